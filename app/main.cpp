@@ -1,0 +1,20 @@
+// Program entry of the three executables; RAVLEN_BUILD_MODE selects the build mode.
+
+#include "app/txla_window.h"
+#include "platform/core/build_mode.h"
+#include "platform/qt/application.h"
+
+#ifndef RAVLEN_BUILD_MODE
+#define RAVLEN_BUILD_MODE 0
+#endif
+
+BuildMode nBuildMode = static_cast<BuildMode>(RAVLEN_BUILD_MODE);
+int bFenkMode = RAVLEN_BUILD_MODE == 2 ? 1 : 0;
+
+int main(int argc, char** argv) {
+  if (!platform::Application::CheckDisplay(argc > 0 ? argv[0] : "ravlen")) return 2;
+  platform::Application app(argc, argv, "ZADErazedaz");
+  TXLAWindow window("Sedimentation Analysis");
+  window.show();
+  return app.Run();
+}

@@ -1,0 +1,52 @@
+# Shared compile settings and the helpers that define Ravlen's libraries and tests.
+
+function(ravlen_compile_settings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(RAVLEN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(RAVLEN_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(RAVLEN_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
+  endif()
+endfunction()
+
+# ravlen_add_library(<name> [QT] DEPS <libs...>)
+# Builds every .cpp of the calling folder into the static library ravlen_<name>.
+# A folder may keep sources in sub-folders; they are picked up too.
+function(ravlen_add_library name)
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    # An empty subsystem still yields a target so that others can link to it.
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(ravlen_${name} STATIC ${sources})
+  target_include_directories(ravlen_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(ravlen_${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  if(ARG_QT)
+    set_target_properties(ravlen_${name} PROPERTIES AUTOMOC ON)
+  endif()
+  ravlen_compile_settings(ravlen_${name})
+endfunction()
+
+# ravlen_add_test_suite(<name> DEPS <libs...>)
+# Builds every .cpp of the calling folder into one GoogleTest program and registers its tests.
+function(ravlen_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} ravlen_testkit GTest::gtest GTest::gmock)
+  ravlen_compile_settings(test_${name})
+  gtest_discover_tests(test_${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RAVLEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               TIMEOUT 600)
+endfunction()

@@ -1,0 +1,137 @@
+#pragma once
+// Every modal interaction of Ravlen with its user passes through one DialogHost: message boxes,
+// number and text prompts, file dialogs, the print dialog and the parameter dialogs.  The GUI
+// installs a host that shows Qt dialogs; tests install a scripted host that answers from a queue.
+// The interface is free of Qt so that the numerical engines can report through it.
+//
+// Thread: call only on the GUI thread.  Worker threads hand their messages over with
+// platform::PostToGui (gui_thread.h).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Results of a message box, numbered as the classic dialog results.
+enum DialogResult : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7, IDHELP = 9 };
+
+enum class Icon { None, Information, Warning, Error, Question };
+enum class Buttons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel };
+
+struct MessageRequest {
+  std::string caption;
+  std::string text;  // a '\a' in the text sounds a beep and is not shown
+  Icon icon = Icon::None;
+  Buttons buttons = Buttons::OK;
+  int defaultButton = 0;       // 0: the first button; otherwise a DialogResult
+  bool ownedByWindow = false;  // owned by the main window, or free-standing
+};
+
+struct PromptRequest {
+  std::string title;
+  std::string prompt;
+  std::string initial;
+  int maxChars = 14;  // characters the field accepts
+};
+
+struct FileFilter {
+  std::string text;     // what the user sees, e.g. "Absorbance Files (*.RA*)"
+  std::string pattern;  // ';'-separated wildcards, e.g. "*.RA*"
+};
+
+struct FileDialogRequest {
+  bool save = false;
+  std::string title;
+  std::vector<FileFilter> filters;
+  int filterIndex = 1;  // 1-based
+  bool multiSelect = false;
+  std::string initialFolder;
+  std::string initialName;
+  std::string defaultExt;  // appended to a typed name without extension
+  bool fileMustExist = false;
+  bool pathMustExist = false;
+  bool overwritePrompt = false;
+  std::size_t bufferChars = 260;  // the selection, as folder + names, must fit in this many characters
+};
+
+struct FileDialogResult {
+  bool ok = false;
+  bool bufferTooSmall = false;     // the selection did not fit in bufferChars
+  std::string folder;              // without trailing separator
+  std::vector<std::string> names;  // file names inside folder
+  int filterIndex = 1;
+  // Full path of the first selected file.
+  std::string path() const;
+  std::vector<std::string> paths() const;
+};
+
+struct PrintDialogRequest {
+  std::string title;
+};
+
+struct PrintDialogResult {
+  bool ok = false;
+  std::string printerName;  // empty: the default printer
+  std::string outputFile;   // non-empty: print into this PDF file
+};
+
+// A parameter dialog: a declarative list of controls bound to a transfer buffer through
+// getters and setters.  The host shows the values, lets the user edit them, validates the
+// edit fields when a closing button is pressed and writes the values back on OK.
+struct ParamControl {
+  enum class Kind { Edit, Check, Radio, Static, Button };
+  int id = 0;
+  Kind kind = Kind::Static;
+  std::string label;
+  int group = 0;     // radio buttons of one group exclude each other
+  int maxChars = 0;  // edit fields: 0 for no limit
+  bool enabled = true;
+  std::function<std::string()> get;                 // edit: text; check/radio: "1" or "0"
+  std::function<void(const std::string&)> set;      // the same forms
+  std::function<bool(const std::string&)> validate; // edit fields; empty accepts everything
+  std::string invalidText = "Invalid Entry";
+};
+
+struct ParamDialog {
+  std::string resourceName;  // the layout it was built from
+  std::string title;
+  std::vector<ParamControl> controls;
+  // Button ids that close the dialog (IDOK, IDCANCEL, IDHELP or others).  Values are written
+  // back only for IDOK.
+  std::vector<std::pair<int, std::string>> buttons{{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+  // Called for a pressed Button control that does not close the dialog.
+  std::function<void(int id, ParamDialog&)> onCommand;
+
+  ParamControl* find(int id);
+};
+
+class DialogHost {
+ public:
+  virtual ~DialogHost() = default;
+  virtual int messageBox(const MessageRequest& request) = 0;
+  // Returns the text entered, or nothing when the prompt was cancelled.
+  virtual std::optional<std::string> prompt(const PromptRequest& request) = 0;
+  virtual FileDialogResult fileDialog(const FileDialogRequest& request) = 0;
+  virtual PrintDialogResult printDialog(const PrintDialogRequest& request) = 0;
+  // Returns the id of the button that closed the dialog.
+  virtual int paramDialog(ParamDialog& dialog) = 0;
+  // The system's information beep.
+  virtual void beep() = 0;
+};
+
+// The installed host.  Without one, a host that answers every question with its default
+// (OK, No, Cancel) and writes the question to standard error is used.
+DialogHost& dialogs();
+// Installs a host and returns the previous one (null for the built-in fallback).
+DialogHost* setDialogHost(DialogHost* host);
+
+// Shortcut for a message box.
+int MessageBox(const std::string& caption, const std::string& text, Icon icon = Icon::None,
+               Buttons buttons = Buttons::OK, bool ownedByWindow = false, int defaultButton = 0);
+
+// Removes the beep characters from a message text; returns whether there were any.
+bool StripBeeps(std::string& text);
+
+}  // namespace platform

@@ -1,0 +1,163 @@
+#include "platform/qt/dc.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+namespace platform {
+
+DC::DC(QPainter& painter, std::vector<Primitive>* log) : p_(painter), log_(log) {
+  pen_ = QPen(Qt::black, 0);
+  p_.setPen(pen_);
+  p_.setBrush(Qt::white);
+}
+
+void DC::SelectPen(int style, int width, QColor color) {
+  Qt::PenStyle qs = Qt::SolidLine;
+  switch (style) {
+    case PS_DASH: qs = Qt::DashLine; break;
+    case PS_DOT: qs = Qt::DotLine; break;
+    case PS_DASHDOT: qs = Qt::DashDotLine; break;
+    case PS_DASHDOTDOT: qs = Qt::DashDotDotLine; break;
+    case PS_NULL: qs = Qt::NoPen; break;
+    default: break;
+  }
+  pen_ = QPen(color, width <= 1 ? 0 : width, qs, Qt::FlatCap, Qt::MiterJoin);
+  p_.setPen(pen_);
+  applyRop();
+}
+
+void DC::SelectBrush(QColor color) { p_.setBrush(QBrush(color)); }
+void DC::SelectNullBrush() { p_.setBrush(Qt::NoBrush); }
+
+void DC::SelectFont(const FontSpec& font) {
+  font_ = font;
+  p_.setFont(qfont());
+}
+
+QFont DC::qfont() const {
+  QFont f(QString::fromStdString(font_.face));
+  int h = font_.height < 0 ? -font_.height : font_.height;
+  if (h == 0) h = 16;
+  // A positive height is the cell height (ascent + descent); the pixel size of a Qt font is close
+  // to the character height, so the cell is scaled down a little.
+  int px = font_.height > 0 ? std::max(1, static_cast<int>(h * 0.85 + 0.5)) : h;
+  f.setPixelSize(px);
+  f.setWeight(font_.weight >= 600 ? QFont::Bold : QFont::Normal);
+  f.setItalic(font_.italic);
+  f.setStyleStrategy(QFont::PreferAntialias);
+  if (font_.width > 0) {
+    QFontMetricsF fm(f);
+    double natural = fm.averageCharWidth();
+    if (natural > 0) f.setStretch(std::clamp(static_cast<int>(100.0 * font_.width / natural), 1, 4000));
+  }
+  return f;
+}
+
+unsigned DC::SetTextAlign(unsigned align) {
+  unsigned old = align_;
+  align_ = align;
+  return old;
+}
+
+int DC::SetROP2(int rop) {
+  int old = rop_;
+  rop_ = rop;
+  applyRop();
+  return old;
+}
+
+void DC::applyRop() {
+  if (p_.device() && p_.device()->devType() == QInternal::Image) {
+    p_.setCompositionMode(rop_ == R2_NOT ? QPainter::RasterOp_NotDestination
+                                         : QPainter::CompositionMode_SourceOver);
+  }
+}
+
+void DC::log(Primitive::Kind kind, std::vector<QPointF> pts, QColor color) {
+  if (!log_) return;
+  Primitive prim{kind, std::move(pts), {}, color, align_, font_, {}};
+  log_->push_back(std::move(prim));
+}
+
+void DC::MoveTo(double x, double y) { pos_ = QPointF(x, y); }
+
+void DC::LineTo(double x, double y) {
+  QPointF to(x, y);
+  p_.drawLine(pos_, to);
+  log(Primitive::Kind::Line, {pos_, to}, pen_.color());
+  pos_ = to;
+}
+
+void DC::Polyline(const std::vector<QPointF>& points) {
+  if (points.size() < 2) return;
+  p_.drawPolyline(points.data(), static_cast<int>(points.size()));
+  log(Primitive::Kind::Polyline, points, pen_.color());
+}
+
+void DC::Rectangle(double l, double t, double r, double b) {
+  p_.drawRect(QRectF(QPointF(l, t), QPointF(r - 1, b - 1)));
+  log(Primitive::Kind::Rectangle, {QPointF(l, t), QPointF(r, b)}, pen_.color());
+}
+
+void DC::Ellipse(double l, double t, double r, double b) {
+  p_.drawEllipse(QRectF(QPointF(l, t), QPointF(r, b)));
+  log(Primitive::Kind::Ellipse, {QPointF(l, t), QPointF(r, b)}, pen_.color());
+}
+
+void DC::FillRect(const QRectF& rect, QColor color) {
+  p_.fillRect(rect, color);
+  log(Primitive::Kind::FillRect, {rect.topLeft(), rect.bottomRight()}, color);
+}
+
+void DC::SetPixel(int x, int y, QColor color) {
+  p_.fillRect(QRect(x, y, 1, 1), color);
+  log(Primitive::Kind::Pixel, {QPointF(x, y)}, color);
+}
+
+QSizeF DC::GetTextExtent(const std::string& text) const {
+  QFontMetricsF fm(qfont());
+  return QSizeF(fm.horizontalAdvance(QString::fromStdString(text)), fm.height());
+}
+
+void DC::TextOut(double x, double y, const std::string& text) {
+  const QString s = QString::fromStdString(text);
+  const QFont f = qfont();
+  QFontMetricsF fm(f);
+  const double w = fm.horizontalAdvance(s);
+  // Offsets of the text's reference point within its box, along and across the text direction.
+  double dx = 0;
+  if ((align_ & TA_CENTER) == TA_CENTER) dx = -w / 2;
+  else if (align_ & TA_RIGHT) dx = -w;
+  double baseline;  // distance from the reference point down to the baseline
+  if ((align_ & TA_BASELINE) == TA_BASELINE) baseline = 0;
+  else if (align_ & TA_BOTTOM) baseline = -fm.descent();
+  else baseline = fm.ascent();
+
+  p_.save();
+  p_.setFont(f);
+  p_.setPen(textColor_);
+  p_.translate(x, y);
+  if (font_.escapement != 0) p_.rotate(-font_.escapement / 10.0);
+  const QRectF box(dx, baseline - fm.ascent(), w, fm.height());
+  if (!bkTransparent_) p_.fillRect(box, bkColor_);
+  p_.drawText(QPointF(dx, baseline), s);
+  const QRectF mapped = p_.transform().mapRect(box);
+  p_.restore();
+
+  if (log_) {
+    Primitive prim{Primitive::Kind::Text, {QPointF(x, y)}, text, textColor_, align_, font_, {}};
+    // The log reports the box in the DC's own coordinates, before the painter's outer transform.
+    prim.bounds = p_.transform().inverted().mapRect(mapped);
+    log_->push_back(std::move(prim));
+  }
+}
+
+QImage DC::SavePixels(const QImage& target, const QRect& rect) { return target.copy(rect); }
+
+void DC::RestorePixels(QImage& target, const QImage& saved, QPoint topLeft) {
+  QPainter p(&target);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(topLeft, saved);
+}
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+#pragma once
+// A drawing context in the shape the plot and window code expects: a current pen, brush, font,
+// text colour and alignment, a current position for MoveTo/LineTo, and raster operations for
+// drawing that must undo itself.  It draws with a QPainter onto anything: a metafile recording,
+// the window's backing image, a printer page.
+//
+// A DC may also log every primitive it draws, so that tests can check geometry (where a text or
+// a line went) without looking at pixels.
+//
+// Thread: the GUI thread only.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum PenStyle : int { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5 };
+
+// Text alignment flags: one horizontal and one vertical choice.
+enum TextAlign : unsigned {
+  TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6,
+  TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24,
+};
+
+// Raster operations of direct drawing.
+enum RasterOp : int { R2_NOT = 6, R2_COPYPEN = 13 };
+
+struct FontSpec {
+  int height = 20;      // in logical units: the cell height (a negative value: the character height)
+  int width = 0;        // 0: the font's own proportions
+  int escapement = 0;   // text direction in tenths of a degree, counter-clockwise
+  int weight = 400;     // 400 normal, 700 bold
+  bool italic = false;
+  std::string face = "Arial";
+};
+
+struct Primitive {
+  enum class Kind { Line, Polyline, Rectangle, Ellipse, FillRect, Pixel, Text };
+  Kind kind;
+  std::vector<QPointF> points;  // Line: two ends; Rectangle/Ellipse/FillRect: two corners
+  std::string text;
+  QColor color;                 // pen colour, fill colour or text colour
+  unsigned align = 0;
+  FontSpec font;
+  QRectF bounds;                // Text: the box the text occupies, in the DC's coordinates
+};
+
+class DC {
+ public:
+  explicit DC(QPainter& painter, std::vector<Primitive>* log = nullptr);
+
+  QPainter& painter() { return p_; }
+  void setLog(std::vector<Primitive>* log) { log_ = log; }
+
+  void SelectPen(int style, int width, QColor color);
+  void SelectBrush(QColor color);
+  void SelectNullBrush();
+  void SelectFont(const FontSpec& font);
+  const FontSpec& Font() const { return font_; }
+  void SetTextColor(QColor color) { textColor_ = color; }
+  QColor TextColor() const { return textColor_; }
+  void SetBkColor(QColor color) { bkColor_ = color; }
+  void SetBkTransparent(bool transparent) { bkTransparent_ = transparent; }
+  unsigned SetTextAlign(unsigned align);
+  int SetROP2(int rop);
+
+  void MoveTo(double x, double y);
+  void LineTo(double x, double y);
+  QPointF CurrentPosition() const { return pos_; }
+  void Polyline(const std::vector<QPointF>& points);
+  // Outline with the pen, inside with the brush; right and bottom are exclusive.
+  void Rectangle(double left, double top, double right, double bottom);
+  void Ellipse(double left, double top, double right, double bottom);
+  void FillRect(const QRectF& rect, QColor color);
+  void SetPixel(int x, int y, QColor color);
+  void TextOut(double x, double y, const std::string& text);
+  // Width and height of a text in the current font, in logical units.
+  QSizeF GetTextExtent(const std::string& text) const;
+
+  // Pixel copies, for drawing onto an image: save a rectangle and put it back exactly.
+  static QImage SavePixels(const QImage& target, const QRect& rect);
+  static void RestorePixels(QImage& target, const QImage& saved, QPoint topLeft);
+
+ private:
+  void applyRop();
+  void log(Primitive::Kind kind, std::vector<QPointF> pts, QColor color);
+  QFont qfont() const;
+
+  QPainter& p_;
+  std::vector<Primitive>* log_;
+  QPen pen_;
+  FontSpec font_;
+  QColor textColor_ = Qt::black;
+  QColor bkColor_ = Qt::white;
+  bool bkTransparent_ = true;
+  unsigned align_ = TA_LEFT | TA_TOP;
+  int rop_ = R2_COPYPEN;
+  QPointF pos_;
+};
+
+}  // namespace platform

@@ -1,0 +1,533 @@
+#include "platform/qt/frame_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
+
+#include "platform/core/interrupt.h"
+#include "platform/core/keys.h"
+
+namespace platform {
+
+// The client area: forwards its events to the frame window.
+class ClientWidget : public QWidget {
+ public:
+  explicit ClientWidget(FrameWindow* owner) : QWidget(owner), owner_(owner) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(100, 70);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    owner_->paintClient(p, e->rect());
+  }
+  void resizeEvent(QResizeEvent*) override { owner_->clientResized(size()); }
+  void keyPressEvent(QKeyEvent* e) override {
+    const int vk = VirtualKeyFromQt(e->key());
+    const QString text = e->text();
+    char ch = text.size() == 1 && text.at(0).unicode() < 128 ? static_cast<char>(text.at(0).unicode()) : 0;
+    if (vk == 0 && ch == 0) return QWidget::keyPressEvent(e);
+    if (vk != 0 && (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      unsigned mods = 0;
+      if (e->modifiers() & Qt::ShiftModifier) mods |= kAccelShift;
+      if (e->modifiers() & Qt::ControlModifier) mods |= kAccelControl;
+      if (e->modifiers() & Qt::AltModifier) mods |= kAccelAlt;
+      if (owner_->TranslateAccelerator(vk, mods)) return;
+    }
+    owner_->DeliverKeyDown(vk, ch, e->isAutoRepeat() ? 2 : 1);
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (!e->isAutoRepeat()) owner_->DeliverKeyUp(VirtualKeyFromQt(e->key()));
+  }
+  static unsigned modKeys(const QMouseEvent* e) {
+    unsigned k = 0;
+    if (e->buttons() & Qt::LeftButton) k |= MK_LBUTTON;
+    if (e->buttons() & Qt::RightButton) k |= MK_RBUTTON;
+    if (e->buttons() & Qt::MiddleButton) k |= MK_MBUTTON;
+    if (e->modifiers() & Qt::ShiftModifier) k |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier) k |= MK_CONTROL;
+    return k;
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    using E = FrameWindow::MouseEvent;
+    if (e->button() == Qt::LeftButton) owner_->DeliverMouse(E::LeftDown, modKeys(e), e->position().toPoint());
+    if (e->button() == Qt::RightButton) owner_->DeliverMouse(E::RightDown, modKeys(e), e->position().toPoint());
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    using E = FrameWindow::MouseEvent;
+    if (e->button() == Qt::LeftButton) owner_->DeliverMouse(E::LeftUp, modKeys(e), e->position().toPoint());
+    if (e->button() == Qt::RightButton) owner_->DeliverMouse(E::RightUp, modKeys(e), e->position().toPoint());
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    using E = FrameWindow::MouseEvent;
+    if (e->button() == Qt::LeftButton) owner_->DeliverMouse(E::LeftDouble, modKeys(e), e->position().toPoint());
+    if (e->button() == Qt::RightButton) owner_->DeliverMouse(E::RightDouble, modKeys(e), e->position().toPoint());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    owner_->DeliverMouse(FrameWindow::MouseEvent::Move, modKeys(e), e->position().toPoint());
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override { owner_->dragEnter(e); }
+  void dropEvent(QDropEvent* e) override { owner_->drop(e); }
+
+ private:
+  FrameWindow* owner_;
+};
+
+FrameWindow::FrameWindow(const std::string& caption, QWidget* parent) : QMainWindow(parent) {
+  client_ = new ClientWidget(this);
+  setCentralWidget(client_);
+  SetCaption(caption);
+  resize(1000, 720);
+  client_->setFocus();
+}
+
+FrameWindow::~FrameWindow() = default;
+
+template <class F>
+void FrameWindow::runGated(F&& f) {
+  BusyScope busy;
+  f();
+}
+
+void FrameWindow::EvWhileBusy() { bStopRequest.store(1); }
+
+// ---- response table ----
+
+void FrameWindow::BindCommand(int id, Handler handler) { handlers_[id] = std::move(handler); }
+void FrameWindow::UnbindCommand(int id) { handlers_.erase(id); }
+bool FrameWindow::HasCommand(int id) const { return handlers_.count(id) != 0; }
+
+std::vector<int> FrameWindow::BoundCommands() const {
+  std::vector<int> ids;
+  for (const auto& [id, h] : handlers_) ids.push_back(id);
+  return ids;
+}
+
+bool FrameWindow::SendCommand(int id) {
+  if (IsBusy()) {
+    ++heldBack_;
+    return false;
+  }
+  auto it = handlers_.find(id);
+  if (it == handlers_.end()) return false;
+  Handler h = it->second;  // a handler may rebind its own id
+  runGated(h);
+  return true;
+}
+
+// ---- menus ----
+
+void FrameWindow::SetMenuTable(const MenuTable& table) {
+  menuBar()->clear();
+  for (QMenu* m : menus_) m->deleteLater();
+  menus_.clear();
+  actions_.clear();
+  buildMenu(table);
+}
+
+void FrameWindow::buildMenu(const MenuTable& table) {
+  std::vector<QMenu*> stack;  // stack[d] is the popup that holds items of depth d + 1
+  for (const MenuItemDef& item : table) {
+    const int depth = std::max(0, item.depth);
+    while (static_cast<int>(stack.size()) > depth) stack.pop_back();
+    const QString text = QString::fromStdString(item.text);
+    if (item.flags & kMenuPopup) {
+      QMenu* menu = new QMenu(text, this);
+      menu->installEventFilter(this);
+      connect(menu, &QMenu::hovered, this, [this](QAction* a) {
+        highlighted_ = a->data().toInt();
+        EvMenuSelect(highlighted_);
+      });
+      connect(menu, &QMenu::aboutToHide, this, [this] { highlighted_ = 0; });
+      menus_.push_back(menu);
+      if (depth == 0)
+        menuBar()->addMenu(menu);
+      else if (!stack.empty())
+        stack.back()->addMenu(menu);
+      if (item.flags & kMenuGrayed) menu->setEnabled(false);
+      stack.push_back(menu);
+      continue;
+    }
+    QMenu* parent = stack.empty() ? nullptr : stack.back();
+    if (item.flags & kMenuSeparator) {
+      if (parent) parent->addSeparator();
+      continue;
+    }
+    // A '\t' separates the text from the shortcut hint; the hint is shown, the keys come from
+    // the accelerator table.
+    QAction* action = makeAction(item.id, text);
+    setActionChecked(action, item.flags & kMenuChecked);
+    action->setEnabled(!(item.flags & kMenuGrayed));
+    if (parent)
+      parent->addAction(action);
+    else
+      menuBar()->addAction(action);
+    actions_[item.id] = action;
+  }
+}
+
+static void appendMenu(const QList<QAction*>& actions, int depth, MenuTable& out) {
+  for (QAction* a : actions) {
+    MenuItemDef def;
+    def.depth = depth;
+    if (a->isSeparator()) {
+      def.flags = kMenuSeparator;
+      out.push_back(def);
+      continue;
+    }
+    def.text = a->text().toStdString();
+    if (QMenu* sub = a->menu()) {
+      def.flags = kMenuPopup | (a->isEnabled() ? 0u : kMenuGrayed);
+      out.push_back(def);
+      appendMenu(sub->actions(), depth + 1, out);
+      continue;
+    }
+    def.id = a->data().toInt();
+    def.flags = (a->isChecked() ? kMenuChecked : 0u) | (a->isEnabled() ? 0u : kMenuGrayed);
+    out.push_back(def);
+  }
+}
+
+MenuTable FrameWindow::MenuModel() const {
+  MenuTable out;
+  appendMenu(menuBar()->actions(), 0, out);
+  return out;
+}
+
+QAction* FrameWindow::ActionFor(int id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+bool FrameWindow::HasMenuItem(int id) const { return ActionFor(id) != nullptr; }
+
+std::string FrameWindow::MenuItemText(int id) const {
+  QAction* a = ActionFor(id);
+  return a ? a->text().toStdString() : std::string();
+}
+
+void FrameWindow::CheckMenuItem(int id, bool checked) {
+  if (QAction* a = ActionFor(id)) setActionChecked(a, checked);
+}
+
+QAction* FrameWindow::makeAction(int id, const QString& text) {
+  QAction* action = new QAction(text, this);
+  action->setData(id);
+  connect(action, &QAction::triggered, this, [this, id, action](bool checked) {
+    // Check marks belong to the program, which sets them explicitly: undo Qt's own toggle.
+    if (action->isCheckable()) action->setChecked(!checked);
+    SendCommand(id);
+  });
+  return action;
+}
+
+void FrameWindow::setActionChecked(QAction* action, bool checked) {
+  action->setCheckable(checked);
+  action->setChecked(checked);
+}
+
+bool FrameWindow::IsMenuItemChecked(int id) const {
+  QAction* a = ActionFor(id);
+  return a && a->isChecked();
+}
+
+void FrameWindow::EnableMenuItem(int id, bool enabled) {
+  if (QAction* a = ActionFor(id)) a->setEnabled(enabled);
+}
+
+bool FrameWindow::IsMenuItemEnabled(int id) const {
+  QAction* a = ActionFor(id);
+  return a && a->isEnabled();
+}
+
+QMenu* FrameWindow::popupOf(int id) const {
+  QAction* a = ActionFor(id);
+  if (!a) return nullptr;
+  for (QMenu* m : menus_)
+    if (m->actions().contains(a)) return m;
+  return nullptr;
+}
+
+bool FrameWindow::InsertMenuItem(int beforeId, int id, const std::string& text) {
+  QAction* before = ActionFor(beforeId);
+  QMenu* menu = popupOf(beforeId);
+  if (!before || !menu) return false;
+  QAction* action = makeAction(id, QString::fromStdString(text));
+  menu->insertAction(before, action);
+  actions_[id] = action;
+  return true;
+}
+
+bool FrameWindow::DeleteMenuItem(int id) {
+  QAction* a = ActionFor(id);
+  if (!a) return false;
+  if (QMenu* m = popupOf(id)) m->removeAction(a);
+  menuBar()->removeAction(a);
+  actions_.erase(id);
+  a->deleteLater();
+  return true;
+}
+
+// ---- accelerators ----
+
+void FrameWindow::SetAccelerators(const AccelTable& table) {
+  for (QShortcut* s : shortcuts_) delete s;
+  shortcuts_.clear();
+  accelerators_ = table;
+  for (const AccelDef& a : table) {
+    int qtKey = QtKeyFromVirtualKey(a.key);
+    if (qtKey == 0) continue;
+    int combo = qtKey;
+    if (a.modifiers & kAccelShift) combo |= Qt::SHIFT;
+    if (a.modifiers & kAccelControl) combo |= Qt::CTRL;
+    if (a.modifiers & kAccelAlt) combo |= Qt::ALT;
+    auto* s = new QShortcut(QKeySequence(combo), this);
+    s->setContext(Qt::WindowShortcut);
+    const int id = a.id;
+    connect(s, &QShortcut::activated, this, [this, id] { SendCommand(id); });
+    shortcuts_.push_back(s);
+  }
+}
+
+bool FrameWindow::TranslateAccelerator(int virtualKey, unsigned modifiers) {
+  for (const AccelDef& a : accelerators_) {
+    if (a.key == virtualKey && a.modifiers == modifiers) {
+      if (IsBusy()) {
+        ++heldBack_;
+        return true;
+      }
+      SendCommand(a.id);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- caption and icons ----
+
+void FrameWindow::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+std::string FrameWindow::Caption() const { return windowTitle().toStdString(); }
+
+void FrameWindow::SetIcons(const QIcon& small, const QIcon& large) {
+  QIcon icon = large;
+  for (const QSize& s : small.availableSizes()) icon.addPixmap(small.pixmap(s));
+  setWindowIcon(icon);
+}
+
+// ---- client area ----
+
+QSize FrameWindow::ClientSize() const { return client_->size(); }
+
+void FrameWindow::Invalidate() {
+  invalid_ = true;
+  client_->update();
+}
+
+void FrameWindow::ensureBacking() {
+  const QSize size = client_->size().expandedTo(QSize(1, 1));
+  if (backing_.size() != size) {
+    backing_ = QImage(size, QImage::Format_RGB32);
+    backing_.fill(Qt::white);
+    invalid_ = true;
+  }
+  if (invalid_) {
+    invalid_ = false;
+    backing_.fill(Qt::white);
+    QPainter p(&backing_);
+    DC dc(p);
+    Paint(dc, true, QRect(QPoint(0, 0), size));
+  }
+}
+
+QImage& FrameWindow::BackingImage() {
+  ensureBacking();
+  return backing_;
+}
+
+QImage FrameWindow::RenderClient() {
+  ensureBacking();
+  return backing_.copy();
+}
+
+void FrameWindow::paintClient(QPainter& painter, const QRect& rect) {
+  ensureBacking();
+  painter.drawImage(rect, backing_, rect);
+}
+
+void FrameWindow::clientResized(QSize size) {
+  invalid_ = true;
+  if (IsBusy()) return;
+  runGated([&] { EvSize(0, size); });
+}
+
+FrameWindow::ClientDC::ClientDC(FrameWindow& window, std::vector<Primitive>* log) : window_(window) {
+  window_.ensureBacking();
+  painter_.begin(&window_.backing_);
+  dc_ = std::make_unique<DC>(painter_, log);
+}
+
+FrameWindow::ClientDC::~ClientDC() {
+  dc_.reset();
+  painter_.end();
+  window_.client_->update();
+}
+
+// ---- timers ----
+
+void FrameWindow::SetTimer(unsigned id, int milliseconds) {
+  KillTimer(id);
+  auto* t = new QTimer(this);
+  t->setInterval(milliseconds);
+  connect(t, &QTimer::timeout, this, [this, id] { FireTimer(id); });
+  t->start();
+  timers_[id] = t;
+}
+
+void FrameWindow::KillTimer(unsigned id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  it->second->stop();
+  it->second->deleteLater();
+  timers_.erase(it);
+}
+
+bool FrameWindow::HasTimer(unsigned id) const { return timers_.count(id) != 0; }
+
+void FrameWindow::FireTimer(unsigned id) {
+  if (IsBusy()) {
+    ++heldBack_;
+    return;
+  }
+  runGated([&] { EvTimer(id); });
+}
+
+// ---- input ----
+
+void FrameWindow::DeliverKeyDown(int virtualKey, char character, unsigned repeatCount) {
+  if (IsBusy()) {
+    NotePolledKey(virtualKey, character);
+    EvWhileBusy();
+    return;
+  }
+  runGated([&] {
+    if (virtualKey) EvKeyDown(static_cast<unsigned>(virtualKey), repeatCount, 0);
+    if (character) EvChar(static_cast<unsigned char>(character), repeatCount, 0);
+  });
+}
+
+void FrameWindow::DeliverKeyUp(int virtualKey) {
+  if (IsBusy() || virtualKey == 0) return;
+  runGated([&] { EvKeyUp(static_cast<unsigned>(virtualKey), 1, 0); });
+}
+
+void FrameWindow::DeliverMouse(MouseEvent event, unsigned modKeys, QPoint point) {
+  if (IsBusy()) {
+    if (event != MouseEvent::Move) EvWhileBusy();
+    return;
+  }
+  runGated([&] {
+    switch (event) {
+      case MouseEvent::LeftDown: EvLButtonDown(modKeys, point); break;
+      case MouseEvent::LeftUp: EvLButtonUp(modKeys, point); break;
+      case MouseEvent::LeftDouble: EvLButtonDblClk(modKeys, point); break;
+      case MouseEvent::RightDown: EvRButtonDown(modKeys, point); break;
+      case MouseEvent::RightUp: EvRButtonUp(modKeys, point); break;
+      case MouseEvent::RightDouble: EvRButtonDblClk(modKeys, point); break;
+      case MouseEvent::Move: EvMouseMove(modKeys, point); break;
+    }
+  });
+}
+
+void FrameWindow::DeliverDropFiles(const std::vector<std::string>& files) {
+  if (IsBusy()) {
+    ++heldBack_;
+    return;
+  }
+  runGated([&] { EvDropFiles(files); });
+}
+
+void FrameWindow::DragAcceptFiles(bool accept) { client_->setAcceptDrops(accept); }
+
+void FrameWindow::dragEnter(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void FrameWindow::drop(QDropEvent* e) {
+  std::vector<std::string> files;
+  for (const QUrl& url : e->mimeData()->urls())
+    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+  e->acceptProposedAction();
+  if (!files.empty()) DeliverDropFiles(files);
+}
+
+bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && qobject_cast<QMenu*>(watched)) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (ke->key() == Qt::Key_F1 && highlighted_ != 0) {
+      EvMenuHelpKey(highlighted_);
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void FrameWindow::closeEvent(QCloseEvent* event) {
+  if (IsBusy() || !CanClose()) {
+    if (IsBusy()) EvWhileBusy();
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+// ---- keys ----
+
+namespace {
+struct KeyPair {
+  int qt;
+  int vk;
+};
+const KeyPair kKeys[] = {
+    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB}, {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},   {Qt::Key_Shift, VK_SHIFT}, {Qt::Key_Control, VK_CONTROL},
+    {Qt::Key_Alt, VK_MENU},       {Qt::Key_Pause, VK_PAUSE}, {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},    {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},        {Qt::Key_Home, VK_HOME},   {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},          {Qt::Key_Right, VK_RIGHT}, {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE}, {Qt::Key_Asterisk, VK_MULTIPLY},
+    {Qt::Key_Plus, VK_ADD},       {Qt::Key_Minus, VK_SUBTRACT}, {Qt::Key_Slash, VK_DIVIDE},
+};
+}  // namespace
+
+int VirtualKeyFromQt(int qtKey) {
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return VK_0 + (qtKey - Qt::Key_0);
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return VK_A + (qtKey - Qt::Key_A);
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return VK_F1 + (qtKey - Qt::Key_F1);
+  for (const KeyPair& k : kKeys)
+    if (k.qt == qtKey) return k.vk;
+  return 0;
+}
+
+int QtKeyFromVirtualKey(int vk) {
+  if (vk >= VK_0 && vk <= VK_9) return Qt::Key_0 + (vk - VK_0);
+  if (vk >= VK_A && vk <= VK_Z) return Qt::Key_A + (vk - VK_A);
+  if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
+  for (const KeyPair& k : kKeys)
+    if (k.vk == vk) return k.qt;
+  return 0;
+}
+
+}  // namespace platform

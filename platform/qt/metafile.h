@@ -1,0 +1,63 @@
+#pragma once
+// Metafiles: drawings recorded once on a logical canvas (1399 x 1000 units for every plot, y
+// growing downward) and replayed onto any rectangle: the window's panes (stretched in x and y
+// independently), a printer page or a clipboard picture (same scale in both directions).
+
+#include <QImage>
+#include <QPicture>
+#include <QRectF>
+#include <QSize>
+#include <memory>
+#include <vector>
+
+#include "platform/qt/dc.h"
+
+namespace platform {
+
+inline constexpr int kCanvasWidth = 1399;
+inline constexpr int kCanvasHeight = 1000;
+
+class Metafile {
+ public:
+  Metafile() = default;
+
+  bool IsEmpty() const { return !recorded_; }
+  void Clear();
+  QSize Extent() const { return extent_; }
+  const QPicture& Picture() const { return picture_; }
+
+  // Stretches the logical canvas onto target.
+  void Play(QPainter& painter, const QRectF& target) const;
+  // Keeps the aspect of the canvas, centred in target.
+  void PlayIsotropic(QPainter& painter, const QRectF& target) const;
+  // Renders onto a white image of the given size (anisotropic).
+  QImage Render(QSize size) const;
+  // An SVG document of the drawing at the canvas's size.
+  QByteArray ToSvg() const;
+
+ private:
+  friend class MetafileRecorder;
+  QPicture picture_;
+  QSize extent_{kCanvasWidth, kCanvasHeight};
+  bool recorded_ = false;
+};
+
+// Records into a metafile for its lifetime, replacing what the metafile held.
+class MetafileRecorder {
+ public:
+  explicit MetafileRecorder(Metafile& target, int width = kCanvasWidth, int height = kCanvasHeight,
+                            std::vector<Primitive>* log = nullptr);
+  ~MetafileRecorder();
+  MetafileRecorder(const MetafileRecorder&) = delete;
+  MetafileRecorder& operator=(const MetafileRecorder&) = delete;
+
+  DC& dc() { return *dc_; }
+
+ private:
+  Metafile& target_;
+  QPicture picture_;
+  QPainter painter_;
+  std::unique_ptr<DC> dc_;
+};
+
+}  // namespace platform

@@ -1,0 +1,342 @@
+#include "platform/qt/qt_services.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSoundEffect>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <map>
+
+#include "platform/core/interrupt.h"
+
+namespace platform {
+
+// ---- message boxes and prompts ----
+
+int QtDialogHost::messageBox(const MessageRequest& r) {
+  std::string text = r.text;
+  if (StripBeeps(text)) QApplication::beep();
+  QMessageBox box(r.ownedByWindow ? QApplication::activeWindow() : nullptr);
+  box.setWindowTitle(QString::fromStdString(r.caption));
+  box.setText(QString::fromStdString(text));
+  switch (r.icon) {
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::None: break;
+  }
+  std::vector<std::pair<QMessageBox::StandardButton, int>> buttons;
+  switch (r.buttons) {
+    case Buttons::OK: buttons = {{QMessageBox::Ok, IDOK}}; break;
+    case Buttons::OKCancel: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case Buttons::YesNo: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case Buttons::YesNoCancel:
+      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
+    case Buttons::RetryCancel: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+  }
+  QMessageBox::StandardButtons mask;
+  for (auto& b : buttons) mask |= b.first;
+  box.setStandardButtons(mask);
+  for (auto& b : buttons)
+    if (b.second == r.defaultButton) box.setDefaultButton(b.first);
+  const int answer = box.exec();
+  for (auto& b : buttons)
+    if (b.first == answer) return b.second;
+  return r.buttons == Buttons::OK ? IDOK : IDCANCEL;
+}
+
+std::optional<std::string> QtDialogHost::prompt(const PromptRequest& r) {
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(QString::fromStdString(r.title));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(QString::fromStdString(r.prompt));
+  label->setWordWrap(true);
+  auto* edit = new QLineEdit(QString::fromStdString(r.initial));
+  if (r.maxChars > 0) edit->setMaxLength(r.maxChars);
+  edit->selectAll();
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(label);
+  layout->addWidget(edit);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return edit->text().toStdString();
+}
+
+// ---- file dialogs ----
+
+std::string QtNameFilter(const FileFilter& f) {
+  QString text = QString::fromStdString(f.text);
+  const int paren = text.indexOf('(');
+  if (paren > 0) text = text.left(paren).trimmed();
+  QStringList patterns;
+  for (const QString& p : QString::fromStdString(f.pattern).split(';', Qt::SkipEmptyParts)) {
+    patterns << p;
+    if (p.toLower() != p) patterns << p.toLower();
+  }
+  return (text + " (" + patterns.join(' ') + ")").toStdString();
+}
+
+FileDialogResult QtDialogHost::fileDialog(const FileDialogRequest& r) {
+  FileDialogResult result;
+  QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title));
+  QStringList filters;
+  for (const FileFilter& f : r.filters) filters << QString::fromStdString(QtNameFilter(f));
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = std::clamp(r.filterIndex, 1, static_cast<int>(filters.size()));
+    dialog.selectNameFilter(filters.at(index - 1));
+  }
+  if (!r.initialFolder.empty()) dialog.setDirectory(QString::fromStdString(r.initialFolder));
+  if (!r.initialName.empty()) dialog.selectFile(QString::fromStdString(r.initialName));
+  if (r.save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!r.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    QString ext = QString::fromStdString(r.defaultExt);
+    while (ext.startsWith('*') || ext.startsWith('.')) ext.remove(0, 1);
+    if (!ext.isEmpty()) dialog.setDefaultSuffix(ext);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  }
+  if (dialog.exec() != QDialog::Accepted) return result;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return result;
+  result.folder = QFileInfo(files.first()).absolutePath().toStdString();
+  std::size_t chars = result.folder.size() + 2;
+  for (const QString& f : files) {
+    result.names.push_back(QFileInfo(f).fileName().toStdString());
+    chars += result.names.back().size() + 1;
+  }
+  result.filterIndex = std::max(1, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
+  if (chars > r.bufferChars) {
+    result.bufferTooSmall = true;
+    result.names.clear();
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+PrintDialogResult QtDialogHost::printDialog(const PrintDialogRequest& r) {
+  PrintDialogResult result;
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, QApplication::activeWindow());
+  dialog.setWindowTitle(QString::fromStdString(r.title));
+  if (dialog.exec() != QDialog::Accepted) return result;
+  result.ok = true;
+  if (printer.outputFormat() == QPrinter::PdfFormat)
+    result.outputFile = printer.outputFileName().toStdString();
+  else
+    result.printerName = printer.printerName().toStdString();
+  return result;
+}
+
+// ---- parameter dialogs ----
+
+int QtDialogHost::paramDialog(ParamDialog& d) {
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(QString::fromStdString(d.title));
+  auto* outer = new QVBoxLayout(&dialog);
+  auto* form = new QFormLayout;
+  outer->addLayout(form);
+  std::map<int, QLineEdit*> edits;
+  std::map<int, QAbstractButton*> toggles;
+  std::map<int, QButtonGroup*> groups;
+
+  auto load = [&] {
+    for (ParamControl& c : d.controls) {
+      if (!c.get) continue;
+      if (auto it = edits.find(c.id); it != edits.end()) it->second->setText(QString::fromStdString(c.get()));
+      if (auto it = toggles.find(c.id); it != toggles.end()) it->second->setChecked(c.get() == "1");
+    }
+  };
+
+  for (ParamControl& c : d.controls) {
+    const QString label = QString::fromStdString(c.label);
+    switch (c.kind) {
+      case ParamControl::Kind::Edit: {
+        auto* e = new QLineEdit;
+        if (c.maxChars > 0) e->setMaxLength(c.maxChars);
+        e->setEnabled(c.enabled);
+        form->addRow(label, e);
+        edits[c.id] = e;
+        break;
+      }
+      case ParamControl::Kind::Check: {
+        auto* b = new QCheckBox(label);
+        b->setEnabled(c.enabled);
+        form->addRow(b);
+        toggles[c.id] = b;
+        break;
+      }
+      case ParamControl::Kind::Radio: {
+        auto* b = new QRadioButton(label);
+        b->setEnabled(c.enabled);
+        auto& group = groups[c.group];
+        if (!group) {
+          group = new QButtonGroup(&dialog);
+          group->setExclusive(true);
+        }
+        group->addButton(b);
+        form->addRow(b);
+        toggles[c.id] = b;
+        break;
+      }
+      case ParamControl::Kind::Static: form->addRow(new QLabel(label)); break;
+      case ParamControl::Kind::Button: {
+        auto* b = new QPushButton(label);
+        b->setEnabled(c.enabled);
+        const int id = c.id;
+        QObject::connect(b, &QPushButton::clicked, &dialog, [&, id] {
+          if (d.onCommand) d.onCommand(id, d);
+          load();
+        });
+        form->addRow(b);
+        break;
+      }
+    }
+  }
+  load();
+
+  int closedWith = IDCANCEL;
+  auto* row = new QHBoxLayout;
+  outer->addLayout(row);
+  for (const auto& [id, text] : d.buttons) {
+    auto* b = new QPushButton(QString::fromStdString(text));
+    if (id == IDOK) b->setDefault(true);
+    const int buttonId = id;
+    QObject::connect(b, &QPushButton::clicked, &dialog, [&, buttonId] {
+      if (buttonId == IDOK) {
+        for (ParamControl& c : d.controls) {
+          auto it = edits.find(c.id);
+          if (it == edits.end() || !c.validate) continue;
+          if (!c.validate(it->second->text().toStdString())) {
+            QMessageBox::warning(&dialog, QString::fromStdString(d.title), QString::fromStdString(c.invalidText));
+            it->second->setFocus();
+            return;
+          }
+        }
+        for (ParamControl& c : d.controls) {
+          if (!c.set) continue;
+          if (auto it = edits.find(c.id); it != edits.end()) c.set(it->second->text().toStdString());
+          if (auto it = toggles.find(c.id); it != toggles.end()) c.set(it->second->isChecked() ? "1" : "0");
+        }
+      }
+      closedWith = buttonId;
+      dialog.done(buttonId == IDOK ? QDialog::Accepted : QDialog::Rejected);
+    });
+    row->addWidget(b);
+  }
+  dialog.exec();
+  return closedWith;
+}
+
+void QtDialogHost::beep() { QApplication::beep(); }
+
+// ---- sounds ----
+
+namespace {
+bool HaveAudio() { return !QMediaDevices::audioOutputs().isEmpty(); }
+}  // namespace
+
+void QtSoundPlayer::playAsync(const std::string& path) {
+  if (!QFileInfo::exists(QString::fromStdString(path)) || !HaveAudio()) return;
+  auto* effect = new QSoundEffect(qApp);
+  QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
+    if (!effect->isPlaying()) effect->deleteLater();
+  });
+  effect->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+  effect->play();
+  // A file that never loads must not leak its player.
+  QTimer::singleShot(60000, effect, [effect] { effect->deleteLater(); });
+}
+
+void QtSoundPlayer::playSync(const std::string& path) {
+  if (!QFileInfo::exists(QString::fromStdString(path)) || !HaveAudio()) return;
+  QSoundEffect effect;
+  QEventLoop loop;
+  QObject::connect(&effect, &QSoundEffect::playingChanged, &loop, [&] {
+    if (!effect.isPlaying()) loop.quit();
+  });
+  QObject::connect(&effect, &QSoundEffect::statusChanged, &loop, [&] {
+    if (effect.status() == QSoundEffect::Error) loop.quit();
+  });
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  effect.setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+  effect.play();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// ---- launcher ----
+
+LaunchResult QtLauncher::launch(const LaunchRequest& r) {
+  LaunchResult result;
+  QString program = QString::fromStdString(r.program);
+  if (program.contains('/')) {
+    QFileInfo info(program);
+    if (!info.exists() || !info.isExecutable()) {
+      result.error = "the program was not found";
+      return result;
+    }
+  } else {
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty()) {
+      result.error = "the program was not found";
+      return result;
+    }
+    program = found;
+  }
+  QStringList args;
+  for (const std::string& a : r.args) args << QString::fromStdString(a);
+  const QString folder = QString::fromStdString(r.workingFolder);
+  if (!r.wait) {
+    result.started = QProcess::startDetached(program, args, folder);
+    if (!result.started) result.error = "the program could not be started";
+    return result;
+  }
+  QProcess process;
+  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
+  process.start(program, args);
+  if (!process.waitForStarted()) {
+    result.error = process.errorString().toStdString();
+    return result;
+  }
+  result.started = true;
+  while (!process.waitForFinished(50)) {
+    if (process.state() == QProcess::NotRunning) break;
+    PollEvents();
+  }
+  result.exitCode = process.exitCode();
+  return result;
+}
+
+bool QtLauncher::openUrl(const std::string& url) {
+  return QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(url)));
+}
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// Entry of every test program: a Qt application on the offscreen platform (so that window tests
+// run without a display), Ravlen's platform hooks, then GoogleTest.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "platform/core/gui_thread.h"
+#include "platform/qt/application.h"
+
+namespace {
+// The offscreen platform warns about window features it lacks; those lines say nothing about
+// Ravlen and would bury real messages.
+QtMessageHandler gDefaultHandler = nullptr;
+void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains("propagateSizeHints")) return;
+  if (gDefaultHandler) gDefaultHandler(type, context, message);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  gDefaultHandler = qInstallMessageHandler(FilterMessages);
+  platform::InstallQtHooks();
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,110 @@
+#include "tests/testkit/testkit.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/core/gui_thread.h"
+
+namespace fs = std::filesystem;
+
+namespace testkit {
+
+TempFolder::TempFolder(bool withProgramData) {
+  std::random_device rd;
+  for (;;) {
+    path_ = fs::temp_directory_path() / ("ravlen-test-" + std::to_string(rd()));
+    if (fs::create_directory(path_)) break;
+  }
+  if (withProgramData) {
+    fs::copy(fs::path(SourceDir()) / "programdata", path_, fs::copy_options::recursive);
+    previousProgramFolder_ = platform::ProgramFolder();
+    platform::SetProgramFolder(str());
+    setProgramFolder_ = true;
+  }
+}
+
+TempFolder::~TempFolder() {
+  if (setProgramFolder_) platform::SetProgramFolder(previousProgramFolder_);
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+std::string TempFolder::str() const {
+  std::string s = path_.string();
+  if (s.back() != '/') s += '/';
+  return s;
+}
+
+std::string SourceDir() { return RAVLEN_SOURCE_DIR; }
+std::string TestDataDir() { return RAVLEN_TEST_DATA_DIR; }
+
+std::string RealDataDir() {
+  const fs::path candidate = fs::path(SourceDir()).parent_path() / "shared" / "realdata";
+  std::error_code ec;
+  return fs::is_directory(candidate, ec) ? candidate.string() : std::string();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+void WriteNumberLines(const std::string& path, const std::vector<double>& values) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return;
+  for (double v : values) std::fprintf(f, "%f\n", v);
+  std::fclose(f);
+}
+
+RecordingSoundPlayer::RecordingSoundPlayer() { previous_ = platform::setSoundPlayer(this); }
+RecordingSoundPlayer::~RecordingSoundPlayer() { platform::setSoundPlayer(previous_); }
+
+RecordingLauncher::RecordingLauncher() { previous_ = platform::setLauncher(this); }
+RecordingLauncher::~RecordingLauncher() { platform::setLauncher(previous_); }
+
+platform::LaunchResult RecordingLauncher::launch(const platform::LaunchRequest& request) {
+  launches.push_back(request);
+  platform::LaunchResult r;
+  r.started = programsExist;
+  if (!programsExist) r.error = "the program was not found";
+  return r;
+}
+
+RecordingClipboard::RecordingClipboard() { previous_ = platform::setClipboard(this); }
+RecordingClipboard::~RecordingClipboard() { platform::setClipboard(previous_); }
+
+void RecordingClipboard::setPicture(const platform::Metafile& picture, QSize pixelSize) {
+  svg = picture.ToSvg();
+  image = picture.Render(pixelSize);
+  ++changes;
+}
+
+BuildModeScope::BuildModeScope(BuildMode mode) : mode_(nBuildMode), fenk_(bFenkMode) {
+  nBuildMode = mode;
+  bFenkMode = mode == BuildMode::Fenk ? 1 : 0;
+}
+
+BuildModeScope::~BuildModeScope() {
+  nBuildMode = mode_;
+  bFenkMode = fenk_;
+}
+
+void ProcessEvents() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  platform::DrainPosted();
+}
+
+QImage RenderMetafile(const platform::Metafile& metafile, QSize size) { return metafile.Render(size); }
+
+}  // namespace testkit
