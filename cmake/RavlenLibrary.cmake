@@ -1,7 +1,8 @@
 # Shared compile settings and the helpers that define Ravlen's libraries and tests.
 
 function(ravlen_compile_settings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # -Wrestrict: GCC 12 reports false positives inside std::string concatenation.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-restrict)
   if(RAVLEN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

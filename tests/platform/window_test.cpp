@@ -125,7 +125,9 @@ TEST(FrameWindow, MenuTableBuildsAndChecksMarksEnablesInsertsAndDeletes) {
     EXPECT_EQ(model[i].depth, kMenu[i].depth) << i;
     EXPECT_EQ(model[i].id, kMenu[i].id) << i;
     EXPECT_EQ(model[i].flags, kMenu[i].flags) << i;
-    if (!(kMenu[i].flags & platform::kMenuSeparator)) EXPECT_EQ(model[i].text, kMenu[i].text) << i;
+    if (!(kMenu[i].flags & platform::kMenuSeparator)) {
+      EXPECT_EQ(model[i].text, kMenu[i].text) << i;
+    }
   }
   EXPECT_TRUE(w.IsMenuItemChecked(594));
   w.CheckMenuItem(594, false);
