@@ -16,12 +16,18 @@ function(ravlen_compile_settings target)
   endif()
 endfunction()
 
-# ravlen_add_library(<name> [QT] DEPS <libs...>)
-# Builds every .cpp of the calling folder into the static library ravlen_<name>.
-# A folder may keep sources in sub-folders; they are picked up too.
+# ravlen_add_library(<name> [QT] [SOURCE_DIR <dir>] [EXCLUDE <sub-folders...>] DEPS <libs...>)
+# Builds every .cpp of the calling folder (or of SOURCE_DIR) into the static library
+# ravlen_<name>.  Sources in sub-folders are picked up too, except those of the EXCLUDE folders.
 function(ravlen_add_library name)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "QT" "SOURCE_DIR" "DEPS;EXCLUDE" ${ARGN})
+  if(NOT ARG_SOURCE_DIR)
+    set(ARG_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_SOURCE_DIR}/*.cpp)
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${ARG_SOURCE_DIR}/${sub}/")
+  endforeach()
   if(NOT sources)
     # An empty subsystem still yields a target so that others can link to it.
     set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
