@@ -1,0 +1,44 @@
+#include "numerics/globals.h"
+
+#include "platform/core/error_box.h"
+
+// Solvent and particle state.
+float VBAR = 0.73f;
+float VBAR20 = 0.73f;
+float fBufferDensity = 1.0f;
+float RELVISCOSITY = 1.0f;
+float VBARRHO = 0.73f;
+float HYDRATION = 0.3f;
+float xTemperatureK = 293.15f;
+float xFrictionalRatio = 1.2f;
+
+// Fixed mass relations.
+double xSofMCoeffA = 0.0159;
+double xSofMCoeffB = 0.47;
+double xVbarMOffset = 1.04248;
+double xVbarMIncrement = 0.01909;
+int nVbarMScale = 8;
+
+// Rigid rods.
+double xRodMassPerLength = 0.0;
+double xRodTargetS = 0.0;
+
+// Worm-like chains.
+float xWlcCrossSection = 23.0f;
+float xWlcPersistenceLength = 36.0f;
+float xWlcMonomerMw = 9000.0f;
+float xWlcHydration = 0.4f;
+float xWlcTargetS = 0.0f;
+std::uint8_t bWlcBracketWarning = 0;
+
+// Table path.
+std::string szWormChainMofsFile;
+
+// Failure hooks.
+NumericsBatchFailureHook pfnNumericsBatchFailure = nullptr;
+NumericsModelQuery pfnWormChainModelActive = nullptr;
+
+void ReportNumericsFailure(int code, const char* message) {
+  if (pfnNumericsBatchFailure && pfnNumericsBatchFailure(code, message)) return;
+  ErrorBox(message, 0);
+}
