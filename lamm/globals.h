@@ -1,0 +1,154 @@
+#pragma once
+// Global state of the Lamm equation solver library.
+//
+// The main window, the evaluations of the model layers and the global-state solvers read and
+// write these settings and work arrays directly; each is defined once in lamm/globals.cpp.  Every
+// global here is touched on the GUI thread only (the worker threads of the species lists copy what
+// they need into their own CLammIdeal objects before they start).
+//
+// The file has one section per unit of the library; each unit edits only its own section.  The
+// comment after a declaration gives the value at program start.
+
+#include <cstdint>
+
+// ===== Numerical options of every Lamm solution (lamm_options.cpp) ==========================
+// Start values hold until the options file "ravlenlammparams.ini" is read at start-up
+// (ReadLammEqParameterPreferences) and whenever that file is missing or short.
+
+// Finite-element algorithm: automatic choice, static grid (Claverie) or moving frame.
+extern std::uint8_t bAutoFEAlgorithm;     // 1
+extern std::uint8_t bClaverieAlgorithm;   // 0
+extern std::uint8_t bMovingHatAlgorithm;  // 1
+extern float xAutoAlgorithmThreshold;     // 5: normalised s above which "automatic" takes the moving frame
+extern float xGridOptimizeLevel;          // 60: replaces that threshold when the grid is optimised
+// The s (in S) with which the moving grid travels; automatic: the solvers choose it per species.
+extern std::uint8_t bAutoSGrid;  // 1
+extern double xAutoSGridValue;   // 0
+
+// Back-diffusion from the bottom may be ignored below this relative level (static grid).
+extern std::uint8_t bShutOffBackDiffusion;  // 1
+extern double xBackDiffusionThreshold;      // 1e-4
+
+// Radial grid size: requested ("default FE grid size"), automatic sizing and its limits.
+extern int nGridSize;                      // 1000
+extern std::uint8_t bAutoGridSize;         // 1
+extern float xMaxDcPerC;                   // 5: "points per sigma" of the automatic size
+extern int nGridUpperLimit;                // 2000
+extern int nGridLowerLimit;                // 75
+extern std::uint8_t bOptimizeGridSpacing;  // 1: the two-zone static grid is allowed
+// Grid truncation where the concentration is negligible (static grid).
+extern std::uint8_t bTruncateGrid;  // 1
+extern double xTruncateThreshold;   // 1e-6
+
+// Rotor acceleration and scan times: times from omega^2 t, or a ramped rotor with recorded times.
+extern std::uint8_t bTimesFromW2t;            // 0
+extern std::uint8_t bRampOmega;               // 1
+extern std::uint8_t bCheckRotorAcceleration;  // 1
+
+// Time-step control: fixed step, "max dc/c", and the step thresholds of the global solvers
+// (relative concentration change per step: upper limit, growth limit, target).
+extern std::uint8_t bFixedDt;        // 0
+extern double xFixedDt;              // 1
+extern double xDtMaxRelIncrease;     // 1
+extern double xDtMinRelIncrease;     // 0.1
+extern double xDtTargetRelIncrease;  // 0.5
+// Change per second below which long steps count toward the early stop of a global solution.
+extern double xLammStopThreshold;  // 1e-6
+
+// Initial condition: uniform loading, or the first scan as measured (always opposites).
+extern std::uint8_t bExperimentalInitialDistribution;  // 0
+extern std::uint8_t bConstantInitialDistribution;      // 1
+
+// Finite resolution of the absorbance optics: scan time (cm/min) and radial convolution (cm).
+extern std::uint8_t bSimulateTimeResolution;    // 0
+extern std::uint8_t bSimulateRadialResolution;  // 0
+extern float xScannerSpeed;                     // 2.43
+extern float xRadialConvolutionRange;           // 0.008
+
+// Relative tolerance of the fit engine; edited with the Lamm options and stored in their file.
+extern float xFitTolerance;  // 0.01
+
+// The grid size that the continuous-model command restores; follows "default FE grid size".
+extern int nContiRememberedGrid;  // 1000
+
+// Worker threads for lists of Lamm solutions (preferences) and the diagnostics logs of the
+// solver objects and of the worker threads (set with the diagnostics option).
+extern int nLammThreads;                // 2
+extern std::uint8_t bDebugLammSolver;   // 0
+extern std::uint8_t bDebugLammThreads;  // 0
+
+// ===== Work arrays and radial grid of the global solvers (solver_arrays.cpp) ================
+// Arrays are 1-based: n = nLammArraysSize points at indices 1..n (index 0 unused), doubles,
+// zero-filled at allocation.  Only solver_arrays.cpp allocates and frees them; a pointer is null
+// whenever its array does not exist.
+
+extern int nLammGrid;             // 1000: working number of grid points
+extern int nLammArraysSize;       // 0: the grid size the arrays were allocated for
+extern int nLammArraysAllocated;  // 0: 1 while the arrays exist
+
+// Form of the static grid: a two-zone grid (uniform up to xUniformZoneEnd, then growing steps) is
+// built only while AdaptStaticGridSize allocates; bNonUniformStaticGrid tells the static-grid
+// solvers which element formulas the current grid needs.
+extern std::uint8_t bTwoZoneStaticGrid;     // 0
+extern double xUniformZoneEnd;              // 0, cm
+extern double xUniformZoneStep;             // 0, cm
+extern std::uint8_t bNonUniformStaticGrid;  // 0
+// Set per species by the evaluations: the static grid is then adapted but not refined.
+extern std::uint8_t bBackDiffusionNegligible;  // 0
+
+// Main set: solution, grid and the tridiagonal step systems.  The static-grid solvers form
+// left = mass - dt/2 transport and right = mass + dt/2 transport, diagonal by diagonal.
+extern double* pLammConcSaved;   // profile kept by the per-step output
+extern double* pLammConc;        // concentration at the current time
+extern double* pLammRadius;      // radial grid r_1 .. r_n, cm
+extern double* pLammConcOld;     // concentration at the start of the step
+extern double* pLammRhs;         // right-hand side of the step
+extern double* pLammLeftDiag;    // left (implicit) step matrix
+extern double* pLammTridagWork;  // work array of the tridiagonal solvers
+extern double* pLammRightSub;    // right (explicit) step matrix
+extern double* pLammRightDiag;
+extern double* pLammRightSuper;
+extern double* pLammLeftSuper;
+extern double* pLammLeftSub;
+extern double* pLammTransportSuper;  // transport (sedimentation and diffusion) element matrix
+extern double* pLammTransportDiag;
+extern double* pLammTransportSub;
+extern double* pLammMassSuper;  // mass element matrix (these four share one block)
+extern double* pLammMassDiag;
+extern double* pLammMassSub;
+extern double* pLammTridagWork2;  // second work array of the tridiagonal solver
+
+// Model blocks.  Each set is addressed 1..k (slot 0 unused); the roles of the arrays belong to the
+// solvers that use them.
+constexpr int kMovingFrameArrays = 17;  // arrays of the moving-frame block
+constexpr int kMovingFrameSet = 20;     // its pointer set: the 17 arrays and three aliases
+constexpr int kReactingSystemArrays = 34;
+constexpr int kAssociationArrays = 17;
+// Moving frame (bMovingHatAlgorithm at allocation): 1..9 element-matrix arrays, 10 pLammFEWork
+// (reference radii r_i(t0) of the moving grid), 11..13 aliases of pLammLeftSub, pLammLeftDiag and
+// pLammLeftSuper, 14..20 further element-matrix and coefficient arrays.
+extern double* ppMovingFrameSet[kMovingFrameSet + 1];
+extern double* pLammFEWork;
+// Reacting system A + B <-> AB (bABComplex at allocation).
+extern double* ppReactingSystemSet[kReactingSystemArrays + 1];
+// Concentration-dependent solvers (self-association and non-ideal models at allocation); the last
+// array is pLammConcDepWork.
+extern double* ppAssociationSet[kAssociationArrays + 1];
+extern double* pLammConcDepWork;
+
+// Sedimenting co-solute of the inhomogeneous solvent: its own grid of nCosoluteGrid points.
+constexpr int kCosoluteArrays = 22;
+constexpr int kCosoluteNonidealArrays = 14;
+extern int bCosoluteArraysAllocated;                                // 0
+extern int nCosoluteArraysSize;                                     // 0
+extern double* ppCosoluteSet[kCosoluteArrays + 1];                  // 1: pCosoluteRadius
+extern double* ppCosoluteNonidealSet[kCosoluteNonidealArrays + 1];  // only with s(c), D(c) tables
+extern double* pCosoluteRadius;
+
+// ===== Solver object CLammIdeal and its worker threads (lamm_ideal*.cpp, lamm_threads.cpp) ===
+// Cell geometries that only the global-state solvers handle; the model commands set them and
+// CLammIdeal::Solve refuses to run while any is set.
+extern std::uint8_t bLinearLammEquation;   // 0
+extern std::uint8_t bExternalLoadingCell;  // 0
+extern std::uint8_t bSpecialGeometry282;   // 0
+extern std::uint8_t bElectrophoresis;      // 0
