@@ -1,6 +1,7 @@
 #include "numerics/lu.h"
 
 #include <cmath>
+#include <new>
 
 #include "numerics/nrutil.h"
 
@@ -9,7 +10,11 @@ namespace {
 template <class T>
 int Decompose(T** a, int n, int* index, T* d) {
   constexpr T kTiny = static_cast<T>(1.0e-20);
-  T* scale = new T[static_cast<std::size_t>(n) + 1];
+  T* scale = new (std::nothrow) T[static_cast<std::size_t>(n) + 1];
+  if (!scale) {
+    nrerror("allocation failure in vector()");
+    return kLuNoMemory;
+  }
   *d = 1;
   for (int i = 1; i <= n; ++i) {
     T big = 0;
@@ -20,7 +25,7 @@ int Decompose(T** a, int n, int* index, T* d) {
     if (big == 0) {
       delete[] scale;
       nrerror("Singular matrix in routine ludcmp");
-      return 1;
+      return kLuSingular;
     }
     scale[i] = 1 / big;
   }
@@ -59,7 +64,7 @@ int Decompose(T** a, int n, int* index, T* d) {
     }
   }
   delete[] scale;
-  return 0;
+  return kLuOk;
 }
 
 template <class T>
@@ -83,9 +88,34 @@ void Substitute(T** a, int n, const int* index, T* b) {
   }
 }
 
+template <class T>
+int Solve(T** a, T* b, int n, bool keep, T** (*alloc)(long, long, long, long),
+          void (*release)(T**, long, long, long, long)) {
+  int* index = ivector(1, n);
+  if (!index) return kLuNoMemory;
+  T** work = a;
+  if (keep) {
+    work = alloc(1, n, 1, n);
+    if (!work) {
+      free_ivector(index, 1, n);
+      return kLuNoMemory;
+    }
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) work[i][j] = a[i][j];
+  }
+  T d;
+  const int status = Decompose(work, n, index, &d);
+  if (status == kLuOk) Substitute(work, n, index, b);
+  if (keep) release(work, 1, n, 1, n);
+  free_ivector(index, 1, n);
+  return status;
+}
+
 }  // namespace
 
 int ludcmp(float** a, int n, int* index, float* d) { return Decompose(a, n, index, d); }
 int dludcmp(double** a, int n, int* index, double* d) { return Decompose(a, n, index, d); }
 void lubksb(float** a, int n, const int* index, float* b) { Substitute(a, n, index, b); }
 void dlubksb(double** a, int n, const int* index, double* b) { Substitute(a, n, index, b); }
+int LUSolve(float** a, float* b, int n, bool keep) { return Solve(a, b, n, keep, matrix, free_matrix); }
+int dLUSolve(double** a, double* b, int n, bool keep) { return Solve(a, b, n, keep, dmatrix, free_dmatrix); }

@@ -1,0 +1,35 @@
+#pragma once
+// Non-negative least squares on normal equations, in single precision.
+//
+// The discrete-species models fit their amplitudes (and systematic noise) by building the normal
+// equations a = AᵀA, b = Aᵀy of the float design matrix A and asking for the x >= 0 that
+// minimises |A·x - y|.  SolveNNLS is the active-set method of Lawson and Hanson applied to those
+// normal equations: indices join the passive (free) set one by one in the order of the largest
+// gradient, each passive sub-system is solved by Cholesky decomposition, and steps that would make
+// a passive value negative are cut back.  All arithmetic is float.
+//
+// Arrays are 1-based (nrutil.h): a[1..n][1..n] (only a[i][j] of passive i, j with i <= j and the
+// whole of a in the gradient are read), b[1..n].  The caller owns both.
+// Threads: no state; any thread, on its own arrays.
+
+// Status codes of SolveNNLS.
+constexpr int kNnlsOk = 0;             // b holds the solution, every element >= 0
+constexpr int kNnlsUnconstrained = 1;  // a passive sub-system was not positive definite: b holds the
+                                       // unconstrained solution of a·x = b (LU), which may have
+                                       // negative elements.  Not an error (no message).
+constexpr int kNnlsSingular = 2;       // that LU fall-back met an all-zero row ("Singular matrix in
+                                       // routine ludcmp"): b holds the last non-negative iterate
+constexpr int kNnlsNoConvergence = 3;  // the pass limit was reached ("no convergence in SolveNNLS",
+                                       // see NnlsPassLimit): b holds the last non-negative iterate
+constexpr int kNnlsNoMemory = 4;       // a work array could not be had (reported): b unchanged,
+                                       // or the last non-negative iterate when the fall-back failed
+
+// Solves a·x = b under x >= 0; b[1..n] receives x.  keep is passed to LUSolve for the fall-back
+// (true: a is never changed; false: the fall-back overwrites a with its LU decomposition).
+// b <= 0 everywhere gives x = 0 without any decomposition.  Returns one of the codes above.
+int SolveNNLS(float** a, float* b, int n, bool keep);
+
+// The most outer passes (indices made passive) and, separately, the most cut-back steps that
+// SolveNNLS makes for n unknowns before it gives up with kNnlsNoConvergence: max(3n, 30).  A
+// well-posed problem needs about one outer pass per positive element of the solution.
+int NnlsPassLimit(int n);
