@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QPainterPath>
+#include <cmath>
+#include <numbers>
 
 namespace platform {
 
@@ -36,6 +38,14 @@ void DC::SelectFont(const FontSpec& font) {
 
 QFont DC::qfont() const {
   QFont f(QString::fromStdString(font_.face));
+  if (font_.face.empty()) {
+    switch (font_.family) {
+      case FF_ROMAN: f.setFamily("serif"); f.setStyleHint(QFont::Serif); break;
+      case FF_SWISS: f.setFamily("sans-serif"); f.setStyleHint(QFont::SansSerif); break;
+      case FF_MODERN: f.setFamily("monospace"); f.setStyleHint(QFont::TypeWriter); break;
+      default: break;
+    }
+  }
   int h = font_.height < 0 ? -font_.height : font_.height;
   if (h == 0) h = 16;
   // A positive height is the cell height (ascent + descent); the pixel size of a Qt font is close
@@ -76,6 +86,12 @@ void DC::applyRop() {
 void DC::log(Primitive::Kind kind, std::vector<QPointF> pts, QColor color) {
   if (!log_) return;
   Primitive prim{kind, std::move(pts), {}, color, align_, font_, {}};
+  if (kind == Primitive::Kind::Rectangle || kind == Primitive::Kind::Ellipse ||
+      kind == Primitive::Kind::Polygon) {
+    const QBrush& brush = p_.brush();
+    if (brush.style() != Qt::NoBrush) prim.fill = brush.color();
+    prim.outlined = pen_.style() != Qt::NoPen;
+  }
   log_->push_back(std::move(prim));
 }
 
@@ -92,6 +108,12 @@ void DC::Polyline(const std::vector<QPointF>& points) {
   if (points.size() < 2) return;
   p_.drawPolyline(points.data(), static_cast<int>(points.size()));
   log(Primitive::Kind::Polyline, points, pen_.color());
+}
+
+void DC::Polygon(const std::vector<QPointF>& points) {
+  if (points.empty()) return;
+  p_.drawPolygon(points.data(), static_cast<int>(points.size()));
+  log(Primitive::Kind::Polygon, points, pen_.color());
 }
 
 void DC::Rectangle(double l, double t, double r, double b) {
@@ -120,6 +142,8 @@ QSizeF DC::GetTextExtent(const std::string& text) const {
 }
 
 void DC::TextOut(double x, double y, const std::string& text) {
+  const bool updateCP = (align_ & TA_UPDATECP) != 0;
+  if (updateCP) x = pos_.x(), y = pos_.y();
   const QString s = QString::fromStdString(text);
   const QFont f = qfont();
   QFontMetricsF fm(f);
@@ -143,6 +167,13 @@ void DC::TextOut(double x, double y, const std::string& text) {
   p_.drawText(QPointF(dx, baseline), s);
   const QRectF mapped = p_.transform().mapRect(box);
   p_.restore();
+  if (updateCP) {
+    // Left-aligned text moves the position on by its advance, right-aligned text back by it;
+    // centred text leaves it where it was.
+    const double advance = (align_ & TA_CENTER) == TA_CENTER ? 0 : (align_ & TA_RIGHT) ? -w : w;
+    const double a = -font_.escapement / 10.0 * std::numbers::pi / 180.0;
+    pos_ = QPointF(x + advance * std::cos(a), y + advance * std::sin(a));
+  }
 
   if (log_) {
     Primitive prim{Primitive::Kind::Text, {QPointF(x, y)}, text, textColor_, align_, font_, {}};

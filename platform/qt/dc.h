@@ -15,18 +15,35 @@
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+// A colour as the plot code stores it: red + 256 * green + 65536 * blue (0..255 each).
+using COLORREF = std::uint32_t;
+constexpr COLORREF RGB(int red, int green, int blue) {
+  return static_cast<COLORREF>((red & 0xff) | ((green & 0xff) << 8) | ((blue & 0xff) << 16));
+}
+constexpr int GetRValue(COLORREF c) { return static_cast<int>(c & 0xff); }
+constexpr int GetGValue(COLORREF c) { return static_cast<int>((c >> 8) & 0xff); }
+constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xff); }
+inline QColor ColorFromRef(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
 enum PenStyle : int { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5 };
 
-// Text alignment flags: one horizontal and one vertical choice.
+// Text alignment flags: one horizontal and one vertical choice.  With TA_UPDATECP a text is written
+// at the current position (the coordinates given to TextOut are ignored) and the current position
+// moves on by the text's advance, as successive pieces of one line need.
 enum TextAlign : unsigned {
+  TA_NOUPDATECP = 0, TA_UPDATECP = 1,
   TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6,
   TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24,
 };
+
+// Font families for a font without a face name: the system picks a face of that family.
+enum FontFamily : int { FF_DONTCARE = 0, FF_ROMAN = 0x10, FF_SWISS = 0x20, FF_MODERN = 0x30 };
 
 // Raster operations of direct drawing.
 enum RasterOp : int { R2_NOT = 6, R2_COPYPEN = 13 };
@@ -38,17 +55,21 @@ struct FontSpec {
   int weight = 400;     // 400 normal, 700 bold
   bool italic = false;
   std::string face = "Arial";
+  int family = FF_DONTCARE;  // used when face is empty: FF_ROMAN gives a serif face
 };
 
 struct Primitive {
-  enum class Kind { Line, Polyline, Rectangle, Ellipse, FillRect, Pixel, Text };
+  enum class Kind { Line, Polyline, Rectangle, Ellipse, FillRect, Pixel, Text, Polygon };
   Kind kind;
-  std::vector<QPointF> points;  // Line: two ends; Rectangle/Ellipse/FillRect: two corners
+  std::vector<QPointF> points;  // Line: two ends; Rectangle/Ellipse/FillRect: two corners;
+                                // Polygon: its corners
   std::string text;
   QColor color;                 // pen colour, fill colour or text colour
   unsigned align = 0;
   FontSpec font;
   QRectF bounds;                // Text: the box the text occupies, in the DC's coordinates
+  QColor fill = QColor();       // Rectangle/Ellipse/Polygon: the brush colour (invalid: hollow)
+  bool outlined = true;         // Rectangle/Ellipse/Polygon: drawn with a pen (not the null pen)
 };
 
 class DC {
@@ -74,6 +95,8 @@ class DC {
   void LineTo(double x, double y);
   QPointF CurrentPosition() const { return pos_; }
   void Polyline(const std::vector<QPointF>& points);
+  // A closed shape through the points: outline with the pen, inside with the brush.
+  void Polygon(const std::vector<QPointF>& points);
   // Outline with the pen, inside with the brush; right and bottom are exclusive.
   void Rectangle(double left, double top, double right, double bottom);
   void Ellipse(double left, double top, double right, double bottom);
