@@ -77,6 +77,24 @@ void Interpolate(int m, const Xn* x, Yn* y, int N, const XO* X, const YO* Y) {
 
 }  // namespace
 
+void InterpolateInsideDD(int m, const double* x, double* y, int N, const double* X, const double* Y) {
+  if (m < 1 || N < 2) return;
+  if (x[m] < X[1] || X[N] < x[1]) return;
+  auto lerp = [&](int lo, int hi, double at) {
+    return Y[lo] + (Y[hi] - Y[lo]) * (at - X[lo]) / (X[hi] - X[lo]);
+  };
+  int d = 2;
+  while (d < N && X[d] <= x[1]) ++d;
+  int c = 1;
+  while (c <= m && x[c] < X[d - 1]) ++c;  // before the old range: left alone
+  while (c <= m && d < N) {
+    for (; c <= m && x[c] < X[d]; ++c) y[c] = lerp(d - 1, d, x[c]);
+    if (c > m) return;
+    while (d < N && X[d] <= x[c]) ++d;
+  }
+  for (; c <= m && x[c] <= X[N]; ++c) y[c] = lerp(N - 1, N, x[c]);
+}
+
 void InterpolateCurve(int m, const float* x, float* y, int N, const float* X, const float* Y) {
   Interpolate<false>(m, x, y, N, X, Y);
 }

@@ -17,3 +17,8 @@ void InterpolateCurveFD(int m, const float* x, float* y, int N, const double* X,
 void AddInterpolatedCurveFD(int m, const float* x, float* y, int N, const double* X, const double* Y);
 void InterpolateCurveDF(int m, const double* x, double* y, int N, const float* X, const float* Y);
 void InterpolateCurveDD(int m, const double* x, double* y, int N, const double* X, const double* Y);
+
+// Interpolates only the new points that lie inside the old range X[1]..X[N]; the points before
+// and after it keep their values.  There is no minimum number of points (but N >= 2); nothing is
+// written when the two ranges do not overlap.
+void InterpolateInsideDD(int m, const double* x, double* y, int N, const double* X, const double* Y);

@@ -1,5 +1,6 @@
 #include "numerics/savgol.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "numerics/lu.h"

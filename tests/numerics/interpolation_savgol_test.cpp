@@ -96,3 +96,72 @@ TEST(Ludcmp, SolvesAndReportsAnAllZeroRow) {
   EXPECT_EQ(host.messageTexts().at(0), "Singular matrix in routine ludcmp");
   free_matrix(s, 1, 2, 1, 2);
 }
+
+TEST(InterpolateCurve, EveryVariantGivesTheSameLineAndAddingAdds) {
+  // y = 10·x sampled at 1..12 onto 0.5..12.5: the inner points are exact in any precision, the
+  // two outer ones lie on the end lines (y(0.5) = 5, y(12.5) = 125).
+  std::vector<float> X = OneBased(Range(1, 12, 1)), Y(13), x = OneBased(Range(0.5f, 12.5f, 0.5f));
+  for (int i = 1; i <= 12; ++i) Y[i] = 10 * X[i];
+  const int m = static_cast<int>(x.size()) - 1;
+  std::vector<double> Xd(X.begin(), X.end()), Yd(Y.begin(), Y.end()), xd(x.begin(), x.end());
+  std::vector<float> yf(m + 1, 0), yfd(m + 1, 0), added(m + 1, 1000);
+  std::vector<double> ydf(m + 1, 0), ydd(m + 1, 0);
+  InterpolateCurve(m, x.data(), yf.data(), 12, X.data(), Y.data());
+  InterpolateCurveFD(m, x.data(), yfd.data(), 12, Xd.data(), Yd.data());
+  AddInterpolatedCurveFD(m, x.data(), added.data(), 12, Xd.data(), Yd.data());
+  InterpolateCurveDF(m, xd.data(), ydf.data(), 12, X.data(), Y.data());
+  InterpolateCurveDD(m, xd.data(), ydd.data(), 12, Xd.data(), Yd.data());
+  EXPECT_EQ(yf[1], 5.0f);
+  EXPECT_EQ(yf[m], 125.0f);
+  for (int c = 1; c <= m; ++c) {
+    EXPECT_EQ(yf[c], 10 * x[c]) << x[c];
+    EXPECT_EQ(yfd[c], 10 * x[c]) << x[c];
+    EXPECT_EQ(added[c], 1000 + 10 * x[c]) << x[c];
+    EXPECT_EQ(ydf[c], 10.0 * xd[c]) << x[c];
+    EXPECT_EQ(ydd[c], 10.0 * xd[c]) << x[c];
+  }
+}
+
+TEST(InterpolateCurve, ShortOldCurvesFillFarEndsWithTheirEndValues) {
+  // Ten old points: the means of ten need more than ten, so far-out points take Y[1] and Y[N].
+  std::vector<float> X = OneBased(Range(1, 10, 1)), Y(11);
+  for (int i = 1; i <= 10; ++i) Y[i] = i * i;
+  std::vector<float> x = OneBased(Range(-3, 14, 1)), y(x.size(), -1);
+  InterpolateCurve(static_cast<int>(x.size()) - 1, x.data(), y.data(), 10, X.data(), Y.data());
+  EXPECT_EQ(y[1], 1.0f);  // x = -3
+  EXPECT_EQ(y[4], 1.0f);  // x = 0
+  EXPECT_EQ(y[5], 1.0f);  // x = 1: on the first old point
+  EXPECT_EQ(y[6], 4.0f);
+  EXPECT_EQ(y[14], 100.0f);  // x = 10
+  EXPECT_EQ(y[15], 100.0f);  // x = 11
+  EXPECT_EQ(y[18], 100.0f);  // x = 14
+}
+
+TEST(InterpolateCurve, ANewGridOnTheOldAbscissaeCopiesTheOldValues) {
+  std::vector<float> X = OneBased(Range(1, 12, 1)), Y = OneBased({3, -1, 4, 1, -5, 9, 2, 6, 5, 3, 5, 8});
+  std::vector<float> y(13, 0);
+  InterpolateCurve(12, X.data(), y.data(), 12, X.data(), Y.data());
+  for (int i = 1; i <= 12; ++i) EXPECT_EQ(y[i], Y[i]) << i;
+  // Four old points are too few.
+  std::vector<float> untouched(13, -7);
+  InterpolateCurve(12, X.data(), untouched.data(), 4, X.data(), Y.data());
+  EXPECT_EQ(untouched[3], -7.0f);
+}
+
+TEST(InterpolateInsideDD, OnlyThePointsInsideTheOldRangeAreWritten) {
+  std::vector<double> X(11), Y(11);
+  for (int i = 1; i <= 10; ++i) X[i] = i, Y[i] = 3.0 * i;
+  std::vector<double> x = {0, 0, 2, 4, 6, 8, 10, 12}, y(8, -1);
+  InterpolateInsideDD(7, x.data(), y.data(), 10, X.data(), Y.data());
+  EXPECT_EQ(y[1], -1.0);  // x = 0
+  for (int c = 2; c <= 6; ++c) EXPECT_EQ(y[c], 3 * x[c]) << x[c];
+  EXPECT_EQ(y[7], -1.0);  // x = 12
+
+  // Two points and a grid between them need no minimum count.
+  std::vector<double> X2 = {0, 1, 3}, Y2 = {0, 10, 30}, x2 = {0, 2}, y2 = {0, 0};
+  InterpolateInsideDD(1, x2.data(), y2.data(), 2, X2.data(), Y2.data());
+  EXPECT_EQ(y2[1], 20.0);
+  std::vector<double> far = {0, 5}, yfar = {0, -1};
+  InterpolateInsideDD(1, far.data(), yfar.data(), 2, X2.data(), Y2.data());
+  EXPECT_EQ(yfar[1], -1.0);
+}
