@@ -1,0 +1,25 @@
+#pragma once
+// Releasing the loaded scan set and keeping its load list (the full paths from which the set is
+// read again).  The loaders call FreeScanSet before they allocate a new set (also after a failed
+// read, with nScans set to the slots filled so far); the Exit command calls it too.  The load
+// list outlives the set: only FreeFileList, BuildFileListFromScans and the list-file commands
+// replace it.
+//
+// Thread: GUI thread only (the set is global state read by the workers).
+
+// Releases the whole set: the nonlinear-detection arrays (pfnFreeNonlinearDetectionArrays),
+// every per-scan array, view, curve and name, the per-scan pointer and value arrays, the common
+// grid and noise arrays (FreeCommonRadialGrid) and the three data panes (pfnDestroyDataPlots).
+// Afterwards nScans = 0, every per-scan pointer is null, bSRangeWarningAccepted = 0 and
+// bChangedSinceRun = 1.  Never fails; tolerates null arrays and entries (a partly built set).
+void FreeScanSet();
+
+// Deletes the load list entries 1..nTmpFileNames and the list; nTmpFileNames = 0.
+void FreeFileList();
+
+// Replaces the load list by the full paths of the loaded scans in time order (pnScanOrder),
+// leaving out the scan whose file-order index is excluded (0: none).  The folder of the entries
+// is szLoadPath (a trailing separator removed); when szLoadPath names a file rather than a
+// folder (a single-file load), that file's folder is used.  szDataDrive and szDataDir receive
+// the folder, szDataName and szDataExt the name and extension of the last entry.
+void BuildFileListFromScans(int excluded);
