@@ -47,9 +47,11 @@ float DFromMS(float mass, float s, float temperatureC) {
 }
 
 namespace {
+// The products v rho are formed in single precision, as VBARRHO is: a buffer equal to water at
+// 20 C then gives exactly the factor 1.
 double S20wFactor(float eta, float density, float vbar, float vbar20) {
-  return (1.0 - static_cast<double>(vbar20) * STANDARDDENSITY) * eta /
-         ((1.0 - static_cast<double>(vbar) * density) * STANDARDVISCOSITY);
+  const float vrho20 = vbar20 * STANDARDDENSITY, vrho = vbar * density;
+  return (1.0 - vrho20) * eta / ((1.0 - vrho) * STANDARDVISCOSITY);
 }
 }  // namespace
 

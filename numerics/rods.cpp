@@ -1,11 +1,15 @@
 #include "numerics/rods.h"
 
 #include <cmath>
+#include <string>
 
 #include "numerics/globals.h"
 #include "numerics/hydrodynamics.h"
+#include "numerics/matrix_file.h"
+#include "numerics/nrutil.h"
 #include "numerics/physics.h"
 #include "numerics/roots.h"
+#include "platform/core/services.h"
 
 using numerics_detail::RelationGuard;
 
@@ -120,4 +124,22 @@ float CalculateMofSforWormLikeChain(float s) {
   xWlcTargetS = s;
   bWlcBracketWarning = 1;
   return zbrentf(WormChainSResidual, lower, upper, 0.001f * s);
+}
+
+bool WriteWormChainMofS(const float* grid, const float* gridM, int n) {
+  const float vrho20 = VBAR * STANDARDDENSITY;  // single precision, as VBARRHO
+  const double buoyancyRatio = (1.0 - vrho20) / (1.0 - VBARRHO);
+  const double s20wFactor =
+      buoyancyRatio * (static_cast<double>(STANDARDVISCOSITY) * RELVISCOSITY) / STANDARDVISCOSITY;
+  double** table = dmatrix(1, n, 1, 2);
+  if (!table) return false;
+  for (int i = 1; i <= n; ++i) {
+    table[i][1] = s20wFactor * grid[i];
+    table[i][2] = buoyancyRatio * gridM[i] * 0.001;
+  }
+  const std::string path =
+      szWormChainMofsFile.empty() ? platform::ProgramFolder() + "~WormChain_mofs.dat" : szWormChainMofsFile;
+  const bool written = WriteDMatrixRows(table, 1, n, 1, 2, path.c_str());
+  free_dmatrix(table, 1, n, 1, 2);
+  return written;
 }

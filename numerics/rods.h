@@ -34,3 +34,10 @@ float WormChainSResidual(float mass);  // xWlcTargetS - SFromMWormLikeChain(M)
 // monomer; the last lower bracket when it falls below one monomer; the last upper bracket beyond
 // 1e20 g/mol; otherwise the root to 0.001 s.  Sets bWlcBracketWarning.
 float CalculateMofSforWormLikeChain(float s);
+// Writes the M(s) pairs of a worm-like-chain grid: per grid point i = 1..n one line
+// "\t%f\t%f" with s20,w (grid[i] converted as S20wFromS does) and
+// (1 - VBAR rho0) / (1 - VBARRHO) gridM[i] / 1000.  grid and gridM are 1-based (pMCDGrid,
+// pMCDGridM of the distributions).  The file is szWormChainMofsFile, or
+// platform::ProgramFolder() + "~WormChain_mofs.dat" while that is empty.
+// Returns false after "\n\aAttention: could not open %s" when the file cannot be made.
+bool WriteWormChainMofS(const float* grid, const float* gridM, int n);

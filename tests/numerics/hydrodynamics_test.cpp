@@ -137,7 +137,7 @@ TEST_F(Hydrodynamics, DiffusionFallbacksAreSilent) {
 }
 
 TEST_F(Hydrodynamics, S20wConversionRoundTripsAndIsTheIdentityInWaterAt20C) {
-  for (float s : {0.3f, 4.4f, 7.77f, 125.0f}) EXPECT_FLOAT_EQ(S20wFromS(s), s) << s;
+  for (float s : {0.3f, 4.4f, 7.77f, 125.0f}) EXPECT_EQ(S20wFromS(s), s) << s;
   Set(0.71f, 1.042f, 1.37f);
   for (float s : {0.3f, 4.4f, 7.77f, 125.0f}) EXPECT_FLOAT_EQ(SFromS20w(S20wFromS(s)), s) << s;
   // A viscous, dense buffer slows sedimentation: s20,w exceeds s.

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "numerics/globals.h"
@@ -172,4 +174,34 @@ TEST_F(Rods, WormLikeChainInOtherSolventsScalesAsS20w) {
   VBARRHO = VBAR * fBufferDensity;
   RELVISCOSITY = 1.3f;
   EXPECT_NEAR(SFromMWormLikeChain(2e6f), SFromS20w(inWater), 1e-5 * inWater);
+}
+
+TEST_F(Rods, WormChainMofSFileHasOneTabLedRowPerGridPoint) {
+  testkit::TempFolder folder(true);
+  // 1-based grid: s in S and M in g/mol; in water at 20 C s is already s20,w and M goes to kDa.
+  const float grid[] = {0.0f, 1.5f, 3.25f};
+  const float gridM[] = {0.0f, 20000.0f, 123456.5f};
+  ASSERT_TRUE(WriteWormChainMofS(grid, gridM, 2));
+  EXPECT_EQ(testkit::ReadFile(folder.file("~WormChain_mofs.dat")),
+            "\t1.500000\t20.000000\n\t3.250000\t123.456500\n");
+
+  // In a denser, more viscous buffer the s column is s20,w; the path set at start-up is used.
+  fBufferDensity = 1.1f;
+  VBARRHO = VBAR * fBufferDensity;
+  RELVISCOSITY = 2.0f;
+  szWormChainMofsFile = folder.file("chain.dat");
+  ASSERT_TRUE(WriteWormChainMofS(grid, gridM, 1));
+  double s20w = 0, mKDa = 0;
+  ASSERT_EQ(std::sscanf(testkit::ReadFile(folder.file("chain.dat")).c_str(), "\t%lf\t%lf\n", &s20w, &mKDa),
+            2);
+  const double buoyancyRatio = (1 - 0.73 * 0.99823) / (1 - 0.73 * 1.1);
+  // The solvent enters in single precision: agreement to 1e-6 relative.
+  EXPECT_NEAR(s20w, 1.5 * buoyancyRatio * 2.0, 1e-5);
+  EXPECT_NEAR(mKDa, 20.0 * buoyancyRatio, 1e-5);
+
+  szWormChainMofsFile = folder.file("no such folder/chain.dat");
+  EXPECT_FALSE(WriteWormChainMofS(grid, gridM, 2));
+  EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"\n\aAttention: could not open " +
+                                                          folder.file("no such folder/chain.dat")});
+  szWormChainMofsFile.clear();
 }
