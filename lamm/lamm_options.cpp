@@ -3,11 +3,15 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "lamm/globals.h"
 #include "numerics/cvector.h"
+#include "scandata/globals.h"
 
 namespace {
+
+LammOptionsModel gModel;
 
 void Log(const LammDebugLog& log, const char* text) {
   if (log) log(text);
@@ -108,4 +112,46 @@ bool ReadLammEqParameterPreferences(const std::string& path, const LammDebugLog&
   bCheckRotorAcceleration = FlagFromFile(v[26]);
   Log(log, " --> done.");
   return true;
+}
+
+LammOptionsModel SetLammOptionsModel(LammOptionsModel model) {
+  LammOptionsModel previous = std::move(gModel);
+  gModel = std::move(model);
+  return previous;
+}
+
+const LammOptionsModel& GetLammOptionsModel() { return gModel; }
+
+double AnalysisTimeFromW2t(double w2t, float rpm) {
+  if (!(rpm > 0.0f)) return -1.0;
+  const double omega = static_cast<double>(rpm) * std::numbers::pi / 30.0;
+  return w2t / (omega * omega);
+}
+
+void ApplyW2tScanTimes() {
+  if (bElectrophoresisData || bDLSData || !pScanHeaders) return;
+  for (int i = 1; i <= nScans; ++i) {
+    // A header without a speed would give an infinite time; such a scan keeps the one it has.
+    const double t = AnalysisTimeFromW2t(pScanHeaders[i].dW2t, pScanHeaders[i].fRpm);
+    if (t >= 0.0) pScanHeaders[i].dTime = t;
+  }
+}
+
+void ApplyRecordedScanTimes() {
+  if (bElectrophoresisData || bDLSData || !pScanHeaders) return;
+  for (int i = 1; i <= nScans; ++i) pScanHeaders[i].dTime = pScanHeaders[i].dRecordedTime;
+}
+
+void RestoreRecordedScanTimes() {
+  if (!bTimesFromW2t) return;
+  bTimesFromW2t = 0;
+  ApplyRecordedScanTimes();
+}
+
+void ClearRotorRampOption() { bRampOmega = 0; }
+
+void SetScanTimesFromW2t() {
+  ClearRotorRampOption();
+  bTimesFromW2t = 1;
+  ApplyW2tScanTimes();
 }

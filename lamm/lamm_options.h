@@ -5,6 +5,10 @@
 //
 // The settings themselves are globals (lamm/globals.h).  The dialog and command that edit them are
 // in lamm/lamm_options_dialog.h.  Everything here runs on the GUI thread.
+//
+// The scan times live in the headers of the loaded scan set (scandata/globals.h).  What the
+// options need of the models above this library reaches them through LammOptionsModel, which the
+// main window installs at start-up.
 
 #include <functional>
 #include <string>
@@ -26,3 +30,36 @@ bool SaveLammEqParameterPreferences(const std::string& path, const LammDebugLog&
 // with nothing changed and no message, when the file is missing or holds fewer than 30 numbers.
 // nLammGrid is not set here: it follows nGridSize when a model is chosen.
 bool ReadLammEqParameterPreferences(const std::string& path, const LammDebugLog& log = {});
+
+// ---- What the options need of the models above -----------------------------------------------
+// Each member may be empty: a missing flag is clear, a missing action does nothing.
+struct LammOptionsModel {
+  std::function<bool()> zoneCentrifugation;    // the zone-centrifugation model is chosen
+  std::function<bool()> inhomogeneousSolvent;  // the inhomogeneous-solvent model is on
+  // Rereads "speedsteps.txt" beside the loaded data and returns whether a valid profile is then in
+  // force (bVariableSpeed).
+  std::function<bool()> reloadSpeedSteps;
+  // Deletes the rotor speed profile of the loaded data and nulls its pointer.
+  std::function<void()> dropSpeedProfile;
+};
+// Installs the model access and returns the previous one.
+LammOptionsModel SetLammOptionsModel(LammOptionsModel model);
+const LammOptionsModel& GetLammOptionsModel();
+
+// ---- Scan times ------------------------------------------------------------------------------
+// Each scan header holds the recorded time, the analysis time used by the models, omega^2 t and
+// the rotor speed.  Electrophoresis and light-scattering data always keep their recorded times.
+
+// The time at which a rotor at full speed from the start reaches omega^2 t:
+// w2t / (rpm pi / 30)^2 in s (w2t in rad^2/s, rpm in 1/min).  -1 for a speed that is not positive.
+double AnalysisTimeFromW2t(double w2t, float rpm);
+// When bTimesFromW2t is set: clears it and gives every scan its recorded time back.
+void RestoreRecordedScanTimes();
+// Clears bRampOmega.
+void ClearRotorRampOption();
+// Clears bRampOmega, sets bTimesFromW2t and gives every scan the time AnalysisTimeFromW2t of its
+// own header.  A scan whose header has no positive speed keeps its time.
+void SetScanTimesFromW2t();
+// The same two time rewrites without touching the flags (the options command uses them).
+void ApplyW2tScanTimes();
+void ApplyRecordedScanTimes();

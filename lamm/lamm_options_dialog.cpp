@@ -1,5 +1,368 @@
 #include "lamm/lamm_options_dialog.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "lamm/globals.h"
+#include "lamm/solver_arrays.h"
+#include "platform/core/error_box.h"
+#include "scandata/globals.h"
+
+namespace {
+
+using platform::ParamControl;
+using Kind = platform::ParamControl::Kind;
+
+constexpr const char* kCaption = "LAMM EQUATION PARAMETERS";
+
+template <class... Args>
+void Format(char (&field)[kLammPEditSize], const char* format, Args... args) {
+  std::snprintf(field, sizeof field, format, args...);
+}
+
+std::uint32_t State(bool set) { return set ? 1u : 0u; }
+
+double Value(const char* text) { return std::strtod(text, nullptr); }
+
+// The number tests of the edit fields: the value, narrowed to float, is not zero, or the text
+// begins with '0'; an infinite or not-a-number value is no number (it would reach the grid sizes
+// and thresholds unchecked).
+bool IsNumberText(const char* text) {
+  const float v = static_cast<float>(Value(text));
+  if (!std::isfinite(v)) return false;
+  return v != 0.0f || text[0] == '0';
+}
+bool IsNonNegativeNumberText(const char* text) { return IsNumberText(text) && Value(text) >= 0.0; }
+
+// The integer part of an entered number, kept inside the range of int.
+int IntegerPart(const char* text) {
+  const double v = Value(text);
+  if (!(v > static_cast<double>(INT_MIN))) return v < 0 ? INT_MIN : 0;
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(v);
+}
+
+bool Flag(const LammOptionsModel& model, const std::function<bool()> LammOptionsModel::*member) {
+  const auto& f = model.*member;
+  return f && f();
+}
+
+// The values whose change makes the command offer to save them as defaults, each as a
+// single-precision number (flags as 1 or 0).
+std::vector<float> OptionRecord(bool intensityOrZone) {
+  return {intensityOrZone ? 1.0f : 0.0f,
+          xAutoAlgorithmThreshold,
+          static_cast<float>(bShutOffBackDiffusion != 0),
+          static_cast<float>(xBackDiffusionThreshold),
+          static_cast<float>(bAutoGridSize != 0),
+          static_cast<float>(nGridSize),
+          xMaxDcPerC,
+          static_cast<float>(nGridUpperLimit),
+          static_cast<float>(nGridLowerLimit),
+          static_cast<float>(bTimesFromW2t != 0),
+          static_cast<float>(bAutoFEAlgorithm != 0),
+          static_cast<float>(bFixedDt != 0),
+          static_cast<float>(bClaverieAlgorithm != 0),
+          static_cast<float>(bMovingHatAlgorithm != 0),
+          static_cast<float>(bAutoSGrid != 0),
+          static_cast<float>(xAutoSGridValue),
+          xFitTolerance,
+          static_cast<float>(xFixedDt),
+          xGridOptimizeLevel,
+          static_cast<float>(bOptimizeGridSpacing != 0),
+          static_cast<float>(bExperimentalInitialDistribution != 0),
+          static_cast<float>(bTruncateGrid != 0),
+          static_cast<float>(xTruncateThreshold),
+          static_cast<float>(bSimulateTimeResolution != 0),
+          static_cast<float>(bSimulateRadialResolution != 0),
+          xScannerSpeed,
+          xRadialConvolutionRange};
+}
+
+// ---- Controls of the dialog ---------------------------------------------------------------------
+
+ParamControl Heading(const char* text) {
+  ParamControl c;
+  c.kind = Kind::Static;
+  c.label = text;
+  return c;
+}
+
+ParamControl Edit(int id, const char* label, char (&field)[kLammPEditSize], bool (*test)(const char*)) {
+  ParamControl c;
+  c.id = id;
+  c.kind = Kind::Edit;
+  c.label = label;
+  c.maxChars = kLammPEditSize - 1;
+  c.get = [&field] { return std::string(field, strnlen(field, sizeof field)); };
+  c.set = [&field](const std::string& text) {
+    const std::size_t n = text.size() < sizeof field - 1 ? text.size() : sizeof field - 1;
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+  };
+  if (test) c.validate = [test](const std::string& text) { return test(text.c_str()); };
+  return c;
+}
+
+ParamControl Toggle(int id, Kind kind, const char* label, std::uint32_t& state, int group = 0) {
+  ParamControl c;
+  c.id = id;
+  c.kind = kind;
+  c.label = label;
+  c.group = group;
+  c.get = [&state] { return std::string(state ? "1" : "0"); };
+  c.set = [&state](const std::string& text) { state = text == "1" ? 1u : 0u; };
+  return c;
+}
+
+ParamControl Check(int id, const char* label, std::uint32_t& state) {
+  return Toggle(id, Kind::Check, label, state);
+}
+ParamControl Radio(int id, const char* label, std::uint32_t& state, int group) {
+  return Toggle(id, Kind::Radio, label, state, group);
+}
+
+// ---- The command, after the dialog closed with OK -------------------------------------------------
+
+struct Remembered {
+  double fixedDt;
+  std::uint8_t movingHat, fixedDtOn, autoAlgorithm;
+  int lammGrid;
+};
+
+void ApplyGridAndAlgorithmThresholds(const LammPTransferBuffer& b) {
+  xTruncateThreshold = std::pow(10.0, Value(b.szTruncateLog10));
+  xAutoAlgorithmThreshold = static_cast<float>(Value(b.szAutoThreshold));
+  xGridOptimizeLevel = static_cast<float>(Value(b.szOptimizeLevel));
+  bTruncateGrid = b.stTruncateGrid ? 1 : 0;
+  if (Flag(GetLammOptionsModel(), &LammOptionsModel::inhomogeneousSolvent))
+    platform::MessageBox(kCaption,
+                         "make sure Lamm equation option 'dyanmically trucate grid' \nis not used when "
+                         "macromolecular flotation near meniscus can occur");
+}
+
+void ApplyGridSize(const LammPTransferBuffer& b, const Remembered& before) {
+  bShutOffBackDiffusion = b.stShutOffBackDiffusion ? 1 : 0;
+  xBackDiffusionThreshold = Value(b.szBackDiffusionLevel);
+  bAutoGridSize = b.stAutoGridSize ? 1 : 0;
+  nGridSize = IntegerPart(b.szGridSize);
+  nLammGrid = nContiRememberedGrid = nGridSize;
+  if (nGridSize != before.lammGrid) ResizeLammArrays(nGridSize);
+  nGridUpperLimit = IntegerPart(b.szGridUpperLimit);
+  nGridLowerLimit = IntegerPart(b.szGridLowerLimit);
+  xMaxDcPerC = static_cast<float>(Value(b.szPointsPerSigma));
+}
+
+void ApplyRotorAndScanTimes(LammPTransferBuffer& b) {
+  bTimesFromW2t = b.stTimesFromW2t ? 1 : 0;
+  bRampOmega = b.stRampRotor ? 1 : 0;
+  const LammOptionsModel& model = GetLammOptionsModel();
+  if (b.stSpeedSteps) {
+    // Speed steps go with the recorded scan times and a ramped rotor.  A host that shows the three
+    // rotor choices as one exclusive group reports "ramp rotor speed" clear here.
+    bTimesFromW2t = 0;
+    bRampOmega = 1;
+    if (!bVariableSpeed) {
+      if (nScans <= 0) {
+        ErrorBox(
+            "Error: Please Load SV Data First - speedsteps will be automatically loaded if speedsteps.txt "
+            "is present",
+            0);
+        b.stSpeedSteps = 0;
+        b.stCheckRotorAcceleration = 1;
+      } else if (model.reloadSpeedSteps) {
+        model.reloadSpeedSteps();
+      }
+    }
+  } else if (bVariableSpeed) {
+    if (model.dropSpeedProfile) model.dropSpeedProfile();
+    bVariableSpeed = 0;
+  }
+  bTimesFromW2t = bRampOmega ? 0 : 1;
+  if (bTimesFromW2t) ApplyW2tScanTimes();
+  if (bRampOmega) {
+    bTimesFromW2t = 0;
+    ApplyRecordedScanTimes();
+  }
+}
+
+void ApplyAlgorithm(const LammPTransferBuffer& b, const Remembered& before) {
+  bCheckRotorAcceleration = b.stCheckRotorAcceleration ? 1 : 0;
+  bOptimizeGridSpacing = b.stOptimizeGridSpacing ? 1 : 0;
+  bAutoFEAlgorithm = b.stAutoAlgorithm ? 1 : 0;
+  bFixedDt = b.stFixedDt ? 1 : 0;
+  bClaverieAlgorithm = b.stClaverie ? 1 : 0;
+  bMovingHatAlgorithm = b.stMovingHat ? 1 : 0;
+  // "automatic" leaves the moving-frame flag set; the solvers choose per species.
+  bMovingHatAlgorithm = bClaverieAlgorithm ? 0 : 1;
+  if (bMovingHatAlgorithm != before.movingHat && nLammArraysAllocated) FreeLammArrays();
+
+  bAutoSGrid = b.stAutoSGrid ? 1 : 0;
+  xAutoSGridValue = Value(b.szSGridValue);
+  xFitTolerance = static_cast<float>(Value(b.szTolerancePercent) * 0.01);
+  xFixedDt = Value(b.szMaxDc);
+  if (xFixedDt != before.fixedDt) {
+    xDtMaxRelIncrease = xFixedDt;
+    xDtMinRelIncrease = 0.05 * xFixedDt;
+    xDtTargetRelIncrease = 0.2 * xFixedDt;
+  }
+}
+
+void ApplyResolution(const LammPTransferBuffer& b) {
+  bSimulateTimeResolution = b.stSimulateTimeResolution ? 1 : 0;
+  if (bSimulateTimeResolution && bFluorescenceData) {
+    bSimulateTimeResolution = 0;
+    platform::MessageBox(kCaption,
+                         "scan time correction for fluorescence data not yet implemented, switching off");
+  }
+  bSimulateRadialResolution = b.stSimulateRadialResolution ? 1 : 0;
+  xScannerSpeed = static_cast<float>(Value(b.szScannerSpeed));
+  xRadialConvolutionRange = static_cast<float>(Value(b.szConvolutionRange));
+}
+
+void ApplyInitialDistribution(const LammPTransferBuffer& b, bool intensityOrZone) {
+  bExperimentalInitialDistribution = b.stExperimentalInitial ? 1 : 0;
+  bConstantInitialDistribution = bExperimentalInitialDistribution ? 0 : 1;
+  if (intensityOrZone) {
+    bConstantInitialDistribution = 1;
+    bExperimentalInitialDistribution = 0;
+  }
+  if (bExperimentalInitialDistribution) {
+    // A measured first scan as initial condition excludes both the ramped rotor and w2t times.
+    if (bRampOmega) ClearRotorRampOption();
+    if (bTimesFromW2t) RestoreRecordedScanTimes();
+  }
+}
+
+}  // namespace
 
 void InitLammPTransfer(LammPTransferBuffer& buffer) { std::memset(&buffer, 0, sizeof buffer); }
+
+void FillLammPTransfer(LammPTransferBuffer& b) {
+  Format(b.szAutoThreshold, "%f", static_cast<double>(xAutoAlgorithmThreshold));
+  b.stShutOffBackDiffusion = State(bShutOffBackDiffusion);
+  Format(b.szBackDiffusionLevel, "%.2e", xBackDiffusionThreshold);
+  b.stAutoGridSize = State(bAutoGridSize);
+  Format(b.szGridSize, "%d", nGridSize);
+  Format(b.szPointsPerSigma, "%.1f", static_cast<double>(xMaxDcPerC));
+  Format(b.szGridUpperLimit, "%d", nGridUpperLimit);
+  Format(b.szGridLowerLimit, "%d", nGridLowerLimit);
+  // The three rotor choices exclude each other: speed steps in force show only "using speedsteps".
+  b.stTimesFromW2t = State(bTimesFromW2t && !bVariableSpeed);
+  b.stRampRotor = State(!bTimesFromW2t && !bVariableSpeed);
+  b.stCheckRotorAcceleration = State(bCheckRotorAcceleration && !bVariableSpeed);
+  b.stSpeedSteps = State(bVariableSpeed);
+  b.stAutoAlgorithm = State(bAutoFEAlgorithm);
+  b.stFixedDt = State(bFixedDt);
+  b.stClaverie = State(bClaverieAlgorithm && !bAutoFEAlgorithm);
+  b.stMovingHat = State(bMovingHatAlgorithm && !bAutoFEAlgorithm);
+  b.stAutoSGrid = State(bAutoSGrid);
+  Format(b.szSGridValue, "%.2f", xAutoSGridValue);
+  Format(b.szTolerancePercent, "%.3f", 100.0 * static_cast<double>(xFitTolerance));
+  Format(b.szMaxDc, "%.2f", xFixedDt);
+  b.stExperimentalInitial = State(bExperimentalInitialDistribution);
+  Format(b.szOptimizeLevel, "%.2f", static_cast<double>(xGridOptimizeLevel));
+  b.stOptimizeGridSpacing = State(bOptimizeGridSpacing);
+  b.stTruncateGrid = State(bTruncateGrid);
+  Format(b.szTruncateLog10, "%.2f", std::log10(xTruncateThreshold));
+  b.stSimulateTimeResolution = State(bSimulateTimeResolution);
+  b.stSimulateRadialResolution = State(bSimulateRadialResolution);
+  Format(b.szConvolutionRange, "%.4f", static_cast<double>(xRadialConvolutionRange));
+  Format(b.szScannerSpeed, "%.2f", static_cast<double>(xScannerSpeed));
+}
+
+platform::ParamDialog LammPBox(LammPTransferBuffer& b) {
+  platform::ParamDialog d;
+  d.resourceName = "631";
+  d.title = "Numerical Control of Lamm Equation Solution";
+  auto& c = d.controls;
+  c.push_back(Heading("Finite Element Algorithm"));
+  c.push_back(Radio(IDC_LP_AUTO_ALGORITHM, "automatic finite element algorithm", b.stAutoAlgorithm,
+                    kLammPAlgorithmGroup));
+  c.push_back(Edit(IDC_LP_AUTO_THRESHOLD, "normalized s for automatic change", b.szAutoThreshold,
+                   IsNonNegativeNumberText));
+  c.push_back(Edit(IDC_LP_OPTIMIZE_LEVEL, "when optimized", b.szOptimizeLevel, nullptr));
+  c.push_back(Radio(IDC_LP_CLAVERIE, "Claverie algorithm", b.stClaverie, kLammPAlgorithmGroup));
+  c.push_back(Radio(IDC_LP_MOVING_HAT, "moving hat algorithm", b.stMovingHat, kLammPAlgorithmGroup));
+  c.push_back(Check(IDC_LP_AUTO_SGRID, "automatic s_grid", b.stAutoSGrid));
+  c.push_back(Edit(IDC_LP_SGRID_VALUE, "", b.szSGridValue, IsNonNegativeNumberText));
+
+  c.push_back(Heading("Finite Element Spatial Discretization"));
+  c.push_back(Check(IDC_LP_AUTO_GRID_SIZE, "automatic dynamic grid size", b.stAutoGridSize));
+  c.push_back(Edit(IDC_LP_GRID_SIZE, "default FE grid size", b.szGridSize, IsNonNegativeNumberText));
+  c.push_back(Edit(IDC_LP_POINTS_PER_SIGMA, "points per sigma", b.szPointsPerSigma, IsNonNegativeNumberText));
+  c.push_back(Edit(IDC_LP_GRID_UPPER, "upper limit ", b.szGridUpperLimit, IsNonNegativeNumberText));
+  c.push_back(Edit(IDC_LP_GRID_LOWER, "lower limit", b.szGridLowerLimit, IsNonNegativeNumberText));
+  c.push_back(
+      Check(IDC_LP_OPTIMIZE_SPACING, "optimize time-invariant grid spacing", b.stOptimizeGridSpacing));
+  c.push_back(Check(IDC_LP_TRUNCATE, "dynamically truncate grid", b.stTruncateGrid));
+  c.push_back(
+      Edit(IDC_LP_TRUNCATE_LOG10, "", b.szTruncateLog10, IsNumberText));  // a logarithm: may be negative
+
+  c.push_back(Heading("Temporal Discretization"));
+  c.push_back(Radio(IDC_LP_TIMES_FROM_W2T, "times from wwt", b.stTimesFromW2t, kLammPRotorGroup));
+  c.push_back(Radio(IDC_LP_RAMP_ROTOR, "ramp rotor speed", b.stRampRotor, kLammPRotorGroup));
+  c.push_back(Radio(IDC_LP_SPEED_STEPS, "using speedsteps", b.stSpeedSteps, kLammPRotorGroup));
+  c.push_back(Check(IDC_LP_CHECK_ACCELERATION, "check rotor acceleration", b.stCheckRotorAcceleration));
+  c.push_back(Check(IDC_LP_FIXED_DT, "fix Lamm Eq. simulation timestep", b.stFixedDt));
+  c.push_back(Edit(IDC_LP_MAX_DC, "max dc/c", b.szMaxDc, IsNonNegativeNumberText));
+
+  c.push_back(Heading("Backdiffusion"));
+  c.push_back(Check(IDC_LP_SHUT_OFF_BACKDIFF, "shut off back-diffusion", b.stShutOffBackDiffusion));
+  c.push_back(Edit(IDC_LP_BACKDIFF_LEVEL, "level", b.szBackDiffusionLevel, IsNonNegativeNumberText));
+
+  c.push_back(Heading("Account for Finite Resolution in ABS"));
+  c.push_back(Check(IDC_LP_TIME_RESOLUTION, "simulate time resolution", b.stSimulateTimeResolution));
+  c.push_back(
+      Edit(IDC_LP_SCANNER_SPEED, "scan velocity (cm/min)", b.szScannerSpeed, IsNonNegativeNumberText));
+  c.push_back(Check(IDC_LP_RADIAL_RESOLUTION, "simulate radial resolution", b.stSimulateRadialResolution));
+  c.push_back(Edit(IDC_LP_CONVOLUTION_RANGE, "radial range of convolution (cm)", b.szConvolutionRange,
+                   IsNonNegativeNumberText));
+
+  c.push_back(Edit(IDC_LP_TOLERANCE, "Tolerance", b.szTolerancePercent, IsNonNegativeNumberText));
+  c.push_back(
+      Check(IDC_LP_EXPERIMENTAL_INITIAL, "Experimental Initial Distribution", b.stExperimentalInitial));
+  return d;
+}
+
+int RunLammOptionsCommand(LammPTransferBuffer& b, const std::string& optionsPath, const LammDebugLog& log) {
+  const LammOptionsModel& model = GetLammOptionsModel();
+  const Remembered before{xFixedDt, bMovingHatAlgorithm, bFixedDt, bAutoFEAlgorithm, nLammGrid};
+  const bool intensityOrZone = bIntensityData || Flag(model, &LammOptionsModel::zoneCentrifugation);
+
+  FillLammPTransfer(b);
+  if (intensityOrZone) b.stExperimentalInitial = 0;  // such data always start from a uniform loading
+  std::vector<float> recordBefore = OptionRecord(intensityOrZone);
+  if (intensityOrZone) recordBefore[20] = 0.0f;
+
+  platform::ParamDialog dialog = LammPBox(b);
+  const int button = platform::dialogs().paramDialog(dialog);
+  if (button != platform::IDOK) return button;
+
+  ApplyGridAndAlgorithmThresholds(b);
+  ApplyGridSize(b, before);
+  ApplyRotorAndScanTimes(b);
+  ApplyAlgorithm(b, before);
+  ApplyResolution(b);
+  ApplyInitialDistribution(b, intensityOrZone);
+
+  const bool movingFrameWasChosen = before.movingHat && !before.autoAlgorithm && before.fixedDtOn;
+  if (movingFrameWasChosen && !bMovingHatAlgorithm && bFixedDt) {
+    // The fixed step belongs to the moving frame's grid period: show the options once more.
+    bFixedDt = 0;
+    platform::MessageBox(kCaption, "switching off fixed dt - confirm");
+    RunLammOptionsCommand(b, optionsPath, log);
+  }
+
+  if (OptionRecord(intensityOrZone) != recordBefore &&
+      platform::MessageBox(kCaption,
+                           "save new parameters as default? (reset defaults by deleting the file "
+                           "'ravlenlammparams.ini' and restarting RAVLEN)",
+                           platform::Icon::Question, platform::Buttons::YesNo, true) == platform::IDYES)
+    SaveLammEqParameterPreferences(optionsPath, log);
+  return button;
+}

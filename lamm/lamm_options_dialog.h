@@ -91,3 +91,19 @@ struct LammPTransferBuffer {
 
 // Empty texts and clear states (the main window's constructor).
 void InitLammPTransfer(LammPTransferBuffer& buffer);
+
+// Fills the buffer from the option globals, in the formats the dialog shows them.
+void FillLammPTransfer(LammPTransferBuffer& buffer);
+
+// Builds the dialog bound to buffer: the host writes the values into the buffer only when the
+// dialog is closed with OK, after every validated edit passed (a failure shows "Invalid Entry"
+// and keeps the dialog open).
+platform::ParamDialog LammPBox(LammPTransferBuffer& buffer);
+
+// Command 611 "Lamm Equation Parameters", whole: fills the buffer from the options, runs the
+// dialog, applies the values (resizing or freeing the global solver arrays, switching scan times
+// and speed steps) and, when any option changed, asks whether to save them as defaults into
+// optionsPath (the main window's szLammPrefsFile).  Returns the button that closed the dialog
+// (platform::IDOK or platform::IDCANCEL); Cancel changes nothing.
+int RunLammOptionsCommand(LammPTransferBuffer& buffer, const std::string& optionsPath,
+                          const LammDebugLog& log = {});
