@@ -163,3 +163,26 @@ TEST(CCurveSearch, PlateausAreNoPeaksAndEqualPeaksKeepTheirOrder) {
   delete plateau;
   delete twins;
 }
+
+TEST(CCurveFile, HostileInputReadsOrFailsCleanly) {
+  // Binary junk, a line far longer than the row buffer, and an oversized number token (run under
+  // AddressSanitizer).
+  testkit::TempFolder dir;
+  std::string junk;
+  for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 131) % 256);
+  const std::string longLine = "1 2 " + std::string(500, 'x') + "\n3 4\n";
+  const std::string longToken = std::string(3000, '9') + " 1\n2 3\n";
+  for (const std::string& text : {junk, longLine, longToken, std::string()}) {
+    testkit::WriteFile(dir.file("h.txt"), text);
+    CCurve c;
+    c.ReadFromFile(dir.file("h.txt").c_str(), 1, 2);
+    EXPECT_GE(c.Count(), 1u);  // at least one row is counted, even for an empty file
+    EXPECT_EQ(c.x->count, c.y->count);
+  }
+  // The long line counts as several rows; its tail is read on as rows of its own and fails.
+  testkit::WriteFile(dir.file("h.txt"), longLine);
+  CCurve c;
+  EXPECT_EQ(c.ReadFromFile(dir.file("h.txt").c_str(), 1, 2), 0);
+  EXPECT_EQ(c.x->GetAt(0), 1.0f);
+  EXPECT_EQ(c.y->GetAt(0), 2.0f);
+}
