@@ -8,8 +8,9 @@
 // gradient, each passive sub-system is solved by Cholesky decomposition, and steps that would make
 // a passive value negative are cut back.  All arithmetic is float.
 //
-// Arrays are 1-based (nrutil.h): a[1..n][1..n] (only a[i][j] of passive i, j with i <= j and the
-// whole of a in the gradient are read), b[1..n].  The caller owns both.
+// Arrays are 1-based (nrutil.h): a[1..n][1..n], b[1..n], both the caller's.  a is taken as
+// symmetric: the passive sub-systems are read from its upper triangle.  Callers treat status >=
+// kNnlsSingular as a failed fit; kNnlsUnconstrained is an answer, as it always was.
 // Threads: no state; any thread, on its own arrays.
 
 // Status codes of SolveNNLS.
