@@ -9,8 +9,8 @@
 // a passive value negative are cut back.  All arithmetic is float.
 //
 // Arrays are 1-based (nrutil.h): a[1..n][1..n], b[1..n], both the caller's.  a is taken as
-// symmetric: the passive sub-systems are read from its upper triangle.  Callers treat status >=
-// kNnlsSingular as a failed fit; kNnlsUnconstrained is an answer, as it always was.
+// symmetric: the passive sub-systems are read from its upper triangle.  A status >=
+// kNnlsSingular fails the fit; kNnlsUnconstrained is an answer, not a failure.
 // Threads: no state; any thread, on its own arrays.
 
 // Status codes of SolveNNLS.
