@@ -1,0 +1,602 @@
+// The static-grid engine: linear finite elements on the fixed grid CLpR, Crank-Nicolson steps with
+// an adaptive length that keeps the relative change per step within a window, and a window of
+// active nodes: the depleted region at the meniscus is dropped from the solve and, with the
+// back-diffusion shut-off, the region near the bottom that the boundary has not reached is filled
+// with the radially diluted plateau.  The factorisation of the step matrix is reused while the
+// step length and the matrices stay the same, so a typical step costs one product and one
+// substitution over the window.
+
+#include <algorithm>
+#include <cmath>
+
+#include "lamm/lamm_ideal.h"
+#include "platform/core/error_box.h"
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kSectorVolume = 1.2 * 0.03490658503988659;  // 1.2 cm path, 2 degree sector
+}  // namespace
+
+// ---- matrices ---------------------------------------------------------------------------------
+
+void CLammIdeal::StaticInteriorRow(int i, int n) {
+  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  const double w2s = omega * omega * CLxS * 1e-13, D = CLxD;
+  const int N = CLnGrid;
+  if (!CLbInhomogeneousSolvent && !CLbAdaptedGridDone) {
+    const double h = (CLxBottom - CLxMeniscus) / (N - 1), r = CLpR[i];
+    CLpStaticMSub[i] = h * (r - h / 2) / 6;
+    CLpStaticMDiag[i] = 2 * h * r / 3;
+    CLpStaticMSuper[i] = h * (r + h / 2) / 6;
+    CLpStaticASub[i] = w2s * (h * h / 4 + r * r / 2 - 2 * r * h / 3) + D * (r - h / 2) / h;
+    CLpStaticADiag[i] = -w2s * 2 * r * h / 3 - 2 * D * r / h;
+    CLpStaticASuper[i] = -w2s * (h * h / 4 + 2 * r * h / 3 + r * r / 2) + D * (r + h / 2) / h;
+    return;
+  }
+  double* msub = CLpStaticMSub;
+  double* adiag = CLpStaticADiag;
+  for (int j = i - 1; j <= i + 1; ++j) {
+    const double mass = StaticMass(i, j, n);
+    const double transport = CLbInhomogeneousSolvent
+                                 ? w2s * VarSedimentation(i, j, CLpR, n) - D * VarStiffness(i, j, CLpR, n)
+                                 : w2s * StaticSedimentation(i, j, n) - D * StaticStiffness(i, j, n);
+    if (j < i) {
+      msub[i] = mass;
+      CLpStaticASub[i] = transport;
+    } else if (j == i) {
+      CLpStaticMDiag[i] = mass;
+      adiag[i] = transport;
+    } else {
+      CLpStaticMSuper[i] = mass;
+      CLpStaticASuper[i] = transport;
+    }
+  }
+}
+
+void CLammIdeal::StaticEndRow(int n) {
+  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  const double w2s = omega * omega * CLxS * 1e-13, D = CLxD;
+  const int N = CLnGrid;
+  const double* r = CLpR;
+  if (!CLbInhomogeneousSolvent && !CLbAdaptedGridDone) {
+    const double h = (CLxBottom - CLxMeniscus) / (N - 1), rn = r[n];
+    CLpStaticMSub[n] = h * (rn - h / 2) / 6;
+    CLpStaticMDiag[n] = h * (rn - h / 4) / 3;
+    CLpStaticASub[n] = w2s * (h * h / 4 + rn * rn / 2 - 2 * rn * h / 3) + D * (rn - h / 2) / h;
+    CLpStaticADiag[n] = w2s * (h * h / 12 + rn * rn / 2 - rn * h / 3) - D * (rn - h / 2) / h;
+  } else {
+    CLpStaticMSub[n] = StaticMass(n, n - 1, n);
+    CLpStaticMDiag[n] = StaticMass(n, n, n);
+    if (CLbInhomogeneousSolvent) {
+      CLpStaticASub[n] = w2s * VarSedimentation(n, n - 1, CLpR, n) - D * VarStiffness(n, n - 1, CLpR, n);
+      CLpStaticADiag[n] = w2s * VarSedimentation(n, n, CLpR, n) - D * VarStiffness(n, n, CLpR, n);
+    } else {
+      CLpStaticASub[n] = w2s * StaticSedimentation(n, n - 1, n) - D * StaticStiffness(n, n - 1, n);
+      CLpStaticADiag[n] = w2s * StaticSedimentation(n, n, n) - D * StaticStiffness(n, n, n);
+    }
+  }
+  CLpStaticMSuper[n] = CLpStaticASuper[n] = 0;
+  if (!CLbShutOffBackDiffusion) return;
+  // Material leaving through the bottom carries its flux out instead of piling up.
+  if (!CLbInhomogeneousSolvent) {
+    if (CLxS > 0) {
+      const double hn = r[n] - r[n - 1];
+      CLpStaticASub[n] += D * r[n] / hn;
+      CLpStaticADiag[n] -= w2s * r[n] * r[n] + D * r[n] / hn;
+    }
+  } else if (CLxS > 0) {
+    const double diff = VarShutOffDiffusion(CLpR, n);
+    CLpStaticASub[n] += D * diff;
+    CLpStaticADiag[n] -= D * diff + w2s * VarShutOffSedimentation(CLpR, n);
+  } else if (CLxS < 0) {
+    ErrorBox("CLbShutOffBackDiffusion for flotation with inhomogeneous solvent not implemented", 0);
+  }
+}
+
+void CLammIdeal::BuildStaticMatrices(int n) {
+  const int N = CLnGrid;
+  if (n > N) n = N;
+  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  const double w2s = omega * omega * CLxS * 1e-13, D = CLxD;
+  if (CLbRampOmega || CLbSpeedSchedule) CLxPlateauRate = w2s;
+  const double* r = CLpR;
+  // Row 1.
+  if (!CLbInhomogeneousSolvent && !CLbAdaptedGridDone) {
+    const double h = (CLxBottom - CLxMeniscus) / (N - 1), r1 = r[1];
+    CLpStaticMDiag[1] = h * (r1 + h / 4) / 3;
+    CLpStaticMSuper[1] = h * (r1 + h / 2) / 6;
+    CLpStaticADiag[1] = -w2s * (h * h / 12 + r1 * h / 3 + r1 * r1 / 2) - D * (r1 + h / 2) / h;
+    CLpStaticASuper[1] = -w2s * (h * h / 4 + 2 * r1 * h / 3 + r1 * r1 / 2) + D * (r1 + h / 2) / h;
+  } else {
+    CLpStaticMDiag[1] = StaticMass(1, 1, n);
+    CLpStaticMSuper[1] = StaticMass(1, 2, n);
+    if (CLbInhomogeneousSolvent) {
+      CLpStaticADiag[1] = w2s * VarSedimentation(1, 1, CLpR, n) - D * VarStiffness(1, 1, CLpR, n);
+      CLpStaticASuper[1] = w2s * VarSedimentation(1, 2, CLpR, n) - D * VarStiffness(1, 2, CLpR, n);
+    } else {
+      CLpStaticADiag[1] = w2s * StaticSedimentation(1, 1, n) - D * StaticStiffness(1, 1, n);
+      CLpStaticASuper[1] = w2s * StaticSedimentation(1, 2, n) - D * StaticStiffness(1, 2, n);
+    }
+  }
+  CLpStaticMSub[1] = CLpStaticASub[1] = 0;
+  for (int i = 2; i < n; ++i) StaticInteriorRow(i, n);
+  StaticEndRow(n);
+  if (CLbShutOffBackDiffusion && !CLbInhomogeneousSolvent && CLxS < 0) {
+    const double h1 = r[2] - r[1];
+    CLpStaticASuper[1] += D * r[1] / h1;
+    CLpStaticADiag[1] += w2s * r[1] * r[1] - D * r[1] / h1;
+  }
+  CLnMatrixSize = CLnMatrixSizeMax = n;
+  CLbMatricesRebuilt = true;
+}
+
+void CLammIdeal::ResizeStaticMatrices(int n) {
+  if (n > CLnGrid) n = CLnGrid;
+  if (n == CLnMatrixSize) return;
+  CLbMatricesRebuilt = true;
+  if (n > CLnMatrixSizeMax) {
+    BuildStaticMatrices(n);
+    return;
+  }
+  const int old = CLnMatrixSize;
+  for (int i = std::max(2, old - 1); i <= old && i < n; ++i) StaticInteriorRow(i, n);
+  if (n - 1 >= 2) StaticInteriorRow(n - 1, n);
+  StaticEndRow(n);
+  CLnMatrixSize = n;
+}
+
+void CLammIdeal::FormClaverieSystem(double dt, int n) {
+  const int rows = std::min(n, CLnGrid);
+  const double h = 0.5 * dt;
+  for (int i = 1; i <= rows; ++i) {
+    CLpLeftSub[i] = CLpStaticMSub[i] - h * CLpStaticASub[i];
+    CLpLeftDiag[i] = CLpStaticMDiag[i] - h * CLpStaticADiag[i];
+    CLpLeftSuper[i] = CLpStaticMSuper[i] - h * CLpStaticASuper[i];
+    CLpRightSub[i] = CLpStaticMSub[i] + h * CLpStaticASub[i];
+    CLpRightDiag[i] = CLpStaticMDiag[i] + h * CLpStaticADiag[i];
+    CLpRightSuper[i] = CLpStaticMSuper[i] + h * CLpStaticASuper[i];
+  }
+}
+
+void CLammIdeal::ClaverieRightHandSide(const double* bSub, const double* bDiag, const double* bSuper,
+                                       const double* old, double* result, int n) {
+  const int lo = CLnLowActive;
+  int first = 1;
+  if (lo >= 4) {
+    std::fill(result + 1, result + lo - 1, 0.0);
+    first = lo - 1;
+  }
+  if (n == 1) {
+    result[1] = bDiag[1] * old[1];
+    return;
+  }
+  for (int i = first; i <= n; ++i) {
+    double v = bDiag[i] * old[i];
+    if (i > 1) v += bSub[i] * old[i - 1];
+    if (i < n) v += bSuper[i] * old[i + 1];
+    result[i] = v;
+  }
+}
+
+void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const double* lSuper,
+                                const double* rhs, double* result, int n) {
+  double* bet = CLpBet;
+  double* gam = CLpGam;
+  if (lDiag[1] == 0.0 || !std::isfinite(lDiag[1])) {
+    ErrorBox("Error 1 in tridag", 0);
+    CLnSingular = 1;
+    CLxFactorDt = 0;
+    return;
+  }
+  // Every pivot is tested, also those of the dropped rows below the window.
+  bet[1] = lDiag[1];
+  for (int i = 2; i <= n; ++i) {
+    gam[i] = lSuper[i - 1] / bet[i - 1];
+    bet[i] = lDiag[i] - lSub[i] * gam[i];
+    if (bet[i] == 0.0 || !std::isfinite(bet[i])) {
+      ErrorBox("Error 2 in tridag", 0);
+      CLnSingular = 1;
+      CLxFactorDt = 0;
+      return;
+    }
+  }
+  SolveFactoredClaverie(rhs, result, n);
+}
+
+void CLammIdeal::SolveFactoredClaverie(const double* rhs, double* result, int n) {
+  const double* bet = CLpBet;
+  const double* gam = CLpGam;
+  const double* sub = CLpLeftSub;
+  const int lo = CLnLowActive;
+  int first = 1;
+  if (lo >= 4) {
+    std::fill(result + 1, result + lo - 1, 0.0);
+    first = lo - 1;
+    result[first] = rhs[first] / bet[first];
+  } else {
+    result[1] = rhs[1] / bet[1];
+  }
+  for (int i = first + 1; i <= n; ++i) result[i] = (rhs[i] - sub[i] * result[i - 1]) / bet[i];
+  for (int i = n - 1; i >= first; --i) result[i] -= gam[i + 1] * result[i + 1];
+}
+
+// ---- one step ---------------------------------------------------------------------------------
+
+void CLammIdeal::AdvanceClaverie(double dt) {
+  const int n = CLnHighActive, lo = CLnLowActive, N = CLnGrid;
+  double* c = CLpC;
+  if ((CLbRampOmega || CLbSpeedSchedule) && CLbAccelerating) {
+    CLxOmegaStep = StepOmega(CLxT, dt);
+    BuildStaticMatrices(n);
+  }
+  if (n != CLnMatrixSize) ResizeStaticMatrices(n);
+  if (dt == CLxFactorDt && !CLbMatricesChanged && !CLbAccelerating && !CLbMatricesRebuilt) {
+    ClaverieRightHandSide(CLpRightSub, CLpRightDiag, CLpRightSuper, CLpCOld, CLpRhs, n);
+    SolveFactoredClaverie(CLpRhs, c, n);
+  } else {
+    CLbMatricesChanged = false;
+    CLxFactorDt = dt;
+    FormClaverieSystem(dt, n);
+    ClaverieRightHandSide(CLpRightSub, CLpRightDiag, CLpRightSuper, CLpCOld, CLpRhs, n);
+    tridagClaverie(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, CLpRhs, c, n);
+    CLbMatricesRebuilt = false;
+  }
+  if (!CLnSingular && lo > 3 && lo + 3 <= n) {
+    const double mean5 = 0.2 * (c[lo - 1] + c[lo] + c[lo + 1] + c[lo + 2] + c[lo + 3]);
+    if (static_cast<float>(mean5) >= static_cast<float>(10 * CLxTruncateLevel)) {
+      CLnSingular = 1;
+    } else if ((c[lo] - mean5) * (c[lo - 1] - mean5) < 0 && (c[lo + 1] - mean5) * (c[lo] - mean5) != 0) {
+      // A wiggle at the lower edge of the window is smoothed, keeping the sum of the five values.
+      static const double kShape[5] = {5.0 / 27, 10.0 / 27, 20.0 / 27, 40.0 / 27, 60.0 / 27};
+      for (int k = 0; k < 5; ++k) c[lo - 1 + k] = kShape[k] * mean5;
+    }
+  }
+  if (!CLnSingular) {
+    if (n < N) {
+      const double plateau = std::exp(-2 * CLxPlateauRate * dt) * CLxPlateauC;
+      std::fill(c + n + 1, c + N + 1, plateau);
+    }
+  } else {
+    const int from = CLnLowActive < 4 ? 1 : CLnLowActive - 2;
+    std::copy(CLpCOld + from, CLpCOld + n + 1, c + from);
+  }
+}
+
+double CLammIdeal::RelativeChangeClaverie() {
+  const int lo = CLnLowActive, hi = CLnHighActive;
+  const double* c = CLpC;
+  const double* old = CLpCOld;
+  double cmax = 0;
+  for (int i = lo; i <= hi; ++i) cmax = std::max(cmax, c[i]);
+  if (CLbInhomogeneousSolvent && cmax < CLxDepletionLevel) return 0;
+  cmax = std::max(cmax, CLxC1Start);
+  const double ref = 1e-4 * cmax;
+  double change = (c[hi] > ref && old[hi] >= ref) ? std::fabs((c[hi] - old[hi]) / old[hi]) : 0.0;
+  for (int i = hi - 1; i >= lo; --i) {
+    if (c[i] < -CLxTruncateLevel && !CLbBandLoading && !CLbInitialProfile && CLxT < 10) {
+      ++CLnStepRetries;
+      return 2 * CLxDtMaxIncrease;
+    }
+    const double d = c[i] - old[i];
+    if (old[i] > ref) {
+      change = std::max(change, std::fabs(d / old[i]));
+    } else if (d > ref) {
+      if (old[i + 1] > ref)
+        change = std::max(change, std::fabs(d / old[i + 1]));
+      else if (i > 1 && old[i - 1] > ref)
+        change = std::max(change, std::fabs(d / old[i - 1]));
+    }
+  }
+  return change;
+}
+
+double CLammIdeal::ClaverieMaxDt() const {
+  if (CLbFixedInitialDt) return CLxFixedInitialDt;
+  if (CLxS == 0) return 1000;
+  double dt = 0.5 * CLxOmegaStep * CLxOmegaStep * CLxD / CLxS;
+  if (dt > 1000) dt = 1000;
+  if (dt < 10) dt = 10;
+  return dt;
+}
+
+double CLammIdeal::RetryStepLength(double dt, double change) {
+  const double target = change != 0 ? (CLxDtWindowHigh / change) * dt : 0.0;
+  const double base = dt / CLxStepFactorA;
+  CLxPrevDt = dt;
+  dt = (target - base) * CLxStepFactorB + base;
+  if (dt >= 0.8 * CLxPrevDt && dt <= 1.2 * CLxPrevDt) dt *= 0.5;
+  if (dt > 10 * CLxPrevDt) dt = 10 * CLxPrevDt;
+  if (dt > CLxMaxDt) dt = CLxMaxDt;
+  if (dt < 1e-15) {
+    dt = 1e-15;
+    ++CLnStepRetries;
+  }
+  if (dt < 0.1 * CLxPrevDt) dt = 0.1 * CLxPrevDt;
+  return dt;
+}
+
+double CLammIdeal::NextStepLength(double dt, double change) {
+  if (change == 0) return 10 * dt;
+  if (change >= CLxDtWindowLow) return dt;
+  const double target = (CLxDtWindowHigh / change) * dt;
+  const double base = dt * CLxStepFactorA;
+  CLxPrevDt = dt;
+  dt = (target - base) * CLxStepFactorB + base;
+  if (dt >= 0.9 * CLxPrevDt && dt <= 1.1 * CLxPrevDt) dt *= 2;
+  if (dt > 10 * CLxPrevDt) dt = 10 * CLxPrevDt;
+  if (dt > CLxMaxDt) dt = CLxMaxDt;
+  if (dt < 1e-15) dt = 1e-15;
+  if (dt < 0.1 * CLxPrevDt) dt = 0.1 * CLxPrevDt;
+  return dt;
+}
+
+void CLammIdeal::SnapToCheckTime() {
+  if (std::fabs(CLxT - CLxNextCheckTime) <= 1e-12 * std::max(1.0, std::fabs(CLxNextCheckTime)))
+    CLxT = CLxNextCheckTime;
+}
+
+void CLammIdeal::AcceptStepClaverie() {
+  ++CLnSteps;
+  CLxT += CLxDt;
+  SnapToCheckTime();
+  if (CLxT >= CLxAccelDuration && CLbAccelerating) {
+    CLxOmegaStep = StepOmega(CLxT, CLxDt);
+    BuildStaticMatrices(CLbDynamicGradient ? CLnHighActive : CLnGrid);
+    ResizeStaticMatrices(CLnHighActive);
+    CLbAccelerating = false;
+  }
+  if (CLbSpeedSchedule && !CLbScheduleEnded) {
+    if (CLbAccelerating) {
+      CLxOmegaStep = StepOmega(CLxT, CLxDt);
+      BuildStaticMatrices(CLbDynamicGradient ? CLnHighActive : CLnGrid);
+      ResizeStaticMatrices(CLnHighActive);
+    }
+    UpdateSpeedStep(CLxT);
+  }
+  if (-CLxTruncateLevel < CLpC[1] && CLpC[1] < 0) FixMeniscusValue();
+  if (CLbTrackTotalAmount) CLxTotalAmount = TotalAmountStatic();
+}
+
+void CLammIdeal::FixMeniscusValue() {
+  if (!CLbRetryMode) return;
+  double* c = CLpC;
+  if (!(-CLxTruncateLevel < c[1] && c[1] < 0)) return;
+  double w1, w2;
+  if (!CLbAdaptedGridDone) {
+    const double h = (CLxBottom - CLxMeniscus) / (CLnGrid - 1);
+    w1 = h * (3 * CLpR[1] + h) / 6;
+    w2 = h * CLpR[2];
+  } else {
+    w1 = NodeVolumeWeight(1, CLnGrid);
+    w2 = NodeVolumeWeight(2, CLnGrid);
+  }
+  const double a = std::fabs(c[1]);
+  c[1] = a;
+  c[2] -= 2 * a * w1 / w2;
+}
+
+double CLammIdeal::TotalAmountStatic() {
+  const int N = CLnGrid;
+  const double* r = CLpR;
+  const double* c = CLpC;
+  double sum = 0;
+  if (!CLbAdaptedGridDone) {
+    const double h = (CLxBottom - CLxMeniscus) / (N - 1);
+    sum = h * (3 * r[1] + h) / 6 * c[1] + h * (3 * r[N] - h) / 6 * c[N];
+    for (int i = 2; i < N; ++i) sum += h * r[i] * c[i];
+  } else {
+    for (int i = 1; i <= N; ++i) sum += NodeVolumeWeight(i, N) * c[i];
+  }
+  return kSectorVolume * sum;
+}
+
+double CLammIdeal::StepClaverie() {
+  CLbEventMark = false;
+  CLxPrevDt = 1;
+  double dt = CLbFixedDt ? CLxDtMaxIncrease : CLxDt;
+  const int N = CLnGrid;
+  const int from = CLnLowActive < 4 ? 1 : CLnLowActive - 2;
+  std::copy(CLpC + from, CLpC + CLnHighActive + 1, CLpCOld + from);
+  dt = LimitStepToEvents(dt);
+  bool toCheck = false;
+  if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) {
+    CLbOutputDue = false;
+    dt = CLxNextCheckTime - CLxT;
+    toCheck = true;
+  }
+  if (dt <= 0) {
+    CLxDt = 1;
+    return 1;
+  }
+  const bool startsLoaded = CLpCOld[1] > 0;
+  AdvanceClaverie(dt);
+  for (int i = 1; i <= N; ++i)
+    if (!(std::fabs(CLpC[i]) <= 1e100)) {
+      CLnGridError = 1;
+      CLxDt = dt;
+      return 0;
+    }
+  const bool loadedShape = CLbBandLoading || CLbInitialProfile;
+  if (loadedShape && CLxT < 10) {
+    double* c = CLpC;
+    const double* r = CLpR;
+    for (int i = 2; i <= N - 1; ++i)
+      if (c[i] < 1e-10) {
+        c[i - 1] += 0.5 * c[i] * r[i] / r[i - 1];
+        c[i + 1] += 0.5 * c[i] * r[i] / r[i + 1];
+        c[i] = 0;
+      }
+  }
+  if (toCheck && CLnSteps != 0) {
+    CLxDt = dt;
+    AcceptStepClaverie();
+    return 1;
+  }
+  if (CLnSteps == 0 && (startsLoaded || loadedShape)) {
+    CLxDt = dt;
+    AcceptStepClaverie();
+    return dt;
+  }
+  if (CLbFixedDt) {
+    CLxDt = dt;
+    AcceptStepClaverie();
+    return 1;
+  }
+  double change = RelativeChangeClaverie();
+  while (change > CLxDtMaxIncrease) {
+    if (CLnStepRetries > 10) {
+      CLnGridError = 1;
+      break;
+    }
+    if (CLnSingular) break;
+    dt = LimitStepToEvents(RetryStepLength(dt, change));
+    AdvanceClaverie(dt);
+    change = RelativeChangeClaverie();
+  }
+  CLnStepRetries = 1;
+  CLxDt = dt;
+  AcceptStepClaverie();
+  dt = NextStepLength(dt, change);
+  if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) dt = CLxNextCheckTime - CLxT;
+  CLxDt = LimitStepToEvents(dt);
+  return change;
+}
+
+// ---- the window of active nodes ---------------------------------------------------------------
+
+int CLammIdeal::UpdateLowerActiveIndex() {
+  if (CLbLowerIndexFixed || CLbNoMeniscusTruncation) {
+    CLnLowActive = 1;
+    return 1;
+  }
+  const double* c = CLpC;
+  for (int i = CLnLowActive; i <= CLnHighActive - 10 && (c[i] + c[i + 1] + c[i + 2]) / 3 <= CLxTruncateLevel;
+       ++i)
+    CLnLowActive = i;
+  if (CLnLowActive > CLnLowActiveMax) CLnLowActive = CLnLowActiveMax;
+  return CLnLowActive;
+}
+
+int CLammIdeal::UpdateUpperActiveIndex(double t) {
+  const int N = CLnGrid;
+  if (CLbNoBottomTruncation || CLbNoMeniscusTruncation) {
+    CLnHighActive = N;
+    return N;
+  }
+  if (CLnHighActive < N) {
+    if (!CLbRampOmega && !CLbSpeedSchedule)
+      CLxPlateauC = std::exp(-2 * CLxPlateauRate * t) * CLxC1Start;
+    else
+      CLxPlateauC *= std::exp(-2 * CLxPlateauRate * (t - CLxPlateauTime));
+    CLxPlateauTime = t;
+    const double p = (1 - CLxTruncateLevel) * CLxPlateauC;
+    const double* c = CLpC;
+    for (int i = CLnHighActive; i >= CLnHighActive - CLnHighActiveStep && i >= 3; --i) {
+      if ((c[i] + c[i - 1] + c[i - 2]) / 3 < p) {
+        int grown = CLnHighActive + CLnHighActiveStep;
+        if (grown > N - 10) grown = N;
+        CLnHighActive = grown;
+        ResizeStaticMatrices(grown);
+        break;
+      }
+    }
+  }
+  return CLnHighActive;
+}
+
+// ---- the time loop ----------------------------------------------------------------------------
+
+void CLammIdeal::SolveClaverie() {
+  if (!CLbArraysAllocated) return;
+  CLnSingular = CLnGridError = 0;
+  CLnStepRetries = 0;
+  CLxFactorDt = 0;
+  const int N = CLnGrid;
+  double* c = CLpC;
+  bool anyPositive = false;
+  for (int i = 1; i <= N && !anyPositive; ++i) anyPositive = c[i] > 0;
+  if (!anyPositive) {
+    // Nothing to sediment: the outputs still come at their times.
+    CLxDt = 10;
+    while (CLbRunning) {
+      CLxT += 10;
+      CLEachIterationOutput(1);
+    }
+    CLbNoMeniscusTruncation = false;
+    return;
+  }
+  CLxC1Start = c[1];
+  if (CLbInhomogeneousSolvent) InitSolventFactors(CLpR);
+  if (CLbSedimentingCosolute) InitCosolute();
+  BuildStaticMatrices(N);
+  CLnLowActiveMax = static_cast<int>(std::floor(0.95 * N));
+  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  if (CLbTruncateGrid && CLxS > 0 && !CLbBandLoading && !CLbInitialProfile) {
+    CLbTruncating = true;
+    CLbLowerIndexFixed = false;
+    CLxTruncateLevel = CLxTruncateThreshold * c[1];
+    CLnLowActive = 1;
+    CLxPlateauRate = omega * omega * CLxS * 1e-13;
+    CLxPlateauC = c[1];
+    CLxPlateauTime = 0;
+    CLnHighActiveStep = static_cast<int>(std::floor(0.1 * N));
+    if (CLbShutOffBackDiffusion && !CLbInhomogeneousSolvent) {
+      CLbNoBottomTruncation = false;
+      CLnHighActive = CLnHighActiveStep;
+      ResizeStaticMatrices(CLnHighActiveStep);
+    } else {
+      CLbNoBottomTruncation = true;
+      CLnHighActive = N;
+    }
+  } else {
+    if (c[1] > 0) {
+      CLxTruncateLevel = CLxTruncateThreshold * c[1];
+    } else {
+      float sum = 0;
+      for (int i = 1; i <= N; ++i) sum += static_cast<float>(c[i]);
+      CLxTruncateLevel = CLxTruncateThreshold * (sum / N);
+    }
+    CLbTruncating = false;
+    CLbLowerIndexFixed = true;
+    CLbNoBottomTruncation = true;
+    CLnLowActive = 1;
+    CLnHighActive = N;
+  }
+  CLxMaxDt = ClaverieMaxDt();
+  InitDepletionStop();
+  if (CLbBandLoading || CLbInitialProfile) CLxDt = 0.1;
+  int tiny = 0, quiet = 0;
+  while (CLbRunning && !CLnSingular && !CLnGridError) {
+    const double prev = CLxDt != 0 ? CLxDt : 1.0;
+    if (CLbSedimentingCosolute) CLxCosoluteTime = CLxT;
+    CLxStepChange = static_cast<float>(StepClaverie());
+    const double change = CLxStepChange;
+    if (CLbTruncating) {
+      UpdateLowerActiveIndex();
+      UpdateUpperActiveIndex(CLxT);
+    }
+    if (CLbSedimentingCosolute) StepCosolute();
+    if (CLbDynamicGradient) {
+      UpdateSolventFactors(CLpR);
+      BuildStaticMatrices(CLnHighActive);
+      CLbMatricesChanged = true;
+    }
+    if (CLxDt < 1e-12) {
+      if (++tiny > 100) CLnGridError = 1;
+    } else {
+      tiny = 0;
+    }
+    CLEachIterationOutput(change);
+    const double rate = change / prev;
+    if (DepletionReached()) CLbRunning = false;
+    if (prev < 30 || rate >= CLxStopThreshold)
+      quiet = 0;
+    else
+      ++quiet;
+    if (quiet > 10) {
+      CLbStoppedEarly = true;
+      CLbRunning = false;
+    }
+  }
+  CLbNoMeniscusTruncation = false;
+}

@@ -1,0 +1,612 @@
+#pragma once
+// CLammIdeal: one finite-element solution of the Lamm equation in a sector-shaped cell.
+//
+// One sedimenting species (s in S, D in cm^2/s, loading concentration c0), or one
+// concentration-dependent system, is simulated from a start time through the times of the loaded
+// scans; the profile at each scan time is interpolated onto the scan's radii and written (or, in
+// per-scan mode, added) into the caller's output rows.  The discrete-species evaluation makes one
+// object per species; the distributions and the approach-to-equilibrium simulation load one
+// object as a template and solve lists of (s, D) with the worker threads of lamm_threads.h.
+//
+// Calling order (bracketed steps optional):
+//   1. construct;  2. SetModelIdeal (or LoadNonIdeality after step 6);
+//   3. LoadSpeciesAndGeometry;  4. [SkipAccelerationCheck];
+//   5. [LoadRadialSignalGradient, LoadSignalDrift, LoadExcitationShadow, LoadRadialResolution];
+//   6. LoadOutput;  7. LoadDiscretization;
+//   8. [LoadStartTime] [LoadInitialTimeStep] [LoadRotorSpeedProfile | LoadSpeedSchedule]
+//      [LoadBandLoading] [LoadInitialProfile];
+//   9. LoadSolvent;  10. [LoadInhomogeneousSolvent [LoadCosoluteSedimentation]];
+//   11. [SetScanStartRadius];  12. Solve;  13. delete.
+// A worker replaces steps 2-11 by CopySettings from a template, LoadSpeciesJob, LoadSolvent and
+// [LoadInitialProfile].  The loaders only store and check; every computation happens in Solve.
+//
+// Solve returns 0 success, 1 grid arrays not allocated, 2 grid too coarse, 3 singular tridiagonal
+// system, 4 invalid or missing parameters, 5 rotor acceleration too slow, 6 non-ideality
+// parameters invalid.  Parameter errors are also shown in the error box (ErrorBox, any thread).
+//
+// Arrays are 1-based.  The object owns what it allocates (grid and work arrays, the species
+// result matrix, signal factors and convolution kernel, initial profile, component and schedule
+// arrays, co-solute strings and tables, its scan-order list when it made it).  It never owns the
+// output rows, scan headers, radii, point counts, the view or the plot: they belong to the caller
+// and must outlive the solution.
+//
+// Threads: an object belongs to one thread.  It touches no window: status texts and the live
+// profile go to a LammLiveView on the GUI thread (lamm_live_view.h); error boxes go through
+// ErrorBox; a user interruption shows as the atomic stop byte bStopRequest.  Objects on worker
+// threads (CLbInWorkerThread) never poll the keyboard.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "lamm/lamm_live_view.h"
+
+struct ScanHeader;
+class CRotorSpeedProfile;
+
+class CLammIdeal {
+ public:
+  CLammIdeal();
+  ~CLammIdeal();
+  CLammIdeal(const CLammIdeal&) = delete;
+  CLammIdeal& operator=(const CLammIdeal&) = delete;
+
+  // ---- loaders and option setters (lamm_ideal.cpp) -------------------------------------------
+  void SetModelIdeal();
+  // s (S, any sign), D (cm^2/s), meniscus and bottom (cm), c0, and the two fit limits (cm, either
+  // order).  Records validity in CLbGeometryValid / CLnGeometryError.
+  void LoadSpeciesAndGeometry(double s, double D, double meniscus, double bottom, double c0, float fitLimit1,
+                              float fitLimit2);
+  void SkipAccelerationCheck();
+  // Signal multiplied by 1 + (r - meniscus) * (x - 1) per cm.
+  void LoadRadialSignalGradient(bool on, float x);
+  // Rates per hour; the plateau of the exponential decay (1 when that decay is off).
+  void LoadSignalDrift(bool on, bool linear, float linearRatePerHour, bool exponential,
+                       float decayRatePerHour, float plateau);
+  void LoadExcitationShadow(bool on, float beamRadius);
+  // Gaussian convolution of the output scans; on only for a width above 0.001 cm.
+  void LoadRadialResolution(bool on, float width, float range);
+  // Output targets.  headers: the scan headers, indexed by file-order scan number 1..nScans.
+  // outputRows[1..nScans]: one row per scan.  commonRadius[1..nCommon], or null/0 for per-scan
+  // radii scanRadius[1..nScans][1..scanPoints[j]].  scanOrder[1..nScans] lists the scans in time
+  // order (null: identity, made and owned by the object).
+  void LoadOutput(LammLiveView* window, CWINPlot* livePlot, ScanHeader* headers, float** outputRows,
+                  float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, bool liveOutput,
+                  int* scanOrder, int nScans, int speciesNumber, bool inFit, bool inDistributionSimplex,
+                  bool timeResolution, float scannerSpeed, bool radialResolution, float radialResolutionWidth,
+                  bool absorbanceOptics);
+  void LoadDiscretization(int minGrid, int maxGrid, float maxDcPerC, bool backDiffusionNegligible,
+                          double backDiffusionLevel, bool shutOffOption, bool optimizeGridSpacing,
+                          bool autoGridSize, float frictionalRatio, bool rampOmega, bool fixedStep,
+                          int trackTotalAmount, double stopThreshold, double autoSGridValue, bool autoSGrid,
+                          bool runToEquilibrium, bool autoAlgorithm, double dtMaxIncrease, double dtWindowLow,
+                          double dtWindowHigh, double fixedDt, int requestedGrid, int globalArraysSize,
+                          bool movingHat, bool claverie, float depletionFraction, double truncateThreshold,
+                          bool truncateGrid, double stepFactorB, double stepFactorA,
+                          double algorithmThreshold, double optimizedThreshold);
+  void LoadStartTime(double t0);
+  void LoadInitialTimeStep(double dt);
+  void LoadRotorSpeedProfile(const CRotorSpeedProfile& profile);
+  // n steps: start times (s), speeds (rpm), accelerations (rpm/s), 1-based.  checkMode <= 0 none,
+  // 1 compare the scans' speeds with the schedule, 2 overwrite them.
+  void LoadSpeedSchedule(int n, const float* startTimes, const float* speeds, const float* accelerations,
+                         int checkMode);
+  void LoadBandLoading(bool band, float width, bool complement);
+  // m points: radii (cm) and values.  False (and nothing loaded) for a multi-component model, a
+  // missing array, or radii that do not cover [meniscus, bottom].
+  bool LoadInitialProfile(int m, const float* radii, const float* values);
+  // Temperature in deg C, vbar ml/g, density g/ml, viscosity relative to water at 20 C.
+  void LoadSolvent(double temperature, double vbar, double density, double viscosity);
+  void LoadInhomogeneousSolvent(bool inhomogeneous, bool switch1, bool compressible, bool switch3,
+                                double compressibility, float apparentVbar, float viscosity, float density,
+                                float vbar, float vbarRho, float density1Atm, float viscosity1Atm,
+                                float relViscosity1Atm, float solventConst4,
+                                const double densityGradientCoef[4]);
+  void LoadCosoluteSedimentation(bool inhomogeneous, bool dynamicGradient, bool addWaterCompressibility,
+                                 double cosoluteS, double cosoluteD, bool sedimentingCosolute,
+                                 int cosoluteGrid, bool cosoluteNonideal, bool readTable, double cosoluteC0,
+                                 bool showCosolute, bool saveCosoluteScans, double compressibility,
+                                 const char* folder, bool cosoluteCsCl, const char* sFile, const char* dFile,
+                                 const double* viscosityCoef, int nViscosityCoef, const double* densityCoef,
+                                 int nDensityCoef);
+  // Concentration-dependent model (arrays 1-based, n components).
+  void LoadNonIdeality(bool ideal, bool nonIdealModel, bool associationModel, bool concDepEngine,
+                       bool multiComponent, int n, const double* c0, const double* s, const double* D,
+                       const double* weight, float log10Ks, float log10Kd, bool ksNegative, bool kdNegative,
+                       double scale, double sModel, double dModel, double c0Model);
+  void SetScanStartRadius(float r);
+  // One entry of a species list: s, D and its output rows (radii as in LoadOutput).
+  void LoadSpeciesJob(double s, double D, float** outputRows, float* commonRadius, int nCommon,
+                      float** scanRadius, int* scanPoints);
+  // Every setting of the template; not its grid, time, engine state, error flags, worker flag or
+  // debug file state.
+  void CopySettings(const CLammIdeal& tmpl);
+
+  // ---- solving (lamm_solve.cpp) --------------------------------------------------------------
+  int Solve();
+  void RunEngine();
+  void ChooseEngine();
+  void LimitAccelStep();
+  void SetupGrid();
+  void SetInitialCondition();
+  void SolveNoDiffusion();
+  // The analytic profile of one scan without diffusion: c0, time (s), rotor speed (rpm), omega^2 t
+  // of the scan; radii[1..n] in, row[1..n] out.
+  void NoDiffusionBoundary(float c0, double time, double rpm, double w2t, const float* radii, float* row,
+                           int n);
+  void OutputStaticProfile();
+  bool KeyPressed();
+  // The concentration-dependent engine.  It belongs to the solvers of interacting systems, which
+  // install it with SetConcDepEngine; without one the solution reports a grid error.
+  void SolveConcDep();
+  using ConcDepEngine = void (*)(CLammIdeal&);
+  static void SetConcDepEngine(ConcDepEngine engine);
+
+  // ---- rotor (lamm_rotor.cpp) ----------------------------------------------------------------
+  void SetupAcceleration();
+  double StepOmega(double t, double dt);  // rpm
+  void UpdateSpeedStep(double t);
+  double SpeedAt(double t) const;  // rpm
+  bool BackDiffusionNegligible(double s, double D);
+
+  // ---- grids (lamm_grid.cpp) -----------------------------------------------------------------
+  bool AllocArrays();
+  void FreeArrays();
+  void FreeAllArrays();
+  bool SetGridSize(int n);
+  void BuildGrid();
+  int AdaptStaticGrid(float x);
+  bool RefineGridTowardBottom(double sigma);
+  double GrowthResidual(double g) const;
+  double zbrent(double x1, double x2, double tol);
+  bool AllocGradientArrays();
+  void FreeGradientArrays();
+
+  // ---- element integrals (lamm_element_integrals.cpp) ----------------------------------------
+  double HatMass(int i, int j) const;
+  double HatStiffness(int i, int j) const;
+  double HatSedimentation(int i, int j) const;
+  double HatGridMotion(int i, int j) const;
+  double HatCoMoving(int i, int j) const;
+  double HatNodeWeight(int i) const;
+  double StaticMass(int i, int j, int n) const;
+  double StaticStiffness(int i, int j, int n) const;
+  double StaticSedimentation(int i, int j, int n) const;
+  double NodeVolumeWeight(int i, int n) const;
+  double VarStiffness(int i, int j, const double* grid, int n) const;
+  double VarSedimentation(int i, int j, const double* grid, int n) const;
+  double VarShutOffDiffusion(const double* grid, int n) const;
+  double VarShutOffSedimentation(const double* grid, int n) const;
+  double MassIntegral(int i, int j) const;
+  double DiffusionTripleIntegral(int i, int j, int k) const;
+  double SedimentationTripleIntegral(int i, int j, int k) const;
+
+  // ---- per-step output and logs (lamm_output.cpp) --------------------------------------------
+  void CLEachIterationOutput(double ri);
+  void SmoothOutputProfile(int n, double width, const double* radii, double* values);
+  void SmoothScanRow(int n, float width, const float* radii, float* values);
+  void DebugLog(const char* text);
+
+  // ---- signal corrections (lamm_signal.cpp) --------------------------------------------------
+  bool ScanSignalFactor(double t, int n, const float* radii, double rpm, double s);
+  void ApplyExcitationShadow(float* row, const float* radii, int n, float bottom, float beamRadius);
+  void TestEquidistantRadii();
+  void PrepareConvolutionKernel();
+  void ConvolveScanRow(float* row, const float* radii, int n, float width, float range, float meniscus,
+                       float bottom);
+  // Radial gradient, drift, shadow and convolution of one scan (file-order index) on its row.
+  void CorrectScan(int scan, float* row, const float* radii, int n);
+  bool AnyScanCorrection() const;
+
+  // ---- moving-hat engine (lamm_moving_hat.cpp) -----------------------------------------------
+  void SolveMovingHat();
+  double StepMovingHat();
+  void AcceptStepMovingHat();
+  void AdvanceMovingHat(double dt);
+  void InitHatGrid();
+  void BuildHatMatrices();
+  void UpdateHatSpeed();
+  void HatEndRows();
+  void HatEndRowsAt(double tau);
+  void PrepareHatPeriodStep();
+  void SolveHatPeriodStep(const double* rhs, double* result);
+  void ShiftHatGrid();
+  void SetHatEndpoints(double tau);
+  void UpdateGridRadii();
+  double TotalAmountMovingHat();
+  void LimitPileUp();
+  void tridagMovingHat(const double* sub, const double* diag, const double* super, const double* rhs,
+                       double* result, int n);
+  static void TridiagProduct(const double* sub, const double* diag, const double* super, const double* c,
+                             double* result, int n);
+  static void TridiagCombineProduct(const double* mSub, const double* mDiag, const double* mSuper, double a,
+                                    const double* aSub, const double* aDiag, const double* aSuper, double b,
+                                    const double* c, double* result, int n);
+  void InitDepletionStop();
+  bool DepletionReached();
+  // Shortens dt to the end of the acceleration phase, of a schedule ramp or to the next schedule
+  // step (the mark CLbEventMark bars a second clamp of that kind within one step routine).
+  double LimitStepToEvents(double dt);
+
+  // ---- static-grid engine (lamm_claverie.cpp) ------------------------------------------------
+  void SolveClaverie();
+  double StepClaverie();
+  void AdvanceClaverie(double dt);
+  void AcceptStepClaverie();
+  double RelativeChangeClaverie();
+  void BuildStaticMatrices(int n);
+  void ResizeStaticMatrices(int n);
+  void FormClaverieSystem(double dt, int n);
+  void ClaverieRightHandSide(const double* bSub, const double* bDiag, const double* bSuper, const double* old,
+                             double* result, int n);
+  void tridagClaverie(const double* lSub, const double* lDiag, const double* lSuper, const double* rhs,
+                      double* result, int n);
+  void SolveFactoredClaverie(const double* rhs, double* result, int n);
+  int UpdateLowerActiveIndex();
+  int UpdateUpperActiveIndex(double t);
+  void FixMeniscusValue();
+  double TotalAmountStatic();
+  // The step-length rules of the adaptive control: the length after a rejected step, and the
+  // length that follows an accepted one.
+  double RetryStepLength(double dt, double change);
+  double NextStepLength(double dt, double change);
+  // The largest step of the adaptive control (s).
+  double ClaverieMaxDt() const;
+
+  // ---- inhomogeneous solvent and co-solute hooks (lamm_solvent.cpp) --------------------------
+  bool InitCosolute();
+  void StepCosolute();
+  void InitSolventFactors(const double* radii);
+  void UpdateSolventFactors(const double* radii);
+  double SolventCorrectedS(double s);
+  void LoadCosoluteTable();
+
+  // =============================== fields ======================================================
+  // Solution and species.
+  double* CLpOutputProfile = nullptr;  // [1..n] profile handed to the output scans
+  double* CLpC = nullptr;              // [1..n] concentration, units of c0
+  double* CLpR = nullptr;              // [1..n] radii, cm
+  double CLxC0 = 0, CLxBottom = 0, CLxMeniscus = 0;
+  double CLxS = 0;  // S; negative: flotation
+  double CLxD = 0;  // cm^2/s
+  double CLxT = 0;  // s
+  // Time values exchanged with the co-solute sub-solver.
+  double CLxCosoluteTime = 0, CLxCosoluteDt = 0, CLxCosolutePrevDt = 0, CLxCosoluteStepDt = 0,
+         CLxCosoluteFactorDt = 0;
+  int CLbCosoluteRefactor = 1;
+
+  // Signal corrections of the output scans.
+  double CLxTimeOffset = 0;  // s added to every scan time
+  bool CLbRadialSignalGradient = false;
+  double CLxRadialSignalSlope = 0;  // per cm
+  bool CLbSignalDrift = false;
+  bool CLbExpSignalDecay = false;
+  double CLxExpDecayRate = 0;  // 1/s
+  double CLxDecayPlateau = 1;
+  bool CLbLinearSignalDrift = false;
+  double CLxLinearDriftRate = 0;  // 1/s
+  double* CLpSignalFactor = nullptr;
+  int CLnSignalFactor = 0;
+  bool CLbSignalFactorValid = false;
+  bool CLbRadialConvolution = false;
+  double CLxConvolutionWidth = 0;  // cm
+  double CLxConvolutionRange = 2;
+  int CLnConvolutionGrid = -1;  // 1 equidistant common radii, 2 not, -1 untested
+  int CLnKernelFirst = 0, CLnKernelLast = 0;
+  float* CLpConvolutionKernel = nullptr;
+  int CLnConvolutionKernel = 0;
+  bool CLbExcitationShadow = false;
+  double CLxShadowRadius = 0;  // cm
+
+  // Checks of the loaders.
+  bool CLbGeometryValid = false;
+  bool CLbRightLimitInCell = false;
+  int CLnGeometryError = 0;
+  bool CLbModelSet = false;
+  bool CLbDiscretizationLoaded = false;
+  bool CLbOutputLoaded = false;
+  double CLxLeftFitLimit = 0, CLxRightFitLimit = 0;  // cm
+
+  // Initial profile.
+  bool CLbInitialProfile = false;
+  double* CLpInitialProfileC = nullptr;
+  double* CLpInitialProfileR = nullptr;
+  int CLnInitialProfile = 0;
+
+  // Threads and output targets.
+  bool CLbInWorkerThread = false;
+  bool CLbInterrupted = false;
+  LammLiveView* CLpWindow = nullptr;
+  CWINPlot* CLpLivePlot = nullptr;
+  ScanHeader* CLpScanHeaders = nullptr;
+  int CLnScans = 0;
+  int* CLpScanOrder = nullptr;
+  bool CLbOwnScanOrder = false;
+  int CLnSpecies = 1;
+  int CLnThread = 0;
+  float** CLppOutput = nullptr;
+  float** CLppSpeciesResult = nullptr;  // [1..nScans][1..CLnSpeciesResultPoints]
+  int CLnSpeciesResultScans = 0, CLnSpeciesResultPoints = 0;
+  float* CLpCommonRadius = nullptr;
+  int CLnCommonRadius = 0;
+  bool CLbPerScanRadii = false;
+  float** CLppScanRadius = nullptr;
+  int* CLpnScanPoints = nullptr;
+  bool CLbLiveOutput = false;
+  int CLnNextOutput = 1;
+  double CLxNextOutputTime = 0;
+  bool CLbInFit = true, CLbInDistributionSimplex = true;
+
+  // Grid bookkeeping.
+  int CLbArraysAllocated = 0;
+  int CLnGrid = 0;
+  int CLnAllocatedGrid = 0;  // points of the allocated block
+  std::unique_ptr<double[]> CLpArrayBlock;
+
+  // Adapted and bottom-refined static grid.
+  bool CLbAdaptedGrid = false;
+  double CLxAdaptRadius = 0, CLxAdaptStep = 0;
+  double CLxGridRadius = 0, CLxGridStep = 0;
+  bool CLbAdaptedGridDone = false;
+  double CLxRefineStart = 0;
+  int CLnRefineIndex = 0;
+  double CLxRefineFirstStep = 0, CLxRefineGrowth = 0, CLxRefineSigma = 0;
+  bool CLbRootFailed = false;  // the last zbrent did not find a root
+
+  // Inhomogeneous solvent and co-solute.
+  double CLpDensityGradientCoef[4] = {1, 1, 1, 1};
+  bool CLbInhomogeneousSolvent = false;
+  bool CLbSolventSwitch1 = false;
+  bool CLbCompressibleSolvent = true;
+  bool CLbSolventSwitch3 = false;
+  double CLxCompressibility = 0;  // 1/MPa
+  float CLxApparentVbar = 0.73f;
+  float CLxDensity1Atm = 0.99823f, CLxViscosity1Atm = 0.001002f, CLxRelViscosity1Atm = 1.0f,
+        CLxSolventConst4 = 0.7287079f;
+  bool CLbSedimentingCosolute = false;
+  bool CLbDynamicGradient = false;
+  bool CLbAddWaterCompressibility = false;
+  bool CLbCosoluteNonideal = false;
+  bool CLbCosoluteCsCl = false;
+  bool CLbReadCosoluteTable = false;
+  int CLnCosoluteGrid = 0;
+  double CLxCosoluteS = 0, CLxCosoluteD = 0, CLxCosoluteC0 = 0;
+  std::string CLpCosoluteFolder, CLpCosoluteSFile, CLpCosoluteDFile;
+  double* CLpViscosityCoef = nullptr;
+  int CLnViscosityCoef = 0;
+  double* CLpDensityCoef = nullptr;
+  int CLnDensityCoef = 0;
+  double* CLpCosoluteSCoef = nullptr;
+  int CLnCosoluteSCoef = 0;
+  double* CLpCosoluteDCoef = nullptr;
+  int CLnCosoluteDCoef = 0;
+  double* CLpCosoluteR = nullptr;  // co-solute grid and profile, null while no co-solute runs
+  double* CLpCosoluteC = nullptr;
+  bool CLbShowCosolute = true, CLbSaveCosoluteScans = true;
+
+  // Time stepping and stopping.
+  float CLxDepletionFraction = 1e-4f;
+  int CLnSteps = 0;
+  double CLxDt = 1;
+  bool CLbRunning = false;
+  bool CLbOutputDue = false;
+  double CLxNextCheckTime = 0;
+  float CLxStepChange = 0;
+  bool CLbBandLoading = false;
+  float CLxBandWidth = 0.1f;
+  bool CLbBandComplement = false;
+  // Rotor acceleration.
+  double CLxMaxDtAccel = 10;    // s
+  double CLxAccelDuration = 0;  // s
+  bool CLbRampOmega = true;
+  bool CLbAccelerating = false;
+  bool CLbCheckAcceleration = true;
+  double CLxOmegaStep = 0;  // rpm of the current step
+  double CLxPlateauRpm = 10000;
+  double CLxAccelRate = 0;  // rpm/s
+  double CLxStopThreshold = 1e-6;
+  double CLxTruncateThreshold = 1e-6;
+  bool CLbTruncateGrid = false;
+  bool CLbNoMeniscusTruncation = false;
+  bool CLbNoBottomTruncation = false;
+  bool CLbShutOffBackDiffusion = false;
+  bool CLbRetryMode = false;
+  bool CLbFixedDt = false;
+  bool CLbEventMark = false;  // a step was clamped to a ramp end or step start (one step routine)
+
+  // Concentration-dependent model.
+  bool CLbConcDepEngine = false;
+  bool CLbIdealModel = false;
+  bool CLbNonIdealModel = false;
+  bool CLbAssociationModel = false;
+  bool CLbConcDepModel = false;
+  bool CLbNonIdealityOK = true;
+  bool CLbMultiComponent = false;
+  int CLnComponents = 0;
+  double* CLpComponentC0 = nullptr;
+  double* CLpComponentS = nullptr;
+  double* CLpComponentD = nullptr;
+  double* CLpComponentWeight = nullptr;
+  double** CLppComponentProfile = nullptr;  // [1..n][1..grid] weighted profile of each component
+  int CLnComponentProfileGrid = 0;
+  float CLxLog10Ks = -8, CLxLog10Kd = -8;
+  double CLxKs = 1e-8, CLxKd = 1e-8;
+  bool CLbKsNegative = true, CLbKdNegative = true;
+  double CLxNonIdealScale = 3.3;
+  double CLxConcDepS = 0, CLxConcDepD = 0, CLxConcDepC0 = 0;
+
+  // Numerical options.
+  int CLbTrackTotalAmount = 0;
+  double CLxTotalAmount = 0;
+  double CLxAutoSGridValue = 1;
+  bool CLbAutoSGrid = true;
+  bool CLbRunToEquilibrium = false;
+  bool CLbAutoAlgorithm = true;
+  double CLxDtMaxIncrease = 1, CLxDtWindowLow = 0.1, CLxDtWindowHigh = 0.3;
+  double CLxFixedDt = 1;
+  int CLnRequestedGrid = 1000;
+  int CLnGlobalArraysSize = 0;
+  bool CLbMovingHat = false;
+  bool CLbClaverie = true;
+  double CLxStepFactorA = 2;
+  double CLxAlgorithmThreshold = 5;
+  double CLxOptimizedThreshold = 60;
+  double CLxStepFactorB = 1;
+
+  // Solvent.
+  float CLxTemperature = 20;  // deg C
+  float CLxViscosity = 1;
+  float CLxDensity = 1;
+  float CLxVbar = 0.73f;
+  float CLxVbarRho = 0.73f;
+
+  // Output resolution.
+  bool CLbSimTimeResolution = false;
+  float CLxScannerSpeed = 2.43f;  // cm/min
+  bool CLbSimRadialResolution = false;
+  float CLxRadialResolution = 0.008f;  // cm
+  bool CLbAbsorbanceOptics = false;
+  // Time-resolution composite of one scan.
+  bool CLbCompositeInProgress = false;
+  double CLxScanDuration = 0, CLxCompositeTime = 0;
+  double CLxCompositeSteps = 100;
+  double CLxCompositeInterval = 0;
+  int CLnCompositeBand = 0, CLnCompositeDone = 0, CLnCompositeStep = 0;
+  bool CLbAdvanceScan = true;
+  double CLxCompositeRadius = 0;
+
+  // Grid and engine choice.
+  float CLxFrictionalRatio = 1;
+  bool CLbAutoGridSize = true;
+  bool CLbOptimizeGridSpacing = true;
+  bool CLbShutOffOption = true;
+  double CLxBackDiffusionLevel = 1e-4;
+  bool CLbBackDiffusionNegligible = false;
+  double CLxOmega2S = 0;  // 1/s
+  float CLxMaxDcPerC = 5;
+  int CLnMinGrid = 100, CLnMaxGrid = 2000;
+  bool CLbStaticProfile = false;
+  float CLxRetryGridMovingHat = 0, CLxRetryGridStatic = 0;
+  float CLxRefineRadius = 0;
+  bool CLbAdaptedGridWanted = false;
+  bool CLbStoppedEarly = false;
+  double CLxStartTime = 0;
+  double CLxInitialDt = 1;
+
+  // Debug log.
+  bool CLbDebug = false;
+  std::string CLpDebugFileName;
+  bool CLbDebugFileStarted = false;
+  std::string CLpDebugText;
+
+  // Speed schedule.
+  bool CLbSpeedSchedule = false;
+  int CLnSpeedStep = 1;
+  bool CLbScheduleAtPlateau = false, CLbScheduleEnded = false;
+  int CLnScheduleSteps = 0;
+  double* CLpScheduleStart = nullptr;
+  double* CLpScheduleRampEnd = nullptr;
+  double* CLpScheduleRpm = nullptr;
+  double* CLpScheduleAccel = nullptr;
+  bool CLbFixedInitialDt = false;
+  double CLxFixedInitialDt = 0;
+
+  // Error flags of the engines.
+  int CLnGridError = 0;
+  int CLnSingular = 0;
+
+  // Engines' shared state.
+  double* CLpCOld = nullptr;  // [1..n] concentrations at the start of the step
+  int CLnDepletionIndex = 0;
+  float CLxDepletionLevel = 0;
+  int CLnLowActive = 1;
+  double* CLpRhs = nullptr;  // right-hand side of a step
+  double* CLpGam = nullptr;  // elimination factors of the tridiagonal solves
+  double* CLpBet = nullptr;  // pivots of the tridiagonal solves
+
+  // Moving-hat engine.
+  double* CLpHatR = nullptr;  // [1..n] reference radii
+  double* CLpHatMSub = nullptr;
+  double* CLpHatMDiag = nullptr;
+  double* CLpHatMSuper = nullptr;
+  double* CLpHatSSub = nullptr;
+  double* CLpHatSDiag = nullptr;
+  double* CLpHatSSuper = nullptr;
+  double* CLpHatQsSub = nullptr;
+  double* CLpHatQsDiag = nullptr;
+  double* CLpHatQsSuper = nullptr;
+  double* CLpHatCSub = nullptr;
+  double* CLpHatCDiag = nullptr;
+  double* CLpHatCSuper = nullptr;
+  double* CLpLeftSub = nullptr;  // left step matrix (both engines)
+  double* CLpLeftDiag = nullptr;
+  double* CLpLeftSuper = nullptr;
+  double* CLpRightSub = nullptr;  // right step matrix (both engines; B_T of the full period)
+  double* CLpRightDiag = nullptr;
+  double* CLpRightSuper = nullptr;
+  double* CLpPeriodPivot = nullptr;  // factorisation of L_T
+  double* CLpPeriodMult = nullptr;
+  double* CLpPeriodSub = nullptr;
+  double CLxSpeciesRate = 0;  // omega^2 s, 1/s
+  double CLxHatRate = 0;      // k, 1/s
+  double CLxHatResetTime = 0;
+  double CLxHatPeriod = 0;
+  double CLxHatRatio = 0;
+  double CLxHatDt = 0;
+  bool CLbHatPeriodMode = false;
+  bool CLbHatStart = false, CLbHatFirst = false, CLbHatToBoundary = false, CLbHatAtBoundary = false,
+       CLbHatFullPeriod = false;
+  // End-row entries: index 0..7 = (1,1), (1,2), (2,1), (2,2), (n-1,n-1), (n-1,n), (n,n-1), (n,n).
+  double CLpEndM[8] = {}, CLpEndS[8] = {}, CLpEndQs[8] = {}, CLpEndC[8] = {};
+  double CLpEndMAt[8] = {}, CLpEndSAt[8] = {}, CLpEndQsAt[8] = {}, CLpEndCAt[8] = {};
+  // Weights of the re-based grid.
+  double CLxHatW1 = 0, CLxHatW2 = 0, CLxHatWl2 = 0, CLxHatWl3 = 0, CLxHatWrN2 = 0, CLxHatWrN1 = 0,
+         CLxHatWN1 = 0, CLxHatWN = 0;
+
+  // Static-grid engine.
+  int CLnHighActive = 0;
+  int CLnLowActiveMax = 0;
+  int CLnHighActiveStep = 0;
+  bool CLbTruncating = false;
+  bool CLbLowerIndexFixed = false;
+  double CLxTruncateLevel = 0;
+  double CLxC1Start = 0;
+  double CLxPlateauC = 0, CLxPlateauTime = 0;
+  double CLxPlateauRate = 0;
+  double CLxMaxDt = 0;
+  double CLxPrevDt = 0;
+  int CLnStepRetries = 0;
+  double CLxFactorDt = 0;
+  bool CLbMatricesChanged = false, CLbMatricesRebuilt = false;
+  int CLnMatrixSize = 0, CLnMatrixSizeMax = 0;
+  double* CLpStaticMSub = nullptr;
+  double* CLpStaticMDiag = nullptr;
+  double* CLpStaticMSuper = nullptr;
+  double* CLpStaticASub = nullptr;
+  double* CLpStaticADiag = nullptr;
+  double* CLpStaticASuper = nullptr;
+  double* CLpViscosityFactor = nullptr;  // [1..n] kappa of the inhomogeneous solvent
+  double* CLpBuoyancyFactor = nullptr;   // [1..n] sigma of the inhomogeneous solvent
+  int CLnTinySteps = 0;
+
+ private:
+  void FreeSpeciesResult();
+  void AllocSpeciesResult();
+  void FreeSchedule();
+  void FreeComponents();
+  void FreeInitialProfile();
+  void PostStatusLines(double dt);
+  void ShowLiveRow(const float* radii, const float* row, int n);
+  // Rows of one scan: the row to fill (species result or output), its radii and point count.
+  float* ScanRow(int scan, const float** radii, int* n);
+  double ScanOutputTime(int position) const;
+  void FillUnreachedScans();
+  void SetHatMatrixEntry(int i, int j, double m, double s, double qs, double c);
+  void HatEntries(int i, int j, double* m, double* s, double* qs, double* c, bool coMoving) const;
+  void StaticEndRow(int n);
+  void StaticInteriorRow(int i, int n);
+  // A step shortened to end on an output time ends exactly there, not an ulp before it.
+  void SnapToCheckTime();
+  std::shared_ptr<std::atomic<bool>> CLpStatusPending;  // a status post of a worker is waiting for the GUI
+};

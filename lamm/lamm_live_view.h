@@ -1,0 +1,24 @@
+#pragma once
+// What a Lamm solution shows while it runs: status texts in the main window's client area and
+// the live profile of the scan just simulated, drawn over the data plot.
+//
+// The solver library knows no window.  The main window implements LammLiveView and hands itself
+// to CLammIdeal::LoadOutput (as the "window"); the solver object then calls these members, always
+// on the GUI thread: a solution on the GUI thread calls them directly, one on a worker thread
+// posts them with platform::PostToGui.  The view must outlive every solution that holds it.
+
+#include <string>
+#include <vector>
+
+class CWINPlot;  // the plot class of the main window; the solver only passes the pointer on
+
+class LammLiveView {
+ public:
+  virtual ~LammLiveView() = default;
+  // Draws text at (x, y) of the client area (logical pixels), over what was there.
+  virtual void DrawStatusText(int x, int y, const std::string& text) = 0;
+  // Plays one curve (radii in cm, signal) as an overlay of plot in the pane mapping of the window
+  // (extent 1400 x 1000 onto the client rectangle), in colour RGB(red, green, blue).
+  virtual void PlayLiveCurve(CWINPlot* plot, const std::vector<float>& x, const std::vector<float>& y,
+                             int red, int green, int blue) = 0;
+};

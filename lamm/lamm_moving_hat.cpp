@@ -1,0 +1,629 @@
+// The moving-hat engine: linear finite elements on a grid whose interior nodes travel
+// exponentially with time at the rate omega^2 s_grid, Crank-Nicolson steps, and a re-basing of the
+// grid every period T (the time in which a node reaches the reference position of its neighbour).
+//
+// In the reference frame (r = xi E(tau), E = exp(k tau)) the weak form becomes
+//     M dc/dt = A(tau) c,   A(tau) = -(D/E^2) S - C,   C = k G - omega^2 s Q,
+// whose interior rows do not change with time; only the eight entries that touch the first and the
+// last element change, because the fixed meniscus and bottom move in reference coordinates.  So a
+// step costs the end rows, one product and one tridiagonal solve, all O(n) and allocation-free.
+
+#include <algorithm>
+#include <cmath>
+
+#include "lamm/lamm_ideal.h"
+#include "platform/core/error_box.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kSectorVolume = 1.2 * 0.03490658503988659;  // 1.2 cm path, 2 degree sector
+
+// The eight end entries as (row, column): (1,1), (1,2), (2,1), (2,2), (n-1,n-1), (n-1,n),
+// (n,n-1), (n,n).
+inline void EndEntry(int e, int n, int* i, int* j) {
+  static const int rows[8] = {1, 1, 2, 2, -1, -1, 0, 0};
+  static const int cols[8] = {1, 2, 1, 2, -1, 0, -1, 0};
+  *i = rows[e] > 0 ? rows[e] : n + rows[e];
+  *j = cols[e] > 0 ? cols[e] : n + cols[e];
+}
+
+// Address of entry (i, j) in a tridiagonal matrix stored as sub/diag/super arrays.
+inline double& At(double* sub, double* diag, double* super, int i, int j) {
+  return j == i ? diag[i] : (j < i ? sub[i] : super[i]);
+}
+
+}  // namespace
+
+// ---- grid and matrices ------------------------------------------------------------------------
+
+void CLammIdeal::InitHatGrid() {
+  const int n = CLnGrid;
+  const double m = CLxMeniscus, b = CLxBottom;
+  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  const double sGrid = CLxAutoSGridValue;
+  CLxSpeciesRate = omega * omega * CLxS * 1e-13;
+  CLxHatRate = omega * omega * sGrid * 1e-13;
+  CLxHatResetTime = CLxT;
+  CLxHatPeriod = sGrid != 0 ? std::log(b / m) * (1.0 / std::fabs(CLxHatRate)) * (1.0 / (n - 1)) : 1e10;
+  CLxHatRatio = std::pow(b / m, 1.0 / (n - 1));
+  double* x = CLpHatR;
+  x[1] = m;
+  if (sGrid >= 0) {
+    for (int i = 2; i <= n - 1; ++i) x[i] = m * std::pow(b / m, (i - 1.5) / (n - 1));
+  } else if (n > 2) {
+    x[2] = m * std::pow(b / m, 1.5 / (n - 1));
+    for (int i = 3; i <= n - 1; ++i) x[i] = CLxHatRatio * x[i - 1];
+  }
+  x[n] = b;
+  std::copy(x + 1, x + n + 1, CLpR + 1);
+}
+
+void CLammIdeal::HatEntries(int i, int j, double* mass, double* stiff, double* qs, double* conv,
+                            bool coMoving) const {
+  *mass = HatMass(i, j);
+  *stiff = HatStiffness(i, j);
+  *qs = CLxSpeciesRate * HatSedimentation(i, j);
+  *conv = coMoving ? CLxSpeciesRate * HatCoMoving(i, j) : CLxHatRate * HatGridMotion(i, j) - *qs;
+}
+
+void CLammIdeal::BuildHatMatrices() {
+  InitHatGrid();
+  const int n = CLnGrid;
+  const bool coMoving = CLbAutoSGrid && !CLbInhomogeneousSolvent;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = i - 1; j <= i + 1; ++j) {
+      if (j < 1 || j > n) continue;
+      double mass, stiff, qs, conv;
+      HatEntries(i, j, &mass, &stiff, &qs, &conv, coMoving);
+      At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j) = mass;
+      At(CLpHatSSub, CLpHatSDiag, CLpHatSSuper, i, j) = stiff;
+      At(CLpHatQsSub, CLpHatQsDiag, CLpHatQsSuper, i, j) = qs;
+      At(CLpHatCSub, CLpHatCDiag, CLpHatCSuper, i, j) = conv;
+    }
+  }
+  CLpHatMSub[1] = CLpHatSSub[1] = CLpHatQsSub[1] = CLpHatCSub[1] = 0;
+  CLpHatMSuper[n] = CLpHatSSuper[n] = CLpHatQsSuper[n] = CLpHatCSuper[n] = 0;
+  // Weights of the re-based grid (meniscus and bottom at their reference positions).
+  const double* x = CLpHatR;
+  const double m = CLxMeniscus, b = CLxBottom;
+  CLxHatW1 = (x[2] * x[2] + m * x[2] - 2 * m * m) / 6;
+  CLxHatW2 = (x[2] + m + x[3]) * (x[3] - m) / 6;
+  CLxHatWl2 = x[2] * x[2] / 3 - m * x[2] / 6 - m * m / 6;
+  CLxHatWl3 = x[3] * x[3] / 3 - x[2] * x[3] / 6 - x[2] * x[2] / 6;
+  CLxHatWrN2 = (x[n - 1] * x[n - 1] + x[n - 2] * x[n - 1] - 2 * x[n - 2] * x[n - 2]) / 6;
+  CLxHatWrN1 = (b * b + x[n - 1] * b - 2 * x[n - 1] * x[n - 1]) / 6;
+  CLxHatWN1 = (x[n - 1] + x[n - 2] + b) * (b - x[n - 2]) / 6;
+  CLxHatWN = b * b / 3 - b * x[n - 1] / 6 - x[n - 1] * x[n - 1] / 6;
+}
+
+void CLammIdeal::UpdateHatSpeed() {
+  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  CLxSpeciesRate = omega * omega * CLxS * 1e-13;
+  const int n = CLnGrid;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = i - 1; j <= i + 1; ++j) {
+      if (j < 1 || j > n) continue;
+      const double qs = CLxSpeciesRate * HatSedimentation(i, j);
+      At(CLpHatQsSub, CLpHatQsDiag, CLpHatQsSuper, i, j) = qs;
+      At(CLpHatCSub, CLpHatCDiag, CLpHatCSuper, i, j) = CLxHatRate * HatGridMotion(i, j) - qs;
+      if (CLbDynamicGradient) At(CLpHatSSub, CLpHatSDiag, CLpHatSSuper, i, j) = HatStiffness(i, j);
+    }
+  }
+}
+
+void CLammIdeal::SetHatEndpoints(double tau) {
+  const double E = std::exp(CLxHatRate * tau);
+  CLpHatR[1] = CLxMeniscus / E;
+  CLpHatR[CLnGrid] = CLxBottom / E;
+}
+
+void CLammIdeal::HatEndRows() {
+  const int n = CLnGrid;
+  const bool coMoving = CLbAutoSGrid && !CLbAccelerating && !CLbInhomogeneousSolvent && !CLbDynamicGradient;
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    EndEntry(e, n, &i, &j);
+    HatEntries(i, j, &CLpEndM[e], &CLpEndS[e], &CLpEndQs[e], &CLpEndC[e], coMoving);
+    At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j) = CLpEndM[e];
+    At(CLpHatSSub, CLpHatSDiag, CLpHatSSuper, i, j) = CLpEndS[e];
+    At(CLpHatQsSub, CLpHatQsDiag, CLpHatQsSuper, i, j) = CLpEndQs[e];
+    At(CLpHatCSub, CLpHatCDiag, CLpHatCSuper, i, j) = CLpEndC[e];
+  }
+}
+
+void CLammIdeal::HatEndRowsAt(double tau) {
+  const int n = CLnGrid;
+  const double x1 = CLpHatR[1], xn = CLpHatR[n];
+  SetHatEndpoints(tau);
+  const bool coMoving = CLbAutoSGrid && !CLbAccelerating && !CLbInhomogeneousSolvent && !CLbDynamicGradient;
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    EndEntry(e, n, &i, &j);
+    HatEntries(i, j, &CLpEndMAt[e], &CLpEndSAt[e], &CLpEndQsAt[e], &CLpEndCAt[e], coMoving);
+  }
+  CLpHatR[1] = x1;
+  CLpHatR[n] = xn;
+}
+
+// ---- step operators ---------------------------------------------------------------------------
+
+void CLammIdeal::TridiagProduct(const double* sub, const double* diag, const double* super, const double* c,
+                                double* result, int n) {
+  if (n == 1) {
+    result[1] = diag[1] * c[1];
+    return;
+  }
+  result[1] = diag[1] * c[1] + super[1] * c[2];
+  for (int i = 2; i < n; ++i) result[i] = sub[i] * c[i - 1] + diag[i] * c[i] + super[i] * c[i + 1];
+  result[n] = sub[n] * c[n - 1] + diag[n] * c[n];
+}
+
+void CLammIdeal::TridiagCombineProduct(const double* mSub, const double* mDiag, const double* mSuper,
+                                       double a, const double* aSub, const double* aDiag,
+                                       const double* aSuper, double b, const double* c, double* result,
+                                       int n) {
+  auto entry = [&](const double* mm, const double* aa, int i) { return a * mm[i] + b * aa[i]; };
+  if (n == 1) {
+    result[1] = entry(mDiag, aDiag, 1) * c[1];
+    return;
+  }
+  result[1] = entry(mDiag, aDiag, 1) * c[1] + entry(mSuper, aSuper, 1) * c[2];
+  for (int i = 2; i < n; ++i)
+    result[i] =
+        entry(mSub, aSub, i) * c[i - 1] + entry(mDiag, aDiag, i) * c[i] + entry(mSuper, aSuper, i) * c[i + 1];
+  result[n] = entry(mSub, aSub, n) * c[n - 1] + entry(mDiag, aDiag, n) * c[n];
+}
+
+void CLammIdeal::tridagMovingHat(const double* sub, const double* diag, const double* super,
+                                 const double* rhs, double* result, int n) {
+  // Every pivot is tested: a zero or non-finite pivot would spread NaN through the profile.
+  double bet = diag[1];
+  if (bet == 0.0 || !std::isfinite(bet)) {
+    ErrorBox("Error 1 in tridag", 0);
+    CLnSingular = 1;
+    return;
+  }
+  double* gam = CLpGam;
+  result[1] = rhs[1] / bet;
+  for (int i = 2; i <= n; ++i) {
+    gam[i] = super[i - 1] / bet;
+    bet = diag[i] - sub[i] * gam[i];
+    if (bet == 0.0 || !std::isfinite(bet)) {
+      ErrorBox("Error 2 in tridag", 0);
+      CLnSingular = 1;
+      return;
+    }
+    result[i] = (rhs[i] - sub[i] * result[i - 1]) / bet;
+  }
+  for (int i = n - 1; i >= 1; --i) result[i] -= gam[i + 1] * result[i + 1];
+}
+
+void CLammIdeal::PrepareHatPeriodStep() {
+  const int n = CLnGrid;
+  const double T = CLxHatPeriod, D = CLxD;
+  const double ET = std::exp(CLxHatRate * T);
+  SetHatEndpoints(0);
+  HatEndRows();
+  HatEndRowsAt(T);
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    EndEntry(e, n, &i, &j);
+    At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j) = 0.5 * (CLpEndM[e] + CLpEndMAt[e]);
+  }
+  const double h = 0.5 * T, aEnd = -D / (ET * ET);
+  for (int i = 1; i <= n; ++i) {
+    CLpRightSub[i] = CLpHatMSub[i] + h * (-D * CLpHatSSub[i] - CLpHatCSub[i]);
+    CLpRightDiag[i] = CLpHatMDiag[i] + h * (-D * CLpHatSDiag[i] - CLpHatCDiag[i]);
+    CLpRightSuper[i] = CLpHatMSuper[i] + h * (-D * CLpHatSSuper[i] - CLpHatCSuper[i]);
+    CLpLeftSub[i] = CLpHatMSub[i] - h * (aEnd * CLpHatSSub[i] - CLpHatCSub[i]);
+    CLpLeftDiag[i] = CLpHatMDiag[i] - h * (aEnd * CLpHatSDiag[i] - CLpHatCDiag[i]);
+    CLpLeftSuper[i] = CLpHatMSuper[i] - h * (aEnd * CLpHatSSuper[i] - CLpHatCSuper[i]);
+  }
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    EndEntry(e, n, &i, &j);
+    const double mass = At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j);
+    At(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, i, j) = mass - h * (aEnd * CLpEndSAt[e] - CLpEndCAt[e]);
+  }
+  // Factorisation of L_T.
+  double* piv = CLpPeriodPivot;
+  double* mult = CLpPeriodMult;
+  std::copy(CLpLeftSub + 1, CLpLeftSub + n + 1, CLpPeriodSub + 1);
+  piv[1] = CLpLeftDiag[1];
+  bool singular = piv[1] == 0.0 || !std::isfinite(piv[1]);
+  if (singular) ErrorBox("Error 1 in tridag", 0);
+  for (int i = 2; i <= n && !singular; ++i) {
+    mult[i] = CLpLeftSuper[i - 1] / piv[i - 1];
+    piv[i] = CLpLeftDiag[i] - CLpLeftSub[i] * mult[i];
+    if (piv[i] == 0.0 || !std::isfinite(piv[i])) {
+      ErrorBox("Error 2 in tridag", 0);
+      singular = true;
+    }
+  }
+  if (singular) CLnSingular = 1;
+}
+
+void CLammIdeal::SolveHatPeriodStep(const double* rhs, double* result) {
+  const int n = CLnGrid;
+  const double* piv = CLpPeriodPivot;
+  const double* mult = CLpPeriodMult;
+  const double* sub = CLpPeriodSub;
+  result[1] = rhs[1] / piv[1];
+  for (int i = 2; i <= n; ++i) result[i] = (rhs[i] - sub[i] * result[i - 1]) / piv[i];
+  for (int i = n - 1; i >= 1; --i) result[i] -= mult[i + 1] * result[i + 1];
+}
+
+void CLammIdeal::AdvanceMovingHat(double dt) {
+  const int n = CLnGrid;
+  const double t = CLxT, tau = t - CLxHatResetTime, T = CLxHatPeriod;
+  if ((CLbRampOmega || CLbSpeedSchedule) && CLbAccelerating) {
+    CLxOmegaStep = StepOmega(t, dt);
+    UpdateHatSpeed();
+  }
+  const bool prepared = (CLbHatPeriodMode && CLbHatFullPeriod) || (dt == T && t == CLxHatResetTime);
+  if (prepared && !CLbAccelerating && !CLbDynamicGradient) {
+    if (!(CLbHatPeriodMode && CLbHatFullPeriod)) SetHatEndpoints(0);
+    TridiagProduct(CLpRightSub, CLpRightDiag, CLpRightSuper, CLpCOld, CLpRhs, n);
+    SolveHatPeriodStep(CLpRhs, CLpC);
+    for (int i = 1; i <= n; ++i)
+      if (!std::isfinite(CLpC[i])) {
+        CLnSingular = 1;
+        break;
+      }
+    if (CLnSingular) std::copy(CLpCOld + 1, CLpCOld + n + 1, CLpC + 1);
+    LimitPileUp();
+    return;
+  }
+
+  const double k = CLxHatRate, D = CLxD;
+  const double e0 = std::exp(2 * k * tau), e1 = std::exp(2 * k * (tau + dt));
+  SetHatEndpoints(tau);
+  HatEndRows();
+  HatEndRowsAt(tau + dt);
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    EndEntry(e, n, &i, &j);
+    At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j) = 0.5 * (CLpEndM[e] + CLpEndMAt[e]);
+  }
+  const double h = 0.5 * dt, a0 = -D / e0, a1 = -D / e1;
+  const double* c = CLpCOld;
+  double* rhs = CLpRhs;
+  // Right-hand side (M + dt/2 A0) c and left matrix M - dt/2 A1, row by row.
+  for (int i = 1; i <= n; ++i) {
+    const double rd = CLpHatMDiag[i] + h * (a0 * CLpHatSDiag[i] - CLpHatCDiag[i]);
+    double v = rd * c[i];
+    if (i > 1) v += (CLpHatMSub[i] + h * (a0 * CLpHatSSub[i] - CLpHatCSub[i])) * c[i - 1];
+    if (i < n) v += (CLpHatMSuper[i] + h * (a0 * CLpHatSSuper[i] - CLpHatCSuper[i])) * c[i + 1];
+    rhs[i] = v;
+    CLpLeftSub[i] = CLpHatMSub[i] - h * (a1 * CLpHatSSub[i] - CLpHatCSub[i]);
+    CLpLeftDiag[i] = CLpHatMDiag[i] - h * (a1 * CLpHatSDiag[i] - CLpHatCDiag[i]);
+    CLpLeftSuper[i] = CLpHatMSuper[i] - h * (a1 * CLpHatSSuper[i] - CLpHatCSuper[i]);
+  }
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    EndEntry(e, n, &i, &j);
+    const double mass = At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j);
+    At(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, i, j) = mass - h * (a1 * CLpEndSAt[e] - CLpEndCAt[e]);
+  }
+  tridagMovingHat(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, rhs, CLpC, n);
+  if (!CLnSingular)
+    for (int i = 1; i <= n; ++i)
+      if (!std::isfinite(CLpC[i])) {
+        CLnSingular = 1;
+        break;
+      }
+  if (CLnSingular) std::copy(CLpCOld + 1, CLpCOld + n + 1, CLpC + 1);
+  LimitPileUp();
+}
+
+// ---- re-basing --------------------------------------------------------------------------------
+
+void CLammIdeal::ShiftHatGrid() {
+  const int n = CLnGrid;
+  const double tau = CLxT - CLxHatResetTime;
+  const double E = std::exp(CLxHatRate * tau), E2 = E * E;
+  const double m = CLxMeniscus, b = CLxBottom;
+  SetHatEndpoints(tau);
+  const double* x = CLpHatR;
+  double* c = CLpC;
+  const double s = CLxS, D = CLxD;
+  if (CLxHatRate >= 0) {
+    // The grid has moved outward: values move one node outward.
+    const double am =
+        E2 * (CLxHatWrN2 * c[n - 2] + HatNodeWeight(n - 1) * c[n - 1] + HatNodeWeight(n) * c[n]);
+    double newN1 = c[n - 2];
+    double newN = (am - CLxHatWrN1 * c[n - 2]) / CLxHatWN;
+    if (s > 0 && newN < newN1) newN = newN1 = (newN1 * CLxHatWN1 + newN * CLxHatWN) / (CLxHatWN1 + CLxHatWN);
+    double new1, new2;
+    if (D != 0 || s <= 1e-10) {
+      new1 = c[1];
+      new2 = c[1] + (c[2] - c[1]) * (x[2] - m) / ((x[2] - x[1]) * E);
+    } else {
+      const double wl2Now = x[2] * x[2] / 3 - x[2] * x[1] / 6 - x[1] * x[1] / 6;
+      new1 = 0;
+      new2 = ((E2 * wl2Now - CLxHatWl3) * c[2] + E2 * HatNodeWeight(1) * c[1]) / CLxHatW2;
+    }
+    for (int i = n - 2; i >= 3; --i) c[i] = c[i - 1];
+    c[1] = new1;
+    c[2] = new2;
+    c[n - 1] = newN1;
+    c[n] = newN;
+  } else {
+    // The grid has moved inward: values move one node inward.
+    double newN, newN1;
+    if (D != 0 || std::fabs(s) <= 1e-10) {
+      newN = c[n];
+      newN1 = c[n] + (c[n - 1] - c[n]) * (x[n - 1] - b) / ((x[n - 1] - x[n]) * E);
+    } else {
+      const double wrNow = (x[n] * x[n] + x[n - 1] * x[n] - 2 * x[n - 1] * x[n - 1]) / 6;
+      const double am = E2 * (wrNow * c[n - 1] + HatNodeWeight(n) * c[n]);
+      newN = 0;
+      newN1 = (am - CLxHatWrN2 * c[n - 1]) / CLxHatWN1;
+    }
+    const double am = E2 * (CLxHatWl3 * c[3] + HatNodeWeight(2) * c[2] + HatNodeWeight(1) * c[1]);
+    double new2 = c[3];
+    double new1 = (am - CLxHatWl2 * c[3]) / CLxHatW1;
+    if (new1 < new2) new1 = new2 = (new2 * CLxHatW2 + new1 * CLxHatW1) / (CLxHatW2 + CLxHatW1);
+    for (int i = 3; i <= n - 2; ++i) c[i] = c[i + 1];
+    c[1] = new1;
+    c[2] = new2;
+    c[n - 1] = newN1;
+    c[n] = newN;
+  }
+  std::copy(c + 1, c + n + 1, CLpCOld + 1);
+  CLpHatR[1] = m;
+  CLpHatR[n] = b;
+  CLxHatResetTime = CLxT;
+}
+
+void CLammIdeal::UpdateGridRadii() {
+  if (!CLbArraysAllocated || !CLpHatR) return;
+  const double E = std::exp(CLxHatRate * (CLxT - CLxHatResetTime));
+  for (int i = 2; i <= CLnGrid - 1; ++i) CLpR[i] = CLpHatR[i] * E;
+}
+
+double CLammIdeal::TotalAmountMovingHat() {
+  const double tau = CLxT - CLxHatResetTime;
+  SetHatEndpoints(tau);
+  const double E = std::exp(CLxHatRate * tau);
+  double sum = 0;
+  for (int i = 1; i <= CLnGrid; ++i) sum += HatNodeWeight(i) * CLpC[i];
+  return kSectorVolume * E * E * sum;
+}
+
+void CLammIdeal::LimitPileUp() {
+  if (CLxD > 2e-8) return;
+  const int n = CLnGrid;
+  double* c = CLpC;
+  if (CLxS > 0) {
+    if (std::fabs(c[n]) >= 1e30)
+      for (int i = n; i >= std::max(1, n - 20); --i)
+        if (std::fabs(c[i]) > 1e35) c[i] *= 0.1;
+  } else if (CLxS < 0) {
+    if (std::fabs(c[1]) >= 1e15)
+      for (int i = 1; i <= std::min(20, n); ++i)
+        if (std::fabs(c[i]) > 1e15) c[i] *= 0.1;
+  }
+}
+
+// ---- stop rules and step clamps shared with the static engine ---------------------------------
+
+void CLammIdeal::InitDepletionStop() {
+  const int n = CLnGrid;
+  if (CLxS > 0) {
+    CLnDepletionIndex = n;
+    for (int i = 1; i <= n; ++i)
+      if (CLpR[i] > CLxRightFitLimit) {
+        CLnDepletionIndex = i;
+        break;
+      }
+  } else if (CLxS < 0) {
+    for (int i = 1; i <= n && CLpR[i] <= CLxLeftFitLimit; ++i) CLnDepletionIndex = i;
+  }
+  if (CLnDepletionIndex < 1 || CLnDepletionIndex > n) CLnDepletionIndex = 1;
+  CLxDepletionLevel = static_cast<float>(CLxDepletionFraction * CLpC[CLnDepletionIndex]);
+  CLbStoppedEarly = false;
+}
+
+bool CLammIdeal::DepletionReached() {
+  if (CLbInhomogeneousSolvent || CLbBandLoading || CLbInitialProfile) return false;
+  if (CLpC[CLnDepletionIndex] < CLxDepletionLevel || CLnLowActive > CLnDepletionIndex) {
+    CLbStoppedEarly = true;
+    return true;
+  }
+  return false;
+}
+
+double CLammIdeal::LimitStepToEvents(double dt) {
+  const double t = CLxT;
+  if (CLbRampOmega && CLbAccelerating && !CLbSpeedSchedule) {
+    dt = std::min(dt, CLxMaxDtAccel);
+    if (t + dt > CLxAccelDuration && t < CLxAccelDuration) {
+      dt = CLxAccelDuration - t;
+      CLbEventMark = true;
+    }
+  }
+  if (CLbSpeedSchedule && !CLbScheduleEnded) {
+    if (CLbAccelerating) {
+      dt = std::min(dt, CLxMaxDtAccel);
+      const double end = CLpScheduleRampEnd[CLnSpeedStep];
+      if (!CLbEventMark && t + dt > end && t < end) {
+        dt = end - t;
+        CLbEventMark = true;
+      }
+    } else if (!CLbEventMark && CLnSpeedStep < CLnScheduleSteps) {
+      const double next = CLpScheduleStart[CLnSpeedStep + 1];
+      if (t + dt > next && t < next) {
+        dt = next - t;
+        CLbEventMark = true;
+      }
+    }
+  }
+  return dt;
+}
+
+// ---- the time loop ----------------------------------------------------------------------------
+
+void CLammIdeal::AcceptStepMovingHat() {
+  ++CLnSteps;
+  CLxT += CLxDt;
+  SnapToCheckTime();
+  if (CLxT >= CLxAccelDuration && CLbAccelerating) {
+    CLxOmegaStep = StepOmega(CLxT, CLxDt);
+    UpdateHatSpeed();
+    CLbAccelerating = false;
+  }
+  if (CLbSpeedSchedule && !CLbScheduleEnded) {
+    if (CLbAccelerating) {
+      CLxOmegaStep = StepOmega(CLxT, CLxDt);
+      UpdateHatSpeed();
+    }
+    UpdateSpeedStep(CLxT);
+  }
+  if (CLbTrackTotalAmount) CLxTotalAmount = TotalAmountMovingHat();
+}
+
+double CLammIdeal::StepMovingHat() {
+  CLbEventMark = false;
+  const double T = CLxHatPeriod;
+  double dt;
+  if (!CLbHatPeriodMode) {
+    dt = CLxHatDt;
+    if (std::fabs(CLxT - CLxHatResetTime - T) < 1e-10) ShiftHatGrid();
+    if (CLxT + dt > CLxHatResetTime + T) dt = CLxHatResetTime + T - CLxT;
+    dt = LimitStepToEvents(dt);
+    std::copy(CLpC + 1, CLpC + CLnGrid + 1, CLpCOld + 1);
+    if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) {
+      CLbOutputDue = false;
+      dt = CLxNextCheckTime - CLxT;
+    }
+    if (dt <= 0) {
+      CLxDt = 1;
+      return 1;
+    }
+    const bool first = CLnSteps == 0;
+    AdvanceMovingHat(dt);
+    CLxDt = dt;
+    AcceptStepMovingHat();
+    return first ? dt : 1;
+  }
+
+  const double t = CLxT, periodEnd = CLxHatResetTime + T;
+  auto toCheck = [this, t](double d) {
+    return CLbOutputDue && t + d > CLxNextCheckTime ? CLxNextCheckTime - t : d;
+  };
+  if (CLbOutputDue && t + CLxDt > CLxNextCheckTime && CLxNextCheckTime <= periodEnd) {
+    dt = CLnSteps <= 1 ? 1.0 : CLxNextCheckTime - t;
+    dt = LimitStepToEvents(dt);
+    if (CLbOutputDue && t + dt > CLxNextCheckTime) {
+      CLbOutputDue = false;
+      dt = CLxNextCheckTime - t;
+    }
+    if (CLxNextCheckTime - t == dt) {
+      CLbOutputDue = false;
+    }
+    CLbHatToBoundary = true;
+    CLbHatFirst = CLbHatStart = CLbHatFullPeriod = false;
+  } else if (CLbHatStart) {
+    CLbHatFullPeriod = false;
+    if (CLbHatFirst) {
+      CLbHatFirst = false;
+      CLbHatToBoundary = false;
+      dt = std::min(1.0, T);
+    } else {
+      CLbHatStart = false;
+      CLbHatToBoundary = true;
+      dt = 0.1 * T;
+    }
+    dt = LimitStepToEvents(dt);
+  } else if (CLbHatToBoundary || CLbHatAtBoundary) {
+    const bool toBoundary = CLbHatToBoundary;
+    CLbHatToBoundary = false;
+    CLbHatAtBoundary = toBoundary;
+    CLbHatFullPeriod = !toBoundary;
+    const double wanted = toBoundary ? periodEnd - t : T;
+    dt = LimitStepToEvents(toCheck(wanted));
+    if (dt != wanted) {
+      CLbHatToBoundary = true;
+      CLbHatAtBoundary = CLbHatFullPeriod = false;
+    }
+  } else {
+    dt = CLxDt;
+  }
+
+  std::copy(CLpC + 1, CLpC + CLnGrid + 1, CLpCOld + 1);
+  if (dt <= 0) {
+    CLxDt = 1;
+    return 1;
+  }
+  const double tauStart = t - CLxHatResetTime;
+  AdvanceMovingHat(dt);
+  // A negative value at the end the material leaves is halved away, or moved to its neighbour.
+  const int n = CLnGrid;
+  const int watched = CLxS < 0 ? n : 1;
+  const int neighbour = CLxS < 0 ? n - 1 : 2;
+  while (!CLnSingular && CLpC[watched] < -0.001) {
+    dt *= 0.5;
+    CLbHatFullPeriod = false;
+    CLbHatToBoundary = true;
+    if (dt <= 0.1) {
+      SetHatEndpoints(tauStart);
+      const double ww = HatNodeWeight(watched), wn = HatNodeWeight(neighbour);
+      CLpC[neighbour] += ww * CLpC[watched] / wn;
+      CLpCOld[neighbour] = CLpC[neighbour];
+      CLpC[watched] = CLpCOld[watched] = 0;
+      break;
+    }
+    AdvanceMovingHat(dt);
+  }
+  CLxDt = dt;
+  AcceptStepMovingHat();
+  if (CLbHatFullPeriod || std::fabs(CLxT - CLxHatResetTime - T) < 1e-10) ShiftHatGrid();
+  return 1;
+}
+
+void CLammIdeal::SolveMovingHat() {
+  CLbFixedDt = true;
+  if (!CLbArraysAllocated) return;
+  if (CLbAutoSGrid) CLxAutoSGridValue = CLbInhomogeneousSolvent ? SolventCorrectedS(CLxS) : CLxS;
+  if (std::fabs(CLxAutoSGridValue) < 1 && CLxDtMaxIncrease >= 1) CLxDtMaxIncrease = 0.1;
+  CLnSingular = CLnGridError = 0;
+  CLnLowActive = 1;
+  if (CLbInhomogeneousSolvent) {
+    InitHatGrid();
+    InitSolventFactors(CLpHatR);
+  }
+  BuildHatMatrices();
+  CLxDt = 1;
+  if (CLbSedimentingCosolute) InitCosolute();
+  const double T = CLxHatPeriod;
+  CLxHatDt = CLxAutoSGridValue == 0 ? CLxDtMaxIncrease : CLxDtMaxIncrease * T;
+  if (CLxHatDt >= T) {
+    CLxHatDt = T;
+    PrepareHatPeriodStep();
+    CLbHatPeriodMode = CLbHatStart = true;
+  } else {
+    CLbHatPeriodMode = CLbHatFullPeriod = false;
+  }
+  CLbHatFirst = true;
+  CLbHatToBoundary = CLbHatAtBoundary = false;
+  InitDepletionStop();
+  int quiet = 0;
+  while (CLbRunning && !CLnSingular && !CLnGridError) {
+    const double prev = CLxDt;
+    if (CLbSedimentingCosolute) CLxCosoluteTime = CLxT;
+    CLxStepChange = static_cast<float>(StepMovingHat());
+    const double change = CLxStepChange;
+    if (CLbSedimentingCosolute) StepCosolute();
+    if (CLbDynamicGradient) {
+      UpdateSolventFactors(CLpHatR);
+      UpdateHatSpeed();
+    }
+    CLEachIterationOutput(change);
+    const double rate = change / prev;
+    if (DepletionReached()) CLbRunning = false;
+    quiet = (prev >= 30 && rate < CLxStopThreshold) ? quiet + 1 : 0;
+    if (quiet > 10) CLbRunning = false;
+  }
+}

@@ -1,0 +1,171 @@
+// What the optics make of the computed concentrations: a signal that varies linearly with
+// radius, a signal that drifts or decays with time, the shadow of a circular excitation beam cut
+// by the cell bottom, and a Gaussian radial blur.  Applied to every output scan after a solution,
+// in that order.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "lamm/lamm_ideal.h"
+#include "scandata/scan_header.h"
+
+bool CLammIdeal::AnyScanCorrection() const {
+  return CLbRadialSignalGradient || CLbExcitationShadow || CLbRadialConvolution || CLbSignalDrift;
+}
+
+bool CLammIdeal::ScanSignalFactor(double t, int n, const float* radii, double rpm, double s) {
+  if (n <= 0 || !radii) return false;
+  if (n > CLnSignalFactor) {
+    delete[] CLpSignalFactor;
+    CLpSignalFactor = new double[n + 1]();
+    CLnSignalFactor = n;
+  }
+  if (!CLbSignalDrift) {
+    std::fill(CLpSignalFactor + 1, CLpSignalFactor + n + 1, 1.0);
+    return false;
+  }
+  const double f = CLbLinearSignalDrift ? 1.0 + CLxLinearDriftRate * t : 1.0;
+  double base = 1.0;
+  if (CLbExpSignalDecay) {
+    base = CLxDecayPlateau + std::exp(-std::fabs(CLxExpDecayRate) * t) * (1.0 - CLxDecayPlateau);
+    if (base < 0) base = 0;
+  }
+  std::fill(CLpSignalFactor + 1, CLpSignalFactor + n + 1, f * base);
+  return true;
+}
+
+void CLammIdeal::ApplyExcitationShadow(float* row, const float* radii, int n, float bottom, float R) {
+  if (R <= 0) return;
+  constexpr float kPi = 3.1415927f;
+  for (int j = 1; j <= n; ++j) {
+    const float d = bottom - radii[j];
+    if (d > R) continue;
+    if (d <= -R) {
+      row[j] = 0;
+      continue;
+    }
+    const float theta = std::acos(d / R);
+    row[j] *= 1.0f - (2 * R * R * theta - d * R * std::sin(theta)) / (2 * kPi * R * R);
+  }
+}
+
+void CLammIdeal::TestEquidistantRadii() {
+  CLnConvolutionGrid = -1;
+  if (CLbPerScanRadii || !CLpCommonRadius || CLnCommonRadius < 2) {
+    CLnConvolutionGrid = 1;
+    return;
+  }
+  const float* r = CLpCommonRadius;
+  const double delta = r[2] - r[1];
+  CLnConvolutionGrid = 1;
+  for (int i = 3; i <= CLnCommonRadius; ++i)
+    if (std::fabs((r[i] - r[i - 1]) - delta) > 1e-5) {
+      CLnConvolutionGrid = 2;
+      break;
+    }
+}
+
+void CLammIdeal::PrepareConvolutionKernel() {
+  if (CLnConvolutionGrid != 1 || CLpConvolutionKernel) {
+    delete[] CLpConvolutionKernel;
+    CLpConvolutionKernel = nullptr;
+    CLnConvolutionKernel = 0;
+  }
+  CLnKernelFirst = CLnKernelLast = 0;
+  if (CLnConvolutionGrid != 1 || CLbPerScanRadii || !CLpCommonRadius || CLnCommonRadius < 2) return;
+  const float* r = CLpCommonRadius;
+  const int n = CLnCommonRadius;
+  const double h = (r[n] - r[1]) / (n - 1);
+  if (h <= 0) return;
+  const double reach = CLxConvolutionWidth * CLxConvolutionRange;
+  int k = 0;
+  while (k * h < reach) ++k;
+  const int length = k + 1;
+  CLpConvolutionKernel = new float[length + 1]();
+  CLnConvolutionKernel = length;
+  const float w2 = static_cast<float>(CLxConvolutionWidth * CLxConvolutionWidth);
+  for (int i = 1; i <= length; ++i) {
+    const float x = static_cast<float>(i * h);
+    CLpConvolutionKernel[i] = std::exp(-(x * x) / w2);
+  }
+  for (int i = 1; i <= n; ++i)
+    if (r[i] >= static_cast<float>(CLxMeniscus)) {
+      CLnKernelFirst = i;
+      break;
+    }
+  for (int i = n; i >= 1; --i)
+    if (r[i] <= static_cast<float>(CLxBottom)) {
+      CLnKernelLast = i;
+      break;
+    }
+}
+
+void CLammIdeal::ConvolveScanRow(float* row, const float* radii, int n, float width, float range,
+                                 float meniscus, float bottom) {
+  if (n < 2 || width <= 0) return;
+  std::vector<float> result(static_cast<std::size_t>(n) + 1);
+  const double h = (static_cast<double>(radii[n]) - radii[1]) / (n - 1);
+  const bool fast = CLnConvolutionGrid == 1 && CLpConvolutionKernel && CLnKernelFirst > 0 &&
+                    CLnKernelLast > 0 && !CLbPerScanRadii && radii == CLpCommonRadius;
+  if (fast) {
+    int L = static_cast<int>(std::floor(width * range / h));
+    if (L > CLnConvolutionKernel) L = CLnConvolutionKernel;
+    for (int i = 1; i <= n; ++i) {
+      double sum = row[i], weight = 1.0;
+      for (int j = 1; j <= L; ++j) {
+        const double k = CLpConvolutionKernel[j];
+        weight += 2 * k;
+        if (i + j >= CLnKernelFirst && i + j <= CLnKernelLast) sum += k * row[i + j];
+        if (i - j >= CLnKernelFirst && i - j <= CLnKernelLast) sum += k * row[i - j];
+      }
+      result[i] = static_cast<float>(sum / weight);
+    }
+  } else {
+    const double reach = static_cast<double>(width) * range;
+    const double w2 = static_cast<double>(width) * width;
+    auto radiusAt = [&](int j) -> double {
+      if (j < 1) return radii[1] + (j - 1) * h;
+      if (j > n) return radii[n] + (j - n) * h;
+      return radii[j];
+    };
+    for (int i = 1; i <= n; ++i) {
+      const double ri = radii[i];
+      double sum = row[i], weight = 1.0;
+      for (int dir = -1; dir <= 1; dir += 2) {
+        for (int j = i + dir;; j += dir) {
+          const double rj = radiusAt(j);
+          const double dr = rj - ri;
+          if (std::fabs(dr) > reach || (h <= 0 && (j < 1 || j > n))) break;
+          const double w = std::exp(-dr * dr / w2);
+          weight += w;
+          if (j >= 1 && j <= n && rj >= meniscus && rj <= bottom) sum += w * row[j];
+        }
+      }
+      result[i] = static_cast<float>(sum / weight);
+    }
+  }
+  std::copy(result.begin() + 1, result.end(), row + 1);
+}
+
+void CLammIdeal::CorrectScan(int scan, float* row, const float* radii, int n) {
+  if (!row || !radii || n <= 0) return;
+  const ScanHeader& h = CLpScanHeaders[scan];
+  const double t = CLxTimeOffset + h.dRecordedTime;
+  if (CLbSignalDrift) CLbSignalFactorValid = ScanSignalFactor(t, n, radii, h.fRpm, CLxS);
+  const bool drift = CLbSignalDrift && CLbSignalFactorValid;
+  if (CLbRadialSignalGradient || drift) {
+    for (int j = 1; j <= n; ++j) {
+      double v = row[j];
+      if (CLbRadialSignalGradient) v *= 1.0 + (radii[j] - CLxMeniscus) * CLxRadialSignalSlope;
+      if (drift) v *= CLpSignalFactor[j];
+      row[j] = static_cast<float>(v);
+    }
+  }
+  if (CLbExcitationShadow)
+    ApplyExcitationShadow(row, radii, n, static_cast<float>(CLxBottom), static_cast<float>(CLxShadowRadius));
+  if (CLbRadialConvolution)
+    ConvolveScanRow(row, radii, n, static_cast<float>(CLxConvolutionWidth),
+                    static_cast<float>(CLxConvolutionRange), static_cast<float>(CLxMeniscus),
+                    static_cast<float>(CLxBottom));
+}
