@@ -52,8 +52,12 @@ function(ravlen_add_test_suite name)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} ravlen_testkit GTest::gtest GTest::gmock)
   ravlen_compile_settings(test_${name})
+  set(env "QT_QPA_PLATFORM=offscreen;RAVLEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(RAVLEN_SANITIZE)
+    # Tests of allocation failure ask for impossible blocks and expect a null pointer back.
+    list(APPEND env "ASAN_OPTIONS=allocator_may_return_null=1")
+  endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RAVLEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-               TIMEOUT 600)
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QMetaObject>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,6 +54,9 @@ void InstallQtHooks() {
 
 Application::Application(int& argc, char** argv, const std::string& name) : name_(name) {
   app_ = std::make_unique<QApplication>(argc, argv);
+  // QApplication adopts the user's locale; every option, parameter and data file of Ravlen is
+  // written and read with a decimal point, whatever the desktop's language.
+  std::setlocale(LC_NUMERIC, "C");
   QCoreApplication::setApplicationName(QString::fromStdString(name));
   services_ = std::make_unique<Services>();
   InstallQtHooks();

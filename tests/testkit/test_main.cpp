@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <clocale>
 #include <cstdlib>
 
 #include "platform/core/gui_thread.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   gDefaultHandler = qInstallMessageHandler(FilterMessages);
+  std::setlocale(LC_NUMERIC, "C");  // as the program does: files use a decimal point
   platform::InstallQtHooks();
   return RUN_ALL_TESTS();
 }
