@@ -160,14 +160,19 @@ double CommentValue(const char* comment, const char* label) {
 
 // Line ends that close the header line and the data lines.  Outside the electrophoresis mode a
 // line that begins with the digit 0 ends the data (the line end in front of it closes the last
-// data line).  A last line without a line end is not counted.
+// data line).  A last line that holds data but no line end counts as closed too: files saved by
+// editors without a final line end keep their last point.
 long CountLineEnds(const std::string& text, std::size_t headerPos, bool electrophoresis) {
   long count = 0;
+  std::size_t lineStart = headerPos;
   for (std::size_t i = headerPos; i < text.size(); ++i) {
     if (text[i] != '\n') continue;
     ++count;
-    if (!electrophoresis && i + 1 < text.size() && text[i + 1] == '0') break;
+    lineStart = i + 1;
+    if (!electrophoresis && i + 1 < text.size() && text[i + 1] == '0') return count;
   }
+  for (std::size_t i = lineStart; i < text.size(); ++i)
+    if (!std::isspace(static_cast<unsigned char>(text[i]))) return count + 1;
   return count;
 }
 

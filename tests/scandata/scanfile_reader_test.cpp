@@ -56,8 +56,8 @@ struct FixtureCase {
 
 TEST_F(ScanReader, FixturesGiveTheirRows) {
   const std::vector<FixtureCase> cases = {
-      // The last data line has no line end: it may still be being written, so it is left out.
-      {"no_final_eol.RA2", 0, {6.00f, 6.01f, 6.02f}, {0.50f, 0.51f, 0.52f}},
+      // The last data line has no line end: it is a row of the file all the same.
+      {"no_final_eol.RA2", 0, {6.00f, 6.01f, 6.02f, 6.03f}, {0.50f, 0.51f, 0.52f, 0.53f}},
       // Rows closer than 0.001 cm to the start of their run are averaged; the last averaged
       // point (6.0060 and 6.0065) is kept.
       {"averaging.RA2",
