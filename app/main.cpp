@@ -1,5 +1,6 @@
 // Program entry of the three executables; RAVLEN_BUILD_MODE selects the build mode.
 
+#include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "platform/core/build_mode.h"
 #include "platform/qt/application.h"
@@ -11,10 +12,17 @@
 BuildMode nBuildMode = static_cast<BuildMode>(RAVLEN_BUILD_MODE);
 int bFenkMode = RAVLEN_BUILD_MODE == 2 ? 1 : 0;
 
-int main(int argc, char** argv) {
+namespace {
+
+int OwlMain(int argc, char** argv) {
   if (!platform::Application::CheckDisplay(argc > 0 ? argv[0] : "ravlen")) return 2;
-  platform::Application app(argc, argv, "ZADErazedaz");
-  TXLAWindow window("Sedimentation Analysis");
-  window.show();
+  platform::Application app(argc, argv, kApplicationName);
+  TXLAApp ravlen;
+  ravlen.InitMainWindow();
+  ravlen.MainWindow()->show();
   return app.Run();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return OwlMain(argc, argv); }

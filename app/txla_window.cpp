@@ -1,5 +1,150 @@
 #include "app/txla_window.h"
 
-TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption) {}
+#include <cstdio>
+#include <cstring>
 
-TXLAWindow::~TXLAWindow() = default;
+#include "app/icons.h"
+#include "equilibrium/fenk_mode_startup.h"
+#include "lamm/lamm_options.h"
+#include "platform/core/build_mode.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/program_paths.h"
+#include "platform/core/services.h"
+#include "platform/core/sound_cues.h"
+
+namespace {
+
+// The shared error box: the error sound, then the box; a fatal error then says good-bye and asks
+// the program to end once the caller has wound down.
+void ShowErrorBox(const std::string& text, bool fatal) {
+  PlayErrorSound();
+  platform::MessageBox("Error", text, platform::Icon::Information, platform::Buttons::OK, false);
+  if (fatal) {
+    PlayByeSound();
+    platform::RequestQuit(0);
+  }
+}
+
+void CopyPath(const std::string& from, char* to, int maxLength) {
+  if (!to || maxLength <= 0) return;
+  const std::size_t n = std::min(from.size(), static_cast<std::size_t>(maxLength - 1));
+  std::memcpy(to, from.data(), n);
+  to[n] = 0;
+}
+
+}  // namespace
+
+TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? caption : "") {
+  previousErrorBox_ = platform::SetErrorBoxHandler(ShowErrorBox);
+
+  InitParamsTransfer(ParamsTransfer);
+  InitPriorParamsBoxBuffer(PriorParamsTransfer);
+  InitLammPTransfer(LammPTransfer);
+  InitSimAppEqParamsBuffer(SimAppEqTransfer);
+  ClearFloToolsTransfer(FloToolsTransfer);
+  InitDensgradTransfer(DensgradTransfer);
+  InitBufferSedTransfer(BufferSedTransfer);
+
+  bHelpMode = 0;
+  BindCommands();
+  ApplyBuildMode();
+  if (nBuildMode == BuildMode::Fenk) InitFenkMode();
+
+  SetLoadSettings(ofnOpen);
+  SetLoadSettings(ofnOpen2);
+
+  bRunActive = 0;
+  bFitActive = 0;
+  bPromptOpen = 0;
+
+  ReadLammEqParameterPreferences(szLammPrefsFile, [](const char* text) { ::WriteDebugLog(text); });
+
+  ::WriteDebugLog(nullptr);
+}
+
+TXLAWindow::~TXLAWindow() { platform::SetErrorBoxHandler(previousErrorBox_); }
+
+void TXLAWindow::ApplyBuildMode() {
+  if (nBuildMode == BuildMode::Fenk) {
+    SetIcons(ProgramIcon(931), ProgramIcon(930));
+    SetCaption("Fenk: tool for creating rotor speed profiles in time-optimized sedimentation equilibrium");
+  } else {
+    SetIcons(ProgramIcon(305), ProgramIcon(304));
+  }
+}
+
+void TXLAWindow::SetupWindow() {
+  CountSoundFiles();
+  PlayHelloSound();
+  DragAcceptFiles(true);
+}
+
+std::vector<platform::FileFilter> TXLAWindow::LoadFilters() {
+  std::vector<platform::FileFilter> filters = {
+      {"All AUC Files (*.IP*;*.RA*;*.RI*;*.R0*;*.FI*;*.xp;*list*.*)",
+       "*.IP*;*.RA*;*.RI*;*.R0*;*.FI*;*.xp;*list*.*"},
+      {"Previously Loaded Lists (list*.*)", "list*.*"},
+      {"DRAVNIK Experiments (*.xp)", "*.xp"},
+  };
+  for (int cell = 1; cell <= 8; ++cell) {
+    const std::string n = std::to_string(cell);
+    filters.push_back({"cell " + n + " (*.*" + n + ")", "*.*" + n});
+  }
+  filters.push_back({"Interference Files (*.IP*)", "*.IP*"});
+  filters.push_back({"Absorbance Files (*.RA*)", "*.RA*"});
+  filters.push_back({"Intensity Files (*.RI*)", "*.RI*"});
+  filters.push_back({"Fluorescence Files (*.FI*)", "*.FI*"});
+  filters.push_back({"All Files (*.*)", "*.*"});
+  return filters;
+}
+
+void TXLAWindow::SetLoadSettings(platform::FileDialogRequest& ofn) {
+  ofn = platform::FileDialogRequest{};
+  ofn.title = "select files";
+  ofn.filters = LoadFilters();
+  ofn.filterIndex = 1;
+  ofn.multiSelect = true;
+  ofn.fileMustExist = true;
+  ofn.pathMustExist = true;
+  ofn.defaultExt = "*";
+  ofn.initialFolder = szLastDataFolder;
+  ofn.bufferChars = kSelectedFilesChars;
+}
+
+void TXLAWindow::WriteDebugLog(const char* text) { ::WriteDebugLog(text); }
+
+bool TXLAWindow::ChooseSaveFileName(char* path, int maxLength, const char* title, const char* defaultExt) {
+  if (!path) return false;
+  const std::string proposal = ToProgramPath(path);
+  platform::FileDialogRequest request;
+  request.save = true;
+  request.title = title ? title : "";
+  request.filters = {{"All Files (*.*)", "*.*"}};
+  const std::size_t slash = proposal.find_last_of('/');
+  request.initialFolder = slash == std::string::npos ? std::string() : proposal.substr(0, slash);
+  request.initialName = slash == std::string::npos ? proposal : proposal.substr(slash + 1);
+  request.defaultExt = defaultExt ? defaultExt : "";
+  request.pathMustExist = true;
+  request.bufferChars = 260;
+  const platform::FileDialogResult result = platform::dialogs().fileDialog(request);
+  if (!result.ok || result.names.empty()) return false;
+  CopyPath(result.path(), path, maxLength);
+  return true;
+}
+
+bool TXLAWindow::ChooseOpenFileName(char* path, int maxLength, const char* title) {
+  ReadLastDataFolder(szLastDataFolder);
+  ofnOpen.initialFolder = szLastDataFolder;
+  ofnOpen.title = title ? title : "";
+  ofnOpen.fileMustExist = true;
+  ofnOpen.pathMustExist = true;
+  ofnOpen.multiSelect = false;
+  ofnOpen.filters = {{"All Files (*.*)", "*.*"}};
+  ofnOpen.filterIndex = 1;
+  ofnOpen.initialName.clear();
+  const platform::FileDialogResult result = platform::dialogs().fileDialog(ofnOpen);
+  if (!result.ok || result.names.empty()) return false;
+  CopyPath(result.path(), path, maxLength);
+  return true;
+}

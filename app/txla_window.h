@@ -1,12 +1,87 @@
 #pragma once
 // TXLAWindow: Ravlen's main window.  Every command handler is a member of it; it paints the panes
-// of the analysis modes or the plots of the Fenk mode.
+// of the analysis modes or the plots of the Fenk mode.  It keeps the transfer buffers of the
+// parameter dialogs (so that each dialog opens with the values of its last use), the help mode,
+// the busy flags of Run and Fit, and the two open-file descriptions of the loaders.
+//
+// Construction follows the build mode (platform/core/build_mode.h): the analysis and M* modes
+// show "Sedimentation Analysis", the Fenk mode its own caption and reads its parameter file.
+// SetupWindow runs once after construction (TXLAApp::InitMainWindow calls it).
+//
+// GUI thread only.
 
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "distrib/prior_params_transfer.h"
+#include "equilibrium/sim_app_eq_transfer.h"
+#include "fit/flotools_transfer.h"
+#include "fit/params_transfer.h"
+#include "lamm/lamm_options_dialog.h"
+#include "lammsystems/buffer_sed_transfer.h"
+#include "lammsystems/densgrad_transfer.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/error_box.h"
 #include "platform/qt/frame_window.h"
+
+// Characters of the multi-selection buffer of the two open-file descriptions.
+inline constexpr std::size_t kSelectedFilesChars = 128000;
 
 class TXLAWindow : public platform::FrameWindow {
   Q_OBJECT
  public:
   explicit TXLAWindow(const char* caption);
   ~TXLAWindow() override;
+
+  // Check marks from the options, sound counts and the greeting, dropped files accepted.
+  void SetupWindow();
+
+  // ---- transfer buffers of the parameter dialogs ----
+  ParamsTransferBuffer ParamsTransfer;            // TParamsBox (command 212)
+  PriorParamsTransferBuffer PriorParamsTransfer;  // TMCDPriorParamsBox
+  LammPTransferBuffer LammPTransfer;              // LammPBox (command 611)
+  SimAppEqTransferBuffer SimAppEqTransfer;        // TimeToEQPBox
+  FloToolsTransferBuffer FloToolsTransfer;        // FloToolBox (command 915)
+  DensgradTransferBuffer DensgradTransfer;        // TMCDDensgradParamsBox (command 542)
+  BufferSedTransferBuffer BufferSedTransfer;      // TBufferSedBox (command 552)
+
+  // ---- state shared by the command handlers ----
+  std::uint8_t bHelpMode = 0;               // F1 on a menu item: the next command shows help
+  std::atomic<std::uint8_t> bRunActive{0};  // Run is busy
+  std::atomic<std::uint8_t> bFitActive{0};  // Fit is busy
+  std::uint8_t bPromptOpen = 0;             // a command's prompts are open; paint waits
+  std::uint8_t bShowResultNote = 0;         // the time-to-equilibrium result note is shown
+  std::string szResultNote;
+
+  // The open-file descriptions of the loaders (ofnOpen) and of the other commands (ofnOpen2): a
+  // multi-selection of existing files in the last data folder with the filters of AUC files.
+  platform::FileDialogRequest ofnOpen;
+  platform::FileDialogRequest ofnOpen2;
+  // Gives a description its load settings back after a single dialog changed it.
+  static void SetLoadSettings(platform::FileDialogRequest& ofn);
+  // The filters of the load dialogs, in order.
+  static std::vector<platform::FileFilter> LoadFilters();
+
+  // ---- shared dialogue ----
+  // Appends to the diagnostics log (platform/core/debug_log.h).
+  void WriteDebugLog(const char* text);
+  // Save dialog proposing path (its folder and name); on OK the choice is copied into path (at
+  // most maxLength - 1 characters and the terminator).  defaultExt may be null.
+  bool ChooseSaveFileName(char* path, int maxLength, const char* title, const char* defaultExt);
+  // Open dialog for one existing file, starting in the last data folder; on OK the path is copied
+  // as above.  The single-file settings stay on ofnOpen.
+  bool ChooseOpenFileName(char* path, int maxLength, const char* title);
+
+  // ---- commands of the sound cues and diagnostics ----
+  void CmSound();                     // 594
+  void CmPlayBeerSound();             // 597
+  void CmDiagnosticsOutputToFiles();  // 867
+  void CmToggleExportMatrices();      // 877
+
+ private:
+  void ApplyBuildMode();
+  // Enters every built handler in the response table (app/command_table.cpp).
+  void BindCommands();
+  platform::ErrorBoxHandler previousErrorBox_;
 };

@@ -1,0 +1,98 @@
+#pragma once
+// Globals of the equilibrium tools and of the Fenk mode: the equilibrium-analysis model flags, the
+// test of approach to equilibrium, the M* screen, and the parameters, simulation and display of
+// the rotor-speed planning.  Defined in equilibrium/globals.cpp.  The comment after a declaration
+// gives the value at program start.
+//
+// Thread: GUI thread.
+
+#include <cstdint>
+#include <string>
+
+class CWINPlot;
+class CScreenButton;
+class CApproachToEqSim;
+class CRotorSpeedProfile;
+
+// ===== Equilibrium analyses and the test of approach to equilibrium ========================
+extern std::uint8_t bEquilibriumAnalysis;    // 0: equilibrium analysis of discrete species (284)
+extern std::uint8_t bEquilibriumABAnalysis;  // 0: its A + B <-> AB preset (523)
+extern std::uint8_t bApproachToEqTest;       // 0: Run and Fit go to the test of approach to equilibrium
+extern std::uint8_t bEqTestPlotsShown;       // 0: its plots occupy the data pane
+extern std::uint8_t bEqTestSeriesSelection;  // 0: its series are being chosen
+extern CWINPlot* pEqTestPlot;                // null
+
+// ===== M* screen ============================================================================
+extern std::uint8_t bMStarScreen;          // 0: the M* screen is shown
+extern std::uint8_t bMStarData;            // 0: the M* arrays exist (multi-set variant)
+extern std::uint8_t bMStarPickBasis;       // 0: waiting for a band as new extrapolation basis
+extern std::uint8_t bMStarPickBasisAr;     // 0: the same in the A(r) plot
+extern CScreenButton* apMStarButtons[16];  // [1..nMStarButtons]
+extern int nMStarButtons;                  // 0
+extern int nMStarPaneTop;                  // 0: logical units
+extern int nMStarPaneBottom;               // 0
+extern CWINPlot* pMStarPlot1;              // null
+extern CWINPlot* pMStarPlot2;              // null
+extern CWINPlot* pMStarPlot3;              // null
+extern CWINPlot* pMStarPlot4;              // null
+
+// ===== Fenk parameters (the Fenk parameter file, in its order) ==============================
+extern float xFinalRpm;                  // 15000 rpm: final (equilibrium) speed
+extern float xInitialRpm;                // 0 rpm: speed of an initial equilibrium, 0 = from rest
+extern float xAccelUp;                   // 280 rpm/s
+extern float xAccelDown;                 // 280 rpm/s
+extern float xStepInterval;              // 900 s: base interval of the profile's time grid
+extern float xOverspeedTime;             // 30000 s: duration of the optimized part
+extern float xBottom;                    // 7.2 cm
+extern float xMeniscus;                  // 6.75 cm
+extern float xRightLimit;                // 7.15 cm
+extern float xLeftLimit;                 // 6.77 cm
+extern int nSimSpecies;                  // 1
+extern float xVbar1;                     // 0 ml/g (0 = VBAR)
+extern float xSimTemperature;            // 20 deg C
+extern float xEpsilon;                   // 0.001: target rms difference / loading signal
+extern int nSpeedParams;                 // 5
+extern float xMaxOverConc;               // 1.5
+extern std::uint8_t bDistributionModel;  // 0
+extern std::uint8_t bUseLoadedScans;     // 0
+extern int nRepeats;                     // 1
+extern std::uint8_t bSaveScans;          // 1
+extern std::uint8_t bSaveEqu;            // 1
+extern float xDensity;                   // 0 g/ml (0 = fBufferDensity)
+extern float xViscosity;                 // 0 (0 = RELVISCOSITY * STANDARDVISCOSITY)
+extern float xS1;                        // 4.31 S
+extern float xM1;                        // 65000 Da
+extern float xFf01;                      // 1.4
+extern std::uint8_t bUseFf01;            // 1
+extern std::uint8_t bSecondSpecies;      // 0
+extern float xFraction2;                 // 0
+extern float xS2;                        // 6.5 S
+extern float xM2;                        // 130000 Da
+extern float xVbar2;                     // 0 ml/g
+extern float xFf02;                      // 1.4
+extern std::uint8_t bUseFf02;            // 1
+extern float xD1;                        // 0 cm^2/s (the file holds D * 1e7)
+extern float xD2;                        // 0 cm^2/s
+extern float xBestValue;                 // 0 h
+extern float xRoundRpm;                  // 1 rpm
+extern std::uint8_t bExponentialLaw;     // 1
+extern std::uint8_t bContinueHistory;    // 0
+extern float xInitialStep;               // 0 cm
+// The recorded rotor-speed history (side files of the parameter file).
+extern float xHistoryDuration;               // 0 s
+extern CRotorSpeedProfile* pHistoryProfile;  // null
+// Dialog run flags, not stored.
+extern std::uint8_t bJustRunFile;     // 0
+extern std::uint8_t bLoadNewHistory;  // 0
+// Speed-law parameters of the current profile: [1..nSpeedParams], null until needed.
+extern float* pSpeedParams;
+// The parameter file last loaded by command 940; "" after start-up.
+extern std::string szParamFileName;
+
+// ===== Fenk mode: simulation and display ====================================================
+extern CApproachToEqSim* pFenkSim;      // null until the Fenk mode's start-up makes it
+extern CWINPlot* pApproachEqPlot;       // null: approach-to-equilibrium plot
+extern CWINPlot* pSideInsetPlot;        // null: remaining difference against radius
+extern std::string szFenkTeqConstText;  // "teq constant speed: ..."
+extern std::string szFenkTeqText;       // "teq Fenk: ..."
+extern std::string szFenkInitialText;   // "initial condition ..."

@@ -1,0 +1,5 @@
+#include "fit/flotools_transfer.h"
+
+#include <cstring>
+
+void ClearFloToolsTransfer(FloToolsTransferBuffer& buffer) { std::memset(&buffer, 0, sizeof buffer); }

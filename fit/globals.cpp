@@ -1,0 +1,126 @@
+#include "fit/globals.h"
+
+int nComponents = 4;
+int nFitParams = 34;
+float* pFitParams = nullptr;
+int* pbFitParams = nullptr;
+
+int* pbComponentIncluded = nullptr;
+float* pConc = nullptr;
+int* pbFitConc = nullptr;
+float* pMorD = nullptr;
+int* pbFitMorD = nullptr;
+float* pS = nullptr;
+int* pbFitS = nullptr;
+float* pCompExtra = nullptr;
+int* pbFitCompExtra = nullptr;
+
+int blocalVaryMeniscus = 0;
+int blocalVaryBottom = 0;
+float xBaseline = 0;
+int bFitBaseline = 0;
+float xSpareParam20 = 0;
+float xSpareParam21 = 0;
+float xSpareParam22 = 0;
+int bFitSpareParam20 = 0;
+int bFitSpareParam21 = 0;
+int bFitSpareParam22 = 0;
+float xZoneParam = 0.1f;
+int bFitZoneParam = 0;
+float xSimStartTime = 0;
+std::uint8_t bFitSimStartTime = 0;
+std::uint8_t bSedTimeOffset = 0;
+
+ExtraFitParam ExtraParams[35] = {
+    {}, {},        {},     {},     {},     {},     {},     {},     {},     {},     {},     {},
+    {}, {},        {},     {},     {},     {},     {},     {},     {},     {},     {},     {},
+    {}, {0, 6.5f}, {0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 0},
+};
+float xMultiSpeciesExtinction[4] = {0, 1, 1, 1};
+std::uint8_t bSyntheticBoundary = 0;
+
+std::uint8_t bLocalBaseline = 1;
+std::uint8_t bLocalBottom = 1;
+std::uint8_t bLocalMeniscus = 1;
+std::uint8_t bLocalConc = 1;
+
+float MINMENISCUS = 5.8f;
+float MAXMENISCUS = 6.6f;
+float MINBOTTOM = 7.1f;
+float MAXBOTTOM = 7.3f;
+
+std::uint8_t bDiscreteSpecies = 1;
+std::uint8_t bDlsStokesRadii = 0;
+std::uint8_t bCumulantAnalysis = 0;
+std::uint8_t bFitMAndS = 1;
+std::uint8_t bConcentrationsByNNLS = 0;
+std::uint8_t blocalAutoVaryBaseline = 0;
+std::uint8_t blocalFitTimeIndepNoise = 0;
+std::uint8_t blocalFitRINoise = 0;
+std::uint8_t bFaxenMode = 0;
+std::uint8_t bKeepFinalProfile = 0;
+std::uint8_t bGeneratingSeries = 0;
+
+std::uint8_t bRadialConvolution = 0;
+float xConvolutionWidth = 0;
+std::uint8_t bFitConvolutionWidth = 0;
+float xConvolutionStdRange = 2;
+std::uint8_t bJODepletion = 0;
+float xJOs = 3;
+float xJOD = 3e-7f;
+float xJOAmplitude = 0.5f;
+float xJOLogKs = -3;
+std::uint8_t bFitJOs = 0;
+std::uint8_t bFitJOD = 0;
+std::uint8_t bFitJOAmplitude = 0;
+std::uint8_t bFitJOks = 0;
+std::uint8_t bExcitationShadow = 0;
+float xShadowConeRadius = 0;
+std::uint8_t bFitShadowCone = 0;
+std::uint8_t bTemporalSignalChange = 0;
+std::uint8_t bLinearDrift = 0;
+float xLinearDriftRate = 0;
+std::uint8_t bFitLinearDrift = 0;
+std::uint8_t bPhotophysicsExp = 0;
+float xPhotophysicsRate = 0;
+std::uint8_t bFitPhotophysicsRate = 0;
+float xPhotophysicsLimit = 1;
+std::uint8_t bFitPhotophysicsLimit = 0;
+std::uint8_t bRadialMagGradient = 0;
+float xRadialMagFactor = 1;
+std::uint8_t bFitRadialMagGradient = 0;
+std::uint8_t bNonlinearDetection = 0;
+float xNonlinearPower = 1;
+float xNonlinearBaseline = 0;
+std::uint8_t bFitNonlinearPower = 0;
+std::uint8_t bShowTransformed = 0;
+
+std::uint8_t bSimplexFit = 1;
+std::uint8_t bSimulatedAnnealing = 0;
+std::uint8_t bMarquardtLevenberg = 0;
+float xRmsd = 0;
+float xStartRmsd = 0;
+float xBestRmsd = 0;
+float xNFitPoints = 0;
+int nFitEvalCount = 0;
+int nSimCount = 0;
+int nFitStepCount = 0;
+std::uint8_t bFitInProgress = 0;
+std::uint8_t bAbortFit = 0;
+float xSimplexRandomization = 0.01f;
+std::uint8_t bSaveBestParamsDuringFit = 1;
+std::uint8_t bSimErrorReported = 0;
+float xSAStartTemp = 2;
+float xSATemperature = 2;
+int nSANumberOfTemps = 10;
+int nSAItMax = 500;
+std::uint8_t bSAFinalML = 1;
+std::uint8_t bSARefine = 0;
+
+std::uint8_t bParamsDialogAccepted = 0;
+
+std::uint8_t bSerialFitRunning = 0;
+int nSerialFitError = 0;
+std::uint8_t bSeriesInterrupted = 0;
+std::uint8_t bSerialRestoreParams = 0;
+std::uint8_t bSerialMonteCarlo = 0;

@@ -1,0 +1,152 @@
+#pragma once
+// Globals of models, parameters and fitting: the fit-parameter vector with the component arrays
+// behind it, the flags of the discrete-species family and the options the evaluation reads, the
+// fluorescence signal model, the state of the fit engines and of batch fitting.  Defined in
+// fit/globals.cpp.  The comment after a declaration gives the value at program start.
+//
+// Arrays are 1-based; the vector and the component arrays are made by InitModelParameters at
+// start-up (fit/model_parameters.h) and live until the program ends.  Fit flags are ints: 0 fixed,
+// any other value floated.
+//
+// Thread: GUI thread.  The evaluation unpacks the vector before it starts worker threads, which
+// then only read.
+
+#include <cstdint>
+
+// ===== The fit-parameter vector and the model values behind it =============================
+extern int nComponents;    // 4, never changes
+extern int nFitParams;     // 34
+extern float* pFitParams;  // [1..34] values, null until InitModelParameters
+extern int* pbFitParams;   // [1..34] fit flags
+
+// Per component 1..nComponents.
+extern int* pbComponentIncluded;  // component c is part of the model
+extern float* pConc;              // loading signal (signal units)
+extern int* pbFitConc;
+extern float* pMorD;  // M in g/mol when bFitMAndS is set, otherwise D in 1e-7 cm^2/s
+extern int* pbFitMorD;
+extern float* pS;  // s in S
+extern int* pbFitS;
+extern float* pCompExtra;  // the fourth per-component value
+extern int* pbFitCompExtra;
+
+// Scalars of the vector and their fit flags (Meniscus and Bottom themselves: scandata/globals.h).
+extern int blocalVaryMeniscus;         // 0: entry 13 floated
+extern int blocalVaryBottom;           // 0: entry 14 floated
+extern float xBaseline;                // 0: entry 15, signal units
+extern int bFitBaseline;               // 0
+extern float xSpareParam20;            // 0
+extern float xSpareParam21;            // 0
+extern float xSpareParam22;            // 0
+extern int bFitSpareParam20;           // 0
+extern int bFitSpareParam21;           // 0
+extern int bFitSpareParam22;           // 0
+extern float xZoneParam;               // 0.1 cm: lamella width of the zone models (entry 23)
+extern int bFitZoneParam;              // 0
+extern float xSimStartTime;            // 0 s: simulation start time (entry 24)
+extern std::uint8_t bFitSimStartTime;  // 0
+extern std::uint8_t bSedTimeOffset;    // 0: the simulation starts at xSimStartTime
+
+// Entries 25..34: the terms of the multiple-species non-ideal model; ExtraParams[k] feeds entry k.
+struct ExtraFitParam {
+  int bFit = 0;
+  float x = 0;
+};
+extern ExtraFitParam ExtraParams[35];     // [25..34]: x = 6.5, 0, 0, 1, 1, 0, 0, 1, 1, 0
+extern float xMultiSpeciesExtinction[4];  // [1..3] = 1: signal per weight concentration
+extern std::uint8_t bSyntheticBoundary;   // 0
+
+// "Local" or "global" choices kept by the parameter file; no evaluation reads them.
+extern std::uint8_t bLocalBaseline;  // 1
+extern std::uint8_t bLocalBottom;    // 1
+extern std::uint8_t bLocalMeniscus;  // 1
+extern std::uint8_t bLocalConc;      // 1
+
+// Bounds of the fitted meniscus and bottom (cm); 0 means not set.
+extern float MINMENISCUS;  // 5.8
+extern float MAXMENISCUS;  // 6.6
+extern float MINBOTTOM;    // 7.1
+extern float MAXBOTTOM;    // 7.3
+
+// ===== Flags of the discrete-species family and the options the evaluation reads ============
+extern std::uint8_t bDiscreteSpecies;         // 1: the discrete-species family is selected
+extern std::uint8_t bDlsStokesRadii;          // 0: discrete Stokes radii of light-scattering data
+extern std::uint8_t bCumulantAnalysis;        // 0: cumulants of light-scattering data
+extern std::uint8_t bFitMAndS;                // 1: components by M and s, else by D and s
+extern std::uint8_t bConcentrationsByNNLS;    // 0: amplitudes solved by NNLS
+extern std::uint8_t blocalAutoVaryBaseline;   // 0: baseline solved linearly
+extern std::uint8_t blocalFitTimeIndepNoise;  // 0: time-invariant noise fitted
+extern std::uint8_t blocalFitRINoise;         // 0: radially invariant noise fitted
+extern std::uint8_t bFaxenMode;               // 0: Faxen approximation instead of Lamm solutions
+extern std::uint8_t bKeepFinalProfile;        // 0: keep the final profile of the last scan
+extern std::uint8_t bGeneratingSeries;        // 0: Generate Series is writing its data sets
+
+// ===== Fluorescence signal model ============================================================
+extern std::uint8_t bRadialConvolution;     // 0
+extern float xConvolutionWidth;             // 0 cm
+extern std::uint8_t bFitConvolutionWidth;   // 0
+extern float xConvolutionStdRange;          // 2 standard deviations
+extern std::uint8_t bJODepletion;           // 0: Johnston-Ogston depletion
+extern float xJOs;                          // 3 S
+extern float xJOD;                          // 3e-7 cm^2/s
+extern float xJOAmplitude;                  // 0.5
+extern float xJOLogKs;                      // -3
+extern std::uint8_t bFitJOs;                // 0
+extern std::uint8_t bFitJOD;                // 0
+extern std::uint8_t bFitJOAmplitude;        // 0
+extern std::uint8_t bFitJOks;               // 0
+extern std::uint8_t bExcitationShadow;      // 0
+extern float xShadowConeRadius;             // 0 cm
+extern std::uint8_t bFitShadowCone;         // 0
+extern std::uint8_t bTemporalSignalChange;  // 0: linear drift or exponential change is on
+extern std::uint8_t bLinearDrift;           // 0
+extern float xLinearDriftRate;              // 0 per hour
+extern std::uint8_t bFitLinearDrift;        // 0
+extern std::uint8_t bPhotophysicsExp;       // 0
+extern float xPhotophysicsRate;             // 0 per hour
+extern std::uint8_t bFitPhotophysicsRate;   // 0
+extern float xPhotophysicsLimit;            // 1 (fraction)
+extern std::uint8_t bFitPhotophysicsLimit;  // 0
+extern std::uint8_t bRadialMagGradient;     // 0
+extern float xRadialMagFactor;              // 1: 1 + da/dr
+extern std::uint8_t bFitRadialMagGradient;  // 0
+extern std::uint8_t bNonlinearDetection;    // 0
+extern float xNonlinearPower;               // 1
+extern float xNonlinearBaseline;            // 0
+extern std::uint8_t bFitNonlinearPower;     // 0
+extern std::uint8_t bShowTransformed;       // 0
+
+// ===== Fit engines ==========================================================================
+// Method: exactly one of the three is set.
+extern std::uint8_t bSimplexFit;               // 1
+extern std::uint8_t bSimulatedAnnealing;       // 0
+extern std::uint8_t bMarquardtLevenberg;       // 0
+extern float xRmsd;                            // 0: rmsd of the last evaluation or best point
+extern float xStartRmsd;                       // 0
+extern float xBestRmsd;                        // 0
+extern float xNFitPoints;                      // 0
+extern int nFitEvalCount;                      // 0
+extern int nSimCount;                          // 0
+extern int nFitStepCount;                      // 0
+extern std::uint8_t bFitInProgress;            // 0
+extern std::uint8_t bAbortFit;                 // 0: the running fit is to stop
+extern float xSimplexRandomization;            // 0.01
+extern std::uint8_t bSaveBestParamsDuringFit;  // 1
+extern std::uint8_t bSimErrorReported;         // 0
+// Simulated annealing.
+extern float xSAStartTemp;       // 2
+extern float xSATemperature;     // 2
+extern int nSANumberOfTemps;     // 10
+extern int nSAItMax;             // 500
+extern std::uint8_t bSAFinalML;  // 1
+extern std::uint8_t bSARefine;   // 0
+
+// The parameter dialog (command 212) was closed with OK.
+extern std::uint8_t bParamsDialogAccepted;  // 0
+
+// ===== Batch fitting ========================================================================
+extern std::uint8_t bSerialFitRunning;     // 0: messages become codes in nSerialFitError
+extern int nSerialFitError;                // 0
+extern std::uint8_t bSeriesInterrupted;    // 0
+extern std::uint8_t bSerialRestoreParams;  // 0
+extern std::uint8_t bSerialMonteCarlo;     // 0

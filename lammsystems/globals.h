@@ -1,0 +1,97 @@
+#pragma once
+// Globals of the interacting and non-ideal systems: the model flags of the families that the
+// global Lamm solvers simulate (self-association, non-ideal sedimentation, A + B <-> AB, the
+// special geometries), their parameters, the inhomogeneous-solvent switches and the buffer
+// mismatch.  Defined in lammsystems/globals.cpp.  The comment after a declaration gives the value
+// at program start.
+//
+// Units: s in S, M in g/mol, D in 1e-7 cm^2/s while a model holds it (the solvers convert in
+// place to cm^2/s), radii and lengths in cm.
+//
+// Thread: GUI thread; the global solvers run there too.  No worker thread writes these.
+
+#include <cstdint>
+
+#include "lamm/globals.h"
+
+// ===== Model flags of the families solved here (one byte each, 1 = selected) ===============
+// Every model command clears them (TXLAWindow::ResetModelFlags) before it sets its own.
+extern std::uint8_t bMonomerDimer;          // 0: rapid monomer-dimer (command 197)
+extern std::uint8_t bMonomerTrimer;         // 0: rapid monomer-trimer (229)
+extern std::uint8_t bMonomer148;            // 0: monomer-tetramer-octamer (520)
+extern std::uint8_t bMonomer124;            // 0: monomer-dimer-tetramer (228)
+extern std::uint8_t bAssocNonideal;         // 0: monomer-dimer with non-ideality log10(ks)
+extern std::uint8_t bNonidealSingle;        // 0: non-ideal sedimentation of one species (227)
+extern std::uint8_t bNonidealMultiSpecies;  // 0: non-ideal sedimentation of up to three species (893)
+extern std::uint8_t bNonidealComponent1;    // 0: component 1 of the discrete model sediments non-ideally
+extern std::uint8_t bABComplex;             // 0: A + B <-> AB (267)
+// Band loading (246, 511, 510).  The other special geometries (bLinearLammEquation,
+// bExternalLoadingCell, bSpecialGeometry282, bElectrophoresis) are in lamm/globals.h.
+extern std::uint8_t bZoneCentrifugation;  // 0
+
+// Options of the non-ideal families, kept across model changes.
+extern std::uint8_t bNonidealTables;     // 0: s(c) and D(c) from the coefficient tables
+extern std::uint8_t bNonidealCsClLaws;   // 0: with bNonidealTables, the built-in CsCl laws
+extern std::uint8_t bNonidealCoeffSign;  // 1: ks used with positive sign ("repulsive")
+extern std::uint8_t bNonidealKdSign;     // 1: kD used with positive sign
+
+// ===== Parameters of the self-association and non-ideal models ============================
+extern float xNonidealS1;        // 0: s of the monomer or of the single non-ideal species
+extern float xNonidealS2;        // 0: s of the oligomer (or of species 2)
+extern float xNonidealD1;        // 0: M or D of the monomer or non-ideal species
+extern float xNonidealD2;        // 0: M or D of the oligomer (derived)
+extern float xAssocLog10K;       // 10: log10 of the association constant (two-species schemes)
+extern float xAssocLoadingConc;  // 0: total loading concentration
+extern float xLog10Ks;           // -8: log10 of ks (per mg/ml)
+extern float xLog10Kd;           // -8: log10 of kD (per mg/ml)
+// The three-species schemes (1-4-8; 1-2-4 in the same slots).
+extern float xS1mer;         // 2.2
+extern float xS4mer;         // 6.03
+extern float xS8mer;         // 9.06
+extern float xM1mer;         // 34237
+extern float xM4mer;         // 0: derived from xM1mer
+extern float xM8mer;         // 0: derived from xM1mer
+extern float xAssocLog10K1;  // 3.155: log10 of the first association constant
+extern float xAssocLog10K2;  // 7.4048: log10 of the second
+// Fit flags of these holders (0 fixed, otherwise floated).
+extern int bFitAssocLoadingConc;   // 0
+extern int bFitAssocLog10KFirst;   // 0
+extern int bFitAssocLog10KSecond;  // 0
+extern int bFitM1mer;              // 0
+extern int bFitS1mer;              // 0
+extern int bFitS4mer;              // 0
+extern int bFitS8mer;              // 0
+
+// ===== A + B <-> AB =========================================================================
+// Copied from the component arrays of the fit vector; xReactComplex0 and xReactMAB are results.
+extern float xReactSignalA;   // 0.5: loading signal of A
+extern float xReactSignalB;   // 0.5: loading signal of B
+extern float xReactComplex0;  // 0: complex at equilibrium
+extern float xReactExtA;      // 1: signal per unit concentration of A
+extern float xReactExtB;      // 1: signal per unit concentration of B
+extern float xReactMA;        // 100000: M (or D) of A
+extern float xReactMB;        // 100000: M (or D) of B
+extern float xReactMAB;       // 200000: M (or D) of AB, MA + MB
+extern float xReactSA;        // 7: s of A
+extern float xReactSB;        // 7: s of B
+extern float xReactSAB;       // 11: s of AB
+extern float xReactLogK;      // 0: log10 of the association constant
+extern float xReactK;         // 1: 10^xReactLogK
+extern double xReactExtAB;    // 2: signal per unit concentration of AB, xReactExtA + xReactExtB
+
+// ===== Geometry parameters ===================================================================
+extern float xElectrophoresisLength;  // 0.4 cm: column length; Bottom = Meniscus + this
+extern float xOilVolume;              // 0.01 ml: oil volume of the external loading cell
+
+// ===== Inhomogeneous solvent ================================================================
+extern std::uint8_t bInhomogeneousSolvent;   // 0: the model is on
+extern std::uint8_t bApparentVbar;           // 0: sedimenting co-solute (dynamic gradient)
+extern std::uint8_t bSimulateCosolute;       // 0: the solvers run the co-solute, set with bApparentVbar
+extern std::uint8_t bSolventGradientActive;  // 0: the gradient is set up; the buffer may not change
+extern std::uint8_t bFloatVbar;              // 0: vbar is a floating parameter of the fit
+extern float xApparentVbar;                  // 0.73 ml/g: vbar including solvation
+
+// ===== Buffer mismatch ======================================================================
+extern std::uint8_t bBufferSedCorrection;  // 0: the correction is on
+extern std::uint8_t bBufMeniscusDiff;      // 0: the menisci of the two sectors differ
+extern double xBufMeniscusDiff;            // 0.1 cm: meniscus of the sample minus the reference

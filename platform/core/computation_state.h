@@ -1,0 +1,22 @@
+#pragma once
+// The busy state of the interruption protocol beside the stop request (interrupt.h).
+//
+// bComputing is set by a computation (Run, a fit engine, data generation) for its duration.
+// bKeyInterrupt is set by the main window's key handler when a key goes down while no computation
+// is busy; the realtime update ends on it (CheckUserInterrupt).
+//
+// Thread: written on the GUI thread, read from any thread.
+
+#include <atomic>
+#include <cstdint>
+
+namespace platform {
+class FrameWindow;
+}
+
+extern std::atomic<std::uint8_t> bComputing;
+extern std::atomic<std::uint8_t> bKeyInterrupt;
+
+// False without a window.  Otherwise takes one key pressed at a poll point, if any, and returns
+// true; else returns true once when bKeyInterrupt is set, clearing it.
+bool CheckUserInterrupt(const platform::FrameWindow* window);

@@ -1,0 +1,67 @@
+#include "platform/core/preference_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/program_paths.h"
+#include "platform/core/prompts.h"
+
+std::string szLastDataFolder;
+
+namespace {
+
+// The folder part of a path, with trailing '/', or "" when it names no folder.
+std::string FolderOf(std::string path) {
+  path = ToProgramPath(path);
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+bool ReadPreferenceNumbers(const std::string& path, std::vector<double>& numbers) {
+  numbers.clear();
+  if (!FileExists(path.c_str())) return false;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return false;
+  char line[1024];
+  while (std::fgets(line, sizeof line, f)) {
+    double value = 0;
+    if (!ReadLeadingNumber(line, &value)) break;  // a line without a number ends the list
+    numbers.push_back(value);
+    // A line longer than the buffer: skip its rest.
+    bool whole = std::strchr(line, '\n') != nullptr;
+    while (!whole && std::fgets(line, sizeof line, f)) whole = std::strchr(line, '\n') != nullptr;
+  }
+  std::fclose(f);
+  return true;
+}
+
+bool SaveOneParameterPreference(int index, int value) {
+  std::vector<double> numbers;
+  if (index < 0 || !ReadPreferenceNumbers(szParamPrefsFile, numbers)) return false;
+  if (numbers.size() < static_cast<std::size_t>(index) + 1) return false;
+  numbers[static_cast<std::size_t>(index)] = value;
+  std::FILE* f = std::fopen(szParamPrefsFile.c_str(), "w");
+  if (!f) return false;
+  for (double v : numbers) std::fprintf(f, "%f\n", v);
+  return std::fclose(f) == 0;
+}
+
+void ReadLastDataFolder(std::string& folder) {
+  std::FILE* f = std::fopen(szFolderFile.c_str(), "r");
+  if (!f) return;
+  char line[101] = {};
+  if (std::fgets(line, sizeof line, f)) {
+    line[std::strcspn(line, "\r\n")] = 0;
+    folder = FolderOf(line);
+  }
+  std::fclose(f);
+}
+
+void SaveLastDataFolder(const std::string& dataFilePath) {
+  std::FILE* f = std::fopen(szFolderFile.c_str(), "w");
+  if (!f) return;
+  std::fprintf(f, "%s", FolderOf(dataFilePath).c_str());
+  std::fclose(f);
+}
