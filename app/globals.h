@@ -5,7 +5,17 @@
 //
 // Thread: GUI thread only.
 
+#include <cstdint>
 #include <string>
 
 // Appended to every wizard message: how to switch them off.
 extern std::string szWizardHint;
+
+// The address of the on-line help page: the build setting RAVLEN_HELP_PAGE, which the environment
+// variable of the same name overrides; without either, the help page in the program folder.
+// Set when the help prompt is shown.
+extern std::string szHelpPage;
+std::string HelpPageAddress();
+
+// Set while the main window paints onto a printer page; Paint then takes its print branch.
+extern std::uint8_t bPrinting;

@@ -13,17 +13,6 @@
 
 namespace {
 
-// Marks the window's prompts open for the lifetime of the scope: the window paints nothing
-// meanwhile.
-class PromptScope {
- public:
-  explicit PromptScope(TXLAWindow& w) : w_(w) { w_.bPromptOpen = 1; }
-  ~PromptScope() { w_.bPromptOpen = 0; }
-
- private:
-  TXLAWindow& w_;
-};
-
 bool AskYesNo(const char* caption, const char* text) {
   return platform::MessageBox(caption, text, platform::Icon::Question, platform::Buttons::YesNo, true) ==
          platform::IDYES;

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "app/icons.h"
+#include "app/preferences.h"
+#include "distrib/globals.h"
 #include "equilibrium/fenk_mode_startup.h"
+#include "fit/globals.h"
 #include "lamm/lamm_options.h"
 #include "platform/core/build_mode.h"
 #include "platform/core/debug_log.h"
@@ -12,6 +15,8 @@
 #include "platform/core/program_paths.h"
 #include "platform/core/services.h"
 #include "platform/core/sound_cues.h"
+#include "resources/command_ids.h"
+#include "resources/menus.h"
 
 namespace {
 
@@ -58,6 +63,7 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
   bFitActive = 0;
   bPromptOpen = 0;
 
+  if (!ReadParameterPreferences(*this)) SaveParameterPreferences(*this);
   ReadLammEqParameterPreferences(szLammPrefsFile, [](const char* text) { ::WriteDebugLog(text); });
 
   ::WriteDebugLog(nullptr);
@@ -67,14 +73,42 @@ TXLAWindow::~TXLAWindow() { platform::SetErrorBoxHandler(previousErrorBox_); }
 
 void TXLAWindow::ApplyBuildMode() {
   if (nBuildMode == BuildMode::Fenk) {
+    SetMenuTable(MenuFenk());
+    SetAccelerators(AcceleratorTable939());
     SetIcons(ProgramIcon(931), ProgramIcon(930));
     SetCaption("Fenk: tool for creating rotor speed profiles in time-optimized sedimentation equilibrium");
   } else {
+    SetMenuTable(nBuildMode == BuildMode::MStar ? MenuMStar() : MenuAnalysis());
+    SetAccelerators(AcceleratorTable303());
     SetIcons(ProgramIcon(305), ProgramIcon(304));
   }
+  EnableBoundCommands();
 }
 
 void TXLAWindow::SetupWindow() {
+  // Check marks from the options.
+  if (bSuppressBaselineCorrelation) CheckMenuItem(CM_SUPPRESS_BASELINE_CORRELATION, true);
+  if (bIntegrationRangesFromFile) CheckMenuItem(CM_USE_INTEGRATION_RANGES_FILE, true);
+  CheckMenuItem(CM_SOUND, bSoundOn != 0);
+  CheckMenuItem(CM_MULTIPLE_THREADS, bMultiThreading != 0);
+  CheckMenuItem(CM_INFO_AND_WIZARD_MESSAGES, bInfoWizardMessages != 0);
+  CheckMenuItem(CM_REGULARIZATION_2ND_DERIVATIVE, false);
+  CheckMenuItem(CM_REGULARIZATION_MAX_ENT, false);
+  CheckMenuItem(CM_SHOW_BOTH_REGULARIZATIONS, false);
+  if (bRegTikhonov)
+    CheckMenuItem(CM_REGULARIZATION_2ND_DERIVATIVE, true);
+  else if (bRegMaxEnt)
+    CheckMenuItem(CM_REGULARIZATION_MAX_ENT, true);
+  else if (bRegShowBoth)
+    CheckMenuItem(CM_SHOW_BOTH_REGULARIZATIONS, true);
+  CheckMenuItem(CM_SIMPLEX_ALGORITHM, bSimplexFit != 0);
+  CheckMenuItem(CM_SIMULATED_ANNEALING, bSimulatedAnnealing != 0);
+  CheckMenuItem(CM_MARQUARDT_LEVENBERG, bMarquardtLevenberg != 0);
+  if (bAlwaysLoadG2) CheckMenuItem(CM_ALWAYS_LOAD_G2, true);
+  if (bCheckElapsedTime) CheckMenuItem(CM_CHECK_TIMESTAMPS, true);
+  // The residual histogram starts hidden.
+  CheckMenuItem(CM_SHOW_RESIDUALS_HISTOGRAM, false);
+
   CountSoundFiles();
   PlayHelloSound();
   DragAcceptFiles(true);

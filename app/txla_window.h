@@ -73,14 +73,68 @@ class TXLAWindow : public platform::FrameWindow {
   // as above.  The single-file settings stay on ofnOpen.
   bool ChooseOpenFileName(char* path, int maxLength, const char* title);
 
-  // ---- commands of the sound cues and diagnostics ----
-  void CmSound();                     // 594
-  void CmPlayBeerSound();             // 597
-  void CmDiagnosticsOutputToFiles();  // 867
-  void CmToggleExportMatrices();      // 877
+  // Marks the window's prompts open for its lifetime: the window paints nothing meanwhile.
+  class PromptScope {
+   public:
+    explicit PromptScope(TXLAWindow& w) : w_(w) { w_.bPromptOpen = 1; }
+    ~PromptScope() { w_.bPromptOpen = 0; }
+    PromptScope(const PromptScope&) = delete;
+    PromptScope& operator=(const PromptScope&) = delete;
+
+   private:
+    TXLAWindow& w_;
+  };
+
+  // ---- menus ----
+  // Adjusts the data-dependent menu items after a load: "FloTools" (915) before 552 for
+  // fluorescence data only, 231 for intensity data only, 226 with any data.  Every loader and
+  // converter calls it.
+  void UpdateDataMenuItems();
+  // Whether the run-time item "FloTools" is in the menu.
+  bool FloToolsItemInserted() const { return bFloToolsInserted != 0; }
+  // Enables a command's menu item when asked to and when the command has a handler; commands
+  // without one stay disabled.
+  void SetCommandEnabled(int id, bool enabled);
+
+  // ---- help mode ----
+  // The help test that handlers with help support begin with: in help mode shows the help
+  // prompt, leaves help mode and returns true (the handler then returns).
+  bool HelpModeTest();
+
+  // ---- command handlers ----
+  void CmSound();                         // 594
+  void CmPlayBeerSound();                 // 597
+  void CmDiagnosticsOutputToFiles();      // 867
+  void CmToggleExportMatrices();          // 877
+  void CmHowToGetHelp();                  // 268; also the help prompt of help mode and dialogs
+  void CmHelp();                          // 249
+  void CmKeyboardShortcuts();             // 869
+  void CmAbout();                         // 221
+  void CmPrint();                         // 234
+  void CmChangeFitUpdatingPreferences();  // 592
+  void CmScanColorTemperature();          // 609
+  void CmInfoAndWizardMessages();         // 610
+  void CmShowBothRegularizations();       // 642
+  void CmRegularization2ndDerivative();   // 294
+  void CmRegularizationMaxEnt();          // 295
+  void CmMultipleThreads();               // 648
+  void CmSimplexAlgorithm();              // 826
+  void CmMarquardtLevenberg();            // 824
+  void CmSuppressBaselineCorrelation();   // 829
+  void CmAlwaysLoadG2();                  // 894
+
+  std::uint8_t bPrinterMade = 0;  // a print was made; the printer keeps its settings
+
+ protected:
+  void EvMenuHelpKey(int id) override;
 
  private:
   void ApplyBuildMode();
+  // Sets every command's enabled state from the loaded menu and the response table.
+  void EnableBoundCommands();
+  void ChooseRegularization(int kind);
+  void ChooseFitMethod(int method);
+  std::uint8_t bFloToolsInserted = 0;
   // Enters every built handler in the response table (app/command_table.cpp).
   void BindCommands();
   platform::ErrorBoxHandler previousErrorBox_;

@@ -6,6 +6,23 @@
 #include "platform/core/program_paths.h"
 #include "platform/core/prompts.h"
 
+std::uint8_t bUpdateBitmapDuringFit = 0;
+std::uint8_t bUpdateResidualPlotDuringFit = 0;
+std::uint8_t bUpdateDataPlotDuringFit = 0;
+std::uint8_t bUpdateDistributionPlotDuringFit = 0;
+std::uint8_t bScanColorFromTime = 1;
+std::uint8_t bInfoWizardMessages = 1;
+std::uint8_t bRegMaxEnt = 1;
+std::uint8_t bRegTikhonov = 0;
+std::uint8_t bRegShowBoth = 0;
+std::uint8_t bMultiThreading = 1;
+int nThreads = 2;
+std::uint8_t bSuppressBaselineCorrelation = 1;
+float xMaxUpdateInterval = 1.0f;
+std::uint8_t bAlwaysLoadG2 = 0;
+std::uint8_t bCheckElapsedTime = 1;
+double xTimestampThreshold = 1.001;
+
 std::string szLastDataFolder;
 
 namespace {

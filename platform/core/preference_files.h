@@ -11,8 +11,34 @@
 //
 // Thread: GUI thread only.
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// ---- The option switches stored in the preferences file (entry in brackets) ----------------
+// Values at program start; the main window reads the file at start-up.  The radial resolution
+// [1] is scandata's, the sound switch [6] is in sound_cues.h, the integration ranges from a file
+// [10] are distrib's, the fit method [12] is fit's and the Lamm threads [14] are lamm's.
+extern std::uint8_t bUpdateBitmapDuringFit;            // [2] 0: redraw the residual bitmap during fits
+extern std::uint8_t bUpdateResidualPlotDuringFit;      // [3] 0
+extern std::uint8_t bUpdateDataPlotDuringFit;          // [4] 0
+extern std::uint8_t bUpdateDistributionPlotDuringFit;  // [5] 0
+extern std::uint8_t bScanColorFromTime;                // [7] 1: scan colours follow the elapsed time
+extern std::uint8_t bInfoWizardMessages;               // [8] 1: "Info and Wizard Messages"
+// [9] Regularization: exactly one is set.
+extern std::uint8_t bRegMaxEnt;    // 1: maximum entropy (stored 1)
+extern std::uint8_t bRegTikhonov;  // 0: second derivative (stored 2)
+extern std::uint8_t bRegShowBoth;  // 0: both shown (stored 3)
+// [11] Threads of the distributions: stored as nThreads, 0 when bMultiThreading is off.
+extern std::uint8_t bMultiThreading;               // 1
+extern int nThreads;                               // 2
+extern std::uint8_t bSuppressBaselineCorrelation;  // [13] 1: in maximum entropy
+extern float xMaxUpdateInterval;                   // [15] 1 s: longest interval between updates
+extern std::uint8_t bAlwaysLoadG2;                 // [16] 0: light-scattering data as g(2)-1
+// [17], [18] Check the recorded elapsed times against the file times, and the threshold of the
+// correction factor.
+extern std::uint8_t bCheckElapsedTime;  // 1
+extern double xTimestampThreshold;      // 1.001
 
 // The initial folder of the open-file dialogs, "" until the last-folder file was read.
 extern std::string szLastDataFolder;

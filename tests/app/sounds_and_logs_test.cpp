@@ -86,7 +86,8 @@ TEST(SoundCues, MissingFilesAreSilenceNotAMessage) {
 
 TEST(SoundCommand, AsksAndStoresTheSwitchOnRequest) {
   testkit::TestProgram program;
-  testkit::WriteNumberLines(program.file("ravlenparams.ini"), {1, 0.001, 0, 0, 0, 0, 0, 1});
+  testkit::WriteNumberLines(program.file("ravlenparams.ini"),
+                            {1, 0.001, 0, 0, 0, 0, 0, 1, 1, 1, 0, 2, 1, 1, 2, 1.0, 0, 99, 99});
   WriteWave(program, "ok.wav");
   TXLAWindow& w = program.Start();
   program.dialogs.answerMessage(platform::IDYES).answerMessage(platform::IDYES);
@@ -100,7 +101,7 @@ TEST(SoundCommand, AsksAndStoresTheSwitchOnRequest) {
   EXPECT_EQ(asked.back().text, "save as default setting?");
   std::vector<double> numbers;
   ASSERT_TRUE(ReadPreferenceNumbers(program.file("ravlenparams.ini"), numbers));
-  ASSERT_EQ(numbers.size(), 8u);
+  ASSERT_EQ(numbers.size(), 19u);
   EXPECT_EQ(numbers[6], 1.0);
   ASSERT_FALSE(program.sounds.played.empty());
   EXPECT_EQ(program.sounds.played.back().path, program.file("sounds/ok.wav"));

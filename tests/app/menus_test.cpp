@@ -1,0 +1,313 @@
+// The menus and accelerator tables of the three build modes, and the command table behind them.
+// The menus are compared with their outline below, written in the notation of the menu
+// description: each line is the menu bar or one popup (its path of titles) with its entries in
+// order: a command as its id and text, a separator as "—", a nested popup as popup "title";
+// "(marked)" and "(disabled)" give an item's state as the menu is loaded.
+
+#include "resources/menus.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "platform/core/keys.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "tests/testkit/main_window.h"
+
+namespace {
+
+const char* const kMenuAnalysisOutline = R"menu(
+menu bar: popup "&Data", popup "&Copy", popup "D&isplay", popup "M&odel", 212 "&Parameters", 213 "&Run", 215 "&Fit", popup "&Generate", popup "Statistics", popup "&Options", popup "Plot", popup "&Help"
+"&Data": 200 "&Load New Files\t^L", 226 "Add More Files\t^A", 202 "&Set Initial Data", 828 "Change Cell (Same Selection)", —, 298 "load DLS Data", 515 "load sedimentation equilibrium data", —, 540 "Realtime Update of Files", 541 "Stop Realtime Update", —, 201 "&Edit Data Files", —, 577 "Export Data to DRAVNIK", —, 203 "&Save Fit Data\t^S", 827 "Update Saved Fit Parameters", popup "Save S&ystematic Noise", —, 271 "Save Continuous Distribution", —, 230 "Exit"
+"&Data" > "Save S&ystematic Noise": 252 "save Noise in file", 253 "subtract Noise from Eq Data"
+"&Copy": 204 "Copy &Fit Parameters", —, 205 "Copy &Data Plot", 206 "Copy &Residuals Plot", 507 "Copy &Residuals Bitmap", 945 "Copy Residuals Histogram", 273 "Copy Distribution Plot", 646 "Copy Screenshot \t^C", —, 258 "Copy &Data Table", 259 "Copy &Fit Data Table", 260 "Copy &Residuals Table", 632 "Copy Prior Knowledge Table", 262 "Copy &TI Noise Table", 261 "Copy &RI Noise Table", —, 274 "Copy Distribution"
+"D&isplay": 207 "Set Range", 208 "Full Range", 518 "Data Range \t^D", 257 "Update", —, 211 "Data Mark Size", 232 "Show Data" (marked), 209 "Show Residuals" (marked), 504 "Show Residuals Bitmap" (marked), 943 "Show Residuals Histogram" (marked), 537 "Show Temperature Plot", 946 "Show Rotor Speed Plot", —, 508 "Subtract Calculated TI Noise From Raw Data", 509 "Subtract Calculated RI Noise From Raw Data", 519 "Subtract All Systematic Noise From Raw Data \t^N", 607 "Restore Original TI Noise to Data", —, 457 "Rescale Distribution Plot", 458 "Fullscale Distribution Plot", 608 "Show Peak Mw in c(s) \t^M", —, 517 "Show Last Fit Info Again \t^o"
+"M&odel": 198 "Non-Interacting Discrete Species" (marked), —, popup "Nonideal Sedimentation", —, 235 "Continuous c(M) Distribution", popup "Continuous c(M) with other prior knowledge", —, 275 "Continuous c(s) Distribution", popup "Continuous c(s) with other prior knowledge", —, 595 "Continuous c(s,ff0)", 598 "Continuous c(s,ff0) with 1 discrete component", —, 288 "ls-g*(s)", 539 "ls-g*(s) with 1 discrete Lamm Eq. component", —, popup "Analytical Zone Centrifugation", —, popup "Dynamic Light Scattering", —, popup "Other Geometries", —, popup "Special"
+"M&odel" > "Nonideal Sedimentation": 227 "Single Species", 893 "Multiple Species"
+"M&odel" > "Continuous c(M) with other prior knowledge": 277 "c(M) with invariant D ", 279 "c(M) with prior knowledge vbar(M)", 887 "f(M) vs M (with scaling law)"
+"M&odel" > "Continuous c(s) with other prior knowledge": 514 "Continuous c(s) Conformational Change Model", 526 "Continuous c(s) with invariant D", 531 "Continuous c(s) with 1 discrete component", 548 "Continuous c(s) with bimodal f/f0", 870 "Continuous c(s) with bimodal f/f0 and 1 discrete component", 602 "Continuous c(s) with fix f/f0 and floating vbar", 603 "Continuous c(s) for wormlike chain", 872 "Continuous c(s) with general scaling law", 587 "Continuous c(s) with M(s) table"
+"M&odel" > "Analytical Zone Centrifugation": 246 "Analytical Zone Centrifugation indep. species", 511 "Analytical Zone Centrifugation c(s)", 510 "Analytical Zone Centrifugation ls-g*(s)"
+"M&odel" > "Dynamic Light Scattering": 536 "discrete Stokes Radii", 890 "cumulant analysis", —, 503 "DLS: Continuous I(Rh)-Distribution", 502 "DLS: Continuous I(D)-Distribution", —, 522 "Continuous I(Rh,t)-Time-Course"
+"M&odel" > "Other Geometries": 280 "linear Lamm Equation", 281 "external loading cell", —, 291 "Electrophoresis: Lamm equation for discrete species", 501 "Electrophoresis: ls-g*(v)", 513 "Electrophoresis: c(v) distribution with constant D"
+"M&odel" > "Special": 256 "&Sedimentation Time Offset", 255 "&Fit t0 of sedimentation", 266 "Fit &Time Dependent s,M (e.g. in Archibald analysis)"
+"&Generate": 214 "Single", 647 "Series"
+"Statistics": 272 "calculate variance ratio (F-statistics)", —, 296 "Monte-Carlo for Distributions", 546 "Monte-Carlo for integrated weight-average s values"
+"&Options": 218 "Set &v*rho", 542 "Inhomogeneous Solvent\talt-I", popup "Fitting Options", popup "Size-Distribution Options", popup "Loading Options and Tools", popup "DLS Tools", popup "Fluorescence Tools", popup "Equilibrium Tools", popup "Calculator", popup "Bitmaps + Colors", 594 "Sound" (marked)
+"&Options" > "Fitting Options": 552 "Corrections for &Buffer Sedimentation", —, 217 "Fit &M and s" (marked), 240 "Set fit limits for meniscus & bottom", 611 "Lamm Equation Parameters\talt-G", 592 "Change Fit Updating Preferences", —, 826 "Simplex Algorithm", 825 "Simulated Annealing", 824 "Marquardt Levenberg", —, 593 "Serialize Fit by Cell or dir#", 904 "Serialize Fit by list.* File", 923 "Serialize Fit With VIMBO Monitoring"
+"&Options" > "Size-Distribution Options": 836 "transform s-distribution to s20w-distribution", 525 "transform s-distribution to r-distribution", 589 "transform c(s) to c(M)", 460 "transfrom differential to integral distribution", —, 294 "Regularization by 2nd derivative", 295 "Regularization by Max Ent" (marked), 642 "Show both regularizations", 529 "Use Prior Probabilities\t^W", 633 "Prior Knowledge of Discrete Species \t^X", —, 456 "integrate distribution \t^I", 644 "use c(s) integration ranges from file", —, 533 "transform g(s*) (as ASCII) to direct boundary model", 292 "van Holde - Weischet transform", 293 "extrapolate area fractions of ls-g*(s) vs 1/sqrt(time)", —, 648 "compute with multiple threads", 829 "suppress baseline correlation in Max Ent"
+"&Options" > "Loading Options and Tools": 247 "Don't Load Spikes" (marked), 868 "Flag Too Strong Gradients" (marked), 590 "set radial resolution", 243 "Old Filename Convention", 265 "Set n Columns", —, 902 "check recorded elapsed time against file timestamp", 922 "Restore Time and w^2t Entries", 550 "Add Constant Time and w^2t to data", —, 220 "Eliminate Interference Offset", 287 "Remove Integral Fringe Jumps (within one scan)", 264 "Eliminate Jitter", 459 "Add or Subtract Simulated Sedimentation Data", 551 "Add Noise to Data or Multiply Signals", 634 "Subtract Constant Value from Scan", 549 "Correct erroneous IF radial calibration", 927 "Shift Scans to Undo Rotor Stretch", —, 263 "Save Raw Data Set", 231 "Save &Intensity Data as Absorbance Data" (disabled), 289 "Save Intensity as 2 Pseudo Absorbance data sets", 581 "Exclude Region from Raw Data", 591 "Exclude Worst Scan", 535 "Invert Raw Data", 886 "Mirror Image of Raw Data", 219 "Set &Polynom Order for Initial Data"
+"&Options" > "DLS Tools": 500 "save mean DLS Data in ravlen format", 894 "always load intensity autocorrelation g(2)-1", 898 "toggle intensity <-> field autocorrelation fct", popup "Convert DLS Data To RAVLEN format"
+"&Options" > "DLS Tools" > "Convert DLS Data To RAVLEN format": 897 "Dynamics 7", 584 "Protein Solutions 99, version 6.2.05", 543 "Protein Solutions 99, version 5.26.38", 299 "Protein Solutions 99, version 5.20.05", 601 "Protein Solutions version 4", 534 "ALV", 527 "BIC 9kdlsw32.exe ver. 3.19", 544 "old DOS BIC", 583 "PhotoCor", 532 "2 column ASCII data", 600 "2 column ASCII g(2)-1 "
+"&Options" > "Fluorescence Tools": 903 "Sort Fluorescence Data To Disk", 904 "Serialize Fit by list.* File", 923 "Serialize Fit With VIMBO Monitoring", —, 908 "Nonlinear Detection", 907 "Signal Magnification Radial Gradient", 910 "Signal Magnification Drift With Time", 912 "Signal Radial Convolution", 914 "Excitation Shadow at Bottom"
+"&Options" > "Equilibrium Tools": 645 "Test Approach to Equilibrium", 524 "Save 6-channel Raw Data in 3 Subsets", 579 "Sort Eq Data to Disk \t^E", 283 "Subtract Blank Scan", 917 "Average Scans", —, 875 "Estimate Equilibrium Rotor Speeds", 874 "Minimize Time to Equilibrium", 928 "Convert speedsteps.txt And speedssteps.EQU", —, 896 "transform equilibrium data and calculate M*", 918 "Copy Ln(c) Data", 919 "Copy M* Data", 920 "Copy Mavg Data"
+"&Options" > "Calculator": 582 "calculate s(20,w) from s(xp)", —, 270 "calculate axial and frictional coefficient ratios", 547 "calculate shapes from frictional ratio", 276 "calculate s(M) for spherical particle", 606 "calculate M(s) for spherical or asymmetric particle", 831 "calculate Rh(s) for spherical particle", 830 "calculate s(Rh) for spherical particle", —, 876 "calculate hydrodynamic properties with HYDROPRO (by J. Garcia de la Torre)", 885 "extract s-value from BEST/BEMINE output (by S. Aragon)", —, 272 "calculate variance ratio (F-statistics)", —, 530 "simulate non-interacting species with Faxen approximation", —, 462 "calculate weight-average s by second moment integration", 545 "calculate weight-average s by differential second moment integration", —, 461 "calculate radial dilution", 463 "calculate pressure", 578 "calculate hydrodynamic friction force", —, 889 "calculate ratio diffusional spread / differential sedimentation", —, 895 "calculate vbar, dndc, and extinction280 from protein sequence"
+"&Options" > "Bitmaps + Colors": 505 "black and white" (marked), 506 "continuous shading" (marked), 609 "scan color temperature from time" (marked)
+"Plot": 900 "VIMBO data-fit-residuals plot", 899 "VIMBO c(s) plot", —, 878 "Plot Data as 3d", 879 "Make Sedimentation Movie", —, 880 "MATLAB Plot Data + Fit + Res", 881 "MATLAB Plot Data + Fit + Res + Distribution", 882 "MATLAB Plot Size-and-Shape Distribution", —, 883 "Plot Triangulated Structure from BEST"
+"&Help": 610 "Info and Wizard Messages" (marked), 268 "&How to Get Help", 869 "Keyboard Shortcuts", 867 "Diagnostics Output to Files", 221 "About"
+)menu";
+
+const char* const kMenuMStarOutline = R"menu(
+menu bar: popup "&Data", popup "&Copy", popup "D&isplay", popup "M&odel", 212 "&Parameters", 896 "MSTAR", 213 "&Run", 215 "&Fit", popup "Statistics", popup "&Options", popup "&Help"
+"&Data": 515 "load sedimentation equilibrium data", 226 "Add More Files\t^A", —, 203 "&Save Fit Data\t^S", 827 "Update Saved Fit Parameters", popup "Save S&ystematic Noise", —, 271 "Save Continuous Distribution", —, 230 "Exit"
+"&Data" > "Save S&ystematic Noise": 252 "save Noise in file", 253 "subtract Noise from Eq Data"
+"&Copy": 204 "Copy &Fit Parameters", —, 205 "Copy &Data Plot", 206 "Copy &Residuals Plot", 507 "Copy &Residuals Bitmap", 273 "Copy Distribution Plot", 646 "Copy Screenshot \t^C", —, 258 "Copy &Data Table", 259 "Copy &Fit Data Table", 260 "Copy &Residuals Table", 632 "Copy Prior Knowledge Table", 262 "Copy &TI Noise Table", 261 "Copy &RI Noise Table", —, 274 "Copy Distribution", 918 "Copy Ln(c) Data", 919 "Copy M* Data", 920 "Copy Mwavg Data"
+"D&isplay": 207 "Set Range", 208 "Full Range", 518 "Data Range \t^D", 257 "Update", —, 211 "Data Mark Size", 232 "Show Data" (marked), 209 "Show Residuals" (marked), 504 "Show Residuals Bitmap" (marked), —, 508 "Subtract Calculated TI Noise From Raw Data", 509 "Subtract Calculated RI Noise From Raw Data", 519 "Subtract All Systematic Noise From Raw Data \t^N", 607 "Restore Original TI Noise to Data", —, 457 "Rescale Distribution Plot", 458 "Fullscale Distribution Plot", —, 517 "Show Last Fit Info Again \t^o"
+"M&odel": 198 "Non-Interacting Discrete Species" (marked), 235 "Continuous c(M) Distribution"
+"Statistics": 272 "calculate variance ratio (F-statistics)", —, 296 "Monte-Carlo for Distributions", 546 "Monte-Carlo for integrated weight-average s values"
+"&Options": 218 "Set &v*rho", popup "Loading Options", popup "Fitting Options", popup "Size-Distribution Options"
+"&Options" > "Loading Options": 247 "Don't Load Spikes" (marked), 868 "Flag Too Strong Gradients" (marked), 590 "set radial resolution", —, 220 "Eliminate Interference Offset", 287 "Remove Integral Fringe Jumps (within one scan)", 264 "Eliminate Jitter", 283 "Subtract Blank Scan", 459 "Add or Subtract Simulated Sedimentation Data", 551 "Add Noise to Data or Multiply Signals", 634 "Subtract Constant Value from Scan", 549 "Correct Erroneous IF Radial Calibration", 550 "Add Constant Time and w^2t to data", 922 "Restore Time and w^2t Entries", 917 "Average Scans", —, 645 "Test Approach to Equilibrium", 579 "Sort Eq Data to Disk \t^E", —, 231 "Save &Intensity Data as Absorbance Data" (disabled), 289 "Save Intensity as 2 Pseudo Absorbance Data Sets", 263 "Save Raw Data Set", 524 "Save 6-channel Raw Data in 3 Subsets", 581 "Exclude Region from Raw Data", 591 "Exclude Worst Scan", 535 "Invert Raw Data", —
+"&Options" > "Fitting Options": 217 "Fit &M and s" (marked), 240 "Set fit limits for meniscus & bottom", —, 826 "Simplex Algorithm", 825 "Simulated Annealing", 824 "Marquardt Levenberg"
+"&Options" > "Size-Distribution Options": 460 "transfrom differential to integral distribution", —, 294 "Regularization by 2nd derivative", 295 "Regularization by Max Ent" (marked), 642 "Show both regularizations", 529 "Use Prior Probabilities\t^W", 633 "Prior Knowledge of Discrete Species \t^X", —, 456 "integrate distribution \t^I", —, 648 "compute with multiple threads", 829 "suppress baseline correlation in Max Ent"
+"&Help": 610 "Info and Wizard Messages" (marked), 268 "&How to Get Help", 221 "About"
+)menu";
+
+const char* const kMenuFenkOutline = R"menu(
+menu bar: popup "&File", 646 "&Copy", 933 "&Parameters", popup "&Run", 932 "&Optimize", popup "Options", popup "Plot", 221 "About", 230 "Exit"
+"&File": 929 "load rotor speed profile \t^L", 940 "load parameter file ", —, 936 "save results files", 941 "save parameter files", —, 928 "convert speed file <-> EQU methods file"
+"&Run": 934 "&Run speed profile ^R", 938 "&Run constant speed"
+"Options": 826 "Simplex Algorithm", 825 "Simulated Annealing"
+"Plot": 935 "VIMBO simulated approach to SE scans \t^G"
+)menu";
+// Parses an outline into the menu table it describes.
+platform::MenuTable ParseOutline(const std::string& outline) {
+  std::map<std::string, std::vector<std::string>> popups;  // path -> entries
+  std::istringstream lines(outline);
+  std::string line;
+  const std::regex entry(
+      R"re(\s*(popup "([^"]*)"|(\d+) "([^"]*)"((?: \((?:marked|disabled)\))*)|—)\s*(,|$))re");
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    const std::size_t colon =
+        line.find("\": ") != std::string::npos ? line.find("\": ") + 1 : line.find(": ");
+    std::string path = line.substr(0, colon);
+    if (path == "menu bar") path.clear();
+    std::string rest = line.substr(colon + 2);
+    std::vector<std::string> entries;
+    std::smatch m;
+    while (!rest.empty() && std::regex_search(rest, m, entry, std::regex_constants::match_continuous)) {
+      entries.push_back(m[1].str());
+      rest = m.suffix().str();
+    }
+    EXPECT_TRUE(rest.empty()) << "cannot read: " << rest;
+    popups[path] = entries;
+  }
+  platform::MenuTable table;
+  std::function<void(const std::string&, int)> walk = [&](const std::string& path, int depth) {
+    for (const std::string& e : popups[path]) {
+      std::smatch m;
+      platform::MenuItemDef def;
+      def.depth = depth;
+      if (e == "—") {
+        def.flags = platform::kMenuSeparator;
+        table.push_back(def);
+      } else if (std::regex_match(e, m, std::regex(R"re(popup "([^"]*)")re"))) {
+        def.flags = platform::kMenuPopup;
+        def.text = m[1].str();
+        table.push_back(def);
+        walk(path.empty() ? "\"" + def.text + "\"" : path + " > \"" + def.text + "\"", depth + 1);
+      } else {
+        ASSERT_TRUE(std::regex_match(e, m, std::regex(R"re((\d+) "([^"]*)"(.*))re"))) << e;
+        def.id = std::stoi(m[1].str());
+        def.text = std::regex_replace(m[2].str(), std::regex(R"(\\t)"), "\t");
+        if (m[3].str().find("marked") != std::string::npos) def.flags |= platform::kMenuChecked;
+        if (m[3].str().find("disabled") != std::string::npos) def.flags |= platform::kMenuGrayed;
+        table.push_back(def);
+      }
+    }
+  };
+  walk("", 0);
+  return table;
+}
+
+std::string Describe(const platform::MenuItemDef& d) {
+  return std::to_string(d.depth) + " " + std::to_string(d.id) + " \"" + d.text + "\" flags " +
+         std::to_string(d.flags);
+}
+
+// The loaded menus show exactly the outline: popups, texts, separators, marks and grayed items.
+TEST(Menus, EachModeLoadsItsMenu) {
+  struct Case {
+    const char* name;
+    const platform::MenuTable& table;
+    const char* outline;
+  };
+  const Case cases[] = {{"MENU_1", MenuAnalysis(), kMenuAnalysisOutline},
+                        {"MENU_MSTAR", MenuMStar(), kMenuMStarOutline},
+                        {"MENU_FENK", MenuFenk(), kMenuFenkOutline}};
+  for (const Case& c : cases) {
+    platform::FrameWindow window("menus");
+    window.SetMenuTable(c.table);
+    const platform::MenuTable shown = window.MenuModel();
+    const platform::MenuTable expected = ParseOutline(c.outline);
+    ASSERT_EQ(shown.size(), expected.size()) << c.name;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      EXPECT_EQ(Describe(shown[i]), Describe(expected[i])) << c.name << " entry " << i;
+  }
+}
+
+TEST(Menus, EveryMenuCommandIsInTheCommandTable) {
+  for (const platform::MenuTable* table : {&MenuAnalysis(), &MenuMStar(), &MenuFenk()})
+    for (const platform::MenuItemDef& item : *table)
+      if (item.id != 0) {
+        EXPECT_NE(FindCommand(item.id), nullptr) << item.id;
+      }
+  EXPECT_EQ(kCommandCount, 262);
+}
+
+TEST(Accelerators, TablesOfTheModes) {
+  using platform::kAccelAlt;
+  using platform::kAccelControl;
+  const platform::AccelTable expected303 = {
+      {'A', kAccelControl, 226}, {'B', kAccelControl, 552}, {'D', kAccelControl, 518},
+      {'C', kAccelControl, 646}, {'E', kAccelControl, 579}, {'F', kAccelControl, 215},
+      {'F', kAccelAlt, 915},     {'G', kAccelControl, 901}, {'G', kAccelAlt, 611},
+      {'I', kAccelControl, 456}, {'L', kAccelControl, 200}, {'M', kAccelControl, 608},
+      {'N', kAccelControl, 519}, {'O', kAccelControl, 517}, {'P', kAccelControl, 212},
+      {'R', kAccelControl, 213}, {'S', kAccelControl, 203}, {'U', kAccelControl, 827},
+      {'X', kAccelControl, 633}, {'W', kAccelControl, 529}, {'M', kAccelAlt, 837},
+      {'I', kAccelAlt, 542}};
+  const platform::AccelTable expected939 = {{'C', kAccelControl, 646}, {'G', kAccelControl, 935},
+                                            {'L', kAccelControl, 929}, {'O', kAccelControl, 932},
+                                            {'P', kAccelControl, 933}, {'R', kAccelControl, 934},
+                                            {'S', kAccelControl, 936}};
+  auto same = [](const platform::AccelTable& a, const platform::AccelTable& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i].key != b[i].key || a[i].modifiers != b[i].modifiers || a[i].id != b[i].id) return false;
+    return true;
+  };
+  EXPECT_EQ(AcceleratorTable303().size(), 22u);
+  EXPECT_EQ(AcceleratorTable939().size(), 7u);
+  EXPECT_TRUE(same(AcceleratorTable303(), expected303));
+  EXPECT_TRUE(same(AcceleratorTable939(), expected939));
+
+  for (BuildMode mode : {BuildMode::Analysis, BuildMode::MStar, BuildMode::Fenk}) {
+    testkit::TestProgram program(mode);
+    TXLAWindow& w = program.Start();
+    EXPECT_TRUE(same(w.Accelerators(), mode == BuildMode::Fenk ? expected939 : expected303));
+  }
+}
+
+TEST(Accelerators, KeyReachesTheCommandOfItsTable) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  // Ctrl+K is in no table; Alt+F (FloTools) is taken by the table whether or not its command has
+  // a handler yet.
+  EXPECT_FALSE(w.TranslateAccelerator('K', platform::kAccelControl));
+  EXPECT_TRUE(w.TranslateAccelerator('F', platform::kAccelAlt));
+  EXPECT_TRUE(program.dialogs.asked().empty());
+}
+
+// After start with the built-in preferences the options show their marks.
+TEST(Menus, MarksAfterStartWithDefaultPreferences) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  const std::map<int, bool> marks = {
+      {CM_SUPPRESS_BASELINE_CORRELATION, true},
+      {CM_USE_INTEGRATION_RANGES_FILE, false},
+      {CM_SOUND, false},
+      {CM_MULTIPLE_THREADS, true},
+      {CM_INFO_AND_WIZARD_MESSAGES, true},
+      {CM_REGULARIZATION_2ND_DERIVATIVE, false},
+      {CM_REGULARIZATION_MAX_ENT, true},
+      {CM_SHOW_BOTH_REGULARIZATIONS, false},
+      {CM_SIMPLEX_ALGORITHM, true},
+      {CM_SIMULATED_ANNEALING, false},
+      {CM_MARQUARDT_LEVENBERG, false},
+      {CM_ALWAYS_LOAD_G2, false},
+      {CM_CHECK_TIMESTAMPS, true},
+      {CM_SHOW_RESIDUALS_HISTOGRAM, false},
+      // Marked by the menu itself and left so.
+      {CM_NON_INTERACTING_DISCRETE_SPECIES, true},
+      {CM_FIT_M_AND_S, true},
+      {CM_SHOW_DATA, true},
+      {CM_SCAN_COLOR_TEMPERATURE, true},
+  };
+  for (const auto& [id, checked] : marks) EXPECT_EQ(w.IsMenuItemChecked(id), checked) << id;
+}
+
+// Every command of the table reaches its handler or is disabled; other ids do nothing.
+TEST(CommandTable, BoundCommandsAreEnabledAndTheOthersDisabled) {
+  for (BuildMode mode : {BuildMode::Analysis, BuildMode::MStar, BuildMode::Fenk}) {
+    testkit::TestProgram program(mode);
+    TXLAWindow& w = program.Start();
+    for (int i = 0; i < kCommandCount; ++i) {
+      const int id = kCommandTable[i].id;
+      if (!w.HasMenuItem(id)) continue;
+      const bool grayedAtLoad = id == CM_SAVE_INTENSITY_AS_ABSORBANCE;
+      EXPECT_EQ(w.IsMenuItemEnabled(id), w.HasCommand(id) && !grayedAtLoad) << id;
+    }
+    for (int id : w.BoundCommands()) EXPECT_NE(FindCommand(id), nullptr) << id;
+  }
+}
+
+TEST(CommandTable, IdsOutsideTheTableAreIgnored) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  for (int id : {0, 1, 196, 236, 999, 30000}) EXPECT_FALSE(w.SendCommand(id)) << id;
+  EXPECT_TRUE(program.dialogs.asked().empty());
+}
+
+// Loading fluorescence data brings the FloTools item before the buffer correction; other data
+// take it away again.
+TEST(DataMenu, FloToolsFollowsFluorescenceData) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  const int scans = nScans;
+  const auto fluorescence = bFluorescenceData, intensity = bIntensityData;
+  nScans = 3;
+  bFluorescenceData = 1;
+  w.UpdateDataMenuItems();
+  w.UpdateDataMenuItems();  // loaded twice
+  platform::MenuTable model = w.MenuModel();
+  int count = 0;
+  std::size_t at = 0, before = 0;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (model[i].id == CM_FLO_TOOLS) ++count, at = i;
+    if (model[i].id == CM_BUFFER_SEDIMENTATION) before = i;
+  }
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(at + 1, before);
+  EXPECT_EQ(model[at].text, "FloTools");
+  EXPECT_TRUE(w.FloToolsItemInserted());
+  // No handler for FloTools yet: the item is there but disabled.
+  EXPECT_EQ(w.IsMenuItemEnabled(CM_FLO_TOOLS), w.HasCommand(CM_FLO_TOOLS));
+
+  bFluorescenceData = 0;
+  w.UpdateDataMenuItems();
+  EXPECT_FALSE(w.HasMenuItem(CM_FLO_TOOLS));
+  EXPECT_FALSE(w.FloToolsItemInserted());
+
+  // Without scans nothing changes.
+  nScans = 0;
+  bFluorescenceData = 1;
+  w.UpdateDataMenuItems();
+  EXPECT_FALSE(w.HasMenuItem(CM_FLO_TOOLS));
+  nScans = scans;
+  bFluorescenceData = fluorescence;
+  bIntensityData = intensity;
+}
+
+TEST(DataMenu, IntensityItemFollowsTheDataWhenItHasAHandler) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  const int scans = nScans;
+  const auto intensity = bIntensityData;
+  nScans = 2;
+  bIntensityData = 1;
+  w.UpdateDataMenuItems();
+  EXPECT_EQ(w.IsMenuItemEnabled(CM_SAVE_INTENSITY_AS_ABSORBANCE),
+            w.HasCommand(CM_SAVE_INTENSITY_AS_ABSORBANCE));
+  bIntensityData = 0;
+  w.UpdateDataMenuItems();
+  EXPECT_FALSE(w.IsMenuItemEnabled(CM_SAVE_INTENSITY_AS_ABSORBANCE));
+  nScans = scans;
+  bIntensityData = intensity;
+}
+
+}  // namespace

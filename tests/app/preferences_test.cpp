@@ -1,0 +1,339 @@
+// The preferences file: its defaults, its reading with missing and odd entries, its failures,
+// and the option commands that store their settings as defaults.
+
+#include "app/preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "distrib/globals.h"
+#include "fit/globals.h"
+#include "lamm/globals.h"
+#include "platform/core/preference_files.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "tests/testkit/main_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+const std::vector<std::string> kDefaultLines = {"1", "0.0010", "0", "0", "0", "0",   "0", "1",  "1", "1",
+                                                "0", "2",      "1", "1", "2", "1.0", "0", "99", "99"};
+
+// The options that the preferences set, back to their values at program start.
+void RestoreDefaultOptions() {
+  xRadialResolution = 0.001f;
+  bUpdateBitmapDuringFit = bUpdateResidualPlotDuringFit = bUpdateDataPlotDuringFit = 0;
+  bUpdateDistributionPlotDuringFit = 0;
+  bScanColorFromTime = 1;
+  bInfoWizardMessages = 1;
+  bRegMaxEnt = 1;
+  bRegTikhonov = bRegShowBoth = 0;
+  bIntegrationRangesFromFile = 0;
+  bMultiThreading = 1;
+  nThreads = 2;
+  bSimplexFit = 1;
+  bSimulatedAnnealing = bMarquardtLevenberg = 0;
+  bSuppressBaselineCorrelation = 1;
+  nLammThreads = 2;
+  xMaxUpdateInterval = 1.0f;
+  bAlwaysLoadG2 = 0;
+  bCheckElapsedTime = 1;
+  xTimestampThreshold = 1.001;
+}
+
+class Preferences : public ::testing::Test {
+ protected:
+  void SetUp() override { RestoreDefaultOptions(); }
+  void TearDown() override { RestoreDefaultOptions(); }
+};
+
+TEST_F(Preferences, WithoutAFileTheProgramStartsWithDefaultsAndWritesThem) {
+  testkit::TestProgram program;
+  program.Start();
+  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini"))), kDefaultLines);
+  EXPECT_TRUE(program.dialogs.asked().empty());
+  EXPECT_TRUE(bMultiThreading);
+  EXPECT_EQ(nThreads, 2);
+  // The default threshold 1.001 is stored as 99 and reads back as 1.00099.
+  testkit::TestProgram again;
+  testkit::WriteFile(again.file("ravlenparams.ini"), testkit::ReadFile(program.file("ravlenparams.ini")));
+  again.Start();
+  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.00099);
+  EXPECT_TRUE(bCheckElapsedTime);
+}
+
+TEST_F(Preferences, AShortFileAsksForTheMissingQuestionAndIsRewrittenWhole) {
+  testkit::TestProgram program;
+  testkit::WriteFile(program.file("ravlenparams.ini"), "1\n0.002\n1\n");
+  program.dialogs.answerMessage(platform::IDYES);  // "update residuals plot during fit?"
+  program.Start();
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "SET PREFERENCE");
+  EXPECT_EQ(program.dialogs.asked()[0].text, "update residuals plot during fit?");
+  EXPECT_FLOAT_EQ(xRadialResolution, 0.002f);
+  EXPECT_TRUE(bUpdateBitmapDuringFit);
+  EXPECT_TRUE(bUpdateResidualPlotDuringFit);
+  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_EQ(lines[1], "0.0020");
+  EXPECT_EQ(lines[2], "1");
+  EXPECT_EQ(lines[3], "1");
+  EXPECT_EQ(lines[18], "99");
+}
+
+TEST_F(Preferences, EntriesSetTheirOptionsAndMarks) {
+  testkit::TestProgram program;
+  // Threads 3.7 -> 3; regularization both; simulated annealing; Lamm threads 0 -> 1; interval -2
+  // -> 1; g(2)-1 on; check off.
+  testkit::WriteNumberLines(program.file("ravlenparams.ini"),
+                            {1, 0.001, 0, 0, 1, 1, 0, 0, 0, 3, 0, 3.7, 2, 0, 0, -2, 1, -99, 50});
+  TXLAWindow& w = program.Start();
+  EXPECT_EQ(nThreads, 3);
+  EXPECT_TRUE(bMultiThreading);
+  EXPECT_TRUE(bRegShowBoth);
+  EXPECT_FALSE(bRegMaxEnt);
+  EXPECT_TRUE(bSimulatedAnnealing);
+  EXPECT_FALSE(bSimplexFit);
+  EXPECT_EQ(nLammThreads, 1);
+  EXPECT_FLOAT_EQ(xMaxUpdateInterval, 1.0f);
+  EXPECT_TRUE(bAlwaysLoadG2);
+  EXPECT_FALSE(bCheckElapsedTime);
+  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.0005);
+  EXPECT_FALSE(bScanColorFromTime);
+  EXPECT_FALSE(bInfoWizardMessages);
+  EXPECT_TRUE(w.IsMenuItemChecked(CM_SHOW_BOTH_REGULARIZATIONS));
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_REGULARIZATION_MAX_ENT));
+  EXPECT_TRUE(w.IsMenuItemChecked(CM_SIMULATED_ANNEALING));
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_SIMPLEX_ALGORITHM));
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_SUPPRESS_BASELINE_CORRELATION));
+  EXPECT_TRUE(w.IsMenuItemChecked(CM_ALWAYS_LOAD_G2));
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_CHECK_TIMESTAMPS));
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_INFO_AND_WIZARD_MESSAGES));
+  // A new fit method marks the file for rewriting: it now holds the method in its form.
+  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_EQ(lines[11], "3");
+  EXPECT_EQ(lines[12], "2");
+  EXPECT_EQ(lines[15], "1.0");
+}
+
+TEST_F(Preferences, NoThreadsEntryMeansOneThread) {
+  testkit::TestProgram program;
+  testkit::WriteNumberLines(program.file("ravlenparams.ini"),
+                            {1, 0.001, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 2, 1, 0, 99, 99});
+  TXLAWindow& w = program.Start();
+  EXPECT_FALSE(bMultiThreading);
+  EXPECT_EQ(nThreads, 1);
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_MULTIPLE_THREADS));
+  // Nothing was missing: the file keeps its form.
+  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini")))[11], "0.000000");
+}
+
+TEST_F(Preferences, ATextLineEndsTheNumbers) {
+  testkit::TestProgram program;
+  testkit::WriteFile(program.file("ravlenparams.ini"), "1\n0.001\n0\n0\n0\n0\n1 sound\nyes\n1\n");
+  program.Start();
+  EXPECT_EQ(bSoundOn, 1);
+  EXPECT_TRUE(program.dialogs.asked().empty());
+  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini"))).size(), 19u);
+}
+
+TEST_F(Preferences, UnwritableFileIsReportedAndTheProgramRunsWithDefaults) {
+  testkit::TestProgram program;
+  fs::create_directory(program.file("ravlenparams.ini"));  // a folder where the file should be
+  TXLAWindow& w = program.Start();
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  const testkit::Asked& box = program.dialogs.asked()[0];
+  EXPECT_EQ(box.caption, "ERROR");
+  EXPECT_EQ(box.text, "could not write to disk into directory " + program.file("ravlenparams.ini") +
+                          " \nPlease generate directory or make write-accessible");
+  EXPECT_EQ(box.message.icon, platform::Icon::Error);
+  EXPECT_TRUE(bMultiThreading);
+  EXPECT_EQ(nThreads, 2);
+  EXPECT_TRUE(w.IsMenuItemChecked(CM_REGULARIZATION_MAX_ENT));
+  // Saving a single default then fails without a word.
+  program.dialogs.answerMessage(platform::IDYES).answerMessage(platform::IDYES);
+  w.SendCommand(CM_SUPPRESS_BASELINE_CORRELATION);
+  EXPECT_EQ(program.dialogs.asked().size(), 3u);
+}
+
+TEST_F(Preferences, TimestampCheckKeepsItsSwitchApartFromTheThreshold) {
+  // On with a threshold of exactly 1: still on after the next start.
+  EXPECT_EQ(TimestampCheckEntry(true, 1.0), 1);
+  EXPECT_EQ(TimestampCheckEntry(true, 1.001), 99);
+  EXPECT_EQ(TimestampCheckEntry(false, 1.001), -99);
+  EXPECT_EQ(TimestampCheckEntry(false, 0.999), 0);  // off stays off below 1 too
+  testkit::TestProgram program;
+  program.Start();
+  bCheckElapsedTime = 1;
+  xTimestampThreshold = 1.0;
+  ASSERT_TRUE(SaveParameterPreferences(program.window()));
+  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  EXPECT_EQ(lines[17], "1");
+  EXPECT_EQ(lines[18], "0");
+  bCheckElapsedTime = 0;
+  ASSERT_TRUE(ReadParameterPreferences(program.window()));
+  EXPECT_TRUE(bCheckElapsedTime);
+  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.0);
+}
+
+TEST_F(Preferences, MultipleThreadsCommandTakesWholeCountsOfAtLeastOne) {
+  struct Case {
+    const char* threads;
+    const char* lammThreads;
+    int expectThreads;
+    int expectLamm;
+  };
+  const Case cases[] = {{"0", "-3", 1, 1}, {"-2", "2.9", 1, 2}, {"4.5", "8", 4, 8}};
+  for (const Case& c : cases) {
+    testkit::TestProgram program;
+    TXLAWindow& w = program.Start();
+    program.dialogs.answerMessage(platform::IDYES)
+        .answerPrompt(c.threads)
+        .answerPrompt(c.lammThreads)
+        .answerMessage(platform::IDYES);
+    ASSERT_TRUE(w.SendCommand(CM_MULTIPLE_THREADS));
+    EXPECT_EQ(nThreads, c.expectThreads) << c.threads;
+    EXPECT_EQ(nLammThreads, c.expectLamm) << c.lammThreads;
+    EXPECT_TRUE(bMultiThreading);
+    const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+    EXPECT_EQ(std::stod(lines[11]), c.expectThreads);
+    EXPECT_EQ(std::stod(lines[14]), c.expectLamm);
+    EXPECT_EQ(program.dialogs.asked()[1].text, "2.000000");  // the prompt shows the current count
+    EXPECT_TRUE(program.dialogs.allAnswersUsed());
+    RestoreDefaultOptions();
+  }
+}
+
+TEST_F(Preferences, MultipleThreadsOffStoresZero) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  program.dialogs.answerMessage(platform::IDNO).answerMessage(platform::IDYES);
+  w.SendCommand(CM_MULTIPLE_THREADS);
+  EXPECT_FALSE(bMultiThreading);
+  EXPECT_EQ(nThreads, 1);
+  EXPECT_EQ(nLammThreads, 1);
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_MULTIPLE_THREADS));
+  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  EXPECT_EQ(lines[11], "0.000000");
+  EXPECT_EQ(lines[14], "1.000000");
+}
+
+TEST_F(Preferences, RegularizationCommandsKeepExactlyOneMark) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  program.dialogs.answerMessage(platform::IDYES);
+  w.SendCommand(CM_SHOW_BOTH_REGULARIZATIONS);
+  EXPECT_TRUE(bRegShowBoth);
+  EXPECT_FALSE(bRegMaxEnt);
+  EXPECT_TRUE(w.IsMenuItemChecked(CM_SHOW_BOTH_REGULARIZATIONS));
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_REGULARIZATION_MAX_ENT));
+  EXPECT_EQ(program.dialogs.asked().back().text, "save new regularization as default setting?");
+  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini")))[9], "3.000000");
+  // Choosing the kind already in force asks nothing.
+  const std::size_t asked = program.dialogs.asked().size();
+  w.SendCommand(CM_SHOW_BOTH_REGULARIZATIONS);
+  EXPECT_EQ(program.dialogs.asked().size(), asked);
+  program.dialogs.answerMessage(platform::IDNO);
+  w.SendCommand(CM_REGULARIZATION_2ND_DERIVATIVE);
+  EXPECT_TRUE(bRegTikhonov);
+  EXPECT_TRUE(w.IsMenuItemChecked(CM_REGULARIZATION_2ND_DERIVATIVE));
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_SHOW_BOTH_REGULARIZATIONS));
+  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini")))[9], "3.000000");
+}
+
+TEST_F(Preferences, FitMethodAndSwitchCommandsStoreTheirEntry) {
+  struct Case {
+    int command;
+    const char* question;  // the command's own question, or "" when it asks only the save question
+    std::size_t entry;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {CM_MARQUARDT_LEVENBERG, "", 12, "3.000000"},
+      {CM_SIMPLEX_ALGORITHM, "", 12, "1.000000"},
+      {CM_SUPPRESS_BASELINE_CORRELATION, "Suppress Baseline Correlation in Max Ent?", 13, "1.000000"},
+      {CM_ALWAYS_LOAD_G2, "calculate with DLS data as g(2)-1 intensity autocorrelation function?", 16,
+       "1.000000"},
+  };
+  for (const Case& c : cases) {
+    testkit::TestProgram program;
+    TXLAWindow& w = program.Start();
+    if (*c.question) program.dialogs.answerMessage(platform::IDYES);
+    program.dialogs.answerMessage(platform::IDYES);
+    ASSERT_TRUE(w.SendCommand(c.command));
+    if (*c.question) {
+      EXPECT_EQ(program.dialogs.asked()[0].text, c.question);
+    }
+    EXPECT_EQ(program.dialogs.asked().back().text, "save as default setting?");
+    EXPECT_EQ(program.dialogs.asked().back().caption, "SET PREFERENCE");
+    EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini")))[c.entry], c.stored) << c.command;
+    EXPECT_TRUE(w.IsMenuItemChecked(c.command));
+    RestoreDefaultOptions();
+  }
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  program.dialogs.answerMessage(platform::IDNO);
+  w.SendCommand(CM_MARQUARDT_LEVENBERG);
+  EXPECT_TRUE(bMarquardtLevenberg);
+  EXPECT_FALSE(bSimplexFit);
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_SIMPLEX_ALGORITHM));
+  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini")))[12], "1");  // not stored
+}
+
+TEST_F(Preferences, FitUpdatingAsksFourQuestionsThenTheIntervalAndWritesTheFile) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  program.dialogs.answerMessage(platform::IDYES)
+      .answerMessage(platform::IDNO)
+      .answerMessage(platform::IDYES)
+      .answerMessage(platform::IDNO)
+      .answerPrompt("2.5");
+  ASSERT_TRUE(w.SendCommand(CM_CHANGE_FIT_UPDATING_PREFERENCES));
+  const auto& asked = program.dialogs.asked();
+  ASSERT_EQ(asked.size(), 5u);
+  EXPECT_EQ(asked[0].text, "data and fit plot?");
+  EXPECT_EQ(asked[1].text, "residuals plot?");
+  EXPECT_EQ(asked[2].text, "residuals bitmap?");
+  EXPECT_EQ(asked[3].text, "distribution plot?");
+  for (const auto& a : asked) EXPECT_EQ(a.caption, "UPDATE DURING FIT");
+  EXPECT_EQ(asked[4].prompt.prompt, "max updating interval (sec)");
+  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_EQ(lines[2], "1");  // bitmap
+  EXPECT_EQ(lines[3], "0");  // residual plot
+  EXPECT_EQ(lines[4], "1");  // data plot
+  EXPECT_EQ(lines[5], "0");  // distribution
+  EXPECT_EQ(lines[15], "2.5");
+}
+
+TEST_F(Preferences, ScanColourAndWizardTogglesAskToSave) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  program.dialogs.answerMessage(platform::IDYES).answerMessage(platform::IDYES);
+  w.SendCommand(CM_SCAN_COLOR_TEMPERATURE);
+  w.SendCommand(CM_INFO_AND_WIZARD_MESSAGES);
+  EXPECT_FALSE(bScanColorFromTime);
+  EXPECT_FALSE(bInfoWizardMessages);
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_SCAN_COLOR_TEMPERATURE));
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_INFO_AND_WIZARD_MESSAGES));
+  EXPECT_EQ(program.dialogs.asked().back().caption, "HELP MESSAGES");
+  EXPECT_EQ(program.dialogs.asked().back().text, "Save Setting?");
+  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  EXPECT_EQ(lines[7], "0.000000");
+  EXPECT_EQ(lines[8], "0.000000");
+}
+
+}  // namespace
