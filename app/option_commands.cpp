@@ -49,7 +49,7 @@ void TXLAWindow::CmScanColorTemperature() {
   CheckMenuItem(CM_SCAN_COLOR_TEMPERATURE, bScanColorFromTime != 0);
   if (AskSaveAsDefault()) SaveOneParameterPreference(7, bScanColorFromTime);
   PlayOkSound();
-  // The data panes take the new colours when they are made again from the scans.
+  // Recolouring the loaded scans (MakeDataPlots) joins here with the data panes.
   Invalidate();
 }
 

@@ -118,7 +118,8 @@ bool ReadParameterPreferences(TXLAWindow& w) {
   else
     rewrite = true;
   w.CheckMenuItem(CM_USE_INTEGRATION_RANGES_FILE, bIntegrationRangesFromFile != 0);
-  // The ranges themselves are read by the distribution tools when they integrate.
+  // With the switch on, the distribution tools read their range file here (LoadIntegrationRanges)
+  // once they exist.
 
   if (has(11)) {
     if (e[11] > 0) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
+#include <QTest>
 
 #include "app/globals.h"
 #include "platform/core/preference_files.h"
@@ -51,16 +54,24 @@ TEST(HelpMode, CommandWithoutTheTestActsAndLeavesHelpModeOn) {
 TEST(HelpMode, F1OnAHighlightedItemSetsHelpModeAndChoosesTheItem) {
   testkit::TestProgram program;
   TXLAWindow& w = program.Start();
+  QAction* item = w.ActionFor(CM_REGULARIZATION_MAX_ENT);
+  ASSERT_NE(item, nullptr);
+  QMenu* menu = nullptr;
+  for (QMenu* m : w.findChildren<QMenu*>())
+    if (m->actions().contains(item)) menu = m;
+  ASSERT_NE(menu, nullptr);
+  menu->popup(QPoint(10, 10));
+  menu->setActiveAction(item);  // the highlighted item
+  testkit::ProcessEvents();
   program.dialogs.answerMessage(platform::IDNO);
-  // What the frame window does when F1 is pressed on the highlighted item 295.
-  struct Access : TXLAWindow {
-    using TXLAWindow::EvMenuHelpKey;
-  };
-  (w.*&Access::EvMenuHelpKey)(CM_REGULARIZATION_MAX_ENT);
+  QTest::keyClick(menu, Qt::Key_F1);
   EXPECT_EQ(w.bHelpMode, 1);
   testkit::ProcessEvents();
+  // The item was chosen: it found help mode on and showed the help prompt instead of acting.
   EXPECT_EQ(program.dialogs.countContaining("Connect?"), 1);
   EXPECT_EQ(w.bHelpMode, 0);
+  EXPECT_TRUE(bRegMaxEnt);
+  EXPECT_FALSE(menu->isVisible());
 }
 
 TEST(HelpMenu, HelpPromptAddressComesFromTheSetting) {
