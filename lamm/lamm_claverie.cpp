@@ -178,6 +178,24 @@ void CLammIdeal::ClaverieRightHandSide(const double* bSub, const double* bDiag, 
   }
 }
 
+namespace {
+
+// Forward and back substitution with the pivots bet and multipliers gam of a factorised
+// tridiagonal matrix with sub-diagonal sub; rows below lo - 1 are 0 when lo >= 4.
+void Substitute(const double* bet, const double* gam, const double* sub, int lo, const double* rhs,
+                double* result, int n) {
+  int first = 1;
+  if (lo >= 4) {
+    std::fill(result + 1, result + lo - 1, 0.0);
+    first = lo - 1;
+  }
+  result[first] = rhs[first] / bet[first];
+  for (int i = first + 1; i <= n; ++i) result[i] = (rhs[i] - sub[i] * result[i - 1]) / bet[i];
+  for (int i = n - 1; i >= first; --i) result[i] -= gam[i + 1] * result[i + 1];
+}
+
+}  // namespace
+
 void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const double* lSuper,
                                 const double* rhs, double* result, int n) {
   double* bet = CLpBet;
@@ -200,24 +218,11 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
       return;
     }
   }
-  SolveFactoredClaverie(rhs, result, n);
+  Substitute(bet, gam, lSub, CLnLowActive, rhs, result, n);
 }
 
 void CLammIdeal::SolveFactoredClaverie(const double* rhs, double* result, int n) {
-  const double* bet = CLpBet;
-  const double* gam = CLpGam;
-  const double* sub = CLpLeftSub;
-  const int lo = CLnLowActive;
-  int first = 1;
-  if (lo >= 4) {
-    std::fill(result + 1, result + lo - 1, 0.0);
-    first = lo - 1;
-    result[first] = rhs[first] / bet[first];
-  } else {
-    result[1] = rhs[1] / bet[1];
-  }
-  for (int i = first + 1; i <= n; ++i) result[i] = (rhs[i] - sub[i] * result[i - 1]) / bet[i];
-  for (int i = n - 1; i >= first; --i) result[i] -= gam[i + 1] * result[i + 1];
+  Substitute(CLpBet, CLpGam, CLpLeftSub, CLnLowActive, rhs, result, n);
 }
 
 // ---- one step ---------------------------------------------------------------------------------
@@ -404,6 +409,10 @@ double CLammIdeal::StepClaverie() {
     dt = CLxNextCheckTime - CLxT;
     toCheck = true;
   }
+  if (!std::isfinite(dt)) {  // a rate that is not a number: no time can be stepped
+    CLnGridError = 1;
+    return 0;
+  }
   if (dt <= 0) {
     CLxDt = 1;
     return 1;
@@ -571,6 +580,8 @@ void CLammIdeal::SolveClaverie() {
     if (CLbSedimentingCosolute) CLxCosoluteTime = CLxT;
     CLxStepChange = static_cast<float>(StepClaverie());
     const double change = CLxStepChange;
+    // A failed step ends the run; its time and profile are not output.
+    if (CLnSingular || CLnGridError) break;
     if (CLbTruncating) {
       UpdateLowerActiveIndex();
       UpdateUpperActiveIndex(CLxT);

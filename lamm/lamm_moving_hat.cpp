@@ -498,6 +498,10 @@ double CLammIdeal::StepMovingHat() {
       CLbOutputDue = false;
       dt = CLxNextCheckTime - CLxT;
     }
+    if (!std::isfinite(dt)) {  // a rate that is not a number: no time can be stepped
+      CLnGridError = 1;
+      return 0;
+    }
     if (dt <= 0) {
       CLxDt = 1;
       return 1;
@@ -553,6 +557,10 @@ double CLammIdeal::StepMovingHat() {
   }
 
   std::copy(CLpC + 1, CLpC + CLnGrid + 1, CLpCOld + 1);
+  if (!std::isfinite(dt)) {
+    CLnGridError = 1;
+    return 0;
+  }
   if (dt <= 0) {
     CLxDt = 1;
     return 1;
@@ -615,6 +623,8 @@ void CLammIdeal::SolveMovingHat() {
     if (CLbSedimentingCosolute) CLxCosoluteTime = CLxT;
     CLxStepChange = static_cast<float>(StepMovingHat());
     const double change = CLxStepChange;
+    // A failed step ends the run; its time and profile are not output.
+    if (CLnSingular || CLnGridError) break;
     if (CLbSedimentingCosolute) StepCosolute();
     if (CLbDynamicGradient) {
       UpdateSolventFactors(CLpHatR);

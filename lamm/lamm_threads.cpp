@@ -1,0 +1,235 @@
+#include "lamm/lamm_threads.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "lamm/globals.h"
+#include "lamm/lamm_ideal.h"
+#include "platform/core/error_box.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/services.h"
+
+MultiThreadCLammIdeal::~MultiThreadCLammIdeal() {
+  if (MTThread.joinable()) MTThread.join();
+  DebugLog("\ndeleting MultiThreadCLammIdeal");
+}
+
+void MultiThreadCLammIdeal::SetThreadIndex(int i, int nThreads) {
+  MTnThreadIndex = i;
+  MTnThreads = nThreads < 1 ? 1 : nThreads;
+  DebugLog(nullptr);
+}
+
+void MultiThreadCLammIdeal::LoadJob(CLammIdeal* tmpl, int n, const double* s, const double* D,
+                                    const double* vbar, float*** outputs, float* commonRadius, int nCommon,
+                                    float** scanRadius, int* scanPoints) {
+  MTpTemplate = tmpl;
+  MTnSpecies = n;
+  MTpS = s;
+  MTpD = D;
+  MTpVbar = vbar;
+  MTppOutput = outputs;
+  MTpCommonRadius = commonRadius;
+  MTnCommonRadius = nCommon;
+  MTppScanRadius = scanRadius;
+  MTpnScanPoints = scanPoints;
+}
+
+void MultiThreadCLammIdeal::LoadInitialProfiles(int m, const float* radii, float** profiles) {
+  MTnProfilePoints = m;
+  MTpProfileRadius = radii;
+  MTppProfiles = profiles;
+}
+
+void MultiThreadCLammIdeal::SetErrorSlots(int* errorCodes, int* errorSpecies) {
+  MTpErrorCodes = errorCodes;
+  MTpErrorSpecies = errorSpecies;
+}
+
+int MultiThreadCLammIdeal::Run() {
+  DebugLog("\nstart MultiThreadCLammIdeal::Run()");
+  const int me = MTnThreadIndex;
+  MTpErrorCodes[me] = MTpErrorSpecies[me] = 0;
+  if (MTpS && MTpD && MTppOutput && MTpTemplate) {
+    for (int i = 1; i <= MTnSpecies; ++i) {
+      if ((i % MTnThreads) + 1 != me) continue;
+      if (MTpErrorCodes[me] > 0 || bStopRequest.load()) break;
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "\nstarting new debugging session for Lamm equation #%d (s = %.4f S, D = %.3f F)", i,
+                    MTpS[i], MTpD[i] * 1e7);
+      DebugLog(text);
+      CLammIdeal L;
+      L.CopySettings(*MTpTemplate);
+      L.CLbInWorkerThread = true;
+      L.CLnSpecies = i;
+      L.CLnThread = me;
+      L.LoadSpeciesJob(MTpS[i], MTpD[i], MTppOutput[i], MTpCommonRadius, MTnCommonRadius, MTppScanRadius,
+                       MTpnScanPoints);
+      L.LoadSolvent(MTpTemplate->CLxTemperature, MTpVbar ? MTpVbar[i] : MTpTemplate->CLxVbar,
+                    MTpTemplate->CLxDensity, MTpTemplate->CLxViscosity);
+      if (MTnProfilePoints > 0 && MTpProfileRadius && MTppProfiles)
+        L.LoadInitialProfile(MTnProfilePoints, MTpProfileRadius, MTppProfiles[i]);
+      const int code = L.Solve();
+      if (code > 0) {
+        MTpErrorCodes[me] = code;
+        MTpErrorSpecies[me] = i;
+        bStopRequest = 1;
+      }
+      if (L.CLbInterrupted) bStopRequest = 1;
+      DebugLog(" -> OK");
+    }
+  }
+  DebugLog("\nexit from MultiThreadCLammIdeal::Run()");
+  return 0;
+}
+
+void MultiThreadCLammIdeal::DebugLog(const char* text) {
+  if (!bDebugLammThreads) return;
+  if (MTpLogFileName.empty()) {
+    char name[64];
+    std::snprintf(name, sizeof name, "MTdebug_t%d.txt", MTnThreadIndex);
+    MTpLogFileName = platform::ProgramFolder() + "temp/" + name;
+    char opening[80];
+    if (MTnThreadIndex == 0)
+      std::snprintf(opening, sizeof opening, "deleting threads (thread #%d)", MTnThreadIndex);
+    else
+      std::snprintf(opening, sizeof opening, "\nstarting new debugging session for thread #%d",
+                    MTnThreadIndex);
+    MTpLogText = opening;
+  }
+  auto write = [this](const std::string& entry) {
+    std::FILE* f = std::fopen(MTpLogFileName.c_str(), MTbLogStarted ? "a" : "w");
+    if (!f) {
+      char message[400];
+      std::snprintf(message, sizeof message, "\n\aAttention: could not open %s to write debugging info",
+                    MTpLogFileName.c_str());
+      ErrorBox(message, 0);
+      return;
+    }
+    std::fputs(entry.c_str(), f);
+    std::fflush(f);
+    std::fclose(f);
+    MTbLogStarted = true;
+  };
+  if (!MTpLogText.empty()) {
+    write(MTpLogText);
+    MTpLogText.clear();
+  }
+  if (text) write(text);
+}
+
+void MultiThreadCLammIdeal::Start() {
+  MTbFinished = false;
+  MTThread = std::thread([this] {
+    Run();
+    {
+      std::lock_guard lock(MTMutex);
+      MTbFinished = true;
+    }
+    MTDone.notify_all();
+  });
+}
+
+bool MultiThreadCLammIdeal::WaitFor(int milliseconds) {
+  std::unique_lock lock(MTMutex);
+  return MTDone.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                         [this] { return MTbFinished.load(); });
+}
+
+void MultiThreadCLammIdeal::Join() {
+  if (MTThread.joinable()) MTThread.join();
+}
+
+namespace {
+
+// A key press seen by the calling thread becomes a stop request.
+void TestKey(CLammIdeal* tmpl) {
+  if (!bStopRequest.load() && tmpl->KeyPressed())
+    bStopRequest = 1;
+  else
+    platform::PollEvents();
+}
+
+int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
+            float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
+            float* profileRadius, float** profiles) {
+  const int N = nLammThreads < 1 ? 1 : nLammThreads;
+  std::vector<int> codes(N + 1, 0), species(N + 1, 0);
+  const bool log = bDebugLammSolver != 0;
+  if (log) {
+    tmpl->DebugLog(nullptr);
+    tmpl->DebugLog("\nStarting CLRunMTList");
+  }
+  if (tmpl->CLpWindow && !tmpl->CLbInFit && !tmpl->CLbInDistributionSimplex)
+    tmpl->CLpWindow->DrawStatusText(10, 30, "solving Lamm equations...       ");
+
+  auto workers = std::make_unique<MultiThreadCLammIdeal[]>(N + 1);
+  if (log) tmpl->DebugLog(" ... pLammThreads allocated");
+  for (int i = 1; i <= N; ++i) {
+    workers[i].SetThreadIndex(i, N);
+    workers[i].LoadJob(tmpl, n, s, D, vbar, outputs, commonRadius, nCommon, scanRadius, scanPoints);
+    if (m > 0) workers[i].LoadInitialProfiles(m, profileRadius, profiles);
+    workers[i].SetErrorSlots(codes.data(), species.data());
+  }
+  if (log) tmpl->DebugLog(", loaded");
+  for (int i = 1; i <= N; ++i) {
+    workers[i].Start();
+    TestKey(tmpl);
+  }
+  if (log) tmpl->DebugLog(", started ");
+  for (int i = 1; i <= N; ++i) {
+    // The window keeps processing its events while the workers run.
+    while (!workers[i].WaitFor(5)) TestKey(tmpl);
+    workers[i].Join();
+    TestKey(tmpl);
+  }
+  if (log) tmpl->DebugLog(", exited ");
+  int result = 0;
+  for (int i = 1; i <= N; ++i) {
+    if (codes[i] > 0) {
+      char text[80];
+      std::snprintf(text, sizeof text, "error #%d in simulation #%d", codes[i], species[i]);
+      ErrorBox(text, 0);
+      result = codes[i];
+    }
+  }
+  if (log) tmpl->DebugLog(", checked ");
+  bool allDone = true;
+  for (int i = 1; i <= N; ++i) allDone = allDone && workers[i].Finished();
+  if (log) tmpl->DebugLog(allDone ? ", all done " : ", not all done yet ");
+  workers.reset();
+  if (log) tmpl->DebugLog(", and deleted. ");
+  return result;
+}
+
+}  // namespace
+
+int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
+                float* commonRadius, int nCommon, float** scanRadius, int* scanPoints) {
+  return RunList(tmpl, n, s, D, vbar, outputs, commonRadius, nCommon, scanRadius, scanPoints, 0, nullptr,
+                 nullptr);
+}
+
+int CLRunMTListWithProfiles(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
+                            float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
+                            float* profileRadius, float** profiles) {
+  return RunList(tmpl, n, s, D, vbar, outputs, commonRadius, nCommon, scanRadius, scanPoints, m,
+                 profileRadius, profiles);
+}
+
+int CLRunMTListUniformVbar(CLammIdeal* tmpl, int n, double* s, double* D, float vbar, float*** outputs,
+                           float* commonRadius, int nCommon, float** scanRadius, int* scanPoints) {
+  std::vector<double> v(n + 1, vbar);
+  return CLRunMTList(tmpl, n, s, D, v.data(), outputs, commonRadius, nCommon, scanRadius, scanPoints);
+}
+
+int CLRunMTListWithProfilesUniformVbar(CLammIdeal* tmpl, int n, double* s, double* D, float vbar,
+                                       float*** outputs, float* commonRadius, int nCommon, float** scanRadius,
+                                       int* scanPoints, int m, float* profileRadius, float** profiles) {
+  std::vector<double> v(n + 1, vbar);
+  return CLRunMTListWithProfiles(tmpl, n, s, D, v.data(), outputs, commonRadius, nCommon, scanRadius,
+                                 scanPoints, m, profileRadius, profiles);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Lamm solutions of a list of species on worker threads.
+//
+// The continuous distributions need one solution per grid value of s, the approach-to-equilibrium
+// simulation one per species.  The caller loads one CLammIdeal as a template (calling order of
+// lamm_ideal.h up to step 11) and hands it, with the species' s and D (and optionally vbar and
+// initial profiles), to CLRunMTList or CLRunMTListWithProfiles.  These make N + 1 workers
+// (N = nLammThreads, at least 1; element 0 stays idle), deal species i (1-based) to worker
+// (i mod N) + 1, start them on std::thread, and wait for each in turn while the calling (GUI)
+// thread keeps processing events, so that the window repaints and a key press becomes a stop
+// request.  Each worker solves its species one after the other on private copies of the template
+// and writes species i's scans only into outputs[i].
+//
+// Arguments (all arrays 1-based): template (read only, not changed or freed); n species;
+// s[1..n] in S; D[1..n] in cm^2/s; vbar[1..n] in ml/g or null for the template's; outputs[1..n],
+// each the species' output rows float*[1..nScans]; commonRadius[1..nCommon] or null/0 for
+// per-scan radii scanRadius[1..nScans] with counts scanPoints[1..nScans].  With profiles:
+// m points, profile radii[1..m] (cm) and profiles[1..n] (each float[1..m]).
+// Result: 0, or the Solve code of the highest-numbered worker that failed.  Each failing worker
+// is reported after the joins in one error box "error #%d in simulation #%d".  A failure or a
+// user interruption sets bStopRequest, after which every worker skips its remaining species.
+//
+// Threads: call on the GUI thread.  Workers share no writable state but the stop byte (atomic)
+// and their own slots of the error arrays, read by the caller after the join.
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CLammIdeal;
+
+class MultiThreadCLammIdeal {
+ public:
+  MultiThreadCLammIdeal() = default;
+  ~MultiThreadCLammIdeal();
+  MultiThreadCLammIdeal(const MultiThreadCLammIdeal&) = delete;
+  MultiThreadCLammIdeal& operator=(const MultiThreadCLammIdeal&) = delete;
+
+  // Thread index 1..N (0 for the idle element) and the number N of workers; opens the log.
+  void SetThreadIndex(int i, int nThreads);
+  void LoadJob(CLammIdeal* tmpl, int n, const double* s, const double* D, const double* vbar,
+               float*** outputs, float* commonRadius, int nCommon, float** scanRadius, int* scanPoints);
+  void LoadInitialProfiles(int m, const float* radii, float** profiles);
+  // The shared slot arrays [1..N]: each worker writes only its own index.
+  void SetErrorSlots(int* errorCodes, int* errorSpecies);
+  // The thread body: solves every species dealt to this worker.  Returns 0.
+  int Run();
+  // Thread log entry (only with bDebugLammThreads); null opens the log.
+  void DebugLog(const char* text);
+
+  void Start();
+  // Waits up to the given time for the end of Run; true when it has ended.
+  bool WaitFor(int milliseconds);
+  void Join();
+  bool Finished() const { return MTbFinished.load(); }
+
+  int MTnThreadIndex = 0;
+  int MTnThreads = 1;
+  int* MTpErrorCodes = nullptr;
+  int* MTpErrorSpecies = nullptr;
+  CLammIdeal* MTpTemplate = nullptr;
+  int MTnSpecies = 0;
+  const double* MTpS = nullptr;
+  const double* MTpD = nullptr;
+  const double* MTpVbar = nullptr;
+  float*** MTppOutput = nullptr;
+  float* MTpCommonRadius = nullptr;
+  int MTnCommonRadius = 0;
+  float** MTppScanRadius = nullptr;
+  int* MTpnScanPoints = nullptr;
+  std::string MTpLogText;
+  std::string MTpLogFileName;
+  bool MTbLogStarted = false;
+  int MTnProfilePoints = 0;
+  const float* MTpProfileRadius = nullptr;
+  float** MTppProfiles = nullptr;
+
+ private:
+  std::thread MTThread;
+  std::atomic<bool> MTbFinished{false};
+  std::mutex MTMutex;
+  std::condition_variable MTDone;
+};
+
+int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
+                float* commonRadius, int nCommon, float** scanRadius, int* scanPoints);
+int CLRunMTListWithProfiles(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
+                            float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
+                            float* profileRadius, float** profiles);
+int CLRunMTListUniformVbar(CLammIdeal* tmpl, int n, double* s, double* D, float vbar, float*** outputs,
+                           float* commonRadius, int nCommon, float** scanRadius, int* scanPoints);
+int CLRunMTListWithProfilesUniformVbar(CLammIdeal* tmpl, int n, double* s, double* D, float vbar,
+                                       float*** outputs, float* commonRadius, int nCommon, float** scanRadius,
+                                       int* scanPoints, int m, float* profileRadius, float** profiles);

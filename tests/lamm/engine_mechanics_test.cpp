@@ -1,0 +1,280 @@
+// The mechanics of the two engines: the moving grid's rate, period and re-basing, the step-length
+// rules of the static engine, the window of active nodes, and singular tridiagonal systems.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "lamm/lamm_ideal.h"
+#include "platform/core/interrupt.h"
+#include "tests/lamm/lamm_fixture.h"
+#include "tests/testkit/scripted_dialog_host.h"
+
+namespace {
+
+using lammtest::Scans;
+
+// A moving-hat object on 200 nodes between 6.0 and 7.2 cm whose grid travels with 4 S at 50000 rpm.
+struct HatObject {
+  HatObject() {
+    L.CLxMeniscus = 6.0;
+    L.CLxBottom = 7.2;
+    L.CLxS = 4;
+    L.CLxD = 6e-7;
+    L.CLxOmegaStep = 50000;
+    L.CLbMovingHat = true;
+    L.CLbClaverie = false;
+    L.CLbAutoSGrid = true;
+    L.CLxAutoSGridValue = 4;
+    L.SetGridSize(200);
+    L.CLxT = 0;
+    L.BuildHatMatrices();
+  }
+  CLammIdeal L;
+};
+
+TEST(MovingHat, RateAndPeriodOfTheGrid) {
+  HatObject h;
+  const double w = 50000 * 2 * 3.14159265358979323846 / 60;
+  EXPECT_NEAR(h.L.CLxHatRate, w * w * 4e-13, 1e-18);
+  EXPECT_NEAR(h.L.CLxHatRate, 1.0966e-5, 1e-9);
+  EXPECT_NEAR(h.L.CLxHatPeriod, std::log(1.2) / (199 * h.L.CLxHatRate), 1e-9);
+  EXPECT_NEAR(h.L.CLxHatPeriod, 83.5, 0.1);
+  // After one period every interior node has reached its neighbour's reference position.
+  EXPECT_NEAR(h.L.CLpHatR[10] * std::exp(h.L.CLxHatRate * h.L.CLxHatPeriod), h.L.CLpHatR[11], 1e-12);
+  // Without grid motion the period is practically infinite.
+  h.L.CLxAutoSGridValue = 0;
+  h.L.InitHatGrid();
+  EXPECT_EQ(h.L.CLxHatPeriod, 1e10);
+}
+
+TEST(MovingHat, RebasingConservesTheBottomAmountAndShiftsValues) {
+  HatObject h;
+  CLammIdeal& L = h.L;
+  const int n = L.CLnGrid;
+  std::vector<double> old(n + 1);
+  for (int i = 1; i <= n; ++i) old[i] = L.CLpC[i] = (i <= 5 ? 1.0 : 1.0 + 0.01 * (i - 5) * (i - 5));
+  const double T = L.CLxHatPeriod;
+  L.CLxT = T;
+  L.SetHatEndpoints(T);
+  const double E = std::exp(L.CLxHatRate * T), E2 = E * E;
+  double before = 0;
+  for (int i = 1; i <= n; ++i) before += L.HatNodeWeight(i) * old[i];
+  before *= E2;
+  const double bottom =
+      E2 * (L.CLxHatWrN2 * old[n - 2] + L.HatNodeWeight(n - 1) * old[n - 1] + L.HatNodeWeight(n) * old[n]);
+  L.ShiftHatGrid();
+  const double* c = L.CLpC;
+  EXPECT_NEAR(L.CLxHatWrN1 * c[n - 1] + L.CLxHatWN * c[n], bottom, 1e-12 * bottom);
+  EXPECT_EQ(c[n - 1], old[n - 2]);
+  for (int i = 3; i <= n - 2; ++i) EXPECT_EQ(c[i], old[i - 1]) << i;
+  EXPECT_EQ(c[1], old[1]);
+  EXPECT_EQ(L.CLpHatR[1], 6.0);
+  EXPECT_EQ(L.CLpHatR[n], 7.2);
+  EXPECT_EQ(L.CLxHatResetTime, T);
+  // With a uniform profile at the meniscus the whole amount is kept.
+  double after = 0;
+  for (int i = 1; i <= n; ++i) after += L.HatNodeWeight(i) * c[i];
+  EXPECT_NEAR(after, before, 1e-12 * before);
+}
+
+TEST(MovingHat, LowBottomValueTakesTheWeightedMeanOfTheEnd) {
+  HatObject h;
+  CLammIdeal& L = h.L;
+  const int n = L.CLnGrid;
+  for (int i = 1; i <= n; ++i) L.CLpC[i] = 1.0;
+  L.CLpC[n] = 0.0;  // would give a new bottom value below its neighbour
+  L.CLxT = L.CLxHatPeriod;
+  L.ShiftHatGrid();
+  EXPECT_EQ(L.CLpC[n], L.CLpC[n - 1]);
+  EXPECT_LT(L.CLpC[n], 1.0);
+}
+
+TEST(StaticEngine, StepLengthRules) {
+  CLammIdeal L;
+  L.CLxDtMaxIncrease = 1;
+  L.CLxDtWindowLow = 0.05;
+  L.CLxDtWindowHigh = 0.2;
+  L.CLxStepFactorA = 2;
+  L.CLxStepFactorB = 1;
+  L.CLxMaxDt = 1e6;
+  EXPECT_NEAR(L.RetryStepLength(10, 2), 1.0, 1e-12);      // 0.2/2 of the step
+  EXPECT_NEAR(L.NextStepLength(10, 0.01), 100.0, 1e-12);  // 20 steps' worth, limited to 10
+  EXPECT_NEAR(L.NextStepLength(10, 0.1), 10.0, 1e-12);    // inside the window: unchanged
+  EXPECT_NEAR(L.NextStepLength(10, 0), 100.0, 1e-12);
+  L.CLxMaxDt = 50;
+  EXPECT_NEAR(L.NextStepLength(10, 0.01), 50.0, 1e-12);
+  // A retry that would hardly change the step halves it; a growth that would hardly change it
+  // doubles it.
+  L.CLxMaxDt = 1e6;
+  L.CLxDtWindowHigh = 1.0;
+  EXPECT_NEAR(L.RetryStepLength(10, 1.0), 5.0, 1e-12);
+  L.CLxDtWindowHigh = 0.2;
+  L.CLxDtWindowLow = 0.5;
+  EXPECT_NEAR(L.NextStepLength(10, 0.2), 20.0, 1e-12);
+}
+
+TEST(StaticEngine, LargestStep) {
+  CLammIdeal L;
+  L.CLxOmegaStep = 50000;
+  L.CLxD = 6e-7;
+  L.CLxS = 4;
+  EXPECT_NEAR(L.ClaverieMaxDt(), 187.5, 1e-9);
+  L.CLxS = 0;
+  EXPECT_EQ(L.ClaverieMaxDt(), 1000);
+  L.CLxS = 4000;
+  EXPECT_EQ(L.ClaverieMaxDt(), 10);
+  L.CLxS = 0.01;
+  EXPECT_EQ(L.ClaverieMaxDt(), 1000);
+  L.LoadInitialTimeStep(100);
+  EXPECT_EQ(L.ClaverieMaxDt(), 100);
+}
+
+TEST(StaticEngine, WindowOfActiveNodes) {
+  CLammIdeal L;
+  L.CLxMeniscus = 6.0;
+  L.CLxBottom = 7.2;
+  L.CLxS = 4;
+  L.CLxD = 6e-7;
+  L.CLxOmegaStep = 50000;
+  L.CLbClaverie = true;
+  ASSERT_TRUE(L.SetGridSize(1000));
+  const int N = 1000;
+  L.BuildStaticMatrices(N);
+  L.CLnHighActiveStep = 100;
+  L.CLnHighActive = 100;
+  L.ResizeStaticMatrices(100);
+  L.CLxTruncateLevel = 1e-6;
+  L.CLxC1Start = 1.0;
+  L.CLxPlateauRate = 1e-5;
+  L.CLbRampOmega = false;
+  L.CLbNoBottomTruncation = L.CLbNoMeniscusTruncation = false;
+  for (int i = 1; i <= N; ++i) L.CLpC[i] = 1.0;
+  // The top of the window is still the plateau: no growth.
+  EXPECT_EQ(L.UpdateUpperActiveIndex(0), 100);
+  // The boundary arrives: the window grows by a tenth of the grid.
+  for (int i = 95; i <= 100; ++i) L.CLpC[i] = 0.9;
+  EXPECT_EQ(L.UpdateUpperActiveIndex(0), 200);
+  EXPECT_EQ(L.CLnMatrixSize, 200);
+  // Growing beyond N - 10 takes the whole grid.
+  L.CLnHighActive = 900;
+  for (int i = 895; i <= 900; ++i) L.CLpC[i] = 0.9;
+  EXPECT_EQ(L.UpdateUpperActiveIndex(0), 1000);
+  // The lower index follows the depleted region but never beyond 0.95 N.
+  L.CLnLowActiveMax = 950;
+  L.CLnLowActive = 1;
+  L.CLbLowerIndexFixed = false;
+  for (int i = 1; i <= N; ++i) L.CLpC[i] = 0.0;
+  EXPECT_EQ(L.UpdateLowerActiveIndex(), 950);
+}
+
+TEST(StaticEngine, WindowedMatricesMatchAFullBuild) {
+  // Resizing recomputes only the rows at the window's edge; the result must equal a full build.
+  CLammIdeal a, b;
+  for (CLammIdeal* L : {&a, &b}) {
+    L->CLxMeniscus = 6.0;
+    L->CLxBottom = 7.2;
+    L->CLxS = 4;
+    L->CLxD = 6e-7;
+    L->CLxOmegaStep = 50000;
+    L->CLbClaverie = true;
+    L->CLbShutOffBackDiffusion = true;
+    ASSERT_TRUE(L->SetGridSize(300));
+  }
+  a.BuildStaticMatrices(300);
+  a.ResizeStaticMatrices(30);
+  a.ResizeStaticMatrices(60);
+  b.BuildStaticMatrices(60);
+  for (int i = 1; i <= 60; ++i) {
+    EXPECT_NEAR(a.CLpStaticADiag[i], b.CLpStaticADiag[i], 1e-12 * std::fabs(b.CLpStaticADiag[i])) << i;
+    EXPECT_NEAR(a.CLpStaticASub[i], b.CLpStaticASub[i], 1e-12 * std::fabs(b.CLpStaticASub[i])) << i;
+    EXPECT_NEAR(a.CLpStaticMDiag[i], b.CLpStaticMDiag[i], 1e-15) << i;
+  }
+  // The uniform closed forms are the element integrals.
+  CLammIdeal& L = b;
+  L.CLbShutOffBackDiffusion = false;
+  L.BuildStaticMatrices(300);
+  const double w = 50000 * 2 * 3.14159265358979323846 / 60, w2s = w * w * 4e-13;
+  for (int i : {1, 2, 150, 299, 300})
+    for (int j = std::max(1, i - 1); j <= std::min(300, i + 1); ++j) {
+      const double a2 = w2s * L.StaticSedimentation(i, j, 300) - 6e-7 * L.StaticStiffness(i, j, 300);
+      const double closed =
+          j < i ? L.CLpStaticASub[i] : (j == i ? L.CLpStaticADiag[i] : L.CLpStaticASuper[i]);
+      EXPECT_NEAR(closed, a2, 1e-9 * std::fabs(a2) + 1e-15) << i << "," << j;
+    }
+}
+
+// Every pivot of the elimination is tested: a zero or non-finite one is reported and marks the
+// system singular, wherever it occurs.
+TEST(Tridiagonal, EveryPivotIsTested) {
+  testkit::ScriptedDialogHost host;
+  const int n = 6;
+  struct Case {
+    int row;
+    bool nan;
+    const char* message;
+  };
+  for (Case c : {Case{1, false, "Error 1 in tridag"}, Case{2, false, "Error 2 in tridag"},
+                 Case{4, false, "Error 2 in tridag"}, Case{6, false, "Error 2 in tridag"},
+                 Case{3, true, "Error 2 in tridag"}, Case{1, true, "Error 1 in tridag"}}) {
+    for (bool movingHat : {false, true}) {
+      CLammIdeal L;
+      L.CLxMeniscus = 6;
+      L.CLxBottom = 7;
+      L.CLbClaverie = !movingHat;
+      L.CLbMovingHat = movingHat;
+      ASSERT_TRUE(L.SetGridSize(n));
+      std::vector<double> sub(n + 1, 1.0), diag(n + 1, 3.0), super(n + 1, 1.0), rhs(n + 1, 1.0),
+          x(n + 1, 0.0);
+      // Make pivot c.row vanish (or not a number).
+      double bet = diag[1];
+      for (int i = 2; i < c.row; ++i) bet = diag[i] - sub[i] * super[i - 1] / bet;
+      if (c.nan)
+        diag[c.row] = std::numeric_limits<double>::quiet_NaN();
+      else
+        diag[c.row] = c.row == 1 ? 0.0 : sub[c.row] * super[c.row - 1] / bet;
+      host.clear();
+      if (movingHat)
+        L.tridagMovingHat(sub.data(), diag.data(), super.data(), rhs.data(), x.data(), n);
+      else
+        L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x.data(), n);
+      EXPECT_EQ(L.CLnSingular, 1) << c.row;
+      EXPECT_EQ(host.countContaining(c.message), 1) << c.row << (movingHat ? " hat" : " static");
+    }
+  }
+}
+
+TEST(Tridiagonal, DegenerateCellEndsAsSingularWithoutNaN) {
+  testkit::ScriptedDialogHost host;
+  bStopRequest = 0;
+  // Meniscus and bottom coincide: every element has zero length.
+  Scans scans({600, 1200}, 50000, 0, 50, 6.5, 6.5);
+  CLammIdeal L;
+  lammtest::Load(L, scans, 4, 6e-7, 6.5, 6.5, 1.0, lammtest::FixedGrid(false, 100));
+  L.CLbRampOmega = false;
+  EXPECT_EQ(L.Solve(), 3);
+  EXPECT_GE(host.countContaining("in tridag"), 1);
+  for (int j = 1; j <= scans.n; ++j)
+    for (int i = 1; i <= scans.points; ++i) EXPECT_FALSE(std::isnan(scans.rows[j][i]));
+}
+
+TEST(StaticEngine, NothingToSedimentStillFillsTheScans) {
+  bStopRequest = 0;
+  Scans scans({95, 200}, 50000, 0, 50, 6.0, 7.2);
+  for (auto& row : scans.rows) std::fill(row.begin(), row.end(), 5.0f);
+  CLammIdeal L;
+  lammtest::Load(L, scans, 4, 6e-7, 6.0, 7.2, 1.0, lammtest::FixedGrid(false, 100));
+  L.CLbRampOmega = false;
+  std::vector<float> r(11), v(11, 0.0f);
+  for (int i = 1; i <= 10; ++i) r[i] = 5.9f + 0.15f * (i - 1);
+  ASSERT_TRUE(L.LoadInitialProfile(10, r.data(), v.data()));
+  ASSERT_EQ(L.Solve(), 0);
+  EXPECT_EQ(L.CLnSteps, 0);
+  EXPECT_DOUBLE_EQ(L.CLxT, 200);  // 10 s at a time
+  for (int j = 1; j <= 2; ++j)
+    for (int i = 1; i <= scans.points; ++i) EXPECT_EQ(scans.rows[j][i], 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// Lamm solutions of species lists on worker threads: the dealing of species to workers, results
+// identical to solving the species one by one, failures and the stop request.
+
+#include "lamm/lamm_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <regex>
+#include <set>
+#include <vector>
+
+#include "lamm/globals.h"
+#include "lamm/lamm_ideal.h"
+#include "platform/core/gui_thread.h"
+#include "platform/core/interrupt.h"
+#include "platform/qt/application.h"
+#include "tests/lamm/lamm_fixture.h"
+#include "tests/testkit/scripted_dialog_host.h"
+#include "tests/testkit/testkit.h"
+
+namespace {
+
+using lammtest::Scans;
+
+// A species list with its own output rows per species.
+struct SpeciesList {
+  SpeciesList(int n, const Scans& scans) : n(n), s(n + 1), D(n + 1), rows(n + 1), outputs(n + 1) {
+    for (int i = 1; i <= n; ++i) {
+      s[i] = 0.5 + 14.5 * (i - 1) / std::max(1, n - 1);
+      D[i] = 4e-7 + 2e-8 * i;
+      rows[i].assign(scans.n + 1, std::vector<float>(scans.points + 1, 0.0f));
+      ptrs.emplace_back(scans.n + 1, nullptr);
+      for (int j = 1; j <= scans.n; ++j) ptrs.back()[j] = rows[i][j].data();
+    }
+    for (int i = 1; i <= n; ++i) outputs[i] = ptrs[i - 1].data();
+  }
+  bool Solved(int i) const {
+    for (const auto& row : rows[i])
+      for (float v : row)
+        if (v != 0) return true;
+    return false;
+  }
+  int n;
+  std::vector<double> s, D;
+  std::vector<std::vector<std::vector<float>>> rows;
+  std::vector<std::vector<float*>> ptrs;
+  std::vector<float**> outputs;
+};
+
+class LammThreads : public ::testing::Test {
+ protected:
+  // The hand-off from the workers runs through the platform's own queue here, as in a program
+  // without a window: ThreadSanitizer sees its locks, which it cannot see inside Qt's event queue.
+  void SetUp() override {
+    bStopRequest = 0;
+    platform::ClearPolledKeys();
+    savedThreads = nLammThreads;
+    platform::SetGuiDispatcher({});
+    platform::SetEventPump({});
+  }
+  void TearDown() override {
+    nLammThreads = savedThreads;
+    bDebugLammThreads = 0;
+    bStopRequest = 0;
+    platform::DrainPosted();
+    platform::InstallQtHooks();
+  }
+  // The template: constant speed, static grid of 200 points.
+  void LoadTemplate(CLammIdeal& tmpl, Scans& scans) {
+    lammtest::Options o = lammtest::FixedGrid(false, 200);
+    o.rampOmega = false;
+    lammtest::Load(tmpl, scans, 1, 5e-7, 6.0, 7.2, 1.0, o);
+  }
+  int savedThreads = 2;
+  testkit::ScriptedDialogHost host;
+};
+
+TEST_F(LammThreads, DealsSpeciesCyclicallyAndMatchesSerialSolutions) {
+  testkit::TempFolder folder(true);
+  std::filesystem::create_directories(folder.path() / "temp");
+  bDebugLammThreads = 1;
+  nLammThreads = 2;
+  Scans scans({600, 1800, 3600}, 50000, 0, 120, 6.0, 7.2);
+  CLammIdeal tmpl;
+  LoadTemplate(tmpl, scans);
+  SpeciesList list(5, scans);
+  ASSERT_EQ(CLRunMTList(&tmpl, 5, list.s.data(), list.D.data(), nullptr, list.outputs.data(),
+                        scans.radius.data(), scans.points, nullptr, nullptr),
+            0);
+
+  // Which worker solved which species, from the workers' logs.
+  auto solvedBy = [&](int worker) {
+    const std::string log =
+        testkit::ReadFile(folder.file("temp/MTdebug_t" + std::to_string(worker) + ".txt"));
+    std::set<int> species;
+    const std::regex entry("Lamm equation #(\\d+) \\(s = ");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), entry); it != std::sregex_iterator(); ++it)
+      species.insert(std::stoi((*it)[1]));
+    return species;
+  };
+  EXPECT_EQ(solvedBy(1), (std::set<int>{2, 4}));
+  EXPECT_EQ(solvedBy(2), (std::set<int>{1, 3, 5}));
+
+  // Each species solved alone, in the same way, gives the same bits.
+  for (int i = 1; i <= 5; ++i) {
+    Scans alone({600, 1800, 3600}, 50000, 0, 120, 6.0, 7.2);
+    CLammIdeal L;
+    L.CopySettings(tmpl);
+    L.CLnSpecies = i;
+    L.LoadSpeciesJob(list.s[i], list.D[i], alone.rowPtr.data(), alone.radius.data(), alone.points, nullptr,
+                     nullptr);
+    L.LoadSolvent(tmpl.CLxTemperature, tmpl.CLxVbar, tmpl.CLxDensity, tmpl.CLxViscosity);
+    ASSERT_EQ(L.Solve(), 0);
+    for (int j = 1; j <= scans.n; ++j)
+      for (int k = 1; k <= scans.points; ++k)
+        ASSERT_EQ(list.rows[i][j][k], alone.rows[j][k]) << i << " " << j;
+  }
+}
+
+TEST_F(LammThreads, AtLeastOneWorkerAndMoreWorkersThanSpecies) {
+  Scans scans({900}, 50000, 0, 60, 6.0, 7.2);
+  CLammIdeal tmpl;
+  LoadTemplate(tmpl, scans);
+  for (int threads : {0, 4}) {
+    nLammThreads = threads;
+    SpeciesList list(3, scans);
+    ASSERT_EQ(CLRunMTList(&tmpl, 3, list.s.data(), list.D.data(), nullptr, list.outputs.data(),
+                          scans.radius.data(), scans.points, nullptr, nullptr),
+              0);
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(list.Solved(i)) << threads << " threads, species " << i;
+  }
+}
+
+TEST_F(LammThreads, FailingSpeciesIsReportedAfterTheJoin) {
+  nLammThreads = 2;
+  Scans scans({900}, 50000, 0, 60, 6.0, 7.2);
+  CLammIdeal tmpl;
+  LoadTemplate(tmpl, scans);
+  SpeciesList list(4, scans);
+  list.s[1] = std::numeric_limits<double>::quiet_NaN();  // worker 2's first species cannot be solved
+  EXPECT_EQ(CLRunMTList(&tmpl, 4, list.s.data(), list.D.data(), nullptr, list.outputs.data(),
+                        scans.radius.data(), scans.points, nullptr, nullptr),
+            3);
+  platform::DrainPosted();
+  EXPECT_EQ(host.countContaining("error #3 in simulation #1"), 1);
+  EXPECT_EQ(bStopRequest.load(), 1);
+  for (int j = 1; j <= scans.n; ++j)
+    for (int k = 1; k <= scans.points; ++k) EXPECT_FALSE(std::isnan(list.rows[1][j][k]));
+}
+
+TEST_F(LammThreads, KeyPressDuringTheJoinsSkipsTheRemainingSpecies) {
+  nLammThreads = 2;
+  Scans scans({600, 1800, 3600}, 50000, 0, 60, 6.0, 7.2);
+  CLammIdeal tmpl;
+  LoadTemplate(tmpl, scans);
+  SpeciesList list(200, scans);
+  platform::NotePolledKey('A', 'a');
+  EXPECT_EQ(CLRunMTList(&tmpl, 200, list.s.data(), list.D.data(), nullptr, list.outputs.data(),
+                        scans.radius.data(), scans.points, nullptr, nullptr),
+            0);
+  EXPECT_EQ(bStopRequest.load(), 1);
+  int solved = 0;
+  for (int i = 1; i <= 200; ++i) solved += list.Solved(i);
+  EXPECT_LT(solved, 20);
+}
+
+TEST_F(LammThreads, InitialProfilesAndUniformVbar) {
+  nLammThreads = 2;
+  Scans scans({600}, 50000, 0, 60, 6.0, 7.2);
+  CLammIdeal tmpl;
+  LoadTemplate(tmpl, scans);
+  SpeciesList list(3, scans);
+  std::vector<float> radii(11);
+  std::vector<std::vector<float>> values(4, std::vector<float>(11, 0.0f));
+  std::vector<float*> profiles(4, nullptr);
+  for (int i = 1; i <= 10; ++i) radii[i] = 5.9f + 0.15f * (i - 1);
+  for (int k = 1; k <= 3; ++k) {
+    std::fill(values[k].begin() + 1, values[k].end(), k == 2 ? 0.0f : 2.0f);
+    profiles[k] = values[k].data();
+  }
+  ASSERT_EQ(CLRunMTListWithProfilesUniformVbar(&tmpl, 3, list.s.data(), list.D.data(), 0.73f,
+                                               list.outputs.data(), scans.radius.data(), scans.points,
+                                               nullptr, nullptr, 10, radii.data(), profiles.data()),
+            0);
+  EXPECT_FALSE(list.Solved(2));  // loaded with nothing
+  EXPECT_GT(list.rows[1][1][40], 1.5f);
+  EXPECT_GT(list.rows[3][1][40], 1.5f);
+}
+
+// What the solutions show goes to the view on the GUI thread, from the main thread and from
+// workers alike.
+class RecordingView final : public LammLiveView {
+ public:
+  void DrawStatusText(int x, int y, const std::string& text) override {
+    EXPECT_TRUE(platform::IsGuiThread());
+    texts.push_back(text);
+    positions.emplace_back(x, y);
+  }
+  void PlayLiveCurve(CWINPlot* plot, const std::vector<float>& x, const std::vector<float>& y, int red,
+                     int green, int blue) override {
+    EXPECT_TRUE(platform::IsGuiThread());
+    EXPECT_EQ(x.size(), y.size());
+    colours.push_back(red * 65536 + green * 256 + blue);
+  }
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& t : texts) n += t.rfind(prefix, 0) == 0;
+    return n;
+  }
+  std::vector<std::string> texts;
+  std::vector<std::pair<int, int>> positions;
+  std::vector<int> colours;
+};
+
+TEST_F(LammThreads, LiveOutputReachesTheViewOnTheGuiThread) {
+  Scans scans({600, 1200}, 50000, 0, 60, 6.0, 7.2);
+  RecordingView view;
+  int plotStandIn = 0;
+  CWINPlot* plot = reinterpret_cast<CWINPlot*>(&plotStandIn);
+  {
+    CLammIdeal L;
+    LoadTemplate(L, scans);
+    L.LoadOutput(&view, plot, scans.headers.data(), scans.rowPtr.data(), scans.radius.data(), scans.points,
+                 nullptr, nullptr, true, nullptr, scans.n, 1, false, false, false, 2.43f, false, 0.008f,
+                 true);
+    L.LoadSpeciesJob(4, 6e-7, scans.rowPtr.data(), scans.radius.data(), scans.points, nullptr, nullptr);
+    ASSERT_EQ(L.Solve(), 0);
+    // One status after every step (and after the steps of zero length that land on a scan time).
+    EXPECT_GE(view.Count("dt = "), L.CLnSteps);
+    EXPECT_EQ(view.Count("#it = "), view.Count("dt = "));
+    EXPECT_EQ(view.colours, (std::vector<int>{150 * 65536 + 150, 150 * 65536 + 150}));
+  }
+  view.texts.clear();
+  view.colours.clear();
+  nLammThreads = 2;
+  CLammIdeal tmpl;
+  LoadTemplate(tmpl, scans);
+  tmpl.LoadOutput(&view, plot, scans.headers.data(), scans.rowPtr.data(), scans.radius.data(), scans.points,
+                  nullptr, nullptr, true, nullptr, scans.n, 1, false, false, false, 2.43f, false, 0.008f,
+                  true);
+  SpeciesList list(6, scans);
+  ASSERT_EQ(CLRunMTList(&tmpl, 6, list.s.data(), list.D.data(), nullptr, list.outputs.data(),
+                        scans.radius.data(), scans.points, nullptr, nullptr),
+            0);
+  platform::DrainPosted();
+  EXPECT_EQ(view.Count("solving Lamm equations..."), 1);
+  EXPECT_GT(view.Count("t = "), 0);
+  EXPECT_EQ(view.colours.size(), 12u);  // two scans of six species
+}
+
+}  // namespace
