@@ -10,6 +10,7 @@
 #include "fit/globals.h"
 #include "lamm/lamm_options.h"
 #include "platform/core/build_mode.h"
+#include "platform/core/computation_state.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/program_paths.h"
@@ -42,6 +43,11 @@ void CopyPath(const std::string& from, char* to, int maxLength) {
 
 TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? caption : "") {
   previousErrorBox_ = platform::SetErrorBoxHandler(ShowErrorBox);
+  previousKeyCodeDisplay_ = platform::SetKeyCodeDisplay([](platform::FrameWindow* window, int code) {
+    platform::FrameWindow::ClientDC dc(*window);
+    dc->SetTextAlign(platform::TA_LEFT | platform::TA_TOP);
+    dc->TextOut(5, 5, std::to_string(code));
+  });
 
   InitParamsTransfer(ParamsTransfer);
   InitPriorParamsBoxBuffer(PriorParamsTransfer);
@@ -69,7 +75,10 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
   ::WriteDebugLog(nullptr);
 }
 
-TXLAWindow::~TXLAWindow() { platform::SetErrorBoxHandler(previousErrorBox_); }
+TXLAWindow::~TXLAWindow() {
+  platform::SetErrorBoxHandler(previousErrorBox_);
+  platform::SetKeyCodeDisplay(previousKeyCodeDisplay_);
+}
 
 void TXLAWindow::ApplyBuildMode() {
   if (nBuildMode == BuildMode::Fenk) {

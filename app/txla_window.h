@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "distrib/prior_params_transfer.h"
@@ -138,4 +139,5 @@ class TXLAWindow : public platform::FrameWindow {
   // Enters every built handler in the response table (app/command_table.cpp).
   void BindCommands();
   platform::ErrorBoxHandler previousErrorBox_;
+  std::function<void(platform::FrameWindow*, int)> previousKeyCodeDisplay_;
 };

@@ -208,6 +208,27 @@ TEST(Interruption, CheckUserInterruptReportsAKeyOnce) {
   EXPECT_FALSE(CheckUserInterrupt(&w));
 }
 
+TEST(Interruption, ReadKeyAndShowCodeTakesAPendingKeyAndShowsItsCode) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  std::vector<int> codes;
+  QImage before, after;
+  w.BindCommand(kTestComputation, [&] {
+    before = w.RenderClient();
+    codes.push_back(ReadKeyAndShowCode(&w));  // nothing pending
+    w.DeliverKeyDown(platform::VK_A + ('Q' - 'A'), 'q');
+    codes.push_back(ReadKeyAndShowCode(&w));
+    w.DeliverKeyDown(platform::VK_LEFT, 0);  // a key without a character
+    codes.push_back(ReadKeyAndShowCode(&w));
+    codes.push_back(ReadKeyAndShowCode(nullptr));
+    after = w.RenderClient();
+  });
+  w.SendCommand(kTestComputation);
+  EXPECT_EQ(codes, (std::vector<int>{-1, 'q', 0, -1}));
+  // The code was written into the top left corner of the client area.
+  EXPECT_NE(before.copy(0, 0, 60, 30), after.copy(0, 0, 60, 30));
+}
+
 TEST(Interruption, WaitSecondsReturnsAtOnceForNoTime) {
   double now = 0;
   platform::SetClock([&] { return now; });
