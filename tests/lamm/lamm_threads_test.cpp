@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <regex>
 #include <set>
 #include <vector>
 
@@ -96,9 +95,9 @@ TEST_F(LammThreads, DealsSpeciesCyclicallyAndMatchesSerialSolutions) {
     const std::string log =
         testkit::ReadFile(folder.file("temp/MTdebug_t" + std::to_string(worker) + ".txt"));
     std::set<int> species;
-    const std::regex entry("Lamm equation #(\\d+) \\(s = ");
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), entry); it != std::sregex_iterator(); ++it)
-      species.insert(std::stoi((*it)[1]));
+    const std::string tag = "Lamm equation #";
+    for (std::size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1))
+      species.insert(std::stoi(log.substr(at + tag.size())));
     return species;
   };
   EXPECT_EQ(solvedBy(1), (std::set<int>{2, 4}));
