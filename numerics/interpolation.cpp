@@ -1,5 +1,6 @@
 #include "numerics/interpolation.h"
 
+#include <cmath>
 #include <type_traits>
 
 namespace {
@@ -60,6 +61,10 @@ void Interpolate(int m, const Xn* x, Yn* y, int N, const XO* X, const YO* Y) {
   while (c <= m && d < N) {
     for (; c <= m && x[c] < X[d]; ++c) put(c, lerp(d - 1, d, x[c]));
     if (c > m) return;
+    if (std::isnan(static_cast<double>(x[c]))) {
+      ++c;  // a point without a place on the grid keeps its value
+      continue;
+    }
     while (d < N && X[d] <= x[c]) ++d;
   }
   if (c > m) return;

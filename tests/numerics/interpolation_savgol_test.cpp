@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "numerics/interpolation.h"
@@ -164,4 +165,14 @@ TEST(InterpolateInsideDD, OnlyThePointsInsideTheOldRangeAreWritten) {
   std::vector<double> far = {0, 5}, yfar = {0, -1};
   InterpolateInsideDD(1, far.data(), yfar.data(), 2, X2.data(), Y2.data());
   EXPECT_EQ(yfar[1], -1.0);
+}
+
+TEST(InterpolateCurve, NotANumberAbscissaIsPassedOverWithoutHanging) {
+  std::vector<float> X = OneBased(Range(1, 12, 1)), Y(13);
+  for (int i = 1; i <= 12; ++i) Y[i] = 10 * X[i];
+  std::vector<float> x = OneBased(Range(1.5f, 11.5f, 1)), y(x.size(), -1);
+  x[4] = std::nanf("");
+  InterpolateCurve(static_cast<int>(x.size()) - 1, x.data(), y.data(), 12, X.data(), Y.data());
+  EXPECT_EQ(y[4], -1);
+  EXPECT_FLOAT_EQ(y[5], 10 * x[5]);
 }
