@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -73,51 +72,77 @@ menu bar: popup "&File", 646 "&Copy", 933 "&Parameters", popup "&Run", 932 "&Opt
 "Options": 826 "Simplex Algorithm", 825 "Simulated Annealing"
 "Plot": 935 "VIMBO simulated approach to SE scans \t^G"
 )menu";
+// Reads one quoted text at text[pos] (which must be '"'), moving pos past it.
+std::string Quoted(const std::string& text, std::size_t& pos) {
+  EXPECT_EQ(text[pos], '"') << text.substr(pos, 40);
+  const std::size_t end = text.find('"', pos + 1);
+  std::string quoted = text.substr(pos + 1, end - pos - 1);
+  pos = end + 1;
+  return quoted;
+}
+
+// An entry's text with the notation "\t" turned into the tab that separates the shortcut hint.
+std::string WithTabs(std::string text) {
+  for (std::size_t at; (at = text.find("\\t")) != std::string::npos;) text.replace(at, 2, "\t");
+  return text;
+}
+
 // Parses an outline into the menu table it describes.
 platform::MenuTable ParseOutline(const std::string& outline) {
-  std::map<std::string, std::vector<std::string>> popups;  // path -> entries
+  std::map<std::string, std::vector<platform::MenuItemDef>> popups;  // path -> entries at depth 0
   std::istringstream lines(outline);
   std::string line;
-  const std::regex entry(
-      R"re(\s*(popup "([^"]*)"|(\d+) "([^"]*)"((?: \((?:marked|disabled)\))*)|—)\s*(,|$))re");
+  const std::string separator = "\u2014";
   while (std::getline(lines, line)) {
     if (line.empty()) continue;
-    const std::size_t colon =
-        line.find("\": ") != std::string::npos ? line.find("\": ") + 1 : line.find(": ");
-    std::string path = line.substr(0, colon);
-    if (path == "menu bar") path.clear();
-    std::string rest = line.substr(colon + 2);
-    std::vector<std::string> entries;
-    std::smatch m;
-    while (!rest.empty() && std::regex_search(rest, m, entry, std::regex_constants::match_continuous)) {
-      entries.push_back(m[1].str());
-      rest = m.suffix().str();
+    std::size_t pos = 0;
+    std::string path;
+    if (line.compare(0, 9, "menu bar:") == 0) {
+      pos = 9;
+    } else {
+      const std::size_t colon = line.find("\": ");
+      path = line.substr(0, colon + 1);
+      pos = colon + 2;
     }
-    EXPECT_TRUE(rest.empty()) << "cannot read: " << rest;
-    popups[path] = entries;
+    std::vector<platform::MenuItemDef>& entries = popups[path];
+    while (pos < line.size()) {
+      while (pos < line.size() && (line[pos] == ' ' || line[pos] == ',')) ++pos;
+      if (pos >= line.size()) break;
+      platform::MenuItemDef def;
+      if (line.compare(pos, separator.size(), separator) == 0) {
+        def.flags = platform::kMenuSeparator;
+        pos += separator.size();
+      } else if (line.compare(pos, 6, "popup ") == 0) {
+        pos += 6;
+        def.flags = platform::kMenuPopup;
+        def.text = Quoted(line, pos);
+      } else {
+        std::size_t digits = 0;
+        def.id = std::stoi(line.substr(pos), &digits);
+        pos += digits + 1;
+        def.text = WithTabs(Quoted(line, pos));
+        for (;;) {
+          if (line.compare(pos, 9, " (marked)") == 0) {
+            def.flags |= platform::kMenuChecked;
+            pos += 9;
+          } else if (line.compare(pos, 11, " (disabled)") == 0) {
+            def.flags |= platform::kMenuGrayed;
+            pos += 11;
+          } else {
+            break;
+          }
+        }
+      }
+      entries.push_back(def);
+    }
   }
   platform::MenuTable table;
   std::function<void(const std::string&, int)> walk = [&](const std::string& path, int depth) {
-    for (const std::string& e : popups[path]) {
-      std::smatch m;
-      platform::MenuItemDef def;
+    for (platform::MenuItemDef def : popups[path]) {
       def.depth = depth;
-      if (e == "—") {
-        def.flags = platform::kMenuSeparator;
-        table.push_back(def);
-      } else if (std::regex_match(e, m, std::regex(R"re(popup "([^"]*)")re"))) {
-        def.flags = platform::kMenuPopup;
-        def.text = m[1].str();
-        table.push_back(def);
+      table.push_back(def);
+      if (def.flags & platform::kMenuPopup)
         walk(path.empty() ? "\"" + def.text + "\"" : path + " > \"" + def.text + "\"", depth + 1);
-      } else {
-        ASSERT_TRUE(std::regex_match(e, m, std::regex(R"re((\d+) "([^"]*)"(.*))re"))) << e;
-        def.id = std::stoi(m[1].str());
-        def.text = std::regex_replace(m[2].str(), std::regex(R"(\\t)"), "\t");
-        if (m[3].str().find("marked") != std::string::npos) def.flags |= platform::kMenuChecked;
-        if (m[3].str().find("disabled") != std::string::npos) def.flags |= platform::kMenuGrayed;
-        table.push_back(def);
-      }
     }
   };
   walk("", 0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/preference_files.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/prompts.h"
@@ -107,6 +109,30 @@ TEST_F(PreferenceFiles, ReadingStopsAtTheFirstLineWithoutANumber) {
   EXPECT_EQ(numbers, (std::vector<double>{1, 2.5, -3}));
   EXPECT_FALSE(ReadPreferenceNumbers(folder_.file("missing.ini"), numbers));
   EXPECT_TRUE(numbers.empty());
+}
+
+TEST_F(PreferenceFiles, HostileFilesReadSafely) {
+  std::vector<double> numbers;
+  // A line far longer than any buffer: its leading number counts, its rest is skipped.
+  testkit::WriteFile(szParamPrefsFile, "7" + std::string(100000, '5') + "\n2\n" + std::string(5000, 'x'));
+  ASSERT_TRUE(ReadPreferenceNumbers(szParamPrefsFile, numbers));
+  ASSERT_EQ(numbers.size(), 2u);
+  EXPECT_TRUE(std::isinf(numbers[0]) || numbers[0] > 1e300);
+  EXPECT_EQ(numbers[1], 2.0);
+  // Binary bytes and a number without a line end.
+  std::string binary = "1\n";
+  for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
+  testkit::WriteFile(szParamPrefsFile, binary);
+  ASSERT_TRUE(ReadPreferenceNumbers(szParamPrefsFile, numbers));
+  EXPECT_EQ(numbers, (std::vector<double>{1}));
+  testkit::WriteFile(szParamPrefsFile, "3.5");
+  ASSERT_TRUE(ReadPreferenceNumbers(szParamPrefsFile, numbers));
+  EXPECT_EQ(numbers, (std::vector<double>{3.5}));
+  // Of an overlong first line only the first 100 characters count: here they name no folder.
+  testkit::WriteFile(szFolderFile, std::string(300, 'a') + "/b/");
+  std::string folder = "unchanged";
+  ReadLastDataFolder(folder);
+  EXPECT_EQ(folder, "");
 }
 
 TEST_F(PreferenceFiles, LastDataFolderKeepsTheFolderOfTheLastFile) {
