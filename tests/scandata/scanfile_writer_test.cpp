@@ -141,9 +141,10 @@ TEST_F(ScanWriter, RoundTripKeepsPointsHeaderAndModificationTime) {
     ASSERT_EQ(h1.bHasFileTimes, 1);
     const std::string copy = folder_.file(std::string("copy.") + letter);
     ASSERT_EQ(WriteScanFile(copy.c_str(), n1, r1, y1, z1, nullptr, 0, &h1), 0);
+    // Taken before the copy is read again: reading may move its access time.
+    const platform::FileTimes kept = platform::GetFileTimes(copy);
     ASSERT_EQ(ReadScanFile(copy.c_str(), &h2, &n2, &r2, &y2, &z2, nullptr, 0), 1);
 
-    const platform::FileTimes kept = platform::GetFileTimes(copy);
     EXPECT_EQ(kept.modifySec, old.modifySec);
     EXPECT_EQ(kept.modifyNsec, old.modifyNsec);
     // The access time is the source's at reading (the read itself may have moved it).
