@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
+#include "numerics/roots.h"
 #include "numerics/globals.h"
 
 namespace {
@@ -235,67 +236,10 @@ double CLammIdeal::GrowthResidual(double g) const {
 }
 
 double CLammIdeal::zbrent(double x1, double x2, double tol) {
-  constexpr int kMaxIterations = 200;
-  constexpr double kEps = 3.0e-8;
-  CLbRootFailed = false;
-  double a = x1, b = x2, c = x2, d = 0, e = 0;
-  double fa = GrowthResidual(a), fb = GrowthResidual(b);
-  if ((fa > 0 && fb > 0) || (fa < 0 && fb < 0)) {
-    ReportNumericsFailure(kFailNoBracket, "too many iterations finding root");
-    CLbRootFailed = true;
-  }
-  double fc = fb;
-  for (int iter = 1; iter <= kMaxIterations; ++iter) {
-    if ((fb > 0 && fc > 0) || (fb < 0 && fc < 0)) {
-      c = a;
-      fc = fa;
-      e = d = b - a;
-    }
-    if (std::fabs(fc) < std::fabs(fb)) {
-      a = b;
-      b = c;
-      c = a;
-      fa = fb;
-      fb = fc;
-      fc = fa;
-    }
-    const double tol1 = 2.0 * kEps * std::fabs(b) + 0.5 * tol;
-    const double xm = 0.5 * (c - b);
-    if (std::fabs(xm) <= tol1 || fb == 0.0) return b;
-    if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
-      double p, q;
-      const double s = fb / fa;
-      if (a == c) {
-        p = 2.0 * xm * s;
-        q = 1.0 - s;
-      } else {
-        const double qa = fa / fc, r = fb / fc;
-        p = s * (2.0 * xm * qa * (qa - r) - (b - a) * (r - 1.0));
-        q = (qa - 1.0) * (r - 1.0) * (s - 1.0);
-      }
-      if (p > 0.0) q = -q;
-      p = std::fabs(p);
-      const double min1 = 3.0 * xm * q - std::fabs(tol1 * q);
-      const double min2 = std::fabs(e * q);
-      if (2.0 * p < (min1 < min2 ? min1 : min2)) {
-        e = d;
-        d = p / q;
-      } else {
-        d = xm;
-        e = d;
-      }
-    } else {
-      d = xm;
-      e = d;
-    }
-    a = b;
-    fa = fb;
-    b += std::fabs(d) > tol1 ? d : (xm >= 0 ? std::fabs(tol1) : -std::fabs(tol1));
-    fb = GrowthResidual(b);
-  }
-  ReportNumericsFailure(kFailIterationLimit, "Maximum number of iterations exceeded in zbrent");
-  CLbRootFailed = true;
-  return 0.0;
+  int status = kRootOk;
+  const double root = zbrentBound([this](double g) { return GrowthResidual(g); }, x1, x2, tol, &status);
+  CLbRootFailed = status != kRootOk;
+  return root;
 }
 
 bool CLammIdeal::AllocGradientArrays() {

@@ -117,7 +117,7 @@ float zbrentf(float (*func)(float), float x1, float x2, float tol, int* status) 
   return 0.0f;
 }
 
-double zbrent(double (*func)(double), double x1, double x2, double tol, int* status) {
+double zbrentBound(const std::function<double(double)>& func, double x1, double x2, double tol, int* status) {
   SetStatus(status, kRootOk);
   const double fa = func(x1), fb = func(x2);
   if (SameStrictSign(fa, fb)) {
@@ -129,6 +129,10 @@ double zbrent(double (*func)(double), double x1, double x2, double tol, int* sta
   SetStatus(status, kRootIterationLimit);
   ReportNumericsFailure(kFailIterationLimit, "Maximum number of iterations exceeded in zbrent");
   return 0.0;
+}
+
+double zbrent(double (*func)(double), double x1, double x2, double tol, int* status) {
+  return zbrentBound(func, x1, x2, tol, status);
 }
 
 double statzbrent(double (*func)(double), double x1, double x2, double tol, int* status) {

@@ -27,8 +27,15 @@
 //
 // Threads: no state of their own; the messages go through ErrorBox (any thread).
 
+#include <functional>
+
 enum RootStatus : int { kRootOk = 0, kRootNotBracketed = 1, kRootIterationLimit = 2 };
 
 float zbrentf(float (*func)(float), float x1, float x2, float tol, int* status = nullptr);
 double zbrent(double (*func)(double), double x1, double x2, double tol, int* status = nullptr);
 double statzbrent(double (*func)(double), double x1, double x2, double tol, int* status = nullptr);
+
+// zbrent for a function that carries its own parameters (a lambda bound to a solver object):
+// the same search, reports and status.  Safe to use from several threads on their own objects.
+double zbrentBound(const std::function<double(double)>& func, double x1, double x2, double tol,
+                   int* status = nullptr);
