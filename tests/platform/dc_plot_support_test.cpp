@@ -68,9 +68,9 @@ TEST(DCPlotSupport, RomanFamilyWithoutAFaceNameGivesASerifFace) {
   QImage img(10, 10, QImage::Format_RGB32);
   QPainter painter(&img);
   platform::DC dc(painter);
-  platform::FontSpec spec{18, 0, 0, 400, false, ""};
-  spec.family = platform::FF_ROMAN;
-  dc.SelectFont(spec);
+  platform::FontSpec font{18, 0, 0, 400, false, ""};
+  font.family = platform::FF_ROMAN;
+  dc.SelectFont(font);
   const QFontInfo info(painter.font());
   EXPECT_TRUE(info.styleHint() == QFont::Serif || info.family().contains("Serif", Qt::CaseInsensitive))
       << info.family().toStdString();

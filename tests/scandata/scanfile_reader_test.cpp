@@ -101,15 +101,15 @@ TEST_F(ScanReader, CommentKeepsTheTextBeforeTheFirstForeignCharacter) {
   EXPECT_EQ(read.header.bTimeCorrected, 0);
   EXPECT_EQ(read.tag, 0);
 
-  testkit::ScanFileSpec spec = testkit::MakeScan('R', 6, 6.0, 0.01, [](double) { return 0.5; });
-  spec.comment = std::string(150, 'a') + " [T OK]";
-  testkit::WriteTestScan(folder_.file("long.RA1"), spec);
+  testkit::ScanFileSpec scan = testkit::MakeScan('R', 6, 6.0, 0.01, [](double) { return 0.5; });
+  scan.comment = std::string(150, 'a') + " [T OK]";
+  testkit::WriteTestScan(folder_.file("long.RA1"), scan);
   ReadResult longComment(folder_.file("long.RA1"), 0);
   ASSERT_EQ(longComment.ok, 1);
   EXPECT_EQ(std::string(longComment.header.szComment), std::string(99, 'a'));
 
-  spec.comment = "run 7 [T OK] speed 40k";
-  testkit::WriteTestScan(folder_.file("tagged.RA1"), spec);
+  scan.comment = "run 7 [T OK] speed 40k";
+  testkit::WriteTestScan(folder_.file("tagged.RA1"), scan);
   ReadResult tagged(folder_.file("tagged.RA1"), 0);
   EXPECT_EQ(tagged.header.bTimeCorrected, 1);
   EXPECT_EQ(tagged.tag, 1);
@@ -147,9 +147,9 @@ TEST_F(ScanReader, AccelerationFromTimeAndW2t) {
   EXPECT_NEAR(read.header.dAccelRate, 38.566, 0.001);
 
   // w2t beyond what the time allows at full speed: no ramp can be derived.
-  testkit::ScanFileSpec spec = testkit::MakeScan('R', 6, 6.0, 0.01, [](double) { return 0.5; });
-  spec.w2t = 1e12;
-  testkit::WriteTestScan(folder_.file("noramp.RA1"), spec);
+  testkit::ScanFileSpec scan = testkit::MakeScan('R', 6, 6.0, 0.01, [](double) { return 0.5; });
+  scan.w2t = 1e12;
+  testkit::WriteTestScan(folder_.file("noramp.RA1"), scan);
   ReadResult noRamp(folder_.file("noramp.RA1"), 0);
   ASSERT_EQ(noRamp.ok, 1);
   EXPECT_LT(noRamp.header.dAccelTime, 0);
@@ -229,9 +229,9 @@ TEST_F(ScanReader, EveryLetterReadsAndSetsItsFlag) {
     SCOPED_TRACE(std::string(1, c.letter));
     const double x0 = (c.letter == 'W' || c.letter == 'V') ? 250.0 : 6.0;
     const double dx = (c.letter == 'W' || c.letter == 'V') ? 2.0 : 0.01;
-    testkit::ScanFileSpec spec = testkit::MakeScan(c.letter, 8, x0, dx, [](double x) { return 0.001 * x; });
+    testkit::ScanFileSpec scan = testkit::MakeScan(c.letter, 8, x0, dx, [](double x) { return 0.001 * x; });
     const std::string path = folder_.file(std::string("scan.") + c.letter);
-    testkit::WriteTestScan(path, spec);
+    testkit::WriteTestScan(path, scan);
     ReadResult read(path, 0);
     ASSERT_EQ(read.ok, 1);
     EXPECT_EQ(read.header.cType, c.letter);
@@ -245,10 +245,10 @@ TEST_F(ScanReader, EveryLetterReadsAndSetsItsFlag) {
 
 TEST_F(ScanReader, AveragedScansKeepTheirStandardDeviations) {
   // Count above 1: the third column holds standard deviations and is handed out.
-  testkit::ScanFileSpec spec = testkit::MakeScan('R', 5, 6.0, 0.01, [](double) { return 0.3; });
-  spec.count = 32;
-  spec.third = {0.01, 0.02, 0.03, 0.04, 0.05};
-  testkit::WriteTestScan(folder_.file("avg.RA1"), spec);
+  testkit::ScanFileSpec scan = testkit::MakeScan('R', 5, 6.0, 0.01, [](double) { return 0.3; });
+  scan.count = 32;
+  scan.third = {0.01, 0.02, 0.03, 0.04, 0.05};
+  testkit::WriteTestScan(folder_.file("avg.RA1"), scan);
   ReadResult withThird(folder_.file("avg.RA1"), 0);
   ASSERT_EQ(withThird.ok, 1);
   ASSERT_NE(withThird.z, nullptr);

@@ -121,14 +121,14 @@ TEST_F(ScanWriter, RoundTripKeepsPointsHeaderAndModificationTime) {
   for (char letter : {'R', 'I', 'P', 'F', 'W'}) {
     SCOPED_TRACE(std::string(1, letter));
     const bool wavelengths = letter == 'W';
-    testkit::ScanFileSpec spec =
+    testkit::ScanFileSpec scan =
         testkit::MakeScan(letter, 40, wavelengths ? 240.0 : 5.9, wavelengths ? 2.0 : 0.0037,
                           [](double x) { return 0.8 * std::sin(x) + 1.1; });
-    spec.comment = "round trip";
-    spec.count = 4;
-    if (letter != 'P') spec.third.assign(spec.x.size(), 0.0123);  // fringes have two columns
+    scan.comment = "round trip";
+    scan.count = 4;
+    if (letter != 'P') scan.third.assign(scan.x.size(), 0.0123);  // fringes have two columns
     const std::string source = folder_.file(std::string("source.") + letter);
-    testkit::WriteTestScan(source, spec);
+    testkit::WriteTestScan(source, scan);
     platform::FileTimes old = platform::GetFileTimes(source);
     old.modifySec = 1000000000;  // 2001-09-09
     old.modifyNsec = 123456700;

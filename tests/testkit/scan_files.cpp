@@ -16,48 +16,48 @@ std::string Format(const char* format, auto... values) {
 }  // namespace
 
 ScanFileSpec MakeScan(char letter, int n, double x0, double dx, const std::function<double(double)>& signal) {
-  ScanFileSpec spec;
-  spec.letter = letter;
+  ScanFileSpec scan;
+  scan.letter = letter;
   for (int k = 0; k < n; ++k) {
     const double x = x0 + k * dx;
-    spec.x.push_back(x);
-    spec.signal.push_back(signal(x));
-    if (letter == 'I' || letter == 'V') spec.third.push_back(1.5 * signal(x));
+    scan.x.push_back(x);
+    scan.signal.push_back(signal(x));
+    if (letter == 'I' || letter == 'V') scan.third.push_back(1.5 * signal(x));
   }
-  if (letter == 'W' || letter == 'V') spec.wavelength = 6.5;
-  if (letter == 'P') spec.wavelength = 660;
-  return spec;
+  if (letter == 'W' || letter == 'V') scan.wavelength = 6.5;
+  if (letter == 'P') scan.wavelength = 660;
+  return scan;
 }
 
-std::string ScanFileText(const ScanFileSpec& spec) {
-  const std::string eol = spec.crlf ? "\r\n" : "\n";
-  const double omega = spec.rpm * 3.14159265358979323846 / 30.0;
-  const double w2t = spec.w2t >= 0 ? spec.w2t : omega * omega * spec.time;
-  std::string text = spec.comment + eol;
-  if (spec.electrophoresisHeader)
-    text += Format("%c 0 %.0f %.0f %d 0", spec.letter, spec.time, spec.wavelength, spec.count);
-  else if (spec.letter == 'W' || spec.letter == 'V')
-    text += Format("%c %d %.1f %.0f %07.0f %.4E %.3f %d", spec.letter, spec.cell, spec.temperature, spec.rpm,
-                   spec.time, w2t, spec.wavelength, spec.count);
+std::string ScanFileText(const ScanFileSpec& scan) {
+  const std::string eol = scan.crlf ? "\r\n" : "\n";
+  const double omega = scan.rpm * 3.14159265358979323846 / 30.0;
+  const double w2t = scan.w2t >= 0 ? scan.w2t : omega * omega * scan.time;
+  std::string text = scan.comment + eol;
+  if (scan.electrophoresisHeader)
+    text += Format("%c 0 %.0f %.0f %d 0", scan.letter, scan.time, scan.wavelength, scan.count);
+  else if (scan.letter == 'W' || scan.letter == 'V')
+    text += Format("%c %d %.1f %.0f %07.0f %.4E %.3f %d", scan.letter, scan.cell, scan.temperature, scan.rpm,
+                   scan.time, w2t, scan.wavelength, scan.count);
   else
-    text += Format("%c %d %.1f %.0f %07.0f %.4E %.0f %d", spec.letter, spec.cell, spec.temperature, spec.rpm,
-                   spec.time, w2t, spec.wavelength, spec.count);
+    text += Format("%c %d %.1f %.0f %07.0f %.4E %.0f %d", scan.letter, scan.cell, scan.temperature, scan.rpm,
+                   scan.time, w2t, scan.wavelength, scan.count);
   text += eol;
-  const bool twoColumns = spec.letter == 'P' && spec.third.empty();
-  for (std::size_t k = 0; k < spec.x.size(); ++k) {
-    const double y = k < spec.signal.size() ? spec.signal[k] : 0.0;
+  const bool twoColumns = scan.letter == 'P' && scan.third.empty();
+  for (std::size_t k = 0; k < scan.x.size(); ++k) {
+    const double y = k < scan.signal.size() ? scan.signal[k] : 0.0;
     if (twoColumns)
-      text += Format("   %7.4f  %12.5E", spec.x[k], y);
+      text += Format("   %7.4f  %12.5E", scan.x[k], y);
     else
-      text += Format("   %7.4f  %12.5E   %12.5E", spec.x[k], y, k < spec.third.size() ? spec.third[k] : 0.0);
-    if (k + 1 < spec.x.size() || spec.finalLineEnd) text += eol;
+      text += Format("   %7.4f  %12.5E   %12.5E", scan.x[k], y, k < scan.third.size() ? scan.third[k] : 0.0);
+    if (k + 1 < scan.x.size() || scan.finalLineEnd) text += eol;
   }
   return text;
 }
 
-void WriteTestScan(const std::string& path, const ScanFileSpec& spec) {
+void WriteTestScan(const std::string& path, const ScanFileSpec& scan) {
   std::ofstream out(path, std::ios::binary);
-  out << ScanFileText(spec);
+  out << ScanFileText(scan);
 }
 
 std::vector<std::string> WriteScanSeries(const std::string& folder, const ScanFileSpec& first, int count,
@@ -66,11 +66,11 @@ std::vector<std::string> WriteScanSeries(const std::string& folder, const ScanFi
   std::string base = folder;
   if (!base.empty() && base.back() != '/') base += '/';
   for (int k = 1; k <= count; ++k) {
-    ScanFileSpec spec = first;
-    spec.time = first.time + (k - 1) * dt;
-    if (first.w2t >= 0) spec.w2t = first.w2t * spec.time / first.time;
+    ScanFileSpec scan = first;
+    scan.time = first.time + (k - 1) * dt;
+    if (first.w2t >= 0) scan.w2t = first.w2t * scan.time / first.time;
     names.push_back(name + Format("%05d", k) + ext);
-    WriteTestScan(base + names.back(), spec);
+    WriteTestScan(base + names.back(), scan);
   }
   return names;
 }

@@ -40,8 +40,8 @@ struct ScanFileSpec {
 // column of 1.5 * signal.
 ScanFileSpec MakeScan(char letter, int n, double x0, double dx, const std::function<double(double)>& signal);
 
-std::string ScanFileText(const ScanFileSpec& spec);
-void WriteTestScan(const std::string& path, const ScanFileSpec& spec);
+std::string ScanFileText(const ScanFileSpec& scan);
+void WriteTestScan(const std::string& path, const ScanFileSpec& scan);
 
 // Writes scans into folder as <name><k><ext> (k = 1..count, zero-padded to 5 digits) with times
 // t0 + (k-1) dt; returns the file names (without folder).
