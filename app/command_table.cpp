@@ -16,6 +16,7 @@ void TXLAWindow::BindCommands() {
   // Help menu and printing.
   bind(CM_ABOUT, &TXLAWindow::CmAbout);
   bind(CM_PRINT, &TXLAWindow::CmPrint);
+  bind(CM_PRINTER_SETUP, &TXLAWindow::CmPrinterSetup);
   bind(CM_HELP, &TXLAWindow::CmHelp);
   bind(CM_HOW_TO_GET_HELP, &TXLAWindow::CmHowToGetHelp);
   bind(CM_KEYBOARD_SHORTCUTS, &TXLAWindow::CmKeyboardShortcuts);

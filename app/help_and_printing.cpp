@@ -99,9 +99,10 @@ void TXLAWindow::CmAbout() {
 
 void TXLAWindow::CmPrint() {
   if (HelpModeTest()) return;
+  if (!pPrinter) pPrinter = std::make_unique<platform::Printer>();
   bPrinterMade = 1;
   const QSize client = ClientSize().expandedTo(QSize(1, 1));
-  platform::PrintPage("Print", "Ravlen Printout", [this, client](QPainter& painter, const QRect& page) {
+  pPrinter->Print("Print", "Ravlen Printout", [this, client](QPainter& painter, const QRect& page) {
     // The client area, scaled without distortion onto the page.
     const double scale = std::min(static_cast<double>(page.width()) / client.width(),
                                   static_cast<double>(page.height()) / client.height());
@@ -115,4 +116,11 @@ void TXLAWindow::CmPrint() {
     bPrinting = 0;
     painter.restore();
   });
+}
+
+void TXLAWindow::CmPrinterSetup() {
+  if (HelpModeTest()) return;
+  // Before the first print there is no printer whose settings could be changed.
+  if (!pPrinter) return;
+  pPrinter->Setup("Print Setup");
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "distrib/prior_params_transfer.h"
@@ -25,6 +26,7 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
 #include "platform/qt/frame_window.h"
+#include "platform/qt/printing.h"
 
 // Characters of the multi-selection buffer of the two open-file descriptions.
 inline constexpr std::size_t kSelectedFilesChars = 128000;
@@ -112,6 +114,7 @@ class TXLAWindow : public platform::FrameWindow {
   void CmKeyboardShortcuts();             // 869
   void CmAbout();                         // 221
   void CmPrint();                         // 234
+  void CmPrinterSetup();                  // 233
   void CmChangeFitUpdatingPreferences();  // 592
   void CmScanColorTemperature();          // 609
   void CmInfoAndWizardMessages();         // 610
@@ -125,6 +128,7 @@ class TXLAWindow : public platform::FrameWindow {
   void CmAlwaysLoadG2();                  // 894
 
   std::uint8_t bPrinterMade = 0;  // a print was made; the printer keeps its settings
+  std::unique_ptr<platform::Printer> pPrinter;  // made on the first print
 
  protected:
   void EvMenuHelpKey(int id) override;

@@ -69,6 +69,9 @@ struct FileDialogResult {
 
 struct PrintDialogRequest {
   std::string title;
+  bool setupOnly = false;    // choose the printer and its settings without printing
+  std::string printerName;   // the current choice, shown first
+  std::string outputFile;
 };
 
 struct PrintDialogResult {

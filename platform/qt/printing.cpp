@@ -21,6 +21,8 @@ bool printOn(QPrinter& printer, const std::string& docTitle, const PagePainter& 
 
 }  // namespace
 
+bool PrintOnChoice(const PrintDialogResult& choice, const std::string& docTitle, const PagePainter& draw);
+
 bool PrintPageToPdf(const std::string& pdfPath, const std::string& docTitle, const PagePainter& draw) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
@@ -29,14 +31,36 @@ bool PrintPageToPdf(const std::string& pdfPath, const std::string& docTitle, con
   return printOn(printer, docTitle, draw);
 }
 
-bool PrintPage(const std::string& dialogTitle, const std::string& docTitle, const PagePainter& draw) {
-  PrintDialogResult choice = dialogs().printDialog(PrintDialogRequest{dialogTitle});
-  if (!choice.ok) return false;
+bool PrintOnChoice(const PrintDialogResult& choice, const std::string& docTitle, const PagePainter& draw) {
   if (!choice.outputFile.empty()) return PrintPageToPdf(choice.outputFile, docTitle, draw);
   QPrinter printer(QPrinter::HighResolution);
   if (!choice.printerName.empty()) printer.setPrinterName(QString::fromStdString(choice.printerName));
   printer.setPageOrientation(QPageLayout::Landscape);
   return printOn(printer, docTitle, draw);
+}
+
+bool PrintPage(const std::string& dialogTitle, const std::string& docTitle, const PagePainter& draw) {
+  PrintDialogRequest request;
+  request.title = dialogTitle;
+  PrintDialogResult choice = dialogs().printDialog(request);
+  if (!choice.ok) return false;
+  return PrintOnChoice(choice, docTitle, draw);
+}
+
+bool Printer::Print(const std::string& dialogTitle, const std::string& docTitle, const PagePainter& draw) {
+  PrintDialogRequest request{dialogTitle, false, choice_.printerName, choice_.outputFile};
+  PrintDialogResult choice = dialogs().printDialog(request);
+  if (!choice.ok) return false;
+  choice_ = choice;
+  return PrintOnChoice(choice_, docTitle, draw);
+}
+
+bool Printer::Setup(const std::string& dialogTitle) {
+  PrintDialogRequest request{dialogTitle, true, choice_.printerName, choice_.outputFile};
+  PrintDialogResult choice = dialogs().printDialog(request);
+  if (!choice.ok) return false;
+  choice_ = choice;
+  return true;
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/dialog_host.h"
+
 namespace platform {
 
 using PagePainter = std::function<void(QPainter& painter, const QRect& page)>;
@@ -13,6 +15,21 @@ using PagePainter = std::function<void(QPainter& painter, const QRect& page)>;
 // Asks for the printer through the dialog host and prints one page titled docTitle.  Returns
 // false when the user cancelled or the printer could not be opened.
 bool PrintPage(const std::string& dialogTitle, const std::string& docTitle, const PagePainter& draw);
+
+// A printer that keeps the user's choice between prints: the print dialog opens with the last
+// choice, and the setup dialog changes it without printing.
+class Printer {
+ public:
+  // Shows the print dialog, then prints one page titled docTitle.  False when cancelled or when
+  // the printer could not be opened.
+  bool Print(const std::string& dialogTitle, const std::string& docTitle, const PagePainter& draw);
+  // Shows the printer setup dialog; false when cancelled.
+  bool Setup(const std::string& dialogTitle);
+  const PrintDialogResult& Choice() const { return choice_; }
+
+ private:
+  PrintDialogResult choice_;
+};
 
 // Prints one page straight into a PDF file.
 bool PrintPageToPdf(const std::string& pdfPath, const std::string& docTitle, const PagePainter& draw);

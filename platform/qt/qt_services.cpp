@@ -145,8 +145,14 @@ FileDialogResult QtDialogHost::fileDialog(const FileDialogRequest& r) {
 PrintDialogResult QtDialogHost::printDialog(const PrintDialogRequest& r) {
   PrintDialogResult result;
   QPrinter printer(QPrinter::HighResolution);
+  if (!r.printerName.empty()) printer.setPrinterName(QString::fromStdString(r.printerName));
+  if (!r.outputFile.empty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(r.outputFile));
+  }
   QPrintDialog dialog(&printer, QApplication::activeWindow());
   dialog.setWindowTitle(QString::fromStdString(r.title));
+  if (r.setupOnly) dialog.setOptions(QAbstractPrintDialog::PrintToFile);
   if (dialog.exec() != QDialog::Accepted) return result;
   result.ok = true;
   if (printer.outputFormat() == QPrinter::PdfFormat)

@@ -182,4 +182,21 @@ TEST(Printing, OnePdfPageTitledRavlenPrintout) {
   EXPECT_EQ(program.dialogs.asked().back().caption, "HELP");
 }
 
+TEST(Printing, SetupDoesNothingBeforeTheFirstPrintAndItsChoiceServesTheNextPrint) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  const std::size_t asked = program.dialogs.asked().size();
+  ASSERT_TRUE(w.SendCommand(CM_PRINTER_SETUP));
+  EXPECT_EQ(program.dialogs.asked().size(), asked);  // no printer yet: nothing is shown
+
+  program.dialogs.answerPrintToPdf(program.file("first.pdf"));
+  w.SendCommand(CM_PRINT);
+  program.dialogs.answerPrintToPdf(program.file("chosen.pdf"));
+  w.SendCommand(CM_PRINTER_SETUP);
+  EXPECT_EQ(program.dialogs.asked().back().caption, "Print Setup");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(program.file("chosen.pdf"))));  // setup prints nothing
+  ASSERT_TRUE(w.pPrinter);
+  EXPECT_EQ(w.pPrinter->Choice().outputFile, program.file("chosen.pdf"));
+}
+
 }  // namespace
