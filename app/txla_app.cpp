@@ -9,6 +9,7 @@
 #include "fit/model_parameters.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
+#include "plot/globals.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/services.h"
 
@@ -75,5 +76,6 @@ void TXLAApp::InitMainWindow() {
   window_.reset();
   window_ = std::make_unique<TXLAWindow>("Sedimentation Analysis");
   window_->SetupWindow();
+  ClearZoomHistory();
   szWizardHint = "\n\n\n(to switch off wizard messages, use menu Help->Info and Wizard Messages)";
 }

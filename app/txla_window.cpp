@@ -1,4 +1,5 @@
 #include "app/txla_window.h"
+#include "plot/globals.h"
 
 #include <cstdio>
 #include <cstring>
@@ -116,6 +117,7 @@ void TXLAWindow::SetupWindow() {
   if (bAlwaysLoadG2) CheckMenuItem(CM_ALWAYS_LOAD_G2, true);
   if (bCheckElapsedTime) CheckMenuItem(CM_CHECK_TIMESTAMPS, true);
   // The residual histogram starts hidden.
+  bShowResidualHistogram = 0;
   CheckMenuItem(CM_SHOW_RESIDUALS_HISTOGRAM, false);
 
   CountSoundFiles();

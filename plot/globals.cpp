@@ -38,6 +38,22 @@ platform::FontSpec PlotFont(int height, int escapement) {
 [[maybe_unused]] const bool kPlotFontsMade = (CreatePlotFonts(), true);
 }  // namespace
 
+std::uint8_t bShowData = 1;
+std::uint8_t bShowResiduals = 1;
+std::uint8_t bShowResidualBitmap = 1;
+std::uint8_t bShowResidualHistogram = 0;
+
+int nZoomLevel = 0;
+float pZoomXMin[kZoomLevels] = {};
+float pZoomXMax[kZoomLevels] = {};
+float pZoomYMin[kZoomLevels] = {};
+float pZoomYMax[kZoomLevels] = {};
+
+void ClearZoomHistory() {
+  nZoomLevel = 0;
+  for (int i = 0; i < kZoomLevels; ++i) pZoomXMin[i] = pZoomXMax[i] = pZoomYMin[i] = pZoomYMax[i] = 0.0f;
+}
+
 void CreatePlotFonts() {
   hTickFont = PlotFont(18, 0);
   hAxisFont = PlotFont(20, 0);

@@ -40,6 +40,24 @@ extern platform::FontSpec hAxisFont;
 extern platform::FontSpec hRotatedAxisFont;
 extern platform::FontSpec hTitleFont;
 
+// Display switches of the main window's panes (bytes, 1 = shown).  The residual histogram starts
+// hidden: the main window's set-up clears it.
+extern std::uint8_t bShowData;
+extern std::uint8_t bShowResiduals;
+extern std::uint8_t bShowResidualBitmap;
+extern std::uint8_t bShowResidualHistogram;
+
+// Display-range stack of the data plot (zoom): level 0 is the full autoscaled range, levels 1..9
+// hold ranges pushed by the range commands and mouse zooming (radius in cm, signal in its units).
+inline constexpr int kZoomLevels = 10;
+extern int nZoomLevel;
+extern float pZoomXMin[kZoomLevels];
+extern float pZoomXMax[kZoomLevels];
+extern float pZoomYMin[kZoomLevels];
+extern float pZoomYMax[kZoomLevels];
+// Clears the stack back to level 0 with empty ranges.
+void ClearZoomHistory();
+
 // Fills the four plot fonts: no face name, Roman family (a serif face), normal weight.  Runs once
 // as a static initialiser of the plot module; calling it again changes nothing.
 void CreatePlotFonts();

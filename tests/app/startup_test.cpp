@@ -10,6 +10,7 @@
 #include "equilibrium/fenk_params.h"
 #include "equilibrium/globals.h"
 #include "platform/core/program_paths.h"
+#include "plot/globals.h"
 #include "tests/testkit/main_window.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +35,18 @@ TEST(StartUp, EmptyProgramFolderGetsTempFolderAndLastFolderFile) {
   EXPECT_EQ(szFenkParamsFile, program.folder.str() + "ravlensimappeqparams.ini");
   EXPECT_EQ(szErrorSoundFile, program.folder.str() + "sounds/error.wav");
   EXPECT_EQ(szDistribDatFile, program.folder.str() + "temp/distrib.dat");
+}
+
+TEST(StartUp, ZoomHistoryAndResidualHistogramStartCleared) {
+  nZoomLevel = 4;
+  pZoomXMax[4] = 7.1f;
+  bShowResidualHistogram = 1;
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  EXPECT_EQ(nZoomLevel, 0);
+  EXPECT_EQ(pZoomXMax[4], 0.0f);
+  EXPECT_EQ(bShowResidualHistogram, 0);
+  EXPECT_FALSE(w.IsMenuItemChecked(943));
 }
 
 TEST(StartUp, ExistingLastFolderFileIsKept) {
