@@ -1,5 +1,4 @@
 #include "app/txla_window.h"
-#include "plot/globals.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,8 @@
 #include "platform/core/program_paths.h"
 #include "platform/core/services.h"
 #include "platform/core/sound_cues.h"
+#include "plot/external_viewers.h"
+#include "plot/globals.h"
 #include "resources/command_ids.h"
 #include "resources/menus.h"
 
@@ -116,6 +117,7 @@ void TXLAWindow::SetupWindow() {
   CheckMenuItem(CM_MARQUARDT_LEVENBERG, bMarquardtLevenberg != 0);
   if (bAlwaysLoadG2) CheckMenuItem(CM_ALWAYS_LOAD_G2, true);
   if (bCheckElapsedTime) CheckMenuItem(CM_CHECK_TIMESTAMPS, true);
+  CheckExternalViewers();
   // The residual histogram starts hidden.
   bShowResidualHistogram = 0;
   CheckMenuItem(CM_SHOW_RESIDUALS_HISTOGRAM, false);
@@ -192,4 +194,8 @@ bool TXLAWindow::ChooseOpenFileName(char* path, int maxLength, const char* title
   if (!result.ok || result.names.empty()) return false;
   CopyPath(result.path(), path, maxLength);
   return true;
+}
+
+void TXLAWindow::CheckExternalViewers() {
+  for (int id : FindExternalViewers(szProgramFolder)) DeleteMenuItem(id);
 }

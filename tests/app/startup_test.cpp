@@ -10,6 +10,7 @@
 #include "equilibrium/fenk_params.h"
 #include "equilibrium/globals.h"
 #include "platform/core/program_paths.h"
+#include "plot/external_viewers.h"
 #include "plot/globals.h"
 #include "tests/testkit/main_window.h"
 
@@ -47,6 +48,19 @@ TEST(StartUp, ZoomHistoryAndResidualHistogramStartCleared) {
   EXPECT_EQ(pZoomXMax[4], 0.0f);
   EXPECT_EQ(bShowResidualHistogram, 0);
   EXPECT_FALSE(w.IsMenuItemChecked(943));
+}
+
+TEST(StartUp, MenuItemsOfMissingViewersAreRemoved) {
+  testkit::TestProgram program;
+  // Only the sedimentation movie viewer is installed.
+  fs::create_directories(program.file("bin"));
+  testkit::WriteFile(program.file("bin/") + kViewerExeNames[1], "");
+  TXLAWindow& w = program.Start();
+  EXPECT_FALSE(w.HasMenuItem(878));
+  EXPECT_TRUE(w.HasMenuItem(879));
+  for (int id : {880, 881, 882, 883}) EXPECT_FALSE(w.HasMenuItem(id)) << id;
+  EXPECT_EQ(bViewerPresent[1], 1);
+  EXPECT_EQ(szViewerExe[0], program.folder.str() + "bin/" + kViewerExeNames[0]);
 }
 
 TEST(StartUp, ExistingLastFolderFileIsKept) {
