@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/core/gui_thread.h"
+#include "platform/core/services.h"
 #include "platform/qt/application.h"
 
 namespace {
@@ -27,5 +28,8 @@ int main(int argc, char** argv) {
   gDefaultHandler = qInstallMessageHandler(FilterMessages);
   std::setlocale(LC_NUMERIC, "C");  // as the program does: files use a decimal point
   platform::InstallQtHooks();
+  // A quit request is recorded (platform::QuitRequested) instead of ending the event loops: once
+  // ended, Qt refuses every later dialog and event loop of the test program.
+  platform::SetQuitHandler({});
   return RUN_ALL_TESTS();
 }
