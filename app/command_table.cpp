@@ -32,6 +32,8 @@ void TXLAWindow::BindCommands() {
   bind(CM_SIMPLEX_ALGORITHM, &TXLAWindow::CmSimplexAlgorithm);
   bind(CM_SUPPRESS_BASELINE_CORRELATION, &TXLAWindow::CmSuppressBaselineCorrelation);
   bind(CM_ALWAYS_LOAD_G2, &TXLAWindow::CmAlwaysLoadG2);
+  // Numerical options of the Lamm equation solutions.
+  bind(CM_LAMM_EQUATION_PARAMETERS, &TXLAWindow::CmLammEquationParameters);
   // Sound cues and diagnostics.
   bind(CM_SOUND, &TXLAWindow::CmSound);
   bind(CM_PLAY_BEER_SOUND, &TXLAWindow::CmPlayBeerSound);

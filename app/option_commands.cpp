@@ -10,7 +10,10 @@
 #include "app/txla_window.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
+#include "lamm/lamm_options_dialog.h"
+#include "platform/core/debug_log.h"
 #include "platform/core/preference_files.h"
+#include "platform/core/program_paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/sound_cues.h"
 #include "resources/command_ids.h"
@@ -143,4 +146,9 @@ void TXLAWindow::CmAlwaysLoadG2() {
   CheckMenuItem(CM_ALWAYS_LOAD_G2, bAlwaysLoadG2 != 0);
   if (AskSaveAsDefault()) SaveOneParameterPreference(16, bAlwaysLoadG2);
   PlayOkSound();
+}
+
+void TXLAWindow::CmLammEquationParameters() {
+  PromptScope prompts(*this);
+  RunLammOptionsCommand(LammPTransfer, szLammPrefsFile, [](const char* text) { ::WriteDebugLog(text); });
 }

@@ -115,6 +115,7 @@ class TXLAWindow : public platform::FrameWindow {
   void CmAbout();                         // 221
   void CmPrint();                         // 234
   void CmPrinterSetup();                  // 233
+  void CmLammEquationParameters();        // 611
   // Removes the "Plot" menu items of external viewers missing from the program's "bin" folder.
   void CheckExternalViewers();
   void CmChangeFitUpdatingPreferences();  // 592
