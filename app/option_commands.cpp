@@ -10,6 +10,7 @@
 #include "app/txla_window.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
+#include "lamm/lamm_options.h"
 #include "lamm/lamm_options_dialog.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/preference_files.h"
@@ -152,3 +153,7 @@ void TXLAWindow::CmLammEquationParameters() {
   PromptScope prompts(*this);
   RunLammOptionsCommand(LammPTransfer, szLammPrefsFile, [](const char* text) { ::WriteDebugLog(text); });
 }
+
+void TXLAWindow::UseRecordedScanTimes() { RestoreRecordedScanTimes(); }
+void TXLAWindow::DropRotorRamp() { ClearRotorRampOption(); }
+void TXLAWindow::UseW2tScanTimes() { SetScanTimesFromW2t(); }

@@ -116,6 +116,10 @@ class TXLAWindow : public platform::FrameWindow {
   void CmPrint();                         // 234
   void CmPrinterSetup();                  // 233
   void CmLammEquationParameters();        // 611
+  // Switches between the scan times recorded in the files and times derived from omega^2 t.
+  void UseRecordedScanTimes();
+  void DropRotorRamp();
+  void UseW2tScanTimes();
   // Removes the "Plot" menu items of external viewers missing from the program's "bin" folder.
   void CheckExternalViewers();
   void CmChangeFitUpdatingPreferences();  // 592
