@@ -10,6 +10,7 @@
 #include "lamm/globals.h"
 #include "lamm/solver_arrays.h"
 #include "platform/core/error_box.h"
+#include "platform/core/prompts.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -26,17 +27,11 @@ void Format(char (&field)[kLammPEditSize], const char* format, Args... args) {
 
 std::uint32_t State(bool set) { return set ? 1u : 0u; }
 
-double Value(const char* text) { return std::strtod(text, nullptr); }
-
-// The number tests of the edit fields: the value, narrowed to float, is not zero, or the text
-// begins with '0'; an infinite or not-a-number value is no number (it would reach the grid sizes
-// and thresholds unchecked).
-bool IsNumberText(const char* text) {
-  const float v = static_cast<float>(Value(text));
-  if (!std::isfinite(v)) return false;
-  return v != 0.0f || text[0] == '0';
+// The value of an entry, read as the number tests of the edit fields read it.
+double Value(const char* text) {
+  double v = 0;
+  return ReadLeadingNumber(text, &v) ? v : 0.0;
 }
-bool IsNonNegativeNumberText(const char* text) { return IsNumberText(text) && Value(text) >= 0.0; }
 
 // The integer part of an entered number, kept inside the range of int.
 int IntegerPart(const char* text) {
@@ -284,24 +279,24 @@ platform::ParamDialog LammPBox(LammPTransferBuffer& b) {
   c.push_back(Radio(IDC_LP_AUTO_ALGORITHM, "automatic finite element algorithm", b.stAutoAlgorithm,
                     kLammPAlgorithmGroup));
   c.push_back(Edit(IDC_LP_AUTO_THRESHOLD, "normalized s for automatic change", b.szAutoThreshold,
-                   IsNonNegativeNumberText));
+                   IsNonNegativeNumber));
   c.push_back(Edit(IDC_LP_OPTIMIZE_LEVEL, "when optimized", b.szOptimizeLevel, nullptr));
   c.push_back(Radio(IDC_LP_CLAVERIE, "Claverie algorithm", b.stClaverie, kLammPAlgorithmGroup));
   c.push_back(Radio(IDC_LP_MOVING_HAT, "moving hat algorithm", b.stMovingHat, kLammPAlgorithmGroup));
   c.push_back(Check(IDC_LP_AUTO_SGRID, "automatic s_grid", b.stAutoSGrid));
-  c.push_back(Edit(IDC_LP_SGRID_VALUE, "", b.szSGridValue, IsNonNegativeNumberText));
+  c.push_back(Edit(IDC_LP_SGRID_VALUE, "", b.szSGridValue, IsNonNegativeNumber));
 
   c.push_back(Heading("Finite Element Spatial Discretization"));
   c.push_back(Check(IDC_LP_AUTO_GRID_SIZE, "automatic dynamic grid size", b.stAutoGridSize));
-  c.push_back(Edit(IDC_LP_GRID_SIZE, "default FE grid size", b.szGridSize, IsNonNegativeNumberText));
-  c.push_back(Edit(IDC_LP_POINTS_PER_SIGMA, "points per sigma", b.szPointsPerSigma, IsNonNegativeNumberText));
-  c.push_back(Edit(IDC_LP_GRID_UPPER, "upper limit ", b.szGridUpperLimit, IsNonNegativeNumberText));
-  c.push_back(Edit(IDC_LP_GRID_LOWER, "lower limit", b.szGridLowerLimit, IsNonNegativeNumberText));
+  c.push_back(Edit(IDC_LP_GRID_SIZE, "default FE grid size", b.szGridSize, IsNonNegativeNumber));
+  c.push_back(Edit(IDC_LP_POINTS_PER_SIGMA, "points per sigma", b.szPointsPerSigma, IsNonNegativeNumber));
+  c.push_back(Edit(IDC_LP_GRID_UPPER, "upper limit ", b.szGridUpperLimit, IsNonNegativeNumber));
+  c.push_back(Edit(IDC_LP_GRID_LOWER, "lower limit", b.szGridLowerLimit, IsNonNegativeNumber));
   c.push_back(
       Check(IDC_LP_OPTIMIZE_SPACING, "optimize time-invariant grid spacing", b.stOptimizeGridSpacing));
   c.push_back(Check(IDC_LP_TRUNCATE, "dynamically truncate grid", b.stTruncateGrid));
   c.push_back(
-      Edit(IDC_LP_TRUNCATE_LOG10, "", b.szTruncateLog10, IsNumberText));  // a logarithm: may be negative
+      Edit(IDC_LP_TRUNCATE_LOG10, "", b.szTruncateLog10, IsNumber));  // a logarithm: may be negative
 
   c.push_back(Heading("Temporal Discretization"));
   c.push_back(Radio(IDC_LP_TIMES_FROM_W2T, "times from wwt", b.stTimesFromW2t, kLammPRotorGroup));
@@ -309,21 +304,21 @@ platform::ParamDialog LammPBox(LammPTransferBuffer& b) {
   c.push_back(Radio(IDC_LP_SPEED_STEPS, "using speedsteps", b.stSpeedSteps, kLammPRotorGroup));
   c.push_back(Check(IDC_LP_CHECK_ACCELERATION, "check rotor acceleration", b.stCheckRotorAcceleration));
   c.push_back(Check(IDC_LP_FIXED_DT, "fix Lamm Eq. simulation timestep", b.stFixedDt));
-  c.push_back(Edit(IDC_LP_MAX_DC, "max dc/c", b.szMaxDc, IsNonNegativeNumberText));
+  c.push_back(Edit(IDC_LP_MAX_DC, "max dc/c", b.szMaxDc, IsNonNegativeNumber));
 
   c.push_back(Heading("Backdiffusion"));
   c.push_back(Check(IDC_LP_SHUT_OFF_BACKDIFF, "shut off back-diffusion", b.stShutOffBackDiffusion));
-  c.push_back(Edit(IDC_LP_BACKDIFF_LEVEL, "level", b.szBackDiffusionLevel, IsNonNegativeNumberText));
+  c.push_back(Edit(IDC_LP_BACKDIFF_LEVEL, "level", b.szBackDiffusionLevel, IsNonNegativeNumber));
 
   c.push_back(Heading("Account for Finite Resolution in ABS"));
   c.push_back(Check(IDC_LP_TIME_RESOLUTION, "simulate time resolution", b.stSimulateTimeResolution));
   c.push_back(
-      Edit(IDC_LP_SCANNER_SPEED, "scan velocity (cm/min)", b.szScannerSpeed, IsNonNegativeNumberText));
+      Edit(IDC_LP_SCANNER_SPEED, "scan velocity (cm/min)", b.szScannerSpeed, IsNonNegativeNumber));
   c.push_back(Check(IDC_LP_RADIAL_RESOLUTION, "simulate radial resolution", b.stSimulateRadialResolution));
   c.push_back(Edit(IDC_LP_CONVOLUTION_RANGE, "radial range of convolution (cm)", b.szConvolutionRange,
-                   IsNonNegativeNumberText));
+                   IsNonNegativeNumber));
 
-  c.push_back(Edit(IDC_LP_TOLERANCE, "Tolerance", b.szTolerancePercent, IsNonNegativeNumberText));
+  c.push_back(Edit(IDC_LP_TOLERANCE, "Tolerance", b.szTolerancePercent, IsNonNegativeNumber));
   c.push_back(
       Check(IDC_LP_EXPERIMENTAL_INITIAL, "Experimental Initial Distribution", b.stExperimentalInitial));
   return d;
