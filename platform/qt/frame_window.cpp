@@ -305,11 +305,7 @@ void FrameWindow::SetAccelerators(const AccelTable& table) {
 bool FrameWindow::TranslateAccelerator(int virtualKey, unsigned modifiers) {
   for (const AccelDef& a : accelerators_) {
     if (a.key == virtualKey && a.modifiers == modifiers) {
-      if (IsBusy()) {
-        ++heldBack_;
-        return true;
-      }
-      SendCommand(a.id);
+      SendCommand(a.id);  // held back while busy, as every command
       return true;
     }
   }
