@@ -16,7 +16,7 @@ namespace {
 
 int OwlMain(int argc, char** argv) {
   if (!platform::Application::CheckDisplay(argc > 0 ? argv[0] : "ravlen")) return 2;
-  platform::Application app(argc, argv, kApplicationName);
+  platform::Application app(argc, argv, kDesktopName);
   TXLAApp ravlen;
   ravlen.InitMainWindow();
   ravlen.MainWindow()->show();

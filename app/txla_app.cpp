@@ -64,7 +64,7 @@ void BuildDataFilePaths() {
 }
 
 TXLAApp::TXLAApp() : name_(kApplicationName) {
-  QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationName));
+  QCoreApplication::setApplicationName(QString::fromUtf8(kDesktopName));
   BuildOptionFilePaths(platform::ProgramFolder());
 }
 

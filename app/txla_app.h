@@ -10,7 +10,10 @@
 
 class TXLAWindow;
 
+// The application object's own name, and the name the desktop shows for the program (its task-bar
+// entry and window class).
 inline constexpr const char kApplicationName[] = "ZADErazedaz";
+inline constexpr const char kDesktopName[] = "Ravlen";
 
 // The option files of the program folder: preferences, Lamm options, Fenk parameters.
 void BuildOptionFilePaths(const std::string& programFolder);
@@ -22,7 +25,8 @@ void BuildDataFilePaths();
 class TXLAApp {
  public:
   // Takes the program folder from platform::ProgramFolder() (the executable's folder, or
-  // RAVLEN_PROGRAM_FOLDER) and builds the option-file paths.
+  // RAVLEN_PROGRAM_FOLDER) and builds the option-file paths.  The desktop is told the name
+  // kDesktopName.
   TXLAApp();
   ~TXLAApp();
   TXLAApp(const TXLAApp&) = delete;

@@ -52,12 +52,26 @@ function(ravlen_add_test_suite name)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} ravlen_testkit GTest::gtest GTest::gmock)
   ravlen_compile_settings(test_${name})
-  set(env "QT_QPA_PLATFORM=offscreen;RAVLEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # RAVLEN_CTEST first: a test run by CTest can tell that the rest of the list must be there too.
+  set(env "RAVLEN_CTEST=1" "QT_QPA_PLATFORM=offscreen" "RAVLEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(RAVLEN_SANITIZE)
     # Tests of allocation failure ask for impossible blocks and expect a null pointer back.
     list(APPEND env "ASAN_OPTIONS=allocator_may_return_null=1")
   endif()
+  if(RAVLEN_TSAN)
+    # Races inside Qt's own libraries (its painting and font threads) are not Ravlen's.
+    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-qt.supp")
+  endif()
   gtest_discover_tests(test_${name}
+    TEST_LIST test_${name}_tests
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    PROPERTIES TIMEOUT 600)
+  # The environment is a list: handed through gtest_discover_tests' PROPERTIES it loses every
+  # entry but the first.  A script that CTest reads after the discovered tests sets it whole.
+  set(env_script ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_environment.cmake)
+  file(WRITE ${env_script}
+    "if(test_${name}_tests)\n"
+    "  set_tests_properties(\${test_${name}_tests} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
 endfunction()

@@ -34,10 +34,10 @@
 // time tag); averaging width w, cm (0: no averaging; rows closer than w to the first row of
 // their run are averaged into one point).
 //
-// Reads the comment, the header, and exactly the data rows the file holds: every data line that
-// ends with a line end, up to a line that begins with the digit 0 (outside the electrophoresis
-// mode; such a line ends the data).  A last line without its line end is left out (it may still
-// be being written by the instrument).  Isolated spikes in absorbance and fluorescence rows are
+// Reads the comment, the header, and exactly the data rows the file holds: every data line, up
+// to a line that begins with the digit 0 (outside the electrophoresis mode; such a line ends the
+// data).  A last line without its line end is a row like the others (files written by other
+// programs often end so).  Isolated spikes in absorbance and fluorescence rows are
 // removed when bRemoveSpikes is set (level xSpikeLevel, taken from xSpikeLevelAbsorbance or
 // xSpikeLevelFluorescence per file).  Words that are not numbers read as 0; a word of any
 // length, binary bytes and a file without data rows are handled (the last two as failures).

@@ -1,7 +1,13 @@
 #include "platform/qt/application.h"
 
+#include <dlfcn.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QMetaObject>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +27,72 @@ struct Application::Services {
   QtClipboard clipboard;
 };
 
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Whether an X server answers at the display name, asked the way Qt's xcb platform asks: through
+// libxcb, loaded here so that the program needs no X development files to build.  When libxcb is
+// not there, Qt's xcb platform cannot start either; the answer is then left to Qt.
+bool XDisplayReachable(const std::string& display) {
+  void* xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+  if (!xcb) return true;
+  using Connect = void* (*)(const char*, int*);
+  using HasError = int (*)(void*);
+  using Disconnect = void (*)(void*);
+  auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+  auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+  auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+  bool reachable = true;
+  if (connect && hasError && disconnect) {
+    void* connection = connect(display.c_str(), nullptr);
+    reachable = connection && hasError(connection) == 0;
+    if (connection) disconnect(connection);
+  }
+  dlclose(xcb);
+  return reachable;
+}
+
+}  // namespace
+
+std::string Application::DisplayProblem(const char* programName) {
+  const std::string platformName = Env("QT_QPA_PLATFORM");
+  const bool xcbChosen = platformName.rfind("xcb", 0) == 0;
+  if (!platformName.empty() && !xcbChosen) return "";
+  if (platformName.empty() && !Env("WAYLAND_DISPLAY").empty()) return "";
+  const std::string display = Env("DISPLAY");
+  const std::string run = std::string("start it from a desktop session, or without one run \"xvfb-run ") +
+                          programName + "\".";
+  if (display.empty()) return std::string(programName) + " needs a display: " + run;
+  if (!XDisplayReachable(display))
+    return std::string(programName) + " cannot reach the display \"" + display + "\": " + run;
+  return "";
+}
+
 bool Application::CheckDisplay(const char* programName) {
-  const char* platformName = std::getenv("QT_QPA_PLATFORM");
-  if (platformName && *platformName) return true;
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x && *x) || (wayland && *wayland)) return true;
-  std::fprintf(stderr,
-               "%s needs a display: start it from a desktop session, or without one run "
-               "\"xvfb-run %s\".\n",
-               programName, programName);
+  const std::string problem = DisplayProblem(programName);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "%s\n", problem.c_str());
   return false;
+}
+
+std::string PrepareRuntimeFolder() {
+  if (const std::string given = Env("XDG_RUNTIME_DIR"); !given.empty()) return given;
+  std::string temp = Env("TMPDIR");
+  if (temp.empty()) temp = "/tmp";
+  const passwd* user = getpwuid(geteuid());
+  const std::string folder =
+      temp + "/runtime-" + (user && user->pw_name ? std::string(user->pw_name) : std::to_string(geteuid()));
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
+  // A folder of another user, or one that others may enter, is not a private runtime folder.
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return "";
+  if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return "";
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  return folder;
 }
 
 std::string ExecutableFolder() {
@@ -53,6 +114,7 @@ void InstallQtHooks() {
 }
 
 Application::Application(int& argc, char** argv, const std::string& name) : name_(name) {
+  PrepareRuntimeFolder();
   app_ = std::make_unique<QApplication>(argc, argv);
   // QApplication adopts the user's locale; every option, parameter and data file of Ravlen is
   // written and read with a decimal point, whatever the desktop's language.

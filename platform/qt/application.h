@@ -11,10 +11,15 @@ namespace platform {
 
 class Application {
  public:
-  // Whether a display is there to show windows on.  Without one, prints a one-line hint to
-  // standard error and returns false.
+  // Whether a display is there to show windows on.  Without one (no DISPLAY, or a DISPLAY that
+  // names no reachable X display), prints a one-line hint to standard error and returns false,
+  // before Qt would abort on it.
   static bool CheckDisplay(const char* programName);
+  // The hint CheckDisplay prints, without its line end; "" when a display is there or another Qt
+  // platform is chosen (QT_QPA_PLATFORM other than xcb, or a Wayland session).
+  static std::string DisplayProblem(const char* programName);
 
+  // name: the application name that the desktop shows (the task bar, the window class).
   Application(int& argc, char** argv, const std::string& name);
   ~Application();
   Application(const Application&) = delete;
@@ -31,6 +36,12 @@ class Application {
   struct Services;
   std::unique_ptr<Services> services_;
 };
+
+// Gives the process a private runtime folder when XDG_RUNTIME_DIR is not set (a bare environment:
+// a console login, a container, a build machine), as Qt would after warning about it: the folder
+// "runtime-<user>" in the temp folder, made with permissions 0700.  Call before the QApplication
+// is made.  Returns the folder in use ("" when none could be made; Qt then warns as before).
+std::string PrepareRuntimeFolder();
 
 // The folder of the running executable, with a trailing '/'.
 std::string ExecutableFolder();

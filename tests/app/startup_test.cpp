@@ -27,7 +27,8 @@ TEST(StartUp, EmptyProgramFolderGetsTempFolderAndLastFolderFile) {
   EXPECT_EQ(testkit::ReadFile(program.file("ravlen.ini")), program.folder.str());
   EXPECT_EQ(w.Caption(), "Sedimentation Analysis");
   EXPECT_EQ(program.app().Name(), "ZADErazedaz");
-  EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "ZADErazedaz");
+  // The desktop (task bar, window class) shows the program's name.
+  EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "Ravlen");
   EXPECT_TRUE(program.dialogs.asked().empty());
 
   EXPECT_EQ(szTempFolder, program.folder.str() + "temp/");

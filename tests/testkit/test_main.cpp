@@ -24,6 +24,7 @@ void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  platform::PrepareRuntimeFolder();  // no warning about a missing runtime folder, as in the program
   QApplication app(argc, argv);
   gDefaultHandler = qInstallMessageHandler(FilterMessages);
   std::setlocale(LC_NUMERIC, "C");  // as the program does: files use a decimal point
