@@ -28,8 +28,8 @@ bool Ask(const char* caption, const char* question) {
 
 bool AskSaveAsDefault() { return Ask("SET PREFERENCE", "save as default setting?"); }
 
-// A thread count typed into a prompt: its whole part, at least 1.
-int ThreadCount(float typed) { return std::max(1, static_cast<int>(std::floor(typed))); }
+// A thread count typed into a prompt: its whole part, at least 1 and at most kMaxThreadCount.
+int ThreadCount(float typed) { return ThreadCountFromNumber(typed, 1); }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/program_paths.h"
+#include "platform/core/replacing_file.h"
 #include "platform/core/sound_cues.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
@@ -19,7 +20,23 @@ namespace {
 
 std::uint8_t Switch(double number) { return number > 0 ? 1 : 0; }
 
-int ThresholdEntry(double threshold) { return static_cast<int>(std::floor((threshold - 1.0) * 100000.0)); }
+// Entry 18 holds floor((t - 1) * 100000) of the threshold t; thresholds from 1 to 2 (entries 0 to
+// 100000) are meaningful.  Others (and anything that is not a finite number) fall back to the
+// default.
+constexpr double kMaxThresholdEntry = 100000.0;
+constexpr double kDefaultTimestampThreshold = 1.001;
+
+int ThresholdEntry(double threshold) {
+  const double entry = std::floor((threshold - 1.0) * 100000.0);
+  return entry >= -kMaxThresholdEntry && entry <= kMaxThresholdEntry ? static_cast<int>(entry) : 0;
+}
+
+bool ThresholdEntryInRange(double entry) { return entry >= 0 && entry <= kMaxThresholdEntry; }
+
+// A whole number from 1 to 3 (regularization and fit method), or 0 for any other number.
+int Choice(double number) {
+  return number == 1.0 ? 1 : number == 2.0 ? 2 : number == 3.0 ? 3 : 0;
+}
 
 bool AskSetPreference(const char* question) {
   return platform::MessageBox("SET PREFERENCE", question, platform::Icon::Question, platform::Buttons::YesNo,
@@ -65,7 +82,9 @@ bool ReadParameterPreferences(TXLAWindow& w) {
   const auto has = [&](std::size_t k) { return e.size() > k; };
   bool rewrite = false;
 
-  if (has(1))
+  // An entry that is not a number of its range counts as missing: its default is taken and the
+  // file rewritten.
+  if (has(1) && e[1] > 0 && std::isfinite(static_cast<float>(e[1])))
     xRadialResolution = static_cast<float>(e[1]);
   else
     rewrite = true;
@@ -106,8 +125,7 @@ bool ReadParameterPreferences(TXLAWindow& w) {
   w.CheckMenuItem(CM_INFO_AND_WIZARD_MESSAGES, bInfoWizardMessages != 0);
 
   if (has(9)) {
-    const int kind = static_cast<int>(e[9]);
-    if (e[9] == kind && kind >= 1 && kind <= 3) SetRegularization(kind);
+    if (const int kind = Choice(e[9])) SetRegularization(kind);
   } else {
     rewrite = true;
   }
@@ -121,10 +139,10 @@ bool ReadParameterPreferences(TXLAWindow& w) {
   // With the switch on, the distribution tools read their range file here (LoadIntegrationRanges)
   // once they exist.
 
-  if (has(11)) {
+  if (has(11) && !std::isnan(e[11])) {
     if (e[11] > 0) {
       bMultiThreading = 1;
-      nThreads = static_cast<int>(std::floor(e[11]));
+      nThreads = ThreadCountFromNumber(e[11], nThreads);
     } else {
       bMultiThreading = 0;
       nThreads = 1;
@@ -135,8 +153,8 @@ bool ReadParameterPreferences(TXLAWindow& w) {
   w.CheckMenuItem(CM_MULTIPLE_THREADS, bMultiThreading != 0);
 
   if (has(12)) {
-    const int method = static_cast<int>(e[12]);
-    if (e[12] == method && method >= 1 && method <= 3 && FitMethod() != method) {
+    const int method = Choice(e[12]);
+    if (method != 0 && FitMethod() != method) {
       SetFitMethod(method);
       rewrite = true;
     }
@@ -151,13 +169,13 @@ bool ReadParameterPreferences(TXLAWindow& w) {
     rewrite = true;
   w.CheckMenuItem(CM_SUPPRESS_BASELINE_CORRELATION, bSuppressBaselineCorrelation != 0);
 
-  if (has(14))
-    nLammThreads = e[14] > 0 ? static_cast<int>(std::floor(e[14])) : 1;
+  if (has(14) && !std::isnan(e[14]))
+    nLammThreads = e[14] > 0 ? ThreadCountFromNumber(e[14], nLammThreads) : 1;
   else
     rewrite = true;
 
-  if (has(15))
-    xMaxUpdateInterval = e[15] > 0 ? static_cast<float>(e[15]) : 1.0f;
+  if (has(15) && !std::isnan(e[15]))
+    xMaxUpdateInterval = e[15] > 0 && std::isfinite(static_cast<float>(e[15])) ? static_cast<float>(e[15]) : 1.0f;
   else
     rewrite = true;
 
@@ -173,10 +191,12 @@ bool ReadParameterPreferences(TXLAWindow& w) {
     rewrite = true;
   w.CheckMenuItem(CM_CHECK_TIMESTAMPS, bCheckElapsedTime != 0);
 
-  if (has(18))
+  if (has(18) && ThresholdEntryInRange(e[18])) {
     xTimestampThreshold = 1.0 + e[18] * 0.00001;
-  else
+  } else {
+    if (has(18)) xTimestampThreshold = kDefaultTimestampThreshold;
     rewrite = true;
+  }
 
   if (rewrite) {
     PlayOkSound();
@@ -186,15 +206,17 @@ bool ReadParameterPreferences(TXLAWindow& w) {
 }
 
 bool SaveParameterPreferences(TXLAWindow&) {
-  std::FILE* f = std::fopen(szParamPrefsFile.c_str(), "w");
-  if (!f) {
+  const auto report = [] {
     PlayInfoSound();
     platform::MessageBox("ERROR",
                          "could not write to disk into directory " + szParamPrefsFile +
                              " \nPlease generate directory or make write-accessible",
                          platform::Icon::Error, platform::Buttons::OK, true);
     return false;
-  }
+  };
+  platform::ReplacingFile out(szParamPrefsFile);
+  if (!out) return report();
+  std::FILE* f = out.get();
   const auto flag = [f](std::uint8_t on) { std::fputs(on ? "1\n" : "0\n", f); };
   std::fputs("1\n", f);
   std::fprintf(f, "%.4f\n", static_cast<double>(xRadialResolution));
@@ -215,6 +237,7 @@ bool SaveParameterPreferences(TXLAWindow&) {
   flag(bAlwaysLoadG2);
   std::fprintf(f, "%d\n", TimestampCheckEntry(bCheckElapsedTime != 0, xTimestampThreshold));
   std::fprintf(f, "%d\n", ThresholdEntry(xTimestampThreshold));
-  std::fclose(f);
+  // A full disk is reported as a file that cannot be made; the previous file stays as it was.
+  if (!out.Commit()) return report();
   return true;
 }

@@ -31,7 +31,8 @@ bool ReadParameterPreferences(TXLAWindow& window);
 
 // Writes the whole file from the current options.  False, after the message "could not write to
 // disk into directory <file> \nPlease generate directory or make write-accessible" (caption
-// "ERROR"), when the file cannot be made.
+// "ERROR"), when the file cannot be made or written (a full disk); the previous file is then left
+// as it was.
 bool SaveParameterPreferences(TXLAWindow& window);
 
 // The number stored in entry 17 for a switch state and threshold.

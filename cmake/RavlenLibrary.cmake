@@ -7,8 +7,10 @@ function(ravlen_compile_settings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   if(RAVLEN_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    # float-cast-overflow is not part of GCC's "undefined": a float too large for its integer.
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow
+                                             -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow)
   endif()
   if(RAVLEN_TSAN)
     target_compile_options(${target} PRIVATE -fsanitize=thread)
@@ -57,6 +59,8 @@ function(ravlen_add_test_suite name)
   if(RAVLEN_SANITIZE)
     # Tests of allocation failure ask for impossible blocks and expect a null pointer back.
     list(APPEND env "ASAN_OPTIONS=allocator_may_return_null=1")
+    # Undefined behaviour fails the test that meets it instead of scrolling past in its output.
+    list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
   if(RAVLEN_TSAN)
     # Races inside Qt's own libraries (its painting and font threads) are not Ravlen's.

@@ -13,7 +13,12 @@
 namespace {
 
 std::uint8_t Flag(float v) { return v > 0 ? 1 : 0; }
-int Whole(float v) { return static_cast<int>(std::floor(v)); }
+// The whole part of a stored count, or its default when the number lies outside the count's range
+// (or is not a finite number).
+int Whole(float v, int lowest, int highest, int fallback) {
+  if (!(v >= static_cast<float>(lowest) && v < static_cast<float>(highest) + 1.0f)) return fallback;
+  return static_cast<int>(std::floor(v));
+}
 
 void TakeOver(const float* e) {
   xFinalRpm = e[0];
@@ -26,11 +31,11 @@ void TakeOver(const float* e) {
   xMeniscus = e[7];
   xRightLimit = e[8];
   xLeftLimit = e[9];
-  nSimSpecies = Whole(e[10]);
+  nSimSpecies = Whole(e[10], 1, 2, 1);
   xVbar1 = e[11];
   xSimTemperature = e[12];
   xEpsilon = e[13];
-  const int speedParams = Whole(e[14]);
+  const int speedParams = Whole(e[14], 1, kMaxSpeedParams, 5);
   if (speedParams != nSpeedParams && pSpeedParams) {
     // The speed-law parameters are made again, with the new length, when next needed.
     free_vector(pSpeedParams, 1, nSpeedParams);
@@ -40,7 +45,7 @@ void TakeOver(const float* e) {
   xMaxOverConc = e[15];
   bDistributionModel = Flag(e[16]);
   bUseLoadedScans = Flag(e[17]);
-  nRepeats = Whole(e[18]);
+  nRepeats = Whole(e[18], 1, kMaxRepeats, 1);
   bSaveScans = Flag(e[19]);
   bSaveEqu = Flag(e[20]);
   xDensity = e[21];

@@ -7,11 +7,17 @@
 #include <vector>
 
 #include "platform/core/error_box.h"
+#include "platform/core/replacing_file.h"
 
 namespace {
 
 void ReportCannotOpen(const char* path) {
   const std::string text = std::string("\n\aAttention: could not open ") + path;
+  ErrorBox(text.c_str(), 0);
+}
+
+void ReportCannotWrite(const char* path) {
+  const std::string text = std::string("\n\aAttention: could not write ") + path;
   ErrorBox(text.c_str(), 0);
 }
 
@@ -70,18 +76,20 @@ CCurve::~CCurve() {
 std::uint32_t CCurve::Count() const { return x ? x->count : 0; }
 
 int CCurve::WriteToFile(const char* path) const {
-  std::FILE* f = std::fopen(path, "w");
-  if (!f) {
+  platform::ReplacingFile out(path);
+  if (!out) {
     ReportCannotOpen(path);
     return 0;
   }
   if (x && y && x->data && y->data) {
     const std::uint32_t n = std::min(x->count, y->count);
     for (std::uint32_t i = 0; i < n; ++i)
-      std::fprintf(f, "%e %e\n", static_cast<double>(x->data[i]), static_cast<double>(y->data[i]));
+      std::fprintf(out.get(), "%e %e\n", static_cast<double>(x->data[i]), static_cast<double>(y->data[i]));
   }
-  std::fflush(f);
-  std::fclose(f);
+  if (!out.Commit()) {
+    ReportCannotWrite(path);
+    return 0;
+  }
   return 1;
 }
 
@@ -180,14 +188,17 @@ int CCurve::FindPeaks(float* xOut, float* yOut, int* indexOut, int maxPeaks, int
   return copied;
 }
 
-void WriteXYFile(const char* path, int n, const float* x, const float* y) {
-  std::FILE* f = std::fopen(path, "w");
-  if (!f) {
+bool WriteXYFile(const char* path, int n, const float* x, const float* y) {
+  platform::ReplacingFile out(path);
+  if (!out) {
     ReportCannotOpen(path);
-    return;
+    return false;
   }
   for (int i = 1; i <= n; ++i)
-    std::fprintf(f, "%f %f\n", static_cast<double>(x[i]), static_cast<double>(y[i]));
-  std::fflush(f);
-  std::fclose(f);
+    std::fprintf(out.get(), "%f %f\n", static_cast<double>(x[i]), static_cast<double>(y[i]));
+  if (!out.Commit()) {
+    ReportCannotWrite(path);
+    return false;
+  }
+  return true;
 }

@@ -34,7 +34,8 @@ class CCurve {
 
   // Writes one line "%e %e\n" per point (x, then y; e.g. "1.000000e+00 2.500000e-01").
   // Returns 1; 0 when the file cannot be made ("\n\aAttention: could not open <path>" through
-  // ErrorBox).
+  // ErrorBox) or a write fails ("\n\aAttention: could not write <path>"; the file it would have
+  // replaced is left as it was, platform/core/replacing_file.h).
   int WriteToFile(const char* path) const;
 
   // Reads column cx as x and column cy as y (columns numbered from 1, cx < cy) of a text table.
@@ -71,6 +72,8 @@ class CCurve {
   CVector* y = nullptr;
 };
 
-// Writes the 1-based arrays x[1..n], y[1..n] as n lines "%f %f\n".  A file that cannot be made is
-// reported ("\n\aAttention: could not open <path>" through ErrorBox) and nothing is written.
-void WriteXYFile(const char* path, int n, const float* x, const float* y);
+// Writes the 1-based arrays x[1..n], y[1..n] as n lines "%f %f\n".  Returns true; false when the
+// file cannot be made ("\n\aAttention: could not open <path>" through ErrorBox; nothing is
+// written) or a write fails ("\n\aAttention: could not write <path>"; a file it would have
+// replaced is left as it was).
+bool WriteXYFile(const char* path, int n, const float* x, const float* y);

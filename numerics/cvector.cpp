@@ -9,6 +9,7 @@
 #include "numerics/interpolation.h"
 #include "numerics/savgol.h"
 #include "platform/core/error_box.h"
+#include "platform/core/replacing_file.h"
 
 float* AllocVectorData(std::uint32_t n) {
   void* block = std::malloc(static_cast<std::size_t>(n ? n : 1) * sizeof(float));
@@ -233,15 +234,18 @@ int CVector::SmoothOnEvenGrid(int nGrid, const CVector& x, int nLeft, int nRight
 }
 
 int CVector::WriteToFile(const char* path) const {
-  FILE* f = std::fopen(path, "w");
-  if (!f) {
+  platform::ReplacingFile out(path);
+  if (!out) {
     std::string text = std::string("Attention: could not open ") + path;
     ErrorBox(text.c_str(), 0);
     return 0;
   }
-  for (std::uint32_t i = 0; i < count; ++i) std::fprintf(f, "%f\n", static_cast<double>(data[i]));
-  std::fflush(f);
-  std::fclose(f);
+  for (std::uint32_t i = 0; i < count; ++i) std::fprintf(out.get(), "%f\n", static_cast<double>(data[i]));
+  if (!out.Commit()) {
+    std::string text = std::string("Attention: could not write ") + path;
+    ErrorBox(text.c_str(), 0);
+    return 0;
+  }
   return 1;
 }
 

@@ -58,7 +58,9 @@ class CVector {
   // the counts differ, else 1.
   int SmoothOnEvenGrid(int nGrid, const CVector& x, int nLeft, int nRight, int order);
 
-  // Returns 1 on success, 0 when the file cannot be made.
+  // Returns 1 on success; 0 after "Attention: could not open <path>" when the file cannot be made,
+  // or "Attention: could not write <path>" when a write fails (a full disk): the file it would
+  // have replaced is then left as it was (platform/core/replacing_file.h).
   int WriteToFile(const char* path) const;
   void ReadFromFile(const char* path);
 

@@ -5,6 +5,7 @@
 
 #include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
+#include "platform/core/replacing_file.h"
 
 namespace {
 
@@ -15,17 +16,19 @@ void Report(const char* what, const char* path) {
 
 template <class T>
 bool WriteRows(T** m, int r1, int r2, int c1, int c2, const char* path) {
-  std::FILE* f = std::fopen(path, "w");
-  if (!f) {
+  platform::ReplacingFile out(path);
+  if (!out) {
     Report("open ", path);
     return false;
   }
   for (int r = r1; r <= r2; ++r) {
-    for (int c = c1; c <= c2; ++c) std::fprintf(f, "\t%f", static_cast<double>(m[r][c]));
-    std::fputc('\n', f);
+    for (int c = c1; c <= c2; ++c) std::fprintf(out.get(), "\t%f", static_cast<double>(m[r][c]));
+    std::fputc('\n', out.get());
   }
-  std::fflush(f);
-  std::fclose(f);
+  if (!out.Commit()) {
+    Report("write ", path);
+    return false;
+  }
   return true;
 }
 

@@ -10,7 +10,8 @@
 
 // Writes rows r1..r2 of m, each line holding columns c1..c2 as "\t%f" (a tab before every
 // value), then a line end.  Returns true; false when the file cannot be made ("\n\aAttention:
-// could not open <path>" through ErrorBox).
+// could not open <path>" through ErrorBox) or a write fails ("\n\aAttention: could not write
+// <path>"; the file it would have replaced is left as it was, platform/core/replacing_file.h).
 bool WriteMatrixRows(float** m, int r1, int r2, int c1, int c2, const char* path);
 bool WriteDMatrixRows(double** m, int r1, int r2, int c1, int c2, const char* path);
 

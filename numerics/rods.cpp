@@ -45,10 +45,20 @@ double CalculateMofSforLinearRod(double s, double massPerLength) {
   // The brackets below halve and double until s is passed; without a positive s nothing
   // sediments and there is no mass to find.
   if (!(s > 0)) return 0.0;
+  // A rod of at most 1 g/mol per nm has no s (SFromMLinearRod is 0): no bracket would ever pass s.
+  if (!(massPerLength > 1)) {
+    RelationGuard("mass per length <= 1 in function CalculateMofSforLinearRod");
+    return 0.0;
+  }
   const double sphereMass = CalculateMff02(static_cast<float>(s), 1.0f);
   double lower = sphereMass, upper = sphereMass;
   while (LinearRodSResidual(lower) >= 0) lower *= 0.5;
-  while (LinearRodSResidual(upper) <= 0) upper *= 2.0;
+  // s of a thin rod grows only as ln M: a high s may lie beyond any mass (and beyond the range
+  // of double).  As the worm-like chain does, such an s gets the bracket where the search stops.
+  while (LinearRodSResidual(upper) <= 0) {
+    upper *= 2.0;
+    if (upper > kMaxRodMass) return upper;
+  }
   return zbrent(LinearRodSResidual, lower, upper, 1.0);
 }
 

@@ -21,7 +21,11 @@ double LinearRodSResidual(double mass);  // SFromMLinearRod(M) - xRodTargetS
 // M of the rod of mass per length massPerLength with sedimentation coefficient s (to 1 g/mol).
 // Stores s in xRodTargetS and massPerLength in xRodMassPerLength.  Guards (box, 0):
 // "VBAR <= 0 in function CalculateMofSforLinearRod",
-// "STANDARDVISCOSITY*RELVISCOSITY <= 0 in function CalculateMofSforLinearRod".  s <= 0: 0.
+// "STANDARDVISCOSITY*RELVISCOSITY <= 0 in function CalculateMofSforLinearRod",
+// "mass per length <= 1 in function CalculateMofSforLinearRod" (such a rod does not sediment).
+// s <= 0: 0, without a box.  An s that no rod below kMaxRodMass reaches (thin rods at high s)
+// returns the first doubled bracket above kMaxRodMass, without a box.
+inline constexpr double kMaxRodMass = 1e20;  // g/mol
 double CalculateMofSforLinearRod(double s, double massPerLength);
 
 // Worm-like cylinder (Yamakawa and Fujii) of molar mass M built from monomers of xWlcMonomerMw

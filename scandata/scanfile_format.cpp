@@ -17,6 +17,7 @@
 #include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
 #include "platform/core/file_times.h"
+#include "platform/core/replacing_file.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -427,7 +428,8 @@ int WriteScanFile(const char* path, int n, float* radius, float* signal, const f
   const std::string commentLine = tagged ? given : "[T OK]" + given;
 
   char message[64 + 4096];
-  std::FILE* f = std::fopen(path, "wb");
+  platform::ReplacingFile out(path, "wb");
+  std::FILE* f = out.get();
   if (!f) {
     std::snprintf(message, sizeof message, "\n\aAttention: could not open %s", path);
     ErrorBox(message, 0);
@@ -458,8 +460,7 @@ int WriteScanFile(const char* path, int n, float* radius, float* signal, const f
         std::fprintf(f, "   %1.4f  %1.5e   %1.5e \r\n", r.data[p], y.data[p], third ? third[p + 1] : 0.0f);
     }
   }
-  const bool writeFailed = std::fflush(f) != 0 || std::ferror(f);
-  if (std::fclose(f) != 0 || writeFailed) {
+  if (!out.Commit()) {
     std::snprintf(message, sizeof message, "\n\aAttention: could not write %s", path);
     ErrorBox(message, 0);
     return 1;

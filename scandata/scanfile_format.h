@@ -62,7 +62,7 @@ int ReadScanFile(const char* path, ScanHeader* header, int* count, float** radiu
 // time), so that the scan's time stamp survives the rewrite.  timeCorrected does not change what
 // is written.
 // Returns 0 when written; 1 when the file could not be created or written (reported through
-// ErrorBox: "\n\aAttention: could not open %s" or "... could not write %s"); 2 when written but
-// the file times could not be restored.
+// ErrorBox: "\n\aAttention: could not open %s" or "... could not write %s"; a file it would have
+// replaced is left as it was); 2 when written but the file times could not be restored.
 int WriteScanFile(const char* path, int n, float* radius, float* signal, const float* third,
                   const char* comment, std::uint8_t timeCorrected, const ScanHeader* header);

@@ -1,10 +1,12 @@
 #include "platform/core/preference_files.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/core/program_paths.h"
 #include "platform/core/prompts.h"
+#include "platform/core/replacing_file.h"
 
 std::uint8_t bUpdateBitmapDuringFit = 0;
 std::uint8_t bUpdateResidualPlotDuringFit = 0;
@@ -36,6 +38,13 @@ std::string FolderOf(std::string path) {
 
 }  // namespace
 
+int ThreadCountFromNumber(double value, int fallback) {
+  if (std::isnan(value)) return fallback;
+  if (value >= kMaxThreadCount) return kMaxThreadCount;
+  if (value < 1) return 1;
+  return static_cast<int>(value);
+}
+
 bool ReadPreferenceNumbers(const std::string& path, std::vector<double>& numbers) {
   numbers.clear();
   if (!FileExists(path.c_str())) return false;
@@ -59,10 +68,10 @@ bool SaveOneParameterPreference(int index, int value) {
   if (index < 0 || !ReadPreferenceNumbers(szParamPrefsFile, numbers)) return false;
   if (numbers.size() < static_cast<std::size_t>(index) + 1) return false;
   numbers[static_cast<std::size_t>(index)] = value;
-  std::FILE* f = std::fopen(szParamPrefsFile.c_str(), "w");
-  if (!f) return false;
-  for (double v : numbers) std::fprintf(f, "%f\n", v);
-  return std::fclose(f) == 0;
+  platform::ReplacingFile out(szParamPrefsFile);
+  if (!out) return false;
+  for (double v : numbers) std::fprintf(out.get(), "%f\n", v);
+  return out.Commit();
 }
 
 void ReadLastDataFolder(std::string& folder) {
@@ -77,8 +86,8 @@ void ReadLastDataFolder(std::string& folder) {
 }
 
 void SaveLastDataFolder(const std::string& dataFilePath) {
-  std::FILE* f = std::fopen(szFolderFile.c_str(), "w");
-  if (!f) return;
-  std::fprintf(f, "%s", FolderOf(dataFilePath).c_str());
-  std::fclose(f);
+  platform::ReplacingFile out(szFolderFile);
+  if (!out) return;
+  std::fprintf(out.get(), "%s", FolderOf(dataFilePath).c_str());
+  out.Commit();
 }

@@ -40,13 +40,20 @@ extern std::uint8_t bAlwaysLoadG2;                 // [16] 0: light-scattering d
 extern std::uint8_t bCheckElapsedTime;  // 1
 extern double xTimestampThreshold;      // 1.001
 
+// The most worker threads that a thread count ([11], [14], or typed into a prompt) may ask for:
+// more only slows the work down and could exhaust the system.
+inline constexpr int kMaxThreadCount = 256;
+// A thread count from a stored or typed number: its whole part, at least 1, at most
+// kMaxThreadCount (also for +infinity); fallback when it is not a number.
+int ThreadCountFromNumber(double value, int fallback);
+
 // The initial folder of the open-file dialogs, "" until the last-folder file was read.
 extern std::string szLastDataFolder;
 
 // Replaces entry index (0-based) of the preferences file by value and rewrites the file, one "%f"
 // number per line.  Returns false, saying nothing, when the file does not exist, holds no number,
-// holds fewer than index + 1 numbers or cannot be rewritten; the setting then stays changed for
-// the running program only.
+// holds fewer than index + 1 numbers or cannot be rewritten (the file then stays as it was); the
+// setting then stays changed for the running program only.
 bool SaveOneParameterPreference(int index, int value);
 
 // Reads the numbers of a preferences file (each line's leading number, up to the first line
@@ -57,5 +64,5 @@ bool ReadPreferenceNumbers(const std::string& path, std::vector<double>& numbers
 // (with trailing '/') into folder.  Leaves folder unchanged when the file cannot be opened.
 void ReadLastDataFolder(std::string& folder);
 // Writes the folder part of a data file's path into the last-folder file.  Does nothing when the
-// file cannot be made.
+// file cannot be made or written (the previous file then stays as it was).
 void SaveLastDataFolder(const std::string& dataFilePath);

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <limits>
 
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "platform/core/preference_files.h"
+#include "platform/core/program_paths.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "tests/testkit/main_window.h"
@@ -167,6 +170,127 @@ TEST_F(Preferences, UnwritableFileIsReportedAndTheProgramRunsWithDefaults) {
   program.dialogs.answerMessage(platform::IDYES).answerMessage(platform::IDYES);
   w.SendCommand(CM_SUPPRESS_BASELINE_CORRELATION);
   EXPECT_EQ(program.dialogs.asked().size(), 3u);
+}
+
+// Numbers outside an entry's range (huge, infinite, not a number) fall back to the entry's
+// default; thread counts above the cap are capped.  One case per entry and value.
+TEST_F(Preferences, OutOfRangeEntriesFallBackToTheirDefaults) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::size_t entry;
+    double value;
+    std::function<void()> check;
+    bool rewritten;  // the file is written anew with the default in its form
+  };
+  const auto defaultRegularization = [] {
+    EXPECT_TRUE(bRegMaxEnt);
+    EXPECT_FALSE(bRegTikhonov || bRegShowBoth);
+  };
+  const auto defaultMethod = [] {
+    EXPECT_TRUE(bSimplexFit);
+    EXPECT_FALSE(bSimulatedAnnealing || bMarquardtLevenberg);
+  };
+  const auto threads = [](bool on, int n) {
+    return [on, n] {
+      EXPECT_EQ(bMultiThreading, on ? 1 : 0);
+      EXPECT_EQ(nThreads, n);
+    };
+  };
+  const auto lammThreads = [](int n) { return [n] { EXPECT_EQ(nLammThreads, n); }; };
+  // The default 1.001, or 1.00099 once it went through the file (stored as 99).
+  const auto threshold = [] { EXPECT_NEAR(xTimestampThreshold, 1.001, 1.1e-5); };
+  const Case cases[] = {
+      {1, inf, [] { EXPECT_FLOAT_EQ(xRadialResolution, 0.001f); }, true},
+      {1, nan, [] { EXPECT_FLOAT_EQ(xRadialResolution, 0.001f); }, true},
+      {1, 1e300, [] { EXPECT_FLOAT_EQ(xRadialResolution, 0.001f); }, true},
+      {9, 1e10, defaultRegularization, false},
+      {9, inf, defaultRegularization, false},
+      {9, nan, defaultRegularization, false},
+      {9, -1e10, defaultRegularization, false},
+      {11, 1e10, threads(true, kMaxThreadCount), false},
+      {11, 1000000, threads(true, kMaxThreadCount), false},
+      {11, inf, threads(true, kMaxThreadCount), false},
+      {11, -inf, threads(false, 1), false},
+      {11, nan, threads(true, 2), true},
+      {12, 1e10, defaultMethod, false},
+      {12, inf, defaultMethod, false},
+      {12, nan, defaultMethod, false},
+      {14, 1e10, lammThreads(kMaxThreadCount), false},
+      {14, 1000000, lammThreads(kMaxThreadCount), false},
+      {14, inf, lammThreads(kMaxThreadCount), false},
+      {14, -inf, lammThreads(1), false},
+      {14, nan, lammThreads(2), true},
+      {15, inf, [] { EXPECT_FLOAT_EQ(xMaxUpdateInterval, 1.0f); }, false},
+      {15, nan, [] { EXPECT_FLOAT_EQ(xMaxUpdateInterval, 1.0f); }, true},
+      {18, 1e10, threshold, true},
+      {18, inf, threshold, true},
+      {18, -inf, threshold, true},
+      {18, nan, threshold, true},
+      {18, -5, threshold, true},
+  };
+  for (const Case& c : cases) {
+    RestoreDefaultOptions();
+    testkit::TestProgram program;
+    std::vector<double> values = {1, 0.001, 0, 0, 0, 0, 0, 1, 1, 1, 0, 2, 1, 1, 2, 1, 0, 99, 99};
+    values[c.entry] = c.value;
+    testkit::WriteNumberLines(program.file("ravlenparams.ini"), values);
+    const std::string before = testkit::ReadFile(program.file("ravlenparams.ini"));
+    program.Start();
+    SCOPED_TRACE("entry " + std::to_string(c.entry) + " = " + std::to_string(c.value));
+    c.check();
+    EXPECT_TRUE(program.dialogs.asked().empty());
+    const std::string after = testkit::ReadFile(program.file("ravlenparams.ini"));
+    if (c.rewritten) {
+      EXPECT_EQ(Lines(after), kDefaultLines);
+    } else {
+      EXPECT_EQ(after, before);
+    }
+    // Written back whole, the settings read the same again.
+    ASSERT_TRUE(SaveParameterPreferences(program.window()));
+    ASSERT_TRUE(ReadParameterPreferences(program.window()));
+    c.check();
+  }
+}
+
+TEST_F(Preferences, TypedThreadCountsAreCapped) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  program.dialogs.answerMessage(platform::IDYES)
+      .answerPrompt("1e10")
+      .answerPrompt("1000000")
+      .answerMessage(platform::IDYES);
+  ASSERT_TRUE(w.SendCommand(CM_MULTIPLE_THREADS));
+  EXPECT_EQ(nThreads, kMaxThreadCount);
+  EXPECT_EQ(nLammThreads, kMaxThreadCount);
+  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  EXPECT_EQ(std::stod(lines[11]), kMaxThreadCount);
+  EXPECT_EQ(std::stod(lines[14]), kMaxThreadCount);
+}
+
+// A full disk while the preferences are written: the error box, and the previous file stays.
+TEST_F(Preferences, AFailedWriteIsReportedAndKeepsThePreviousFile) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  const std::string before = testkit::ReadFile(program.file("ravlenparams.ini"));
+  szParamPrefsFile = "/dev/full";
+  EXPECT_FALSE(SaveParameterPreferences(w));
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].text,
+            "could not write to disk into directory /dev/full \nPlease generate directory or make write-accessible");
+
+  szParamPrefsFile = program.file("ravlenparams.ini");
+  nThreads = 7;
+  {
+    testkit::FileSizeLimit full(16);
+    EXPECT_FALSE(SaveParameterPreferences(w));
+    // A single entry fails without a word.
+    EXPECT_FALSE(SaveOneParameterPreference(11, 7));
+  }
+  EXPECT_EQ(program.dialogs.asked().size(), 2u);
+  EXPECT_EQ(testkit::ReadFile(program.file("ravlenparams.ini")), before);
+  for (const std::string& name : testkit::FolderEntries(program.folder.str()))
+    EXPECT_EQ(name.find(".~tmp"), std::string::npos) << name;
 }
 
 TEST_F(Preferences, TimestampCheckKeepsItsSwitchApartFromTheThreshold) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "equilibrium/fenk_params.h"
 #include "equilibrium/globals.h"
@@ -235,11 +236,46 @@ TEST(StartUp, TransferBuffersStartAsTheDialogsExpect) {
   EXPECT_EQ(w.bPromptOpen, 0);
 }
 
+// The built-in Fenk parameters, in the order of the file.
+const std::vector<double> kFenkDefaults = {
+    15000, 0, 280,  280,   900, 30000, 7.2, 6.75, 7.15, 6.77,   1, 0,   20, 0.001, 5, 1.5, 0, 0, 1, 1, 1,
+    0,     0, 4.31, 65000, 1.4, 1,     0,   0,    6.5,  130000, 0, 1.4, 1,  0,     0, 0,   1, 1, 0, 0};
+
+// The three counts of the Fenk file (species 10, speed-law parameters 14, repeats 18) take their
+// defaults when the file holds a number outside their range.
+TEST(StartUp, FenkCountsOutOfRangeFallBackToTheirDefaults) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  testkit::TestProgram program(BuildMode::Fenk);
+  program.Start();
+  struct Case {
+    std::size_t entry;
+    double value;
+    int* count;
+    int expected;
+  };
+  const Case cases[] = {
+      {10, 1e10, &nSimSpecies, 1},   {10, nan, &nSimSpecies, 1},    {10, 3, &nSimSpecies, 1},
+      {10, 2.5, &nSimSpecies, 2},    {14, 1e10, &nSpeedParams, 5},  {14, inf, &nSpeedParams, 5},
+      {14, -inf, &nSpeedParams, 5},  {14, nan, &nSpeedParams, 5},   {14, 0, &nSpeedParams, 5},
+      {14, 100.5, &nSpeedParams, 100}, {18, 1e10, &nRepeats, 1},    {18, inf, &nRepeats, 1},
+      {18, nan, &nRepeats, 1},       {18, -3, &nRepeats, 1},        {18, 12, &nRepeats, 12},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> values = kFenkDefaults;
+    values[c.entry] = c.value;
+    testkit::WriteNumberLines(program.file("odd.ini"), values);
+    *c.count = -7;
+    EXPECT_TRUE(ReadSimAppEqParams(program.file("odd.ini")));
+    EXPECT_EQ(*c.count, c.expected) << c.entry << " = " << c.value;
+  }
+  testkit::WriteNumberLines(program.file("defaults.ini"), kFenkDefaults);
+  EXPECT_TRUE(ReadSimAppEqParams(program.file("defaults.ini")));
+  EXPECT_TRUE(program.dialogs.asked().empty());
+}
+
 TEST(StartUp, FenkModeReadsItsParameterFile) {
-  // The built-in Fenk parameters, in the order of the file.
-  const std::vector<double> defaults = {
-      15000, 0, 280,  280,   900, 30000, 7.2, 6.75, 7.15, 6.77,   1, 0,   20, 0.001, 5, 1.5, 0, 0, 1, 1, 1,
-      0,     0, 4.31, 65000, 1.4, 1,     0,   0,    6.5,  130000, 0, 1.4, 1,  0,     0, 0,   1, 1, 0, 0};
+  const std::vector<double>& defaults = kFenkDefaults;
   ASSERT_EQ(defaults.size(), 41u);
   testkit::TestProgram program(BuildMode::Fenk);
   std::vector<double> values = defaults;

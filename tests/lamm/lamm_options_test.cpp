@@ -179,6 +179,25 @@ TEST_F(LammOptionsFile, AFileThatCannotBeMadeIsReported) {
   EXPECT_EQ(host.countContaining("Attention: could not open"), 1);
 }
 
+// A full disk: the write is reported and returns false, and the options saved before stay.
+TEST_F(LammOptionsFile, AFailedWriteIsReportedAndKeepsThePreviousFile) {
+  testkit::ScriptedDialogHost host;
+  EXPECT_FALSE(SaveLammEqParameterPreferences("/dev/full"));
+  EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"Attention: could not write /dev/full"});
+
+  testkit::TempFolder dir;
+  ASSERT_TRUE(SaveLammEqParameterPreferences(dir.file("o.ini")));
+  const std::string saved = testkit::ReadFile(dir.file("o.ini"));
+  nGridSize = 333;
+  {
+    testkit::FileSizeLimit full(64);
+    EXPECT_FALSE(SaveLammEqParameterPreferences(dir.file("o.ini")));
+  }
+  EXPECT_EQ(testkit::ReadFile(dir.file("o.ini")), saved);
+  EXPECT_EQ(testkit::FolderEntries(dir.str()), std::vector<std::string>{"o.ini"});
+  EXPECT_EQ(host.countContaining("Attention: could not write"), 2);
+}
+
 }  // namespace
 
 // ---- The command "Lamm Equation Parameters" and its dialog, driven through the scripted host ----

@@ -74,7 +74,7 @@ TEST(CCurveFile, AMissingFileIsReportedAndLeavesTheCurveAlone) {
   EXPECT_EQ(c->Count(), 1u);
   EXPECT_EQ(c->ReadFromFile("/no/such/file.txt", 2, 2), 0);  // not a column pair: no message
   EXPECT_EQ(c->WriteToFile("/no/such/dir/out.txt"), 0);
-  WriteXYFile("/no/such/dir/xy.txt", 0, nullptr, nullptr);
+  EXPECT_FALSE(WriteXYFile("/no/such/dir/xy.txt", 0, nullptr, nullptr));
   const std::vector<std::string> expected(3, "\n\aAttention: could not open ");
   ASSERT_EQ(host.messageTexts().size(), 3u);
   EXPECT_EQ(host.messageTexts()[0], expected[0] + "/no/such/file.txt");
@@ -99,7 +99,7 @@ TEST(CCurveFile, WritesExponentialPairsAndReadsThemBack) {
 TEST(CCurveFile, XYFileFromOneBasedArraysInFixedNotation) {
   testkit::TempFolder dir;
   const float x[] = {99, 1, 2.5f}, y[] = {99, -0.5f, 1e-7f};
-  WriteXYFile(dir.file("xy.txt").c_str(), 2, x, y);
+  EXPECT_TRUE(WriteXYFile(dir.file("xy.txt").c_str(), 2, x, y));
   EXPECT_EQ(testkit::ReadFile(dir.file("xy.txt")), "1.000000 -0.500000\n2.500000 0.000000\n");
 }
 

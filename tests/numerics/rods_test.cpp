@@ -114,6 +114,36 @@ TEST_F(Rods, RodInversionGuards) {
   EXPECT_EQ(host.messageTexts(), expected);
 }
 
+// A rod of at most 1 g/mol per nm has no s at all: the inversion says so once and returns 0
+// instead of doubling its bracket for ever.
+TEST_F(Rods, RodInversionOfARodWithoutMassPerLength) {
+  for (double ml : {0.5, 1.0, 0.0, -3.0}) {
+    host.clear();
+    EXPECT_EQ(CalculateMofSforLinearRod(5.0, ml), 0.0) << ml;
+    EXPECT_EQ(host.messageTexts(),
+              std::vector<std::string>{"mass per length <= 1 in function CalculateMofSforLinearRod"})
+        << ml;
+  }
+}
+
+// s of a thin rod grows as ln M (about 0.48 S per e-fold at 1000 g/mol per nm): 1000 S lies far
+// beyond any mass.  Each grid point of a distribution then gets the capped bracket, finite and
+// without a box.
+TEST_F(Rods, RodInversionOfAnUnreachableSStopsAtTheMassCap) {
+  for (int gridPoint = 0; gridPoint < 20; ++gridPoint) {
+    const double m = CalculateMofSforLinearRod(1000.0 + gridPoint, 1000.0);
+    EXPECT_TRUE(std::isfinite(m));
+    EXPECT_GT(m, kMaxRodMass);
+    EXPECT_LE(m, 2.0 * kMaxRodMass);
+  }
+  xRodMassPerLength = 1000.0;
+  EXPECT_LT(SFromMLinearRod(2.0 * kMaxRodMass), 1000.0);
+  EXPECT_TRUE(host.messageTexts().empty());
+  // A reachable s of the same rod is still found.
+  const double m = MassAtAxialRatio(50.0, 1000.0);
+  EXPECT_NEAR(CalculateMofSforLinearRod(SFromMLinearRod(m), 1000.0), m, 2.0);
+}
+
 namespace {
 // Geometry of the default chain (cross-section 23 nm^2, persistence 36 nm, monomer 9000 g/mol,
 // hydration 0.4 g/g, vbar 0.73): mass per length A NA / (vbar 1e21) and the Kuhn length 72 nm.

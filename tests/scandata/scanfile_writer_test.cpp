@@ -198,4 +198,21 @@ TEST_F(ScanWriter, FailuresAreReportedToTheUser) {
   }
 }
 
+// Saving an edited scan over its file on a disk that fills up part way: the old scan stays whole.
+TEST_F(ScanWriter, AFailedRewriteKeepsThePreviousScanFile) {
+  std::vector<float> r(401), y(401);
+  for (int i = 1; i <= 400; ++i) r[i] = 6.0f + 0.002f * i, y[i] = 0.001f * i;
+  const ScanHeader h = Header('R');
+  const std::string path = folder_.file("00001.RA2");
+  ASSERT_EQ(WriteScanFile(path.c_str(), 3, r.data(), y.data(), nullptr, nullptr, 0, &h), 0);
+  const std::string before = testkit::ReadFile(path);
+  {
+    testkit::FileSizeLimit full(2000);
+    EXPECT_EQ(WriteScanFile(path.c_str(), 400, r.data(), y.data(), nullptr, nullptr, 0, &h), 1);
+  }
+  EXPECT_EQ(testkit::ReadFile(path), before);
+  EXPECT_EQ(testkit::FolderEntries(folder_.str()), std::vector<std::string>{"00001.RA2"});
+  EXPECT_EQ(dialogs_.countContaining("could not write " + path), 1);
+}
+
 }  // namespace

@@ -49,6 +49,24 @@ void WriteFile(const std::string& path, const std::string& content);
 // One number per line, written "%f": the form of the options and parameter files.
 void WriteNumberLines(const std::string& path, const std::vector<double>& values);
 
+// A full disk for this process, for the lifetime of the object: no file may grow beyond the given
+// number of bytes (a write beyond fails with EFBIG instead of ending the process).  Writes to
+// /dev/full fail at once; this limit lets regular files fail part way, as on a disk that fills up.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long long previousSoft_;
+  void (*previousHandler_)(int);
+};
+
+// The names in a folder, sorted (to see that no temporary file was left behind).
+std::vector<std::string> FolderEntries(const std::string& folder);
+
 class RecordingSoundPlayer final : public platform::SoundPlayer {
  public:
   RecordingSoundPlayer();
