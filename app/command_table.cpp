@@ -32,6 +32,7 @@ void TXLAWindow::BindCommands() {
   bind(CM_SIMPLEX_ALGORITHM, &TXLAWindow::CmSimplexAlgorithm);
   bind(CM_SUPPRESS_BASELINE_CORRELATION, &TXLAWindow::CmSuppressBaselineCorrelation);
   bind(CM_ALWAYS_LOAD_G2, &TXLAWindow::CmAlwaysLoadG2);
+  bind(CM_CHECK_TIMESTAMPS, &TXLAWindow::CmCheckTimestamps);
   // Numerical options of the Lamm equation solutions.
   bind(CM_LAMM_EQUATION_PARAMETERS, &TXLAWindow::CmLammEquationParameters);
   // Sound cues and diagnostics.

@@ -1,7 +1,8 @@
 // The option commands that store their setting as a default in the preferences file: 592 fit
 // updating, 609 scan colours, 610 wizard messages, 294/295/642 the regularization, 648 threads,
-// 824/826 the fit method, 829 baseline correlation, 894 g(2)-1.  (594 "Sound" is with the sound
-// commands.)  Yes/No questions use the caption "SET PREFERENCE" unless another is named.
+// 824/826 the fit method, 829 baseline correlation, 894 g(2)-1, 902 the time-stamp check.  (594
+// "Sound" is with the sound commands.)  Yes/No questions use the caption "SET PREFERENCE" unless
+// another is named.
 
 #include <algorithm>
 #include <cmath>
@@ -147,6 +148,32 @@ void TXLAWindow::CmAlwaysLoadG2() {
   CheckMenuItem(CM_ALWAYS_LOAD_G2, bAlwaysLoadG2 != 0);
   if (AskSaveAsDefault()) SaveOneParameterPreference(16, bAlwaysLoadG2);
   PlayOkSound();
+}
+
+void TXLAWindow::CmCheckTimestamps() {
+  PromptScope prompts(*this);
+  // With more than one scan loaded, the check of the loaded scans (CheckTimeStamps, and a reload
+  // when it corrects a time) runs here first, once the scan time stamps are built.
+  if (Ask("SET PREFERENCE", "Always Check Timestamps Automatically?")) {
+    bCheckElapsedTime = 1;
+    CheckMenuItem(CM_CHECK_TIMESTAMPS, true);
+    SaveOneParameterPreference(17, 1);
+    float typed = static_cast<float>(xTimestampThreshold);
+    if (InputFloat(&typed, typed, true, "threshold for correction factor", nullptr)) {
+      if (typed >= kMinTimestampThreshold && typed <= kMaxTimestampThreshold) {
+        xTimestampThreshold = typed;
+        SaveOneParameterPreference(18, TimestampThresholdEntry(xTimestampThreshold));
+      } else {
+        // The file keeps thresholds from 1 to 2 only; the threshold in force stays.
+        platform::MessageBox("SET PREFERENCE", "threshold for correction factor must lie between 1 and 2",
+                             platform::Icon::Information, platform::Buttons::OK, true);
+      }
+    }
+  } else {
+    bCheckElapsedTime = 0;
+    CheckMenuItem(CM_CHECK_TIMESTAMPS, false);
+    SaveOneParameterPreference(17, 0);
+  }
 }
 
 void TXLAWindow::CmLammEquationParameters() {

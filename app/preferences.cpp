@@ -71,6 +71,8 @@ void MarkFitMethod(TXLAWindow& w) {
 
 }  // namespace
 
+int TimestampThresholdEntry(double threshold) { return ThresholdEntry(threshold); }
+
 int TimestampCheckEntry(bool on, double threshold) {
   const int stored = ThresholdEntry(threshold);
   return on ? std::max(1, stored) : std::min(0, -stored);

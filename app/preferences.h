@@ -37,3 +37,8 @@ bool SaveParameterPreferences(TXLAWindow& window);
 
 // The number stored in entry 17 for a switch state and threshold.
 int TimestampCheckEntry(bool on, double threshold);
+// The number stored in entry 18 for a threshold t: floor((t - 1) * 100000).
+int TimestampThresholdEntry(double threshold);
+// The thresholds that entry 18 can hold: from 1 to 2.
+inline constexpr double kMinTimestampThreshold = 1.0;
+inline constexpr double kMaxTimestampThreshold = 2.0;

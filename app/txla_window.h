@@ -133,6 +133,7 @@ class TXLAWindow : public platform::FrameWindow {
   void CmMarquardtLevenberg();            // 824
   void CmSuppressBaselineCorrelation();   // 829
   void CmAlwaysLoadG2();                  // 894
+  void CmCheckTimestamps();               // 902
 
   std::uint8_t bPrinterMade = 0;  // a print was made; the printer keeps its settings
   std::unique_ptr<platform::Printer> pPrinter;  // made on the first print

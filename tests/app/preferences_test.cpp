@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -291,6 +293,62 @@ TEST_F(Preferences, AFailedWriteIsReportedAndKeepsThePreviousFile) {
   EXPECT_EQ(testkit::ReadFile(program.file("ravlenparams.ini")), before);
   for (const std::string& name : testkit::FolderEntries(program.folder.str()))
     EXPECT_EQ(name.find(".~tmp"), std::string::npos) << name;
+}
+
+// "check recorded elapsed time against file timestamp" (902), chosen in the menu: the question,
+// then the threshold; entries 17 and 18 are stored without a save question.
+TEST_F(Preferences, TimestampCheckCommandAsksAndStoresBothEntries) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  QAction* item = w.ActionFor(CM_CHECK_TIMESTAMPS);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isEnabled());
+  EXPECT_TRUE(item->isChecked());
+
+  program.dialogs.answerMessage(platform::IDYES).answerPrompt("1.25");
+  item->trigger();
+  ASSERT_EQ(program.dialogs.asked().size(), 2u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "SET PREFERENCE");
+  EXPECT_EQ(program.dialogs.asked()[0].text, "Always Check Timestamps Automatically?");
+  EXPECT_EQ(program.dialogs.asked()[1].prompt.prompt, "threshold for correction factor");
+  EXPECT_EQ(program.dialogs.asked()[1].text, "1.001000");  // the threshold in force
+  EXPECT_TRUE(bCheckElapsedTime);
+  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.25);
+  EXPECT_TRUE(w.IsMenuItemChecked(CM_CHECK_TIMESTAMPS));
+  std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  EXPECT_EQ(lines[17], "1.000000");
+  EXPECT_EQ(lines[18], "25000.000000");
+
+  // No: the check is off; the threshold stays.
+  program.dialogs.clear();
+  program.dialogs.answerMessage(platform::IDNO);
+  item->trigger();
+  EXPECT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_FALSE(bCheckElapsedTime);
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_CHECK_TIMESTAMPS));
+  lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  EXPECT_EQ(lines[17], "0.000000");
+  EXPECT_EQ(lines[18], "25000.000000");
+
+  // A threshold outside 1 to 2 is refused with a word; a cancelled prompt changes nothing more.
+  program.dialogs.clear();
+  program.dialogs.answerMessage(platform::IDYES).answerPrompt("5");
+  item->trigger();
+  EXPECT_EQ(program.dialogs.asked().back().text, "threshold for correction factor must lie between 1 and 2");
+  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.25);
+  program.dialogs.answerMessage(platform::IDYES).answerPrompt(std::nullopt);
+  item->trigger();
+  EXPECT_TRUE(bCheckElapsedTime);
+  lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  EXPECT_EQ(lines[17], "1.000000");
+  EXPECT_EQ(lines[18], "25000.000000");
+  EXPECT_TRUE(program.dialogs.allAnswersUsed());
+
+  // The next start reads them back.
+  bCheckElapsedTime = 0;
+  ASSERT_TRUE(ReadParameterPreferences(w));
+  EXPECT_TRUE(bCheckElapsedTime);
+  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.25);
 }
 
 TEST_F(Preferences, TimestampCheckKeepsItsSwitchApartFromTheThreshold) {
