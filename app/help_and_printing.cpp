@@ -13,6 +13,7 @@
 #include "app/txla_window.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/program_paths.h"
+#include "platform/core/prompts.h"
 #include "platform/core/services.h"
 #include "platform/core/sound_cues.h"
 #include "platform/qt/printing.h"
@@ -54,9 +55,22 @@ void TXLAWindow::EvMenuHelpKey(int id) {
 void TXLAWindow::CmHowToGetHelp() {
   szHelpPage = HelpPageAddress();
   PromptScope prompts(*this);
-  const int answer = platform::MessageBox("HELP", szHelpPage + "\nConnect?", platform::Icon::Question,
-                                          platform::Buttons::YesNo, true);
-  if (answer == platform::IDYES) platform::launcher().openUrl(szHelpPage);
+  // The page in the program folder needs no connection: it is shown without asking.  An address
+  // on the net is offered first.
+  const bool local = szHelpPage.rfind("file://", 0) == 0;
+  const std::string where = local ? szHelpPage.substr(7) : szHelpPage;
+  if (local && !FileExists(where.c_str())) {
+    platform::MessageBox("HELP", "The help page " + where + " is missing.", platform::Icon::Information,
+                         platform::Buttons::OK, true);
+    return;
+  }
+  if (!local && platform::MessageBox("HELP", szHelpPage + "\nConnect?", platform::Icon::Question,
+                                     platform::Buttons::YesNo, true) != platform::IDYES)
+    return;
+  if (platform::launcher().openUrl(szHelpPage)) return;
+  // Without a browser nothing would show: say where the page is.
+  platform::MessageBox("HELP", "No web browser could be started to show the help page.\nOpen it in a browser: " + where,
+                       platform::Icon::Information, platform::Buttons::OK, true);
 }
 
 void TXLAWindow::CmHelp() { CmHowToGetHelp(); }

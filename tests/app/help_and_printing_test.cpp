@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTest>
+#include <filesystem>
 
 #include "app/globals.h"
 #include "platform/core/preference_files.h"
@@ -14,7 +15,22 @@
 
 namespace {
 
+// The help page of a test: an address on the net (RAVLEN_HELP_PAGE) for the lifetime of the object.
+class NetHelpPage {
+ public:
+  NetHelpPage() { setenv("RAVLEN_HELP_PAGE", kAddress, 1); }
+  ~NetHelpPage() { unsetenv("RAVLEN_HELP_PAGE"); }
+  static constexpr const char* kAddress = "https://help.example/ravlen";
+};
+
+// The help page in the program folder, as the build puts it there.
+void InstallLocalHelpPage(const testkit::TestProgram& program) {
+  std::filesystem::create_directories(program.file("help"));
+  testkit::WriteFile(program.file("help/index.html"), "<html><body>Ravlen help</body></html>");
+}
+
 TEST(HelpMode, CommandWithTheHelpTestOnlyShowsTheHelpPrompt) {
+  NetHelpPage net;
   testkit::TestProgram program;
   TXLAWindow& w = program.Start();
   ASSERT_TRUE(bRegMaxEnt);
@@ -33,6 +49,7 @@ TEST(HelpMode, CommandWithTheHelpTestOnlyShowsTheHelpPrompt) {
 }
 
 TEST(HelpMode, CommandWithoutTheTestActsAndLeavesHelpModeOn) {
+  NetHelpPage net;
   testkit::TestProgram program;
   TXLAWindow& w = program.Start();
   w.bHelpMode = 1;
@@ -52,6 +69,7 @@ TEST(HelpMode, CommandWithoutTheTestActsAndLeavesHelpModeOn) {
 }
 
 TEST(HelpMode, F1OnAHighlightedItemSetsHelpModeAndChoosesTheItem) {
+  NetHelpPage net;
   testkit::TestProgram program;
   TXLAWindow& w = program.Start();
   QAction* item = w.ActionFor(CM_REGULARIZATION_MAX_ENT);
@@ -86,6 +104,53 @@ TEST(HelpMenu, HelpPromptAddressComesFromTheSetting) {
   EXPECT_EQ(program.launcher.urls[0], "https://help.example/ravlen");
   // Without the setting the help page in the program folder is offered.
   EXPECT_EQ(HelpPageAddress(), "file://" + program.folder.str() + "help/index.html");
+}
+
+// The page in the program folder needs no connection: it opens without "Connect?".  Without a
+// browser the user is told where the page is; a missing page is named.
+TEST(HelpMenu, LocalHelpPageOpensWithoutAskingAndWithoutABrowserSaysWhereItIs) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  InstallLocalHelpPage(program);
+  const std::string page = program.folder.str() + "help/index.html";
+  ASSERT_TRUE(w.SendCommand(CM_HOW_TO_GET_HELP));
+  EXPECT_TRUE(program.dialogs.asked().empty());
+  EXPECT_EQ(program.launcher.urls, std::vector<std::string>{"file://" + page});
+
+  program.launcher.browserAvailable = false;
+  ASSERT_TRUE(w.SendCommand(CM_HOW_TO_GET_HELP));
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "HELP");
+  EXPECT_EQ(program.dialogs.asked()[0].message.buttons, platform::Buttons::OK);
+  EXPECT_EQ(program.dialogs.asked()[0].text,
+            "No web browser could be started to show the help page.\nOpen it in a browser: " + page);
+
+  std::filesystem::remove(page);
+  program.dialogs.clear();
+  ASSERT_TRUE(w.SendCommand(CM_HOW_TO_GET_HELP));
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].text, "The help page " + page + " is missing.");
+  EXPECT_EQ(program.launcher.urls.size(), 2u);
+}
+
+TEST(HelpMenu, NetHelpPageWithoutABrowserSaysWhereItIs) {
+  NetHelpPage net;
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  program.launcher.browserAvailable = false;
+  program.dialogs.answerMessage(platform::IDYES);
+  ASSERT_TRUE(w.SendCommand(CM_HOW_TO_GET_HELP));
+  ASSERT_EQ(program.dialogs.asked().size(), 2u);
+  EXPECT_EQ(program.dialogs.asked()[0].text, std::string(NetHelpPage::kAddress) + "\nConnect?");
+  EXPECT_EQ(program.dialogs.asked()[1].text,
+            std::string("No web browser could be started to show the help page.\nOpen it in a browser: ") +
+                NetHelpPage::kAddress);
+  // No: nothing is opened and nothing more is said.
+  program.dialogs.clear();
+  program.dialogs.answerMessage(platform::IDNO);
+  ASSERT_TRUE(w.SendCommand(CM_HOW_TO_GET_HELP));
+  EXPECT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.launcher.urls.size(), 1u);
 }
 
 TEST(HelpMenu, KeyboardShortcutsListsEveryShortcut) {
@@ -156,6 +221,7 @@ PdfInfo ReadPdf(const std::string& path) {
 }
 
 TEST(Printing, OnePdfPageTitledRavlenPrintout) {
+  NetHelpPage net;
   testkit::TestProgram program;
   TXLAWindow& w = program.Start();
   const std::string pdf = program.file("printout.pdf");
@@ -180,6 +246,7 @@ TEST(Printing, OnePdfPageTitledRavlenPrintout) {
   w.SendCommand(CM_PRINT);
   ASSERT_EQ(program.dialogs.asked().size(), asked + 1);
   EXPECT_EQ(program.dialogs.asked().back().caption, "HELP");
+  EXPECT_TRUE(program.dialogs.allAnswersUsed());
 }
 
 TEST(Printing, SetupDoesNothingBeforeTheFirstPrintAndItsChoiceServesTheNextPrint) {
