@@ -63,8 +63,10 @@ function(ravlen_add_test_suite name)
     list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
   if(RAVLEN_TSAN)
-    # Races inside Qt's own libraries (its painting and font threads) are not Ravlen's.
-    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-qt.supp")
+    # Races inside Qt's own libraries (its painting threads) are not Ravlen's; tests of allocation
+    # failure expect a null pointer back here too.
+    list(APPEND env
+      "TSAN_OPTIONS=suppressions='${PROJECT_SOURCE_DIR}/cmake/tsan-qt.supp':allocator_may_return_null=1")
   endif()
   gtest_discover_tests(test_${name}
     TEST_LIST test_${name}_tests

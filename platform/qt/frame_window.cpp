@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,23 +29,25 @@ class ClientWidget : public QWidget {
   }
 
  protected:
+  bool event(QEvent* e) override {
+    // Before Qt's shortcuts (menu mnemonics among them) see a key, the window may take it.
+    if (e->type() == QEvent::ShortcutOverride && owner_->takeMenuKey(static_cast<QKeyEvent*>(e), false)) {
+      e->accept();
+      return true;
+    }
+    return QWidget::event(e);
+  }
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
     owner_->paintClient(p, e->rect());
   }
   void resizeEvent(QResizeEvent*) override { owner_->clientResized(size()); }
   void keyPressEvent(QKeyEvent* e) override {
+    if (owner_->takeMenuKey(e, true)) return;
     const int vk = VirtualKeyFromQt(e->key());
     const QString text = e->text();
     char ch = text.size() == 1 && text.at(0).unicode() < 128 ? static_cast<char>(text.at(0).unicode()) : 0;
     if (vk == 0 && ch == 0) return QWidget::keyPressEvent(e);
-    if (vk != 0 && (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-      unsigned mods = 0;
-      if (e->modifiers() & Qt::ShiftModifier) mods |= kAccelShift;
-      if (e->modifiers() & Qt::ControlModifier) mods |= kAccelControl;
-      if (e->modifiers() & Qt::AltModifier) mods |= kAccelAlt;
-      if (owner_->TranslateAccelerator(vk, mods)) return;
-    }
     owner_->DeliverKeyDown(vk, ch, e->isAutoRepeat() ? 2 : 1);
   }
   void keyReleaseEvent(QKeyEvent* e) override {
@@ -130,6 +131,65 @@ bool FrameWindow::SendCommand(int id) {
 
 // ---- menus ----
 
+namespace {
+
+// The property of an action or popup title that keeps its text as the table gives it.
+constexpr const char* kTableText = "ravlenMenuText";
+
+std::string TableText(const QAction* a) { return a->property(kTableText).toString().toStdString(); }
+
+// A shortcut hint of the menus ("^L", "^o", "alt-G") in the desktop's form; other hints as given.
+QString DesktopHint(const QString& hint) {
+  const QString h = hint.trimmed();
+  int modifier = 0;
+  QString key;
+  if (h.size() == 2 && h[0] == '^') {
+    modifier = Qt::CTRL;
+    key = h.mid(1);
+  } else if (h.size() == 5 && h.startsWith("alt-", Qt::CaseInsensitive)) {
+    modifier = Qt::ALT;
+    key = h.mid(4);
+  }
+  if (modifier == 0 || !key[0].isLetterOrNumber()) return h;
+  const QKeySequence keys = QKeySequence::fromString(key.toUpper());
+  if (keys.isEmpty()) return h;
+  return QKeySequence(keys[0].key() | modifier).toString(QKeySequence::NativeText);
+}
+
+}  // namespace
+
+QString FrameWindow::MenuDisplayText(const std::string& text) {
+  QString label = QString::fromStdString(text);
+  QString hint;
+  if (const qsizetype tab = label.indexOf('\t'); tab >= 0) {
+    hint = label.mid(tab + 1);
+    label.truncate(tab);
+  } else if (label.size() > 3 && label[label.size() - 3] == ' ' && label[label.size() - 2] == '^' &&
+             label[label.size() - 1].isLetter()) {
+    // A hint written without its tab ("&Run speed profile ^R").
+    hint = label.right(2);
+    label.chop(3);
+  }
+  while (label.endsWith(' ')) label.chop(1);
+  // Only '&' before a letter or digit marks the underlined letter; any other '&' is shown.
+  QString shown;
+  for (qsizetype i = 0; i < label.size(); ++i) {
+    const QChar c = label[i];
+    if (c != '&') {
+      shown += c;
+    } else if (i + 1 < label.size() && label[i + 1] == '&') {
+      shown += "&&";
+      ++i;
+    } else if (i + 1 < label.size() && label[i + 1].isLetterOrNumber()) {
+      shown += '&';
+    } else {
+      shown += "&&";
+    }
+  }
+  if (!hint.isEmpty()) shown += '\t' + DesktopHint(hint);
+  return shown;
+}
+
 void FrameWindow::SetMenuTable(const MenuTable& table) {
   menuBar()->clear();
   for (QMenu* m : menus_) m->deleteLater();
@@ -143,9 +203,9 @@ void FrameWindow::buildMenu(const MenuTable& table) {
   for (const MenuItemDef& item : table) {
     const int depth = std::max(0, item.depth);
     while (static_cast<int>(stack.size()) > depth) stack.pop_back();
-    const QString text = QString::fromStdString(item.text);
     if (item.flags & kMenuPopup) {
-      QMenu* menu = new QMenu(text, this);
+      QMenu* menu = new QMenu(MenuDisplayText(item.text), this);
+      menu->menuAction()->setProperty(kTableText, QString::fromStdString(item.text));
       menu->installEventFilter(this);
       connect(menu, &QMenu::hovered, this, [this](QAction* a) {
         highlighted_ = a->data().toInt();
@@ -168,14 +228,14 @@ void FrameWindow::buildMenu(const MenuTable& table) {
     }
     // A '\t' separates the text from the shortcut hint; the hint is shown, the keys come from
     // the accelerator table.
-    QAction* action = makeAction(item.id, text);
+    QAction* action = makeAction(item.id, item.text);
     setActionChecked(action, item.flags & kMenuChecked);
     action->setEnabled(!(item.flags & kMenuGrayed));
     if (parent)
       parent->addAction(action);
     else
       menuBar()->addAction(action);
-    actions_[item.id] = action;
+    actions_.emplace(item.id, action);
   }
 }
 
@@ -188,7 +248,7 @@ static void appendMenu(const QList<QAction*>& actions, int depth, MenuTable& out
       out.push_back(def);
       continue;
     }
-    def.text = a->text().toStdString();
+    def.text = TableText(a);
     if (QMenu* sub = a->menu()) {
       def.flags = kMenuPopup | (a->isEnabled() ? 0u : kMenuGrayed);
       out.push_back(def);
@@ -212,19 +272,26 @@ QAction* FrameWindow::ActionFor(int id) const {
   return it == actions_.end() ? nullptr : it->second;
 }
 
+std::vector<QAction*> FrameWindow::ActionsFor(int id) const {
+  std::vector<QAction*> copies;
+  for (auto [it, end] = actions_.equal_range(id); it != end; ++it) copies.push_back(it->second);
+  return copies;
+}
+
 bool FrameWindow::HasMenuItem(int id) const { return ActionFor(id) != nullptr; }
 
 std::string FrameWindow::MenuItemText(int id) const {
   QAction* a = ActionFor(id);
-  return a ? a->text().toStdString() : std::string();
+  return a ? TableText(a) : std::string();
 }
 
 void FrameWindow::CheckMenuItem(int id, bool checked) {
-  if (QAction* a = ActionFor(id)) setActionChecked(a, checked);
+  for (QAction* a : ActionsFor(id)) setActionChecked(a, checked);
 }
 
-QAction* FrameWindow::makeAction(int id, const QString& text) {
-  QAction* action = new QAction(text, this);
+QAction* FrameWindow::makeAction(int id, const std::string& text) {
+  QAction* action = new QAction(MenuDisplayText(text), this);
+  action->setProperty(kTableText, QString::fromStdString(text));
   action->setData(id);
   connect(action, &QAction::triggered, this, [this, id, action](bool checked) {
     // Check marks belong to the program, which sets them explicitly: undo Qt's own toggle.
@@ -245,7 +312,7 @@ bool FrameWindow::IsMenuItemChecked(int id) const {
 }
 
 void FrameWindow::EnableMenuItem(int id, bool enabled) {
-  if (QAction* a = ActionFor(id)) a->setEnabled(enabled);
+  for (QAction* a : ActionsFor(id)) a->setEnabled(enabled);
 }
 
 bool FrameWindow::IsMenuItemEnabled(int id) const {
@@ -253,54 +320,40 @@ bool FrameWindow::IsMenuItemEnabled(int id) const {
   return a && a->isEnabled();
 }
 
-QMenu* FrameWindow::popupOf(int id) const {
-  QAction* a = ActionFor(id);
-  if (!a) return nullptr;
+QMenu* FrameWindow::popupOf(const QAction* action) const {
   for (QMenu* m : menus_)
-    if (m->actions().contains(a)) return m;
+    if (m->actions().contains(action)) return m;
   return nullptr;
 }
 
 bool FrameWindow::InsertMenuItem(int beforeId, int id, const std::string& text) {
   QAction* before = ActionFor(beforeId);
-  QMenu* menu = popupOf(beforeId);
-  if (!before || !menu) return false;
-  QAction* action = makeAction(id, QString::fromStdString(text));
+  QMenu* menu = before ? popupOf(before) : nullptr;
+  if (!menu) return false;
+  QAction* action = makeAction(id, text);
   menu->insertAction(before, action);
-  actions_[id] = action;
+  actions_.emplace(id, action);
   return true;
 }
 
 bool FrameWindow::DeleteMenuItem(int id) {
-  QAction* a = ActionFor(id);
-  if (!a) return false;
-  if (QMenu* m = popupOf(id)) m->removeAction(a);
-  menuBar()->removeAction(a);
+  const std::vector<QAction*> copies = ActionsFor(id);
+  if (copies.empty()) return false;
+  for (QAction* a : copies) {
+    if (QMenu* m = popupOf(a)) m->removeAction(a);
+    menuBar()->removeAction(a);
+    a->deleteLater();
+  }
   actions_.erase(id);
-  a->deleteLater();
   return true;
 }
 
 // ---- accelerators ----
 
-void FrameWindow::SetAccelerators(const AccelTable& table) {
-  for (QShortcut* s : shortcuts_) delete s;
-  shortcuts_.clear();
-  accelerators_ = table;
-  for (const AccelDef& a : table) {
-    int qtKey = QtKeyFromVirtualKey(a.key);
-    if (qtKey == 0) continue;
-    int combo = qtKey;
-    if (a.modifiers & kAccelShift) combo |= Qt::SHIFT;
-    if (a.modifiers & kAccelControl) combo |= Qt::CTRL;
-    if (a.modifiers & kAccelAlt) combo |= Qt::ALT;
-    auto* s = new QShortcut(QKeySequence(combo), this);
-    s->setContext(Qt::WindowShortcut);
-    const int id = a.id;
-    connect(s, &QShortcut::activated, this, [this, id] { SendCommand(id); });
-    shortcuts_.push_back(s);
-  }
-}
+// The table is looked up for every key the window receives (takeMenuKey), before Qt's own
+// shortcuts: so an accelerator wins over a menu mnemonic of the same key, as on the desktop the
+// tables come from.
+void FrameWindow::SetAccelerators(const AccelTable& table) { accelerators_ = table; }
 
 bool FrameWindow::TranslateAccelerator(int virtualKey, unsigned modifiers) {
   for (const AccelDef& a : accelerators_) {
@@ -467,6 +520,67 @@ void FrameWindow::drop(QDropEvent* e) {
     if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
   e->acceptProposedAction();
   if (!files.empty()) DeliverDropFiles(files);
+}
+
+QAction* FrameWindow::menuBarEntryFor(QChar letter) const {
+  const QKeySequence wanted(Qt::ALT | QKeySequence::fromString(QString(letter.toUpper()))[0].key());
+  for (QAction* a : menuBar()->actions())
+    if (a->isVisible() && !a->isSeparator() && QKeySequence::mnemonic(a->text()) == wanted) return a;
+  return nullptr;
+}
+
+bool FrameWindow::takeMenuKey(const QKeyEvent* key, bool dispatch) {
+  const Qt::KeyboardModifiers mods =
+      key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const int vk = VirtualKeyFromQt(key->key());
+  // The accelerator table first.
+  if (vk != 0 && (mods & (Qt::ControlModifier | Qt::AltModifier))) {
+    unsigned accel = 0;
+    if (mods & Qt::ShiftModifier) accel |= kAccelShift;
+    if (mods & Qt::ControlModifier) accel |= kAccelControl;
+    if (mods & Qt::AltModifier) accel |= kAccelAlt;
+    for (const AccelDef& a : accelerators_)
+      if (a.key == vk && a.modifiers == accel) return !dispatch || TranslateAccelerator(vk, accel);
+  }
+  // Alt and a letter: the first menu-bar entry that underlines it (several entries may; the first
+  // one wins, and in the open menu bar the letter moves on to the next).
+  QAction* entry = nullptr;
+  if (mods == Qt::AltModifier && vk != 0 && ((vk >= VK_A && vk <= VK_Z) || (vk >= VK_0 && vk <= VK_9)))
+    entry = menuBarEntryFor(QChar(vk));
+  // F10 alone: the first menu of the bar.
+  if (!entry && key->key() == Qt::Key_F10 && mods == Qt::NoModifier) {
+    for (QAction* a : menuBar()->actions())
+      if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+        entry = a;
+        break;
+      }
+    if (!entry) return false;
+  }
+  if (!entry) return false;
+  if (!dispatch) return true;
+  if (IsBusy()) {
+    ++heldBack_;  // as every command while a handler runs
+    return true;
+  }
+  if (!entry->isEnabled()) return true;
+  if (entry->menu())
+    menuBar()->setActiveAction(entry);
+  else
+    entry->trigger();
+  return true;
+}
+
+bool FrameWindow::event(QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride && takeMenuKey(static_cast<QKeyEvent*>(e), false)) {
+    e->accept();
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+void FrameWindow::keyPressEvent(QKeyEvent* e) {
+  if (takeMenuKey(e, true)) return;
+  QMainWindow::keyPressEvent(e);
 }
 
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,13 @@
 // ticks are held back (dropped and counted), key and mouse presses go to EvWhileBusy and are
 // queued for KeyWasPressed.
 //
+// Keys of the menus and accelerators, as on the desktop the menus come from: a key of the
+// accelerator table wins over a menu mnemonic (Alt+G reaches its command even though a menu title
+// underlines the G); Alt and a letter that no accelerator takes opens the first menu-bar entry
+// that underlines that letter; F10, or Alt pressed and released alone, reaches the menu bar.
+// Menu texts show a literal '&' as '&' (only '&' before a letter or digit marks the underlined
+// letter) and their shortcut hints ("^L", "alt-G") right-aligned in the desktop's form.
+//
 // Drawing: the client area keeps a backing image.  Invalidate() makes the next paint call
 // Paint() on the whole image; drawing outside the paint cycle (ClientDC) goes into the same image
 // and stays visible until the next Invalidate.
@@ -29,9 +36,9 @@
 #include "platform/qt/dc.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QTimer;
-class QShortcut;
 
 namespace platform {
 
@@ -55,20 +62,25 @@ class FrameWindow : public QMainWindow {
   bool SendCommand(int id);
   int HeldBackCount() const { return heldBack_; }
 
-  // Menus.
+  // Menus.  A command may appear in several places of a menu: check marks, enabled states and
+  // deletion apply to every copy, and every copy sends the command.
   void SetMenuTable(const MenuTable& table);
-  MenuTable MenuModel() const;  // the current menu, popups and items in order
+  MenuTable MenuModel() const;  // the current menu, popups and items in order, texts as given
   bool HasMenuItem(int id) const;
-  std::string MenuItemText(int id) const;
+  std::string MenuItemText(int id) const;  // as given in the table
   void CheckMenuItem(int id, bool checked);
   bool IsMenuItemChecked(int id) const;
   void EnableMenuItem(int id, bool enabled);
   bool IsMenuItemEnabled(int id) const;
-  // Inserts a new item before the item beforeId, in the same popup.  Returns false when beforeId
-  // is not in the menu.
+  // Inserts a new item before the (first) item beforeId, in the same popup.  Returns false when
+  // beforeId is not in the menu.
   bool InsertMenuItem(int beforeId, int id, const std::string& text);
-  bool DeleteMenuItem(int id);
-  QAction* ActionFor(int id) const;
+  bool DeleteMenuItem(int id);  // every copy
+  QAction* ActionFor(int id) const;  // the first copy
+  std::vector<QAction*> ActionsFor(int id) const;
+  // The text a menu shows for a text of the table: a literal '&' doubled for Qt, a shortcut hint
+  // after a tab (or a trailing " ^R") in the desktop's form ("Ctrl+R", "Alt+G").
+  static QString MenuDisplayText(const std::string& text);
 
   // Accelerators.
   void SetAccelerators(const AccelTable& table);
@@ -144,6 +156,8 @@ class FrameWindow : public QMainWindow {
 
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   friend class ClientWidget;
@@ -155,18 +169,21 @@ class FrameWindow : public QMainWindow {
   void clientResized(QSize size);
   void dragEnter(class QDragEnterEvent* e);
   void drop(class QDropEvent* e);
-  QMenu* popupOf(int id) const;
-  QAction* makeAction(int id, const QString& text);
+  QMenu* popupOf(const QAction* action) const;
+  QAction* makeAction(int id, const std::string& text);
+  // Keys that the window takes before Qt's shortcuts: accelerators, menu-bar mnemonics, F10.
+  // With dispatch false only tells whether it would take the key.
+  bool takeMenuKey(const QKeyEvent* key, bool dispatch);
+  QAction* menuBarEntryFor(QChar letter) const;
   static void setActionChecked(QAction* action, bool checked);
 
   ClientWidget* client_ = nullptr;
   QImage backing_;
   bool invalid_ = true;
   std::map<int, Handler> handlers_;
-  std::map<int, QAction*> actions_;
+  std::multimap<int, QAction*> actions_;  // every copy of every command, in menu order
   std::vector<QMenu*> menus_;
   AccelTable accelerators_;
-  std::vector<QShortcut*> shortcuts_;
   std::map<unsigned, QTimer*> timers_;
   int heldBack_ = 0;
   int highlighted_ = 0;

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <functional>
 #include <map>
+#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -228,6 +234,167 @@ TEST(Accelerators, KeyReachesTheCommandOfItsTable) {
   EXPECT_TRUE(program.dialogs.asked().empty());
 }
 
+// Every item of the menu bar, copies of a command included (272, 904 and 923 appear twice in the
+// analysis menu), in menu order.
+std::vector<QAction*> EveryMenuItem(const QList<QAction*>& actions) {
+  std::vector<QAction*> out;
+  for (QAction* a : actions) {
+    if (QMenu* sub = a->menu()) {
+      const std::vector<QAction*> inner = EveryMenuItem(sub->actions());
+      out.insert(out.end(), inner.begin(), inner.end());
+    } else if (!a->isSeparator()) {
+      out.push_back(a);
+    }
+  }
+  return out;
+}
+
+// The key a menu text advertises: "^L" (Ctrl+L), "alt-G" (Alt+G), after a tab or, without one,
+// at the end ("&Run speed profile ^R").  key 0 when the text advertises none.
+platform::AccelDef AdvertisedKey(const std::string& text) {
+  std::string hint;
+  if (const std::size_t tab = text.find('\t'); tab != std::string::npos)
+    hint = text.substr(tab + 1);
+  else if (text.size() > 3 && text.compare(text.size() - 3, 2, " ^") == 0)
+    hint = text.substr(text.size() - 2);
+  platform::AccelDef key;
+  if (hint.size() == 2 && hint[0] == '^') {
+    key.key = std::toupper(static_cast<unsigned char>(hint[1]));
+    key.modifiers = platform::kAccelControl;
+  } else if (hint.size() == 5 && hint.compare(0, 4, "alt-") == 0) {
+    key.key = std::toupper(static_cast<unsigned char>(hint[4]));
+    key.modifiers = platform::kAccelAlt;
+  }
+  return key;
+}
+
+QMenu* OpenPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+void ClosePopups(TXLAWindow& w) {
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  testkit::ProcessEvents();
+  w.centralWidget()->setFocus();
+}
+
+Qt::KeyboardModifiers QtModifiers(unsigned modifiers) {
+  Qt::KeyboardModifiers m;
+  if (modifiers & platform::kAccelControl) m |= Qt::ControlModifier;
+  if (modifiers & platform::kAccelAlt) m |= Qt::AltModifier;
+  if (modifiers & platform::kAccelShift) m |= Qt::ShiftModifier;
+  return m;
+}
+
+// Every key a menu advertises, and every key of the accelerator table, does what the menu says,
+// pressed on the real window: each accelerator sends its command (also where a menu title
+// underlines the same letter), each shortcut hint names the accelerator of its own item, each
+// underlined letter of the menu bar that no accelerator takes opens the first entry underlining it
+// (or runs its command), and F10 opens the first menu.
+TEST(Keys, EveryAdvertisedKeyDoesWhatTheMenuSays) {
+  for (BuildMode mode : {BuildMode::Analysis, BuildMode::MStar, BuildMode::Fenk}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    testkit::TestProgram program(mode);
+    TXLAWindow& w = program.Start();
+    w.show();
+    QWidget* client = w.centralWidget();
+    client->setFocus();
+    testkit::ProcessEvents();
+    std::vector<int> sent;
+    std::set<int> ids;
+    for (const platform::AccelDef& a : w.Accelerators()) ids.insert(a.id);
+    for (QAction* item : EveryMenuItem(w.menuBar()->actions())) ids.insert(item->data().toInt());
+    for (int id : ids) w.BindCommand(id, [&sent, id] { sent.push_back(id); });
+    for (QAction* item : EveryMenuItem(w.menuBar()->actions())) item->setEnabled(true);
+    for (QAction* entry : w.menuBar()->actions()) entry->setEnabled(true);
+
+    for (const platform::AccelDef& a : w.Accelerators()) {
+      sent.clear();
+      QTest::keyClick(client, static_cast<Qt::Key>(platform::QtKeyFromVirtualKey(a.key)), QtModifiers(a.modifiers));
+      testkit::ProcessEvents();
+      EXPECT_EQ(sent, std::vector<int>{a.id}) << char(a.key) << " " << a.modifiers;
+      EXPECT_EQ(OpenPopup(), nullptr) << char(a.key);
+      ClosePopups(w);
+    }
+
+    for (QAction* item : EveryMenuItem(w.menuBar()->actions())) {
+      const std::string text = w.MenuItemText(item->data().toInt());
+      const platform::AccelDef hinted = AdvertisedKey(text);
+      if (hinted.key == 0) continue;
+      bool found = false;
+      for (const platform::AccelDef& a : w.Accelerators())
+        if (a.key == hinted.key && a.modifiers == hinted.modifiers) {
+          found = true;
+          EXPECT_EQ(a.id, item->data().toInt()) << text;
+        }
+      EXPECT_TRUE(found) << text;
+    }
+
+    for (QAction* entry : w.menuBar()->actions()) {
+      const QKeySequence mnemonic = QKeySequence::mnemonic(entry->text());
+      if (mnemonic.isEmpty()) continue;
+      const int vk = platform::VirtualKeyFromQt(mnemonic[0].key());
+      bool accelerator = false;
+      for (const platform::AccelDef& a : w.Accelerators())
+        accelerator |= a.key == vk && a.modifiers == platform::kAccelAlt;
+      if (accelerator) continue;  // tested above: the accelerator wins
+      QAction* first = nullptr;
+      for (QAction* e : w.menuBar()->actions())
+        if (!first && QKeySequence::mnemonic(e->text()) == mnemonic) first = e;
+      sent.clear();
+      QTest::keyClick(client, mnemonic[0].key(), Qt::AltModifier);
+      testkit::ProcessEvents();
+      if (first->menu()) {
+        ASSERT_NE(OpenPopup(), nullptr) << entry->text().toStdString();
+        EXPECT_EQ(OpenPopup(), first->menu()) << entry->text().toStdString();
+        EXPECT_TRUE(sent.empty());
+      } else {
+        EXPECT_EQ(sent, std::vector<int>{first->data().toInt()}) << entry->text().toStdString();
+      }
+      ClosePopups(w);
+    }
+
+    QTest::keyClick(client, Qt::Key_F10);
+    testkit::ProcessEvents();
+    ASSERT_NE(OpenPopup(), nullptr);
+    EXPECT_EQ(OpenPopup(), w.menuBar()->actions()[0]->menu());
+    ClosePopups(w);
+  }
+}
+
+// The texts of the menus as the user sees them: "&" in "meniscus & bottom" and the shortcut
+// column of the Fenk menu (saved as images under the build folder for a look).
+TEST(Menus, ShownTextsKeepTheirAmpersandsAndAlignTheirShortcuts) {
+  {
+    testkit::TestProgram program;
+    TXLAWindow& w = program.Start();
+    EXPECT_EQ(w.ActionFor(CM_SET_FIT_LIMITS_FOR_MENISCUS_BOTTOM)->text().toStdString(),
+              "Set fit limits for meniscus && bottom");
+    EXPECT_EQ(w.ActionFor(CM_LOAD_NEW_FILES)->text().toStdString(), "&Load New Files\tCtrl+L");
+    EXPECT_EQ(w.ActionFor(CM_LAMM_EQUATION_PARAMETERS)->text().toStdString(), "Lamm Equation Parameters\tAlt+G");
+    QMenu* fitting = nullptr;
+    for (QMenu* m : w.findChildren<QMenu*>())
+      if (m->actions().contains(w.ActionFor(CM_SET_FIT_LIMITS_FOR_MENISCUS_BOTTOM))) fitting = m;
+    ASSERT_NE(fitting, nullptr);
+    fitting->popup(QPoint(0, 0));
+    testkit::ProcessEvents();
+    fitting->grab().save("menu_fitting_options.png");
+    fitting->close();
+  }
+  testkit::TestProgram program(BuildMode::Fenk);
+  TXLAWindow& w = program.Start();
+  EXPECT_EQ(w.ActionFor(CM_RUN_SPEED_PROFILE)->text().toStdString(), "&Run speed profile\tCtrl+R");
+  EXPECT_EQ(w.ActionFor(CM_LOAD_ROTOR_SPEED_PROFILE)->text().toStdString(), "load rotor speed profile\tCtrl+L");
+  EXPECT_EQ(w.ActionFor(CM_PLOT_SIMULATED_APPROACH_SCANS)->text().toStdString(),
+            "VIMBO simulated approach to SE scans\tCtrl+G");
+  QMenu* run = w.ActionFor(CM_RUN_SPEED_PROFILE)->associatedObjects().isEmpty()
+                   ? nullptr
+                   : qobject_cast<QMenu*>(w.ActionFor(CM_RUN_SPEED_PROFILE)->associatedObjects().first());
+  ASSERT_NE(run, nullptr);
+  run->popup(QPoint(0, 0));
+  testkit::ProcessEvents();
+  run->grab().save("menu_fenk_run.png");
+  run->close();
+}
+
 // After start with the built-in preferences the options show their marks.
 TEST(Menus, MarksAfterStartWithDefaultPreferences) {
   testkit::TestProgram program;
@@ -256,19 +423,44 @@ TEST(Menus, MarksAfterStartWithDefaultPreferences) {
   for (const auto& [id, checked] : marks) EXPECT_EQ(w.IsMenuItemChecked(id), checked) << id;
 }
 
-// Every command of the table reaches its handler or is disabled; other ids do nothing.
+// Every item of every menu reaches its command's handler or is disabled; other ids do nothing.
 TEST(CommandTable, BoundCommandsAreEnabledAndTheOthersDisabled) {
   for (BuildMode mode : {BuildMode::Analysis, BuildMode::MStar, BuildMode::Fenk}) {
     testkit::TestProgram program(mode);
     TXLAWindow& w = program.Start();
-    for (int i = 0; i < kCommandCount; ++i) {
-      const int id = kCommandTable[i].id;
-      if (!w.HasMenuItem(id)) continue;
+    std::map<int, int> copies;
+    for (QAction* item : EveryMenuItem(w.menuBar()->actions())) {
+      const int id = item->data().toInt();
+      ++copies[id];
+      ASSERT_NE(FindCommand(id), nullptr) << id;
       const bool grayedAtLoad = id == CM_SAVE_INTENSITY_AS_ABSORBANCE;
-      EXPECT_EQ(w.IsMenuItemEnabled(id), w.HasCommand(id) && !grayedAtLoad) << id;
+      EXPECT_EQ(item->isEnabled(), w.HasCommand(id) && !grayedAtLoad) << id << " copy " << copies[id];
+    }
+    if (mode == BuildMode::Analysis) {
+      EXPECT_EQ(copies[CM_CALC_F_STATISTICS], 2);
+      EXPECT_EQ(copies[CM_SERIALIZE_FIT_BY_LIST], 2);
+      EXPECT_EQ(copies[CM_SERIALIZE_FIT_WITH_MONITORING], 2);
     }
     for (int id : w.BoundCommands()) EXPECT_NE(FindCommand(id), nullptr) << id;
   }
+}
+
+// A command bound to both copies of a duplicated item runs from either; marks follow on both.
+TEST(CommandTable, BothCopiesOfADuplicatedItemSendTheCommand) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  int runs = 0;
+  w.BindCommand(CM_CALC_F_STATISTICS, [&] { ++runs; });
+  w.SetCommandEnabled(CM_CALC_F_STATISTICS, true);
+  const std::vector<QAction*> copies = w.ActionsFor(CM_CALC_F_STATISTICS);
+  ASSERT_EQ(copies.size(), 2u);
+  for (QAction* copy : copies) {
+    EXPECT_TRUE(copy->isEnabled());
+    copy->trigger();
+  }
+  EXPECT_EQ(runs, 2);
+  w.CheckMenuItem(CM_CALC_F_STATISTICS, true);
+  for (QAction* copy : copies) EXPECT_TRUE(copy->isChecked());
 }
 
 TEST(CommandTable, IdsOutsideTheTableAreIgnored) {
