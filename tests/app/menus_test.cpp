@@ -236,18 +236,7 @@ TEST(Accelerators, KeyReachesTheCommandOfItsTable) {
 
 // Every item of the menu bar, copies of a command included (272, 904 and 923 appear twice in the
 // analysis menu), in menu order.
-std::vector<QAction*> EveryMenuItem(const QList<QAction*>& actions) {
-  std::vector<QAction*> out;
-  for (QAction* a : actions) {
-    if (QMenu* sub = a->menu()) {
-      const std::vector<QAction*> inner = EveryMenuItem(sub->actions());
-      out.insert(out.end(), inner.begin(), inner.end());
-    } else if (!a->isSeparator()) {
-      out.push_back(a);
-    }
-  }
-  return out;
-}
+std::vector<QAction*> EveryMenuItem(const QList<QAction*>& actions) { return testkit::MenuCommandItems(actions); }
 
 // The key a menu text advertises: "^L" (Ctrl+L), "alt-G" (Alt+G), after a tab or, without one,
 // at the end ("&Run speed profile ^R").  key 0 when the text advertises none.

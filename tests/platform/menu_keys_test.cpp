@@ -40,20 +40,6 @@ void ClosePopups() {
   testkit::ProcessEvents();
 }
 
-// Every action of the menu bar with a command id, copies included, in menu order.
-std::vector<QAction*> CommandActions(const QList<QAction*>& actions) {
-  std::vector<QAction*> out;
-  for (QAction* a : actions) {
-    if (QMenu* sub = a->menu()) {
-      const std::vector<QAction*> inner = CommandActions(sub->actions());
-      out.insert(out.end(), inner.begin(), inner.end());
-    } else if (!a->isSeparator()) {
-      out.push_back(a);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 // A command listed twice (as in the Statistics and Calculator menus) is one command: both copies
@@ -79,10 +65,10 @@ TEST(MenuCopies, EveryCopyOfACommandIsTracked) {
     EXPECT_FALSE(copy->isEnabled());
     EXPECT_TRUE(copy->isChecked());
   }
-  EXPECT_EQ(CommandActions(w.menuBar()->actions()).size(), 4u);
+  EXPECT_EQ(testkit::MenuCommandItems(w.menuBar()->actions()).size(), 4u);
   EXPECT_TRUE(w.DeleteMenuItem(272));
   EXPECT_FALSE(w.HasMenuItem(272));
-  EXPECT_EQ(CommandActions(w.menuBar()->actions()).size(), 2u);
+  EXPECT_EQ(testkit::MenuCommandItems(w.menuBar()->actions()).size(), 2u);
 }
 
 // A literal '&' is shown as '&'; shortcut hints go to the right-aligned shortcut column in the

@@ -2,9 +2,12 @@
 
 #include <sys/resource.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -47,9 +50,23 @@ std::string SourceDir() { return RAVLEN_SOURCE_DIR; }
 std::string TestDataDir() { return RAVLEN_TEST_DATA_DIR; }
 
 std::string RealDataDir() {
-  const fs::path candidate = fs::path(SourceDir()).parent_path() / "shared" / "realdata";
+  fs::path candidate = fs::path(SourceDir()).parent_path() / "shared" / "realdata";
+  if (const char* elsewhere = std::getenv("RAVLEN_REALDATA_DIR"); elsewhere && *elsewhere) candidate = elsewhere;
   std::error_code ec;
   return fs::is_directory(candidate, ec) ? candidate.string() : std::string();
+}
+
+std::vector<QAction*> MenuCommandItems(const QList<QAction*>& actions) {
+  std::vector<QAction*> out;
+  for (QAction* a : actions) {
+    if (QMenu* sub = a->menu()) {
+      const std::vector<QAction*> inner = MenuCommandItems(sub->actions());
+      out.insert(out.end(), inner.begin(), inner.end());
+    } else if (!a->isSeparator()) {
+      out.push_back(a);
+    }
+  }
+  return out;
 }
 
 std::string ReadFile(const std::string& path) {

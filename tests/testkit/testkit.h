@@ -40,9 +40,14 @@ class TempFolder {
 // The folder of the repository's sources and of the small test fixtures.
 std::string SourceDir();
 std::string TestDataDir();
-// The folder of the real instrument data shared beside the repository, or "" when absent.
-// Tests that use it skip cleanly when it is missing.
+// The folder of the real instrument data shared beside the repository (../shared/realdata, or the
+// folder RAVLEN_REALDATA_DIR names), or "" when absent.  Tests that use it skip cleanly when it is
+// missing.
 std::string RealDataDir();
+
+// Every item of a menu bar (the actions given and their popups, depth first) that sends a
+// command, copies of a command included, in menu order.
+std::vector<QAction*> MenuCommandItems(const QList<QAction*>& actions);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
