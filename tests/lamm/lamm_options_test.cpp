@@ -123,6 +123,62 @@ TEST_F(LammOptionsFile, SaveThenReadRestoresTheSettings) {
   EXPECT_EQ(bCheckRotorAcceleration, 0);
 }
 
+// The exact bytes of the file, stored in tests/data/lamm: the program's start values, and a set of
+// distinctive values.  Other programs and older versions read this file, so its form must not
+// drift when the code that writes it changes.
+std::string StoredOptionsFile(const std::string& name) {
+  return testkit::ReadFile(testkit::TestDataDir() + "/lamm/" + name);
+}
+
+void SetDistinctOptions() {
+  xAutoAlgorithmThreshold = 7.5f;
+  bShutOffBackDiffusion = 0;
+  xBackDiffusionThreshold = 2.5e-3;
+  bAutoGridSize = 0;
+  nGridSize = 640;
+  xMaxDcPerC = 6.5f;
+  nGridUpperLimit = 1800;
+  nGridLowerLimit = 60;
+  bTimesFromW2t = 1;
+  bRampOmega = 0;
+  bAutoFEAlgorithm = 0;
+  bFixedDt = 1;
+  bClaverieAlgorithm = 1;
+  bMovingHatAlgorithm = 0;
+  bAutoSGrid = 0;
+  xAutoSGridValue = 3.25;
+  xFitTolerance = 0.02f;
+  xFixedDt = 0.75;
+  xGridOptimizeLevel = 45.0f;
+  bOptimizeGridSpacing = 0;
+  bExperimentalInitialDistribution = 1;
+  bTruncateGrid = 0;
+  xTruncateThreshold = 1e-5;
+  bSimulateTimeResolution = 1;
+  bSimulateRadialResolution = 1;
+  xScannerSpeed = 1.5f;
+  xRadialConvolutionRange = 0.012f;
+  bCheckRotorAcceleration = 0;
+}
+
+TEST_F(LammOptionsFile, WrittenFilesAreByteForByteTheStoredOnes) {
+  testkit::TempFolder dir;
+  ASSERT_TRUE(SaveLammEqParameterPreferences(dir.file("start.ini")));
+  EXPECT_EQ(testkit::ReadFile(dir.file("start.ini")), StoredOptionsFile("start_values.ini"));
+  SetDistinctOptions();
+  ASSERT_TRUE(SaveLammEqParameterPreferences(dir.file("distinct.ini")));
+  EXPECT_EQ(testkit::ReadFile(dir.file("distinct.ini")), StoredOptionsFile("distinct_values.ini"));
+}
+
+TEST_F(LammOptionsFile, ReadThenWriteGivesTheSameBytes) {
+  testkit::TempFolder dir;
+  for (const char* name : {"start_values.ini", "distinct_values.ini"}) {
+    ASSERT_TRUE(ReadLammEqParameterPreferences(testkit::TestDataDir() + "/lamm/" + name)) << name;
+    ASSERT_TRUE(SaveLammEqParameterPreferences(dir.file(name)));
+    EXPECT_EQ(testkit::ReadFile(dir.file(name)), StoredOptionsFile(name)) << name;
+  }
+}
+
 TEST_F(LammOptionsFile, TwentyNineNumbersAreIgnoredThirtyAreRead) {
   testkit::TempFolder dir;
   testkit::WriteNumberLines(dir.file("short.ini"), DistinctFile(29));
@@ -326,6 +382,40 @@ TEST_F(LammOptionsCommand, NewGridSizeReallocatesAndIsSavedOnYes) {
   EXPECT_EQ(host.asked().back().caption, "LAMM EQUATION PARAMETERS");
   ASSERT_TRUE(OptionsFileWritten());
   EXPECT_EQ(Lines(testkit::ReadFile(dir.file("ravlenlammparams.ini")))[4], "500.000000");
+}
+
+// Every option edited in the dialog and saved: the file holds exactly the stored bytes.
+TEST_F(LammOptionsCommand, TheDialogWritesTheStoredFileOfItsValues) {
+  host.answerParam({{IDC_LP_AUTO_THRESHOLD, "7.5"},
+                    {IDC_LP_SHUT_OFF_BACKDIFF, "0"},
+                    {IDC_LP_BACKDIFF_LEVEL, "2.5e-3"},
+                    {IDC_LP_AUTO_GRID_SIZE, "0"},
+                    {IDC_LP_GRID_SIZE, "640"},
+                    {IDC_LP_POINTS_PER_SIGMA, "6.5"},
+                    {IDC_LP_GRID_UPPER, "1800"},
+                    {IDC_LP_GRID_LOWER, "60"},
+                    {IDC_LP_TIMES_FROM_W2T, "1"},
+                    {IDC_LP_RAMP_ROTOR, "0"},
+                    {IDC_LP_CHECK_ACCELERATION, "0"},
+                    {IDC_LP_CLAVERIE, "1"},
+                    {IDC_LP_AUTO_ALGORITHM, "0"},
+                    {IDC_LP_FIXED_DT, "1"},
+                    {IDC_LP_AUTO_SGRID, "0"},
+                    {IDC_LP_SGRID_VALUE, "3.25"},
+                    {IDC_LP_TOLERANCE, "2"},
+                    {IDC_LP_MAX_DC, "0.75"},
+                    {IDC_LP_OPTIMIZE_LEVEL, "45"},
+                    {IDC_LP_OPTIMIZE_SPACING, "0"},
+                    {IDC_LP_TRUNCATE, "0"},
+                    {IDC_LP_TRUNCATE_LOG10, "-5"},
+                    {IDC_LP_TIME_RESOLUTION, "1"},
+                    {IDC_LP_RADIAL_RESOLUTION, "1"},
+                    {IDC_LP_SCANNER_SPEED, "1.5"},
+                    {IDC_LP_CONVOLUTION_RANGE, "0.012"}},
+                   IDOK)
+      .answerMessage(IDYES);
+  EXPECT_EQ(Run(), IDOK);
+  EXPECT_EQ(testkit::ReadFile(dir.file("ravlenlammparams.ini")), StoredOptionsFile("after_dialog.ini"));
 }
 
 TEST_F(LammOptionsCommand, GridSizeTakesTheIntegerPartAndNoSaveOnNo) {
