@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string TempPath() { return (std::filesystem::temp_directory_path() / "ravlen-bench-cvector.txt").string(); }
+std::string TempPath() {
+  return (std::filesystem::temp_directory_path() / "ravlen-bench-cvector.txt").string();
+}
 
 void BM_CVectorWrite(benchmark::State& state) {
   CVector v(static_cast<std::uint32_t>(state.range(0)));

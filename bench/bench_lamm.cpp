@@ -20,7 +20,7 @@ void BM_LammSolve(benchmark::State& state, bool movingHat) {
   const int grid = static_cast<int>(state.range(0));
   lammtest::Scans scans(ScanTimes(), 50000, 0, 300, 6.0, 7.2);
   lammtest::Options o = lammtest::FixedGrid(movingHat, grid);
-  o.rampOmega = false;
+  o.CLbRampOmega = false;
   int steps = 0;
   for (auto _ : state) {
     CLammIdeal L;

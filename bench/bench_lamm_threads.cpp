@@ -23,7 +23,7 @@ void BM_SpeciesList(benchmark::State& state) {
   lammtest::Scans scans(times, 50000, 0, 300, 6.0, 7.2);
   CLammIdeal tmpl;
   lammtest::Options o;
-  o.rampOmega = false;
+  o.CLbRampOmega = false;
   lammtest::Load(tmpl, scans, 1, 6e-7, 6.0, 7.2, 1.0, o);
   std::vector<double> s(n + 1), D(n + 1);
   std::vector<std::vector<float>> rows(static_cast<std::size_t>(n + 1) * (scans.n + 1));

@@ -1,47 +1,9 @@
 #include "lamm/globals.h"
 
 // ===== Numerical options of every Lamm solution (lamm_options.cpp) ==========================
-std::uint8_t bAutoFEAlgorithm = 1;
-std::uint8_t bClaverieAlgorithm = 0;
-std::uint8_t bMovingHatAlgorithm = 1;
-float xAutoAlgorithmThreshold = 5.0f;
-float xGridOptimizeLevel = 60.0f;
-std::uint8_t bAutoSGrid = 1;
-double xAutoSGridValue = 0.0;
-
-std::uint8_t bShutOffBackDiffusion = 1;
-double xBackDiffusionThreshold = 1e-4;
-
-int nGridSize = 1000;
-std::uint8_t bAutoGridSize = 1;
-float xMaxDcPerC = 5.0f;
-int nGridUpperLimit = 2000;
-int nGridLowerLimit = 75;
-std::uint8_t bOptimizeGridSpacing = 1;
-std::uint8_t bTruncateGrid = 1;
-double xTruncateThreshold = 1e-6;
-
-std::uint8_t bTimesFromW2t = 0;
-std::uint8_t bRampOmega = 1;
-std::uint8_t bCheckRotorAcceleration = 1;
-
-std::uint8_t bFixedDt = 0;
-double xFixedDt = 1.0;
-double xDtMaxRelIncrease = 1.0;
-double xDtMinRelIncrease = 0.1;
-double xDtTargetRelIncrease = 0.5;
-double xLammStopThreshold = 1e-6;
-
-std::uint8_t bExperimentalInitialDistribution = 0;
-std::uint8_t bConstantInitialDistribution = 1;
-
-std::uint8_t bSimulateTimeResolution = 0;
-std::uint8_t bSimulateRadialResolution = 0;
-float xScannerSpeed = 2.43f;
-float xRadialConvolutionRange = 0.008f;
-
-float xFitTolerance = 0.01f;
-int nContiRememberedGrid = 1000;
+#define LAMM_DEFINE_OPTION(name, type, start, entry, form, change) type name = start;
+LAMM_OPTION_FIELDS(LAMM_DEFINE_OPTION)
+#undef LAMM_DEFINE_OPTION
 
 int nLammThreads = 2;
 std::uint8_t bDebugLammSolver = 0;

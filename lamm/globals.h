@@ -11,65 +11,15 @@
 
 #include <cstdint>
 
+#include "lamm/lamm_options_table.h"
+
 // ===== Numerical options of every Lamm solution (lamm_options.cpp) ==========================
-// Start values hold until the options file "ravlenlammparams.ini" is read at start-up
-// (ReadLammEqParameterPreferences) and whenever that file is missing or short.
-
-// Finite-element algorithm: automatic choice, static grid (Claverie) or moving frame.
-extern std::uint8_t bAutoFEAlgorithm;     // 1
-extern std::uint8_t bClaverieAlgorithm;   // 0
-extern std::uint8_t bMovingHatAlgorithm;  // 1
-extern float xAutoAlgorithmThreshold;     // 5: normalised s above which "automatic" takes the moving frame
-extern float xGridOptimizeLevel;          // 60: replaces that threshold when the grid is optimised
-// The s (in S) with which the moving grid travels; automatic: the solvers choose it per species.
-extern std::uint8_t bAutoSGrid;  // 1
-extern double xAutoSGridValue;   // 0
-
-// Back-diffusion from the bottom may be ignored below this relative level (static grid).
-extern std::uint8_t bShutOffBackDiffusion;  // 1
-extern double xBackDiffusionThreshold;      // 1e-4
-
-// Radial grid size: requested ("default FE grid size"), automatic sizing and its limits.
-extern int nGridSize;                      // 1000
-extern std::uint8_t bAutoGridSize;         // 1
-extern float xMaxDcPerC;                   // 5: "points per sigma" of the automatic size
-extern int nGridUpperLimit;                // 2000
-extern int nGridLowerLimit;                // 75
-extern std::uint8_t bOptimizeGridSpacing;  // 1: the two-zone static grid is allowed
-// Grid truncation where the concentration is negligible (static grid).
-extern std::uint8_t bTruncateGrid;  // 1
-extern double xTruncateThreshold;   // 1e-6
-
-// Rotor acceleration and scan times: times from omega^2 t, or a ramped rotor with recorded times.
-extern std::uint8_t bTimesFromW2t;            // 0
-extern std::uint8_t bRampOmega;               // 1
-extern std::uint8_t bCheckRotorAcceleration;  // 1
-
-// Time-step control: fixed step, "max dc/c", and the step thresholds of the global solvers
-// (relative concentration change per step: upper limit, growth limit, target).
-extern std::uint8_t bFixedDt;        // 0
-extern double xFixedDt;              // 1
-extern double xDtMaxRelIncrease;     // 1
-extern double xDtMinRelIncrease;     // 0.1
-extern double xDtTargetRelIncrease;  // 0.5
-// Change per second below which long steps count toward the early stop of a global solution.
-extern double xLammStopThreshold;  // 1e-6
-
-// Initial condition: uniform loading, or the first scan as measured (always opposites).
-extern std::uint8_t bExperimentalInitialDistribution;  // 0
-extern std::uint8_t bConstantInitialDistribution;      // 1
-
-// Finite resolution of the absorbance optics: scan time (cm/min) and radial convolution (cm).
-extern std::uint8_t bSimulateTimeResolution;    // 0
-extern std::uint8_t bSimulateRadialResolution;  // 0
-extern float xScannerSpeed;                     // 2.43
-extern float xRadialConvolutionRange;           // 0.008
-
-// Relative tolerance of the fit engine; edited with the Lamm options and stored in their file.
-extern float xFitTolerance;  // 0.01
-
-// The grid size that the continuous-model command restores; follows "default FE grid size".
-extern int nContiRememberedGrid;  // 1000
+// Declared from their table (lamm_options_table.h), which gives each one's start value and its
+// place in the options file.  Start values hold until the options file "ravlenlammparams.ini" is
+// read at start-up (ReadLammEqParameterPreferences) and whenever that file is missing or short.
+#define LAMM_DECLARE_OPTION(name, type, start, entry, form, change) extern type name;
+LAMM_OPTION_FIELDS(LAMM_DECLARE_OPTION)
+#undef LAMM_DECLARE_OPTION
 
 // Worker threads for lists of Lamm solutions (preferences) and the diagnostics logs of the
 // solver objects and of the worker threads (set with the diagnostics option).

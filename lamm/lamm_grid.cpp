@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
-#include "numerics/roots.h"
 #include "numerics/globals.h"
+#include "numerics/roots.h"
 
 namespace {
 

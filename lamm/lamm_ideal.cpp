@@ -10,18 +10,23 @@
 #include "lamm/globals.h"
 #include "numerics/nrutil.h"
 
+// Every field belongs to one group: the three that CopySettings copies and the work state.  A field
+// declared in the class itself would belong to none.
+static_assert(sizeof(CLammIdeal) == sizeof(LammNumericalOptions) + sizeof(LammOutputTargets) +
+                                        sizeof(CLammSettings) + sizeof(CLammWorkState),
+              "CLammIdeal keeps its fields in its groups only");
+
 namespace {
 
-double* CopyDoubles(const double* src, int n) {
-  if (!src || n <= 0) return nullptr;
-  double* dst = new double[n + 1]();
-  std::copy(src + 1, src + n + 1, dst + 1);
-  return dst;
+// Points 1..n of a 1-based array; empty when there is none.
+LammDoubles CopyDoubles(const double* src, int n) {
+  if (!src || n <= 0) return {};
+  return LammDoubles(src, src + n + 1);
 }
 
 }  // namespace
 
-CLammIdeal::CLammIdeal() : CLbDebug(bDebugLammSolver != 0) {}
+CLammIdeal::CLammIdeal() { CLbDebug = bDebugLammSolver != 0; }
 
 CLammIdeal::~CLammIdeal() {
   FreeAllArrays();
@@ -32,10 +37,6 @@ CLammIdeal::~CLammIdeal() {
   FreeInitialProfile();
   delete[] CLpSignalFactor;
   delete[] CLpConvolutionKernel;
-  delete[] CLpViscosityCoef;
-  delete[] CLpDensityCoef;
-  delete[] CLpCosoluteSCoef;
-  delete[] CLpCosoluteDCoef;
   if (CLbOwnScanOrder) delete[] CLpScanOrder;
 }
 
@@ -59,33 +60,35 @@ void CLammIdeal::AllocSpeciesResult() {
 }
 
 void CLammIdeal::FreeSchedule() {
-  delete[] CLpScheduleStart;
-  delete[] CLpScheduleRampEnd;
-  delete[] CLpScheduleRpm;
-  delete[] CLpScheduleAccel;
-  CLpScheduleStart = CLpScheduleRampEnd = CLpScheduleRpm = CLpScheduleAccel = nullptr;
+  CLpScheduleStart.clear();
+  CLpScheduleRampEnd.clear();
+  CLpScheduleRpm.clear();
+  CLpScheduleAccel.clear();
   CLnScheduleSteps = 0;
   CLbSpeedSchedule = false;
 }
 
 void CLammIdeal::FreeComponents() {
-  delete[] CLpComponentC0;
-  delete[] CLpComponentS;
-  delete[] CLpComponentD;
-  delete[] CLpComponentWeight;
-  CLpComponentC0 = CLpComponentS = CLpComponentD = CLpComponentWeight = nullptr;
+  CLpComponentC0.clear();
+  CLpComponentS.clear();
+  CLpComponentD.clear();
+  CLpComponentWeight.clear();
+  FreeComponentProfiles();
+}
+
+void CLammIdeal::FreeComponentProfiles() {
   if (CLppComponentProfile) {
-    for (int k = 1; k <= CLnComponents; ++k) delete[] CLppComponentProfile[k];
+    for (int k = 1; k <= CLnComponentProfiles; ++k) delete[] CLppComponentProfile[k];
     delete[] CLppComponentProfile;
   }
   CLppComponentProfile = nullptr;
+  CLnComponentProfiles = 0;
   CLnComponentProfileGrid = 0;
 }
 
 void CLammIdeal::FreeInitialProfile() {
-  delete[] CLpInitialProfileC;
-  delete[] CLpInitialProfileR;
-  CLpInitialProfileC = CLpInitialProfileR = nullptr;
+  CLpInitialProfileC.clear();
+  CLpInitialProfileR.clear();
   CLnInitialProfile = 0;
   CLbInitialProfile = false;
 }
@@ -155,43 +158,28 @@ void CLammIdeal::LoadRadialResolution(bool on, float width, float range) {
   }
 }
 
-void CLammIdeal::LoadOutput(LammLiveView* window, CWINPlot* livePlot, ScanHeader* headers, float** outputRows,
-                            float* commonRadius, int nCommon, float** scanRadius, int* scanPoints,
-                            bool liveOutput, int* scanOrder, int nScans, int speciesNumber, bool inFit,
-                            bool inDistributionSimplex, bool timeResolution, float scannerSpeed,
-                            bool radialResolution, float radialResolutionWidth, bool absorbanceOptics) {
-  CLpWindow = window;
-  CLpLivePlot = livePlot;
-  CLpScanHeaders = headers;
-  CLppOutput = outputRows;
-  CLpCommonRadius = commonRadius;
-  CLnCommonRadius = nCommon;
-  CLppScanRadius = scanRadius;
-  CLpnScanPoints = scanPoints;
-  CLbLiveOutput = liveOutput;
-  CLnScans = nScans;
-  CLnSpecies = speciesNumber;
-  CLbInFit = inFit;
-  CLbInDistributionSimplex = inDistributionSimplex;
-  CLbPerScanRadii = !commonRadius || nCommon <= 0;
-
+void CLammIdeal::LoadOutput(const LammOutputTargets& targets) {
+  const float previousSpeed = CLxScannerSpeed, previousWidth = CLxRadialResolution;
   if (CLbOwnScanOrder) delete[] CLpScanOrder;
   CLbOwnScanOrder = false;
-  CLpScanOrder = scanOrder;
-  if (!scanOrder && nScans > 0) {
-    CLpScanOrder = new int[nScans + 1];
-    for (int j = 0; j <= nScans; ++j) CLpScanOrder[j] = j;
+  static_cast<LammOutputTargets&>(*this) = targets;
+  CLbPerScanRadii = !CLpCommonRadius || CLnCommonRadius <= 0;
+
+  if (!CLpScanOrder && CLnScans > 0) {
+    CLpScanOrder = new int[CLnScans + 1];
+    for (int j = 0; j <= CLnScans; ++j) CLpScanOrder[j] = j;
     CLbOwnScanOrder = true;
   }
 
-  CLbSimTimeResolution = timeResolution && scannerSpeed > 0;
-  if (scannerSpeed > 0) CLxScannerSpeed = scannerSpeed;
-  CLbSimRadialResolution = radialResolution && radialResolutionWidth > 0;
-  if (radialResolutionWidth > 0) CLxRadialResolution = radialResolutionWidth;
-  CLbAbsorbanceOptics = absorbanceOptics;
-  if (!absorbanceOptics) CLbSimTimeResolution = CLbSimRadialResolution = false;
+  // The speed and the width are taken only when positive; the object's values stay otherwise.
+  CLbSimTimeResolution = targets.CLbSimTimeResolution && targets.CLxScannerSpeed > 0;
+  if (!(targets.CLxScannerSpeed > 0)) CLxScannerSpeed = previousSpeed;
+  CLbSimRadialResolution = targets.CLbSimRadialResolution && targets.CLxRadialResolution > 0;
+  if (!(targets.CLxRadialResolution > 0)) CLxRadialResolution = previousWidth;
+  if (!CLbAbsorbanceOptics) CLbSimTimeResolution = CLbSimRadialResolution = false;
 
-  CLbOutputLoaded = headers && outputRows && nScans > 0 && (!CLbPerScanRadii || (scanRadius && scanPoints));
+  CLbOutputLoaded = CLpScanHeaders && CLppOutput && CLnScans > 0 &&
+                    (!CLbPerScanRadii || (CLppScanRadius && CLpnScanPoints));
   AllocSpeciesResult();
   if (CLbRadialConvolution && CLbOutputLoaded) {
     TestEquidistantRadii();
@@ -199,48 +187,15 @@ void CLammIdeal::LoadOutput(LammLiveView* window, CWINPlot* livePlot, ScanHeader
   }
 }
 
-void CLammIdeal::LoadDiscretization(
-    int minGrid, int maxGrid, float maxDcPerC, bool backDiffusionNegligible, double backDiffusionLevel,
-    bool shutOffOption, bool optimizeGridSpacing, bool autoGridSize, float frictionalRatio, bool rampOmega,
-    bool fixedStep, int trackTotalAmount, double stopThreshold, double autoSGridValue, bool autoSGrid,
-    bool runToEquilibrium, bool autoAlgorithm, double dtMaxIncrease, double dtWindowLow, double dtWindowHigh,
-    double maxDcPerCStep, int requestedGrid, int globalArraysSize, bool movingHat, bool claverie,
-    float depletionFraction, double truncateThreshold, bool truncateGrid, double stepFactorB,
-    double stepFactorA, double algorithmThreshold, double optimizedThreshold) {
-  if (minGrid > 0) CLnMinGrid = minGrid;
-  if (maxGrid > 0) CLnMaxGrid = maxGrid;
-  if (maxDcPerC > 0) CLxMaxDcPerC = maxDcPerC;
-  CLbBackDiffusionNegligible = backDiffusionNegligible;
-  if (backDiffusionLevel > 0) CLxBackDiffusionLevel = backDiffusionLevel;
-  CLbShutOffOption = shutOffOption;
-  CLbOptimizeGridSpacing = optimizeGridSpacing;
-  CLbAutoGridSize = autoGridSize;
-  CLxFrictionalRatio = frictionalRatio;
-  CLbRampOmega = rampOmega;
-  CLbFixedDt = fixedStep;
-  CLbTrackTotalAmount = trackTotalAmount;
-  CLxStopThreshold = stopThreshold;
-  CLxAutoSGridValue = autoSGridValue;
-  CLbAutoSGrid = autoSGrid;
-  CLbRunToEquilibrium = runToEquilibrium;
-  CLbAutoAlgorithm = autoAlgorithm;
-  CLxDtMaxIncrease = dtMaxIncrease;
-  CLxDtWindowLow = dtWindowLow;
-  CLxDtWindowHigh = dtWindowHigh;
-  CLxFixedDt = maxDcPerCStep;
-  CLnRequestedGrid = requestedGrid;
-  CLnGlobalArraysSize = globalArraysSize;
-  CLbMovingHat = movingHat;
-  CLbClaverie = claverie;
-  if (movingHat && claverie) CLbMovingHat = false;
-  CLxDepletionFraction = depletionFraction;
-  CLxTruncateThreshold = truncateThreshold;
-  CLbTruncateGrid = truncateGrid;
-  CLxStepFactorB = stepFactorB;
-  CLxStepFactorA = stepFactorA;
-  CLxAlgorithmThreshold = algorithmThreshold;
-  CLxOptimizedThreshold = optimizedThreshold;
-  CLbDiscretizationLoaded = !(frictionalRatio <= 0 && CLxD > 0);
+void CLammIdeal::LoadDiscretization(const LammNumericalOptions& options) {
+  const LammNumericalOptions kept = *this;
+  static_cast<LammNumericalOptions&>(*this) = options;
+  if (!(options.CLnMinGrid > 0)) CLnMinGrid = kept.CLnMinGrid;
+  if (!(options.CLnMaxGrid > 0)) CLnMaxGrid = kept.CLnMaxGrid;
+  if (!(options.CLxMaxDcPerC > 0)) CLxMaxDcPerC = kept.CLxMaxDcPerC;
+  if (!(options.CLxBackDiffusionLevel > 0)) CLxBackDiffusionLevel = kept.CLxBackDiffusionLevel;
+  if (CLbMovingHat && CLbClaverie) CLbMovingHat = false;
+  CLbDiscretizationLoaded = !(CLxFrictionalRatio <= 0 && CLxD > 0);
 }
 
 void CLammIdeal::LoadBandLoading(bool band, float width, bool complement) {
@@ -253,8 +208,8 @@ bool CLammIdeal::LoadInitialProfile(int m, const float* radii, const float* valu
   if (CLbMultiComponent || !radii || !values || m <= 0) return false;
   if (radii[1] > static_cast<float>(CLxMeniscus) || radii[m] < static_cast<float>(CLxBottom)) return false;
   FreeInitialProfile();
-  CLpInitialProfileC = new double[m + 1]();
-  CLpInitialProfileR = new double[m + 1]();
+  CLpInitialProfileC.assign(m + 1, 0.0);
+  CLpInitialProfileR.assign(m + 1, 0.0);
   for (int i = 1; i <= m; ++i) {
     CLpInitialProfileC[i] = values[i];
     CLpInitialProfileR[i] = radii[i];
@@ -337,12 +292,10 @@ void CLammIdeal::LoadCosoluteSedimentation(bool inhomogeneous, bool dynamicGradi
   CLbCosoluteCsCl = cosoluteCsCl;
   CLpCosoluteSFile = bounded(sFile);
   CLpCosoluteDFile = bounded(dFile);
-  delete[] CLpViscosityCoef;
-  delete[] CLpDensityCoef;
   CLpViscosityCoef = CopyDoubles(viscosityCoef, nViscosityCoef);
-  CLnViscosityCoef = CLpViscosityCoef ? nViscosityCoef : 0;
+  CLnViscosityCoef = CLpViscosityCoef.empty() ? 0 : nViscosityCoef;
   CLpDensityCoef = CopyDoubles(densityCoef, nDensityCoef);
-  CLnDensityCoef = CLpDensityCoef ? nDensityCoef : 0;
+  CLnDensityCoef = CLpDensityCoef.empty() ? 0 : nDensityCoef;
   if (readTable && cosoluteNonideal) LoadCosoluteTable();
 }
 
@@ -383,7 +336,7 @@ void CLammIdeal::LoadNonIdeality(bool ideal, bool nonIdealModel, bool associatio
       CLpComponentC0 = CopyDoubles(c0, kept);
       CLpComponentS = CopyDoubles(s, kept);
       CLpComponentD = CopyDoubles(D, kept);
-      CLpComponentWeight = kept > 0 ? new double[kept + 1] : nullptr;
+      if (kept > 0) CLpComponentWeight.assign(kept + 1, 0.0);
       for (int k = 1; k <= kept; ++k) {
         CLpComponentWeight[k] = weight ? weight[k] : 1.0;
         if (D[k] <= 0) ok = false;
@@ -423,194 +376,14 @@ void CLammIdeal::LoadSpeciesJob(double s, double D, float** outputRows, float* c
 }
 
 void CLammIdeal::CopySettings(const CLammIdeal& t) {
-  // Geometry, species and the loaders' checks.
-  CLxC0 = t.CLxC0;
-  CLxBottom = t.CLxBottom;
-  CLxMeniscus = t.CLxMeniscus;
-  CLxS = t.CLxS;
-  CLxD = t.CLxD;
-  CLbGeometryValid = t.CLbGeometryValid;
-  CLbRightLimitInCell = t.CLbRightLimitInCell;
-  CLnGeometryError = t.CLnGeometryError;
-  CLbModelSet = t.CLbModelSet;
-  CLbDiscretizationLoaded = t.CLbDiscretizationLoaded;
-  CLbOutputLoaded = t.CLbOutputLoaded;
-  CLxLeftFitLimit = t.CLxLeftFitLimit;
-  CLxRightFitLimit = t.CLxRightFitLimit;
-
-  // Signal corrections (the drift factors and the kernel are made per object).
-  CLxTimeOffset = t.CLxTimeOffset;
-  CLbRadialSignalGradient = t.CLbRadialSignalGradient;
-  CLxRadialSignalSlope = t.CLxRadialSignalSlope;
-  CLbSignalDrift = t.CLbSignalDrift;
-  CLbExpSignalDecay = t.CLbExpSignalDecay;
-  CLxExpDecayRate = t.CLxExpDecayRate;
-  CLxDecayPlateau = t.CLxDecayPlateau;
-  CLbLinearSignalDrift = t.CLbLinearSignalDrift;
-  CLxLinearDriftRate = t.CLxLinearDriftRate;
-  CLbRadialConvolution = t.CLbRadialConvolution;
-  CLxConvolutionWidth = t.CLxConvolutionWidth;
-  CLxConvolutionRange = t.CLxConvolutionRange;
-  CLnConvolutionGrid = t.CLnConvolutionGrid;
-  CLbExcitationShadow = t.CLbExcitationShadow;
-  CLxShadowRadius = t.CLxShadowRadius;
-
-  // Output targets; the scan-order list stays the template's.
-  CLpWindow = t.CLpWindow;
-  CLpLivePlot = t.CLpLivePlot;
-  CLpScanHeaders = t.CLpScanHeaders;
-  CLnScans = t.CLnScans;
+  // The own scan-order list and the component profiles are sized by values the copy replaces.
   if (CLbOwnScanOrder) delete[] CLpScanOrder;
-  CLpScanOrder = t.CLpScanOrder;
   CLbOwnScanOrder = false;
-  CLppOutput = t.CLppOutput;
-  CLpCommonRadius = t.CLpCommonRadius;
-  CLnCommonRadius = t.CLnCommonRadius;
-  CLbPerScanRadii = t.CLbPerScanRadii;
-  CLppScanRadius = t.CLppScanRadius;
-  CLpnScanPoints = t.CLpnScanPoints;
-  CLbLiveOutput = t.CLbLiveOutput;
-  CLbInFit = t.CLbInFit;
-  CLbInDistributionSimplex = t.CLbInDistributionSimplex;
-  CLnSpecies = t.CLnSpecies;
-  CLnThread = t.CLnThread;
+  FreeComponentProfiles();
 
-  // Numerical options and grid choice.
-  CLbTrackTotalAmount = t.CLbTrackTotalAmount;
-  CLxAutoSGridValue = t.CLxAutoSGridValue;
-  CLbAutoSGrid = t.CLbAutoSGrid;
-  CLbRunToEquilibrium = t.CLbRunToEquilibrium;
-  CLbAutoAlgorithm = t.CLbAutoAlgorithm;
-  CLxDtMaxIncrease = t.CLxDtMaxIncrease;
-  CLxDtWindowLow = t.CLxDtWindowLow;
-  CLxDtWindowHigh = t.CLxDtWindowHigh;
-  CLxFixedDt = t.CLxFixedDt;
-  CLnRequestedGrid = t.CLnRequestedGrid;
-  CLnGlobalArraysSize = t.CLnGlobalArraysSize;
-  CLbMovingHat = t.CLbMovingHat;
-  CLbClaverie = t.CLbClaverie;
-  CLxStepFactorA = t.CLxStepFactorA;
-  CLxAlgorithmThreshold = t.CLxAlgorithmThreshold;
-  CLxOptimizedThreshold = t.CLxOptimizedThreshold;
-  CLxStepFactorB = t.CLxStepFactorB;
-  CLbFixedDt = t.CLbFixedDt;
-  CLxDepletionFraction = t.CLxDepletionFraction;
-  CLxStopThreshold = t.CLxStopThreshold;
-  CLxTruncateThreshold = t.CLxTruncateThreshold;
-  CLbTruncateGrid = t.CLbTruncateGrid;
-  CLbRampOmega = t.CLbRampOmega;
-  CLbCheckAcceleration = t.CLbCheckAcceleration;
-  CLxFrictionalRatio = t.CLxFrictionalRatio;
-  CLbAutoGridSize = t.CLbAutoGridSize;
-  CLbOptimizeGridSpacing = t.CLbOptimizeGridSpacing;
-  CLbShutOffOption = t.CLbShutOffOption;
-  CLxBackDiffusionLevel = t.CLxBackDiffusionLevel;
-  CLbBackDiffusionNegligible = t.CLbBackDiffusionNegligible;
-  CLxMaxDcPerC = t.CLxMaxDcPerC;
-  CLnMinGrid = t.CLnMinGrid;
-  CLnMaxGrid = t.CLnMaxGrid;
-  CLxStartTime = t.CLxStartTime;
-  CLbFixedInitialDt = t.CLbFixedInitialDt;
-  CLxFixedInitialDt = t.CLxFixedInitialDt;
-
-  // Solvent, output resolution.
-  CLxTemperature = t.CLxTemperature;
-  CLxViscosity = t.CLxViscosity;
-  CLxDensity = t.CLxDensity;
-  CLxVbar = t.CLxVbar;
-  CLxVbarRho = t.CLxVbarRho;
-  CLbSimTimeResolution = t.CLbSimTimeResolution;
-  CLxScannerSpeed = t.CLxScannerSpeed;
-  CLbSimRadialResolution = t.CLbSimRadialResolution;
-  CLxRadialResolution = t.CLxRadialResolution;
-  CLbAbsorbanceOptics = t.CLbAbsorbanceOptics;
-  CLxCompositeSteps = t.CLxCompositeSteps;
-
-  // Inhomogeneous solvent and co-solute.
-  for (int k = 0; k < 4; ++k) CLpDensityGradientCoef[k] = t.CLpDensityGradientCoef[k];
-  CLbInhomogeneousSolvent = t.CLbInhomogeneousSolvent;
-  CLbSolventSwitch1 = t.CLbSolventSwitch1;
-  CLbCompressibleSolvent = t.CLbCompressibleSolvent;
-  CLbSolventSwitch3 = t.CLbSolventSwitch3;
-  CLxCompressibility = t.CLxCompressibility;
-  CLxApparentVbar = t.CLxApparentVbar;
-  CLxDensity1Atm = t.CLxDensity1Atm;
-  CLxViscosity1Atm = t.CLxViscosity1Atm;
-  CLxRelViscosity1Atm = t.CLxRelViscosity1Atm;
-  CLxSolventConst4 = t.CLxSolventConst4;
-  CLbSedimentingCosolute = t.CLbSedimentingCosolute;
-  CLbDynamicGradient = t.CLbDynamicGradient;
-  CLbAddWaterCompressibility = t.CLbAddWaterCompressibility;
-  CLbCosoluteNonideal = t.CLbCosoluteNonideal;
-  CLbCosoluteCsCl = t.CLbCosoluteCsCl;
-  CLbReadCosoluteTable = t.CLbReadCosoluteTable;
-  CLnCosoluteGrid = t.CLnCosoluteGrid;
-  CLxCosoluteS = t.CLxCosoluteS;
-  CLxCosoluteD = t.CLxCosoluteD;
-  CLxCosoluteC0 = t.CLxCosoluteC0;
-  CLpCosoluteFolder = t.CLpCosoluteFolder;
-  CLpCosoluteSFile = t.CLpCosoluteSFile;
-  CLpCosoluteDFile = t.CLpCosoluteDFile;
-  CLbShowCosolute = t.CLbShowCosolute;
-  CLbSaveCosoluteScans = t.CLbSaveCosoluteScans;
-  auto dup = [](double*& dst, int& nDst, const double* src, int n) {
-    delete[] dst;
-    dst = CopyDoubles(src, n);
-    nDst = dst ? n : 0;
-  };
-  dup(CLpViscosityCoef, CLnViscosityCoef, t.CLpViscosityCoef, t.CLnViscosityCoef);
-  dup(CLpDensityCoef, CLnDensityCoef, t.CLpDensityCoef, t.CLnDensityCoef);
-  dup(CLpCosoluteSCoef, CLnCosoluteSCoef, t.CLpCosoluteSCoef, t.CLnCosoluteSCoef);
-  dup(CLpCosoluteDCoef, CLnCosoluteDCoef, t.CLpCosoluteDCoef, t.CLnCosoluteDCoef);
-
-  // Concentration-dependent model.
-  FreeComponents();
-  CLbConcDepEngine = t.CLbConcDepEngine;
-  CLbIdealModel = t.CLbIdealModel;
-  CLbNonIdealModel = t.CLbNonIdealModel;
-  CLbAssociationModel = t.CLbAssociationModel;
-  CLbConcDepModel = t.CLbConcDepModel;
-  CLbNonIdealityOK = t.CLbNonIdealityOK;
-  CLbMultiComponent = t.CLbMultiComponent;
-  CLnComponents = t.CLnComponents;
-  CLpComponentC0 = CopyDoubles(t.CLpComponentC0, t.CLnComponents);
-  CLpComponentS = CopyDoubles(t.CLpComponentS, t.CLnComponents);
-  CLpComponentD = CopyDoubles(t.CLpComponentD, t.CLnComponents);
-  CLpComponentWeight = CopyDoubles(t.CLpComponentWeight, t.CLnComponents);
-  CLxLog10Ks = t.CLxLog10Ks;
-  CLxLog10Kd = t.CLxLog10Kd;
-  CLxKs = t.CLxKs;
-  CLxKd = t.CLxKd;
-  CLbKsNegative = t.CLbKsNegative;
-  CLbKdNegative = t.CLbKdNegative;
-  CLxNonIdealScale = t.CLxNonIdealScale;
-  CLxConcDepS = t.CLxConcDepS;
-  CLxConcDepD = t.CLxConcDepD;
-  CLxConcDepC0 = t.CLxConcDepC0;
-
-  // Band loading, initial profile, speed schedule, debug flag.
-  CLbBandLoading = t.CLbBandLoading;
-  CLxBandWidth = t.CLxBandWidth;
-  CLbBandComplement = t.CLbBandComplement;
-  FreeInitialProfile();
-  if (t.CLbInitialProfile) {
-    CLnInitialProfile = t.CLnInitialProfile;
-    CLpInitialProfileC = CopyDoubles(t.CLpInitialProfileC, t.CLnInitialProfile);
-    CLpInitialProfileR = CopyDoubles(t.CLpInitialProfileR, t.CLnInitialProfile);
-    CLbInitialProfile = true;
-  }
-  FreeSchedule();
-  if (t.CLbSpeedSchedule && t.CLnScheduleSteps > 0) {
-    const int n = t.CLnScheduleSteps;
-    CLnScheduleSteps = n;
-    CLpScheduleStart = CopyDoubles(t.CLpScheduleStart, n);
-    CLpScheduleRampEnd = CopyDoubles(t.CLpScheduleRampEnd, n);
-    CLpScheduleRpm = CopyDoubles(t.CLpScheduleRpm, n);
-    CLpScheduleAccel = CopyDoubles(t.CLpScheduleAccel, n);
-    CLbSpeedSchedule = true;
-  }
-  CLxPlateauRpm = t.CLxPlateauRpm;
-  CLbDebug = t.CLbDebug;
+  static_cast<LammNumericalOptions&>(*this) = t;
+  static_cast<LammOutputTargets&>(*this) = t;  // the scan-order list stays the template's
+  static_cast<CLammSettings&>(*this) = t;
 
   AllocSpeciesResult();
   if (CLbRadialConvolution && CLbOutputLoaded) {

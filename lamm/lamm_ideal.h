@@ -39,13 +39,325 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lamm/lamm_live_view.h"
+#include "lamm/lamm_numerical_options.h"
 
 struct ScanHeader;
 class CRotorSpeedProfile;
 
-class CLammIdeal {
+// The object's fields, in four groups.  CopySettings gives a worker's copy the first three as a
+// whole (struct copies): the numerical options and output targets (lamm_numerical_options.h) and
+// the settings below.  The work state is the object's own and is never copied.  Every field
+// belongs to exactly one group (checked at compile time in lamm_ideal.cpp), so a field added to
+// the object is copied, or not, by the group it is added to.
+
+// 1-based arrays the object owns (index 0 unused); copies are deep.
+using LammDoubles = std::vector<double>;
+
+// Settings of one solution beside its numerical options and output targets.
+struct CLammSettings {
+  // Species and cell.
+  double CLxC0 = 0, CLxBottom = 0, CLxMeniscus = 0;
+  double CLxS = 0;                                   // S; negative: flotation
+  double CLxD = 0;                                   // cm^2/s
+  double CLxLeftFitLimit = 0, CLxRightFitLimit = 0;  // cm
+
+  // Checks of the loaders.
+  bool CLbGeometryValid = false;
+  bool CLbRightLimitInCell = false;
+  int CLnGeometryError = 0;
+  bool CLbModelSet = false;
+  bool CLbDiscretizationLoaded = false;
+  bool CLbOutputLoaded = false;
+  bool CLbCheckAcceleration = true;
+
+  // Where the output goes: per-scan radii (from the output targets) and the worker thread's number.
+  bool CLbPerScanRadii = false;
+  int CLnThread = 0;
+
+  // Signal corrections of the output scans (the factors and the kernel are made per object).
+  double CLxTimeOffset = 0;  // s added to every scan time
+  bool CLbRadialSignalGradient = false;
+  double CLxRadialSignalSlope = 0;  // per cm
+  bool CLbSignalDrift = false;
+  bool CLbExpSignalDecay = false;
+  double CLxExpDecayRate = 0;  // 1/s
+  double CLxDecayPlateau = 1;
+  bool CLbLinearSignalDrift = false;
+  double CLxLinearDriftRate = 0;  // 1/s
+  bool CLbRadialConvolution = false;
+  double CLxConvolutionWidth = 0;  // cm
+  double CLxConvolutionRange = 2;
+  int CLnConvolutionGrid = -1;  // 1 equidistant common radii, 2 not, -1 untested
+  bool CLbExcitationShadow = false;
+  double CLxShadowRadius = 0;      // cm
+  double CLxCompositeSteps = 100;  // sub-steps of a time-resolved scan
+
+  // Solvent.
+  float CLxTemperature = 20;  // deg C
+  float CLxViscosity = 1;
+  float CLxDensity = 1;
+  float CLxVbar = 0.73f;
+  float CLxVbarRho = 0.73f;
+
+  // Inhomogeneous solvent and co-solute.
+  double CLpDensityGradientCoef[4] = {1, 1, 1, 1};
+  bool CLbInhomogeneousSolvent = false;
+  bool CLbSolventSwitch1 = false;
+  bool CLbCompressibleSolvent = true;
+  bool CLbSolventSwitch3 = false;
+  double CLxCompressibility = 0;  // 1/MPa
+  float CLxApparentVbar = 0.73f;
+  float CLxDensity1Atm = 0.99823f, CLxViscosity1Atm = 0.001002f, CLxRelViscosity1Atm = 1.0f,
+        CLxSolventConst4 = 0.7287079f;
+  bool CLbSedimentingCosolute = false;
+  bool CLbDynamicGradient = false;
+  bool CLbAddWaterCompressibility = false;
+  bool CLbCosoluteNonideal = false;
+  bool CLbCosoluteCsCl = false;
+  bool CLbReadCosoluteTable = false;
+  int CLnCosoluteGrid = 0;
+  double CLxCosoluteS = 0, CLxCosoluteD = 0, CLxCosoluteC0 = 0;
+  std::string CLpCosoluteFolder, CLpCosoluteSFile, CLpCosoluteDFile;
+  LammDoubles CLpViscosityCoef;  // [1..CLnViscosityCoef]
+  int CLnViscosityCoef = 0;
+  LammDoubles CLpDensityCoef;  // [1..CLnDensityCoef]
+  int CLnDensityCoef = 0;
+  LammDoubles CLpCosoluteSCoef;  // [1..CLnCosoluteSCoef]
+  int CLnCosoluteSCoef = 0;
+  LammDoubles CLpCosoluteDCoef;  // [1..CLnCosoluteDCoef]
+  int CLnCosoluteDCoef = 0;
+  bool CLbShowCosolute = true, CLbSaveCosoluteScans = true;
+
+  // Concentration-dependent model.
+  bool CLbConcDepEngine = false;
+  bool CLbIdealModel = false;
+  bool CLbNonIdealModel = false;
+  bool CLbAssociationModel = false;
+  bool CLbConcDepModel = false;
+  bool CLbNonIdealityOK = true;
+  bool CLbMultiComponent = false;
+  int CLnComponents = 0;
+  LammDoubles CLpComponentC0;  // [1..CLnComponents]
+  LammDoubles CLpComponentS;
+  LammDoubles CLpComponentD;
+  LammDoubles CLpComponentWeight;
+  float CLxLog10Ks = -8, CLxLog10Kd = -8;
+  double CLxKs = 1e-8, CLxKd = 1e-8;
+  bool CLbKsNegative = true, CLbKdNegative = true;
+  double CLxNonIdealScale = 3.3;
+  double CLxConcDepS = 0, CLxConcDepD = 0, CLxConcDepC0 = 0;
+
+  // Band loading and the initial profile.
+  bool CLbBandLoading = false;
+  float CLxBandWidth = 0.1f;  // cm
+  bool CLbBandComplement = false;
+  bool CLbInitialProfile = false;
+  LammDoubles CLpInitialProfileC;  // [1..CLnInitialProfile]
+  LammDoubles CLpInitialProfileR;  // cm
+  int CLnInitialProfile = 0;
+
+  // Start time, first step and speed schedule of the rotor model (lamm_rotor.cpp).
+  double CLxStartTime = 0;  // s
+  bool CLbFixedInitialDt = false;
+  double CLxFixedInitialDt = 0;  // s
+  double CLxPlateauRpm = 10000;
+  bool CLbSpeedSchedule = false;
+  int CLnScheduleSteps = 0;
+  LammDoubles CLpScheduleStart;    // [1..CLnScheduleSteps] s
+  LammDoubles CLpScheduleRampEnd;  // s
+  LammDoubles CLpScheduleRpm;      // rpm
+  LammDoubles CLpScheduleAccel;    // rpm/s
+
+  // Debug log of the solution (the log file itself is work state).
+  bool CLbDebug = false;
+};
+
+// What one solution computes and allocates for itself.
+struct CLammWorkState {
+  // Solution.
+  double* CLpOutputProfile = nullptr;  // [1..n] profile handed to the output scans
+  double* CLpC = nullptr;              // [1..n] concentration, units of c0
+  double* CLpR = nullptr;              // [1..n] radii, cm
+  double CLxT = 0;                     // s
+  // Time values exchanged with the co-solute sub-solver.
+  double CLxCosoluteTime = 0, CLxCosoluteDt = 0, CLxCosolutePrevDt = 0, CLxCosoluteStepDt = 0,
+         CLxCosoluteFactorDt = 0;
+  int CLbCosoluteRefactor = 1;
+
+  // Signal factors and convolution kernel of this object's scans.
+  double* CLpSignalFactor = nullptr;
+  int CLnSignalFactor = 0;
+  bool CLbSignalFactorValid = false;
+  int CLnKernelFirst = 0, CLnKernelLast = 0;
+  float* CLpConvolutionKernel = nullptr;
+  int CLnConvolutionKernel = 0;
+
+  // Threads and the output in progress.
+  bool CLbInWorkerThread = false;
+  bool CLbInterrupted = false;
+  bool CLbOwnScanOrder = false;         // CLpScanOrder was made by this object
+  float** CLppSpeciesResult = nullptr;  // [1..nScans][1..CLnSpeciesResultPoints]
+  int CLnSpeciesResultScans = 0, CLnSpeciesResultPoints = 0;
+  int CLnNextOutput = 1;
+  double CLxNextOutputTime = 0;
+  // A status post of a worker is waiting for the GUI.
+  std::shared_ptr<std::atomic<bool>> CLpStatusPending;
+
+  // Grid bookkeeping.
+  int CLbArraysAllocated = 0;
+  int CLnGrid = 0;
+  int CLnAllocatedGrid = 0;  // points of the allocated block
+  std::unique_ptr<double[]> CLpArrayBlock;
+
+  // Adapted and bottom-refined static grid.
+  bool CLbAdaptedGrid = false;
+  double CLxAdaptRadius = 0, CLxAdaptStep = 0;
+  double CLxGridRadius = 0, CLxGridStep = 0;
+  bool CLbAdaptedGridDone = false;
+  double CLxRefineStart = 0;
+  int CLnRefineIndex = 0;
+  double CLxRefineFirstStep = 0, CLxRefineGrowth = 0, CLxRefineSigma = 0;
+  bool CLbRootFailed = false;  // the last zbrent did not find a root
+
+  // Co-solute grid and profile, null while no co-solute runs.
+  double* CLpCosoluteR = nullptr;
+  double* CLpCosoluteC = nullptr;
+
+  // Time stepping and stopping.
+  double CLxTotalAmount = 0;
+  int CLnSteps = 0;
+  double CLxDt = 1;
+  bool CLbRunning = false;
+  bool CLbOutputDue = false;
+  double CLxNextCheckTime = 0;
+  float CLxStepChange = 0;
+  double CLxInitialDt = 1;
+  // Rotor acceleration.
+  double CLxMaxDtAccel = 10;    // s
+  double CLxAccelDuration = 0;  // s
+  bool CLbAccelerating = false;
+  double CLxOmegaStep = 0;  // rpm of the current step
+  double CLxAccelRate = 0;  // rpm/s
+  int CLnSpeedStep = 1;
+  bool CLbScheduleAtPlateau = false, CLbScheduleEnded = false;
+  bool CLbNoMeniscusTruncation = false;
+  bool CLbNoBottomTruncation = false;
+  bool CLbShutOffBackDiffusion = false;
+  bool CLbRetryMode = false;
+  bool CLbEventMark = false;  // a step was clamped to a ramp end or step start (one step routine)
+
+  // Concentration-dependent model: the weighted profile of each component.
+  double** CLppComponentProfile = nullptr;  // [1..n][1..grid]
+  int CLnComponentProfileGrid = 0;
+  int CLnComponentProfiles = 0;  // n of CLppComponentProfile
+
+  // Time-resolution composite of one scan.
+  bool CLbCompositeInProgress = false;
+  double CLxScanDuration = 0, CLxCompositeTime = 0;
+  double CLxCompositeInterval = 0;
+  int CLnCompositeBand = 0, CLnCompositeDone = 0, CLnCompositeStep = 0;
+  bool CLbAdvanceScan = true;
+  double CLxCompositeRadius = 0;
+
+  // Grid and engine choice of the current run.
+  bool CLbStaticProfile = false;
+  double CLxOmega2S = 0;  // 1/s
+  float CLxRetryGridMovingHat = 0, CLxRetryGridStatic = 0;
+  float CLxRefineRadius = 0;
+  bool CLbAdaptedGridWanted = false;
+  bool CLbStoppedEarly = false;
+
+  // Debug log file.
+  std::string CLpDebugFileName;
+  bool CLbDebugFileStarted = false;
+  std::string CLpDebugText;
+
+  // Error flags of the engines.
+  int CLnGridError = 0;
+  int CLnSingular = 0;
+
+  // Engines' shared state.
+  double* CLpCOld = nullptr;  // [1..n] concentrations at the start of the step
+  int CLnDepletionIndex = 0;
+  float CLxDepletionLevel = 0;
+  int CLnLowActive = 1;
+  double* CLpRhs = nullptr;  // right-hand side of a step
+  double* CLpGam = nullptr;  // elimination factors of the tridiagonal solves
+  double* CLpBet = nullptr;  // pivots of the tridiagonal solves
+
+  // Moving-hat engine.
+  double* CLpHatR = nullptr;  // [1..n] reference radii
+  double* CLpHatMSub = nullptr;
+  double* CLpHatMDiag = nullptr;
+  double* CLpHatMSuper = nullptr;
+  double* CLpHatSSub = nullptr;
+  double* CLpHatSDiag = nullptr;
+  double* CLpHatSSuper = nullptr;
+  double* CLpHatQsSub = nullptr;
+  double* CLpHatQsDiag = nullptr;
+  double* CLpHatQsSuper = nullptr;
+  double* CLpHatCSub = nullptr;
+  double* CLpHatCDiag = nullptr;
+  double* CLpHatCSuper = nullptr;
+  double* CLpLeftSub = nullptr;  // left step matrix (both engines)
+  double* CLpLeftDiag = nullptr;
+  double* CLpLeftSuper = nullptr;
+  double* CLpRightSub = nullptr;  // right step matrix (both engines; B_T of the full period)
+  double* CLpRightDiag = nullptr;
+  double* CLpRightSuper = nullptr;
+  double* CLpPeriodPivot = nullptr;  // factorisation of L_T
+  double* CLpPeriodMult = nullptr;
+  double* CLpPeriodSub = nullptr;
+  double CLxSpeciesRate = 0;  // omega^2 s, 1/s
+  double CLxHatRate = 0;      // k, 1/s
+  double CLxHatResetTime = 0;
+  double CLxHatPeriod = 0;
+  double CLxHatRatio = 0;
+  double CLxHatDt = 0;
+  bool CLbHatPeriodMode = false;
+  bool CLbHatStart = false, CLbHatFirst = false, CLbHatToBoundary = false, CLbHatAtBoundary = false,
+       CLbHatFullPeriod = false;
+  // End-row entries: index 0..7 = (1,1), (1,2), (2,1), (2,2), (n-1,n-1), (n-1,n), (n,n-1), (n,n).
+  double CLpEndM[8] = {}, CLpEndS[8] = {}, CLpEndQs[8] = {}, CLpEndC[8] = {};
+  double CLpEndMAt[8] = {}, CLpEndSAt[8] = {}, CLpEndQsAt[8] = {}, CLpEndCAt[8] = {};
+  // Weights of the re-based grid.
+  double CLxHatW1 = 0, CLxHatW2 = 0, CLxHatWl2 = 0, CLxHatWl3 = 0, CLxHatWrN2 = 0, CLxHatWrN1 = 0,
+         CLxHatWN1 = 0, CLxHatWN = 0;
+
+  // Static-grid engine.
+  int CLnHighActive = 0;
+  int CLnLowActiveMax = 0;
+  int CLnHighActiveStep = 0;
+  bool CLbTruncating = false;
+  bool CLbLowerIndexFixed = false;
+  double CLxTruncateLevel = 0;
+  double CLxC1Start = 0;
+  double CLxPlateauC = 0, CLxPlateauTime = 0;
+  double CLxPlateauRate = 0;
+  double CLxMaxDt = 0;
+  double CLxPrevDt = 0;
+  int CLnStepRetries = 0;
+  double CLxFactorDt = 0;
+  bool CLbMatricesChanged = false, CLbMatricesRebuilt = false;
+  int CLnMatrixSize = 0, CLnMatrixSizeMax = 0;
+  double* CLpStaticMSub = nullptr;
+  double* CLpStaticMDiag = nullptr;
+  double* CLpStaticMSuper = nullptr;
+  double* CLpStaticASub = nullptr;
+  double* CLpStaticADiag = nullptr;
+  double* CLpStaticASuper = nullptr;
+  double* CLpViscosityFactor = nullptr;  // [1..n] kappa of the inhomogeneous solvent
+  double* CLpBuoyancyFactor = nullptr;   // [1..n] sigma of the inhomogeneous solvent
+  int CLnTinySteps = 0;
+};
+
+class CLammIdeal : public LammNumericalOptions,
+                   public LammOutputTargets,
+                   public CLammSettings,
+                   public CLammWorkState {
  public:
   CLammIdeal();
   ~CLammIdeal();
@@ -67,24 +379,14 @@ class CLammIdeal {
   void LoadExcitationShadow(bool on, float beamRadius);
   // Gaussian convolution of the output scans; on only for a width above 0.001 cm.
   void LoadRadialResolution(bool on, float width, float range);
-  // Output targets.  headers: the scan headers, indexed by file-order scan number 1..nScans.
-  // outputRows[1..nScans]: one row per scan.  commonRadius[1..nCommon], or null/0 for per-scan
-  // radii scanRadius[1..nScans][1..scanPoints[j]].  scanOrder[1..nScans] lists the scans in time
-  // order (null: identity, made and owned by the object).
-  void LoadOutput(LammLiveView* window, CWINPlot* livePlot, ScanHeader* headers, float** outputRows,
-                  float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, bool liveOutput,
-                  int* scanOrder, int nScans, int speciesNumber, bool inFit, bool inDistributionSimplex,
-                  bool timeResolution, float scannerSpeed, bool radialResolution, float radialResolutionWidth,
-                  bool absorbanceOptics);
-  void LoadDiscretization(int minGrid, int maxGrid, float maxDcPerC, bool backDiffusionNegligible,
-                          double backDiffusionLevel, bool shutOffOption, bool optimizeGridSpacing,
-                          bool autoGridSize, float frictionalRatio, bool rampOmega, bool fixedStep,
-                          int trackTotalAmount, double stopThreshold, double autoSGridValue, bool autoSGrid,
-                          bool runToEquilibrium, bool autoAlgorithm, double dtMaxIncrease, double dtWindowLow,
-                          double dtWindowHigh, double fixedDt, int requestedGrid, int globalArraysSize,
-                          bool movingHat, bool claverie, float depletionFraction, double truncateThreshold,
-                          bool truncateGrid, double stepFactorB, double stepFactorA,
-                          double algorithmThreshold, double optimizedThreshold);
+  // Output targets (lamm_numerical_options.h).  Records CLbOutputLoaded: valid with headers, rows
+  // and scans, and in per-scan mode (no common radii) with the scans' radii and counts.  A missing
+  // scan order with scans becomes the identity, made and owned by the object.
+  void LoadOutput(const LammOutputTargets& targets);
+  // Numerical options (lamm_numerical_options.h).  Grid limits, points per sigma and the
+  // back-diffusion level are taken only when positive; both engines set selects the static grid.
+  // Records CLbDiscretizationLoaded: invalid when f/f0 <= 0 with D > 0.
+  void LoadDiscretization(const LammNumericalOptions& options);
   void LoadStartTime(double t0);
   void LoadInitialTimeStep(double dt);
   void LoadRotorSpeedProfile(const CRotorSpeedProfile& profile);
@@ -119,8 +421,9 @@ class CLammIdeal {
   // One entry of a species list: s, D and its output rows (radii as in LoadOutput).
   void LoadSpeciesJob(double s, double D, float** outputRows, float* commonRadius, int nCommon,
                       float** scanRadius, int* scanPoints);
-  // Every setting of the template; not its grid, time, engine state, error flags, worker flag or
-  // debug file state.
+  // Every setting of the template (its numerical options, output targets and CLammSettings, with
+  // the arrays duplicated and the scan order shared); none of its work state (grid, time, engine
+  // state, error flags, worker flag, debug file).
   void CopySettings(const CLammIdeal& tmpl);
 
   // ---- solving (lamm_solve.cpp) --------------------------------------------------------------
@@ -262,339 +565,12 @@ class CLammIdeal {
   double SolventCorrectedS(double s);
   void LoadCosoluteTable();
 
-  // =============================== fields ======================================================
-  // Solution and species.
-  double* CLpOutputProfile = nullptr;  // [1..n] profile handed to the output scans
-  double* CLpC = nullptr;              // [1..n] concentration, units of c0
-  double* CLpR = nullptr;              // [1..n] radii, cm
-  double CLxC0 = 0, CLxBottom = 0, CLxMeniscus = 0;
-  double CLxS = 0;  // S; negative: flotation
-  double CLxD = 0;  // cm^2/s
-  double CLxT = 0;  // s
-  // Time values exchanged with the co-solute sub-solver.
-  double CLxCosoluteTime = 0, CLxCosoluteDt = 0, CLxCosolutePrevDt = 0, CLxCosoluteStepDt = 0,
-         CLxCosoluteFactorDt = 0;
-  int CLbCosoluteRefactor = 1;
-
-  // Signal corrections of the output scans.
-  double CLxTimeOffset = 0;  // s added to every scan time
-  bool CLbRadialSignalGradient = false;
-  double CLxRadialSignalSlope = 0;  // per cm
-  bool CLbSignalDrift = false;
-  bool CLbExpSignalDecay = false;
-  double CLxExpDecayRate = 0;  // 1/s
-  double CLxDecayPlateau = 1;
-  bool CLbLinearSignalDrift = false;
-  double CLxLinearDriftRate = 0;  // 1/s
-  double* CLpSignalFactor = nullptr;
-  int CLnSignalFactor = 0;
-  bool CLbSignalFactorValid = false;
-  bool CLbRadialConvolution = false;
-  double CLxConvolutionWidth = 0;  // cm
-  double CLxConvolutionRange = 2;
-  int CLnConvolutionGrid = -1;  // 1 equidistant common radii, 2 not, -1 untested
-  int CLnKernelFirst = 0, CLnKernelLast = 0;
-  float* CLpConvolutionKernel = nullptr;
-  int CLnConvolutionKernel = 0;
-  bool CLbExcitationShadow = false;
-  double CLxShadowRadius = 0;  // cm
-
-  // Checks of the loaders.
-  bool CLbGeometryValid = false;
-  bool CLbRightLimitInCell = false;
-  int CLnGeometryError = 0;
-  bool CLbModelSet = false;
-  bool CLbDiscretizationLoaded = false;
-  bool CLbOutputLoaded = false;
-  double CLxLeftFitLimit = 0, CLxRightFitLimit = 0;  // cm
-
-  // Initial profile.
-  bool CLbInitialProfile = false;
-  double* CLpInitialProfileC = nullptr;
-  double* CLpInitialProfileR = nullptr;
-  int CLnInitialProfile = 0;
-
-  // Threads and output targets.
-  bool CLbInWorkerThread = false;
-  bool CLbInterrupted = false;
-  LammLiveView* CLpWindow = nullptr;
-  CWINPlot* CLpLivePlot = nullptr;
-  ScanHeader* CLpScanHeaders = nullptr;
-  int CLnScans = 0;
-  int* CLpScanOrder = nullptr;
-  bool CLbOwnScanOrder = false;
-  int CLnSpecies = 1;
-  int CLnThread = 0;
-  float** CLppOutput = nullptr;
-  float** CLppSpeciesResult = nullptr;  // [1..nScans][1..CLnSpeciesResultPoints]
-  int CLnSpeciesResultScans = 0, CLnSpeciesResultPoints = 0;
-  float* CLpCommonRadius = nullptr;
-  int CLnCommonRadius = 0;
-  bool CLbPerScanRadii = false;
-  float** CLppScanRadius = nullptr;
-  int* CLpnScanPoints = nullptr;
-  bool CLbLiveOutput = false;
-  int CLnNextOutput = 1;
-  double CLxNextOutputTime = 0;
-  bool CLbInFit = true, CLbInDistributionSimplex = true;
-
-  // Grid bookkeeping.
-  int CLbArraysAllocated = 0;
-  int CLnGrid = 0;
-  int CLnAllocatedGrid = 0;  // points of the allocated block
-  std::unique_ptr<double[]> CLpArrayBlock;
-
-  // Adapted and bottom-refined static grid.
-  bool CLbAdaptedGrid = false;
-  double CLxAdaptRadius = 0, CLxAdaptStep = 0;
-  double CLxGridRadius = 0, CLxGridStep = 0;
-  bool CLbAdaptedGridDone = false;
-  double CLxRefineStart = 0;
-  int CLnRefineIndex = 0;
-  double CLxRefineFirstStep = 0, CLxRefineGrowth = 0, CLxRefineSigma = 0;
-  bool CLbRootFailed = false;  // the last zbrent did not find a root
-
-  // Inhomogeneous solvent and co-solute.
-  double CLpDensityGradientCoef[4] = {1, 1, 1, 1};
-  bool CLbInhomogeneousSolvent = false;
-  bool CLbSolventSwitch1 = false;
-  bool CLbCompressibleSolvent = true;
-  bool CLbSolventSwitch3 = false;
-  double CLxCompressibility = 0;  // 1/MPa
-  float CLxApparentVbar = 0.73f;
-  float CLxDensity1Atm = 0.99823f, CLxViscosity1Atm = 0.001002f, CLxRelViscosity1Atm = 1.0f,
-        CLxSolventConst4 = 0.7287079f;
-  bool CLbSedimentingCosolute = false;
-  bool CLbDynamicGradient = false;
-  bool CLbAddWaterCompressibility = false;
-  bool CLbCosoluteNonideal = false;
-  bool CLbCosoluteCsCl = false;
-  bool CLbReadCosoluteTable = false;
-  int CLnCosoluteGrid = 0;
-  double CLxCosoluteS = 0, CLxCosoluteD = 0, CLxCosoluteC0 = 0;
-  std::string CLpCosoluteFolder, CLpCosoluteSFile, CLpCosoluteDFile;
-  double* CLpViscosityCoef = nullptr;
-  int CLnViscosityCoef = 0;
-  double* CLpDensityCoef = nullptr;
-  int CLnDensityCoef = 0;
-  double* CLpCosoluteSCoef = nullptr;
-  int CLnCosoluteSCoef = 0;
-  double* CLpCosoluteDCoef = nullptr;
-  int CLnCosoluteDCoef = 0;
-  double* CLpCosoluteR = nullptr;  // co-solute grid and profile, null while no co-solute runs
-  double* CLpCosoluteC = nullptr;
-  bool CLbShowCosolute = true, CLbSaveCosoluteScans = true;
-
-  // Time stepping and stopping.
-  float CLxDepletionFraction = 1e-4f;
-  int CLnSteps = 0;
-  double CLxDt = 1;
-  bool CLbRunning = false;
-  bool CLbOutputDue = false;
-  double CLxNextCheckTime = 0;
-  float CLxStepChange = 0;
-  bool CLbBandLoading = false;
-  float CLxBandWidth = 0.1f;
-  bool CLbBandComplement = false;
-  // Rotor acceleration.
-  double CLxMaxDtAccel = 10;    // s
-  double CLxAccelDuration = 0;  // s
-  bool CLbRampOmega = true;
-  bool CLbAccelerating = false;
-  bool CLbCheckAcceleration = true;
-  double CLxOmegaStep = 0;  // rpm of the current step
-  double CLxPlateauRpm = 10000;
-  double CLxAccelRate = 0;  // rpm/s
-  double CLxStopThreshold = 1e-6;
-  double CLxTruncateThreshold = 1e-6;
-  bool CLbTruncateGrid = false;
-  bool CLbNoMeniscusTruncation = false;
-  bool CLbNoBottomTruncation = false;
-  bool CLbShutOffBackDiffusion = false;
-  bool CLbRetryMode = false;
-  bool CLbFixedDt = false;
-  bool CLbEventMark = false;  // a step was clamped to a ramp end or step start (one step routine)
-
-  // Concentration-dependent model.
-  bool CLbConcDepEngine = false;
-  bool CLbIdealModel = false;
-  bool CLbNonIdealModel = false;
-  bool CLbAssociationModel = false;
-  bool CLbConcDepModel = false;
-  bool CLbNonIdealityOK = true;
-  bool CLbMultiComponent = false;
-  int CLnComponents = 0;
-  double* CLpComponentC0 = nullptr;
-  double* CLpComponentS = nullptr;
-  double* CLpComponentD = nullptr;
-  double* CLpComponentWeight = nullptr;
-  double** CLppComponentProfile = nullptr;  // [1..n][1..grid] weighted profile of each component
-  int CLnComponentProfileGrid = 0;
-  float CLxLog10Ks = -8, CLxLog10Kd = -8;
-  double CLxKs = 1e-8, CLxKd = 1e-8;
-  bool CLbKsNegative = true, CLbKdNegative = true;
-  double CLxNonIdealScale = 3.3;
-  double CLxConcDepS = 0, CLxConcDepD = 0, CLxConcDepC0 = 0;
-
-  // Numerical options.
-  int CLbTrackTotalAmount = 0;
-  double CLxTotalAmount = 0;
-  double CLxAutoSGridValue = 1;
-  bool CLbAutoSGrid = true;
-  bool CLbRunToEquilibrium = false;
-  bool CLbAutoAlgorithm = true;
-  double CLxDtMaxIncrease = 1, CLxDtWindowLow = 0.1, CLxDtWindowHigh = 0.3;
-  double CLxFixedDt = 1;
-  int CLnRequestedGrid = 1000;
-  int CLnGlobalArraysSize = 0;
-  bool CLbMovingHat = false;
-  bool CLbClaverie = true;
-  double CLxStepFactorA = 2;
-  double CLxAlgorithmThreshold = 5;
-  double CLxOptimizedThreshold = 60;
-  double CLxStepFactorB = 1;
-
-  // Solvent.
-  float CLxTemperature = 20;  // deg C
-  float CLxViscosity = 1;
-  float CLxDensity = 1;
-  float CLxVbar = 0.73f;
-  float CLxVbarRho = 0.73f;
-
-  // Output resolution.
-  bool CLbSimTimeResolution = false;
-  float CLxScannerSpeed = 2.43f;  // cm/min
-  bool CLbSimRadialResolution = false;
-  float CLxRadialResolution = 0.008f;  // cm
-  bool CLbAbsorbanceOptics = false;
-  // Time-resolution composite of one scan.
-  bool CLbCompositeInProgress = false;
-  double CLxScanDuration = 0, CLxCompositeTime = 0;
-  double CLxCompositeSteps = 100;
-  double CLxCompositeInterval = 0;
-  int CLnCompositeBand = 0, CLnCompositeDone = 0, CLnCompositeStep = 0;
-  bool CLbAdvanceScan = true;
-  double CLxCompositeRadius = 0;
-
-  // Grid and engine choice.
-  float CLxFrictionalRatio = 1;
-  bool CLbAutoGridSize = true;
-  bool CLbOptimizeGridSpacing = true;
-  bool CLbShutOffOption = true;
-  double CLxBackDiffusionLevel = 1e-4;
-  bool CLbBackDiffusionNegligible = false;
-  double CLxOmega2S = 0;  // 1/s
-  float CLxMaxDcPerC = 5;
-  int CLnMinGrid = 100, CLnMaxGrid = 2000;
-  bool CLbStaticProfile = false;
-  float CLxRetryGridMovingHat = 0, CLxRetryGridStatic = 0;
-  float CLxRefineRadius = 0;
-  bool CLbAdaptedGridWanted = false;
-  bool CLbStoppedEarly = false;
-  double CLxStartTime = 0;
-  double CLxInitialDt = 1;
-
-  // Debug log.
-  bool CLbDebug = false;
-  std::string CLpDebugFileName;
-  bool CLbDebugFileStarted = false;
-  std::string CLpDebugText;
-
-  // Speed schedule.
-  bool CLbSpeedSchedule = false;
-  int CLnSpeedStep = 1;
-  bool CLbScheduleAtPlateau = false, CLbScheduleEnded = false;
-  int CLnScheduleSteps = 0;
-  double* CLpScheduleStart = nullptr;
-  double* CLpScheduleRampEnd = nullptr;
-  double* CLpScheduleRpm = nullptr;
-  double* CLpScheduleAccel = nullptr;
-  bool CLbFixedInitialDt = false;
-  double CLxFixedInitialDt = 0;
-
-  // Error flags of the engines.
-  int CLnGridError = 0;
-  int CLnSingular = 0;
-
-  // Engines' shared state.
-  double* CLpCOld = nullptr;  // [1..n] concentrations at the start of the step
-  int CLnDepletionIndex = 0;
-  float CLxDepletionLevel = 0;
-  int CLnLowActive = 1;
-  double* CLpRhs = nullptr;  // right-hand side of a step
-  double* CLpGam = nullptr;  // elimination factors of the tridiagonal solves
-  double* CLpBet = nullptr;  // pivots of the tridiagonal solves
-
-  // Moving-hat engine.
-  double* CLpHatR = nullptr;  // [1..n] reference radii
-  double* CLpHatMSub = nullptr;
-  double* CLpHatMDiag = nullptr;
-  double* CLpHatMSuper = nullptr;
-  double* CLpHatSSub = nullptr;
-  double* CLpHatSDiag = nullptr;
-  double* CLpHatSSuper = nullptr;
-  double* CLpHatQsSub = nullptr;
-  double* CLpHatQsDiag = nullptr;
-  double* CLpHatQsSuper = nullptr;
-  double* CLpHatCSub = nullptr;
-  double* CLpHatCDiag = nullptr;
-  double* CLpHatCSuper = nullptr;
-  double* CLpLeftSub = nullptr;  // left step matrix (both engines)
-  double* CLpLeftDiag = nullptr;
-  double* CLpLeftSuper = nullptr;
-  double* CLpRightSub = nullptr;  // right step matrix (both engines; B_T of the full period)
-  double* CLpRightDiag = nullptr;
-  double* CLpRightSuper = nullptr;
-  double* CLpPeriodPivot = nullptr;  // factorisation of L_T
-  double* CLpPeriodMult = nullptr;
-  double* CLpPeriodSub = nullptr;
-  double CLxSpeciesRate = 0;  // omega^2 s, 1/s
-  double CLxHatRate = 0;      // k, 1/s
-  double CLxHatResetTime = 0;
-  double CLxHatPeriod = 0;
-  double CLxHatRatio = 0;
-  double CLxHatDt = 0;
-  bool CLbHatPeriodMode = false;
-  bool CLbHatStart = false, CLbHatFirst = false, CLbHatToBoundary = false, CLbHatAtBoundary = false,
-       CLbHatFullPeriod = false;
-  // End-row entries: index 0..7 = (1,1), (1,2), (2,1), (2,2), (n-1,n-1), (n-1,n), (n,n-1), (n,n).
-  double CLpEndM[8] = {}, CLpEndS[8] = {}, CLpEndQs[8] = {}, CLpEndC[8] = {};
-  double CLpEndMAt[8] = {}, CLpEndSAt[8] = {}, CLpEndQsAt[8] = {}, CLpEndCAt[8] = {};
-  // Weights of the re-based grid.
-  double CLxHatW1 = 0, CLxHatW2 = 0, CLxHatWl2 = 0, CLxHatWl3 = 0, CLxHatWrN2 = 0, CLxHatWrN1 = 0,
-         CLxHatWN1 = 0, CLxHatWN = 0;
-
-  // Static-grid engine.
-  int CLnHighActive = 0;
-  int CLnLowActiveMax = 0;
-  int CLnHighActiveStep = 0;
-  bool CLbTruncating = false;
-  bool CLbLowerIndexFixed = false;
-  double CLxTruncateLevel = 0;
-  double CLxC1Start = 0;
-  double CLxPlateauC = 0, CLxPlateauTime = 0;
-  double CLxPlateauRate = 0;
-  double CLxMaxDt = 0;
-  double CLxPrevDt = 0;
-  int CLnStepRetries = 0;
-  double CLxFactorDt = 0;
-  bool CLbMatricesChanged = false, CLbMatricesRebuilt = false;
-  int CLnMatrixSize = 0, CLnMatrixSizeMax = 0;
-  double* CLpStaticMSub = nullptr;
-  double* CLpStaticMDiag = nullptr;
-  double* CLpStaticMSuper = nullptr;
-  double* CLpStaticASub = nullptr;
-  double* CLpStaticADiag = nullptr;
-  double* CLpStaticASuper = nullptr;
-  double* CLpViscosityFactor = nullptr;  // [1..n] kappa of the inhomogeneous solvent
-  double* CLpBuoyancyFactor = nullptr;   // [1..n] sigma of the inhomogeneous solvent
-  int CLnTinySteps = 0;
-
  private:
   void FreeSpeciesResult();
   void AllocSpeciesResult();
   void FreeSchedule();
   void FreeComponents();
+  void FreeComponentProfiles();
   void FreeInitialProfile();
   void PostStatusLines(double dt);
   void ShowLiveRow(const float* radii, const float* row, int n);
@@ -608,5 +584,4 @@ class CLammIdeal {
   void StaticInteriorRow(int i, int n);
   // A step shortened to end on an output time ends exactly there, not an ulp before it.
   void SnapToCheckTime();
-  std::shared_ptr<std::atomic<bool>> CLpStatusPending;  // a status post of a worker is waiting for the GUI
 };

@@ -2,10 +2,11 @@
 // What a Lamm solution shows while it runs: status texts in the main window's client area and
 // the live profile of the scan just simulated, drawn over the data plot.
 //
-// The solver library knows no window.  The main window implements LammLiveView and hands itself
-// to CLammIdeal::LoadOutput (as the "window"); the solver object then calls these members, always
-// on the GUI thread: a solution on the GUI thread calls them directly, one on a worker thread
-// posts them with platform::PostToGui.  The view must outlive every solution that holds it.
+// The solver library knows no window.  The main window implements LammLiveView and installs it at
+// start-up (SetLammLiveView); LammOutputTargetsFromGlobals hands it, with its plot, to every
+// solution (CLammIdeal::LoadOutput's "window").  The solver object calls these members always on
+// the GUI thread: a solution on the GUI thread calls them directly, one on a worker thread posts
+// them with platform::PostToGui.  The view must outlive every solution that holds it.
 
 #include <string>
 #include <vector>
@@ -21,4 +22,11 @@ class LammLiveView {
   // (extent 1400 x 1000 onto the client rectangle), in colour RGB(red, green, blue).
   virtual void PlayLiveCurve(CWINPlot* plot, const std::vector<float>& x, const std::vector<float>& y,
                              int red, int green, int blue) = 0;
+  // The plot the live profiles are drawn over (the data plot; null while there is none).
+  virtual CWINPlot* LivePlot() const { return nullptr; }
 };
+
+// The view of the running program (null: solutions show nothing).  SetLammLiveView returns the
+// previous one.  GUI thread.
+LammLiveView* SetLammLiveView(LammLiveView* view);
+LammLiveView* GetLammLiveView();

@@ -17,9 +17,6 @@ void Log(const LammDebugLog& log, const char* text) {
   if (log) log(text);
 }
 
-// Flags are stored as 1 or 0 and count as set only when stored as exactly 1.
-std::uint8_t FlagFromFile(float value) { return value == 1.0f ? 1 : 0; }
-
 // The integer part of a stored number, kept inside the range of int.
 int IntFromFile(float value) {
   if (!(value > static_cast<float>(INT_MIN))) return value < 0 ? INT_MIN : 0;  // also NaN
@@ -27,43 +24,60 @@ int IntFromFile(float value) {
   return static_cast<int>(value);
 }
 
+// The file's entries, one row of the options table each.
+constexpr bool EntriesFitTheFile() {
+  bool taken[kLammOptionsFileEntries] = {};
+  for (int entry : {
+#define LAMM_ENTRY(name, type, start, entry, form, change) entry,
+           LAMM_OPTION_FIELDS(LAMM_ENTRY)
+#undef LAMM_ENTRY
+       }) {
+    if (entry < 0) continue;
+    if (entry >= kLammOptionsFileEntries || taken[entry]) return false;
+    taken[entry] = true;
+  }
+  return true;
+}
+static_assert(EntriesFitTheFile(), "every file entry belongs to one option and lies in the file");
+
+template <int kEntry, LammOptionForm kForm, class T>
+void Store(T value, float* file) {
+  if constexpr (kEntry >= 0) {
+    if constexpr (kForm == LammOptionForm::Flag || kForm == LammOptionForm::PositiveFlag)
+      file[kEntry] = value ? 1.0f : 0.0f;
+    else if constexpr (kForm == LammOptionForm::Log10)
+      file[kEntry] = static_cast<float>(std::log10(value));
+    else
+      file[kEntry] = static_cast<float>(value);
+  }
+}
+
+template <int kEntry, LammOptionForm kForm, class T>
+void Take(const float* file, std::uint32_t count, T& value) {
+  if constexpr (kEntry >= 0) {
+    if (static_cast<std::uint32_t>(kEntry) >= count) return;
+    const float v = file[kEntry];
+    if constexpr (kForm == LammOptionForm::Flag)
+      value = v == 1.0f ? 1 : 0;  // flags count as set only when stored as exactly 1
+    else if constexpr (kForm == LammOptionForm::PositiveFlag)
+      value = v > 0.0f ? 1 : 0;
+    else if constexpr (kForm == LammOptionForm::WholeNumber)
+      value = IntFromFile(v);
+    else if constexpr (kForm == LammOptionForm::Log10)
+      value = std::pow(10.0, static_cast<double>(v));
+    else
+      value = static_cast<T>(v);
+  }
+}
+
 }  // namespace
 
 bool SaveLammEqParameterPreferences(const std::string& path, const LammDebugLog& log) {
   Log(log, "\nEnter SaveLammEqParameterPreferences");
-  const float values[kLammOptionsFileEntries] = {
-      xAutoAlgorithmThreshold,
-      bShutOffBackDiffusion ? 1.0f : 0.0f,
-      static_cast<float>(xBackDiffusionThreshold),
-      bAutoGridSize ? 1.0f : 0.0f,
-      static_cast<float>(nGridSize),
-      xMaxDcPerC,
-      static_cast<float>(nGridUpperLimit),
-      static_cast<float>(nGridLowerLimit),
-      bTimesFromW2t ? 1.0f : 0.0f,
-      bAutoFEAlgorithm ? 1.0f : 0.0f,
-      bFixedDt ? 1.0f : 0.0f,
-      bClaverieAlgorithm ? 1.0f : 0.0f,
-      bMovingHatAlgorithm ? 1.0f : 0.0f,
-      bAutoSGrid ? 1.0f : 0.0f,
-      static_cast<float>(xAutoSGridValue),
-      xFitTolerance,
-      static_cast<float>(xFixedDt),
-      xGridOptimizeLevel,
-      bOptimizeGridSpacing ? 1.0f : 0.0f,
-      bExperimentalInitialDistribution ? 1.0f : 0.0f,
-      bTruncateGrid ? 1.0f : 0.0f,
-      static_cast<float>(std::log10(xTruncateThreshold)),
-      bSimulateTimeResolution ? 1.0f : 0.0f,
-      bSimulateRadialResolution ? 1.0f : 0.0f,
-      xScannerSpeed,
-      xRadialConvolutionRange,
-      bCheckRotorAcceleration ? 1.0f : 0.0f,
-      0.0f,
-      0.0f,
-      0.0f,
-      0.0f,
-  };
+  float values[kLammOptionsFileEntries] = {};  // the spare entries stay 0
+#define LAMM_STORE(name, type, start, entry, form, change) Store<entry, LammOptionForm::form>(name, values);
+  LAMM_OPTION_FIELDS(LAMM_STORE)
+#undef LAMM_STORE
   CVector file;
   for (float v : values) file.Append(v);
   const bool written = file.WriteToFile(path.c_str()) == 1;
@@ -81,35 +95,11 @@ bool ReadLammEqParameterPreferences(const std::string& path, const LammDebugLog&
   CVector file;
   file.ReadFromFile(path.c_str());
   if (file.count < static_cast<std::uint32_t>(kLammOptionsFileMinimum)) return false;
-  const float* v = file.data;
-  xAutoAlgorithmThreshold = v[0];
-  bShutOffBackDiffusion = v[1] > 0.0f ? 1 : 0;
-  xBackDiffusionThreshold = v[2];
-  bAutoGridSize = FlagFromFile(v[3]);
-  nGridSize = IntFromFile(v[4]);
-  xMaxDcPerC = v[5];
-  nGridUpperLimit = IntFromFile(v[6]);
-  nGridLowerLimit = IntFromFile(v[7]);
-  bTimesFromW2t = FlagFromFile(v[8]);
-  bRampOmega = bTimesFromW2t ? 0 : 1;
-  bAutoFEAlgorithm = FlagFromFile(v[9]);
-  bFixedDt = FlagFromFile(v[10]);
-  bClaverieAlgorithm = FlagFromFile(v[11]);
-  bMovingHatAlgorithm = FlagFromFile(v[12]);
-  bAutoSGrid = FlagFromFile(v[13]);
-  xAutoSGridValue = v[14];
-  xFitTolerance = v[15];
-  xFixedDt = v[16];
-  xGridOptimizeLevel = v[17];
-  bOptimizeGridSpacing = FlagFromFile(v[18]);
-  bExperimentalInitialDistribution = FlagFromFile(v[19]);
-  bTruncateGrid = FlagFromFile(v[20]);
-  xTruncateThreshold = std::pow(10.0, static_cast<double>(v[21]));
-  bSimulateTimeResolution = FlagFromFile(v[22]);
-  bSimulateRadialResolution = FlagFromFile(v[23]);
-  xScannerSpeed = v[24];
-  xRadialConvolutionRange = v[25];
-  bCheckRotorAcceleration = FlagFromFile(v[26]);
+#define LAMM_TAKE(name, type, start, entry, form, change) \
+  Take<entry, LammOptionForm::form>(file.data, file.count, name);
+  LAMM_OPTION_FIELDS(LAMM_TAKE)
+#undef LAMM_TAKE
+  bRampOmega = bTimesFromW2t ? 0 : 1;  // not stored: the opposite of the times from omega^2 t
   Log(log, " --> done.");
   return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lamm/globals.h"
+#include "lamm/lamm_options_table.h"
 #include "lamm/solver_arrays.h"
 #include "platform/core/error_box.h"
 #include "platform/core/prompts.h"
@@ -44,38 +45,6 @@ int IntegerPart(const char* text) {
 bool Flag(const LammOptionsModel& model, const std::function<bool()> LammOptionsModel::*member) {
   const auto& f = model.*member;
   return f && f();
-}
-
-// The values whose change makes the command offer to save them as defaults, each as a
-// single-precision number (flags as 1 or 0).
-std::vector<float> OptionRecord(bool intensityOrZone) {
-  return {intensityOrZone ? 1.0f : 0.0f,
-          xAutoAlgorithmThreshold,
-          static_cast<float>(bShutOffBackDiffusion != 0),
-          static_cast<float>(xBackDiffusionThreshold),
-          static_cast<float>(bAutoGridSize != 0),
-          static_cast<float>(nGridSize),
-          xMaxDcPerC,
-          static_cast<float>(nGridUpperLimit),
-          static_cast<float>(nGridLowerLimit),
-          static_cast<float>(bTimesFromW2t != 0),
-          static_cast<float>(bAutoFEAlgorithm != 0),
-          static_cast<float>(bFixedDt != 0),
-          static_cast<float>(bClaverieAlgorithm != 0),
-          static_cast<float>(bMovingHatAlgorithm != 0),
-          static_cast<float>(bAutoSGrid != 0),
-          static_cast<float>(xAutoSGridValue),
-          xFitTolerance,
-          static_cast<float>(xFixedDt),
-          xGridOptimizeLevel,
-          static_cast<float>(bOptimizeGridSpacing != 0),
-          static_cast<float>(bExperimentalInitialDistribution != 0),
-          static_cast<float>(bTruncateGrid != 0),
-          static_cast<float>(xTruncateThreshold),
-          static_cast<float>(bSimulateTimeResolution != 0),
-          static_cast<float>(bSimulateRadialResolution != 0),
-          xScannerSpeed,
-          xRadialConvolutionRange};
 }
 
 // ---- Controls of the dialog ---------------------------------------------------------------------
@@ -295,8 +264,7 @@ platform::ParamDialog LammPBox(LammPTransferBuffer& b) {
   c.push_back(
       Check(IDC_LP_OPTIMIZE_SPACING, "optimize time-invariant grid spacing", b.stOptimizeGridSpacing));
   c.push_back(Check(IDC_LP_TRUNCATE, "dynamically truncate grid", b.stTruncateGrid));
-  c.push_back(
-      Edit(IDC_LP_TRUNCATE_LOG10, "", b.szTruncateLog10, IsNumber));  // a logarithm: may be negative
+  c.push_back(Edit(IDC_LP_TRUNCATE_LOG10, "", b.szTruncateLog10, IsNumber));  // a logarithm: may be negative
 
   c.push_back(Heading("Temporal Discretization"));
   c.push_back(Radio(IDC_LP_TIMES_FROM_W2T, "times from wwt", b.stTimesFromW2t, kLammPRotorGroup));
@@ -312,8 +280,7 @@ platform::ParamDialog LammPBox(LammPTransferBuffer& b) {
 
   c.push_back(Heading("Account for Finite Resolution in ABS"));
   c.push_back(Check(IDC_LP_TIME_RESOLUTION, "simulate time resolution", b.stSimulateTimeResolution));
-  c.push_back(
-      Edit(IDC_LP_SCANNER_SPEED, "scan velocity (cm/min)", b.szScannerSpeed, IsNonNegativeNumber));
+  c.push_back(Edit(IDC_LP_SCANNER_SPEED, "scan velocity (cm/min)", b.szScannerSpeed, IsNonNegativeNumber));
   c.push_back(Check(IDC_LP_RADIAL_RESOLUTION, "simulate radial resolution", b.stSimulateRadialResolution));
   c.push_back(Edit(IDC_LP_CONVOLUTION_RANGE, "radial range of convolution (cm)", b.szConvolutionRange,
                    IsNonNegativeNumber));
@@ -330,9 +297,10 @@ int RunLammOptionsCommand(LammPTransferBuffer& b, const std::string& optionsPath
   const bool intensityOrZone = bIntensityData || Flag(model, &LammOptionsModel::zoneCentrifugation);
 
   FillLammPTransfer(b);
-  if (intensityOrZone) b.stExperimentalInitial = 0;  // such data always start from a uniform loading
-  std::vector<float> recordBefore = OptionRecord(intensityOrZone);
-  if (intensityOrZone) recordBefore[20] = 0.0f;
+  // Such data always start from a uniform loading: the dialog shows it, and the command sets it.
+  LammOptionValues shown = CurrentLammOptions();
+  if (intensityOrZone) b.stExperimentalInitial = shown.bExperimentalInitialDistribution = 0;
+  const std::vector<float> recordBefore = LammOptionRecord(shown);
 
   platform::ParamDialog dialog = LammPBox(b);
   const int button = platform::dialogs().paramDialog(dialog);
@@ -353,7 +321,7 @@ int RunLammOptionsCommand(LammPTransferBuffer& b, const std::string& optionsPath
     RunLammOptionsCommand(b, optionsPath, log);
   }
 
-  if (OptionRecord(intensityOrZone) != recordBefore &&
+  if (LammOptionRecord(CurrentLammOptions()) != recordBefore &&
       platform::MessageBox(kCaption,
                            "save new parameters as default? (reset defaults by deleting the file "
                            "'ravlenlammparams.ini' and restarting RAVLEN)",

@@ -136,10 +136,10 @@ void CLammIdeal::LoadSpeedSchedule(int n, const float* startTimes, const float* 
   FreeSchedule();
   if (n <= 0 || !startTimes || !speeds || !accelerations) return;
   CLnScheduleSteps = n;
-  CLpScheduleStart = new double[n + 1]();
-  CLpScheduleRampEnd = new double[n + 1]();
-  CLpScheduleRpm = new double[n + 1]();
-  CLpScheduleAccel = new double[n + 1]();
+  CLpScheduleStart.assign(n + 1, 0.0);
+  CLpScheduleRampEnd.assign(n + 1, 0.0);
+  CLpScheduleRpm.assign(n + 1, 0.0);
+  CLpScheduleAccel.assign(n + 1, 0.0);
   for (int i = 1; i <= n; ++i) {
     CLpScheduleStart[i] = startTimes[i];
     CLpScheduleRpm[i] = speeds[i];

@@ -317,17 +317,15 @@ void CLammIdeal::SetInitialCondition() {
     return r[i] <= r[1] + CLxBandWidth ? 1.0 : 0.0;
   };
   if (!CLbBandLoading && CLbInitialProfile && !CLbMultiComponent) {
-    InterpolateCurveDD(n, r, c, CLnInitialProfile, CLpInitialProfileR, CLpInitialProfileC);
+    InterpolateCurveDD(n, r, c, CLnInitialProfile, CLpInitialProfileR.data(), CLpInitialProfileC.data());
     return;
   }
   if (CLbMultiComponent && CLnComponents > 0) {
-    if (!CLppComponentProfile || CLnComponentProfileGrid != n) {
-      if (CLppComponentProfile) {
-        for (int k = 1; k <= CLnComponents; ++k) delete[] CLppComponentProfile[k];
-        delete[] CLppComponentProfile;
-      }
+    if (!CLppComponentProfile || CLnComponentProfileGrid != n || CLnComponentProfiles != CLnComponents) {
+      FreeComponentProfiles();
       CLppComponentProfile = new double*[CLnComponents + 1]();
       for (int k = 1; k <= CLnComponents; ++k) CLppComponentProfile[k] = new double[n + 1]();
+      CLnComponentProfiles = CLnComponents;
       CLnComponentProfileGrid = n;
     }
     for (int i = 1; i <= n; ++i) {

@@ -27,13 +27,13 @@ double CLammIdeal::SolventCorrectedS(double s) { return s; }
 
 void CLammIdeal::LoadCosoluteTable() {
   if (CLbCosoluteCsCl) return;
-  auto read = [](const std::string& path, double*& coef, int& count) {
-    if (coef || path.empty()) return;
+  auto read = [](const std::string& path, LammDoubles& coef, int& count) {
+    if (!coef.empty() || path.empty()) return;
     CVector v;
     v.ReadFromFile(path.c_str());
     if (v.count == 0) return;
     count = static_cast<int>(v.count);
-    coef = new double[count + 1]();
+    coef.assign(count + 1, 0.0);
     for (int i = 1; i <= count; ++i) coef[i] = v.data[i - 1];
   };
   read(CLpCosoluteDFile, CLpCosoluteDCoef, CLnCosoluteDCoef);

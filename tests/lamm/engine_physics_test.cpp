@@ -28,11 +28,11 @@ double Omega2(double rpm) {
 int SolveOne(Scans& scans, double s, double D, bool movingHat, int grid, double c0 = 1.0,
              lammtest::Options o = lammtest::Options(), bool fixedGrid = true, CLammIdeal* out = nullptr) {
   if (fixedGrid) {
-    const double stop = o.stopThreshold;
-    const bool ramp = o.rampOmega;
+    const double stop = o.CLxStopThreshold;
+    const bool ramp = o.CLbRampOmega;
     o = lammtest::FixedGrid(movingHat, grid);
-    o.stopThreshold = stop;
-    o.rampOmega = ramp;
+    o.CLxStopThreshold = stop;
+    o.CLbRampOmega = ramp;
   }
   CLammIdeal local;
   CLammIdeal& L = out ? *out : local;
@@ -43,7 +43,7 @@ int SolveOne(Scans& scans, double s, double D, bool movingHat, int grid, double 
 
 lammtest::Options ConstantSpeed() {
   lammtest::Options o;
-  o.rampOmega = false;
+  o.CLbRampOmega = false;
   return o;
 }
 
@@ -90,8 +90,8 @@ TEST(Engines, MovingHatAmountConvergesWithTheStep) {
   CLammIdeal L;
   lammtest::Load(L, scans, 4, 6e-7, kM, kB, 1.0, [&] {
     lammtest::Options f = lammtest::FixedGrid(true, 1000);
-    f.rampOmega = false;
-    f.maxDcPerCStep = 0.1;
+    f.CLbRampOmega = false;
+    f.CLxFixedDt = 0.1;
     return f;
   }());
   L.CLbTrackTotalAmount = 1;
@@ -221,8 +221,8 @@ TEST(Engines, ReachSedimentationEquilibrium) {
   const double m = 6.8, b = 7.2, s = 4, D = 2e-6, rpm = 20000;
   Scans scans({86400, 172800}, rpm, 0, 81, m, b);
   lammtest::Options o = lammtest::FixedGrid(false, 400);
-  o.rampOmega = false;
-  o.stopThreshold = 0;
+  o.CLbRampOmega = false;
+  o.CLxStopThreshold = 0;
   CLammIdeal L;
   lammtest::Load(L, scans, s, D, m, b, 1.0, o);
   ASSERT_EQ(L.Solve(), 0);
@@ -279,8 +279,7 @@ TEST(Engines, DepletionStopLeavesLaterScansWithoutContribution) {
   CLammIdeal L;
   lammtest::Load(L, scans, 10, 6e-7, kM, kB, 1.0, lammtest::FixedGrid(false, 500));
   L.LoadSpeciesAndGeometry(10, 6e-7, kM, kB, 1.0, 6.0f, 6.5f);
-  L.LoadOutput(nullptr, nullptr, scans.headers.data(), scans.rowPtr.data(), nullptr, 0, radii.data(),
-               points.data(), false, nullptr, scans.n, 1, true, true, false, 2.43f, false, 0.008f, true);
+  L.LoadOutput(lammtest::PerScanTargets(scans, radii, points));
   L.CLbRampOmega = false;
   ASSERT_EQ(L.Solve(), 0);
   EXPECT_TRUE(L.CLbStoppedEarly);

@@ -104,7 +104,7 @@ std::vector<Case> Cases() {
   cases.push_back({"start options without truncation, 12 S at 60000 rpm",
                    [](Scans& scans) {
                      lammtest::Options o;
-                     o.truncateGrid = false;
+                     o.CLbTruncateGrid = false;
                      return SolveWith(scans, 12, 4e-7, o);
                    },
                    [] {
@@ -114,8 +114,8 @@ std::vector<Case> Cases() {
                    [](Scans& scans) { return SolveWith(scans, -3, 5e-7, lammtest::Options()); }});
   cases.push_back({"fixed time step of the moving hat", [](Scans& scans) {
                      lammtest::Options o = lammtest::FixedGrid(true, 300);
-                     o.fixedDt = true;
-                     o.maxDcPerCStep = 5;
+                     o.CLbFixedDt = true;
+                     o.CLxFixedDt = 5;
                      return SolveWith(scans, 6, 5e-7, o);
                    }});
   cases.push_back({"band loading, drift, gradient and convolution on per-scan radii", [](Scans& scans) {
@@ -126,18 +126,16 @@ std::vector<Case> Cases() {
                      L.LoadRadialSignalGradient(true, 1.1f);
                      L.LoadSignalDrift(true, true, 0.01f, true, 0.2f, 0.8f);
                      L.LoadRadialResolution(true, 0.01f, 2);
-                     L.LoadOutput(nullptr, nullptr, scans.headers.data(), scans.rowPtr.data(), nullptr, 0,
-                                  radii.data(), points.data(), false, nullptr, scans.n, 1, true, true, false,
-                                  2.43f, false, 0.008f, true);
+                     L.LoadOutput(lammtest::PerScanTargets(scans, radii, points));
                      L.LoadBandLoading(true, 0.05f, false);
                      return L.Solve();
                    }});
   cases.push_back({"simulated scan time of the absorbance optics", [](Scans& scans) {
                      CLammIdeal L;
                      lammtest::Load(L, scans, 4, 6e-7, kM, kB, 1.0, lammtest::FixedGrid(false, 300));
-                     L.LoadOutput(nullptr, nullptr, scans.headers.data(), scans.rowPtr.data(),
-                                  scans.radius.data(), scans.points, nullptr, nullptr, false, nullptr,
-                                  scans.n, 1, true, true, true, 2.43f, false, 0.008f, true);
+                     LammOutputTargets targets = lammtest::Targets(scans);
+                     targets.CLbSimTimeResolution = true;
+                     L.LoadOutput(targets);
                      L.SetScanStartRadius(scans.radius[1]);
                      return L.Solve();
                    }});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
+#include "lamm/lamm_numerical_options.h"
 #include "scandata/scan_header.h"
 
 namespace lammtest {
@@ -53,27 +54,34 @@ struct Scans {
   std::vector<float*> rowPtr;
 };
 
-// The numerical options with the start values of the program's Lamm options.
-struct Options {
-  int minGrid = 75, maxGrid = 2000;
-  float maxDcPerC = 5;
-  bool backDiffusionNegligible = false;
-  double backDiffusionLevel = 1e-4;
-  bool shutOff = true, optimizeGrid = true, autoGridSize = true;
-  float frictionalRatio = 1.25f;
-  bool rampOmega = true, fixedDt = false;
-  int trackTotalAmount = 0;
-  double stopThreshold = 1e-6, autoSGridValue = 0;
-  bool autoSGrid = true, runToEquilibrium = false, autoAlgorithm = true;
-  double maxDcPerCStep = 1;
-  int requestedGrid = 1000;
-  bool movingHat = true, claverie = false;
-  float depletionFraction = 1e-4f;
-  double truncateThreshold = 1e-6;
-  bool truncateGrid = true;
-  double algorithmThreshold = 5, optimizedThreshold = 60;
+// The numerical options with the start values of the program's Lamm options, and the solvent.
+struct Options : LammNumericalOptions {
+  Options() : LammNumericalOptions(LammNumericalOptionsFrom(LammOptionValues{}, 0)) {}
   double temperature = 20, vbar = 0.73, density = 1.0, viscosity = 1.0;
 };
+
+// The output targets of a test's scans on their common grid: no view, absorbance optics, live
+// output off and the fit flags set (nothing shown).
+inline LammOutputTargets Targets(Scans& scans) {
+  LammOutputTargets t;
+  t.CLpScanHeaders = scans.headers.data();
+  t.CLnScans = scans.n;
+  t.CLppOutput = scans.rowPtr.data();
+  t.CLpCommonRadius = scans.radius.data();
+  t.CLnCommonRadius = scans.points;
+  t.CLbAbsorbanceOptics = true;
+  return t;
+}
+
+// The same targets on per-scan radii: radii[j] and points[j] for scan j (1-based).
+inline LammOutputTargets PerScanTargets(Scans& scans, std::vector<float*>& radii, std::vector<int>& points) {
+  LammOutputTargets t = Targets(scans);
+  t.CLpCommonRadius = nullptr;
+  t.CLnCommonRadius = 0;
+  t.CLppScanRadius = radii.data();
+  t.CLpnScanPoints = points.data();
+  return t;
+}
 
 // Loads species and geometry (fit limits at the cell ends), the output on the common grid of the
 // scans, the options and the solvent; the caller may change fields before Solve.
@@ -81,15 +89,8 @@ inline void Load(CLammIdeal& L, Scans& scans, double s, double D, double m, doub
                  const Options& o = Options()) {
   L.SetModelIdeal();
   L.LoadSpeciesAndGeometry(s, D, m, b, c0, static_cast<float>(m), static_cast<float>(b));
-  L.LoadOutput(nullptr, nullptr, scans.headers.data(), scans.rowPtr.data(), scans.radius.data(), scans.points,
-               nullptr, nullptr, false, nullptr, scans.n, 1, true, true, false, 2.43f, false, 0.008f, true);
-  L.LoadDiscretization(o.minGrid, o.maxGrid, o.maxDcPerC, o.backDiffusionNegligible, o.backDiffusionLevel,
-                       o.shutOff, o.optimizeGrid, o.autoGridSize, o.frictionalRatio, o.rampOmega, o.fixedDt,
-                       o.trackTotalAmount, o.stopThreshold, o.autoSGridValue, o.autoSGrid, o.runToEquilibrium,
-                       o.autoAlgorithm, o.maxDcPerCStep, 0.05 * o.maxDcPerCStep, 0.2 * o.maxDcPerCStep,
-                       o.maxDcPerCStep, o.requestedGrid, 1000, o.movingHat, o.claverie, o.depletionFraction,
-                       o.truncateThreshold, o.truncateGrid, 1.0, 2.0, o.algorithmThreshold,
-                       o.optimizedThreshold);
+  L.LoadOutput(Targets(scans));
+  L.LoadDiscretization(o);
   L.LoadSolvent(o.temperature, o.vbar, o.density, o.viscosity);
 }
 
@@ -97,14 +98,14 @@ inline void Load(CLammIdeal& L, Scans& scans, double s, double D, double m, doub
 // adaptation, no truncation, no back-diffusion shut-off).
 inline Options FixedGrid(bool movingHat, int grid) {
   Options o;
-  o.autoAlgorithm = false;
-  o.autoGridSize = false;
-  o.optimizeGrid = false;
-  o.truncateGrid = false;
-  o.shutOff = false;
-  o.movingHat = movingHat;
-  o.claverie = !movingHat;
-  o.requestedGrid = grid;
+  o.CLbAutoAlgorithm = false;
+  o.CLbAutoGridSize = false;
+  o.CLbOptimizeGridSpacing = false;
+  o.CLbTruncateGrid = false;
+  o.CLbShutOffOption = false;
+  o.CLbMovingHat = movingHat;
+  o.CLbClaverie = !movingHat;
+  o.CLnRequestedGrid = grid;
   return o;
 }
 

@@ -70,7 +70,7 @@ class LammThreads : public ::testing::Test {
   // The template: constant speed, static grid of 200 points.
   void LoadTemplate(CLammIdeal& tmpl, Scans& scans) {
     lammtest::Options o = lammtest::FixedGrid(false, 200);
-    o.rampOmega = false;
+    o.CLbRampOmega = false;
     lammtest::Load(tmpl, scans, 1, 5e-7, 6.0, 7.2, 1.0, o);
   }
   int savedThreads = 2;
@@ -214,6 +214,16 @@ class RecordingView final : public LammLiveView {
   std::vector<int> colours;
 };
 
+// Live output to the view and its plot, outside any fit.
+LammOutputTargets LiveTargets(Scans& scans, RecordingView& view, CWINPlot* plot) {
+  LammOutputTargets t = lammtest::Targets(scans);
+  t.CLpWindow = &view;
+  t.CLpLivePlot = plot;
+  t.CLbLiveOutput = true;
+  t.CLbInFit = t.CLbInDistributionSimplex = false;
+  return t;
+}
+
 TEST_F(LammThreads, LiveOutputReachesTheViewOnTheGuiThread) {
   Scans scans({600, 1200}, 50000, 0, 60, 6.0, 7.2);
   RecordingView view;
@@ -222,9 +232,7 @@ TEST_F(LammThreads, LiveOutputReachesTheViewOnTheGuiThread) {
   {
     CLammIdeal L;
     LoadTemplate(L, scans);
-    L.LoadOutput(&view, plot, scans.headers.data(), scans.rowPtr.data(), scans.radius.data(), scans.points,
-                 nullptr, nullptr, true, nullptr, scans.n, 1, false, false, false, 2.43f, false, 0.008f,
-                 true);
+    L.LoadOutput(LiveTargets(scans, view, plot));
     L.LoadSpeciesJob(4, 6e-7, scans.rowPtr.data(), scans.radius.data(), scans.points, nullptr, nullptr);
     ASSERT_EQ(L.Solve(), 0);
     // One status after every step (and after the steps of zero length that land on a scan time).
@@ -237,9 +245,7 @@ TEST_F(LammThreads, LiveOutputReachesTheViewOnTheGuiThread) {
   nLammThreads = 2;
   CLammIdeal tmpl;
   LoadTemplate(tmpl, scans);
-  tmpl.LoadOutput(&view, plot, scans.headers.data(), scans.rowPtr.data(), scans.radius.data(), scans.points,
-                  nullptr, nullptr, true, nullptr, scans.n, 1, false, false, false, 2.43f, false, 0.008f,
-                  true);
+  tmpl.LoadOutput(LiveTargets(scans, view, plot));
   SpeciesList list(6, scans);
   ASSERT_EQ(CLRunMTList(&tmpl, 6, list.s.data(), list.D.data(), nullptr, list.outputs.data(),
                         scans.radius.data(), scans.points, nullptr, nullptr),

@@ -75,7 +75,7 @@ TEST_F(SolverObject, BothEnginesSelectedMeansStaticGrid) {
   Scans scans({100}, 50000, 0, 20, 6.0, 7.2);
   CLammIdeal L;
   lammtest::Options o;
-  o.movingHat = o.claverie = true;
+  o.CLbMovingHat = o.CLbClaverie = true;
   lammtest::Load(L, scans, 4, 6e-7, 6.0, 7.2, 1.0, o);
   EXPECT_TRUE(L.CLbClaverie);
   EXPECT_FALSE(L.CLbMovingHat);
@@ -94,8 +94,9 @@ TEST_F(SolverObject, SolveRefusesWhatItCannotDo) {
   {
     CLammIdeal L;
     lammtest::Load(L, scans, 4, 6e-7, 6.0, 7.2, 1.0);
-    L.LoadOutput(nullptr, nullptr, scans.headers.data(), nullptr, scans.radius.data(), scans.points, nullptr,
-                 nullptr, false, nullptr, scans.n, 1, true, true, false, 2.43f, false, 0.008f, true);
+    LammOutputTargets noRows = lammtest::Targets(scans);
+    noRows.CLppOutput = nullptr;
+    L.LoadOutput(noRows);
     EXPECT_EQ(L.Solve(), 4);
     EXPECT_EQ(host.countContaining("invalid output parameters loaded in CLammIdeal"), 1);
   }
@@ -160,7 +161,7 @@ TEST_F(SolverObject, EngineChoiceFollowsTheNormalizedThreshold) {
     Scans scans({1000}, c.rpm, 0, 20, 6.0, 7.2);
     CLammIdeal L;
     lammtest::Options o;
-    o.optimizeGrid = c.optimize;
+    o.CLbOptimizeGridSpacing = c.optimize;
     lammtest::Load(L, scans, c.s, 6e-7, 6.0, 7.2, 1.0, o);
     L.ChooseEngine();
     EXPECT_EQ(L.CLbMovingHat, c.movingHat) << c.s << " S at " << c.rpm;
@@ -183,7 +184,7 @@ TEST_F(SolverObject, NoDiffusionSedimentationIsAStepBoundary) {
   Scans scans({1000, 3000, 6000}, rpm, 0, 200, m, b);
   CLammIdeal L;
   lammtest::Options o;
-  o.rampOmega = false;
+  o.CLbRampOmega = false;
   lammtest::Load(L, scans, s, 0, m, b, 1.5, o);
   ASSERT_EQ(L.Solve(), 0);
   const double w = rpm * 2 * lammtest::kPi / 60;
@@ -211,7 +212,7 @@ TEST_F(SolverObject, NoDiffusionFlotationMirrorsFromTheBottom) {
   Scans scans({2000}, rpm, 0, 200, m, b);
   CLammIdeal L;
   lammtest::Options o;
-  o.rampOmega = false;
+  o.CLbRampOmega = false;
   lammtest::Load(L, scans, s, 0, m, b, 1.0, o);
   ASSERT_EQ(L.Solve(), 0);
   const double w = rpm * 2 * lammtest::kPi / 60;
@@ -272,8 +273,7 @@ TEST_F(SolverObject, PerScanModeAddsSpeciesAndLeavesConcDepUntouched) {
   for (double c0 : {0.25, 0.5}) {
     CLammIdeal L;
     lammtest::Load(L, scans, 0, 0, m, b, c0);
-    L.LoadOutput(nullptr, nullptr, scans.headers.data(), scans.rowPtr.data(), nullptr, 0, radii.data(),
-                 points.data(), false, nullptr, scans.n, 1, true, true, false, 2.43f, false, 0.008f, true);
+    L.LoadOutput(lammtest::PerScanTargets(scans, radii, points));
     ASSERT_TRUE(L.CLbPerScanRadii);
     ASSERT_EQ(L.Solve(), 0);
   }
@@ -350,8 +350,9 @@ TEST_F(SolverObject, TimeResolvedScanTakesOneOutputPerSubInterval) {
   Scans scans({tScan}, 50000, 0, 200, m, b);
   CLammIdeal L;
   lammtest::Load(L, scans, 4, 6e-7, m, b, 1.0, lammtest::FixedGrid(false, 300));
-  L.LoadOutput(nullptr, nullptr, scans.headers.data(), scans.rowPtr.data(), scans.radius.data(), scans.points,
-               nullptr, nullptr, false, nullptr, scans.n, 1, true, true, true, 2.43f, false, 0.008f, true);
+  LammOutputTargets targets = lammtest::Targets(scans);
+  targets.CLbSimTimeResolution = true;
+  L.LoadOutput(targets);
   ASSERT_TRUE(L.CLbSimTimeResolution);
   L.CLbRampOmega = false;
   ASSERT_TRUE(L.SetGridSize(300));
