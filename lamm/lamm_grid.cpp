@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
+#include "lamm/radial_grids.h"
 #include "numerics/globals.h"
 #include "numerics/roots.h"
 
@@ -101,36 +102,6 @@ bool CLammIdeal::SetGridSize(int n) {
   return AllocArrays();
 }
 
-namespace {
-
-// The adapted static grid: uniform steps h from m to the first radius beyond x, then the spacing
-// h sqrt((x/r)(r - m)/(x - m)), which keeps the relative resolution of a sedimentation boundary
-// about constant, until the next radius would reach b (that point is b).  With r non-null the
-// radii are written (at most n points; the index n is always the bottom).  Returns the index of
-// the bottom point.
-int AdaptedGrid(double m, double b, double x, double h, int n, double* r) {
-  double last = m;
-  if (r) r[1] = m;
-  bool uniform = true;
-  for (int i = 2;; ++i) {
-    double next;
-    if (uniform) {
-      next = static_cast<float>(m + (i - 1) * static_cast<float>(h));
-      if (next > x) uniform = false;
-    } else {
-      next = last + h * std::sqrt((x / last) * ((last - m) / (x - m)));
-    }
-    if (next >= b || (n > 0 && i >= n)) {
-      if (r) r[i] = b;
-      return i;
-    }
-    if (r) r[i] = next;
-    last = next;
-  }
-}
-
-}  // namespace
-
 void CLammIdeal::BuildGrid() {
   CLbAdaptedGridDone = false;
   const double m = CLxMeniscus, b = CLxBottom;
@@ -138,23 +109,14 @@ void CLammIdeal::BuildGrid() {
   double* r = CLpR;
   if (!r || n < 2) return;
   if (CLbMovingHat) {
-    const double q = std::pow(b / m, 1.0 / (n - 1));
-    r[1] = m;
-    if (n > 2) r[2] = m * std::pow(b / m, (CLxAutoSGridValue >= 0 ? 0.5 : 1.5) / (n - 1));
-    for (int i = 3; i <= n - 1; ++i) r[i] = q * r[i - 1];
-    r[n] = b;
+    BuildMovingFrameGrid(m, b, n, CLxAutoSGridValue < 0, r);
   } else if (!CLbClaverie) {
-    const float step = static_cast<float>((b - m) / n);
-    for (int i = 1; i <= n; ++i) r[i] = static_cast<float>(m + (i - 0.5f) * step);
+    BuildCellCentredGrid(m, b, n, r);
   } else if (CLbAdaptedGrid) {
-    AdaptedGrid(m, b, CLxAdaptRadius, CLxAdaptStep, n, r);
+    BuildTwoZoneGrid(m, b, CLxAdaptRadius, CLxAdaptStep, n, r);
     CLbAdaptedGridDone = true;
   } else {
-    // Radii in double precision: the uniform element formulas use the spacing (b - m)/(n - 1),
-    // and only exactly spaced radii keep the amount of solute to round-off.
-    const double step = (b - m) / (n - 1);
-    for (int i = 1; i <= n; ++i) r[i] = m + (i - 1) * step;
-    r[n] = b;
+    BuildUniformGrid(m, b, n, r);
   }
 }
 
@@ -165,7 +127,7 @@ int CLammIdeal::AdaptStaticGrid(float x) {
     return CLnGrid;
   }
   const double h = (b - m) / (CLnGrid - 1);
-  const int N = AdaptedGrid(m, b, x, h, 0, nullptr);
+  const int N = BuildTwoZoneGrid(m, b, x, h, 0, nullptr);
   FreeArrays();
   if (N < 50) {
     CLbAdaptedGrid = false;
@@ -182,57 +144,19 @@ int CLammIdeal::AdaptStaticGrid(float x) {
 
 bool CLammIdeal::RefineGridTowardBottom(double sigma) {
   if (!CLbArraysAllocated || CLbShutOffBackDiffusion || !CLbAdaptedGridDone) return false;
-  const double m = CLxMeniscus, b = CLxBottom;
-  const int n = CLnGrid;
-  double* r = CLpR;
-  const double floorStart = m + 0.1 * (b - m);
-  double rs = floorStart;
-  if (static_cast<float>(10.0 / b) * static_cast<float>(b) < static_cast<float>(sigma))
-    rs = b * std::sqrt(1.0 - 10.0 / (sigma * b * b));
-  if (rs < floorStart) rs = floorStart;
-
-  // A failed search must leave the grid as it was.
-  std::vector<double> saved(r, r + n + 1);
-  int k = 0;
-  for (int i = 2; i <= n; ++i) {
-    r[i] = m + 1.1 * (r[i] - m);
-    if (r[i] > rs) {
-      k = i;
-      break;
-    }
-  }
-  if (k == 0) {
-    std::copy(saved.begin(), saved.end(), r);
-    return false;
-  }
-  CLnRefineIndex = k;
-  CLxRefineStart = r[k];
-  CLxRefineFirstStep = r[k] - r[k - 1];
+  GridRefinement refinement;
+  if (!::RefineGridTowardBottom(CLxMeniscus, CLxBottom, CLnGrid, sigma, CLpR, &refinement)) return false;
+  CLnRefineIndex = refinement.index;
+  CLxRefineStart = refinement.start;
+  CLxRefineFirstStep = refinement.firstStep;
+  CLxRefineGrowth = refinement.growth;
   CLxRefineSigma = 0.1 * sigma;
-  const double g = zbrent(0.0, 10.0, 1e-6);
-  CLxRefineGrowth = g;
-  bool ok = !CLbRootFailed && g > 0;
-  if (ok) {
-    double spacing = CLxRefineFirstStep;
-    for (int i = k + 1; i <= n; ++i) {
-      spacing *= g;
-      r[i] = r[i - 1] + spacing;
-    }
-    r[n] = b;
-    for (int i = 2; i <= n && ok; ++i) ok = r[i] > r[i - 1];
-  }
-  if (!ok) std::copy(saved.begin(), saved.end(), r);
-  return ok;
+  return true;
 }
 
 double CLammIdeal::GrowthResidual(double g) const {
-  double r = CLpR[CLnRefineIndex];
-  double h = CLxRefineFirstStep;
-  for (int i = CLnRefineIndex + 1; i <= CLnGrid; ++i) {
-    h *= g;
-    r += h;
-  }
-  return CLxBottom - r;
+  return GridGrowthResidualOf(CLxMeniscus, CLxBottom, CLpR[CLnRefineIndex], CLxRefineFirstStep,
+                              CLnGrid - CLnRefineIndex, g);
 }
 
 double CLammIdeal::zbrent(double x1, double x2, double tol) {

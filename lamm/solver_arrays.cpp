@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lamm/globals.h"
-#include "numerics/roots.h"
+#include "lamm/radial_grids.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -95,52 +95,9 @@ bool EveryWantedArrayExists() {
   return true;
 }
 
-// ---- Grids --------------------------------------------------------------------------------------
-
-// The two-zone static grid from m to b: r = m + (i - 1) h up to the first point beyond x, then
-// steps h sqrt(((r - m)/(x - m)) (x / r)) that grow slowly beyond x.  The point that reaches b, or
-// point nMax, is b.  Returns the number of points and, when r is given, writes them to r[1..].
-// AdaptStaticGridSize counts with it and BuildLammGrid builds with it, so that the bottom falls
-// on the last index of the arrays sized by the count.
-int TwoZoneWalk(double m, double b, double x, double h, int nMax, double* r) {
-  auto put = [r](int i, double value) {
-    if (r) r[i] = value;
-  };
-  put(1, m);
-  int i = 1;
-  double last = m;
-  while (last <= x) {
-    ++i;
-    const double next = m + (i - 1) * h;
-    if (next >= b || i >= nMax) {
-      put(i, b);
-      return i;
-    }
-    put(i, next);
-    last = next;
-  }
-  for (;;) {
-    const double step = h * std::sqrt(((last - m) / (x - m)) * (x / last));
-    ++i;
-    if (last + step >= b || i >= nMax) {
-      put(i, b);
-      return i;
-    }
-    last += step;
-    put(i, last);
-  }
-}
-
-void BuildUniformStaticGrid(double m, double b, int n) {
-  for (int i = 1; i <= n; ++i) pLammRadius[i] = m + (i - 1) * (b - m) / (n - 1);
-}
-
-// Parameters of GridGrowthResidual, set by RefineStaticGridTowardBottom.
-double gGrowthStart = 0.0;  // r_k, cm
-double gGrowthStep = 0.0;   // h_k, cm
-int gGrowthSteps = 0;       // n - k
-double gGrowthEnd = 0.0;    // bottom, cm
-double gGrowthLimit = 0.0;  // beyond this radius the sum is not continued (only its sign matters there)
+// Parameters of GridGrowthResidual: those of the last refinement.
+GridRefinement gRefinement;
+int gRefinementSteps = 0;
 
 }  // namespace
 
@@ -206,23 +163,18 @@ void BuildLammGrid() {
   const double m = Meniscus;
   const double b = Bottom;
   if (bMovingHatAlgorithm) {
-    const double ratio = b / m;
-    const double q = std::pow(ratio, 1.0 / (n - 1));
-    pLammRadius[1] = m;
-    pLammRadius[2] = m * std::pow(ratio, (xAutoSGridValue >= 0.0 ? 0.5 : 1.5) / (n - 1));
-    for (int i = 3; i <= n - 1; ++i) pLammRadius[i] = pLammRadius[i - 1] * q;
-    pLammRadius[n] = b;
+    BuildMovingFrameGrid(m, b, n, xAutoSGridValue < 0.0, pLammRadius);
   } else if (!bClaverieAlgorithm) {
-    for (int i = 1; i <= n; ++i) pLammRadius[i] = m + (i - 0.5) * (b - m) / n;
+    BuildCellCentredGrid(m, b, n, pLammRadius);
   } else if (bTwoZoneStaticGrid && xUniformZoneStep > 0.0 && xUniformZoneEnd > m && xUniformZoneEnd < b) {
-    const int points = TwoZoneWalk(m, b, xUniformZoneEnd, xUniformZoneStep, n, pLammRadius);
-    if (points == n) {
+    if (BuildTwoZoneGrid(m, b, xUniformZoneEnd, xUniformZoneStep, n, nullptr) == n) {
+      BuildTwoZoneGrid(m, b, xUniformZoneEnd, xUniformZoneStep, n, pLammRadius);
       bNonUniformStaticGrid = 1;
     } else {
-      BuildUniformStaticGrid(m, b, n);  // a walk of another length would leave points undefined
+      BuildUniformGrid(m, b, n, pLammRadius);  // a walk of another length would leave points undefined
     }
   } else {
-    BuildUniformStaticGrid(m, b, n);
+    BuildUniformGrid(m, b, n, pLammRadius);
   }
 }
 
@@ -235,7 +187,7 @@ int AdaptStaticGridSize(float x) {
     return nLammGrid;
   }
   const double h = (static_cast<double>(b) - m) / (nLammGrid - 1);
-  const int count = TwoZoneWalk(m, b, x, h, nLammGrid, nullptr);
+  const int count = BuildTwoZoneGrid(m, b, x, h, nLammGrid, nullptr);
   if (nLammArraysAllocated) FreeLammArrays();
   if (count < 50) {
     nLammGrid = 50;
@@ -253,62 +205,17 @@ int AdaptStaticGridSize(float x) {
 }
 
 double GridGrowthResidual(double g) {
-  double r = gGrowthStart;
-  double step = gGrowthStep;
-  for (int j = 0; j < gGrowthSteps && r <= gGrowthLimit; ++j) {
-    step *= g;
-    r += step;
-  }
-  return gGrowthEnd - r;
+  return GridGrowthResidualOf(Meniscus, Bottom, gRefinement.start, gRefinement.firstStep, gRefinementSteps,
+                              g);
 }
 
 bool RefineStaticGridTowardBottom(double x) {
   if (!nLammArraysAllocated || !pLammRadius || bBackDiffusionNegligible || !bNonUniformStaticGrid)
     return false;
-  const int n = nLammGrid;
-  const double m = Meniscus;
-  const double b = Bottom;
-  const double innerLimit = m + 0.1 * (b - m);
-  double start = innerLimit;
-  if (x > 10.0) {
-    // Where the equilibrium profile exp(x r^2) has fallen to e^-10 of its value at the bottom.
-    const double fraction = 1.0 - 10.0 / (x * b * b);
-    if (fraction > 0.0) start = b * std::sqrt(fraction);
-  }
-  if (start < innerLimit) start = innerLimit;
-
-  // Work on a copy: a grid that cannot be refined stays as it was.
-  std::vector<double> r(pLammRadius, pLammRadius + n + 1);
-  int k = n;
-  for (int i = 2; i <= n; ++i) {
-    r[i] = m + 1.1 * (r[i] - m);
-    if (r[i] > start) {
-      k = i;
-      break;
-    }
-  }
-  // The stretched part must leave room for at least one more point before the bottom.
-  if (k >= n || r[k] >= b) return false;
-
-  gGrowthStart = r[k];
-  gGrowthStep = r[k] - r[k - 1];
-  gGrowthSteps = n - k;
-  gGrowthEnd = b;
-  gGrowthLimit = b + 10.0 * (b - m);
-  if (!(GridGrowthResidual(0.0) > 0.0 && GridGrowthResidual(10.0) < 0.0)) return false;
-  int status = kRootOk;
-  const double g = zbrent(GridGrowthResidual, 0.0, 10.0, 1e-6, &status);
-  if (status != kRootOk || !(g > 0.0)) return false;
-
-  double step = gGrowthStep;
-  for (int i = k + 1; i <= n; ++i) {
-    step *= g;
-    r[i] = r[i - 1] + step;
-  }
-  r[n] = b;
-  for (int i = 2; i <= n; ++i)
-    if (!(r[i] > r[i - 1])) return false;
-  std::copy(r.begin() + 1, r.end(), pLammRadius + 1);
+  GridRefinement refinement;
+  if (!RefineGridTowardBottom(Meniscus, Bottom, nLammGrid, x, pLammRadius, &refinement)) return false;
+  gRefinement = refinement;
+  gRefinementSteps = nLammGrid - refinement.index;
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lamm/globals.h"
+#include "lamm/lamm_ideal.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -360,3 +361,48 @@ TEST_F(SolverArrays, CosoluteArraysHaveTheirOwnUniformGrid) {
 }
 
 }  // namespace
+
+// ---- One grid for both kinds of solver ----------------------------------------------------------
+
+// The solver object and the global solvers build the same radii, to the last bit, for the same
+// meniscus, bottom, size and algorithm: neither kind of solution sees a grid the other would not.
+TEST_F(SolverArrays, SolverObjectBuildsTheSameGrids) {
+  struct Case {
+    const char* name;
+    bool movingHat, claverie;
+    double sGrid;
+    int n;
+    float adaptTo;  // > 0: the two-zone static grid up to this radius
+  };
+  const Case cases[] = {
+      {"moving frame", true, false, 0.0, 1000, 0},
+      {"moving frame, flotation", true, false, -2.0, 333, 0},
+      {"cell-centred", false, false, 0.0, 257, 0},
+      {"uniform static", false, true, 0.0, 1000, 0},
+      {"two-zone static", false, true, 0.0, 1000, 6.3f},
+      {"two-zone static, coarse", false, true, 0.0, 120, 6.9f},
+  };
+  for (const Case& c : cases) {
+    FreeLammArrays();
+    bMovingHatAlgorithm = c.movingHat;
+    bClaverieAlgorithm = c.claverie;
+    xAutoSGridValue = c.sGrid;
+    nLammGrid = c.n;
+    ASSERT_TRUE(AllocLammArrays()) << c.name;
+    if (c.adaptTo > 0) AdaptStaticGridSize(c.adaptTo);
+
+    CLammIdeal L;
+    L.CLxMeniscus = Meniscus;
+    L.CLxBottom = Bottom;
+    L.CLbMovingHat = c.movingHat;
+    L.CLbClaverie = c.claverie;
+    L.CLxAutoSGridValue = c.sGrid;
+    ASSERT_TRUE(L.SetGridSize(c.n)) << c.name;
+    if (c.adaptTo > 0) L.AdaptStaticGrid(c.adaptTo);
+
+    ASSERT_EQ(L.CLnGrid, nLammGrid) << c.name;
+    EXPECT_EQ(L.CLbAdaptedGridDone, c.adaptTo > 0) << c.name;
+    EXPECT_EQ(bNonUniformStaticGrid != 0, c.adaptTo > 0) << c.name;
+    for (int i = 1; i <= nLammGrid; ++i) ASSERT_EQ(L.CLpR[i], pLammRadius[i]) << c.name << " at " << i;
+  }
+}

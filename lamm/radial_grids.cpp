@@ -1,0 +1,106 @@
+#include "lamm/radial_grids.h"
+
+#include <cmath>
+#include <vector>
+
+#include "numerics/roots.h"
+
+void BuildMovingFrameGrid(double m, double b, int n, bool flotation, double* r) {
+  const double q = std::pow(b / m, 1.0 / (n - 1));
+  r[1] = m;
+  if (n > 2) r[2] = m * std::pow(b / m, (flotation ? 1.5 : 0.5) / (n - 1));
+  for (int i = 3; i <= n - 1; ++i) r[i] = q * r[i - 1];
+  r[n] = b;
+}
+
+void BuildCellCentredGrid(double m, double b, int n, double* r) {
+  const float step = static_cast<float>((b - m) / n);
+  for (int i = 1; i <= n; ++i) r[i] = static_cast<float>(m + (i - 0.5f) * step);
+}
+
+void BuildUniformGrid(double m, double b, int n, double* r) {
+  // The uniform element formulas use the spacing (b - m)/(n - 1); only radii spaced exactly by it
+  // keep the amount of solute to round-off.
+  const double step = (b - m) / (n - 1);
+  for (int i = 1; i <= n; ++i) r[i] = m + (i - 1) * step;
+  r[n] = b;
+}
+
+int BuildTwoZoneGrid(double m, double b, double x, double h, int nMax, double* r) {
+  double last = m;
+  if (r) r[1] = m;
+  bool uniform = true;
+  for (int i = 2;; ++i) {
+    double next;
+    if (uniform) {
+      next = static_cast<float>(m + (i - 1) * static_cast<float>(h));
+      if (next > x) uniform = false;
+    } else {
+      next = last + h * std::sqrt((x / last) * ((last - m) / (x - m)));
+    }
+    if (next >= b || (nMax > 0 && i >= nMax)) {
+      if (r) r[i] = b;
+      return i;
+    }
+    if (r) r[i] = next;
+    last = next;
+  }
+}
+
+double GridGrowthResidualOf(double m, double b, double start, double firstStep, int steps, double g) {
+  const double limit = b + 10.0 * (b - m);
+  double r = start;
+  double step = firstStep;
+  for (int j = 0; j < steps && r <= limit; ++j) {
+    step *= g;
+    r += step;
+  }
+  return b - r;
+}
+
+bool RefineGridTowardBottom(double m, double b, int n, double x, double* grid, GridRefinement* refinement) {
+  const double innerLimit = m + 0.1 * (b - m);
+  double start = innerLimit;
+  if (x > 10.0) {
+    const double fraction = 1.0 - 10.0 / (x * b * b);
+    if (fraction > 0.0) start = b * std::sqrt(fraction);
+  }
+  if (start < innerLimit) start = innerLimit;
+
+  // Work on a copy: a grid that cannot be refined stays as it was.
+  std::vector<double> r(grid, grid + n + 1);
+  int k = n;
+  for (int i = 2; i <= n; ++i) {
+    r[i] = m + 1.1 * (r[i] - m);
+    if (r[i] > start) {
+      k = i;
+      break;
+    }
+  }
+  // The stretched part must leave room for at least one more point before the bottom.
+  if (k >= n || r[k] >= b) return false;
+
+  GridRefinement found;
+  found.index = k;
+  found.start = r[k];
+  found.firstStep = r[k] - r[k - 1];
+  auto residual = [&](double g) {
+    return GridGrowthResidualOf(m, b, found.start, found.firstStep, n - k, g);
+  };
+  if (!(residual(0.0) > 0.0 && residual(10.0) < 0.0)) return false;
+  int status = kRootOk;
+  found.growth = zbrentBound(residual, 0.0, 10.0, 1e-6, &status);
+  if (status != kRootOk || !(found.growth > 0.0)) return false;
+
+  double step = found.firstStep;
+  for (int i = k + 1; i <= n; ++i) {
+    step *= found.growth;
+    r[i] = r[i - 1] + step;
+  }
+  r[n] = b;
+  for (int i = 2; i <= n; ++i)
+    if (!(r[i] > r[i - 1])) return false;
+  std::copy(r.begin() + 1, r.end(), grid + 1);
+  if (refinement) *refinement = found;
+  return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The radial grids of the finite-element Lamm solvers, built in one place for the solver object
+// (CLammIdeal, lamm_grid.cpp) and for the arrays of the global solvers (solver_arrays.cpp), so
+// that both see the same radii for the same settings.
+//
+// Every grid runs from the meniscus m to the bottom b (cm, m < b) and is written to r[1..n]
+// (1-based, index 0 untouched).  Where the spacing is computed in single precision the comment
+// says so: the solver object's grids have always been built that way, and its results depend on
+// the radii to the last bit.
+//
+// Pure functions of their arguments (the refinement's root search reports through the error box
+// only when its own checks have passed); any thread.
+
+// The moving-frame grid: points geometric with ratio q = (b/m)^(1/(n-1)), the interior shifted
+// half a step toward the meniscus (toward the bottom for flotation), r_1 = m, r_n = b.  n >= 2.
+void BuildMovingFrameGrid(double m, double b, int n, bool flotation, double* r);
+
+// The cell-centred uniform grid r_i = m + (i - 1/2)(b - m)/n, spacing and products in single
+// precision.  n >= 1.
+void BuildCellCentredGrid(double m, double b, int n, double* r);
+
+// The uniform grid r_i = m + (i - 1)(b - m)/(n - 1), r_n = b exactly.  n >= 2.
+void BuildUniformGrid(double m, double b, int n, double* r);
+
+// The two-zone static grid: r_i = m + (i - 1) h (single precision) up to and including the first
+// point beyond x, then steps h sqrt((x/r)(r - m)/(x - m)), which grow slowly beyond x; the point
+// that would reach b, or point nMax (0: no limit), is b.  Returns the index of that last point;
+// with r null only counts.  Counting and building with the same nMax give the same index, so the
+// bottom falls on the last index of arrays sized by the count.  m < x < b, h > 0.
+int BuildTwoZoneGrid(double m, double b, double x, double h, int nMax, double* r);
+
+// The refinement of a two-zone grid toward the bottom, for a species whose equilibrium profile is
+// c(r) ~ exp(x r^2) (x in cm^-2):
+//   start radius: b sqrt(1 - 10/(x b^2)) when x > 10 (where the profile has fallen to e^-10 of its
+//   bottom value), at least m + 0.1 (b - m); the grid is stretched away from the meniscus,
+//   r_i <- m + 1.1 (r_i - m), up to the first point k beyond the start radius; the n - k steps
+//   left grow by the factor g found by Brent's method on [0, 10] (tolerance 1e-6) so that they end
+//   at b; r_n = b exactly.
+// Returns true with r[1..n] refined and *refinement filled; false, with r unchanged, when the
+// stretched part leaves no room before the bottom, no factor in [0, 10] reaches it, or the result
+// would not increase strictly.
+struct GridRefinement {
+  int index = 0;         // k: the first point beyond the start radius
+  double start = 0;      // r_k after stretching, cm
+  double firstStep = 0;  // r_k - r_(k-1), cm
+  double growth = 0;     // g
+};
+bool RefineGridTowardBottom(double m, double b, int n, double x, double* r, GridRefinement* refinement);
+
+// The residual b - r_n(g) of the refinement: from start, n - k = steps steps of lengths
+// firstStep g, firstStep g^2, ...  Beyond b + 10 (b - m) the sum is not continued (only its sign
+// matters there, and the full sum would overflow for large g).
+double GridGrowthResidualOf(double m, double b, double start, double firstStep, int steps, double g);
