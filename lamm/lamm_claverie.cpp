@@ -10,17 +10,17 @@
 #include <cmath>
 
 #include "lamm/lamm_ideal.h"
+#include "numerics/globals.h"
 #include "platform/core/error_box.h"
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kSectorVolume = 1.2 * 0.03490658503988659;  // 1.2 cm path, 2 degree sector
 }  // namespace
 
 // ---- matrices ---------------------------------------------------------------------------------
 
 void CLammIdeal::StaticInteriorRow(int i, int n) {
-  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  const double omega = 2 * PI * CLxOmegaStep / 60.0;
   const double w2s = omega * omega * CLxS * 1e-13, D = CLxD;
   const int N = CLnGrid;
   if (!CLbInhomogeneousSolvent && !CLbAdaptedGridDone) {
@@ -54,7 +54,7 @@ void CLammIdeal::StaticInteriorRow(int i, int n) {
 }
 
 void CLammIdeal::StaticEndRow(int n) {
-  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  const double omega = 2 * PI * CLxOmegaStep / 60.0;
   const double w2s = omega * omega * CLxS * 1e-13, D = CLxD;
   const int N = CLnGrid;
   const double* r = CLpR;
@@ -96,7 +96,7 @@ void CLammIdeal::StaticEndRow(int n) {
 void CLammIdeal::BuildStaticMatrices(int n) {
   const int N = CLnGrid;
   if (n > N) n = N;
-  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  const double omega = 2 * PI * CLxOmegaStep / 60.0;
   const double w2s = omega * omega * CLxS * 1e-13, D = CLxD;
   if (CLbRampOmega || CLbSpeedSchedule) CLxPlateauRate = w2s;
   const double* r = CLpR;
@@ -539,7 +539,7 @@ void CLammIdeal::SolveClaverie() {
   if (CLbSedimentingCosolute) InitCosolute();
   BuildStaticMatrices(N);
   CLnLowActiveMax = static_cast<int>(std::floor(0.95 * N));
-  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  const double omega = 2 * PI * CLxOmegaStep / 60.0;
   if (CLbTruncateGrid && CLxS > 0 && !CLbBandLoading && !CLbInitialProfile) {
     CLbTruncating = true;
     CLbLowerIndexFixed = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lamm/globals.h"
+#include "numerics/globals.h"
 #include "numerics/nrutil.h"
 
 // Every field belongs to one group: the three that CopySettings copies and the work state.  A field
@@ -227,7 +228,7 @@ void CLammIdeal::LoadSolvent(double temperature, double vbar, double density, do
   CLxVbarRho = static_cast<float>(vbar * density);
   const double s = CLxS, D = CLxD;
   double M = 0;
-  if (D > 0) M = s * 1e-13 * 8.31451e7 * (temperature + 273.15) / (D * (1 - vbar * density));
+  if (D > 0) M = s * 1e-13 * RGAS * (temperature + 273.15) / (D * (1 - vbar * density));
   double f0 = 0;
   if (M > 0 && vbar > 0) {
     const double V = vbar * M * 1.6605392767355127e-24 * 1e-6;

@@ -12,11 +12,11 @@
 #include <cmath>
 
 #include "lamm/lamm_ideal.h"
+#include "numerics/globals.h"
 #include "platform/core/error_box.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kSectorVolume = 1.2 * 0.03490658503988659;  // 1.2 cm path, 2 degree sector
 
 // The eight end entries as (row, column): (1,1), (1,2), (2,1), (2,2), (n-1,n-1), (n-1,n),
@@ -40,7 +40,7 @@ inline double& At(double* sub, double* diag, double* super, int i, int j) {
 void CLammIdeal::InitHatGrid() {
   const int n = CLnGrid;
   const double m = CLxMeniscus, b = CLxBottom;
-  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  const double omega = 2 * PI * CLxOmegaStep / 60.0;
   const double sGrid = CLxAutoSGridValue;
   CLxSpeciesRate = omega * omega * CLxS * 1e-13;
   CLxHatRate = omega * omega * sGrid * 1e-13;
@@ -98,7 +98,7 @@ void CLammIdeal::BuildHatMatrices() {
 }
 
 void CLammIdeal::UpdateHatSpeed() {
-  const double omega = kTwoPi * CLxOmegaStep / 60.0;
+  const double omega = 2 * PI * CLxOmegaStep / 60.0;
   CLxSpeciesRate = omega * omega * CLxS * 1e-13;
   const int n = CLnGrid;
   for (int i = 1; i <= n; ++i) {

@@ -3,10 +3,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "lamm/globals.h"
 #include "numerics/cvector.h"
+#include "numerics/globals.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -114,7 +114,7 @@ const LammOptionsModel& GetLammOptionsModel() { return gModel; }
 
 double AnalysisTimeFromW2t(double w2t, float rpm) {
   if (!(rpm > 0.0f)) return -1.0;
-  const double omega = static_cast<double>(rpm) * std::numbers::pi / 30.0;
+  const double omega = static_cast<double>(rpm) * PI / 30.0;
   return w2t / (omega * omega);
 }
 

@@ -8,11 +8,11 @@
 
 #include "equilibrium/speedprofile/rotor_speed_profile.h"
 #include "lamm/lamm_ideal.h"
+#include "numerics/globals.h"
 #include "platform/core/error_box.h"
 #include "scandata/scan_header.h"
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
 // Ramps shorter than this are treated as a jump to the new speed.
 constexpr double kShortestRamp = 10.0;
 }  // namespace
@@ -53,7 +53,7 @@ void CLammIdeal::SetupAcceleration() {
     const double v = SpeedAt(CLxMaxDtAccel);
     CLxOmegaStep = std::sqrt(0.5 * v * v);
   }
-  const double omega = CLxPlateauRpm * kTwoPi / 60.0;
+  const double omega = CLxPlateauRpm * 2 * PI / 60.0;
   CLxOmega2S = omega * omega * CLxS * 1e-13;
 }
 
@@ -192,9 +192,9 @@ bool CLammIdeal::BackDiffusionNegligible(double s, double D) {
     T = last.fTemperature + 273.15;
     rpm = last.fRpm;
   }
-  const double mb = s * 1e-13 * T * 8.31451 * 1e7 / D;
-  const double omega = rpm * kTwoPi / 60.0;
-  const double sigma = mb * omega * omega / (T * 166289440.0);
+  const double mb = s * 1e-13 * T * RGAS / D;
+  const double omega = rpm * 2 * PI / 60.0;
+  const double sigma = mb * omega * omega / (T * (2 * RGAS));
   if (sigma > 100) return true;
   const double b = CLxBottom, m = CLxMeniscus, r = CLxRightFitLimit;
   const double L = sigma * (b * b - r * r);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
+#include "numerics/globals.h"
 #include "scandata/scan_header.h"
 
 bool CLammIdeal::AnyScanCorrection() const {
@@ -37,7 +38,7 @@ bool CLammIdeal::ScanSignalFactor(double t, int n, const float* radii, double rp
 
 void CLammIdeal::ApplyExcitationShadow(float* row, const float* radii, int n, float bottom, float R) {
   if (R <= 0) return;
-  constexpr float kPi = 3.1415927f;
+  constexpr float kPi = static_cast<float>(PI);
   for (int j = 1; j <= n; ++j) {
     const float d = bottom - radii[j];
     if (d > R) continue;

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-
 CLammIdeal::ConcDepEngine gConcDepEngine = nullptr;
 
 int ClampGrid(double n, int lo, int hi) {
@@ -256,7 +254,7 @@ void CLammIdeal::SetupGrid() {
     } else {
       CLbNoMeniscusTruncation = false;
       CLbShutOffBackDiffusion = BackDiffusionNegligible(s, D);
-      const double alpha = CLxAccelRate * kTwoPi / 60.0;
+      const double alpha = CLxAccelRate * 2 * PI / 60.0;
       const double ta = CLxAccelDuration;
       const double delta = std::fabs(s) * (1.0 / 3.0) * 1e-13 * alpha * alpha * m * ta * ta * ta;
       const double rate = std::fabs(CLxOmega2S) * rl;
@@ -292,15 +290,15 @@ void CLammIdeal::SetupGrid() {
     CLbShutOffBackDiffusion = false;
     return;
   }
-  const double mb = s * 1e-13 * (CLxTemperature + 273.15) * 8.31451e7 / D;
+  const double mb = s * 1e-13 * (CLxTemperature + 273.15) * RGAS / D;
   if (mb < -1e7 && D < 1e-8 && s < -10) CLbShutOffBackDiffusion = true;
   if (CLbAdaptedGridWanted) {
     AdaptStaticGrid(static_cast<float>(rl));
     if (!CLbShutOffBackDiffusion && !CLbBandLoading && s > 0) {
       const double tLast = CLpScanHeaders[CLpScanOrder[CLnScans]].fTemperature;
-      const double mbLast = s * 1e-13 * (tLast + 273.15) * 8.31451e7 / D;
-      const double omega = CLxPlateauRpm * kTwoPi / 60.0;
-      RefineGridTowardBottom(mbLast * omega * omega / ((tLast + 273.15) * 166289440.0));
+      const double mbLast = s * 1e-13 * (tLast + 273.15) * RGAS / D;
+      const double omega = CLxPlateauRpm * 2 * PI / 60.0;
+      RefineGridTowardBottom(mbLast * omega * omega / ((tLast + 273.15) * (2 * RGAS)));
     }
   }
 }
@@ -419,7 +417,7 @@ void CLammIdeal::SolveNoDiffusion() {
 
 void CLammIdeal::NoDiffusionBoundary(float c0, double time, double rpm, double w2t, const float* radii,
                                      float* row, int n) {
-  const float omega = static_cast<float>(rpm * kTwoPi / 60.0);
+  const float omega = static_cast<float>(rpm * 2 * PI / 60.0);
   const double w2 = static_cast<double>(omega) * omega;
   double k, t;
   if (CLbRampOmega || CLbSpeedSchedule) {

@@ -129,7 +129,7 @@ float SFromMSphere(float mass, float vbar, float temperatureC, float density, fl
   const double tk = Kelvin(temperatureC);
   const double d = StokesD(tk, static_cast<double>(STANDARDVISCOSITY) * relVisc, r0);
   return static_cast<float>((1.0 - static_cast<double>(vbar) * density) * 1e13 * mass * d /
-                            (kRelationsGasConstant * tk));
+                            (RGAS * tk));
 }
 
 float DFromMSFriction(float mass, float s, float vbar, float temperatureC, float density, float relVisc) {

@@ -32,17 +32,17 @@ float MassFromRadius(float radius, float vbar) {
 
 float SFromMD(float mass, float d, float temperatureC) {
   return static_cast<float>((1.0 - VBARRHO) * 1e13 * mass * d /
-                            (kRelationsGasConstant * Kelvin(temperatureC)));
+                            (RGAS * Kelvin(temperatureC)));
 }
 
 float MFromSD(float s, float d, float temperatureC) {
   if (d <= 0) return 0.0f;
-  return static_cast<float>(s * 1e-13 * kRelationsGasConstant * Kelvin(temperatureC) / (d * (1.0 - VBARRHO)));
+  return static_cast<float>(s * 1e-13 * RGAS * Kelvin(temperatureC) / (d * (1.0 - VBARRHO)));
 }
 
 float DFromMS(float mass, float s, float temperatureC) {
   if (mass == 0 || s == 0) return 1e-4f;
-  const double inverse = mass * (1.0 - VBARRHO) / (s * 1e-13 * kRelationsGasConstant * Kelvin(temperatureC));
+  const double inverse = mass * (1.0 - VBARRHO) / (s * 1e-13 * RGAS * Kelvin(temperatureC));
   return static_cast<float>(1.0 / std::fabs(inverse));
 }
 

@@ -23,7 +23,7 @@ double SFromMLinearRod(double mass) {
   const double eta = static_cast<double>(STANDARDVISCOSITY) * RELVISCOSITY;
   if (p < 1) {  // shorter than wide: the compact sphere
     const double r0 = CalculateRadius(static_cast<float>(mass), VBAR);
-    return (1.0 - VBARRHO) * mass * (BOLTZMANN * 1e4 / (6.0 * PI * eta * r0)) / kRelationsGasConstant * 1e13;
+    return (1.0 - VBARRHO) * mass * (BOLTZMANN * 1e4 / (6.0 * PI * eta * r0)) / RGAS * 1e13;
   }
   const double gamma = p >= 10 ? 0.386 : 0.312 + 0.561 / p + 0.1 / (p * p);
   return (std::log(p) + gamma) * ml * 1e9 * (1.0 - VBARRHO) / (3.0 * AVOGADRO * PI * eta * 1000.0) * 1e13;
