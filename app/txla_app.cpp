@@ -9,9 +9,9 @@
 #include "fit/model_parameters.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
-#include "plot/globals.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/services.h"
+#include "plot/globals.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialog_transfers.h"
+#include "app/engine_hooks.h"
 #include "app/icons.h"
+#include "app/lamm_live_view.h"
 #include "app/preferences.h"
 #include "distrib/globals.h"
 #include "equilibrium/fenk_mode_startup.h"
@@ -51,13 +54,9 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
     dc->TextOut(5, 5, std::to_string(code));
   });
 
-  InitParamsTransfer(ParamsTransfer);
-  InitPriorParamsBoxBuffer(PriorParamsTransfer);
-  InitLammPTransfer(LammPTransfer);
-  InitSimAppEqParamsBuffer(SimAppEqTransfer);
-  ClearFloToolsTransfer(FloToolsTransfer);
-  InitDensgradTransfer(DensgradTransfer);
-  InitBufferSedTransfer(BufferSedTransfer);
+  transfers_ = std::make_unique<DialogTransfers>();
+  lammView_ = std::make_unique<WindowLammLiveView>(*this);
+  InstallEngineHooks(lammView_.get());
 
   bHelpMode = 0;
   BindCommands();
@@ -78,6 +77,7 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
 }
 
 TXLAWindow::~TXLAWindow() {
+  RemoveEngineHooks();
   platform::SetErrorBoxHandler(previousErrorBox_);
   platform::SetKeyCodeDisplay(previousKeyCodeDisplay_);
 }
@@ -199,3 +199,7 @@ bool TXLAWindow::ChooseOpenFileName(char* path, int maxLength, const char* title
 void TXLAWindow::CheckExternalViewers() {
   for (int id : FindExternalViewers(szProgramFolder)) DeleteMenuItem(id);
 }
+
+void TXLAWindow::UseRecordedScanTimes() { RestoreRecordedScanTimes(); }
+void TXLAWindow::DropRotorRamp() { ClearRotorRampOption(); }
+void TXLAWindow::UseW2tScanTimes() { SetScanTimesFromW2t(); }

@@ -1,8 +1,10 @@
 #pragma once
-// TXLAWindow: Ravlen's main window.  Every command handler is a member of it; it paints the panes
-// of the analysis modes or the plots of the Fenk mode.  It keeps the transfer buffers of the
-// parameter dialogs (so that each dialog opens with the values of its last use), the help mode,
-// the busy flags of Run and Fit, and the two open-file descriptions of the loaders.
+// TXLAWindow: Ravlen's main window.  It paints the panes of the analysis modes or the plots of the
+// Fenk mode, and keeps what the command handlers share: the transfer buffers of the parameter
+// dialogs (so that each dialog opens with the values of its last use), the help mode, the busy
+// flags of Run and Fit, and the two open-file descriptions of the loaders.  The command handlers
+// themselves live in the command modules of their menu areas (app/commands/command_modules.h),
+// which BindCommands joins into the window's response table.
 //
 // Construction follows the build mode (platform/core/build_mode.h): the analysis and M* modes
 // show "Sedimentation Analysis", the Fenk mode its own caption and reads its parameter file.
@@ -16,17 +18,13 @@
 #include <memory>
 #include <string>
 
-#include "distrib/prior_params_transfer.h"
-#include "equilibrium/sim_app_eq_transfer.h"
-#include "fit/flotools_transfer.h"
-#include "fit/params_transfer.h"
-#include "lamm/lamm_options_dialog.h"
-#include "lammsystems/buffer_sed_transfer.h"
-#include "lammsystems/densgrad_transfer.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
 #include "platform/qt/frame_window.h"
 #include "platform/qt/printing.h"
+
+struct DialogTransfers;  // app/dialog_transfers.h
+class WindowLammLiveView;
 
 // Characters of the multi-selection buffer of the two open-file descriptions.
 inline constexpr std::size_t kSelectedFilesChars = 128000;
@@ -40,14 +38,14 @@ class TXLAWindow : public platform::FrameWindow {
   // Check marks from the options, sound counts and the greeting, dropped files accepted.
   void SetupWindow();
 
-  // ---- transfer buffers of the parameter dialogs ----
-  ParamsTransferBuffer ParamsTransfer;            // TParamsBox (command 212)
-  PriorParamsTransferBuffer PriorParamsTransfer;  // TMCDPriorParamsBox
-  LammPTransferBuffer LammPTransfer;              // LammPBox (command 611)
-  SimAppEqTransferBuffer SimAppEqTransfer;        // TimeToEQPBox
-  FloToolsTransferBuffer FloToolsTransfer;        // FloToolBox (command 915)
-  DensgradTransferBuffer DensgradTransfer;        // TMCDDensgradParamsBox (command 542)
-  BufferSedTransferBuffer BufferSedTransfer;      // TBufferSedBox (command 552)
+  // ---- transfer buffers of the parameter dialogs (app/dialog_transfers.h) ----
+  DialogTransfers& Transfers() { return *transfers_; }
+
+  // ---- command handlers ----
+  // A command handler of a command module: a free function of the window.
+  using CommandHandler = void (*)(TXLAWindow& window);
+  // Enters handler for command id in the response table (the command modules' Bind functions).
+  void BindHandler(int id, CommandHandler handler);
 
   // ---- state shared by the command handlers ----
   std::uint8_t bHelpMode = 0;               // F1 on a menu item: the next command shows help
@@ -104,38 +102,17 @@ class TXLAWindow : public platform::FrameWindow {
   // prompt, leaves help mode and returns true (the handler then returns).
   bool HelpModeTest();
 
-  // ---- command handlers ----
-  void CmSound();                         // 594
-  void CmPlayBeerSound();                 // 597
-  void CmDiagnosticsOutputToFiles();      // 867
-  void CmToggleExportMatrices();          // 877
-  void CmHowToGetHelp();                  // 268; also the help prompt of help mode and dialogs
-  void CmHelp();                          // 249
-  void CmKeyboardShortcuts();             // 869
-  void CmAbout();                         // 221
-  void CmPrint();                         // 234
-  void CmPrinterSetup();                  // 233
-  void CmLammEquationParameters();        // 611
   // Switches between the scan times recorded in the files and times derived from omega^2 t.
   void UseRecordedScanTimes();
   void DropRotorRamp();
   void UseW2tScanTimes();
   // Removes the "Plot" menu items of external viewers missing from the program's "bin" folder.
   void CheckExternalViewers();
-  void CmChangeFitUpdatingPreferences();  // 592
-  void CmScanColorTemperature();          // 609
-  void CmInfoAndWizardMessages();         // 610
-  void CmShowBothRegularizations();       // 642
-  void CmRegularization2ndDerivative();   // 294
-  void CmRegularizationMaxEnt();          // 295
-  void CmMultipleThreads();               // 648
-  void CmSimplexAlgorithm();              // 826
-  void CmMarquardtLevenberg();            // 824
-  void CmSuppressBaselineCorrelation();   // 829
-  void CmAlwaysLoadG2();                  // 894
-  void CmCheckTimestamps();               // 902
 
-  std::uint8_t bPrinterMade = 0;  // a print was made; the printer keeps its settings
+  // Paints the client area onto another drawing context (a printer page), as the window paints it.
+  void PaintOnto(platform::DC& dc, const QRect& rect) { Paint(dc, false, rect); }
+
+  std::uint8_t bPrinterMade = 0;                // a print was made; the printer keeps its settings
   std::unique_ptr<platform::Printer> pPrinter;  // made on the first print
 
  protected:
@@ -145,11 +122,13 @@ class TXLAWindow : public platform::FrameWindow {
   void ApplyBuildMode();
   // Sets every command's enabled state from the loaded menu and the response table.
   void EnableBoundCommands();
-  void ChooseRegularization(int kind);
-  void ChooseFitMethod(int method);
   std::uint8_t bFloToolsInserted = 0;
-  // Enters every built handler in the response table (app/command_table.cpp).
+  // Enters every built handler in the response table: the Bind function of every command module
+  // (app/command_table.cpp).
   void BindCommands();
+  std::unique_ptr<DialogTransfers> transfers_;
+  // What the Lamm solutions show while they run, drawn into this window (app/lamm_live_view.h).
+  std::unique_ptr<WindowLammLiveView> lammView_;
   platform::ErrorBoxHandler previousErrorBox_;
   std::function<void(platform::FrameWindow*, int)> previousKeyCodeDisplay_;
 };

@@ -11,8 +11,6 @@
 
 namespace {
 
-LammOptionsModel gModel;
-
 void Log(const LammDebugLog& log, const char* text) {
   if (log) log(text);
 }
@@ -103,14 +101,6 @@ bool ReadLammEqParameterPreferences(const std::string& path, const LammDebugLog&
   Log(log, " --> done.");
   return true;
 }
-
-LammOptionsModel SetLammOptionsModel(LammOptionsModel model) {
-  LammOptionsModel previous = std::move(gModel);
-  gModel = std::move(model);
-  return previous;
-}
-
-const LammOptionsModel& GetLammOptionsModel() { return gModel; }
 
 double AnalysisTimeFromW2t(double w2t, float rpm) {
   if (!(rpm > 0.0f)) return -1.0;

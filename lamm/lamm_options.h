@@ -3,12 +3,11 @@
 // defaults from one run of the program to the next, and the switches between the scan times
 // recorded in the scan files and the times derived from omega^2 t.
 //
-// The settings themselves are globals (lamm/globals.h).  The dialog and command that edit them are
-// in lamm/lamm_options_dialog.h.  Everything here runs on the GUI thread.
+// The settings themselves are globals, declared from one table (lamm/lamm_options_table.h).  The
+// dialog that edits them is in lamm/lamm_options_dialog.h, the command that runs it in the window
+// layer (app/commands/lamm_equation_parameters.h).  Everything here runs on the GUI thread.
 //
-// The scan times live in the headers of the loaded scan set (scandata/globals.h).  What the
-// options need of the models above this library reaches them through LammOptionsModel, which the
-// main window installs at start-up.
+// The scan times live in the headers of the loaded scan set (scandata/globals.h).
 
 #include <functional>
 #include <string>
@@ -30,21 +29,6 @@ bool SaveLammEqParameterPreferences(const std::string& path, const LammDebugLog&
 // with nothing changed and no message, when the file is missing or holds fewer than 30 numbers.
 // nLammGrid is not set here: it follows nGridSize when a model is chosen.
 bool ReadLammEqParameterPreferences(const std::string& path, const LammDebugLog& log = {});
-
-// ---- What the options need of the models above -----------------------------------------------
-// Each member may be empty: a missing flag is clear, a missing action does nothing.
-struct LammOptionsModel {
-  std::function<bool()> zoneCentrifugation;    // the zone-centrifugation model is chosen
-  std::function<bool()> inhomogeneousSolvent;  // the inhomogeneous-solvent model is on
-  // Rereads "speedsteps.txt" beside the loaded data and returns whether a valid profile is then in
-  // force (bVariableSpeed).
-  std::function<bool()> reloadSpeedSteps;
-  // Deletes the rotor speed profile of the loaded data and nulls its pointer.
-  std::function<void()> dropSpeedProfile;
-};
-// Installs the model access and returns the previous one.
-LammOptionsModel SetLammOptionsModel(LammOptionsModel model);
-const LammOptionsModel& GetLammOptionsModel();
 
 // ---- Scan times ------------------------------------------------------------------------------
 // Each scan header holds the recorded time, the analysis time used by the models, omega^2 t and

@@ -1,16 +1,10 @@
 #include "lamm/lamm_options_dialog.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "lamm/globals.h"
-#include "lamm/lamm_options_table.h"
-#include "lamm/solver_arrays.h"
-#include "platform/core/error_box.h"
 #include "platform/core/prompts.h"
 #include "scandata/globals.h"
 
@@ -19,33 +13,12 @@ namespace {
 using platform::ParamControl;
 using Kind = platform::ParamControl::Kind;
 
-constexpr const char* kCaption = "LAMM EQUATION PARAMETERS";
-
 template <class... Args>
 void Format(char (&field)[kLammPEditSize], const char* format, Args... args) {
   std::snprintf(field, sizeof field, format, args...);
 }
 
 std::uint32_t State(bool set) { return set ? 1u : 0u; }
-
-// The value of an entry, read as the number tests of the edit fields read it.
-double Value(const char* text) {
-  double v = 0;
-  return ReadLeadingNumber(text, &v) ? v : 0.0;
-}
-
-// The integer part of an entered number, kept inside the range of int.
-int IntegerPart(const char* text) {
-  const double v = Value(text);
-  if (!(v > static_cast<double>(INT_MIN))) return v < 0 ? INT_MIN : 0;
-  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-  return static_cast<int>(v);
-}
-
-bool Flag(const LammOptionsModel& model, const std::function<bool()> LammOptionsModel::*member) {
-  const auto& f = model.*member;
-  return f && f();
-}
 
 // ---- Controls of the dialog ---------------------------------------------------------------------
 
@@ -88,118 +61,6 @@ ParamControl Check(int id, const char* label, std::uint32_t& state) {
 }
 ParamControl Radio(int id, const char* label, std::uint32_t& state, int group) {
   return Toggle(id, Kind::Radio, label, state, group);
-}
-
-// ---- The command, after the dialog closed with OK -------------------------------------------------
-
-struct Remembered {
-  double fixedDt;
-  std::uint8_t movingHat, fixedDtOn, autoAlgorithm;
-  int lammGrid;
-};
-
-void ApplyGridAndAlgorithmThresholds(const LammPTransferBuffer& b) {
-  xTruncateThreshold = std::pow(10.0, Value(b.szTruncateLog10));
-  xAutoAlgorithmThreshold = static_cast<float>(Value(b.szAutoThreshold));
-  xGridOptimizeLevel = static_cast<float>(Value(b.szOptimizeLevel));
-  bTruncateGrid = b.stTruncateGrid ? 1 : 0;
-  if (Flag(GetLammOptionsModel(), &LammOptionsModel::inhomogeneousSolvent))
-    platform::MessageBox(kCaption,
-                         "make sure Lamm equation option 'dyanmically trucate grid' \nis not used when "
-                         "macromolecular flotation near meniscus can occur");
-}
-
-void ApplyGridSize(const LammPTransferBuffer& b, const Remembered& before) {
-  bShutOffBackDiffusion = b.stShutOffBackDiffusion ? 1 : 0;
-  xBackDiffusionThreshold = Value(b.szBackDiffusionLevel);
-  bAutoGridSize = b.stAutoGridSize ? 1 : 0;
-  nGridSize = IntegerPart(b.szGridSize);
-  nLammGrid = nContiRememberedGrid = nGridSize;
-  if (nGridSize != before.lammGrid) ResizeLammArrays(nGridSize);
-  nGridUpperLimit = IntegerPart(b.szGridUpperLimit);
-  nGridLowerLimit = IntegerPart(b.szGridLowerLimit);
-  xMaxDcPerC = static_cast<float>(Value(b.szPointsPerSigma));
-}
-
-void ApplyRotorAndScanTimes(LammPTransferBuffer& b) {
-  bTimesFromW2t = b.stTimesFromW2t ? 1 : 0;
-  bRampOmega = b.stRampRotor ? 1 : 0;
-  const LammOptionsModel& model = GetLammOptionsModel();
-  if (b.stSpeedSteps) {
-    // Speed steps go with the recorded scan times and a ramped rotor.  A host that shows the three
-    // rotor choices as one exclusive group reports "ramp rotor speed" clear here.
-    bTimesFromW2t = 0;
-    bRampOmega = 1;
-    if (!bVariableSpeed) {
-      if (nScans <= 0) {
-        ErrorBox(
-            "Error: Please Load SV Data First - speedsteps will be automatically loaded if speedsteps.txt "
-            "is present",
-            0);
-        b.stSpeedSteps = 0;
-        b.stCheckRotorAcceleration = 1;
-      } else if (model.reloadSpeedSteps) {
-        model.reloadSpeedSteps();
-      }
-    }
-  } else if (bVariableSpeed) {
-    if (model.dropSpeedProfile) model.dropSpeedProfile();
-    bVariableSpeed = 0;
-  }
-  bTimesFromW2t = bRampOmega ? 0 : 1;
-  if (bTimesFromW2t) ApplyW2tScanTimes();
-  if (bRampOmega) {
-    bTimesFromW2t = 0;
-    ApplyRecordedScanTimes();
-  }
-}
-
-void ApplyAlgorithm(const LammPTransferBuffer& b, const Remembered& before) {
-  bCheckRotorAcceleration = b.stCheckRotorAcceleration ? 1 : 0;
-  bOptimizeGridSpacing = b.stOptimizeGridSpacing ? 1 : 0;
-  bAutoFEAlgorithm = b.stAutoAlgorithm ? 1 : 0;
-  bFixedDt = b.stFixedDt ? 1 : 0;
-  bClaverieAlgorithm = b.stClaverie ? 1 : 0;
-  bMovingHatAlgorithm = b.stMovingHat ? 1 : 0;
-  // "automatic" leaves the moving-frame flag set; the solvers choose per species.
-  bMovingHatAlgorithm = bClaverieAlgorithm ? 0 : 1;
-  if (bMovingHatAlgorithm != before.movingHat && nLammArraysAllocated) FreeLammArrays();
-
-  bAutoSGrid = b.stAutoSGrid ? 1 : 0;
-  xAutoSGridValue = Value(b.szSGridValue);
-  xFitTolerance = static_cast<float>(Value(b.szTolerancePercent) * 0.01);
-  xFixedDt = Value(b.szMaxDc);
-  if (xFixedDt != before.fixedDt) {
-    xDtMaxRelIncrease = xFixedDt;
-    xDtMinRelIncrease = 0.05 * xFixedDt;
-    xDtTargetRelIncrease = 0.2 * xFixedDt;
-  }
-}
-
-void ApplyResolution(const LammPTransferBuffer& b) {
-  bSimulateTimeResolution = b.stSimulateTimeResolution ? 1 : 0;
-  if (bSimulateTimeResolution && bFluorescenceData) {
-    bSimulateTimeResolution = 0;
-    platform::MessageBox(kCaption,
-                         "scan time correction for fluorescence data not yet implemented, switching off");
-  }
-  bSimulateRadialResolution = b.stSimulateRadialResolution ? 1 : 0;
-  xScannerSpeed = static_cast<float>(Value(b.szScannerSpeed));
-  xRadialConvolutionRange = static_cast<float>(Value(b.szConvolutionRange));
-}
-
-void ApplyInitialDistribution(const LammPTransferBuffer& b, bool intensityOrZone) {
-  bExperimentalInitialDistribution = b.stExperimentalInitial ? 1 : 0;
-  bConstantInitialDistribution = bExperimentalInitialDistribution ? 0 : 1;
-  if (intensityOrZone) {
-    bConstantInitialDistribution = 1;
-    bExperimentalInitialDistribution = 0;
-  }
-  if (bExperimentalInitialDistribution) {
-    // A measured first scan as initial condition excludes both the ramped rotor and w2t times.
-    if (bRampOmega) ClearRotorRampOption();
-    if (bTimesFromW2t) RestoreRecordedScanTimes();
-  }
 }
 
 }  // namespace
@@ -289,43 +150,4 @@ platform::ParamDialog LammPBox(LammPTransferBuffer& b) {
   c.push_back(
       Check(IDC_LP_EXPERIMENTAL_INITIAL, "Experimental Initial Distribution", b.stExperimentalInitial));
   return d;
-}
-
-int RunLammOptionsCommand(LammPTransferBuffer& b, const std::string& optionsPath, const LammDebugLog& log) {
-  const LammOptionsModel& model = GetLammOptionsModel();
-  const Remembered before{xFixedDt, bMovingHatAlgorithm, bFixedDt, bAutoFEAlgorithm, nLammGrid};
-  const bool intensityOrZone = bIntensityData || Flag(model, &LammOptionsModel::zoneCentrifugation);
-
-  FillLammPTransfer(b);
-  // Such data always start from a uniform loading: the dialog shows it, and the command sets it.
-  LammOptionValues shown = CurrentLammOptions();
-  if (intensityOrZone) b.stExperimentalInitial = shown.bExperimentalInitialDistribution = 0;
-  const std::vector<float> recordBefore = LammOptionRecord(shown);
-
-  platform::ParamDialog dialog = LammPBox(b);
-  const int button = platform::dialogs().paramDialog(dialog);
-  if (button != platform::IDOK) return button;
-
-  ApplyGridAndAlgorithmThresholds(b);
-  ApplyGridSize(b, before);
-  ApplyRotorAndScanTimes(b);
-  ApplyAlgorithm(b, before);
-  ApplyResolution(b);
-  ApplyInitialDistribution(b, intensityOrZone);
-
-  const bool movingFrameWasChosen = before.movingHat && !before.autoAlgorithm && before.fixedDtOn;
-  if (movingFrameWasChosen && !bMovingHatAlgorithm && bFixedDt) {
-    // The fixed step belongs to the moving frame's grid period: show the options once more.
-    bFixedDt = 0;
-    platform::MessageBox(kCaption, "switching off fixed dt - confirm");
-    RunLammOptionsCommand(b, optionsPath, log);
-  }
-
-  if (LammOptionRecord(CurrentLammOptions()) != recordBefore &&
-      platform::MessageBox(kCaption,
-                           "save new parameters as default? (reset defaults by deleting the file "
-                           "'ravlenlammparams.ini' and restarting RAVLEN)",
-                           platform::Icon::Question, platform::Buttons::YesNo, true) == platform::IDYES)
-    SaveLammEqParameterPreferences(optionsPath, log);
-  return button;
 }

@@ -1,20 +1,17 @@
 #pragma once
-// The dialog "Numerical Control of Lamm Equation Solution" (LammPBox) and the command that runs it
-// ("Lamm Equation Parameters", command 611).
+// The dialog "Numerical Control of Lamm Equation Solution" (LammPBox), with its control ids and its
+// transfer buffer.  The command that runs it ("Lamm Equation Parameters", command 611) belongs to
+// the window layer (app/commands/lamm_equation_parameters.h).
 //
-// The dialog edits the transfer buffer LammPTransferBuffer, which the main window keeps as a
-// member (cleared by InitLammPTransfer in its constructor), so that the dialog opens with the
-// texts of its last use.  The command fills the buffer from the option globals, runs the dialog
-// through platform::dialogs(), takes the values back, applies their consequences (grid size,
-// algorithm, scan times, speed steps) and offers to save them as defaults.
+// The dialog edits the transfer buffer LammPTransferBuffer, which the main window keeps (cleared by
+// InitLammPTransfer when the window is built), so that the dialog opens with the texts of its last
+// use.
 //
-// GUI thread only.  The window binds the command: it tests its help mode first and sets its
-// dialog-open flag around the call.
+// GUI thread only.
 
 #include <cstdint>
 #include <string>
 
-#include "lamm/lamm_options.h"
 #include "platform/core/dialog_host.h"
 
 // Control ids of the dialog (resource 631).
@@ -99,11 +96,3 @@ void FillLammPTransfer(LammPTransferBuffer& buffer);
 // dialog is closed with OK, after every validated edit passed (a failure shows "Invalid Entry"
 // and keeps the dialog open).
 platform::ParamDialog LammPBox(LammPTransferBuffer& buffer);
-
-// Command 611 "Lamm Equation Parameters", whole: fills the buffer from the options, runs the
-// dialog, applies the values (resizing or freeing the global solver arrays, switching scan times
-// and speed steps) and, when any option changed, asks whether to save them as defaults into
-// optionsPath (the main window's szLammPrefsFile).  Returns the button that closed the dialog
-// (platform::IDOK or platform::IDCANCEL); Cancel changes nothing.
-int RunLammOptionsCommand(LammPTransferBuffer& buffer, const std::string& optionsPath,
-                          const LammDebugLog& log = {});

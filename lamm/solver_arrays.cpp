@@ -107,6 +107,8 @@ LammArrayModel SetLammArrayModel(LammArrayModel model) {
   return previous;
 }
 
+const LammArrayModel& GetLammArrayModel() { return gModel; }
+
 bool AllocLammArrays() {
   // Arrays made for a smaller grid would be overrun by the grid build and the solvers.
   if (nLammArraysAllocated && nLammGrid > nLammArraysSize) FreeLammArrays();

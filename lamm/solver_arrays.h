@@ -27,6 +27,7 @@ struct LammArrayModel {
 };
 // Installs the model access and returns the previous one.
 LammArrayModel SetLammArrayModel(LammArrayModel model);
+const LammArrayModel& GetLammArrayModel();
 
 // Allocates what is missing for nLammGrid and the current model, then builds the grid.  Arrays
 // that exist are kept (only the grid is rebuilt), unless nLammGrid has grown beyond the size they

@@ -64,6 +64,8 @@ std::uint8_t bSimulateCosolute = 0;
 std::uint8_t bSolventGradientActive = 0;
 std::uint8_t bFloatVbar = 0;
 float xApparentVbar = 0.73f;
+int nCosoluteGrid = 0;
+std::uint8_t bCosoluteNonideal = 0;
 
 std::uint8_t bBufferSedCorrection = 0;
 std::uint8_t bBufMeniscusDiff = 0;

@@ -90,6 +90,10 @@ extern std::uint8_t bSimulateCosolute;       // 0: the solvers run the co-solute
 extern std::uint8_t bSolventGradientActive;  // 0: the gradient is set up; the buffer may not change
 extern std::uint8_t bFloatVbar;              // 0: vbar is a floating parameter of the fit
 extern float xApparentVbar;                  // 0.73 ml/g: vbar including solvation
+// The sedimenting co-solute's grid points and its concentration-dependent s(c) and D(c) tables;
+// the global solvers' co-solute arrays are sized by them (lamm/solver_arrays.h).
+extern int nCosoluteGrid;               // 0: set by the inhomogeneous-solvent dialog
+extern std::uint8_t bCosoluteNonideal;  // 0
 
 // ===== Buffer mismatch ======================================================================
 extern std::uint8_t bBufferSedCorrection;  // 0: the correction is on

@@ -106,6 +106,7 @@ ScanHeader InitScanHeader;
 
 // Rotor speed steps.
 std::uint8_t bVariableSpeed = 0;
+CRotorSpeedProfile* pRotorSpeedProfile = nullptr;
 
 // Hooks of the layers above.
 ScanVoidHook pfnFreeNonlinearDetectionArrays = nullptr;

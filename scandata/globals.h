@@ -21,6 +21,7 @@
 
 class CVector;
 class CCurve;
+class CRotorSpeedProfile;
 
 // Largest number of scans in one set.
 inline constexpr int kMaxScans = 1000;
@@ -136,8 +137,10 @@ extern float* pInitScanStdDev;  // may be null
 extern int nInitScanPoints;
 extern ScanHeader InitScanHeader;
 
-// Rotor speed steps of the set: the set has a valid speed profile.
+// Rotor speed steps of the set: the set has a valid speed profile, and the profile (null: none;
+// replaced at every load that needs one, deleted by whoever replaces or drops it).
 extern std::uint8_t bVariableSpeed;
+extern CRotorSpeedProfile* pRotorSpeedProfile;
 
 // Hooks installed by the layers above; each may be null, which means "nothing to do" (or, for
 // the queries, "no").

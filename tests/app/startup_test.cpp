@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "app/dialog_transfers.h"
 #include "equilibrium/fenk_params.h"
 #include "equilibrium/globals.h"
 #include "platform/core/program_paths.h"
@@ -206,7 +207,7 @@ TEST(StartUp, SaveDialogProposesFolderAndNameAndCopiesTheChoiceSafely) {
 TEST(StartUp, TransferBuffersStartAsTheDialogsExpect) {
   testkit::TestProgram program;
   TXLAWindow& w = program.Start();
-  const ParamsTransferBuffer& p = w.ParamsTransfer;
+  const ParamsTransferBuffer& p = w.Transfers().ParamsTransfer;
   const std::uint32_t rows[4][4] = {{p.st401, p.st402, p.st403, p.st404},
                                     {p.st408, p.st409, p.st410, p.st411},
                                     {p.st415, p.st416, p.st417, p.st418},
@@ -224,12 +225,12 @@ TEST(StartUp, TransferBuffersStartAsTheDialogsExpect) {
   EXPECT_EQ(p.st454, 0u);
   EXPECT_STREQ(p.sz405, "");
   EXPECT_STREQ(p.sz443, "");
-  EXPECT_EQ(w.PriorParamsTransfer.stUsePrior, 0u);
-  EXPECT_STREQ(w.PriorParamsTransfer.szFileName, "");
-  EXPECT_STREQ(w.SimAppEqTransfer.sz628, "");
-  EXPECT_EQ(w.BufferSedTransfer.st553, 0u);
-  EXPECT_EQ(w.DensgradTransfer.st857, 0u);
-  EXPECT_EQ(w.FloToolsTransfer.st615, 0u);
+  EXPECT_EQ(w.Transfers().PriorParamsTransfer.stUsePrior, 0u);
+  EXPECT_STREQ(w.Transfers().PriorParamsTransfer.szFileName, "");
+  EXPECT_STREQ(w.Transfers().SimAppEqTransfer.sz628, "");
+  EXPECT_EQ(w.Transfers().BufferSedTransfer.st553, 0u);
+  EXPECT_EQ(w.Transfers().DensgradTransfer.st857, 0u);
+  EXPECT_EQ(w.Transfers().FloToolsTransfer.st615, 0u);
   EXPECT_EQ(w.bHelpMode, 0);
   EXPECT_EQ(w.bRunActive, 0);
   EXPECT_EQ(w.bFitActive, 0);

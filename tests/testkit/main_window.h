@@ -56,8 +56,7 @@ class TestProgram {
     ResetShellState();
   }
   ~TestProgram() {
-    app_.reset();
-    ProcessEvents();
+    Stop();
     ResetShellState();
     platform::SetProgramFolder(previousFolder_);
   }
@@ -69,6 +68,11 @@ class TestProgram {
     app_ = std::make_unique<TXLAApp>();
     app_->InitMainWindow();
     return *app_->MainWindow();
+  }
+  // Ends the program: the application object and its window are destroyed.
+  void Stop() {
+    app_.reset();
+    ProcessEvents();
   }
   TXLAWindow& window() { return *app_->MainWindow(); }
   TXLAApp& app() { return *app_; }

@@ -1,17 +1,20 @@
-// Help mode, the help menu and printing: 268 "&How to Get Help" (and 249, on no menu), 869
-// "Keyboard Shortcuts", 221 "About", 234 printing (on no menu).  F1 on a highlighted menu item
-// switches help mode on and chooses the item: the next command that has the help test shows the
-// help prompt instead of acting.
+// The Help menu and printing: 610 "Info and Wizard Messages", 268 "&How to Get Help" (and 249, on
+// no menu), 869 "Keyboard Shortcuts", 867 "Diagnostics Output to Files", 221 "About", and 234
+// printing with 233 its set-up (on no menu).
 
-#include <QApplication>
-#include <QMetaObject>
 #include <QPainter>
 #include <QRect>
+#include <cstdio>
 #include <cstdlib>
 
+#include "app/commands/command_modules.h"
 #include "app/globals.h"
 #include "app/txla_window.h"
+#include "lamm/globals.h"
+#include "platform/core/debug_log.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/error_box.h"
+#include "platform/core/preference_files.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/services.h"
@@ -32,29 +35,9 @@ std::string HelpPageAddress() {
   return "file://" + szProgramFolder + "help/index.html";
 }
 
-bool TXLAWindow::HelpModeTest() {
-  if (!bHelpMode) return false;
-  CmHowToGetHelp();
-  bHelpMode = 0;
-  return true;
-}
-
-void TXLAWindow::EvMenuHelpKey(int id) {
-  bHelpMode = 1;
-  // Close the open menus first, as choosing an item does.
-  for (int i = 0; i < 8; ++i) {
-    QWidget* popup = QApplication::activePopupWidget();
-    if (!popup) break;
-    popup->close();
-  }
-  // The item is chosen once the menu has closed, as a click on it would.
-  QMetaObject::invokeMethod(
-      this, [this, id] { SendCommand(id); }, Qt::QueuedConnection);
-}
-
-void TXLAWindow::CmHowToGetHelp() {
+void CmHowToGetHelp(TXLAWindow& w) {
   szHelpPage = HelpPageAddress();
-  PromptScope prompts(*this);
+  TXLAWindow::PromptScope prompts(w);
   // The page in the program folder needs no connection: it is shown without asking.  An address
   // on the net is offered first.
   const bool local = szHelpPage.rfind("file://", 0) == 0;
@@ -73,9 +56,11 @@ void TXLAWindow::CmHowToGetHelp() {
                        platform::Icon::Information, platform::Buttons::OK, true);
 }
 
-void TXLAWindow::CmHelp() { CmHowToGetHelp(); }
+namespace {
 
-void TXLAWindow::CmKeyboardShortcuts() {
+void CmHelp(TXLAWindow& w) { CmHowToGetHelp(w); }
+
+void CmKeyboardShortcuts(TXLAWindow& w) {
   std::string text = "current keyboard shortcuts (with control key unless otherwise mentioned):\n\n";
   for (const char* piece : {"\nL - Data->Load New Files",
                             "\nA - Data->Add More Files",
@@ -98,25 +83,25 @@ void TXLAWindow::CmKeyboardShortcuts() {
                             "\nX - Options->Size-Distribution Options->Prior Knowledge of Discrete Species",
                             "\n\n(M - toggle mouse sliding)"})
     text += piece;
-  PromptScope prompts(*this);
+  TXLAWindow::PromptScope prompts(w);
   platform::MessageBox("KEYBOARD SHORTCUTS", text, platform::Icon::None, platform::Buttons::OK, true);
 }
 
-void TXLAWindow::CmAbout() {
+void CmAbout(TXLAWindow& w) {
   PlayOkSound();
   std::string text = "Ravlen";
   if (*RAVLEN_VERSION) text += std::string(" version ") + RAVLEN_VERSION;
   text += "\nSedimentation analysis for analytical ultracentrifugation";
-  PromptScope prompts(*this);
+  TXLAWindow::PromptScope prompts(w);
   platform::MessageBox("About Ravlen", text, platform::Icon::Information, platform::Buttons::OK, true);
 }
 
-void TXLAWindow::CmPrint() {
-  if (HelpModeTest()) return;
-  if (!pPrinter) pPrinter = std::make_unique<platform::Printer>();
-  bPrinterMade = 1;
-  const QSize client = ClientSize().expandedTo(QSize(1, 1));
-  pPrinter->Print("Print", "Ravlen Printout", [this, client](QPainter& painter, const QRect& page) {
+void CmPrint(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (!w.pPrinter) w.pPrinter = std::make_unique<platform::Printer>();
+  w.bPrinterMade = 1;
+  const QSize client = w.ClientSize().expandedTo(QSize(1, 1));
+  w.pPrinter->Print("Print", "Ravlen Printout", [&w, client](QPainter& painter, const QRect& page) {
     // The client area, scaled without distortion onto the page.
     const double scale = std::min(static_cast<double>(page.width()) / client.width(),
                                   static_cast<double>(page.height()) / client.height());
@@ -126,15 +111,51 @@ void TXLAWindow::CmPrint() {
     painter.setClipRect(QRect(QPoint(0, 0), client));
     bPrinting = 1;
     platform::DC dc(painter);
-    Paint(dc, false, QRect(QPoint(0, 0), client));
+    w.PaintOnto(dc, QRect(QPoint(0, 0), client));
     bPrinting = 0;
     painter.restore();
   });
 }
 
-void TXLAWindow::CmPrinterSetup() {
-  if (HelpModeTest()) return;
+void CmPrinterSetup(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
   // Before the first print there is no printer whose settings could be changed.
-  if (!pPrinter) return;
-  pPrinter->Setup("Print Setup");
+  if (!w.pPrinter) return;
+  w.pPrinter->Setup("Print Setup");
+}
+
+void CmInfoAndWizardMessages(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  bInfoWizardMessages = bInfoWizardMessages ? 0 : 1;
+  w.CheckMenuItem(CM_INFO_AND_WIZARD_MESSAGES, bInfoWizardMessages != 0);
+  if (AskYes("HELP MESSAGES", "Save Setting?")) SaveOneParameterPreference(8, bInfoWizardMessages);
+}
+
+void CmDiagnosticsOutputToFiles(TXLAWindow& w) {
+  const std::string path = DebugLogPath();
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    const std::string text =
+        "\n\aAttention: could not open " + path + " to write debugging info: Create Directory";
+    ErrorBox(text.c_str(), 0);
+    return;
+  }
+  std::fclose(f);
+  bDiagnosticsOutput = bDiagnosticsOutput ? 0 : 1;
+  bDebugLammThreads = bDiagnosticsOutput;
+  bDebugLammSolver = bDiagnosticsOutput;
+  w.CheckMenuItem(CM_DIAGNOSTICS_OUTPUT_TO_FILES, bDiagnosticsOutput != 0);
+}
+
+}  // namespace
+
+void BindHelpMenu(TXLAWindow& w) {
+  w.BindHandler(CM_INFO_AND_WIZARD_MESSAGES, CmInfoAndWizardMessages);
+  w.BindHandler(CM_HOW_TO_GET_HELP, CmHowToGetHelp);
+  w.BindHandler(CM_HELP, CmHelp);
+  w.BindHandler(CM_KEYBOARD_SHORTCUTS, CmKeyboardShortcuts);
+  w.BindHandler(CM_DIAGNOSTICS_OUTPUT_TO_FILES, CmDiagnosticsOutputToFiles);
+  w.BindHandler(CM_ABOUT, CmAbout);
+  w.BindHandler(CM_PRINT, CmPrint);
+  w.BindHandler(CM_PRINTER_SETUP, CmPrinterSetup);
 }

@@ -1,0 +1,35 @@
+#pragma once
+// The main window's command handlers, grouped by the menu area that offers them: one module per
+// area, each a file of app/commands with a Bind function that enters its handlers in the window's
+// response table.  TXLAWindow::BindCommands (app/command_table.cpp) calls every Bind function.  A
+// new command joins the module of its menu area (or a new module of a new area, with one line in
+// BindCommands); the window's header does not change.
+//
+// Handlers are free functions named Cm plus the command, taking the window.  They run on the GUI
+// thread inside the window's busy scope; a handler with the help test begins with
+// window.HelpModeTest().  Those that other code runs directly are declared here.
+
+class TXLAWindow;
+
+// ---- Modules, in the order of the menus -----------------------------------------------------------
+void BindOptionsMenu(TXLAWindow& window);              // Options: its own items (options_menu.cpp)
+void BindFittingOptions(TXLAWindow& window);           // Options > Fitting Options (fitting_options.cpp)
+void BindSizeDistributionOptions(TXLAWindow& window);  // Options > Size-Distribution Options
+void BindLoadingOptions(TXLAWindow& window);           // Options > Loading Options and Tools
+void BindDlsTools(TXLAWindow& window);                 // Options > DLS Tools (dls_tools.cpp)
+void BindBitmapsAndColors(TXLAWindow& window);         // Options > Bitmaps + Colors
+void BindHelpMenu(TXLAWindow& window);                 // Help, and printing (help_menu.cpp)
+void BindUnlistedCommands(TXLAWindow& window);         // commands that no menu offers
+
+// ---- Handlers that other code runs ------------------------------------------------------------------
+// The help prompt: also shown by help mode (TXLAWindow::HelpModeTest) and the dialogs' Help buttons.
+void CmHowToGetHelp(TXLAWindow& window);
+// Command 611: also offered after the simulation errors that suggest other numerical options
+// (lamm_equation_parameters.cpp).
+void CmLammEquationParameters(TXLAWindow& window);
+
+// ---- Shared dialogue of the option commands ---------------------------------------------------------
+// A yes/no question owned by the window; true for Yes.
+bool AskYes(const char* caption, const char* question);
+// "save as default setting?" with the caption "SET PREFERENCE".
+bool AskSaveAsDefault();

@@ -1,0 +1,89 @@
+// Options > Size-Distribution Options: 294 "Regularization by 2nd derivative", 295 "Regularization
+// by Max Ent", 642 "Show both regularizations", 648 "compute with multiple threads", 829 "suppress
+// baseline correlation in Max Ent".  Each stores its setting as a default on request.
+
+#include "app/commands/command_modules.h"
+#include "app/txla_window.h"
+#include "lamm/globals.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/prompts.h"
+#include "platform/core/sound_cues.h"
+#include "resources/command_ids.h"
+
+namespace {
+
+// A thread count typed into a prompt: its whole part, at least 1 and at most kMaxThreadCount.
+int ThreadCount(float typed) { return ThreadCountFromNumber(typed, 1); }
+
+// 1 maximum entropy, 2 second derivative, 3 both.
+void ChooseRegularization(TXLAWindow& w, int kind) {
+  const bool already =
+      (kind == 1 && bRegMaxEnt) || (kind == 2 && bRegTikhonov) || (kind == 3 && bRegShowBoth);
+  if (already) return;
+  bRegMaxEnt = kind == 1;
+  bRegTikhonov = kind == 2;
+  bRegShowBoth = kind == 3;
+  w.CheckMenuItem(CM_REGULARIZATION_MAX_ENT, bRegMaxEnt != 0);
+  w.CheckMenuItem(CM_REGULARIZATION_2ND_DERIVATIVE, bRegTikhonov != 0);
+  w.CheckMenuItem(CM_SHOW_BOTH_REGULARIZATIONS, bRegShowBoth != 0);
+  TXLAWindow::PromptScope prompts(w);
+  if (AskYes("SET PREFERENCE", "save new regularization as default setting?"))
+    SaveOneParameterPreference(9, kind);
+}
+
+void CmShowBothRegularizations(TXLAWindow& w) { ChooseRegularization(w, 3); }
+
+void CmRegularization2ndDerivative(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  ChooseRegularization(w, 2);
+}
+
+void CmRegularizationMaxEnt(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  ChooseRegularization(w, 1);
+}
+
+void CmMultipleThreads(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  if (AskYes("SET PREFERENCE", "Use Multiple Threads?")) {
+    bMultiThreading = 1;
+    float typed = static_cast<float>(nThreads);
+    if (InputFloat(&typed, static_cast<float>(nThreads), true, "number of threads", nullptr))
+      nThreads = ThreadCount(typed);
+    else
+      bMultiThreading = 0;
+    typed = static_cast<float>(nLammThreads);
+    nLammThreads = InputFloat(&typed, static_cast<float>(nLammThreads), true,
+                              "number of threads for Lamm equations", nullptr)
+                       ? ThreadCount(typed)
+                       : 1;
+  } else {
+    bMultiThreading = 0;
+    nThreads = 1;
+    nLammThreads = 1;
+  }
+  w.CheckMenuItem(CM_MULTIPLE_THREADS, bMultiThreading != 0);
+  if (AskSaveAsDefault()) {
+    SaveOneParameterPreference(11, bMultiThreading ? nThreads : 0);
+    SaveOneParameterPreference(14, nLammThreads);
+  }
+  PlayOkSound();
+}
+
+void CmSuppressBaselineCorrelation(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  bSuppressBaselineCorrelation = AskYes("SET PREFERENCE", "Suppress Baseline Correlation in Max Ent?");
+  w.CheckMenuItem(CM_SUPPRESS_BASELINE_CORRELATION, bSuppressBaselineCorrelation != 0);
+  if (AskSaveAsDefault()) SaveOneParameterPreference(13, bSuppressBaselineCorrelation);
+  PlayOkSound();
+}
+
+}  // namespace
+
+void BindSizeDistributionOptions(TXLAWindow& w) {
+  w.BindHandler(CM_REGULARIZATION_2ND_DERIVATIVE, CmRegularization2ndDerivative);
+  w.BindHandler(CM_REGULARIZATION_MAX_ENT, CmRegularizationMaxEnt);
+  w.BindHandler(CM_SHOW_BOTH_REGULARIZATIONS, CmShowBothRegularizations);
+  w.BindHandler(CM_MULTIPLE_THREADS, CmMultipleThreads);
+  w.BindHandler(CM_SUPPRESS_BASELINE_CORRELATION, CmSuppressBaselineCorrelation);
+}

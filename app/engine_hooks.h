@@ -1,0 +1,17 @@
+#pragma once
+// What the engine libraries need of the layers above them, installed in one place when the main
+// window is built and removed when it closes: the model access of the Lamm library's global
+// solver arrays (lamm/solver_arrays.h), the live view of the Lamm solutions
+// (lamm/lamm_live_view.h), the scan set's hooks (scandata/globals.h) and the failure hooks of the
+// numerics (numerics/globals.h).  A hook whose work is not built yet is installed with what the
+// program can do today, so that no hook is null in the running program and the later work joins
+// here.
+//
+// GUI thread only.
+
+class LammLiveView;
+
+// Installs every hook; view is the main window's live view of the Lamm solutions.
+void InstallEngineHooks(LammLiveView* view);
+// Puts back what was installed before InstallEngineHooks.
+void RemoveEngineHooks();

@@ -1,0 +1,33 @@
+#include "app/lamm_live_view.h"
+
+#include <QPainter>
+#include <QRectF>
+
+#include "app/txla_window.h"
+#include "plot/cwinplot.h"
+
+void WindowLammLiveView::DrawStatusText(int x, int y, const std::string& text) {
+  platform::FrameWindow::ClientDC dc(window_);
+  dc->SetTextAlign(platform::TA_LEFT | platform::TA_TOP);
+  dc->TextOut(x, y, text);
+}
+
+void WindowLammLiveView::PlayLiveCurve(CWINPlot* plot, const std::vector<float>& x,
+                                       const std::vector<float>& y, int red, int green, int blue) {
+  const int n = static_cast<int>(std::min(x.size(), y.size()));
+  if (!plot || n < 1) return;
+  // The plot takes 1-based arrays.
+  std::vector<float> xs(n + 1), ys(n + 1);
+  std::copy(x.begin(), x.begin() + n, xs.begin() + 1);
+  std::copy(y.begin(), y.begin() + n, ys.begin() + 1);
+  const auto picture =
+      plot->MakeArraysMetaFile(xs.data(), ys.data(), n, platform::RGB(red, green, blue), -1, 0);
+  if (!picture) return;
+  // The panes map a logical extent of 1400 x 1000 onto the client rectangle; the plot canvas is the
+  // part of it that a pane fills.
+  const QSize client = window_.ClientSize();
+  const QRectF target(0, 0, client.width() * platform::kCanvasWidth / 1400.0,
+                      client.height() * platform::kCanvasHeight / 1000.0);
+  platform::FrameWindow::ClientDC dc(window_);
+  picture->Play(dc->painter(), target);
+}

@@ -1,0 +1,127 @@
+// What the started program installs for the engine libraries: every model access of the Lamm
+// library, the live view of the Lamm solutions, every hook of the scan set and of the numerics.
+// None may be null while the program runs, and each answers from the program's own state.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include "app/speed_steps.h"
+#include "distrib/globals.h"
+#include "equilibrium/speedprofile/rotor_speed_profile.h"
+#include "fit/globals.h"
+#include "lamm/lamm_live_view.h"
+#include "lamm/lamm_numerical_options.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+#include "scandata/globals.h"
+#include "tests/testkit/main_window.h"
+
+namespace {
+
+// Counts the pixels of the client image that are not white.
+int InkedPixels(const QImage& image, QRect area) {
+  int n = 0;
+  area = area.intersected(image.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y) != QColor(Qt::white);
+  return n;
+}
+
+TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+
+  // The Lamm library: the model access of the global solvers' arrays and the live view.
+  const LammArrayModel& arrays = GetLammArrayModel();
+  ASSERT_TRUE(arrays.reactingSystem && arrays.concentrationDependent && arrays.cosoluteGrid &&
+              arrays.cosoluteNonideal);
+  ASSERT_NE(GetLammLiveView(), nullptr);
+  EXPECT_EQ(LammOutputTargetsFromGlobals().CLpWindow, GetLammLiveView());
+
+  // The scan set.
+  EXPECT_NE(pfnFreeNonlinearDetectionArrays, nullptr);
+  EXPECT_NE(pfnReapplyNonlinearDetection, nullptr);
+  EXPECT_NE(pfnDestroyDataPlots, nullptr);
+  EXPECT_NE(pfnSerialFitRunning, nullptr);
+  EXPECT_NE(pfnComponentIncluded, nullptr);
+  EXPECT_NE(pfnExtrapolateInitialDataLeft, nullptr);
+  EXPECT_NE(pfnExtrapolateInitialDataRight, nullptr);
+  // The numerics.
+  EXPECT_NE(pfnNumericsBatchFailure, nullptr);
+  EXPECT_NE(pfnWormChainModelActive, nullptr);
+
+  // Each answers from the program's state.
+  EXPECT_FALSE(arrays.reactingSystem());
+  bABComplex = 1;
+  EXPECT_TRUE(arrays.reactingSystem());
+  bABComplex = 0;
+  EXPECT_FALSE(arrays.concentrationDependent());
+  for (std::uint8_t* flag : {&bMonomerDimer, &bMonomerTrimer, &bMonomer124, &bMonomer148, &bNonidealSingle,
+                             &bCsPlusNonidealDiscrete}) {
+    *flag = 1;
+    EXPECT_TRUE(arrays.concentrationDependent());
+    *flag = 0;
+  }
+  nCosoluteGrid = 80;
+  bCosoluteNonideal = 1;
+  EXPECT_EQ(arrays.cosoluteGrid(), 80);
+  EXPECT_TRUE(arrays.cosoluteNonideal());
+  nCosoluteGrid = 0;
+  bCosoluteNonideal = 0;
+
+  bSerialFitRunning = 1;
+  EXPECT_TRUE(pfnSerialFitRunning());
+  nSerialFitError = 0;
+  EXPECT_TRUE(pfnNumericsBatchFailure(kFailIterationLimit, "during a batch fit"));
+  EXPECT_EQ(nSerialFitError, kFailIterationLimit);
+  bSerialFitRunning = 0;
+  nSerialFitError = 0;
+  EXPECT_FALSE(pfnSerialFitRunning());
+  EXPECT_FALSE(pfnNumericsBatchFailure(kFailIterationLimit, "outside a batch fit: the box is shown"));
+  bCsWormlikeChain = 1;
+  EXPECT_TRUE(pfnWormChainModelActive());
+  bCsWormlikeChain = 0;
+  EXPECT_FALSE(pfnWormChainModelActive());
+  ASSERT_NE(pbComponentIncluded, nullptr);
+  const int included = pbComponentIncluded[2];
+  pbComponentIncluded[2] = 1;
+  EXPECT_TRUE(pfnComponentIncluded(2));
+  pbComponentIncluded[2] = 0;
+  EXPECT_FALSE(pfnComponentIncluded(2));
+  pbComponentIncluded[2] = included;
+  EXPECT_FALSE(pfnComponentIncluded(0));
+
+  // The live view writes the solver's status lines into the window's client area.
+  w.resize(800, 600);
+  w.show();
+  testkit::ProcessEvents();
+  const QImage before = w.RenderClient();
+  ASSERT_GE(before.height(), 100);
+  GetLammLiveView()->DrawStatusText(10, 70, "dt = 1.000000 sec  ");
+  const QImage after = w.RenderClient();
+  after.save("engine_hooks_status_line.png");  // beside the test program, to look at
+  const QRect line(10, 70, 200, 20);
+  EXPECT_EQ(InkedPixels(before, line), 0);
+  EXPECT_GT(InkedPixels(after, line), 20);
+
+  // The window's end takes its hooks away again.
+  program.Stop();
+  EXPECT_EQ(GetLammLiveView(), nullptr);
+  EXPECT_FALSE(GetLammArrayModel().reactingSystem);
+  EXPECT_EQ(pfnSerialFitRunning, nullptr);
+  EXPECT_EQ(pfnNumericsBatchFailure, nullptr);
+}
+
+TEST(SpeedSteps, DroppingDeletesTheProfileOfTheLoadedData) {
+  pRotorSpeedProfile = new CRotorSpeedProfile();
+  bVariableSpeed = 1;
+  DropSpeedProfile();
+  EXPECT_EQ(pRotorSpeedProfile, nullptr);
+  EXPECT_EQ(bVariableSpeed, 0);
+  EXPECT_FALSE(ReloadSpeedStepsFile());  // no scans loaded
+}
+
+}  // namespace
