@@ -1,6 +1,6 @@
 #include "app/speed_steps.h"
 
-#include "equilibrium/speedprofile/rotor_speed_profile.h"
+#include "speedprofile/rotor_speed_profile.h"
 #include "scandata/globals.h"
 
 bool ReloadSpeedStepsFile() {

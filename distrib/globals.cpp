@@ -97,13 +97,10 @@ std::uint8_t bDiscreteSpeciesPrior = 0;
 std::uint8_t bDiscreteSpeciesPriorUsed = 0;
 std::uint8_t bPriorDefined = 0;
 
-CWINPlot* pDistributionPlot = nullptr;
 int nDistPlotTop = 630;
 int nDistPlotBottom = 950;
 std::uint8_t bQuietDistPlotSetup = 0;
 std::uint8_t bDistPlotShowsM = 0;
-CScreenButton* apPeakLabelButtons[11] = {};
-int nPeakLabels = 0;
 std::uint8_t bPeakInfoShown = 0;
 std::uint8_t bPeakInfoBoxOpen = 0;
 std::uint8_t bIntegrationRangeRequest = 0;
@@ -112,7 +109,6 @@ std::uint8_t bRangeZoom = 0;
 std::uint8_t bDistZoomKept = 0;
 std::uint8_t bIntegrationRangesFromFile = 0;
 
-CWINPlot* pAnalysisPlot = nullptr;
 std::uint8_t bShowAnalysisPlot = 0;
 std::uint8_t bShowExtrapolationPlot = 0;
 int nBoundaryFractions = 20;

@@ -11,9 +11,6 @@
 
 #include <cstdint>
 
-class CWINPlot;
-class CScreenButton;
-
 // ===== Model flags of the continuous family and of the boundary analyses ===================
 // Cleared by TXLAWindow::ResetModelFlags, all but bMCDinS.
 extern std::uint8_t bContinuousModel;           // 0
@@ -121,16 +118,12 @@ extern std::uint8_t bDiscreteSpeciesPriorUsed;  // 0
 extern std::uint8_t bPriorDefined;              // 0: a prior was defined (commands 529, 633)
 
 // ===== Distribution plot and its tools ======================================================
-extern CWINPlot* pDistributionPlot;       // null while no continuous model is set up
 extern int nDistPlotTop;                  // 630: top of the pane (units of 1000)
 extern int nDistPlotBottom;               // 950: bottom of the pane
 extern std::uint8_t bQuietDistPlotSetup;  // 0: suppresses the recalculation note
 extern std::uint8_t bDistPlotShowsM;      // 0: the plot shows the c(s)-with-M(s)-table result over M
-// Peak labels: slots 1..10.
-extern CScreenButton* apPeakLabelButtons[11];
-extern int nPeakLabels;                // 0
-extern std::uint8_t bPeakInfoShown;    // 0
-extern std::uint8_t bPeakInfoBoxOpen;  // 0
+extern std::uint8_t bPeakInfoShown;       // 0
+extern std::uint8_t bPeakInfoBoxOpen;     // 0
 // Range selection on the distribution plot.
 extern std::uint8_t bIntegrationRangeRequest;  // 0
 extern std::uint8_t bRangeSelectionArmed;      // 0
@@ -140,7 +133,6 @@ extern std::uint8_t bDistZoomKept;             // 0
 extern std::uint8_t bIntegrationRangesFromFile;  // 0
 
 // ===== Boundary analyses ====================================================================
-extern CWINPlot* pAnalysisPlot;              // null: van Holde-Weischet or extrapolation plot
 extern std::uint8_t bShowAnalysisPlot;       // 0: that plot replaces the panes
 extern std::uint8_t bShowExtrapolationPlot;  // 0: s(app) against 1/sqrt(t)
 extern int nBoundaryFractions;               // 20: area fractions of the ls-g*(s) extrapolation

@@ -5,20 +5,13 @@ std::uint8_t bEquilibriumABAnalysis = 0;
 std::uint8_t bApproachToEqTest = 0;
 std::uint8_t bEqTestPlotsShown = 0;
 std::uint8_t bEqTestSeriesSelection = 0;
-CWINPlot* pEqTestPlot = nullptr;
 
 std::uint8_t bMStarScreen = 0;
 std::uint8_t bMStarData = 0;
 std::uint8_t bMStarPickBasis = 0;
 std::uint8_t bMStarPickBasisAr = 0;
-CScreenButton* apMStarButtons[16] = {};
-int nMStarButtons = 0;
 int nMStarPaneTop = 0;
 int nMStarPaneBottom = 0;
-CWINPlot* pMStarPlot1 = nullptr;
-CWINPlot* pMStarPlot2 = nullptr;
-CWINPlot* pMStarPlot3 = nullptr;
-CWINPlot* pMStarPlot4 = nullptr;
 
 float xFinalRpm = 15000;
 float xInitialRpm = 0;
@@ -69,8 +62,6 @@ float* pSpeedParams = nullptr;
 std::string szParamFileName;
 
 CApproachToEqSim* pFenkSim = nullptr;
-CWINPlot* pApproachEqPlot = nullptr;
-CWINPlot* pSideInsetPlot = nullptr;
 std::string szFenkTeqConstText;
 std::string szFenkTeqText;
 std::string szFenkInitialText;

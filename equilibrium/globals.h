@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <string>
 
-class CWINPlot;
-class CScreenButton;
 class CApproachToEqSim;
 class CRotorSpeedProfile;
 
@@ -20,21 +18,14 @@ extern std::uint8_t bEquilibriumABAnalysis;  // 0: its A + B <-> AB preset (523)
 extern std::uint8_t bApproachToEqTest;       // 0: Run and Fit go to the test of approach to equilibrium
 extern std::uint8_t bEqTestPlotsShown;       // 0: its plots occupy the data pane
 extern std::uint8_t bEqTestSeriesSelection;  // 0: its series are being chosen
-extern CWINPlot* pEqTestPlot;                // null
 
 // ===== M* screen ============================================================================
-extern std::uint8_t bMStarScreen;          // 0: the M* screen is shown
-extern std::uint8_t bMStarData;            // 0: the M* arrays exist (multi-set variant)
-extern std::uint8_t bMStarPickBasis;       // 0: waiting for a band as new extrapolation basis
-extern std::uint8_t bMStarPickBasisAr;     // 0: the same in the A(r) plot
-extern CScreenButton* apMStarButtons[16];  // [1..nMStarButtons]
-extern int nMStarButtons;                  // 0
-extern int nMStarPaneTop;                  // 0: logical units
-extern int nMStarPaneBottom;               // 0
-extern CWINPlot* pMStarPlot1;              // null
-extern CWINPlot* pMStarPlot2;              // null
-extern CWINPlot* pMStarPlot3;              // null
-extern CWINPlot* pMStarPlot4;              // null
+extern std::uint8_t bMStarScreen;       // 0: the M* screen is shown
+extern std::uint8_t bMStarData;         // 0: the M* arrays exist (multi-set variant)
+extern std::uint8_t bMStarPickBasis;    // 0: waiting for a band as new extrapolation basis
+extern std::uint8_t bMStarPickBasisAr;  // 0: the same in the A(r) plot
+extern int nMStarPaneTop;               // 0: logical units
+extern int nMStarPaneBottom;            // 0
 
 // ===== Fenk parameters (the Fenk parameter file, in its order) ==============================
 extern float xFinalRpm;                  // 15000 rpm: final (equilibrium) speed
@@ -91,8 +82,6 @@ extern std::string szParamFileName;
 
 // ===== Fenk mode: simulation and display ====================================================
 extern CApproachToEqSim* pFenkSim;      // null until the Fenk mode's start-up makes it
-extern CWINPlot* pApproachEqPlot;       // null: approach-to-equilibrium plot
-extern CWINPlot* pSideInsetPlot;        // null: remaining difference against radius
 extern std::string szFenkTeqConstText;  // "teq constant speed: ..."
 extern std::string szFenkTeqText;       // "teq Fenk: ..."
 extern std::string szFenkInitialText;   // "initial condition ..."

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "equilibrium/speedprofile/rotor_speed_profile.h"
+#include "speedprofile/rotor_speed_profile.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"

@@ -9,7 +9,7 @@
 
 #include "app/speed_steps.h"
 #include "distrib/globals.h"
-#include "equilibrium/speedprofile/rotor_speed_profile.h"
+#include "speedprofile/rotor_speed_profile.h"
 #include "fit/globals.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"

@@ -14,6 +14,7 @@
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
+#include "plot/analysis_plots.h"
 #include "scandata/globals.h"
 
 namespace {

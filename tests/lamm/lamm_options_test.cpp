@@ -15,7 +15,7 @@
 #include "lamm/lamm_options_dialog.h"
 #include "scandata/globals.h"
 #include "tests/lamm/lamm_options_fixture.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 

@@ -15,10 +15,9 @@
 #include "lamm/lamm_ideal.h"
 #include "platform/core/gui_thread.h"
 #include "platform/core/interrupt.h"
-#include "platform/qt/application.h"
 #include "tests/lamm/lamm_fixture.h"
+#include "tests/testkit/core.h"
 #include "tests/testkit/scripted_dialog_host.h"
-#include "tests/testkit/testkit.h"
 
 namespace {
 
@@ -51,21 +50,18 @@ struct SpeciesList {
 
 class LammThreads : public ::testing::Test {
  protected:
-  // The hand-off from the workers runs through the platform's own queue here, as in a program
-  // without a window: ThreadSanitizer sees its locks, which it cannot see inside Qt's event queue.
+  // The hand-off from the workers runs through the platform's own queue, as in any program
+  // without a window (this test program has no Qt application).
   void SetUp() override {
     bStopRequest = 0;
     platform::ClearPolledKeys();
     savedThreads = nLammThreads;
-    platform::SetGuiDispatcher({});
-    platform::SetEventPump({});
   }
   void TearDown() override {
     nLammThreads = savedThreads;
     bDebugLammThreads = 0;
     bStopRequest = 0;
     platform::DrainPosted();
-    platform::InstallQtHooks();
   }
   // The template: constant speed, static grid of 200 points.
   void LoadTemplate(CLammIdeal& tmpl, Scans& scans) {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "equilibrium/speedprofile/rotor_speed_profile.h"
+#include "speedprofile/rotor_speed_profile.h"
 #include "lamm/lamm_ideal.h"
 #include "tests/lamm/lamm_fixture.h"
 #include "tests/testkit/scripted_dialog_host.h"

@@ -12,7 +12,7 @@
 #include "platform/core/interrupt.h"
 #include "tests/lamm/lamm_fixture.h"
 #include "tests/testkit/scripted_dialog_host.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 

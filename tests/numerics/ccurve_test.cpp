@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 // An owning curve over the given points.

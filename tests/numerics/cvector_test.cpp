@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 void Fill(CVector& v, std::initializer_list<float> values) {

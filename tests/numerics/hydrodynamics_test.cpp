@@ -15,7 +15,7 @@
 
 #include "numerics/globals.h"
 #include "numerics/physics.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "numerics/lu.h"
 #include "numerics/nrutil.h"
 #include "numerics/savgol.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 // A 1-based copy of values (element 0 unused).

@@ -13,7 +13,7 @@
 #include "numerics/cholesky.h"
 #include "numerics/lu.h"
 #include "numerics/nrutil.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "numerics/nrutil.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 const std::string kTwoByThree = "\t1.000000\t2.000000\t3.000000\n\t4.000000\t5.000000\t6.000000\n";

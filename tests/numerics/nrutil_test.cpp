@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "numerics/nrutil.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 TEST(Vector, OneToNGivesNZerosAddressedFromOne) {
   float* p = vector(1, 5);

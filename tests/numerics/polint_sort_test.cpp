@@ -8,7 +8,7 @@
 
 #include "numerics/polint.h"
 #include "numerics/sort2.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 TEST(Polint, QuadraticThroughThreePoints) {
   const float xa[] = {0, 1, 2, 3}, ya[] = {0, 1, 4, 9};

@@ -14,7 +14,7 @@
 #include "numerics/globals.h"
 #include "numerics/hydrodynamics.h"
 #include "numerics/physics.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 

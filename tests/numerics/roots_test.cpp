@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "numerics/globals.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "numerics/nrutil.h"
 #include "numerics/roots.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 TEST(Gammln, MatchesFactorialsAndGammaOfOneHalf) {
   // Gamma(n) = (n-1)!, Gamma(1/2) = sqrt(pi), Gamma(10.5) = 1133278.3889487856.

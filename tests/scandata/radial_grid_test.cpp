@@ -10,7 +10,7 @@
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
 #include "tests/scandata/scan_set_builder.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "scandata/radial_grid.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/scan_files.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "scandata/scanfile_format.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/scan_files.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "scandata/globals.h"
 #include "scandata/scanfile_format.h"
 #include "tests/scandata/scan_set_builder.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace fs = std::filesystem;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,7 +15,7 @@
 #include "scandata/scanfile_format.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/scan_files.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 

@@ -7,11 +7,16 @@ namespace testkit {
 namespace {
 const char* KindName(Asked::Kind k) {
   switch (k) {
-    case Asked::Kind::Message: return "message box";
-    case Asked::Kind::Prompt: return "prompt";
-    case Asked::Kind::File: return "file dialog";
-    case Asked::Kind::Print: return "print dialog";
-    case Asked::Kind::Param: return "parameter dialog";
+    case Asked::Kind::Message:
+      return "message box";
+    case Asked::Kind::Prompt:
+      return "prompt";
+    case Asked::Kind::File:
+      return "file dialog";
+    case Asked::Kind::Print:
+      return "print dialog";
+    case Asked::Kind::Param:
+      return "parameter dialog";
   }
   return "?";
 }
@@ -28,7 +33,8 @@ ScriptedDialogHost& ScriptedDialogHost::answerPrompt(std::optional<std::string> 
   script_.push_back(PromptAnswer{std::move(text)});
   return *this;
 }
-ScriptedDialogHost& ScriptedDialogHost::answerFiles(const std::string& folder, std::vector<std::string> names) {
+ScriptedDialogHost& ScriptedDialogHost::answerFiles(const std::string& folder,
+                                                    std::vector<std::string> names) {
   platform::FileDialogResult r;
   r.ok = !names.empty();
   r.folder = folder;
@@ -110,7 +116,8 @@ std::optional<std::string> ScriptedDialogHost::prompt(const platform::PromptRequ
   auto answer = take<PromptAnswer>(a);
   if (!answer || !answer->text) return std::nullopt;
   std::string text = *answer->text;
-  if (r.maxChars > 0 && static_cast<int>(text.size()) > r.maxChars) text.resize(static_cast<std::size_t>(r.maxChars));
+  if (r.maxChars > 0 && static_cast<int>(text.size()) > r.maxChars)
+    text.resize(static_cast<std::size_t>(r.maxChars));
   return text;
 }
 

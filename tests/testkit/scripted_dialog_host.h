@@ -20,11 +20,11 @@ namespace testkit {
 struct Asked {
   enum class Kind { Message, Prompt, File, Print, Param };
   Kind kind;
-  std::string caption;  // message caption, prompt/dialog title
-  std::string text;     // message text (with any '\a'), prompt text, or the initial field text
-  platform::MessageRequest message;      // for messages
-  platform::PromptRequest prompt;        // for prompts
-  platform::FileDialogRequest file;      // for file dialogs
+  std::string caption;               // message caption, prompt/dialog title
+  std::string text;                  // message text (with any '\a'), prompt text, or the initial field text
+  platform::MessageRequest message;  // for messages
+  platform::PromptRequest prompt;    // for prompts
+  platform::FileDialogRequest file;  // for file dialogs
 };
 
 class ScriptedDialogHost final : public platform::DialogHost {
@@ -64,11 +64,23 @@ class ScriptedDialogHost final : public platform::DialogHost {
   void beep() override { ++beeps_; }
 
  private:
-  struct MessageAnswer { int result; };
-  struct PromptAnswer { std::optional<std::string> text; };
-  struct FileAnswer { platform::FileDialogResult result; };
-  struct PrintAnswer { platform::PrintDialogResult result; };
-  struct ParamAnswer { std::map<int, std::string> values; int button; std::vector<int> pressed; };
+  struct MessageAnswer {
+    int result;
+  };
+  struct PromptAnswer {
+    std::optional<std::string> text;
+  };
+  struct FileAnswer {
+    platform::FileDialogResult result;
+  };
+  struct PrintAnswer {
+    platform::PrintDialogResult result;
+  };
+  struct ParamAnswer {
+    std::map<int, std::string> values;
+    int button;
+    std::vector<int> pressed;
+  };
   using Answer = std::variant<MessageAnswer, PromptAnswer, FileAnswer, PrintAnswer, ParamAnswer>;
 
   template <class T>

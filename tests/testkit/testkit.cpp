@@ -1,60 +1,12 @@
 #include "tests/testkit/testkit.h"
 
-#include <sys/resource.h>
-
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
-#include <algorithm>
-#include <csignal>
-#include <cstdlib>
-#include <cstdio>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 #include "platform/core/gui_thread.h"
 
-namespace fs = std::filesystem;
-
 namespace testkit {
-
-TempFolder::TempFolder(bool withProgramData) {
-  std::random_device rd;
-  for (;;) {
-    path_ = fs::temp_directory_path() / ("ravlen-test-" + std::to_string(rd()));
-    if (fs::create_directory(path_)) break;
-  }
-  if (withProgramData) {
-    fs::copy(fs::path(SourceDir()) / "programdata", path_, fs::copy_options::recursive);
-    previousProgramFolder_ = platform::ProgramFolder();
-    platform::SetProgramFolder(str());
-    setProgramFolder_ = true;
-  }
-}
-
-TempFolder::~TempFolder() {
-  if (setProgramFolder_) platform::SetProgramFolder(previousProgramFolder_);
-  std::error_code ec;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
-}
-
-std::string TempFolder::str() const {
-  std::string s = path_.string();
-  if (s.back() != '/') s += '/';
-  return s;
-}
-
-std::string SourceDir() { return RAVLEN_SOURCE_DIR; }
-std::string TestDataDir() { return RAVLEN_TEST_DATA_DIR; }
-
-std::string RealDataDir() {
-  fs::path candidate = fs::path(SourceDir()).parent_path() / "shared" / "realdata";
-  if (const char* elsewhere = std::getenv("RAVLEN_REALDATA_DIR"); elsewhere && *elsewhere) candidate = elsewhere;
-  std::error_code ec;
-  return fs::is_directory(candidate, ec) ? candidate.string() : std::string();
-}
 
 std::vector<QAction*> MenuCommandItems(const QList<QAction*>& actions) {
   std::vector<QAction*> out;
@@ -69,64 +21,6 @@ std::vector<QAction*> MenuCommandItems(const QList<QAction*>& actions) {
   return out;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
-void WriteNumberLines(const std::string& path, const std::vector<double>& values) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return;
-  for (double v : values) std::fprintf(f, "%f\n", v);
-  std::fclose(f);
-}
-
-FileSizeLimit::FileSizeLimit(unsigned long bytes) {
-  rlimit limit{};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  previousSoft_ = limit.rlim_cur;
-  previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-  limit.rlim_cur = bytes;
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-FileSizeLimit::~FileSizeLimit() {
-  rlimit limit{};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = static_cast<rlim_t>(previousSoft_);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, previousHandler_);
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-RecordingSoundPlayer::RecordingSoundPlayer() { previous_ = platform::setSoundPlayer(this); }
-RecordingSoundPlayer::~RecordingSoundPlayer() { platform::setSoundPlayer(previous_); }
-
-RecordingLauncher::RecordingLauncher() { previous_ = platform::setLauncher(this); }
-RecordingLauncher::~RecordingLauncher() { platform::setLauncher(previous_); }
-
-platform::LaunchResult RecordingLauncher::launch(const platform::LaunchRequest& request) {
-  launches.push_back(request);
-  platform::LaunchResult r;
-  r.started = programsExist;
-  if (!programsExist) r.error = "the program was not found";
-  return r;
-}
-
 RecordingClipboard::RecordingClipboard() { previous_ = platform::setClipboard(this); }
 RecordingClipboard::~RecordingClipboard() { platform::setClipboard(previous_); }
 
@@ -134,16 +28,6 @@ void RecordingClipboard::setPicture(const platform::Metafile& picture, QSize pix
   svg = picture.ToSvg();
   image = picture.Render(pixelSize);
   ++changes;
-}
-
-BuildModeScope::BuildModeScope(BuildMode mode) : mode_(nBuildMode), fenk_(bFenkMode) {
-  nBuildMode = mode;
-  bFenkMode = mode == BuildMode::Fenk ? 1 : 0;
-}
-
-BuildModeScope::~BuildModeScope() {
-  nBuildMode = mode_;
-  bFenkMode = fenk_;
 }
 
 void ProcessEvents() {

@@ -1,4 +1,4 @@
-#include "equilibrium/speedprofile/rotor_speed_profile.h"
+#include "speedprofile/rotor_speed_profile.h"
 
 #include <cstring>
 

@@ -1,0 +1,16 @@
+#include "plot/analysis_plots.h"
+
+CWINPlot* pDistributionPlot = nullptr;
+CScreenButton* apPeakLabelButtons[11] = {};
+int nPeakLabels = 0;
+CWINPlot* pAnalysisPlot = nullptr;
+
+CWINPlot* pEqTestPlot = nullptr;
+CScreenButton* apMStarButtons[16] = {};
+int nMStarButtons = 0;
+CWINPlot* pMStarPlot1 = nullptr;
+CWINPlot* pMStarPlot2 = nullptr;
+CWINPlot* pMStarPlot3 = nullptr;
+CWINPlot* pMStarPlot4 = nullptr;
+CWINPlot* pApproachEqPlot = nullptr;
+CWINPlot* pSideInsetPlot = nullptr;
