@@ -9,7 +9,6 @@
 
 #include "app/speed_steps.h"
 #include "distrib/globals.h"
-#include "speedprofile/rotor_speed_profile.h"
 #include "fit/globals.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
@@ -17,6 +16,7 @@
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "scandata/globals.h"
+#include "speedprofile/rotor_speed_profile.h"
 #include "tests/testkit/main_window.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,21 +97,8 @@ class LammOptionsCommand : public LammOptionsTest {
     bInhomogeneousSolvent = bZoneCentrifugation = 0;
   }
 
-  void LoadTwoScans() {
-    headers_.assign(3, ScanHeader{});
-    headers_[1].fRpm = 3000.0f;
-    headers_[1].dW2t = 1.0e7;
-    headers_[1].dTime = headers_[1].dRecordedTime = 150.0;
-    headers_[2].fRpm = 50000.0f;
-    headers_[2].dW2t = 2.0e10;
-    headers_[2].dTime = headers_[2].dRecordedTime = 800.0;
-    pScanHeaders = headers_.data();
-    nScans = 2;
-  }
-  void UnloadScans() {
-    if (pScanHeaders == headers_.data()) pScanHeaders = nullptr;
-    nScans = 0;
-  }
+  void LoadTwoScans() { scans_ = std::make_unique<TwoRecordedScans>(); }
+  void UnloadScans() { scans_.reset(); }
 
   // The command with the given speed-step actions (none: the speed steps are left alone).
   int Run(const SpeedStepActions& speedSteps = {}) {
@@ -123,7 +111,7 @@ class LammOptionsCommand : public LammOptionsTest {
   LammPTransferBuffer buffer;
 
  private:
-  std::vector<ScanHeader> headers_;
+  std::unique_ptr<TwoRecordedScans> scans_;
   float savedMeniscus_ = 0, savedBottom_ = 0;
 };
 

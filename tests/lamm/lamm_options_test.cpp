@@ -129,42 +129,11 @@ std::string StoredOptionsFile(const std::string& name) {
   return testkit::ReadFile(testkit::TestDataDir() + "/lamm/" + name);
 }
 
-void SetDistinctOptions() {
-  xAutoAlgorithmThreshold = 7.5f;
-  bShutOffBackDiffusion = 0;
-  xBackDiffusionThreshold = 2.5e-3;
-  bAutoGridSize = 0;
-  nGridSize = 640;
-  xMaxDcPerC = 6.5f;
-  nGridUpperLimit = 1800;
-  nGridLowerLimit = 60;
-  bTimesFromW2t = 1;
-  bRampOmega = 0;
-  bAutoFEAlgorithm = 0;
-  bFixedDt = 1;
-  bClaverieAlgorithm = 1;
-  bMovingHatAlgorithm = 0;
-  bAutoSGrid = 0;
-  xAutoSGridValue = 3.25;
-  xFitTolerance = 0.02f;
-  xFixedDt = 0.75;
-  xGridOptimizeLevel = 45.0f;
-  bOptimizeGridSpacing = 0;
-  bExperimentalInitialDistribution = 1;
-  bTruncateGrid = 0;
-  xTruncateThreshold = 1e-5;
-  bSimulateTimeResolution = 1;
-  bSimulateRadialResolution = 1;
-  xScannerSpeed = 1.5f;
-  xRadialConvolutionRange = 0.012f;
-  bCheckRotorAcceleration = 0;
-}
-
 TEST_F(LammOptionsFile, WrittenFilesAreByteForByteTheStoredOnes) {
   testkit::TempFolder dir;
   ASSERT_TRUE(SaveLammEqParameterPreferences(dir.file("start.ini")));
   EXPECT_EQ(testkit::ReadFile(dir.file("start.ini")), StoredOptionsFile("start_values.ini"));
-  SetDistinctOptions();
+  SetLammOptions(DistinctLammOptions());
   ASSERT_TRUE(SaveLammEqParameterPreferences(dir.file("distinct.ini")));
   EXPECT_EQ(testkit::ReadFile(dir.file("distinct.ini")), StoredOptionsFile("distinct_values.ini"));
 }
@@ -292,27 +261,9 @@ TEST_F(LammOptionsDialog, InitialBufferIsEmptyAndTheDialogShowsTheOptions) {
   EXPECT_EQ(d.find(IDC_LP_GRID_SIZE)->maxChars, 14);
 }
 
-// Two scans: one recorded at 3000 rpm after 150 s with omega^2 t = 1.0e7, one at 50000 rpm.
 class LammScanTimes : public LammOptionsTest {
  protected:
-  LammScanTimes() {
-    headers_.assign(3, ScanHeader{});
-    headers_[1].fRpm = 3000.0f;
-    headers_[1].dW2t = 1.0e7;
-    headers_[1].dTime = headers_[1].dRecordedTime = 150.0;
-    headers_[2].fRpm = 50000.0f;
-    headers_[2].dW2t = 2.0e10;
-    headers_[2].dTime = headers_[2].dRecordedTime = 800.0;
-    pScanHeaders = headers_.data();
-    nScans = 2;
-  }
-  ~LammScanTimes() override {
-    if (pScanHeaders == headers_.data()) pScanHeaders = nullptr;
-    nScans = 0;
-  }
-
- private:
-  std::vector<ScanHeader> headers_;
+  TwoRecordedScans scans_;
 };
 
 TEST_F(LammScanTimes, ScanTimeSwitches) {

@@ -23,35 +23,18 @@ class NumericalOptions : public LammOptionsTest {};
 // Each option of the program reaches the field the evaluations hand it to: the discrete
 // evaluation passes the Lamm options in this correspondence.
 TEST_F(NumericalOptions, FilledFromTheProgramsOptions) {
-  nGridSize = 640;
-  bAutoGridSize = 0;
-  xMaxDcPerC = 6.5f;
-  nGridLowerLimit = 60;
-  nGridUpperLimit = 1800;
-  bOptimizeGridSpacing = 0;
-  bShutOffBackDiffusion = 0;
-  xBackDiffusionThreshold = 2.5e-3;
-  bAutoFEAlgorithm = 0;
-  bMovingHatAlgorithm = 0;
-  bClaverieAlgorithm = 1;
-  xAutoAlgorithmThreshold = 7.5f;
-  xGridOptimizeLevel = 45.0f;
-  bAutoSGrid = 0;
-  xAutoSGridValue = -3.25;
-  bFixedDt = 1;
-  xFixedDt = 0.75;
-  xDtMaxRelIncrease = 0.7;
-  xDtMinRelIncrease = 0.03;
-  xDtTargetRelIncrease = 0.15;
-  bRampOmega = 0;
-  xLammStopThreshold = 2e-6;
-  bTruncateGrid = 0;
-  xTruncateThreshold = 1e-5;
+  LammOptionValues v = DistinctLammOptions();
+  v.xAutoSGridValue = -3.25;  // flotation: the sign travels too
+  v.xDtMaxRelIncrease = 0.7;
+  v.xDtMinRelIncrease = 0.03;
+  v.xDtTargetRelIncrease = 0.15;
+  v.xLammStopThreshold = 2e-6;
+  SetLammOptions(v);
   const int savedArrays = nLammArraysSize;
   nLammArraysSize = 321;
-
   const LammNumericalOptions o = LammNumericalOptionsFromGlobals();
   nLammArraysSize = savedArrays;
+
   EXPECT_EQ(o.CLnRequestedGrid, 640);
   EXPECT_FALSE(o.CLbAutoGridSize);
   EXPECT_FLOAT_EQ(o.CLxMaxDcPerC, 6.5f);

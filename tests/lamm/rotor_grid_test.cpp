@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "speedprofile/rotor_speed_profile.h"
 #include "lamm/lamm_ideal.h"
+#include "speedprofile/rotor_speed_profile.h"
 #include "tests/lamm/lamm_fixture.h"
 #include "tests/testkit/scripted_dialog_host.h"
 

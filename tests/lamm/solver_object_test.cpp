@@ -11,8 +11,8 @@
 #include "lamm/lamm_ideal.h"
 #include "platform/core/interrupt.h"
 #include "tests/lamm/lamm_fixture.h"
-#include "tests/testkit/scripted_dialog_host.h"
 #include "tests/testkit/core.h"
+#include "tests/testkit/scripted_dialog_host.h"
 
 namespace {
 
