@@ -7,7 +7,6 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,22 +46,6 @@ TEST(LammOptionsMenuCommand, ChangedGridIsAppliedAndSavedAsDefault) {
   nLammGrid = grid;
   nGridSize = defaultGrid;
   SaveLammEqParameterPreferences(program.file("ravlenlammparams.ini"));
-}
-
-}  // namespace
-
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The exact bytes of an options file stored in tests/data/lamm.
-std::string StoredOptionsFile(const std::string& name) {
-  return testkit::ReadFile(testkit::TestDataDir() + "/lamm/" + name);
 }
 
 }  // namespace

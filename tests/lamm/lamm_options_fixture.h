@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "lamm/globals.h"
 #include "lamm/lamm_options_table.h"
 #include "scandata/globals.h"
 #include "scandata/scan_header.h"
+#include "tests/testkit/core.h"
 
 class LammOptionsTest : public ::testing::Test {
  protected:
@@ -86,3 +89,19 @@ class TwoRecordedScans {
  private:
   std::vector<ScanHeader> headers_;
 };
+
+// The lines of a text.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The exact bytes of an options file stored in tests/data/lamm: the program's start values
+// ("start_values.ini"), DistinctLammOptions ("distinct_values.ini") and a save of the options
+// dialog ("after_dialog.ini").  Other programs and older versions read this file, so its form must
+// not drift when the code that writes it changes.
+inline std::string StoredOptionsFile(const std::string& name) {
+  return testkit::ReadFile(testkit::TestDataDir() + "/lamm/" + name);
+}

@@ -19,13 +19,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // A file in the form the program writes, with distinctive values; entry 21 holds log10 of the
 // truncation threshold, entries 27-30 are spare.
 std::vector<double> DistinctFile(int lines) {
@@ -120,13 +113,6 @@ TEST_F(LammOptionsFile, SaveThenReadRestoresTheSettings) {
   EXPECT_NEAR(xTruncateThreshold, 1e-7, 1e-12);
   EXPECT_FLOAT_EQ(xFitTolerance, 0.005f);
   EXPECT_EQ(bCheckRotorAcceleration, 0);
-}
-
-// The exact bytes of the file, stored in tests/data/lamm: the program's start values, and a set of
-// distinctive values.  Other programs and older versions read this file, so its form must not
-// drift when the code that writes it changes.
-std::string StoredOptionsFile(const std::string& name) {
-  return testkit::ReadFile(testkit::TestDataDir() + "/lamm/" + name);
 }
 
 TEST_F(LammOptionsFile, WrittenFilesAreByteForByteTheStoredOnes) {
