@@ -52,8 +52,9 @@ void CmHowToGetHelp(TXLAWindow& w) {
     return;
   if (platform::launcher().openUrl(szHelpPage)) return;
   // Without a browser nothing would show: say where the page is.
-  platform::MessageBox("HELP", "No web browser could be started to show the help page.\nOpen it in a browser: " + where,
-                       platform::Icon::Information, platform::Buttons::OK, true);
+  platform::MessageBox(
+      "HELP", "No web browser could be started to show the help page.\nOpen it in a browser: " + where,
+      platform::Icon::Information, platform::Buttons::OK, true);
 }
 
 namespace {

@@ -11,7 +11,7 @@
 #include "numerics/cvector.h"
 #include "numerics/matrix_file.h"
 #include "numerics/nrutil.h"
-#include "tests/testkit/testkit.h"
+#include "tests/testkit/core.h"
 
 namespace {
 

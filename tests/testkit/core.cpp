@@ -46,7 +46,8 @@ std::string TestDataDir() { return RAVLEN_TEST_DATA_DIR; }
 
 std::string RealDataDir() {
   fs::path candidate = fs::path(SourceDir()).parent_path() / "shared" / "realdata";
-  if (const char* elsewhere = std::getenv("RAVLEN_REALDATA_DIR"); elsewhere && *elsewhere) candidate = elsewhere;
+  if (const char* elsewhere = std::getenv("RAVLEN_REALDATA_DIR"); elsewhere && *elsewhere)
+    candidate = elsewhere;
   std::error_code ec;
   return fs::is_directory(candidate, ec) ? candidate.string() : std::string();
 }
@@ -90,7 +91,8 @@ FileSizeLimit::~FileSizeLimit() {
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -88,11 +88,12 @@ class RecordingLauncher final : public platform::Launcher {
   platform::LaunchResult launch(const platform::LaunchRequest& request) override;
   bool openUrl(const std::string& url) override {
     urls.push_back(url);
-    return true;
+    return browserAvailable;
   }
   std::vector<platform::LaunchRequest> launches;
   std::vector<std::string> urls;
-  bool programsExist = true;  // false: every launch fails as if the program were missing
+  bool programsExist = true;     // false: every launch fails as if the program were missing
+  bool browserAvailable = true;  // false: no address can be opened, as without a web browser
 
  private:
   platform::Launcher* previous_;
