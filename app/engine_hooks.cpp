@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include "distrib/continuous_model_mapping.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
+#include "fit/model_parameters.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
@@ -41,6 +43,15 @@ bool ComponentIncluded(int c) {
 void ExtrapolateInitialDataLeft() {}
 void ExtrapolateInitialDataRight() {}
 
+// ---- The fit vector: the continuous distributions' part of its model mapping -----------------
+
+ContinuousModelMapping ProgramContinuousModelMapping() {
+  ContinuousModelMapping mapping;
+  mapping.selected = ContinuousModelActive;
+  mapping.map = MapContinuousModel;
+  return mapping;
+}
+
 // ---- The numerics ---------------------------------------------------------------------------------
 
 // During a batch fit a failure becomes the fit's error code instead of a box.
@@ -61,6 +72,7 @@ struct Installed {
   bool (*componentIncluded)(int);
   NumericsBatchFailureHook batchFailure;
   NumericsModelQuery wormChain;
+  ContinuousModelMapping continuousMapping;
 };
 std::optional<Installed> gPrevious;
 
@@ -79,6 +91,7 @@ void InstallEngineHooks(LammLiveView* view) {
   previous.extrapolateRight = pfnExtrapolateInitialDataRight;
   previous.batchFailure = pfnNumericsBatchFailure;
   previous.wormChain = pfnWormChainModelActive;
+  previous.continuousMapping = SetContinuousModelMapping(ProgramContinuousModelMapping());
   if (!gPrevious) gPrevious = std::move(previous);
 
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
@@ -106,5 +119,6 @@ void RemoveEngineHooks() {
   pfnExtrapolateInitialDataRight = p.extrapolateRight;
   pfnNumericsBatchFailure = p.batchFailure;
   pfnWormChainModelActive = p.wormChain;
+  SetContinuousModelMapping(p.continuousMapping);
   gPrevious.reset();
 }

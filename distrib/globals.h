@@ -64,6 +64,7 @@ extern float ff0max;                   // 2: upper end
 extern float ff0resolution;            // 10: number of f/f0 values
 extern int nFf0Grid;                   // 0: integer of ff0resolution, set with the grid
 extern int nMCDsResolution2D;          // 0: points of the two-dimensional grid
+extern float xCsff0GridTotal;          // 0: ff0resolution * xMCDResolution
 extern float xRegConfidenceLevel;      // 0.95: confidence level P of the regularization
 extern float xCsFf0RegWeight;          // 0: regularization parameter of the c(s,ff0) models
 extern float xBimodalSLow;             // 10 S: lower end of the second-f/f0 interval
@@ -81,7 +82,7 @@ extern float xScalingKs;               // 0.003 1/S: scaling-law prefactor
 extern float xScalingBs;               // 0.667: scaling-law exponent
 extern float xTimeCourseInterval;      // 0 min: interval of the I(Rh,t) time course
 // Fit flags of the model holders.
-extern int bFitBimodalSLow;     // 0
+extern int bFitFf0Second;       // 0: the second f/f0 of the bimodal models is floated
 extern int bFitCvConstantD;     // 0
 extern int bFitDiscreteM;       // 0
 extern int bFitDiscreteS;       // 0

@@ -1,7 +1,5 @@
 #include "equilibrium/globals.h"
 
-std::uint8_t bEquilibriumAnalysis = 0;
-std::uint8_t bEquilibriumABAnalysis = 0;
 std::uint8_t bApproachToEqTest = 0;
 std::uint8_t bEqTestPlotsShown = 0;
 std::uint8_t bEqTestSeriesSelection = 0;

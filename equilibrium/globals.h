@@ -12,9 +12,9 @@
 class CApproachToEqSim;
 class CRotorSpeedProfile;
 
-// ===== Equilibrium analyses and the test of approach to equilibrium ========================
-extern std::uint8_t bEquilibriumAnalysis;    // 0: equilibrium analysis of discrete species (284)
-extern std::uint8_t bEquilibriumABAnalysis;  // 0: its A + B <-> AB preset (523)
+// ===== The test of approach to equilibrium ==================================================
+// (The flags of the equilibrium analyses, bEquilibriumAnalysis and bEquilibriumABAnalysis, are
+// declared with the discrete family whose parameters they use: fit/globals.h.)
 extern std::uint8_t bApproachToEqTest;       // 0: Run and Fit go to the test of approach to equilibrium
 extern std::uint8_t bEqTestPlotsShown;       // 0: its plots occupy the data pane
 extern std::uint8_t bEqTestSeriesSelection;  // 0: its series are being chosen

@@ -48,6 +48,7 @@ float MINMENISCUS = 5.8f;
 float MAXMENISCUS = 6.6f;
 float MINBOTTOM = 7.1f;
 float MAXBOTTOM = 7.3f;
+std::uint8_t bUserMeniscusBottomLimits = 0;
 
 std::uint8_t bDiscreteSpecies = 1;
 std::uint8_t bDlsStokesRadii = 0;
@@ -60,6 +61,8 @@ std::uint8_t blocalFitRINoise = 0;
 std::uint8_t bFaxenMode = 0;
 std::uint8_t bKeepFinalProfile = 0;
 std::uint8_t bGeneratingSeries = 0;
+std::uint8_t bEquilibriumAnalysis = 0;
+std::uint8_t bEquilibriumABAnalysis = 0;
 
 std::uint8_t bRadialConvolution = 0;
 float xConvolutionWidth = 0;

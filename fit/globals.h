@@ -62,11 +62,13 @@ extern std::uint8_t bLocalBottom;    // 1
 extern std::uint8_t bLocalMeniscus;  // 1
 extern std::uint8_t bLocalConc;      // 1
 
-// Bounds of the fitted meniscus and bottom (cm); 0 means not set.
-extern float MINMENISCUS;  // 5.8
-extern float MAXMENISCUS;  // 6.6
-extern float MINBOTTOM;    // 7.1
-extern float MAXBOTTOM;    // 7.3
+// Bounds of the fitted meniscus and bottom (cm): set around the current meniscus and bottom
+// (SetAutoMeniscusBottomLimits, fit/meniscus_bottom_bounds.h) unless the user entered them.
+extern float MINMENISCUS;                       // 5.8
+extern float MAXMENISCUS;                       // 6.6
+extern float MINBOTTOM;                         // 7.1
+extern float MAXBOTTOM;                         // 7.3
+extern std::uint8_t bUserMeniscusBottomLimits;  // 0: the user entered the bounds (command 240)
 
 // ===== Flags of the discrete-species family and the options the evaluation reads ============
 extern std::uint8_t bDiscreteSpecies;         // 1: the discrete-species family is selected
@@ -80,6 +82,10 @@ extern std::uint8_t blocalFitRINoise;         // 0: radially invariant noise fit
 extern std::uint8_t bFaxenMode;               // 0: Faxen approximation instead of Lamm solutions
 extern std::uint8_t bKeepFinalProfile;        // 0: keep the final profile of the last scan
 extern std::uint8_t bGeneratingSeries;        // 0: Generate Series is writing its data sets
+// Equilibrium analyses of discrete species (solved by the equilibrium tools with this family's
+// parameters; the vector's mapping and the linear options read them).
+extern std::uint8_t bEquilibriumAnalysis;    // 0: equilibrium analysis of discrete species (284)
+extern std::uint8_t bEquilibriumABAnalysis;  // 0: its A + B <-> AB preset (523)
 
 // ===== Fluorescence signal model ============================================================
 extern std::uint8_t bRadialConvolution;     // 0

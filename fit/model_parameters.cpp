@@ -1,52 +1,9 @@
 #include "fit/model_parameters.h"
 
 #include "fit/globals.h"
-#include "lammsystems/globals.h"
 #include "numerics/nrutil.h"
-#include "scandata/globals.h"
 
 namespace {
-
-// Packs the entries of the base layout: the component arrays, the geometry, the baseline, the
-// spare scalars, the start time and the multiple-species terms.  The holders of the other model
-// families join when those families are selected; at start-up only the discrete species are.
-void PackBaseLayout() {
-  for (int k = 25; k <= 34; ++k) {
-    pbFitParams[k] = ExtraParams[k].bFit ? 1 : 0;
-    pFitParams[k] = ExtraParams[k].x;
-  }
-  pFitParams[24] = xSimStartTime;
-  pbFitParams[24] = bFitSimStartTime;
-  for (int c = 1; c <= 4; ++c) {
-    pFitParams[c] = pMorD[c];
-    pbFitParams[c] = pbFitMorD[c];
-    pFitParams[4 + c] = pS[c];
-    pbFitParams[4 + c] = pbFitS[c];
-    pFitParams[8 + c] = pConc[c];
-    pbFitParams[8 + c] = pbFitConc[c];
-  }
-  if (bElectrophoresis) Bottom = Meniscus + xElectrophoresisLength;
-  pFitParams[13] = Meniscus;
-  pbFitParams[13] = blocalVaryMeniscus;
-  pFitParams[14] = Bottom;
-  pbFitParams[14] = blocalVaryBottom;
-  pFitParams[15] = xBaseline;
-  pbFitParams[15] = bFitBaseline;
-  for (int c = 1; c <= 4; ++c) {
-    pFitParams[15 + c] = pCompExtra[c];
-    pbFitParams[15 + c] = pbFitCompExtra[c];
-  }
-  pFitParams[20] = xSpareParam20;
-  pbFitParams[20] = bFitSpareParam20;
-  pFitParams[21] = xSpareParam21;
-  pbFitParams[21] = bFitSpareParam21;
-  pFitParams[22] = xSpareParam22;
-  pbFitParams[22] = bFitSpareParam22;
-  if (bZoneCentrifugation) {
-    pFitParams[23] = xZoneParam;
-    pbFitParams[23] = bFitZoneParam;
-  }
-}
 
 template <class T>
 void ZeroComponents(T* array) {
@@ -103,5 +60,5 @@ void InitModelParameters() {
   bFitSpareParam22 = 0;
   bFitZoneParam = 0;
 
-  PackBaseLayout();
+  CopyParamsToFitVector();
 }

@@ -28,6 +28,7 @@ extern std::uint8_t bABComplex;             // 0: A + B <-> AB (267)
 // Band loading (246, 511, 510).  The other special geometries (bLinearLammEquation,
 // bExternalLoadingCell, bSpecialGeometry282, bElectrophoresis) are in lamm/globals.h.
 extern std::uint8_t bZoneCentrifugation;  // 0
+extern std::uint8_t bZoneComplement;      // 0: inverted band (buffer lamella over sample)
 
 // Options of the non-ideal families, kept across model changes.
 extern std::uint8_t bNonidealTables;     // 0: s(c) and D(c) from the coefficient tables
@@ -53,7 +54,14 @@ extern float xM4mer;         // 0: derived from xM1mer
 extern float xM8mer;         // 0: derived from xM1mer
 extern float xAssocLog10K1;  // 3.155: log10 of the first association constant
 extern float xAssocLog10K2;  // 7.4048: log10 of the second
-// Fit flags of these holders (0 fixed, otherwise floated).
+// Fit flags of these holders (0 fixed, otherwise floated); the fit vector's model mapping
+// (fit/model_parameters.h) copies them from the vector's flags.
+extern int bFitNonidealS1;         // 0
+extern int bFitNonidealS2;         // 0
+extern int bFitNonidealD1;         // 0
+extern int bFitAssocLog10K;        // 0
+extern int bFitLog10Ks;            // 0
+extern int bFitLog10Kd;            // 0
 extern int bFitAssocLoadingConc;   // 0
 extern int bFitAssocLog10KFirst;   // 0
 extern int bFitAssocLog10KSecond;  // 0
@@ -99,3 +107,6 @@ extern std::uint8_t bCosoluteNonideal;  // 0
 extern std::uint8_t bBufferSedCorrection;  // 0: the correction is on
 extern std::uint8_t bBufMeniscusDiff;      // 0: the menisci of the two sectors differ
 extern double xBufMeniscusDiff;            // 0.1 cm: meniscus of the sample minus the reference
+// Floating flags of the buffer parameters [0..6]: molar mass, s, signal, meniscus difference,
+// concentration ratio, reference molar mass, reference s (all 0).
+extern std::uint8_t pbBufFit[7];

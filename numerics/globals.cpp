@@ -11,6 +11,7 @@ float VBARRHO = 0.73f;
 float HYDRATION = 0.3f;
 float xTemperatureK = 293.15f;
 float xFrictionalRatio = 1.2f;
+int bFitFrictionalRatio = 0;
 
 // Fixed mass relations.
 double xSofMCoeffA = 0.0159;

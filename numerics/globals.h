@@ -24,14 +24,15 @@ inline constexpr float STANDARDDENSITY = 0.99823f;     // g/ml, water at 20 C
 
 // Solvent and particle state of the experiment.  VBARRHO must always equal VBAR * fBufferDensity:
 // whoever writes either recomputes it.
-extern float VBAR;              // ml/g, partial specific volume in the experiment
-extern float VBAR20;            // ml/g, partial specific volume at 20 C in water
-extern float fBufferDensity;    // g/ml
-extern float RELVISCOSITY;      // buffer viscosity / STANDARDVISCOSITY
-extern float VBARRHO;           // VBAR * fBufferDensity
-extern float HYDRATION;         // g/g
-extern float xTemperatureK;     // K
-extern float xFrictionalRatio;  // f/f0 of the c(s) model and of the relations that use the global
+extern float VBAR;               // ml/g, partial specific volume in the experiment
+extern float VBAR20;             // ml/g, partial specific volume at 20 C in water
+extern float fBufferDensity;     // g/ml
+extern float RELVISCOSITY;       // buffer viscosity / STANDARDVISCOSITY
+extern float VBARRHO;            // VBAR * fBufferDensity
+extern float HYDRATION;          // g/g
+extern float xTemperatureK;      // K
+extern float xFrictionalRatio;   // f/f0 of the c(s) model and of the relations that use the global
+extern int bFitFrictionalRatio;  // 0: the c(s) model's f/f0 is floated
 
 // Fixed mass relations of the c(M) models: s = a M^b, and vbar(M) = v0 + a (M / 10^n)^(1/3).
 extern double xSofMCoeffA;

@@ -8,8 +8,10 @@
 #include <QImage>
 
 #include "app/speed_steps.h"
+#include "distrib/continuous_model_mapping.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
+#include "fit/model_parameters.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
 #include "lamm/solver_arrays.h"
@@ -49,6 +51,8 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   EXPECT_NE(pfnComponentIncluded, nullptr);
   EXPECT_NE(pfnExtrapolateInitialDataLeft, nullptr);
   EXPECT_NE(pfnExtrapolateInitialDataRight, nullptr);
+  // The fit vector's mapping of the continuous distributions.
+  ASSERT_TRUE(GetContinuousModelMapping().selected && GetContinuousModelMapping().map);
   // The numerics.
   EXPECT_NE(pfnNumericsBatchFailure, nullptr);
   EXPECT_NE(pfnWormChainModelActive, nullptr);
@@ -93,6 +97,12 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   EXPECT_FALSE(pfnComponentIncluded(2));
   pbComponentIncluded[2] = included;
   EXPECT_FALSE(pfnComponentIncluded(0));
+  // The fit vector's mapping of a continuous model is the distributions' own.
+  EXPECT_FALSE(GetContinuousModelMapping().selected());
+  bContinuousModel = 1;
+  EXPECT_TRUE(GetContinuousModelMapping().selected());
+  bContinuousModel = 0;
+  EXPECT_EQ(GetContinuousModelMapping().map, &MapContinuousModel);
 
   // The live view writes the solver's status lines into the window's client area.
   w.resize(800, 600);

@@ -140,6 +140,45 @@ TEST(StartValues, GlobalsOfEveryOwnerHaveTheirGivenStartValues) {
   for (const StartValue& v : table) EXPECT_EQ(v.actual, v.expected) << v.name;
 }
 
+// At start-up the discrete species are the model: no other family or variant flag is on, and the
+// options that the models read start as the program's first run expects them.
+TEST(StartValues, OnlyTheDiscreteSpeciesAreSelected) {
+  const StartValue table[] = {
+      START_VALUE(bDiscreteSpecies, 1),
+      START_VALUE(bFitMAndS, 1),
+      START_VALUE(bConstantInitialDistribution, 1),
+      START_VALUE(bExperimentalInitialDistribution, 0),
+      START_VALUE(bNonidealCoeffSign, 1),
+      START_VALUE(bNonidealKdSign, 1),
+      START_VALUE(bLocalBaseline, 1),
+      START_VALUE(bLocalBottom, 1),
+      START_VALUE(bLocalMeniscus, 1),
+      START_VALUE(bLocalConc, 1),
+      START_VALUE(bBufferSedCorrection, 0),
+      START_VALUE(bSolventGradientActive, 0),
+      START_VALUE(bUserMeniscusBottomLimits, 0),
+  };
+  for (const StartValue& v : table) EXPECT_EQ(v.actual, v.expected) << v.name;
+  const std::uint8_t* off[] = {
+      // Discrete family: geometries and variants.
+      &bLinearLammEquation, &bExternalLoadingCell, &bSpecialGeometry282, &bZoneCentrifugation,
+      &bZoneComplement, &bElectrophoresis, &bDlsStokesRadii, &bCumulantAnalysis, &bNonidealComponent1,
+      // Self-association, non-ideal and reacting systems.
+      &bMonomerDimer, &bAssocNonideal, &bMonomerTrimer, &bMonomer148, &bMonomer124, &bNonidealSingle,
+      &bNonidealMultiSpecies, &bNonidealTables, &bNonidealCsClLaws, &bSyntheticBoundary, &bABComplex,
+      // Continuous distributions.
+      &bContinuousModel, &bMCDinS, &bCsPlusNonidealDiscrete, &bCsWithMsTable, &bCsPlusDiscrete,
+      &bCsPlusDiscreteD, &bElectrophoresisCv, &bCsConformationalChange, &bCsBimodalFf0,
+      &bCsBimodalFf0PlusDiscrete, &bCsFixFf0FloatVbar, &bCsScalingLaw, &bFMScalingLaw, &bCsWormlikeChain,
+      &bCsff0, &bCsff0PlusDiscrete, &bCsInvariantD, &bCsLinearRods, &bCMInvariantD, &bCMWithVbarPrior,
+      &bCMPowerLaw, &bDLSIRh, &bDLSID, &bDLSIRhTimeCourse, &bLsGStar, &bLsGStarPlusDiscrete, &bZoneCs,
+      &bZoneLsGStar, &bElectrophoresisLsG,
+      // Boundary and equilibrium analyses.
+      &bBoundaryAnalysis, &bVanHoldeWeischet, &bLsGExtrapolation, &bEquilibriumAnalysis,
+      &bEquilibriumABAnalysis, &bApproachToEqTest};
+  for (std::size_t i = 0; i < sizeof off / sizeof off[0]; ++i) EXPECT_EQ(*off[i], 0) << "flag " << i;
+}
+
 TEST(StartValues, PointersStartEmpty) {
   EXPECT_EQ(pDistributionPlot, nullptr);
   EXPECT_EQ(pMCDGrid, nullptr);
