@@ -102,16 +102,16 @@ void CmPrint(TXLAWindow& w) {
   if (!w.pPrinter) w.pPrinter = std::make_unique<platform::Printer>();
   w.bPrinterMade = 1;
   const QSize client = w.ClientSize().expandedTo(QSize(1, 1));
-  w.pPrinter->Print("Print", "Ravlen Printout", [&w, client](QPainter& painter, const QRect& page) {
+  w.pPrinter->Print("Print", "Ravlen Printout", [&w, client](platform::DC& dc, const QRect& page) {
     // The client area, scaled without distortion onto the page.
     const double scale = std::min(static_cast<double>(page.width()) / client.width(),
                                   static_cast<double>(page.height()) / client.height());
+    QPainter& painter = dc.painter();
     painter.save();
     painter.translate(page.topLeft());
     painter.scale(scale, scale);
     painter.setClipRect(QRect(QPoint(0, 0), client));
     bPrinting = 1;
-    platform::DC dc(painter);
     w.PaintOnto(dc, QRect(QPoint(0, 0), client));
     bPrinting = 0;
     painter.restore();

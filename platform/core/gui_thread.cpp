@@ -12,6 +12,7 @@ std::thread::id gGuiThread;
 bool gGuiThreadSet = false;
 std::deque<Task> gQueue;
 Dispatcher gDispatcher;
+bool gWakePending = false;  // a drain is on its way through the dispatcher
 
 }  // namespace
 
@@ -33,19 +34,19 @@ bool IsGuiThread() {
 void SetGuiDispatcher(Dispatcher dispatcher) {
   std::lock_guard lock(gMutex);
   gDispatcher = std::move(dispatcher);
+  gWakePending = false;
 }
 
 void PostToGui(Task task) {
-  Dispatcher dispatcher;
+  Dispatcher wake;
   {
     std::lock_guard lock(gMutex);
-    dispatcher = gDispatcher;
-    if (!dispatcher) {
-      gQueue.push_back(std::move(task));
-      return;
-    }
+    gQueue.push_back(std::move(task));
+    if (!gDispatcher || gWakePending) return;
+    gWakePending = true;
+    wake = gDispatcher;
   }
-  dispatcher(std::move(task));
+  wake([] { DrainPosted(); });
 }
 
 void RunOnGui(Task task) {
@@ -56,18 +57,14 @@ void RunOnGui(Task task) {
 }
 
 int DrainPosted() {
-  int n = 0;
-  for (;;) {
-    Task task;
-    {
-      std::lock_guard lock(gMutex);
-      if (gQueue.empty()) return n;
-      task = std::move(gQueue.front());
-      gQueue.pop_front();
-    }
-    task();
-    ++n;
+  std::deque<Task> tasks;
+  {
+    std::lock_guard lock(gMutex);
+    tasks.swap(gQueue);
+    gWakePending = false;
   }
+  for (Task& task : tasks) task();
+  return static_cast<int>(tasks.size());
 }
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 #pragma once
 // Hand-off from worker threads to the GUI thread.  Workers never touch a widget, painter or
 // dialog: what they want shown (a message, a progress step, a live plot) is posted here and runs
-// on the GUI thread when it next processes events (in the event loop or at a poll point).
+// on the GUI thread when it next processes events (in the event loop or at a poll point), or when
+// the GUI thread drains the queue itself.
 //
-// Without a GUI (engine tests, command-line use) posted work is queued and runs at the next
-// DrainPosted() or PollEvents() call on the thread that called MarkGuiThread (by default the
-// first thread that asked).
+// Every posted task waits in one queue, in order.  The Qt layer installs a dispatcher that wakes
+// the event loop to drain it; without one (engine tests, command-line use) the queue is drained by
+// DrainPosted() or PollEvents() on the thread that called MarkGuiThread (by default the first
+// thread that asked).
 
 #include <functional>
 
@@ -22,10 +24,14 @@ void RunOnGui(Task task);
 // Always queues the task, even on the GUI thread.
 void PostToGui(Task task);
 
-// Runs every queued task (GUI thread only).  Returns how many ran.
+// Runs every task posted so far, in order, and nothing else: no user input is taken (GUI thread
+// only).  Tasks posted meanwhile wait for the next drain.  Returns how many ran.  A launcher
+// drains after joining its workers, so that nothing they posted can run after the objects it
+// refers to are gone.
 int DrainPosted();
 
-// The Qt layer installs a dispatcher that feeds tasks into its event loop.
+// The Qt layer installs a dispatcher that runs a task in its event loop; it is used to wake the
+// loop, which then drains the queue.
 using Dispatcher = std::function<void(Task)>;
 void SetGuiDispatcher(Dispatcher dispatcher);
 

@@ -13,14 +13,17 @@ namespace platform {
 namespace {
 
 std::atomic<int> gBusyDepth{0};
+std::atomic<int> gPollDepth{0};
 std::mutex gMutex;
 EventPump gPump;
 Clock gClock;
 struct PolledKey {
+  std::uint64_t id;
   int key;
   char character;
 };
 std::deque<PolledKey> gKeys;
+std::uint64_t gNextKeyId = 1;
 
 bool TakeKey(char* character) {
   std::lock_guard lock(gMutex);
@@ -33,7 +36,9 @@ bool TakeKey(char* character) {
 }  // namespace
 
 BusyScope::BusyScope() { gBusyDepth.fetch_add(1); }
-BusyScope::~BusyScope() { gBusyDepth.fetch_sub(1); }
+BusyScope::~BusyScope() {
+  if (gBusyDepth.fetch_sub(1) == 1) ClearPolledKeys();
+}
 bool IsBusy() { return gBusyDepth.load() > 0; }
 
 void SetEventPump(EventPump pump) {
@@ -41,21 +46,35 @@ void SetEventPump(EventPump pump) {
   gPump = std::move(pump);
 }
 
+EventPump CurrentEventPump() {
+  std::lock_guard lock(gMutex);
+  return gPump;
+}
+
 void PollEvents() {
-  EventPump pump;
-  {
-    std::lock_guard lock(gMutex);
-    pump = gPump;
-  }
+  EventPump pump = CurrentEventPump();
+  gPollDepth.fetch_add(1);
   if (pump)
     pump();
   else if (IsGuiThread())
     DrainPosted();
+  gPollDepth.fetch_sub(1);
 }
 
-void NotePolledKey(int virtualKey, char character) {
+bool InPoll() { return gPollDepth.load() > 0; }
+
+std::uint64_t NotePolledKey(int virtualKey, char character) {
   std::lock_guard lock(gMutex);
-  gKeys.push_back({virtualKey, character});
+  const std::uint64_t id = gNextKeyId++;
+  gKeys.push_back({id, virtualKey, character});
+  return id;
+}
+
+bool IsPolledKeyPending(std::uint64_t key) {
+  std::lock_guard lock(gMutex);
+  for (const PolledKey& k : gKeys)
+    if (k.id == key) return true;
+  return false;
 }
 
 void ClearPolledKeys() {

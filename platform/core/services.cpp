@@ -22,6 +22,7 @@ class NoLauncher final : public Launcher {
     return r;
   }
   bool openUrl(const std::string&) override { return false; }
+  bool openFile(const std::string&) override { return false; }
 };
 
 SilentPlayer gSilent;

@@ -25,13 +25,20 @@ struct LaunchRequest {
   std::string program;            // a path or a name looked up in PATH
   std::vector<std::string> args;  // passed as they are, never through a shell
   std::string workingFolder;      // empty: the current folder
-  bool wait = false;              // wait for the end, keeping the window responsive
+  // Wait for the end while the window stays responsive.  The wait counts as a computation: a key
+  // or click then raises the stop request, which ends the program (it is killed).
+  bool wait = false;
+  // Waited-for programs only: standard output and standard error go into this file (made anew);
+  // empty: they are discarded.
+  std::string outputFile;
 };
 
 struct LaunchResult {
   bool started = false;
-  int exitCode = 0;  // when waited for
-  std::string error; // why it could not start
+  int exitCode = 0;      // when waited for: the program's exit status
+  bool stopped = false;  // the wait ended by a stop request, which killed the program
+  bool crashed = false;  // the program ended abnormally (or was killed)
+  std::string error;     // why it could not start
 };
 
 class Launcher {
@@ -40,6 +47,8 @@ class Launcher {
   virtual LaunchResult launch(const LaunchRequest& request) = 0;
   // Opens an address (a web page, a local file) with the desktop's handler.
   virtual bool openUrl(const std::string& url) = 0;
+  // Opens a local file with the desktop's handler for its type.
+  virtual bool openFile(const std::string& path) = 0;
 };
 Launcher& launcher();
 Launcher* setLauncher(Launcher* launcher);

@@ -15,6 +15,7 @@
 #include "platform/core/gui_thread.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/services.h"
+#include "platform/core/text_editor.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/qt_services.h"
 
@@ -104,10 +105,11 @@ std::string ExecutableFolder() {
 
 void InstallQtHooks() {
   MarkGuiThread();
-  SetGuiDispatcher([](Task task) {
-    QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
+  SetGuiDispatcher([](Task task) { QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection); });
+  SetEventPump([] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    DrainPosted();  // every hand-off posted so far, whether or not its wake-up has arrived
   });
-  SetEventPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
   SetQuitHandler([](int code) {
     QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
   });
@@ -126,6 +128,7 @@ Application::Application(int& argc, char** argv, const std::string& name) : name
   setSoundPlayer(&services_->sounds);
   setLauncher(&services_->launcher);
   setClipboard(&services_->clipboard);
+  if (const char* editor = std::getenv("RAVLEN_TEXT_EDITOR"); editor && *editor) SetTextEditor({editor, {}});
   const char* folder = std::getenv("RAVLEN_PROGRAM_FOLDER");
   SetProgramFolder(folder && *folder ? std::string(folder) : ExecutableFolder());
 }

@@ -26,7 +26,7 @@ void QtClipboard::setImage(const QImage& image) { QGuiApplication::clipboard()->
 void QtClipboard::setPicture(const Metafile& picture, QSize pixelSize) {
   auto* mime = new QMimeData;
   mime->setData("image/svg+xml", picture.ToSvg());
-  mime->setImageData(picture.Render(pixelSize));
+  mime->setImageData(picture.RenderKeepingAspect(pixelSize));
   QGuiApplication::clipboard()->setMimeData(mime);
 }
 

@@ -13,7 +13,8 @@ class Clipboard {
   virtual ~Clipboard() = default;
   virtual void setText(const std::string& text) = 0;
   virtual void setImage(const QImage& image) = 0;
-  // A plot picture; pixelSize is the size of the bitmap rendering offered beside the SVG.
+  // A plot picture: an SVG, and beside it a bitmap rendering of at most pixelSize that keeps the
+  // picture's aspect.
   virtual void setPicture(const Metafile& picture, QSize pixelSize) = 0;
   virtual std::string text() const = 0;
 };

@@ -7,13 +7,73 @@
 
 namespace platform {
 
-DC::DC(QPainter& painter, std::vector<Primitive>* log) : p_(painter), log_(log) {
-  pen_ = QPen(Qt::black, 0);
+DC::DC(QPainter& painter, std::vector<Primitive>* log) : p_(painter), log_(log) { setDefaults(); }
+
+DC::DC(SharedPainter& shared, std::vector<Primitive>* log) : p_(shared.painter), shared_(&shared), log_(log) {
+  if (shared_->current && shared_->current != this) shared_->current->saved_.capture(p_);
+  shared_->current = this;
+  p_.resetTransform();
+  p_.setViewTransformEnabled(false);
+  p_.setClipping(false);
+  p_.setRenderHints(QPainter::RenderHints());
+  p_.setFont(QFont());
+  setDefaults();
+}
+
+DC::~DC() {
+  if (shared_ && shared_->current == this) shared_->current = nullptr;
+}
+
+void DC::setDefaults() {
+  // The end point is left out, as by every pen that SelectPen makes.
+  pen_ = QPen(Qt::black, 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
   p_.setPen(pen_);
   p_.setBrush(Qt::white);
+  applyRop();
+}
+
+void DC::PainterState::capture(const QPainter& p) {
+  pen = p.pen();
+  brush = p.brush();
+  font = p.font();
+  mode = p.compositionMode();
+  world = p.worldTransform();
+  viewEnabled = p.viewTransformEnabled();
+  window = p.window();
+  viewport = p.viewport();
+  clipping = p.hasClipping();
+  clip = clipping ? p.clipPath() : QPainterPath();
+  hints = p.renderHints();
+}
+
+void DC::PainterState::apply(QPainter& p) const {
+  p.setPen(pen);
+  p.setBrush(brush);
+  p.setFont(font);
+  p.setCompositionMode(mode);
+  p.setRenderHints(p.renderHints(), false);
+  p.setRenderHints(hints, true);
+  if (viewEnabled) {
+    p.setWindow(window);
+    p.setViewport(viewport);
+  }
+  p.setViewTransformEnabled(viewEnabled);
+  p.setWorldTransform(world);
+  if (clipping)
+    p.setClipPath(clip);
+  else
+    p.setClipping(false);
+}
+
+void DC::activate() {
+  if (!shared_ || shared_->current == this) return;
+  if (shared_->current) shared_->current->saved_.capture(p_);
+  saved_.apply(p_);
+  shared_->current = this;
 }
 
 void DC::SelectPen(int style, int width, QColor color) {
+  activate();
   Qt::PenStyle qs = Qt::SolidLine;
   switch (style) {
     case PS_DASH: qs = Qt::DashLine; break;
@@ -28,10 +88,18 @@ void DC::SelectPen(int style, int width, QColor color) {
   applyRop();
 }
 
-void DC::SelectBrush(QColor color) { p_.setBrush(QBrush(color)); }
-void DC::SelectNullBrush() { p_.setBrush(Qt::NoBrush); }
+void DC::SelectBrush(QColor color) {
+  activate();
+  p_.setBrush(QBrush(color));
+}
+
+void DC::SelectNullBrush() {
+  activate();
+  p_.setBrush(Qt::NoBrush);
+}
 
 void DC::SelectFont(const FontSpec& font) {
+  activate();
   font_ = font;
   p_.setFont(qfont());
 }
@@ -70,6 +138,7 @@ unsigned DC::SetTextAlign(unsigned align) {
 }
 
 int DC::SetROP2(int rop) {
+  activate();
   int old = rop_;
   rop_ = rop;
   applyRop();
@@ -86,6 +155,8 @@ void DC::applyRop() {
 void DC::log(Primitive::Kind kind, std::vector<QPointF> pts, QColor color) {
   if (!log_) return;
   Primitive prim{kind, std::move(pts), {}, color, align_, font_, {}};
+  prim.origin = origin_;
+  prim.rop = rop_;
   if (kind == Primitive::Kind::Rectangle || kind == Primitive::Kind::Ellipse ||
       kind == Primitive::Kind::Polygon) {
     const QBrush& brush = p_.brush();
@@ -98,40 +169,61 @@ void DC::log(Primitive::Kind kind, std::vector<QPointF> pts, QColor color) {
 void DC::MoveTo(double x, double y) { pos_ = QPointF(x, y); }
 
 void DC::LineTo(double x, double y) {
+  activate();
   QPointF to(x, y);
-  p_.drawLine(pos_, to);
+  QPointF from = pos_, end = to;
+  // A one-pixel line covers its start point and leaves out its end point, in whatever direction
+  // it runs, so that the segments of a closed outline meet without overlapping (an inverted
+  // outline inverts each corner once).  Qt leaves out the end of larger coordinate instead: a line
+  // that runs toward smaller coordinates is moved one pixel along its major axis.
+  const bool onePixel = pen_.widthF() <= 1 && !p_.testRenderHint(QPainter::Antialiasing) &&
+                        p_.combinedTransform().type() <= QTransform::TxTranslate;
+  if (onePixel) {
+    const QPointF d = to - from;
+    const QPointF shift =
+        std::abs(d.x()) >= std::abs(d.y()) ? QPointF(d.x() < 0 ? 1 : 0, 0) : QPointF(0, d.y() < 0 ? 1 : 0);
+    from += shift;
+    end += shift;
+  }
+  p_.drawLine(from, end);
   log(Primitive::Kind::Line, {pos_, to}, pen_.color());
   pos_ = to;
 }
 
 void DC::Polyline(const std::vector<QPointF>& points) {
+  activate();
   if (points.size() < 2) return;
   p_.drawPolyline(points.data(), static_cast<int>(points.size()));
   log(Primitive::Kind::Polyline, points, pen_.color());
 }
 
 void DC::Polygon(const std::vector<QPointF>& points) {
+  activate();
   if (points.empty()) return;
   p_.drawPolygon(points.data(), static_cast<int>(points.size()));
   log(Primitive::Kind::Polygon, points, pen_.color());
 }
 
 void DC::Rectangle(double l, double t, double r, double b) {
+  activate();
   p_.drawRect(QRectF(QPointF(l, t), QPointF(r - 1, b - 1)));
   log(Primitive::Kind::Rectangle, {QPointF(l, t), QPointF(r, b)}, pen_.color());
 }
 
 void DC::Ellipse(double l, double t, double r, double b) {
+  activate();
   p_.drawEllipse(QRectF(QPointF(l, t), QPointF(r, b)));
   log(Primitive::Kind::Ellipse, {QPointF(l, t), QPointF(r, b)}, pen_.color());
 }
 
 void DC::FillRect(const QRectF& rect, QColor color) {
+  activate();
   p_.fillRect(rect, color);
   log(Primitive::Kind::FillRect, {rect.topLeft(), rect.bottomRight()}, color);
 }
 
 void DC::SetPixel(int x, int y, QColor color) {
+  activate();
   p_.fillRect(QRect(x, y, 1, 1), color);
   log(Primitive::Kind::Pixel, {QPointF(x, y)}, color);
 }
@@ -142,6 +234,7 @@ QSizeF DC::GetTextExtent(const std::string& text) const {
 }
 
 void DC::TextOut(double x, double y, const std::string& text) {
+  activate();
   const bool updateCP = (align_ & TA_UPDATECP) != 0;
   if (updateCP) x = pos_.x(), y = pos_.y();
   const QString s = QString::fromStdString(text);
@@ -177,10 +270,23 @@ void DC::TextOut(double x, double y, const std::string& text) {
 
   if (log_) {
     Primitive prim{Primitive::Kind::Text, {QPointF(x, y)}, text, textColor_, align_, font_, {}};
+    prim.origin = origin_;
+    prim.rop = rop_;
+    if (!bkTransparent_) prim.fill = bkColor_;
     // The log reports the box in the DC's own coordinates, before the painter's outer transform.
     prim.bounds = p_.transform().inverted().mapRect(mapped);
     log_->push_back(std::move(prim));
   }
+}
+
+void DC::DrawImage(QPointF topLeft, const QImage& image) {
+  activate();
+  const QPainter::CompositionMode mode = p_.compositionMode();
+  p_.setCompositionMode(QPainter::CompositionMode_Source);
+  p_.drawImage(topLeft, image);
+  p_.setCompositionMode(mode);
+  const QSizeF size = QSizeF(image.size()) / image.devicePixelRatio();
+  log(Primitive::Kind::Image, {topLeft, topLeft + QPointF(size.width(), size.height())}, QColor());
 }
 
 QImage DC::SavePixels(const QImage& target, const QRect& rect) { return target.copy(rect); }

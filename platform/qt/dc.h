@@ -7,12 +7,23 @@
 // A DC may also log every primitive it draws, so that tests can check geometry (where a text or
 // a line went) without looking at pixels.
 //
+// Several DCs may share one painter (SharedPainter: the window's backing image, which Qt lets only
+// one painter paint at a time).  Each keeps its own state: before a DC draws, the state of the DC
+// that drew last is put aside and its own is made current, so nesting, interleaving and
+// out-of-order ends are all safe.  A DC on a shared painter starts from the default state.
+//
+// Defaults as a window's device context has them: a black one-pixel pen that leaves out the end
+// point of a line (as every selected pen does, so that a closed outline drawn in inverting mode
+// inverts each corner once), a white brush, black text.  The text background is transparent on a
+// plain DC; the window's DCs make it opaque white (FrameWindow::ClientDC).
+//
 // Thread: the GUI thread only.
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPoint>
 #include <QRect>
 #include <cstdint>
@@ -59,7 +70,10 @@ struct FontSpec {
 };
 
 struct Primitive {
-  enum class Kind { Line, Polyline, Rectangle, Ellipse, FillRect, Pixel, Text, Polygon };
+  enum class Kind { Line, Polyline, Rectangle, Ellipse, FillRect, Pixel, Text, Polygon, Image };
+  // Who drew it: a recording or printer DC, the window's Paint, or a DC of the window outside the
+  // paint cycle.
+  enum class Origin { Other, Paint, Direct };
   Kind kind;
   std::vector<QPointF> points;  // Line: two ends; Rectangle/Ellipse/FillRect: two corners;
                                 // Polygon: its corners
@@ -67,17 +81,39 @@ struct Primitive {
   QColor color;                 // pen colour, fill colour or text colour
   unsigned align = 0;
   FontSpec font;
-  QRectF bounds;                // Text: the box the text occupies, in the DC's coordinates
-  QColor fill = QColor();       // Rectangle/Ellipse/Polygon: the brush colour (invalid: hollow)
-  bool outlined = true;         // Rectangle/Ellipse/Polygon: drawn with a pen (not the null pen)
+  QRectF bounds;           // Text: the box the text occupies, in the DC's coordinates
+  QColor fill = QColor();  // Rectangle/Ellipse/Polygon: the brush colour (invalid: hollow);
+                           // Text: the opaque background (invalid: transparent)
+  bool outlined = true;    // Rectangle/Ellipse/Polygon: drawn with a pen (not the null pen)
+  Origin origin = Origin::Other;
+  int rop = 13;  // the raster operation in force (R2_COPYPEN or R2_NOT)
+};
+
+class DC;
+
+// A painter shared by several DCs.  Begin it on its device before the first DC and end it after
+// the last one.
+struct SharedPainter {
+  QPainter painter;
+  DC* current = nullptr;  // the DC whose state the painter holds
 };
 
 class DC {
  public:
   explicit DC(QPainter& painter, std::vector<Primitive>* log = nullptr);
+  // A DC on a shared painter, starting from the default state.
+  explicit DC(SharedPainter& shared, std::vector<Primitive>* log = nullptr);
+  ~DC();
+  DC(const DC&) = delete;
+  DC& operator=(const DC&) = delete;
 
-  QPainter& painter() { return p_; }
+  // The painter, with this DC's state current (for drawing the DC does not offer).
+  QPainter& painter() {
+    activate();
+    return p_;
+  }
   void setLog(std::vector<Primitive>* log) { log_ = log; }
+  void setOrigin(Primitive::Origin origin) { origin_ = origin; }
 
   void SelectPen(int style, int width, QColor color);
   void SelectBrush(QColor color);
@@ -103,19 +139,42 @@ class DC {
   void FillRect(const QRectF& rect, QColor color);
   void SetPixel(int x, int y, QColor color);
   void TextOut(double x, double y, const std::string& text);
+  // Copies an image as it is (no raster operation), its top left corner at the given point.
+  void DrawImage(QPointF topLeft, const QImage& image);
   // Width and height of a text in the current font, in logical units.
   QSizeF GetTextExtent(const std::string& text) const;
 
-  // Pixel copies, for drawing onto an image: save a rectangle and put it back exactly.
+  // Pixel copies, for drawing onto an image that no painter paints on: save a rectangle and put it
+  // back exactly.  The window's own image has FrameWindow::SavePixels and RestorePixels.
   static QImage SavePixels(const QImage& target, const QRect& rect);
   static void RestorePixels(QImage& target, const QImage& saved, QPoint topLeft);
 
  private:
+  // The painter's own state, as it is put aside while another DC of a shared painter draws.
+  struct PainterState {
+    QPen pen;
+    QBrush brush;
+    QFont font;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    QTransform world;
+    bool viewEnabled = false;
+    QRect window, viewport;
+    bool clipping = false;
+    QPainterPath clip;
+    QPainter::RenderHints hints;
+    void capture(const QPainter& p);
+    void apply(QPainter& p) const;
+  };
+  void activate();
+  void setDefaults();
   void applyRop();
   void log(Primitive::Kind kind, std::vector<QPointF> pts, QColor color);
   QFont qfont() const;
 
   QPainter& p_;
+  SharedPainter* shared_ = nullptr;
+  PainterState saved_;  // while another DC of the shared painter holds it
+  Primitive::Origin origin_ = Primitive::Origin::Other;
   std::vector<Primitive>* log_;
   QPen pen_;
   FontSpec font_;

@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -12,7 +13,9 @@
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
+#include <QtMath>
 
+#include "platform/core/computation_state.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/keys.h"
 
@@ -42,16 +45,30 @@ class ClientWidget : public QWidget {
     owner_->paintClient(p, e->rect());
   }
   void resizeEvent(QResizeEvent*) override { owner_->clientResized(size()); }
+  static unsigned keyModKeys(Qt::KeyboardModifiers m) {
+    unsigned k = 0;
+    if (m & Qt::ShiftModifier) k |= MK_SHIFT;
+    if (m & Qt::ControlModifier) k |= MK_CONTROL;
+    return k;
+  }
   void keyPressEvent(QKeyEvent* e) override {
     if (owner_->takeMenuKey(e, true)) return;
-    const int vk = VirtualKeyFromQt(e->key());
+    int vk = VirtualKeyFromQt(e->key());
     const QString text = e->text();
     char ch = text.size() == 1 && text.at(0).unicode() < 128 ? static_cast<char>(text.at(0).unicode()) : 0;
+    if (e->key() == Qt::Key_Backtab) {
+      // Qt reports Shift+Tab as a key of its own; the handlers see Tab with Shift held.
+      vk = VK_TAB;
+      ch = '\t';
+    }
+    owner_->SetKeyModifiers(keyModKeys(e->modifiers()));
     if (vk == 0 && ch == 0) return QWidget::keyPressEvent(e);
     owner_->DeliverKeyDown(vk, ch, e->isAutoRepeat() ? 2 : 1);
   }
   void keyReleaseEvent(QKeyEvent* e) override {
-    if (!e->isAutoRepeat()) owner_->DeliverKeyUp(VirtualKeyFromQt(e->key()));
+    if (e->isAutoRepeat()) return;
+    owner_->SetKeyModifiers(keyModKeys(e->modifiers()));
+    owner_->DeliverKeyUp(e->key() == Qt::Key_Backtab ? VK_TAB : VirtualKeyFromQt(e->key()));
   }
   static unsigned modKeys(const QMouseEvent* e) {
     unsigned k = 0;
@@ -87,23 +104,86 @@ class ClientWidget : public QWidget {
   FrameWindow* owner_;
 };
 
+namespace {
+Qt::CursorShape QtCursor(Cursor c) {
+  switch (c) {
+    case Cursor::Arrow:
+      return Qt::ArrowCursor;
+    case Cursor::Cross:
+      return Qt::CrossCursor;
+    case Cursor::Wait:
+      return Qt::WaitCursor;
+    case Cursor::SizeWE:
+      return Qt::SizeHorCursor;
+  }
+  return Qt::ArrowCursor;
+}
+}  // namespace
+
 FrameWindow::FrameWindow(const std::string& caption, QWidget* parent) : QMainWindow(parent) {
   client_ = new ClientWidget(this);
   setCentralWidget(client_);
   SetCaption(caption);
   resize(1000, 720);
   client_->setFocus();
+  QPointer<ClientWidget> client(client_);
+  previousCursorDisplay_ = SetCursorDisplay([client](Cursor c) {
+    if (client) client->setCursor(QtCursor(c));
+  });
+  client_->setCursor(QtCursor(CurrentCursor()));
 }
 
-FrameWindow::~FrameWindow() = default;
+FrameWindow::~FrameWindow() {
+  SetCursorDisplay(previousCursorDisplay_);
+  // A DC left open would paint on a freed image.
+  if (painter_) painter_->painter.end();
+}
+
+bool FrameWindow::IsComputing() const { return bComputing.load() != 0; }
+
+void FrameWindow::EvWhileBusy() { bStopRequest.store(1); }
+
+// ---- busy gate ----
 
 template <class F>
 void FrameWindow::runGated(F&& f) {
-  BusyScope busy;
-  f();
+  const bool outermost = !IsBusy();
+  std::deque<Deferred> waiting;
+  {
+    BusyScope busy;
+    f();
+    if (outermost) {
+      // Keys that a poll took are settled; the rest waits for delivery.  The end of the outermost
+      // scope then forgets the polled keys.
+      for (Deferred& d : deferred_)
+        if (d.polledKey == 0 || IsPolledKeyPending(d.polledKey)) waiting.push_back(std::move(d));
+      deferred_.clear();
+    }
+  }
+  if (outermost) runDeferred(std::move(waiting));
 }
 
-void FrameWindow::EvWhileBusy() { bStopRequest.store(1); }
+void FrameWindow::defer(std::function<void()> deliver, std::uint64_t polledKey, bool isMove) {
+  // Only the last of a run of mouse moves matters.
+  if (isMove && !deferred_.empty() && deferred_.back().isMove) deferred_.pop_back();
+  deferred_.push_back({std::move(deliver), polledKey, isMove});
+}
+
+void FrameWindow::runDeferred(std::deque<Deferred> items) {
+  // Each delivery is a handler of its own; input arriving during it waits for its end.
+  for (Deferred& d : items) d.deliver();
+}
+
+bool FrameWindow::gateCommand(int id, int virtualKey) {
+  if (IsComputing()) {
+    if (virtualKey) EvWhileBusy();  // an accelerator is a key: it asks the computation to stop
+    ++heldBack_;
+    return false;
+  }
+  const std::uint64_t key = virtualKey ? NotePolledKey(virtualKey, 0) : 0;
+  defer([this, id] { SendCommand(id); }, key);
+  return false;
+}
 
 // ---- response table ----
 
@@ -118,15 +198,27 @@ std::vector<int> FrameWindow::BoundCommands() const {
 }
 
 bool FrameWindow::SendCommand(int id) {
-  if (IsBusy()) {
-    ++heldBack_;
-    return false;
-  }
+  // At a poll point the command comes from the user (a menu pick); otherwise from a handler.
+  if (IsBusy() && InPoll()) return gateCommand(id, 0);
   auto it = handlers_.find(id);
   if (it == handlers_.end()) return false;
   Handler h = it->second;  // a handler may rebind its own id
   runGated(h);
   return true;
+}
+
+void FrameWindow::PostCommand(int id) {
+  if (IsBusy()) {
+    defer([this, id] { SendCommand(id); });
+    return;
+  }
+  QPointer<FrameWindow> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, id] {
+        if (self) self->SendCommand(id);
+      },
+      Qt::QueuedConnection);
 }
 
 // ---- menus ----
@@ -358,7 +450,10 @@ void FrameWindow::SetAccelerators(const AccelTable& table) { accelerators_ = tab
 bool FrameWindow::TranslateAccelerator(int virtualKey, unsigned modifiers) {
   for (const AccelDef& a : accelerators_) {
     if (a.key == virtualKey && a.modifiers == modifiers) {
-      SendCommand(a.id);  // held back while busy, as every command
+      if (IsBusy())
+        gateCommand(a.id, virtualKey);
+      else
+        SendCommand(a.id);
       return true;
     }
   }
@@ -380,24 +475,80 @@ void FrameWindow::SetIcons(const QIcon& small, const QIcon& large) {
 
 QSize FrameWindow::ClientSize() const { return client_->size(); }
 
-void FrameWindow::Invalidate() {
+void FrameWindow::SetClientSize(int width, int height) {
+  const QSize wanted(std::max(width, 1), std::max(height, 1));
+  client_->setMinimumSize(0, 0);
+  const QSize before = client_->size();
+  // The frame's share (menu bar, borders) is what the layout leaves over; it differs between a
+  // shown and a hidden window, so measure and correct.
+  for (int round = 0; round < 3 && client_->size() != wanted; ++round) {
+    const QSize frame = size() - client_->size();
+    resize(wanted + frame);
+    if (QLayout* l = layout()) l->setGeometry(QRect(QPoint(0, 0), size()));
+  }
+  // A hidden widget gets its resize event only when shown; the window must know now.
+  if (!client_->isVisible() && client_->size() != before) clientResized(client_->size());
+}
+
+void FrameWindow::Invalidate(bool erase, const QRect& rect) {
+  const QRect whole(QPoint(0, 0), ClientSize());
+  const QRect r = rect.isEmpty() ? whole : rect.intersected(whole);
+  if (r.isEmpty()) return;  // nothing of the client area
+  if (!invalid_)
+    invalidRect_ = r;
+  else if (!invalidRect_.isEmpty())
+    invalidRect_ = invalidRect_.united(r);
+  eraseRequested_ = invalid_ ? (eraseRequested_ || erase) : erase;
   invalid_ = true;
-  client_->update();
+  client_->update(r);
+}
+
+double FrameWindow::DevicePixelRatio() const {
+  return dprOverride_ > 0 ? dprOverride_ : client_->devicePixelRatioF();
+}
+
+void FrameWindow::OverrideDevicePixelRatio(double ratio) {
+  dprOverride_ = ratio;
+  Invalidate();
 }
 
 void FrameWindow::ensureBacking() {
   const QSize size = client_->size().expandedTo(QSize(1, 1));
-  if (backing_.size() != size) {
-    backing_ = QImage(size, QImage::Format_RGB32);
+  const double dpr = DevicePixelRatio();
+  const QSize pixels(qCeil(size.width() * dpr), qCeil(size.height() * dpr));
+  // Never under a live painter: a resize meanwhile waits for the last DC to end.
+  if (!painter_ && (backing_.size() != pixels || backing_.devicePixelRatio() != dpr)) {
+    backing_ = QImage(pixels, QImage::Format_RGB32);
+    backing_.setDevicePixelRatio(dpr);
     backing_.fill(Qt::white);
     invalid_ = true;
+    eraseRequested_ = true;
+    invalidRect_ = QRect();
   }
-  if (invalid_) {
+  paintPending();
+}
+
+void FrameWindow::paintPending() {
+  // Paint may ask for another paint (a paint without erase turns itself into one with erase);
+  // that one follows at once, a few times at most.
+  for (int round = 0; invalid_ && !painting_ && round < 4; ++round) {
+    const QRect whole(QPoint(0, 0), (QSizeF(backing_.size()) / backing_.devicePixelRatio()).toSize());
+    const QRect rect = invalidRect_.isEmpty() ? whole : invalidRect_.intersected(whole);
+    const bool erase = eraseRequested_;
     invalid_ = false;
-    backing_.fill(Qt::white);
-    QPainter p(&backing_);
-    DC dc(p);
-    Paint(dc, true, QRect(QPoint(0, 0), size));
+    invalidRect_ = QRect();
+    painting_ = true;
+    SharedPainter& shared = beginDC();
+    {
+      DC dc(shared, drawLog_);
+      dc.setOrigin(Primitive::Origin::Paint);
+      SetWindowDCDefaults(dc);
+      dc.painter().setClipRect(rect);
+      if (erase) dc.painter().fillRect(rect, Qt::white);
+      Paint(dc, erase, rect);
+    }
+    endDC();
+    painting_ = false;
   }
 }
 
@@ -411,26 +562,79 @@ QImage FrameWindow::RenderClient() {
   return backing_.copy();
 }
 
+void FrameWindow::Flush() {
+  ensureBacking();
+  client_->repaint();
+}
+
 void FrameWindow::paintClient(QPainter& painter, const QRect& rect) {
   ensureBacking();
-  painter.drawImage(rect, backing_, rect);
+  const double dpr = backing_.devicePixelRatio();
+  painter.drawImage(QRectF(rect), backing_,
+                    QRectF(rect.x() * dpr, rect.y() * dpr, rect.width() * dpr, rect.height() * dpr));
 }
 
 void FrameWindow::clientResized(QSize size) {
-  invalid_ = true;
+  Invalidate();
   if (IsBusy()) return;
   runGated([&] { EvSize(0, size); });
 }
 
+SharedPainter& FrameWindow::beginDC() {
+  if (!painter_) {
+    ensureBacking();
+    painter_ = std::make_unique<SharedPainter>();
+    painter_->painter.begin(&backing_);
+  }
+  ++liveDCs_;
+  return *painter_;
+}
+
+void FrameWindow::endDC() {
+  if (--liveDCs_ > 0) return;
+  painter_->painter.end();
+  painter_.reset();
+  client_->update();
+}
+
+QImage FrameWindow::SavePixels(const QRect& rect) {
+  ensureBacking();
+  const double dpr = backing_.devicePixelRatio();
+  QImage saved = backing_.copy(QRect(qFloor(rect.x() * dpr), qFloor(rect.y() * dpr),
+                                     qCeil(rect.width() * dpr), qCeil(rect.height() * dpr)));
+  saved.setDevicePixelRatio(dpr);
+  return saved;
+}
+
+void FrameWindow::RestorePixels(const QImage& saved, QPoint topLeft) {
+  ClientDC dc(*this);
+  dc->DrawImage(topLeft, saved);
+}
+
+void FrameWindow::SetWindowDCDefaults(DC& dc) {
+  dc.SetBkColor(Qt::white);
+  dc.SetBkTransparent(false);
+  dc.SelectFont(WindowFont());
+}
+
+FontSpec FrameWindow::WindowFont() {
+  // A fixed pitch, so that a read-out overwritten with as many blanks is gone.
+  FontSpec font;
+  font.height = 16;
+  font.face.clear();
+  font.family = FF_MODERN;
+  return font;
+}
+
 FrameWindow::ClientDC::ClientDC(FrameWindow& window, std::vector<Primitive>* log) : window_(window) {
-  window_.ensureBacking();
-  painter_.begin(&window_.backing_);
-  dc_ = std::make_unique<DC>(painter_, log);
+  dc_ = std::make_unique<DC>(window_.beginDC(), log ? log : window_.drawLog_);
+  dc_->setOrigin(Primitive::Origin::Direct);
+  SetWindowDCDefaults(*dc_);
 }
 
 FrameWindow::ClientDC::~ClientDC() {
   dc_.reset();
-  painter_.end();
+  window_.endDC();
   window_.client_->update();
 }
 
@@ -467,8 +671,19 @@ void FrameWindow::FireTimer(unsigned id) {
 
 void FrameWindow::DeliverKeyDown(int virtualKey, char character, unsigned repeatCount) {
   if (IsBusy()) {
-    NotePolledKey(virtualKey, character);
-    EvWhileBusy();
+    const std::uint64_t key = NotePolledKey(virtualKey, character);
+    if (IsComputing()) {
+      EvWhileBusy();
+      return;
+    }
+    if (virtualKey) keyDownIds_[virtualKey] = key;
+    const unsigned mods = keyModifiers_;
+    defer(
+        [this, virtualKey, character, repeatCount, mods] {
+          keyModifiers_ = mods;
+          DeliverKeyDown(virtualKey, character, repeatCount);
+        },
+        key);
     return;
   }
   runGated([&] {
@@ -478,13 +693,28 @@ void FrameWindow::DeliverKeyDown(int virtualKey, char character, unsigned repeat
 }
 
 void FrameWindow::DeliverKeyUp(int virtualKey) {
-  if (IsBusy() || virtualKey == 0) return;
+  if (virtualKey == 0) return;
+  if (IsBusy()) {
+    if (IsComputing()) return;
+    // A key that a poll took takes its release with it.
+    auto it = keyDownIds_.find(virtualKey);
+    const std::uint64_t key = it == keyDownIds_.end() ? 0 : it->second;
+    if (key != 0 && !IsPolledKeyPending(key)) return;
+    defer([this, virtualKey] { DeliverKeyUp(virtualKey); }, key);
+    return;
+  }
+  keyDownIds_.erase(virtualKey);
   runGated([&] { EvKeyUp(static_cast<unsigned>(virtualKey), 1, 0); });
 }
 
 void FrameWindow::DeliverMouse(MouseEvent event, unsigned modKeys, QPoint point) {
   if (IsBusy()) {
-    if (event != MouseEvent::Move) EvWhileBusy();
+    if (IsComputing()) {
+      if (event != MouseEvent::Move) EvWhileBusy();
+      return;
+    }
+    defer([this, event, modKeys, point] { DeliverMouse(event, modKeys, point); }, 0,
+          event == MouseEvent::Move);
     return;
   }
   runGated([&] {
@@ -502,7 +732,10 @@ void FrameWindow::DeliverMouse(MouseEvent event, unsigned modKeys, QPoint point)
 
 void FrameWindow::DeliverDropFiles(const std::vector<std::string>& files) {
   if (IsBusy()) {
-    ++heldBack_;
+    if (IsComputing())
+      ++heldBack_;
+    else
+      defer([this, files] { DeliverDropFiles(files); });
     return;
   }
   runGated([&] { EvDropFiles(files); });
@@ -559,7 +792,8 @@ bool FrameWindow::takeMenuKey(const QKeyEvent* key, bool dispatch) {
   if (!entry) return false;
   if (!dispatch) return true;
   if (IsBusy()) {
-    ++heldBack_;  // as every command while a handler runs
+    if (IsComputing()) EvWhileBusy();  // a key during a computation asks it to stop
+    ++heldBack_;                       // the menu does not open while a handler runs
     return true;
   }
   if (!entry->isEnabled()) return true;
@@ -596,7 +830,7 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void FrameWindow::closeEvent(QCloseEvent* event) {
   if (IsBusy() || !CanClose()) {
-    if (IsBusy()) EvWhileBusy();
+    if (IsBusy() && IsComputing()) EvWhileBusy();
     event->ignore();
     return;
   }

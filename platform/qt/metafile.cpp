@@ -34,6 +34,11 @@ QImage Metafile::Render(QSize size) const {
   return image;
 }
 
+QImage Metafile::RenderKeepingAspect(QSize bound) const {
+  if (extent_.isEmpty() || bound.isEmpty()) return Render(bound);
+  return Render(extent_.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+}
+
 QByteArray Metafile::ToSvg() const {
   QByteArray bytes;
   QBuffer buffer(&bytes);

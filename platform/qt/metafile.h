@@ -32,6 +32,8 @@ class Metafile {
   void PlayIsotropic(QPainter& painter, const QRectF& target) const;
   // Renders onto a white image of the given size (anisotropic).
   QImage Render(QSize size) const;
+  // Renders onto a white image of the largest size within bound that has the canvas's aspect.
+  QImage RenderKeepingAspect(QSize bound) const;
   // An SVG document of the drawing at the canvas's size.
   QByteArray ToSvg() const;
 

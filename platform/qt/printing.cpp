@@ -8,22 +8,47 @@
 namespace platform {
 namespace {
 
+PageCapture* gCapture = nullptr;
+
 bool printOn(QPrinter& printer, const std::string& docTitle, const PagePainter& draw) {
   printer.setDocName(QString::fromStdString(docTitle));
   printer.setCreator("Ravlen");
   QPainter painter;
   if (!painter.begin(&printer)) return false;
   const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-  draw(painter, QRect(QPoint(0, 0), page.size()));
+  {
+    DC dc(painter);
+    draw(dc, QRect(QPoint(0, 0), page.size()));
+  }
   painter.end();
+  return true;
+}
+
+bool capturePage(const std::string& docTitle, const PagePainter& draw) {
+  PageCapture::Page page;
+  page.title = docTitle;
+  page.image = QImage(gCapture->pageSize, QImage::Format_RGB32);
+  page.image.fill(Qt::white);
+  {
+    QPainter painter(&page.image);
+    DC dc(painter, &page.log);
+    draw(dc, QRect(QPoint(0, 0), gCapture->pageSize));
+  }
+  gCapture->pages.push_back(std::move(page));
   return true;
 }
 
 }  // namespace
 
+PageCapture* SetPageCapture(PageCapture* capture) {
+  std::swap(gCapture, capture);
+  return capture;
+}
+
 bool PrintOnChoice(const PrintDialogResult& choice, const std::string& docTitle, const PagePainter& draw);
 
 bool PrintPageToPdf(const std::string& pdfPath, const std::string& docTitle, const PagePainter& draw) {
+  if (gCapture) return capturePage(docTitle, draw);
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(QString::fromStdString(pdfPath));
@@ -32,6 +57,7 @@ bool PrintPageToPdf(const std::string& pdfPath, const std::string& docTitle, con
 }
 
 bool PrintOnChoice(const PrintDialogResult& choice, const std::string& docTitle, const PagePainter& draw) {
+  if (gCapture) return capturePage(docTitle, draw);
   if (!choice.outputFile.empty()) return PrintPageToPdf(choice.outputFile, docTitle, draw);
   QPrinter printer(QPrinter::HighResolution);
   if (!choice.printerName.empty()) printer.setPrinterName(QString::fromStdString(choice.printerName));

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_services.h"
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -12,7 +13,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "platform/core/computation_state.h"
 #include "platform/core/interrupt.h"
 
 namespace platform {
@@ -327,22 +328,46 @@ LaunchResult QtLauncher::launch(const LaunchRequest& r) {
   }
   QProcess process;
   if (!folder.isEmpty()) process.setWorkingDirectory(folder);
+  if (r.outputFile.empty()) {
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+  } else {
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(QString::fromStdString(r.outputFile), QIODevice::Truncate);
+  }
   process.start(program, args);
   if (!process.waitForStarted()) {
     result.error = process.errorString().toStdString();
     return result;
   }
   result.started = true;
-  while (!process.waitForFinished(50)) {
+  // The wait is a computation of its own: a key or click raises the stop request, which ends the
+  // program.  An outer computation keeps its own stop request.
+  const bool outer = bComputing.load() != 0;
+  if (!outer) bStopRequest = 0;
+  bComputing = 1;
+  while (!process.waitForFinished(20)) {
     if (process.state() == QProcess::NotRunning) break;
     PollEvents();
+    if (bStopRequest.load()) {
+      result.stopped = true;
+      process.kill();
+      process.waitForFinished(-1);
+      break;
+    }
   }
-  result.exitCode = process.exitCode();
+  if (!outer) bComputing = 0;
+  result.crashed = process.exitStatus() == QProcess::CrashExit;
+  result.exitCode = result.crashed ? -1 : process.exitCode();
   return result;
 }
 
 bool QtLauncher::openUrl(const std::string& url) {
   return QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(url)));
+}
+
+bool QtLauncher::openFile(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 }  // namespace platform

@@ -26,6 +26,7 @@ class QtLauncher final : public Launcher {
  public:
   LaunchResult launch(const LaunchRequest& request) override;
   bool openUrl(const std::string& url) override;
+  bool openFile(const std::string& path) override;
 };
 
 // Qt's name filter for one of our filters: the patterns separated by blanks, in both cases,

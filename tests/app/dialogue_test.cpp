@@ -169,6 +169,7 @@ TEST(Interruption, KeyDuringAComputationStopsItAndCommandsWait) {
   int polls = 0;
   w.BindCommand(kTestComputation, [&] {
     bStopRequest = 0;
+    bComputing = 1;
     // What the user does while the computation runs: a command from the menu, then a key.
     platform::PostToGui([&] {
       w.SendCommand(CM_SOUND);
@@ -179,6 +180,7 @@ TEST(Interruption, KeyDuringAComputationStopsItAndCommandsWait) {
       sawKey = KeyWasPressed();
     }
     soundRanInside = !program.dialogs.asked().empty();
+    bComputing = 0;
   });
   const int heldBefore = w.HeldBackCount();
   ASSERT_TRUE(w.SendCommand(kTestComputation));

@@ -1,5 +1,7 @@
 // Desktop services: launches, printing, file times, sounds and the clock of the poll routines.
 
+#include "platform/core/services.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -7,7 +9,6 @@
 
 #include "platform/core/file_times.h"
 #include "platform/core/interrupt.h"
-#include "platform/core/services.h"
 #include "platform/qt/printing.h"
 #include "platform/qt/qt_services.h"
 #include "tests/testkit/testkit.h"
@@ -16,7 +17,7 @@ TEST(Launcher, MissingProgramIsReportedClearly) {
   platform::QtLauncher real;
   auto* previous = platform::setLauncher(&real);
   testkit::ScriptedDialogHost host;
-  platform::LaunchResult r = platform::LaunchOrReport({"ravlen-no-such-viewer", {"file.dat"}, "", false});
+  platform::LaunchResult r = platform::LaunchOrReport({"ravlen-no-such-viewer", {"file.dat"}, "", false, ""});
   platform::setLauncher(previous);
   EXPECT_FALSE(r.started);
   ASSERT_EQ(host.asked().size(), 1u);
@@ -30,7 +31,7 @@ TEST(Launcher, ArgumentsPassUnchangedWithoutAShell) {
   const std::string out = dir.file("args.txt");
   // A file name with a shell metacharacter must arrive as one argument.
   const std::string tricky = "a b;echo hacked > " + dir.file("hacked");
-  auto r = real.launch({"/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"", "sh", tricky, out}, "", true});
+  auto r = real.launch({"/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"", "sh", tricky, out}, "", true, ""});
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(testkit::ReadFile(out), tricky);
@@ -43,9 +44,9 @@ TEST(Printing, OnePageGoesIntoAPdfFile) {
   const std::string pdf = dir.file("out.pdf");
   host.answerPrintToPdf(pdf);
   bool drawn = false;
-  EXPECT_TRUE(platform::PrintPage("Print", "Ravlen Printout", [&](QPainter& p, const QRect& page) {
+  EXPECT_TRUE(platform::PrintPage("Print", "Ravlen Printout", [&](platform::DC& dc, const QRect& page) {
     drawn = page.width() > 0;
-    p.drawText(page, Qt::AlignCenter, "Sedimentation Analysis");
+    dc.painter().drawText(page, Qt::AlignCenter, "Sedimentation Analysis");
   }));
   EXPECT_TRUE(drawn);
   const std::string bytes = testkit::ReadFile(pdf);
@@ -59,7 +60,7 @@ TEST(Printing, OnePageGoesIntoAPdfFile) {
 TEST(Printing, CancelledDialogPrintsNothing) {
   testkit::ScriptedDialogHost host;
   host.answerPrintToPdf("");
-  EXPECT_FALSE(platform::PrintPage("Print", "Ravlen Printout", [](QPainter&, const QRect&) { FAIL(); }));
+  EXPECT_FALSE(platform::PrintPage("Print", "Ravlen Printout", [](platform::DC&, const QRect&) { FAIL(); }));
 }
 
 TEST(FileTimes, RewrittenFileKeepsItsModificationTime) {

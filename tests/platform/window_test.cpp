@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QTest>
 
+#include "platform/core/computation_state.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/keys.h"
 #include "platform/qt/frame_window.h"
@@ -35,6 +36,12 @@ class TestWindow : public platform::FrameWindow {
   void EvTimer(unsigned id) override { events.push_back("timer " + std::to_string(id)); }
 };
 
+// Marks a handler as a computation (bComputing) for its lifetime.
+struct ComputingScope {
+  ComputingScope() { bComputing = 1; }
+  ~ComputingScope() { bComputing = 0; }
+};
+
 const platform::MenuTable kMenu = {
     {0, 0, "&File", platform::kMenuPopup},
     {1, 200, "Load New Files", 0},
@@ -63,6 +70,7 @@ TEST(FrameWindow, CommandPostedDuringAComputationDoesNotRunInsideIt) {
   std::vector<std::string> log;
   w.BindCommand(215, [&] { log.push_back("other command"); });
   w.BindCommand(213, [&] {
+    ComputingScope computing;
     log.push_back("run begins");
     // The user picks another command while Run polls for a key.
     QMetaObject::invokeMethod(&w, [&] { w.SendCommand(215); }, Qt::QueuedConnection);
@@ -81,7 +89,9 @@ TEST(FrameWindow, KeyDuringAComputationSetsTheStopRequestAndIsPolledOnce) {
   bStopRequest = 0;
   bool pressedSeen = false, secondPoll = true;
   w.BindCommand(213, [&] {
-    QMetaObject::invokeMethod(&w, [&] { w.DeliverKeyDown(platform::VK_ESCAPE, 27); }, Qt::QueuedConnection);
+    ComputingScope computing;
+    QMetaObject::invokeMethod(
+        &w, [&] { w.DeliverKeyDown(platform::VK_ESCAPE, 27); }, Qt::QueuedConnection);
     for (int i = 0; i < 10 && !pressedSeen; ++i) pressedSeen = KeyWasPressed();
     secondPoll = KeyWasPressed();
   });

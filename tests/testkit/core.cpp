@@ -1,5 +1,7 @@
 #include "tests/testkit/core.h"
 
+#include "platform/core/gui_thread.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -120,5 +122,51 @@ BuildModeScope::~BuildModeScope() {
   nBuildMode = mode_;
   bFenkMode = fenk_;
 }
+
+FakeClock::FakeClock(double stepMs, double startMs) : now_(startMs), step_(stepMs) {
+  platform::SetClock([this] { return now_ += step_; });
+}
+FakeClock::~FakeClock() { platform::SetClock({}); }
+
+PollScript::PollScript() : previous_(platform::CurrentEventPump()) {
+  platform::SetEventPump([this] {
+    ++polls_;
+    auto it = actions_.find(polls_);
+    if (it != actions_.end())
+      for (auto& action : it->second) action();
+    if (previous_) previous_();
+  });
+}
+PollScript::~PollScript() { platform::SetEventPump(previous_); }
+
+PollScript& PollScript::At(int poll, std::function<void()> action) {
+  actions_[polls_ + poll].push_back(std::move(action));
+  return *this;
+}
+
+FixedLocalTime::FixedLocalTime(int hour, int minute, int second, std::int64_t epochSeconds) {
+  time_.year = 2024;
+  time_.month = 5;
+  time_.day = 17;
+  time_.epochSeconds = epochSeconds;
+  Set(hour, minute, second);
+  platform::SetLocalTimeSource([this] { return time_; });
+}
+FixedLocalTime::~FixedLocalTime() { platform::SetLocalTimeSource({}); }
+void FixedLocalTime::Set(int hour, int minute, int second) {
+  time_.hour = hour;
+  time_.minute = minute;
+  time_.second = second;
+}
+
+CursorLog::CursorLog() {
+  previous_ = platform::SetCursorDisplay(nullptr);
+  platform::SetCursorDisplay([this](platform::Cursor c) {
+    cursors.push_back(c);
+    if (previous_) previous_(c);
+  });
+}
+CursorLog::~CursorLog() { platform::SetCursorDisplay(previous_); }
+
 
 }  // namespace testkit

@@ -4,11 +4,17 @@
 // engines' suites run on it alone, without a Qt application (tests/testkit/core_main.cpp); the
 // window's suites use the full kit (tests/testkit/testkit.h), which adds what needs Qt.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/core/build_mode.h"
+#include "platform/core/cursors.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/local_time.h"
 #include "platform/core/services.h"
 #include "tests/testkit/scripted_dialog_host.h"
 
@@ -90,10 +96,15 @@ class RecordingLauncher final : public platform::Launcher {
     urls.push_back(url);
     return browserAvailable;
   }
+  bool openFile(const std::string& path) override {
+    files.push_back(path);
+    return programsExist;
+  }
   std::vector<platform::LaunchRequest> launches;
   std::vector<std::string> urls;
-  bool programsExist = true;     // false: every launch fails as if the program were missing
-  bool browserAvailable = true;  // false: no address can be opened, as without a web browser
+  std::vector<std::string> files;  // opened with the desktop's handler
+  bool programsExist = true;       // false: every launch fails as if the program were missing
+  bool browserAvailable = true;    // false: no address can be opened, as without a web browser
 
  private:
   platform::Launcher* previous_;
@@ -109,5 +120,62 @@ class BuildModeScope {
   BuildMode mode_;
   int fenk_;
 };
+
+// A clock for platform::NowMs that moves on by stepMs at every reading, so that waits end after a
+// known number of polls whatever the machine's load.  Restores the real clock at its end.
+class FakeClock {
+ public:
+  explicit FakeClock(double stepMs = 10, double startMs = 1000);
+  ~FakeClock();
+  FakeClock(const FakeClock&) = delete;
+  FakeClock& operator=(const FakeClock&) = delete;
+  double now() const { return now_; }
+  void Advance(double ms) { now_ += ms; }
+  void SetStep(double stepMs) { step_ = stepMs; }
+
+ private:
+  double now_, step_;
+};
+
+// Runs actions at known poll points: the action for n runs during the n-th poll (1-based) after
+// the script was made, before the installed pump's own round.  Input so delivered arrives exactly
+// as a user's at that poll.  Restores the pump at its end.
+class PollScript {
+ public:
+  PollScript();
+  ~PollScript();
+  PollScript(const PollScript&) = delete;
+  PollScript& operator=(const PollScript&) = delete;
+  PollScript& At(int poll, std::function<void()> action);
+  int polls() const { return polls_; }
+
+ private:
+  platform::EventPump previous_;
+  std::map<int, std::vector<std::function<void()>>> actions_;
+  int polls_ = 0;
+};
+
+// The local time of day that platform::NowLocal reports, for its lifetime.
+class FixedLocalTime {
+ public:
+  explicit FixedLocalTime(int hour, int minute, int second, std::int64_t epochSeconds = 1700000000);
+  ~FixedLocalTime();
+  void Set(int hour, int minute, int second);
+
+ private:
+  platform::LocalTime time_;
+};
+
+// Records every cursor the program sets, for its lifetime (and still shows it).
+class CursorLog {
+ public:
+  CursorLog();
+  ~CursorLog();
+  std::vector<platform::Cursor> cursors;
+
+ private:
+  platform::CursorDisplay previous_;
+};
+
 
 }  // namespace testkit

@@ -20,6 +20,7 @@
 #include "app/txla_window.h"
 #include "lamm/globals.h"
 #include "platform/core/computation_state.h"
+#include "platform/core/cursors.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
@@ -44,6 +45,7 @@ inline void ResetShellState() {
   ResetSoundCues();
   platform::ClearPolledKeys();
   platform::ResetQuitRequest();
+  platform::SetCursor(platform::Cursor::Arrow);
 }
 
 class TestProgram {
@@ -81,6 +83,7 @@ class TestProgram {
   TempFolder folder;
   RecordingSoundPlayer sounds;
   RecordingLauncher launcher;
+  RecordingClipboard clipboard;
   ScriptedDialogHost dialogs;
 
  private:

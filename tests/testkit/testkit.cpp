@@ -1,10 +1,16 @@
 #include "tests/testkit/testkit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <filesystem>
 
 #include "platform/core/gui_thread.h"
+
+namespace fs = std::filesystem;
 
 namespace testkit {
 
@@ -26,7 +32,7 @@ RecordingClipboard::~RecordingClipboard() { platform::setClipboard(previous_); }
 
 void RecordingClipboard::setPicture(const platform::Metafile& picture, QSize pixelSize) {
   svg = picture.ToSvg();
-  image = picture.Render(pixelSize);
+  image = picture.RenderKeepingAspect(pixelSize);
   ++changes;
 }
 
@@ -36,5 +42,71 @@ void ProcessEvents() {
 }
 
 QImage RenderMetafile(const platform::Metafile& metafile, QSize size) { return metafile.Render(size); }
+
+std::string SaveImage(const QImage& image, const std::string& name) {
+  const fs::path dir = fs::path(RAVLEN_TEST_OUTPUT_DIR);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const std::string path = (dir / name).string();
+  image.save(QString::fromStdString(path));
+  return path;
+}
+
+namespace {
+
+QWidget* ClientOf(platform::FrameWindow& window) { return window.centralWidget(); }
+
+void SendMouse(platform::FrameWindow& window, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons held, Qt::KeyboardModifiers modifiers) {
+  QWidget* client = ClientOf(window);
+  const QPointF local(at);
+  QMouseEvent e(type, local, client->mapToGlobal(local), button, held, modifiers);
+  QApplication::sendEvent(client, &e);
+}
+
+}  // namespace
+
+void Click(platform::FrameWindow& window, QPoint at, Qt::MouseButton button,
+           Qt::KeyboardModifiers modifiers) {
+  SendMouse(window, QEvent::MouseButtonPress, at, button, button, modifiers);
+  SendMouse(window, QEvent::MouseButtonRelease, at, button, Qt::NoButton, modifiers);
+}
+
+void DoubleClick(platform::FrameWindow& window, QPoint at, Qt::MouseButton button,
+                 Qt::KeyboardModifiers modifiers) {
+  Click(window, at, button, modifiers);
+  SendMouse(window, QEvent::MouseButtonDblClick, at, button, button, modifiers);
+  SendMouse(window, QEvent::MouseButtonRelease, at, button, Qt::NoButton, modifiers);
+}
+
+void Drag(platform::FrameWindow& window, QPoint from, QPoint to, int steps, Qt::MouseButton button,
+          Qt::KeyboardModifiers modifiers) {
+  SendMouse(window, QEvent::MouseButtonPress, from, button, button, modifiers);
+  steps = std::max(steps, 1);
+  for (int i = 1; i <= steps; ++i) {
+    const QPoint p = from + (to - from) * i / steps;
+    SendMouse(window, QEvent::MouseMove, p, Qt::NoButton, button, modifiers);
+  }
+  SendMouse(window, QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
+}
+
+void MoveMouse(platform::FrameWindow& window, QPoint to, Qt::KeyboardModifiers modifiers) {
+  SendMouse(window, QEvent::MouseMove, to, Qt::NoButton, Qt::NoButton, modifiers);
+}
+
+void PressKey(platform::FrameWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers,
+              const QString& text) {
+  QWidget* client = ClientOf(window);
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(client, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(client, &release);
+}
+
+PrintCapture::PrintCapture(QSize pageSize) {
+  capture_.pageSize = pageSize;
+  previous_ = platform::SetPageCapture(&capture_);
+}
+PrintCapture::~PrintCapture() { platform::SetPageCapture(previous_); }
 
 }  // namespace testkit

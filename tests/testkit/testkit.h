@@ -12,6 +12,7 @@
 #include "platform/qt/clipboard.h"
 #include "platform/qt/frame_window.h"
 #include "platform/qt/metafile.h"
+#include "platform/qt/printing.h"
 #include "tests/testkit/core.h"
 
 namespace testkit {
@@ -48,5 +49,36 @@ void ProcessEvents();
 
 // Renders a metafile onto a white image of the given size.
 QImage RenderMetafile(const platform::Metafile& metafile, QSize size = QSize(1399, 1000));
+
+// Saves an image for a person to look at, under the build folder's "test-images"; returns the
+// path.
+std::string SaveImage(const QImage& image, const std::string& name);
+
+// Mouse input as the window receives it from the system, in the real order of events and with the
+// key flags of the buttons and the modifier keys (MK_SHIFT, MK_CONTROL as Qt modifiers):
+// Click: press, release.  DoubleClick: press, release, double click, release.  Drag: press at
+// from, moves in steps (button held), release at to.
+void Click(platform::FrameWindow& window, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void DoubleClick(platform::FrameWindow& window, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void Drag(platform::FrameWindow& window, QPoint from, QPoint to, int steps = 4,
+          Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void MoveMouse(platform::FrameWindow& window, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A key as the system sends it: press (with its text), release.
+void PressKey(platform::FrameWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = QString());
+
+// Catches printed pages (images and draw logs) for its lifetime instead of a printer.
+class PrintCapture {
+ public:
+  explicit PrintCapture(QSize pageSize = QSize(1100, 850));
+  ~PrintCapture();
+  const std::vector<platform::PageCapture::Page>& pages() const { return capture_.pages; }
+
+ private:
+  platform::PageCapture capture_;
+  platform::PageCapture* previous_;
+};
 
 }  // namespace testkit
