@@ -82,6 +82,8 @@ TXLAWindow::~TXLAWindow() {
   platform::SetKeyCodeDisplay(previousKeyCodeDisplay_);
 }
 
+bool TXLAWindow::IsComputing() const { return bRunActive || bFitActive || bComputing; }
+
 void TXLAWindow::ApplyBuildMode() {
   if (nBuildMode == BuildMode::Fenk) {
     SetMenuTable(MenuFenk());

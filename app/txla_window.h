@@ -117,6 +117,8 @@ class TXLAWindow : public platform::FrameWindow {
 
  protected:
   void EvMenuHelpKey(int id) override;
+  // Run, Fit and every other computation (bComputing) turn input into the stop request.
+  bool IsComputing() const override;
 
  private:
   void ApplyBuildMode();

@@ -43,6 +43,7 @@
 
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
+#include "platform/core/latest_value.h"
 
 struct ScanHeader;
 class CRotorSpeedProfile;
@@ -203,8 +204,9 @@ struct CLammWorkState {
   int CLnSpeciesResultScans = 0, CLnSpeciesResultPoints = 0;
   int CLnNextOutput = 1;
   double CLxNextOutputTime = 0;
-  // A status post of a worker is waiting for the GUI.
-  std::shared_ptr<std::atomic<bool>> CLpStatusPending;
+  // Where a solution on a worker thread hands its status lines (set by the list launcher, which
+  // owns the channel); without one a worker shows none.
+  platform::LatestValue<LammStatusLines>* CLpStatusChannel = nullptr;
 
   // Grid bookkeeping.
   int CLbArraysAllocated = 0;

@@ -13,6 +13,14 @@
 
 class CWINPlot;  // the plot class of the main window; the solver only passes the pointer on
 
+// The four status lines of a solution step ("dt = ...", "#it = ...", "t = ...", "ri=..."), drawn at
+// (10, 70), (10, 90), (10, 110) and (10, 130).  Solutions on worker threads hand them over through
+// a latest-value channel (platform/core/latest_value.h) that the list launcher provides: the
+// window shows the newest step of any worker.
+struct LammStatusLines {
+  std::string dt, steps, time, ri;
+};
+
 class LammLiveView {
  public:
   virtual ~LammLiveView() = default;
@@ -30,3 +38,6 @@ class LammLiveView {
 // previous one.  GUI thread.
 LammLiveView* SetLammLiveView(LammLiveView* view);
 LammLiveView* GetLammLiveView();
+
+// Draws the four lines at their places (GUI thread).
+void DrawLammStatusLines(LammLiveView& view, const LammStatusLines& lines);

@@ -28,6 +28,13 @@ std::string Format(const char* format, double value) {
 
 }  // namespace
 
+void DrawLammStatusLines(LammLiveView& view, const LammStatusLines& lines) {
+  view.DrawStatusText(10, 70, lines.dt);
+  view.DrawStatusText(10, 90, lines.steps);
+  view.DrawStatusText(10, 110, lines.time);
+  view.DrawStatusText(10, 130, lines.ri);
+}
+
 void CLammIdeal::PostStatusLines(double ri) {
   if (!CLbLiveOutput || !CLpWindow || CLbInFit || CLbInDistributionSimplex) return;
   char amount[96];
@@ -37,26 +44,13 @@ void CLammIdeal::PostStatusLines(double ri) {
     std::snprintf(amount, sizeof amount, "t = %.0f sec  ", CLxT);
   char steps[32];
   std::snprintf(steps, sizeof steps, "#it = %d   ", CLnSteps);
-  LammLiveView* view = CLpWindow;
-  auto draw = [view, dt = Format("dt = %f sec  ", CLxDt), it = std::string(steps), t = std::string(amount),
-               r = Format("ri=%f  ", ri)] {
-    view->DrawStatusText(10, 70, dt);
-    view->DrawStatusText(10, 90, it);
-    view->DrawStatusText(10, 110, t);
-    view->DrawStatusText(10, 130, r);
-  };
+  LammStatusLines lines{Format("dt = %f sec  ", CLxDt), steps, amount, Format("ri=%f  ", ri)};
   if (platform::IsGuiThread()) {
-    draw();
+    DrawLammStatusLines(*CLpWindow, lines);
     return;
   }
-  // A worker posts one status at a time; newer lines replace those the GUI has not drawn yet.
-  if (!CLpStatusPending) CLpStatusPending = std::make_shared<std::atomic<bool>>(false);
-  auto pending = CLpStatusPending;
-  if (pending->exchange(true)) return;
-  platform::PostToGui([pending, draw] {
-    draw();
-    pending->store(false);
-  });
+  // A worker hands its lines over; newer lines replace those the GUI has not drawn yet.
+  if (CLpStatusChannel) CLpStatusChannel->Publish(std::move(lines));
 }
 
 void CLammIdeal::ShowLiveRow(const float* radii, const float* row, int n) {

@@ -1,6 +1,5 @@
 #include "lamm/lamm_threads.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -8,11 +7,12 @@
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
 #include "platform/core/error_box.h"
+#include "platform/core/gui_thread.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/services.h"
 
 MultiThreadCLammIdeal::~MultiThreadCLammIdeal() {
-  if (MTThread.joinable()) MTThread.join();
+  MTWorker.Join();
   DebugLog("\ndeleting MultiThreadCLammIdeal");
 }
 
@@ -64,6 +64,7 @@ int MultiThreadCLammIdeal::Run() {
       CLammIdeal L;
       L.CopySettings(*MTpTemplate);
       L.CLbInWorkerThread = true;
+      L.CLpStatusChannel = MTpStatusChannel;
       L.CLnSpecies = i;
       L.CLnThread = me;
       L.LoadSpeciesJob(MTpS[i], MTpD[i], MTppOutput[i], MTpCommonRadius, MTnCommonRadius, MTppScanRadius,
@@ -122,25 +123,7 @@ void MultiThreadCLammIdeal::DebugLog(const char* text) {
 }
 
 void MultiThreadCLammIdeal::Start() {
-  MTbFinished = false;
-  MTThread = std::thread([this] {
-    Run();
-    {
-      std::lock_guard lock(MTMutex);
-      MTbFinished = true;
-    }
-    MTDone.notify_all();
-  });
-}
-
-bool MultiThreadCLammIdeal::WaitFor(int milliseconds) {
-  std::unique_lock lock(MTMutex);
-  return MTDone.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                         [this] { return MTbFinished.load(); });
-}
-
-void MultiThreadCLammIdeal::Join() {
-  if (MTThread.joinable()) MTThread.join();
+  MTWorker.Start([this] { Run(); });
 }
 
 namespace {
@@ -166,6 +149,12 @@ int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float**
   if (tmpl->CLpWindow && !tmpl->CLbInFit && !tmpl->CLbInDistributionSimplex)
     tmpl->CLpWindow->DrawStatusText(10, 30, "solving Lamm equations...       ");
 
+  // The newest status lines of any worker go to the template's window.
+  std::unique_ptr<platform::LatestValue<LammStatusLines>> status;
+  if (LammLiveView* view = tmpl->CLpWindow)
+    status = std::make_unique<platform::LatestValue<LammStatusLines>>(
+        [view](const LammStatusLines& lines) { DrawLammStatusLines(*view, lines); });
+
   auto workers = std::make_unique<MultiThreadCLammIdeal[]>(N + 1);
   if (log) tmpl->DebugLog(" ... pLammThreads allocated");
   for (int i = 1; i <= N; ++i) {
@@ -173,6 +162,7 @@ int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float**
     workers[i].LoadJob(tmpl, n, s, D, vbar, outputs, commonRadius, nCommon, scanRadius, scanPoints);
     if (m > 0) workers[i].LoadInitialProfiles(m, profileRadius, profiles);
     workers[i].SetErrorSlots(codes.data(), species.data());
+    workers[i].MTpStatusChannel = status.get();
   }
   if (log) tmpl->DebugLog(", loaded");
   for (int i = 1; i <= N; ++i) {
@@ -182,10 +172,12 @@ int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float**
   if (log) tmpl->DebugLog(", started ");
   for (int i = 1; i <= N; ++i) {
     // The window keeps processing its events while the workers run.
-    while (!workers[i].WaitFor(5)) TestKey(tmpl);
-    workers[i].Join();
+    platform::JoinWhilePolling(workers[i].Worker(), [tmpl] { TestKey(tmpl); });
     TestKey(tmpl);
   }
+  // What the workers posted is shown now, while everything it refers to is still there.
+  platform::DrainPosted();
+  if (status) status->Flush();
   if (log) tmpl->DebugLog(", exited ");
   int result = 0;
   for (int i = 1; i <= N; ++i) {

@@ -8,8 +8,10 @@
 // (N = nLammThreads, at least 1; element 0 stays idle), deal species i (1-based) to worker
 // (i mod N) + 1, start them on std::thread, and wait for each in turn while the calling (GUI)
 // thread keeps processing events, so that the window repaints and a key press becomes a stop
-// request.  Each worker solves its species one after the other on private copies of the template
-// and writes species i's scans only into outputs[i].
+// request (platform::JoinWhilePolling).  Each worker solves its species one after the other on
+// private copies of the template and writes species i's scans only into outputs[i].  What the
+// workers show (status lines through a latest-value channel, live curves, messages) has been
+// drawn when the call returns: the launcher drains the hand-offs after the joins.
 //
 // Arguments (all arrays 1-based): template (read only, not changed or freed); n species;
 // s[1..n] in S; D[1..n] in cm^2/s; vbar[1..n] in ml/g or null for the template's; outputs[1..n],
@@ -23,11 +25,11 @@
 // Threads: call on the GUI thread.  Workers share no writable state but the stop byte (atomic)
 // and their own slots of the error arrays, read by the caller after the join.
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
+
+#include "lamm/lamm_live_view.h"
+#include "platform/core/latest_value.h"
+#include "platform/core/worker_thread.h"
 
 class CLammIdeal;
 
@@ -52,9 +54,10 @@ class MultiThreadCLammIdeal {
 
   void Start();
   // Waits up to the given time for the end of Run; true when it has ended.
-  bool WaitFor(int milliseconds);
-  void Join();
-  bool Finished() const { return MTbFinished.load(); }
+  bool WaitFor(int milliseconds) { return MTWorker.WaitFor(milliseconds); }
+  void Join() { MTWorker.Join(); }
+  bool Finished() const { return MTWorker.Finished(); }
+  platform::WorkerThread& Worker() { return MTWorker; }
 
   int MTnThreadIndex = 0;
   int MTnThreads = 1;
@@ -76,12 +79,11 @@ class MultiThreadCLammIdeal {
   int MTnProfilePoints = 0;
   const float* MTpProfileRadius = nullptr;
   float** MTppProfiles = nullptr;
+  // The launcher's channel for the status lines of the workers' solutions (may be null).
+  platform::LatestValue<LammStatusLines>* MTpStatusChannel = nullptr;
 
  private:
-  std::thread MTThread;
-  std::atomic<bool> MTbFinished{false};
-  std::mutex MTMutex;
-  std::condition_variable MTDone;
+  platform::WorkerThread MTWorker;
 };
 
 int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,

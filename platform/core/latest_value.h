@@ -4,7 +4,8 @@
 // Workers publish values as fast as they like; the GUI thread sees the newest one.  At most one
 // hand-off is waiting in the GUI queue at any time, and it delivers whatever value is newest when
 // it runs, so a display never falls behind its workers and the queue never floods.  The consumer
-// (the display) runs on the GUI thread only.
+// (the display) runs on the GUI thread only.  A merge rule may combine a published value with one
+// not delivered yet (several workers reporting their progress: the largest wins).
 //
 // Lifetime: the channel belongs to the GUI thread, which makes and destroys it.  Once the channel
 // is gone a hand-off still waiting in the queue does nothing, so the display may be deleted right
@@ -31,9 +32,12 @@ template <class T>
 class LatestValue {
  public:
   using Consumer = std::function<void(const T&)>;
+  // Combines the value waiting for delivery with a newly published one (default: the new one).
+  using Merge = std::function<T(const T& waiting, const T& published)>;
 
-  explicit LatestValue(Consumer consumer) : state_(std::make_shared<State>()) {
+  explicit LatestValue(Consumer consumer, Merge merge = nullptr) : state_(std::make_shared<State>()) {
     state_->consumer = std::move(consumer);
+    state_->merge = std::move(merge);
   }
   ~LatestValue() {
     std::lock_guard lock(state_->mutex);
@@ -51,7 +55,7 @@ class LatestValue {
       {
         std::lock_guard lock(state_->mutex);
         if (state_->closed) return;
-        state_->value = std::move(value);
+        store(std::move(value));
       }
       Deliver(state_);
       return;
@@ -59,7 +63,7 @@ class LatestValue {
     {
       std::lock_guard lock(state_->mutex);
       if (state_->closed) return;
-      state_->value = std::move(value);
+      store(std::move(value));
       if (state_->posted) return;
       state_->posted = true;
     }
@@ -76,7 +80,15 @@ class LatestValue {
     bool posted = false;     // a hand-off waits in the GUI queue
     bool closed = false;
     Consumer consumer;
+    Merge merge;
   };
+
+  void store(T value) {  // with the lock held
+    if (state_->value && state_->merge)
+      state_->value = state_->merge(*state_->value, value);
+    else
+      state_->value = std::move(value);
+  }
 
   static void Deliver(const std::shared_ptr<State>& state) {
     std::optional<T> value;

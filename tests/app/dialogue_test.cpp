@@ -246,4 +246,40 @@ TEST(Interruption, WaitSecondsReturnsAtOnceForNoTime) {
   platform::SetClock({});
 }
 
+// A button flash (0.1 s), then Run and Fit as the main window flags them: a key pressed during
+// the flash is not the user's wish to stop the next Run, a key during Fit is.
+TEST(Interruption, KeyDuringAFlashDoesNotStopTheNextRunAndAKeyDuringFitStopsIt) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  testkit::FakeClock clock(10);
+  constexpr int kFlash = kTestComputation + 1, kRun = kTestComputation + 2, kFit = kTestComputation + 3;
+  w.BindCommand(kFlash, [] { WaitSeconds(0.1f); });
+  auto computation = [&](std::atomic<std::uint8_t>& flag, std::vector<bool>& seen) {
+    return [&] {
+      bStopRequest = 0;
+      flag = 1;
+      for (int i = 0; i < 6 && !bStopRequest.load(); ++i) seen.push_back(KeyWasPressed());
+      flag = 0;
+    };
+  };
+  std::vector<bool> runPolls, fitPolls;
+  w.BindCommand(kRun, computation(w.bRunActive, runPolls));
+  w.BindCommand(kFit, computation(w.bFitActive, fitPolls));
+  {
+    testkit::PollScript script;
+    script.At(2, [&] { testkit::PressKey(w, Qt::Key_Return, Qt::NoModifier, "\r"); });
+    w.SendCommand(kFlash);
+  }
+  w.SendCommand(kRun);
+  EXPECT_EQ(runPolls, std::vector<bool>(6, false));
+  EXPECT_EQ(bStopRequest.load(), 0);
+  {
+    testkit::PollScript script;
+    script.At(2, [&] { testkit::PressKey(w, Qt::Key_Space, Qt::NoModifier, " "); });
+    w.SendCommand(kFit);
+  }
+  EXPECT_EQ(fitPolls, (std::vector<bool>{false, true}));
+  EXPECT_EQ(bStopRequest.load(), 1);
+}
+
 }  // namespace

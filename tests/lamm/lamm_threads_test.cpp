@@ -146,7 +146,11 @@ TEST_F(LammThreads, FailingSpeciesIsReportedAfterTheJoin) {
     for (int k = 1; k <= scans.points; ++k) EXPECT_FALSE(std::isnan(list.rows[1][j][k]));
 }
 
-TEST_F(LammThreads, KeyPressDuringTheJoinsSkipsTheRemainingSpecies) {
+// A key pressed before the list starts is taken by the key test that follows the first worker's
+// start, so the stop request is raised before the second worker starts: that worker skips every
+// species dealt to it.  How many species the first worker began before the key test is a matter of
+// scheduling and is not tested.
+TEST_F(LammThreads, KeyTakenAfterTheFirstStartStopsTheNextWorkerBeforeItsFirstSpecies) {
   nLammThreads = 2;
   Scans scans({600, 1800, 3600}, 50000, 0, 60, 6.0, 7.2);
   CLammIdeal tmpl;
@@ -157,9 +161,7 @@ TEST_F(LammThreads, KeyPressDuringTheJoinsSkipsTheRemainingSpecies) {
                         scans.radius.data(), scans.points, nullptr, nullptr),
             0);
   EXPECT_EQ(bStopRequest.load(), 1);
-  int solved = 0;
-  for (int i = 1; i <= 200; ++i) solved += list.Solved(i);
-  EXPECT_LT(solved, 20);
+  for (int i = 1; i <= 200; i += 2) EXPECT_FALSE(list.Solved(i)) << "species " << i << " of worker 2";
 }
 
 TEST_F(LammThreads, InitialProfilesAndUniformVbar) {
@@ -246,7 +248,9 @@ TEST_F(LammThreads, LiveOutputReachesTheViewOnTheGuiThread) {
   ASSERT_EQ(CLRunMTList(&tmpl, 6, list.s.data(), list.D.data(), nullptr, list.outputs.data(),
                         scans.radius.data(), scans.points, nullptr, nullptr),
             0);
-  platform::DrainPosted();
+  // Everything the workers posted was shown before the list returned: nothing is left that could
+  // reach the view after its owner has gone.
+  EXPECT_EQ(platform::DrainPosted(), 0);
   EXPECT_EQ(view.Count("solving Lamm equations..."), 1);
   EXPECT_GT(view.Count("t = "), 0);
   EXPECT_EQ(view.colours.size(), 12u);  // two scans of six species

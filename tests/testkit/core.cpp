@@ -134,7 +134,10 @@ PollScript::PollScript() : previous_(platform::CurrentEventPump()) {
     auto it = actions_.find(polls_);
     if (it != actions_.end())
       for (auto& action : it->second) action();
-    if (previous_) previous_();
+    if (previous_)
+      previous_();
+    else
+      platform::DrainPosted();  // what PollEvents does without a pump
   });
 }
 PollScript::~PollScript() { platform::SetEventPump(previous_); }

@@ -1,0 +1,122 @@
+// Hand-offs from worker threads to the GUI thread: the drain that runs what workers posted and
+// nothing else, the latest-value channel of progress displays, and joining workers while the
+// window keeps polling.  Every wait here ends on a condition the test sets at a known point.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/core/gui_thread.h"
+#include "platform/core/latest_value.h"
+#include "platform/core/worker_thread.h"
+#include "platform/qt/frame_window.h"
+#include "tests/testkit/testkit.h"
+
+namespace {
+
+class KeyWindow : public platform::FrameWindow {
+ public:
+  KeyWindow() : FrameWindow("hand-off") { SetClientSize(200, 50); }
+  int keys = 0;
+
+ protected:
+  void EvKeyDown(unsigned, unsigned, unsigned) override { ++keys; }
+};
+
+TEST(HandOff, DrainRunsWhatWorkersPostedInOrderAndTakesNoInput) {
+  KeyWindow w;
+  testkit::ProcessEvents();
+  // A key waits in the window's event queue while workers post their results.
+  QCoreApplication::postEvent(w.centralWidget(),
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+  std::vector<int> order;
+  std::thread worker([&] {
+    for (int i = 1; i <= 3; ++i) platform::PostToGui([&order, i] { order.push_back(i); });
+  });
+  worker.join();
+  EXPECT_EQ(platform::DrainPosted(), 3);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(w.keys, 0);
+  EXPECT_EQ(platform::DrainPosted(), 0);  // nothing runs twice
+  testkit::ProcessEvents();
+  EXPECT_EQ(w.keys, 1);  // the key was left for the event loop
+  EXPECT_EQ(order.size(), 3u);
+}
+
+TEST(HandOff, JoinWhilePollingPollsUntilTheWorkerEnds) {
+  std::atomic<bool> release{false};
+  platform::WorkerThread worker;
+  worker.Start([&] {
+    while (!release.load()) std::this_thread::yield();
+  });
+  int polls = 0;
+  platform::JoinWhilePolling(worker, [&] {
+    if (++polls == 3) release = true;  // the poll that lets the worker finish
+  });
+  EXPECT_TRUE(worker.Finished());
+  EXPECT_GE(polls, 3);
+}
+
+// A progress line as the long operations draw it: a bar of 100 pixels that only grows.
+struct ProgressBar {
+  explicit ProgressBar(platform::FrameWindow& w) : window(w) {}
+  void Update(float v) {
+    if (v <= value) return;
+    value = v;
+    platform::FrameWindow::ClientDC dc(window);
+    dc->FillRect(QRectF(10, 10, 100, 4), QColor(200, 200, 200));
+    dc->FillRect(QRectF(10, 10, static_cast<int>(100 * v), 4), Qt::red);
+  }
+  platform::FrameWindow& window;
+  float value = 0;
+};
+
+TEST(HandOff, ProgressFromFourWorkersShowsTheLastValueAndItsLineMayGoRightAfterTheJoin) {
+  KeyWindow w;
+  w.RenderClient();
+  auto line = std::make_unique<ProgressBar>(w);
+  auto progress = std::make_unique<platform::LatestValue<float>>(
+      [bar = line.get()](float v) { bar->Update(v); }, [](float a, float b) { return std::max(a, b); });
+  constexpr int kItems = 400;
+  std::atomic<int> done{0};
+  std::vector<std::unique_ptr<platform::WorkerThread>> workers;
+  for (int t = 0; t < 4; ++t) {
+    workers.push_back(std::make_unique<platform::WorkerThread>());
+    workers.back()->Start([&] {
+      for (int i = 0; i < kItems / 4; ++i) progress->Publish(static_cast<float>(++done) / kItems);
+    });
+  }
+  for (auto& worker : workers) platform::JoinWhilePolling(*worker, [] { platform::PollEvents(); });
+  // A last report from a straggler leaves a hand-off waiting in the queue.
+  std::thread([&] { progress->Publish(0.5f); }).join();
+  progress->Flush();
+  EXPECT_EQ(line->value, 1.0f);
+  const QImage shown = w.RenderClient();
+  EXPECT_EQ(shown.pixelColor(109, 11), QColor(Qt::red));
+  // The line and its channel go at once; the waiting hand-off must not reach them.
+  progress.reset();
+  line.reset();
+  EXPECT_GE(platform::DrainPosted(), 1);
+  testkit::ProcessEvents();
+}
+
+TEST(HandOff, LatestValueDeliversOnlyTheNewestOfWhatWaits) {
+  std::vector<int> seen;
+  platform::LatestValue<int> channel([&](int v) { seen.push_back(v); });
+  std::thread([&] {
+    for (int i = 1; i <= 50; ++i) channel.Publish(i);
+  }).join();
+  platform::DrainPosted();
+  EXPECT_EQ(seen, (std::vector<int>{50}));
+  channel.Publish(51);  // on the GUI thread: at once
+  EXPECT_EQ(seen, (std::vector<int>{50, 51}));
+  channel.Flush();  // nothing new
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+}  // namespace
