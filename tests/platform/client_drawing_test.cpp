@@ -235,6 +235,7 @@ TEST(ClientDrawing, BackingImageFollowsTheDevicePixelRatioInClientCoordinates) {
     dc.TextOut(150, 100, "s");
   };
   const QImage img = w.RenderClient();
+  testkit::SaveImage(img, "client-drawing-dpr2.png");
   EXPECT_EQ(img.size(), QSize(600, 400));
   EXPECT_EQ(img.devicePixelRatio(), 2.0);
   // The line lies at client y 30, that is device rows 60 and 61 at most, from device x 20 on.
@@ -251,7 +252,6 @@ TEST(ClientDrawing, BackingImageFollowsTheDevicePixelRatioInClientCoordinates) {
   w.RestorePixels(saved, QPoint(0, 20));
   EXPECT_EQ(w.RenderClient().pixelColor(100, 60), kRed);
   EXPECT_EQ(w.RenderClient().pixelColor(100, 100), kBlack);
-  testkit::SaveImage(w.RenderClient(), "client-drawing-dpr2.png");
 }
 
 TEST(ClientDrawing, DrawLogHoldsPaintAndDirectDrawingWithTheirOrigin) {
