@@ -79,4 +79,50 @@ ParamControl* ParamDialog::find(int id) {
   return nullptr;
 }
 
+namespace {
+bool HoldsData(const ParamControl& c) {
+  return c.kind == ParamControl::Kind::Edit || c.kind == ParamControl::Kind::Check ||
+         c.kind == ParamControl::Kind::Radio;
+}
+}  // namespace
+
+std::map<int, std::string> ParamDialog::Values() const {
+  std::map<int, std::string> values;
+  for (const ParamControl& c : controls)
+    if (HoldsData(c) && c.get) values[c.id] = c.get();
+  return values;
+}
+
+void ParamDialog::Transfer(const std::map<int, std::string>& typed) {
+  for (ParamControl& c : controls) {
+    if (!HoldsData(c) || !c.set) continue;
+    auto it = typed.find(c.id);
+    if (it != typed.end()) c.set(it->second);
+  }
+}
+
+void ParamDialog::Press(int id, const std::map<int, std::string>& typed) {
+  Transfer(typed);
+  if (onCommand) onCommand(id, *this);
+}
+
+bool ParamDialog::TryClose(const std::map<int, std::string>& typed, DialogHost& host, int* failed) {
+  if (failed) *failed = 0;
+  Transfer(typed);
+  for (ParamControl& c : controls) {
+    if (c.kind != ParamControl::Kind::Edit || !c.validate || !c.get) continue;
+    if (c.validate(c.get())) continue;
+    if (invalidSound) invalidSound();
+    MessageRequest box;
+    box.caption = invalidCaption.empty() ? title : invalidCaption;
+    box.text = c.invalidText;
+    box.icon = Icon::Warning;
+    box.ownedByWindow = true;  // by the dialog, which is the active window
+    host.messageBox(box);
+    if (failed) *failed = c.id;
+    return false;
+  }
+  return !canClose || canClose(*this);
+}
+
 }  // namespace platform

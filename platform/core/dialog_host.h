@@ -8,6 +8,7 @@
 // platform::PostToGui (gui_thread.h).
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,9 +81,21 @@ struct PrintDialogResult {
   std::string outputFile;   // non-empty: print into this PDF file
 };
 
-// A parameter dialog: a declarative list of controls bound to a transfer buffer through
-// getters and setters.  The host shows the values, lets the user edit them, validates the
-// edit fields when a closing button is pressed and writes the values back on OK.
+// A parameter dialog: controls bound to a transfer buffer through getters and setters, laid out
+// in a grid (optionally inside group boxes).  Dialogs of the program are built from data by
+// BuildParamDialog (param_dialog.h): a table per dialog resource and a table per transfer buffer.
+//
+// What the hosts do with it, the same for the real and the scripted one:
+// - they show the buffer's values in the controls that are not hidden;
+// - a Button control does not close the dialog: the typed values reach the buffer first, then
+//   onCommand runs, then the controls show the buffer again;
+// - OK (TryClose): the typed values reach the buffer; then every bound edit, hidden ones included,
+//   must pass its test (the first that fails gives the invalid-entry box with the dialog's caption
+//   and sound, and the dialog stays open); then canClose may refuse with boxes of its own or
+//   silently;
+// - other closing buttons close without taking the typed values.
+class DialogHost;
+
 struct ParamControl {
   enum class Kind { Edit, Check, Radio, Static, Button };
   int id = 0;
@@ -91,23 +104,52 @@ struct ParamControl {
   int group = 0;     // radio buttons of one group exclude each other
   int maxChars = 0;  // edit fields: 0 for no limit
   bool enabled = true;
+  bool hidden = false;                              // not shown; still transferred and checked
+  int column = 0;                                   // place in the grid of its box (or of the dialog)
+  int row = -1;                                     // -1: the row after the previous control of the same box
+  std::string box;                                  // title of the group box it stands in; empty: none
   std::function<std::string()> get;                 // edit: text; check/radio: "1" or "0"
   std::function<void(const std::string&)> set;      // the same forms
   std::function<bool(const std::string&)> validate; // edit fields; empty accepts everything
   std::string invalidText = "Invalid Entry";
 };
 
+// A group box: a frame with a title around the controls that name it, placed in the dialog's grid.
+struct ParamGroupBox {
+  std::string title;
+  int column = 0, row = 0;
+  int columnSpan = 1, rowSpan = 1;
+};
+
 struct ParamDialog {
   std::string resourceName;  // the layout it was built from
   std::string title;
   std::vector<ParamControl> controls;
-  // Button ids that close the dialog (IDOK, IDCANCEL, IDHELP or others).  Values are written
-  // back only for IDOK.
+  std::vector<ParamGroupBox> boxes;
+  // Button ids that close the dialog (IDOK, IDCANCEL, IDHELP or others).  Values are taken only
+  // for IDOK.
   std::vector<std::pair<int, std::string>> buttons{{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-  // Called for a pressed Button control that does not close the dialog.
+  // Called for a pressed Button control, after the typed values reached the buffer.
   std::function<void(int id, ParamDialog&)> onCommand;
+  // The invalid-entry box: its caption (empty: the dialog's title) and the sound before it (none
+  // when empty).
+  std::string invalidCaption;
+  std::function<void()> invalidSound;
+  // The whole-dialog check after every field reached the buffer and passed its test; false keeps
+  // the dialog open (it shows its own boxes, or none).
+  std::function<bool(ParamDialog&)> canClose;
 
   ParamControl* find(int id);
+  // The buffer's values of the data controls (edits, check boxes, radio buttons) by id.
+  std::map<int, std::string> Values() const;
+  // Typed values reach the buffer (controls missing from typed keep theirs).
+  void Transfer(const std::map<int, std::string>& typed);
+  // A non-closing button: Transfer, then onCommand.
+  void Press(int id, const std::map<int, std::string>& typed);
+  // OK: Transfer, the field tests and canClose.  True when the dialog may close; otherwise
+  // *failed is the id of the edit whose test failed (0 when canClose refused).  The invalid-entry
+  // box goes to host, the host that runs the dialog.
+  bool TryClose(const std::map<int, std::string>& typed, DialogHost& host, int* failed = nullptr);
 };
 
 class DialogHost {

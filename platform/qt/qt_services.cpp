@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaDevices>
@@ -166,11 +168,20 @@ PrintDialogResult QtDialogHost::printDialog(const PrintDialogRequest& r) {
 // ---- parameter dialogs ----
 
 int QtDialogHost::paramDialog(ParamDialog& d) {
+  using Kind = ParamControl::Kind;
   QDialog dialog(QApplication::activeWindow());
   dialog.setWindowTitle(QString::fromStdString(d.title));
   auto* outer = new QVBoxLayout(&dialog);
-  auto* form = new QFormLayout;
-  outer->addLayout(form);
+  auto* grid = new QGridLayout;
+  outer->addLayout(grid);
+  // The grid of each group box, placed in the dialog's grid.
+  std::map<std::string, QGridLayout*> grids{{"", grid}};
+  for (const ParamGroupBox& box : d.boxes) {
+    auto* frame = new QGroupBox(QString::fromStdString(box.title));
+    grids[box.title] = new QGridLayout(frame);
+    grid->addWidget(frame, box.row, box.column, box.rowSpan, box.columnSpan);
+  }
+  std::map<std::string, int> nextRow;
   std::map<int, QLineEdit*> edits;
   std::map<int, QAbstractButton*> toggles;
   std::map<int, QButtonGroup*> groups;
@@ -182,51 +193,72 @@ int QtDialogHost::paramDialog(ParamDialog& d) {
       if (auto it = toggles.find(c.id); it != toggles.end()) it->second->setChecked(c.get() == "1");
     }
   };
+  auto typed = [&] {
+    std::map<int, std::string> values;
+    for (auto& [id, e] : edits) values[id] = e->text().toStdString();
+    for (auto& [id, b] : toggles) values[id] = b->isChecked() ? "1" : "0";
+    return values;
+  };
 
   for (ParamControl& c : d.controls) {
+    if (c.hidden) continue;  // kept in the buffer, never shown
+    QGridLayout* target = grids.count(c.box) ? grids[c.box] : grid;
+    const int row = c.row >= 0 ? c.row : nextRow[c.box];
+    nextRow[c.box] = row + 1;
     const QString label = QString::fromStdString(c.label);
+    QWidget* widget = nullptr;
     switch (c.kind) {
-      case ParamControl::Kind::Edit: {
+      case Kind::Edit: {
         auto* e = new QLineEdit;
         if (c.maxChars > 0) e->setMaxLength(c.maxChars);
-        e->setEnabled(c.enabled);
-        form->addRow(label, e);
+        e->setObjectName(QString("control%1").arg(c.id));
         edits[c.id] = e;
+        if (label.isEmpty()) {
+          widget = e;
+        } else {
+          widget = new QWidget;
+          auto* pair = new QHBoxLayout(widget);
+          pair->setContentsMargins(0, 0, 0, 0);
+          pair->addWidget(new QLabel(label));
+          pair->addWidget(e);
+        }
         break;
       }
-      case ParamControl::Kind::Check: {
+      case Kind::Check: {
         auto* b = new QCheckBox(label);
-        b->setEnabled(c.enabled);
-        form->addRow(b);
         toggles[c.id] = b;
+        widget = b;
         break;
       }
-      case ParamControl::Kind::Radio: {
+      case Kind::Radio: {
         auto* b = new QRadioButton(label);
-        b->setEnabled(c.enabled);
         auto& group = groups[c.group];
         if (!group) {
           group = new QButtonGroup(&dialog);
           group->setExclusive(true);
         }
         group->addButton(b);
-        form->addRow(b);
         toggles[c.id] = b;
+        widget = b;
         break;
       }
-      case ParamControl::Kind::Static: form->addRow(new QLabel(label)); break;
-      case ParamControl::Kind::Button: {
+      case Kind::Static:
+        widget = new QLabel(label);
+        break;
+      case Kind::Button: {
         auto* b = new QPushButton(label);
-        b->setEnabled(c.enabled);
         const int id = c.id;
         QObject::connect(b, &QPushButton::clicked, &dialog, [&, id] {
-          if (d.onCommand) d.onCommand(id, d);
+          d.Press(id, typed());
           load();
         });
-        form->addRow(b);
+        widget = b;
         break;
       }
     }
+    widget->setEnabled(c.enabled);
+    if (widget->objectName().isEmpty()) widget->setObjectName(QString("control%1").arg(c.id));
+    target->addWidget(widget, row, c.column);
   }
   load();
 
@@ -239,19 +271,10 @@ int QtDialogHost::paramDialog(ParamDialog& d) {
     const int buttonId = id;
     QObject::connect(b, &QPushButton::clicked, &dialog, [&, buttonId] {
       if (buttonId == IDOK) {
-        for (ParamControl& c : d.controls) {
-          auto it = edits.find(c.id);
-          if (it == edits.end() || !c.validate) continue;
-          if (!c.validate(it->second->text().toStdString())) {
-            QMessageBox::warning(&dialog, QString::fromStdString(d.title), QString::fromStdString(c.invalidText));
-            it->second->setFocus();
-            return;
-          }
-        }
-        for (ParamControl& c : d.controls) {
-          if (!c.set) continue;
-          if (auto it = edits.find(c.id); it != edits.end()) c.set(it->second->text().toStdString());
-          if (auto it = toggles.find(c.id); it != toggles.end()) c.set(it->second->isChecked() ? "1" : "0");
+        int failed = 0;
+        if (!d.TryClose(typed(), *this, &failed)) {
+          if (auto it = edits.find(failed); it != edits.end()) it->second->setFocus();
+          return;
         }
       }
       closedWith = buttonId;

@@ -148,11 +148,12 @@ int ScriptedDialogHost::paramDialog(platform::ParamDialog& d) {
   using Kind = platform::ParamControl::Kind;
   Asked a{Asked::Kind::Param, d.title, d.resourceName, {}, {}, {}};
   asked_.push_back(a);
-  // The dialog's fields, as the real dialog would show them.
+  // The dialog's fields as the real dialog shows them: hidden controls have none.
   std::map<int, std::string> fields;
   auto reload = [&] {
-    for (auto& c : d.controls)
-      if (c.get && c.kind != Kind::Static && c.kind != Kind::Button) fields[c.id] = c.get();
+    fields.clear();
+    for (const auto& [id, value] : d.Values())
+      if (!d.find(id)->hidden) fields[id] = value;
   };
   reload();
   for (;;) {
@@ -164,30 +165,27 @@ int ScriptedDialogHost::paramDialog(platform::ParamDialog& d) {
         ADD_FAILURE() << "dialog \"" << d.title << "\" has no control " << id;
         continue;
       }
+      if (c->hidden) {
+        ADD_FAILURE() << "dialog \"" << d.title << "\": control " << id << " is hidden";
+        continue;
+      }
       if (!c->enabled) ADD_FAILURE() << "dialog \"" << d.title << "\": control " << id << " is disabled";
-      fields[id] = value;
+      fields[id] = c->kind == Kind::Edit && c->maxChars > 0 && static_cast<int>(value.size()) > c->maxChars
+                       ? value.substr(0, static_cast<std::size_t>(c->maxChars))
+                       : value;
       if (c->kind == Kind::Radio && value == "1")
         for (auto& other : d.controls)
-          if (other.kind == Kind::Radio && other.group == c->group && other.id != id) fields[other.id] = "0";
+          if (other.kind == Kind::Radio && other.group == c->group && other.id != id &&
+              fields.count(other.id))
+            fields[other.id] = "0";
     }
     for (int id : answer->pressed) {
-      if (d.onCommand) d.onCommand(id, d);
+      d.Press(id, fields);
       reload();
     }
     if (answer->button != platform::IDOK) return answer->button;
-    bool valid = true;
-    for (auto& c : d.controls) {
-      if (c.kind != Kind::Edit || !c.validate) continue;
-      if (!c.validate(fields[c.id])) {
-        asked_.push_back(Asked{Asked::Kind::Message, d.title, c.invalidText, {}, {}, {}});
-        valid = false;
-        break;
-      }
-    }
-    if (!valid) continue;  // the dialog stays open for the next scripted answer
-    for (auto& c : d.controls)
-      if (c.set && fields.count(c.id)) c.set(fields[c.id]);
-    return platform::IDOK;
+    if (d.TryClose(fields, *this)) return platform::IDOK;
+    // Refused: the dialog stays open, with what was typed, for the next scripted answer.
   }
 }
 
