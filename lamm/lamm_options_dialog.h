@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/core/dialog_host.h"
+#include "platform/core/param_dialog.h"
 
 // Control ids of the dialog (resource 631).
 enum LammPControlId : int {
@@ -46,10 +47,6 @@ enum LammPControlId : int {
   IDC_LP_CHECK_ACCELERATION = 924,    // check "check rotor acceleration"
   IDC_LP_SPEED_STEPS = 944,           // radio "using speedsteps"
 };
-
-// Radio groups: how rotor speed and scan times are treated, and the finite-element algorithm.
-constexpr int kLammPRotorGroup = 1;
-constexpr int kLammPAlgorithmGroup = 2;
 
 // An edit field holds 14 characters and the terminator; a check box or radio button a state
 // (1 set, 0 clear).  Fields in the order of the dialog's controls.
@@ -92,7 +89,11 @@ void InitLammPTransfer(LammPTransferBuffer& buffer);
 // Fills the buffer from the option globals, in the formats the dialog shows them.
 void FillLammPTransfer(LammPTransferBuffer& buffer);
 
-// Builds the dialog bound to buffer: the host writes the values into the buffer only when the
-// dialog is closed with OK, after every validated edit passed (a failure shows "Invalid Entry"
-// and keeps the dialog open).
+// The buffer's fields by control id, with the number test of each edit (the dialog's layout is
+// resource 631, resources/dialogs.h).
+const platform::BindingTable<LammPTransferBuffer>& LammPBindings();
+
+// Builds the dialog from its layout and bindings over buffer: the host writes the values into the
+// buffer only when the dialog is closed with OK; then every tested edit must pass, or an
+// information beep and the box "Invalid Entry" (caption "Input Error") keep the dialog open.
 platform::ParamDialog LammPBox(LammPTransferBuffer& buffer);

@@ -212,6 +212,8 @@ int QtDialogHost::paramDialog(ParamDialog& d) {
         auto* e = new QLineEdit;
         if (c.maxChars > 0) e->setMaxLength(c.maxChars);
         e->setObjectName(QString("control%1").arg(c.id));
+        // Room for a number in full beside a long label.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(10, '0')) + 12);
         edits[c.id] = e;
         if (label.isEmpty()) {
           widget = e;

@@ -18,6 +18,7 @@
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
 #include "resources/command_ids.h"
+#include "resources/dialogs.h"
 #include "scandata/globals.h"
 #include "tests/lamm/lamm_options_fixture.h"
 #include "tests/testkit/main_window.h"
@@ -351,6 +352,34 @@ TEST_F(LammOptionsCommand, ExperimentalInitialDistributionExcludesRampAndW2tTime
   EXPECT_EQ(bTimesFromW2t, 0);
   EXPECT_EQ(bRampOmega, 0);
   EXPECT_DOUBLE_EQ(pScanHeaders[1].dTime, 150.0);
+}
+
+// The dialog's layout (resource 631) and the buffer's bindings fit together: every control of the
+// layout that holds a value has its field, and the radio buttons form the two groups.
+TEST_F(LammOptionsCommand, LayoutAndBindingsOfTheDialogFitTogether) {
+  platform::ParamDialog d;
+  ASSERT_EQ(platform::BuildParamDialog(Dialog631(), LammPBindings(), buffer, &d),
+            platform::kParamDialogBuilt);
+  EXPECT_EQ(d.Values().size(), 29u);
+  const int rotor = d.find(IDC_LP_TIMES_FROM_W2T)->group, algorithm = d.find(IDC_LP_AUTO_ALGORITHM)->group;
+  EXPECT_NE(rotor, algorithm);
+  for (int id : {IDC_LP_RAMP_ROTOR, IDC_LP_SPEED_STEPS}) EXPECT_EQ(d.find(id)->group, rotor);
+  for (int id : {IDC_LP_CLAVERIE, IDC_LP_MOVING_HAT}) EXPECT_EQ(d.find(id)->group, algorithm);
+  EXPECT_EQ(d.find(IDC_LP_BACKDIFF_LEVEL)->box, "Backdiffusion");
+  EXPECT_EQ(d.find(IDC_LP_SCANNER_SPEED)->box, "Account for Finite Resolution in ABS");
+  EXPECT_EQ(d.find(IDC_LP_TOLERANCE)->box, "");
+  EXPECT_EQ(d.boxes.size(), 5u);
+}
+
+TEST_F(LammOptionsCommand, BadEntryBeepsAndShowsInputError) {
+  host.answerParam({{IDC_LP_POINTS_PER_SIGMA, "many"}}, IDOK).answerParam({}, IDCANCEL);
+  EXPECT_EQ(Run(), IDCANCEL);
+  ASSERT_GE(host.asked().size(), 2u);
+  const testkit::Asked& box = host.asked()[1];
+  EXPECT_EQ(box.kind, testkit::Asked::Kind::Message);
+  EXPECT_EQ(box.caption, "Input Error");
+  EXPECT_EQ(box.text, "Invalid Entry");
+  EXPECT_EQ(host.beeps(), 1);
 }
 
 }  // namespace
