@@ -792,16 +792,30 @@ bool FrameWindow::takeMenuKey(const QKeyEvent* key, bool dispatch) {
   if (!entry) return false;
   if (!dispatch) return true;
   if (IsBusy()) {
-    if (IsComputing()) EvWhileBusy();  // a key during a computation asks it to stop
-    ++heldBack_;                       // the menu does not open while a handler runs
+    if (IsComputing()) {
+      EvWhileBusy();  // a key during a computation asks it to stop
+      ++heldBack_;
+      return true;
+    }
+    // The menu opens once the handler has returned, unless the handler's poll took the key.
+    QPointer<QAction> later(entry);
+    defer(
+        [this, later] {
+          if (later) openMenuBarEntry(later);
+        },
+        NotePolledKey(vk, 0));
     return true;
   }
-  if (!entry->isEnabled()) return true;
+  openMenuBarEntry(entry);
+  return true;
+}
+
+void FrameWindow::openMenuBarEntry(QAction* entry) {
+  if (!entry->isEnabled()) return;
   if (entry->menu())
     menuBar()->setActiveAction(entry);
   else
     entry->trigger();
-  return true;
 }
 
 bool FrameWindow::event(QEvent* e) {

@@ -232,6 +232,7 @@ class FrameWindow : public QMainWindow {
   void defer(std::function<void()> deliver, std::uint64_t polledKey = 0, bool isMove = false);
   void runDeferred(std::deque<Deferred> items);
   bool gateCommand(int id, int virtualKey);
+  void openMenuBarEntry(QAction* entry);
   void paintClient(QPainter& painter, const QRect& rect);
   void ensureBacking();
   void paintPending();

@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "platform/core/computation_state.h"
+#include "platform/core/interrupt.h"
 #include "platform/core/keys.h"
 #include "platform/qt/frame_window.h"
 #include "tests/testkit/testkit.h"
@@ -188,22 +190,51 @@ TEST(MenuKeys, AcceleratorWinsOverMnemonicAndMenuBarKeysReachTheMenu) {
         << key;
 }
 
-// While a command runs, menu keys are held back like every other command.
-TEST(MenuKeys, MenuKeysAreHeldBackWhileACommandRuns) {
+// While a computation runs, menu keys are held back like every other command, and as keys they
+// ask the computation to stop.
+TEST(MenuKeys, MenuKeysAreHeldBackWhileAComputationRuns) {
   const platform::MenuTable table = {{0, 0, "&Data", kMenuPopup}, {1, 200, "Load", 0}};
   KeyWindow w;
   w.SetMenuTable(table);
   w.SetAccelerators({{'G', platform::kAccelAlt, 611}});
   int lamm = 0;
   w.BindCommand(611, [&] { ++lamm; });
+  bStopRequest = 0;
   w.BindCommand(213, [&] {
+    bComputing = 1;
     QTest::keyClick(w.centralWidget(), Qt::Key_G, Qt::AltModifier);
     QTest::keyClick(w.centralWidget(), Qt::Key_D, Qt::AltModifier);
     QTest::keyClick(w.centralWidget(), Qt::Key_F10);
+    bComputing = 0;
   });
   w.SendCommand(213);
   testkit::ProcessEvents();
   EXPECT_EQ(lamm, 0);
   EXPECT_EQ(OpenPopup(), nullptr);
   EXPECT_EQ(w.HeldBackCount(), 3);
+  EXPECT_EQ(bStopRequest.load(), 1);
+  bStopRequest = 0;
+}
+
+// While another command runs (a button flash), menu keys wait for its end, as every input does.
+TEST(MenuKeys, MenuKeysDuringAnotherCommandActAfterIt) {
+  const platform::MenuTable table = {{0, 0, "&Data", kMenuPopup}, {1, 200, "Load", 0}};
+  KeyWindow w;
+  w.SetMenuTable(table);
+  w.SetAccelerators({{'G', platform::kAccelAlt, 611}});
+  std::vector<std::string> log;
+  w.BindCommand(611, [&] { log.push_back("lamm"); });
+  w.BindCommand(213, [&] {
+    log.push_back("flash begins");
+    QTest::keyClick(w.centralWidget(), Qt::Key_G, Qt::AltModifier);
+    QTest::keyClick(w.centralWidget(), Qt::Key_F10);
+    log.push_back("flash ends");
+  });
+  w.SendCommand(213);
+  testkit::ProcessEvents();
+  EXPECT_EQ(log, (std::vector<std::string>{"flash begins", "flash ends", "lamm"}));
+  ASSERT_NE(OpenPopup(), nullptr);
+  EXPECT_EQ(OpenPopup()->title(), "&Data");
+  EXPECT_EQ(w.HeldBackCount(), 0);
+  ClosePopups();
 }
