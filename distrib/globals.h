@@ -65,6 +65,10 @@ extern float ff0resolution;            // 10: number of f/f0 values
 extern int nFf0Grid;                   // 0: integer of ff0resolution, set with the grid
 extern int nMCDsResolution2D;          // 0: points of the two-dimensional grid
 extern float xCsff0GridTotal;          // 0: ff0resolution * xMCDResolution
+// Spacing of the light-scattering grid; one of the three is set.
+extern std::uint8_t bDLSGridLogRh;      // 1: "equidistant log(Rh) grid"
+extern std::uint8_t bDLSGridLogInvTau;  // 0: "equidistant log(1/tau) grid" (log D)
+extern std::uint8_t bDLSGridInvTau;     // 0: "equidistant 1/tau grid" (D)
 extern float xRegConfidenceLevel;      // 0.95: confidence level P of the regularization
 extern float xCsFf0RegWeight;          // 0: regularization parameter of the c(s,ff0) models
 extern float xBimodalSLow;             // 10 S: lower end of the second-f/f0 interval
@@ -109,6 +113,73 @@ extern float* pMCD2DD;
 extern float* pMCD2DRh;
 extern float* pMCD2DValues;
 extern float* pMCDff0Grid;
+extern float* pMCDff0Aux;  // [1..nFf0Grid] per-f/f0 vector of the prior and the 2-D penalty
+
+// Grid parameters at the last set-up (SetupContiGrid), compared by NeedKernelRecalculation, and
+// whether the coming run must compute its kernels and normal equations.
+extern float xMCDResolutionUsed;      // 0
+extern int nMCDsResolution2DUsed;     // 0
+extern float ff0resolutionUsed;       // 0
+extern float MCDsminUsed;             // 0
+extern float MCDsmaxUsed;             // 0
+extern float ff0minUsed;              // 0
+extern float ff0maxUsed;              // 0
+extern std::uint8_t bMCDKernelRecalc;  // 1
+
+// ===== Kernel block (kernel_storage.h) ======================================================
+// ppMCDKernel[i][j][r]: the signal of grid species i (unit loading) in scan j at common-grid
+// radius r, i = 1..nKernelBlockRows, j = 1..nScans, r = 1..nGridPoints (element 0 of a profile is
+// never read).  All profiles lie in one zero-filled block hKernelBlock, grid point after grid
+// point, each grid point's scans 1..S in order, R + 1 floats per profile.  Null when absent.
+extern float* hKernelBlock;
+extern float*** ppMCDKernel;
+extern int nKernelBlockRows;   // 0: the n the block was made for
+extern int nKernelBlockScans;  // 0: its S
+extern int nKernelBlockRadii;  // 0: its R
+
+// ===== Normal-equation block (kernel_storage.h) =============================================
+// One zero-filled block hNeqBlock of (n+1)(S+1) + (n+1)(R+1) + (n+1)(3n+10) doubles holding, in
+// this order: ppRIKernelMean (n rows of S+1), ppTIKernelMean (n rows of R+1), pRIDataMean (S+1),
+// pTIDataMean (R+1), then 3n+10 slots of n+1: pNeqRhs, the n rows of ppNeqMatrix, the n rows of
+// ppNeqRegMatrix, pMCDSolution, pNeqGradient, the n rows of ppNeqWorkMatrix, pNeqWorkRhs,
+// pNeqWorkDiag, pNeqWorkZ, pNeqTrial, pBaselineKernelMean, pNeqMaxEntWork, pMCDSolution2.  All
+// indices run from 1.  Every member is null while no block exists.
+extern double* hNeqBlock;
+extern int nNeqBlockRows;        // 0: the n it was made for
+extern double** ppRIKernelMean;  // [i][j]: kernel i's mean over the fit range in scan j
+extern double** ppTIKernelMean;  // [i][r]: kernel i's mean over the scans at radius r
+extern double* pRIDataMean;      // [j]: the data's mean over the fit range in scan j
+extern double* pTIDataMean;      // [r]: the data's mean over the scans at radius r
+extern double* pNeqRhs;          // b
+extern double** ppNeqMatrix;     // A (symmetric, both triangles)
+extern double** ppNeqRegMatrix;  // B = A + penalty, the matrix the solvers work on
+extern double* pMCDSolution;     // x
+extern double* pNeqGradient;     // w = b - Bx of NNLS
+extern double** ppNeqWorkMatrix;  // passive matrix and its Cholesky factor; max-ent curvature
+extern double* pNeqWorkRhs;
+extern double* pNeqWorkDiag;
+extern double* pNeqWorkZ;
+extern double* pNeqTrial;
+extern double* pBaselineKernelMean;  // [i]: kernel i's mean over every fitted data point
+extern double* pNeqMaxEntWork;
+extern double* pMCDSolution2;  // the Tikhonov solution kept when both regularizations are shown
+extern int* pNeqPassive;       // [1..n] NNLS passive marks, beside the block
+// Scalars of the normal equations.
+extern double xSumSqData;    // 0: sum of the squared (centred) data over the fit range
+extern double xSumData;      // 0: sum of the data
+extern double xNDataValues;  // 0: number of data values summed
+extern double xDataMean;     // 0: their mean
+
+// ===== Kernels of one run (kernels.h, step_boundary.h) ======================================
+extern int nCurrentKernel;         // 1: the grid point the profile stores write
+extern double xCurrentM;           // 0: molar mass of the grid point being derived
+extern double xStepBoundaryRate;   // 0 1/s: rate k of the non-diffusing boundary
+extern double* pKernelS;           // [1..N] s (S) of each grid species, made per run
+extern double* pKernelD;           // [1..N] D (cm^2/s)
+extern double* pKernelVbar;        // [1..N] vbar (ml/g)
+extern std::uint8_t bMsTableRun;   // 0: the run is one of the c(s)-with-M(s)-table model
+extern std::uint8_t bSyntheticDistribution;  // 0: the grid and distribution came from a file
+extern std::uint8_t bContiFitFinalRun;       // 0: the final evaluation of a continuous fit
 
 // ===== Run state, regularization and priors =================================================
 extern std::uint8_t bInContiSimplex;            // 0: re-simulation inside the continuous fit

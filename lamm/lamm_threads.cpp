@@ -138,7 +138,7 @@ void TestKey(CLammIdeal* tmpl) {
 
 int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
             float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
-            float* profileRadius, float** profiles) {
+            float* profileRadius, float** profiles, int* failedSpecies) {
   const int N = nLammThreads < 1 ? 1 : nLammThreads;
   std::vector<int> codes(N + 1, 0), species(N + 1, 0);
   const bool log = bDebugLammSolver != 0;
@@ -186,6 +186,7 @@ int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float**
       std::snprintf(text, sizeof text, "error #%d in simulation #%d", codes[i], species[i]);
       ErrorBox(text, 0);
       result = codes[i];
+      if (failedSpecies && species[i] >= 1 && species[i] <= n) failedSpecies[species[i]] = codes[i];
     }
   }
   if (log) tmpl->DebugLog(", checked ");
@@ -200,16 +201,16 @@ int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float**
 }  // namespace
 
 int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
-                float* commonRadius, int nCommon, float** scanRadius, int* scanPoints) {
+                float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int* failedSpecies) {
   return RunList(tmpl, n, s, D, vbar, outputs, commonRadius, nCommon, scanRadius, scanPoints, 0, nullptr,
-                 nullptr);
+                 nullptr, failedSpecies);
 }
 
 int CLRunMTListWithProfiles(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                             float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
                             float* profileRadius, float** profiles) {
   return RunList(tmpl, n, s, D, vbar, outputs, commonRadius, nCommon, scanRadius, scanPoints, m,
-                 profileRadius, profiles);
+                 profileRadius, profiles, nullptr);
 }
 
 int CLRunMTListUniformVbar(CLammIdeal* tmpl, int n, double* s, double* D, float vbar, float*** outputs,

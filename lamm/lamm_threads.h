@@ -86,8 +86,11 @@ class MultiThreadCLammIdeal {
   platform::WorkerThread MTWorker;
 };
 
+// failedSpecies (optional, [1..n], the caller's): entry i is set to the Solve code of species i
+// when it failed (other entries are not touched).
 int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
-                float* commonRadius, int nCommon, float** scanRadius, int* scanPoints);
+                float* commonRadius, int nCommon, float** scanRadius, int* scanPoints,
+                int* failedSpecies = nullptr);
 int CLRunMTListWithProfiles(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                             float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
                             float* profileRadius, float** profiles);

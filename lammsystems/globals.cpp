@@ -78,3 +78,11 @@ std::uint8_t bBufferSedCorrection = 0;
 std::uint8_t bBufMeniscusDiff = 0;
 double xBufMeniscusDiff = 0.1;
 std::uint8_t pbBufFit[7] = {};
+
+std::uint8_t bCompressibleSolvent = 1;
+double xCompressibility = 0.0004591;
+float xSolventDensity1atm = 0.99823f;
+float xSolventViscosity1atm = 0.001002f;
+float xSolventRelViscosity = 1.0f;
+double xCurrentS = 0;
+double xCurrentD = 0;

@@ -98,10 +98,21 @@ extern std::uint8_t bSimulateCosolute;       // 0: the solvers run the co-solute
 extern std::uint8_t bSolventGradientActive;  // 0: the gradient is set up; the buffer may not change
 extern std::uint8_t bFloatVbar;              // 0: vbar is a floating parameter of the fit
 extern float xApparentVbar;                  // 0.73 ml/g: vbar including solvation
+// Compressible solvent (static gradient): the case switch and the solvent at 1 atm.
+extern std::uint8_t bCompressibleSolvent;  // 1: "compressible solvent (static gradient)"
+extern double xCompressibility;            // 0.0004591 1/MPa
+extern float xSolventDensity1atm;          // 0.99823 g/ml
+extern float xSolventViscosity1atm;        // 0.001002 Pa s
+extern float xSolventRelViscosity;         // 1: xSolventViscosity1atm / STANDARDVISCOSITY
 // The sedimenting co-solute's grid points and its concentration-dependent s(c) and D(c) tables;
 // the global solvers' co-solute arrays are sized by them (lamm/solver_arrays.h).
 extern int nCosoluteGrid;               // 0: set by the inhomogeneous-solvent dialog
 extern std::uint8_t bCosoluteNonideal;  // 0
+
+// ===== The species being solved ============================================================
+// s (S) and D (cm^2/s) of the species a solver or a kernel is working on.
+extern double xCurrentS;  // 0
+extern double xCurrentD;  // 0
 
 // ===== Buffer mismatch ======================================================================
 extern std::uint8_t bBufferSedCorrection;  // 0: the correction is on

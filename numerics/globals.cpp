@@ -43,3 +43,8 @@ void ReportNumericsFailure(int code, const char* message) {
   if (pfnNumericsBatchFailure && pfnNumericsBatchFailure(code, message)) return;
   ErrorBox(message, 0);
 }
+
+std::uint8_t bMofSTableLoaded = 0;
+int nMofSTable = 0;
+double* pMofSTableS = nullptr;
+double* pMofSTableM = nullptr;

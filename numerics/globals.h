@@ -55,6 +55,13 @@ extern float xWlcHydration;
 extern float xWlcTargetS;
 extern std::uint8_t bWlcBracketWarning;
 
+// The M(s) table of the c(s) model with an M(s) table (mofs_table.h): s20,w (S) and M (kg/mol)
+// of each row, 1-based, in file order (s ascending); null and 0 while no table is loaded.
+extern std::uint8_t bMofSTableLoaded;
+extern int nMofSTable;
+extern double* pMofSTableS;
+extern double* pMofSTableM;
+
 // Path of the M(s) pairs written at the end of a worm-like-chain run.  Built at start-up; while
 // empty the writer uses platform::ProgramFolder() + "~WormChain_mofs.dat".
 extern std::string szWormChainMofsFile;

@@ -1,0 +1,34 @@
+#pragma once
+// The grid of a continuous distribution and the blocks of its linear problem.
+//
+// SetupContiGrid builds the grid of the selected model (an s grid, linear, logarithmic or read
+// from the per-data-set "sdist" file; a molar-mass grid equidistant in M^(2/3) for the c(M)
+// family; s and f/f0 for the 2-D models; Stokes radius or D for light scattering), allocates the
+// distribution's arrays and the kernel and normal-equation blocks for the loaded scans and their
+// common grid.  The run calls it before computing the kernels; the continuous fit, the
+// Monte-Carlo runs and the ls-g*(s) extrapolation call it too.  NeedKernelRecalculation tells a
+// two-dimensional run whether its kernels must be computed again.
+//
+// Thread: GUI thread (asks questions through the dialog host).
+
+// Builds the grid and allocates everything for nMCDGridPoints = floor(xMCDResolution) points
+// (2-D: times floor(ff0resolution) f/f0 values), nScans scans and nGridPoints radii.  True on
+// success.  False, with nothing of the blocks allocated, when:
+//  - the limits or counts admit no grid: "cannot build the distribution grid: ..." (before any
+//    array is released);
+//  - the model needs a solver that is not available (the c(s) model with a non-ideal discrete
+//    component, the buffer-mismatch correction, a sedimenting co-solute): a message saying so;
+//  - the "sdist" grid file cannot be read (the reader's message) or is not strictly increasing
+//    or holds fewer than two values (a message);
+//  - the user declines an ls-g*(s) range warning (the grid arrays are allocated then);
+//  - no scans with a common grid are loaded (no message), or a block cannot be allocated
+//    ("could not allocate arrays, increase memory or take fewer scans");
+//  - the M(s) table of the c(s) model with an M(s) table cannot be loaded (the reader's message).
+// The grid is written to the "sdist" file unless it was read from it.
+bool SetupContiGrid();
+
+// Sets and returns bMCDKernelRecalc: true while a continuous fit re-evaluates (bInContiSimplex,
+// without setting it), for the one-dimensional models, and for the 2-D models when the data or the
+// model changed (bChangedSinceRun), a grid parameter differs from its value at the last set-up, or
+// a block is missing; false otherwise.
+bool NeedKernelRecalculation();

@@ -1,0 +1,18 @@
+#pragma once
+// The arrays of one continuous distribution (distrib/globals.h, "Arrays of one distribution"):
+// made by the grid set-up, released when a model is switched off or the next set-up begins.
+//
+// Thread: GUI thread.
+
+// Makes pMCDGrid, pMCDGridAlt, pMCDValues, pMCDValues2 (float) and pMCDPrior, pMCDPriorAbscissa
+// (double) for n points, zero-filled, and sets every prior value to 0.01; nMCDGridPoints = n.
+// Releases the six first when they exist.  False (nothing of the six left) when one cannot be had.
+bool AllocDistributionArrays(int n);
+// Makes the per-point arrays of the 2-D models for points = nMCDsResolution2D points and the two
+// per-f/f0 arrays for nFf0 values (releasing existing ones).  False (none left) on failure.
+bool AllocTwoDimensionalArrays(int points, int nFf0);
+
+// Releases every array of the distribution: the six of the grid, the 2-D arrays and the prior.
+// Pointers are nulled; safe to call when nothing is allocated.  (The distribution plot is the
+// window's; it is released with it.)
+void FreeContiModelArrays();

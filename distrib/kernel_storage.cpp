@@ -1,0 +1,183 @@
+#include "distrib/kernel_storage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "distrib/globals.h"
+#include "numerics/nrutil.h"
+#include "platform/core/error_box.h"
+
+namespace {
+
+constexpr std::size_t kAlign = 64;
+
+void* StandardAllocator(int, std::size_t bytes) {
+  void* p = std::aligned_alloc(kAlign, bytes);
+  if (p) std::memset(p, 0, bytes);
+  return p;
+}
+
+DistribBlockAllocator allocator = nullptr;
+
+// count elements of elementSize bytes, rounded up to the alignment; 0 on overflow.
+std::size_t BlockBytes(std::size_t count, std::size_t elementSize) {
+  if (count == 0 || count > (std::numeric_limits<std::size_t>::max() - kAlign) / elementSize) return 0;
+  const std::size_t bytes = count * elementSize;
+  return (bytes + kAlign - 1) / kAlign * kAlign;
+}
+
+void* AllocBlock(int block, std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  return allocator ? allocator(block, bytes) : StandardAllocator(block, bytes);
+}
+
+// a * b for sizes, 0 on overflow.
+std::size_t Product(std::size_t a, std::size_t b) {
+  if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a) return 0;
+  return a * b;
+}
+
+}  // namespace
+
+DistribBlockAllocator SetDistribBlockAllocator(DistribBlockAllocator a) {
+  DistribBlockAllocator previous = allocator;
+  allocator = a;
+  return previous;
+}
+
+bool AllocKernelMatrix(int n, int S, int R) {
+  FreeKernelMatrix(nKernelBlockRows);
+  if (n < 1 || S < 1 || R < 1) return false;
+  const std::size_t profile = static_cast<std::size_t>(R) + 1;
+  const std::size_t count = Product(Product(static_cast<std::size_t>(n), static_cast<std::size_t>(S)), profile);
+  auto* block = static_cast<float*>(AllocBlock(kKernelBlock, BlockBytes(count, sizeof(float))));
+  if (!block) return false;
+  auto** top = new (std::nothrow) float**[static_cast<std::size_t>(n) + 1]();
+  bool ok = top != nullptr;
+  for (int i = 1; ok && i <= n; ++i) {
+    top[i] = new (std::nothrow) float*[static_cast<std::size_t>(S) + 1]();
+    if (!top[i]) {
+      ok = false;
+      break;
+    }
+    for (int j = 1; j <= S; ++j)
+      top[i][j] = block + ((static_cast<std::size_t>(i) - 1) * S + (j - 1)) * profile;
+  }
+  if (!ok) {
+    if (top)
+      for (int i = 1; i <= n; ++i) delete[] top[i];
+    delete[] top;
+    std::free(block);
+    return false;
+  }
+  hKernelBlock = block;
+  ppMCDKernel = top;
+  nKernelBlockRows = n;
+  nKernelBlockScans = S;
+  nKernelBlockRadii = R;
+  return true;
+}
+
+void FreeKernelMatrix(int) {
+  if (!ppMCDKernel || !hKernelBlock) return;
+  for (int i = 1; i <= nKernelBlockRows; ++i) delete[] ppMCDKernel[i];
+  delete[] ppMCDKernel;
+  std::free(hKernelBlock);
+  ppMCDKernel = nullptr;
+  hKernelBlock = nullptr;
+  nKernelBlockRows = nKernelBlockScans = nKernelBlockRadii = 0;
+}
+
+namespace {
+
+void ClearNeqMembers() {
+  hNeqBlock = nullptr;
+  ppRIKernelMean = ppTIKernelMean = nullptr;
+  pRIDataMean = pTIDataMean = nullptr;
+  pNeqRhs = nullptr;
+  ppNeqMatrix = ppNeqRegMatrix = ppNeqWorkMatrix = nullptr;
+  pMCDSolution = pNeqGradient = nullptr;
+  pNeqWorkRhs = pNeqWorkDiag = pNeqWorkZ = pNeqTrial = nullptr;
+  pBaselineKernelMean = pNeqMaxEntWork = pMCDSolution2 = nullptr;
+  nNeqBlockRows = 0;
+}
+
+// A table of n + 1 row pointers, row i at first + (i - 1) * stride.
+double** RowTable(double* first, int n, std::size_t stride) {
+  auto** t = new (std::nothrow) double*[static_cast<std::size_t>(n) + 1]();
+  if (!t) return nullptr;
+  for (int i = 1; i <= n; ++i) t[i] = first + (static_cast<std::size_t>(i) - 1) * stride;
+  return t;
+}
+
+void NoMemory() { ErrorBox("could not allocate arrays, increase memory or take fewer scans", 0); }
+
+}  // namespace
+
+bool AllocNormalEquations(int n, int S, int R) {
+  FreeNormalEquations(nNeqBlockRows);
+  if (n < 1 || S < 1 || R < 1) {
+    NoMemory();
+    return false;
+  }
+  const std::size_t n1 = static_cast<std::size_t>(n) + 1, S1 = static_cast<std::size_t>(S) + 1,
+                    R1 = static_cast<std::size_t>(R) + 1;
+  const std::size_t slots = 3 * static_cast<std::size_t>(n) + 10;
+  const std::size_t a = Product(n1, S1), b = Product(n1, R1), c = Product(n1, slots);
+  std::size_t count = 0;
+  if (a && b && c && a <= std::numeric_limits<std::size_t>::max() - b - c) count = a + b + c;
+  auto* block = static_cast<double*>(AllocBlock(kNeqBlock, BlockBytes(count, sizeof(double))));
+  if (!block) {
+    NoMemory();
+    return false;
+  }
+  double* riMeans = block;
+  double* tiMeans = riMeans + static_cast<std::size_t>(n) * S1;
+  double* riData = tiMeans + static_cast<std::size_t>(n) * R1;
+  double* tiData = riData + S1;
+  double* slot0 = tiData + R1;
+  auto slot = [&](std::size_t k) { return slot0 + k * n1; };
+  ppRIKernelMean = RowTable(riMeans, n, S1);
+  ppTIKernelMean = RowTable(tiMeans, n, R1);
+  ppNeqMatrix = RowTable(slot(1), n, n1);
+  ppNeqRegMatrix = RowTable(slot(n1), n, n1);
+  ppNeqWorkMatrix = RowTable(slot(2 * static_cast<std::size_t>(n) + 3), n, n1);
+  pNeqPassive = ivector(1, n);
+  hNeqBlock = block;
+  nNeqBlockRows = n;
+  if (!ppRIKernelMean || !ppTIKernelMean || !ppNeqMatrix || !ppNeqRegMatrix || !ppNeqWorkMatrix || !pNeqPassive) {
+    FreeNormalEquations(n);
+    NoMemory();
+    return false;
+  }
+  pRIDataMean = riData;
+  pTIDataMean = tiData;
+  const std::size_t nn = static_cast<std::size_t>(n);
+  pNeqRhs = slot(0);
+  pMCDSolution = slot(2 * nn + 1);
+  pNeqGradient = slot(2 * nn + 2);
+  pNeqWorkRhs = slot(3 * nn + 3);
+  pNeqWorkDiag = slot(3 * nn + 4);
+  pNeqWorkZ = slot(3 * nn + 5);
+  pNeqTrial = slot(3 * nn + 6);
+  pBaselineKernelMean = slot(3 * nn + 7);
+  pNeqMaxEntWork = slot(3 * nn + 8);
+  pMCDSolution2 = slot(3 * nn + 9);
+  return true;
+}
+
+void FreeNormalEquations(int) {
+  if (hNeqBlock) {
+    delete[] ppRIKernelMean;
+    delete[] ppTIKernelMean;
+    delete[] ppNeqMatrix;
+    delete[] ppNeqRegMatrix;
+    delete[] ppNeqWorkMatrix;
+    std::free(hNeqBlock);
+    if (pNeqPassive) free_ivector(pNeqPassive, 1, nNeqBlockRows);
+    pNeqPassive = nullptr;
+  }
+  ClearNeqMembers();
+}

@@ -1,0 +1,121 @@
+#include "distrib/kernels.h"
+
+#include <vector>
+
+#include "distrib/globals.h"
+#include "fit/detection_transforms.h"
+#include "fit/globals.h"
+#include "lamm/globals.h"
+#include "lamm/lamm_ideal.h"
+#include "lamm/lamm_numerical_options.h"
+#include "lamm/lamm_threads.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+#include "numerics/interpolation.h"
+#include "platform/core/debug_log.h"
+#include "scandata/globals.h"
+#include "speedprofile/rotor_speed_profile.h"
+
+namespace {
+
+// The template of the list: the species' own values come from the list, the rest from the model
+// state, in the calling order of the solver object.
+void LoadTemplate(CLammIdeal& L, double s1, double D1) {
+  L.SetModelIdeal();
+  L.LoadSpeciesAndGeometry(s1, D1, Meniscus, Bottom, 1.0, FitLeftLim, FitRightLim);
+  if (!bCheckRotorAcceleration) L.SkipAccelerationCheck();
+  L.LoadRadialSignalGradient(bRadialMagGradient != 0, xRadialMagFactor);
+  L.LoadSignalDrift(bTemporalSignalChange != 0, bLinearDrift != 0, xLinearDriftRate, bPhotophysicsExp != 0,
+                    xPhotophysicsRate, xPhotophysicsLimit);
+  L.LoadExcitationShadow(bExcitationShadow != 0, xShadowConeRadius);
+  L.LoadRadialResolution(bRadialConvolution != 0, xConvolutionWidth, xConvolutionStdRange);
+  LammOutputTargets targets = LammOutputTargetsFromGlobals();
+  targets.CLppOutput = ppMCDKernel[1];
+  targets.CLpCommonRadius = pGridRadius;
+  targets.CLnCommonRadius = nGridPoints;
+  targets.CLbInFit = bFitInProgress != 0;
+  targets.CLbInDistributionSimplex = bInContiSimplex != 0;
+  L.LoadOutput(targets);
+  L.LoadDiscretization(LammNumericalOptionsFromGlobals());
+  if (bZoneCentrifugation) L.LoadBandLoading(true, xZoneParam, false);
+  if (bSedTimeOffset) L.LoadStartTime(xSimStartTime);
+  if (bVariableSpeed && pRotorSpeedProfile) L.LoadRotorSpeedProfile(*pRotorSpeedProfile);
+  L.LoadSolvent(xTemperatureK - 273.15, VBAR, fBufferDensity, RELVISCOSITY);
+  if (bInhomogeneousSolvent) {
+    const double gradient[4] = {1, 1, 1, 1};
+    L.LoadInhomogeneousSolvent(true, false, bCompressibleSolvent != 0, false, xCompressibility, xApparentVbar,
+                               STANDARDVISCOSITY * RELVISCOSITY, fBufferDensity, VBAR, VBARRHO,
+                               xSolventDensity1atm, xSolventViscosity1atm, xSolventRelViscosity, 0.7287079f,
+                               gradient);
+  }
+  if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 && ppScanRadius &&
+      ppScanRadius[1])
+    L.SetScanStartRadius(ppScanRadius[1][1]);
+}
+
+// Kernel radii: the common grid, or the first scan's radii for synthetic data.
+float* KernelRadii(int* count) {
+  if (bSyntheticDistribution && nScans >= 1 && ppScanRadius && pnScanPoints) {
+    *count = pnScanPoints[1];
+    return ppScanRadius[1];
+  }
+  *count = nGridPoints;
+  return pGridRadius;
+}
+
+float* KernelRow(int scan) {
+  if (!ppMCDKernel || nCurrentKernel < 1 || nCurrentKernel > nKernelBlockRows || scan < 1 ||
+      scan > nKernelBlockScans)
+    return nullptr;
+  return ppMCDKernel[nCurrentKernel][scan];
+}
+
+}  // namespace
+
+int RunSVContiSedList(int N, double* s, double* D, double* vbar) {
+  WriteDebugLog("\nEnter RunSVContiSedList");
+  if (N < 1 || !ppMCDKernel || N > nKernelBlockRows || nScans < 1 || nScans > nKernelBlockScans ||
+      nGridPoints < 1 || nGridPoints > nKernelBlockRadii || !pGridRadius || !s || !D)
+    return -1;
+  std::vector<double> uniformVbar;
+  if (!vbar) {
+    uniformVbar.assign(static_cast<std::size_t>(N) + 1, VBAR);
+    vbar = uniformVbar.data();
+  }
+  std::vector<int> failed(static_cast<std::size_t>(N) + 1, 0);
+  int code;
+  {
+    CLammIdeal tmpl;
+    LoadTemplate(tmpl, s[1], D[1]);
+    code = CLRunMTList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, nullptr, nullptr,
+                       failed.data());
+    WriteDebugLog(" --> done with sims");
+  }
+  WriteDebugLog(" --> pLammSolutions deleted");
+  // A failed solution may have left part of a profile: its kernel is no kernel at all.
+  for (int i = 1; i <= N; ++i) {
+    if (!failed[i]) continue;
+    for (int j = 1; j <= nScans; ++j)
+      for (int r = 0; r <= nGridPoints; ++r) ppMCDKernel[i][j][r] = 0;
+  }
+  WriteDebugLog(" --> OUT");
+  return code;
+}
+
+void StoreKernelFromProfile(int scan, const double* r, const double* c, int count) {
+  float* row = KernelRow(scan);
+  int m = 0;
+  float* radii = KernelRadii(&m);
+  if (!row || !radii || m < 1 || m > nKernelBlockRadii) return;
+  InterpolateCurveFD(m, radii, row, count, r, c);
+  if (bAbsorbanceData && !bIntensityData && bSimulateRadialResolution)
+    AverageOverRadialResolution(m, xRadialConvolutionRange, radii, row);
+}
+
+void AddProfileToKernel(int scan, const double* r, const double* c, int count) {
+  float* row = KernelRow(scan);
+  int m = 0;
+  float* radii = KernelRadii(&m);
+  if (!row || !radii || m < 1 || m > nKernelBlockRadii) return;
+  AddInterpolatedCurveFD(m, radii, row, count, r, c);
+}

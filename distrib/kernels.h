@@ -1,0 +1,27 @@
+#pragma once
+// Kernels of a continuous distribution: the signal that one grid species of unit loading
+// concentration produces at every radius of the common grid in every scan, written into the
+// kernel block (ppMCDKernel, kernel_storage.h).
+//
+// RunSVContiSedList solves the Lamm equation of every grid species in one call on the Lamm worker
+// threads (nLammThreads): one CLammIdeal is set up from the model state as the template, which the
+// workers only read, and species i writes its scans into ppMCDKernel[i].  The profile stores are
+// the output path of the global solvers (one species at a time, on the GUI thread).
+//
+// Thread: GUI thread.
+
+// Computes the kernels of grid points 1..N with s[1..N] (S), D[1..N] (cm^2/s) and vbar[1..N]
+// (ml/g; null: VBAR for all) in the kernel block made for at least N points on the loaded scans'
+// common grid.  Returns 0, or the Solve code of a species that failed (CLRunMTList has reported
+// it): the kernel rows of every failed species are then set to zero.  A failure or a key press
+// stops the workers and leaves bStopRequest set for the caller.  Returns -1 without computing
+// when the block, the scans or the grid do not fit N.
+int RunSVContiSedList(int N, double* s, double* D, double* vbar);
+
+// Interpolates a simulated profile r[1..count] (cm), c[1..count] of scan `scan` (file order)
+// linearly onto the kernel radii (the common grid; for synthetic data the first scan's radii) and
+// stores it as kernel[nCurrentKernel][scan].  For absorbance data (not intensity) with simulated
+// radial resolution the stored kernel is then averaged over xRadialConvolutionRange.
+void StoreKernelFromProfile(int scan, const double* r, const double* c, int count);
+// As StoreKernelFromProfile, but adds the interpolated profile to the kernel (no averaging).
+void AddProfileToKernel(int scan, const double* r, const double* c, int count);

@@ -1,0 +1,20 @@
+#pragma once
+// The families of the continuous models that decide the grid rules and several branches of the
+// distribution code, read from the model flags (distrib/globals.h, scandata's bDLSData, the
+// buffer mismatch of lammsystems).
+//
+// Thread: GUI thread.
+
+// c(s,f/f0) with or without a discrete component: two abscissae, nMCDsResolution2D points.
+bool IsTwoDimensionalModel();
+// Light-scattering data with one of the light-scattering distributions.
+bool IsLightScatteringModel();
+// c(M) models (235, 277, 278, 279, 887): the grid is a molar-mass grid in pMCDGridAlt.
+bool IsMolarMassFamily();
+// Grid point 1 is a discrete species (or the buffer), not a member of the distribution.
+bool IsDiscretePointFamily();
+// The grid species do not diffuse (ls-g*(s) and its variants): their kernels are step boundaries.
+bool IsNonDiffusingModel();
+// The number of kernels of the selected model: nMCDsResolution2D for the 2-D models, else
+// nMCDGridPoints.
+int ContiKernelCount();

@@ -1,0 +1,74 @@
+#pragma once
+// Synthetic sedimentation-velocity data with known answers, for the tests and benchmarks of the
+// distributions: a few species of given s, D and loading, seen by interference optics (or
+// absorbance) at given times on given radii, plus time-invariant and radially invariant noise and
+// Gaussian noise of a given sigma.  The signals are solutions of the verified solver object
+// CLammIdeal, species by species (the closed-form step boundary for D = 0); the noise comes from a
+// generator of its own seeded by the caller, so the same settings give bit-identical scans.
+//
+// This is test support, not part of the program.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lamm/lamm_numerical_options.h"
+#include "scandata/scan_header.h"
+
+namespace synthetic {
+
+struct Species {
+  double s = 0;        // S
+  double D = 0;        // cm^2/s; 0: non-diffusing (closed form)
+  double loading = 0;  // signal units
+};
+
+struct Settings {
+  std::vector<Species> species;
+  double rpm = 50000;
+  double meniscus = 6.0, bottom = 7.2;  // cm
+  std::vector<double> times;            // s, ascending; scan k at times[k - 1]
+  std::vector<float> radii;             // cm, ascending: the radii of every scan
+  std::vector<float> ti;                // time-invariant profile per radius (empty: none)
+  std::vector<float> ri;                // offset per scan (empty: none)
+  double sigma = 0;                     // of the Gaussian noise
+  std::uint32_t seed = 1;
+  char optics = 'P';                    // 'P' interference (scans share the grid), 'R' absorbance
+  float temperature = 20;               // deg C
+  double vbar = 0.73, density = 1.0, viscosity = 1.0;
+  // Numerical options of the solutions (default: the program's option globals).
+  std::optional<LammNumericalOptions> options;
+};
+
+struct Scan {
+  ScanHeader header;
+  std::vector<float> r, y;  // 0-based copies of radii and signal
+};
+
+// Radii from first to last in n equal steps (n points).
+std::vector<float> EvenRadii(float first, float last, int n);
+// n times from first in steps of interval (s).
+std::vector<double> EvenTimes(double first, double interval, int n);
+
+// The scans of the settings, in time order.  Fails (empty result) when a solution fails.
+std::vector<Scan> MakeScans(const Settings& settings);
+
+// The signal of one species alone, without noise: rows [scan][radius], 0-based.
+std::vector<std::vector<float>> SpeciesSignal(const Settings& settings, const Species& species);
+
+// Installs the scans as the loaded scan set (file order = the given order), with meniscus, bottom,
+// fit limits at the first and last radius, the optics flags, xTemperatureK, and the common grid.
+// Returns BuildCommonRadialGrid's status.
+int InstallScans(const std::vector<Scan>& scans, const Settings& settings);
+
+// Writes the scans as radial scan files "%05d.ra0" (absorbance 'R' form unless the headers say
+// otherwise) into folder; returns their paths (empty on a failed write).
+std::vector<std::string> WriteScanFiles(const std::vector<Scan>& scans, const std::string& folder);
+
+// Two species of the benchmarks and distribution tests: 4 S and 8 S with D of their globular
+// shape, 60 scans every 300 s from 1200 s, 400 radii from 6.05 to 7.15 cm at 50000 rpm, a TI
+// profile, RI offsets, sigma 0.005 and the given seed.
+Settings TwoSpeciesSettings(std::uint32_t seed = 7, int nScans = 60, int nRadii = 400);
+
+}  // namespace synthetic
