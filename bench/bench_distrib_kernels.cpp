@@ -1,0 +1,61 @@
+// The kernels of a c(s) grid as a Run computes them: n = 100 and 200 grid points from 0.5 to
+// 15 S (f/f0 1.2), 60 scans every 300 s at 50000 rpm on 400 radii (the seeded synthetic data of
+// the distribution tests), the program's default Lamm options, all kernels in one call of the
+// list solver on 1, 2, 4 and 8 threads.  Arguments: grid points, threads.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "distrib/conti_grid.h"
+#include "distrib/globals.h"
+#include "distrib/kernel_relation.h"
+#include "distrib/kernels.h"
+#include "fit/model_parameters.h"
+#include "lamm/globals.h"
+#include "numerics/globals.h"
+#include "platform/core/interrupt.h"
+#include "scandata/globals.h"
+#include "tests/synthetic/synthetic_scans.h"
+
+namespace {
+
+void BM_ContiKernels(benchmark::State& state) {
+  InitModelParameters();
+  const auto settings = synthetic::TwoSpeciesSettings(7, 60, 400);
+  if (synthetic::InstallScans(synthetic::MakeScans(settings), settings) != 0) {
+    state.SkipWithError("no scan set");
+    return;
+  }
+  bContinuousModel = bMCDinS = 1;
+  MCDsmin = 0.5f;
+  MCDsmax = 15;
+  xMCDResolution = static_cast<float>(state.range(0));
+  xFrictionalRatio = 1.2f;
+  if (!SetupContiGrid()) {
+    state.SkipWithError("no grid");
+    return;
+  }
+  const int n = nMCDGridPoints;
+  std::vector<double> s(n + 1), D(n + 1), vbar(n + 1);
+  const float T = ContiRelationTemperature();
+  for (int i = 1; i <= n; ++i) DeriveKernelSpecies(i, T, &s[i], &D[i], &vbar[i]);
+  const int saved = nLammThreads;
+  nLammThreads = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    bStopRequest = 0;
+    benchmark::DoNotOptimize(RunSVContiSedList(n, s.data(), D.data(), vbar.data()));
+  }
+  nLammThreads = saved;
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ContiKernels)
+    ->ArgsProduct({{100, 200}, {1, 2, 4, 8}})
+    ->ArgNames({"n", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();
