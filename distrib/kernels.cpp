@@ -102,20 +102,29 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar) {
   return code;
 }
 
+namespace {
+
+// The kernel row of scan `scan` of grid point nCurrentKernel and its radii, or false when there is
+// none (no block, indices outside it, radii the block cannot hold).
+bool TargetRow(int scan, float** row, float** radii, int* m) {
+  *row = KernelRow(scan);
+  *radii = KernelRadii(m);
+  return *row && *radii && *m >= 1 && *m <= nKernelBlockRadii;
+}
+
+}  // namespace
+
 void StoreKernelFromProfile(int scan, const double* r, const double* c, int count) {
-  float* row = KernelRow(scan);
+  float *row, *radii;
   int m = 0;
-  float* radii = KernelRadii(&m);
-  if (!row || !radii || m < 1 || m > nKernelBlockRadii) return;
+  if (!TargetRow(scan, &row, &radii, &m)) return;
   InterpolateCurveFD(m, radii, row, count, r, c);
   if (bAbsorbanceData && !bIntensityData && bSimulateRadialResolution)
     AverageOverRadialResolution(m, xRadialConvolutionRange, radii, row);
 }
 
 void AddProfileToKernel(int scan, const double* r, const double* c, int count) {
-  float* row = KernelRow(scan);
+  float *row, *radii;
   int m = 0;
-  float* radii = KernelRadii(&m);
-  if (!row || !radii || m < 1 || m > nKernelBlockRadii) return;
-  AddInterpolatedCurveFD(m, radii, row, count, r, c);
+  if (TargetRow(scan, &row, &radii, &m)) AddInterpolatedCurveFD(m, radii, row, count, r, c);
 }
