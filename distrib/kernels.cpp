@@ -37,7 +37,7 @@ void LoadTemplate(CLammIdeal& L, double s1, double D1) {
   targets.CLbInDistributionSimplex = bInContiSimplex != 0;
   L.LoadOutput(targets);
   L.LoadDiscretization(LammNumericalOptionsFromGlobals());
-  if (bZoneCentrifugation) L.LoadBandLoading(true, xZoneParam, false);
+  if (bZoneCentrifugation) L.LoadBandLoading(true, xZoneParam, bZoneComplement != 0);
   if (bSedTimeOffset) L.LoadStartTime(xSimStartTime);
   if (bVariableSpeed && pRotorSpeedProfile) L.LoadRotorSpeedProfile(*pRotorSpeedProfile);
   L.LoadSolvent(xTemperatureK - 273.15, VBAR, fBufferDensity, RELVISCOSITY);
