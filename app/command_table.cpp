@@ -16,6 +16,7 @@ void TXLAWindow::BindHandler(int id, CommandHandler handler) {
 
 void TXLAWindow::BindCommands() {
   // One command module per menu area (app/commands/command_modules.h).
+  BindDataMenu(*this);
   BindOptionsMenu(*this);
   BindFittingOptions(*this);
   BindSizeDistributionOptions(*this);

@@ -2,15 +2,24 @@
 
 #include <optional>
 
+#include "app/globals.h"
+#include "app/txla_app.h"
+#include "app/txla_window.h"
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/globals.h"
+#include "equilibrium/globals.h"
 #include "fit/globals.h"
+#include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
 #include "lamm/lamm_live_view.h"
+#include "lamm/lamm_options.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
+#include "platform/core/dialog_host.h"
+#include "plot/data_panes.h"
 #include "scandata/globals.h"
+#include "scandata/scan_loading.h"
 
 namespace {
 
@@ -43,6 +52,68 @@ bool ComponentIncluded(int c) {
 void ExtrapolateInitialDataLeft() {}
 void ExtrapolateInitialDataRight() {}
 
+// ---- The loaders ----------------------------------------------------------------------------------
+
+void NewDataBounds(bool meniscusDefaulted, bool bottomDefaulted) {
+  if (pFitParams) {
+    if (meniscusDefaulted) pFitParams[13] = Meniscus;
+    if (bottomDefaulted) pFitParams[14] = Bottom;
+  }
+  bUserMeniscusBottomLimits = 0;
+  SetAutoMeniscusBottomLimits();
+}
+
+// Interference data and equilibrium analyses carry systematic noise; electrophoresis data run at
+// constant force with their recorded times.  (The noise buttons join with the on-screen buttons.)
+void DataOptions() {
+  if (bInterferenceData || bEquilibriumAnalysis) {
+    blocalFitTimeIndepNoise = 1;
+    blocalFitRINoise = 1;
+  }
+  bFitBaseline = 1;
+  if (bElectrophoresisData) {
+    if (bRampOmega) ClearRotorRampOption();
+    if (bTimesFromW2t) RestoreRecordedScanTimes();
+  }
+}
+
+void LoadFinished() {
+  if (bSimulateTimeResolution && bFluorescenceData) {
+    bSimulateTimeResolution = 0;
+    platform::MessageBox(kApplicationName,
+                         "scan time correction for fluorescence data not yet implemented, switching off",
+                         platform::Icon::None, platform::Buttons::OK, true);
+  }
+}
+
+ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
+  ScanLoadHooks hooks;
+  hooks.timesFromW2t = [] { return bTimesFromW2t != 0; };
+  hooks.intensityScanRead = [] {
+    bExperimentalInitialDistribution = 0;
+    bConstantInitialDistribution = 1;
+  };
+  hooks.newDataBounds = NewDataBounds;
+  hooks.equilibriumAnalysis = [] { return bEquilibriumAnalysis != 0; };
+  hooks.dataOptions = DataOptions;
+  hooks.makeResidualHistogramCurves = MakeResidualHistogramCurves;
+  hooks.makeDataPlots = MakeDataPlots;
+  hooks.redrawDataPlot = [] { RedrawDataPlot(true); };
+  hooks.requestRepaint = [&w] { w.Invalidate(); };
+  hooks.checkTemperatureFluctuations = [&w](float limit) {
+    if (!CheckTemperatureFluctuations(limit)) w.Invalidate();
+  };
+  hooks.loadFinished = LoadFinished;
+  hooks.approachToEqTest = [] { return bApproachToEqTest != 0; };
+  hooks.setCaption = [&w](const std::string& caption) {
+    szStatusTitle = caption;
+    w.SetCaption(caption);
+  };
+  // Restoring a data set's previous analysis joins with the parameter file, the realtime update
+  // with its command, and Rerun with the Run command.
+  return hooks;
+}
+
 // ---- The fit vector: the continuous distributions' part of its model mapping -----------------
 
 ContinuousModelMapping ProgramContinuousModelMapping() {
@@ -73,12 +144,13 @@ struct Installed {
   NumericsBatchFailureHook batchFailure;
   NumericsModelQuery wormChain;
   ContinuousModelMapping continuousMapping;
+  ScanLoadHooks scanLoad;
 };
 std::optional<Installed> gPrevious;
 
 }  // namespace
 
-void InstallEngineHooks(LammLiveView* view) {
+void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   Installed previous;
   previous.arrayModel = SetLammArrayModel(ProgramArrayModel());
   previous.view = SetLammLiveView(view);
@@ -92,6 +164,7 @@ void InstallEngineHooks(LammLiveView* view) {
   previous.batchFailure = pfnNumericsBatchFailure;
   previous.wormChain = pfnWormChainModelActive;
   previous.continuousMapping = SetContinuousModelMapping(ProgramContinuousModelMapping());
+  previous.scanLoad = SetScanLoadHooks(ProgramScanLoadHooks(window));
   if (!gPrevious) gPrevious = std::move(previous);
 
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
@@ -120,5 +193,6 @@ void RemoveEngineHooks() {
   pfnNumericsBatchFailure = p.batchFailure;
   pfnWormChainModelActive = p.wormChain;
   SetContinuousModelMapping(p.continuousMapping);
+  SetScanLoadHooks(std::move(p.scanLoad));
   gPrevious.reset();
 }

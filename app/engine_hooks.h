@@ -2,7 +2,8 @@
 // What the engine libraries need of the layers above them, installed in one place when the main
 // window is built and removed when it closes: the model access of the Lamm library's global
 // solver arrays (lamm/solver_arrays.h), the live view of the Lamm solutions
-// (lamm/lamm_live_view.h), the scan set's hooks (scandata/globals.h), the continuous
+// (lamm/lamm_live_view.h), the scan set's hooks (scandata/globals.h) and the loaders'
+// (scandata/scan_loading.h), the continuous
 // distributions' part of the fit vector's model mapping (fit/model_parameters.h) and the failure
 // hooks of the numerics (numerics/globals.h).  A hook whose work is not built yet is installed with what the
 // program can do today, so that no hook is null in the running program and the later work joins
@@ -11,8 +12,9 @@
 // GUI thread only.
 
 class LammLiveView;
+class TXLAWindow;
 
-// Installs every hook; view is the main window's live view of the Lamm solutions.
-void InstallEngineHooks(LammLiveView* view);
+// Installs every hook for the main window; view is its live view of the Lamm solutions.
+void InstallEngineHooks(TXLAWindow& window, LammLiveView* view);
 // Puts back what was installed before InstallEngineHooks.
 void RemoveEngineHooks();

@@ -19,3 +19,7 @@ std::string HelpPageAddress();
 
 // Set while the main window paints onto a printer page; Paint then takes its print branch.
 extern std::uint8_t bPrinting;
+
+// The window caption of the loaded data ("SEDIMENTATION ANALYSIS -> <first file>..."), set by
+// the loaders.
+extern std::string szStatusTitle;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/commands/command_modules.h"
 #include "app/dialog_transfers.h"
 #include "app/engine_hooks.h"
 #include "app/icons.h"
@@ -56,7 +57,7 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
 
   transfers_ = std::make_unique<DialogTransfers>();
   lammView_ = std::make_unique<WindowLammLiveView>(*this);
-  InstallEngineHooks(lammView_.get());
+  InstallEngineHooks(*this, lammView_.get());
 
   bHelpMode = 0;
   BindCommands();
@@ -201,6 +202,8 @@ bool TXLAWindow::ChooseOpenFileName(char* path, int maxLength, const char* title
 void TXLAWindow::CheckExternalViewers() {
   for (int id : FindExternalViewers(szProgramFolder)) DeleteMenuItem(id);
 }
+
+void TXLAWindow::EvDropFiles(const std::vector<std::string>& files) { DropFiles(*this, files); }
 
 void TXLAWindow::UseRecordedScanTimes() { RestoreRecordedScanTimes(); }
 void TXLAWindow::DropRotorRamp() { ClearRotorRampOption(); }

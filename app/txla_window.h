@@ -119,6 +119,7 @@ class TXLAWindow : public platform::FrameWindow {
   void EvMenuHelpKey(int id) override;
   // Run, Fit and every other computation (bComputing) turn input into the stop request.
   bool IsComputing() const override;
+  void EvDropFiles(const std::vector<std::string>& files) override;
 
  private:
   void ApplyBuildMode();

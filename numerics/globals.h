@@ -31,6 +31,7 @@ extern float RELVISCOSITY;       // buffer viscosity / STANDARDVISCOSITY
 extern float VBARRHO;            // VBAR * fBufferDensity
 extern float HYDRATION;          // g/g
 extern float xTemperatureK;      // K
+extern float RT;                 // erg/mol: RGAS * xTemperatureK, set by the loaders from the scans
 extern float xFrictionalRatio;   // f/f0 of the c(s) model and of the relations that use the global
 extern int bFitFrictionalRatio;  // 0: the c(s) model's f/f0 is floated
 

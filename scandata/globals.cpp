@@ -35,6 +35,8 @@ std::uint8_t bFluorescenceData = 0;
 std::uint8_t bElectrophoresisData = 0;
 std::uint8_t bDLSData = 0;
 std::uint8_t bEquilibriumData = 0;
+std::uint8_t bLoadAsElectrophoresis = 0;
+std::uint8_t bMixedDataTypes = 0;
 double xSignalPerMgMl = 1.0;
 
 // Paths and names of the data set.
@@ -46,6 +48,10 @@ char szLoadPath[kPathChars] = "";
 char szTmpParsFile[kPathChars] = "";
 char szSdistFile[kPathChars] = "";
 char szNotesFile[kPathChars] = "";
+char szSelectionDrive[kPathChars] = "";
+char szSelectionDir[kPathChars] = "";
+std::uint8_t bUseListFileFolder = 0;
+std::uint8_t bOldFilenameConvention = 0;
 
 // Change and state flags.
 std::uint8_t bChangedSinceRun = 1;

@@ -62,10 +62,12 @@ extern std::uint8_t bAbsorbanceData;
 extern std::uint8_t bIntensityData;
 extern std::uint8_t bInterferenceData;
 extern std::uint8_t bFluorescenceData;
-extern std::uint8_t bElectrophoresisData;  // electrophoresis header form; signal -> absorbance
-extern std::uint8_t bDLSData;              // light-scattering data occupy the scan set
-extern std::uint8_t bEquilibriumData;      // sedimentation-equilibrium mode (no pre-averaging)
-extern double xSignalPerMgMl;              // signal per mg/ml: 3.3 interference, else 1.0
+extern std::uint8_t bElectrophoresisData;    // electrophoresis header form; signal -> absorbance
+extern std::uint8_t bDLSData;                // light-scattering data occupy the scan set
+extern std::uint8_t bEquilibriumData;        // sedimentation-equilibrium mode (no pre-averaging)
+extern std::uint8_t bLoadAsElectrophoresis;  // 0: the next Load New Files reads electrophoresis data
+extern std::uint8_t bMixedDataTypes;         // 0: the last load mixed interference with other files
+extern double xSignalPerMgMl;                // signal per mg/ml: 3.3 interference, else 1.0
 
 // Paths and names of the data set (kPathChars buffers, '/' separators; the drive part is
 // empty on POSIX).
@@ -77,6 +79,14 @@ extern char szLoadPath[kPathChars];     // first entry of the last load (folder 
 extern char szTmpParsFile[kPathChars];  // per-data-set parameter file
 extern char szSdistFile[kPathChars];    // distribution-grid file "sdist" + extension
 extern char szNotesFile[kPathChars];    // notes file of the data set
+// Drive and folder of the file picked in the open dialog (a list file's own folder), and whether
+// the loader takes the listed scans from there instead of the folder the list names.
+extern char szSelectionDrive[kPathChars];
+extern char szSelectionDir[kPathChars];
+extern std::uint8_t bUseListFileFolder;  // 1 only while Load New Files loads from such a list
+// Names of derived files: the data file's own name with a fixed extension instead of a fixed name
+// with the data extension (command 243).
+extern std::uint8_t bOldFilenameConvention;  // 0
 
 // Change and state flags of the data set.
 extern std::uint8_t bChangedSinceRun;        // 1 after any change of data, limits or model

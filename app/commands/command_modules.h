@@ -9,9 +9,13 @@
 // thread inside the window's busy scope; a handler with the help test begins with
 // window.HelpModeTest().  Those that other code runs directly are declared here.
 
+#include <string>
+#include <vector>
+
 class TXLAWindow;
 
 // ---- Modules, in the order of the menus -----------------------------------------------------------
+void BindDataMenu(TXLAWindow& window);                 // Data (data_menu.cpp)
 void BindOptionsMenu(TXLAWindow& window);              // Options: its own items (options_menu.cpp)
 void BindFittingOptions(TXLAWindow& window);           // Options > Fitting Options (fitting_options.cpp)
 void BindSizeDistributionOptions(TXLAWindow& window);  // Options > Size-Distribution Options
@@ -24,6 +28,19 @@ void BindUnlistedCommands(TXLAWindow& window);         // commands that no menu 
 // ---- Handlers that other code runs ------------------------------------------------------------------
 // The help prompt: also shown by help mode (TXLAWindow::HelpModeTest) and the dialogs' Help buttons.
 void CmHowToGetHelp(TXLAWindow& window);
+// Files dropped on the main window (data_menu.cpp): several scan files of the absorbance or
+// interference optics load (asking to erase a loaded set and for the every-n-th step), one
+// experiment file loads its experiment, one parameter file ("~...") is offered.
+void DropFiles(TXLAWindow& window, const std::vector<std::string>& files);
+// Loads an experiment (xp) file: its scans and settings; Load New Files and dropped files call it.
+// Files of other experiment types than sedimentation velocity are refused.
+void LoadXpFile(TXLAWindow& window, const std::string& path);
+// The model reset that every model command begins with (model_menu.cpp): every model flag off
+// (but bMCDinS), the model items unchecked, the automatic choice of the Lamm engine back on.
+void ResetModelFlags(TXLAWindow& window);
+// Command 217 "Fit M and s" (fitting_options.cpp): also run by the model commands that need the
+// other description of their components.
+void CmFitMAndS(TXLAWindow& window);
 // Command 611: also offered after the simulation errors that suggest other numerical options
 // (lamm_equation_parameters.cpp).
 void CmLammEquationParameters(TXLAWindow& window);

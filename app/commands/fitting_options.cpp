@@ -1,14 +1,21 @@
-// Options > Fitting Options: 592 "Change Fit Updating Preferences", 611 "Lamm Equation Parameters"
-// (lamm_equation_parameters.cpp), 824 "Marquardt Levenberg", 826 "Simplex Algorithm".
+// Options > Fitting Options: 217 "Fit M and s", 592 "Change Fit Updating Preferences", 611 "Lamm
+// Equation Parameters" (lamm_equation_parameters.cpp), 824 "Marquardt Levenberg", 826 "Simplex
+// Algorithm".
+
+#include <cmath>
 
 #include "app/commands/command_modules.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"
 #include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "numerics/globals.h"
+#include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/prompts.h"
 #include "platform/core/sound_cues.h"
 #include "resources/command_ids.h"
+#include "scandata/globals.h"
 
 namespace {
 
@@ -43,7 +50,26 @@ void CmMarquardtLevenberg(TXLAWindow& w) { ChooseFitMethod(w, 3); }
 
 }  // namespace
 
+// The components switch between M (g/mol) and D (1e-7 cm^2/s) through the Svedberg relation
+// s = M D (1 - vbar rho) / RT; the same formula turns D back into M.
+void CmFitMAndS(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (nScans == 0) {
+    RT = 2.4360020e10f;
+    platform::MessageBox("", "assuming t = 20 'C", platform::Icon::None, platform::Buttons::OK, true);
+  }
+  bFitMAndS = bFitMAndS ? 0 : 1;
+  w.CheckMenuItem(CM_FIT_M_AND_S, bFitMAndS != 0);
+  CopyFitVectorToParams();
+  for (int c = 1; c <= nComponents; ++c) {
+    const float x = pMorD[c];
+    pMorD[c] = x > 0 ? std::fabs(pS[c]) * 1e-6f * RT / ((1 - VBARRHO) * x) : 0.0f;
+  }
+  CopyParamsToFitVector();
+}
+
 void BindFittingOptions(TXLAWindow& w) {
+  w.BindHandler(CM_FIT_M_AND_S, CmFitMAndS);
   w.BindHandler(CM_CHANGE_FIT_UPDATING_PREFERENCES, CmChangeFitUpdatingPreferences);
   w.BindHandler(CM_LAMM_EQUATION_PARAMETERS, CmLammEquationParameters);
   w.BindHandler(CM_MARQUARDT_LEVENBERG, CmMarquardtLevenberg);

@@ -1,0 +1,220 @@
+// Data: 200 "Load New Files" (Ctrl+L), and the files dropped on the main window.
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/commands/command_modules.h"
+#include "app/globals.h"
+#include "app/txla_window.h"
+#include "equilibrium/globals.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/prompts.h"
+#include "platform/core/replacing_file.h"
+#include "platform/core/sound_cues.h"
+#include "resources/command_ids.h"
+#include "scandata/file_selection.h"
+#include "scandata/globals.h"
+#include "scandata/list_files.h"
+#include "scandata/path_parts.h"
+#include "scandata/scan_loading.h"
+#include "scandata/scan_set.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+// "load every n'th file:" (caption "LOAD FILES"): the answer's whole part, at least 1; Cancel
+// keeps the default.
+int AskEveryNth(int defaultValue) {
+  float value = static_cast<float>(defaultValue);
+  InputFloat(&value, value, true, "load every n'th file:", "LOAD FILES");
+  const double whole = std::floor(static_cast<double>(value));
+  if (!(whole >= 1)) return 1;
+  return static_cast<int>(std::min(whole, 1e9));
+}
+
+FileSelection SelectionOf(const platform::FileDialogResult& result) {
+  if (result.names.size() == 1) return {result.path()};
+  FileSelection selection{result.folder};
+  selection.insert(selection.end(), result.names.begin(), result.names.end());
+  return selection;
+}
+
+// The path of the selection's first file.
+std::string FirstFilePath(const FileSelection& selection) {
+  if (selection.empty()) return {};
+  if (!IsFolderSelection(selection)) return selection[0];
+  return JoinFolderAndName(SelectionFolder(selection), selection[1]);
+}
+
+// The list of a load from picked files: the selection as picked, so that reading it back with its
+// factor loads the same scans.
+std::string ComposedListText(const FileSelection& selection) {
+  std::string text = "newformat n=" + std::to_string(nLoadEveryNth) + "\n";
+  for (const std::string& entry : selection) text += entry + "\n";
+  return text;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  platform::ReplacingFile out(path);
+  if (!out) return false;
+  std::fputs(text.c_str(), out.get());
+  return out.Commit();
+}
+
+bool IsListFileName(const std::string& name) {
+  const std::string lower = Lower(name);
+  return lower == "list" || lower == "list_corr";
+}
+
+// Dropped scan files load only with the extensions of the absorbance and interference optics.
+bool IsDropExtension(const std::string& ext) {
+  const std::string upper = Upper(ext);
+  if (upper == ".R00") return true;
+  if (upper.size() != 4 || upper[3] < '1' || upper[3] > '8') return false;
+  return upper.compare(0, 3, ".IP") == 0 || upper.compare(0, 3, ".RA") == 0;
+}
+
+void CmLoadNewFiles(TXLAWindow& w) {
+  if (bMStarScreen || bMStarData) return;
+  if (w.HelpModeTest()) return;
+  bElectrophoresisData = bLoadAsElectrophoresis;
+  bEquilibriumData = 0;
+
+  ReadLastDataFolder(szLastDataFolder);
+  TXLAWindow::SetLoadSettings(w.ofnOpen);
+  w.ofnOpen.title = "select files to fit";
+  const platform::FileDialogResult picked = platform::dialogs().fileDialog(w.ofnOpen);
+  if (!picked.ok || picked.names.empty()) {
+    // A selection beyond the dialog's buffer holds far more files than a set may.
+    if (picked.bufferTooSmall) {
+      PlayErrorSound();
+      platform::MessageBox("LOAD ERROR", "too many scans selected", platform::Icon::None,
+                           platform::Buttons::OK, true);
+    }
+    w.UpdateDataMenuItems();
+    return;
+  }
+  FileSelection selection = SelectionOf(picked);
+  if (!FitsPathBuffer(selection[0])) {
+    ReportPathTooLong(selection[0]);
+    return;
+  }
+  const PathParts pick = SplitPath(selection[0]);
+  CopyToBuffer(szSelectionDrive, kPathChars, pick.drive);
+  CopyToBuffer(szSelectionDir, kPathChars, pick.dir);
+
+  const bool single = !IsFolderSelection(selection);
+  if (single && pick.ext == ".xp" && pick.name.compare(0, 1, "_") != 0) {
+    LoadXpFile(w, selection[0]);
+    w.UpdateDataMenuItems();
+    return;
+  }
+  const bool fromList = single && IsListFileName(pick.name);
+  std::string listText;
+  if (fromList) {
+    std::string text;
+    if (ReadListText(selection[0], kSelectedFilesChars, text) != 0) return;
+    const ParsedList list = ParseListText(text);
+    nLoadEveryNth = list.everyNth;
+    selection = list.entries;
+    SaveLastDataFolder(picked.path());
+  } else {
+    nLoadEveryNth = AskEveryNth(nLoadEveryNth);
+    SaveLastDataFolder(FirstFilePath(selection));
+    listText = ComposedListText(selection);
+  }
+
+  const std::string firstFile = FirstFilePath(selection);
+  const std::string pickFolder = std::string(szSelectionDrive) + szSelectionDir;
+  std::string shownPath = firstFile;
+  bUseListFileFolder = 0;
+  if (fromList && !firstFile.empty() && !FileExists(firstFile.c_str())) {
+    const std::string question =
+        "could not find files in " + firstFile + " - use file from " + pickFolder + " ?";
+    if (platform::MessageBox("LOAD ERROR", question, platform::Icon::None, platform::Buttons::YesNo, true) ==
+        platform::IDYES) {
+      bUseListFileFolder = 1;
+      shownPath = pickFolder;
+      SaveLastDataFolder(picked.path());
+    }
+  }
+  szStatusTitle =
+      std::string(bElectrophoresisData ? "ELECTROPHORESIS ANALYSIS -> " : "SEDIMENTATION ANALYSIS -> ") +
+      shownPath + "...";
+  w.SetCaption(szStatusTitle);
+
+  LoadAllData(selection);
+  bUseListFileFolder = 0;
+
+  if (!fromList) {
+    const PathParts first = SplitPath(firstFile);
+    if (!WriteText(first.drive + first.dir + "list" + first.ext, listText)) return;
+  }
+  w.UpdateDataMenuItems();
+}
+
+}  // namespace
+
+void LoadXpFile(TXLAWindow& w, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) {
+    PlayInfoSound();
+    platform::MessageBox("ERROR", "could not open " + path, platform::Icon::None, platform::Buttons::OK,
+                         true);
+    return;
+  }
+  double experimentType = 0;
+  const bool read = std::fscanf(f, "%lf", &experimentType) == 1;
+  std::fclose(f);
+  if (!read) return;
+  if (experimentType != 0) {
+    PlayInfoSound();
+    platform::MessageBox("ERROR", "can only load xp files from sedimentation velocity", platform::Icon::None,
+                         platform::Buttons::OK, true);
+    return;
+  }
+  // Loading the experiment's scans and taking over its settings join here with the experiment
+  // files.
+}
+
+void DropFiles(TXLAWindow& w, const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  if (files.size() == 1) {
+    const PathParts p = SplitPath(files[0]);
+    if (p.ext == ".xp") {
+      LoadXpFile(w, files[0]);
+    } else if (p.name.compare(0, 1, "~") == 0) {
+      // A data set's parameter file: reading it and opening the parameter dialog join here with
+      // the parameter file.
+      AskYes("DROPPING FILES", ("switch to parameter file " + files[0] + "?").c_str());
+    }
+    return;
+  }
+  if (!IsDropExtension(SplitPath(files[0]).ext)) return;
+  if (nScans > 0 && !AskYes("DROPPING FILES", "erase currently loaded data?")) return;
+  FreeFileList();
+  const int step = AskEveryNth(1);
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < files.size(); i += static_cast<std::size_t>(step)) kept.push_back(files[i]);
+  if (SetLoadList(kept) != 0) return;
+  ReloadAllData();
+  w.UpdateDataMenuItems();
+}
+
+void BindDataMenu(TXLAWindow& w) { w.BindHandler(CM_LOAD_NEW_FILES, CmLoadNewFiles); }

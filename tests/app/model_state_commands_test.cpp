@@ -1,0 +1,74 @@
+// The model state that the model commands share: the reset every model command begins with, and
+// command 217, which switches the components between molar mass and diffusion coefficient.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/commands/command_modules.h"
+#include "distrib/globals.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "lamm/globals.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "tests/testkit/main_window.h"
+
+namespace {
+
+TEST(ModelReset, ClearsEveryModelButKeepsTheVectorAndTheModeSwitches) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  bContinuousModel = bCsff0 = bMCDinS = bMonomerDimer = bZoneComplement = bVanHoldeWeischet = 1;
+  bEquilibriumABAnalysis = bNonidealComponent1 = 1;
+  bAutoFEAlgorithm = 0;
+  w.CheckMenuItem(595, true);
+  const std::vector<float> vector(pFitParams + 1, pFitParams + 35);
+  ResetModelFlags(w);
+  for (std::uint8_t flag : {bContinuousModel, bCsff0, bMonomerDimer, bZoneComplement, bVanHoldeWeischet,
+                            bEquilibriumABAnalysis, bNonidealComponent1, bDiscreteSpecies})
+    EXPECT_EQ(flag, 0);
+  EXPECT_EQ(bMCDinS, 1);
+  EXPECT_EQ(bFitMAndS, 1);
+  EXPECT_EQ(bAutoFEAlgorithm, 1);
+  EXPECT_EQ(bChangedSinceRun, 1);
+  EXPECT_FALSE(w.IsMenuItemChecked(595));
+  EXPECT_FALSE(w.IsMenuItemChecked(198));
+  EXPECT_EQ(std::vector<float>(pFitParams + 1, pFitParams + 35), vector);
+  bMCDinS = 0;
+  bDiscreteSpecies = 1;
+}
+
+// s = M D (1 - vbar rho) / RT: with s = 4 S, M = 50000 g/mol, vbar rho = 0.73 and
+// RT = 2.436002e10 erg/mol (20 C), D = 4e-13 * 2.436002e10 / (50000 * 0.27) = 7.2178e-7 cm^2/s.
+TEST(FitMAndS, SwitchesTheComponentsBetweenMolarMassAndDiffusionCoefficient) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  VBARRHO = 0.73f;
+  pMorD[2] = 0;
+  pS[2] = 3;
+  pMorD[3] = 120000;
+  pS[3] = -6;  // a floating species
+  CopyParamsToFitVector();
+  ASSERT_EQ(bFitMAndS, 1);
+  w.SendCommand(CM_FIT_M_AND_S);
+  EXPECT_EQ(program.dialogs.countContaining("assuming t = 20 'C"), 1);
+  EXPECT_EQ(bFitMAndS, 0);
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_FIT_M_AND_S));
+  EXPECT_NEAR(pMorD[1], 7.2178, 1e-4);
+  EXPECT_NEAR(pFitParams[1], 7.2178, 1e-4);
+  EXPECT_EQ(pMorD[2], 0.0f);
+  EXPECT_NEAR(pMorD[3], 6e-13 * 2.436002e10 / (120000 * 0.27) / 1e-7, 1e-4);
+
+  w.SendCommand(CM_FIT_M_AND_S);
+  EXPECT_EQ(bFitMAndS, 1);
+  EXPECT_TRUE(w.IsMenuItemChecked(CM_FIT_M_AND_S));
+  EXPECT_FLOAT_EQ(pMorD[1], 50000.0f);
+  EXPECT_FLOAT_EQ(pMorD[3], 120000.0f);
+  EXPECT_EQ(pMorD[2], 0.0f);
+  InitModelParameters();
+}
+
+}  // namespace
