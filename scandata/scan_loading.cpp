@@ -80,32 +80,8 @@ T** NewSlots(int n) {
   return new T*[static_cast<std::size_t>(n) + 1]();
 }
 
-// Pointer arrays and index vectors for n scans, every slot empty.
-void AllocateSet(int n) {
-  pnScanOrder = ivector(1, n);
-  pnScanPoints = ivector(1, n);
-  pnFitFirstPoint = ivector(1, n);
-  pnFitLastPoint = ivector(1, n);
-  ppScanFileName = NewSlots<char>(n);
-  ppScanRadius = NewSlots<float>(n);
-  ppScanSignal = NewSlots<float>(n);
-  ppScanStdDev = NewSlots<float>(n);
-  ppScanFit = NewSlots<float>(n);
-  ppScanSpeciesSignal = NewSlots<float>(n);
-  ppScanResidual = NewSlots<float>(n);
-  pScanHeaders = new ScanHeader[static_cast<std::size_t>(n) + 1];
-  ppRadiusVec = NewSlots<CVector>(n);
-  ppSignalVec = NewSlots<CVector>(n);
-  ppFitVec = NewSlots<CVector>(n);
-  ppResidualVec = NewSlots<CVector>(n);
-  ppStdDevVec = NewSlots<CVector>(n);
-  ppDataCurve = NewSlots<CCurve>(n);
-  ppFitCurve = NewSlots<CCurve>(n);
-  ppResidualCurve = NewSlots<CCurve>(n);
-  ppStdDevCurve = NewSlots<CCurve>(n);
-}
-
-// AddMoreData: the same arrays for newCount scans, holding the first oldCount scans' pointers.
+// The pointer arrays and index vectors for newCount scans, holding the first oldCount scans'
+// pointers (with oldCount 0: a new set, every slot empty).
 template <class T>
 void GrowSlots(T**& slots, int oldCount, int newCount) {
   T** grown = NewSlots<T>(newCount);
@@ -339,7 +315,7 @@ void ReloadList(bool andRun) {
   }
   if (nScans > 0) FreeScanSet();
   const int n = static_cast<int>(files.size());
-  AllocateSet(n);
+  GrowSet(0, n);
   nScans = n;
   for (int i = 1; i <= n; ++i) {
     if (!ReadIntoSlot(i, files[i - 1], width, nullptr)) {
@@ -418,7 +394,7 @@ void LoadAllData(const FileSelection& selection) {
   }
   if (count == 0) return;
 
-  AllocateSet(count);
+  GrowSet(0, count);
   nScans = count;
   SetDataFolder(folder);
   for (int i = 1; i <= count; ++i) {
