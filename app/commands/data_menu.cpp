@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "app/txla_window.h"
 #include "equilibrium/globals.h"
+#include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/prompts.h"
@@ -159,7 +160,10 @@ void CmLoadNewFiles(TXLAWindow& w) {
       shownPath + "...";
   w.SetCaption(szStatusTitle);
 
-  LoadAllData(selection);
+  {
+    platform::WaitCursor wait;
+    LoadAllData(selection);
+  }
   bUseListFileFolder = 0;
 
   if (!fromList) {
@@ -213,7 +217,10 @@ void DropFiles(TXLAWindow& w, const std::vector<std::string>& files) {
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < files.size(); i += static_cast<std::size_t>(step)) kept.push_back(files[i]);
   if (SetLoadList(kept) != 0) return;
-  ReloadAllData();
+  {
+    platform::WaitCursor wait;
+    ReloadAllData();
+  }
   w.UpdateDataMenuItems();
 }
 
