@@ -109,6 +109,43 @@ void InterpolateCurveFD(int m, const float* x, float* y, int N, const double* X,
 void AddInterpolatedCurveFD(int m, const float* x, float* y, int N, const double* X, const double* Y) {
   Interpolate<true>(m, x, y, N, X, Y);
 }
+namespace {
+
+// Slope of the monotone cubic at old point k from the secants on both sides (Fritsch-Carlson with
+// the weights of Brodlie for uneven spacing); at the ends the secant of the end interval.
+double MonotoneSlope(int k, int N, const double* X, const double* Y) {
+  if (k <= 1) return (Y[2] - Y[1]) / (X[2] - X[1]);
+  if (k >= N) return (Y[N] - Y[N - 1]) / (X[N] - X[N - 1]);
+  const double h0 = X[k] - X[k - 1], h1 = X[k + 1] - X[k];
+  const double d0 = (Y[k] - Y[k - 1]) / h0, d1 = (Y[k + 1] - Y[k]) / h1;
+  if (d0 * d1 <= 0) return 0.0;
+  const double w0 = 2 * h1 + h0, w1 = h1 + 2 * h0;
+  return (w0 + w1) / (w0 / d0 + w1 / d1);
+}
+
+}  // namespace
+
+void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const double* X, const double* Y) {
+  InterpolateCurveFD(m, x, y, N, X, Y);
+  if (m < 5 || N < 5) return;
+  if (x[m] < X[1] || X[N] < x[1] || x[5] > X[N - 4]) return;
+  int k = 1;  // interval [X[k], X[k+1]]
+  for (int c = 1; c <= m; ++c) {
+    const double at = x[c];
+    if (!(at >= X[1] && at <= X[N])) continue;  // also skips a point that is not a number
+    while (k < N - 1 && X[k + 1] < at) ++k;
+    while (k > 1 && X[k] > at) --k;
+    const double h = X[k + 1] - X[k];
+    if (!(h > 0)) continue;
+    const double t = (at - X[k]) / h;
+    const double s0 = MonotoneSlope(k, N, X, Y) * h, s1 = MonotoneSlope(k + 1, N, X, Y) * h;
+    const double t2 = t * t, t3 = t2 * t;
+    const double value = (2 * t3 - 3 * t2 + 1) * Y[k] + (t3 - 2 * t2 + t) * s0 +
+                         (-2 * t3 + 3 * t2) * Y[k + 1] + (t3 - t2) * s1;
+    y[c] = static_cast<float>(value);
+  }
+}
+
 void InterpolateCurveDF(int m, const double* x, double* y, int N, const float* X, const float* Y) {
   Interpolate<false>(m, x, y, N, X, Y);
 }

@@ -18,6 +18,12 @@ void AddInterpolatedCurveFD(int m, const float* x, float* y, int N, const double
 void InterpolateCurveDF(int m, const double* x, double* y, int N, const float* X, const float* Y);
 void InterpolateCurveDD(int m, const double* x, double* y, int N, const double* X, const double* Y);
 
+// As InterpolateCurveFD, but the new points inside the old range X[1]..X[N] get the monotone
+// piecewise-cubic (Fritsch-Carlson) interpolant of the old points instead of the straight line:
+// third-order accurate where the curve is smooth, and never beyond the two neighbouring old values,
+// so it keeps monotone stretches monotone and non-negative data non-negative.
+void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const double* X, const double* Y);
+
 // Interpolates only the new points that lie inside the old range X[1]..X[N]; the points before
 // and after it keep their values.  There is no minimum number of points (but N >= 2); nothing is
 // written when the two ranges do not overlap.

@@ -176,3 +176,58 @@ TEST(InterpolateCurve, NotANumberAbscissaIsPassedOverWithoutHanging) {
   EXPECT_EQ(y[4], -1);
   EXPECT_FLOAT_EQ(y[5], 10 * x[5]);
 }
+
+// The monotone cubic: on a smooth curve (a boundary-like erf on an uneven grid) its error falls
+// with the third power of the spacing, far below the straight line's second; on a step it stays
+// between the neighbouring old values (monotone, no undershoot below 0); outside the old range it
+// keeps the straight-line end rules.
+TEST(InterpolateMonotoneCubic, ThirdOrderOnSmoothCurvesMonotoneOnSteps) {
+  auto errors = [](int N) {
+    std::vector<double> X(N + 1), Y(N + 1);
+    for (int i = 1; i <= N; ++i) {
+      const double u = (i - 1.0) / (N - 1);
+      X[i] = 6.0 + 1.2 * (u + 0.1 * std::sin(3 * u));  // uneven spacing
+      Y[i] = 0.5 * std::erfc((6.5 - X[i]) / 0.05);
+    }
+    const int m = 997;
+    std::vector<float> x(m + 1), cubic(m + 1), line(m + 1);
+    for (int c = 1; c <= m; ++c) x[c] = static_cast<float>(6.0 + 1.2 * (c - 0.5) / m);
+    InterpolateMonotoneCubicFD(m, x.data(), cubic.data(), N, X.data(), Y.data());
+    InterpolateCurveFD(m, x.data(), line.data(), N, X.data(), Y.data());
+    double eCubic = 0, eLine = 0;
+    for (int c = 1; c <= m; ++c) {
+      const double exact = 0.5 * std::erfc((6.5 - x[c]) / 0.05);
+      eCubic = std::max(eCubic, std::fabs(cubic[c] - exact));
+      eLine = std::max(eLine, std::fabs(line[c] - exact));
+    }
+    return std::pair(eCubic, eLine);
+  };
+  const auto [cubic200, line200] = errors(200);
+  const auto [cubic400, line400] = errors(400);
+  EXPECT_LT(cubic200, 0.2 * line200);
+  EXPECT_LT(cubic400, cubic200 / 6);  // third order: 8 times smaller (float results limit it)
+  EXPECT_GT(line400, line200 / 5);    // the line only gains fourfold
+
+  // A step: inside the old range the values stay within [0, 1] and never decrease.
+  std::vector<double> X(21), Y(21);
+  for (int i = 1; i <= 20; ++i) {
+    X[i] = i;
+    Y[i] = i < 10 ? 0.0 : 1.0;
+  }
+  std::vector<float> x = OneBased(Range(-2, 23, 0.125f)), y(x.size(), -1);
+  const int m = static_cast<int>(x.size()) - 1;
+  InterpolateMonotoneCubicFD(m, x.data(), y.data(), 20, X.data(), Y.data());
+  for (int c = 2; c <= m; ++c) {
+    if (x[c - 1] < 1 || x[c] > 20) continue;
+    EXPECT_GE(y[c], 0.0f) << x[c];
+    EXPECT_LE(y[c], 1.0f) << x[c];
+    EXPECT_GE(y[c], y[c - 1]) << x[c];
+  }
+  // Beyond the ends: the end rules of the straight line (far out, the mean of ten old values).
+  std::vector<float> line(x.size(), -1);
+  InterpolateCurveFD(m, x.data(), line.data(), 20, X.data(), Y.data());
+  for (int c = 1; c <= m; ++c) {
+    if (x[c] >= 1 && x[c] <= 20) continue;
+    EXPECT_EQ(y[c], line[c]) << x[c];
+  }
+}
