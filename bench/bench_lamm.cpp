@@ -1,8 +1,16 @@
-// One Lamm solution, the inner loop of every fit: 4 S, 6e-7 cm^2/s at 50000 rpm in a 6.0-7.2 cm
-// column, 50 scans over three hours, on fixed grids of 500 and 1000 points, with each engine.
+// One Lamm solution, the inner loop of every fit, in a 6.0-7.2 cm column at 50000 rpm:
+//   - at the program's start values of the Lamm options, with each engine, for the species of 4 S
+//     and 6e-7 cm^2/s (50 scans over three hours) and for one of 4.3 S and 5.1e-7 cm^2/s (a scan
+//     every 300 s for three hours), fit limits 0.02 cm inside the meniscus and 0.05 cm inside the
+//     bottom; the counter "error" is the largest difference inside the fit limits from the
+//     converged solution (the same solver with 16 times the points per sigma and grid limits);
+//   - on fixed grids of 500 and 1000 points, as before.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
@@ -10,21 +18,89 @@
 
 namespace {
 
-std::vector<double> ScanTimes() {
-  std::vector<double> t;
-  for (int j = 1; j <= 50; ++j) t.push_back(216.0 * j);
-  return t;
+constexpr double kM = 6.0, kB = 7.2, kLeft = kM + 0.02, kRight = kB - 0.05;
+
+struct Species {
+  double s, D;
+  std::vector<double> times;
+};
+
+Species Case(int which) {
+  Species sp;
+  if (which == 0) {
+    sp = {4, 6e-7, {}};
+    for (int j = 1; j <= 50; ++j) sp.times.push_back(216.0 * j);
+  } else {
+    sp = {4.3, 5.1e-7, {}};
+    for (int j = 1; j <= 36; ++j) sp.times.push_back(300.0 * j);
+  }
+  return sp;
+}
+
+int Solve(const Species& sp, lammtest::Scans& scans, const lammtest::Options& o, int* steps = nullptr) {
+  CLammIdeal L;
+  lammtest::Load(L, scans, sp.s, sp.D, kM, kB, 1.0, o);
+  L.LoadSpeciesAndGeometry(sp.s, sp.D, kM, kB, 1.0, static_cast<float>(kLeft), static_cast<float>(kRight));
+  const int code = L.Solve();
+  if (steps) *steps = L.CLnSteps;
+  return code ? -1 : L.CLnGrid;
+}
+
+const lammtest::Scans& Converged(int which) {
+  static std::map<int, lammtest::Scans> cache;
+  auto it = cache.find(which);
+  if (it != cache.end()) return it->second;
+  const Species sp = Case(which);
+  lammtest::Scans scans(sp.times, 50000, 0, 300, kM, kB);
+  lammtest::Options o;
+  o.CLbAutoAlgorithm = false;
+  o.CLbMovingHat = false;
+  o.CLbClaverie = true;
+  o.CLxMaxDcPerC *= 16;
+  o.CLnMinGrid *= 16;
+  o.CLnMaxGrid *= 16;
+  Solve(sp, scans, o);
+  return cache.emplace(which, std::move(scans)).first->second;
+}
+
+double MaxError(const lammtest::Scans& a, const lammtest::Scans& b) {
+  double worst = 0;
+  for (int j = 1; j <= a.n; ++j)
+    for (int i = 1; i <= a.points; ++i)
+      if (a.radius[i] >= kLeft && a.radius[i] <= kRight)
+        worst = std::max(worst, std::fabs(static_cast<double>(a.rows[j][i]) - b.rows[j][i]));
+  return worst;
+}
+
+// Arguments: the species (0: 4 S, 1: 4.3 S) and the engine (0 static grid, 1 moving hat).
+void BM_StartValues(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const bool movingHat = state.range(1) != 0;
+  const Species sp = Case(which);
+  const lammtest::Scans& converged = Converged(which);
+  lammtest::Scans scans(sp.times, 50000, 0, 300, kM, kB);
+  lammtest::Options o;
+  o.CLbAutoAlgorithm = false;
+  o.CLbMovingHat = movingHat;
+  o.CLbClaverie = !movingHat;
+  int grid = 0, steps = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(grid = Solve(sp, scans, o, &steps));
+  state.counters["grid"] = grid;
+  state.counters["steps"] = steps;
+  state.counters["error"] = MaxError(scans, converged);
 }
 
 void BM_LammSolve(benchmark::State& state, bool movingHat) {
   const int grid = static_cast<int>(state.range(0));
-  lammtest::Scans scans(ScanTimes(), 50000, 0, 300, 6.0, 7.2);
+  std::vector<double> times;
+  for (int j = 1; j <= 50; ++j) times.push_back(216.0 * j);
+  lammtest::Scans scans(times, 50000, 0, 300, kM, kB);
   lammtest::Options o = lammtest::FixedGrid(movingHat, grid);
   o.CLbRampOmega = false;
   int steps = 0;
   for (auto _ : state) {
     CLammIdeal L;
-    lammtest::Load(L, scans, 4, 6e-7, 6.0, 7.2, 1.0, o);
+    lammtest::Load(L, scans, 4, 6e-7, kM, kB, 1.0, o);
     benchmark::DoNotOptimize(L.Solve());
     steps = L.CLnSteps;
   }
@@ -36,6 +112,13 @@ void BM_MovingHat(benchmark::State& state) { BM_LammSolve(state, true); }
 
 }  // namespace
 
+BENCHMARK(BM_StartValues)
+    ->ArgNames({"species", "movingHat"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingHat)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,11 @@
 // A species list as a c(s) distribution solves it: 200 species from 0.5 to 15 S (D for f/f0
-// near 1.3), 50 scans over three hours at 50000 rpm, the program's default Lamm options, on 1, 2,
-// 4 and all cores.
+// near 1.3), 50 scans over three hours at 50000 rpm, the program's start values of the Lamm
+// options, fit limits 0.02 cm inside the meniscus and 0.05 cm inside the bottom, on 1, 2, 4 and 8
+// worker threads.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "lamm/globals.h"
@@ -25,6 +25,7 @@ void BM_SpeciesList(benchmark::State& state) {
   lammtest::Options o;
   o.CLbRampOmega = false;
   lammtest::Load(tmpl, scans, 1, 6e-7, 6.0, 7.2, 1.0, o);
+  tmpl.LoadSpeciesAndGeometry(1, 6e-7, 6.0, 7.2, 1.0, 6.02f, 7.15f);
   std::vector<double> s(n + 1), D(n + 1);
   std::vector<std::vector<float>> rows(static_cast<std::size_t>(n + 1) * (scans.n + 1));
   std::vector<std::vector<float*>> rowPtrs(n + 1, std::vector<float*>(scans.n + 1, nullptr));
@@ -52,12 +53,6 @@ void BM_SpeciesList(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SpeciesList)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(static_cast<int>(std::thread::hardware_concurrency()))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SpeciesList)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

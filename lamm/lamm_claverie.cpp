@@ -15,6 +15,15 @@
 
 namespace {
 constexpr double kSectorVolume = 1.2 * 0.03490658503988659;  // 1.2 cm path, 2 degree sector
+// The first step: this part of the time in which the depleted layer at the meniscus forms.
+constexpr double kStartStepFraction = 0.005;
+// Until this many times the time elapsed exceeds the run's duration, the step errors are allowed
+// by the logarithm of the time rather than in proportion to it.
+constexpr double kEarlyTimeFactor = 4;
+// A step keeps its length until the error estimate allows this much more.
+constexpr double kStepGrowthThreshold = 1.25;
+// The "points per sigma" at which CLxStepErrorTolerance is the allowance of the time steps.
+constexpr double kReferencePointsPerWidth = 6;
 }  // namespace
 
 // ---- matrices ---------------------------------------------------------------------------------
@@ -180,25 +189,27 @@ void CLammIdeal::ClaverieRightHandSide(const double* bSub, const double* bDiag, 
 
 namespace {
 
-// Forward and back substitution with the pivots bet and multipliers gam of a factorised
-// tridiagonal matrix with sub-diagonal sub; rows below lo - 1 are 0 when lo >= 4.
-void Substitute(const double* bet, const double* gam, const double* sub, int lo, const double* rhs,
+// Forward and back substitution of a factorised tridiagonal matrix with the reciprocal pivots
+// inv, the sub-diagonal times those (subInv) and the multipliers gam; rows below lo - 1 are 0 when
+// lo >= 4.  The products keep the recurrences to one multiplication and one subtraction per row.
+void Substitute(const double* inv, const double* subInv, const double* gam, int lo, const double* rhs,
                 double* result, int n) {
   int first = 1;
   if (lo >= 4) {
     std::fill(result + 1, result + lo - 1, 0.0);
     first = lo - 1;
   }
-  result[first] = rhs[first] / bet[first];
-  for (int i = first + 1; i <= n; ++i) result[i] = (rhs[i] - sub[i] * result[i - 1]) / bet[i];
-  for (int i = n - 1; i >= first; --i) result[i] -= gam[i + 1] * result[i + 1];
+  double u = rhs[first] * inv[first];
+  result[first] = u;
+  for (int i = first + 1; i <= n; ++i) result[i] = u = rhs[i] * inv[i] - subInv[i] * u;
+  for (int i = n - 1; i >= first; --i) result[i] = u = result[i] - gam[i + 1] * u;
 }
 
 }  // namespace
 
 void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const double* lSuper,
                                 const double* rhs, double* result, int n) {
-  double* bet = CLpBet;
+  double* inv = CLpBet;  // reciprocal pivots
   double* gam = CLpGam;
   if (lDiag[1] == 0.0 || !std::isfinite(lDiag[1])) {
     ErrorBox("Error 1 in tridag", 0);
@@ -207,22 +218,24 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     return;
   }
   // Every pivot is tested, also those of the dropped rows below the window.
-  bet[1] = lDiag[1];
+  inv[1] = 1 / lDiag[1];
   for (int i = 2; i <= n; ++i) {
-    gam[i] = lSuper[i - 1] / bet[i - 1];
-    bet[i] = lDiag[i] - lSub[i] * gam[i];
-    if (bet[i] == 0.0 || !std::isfinite(bet[i])) {
+    gam[i] = lSuper[i - 1] * inv[i - 1];
+    const double bet = lDiag[i] - lSub[i] * gam[i];
+    if (bet == 0.0 || !std::isfinite(bet)) {
       ErrorBox("Error 2 in tridag", 0);
       CLnSingular = 1;
       CLxFactorDt = 0;
       return;
     }
+    inv[i] = 1 / bet;
+    CLpSubInv[i] = lSub[i] * inv[i];
   }
-  Substitute(bet, gam, lSub, CLnLowActive, rhs, result, n);
+  Substitute(inv, CLpSubInv, gam, CLnLowActive, rhs, result, n);
 }
 
 void CLammIdeal::SolveFactoredClaverie(const double* rhs, double* result, int n) {
-  Substitute(CLpBet, CLpGam, CLpLeftSub, CLnLowActive, rhs, result, n);
+  Substitute(CLpBet, CLpSubInv, CLpGam, CLnLowActive, rhs, result, n);
 }
 
 // ---- one step ---------------------------------------------------------------------------------
@@ -235,16 +248,29 @@ void CLammIdeal::AdvanceClaverie(double dt) {
     BuildStaticMatrices(n);
   }
   if (n != CLnMatrixSize) ResizeStaticMatrices(n);
-  if (dt == CLxFactorDt && !CLbMatricesChanged && !CLbAccelerating && !CLbMatricesRebuilt) {
-    ClaverieRightHandSide(CLpRightSub, CLpRightDiag, CLpRightSuper, CLpCOld, CLpRhs, n);
-    SolveFactoredClaverie(CLpRhs, c, n);
-  } else {
+  const bool refactor =
+      !(dt == CLxFactorDt && !CLbMatricesChanged && !CLbAccelerating && !CLbMatricesRebuilt);
+  if (refactor) {
     CLbMatricesChanged = false;
     CLxFactorDt = dt;
     FormClaverieSystem(dt, n);
+  }
+  // A damped step is two fully implicit half steps, (M - dt/2 A) c' = M c: the same left matrix as
+  // the Crank-Nicolson step of length dt, so the factorisation serves both.
+  const bool damped = CLnDampedSteps > 0;
+  if (damped)
+    ClaverieRightHandSide(CLpStaticMSub, CLpStaticMDiag, CLpStaticMSuper, CLpCOld, CLpRhs, n);
+  else
     ClaverieRightHandSide(CLpRightSub, CLpRightDiag, CLpRightSuper, CLpCOld, CLpRhs, n);
+  if (refactor) {
     tridagClaverie(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, CLpRhs, c, n);
     CLbMatricesRebuilt = false;
+  } else {
+    SolveFactoredClaverie(CLpRhs, c, n);
+  }
+  if (damped && !CLnSingular) {
+    ClaverieRightHandSide(CLpStaticMSub, CLpStaticMDiag, CLpStaticMSuper, c, CLpRhs, n);
+    SolveFactoredClaverie(CLpRhs, c, n);
   }
   if (!CLnSingular && lo > 3 && lo + 3 <= n) {
     const double mean5 = 0.2 * (c[lo - 1] + c[lo] + c[lo + 1] + c[lo + 2] + c[lo + 3]);
@@ -282,9 +308,10 @@ double CLammIdeal::RelativeChangeClaverie() {
       ++CLnStepRetries;
       return 2 * CLxDtMaxIncrease;
     }
+    // |d/old| > change is tested as |d| > change old (old > 0): a division only for a new maximum.
     const double d = c[i] - old[i];
     if (old[i] > ref) {
-      change = std::max(change, std::fabs(d / old[i]));
+      if (std::fabs(d) > change * old[i]) change = std::fabs(d / old[i]);
     } else if (d > ref) {
       if (old[i + 1] > ref)
         change = std::max(change, std::fabs(d / old[i + 1]));
@@ -335,6 +362,61 @@ double CLammIdeal::NextStepLength(double dt, double change) {
   return dt;
 }
 
+void CLammIdeal::MarkDiscontinuity() {
+  CLnDampedSteps = kDampedSteps;
+  ResetStepHistory();
+}
+
+void CLammIdeal::ResetStepHistory() {
+  CLnStepHistory = 0;
+  CLxErrorStepDt = CLxLastErrorStepDt = 0;
+}
+
+void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
+  const double t1 = CLxT, t0 = t1 - CLxDt;
+  if (CLnStepHistory >= 2 && t1 > t0) {
+    // Third divided difference of c over t_{n-2} .. t_{n+1}: c'''/6.  Crank-Nicolson's local error
+    // of a step h is h^3 c'''/12, that is h^3 f3/2.
+    const double tm1 = CLxHistT1, tm2 = CLxHistT2;
+    const double* c = CLpC;
+    const double* c0 = CLpCOld;
+    const double* cm1 = CLpCHist1;
+    const double* cm2 = CLpCHist2;
+    const double a = 1 / (t1 - t0), b = 1 / (t0 - tm1), d = 1 / (tm1 - tm2);
+    const double e = 1 / (t1 - tm1), f = 1 / (t0 - tm2), g = 1 / (t1 - tm2);
+    double worst = 0;
+    const int lo = std::max({from, CLnHistFrom1, CLnHistFrom2}), hi = std::min({to, CLnHistTo1, CLnHistTo2});
+    for (int i = lo; i <= hi; ++i) {
+      const double f01 = (c[i] - c0[i]) * a, f12 = (c0[i] - cm1[i]) * b, f23 = (cm1[i] - cm2[i]) * d;
+      const double f3 = ((f01 - f12) * e - (f12 - f23) * f) * g;
+      worst = std::max(worst, std::fabs(f3));
+    }
+    // The error of the run is the sum of the local errors: each step may add its share of the
+    // whole run's allowance, in proportion to its length (h^3 f3/2 <= rate h).
+    // Early in a run, while the fronts at the cell ends form, the allowance goes by the logarithm
+    // of the time: errors made in thin layers soon diffuse away, and the steps grow with t.
+    const double elapsed = std::max(t1 - CLxStartTime, 1e-6);
+    const double rate = CLxErrorAllowance / std::min(CLxErrorDuration, kEarlyTimeFactor * elapsed);
+    const double estimate = worst > 0 ? std::sqrt(2 * rate / worst) : 0;
+    // The estimate wavers with the lengths of the steps it is made from; the geometric mean of the
+    // last two keeps the control from swinging.
+    CLxErrorStepDt =
+        CLxLastErrorStepDt > 0 && estimate > 0 ? std::sqrt(estimate * CLxLastErrorStepDt) : estimate;
+    CLxLastErrorStepDt = estimate;
+  } else {
+    CLxErrorStepDt = 0;
+  }
+  std::swap(CLpCHist1, CLpCHist2);
+  std::copy(CLpCOld + from, CLpCOld + to + 1, CLpCHist1 + from);
+  CLnHistFrom2 = CLnHistFrom1;
+  CLnHistTo2 = CLnHistTo1;
+  CLnHistFrom1 = from;
+  CLnHistTo1 = to;
+  CLxHistT2 = CLxHistT1;
+  CLxHistT1 = t0;
+  if (CLnStepHistory < 2) ++CLnStepHistory;
+}
+
 void CLammIdeal::SnapToCheckTime() {
   if (std::fabs(CLxT - CLxNextCheckTime) <= 1e-12 * std::max(1.0, std::fabs(CLxNextCheckTime)))
     CLxT = CLxNextCheckTime;
@@ -344,19 +426,25 @@ void CLammIdeal::AcceptStepClaverie() {
   ++CLnSteps;
   CLxT += CLxDt;
   SnapToCheckTime();
+  if (CLnDampedSteps > 0) --CLnDampedSteps;
+  UpdateStepErrorEstimate(CLnLowActive < 4 ? 1 : CLnLowActive - 2, CLnHighActive);
+  const int speedStep = CLnSpeedStep;
   if (CLxT >= CLxAccelDuration && CLbAccelerating) {
     CLxOmegaStep = StepOmega(CLxT, CLxDt);
     BuildStaticMatrices(CLbDynamicGradient ? CLnHighActive : CLnGrid);
     ResizeStaticMatrices(CLnHighActive);
     CLbAccelerating = false;
+    MarkDiscontinuity();
   }
   if (CLbSpeedSchedule && !CLbScheduleEnded) {
+    const bool wasAccelerating = CLbAccelerating;
     if (CLbAccelerating) {
       CLxOmegaStep = StepOmega(CLxT, CLxDt);
       BuildStaticMatrices(CLbDynamicGradient ? CLnHighActive : CLnGrid);
       ResizeStaticMatrices(CLnHighActive);
     }
     UpdateSpeedStep(CLxT);
+    if (CLnSpeedStep != speedStep || wasAccelerating != CLbAccelerating) MarkDiscontinuity();
   }
   if (-CLxTruncateLevel < CLpC[1] && CLpC[1] < 0) FixMeniscusValue();
   if (CLbTrackTotalAmount) CLxTotalAmount = TotalAmountStatic();
@@ -395,15 +483,35 @@ double CLammIdeal::TotalAmountStatic() {
   return kSectorVolume * sum;
 }
 
+double CLammIdeal::ErrorLimitedStep(double dt, double previous) const {
+  if (CLbFixedDt) return dt;
+  // With an error estimate it chooses the step (the relative-change rule only rejects steps that
+  // change too much); without one (start, after a discontinuity) the step at most doubles.
+  if (CLxErrorStepDt > 0) {
+    // A step keeps its length, and so the factorisation of its matrix, until the estimate allows
+    // a quarter more.
+    double next = std::min({CLxErrorStepDt, 2 * previous, CLxMaxDt});
+    if (next >= previous && next < kStepGrowthThreshold * previous) next = previous;
+    // The estimate shortens a step at most fourfold per step, and never below 1e-9 of the run: a
+    // profile that is not smooth in time would otherwise drive it to nothing.
+    return std::max({next, 0.25 * previous, 1e-9 * CLxErrorDuration});
+  }
+  return std::min(dt, 2 * previous);
+}
+
 double CLammIdeal::StepClaverie() {
   CLbEventMark = false;
   CLxPrevDt = 1;
   double dt = CLbFixedDt ? CLxDtMaxIncrease : CLxDt;
+  // A step shortened to end on an output time is followed by the length the control had chosen.
+  if (!CLbFixedDt && CLxNaturalDt > dt) dt = CLxNaturalDt;
+  CLxNaturalDt = 0;
   const int N = CLnGrid;
   const int from = CLnLowActive < 4 ? 1 : CLnLowActive - 2;
   std::copy(CLpC + from, CLpC + CLnHighActive + 1, CLpCOld + from);
   dt = LimitStepToEvents(dt);
   bool toCheck = false;
+  const double natural = dt;
   if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) {
     CLbOutputDue = false;
     dt = CLxNextCheckTime - CLxT;
@@ -429,16 +537,21 @@ double CLammIdeal::StepClaverie() {
   if (loadedShape && CLxT < 10) {
     double* c = CLpC;
     const double* r = CLpR;
+    bool moved = false;
     for (int i = 2; i <= N - 1; ++i)
       if (c[i] < 1e-10) {
+        moved = moved || c[i] != 0;
         c[i - 1] += 0.5 * c[i] * r[i] / r[i - 1];
         c[i + 1] += 0.5 * c[i] * r[i] / r[i + 1];
         c[i] = 0;
       }
+    // Values moved by hand do not follow in time from the ones before: no error estimate spans them.
+    if (moved) ResetStepHistory();
   }
   if (toCheck && CLnSteps != 0) {
     CLxDt = dt;
     AcceptStepClaverie();
+    CLxNaturalDt = ErrorLimitedStep(natural, natural);
     return 1;
   }
   if (CLnSteps == 0 && (startsLoaded || loadedShape)) {
@@ -465,8 +578,11 @@ double CLammIdeal::StepClaverie() {
   CLnStepRetries = 1;
   CLxDt = dt;
   AcceptStepClaverie();
-  dt = NextStepLength(dt, change);
-  if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) dt = CLxNextCheckTime - CLxT;
+  dt = ErrorLimitedStep(NextStepLength(dt, change), dt);
+  if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) {
+    CLxNaturalDt = dt;
+    dt = CLxNextCheckTime - CLxT;
+  }
   CLxDt = LimitStepToEvents(dt);
   return change;
 }
@@ -483,6 +599,8 @@ int CLammIdeal::UpdateLowerActiveIndex() {
        ++i)
     CLnLowActive = i;
   if (CLnLowActive > CLnLowActiveMax) CLnLowActive = CLnLowActiveMax;
+  // What falls below the window is dropped at once, not only at the next step.
+  if (CLnLowActive >= 4) std::fill(CLpC + 1, CLpC + CLnLowActive - 1, 0.0);
   return CLnLowActive;
 }
 
@@ -574,7 +692,26 @@ void CLammIdeal::SolveClaverie() {
   CLxMaxDt = ClaverieMaxDt();
   InitDepletionStop();
   if (CLbBandLoading || CLbInitialProfile) CLxDt = 0.1;
-  int tiny = 0, quiet = 0;
+  CLxLoadingScale = 0;
+  for (int i = 1; i <= N; ++i) CLxLoadingScale = std::max(CLxLoadingScale, std::fabs(c[i]));
+  {
+    const double duration = std::max(1.0, ScanOutputTime(CLnScans) - CLxStartTime);
+    // "max dc/c" scales the steps, as it does the moving grid's; finer grids ("points per sigma")
+    // ask for proportionally shorter steps, so that time and space errors shrink together.
+    const double steps = CLxDtMaxIncrease * kReferencePointsPerWidth / CLxMaxDcPerC;
+    CLxErrorAllowance = CLxStepErrorTolerance * steps * steps * CLxLoadingScale;
+    CLxErrorDuration = duration;
+  }
+  MarkDiscontinuity();
+  CLxNaturalDt = 0;
+  {
+    // The depleted layer at the meniscus forms within D/(omega^2 s m)^2: the first steps are a
+    // small part of that time.
+    const double v = omega * omega * std::fabs(CLxS) * 1e-13 * CLxMeniscus;
+    if (v > 0 && !CLbFixedDt) CLxDt = std::min(CLxDt, std::max(1e-3, kStartStepFraction * CLxD / (v * v)));
+  }
+  int tiny = 0;
+  CLnQuietSteps = 0;
   while (CLbRunning && !CLnSingular && !CLnGridError) {
     const double prev = CLxDt != 0 ? CLxDt : 1.0;
     if (CLbSedimentingCosolute) CLxCosoluteTime = CLxT;
@@ -598,16 +735,8 @@ void CLammIdeal::SolveClaverie() {
       tiny = 0;
     }
     CLEachIterationOutput(change);
-    const double rate = change / prev;
     if (DepletionReached()) CLbRunning = false;
-    if (prev < 30 || rate >= CLxStopThreshold)
-      quiet = 0;
-    else
-      ++quiet;
-    if (quiet > 10) {
-      CLbStoppedEarly = true;
-      CLbRunning = false;
-    }
+    if (EquilibriumReached(prev, change)) CLbRunning = false;
   }
   CLbNoMeniscusTruncation = false;
 }

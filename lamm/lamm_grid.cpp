@@ -15,7 +15,7 @@
 namespace {
 
 // Arrays of n + 1 doubles carved from the block, in this order.
-constexpr int kGridArrays = 38;
+constexpr int kGridArrays = 41;
 
 }  // namespace
 
@@ -67,6 +67,9 @@ bool CLammIdeal::AllocArrays() {
                                    &CLpStaticASuper,
                                    &CLpViscosityFactor,
                                    &CLpBuoyancyFactor,
+                                   &CLpCHist1,
+                                   &CLpCHist2,
+                                   &CLpSubInv,
                                    nullptr};
     for (int k = 0; k < kGridArrays; ++k)
       if (slots[k]) *slots[k] = p + k * stride;
@@ -87,6 +90,7 @@ void CLammIdeal::FreeArrays() {
   CLpStaticMSub = CLpStaticMDiag = CLpStaticMSuper = nullptr;
   CLpStaticASub = CLpStaticADiag = CLpStaticASuper = nullptr;
   CLpViscosityFactor = CLpBuoyancyFactor = nullptr;
+  CLpCHist1 = CLpCHist2 = CLpSubInv = nullptr;
   CLnAllocatedGrid = 0;
   CLbArraysAllocated = 0;
 }
@@ -112,6 +116,9 @@ void CLammIdeal::BuildGrid() {
     BuildMovingFrameGrid(m, b, n, CLxAutoSGridValue < 0, r);
   } else if (!CLbClaverie) {
     BuildCellCentredGrid(m, b, n, r);
+  } else if (CLbResolvedGrid) {
+    BuildResolvedGridOfSize(n, r);
+    CLbAdaptedGridDone = true;
   } else if (CLbAdaptedGrid) {
     BuildTwoZoneGrid(m, b, CLxAdaptRadius, CLxAdaptStep, n, r);
     CLbAdaptedGridDone = true;

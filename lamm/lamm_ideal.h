@@ -30,6 +30,13 @@
 // output rows, scan headers, radii, point counts, the view or the plot: they belong to the caller
 // and must outlive the solution.
 //
+// Accuracy (lamm_options.h): at the start values of the options a single species is within 1e-3
+// of its loading inside the fit limits, at the fine setting within 1e-4.  The static engine's grid
+// is resolved where the scans see sharp features (radial_grids.h), its steps follow an
+// error estimate; both engines damp the start and the ends of accelerations; a run stops early at
+// equilibrium only when less than CLxEquilibriumDistance of change is still to come, and the scans
+// after an early stop get the final profile (after a depletion stop, per-scan rows stay empty).
+//
 // Threads: an object belongs to one thread.  It touches no window: status texts and the live
 // profile go to a LammLiveView on the GUI thread (lamm_live_view.h); error boxes go through
 // ErrorBox; a user interruption shows as the atomic stop byte bStopRequest.  Objects on worker
@@ -43,6 +50,7 @@
 
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
+#include "lamm/radial_grids.h"
 #include "platform/core/latest_value.h"
 
 struct ScanHeader;
@@ -223,6 +231,10 @@ struct CLammWorkState {
   int CLnRefineIndex = 0;
   double CLxRefineFirstStep = 0, CLxRefineGrowth = 0, CLxRefineSigma = 0;
   bool CLbRootFailed = false;  // the last zbrent did not find a root
+  // The resolved static grid of a sedimenting species (radial_grids.h): its spacing at each radius
+  // follows the narrowest feature that passes there while the scans are taken.
+  ResolvedGridScales CLxGridScales;
+  bool CLbResolvedGrid = false;  // build the resolved static grid on the next allocation
 
   // Co-solute grid and profile, null while no co-solute runs.
   double* CLpCosoluteR = nullptr;
@@ -271,6 +283,11 @@ struct CLammWorkState {
   float CLxRefineRadius = 0;
   bool CLbAdaptedGridWanted = false;
   bool CLbStoppedEarly = false;
+  bool CLbStoppedAtEquilibrium = false;  // the early stop was the one at equilibrium
+  // Times (s) and rates (1/s) of the recent quiet steps, a ring of kQuietHistory, and their count.
+  static constexpr int kQuietHistory = 64;
+  double CLpQuietTime[kQuietHistory] = {}, CLpQuietRate[kQuietHistory] = {};
+  int CLnQuietSteps = 0;
 
   // Debug log file.
   std::string CLpDebugFileName;
@@ -286,9 +303,29 @@ struct CLammWorkState {
   int CLnDepletionIndex = 0;
   float CLxDepletionLevel = 0;
   int CLnLowActive = 1;
-  double* CLpRhs = nullptr;  // right-hand side of a step
-  double* CLpGam = nullptr;  // elimination factors of the tridiagonal solves
-  double* CLpBet = nullptr;  // pivots of the tridiagonal solves
+  double* CLpRhs = nullptr;     // right-hand side of a step
+  double* CLpGam = nullptr;     // elimination factors of the tridiagonal solves
+  double* CLpBet = nullptr;     // pivots of the tridiagonal solves (the static engine: reciprocals)
+  double* CLpSubInv = nullptr;  // static engine: sub-diagonal times reciprocal pivot, row by row
+  // Start-up damping: after a discontinuity (the start of a run, the end of an acceleration, a new
+  // speed step) the next kDampedSteps steps are made as two fully implicit half steps each, which
+  // damp the oscillations Crank-Nicolson leaves at sharp fronts.  (The re-basing of the moving grid
+  // needs none: it only moves a resolved profile by one node.)
+  int CLnDampedSteps = 0;
+  // Error estimate of the static engine's steps: the solutions at the two accepted steps before
+  // CLpCOld and their times; CLnStepHistory counts the valid ones (0..2).  The third divided
+  // difference of four successive solutions estimates the local error of the next step.
+  double* CLpCHist1 = nullptr;
+  double* CLpCHist2 = nullptr;
+  double CLxHistT1 = 0, CLxHistT2 = 0;
+  int CLnHistFrom1 = 0, CLnHistTo1 = 0, CLnHistFrom2 = 0, CLnHistTo2 = 0;  // valid rows of each
+  int CLnStepHistory = 0;
+  double CLxErrorStepDt = 0;      // step length the error estimate allows next (0: none yet)
+  double CLxLastErrorStepDt = 0;  // the estimate of the step before
+  double CLxNaturalDt = 0;        // step length before it was shortened to an output time
+  double CLxLoadingScale = 1;     // the largest initial concentration
+  double CLxErrorAllowance = 0;   // the whole run's allowance for the step errors, in units of c
+  double CLxErrorDuration = 1;    // s, the run's duration over which it is spread
 
   // Moving-hat engine.
   double* CLpHatR = nullptr;  // [1..n] reference radii
@@ -319,6 +356,8 @@ struct CLammWorkState {
   double CLxHatPeriod = 0;
   double CLxHatRatio = 0;
   double CLxHatDt = 0;
+  double CLxHatStartDt = 0;  // s, the longest next step of the start (twice the last)
+  double CLxHatFirstDt = 0;  // s, the first step of the run
   bool CLbHatPeriodMode = false;
   bool CLbHatStart = false, CLbHatFirst = false, CLbHatToBoundary = false, CLbHatAtBoundary = false,
        CLbHatFullPeriod = false;
@@ -467,6 +506,16 @@ class CLammIdeal : public LammNumericalOptions,
   double zbrent(double x1, double x2, double tol);
   bool AllocGradientArrays();
   void FreeGradientArrays();
+  // The resolved static grid (radial_grids.h, lamm_resolved_grid.cpp).  FillGridScales:
+  // CLxGridScales from the species, the rotor, the scan times and CLxMaxDcPerC (points per
+  // width).  ResolveStaticGrid: counts the points of that grid (widening or narrowing all spacings
+  // so that the count stays within CLnMinGrid..CLnMaxGrid), allocates it and builds it; returns the
+  // number of points, 0 when the allocation failed.  BuildResolvedGridOfSize: fills r[1..n].
+  void FillGridScales();
+  int ResolveStaticGrid();
+  void BuildResolvedGridOfSize(int n, double* r);
+  // The number of points the moving grid needs for the scales of CLxGridScales.
+  double MovingHatGridSize() const;
 
   // ---- element integrals (lamm_element_integrals.cpp) ----------------------------------------
   double HatMass(int i, int j) const;
@@ -509,6 +558,11 @@ class CLammIdeal : public LammNumericalOptions,
   double StepMovingHat();
   void AcceptStepMovingHat();
   void AdvanceMovingHat(double dt);
+  // The next step of the start of a run (s).
+  double StartStepMovingHat();
+  // One step of length dt from reference time tau (s since the last re-basing) with the theta
+  // method (1/2 Crank-Nicolson, 1 fully implicit), from[1..n] into to[1..n] (they may be the same).
+  void HatStep(double tau, double dt, double theta, const double* from, double* to);
   void InitHatGrid();
   void BuildHatMatrices();
   void UpdateHatSpeed();
@@ -530,6 +584,9 @@ class CLammIdeal : public LammNumericalOptions,
                                     const double* c, double* result, int n);
   void InitDepletionStop();
   bool DepletionReached();
+  // The stop at equilibrium after a step of length prev (s) with the change value change; true
+  // (with CLbStoppedEarly and CLbStoppedAtEquilibrium set) when the run may end.
+  bool EquilibriumReached(double prev, double change);
   // Shortens dt to the end of the acceleration phase, of a schedule ramp or to the next schedule
   // step (the mark CLbEventMark bars a second clamp of that kind within one step routine).
   double LimitStepToEvents(double dt);
@@ -558,6 +615,17 @@ class CLammIdeal : public LammNumericalOptions,
   double NextStepLength(double dt, double change);
   // The largest step of the adaptive control (s).
   double ClaverieMaxDt() const;
+  // After an accepted step: the error estimate of the next step from the last four solutions, and
+  // the history moved on by one step.  ResetStepHistory forgets the history (after a discontinuity).
+  void UpdateStepErrorEstimate(int from, int to);
+  void ResetStepHistory();
+  // A discontinuity of the solution's time derivative: damped steps follow, the history restarts.
+  void MarkDiscontinuity();
+  static constexpr int kDampedSteps = 2;
+  // dt limited by the error estimate (or, without one, to twice the previous step).
+  double ErrorLimitedStep(double dt, double previous) const;
+  // Time (s) of the scan at a position in time order, as the engines must reach it.
+  double ScanOutputTime(int position) const;
 
   // ---- inhomogeneous solvent and co-solute hooks (lamm_solvent.cpp) --------------------------
   bool InitCosolute();
@@ -578,8 +646,10 @@ class CLammIdeal : public LammNumericalOptions,
   void ShowLiveRow(const float* radii, const float* row, int n);
   // Rows of one scan: the row to fill (species result or output), its radii and point count.
   float* ScanRow(int scan, const float** radii, int* n);
-  double ScanOutputTime(int position) const;
   void FillUnreachedScans();
+  // After a stop at equilibrium or depletion: the scans the run did not reach get the final
+  // profile (per-scan rows after depletion stay without contribution).
+  void FillUnreachedWithFinalProfile();
   void SetHatMatrixEntry(int i, int j, double m, double s, double qs, double c);
   void HatEntries(int i, int j, double* m, double* s, double* qs, double* c, bool coMoving) const;
   void StaticEndRow(int n);

@@ -18,6 +18,10 @@
 namespace {
 
 constexpr double kSectorVolume = 1.2 * 0.03490658503988659;  // 1.2 cm path, 2 degree sector
+// The first step: this part of the time in which the depleted layer at the meniscus forms.
+constexpr double kStartStepFraction = 0.005;
+// During the start the steps stay this part of the time elapsed.
+constexpr double kElapsedFraction = 0.25;
 
 // The eight end entries as (row, column): (1,1), (1,2), (2,1), (2,2), (n-1,n-1), (n-1,n),
 // (n,n-1), (n,n).
@@ -185,18 +189,21 @@ void CLammIdeal::tridagMovingHat(const double* sub, const double* diag, const do
     return;
   }
   double* gam = CLpGam;
-  result[1] = rhs[1] / bet;
+  double inv = 1 / bet;
+  double u = rhs[1] * inv;
+  result[1] = u;
   for (int i = 2; i <= n; ++i) {
-    gam[i] = super[i - 1] / bet;
+    gam[i] = super[i - 1] * inv;
     bet = diag[i] - sub[i] * gam[i];
     if (bet == 0.0 || !std::isfinite(bet)) {
       ErrorBox("Error 2 in tridag", 0);
       CLnSingular = 1;
       return;
     }
-    result[i] = (rhs[i] - sub[i] * result[i - 1]) / bet;
+    inv = 1 / bet;
+    result[i] = u = (rhs[i] - sub[i] * u) * inv;
   }
-  for (int i = n - 1; i >= 1; --i) result[i] -= gam[i + 1] * result[i + 1];
+  for (int i = n - 1; i >= 1; --i) result[i] = u = result[i] - gam[i + 1] * u;
 }
 
 void CLammIdeal::PrepareHatPeriodStep() {
@@ -226,19 +233,23 @@ void CLammIdeal::PrepareHatPeriodStep() {
     const double mass = At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j);
     At(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, i, j) = mass - h * (aEnd * CLpEndSAt[e] - CLpEndCAt[e]);
   }
-  // Factorisation of L_T.
-  double* piv = CLpPeriodPivot;
+  // Factorisation of L_T; the pivots are kept as reciprocals, so that the substitutions of every
+  // whole-period step multiply instead of divide.
+  double* inv = CLpPeriodPivot;
   double* mult = CLpPeriodMult;
   std::copy(CLpLeftSub + 1, CLpLeftSub + n + 1, CLpPeriodSub + 1);
-  piv[1] = CLpLeftDiag[1];
-  bool singular = piv[1] == 0.0 || !std::isfinite(piv[1]);
+  double piv = CLpLeftDiag[1];
+  bool singular = piv == 0.0 || !std::isfinite(piv);
   if (singular) ErrorBox("Error 1 in tridag", 0);
+  if (!singular) inv[1] = 1 / piv;
   for (int i = 2; i <= n && !singular; ++i) {
-    mult[i] = CLpLeftSuper[i - 1] / piv[i - 1];
-    piv[i] = CLpLeftDiag[i] - CLpLeftSub[i] * mult[i];
-    if (piv[i] == 0.0 || !std::isfinite(piv[i])) {
+    mult[i] = CLpLeftSuper[i - 1] * inv[i - 1];
+    piv = CLpLeftDiag[i] - CLpLeftSub[i] * mult[i];
+    if (piv == 0.0 || !std::isfinite(piv)) {
       ErrorBox("Error 2 in tridag", 0);
       singular = true;
+    } else {
+      inv[i] = 1 / piv;
     }
   }
   if (singular) CLnSingular = 1;
@@ -246,12 +257,13 @@ void CLammIdeal::PrepareHatPeriodStep() {
 
 void CLammIdeal::SolveHatPeriodStep(const double* rhs, double* result) {
   const int n = CLnGrid;
-  const double* piv = CLpPeriodPivot;
+  const double* inv = CLpPeriodPivot;
   const double* mult = CLpPeriodMult;
   const double* sub = CLpPeriodSub;
-  result[1] = rhs[1] / piv[1];
-  for (int i = 2; i <= n; ++i) result[i] = (rhs[i] - sub[i] * result[i - 1]) / piv[i];
-  for (int i = n - 1; i >= 1; --i) result[i] -= mult[i + 1] * result[i + 1];
+  double u = rhs[1] * inv[1];
+  result[1] = u;
+  for (int i = 2; i <= n; ++i) result[i] = u = (rhs[i] - sub[i] * u) * inv[i];
+  for (int i = n - 1; i >= 1; --i) result[i] = u = result[i] - mult[i + 1] * u;
 }
 
 void CLammIdeal::AdvanceMovingHat(double dt) {
@@ -262,7 +274,7 @@ void CLammIdeal::AdvanceMovingHat(double dt) {
     UpdateHatSpeed();
   }
   const bool prepared = (CLbHatPeriodMode && CLbHatFullPeriod) || (dt == T && t == CLxHatResetTime);
-  if (prepared && !CLbAccelerating && !CLbDynamicGradient) {
+  if (prepared && !CLbAccelerating && !CLbDynamicGradient && CLnDampedSteps == 0) {
     if (!(CLbHatPeriodMode && CLbHatFullPeriod)) SetHatEndpoints(0);
     TridiagProduct(CLpRightSub, CLpRightDiag, CLpRightSuper, CLpCOld, CLpRhs, n);
     SolveHatPeriodStep(CLpRhs, CLpC);
@@ -275,7 +287,26 @@ void CLammIdeal::AdvanceMovingHat(double dt) {
     LimitPileUp();
     return;
   }
+  if (CLnDampedSteps > 0) {
+    // Two fully implicit half steps damp what Crank-Nicolson would leave oscillating at the
+    // sharp front of a fresh start.
+    HatStep(tau, 0.5 * dt, 1.0, CLpCOld, CLpC);
+    if (!CLnSingular) HatStep(tau + 0.5 * dt, 0.5 * dt, 1.0, CLpC, CLpC);
+  } else {
+    HatStep(tau, dt, 0.5, CLpCOld, CLpC);
+  }
+  if (!CLnSingular)
+    for (int i = 1; i <= n; ++i)
+      if (!std::isfinite(CLpC[i])) {
+        CLnSingular = 1;
+        break;
+      }
+  if (CLnSingular) std::copy(CLpCOld + 1, CLpCOld + n + 1, CLpC + 1);
+  LimitPileUp();
+}
 
+void CLammIdeal::HatStep(double tau, double dt, double theta, const double* from, double* to) {
+  const int n = CLnGrid;
   const double k = CLxHatRate, D = CLxD;
   const double e0 = std::exp(2 * k * tau), e1 = std::exp(2 * k * (tau + dt));
   SetHatEndpoints(tau);
@@ -286,35 +317,28 @@ void CLammIdeal::AdvanceMovingHat(double dt) {
     EndEntry(e, n, &i, &j);
     At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j) = 0.5 * (CLpEndM[e] + CLpEndMAt[e]);
   }
-  const double h = 0.5 * dt, a0 = -D / e0, a1 = -D / e1;
-  const double* c = CLpCOld;
+  // theta = 1/2: Crank-Nicolson; theta = 1: fully implicit.
+  const double h0 = (1 - theta) * dt, h1 = theta * dt, a0 = -D / e0, a1 = -D / e1;
+  const double* c = from;
   double* rhs = CLpRhs;
-  // Right-hand side (M + dt/2 A0) c and left matrix M - dt/2 A1, row by row.
+  // Right-hand side (M + h0 A0) c and left matrix M - h1 A1, row by row.
   for (int i = 1; i <= n; ++i) {
-    const double rd = CLpHatMDiag[i] + h * (a0 * CLpHatSDiag[i] - CLpHatCDiag[i]);
+    const double rd = CLpHatMDiag[i] + h0 * (a0 * CLpHatSDiag[i] - CLpHatCDiag[i]);
     double v = rd * c[i];
-    if (i > 1) v += (CLpHatMSub[i] + h * (a0 * CLpHatSSub[i] - CLpHatCSub[i])) * c[i - 1];
-    if (i < n) v += (CLpHatMSuper[i] + h * (a0 * CLpHatSSuper[i] - CLpHatCSuper[i])) * c[i + 1];
+    if (i > 1) v += (CLpHatMSub[i] + h0 * (a0 * CLpHatSSub[i] - CLpHatCSub[i])) * c[i - 1];
+    if (i < n) v += (CLpHatMSuper[i] + h0 * (a0 * CLpHatSSuper[i] - CLpHatCSuper[i])) * c[i + 1];
     rhs[i] = v;
-    CLpLeftSub[i] = CLpHatMSub[i] - h * (a1 * CLpHatSSub[i] - CLpHatCSub[i]);
-    CLpLeftDiag[i] = CLpHatMDiag[i] - h * (a1 * CLpHatSDiag[i] - CLpHatCDiag[i]);
-    CLpLeftSuper[i] = CLpHatMSuper[i] - h * (a1 * CLpHatSSuper[i] - CLpHatCSuper[i]);
+    CLpLeftSub[i] = CLpHatMSub[i] - h1 * (a1 * CLpHatSSub[i] - CLpHatCSub[i]);
+    CLpLeftDiag[i] = CLpHatMDiag[i] - h1 * (a1 * CLpHatSDiag[i] - CLpHatCDiag[i]);
+    CLpLeftSuper[i] = CLpHatMSuper[i] - h1 * (a1 * CLpHatSSuper[i] - CLpHatCSuper[i]);
   }
   for (int e = 0; e < 8; ++e) {
     int i, j;
     EndEntry(e, n, &i, &j);
     const double mass = At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j);
-    At(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, i, j) = mass - h * (a1 * CLpEndSAt[e] - CLpEndCAt[e]);
+    At(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, i, j) = mass - h1 * (a1 * CLpEndSAt[e] - CLpEndCAt[e]);
   }
-  tridagMovingHat(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, rhs, CLpC, n);
-  if (!CLnSingular)
-    for (int i = 1; i <= n; ++i)
-      if (!std::isfinite(CLpC[i])) {
-        CLnSingular = 1;
-        break;
-      }
-  if (CLnSingular) std::copy(CLpCOld + 1, CLpCOld + n + 1, CLpC + 1);
-  LimitPileUp();
+  tridagMovingHat(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, rhs, to, n);
 }
 
 // ---- re-basing --------------------------------------------------------------------------------
@@ -426,6 +450,36 @@ void CLammIdeal::InitDepletionStop() {
   CLbStoppedEarly = false;
 }
 
+bool CLammIdeal::EquilibriumReached(double prev, double change) {
+  // Steps of at least 30 s whose change per second is below CLxStopThreshold are quiet.  A run
+  // that only approaches equilibrium relaxes as exp(-t/tau): what it would still change is about
+  // rate * tau, with tau from the decay of the rate over the recent quiet steps.  It stops after
+  // more than ten quiet steps once that is below CLxEquilibriumDistance, so that a scan after the
+  // stop, which gets the final profile, is that close to where the run would have gone.
+  const double rate = change / prev;
+  if (prev < 30 || !(rate < CLxStopThreshold)) {
+    CLnQuietSteps = 0;
+    return false;
+  }
+  const int slot = CLnQuietSteps % kQuietHistory;
+  const int oldest = CLnQuietSteps < kQuietHistory ? 0 : (CLnQuietSteps + 1) % kQuietHistory;
+  CLpQuietTime[slot] = CLxT;
+  CLpQuietRate[slot] = rate;
+  ++CLnQuietSteps;
+  if (CLnQuietSteps <= 10) return false;
+  bool reached = rate <= 0;
+  const double t0 = CLpQuietTime[oldest], r0 = CLpQuietRate[oldest];
+  if (!reached && rate < r0 && CLxT > t0) {
+    const double tau = (CLxT - t0) / std::log(r0 / rate);
+    reached = rate * tau < CLxEquilibriumDistance;
+  }
+  if (reached) {
+    CLbStoppedEarly = true;
+    CLbStoppedAtEquilibrium = true;
+  }
+  return reached;
+}
+
 bool CLammIdeal::DepletionReached() {
   if (CLbInhomogeneousSolvent || CLbBandLoading || CLbInitialProfile) return false;
   if (CLpC[CLnDepletionIndex] < CLxDepletionLevel || CLnLowActive > CLnDepletionIndex) {
@@ -469,17 +523,22 @@ void CLammIdeal::AcceptStepMovingHat() {
   ++CLnSteps;
   CLxT += CLxDt;
   SnapToCheckTime();
+  if (CLnDampedSteps > 0) --CLnDampedSteps;
   if (CLxT >= CLxAccelDuration && CLbAccelerating) {
     CLxOmegaStep = StepOmega(CLxT, CLxDt);
     UpdateHatSpeed();
     CLbAccelerating = false;
+    MarkDiscontinuity();
   }
   if (CLbSpeedSchedule && !CLbScheduleEnded) {
+    const int speedStep = CLnSpeedStep;
+    const bool wasAccelerating = CLbAccelerating;
     if (CLbAccelerating) {
       CLxOmegaStep = StepOmega(CLxT, CLxDt);
       UpdateHatSpeed();
     }
     UpdateSpeedStep(CLxT);
+    if (CLnSpeedStep != speedStep || wasAccelerating != CLbAccelerating) MarkDiscontinuity();
   }
   if (CLbTrackTotalAmount) CLxTotalAmount = TotalAmountMovingHat();
 }
@@ -489,7 +548,7 @@ double CLammIdeal::StepMovingHat() {
   const double T = CLxHatPeriod;
   double dt;
   if (!CLbHatPeriodMode) {
-    dt = CLxHatDt;
+    dt = std::min(CLxHatDt, StartStepMovingHat());
     if (std::fabs(CLxT - CLxHatResetTime - T) < 1e-10) ShiftHatGrid();
     if (CLxT + dt > CLxHatResetTime + T) dt = CLxHatResetTime + T - CLxT;
     dt = LimitStepToEvents(dt);
@@ -530,16 +589,16 @@ double CLammIdeal::StepMovingHat() {
     CLbHatToBoundary = true;
     CLbHatFirst = CLbHatStart = CLbHatFullPeriod = false;
   } else if (CLbHatStart) {
+    // The start: steps from the start step, doubling, until the next would reach past half the
+    // rest of the period; then to the period's end.
     CLbHatFullPeriod = false;
-    if (CLbHatFirst) {
-      CLbHatFirst = false;
-      CLbHatToBoundary = false;
-      dt = std::min(1.0, T);
-    } else {
+    CLbHatFirst = false;
+    dt = StartStepMovingHat();
+    if (dt >= T) {
       CLbHatStart = false;
       CLbHatToBoundary = true;
-      dt = 0.1 * T;
     }
+    dt = std::min(dt, periodEnd - t);
     dt = LimitStepToEvents(dt);
   } else if (CLbHatToBoundary || CLbHatAtBoundary) {
     const bool toBoundary = CLbHatToBoundary;
@@ -591,6 +650,15 @@ double CLammIdeal::StepMovingHat() {
   return 1;
 }
 
+double CLammIdeal::StartStepMovingHat() {
+  // Steps grow from the start step, at most doubling, and stay a part of the time elapsed: the
+  // early profile changes on the time scale of its own age.
+  const double elapsed = CLxT - CLxStartTime;
+  const double dt = std::min(CLxHatStartDt, std::max(CLxHatFirstDt, kElapsedFraction * elapsed));
+  CLxHatStartDt = 2 * dt;
+  return dt;
+}
+
 void CLammIdeal::SolveMovingHat() {
   CLbFixedDt = true;
   if (!CLbArraysAllocated) return;
@@ -616,8 +684,17 @@ void CLammIdeal::SolveMovingHat() {
   }
   CLbHatFirst = true;
   CLbHatToBoundary = CLbHatAtBoundary = false;
+  // The first step is a small part of the time in which the depleted layer at the meniscus forms,
+  // D/(omega^2 s m)^2, and made fully implicit, as is the next.
+  {
+    const double v = std::fabs(CLxSpeciesRate) * CLxMeniscus;
+    CLxHatStartDt = std::min(1.0, T);
+    if (v > 0) CLxHatStartDt = std::min(CLxHatStartDt, std::max(1e-3, kStartStepFraction * CLxD / (v * v)));
+    CLxHatFirstDt = CLxHatStartDt;
+  }
+  MarkDiscontinuity();
   InitDepletionStop();
-  int quiet = 0;
+  CLnQuietSteps = 0;
   while (CLbRunning && !CLnSingular && !CLnGridError) {
     const double prev = CLxDt;
     if (CLbSedimentingCosolute) CLxCosoluteTime = CLxT;
@@ -631,9 +708,7 @@ void CLammIdeal::SolveMovingHat() {
       UpdateHatSpeed();
     }
     CLEachIterationOutput(change);
-    const double rate = change / prev;
     if (DepletionReached()) CLbRunning = false;
-    quiet = (prev >= 30 && rate < CLxStopThreshold) ? quiet + 1 : 0;
-    if (quiet > 10) CLbRunning = false;
+    if (EquilibriumReached(prev, change)) CLbRunning = false;
   }
 }

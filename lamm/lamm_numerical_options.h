@@ -32,7 +32,7 @@ struct LammNumericalOptions {
   // its diffusional width, kept within the limits.
   int CLnRequestedGrid = 1000;         // points of the grid when its size is not chosen automatically
   bool CLbAutoGridSize = true;         // choose the size from the boundary's spread
-  float CLxMaxDcPerC = 5;              // points per sigma of the automatic size (taken only when > 0)
+  float CLxMaxDcPerC = 6;              // points per sigma of the automatic size (taken only when > 0)
   int CLnMinGrid = 100;                // smallest automatic size, points (taken only when > 0)
   int CLnMaxGrid = 2000;               // largest automatic size, points (taken only when > 0)
   bool CLbOptimizeGridSpacing = true;  // the static grid may coarsen beyond the fitted boundary
@@ -61,18 +61,23 @@ struct LammNumericalOptions {
   double CLxDtWindowHigh = 0.3;  // target relative change per step
   double CLxStepFactorA = 2;     // growth factor of the step routines
   double CLxStepFactorB = 1;     // weight of the step routines
+  // Static engine: the estimated local errors of all steps of a run add up to at most this part of
+  // the largest initial concentration at "max dc/c" 1 and six points per sigma; the allowance
+  // scales with the square of "max dc/c" and of 6/(points per sigma), so both shorten the steps.
+  double CLxStepErrorTolerance = 6e-4;
 
   // Rotor: the acceleration from rest recorded in the scans is simulated (else times from
   // omega^2 t, at full speed from the start).
   bool CLbRampOmega = true;
 
   // Stopping and truncation.
-  int CLbTrackTotalAmount = 0;         // compute the total amount after each step (status line)
-  double CLxStopThreshold = 1e-6;      // change per second below which a run may stop early
-  bool CLbRunToEquilibrium = false;    // after the last scan, run on until a stop rule ends it
-  float CLxDepletionFraction = 1e-4f;  // fraction of c0 left at the meniscus that ends a depletion
-  bool CLbTruncateGrid = false;        // the static engine drops nodes of negligible concentration
-  double CLxTruncateThreshold = 1e-6;  // concentration (units of c0) counted as negligible
+  int CLbTrackTotalAmount = 0;           // compute the total amount after each step (status line)
+  double CLxStopThreshold = 1e-6;        // change per second below which a run may stop early ...
+  double CLxEquilibriumDistance = 1e-5;  // ... once less relative change than this is still to come
+  bool CLbRunToEquilibrium = false;      // after the last scan, run on until a stop rule ends it
+  float CLxDepletionFraction = 1e-4f;    // fraction of c0 left at the meniscus that ends a depletion
+  bool CLbTruncateGrid = false;          // the static engine drops nodes of negligible concentration
+  double CLxTruncateThreshold = 1e-6;    // concentration (units of c0) counted as negligible
 
   // The species' frictional ratio; a D > 0 with f/f0 <= 0 makes the options invalid.
   // CLammIdeal::LoadSolvent computes it again from s, D and the solvent.

@@ -42,7 +42,7 @@ enum class LammOptionChange { Ask, Quiet };
   /* sigma" and limits, and whether the two-zone static grid is allowed. */                           \
   X(nGridSize,                        int,          1000,   4,  WholeNumber,  Ask)                    \
   X(bAutoGridSize,                    std::uint8_t, 1,      3,  Flag,         Ask)                    \
-  X(xMaxDcPerC,                       float,        5.0f,   5,  Number,       Ask)                    \
+  X(xMaxDcPerC,                       float,        6.0f,   5,  Number,       Ask)                    \
   X(nGridUpperLimit,                  int,          2000,   6,  WholeNumber,  Ask)                    \
   X(nGridLowerLimit,                  int,          75,     7,  WholeNumber,  Ask)                    \
   X(bOptimizeGridSpacing,             std::uint8_t, 1,      18, Flag,         Ask)                    \

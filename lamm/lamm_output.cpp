@@ -144,7 +144,7 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
     int points;
     float* row = ScanRow(scan, &radii, &points);
     if (row && radii) {
-      InterpolateCurveFD(points, radii, row, n, CLpR, CLpOutputProfile);
+      InterpolateMonotoneCubicFD(points, radii, row, n, CLpR, CLpOutputProfile);
       ShowLiveRow(radii, row, points);
     }
     if (CLbSedimentingCosolute && !CLbInFit && !CLbInDistributionSimplex && CLpCosoluteR && CLpCosoluteC &&

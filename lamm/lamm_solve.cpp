@@ -18,6 +18,11 @@ namespace {
 
 CLammIdeal::ConcDepEngine gConcDepEngine = nullptr;
 
+// The pile-up's tail at the right fit limit may be wrong by this much at the reference fineness
+// (six points per sigma), its equilibrium value taken as its size; the pile-up gets at most three
+// times the usual points per length for it.
+constexpr double kPileUpTailError = 4e-4, kPileUpMaxFineness = 3;
+
 int ClampGrid(double n, int lo, int hi) {
   double v = std::floor(n);
   if (!(v <= hi)) v = hi;  // also catches NaN
@@ -276,9 +281,11 @@ void CLammIdeal::SetupGrid() {
         }
         CLxRetryGridMovingHat -= 1;
       }
-      n = ClampGrid(CLbMovingHat ? CLxRetryGridMovingHat : CLxRetryGridStatic, CLnMinGrid, CLnMaxGrid);
-      CLbAdaptedGridWanted =
-          CLbClaverie && CLbOptimizeGridSpacing && CLbShutOffBackDiffusion && !CLbBandLoading;
+      FillGridScales();
+      n = ClampGrid(CLbMovingHat ? MovingHatGridSize() : CLxRetryGridStatic, CLnMinGrid, CLnMaxGrid);
+      // Sedimentation on the static grid gets the adapted grid; where back-diffusion matters it
+      // carries a bottom zone that resolves the pile-up.
+      CLbAdaptedGridWanted = CLbClaverie && CLbOptimizeGridSpacing && !CLbBandLoading && s > 0;
     }
   }
 
@@ -292,15 +299,59 @@ void CLammIdeal::SetupGrid() {
   }
   const double mb = s * 1e-13 * (CLxTemperature + 273.15) * RGAS / D;
   if (mb < -1e7 && D < 1e-8 && s < -10) CLbShutOffBackDiffusion = true;
-  if (CLbAdaptedGridWanted) {
-    AdaptStaticGrid(static_cast<float>(rl));
-    if (!CLbShutOffBackDiffusion && !CLbBandLoading && s > 0) {
-      const double tLast = CLpScanHeaders[CLpScanOrder[CLnScans]].fTemperature;
-      const double mbLast = s * 1e-13 * (tLast + 273.15) * RGAS / D;
-      const double omega = CLxPlateauRpm * 2 * PI / 60.0;
-      RefineGridTowardBottom(mbLast * omega * omega / ((tLast + 273.15) * (2 * RGAS)));
+  if (CLbAdaptedGridWanted) ResolveStaticGrid();
+}
+
+void CLammIdeal::FillGridScales() {
+  ResolvedGridScales& g = CLxGridScales;
+  g = ResolvedGridScales();
+  g.m = CLxMeniscus;
+  g.b = CLxBottom;
+  g.D = CLxD;
+  g.w2s = std::fabs(CLxOmega2S);
+  g.tShift = CLbAccelerating ? 2.0 / 3.0 * CLxAccelDuration : 0.0;
+  g.tFirst = std::max(1.0, ScanOutputTime(1) - CLxStartTime);
+  g.tLast = std::max(g.tFirst, ScanOutputTime(CLnScans) - CLxStartTime);
+  g.pointsPerWidth = CLxMaxDcPerC;
+  if (g.w2s > 0) {
+    g.meniscusLayer = g.D / (g.w2s * g.m);
+    if (!CLbShutOffBackDiffusion && CLxS > 0) {
+      g.pileUpLength = g.D / (g.w2s * g.b);
+      // The tail of the pile-up reaches the right fit limit, (b - r)/length lengths away, at most
+      // with its equilibrium value c_eq(r)/c0.  Linear elements of h lengths shift its decay by
+      // h^3/12 per element, a relative error of (b - r)/length h^2/12 at r: the pile-up gets the
+      // points per length that keep that below kPileUpTailError at the reference fineness.
+      const double r = CLxRightFitLimit, m = g.m, b = g.b;
+      const double sigma = 1 / (2 * g.pileUpLength * b);
+      const double lengths = (b - r) / g.pileUpLength;
+      const double equilibrium =
+          sigma * (b * b - m * m) / (std::exp(sigma * (b * b - r * r)) - std::exp(sigma * (m * m - r * r)));
+      const double fineness = std::sqrt(lengths * equilibrium / (12 * 36 * kPileUpTailError));
+      g.pileUpFineness = std::clamp(std::isfinite(fineness) ? fineness : 1.0, 1.0, kPileUpMaxFineness);
+      g.pileUpFineReach = b - r + 2 * g.pileUpLength;
     }
   }
+}
+
+double CLammIdeal::MovingHatGridSize() const {
+  // The moving grid's spacing at the boundary stays r (q - 1), q = (b/m)^(1/(n - 1)): it has to
+  // resolve the boundary at the first scan and, where back-diffusion matters, the early pile-up.
+  const ResolvedGridScales& g = CLxGridScales;
+  if (g.w2s <= 0 || g.D <= 0) return CLnRequestedGrid;
+  const double t = g.tFirst;
+  const double width = std::sqrt(g.D * t);
+  const double travel = std::exp(g.w2s * std::max(0.0, t - g.tShift));
+  const double boundary = CLxS >= 0 ? g.m * travel : g.b / travel;
+  double pointsPerLogR = boundary * g.pointsPerWidth / width;
+  if (g.pileUpLength > 0) {
+    const double early = std::min(g.pileUpLength, width);
+    pointsPerLogR = std::max(pointsPerLogR, (CLxS >= 0 ? g.b : g.m) * g.pointsPerWidth / early);
+  }
+  // The depleted layer at the meniscus (the bottom for flotation) with at most two cell Peclet
+  // numbers' worth of spacing, as the resolved static grid has it.
+  const double layer = 2 * g.meniscusLayer * 5 / g.pointsPerWidth;
+  if (layer > 0) pointsPerLogR = std::max(pointsPerLogR, (CLxS >= 0 ? g.m : g.b) / layer);
+  return 1 + std::ceil(std::log(g.b / g.m) * pointsPerLogR);
 }
 
 void CLammIdeal::SetInitialCondition() {
@@ -348,6 +399,7 @@ void CLammIdeal::RunEngine() {
   CLxNextOutputTime = ScanOutputTime(1);
   CLbInterrupted = false;
   CLbStoppedEarly = false;
+  CLbStoppedAtEquilibrium = false;
   CLbOutputDue = true;
   CLxNextCheckTime = CLxNextOutputTime;
   CLbCompositeInProgress = false;
@@ -371,6 +423,8 @@ void CLammIdeal::RunEngine() {
     bStopRequest = 1;
     // The scans the interrupted run never reached get what an early stop gives them.
     CLbStoppedEarly = true;
+  } else if (CLbStoppedEarly) {
+    FillUnreachedWithFinalProfile();
   }
   if (AnyScanCorrection()) {
     for (int j = 1; j <= CLnScans; ++j) {
@@ -380,7 +434,24 @@ void CLammIdeal::RunEngine() {
       CorrectScan(j, row, radii, n);
     }
   }
-  if (CLbStoppedEarly) FillUnreachedScans();
+  if (CLbInterrupted) FillUnreachedScans();
+}
+
+void CLammIdeal::FillUnreachedWithFinalProfile() {
+  const int n = CLnGrid;
+  std::copy(CLpC + 1, CLpC + n + 1, CLpOutputProfile + 1);
+  if (CLbSimRadialResolution) SmoothOutputProfile(n, CLxRadialResolution, CLpR, CLpOutputProfile);
+  for (int pos = CLnNextOutput; pos <= CLnScans; ++pos) {
+    const int scan = CLpScanOrder[pos];
+    const float* radii;
+    int points;
+    float* row = ScanRow(scan, &radii, &points);
+    if (!row || !radii) continue;
+    if (CLbPerScanRadii && !CLbStoppedAtEquilibrium)
+      std::fill(row + 1, row + points + 1, 0.0f);
+    else
+      InterpolateMonotoneCubicFD(points, radii, row, n, CLpR, CLpOutputProfile);
+  }
 }
 
 void CLammIdeal::FillUnreachedScans() {

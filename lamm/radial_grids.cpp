@@ -1,5 +1,6 @@
 #include "lamm/radial_grids.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -103,4 +104,55 @@ bool RefineGridTowardBottom(double m, double b, int n, double x, double* grid, G
   std::copy(r.begin() + 1, r.end(), grid + 1);
   if (refinement) *refinement = found;
   return true;
+}
+
+namespace {
+
+// Growth of the spacing per unit distance away from the meniscus layer and the bottom pile-up.
+constexpr double kGrading = 0.25;
+// Extent of the bottom zone with the full resolution of the pile-up, in equilibrium lengths.
+constexpr double kPileUpLengths = 10;
+
+}  // namespace
+
+double ResolvedGridSpacing(const ResolvedGridScales& g, double r) {
+  const double fromMeniscus = std::max(0.0, r - g.m), fromBottom = std::max(0.0, g.b - r);
+  double t = fromMeniscus * fromMeniscus / g.D;
+  if (g.w2s > 0) t = std::min(t, std::log(r / g.m) / g.w2s + g.tShift);
+  t = std::clamp(t, g.tFirst, g.tLast);
+  double h = std::sqrt(g.D * t) / g.pointsPerWidth;
+  const double fineness = 5.0 / g.pointsPerWidth;
+  if (g.meniscusLayer > 0) h = std::min(h, (2 * g.meniscusLayer + kGrading * fromMeniscus) * fineness);
+  if (g.pileUpLength > 0) {
+    // The pile-up is sqrt(D t) thick at first, at most the equilibrium length; its tail falls off
+    // with that length over kPileUpLengths of it.
+    const double length = g.pileUpLength, early = std::min(length, std::sqrt(g.D * g.tFirst));
+    const double growing = early + kGrading * std::max(0.0, fromBottom - 3 * early);
+    const double tail = length + kGrading * std::max(0.0, fromBottom - kPileUpLengths * length);
+    const double pileUp = fromBottom <= g.pileUpFineReach ? g.pileUpFineness : 1.0;
+    h = std::min(h, std::min(growing, tail) / (g.pointsPerWidth * pileUp));
+  }
+  return g.stretch * std::max(h, 1e-7 * (g.b - g.m));
+}
+
+int BuildResolvedGrid(const ResolvedGridScales& g, double* r) {
+  int n = 1;
+  double x = g.m;
+  if (r) r[1] = g.m;
+  for (;;) {
+    const double h = ResolvedGridSpacing(g, x);
+    if (x + 1.5 * h >= g.b) {
+      if (x + h < g.b - 0.25 * h) {  // a point between keeps both last elements near h
+        ++n;
+        x = 0.5 * (x + g.b);
+        if (r) r[n] = x;
+      }
+      ++n;
+      if (r) r[n] = g.b;
+      return n;
+    }
+    x += h;
+    ++n;
+    if (r) r[n] = x;
+  }
 }

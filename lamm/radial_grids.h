@@ -51,3 +51,36 @@ bool RefineGridTowardBottom(double m, double b, int n, double x, double* r, Grid
 // firstStep g, firstStep g^2, ...  Beyond b + 10 (b - m) the sum is not continued (only its sign
 // matters there, and the full sum would overflow for large g).
 double GridGrowthResidualOf(double m, double b, double start, double firstStep, int steps, double g);
+
+// The resolved static grid of a sedimenting species.  Its spacing at each radius is a fixed part
+// of the narrowest feature of the solution that passes there while the scans are taken:
+//   - the sedimentation boundary, which reaches r at t_s(r) = ln(r/m)/(omega^2 s) (plus the time
+//     the acceleration costs) with the width sqrt(D t_s);
+//   - the diffusion front from the meniscus, at r when (r - m)^2 = D t;
+//   - no feature is narrower than at the first scan or wider than at the last: t is kept within
+//     [first scan, last scan];
+//   - the depleted layer at the meniscus, D/(omega^2 s m) thick, with at most two cell Peclet
+//     numbers' worth of spacing there at five points per width, growing linearly away from it;
+//   - the pile-up at the bottom when back-diffusion matters: sqrt(D t) thick at the first scan,
+//     at most the equilibrium length 1/(2 sigma b), with a tail of that length, finer still
+//     (pileUpFineness) as far as the right fit limit lies in its reach.
+// So the grid does not depend on the left fit limit, resolves what the scans see, and needs few
+// points where the profile is smooth.
+struct ResolvedGridScales {
+  double m = 0, b = 0;           // cm
+  double D = 0;                  // cm^2/s
+  double w2s = 0;                // omega^2 s at the plateau speed, 1/s
+  double tShift = 0;             // s of sedimentation lost to the acceleration
+  double tFirst = 1, tLast = 1;  // s from the start to the first and to the last scan
+  double pointsPerWidth = 6;     // grid points per diffusion width sqrt(D t)
+  double pileUpLength = 0;       // cm, 1/(2 sigma b) when the bottom pile-up matters, else 0
+  double pileUpFineness = 1;     // points per pile-up length, relative to pointsPerWidth, ...
+  double pileUpFineReach = 0;    // ... up to this distance from the bottom, cm
+  double meniscusLayer = 0;      // cm, D/(omega^2 s m): the depleted layer at the meniscus
+  double stretch = 1;            // factor on every spacing (to keep the count within limits)
+};
+// The spacing (cm) the scales ask for at radius r.
+double ResolvedGridSpacing(const ResolvedGridScales& scales, double r);
+// Walks from m to b with the spacing of the point it stands on; the last element is at least
+// half a spacing long.  Writes r[1..n] when r is non-null; returns n.
+int BuildResolvedGrid(const ResolvedGridScales& scales, double* r);

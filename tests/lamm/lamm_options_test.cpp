@@ -126,7 +126,10 @@ TEST_F(LammOptionsFile, WrittenFilesAreByteForByteTheStoredOnes) {
 
 TEST_F(LammOptionsFile, ReadThenWriteGivesTheSameBytes) {
   testkit::TempFolder dir;
-  for (const char* name : {"start_values.ini", "distinct_values.ini"}) {
+  // start_values_points_per_sigma_5.ini: a file saved with the start values before "points per
+  // sigma" started at 6; it keeps its 5.
+  for (const char* name :
+       {"start_values.ini", "distinct_values.ini", "start_values_points_per_sigma_5.ini"}) {
     ASSERT_TRUE(ReadLammEqParameterPreferences(testkit::TestDataDir() + "/lamm/" + name)) << name;
     ASSERT_TRUE(SaveLammEqParameterPreferences(dir.file(name)));
     EXPECT_EQ(testkit::ReadFile(dir.file(name)), StoredOptionsFile(name)) << name;
@@ -226,7 +229,7 @@ TEST_F(LammOptionsDialog, InitialBufferIsEmptyAndTheDialogShowsTheOptions) {
   EXPECT_STREQ(buffer.szAutoThreshold, "5.000000");
   EXPECT_STREQ(buffer.szBackDiffusionLevel, "1.00e-04");
   EXPECT_STREQ(buffer.szGridSize, "1000");
-  EXPECT_STREQ(buffer.szPointsPerSigma, "5.0");
+  EXPECT_STREQ(buffer.szPointsPerSigma, "6.0");
   EXPECT_STREQ(buffer.szSGridValue, "0.00");
   EXPECT_STREQ(buffer.szTolerancePercent, "1.000");
   EXPECT_STREQ(buffer.szMaxDc, "1.00");

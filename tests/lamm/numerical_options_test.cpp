@@ -140,7 +140,7 @@ TEST(LammLoaders, OptionsAreTakenOnlyWhenTheyMakeSense) {
   L.LoadDiscretization(o);
   EXPECT_EQ(L.CLnMinGrid, 100);
   EXPECT_EQ(L.CLnMaxGrid, 2000);
-  EXPECT_FLOAT_EQ(L.CLxMaxDcPerC, 5.0f);
+  EXPECT_FLOAT_EQ(L.CLxMaxDcPerC, 6.0f);
   EXPECT_DOUBLE_EQ(L.CLxBackDiffusionLevel, 1e-4);
   EXPECT_FALSE(L.CLbMovingHat);
   EXPECT_TRUE(L.CLbClaverie);

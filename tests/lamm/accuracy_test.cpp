@@ -1,0 +1,359 @@
+// Accuracy of single-species solutions at the program's start values of the Lamm options and at
+// the documented fine setting, for both engines.  The truth is twofold:
+//   - the same solver (static grid) with 16 times the points per sigma and grid limits, which also
+//     makes its steps 16 times shorter; that it has converged is checked by comparing it with the
+//     solution at half its resolution (second order: the reference is then three times closer);
+//   - analytic limits: the plateau diluted as c0 exp(-2 s omega^2 t), the boundary at
+//     m exp(s omega^2 t) by the second moment, and the amount of solute.
+// The cases span 0.5 to 100 S with the diffusion coefficients of compact particles (f/f0 1.5),
+// at 50000 rpm (20000 for 60 and 100 S), one with a 250 s acceleration from rest, in a 6.0-7.2 cm
+// column with the fit limits 0.02 cm inside the meniscus and 0.05 cm inside the bottom, scanned
+// every 300 s for three hours or until the boundary has passed the right fit limit.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <vector>
+
+#include "lamm/lamm_ideal.h"
+#include "lamm/lamm_options.h"
+#include "platform/core/interrupt.h"
+#include "tests/lamm/lamm_fixture.h"
+#include "tests/testkit/scripted_dialog_host.h"
+
+namespace {
+
+using lammtest::kPi;
+using lammtest::Options;
+using lammtest::Scans;
+
+constexpr double kM = 6.0, kB = 7.2;
+constexpr double kLeft = kM + 0.02, kRight = kB - 0.05;
+constexpr int kRadii = 601;  // output radii every 0.002 cm
+
+// D (cm^2/s) of a particle with f/f0 1.5 and vbar 0.73 ml/g in water at 20 C that sediments with
+// s (S): s = M (1 - vbar rho)/(NA f), f = 1.5 * 6 pi eta (3 M vbar/(4 pi NA))^(1/3), D = RT/(NA f).
+double CompactParticleD(double s) {
+  const double NA = 6.02214076e23, R = 8.314462618e7, T = 293.15, eta = 0.01002, rho = 0.99823, vbar = 0.73;
+  const double buoyancy = 1 - vbar * rho;
+  const double k = NA * 1.5 * 6 * kPi * eta * std::cbrt(3 * vbar / (4 * kPi * NA)) / buoyancy;
+  const double M = std::pow(s * 1e-13 * k, 1.5);
+  return s * 1e-13 * R * T / (M * buoyancy);
+}
+
+struct Case {
+  const char* name;
+  double s, rpm, ramp;  // S, rpm, s of acceleration from rest (0: at speed from the start)
+};
+
+const Case kCases[] = {{"s0_5", 0.5, 50000, 0},    {"s1", 1, 50000, 0},   {"s4_3", 4.3, 50000, 0},
+                       {"s7_ramp", 7, 50000, 250}, {"s20", 20, 50000, 0}, {"s60", 60, 20000, 0},
+                       {"s100", 100, 20000, 0}};
+
+double Omega2(double rpm) { return std::pow(rpm * kPi / 30, 2); }
+
+// s omega^2 t of a scan: the header's omega^2 t, which accounts for the acceleration.
+double Sedimentation(const Case& c, const ScanHeader& h) { return c.s * 1e-13 * h.dW2t; }
+
+std::vector<double> ScanTimes(const Case& c) {
+  // omega^2 t = omega^2 (t - 2 ta/3) after a linear ramp of ta seconds.
+  const double past = std::log(kRight / kM) / (Omega2(c.rpm) * c.s * 1e-13) + 2 * c.ramp / 3;
+  std::vector<double> times;
+  for (double t = 300; t <= 10800; t += 300) {
+    times.push_back(t);
+    if (t > past) break;
+  }
+  return times;
+}
+
+struct Solution {
+  Scans scans;
+  int grid = 0;
+  double lowest = 0;  // smallest value of any scan or of the final grid profile
+  double amount = 0, initialAmount = 0;
+};
+
+// The options as the program starts with them, with one engine chosen.
+Options StartValues(bool movingHat) {
+  Options o;
+  o.CLbAutoAlgorithm = false;
+  o.CLbMovingHat = movingHat;
+  o.CLbClaverie = !movingHat;
+  return o;
+}
+
+Options FineSetting(bool movingHat) {
+  Options o = StartValues(movingHat);
+  o.CLxMaxDcPerC = kFinePointsPerSigma;
+  o.CLnMaxGrid = kFineGridUpperLimit;
+  return o;
+}
+
+// The reference: the static grid with `factor` times the points per sigma and grid limits (and so
+// that many times shorter steps).
+Options Refined(int factor) {
+  Options o = StartValues(false);
+  o.CLxMaxDcPerC *= factor;
+  o.CLnMinGrid *= factor;
+  o.CLnMaxGrid *= factor;
+  return o;
+}
+
+Solution Solve(const Case& c, const Options& o) {
+  Solution sol{Scans(ScanTimes(c), c.rpm, c.ramp, kRadii, kM, kB)};
+  CLammIdeal L;
+  L.CLbInWorkerThread = true;  // the solutions of a case run side by side; none polls the keyboard
+  lammtest::Load(L, sol.scans, c.s, CompactParticleD(c.s), kM, kB, 1.0, o);
+  L.LoadSpeciesAndGeometry(c.s, CompactParticleD(c.s), kM, kB, 1.0, static_cast<float>(kLeft),
+                           static_cast<float>(kRight));
+  L.CLbTrackTotalAmount = 1;
+  EXPECT_EQ(L.Solve(), 0) << c.name;
+  sol.grid = L.CLnGrid;
+  sol.amount = L.CLxTotalAmount;
+  sol.initialAmount = 1.2 * kPi / 90 * (kB * kB - kM * kM) / 2;
+  for (int i = 1; i <= L.CLnGrid; ++i) sol.lowest = std::min(sol.lowest, L.CLpC[i]);
+  for (int j = 1; j <= sol.scans.n; ++j)
+    for (int i = 1; i <= sol.scans.points; ++i)
+      sol.lowest = std::min(sol.lowest, static_cast<double>(sol.scans.rows[j][i]));
+  return sol;
+}
+
+// Largest difference inside the fit limits over all scans.
+double MaxError(const Solution& a, const Solution& b) {
+  double worst = 0;
+  for (int j = 1; j <= a.scans.n; ++j)
+    for (int i = 1; i <= a.scans.points; ++i) {
+      const double r = a.scans.radius[i];
+      if (r < kLeft - 1e-6 || r > kRight + 1e-6) continue;
+      worst = std::max(worst, std::fabs(static_cast<double>(a.scans.rows[j][i]) - b.scans.rows[j][i]));
+    }
+  return worst;
+}
+
+class SingleSpecies : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { bStopRequest = 0; }
+  testkit::ScriptedDialogHost host;
+};
+
+// The reference against the physics: where the boundary has left a plateau between itself and the
+// bottom (six diffusion widths from both), the plateau is c0 exp(-2 s omega^2 t) and the second
+// moment of the boundary lies at m exp(s omega^2 t).  Both hold exactly for the Lamm equation; the
+// tolerances are those of the reference (1e-5) and of the trapezoidal moment on 0.002 cm (1e-4 cm).
+void CheckAnalyticLimits(const Case& c, const Solution& ref) {
+  const double D = CompactParticleD(c.s);
+  int plateaus = 0;
+  for (int j = 1; j <= ref.scans.n; ++j) {
+    const ScanHeader& h = ref.scans.headers[j];
+    const double F = Sedimentation(c, h), width = std::sqrt(2 * D * h.dTime);
+    const double boundary = kM * std::exp(F), plateauAt = 0.5 * (boundary + kRight);
+    if (plateauAt - boundary < 6 * width || kB - plateauAt < 6 * width) continue;
+    const std::vector<float>& r = ref.scans.radius;
+    const std::vector<float>& row = ref.scans.rows[j];
+    int p = 1;
+    while (r[p] < plateauAt) ++p;
+    EXPECT_NEAR(row[p], std::exp(-2 * F), 1e-5) << c.name << " scan " << j;
+    double integral = 0;
+    for (int i = 2; i <= p; ++i)
+      integral += 0.5 * (row[i] * r[i] + row[i - 1] * r[i - 1]) * (r[i] - r[i - 1]);
+    EXPECT_NEAR(std::sqrt(r[p] * r[p] - 2 * integral / row[p]), boundary, 1e-4) << c.name << " scan " << j;
+    ++plateaus;
+  }
+  EXPECT_GT(plateaus, 0) << c.name;
+}
+
+TEST_P(SingleSpecies, StartValuesWithin1e3AndFineSettingWithin1e4OfTheConvergedSolution) {
+  const Case& c = GetParam();
+  // The solutions of one case are independent objects: they run side by side.
+  auto solve = [&c](Options o) { return std::async(std::launch::async, Solve, std::cref(c), o); };
+  auto reference = solve(Refined(16)), half = solve(Refined(8));
+  auto standardStatic = solve(StartValues(false)), fineStatic = solve(FineSetting(false));
+  auto standardHat = solve(StartValues(true)), fineHat = solve(FineSetting(true));
+
+  const Solution ref = reference.get();
+  // Converged: the solution at half the resolution is within 4e-5, so the reference is within
+  // about 1.3e-5, a tenth of the finest tolerance below.
+  EXPECT_LT(MaxError(half.get(), ref), 4e-5) << c.name;
+  CheckAnalyticLimits(c, ref);
+
+  const struct {
+    const char* what;
+    std::future<Solution>* run;
+    double tolerance;
+  } checks[] = {{"static grid, start values", &standardStatic, 1e-3},
+                {"moving hat, start values", &standardHat, 1e-3},
+                {"static grid, fine setting", &fineStatic, 1e-4},
+                {"moving hat, fine setting", &fineHat, 1e-4}};
+  for (const auto& check : checks) {
+    const Solution sol = check.run->get();
+    EXPECT_LT(MaxError(sol, ref), check.tolerance) << c.name << ", " << check.what;
+    EXPECT_GE(sol.lowest, -1e-9) << c.name << ", " << check.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SingleSpecies, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The grid follows the features the scans see, not the fit limits: a left limit at m + 0.05
+// instead of m + 0.02 gives the same solution.
+TEST_F(SingleSpecies, LeftFitLimitLeavesTheSolutionAlone) {
+  for (const Case& c : {kCases[1], kCases[2]})
+    for (const bool movingHat : {false, true}) {
+      Solution a = Solve(c, StartValues(movingHat));
+      Solution b{Scans(ScanTimes(c), c.rpm, c.ramp, kRadii, kM, kB)};
+      CLammIdeal L;
+      lammtest::Load(L, b.scans, c.s, CompactParticleD(c.s), kM, kB, 1.0, StartValues(movingHat));
+      L.LoadSpeciesAndGeometry(c.s, CompactParticleD(c.s), kM, kB, 1.0, static_cast<float>(kM + 0.05),
+                               static_cast<float>(kRight));
+      ASSERT_EQ(L.Solve(), 0);
+      EXPECT_EQ(L.CLnGrid, a.grid) << c.name;
+      for (int j = 1; j <= a.scans.n; ++j)
+        EXPECT_EQ(a.scans.rows[j], b.scans.rows[j]) << c.name << " scan " << j;
+    }
+}
+
+// Sedimentation equilibrium in a short column: 2 S, 8e-7 cm^2/s at 15000 rpm between 6.9 and
+// 7.2 cm, sigma (b^2 - m^2) = 1.3, relaxation time about three hours.  Scans at 1, 10 and 100
+// hours: the last one is at equilibrium, c = c0 sigma (b^2 - m^2) exp(sigma r^2) /
+// (exp(sigma b^2) - exp(sigma m^2)) with sigma = s omega^2/(2D).  A run that stops early must have
+// come within 1e-5 (relative) of it; the scan after the stop gets the final profile.
+TEST_F(SingleSpecies, LastScanOfALongRunIsAtEquilibrium) {
+  const double s = 2, D = 8e-7, rpm = 15000, m = 6.9, b = 7.2;
+  const double sigma = Omega2(rpm) * s * 1e-13 / (2 * D);
+  for (const bool movingHat : {false, true}) {
+    Scans scans({3600, 36000, 360000}, rpm, 0, 301, m, b);
+    CLammIdeal L;
+    lammtest::Load(L, scans, s, D, m, b, 1.0, StartValues(movingHat));
+    L.LoadSpeciesAndGeometry(s, D, m, b, 1.0, static_cast<float>(m + 0.02), static_cast<float>(b - 0.05));
+    ASSERT_EQ(L.Solve(), 0);
+    if (!movingHat) {
+      EXPECT_TRUE(L.CLbStoppedAtEquilibrium);  // long before the last scan, to save steps
+      EXPECT_LT(L.CLxT, 360000);
+    }
+    for (int i = 1; i <= scans.points; ++i) {
+      const double r = scans.radius[i];
+      if (r < m + 0.02 - 1e-6 || r > b - 0.05 + 1e-6) continue;
+      const double eq = sigma * (b * b - m * m) * std::exp(sigma * r * r) /
+                        (std::exp(sigma * b * b) - std::exp(sigma * m * m));
+      EXPECT_NEAR(scans.rows[3][i], eq, 1e-4) << (movingHat ? "moving hat" : "static grid") << " at " << r;
+    }
+  }
+}
+
+// A run that stops because the boundary has passed the right fit limit: the scans it did not reach
+// get the final profile, in which nothing is left in the fit range, not a copy of the last scan it
+// reached, in which the boundary may still have been there.
+TEST_F(SingleSpecies, ScansAfterDepletionHoldTheDepletedProfile) {
+  const Case& c = kCases[4];  // 20 S at 50000 rpm passes 7.15 cm after about 3200 s
+  std::vector<double> times;
+  for (double t = 300; t <= 10800; t += 300) times.push_back(t);
+  Solution sol{Scans(times, c.rpm, c.ramp, kRadii, kM, kB)};
+  CLammIdeal L;
+  lammtest::Load(L, sol.scans, c.s, CompactParticleD(c.s), kM, kB, 1.0, StartValues(false));
+  L.LoadSpeciesAndGeometry(c.s, CompactParticleD(c.s), kM, kB, 1.0, static_cast<float>(kLeft),
+                           static_cast<float>(kRight));
+  ASSERT_EQ(L.Solve(), 0);
+  ASSERT_TRUE(L.CLbStoppedEarly);
+  ASSERT_FALSE(L.CLbStoppedAtEquilibrium);
+  int after = 0;
+  for (int j = 1; j <= sol.scans.n; ++j) {
+    if (sol.scans.headers[j].dTime <= L.CLxT) continue;
+    ++after;
+    for (int i = 1; i <= sol.scans.points; ++i) {
+      if (sol.scans.radius[i] < kLeft || sol.scans.radius[i] > kRight) continue;
+      ASSERT_LT(sol.scans.rows[j][i], 2e-4) << "scan " << j << " at " << sol.scans.radius[i];
+    }
+  }
+  EXPECT_GT(after, 20);
+}
+
+// The start of a run, where the meniscus depletes at once: Crank-Nicolson steps alone leave the
+// sharp front oscillating from node to node.  4.3 S with 6.1e-7 cm^2/s at 50000 rpm on fixed
+// uniform grids of 500 to 2000 points, the scans on the nodes: every profile rises from the
+// meniscus to the plateau and on into the pile-up without a dip (the Lamm equation keeps a
+// uniform loading's profile monotone), nothing is negative, and near the meniscus the error
+// against the converged solution shrinks as the grid is refined at the same step control.
+TEST_F(SingleSpecies, StartOfARunIsDampedAndConvergesWithTheGrid) {
+  const Case c{"s4_3", 4.3, 50000, 0};
+  const double D = 6.1e-7;
+  const std::vector<double> times = {300, 600, 1200, 2400};
+  auto solve = [&](int grid, const Options& o) {
+    Scans scans(times, c.rpm, 0, grid, kM, kB);
+    CLammIdeal L;
+    lammtest::Load(L, scans, c.s, D, kM, kB, 1.0, o);
+    EXPECT_EQ(L.Solve(), 0);
+    return scans;
+  };
+  Options refined = Refined(16);
+  refined.CLbRampOmega = false;
+  // The reference on radii every 0.0002 cm, linearly interpolated to those of a grid (to 2e-5).
+  constexpr int kFine = 6001;
+  const Scans reference = solve(kFine, refined);
+  auto referenceAt = [&](int j, double r) {
+    const int k = std::clamp(static_cast<int>((r - kM) / 0.0002), 0, kFine - 2) + 1;
+    const double f = (r - reference.radius[k]) / (reference.radius[k + 1] - reference.radius[k]);
+    return (1 - f) * reference.rows[j][k] + f * reference.rows[j][k + 1];
+  };
+  // A fixed step of 10 s: each step far beyond the time scale of the front; only the damping keeps
+  // the start from ringing.
+  for (const int grid : {500, 2000}) {
+    Options o = lammtest::FixedGrid(false, grid);
+    o.CLbRampOmega = false;
+    o.CLbFixedDt = true;
+    o.CLxFixedDt = 10;
+    const Scans scans = solve(grid, o);
+    for (int j = 1; j <= scans.n; ++j)
+      for (int i = 2; i <= scans.points; ++i) {
+        ASSERT_GE(scans.rows[j][i], scans.rows[j][i - 1] - 1e-6) << "fixed step, " << grid << " scan " << j;
+        ASSERT_GE(scans.rows[j][i], -1e-9) << "fixed step, " << grid << " scan " << j;
+      }
+  }
+  for (const bool movingHat : {false, true}) {
+    double previous = 1;
+    for (const int grid : {500, 1000, 2000}) {
+      Options o = lammtest::FixedGrid(movingHat, grid);
+      o.CLbRampOmega = false;
+      const Scans scans = solve(grid, o);
+      double error = 0;
+      for (int j = 1; j <= scans.n; ++j) {
+        for (int i = 2; i <= scans.points; ++i) {
+          ASSERT_GE(scans.rows[j][i], scans.rows[j][i - 1] - 1e-6)
+              << (movingHat ? "moving hat " : "static grid ") << grid << " scan " << j << " at "
+              << scans.radius[i];
+          ASSERT_GE(scans.rows[j][i], -1e-9);
+        }
+        for (int i = 1; i <= scans.points && scans.radius[i] <= kM + 0.1; ++i)
+          error = std::max(error, std::fabs(scans.rows[j][i] - referenceAt(j, scans.radius[i])));
+      }
+      EXPECT_LT(error, previous) << (movingHat ? "moving hat " : "static grid ") << grid;
+      previous = error;
+    }
+  }
+}
+
+// A band of 0.02 cm at the meniscus starts as a step on both sides: the step control must not be
+// driven to nothing by the sharp start (nor by the correction of the first ten seconds, which moves
+// tiny values to their neighbours), so the run ends on its own grid and keeps its amount, about
+// pi/90 * 1.2 cm * ((m + 0.02)^2 - m^2)/2 (to the 2 % that the grid gives the band's edge).
+TEST_F(SingleSpecies, BandLoadedRunKeepsItsGridAndAmount) {
+  std::vector<double> times;
+  for (int j = 1; j <= 20; ++j) times.push_back(300.0 * j);
+  for (const bool movingHat : {false, true}) {
+    Scans scans(times, 50000, 0, kRadii, kM, kB);
+    CLammIdeal L;
+    lammtest::Load(L, scans, 5, 5e-7, kM, kB, 1.0, StartValues(movingHat));
+    L.LoadSpeciesAndGeometry(5, 5e-7, kM, kB, 1.0, static_cast<float>(kLeft), static_cast<float>(kRight));
+    L.LoadBandLoading(true, 0.02f, false);
+    L.CLbTrackTotalAmount = 1;
+    ASSERT_EQ(L.Solve(), 0);
+    EXPECT_EQ(L.CLnGrid, 1000) << (movingHat ? "moving hat" : "static grid");  // the requested size
+    const double band = 1.2 * kPi / 90 * ((kM + 0.02) * (kM + 0.02) - kM * kM) / 2;
+    EXPECT_NEAR(L.CLxTotalAmount, band, 0.02 * band) << (movingHat ? "moving hat" : "static grid");
+  }
+}
+
+}  // namespace
