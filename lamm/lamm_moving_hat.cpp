@@ -278,16 +278,7 @@ void CLammIdeal::AdvanceMovingHat(double dt) {
     if (!(CLbHatPeriodMode && CLbHatFullPeriod)) SetHatEndpoints(0);
     TridiagProduct(CLpRightSub, CLpRightDiag, CLpRightSuper, CLpCOld, CLpRhs, n);
     SolveHatPeriodStep(CLpRhs, CLpC);
-    for (int i = 1; i <= n; ++i)
-      if (!std::isfinite(CLpC[i])) {
-        CLnSingular = 1;
-        break;
-      }
-    if (CLnSingular) std::copy(CLpCOld + 1, CLpCOld + n + 1, CLpC + 1);
-    LimitPileUp();
-    return;
-  }
-  if (CLnDampedSteps > 0) {
+  } else if (CLnDampedSteps > 0) {
     // Two fully implicit half steps damp what Crank-Nicolson would leave oscillating at the
     // sharp front of a fresh start.
     HatStep(tau, 0.5 * dt, 1.0, CLpCOld, CLpC);
