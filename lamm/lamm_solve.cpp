@@ -283,8 +283,8 @@ void CLammIdeal::SetupGrid() {
       }
       FillGridScales();
       n = ClampGrid(CLbMovingHat ? MovingHatGridSize() : CLxRetryGridStatic, CLnMinGrid, CLnMaxGrid);
-      // Sedimentation on the static grid gets the adapted grid; where back-diffusion matters it
-      // carries a bottom zone that resolves the pile-up.
+      // Sedimentation on the static grid gets the resolved grid (radial_grids.h); where
+      // back-diffusion matters it resolves the pile-up at the bottom too.
       CLbAdaptedGridWanted = CLbClaverie && CLbOptimizeGridSpacing && !CLbBandLoading && s > 0;
     }
   }
