@@ -70,7 +70,7 @@ extern std::uint8_t bDLSGridLogRh;      // 1: "equidistant log(Rh) grid"
 extern std::uint8_t bDLSGridLogInvTau;  // 0: "equidistant log(1/tau) grid" (log D)
 extern std::uint8_t bDLSGridInvTau;     // 0: "equidistant 1/tau grid" (D)
 extern float xRegConfidenceLevel;      // 0.95: confidence level P of the regularization
-extern float xCsFf0RegWeight;          // 0: regularization parameter of the c(s,ff0) models
+extern float xReg2DWeight;             // 0: weight of the f/f0 term of the c(s,ff0) regularization
 extern float xBimodalSLow;             // 10 S: lower end of the second-f/f0 interval
 extern float xBimodalSHigh;            // 20 S: upper end
 extern float xFf0Second;               // 2: f/f0 inside that interval
@@ -164,6 +164,8 @@ extern double* pBaselineKernelMean;  // [i]: kernel i's mean over every fitted d
 extern double* pNeqMaxEntWork;
 extern double* pMCDSolution2;  // the Tikhonov solution kept when both regularizations are shown
 extern int* pNeqPassive;       // [1..n] NNLS passive marks, beside the block
+extern int* pNeqPassiveList;   // [1..n] NNLS: the passive indices in order
+extern int* pNeqFactoredList;  // [1..n] NNLS: the indices of the factor's valid rows
 // Scalars of the normal equations.
 extern double xSumSqData;    // 0: sum of the squared (centred) data over the fit range
 extern double xSumData;      // 0: sum of the data
@@ -180,6 +182,18 @@ extern double* pKernelVbar;        // [1..N] vbar (ml/g)
 extern std::uint8_t bMsTableRun;   // 0: the run is one of the c(s)-with-M(s)-table model
 extern std::uint8_t bSyntheticDistribution;  // 0: the grid and distribution came from a file
 extern std::uint8_t bContiFitFinalRun;       // 0: the final evaluation of a continuous fit
+
+// ===== Normal equations and regularization (normal_equations.h, tikhonov.h) =======
+// The fixed-component form (a first grid point of fixed amplitude, the buffer mismatch).
+extern std::uint8_t bMCDFirstFixed;  // 0
+extern double xMCDFirstFixedValue;   // 0
+extern int nMCDRegPoints;            // 0: variables of the regularization (grid points, one less fixed)
+extern int nContiFirstScan;          // 1: the scans of the light-scattering time course
+extern int nContiLastScan;           // 1
+extern double xChi2Unregularized;    // 0: chi^2 of the unregularized solution
+extern double xContiSSR;             // 0: chi^2 of the solution in pMCDSolution
+extern double xRegAlphaScale;        // 0: trace(A) / (6n - 12)
+extern std::uint8_t bUseFf0Prior;    // 0: the f/f0 prior (pMCDff0Aux) weights the 2-D penalty
 
 // ===== Run state, regularization and priors =================================================
 extern std::uint8_t bInContiSimplex;            // 0: re-simulation inside the continuous fit

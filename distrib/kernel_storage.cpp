@@ -145,9 +145,12 @@ bool AllocNormalEquations(int n, int S, int R) {
   ppNeqRegMatrix = RowTable(slot(n1), n, n1);
   ppNeqWorkMatrix = RowTable(slot(2 * static_cast<std::size_t>(n) + 3), n, n1);
   pNeqPassive = ivector(1, n);
+  pNeqPassiveList = ivector(1, n);
+  pNeqFactoredList = ivector(1, n);
   hNeqBlock = block;
   nNeqBlockRows = n;
-  if (!ppRIKernelMean || !ppTIKernelMean || !ppNeqMatrix || !ppNeqRegMatrix || !ppNeqWorkMatrix || !pNeqPassive) {
+  if (!ppRIKernelMean || !ppTIKernelMean || !ppNeqMatrix || !ppNeqRegMatrix || !ppNeqWorkMatrix || !pNeqPassive ||
+      !pNeqPassiveList || !pNeqFactoredList) {
     FreeNormalEquations(n);
     NoMemory();
     return false;
@@ -176,8 +179,10 @@ void FreeNormalEquations(int) {
     delete[] ppNeqRegMatrix;
     delete[] ppNeqWorkMatrix;
     std::free(hNeqBlock);
-    if (pNeqPassive) free_ivector(pNeqPassive, 1, nNeqBlockRows);
-    pNeqPassive = nullptr;
+    free_ivector(pNeqPassive, 1, nNeqBlockRows);
+    free_ivector(pNeqPassiveList, 1, nNeqBlockRows);
+    free_ivector(pNeqFactoredList, 1, nNeqBlockRows);
+    pNeqPassive = pNeqPassiveList = pNeqFactoredList = nullptr;
   }
   ClearNeqMembers();
 }

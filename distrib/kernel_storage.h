@@ -24,7 +24,7 @@ bool AllocKernelMatrix(int n, int S, int R);
 void FreeKernelMatrix(int n);
 
 // Makes the normal-equation block for n variables, S scans and R radii (releasing an existing one
-// first), and the NNLS marks pNeqPassive[1..n].  On failure (also of a pointer table) shows the
+// first), and the NNLS marks and lists pNeqPassive, pNeqPassiveList, pNeqFactoredList [1..n].  On failure (also of a pointer table) shows the
 // error box "could not allocate arrays, increase memory or take fewer scans", leaves no block and
 // returns false.
 bool AllocNormalEquations(int n, int S, int R);

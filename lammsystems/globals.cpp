@@ -77,6 +77,8 @@ std::uint8_t bCosoluteNonideal = 0;
 std::uint8_t bBufferSedCorrection = 0;
 std::uint8_t bBufMeniscusDiff = 0;
 double xBufMeniscusDiff = 0.1;
+double xBufSignal = 30;
+std::uint8_t bFitBufferSignal = 1;
 std::uint8_t pbBufFit[7] = {};
 
 std::uint8_t bCompressibleSolvent = 1;

@@ -118,6 +118,8 @@ extern double xCurrentD;  // 0
 extern std::uint8_t bBufferSedCorrection;  // 0: the correction is on
 extern std::uint8_t bBufMeniscusDiff;      // 0: the menisci of the two sectors differ
 extern double xBufMeniscusDiff;            // 0.1 cm: meniscus of the sample minus the reference
+extern double xBufSignal;                  // 30: loading signal of the buffer component
+extern std::uint8_t bFitBufferSignal;      // 1: the buffer signal is solved as a linear amplitude
 // Floating flags of the buffer parameters [0..6]: molar mass, s, signal, meniscus difference,
 // concentration ratio, reference molar mass, reference s (all 0).
 extern std::uint8_t pbBufFit[7];

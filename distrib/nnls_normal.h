@@ -1,0 +1,38 @@
+#pragma once
+// Non-negative least squares on the normal equations of a continuous distribution: the x >= 0
+// that minimises x'Bx - 2b'x, i.e. |y - Kx|^2 when only B = K'K (plus a penalty) and b = K'y are
+// known.  The active-set method of Lawson and Hanson run on the n x n system: indices join the
+// passive (free) set one by one by the largest gradient (the lowest index on ties), each passive
+// system is solved by a Cholesky factor that is extended rather than rebuilt when only trailing
+// indices changed, and steps that would make a value negative are cut back.
+//
+// Every distribution solve goes through it: the unregularized solution and each trial of the
+// Tikhonov search, the start of the maximum-entropy search, and the equilibrium analysis.
+//
+// Storage (kernel_storage.h): B = ppNeqRegMatrix, b = pNeqRhs, the caller's; x = pMCDSolution;
+// work: pNeqGradient, ppNeqWorkMatrix (the factor), pNeqWorkRhs, pNeqWorkDiag, pNeqWorkZ, pNeqTrial,
+// pNeqPassive and the passive lists beside it.  Nothing is allocated per solve, except that the
+// unconstrained fall-back solves on a copy of B.
+// Thread: GUI thread; not re-entrant (one set of work arrays).
+
+// Status of NNLS.  The failures carry the batch-fit codes they record.
+constexpr int kNeqNnlsOk = 0;
+constexpr int kNeqNnlsIterationLimit = 1;   // "max #iteration exceeded in NNLS"
+constexpr int kNeqNnlsNotPositive = 2;      // "matrix not positive definite in NNLS"
+constexpr int kNeqNnlsNoSystem = 3;         // no block, or n outside it (no message)
+
+// The number of variables of the current system: nMCDsResolution2D for the 2-D models, else
+// nMCDGridPoints, one less in the fixed-component form (bMCDFirstFixed).
+int NeqSystemSize();
+
+// Solves for the n = NeqSystemSize() variables.  kNeqNnlsOk: x is the non-negative solution (in
+// the fixed-component form x_n = 0).  On a failure the message is shown (during batch fitting the
+// code goes to nSerialFitError instead), the unconstrained solution of B x = b is left in x (Cholesky,
+// or LU when B is not positive definite; zeros when even that fails), and the failure is returned:
+// callers apply their own rule (the regularizations set x to zero).
+int NNLS();
+// The same for an explicit n (the equilibrium analysis: one variable per scan).
+int NNLSOf(int n);
+
+// Tests: the limit of outer iterations (0 restores n squared).
+void SetNnlsIterationLimit(double limit);

@@ -1,0 +1,103 @@
+#include "distrib/normal_equations.h"
+
+#include <cstdio>
+
+#include "distrib/globals.h"
+#include "distrib/neq_assembly.h"
+#include "distrib/neq_export.h"
+#include "distrib/status_text.h"
+#include "fit/globals.h"
+#include "lammsystems/globals.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/preference_files.h"
+
+namespace {
+
+NeqProgressLine progressLine = nullptr;
+
+void Build(NoiseModel model, int threads) {
+  NeqAssemblyRequest request;
+  request.model = model;
+  request.threads = threads;
+  AssembleNormalEquations(request);
+}
+
+}  // namespace
+
+void SetNeqProgressLine(NeqProgressLine line) { progressLine = line; }
+
+void ShowNeqProgress(double fraction) {
+  if (bFitInProgress) return;
+  if (progressLine) {
+    progressLine(fraction);
+    return;
+  }
+  char text[120];
+  std::snprintf(text, sizeof text, "calculating normal equations (%2.0f percent done - hit any key to interrupt...)",
+                100 * fraction);
+  ShowDistribStatus(10, 50, text);
+}
+
+// The single-thread builders work on the GUI thread itself (0 workers).
+void BuildNormalEquations() { Build(NoiseModel::None, 0); }
+void BuildNormalEquationsBaseline() { Build(NoiseModel::Baseline, 0); }
+void BuildNormalEquationsTI() { Build(NoiseModel::TI, 0); }
+void BuildNormalEquationsRI() { Build(NoiseModel::RI, 0); }
+void BuildNormalEquationsTIRI() { Build(NoiseModel::TIRI, 0); }
+void BuildNormalEquationsBaselineScanRange() { Build(NoiseModel::BaselineScanRange, 0); }
+
+void BuildNormalEquationsTIRIFixedConc(double v) {
+  Build(NoiseModel::TIRIFixedFirst, 0);
+  bMCDFirstFixed = 1;
+  xMCDFirstFixedValue = v;
+}
+
+NoiseModel SelectedNoiseModel() {
+  if (blocalFitTimeIndepNoise && blocalFitRINoise) return NoiseModel::TIRI;
+  if (blocalFitTimeIndepNoise) return NoiseModel::TI;
+  if (blocalFitRINoise) return NoiseModel::RI;
+  if (blocalAutoVaryBaseline) return NoiseModel::Baseline;
+  return NoiseModel::None;
+}
+
+void BuildNormalEquationsMT() {
+  WriteDebugLog("\n\tnormal equations prep");
+  Build(SelectedNoiseModel(), nThreads < 1 ? 1 : nThreads);
+  WriteDebugLog(", finished");
+}
+
+bool BuildSelectedNormalEquations() {
+  if (bDLSIRhTimeCourse) {
+    BuildNormalEquationsBaselineScanRange();
+    return true;
+  }
+  bool built = true;
+  if (bBufferSedCorrection && !bFitBufferSignal) {
+    if (blocalFitTimeIndepNoise && blocalFitRINoise) {
+      BuildNormalEquationsTIRIFixedConc(xBufSignal);
+    } else {
+      platform::MessageBox("ERROR",
+                           "buffer mismatch with fixed concentration not implemented in c(s) for this noise "
+                           "model\n(need RI+TI noise)",
+                           platform::Icon::None, platform::Buttons::OK, true);
+      built = false;
+    }
+  } else {
+    bMCDFirstFixed = 0;
+    xMCDFirstFixedValue = 0;
+    if (bMultiThreading) {
+      BuildNormalEquationsMT();
+    } else {
+      switch (SelectedNoiseModel()) {
+        case NoiseModel::TIRI: BuildNormalEquationsTIRI(); break;
+        case NoiseModel::TI: BuildNormalEquationsTI(); break;
+        case NoiseModel::RI: BuildNormalEquationsRI(); break;
+        case NoiseModel::Baseline: BuildNormalEquationsBaseline(); break;
+        default: BuildNormalEquations(); break;
+      }
+    }
+  }
+  if (bExportMatrices) ExportNormalEquations();
+  return built;
+}

@@ -1,0 +1,225 @@
+#include "distrib/tikhonov.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "distrib/globals.h"
+#include "distrib/model_families.h"
+#include "distrib/nnls_normal.h"
+#include "distrib/status_text.h"
+#include "fit/globals.h"
+#include "lammsystems/globals.h"
+#include "numerics/roots.h"
+#include "numerics/statistics.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/preference_files.h"
+#include "scandata/globals.h"
+
+namespace {
+
+// State of one regularization, read by the objective.
+struct Search {
+  int n = 0;
+  double chi2Start = 0;  // chi^2(x0)
+  double target = 0;     // R
+  float nu = 0;
+  float P = 0;
+} search;
+
+// Adds scale(a, b) x D'D of the second differences over the variables idx[0..L-1].
+template <class Scale>
+void AddSecondDifferences(const std::vector<int>& idx, Scale scale) {
+  const int L = static_cast<int>(idx.size());
+  static const double d[3] = {1, -2, 1};
+  for (int row = 0; row + 2 < L; ++row)
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) {
+        const int i = idx[row + a], j = idx[row + b];
+        ppNeqRegMatrix[i][j] += d[a] * d[b] * scale(i, j);
+      }
+}
+
+// Adds scale(a, b) x (e_i - e_j)(e_i - e_j)'.
+template <class Scale>
+void AddFirstDifference(int i, int j, Scale scale) {
+  ppNeqRegMatrix[i][i] += scale(i, i);
+  ppNeqRegMatrix[j][j] += scale(j, j);
+  ppNeqRegMatrix[i][j] -= scale(i, j);
+  ppNeqRegMatrix[j][i] -= scale(j, i);
+}
+
+bool FirstElementDiscrete(int n) {
+  return bLsGStarPlusDiscrete || bCsPlusDiscreteD || bCsPlusNonidealDiscrete || bCsBimodalFf0PlusDiscrete ||
+         bCsPlusDiscrete || bCsWithMsTable || (bBufferSedCorrection && n == nMCDGridPoints);
+}
+
+void CopyA(int n) {
+  for (int i = 1; i <= n; ++i) std::copy(ppNeqMatrix[i] + 1, ppNeqMatrix[i] + n + 1, ppNeqRegMatrix[i] + 1);
+}
+
+bool MessagesAllowed() { return !bInContiSimplex && !bSerialFitRunning && !bMonteCarloRunning; }
+
+void ShowProgress(double alpha, double ratio) {
+  if (bMonteCarloRunning || bFitInProgress) return;
+  char text[160];
+  if (search.P < 1)
+    std::snprintf(text, sizeof text, "Scaling regularization alpha=%f, P = %f (please wait...)", alpha,
+                  1 - FProbability(ratio, search.nu, search.nu));
+  else
+    std::snprintf(text, sizeof text, "Scaling regularization alpha=%f, ratio = %f (please wait...)", alpha, ratio);
+  ShowDistribStatus(10, 70, text);
+}
+
+void ZeroSolution(int n) {
+  for (int i = 1; i <= n; ++i) pMCDSolution[i] = 0;
+}
+
+}  // namespace
+
+int RegularizationSize() { return IsTwoDimensionalModel() ? nMCDsResolution2D : nMCDRegPoints; }
+
+float ContiDegreesOfFreedom() {
+  const float M = static_cast<float>(nGridFitLast - nGridFitFirst + 1);
+  if (bDLSIRhTimeCourse) return M * static_cast<float>(nContiLastScan - nContiFirstScan + 1);
+  if (bDLSData) return M * static_cast<float>(nScans);
+  return M * static_cast<float>(nScans) - static_cast<float>(RegularizationSize());
+}
+
+void BuildRegularizedMatrix(double alpha) {
+  const int n = RegularizationSize();
+  if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
+  CopyA(n);
+  if (alpha == 0) return;
+  const bool prior = bUsePriorProbabilities && pMCDPrior;
+  if (!IsTwoDimensionalModel()) {
+    std::vector<int> run;
+    for (int i = FirstElementDiscrete(n) ? 2 : 1; i <= n; ++i) run.push_back(i);
+    AddSecondDifferences(run, [&](int i, int j) { return prior ? alpha / (pMCDPrior[i] * pMCDPrior[j]) : alpha; });
+    return;
+  }
+  const int ns = nMCDRegPoints, F = nFf0Grid;
+  auto sIndex = [ns](int i) { return (i - 1) % ns + 1; };  // the s value of a 2-D variable
+  for (int a = 1; a <= F; ++a) {
+    std::vector<int> run;
+    for (int k = (bCsff0PlusDiscrete && a == 1) ? 2 : 1; k <= ns; ++k) run.push_back((a - 1) * ns + k);
+    AddSecondDifferences(run, [&](int i, int j) {
+      return prior ? alpha / (pMCDPrior[sIndex(i)] * pMCDPrior[sIndex(j)]) : alpha;
+    });
+  }
+  const double w = xReg2DWeight;
+  if (w == 0) return;
+  const bool ff0Prior = bUseFf0Prior && pMCDff0Aux;
+  auto fIndex = [ns](int i) { return (i - 1) / ns + 1; };  // the f/f0 value of a 2-D variable
+  auto scale = [&](double factor) {
+    return [&, factor](int i, int j) {
+      const double v = factor * w * alpha;
+      return ff0Prior ? v / (static_cast<double>(pMCDff0Aux[fIndex(i)]) * pMCDff0Aux[fIndex(j)]) : v;
+    };
+  };
+  for (int k = 1; k <= ns; ++k) {
+    std::vector<int> run;
+    for (int a = 1; a <= F; ++a) run.push_back((a - 1) * ns + k);
+    AddSecondDifferences(run, scale(1));
+    if (F >= 2) {
+      AddFirstDifference(run[0], run[1], scale(10));
+      AddFirstDifference(run[F - 2], run[F - 1], scale(10));
+    }
+  }
+}
+
+double NormalEquationsChi2() {
+  int m = IsTwoDimensionalModel() ? nMCDsResolution2D : nMCDGridPoints - (bMCDFirstFixed ? 1 : 0);
+  m = std::min(m, nNeqBlockRows);
+  const double* x = pMCDSolution;
+  double chi2 = xSumSqData;
+  for (int i = 1; i <= m; ++i) {
+    double row = 0;
+    for (int j = 1; j <= m; ++j) row += ppNeqMatrix[i][j] * x[j];
+    chi2 += x[i] * (row - 2 * pNeqRhs[i]);
+  }
+  return chi2;
+}
+
+float RegularizationObjective(float u) {
+  const double alpha = xRegAlphaScale * std::exp(static_cast<double>(std::min(u, 100.0f)));
+  BuildRegularizedMatrix(alpha);
+  if (NNLSOf(search.n) != kNeqNnlsOk) {
+    ZeroSolution(search.n);
+    return 1e10f;
+  }
+  const double ratio = NormalEquationsChi2() / search.chi2Start;
+  ShowProgress(alpha, ratio);
+  return static_cast<float>(ratio - search.target);
+}
+
+void RegularizeTikhonov(float nu) {
+  const int n = RegularizationSize();
+  if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
+  BuildRegularizedMatrix(0);
+  if (NNLSOf(n) != kNeqNnlsOk) {
+    ZeroSolution(n);
+    xContiSSR = xSumSqData;
+    return;
+  }
+  const double chi2 = NormalEquationsChi2();
+  xChi2Unregularized = xContiSSR = chi2;
+  const float P = xRegConfidenceLevel;
+  if (!(P > 0.5f) || P == 1 || n < 4) {
+    if (MessagesAllowed() && bInfoWizardMessages)
+      platform::MessageBox("", "no regularization:  either P < 0.5, P = 1, or to low resolution");
+    return;
+  }
+  if (bInContiSimplex && !bContiFitFinalRun && !bMonteCarloRunning) return;
+  double R;
+  if (P > 1) {
+    R = P;
+    if (!bSerialFitRunning) platform::MessageBox("", "P > 1 => interpreting P value as chi-square ratio");
+  } else {
+    if (!(nu > 0)) {
+      if (MessagesAllowed()) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "no regularization: the fit has fewer data values than distribution points (%.0f degrees "
+                      "of freedom)",
+                      static_cast<double>(nu));
+        platform::MessageBox("", text);
+      }
+      return;
+    }
+    R = FStatFromConfidence(P, nu, nu);
+  }
+  float trace = 0;
+  for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
+  xRegAlphaScale = trace / (6.0 * n - 12);
+  if (xRegAlphaScale == 0 || !(R > 1)) return;
+  search = {n, chi2, R, nu, P};
+  const std::vector<double> x0(pMCDSolution, pMCDSolution + n + 1);
+  const float tol = static_cast<float>(0.001 * (R - 1));
+  float u1 = std::log(1e-7f), g1 = RegularizationObjective(u1);
+  float u2 = u1 + 1, g2 = RegularizationObjective(u2);
+  float h = 1;
+  int equal = 0;
+  while (g1 * g2 > 0) {
+    u1 = u2;
+    g1 = g2;
+    u2 = u1 + h;
+    g2 = RegularizationObjective(u2);
+    equal = g1 == g2 ? equal + 1 : 0;
+    if (equal >= 10) {
+      // The objective stays flat: no alpha reaches the ratio.  Keep the unregularized solution.
+      std::copy(x0.begin(), x0.end(), pMCDSolution);
+      xContiSSR = chi2;
+      return;
+    }
+    if ((g1 > 0 && g2 > g1) || (g1 < 0 && g2 < g1)) {
+      std::swap(u1, u2);
+      std::swap(g1, g2);
+      h = -h;
+    }
+  }
+  const float u = zbrentf(RegularizationObjective, u1, u2, tol);
+  RegularizationObjective(u);
+  xContiSSR = NormalEquationsChi2();
+}

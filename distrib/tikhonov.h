@@ -1,0 +1,44 @@
+#pragma once
+// Tikhonov-Phillips regularization of a distribution at a confidence level.
+//
+// With the normal equations A, b, yy complete, chi^2(x) = yy - 2 x.b + x'Ax.  The unregularized
+// non-negative solution x0 (NNLS) fits best and is noisy; the regularized solution solves
+// B = A + alpha P by NNLS, P the second-derivative penalty (D'D of the second differences), and
+// alpha is chosen so that chi^2(x_alpha)/chi^2(x0) equals the ratio R that an F test with nu and
+// nu degrees of freedom allows at the confidence level P (xRegConfidenceLevel; P > 1 is taken as
+// the ratio itself).  With priors the penalty acts on x_i/p_i; the 2-D c(s,f/f0) models add a term
+// along f/f0 of weight xReg2DWeight.  The maximum-entropy regularization uses the matrix builder
+// with alpha = 0 and the chi^2 of this unit.
+//
+// Storage (kernel_storage.h): A = ppNeqMatrix, b = pNeqRhs, yy = xSumSqData, B = ppNeqRegMatrix,
+// x = pMCDSolution.  Results: xChi2Unregularized, xContiSSR (chi^2 of the x left), xRegAlphaScale.
+// Thread: GUI thread.
+
+// The number of variables of the regularization: nMCDsResolution2D for the 2-D models, else
+// nMCDRegPoints (set by the run: the grid points, one less in the fixed-component form).
+int RegularizationSize();
+
+// The degrees of freedom of a distribution's chi^2 ratio: M S - n with M radii in the fit range,
+// S scans and n = RegularizationSize(); light-scattering data M S; the I(Rh,t) time course
+// M (nContiLastScan - nContiFirstScan + 1).
+float ContiDegreesOfFreedom();
+
+// B := A + alpha P over the regularization's variables (elements of a discrete component and
+// runs of fewer than three points get no penalty).
+void BuildRegularizedMatrix(double alpha);
+// chi^2 of the current x against the unregularized system.
+double NormalEquationsChi2();
+
+// Regularizes at xRegConfidenceLevel with nu degrees of freedom (ContiDegreesOfFreedom() for the
+// distributions; the light-scattering models and the boundary analyses pass their own).  Leaves x
+// and xContiSSR.  No regularization (x = x0): P <= 0.5, P = 1 or fewer than 4 variables (the
+// message "no regularization:  either P < 0.5, P = 1, or to low resolution" outside fits, batch
+// fits and Monte-Carlo runs, with info messages on), nu <= 0 for P < 1 (a message saying so, outside
+// fits, batch fits and Monte-Carlo runs), an evaluation inside a continuous fit that is neither its
+// final one nor a Monte-Carlo replicate (silently), a zero trace of A, or a search whose objective
+// stays flat.  A failed NNLS of x0 leaves x = 0 and xContiSSR = yy.
+void RegularizeTikhonov(float nu);
+
+// The objective of the alpha search: chi^2(x_alpha)/chi^2(x0) - R for alpha = xRegAlphaScale e^u
+// (x then holds x_alpha; a failed NNLS gives x = 0 and 1e10).  Valid inside RegularizeTikhonov.
+float RegularizationObjective(float u);

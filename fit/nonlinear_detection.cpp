@@ -1,0 +1,3 @@
+#include "fit/nonlinear_detection.h"
+
+int TransformModelNonlinearDetection() { return 0; }

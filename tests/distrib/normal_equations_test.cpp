@@ -1,0 +1,377 @@
+// Normal equations with the systematic noise eliminated.  Truths: the Part's loop order on the
+// same centred values (written in neq_problem.cpp), a dense least-squares fit that carries the
+// noise as unknowns (Householder QR, below), and data made from known amplitudes and noise.
+
+#include "distrib/normal_equations.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "distrib/fitted_curves.h"
+#include "distrib/globals.h"
+#include "distrib/kernel_storage.h"
+#include "distrib/nnls_normal.h"
+#include "distrib/tikhonov.h"
+#include "fit/globals.h"
+#include "lammsystems/globals.h"
+#include "numerics/cholesky.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/program_paths.h"
+#include "scandata/globals.h"
+#include "tests/distrib/distrib_fixture.h"
+#include "tests/distrib/neq_problem.h"
+#include "tests/testkit/core.h"
+
+namespace {
+
+using distribtest::DistribTest;
+using distribtest::NeqProblem;
+
+struct NoiseCase {
+  const char* name;
+  int model;  // as ReferenceNormalEquations
+  bool ti, ri, baseline;
+};
+const NoiseCase kNoiseCases[] = {
+    {"none", 0, false, false, false}, {"baseline", 1, false, false, true}, {"TI", 2, true, false, false},
+    {"RI", 3, false, true, false},    {"TI+RI", 4, true, true, false},
+};
+
+class NormalEquations : public DistribTest {
+ protected:
+  void SetUp() override {
+    DistribTest::SetUp();
+    savedThreads = nThreads;
+    savedMulti = bMultiThreading;
+  }
+  void TearDown() override {
+    nThreads = savedThreads;
+    bMultiThreading = savedMulti;
+    blocalFitTimeIndepNoise = blocalFitRINoise = blocalAutoVaryBaseline = 0;
+    xBaseline = 0;
+    bMCDFirstFixed = 0;
+    bExportMatrices = 0;
+    bFitBufferSignal = 1;
+    SetNeqProgressLine(nullptr);
+    platform::ClearPolledKeys();
+    DistribTest::TearDown();
+  }
+  void Options(const NoiseCase& c) {
+    blocalFitTimeIndepNoise = c.ti;
+    blocalFitRINoise = c.ri;
+    blocalAutoVaryBaseline = c.baseline;
+  }
+  // max |A - ref| / max |ref| over the m x m system, and the same for b and yy.
+  void ExpectMatchesReference(const distribtest::ReferenceSystem& ref, int m, double tolerance) {
+    double scaleA = 0, errA = 0, scaleB = 0, errB = 0;
+    for (int i = 1; i <= m; ++i) {
+      scaleB = std::max(scaleB, std::fabs(ref.b[i]));
+      errB = std::max(errB, std::fabs(pNeqRhs[i] - ref.b[i]));
+      for (int l = 1; l <= m; ++l) {
+        scaleA = std::max(scaleA, std::fabs(ref.A[i][l]));
+        errA = std::max(errA, std::fabs(ppNeqMatrix[i][l] - ref.A[i][l]));
+      }
+    }
+    EXPECT_LE(errA, tolerance * scaleA);
+    EXPECT_LE(errB, tolerance * scaleB);
+    EXPECT_NEAR(xSumSqData, ref.yy, tolerance * ref.yy);
+  }
+  std::vector<float> Snapshot() const {
+    std::vector<float> v;
+    for (int j = 1; j <= nScans; ++j) v.insert(v.end(), ppGridSignal[j], ppGridSignal[j] + nGridPoints + 1);
+    const std::size_t floats = static_cast<std::size_t>(nKernelBlockRows) * nKernelBlockScans * (nKernelBlockRadii + 1);
+    v.insert(v.end(), hKernelBlock, hKernelBlock + floats);
+    return v;
+  }
+  int savedThreads = 2;
+  std::uint8_t savedMulti = 1;
+};
+
+TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesThePartsSystem) {
+  NeqProblem p;
+  p.n = 70;  // more than one tile of the assembly
+  p.S = 5;
+  p.R = 24;
+  p.f0 = 3;
+  p.f1 = 21;
+  p.sigma = 0.01;
+  distribtest::InstallNeqProblem(p);
+  xBaseline = 0.05f;
+  for (const NoiseCase& c : kNoiseCases) {
+    SCOPED_TRACE(c.name);
+    Options(c);
+    const auto ref = distribtest::ReferenceNormalEquations(c.model, xBaseline);
+    bMultiThreading = 0;
+    ASSERT_TRUE(BuildSelectedNormalEquations());
+    ExpectMatchesReference(ref, p.n, 1e-12);
+    const std::vector<double> single(ppNeqMatrix[1], ppNeqMatrix[1] + (p.n + 1) * p.n);
+    bMultiThreading = 1;
+    for (int threads : {1, 2, 3, 100}) {
+      SCOPED_TRACE(threads);
+      nThreads = threads;
+      ASSERT_TRUE(BuildSelectedNormalEquations());
+      ExpectMatchesReference(ref, p.n, 1e-12);
+      // Tile by tile, every element is summed in the same order on any number of threads.
+      EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
+    }
+  }
+}
+
+// Least squares of |y - Z c| by Householder QR; Z is rows x cols, column-major in z[col][row].
+std::vector<double> QrLeastSquares(std::vector<std::vector<double>> z, std::vector<double> y) {
+  const int cols = static_cast<int>(z.size()), rows = static_cast<int>(y.size());
+  for (int k = 0; k < cols; ++k) {
+    double norm = 0;
+    for (int i = k; i < rows; ++i) norm += z[k][i] * z[k][i];
+    norm = std::sqrt(norm);
+    const double alpha = z[k][k] > 0 ? -norm : norm;
+    std::vector<double> v(rows, 0.0);
+    for (int i = k; i < rows; ++i) v[i] = z[k][i];
+    v[k] -= alpha;
+    double vv = 0;
+    for (int i = k; i < rows; ++i) vv += v[i] * v[i];
+    auto reflect = [&](std::vector<double>& a) {
+      double d = 0;
+      for (int i = k; i < rows; ++i) d += v[i] * a[i];
+      for (int i = k; i < rows; ++i) a[i] -= 2 * d / vv * v[i];
+    };
+    for (int c = k; c < cols; ++c) reflect(z[c]);
+    reflect(y);
+  }
+  std::vector<double> c(cols);
+  for (int k = cols - 1; k >= 0; --k) {
+    double s = y[k];
+    for (int l = k + 1; l < cols; ++l) s -= z[l][k] * c[l];
+    c[k] = s / z[k][k];
+  }
+  return c;
+}
+
+TEST_F(NormalEquations, TheUnconstrainedSolutionIsTheFitWithTheNoiseAsUnknowns) {
+  NeqProblem p;
+  p.sigma = 0.02;
+  p.seed = 9;
+  distribtest::InstallNeqProblem(p);
+  const int S = p.S, M = p.f1 - p.f0 + 1;
+  for (const NoiseCase& c : kNoiseCases) {
+    SCOPED_TRACE(c.name);
+    Options(c);
+    bMultiThreading = 0;
+    xBaseline = 0.03f;
+    ASSERT_TRUE(BuildSelectedNormalEquations());
+    std::vector<double> x(p.n + 1), work(p.n + 1);
+    dCholSolve(ppNeqMatrix, pNeqRhs, p.n, x.data(), work.data());
+    // The dense design: the kernels, then one column per noise unknown.  With TI and RI one offset is
+    // left out (a constant can go into either).
+    std::vector<std::vector<double>> z;
+    std::vector<double> y;
+    for (int i = 1; i <= p.n; ++i) {
+      z.emplace_back();
+      for (int j = 1; j <= S; ++j)
+        for (int r = p.f0; r <= p.f1; ++r) z.back().push_back(ppMCDKernel[i][j][r]);
+    }
+    auto indicator = [&](auto on) {
+      z.emplace_back();
+      for (int j = 1; j <= S; ++j)
+        for (int r = p.f0; r <= p.f1; ++r) z.back().push_back(on(j, r) ? 1.0 : 0.0);
+    };
+    if (c.ti)
+      for (int r0 = p.f0; r0 <= p.f1; ++r0) indicator([r0](int, int r) { return r == r0; });
+    if (c.ri)
+      for (int j0 = c.ti ? 2 : 1; j0 <= S; ++j0) indicator([j0](int j, int) { return j == j0; });
+    if (c.baseline) indicator([](int, int) { return true; });
+    for (int j = 1; j <= S; ++j)
+      for (int r = p.f0; r <= p.f1; ++r) y.push_back(ppGridSignal[j][r] - (c.model == 0 ? 0.03 : 0.0));
+    const auto dense = QrLeastSquares(z, y);
+    for (int i = 1; i <= p.n; ++i) EXPECT_NEAR(x[i], dense[i - 1], 1e-8 * std::fabs(dense[i - 1])) << i;
+    double rss = 0;
+    for (int k = 0; k < S * M; ++k) {
+      double model = 0;
+      for (std::size_t col = 0; col < z.size(); ++col) model += z[col][k] * dense[col];
+      rss += (y[k] - model) * (y[k] - model);
+    }
+    std::copy(x.begin(), x.end(), pMCDSolution);
+    EXPECT_NEAR(NormalEquationsChi2(), rss, 1e-8 * rss);
+  }
+}
+
+TEST_F(NormalEquations, FittedCurvesReproduceDataMadeOfKernelsAndNoise) {
+  for (const NoiseCase& c : kNoiseCases) {
+    SCOPED_TRACE(c.name);
+    NeqProblem p;
+    p.seed = 4;
+    if (c.ti)
+      for (int r = 0; r <= p.R; ++r) p.ti.push_back(0.1 * std::sin(0.7 * r));
+    if (c.ri)
+      for (int j = 0; j <= p.S; ++j) p.ri.push_back(0.2 * std::cos(1.3 * j));
+    if (c.baseline) p.baseline = 0.3;
+    if (c.model == 0) p.baseline = 0.05;  // the fixed baseline of the model without noise options
+    distribtest::InstallNeqProblem(p);
+    Options(c);
+    xBaseline = c.model == 0 ? 0.05f : 0.0f;
+    bMultiThreading = 1;
+    nThreads = 2;
+    ASSERT_TRUE(BuildSelectedNormalEquations());
+    nMCDRegPoints = p.n;
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    for (int i = 1; i <= p.n; ++i) EXPECT_NEAR(pMCDSolution[i], p.x[i], 2e-5) << i;
+    EXPECT_EQ(CalculateppAFit(), 0);
+    // Every point of every scan, also outside the fit range.
+    for (int j = 1; j <= nScans; ++j)
+      for (int r = 1; r <= pnScanPoints[j]; ++r) ASSERT_NEAR(ppScanFit[j][r], ppScanSignal[j][r], 1e-5) << j << " " << r;
+    if (c.baseline) {
+      EXPECT_NEAR(xBaseline, 0.3, 1e-5);
+    }
+    if (c.model == 0) {
+      EXPECT_EQ(xBaseline, 0.05f);
+    }
+    if (c.ti || c.ri) {
+      EXPECT_EQ(pFitParams[15], 0.0f);
+    }
+    if (c.ti && !c.ri) {  // TI alone carries the whole profile, on every radius
+      for (int r = 1; r <= p.R; ++r) EXPECT_NEAR(pTINoise[r], p.ti[r], 1e-5) << r;
+    }
+    if (c.ri && !c.ti) {
+      for (int j = 1; j <= p.S; ++j) EXPECT_NEAR(pRINoise[j], p.ri[j], 1e-5) << j;
+    }
+    distribtest::ReleaseDistribution();
+  }
+}
+
+TEST_F(NormalEquations, TheLoadedDataAndTheKernelsAreNeverChanged) {
+  NeqProblem p;
+  p.n = 66;
+  distribtest::InstallNeqProblem(p);
+  ASSERT_EQ(ppGridSignal[1], ppScanSignal[1]);  // the grid is the loaded scans themselves
+  const std::vector<float> before = Snapshot();
+  for (const NoiseCase& c : kNoiseCases) {
+    SCOPED_TRACE(c.name);
+    Options(c);
+    for (std::uint8_t multi : {0, 1}) {
+      bMultiThreading = multi;
+      nThreads = 3;
+      ASSERT_TRUE(BuildSelectedNormalEquations());
+      EXPECT_EQ(Snapshot(), before);
+    }
+  }
+  BuildNormalEquationsTIRIFixedConc(0.5);
+  EXPECT_EQ(Snapshot(), before);
+  // A key pressed while the workers run stops them; nothing was changed either.
+  Options(kNoiseCases[4]);
+  platform::NotePolledKey('A', 'a');
+  SetNeqProgressLine([](double) {});
+  bMultiThreading = 1;
+  BuildSelectedNormalEquations();
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(NormalEquations, AStopBeforeTheStartLeavesTheSystemZero) {
+  NeqProblem p;
+  distribtest::InstallNeqProblem(p);
+  Options(kNoiseCases[4]);
+  ASSERT_TRUE(BuildSelectedNormalEquations());
+  for (std::uint8_t multi : {0, 1}) {
+    bMultiThreading = multi;
+    bStopRequest = 1;
+    BuildSelectedNormalEquations();
+    for (int i = 1; i <= p.n; ++i)
+      for (int l = 1; l <= p.n; ++l) ASSERT_EQ(ppNeqMatrix[i][l], 0.0);
+    EXPECT_EQ(bStopRequest.load(), 1);
+    bStopRequest = 0;
+  }
+}
+
+TEST_F(NormalEquations, TheFixedFirstComponentIsFittedWithWeightOne) {
+  NeqProblem p;
+  p.seed = 12;
+  for (int r = 0; r <= p.R; ++r) p.ti.push_back(0.05 * r / p.R);
+  for (int j = 0; j <= p.S; ++j) p.ri.push_back(0.02 * j);
+  p.x.assign(p.n + 1, 0.0);
+  p.x[1] = 1.0;  // the fixed component: its kernel carries its whole signal
+  for (int i = 2; i <= p.n; ++i) p.x[i] = 0.3 + 0.1 * i;
+  distribtest::InstallNeqProblem(p);
+  bBufferSedCorrection = 1;
+  bFitBufferSignal = 0;
+  xBufSignal = 0.7;
+  blocalFitTimeIndepNoise = blocalFitRINoise = 1;
+  ASSERT_TRUE(BuildSelectedNormalEquations());
+  EXPECT_EQ(bMCDFirstFixed, 1);
+  EXPECT_EQ(xMCDFirstFixedValue, 0.7);
+  for (int i = 1; i <= p.n; ++i) {
+    EXPECT_EQ(ppNeqMatrix[p.n][i], 0.0);
+    EXPECT_EQ(ppNeqMatrix[i][p.n], 0.0);
+  }
+  EXPECT_EQ(pNeqRhs[p.n], 0.0);
+  const auto ref = distribtest::ReferenceNormalEquations(5, 0);
+  ExpectMatchesReference(ref, p.n - 1, 1e-12);
+  // Solve the n - 1 variables, shift them to grid points 2..n as the run does, and rebuild the data.
+  nMCDRegPoints = p.n - 1;
+  BuildRegularizedMatrix(0);
+  ASSERT_EQ(NNLS(), kNeqNnlsOk);
+  for (int i = p.n - 1; i >= 1; --i) pMCDSolution[i + 1] = pMCDSolution[i];
+  pMCDSolution[1] = xMCDFirstFixedValue;
+  for (int i = 2; i <= p.n; ++i) EXPECT_NEAR(pMCDSolution[i], p.x[i], 2e-5) << i;
+  CalculateppAFit();
+  for (int j = 1; j <= nScans; ++j)
+    for (int r = 1; r <= pnScanPoints[j]; ++r) ASSERT_NEAR(ppScanFit[j][r], ppScanSignal[j][r], 1e-5);
+  bBufferSedCorrection = 0;
+}
+
+TEST_F(NormalEquations, AFixedBufferSignalNeedsTiAndRiNoise) {
+  NeqProblem p;
+  distribtest::InstallNeqProblem(p);
+  bBufferSedCorrection = 1;
+  bFitBufferSignal = 0;
+  blocalFitTimeIndepNoise = 1;
+  EXPECT_FALSE(BuildSelectedNormalEquations());
+  ASSERT_EQ(host.asked().size(), 1u);
+  EXPECT_EQ(host.asked()[0].caption, "ERROR");
+  EXPECT_EQ(host.asked()[0].text,
+            "buffer mismatch with fixed concentration not implemented in c(s) for this noise model\n(need RI+TI "
+            "noise)");
+  for (int i = 1; i <= p.n; ++i) EXPECT_EQ(ppNeqMatrix[i][i], 0.0);
+  bBufferSedCorrection = 0;
+}
+
+TEST_F(NormalEquations, ExportWritesTheSystemIntoTheTempFolder) {
+  testkit::TempFolder program(true);
+  std::filesystem::create_directories(program.path() / "temp");
+  const std::string saved = szTempFolder;
+  szTempFolder = program.str() + "temp/";
+  NeqProblem p;
+  p.n = 3;
+  distribtest::InstallNeqProblem(p);
+  pMCDGrid = nullptr;
+  bExportMatrices = 1;
+  // The grid values of the export come from the distribution's grid.
+  std::vector<float> grid = {0, 1.5f, 2.5f, 3.5f};
+  pMCDGrid = grid.data();
+  ASSERT_TRUE(BuildSelectedNormalEquations());
+  pMCDGrid = nullptr;
+  const std::string t = szTempFolder;
+  EXPECT_EQ(testkit::ReadFile(t + "grid.txt"), "1.500000e+00\n2.500000e+00\n3.500000e+00\n");
+  EXPECT_EQ(testkit::ReadFile(t + "dim.txt"), "1 \n");
+  EXPECT_EQ(testkit::ReadFile(t + "ngrid.txt"), "3 \n");
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%e \n", xSumSqData);
+  EXPECT_EQ(testkit::ReadFile(t + "sumsquaredata.txt"), buffer);
+  std::snprintf(buffer, sizeof buffer, "%f \n", xNGridValues);
+  EXPECT_EQ(testkit::ReadFile(t + "npoints.txt"), buffer);
+  const std::string vector = testkit::ReadFile(t + "vector.txt");
+  EXPECT_EQ(std::count(vector.begin(), vector.end(), '\n'), 3);
+  const std::string matrix = testkit::ReadFile(t + "matrix.txt");
+  EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '\n'), 3);
+  std::snprintf(buffer, sizeof buffer, "%e ", ppNeqMatrix[2][3]);
+  EXPECT_NE(matrix.find(buffer), std::string::npos);
+  szTempFolder = saved;
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// Tikhonov regularization at a confidence level.  Truths: the second-difference penalty D'D
+// written out by hand; F-statistics ratios of the stated degrees of freedom; an unregularized
+// solution in the penalty's null space (a straight line) that no alpha can change.
+
+#include "distrib/tikhonov.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "distrib/globals.h"
+#include "distrib/kernel_storage.h"
+#include "distrib/nnls_normal.h"
+#include "fit/globals.h"
+#include "numerics/statistics.h"
+#include "platform/core/preference_files.h"
+#include "scandata/globals.h"
+#include "tests/distrib/distrib_fixture.h"
+
+namespace {
+
+using distribtest::DistribTest;
+
+class Tikhonov : public DistribTest {
+ protected:
+  void TearDown() override {
+    xRegConfidenceLevel = 0.95f;
+    bUsePriorProbabilities = 0;
+    bUseFf0Prior = 0;
+    xReg2DWeight = 0;
+    bInContiSimplex = bMonteCarloRunning = bSerialFitRunning = bContiFitFinalRun = 0;
+    bInfoWizardMessages = 1;
+    nScans = 0;
+    DistribTest::TearDown();
+  }
+  void Block(int n) {
+    ASSERT_TRUE(AllocNormalEquations(n, 1, 1));
+    nMCDGridPoints = nMCDRegPoints = n;
+  }
+  double P(int i, int j) const { return ppNeqRegMatrix[i][j] - ppNeqMatrix[i][j]; }
+};
+
+TEST_F(Tikhonov, ThePenaltyIsTheSecondDifferenceOperatorSquared) {
+  const int n = 8;
+  Block(n);
+  for (int i = 1; i <= n; ++i) ppNeqMatrix[i][i] = 3;  // B = A + alpha P
+  BuildRegularizedMatrix(2.0);
+  const double rows[3][5] = {{0, 0, 1, -2, 1}, {0, -2, 5, -4, 1}, {1, -4, 6, -4, 1}};
+  for (int i = 1; i <= n; ++i) {
+    const int kind = std::min(std::min(i, n + 1 - i), 3) - 1;  // first, second, interior (mirrored)
+    for (int off = -2; off <= 2; ++off) {
+      const int j = i + off;
+      if (j < 1 || j > n) continue;
+      const double c = i <= n / 2 ? rows[kind][off + 2] : rows[kind][2 - off];
+      EXPECT_EQ(P(i, j), 2.0 * c) << i << " " << j;
+    }
+  }
+  double trace = 0;
+  for (int i = 1; i <= n; ++i) trace += P(i, i);
+  EXPECT_EQ(trace, 2.0 * (6 * n - 12));
+}
+
+TEST_F(Tikhonov, PenaltyVariants) {
+  struct Case {
+    const char* name;
+    int n;
+    std::uint8_t* flag;
+    bool prior;
+  } cases[] = {{"discrete first element", 7, &bCsPlusDiscrete, false},
+               {"flat prior 0.25", 7, nullptr, true},
+               {"discrete first element, run of three", 4, &bLsGStarPlusDiscrete, false},
+               {"discrete first element, run of two", 3, &bCsWithMsTable, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    distribtest::ReleaseDistribution();
+    Block(c.n);
+    if (c.flag) *c.flag = 1;
+    std::vector<double> prior(c.n + 1, 0.25);
+    if (c.prior) {
+      bUsePriorProbabilities = 1;
+      pMCDPrior = prior.data();
+    }
+    BuildRegularizedMatrix(1.0);
+    // The plain penalty over the run, written out: D'D of the second differences.
+    const int first = c.flag ? 2 : 1, L = c.n - first + 1;
+    std::vector<std::vector<double>> expect(c.n + 1, std::vector<double>(c.n + 1, 0.0));
+    for (int row = 0; row + 2 < L; ++row)
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+          expect[first + row + a][first + row + b] += (a == 1 ? -2 : 1) * (b == 1 ? -2 : 1);
+    for (int i = 1; i <= c.n; ++i)
+      for (int j = 1; j <= c.n; ++j) {
+        EXPECT_EQ(P(i, j), expect[i][j] / (c.prior ? 0.0625 : 1.0)) << i << " " << j;
+        EXPECT_EQ(ppNeqRegMatrix[i][j], ppNeqRegMatrix[j][i]);
+      }
+    if (c.flag) *c.flag = 0;
+    bUsePriorProbabilities = 0;
+    pMCDPrior = nullptr;
+  }
+}
+
+TEST_F(Tikhonov, TwoDimensionalPenaltyAddsTheFrictionalRatioTermWithItsEnds) {
+  bMCDinS = 0;
+  bCsff0 = 1;
+  const int ns = 6, F = 5;
+  nFf0Grid = F;
+  nMCDsResolution2D = ns * F;
+  nMCDRegPoints = ns;
+  ASSERT_TRUE(AllocNormalEquations(ns * F, 1, 1));
+  auto v = [ns](int k, int a) { return (a - 1) * ns + k; };
+  for (double w : {0.0, 1.0, 2.5}) {
+    SCOPED_TRACE(w);
+    xReg2DWeight = static_cast<float>(w);
+    BuildRegularizedMatrix(1.0);
+    // Along s, within block 2 at an interior s: 6 on the diagonal, -4 and 1 beside it.
+    EXPECT_EQ(P(v(3, 2), v(4, 2)), -4.0);
+    // Along f/f0 at s value 4: 11w, -12w, w on the first row, -12w, 15w, -4w, w on the second.
+    const int k = 4;
+    EXPECT_EQ(P(v(k, 1), v(k, 2)), -12 * w);
+    EXPECT_EQ(P(v(k, 1), v(k, 3)), w);
+    EXPECT_EQ(P(v(k, 2), v(k, 3)), -4 * w);
+    EXPECT_EQ(P(v(k, 2), v(k, 4)), w);
+    EXPECT_EQ(P(v(k, 5), v(k, 4)), -12 * w);
+    EXPECT_EQ(P(v(k, 1), v(k, 1)), 6 + 11 * w);  // s term 6 at an interior s
+    EXPECT_EQ(P(v(k, 2), v(k, 2)), 6 + 15 * w);
+    EXPECT_EQ(P(v(k, 3), v(k, 3)), 6 + 6 * w);
+    EXPECT_EQ(P(v(1, 1), v(1, 2)), -12 * w);  // at every s value
+  }
+}
+
+// A problem with the given size whose unregularized solution is noisy: smooth bumps as kernels,
+// a smooth distribution plus noise as data.
+void MakeProblem(int n, int rows, unsigned seed) {
+  ASSERT_TRUE(AllocNormalEquations(n, 1, 1));
+  nMCDGridPoints = nMCDRegPoints = n;
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> gauss;
+  std::vector<std::vector<double>> K(rows, std::vector<double>(n + 1));
+  std::vector<double> y(rows);
+  for (int k = 0; k < rows; ++k) {
+    const double t = static_cast<double>(k) / rows;
+    double signal = 0;
+    for (int i = 1; i <= n; ++i) {
+      const double c = static_cast<double>(i) / n;
+      K[k][i] = std::exp(-(t - c) * (t - c) / 0.01);
+      signal += K[k][i] * (std::exp(-(c - 0.3) * (c - 0.3) / 0.005) + 0.6 * std::exp(-(c - 0.7) * (c - 0.7) / 0.004));
+    }
+    y[k] = signal + 0.05 * gauss(rng);
+  }
+  xSumSqData = 0;
+  for (int k = 0; k < rows; ++k) {
+    xSumSqData += y[k] * y[k];
+    for (int i = 1; i <= n; ++i) {
+      pNeqRhs[i] += K[k][i] * y[k];
+      for (int j = 1; j <= i; ++j) ppNeqMatrix[i][j] += K[k][i] * K[k][j];
+    }
+  }
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j < i; ++j) ppNeqMatrix[j][i] = ppNeqMatrix[i][j];
+}
+
+TEST_F(Tikhonov, TheRatioMeetsTheFTestAtTheConfidenceLevel) {
+  // 100 scans of 500 radii and 200 grid points: nu = 49 800.
+  MakeProblem(200, 2000, 5);
+  nScans = 100;
+  nGridFitFirst = 1;
+  nGridFitLast = 500;
+  const float nu = ContiDegreesOfFreedom();
+  ASSERT_EQ(nu, 49800.0f);
+  struct Case {
+    float P;
+    double R;
+  } cases[] = {{0.95f, 1.014851}, {0.68f, 1.004200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.P);
+    EXPECT_NEAR(FStatFromConfidence(c.P, nu, nu), c.R, 1e-6);
+    xRegConfidenceLevel = c.P;
+    RegularizeTikhonov(nu);
+    EXPECT_NEAR(xContiSSR / xChi2Unregularized, c.R, 0.001 * (c.R - 1));
+    EXPECT_NEAR(xContiSSR, NormalEquationsChi2(), 1e-9 * xContiSSR);
+    for (int i = 1; i <= 200; ++i) EXPECT_GE(pMCDSolution[i], 0.0);
+  }
+  for (std::uint8_t batch : {0, 1}) {
+    host.clear();
+    bSerialFitRunning = batch;
+    xRegConfidenceLevel = 1.05f;
+    RegularizeTikhonov(nu);
+    EXPECT_NEAR(xContiSSR / xChi2Unregularized, 1.05, 5e-5);
+    EXPECT_EQ(host.countContaining("P > 1 => interpreting P value as chi-square ratio"), batch ? 0 : 1);
+  }
+}
+
+TEST_F(Tikhonov, NoRegularizationOutsideItsRangeAndTheMessageOnlyWhereItBelongs) {
+  struct Case {
+    const char* name;
+    float P;
+    int n;
+    std::uint8_t *mode, info;
+    bool message;
+  } cases[] = {
+      {"P = 0.5", 0.5f, 40, nullptr, 1, true},       {"P = 1", 1.0f, 40, nullptr, 1, true},
+      {"n = 3", 0.95f, 3, nullptr, 1, true},         {"info messages off", 0.5f, 40, nullptr, 0, false},
+      {"inside a fit", 0.5f, 40, &bInContiSimplex, 1, false},
+      {"batch fit", 0.5f, 40, &bSerialFitRunning, 1, false},
+      {"Monte-Carlo", 0.5f, 40, &bMonteCarloRunning, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    distribtest::ReleaseDistribution();
+    host.clear();
+    MakeProblem(c.n, 300, 2);
+    xRegConfidenceLevel = c.P;
+    bInfoWizardMessages = c.info;
+    if (c.mode) *c.mode = 1;
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    const std::vector<double> x0(pMCDSolution, pMCDSolution + c.n + 1);
+    const double chi2 = NormalEquationsChi2();
+    RegularizeTikhonov(1000);
+    EXPECT_EQ(std::vector<double>(pMCDSolution, pMCDSolution + c.n + 1), x0);
+    EXPECT_EQ(xContiSSR, chi2);
+    EXPECT_EQ(host.countContaining("no regularization:  either P < 0.5, P = 1, or to low resolution"), c.message);
+    if (c.mode) *c.mode = 0;
+  }
+  // Just above 0.5 the distribution is regularized.
+  distribtest::ReleaseDistribution();
+  MakeProblem(40, 300, 2);
+  xRegConfidenceLevel = 0.51f;
+  RegularizeTikhonov(260);
+  EXPECT_GT(xContiSSR, xChi2Unregularized);
+}
+
+TEST_F(Tikhonov, FailuresKeepOrClearTheSolutionAsTheySay) {
+  // Too few data values for the distribution: nothing to test the ratio with.
+  MakeProblem(40, 300, 3);
+  xRegConfidenceLevel = 0.95f;
+  BuildRegularizedMatrix(0);
+  ASSERT_EQ(NNLS(), kNeqNnlsOk);
+  const std::vector<double> x0(pMCDSolution, pMCDSolution + 41);
+  RegularizeTikhonov(-5);
+  EXPECT_EQ(std::vector<double>(pMCDSolution, pMCDSolution + 41), x0);
+  EXPECT_EQ(host.countContaining("fewer data values than distribution points"), 1);
+
+  // An unregularized solution on a straight line lies in the penalty's null space: every alpha
+  // gives the same ratio, the search gives up after ten equal values and keeps x0.
+  distribtest::ReleaseDistribution();
+  const int n = 12;
+  Block(n);
+  std::vector<double> line(n + 1);
+  for (int i = 1; i <= n; ++i) line[i] = 1.0 + 0.2 * i;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) ppNeqMatrix[i][j] = (i == j ? 4.0 : 0.0) + 1.0 / (1 + std::abs(i - j));
+  double xAx = 0;
+  for (int i = 1; i <= n; ++i) {
+    pNeqRhs[i] = 0;
+    for (int j = 1; j <= n; ++j) pNeqRhs[i] += ppNeqMatrix[i][j] * line[j];
+    xAx += line[i] * pNeqRhs[i];
+  }
+  xSumSqData = xAx + 1;  // a residual of 1 that no distribution explains
+  BuildRegularizedMatrix(0);
+  ASSERT_EQ(NNLS(), kNeqNnlsOk);
+  const std::vector<double> flat0(pMCDSolution, pMCDSolution + n + 1);
+  const double chi2 = NormalEquationsChi2();
+  RegularizeTikhonov(500);
+  EXPECT_EQ(std::vector<double>(pMCDSolution, pMCDSolution + n + 1), flat0);
+  EXPECT_EQ(xContiSSR, chi2);
+
+  // NNLS fails on x0 (an indefinite system): the solution is zero and its chi^2 is yy.
+  host.clear();
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) ppNeqMatrix[i][j] = i == j ? 1.0 : -2.0;
+  RegularizeTikhonov(500);
+  EXPECT_EQ(host.countContaining("matrix not positive definite in NNLS"), 1);
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(pMCDSolution[i], 0.0);
+  EXPECT_EQ(xContiSSR, xSumSqData);
+}
+
+}  // namespace
