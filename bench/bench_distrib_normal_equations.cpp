@@ -31,7 +31,8 @@ bool Prepare(int n, int S, int R) {
   if (synthetic::InstallScans(synthetic::MakeScans(st), st) != 0) return false;
   bContinuousModel = bMCDinS = 1;
   nMCDGridPoints = nMCDRegPoints = n;
-  if (!AllocKernelMatrix(n, nScans, nGridPoints) || !AllocNormalEquations(n, nScans, nGridPoints)) return false;
+  if (!AllocKernelMatrix(n, nScans, nGridPoints) || !AllocNormalEquations(n, nScans, nGridPoints))
+    return false;
   const double w2 = std::pow(50000 * 3.14159265358979 / 30, 2);
   for (int i = 1; i <= n; ++i) {
     const double s = 1 + 11.0 * (i - 1) / (n - 1), k = s * 1e-13 * w2;

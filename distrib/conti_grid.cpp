@@ -83,7 +83,8 @@ void MolarMassGrid(int n) {
   pMCDGridAlt[n] = static_cast<float>(std::pow(static_cast<double>(MCDsmax), e));
   for (int j = 2; j <= n - 1; ++j)
     pMCDGridAlt[j] = pMCDGridAlt[1] + (j - 1) * (pMCDGridAlt[n] - pMCDGridAlt[1]) / (n - 1);
-  for (int j = 1; j <= n; ++j) pMCDGridAlt[j] = static_cast<float>(std::pow(static_cast<double>(pMCDGridAlt[j]), 1.5));
+  for (int j = 1; j <= n; ++j)
+    pMCDGridAlt[j] = static_cast<float>(std::pow(static_cast<double>(pMCDGridAlt[j]), 1.5));
   pMCDGridAlt[1] = MCDsmin;
   pMCDGridAlt[n] = MCDsmax;
   for (int j = 1; j <= n; ++j) pMCDValues[j] = pMCDValues2[j] = pMCDGrid[j] = 0;
@@ -136,7 +137,8 @@ void LinearOrLogGrid(int n) {
       bMCDLogGrid = 0;
     if (bMCDLogGrid) {
       const double a = std::log(low), b = std::log(static_cast<double>(MCDsmax));
-      for (int j = 1; j <= n; ++j) pMCDGrid[j] = static_cast<float>(std::exp(a + (j - 1) * (b - a) / (n - 1)));
+      for (int j = 1; j <= n; ++j)
+        pMCDGrid[j] = static_cast<float>(std::exp(a + (j - 1) * (b - a) / (n - 1)));
     }
   }
   if (!bMCDLogGrid) {
@@ -177,8 +179,12 @@ void TwoDimensionalGrid(int n) {
 // Light scattering: radii in m and D in cm^2/s, stored as log10 values.
 void LightScatteringGrid(int n) {
   const float T = pDLSHeaders && nScans >= 1 ? pDLSHeaders[1].xTemperature : xTemperatureK - 273.15f;
-  auto logD = [T](double logRh) { return std::log10(static_cast<double>(DFromStokesRadius(static_cast<float>(std::pow(10.0, logRh)), T))); };
-  auto logRh = [T](double logD) { return std::log10(static_cast<double>(StokesEinsteinD(static_cast<float>(std::pow(10.0, logD)), T))); };
+  auto logD = [T](double logRh) {
+    return std::log10(static_cast<double>(DFromStokesRadius(static_cast<float>(std::pow(10.0, logRh)), T)));
+  };
+  auto logRh = [T](double logD) {
+    return std::log10(static_cast<double>(StokesEinsteinD(static_cast<float>(std::pow(10.0, logD)), T)));
+  };
   auto linear = [n](float* a, double first, double last) {
     a[1] = static_cast<float>(first);
     a[n] = static_cast<float>(last);
@@ -201,7 +207,8 @@ void LightScatteringGrid(int n) {
   }
   if (bDLSGridInvTau) {
     linear(pMCDGridAlt, std::pow(10.0, d1), std::pow(10.0, d2));
-    for (int j = 1; j <= n; ++j) pMCDGridAlt[j] = static_cast<float>(std::log10(static_cast<double>(pMCDGridAlt[j])));
+    for (int j = 1; j <= n; ++j)
+      pMCDGridAlt[j] = static_cast<float>(std::log10(static_cast<double>(pMCDGridAlt[j])));
   } else {
     linear(pMCDGridAlt, d1, d2);
   }
@@ -221,20 +228,23 @@ bool LsGStarRangeAccepted(int n) {
   char text[400];
   if (sRight < pMCDGrid[1]) {
     if (bSRangeWarningAccepted) return true;
-    std::snprintf(text, sizeof text,
-                  "smin %.2f too low - boundary would be beyond right fit limit in last scan!\nnote: fit limits "
-                  "correspond to s-values of %.2f-%.2f\ncontinue anyway (may cause crash)?",
-                  static_cast<double>(pMCDGrid[1]), sLeft, sRight);
+    std::snprintf(
+        text, sizeof text,
+        "smin %.2f too low - boundary would be beyond right fit limit in last scan!\nnote: fit limits "
+        "correspond to s-values of %.2f-%.2f\ncontinue anyway (may cause crash)?",
+        static_cast<double>(pMCDGrid[1]), sLeft, sRight);
   } else if (Meniscus * std::exp(k * pMCDGrid[n] * last.dTime) < FitLeftLim) {
     if (bSRangeWarningAccepted) return true;
-    std::snprintf(text, sizeof text,
-                  "smax %.2f too low - boundary does not reach left fit limit in last scan!\nnote: fit limits "
-                  "correspond to s-values of %.2f-%.2f\ncontinue anyway? (maybe looking at flotation?)",
-                  static_cast<double>(pMCDGrid[n]), sLeft, sRight);
+    std::snprintf(
+        text, sizeof text,
+        "smax %.2f too low - boundary does not reach left fit limit in last scan!\nnote: fit limits "
+        "correspond to s-values of %.2f-%.2f\ncontinue anyway? (maybe looking at flotation?)",
+        static_cast<double>(pMCDGrid[n]), sLeft, sRight);
   } else {
     return true;
   }
-  if (platform::MessageBox("ERROR", text, platform::Icon::None, platform::Buttons::YesNo, true) != platform::IDYES)
+  if (platform::MessageBox("ERROR", text, platform::Icon::None, platform::Buttons::YesNo, true) !=
+      platform::IDYES)
     return false;
   bSRangeWarningAccepted = 1;
   return true;

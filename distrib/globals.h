@@ -65,10 +65,6 @@ extern float ff0resolution;            // 10: number of f/f0 values
 extern int nFf0Grid;                   // 0: integer of ff0resolution, set with the grid
 extern int nMCDsResolution2D;          // 0: points of the two-dimensional grid
 extern float xCsff0GridTotal;          // 0: ff0resolution * xMCDResolution
-// Spacing of the light-scattering grid; one of the three is set.
-extern std::uint8_t bDLSGridLogRh;      // 1: "equidistant log(Rh) grid"
-extern std::uint8_t bDLSGridLogInvTau;  // 0: "equidistant log(1/tau) grid" (log D)
-extern std::uint8_t bDLSGridInvTau;     // 0: "equidistant 1/tau grid" (D)
 extern float xRegConfidenceLevel;      // 0.95: confidence level P of the regularization
 extern float xReg2DWeight;             // 0: weight of the f/f0 term of the c(s,ff0) regularization
 extern float xBimodalSLow;             // 10 S: lower end of the second-f/f0 interval
@@ -85,6 +81,12 @@ extern float xInvariantD;              // 0: D of the invariant-D model (1e-7 cm
 extern float xScalingKs;               // 0.003 1/S: scaling-law prefactor
 extern float xScalingBs;               // 0.667: scaling-law exponent
 extern float xTimeCourseInterval;      // 0 min: interval of the I(Rh,t) time course
+
+// Spacing of the light-scattering grid; one of the three is set.
+extern std::uint8_t bDLSGridLogRh;      // 1: "equidistant log(Rh) grid"
+extern std::uint8_t bDLSGridLogInvTau;  // 0: "equidistant log(1/tau) grid" (log D)
+extern std::uint8_t bDLSGridInvTau;     // 0: "equidistant 1/tau grid" (D)
+
 // Fit flags of the model holders.
 extern int bFitFf0Second;       // 0: the second f/f0 of the bimodal models is floated
 extern int bFitCvConstantD;     // 0
@@ -117,13 +119,13 @@ extern float* pMCDff0Aux;  // [1..nFf0Grid] per-f/f0 vector of the prior and the
 
 // Grid parameters at the last set-up (SetupContiGrid), compared by NeedKernelRecalculation, and
 // whether the coming run must compute its kernels and normal equations.
-extern float xMCDResolutionUsed;      // 0
-extern int nMCDsResolution2DUsed;     // 0
-extern float ff0resolutionUsed;       // 0
-extern float MCDsminUsed;             // 0
-extern float MCDsmaxUsed;             // 0
-extern float ff0minUsed;              // 0
-extern float ff0maxUsed;              // 0
+extern float xMCDResolutionUsed;       // 0
+extern int nMCDsResolution2DUsed;      // 0
+extern float ff0resolutionUsed;        // 0
+extern float MCDsminUsed;              // 0
+extern float MCDsmaxUsed;              // 0
+extern float ff0minUsed;               // 0
+extern float ff0maxUsed;               // 0
 extern std::uint8_t bMCDKernelRecalc;  // 1
 
 // ===== Kernel block (kernel_storage.h) ======================================================
@@ -145,16 +147,16 @@ extern int nKernelBlockRadii;  // 0: its R
 // pNeqWorkDiag, pNeqWorkZ, pNeqTrial, pBaselineKernelMean, pNeqMaxEntWork, pMCDSolution2.  All
 // indices run from 1.  Every member is null while no block exists.
 extern double* hNeqBlock;
-extern int nNeqBlockRows;        // 0: the n it was made for
-extern double** ppRIKernelMean;  // [i][j]: kernel i's mean over the fit range in scan j
-extern double** ppTIKernelMean;  // [i][r]: kernel i's mean over the scans at radius r
-extern double* pRIDataMean;      // [j]: the data's mean over the fit range in scan j
-extern double* pTIDataMean;      // [r]: the data's mean over the scans at radius r
-extern double* pNeqRhs;          // b
-extern double** ppNeqMatrix;     // A (symmetric, both triangles)
-extern double** ppNeqRegMatrix;  // B = A + penalty, the matrix the solvers work on
-extern double* pMCDSolution;     // x
-extern double* pNeqGradient;     // w = b - Bx of NNLS
+extern int nNeqBlockRows;         // 0: the n it was made for
+extern double** ppRIKernelMean;   // [i][j]: kernel i's mean over the fit range in scan j
+extern double** ppTIKernelMean;   // [i][r]: kernel i's mean over the scans at radius r
+extern double* pRIDataMean;       // [j]: the data's mean over the fit range in scan j
+extern double* pTIDataMean;       // [r]: the data's mean over the scans at radius r
+extern double* pNeqRhs;           // b
+extern double** ppNeqMatrix;      // A (symmetric, both triangles)
+extern double** ppNeqRegMatrix;   // B = A + penalty, the matrix the solvers work on
+extern double* pMCDSolution;      // x
+extern double* pNeqGradient;      // w = b - Bx of NNLS
 extern double** ppNeqWorkMatrix;  // passive matrix and its Cholesky factor; max-ent curvature
 extern double* pNeqWorkRhs;
 extern double* pNeqWorkDiag;
@@ -173,13 +175,13 @@ extern double xNDataValues;  // 0: number of data values summed
 extern double xDataMean;     // 0: their mean
 
 // ===== Kernels of one run (kernels.h, step_boundary.h) ======================================
-extern int nCurrentKernel;         // 1: the grid point the profile stores write
-extern double xCurrentM;           // 0: molar mass of the grid point being derived
-extern double xStepBoundaryRate;   // 0 1/s: rate k of the non-diffusing boundary
-extern double* pKernelS;           // [1..N] s (S) of each grid species, made per run
-extern double* pKernelD;           // [1..N] D (cm^2/s)
-extern double* pKernelVbar;        // [1..N] vbar (ml/g)
-extern std::uint8_t bMsTableRun;   // 0: the run is one of the c(s)-with-M(s)-table model
+extern int nCurrentKernel;                   // 1: the grid point the profile stores write
+extern double xCurrentM;                     // 0: molar mass of the grid point being derived
+extern double xStepBoundaryRate;             // 0 1/s: rate k of the non-diffusing boundary
+extern double* pKernelS;                     // [1..N] s (S) of each grid species, made per run
+extern double* pKernelD;                     // [1..N] D (cm^2/s)
+extern double* pKernelVbar;                  // [1..N] vbar (ml/g)
+extern std::uint8_t bMsTableRun;             // 0: the run is one of the c(s)-with-M(s)-table model
 extern std::uint8_t bSyntheticDistribution;  // 0: the grid and distribution came from a file
 extern std::uint8_t bContiFitFinalRun;       // 0: the final evaluation of a continuous fit
 

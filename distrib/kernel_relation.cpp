@@ -175,7 +175,8 @@ void DeriveKernelSpecies(int i, float T, double* sOut, double* DOut, double* vba
     p = WithMFromS(grid, CalculateMofSforWormLikeChain(static_cast<float>(grid)), T);
   } else if (bCsConformationalChange) {
     const bool inside = xConfChangeSMin <= grid && grid <= xConfChangeSMax;
-    p = WithMFromS(grid, inside ? static_cast<double>(xConfChangeM) : CalculateM(static_cast<float>(grid)), T);
+    p = WithMFromS(grid, inside ? static_cast<double>(xConfChangeM) : CalculateM(static_cast<float>(grid)),
+                   T);
   } else {
     p = LaterRows(i, grid, M, T);
   }

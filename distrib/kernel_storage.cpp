@@ -51,7 +51,8 @@ bool AllocKernelMatrix(int n, int S, int R) {
   FreeKernelMatrix(nKernelBlockRows);
   if (n < 1 || S < 1 || R < 1) return false;
   const std::size_t profile = static_cast<std::size_t>(R) + 1;
-  const std::size_t count = Product(Product(static_cast<std::size_t>(n), static_cast<std::size_t>(S)), profile);
+  const std::size_t count =
+      Product(Product(static_cast<std::size_t>(n), static_cast<std::size_t>(S)), profile);
   auto* block = static_cast<float*>(AllocBlock(kKernelBlock, BlockBytes(count, sizeof(float))));
   if (!block) return false;
   auto** top = new (std::nothrow) float**[static_cast<std::size_t>(n) + 1]();
@@ -149,8 +150,8 @@ bool AllocNormalEquations(int n, int S, int R) {
   pNeqFactoredList = ivector(1, n);
   hNeqBlock = block;
   nNeqBlockRows = n;
-  if (!ppRIKernelMean || !ppTIKernelMean || !ppNeqMatrix || !ppNeqRegMatrix || !ppNeqWorkMatrix || !pNeqPassive ||
-      !pNeqPassiveList || !pNeqFactoredList) {
+  if (!ppRIKernelMean || !ppTIKernelMean || !ppNeqMatrix || !ppNeqRegMatrix || !ppNeqWorkMatrix ||
+      !pNeqPassive || !pNeqPassiveList || !pNeqFactoredList) {
     FreeNormalEquations(n);
     NoMemory();
     return false;

@@ -24,9 +24,9 @@ bool AllocKernelMatrix(int n, int S, int R);
 void FreeKernelMatrix(int n);
 
 // Makes the normal-equation block for n variables, S scans and R radii (releasing an existing one
-// first), and the NNLS marks and lists pNeqPassive, pNeqPassiveList, pNeqFactoredList [1..n].  On failure (also of a pointer table) shows the
-// error box "could not allocate arrays, increase memory or take fewer scans", leaves no block and
-// returns false.
+// first), and the NNLS marks and lists pNeqPassive, pNeqPassiveList, pNeqFactoredList [1..n].  On failure
+// (also of a pointer table) shows the error box "could not allocate arrays, increase memory or take fewer
+// scans", leaves no block and returns false.
 bool AllocNormalEquations(int n, int S, int R);
 // Releases the normal-equation block and pNeqPassive.  Does nothing when none exists.
 void FreeNormalEquations(int n);

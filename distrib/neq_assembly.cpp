@@ -26,7 +26,7 @@ struct Plan {
   int j0 = 1, j1 = 0;
   int f0 = 1, f1 = 0, M = 0;
   bool ti = false, ri = false;
-  int grandSign = 0;      // -1: subtract the grand mean (baseline); +1: add it back (TI and RI)
+  int grandSign = 0;        // -1: subtract the grand mean (baseline); +1: add it back (TI and RI)
   bool minusFirst = false;  // the data are y - K_1 (fixed first component)
   std::vector<double> yc;   // centred data [(j - j0) * M + (r - f0)]
   std::vector<std::pair<int, int>> tiles;
@@ -157,8 +157,10 @@ void Micro4x4(const double* a, const double* c, int M, double* acc, int ld) {
 // Work space of one worker.
 struct TileScratch {
   explicit TileScratch(int M)
-      : a(static_cast<std::size_t>(M) * kTile, 0.0), c(static_cast<std::size_t>(M) * kTile, 0.0),
-        acc(static_cast<std::size_t>(kTile) * kTile), b(kTile) {}
+      : a(static_cast<std::size_t>(M) * kTile, 0.0),
+        c(static_cast<std::size_t>(M) * kTile, 0.0),
+        acc(static_cast<std::size_t>(kTile) * kTile),
+        b(kTile) {}
   std::vector<double> a, c, acc, b;
 };
 
@@ -253,7 +255,8 @@ bool MakePlan(NoiseModel model, Plan& p) {
   p.f1 = std::min(nGridPoints, nGridFitLast);
   p.M = p.f1 - p.f0 + 1;
   if (p.n < 1 || p.M < 1 || p.j1 < p.j0 || !ppMCDKernel || !hNeqBlock || kernels > nKernelBlockRows ||
-      kernels > nNeqBlockRows || nScans > nKernelBlockScans || nGridPoints > nKernelBlockRadii || !ppGridSignal)
+      kernels > nNeqBlockRows || nScans > nKernelBlockScans || nGridPoints > nKernelBlockRadii ||
+      !ppGridSignal)
     return false;
   p.ti = model == NoiseModel::TI || model == NoiseModel::TIRI || model == NoiseModel::TIRIFixedFirst;
   p.ri = model == NoiseModel::RI || model == NoiseModel::TIRI || model == NoiseModel::TIRIFixedFirst;

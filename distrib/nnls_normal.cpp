@@ -1,11 +1,11 @@
 #include "distrib/nnls_normal.h"
 
-#include "distrib/globals.h"
-#include "distrib/model_families.h"
-#include "fit/globals.h"
 #include <cmath>
 #include <cstring>
 
+#include "distrib/globals.h"
+#include "distrib/model_families.h"
+#include "fit/globals.h"
 #include "numerics/cholesky.h"
 #include "platform/core/error_box.h"
 
@@ -60,9 +60,7 @@ bool FactorRow(double** B, const int* members, double** L, double* d, int r) {
 }
 
 // The unconstrained solution of B x = b over 1..n (the fall-back after a failure).
-void Unconstrained(int n) {
-  dCholSolve(ppNeqRegMatrix, pNeqRhs, n, pMCDSolution, pNeqWorkDiag);
-}
+void Unconstrained(int n) { dCholSolve(ppNeqRegMatrix, pNeqRhs, n, pMCDSolution, pNeqWorkDiag); }
 
 }  // namespace
 
@@ -71,7 +69,8 @@ void SetNnlsIterationLimit(double limit) { iterationLimit = limit; }
 int NNLS() { return NNLSOf(NeqSystemSize()); }
 
 int NNLSOf(int n) {
-  if (!hNeqBlock || n < 1 || n > nNeqBlockRows || !pNeqPassiveList || !pNeqFactoredList) return kNeqNnlsNoSystem;
+  if (!hNeqBlock || n < 1 || n > nNeqBlockRows || !pNeqPassiveList || !pNeqFactoredList)
+    return kNeqNnlsNoSystem;
   double** B = ppNeqRegMatrix;
   const double* b = pNeqRhs;
   double* x = pMCDSolution;

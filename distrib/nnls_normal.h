@@ -17,9 +17,9 @@
 
 // Status of NNLS.  The failures carry the batch-fit codes they record.
 constexpr int kNeqNnlsOk = 0;
-constexpr int kNeqNnlsIterationLimit = 1;   // "max #iteration exceeded in NNLS"
-constexpr int kNeqNnlsNotPositive = 2;      // "matrix not positive definite in NNLS"
-constexpr int kNeqNnlsNoSystem = 3;         // no block, or n outside it (no message)
+constexpr int kNeqNnlsIterationLimit = 1;  // "max #iteration exceeded in NNLS"
+constexpr int kNeqNnlsNotPositive = 2;     // "matrix not positive definite in NNLS"
+constexpr int kNeqNnlsNoSystem = 3;        // no block, or n outside it (no message)
 
 // The number of variables of the current system: nMCDsResolution2D for the 2-D models, else
 // nMCDGridPoints, one less in the fixed-component form (bMCDFirstFixed).

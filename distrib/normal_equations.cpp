@@ -34,7 +34,8 @@ void ShowNeqProgress(double fraction) {
     return;
   }
   char text[120];
-  std::snprintf(text, sizeof text, "calculating normal equations (%2.0f percent done - hit any key to interrupt...)",
+  std::snprintf(text, sizeof text,
+                "calculating normal equations (%2.0f percent done - hit any key to interrupt...)",
                 100 * fraction);
   ShowDistribStatus(10, 50, text);
 }
@@ -90,11 +91,21 @@ bool BuildSelectedNormalEquations() {
       BuildNormalEquationsMT();
     } else {
       switch (SelectedNoiseModel()) {
-        case NoiseModel::TIRI: BuildNormalEquationsTIRI(); break;
-        case NoiseModel::TI: BuildNormalEquationsTI(); break;
-        case NoiseModel::RI: BuildNormalEquationsRI(); break;
-        case NoiseModel::Baseline: BuildNormalEquationsBaseline(); break;
-        default: BuildNormalEquations(); break;
+        case NoiseModel::TIRI:
+          BuildNormalEquationsTIRI();
+          break;
+        case NoiseModel::TI:
+          BuildNormalEquationsTI();
+          break;
+        case NoiseModel::RI:
+          BuildNormalEquationsRI();
+          break;
+        case NoiseModel::Baseline:
+          BuildNormalEquationsBaseline();
+          break;
+        default:
+          BuildNormalEquations();
+          break;
       }
     }
   }

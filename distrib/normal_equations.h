@@ -27,11 +27,11 @@
 enum class NoiseModel { None, Baseline, TI, RI, TIRI, TIRIFixedFirst, BaselineScanRange };
 
 // Single-thread builders (the work runs on the GUI thread, which keeps processing its events).
-void BuildNormalEquations();                 // none: y - xBaseline against K
-void BuildNormalEquationsBaseline();         // one common baseline
-void BuildNormalEquationsTI();               // time-invariant noise
-void BuildNormalEquationsRI();               // radially invariant noise
-void BuildNormalEquationsTIRI();             // both
+void BuildNormalEquations();          // none: y - xBaseline against K
+void BuildNormalEquationsBaseline();  // one common baseline
+void BuildNormalEquationsTI();        // time-invariant noise
+void BuildNormalEquationsRI();        // radially invariant noise
+void BuildNormalEquationsTIRI();      // both
 // Both, with grid point 1 a component of fixed signal v whose kernel already carries that signal:
 // the data y - K_1 are fitted by grid points 2..n, variable i being grid point i + 1 (an
 // (n - 1) x (n - 1) system; row and column n and b_n stay 0).  Sets bMCDFirstFixed = 1 and

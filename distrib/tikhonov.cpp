@@ -68,7 +68,8 @@ void ShowProgress(double alpha, double ratio) {
     std::snprintf(text, sizeof text, "Scaling regularization alpha=%f, P = %f (please wait...)", alpha,
                   1 - FProbability(ratio, search.nu, search.nu));
   else
-    std::snprintf(text, sizeof text, "Scaling regularization alpha=%f, ratio = %f (please wait...)", alpha, ratio);
+    std::snprintf(text, sizeof text, "Scaling regularization alpha=%f, ratio = %f (please wait...)", alpha,
+                  ratio);
   ShowDistribStatus(10, 70, text);
 }
 
@@ -96,7 +97,8 @@ void BuildRegularizedMatrix(double alpha) {
   if (!IsTwoDimensionalModel()) {
     std::vector<int> run;
     for (int i = FirstElementDiscrete(n) ? 2 : 1; i <= n; ++i) run.push_back(i);
-    AddSecondDifferences(run, [&](int i, int j) { return prior ? alpha / (pMCDPrior[i] * pMCDPrior[j]) : alpha; });
+    AddSecondDifferences(run,
+                         [&](int i, int j) { return prior ? alpha / (pMCDPrior[i] * pMCDPrior[j]) : alpha; });
     return;
   }
   const int ns = nMCDRegPoints, F = nFf0Grid;
@@ -180,10 +182,11 @@ void RegularizeTikhonov(float nu) {
     if (!(nu > 0)) {
       if (MessagesAllowed()) {
         char text[200];
-        std::snprintf(text, sizeof text,
-                      "no regularization: the fit has fewer data values than distribution points (%.0f degrees "
-                      "of freedom)",
-                      static_cast<double>(nu));
+        std::snprintf(
+            text, sizeof text,
+            "no regularization: the fit has fewer data values than distribution points (%.0f degrees "
+            "of freedom)",
+            static_cast<double>(nu));
         platform::MessageBox("", text);
       }
       return;

@@ -42,8 +42,8 @@ bool LoadMofSTable() {
 
 double MFromSTable(double s, double) {
   if (!bMofSTableLoaded || nMofSTable < 1) return 1.0;
-  const double s20 =
-      s * (1.0 - static_cast<double>(VBAR) * STANDARDDENSITY) * RELVISCOSITY / (1.0 - static_cast<double>(VBARRHO));
+  const double s20 = s * (1.0 - static_cast<double>(VBAR) * STANDARDDENSITY) * RELVISCOSITY /
+                     (1.0 - static_cast<double>(VBARRHO));
   const double* S = pMofSTableS;
   const double* M = pMofSTableM;
   const int n = nMofSTable;

@@ -13,8 +13,8 @@
 
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
-#include "lammsystems/globals.h"
 #include "fit/globals.h"
+#include "lammsystems/globals.h"
 #include "numerics/hydrodynamics.h"
 #include "platform/core/dialog_host.h"
 #include "scandata/globals.h"
@@ -177,10 +177,8 @@ TEST_F(ContiGrid, LimitsOrCountsThatAdmitNoGridAreRefusedBeforeAnythingIsRelease
     bool twoD;
     const char* fragment;
   } cases[] = {
-      {5, 5, 100, 10, false, "must exceed the minimum"},
-      {10, 2, 100, 10, false, "must exceed the minimum"},
-      {0, 15, 1.9f, 10, false, "at least 2 points"},
-      {0, 15, 0, 10, false, "at least 2 points"},
+      {5, 5, 100, 10, false, "must exceed the minimum"}, {10, 2, 100, 10, false, "must exceed the minimum"},
+      {0, 15, 1.9f, 10, false, "at least 2 points"},     {0, 15, 0, 10, false, "at least 2 points"},
       {1, 15, 10, 1, true, "at least 2 values of f/f0"},
   };
   for (const Case& c : cases) {

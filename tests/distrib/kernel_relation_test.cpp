@@ -43,8 +43,8 @@ struct Expect {
 
 struct Case {
   const char* model;
-  std::function<void()> select;   // flags and parameters of the model
-  int point;                      // grid point derived
+  std::function<void()> select;                            // flags and parameters of the model
+  int point;                                               // grid point derived
   std::function<Expect(float s, float M, float T)> truth;  // from the grid value s (or M)
 };
 
@@ -60,20 +60,26 @@ TEST_F(KernelRelation, EachModelGivesItsGridPointsTheirSpecies) {
          const double D = 6.5 * 1e-7;
          return Expect{s, D, MFromSD(s, static_cast<float>(D), T)};
        }},
-      {"c(M) with invariant D", [] { bMCDinS = 0, bCMInvariantD = 1, xFrictionalRatio = 5.5f, MCDsmin = 10000,
-                                     MCDsmax = 200000; },
-       3,
+      {"c(M) with invariant D",
+       [] { bMCDinS = 0, bCMInvariantD = 1, xFrictionalRatio = 5.5f, MCDsmin = 10000, MCDsmax = 200000; }, 3,
        [](float, float M, float T) {
          const double D = 5.5 * 1e-7;
          return Expect{1e13 * M * D / ((T + 273.15) * 8.31451e7), D, M};
        }},
-      {"ls-g*(s)", [] { bLsGStar = 1; }, 6, [](float s, float, float) { return Expect{s, 0, 0}; }},
+      {"ls-g*(s)", [] { bLsGStar = 1; }, 6,
+       [](float s, float, float) {
+         return Expect{s, 0, 0};
+       }},
       {"c(s) with one discrete component, point 1",
        [] { bMCDinS = 0, bCsPlusDiscrete = 1, xDiscreteS = 2.5f, xDiscreteM = 40000; }, 1,
-       [](float, float, float T) { return Expect{2.5, DFromMS(40000, 2.5f, T), 40000}; }},
+       [](float, float, float T) {
+         return Expect{2.5, DFromMS(40000, 2.5f, T), 40000};
+       }},
       {"c(s) with one discrete component (D), point 1",
        [] { bMCDinS = 0, bCsPlusDiscreteD = 1, xDiscreteS = 2.5f, xDiscreteD = 7; }, 1,
-       [](float, float, float T) { return Expect{2.5, 7e-7, MFromSD(2.5f, 7e-7f, T)}; }},
+       [](float, float, float T) {
+         return Expect{2.5, 7e-7, MFromSD(2.5f, 7e-7f, T)};
+       }},
       {"c(s) with one discrete component, point 5",
        [] { bMCDinS = 0, bCsPlusDiscrete = 1, xDiscreteS = 2.5f, xDiscreteM = 40000; }, 5,
        [](float s, float, float T) {
@@ -82,12 +88,18 @@ TEST_F(KernelRelation, EachModelGivesItsGridPointsTheirSpecies) {
        }},
       {"c(s) with M(s) table, point 1 is the discrete species",
        [] { bMCDinS = 0, bCsWithMsTable = 1, xDiscreteS = 3.0f, xDiscreteM = 55000; }, 1,
-       [](float, float, float T) { return Expect{3.0, DFromMS(55000, 3.0f, T), 55000}; }},
+       [](float, float, float T) {
+         return Expect{3.0, DFromMS(55000, 3.0f, T), 55000};
+       }},
       {"ls-g*(s) with a discrete component, point 1",
        [] { bLsGStarPlusDiscrete = 1, xDiscreteS = 1.5f, xDiscreteM = 20000; }, 1,
-       [](float, float, float T) { return Expect{1.5, DFromMS(20000, 1.5f, T), 20000}; }},
+       [](float, float, float T) {
+         return Expect{1.5, DFromMS(20000, 1.5f, T), 20000};
+       }},
       {"ls-g*(s) with a discrete component, point 3", [] { bLsGStarPlusDiscrete = 1; }, 3,
-       [](float s, float, float) { return Expect{s, 0, 0}; }},
+       [](float s, float, float) {
+         return Expect{s, 0, 0};
+       }},
       {"c(M)", [] { bMCDinS = 0, MCDsmin = 10000, MCDsmax = 200000; }, 2,
        [](float, float M, float T) {
          const double D = DFromM(M, T);

@@ -44,7 +44,8 @@ TEST_F(KernelStorage, EveryKernelValueOfAFreshBlockReadsZeroAndProfilesDoNotOver
       for (int r = 0; r <= R; ++r) ppMCDKernel[i][j][r] = static_cast<float>((i * 100 + j) * 100 + r);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= S; ++j)
-      for (int r = 0; r <= R; ++r) ASSERT_EQ(ppMCDKernel[i][j][r], static_cast<float>((i * 100 + j) * 100 + r));
+      for (int r = 0; r <= R; ++r)
+        ASSERT_EQ(ppMCDKernel[i][j][r], static_cast<float>((i * 100 + j) * 100 + r));
   // Profiles lie grid point after grid point, scans in order, R + 1 floats each.
   EXPECT_EQ(ppMCDKernel[1][1], hKernelBlock);
   EXPECT_EQ(ppMCDKernel[2][1] - ppMCDKernel[1][1], S * (R + 1));
@@ -78,7 +79,8 @@ TEST_F(KernelStorage, NormalEquationMembersFollowTheLayoutAndStartAtZero) {
   EXPECT_EQ(pNeqMaxEntWork, slot(3 * n + 8));
   EXPECT_EQ(pMCDSolution2, slot(3 * n + 9));
   ASSERT_NE(pNeqPassive, nullptr);
-  const std::size_t total = static_cast<std::size_t>((n + 1) * (S + 1) + (n + 1) * (R + 1) + (n + 1) * (3 * n + 10));
+  const std::size_t total =
+      static_cast<std::size_t>((n + 1) * (S + 1) + (n + 1) * (R + 1) + (n + 1) * (3 * n + 10));
   for (std::size_t k = 0; k < total; ++k) ASSERT_EQ(b[k], 0.0) << k;
   for (int i = 1; i <= n; ++i) EXPECT_EQ(pNeqPassive[i], 0);
 }

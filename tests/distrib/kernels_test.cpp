@@ -46,7 +46,8 @@ class Kernels : public DistribTest {
     DistribTest::TearDown();
   }
   std::vector<float> Block() const {
-    const std::size_t floats = static_cast<std::size_t>(nKernelBlockRows) * nKernelBlockScans * (nKernelBlockRadii + 1);
+    const std::size_t floats =
+        static_cast<std::size_t>(nKernelBlockRows) * nKernelBlockScans * (nKernelBlockRadii + 1);
     return std::vector<float>(hKernelBlock, hKernelBlock + floats);
   }
   int savedThreads = 2;
@@ -148,7 +149,8 @@ TEST_F(ProfileStores, StoreReplacesAndAddAddsOnTheKernelRadii) {
   StoreKernelFromProfile(3, r.data(), line.data(), m);
   for (int k = 1; k <= nGridPoints; ++k) ASSERT_NEAR(ppMCDKernel[2][3][k], 2.0 - 0.25 * pGridRadius[k], 1e-6);
   AddProfileToKernel(3, r.data(), line.data(), m);
-  for (int k = 1; k <= nGridPoints; ++k) ASSERT_NEAR(ppMCDKernel[2][3][k], 2 * (2.0 - 0.25 * pGridRadius[k]), 2e-6);
+  for (int k = 1; k <= nGridPoints; ++k)
+    ASSERT_NEAR(ppMCDKernel[2][3][k], 2 * (2.0 - 0.25 * pGridRadius[k]), 2e-6);
   // Nothing else was touched.
   for (int k = 1; k <= nGridPoints; ++k) {
     ASSERT_EQ(ppMCDKernel[1][3][k], 0.0f);

@@ -20,8 +20,8 @@ void InstallNeqProblem(NeqProblem& p) {
   std::vector<synthetic::Scan> scans = synthetic::MakeScans(st);
   // Kernels: boundaries at radii that move with the grid point and the scan, plus a little
   // randomness that keeps the problem well conditioned.
-  std::vector<std::vector<std::vector<float>>> K(p.n + 1, std::vector<std::vector<float>>(p.S + 1,
-                                                                                         std::vector<float>(p.R + 1)));
+  std::vector<std::vector<std::vector<float>>> K(
+      p.n + 1, std::vector<std::vector<float>>(p.S + 1, std::vector<float>(p.R + 1)));
   for (int i = 1; i <= p.n; ++i)
     for (int j = 1; j <= p.S; ++j)
       for (int r = 1; r <= p.R; ++r) {

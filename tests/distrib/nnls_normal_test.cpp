@@ -49,7 +49,10 @@ TEST_F(NnlsNormal, SmallSystemsWithKnownAnswers) {
     std::vector<double> b, x;
   } cases[] = {
       {"no positive gradient: nothing enters", {{2, 1}, {1, 2}}, {1e-10, -3}, {0, 0}},
-      {"positive unconstrained solution: all passive", {{2, 1, 0}, {1, 3, 1}, {0, 1, 4}}, {3, 5, 5}, {1, 1, 1}},
+      {"positive unconstrained solution: all passive",
+       {{2, 1, 0}, {1, 3, 1}, {0, 1, 4}},
+       {3, 5, 5},
+       {1, 1, 1}},
       {"a negative unconstrained element is held at exactly 0", {{2, 1.9}, {1.9, 2}}, {1, 1.2}, {0, 0.6}},
       // Equal gradients: the lowest index enters first, and on this singular pair the first to enter
       // keeps all the weight.
@@ -70,7 +73,8 @@ TEST_F(NnlsNormal, SmallSystemsWithKnownAnswers) {
 }
 
 // NNLS of |Kx - y| by projected gradient on the explicit design, to convergence.
-std::vector<double> DesignNnls(const std::vector<std::vector<double>>& K, const std::vector<double>& y, int n) {
+std::vector<double> DesignNnls(const std::vector<std::vector<double>>& K, const std::vector<double>& y,
+                               int n) {
   const std::size_t m = y.size();
   std::vector<double> x(n, 0.0);
   double lipschitz = 0;  // |K|_F^2 bounds the largest eigenvalue of K'K

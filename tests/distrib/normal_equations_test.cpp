@@ -86,7 +86,8 @@ class NormalEquations : public DistribTest {
   std::vector<float> Snapshot() const {
     std::vector<float> v;
     for (int j = 1; j <= nScans; ++j) v.insert(v.end(), ppGridSignal[j], ppGridSignal[j] + nGridPoints + 1);
-    const std::size_t floats = static_cast<std::size_t>(nKernelBlockRows) * nKernelBlockScans * (nKernelBlockRadii + 1);
+    const std::size_t floats =
+        static_cast<std::size_t>(nKernelBlockRows) * nKernelBlockScans * (nKernelBlockRadii + 1);
     v.insert(v.end(), hKernelBlock, hKernelBlock + floats);
     return v;
   }
@@ -226,7 +227,8 @@ TEST_F(NormalEquations, FittedCurvesReproduceDataMadeOfKernelsAndNoise) {
     EXPECT_EQ(CalculateppAFit(), 0);
     // Every point of every scan, also outside the fit range.
     for (int j = 1; j <= nScans; ++j)
-      for (int r = 1; r <= pnScanPoints[j]; ++r) ASSERT_NEAR(ppScanFit[j][r], ppScanSignal[j][r], 1e-5) << j << " " << r;
+      for (int r = 1; r <= pnScanPoints[j]; ++r)
+        ASSERT_NEAR(ppScanFit[j][r], ppScanSignal[j][r], 1e-5) << j << " " << r;
     if (c.baseline) {
       EXPECT_NEAR(xBaseline, 0.3, 1e-5);
     }
@@ -334,9 +336,10 @@ TEST_F(NormalEquations, AFixedBufferSignalNeedsTiAndRiNoise) {
   EXPECT_FALSE(BuildSelectedNormalEquations());
   ASSERT_EQ(host.asked().size(), 1u);
   EXPECT_EQ(host.asked()[0].caption, "ERROR");
-  EXPECT_EQ(host.asked()[0].text,
-            "buffer mismatch with fixed concentration not implemented in c(s) for this noise model\n(need RI+TI "
-            "noise)");
+  EXPECT_EQ(
+      host.asked()[0].text,
+      "buffer mismatch with fixed concentration not implemented in c(s) for this noise model\n(need RI+TI "
+      "noise)");
   for (int i = 1; i <= p.n; ++i) EXPECT_EQ(ppNeqMatrix[i][i], 0.0);
   bBufferSedCorrection = 0;
 }

@@ -2,8 +2,6 @@
 // asked standard deviation, the closed-form boundary of a non-diffusing species, and scan files
 // that read back.
 
-#include "tests/synthetic/synthetic_scans.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +12,7 @@
 #include "scandata/globals.h"
 #include "scandata/scanfile_format.h"
 #include "tests/distrib/distrib_fixture.h"
+#include "tests/synthetic/synthetic_scans.h"
 
 namespace {
 

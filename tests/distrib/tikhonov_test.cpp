@@ -145,7 +145,8 @@ void MakeProblem(int n, int rows, unsigned seed) {
     for (int i = 1; i <= n; ++i) {
       const double c = static_cast<double>(i) / n;
       K[k][i] = std::exp(-(t - c) * (t - c) / 0.01);
-      signal += K[k][i] * (std::exp(-(c - 0.3) * (c - 0.3) / 0.005) + 0.6 * std::exp(-(c - 0.7) * (c - 0.7) / 0.004));
+      signal += K[k][i] *
+                (std::exp(-(c - 0.3) * (c - 0.3) / 0.005) + 0.6 * std::exp(-(c - 0.7) * (c - 0.7) / 0.004));
     }
     y[k] = signal + 0.05 * gauss(rng);
   }
@@ -200,8 +201,10 @@ TEST_F(Tikhonov, NoRegularizationOutsideItsRangeAndTheMessageOnlyWhereItBelongs)
     std::uint8_t *mode, info;
     bool message;
   } cases[] = {
-      {"P = 0.5", 0.5f, 40, nullptr, 1, true},       {"P = 1", 1.0f, 40, nullptr, 1, true},
-      {"n = 3", 0.95f, 3, nullptr, 1, true},         {"info messages off", 0.5f, 40, nullptr, 0, false},
+      {"P = 0.5", 0.5f, 40, nullptr, 1, true},
+      {"P = 1", 1.0f, 40, nullptr, 1, true},
+      {"n = 3", 0.95f, 3, nullptr, 1, true},
+      {"info messages off", 0.5f, 40, nullptr, 0, false},
       {"inside a fit", 0.5f, 40, &bInContiSimplex, 1, false},
       {"batch fit", 0.5f, 40, &bSerialFitRunning, 1, false},
       {"Monte-Carlo", 0.5f, 40, &bMonteCarloRunning, 1, false},
@@ -221,7 +224,8 @@ TEST_F(Tikhonov, NoRegularizationOutsideItsRangeAndTheMessageOnlyWhereItBelongs)
     RegularizeTikhonov(1000);
     EXPECT_EQ(std::vector<double>(pMCDSolution, pMCDSolution + c.n + 1), x0);
     EXPECT_EQ(xContiSSR, chi2);
-    EXPECT_EQ(host.countContaining("no regularization:  either P < 0.5, P = 1, or to low resolution"), c.message);
+    EXPECT_EQ(host.countContaining("no regularization:  either P < 0.5, P = 1, or to low resolution"),
+              c.message);
     if (c.mode) *c.mode = 0;
   }
   // Just above 0.5 the distribution is regularized.

@@ -15,7 +15,9 @@ namespace {
 
 class SdistFile : public ::testing::Test {
  protected:
-  void SetUp() override { std::snprintf(szSdistFile, sizeof szSdistFile, "%s", folder.file("sdist.ra1").c_str()); }
+  void SetUp() override {
+    std::snprintf(szSdistFile, sizeof szSdistFile, "%s", folder.file("sdist.ra1").c_str());
+  }
   void TearDown() override { szSdistFile[0] = '\0'; }
   testkit::TempFolder folder{false};
   testkit::ScriptedDialogHost host;

@@ -55,7 +55,8 @@ double Gauss(CombinedGenerator& g) {
 
 std::vector<float> EvenRadii(float first, float last, int n) {
   std::vector<float> r(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) r[i] = static_cast<float>(first + (static_cast<double>(last) - first) * i / (n - 1));
+  for (int i = 0; i < n; ++i)
+    r[i] = static_cast<float>(first + (static_cast<double>(last) - first) * i / (n - 1));
   return r;
 }
 
@@ -174,8 +175,8 @@ std::vector<std::string> WriteScanFiles(const std::vector<Scan>& scans, const st
       y[i + 1] = scans[j].y[i];
     }
     ScanHeader h = scans[j].header;
-    if (WriteScanFile(path.c_str(), static_cast<int>(scans[j].r.size()), r.data(), y.data(), nullptr, nullptr, 0,
-                      &h) != 0)
+    if (WriteScanFile(path.c_str(), static_cast<int>(scans[j].r.size()), r.data(), y.data(), nullptr, nullptr,
+                      0, &h) != 0)
       return {};
     paths.push_back(path);
   }

@@ -34,8 +34,8 @@ struct Settings {
   std::vector<float> ri;                // offset per scan (empty: none)
   double sigma = 0;                     // of the Gaussian noise
   std::uint32_t seed = 1;
-  char optics = 'P';                    // 'P' interference (scans share the grid), 'R' absorbance
-  float temperature = 20;               // deg C
+  char optics = 'P';       // 'P' interference (scans share the grid), 'R' absorbance
+  float temperature = 20;  // deg C
   double vbar = 0.73, density = 1.0, viscosity = 1.0;
   // Numerical options of the solutions (default: the program's option globals).
   std::optional<LammNumericalOptions> options;
