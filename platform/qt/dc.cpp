@@ -289,6 +289,28 @@ void DC::DrawImage(QPointF topLeft, const QImage& image) {
   log(Primitive::Kind::Image, {topLeft, topLeft + QPointF(size.width(), size.height())}, QColor());
 }
 
+void DC::StretchImage(const QRectF& target, const QImage& image) {
+  activate();
+  if (image.isNull() || target.isEmpty()) return;
+  const QPainter::CompositionMode mode = p_.compositionMode();
+  const bool smooth = p_.testRenderHint(QPainter::SmoothPixmapTransform);
+  p_.setCompositionMode(QPainter::CompositionMode_Source);
+  p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p_.drawImage(target, image, QRectF(image.rect()));
+  p_.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+  p_.setCompositionMode(mode);
+  log(Primitive::Kind::Image, {target.topLeft(), target.bottomRight()}, QColor());
+}
+
+void DC::LogPicture(const QRectF& target, const std::string& name) {
+  if (!log_) return;
+  Primitive prim{
+      Primitive::Kind::Picture, {target.topLeft(), target.bottomRight()}, name, QColor(), align_, font_, {}};
+  prim.origin = origin_;
+  prim.rop = rop_;
+  log_->push_back(std::move(prim));
+}
+
 QImage DC::SavePixels(const QImage& target, const QRect& rect) { return target.copy(rect); }
 
 void DC::RestorePixels(QImage& target, const QImage& saved, QPoint topLeft) {

@@ -27,6 +27,7 @@
 #include <QPoint>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,14 @@ struct FontSpec {
 };
 
 struct Primitive {
-  enum class Kind { Line, Polyline, Rectangle, Ellipse, FillRect, Pixel, Text, Polygon, Image };
+  // Picture: a metafile played through the DC (Metafile::Play with a DC), its name in text.
+  enum class Kind { Line, Polyline, Rectangle, Ellipse, FillRect, Pixel, Text, Polygon, Image, Picture };
   // Who drew it: a recording or printer DC, the window's Paint, or a DC of the window outside the
   // paint cycle.
   enum class Origin { Other, Paint, Direct };
   Kind kind;
-  std::vector<QPointF> points;  // Line: two ends; Rectangle/Ellipse/FillRect: two corners;
-                                // Polygon: its corners
+  std::vector<QPointF> points;  // Line: two ends; Rectangle/Ellipse/FillRect/Image/Picture: two
+                                // corners; Polygon: its corners
   std::string text;
   QColor color;                 // pen colour, fill colour or text colour
   unsigned align = 0;
@@ -90,6 +92,21 @@ struct Primitive {
 };
 
 class DC;
+
+// Where drawing outside the paint cycle goes: the main window's client area.  A routine that
+// draws "at once" (a progress line, an on-screen button, a status text) takes the surface and
+// asks it for a DC for one drawing; no DC is kept across events.  Coordinates are client pixels.
+class DrawingSurface {
+ public:
+  virtual ~DrawingSurface() = default;
+  // Runs draw with a DC onto the surface (the window's DC defaults); the DC ends when draw
+  // returns.
+  virtual void Draw(const std::function<void(DC&)>& draw) = 0;
+  // The pixels of a rectangle of the surface, and putting them back exactly.
+  virtual QImage SavePixels(const QRect& rect) = 0;
+  virtual void RestorePixels(const QImage& saved, QPoint topLeft) = 0;
+  virtual QSize ClientSize() const = 0;
+};
 
 // A painter shared by several DCs.  Begin it on its device before the first DC and end it after
 // the last one.
@@ -141,6 +158,11 @@ class DC {
   void TextOut(double x, double y, const std::string& text);
   // Copies an image as it is (no raster operation), its top left corner at the given point.
   void DrawImage(QPointF topLeft, const QImage& image);
+  // Copies an image stretched (or shrunk) onto target, each target pixel taking the nearest
+  // source pixel: no smoothing, so that a bitmap of coloured cells keeps its exact colours.
+  void StretchImage(const QRectF& target, const QImage& image);
+  // Notes in the log that a picture called name was played onto target (Metafile::Play).
+  void LogPicture(const QRectF& target, const std::string& name);
   // Width and height of a text in the current font, in logical units.
   QSizeF GetTextExtent(const std::string& text) const;
 

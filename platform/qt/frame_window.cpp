@@ -545,6 +545,7 @@ void FrameWindow::paintPending() {
       SetWindowDCDefaults(dc);
       dc.painter().setClipRect(rect);
       if (erase) dc.painter().fillRect(rect, Qt::white);
+      if (paintLog_) paintLog_->push_back({erase, rect});
       Paint(dc, erase, rect);
     }
     endDC();
@@ -609,6 +610,11 @@ QImage FrameWindow::SavePixels(const QRect& rect) {
 void FrameWindow::RestorePixels(const QImage& saved, QPoint topLeft) {
   ClientDC dc(*this);
   dc->DrawImage(topLeft, saved);
+}
+
+void FrameWindow::Draw(const std::function<void(DC&)>& draw) {
+  ClientDC dc(*this);
+  draw(dc.dc());
 }
 
 void FrameWindow::SetWindowDCDefaults(DC& dc) {

@@ -62,7 +62,7 @@ namespace platform {
 
 class ClientWidget;
 
-class FrameWindow : public QMainWindow {
+class FrameWindow : public QMainWindow, public DrawingSurface {
   Q_OBJECT
 
  public:
@@ -118,7 +118,7 @@ class FrameWindow : public QMainWindow {
   void SetIcons(const QIcon& small, const QIcon& large);
 
   // Client area.
-  QSize ClientSize() const;
+  QSize ClientSize() const override;
   // Resizes the window so that the client area has exactly this size (shown or not).
   void SetClientSize(int width, int height);
   // Asks for a paint of the rectangle (an empty one: the whole client area); with erase the
@@ -136,10 +136,18 @@ class FrameWindow : public QMainWindow {
   double DevicePixelRatio() const;
   void OverrideDevicePixelRatio(double ratio);
   // The pixels of a client rectangle, and putting them back (also while DCs live).
-  QImage SavePixels(const QRect& rect);
-  void RestorePixels(const QImage& saved, QPoint topLeft);
+  QImage SavePixels(const QRect& rect) override;
+  void RestorePixels(const QImage& saved, QPoint topLeft) override;
+  // Drawing outside the paint cycle through a ClientDC for the length of draw (DrawingSurface).
+  void Draw(const std::function<void(DC&)>& draw) override;
   // Every primitive that Paint and the ClientDCs draw is appended here (null: none).
   void SetDrawLog(std::vector<Primitive>* log) { drawLog_ = log; }
+  // Every call of Paint is appended here with its erase flag and rectangle (null: none).
+  struct PaintCall {
+    bool erase;
+    QRect rect;
+  };
+  void SetPaintLog(std::vector<PaintCall>* log) { paintLog_ = log; }
   // The defaults of the window's DCs (Paint's and the ClientDCs): an opaque white text background
   // and WindowFont().
   static void SetWindowDCDefaults(DC& dc);
@@ -260,6 +268,7 @@ class FrameWindow : public QMainWindow {
   int liveDCs_ = 0;
   double dprOverride_ = 0;
   std::vector<Primitive>* drawLog_ = nullptr;
+  std::vector<PaintCall>* paintLog_ = nullptr;
   std::deque<Deferred> deferred_;
   std::map<int, std::uint64_t> keyDownIds_;  // the polled-key entry of each key's last press
   unsigned keyModifiers_ = 0;

@@ -19,6 +19,12 @@ void Metafile::Play(QPainter& painter, const QRectF& target) const {
   painter.restore();
 }
 
+void Metafile::Play(DC& dc, const QRectF& target, const std::string& name) const {
+  if (!recorded_ || extent_.isEmpty()) return;
+  Play(dc.painter(), target);
+  dc.LogPicture(target, name);
+}
+
 void Metafile::PlayIsotropic(QPainter& painter, const QRectF& target) const {
   if (!recorded_ || extent_.isEmpty()) return;
   const double s = std::min(target.width() / extent_.width(), target.height() / extent_.height());

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QSize>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/qt/dc.h"
@@ -28,6 +29,8 @@ class Metafile {
 
   // Stretches the logical canvas onto target.
   void Play(QPainter& painter, const QRectF& target) const;
+  // The same through a DC, which notes the picture (by name) in its draw log.
+  void Play(DC& dc, const QRectF& target, const std::string& name = std::string()) const;
   // Keeps the aspect of the canvas, centred in target.
   void PlayIsotropic(QPainter& painter, const QRectF& target) const;
   // Renders onto a white image of the given size (anisotropic).

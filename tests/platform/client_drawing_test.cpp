@@ -309,3 +309,82 @@ TEST(ClientDrawing, CursorsReachTheClientAreaAndTheWaitCursorRestores) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClientDrawing, PaintLogNotesEveryPaintWithItsEraseFlagAndRectangle) {
+  PaintWindow w;
+  w.RenderClient();
+  std::vector<platform::FrameWindow::PaintCall> paints;
+  w.SetPaintLog(&paints);
+  w.Invalidate(false, QRect(10, 10, 20, 20));
+  w.RenderClient();
+  w.Invalidate(true);
+  w.RenderClient();
+  ASSERT_EQ(paints.size(), 2u);
+  EXPECT_FALSE(paints[0].erase);
+  EXPECT_EQ(paints[0].rect, QRect(10, 10, 20, 20));
+  EXPECT_TRUE(paints[1].erase);
+  EXPECT_EQ(paints[1].rect, QRect(0, 0, 300, 200));
+  w.SetPaintLog(nullptr);
+}
+
+TEST(ClientDrawing, DrawingSurfaceHandsOutADcForOneDrawingWithTheWindowsDefaults) {
+  PaintWindow w;
+  std::vector<platform::Primitive> log;
+  w.SetDrawLog(&log);
+  platform::DrawingSurface& surface = w;
+  EXPECT_EQ(surface.ClientSize(), QSize(300, 200));
+  surface.Draw([](DC& dc) {
+    dc.FillRect(QRectF(20, 20, 10, 10), kRed);
+    dc.TextOut(50, 50, "x");
+  });
+  EXPECT_EQ(At(w, 25, 25), kRed);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].origin, platform::Primitive::Origin::Direct);
+  EXPECT_EQ(log[1].fill, kWhite) << "opaque text background of the window's DCs";
+  const QImage saved = surface.SavePixels(QRect(20, 20, 10, 10));
+  surface.Draw([](DC& dc) { dc.FillRect(QRectF(0, 0, 300, 200), kBlack); });
+  surface.RestorePixels(saved, QPoint(20, 20));
+  EXPECT_EQ(At(w, 25, 25), kRed);
+  EXPECT_EQ(At(w, 35, 35), kBlack);
+  w.SetDrawLog(nullptr);
+}
+
+TEST(ClientDrawing, StretchedImageKeepsItsCellsExactAndPlayedPicturesAreLogged) {
+  // A 3 x 2 image of six colours stretched onto 150 x 4 pixels: every pixel takes exactly the
+  // colour of its cell, none is a blend.
+  PaintWindow w;
+  QImage cells(3, 2, QImage::Format_RGB32);
+  const QColor colours[2][3] = {{kRed, kBlue, kBlack},
+                                {QColor(0, 255, 0), QColor(255, 0, 255), QColor(9, 9, 9)}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) cells.setPixelColor(x, y, colours[y][x]);
+  platform::Metafile picture;
+  {
+    platform::MetafileRecorder recorder(picture, 100, 100);
+    recorder.dc().FillRect(QRectF(0, 0, 50, 50), kBlue);
+  }
+  std::vector<platform::Primitive> log;
+  w.SetDrawLog(&log);
+  w.painter = [&](DC& dc, bool, const QRect&) {
+    dc.StretchImage(QRectF(10, 10, 150, 4), cells);
+    picture.Play(dc, QRectF(200, 100, 100, 100), "square");
+  };
+  const QImage img = w.RenderClient();
+  for (int y = 10; y < 14; ++y)
+    for (int x = 10; x < 160; ++x)
+      ASSERT_EQ(img.pixelColor(x, y), colours[(y - 10) / 2][(x - 10) / 50]) << x << "," << y;
+  EXPECT_EQ(img.pixelColor(9, 10), kWhite);
+  EXPECT_EQ(img.pixelColor(160, 10), kWhite);
+  EXPECT_EQ(img.pixelColor(10, 14), kWhite);
+  EXPECT_EQ(img.pixelColor(220, 120), kBlue);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].kind, platform::Primitive::Kind::Image);
+  EXPECT_EQ(log[1].kind, platform::Primitive::Kind::Picture);
+  EXPECT_EQ(log[1].text, "square");
+  EXPECT_EQ(log[1].points[0], QPointF(200, 100));
+  w.SetDrawLog(nullptr);
+}
+
+}  // namespace
