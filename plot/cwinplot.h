@@ -225,6 +225,9 @@ class CWINPlot {
   int* pFirstPoint = nullptr;   // per curve, 0-based
   int* pLastPoint = nullptr;    // per curve, 0-based
   std::uint8_t bNoYTicks = 0;   // callers: no y ticks or labels, tight background box
+  // Callers: curves (and overlays) are clipped to the frame, so that a marker of a point on an
+  // edge does not reach beyond it (the panes of the main window).
+  std::uint8_t bClipCurvesToFrame = 0;
   int nCurves = 0;
   CCurve** pCurves = nullptr;  // borrowed curves 0..nCurves-1
   int* pStyles = nullptr;      // per curve
@@ -260,6 +263,7 @@ class CWINPlot {
 
  private:
   bool RecordOnce();
+  void ClipToFrame(platform::DC& dc) const;
   void GrowCurveArrays(int needed);
   void FreeCurveArrays();
   void FreeBins();

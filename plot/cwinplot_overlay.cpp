@@ -39,6 +39,7 @@ std::unique_ptr<platform::Metafile> CWINPlot::RecordOverlay(const CCurve* curve,
     else
       dc.SelectBrush(pen);  // with a colour table the fill stays the first point's colour
 
+    if (bClipCurvesToFrame) ClipToFrame(dc);
     const int savedMarkerSize = nMarkerSize;
     nMarkerSize = markerSize;
 

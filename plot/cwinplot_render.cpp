@@ -42,6 +42,11 @@ int FloorHalf(int d) { return static_cast<int>(std::floor(d / 2.0)); }
 
 }  // namespace
 
+void CWINPlot::ClipToFrame(DC& dc) const {
+  // The frame line itself is inside (its right and bottom edges are drawn at nRight and nBottom).
+  dc.painter().setClipRect(QRectF(QPointF(nLeft, nTop), QPointF(nRight + 1, nBottom + 1)));
+}
+
 // ---- The whole plot -----------------------------------------------------------------------------
 
 bool CWINPlot::MakeMetaFile() {
@@ -78,7 +83,9 @@ bool CWINPlot::RecordOnce() {
       }
     }
 
+    if (bClipCurvesToFrame) ClipToFrame(dc);
     for (int i = 0; i < nCurves; ++i) DrawCurve(dc, i);
+    if (bClipCurvesToFrame) dc.painter().setClipping(false);
 
     dc.SelectPen(platform::PS_SOLID, 0, kBlack);
     dc.SelectNullBrush();

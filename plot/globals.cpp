@@ -43,6 +43,49 @@ std::uint8_t bShowResiduals = 1;
 std::uint8_t bShowResidualBitmap = 1;
 std::uint8_t bShowResidualHistogram = 0;
 
+CWINPlot* pDataPlot = nullptr;
+CWINPlot* pResidualPlot = nullptr;
+CWINPlot* pResidualHistPlot = nullptr;
+
+int nPlotLeft = 75;
+int nPlotRight = 975;
+int nDataPlotTop = 50;
+int nDataPlotBottom = 475;
+int nResidPlotTop = 550;
+int nResidPlotBottom = 950;
+int nHistogramWidth = 200;
+
+int nClientWidth = 0;
+int nClientHeight = 0;
+
+double nLastUpdateTick = 0;
+std::uint8_t bUpdateTimingStarted = 0;
+
+std::uint8_t bWriteScanRms = 1;
+int nWorstScan = 0;
+
+std::uint8_t bBitmapGrey = 1;
+std::uint8_t bBitmapShading = 1;
+std::uint8_t bBitmapHighlight = 1;
+float xBitmapFullScale = 0.05f;
+
+float** ppHistBins = nullptr;
+float** ppHistValues = nullptr;
+int nHistBins = 0;
+CVector** ppHistXVecs = nullptr;
+CVector** ppHistYVecs = nullptr;
+CCurve** ppHistCurves = nullptr;
+
+CWINPlot* pSidePlot = nullptr;
+int nSidePoints = 0;
+float* pSideX1 = nullptr;
+float* pSideY[10] = {};
+CVector* pSideVecX1 = nullptr;
+CVector* pSideVecY[10] = {};
+CCurve* pSideCurve[10] = {};
+std::uint8_t bSidePlotShown = 0;
+std::uint8_t bSidePlotFixedRange = 0;
+
 int nZoomLevel = 0;
 float pZoomXMin[kZoomLevels] = {};
 float pZoomXMax[kZoomLevels] = {};
@@ -52,6 +95,14 @@ float pZoomYMax[kZoomLevels] = {};
 void ClearZoomHistory() {
   nZoomLevel = 0;
   for (int i = 0; i < kZoomLevels; ++i) pZoomXMin[i] = pZoomXMax[i] = pZoomYMin[i] = pZoomYMax[i] = 0.0f;
+}
+
+void PushZoomRange(float xmin, float xmax, float ymin, float ymax) {
+  nZoomLevel = nZoomLevel + 1 < kZoomLevels ? nZoomLevel + 1 : kZoomLevels - 1;
+  pZoomXMin[nZoomLevel] = xmin;
+  pZoomXMax[nZoomLevel] = xmax;
+  pZoomYMin[nZoomLevel] = ymin;
+  pZoomYMax[nZoomLevel] = ymax;
 }
 
 void CreatePlotFonts() {

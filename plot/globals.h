@@ -9,6 +9,10 @@
 
 #include "platform/qt/dc.h"
 
+class CWINPlot;
+class CVector;
+class CCurve;
+
 // Canvas geometry: layout units (a 1000 x 1000 square) are stretched in x by xPlotAspect (held in
 // single precision, just below 1.4) onto the plot canvas, whose height is xPlotUnit logical units.
 // The canvas is floor(xPlotAspect * xPlotUnit) = 1399 units wide.
@@ -47,6 +51,76 @@ extern std::uint8_t bShowResiduals;
 extern std::uint8_t bShowResidualBitmap;
 extern std::uint8_t bShowResidualHistogram;
 
+// ===== The panes of the main window (plot/data_panes.h) =====================================
+// The plots of the data pane, the residual pane and the residual histogram beside it; each null
+// while absent.  Made by MakeDataPlots after a load, deleted with the scan set.
+extern CWINPlot* pDataPlot;
+extern CWINPlot* pResidualPlot;
+extern CWINPlot* pResidualHistPlot;
+
+// Layout of the panes in layout units (a 1000 x 1000 square; x is stretched by xPlotAspect on the
+// canvas).  The values at start are the layout without a distribution pane; the distribution
+// models move the data and residual panes up (data bottom 350, residuals 405..575) and put the
+// default back when they end.
+extern int nPlotLeft;         // 75: left edge of the data and residual plots
+extern int nPlotRight;        // 975
+extern int nDataPlotTop;      // 50
+extern int nDataPlotBottom;   // 475
+extern int nResidPlotTop;     // 550: top of the residual pane; the bitmap band starts here
+extern int nResidPlotBottom;  // 950
+extern int nHistogramWidth;   // 200: width taken from the residual pane by the histogram
+
+// The client size in pixels at the last paint of the main window (0 before it): every conversion
+// between layout units and the window's pixels uses it.
+extern int nClientWidth;
+extern int nClientHeight;
+
+// Redrawing the panes while a fit runs: the last update, in milliseconds of platform::NowMs, and
+// whether the first update of the program's run has happened (never reset).  The switches and
+// the interval are preferences (platform/core/preference_files.h).
+extern double nLastUpdateTick;
+extern std::uint8_t bUpdateTimingStarted;
+
+// The file of the rms residual of every scan ("ScanRms.dat", plot/scan_rms_file.h): written with
+// the residuals while 1, never again after a failure to make it; and the scan (file order) with
+// the largest rms residual, 0 when none.
+extern std::uint8_t bWriteScanRms;  // 1
+extern int nWorstScan;              // 0
+
+// ===== Residual bitmap (plot/residual_bitmap.h) =============================================
+// Settings for the program's run (not preferences).
+extern std::uint8_t bBitmapGrey;       // 1: grey scale instead of colour (command 505)
+extern std::uint8_t bBitmapShading;    // 1: continuous shading instead of three levels (506)
+extern std::uint8_t bBitmapHighlight;  // 1: grey shading marks residuals beyond full scale
+extern float xBitmapFullScale;         // 0.05: residual (signal units) at full strength; 0: auto
+
+// ===== Residual histogram (plot/residual_histogram.h) =======================================
+// 1-based arrays of nHistBins values (numerics/nrutil.h vector()): ppHistBins[1..3] the left
+// edges, centres and right edges of the bins, ppHistValues[1..2] the counts and the fitted
+// Gaussian; views onto them and the two curves (bars, Gaussian) of the histogram pane.  All null
+// and 0 while no histogram is made.
+extern float** ppHistBins;
+extern float** ppHistValues;
+extern int nHistBins;
+extern CVector** ppHistXVecs;
+extern CVector** ppHistYVecs;
+extern CCurve** ppHistCurves;
+
+// ===== Side plots (plot/side_plots.h) =======================================================
+// A plot that covers the data and residual panes for one paint (temperatures, rotor speeds, the
+// histogram, the plots of the equilibrium tools); the paint shows it once and frees it.  Its data:
+// the abscissa pSideX1 and up to nine ordinates pSideY[1..9] of nSidePoints values (1-based
+// vector() arrays), views onto them and up to nine curves pSideCurve[1..9]; null while unused.
+extern CWINPlot* pSidePlot;
+extern int nSidePoints;
+extern float* pSideX1;
+extern float* pSideY[10];
+extern CVector* pSideVecX1;
+extern CVector* pSideVecY[10];
+extern CCurve* pSideCurve[10];
+extern std::uint8_t bSidePlotShown;       // 0: the last paint showed a side plot
+extern std::uint8_t bSidePlotFixedRange;  // 0: the paint keeps the side plot's range
+
 // Display-range stack of the data plot (zoom): level 0 is the full autoscaled range, levels 1..9
 // hold ranges pushed by the range commands and mouse zooming (radius in cm, signal in its units).
 inline constexpr int kZoomLevels = 10;
@@ -57,6 +131,9 @@ extern float pZoomYMin[kZoomLevels];
 extern float pZoomYMax[kZoomLevels];
 // Clears the stack back to level 0 with empty ranges.
 void ClearZoomHistory();
+// Pushes a range: one level up, at most 9 (a push at level 9 overwrites that level), and the range
+// stored at the new level.
+void PushZoomRange(float xmin, float xmax, float ymin, float ymax);
 
 // Fills the four plot fonts: no face name, Roman family (a serif face), normal weight.  Runs once
 // as a static initialiser of the plot module; calling it again changes nothing.

@@ -436,3 +436,35 @@ TEST(CWINPlotRender, ReplayedOntoTwoClientSizesTheFrameKeepsItsRelativePlace) {
   EXPECT_NEAR(small.right(), big.right(), 1.5 / 700);
   EXPECT_NEAR(small.bottom(), big.bottom(), 1.5 / 500);
 }
+
+TEST(CWINPlotRender, ClippedCurvesStayInsideTheFrameTheirMarkersOnItsEdges) {
+  // Points on the bottom and left edges with 21 x 21 markers: without clipping the markers reach
+  // 10 units beyond the frame, with clipping nothing of them lies outside it.  The overlays of
+  // the plot are clipped alike.
+  for (bool clip : {false, true}) {
+    Fixture f;
+    auto c = MakeCurve({1, 2, 3}, {0, 1, 0.5f});
+    f.plot.AddCurve(&c->curve);
+    f.plot.SetCurveStyle(0, 19);
+    f.plot.SetCurveColor(0, RGB(0, 0, 255));
+    f.plot.SetRange(1, 3, 0, 1);
+    f.plot.bClipCurvesToFrame = clip;
+    ASSERT_TRUE(f.plot.MakeMetaFile());
+    const auto overlay = f.plot.MakeWholeCurveMetaFile(&c->curve, RGB(0, 0, 255), 19, 10);
+    for (const platform::Metafile* picture : {f.plot.hMetaFile, overlay.get()}) {
+      const QImage img = picture->Render(QSize(1399, 1000));
+      int outside = 0, inside = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+          if (img.pixelColor(x, y) != Rgb(0, 0, 255)) continue;
+          const bool in = x >= f.plot.nLeft && x <= f.plot.nRight && y >= f.plot.nTop && y <= f.plot.nBottom;
+          (in ? inside : outside) += 1;
+        }
+      EXPECT_GT(inside, 100) << clip;
+      if (clip)
+        EXPECT_EQ(outside, 0);
+      else
+        EXPECT_GT(outside, 50);
+    }
+  }
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The measure of a fit: the root-mean-square deviation between the loaded scans (ppScanSignal) and
+// their fit (ppScanFit) over each scan's points inside the fit limits (pnFitFirstPoint ..
+// pnFitLastPoint, 1-based, inclusive), in signal units.
+//
+// Callers: the fit engines after every evaluation, the painting of the fit information, the
+// residual histogram and the residual bitmap of fluorescence data, the help wizard.
+//
+// GUI thread (it reads the scan set while no worker changes it).
+
+// Returns the rmsd and stores it in xRmsd, the number of points in xNFitPoints (fit/globals.h).
+// Scans are taken in time order, all of them.  Sum and count are kept in single precision.
+// 0 when no points are counted; 0 without storing anything when no scan set exists.
+float CalculateRmsd();

@@ -1,0 +1,106 @@
+#include "plot/side_plots.h"
+
+#include <algorithm>
+
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
+#include "numerics/nrutil.h"
+#include "plot/analysis_plots.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+#include "plot/residual_histogram.h"
+#include "scandata/globals.h"
+
+namespace {
+
+template <class T>
+void Delete(T*& p) {
+  delete p;
+  p = nullptr;
+}
+
+CVector* View(float* array, int n) {
+  auto* v = new CVector();
+  v->AttachFrom(array, static_cast<std::uint32_t>(n), 1);
+  return v;
+}
+
+// A new side plot over both panes with the arrays pSideX1, pSideY[1..curves] of n points, their
+// views and one curve per ordinate.
+void MakeSidePlot(int n, int curves, const char* xTitle, const char* yTitle) {
+  pSideVecX1 = View(pSideX1, n);
+  pSidePlot = new CWINPlot();
+  pSidePlot->SetPlotRect(nDataPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
+  pSidePlot->SetXLabel(xTitle);
+  pSidePlot->SetYLabel(yTitle);
+  for (int k = 1; k <= curves; ++k) {
+    pSideVecY[k] = View(pSideY[k], n);
+    pSideCurve[k] = new CCurve(pSideVecX1, pSideVecY[k]);
+    pSidePlot->AddCurve(pSideCurve[k]);
+  }
+  pSidePlot->ToggleConnectPoints();
+}
+
+bool ShowHeaderPlot(bool temperature) {
+  if (nScans <= 0 || !pScanHeaders || !pnScanOrder) return false;
+  FreeSidePlot();
+  const int n = nScans;
+  nSidePoints = n;
+  pSideX1 = vector(1, n);
+  pSideY[1] = vector(1, n);
+  for (int k = 1; k <= n; ++k) {
+    const ScanHeader& h = pScanHeaders[pnScanOrder[k]];
+    pSideX1[k] = static_cast<float>(h.dTime);
+    pSideY[1][k] = temperature ? h.fTemperature : h.fRpm;
+  }
+  MakeSidePlot(n, 1, "elapsed time (sec)", temperature ? "temperature (C)" : "rpm");
+  pSidePlot->SetCurveStyle(0, 6);
+  pSidePlot->nMarkerSize = n >= 100 ? 5 : 10;
+  return true;
+}
+
+}  // namespace
+
+void FreeSidePlot() {
+  if (pSideX1) free_vector(pSideX1, 1, nSidePoints);
+  pSideX1 = nullptr;
+  for (int k = 1; k <= 9; ++k) {
+    if (pSideY[k]) free_vector(pSideY[k], 1, nSidePoints);
+    pSideY[k] = nullptr;
+    Delete(pSideVecY[k]);
+    Delete(pSideCurve[k]);
+  }
+  Delete(pSideVecX1);
+  Delete(pSidePlot);
+  Delete(pSideInsetPlot);
+  nSidePoints = 0;
+  bSidePlotFixedRange = 0;
+}
+
+bool ShowTemperaturePlot() { return ShowHeaderPlot(true); }
+bool ShowRotorSpeedPlot() { return ShowHeaderPlot(false); }
+
+bool ShowHistogramSidePlot() {
+  if (nScans <= 0 || bDLSData) return false;
+  float *centres = nullptr, *left = nullptr, *right = nullptr, *counts = nullptr, *gauss = nullptr;
+  const int bins = ComputeResidualHistogram(&centres, &left, &right, &counts, &gauss, nullptr);
+  if (bins <= 0) return false;
+  FreeSidePlot();
+  // The arrays become the side plot's: the bars' edges among them, which the plot reads whenever
+  // it renders, so they must live as long as the plot does.
+  nSidePoints = bins;
+  pSideX1 = centres;
+  pSideY[1] = counts;
+  pSideY[2] = gauss;
+  pSideY[3] = left;
+  pSideY[4] = right;
+  MakeSidePlot(bins, 2, "residual value", "frequency");
+  pSidePlot->SetCurveStyle(0, 21);
+  pSidePlot->SetCurveBins(0, left, right, bins);
+  pSidePlot->SetCurveColor(0, RGB(100, 100, 100));
+  pSidePlot->SetCurveStyle(1, 12);
+  pSidePlot->SetCurveColor(1, RGB(255, 0, 0));
+  return true;
+}
+
+void ForgetAdHocPlots() { pApproachEqPlot = nullptr; }

@@ -1,0 +1,130 @@
+// Side plots over the panes: the scans' temperatures and rotor speeds against time, the residual
+// histogram, the temperature check of a new scan set, and freeing a side plot with everything it
+// holds.
+
+#include "plot/side_plots.h"
+
+#include <gtest/gtest.h>
+
+#include "plot/cwinplot.h"
+#include "plot/data_panes.h"
+#include "plot/globals.h"
+#include "plot/residual_histogram.h"
+#include "scandata/globals.h"
+#include "tests/plot/pane_scans.h"
+#include "tests/testkit/testkit.h"
+
+namespace {
+
+class SidePlots : public ::testing::Test {
+ protected:
+  void TearDown() override { panetest::ResetPanes(); }
+  testkit::ScriptedDialogHost dialogs;
+};
+
+TEST_F(SidePlots, TemperaturesAndRotorSpeedsAgainstElapsedTimeInTimeOrder) {
+  panetest::PaneScans spec;
+  spec.temperatures = {20.0f, 20.4f, 19.8f};
+  spec.rpms = {3000, 50000, 60000};
+  panetest::InstallPaneScans(spec);
+  // File scan 3 is the earliest.
+  pScanHeaders[3].dTime = 10;
+  pnScanOrder[1] = 3, pnScanOrder[2] = 1, pnScanOrder[3] = 2;
+  struct Case {
+    bool (*show)();
+    const char* yTitle;
+    std::vector<float> y;
+  } cases[] = {{ShowTemperaturePlot, "temperature (C)", {19.8f, 20.0f, 20.4f}},
+               {ShowRotorSpeedPlot, "rpm", {60000, 3000, 50000}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.show());
+    ASSERT_NE(pSidePlot, nullptr);
+    EXPECT_STREQ(pSidePlot->szXLabel, "elapsed time (sec)");
+    EXPECT_STREQ(pSidePlot->szYLabel, c.yTitle);
+    ASSERT_EQ(pSidePlot->nCurves, 1);
+    EXPECT_EQ(pSidePlot->GetCurveStyle(0), 6);
+    EXPECT_EQ(pSidePlot->nMarkerSize, 10);
+    EXPECT_TRUE(pSidePlot->bConnectPoints);
+    // Over both panes: 50..950.
+    EXPECT_EQ(pSidePlot->nTop, 50);
+    EXPECT_EQ(pSidePlot->nBottom, 950);
+    ASSERT_EQ(nSidePoints, 3);
+    const float times[] = {10, 1000, 2000};
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(pSideX1[k], times[k - 1]);
+      EXPECT_EQ(pSideY[1][k], c.y[static_cast<std::size_t>(k - 1)]);
+    }
+  }
+}
+
+TEST_F(SidePlots, HundredScansGetSmallerMarkers) {
+  panetest::PaneScans spec;
+  spec.scans = 100;
+  spec.dr = 0.1f;
+  panetest::InstallPaneScans(spec);
+  ASSERT_TRUE(ShowTemperaturePlot());
+  EXPECT_EQ(pSidePlot->nMarkerSize, 5);
+}
+
+TEST_F(SidePlots, NothingWithoutScans) {
+  EXPECT_FALSE(ShowTemperaturePlot());
+  EXPECT_FALSE(ShowRotorSpeedPlot());
+  EXPECT_FALSE(ShowHistogramSidePlot());
+  EXPECT_EQ(pSidePlot, nullptr);
+}
+
+TEST_F(SidePlots, HistogramSidePlotKeepsTheBarsItDraws) {
+  panetest::PaneScans spec;
+  spec.scans = 20;
+  spec.residual = [](int k, int j) { return 0.002f * std::sin(1.3f * j + k); };
+  panetest::InstallPaneScans(spec);
+  ASSERT_TRUE(ShowHistogramSidePlot());
+  EXPECT_STREQ(pSidePlot->szXLabel, "residual value");
+  EXPECT_STREQ(pSidePlot->szYLabel, "frequency");
+  ASSERT_EQ(pSidePlot->nCurves, 2);
+  EXPECT_EQ(pSidePlot->GetCurveStyle(0), 21);
+  EXPECT_EQ(pSidePlot->GetCurveColor(0), RGB(100, 100, 100));
+  EXPECT_EQ(pSidePlot->GetCurveStyle(1), 12);
+  EXPECT_EQ(pSidePlot->GetCurveColor(1), RGB(255, 0, 0));
+  // The bars are drawn from their edges when the side plot is rendered, after the command: the
+  // edges live with the side plot (an address sanitizer build checks every read).
+  std::vector<platform::Primitive> log;
+  pSidePlot->pDrawLog = &log;
+  EXPECT_TRUE(pSidePlot->MakeMetaFile());
+  int bars = 0;
+  for (const auto& p : log)
+    bars += p.kind == platform::Primitive::Kind::Rectangle && p.color == QColor(100, 100, 100);
+  EXPECT_EQ(bars, nSidePoints);
+  FreeSidePlot();
+  EXPECT_EQ(pSidePlot, nullptr);
+  EXPECT_EQ(pSideX1, nullptr);
+  EXPECT_EQ(pSideY[3], nullptr);
+  EXPECT_EQ(nSidePoints, 0);
+}
+
+TEST_F(SidePlots, TemperatureCheckShowsThePlotAndWarnsBeyondTheLimit) {
+  struct Case {
+    float offset;
+    bool ok;
+  } cases[] = {{1.0f, true}, {-1.0f, true}, {1.5f, false}, {-1.5f, false}};
+  for (const Case& c : cases) {
+    panetest::PaneScans spec;
+    spec.temperatures = {20.0f, 20.0f + c.offset, 20.0f};
+    panetest::InstallPaneScans(spec);
+    dialogs.clear();
+    EXPECT_EQ(CheckTemperatureFluctuations(1.0f), c.ok) << c.offset;
+    if (c.ok) {
+      EXPECT_TRUE(dialogs.asked().empty());
+      EXPECT_EQ(pSidePlot, nullptr);
+      continue;
+    }
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].caption, "ERROR");
+    EXPECT_EQ(dialogs.asked()[0].text, "temperature fluctuations exceed 1.0 degrees");
+    EXPECT_EQ(dialogs.asked()[0].message.icon, platform::Icon::Error);
+    ASSERT_NE(pSidePlot, nullptr);
+    EXPECT_STREQ(pSidePlot->szYLabel, "temperature (C)");
+  }
+}
+
+}  // namespace
