@@ -23,6 +23,8 @@ void TXLAWindow::BindCommands() {
   BindLoadingOptions(*this);
   BindDlsTools(*this);
   BindBitmapsAndColors(*this);
+  BindDisplayMenu(*this);
+  BindCopyMenu(*this);
   BindHelpMenu(*this);
   BindUnlistedCommands(*this);
 }

@@ -42,8 +42,6 @@ LammArrayModel ProgramArrayModel() {
 // The nonlinear detection transform keeps no per-scan arrays yet: nothing to free or re-apply.
 void FreeNonlinearDetectionArrays() {}
 void ReapplyNonlinearDetection(int mode) {}
-// The data panes are not made yet: nothing to destroy.
-void DestroyDataPlots() {}
 bool SerialFitRunning() { return bSerialFitRunning != 0; }
 bool ComponentIncluded(int c) {
   return pbComponentIncluded && c >= 1 && c <= nComponents && pbComponentIncluded[c];
@@ -99,9 +97,9 @@ ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
   hooks.makeResidualHistogramCurves = MakeResidualHistogramCurves;
   hooks.makeDataPlots = MakeDataPlots;
   hooks.redrawDataPlot = [] { RedrawDataPlot(true); };
-  hooks.requestRepaint = [&w] { w.Invalidate(); };
+  hooks.requestRepaint = [&w] { w.RequestRepaint(); };
   hooks.checkTemperatureFluctuations = [&w](float limit) {
-    if (!CheckTemperatureFluctuations(limit)) w.Invalidate();
+    if (!CheckTemperatureFluctuations(limit)) w.RequestRepaint();
   };
   hooks.loadFinished = LoadFinished;
   hooks.approachToEqTest = [] { return bApproachToEqTest != 0; };

@@ -23,3 +23,9 @@ extern std::uint8_t bPrinting;
 // The window caption of the loaded data ("SEDIMENTATION ANALYSIS -> <first file>..."), set by
 // the loaders.
 extern std::string szStatusTitle;
+
+// Flags of the window's paint (app/paint.cpp): a paint without erasing was turned into one full
+// repaint with erasing; the last paint showed the approach-to-equilibrium plot in place of the
+// panes (the side plot's flag is bSidePlotShown, plot/globals.h).
+extern std::uint8_t bFullRepaintPending;
+extern std::uint8_t bAdHocPlotShown;

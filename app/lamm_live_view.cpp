@@ -5,6 +5,9 @@
 
 #include "app/txla_window.h"
 #include "plot/cwinplot.h"
+#include "plot/globals.h"
+
+CWINPlot* WindowLammLiveView::LivePlot() const { return pDataPlot; }
 
 void WindowLammLiveView::DrawStatusText(int x, int y, const std::string& text) {
   platform::FrameWindow::ClientDC dc(window_);

@@ -16,9 +16,8 @@ class WindowLammLiveView final : public LammLiveView {
   void DrawStatusText(int x, int y, const std::string& text) override;
   void PlayLiveCurve(CWINPlot* plot, const std::vector<float>& x, const std::vector<float>& y, int red,
                      int green, int blue) override;
-  // The data plot of the panes; none is made yet.
-  CWINPlot* LivePlot() const override { return pLivePlot; }
-  CWINPlot* pLivePlot = nullptr;
+  // The data plot of the panes (null while no scans are loaded).
+  CWINPlot* LivePlot() const override;
 
  private:
   TXLAWindow& window_;

@@ -24,6 +24,7 @@
 #include "platform/qt/printing.h"
 
 struct DialogTransfers;  // app/dialog_transfers.h
+class CWINPlot;
 class WindowLammLiveView;
 
 // Characters of the multi-selection buffer of the two open-file descriptions.
@@ -74,17 +75,27 @@ class TXLAWindow : public platform::FrameWindow {
   // as above.  The single-file settings stay on ofnOpen.
   bool ChooseOpenFileName(char* path, int maxLength, const char* title);
 
-  // Marks the window's prompts open for its lifetime: the window paints nothing meanwhile.
+  // Marks the window's prompts open for its lifetime: the window paints nothing meanwhile, and
+  // what it was asked to paint then is painted when the prompts have closed.
   class PromptScope {
    public:
-    explicit PromptScope(TXLAWindow& w) : w_(w) { w_.bPromptOpen = 1; }
-    ~PromptScope() { w_.bPromptOpen = 0; }
+    explicit PromptScope(TXLAWindow& w) : w_(w), outer_(w.bPromptOpen == 0) { w_.bPromptOpen = 1; }
+    ~PromptScope() {
+      if (!outer_) return;
+      w_.bPromptOpen = 0;
+      if (w_.bPaintSkippedForPrompt) {
+        w_.bPaintSkippedForPrompt = 0;
+        w_.Invalidate();
+      }
+    }
     PromptScope(const PromptScope&) = delete;
     PromptScope& operator=(const PromptScope&) = delete;
 
    private:
     TXLAWindow& w_;
+    bool outer_;
   };
+  std::uint8_t bPaintSkippedForPrompt = 0;  // a paint came while the prompts were open
 
   // ---- menus ----
   // Adjusts the data-dependent menu items after a load: "FloTools" (915) before 552 for
@@ -112,17 +123,51 @@ class TXLAWindow : public platform::FrameWindow {
   // Paints the client area onto another drawing context (a printer page), as the window paints it.
   void PaintOnto(platform::DC& dc, const QRect& rect) { Paint(dc, false, rect); }
 
+  // ---- the panes (app/window_panes.cpp) ----
+  // The client size in pixels at the last paint (0 before the first); every conversion between
+  // the window's pixels and its logical units uses it.
+  float fClientWidth = 0;
+  float fClientHeight = 0;
+  // The next paint replays every pane: the whole client area invalidated with erasing, unless a
+  // serialized fit runs (it suppresses repaints).
+  void RequestRepaint();
+  // Draws the data pane and then the marker lines at once, without waiting for a paint; not during
+  // a serialized fit.
+  void RepaintDataPaneAndMarkers();
+  // The pane repaints: each draws at once through a DC of the client area.
+  void RepaintDataPane();
+  void RepaintResidualsPane();
+  void RepaintDistributionPane();
+  // While a fit runs, its progress displays call this with each new state: the panes chosen for
+  // updates during fits (preferences) are drawn at once, at most once per xMaxUpdateInterval
+  // seconds of the platform clock (the first call of the program's run always draws).
+  void UpdateDisplaysDuringFit();
+  // Draws the residual bitmap into its band above the residual plot (plot/residual_bitmap.h).
+  void DrawResidualBitmap();
+  // Puts the residual bitmap on the clipboard, one pixel per grid point and scan (not stretched).
+  // False when there is none.
+  bool CopyResidualBitmap();
+
   std::uint8_t bPrinterMade = 0;                // a print was made; the printer keeps its settings
   std::unique_ptr<platform::Printer> pPrinter;  // made on the first print
 
  protected:
   void EvMenuHelpKey(int id) override;
+  // The panes (app/paint.cpp): the data and residual panes with the bitmap and the histogram, or
+  // a side plot once; nothing while a prompt, a loader's dialog, Run or Fit is busy.
+  void Paint(platform::DC& dc, bool erase, const QRect& rect) override;
+  // A new client size: the whole client area is painted anew (also during a serialized fit).
+  void EvSize(unsigned sizeType, QSize size) override;
   // Run, Fit and every other computation (bComputing) turn input into the stop request.
   bool IsComputing() const override;
   void EvDropFiles(const std::vector<std::string>& files) override;
 
  private:
   void ApplyBuildMode();
+  // Plays a plot's current metafile onto the whole client area (the 1399 x 1000 canvas stretched
+  // onto it); nothing without the plot or its picture.
+  void PlayPlot(platform::DC& dc, CWINPlot* plot, const char* name);
+  QRectF ClientRectF() const { return QRectF(QPointF(0, 0), QSizeF(ClientSize())); }
   // Sets every command's enabled state from the loaded menu and the response table.
   void EnableBoundCommands();
   std::uint8_t bFloToolsInserted = 0;

@@ -22,6 +22,8 @@ void BindSizeDistributionOptions(TXLAWindow& window);  // Options > Size-Distrib
 void BindLoadingOptions(TXLAWindow& window);           // Options > Loading Options and Tools
 void BindDlsTools(TXLAWindow& window);                 // Options > DLS Tools (dls_tools.cpp)
 void BindBitmapsAndColors(TXLAWindow& window);         // Options > Bitmaps + Colors
+void BindDisplayMenu(TXLAWindow& window);              // Display: views of the scans and residuals
+void BindCopyMenu(TXLAWindow& window);                 // Copy (copy_menu.cpp)
 void BindHelpMenu(TXLAWindow& window);                 // Help, and printing (help_menu.cpp)
 void BindUnlistedCommands(TXLAWindow& window);         // commands that no menu offers
 
@@ -41,6 +43,10 @@ void ResetModelFlags(TXLAWindow& window);
 // Command 217 "Fit M and s" (fitting_options.cpp): also run by the model commands that need the
 // other description of their components.
 void CmFitMAndS(TXLAWindow& window);
+
+// Command 518 "Data Range": also run at the end of the commands that change the data (533, 576,
+// 581) (display_menu.cpp).
+void CmDataRange(TXLAWindow& window);
 // Command 611: also offered after the simulation errors that suggest other numerical options
 // (lamm_equation_parameters.cpp).
 void CmLammEquationParameters(TXLAWindow& window);

@@ -52,6 +52,15 @@ std::string SaveImage(const QImage& image, const std::string& name) {
   return path;
 }
 
+std::string SaveArtifact(const QImage& image, const std::string& name) {
+  const fs::path dir = fs::path(RAVLEN_TEST_OUTPUT_DIR).parent_path() / "test-artifacts";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const std::string path = (dir / name).string();
+  image.save(QString::fromStdString(path));
+  return path;
+}
+
 namespace {
 
 QWidget* ClientOf(platform::FrameWindow& window) { return window.centralWidget(); }

@@ -53,6 +53,8 @@ QImage RenderMetafile(const platform::Metafile& metafile, QSize size = QSize(139
 // Saves an image for a person to look at, under the build folder's "test-images"; returns the
 // path.
 std::string SaveImage(const QImage& image, const std::string& name);
+// The same under the build folder's "test-artifacts", for renderings of real data.
+std::string SaveArtifact(const QImage& image, const std::string& name);
 
 // Mouse input as the window receives it from the system, in the real order of events and with the
 // key flags of the buttons and the modifier keys (MK_SHIFT, MK_CONTROL as Qt modifiers):

@@ -1,0 +1,86 @@
+// The main window's panes outside the full paint: repaint requests, the pane repaints that draw at
+// once (during fits and after marker edits), the updates during fits and the residual bitmap.
+
+#include <cmath>
+
+#include "app/txla_window.h"
+#include "distrib/globals.h"
+#include "fit/globals.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
+#include "platform/qt/clipboard.h"
+#include "plot/analysis_plots.h"
+#include "plot/cwinplot.h"
+#include "plot/data_panes.h"
+#include "plot/globals.h"
+#include "plot/residual_bitmap.h"
+#include "scandata/globals.h"
+
+void TXLAWindow::PlayPlot(platform::DC& dc, CWINPlot* plot, const char* name) {
+  if (!plot || !plot->hMetaFile) return;
+  plot->hMetaFile->Play(dc, ClientRectF(), name);
+}
+
+void TXLAWindow::RequestRepaint() {
+  if (bSerialFitRunning) return;
+  Invalidate(true);
+}
+
+void TXLAWindow::EvSize(unsigned, QSize) {
+  // The layout is in logical units: the next paint maps the canvas onto the new size.
+  Invalidate(true);
+}
+
+void TXLAWindow::RepaintDataPaneAndMarkers() {
+  if (bSerialFitRunning) return;
+  RepaintDataPane();
+}
+
+void TXLAWindow::RepaintDataPane() {
+  if (!bShowData || !pDataPlot) return;
+  ClientDC dc(*this);
+  PlayPlot(dc.dc(), pDataPlot, "data plot");
+}
+
+void TXLAWindow::RepaintResidualsPane() {
+  if (!pResidualPlot) return;
+  ClientDC dc(*this);
+  PlayPlot(dc.dc(), pResidualPlot, "residual plot");
+  if (bShowResidualHistogram && !bDLSData) PlayPlot(dc.dc(), pResidualHistPlot, "histogram plot");
+}
+
+void TXLAWindow::RepaintDistributionPane() {
+  if (!(bContinuousModel || bBoundaryAnalysis) || !pDistributionPlot) return;
+  // The distribution's redraw before it is played joins with the distribution plot.
+  ClientDC dc(*this);
+  PlayPlot(dc.dc(), pDistributionPlot, "distribution plot");
+}
+
+void TXLAWindow::DrawResidualBitmap() {
+  ClientDC dc(*this);
+  ::DrawResidualBitmap(dc.dc(), static_cast<int>(fClientWidth), static_cast<int>(fClientHeight));
+}
+
+bool TXLAWindow::CopyResidualBitmap() {
+  const QImage bitmap = MakeResidualBitmap();
+  if (bitmap.isNull()) return false;
+  platform::clipboard().setImage(bitmap);
+  return true;
+}
+
+void TXLAWindow::UpdateDisplaysDuringFit() {
+  if (!bUpdateDataPlotDuringFit && !bUpdateResidualPlotDuringFit && !bUpdateBitmapDuringFit &&
+      !bUpdateDistributionPlotDuringFit)
+    return;
+  const double now = platform::NowMs();
+  if (!bUpdateTimingStarted) {
+    bUpdateTimingStarted = 1;
+  } else if (!(now > nLastUpdateTick + std::floor(xMaxUpdateInterval * 1000.0))) {
+    return;
+  }
+  nLastUpdateTick = now;
+  if (bUpdateDataPlotDuringFit) RepaintDataPane();
+  if (bUpdateResidualPlotDuringFit) RepaintResidualsPane();
+  if (bUpdateBitmapDuringFit) DrawResidualBitmap();
+  if (bUpdateDistributionPlotDuringFit) RepaintDistributionPane();
+}
