@@ -1,7 +1,6 @@
 // The panes on a real run: the 44 absorbance scans of a sedimentation-equilibrium run at three
-// rotor speeds (../shared/realdata/abs-equilibrium-segb/), loaded as the loaders do (the scan
-// reader, meniscus and bottom from the first scan, the fit limits inside them, the common grid)
-// and painted at 1400 x 1000.  Skips when the data are absent.  The rendering is saved as
+// rotor speeds (../shared/realdata/abs-equilibrium-segb/), loaded with Load New Files and painted
+// at 1400 x 1000.  Skips when the data are absent.  The rendering is saved as
 // test-artifacts/abs-equilibrium-1400x1000.png under the build folder for a person to look at.
 
 #include <gtest/gtest.h>
@@ -11,61 +10,34 @@
 #include <set>
 #include <string>
 
-#include "numerics/nrutil.h"
 #include "platform/core/preference_files.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/globals.h"
-#include "plot/residual_histogram.h"
 #include "plot/scan_colors.h"
+#include "resources/command_ids.h"
 #include "scandata/globals.h"
-#include "scandata/radial_grid.h"
-#include "scandata/scanfile_format.h"
 #include "tests/plot/pane_scans.h"
-#include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/main_window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Reads the run's scans as the loaders do: no radial averaging (xRadialResolution 0.001), each
-// scan's header kept.
-bool LoadRun(const std::string& folder) {
-  std::vector<std::string> paths;
+// Loads the run with Load New Files (command 200) from a copy of its folder (the loader writes its
+// list of the selection beside the scans), every file.
+bool LoadRun(testkit::TestProgram& program, TXLAWindow& w, const std::string& folder,
+             const testkit::TempFolder& copy) {
+  std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().extension() == ".RA2") paths.push_back(entry.path().string());
-  std::sort(paths.begin(), paths.end());
-  std::vector<TestScan> scans;
-  std::vector<ScanHeader> headers;
-  for (const std::string& path : paths) {
-    ScanHeader h;
-    int n = 0;
-    float *r = nullptr, *y = nullptr, *third = nullptr;
-    if (!ReadScanFile(path.c_str(), &h, &n, &r, &y, &third, nullptr, 0)) return false;
-    TestScan s;
-    s.name = fs::path(path).filename().string();
-    s.time = h.dTime;
-    s.r.assign(r + 1, r + 1 + n);
-    s.y.assign(y + 1, y + 1 + n);
-    free_vector(r, 1, n);
-    free_vector(y, 1, n);
-    if (third) free_vector(third, 1, n);
-    scans.push_back(std::move(s));
-    headers.push_back(h);
-  }
-  InstallScanSet(scans);
-  for (int i = 1; i <= nScans; ++i) pScanHeaders[i] = headers[static_cast<std::size_t>(i - 1)];
-  bAbsorbanceData = 1;
-  Meniscus = ppScanRadius[1][1];
-  Bottom = ppScanRadius[1][pnScanPoints[1]];
-  FitLeftLim = Meniscus + 0.005f;
-  FitRightLim = Bottom - 0.15f;
-  BuildCommonRadialGrid();
-  MakeResidualHistogramCurves();
-  MakeDataPlots();
-  RedrawDataPlot(true);
-  return true;
+    if (entry.path().extension() == ".RA2") {
+      names.push_back(entry.path().filename().string());
+      fs::copy_file(entry.path(), copy.path() / entry.path().filename());
+    }
+  std::sort(names.begin(), names.end());
+  program.dialogs.answerFiles(copy.path().string(), names).answerPrompt(std::string("1"));
+  w.SendCommand(CM_LOAD_NEW_FILES);
+  return program.dialogs.allAnswersUsed();
 }
 
 TEST(PanesRealData, EquilibriumRunAtThreeSpeedsIsDrawnInsideTheDataFrame) {
@@ -77,9 +49,10 @@ TEST(PanesRealData, EquilibriumRunAtThreeSpeedsIsDrawnInsideTheDataFrame) {
   w.SetClientSize(1400, 1000);
   const std::uint8_t savedColors = bScanColorFromTime;
   bScanColorFromTime = 1;
-  ASSERT_TRUE(LoadRun(folder));
+  testkit::TempFolder copy;
+  ASSERT_TRUE(LoadRun(program, w, folder, copy));
   ASSERT_EQ(nScans, 44);
-  w.Invalidate();
+  EXPECT_TRUE(program.dialogs.messageTexts().empty()) << program.dialogs.messageTexts().front();
   const QImage img = w.RenderClient();
   testkit::SaveArtifact(img, "abs-equilibrium-1400x1000.png");
 
