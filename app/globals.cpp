@@ -6,3 +6,26 @@ std::uint8_t bPrinting = 0;
 std::string szStatusTitle;
 std::uint8_t bFullRepaintPending = 0;
 std::uint8_t bAdHocPlotShown = 0;
+
+float xCursorValue = 0;
+std::uint8_t bCursorShown = 0;
+int nCursorLineX = 0;
+std::uint8_t bPlaceMeniscusBottom = 0;
+std::uint8_t bPlaceRefMeniscus = 0;
+std::uint8_t bPlaceFitLimit = 0;
+
+CScreenButton* pRemoveNoiseButton = nullptr;
+CScreenButton* pRestoreTINoiseButton = nullptr;
+CScreenButton* pSelectRangeButton = nullptr;
+CScreenButton* pConfirmButton = nullptr;
+CScreenButton* pCancelButton = nullptr;
+CScreenButton* pEditScanButton = nullptr;
+CScreenButton* pDeletePointButton = nullptr;
+CScreenButton* pNotepadButton = nullptr;
+CScreenButton* pDeleteScanButton = nullptr;
+CScreenButton* pPointCancelButton = nullptr;
+
+std::uint8_t bShowFitInfoOnPaint = 0;
+std::uint8_t bRealtimeUpdate = 0;
+std::string szRealtimeStatus;
+std::string szRealtimeTimes;

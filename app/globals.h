@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/qt/dc.h"
+
+class CScreenButton;
+
 // Appended to every wizard message: how to switch them off.
 extern std::string szWizardHint;
 
@@ -29,3 +33,47 @@ extern std::string szStatusTitle;
 // panes (the side plot's flag is bSidePlotShown, plot/globals.h).
 extern std::uint8_t bFullRepaintPending;
 extern std::uint8_t bAdHocPlotShown;
+
+// ===== Marker lines of the data pane (app/marker_lines.h) ===================================
+// Colours of the marker lines; a line is erased by drawing it again in white.
+inline constexpr platform::COLORREF crMeniscusMarker = platform::RGB(255, 0, 0);
+inline constexpr platform::COLORREF crRefMeniscusMarker = platform::RGB(255, 0, 255);
+inline constexpr platform::COLORREF crBottomMarker = platform::RGB(0, 0, 255);
+inline constexpr platform::COLORREF crFitLimitMarker = platform::RGB(0, 255, 0);
+inline constexpr platform::COLORREF crBoundMarker = platform::RGB(200, 200, 200);
+// The bounds are drawn with this many dashes.
+inline constexpr int kBoundDashes = 30;
+// The cursor line: its value (data x, cm for radial scans), whether it is shown (with its value
+// at (10, 50)), and the device x it was drawn at last (0: none).
+extern float xCursorValue;
+extern std::uint8_t bCursorShown;
+extern int nCursorLineX;
+// Placement by double-click, at most one at a time: the cursor line stands in for the meniscus or
+// bottom (Ctrl), the reference meniscus (Shift) or a fit limit (plain); that marker is not drawn
+// meanwhile.
+extern std::uint8_t bPlaceMeniscusBottom;
+extern std::uint8_t bPlaceRefMeniscus;
+extern std::uint8_t bPlaceFitLimit;
+
+// ===== On-screen buttons of the main window =================================================
+// Each owned through its pointer, null while the button does not exist; the paint plays them in
+// this order.
+extern CScreenButton* pRemoveNoiseButton;
+extern CScreenButton* pRestoreTINoiseButton;
+extern CScreenButton* pSelectRangeButton;
+extern CScreenButton* pConfirmButton;
+extern CScreenButton* pCancelButton;
+extern CScreenButton* pEditScanButton;
+extern CScreenButton* pDeletePointButton;
+extern CScreenButton* pNotepadButton;
+extern CScreenButton* pDeleteScanButton;
+extern CScreenButton* pPointCancelButton;
+
+// ===== What the paint shows beside the panes ================================================
+// Set by Run and Fit: the first paint afterwards writes the fit information.
+extern std::uint8_t bShowFitInfoOnPaint;
+// The realtime update of files runs; its two status lines, drawn by every paint at logical
+// (500, 30) and (500, 50).
+extern std::uint8_t bRealtimeUpdate;
+extern std::string szRealtimeStatus;
+extern std::string szRealtimeTimes;

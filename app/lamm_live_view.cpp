@@ -4,15 +4,15 @@
 #include <QRectF>
 
 #include "app/txla_window.h"
+#include "platform/core/status_text.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 
 CWINPlot* WindowLammLiveView::LivePlot() const { return pDataPlot; }
 
 void WindowLammLiveView::DrawStatusText(int x, int y, const std::string& text) {
-  platform::FrameWindow::ClientDC dc(window_);
-  dc->SetTextAlign(platform::TA_LEFT | platform::TA_TOP);
-  dc->TextOut(x, y, text);
+  // The window's status texts (app/status_texts.h): a new line replaces the one before it whole.
+  platform::ShowStatusText(x, y, text);
 }
 
 void WindowLammLiveView::PlayLiveCurve(CWINPlot* plot, const std::vector<float>& x,

@@ -9,6 +9,7 @@
 #include "app/icons.h"
 #include "app/lamm_live_view.h"
 #include "app/preferences.h"
+#include "app/status_texts.h"
 #include "distrib/globals.h"
 #include "equilibrium/fenk_mode_startup.h"
 #include "fit/globals.h"
@@ -57,6 +58,7 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
 
   transfers_ = std::make_unique<DialogTransfers>();
   lammView_ = std::make_unique<WindowLammLiveView>(*this);
+  statusTexts_ = std::make_unique<WindowStatusTexts>(*this);
   InstallEngineHooks(*this, lammView_.get());
 
   bHelpMode = 0;

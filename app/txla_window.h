@@ -26,6 +26,7 @@
 struct DialogTransfers;  // app/dialog_transfers.h
 class CWINPlot;
 class WindowLammLiveView;
+class WindowStatusTexts;
 
 // Characters of the multi-selection buffer of the two open-file descriptions.
 inline constexpr std::size_t kSelectedFilesChars = 128000;
@@ -147,14 +148,33 @@ class TXLAWindow : public platform::FrameWindow {
   // Puts the residual bitmap on the clipboard, one pixel per grid point and scan (not stretched).
   // False when there is none.
   bool CopyResidualBitmap();
+  // Draws the marker lines of the data pane at once: limits, meniscus, bottom and (not on the M*
+  // screen) the bounds; the reference meniscus and the placement flags play no part.
+  void RepaintMarkerLines();
+
+  // ---- marker lines, cursor line, rubber band (app/marker_lines.h) ----
+  // Each draws at once through a DC for one drawing; x is a client pixel, pane is the pane number
+  // (1: the data pane).  A solid line; a line of nDashes dashes; the inverting cursor line, which
+  // first erases the one drawn last (nCursorLineX) when bEraseOld is set and then draws at x unless
+  // x is 0; the inverting rubber band while bBandActive is set and the corners differ.
+  void DrawMarkerLine(int x, platform::COLORREF colour, int pane);
+  void DrawDashedMarkerLine(int x, platform::COLORREF colour, int nDashes, int pane);
+  void MoveCursorLine(int x, bool bEraseOld, int pane);
+  void DrawRubberBand(int x0, int y0, int x1, int y1);
+  std::uint8_t bBandActive = 0;  // a right-button band is being drawn
+  // The pixel x of a data value in the data plot's mapping (0 without a data plot).
+  int DataPixelX(float value) const;
 
   std::uint8_t bPrinterMade = 0;                // a print was made; the printer keeps its settings
   std::unique_ptr<platform::Printer> pPrinter;  // made on the first print
 
  protected:
   void EvMenuHelpKey(int id) override;
-  // The panes (app/paint.cpp): the data and residual panes with the bitmap and the histogram, or
-  // a side plot once; nothing while a prompt, a loader's dialog, Run or Fit is busy.
+  // The window's picture (app/paint.cpp), on the screen and, while bPrinting is set, on a page: the
+  // Fenk plots in the Fenk build; otherwise one view (analysis result, M* screen, approach plot,
+  // a side plot once, or the panes with their marker lines and fitted curves), the realtime
+  // status lines and the on-screen buttons.  Nothing while a prompt, a loader's dialog, Run or Fit
+  // is busy.
   void Paint(platform::DC& dc, bool erase, const QRect& rect) override;
   // A new client size: the whole client area is painted anew (also during a serialized fit).
   void EvSize(unsigned sizeType, QSize size) override;
@@ -164,6 +184,19 @@ class TXLAWindow : public platform::FrameWindow {
 
  private:
   void ApplyBuildMode();
+  // The paint's parts (app/paint.cpp).
+  void PaintFenk(platform::DC& dc);
+  void PaintPrinted(platform::DC& dc);
+  void PaintPanes(platform::DC& dc);
+  // The marker lines, cursor line and curves over the data pane: those of the full paint (bounds
+  // too), or those of the data pane drawn at once (no bounds).
+  void PaintDataOverlays(platform::DC& dc, bool fullPaint);
+  void PaintFitOverlays(platform::DC& dc, bool black);
+  void PaintDistributionPane(platform::DC& dc);
+  void PaintButtons(platform::DC& dc);
+  // A text at a logical position of the 1399 x 1000 canvas, left and top aligned.
+  void LogicalText(platform::DC& dc, int x, int y, const std::string& text);
+  void MoveCursorLine(platform::DC& dc, int x, bool bEraseOld);
   // Plays a plot's current metafile onto the whole client area (the 1399 x 1000 canvas stretched
   // onto it); nothing without the plot or its picture.
   void PlayPlot(platform::DC& dc, CWINPlot* plot, const char* name);
@@ -177,6 +210,8 @@ class TXLAWindow : public platform::FrameWindow {
   std::unique_ptr<DialogTransfers> transfers_;
   // What the Lamm solutions show while they run, drawn into this window (app/lamm_live_view.h).
   std::unique_ptr<WindowLammLiveView> lammView_;
+  // The status texts of long computations, drawn into this window (app/status_texts.h).
+  std::unique_ptr<WindowStatusTexts> statusTexts_;
   platform::ErrorBoxHandler previousErrorBox_;
   std::function<void(platform::FrameWindow*, int)> previousKeyCodeDisplay_;
 };

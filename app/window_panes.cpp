@@ -3,8 +3,11 @@
 
 #include <cmath>
 
+#include "app/globals.h"
+#include "app/marker_lines.h"
 #include "app/txla_window.h"
 #include "distrib/globals.h"
+#include "equilibrium/globals.h"
 #include "fit/globals.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
@@ -34,12 +37,61 @@ void TXLAWindow::EvSize(unsigned, QSize) {
 void TXLAWindow::RepaintDataPaneAndMarkers() {
   if (bSerialFitRunning) return;
   RepaintDataPane();
+  RepaintMarkerLines();
 }
 
 void TXLAWindow::RepaintDataPane() {
   if (!bShowData || !pDataPlot) return;
   ClientDC dc(*this);
   PlayPlot(dc.dc(), pDataPlot, "data plot");
+  PaintDataOverlays(dc.dc(), false);
+}
+
+void TXLAWindow::RepaintMarkerLines() {
+  if (!pDataPlot) return;
+  ClientDC dc(*this);
+  const MarkerGeometry g = MarkerGeometry::DataPane(fClientWidth, fClientHeight);
+  if (!bMStarScreen) {
+    if (FitRightLim != 0) ::DrawMarkerLine(dc.dc(), g, DataPixelX(FitRightLim), crFitLimitMarker);
+    if (FitLeftLim != 0) ::DrawMarkerLine(dc.dc(), g, DataPixelX(FitLeftLim), crFitLimitMarker);
+  }
+  if (Meniscus != 0) ::DrawMarkerLine(dc.dc(), g, DataPixelX(Meniscus), crMeniscusMarker);
+  if (Bottom != 0) ::DrawMarkerLine(dc.dc(), g, DataPixelX(Bottom), crBottomMarker);
+  if (bMStarScreen) return;
+  for (float bound : {MINMENISCUS, MAXMENISCUS, MINBOTTOM, MAXBOTTOM})
+    if (bound != 0) ::DrawDashedMarkerLine(dc.dc(), g, DataPixelX(bound), crBoundMarker, kBoundDashes);
+}
+
+int TXLAWindow::DataPixelX(float value) const {
+  return pDataPlot ? MarkerPixelX(*pDataPlot, value, fClientWidth) : 0;
+}
+
+void TXLAWindow::DrawMarkerLine(int x, platform::COLORREF colour, int) {
+  ClientDC dc(*this);
+  ::DrawMarkerLine(dc.dc(), MarkerGeometry::DataPane(fClientWidth, fClientHeight), x, colour);
+}
+
+void TXLAWindow::DrawDashedMarkerLine(int x, platform::COLORREF colour, int nDashes, int) {
+  ClientDC dc(*this);
+  ::DrawDashedMarkerLine(dc.dc(), MarkerGeometry::DataPane(fClientWidth, fClientHeight), x, colour, nDashes);
+}
+
+void TXLAWindow::MoveCursorLine(int x, bool bEraseOld, int) {
+  ClientDC dc(*this);
+  MoveCursorLine(dc.dc(), x, bEraseOld);
+}
+
+void TXLAWindow::MoveCursorLine(platform::DC& dc, int x, bool bEraseOld) {
+  const MarkerGeometry g = MarkerGeometry::DataPane(fClientWidth, fClientHeight);
+  if (nCursorLineX != 0 && bEraseOld) DrawInvertedLine(dc, g, nCursorLineX);
+  nCursorLineX = x;
+  if (x != 0) DrawInvertedLine(dc, g, x);
+}
+
+void TXLAWindow::DrawRubberBand(int x0, int y0, int x1, int y1) {
+  if (!bBandActive || (x0 == x1 && y0 == y1)) return;
+  ClientDC dc(*this);
+  DrawInvertedOutline(dc.dc(), x0, y0, x1, y1);
 }
 
 void TXLAWindow::RepaintResidualsPane() {

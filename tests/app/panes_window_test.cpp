@@ -20,6 +20,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
+#include "tests/app/pane_window_fixture.h"
 #include "tests/plot/pane_scans.h"
 #include "tests/testkit/main_window.h"
 
@@ -28,44 +29,8 @@ namespace {
 using Kind = platform::Primitive::Kind;
 using Origin = platform::Primitive::Origin;
 
-// The pictures (played metafiles) of a draw log by name.
-int CountPictures(const std::vector<platform::Primitive>& log, const std::string& name,
-                  Origin origin = Origin::Paint) {
-  int n = 0;
-  for (const auto& p : log) n += p.kind == Kind::Picture && p.text == name && p.origin == origin;
-  return n;
-}
-
-class Panes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    w = &program.Start();
-    w->SetClientSize(1400, 1000);
-    savedColors_ = bScanColorFromTime;
-    bScanColorFromTime = 1;
-  }
-  void TearDown() override {
-    w->SetDrawLog(nullptr);
-    w->SetPaintLog(nullptr);
-    program.Stop();
-    panetest::ResetPanes();
-    bScanColorFromTime = savedColors_;
-    bUpdateDataPlotDuringFit = bUpdateResidualPlotDuringFit = bUpdateBitmapDuringFit = 0;
-    bUpdateDistributionPlotDuringFit = 0;
-    xMaxUpdateInterval = 1;
-  }
-  // The fixture of three absorbance scans, meniscus 6.0, bottom 7.2, limits 6.05 / 7.15.
-  void Load(panetest::PaneScans spec = {}) {
-    panetest::InstallPaneScans(spec);
-    w->Invalidate();
-  }
-
-  testkit::TestProgram program;
-  TXLAWindow* w = nullptr;
-
- private:
-  std::uint8_t savedColors_;
-};
+using panetest::CountPictures;
+using Panes = panetest::PaneWindowTest;
 
 const QColor kBlue(0, 0, 255);
 

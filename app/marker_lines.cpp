@@ -1,0 +1,72 @@
+#include "app/marker_lines.h"
+
+#include <cmath>
+
+#include "equilibrium/globals.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+
+using platform::DC;
+
+MarkerGeometry MarkerGeometry::DataPane(float width, float height) {
+  MarkerGeometry g;
+  g.width = width;
+  g.height = height;
+  g.paneTop = bMStarScreen ? nMStarPaneTop : nDataPlotTop;
+  g.paneBottom = bMStarScreen ? nMStarPaneBottom : nDataPlotBottom;
+  return g;
+}
+
+int MarkerPixelX(const CWINPlot& plot, float v, float width) {
+  const int lx = plot.MapX(v);
+  // The single-precision product 1.4 * 1000 is 1400.
+  return static_cast<int>(std::floor(lx * static_cast<double>(width) / (xPlotAspect * xPlotUnit)));
+}
+
+float MarkerValueAtPixel(const CWINPlot& plot, int x, float width) {
+  const int lx = width > 0 ? static_cast<int>(x * (xPlotAspect * xPlotUnit) / static_cast<double>(width)) : 0;
+  return (static_cast<float>(lx) - plot.xOffset) / plot.xScale;
+}
+
+int MarkerPixelY(double logicalY, float height) {
+  return static_cast<int>(std::floor(logicalY * height / xPlotUnit));
+}
+
+void DrawMarkerLine(DC& dc, const MarkerGeometry& g, int x, platform::COLORREF colour) {
+  dc.SetROP2(platform::R2_COPYPEN);
+  dc.SelectPen(platform::PS_SOLID, 1, platform::ColorFromRef(colour));
+  dc.MoveTo(x, MarkerPixelY(g.paneTop, g.height));
+  dc.LineTo(x, MarkerPixelY(g.paneBottom, g.height));
+}
+
+void DrawDashedMarkerLine(DC& dc, const MarkerGeometry& g, int x, platform::COLORREF colour, int nDashes) {
+  if (nDashes < 1) return;
+  if (nDashes == 1) {
+    DrawMarkerLine(dc, g, x, colour);
+    return;
+  }
+  dc.SetROP2(platform::R2_COPYPEN);
+  dc.SelectPen(platform::PS_SOLID, 1, platform::ColorFromRef(colour));
+  const double L = static_cast<double>(g.paneBottom - g.paneTop) / (2 * nDashes + 1);
+  for (int k = 1; k <= nDashes; ++k) {
+    dc.MoveTo(x, MarkerPixelY(g.paneTop + (2 * k - 2) * L, g.height));
+    dc.LineTo(x, MarkerPixelY(g.paneTop + (2 * k - 1) * L, g.height));
+  }
+}
+
+void DrawInvertedLine(DC& dc, const MarkerGeometry& g, int x) {
+  dc.SetROP2(platform::R2_NOT);
+  dc.MoveTo(x, MarkerPixelY(g.paneTop, g.height));
+  dc.LineTo(x, MarkerPixelY(g.paneBottom, g.height));
+  dc.SetROP2(platform::R2_COPYPEN);
+}
+
+void DrawInvertedOutline(DC& dc, int x0, int y0, int x1, int y1) {
+  dc.SetROP2(platform::R2_NOT);
+  dc.MoveTo(x0, y0);
+  dc.LineTo(x0, y1);
+  dc.LineTo(x1, y1);
+  dc.LineTo(x1, y0);
+  dc.LineTo(x0, y0);
+  dc.SetROP2(platform::R2_COPYPEN);
+}

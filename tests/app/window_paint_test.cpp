@@ -1,0 +1,560 @@
+// Painting the main window on the screen and on paper: the marker lines of the data pane at two
+// exact client sizes, the cursor line and rubber band that undo themselves, the order and the
+// conditions of what Paint draws, the pane repaints, the Fenk build, the printed page, and the
+// status texts of long computations.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "app/globals.h"
+#include "app/marker_lines.h"
+#include "distrib/globals.h"
+#include "equilibrium/globals.h"
+#include "fit/globals.h"
+#include "lamm/globals.h"
+#include "lammsystems/globals.h"
+#include "numerics/nrutil.h"
+#include "platform/core/gui_thread.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/status_text.h"
+#include "plot/analysis_plots.h"
+#include "plot/cwinplot.h"
+#include "plot/data_panes.h"
+#include "plot/globals.h"
+#include "plot/scan_colors.h"
+#include "plot/screen_button.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "tests/app/pane_window_fixture.h"
+#include "tests/plot/pane_scans.h"
+#include "tests/plot/plot_test_util.h"
+#include "tests/testkit/main_window.h"
+
+namespace {
+
+using Kind = platform::Primitive::Kind;
+using Origin = platform::Primitive::Origin;
+using Prims = std::vector<platform::Primitive>;
+
+const QColor kRed(255, 0, 0), kBlue(0, 0, 255), kGreen(0, 255, 0), kGrey(200, 200, 200),
+    kMagenta(255, 0, 255);
+const QColor kWhite(255, 255, 255), kBlack(0, 0, 0);
+
+// The vertical lines of a log in one colour, by their x.
+std::vector<int> LinesOf(const Prims& log, QColor colour, Origin origin = Origin::Paint) {
+  std::vector<int> xs;
+  for (const auto& p : log)
+    if (p.kind == Kind::Line && p.color == colour && p.origin == origin && p.points[0].x() == p.points[1].x())
+      xs.push_back(static_cast<int>(p.points[0].x()));
+  return xs;
+}
+
+int Pictures(const Prims& log, const std::string& name) {
+  int n = 0;
+  for (const auto& p : log) n += p.kind == Kind::Picture && p.text == name;
+  return n;
+}
+
+bool Contains(const std::vector<int>& xs, int x) { return std::find(xs.begin(), xs.end(), x) != xs.end(); }
+
+class WindowPaint : public panetest::PaneWindowTest {
+ protected:
+  // Three absorbance scans with their fits, meniscus 6.0, bottom 7.2, limits 6.05 / 7.15, bounds
+  // 5.95, 6.04, 7.16, 7.25.
+  void Load() {
+    panetest::PaneScans spec;
+    spec.residual = [](int k, int j) { return 0.004f * std::sin(0.9f * j + k); };
+    PaneWindowTest::Load(spec);
+    MINMENISCUS = 5.95f, MAXMENISCUS = 6.04f, MINBOTTOM = 7.16f, MAXBOTTOM = 7.25f;
+    bFitAvailable = 1;
+  }
+  int X(float v) { return MarkerPixelX(*pDataPlot, v, w->fClientWidth); }
+};
+
+// ---- Marker lines -------------------------------------------------------------------------------
+
+TEST_F(WindowPaint, MarkerLinesAtBothClientSizes) {
+  Load();
+  for (QSize size : {QSize(1400, 1000), QSize(700, 500)}) {
+    w->SetClientSize(size.width(), size.height());
+    w->RenderClient();
+    const int W = size.width(), H = size.height();
+    // The line's x from the data plot's mapping, and its rows over the data pane.
+    const float v = 6.5f;
+    const int x =
+        static_cast<int>(std::floor(std::trunc(pDataPlot->xScale * v + pDataPlot->xOffset) * W / 1400.0));
+    ASSERT_EQ(X(v), x);
+    const int top = static_cast<int>(std::floor(50.0 * H / 1000)),
+              bottom = static_cast<int>(std::floor(475.0 * H / 1000));
+    w->DrawMarkerLine(x, platform::RGB(255, 0, 255), 1);
+    QImage img = w->RenderClient();
+    for (int y = top; y < bottom; ++y) ASSERT_EQ(img.pixelColor(x, y), kMagenta) << y;
+    EXPECT_NE(img.pixelColor(x, top - 1), kMagenta);
+    EXPECT_NE(img.pixelColor(x, bottom + 1), kMagenta);
+    EXPECT_NE(img.pixelColor(x + 1, (top + bottom) / 2), kMagenta);
+
+    // 30 dashes leave the lowest 2L of the pane empty; one dash is solid; none draws nothing.
+    const int xd = X(6.8f);
+    const double L = 425.0 / 61;
+    w->DrawDashedMarkerLine(xd, platform::RGB(255, 0, 255), 30, 1);
+    img = w->RenderClient();
+    const int lastDashEnd = static_cast<int>(std::floor((50 + 59 * L) * H / 1000));
+    EXPECT_EQ(img.pixelColor(xd, top), kMagenta);
+    EXPECT_EQ(img.pixelColor(xd, lastDashEnd - 1), kMagenta);
+    for (int y = lastDashEnd; y < bottom; ++y) EXPECT_NE(img.pixelColor(xd, y), kMagenta) << y;
+    int gaps = 0;
+    for (int y = top + 1; y < lastDashEnd; ++y)
+      gaps += img.pixelColor(xd, y) != kMagenta && img.pixelColor(xd, y - 1) == kMagenta;
+    EXPECT_EQ(gaps, 29);
+    const int x1 = X(6.9f), x0 = X(7.0f);
+    w->DrawDashedMarkerLine(x1, platform::RGB(255, 0, 255), 1, 1);
+    w->DrawDashedMarkerLine(x0, platform::RGB(255, 0, 255), 0, 1);
+    img = w->RenderClient();
+    for (int y = top; y < bottom; ++y) ASSERT_EQ(img.pixelColor(x1, y), kMagenta) << y;
+    for (int y = top; y < bottom; ++y) ASSERT_NE(img.pixelColor(x0, y), kMagenta) << y;
+  }
+}
+
+TEST_F(WindowPaint, CursorLineAndRubberBandUndoThemselves) {
+  Load();
+  for (QSize size : {QSize(1400, 1000), QSize(700, 500)}) {
+    w->SetClientSize(size.width(), size.height());
+    nCursorLineX = 0;  // the picture of the other size is gone, and its cursor line with it
+    const QImage before = w->RenderClient();
+    const int x = X(6.3f);
+    w->MoveCursorLine(x, true, 1);
+    const QImage drawn = w->RenderClient();
+    EXPECT_NE(drawn, before);
+    EXPECT_EQ(nCursorLineX, x);
+    w->MoveCursorLine(x, true, 1);  // the second call erases the first and draws again
+    EXPECT_EQ(w->RenderClient(), drawn);
+    w->MoveCursorLine(0, true, 1);  // only erases
+    EXPECT_EQ(w->RenderClient(), before);
+    EXPECT_EQ(nCursorLineX, 0);
+    w->MoveCursorLine(x, false, 1);
+    w->MoveCursorLine(x, false, 1);  // drawn twice without erasing: inverted twice
+    EXPECT_EQ(w->RenderClient(), before);
+
+    w->DrawRubberBand(100, 100, 300, 250);
+    EXPECT_EQ(w->RenderClient(), before) << "no band while none is active";
+    w->bBandActive = 1;
+    w->DrawRubberBand(100, 100, 300, 250);
+    EXPECT_NE(w->RenderClient(), before);
+    w->DrawRubberBand(100, 100, 300, 250);
+    EXPECT_EQ(w->RenderClient(), before);
+    w->bBandActive = 0;
+  }
+}
+
+// ---- Paint ------------------------------------------------------------------------------------
+
+TEST_F(WindowPaint, APaintWithoutEraseBecomesOneErasingPaintThatDraws) {
+  Load();
+  w->RenderClient();
+  std::vector<platform::FrameWindow::PaintCall> paints;
+  Prims log;
+  w->SetPaintLog(&paints);
+  w->SetDrawLog(&log);
+  w->Invalidate(false, QRect(0, 0, 100, 100));
+  w->RenderClient();
+  ASSERT_EQ(paints.size(), 2u);
+  EXPECT_FALSE(paints[0].erase);
+  EXPECT_TRUE(paints[1].erase);
+  EXPECT_EQ(paints[1].rect, QRect(0, 0, 1400, 1000));
+  EXPECT_EQ(Pictures(log, "data plot"), 1);
+}
+
+TEST_F(WindowPaint, NothingIsDrawnWhileBusyOrPromptedOrWithoutAnyPlot) {
+  Prims log;
+  w->SetDrawLog(&log);
+  w->Invalidate();
+  w->RenderClient();
+  EXPECT_TRUE(log.empty()) << "no plot";
+  Load();
+  std::atomic<std::uint8_t>* runFit[] = {&w->bRunActive, &w->bFitActive};
+  for (auto* flag : runFit) {
+    log.clear();
+    flag->store(1);
+    w->Invalidate();
+    w->RenderClient();
+    flag->store(0);
+    EXPECT_TRUE(log.empty());
+  }
+  for (std::uint8_t* flag : {&w->bPromptOpen, &bLoadingScans}) {
+    log.clear();
+    *flag = 1;
+    w->Invalidate();
+    w->RenderClient();
+    *flag = 0;
+    EXPECT_TRUE(log.empty());
+  }
+  w->bPaintSkippedForPrompt = 0;
+}
+
+TEST_F(WindowPaint, DataPaneShowsMarkersFitsNoiseAndInitialDataInTheirColours) {
+  Load();
+  // Time-invariant noise and an initial-data scan over the data.
+  blocalFitTimeIndepNoise = 1;
+  for (int j = 1; j <= nGridPoints; ++j) pTINoise[j] = 0.3f + 0.05f * std::sin(20.0f * pGridRadius[j]);
+  float initR[6] = {0, 6.1f, 6.3f, 6.5f, 6.7f, 6.9f}, initS[6] = {0, 0.7f, 0.72f, 0.74f, 0.76f, 0.78f};
+  pInitScanRadius = initR;
+  pInitScanSignal = initS;
+  nInitScanPoints = 5;
+  bExperimentalInitialDistribution = 1;
+  Prims log;
+  w->SetDrawLog(&log);
+  const QImage img = w->RenderClient();
+  testkit::SaveImage(img, "window-paint-1400x1000.png");
+  pInitScanRadius = pInitScanSignal = nullptr;
+  nInitScanPoints = 0;
+  EXPECT_EQ(LinesOf(log, kRed), std::vector<int>{X(6.0f)});
+  EXPECT_EQ(LinesOf(log, kBlue), std::vector<int>{X(7.2f)});
+  EXPECT_EQ(LinesOf(log, kGreen), (std::vector<int>{X(6.05f), X(7.15f)}));
+  std::vector<int> bounds = LinesOf(log, kGrey);
+  for (float b : {5.95f, 6.04f, 7.16f, 7.25f})
+    EXPECT_EQ(std::count(bounds.begin(), bounds.end(), X(b)), 30) << b;
+  EXPECT_EQ(blocalVaryMeniscusWarned, 1) << "all four bounds are set";
+  EXPECT_EQ(Pictures(log, "fitted curve"), 3);
+  EXPECT_EQ(Pictures(log, "time-invariant noise"), 1);
+  EXPECT_EQ(Pictures(log, "initial data"), 1);
+  // Over the replayed data plot, in this order: markers, fits, noise, initial data; then the
+  // residual plot.
+  std::vector<std::string> order;
+  for (const auto& p : log)
+    if (p.kind == Kind::Picture && (order.empty() || order.back() != p.text)) order.push_back(p.text);
+  EXPECT_EQ(order, (std::vector<std::string>{"data plot", "fitted curve", "time-invariant noise",
+                                             "initial data", "residual plot"}));
+  // The pixels: the meniscus red, the bottom blue, the limits green over the data pane; inside the
+  // frame the noise black and the initial data green.
+  const int mid = 300;
+  EXPECT_EQ(img.pixelColor(X(6.0f), mid), kRed);
+  EXPECT_EQ(img.pixelColor(X(7.2f), mid), kBlue);
+  EXPECT_EQ(img.pixelColor(X(6.05f), mid), kGreen);
+  int blackPixels = 0, greenPixels = 0;
+  for (int y = 60; y < 470; ++y)
+    for (int x = X(6.3f); x < X(6.9f); ++x) {
+      blackPixels += img.pixelColor(x, y) == kBlack;
+      greenPixels += img.pixelColor(x, y) == kGreen;
+    }
+  EXPECT_GT(blackPixels, 100);
+  EXPECT_GT(greenPixels, 100);
+}
+
+TEST_F(WindowPaint, FittedCurvesAreLinesInTheirScansColours) {
+  Load();
+  Prims overlays;
+  pDataPlot->pDrawLog = &overlays;
+  w->RenderClient();
+  pDataPlot->pDrawLog = nullptr;
+  // Each fitted curve is one joined line in the colour of its scan in time order.
+  for (int k = 1; k <= 3; ++k) {
+    int segments = 0;
+    for (const auto& p : overlays)
+      segments += p.kind == Kind::Line && p.color == platform::ColorFromRef(ScanColor(k));
+    EXPECT_GT(segments, 100) << "scan " << k;
+  }
+  for (const auto& p : overlays) EXPECT_NE(p.kind, Kind::Ellipse) << "lines, no markers";
+}
+
+TEST_F(WindowPaint, LightScatteringDataAndPlacementsHideTheirMarkers) {
+  Load();
+  bDLSData = 1;
+  Prims log;
+  w->SetDrawLog(&log);
+  w->RenderClient();
+  EXPECT_TRUE(LinesOf(log, kRed).empty());
+  EXPECT_TRUE(LinesOf(log, kBlue).empty());
+  EXPECT_TRUE(LinesOf(log, kGrey).empty());
+  EXPECT_EQ(LinesOf(log, kGreen).size(), 2u);
+  bDLSData = 0;
+  struct Case {
+    std::uint8_t* flag;
+    QColor hidden;
+    std::size_t left;
+  } cases[] = {{&bPlaceMeniscusBottom, kRed, 0}, {&bPlaceFitLimit, kGreen, 1}};
+  for (const Case& c : cases) {
+    log.clear();
+    *c.flag = 1;
+    w->Invalidate();
+    w->RenderClient();
+    *c.flag = 0;
+    EXPECT_EQ(LinesOf(log, c.hidden).size(), c.left);
+  }
+  // A value of 0 is not set: no line.
+  log.clear();
+  Bottom = 0;
+  MINMENISCUS = 0;
+  w->Invalidate();
+  w->RenderClient();
+  EXPECT_TRUE(LinesOf(log, kBlue).empty());
+  EXPECT_EQ(LinesOf(log, kGrey).size(), 90u) << "three bounds left";
+  EXPECT_EQ(LinesOf(log, kRed).size(), 1u);
+  // A shown cursor line is drawn inverted at the cursor's value.
+  log.clear();
+  bCursorShown = 1;
+  xCursorValue = 6.6f;
+  w->Invalidate();
+  w->RenderClient();
+  int inverted = 0;
+  for (const auto& p : log)
+    inverted += p.kind == Kind::Line && p.rop == platform::R2_NOT && p.points[0].x() == X(6.6f);
+  EXPECT_EQ(inverted, 1);
+}
+
+TEST_F(WindowPaint, PaneRepaintsDrawTheirOwnMarkers) {
+  Load();
+  bBufferSedCorrection = bBufMeniscusDiff = 1;
+  w->RenderClient();
+  Prims log;
+  w->SetDrawLog(&log);
+  w->RepaintMarkerLines();
+  EXPECT_EQ(LinesOf(log, kRed, Origin::Direct).size(), 1u);
+  EXPECT_EQ(LinesOf(log, kBlue, Origin::Direct).size(), 1u);
+  EXPECT_EQ(LinesOf(log, kGreen, Origin::Direct).size(), 2u);
+  EXPECT_EQ(LinesOf(log, kGrey, Origin::Direct).size(), 120u) << "four bounds of 30 dashes";
+  EXPECT_TRUE(LinesOf(log, kMagenta, Origin::Direct).empty()) << "no reference meniscus";
+  log.clear();
+  w->RepaintDataPane();
+  EXPECT_EQ(Pictures(log, "data plot"), 1);
+  EXPECT_EQ(LinesOf(log, kMagenta, Origin::Direct).size(), 1u) << "the reference meniscus";
+  EXPECT_TRUE(LinesOf(log, kGrey, Origin::Direct).empty()) << "no bounds";
+  EXPECT_EQ(Pictures(log, "fitted curve"), 3);
+  // Both at once, as the marker edits ask for.
+  log.clear();
+  w->RepaintDataPaneAndMarkers();
+  EXPECT_EQ(Pictures(log, "data plot"), 1);
+  EXPECT_EQ(LinesOf(log, kGrey, Origin::Direct).size(), 120u);
+}
+
+TEST_F(WindowPaint, ButtonsAreShownOverThePanesButNotOverASidePlot) {
+  Load();
+  pConfirmButton = new CScreenButton();
+  pConfirmButton->SetRect(200, 400, 230, 600);
+  pConfirmButton->Render();
+  Prims log;
+  w->SetDrawLog(&log);
+  w->RenderClient();
+  EXPECT_EQ(Pictures(log, "button"), 1);
+  log.clear();
+  w->SendCommand(CM_SHOW_TEMPERATURE_PLOT);
+  w->RenderClient();
+  EXPECT_EQ(Pictures(log, "side plot"), 1);
+  EXPECT_EQ(Pictures(log, "button"), 0);
+}
+
+TEST_F(WindowPaint, PriorIsDrawnDashedOverTheDistributionScaledToItsHeight) {
+  Load();
+  bContinuousModel = 1;
+  const int n = 20;
+  std::vector<float> s(n), c(n);
+  for (int i = 0; i < n; ++i) s[i] = 1.0f + i, c[i] = std::exp(-0.1f * (i - 8) * (i - 8));
+  auto curve = plottest::MakeCurve(s, c);
+  pDistributionPlot = new CWINPlot();
+  pDistributionPlot->SetPlotRect(630, 75, 950, 975);
+  pDistributionPlot->AddCurve(&curve->curve);
+  pDistributionPlot->MakeMetaFile();
+  double* prior = new double[n + 1]();
+  double* abscissa = new double[n + 1]();
+  for (int i = 1; i <= n; ++i) prior[i] = 0.01 * (1 + (i == 5)), abscissa[i] = i;
+  pMCDPrior = prior;
+  pMCDPriorAbscissa = abscissa;
+  const int savedPoints = nMCDGridPoints;
+  nMCDGridPoints = n;
+  bUsePriorProbabilities = 1;
+  Prims log, overlay;
+  w->SetDrawLog(&log);
+  pDistributionPlot->pDrawLog = &overlay;
+  w->RenderClient();
+  EXPECT_EQ(Pictures(log, "distribution plot"), 1);
+  EXPECT_EQ(Pictures(log, "prior"), 1);
+  // Its largest value reaches the distribution's yMax; it is drawn in light red.
+  double top = 1e9;
+  int red = 0;
+  for (const auto& p : overlay) {
+    if (p.color != QColor(255, 100, 100)) continue;
+    ++red;
+    for (const QPointF& q : p.points) top = std::min(top, q.y());
+  }
+  EXPECT_GT(red, 0);
+  EXPECT_NEAR(top, pDistributionPlot->MapY(pDistributionPlot->yMax), 1.5);
+  EXPECT_DOUBLE_EQ(prior[5], 0.02) << "the prior itself is not scaled";
+  // All zero: not drawn.
+  for (int i = 1; i <= n; ++i) prior[i] = 0;
+  log.clear();
+  w->Invalidate();
+  w->RenderClient();
+  EXPECT_EQ(Pictures(log, "distribution plot"), 1);
+  EXPECT_EQ(Pictures(log, "prior"), 0);
+  pDistributionPlot->pDrawLog = nullptr;
+  pMCDPrior = pMCDPriorAbscissa = nullptr;
+  nMCDGridPoints = savedPoints;
+  delete[] prior;
+  delete[] abscissa;
+}
+
+TEST_F(WindowPaint, RealtimeStatusLinesAtTheirLogicalPositions) {
+  Load();
+  bRealtimeUpdate = 1;
+  szRealtimeStatus = "waiting for new scans";
+  szRealtimeTimes = "last scan 12:00";
+  Prims log;
+  w->SetDrawLog(&log);
+  w->RenderClient();
+  const platform::Primitive* status = plottest::FindText(log, szRealtimeStatus);
+  const platform::Primitive* times = plottest::FindText(log, szRealtimeTimes);
+  ASSERT_TRUE(status && times);
+  EXPECT_EQ(status->points[0], QPointF(500, 30));
+  EXPECT_EQ(times->points[0], QPointF(500, 50));
+  szRealtimeStatus.clear();
+  szRealtimeTimes.clear();
+}
+
+TEST(WindowPaintFenk, OnlyTheFenkPlotsAndItsThreeTexts) {
+  testkit::TestProgram program(BuildMode::Fenk);
+  TXLAWindow& w = program.Start();
+  w.SetClientSize(1400, 1000);
+  panetest::PaneScans spec;
+  panetest::InstallPaneScans(spec);
+  pConfirmButton = new CScreenButton();
+  pConfirmButton->Render();
+  szFenkTeqConstText = "teq constant speed: 30 h";
+  szFenkTeqText = "teq Fenk: 12 h";
+  szFenkInitialText = "initial condition: uniform";
+  Prims log;
+  w.SetDrawLog(&log);
+  w.Invalidate();
+  w.RenderClient();
+  const char* texts[] = {"teq constant speed: 30 h", "teq Fenk: 12 h", "initial condition: uniform"};
+  const int rows[] = {10, 35, 60};
+  for (int k = 0; k < 3; ++k) {
+    const platform::Primitive* t = plottest::FindText(log, texts[k]);
+    ASSERT_NE(t, nullptr) << texts[k];
+    EXPECT_EQ(t->points[0], QPointF(10, rows[k]));
+  }
+  for (const auto& p : log) {
+    EXPECT_NE(p.kind, Kind::Line) << "no marker lines";
+    EXPECT_NE(p.kind, Kind::Picture) << "no panes, no buttons: " << p.text;
+  }
+  szFenkTeqConstText.clear();
+  szFenkTeqText.clear();
+  szFenkInitialText.clear();
+  delete pConfirmButton;
+  pConfirmButton = nullptr;
+  w.SetDrawLog(nullptr);
+  program.Stop();
+  panetest::ResetPanes();
+}
+
+// ---- Printing ---------------------------------------------------------------------------------
+
+TEST_F(WindowPaint, PrintedPageShowsTheScansInBlackAndTheMarkersInThePagesPen) {
+  Load();
+  bCursorShown = 1;
+  xCursorValue = 6.6f;
+  const QImage screenBefore = w->RenderClient();
+  testkit::PrintCapture capture;
+  program.dialogs.answerPrintToPdf(program.file("page.pdf"));
+  program.dialogs.answerMessage(platform::IDNO);
+  w->SendCommand(CM_PRINT);
+  ASSERT_EQ(capture.pages().size(), 1u);
+  const auto& page = capture.pages()[0];
+  testkit::SaveImage(page.image, "printed-page.png");
+  const testkit::Asked& question = program.dialogs.asked().back();
+  EXPECT_EQ(question.caption, "Printing");
+  EXPECT_EQ(question.text, "print with last best-fit information?");
+  // Marker lines with the page's pen (black), none inverted: no cursor line.
+  std::vector<int> black;
+  for (const auto& p : page.log) {
+    EXPECT_NE(p.rop, platform::R2_NOT);
+    if (p.kind == Kind::Line && p.color == kBlack) black.push_back(static_cast<int>(p.points[0].x()));
+  }
+  for (float v : {6.0f, 7.2f, 6.05f, 7.15f}) EXPECT_TRUE(Contains(black, X(v))) << v;
+  EXPECT_FALSE(Contains(black, X(6.6f))) << "the cursor line is not printed";
+  // No scan colour on the page.
+  std::set<QRgb> scanColours;
+  for (int k = 1; k <= nScans; ++k) {
+    const QColor c = platform::ColorFromRef(ScanColor(k));
+    scanColours.insert(c.rgb());
+  }
+  int coloured = 0, dark = 0;
+  for (int y = 0; y < page.image.height(); ++y)
+    for (int x = 0; x < page.image.width(); ++x) {
+      coloured += scanColours.count(page.image.pixel(x, y)) != 0;
+      dark += page.image.pixelColor(x, y) == kBlack;
+    }
+  EXPECT_EQ(coloured, 0);
+  EXPECT_GT(dark, 1000);
+  // The screen shows the scan colours again.
+  EXPECT_EQ(pDataPlot->GetCurveColor(0), ScanColor(1));
+  w->Invalidate();
+  const QImage screen = w->RenderClient();
+  int onScreen = 0;
+  for (int y = 50; y < 475; ++y)
+    for (int x = 104; x < 1364; ++x) onScreen += scanColours.count(screen.pixel(x, y)) != 0;
+  EXPECT_GT(onScreen, 100);
+}
+
+// ---- Status texts -----------------------------------------------------------------------------
+
+TEST_F(WindowPaint, StatusTextsOfAnyLengthReplaceTheirPredecessorsWhole) {
+  w->RenderClient();
+  Prims log;
+  w->SetDrawLog(&log);
+  const std::string longText(300, 'm');
+  platform::ShowStatusText(10, 30, longText);
+  const platform::Primitive* whole = plottest::FindText(log, longText);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->points[0], QPointF(10, 30));
+  EXPECT_EQ(whole->fill, kWhite) << "opaque white background";
+  const QImage clean = w->RenderClient();
+  platform::ShowStatusText(10, 70, "ab");
+  const QImage shortOnly = w->RenderClient();
+  platform::ShowStatusText(10, 70, "abcdef");
+  platform::ShowStatusText(10, 70, "ab");
+  EXPECT_EQ(w->RenderClient(), shortOnly) << "nothing of \"cdef\" is left";
+  EXPECT_NE(shortOnly, clean);
+  // The next full paint erases them.
+  w->Invalidate();
+  w->RenderClient();
+  log.clear();
+  platform::ShowStatusText(10, 70, "x");
+  EXPECT_EQ(log.size(), 1u) << "nothing left to clear after the paint";
+}
+
+TEST_F(WindowPaint, AWorkersStatusTextIsDrawnByTheGuiThreadTheLatestWinning) {
+  platform::MarkGuiThread();
+  w->RenderClient();
+  Prims log;
+  w->SetDrawLog(&log);
+  std::thread worker([] {
+    for (int k = 1; k <= 50; ++k) platform::ShowStatusText(10, 50, "iteration " + std::to_string(k));
+    platform::ShowStatusText(10, 70, "rmsd 0.0123");
+  });
+  worker.join();
+  EXPECT_TRUE(log.empty()) << "workers never draw";
+  platform::DrainPosted();
+  std::vector<std::string> texts;
+  for (const auto& p : log)
+    if (p.kind == Kind::Text) texts.push_back(p.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"iteration 50", "rmsd 0.0123"}));
+}
+
+TEST_F(WindowPaint, AStatusTextDuringAPaintIsDrawnOnThePaintsPainter) {
+  Load();
+  w->RenderClient();
+  Prims log;
+  w->SetDrawLog(&log);
+  bRealtimeUpdate = 0;
+  // A paint that shows a status text (a display hook of the window during its paint).
+  {
+    platform::FrameWindow::ClientDC outer(*w);  // a DC open, as inside Paint
+    platform::ShowStatusText(10, 30, "solving");
+  }
+  EXPECT_NE(plottest::FindText(log, "solving"), nullptr);
+}
+
+}  // namespace
