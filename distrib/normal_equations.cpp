@@ -5,12 +5,12 @@
 #include "distrib/globals.h"
 #include "distrib/neq_assembly.h"
 #include "distrib/neq_export.h"
-#include "distrib/status_text.h"
 #include "fit/globals.h"
 #include "lammsystems/globals.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
+#include "platform/core/status_text.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void ShowNeqProgress(double fraction) {
   std::snprintf(text, sizeof text,
                 "calculating normal equations (%2.0f percent done - hit any key to interrupt...)",
                 100 * fraction);
-  ShowDistribStatus(10, 50, text);
+  platform::ShowStatusText(10, 50, text);
 }
 
 // The single-thread builders work on the GUI thread itself (0 workers).

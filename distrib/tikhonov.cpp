@@ -8,13 +8,13 @@
 #include "distrib/globals.h"
 #include "distrib/model_families.h"
 #include "distrib/nnls_normal.h"
-#include "distrib/status_text.h"
 #include "fit/globals.h"
 #include "lammsystems/globals.h"
 #include "numerics/roots.h"
 #include "numerics/statistics.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
+#include "platform/core/status_text.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -70,7 +70,7 @@ void ShowProgress(double alpha, double ratio) {
   else
     std::snprintf(text, sizeof text, "Scaling regularization alpha=%f, ratio = %f (please wait...)", alpha,
                   ratio);
-  ShowDistribStatus(10, 70, text);
+  platform::ShowStatusText(10, 70, text);
 }
 
 void ZeroSolution(int n) {

@@ -5,64 +5,57 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/gui_thread.h"
+#include "platform/core/latest_value.h"
 
 namespace platform {
 namespace {
 
-struct Pending {
+struct Text {
   int x, y;
   std::string text;
 };
+using Texts = std::vector<Text>;  // one per position, in the order first written
 
 std::mutex gMutex;
 StatusTextDisplay gDisplay;
-std::vector<Pending> gPending;  // texts handed over by workers, one per position
-bool gPosted = false;           // a delivery waits in the GUI queue
 
 StatusTextDisplay CurrentDisplay() {
   std::lock_guard lock(gMutex);
   return gDisplay;
 }
 
-void Deliver() {
-  std::vector<Pending> texts;
-  {
-    std::lock_guard lock(gMutex);
-    texts.swap(gPending);
-    gPosted = false;
-  }
+void Display(const Texts& texts) {
   const StatusTextDisplay display = CurrentDisplay();
   if (!display) return;
-  for (const Pending& p : texts) display(p.x, p.y, p.text);
+  for (const Text& t : texts) display(t.x, t.y, t.text);
+}
+
+// A newer text of a position replaces the waiting one in its place; a new position goes last.
+Texts Merge(const Texts& waiting, const Texts& published) {
+  Texts merged = waiting;
+  for (const Text& t : published) {
+    bool replaced = false;
+    for (Text& w : merged)
+      if (w.x == t.x && w.y == t.y) {
+        w.text = t.text;
+        replaced = true;
+      }
+    if (!replaced) merged.push_back(t);
+  }
+  return merged;
+}
+
+// The texts of every thread pass one channel: on the GUI thread a text is drawn at once (with any
+// texts of workers still waiting, its own position's replaced by it); from workers it waits for
+// the GUI thread.  Never destroyed, so a hand-off queued at the program's end finds it.
+LatestValue<Texts>& Channel() {
+  static auto* channel = new LatestValue<Texts>(Display, Merge);
+  return *channel;
 }
 
 }  // namespace
 
-void ShowStatusText(int x, int y, const std::string& text) {
-  if (IsGuiThread()) {
-    {
-      // A text waiting from a worker for the same position is older than this one.
-      std::lock_guard lock(gMutex);
-      std::erase_if(gPending, [&](const Pending& p) { return p.x == x && p.y == y; });
-    }
-    if (const StatusTextDisplay display = CurrentDisplay()) display(x, y, text);
-    return;
-  }
-  {
-    std::lock_guard lock(gMutex);
-    bool replaced = false;
-    for (Pending& p : gPending)
-      if (p.x == x && p.y == y) {
-        p.text = text;
-        replaced = true;
-      }
-    if (!replaced) gPending.push_back({x, y, text});
-    if (gPosted) return;
-    gPosted = true;
-  }
-  PostToGui(Deliver);
-}
+void ShowStatusText(int x, int y, const std::string& text) { Channel().Publish(Texts{{x, y, text}}); }
 
 StatusTextDisplay SetStatusTextDisplay(StatusTextDisplay display) {
   std::lock_guard lock(gMutex);

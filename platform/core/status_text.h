@@ -11,10 +11,11 @@
 //
 // Any thread may call ShowStatusText.  On the GUI thread the text is drawn before the call
 // returns (also inside the window's paint, on the paint's painter).  From another thread it is
-// handed to the GUI thread and drawn when that thread next processes events or drains its
-// hand-offs (platform/core/gui_thread.h); while hand-offs wait, only the latest text of each
-// position is kept, so a worker reporting fast never floods the GUI thread.  Positions keep the
-// order in which they were first written.
+// handed to the GUI thread through a latest-value channel (platform/core/latest_value.h) and drawn
+// when that thread next processes events or drains its hand-offs (platform/core/gui_thread.h), or
+// with the next text the GUI thread shows itself.  While hand-offs wait, only the latest text of
+// each position is kept, so a worker reporting fast never floods the GUI thread.  Positions keep
+// the order in which they were first written.
 //
 // The main window installs the display (app/status_texts.h).  Without a display the texts are
 // dropped, so engines may report their status without a window.

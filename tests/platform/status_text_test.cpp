@@ -73,6 +73,21 @@ TEST_F(StatusTexts, AGuiTextReplacesAWorkersTextStillWaitingForItsPosition) {
   EXPECT_EQ(shown[0].text, "new");
 }
 
+TEST_F(StatusTexts, AGuiTextBringsTheWaitingTextsOfOtherPositionsAlong) {
+  std::thread worker([] {
+    platform::ShowStatusText(10, 50, "worker");
+    platform::ShowStatusText(10, 70, "worker 2");
+  });
+  worker.join();
+  platform::ShowStatusText(10, 70, "gui");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "worker");
+  EXPECT_EQ(shown[1].text, "gui") << "in the place of the worker's text of its position";
+  EXPECT_EQ(shown[1].y, 70);
+  EXPECT_EQ(platform::DrainPosted(), 1);
+  EXPECT_EQ(shown.size(), 2u) << "the queued hand-off finds nothing left";
+}
+
 TEST_F(StatusTexts, WithoutADisplayTextsAreDropped) {
   const platform::StatusTextDisplay mine = platform::SetStatusTextDisplay({});
   platform::ShowStatusText(10, 30, "nobody sees this");
