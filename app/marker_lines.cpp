@@ -1,8 +1,7 @@
 #include "app/marker_lines.h"
 
-#include <cmath>
-
 #include "equilibrium/globals.h"
+#include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 
@@ -17,20 +16,14 @@ MarkerGeometry MarkerGeometry::DataPane(float width, float height) {
   return g;
 }
 
-int MarkerPixelX(const CWINPlot& plot, float v, float width) {
-  const int lx = plot.MapX(v);
-  // The single-precision product 1.4 * 1000 is 1400.
-  return static_cast<int>(std::floor(lx * static_cast<double>(width) / (xPlotAspect * xPlotUnit)));
-}
+int MarkerPixelX(const CWINPlot& plot, float v, float width) { return ClientPixelX(plot.MapX(v), width); }
 
 float MarkerValueAtPixel(const CWINPlot& plot, int x, float width) {
   const int lx = width > 0 ? static_cast<int>(x * (xPlotAspect * xPlotUnit) / static_cast<double>(width)) : 0;
   return (static_cast<float>(lx) - plot.xOffset) / plot.xScale;
 }
 
-int MarkerPixelY(double logicalY, float height) {
-  return static_cast<int>(std::floor(logicalY * height / xPlotUnit));
-}
+int MarkerPixelY(double logicalY, float height) { return ClientPixelY(logicalY, height); }
 
 void DrawMarkerLine(DC& dc, const MarkerGeometry& g, int x, platform::COLORREF colour) {
   dc.SetROP2(platform::R2_COPYPEN);

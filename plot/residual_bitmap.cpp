@@ -6,6 +6,7 @@
 #include "fit/rmsd.h"
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
+#include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/globals.h"
@@ -88,12 +89,11 @@ QRect ResidualBitmapRect(int width, int height) {
   const int n = nScans;
   if (n <= 0 || width <= 0 || height <= 0) return QRect();
   const int right = bShowResidualHistogram ? nPlotRight - nHistogramWidth : nPlotRight;
-  const int x = static_cast<int>(std::floor(CanvasX(nPlotLeft) * static_cast<double>(width) / 1400));
-  const int w =
-      static_cast<int>(std::floor((CanvasX(right) - CanvasX(nPlotLeft)) * static_cast<double>(width) / 1400));
+  const int x = ClientPixelX(CanvasX(nPlotLeft), width);
+  const int w = ClientPixelX(CanvasX(right) - CanvasX(nPlotLeft), width);
   const int band = ResidualBandUnits();
-  const int top = static_cast<int>(std::floor(nResidPlotTop * static_cast<double>(height) / 1000));
-  const int bandPixels = static_cast<int>(std::floor(band * static_cast<double>(height) / 1000));
+  const int top = ClientPixelY(nResidPlotTop, height);
+  const int bandPixels = ClientPixelY(band, height);
   if (band >= n) {
     // One pixel row per scan, the bottom row at the bottom of the band.
     return QRect(x, top + bandPixels - n, w, n);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plot/client_pixels.h"
 #include "plot/globals.h"
 
 using platform::DC;
@@ -48,12 +49,8 @@ void CopyLabel(char* to, int capacity, const char* from, int length) {
 }
 
 // A logical position in client pixels of the last paint's client size.
-int PixelX(double x) {
-  return nClientWidth > 0 ? static_cast<int>(std::floor(x * nClientWidth / 1400.0)) : 0;
-}
-int PixelY(double y) {
-  return nClientHeight > 0 ? static_cast<int>(std::floor(y * nClientHeight / 1000.0)) : 0;
-}
+int PixelX(double x) { return ClientPixelX(x, nClientWidth); }
+int PixelY(double y) { return ClientPixelY(y, nClientHeight); }
 
 void Line(DC& dc, int x1, int y1, int x2, int y2) {
   dc.MoveTo(x1, y1);
