@@ -319,7 +319,10 @@ void TXLAWindow::PaintPrinted(platform::DC& dc) {
       if (FitRightLim != 0) line(FitRightLim);
       PaintFitOverlays(dc, true);
     }
-    // The fit information on paper joins with the fit engine (DrawFitInfo).
+    // The fit information on paper joins with the fit engine (DrawFitInfo).  While the question is
+    // open the screen may be painted, and bPrinting is set: as for every prompt, the screen's paint
+    // then waits for its end instead of printing onto the screen and asking again.
+    PromptScope prompt(*this);
     platform::MessageBox("Printing", "print with last best-fit information?", platform::Icon::Question,
                          platform::Buttons::YesNo, true);
   }

@@ -16,7 +16,7 @@ extern CWINPlot* pDistributionPlot;            // null while no continuous model
 extern CScreenButton* apPeakLabelButtons[11];  // peak labels, slots 1..nPeakLabels (at most 10)
 extern int nPeakLabels;                        // 0
 extern CWINPlot* pAnalysisPlot;                // null: van Holde-Weischet or extrapolation plot
-extern unsigned char bDistPaneHidden;          // 0: the f(M) scaling law hides the distribution pane
+extern unsigned char bDistPaneHidden;          // 0; set by the f(M) scaling law: the pane is not painted
 
 // ===== Equilibrium tools ======================================================================
 extern CWINPlot* pEqTestPlot;              // null: the test of approach to equilibrium

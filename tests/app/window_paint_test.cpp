@@ -12,12 +12,14 @@
 
 #include "app/globals.h"
 #include "app/marker_lines.h"
+#include "app/status_texts.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
 #include "numerics/nrutil.h"
+#include "platform/core/dialog_host.h"
 #include "platform/core/gui_thread.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/status_text.h"
@@ -389,6 +391,14 @@ TEST_F(WindowPaint, PriorIsDrawnDashedOverTheDistributionScaledToItsHeight) {
   w->RenderClient();
   EXPECT_EQ(Pictures(log, "distribution plot"), 1);
   EXPECT_EQ(Pictures(log, "prior"), 0);
+  // The f(M) scaling law's calibration hides the distribution pane.
+  bDistPaneHidden = 1;
+  log.clear();
+  w->Invalidate();
+  w->RenderClient();
+  bDistPaneHidden = 0;
+  EXPECT_EQ(Pictures(log, "data plot"), 1);
+  EXPECT_EQ(Pictures(log, "distribution plot"), 0);
   pDistributionPlot->pDrawLog = nullptr;
   pMCDPrior = pMCDPriorAbscissa = nullptr;
   nMCDGridPoints = savedPoints;
@@ -498,6 +508,54 @@ TEST_F(WindowPaint, PrintedPageShowsTheScansInBlackAndTheMarkersInThePagesPen) {
   EXPECT_GT(onScreen, 100);
 }
 
+TEST_F(WindowPaint, TheScreenPaintedWhileThePrintQuestionIsOpenWaitsForTheAnswer) {
+  Load();
+  w->RenderClient();
+  // A modal box lets the window paint while it is open: this host paints the screen once when the
+  // question comes, then answers from the script.
+  struct PaintingHost final : platform::DialogHost {
+    PaintingHost(platform::DialogHost& inner, TXLAWindow& window) : inner(inner), window(window) {}
+    int messageBox(const platform::MessageRequest& request) override {
+      if (!painted) {
+        painted = true;
+        window.SetDrawLog(&screen);
+        window.Invalidate();
+        window.RenderClient();
+        window.SetDrawLog(nullptr);
+      }
+      return inner.messageBox(request);
+    }
+    std::optional<std::string> prompt(const platform::PromptRequest& r) override { return inner.prompt(r); }
+    platform::FileDialogResult fileDialog(const platform::FileDialogRequest& r) override {
+      return inner.fileDialog(r);
+    }
+    platform::PrintDialogResult printDialog(const platform::PrintDialogRequest& r) override {
+      return inner.printDialog(r);
+    }
+    int paramDialog(platform::ParamDialog& d) override { return inner.paramDialog(d); }
+    void beep() override { inner.beep(); }
+    platform::DialogHost& inner;
+    TXLAWindow& window;
+    bool painted = false;
+    Prims screen;
+  } host(program.dialogs, *w);
+  testkit::PrintCapture capture;
+  program.dialogs.answerPrintToPdf(program.file("page.pdf"));
+  program.dialogs.answerMessage(platform::IDNO);
+  platform::DialogHost* previous = platform::setDialogHost(&host);
+  w->SendCommand(CM_PRINT);
+  platform::setDialogHost(previous);
+  ASSERT_TRUE(host.painted);
+  EXPECT_TRUE(host.screen.empty()) << "nothing drawn on the screen meanwhile";
+  EXPECT_EQ(program.dialogs.countContaining("print with last best-fit information?"), 1) << "asked once";
+  EXPECT_EQ(capture.pages().size(), 1u);
+  // After the answer the screen shows the panes again.
+  Prims log;
+  w->SetDrawLog(&log);
+  w->RenderClient();
+  EXPECT_EQ(Pictures(log, "data plot"), 1);
+}
+
 // ---- Status texts -----------------------------------------------------------------------------
 
 TEST_F(WindowPaint, StatusTextsOfAnyLengthReplaceTheirPredecessorsWhole) {
@@ -543,7 +601,7 @@ TEST_F(WindowPaint, AWorkersStatusTextIsDrawnByTheGuiThreadTheLatestWinning) {
   EXPECT_EQ(texts, (std::vector<std::string>{"iteration 50", "rmsd 0.0123"}));
 }
 
-TEST_F(WindowPaint, AStatusTextDuringAPaintIsDrawnOnThePaintsPainter) {
+TEST_F(WindowPaint, AStatusTextWhileAnotherDcIsOpenIsDrawnAtOnce) {
   Load();
   w->RenderClient();
   Prims log;
@@ -555,6 +613,48 @@ TEST_F(WindowPaint, AStatusTextDuringAPaintIsDrawnOnThePaintsPainter) {
     platform::ShowStatusText(10, 30, "solving");
   }
   EXPECT_NE(plottest::FindText(log, "solving"), nullptr);
+}
+
+// A window whose paint fills its client area and then shows a status text, as the fit information
+// of a paint does.
+class StatusPaintWindow : public platform::FrameWindow {
+ public:
+  StatusPaintWindow() : FrameWindow("status") { SetClientSize(400, 120); }
+  std::string text;
+
+ protected:
+  void Paint(platform::DC& dc, bool, const QRect&) override {
+    dc.FillRect(QRectF(QPointF(0, 0), QSizeF(ClientSize())), QColor(200, 220, 255));
+    if (!text.empty()) platform::ShowStatusText(10, 30, text);
+  }
+
+ private:
+  WindowStatusTexts texts_{*this};
+};
+
+TEST(WindowStatusTexts, ATextShownInsideAPaintIsDrawnOverWhatThePaintDrewBefore) {
+  platform::MarkGuiThread();
+  StatusPaintWindow w;
+  w.text = "iteration 12 of 40";
+  Prims log;
+  w.SetDrawLog(&log);
+  w.Invalidate();
+  const QImage img = w.RenderClient();
+  w.SetDrawLog(nullptr);
+  testkit::SaveImage(img, "status-text-in-paint.png");
+  ASSERT_NE(plottest::FindText(log, w.text), nullptr);
+  // The text's box is opaque white with dark glyphs over the paint's fill; elsewhere the fill.
+  int white = 0, ink = 0;
+  for (int y = 30; y < 42; ++y)
+    for (int x = 10; x < 60; ++x) {
+      const QColor c = img.pixelColor(x, y);
+      white += c == kWhite;
+      ink += c.lightness() < 100;
+    }
+  EXPECT_GT(white, 100);
+  EXPECT_GT(ink, 20);
+  EXPECT_EQ(img.pixelColor(300, 100), QColor(200, 220, 255));
+  EXPECT_EQ(img.pixelColor(5, 5), QColor(200, 220, 255));
 }
 
 }  // namespace
