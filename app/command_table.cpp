@@ -22,6 +22,7 @@ void TXLAWindow::BindCommands() {
   BindSizeDistributionOptions(*this);
   BindLoadingOptions(*this);
   BindDlsTools(*this);
+  BindEquilibriumTools(*this);
   BindBitmapsAndColors(*this);
   BindDisplayMenu(*this);
   BindCopyMenu(*this);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "equilibrium/eq_rotor_speeds.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
@@ -101,6 +102,25 @@ bool ShowHistogramSidePlot() {
   pSidePlot->SetCurveStyle(1, 12);
   pSidePlot->SetCurveColor(1, RGB(255, 0, 0));
   return true;
+}
+
+void ShowEqRotorSpeedPlot(const EqRotorSpeedPlan& plan) {
+  FreeSidePlot();
+  const int n = kEqSpeedPoints;
+  nSidePoints = n;
+  pSideX1 = vector(1, n);
+  for (int j = 1; j <= n; ++j) pSideX1[j] = plan.radii[j - 1];
+  for (int k = 1; k <= kEqSpeedCurves; ++k) {
+    pSideY[k] = vector(1, n);
+    for (int j = 1; j <= n; ++j) pSideY[k][j] = plan.profiles[k - 1][j - 1];
+  }
+  MakeSidePlot(n, kEqSpeedCurves, "radius", "signal");
+  for (int i = 0; i < kEqSpeedCurves; ++i) {
+    pSidePlot->SetCurveStyle(i, i < 6 ? 14 : 12);
+    pSidePlot->SetCurveColor(i, i < 3 ? RGB(255, 0, 0) : i < 6 ? RGB(0, 0, 255) : RGB(0, 0, 0));
+  }
+  pSidePlot->SetRange(plan.input.meniscus, plan.input.bottom, 0, 5);
+  bSidePlotFixedRange = 1;
 }
 
 void ForgetAdHocPlots() { pApproachEqPlot = nullptr; }

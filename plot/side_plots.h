@@ -6,6 +6,8 @@
 //
 // GUI thread only.
 
+struct EqRotorSpeedPlan;
+
 // Frees the side plot: its arrays (1..nSidePoints), views, curves, the plot itself and the Fenk
 // mode's inset plot pSideInsetPlot; clears every pointer, nSidePoints and bSidePlotFixedRange.
 void FreeSidePlot();
@@ -21,6 +23,13 @@ bool ShowRotorSpeedPlot();
 // Gaussian (style 12, red) against "residual value", y title "frequency", points joined.  False,
 // making nothing, without scans or for light-scattering data.
 bool ShowHistogramSidePlot();
+
+// The equilibrium profiles of a rotor-speed plan (equilibrium/eq_rotor_speeds.h) against "radius",
+// y title "signal": its nine curves in the plan's order over its 100 radii, the highest mass red
+// and the lowest blue (dashed, style 14), their averages black (bold lines, style 12); x fixed
+// from the meniscus to the bottom, y from 0 to 5 (points above 5 are left out).  Replaces any
+// side plot.
+void ShowEqRotorSpeedPlot(const EqRotorSpeedPlan& plan);
 
 // Forgets the Fenk mode's approach-to-equilibrium plot after the paint has shown it
 // (pApproachEqPlot = null); its maker keeps and deletes the object.

@@ -21,6 +21,7 @@ void BindFittingOptions(TXLAWindow& window);           // Options > Fitting Opti
 void BindSizeDistributionOptions(TXLAWindow& window);  // Options > Size-Distribution Options
 void BindLoadingOptions(TXLAWindow& window);           // Options > Loading Options and Tools
 void BindDlsTools(TXLAWindow& window);                 // Options > DLS Tools (dls_tools.cpp)
+void BindEquilibriumTools(TXLAWindow& window);         // Options > Equilibrium Tools
 void BindBitmapsAndColors(TXLAWindow& window);         // Options > Bitmaps + Colors
 void BindDisplayMenu(TXLAWindow& window);              // Display: views of the scans and residuals
 void BindCopyMenu(TXLAWindow& window);                 // Copy (copy_menu.cpp)
