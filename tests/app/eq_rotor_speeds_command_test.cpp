@@ -111,6 +111,11 @@ TEST_F(EqRotorSpeedsCommand, TenToHundredKilodaltonShowsSpeedsReportAndProfiles)
   EXPECT_STREQ(pSidePlot->szYLabel, "signal");
   EXPECT_EQ(pSidePlot->nTop, nDataPlotTop);
   EXPECT_EQ(pSidePlot->nBottom, nResidPlotBottom);
+  EXPECT_EQ(pSidePlot->xMin, 6.7f);
+  EXPECT_EQ(pSidePlot->xMax, 7.2f);
+  EXPECT_EQ(pSidePlot->yMin, 0.0f);
+  EXPECT_EQ(pSidePlot->yMax, 5.0f);
+  EXPECT_TRUE(bSidePlotFixedRange) << "the paint keeps the range";
   ASSERT_EQ(pSidePlot->nCurves, 9);
   ASSERT_EQ(nSidePoints, 100);
   EqRotorSpeedInput in;
