@@ -27,6 +27,8 @@ void TXLAWindow::BindCommands() {
   BindDisplayMenu(*this);
   BindCopyMenu(*this);
   BindHelpMenu(*this);
+  BindRunAndFit(*this);
+  BindGenerateMenu(*this);
   BindUnlistedCommands(*this);
 }
 

@@ -1,6 +1,8 @@
 #include "app/globals.h"
 
 std::string szWizardHint;
+std::uint8_t bGradientCheck = 1;
+float xMaxGradient = 500;
 std::string szHelpPage;
 std::uint8_t bPrinting = 0;
 std::string szStatusTitle;

@@ -15,6 +15,11 @@ class CScreenButton;
 // Appended to every wizard message: how to switch them off.
 extern std::string szWizardHint;
 
+// Run and Fit refuse data whose signal rises faster than xMaxGradient (signal per cm) over four
+// consecutive points inside the fit limits, while bGradientCheck is on (command 868).
+extern std::uint8_t bGradientCheck;  // 1
+extern float xMaxGradient;           // 500
+
 // The address of the on-line help page: the build setting RAVLEN_HELP_PAGE, which the environment
 // variable of the same name overrides; without either, the help page in the program folder.
 // Set when the help prompt is shown.

@@ -10,11 +10,11 @@
 // one full repaint with erasing.  Nothing is drawn while a command's prompts, a loader's dialog,
 // Run or Fit are busy, nor before any plot exists.
 //
-// Not drawn yet, each joining with the work it belongs to: the fit information after Run and Fit
-// (ShowFitInfo, and on paper DrawFitInfo), the redraw of the distribution plot before it is played
-// (its metafile is played as it is), the Fenk mode's approach plot (PaintFenkMode), the
-// equilibrium test's inset and series overlay, the M* screen's moments, and the removal of the
-// peak labels after their one repaint.
+// Not drawn yet, each joining with the work it belongs to: the fit information on paper
+// (DrawFitInfo; on the screen ShowFitInfo writes it once its engine is built), the redraw of the distribution
+// plot before it is played (its metafile is played as it is), the Fenk mode's approach plot (PaintFenkMode),
+// the equilibrium test's inset and series overlay, the M* screen's moments, and the removal of the peak
+// labels after their one repaint.
 
 #include <algorithm>
 #include <memory>
@@ -25,6 +25,7 @@
 #include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
+#include "fit/engine_entries.h"
 #include "fit/globals.h"
 #include "fit/rmsd.h"
 #include "lamm/globals.h"
@@ -175,6 +176,7 @@ void TXLAWindow::PaintPanes(platform::DC& dc) {
     PaintDistributionPane(dc);
   if (bShowFitInfoOnPaint && !bEqTestPlotsShown) {
     CalculateRmsd();
+    if (pfnShowFitInfo) pfnShowFitInfo();
     bShowFitInfoOnPaint = 0;
   }
 }

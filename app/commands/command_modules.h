@@ -26,6 +26,8 @@ void BindBitmapsAndColors(TXLAWindow& window);         // Options > Bitmaps + Co
 void BindDisplayMenu(TXLAWindow& window);              // Display: views of the scans and residuals
 void BindCopyMenu(TXLAWindow& window);                 // Copy (copy_menu.cpp)
 void BindHelpMenu(TXLAWindow& window);                 // Help, and printing (help_menu.cpp)
+void BindRunAndFit(TXLAWindow& window);                // Run and Fit on the menu bar (run_and_fit.cpp)
+void BindGenerateMenu(TXLAWindow& window);             // Generate (generate_menu.cpp)
 void BindUnlistedCommands(TXLAWindow& window);         // commands that no menu offers
 
 // ---- Handlers that other code runs ------------------------------------------------------------------
@@ -44,6 +46,20 @@ void ResetModelFlags(TXLAWindow& window);
 // Command 217 "Fit M and s" (fitting_options.cpp): also run by the model commands that need the
 // other description of their components.
 void CmFitMAndS(TXLAWindow& window);
+
+// Command 213 "Run" and 215 "Fit" (run_and_fit.cpp): also run by the realtime update, by Fit in the
+// boundary analyses and after changes that need a new computation.
+void CmRun(TXLAWindow& window);
+void CmFit(TXLAWindow& window);
+// True when no scan rises faster than xMaxGradient per cm over four consecutive points inside the
+// fit limits; otherwise shows where it does ("max gradient exceeded ...", caption "ERROR") and
+// returns false.  Fluorescence data, unset or disordered limits pass.
+bool CheckMaxGradient(TXLAWindow& window);
+// The Help Wizard after Run and Fit: advice boxes on large residuals, residuals at the meniscus or
+// bottom, a fitted meniscus or bottom at its bound and a c(s) distribution rising at its ends;
+// silent in the approach test, realtime mode, with light-scattering data, during Monte-Carlo
+// statistics and batch fits.
+void HelpWizard(TXLAWindow& window);
 
 // Command 518 "Data Range": also run at the end of the commands that change the data (533, 576,
 // 581) (display_menu.cpp).

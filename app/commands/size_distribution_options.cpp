@@ -1,14 +1,20 @@
 // Options > Size-Distribution Options: 294 "Regularization by 2nd derivative", 295 "Regularization
 // by Max Ent", 642 "Show both regularizations", 648 "compute with multiple threads", 829 "suppress
-// baseline correlation in Max Ent".  Each stores its setting as a default on request.
+// baseline correlation in Max Ent".  Each stores its setting as a default on request.  533
+// "transform g(s*) (as ASCII) to direct boundary model" once the boundary model is built.
 
 #include "app/commands/command_modules.h"
 #include "app/txla_window.h"
+#include "distrib/engine_entries.h"
+#include "fit/engine_entries.h"
 #include "lamm/globals.h"
+#include "numerics/matrix_file.h"
+#include "numerics/nrutil.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/prompts.h"
 #include "platform/core/sound_cues.h"
 #include "resources/command_ids.h"
+#include "scandata/globals.h"
 
 namespace {
 
@@ -78,6 +84,37 @@ void CmSuppressBaselineCorrelation(TXLAWindow& w) {
   PlayOkSound();
 }
 
+// 533: the boundary model from a g(s*) table that the dcdt analysis wrote (six columns: s*, g(s*)
+// and its error estimates).
+void CmGsToDirectBoundaryModel(TXLAWindow& w) {
+  if (nScans <= 0) return;
+  std::string path;
+  {
+    TXLAWindow::PromptScope prompts(w);
+    platform::MessageBox(
+        "Make direct boundary model from g(s*)",
+        "1) calculate g(s*) by dcdt (uncorrected s)\n2) write graph data to disk as ASCII (with "
+        "error estimates)",
+        platform::Icon::None, platform::Buttons::OK, true);
+    platform::FileDialogRequest& ofn = w.ofnOpen;
+    ofn.title = "select g*(s) ASCII file from dcdt analysis";
+    ofn.initialName.clear();
+    ofn.multiSelect = false;
+    const platform::FileDialogResult picked = platform::dialogs().fileDialog(ofn);
+    TXLAWindow::SetLoadSettings(w.ofnOpen);
+    if (!picked.ok || picked.names.empty()) return;
+    path = picked.path();
+  }
+  int lines = 0;
+  float** table = ReadMatrixColumns(path.c_str(), 6, &lines);
+  if (!table) return;
+  pfnMakeBoundaryModelFromGsStar(table, 6, lines);
+  free_matrix(table, 1, 6, 1, lines);
+  bFitAvailable = 1;
+  CmDataRange(w);
+  if (pfnShowFitInfo) pfnShowFitInfo();
+}
+
 }  // namespace
 
 void BindSizeDistributionOptions(TXLAWindow& w) {
@@ -86,4 +123,6 @@ void BindSizeDistributionOptions(TXLAWindow& w) {
   w.BindHandler(CM_SHOW_BOTH_REGULARIZATIONS, CmShowBothRegularizations);
   w.BindHandler(CM_MULTIPLE_THREADS, CmMultipleThreads);
   w.BindHandler(CM_SUPPRESS_BASELINE_CORRELATION, CmSuppressBaselineCorrelation);
+  if (pfnMakeBoundaryModelFromGsStar)
+    w.BindHandler(CM_GS_TO_DIRECT_BOUNDARY_MODEL, CmGsToDirectBoundaryModel);
 }

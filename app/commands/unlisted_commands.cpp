@@ -1,13 +1,17 @@
 // Commands that no menu offers (they arrive from accelerators, dialogs or other code): 597 plays
-// the beer sound, 877 toggles the export of matrices.
+// the beer sound, 877 toggles the export of matrices, 223 toggles keeping the final profile of the
+// last scan, 216 opens the data set's notes file in the text editor.
 
 #include "app/commands/command_modules.h"
 #include "app/txla_window.h"
+#include "fit/globals.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/sound_cues.h"
+#include "platform/core/text_editor.h"
 #include "resources/command_ids.h"
+#include "scandata/globals.h"
 
 namespace {
 
@@ -19,9 +23,27 @@ void CmToggleExportMatrices(TXLAWindow&) {
                        platform::Icon::None, platform::Buttons::OK, true);
 }
 
+void CmToggleEquilibriumProfile(TXLAWindow& w) {
+  bKeepFinalProfile = bKeepFinalProfile ? 0 : 1;
+  w.CheckMenuItem(CM_TOGGLE_EQUILIBRIUM_PROFILE, bKeepFinalProfile != 0);
+}
+
+// The notes file goes to the editor as one argument, whatever blanks or characters its path holds.
+void CmEditNotes(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  const platform::LaunchResult r = platform::OpenInTextEditor(szNotesFile);
+  if (r.started) return;
+  TXLAWindow::PromptScope prompts(w);
+  platform::MessageBox("ERROR",
+                       std::string("could not open ") + szNotesFile + " in a text editor: " + r.error,
+                       platform::Icon::None, platform::Buttons::OK, true);
+}
+
 }  // namespace
 
 void BindUnlistedCommands(TXLAWindow& w) {
   w.BindHandler(CM_PLAY_BEER_SOUND, CmPlayBeerSound);
   w.BindHandler(CM_TOGGLE_EXPORT_MATRICES, CmToggleExportMatrices);
+  w.BindHandler(CM_TOGGLE_EQUILIBRIUM_PROFILE, CmToggleEquilibriumProfile);
+  w.BindHandler(CM_EDIT_NOTES, CmEditNotes);
 }

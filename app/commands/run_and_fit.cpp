@@ -1,0 +1,328 @@
+// Run (213) and Fit (215): the hand-over to the one engine of the selected model, with the checks
+// before it, the busy flags of the interruption protocol and the Help Wizard after it.
+//
+// Neither command knows a model: each tests the model flags in a fixed order and calls exactly one
+// engine entry (fit/, distrib/, equilibrium/ engine_entries.h).  Run and Fit are bound once one of
+// the entries they reach is filled; a model whose entry is still empty is refused with a box that
+// names the missing computation, before any busy flag is set.  A stop request (a key or click
+// while the flags are set) ends the engine early; Run and Fit still end through all their steps.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "app/commands/command_modules.h"
+#include "app/globals.h"
+#include "app/txla_window.h"
+#include "distrib/engine_entries.h"
+#include "distrib/globals.h"
+#include "distrib/integrate_distribution.h"
+#include "equilibrium/engine_entries.h"
+#include "equilibrium/globals.h"
+#include "fit/engine_entries.h"
+#include "fit/globals.h"
+#include "fit/rmsd.h"
+#include "lammsystems/globals.h"
+#include "platform/core/computation_state.h"
+#include "platform/core/cursors.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/sound_cues.h"
+#include "plot/analysis_plots.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+
+namespace {
+
+// The engine a command hands over to: the computation's name (for the box when it is missing)
+// and its entry.
+struct Engine {
+  const char* name;
+  const std::function<void()>* entry;
+  bool available() const { return static_cast<bool>(*entry); }
+};
+
+Engine RunEngine() {
+  if (bApproachToEqTest) return {"TestEquilibriumApproach", &pfnTestEquilibriumApproach};
+  if (bContinuousModel && !bBoundaryAnalysis)
+    return bDLSIRhTimeCourse ? Engine{"RunContiModel", &pfnRunContiModel}
+                             : Engine{"RunContiSed", &pfnRunContiSed};
+  if (bEquilibriumAnalysis || bEquilibriumABAnalysis)
+    return {"RunEquilibriumAnalysis", &pfnRunEquilibriumAnalysis};
+  if (bBoundaryAnalysis)
+    return bLsGExtrapolation ? Engine{"RunLsgExtrapolation", &pfnRunLsgExtrapolation}
+                             : Engine{"RunVanHoldeWeischet", &pfnRunVanHoldeWeischet};
+  return {"RunDiscreteSed", &pfnRunDiscreteSed};
+}
+
+// The boundary analyses have nothing to fit: their Fit is their Run.
+Engine FitEngine() {
+  if (bBoundaryAnalysis) return RunEngine();
+  if (bApproachToEqTest) return {"TestEquilibriumApproach", &pfnTestEquilibriumApproach};
+  if (bContinuousModel) return {"ContiSimplexFit", &pfnContiSimplexFit};
+  if (bEquilibriumAnalysis || bEquilibriumABAnalysis)
+    return {"FitEquilibriumAnalysis", &pfnFitEquilibriumAnalysis};
+  return {"FitDiscreteModel", &pfnFitDiscreteModel};
+}
+
+// False, after telling the user, when the engine of the selected model is not built yet.
+bool EngineAvailable(TXLAWindow& w, const Engine& engine) {
+  if (engine.available()) return true;
+  TXLAWindow::PromptScope prompts(w);
+  PlayInfoSound();
+  platform::MessageBox(
+      "ERROR",
+      std::string("the computation for this model (") + engine.name + ") is not available in this version",
+      platform::Icon::None, platform::Buttons::OK, true);
+  return false;
+}
+
+// Moves a bound marker line of the data pane: erased in white at its old value, drawn dashed in
+// the bound colour at the new one.
+void MoveBoundLine(TXLAWindow& w, float& bound, float value) {
+  w.DrawMarkerLine(w.DataPixelX(bound), platform::RGB(255, 255, 255), 1);
+  bound = value;
+  w.DrawDashedMarkerLine(w.DataPixelX(bound), crBoundMarker, kBoundDashes, 1);
+}
+
+// Before a fit with a floating meniscus or bottom: a bound that reaches into the fit limits is
+// offered to be moved 0.001 cm outside them.  False when the user declines (the fit does not
+// start).
+bool FitLimitsInsideBounds(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  if (blocalVaryMeniscus && FitLeftLim > 0 && MAXMENISCUS > 0 && FitLeftLim < MAXMENISCUS) {
+    if (platform::MessageBox(
+            "PROBLEM WITH FITTING",
+            "Left fitting limit is at smaller radius than maximum potential meniscus value.\n"
+            "This could cause problems during the fit.\n"
+            "Fix by repositioning maximum meniscus?",
+            platform::Icon::Question, platform::Buttons::YesNo, true) != platform::IDYES)
+      return false;
+    MoveBoundLine(w, MAXMENISCUS, FitLeftLim - 0.001f);
+  }
+  if (blocalVaryBottom && FitRightLim > 0 && MINBOTTOM > 0 && FitRightLim > MINBOTTOM) {
+    if (platform::MessageBox("PROBLEM WITH FITTING",
+                             "Right fitting limit is at higher radius than minimum potential bottom value.\n"
+                             "This could cause problems during the fit.\n"
+                             "Fix by repositioning minimum bottom?",
+                             platform::Icon::Question, platform::Buttons::YesNo, true) != platform::IDYES)
+      return false;
+    MoveBoundLine(w, MINBOTTOM, FitRightLim + 0.001f);
+  }
+  return true;
+}
+
+// ---- Help Wizard --------------------------------------------------------------------------------
+
+void WizardBox(const char* text) {
+  PlayErrorSound();
+  platform::MessageBox("Help Wizard", text + szWizardHint, platform::Icon::None, platform::Buttons::OK, true);
+}
+
+// The rms of fit - data over the first (meniscus) or last (bottom) tenth of every scan's fit range.
+float EdgeRms(bool meniscusSide) {
+  if (!ppScanFit || !ppScanSignal || !pnFitFirstPoint || !pnFitLastPoint) return 0;
+  double sum = 0;
+  long count = 0;
+  for (int i = 1; i <= nScans; ++i) {
+    const float* fit = ppScanFit[i];
+    const float* data = ppScanSignal[i];
+    if (!fit || !data) continue;
+    const int first = pnFitFirstPoint[i], last = pnFitLastPoint[i];
+    if (last < first) continue;
+    const int tenth = (last - first) / 10;
+    const int from = meniscusSide ? first : last - tenth;
+    const int to = meniscusSide ? first + tenth : last;
+    for (int j = std::max(from, 1); j <= to && j <= pnScanPoints[i]; ++j) {
+      const double d = fit[j] - data[j];
+      sum += d * d;
+      ++count;
+    }
+  }
+  return count > 0 ? static_cast<float>(std::sqrt(sum / count)) : 0.0f;
+}
+
+// The c(s)-type distributions whose ends the wizard judges: grid in s, no discrete part, no
+// ls-g*(s).
+bool CsTypeDistribution() {
+  if (!bContinuousModel || bBoundaryAnalysis) return false;
+  if (bLsGStarPlusDiscrete || bElectrophoresisLsG || bZoneLsGStar || bCsff0 || bCsff0PlusDiscrete ||
+      bCsPlusDiscreteD || bCsPlusDiscrete || bLsGStar || bCsPlusNonidealDiscrete)
+    return false;
+  return bMCDinS || bElectrophoresisCv || bCsConformationalChange || bCsFixFf0FloatVbar || bCsScalingLaw ||
+         bCsWormlikeChain || bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 || bBufferSedCorrection ||
+         bCsWithMsTable || bCsInvariantD || bCsLinearRods;
+}
+
+float PartialArea(float lo, float hi, float* total = nullptr) {
+  float area = 0, mean = 0, all = 0;
+  IntegrateDistribution(lo, hi, &area, &mean, &all);
+  if (total) *total = all;
+  return area;
+}
+
+void JudgeDistributionEnds() {
+  const int n = nMCDGridPoints;
+  if (!CsTypeDistribution() || n <= 2 || !pMCDGrid || !pMCDValues) return;
+  const float* x = pMCDGrid;
+  const float* c = pMCDValues;
+  float total = 0;
+  if (c[2] < c[1] && PartialArea(x[1], x[2], &total) > 0.01f * total)
+    WizardBox(
+        "Distribution value at min value is going up.  Assuming default distribution settings, this "
+        "indicates "
+        "that there's something smaller sedimenting that has not been captured in this range of the "
+        "distribution.\n To fix this, set smin to a lower value (mabye 0).");
+  if (c[n] > c[n - 1] && PartialArea(x[n - 1], x[n]) > 0.01f * PartialArea(x[2], x[n]))
+    WizardBox(
+        "Distribution value at max value is going up.  This indicates that the distribution range is too "
+        "small.\n(When setting the max value higher, you may sometimes want to consider increasing the "
+        "resolution, as well, or changing the type of grid [linear/log])");
+}
+
+}  // namespace
+
+bool CheckMaxGradient(TXLAWindow& w) {
+  if (bFluorescenceData) return true;
+  if (Meniscus == 0 || Bottom == 0 || FitLeftLim == 0 || FitRightLim == 0) return true;
+  if (!(Meniscus < FitLeftLim && FitLeftLim < FitRightLim && FitRightLim < Bottom)) return true;
+  if (!pnFitFirstPoint || !pnFitLastPoint || !pnScanPoints || !ppScanRadius || !ppScanSignal) return true;
+  for (int i = 1; i <= nScans; ++i) {
+    const float* r = ppScanRadius[i];
+    const float* y = ppScanSignal[i];
+    if (!r || !y) continue;
+    // Four slopes from point j reach point j + 4, the last point but one at most.
+    const int last = std::min(pnFitLastPoint[i], pnScanPoints[i] - 5);
+    for (int j = std::max(pnFitFirstPoint[i], 1); j <= last; ++j) {
+      bool allSteep = true;
+      float steepest = 0;
+      for (int k = 0; k < 4; ++k) {
+        const float g = (y[j + k + 1] - y[j + k]) / (r[j + k + 1] - r[j + k]);
+        if (!(g > xMaxGradient)) allSteep = false;
+        steepest = k == 0 ? g : std::max(steepest, g);
+      }
+      if (!allSteep) continue;
+      char text[160];
+      std::snprintf(text, sizeof text, "max gradient exceeded:  grad = %.1f/cm at r ~ %.4fcm in scan ",
+                    static_cast<double>(steepest), static_cast<double>(r[j]));
+      TXLAWindow::PromptScope prompts(w);
+      platform::MessageBox("ERROR", text + std::string(ppScanFileName ? ppScanFileName[i] : ""),
+                           platform::Icon::None, platform::Buttons::OK, true);
+      return false;
+    }
+  }
+  return true;
+}
+
+void HelpWizard(TXLAWindow& w) {
+  if (bApproachToEqTest || bRealtimeUpdate || bDLSData || bMonteCarloRunning || bSerialFitRunning) return;
+  TXLAWindow::PromptScope prompts(w);
+  const float rmsd = CalculateRmsd();
+  if (rmsd > 0.02f)
+    WizardBox(
+        "Residuals seem larger than typically expected for the interference and absorbance optical system\n"
+        "(However, if the total loading signal >> 1, the residuals may be fine, but should not exceed 0.1% "
+        "of the "
+        "total loading signal).");
+  if (1.5f * rmsd < EdgeRms(true))
+    WizardBox(
+        "Residuals close to meniscus are significantly larger than elsewhere.\n"
+        "This could indicate (a) problems with the model, (b) initial convection.\n\n"
+        "*(a) Model problems that frequently show up in this region include wrong position of the meniscus,\n"
+        "     too tight left fitting limits (too close to optical artifacts at meniscus),\n"
+        "     unaccounted for concentration-dependent non-ideality (usually at concentrations > 1 mg/ml),\n"
+        "     or unaccounted for small species.\n\n"
+        "*(b) Initial convection may be caused by misalingment of the cell, or non-uniform temperature at "
+        "the \n"
+        "     start of the run.  The latter may sometimes be diagnosed also from the temperature plot "
+        "showing large "
+        "(> 0.5C) initial variation.");
+  if (1.5f * rmsd < EdgeRms(false))
+    WizardBox(
+        "Residuals close to bottom are significantly larger than elsewhere.\n"
+        "Frequently this arises from improperly modeled backdiffusion, either from \n\n"
+        "**the data containing back-diffusion that is not modeled\n"
+        "(for example, from the bottom position in the model being at too high radii or from lack of smaller "
+        "species in \nthe model)\n\n"
+        "** or from back-diffusion in the model but not in the real data (in which case the bottom position "
+        "in "
+        "the model\nmay be too far to the left [too close to the fitting limit])");
+  if (pbFitParams && pbFitParams[13] && (Meniscus == MAXMENISCUS || Meniscus == MINMENISCUS))
+    WizardBox(
+        "Meniscus estimate has reached max/min value. \n"
+        "This may indicate that a better fit would be achieved when relaxing the max/min constraint.\n"
+        " If the max/min settings are adjusted purposely as extreme values of the physically possible range\n"
+        " (from graphical inspection of clearly discernable air and solvent range), \n"
+        "this suggests that there may have been convection.");
+  if (pbFitParams && pbFitParams[14] && (Bottom == MAXBOTTOM || Bottom == MINBOTTOM))
+    WizardBox(
+        "Bottom estimate has reached max/min value. \n"
+        "This may indicate that a better fit would be achieved when relaxing the max/min constraint.\n"
+        " If the min settings are adjusted purposely as extreme values of the physically possible range\n"
+        " (the minimum from graphical inspection of clearly identifiable solvent range [the maximum is "
+        "usually "
+        "not possible to visually discern]), \n"
+        "this suggests that there may be a problem with the model.");
+  JudgeDistributionEnds();
+}
+
+void CmRun(TXLAWindow& w) {
+  bDistPaneHidden = 0;
+  const Engine engine = RunEngine();
+  if (!EngineAvailable(w, engine)) return;
+  if (bGradientCheck && !CheckMaxGradient(w)) return;
+  w.bRunActive = 1;
+  if (bDiscreteSpeciesPriorUsed) {
+    bDiscreteSpeciesPrior = 0;
+    bDiscreteSpeciesPriorUsed = 0;
+  }
+  bInContiSimplex = 0;
+  bComputing = 1;
+  platform::SetCursor(platform::Cursor::Wait);
+  (*engine.entry)();
+  platform::SetCursor(platform::Cursor::Arrow);
+  bComputing = 0;
+  bChangedSinceRun = 0;
+  w.bRunActive = 0;
+  bShowFitInfoOnPaint = 1;
+  w.RequestRepaint();
+  if (bInfoWizardMessages && !bApproachToEqTest) HelpWizard(w);
+}
+
+void CmFit(TXLAWindow& w) {
+  bDistPaneHidden = 0;
+  const Engine engine = FitEngine();
+  if (!EngineAvailable(w, engine)) return;
+  if (bGradientCheck && !CheckMaxGradient(w)) return;
+  w.bFitActive = 1;
+  if (bBoundaryAnalysis) {
+    CmRun(w);
+    w.bFitActive = 0;
+    return;
+  }
+  if (!FitLimitsInsideBounds(w)) {
+    w.bFitActive = 0;
+    return;
+  }
+  platform::SetCursor(platform::Cursor::Wait);
+  (*engine.entry)();
+  platform::SetCursor(platform::Cursor::Arrow);
+  PlayFitDoneSound();
+  w.bFitActive = 0;
+  bChangedSinceRun = 0;
+  bShowFitInfoOnPaint = 1;
+  if (pfnShowFitInfo) pfnShowFitInfo();
+  if (bInfoWizardMessages) HelpWizard(w);
+}
+
+void BindRunAndFit(TXLAWindow& w) {
+  const bool runs = pfnTestEquilibriumApproach || pfnRunContiModel || pfnRunContiSed ||
+                    pfnRunEquilibriumAnalysis || pfnRunLsgExtrapolation || pfnRunVanHoldeWeischet ||
+                    pfnRunDiscreteSed;
+  const bool fits = pfnTestEquilibriumApproach || pfnContiSimplexFit || pfnFitEquilibriumAnalysis ||
+                    pfnFitDiscreteModel || pfnRunLsgExtrapolation || pfnRunVanHoldeWeischet;
+  if (runs) w.BindHandler(CM_RUN, CmRun);
+  if (fits) w.BindHandler(CM_FIT, CmFit);
+}

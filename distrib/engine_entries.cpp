@@ -1,0 +1,9 @@
+#include "distrib/engine_entries.h"
+
+// Filled as the engines are built.
+std::function<void()> pfnRunContiSed;
+std::function<void()> pfnRunContiModel;
+std::function<void()> pfnContiSimplexFit;
+std::function<void()> pfnRunLsgExtrapolation;
+std::function<void()> pfnRunVanHoldeWeischet;
+std::function<void(float**, int, int)> pfnMakeBoundaryModelFromGsStar;

@@ -1,0 +1,4 @@
+#include "scandata/engine_entries.h"
+
+// Filled when the experiment-file writer is built.
+std::function<bool(const std::string&)> pfnWriteXpFile;

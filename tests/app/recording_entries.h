@@ -1,0 +1,169 @@
+#pragma once
+// Recording engine entries for the tests of Run, Fit and Generate: every entry of the engine
+// libraries is replaced by one that records its name and the busy state it was called in (and,
+// for the synthetic data, the request), then runs the test's action, if any.  The entries the
+// program had are put back at the end.  Install them before the program starts: the window binds
+// Run, Fit and Generate from the entries it finds.
+//
+// Also a scope that puts globals back at its end.
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "distrib/engine_entries.h"
+#include "equilibrium/engine_entries.h"
+#include "fit/engine_entries.h"
+#include "platform/core/computation_state.h"
+#include "platform/core/cursors.h"
+#include "scandata/engine_entries.h"
+
+namespace runtest {
+
+// Puts the values of the globals given back when it ends.
+class Restore {
+ public:
+  template <class... T>
+  explicit Restore(T*... globals) {
+    (Save(globals), ...);
+  }
+  ~Restore() {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) (*it)();
+  }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  template <class T>
+  void Save(T* global) {
+    const T value = *global;
+    undo_.push_back([global, value] { *global = value; });
+  }
+  std::vector<std::function<void()>> undo_;
+};
+
+struct EntryCall {
+  std::string name;
+  bool computing;  // bComputing while the entry ran
+  platform::Cursor cursor;
+  bool runActive = false;  // the window's busy flags (filled when busyFlags is given)
+  bool fitActive = false;
+};
+
+class RecordingEntries {
+ public:
+  // fill: every entry records; otherwise every entry is empty.
+  explicit RecordingEntries(bool fill = true)
+      : runDiscrete_(pfnRunDiscreteSed),
+        fitDiscrete_(pfnFitDiscreteModel),
+        showFitInfo_(pfnShowFitInfo),
+        generate_(pfnGenerateSyntheticData),
+        runConti_(pfnRunContiSed),
+        runContiModel_(pfnRunContiModel),
+        contiFit_(pfnContiSimplexFit),
+        lsg_(pfnRunLsgExtrapolation),
+        vhw_(pfnRunVanHoldeWeischet),
+        boundaryModel_(pfnMakeBoundaryModelFromGsStar),
+        eqTest_(pfnTestEquilibriumApproach),
+        runEq_(pfnRunEquilibriumAnalysis),
+        fitEq_(pfnFitEquilibriumAnalysis),
+        xp_(pfnWriteXpFile) {
+    Clear();
+    if (!fill) return;
+    pfnRunDiscreteSed = Recorder("RunDiscreteSed");
+    pfnFitDiscreteModel = Recorder("FitDiscreteModel");
+    pfnShowFitInfo = Recorder("ShowFitInfo");
+    pfnRunContiSed = Recorder("RunContiSed");
+    pfnRunContiModel = Recorder("RunContiModel");
+    pfnContiSimplexFit = Recorder("ContiSimplexFit");
+    pfnRunLsgExtrapolation = Recorder("RunLsgExtrapolation");
+    pfnRunVanHoldeWeischet = Recorder("RunVanHoldeWeischet");
+    pfnTestEquilibriumApproach = Recorder("TestEquilibriumApproach");
+    pfnRunEquilibriumAnalysis = Recorder("RunEquilibriumAnalysis");
+    pfnFitEquilibriumAnalysis = Recorder("FitEquilibriumAnalysis");
+    pfnGenerateSyntheticData = [this](const SyntheticDataRequest& request) {
+      Record("GenerateSyntheticData");
+      requests.push_back(request);
+      return 0;
+    };
+    pfnMakeBoundaryModelFromGsStar = [this](float** table, int columns, int lines) {
+      Record("MakeBoundaryModelFromGsStar");
+      tableColumns = columns;
+      tableLines = lines;
+      if (table && columns >= 2 && lines >= 1) firstRow = {table[1][1], table[2][1]};
+    };
+  }
+  ~RecordingEntries() {
+    pfnRunDiscreteSed = runDiscrete_;
+    pfnFitDiscreteModel = fitDiscrete_;
+    pfnShowFitInfo = showFitInfo_;
+    pfnGenerateSyntheticData = generate_;
+    pfnRunContiSed = runConti_;
+    pfnRunContiModel = runContiModel_;
+    pfnContiSimplexFit = contiFit_;
+    pfnRunLsgExtrapolation = lsg_;
+    pfnRunVanHoldeWeischet = vhw_;
+    pfnMakeBoundaryModelFromGsStar = boundaryModel_;
+    pfnTestEquilibriumApproach = eqTest_;
+    pfnRunEquilibriumAnalysis = runEq_;
+    pfnFitEquilibriumAnalysis = fitEq_;
+    pfnWriteXpFile = xp_;
+  }
+  RecordingEntries(const RecordingEntries&) = delete;
+  RecordingEntries& operator=(const RecordingEntries&) = delete;
+
+  // Every entry empty.
+  static void Clear() {
+    pfnRunDiscreteSed = nullptr;
+    pfnFitDiscreteModel = nullptr;
+    pfnShowFitInfo = nullptr;
+    pfnGenerateSyntheticData = nullptr;
+    pfnRunContiSed = nullptr;
+    pfnRunContiModel = nullptr;
+    pfnContiSimplexFit = nullptr;
+    pfnRunLsgExtrapolation = nullptr;
+    pfnRunVanHoldeWeischet = nullptr;
+    pfnMakeBoundaryModelFromGsStar = nullptr;
+    pfnTestEquilibriumApproach = nullptr;
+    pfnRunEquilibriumAnalysis = nullptr;
+    pfnFitEquilibriumAnalysis = nullptr;
+    pfnWriteXpFile = nullptr;
+  }
+
+  std::function<void()> Recorder(const std::string& name) {
+    return [this, name] { Record(name); };
+  }
+  // The names of the entries called, in order.
+  std::vector<std::string> names() const {
+    std::vector<std::string> n;
+    for (const EntryCall& c : calls) n.push_back(c.name);
+    return n;
+  }
+
+  std::vector<EntryCall> calls;
+  std::vector<SyntheticDataRequest> requests;
+  int tableColumns = 0, tableLines = 0;
+  std::vector<float> firstRow;
+  // Reads the window's busy flags at each call.
+  std::function<std::pair<bool, bool>()> busyFlags;
+  // Runs inside every entry, after the call was recorded.
+  std::function<void(const std::string& name)> action;
+
+ private:
+  void Record(const std::string& name) {
+    EntryCall call{name, bComputing != 0, platform::CurrentCursor()};
+    if (busyFlags) std::tie(call.runActive, call.fitActive) = busyFlags();
+    calls.push_back(call);
+    if (action) action(name);
+  }
+  std::function<void()> runDiscrete_, fitDiscrete_, showFitInfo_;
+  std::function<int(const SyntheticDataRequest&)> generate_;
+  std::function<void()> runConti_, runContiModel_, contiFit_, lsg_, vhw_;
+  std::function<void(float**, int, int)> boundaryModel_;
+  std::function<void()> eqTest_, runEq_, fitEq_;
+  std::function<bool(const std::string&)> xp_;
+};
+
+}  // namespace runtest

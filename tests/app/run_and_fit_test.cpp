@@ -1,0 +1,704 @@
+// Run (213) and Fit (215): the one engine each model goes to, the busy flags around it on every
+// path (a stop included), the refusal of a model whose engine is missing, the gradient check, the
+// fit bounds that reach into the fit limits, and the Help Wizard's advice.
+//
+// The engines are recording entries (tests/app/recording_entries.h); the scans are two absorbance
+// scans with meniscus 6.0, bottom 7.2 and fit limits 6.02 / 7.15 on radii that floats hold
+// exactly (steps of 1/256 cm), so that slopes and radii in the messages are exact.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/commands/command_modules.h"
+#include "app/globals.h"
+#include "distrib/globals.h"
+#include "equilibrium/globals.h"
+#include "fit/globals.h"
+#include "fit/rmsd.h"
+#include "lammsystems/globals.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/sound_cues.h"
+#include "plot/analysis_plots.h"
+#include "plot/data_panes.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "tests/app/recording_entries.h"
+#include "tests/plot/pane_scans.h"
+#include "tests/testkit/main_window.h"
+
+namespace {
+
+using runtest::Restore;
+using Names = std::vector<std::string>;
+
+constexpr float kStep = 1.0f / 256;  // cm: radii and their differences are exact in float
+
+// The fixture's scans: two absorbance scans, flat at 0.5, fit identical to the data.
+panetest::PaneScans TwoScans(float right = 7.15f, float lastRadius = 7.1875f) {
+  panetest::PaneScans s;
+  s.scans = 2;
+  s.r0 = 5.9375f;
+  s.r1 = lastRadius;
+  s.dr = kStep;
+  s.meniscus = 6.0f;
+  s.bottom = 7.2f;
+  s.left = 6.02f;
+  s.right = right;
+  s.signal = [](int, float) { return 0.5f; };
+  return s;
+}
+
+class RunAndFit : public ::testing::Test {
+ protected:
+  // The sound cues of errors and finished fits, played once written and counted.
+  void SoundsOn() {
+    for (const char* name : {"error.wav", "fitdone.wav", "info.wav"})
+      testkit::WriteFile(program.file(std::string("sounds/") + name), "RIFF");
+    bSoundOn = 1;
+    CountSoundFiles();
+  }
+  TXLAWindow& Start() {
+    w = &program.Start();
+    w->SetClientSize(1400, 1000);
+    entries.busyFlags = [this] { return std::make_pair(w->bRunActive != 0, w->bFitActive != 0); };
+    return *w;
+  }
+  void Load(const panetest::PaneScans& spec = TwoScans()) {
+    panetest::InstallPaneScans(spec);
+    w->Invalidate();
+  }
+  void TearDown() override {
+    if (w) {
+      w->SetPaintLog(nullptr);
+      program.Stop();
+    }
+    panetest::ResetPanes();
+    if (pbFitParams) pbFitParams[13] = pbFitParams[14] = 0;
+  }
+  std::vector<std::string> Messages() const { return program.dialogs.messageTexts(); }
+
+  runtest::RecordingEntries entries;
+  Restore saved{&bApproachToEqTest,
+                &bContinuousModel,
+                &bBoundaryAnalysis,
+                &bLsGExtrapolation,
+                &bDLSIRhTimeCourse,
+                &bEquilibriumAnalysis,
+                &bEquilibriumABAnalysis,
+                &bGradientCheck,
+                &xMaxGradient,
+                &bInfoWizardMessages,
+                &bDistPaneHidden,
+                &bDiscreteSpeciesPrior,
+                &bDiscreteSpeciesPriorUsed,
+                &bInContiSimplex,
+                &bShowFitInfoOnPaint,
+                &MINMENISCUS,
+                &MAXMENISCUS,
+                &MINBOTTOM,
+                &MAXBOTTOM,
+                &blocalVaryMeniscus,
+                &blocalVaryBottom,
+                &bRealtimeUpdate,
+                &bMonteCarloRunning,
+                &bSerialFitRunning,
+                &bMCDinS,
+                &nMCDGridPoints,
+                &pMCDGrid,
+                &pMCDValues,
+                &bCsPlusDiscrete,
+                &bDLSData};
+  testkit::TestProgram program;
+  TXLAWindow* w = nullptr;
+};
+
+// ---- Dispatch ------------------------------------------------------------------------------------
+
+TEST_F(RunAndFit, EachModelGoesToItsOneEngine) {
+  struct Case {
+    const char* model;
+    std::vector<std::uint8_t*> flags;
+    const char* run;
+    Names fit;  // the entries Fit calls, in order
+  };
+  const Case cases[] = {
+      {"discrete species", {}, "RunDiscreteSed", {"FitDiscreteModel", "ShowFitInfo"}},
+      {"approach test",
+       {&bApproachToEqTest},
+       "TestEquilibriumApproach",
+       {"TestEquilibriumApproach", "ShowFitInfo"}},
+      {"approach test before continuous",
+       {&bApproachToEqTest, &bContinuousModel},
+       "TestEquilibriumApproach",
+       {"TestEquilibriumApproach", "ShowFitInfo"}},
+      {"c(s)", {&bContinuousModel}, "RunContiSed", {"ContiSimplexFit", "ShowFitInfo"}},
+      {"I(Rh,t) time course",
+       {&bContinuousModel, &bDLSIRhTimeCourse},
+       "RunContiModel",
+       {"ContiSimplexFit", "ShowFitInfo"}},
+      {"continuous before equilibrium",
+       {&bContinuousModel, &bEquilibriumAnalysis},
+       "RunContiSed",
+       {"ContiSimplexFit", "ShowFitInfo"}},
+      {"equilibrium analysis",
+       {&bEquilibriumAnalysis},
+       "RunEquilibriumAnalysis",
+       {"FitEquilibriumAnalysis", "ShowFitInfo"}},
+      {"equilibrium preset",
+       {&bEquilibriumABAnalysis},
+       "RunEquilibriumAnalysis",
+       {"FitEquilibriumAnalysis", "ShowFitInfo"}},
+      {"van Holde-Weischet", {&bBoundaryAnalysis}, "RunVanHoldeWeischet", {"RunVanHoldeWeischet"}},
+      {"ls-g* extrapolation",
+       {&bBoundaryAnalysis, &bLsGExtrapolation},
+       "RunLsgExtrapolation",
+       {"RunLsgExtrapolation"}},
+      {"boundary analysis of a continuous model",
+       {&bContinuousModel, &bBoundaryAnalysis},
+       "RunVanHoldeWeischet",
+       {"RunVanHoldeWeischet"}},
+  };
+  Start();
+  Load();
+  bInfoWizardMessages = 0;
+  for (const Case& c : cases) {
+    for (std::uint8_t* flag : c.flags) *flag = 1;
+    entries.calls.clear();
+    w->SendCommand(CM_RUN);
+    EXPECT_EQ(entries.names(), Names{c.run}) << c.model;
+    entries.calls.clear();
+    w->SendCommand(CM_FIT);
+    EXPECT_EQ(entries.names(), c.fit) << c.model;
+    for (std::uint8_t* flag : c.flags) *flag = 0;
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(RunAndFit, RunHandsOverBusyAndEndsIdleWithOneErasingRepaint) {
+  Start();
+  Load();
+  w->RenderClient();
+  bDistPaneHidden = 1;
+  bChangedSinceRun = 1;
+  bDiscreteSpeciesPrior = bDiscreteSpeciesPriorUsed = 1;
+  bInContiSimplex = 1;
+  std::vector<platform::FrameWindow::PaintCall> paints;
+  w->SetPaintLog(&paints);
+  w->SendCommand(CM_RUN);
+  ASSERT_EQ(entries.calls.size(), 1u);
+  const runtest::EntryCall& call = entries.calls[0];
+  EXPECT_TRUE(call.runActive && call.computing && !call.fitActive);
+  EXPECT_EQ(call.cursor, platform::Cursor::Wait);
+  EXPECT_FALSE(w->bRunActive || bComputing || bChangedSinceRun || bDistPaneHidden);
+  EXPECT_FALSE(bDiscreteSpeciesPrior || bDiscreteSpeciesPriorUsed) << "the one-run prior is switched off";
+  EXPECT_FALSE(bInContiSimplex);
+  EXPECT_EQ(platform::CurrentCursor(), platform::Cursor::Arrow);
+  EXPECT_TRUE(bShowFitInfoOnPaint);
+  EXPECT_TRUE(paints.empty());
+  w->RenderClient();
+  ASSERT_EQ(paints.size(), 1u);
+  EXPECT_TRUE(paints[0].erase);
+  EXPECT_FALSE(bShowFitInfoOnPaint) << "the paint wrote the fit information";
+  EXPECT_EQ(entries.names(), (Names{"RunDiscreteSed", "ShowFitInfo"}));
+}
+
+TEST_F(RunAndFit, FitHandsOverBusyPlaysTheFitDoneSoundAndShowsTheResult) {
+  Start();
+  Load();
+  SoundsOn();
+  bChangedSinceRun = 1;
+  w->SendCommand(CM_FIT);
+  ASSERT_EQ(entries.names(), (Names{"FitDiscreteModel", "ShowFitInfo"}));
+  const runtest::EntryCall& call = entries.calls[0];
+  EXPECT_TRUE(call.fitActive && !call.runActive);
+  EXPECT_FALSE(call.computing) << "the fit engines set bComputing themselves";
+  EXPECT_EQ(call.cursor, platform::Cursor::Wait);
+  EXPECT_FALSE(entries.calls[1].fitActive) << "the result is shown after the fit";
+  EXPECT_FALSE(w->bFitActive || bChangedSinceRun);
+  EXPECT_TRUE(bShowFitInfoOnPaint);
+  EXPECT_EQ(platform::CurrentCursor(), platform::Cursor::Arrow);
+  ASSERT_EQ(program.sounds.played.size(), 1u);
+  EXPECT_EQ(program.sounds.played[0].path, program.file("sounds/fitdone.wav"));
+}
+
+TEST_F(RunAndFit, AKeyAtTheEnginesPollStopsItAndRunStillEndsThroughItsSteps) {
+  Start();
+  Load();
+  bInfoWizardMessages = 1;
+  std::vector<bool> polls;
+  entries.action = [&](const std::string& name) {
+    if (name != "RunDiscreteSed" && name != "FitDiscreteModel") return;
+    bStopRequest = 0;
+    for (int i = 0; i < 10 && !bStopRequest.load(); ++i) polls.push_back(KeyWasPressed());
+  };
+  // Residuals four times larger at the meniscus: the wizard speaks after the stopped Run.
+  for (int i = 1; i <= nScans; ++i)
+    for (int j = pnFitFirstPoint[i]; j <= pnFitFirstPoint[i] + 5; ++j) ppScanFit[i][j] = 0.46f;
+  w->RenderClient();
+  for (int command : {CM_RUN, CM_FIT}) {
+    polls.clear();
+    program.dialogs.clear();
+    {
+      testkit::PollScript script;
+      script.At(2, [&] { testkit::PressKey(*w, Qt::Key_A, Qt::NoModifier, "a"); });
+      w->SendCommand(command);
+    }
+    EXPECT_EQ(polls, (std::vector<bool>{false, true})) << command;
+    EXPECT_EQ(bStopRequest.load(), 1) << command;
+    EXPECT_FALSE(w->bRunActive || w->bFitActive || bComputing) << command;
+    EXPECT_EQ(platform::CurrentCursor(), platform::Cursor::Arrow) << command;
+    EXPECT_TRUE(bShowFitInfoOnPaint) << command;
+    EXPECT_EQ(program.dialogs.countContaining("Residuals close to meniscus"), 1) << command;
+    if (command == CM_RUN) {
+      EXPECT_TRUE(w->IsInvalid()) << "the stopped Run asked for its repaint";
+    }
+    bStopRequest = 0;
+  }
+}
+
+// ---- A model whose engine is not built ----------------------------------------------------------
+
+TEST_F(RunAndFit, AMissingEngineIsNamedBeforeAnyBusyFlag) {
+  Start();
+  Load();
+  w->RenderClient();
+  bContinuousModel = 1;
+  pfnRunContiSed = nullptr;
+  pfnContiSimplexFit = nullptr;
+  w->SendCommand(CM_RUN);
+  w->SendCommand(CM_FIT);
+  EXPECT_TRUE(entries.calls.empty());
+  ASSERT_EQ(program.dialogs.asked().size(), 2u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "ERROR");
+  EXPECT_EQ(program.dialogs.asked()[0].text,
+            "the computation for this model (RunContiSed) is not available in this version");
+  EXPECT_EQ(program.dialogs.asked()[1].text,
+            "the computation for this model (ContiSimplexFit) is not available in this version");
+  EXPECT_FALSE(w->bRunActive || w->bFitActive || bComputing || bShowFitInfoOnPaint);
+  EXPECT_FALSE(w->IsInvalid());
+  // Fit of a boundary analysis is its Run: refused by the Run's engine.
+  bBoundaryAnalysis = 1;
+  pfnRunVanHoldeWeischet = nullptr;
+  w->SendCommand(CM_FIT);
+  EXPECT_EQ(program.dialogs.asked().back().text,
+            "the computation for this model (RunVanHoldeWeischet) is not available in this version");
+  EXPECT_TRUE(entries.calls.empty());
+}
+
+TEST(RunAndFitBinding, CommandsAreBoundOnlyWhenAnEngineTheyReachIsBuilt) {
+  struct Case {
+    const char* built;
+    std::function<void()>* entry;
+    bool run, fit;
+  };
+  auto noop = [] {};
+  const Case cases[] = {
+      {"nothing", nullptr, false, false},
+      {"RunDiscreteSed", &pfnRunDiscreteSed, true, false},
+      {"FitDiscreteModel", &pfnFitDiscreteModel, false, true},
+      {"RunContiSed", &pfnRunContiSed, true, false},
+      {"ContiSimplexFit", &pfnContiSimplexFit, false, true},
+      {"RunVanHoldeWeischet", &pfnRunVanHoldeWeischet, true, true},
+      {"TestEquilibriumApproach", &pfnTestEquilibriumApproach, true, true},
+      {"ShowFitInfo", &pfnShowFitInfo, false, false},
+  };
+  for (const Case& c : cases) {
+    runtest::RecordingEntries empty(false);
+    if (c.entry) *c.entry = noop;
+    testkit::TestProgram program;
+    TXLAWindow& w = program.Start();
+    EXPECT_EQ(w.HasCommand(CM_RUN), c.run) << c.built;
+    EXPECT_EQ(w.IsMenuItemEnabled(CM_RUN), c.run) << c.built;
+    EXPECT_EQ(w.HasCommand(CM_FIT), c.fit) << c.built;
+    EXPECT_EQ(w.IsMenuItemEnabled(CM_FIT), c.fit) << c.built;
+    EXPECT_FALSE(w.HasCommand(CM_GENERATE_SINGLE) || w.HasCommand(CM_GENERATE_SERIES)) << c.built;
+    EXPECT_FALSE(w.HasCommand(CM_GS_TO_DIRECT_BOUNDARY_MODEL)) << c.built;
+    EXPECT_TRUE(w.HasCommand(CM_TOGGLE_EQUILIBRIUM_PROFILE) && w.HasCommand(CM_EDIT_NOTES)) << c.built;
+  }
+  runtest::RecordingEntries empty(false);
+  pfnGenerateSyntheticData = [](const SyntheticDataRequest&) { return 0; };
+  pfnMakeBoundaryModelFromGsStar = [](float**, int, int) {};
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  EXPECT_TRUE(w.IsMenuItemEnabled(CM_GENERATE_SINGLE) && w.IsMenuItemEnabled(CM_GENERATE_SERIES));
+  EXPECT_TRUE(w.IsMenuItemEnabled(CM_GS_TO_DIRECT_BOUNDARY_MODEL));
+}
+
+// ---- Gradient check --------------------------------------------------------------------------------
+
+TEST_F(RunAndFit, FourRisingSlopesAboveTheLimitInsideTheFitRangeRefuseRunAndFit) {
+  // Scan radii 5.9375 + (j - 1)/256 cm.  The first two rows end at 7.16796875 (316 points): the fit
+  // range (right limit 7.15) ends at point 311 = points - 5.  The last rows let the fit range run
+  // to the last point, where the check stops short of it.
+  struct Case {
+    const char* what;
+    int start;    // first point of the rise, counted back from the last point (points - start)
+    int steps;    // rising steps of 3 signal units, 768/cm each
+    float sign;   // +1 rising, -1 falling
+    float right;  // right fit limit
+    bool refused;
+  };
+  const float kLast = 5.9375f + 315 * kStep;
+  const Case cases[] = {
+      {"four slopes at points - 5", 5, 4, 1, 7.15f, true},
+      {"three slopes at points - 5", 5, 3, 1, 7.15f, false},
+      {"four falling slopes", 5, 4, -1, 7.15f, false},
+      {"four slopes from points - 4 (fit range to the end)", 4, 4, 1, kLast, false},
+      {"four slopes at points - 5 (fit range to the end)", 5, 4, 1, kLast, true},
+      {"five slopes from points - 6", 6, 5, 1, 7.15f, true},
+  };
+  Start();
+  bInfoWizardMessages = 0;
+  for (const Case& c : cases) {
+    Load(TwoScans(c.right, kLast));
+    const int n = pnScanPoints[2];
+    ASSERT_EQ(n, 316);
+    const int j0 = n - c.start;
+    float* y = ppScanSignal[2];
+    for (int m = 1; m <= n - j0; ++m)
+      y[j0 + m] = 0.5f + c.sign * 3.0f * static_cast<float>(std::min(m, c.steps));
+    program.dialogs.clear();
+    entries.calls.clear();
+    w->SendCommand(CM_RUN);
+    w->SendCommand(CM_FIT);
+    if (c.refused) {
+      EXPECT_TRUE(entries.calls.empty()) << c.what;
+      ASSERT_EQ(Messages().size(), 2u) << c.what;
+      char expected[120];
+      std::snprintf(expected, sizeof expected,
+                    "max gradient exceeded:  grad = 768.0/cm at r ~ %.4fcm in scan scan2.RA1",
+                    5.9375 + (j0 - 1) / 256.0);
+      EXPECT_EQ(Messages()[0], expected) << c.what;
+      EXPECT_EQ(program.dialogs.asked()[0].caption, "ERROR") << c.what;
+    } else {
+      EXPECT_EQ(entries.names(), (Names{"RunDiscreteSed", "FitDiscreteModel", "ShowFitInfo"})) << c.what;
+      EXPECT_TRUE(Messages().empty()) << c.what;
+    }
+    EXPECT_FALSE(w->bRunActive || w->bFitActive || bComputing) << c.what;
+  }
+}
+
+TEST_F(RunAndFit, TheGradientCheckIsSkippedWhereItCannotJudge) {
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+  };
+  const Case cases[] = {
+      {"fluorescence data", [] { bFluorescenceData = 1; }},
+      {"no left limit", [] { FitLeftLim = 0; }},
+      {"no bottom", [] { Bottom = 0; }},
+      {"meniscus inside the fit range", [] { Meniscus = 6.03f; }},
+      {"limits crossed", [] { FitLeftLim = 7.16f; }},
+      {"bottom inside the fit range", [] { Bottom = 7.1f; }},
+      {"check switched off", [] { bGradientCheck = 0; }},
+  };
+  Start();
+  bInfoWizardMessages = 0;
+  for (const Case& c : cases) {
+    Load();
+    float* y = ppScanSignal[1];
+    for (int j = 100; j <= pnScanPoints[1]; ++j) y[j] = 0.5f + 3.0f * static_cast<float>(j - 99);
+    ASSERT_FALSE(CheckMaxGradient(*w)) << "steep everywhere from point 100";
+    program.dialogs.clear();
+    c.set();
+    entries.calls.clear();
+    w->SendCommand(CM_RUN);
+    EXPECT_EQ(entries.names(), Names{"RunDiscreteSed"}) << c.what;
+    EXPECT_TRUE(Messages().empty()) << c.what;
+    bGradientCheck = 1;
+  }
+}
+
+// ---- The fit bounds inside the fit limits ---------------------------------------------------------
+
+TEST_F(RunAndFit, ABoundInsideTheFitLimitsIsMovedOutOnYesAndStopsTheFitOnNo) {
+  Start();
+  Load();
+  bInfoWizardMessages = 0;
+  blocalVaryMeniscus = 1;
+  MINMENISCUS = 5.95f, MAXMENISCUS = 6.05f;
+  MINBOTTOM = 7.25f, MAXBOTTOM = 7.3f;
+  w->RenderClient();
+  const int oldX = w->DataPixelX(6.05f);
+  const int top = 50, bottom = 475;  // the data pane at a client height of 1000
+  {
+    const QImage before = w->RenderClient();
+    int grey = 0;
+    for (int y = top; y < bottom; ++y) grey += before.pixelColor(oldX, y) == QColor(200, 200, 200);
+    ASSERT_GT(grey, 100) << "the bound is drawn dashed before the fit";
+  }
+  // No: nothing is fitted and the bound stays.
+  program.dialogs.answerMessage(platform::IDNO);
+  w->SendCommand(CM_FIT);
+  EXPECT_TRUE(entries.calls.empty());
+  EXPECT_FALSE(w->bFitActive);
+  EXPECT_FLOAT_EQ(MAXMENISCUS, 6.05f);
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "PROBLEM WITH FITTING");
+  EXPECT_EQ(program.dialogs.asked()[0].text,
+            "Left fitting limit is at smaller radius than maximum potential meniscus value.\n"
+            "This could cause problems during the fit.\nFix by repositioning maximum meniscus?");
+  // Yes: the bound moves 0.001 cm outside the left limit, its old line erased, the new one dashed.
+  program.dialogs.answerMessage(platform::IDYES);
+  w->SendCommand(CM_FIT);
+  EXPECT_EQ(entries.names(), (Names{"FitDiscreteModel", "ShowFitInfo"}));
+  EXPECT_NEAR(MAXMENISCUS, 6.019f, 1e-6);
+  const QImage& img = w->BackingImage();
+  for (int y = top; y < bottom; ++y) ASSERT_EQ(img.pixelColor(oldX, y), QColor(Qt::white)) << y;
+  const int newX = w->DataPixelX(MAXMENISCUS);
+  ASSERT_NE(newX, oldX);
+  int grey = 0, gaps = 0;
+  for (int y = top; y < bottom; ++y) {
+    const bool g = img.pixelColor(newX, y) == QColor(200, 200, 200);
+    grey += g;
+    gaps += y > top && !g && img.pixelColor(newX, y - 1) == QColor(200, 200, 200);
+  }
+  EXPECT_GT(grey, 150);
+  EXPECT_EQ(gaps, 30) << "30 dashes";
+  testkit::SaveImage(img, "fit_meniscus_bound_moved.png");
+
+  // The bottom: floating, its minimum inside the right limit.
+  blocalVaryMeniscus = 0;
+  blocalVaryBottom = 1;
+  MINBOTTOM = 7.10f;
+  program.dialogs.clear();
+  entries.calls.clear();
+  program.dialogs.answerMessage(platform::IDYES);
+  w->SendCommand(CM_FIT);
+  EXPECT_EQ(program.dialogs.asked().back().text,
+            "Right fitting limit is at higher radius than minimum potential bottom value.\n"
+            "This could cause problems during the fit.\nFix by repositioning minimum bottom?");
+  EXPECT_NEAR(MINBOTTOM, 7.151f, 1e-6);
+  EXPECT_EQ(entries.names(), (Names{"FitDiscreteModel", "ShowFitInfo"}));
+  program.dialogs.answerMessage(platform::IDNO);
+  MINBOTTOM = 7.10f;
+  entries.calls.clear();
+  w->SendCommand(CM_FIT);
+  EXPECT_TRUE(entries.calls.empty());
+  EXPECT_FALSE(w->bFitActive);
+  // Bounds outside the limits: no question.
+  MINBOTTOM = 7.16f;
+  program.dialogs.clear();
+  w->SendCommand(CM_FIT);
+  EXPECT_TRUE(program.dialogs.asked().empty());
+}
+
+// ---- Help Wizard -------------------------------------------------------------------------------------
+
+class Wizard : public RunAndFit {
+ protected:
+  // 64 fit points per scan (33..96), data 0 and fit -residual: the rmsd is the residual (up to
+  // float rounding of the sums, which stays at or below the residual for these counts).
+  void SetResidual(float residual) {
+    for (int i = 1; i <= nScans; ++i) {
+      pnFitFirstPoint[i] = 33;
+      pnFitLastPoint[i] = 96;
+      for (int j = 1; j <= pnScanPoints[i]; ++j) {
+        ppScanSignal[i][j] = 0;
+        ppScanFit[i][j] = -residual;
+      }
+    }
+  }
+  std::vector<std::string> WizardTexts() const {
+    std::vector<std::string> texts;
+    for (const testkit::Asked& a : program.dialogs.asked())
+      if (a.caption == "Help Wizard") texts.push_back(a.text);
+    return texts;
+  }
+  void SetUp() override {
+    Start();
+    Load();
+    SoundsOn();
+    pbFitParams[13] = pbFitParams[14] = 0;
+  }
+};
+
+TEST_F(Wizard, AdviceInTheOrderOfItsTestsEachWithTheErrorSoundAndTheHint) {
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    std::vector<std::string> starts;  // the beginnings of the boxes, in order
+  };
+  const std::string kRmsd = "Residuals seem larger than typically expected";
+  const std::string kMeniscus = "Residuals close to meniscus";
+  const std::string kBottom = "Residuals close to bottom";
+  const std::string kMeniscusBound = "Meniscus estimate has reached max/min value.";
+  const std::string kBottomBound = "Bottom estimate has reached max/min value.";
+  const Case cases[] = {
+      {"rmsd 0.02", [&] { SetResidual(0.02f); }, {}},
+      {"rmsd 0.0201", [&] { SetResidual(0.0201f); }, {kRmsd}},
+      {"meniscus region 3 x elsewhere",
+       [&] {
+         SetResidual(0.001f);
+         for (int i = 1; i <= 2; ++i)
+           for (int j = 33; j <= 39; ++j) ppScanFit[i][j] = -0.003f;
+       },
+       {kMeniscus}},
+      {"bottom region 3 x elsewhere",
+       [&] {
+         SetResidual(0.001f);
+         for (int i = 1; i <= 2; ++i)
+           for (int j = 90; j <= 96; ++j) ppScanFit[i][j] = 0.003f;
+       },
+       {kBottom}},
+      {"just outside the meniscus region",
+       [&] {
+         SetResidual(0.001f);
+         for (int i = 1; i <= 2; ++i) ppScanFit[i][40] = -0.01f;
+       },
+       {}},
+      {"meniscus floating at its maximum",
+       [&] {
+         pbFitParams[13] = 1;
+         Meniscus = MAXMENISCUS;
+       },
+       {kMeniscusBound}},
+      {"meniscus floating at its minimum, bottom at its maximum",
+       [&] {
+         pbFitParams[13] = pbFitParams[14] = 1;
+         Meniscus = MINMENISCUS;
+         Bottom = MAXBOTTOM;
+       },
+       {kMeniscusBound, kBottomBound}},
+      {"meniscus floating 0.0001 cm inside its maximum",
+       [&] {
+         pbFitParams[13] = 1;
+         Meniscus = MAXMENISCUS - 0.0001f;
+       },
+       {}},
+      {"meniscus fixed at its maximum", [&] { Meniscus = MAXMENISCUS; }, {}},
+      {"all at once",
+       [&] {
+         SetResidual(0.03f);
+         for (int i = 1; i <= 2; ++i)
+           for (int j = 90; j <= 96; ++j) ppScanFit[i][j] = 0.3f;
+         pbFitParams[14] = 1;
+         Bottom = MINBOTTOM;
+       },
+       {kRmsd, kBottom, kBottomBound}},
+  };
+  for (const Case& c : cases) {
+    Load();
+    pbFitParams[13] = pbFitParams[14] = 0;
+    c.set();
+    if (std::string(c.what) == "rmsd 0.02") {
+      ASSERT_LE(CalculateRmsd(), 0.02f);
+      ASSERT_GT(CalculateRmsd(), 0.0199f);
+    }
+    program.dialogs.clear();
+    program.sounds.played.clear();
+    HelpWizard(*w);
+    const std::vector<std::string> texts = WizardTexts();
+    ASSERT_EQ(texts.size(), c.starts.size()) << c.what;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      EXPECT_EQ(texts[k].rfind(c.starts[k], 0), 0u) << c.what << ": " << texts[k];
+      EXPECT_EQ(texts[k].substr(texts[k].size() - szWizardHint.size()), szWizardHint) << c.what;
+    }
+    EXPECT_EQ(program.dialogs.asked().size(), texts.size()) << c.what;
+    ASSERT_EQ(program.sounds.played.size(), texts.size()) << c.what;
+    for (const auto& play : program.sounds.played)
+      EXPECT_EQ(play.path.rfind(program.file("sounds/error"), 0), 0u) << c.what;
+  }
+  // The percent sign of the rmsd box is shown once.
+  Load();
+  SetResidual(0.05f);
+  program.dialogs.clear();
+  HelpWizard(*w);
+  ASSERT_FALSE(WizardTexts().empty());
+  EXPECT_NE(WizardTexts()[0].find("should not exceed 0.1% of the total loading signal)."), std::string::npos);
+}
+
+TEST_F(Wizard, ADistributionRisingAtItsUpperEndWithWeightThereIsReported) {
+  // c(s) on 1..10 S: a rise into the last interval.  Its area beyond 9 S against the area from
+  // 2 S on decides.
+  std::vector<float> grid(11), values(11);
+  for (int i = 1; i <= 10; ++i) grid[i] = static_cast<float>(i);
+  bContinuousModel = 1;
+  bMCDinS = 1;
+  pMCDGrid = grid.data();
+  pMCDValues = values.data();
+  nMCDGridPoints = 10;
+  struct Case {
+    const char* what;
+    float last, beforeLast, rest;
+    bool upper, lower;
+  };
+  // Areas: last interval (c9 + c10)/2; from 2 S on (c2 + c10)/2 + c3 + ... + c9.
+  const Case cases[] = {
+      {"rising, 2 % of the area in the last interval", 0.5f, 0.3f, 3.0f, true, false},
+      {"rising, well under 1 % in the last interval", 0.02f, 0.01f, 3.0f, false, false},
+      {"falling at the end", 0.5f, 0.9f, 3.0f, false, false},
+      {"flat at the end", 0.5f, 0.5f, 3.0f, false, false},
+  };
+  const std::string kUpper = "Distribution value at max value is going up.";
+  for (const Case& c : cases) {
+    for (int i = 1; i <= 8; ++i) values[i] = c.rest;
+    values[9] = c.beforeLast;
+    values[10] = c.last;
+    program.dialogs.clear();
+    HelpWizard(*w);
+    const std::vector<std::string> texts = WizardTexts();
+    ASSERT_EQ(texts.size(), c.upper ? 1u : 0u) << c.what;
+    if (c.upper) {
+      EXPECT_EQ(texts[0].rfind(kUpper, 0), 0u) << c.what;
+    }
+  }
+  // The lower end: falling from its first point with more than 1 % of the area in the first interval.
+  for (int i = 1; i <= 10; ++i) values[i] = 1.0f;
+  values[1] = 3.0f;
+  program.dialogs.clear();
+  HelpWizard(*w);
+  ASSERT_EQ(WizardTexts().size(), 1u);
+  EXPECT_EQ(WizardTexts()[0].rfind("Distribution value at min value is going up.", 0), 0u);
+  // Models other than the c(s) kind are not judged.
+  bCsPlusDiscrete = 1;
+  program.dialogs.clear();
+  HelpWizard(*w);
+  EXPECT_TRUE(WizardTexts().empty());
+  bCsPlusDiscrete = 0;
+  bContinuousModel = 0;
+  bMCDinS = 0;
+  pMCDGrid = pMCDValues = nullptr;
+  nMCDGridPoints = 0;
+}
+
+TEST_F(Wizard, SilentWhereItsAdviceDoesNotApply) {
+  struct Case {
+    const char* what;
+    std::uint8_t* flag;
+  };
+  const Case cases[] = {{"approach test", &bApproachToEqTest},
+                        {"realtime update", &bRealtimeUpdate},
+                        {"light-scattering data", &bDLSData},
+                        {"Monte-Carlo statistics", &bMonteCarloRunning},
+                        {"batch fit", &bSerialFitRunning}};
+  SetResidual(0.5f);
+  for (const Case& c : cases) {
+    *c.flag = 1;
+    program.dialogs.clear();
+    HelpWizard(*w);
+    EXPECT_TRUE(program.dialogs.asked().empty()) << c.what;
+    *c.flag = 0;
+  }
+  // After Run in the approach test, and with the wizard switched off, Run says nothing either.
+  bApproachToEqTest = 1;
+  w->SendCommand(CM_RUN);
+  bApproachToEqTest = 0;
+  bInfoWizardMessages = 0;
+  w->SendCommand(CM_RUN);
+  w->SendCommand(CM_FIT);
+  EXPECT_TRUE(program.dialogs.asked().empty());
+  EXPECT_EQ(entries.names(),
+            (Names{"TestEquilibriumApproach", "RunDiscreteSed", "FitDiscreteModel", "ShowFitInfo"}));
+  bInfoWizardMessages = 1;
+  w->SendCommand(CM_RUN);
+  EXPECT_EQ(WizardTexts().size(), 1u) << "the wizard speaks after Run";
+}
+
+}  // namespace
