@@ -67,6 +67,7 @@ class Generate : public ::testing::Test {
     w->SetDrawLog(nullptr);
     program.Stop();
     panetest::ResetPanes();
+    bFitAvailable = 0;
   }
   // Answers the next number prompt with text, after checking its prompt and shown default.
   void Prompt(const std::string& prompt, float shownDefault, std::optional<std::string> text) {
@@ -84,6 +85,7 @@ class Generate : public ::testing::Test {
   }
 
   runtest::RecordingEntries entries;
+  runtest::ModelSnapshot model;
   Restore saved{
       &bFitMAndS,         &bContinuousModel, &bBoundaryAnalysis,     &bMonomerDimer,     &bMonomerTrimer,
       &bMonomer124,       &bMonomer148,      &xAssocLog10K,          &xAssocLog10K1,     &xAssocLog10K2,

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/globals.h"
 #include "equilibrium/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
@@ -136,6 +137,9 @@ TEST(StartValues, GlobalsOfEveryOwnerHaveTheirGivenStartValues) {
       START_VALUE(xS1, 4.31f),
       START_VALUE(xM1, 65000),
       START_VALUE(xM2, 130000),
+      // Main window: the gradient check of Run and Fit.
+      START_VALUE(bGradientCheck, 1),
+      START_VALUE(xMaxGradient, 500),
   };
   for (const StartValue& v : table) EXPECT_EQ(v.actual, v.expected) << v.name;
 }

@@ -14,8 +14,13 @@
 #include <vector>
 
 #include "distrib/engine_entries.h"
+#include "distrib/globals.h"
 #include "equilibrium/engine_entries.h"
 #include "fit/engine_entries.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/cursors.h"
 #include "scandata/engine_entries.h"
@@ -42,6 +47,58 @@ class Restore {
     undo_.push_back([global, value] { *global = value; });
   }
   std::vector<std::function<void()>> undo_;
+};
+
+// The model as the commands leave it: the fit vector with its flags, the component arrays, the
+// holders that the model mappings fill from the vector (the continuous and association models'),
+// the solvent, the fit bounds.  Put back when the snapshot ends, so that the models the tests
+// select leave nothing behind for the tests after them.
+class ModelSnapshot {
+ public:
+  ModelSnapshot() {
+    if (!pFitParams) InitModelParameters();  // as the program's start does, once per process
+    for (int k = 1; k <= 34; ++k) vector_[k] = {pFitParams[k], pbFitParams[k]};
+    for (int c = 1; c <= 4; ++c)
+      components_[c] = {pConc[c],      pMorD[c],          pS[c],
+                        pCompExtra[c], pbFitConc[c],      pbFitMorD[c],
+                        pbFitS[c],     pbFitCompExtra[c], pbComponentIncluded[c]};
+  }
+  ~ModelSnapshot() {
+    for (int k = 1; k <= 34; ++k) std::tie(pFitParams[k], pbFitParams[k]) = vector_[k];
+    for (int c = 1; c <= 4; ++c) {
+      const Component& v = components_[c];
+      pConc[c] = v.conc, pMorD[c] = v.morD, pS[c] = v.s, pCompExtra[c] = v.extra;
+      pbFitConc[c] = v.fitConc, pbFitMorD[c] = v.fitMorD, pbFitS[c] = v.fitS, pbFitCompExtra[c] = v.fitExtra;
+      pbComponentIncluded[c] = v.included;
+    }
+  }
+  ModelSnapshot(const ModelSnapshot&) = delete;
+  ModelSnapshot& operator=(const ModelSnapshot&) = delete;
+
+ private:
+  struct Component {
+    float conc, morD, s, extra;
+    int fitConc, fitMorD, fitS, fitExtra, included;
+  };
+  std::pair<float, int> vector_[35];
+  Component components_[5];
+  Restore holders_{&MCDsmin,          &MCDsmax,
+                   &xMCDResolution,   &xRegConfidenceLevel,
+                   &bMCDLogGrid,      &bMCDGridFromFile,
+                   &xFrictionalRatio, &bFitFrictionalRatio,
+                   &bFitFloatingVbar, &VBAR,
+                   &VBARRHO,          &fBufferDensity,
+                   &RELVISCOSITY,     &HYDRATION,
+                   &xM1mer,           &xM4mer,
+                   &xM8mer,           &xS1mer,
+                   &xS4mer,           &xS8mer,
+                   &xNonidealD1,      &xNonidealD2,
+                   &xNonidealS1,      &xNonidealS2,
+                   &xAssocLog10K,     &xAssocLog10K1,
+                   &xAssocLog10K2,    &xAssocLoadingConc,
+                   &MINMENISCUS,      &MAXMENISCUS,
+                   &MINBOTTOM,        &MAXBOTTOM,
+                   &bFitMAndS};
 };
 
 struct EntryCall {

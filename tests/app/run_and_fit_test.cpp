@@ -84,6 +84,7 @@ class RunAndFit : public ::testing::Test {
   std::vector<std::string> Messages() const { return program.dialogs.messageTexts(); }
 
   runtest::RecordingEntries entries;
+  runtest::ModelSnapshot model;
   Restore saved{&bApproachToEqTest,
                 &bContinuousModel,
                 &bBoundaryAnalysis,
@@ -445,10 +446,22 @@ TEST_F(RunAndFit, ABoundInsideTheFitLimitsIsMovedOutOnYesAndStopsTheFitOnNo) {
             "Left fitting limit is at smaller radius than maximum potential meniscus value.\n"
             "This could cause problems during the fit.\nFix by repositioning maximum meniscus?");
   // Yes: the bound moves 0.001 cm outside the left limit, its old line erased, the new one dashed.
+  std::vector<platform::Primitive> log;
+  w->SetDrawLog(&log);
   program.dialogs.answerMessage(platform::IDYES);
   w->SendCommand(CM_FIT);
+  w->SetDrawLog(nullptr);
   EXPECT_EQ(entries.names(), (Names{"FitDiscreteModel", "ShowFitInfo"}));
   EXPECT_NEAR(MAXMENISCUS, 6.019f, 1e-6);
+  int whiteLines = 0, greyDashes = 0;
+  for (const platform::Primitive& p : log) {
+    if (p.kind != platform::Primitive::Kind::Line) continue;
+    EXPECT_EQ(p.origin, platform::Primitive::Origin::Direct);
+    whiteLines += p.color == QColor(Qt::white) && p.points[0].x() == w->DataPixelX(6.05f);
+    greyDashes += p.color == QColor(200, 200, 200) && p.points[0].x() == w->DataPixelX(MAXMENISCUS);
+  }
+  EXPECT_EQ(whiteLines, 1);
+  EXPECT_EQ(greyDashes, 30);
   const QImage& img = w->BackingImage();
   for (int y = top; y < bottom; ++y) ASSERT_EQ(img.pixelColor(oldX, y), QColor(Qt::white)) << y;
   const int newX = w->DataPixelX(MAXMENISCUS);
