@@ -182,6 +182,14 @@ void JudgeDistributionEnds() {
         "resolution, as well, or changing the type of grid [linear/log])");
 }
 
+// The checks of Run and Fit before any busy flag: the calibration screen gives the window back,
+// then the engine must exist and the data pass the gradient check.
+bool ReadyToHandOver(TXLAWindow& w, const Engine& engine) {
+  bDistPaneHidden = 0;
+  if (!EngineAvailable(w, engine)) return false;
+  return !bGradientCheck || CheckMaxGradient(w);
+}
+
 }  // namespace
 
 bool CheckMaxGradient(TXLAWindow& w) {
@@ -269,10 +277,8 @@ void HelpWizard(TXLAWindow& w) {
 }
 
 void CmRun(TXLAWindow& w) {
-  bDistPaneHidden = 0;
   const Engine engine = RunEngine();
-  if (!EngineAvailable(w, engine)) return;
-  if (bGradientCheck && !CheckMaxGradient(w)) return;
+  if (!ReadyToHandOver(w, engine)) return;
   w.bRunActive = 1;
   if (bDiscreteSpeciesPriorUsed) {
     bDiscreteSpeciesPrior = 0;
@@ -292,10 +298,8 @@ void CmRun(TXLAWindow& w) {
 }
 
 void CmFit(TXLAWindow& w) {
-  bDistPaneHidden = 0;
   const Engine engine = FitEngine();
-  if (!EngineAvailable(w, engine)) return;
-  if (bGradientCheck && !CheckMaxGradient(w)) return;
+  if (!ReadyToHandOver(w, engine)) return;
   w.bFitActive = 1;
   if (bBoundaryAnalysis) {
     CmRun(w);
