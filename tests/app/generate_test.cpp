@@ -343,7 +343,7 @@ class Series : public Generate {
     Prompt("number of simulated scans (0 for auto)", 0, scans);
     list("# noise levels?", "%d - noise level?", 0.01f, {"0.01", "0.005"});
     list("# menisci?", "%d - meniscus (cm)?", 6.2f, {"6.1", "6.2"});
-    list("# trace concentrations?", "%d - 2nd species concentration (%)?", 1, {"1", "5"});
+    list("# trace concentrations?", "%d - 2nd species concentration (%%)?", 1, {"1", "5"});
     Prompt("directory # offset", 0, offset);
   }
   std::vector<std::string> Folders(const std::string& folder) {
