@@ -166,10 +166,10 @@ bool ReadParameterPreferences(TXLAWindow& w) {
   MarkFitMethod(w);
 
   if (has(13))
-    bSuppressBaselineCorrelation = Switch(e[13]);
+    bMaxEntSuppressBaseline = Switch(e[13]);
   else
     rewrite = true;
-  w.CheckMenuItem(CM_SUPPRESS_BASELINE_CORRELATION, bSuppressBaselineCorrelation != 0);
+  w.CheckMenuItem(CM_SUPPRESS_BASELINE_CORRELATION, bMaxEntSuppressBaseline != 0);
 
   if (has(14) && !std::isnan(e[14]))
     nLammThreads = e[14] > 0 ? ThreadCountFromNumber(e[14], nLammThreads) : 1;
@@ -233,7 +233,7 @@ bool SaveParameterPreferences(TXLAWindow&) {
   flag(bIntegrationRangesFromFile);
   std::fprintf(f, "%d\n", bMultiThreading ? nThreads : 0);
   if (const int method = FitMethod()) std::fprintf(f, "%d\n", method);
-  flag(bSuppressBaselineCorrelation);
+  flag(bMaxEntSuppressBaseline);
   std::fprintf(f, "%d\n", nLammThreads);
   std::fprintf(f, "%.1f\n", static_cast<double>(xMaxUpdateInterval));
   flag(bAlwaysLoadG2);

@@ -103,7 +103,7 @@ void TXLAWindow::ApplyBuildMode() {
 
 void TXLAWindow::SetupWindow() {
   // Check marks from the options.
-  if (bSuppressBaselineCorrelation) CheckMenuItem(CM_SUPPRESS_BASELINE_CORRELATION, true);
+  if (bMaxEntSuppressBaseline) CheckMenuItem(CM_SUPPRESS_BASELINE_CORRELATION, true);
   if (bIntegrationRangesFromFile) CheckMenuItem(CM_USE_INTEGRATION_RANGES_FILE, true);
   CheckMenuItem(CM_SOUND, bSoundOn != 0);
   CheckMenuItem(CM_MULTIPLE_THREADS, bMultiThreading != 0);

@@ -156,6 +156,11 @@ double xChi2Unregularized = 0;
 double xContiSSR = 0;
 double xRegAlphaScale = 0;
 std::uint8_t bUseFf0Prior = 0;
+double xMaxEntTargetRatio = 0;
+std::uint8_t bMaxEntUsePrior = 0;
+int nMaxEntAlphaTrials = 0;
+int nMaxEntNewtonSteps = 0;
+int nMCRegularizationFailures = 0;
 
 std::uint8_t bInContiSimplex = 0;
 std::uint8_t bMonteCarloRunning = 0;

@@ -185,7 +185,7 @@ extern std::uint8_t bMsTableRun;             // 0: the run is one of the c(s)-wi
 extern std::uint8_t bSyntheticDistribution;  // 0: the grid and distribution came from a file
 extern std::uint8_t bContiFitFinalRun;       // 0: the final evaluation of a continuous fit
 
-// ===== Normal equations and regularization (normal_equations.h, tikhonov.h) =======
+// ===== Normal equations and regularization (normal_equations.h, tikhonov.h, maxent.h) =======
 // The fixed-component form (a first grid point of fixed amplitude, the buffer mismatch).
 extern std::uint8_t bMCDFirstFixed;  // 0
 extern double xMCDFirstFixedValue;   // 0
@@ -196,6 +196,14 @@ extern double xChi2Unregularized;    // 0: chi^2 of the unregularized solution
 extern double xContiSSR;             // 0: chi^2 of the solution in pMCDSolution
 extern double xRegAlphaScale;        // 0: trace(A) / (6n - 12)
 extern std::uint8_t bUseFf0Prior;    // 0: the f/f0 prior (pMCDff0Aux) weights the 2-D penalty
+// Maximum entropy: the ratio searched for, whether the prior was used, and the counts of the last
+// call's alpha trials and damped Newton steps.
+extern double xMaxEntTargetRatio;     // 0
+extern std::uint8_t bMaxEntUsePrior;  // 0
+extern int nMaxEntAlphaTrials;        // 0
+extern int nMaxEntNewtonSteps;        // 0
+// Regularizations that failed during a Monte-Carlo run (no box then; the run reports them).
+extern int nMCRegularizationFailures;  // 0
 
 // ===== Run state, regularization and priors =================================================
 extern std::uint8_t bInContiSimplex;            // 0: re-simulation inside the continuous fit

@@ -78,9 +78,9 @@ void CmMultipleThreads(TXLAWindow& w) {
 
 void CmSuppressBaselineCorrelation(TXLAWindow& w) {
   TXLAWindow::PromptScope prompts(w);
-  bSuppressBaselineCorrelation = AskYes("SET PREFERENCE", "Suppress Baseline Correlation in Max Ent?");
-  w.CheckMenuItem(CM_SUPPRESS_BASELINE_CORRELATION, bSuppressBaselineCorrelation != 0);
-  if (AskSaveAsDefault()) SaveOneParameterPreference(13, bSuppressBaselineCorrelation);
+  bMaxEntSuppressBaseline = AskYes("SET PREFERENCE", "Suppress Baseline Correlation in Max Ent?");
+  w.CheckMenuItem(CM_SUPPRESS_BASELINE_CORRELATION, bMaxEntSuppressBaseline != 0);
+  if (AskSaveAsDefault()) SaveOneParameterPreference(13, bMaxEntSuppressBaseline);
   PlayOkSound();
 }
 

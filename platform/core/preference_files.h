@@ -30,11 +30,11 @@ extern std::uint8_t bRegMaxEnt;    // 1: maximum entropy (stored 1)
 extern std::uint8_t bRegTikhonov;  // 0: second derivative (stored 2)
 extern std::uint8_t bRegShowBoth;  // 0: both shown (stored 3)
 // [11] Threads of the distributions: stored as nThreads, 0 when bMultiThreading is off.
-extern std::uint8_t bMultiThreading;               // 1
-extern int nThreads;                               // 2
-extern std::uint8_t bSuppressBaselineCorrelation;  // [13] 1: in maximum entropy
-extern float xMaxUpdateInterval;                   // [15] 1 s: longest interval between updates
-extern std::uint8_t bAlwaysLoadG2;                 // [16] 0: light-scattering data as g(2)-1
+extern std::uint8_t bMultiThreading;          // 1
+extern int nThreads;                          // 2
+extern std::uint8_t bMaxEntSuppressBaseline;  // [13] 1: in maximum entropy
+extern float xMaxUpdateInterval;              // [15] 1 s: longest interval between updates
+extern std::uint8_t bAlwaysLoadG2;            // [16] 0: light-scattering data as g(2)-1
 // [17], [18] Check the recorded elapsed times against the file times, and the threshold of the
 // correction factor.
 extern std::uint8_t bCheckElapsedTime;  // 1

@@ -50,7 +50,7 @@ void RestoreDefaultOptions() {
   nThreads = 2;
   bSimplexFit = 1;
   bSimulatedAnnealing = bMarquardtLevenberg = 0;
-  bSuppressBaselineCorrelation = 1;
+  bMaxEntSuppressBaseline = 1;
   nLammThreads = 2;
   xMaxUpdateInterval = 1.0f;
   bAlwaysLoadG2 = 0;

@@ -1,0 +1,41 @@
+// Maximum-entropy regularization as a c(s) Run does it: the normal equations of the seeded
+// two-species data (60 scans x 400 radii, TI and RI noise, Lamm kernels over 0.5-15 S) with
+// n = 100 and 200 grid points, at P = 0.68 and 0.95.  Counters: alpha trials and damped Newton
+// steps of one regularization.
+
+#include <benchmark/benchmark.h>
+
+#include "distrib/globals.h"
+#include "distrib/maxent.h"
+#include "distrib/tikhonov.h"
+#include "fit/model_parameters.h"
+#include "platform/core/preference_files.h"
+#include "tests/synthetic/cs_problem.h"
+
+namespace {
+
+void BM_RegularizeMaxEnt(benchmark::State& state) {
+  InitModelParameters();
+  const int n = static_cast<int>(state.range(0));
+  if (!synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 60, 400), n, 0.5f, 15)) {
+    state.SkipWithError("no normal equations");
+    return;
+  }
+  xRegConfidenceLevel = static_cast<float>(state.range(1)) / 100;
+  bInfoWizardMessages = 0;
+  const float nu = ContiDegreesOfFreedom();
+  for (auto _ : state) RegularizeMaxEnt(nu);
+  state.counters["alpha_trials"] = nMaxEntAlphaTrials;
+  state.counters["newton_steps"] = nMaxEntNewtonSteps;
+  state.counters["chi2_ratio"] = xContiSSR / xChi2Unregularized;
+}
+
+}  // namespace
+
+BENCHMARK(BM_RegularizeMaxEnt)
+    ->ArgsProduct({{100, 200}, {68, 95}})
+    ->ArgNames({"n", "P%"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,53 @@
+#pragma once
+// Maximum-entropy regularization of a distribution at a confidence level.
+//
+// With the normal equations A, b, yy complete, chi^2(x) = yy - 2 x.b + x'Ax.  The regularized
+// solution minimises Q(x) = chi^2(x) + alpha sum_{i in E} T_i(x_i), T_i = x_i ln(x_i/M) against a
+// flat reference (M the total of the unregularized solution x0) or x_i ln(x_i/m_i) + m_i - x_i
+// against a prior m; E is every element but the discrete component's amplitude in the models that
+// have one.  alpha is searched in u = ln(alpha/s), s = trace(A)/(6n - 12), until
+// chi^2(x_alpha)/chi^2(x0) meets the ratio R of an F test with nu and nu degrees of freedom at the
+// confidence level P (xRegConfidenceLevel; P > 1 is the ratio itself).  For each alpha a damped
+// Newton iteration (Levenberg-Marquardt with positivity control) minimises Q from the best
+// distribution found so far; every step is one dense Cholesky solve, and nothing is allocated per
+// step.
+//
+// Storage (kernel_storage.h): A = ppNeqMatrix, b = pNeqRhs, yy = xSumSqData, x = pMCDSolution;
+// the Cholesky factor of the damped curvature lives in ppNeqWorkMatrix, the gradient in
+// pNeqWorkRhs, the step in pNeqGradient, the trial in pNeqTrial, the logarithms in pNeqWorkZ.
+// Results: xChi2Unregularized, xContiSSR, xRegAlphaScale, xMaxEntTargetRatio; the counts of alpha
+// trials and Newton steps of the last call (nMaxEntAlphaTrials, nMaxEntNewtonSteps).
+//
+// Each call starts afresh: the hold flag of the positivity control and the relative tolerance of
+// the first trial are reset, so the same problem always gives the same x.
+// Thread: GUI thread.
+
+// Regularizes with nu degrees of freedom (ContiDegreesOfFreedom() for the distributions).  Leaves x
+// and xContiSSR.  No regularization (x = x0): an all-zero x0 (silently), P <= 0.5, P = 1 or fewer
+// than 4 elements (the message "no regularization:  either P < 0.5, P = 1, or to low resolution"
+// outside fits, batch fits and Monte-Carlo runs, with info messages on), an evaluation inside a
+// continuous fit that is neither its final one nor a Monte-Carlo replicate (silently), nu <= 0 for
+// P < 1 (a message saying so, outside fits, batch fits and Monte-Carlo runs).  A failed NNLS of x0
+// leaves x = 0.  bStopRequest is cleared before and after the search (not during Monte-Carlo runs,
+// whose loop must see a stop).
+// Failures of the search: "problem with regularization, caught at P = %f" (the objective stays
+// flat) and "caught in local minimum or user interrupt at P = %f" (caption "ATTENTION"; a worse
+// step after the step shrank to 1e-10 or a key was pressed) leave the best distribution in x;
+// "too many iterations finding root" leaves the last.  During batch fits they record the codes 6,
+// 6 and 8, during Monte-Carlo runs they are counted in nMCRegularizationFailures; no box then.
+void RegularizeMaxEnt(float nu);
+
+// The minimiser of Q at one alpha, from the current x (zeros start at 1e-7 of the mean), with the
+// relative tolerance eps (1e-6 at the start of a search); the reference total, the prior and E as
+// RegularizeMaxEnt sets them up from x0 = the current x.  For tests and tools: x is replaced.
+void MaxEntMinimizeAtAlpha(double alpha, double eps);
+
+// The value Q, the entropy S = -sum_E T_i of x at alpha with the reference of the last set-up.
+double MaxEntObjective(double alpha, const double* x, double* entropy);
+
+// Tests: the most iterations of the alpha search before "too many iterations finding root"
+// (0 restores 1000).
+void SetMaxEntIterationLimit(int limit);
+// Tests: each element that a step blocks is taken out by solving the reduced system afresh (the
+// literal procedure) instead of updating the one factorization of the step.
+void SetMaxEntReferenceSolves(bool on);

@@ -1,0 +1,497 @@
+// Maximum-entropy regularization.  Truths: an independent convex minimiser of the same objective
+// (cyclic coordinate descent, below); the F statistics of the stated degrees of freedom; the
+// Tikhonov solution of the same data; hand-made problems whose answer is known (a prior equal to
+// the solution, a discrete component that carries no entropy).
+
+#include "distrib/maxent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "distrib/globals.h"
+#include "distrib/kernel_storage.h"
+#include "distrib/nnls_normal.h"
+#include "distrib/tikhonov.h"
+#include "fit/globals.h"
+#include "numerics/statistics.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/status_text.h"
+#include "scandata/globals.h"
+#include "tests/distrib/distrib_fixture.h"
+#include "tests/synthetic/cs_problem.h"
+
+namespace {
+
+using distribtest::DistribTest;
+
+// Records the status texts of the computation.
+class RecordingView {
+ public:
+  RecordingView()
+      : previous(platform::SetStatusTextDisplay([this](int, int y, const std::string& text) {
+          texts.push_back({y, text});
+        })) {}
+  ~RecordingView() { platform::SetStatusTextDisplay(previous); }
+  struct Text {
+    int y;
+    std::string text;
+  };
+  std::vector<Text> texts;
+  platform::StatusTextDisplay previous;
+};
+
+class MaxEnt : public DistribTest {
+ protected:
+  void TearDown() override {
+    xRegConfidenceLevel = 0.95f;
+    bUsePriorProbabilities = 0;
+    bMaxEntSuppressBaseline = 1;
+    bInContiSimplex = bMonteCarloRunning = bSerialFitRunning = bContiFitFinalRun = 0;
+    nSerialFitError = 0;
+    bInfoWizardMessages = 1;
+    SetMaxEntIterationLimit(0);
+    SetMaxEntReferenceSolves(false);
+    platform::ClearPolledKeys();
+    DistribTest::TearDown();
+  }
+  std::vector<double> X(int n) const { return std::vector<double>(pMCDSolution, pMCDSolution + n + 1); }
+};
+
+// A random well-conditioned system of n elements: A = K'K + I, b = K'y, yy = |y|^2.
+void RandomSystem(int n, unsigned seed) {
+  ASSERT_TRUE(AllocNormalEquations(n, 1, 1));
+  nMCDGridPoints = nMCDRegPoints = n;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const int rows = 4 * n;
+  std::vector<std::vector<double>> K(rows, std::vector<double>(n + 1));
+  std::vector<double> y(rows);
+  for (int k = 0; k < rows; ++k) {
+    for (int i = 1; i <= n; ++i) K[k][i] = unit(rng);
+    y[k] = 1 + unit(rng);
+  }
+  xSumSqData = 0;
+  for (int k = 0; k < rows; ++k) {
+    xSumSqData += y[k] * y[k];
+    for (int i = 1; i <= n; ++i) {
+      pNeqRhs[i] += K[k][i] * y[k];
+      for (int j = 1; j <= n; ++j) ppNeqMatrix[i][j] += K[k][i] * K[k][j];
+    }
+  }
+  for (int i = 1; i <= n; ++i) ppNeqMatrix[i][i] += 1;
+}
+
+// Minimises Q(x) = chi^2(x) + alpha sum T_i(x_i) over x > 0 by cyclic coordinate descent; each
+// coordinate solves 2 A_ii x + 2 c + alpha T'(x) = 0 (monotone in x) by bisection in ln x.
+std::vector<double> CoordinateDescent(int n, double alpha, double M, const std::vector<double>* prior) {
+  std::vector<double> x(n + 1, M / n);
+  for (int sweep = 0; sweep < 4000; ++sweep) {
+    double change = 0;
+    for (int i = 1; i <= n; ++i) {
+      double c = -pNeqRhs[i];
+      for (int j = 1; j <= n; ++j)
+        if (j != i) c += ppNeqMatrix[i][j] * x[j];
+      auto derivative = [&](double v) {
+        const double entropy = prior ? std::log(v / (*prior)[i]) : std::log(v / M) + 1;
+        return 2 * ppNeqMatrix[i][i] * v + 2 * c + alpha * entropy;
+      };
+      double lo = std::log(1e-30), hi = std::log(1e6);
+      for (int it = 0; it < 64; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (derivative(std::exp(mid)) > 0 ? hi : lo) = mid;
+      }
+      const double v = std::exp(0.5 * (lo + hi));
+      change = std::max(change, std::fabs(v - x[i]));
+      x[i] = v;
+    }
+    if (change < 1e-13) break;
+  }
+  return x;
+}
+
+TEST_F(MaxEnt, AtAFixedAlphaTheDampedNewtonIterationReachesTheMinimum) {
+  struct Case {
+    double alpha;
+    bool prior;
+  } cases[] = {{0.1, false}, {3.0, false}, {40.0, false}, {0.5, true}, {10.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alpha);
+    distribtest::ReleaseDistribution();
+    RandomSystem(10, 17);
+    bMaxEntSuppressBaseline = 0;
+    std::vector<double> prior(11, 0.0);
+    for (int i = 1; i <= 10; ++i) prior[i] = 0.05 + 0.02 * i;
+    if (c.prior) {
+      bUsePriorProbabilities = 1;
+      pMCDPrior = prior.data();
+    }
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    double M = 0;
+    for (int i = 1; i <= 10; ++i) M += pMCDSolution[i];
+    MaxEntMinimizeAtAlpha(c.alpha, 1e-6);
+    const auto x = X(10);
+    const auto truth = CoordinateDescent(10, c.alpha, M, c.prior ? &prior : nullptr);
+    const double q = MaxEntObjective(c.alpha, x.data(), nullptr),
+                 qTruth = MaxEntObjective(c.alpha, truth.data(), nullptr);
+    EXPECT_NEAR(q, qTruth, 1e-6 * std::fabs(qTruth));
+    for (int i = 1; i <= 10; ++i) {
+      EXPECT_GT(x[i], 0.0);
+      EXPECT_NEAR(x[i], truth[i], 1e-3) << i;
+    }
+    pMCDPrior = nullptr;
+    bUsePriorProbabilities = 0;
+  }
+}
+
+class MaxEntOnData : public MaxEnt {
+ protected:
+  void SetUp() override {
+    MaxEnt::SetUp();
+    // The two species, 4 and 8 S, on 30 scans of 200 radii; a grid of 60 points over 1-12 S.
+    ASSERT_TRUE(synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), 60, 1, 12));
+    nu = ContiDegreesOfFreedom();
+    bInfoWizardMessages = 0;
+  }
+  // The grid index of the largest value in [from, to].
+  int Peak(const std::vector<double>& x, float from, float to) const {
+    int best = 0;
+    for (int i = 1; i <= nMCDGridPoints; ++i)
+      if (pMCDGrid[i] >= from && pMCDGrid[i] <= to && (best == 0 || x[i] > x[best])) best = i;
+    return best;
+  }
+  float nu = 0;
+};
+
+TEST_F(MaxEntOnData, TheRatioMeetsTheFTestAtTheConfidenceLevel) {
+  RecordingView view;
+  for (float P : {0.95f, 0.68f}) {
+    SCOPED_TRACE(P);
+    xRegConfidenceLevel = P;
+    RegularizeMaxEnt(nu);
+    const double R = FStatFromConfidence(P, nu, nu);
+    const double ratio = xContiSSR / xChi2Unregularized;
+    EXPECT_TRUE(std::fabs(ratio - R) <= 0.001 * (R - 1) ||
+                std::fabs((1 - FProbability(ratio, nu, nu)) - P) < 0.005)
+        << ratio << " " << R;
+    EXPECT_NEAR(xContiSSR, NormalEquationsChi2(), 1e-9 * xContiSSR);
+    EXPECT_GT(nMaxEntAlphaTrials, 1);
+    EXPECT_GT(nMaxEntNewtonSteps, nMaxEntAlphaTrials);
+  }
+  ASSERT_FALSE(view.texts.empty());
+  EXPECT_EQ(view.texts.back().y, 70);
+  EXPECT_EQ(view.texts.back().text.substr(0, 27), "Regularization:  entropy = ");
+}
+
+TEST_F(MaxEntOnData, RepeatedCallsGiveBitIdenticalSolutions) {
+  xRegConfidenceLevel = 0.95f;
+  RegularizeMaxEnt(nu);
+  const auto first = X(nMCDGridPoints);
+  RegularizeMaxEnt(nu);
+  EXPECT_EQ(X(nMCDGridPoints), first);
+  // Another problem in between leaves nothing behind that changes the answer.
+  const std::vector<double> A(ppNeqMatrix[1], ppNeqMatrix[1] + (nMCDGridPoints + 1) * nMCDGridPoints);
+  const std::vector<double> b(pNeqRhs, pNeqRhs + nMCDGridPoints + 1);
+  const double yy = xSumSqData;
+  for (int i = 1; i <= nMCDGridPoints; ++i) pNeqRhs[i] *= 0.3 + 0.01 * i;
+  xRegConfidenceLevel = 0.68f;
+  RegularizeMaxEnt(nu);
+  std::copy(A.begin(), A.end(), ppNeqMatrix[1]);
+  std::copy(b.begin(), b.end(), pNeqRhs);
+  xSumSqData = yy;
+  xRegConfidenceLevel = 0.95f;
+  RegularizeMaxEnt(nu);
+  EXPECT_EQ(X(nMCDGridPoints), first);
+}
+
+TEST_F(MaxEntOnData, UpdatingTheStepsFactorAgreesWithSolvingEachReducedSystemAfresh) {
+  // Blocked elements are taken out of a step by updating its one factorization; the literal
+  // procedure solves every reduced system anew.  Both reach the same distribution.
+  xRegConfidenceLevel = 0.95f;
+  RegularizeMaxEnt(nu);
+  const auto fast = X(nMCDGridPoints);
+  const double fastSSR = xContiSSR;
+  SetMaxEntReferenceSolves(true);
+  RegularizeMaxEnt(nu);
+  SetMaxEntReferenceSolves(false);
+  const auto literal = X(nMCDGridPoints);
+  double scale = 0;
+  for (double v : literal) scale = std::max(scale, v);
+  for (int i = 1; i <= nMCDGridPoints; ++i) EXPECT_NEAR(fast[i], literal[i], 1e-5 * scale) << i;
+  EXPECT_NEAR(fastSSR, xContiSSR, 1e-6 * xContiSSR);
+}
+
+TEST_F(MaxEntOnData, MaximumEntropyAndTikhonovFindTheSamePeaks) {
+  xRegConfidenceLevel = 0.95f;
+  RegularizeMaxEnt(nu);
+  const auto maxent = X(nMCDGridPoints);
+  RegularizeTikhonov(nu);
+  const auto tikhonov = X(nMCDGridPoints);
+  for (auto [from, to] : {std::pair<float, float>{2.5f, 5.5f}, {6.5f, 9.5f}}) {
+    const int a = Peak(maxent, from, to), b = Peak(tikhonov, from, to);
+    EXPECT_LE(std::abs(a - b), 1) << pMCDGrid[a] << " " << pMCDGrid[b];
+  }
+}
+
+TEST_F(MaxEntOnData, AFirstTrialWithinTheToleranceReturnsAtOnce) {
+  // The first trial (alpha = 1e-4 s) raises chi^2 by d; with yy lowered so that chi^2(x0) = 100 d
+  // its ratio is 1.01, which is then asked for as P > 1.
+  BuildRegularizedMatrix(0);
+  ASSERT_EQ(NNLS(), kNeqNnlsOk);
+  const std::vector<double> x0 = X(nMCDGridPoints);
+  const double chi2 = NormalEquationsChi2();
+  float trace = 0;
+  for (int i = 1; i <= nMCDGridPoints; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
+  const double alpha = 1e-4 * (trace / (6.0 * nMCDGridPoints - 12));
+  MaxEntMinimizeAtAlpha(alpha, 1e-6);
+  const double d = NormalEquationsChi2() - chi2;
+  ASSERT_GT(d, 0.0);
+  xSumSqData += 100 * d - chi2;
+  std::copy(x0.begin(), x0.end(), pMCDSolution);
+  MaxEntMinimizeAtAlpha(alpha, 1e-6);
+  xRegConfidenceLevel = static_cast<float>(NormalEquationsChi2() / (100 * d));
+  ASSERT_NEAR(xRegConfidenceLevel, 1.01, 1e-4);
+  bSerialFitRunning = 1;  // no P > 1 box
+  RegularizeMaxEnt(nu);
+  EXPECT_EQ(nMaxEntAlphaTrials, 1);
+}
+
+TEST_F(MaxEntOnData, ATooLongSearchIsReportedAndKeepsItsLastDistribution) {
+  xRegConfidenceLevel = 0.95f;
+  SetMaxEntIterationLimit(1);
+  for (std::uint8_t batch : {0, 1}) {
+    host.clear();
+    bSerialFitRunning = batch;
+    nSerialFitError = 0;
+    RegularizeMaxEnt(nu);
+    EXPECT_EQ(host.countContaining("too many iterations finding root"), batch ? 0 : 1);
+    EXPECT_EQ(nSerialFitError, batch ? 8 : 0);
+    EXPECT_EQ(xContiSSR, NormalEquationsChi2());
+  }
+}
+
+TEST_F(MaxEnt, AKeyPressEndsTheSearchAtItsNextWorseStepAndNeverReachesTheCaller) {
+  // Aiming at the ratio 2 the search overshoots the root on its way (a worse step) and recovers:
+  // without a key it ends normally; a key pressed before ends it at that worse step.
+  bInfoWizardMessages = 0;
+  xRegConfidenceLevel = 2.0f;
+  bSerialFitRunning = 1;  // no P > 1 box
+  RandomSystem(12, 5);
+  RegularizeMaxEnt(1000);
+  EXPECT_EQ(nSerialFitError, 0);
+  EXPECT_NEAR(xContiSSR / xChi2Unregularized, 2.0, 0.001);
+  const int fullTrials = nMaxEntAlphaTrials;
+  for (std::uint8_t batch : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(batch));
+    host.clear();
+    bSerialFitRunning = batch;
+    nSerialFitError = 0;
+    platform::NotePolledKey('A', 'a');
+    RegularizeMaxEnt(1000);
+    EXPECT_EQ(bStopRequest.load(), 0);
+    EXPECT_LT(nMaxEntAlphaTrials, fullTrials);
+    if (batch) {
+      EXPECT_TRUE(host.asked().empty());
+      EXPECT_EQ(nSerialFitError, 6);
+    } else {
+      ASSERT_EQ(host.countContaining("caught in local minimum or user interrupt at P = "), 1);
+      EXPECT_EQ(host.asked().back().caption, "ATTENTION");
+    }
+    EXPECT_EQ(xContiSSR, NormalEquationsChi2());  // the best distribution is in x
+  }
+  bSerialFitRunning = 0;
+}
+
+TEST_F(MaxEntOnData, AStopDuringMonteCarloRunsStaysForTheirLoop) {
+  xRegConfidenceLevel = 0.95f;
+  bMonteCarloRunning = 1;
+  bStopRequest = 1;
+  RegularizeMaxEnt(nu);
+  EXPECT_EQ(bStopRequest.load(), 1);
+  bStopRequest = 0;
+}
+
+TEST_F(MaxEnt, NoRegularizationOutsideItsRangeAndTheMessageOnlyWhereItBelongs) {
+  struct Case {
+    const char* name;
+    float P;
+    int n;
+    std::uint8_t* mode;
+    std::uint8_t info;
+    bool message;
+  } cases[] = {
+      {"P = 0.3", 0.3f, 12, nullptr, 1, true},
+      {"P = 1", 1.0f, 12, nullptr, 1, true},
+      {"n = 3", 0.95f, 3, nullptr, 1, true},
+      {"info messages off", 0.3f, 12, nullptr, 0, false},
+      {"inside a fit", 0.3f, 12, &bInContiSimplex, 1, false},
+      {"batch fit", 0.3f, 12, &bSerialFitRunning, 1, false},
+      {"Monte-Carlo", 0.3f, 12, &bMonteCarloRunning, 1, false},
+      {"a fit's search evaluation", 0.95f, 12, &bInContiSimplex, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    distribtest::ReleaseDistribution();
+    host.clear();
+    RandomSystem(c.n, 3);
+    xRegConfidenceLevel = c.P;
+    bInfoWizardMessages = c.info;
+    if (c.mode) *c.mode = 1;
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    const auto x0 = X(c.n);
+    const double chi2 = NormalEquationsChi2();
+    RegularizeMaxEnt(1000);
+    EXPECT_EQ(X(c.n), x0);
+    EXPECT_EQ(xContiSSR, chi2);
+    EXPECT_EQ(host.countContaining("no regularization:  either P < 0.5, P = 1, or to low resolution"),
+              c.message);
+    if (c.mode) *c.mode = 0;
+  }
+}
+
+TEST_F(MaxEnt, ARatioAboveOneIsTakenAsTheTarget) {
+  RecordingView view;
+  RandomSystem(12, 5);
+  xRegConfidenceLevel = 1.05f;
+  RegularizeMaxEnt(1000);
+  EXPECT_NEAR(xContiSSR / xChi2Unregularized, 1.05, 0.001 * 0.05);
+  EXPECT_EQ(host.countContaining("P > 1 => interpreting P value as chi-square ratio"), 1);
+  bool fForm = false;
+  for (const auto& t : view.texts)
+    fForm =
+        fForm ||
+        (t.text.find("Regularization:  entropy = ") == 0 && t.text.find(", F = ") != std::string::npos &&
+         t.text.find("alpha=") != std::string::npos && t.text.find("(please wait...)") != std::string::npos);
+  EXPECT_TRUE(fForm);
+}
+
+TEST_F(MaxEnt, TheDiscreteComponentCarriesNoEntropyAndTheBaselineOptionReachesOnlyElementOne) {
+  RandomSystem(10, 8);
+  BuildRegularizedMatrix(0);
+  ASSERT_EQ(NNLS(), kNeqNnlsOk);
+  const auto x0 = X(10);
+  std::vector<double> x(11);
+  for (int i = 1; i <= 10; ++i) x[i] = 0.1 + 0.01 * i;
+  double M = 0;
+  for (int i = 1; i <= 10; ++i) M += x0[i];
+  auto chi2Of = [&](const std::vector<double>& v) {
+    double c = xSumSqData;
+    for (int i = 1; i <= 10; ++i) {
+      double ax = 0;
+      for (int j = 1; j <= 10; ++j) ax += ppNeqMatrix[i][j] * v[j];
+      c += v[i] * (ax - 2 * pNeqRhs[i]);
+    }
+    return c;
+  };
+  const double alpha = 2.0;
+  // Without a discrete component and with the baseline option, element 1 is measured against a
+  // thousandth of the reference M.
+  bMaxEntSuppressBaseline = 1;
+  std::copy(x0.begin(), x0.end(), pMCDSolution);
+  MaxEntMinimizeAtAlpha(alpha, 1e-6);
+  double expected = chi2Of(x) + alpha * x[1] * std::log(x[1] / (0.001 * M));
+  for (int i = 2; i <= 10; ++i) expected += alpha * x[i] * std::log(x[i] / M);
+  EXPECT_NEAR(MaxEntObjective(alpha, x.data(), nullptr), expected, 1e-10 * std::fabs(expected));
+  // With a prior, against a thousandth of m_1: x ln(x/(0.001 m)) + 0.001 m - x.
+  std::vector<double> prior(11, 0.2);
+  bUsePriorProbabilities = 1;
+  pMCDPrior = prior.data();
+  std::copy(x0.begin(), x0.end(), pMCDSolution);
+  MaxEntMinimizeAtAlpha(alpha, 1e-6);
+  expected = chi2Of(x) + alpha * (x[1] * std::log(x[1] / 0.0002) + 0.0002 - x[1]);
+  for (int i = 2; i <= 10; ++i) expected += alpha * (x[i] * std::log(x[i] / 0.2) + 0.2 - x[i]);
+  EXPECT_NEAR(MaxEntObjective(alpha, x.data(), nullptr), expected, 1e-10 * std::fabs(expected));
+  // The prior switched on without a prior array: the flat reference.
+  pMCDPrior = nullptr;
+  bMaxEntSuppressBaseline = 0;
+  std::copy(x0.begin(), x0.end(), pMCDSolution);
+  MaxEntMinimizeAtAlpha(alpha, 1e-6);
+  expected = chi2Of(x);
+  for (int i = 1; i <= 10; ++i) expected += alpha * x[i] * std::log(x[i] / M);
+  EXPECT_NEAR(MaxEntObjective(alpha, x.data(), nullptr), expected, 1e-10 * std::fabs(expected));
+  bUsePriorProbabilities = 0;
+  // In a discrete-component model element 1 has no entropy, and the option changes nothing.
+  bCsPlusDiscrete = 1;
+  xRegConfidenceLevel = 0.95f;
+  std::vector<double> solutions[2];
+  for (std::uint8_t suppress : {0, 1}) {
+    bMaxEntSuppressBaseline = suppress;
+    std::copy(x0.begin(), x0.end(), pMCDSolution);
+    MaxEntMinimizeAtAlpha(alpha, 1e-6);
+    expected = chi2Of(x);
+    for (int i = 2; i <= 10; ++i) expected += alpha * x[i] * std::log(x[i] / (M - x0[1]));
+    EXPECT_NEAR(MaxEntObjective(alpha, x.data(), nullptr), expected, 1e-10 * std::fabs(expected));
+    solutions[suppress] = X(10);
+  }
+  EXPECT_EQ(solutions[0], solutions[1]);
+  bCsPlusDiscrete = 0;
+}
+
+TEST_F(MaxEnt, AnObjectiveThatStaysFlatIsReportedWithTheBestDistribution) {
+  // The prior equals the unregularized solution: no alpha moves it, the ratio stays 1.
+  const int n = 8;
+  ASSERT_TRUE(AllocNormalEquations(n, 1, 1));
+  nMCDGridPoints = nMCDRegPoints = n;
+  std::vector<double> prior(n + 1);
+  xSumSqData = 1;
+  for (int i = 1; i <= n; ++i) {
+    prior[i] = 0.25 * i;
+    ppNeqMatrix[i][i] = 4;
+    pNeqRhs[i] = 4 * prior[i];
+    xSumSqData += 4 * prior[i] * prior[i];
+  }
+  bUsePriorProbabilities = 1;
+  pMCDPrior = prior.data();
+  bMaxEntSuppressBaseline = 0;
+  xRegConfidenceLevel = 0.95f;
+  enum { kAlone, kBatch, kMonteCarlo };
+  for (int mode : {kAlone, kBatch, kMonteCarlo}) {
+    SCOPED_TRACE(mode);
+    host.clear();
+    bSerialFitRunning = mode == kBatch;
+    bMonteCarloRunning = mode == kMonteCarlo;
+    nSerialFitError = nMCRegularizationFailures = 0;
+    RegularizeMaxEnt(1000);
+    EXPECT_EQ(host.countContaining("problem with regularization, caught at P = "), mode == kAlone ? 1 : 0);
+    EXPECT_EQ(nSerialFitError, mode == kBatch ? 6 : 0);
+    EXPECT_EQ(nMCRegularizationFailures, mode == kMonteCarlo ? 1 : 0);
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(pMCDSolution[i], prior[i]);
+  }
+  pMCDPrior = nullptr;
+}
+
+TEST_F(MaxEnt, FailuresBeforeTheSearch) {
+  // All-zero unregularized solution: nothing to regularize, no message.
+  RandomSystem(10, 2);
+  for (int i = 1; i <= 10; ++i) pNeqRhs[i] = -1;
+  xRegConfidenceLevel = 0.95f;
+  RegularizeMaxEnt(1000);
+  EXPECT_TRUE(host.asked().empty());
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(pMCDSolution[i], 0.0);
+  // Fewer data values than elements.
+  distribtest::ReleaseDistribution();
+  RandomSystem(10, 2);
+  BuildRegularizedMatrix(0);
+  ASSERT_EQ(NNLS(), kNeqNnlsOk);
+  const auto x0 = X(10);
+  RegularizeMaxEnt(-4);
+  EXPECT_EQ(X(10), x0);
+  EXPECT_EQ(host.countContaining("fewer data values than distribution points"), 1);
+  // NNLS fails on x0: the solution is zero.
+  host.clear();
+  for (int i = 1; i <= 10; ++i)
+    for (int j = 1; j <= 10; ++j) ppNeqMatrix[i][j] = i == j ? 1.0 : -2.0;
+  for (int i = 1; i <= 10; ++i) pNeqRhs[i] = 1;
+  RegularizeMaxEnt(1000);
+  EXPECT_EQ(host.countContaining("matrix not positive definite in NNLS"), 1);
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(pMCDSolution[i], 0.0);
+}
+
+}  // namespace
