@@ -501,8 +501,6 @@ double FindMaxEntAlpha(double (*g)(double), double u0, double h0, double tol, do
   return u;
 }
 
-bool MessagesAllowed() { return !bInContiSimplex && !bSerialFitRunning && !bMonteCarloRunning; }
-
 // The reference, the set E and the work vectors of a call, from x0 = the current x.
 void SetUp(int n) {
   me = MaxEnt();
@@ -578,35 +576,10 @@ void RegularizeMaxEnt(float nu) {
   SetUp(n);
   if (me.M == 0) return;
   const float P = xRegConfidenceLevel;
-  if (!(P > 0.5f) || P == 1 || n < 4) {
-    if (MessagesAllowed() && bInfoWizardMessages)
-      platform::MessageBox("", "no regularization:  either P < 0.5, P = 1, or to low resolution");
-    return;
-  }
-  if (bInContiSimplex && !bContiFitFinalRun && !bMonteCarloRunning) return;
-  float trace = 0;
-  for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
-  me.s = xRegAlphaScale = trace / (6.0 * n - 12);
   double R;
-  if (P > 1) {
-    R = P;
-    if (!bSerialFitRunning) platform::MessageBox("", "P > 1 => interpreting P value as chi-square ratio");
-  } else {
-    if (!(nu > 0)) {
-      if (MessagesAllowed()) {
-        char text[200];
-        std::snprintf(
-            text, sizeof text,
-            "no regularization: the fit has fewer data values than distribution points (%.0f degrees "
-            "of freedom)",
-            static_cast<double>(nu));
-        platform::MessageBox("", text);
-      }
-      return;
-    }
-    R = FStatFromConfidence(P, nu, nu);
-  }
-  if (me.s == 0 || !(R > 1)) return;
+  if (!RegularizationTargetRatio(n, nu, &R)) return;
+  me.s = xRegAlphaScale = RegularizationAlphaScale(n);
+  if (me.s == 0) return;
   xMaxEntTargetRatio = me.R = R;
   me.chi2Start = chi2;
   me.nu = nu;

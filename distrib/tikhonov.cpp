@@ -79,6 +79,40 @@ void ZeroSolution(int n) {
 
 }  // namespace
 
+bool RegularizationTargetRatio(int n, float nu, double* R) {
+  const float P = xRegConfidenceLevel;
+  if (!(P > 0.5f) || P == 1 || n < 4) {
+    if (MessagesAllowed() && bInfoWizardMessages)
+      platform::MessageBox("", "no regularization:  either P < 0.5, P = 1, or to low resolution");
+    return false;
+  }
+  if (bInContiSimplex && !bContiFitFinalRun && !bMonteCarloRunning) return false;
+  if (P > 1) {
+    *R = P;
+    if (!bSerialFitRunning) platform::MessageBox("", "P > 1 => interpreting P value as chi-square ratio");
+    return true;
+  }
+  if (!(nu > 0)) {
+    if (MessagesAllowed()) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "no regularization: the fit has fewer data values than distribution points (%.0f degrees "
+                    "of freedom)",
+                    static_cast<double>(nu));
+      platform::MessageBox("", text);
+    }
+    return false;
+  }
+  *R = FStatFromConfidence(P, nu, nu);
+  return *R > 1;
+}
+
+double RegularizationAlphaScale(int n) {
+  float trace = 0;
+  for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
+  return trace / (6.0 * n - 12);
+}
+
 int RegularizationSize() { return IsTwoDimensionalModel() ? nMCDsResolution2D : nMCDRegPoints; }
 
 float ContiDegreesOfFreedom() {
@@ -168,35 +202,10 @@ void RegularizeTikhonov(float nu) {
   const double chi2 = NormalEquationsChi2();
   xChi2Unregularized = xContiSSR = chi2;
   const float P = xRegConfidenceLevel;
-  if (!(P > 0.5f) || P == 1 || n < 4) {
-    if (MessagesAllowed() && bInfoWizardMessages)
-      platform::MessageBox("", "no regularization:  either P < 0.5, P = 1, or to low resolution");
-    return;
-  }
-  if (bInContiSimplex && !bContiFitFinalRun && !bMonteCarloRunning) return;
   double R;
-  if (P > 1) {
-    R = P;
-    if (!bSerialFitRunning) platform::MessageBox("", "P > 1 => interpreting P value as chi-square ratio");
-  } else {
-    if (!(nu > 0)) {
-      if (MessagesAllowed()) {
-        char text[200];
-        std::snprintf(
-            text, sizeof text,
-            "no regularization: the fit has fewer data values than distribution points (%.0f degrees "
-            "of freedom)",
-            static_cast<double>(nu));
-        platform::MessageBox("", text);
-      }
-      return;
-    }
-    R = FStatFromConfidence(P, nu, nu);
-  }
-  float trace = 0;
-  for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
-  xRegAlphaScale = trace / (6.0 * n - 12);
-  if (xRegAlphaScale == 0 || !(R > 1)) return;
+  if (!RegularizationTargetRatio(n, nu, &R)) return;
+  xRegAlphaScale = RegularizationAlphaScale(n);
+  if (xRegAlphaScale == 0) return;
   search = {n, chi2, R, nu, P};
   const std::vector<double> x0(pMCDSolution, pMCDSolution + n + 1);
   const float tol = static_cast<float>(0.001 * (R - 1));

@@ -23,6 +23,19 @@ int RegularizationSize();
 // M (nContiLastScan - nContiFirstScan + 1).
 float ContiDegreesOfFreedom();
 
+// The checks both regularizations make once x0 and its chi^2 are known.  False (no
+// regularization, x stays x0) for P <= 0.5, P = 1 or n < 4 (the message "no regularization:
+// either P < 0.5, P = 1, or to low resolution" outside fits, batch fits and Monte-Carlo runs, with
+// info messages on), for an evaluation inside a continuous fit that is neither its final one nor a
+// Monte-Carlo replicate (silently), and for nu <= 0 with P < 1 (a message, outside fits, batch fits
+// and Monte-Carlo runs).  Otherwise true with the target ratio R: P itself for P > 1 (with the
+// message "P > 1 => interpreting P value as chi-square ratio" unless a batch fit runs), else the F
+// value of nu and nu degrees of freedom at the confidence level P.
+bool RegularizationTargetRatio(int n, float nu, double* R);
+// The scale s of alpha: trace(A)/(6n - 12), the trace summed in single precision (6n - 12 is the
+// trace of the second-difference penalty of n points).
+double RegularizationAlphaScale(int n);
+
 // B := A + alpha P over the regularization's variables (elements of a discrete component and
 // runs of fewer than three points get no penalty).
 void BuildRegularizedMatrix(double alpha);
