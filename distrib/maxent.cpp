@@ -416,13 +416,19 @@ double FindMaxEntAlpha(double (*g)(double), double u0, double h0, double tol, do
   double u = u0, h = h0;
   double gv = g(u);
   Progress(true, gv);
-  bool down;
-  if (gv > tol)
-    down = true;
-  else if (gv < -tol)
-    down = false;
-  else
-    return u;
+  // The direction of the search: down when the misfit is too large (alpha must fall), up when it
+  // is too small; none within the tolerance.
+  bool down = false;
+  auto direction = [&]() {
+    if (gv > tol)
+      down = true;
+    else if (gv < -tol)
+      down = false;
+    else
+      return false;
+    return true;
+  };
+  if (!direction()) return u;
   double ub, gb;
   KeepBest(u, gv, ub, gb);
   me.eps = std::min(0.01 * tol, 1e-6);
@@ -430,12 +436,7 @@ double FindMaxEntAlpha(double (*g)(double), double u0, double h0, double tol, do
   bool halved = false;
   while (gv >= tol || gv <= -tol) {
     ++k;
-    if (gv > tol)
-      down = true;
-    else if (gv < -tol)
-      down = false;
-    else
-      return u;
+    if (!direction()) return u;
     const double gprev = gv;
     u += h;
     gv = g(u);
