@@ -87,11 +87,8 @@ bool RegularizationTargetRatio(int n, float nu, double* R) {
     return false;
   }
   if (bInContiSimplex && !bContiFitFinalRun && !bMonteCarloRunning) return false;
-  if (P > 1) {
-    *R = P;
-    if (!bSerialFitRunning) platform::MessageBox("", "P > 1 => interpreting P value as chi-square ratio");
-    return true;
-  }
+  // Fewer data values than elements: the unregularized solution fits exactly, and no ratio of its
+  // chi^2 (a given one for P > 1 included) means anything.
   if (!(nu > 0)) {
     if (MessagesAllowed()) {
       char text[200];
@@ -102,6 +99,11 @@ bool RegularizationTargetRatio(int n, float nu, double* R) {
       platform::MessageBox("", text);
     }
     return false;
+  }
+  if (P > 1) {
+    *R = P;
+    if (!bSerialFitRunning) platform::MessageBox("", "P > 1 => interpreting P value as chi-square ratio");
+    return true;
   }
   *R = FStatFromConfidence(P, nu, nu);
   return *R > 1;

@@ -27,10 +27,10 @@ float ContiDegreesOfFreedom();
 // regularization, x stays x0) for P <= 0.5, P = 1 or n < 4 (the message "no regularization:
 // either P < 0.5, P = 1, or to low resolution" outside fits, batch fits and Monte-Carlo runs, with
 // info messages on), for an evaluation inside a continuous fit that is neither its final one nor a
-// Monte-Carlo replicate (silently), and for nu <= 0 with P < 1 (a message, outside fits, batch fits
-// and Monte-Carlo runs).  Otherwise true with the target ratio R: P itself for P > 1 (with the
-// message "P > 1 => interpreting P value as chi-square ratio" unless a batch fit runs), else the F
-// value of nu and nu degrees of freedom at the confidence level P.
+// Monte-Carlo replicate (silently), and for nu <= 0 (a message, outside fits, batch fits and
+// Monte-Carlo runs).  Otherwise true with the target ratio R: P itself for P > 1 (with the message
+// "P > 1 => interpreting P value as chi-square ratio" unless a batch fit runs), else the F value of
+// nu and nu degrees of freedom at the confidence level P.
 bool RegularizationTargetRatio(int n, float nu, double* R);
 // The scale s of alpha: trace(A)/(6n - 12), the trace summed in single precision (6n - 12 is the
 // trace of the second-difference penalty of n points).
@@ -46,8 +46,8 @@ double NormalEquationsChi2();
 // distributions; the light-scattering models and the boundary analyses pass their own).  Leaves x
 // and xContiSSR.  No regularization (x = x0): P <= 0.5, P = 1 or fewer than 4 variables (the
 // message "no regularization:  either P < 0.5, P = 1, or to low resolution" outside fits, batch
-// fits and Monte-Carlo runs, with info messages on), nu <= 0 for P < 1 (a message saying so, outside
-// fits, batch fits and Monte-Carlo runs), an evaluation inside a continuous fit that is neither its
+// fits and Monte-Carlo runs, with info messages on), nu <= 0 (a message saying so, outside fits,
+// batch fits and Monte-Carlo runs), an evaluation inside a continuous fit that is neither its
 // final one nor a Monte-Carlo replicate (silently), a zero trace of A, or a search whose objective
 // stays flat.  A failed NNLS of x0 leaves x = 0 and xContiSSR = yy.
 void RegularizeTikhonov(float nu);

@@ -237,15 +237,22 @@ TEST_F(Tikhonov, NoRegularizationOutsideItsRangeAndTheMessageOnlyWhereItBelongs)
 }
 
 TEST_F(Tikhonov, FailuresKeepOrClearTheSolutionAsTheySay) {
-  // Too few data values for the distribution: nothing to test the ratio with.
-  MakeProblem(40, 300, 3);
-  xRegConfidenceLevel = 0.95f;
-  BuildRegularizedMatrix(0);
-  ASSERT_EQ(NNLS(), kNeqNnlsOk);
-  const std::vector<double> x0(pMCDSolution, pMCDSolution + 41);
-  RegularizeTikhonov(-5);
-  EXPECT_EQ(std::vector<double>(pMCDSolution, pMCDSolution + 41), x0);
-  EXPECT_EQ(host.countContaining("fewer data values than distribution points"), 1);
+  // Too few data values for the distribution: nothing to test the ratio with, nor to take a given
+  // ratio of (P > 1).
+  for (float P : {0.95f, 1.05f}) {
+    SCOPED_TRACE(P);
+    distribtest::ReleaseDistribution();
+    host.clear();
+    MakeProblem(40, 300, 3);
+    xRegConfidenceLevel = P;
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    const std::vector<double> x0(pMCDSolution, pMCDSolution + 41);
+    RegularizeTikhonov(-5);
+    EXPECT_EQ(std::vector<double>(pMCDSolution, pMCDSolution + 41), x0);
+    EXPECT_EQ(host.countContaining("fewer data values than distribution points"), 1);
+    EXPECT_EQ(host.asked().size(), 1u);
+  }
 
   // An unregularized solution on a straight line lies in the penalty's null space: every alpha
   // gives the same ratio, the search gives up after ten equal values and keeps x0.
