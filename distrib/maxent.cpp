@@ -21,18 +21,6 @@ namespace {
 
 typedef double v2d __attribute__((vector_size(16)));
 
-// The step with the elements of the removed set R held at 0: delta = G beta + G_R mu, G = D^-1,
-// mu = -G_RR^-1 (G beta)_R, which solves D_KK delta_K = beta_K on the others.  Each removal adds
-// one column of G and one row to the Cholesky factor of G_RR, so a step costs one factorization
-// of D however many elements are blocked.
-struct RemovedSet {
-  int r = 0;
-  std::vector<int> index;       // [0..r)
-  std::vector<double> columns;  // column k of G at columns[k * (n + 1) ..]
-  std::vector<double> factor;   // Cholesky factor of G_RR, row k at factor[k * n ..]
-  std::vector<double> fdiag, mu;
-};
-
 // The state of one regularization (reset by every call).
 struct MaxEnt {
   int n = 0;
@@ -51,13 +39,16 @@ struct MaxEnt {
   double lastPoll = -1e300;
   // Work vectors of the call: the best distribution so far, the one before the last step, the
   // curvature diagonal at x, the trial's gradient and diagonal, marks, the active rows of a solve.
-  std::vector<double> best, prev, cdiag, tbeta, tdiag, ldiag;
+  std::vector<double> best, prev, cdiag, tbeta, tdiag, ldiag, rdiag, z;
   std::vector<int> freeMark, active, position;
   std::vector<char> removedMark;
-  std::vector<double> base;
-  RemovedSet removed;
-  int m = 0;  // active elements of the factor
-  double lambda = 0;
+  // The candidates of the positivity control (elements a step may block) are factored last; the
+  // inverse H of their Schur complement (row-major, c x c) and its transposed triangular factor
+  // inverse Wt serve the removals.
+  std::vector<double> H, Wt, hrow;
+  std::vector<char> live;
+  int m = 0;   // active elements of the factor
+  int nf = 0;  // of which the first nf are no candidates
   bool referenceSolves = false;
   double bestQ = 0;
 } me;
@@ -122,99 +113,159 @@ double Dot(const double* a, const double* b, int count) {
   return s;
 }
 
+// y -= a x over count elements (y and x do not overlap).
+void SubtractScaled(double* y, const double* x, double a, int count) {
+  const v2d av{a, a};
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
+    v2d x0, x1, y0, y1;
+    __builtin_memcpy(&x0, x + k, 16);
+    __builtin_memcpy(&x1, x + k + 2, 16);
+    __builtin_memcpy(&y0, y + k, 16);
+    __builtin_memcpy(&y1, y + k + 2, 16);
+    y0 -= av * x0;
+    y1 -= av * x1;
+    __builtin_memcpy(y + k, &y0, 16);
+    __builtin_memcpy(y + k + 2, &y1, 16);
+  }
+  for (; k < count; ++k) y[k] -= a * x[k];
+}
+
+// An element that a step may block: at the floor, or held by the positivity control and not free.
+bool Candidate(const double* x, int i) { return x[i] <= 1e-14 || (me.hold && !me.freeMark[i]); }
+
 // The damped curvature D = A off the diagonal and cdiag (1 + lambda) on it, over the active
-// elements (rows that are entirely zero carry no information: their step is 0).  Factors D of the
-// active elements into ppNeqWorkMatrix (row a holds L[a][0..a-1]) once per step; false when D is
-// not positive definite.
-bool FactorCurvature(double lambda) {
+// elements (rows that are entirely zero carry no information: their step is 0), the candidates of
+// the positivity control last.  Factors D into ppNeqWorkMatrix (row a holds L[a][0..a-1], the
+// diagonal in ldiag) once per step; false when D is not positive definite.
+bool FactorCurvature(double lambda, const double* x) {
   const int n = me.n;
   int m = 0;
-  for (int i = 1; i <= n; ++i) {
-    me.position[i] = 0;
-    const double d = me.cdiag[i] * (1 + lambda);
-    bool zero = d == 0;
-    for (int j = 1; j <= n && zero; ++j) zero = j == i || ppNeqMatrix[i][j] == 0;
-    if (zero) continue;
-    me.active[++m] = i;
-    me.position[i] = m;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) me.nf = m;
+    for (int i = 1; i <= n; ++i) {
+      if (Candidate(x, i) != (pass == 1)) continue;
+      me.position[i] = 0;
+      const double d = me.cdiag[i] * (1 + lambda);
+      bool zero = d == 0;
+      for (int j = 1; j <= n && zero; ++j) zero = j == i || ppNeqMatrix[i][j] == 0;
+      if (zero) continue;
+      me.active[++m] = i;
+      me.position[i] = m;
+    }
   }
   me.m = m;
-  me.lambda = lambda;
   double** F = ppNeqWorkMatrix;
   for (int a = 1; a <= m; ++a) {
     const int i = me.active[a];
     double* Fa = F[a];
     for (int b = 1; b < a; ++b)
-      Fa[b - 1] = (ppNeqMatrix[i][me.active[b]] - Dot(Fa, F[b], b - 1)) / me.ldiag[b];
+      Fa[b - 1] = (ppNeqMatrix[i][me.active[b]] - Dot(Fa, F[b], b - 1)) * me.rdiag[b];
     const double s = me.cdiag[i] * (1 + lambda) - Dot(Fa, Fa, a - 1);
     if (!(s > 0)) return false;
     me.ldiag[a] = std::sqrt(s);
+    me.rdiag[a] = 1 / me.ldiag[a];
   }
   return true;
 }
 
-// y = D^-1 rhs over the active elements with the factor (rhs and y indexed 1..n, y = 0 elsewhere).
+// y = D^-1 rhs over the active elements with the factor (rhs and y indexed 1..n, y = 0 elsewhere);
+// the forward solution stays in me.z for RemoveBlocked.
 void SolveFactored(const double* rhs, double* y) {
   double** F = ppNeqWorkMatrix;
-  double* z = pNeqWorkDiag;
+  double* z = me.z.data();
+  double* w = pNeqWorkDiag;
   const int m = me.m;
   for (int a = 1; a <= m; ++a) z[a] = (rhs[me.active[a]] - Dot(F[a], z + 1, a - 1)) / me.ldiag[a];
+  std::copy(z, z + m + 1, w);
   for (int a = m; a >= 1; --a) {
-    z[a] /= me.ldiag[a];
-    const double v = z[a];
-    const double* Fa = F[a];
-    for (int b = 1; b < a; ++b) z[b] -= Fa[b - 1] * v;
+    w[a] /= me.ldiag[a];
+    SubtractScaled(w + 1, F[a], w[a], a - 1);
   }
   for (int i = 1; i <= me.n; ++i) y[i] = 0;
-  for (int a = 1; a <= m; ++a) y[me.active[a]] = z[a];
+  for (int a = 1; a <= m; ++a) y[me.active[a]] = w[a];
 }
 
-// Adds element i to R; false when G_RR would not be positive definite (numerically).
-bool RemoveElement(RemovedSet& R, int i) {
-  const int n = me.n;
-  const std::size_t stride = static_cast<std::size_t>(n) + 1;
-  double* unit = pNeqMaxEntWork;
-  for (int j = 1; j <= n; ++j) unit[j] = 0;
-  unit[i] = 1;
-  double* g = &R.columns[static_cast<std::size_t>(R.r) * stride];
-  SolveFactored(unit, g);
-  double* row = &R.factor[static_cast<std::size_t>(R.r) * n];
-  for (int k = 0; k < R.r; ++k) {
-    double s = g[R.index[k]];
-    const double* rk = &R.factor[static_cast<std::size_t>(k) * n];
-    for (int l = 0; l < k; ++l) s -= row[l] * rk[l];
-    row[k] = s / R.fdiag[k];
+// H = S^-1 for the c candidates, S the Schur complement of the others in D, L_S its factor (the
+// trailing block of the factor): H = W'W with W = L_S^-1 (Wt holds W transposed).
+void InvertCandidateBlock() {
+  double** F = ppNeqWorkMatrix;
+  const int nf = me.nf, c = me.m - me.nf;
+  double* Wt = me.Wt.data();
+  double* H = me.H.data();
+  const std::size_t C = static_cast<std::size_t>(c);
+  for (int j = 0; j < c; ++j) {
+    double* wj = Wt + j * C;
+    for (int i = j; i < c; ++i) {
+      const double* Li = F[nf + 1 + i] + nf;  // L_S row i, columns 0..i-1
+      const double sum = i == j ? 1.0 : -Dot(Li + j, wj + j, i - j);
+      wj[i] = sum * me.rdiag[nf + 1 + i];
+    }
   }
-  double s = g[i];
-  for (int l = 0; l < R.r; ++l) s -= row[l] * row[l];
-  if (!(s > 0)) return false;
-  R.fdiag[R.r] = std::sqrt(s);
-  R.index[R.r++] = i;
+  for (int j = 0; j < c; ++j)
+    for (int l = j; l < c; ++l) {
+      const int from = l;  // W is lower triangular: W_il = 0 for i < l
+      H[j * C + l] = H[l * C + j] = Dot(Wt + j * C + from, Wt + l * C + from, c - from);
+    }
+}
+
+// Takes the blocked elements out of the step one by one, the first blocked element each time,
+// until none is blocked.  Only candidates can be blocked; taking candidate p out of the solution
+// of S delta_C = r_C changes it by -(delta_p / H_pp) H_.p and H by its rank-one downdate, so the
+// removals cost O(c^2) each on top of the step's one factorization.  The others' step follows
+// from the factor at the end.  False (delta then undefined) when the downdate breaks down
+// numerically; removed marks the elements taken out so far.
+bool RemoveBlocked(const double* x, double* delta, std::vector<char>& removed) {
+  const int n = me.n, nf = me.nf, c = me.m - me.nf;
+  const std::size_t C = static_cast<std::size_t>(c);
+  bool inverted = false, any = false;
+  for (;;) {
+    int blocked = 0;
+    for (int i = 1; i <= n && !blocked; ++i)
+      if (!removed[i] && delta[i] < 0 && Candidate(x, i)) blocked = i;
+    if (!blocked) break;
+    if (!inverted) {
+      InvertCandidateBlock();
+      std::fill(me.live.begin(), me.live.begin() + c, 1);
+      inverted = true;
+    }
+    removed[blocked] = 1;
+    any = true;
+    const int kp = me.position[blocked] - nf - 1;  // candidates are active: delta < 0
+    double* H = me.H.data();
+    double* u = me.hrow.data();
+    std::copy(H + kp * C, H + kp * C + c, u);
+    const double d = u[kp];
+    if (!(d > 0)) return false;
+    const double f = delta[blocked] / d;
+    for (int k = 0; k < c; ++k) {
+      if (!me.live[k]) continue;
+      const int i = me.active[nf + 1 + k];
+      delta[i] -= f * u[k];
+      double* Hk = H + k * C;
+      SubtractScaled(Hk, u, u[k] / d, c);
+      Hk[kp] = 0;
+    }
+    std::fill(H + kp * C, H + kp * C + c, 0.0);
+    me.live[kp] = 0;
+    delta[blocked] = 0;
+  }
+  if (!any) return true;
+  // The others: L_F' delta_F = z_F - L_CF' delta_C.
+  double** F = ppNeqWorkMatrix;
+  double* w = pNeqWorkDiag;
+  std::copy(me.z.begin(), me.z.begin() + nf + 1, w);
+  for (int k = 0; k < c; ++k) {
+    const double v = delta[me.active[nf + 1 + k]];
+    if (v == 0) continue;
+    SubtractScaled(w + 1, F[nf + 1 + k], v, nf);
+  }
+  for (int a = nf; a >= 1; --a) {
+    w[a] /= me.ldiag[a];
+    SubtractScaled(w + 1, F[a], w[a], a - 1);
+  }
+  for (int a = 1; a <= nf; ++a) delta[me.active[a]] = w[a];
   return true;
-}
-
-// delta = base + sum_k g_k mu_k with G_RR mu = -base_R.
-void StepWithoutRemoved(const RemovedSet& R, const double* base, double* delta) {
-  const int n = me.n;
-  std::vector<double>& mu = const_cast<RemovedSet&>(R).mu;
-  for (int k = 0; k < R.r; ++k) {
-    double s = -base[R.index[k]];
-    const double* rk = &R.factor[static_cast<std::size_t>(k) * n];
-    for (int l = 0; l < k; ++l) s -= rk[l] * mu[l];
-    mu[k] = s / R.fdiag[k];
-  }
-  for (int k = R.r - 1; k >= 0; --k) {
-    double s = mu[k];
-    for (int l = k + 1; l < R.r; ++l) s -= R.factor[static_cast<std::size_t>(l) * n + k] * mu[l];
-    mu[k] = s / R.fdiag[k];
-  }
-  const std::size_t stride = static_cast<std::size_t>(n) + 1;
-  for (int i = 1; i <= n; ++i) delta[i] = base[i];
-  for (int k = 0; k < R.r; ++k) {
-    const double* g = &R.columns[static_cast<std::size_t>(k) * stride];
-    for (int i = 1; i <= n; ++i) delta[i] += g[i] * mu[k];
-  }
-  for (int k = 0; k < R.r; ++k) delta[R.index[k]] = 0;
 }
 
 // The general solver on a dense copy of D without the removed elements (D not positive definite:
@@ -228,6 +279,39 @@ void DenseStep(double lambda, const std::vector<char>& removed, double* delta) {
     pNeqMaxEntWork[i] = removed[i] ? 0.0 : pNeqWorkRhs[i];
   }
   dCholSolveReduced(D, pNeqMaxEntWork, n, delta, pNeqWorkDiag);
+}
+
+// The step delta of D delta = beta at x.  When some element would reach zero or the hold flag is
+// set (true: the positivity control applies), the blocked elements are taken out one by one, the
+// first blocked element each time, until none is blocked: on the step's factorization, or (D not
+// positive definite, the update broke down, or the literal procedure asked for) by solving each
+// reduced system afresh.  lambda = 0 only solves.
+bool Direction(double lambda, const double* x, double* delta) {
+  const int n = me.n;
+  const bool factored = FactorCurvature(lambda, x);
+  std::vector<char>& removed = me.removedMark;
+  std::fill(removed.begin(), removed.end(), 0);
+  if (factored)
+    SolveFactored(pNeqWorkRhs, delta);
+  else
+    DenseStep(lambda, removed, delta);
+  if (lambda == 0) return false;
+  bool any = me.hold;
+  for (int i = 1; i <= n && !any; ++i) any = x[i] + delta[i] <= 0;
+  if (!any) return false;
+  const bool fast = factored && !me.referenceSolves && RemoveBlocked(x, delta, removed);
+  if (fast) return true;
+  if (std::any_of(removed.begin(), removed.end(), [](char r) { return r != 0; }))
+    DenseStep(lambda, removed, delta);
+  for (;;) {
+    int blocked = 0;
+    for (int i = 1; i <= n && !blocked; ++i)
+      if (!removed[i] && delta[i] < 0 && Candidate(x, i)) blocked = i;
+    if (!blocked) break;
+    removed[blocked] = 1;
+    DenseStep(lambda, removed, delta);
+  }
+  return true;
 }
 
 // One damped Newton step with positivity control (lambda < 0 starts a sequence, lambda = 0 only
@@ -248,38 +332,9 @@ void Step(double& Q, double& lambda) {
     lambda = 0.001;
     Q = me.bestQ = Evaluate(x, beta, me.cdiag.data());
   }
-  const bool factored = FactorCurvature(lambda);
-  std::vector<char>& removed = me.removedMark;
-  std::fill(removed.begin(), removed.end(), 0);
-  if (factored)
-    SolveFactored(beta, delta);
-  else
-    DenseStep(lambda, removed, delta);
-  if (lambda == 0) return;
-  bool any = me.hold;
-  for (int i = 1; i <= n && !any; ++i) any = x[i] + delta[i] <= 0;
-  if (any) {
-    // Elements that would run into zero are taken out of the step one by one, the first blocked
-    // element each time, until none is blocked.
-    std::vector<double>& base = me.base;
-    std::copy(delta, delta + n + 1, base.begin());
-    bool fast = factored;
-    me.removed.r = 0;
-    for (;;) {
-      int blocked = 0;
-      for (int i = 1; i <= n && !blocked; ++i)
-        if (!removed[i] && delta[i] < 0 && (x[i] <= 1e-14 || (me.hold && !me.freeMark[i]))) blocked = i;
-      if (!blocked) break;
-      removed[blocked] = 1;
-      if (fast && !me.referenceSolves && me.position[blocked] && RemoveElement(me.removed, blocked)) {
-        StepWithoutRemoved(me.removed, base.data(), delta);
-      } else if (!me.referenceSolves && fast && !me.position[blocked]) {
-        delta[blocked] = 0;  // an inactive element already has no step
-      } else {
-        fast = false;
-        DenseStep(lambda, removed, delta);
-      }
-    }
+  const bool controlled = Direction(lambda, x, delta);
+  if (lambda == 0) return;  // solve only
+  if (controlled) {
     double t = 1;
     for (int i = 1; i <= n; ++i) {
       if (!me.hold) me.freeMark[i] = 1;
@@ -351,6 +406,7 @@ void Marquardt() {
       }
     }
   }
+  // A closing solve-only step (lambda = 0) would change neither x nor anything read later.
 }
 
 void SolveForAlpha() {
@@ -524,16 +580,16 @@ void SetUp(int n) {
   me.tbeta.assign(size, 0.0);
   me.tdiag.assign(size, 0.0);
   me.ldiag.assign(size, 0.0);
+  me.rdiag.assign(size, 0.0);
   me.freeMark.assign(size, 0);
   me.active.assign(size, 0);
   me.position.assign(size, 0);
   me.removedMark.assign(size, 0);
-  me.base.assign(size, 0.0);
-  me.removed.index.assign(size, 0);
-  me.removed.columns.assign(size * size, 0.0);
-  me.removed.factor.assign(size * static_cast<std::size_t>(n), 0.0);
-  me.removed.fdiag.assign(size, 0.0);
-  me.removed.mu.assign(size, 0.0);
+  me.z.assign(size, 0.0);
+  me.H.assign(static_cast<std::size_t>(n) * n, 0.0);
+  me.Wt.assign(static_cast<std::size_t>(n) * n, 0.0);
+  me.hrow.assign(size, 0.0);
+  me.live.assign(size, 0);
   me.referenceSolves = referenceSolvesOverride;
   nMaxEntAlphaTrials = nMaxEntNewtonSteps = 0;
 }
@@ -553,6 +609,18 @@ void MaxEntMinimizeAtAlpha(double alpha, double eps) {
   SolveForAlpha();
 }
 
+void MaxEntStepDirection(double alpha, double lambda, bool literal, double* delta) {
+  const int n = RegularizationSize();
+  if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
+  SetUp(n);
+  me.alpha = alpha;
+  me.h = alpha / 2;
+  me.referenceSolves = literal;
+  Evaluate(pMCDSolution, pNeqWorkRhs, me.cdiag.data());
+  Direction(lambda, pMCDSolution, pNeqGradient);
+  std::copy(pNeqGradient + 1, pNeqGradient + n + 1, delta + 1);
+}
+
 double MaxEntObjective(double alpha, const double* x, double* entropy) {
   const double savedAlpha = me.alpha, savedH = me.h;
   me.alpha = alpha;
@@ -570,6 +638,7 @@ void RegularizeMaxEnt(float nu) {
   BuildRegularizedMatrix(0);
   if (NNLSOf(n) != kNeqNnlsOk) {
     for (int i = 1; i <= n; ++i) pMCDSolution[i] = 0;
+    xContiSSR = xSumSqData;  // the chi^2 of what is left, not of an earlier run
     return;
   }
   const double chi2 = NormalEquationsChi2();

@@ -9,8 +9,9 @@
 // chi^2(x_alpha)/chi^2(x0) meets the ratio R of an F test with nu and nu degrees of freedom at the
 // confidence level P (xRegConfidenceLevel; P > 1 is the ratio itself).  For each alpha a damped
 // Newton iteration (Levenberg-Marquardt with positivity control) minimises Q from the best
-// distribution found so far; every step is one dense Cholesky solve, and nothing is allocated per
-// step.
+// distribution found so far; every step is one dense Cholesky factorization (the elements the
+// positivity control takes out are removed on the inverse of their Schur complement rather than
+// by refactoring), and nothing is allocated per step.
 //
 // Storage (kernel_storage.h): A = ppNeqMatrix, b = pNeqRhs, yy = xSumSqData, x = pMCDSolution;
 // the Cholesky factor of the damped curvature lives in ppNeqWorkMatrix, the gradient in
@@ -26,10 +27,10 @@
 // and xContiSSR.  No regularization (x = x0): an all-zero x0 (silently), P <= 0.5, P = 1 or fewer
 // than 4 elements (the message "no regularization:  either P < 0.5, P = 1, or to low resolution"
 // outside fits, batch fits and Monte-Carlo runs, with info messages on), an evaluation inside a
-// continuous fit that is neither its final one nor a Monte-Carlo replicate (silently), nu <= 0 for
-// P < 1 (a message saying so, outside fits, batch fits and Monte-Carlo runs).  A failed NNLS of x0
-// leaves x = 0.  bStopRequest is cleared before and after the search (not during Monte-Carlo runs,
-// whose loop must see a stop).
+// continuous fit that is neither its final one nor a Monte-Carlo replicate (silently), nu <= 0 (a
+// message saying so, outside fits, batch fits and Monte-Carlo runs).  A failed NNLS of x0 leaves
+// x = 0 and xContiSSR = yy, its chi^2.  bStopRequest is cleared before and after the search (not
+// during Monte-Carlo runs, whose loop must see a stop).
 // Failures of the search: "problem with regularization, caught at P = %f" (the objective stays
 // flat) and "caught in local minimum or user interrupt at P = %f" (caption "ATTENTION"; a worse
 // step after the step shrank to 1e-10 or a key was pressed) leave the best distribution in x;
@@ -44,6 +45,12 @@ void MaxEntMinimizeAtAlpha(double alpha, double eps);
 
 // The value Q, the entropy S = -sum_E T_i of x at alpha with the reference of the last set-up.
 double MaxEntObjective(double alpha, const double* x, double* entropy);
+
+// Tests: the direction delta[1..n] of one damped Newton step at alpha and damping lambda from the
+// current x as it is (set up as MaxEntMinimizeAtAlpha does), elements that would run into zero
+// taken out; by the step's one factorization or (literal) by solving each reduced system afresh.
+// x is not changed.
+void MaxEntStepDirection(double alpha, double lambda, bool literal, double* delta);
 
 // Tests: the most iterations of the alpha search before "too many iterations finding root"
 // (0 restores 1000).

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,25 @@ void RandomSystem(int n, unsigned seed) {
     }
   }
   for (int i = 1; i <= n; ++i) ppNeqMatrix[i][i] += 1;
+}
+
+// chi^2(x) = yy - 2 x.b + x'Ax of the current normal equations, summed here.
+double Chi2Of(const std::vector<double>& x) {
+  const int n = static_cast<int>(x.size()) - 1;
+  double c = xSumSqData;
+  for (int i = 1; i <= n; ++i) {
+    double ax = 0;
+    for (int j = 1; j <= n; ++j) ax += ppNeqMatrix[i][j] * x[j];
+    c += x[i] * (ax - 2 * pNeqRhs[i]);
+  }
+  return c;
+}
+
+// The search's goal at the confidence level P < 1: the ratio R of the F test within 0.001 (R - 1),
+// or the confidence level reached within 0.005 of P.
+bool MeetsConfidenceLevel(double ratio, float P, float nu) {
+  const double R = FStatFromConfidence(P, nu, nu);
+  return std::fabs(ratio - R) <= 0.001 * (R - 1) || std::fabs((1 - FProbability(ratio, nu, nu)) - P) < 0.005;
 }
 
 // Minimises Q(x) = chi^2(x) + alpha sum T_i(x_i) over x > 0 by cyclic coordinate descent; each
@@ -170,23 +190,89 @@ class MaxEntOnData : public MaxEnt {
 };
 
 TEST_F(MaxEntOnData, TheRatioMeetsTheFTestAtTheConfidenceLevel) {
-  RecordingView view;
+  BuildRegularizedMatrix(0);
+  ASSERT_EQ(NNLS(), kNeqNnlsOk);
+  const double chi2x0 = Chi2Of(X(nMCDGridPoints));
+  // The first text names alpha in fixed notation, the later ones in exponent notation, without
+  // the ratio below P = 1.
+  const std::regex first(
+      R"(Regularization:  entropy = -?[0-9]+\.[0-9]{6}, alpha=[0-9]+\.[0-9]{6}, P = [0-9]\.[0-9]{6} \(please wait\.\.\.\))");
+  const std::regex later(
+      R"(Regularization:  entropy = -?[0-9]+\.[0-9]{6}, alpha=[0-9]\.[0-9]{6}e[-+][0-9]{2}, P = [0-9]\.[0-9]{6} \(please wait\.\.\.\))");
   for (float P : {0.95f, 0.68f}) {
     SCOPED_TRACE(P);
+    RecordingView view;
     xRegConfidenceLevel = P;
     RegularizeMaxEnt(nu);
-    const double R = FStatFromConfidence(P, nu, nu);
     const double ratio = xContiSSR / xChi2Unregularized;
-    EXPECT_TRUE(std::fabs(ratio - R) <= 0.001 * (R - 1) ||
-                std::fabs((1 - FProbability(ratio, nu, nu)) - P) < 0.005)
-        << ratio << " " << R;
-    EXPECT_NEAR(xContiSSR, NormalEquationsChi2(), 1e-9 * xContiSSR);
+    EXPECT_TRUE(MeetsConfidenceLevel(ratio, P, nu)) << ratio << " " << FStatFromConfidence(P, nu, nu);
+    EXPECT_NEAR(xContiSSR, Chi2Of(X(nMCDGridPoints)), 1e-9 * xContiSSR);
+    EXPECT_NEAR(xChi2Unregularized, chi2x0, 1e-9 * chi2x0);
     EXPECT_GT(nMaxEntAlphaTrials, 1);
     EXPECT_GT(nMaxEntNewtonSteps, nMaxEntAlphaTrials);
+    ASSERT_GT(view.texts.size(), 1u);
+    EXPECT_TRUE(std::regex_match(view.texts.front().text, first)) << view.texts.front().text;
+    for (std::size_t k = 1; k < view.texts.size(); ++k)
+      EXPECT_TRUE(std::regex_match(view.texts[k].text, later)) << view.texts[k].text;
+    for (const auto& t : view.texts) EXPECT_EQ(t.y, 70);
   }
-  ASSERT_FALSE(view.texts.empty());
-  EXPECT_EQ(view.texts.back().y, 70);
-  EXPECT_EQ(view.texts.back().text.substr(0, 27), "Regularization:  entropy = ");
+}
+
+TEST_F(MaxEntOnData, TheSolutionIsStationaryWhereverItIsNotAtZero) {
+  // At the minimum of Q every element above the positivity floor has b_i - (Ax)_i = h q_i with
+  // q_i = ln(x_i/M) + 1 (flat reference; element 1 referred to M/1000 with the baseline option) or
+  // ln(x_i/m_i) (prior), and one h = alpha/2 > 0 for all of them.  h comes from the peaks; the
+  // iteration stops on a relative change of Q, so the far tails hold it less tightly.
+  struct Case {
+    float P;
+    bool prior;
+  } cases[] = {{0.95f, false}, {0.68f, false}, {0.95f, true}};
+  const int n = nMCDGridPoints;
+  std::vector<double> prior(n + 1);
+  for (int i = 1; i <= n; ++i) prior[i] = 0.01 * (1 + 0.5 * std::sin(0.2 * i));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.P << (c.prior ? " prior" : ""));
+    bUsePriorProbabilities = c.prior;
+    pMCDPrior = c.prior ? prior.data() : nullptr;
+    xRegConfidenceLevel = c.P;
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    double M = 0;
+    for (int i = 1; i <= n; ++i) M += pMCDSolution[i];
+    RegularizeMaxEnt(nu);
+    const auto x = X(n);
+    const double xmax = *std::max_element(x.begin() + 1, x.end());
+    std::vector<double> r(n + 1), q(n + 1);
+    double rq = 0, qq = 0, rmax = 0;
+    int peaks = 0;
+    for (int i = 1; i <= n; ++i) {
+      ASSERT_GT(x[i], 0.0) << i;
+      double ax = 0;
+      for (int j = 1; j <= n; ++j) ax += ppNeqMatrix[i][j] * x[j];
+      r[i] = pNeqRhs[i] - ax;
+      q[i] = c.prior ? std::log(x[i] / prior[i]) : std::log(x[i] / M) + 1;
+      if (i == 1) q[i] += std::log(1000.0);
+      rmax = std::max(rmax, std::fabs(r[i]));
+      if (x[i] < 1e-3 * xmax) continue;
+      rq += r[i] * q[i];
+      qq += q[i] * q[i];
+      ++peaks;
+    }
+    ASSERT_GE(peaks, 4);
+    const double h = rq / qq;
+    EXPECT_GT(h, 0.0);
+    int tails = 0;
+    for (int i = 1; i <= n; ++i) {
+      if (x[i] >= 1e-6 * xmax) {
+        EXPECT_NEAR(r[i], h * q[i], 1e-6 * rmax) << i;
+      } else if (x[i] >= 1e-12 * xmax) {
+        EXPECT_NEAR(r[i], h * q[i], 1e-3 * rmax) << i;
+        ++tails;
+      }
+    }
+    EXPECT_GT(tails, 0);
+  }
+  pMCDPrior = nullptr;
 }
 
 TEST_F(MaxEntOnData, RepeatedCallsGiveBitIdenticalSolutions) {
@@ -208,6 +294,59 @@ TEST_F(MaxEntOnData, RepeatedCallsGiveBitIdenticalSolutions) {
   xRegConfidenceLevel = 0.95f;
   RegularizeMaxEnt(nu);
   EXPECT_EQ(X(nMCDGridPoints), first);
+}
+
+TEST_F(MaxEntOnData, AStepTakesOutTheElementsThatWouldRunIntoZero) {
+  // From half the unregularized solution with its zeros at the floor 1e-14 (some of them pulled
+  // down, some up), one step at a small alpha, where the elements at the floor are coupled: the
+  // elements taken out (delta = 0) are all at the floor, the others solve D_KK delta_K = beta_K
+  // (D the damped curvature, beta the half gradient, reference M = sum of x, summed here), and
+  // none left in runs into zero from the floor.  Updating the step's one factorization gives the
+  // step of solving every reduced system afresh.
+  const int n = nMCDGridPoints;
+  BuildRegularizedMatrix(0);
+  ASSERT_EQ(NNLS(), kNeqNnlsOk);
+  double M = 0;
+  for (int i = 1; i <= n; ++i) {
+    pMCDSolution[i] = pMCDSolution[i] == 0 ? 1e-14 : 0.5 * pMCDSolution[i];
+    M += pMCDSolution[i];
+  }
+  const auto x = X(n);
+  bMaxEntSuppressBaseline = 0;
+  float trace = 0;
+  for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
+  for (double alphaScale : {1e-16, 1e-14, 1e-12, 1e-10, 1e-8}) {
+    SCOPED_TRACE(alphaScale);
+    const double alpha = alphaScale * trace / (6.0 * n - 12), h = alpha / 2, lambda = 0.001;
+    std::vector<double> fast(n + 1), literal(n + 1);
+    MaxEntStepDirection(alpha, lambda, false, fast.data());
+    MaxEntStepDirection(alpha, lambda, true, literal.data());
+    EXPECT_EQ(X(n), x);
+    std::vector<int> kept;
+    int out = 0;
+    for (int i = 1; i <= n; ++i) {
+      if (fast[i] == 0 && x[i] <= 1e-14)
+        ++out;
+      else
+        kept.push_back(i);
+      if (x[i] <= 1e-14 && fast[i] != 0) {
+        EXPECT_GT(fast[i], 0.0) << i;
+      }
+    }
+    EXPECT_GT(out, 3);
+    double scale = 0;
+    for (int i = 1; i <= n; ++i) scale = std::max(scale, std::fabs(literal[i]));
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(fast[i], literal[i], 1e-9 * scale) << i;
+    for (int i : kept) {
+      double ax = 0, dd = 0;
+      for (int j = 1; j <= n; ++j) {
+        ax += ppNeqMatrix[i][j] * x[j];
+        dd += (j == i ? (ppNeqMatrix[i][i] + h / x[i]) * (1 + lambda) : ppNeqMatrix[i][j]) * fast[j];
+      }
+      const double beta = pNeqRhs[i] - ax - h * (std::log(x[i] / M) + 1);
+      EXPECT_NEAR(dd, beta, 1e-9 * std::fabs(beta) + 1e-12) << i;
+    }
+  }
 }
 
 TEST_F(MaxEntOnData, UpdatingTheStepsFactorAgreesWithSolvingEachReducedSystemAfresh) {
@@ -265,14 +404,20 @@ TEST_F(MaxEntOnData, AFirstTrialWithinTheToleranceReturnsAtOnce) {
 TEST_F(MaxEntOnData, ATooLongSearchIsReportedAndKeepsItsLastDistribution) {
   xRegConfidenceLevel = 0.95f;
   SetMaxEntIterationLimit(1);
-  for (std::uint8_t batch : {0, 1}) {
+  enum { kAlone, kBatch, kMonteCarlo };
+  for (int mode : {kAlone, kBatch, kMonteCarlo}) {
+    SCOPED_TRACE(mode);
     host.clear();
-    bSerialFitRunning = batch;
-    nSerialFitError = 0;
+    bSerialFitRunning = mode == kBatch;
+    bMonteCarloRunning = mode == kMonteCarlo;
+    nSerialFitError = nMCRegularizationFailures = 0;
     RegularizeMaxEnt(nu);
-    EXPECT_EQ(host.countContaining("too many iterations finding root"), batch ? 0 : 1);
-    EXPECT_EQ(nSerialFitError, batch ? 8 : 0);
+    EXPECT_EQ(host.countContaining("too many iterations finding root"), mode == kAlone ? 1 : 0);
+    EXPECT_EQ(host.asked().size(), mode == kAlone ? 1u : 0u);
+    EXPECT_EQ(nSerialFitError, mode == kBatch ? 8 : 0);
+    EXPECT_EQ(nMCRegularizationFailures, mode == kMonteCarlo ? 1 : 0);
     EXPECT_EQ(xContiSSR, NormalEquationsChi2());
+    EXPECT_EQ(nMaxEntAlphaTrials, 2);  // the first and one step of the search
   }
 }
 
@@ -308,12 +453,14 @@ TEST_F(MaxEnt, AKeyPressEndsTheSearchAtItsNextWorseStepAndNeverReachesTheCaller)
   bSerialFitRunning = 0;
 }
 
-TEST_F(MaxEntOnData, AStopDuringMonteCarloRunsStaysForTheirLoop) {
+TEST_F(MaxEntOnData, AStopDuringMonteCarloRunsStaysForTheirLoopAndNothingIsDrawn) {
+  RecordingView view;
   xRegConfidenceLevel = 0.95f;
   bMonteCarloRunning = 1;
   bStopRequest = 1;
   RegularizeMaxEnt(nu);
   EXPECT_EQ(bStopRequest.load(), 1);
+  EXPECT_TRUE(view.texts.empty());
   bStopRequest = 0;
 }
 
@@ -356,20 +503,48 @@ TEST_F(MaxEnt, NoRegularizationOutsideItsRangeAndTheMessageOnlyWhereItBelongs) {
   }
 }
 
+TEST_F(MaxEnt, TheFinalEvaluationOfAContinuousFitAndMonteCarloReplicatesAreRegularized) {
+  bInfoWizardMessages = 0;
+  xRegConfidenceLevel = 0.95f;
+  struct Case {
+    const char* name;
+    std::uint8_t* also;
+  } cases[] = {{"final evaluation", &bContiFitFinalRun}, {"Monte-Carlo replicate", &bMonteCarloRunning}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    distribtest::ReleaseDistribution();
+    host.clear();
+    RandomSystem(12, 5);
+    bInContiSimplex = *c.also = 1;
+    RegularizeMaxEnt(1000);
+    bInContiSimplex = *c.also = 0;
+    EXPECT_GT(xContiSSR, 1.05 * xChi2Unregularized);
+    EXPECT_TRUE(MeetsConfidenceLevel(xContiSSR / xChi2Unregularized, 0.95f, 1000));
+    EXPECT_TRUE(host.asked().empty());
+  }
+}
+
 TEST_F(MaxEnt, ARatioAboveOneIsTakenAsTheTarget) {
-  RecordingView view;
-  RandomSystem(12, 5);
-  xRegConfidenceLevel = 1.05f;
-  RegularizeMaxEnt(1000);
-  EXPECT_NEAR(xContiSSR / xChi2Unregularized, 1.05, 0.001 * 0.05);
-  EXPECT_EQ(host.countContaining("P > 1 => interpreting P value as chi-square ratio"), 1);
-  bool fForm = false;
-  for (const auto& t : view.texts)
-    fForm =
-        fForm ||
-        (t.text.find("Regularization:  entropy = ") == 0 && t.text.find(", F = ") != std::string::npos &&
-         t.text.find("alpha=") != std::string::npos && t.text.find("(please wait...)") != std::string::npos);
-  EXPECT_TRUE(fForm);
+  for (std::uint8_t batch : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(batch));
+    distribtest::ReleaseDistribution();
+    host.clear();
+    RecordingView view;
+    RandomSystem(12, 5);
+    xRegConfidenceLevel = 1.05f;
+    bSerialFitRunning = batch;
+    RegularizeMaxEnt(1000);
+    bSerialFitRunning = 0;
+    EXPECT_NEAR(xContiSSR / xChi2Unregularized, 1.05, 0.001 * 0.05);
+    EXPECT_EQ(host.countContaining("P > 1 => interpreting P value as chi-square ratio"), batch ? 0 : 1);
+    EXPECT_EQ(host.asked().size(), batch ? 0u : 1u);
+    // After the first text, the form with the ratio reached.
+    const std::regex ratio(
+        R"(Regularization:  entropy = -?[0-9]+\.[0-9]{6}, alpha=[0-9]\.[0-9]{6}e[-+][0-9]{2}, P = [0-9]\.[0-9]{6}, F = 1\.0[0-9]{5} \(please wait\.\.\.\))");
+    ASSERT_GT(view.texts.size(), 1u);
+    for (std::size_t k = 1; k < view.texts.size(); ++k)
+      EXPECT_TRUE(std::regex_match(view.texts[k].text, ratio)) << view.texts[k].text;
+  }
 }
 
 TEST_F(MaxEnt, TheDiscreteComponentCarriesNoEntropyAndTheBaselineOptionReachesOnlyElementOne) {
@@ -381,22 +556,13 @@ TEST_F(MaxEnt, TheDiscreteComponentCarriesNoEntropyAndTheBaselineOptionReachesOn
   for (int i = 1; i <= 10; ++i) x[i] = 0.1 + 0.01 * i;
   double M = 0;
   for (int i = 1; i <= 10; ++i) M += x0[i];
-  auto chi2Of = [&](const std::vector<double>& v) {
-    double c = xSumSqData;
-    for (int i = 1; i <= 10; ++i) {
-      double ax = 0;
-      for (int j = 1; j <= 10; ++j) ax += ppNeqMatrix[i][j] * v[j];
-      c += v[i] * (ax - 2 * pNeqRhs[i]);
-    }
-    return c;
-  };
   const double alpha = 2.0;
   // Without a discrete component and with the baseline option, element 1 is measured against a
   // thousandth of the reference M.
   bMaxEntSuppressBaseline = 1;
   std::copy(x0.begin(), x0.end(), pMCDSolution);
   MaxEntMinimizeAtAlpha(alpha, 1e-6);
-  double expected = chi2Of(x) + alpha * x[1] * std::log(x[1] / (0.001 * M));
+  double expected = Chi2Of(x) + alpha * x[1] * std::log(x[1] / (0.001 * M));
   for (int i = 2; i <= 10; ++i) expected += alpha * x[i] * std::log(x[i] / M);
   EXPECT_NEAR(MaxEntObjective(alpha, x.data(), nullptr), expected, 1e-10 * std::fabs(expected));
   // With a prior, against a thousandth of m_1: x ln(x/(0.001 m)) + 0.001 m - x.
@@ -405,7 +571,7 @@ TEST_F(MaxEnt, TheDiscreteComponentCarriesNoEntropyAndTheBaselineOptionReachesOn
   pMCDPrior = prior.data();
   std::copy(x0.begin(), x0.end(), pMCDSolution);
   MaxEntMinimizeAtAlpha(alpha, 1e-6);
-  expected = chi2Of(x) + alpha * (x[1] * std::log(x[1] / 0.0002) + 0.0002 - x[1]);
+  expected = Chi2Of(x) + alpha * (x[1] * std::log(x[1] / 0.0002) + 0.0002 - x[1]);
   for (int i = 2; i <= 10; ++i) expected += alpha * (x[i] * std::log(x[i] / 0.2) + 0.2 - x[i]);
   EXPECT_NEAR(MaxEntObjective(alpha, x.data(), nullptr), expected, 1e-10 * std::fabs(expected));
   // The prior switched on without a prior array: the flat reference.
@@ -413,25 +579,39 @@ TEST_F(MaxEnt, TheDiscreteComponentCarriesNoEntropyAndTheBaselineOptionReachesOn
   bMaxEntSuppressBaseline = 0;
   std::copy(x0.begin(), x0.end(), pMCDSolution);
   MaxEntMinimizeAtAlpha(alpha, 1e-6);
-  expected = chi2Of(x);
+  expected = Chi2Of(x);
   for (int i = 1; i <= 10; ++i) expected += alpha * x[i] * std::log(x[i] / M);
   EXPECT_NEAR(MaxEntObjective(alpha, x.data(), nullptr), expected, 1e-10 * std::fabs(expected));
   bUsePriorProbabilities = 0;
-  // In a discrete-component model element 1 has no entropy, and the option changes nothing.
-  bCsPlusDiscrete = 1;
-  xRegConfidenceLevel = 0.95f;
-  std::vector<double> solutions[2];
-  for (std::uint8_t suppress : {0, 1}) {
-    bMaxEntSuppressBaseline = suppress;
-    std::copy(x0.begin(), x0.end(), pMCDSolution);
-    MaxEntMinimizeAtAlpha(alpha, 1e-6);
-    expected = chi2Of(x);
-    for (int i = 2; i <= 10; ++i) expected += alpha * x[i] * std::log(x[i] / (M - x0[1]));
-    EXPECT_NEAR(MaxEntObjective(alpha, x.data(), nullptr), expected, 1e-10 * std::fabs(expected));
-    solutions[suppress] = X(10);
+  // In the discrete-component models element 1 has no entropy, and the option changes nothing.
+  struct Model {
+    const char* name;
+    std::uint8_t* flag;
+  } models[] = {{"ls-g*(s) + discrete", &bLsGStarPlusDiscrete},
+                {"c(s) + discrete", &bCsPlusDiscrete},
+                {"c(s) + discrete with D", &bCsPlusDiscreteD},
+                {"c(s) + non-ideal discrete", &bCsPlusNonidealDiscrete},
+                {"c(s) with M(s) table", &bCsWithMsTable}};
+  for (const Model& model : models) {
+    SCOPED_TRACE(model.name);
+    *model.flag = 1;
+    std::vector<double> solutions[2];
+    for (std::uint8_t suppress : {0, 1}) {
+      bMaxEntSuppressBaseline = suppress;
+      std::copy(x0.begin(), x0.end(), pMCDSolution);
+      MaxEntMinimizeAtAlpha(alpha, 1e-6);
+      expected = Chi2Of(x);
+      for (int i = 2; i <= 10; ++i) expected += alpha * x[i] * std::log(x[i] / (M - x0[1]));
+      EXPECT_NEAR(MaxEntObjective(alpha, x.data(), nullptr), expected, 1e-10 * std::fabs(expected));
+      solutions[suppress] = X(10);
+      // Without entropy the amplitude of the discrete component is where chi^2 alone is stationary.
+      double r1 = pNeqRhs[1];
+      for (int j = 1; j <= 10; ++j) r1 -= ppNeqMatrix[1][j] * pMCDSolution[j];
+      EXPECT_NEAR(r1, 0.0, 1e-6 * std::fabs(pNeqRhs[1]));
+    }
+    EXPECT_EQ(solutions[0], solutions[1]);
+    *model.flag = 0;
   }
-  EXPECT_EQ(solutions[0], solutions[1]);
-  bCsPlusDiscrete = 0;
 }
 
 TEST_F(MaxEnt, AnObjectiveThatStaysFlatIsReportedWithTheBestDistribution) {
@@ -462,6 +642,7 @@ TEST_F(MaxEnt, AnObjectiveThatStaysFlatIsReportedWithTheBestDistribution) {
     EXPECT_EQ(host.countContaining("problem with regularization, caught at P = "), mode == kAlone ? 1 : 0);
     EXPECT_EQ(nSerialFitError, mode == kBatch ? 6 : 0);
     EXPECT_EQ(nMCRegularizationFailures, mode == kMonteCarlo ? 1 : 0);
+    EXPECT_EQ(nMaxEntAlphaTrials, 1 + 1 + 102);  // the first, the first step, 102 while flat
     for (int i = 1; i <= n; ++i) EXPECT_EQ(pMCDSolution[i], prior[i]);
   }
   pMCDPrior = nullptr;
@@ -475,23 +656,34 @@ TEST_F(MaxEnt, FailuresBeforeTheSearch) {
   RegularizeMaxEnt(1000);
   EXPECT_TRUE(host.asked().empty());
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(pMCDSolution[i], 0.0);
-  // Fewer data values than elements.
-  distribtest::ReleaseDistribution();
-  RandomSystem(10, 2);
-  BuildRegularizedMatrix(0);
-  ASSERT_EQ(NNLS(), kNeqNnlsOk);
-  const auto x0 = X(10);
-  RegularizeMaxEnt(-4);
-  EXPECT_EQ(X(10), x0);
-  EXPECT_EQ(host.countContaining("fewer data values than distribution points"), 1);
-  // NNLS fails on x0: the solution is zero.
+  // Fewer data values than elements, whether P asks for an F test or gives the ratio itself.
+  for (float P : {0.95f, 1.05f}) {
+    SCOPED_TRACE(P);
+    distribtest::ReleaseDistribution();
+    host.clear();
+    RandomSystem(10, 2);
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    const auto x0 = X(10);
+    const double chi2 = Chi2Of(x0);
+    xRegConfidenceLevel = P;
+    RegularizeMaxEnt(-4);
+    EXPECT_EQ(X(10), x0);
+    EXPECT_NEAR(xContiSSR, chi2, 1e-12 * chi2);
+    EXPECT_EQ(host.countContaining("fewer data values than distribution points"), 1);
+    EXPECT_EQ(host.asked().size(), 1u);
+  }
+  // NNLS fails on x0: the solution is zero, and so is its share of chi^2.
   host.clear();
+  xRegConfidenceLevel = 0.95f;
   for (int i = 1; i <= 10; ++i)
     for (int j = 1; j <= 10; ++j) ppNeqMatrix[i][j] = i == j ? 1.0 : -2.0;
   for (int i = 1; i <= 10; ++i) pNeqRhs[i] = 1;
+  xContiSSR = -1;
   RegularizeMaxEnt(1000);
   EXPECT_EQ(host.countContaining("matrix not positive definite in NNLS"), 1);
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(pMCDSolution[i], 0.0);
+  EXPECT_EQ(xContiSSR, xSumSqData);
 }
 
 }  // namespace
