@@ -62,6 +62,15 @@ class MaxEnt : public DistribTest {
     DistribTest::TearDown();
   }
   std::vector<double> X(int n) const { return std::vector<double>(pMCDSolution, pMCDSolution + n + 1); }
+  // A regularization on its own, in a batch fit or in a Monte-Carlo run, with no messages or
+  // failures counted yet.
+  enum Mode { kAlone, kBatch, kMonteCarlo };
+  void EnterMode(Mode mode) {
+    host.clear();
+    bSerialFitRunning = mode == kBatch;
+    bMonteCarloRunning = mode == kMonteCarlo;
+    nSerialFitError = nMCRegularizationFailures = 0;
+  }
 };
 
 // A random well-conditioned system of n elements: A = K'K + I, b = K'y, yy = |y|^2.
@@ -404,13 +413,9 @@ TEST_F(MaxEntOnData, AFirstTrialWithinTheToleranceReturnsAtOnce) {
 TEST_F(MaxEntOnData, ATooLongSearchIsReportedAndKeepsItsLastDistribution) {
   xRegConfidenceLevel = 0.95f;
   SetMaxEntIterationLimit(1);
-  enum { kAlone, kBatch, kMonteCarlo };
-  for (int mode : {kAlone, kBatch, kMonteCarlo}) {
+  for (Mode mode : {kAlone, kBatch, kMonteCarlo}) {
     SCOPED_TRACE(mode);
-    host.clear();
-    bSerialFitRunning = mode == kBatch;
-    bMonteCarloRunning = mode == kMonteCarlo;
-    nSerialFitError = nMCRegularizationFailures = 0;
+    EnterMode(mode);
     RegularizeMaxEnt(nu);
     EXPECT_EQ(host.countContaining("too many iterations finding root"), mode == kAlone ? 1 : 0);
     EXPECT_EQ(host.asked().size(), mode == kAlone ? 1u : 0u);
@@ -631,13 +636,9 @@ TEST_F(MaxEnt, AnObjectiveThatStaysFlatIsReportedWithTheBestDistribution) {
   pMCDPrior = prior.data();
   bMaxEntSuppressBaseline = 0;
   xRegConfidenceLevel = 0.95f;
-  enum { kAlone, kBatch, kMonteCarlo };
-  for (int mode : {kAlone, kBatch, kMonteCarlo}) {
+  for (Mode mode : {kAlone, kBatch, kMonteCarlo}) {
     SCOPED_TRACE(mode);
-    host.clear();
-    bSerialFitRunning = mode == kBatch;
-    bMonteCarloRunning = mode == kMonteCarlo;
-    nSerialFitError = nMCRegularizationFailures = 0;
+    EnterMode(mode);
     RegularizeMaxEnt(1000);
     EXPECT_EQ(host.countContaining("problem with regularization, caught at P = "), mode == kAlone ? 1 : 0);
     EXPECT_EQ(nSerialFitError, mode == kBatch ? 6 : 0);
