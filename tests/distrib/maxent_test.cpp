@@ -250,10 +250,11 @@ TEST_F(MaxEntOnData, TheSolutionIsStationaryWhereverItIsNotAtZero) {
   const int n = nMCDGridPoints;
   std::vector<double> prior(n + 1);
   for (int i = 1; i <= n; ++i) prior[i] = 0.01 * (1 + 0.5 * std::sin(0.2 * i));
+  ASSERT_NE(pMCDPrior, nullptr);  // the grid's prior array
+  std::copy(prior.begin() + 1, prior.end(), pMCDPrior + 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.P << (c.prior ? " prior" : ""));
     bUsePriorProbabilities = c.prior;
-    pMCDPrior = c.prior ? prior.data() : nullptr;
     xRegConfidenceLevel = c.P;
     BuildRegularizedMatrix(0);
     ASSERT_EQ(NNLS(), kNeqNnlsOk);
@@ -292,7 +293,6 @@ TEST_F(MaxEntOnData, TheSolutionIsStationaryWhereverItIsNotAtZero) {
     }
     EXPECT_GT(tails, 0);
   }
-  pMCDPrior = nullptr;
 }
 
 TEST_F(MaxEntOnData, RepeatedCallsGiveBitIdenticalSolutions) {
