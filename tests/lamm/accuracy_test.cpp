@@ -21,27 +21,24 @@
 #include "lamm/lamm_options.h"
 #include "platform/core/interrupt.h"
 #include "tests/lamm/lamm_fixture.h"
+#include "tests/lamm/single_species.h"
 #include "tests/testkit/scripted_dialog_host.h"
 
 namespace {
 
+using lammtest::CompactParticleD;
 using lammtest::kPi;
+using lammtest::Omega2;
 using lammtest::Options;
+using lammtest::Refined;
 using lammtest::Scans;
+using lammtest::Solution;
+using lammtest::StartValues;
 
-constexpr double kM = 6.0, kB = 7.2;
+constexpr double kM = lammtest::kColumnM, kB = lammtest::kColumnB;
 constexpr double kLeft = kM + 0.02, kRight = kB - 0.05;
-constexpr int kRadii = 601;  // output radii every 0.002 cm
-
-// D (cm^2/s) of a particle with f/f0 1.5 and vbar 0.73 ml/g in water at 20 C that sediments with
-// s (S): s = M (1 - vbar rho)/(NA f), f = 1.5 * 6 pi eta (3 M vbar/(4 pi NA))^(1/3), D = RT/(NA f).
-double CompactParticleD(double s) {
-  const double NA = 6.02214076e23, R = 8.314462618e7, T = 293.15, eta = 0.01002, rho = 0.99823, vbar = 0.73;
-  const double buoyancy = 1 - vbar * rho;
-  const double k = NA * 1.5 * 6 * kPi * eta * std::cbrt(3 * vbar / (4 * kPi * NA)) / buoyancy;
-  const double M = std::pow(s * 1e-13 * k, 1.5);
-  return s * 1e-13 * R * T / (M * buoyancy);
-}
+constexpr lammtest::FitLimits kFit{kLeft, kRight};
+constexpr int kRadii = lammtest::kColumnRadii;
 
 struct Case {
   const char* name;
@@ -51,8 +48,6 @@ struct Case {
 const Case kCases[] = {{"s0_5", 0.5, 50000, 0},    {"s1", 1, 50000, 0},   {"s4_3", 4.3, 50000, 0},
                        {"s7_ramp", 7, 50000, 250}, {"s20", 20, 50000, 0}, {"s60", 60, 20000, 0},
                        {"s100", 100, 20000, 0}};
-
-double Omega2(double rpm) { return std::pow(rpm * kPi / 30, 2); }
 
 // s omega^2 t of a scan: the header's omega^2 t, which accounts for the acceleration.
 double Sedimentation(const Case& c, const ScanHeader& h) { return c.s * 1e-13 * h.dW2t; }
@@ -68,22 +63,6 @@ std::vector<double> ScanTimes(const Case& c) {
   return times;
 }
 
-struct Solution {
-  Scans scans;
-  int grid = 0;
-  double lowest = 0;  // smallest value of any scan or of the final grid profile
-  double amount = 0, initialAmount = 0;
-};
-
-// The options as the program starts with them, with one engine chosen.
-Options StartValues(bool movingHat) {
-  Options o;
-  o.CLbAutoAlgorithm = false;
-  o.CLbMovingHat = movingHat;
-  o.CLbClaverie = !movingHat;
-  return o;
-}
-
 Options FineSetting(bool movingHat) {
   Options o = StartValues(movingHat);
   o.CLxMaxDcPerC = kFinePointsPerSigma;
@@ -91,46 +70,11 @@ Options FineSetting(bool movingHat) {
   return o;
 }
 
-// The reference: the static grid with `factor` times the points per sigma and grid limits (and so
-// that many times shorter steps).
-Options Refined(int factor) {
-  Options o = StartValues(false);
-  o.CLxMaxDcPerC *= factor;
-  o.CLnMinGrid *= factor;
-  o.CLnMaxGrid *= factor;
-  return o;
-}
-
 Solution Solve(const Case& c, const Options& o) {
-  Solution sol{Scans(ScanTimes(c), c.rpm, c.ramp, kRadii, kM, kB)};
-  CLammIdeal L;
-  L.CLbInWorkerThread = true;  // the solutions of a case run side by side; none polls the keyboard
-  lammtest::Load(L, sol.scans, c.s, CompactParticleD(c.s), kM, kB, 1.0, o);
-  L.LoadSpeciesAndGeometry(c.s, CompactParticleD(c.s), kM, kB, 1.0, static_cast<float>(kLeft),
-                           static_cast<float>(kRight));
-  L.CLbTrackTotalAmount = 1;
-  EXPECT_EQ(L.Solve(), 0) << c.name;
-  sol.grid = L.CLnGrid;
-  sol.amount = L.CLxTotalAmount;
-  sol.initialAmount = 1.2 * kPi / 90 * (kB * kB - kM * kM) / 2;
-  for (int i = 1; i <= L.CLnGrid; ++i) sol.lowest = std::min(sol.lowest, L.CLpC[i]);
-  for (int j = 1; j <= sol.scans.n; ++j)
-    for (int i = 1; i <= sol.scans.points; ++i)
-      sol.lowest = std::min(sol.lowest, static_cast<double>(sol.scans.rows[j][i]));
-  return sol;
+  return lammtest::SolveSpecies(ScanTimes(c), c.rpm, c.ramp, c.s, CompactParticleD(c.s), kFit, o, c.name);
 }
 
-// Largest difference inside the fit limits over all scans.
-double MaxError(const Solution& a, const Solution& b) {
-  double worst = 0;
-  for (int j = 1; j <= a.scans.n; ++j)
-    for (int i = 1; i <= a.scans.points; ++i) {
-      const double r = a.scans.radius[i];
-      if (r < kLeft - 1e-6 || r > kRight + 1e-6) continue;
-      worst = std::max(worst, std::fabs(static_cast<double>(a.scans.rows[j][i]) - b.scans.rows[j][i]));
-    }
-  return worst;
-}
+double MaxError(const Solution& a, const Solution& b) { return lammtest::MaxError(a, b, kFit); }
 
 class SingleSpecies : public ::testing::TestWithParam<Case> {
  protected:
