@@ -325,7 +325,9 @@ double CLammIdeal::RelativeChangeClaverie() {
 double CLammIdeal::ClaverieMaxDt() const {
   if (CLbFixedInitialDt) return CLxFixedInitialDt;
   if (CLxS == 0) return 1000;
-  double dt = 0.5 * CLxOmegaStep * CLxOmegaStep * CLxD / CLxS;
+  // A floating species gets the limit of the one that sediments as fast (s itself would make it
+  // negative, that is always the lowest limit).
+  double dt = 0.5 * CLxOmegaStep * CLxOmegaStep * CLxD / std::fabs(CLxS);
   if (dt > 1000) dt = 1000;
   if (dt < 10) dt = 10;
   return dt;
@@ -705,9 +707,9 @@ void CLammIdeal::SolveClaverie() {
   MarkDiscontinuity();
   CLxNaturalDt = 0;
   {
-    // The depleted layer at the meniscus forms within D/(omega^2 s m)^2: the first steps are a
-    // small part of that time.
-    const double v = omega * omega * std::fabs(CLxS) * 1e-13 * CLxMeniscus;
+    // The depleted layer at the meniscus (the bottom for flotation) forms within
+    // D/(omega^2 s r)^2: the first steps are a small part of that time.
+    const double v = omega * omega * std::fabs(CLxS) * 1e-13 * (CLxS < 0 ? CLxBottom : CLxMeniscus);
     if (v > 0 && !CLbFixedDt) CLxDt = std::min(CLxDt, std::max(1e-3, kStartStepFraction * CLxD / (v * v)));
   }
   int tiny = 0;

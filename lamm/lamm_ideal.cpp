@@ -226,9 +226,12 @@ void CLammIdeal::LoadSolvent(double temperature, double vbar, double density, do
   CLxDensity = static_cast<float>(density);
   CLxViscosity = static_cast<float>(viscosity);
   CLxVbarRho = static_cast<float>(vbar * density);
-  const double s = CLxS, D = CLxD;
+  // f/f0 of the particle that moves with |s| at its own buoyancy: a floating species given with the
+  // vbar of a protein (buoyancy and s of opposite signs) gets the ratio of its mirror image, not 0,
+  // which would turn off the automatic grid size.
+  const double s = std::fabs(CLxS), D = CLxD, buoyancy = std::fabs(1 - vbar * density);
   double M = 0;
-  if (D > 0) M = s * 1e-13 * RGAS * (temperature + 273.15) / (D * (1 - vbar * density));
+  if (D > 0 && buoyancy > 0) M = s * 1e-13 * RGAS * (temperature + 273.15) / (D * buoyancy);
   double f0 = 0;
   if (M > 0 && vbar > 0) {
     const double V = vbar * M * 1.6605392767355127e-24 * 1e-6;
@@ -236,7 +239,7 @@ void CLammIdeal::LoadSolvent(double temperature, double vbar, double density, do
     f0 = viscosity * 0.018887255011800004 * r0 * 1000;
   }
   double ratio = 0;
-  if (f0 > 0 && s != 0) ratio = M * (1 - vbar * density) * 1.6605392767355127e-24 / (s * 1e-13) / f0;
+  if (f0 > 0 && s != 0) ratio = M * buoyancy * 1.6605392767355127e-24 / (s * 1e-13) / f0;
   CLxFrictionalRatio = static_cast<float>(ratio);
 }
 

@@ -231,8 +231,8 @@ struct CLammWorkState {
   int CLnRefineIndex = 0;
   double CLxRefineFirstStep = 0, CLxRefineGrowth = 0, CLxRefineSigma = 0;
   bool CLbRootFailed = false;  // the last zbrent did not find a root
-  // The resolved static grid of a sedimenting species (radial_grids.h): its spacing at each radius
-  // follows the narrowest feature that passes there while the scans are taken.
+  // The resolved static grid of a sedimenting or floating species (radial_grids.h): its spacing at
+  // each radius follows the narrowest feature that passes there while the scans are taken.
   ResolvedGridScales CLxGridScales;
   bool CLbResolvedGrid = false;  // build the resolved static grid on the next allocation
 

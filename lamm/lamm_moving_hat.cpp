@@ -675,10 +675,10 @@ void CLammIdeal::SolveMovingHat() {
   }
   CLbHatFirst = true;
   CLbHatToBoundary = CLbHatAtBoundary = false;
-  // The first step is a small part of the time in which the depleted layer at the meniscus forms,
-  // D/(omega^2 s m)^2, and made fully implicit, as is the next.
+  // The first step is a small part of the time in which the depleted layer at the meniscus (the
+  // bottom for flotation) forms, D/(omega^2 s r)^2, and made fully implicit, as is the next.
   {
-    const double v = std::fabs(CLxSpeciesRate) * CLxMeniscus;
+    const double v = std::fabs(CLxSpeciesRate) * (CLxS < 0 ? CLxBottom : CLxMeniscus);
     CLxHatStartDt = std::min(1.0, T);
     if (v > 0) CLxHatStartDt = std::min(CLxHatStartDt, std::max(1e-3, kStartStepFraction * CLxD / (v * v)));
     CLxHatFirstDt = CLxHatStartDt;

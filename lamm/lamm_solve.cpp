@@ -259,11 +259,21 @@ void CLammIdeal::SetupGrid() {
     } else {
       CLbNoMeniscusTruncation = false;
       CLbShutOffBackDiffusion = BackDiffusionNegligible(s, D);
+      // The time the boundary takes to reach the fit range: from the meniscus to the left fit
+      // limit, or in flotation from the bottom to the right one.
       const double alpha = CLxAccelRate * 2 * PI / 60.0;
       const double ta = CLxAccelDuration;
-      const double delta = std::fabs(s) * (1.0 / 3.0) * 1e-13 * alpha * alpha * m * ta * ta * ta;
-      const double rate = std::fabs(CLxOmega2S) * rl;
-      const double tb = rl - m > delta ? ta + (rl - delta - m) / rate : (rl - m) / rate;
+      double tb;
+      if (s >= 0) {
+        const double delta = std::fabs(s) * (1.0 / 3.0) * 1e-13 * alpha * alpha * m * ta * ta * ta;
+        const double rate = std::fabs(CLxOmega2S) * rl;
+        tb = rl - m > delta ? ta + (rl - delta - m) / rate : (rl - m) / rate;
+      } else {
+        const double rr = std::min<double>(CLxRightFitLimit, b - 0.001);
+        const double delta = std::fabs(s) * (1.0 / 3.0) * 1e-13 * alpha * alpha * b * ta * ta * ta;
+        const double rate = std::fabs(CLxOmega2S) * rr;
+        tb = b - rr > delta ? ta + (b - rr - delta) / rate : (b - rr) / rate;
+      }
       double sigma = std::sqrt(D * tb);
       if (!(sigma >= 0.001)) sigma = 0.001;
       const double h = sigma / CLxMaxDcPerC;
@@ -283,9 +293,9 @@ void CLammIdeal::SetupGrid() {
       }
       FillGridScales();
       n = ClampGrid(CLbMovingHat ? MovingHatGridSize() : CLxRetryGridStatic, CLnMinGrid, CLnMaxGrid);
-      // Sedimentation on the static grid gets the resolved grid (radial_grids.h); where
-      // back-diffusion matters it resolves the pile-up at the bottom too.
-      CLbAdaptedGridWanted = CLbClaverie && CLbOptimizeGridSpacing && !CLbBandLoading && s > 0;
+      // Sedimentation and flotation on the static grid get the resolved grid (radial_grids.h);
+      // where back-diffusion matters it resolves the pile-up too.
+      CLbAdaptedGridWanted = CLbClaverie && CLbOptimizeGridSpacing && !CLbBandLoading && s != 0;
     }
   }
 
@@ -309,26 +319,32 @@ void CLammIdeal::FillGridScales() {
   g.b = CLxBottom;
   g.D = CLxD;
   g.w2s = std::fabs(CLxOmega2S);
+  g.flotation = CLxS < 0;
   g.tShift = CLbAccelerating ? 2.0 / 3.0 * CLxAccelDuration : 0.0;
   g.tFirst = std::max(1.0, ScanOutputTime(1) - CLxStartTime);
   g.tLast = std::max(g.tFirst, ScanOutputTime(CLnScans) - CLxStartTime);
   g.pointsPerWidth = CLxMaxDcPerC;
   if (g.w2s > 0) {
-    g.meniscusLayer = g.D / (g.w2s * g.m);
-    if (!CLbShutOffBackDiffusion && CLxS > 0) {
-      g.pileUpLength = g.D / (g.w2s * g.b);
-      // The tail of the pile-up reaches the right fit limit, (b - r)/length lengths away, at most
-      // with its equilibrium value c_eq(r)/c0.  Linear elements of h lengths shift its decay by
-      // h^3/12 per element, a relative error of (b - r)/length h^2/12 at r: the pile-up gets the
-      // points per length that keep that below kPileUpTailError at the reference fineness.
-      const double r = CLxRightFitLimit, m = g.m, b = g.b;
-      const double sigma = 1 / (2 * g.pileUpLength * b);
-      const double lengths = (b - r) / g.pileUpLength;
+    // The boundary starts at the meniscus (flotation: at the bottom) and the solute piles up at the
+    // other end.
+    const double start = g.flotation ? g.b : g.m, pile = g.flotation ? g.m : g.b;
+    g.depletedLayer = g.D / (g.w2s * start);
+    if (!CLbShutOffBackDiffusion && CLxS != 0) {
+      g.pileUpLength = g.D / (g.w2s * pile);
+      // The tail of the pile-up reaches the fit limit on its side, |pile - r|/length lengths
+      // away, at most with its equilibrium value c_eq(r)/c0.  Linear elements of h lengths shift
+      // its decay by h^3/12 per element, a relative error of |pile - r|/length h^2/12 at r: the
+      // pile-up gets the points per length that keep that below kPileUpTailError at the reference
+      // fineness.
+      const double r = g.flotation ? CLxLeftFitLimit : CLxRightFitLimit, m = g.m, b = g.b;
+      const double sigma = 1 / (2 * g.pileUpLength * pile), k = g.flotation ? -1.0 : 1.0;
+      const double lengths = std::fabs(pile - r) / g.pileUpLength;
       const double equilibrium =
-          sigma * (b * b - m * m) / (std::exp(sigma * (b * b - r * r)) - std::exp(sigma * (m * m - r * r)));
+          sigma * (b * b - m * m) /
+          (std::exp(k * sigma * (pile * pile - r * r)) - std::exp(k * sigma * (start * start - r * r)));
       const double fineness = std::sqrt(lengths * equilibrium / (12 * 36 * kPileUpTailError));
       g.pileUpFineness = std::clamp(std::isfinite(fineness) ? fineness : 1.0, 1.0, kPileUpMaxFineness);
-      g.pileUpFineReach = b - r + 2 * g.pileUpLength;
+      g.pileUpFineReach = std::fabs(pile - r) + 2 * g.pileUpLength;
     }
   }
 }
@@ -349,7 +365,7 @@ double CLammIdeal::MovingHatGridSize() const {
   }
   // The depleted layer at the meniscus (the bottom for flotation) with at most two cell Peclet
   // numbers' worth of spacing, as the resolved static grid has it.
-  const double layer = 2 * g.meniscusLayer * 5 / g.pointsPerWidth;
+  const double layer = 2 * g.depletedLayer * 5 / g.pointsPerWidth;
   if (layer > 0) pointsPerLogR = std::max(pointsPerLogR, (CLxS >= 0 ? g.m : g.b) / layer);
   return 1 + std::ceil(std::log(g.b / g.m) * pointsPerLogR);
 }

@@ -116,43 +116,54 @@ constexpr double kPileUpLengths = 10;
 }  // namespace
 
 double ResolvedGridSpacing(const ResolvedGridScales& g, double r) {
-  const double fromMeniscus = std::max(0.0, r - g.m), fromBottom = std::max(0.0, g.b - r);
-  double t = fromMeniscus * fromMeniscus / g.D;
-  if (g.w2s > 0) t = std::min(t, std::log(r / g.m) / g.w2s + g.tShift);
+  // Distances from the end where the boundary starts and from the end where the solute piles up.
+  const double fromStart = std::max(0.0, g.flotation ? g.b - r : r - g.m);
+  const double fromPile = std::max(0.0, g.flotation ? r - g.m : g.b - r);
+  double t = fromStart * fromStart / g.D;
+  if (g.w2s > 0) t = std::min(t, std::log(g.flotation ? g.b / r : r / g.m) / g.w2s + g.tShift);
   t = std::clamp(t, g.tFirst, g.tLast);
   double h = std::sqrt(g.D * t) / g.pointsPerWidth;
   const double fineness = 5.0 / g.pointsPerWidth;
-  if (g.meniscusLayer > 0) h = std::min(h, (2 * g.meniscusLayer + kGrading * fromMeniscus) * fineness);
+  if (g.depletedLayer > 0) h = std::min(h, (2 * g.depletedLayer + kGrading * fromStart) * fineness);
   if (g.pileUpLength > 0) {
     // The pile-up is sqrt(D t) thick at first, at most the equilibrium length; its tail falls off
     // with that length over kPileUpLengths of it.
     const double length = g.pileUpLength, early = std::min(length, std::sqrt(g.D * g.tFirst));
-    const double growing = early + kGrading * std::max(0.0, fromBottom - 3 * early);
-    const double tail = length + kGrading * std::max(0.0, fromBottom - kPileUpLengths * length);
-    const double pileUp = fromBottom <= g.pileUpFineReach ? g.pileUpFineness : 1.0;
+    const double growing = early + kGrading * std::max(0.0, fromPile - 3 * early);
+    const double tail = length + kGrading * std::max(0.0, fromPile - kPileUpLengths * length);
+    const double pileUp = fromPile <= g.pileUpFineReach ? g.pileUpFineness : 1.0;
     h = std::min(h, std::min(growing, tail) / (g.pointsPerWidth * pileUp));
   }
   return g.stretch * std::max(h, 1e-7 * (g.b - g.m));
 }
 
 int BuildResolvedGrid(const ResolvedGridScales& g, double* r) {
+  // The walk starts where the boundary starts, so that the finest spacing, in the depleted layer
+  // there, is laid first and the rest follows it.  A flotation grid is walked from b down to m and
+  // written from r_n down to r_1, which needs its count first.
+  const double dir = g.flotation ? -1.0 : 1.0, start = g.flotation ? g.b : g.m, end = g.flotation ? g.m : g.b;
+  const int count = g.flotation && r ? BuildResolvedGrid(g, nullptr) : 0;
+  auto put = [&](int k, double x) {
+    if (r) r[g.flotation ? count + 1 - k : k] = x;
+  };
   int n = 1;
-  double x = g.m;
-  if (r) r[1] = g.m;
+  double x = start;
+  put(1, start);
   for (;;) {
     const double h = ResolvedGridSpacing(g, x);
-    if (x + 1.5 * h >= g.b) {
-      if (x + h < g.b - 0.25 * h) {  // a point between keeps both last elements near h
+    if (dir * (x + dir * 1.5 * h) >= dir * end) {
+      // A point between keeps both last elements near h.
+      if (dir * (x + dir * h) < dir * (end - dir * 0.25 * h)) {
         ++n;
-        x = 0.5 * (x + g.b);
-        if (r) r[n] = x;
+        x = 0.5 * (x + end);
+        put(n, x);
       }
       ++n;
-      if (r) r[n] = g.b;
+      put(n, end);
       return n;
     }
-    x += h;
+    x += dir * h;
     ++n;
-    if (r) r[n] = x;
+    put(n, x);
   }
 }

@@ -52,35 +52,40 @@ bool RefineGridTowardBottom(double m, double b, int n, double x, double* r, Grid
 // matters there, and the full sum would overflow for large g).
 double GridGrowthResidualOf(double m, double b, double start, double firstStep, int steps, double g);
 
-// The resolved static grid of a sedimenting species.  Its spacing at each radius is a fixed part
-// of the narrowest feature of the solution that passes there while the scans are taken:
-//   - the sedimentation boundary, which reaches r at t_s(r) = ln(r/m)/(omega^2 s) (plus the time
-//     the acceleration costs) with the width sqrt(D t_s);
-//   - the diffusion front from the meniscus, at r when (r - m)^2 = D t;
+// The resolved static grid of a sedimenting or floating species.  Its spacing at each radius is a
+// fixed part of the narrowest feature of the solution that passes there while the scans are taken.
+// The boundary starts at one end of the column (the meniscus; the bottom for flotation, which
+// mirrors everything below) and leaves a depleted layer there; the solute piles up at the other.
+//   - the boundary reaches r at t_s(r) = ln(r/m)/(omega^2 s) (flotation: ln(b/r)/(omega^2 |s|)),
+//     plus the time the acceleration costs, with the width sqrt(D t_s);
+//   - the diffusion front from the starting end, at r when (r - start)^2 = D t;
 //   - no feature is narrower than at the first scan or wider than at the last: t is kept within
 //     [first scan, last scan];
-//   - the depleted layer at the meniscus, D/(omega^2 s m) thick, with at most two cell Peclet
-//     numbers' worth of spacing there at five points per width, growing linearly away from it;
-//   - the pile-up at the bottom when back-diffusion matters: sqrt(D t) thick at the first scan,
-//     at most the equilibrium length 1/(2 sigma b), with a tail of that length, finer still
-//     (pileUpFineness) as far as the right fit limit lies in its reach.
-// So the grid does not depend on the left fit limit, resolves what the scans see, and needs few
-// points where the profile is smooth.
+//   - the depleted layer at the starting end, D/(omega^2 |s| start) thick, with at most two cell
+//     Peclet numbers' worth of spacing there at five points per width, growing linearly away from
+//     it;
+//   - the pile-up at the other end when back-diffusion matters: sqrt(D t) thick at the first scan,
+//     at most the equilibrium length D/(omega^2 |s| end), with a tail of that length, finer still
+//     (pileUpFineness) as far as the fit limit on that side lies in its reach.
+// So the grid does not depend on the fit limit on the starting side, resolves what the scans see,
+// and needs few points where the profile is smooth.
 struct ResolvedGridScales {
   double m = 0, b = 0;           // cm
   double D = 0;                  // cm^2/s
-  double w2s = 0;                // omega^2 s at the plateau speed, 1/s
+  double w2s = 0;                // omega^2 |s| at the plateau speed, 1/s
+  bool flotation = false;        // the boundary starts at the bottom and moves toward the meniscus
   double tShift = 0;             // s of sedimentation lost to the acceleration
   double tFirst = 1, tLast = 1;  // s from the start to the first and to the last scan
   double pointsPerWidth = 6;     // grid points per diffusion width sqrt(D t)
-  double pileUpLength = 0;       // cm, 1/(2 sigma b) when the bottom pile-up matters, else 0
+  double pileUpLength = 0;       // cm, the pile-up's equilibrium length when it matters, else 0
   double pileUpFineness = 1;     // points per pile-up length, relative to pointsPerWidth, ...
-  double pileUpFineReach = 0;    // ... up to this distance from the bottom, cm
-  double meniscusLayer = 0;      // cm, D/(omega^2 s m): the depleted layer at the meniscus
+  double pileUpFineReach = 0;    // ... up to this distance from the pile-up's end, cm
+  double depletedLayer = 0;      // cm, D/(omega^2 |s| start): the depleted layer at the start
   double stretch = 1;            // factor on every spacing (to keep the count within limits)
 };
 // The spacing (cm) the scales ask for at radius r.
 double ResolvedGridSpacing(const ResolvedGridScales& scales, double r);
-// Walks from m to b with the spacing of the point it stands on; the last element is at least
-// half a spacing long.  Writes r[1..n] when r is non-null; returns n.
+// Walks from the starting end (m; b for flotation) to the other with the spacing of the point it
+// stands on; the last element is at least half a spacing long.  Writes r[1..n] (increasing, r_1 = m,
+// r_n = b) when r is non-null; returns n.
 int BuildResolvedGrid(const ResolvedGridScales& scales, double* r);
