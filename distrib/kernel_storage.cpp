@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "distrib/globals.h"
 #include "numerics/nrutil.h"
@@ -33,6 +32,12 @@ void* AllocBlock(int block, std::size_t bytes) {
   return allocator ? allocator(block, bytes) : StandardAllocator(block, bytes);
 }
 
+// A zero-filled table of `entries` pointers to T (freed with std::free), or null.
+template <class T>
+T** NewTable(std::size_t entries) {
+  return static_cast<T**>(AllocBlock(kPointerTable, BlockBytes(entries, sizeof(T*))));
+}
+
 // a * b for sizes, 0 on overflow.
 std::size_t Product(std::size_t a, std::size_t b) {
   if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a) return 0;
@@ -55,10 +60,10 @@ bool AllocKernelMatrix(int n, int S, int R) {
       Product(Product(static_cast<std::size_t>(n), static_cast<std::size_t>(S)), profile);
   auto* block = static_cast<float*>(AllocBlock(kKernelBlock, BlockBytes(count, sizeof(float))));
   if (!block) return false;
-  auto** top = new (std::nothrow) float**[static_cast<std::size_t>(n) + 1]();
+  float*** top = NewTable<float*>(static_cast<std::size_t>(n) + 1);
   bool ok = top != nullptr;
   for (int i = 1; ok && i <= n; ++i) {
-    top[i] = new (std::nothrow) float*[static_cast<std::size_t>(S) + 1]();
+    top[i] = NewTable<float>(static_cast<std::size_t>(S) + 1);
     if (!top[i]) {
       ok = false;
       break;
@@ -68,8 +73,8 @@ bool AllocKernelMatrix(int n, int S, int R) {
   }
   if (!ok) {
     if (top)
-      for (int i = 1; i <= n; ++i) delete[] top[i];
-    delete[] top;
+      for (int i = 1; i <= n; ++i) std::free(top[i]);
+    std::free(top);
     std::free(block);
     return false;
   }
@@ -83,8 +88,8 @@ bool AllocKernelMatrix(int n, int S, int R) {
 
 void FreeKernelMatrix(int) {
   if (!ppMCDKernel || !hKernelBlock) return;
-  for (int i = 1; i <= nKernelBlockRows; ++i) delete[] ppMCDKernel[i];
-  delete[] ppMCDKernel;
+  for (int i = 1; i <= nKernelBlockRows; ++i) std::free(ppMCDKernel[i]);
+  std::free(ppMCDKernel);
   std::free(hKernelBlock);
   ppMCDKernel = nullptr;
   hKernelBlock = nullptr;
@@ -107,7 +112,7 @@ void ClearNeqMembers() {
 
 // A table of n + 1 row pointers, row i at first + (i - 1) * stride.
 double** RowTable(double* first, int n, std::size_t stride) {
-  auto** t = new (std::nothrow) double*[static_cast<std::size_t>(n) + 1]();
+  double** t = NewTable<double>(static_cast<std::size_t>(n) + 1);
   if (!t) return nullptr;
   for (int i = 1; i <= n; ++i) t[i] = first + (static_cast<std::size_t>(i) - 1) * stride;
   return t;
@@ -174,11 +179,11 @@ bool AllocNormalEquations(int n, int S, int R) {
 
 void FreeNormalEquations(int) {
   if (hNeqBlock) {
-    delete[] ppRIKernelMean;
-    delete[] ppTIKernelMean;
-    delete[] ppNeqMatrix;
-    delete[] ppNeqRegMatrix;
-    delete[] ppNeqWorkMatrix;
+    std::free(ppRIKernelMean);
+    std::free(ppTIKernelMean);
+    std::free(ppNeqMatrix);
+    std::free(ppNeqRegMatrix);
+    std::free(ppNeqWorkMatrix);
     std::free(hNeqBlock);
     free_ivector(pNeqPassive, 1, nNeqBlockRows);
     free_ivector(pNeqPassiveList, 1, nNeqBlockRows);

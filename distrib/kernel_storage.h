@@ -31,10 +31,11 @@ bool AllocNormalEquations(int n, int S, int R);
 // Releases the normal-equation block and pNeqPassive.  Does nothing when none exists.
 void FreeNormalEquations(int n);
 
-// The allocation of the two blocks, replaceable by tests that need a refused request.  block is
-// 1 for the kernel block and 2 for the normal-equation block; bytes is a multiple of 64.  The
-// allocator returns zero-filled, 64-byte aligned memory (freed with std::free) or null.
-enum DistribBlock : int { kKernelBlock = 1, kNeqBlock = 2 };
+// The allocation of the two blocks and of their tables of row pointers, replaceable by tests that
+// need a refused request.  block is 1 for the kernel block, 2 for the normal-equation block and 3
+// for a pointer table of either; bytes is a multiple of 64.  The allocator returns zero-filled,
+// 64-byte aligned memory (freed with std::free) or null.
+enum DistribBlock : int { kKernelBlock = 1, kNeqBlock = 2, kPointerTable = 3 };
 using DistribBlockAllocator = void* (*)(int block, std::size_t bytes);
 // Installs an allocator (null: the standard one) and returns the previous one.
 DistribBlockAllocator SetDistribBlockAllocator(DistribBlockAllocator allocator);

@@ -9,14 +9,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "distrib/globals.h"
+#include "distrib/kernel_relation.h"
 #include "distrib/kernel_storage.h"
+#include "distrib/kernels.h"
+#include "distrib/nnls_normal.h"
+#include "distrib/normal_equations.h"
+#include "distrib/tikhonov.h"
 #include "fit/globals.h"
+#include "lamm/globals.h"
 #include "lammsystems/globals.h"
 #include "numerics/hydrodynamics.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
 #include "scandata/globals.h"
 #include "tests/distrib/distrib_fixture.h"
 #include "tests/testkit/core.h"
@@ -194,6 +205,54 @@ TEST_F(ContiGrid, LimitsOrCountsThatAdmitNoGridAreRefusedBeforeAnythingIsRelease
     EXPECT_EQ(host.countContaining(c.fragment), 1);
     EXPECT_EQ(pMCDGrid, previous);  // the previous distribution is still there
   }
+}
+
+// An allocator that refuses one request: every request of kind `refusedKind`, or the request
+// number `refusedTable` (1-based) among the pointer tables.
+int refusedKind = 0;
+int refusedTable = 0;
+int tablesMade = 0;
+void* RefuseOne(int block, std::size_t bytes) {
+  if (block == refusedKind) return nullptr;
+  if (block == kPointerTable && ++tablesMade == refusedTable) return nullptr;
+  void* p = std::aligned_alloc(64, bytes);
+  if (p) std::memset(p, 0, bytes);
+  return p;
+}
+
+TEST_F(ContiGrid, AnyAllocationRefusedFailsTheSetUpWithTheMessageAndNeitherBlock) {
+  // 100 grid points: the kernel block takes 101 pointer tables, the normal equations 5 more.
+  struct Case {
+    const char* what;
+    int kind, table;
+  } cases[] = {
+      {"kernel block", kKernelBlock, 0},
+      {"normal-equation block", kNeqBlock, 0},
+      {"first table of the kernels", 0, 1},
+      {"a grid point's table of the kernels", 0, 50},
+      {"first table of the normal equations", 0, 102},
+      {"last table of the normal equations", 0, 106},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.clear();
+    refusedKind = c.kind;
+    refusedTable = c.table;
+    tablesMade = 0;
+    SetDistribBlockAllocator(RefuseOne);
+    EXPECT_FALSE(SetupContiGrid());
+    SetDistribBlockAllocator(nullptr);
+    EXPECT_EQ(host.countContaining("could not allocate arrays, increase memory or take fewer scans"), 1);
+    EXPECT_EQ(ppMCDKernel, nullptr);
+    EXPECT_EQ(hKernelBlock, nullptr);
+    EXPECT_EQ(hNeqBlock, nullptr);
+    EXPECT_EQ(ppNeqMatrix, nullptr);
+    EXPECT_EQ(pNeqPassive, nullptr);
+  }
+  // Nothing is left over that would keep the next set-up from working.
+  EXPECT_TRUE(SetupContiGrid());
+  EXPECT_NE(ppMCDKernel, nullptr);
+  EXPECT_NE(hNeqBlock, nullptr);
 }
 
 TEST_F(ContiGrid, ModelsWhoseSolversAreMissingAreRefusedWithAMessage) {
