@@ -309,6 +309,47 @@ TEST_F(LsGStarRange, YesGoesOnAndIsNotAskedAgainForTheScanSet) {
   EXPECT_EQ(host.asked().size(), 1u);
 }
 
+TEST_F(LsGStarRange, AfterYesTheKernelsAndTheLinearProblemOfTheGridAreSolvedWithoutFailing) {
+  // Every boundary of the 60-100 S grid has passed the last radius in the first scan already: the
+  // kernels hold no signal in the fit range and the normal equations are all zero.  The run's
+  // steps after the question still end with a distribution (zero) and its chi^2 (the data's).
+  host.answerMessage(platform::IDYES);
+  ASSERT_TRUE(SetupContiGrid());
+  const int n = nMCDGridPoints;
+  std::vector<double> s(n + 1), D(n + 1), vbar(n + 1);
+  const float T = ContiRelationTemperature();
+  for (int i = 1; i <= n; ++i) {
+    DeriveKernelSpecies(i, T, &s[i], &D[i], &vbar[i]);
+    ASSERT_EQ(D[i], 0.0) << i;
+  }
+  const int savedLamm = nLammThreads, savedThreads = nThreads;
+  const std::uint8_t savedMulti = bMultiThreading;
+  nLammThreads = 2;
+  EXPECT_EQ(RunSVContiSedList(n, s.data(), D.data(), vbar.data()), 0);
+  EXPECT_EQ(bStopRequest.load(), 0);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= nScans; ++j)
+      for (int r = nGridFitFirst; r <= nGridFitLast; ++r) ASSERT_EQ(ppMCDKernel[i][j][r], 0.0f) << i;
+  // No noise model: the flat signal stays in the data (yy = S M).
+  blocalFitTimeIndepNoise = blocalFitRINoise = blocalAutoVaryBaseline = 0;
+  xBaseline = 0;
+  bMultiThreading = 1;
+  nThreads = 2;
+  EXPECT_TRUE(BuildSelectedNormalEquations());
+  nMCDRegPoints = n;
+  BuildRegularizedMatrix(0);
+  EXPECT_EQ(NNLS(), kNeqNnlsOk);
+  xRegConfidenceLevel = 0.95f;
+  RegularizeTikhonov(ContiDegreesOfFreedom());
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(pMCDSolution[i], 0.0) << i;
+  EXPECT_EQ(xSumSqData, static_cast<double>(nScans) * (nGridFitLast - nGridFitFirst + 1));
+  EXPECT_EQ(xContiSSR, xSumSqData);
+  EXPECT_EQ(host.asked().size(), 1u) << "only the question";
+  nLammThreads = savedLamm;
+  nThreads = savedThreads;
+  bMultiThreading = savedMulti;
+}
+
 TEST_F(LsGStarRange, SmaxThatCannotReachTheLeftLimitAsksTheSecondQuestion) {
   MCDsmin = 0.01f;
   MCDsmax = 0.02f;
