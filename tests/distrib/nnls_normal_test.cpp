@@ -57,6 +57,14 @@ TEST_F(NnlsNormal, SmallSystemsWithKnownAnswers) {
       // Equal gradients: the lowest index enters first, and on this singular pair the first to enter
       // keeps all the weight.
       {"ties go to the lowest index", {{1, 1}, {1, 1}}, {1, 1}, {1, 0}},
+      // Elements 1, 2 and 3 enter in turn; the third makes element 2 negative, and the step back
+      // to where it reaches 0 leaves it at a rounding residue of about 1e-16.  Below 1e-8 it leaves
+      // the passive set: kept, it would cut every later step back to nothing.  The answer is the
+      // solution on elements 1 and 3, (30, 33)/29, where element 2's gradient is -39/29.
+      {"a value below 1e-8 after a step back leaves the passive set",
+       {{28, -21, -7}, {-21, 31, 15}, {-7, 15, 9}},
+       {21, -6, 3},
+       {30.0 / 29, 0, 33.0 / 29}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -236,6 +236,24 @@ TEST_F(Tikhonov, NoRegularizationOutsideItsRangeAndTheMessageOnlyWhereItBelongs)
   EXPECT_GT(xContiSSR, xChi2Unregularized);
 }
 
+TEST_F(Tikhonov, ATrialWhoseNnlsFailsScoresFarFromTheTargetWithAZeroSolution) {
+  // The objective keeps the reference of the last regularization; a trial whose NNLS fails (here
+  // its iteration limit, the smooth x_alpha needing many outer iterations) is worth 1e10, which
+  // steers the search away, and leaves no half-solved distribution behind.
+  MakeProblem(40, 300, 2);
+  xRegConfidenceLevel = 0.95f;
+  RegularizeTikhonov(260);
+  ASSERT_GT(xContiSSR, xChi2Unregularized);
+  const float u = std::log(1e-3f);
+  ASSERT_LT(RegularizationObjective(u), 1.0f);
+  SetNnlsIterationLimit(1);
+  host.clear();
+  EXPECT_EQ(RegularizationObjective(u), 1e10f);
+  SetNnlsIterationLimit(0);
+  EXPECT_EQ(host.countContaining("max #iteration exceeded in NNLS"), 1);
+  for (int i = 1; i <= 40; ++i) EXPECT_EQ(pMCDSolution[i], 0.0) << i;
+}
+
 TEST_F(Tikhonov, FailuresKeepOrClearTheSolutionAsTheySay) {
   // Too few data values for the distribution: nothing to test the ratio with, nor to take a given
   // ratio of (P > 1).
