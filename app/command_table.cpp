@@ -23,6 +23,7 @@ void TXLAWindow::BindCommands() {
   BindLoadingOptions(*this);
   BindDlsTools(*this);
   BindEquilibriumTools(*this);
+  BindFluorescenceTools(*this);
   BindBitmapsAndColors(*this);
   BindDisplayMenu(*this);
   BindCopyMenu(*this);

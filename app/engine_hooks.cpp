@@ -8,9 +8,12 @@
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
+#include "app/commands/command_modules.h"
+#include "fit/evaluation_hooks.h"
 #include "fit/globals.h"
 #include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
+#include "fit/nonlinear_detection.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_options.h"
 #include "lamm/solver_arrays.h"
@@ -39,9 +42,8 @@ LammArrayModel ProgramArrayModel() {
 
 // ---- The scan set ---------------------------------------------------------------------------------
 
-// The nonlinear detection transform keeps no per-scan arrays yet: nothing to free or re-apply.
-void FreeNonlinearDetectionArrays() {}
-void ReapplyNonlinearDetection(int mode) {}
+// The grid's call: re-apply the transform without rebuilding the grid it is building.
+void ReapplyNonlinearDetectionForGrid(int rebuild) { ReapplyNonlinearDetection(rebuild != 0); }
 bool SerialFitRunning() { return bSerialFitRunning != 0; }
 bool ComponentIncluded(int c) {
   return pbComponentIncluded && c >= 1 && c <= nComponents && pbComponentIncluded[c];
@@ -112,6 +114,16 @@ ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
   return hooks;
 }
 
+// ---- The model evaluations ------------------------------------------------------------------------
+
+EvaluationHooks ProgramEvaluationHooks(TXLAWindow& w) {
+  EvaluationHooks hooks;
+  hooks.requestRepaint = [&w] { w.Invalidate(); };
+  hooks.redrawPanes = [] { MakeDataPlots(); };
+  hooks.lammOptions = [&w] { CmLammEquationParameters(w); };
+  return hooks;
+}
+
 // ---- The fit vector: the continuous distributions' part of its model mapping -----------------
 
 ContinuousModelMapping ProgramContinuousModelMapping() {
@@ -143,6 +155,7 @@ struct Installed {
   NumericsModelQuery wormChain;
   ContinuousModelMapping continuousMapping;
   ScanLoadHooks scanLoad;
+  EvaluationHooks evaluation;
 };
 std::optional<Installed> gPrevious;
 
@@ -163,10 +176,11 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.wormChain = pfnWormChainModelActive;
   previous.continuousMapping = SetContinuousModelMapping(ProgramContinuousModelMapping());
   previous.scanLoad = SetScanLoadHooks(ProgramScanLoadHooks(window));
+  previous.evaluation = SetEvaluationHooks(ProgramEvaluationHooks(window));
   if (!gPrevious) gPrevious = std::move(previous);
 
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
-  pfnReapplyNonlinearDetection = ReapplyNonlinearDetection;
+  pfnReapplyNonlinearDetection = ReapplyNonlinearDetectionForGrid;
   pfnDestroyDataPlots = DestroyDataPlots;
   pfnSerialFitRunning = SerialFitRunning;
   pfnComponentIncluded = ComponentIncluded;
@@ -192,5 +206,6 @@ void RemoveEngineHooks() {
   pfnWormChainModelActive = p.wormChain;
   SetContinuousModelMapping(p.continuousMapping);
   SetScanLoadHooks(std::move(p.scanLoad));
+  SetEvaluationHooks(std::move(p.evaluation));
   gPrevious.reset();
 }

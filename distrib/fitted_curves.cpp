@@ -97,7 +97,8 @@ int CalculateppAFit() {
     ModelOnGrid(j, first, n, grid);
     AddInterpolated(j, grid);
   }
-  return TransformModelNonlinearDetection();
+  TransformModelNonlinearDetection();
+  return 0;
 }
 
 void CalculateScanRangeFit() {

@@ -13,8 +13,9 @@
 // Kbar_i(j,.); baseline option: xBaseline = ybar - sum_i x_i Kbar_i; none: xBaseline as it is.
 // Fit of scan j = t (interpolated onto its radii) or xBaseline, + u(j), + sum_i x_i K_i(j)
 // interpolated onto its radii.  In the fixed-component form (bMCDFirstFixed) the sums run over
-// i = 2..n and the first kernel enters every fit with weight 1.  Returns the result of
-// TransformModelNonlinearDetection, which it calls last; -1 when no solved system exists.
+// i = 2..n and the first kernel enters every fit with weight 1.  Last, the fit reaches both
+// versions of the nonlinear detection (TransformModelNonlinearDetection).  Returns 0, or -1 when
+// no solved system exists.
 int CalculateppAFit();
 
 // The light-scattering time course: xBaseline = ybar - sum_i x_i Kbar_i (fit-vector entry 15) and

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/core/param_dialog.h"
+
 constexpr int kFloToolsEditSize = 15;
 
 struct FloToolsTransferBuffer {
@@ -47,3 +49,28 @@ struct FloToolsTransferBuffer {
 
 // Zero states and empty texts.
 void ClearFloToolsTransfer(FloToolsTransferBuffer& buffer);
+
+// Fills the buffer from the fluorescence signal model (fit/globals.h): each check box from its
+// flag, each edit in its format ("%.4f"; "%.3f" for the rate 834 and the limiting level 450;
+// "%.5f" for ks 412), the drift rate and limiting level in percent, the Johnston-Ogston D in 1e-7
+// cm^2/s and its ks as 10 to the power xJOLogKs.
+void FillFloToolsTransfer(FloToolsTransferBuffer& buffer);
+
+// The buffer's fields by control id with the number tests of the edits: 612, 614 and 627 any
+// number, every other edit a number >= 0 (the layout is resource 916, resources/dialogs.h).
+const platform::BindingTable<FloToolsTransferBuffer>& FloToolsBindings();
+
+// The dialog over the buffer: the host writes the values into it only on OK, after every edit,
+// the hidden Johnston-Ogston ones included, passed its test (else a beep and "Invalid Entry" with
+// the caption "Input Error", and the dialog stays open).
+platform::ParamDialog FloToolBox(FloToolsTransferBuffer& buffer);
+
+// Takes the settings of a buffer confirmed with OK into the signal model, each value through its
+// text: the Johnston-Ogston depletion (ks entries of 1e-8 and below stored as log10 ks = -8), the
+// radial gradient, the linear drift and the exponential change (a fit flag of a term that is off
+// is cleared; bTemporalSignalChange follows the two), the shadow, the convolution.  Nonlinear
+// detection: switched on, only the switch is taken (power, baseline, fit and display keep their
+// values until the next OK); switched off, the measured data are shown again and its flags
+// cleared; on before and after, power (a negative one taken as 0.01), baseline, fit and display
+// are taken, and a changed power, baseline or display is applied (SetNonlinearDetection).
+void ApplyFloToolsTransfer(const FloToolsTransferBuffer& buffer);

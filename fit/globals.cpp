@@ -98,6 +98,41 @@ float xNonlinearBaseline = 0;
 std::uint8_t bFitNonlinearPower = 0;
 std::uint8_t bShowTransformed = 0;
 
+int nOutputMode = 0;
+int nFirstSimulatedScan = 1;
+int nCurrentComponent = 0;
+float xCurrentFraction = 1;
+std::uint8_t bConstantSpecies = 0;
+float pComponentAmplitude[5] = {};
+int nLammError = 0;
+int nLammError2 = 0;
+std::uint8_t bDiscretizationWarned = 0;
+
+int nLinComponents = 0;
+int pnLinComponents[5] = {};
+namespace {
+float gLinNormalStorage[5][5] = {};
+float* gLinNormalRows[5] = {nullptr, gLinNormalStorage[1], gLinNormalStorage[2], gLinNormalStorage[3],
+                            gLinNormalStorage[4]};
+}  // namespace
+float** ppLinNormalMatrix = gLinNormalRows;
+float pLinRightSide[5] = {};
+float pLinCompMean[5] = {};
+
+float** pNonlinRawData = nullptr;
+float** pNonlinRawModel = nullptr;
+float** pNonlinTransData = nullptr;
+float** pNonlinTransModel = nullptr;
+int nNonlinScans = 0;
+int* pnNonlinPoints = nullptr;
+double xAppliedNonlinPower = 1;
+double xAppliedNonlinBaseline = 0;
+std::uint8_t bShowingTransformed = 0;
+float xTransformedRmsd = 0;
+float xUntransformedRmsd = 0;
+std::uint8_t bNonlinKeepGrid = 0;
+std::uint8_t bNonlinRefreshing = 0;
+
 std::uint8_t bSimplexFit = 1;
 std::uint8_t bSimulatedAnnealing = 0;
 std::uint8_t bMarquardtLevenberg = 0;

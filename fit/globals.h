@@ -122,6 +122,44 @@ extern float xNonlinearBaseline;            // 0
 extern std::uint8_t bFitNonlinearPower;     // 0
 extern std::uint8_t bShowTransformed;       // 0
 
+// ===== Evaluation of the discrete models (discrete_evaluation.h, linear_amplitudes.h) ========
+// The state that an evaluation leaves for the linear step, the global solvers' per-step output
+// and the fit report.
+extern int nOutputMode;                     // 0: 1 after an evaluation (output scans by pnScanOrder)
+extern int nFirstSimulatedScan;             // 1: time-order position of the first simulated scan
+extern int nCurrentComponent;               // 0: the component being simulated (1..4)
+extern float xCurrentFraction;              // 1: fraction of the total carried by that component
+extern std::uint8_t bConstantSpecies;       // 0: the component simulated last had s = 0 and D = 0
+extern float pComponentAmplitude[5];        // [1..4] all 0: loading signal of each component's run
+extern int nLammError;                      // 0: the last solution met a singular tridiagonal system
+extern int nLammError2;                     // 0: the last solution's grid was too coarse
+extern std::uint8_t bDiscretizationWarned;  // 0: the grid warning was shown in the running fit
+
+// Work arrays of the amplitude fit (linear_amplitudes.h): static, made before main() and never
+// freed; four entries suffice since a model has at most four components.
+extern int nLinComponents;         // number of amplitudes solved
+extern int pnLinComponents[5];     // [1..nLinComponents]: the components solved, ascending
+extern float** ppLinNormalMatrix;  // [1..4][1..4] normal matrix
+extern float pLinRightSide[5];     // [1..4] right-hand side; receives the amplitudes
+extern float pLinCompMean[5];      // [1..4] by component: mean unit signal over the fit range
+
+// ===== Nonlinear detection (nonlinear_detection.h) ==========================================
+// Two versions of every scan's data and model, as measured and transformed, made together for
+// nNonlinScans scans of pnNonlinPoints[scan] points each (the counts they were made with).
+extern float** pNonlinRawData;             // null: [1..nScans] -> [1..points]
+extern float** pNonlinRawModel;            // null
+extern float** pNonlinTransData;           // null
+extern float** pNonlinTransModel;          // null
+extern int nNonlinScans;                   // 0
+extern int* pnNonlinPoints;                // null: [1..nNonlinScans]
+extern double xAppliedNonlinPower;         // 1: power of the transform in pNonlinTransData
+extern double xAppliedNonlinBaseline;      // 0: its baseline
+extern std::uint8_t bShowingTransformed;   // 0: the scan arrays hold the transformed versions
+extern float xTransformedRmsd;             // 0
+extern float xUntransformedRmsd;           // 0
+extern std::uint8_t bNonlinKeepGrid;       // 0: applying leaves the common grid alone
+extern std::uint8_t bNonlinRefreshing;     // 0: an evaluation is applying the transform
+
 // ===== Fit engines ==========================================================================
 // Method: exactly one of the three is set.
 extern std::uint8_t bSimplexFit;               // 1

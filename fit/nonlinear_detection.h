@@ -1,10 +1,48 @@
 #pragma once
-// The nonlinear-detection model of the data (fluorescence detectors that saturate): after a model
-// evaluation the fitted curves are transformed the way the detector transforms the signal.
+// Nonlinear detection: fluorescence detectors that respond to concentration by a power law above a
+// baseline.  With the option on (bNonlinearDetection) every scan's data and model are kept twice,
+// as measured and transformed by T(x) = (x - b)^p + b for x > b, T(x) = x for x <= b (in double
+// precision).  Models are computed and fitted in transformed units, and the scan arrays
+// ppScanSignal and ppScanFit show the version the user chose.  The copies and the state are in
+// fit/globals.h ("Nonlinear detection").
 //
-// Thread: GUI thread.
+// The evaluations switch to transformed units before they simulate (RefreshNonlinearDetection with
+// show = true), carry the new model into both versions (TransformModelNonlinearDetection) and
+// switch back to the chosen display (RefreshNonlinearDetection with bShowTransformed).
+//
+// The measured data are written only when the copies are made.  The copies follow the scan set:
+// they are made anew whenever the scan count or a scan's point count differs from theirs, and
+// FreeNonlinearDetectionArrays first puts the measured versions back into scans that show the
+// transformed ones (from the copies, or, when an edit changed a scan's points since, by the
+// inverse transform of what the scan holds).
+//
+// Every routine returns false and changes nothing when no scans are loaded or the option is off;
+// none shows a message.  Thread: GUI thread only.
 
-// Derives the transformed model from the fitted curves when the nonlinear-detection model is on
-// and recomputes the rmsd values.  Returns 0.  (The transform itself is not offered yet: the
-// fitted curves are left as they are.)
-int TransformModelNonlinearDetection();
+// Applies power p and baseline b (the transformed versions are recomputed only when they differ
+// from the applied ones) and shows the transformed (show) or measured versions in the scan
+// arrays; then the rmsd of both versions, the common grid (unless bNonlinKeepGrid), the panes and
+// the fit's rmsd (CalculateRmsd) follow.
+bool SetNonlinearDetection(double p, double b, bool show);
+// SetNonlinearDetection with bNonlinRefreshing set, so that rebuilding the grid does not apply it
+// once more: the evaluations' form.
+bool RefreshNonlinearDetection(double p, double b, bool show);
+// After a simulation into the fit rows: both model versions from the fit rows (transformed units
+// when bShowingTransformed, else measured units; the inverse transform uses the power 1/p, or 0
+// for a power that is not positive) and both rmsd values.  False also when the copies no longer
+// fit the scans.
+bool TransformModelNonlinearDetection();
+float GetUntransformedRmsd();
+// The rmsd of two per-scan arrays over the fit range points (pnFitFirstPoint..pnFitLastPoint) of
+// the scans the fit's rmsd uses (all, or all but the first in time order when it is the initial
+// distribution); 0 when no point is counted.
+float RmsdOfScanArrays(float** a, float** b);
+// Makes the four copies from the scans as they are (measured and transformed data: ppScanSignal,
+// both models: ppScanFit); applied power 1, baseline 0, measured versions shown.
+bool AllocNonlinearDetectionArrays();
+// Puts measured data and model back into scans that show transformed ones, then frees the copies.
+// Runs before the scan set's points change (the scan-set release and the loaders call it).
+void FreeNonlinearDetectionArrays();
+// After a load or a grid change: the applied power and baseline once more, with the display the
+// user chose (rebuild: the common grid follows).  False while an evaluation applies the transform.
+bool ReapplyNonlinearDetection(bool rebuild);

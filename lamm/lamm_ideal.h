@@ -486,6 +486,8 @@ class CLammIdeal : public LammNumericalOptions,
   void SolveConcDep();
   using ConcDepEngine = void (*)(CLammIdeal&);
   static void SetConcDepEngine(ConcDepEngine engine);
+  // Whether an engine is installed.
+  static bool HasConcDepEngine();
 
   // ---- rotor (lamm_rotor.cpp) ----------------------------------------------------------------
   void SetupAcceleration();

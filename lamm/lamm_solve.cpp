@@ -33,6 +33,7 @@ int ClampGrid(double n, int lo, int hi) {
 }  // namespace
 
 void CLammIdeal::SetConcDepEngine(ConcDepEngine engine) { gConcDepEngine = engine; }
+bool CLammIdeal::HasConcDepEngine() { return gConcDepEngine != nullptr; }
 
 void CLammIdeal::SolveConcDep() {
   if (gConcDepEngine) {

@@ -10,57 +10,43 @@
 
 int NnlsPassLimit(int n) { return std::max(3 * n, 30); }
 
+NnlsWorkspace::NnlsWorkspace(int size)
+    : capacity(size),
+      n(size),
+      passive(ivector(1, size)),
+      members(ivector(1, size)),
+      factored(ivector(1, size)),
+      w(vector(1, size)),
+      x(vector(1, size)),
+      z(vector(1, size)),
+      diag(vector(1, size)),
+      rhs(vector(1, size)),
+      solution(vector(1, size)),
+      L(matrix(1, size, 1, size)) {}
+
+NnlsWorkspace::~NnlsWorkspace() {
+  const int m = capacity;
+  free_matrix(L, 1, m, 1, m);
+  free_vector(solution, 1, m);
+  free_vector(rhs, 1, m);
+  free_vector(diag, 1, m);
+  free_vector(z, 1, m);
+  free_vector(x, 1, m);
+  free_vector(w, 1, m);
+  free_ivector(factored, 1, m);
+  free_ivector(members, 1, m);
+  free_ivector(passive, 1, m);
+}
+
+bool NnlsWorkspace::complete() const {
+  return passive && members && factored && w && x && z && diag && rhs && solution && L;
+}
+
 namespace {
-
-// The work arrays of one solve, all 1-based over 1..n.
-struct NnlsWork {
-  explicit NnlsWork(int size)
-      : n(size),
-        passive(ivector(1, n)),
-        members(ivector(1, n)),
-        factored(ivector(1, n)),
-        w(vector(1, n)),
-        x(vector(1, n)),
-        z(vector(1, n)),
-        diag(vector(1, n)),
-        rhs(vector(1, n)),
-        solution(vector(1, n)),
-        L(matrix(1, n, 1, n)) {}
-  ~NnlsWork() {
-    free_matrix(L, 1, n, 1, n);
-    free_vector(solution, 1, n);
-    free_vector(rhs, 1, n);
-    free_vector(diag, 1, n);
-    free_vector(z, 1, n);
-    free_vector(x, 1, n);
-    free_vector(w, 1, n);
-    free_ivector(factored, 1, n);
-    free_ivector(members, 1, n);
-    free_ivector(passive, 1, n);
-  }
-  NnlsWork(const NnlsWork&) = delete;
-  NnlsWork& operator=(const NnlsWork&) = delete;
-  bool complete() const {
-    return passive && members && factored && w && x && z && diag && rhs && solution && L;
-  }
-
-  int n;
-  int* passive;   // flags: 1 for the passive (free) indices
-  int* members;   // the passive indices in ascending order, 1..k
-  int* factored;  // the indices whose rows of L are valid, 1..nFactored
-  int nFactored = 0;
-  float* w;  // b - a·x
-  float* x;
-  float* z;
-  float* diag;  // the diagonal of L
-  float* rhs;
-  float* solution;
-  float** L;  // lower triangle: the Cholesky factor of the passive sub-system
-};
 
 // w = b - a·x.  x is 0 outside the passive set, and subtracting a zero product leaves a float
 // sum as it is, so only the passive columns are visited.
-void Gradient(float** a, const float* b, NnlsWork& s, int k) {
+void Gradient(float** a, const float* b, NnlsWorkspace& s, int k) {
   for (int i = 1; i <= s.n; ++i) {
     float sum = b[i];
     const float* ai = a[i];
@@ -72,7 +58,7 @@ void Gradient(float** a, const float* b, NnlsWork& s, int k) {
   }
 }
 
-int CollectPassive(NnlsWork& s) {
+int CollectPassive(NnlsWorkspace& s) {
   int k = 0;
   for (int i = 1; i <= s.n; ++i)
     if (s.passive[i]) s.members[++k] = i;
@@ -82,7 +68,7 @@ int CollectPassive(NnlsWork& s) {
 // Cholesky factor of the passive sub-system.  Row r of the factor depends only on the leading r
 // passive indices, so the rows before the first index that changed since the last factorisation
 // are kept as they are; the factor equals one computed from scratch bit for bit.
-bool FactorPassive(float** a, NnlsWork& s, int k) {
+bool FactorPassive(float** a, NnlsWorkspace& s, int k) {
   int q = 1;
   while (q <= k && q <= s.nFactored && s.factored[q] == s.members[q]) ++q;
   s.nFactored = q - 1;
@@ -96,7 +82,7 @@ bool FactorPassive(float** a, NnlsWork& s, int k) {
   return true;
 }
 
-void CopyOut(const NnlsWork& s, float* b) {
+void CopyOut(const NnlsWorkspace& s, float* b) {
   for (int i = 1; i <= s.n; ++i) b[i] = s.x[i];
 }
 
@@ -104,8 +90,15 @@ void CopyOut(const NnlsWork& s, float* b) {
 
 int SolveNNLS(float** a, float* b, int n, bool keep) {
   if (n < 1) return kNnlsOk;
-  NnlsWork s(n);
-  if (!s.complete()) return kNnlsNoMemory;  // the allocator has reported it
+  NnlsWorkspace work(n);
+  return SolveNNLS(a, b, n, keep, work);
+}
+
+int SolveNNLS(float** a, float* b, int n, bool keep, NnlsWorkspace& s) {
+  if (n < 1) return kNnlsOk;
+  if (!s.complete() || n > s.capacity) return kNnlsNoMemory;  // the allocator has reported it
+  s.n = n;
+  s.nFactored = 0;
   for (int i = 1; i <= n; ++i) {
     s.passive[i] = 0;
     s.x[i] = 0.0f;

@@ -30,6 +30,35 @@ constexpr int kNnlsNoMemory = 4;       // a work array could not be had (reporte
 // b <= 0 everywhere gives x = 0 without any decomposition.  Returns one of the codes above.
 int SolveNNLS(float** a, float* b, int n, bool keep);
 
+// The work arrays of SolveNNLS for up to capacity unknowns, made once by a caller that solves
+// many small systems (the linear amplitudes of every model evaluation), so that a solve allocates
+// nothing.  Not shared between threads.  The members are the solver's own state, 1-based.
+struct NnlsWorkspace {
+  explicit NnlsWorkspace(int capacity);
+  ~NnlsWorkspace();
+  NnlsWorkspace(const NnlsWorkspace&) = delete;
+  NnlsWorkspace& operator=(const NnlsWorkspace&) = delete;
+  bool complete() const;  // every array was had
+
+  int capacity;   // unknowns the arrays hold
+  int n;          // unknowns of the solve in progress
+  int* passive;   // flags: 1 for the passive (free) indices
+  int* members;   // the passive indices in ascending order, 1..k
+  int* factored;  // the indices whose rows of L are valid, 1..nFactored
+  int nFactored = 0;
+  float* w;  // b - a·x
+  float* x;
+  float* z;
+  float* diag;  // the diagonal of L
+  float* rhs;
+  float* solution;
+  float** L;  // lower triangle: the Cholesky factor of the passive sub-system
+};
+
+// As SolveNNLS, on the caller's work arrays (n <= work.capacity, else kNnlsNoMemory).  Only the
+// fall-back to the unconstrained solution allocates.  The result is that of SolveNNLS bit for bit.
+int SolveNNLS(float** a, float* b, int n, bool keep, NnlsWorkspace& work);
+
 // The most outer passes (indices made passive) and, separately, the most cut-back steps that
 // SolveNNLS makes for n unknowns before it gives up with kNnlsNoConvergence: max(3n, 30).  A
 // well-posed problem needs about one outer pass per positive element of the solution.

@@ -7,3 +7,8 @@
 
 // 631 "Numerical Control of Lamm Equation Solution" (LammPBox): 29 controls in five group boxes.
 const platform::DialogResource& Dialog631();
+
+// 916 "Tools For Fitting Fluorescence AUC data" (FloToolBox): four group boxes of the fluorescence
+// signal model, and the Johnston-Ogston depletion group, which lies outside the dialog's visible
+// area: hidden and disabled, it still transfers its values.
+const platform::DialogResource& Dialog916();

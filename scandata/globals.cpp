@@ -108,6 +108,7 @@ float* pInitScanRadius = nullptr;
 float* pInitScanSignal = nullptr;
 float* pInitScanStdDev = nullptr;
 int nInitScanPoints = 0;
+std::uint8_t bInitialScanLoaded = 0;
 ScanHeader InitScanHeader;
 
 // Rotor speed steps.

@@ -145,6 +145,9 @@ extern float* pInitScanRadius;  // cm
 extern float* pInitScanSignal;
 extern float* pInitScanStdDev;  // may be null
 extern int nInitScanPoints;
+// The first scan in time order is the initial condition of the simulations, not data (set by the
+// evaluation that takes it; the rmsd then leaves it out).
+extern std::uint8_t bInitialScanLoaded;  // 0
 extern ScanHeader InitScanHeader;
 
 // Rotor speed steps of the set: the set has a valid speed profile, and the profile (null: none;

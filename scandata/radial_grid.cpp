@@ -13,6 +13,9 @@ namespace {
 
 constexpr float kMinGridStep = 0.001f;  // cm, the finest step the resolution command allows
 
+// The scan count the grid was built for (0: no grid).
+int gGridScans = 0;
+
 bool ScanHasPoints(int i) {
   return pnScanPoints && pnScanPoints[i] >= 1 && ppScanRadius && ppScanRadius[i] && ppScanSignal &&
          ppScanSignal[i];
@@ -90,6 +93,14 @@ int BuildInterpolatedGrid() {
   return 0;
 }
 
+void ComputeGridMeans() {
+  for (int p = 1; p <= nGridPoints; ++p) {
+    double sum = 0;
+    for (int i = 1; i <= nScans; ++i) sum += ppGridSignal[i][p];
+    pGridMeanOverScans[p] = static_cast<float>(sum / nScans);
+  }
+}
+
 void UseSharedGrid() {
   bGridInterpolated = 0;
   const int earliest = pnScanOrder ? pnScanOrder[1] : 1;
@@ -162,11 +173,8 @@ int BuildCommonRadialGrid() {
     FreeCommonRadialGrid(nScans);
     return 1;
   }
-  for (int p = 1; p <= n; ++p) {
-    double sum = 0;
-    for (int i = 1; i <= nScans; ++i) sum += ppGridSignal[i][p];
-    pGridMeanOverScans[p] = static_cast<float>(sum / nScans);
-  }
+  gGridScans = nScans;
+  ComputeGridMeans();
   nGridFitFirst = 1;
   nGridFitLast = n;
   RefreshGridSums();
@@ -177,7 +185,32 @@ int BuildCommonRadialGrid() {
   return 0;
 }
 
+int RefreshGridSignals() {
+  const bool fits = nGridPoints >= 1 && ppGridSignal && pGridRadius && pGridMeanOverScans && pScanMeanOverGrid &&
+                    gGridScans == nScans && nScans >= 1 && pnScanPoints;
+  if (!fits) return BuildCommonRadialGrid();
+  if (bGridInterpolated) {
+    // Each scan's signal as the grid sees it; intensity scans need a work row, which a refresh of
+    // absorbance or fluorescence data never makes.
+    std::vector<float> work;
+    for (int i = 1; i <= nScans; ++i) {
+      if (!ScanHasPoints(i)) return BuildCommonRadialGrid();
+      InterpolateCurve(nGridPoints, pGridRadius, ppGridSignal[i], pnScanPoints[i], ppScanRadius[i],
+                       GriddedSource(i, work));
+    }
+  } else {
+    const int earliest = pnScanOrder ? pnScanOrder[1] : 1;
+    if (pGridRadius != ppScanRadius[earliest] || nGridPoints != pnScanPoints[earliest])
+      return BuildCommonRadialGrid();
+    for (int i = 1; i <= nScans; ++i) ppGridSignal[i] = ppScanSignal[i];
+  }
+  ComputeGridMeans();
+  RefreshGridSums();
+  return 0;
+}
+
 void FreeCommonRadialGrid(int scanCount) {
+  gGridScans = 0;
   if (ppGridSignal) {
     if (bGridInterpolated)
       for (int i = 1; i <= scanCount; ++i)

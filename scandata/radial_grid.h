@@ -21,6 +21,14 @@
 int BuildCommonRadialGrid();
 inline constexpr int kMaxGridPoints = 10000000;
 
+// Brings the gridded signals and the means the noise fits cache up to date after the scans' signal
+// values changed in place (their radii and counts did not): an interpolated grid is interpolated
+// anew onto its radii, a shared grid holds the scans' arrays already.  The noise vectors and the
+// per-component work arrays keep their contents, and nothing is allocated.  A grid that no longer
+// fits the set (none, another scan count, a shared grid whose scan changed) is built anew by
+// BuildCommonRadialGrid.  Returns 0, or BuildCommonRadialGrid's status.
+int RefreshGridSignals();
+
 // Frees the grid arrays built for a set of scanCount scans and the noise work arrays; a grid
 // that shares a scan's arrays leaves them alone.  No effect when nothing is allocated.
 void FreeCommonRadialGrid(int scanCount);

@@ -1,8 +1,12 @@
 #include "speedprofile/rotor_speed_profile.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "numerics/nrutil.h"
+#include "platform/core/error_box.h"
+#include "platform/core/replacing_file.h"
 
 namespace {
 constexpr int kFileNameChars = 260;
@@ -63,3 +67,19 @@ void CRotorSpeedProfile::CopyFrom(const CRotorSpeedProfile& other) {
 }
 
 float CRotorSpeedProfile::GetFinalSpeed() const { return nSteps > 0 ? pSpeed[nSteps] : 0.0f; }
+
+bool CRotorSpeedProfile::WriteFile(const char* path) const {
+  platform::ReplacingFile out(path);
+  if (!out) {
+    ErrorBox((std::string("Attention: could not open ") + path).c_str(), 0);
+    return false;
+  }
+  for (int i = 1; i <= nSteps; ++i)
+    std::fprintf(out.get(), "%f\t%f\t%f\n", static_cast<double>(pStartTime[i]), static_cast<double>(pSpeed[i]),
+                 static_cast<double>(pAcceleration[i]));
+  if (!out.Commit()) {
+    ErrorBox((std::string("Attention: could not write ") + path).c_str(), 0);
+    return false;
+  }
+  return true;
+}

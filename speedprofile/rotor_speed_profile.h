@@ -26,6 +26,10 @@ class CRotorSpeedProfile {
   void CopyFrom(const CRotorSpeedProfile& other);
   // Speed of the last step, rpm; 0 for an empty profile.
   float GetFinalSpeed() const;
+  // Writes one line "%f\t%f\t%f" (start time, speed, acceleration) per step to path, replacing a
+  // file there only when every line was written.  False, after "Attention: could not open %s" (or
+  // "could not write") in the error box, when it could not.
+  bool WriteFile(const char* path) const;
 
   char* szFileName;     // 260 characters; "speedsteps.txt" after construction
   char szMessage[260];  // scratch text of the error boxes

@@ -22,6 +22,7 @@ void BindSizeDistributionOptions(TXLAWindow& window);  // Options > Size-Distrib
 void BindLoadingOptions(TXLAWindow& window);           // Options > Loading Options and Tools
 void BindDlsTools(TXLAWindow& window);                 // Options > DLS Tools (dls_tools.cpp)
 void BindEquilibriumTools(TXLAWindow& window);         // Options > Equilibrium Tools
+void BindFluorescenceTools(TXLAWindow& window);        // Options > Fluorescence Tools, and FloTools
 void BindBitmapsAndColors(TXLAWindow& window);         // Options > Bitmaps + Colors
 void BindDisplayMenu(TXLAWindow& window);              // Display: views of the scans and residuals
 void BindCopyMenu(TXLAWindow& window);                 // Copy (copy_menu.cpp)

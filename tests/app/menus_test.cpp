@@ -227,11 +227,18 @@ TEST(Accelerators, TablesOfTheModes) {
 TEST(Accelerators, KeyReachesTheCommandOfItsTable) {
   testkit::TestProgram program;
   TXLAWindow& w = program.Start();
-  // Ctrl+K is in no table; Alt+F (FloTools) is taken by the table whether or not its command has
-  // a handler yet.
+  // Ctrl+K is in no table; Alt+F runs FloTools, which asks first about data that are not
+  // fluorescence data.
   EXPECT_FALSE(w.TranslateAccelerator('K', platform::kAccelControl));
-  EXPECT_TRUE(w.TranslateAccelerator('F', platform::kAccelAlt));
   EXPECT_TRUE(program.dialogs.asked().empty());
+  const auto fluorescence = bFluorescenceData;
+  bFluorescenceData = 0;
+  program.dialogs.answerMessage(platform::IDNO);
+  EXPECT_TRUE(w.TranslateAccelerator('F', platform::kAccelAlt));
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "FloTools");
+  EXPECT_EQ(program.dialogs.asked()[0].text, "this is intended for fluorescence data - proceed anyway?");
+  bFluorescenceData = fluorescence;
 }
 
 // Every item of the menu bar, copies of a command included (272, 904 and 923 appear twice in the

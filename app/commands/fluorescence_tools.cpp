@@ -1,0 +1,219 @@
+// Options > Fluorescence Tools: the terms of the fluorescence signal model, switched and set by
+// questions and number prompts: 908 "Nonlinear Detection" (also 906), 907 "Signal
+// Magnification Radial Gradient" (also 905), 910 "Signal Magnification Drift With Time" (also
+// 909), 912 "Signal Radial Convolution" (also 911), 914 "Excitation Shadow at Bottom" (also 913);
+// the Johnston-Ogston depletion 925 and "FloTools" 915 (the dialog of all settings, on the menu
+// only while fluorescence data are loaded), which no menu of the resources offers.  Each term's
+// two ids are one command: the handler marks both.
+//
+// The settings live in fit/globals.h; the dialog's layout, bindings and the taking over of its
+// values in fit/flotools_transfer.h.
+
+#include <cmath>
+
+#include "app/commands/command_modules.h"
+#include "app/dialog_transfers.h"
+#include "app/txla_window.h"
+#include "fit/flotools_transfer.h"
+#include "fit/globals.h"
+#include "fit/nonlinear_detection.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/prompts.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+
+namespace {
+
+constexpr const char* kProceedQuestion = "this is intended for fluorescence data - proceed anyway?";
+
+void CheckPair(TXLAWindow& w, int id1, int id2, bool checked) {
+  w.CheckMenuItem(id1, checked);
+  w.CheckMenuItem(id2, checked);
+}
+
+// Fluorescence data, or the user wants the term for other data.
+bool Proceed(const char* caption) { return bFluorescenceData || AskYes(caption, kProceedQuestion); }
+
+// ---- 911, 912 -----------------------------------------------------------------------------------
+
+void RadialConvolutionOff(TXLAWindow& w) {
+  bRadialConvolution = 0;
+  bFitConvolutionWidth = 0;
+  CheckPair(w, CM_SIGNAL_RADIAL_CONVOLUTION_HIDDEN, CM_SIGNAL_RADIAL_CONVOLUTION, false);
+}
+
+void CmSignalRadialConvolution(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  const char* caption = "Signal Radial Convolution";
+  if (!Proceed(caption) || !AskYes(caption, "use radial convolution?")) {
+    RadialConvolutionOff(w);
+    return;
+  }
+  bRadialConvolution = 1;
+  CheckPair(w, CM_SIGNAL_RADIAL_CONVOLUTION_HIDDEN, CM_SIGNAL_RADIAL_CONVOLUTION, true);
+  InputFloat(&xConvolutionWidth, xConvolutionWidth, true, "characteristic width (cm)", caption);
+  bFitConvolutionWidth = AskYes(caption, "fit characteristic convolution width?");
+  InputFloat(&xConvolutionStdRange, xConvolutionStdRange, true, "consider dist factor", caption);
+}
+
+// ---- 925 ----------------------------------------------------------------------------------------
+
+void CmJohnstonOgstonDepletion(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  const char* caption = "Johnston Ogston Signal Depletion";
+  if (!Proceed(caption) ||
+      !AskYes(caption, "account for Johnston Ogston anomaly of moving signal depletion?")) {
+    bJODepletion = bFitJOs = bFitJOD = bFitJOAmplitude = 0;
+    w.CheckMenuItem(CM_JOHNSTON_OGSTON_DEPLETION, false);
+    return;
+  }
+  bJODepletion = 1;
+  w.CheckMenuItem(CM_JOHNSTON_OGSTON_DEPLETION, true);
+  InputFloat(&xJOs, xJOs, true, "s-value of depletion (S)", caption);
+  bFitJOs = AskYes(caption, "fit s-value?");
+  // D is entered in units of 1e-7 cm^2/s.
+  float D = xJOD * 1e7f;
+  if (InputFloat(&D, D, true, "D-value of depletion (F)", caption)) xJOD = D * 1e-7f;
+  bFitJOD = AskYes(caption, "fit D-value?");
+  InputFloat(&xJOAmplitude, xJOAmplitude, true, "amplitude of depletion (S)", caption);
+  bFitJOAmplitude = AskYes(caption, "fit amplitude?");
+  // ks is entered as itself and kept as its decimal logarithm.
+  float ks = static_cast<float>(std::pow(10.0, static_cast<double>(xJOLogKs)));
+  if (InputFloat(&ks, ks, true, "ks-value", caption)) xJOLogKs = ks > 1e-8f ? std::log10(ks) : -8.0f;
+  bFitJOks = AskYes(caption, "fit ks-value?");
+}
+
+// ---- 913, 914 -----------------------------------------------------------------------------------
+
+void CmExcitationShadow(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  const char* caption = "Signal Excitation Shadow";
+  if (!Proceed(caption) || !AskYes(caption, "account for excitation shadow at bottom of cell??")) {
+    bExcitationShadow = bFitShadowCone = 0;
+    CheckPair(w, CM_EXCITATION_SHADOW_HIDDEN, CM_EXCITATION_SHADOW, false);
+    return;
+  }
+  bExcitationShadow = 1;
+  CheckPair(w, CM_EXCITATION_SHADOW_HIDDEN, CM_EXCITATION_SHADOW, true);
+  InputFloat(&xShadowConeRadius, xShadowConeRadius, true, "cone radius (cm)", caption);
+  bFitShadowCone = AskYes(caption, "fit cone radius?");
+}
+
+// ---- 905, 907 -----------------------------------------------------------------------------------
+
+void CmSignalMagnificationRadialGradient(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  const char* caption = "Signal Amplitude Change With Radius";
+  const int hidden = CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN, shown = CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT;
+  if (!Proceed(caption) || !AskYes(caption, "use radial magnification gradient?")) {
+    bRadialMagGradient = bFitRadialMagGradient = 0;
+    CheckPair(w, hidden, shown, false);
+    return;
+  }
+  bRadialMagGradient = 1;
+  CheckPair(w, hidden, shown, true);
+  InputFloat(&xRadialMagFactor, xRadialMagFactor, true, "1+da/dr", caption);
+  bFitRadialMagGradient = AskYes(caption, "fit radial magnification gradient?");
+}
+
+// ---- 909, 910: two terms, each asked for -------------------------------------------------------
+
+void CmSignalMagnificationDrift(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  const char* caption = "Signal Amplitude Change With Time";
+  const int hidden = CM_SIGNAL_MAGNIFICATION_DRIFT_HIDDEN, shown = CM_SIGNAL_MAGNIFICATION_DRIFT;
+  bTemporalSignalChange = bLinearDrift = bFitLinearDrift = 0;
+  bPhotophysicsExp = bFitPhotophysicsRate = bFitPhotophysicsLimit = 0;
+  CheckPair(w, hidden, shown, false);
+  if (!Proceed(caption)) return;
+  if (AskYes(caption, "use linear temporal magnification drift?")) {
+    bTemporalSignalChange = bLinearDrift = 1;
+    float percent = 100 * xLinearDriftRate;
+    if (InputFloat(&percent, percent, true, "(df/dt) [%%/h]", caption)) xLinearDriftRate = percent * 0.01f;
+    bFitLinearDrift = AskYes(caption, "fit temporal magnification drift?");
+  }
+  if (AskYes(caption, "use exponential photophysics model?")) {
+    bTemporalSignalChange = bPhotophysicsExp = 1;
+    InputFloat(&xPhotophysicsRate, xPhotophysicsRate, true, "rate [per h]", caption);
+    float percent = 100 * xPhotophysicsLimit;
+    if (InputFloat(&percent, percent, true, "limiting signal level [%%]", caption))
+      xPhotophysicsLimit = percent * 0.01f;
+    bFitPhotophysicsLimit = AskYes(caption, "fit limiting signal level?");
+    // The same words as the drift's question; here they decide the fit of the rate.
+    bFitPhotophysicsRate = AskYes(caption, "fit temporal magnification drift?");
+  }
+  if (bTemporalSignalChange) CheckPair(w, hidden, shown, true);
+}
+
+// ---- 906, 908 -----------------------------------------------------------------------------------
+
+void NonlinearDetectionOff(TXLAWindow& w) {
+  bNonlinearDetection = bFitNonlinearPower = 0;
+  CheckPair(w, CM_NONLINEAR_DETECTION_HIDDEN, CM_NONLINEAR_DETECTION, false);
+}
+
+void CmNonlinearDetection(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  const char* caption = "Nonlinear Detection";
+  if (!Proceed(caption)) {
+    NonlinearDetectionOff(w);
+    return;
+  }
+  if (!AskYes(caption, "account for nonlinear detection")) {
+    if (bNonlinearDetection && bShowingTransformed) {
+      bShowTransformed = 0;
+      SetNonlinearDetection(xAppliedNonlinPower, xAppliedNonlinBaseline, false);
+    }
+    NonlinearDetectionOff(w);
+    return;
+  }
+  bNonlinearDetection = 1;
+  CheckPair(w, CM_NONLINEAR_DETECTION_HIDDEN, CM_NONLINEAR_DETECTION, true);
+  InputFloat(&xNonlinearPower, xNonlinearPower, true, "power coeff d(log(a))/dc", caption);
+  bFitNonlinearPower = AskYes(caption, "fit power coefficient?");
+  InputFloat(&xNonlinearBaseline, xNonlinearBaseline, true, "baseline for power law", caption);
+  bShowTransformed = AskYes(caption, "want to show transformed data (YES) or original (NO)?");
+  SetNonlinearDetection(xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
+  w.Invalidate();
+}
+
+// ---- 915 ----------------------------------------------------------------------------------------
+
+// The marks of every term after the dialog.
+void CheckFluorescenceTerms(TXLAWindow& w) {
+  w.CheckMenuItem(CM_JOHNSTON_OGSTON_DEPLETION, bJODepletion != 0);
+  CheckPair(w, CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN, CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT,
+            bRadialMagGradient != 0);
+  CheckPair(w, CM_SIGNAL_MAGNIFICATION_DRIFT_HIDDEN, CM_SIGNAL_MAGNIFICATION_DRIFT, bTemporalSignalChange != 0);
+  CheckPair(w, CM_EXCITATION_SHADOW_HIDDEN, CM_EXCITATION_SHADOW, bExcitationShadow != 0);
+  CheckPair(w, CM_SIGNAL_RADIAL_CONVOLUTION_HIDDEN, CM_SIGNAL_RADIAL_CONVOLUTION, bRadialConvolution != 0);
+  CheckPair(w, CM_NONLINEAR_DETECTION_HIDDEN, CM_NONLINEAR_DETECTION, bNonlinearDetection != 0);
+}
+
+void CmFloTools(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  if (!Proceed("FloTools")) return;
+  FloToolsTransferBuffer& buffer = w.Transfers().FloToolsTransfer;
+  FillFloToolsTransfer(buffer);
+  platform::ParamDialog dialog = FloToolBox(buffer);
+  if (platform::dialogs().paramDialog(dialog) != platform::IDOK) return;
+  ApplyFloToolsTransfer(buffer);
+  CheckFluorescenceTerms(w);
+}
+
+}  // namespace
+
+void BindFluorescenceTools(TXLAWindow& w) {
+  w.BindHandler(CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN, CmSignalMagnificationRadialGradient);
+  w.BindHandler(CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT, CmSignalMagnificationRadialGradient);
+  w.BindHandler(CM_NONLINEAR_DETECTION_HIDDEN, CmNonlinearDetection);
+  w.BindHandler(CM_NONLINEAR_DETECTION, CmNonlinearDetection);
+  w.BindHandler(CM_SIGNAL_MAGNIFICATION_DRIFT_HIDDEN, CmSignalMagnificationDrift);
+  w.BindHandler(CM_SIGNAL_MAGNIFICATION_DRIFT, CmSignalMagnificationDrift);
+  w.BindHandler(CM_SIGNAL_RADIAL_CONVOLUTION_HIDDEN, CmSignalRadialConvolution);
+  w.BindHandler(CM_SIGNAL_RADIAL_CONVOLUTION, CmSignalRadialConvolution);
+  w.BindHandler(CM_EXCITATION_SHADOW_HIDDEN, CmExcitationShadow);
+  w.BindHandler(CM_EXCITATION_SHADOW, CmExcitationShadow);
+  w.BindHandler(CM_FLO_TOOLS, CmFloTools);
+  w.BindHandler(CM_JOHNSTON_OGSTON_DEPLETION, CmJohnstonOgstonDepletion);
+}

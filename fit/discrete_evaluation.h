@@ -1,0 +1,44 @@
+#pragma once
+// The evaluation of the discrete-species models: the model signal of every loaded scan for the
+// current fit-parameter vector, with the linear parameters (amplitudes, baseline, systematic
+// noise) solved on the common grid.  It is the objective of every discrete fit (each trial point),
+// the Run command's computation for these models and the source of synthetic data.
+//
+// Order of one evaluation (RunDiscreteSed):
+//   1. the scans switch to transformed detector units (nonlinear detection, when it is on);
+//   2. the vector is unpacked (CopyFitVectorToParams) and the fit rows zeroed;
+//   3. every included component is simulated by one CLammIdeal solver object of its own, one at a
+//      time on the GUI thread, into the component's rows on the common grid when a linear
+//      parameter is solved, else added into the fit rows on the scans' radii;
+//   4. the linear step (linear_amplitudes.h), the model in both detector units, the display the
+//      user chose, intensity for intensity data; bFitAvailable.
+// The inputs are the model flags and component values (fit/globals.h, lammsystems/globals.h), the
+// Lamm options (lamm/globals.h), the fluorescence signal model (fit/globals.h) and the scan set
+// with its common grid (scandata/globals.h); the outputs are ppScanFit, the linear results and
+// the evaluation state of fit/globals.h.
+//
+// Models that only the global solvers evaluate (buffer mismatch, light-scattering and equilibrium
+// data, the experimental initial distribution, self-association, non-ideal and reacting systems,
+// the special geometries, a solvent with a sedimenting co-solute) are not available yet: they get
+// a message and the fit rows stay as they were.
+//
+// Thread: GUI thread; the solver objects poll the keyboard, and a key stops the remaining
+// components (bStopRequest) while the linear step still runs on what was simulated.
+
+// Evaluates the current model.
+void RunDiscreteSed();
+
+// Whether the current model is evaluated by the per-component solver objects (RunDiscreteSed's
+// own path), rather than by the global solvers.
+bool UsesComponentSolvers();
+
+// The per-component path.  False when nothing was simulated (no scans; meniscus or bottom not set:
+// "set Meniscus and Bottom first"), the fit rows then untouched.
+bool RunDiscreteSedLammIdeal();
+
+// Shows the message of a CLammIdeal::Solve result code (lamm/lamm_ideal.h) and records it in
+// nLammError (3) and nLammError2 (2): nothing for codes <= 0 and 4; the grid warning of code 2
+// once per fit (bDiscretizationWarned) and every time outside one; for code 5 the questions
+// about a low-speed phase before the run, which may write a two-step speed profile or open the
+// Lamm options.  No boxes while a batch fit runs.
+void ReportSimulationError(int code);

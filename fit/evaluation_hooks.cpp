@@ -1,0 +1,26 @@
+#include "fit/evaluation_hooks.h"
+
+#include <utility>
+
+namespace {
+EvaluationHooks& Installed() {
+  static EvaluationHooks hooks;
+  return hooks;
+}
+}  // namespace
+
+EvaluationHooks SetEvaluationHooks(EvaluationHooks hooks) { return std::exchange(Installed(), std::move(hooks)); }
+
+const EvaluationHooks& GetEvaluationHooks() { return Installed(); }
+
+void RequestEvaluationRepaint() {
+  if (Installed().requestRepaint) Installed().requestRepaint();
+}
+
+void RedrawEvaluationPanes() {
+  if (Installed().redrawPanes) Installed().redrawPanes();
+}
+
+void OpenLammOptions() {
+  if (Installed().lammOptions) Installed().lammOptions();
+}

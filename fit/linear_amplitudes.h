@@ -1,0 +1,60 @@
+#pragma once
+// The parameters that enter a discrete model linearly, solved directly after the simulation
+// instead of by the non-linear fit: the loading amplitudes of the components (non-negative least
+// squares), a constant baseline, the time-invariant (TI) noise (one value per point of the common
+// radial grid) and the radially invariant (RI) noise (one value per scan).
+//
+// The work is done on the common grid of the scan set (scandata/radial_grid.h): y = ppGridSignal
+// (the data), g = ppComponentGridSignal[c] (component c's simulated signal, written by the
+// evaluation whenever a linear parameter is solved).  The sums run over every scan and the grid
+// points of the fit range K = nGridFitFirst..nGridFitLast.  Noise is eliminated from the amplitude
+// problem by centring data and signals (over scans for TI noise, over K per scan for RI noise);
+// the centring is done on the fly, in double precision, as the sums are formed, so the data on the
+// grid are only read.  The amplitudes come from SolveNNLS on the normal equations (an indefinite
+// system gives its unconstrained solution, silently); the noise follows in closed form; the fit
+// rows ppScanFit of every scan are then assembled on the scans' own radii.
+//
+// Afterwards pTINoise, pRINoise (0 where not fitted), xBaseline with fit-vector entry 15, and,
+// when amplitudes are solved, pComponentAmplitude, pConc and entries 9-12 describe the result;
+// the component grid signals hold the fitted signals (unit signal times the amplitude).  Means of
+// an empty fit range are 0.
+//
+// The routines allocate nothing once their work arrays have grown to the set's size (the first
+// evaluation of a set).  Thread: GUI thread only.
+
+// ---- The routines, by what they solve (NNLS: amplitudes) --------------------------------------
+void LinFitAmplitudes();           // NNLS, baseline held (subtracted in the sums, added to the fit)
+void LinFitAmplitudesBaseline();   // NNLS and baseline
+void LinFitBaseline();             // baseline only (the fit rows hold the simulated signals)
+void LinFitTINoise();              // TI noise, amplitudes held
+void LinFitAmplitudesTINoise();    // NNLS and TI noise
+void LinFitRINoise();              // RI noise, amplitudes held
+void LinFitAmplitudesRINoise();    // NNLS and RI noise
+void LinFitTIRINoise();            // TI and RI noise, amplitudes held
+void LinFitAmplitudesTIRINoise();  // NNLS, TI and RI noise
+// Adds xBaseline to every point of the fit rows of the simulated scans (time-order positions
+// nFirstSimulatedScan..nScans).
+void AddBaselineToFit();
+
+// Runs the routine that the switches bConcentrationsByNNLS, blocalAutoVaryBaseline,
+// blocalFitTimeIndepNoise and blocalFitRINoise select (AddBaselineToFit when none is set).
+void SolveLinearParameters();
+
+// ---- Supporting routines --------------------------------------------------------------------------
+// The components whose amplitudes are solved (nLinComponents, pnLinComponents): the included ones
+// among 1..4 for discrete species; component 1 alone for the self-association, non-ideal, A + B
+// and continuous models; any other model leaves the list as it is.
+void ListIncludedComponents();
+// Rewrites the solved concentrations of the discrete family as the total (in the first included
+// component) and fractions of it; with the buffer correction the last component is the buffer,
+// whose concentration goes to xBufSignal and not into the total.
+void ConcentrationsToTotalAndFractions();
+// pGridMeanOverScans, xGridSignalSum and xNGridValues from the data on the grid.
+void AverageScansOnGrid();
+// The fit row of every scan: the TI noise interpolated onto the scan's radii plus every included
+// component's grid signal interpolated likewise.
+void AssembleFitFromComponents();
+// pRINoise[s] = mean over K of (y - sum of the included components' grid signals).
+void RINoiseFromResiduals();
+// Mean of ppScanSignal - ppScanFit over the fit-range points of every scan (0 when none).
+float MeanResidual();
