@@ -252,6 +252,25 @@ TEST(SolveNNLS, KeepingTheLeadingFactorRowsGivesTheBitsOfAFreshFactorisation) {
   }
 }
 
+// One workspace serves solves of any size up to its capacity, one after the other, with the bits of
+// a solve on its own arrays; a larger system is refused.
+TEST(SolveNNLS, AReusedWorkspaceGivesTheBitsOfASolveOnItsOwnArrays) {
+  NnlsWorkspace work(30);
+  ASSERT_TRUE(work.complete());
+  for (int n : {30, 4, 17, 30, 1}) {
+    Problem p(n), q(n);
+    MakeRandomProblem(p, 5 * n + 3);
+    q.CopyFrom(p);
+    EXPECT_EQ(SolveNNLS(p.a, p.b, n, true, work), SolveNNLS(q.a, q.b, n, true)) << n;
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(p.b[i], q.b[i]) << "n " << n << " element " << i;
+  }
+  Problem big(31);
+  MakeRandomProblem(big, 9);
+  const float first = big.b[1];
+  EXPECT_EQ(SolveNNLS(big.a, big.b, 31, true, work), kNnlsNoMemory);
+  EXPECT_EQ(big.b[1], first);
+}
+
 TEST(SolveNNLS, ACyclingSearchEndsAtThePassLimitWithAReport) {
   // The method assumes a symmetric a.  With this unsymmetric one the passive set cycles for
   // ever: the solver gives up after NnlsPassLimit passes, reports it and leaves a non-negative

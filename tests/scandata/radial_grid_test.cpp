@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
@@ -292,6 +293,57 @@ TEST_F(RadialGrid, NoiseWorkArraysForTheIncludedComponents) {
   FreeScanSet();
   for (int c = 1; c <= 4; ++c) EXPECT_EQ(ppComponentGridSignal[c], nullptr);
   EXPECT_EQ(nGridPoints, 0);
+}
+
+// Signals changed in place (the nonlinear detection switching what the scans show): the grid
+// follows them on its own radii, keeps its arrays and the fitted noise, and equals a grid built
+// anew.
+TEST_F(RadialGrid, ARefreshFollowsChangedSignalsOnTheSameArrays) {
+  TwoAbsorbanceScans();
+  pfnComponentIncluded = ComponentsOneAndThree;
+  ASSERT_EQ(BuildCommonRadialGrid(), 0);
+  FitLeftLim = 6.3f;
+  ApplyLeftFitLimit();
+  float* const row = ppGridSignal[2];
+  float* const componentRow = ppComponentGridSignal[1][1];
+  pTINoise[5] = 0.25f;
+  pRINoise[2] = -0.5f;
+  for (int i = 1; i <= 2; ++i)
+    for (int p = 1; p <= pnScanPoints[i]; ++p) ppScanSignal[i][p] = std::sqrt(ppScanSignal[i][p]) + i;
+  ASSERT_EQ(RefreshGridSignals(), 0);
+  EXPECT_EQ(ppGridSignal[2], row);
+  EXPECT_EQ(ppComponentGridSignal[1][1], componentRow);
+  EXPECT_EQ(pTINoise[5], 0.25f);
+  EXPECT_EQ(pRINoise[2], -0.5f);
+  std::vector<float> refreshed(ppGridSignal[2] + 1, ppGridSignal[2] + nGridPoints + 1);
+  const float mean = pGridMeanOverScans[40], scanMean = pScanMeanOverGrid[1], sum = xGridSignalSum;
+  ASSERT_EQ(BuildCommonRadialGrid(), 0);
+  EXPECT_EQ(std::vector<float>(ppGridSignal[2] + 1, ppGridSignal[2] + nGridPoints + 1), refreshed);
+  EXPECT_EQ(pGridMeanOverScans[40], mean);
+  EXPECT_EQ(pScanMeanOverGrid[1], scanMean);
+  EXPECT_EQ(xGridSignalSum, sum);
+}
+
+TEST_F(RadialGrid, ARefreshOfAGridThatNoLongerFitsBuildsItAnew) {
+  // No grid yet.
+  TwoAbsorbanceScans();
+  ASSERT_EQ(RefreshGridSignals(), 0);
+  EXPECT_GT(nGridPoints, 0);
+  // A shared grid whose scans' arrays were replaced.
+  bAbsorbanceData = 0;
+  bInterferenceData = 1;
+  InstallScanSet({LinearScan("1.IP1", 300, 50, 5.9f, 0.01f, 0.0f, 1.0f),
+                  LinearScan("2.IP1", 900, 50, 5.9f, 0.01f, 1.0f, 1.0f)});
+  ASSERT_EQ(BuildCommonRadialGrid(), 0);
+  ASSERT_EQ(RefreshGridSignals(), 0);
+  EXPECT_EQ(ppGridSignal[2], ppScanSignal[2]);
+  InstallScanSet({LinearScan("1.IP1", 300, 60, 5.9f, 0.01f, 0.0f, 1.0f),
+                  LinearScan("2.IP1", 900, 60, 5.9f, 0.01f, 1.0f, 1.0f),
+                  LinearScan("3.IP1", 1500, 60, 5.9f, 0.01f, 2.0f, 1.0f)});
+  ASSERT_EQ(RefreshGridSignals(), 0);
+  EXPECT_EQ(nGridPoints, 60);
+  EXPECT_EQ(pGridRadius, ppScanRadius[1]);
+  EXPECT_EQ(ppGridSignal[3], ppScanSignal[3]);
 }
 
 }  // namespace
