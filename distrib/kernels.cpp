@@ -5,6 +5,7 @@
 #include "distrib/globals.h"
 #include "fit/detection_transforms.h"
 #include "fit/globals.h"
+#include "fit/solver_object_setup.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_numerical_options.h"
@@ -24,11 +25,7 @@ void LoadTemplate(CLammIdeal& L, double s1, double D1) {
   L.SetModelIdeal();
   L.LoadSpeciesAndGeometry(s1, D1, Meniscus, Bottom, 1.0, FitLeftLim, FitRightLim);
   if (!bCheckRotorAcceleration) L.SkipAccelerationCheck();
-  L.LoadRadialSignalGradient(bRadialMagGradient != 0, xRadialMagFactor);
-  L.LoadSignalDrift(bTemporalSignalChange != 0, bLinearDrift != 0, xLinearDriftRate, bPhotophysicsExp != 0,
-                    xPhotophysicsRate, xPhotophysicsLimit);
-  L.LoadExcitationShadow(bExcitationShadow != 0, xShadowConeRadius);
-  L.LoadRadialResolution(bRadialConvolution != 0, xConvolutionWidth, xConvolutionStdRange);
+  LoadSignalCorrections(L);
   LammOutputTargets targets = LammOutputTargetsFromGlobals();
   targets.CLppOutput = ppMCDKernel[1];
   targets.CLpCommonRadius = pGridRadius;
@@ -40,14 +37,7 @@ void LoadTemplate(CLammIdeal& L, double s1, double D1) {
   if (bZoneCentrifugation) L.LoadBandLoading(true, xZoneParam, bZoneComplement != 0);
   if (bSedTimeOffset) L.LoadStartTime(xSimStartTime);
   if (bVariableSpeed && pRotorSpeedProfile) L.LoadRotorSpeedProfile(*pRotorSpeedProfile);
-  L.LoadSolvent(xTemperatureK - 273.15, VBAR, fBufferDensity, RELVISCOSITY);
-  if (bInhomogeneousSolvent) {
-    const double gradient[4] = {1, 1, 1, 1};
-    L.LoadInhomogeneousSolvent(true, false, bCompressibleSolvent != 0, false, xCompressibility, xApparentVbar,
-                               STANDARDVISCOSITY * RELVISCOSITY, fBufferDensity, VBAR, VBARRHO,
-                               xSolventDensity1atm, xSolventViscosity1atm, xSolventRelViscosity, 0.7287079f,
-                               gradient);
-  }
+  LoadModelSolvent(L);
   if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 && ppScanRadius &&
       ppScanRadius[1])
     L.SetScanStartRadius(ppScanRadius[1][1]);

@@ -9,6 +9,7 @@
 #include "fit/model_mapping.h"
 #include "fit/model_parameters.h"
 #include "fit/nonlinear_detection.h"
+#include "fit/solver_object_setup.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_numerical_options.h"
@@ -95,12 +96,7 @@ double ComponentD(int c) {
 void LoadCommon(CLammIdeal& L, int c, double s, double D, double amplitude) {
   L.LoadSpeciesAndGeometry(s, D, Meniscus, Bottom, amplitude, FitLeftLim, FitRightLim);
   if (!bCheckRotorAcceleration) L.SkipAccelerationCheck();
-  if (bRadialMagGradient) L.LoadRadialSignalGradient(true, xRadialMagFactor);
-  if (bTemporalSignalChange)
-    L.LoadSignalDrift(true, bLinearDrift != 0, xLinearDriftRate, bPhotophysicsExp != 0, xPhotophysicsRate,
-                      xPhotophysicsLimit);
-  if (bExcitationShadow) L.LoadExcitationShadow(true, xShadowConeRadius);
-  if (bRadialConvolution) L.LoadRadialResolution(true, xConvolutionWidth, xConvolutionStdRange);
+  LoadSignalCorrections(L);
 
   LammOutputTargets targets = LammOutputTargetsFromGlobals();
   if (ComponentGridRows()) {
@@ -138,14 +134,7 @@ void SimulateSpecies(int c, double s, double D, double amplitude) {
   L.SetModelIdeal();
   LoadCommon(L, c, s, D, amplitude);
   if (bZoneCentrifugation) L.LoadBandLoading(true, xZoneParam, bZoneComplement != 0);
-  L.LoadSolvent(xTemperatureK - 273.15, VBAR, fBufferDensity, RELVISCOSITY);
-  if (bInhomogeneousSolvent) {
-    const double gradient[4] = {1, 1, 1, 1};
-    L.LoadInhomogeneousSolvent(true, true, bCompressibleSolvent != 0, false, xCompressibility, xApparentVbar,
-                               STANDARDVISCOSITY * RELVISCOSITY, fBufferDensity, VBAR, VBARRHO,
-                               xSolventDensity1atm, xSolventViscosity1atm, xSolventRelViscosity, 0.7287079f,
-                               gradient);
-  }
+  LoadModelSolvent(L);
   SolveAndReport(L);
 }
 

@@ -362,6 +362,44 @@ bool Begin(Centring mode) {
   return true;
 }
 
+// The amplitude routines without noise: the amplitudes with the held baseline subtracted
+// (Baseline) or of the problem centred by its overall means (Global), and the fit rows of the
+// components alone.
+bool AmplitudesWithoutNoise(Centring mode) {
+  if (!Begin(mode)) return false;
+  NormalEquations(mode);
+  SolveAmplitudes();
+  ScaleComponentSignals();
+  StoreAmplitudes();
+  ConcentrationsToTotalAndFractions();
+  ZeroTINoise();
+  ZeroRINoise();
+  AssembleFitFromComponents();
+  return true;
+}
+
+// The amplitudes of the centred problem, or, after a species without sedimentation and diffusion
+// (which the noise can take up), the fixed value.
+void SolveOrFix(Centring mode, double fixed) {
+  if (bConstantSpecies) {
+    SetAmplitudes(fixed);
+    return;
+  }
+  NormalEquations(mode);
+  SolveAmplitudes();
+}
+
+// The closing steps of the RI routines: the signals scaled, the RI noise of the residuals, the
+// totals when amplitudes were solved, no baseline, the fit rows with their RI noise.
+void FinishWithRINoise(bool totals) {
+  ScaleComponentSignals();
+  RINoiseFromResiduals();
+  if (totals) ConcentrationsToTotalAndFractions();
+  SetBaseline(0);
+  AssembleFitFromComponents();
+  AddRINoiseToFit();
+}
+
 }  // namespace
 
 // ---- Supporting routines --------------------------------------------------------------------------
@@ -478,28 +516,11 @@ void AddBaselineToFit() {
 // ---- The routines ---------------------------------------------------------------------------------
 
 void LinFitAmplitudes() {
-  if (!Begin(Centring::Baseline)) return;
-  NormalEquations(Centring::Baseline);
-  SolveAmplitudes();
-  ScaleComponentSignals();
-  StoreAmplitudes();
-  ConcentrationsToTotalAndFractions();
-  ZeroTINoise();
-  ZeroRINoise();
-  AssembleFitFromComponents();
-  AddBaselineToFit();
+  if (AmplitudesWithoutNoise(Centring::Baseline)) AddBaselineToFit();
 }
 
 void LinFitAmplitudesBaseline() {
-  if (!Begin(Centring::Global)) return;
-  NormalEquations(Centring::Global);
-  SolveAmplitudes();
-  ScaleComponentSignals();
-  StoreAmplitudes();
-  ConcentrationsToTotalAndFractions();
-  ZeroTINoise();
-  ZeroRINoise();
-  AssembleFitFromComponents();
+  if (!AmplitudesWithoutNoise(Centring::Global)) return;
   SetBaseline(MeanResidual());
   AddBaselineToFit();
 }
@@ -535,12 +556,7 @@ void LinFitTINoise() {
 
 void LinFitAmplitudesTINoise() {
   if (!Begin(Centring::OverScans)) return;
-  if (bConstantSpecies) {
-    SetAmplitudes(0);
-  } else {
-    NormalEquations(Centring::OverScans);
-    SolveAmplitudes();
-  }
+  SolveOrFix(Centring::OverScans, 0);
   StoreAmplitudes();
   ConcentrationsToTotalAndFractions();
   TINoiseFromAmplitudes(Centring::OverScans);
@@ -552,60 +568,32 @@ void LinFitAmplitudesTINoise() {
 
 void LinFitAmplitudesRINoise() {
   if (!Begin(Centring::PerScan)) return;
-  if (bConstantSpecies) {
-    SetAmplitudes(0);
-  } else {
-    NormalEquations(Centring::PerScan);
-    SolveAmplitudes();
-  }
+  SolveOrFix(Centring::PerScan, 0);
   StoreAmplitudes();
   ZeroTINoise();
-  ScaleComponentSignals();
-  RINoiseFromResiduals();
-  ConcentrationsToTotalAndFractions();
-  SetBaseline(0);
-  AssembleFitFromComponents();
-  AddRINoiseToFit();
+  FinishWithRINoise(true);
 }
 
 void LinFitAmplitudesTIRINoise() {
   if (!Begin(Centring::Both)) return;
-  if (bConstantSpecies) {
-    SetAmplitudes(1);
-  } else {
-    NormalEquations(Centring::Both);
-    SolveAmplitudes();
-  }
+  SolveOrFix(Centring::Both, 1);
   StoreAmplitudes();
   TINoiseFromAmplitudes(Centring::Both);
-  ScaleComponentSignals();
-  RINoiseFromResiduals();
-  ConcentrationsToTotalAndFractions();
-  SetBaseline(0);
-  AssembleFitFromComponents();
-  AddRINoiseToFit();
+  FinishWithRINoise(true);
 }
 
 void LinFitTIRINoise() {
   if (!Begin(Centring::Both)) return;
   HeldAmplitudes();
   TINoiseFromAmplitudes(Centring::Both);
-  ScaleComponentSignals();
-  RINoiseFromResiduals();
-  SetBaseline(0);
-  AssembleFitFromComponents();
-  AddRINoiseToFit();
+  FinishWithRINoise(false);
 }
 
 void LinFitRINoise() {
   if (!Begin(Centring::PerScan)) return;
   HeldAmplitudes();
   ZeroTINoise();
-  ScaleComponentSignals();
-  RINoiseFromResiduals();
-  SetBaseline(0);
-  AssembleFitFromComponents();
-  AddRINoiseToFit();
+  FinishWithRINoise(false);
 }
 
 void SolveLinearParameters() {

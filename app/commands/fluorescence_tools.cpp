@@ -10,6 +10,8 @@
 // values in fit/flotools_transfer.h.
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "app/commands/command_modules.h"
 #include "app/dialog_transfers.h"
@@ -34,26 +36,74 @@ void CheckPair(TXLAWindow& w, int id1, int id2, bool checked) {
 // Fluorescence data, or the user wants the term for other data.
 bool Proceed(const char* caption) { return bFluorescenceData || AskYes(caption, kProceedQuestion); }
 
-// ---- 911, 912 -----------------------------------------------------------------------------------
+// ---- 911/912, 913/914, 905/907: one term, its values and its fit ------------------------------------
 
-void RadialConvolutionOff(TXLAWindow& w) {
-  bRadialConvolution = 0;
-  bFitConvolutionWidth = 0;
-  CheckPair(w, CM_SIGNAL_RADIAL_CONVOLUTION_HIDDEN, CM_SIGNAL_RADIAL_CONVOLUTION, false);
+// A question answered into a flag, or a number prompt into a value.
+struct TermStep {
+  const char* text;
+  std::uint8_t* flag = nullptr;
+  float* value = nullptr;
+};
+
+// A term that the main question switches on (then its steps in order) or off (its flags cleared),
+// with the marks of both its ids.
+struct Term {
+  const char* caption;
+  const char* question;
+  int hidden, shown;
+  std::uint8_t* on;
+  std::uint8_t* fit;
+  std::vector<TermStep> steps;
+};
+
+void RunTermCommand(TXLAWindow& w, const Term& t) {
+  TXLAWindow::PromptScope prompts(w);
+  if (!Proceed(t.caption) || !AskYes(t.caption, t.question)) {
+    *t.on = *t.fit = 0;
+    CheckPair(w, t.hidden, t.shown, false);
+    return;
+  }
+  *t.on = 1;
+  CheckPair(w, t.hidden, t.shown, true);
+  for (const TermStep& step : t.steps) {
+    if (step.flag)
+      *step.flag = AskYes(t.caption, step.text);
+    else
+      InputFloat(step.value, *step.value, true, step.text, t.caption);
+  }
 }
 
 void CmSignalRadialConvolution(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
-  const char* caption = "Signal Radial Convolution";
-  if (!Proceed(caption) || !AskYes(caption, "use radial convolution?")) {
-    RadialConvolutionOff(w);
-    return;
-  }
-  bRadialConvolution = 1;
-  CheckPair(w, CM_SIGNAL_RADIAL_CONVOLUTION_HIDDEN, CM_SIGNAL_RADIAL_CONVOLUTION, true);
-  InputFloat(&xConvolutionWidth, xConvolutionWidth, true, "characteristic width (cm)", caption);
-  bFitConvolutionWidth = AskYes(caption, "fit characteristic convolution width?");
-  InputFloat(&xConvolutionStdRange, xConvolutionStdRange, true, "consider dist factor", caption);
+  RunTermCommand(w, {"Signal Radial Convolution",
+                     "use radial convolution?",
+                     CM_SIGNAL_RADIAL_CONVOLUTION_HIDDEN,
+                     CM_SIGNAL_RADIAL_CONVOLUTION,
+                     &bRadialConvolution,
+                     &bFitConvolutionWidth,
+                     {{"characteristic width (cm)", nullptr, &xConvolutionWidth},
+                      {"fit characteristic convolution width?", &bFitConvolutionWidth},
+                      {"consider dist factor", nullptr, &xConvolutionStdRange}}});
+}
+
+void CmExcitationShadow(TXLAWindow& w) {
+  RunTermCommand(w, {"Signal Excitation Shadow",
+                     "account for excitation shadow at bottom of cell??",
+                     CM_EXCITATION_SHADOW_HIDDEN,
+                     CM_EXCITATION_SHADOW,
+                     &bExcitationShadow,
+                     &bFitShadowCone,
+                     {{"cone radius (cm)", nullptr, &xShadowConeRadius}, {"fit cone radius?", &bFitShadowCone}}});
+}
+
+void CmSignalMagnificationRadialGradient(TXLAWindow& w) {
+  RunTermCommand(w, {"Signal Amplitude Change With Radius",
+                     "use radial magnification gradient?",
+                     CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN,
+                     CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT,
+                     &bRadialMagGradient,
+                     &bFitRadialMagGradient,
+                     {{"1+da/dr", nullptr, &xRadialMagFactor},
+                      {"fit radial magnification gradient?", &bFitRadialMagGradient}}});
 }
 
 // ---- 925 ----------------------------------------------------------------------------------------
@@ -81,39 +131,6 @@ void CmJohnstonOgstonDepletion(TXLAWindow& w) {
   float ks = static_cast<float>(std::pow(10.0, static_cast<double>(xJOLogKs)));
   if (InputFloat(&ks, ks, true, "ks-value", caption)) xJOLogKs = ks > 1e-8f ? std::log10(ks) : -8.0f;
   bFitJOks = AskYes(caption, "fit ks-value?");
-}
-
-// ---- 913, 914 -----------------------------------------------------------------------------------
-
-void CmExcitationShadow(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
-  const char* caption = "Signal Excitation Shadow";
-  if (!Proceed(caption) || !AskYes(caption, "account for excitation shadow at bottom of cell??")) {
-    bExcitationShadow = bFitShadowCone = 0;
-    CheckPair(w, CM_EXCITATION_SHADOW_HIDDEN, CM_EXCITATION_SHADOW, false);
-    return;
-  }
-  bExcitationShadow = 1;
-  CheckPair(w, CM_EXCITATION_SHADOW_HIDDEN, CM_EXCITATION_SHADOW, true);
-  InputFloat(&xShadowConeRadius, xShadowConeRadius, true, "cone radius (cm)", caption);
-  bFitShadowCone = AskYes(caption, "fit cone radius?");
-}
-
-// ---- 905, 907 -----------------------------------------------------------------------------------
-
-void CmSignalMagnificationRadialGradient(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
-  const char* caption = "Signal Amplitude Change With Radius";
-  const int hidden = CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN, shown = CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT;
-  if (!Proceed(caption) || !AskYes(caption, "use radial magnification gradient?")) {
-    bRadialMagGradient = bFitRadialMagGradient = 0;
-    CheckPair(w, hidden, shown, false);
-    return;
-  }
-  bRadialMagGradient = 1;
-  CheckPair(w, hidden, shown, true);
-  InputFloat(&xRadialMagFactor, xRadialMagFactor, true, "1+da/dr", caption);
-  bFitRadialMagGradient = AskYes(caption, "fit radial magnification gradient?");
 }
 
 // ---- 909, 910: two terms, each asked for -------------------------------------------------------

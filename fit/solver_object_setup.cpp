@@ -1,0 +1,23 @@
+#include "fit/solver_object_setup.h"
+
+#include "fit/globals.h"
+#include "lamm/lamm_ideal.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+
+void LoadSignalCorrections(CLammIdeal& L) {
+  L.LoadRadialSignalGradient(bRadialMagGradient != 0, xRadialMagFactor);
+  L.LoadSignalDrift(bTemporalSignalChange != 0, bLinearDrift != 0, xLinearDriftRate, bPhotophysicsExp != 0,
+                    xPhotophysicsRate, xPhotophysicsLimit);
+  L.LoadExcitationShadow(bExcitationShadow != 0, xShadowConeRadius);
+  L.LoadRadialResolution(bRadialConvolution != 0, xConvolutionWidth, xConvolutionStdRange);
+}
+
+void LoadModelSolvent(CLammIdeal& L) {
+  L.LoadSolvent(xTemperatureK - 273.15, VBAR, fBufferDensity, RELVISCOSITY);
+  if (!bInhomogeneousSolvent) return;
+  const double gradient[4] = {1, 1, 1, 1};
+  L.LoadInhomogeneousSolvent(true, true, bCompressibleSolvent != 0, false, xCompressibility, xApparentVbar,
+                             STANDARDVISCOSITY * RELVISCOSITY, fBufferDensity, VBAR, VBARRHO, xSolventDensity1atm,
+                             xSolventViscosity1atm, xSolventRelViscosity, 0.7287079f, gradient);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The loads of a CLammIdeal solver object that every evaluation takes from the model state in the
+// same way (the discrete species, the kernels of the distributions): the fluorescence signal
+// corrections of the output scans and the solvent.  The caller keeps the calling order of the
+// solver object (lamm/lamm_ideal.h): the corrections before LoadOutput, the solvent after the
+// rotor-speed schedule and band loading.
+//
+// Thread: GUI thread (it reads the model globals).
+
+class CLammIdeal;
+
+// Radial magnification gradient, signal drift and decay, excitation shadow and radial convolution
+// from the fluorescence signal model (fit/globals.h), each with its switch.
+void LoadSignalCorrections(CLammIdeal& L);
+// The solvent at the experiment's temperature (xTemperatureK - 273.15 deg C, VBAR, buffer density,
+// relative viscosity) and, with the inhomogeneous-solvent model, its compressible solvent.
+void LoadModelSolvent(CLammIdeal& L);
