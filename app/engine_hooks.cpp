@@ -2,13 +2,13 @@
 
 #include <optional>
 
+#include "app/commands/command_modules.h"
 #include "app/globals.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
-#include "app/commands/command_modules.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/globals.h"
 #include "fit/meniscus_bottom_bounds.h"

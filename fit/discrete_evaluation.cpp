@@ -148,15 +148,18 @@ void SimulateNonidealSystem() {
   LoadCommon(L, 1, xCurrentS, xCurrentD, 1.0);
   const double D1 = 1e-7 * xNonidealD1;
   if (!(ExtraParams[27].x > 0) && !(ExtraParams[31].x > 0)) {
-    L.LoadNonIdeality(false, true, true, true, false, 0, nullptr, nullptr, nullptr, nullptr, xLog10Ks, xLog10Kd,
-                      bNonidealCoeffSign != 0, bNonidealKdSign != 0, xSignalPerMgMl, xNonidealS1, D1, pConc[1]);
+    L.LoadNonIdeality(false, true, true, true, false, 0, nullptr, nullptr, nullptr, nullptr, xLog10Ks,
+                      xLog10Kd, bNonidealCoeffSign != 0, bNonidealKdSign != 0, xSignalPerMgMl, xNonidealS1,
+                      D1, pConc[1]);
   } else {
     const double c0[4] = {0, pConc[1], ExtraParams[27].x, ExtraParams[31].x};
     const double s[4] = {0, xNonidealS1, ExtraParams[28].x, ExtraParams[32].x};
     const double D[4] = {0, D1, 1e-7 * ExtraParams[29].x, 1e-7 * ExtraParams[33].x};
-    const double w[4] = {0, xMultiSpeciesExtinction[1], xMultiSpeciesExtinction[2], xMultiSpeciesExtinction[3]};
-    L.LoadNonIdeality(false, false, true, true, true, 3, c0, s, D, w, xLog10Ks, xLog10Kd, bNonidealCoeffSign != 0,
-                      bNonidealKdSign != 0, xSignalPerMgMl, xNonidealS1, D1, pConc[1]);
+    const double w[4] = {0, xMultiSpeciesExtinction[1], xMultiSpeciesExtinction[2],
+                         xMultiSpeciesExtinction[3]};
+    L.LoadNonIdeality(false, false, true, true, true, 3, c0, s, D, w, xLog10Ks, xLog10Kd,
+                      bNonidealCoeffSign != 0, bNonidealKdSign != 0, xSignalPerMgMl, xNonidealS1, D1,
+                      pConc[1]);
   }
   SolveAndReport(L);
 }
@@ -191,13 +194,15 @@ void ReportSlowAcceleration() {
           platform::Buttons::YesNo) != platform::IDYES)
     return;
   const std::string useW2t =
-      "--> please switch to \"times from wwt\" in Lamm equation parameters (Options menu)\n(this is suboptimal "
+      "--> please switch to \"times from wwt\" in Lamm equation parameters (Options menu)\n(this is "
+      "suboptimal "
       "and prohibits simulating of the rotor acceleration phase, but is a fix to analyze this data)";
   if (Ask("ERROR", "was the low-speed phase already temperature equilibrated?", platform::Icon::None,
           platform::Buttons::YesNo) != platform::IDYES) {
     Tell(kSimulationError,
-         std::string("possible error in setup: SV requires temperature equilibration at 0 rpm in RUN mode (please "
-                     "refer to experimental protocol)\n ") +
+         std::string(
+             "possible error in setup: SV requires temperature equilibration at 0 rpm in RUN mode (please "
+             "refer to experimental protocol)\n ") +
              useW2t,
          platform::Icon::Warning);
     OpenLammOptions();
@@ -210,11 +215,12 @@ void ReportSlowAcceleration() {
   const ScanHeader* first = &pScanHeaders[pnScanOrder ? pnScanOrder[1] : 1];
   const float duration = TwoStepProfileTimeOffset(speed, acceleration, first);
   char text[400];
-  std::snprintf(text, sizeof text,
-                "found low speed %.0f rpm phase had to be %.0f sec, to account for t and w^2t entries of file "
-                "headers\n\n --> want to account for it by creating and loading speedsteps.txt file "
-                "(recommended)?",
-                static_cast<double>(speed), static_cast<double>(duration));
+  std::snprintf(
+      text, sizeof text,
+      "found low speed %.0f rpm phase had to be %.0f sec, to account for t and w^2t entries of file "
+      "headers\n\n --> want to account for it by creating and loading speedsteps.txt file "
+      "(recommended)?",
+      static_cast<double>(speed), static_cast<double>(duration));
   if (Ask("ERROR", text, platform::Icon::None, platform::Buttons::YesNo) == platform::IDYES) {
     MakeTwoStepSpeedProfile(duration, speed, first, acceleration);
   } else {
@@ -235,9 +241,10 @@ bool UsesComponentSolvers() {
   // The co-solute's own settings reach only the global solvers.
   if (bInhomogeneousSolvent && !bCompressibleSolvent) return false;
   if (bNonidealMultiSpecies) return CLammIdeal::HasConcDepEngine();
-  return !bExperimentalInitialDistribution && bDiscreteSpecies && !bNonidealComponent1 && !bLinearLammEquation &&
-         !bExternalLoadingCell && !bSpecialGeometry282 && !bElectrophoresis && !bMonomerDimer && !bMonomerTrimer &&
-         !bMonomer148 && !bMonomer124 && !bNonidealSingle && !bABComplex && !ContinuousModelSelected();
+  return !bExperimentalInitialDistribution && bDiscreteSpecies && !bNonidealComponent1 &&
+         !bLinearLammEquation && !bExternalLoadingCell && !bSpecialGeometry282 && !bElectrophoresis &&
+         !bMonomerDimer && !bMonomerTrimer && !bMonomer148 && !bMonomer124 && !bNonidealSingle &&
+         !bABComplex && !ContinuousModelSelected();
 }
 
 void RunDiscreteSed() {

@@ -9,7 +9,9 @@ EvaluationHooks& Installed() {
 }
 }  // namespace
 
-EvaluationHooks SetEvaluationHooks(EvaluationHooks hooks) { return std::exchange(Installed(), std::move(hooks)); }
+EvaluationHooks SetEvaluationHooks(EvaluationHooks hooks) {
+  return std::exchange(Installed(), std::move(hooks));
+}
 
 const EvaluationHooks& GetEvaluationHooks() { return Installed(); }
 

@@ -165,7 +165,8 @@ void ApplyFloToolsTransfer(const FloToolsTransferBuffer& b) {
   } else {
     const float power = Value(b.sz618), baseline = Value(b.sz627);
     const std::uint8_t show = Flag(b.st640);
-    const bool changed = power != xNonlinearPower || baseline != xNonlinearBaseline || show != bShowTransformed;
+    const bool changed =
+        power != xNonlinearPower || baseline != xNonlinearBaseline || show != bShowTransformed;
     bFitNonlinearPower = Flag(b.st630);
     bShowTransformed = show;
     xNonlinearBaseline = baseline;

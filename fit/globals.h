@@ -146,19 +146,19 @@ extern float pLinCompMean[5];      // [1..4] by component: mean unit signal over
 // ===== Nonlinear detection (nonlinear_detection.h) ==========================================
 // Two versions of every scan's data and model, as measured and transformed, made together for
 // nNonlinScans scans of pnNonlinPoints[scan] points each (the counts they were made with).
-extern float** pNonlinRawData;             // null: [1..nScans] -> [1..points]
-extern float** pNonlinRawModel;            // null
-extern float** pNonlinTransData;           // null
-extern float** pNonlinTransModel;          // null
-extern int nNonlinScans;                   // 0
-extern int* pnNonlinPoints;                // null: [1..nNonlinScans]
-extern double xAppliedNonlinPower;         // 1: power of the transform in pNonlinTransData
-extern double xAppliedNonlinBaseline;      // 0: its baseline
-extern std::uint8_t bShowingTransformed;   // 0: the scan arrays hold the transformed versions
-extern float xTransformedRmsd;             // 0
-extern float xUntransformedRmsd;           // 0
-extern std::uint8_t bNonlinKeepGrid;       // 0: applying leaves the common grid alone
-extern std::uint8_t bNonlinRefreshing;     // 0: an evaluation is applying the transform
+extern float** pNonlinRawData;            // null: [1..nScans] -> [1..points]
+extern float** pNonlinRawModel;           // null
+extern float** pNonlinTransData;          // null
+extern float** pNonlinTransModel;         // null
+extern int nNonlinScans;                  // 0
+extern int* pnNonlinPoints;               // null: [1..nNonlinScans]
+extern double xAppliedNonlinPower;        // 1: power of the transform in pNonlinTransData
+extern double xAppliedNonlinBaseline;     // 0: its baseline
+extern std::uint8_t bShowingTransformed;  // 0: the scan arrays hold the transformed versions
+extern float xTransformedRmsd;            // 0
+extern float xUntransformedRmsd;          // 0
+extern std::uint8_t bNonlinKeepGrid;      // 0: applying leaves the common grid alone
+extern std::uint8_t bNonlinRefreshing;    // 0: an evaluation is applying the transform
 
 // ===== Fit engines ==========================================================================
 // Method: exactly one of the three is set.

@@ -48,8 +48,8 @@ void Grow(std::vector<double>& v, int n) {
 
 // The grid, its mean and noise vectors and the scans' rows exist.
 bool GridReady() {
-  return nScans >= 1 && nGridPoints >= 1 && ppGridSignal && pGridRadius && pGridMeanOverScans && pScanMeanOverGrid &&
-         pTINoise && pRINoise && ppScanFit && ppScanRadius && pnScanPoints;
+  return nScans >= 1 && nGridPoints >= 1 && ppGridSignal && pGridRadius && pGridMeanOverScans &&
+         pScanMeanOverGrid && pTINoise && pRINoise && ppScanFit && ppScanRadius && pnScanPoints;
 }
 
 // The fit range of the grid, and its length (0: empty).
@@ -58,8 +58,8 @@ int FitLast() { return nGridFitLast > nGridPoints ? nGridPoints : nGridFitLast; 
 int FitCount() { return FitLast() >= FitFirst() ? FitLast() - FitFirst() + 1 : 0; }
 
 bool SingleTermModel() {
-  return bMonomerDimer || bMonomerTrimer || bMonomer148 || bMonomer124 || bNonidealSingle || bNonidealMultiSpecies ||
-         bABComplex || ContinuousModelSelected();
+  return bMonomerDimer || bMonomerTrimer || bMonomer148 || bMonomer124 || bNonidealSingle ||
+         bNonidealMultiSpecies || bABComplex || ContinuousModelSelected();
 }
 bool DiscreteFamily() { return bDiscreteSpecies && !SingleTermModel(); }
 
@@ -213,21 +213,40 @@ void NormalEquations(Centring mode) {
     for (int k = first; k <= last; ++k) {
       double cy = 0;
       switch (mode) {
-        case Centring::Baseline: cy = xBaseline; break;
-        case Centring::Global: cy = w.meanY; break;
-        case Centring::OverScans: cy = w.gridMeanY[k]; break;
-        case Centring::PerScan: cy = w.scanMeanY[s]; break;
-        case Centring::Both: cy = w.scanMeanY[s] + w.gridMeanY[k] - w.meanY; break;
+        case Centring::Baseline:
+          cy = xBaseline;
+          break;
+        case Centring::Global:
+          cy = w.meanY;
+          break;
+        case Centring::OverScans:
+          cy = w.gridMeanY[k];
+          break;
+        case Centring::PerScan:
+          cy = w.scanMeanY[s];
+          break;
+        case Centring::Both:
+          cy = w.scanMeanY[s] + w.gridMeanY[k] - w.meanY;
+          break;
       }
       const double yc = y[k] - cy;
       for (int i = 1; i <= n; ++i) {
         double cg = 0;
         switch (mode) {
-          case Centring::Baseline: break;
-          case Centring::Global: cg = w.meanG[i]; break;
-          case Centring::OverScans: cg = w.gridMeanG[i][k]; break;
-          case Centring::PerScan: cg = w.scanMeanG[i][s]; break;
-          case Centring::Both: cg = w.scanMeanG[i][s] + w.gridMeanG[i][k] - w.meanG[i]; break;
+          case Centring::Baseline:
+            break;
+          case Centring::Global:
+            cg = w.meanG[i];
+            break;
+          case Centring::OverScans:
+            cg = w.gridMeanG[i][k];
+            break;
+          case Centring::PerScan:
+            cg = w.scanMeanG[i][s];
+            break;
+          case Centring::Both:
+            cg = w.scanMeanG[i][s] + w.gridMeanG[i][k] - w.meanG[i];
+            break;
         }
         g[i] = (rows[i] ? w.factor[i] * rows[i][k] : 0.0) - cg;
       }

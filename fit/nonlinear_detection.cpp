@@ -50,7 +50,8 @@ void FreeCopySet(float**& set) {
 
 // The measured versions back into the scan arrays while they show the transformed ones.
 void RestoreMeasured() {
-  if (!bShowingTransformed || !CopiesExist() || !pnNonlinPoints || !ppScanSignal || !ppScanFit || !pnScanPoints)
+  if (!bShowingTransformed || !CopiesExist() || !pnNonlinPoints || !ppScanSignal || !ppScanFit ||
+      !pnScanPoints)
     return;
   // Scans added after the copies were made were never transformed.
   for (int i = 1; i <= nScans && i <= nNonlinScans; ++i) {
@@ -205,7 +206,8 @@ float GetUntransformedRmsd() { return xUntransformedRmsd; }
 bool ReapplyNonlinearDetection(bool rebuild) {
   if (!Active() || bNonlinRefreshing || gApplying) return false;
   if (!rebuild) bNonlinKeepGrid = 1;
-  const bool result = SetNonlinearDetection(xAppliedNonlinPower, xAppliedNonlinBaseline, bShowTransformed != 0);
+  const bool result =
+      SetNonlinearDetection(xAppliedNonlinPower, xAppliedNonlinBaseline, bShowTransformed != 0);
   bNonlinKeepGrid = 0;
   return result;
 }

@@ -18,6 +18,7 @@ void LoadModelSolvent(CLammIdeal& L) {
   if (!bInhomogeneousSolvent) return;
   const double gradient[4] = {1, 1, 1, 1};
   L.LoadInhomogeneousSolvent(true, true, bCompressibleSolvent != 0, false, xCompressibility, xApparentVbar,
-                             STANDARDVISCOSITY * RELVISCOSITY, fBufferDensity, VBAR, VBARRHO, xSolventDensity1atm,
-                             xSolventViscosity1atm, xSolventRelViscosity, 0.7287079f, gradient);
+                             STANDARDVISCOSITY * RELVISCOSITY, fBufferDensity, VBAR, VBARRHO,
+                             xSolventDensity1atm, xSolventViscosity1atm, xSolventRelViscosity, 0.7287079f,
+                             gradient);
 }

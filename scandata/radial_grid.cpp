@@ -186,8 +186,8 @@ int BuildCommonRadialGrid() {
 }
 
 int RefreshGridSignals() {
-  const bool fits = nGridPoints >= 1 && ppGridSignal && pGridRadius && pGridMeanOverScans && pScanMeanOverGrid &&
-                    gGridScans == nScans && nScans >= 1 && pnScanPoints;
+  const bool fits = nGridPoints >= 1 && ppGridSignal && pGridRadius && pGridMeanOverScans &&
+                    pScanMeanOverGrid && gGridScans == nScans && nScans >= 1 && pnScanPoints;
   if (!fits) return BuildCommonRadialGrid();
   if (bGridInterpolated) {
     // Each scan's signal as the grid sees it; intensity scans need a work row, which a refresh of

@@ -75,8 +75,8 @@ bool CRotorSpeedProfile::WriteFile(const char* path) const {
     return false;
   }
   for (int i = 1; i <= nSteps; ++i)
-    std::fprintf(out.get(), "%f\t%f\t%f\n", static_cast<double>(pStartTime[i]), static_cast<double>(pSpeed[i]),
-                 static_cast<double>(pAcceleration[i]));
+    std::fprintf(out.get(), "%f\t%f\t%f\n", static_cast<double>(pStartTime[i]),
+                 static_cast<double>(pSpeed[i]), static_cast<double>(pAcceleration[i]));
   if (!out.Commit()) {
     ErrorBox((std::string("Attention: could not write ") + path).c_str(), 0);
     return false;

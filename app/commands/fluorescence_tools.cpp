@@ -86,13 +86,14 @@ void CmSignalRadialConvolution(TXLAWindow& w) {
 }
 
 void CmExcitationShadow(TXLAWindow& w) {
-  RunTermCommand(w, {"Signal Excitation Shadow",
-                     "account for excitation shadow at bottom of cell??",
-                     CM_EXCITATION_SHADOW_HIDDEN,
-                     CM_EXCITATION_SHADOW,
-                     &bExcitationShadow,
-                     &bFitShadowCone,
-                     {{"cone radius (cm)", nullptr, &xShadowConeRadius}, {"fit cone radius?", &bFitShadowCone}}});
+  RunTermCommand(
+      w, {"Signal Excitation Shadow",
+          "account for excitation shadow at bottom of cell??",
+          CM_EXCITATION_SHADOW_HIDDEN,
+          CM_EXCITATION_SHADOW,
+          &bExcitationShadow,
+          &bFitShadowCone,
+          {{"cone radius (cm)", nullptr, &xShadowConeRadius}, {"fit cone radius?", &bFitShadowCone}}});
 }
 
 void CmSignalMagnificationRadialGradient(TXLAWindow& w) {
@@ -201,7 +202,8 @@ void CheckFluorescenceTerms(TXLAWindow& w) {
   w.CheckMenuItem(CM_JOHNSTON_OGSTON_DEPLETION, bJODepletion != 0);
   CheckPair(w, CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN, CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT,
             bRadialMagGradient != 0);
-  CheckPair(w, CM_SIGNAL_MAGNIFICATION_DRIFT_HIDDEN, CM_SIGNAL_MAGNIFICATION_DRIFT, bTemporalSignalChange != 0);
+  CheckPair(w, CM_SIGNAL_MAGNIFICATION_DRIFT_HIDDEN, CM_SIGNAL_MAGNIFICATION_DRIFT,
+            bTemporalSignalChange != 0);
   CheckPair(w, CM_EXCITATION_SHADOW_HIDDEN, CM_EXCITATION_SHADOW, bExcitationShadow != 0);
   CheckPair(w, CM_SIGNAL_RADIAL_CONVOLUTION_HIDDEN, CM_SIGNAL_RADIAL_CONVOLUTION, bRadialConvolution != 0);
   CheckPair(w, CM_NONLINEAR_DETECTION_HIDDEN, CM_NONLINEAR_DETECTION, bNonlinearDetection != 0);

@@ -86,7 +86,8 @@ class FluorescenceTools : public ::testing::Test {
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
-    for (const auto& a : program.dialogs.asked()) t.push_back(a.kind == testkit::Asked::Kind::Prompt ? a.prompt.prompt : a.text);
+    for (const auto& a : program.dialogs.asked())
+      t.push_back(a.kind == testkit::Asked::Kind::Prompt ? a.prompt.prompt : a.text);
     return t;
   }
   FloToolsTransferBuffer& Buffer() { return w->Transfers().FloToolsTransfer; }
@@ -122,12 +123,15 @@ TEST_F(FluorescenceTools, EachTermAsksItsValuesInOrder) {
   };
   // Yes to every question, a number for every prompt.
   const Case cases[] = {
-      {CM_SIGNAL_RADIAL_CONVOLUTION_HIDDEN, CM_SIGNAL_RADIAL_CONVOLUTION,
+      {CM_SIGNAL_RADIAL_CONVOLUTION_HIDDEN,
+       CM_SIGNAL_RADIAL_CONVOLUTION,
        {"use radial convolution?", "characteristic width (cm)", "fit characteristic convolution width?",
         "consider dist factor"}},
-      {CM_EXCITATION_SHADOW_HIDDEN, CM_EXCITATION_SHADOW,
+      {CM_EXCITATION_SHADOW_HIDDEN,
+       CM_EXCITATION_SHADOW,
        {"account for excitation shadow at bottom of cell??", "cone radius (cm)", "fit cone radius?"}},
-      {CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN, CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT,
+      {CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN,
+       CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT,
        {"use radial magnification gradient?", "1+da/dr", "fit radial magnification gradient?"}},
   };
   for (const Case& c : cases) {
@@ -247,7 +251,8 @@ TEST_F(FluorescenceTools, NonlinearDetectionTransformsAndSwitchingItOffShowsTheM
 
 TEST_F(FluorescenceTools, LayoutAndBindingsOfTheDialogFitTogether) {
   platform::ParamDialog d;
-  ASSERT_EQ(platform::BuildParamDialog(Dialog916(), FloToolsBindings(), Buffer(), &d), platform::kParamDialogBuilt);
+  ASSERT_EQ(platform::BuildParamDialog(Dialog916(), FloToolsBindings(), Buffer(), &d),
+            platform::kParamDialogBuilt);
   EXPECT_EQ(d.Values().size(), 32u);
   EXPECT_EQ(d.title, "Tools For Fitting Fluorescence AUC data");
   EXPECT_EQ(d.boxes.size(), 4u);
@@ -286,7 +291,8 @@ TEST_F(FluorescenceTools, TheHiddenDepletionGroupKeepsItsValuesAndItsTests) {
   EXPECT_FLOAT_EQ(xJOAmplitude, 0.7f);
   EXPECT_FLOAT_EQ(xJOLogKs, -2.0f);
   EXPECT_FLOAT_EQ(xPhotophysicsLimit, 0.8f);
-  EXPECT_TRUE(w->IsMenuItemChecked(CM_JOHNSTON_OGSTON_DEPLETION) || !w->HasMenuItem(CM_JOHNSTON_OGSTON_DEPLETION));
+  EXPECT_TRUE(w->IsMenuItemChecked(CM_JOHNSTON_OGSTON_DEPLETION) ||
+              !w->HasMenuItem(CM_JOHNSTON_OGSTON_DEPLETION));
   // A value its test refuses keeps the dialog open, hidden or not.
   xJOs = -1;
   program.dialogs.clear();
@@ -312,8 +318,17 @@ TEST_F(FluorescenceTools, AKsOfZeroIsKeptAsMinusEight) {
 
 TEST_F(FluorescenceTools, TheDialogSetsEveryTermAndItsMarks) {
   bFluorescenceData = 1;
-  program.dialogs.answerParam({{615, "1"}, {612, "1.02"}, {621, "1"}, {614, "3"}, {620, "1"}, {835, "0"},
-                               {832, "1"}, {623, "1"}, {616, "0.05"}, {625, "1"}, {617, "0.01"}},
+  program.dialogs.answerParam({{615, "1"},
+                               {612, "1.02"},
+                               {621, "1"},
+                               {614, "3"},
+                               {620, "1"},
+                               {835, "0"},
+                               {832, "1"},
+                               {623, "1"},
+                               {616, "0.05"},
+                               {625, "1"},
+                               {617, "0.01"}},
                               IDOK);
   w->SendCommand(CM_FLO_TOOLS);
   EXPECT_EQ(bRadialMagGradient, 1);
@@ -365,7 +380,8 @@ TEST_F(FluorescenceTools, NonlinearDetectionSwitchedOnInTheDialogTakesItsValuesA
 
 TEST_F(FluorescenceTools, BadEntriesKeepTheDialogOpenAndANegativeBaselineIsAnEntry) {
   bFluorescenceData = 1;
-  for (const auto& entry : std::vector<std::pair<int, std::string>>{{612, "abc"}, {616, "-0.1"}, {834, "fast"}}) {
+  for (const auto& entry :
+       std::vector<std::pair<int, std::string>>{{612, "abc"}, {616, "-0.1"}, {834, "fast"}}) {
     program.dialogs.clear();
     const int beeps = program.dialogs.beeps();
     program.dialogs.answerParam({{entry.first, entry.second}}, IDOK).answerParam({}, IDCANCEL);

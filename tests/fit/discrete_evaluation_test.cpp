@@ -94,7 +94,8 @@ TEST_F(DiscreteEvaluation, IntensityDataGetTheTransmittedIntensityOfTheSimulated
   RunDiscreteSed();
   for (int s = 1; s <= nScans; ++s)
     for (int p = 1; p <= pnScanPoints[s]; ++p)
-      ASSERT_NEAR(ppScanFit[s][p], std::exp(-std::log(10.0) * absorbance[s - 1][p - 1]) * (2.0 + 0.001 * p), 1e-6);
+      ASSERT_NEAR(ppScanFit[s][p], std::exp(-std::log(10.0) * absorbance[s - 1][p - 1]) * (2.0 + 0.001 * p),
+                  1e-6);
   bIntensityData = 0;
 }
 
@@ -159,7 +160,8 @@ TEST_F(DiscreteEvaluation, WithNonlinearDetectionTheModelFitsInTransformedUnits)
   Install(scans, st);
   SetComponent(1, 5.0f, 6.0f, 0.8f);
   std::vector<float> grid;
-  for (int s = 1; s <= nScans; ++s) grid.insert(grid.end(), ppGridSignal[s] + 1, ppGridSignal[s] + nGridPoints + 1);
+  for (int s = 1; s <= nScans; ++s)
+    grid.insert(grid.end(), ppGridSignal[s] + 1, ppGridSignal[s] + nGridPoints + 1);
 
   RunDiscreteSed();
   const float plain = CalculateRmsd();
@@ -175,7 +177,8 @@ TEST_F(DiscreteEvaluation, WithNonlinearDetectionTheModelFitsInTransformedUnits)
   for (int s = 1; s <= nScans; ++s)
     ASSERT_EQ(std::vector<float>(ppScanSignal[s] + 1, ppScanSignal[s] + pnScanPoints[s] + 1), scans[s - 1].y);
   std::vector<float> after;
-  for (int s = 1; s <= nScans; ++s) after.insert(after.end(), ppGridSignal[s] + 1, ppGridSignal[s] + nGridPoints + 1);
+  for (int s = 1; s <= nScans; ++s)
+    after.insert(after.end(), ppGridSignal[s] + 1, ppGridSignal[s] + nGridPoints + 1);
   EXPECT_EQ(after, grid);
   // Shown transformed, the scans hold T(data) and the model in the same units.
   bShowTransformed = 1;
@@ -187,11 +190,13 @@ TEST_F(DiscreteEvaluation, WithNonlinearDetectionTheModelFitsInTransformedUnits)
 // ---- Models of the global solvers ------------------------------------------------------------------
 
 TEST_F(DiscreteEvaluation, ModelsOfTheGlobalSolversAreNotAvailableAndLeaveTheFitAlone) {
-  std::uint8_t* const flags[] = {&bBufferSedCorrection, &bDLSData,          &bEquilibriumData,
-                                 &bExperimentalInitialDistribution,          &bNonidealComponent1,
-                                 &bLinearLammEquation,  &bExternalLoadingCell, &bSpecialGeometry282,
-                                 &bElectrophoresis,     &bMonomerDimer,     &bMonomerTrimer,
-                                 &bMonomer148,          &bMonomer124,       &bNonidealSingle,
+  std::uint8_t* const flags[] = {&bBufferSedCorrection, &bDLSData,
+                                 &bEquilibriumData,     &bExperimentalInitialDistribution,
+                                 &bNonidealComponent1,  &bLinearLammEquation,
+                                 &bExternalLoadingCell, &bSpecialGeometry282,
+                                 &bElectrophoresis,     &bMonomerDimer,
+                                 &bMonomerTrimer,       &bMonomer148,
+                                 &bMonomer124,          &bNonidealSingle,
                                  &bABComplex,           &bNonidealMultiSpecies};
   InstallTwoSpecies();
   RunDiscreteSed();
@@ -307,10 +312,11 @@ TEST_F(SlowAcceleration, ATemperatureEquilibratedLowSpeedPhaseBecomesATwoStepPro
   EXPECT_EQ(host.asked()[2].prompt.prompt, "rotor speed of low-speed phase (rpm)");
   EXPECT_EQ(host.asked()[3].prompt.prompt, "acceleration (rpm/sec) (usually 280)");
   const std::string question = host.asked()[4].text;
-  EXPECT_EQ(question.rfind("found low speed 3000 rpm phase had to be 493 sec, to account for t and w^2t entries of "
-                           "file headers\n\n --> want to account for it by creating and loading speedsteps.txt file "
-                           "(recommended)?",
-                           0),
+  EXPECT_EQ(question.rfind(
+                "found low speed 3000 rpm phase had to be 493 sec, to account for t and w^2t entries of "
+                "file headers\n\n --> want to account for it by creating and loading speedsteps.txt file "
+                "(recommended)?",
+                0),
             0u)
       << question;
   // The steps, as written: the low speed from 0 s, full speed from the computed start.
@@ -341,7 +347,9 @@ TEST_F(SlowAcceleration, DecliningTheProfileAdvisesTimesFromW2tAndOpensTheLammOp
   ReportSimulationError(5);
   ASSERT_EQ(host.asked().size(), 6u);
   EXPECT_EQ(host.asked()[5].caption, "ERROR in data");
-  EXPECT_EQ(host.asked()[5].text.rfind("--> please switch to \"times from wwt\" in Lamm equation parameters", 0), 0u);
+  EXPECT_EQ(
+      host.asked()[5].text.rfind("--> please switch to \"times from wwt\" in Lamm equation parameters", 0),
+      0u);
   EXPECT_EQ(lammOptions, 1);
   EXPECT_EQ(bVariableSpeed, 0);
   EXPECT_FALSE(FileExists(folder.file("speedsteps.txt").c_str()));
@@ -357,7 +365,9 @@ TEST_F(SlowAcceleration, OtherAnswersEndTheDialogueOrAdviseTheProtocol) {
   ReportSimulationError(5);
   ASSERT_EQ(host.asked().size(), 3u);
   EXPECT_EQ(host.asked()[2].caption, "ERROR in simulation");
-  EXPECT_EQ(host.asked()[2].text.rfind("possible error in setup: SV requires temperature equilibration at 0 rpm", 0), 0u);
+  EXPECT_EQ(host.asked()[2].text.rfind(
+                "possible error in setup: SV requires temperature equilibration at 0 rpm", 0),
+            0u);
   EXPECT_EQ(lammOptions, 1);
 }
 

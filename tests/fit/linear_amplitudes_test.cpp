@@ -44,8 +44,10 @@ class LinearStep : public EvaluationTest {
     parts_.unit2 = synthetic::SpeciesSignal(st_, {9.0, 4.0e-7, 1.0});
     ASSERT_FALSE(parts_.unit1.empty());
     ASSERT_FALSE(parts_.unit2.empty());
-    for (float r : st_.radii) parts_.ti.push_back(static_cast<float>(0.02 * std::sin(25.0 * r) + 0.01 * (r - 6.5)));
-    for (std::size_t j = 0; j < st_.times.size(); ++j) parts_.ri.push_back(static_cast<float>(0.03 * std::cos(0.7 * j)));
+    for (float r : st_.radii)
+      parts_.ti.push_back(static_cast<float>(0.02 * std::sin(25.0 * r) + 0.01 * (r - 6.5)));
+    for (std::size_t j = 0; j < st_.times.size(); ++j)
+      parts_.ri.push_back(static_cast<float>(0.03 * std::cos(0.7 * j)));
     st_.ti = parts_.ti;
     st_.ri = parts_.ri;
     st_.sigma = sigma;
@@ -81,7 +83,8 @@ class LinearStep : public EvaluationTest {
   }
   std::vector<float> GridSnapshot() const {
     std::vector<float> all;
-    for (int s = 1; s <= nScans; ++s) all.insert(all.end(), ppGridSignal[s] + 1, ppGridSignal[s] + nGridPoints + 1);
+    for (int s = 1; s <= nScans; ++s)
+      all.insert(all.end(), ppGridSignal[s] + 1, ppGridSignal[s] + nGridPoints + 1);
     return all;
   }
 
@@ -188,7 +191,8 @@ TEST_F(LinearStep, EachRoutineIsTheLeastSquaresSolutionOfItsUnknowns) {
         const int row = (s - 1) * K + (k - first);
         double model = rc.heldBaseline;
         for (int j = 0; j < A.cols; ++j) model += A.at(row, j) * x[j];
-        if (!rc.amplitudes) model += ppComponentGridSignal[1][s][k] + static_cast<double>(ppComponentGridSignal[2][s][k]);
+        if (!rc.amplitudes)
+          model += ppComponentGridSignal[1][s][k] + static_cast<double>(ppComponentGridSignal[2][s][k]);
         worst = std::max(worst, std::fabs(ppScanFit[s][k] - model));
       }
     EXPECT_LE(worst, 1e-5 * scale);
@@ -231,7 +235,8 @@ TEST_F(LinearStep, TheOnlyIncludedComponentCarriesTheTotalInItsOwnEntries) {
   // Component 3 alone, with the signal u1 in its own rows, and data of 0.6 u1 with the noise.
   for (int s = 1; s <= nScans; ++s)
     for (int k = 1; k <= nGridPoints; ++k)
-      ppGridSignal[s][k] = static_cast<float>(a1 * parts_.unit1[s - 1][k - 1] + parts_.ti[k - 1] + parts_.ri[s - 1]);
+      ppGridSignal[s][k] =
+          static_cast<float>(a1 * parts_.unit1[s - 1][k - 1] + parts_.ti[k - 1] + parts_.ri[s - 1]);
   pbComponentIncluded[1] = pbComponentIncluded[2] = 0;
   pbComponentIncluded[3] = 1;
   AllocSystematicNoiseArrays();
@@ -275,7 +280,8 @@ TEST_F(LinearStep, AHeldBaselineIsTakenFromTheDataAndAddedToTheFit) {
   // No noise in this model: data of the two species on a baseline of 0.05.
   for (int s = 1; s <= nScans; ++s)
     for (int k = 1; k <= nGridPoints; ++k)
-      ppGridSignal[s][k] = static_cast<float>(a1 * parts_.unit1[s - 1][k - 1] + a2 * parts_.unit2[s - 1][k - 1] + 0.05);
+      ppGridSignal[s][k] =
+          static_cast<float>(a1 * parts_.unit1[s - 1][k - 1] + a2 * parts_.unit2[s - 1][k - 1] + 0.05);
   xBaseline = 0.05f;
   LinFitAmplitudes();
   EXPECT_NEAR(pComponentAmplitude[1], a1, 1e-5);
@@ -308,11 +314,11 @@ TEST_F(LinearStep, TheSwitchesChooseTheRoutine) {
     bool tiFitted, riFitted, amplitudesSolved;
   };
   const Case cases[] = {
-      {true, true, true, true, true, true, true},       {true, true, true, false, true, false, true},
-      {true, true, false, true, true, true, false},     {true, true, false, false, true, false, false},
-      {false, true, true, true, false, true, true},     {false, true, true, false, false, false, true},
-      {false, true, false, true, false, true, false},   {false, true, false, false, false, false, false},
-      {false, false, true, false, false, false, true},  {false, false, false, false, false, false, false},
+      {true, true, true, true, true, true, true},      {true, true, true, false, true, false, true},
+      {true, true, false, true, true, true, false},    {true, true, false, false, true, false, false},
+      {false, true, true, true, false, true, true},    {false, true, true, false, false, false, true},
+      {false, true, false, true, false, true, false},  {false, true, false, false, false, false, false},
+      {false, false, true, false, false, false, true}, {false, false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ti << c.baseline << c.nnls << c.ri);

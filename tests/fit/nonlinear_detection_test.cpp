@@ -200,7 +200,8 @@ TEST_F(NonlinearDetection, AddedScansGetCopiesAndTheLoadedOnesKeepTheirMeasuredD
   testkit::TempFolder folder;
   std::vector<std::string> names;
   for (int j = 1; j <= 3; ++j) {
-    testkit::ScanFileSpec spec = testkit::MakeScan('R', 121, 6.0, 0.01, [j](double r) { return 1 + j * (r - 6); });
+    testkit::ScanFileSpec spec =
+        testkit::MakeScan('R', 121, 6.0, 0.01, [j](double r) { return 1 + j * (r - 6); });
     spec.time = 100.0 * j;
     names.push_back("s" + std::to_string(j) + ".RA1");
     testkit::WriteTestScan(folder.file(names.back()), spec);
@@ -235,7 +236,8 @@ TEST_F(NonlinearDetection, ScansWhosePointsChangedGetNewCopies) {
       float* row = vector(1, n);
       for (int p = 1; p <= n; ++p) {
         const int from = std::min(p + first - 1, pnScanPoints[s]);
-        row[p] = rows[s][from] + (rows == ppScanRadius && p + first - 1 > pnScanPoints[s] ? 0.001f * p : 0.0f);
+        row[p] =
+            rows[s][from] + (rows == ppScanRadius && p + first - 1 > pnScanPoints[s] ? 0.001f * p : 0.0f);
       }
       free_vector(rows[s], 1, pnScanPoints[s]);
       rows[s] = row;

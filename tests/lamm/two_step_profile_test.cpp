@@ -34,7 +34,8 @@ TEST(TwoStepProfile, StartOfTheFullSpeedStepAccountsForTheLowSpeedPhase) {
   // A scan whose recorded time is that of its omega^2 t: only the two accelerations count.
   const double R = 50000, L = 3000, a = 280;
   const ScanHeader onTime = Header(R, 3600, 0), late = Header(R, 1200, 600);
-  EXPECT_NEAR(TwoStepProfileTimeOffset(3000, 280, &onTime), L / a - 2 * R * R * R / (3 * a * (R * R - L * L)), 1e-3);
+  EXPECT_NEAR(TwoStepProfileTimeOffset(3000, 280, &onTime), L / a - 2 * R * R * R / (3 * a * (R * R - L * L)),
+              1e-3);
   // 600 s more on the clock than omega^2 t explains.
   EXPECT_NEAR(TwoStepProfileTimeOffset(3000, 280, &late),
               R * R * 600 / (R * R - L * L) + L / a - 2 * R * R * R / (3 * a * (R * R - L * L)), 0.02);
