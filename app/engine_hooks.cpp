@@ -21,6 +21,7 @@
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
 #include "plot/data_panes.h"
+#include "plot/residual_histogram.h"
 #include "scandata/globals.h"
 #include "scandata/scan_loading.h"
 
@@ -119,7 +120,12 @@ ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
 EvaluationHooks ProgramEvaluationHooks(TXLAWindow& w) {
   EvaluationHooks hooks;
   hooks.requestRepaint = [&w] { w.Invalidate(); };
-  hooks.redrawPanes = [] { MakeDataPlots(); };
+  // The panes keep their plots (and what the user set on them); only their contents follow.
+  hooks.redrawPanes = [] {
+    RedrawDataPlot(true);
+    UpdateResidualPlot(true);
+    UpdateResidualHistogram(true);
+  };
   hooks.lammOptions = [&w] { CmLammEquationParameters(w); };
   return hooks;
 }

@@ -10,6 +10,7 @@
 #include "app/speed_steps.h"
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/globals.h"
+#include "fit/evaluation_hooks.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/lamm_live_view.h"
@@ -51,6 +52,9 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   EXPECT_NE(pfnComponentIncluded, nullptr);
   EXPECT_NE(pfnExtrapolateInitialDataLeft, nullptr);
   EXPECT_NE(pfnExtrapolateInitialDataRight, nullptr);
+  // The model evaluations' window services.
+  const EvaluationHooks& evaluation = GetEvaluationHooks();
+  EXPECT_TRUE(evaluation.requestRepaint && evaluation.redrawPanes && evaluation.lammOptions);
   // The fit vector's mapping of the continuous distributions.
   ASSERT_TRUE(GetContinuousModelMapping().selected && GetContinuousModelMapping().map);
   // The numerics.
@@ -123,6 +127,7 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   EXPECT_FALSE(GetLammArrayModel().reactingSystem);
   EXPECT_EQ(pfnSerialFitRunning, nullptr);
   EXPECT_EQ(pfnNumericsBatchFailure, nullptr);
+  EXPECT_FALSE(GetEvaluationHooks().redrawPanes);
 }
 
 TEST(SpeedSteps, DroppingDeletesTheProfileOfTheLoadedData) {

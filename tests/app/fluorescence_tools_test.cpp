@@ -14,6 +14,7 @@
 #include "fit/flotools_transfer.h"
 #include "fit/globals.h"
 #include "fit/nonlinear_detection.h"
+#include "plot/globals.h"
 #include "resources/command_ids.h"
 #include "resources/dialogs.h"
 #include "scandata/globals.h"
@@ -234,17 +235,24 @@ TEST_F(FluorescenceTools, NonlinearDetectionTransformsAndSwitchingItOffShowsTheM
       .answerMessage(IDNO)
       .answerPrompt("0.2")
       .answerMessage(IDYES);
+  const CWINPlot* plot = pDataPlot;
+  ASSERT_NE(plot, nullptr);
   w->SendCommand(CM_NONLINEAR_DETECTION);
   EXPECT_EQ(bNonlinearDetection, 1);
   EXPECT_TRUE(w->IsMenuItemChecked(CM_NONLINEAR_DETECTION));
   EXPECT_EQ(bShowingTransformed, 1);
   EXPECT_NEAR(ppScanSignal[2][100], std::pow(measured - 0.2, 0.5) + 0.2, 1e-5);
+  // The panes follow in place: the same data plot, the residuals of what the scans now show.
+  EXPECT_EQ(pDataPlot, plot);
+  EXPECT_EQ(ppScanResidual[2][100], ppScanSignal[2][100] - ppScanFit[2][100]);
   program.dialogs.clear();
   program.dialogs.answerMessage(IDNO);
   w->SendCommand(CM_NONLINEAR_DETECTION_HIDDEN);
   EXPECT_EQ(bNonlinearDetection, 0);
   EXPECT_EQ(ppScanSignal[2][100], measured);
   EXPECT_FALSE(w->IsMenuItemChecked(CM_NONLINEAR_DETECTION));
+  EXPECT_EQ(pDataPlot, plot);
+  EXPECT_EQ(ppScanResidual[2][100], measured - ppScanFit[2][100]);
 }
 
 // ---- The dialog -------------------------------------------------------------------------------------
