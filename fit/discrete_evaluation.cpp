@@ -122,14 +122,23 @@ void LoadCommon(CLammIdeal& L, int c, double s, double D, double amplitude) {
 }
 
 void SolveAndReport(CLammIdeal& L) {
-  if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && ppScanRadius && ppScanRadius[1])
-    L.SetScanStartRadius(ppScanRadius[1][1]);
+  LoadScanStartRadius(L);
   ReportSimulationError(L.Solve());
+}
+
+// A component's grid rows start empty: a solution that fails leaves nothing in them, as it adds
+// nothing to the fit rows, rather than what the previous evaluation put there (which a fit would
+// take for the model of its new trial point).
+bool PrepareGridRows(int c) {
+  if (!ComponentGridRows()) return true;
+  if (!ppComponentGridSignal[c]) return false;  // no rows to write
+  ZeroGridRows(c);
+  return true;
 }
 
 void SimulateSpecies(int c, double s, double D, double amplitude) {
   nLammError = nLammError2 = 0;
-  if (ComponentGridRows() && !ppComponentGridSignal[c]) return;  // no rows to write
+  if (!PrepareGridRows(c)) return;
   CLammIdeal L;
   L.SetModelIdeal();
   LoadCommon(L, c, s, D, amplitude);
@@ -143,7 +152,7 @@ void SimulateSpecies(int c, double s, double D, double amplitude) {
 // solves such a system.
 void SimulateNonidealSystem() {
   nLammError = nLammError2 = 0;
-  if (ComponentGridRows() && !ppComponentGridSignal[1]) return;
+  if (!PrepareGridRows(1)) return;
   CLammIdeal L;
   LoadCommon(L, 1, xCurrentS, xCurrentD, 1.0);
   const double D1 = 1e-7 * xNonidealD1;

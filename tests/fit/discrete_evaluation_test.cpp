@@ -61,6 +61,28 @@ TEST_F(DiscreteEvaluation, TwoSpeciesAreReproducedWithTheirFractionsOfTheTotal) 
   EXPECT_NEAR(pComponentAmplitude[2], 0.3f, 1e-6f);
 }
 
+// A trial point whose meniscus lies inside the fit range has no solution: the components then
+// contribute nothing on the grid, as they add nothing to the fit rows, and the fit does not get
+// the previous point's model for it.
+TEST_F(DiscreteEvaluation, AFailedSolutionLeavesNothingOfThePreviousModel) {
+  InstallTwoSpecies();
+  bConcentrationsByNNLS = blocalAutoVaryBaseline = 1;
+  RunDiscreteSed();
+  ASSERT_LE(CalculateRmsd(), 1e-3f);
+  const float good = Meniscus;
+  Meniscus = FitLeftLim + 0.05f;
+  CopyParamsToFitVector();
+  RunDiscreteSed();
+  for (int c = 1; c <= 2; ++c) {
+    EXPECT_EQ(pComponentAmplitude[c], 0.0f) << c;
+    for (int s = 1; s <= nScans; ++s)
+      for (int k = 1; k <= nGridPoints; ++k) ASSERT_EQ(ppComponentGridSignal[c][s][k], 0.0f) << c;
+  }
+  EXPECT_GT(CalculateRmsd(), 0.05f);
+  Meniscus = good;
+  CopyParamsToFitVector();
+}
+
 // ---- Without components ----------------------------------------------------------------------------
 
 TEST_F(DiscreteEvaluation, WithoutComponentsTheFitIsTheBaselineOrTheNoise) {
