@@ -38,9 +38,7 @@ void LoadTemplate(CLammIdeal& L, double s1, double D1) {
   if (bSedTimeOffset) L.LoadStartTime(xSimStartTime);
   if (bVariableSpeed && pRotorSpeedProfile) L.LoadRotorSpeedProfile(*pRotorSpeedProfile);
   LoadModelSolvent(L);
-  if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 && ppScanRadius &&
-      ppScanRadius[1])
-    L.SetScanStartRadius(ppScanRadius[1][1]);
+  LoadScanStartRadius(L);
 }
 
 // Kernel radii: the common grid, or the first scan's radii for synthetic data.

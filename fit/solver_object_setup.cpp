@@ -1,9 +1,11 @@
 #include "fit/solver_object_setup.h"
 
 #include "fit/globals.h"
+#include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
+#include "scandata/globals.h"
 
 void LoadSignalCorrections(CLammIdeal& L) {
   L.LoadRadialSignalGradient(bRadialMagGradient != 0, xRadialMagFactor);
@@ -21,4 +23,10 @@ void LoadModelSolvent(CLammIdeal& L) {
                              STANDARDVISCOSITY * RELVISCOSITY, fBufferDensity, VBAR, VBARRHO,
                              xSolventDensity1atm, xSolventViscosity1atm, xSolventRelViscosity, 0.7287079f,
                              gradient);
+}
+
+void LoadScanStartRadius(CLammIdeal& L) {
+  if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 && ppScanRadius &&
+      ppScanRadius[1])
+    L.SetScanStartRadius(ppScanRadius[1][1]);
 }

@@ -3,7 +3,7 @@
 // same way (the discrete species, the kernels of the distributions): the fluorescence signal
 // corrections of the output scans and the solvent.  The caller keeps the calling order of the
 // solver object (lamm/lamm_ideal.h): the corrections before LoadOutput, the solvent after the
-// rotor-speed schedule and band loading.
+// rotor-speed schedule and band loading, the scan start radius last before Solve.
 //
 // Thread: GUI thread (it reads the model globals).
 
@@ -15,3 +15,6 @@ void LoadSignalCorrections(CLammIdeal& L);
 // The solvent at the experiment's temperature (xTemperatureK - 273.15 deg C, VBAR, buffer density,
 // relative viscosity) and, with the inhomogeneous-solvent model, its compressible solvent.
 void LoadModelSolvent(CLammIdeal& L);
+// For absorbance data with the scanner's time resolution simulated (a positive scanner speed):
+// the first radius of scan 1, where each scan starts.
+void LoadScanStartRadius(CLammIdeal& L);
