@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <cstring>
 
 #include "lamm/lamm_options_dialog.h"
@@ -30,27 +27,17 @@ TEST_F(LammOptionsDialogView, ShowsEveryControlInItsBoxWithTheBuffersValues) {
   int found = 0;
   QString gridSize, gridBox;
   bool automatic = false;
-  std::function<void(int)> inspect = [&](int attempt) {
-    QTimer::singleShot(10, [&, attempt] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w) {
-        if (attempt < 300) inspect(attempt + 1);
-        return;
-      }
-      testkit::SaveImage(w->grab().toImage(), "lamm-options-631.png");
-      for (const platform::ParamControl& c : d.controls)
-        found += w->findChild<QWidget*>(QString("control%1").arg(c.id)) != nullptr;
-      auto* grid = w->findChild<QLineEdit*>(QString("control%1").arg(IDC_LP_GRID_SIZE));
-      gridSize = grid->text();
-      for (QWidget* p = grid; p; p = p->parentWidget())
-        if (auto* box = qobject_cast<QGroupBox*>(p)) gridBox = box->title();
-      automatic =
-          w->findChild<QAbstractButton*>(QString("control%1").arg(IDC_LP_AUTO_ALGORITHM))->isChecked();
-      for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == "Cancel") b->click();
-    });
-  };
-  inspect(0);
+  testkit::WhenModalOpens([&](QWidget* w) {
+    testkit::SaveImage(w->grab().toImage(), "lamm-options-631.png");
+    for (const platform::ParamControl& c : d.controls)
+      found += w->findChild<QWidget*>(QString("control%1").arg(c.id)) != nullptr;
+    auto* grid = w->findChild<QLineEdit*>(QString("control%1").arg(IDC_LP_GRID_SIZE));
+    gridSize = grid->text();
+    for (QWidget* p = grid; p; p = p->parentWidget())
+      if (auto* box = qobject_cast<QGroupBox*>(p)) gridBox = box->title();
+    automatic = w->findChild<QAbstractButton*>(QString("control%1").arg(IDC_LP_AUTO_ALGORITHM))->isChecked();
+    testkit::ButtonWithText(w, "Cancel")->click();
+  });
   EXPECT_EQ(host.paramDialog(d), platform::IDCANCEL);
   EXPECT_EQ(found, 29);
   EXPECT_EQ(gridSize, "1000");

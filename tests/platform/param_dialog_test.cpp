@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 
@@ -170,22 +169,9 @@ TEST_F(RangeDialog, HiddenFieldIsCheckedThoughNotShown) {
   EXPECT_EQ(host.countContaining("Invalid Entry"), 1);
 }
 
-// Runs action on the modal widget once it is open (polling the event loop).
-void WhenModalOpens(std::function<void(QWidget*)> action, QWidget* notThis = nullptr, int attempt = 0) {
-  QTimer::singleShot(10, [action, notThis, attempt] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != notThis)
-      action(modal);
-    else if (attempt < 300)
-      WhenModalOpens(action, notThis, attempt + 1);
-  });
-}
+using testkit::WhenModalOpens;
 
-QPushButton* Button(QWidget* dialog, const QString& text) {
-  for (QPushButton* b : dialog->findChildren<QPushButton*>())
-    if (b->text().remove('&') == text) return b;
-  return nullptr;
-}
+QPushButton* Button(QWidget* dialog, const QString& text) { return testkit::ButtonWithText(dialog, text); }
 
 QLineEdit* Edit(QWidget* dialog, int id) {
   return dialog->findChild<QLineEdit*>(QString("control%1").arg(id));

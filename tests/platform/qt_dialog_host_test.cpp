@@ -9,29 +9,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
-#include <functional>
 
 #include "platform/qt/qt_services.h"
+#include "tests/testkit/testkit.h"
 
 namespace {
 
-// Runs action on the modal dialog once it is open (polling the event loop).
-void WhenModalOpens(std::function<void(QWidget*)> action, int attempt = 0) {
-  QTimer::singleShot(10, [action, attempt] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal)
-      action(modal);
-    else if (attempt < 200)
-      WhenModalOpens(action, attempt + 1);
-  });
-}
-
-QPushButton* ButtonWithText(QWidget* dialog, const QString& text) {
-  for (QPushButton* b : dialog->findChildren<QPushButton*>())
-    if (b->text().remove('&') == text) return b;
-  return nullptr;
-}
+using testkit::ButtonWithText;
+using testkit::WhenModalOpens;
 
 }  // namespace
 
@@ -95,13 +80,15 @@ TEST(QtDialogHost, ParamDialogRefusesAnInvalidEntryAndWritesBackOnOk) {
     w->findChild<QLineEdit*>()->setText("-5");
     w->findChild<QCheckBox*>()->setChecked(true);
     // The warning about the entry is itself modal: answer it, then correct the entry.
-    WhenModalOpens([&, w](QWidget* warning) {
-      invalidShown = qobject_cast<QMessageBox*>(warning) != nullptr &&
-                     qobject_cast<QMessageBox*>(warning)->text() == "Invalid Entry";
-      qobject_cast<QMessageBox*>(warning)->accept();
-      w->findChild<QLineEdit*>()->setText("500");
-      ButtonWithText(w, "OK")->click();
-    });
+    WhenModalOpens(
+        [&, w](QWidget* warning) {
+          invalidShown = qobject_cast<QMessageBox*>(warning) != nullptr &&
+                         qobject_cast<QMessageBox*>(warning)->text() == "Invalid Entry";
+          qobject_cast<QMessageBox*>(warning)->accept();
+          w->findChild<QLineEdit*>()->setText("500");
+          ButtonWithText(w, "OK")->click();
+        },
+        w);
     ButtonWithText(w, "OK")->click();
   });
   EXPECT_EQ(host.paramDialog(d), platform::IDOK);

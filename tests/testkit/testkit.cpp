@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 
 #include "platform/core/gui_thread.h"
@@ -110,6 +112,30 @@ void PressKey(platform::FrameWindow& window, Qt::Key key, Qt::KeyboardModifiers 
   QApplication::sendEvent(client, &press);
   QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   QApplication::sendEvent(client, &release);
+}
+
+namespace {
+
+void PollForModal(std::function<void(QWidget*)> action, QWidget* notThis, int attempt) {
+  QTimer::singleShot(10, [action = std::move(action), notThis, attempt]() mutable {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != notThis)
+      action(modal);
+    else if (attempt < 300)
+      PollForModal(std::move(action), notThis, attempt + 1);
+  });
+}
+
+}  // namespace
+
+void WhenModalOpens(std::function<void(QWidget*)> action, QWidget* notThis) {
+  PollForModal(std::move(action), notThis, 0);
+}
+
+QPushButton* ButtonWithText(QWidget* dialog, const QString& text) {
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->text().remove('&') == text) return b;
+  return nullptr;
 }
 
 PrintCapture::PrintCapture(QSize pageSize) {

@@ -6,6 +6,10 @@
 #include <QAction>
 #include <QImage>
 #include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,13 @@ void MoveMouse(platform::FrameWindow& window, QPoint to, Qt::KeyboardModifiers m
 // A key as the system sends it: press (with its text), release.
 void PressKey(platform::FrameWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = QString());
+
+// Runs action on the modal widget once the code under test has opened it: the event loop is
+// polled every 10 ms (a modal dialog's own loop runs the poll), up to 300 times; a modal widget
+// equal to notThis (the dialog that opens a box of its own) does not count.
+void WhenModalOpens(std::function<void(QWidget*)> action, QWidget* notThis = nullptr);
+// The push button of a dialog that shows text (an accelerator '&' left out); null without one.
+QPushButton* ButtonWithText(QWidget* dialog, const QString& text);
 
 // Catches printed pages (images and draw logs) for its lifetime instead of a printer.
 class PrintCapture {
