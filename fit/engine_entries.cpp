@@ -1,7 +1,9 @@
 #include "fit/engine_entries.h"
 
+#include "fit/discrete_evaluation.h"
+
 // Filled as the engines are built.
-std::function<void()> pfnRunDiscreteSed;
+std::function<void()> pfnRunDiscreteSed = RunDiscreteSed;
 std::function<void()> pfnFitDiscreteModel;
 std::function<void()> pfnShowFitInfo;
 std::function<int(const SyntheticDataRequest&)> pfnGenerateSyntheticData;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/engine_entries.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
@@ -81,6 +82,17 @@ TEST_F(DiscreteEvaluation, AFailedSolutionLeavesNothingOfThePreviousModel) {
   EXPECT_GT(CalculateRmsd(), 0.05f);
   Meniscus = good;
   CopyParamsToFitVector();
+}
+
+// Run reaches the evaluation through its entry.
+TEST_F(DiscreteEvaluation, TheRunEntryOfTheDiscreteModelsIsTheEvaluation) {
+  InstallTwoSpecies();
+  blocalAutoVaryBaseline = 1;
+  ASSERT_TRUE(pfnRunDiscreteSed);
+  bFitAvailable = 0;
+  pfnRunDiscreteSed();
+  EXPECT_EQ(bFitAvailable, 1);
+  EXPECT_LE(CalculateRmsd(), 1e-3f);
 }
 
 // ---- Without components ----------------------------------------------------------------------------
