@@ -31,6 +31,7 @@ void TXLAWindow::BindCommands() {
   BindRunAndFit(*this);
   BindGenerateMenu(*this);
   BindUnlistedCommands(*this);
+  BindModelMenu(*this);
 }
 
 void TXLAWindow::SetCommandEnabled(int id, bool enabled) { EnableMenuItem(id, enabled && HasCommand(id)); }

@@ -22,6 +22,7 @@
 #include "platform/core/dialog_host.h"
 #include "plot/data_panes.h"
 #include "plot/residual_histogram.h"
+#include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/scan_loading.h"
 
@@ -110,8 +111,10 @@ ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
     szStatusTitle = caption;
     w.SetCaption(caption);
   };
+  // The current model runs again through the Run command (nothing while Run is not built).
+  hooks.rerun = [&w] { w.SendCommand(CM_RUN); };
   // Restoring a data set's previous analysis joins with the parameter file, the realtime update
-  // with its command, and Rerun with the Run command.
+  // with its command.
   return hooks;
 }
 

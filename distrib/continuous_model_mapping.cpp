@@ -169,7 +169,7 @@ void VariantHolders() {
     }
   }
   if (bCsLinearRods) xRodMassPerLength = Entry(11);
-  if (bDLSIRhTimeCourse) xTimeCourseInterval = Entry(11);
+  if (bDLSIRhTimeCourse) xDLSTimeInterval = Entry(11);
 }
 
 }  // namespace

@@ -47,10 +47,10 @@ extern std::uint8_t bVanHoldeWeischet;          // 0
 extern std::uint8_t bLsGExtrapolation;          // 0
 extern std::uint8_t bVhwFlotation;              // 0: van Holde-Weischet for flotation
 // Axes of the two-dimensional plot.
-extern std::uint8_t b2DAxisM;     // 0: s and M
-extern std::uint8_t b2DAxisD;     // 0: s and D
-extern std::uint8_t b2DAxisMFf0;  // 0: M and f/f0
-extern std::uint8_t b2DAxisRh;    // 0: s and the Stokes radius
+extern std::uint8_t b2DShowM;     // 0: s and M
+extern std::uint8_t b2DShowD;     // 0: s and D
+extern std::uint8_t b2DShowMFf0;  // 0: M and f/f0
+extern std::uint8_t b2DShowRh;    // 0: s and the Stokes radius
 
 // ===== Grid and model parameters ============================================================
 extern float MCDsmin;                  // 10000: lower grid end (S, or Da for the c(M) models)
@@ -80,7 +80,7 @@ extern float xDiscreteD;               // 1 (1e-7 cm^2/s): its D
 extern float xInvariantD;              // 0: D of the invariant-D model (1e-7 cm^2/s)
 extern float xScalingKs;               // 0.003 1/S: scaling-law prefactor
 extern float xScalingBs;               // 0.667: scaling-law exponent
-extern float xTimeCourseInterval;      // 0 min: interval of the I(Rh,t) time course
+extern float xDLSTimeInterval;         // 0 min: interval of the I(Rh,t) time course
 
 // Spacing of the light-scattering grid; one of the three is set.
 extern std::uint8_t bDLSGridLogRh;      // 1: "equidistant log(Rh) grid"
@@ -217,6 +217,7 @@ extern std::uint8_t bPriorDefined;              // 0: a prior was defined (comma
 extern int nDistPlotTop;                  // 630: top of the pane (units of 1000)
 extern int nDistPlotBottom;               // 950: bottom of the pane
 extern std::uint8_t bQuietDistPlotSetup;  // 0: suppresses the recalculation note
+extern std::uint8_t bDistPaneHidden;      // 0: the power-law calibration fills the window
 extern std::uint8_t bDistPlotShowsM;      // 0: the plot shows the c(s)-with-M(s)-table result over M
 extern std::uint8_t bPeakInfoShown;       // 0
 extern std::uint8_t bPeakInfoBoxOpen;     // 0
@@ -230,7 +231,7 @@ extern std::uint8_t bIntegrationRangesFromFile;  // 0
 
 // ===== Boundary analyses ====================================================================
 extern std::uint8_t bShowAnalysisPlot;       // 0: that plot replaces the panes
-extern std::uint8_t bShowExtrapolationPlot;  // 0: s(app) against 1/sqrt(t)
+extern std::uint8_t bWantAnalysisPlot;       // 0: show the plot of the analysis after its run
 extern int nBoundaryFractions;               // 20: area fractions of the ls-g*(s) extrapolation
 extern int nScansPerSet;                     // 3: scans per ls-g*(s) of the extrapolation
 extern int nExtrapTimes;                     // 0: scan times in the extrapolation plot

@@ -8,6 +8,8 @@ LAMM_OPTION_FIELDS(LAMM_DEFINE_OPTION)
 int nLammThreads = 2;
 std::uint8_t bDebugLammSolver = 0;
 std::uint8_t bDebugLammThreads = 0;
+std::uint8_t bContiGridActive = 0;
+std::uint8_t bW2tTimesByLsgs = 0;
 
 // ===== Work arrays and radial grid of the global solvers (solver_arrays.cpp) ================
 int nLammGrid = 1000;

@@ -27,6 +27,12 @@ extern int nLammThreads;                // 2
 extern std::uint8_t bDebugLammSolver;   // 0
 extern std::uint8_t bDebugLammThreads;  // 0
 
+// The working grid of the continuous models and the scan times of the ls-g*(s) model, which the
+// model commands switch and the next model command switches back.
+inline constexpr int nContiLammGrid = 500;  // working grid size of every continuous model
+extern std::uint8_t bContiGridActive;       // 0: nLammGrid holds nContiLammGrid instead of nGridSize
+extern std::uint8_t bW2tTimesByLsgs;        // 0: the ls-g*(s) command turned bTimesFromW2t on
+
 // ===== Work arrays and radial grid of the global solvers (solver_arrays.cpp) ================
 // Arrays are 1-based: n = nLammArraysSize points at indices 1..n (index 0 unused), doubles,
 // zero-filled at allocation.  Only solver_arrays.cpp allocates and frees them; a pointer is null

@@ -86,6 +86,8 @@ CCurve* pSideCurve[10] = {};
 std::uint8_t bSidePlotShown = 0;
 std::uint8_t bSidePlotFixedRange = 0;
 
+int nMarkSize = 15;
+
 int nZoomLevel = 0;
 float pZoomXMin[kZoomLevels] = {};
 float pZoomXMax[kZoomLevels] = {};

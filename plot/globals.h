@@ -121,6 +121,10 @@ extern CCurve* pSideCurve[10];
 extern std::uint8_t bSidePlotShown;       // 0: the last paint showed a side plot
 extern std::uint8_t bSidePlotFixedRange;  // 0: the paint keeps the side plot's range
 
+// The marker size of the data plots' scan symbols, 1.5 times the plot's marker size (command 211
+// "Data Mark Size"; the plots that cover the panes set it to match their symbols).
+extern int nMarkSize;  // 15
+
 // Display-range stack of the data plot (zoom): level 0 is the full autoscaled range, levels 1..9
 // hold ranges pushed by the range commands and mouse zooming (radius in cm, signal in its units).
 inline constexpr int kZoomLevels = 10;

@@ -30,6 +30,8 @@ void BindHelpMenu(TXLAWindow& window);                 // Help, and printing (he
 void BindRunAndFit(TXLAWindow& window);                // Run and Fit on the menu bar (run_and_fit.cpp)
 void BindGenerateMenu(TXLAWindow& window);             // Generate (generate_menu.cpp)
 void BindUnlistedCommands(TXLAWindow& window);         // commands that no menu offers
+// The model commands of every menu (model_menu.cpp and the family files it names).
+void BindModelMenu(TXLAWindow& window);
 
 // ---- Handlers that other code runs ------------------------------------------------------------------
 // The help prompt: also shown by help mode (TXLAWindow::HelpModeTest) and the dialogs' Help buttons.
@@ -41,12 +43,19 @@ void DropFiles(TXLAWindow& window, const std::vector<std::string>& files);
 // Loads an experiment (xp) file: its scans and settings; Load New Files and dropped files call it.
 // Files of other experiment types than sedimentation velocity are refused.
 void LoadXpFile(TXLAWindow& window, const std::string& path);
-// The model reset that every model command begins with (model_menu.cpp): every model flag off
-// (but bMCDinS), the model items unchecked, the automatic choice of the Lamm engine back on.
+// The model reset that every model command begins with (model_menu.cpp): the w^2t scan times of
+// ls-g*(s) switched back (with a note), the working grid of the continuous models given back to
+// nGridSize, the test of approach to equilibrium and the M* screen left, every model flag off (but
+// bMCDinS), the model items unchecked, the automatic choice of the Lamm engine back on and
+// bChangedSinceRun set.  The fit vector, the components and the mode switches stay.
 void ResetModelFlags(TXLAWindow& window);
-// Command 217 "Fit M and s" (fitting_options.cpp): also run by the model commands that need the
-// other description of their components.
+// Command 217 "Fit M and s" (fitting_options.cpp): the help test, then ToggleFitMAndS.
 void CmFitMAndS(TXLAWindow& window);
+// Switches the components between M and s and D and s (bFitMAndS, check mark 217), converting
+// their M or D; without scans it assumes 20 C.  The model commands that need the other description
+// call it (help mode stays pending for the next command).  With vbar rho = 1 it refuses with a
+// message and changes nothing.
+void ToggleFitMAndS(TXLAWindow& window);
 
 // Command 213 "Run" and 215 "Fit" (run_and_fit.cpp): also run by the realtime update, by Fit in the
 // boundary analyses and after changes that need a new computation.

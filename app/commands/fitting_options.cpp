@@ -51,9 +51,17 @@ void CmMarquardtLevenberg(TXLAWindow& w) { ChooseFitMethod(w, 3); }
 }  // namespace
 
 // The components switch between M (g/mol) and D (1e-7 cm^2/s) through the Svedberg relation
-// s = M D (1 - vbar rho) / RT; the same formula turns D back into M.
-void CmFitMAndS(TXLAWindow& w) {
-  if (w.HelpModeTest()) return;
+// s = M D (1 - vbar rho) / RT; the same formula turns D back into M.  With vbar rho = 1 neither
+// can be had from the other: the mode stays and the user is told why.
+void ToggleFitMAndS(TXLAWindow& w) {
+  if (1 - VBARRHO == 0) {
+    PlayInfoSound();
+    platform::MessageBox("ERROR",
+                         "vbar * rho = 1: molar masses and diffusion coefficients cannot be converted "
+                         "into each other\n(check vbar and buffer density)",
+                         platform::Icon::None, platform::Buttons::OK, true);
+    return;
+  }
   if (nScans == 0) {
     RT = 2.4360020e10f;
     platform::MessageBox("", "assuming t = 20 'C", platform::Icon::None, platform::Buttons::OK, true);
@@ -66,6 +74,11 @@ void CmFitMAndS(TXLAWindow& w) {
     pMorD[c] = x > 0 ? std::fabs(pS[c]) * 1e-6f * RT / ((1 - VBARRHO) * x) : 0.0f;
   }
   CopyParamsToFitVector();
+}
+
+void CmFitMAndS(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  ToggleFitMAndS(w);
 }
 
 void BindFittingOptions(TXLAWindow& w) {

@@ -148,6 +148,8 @@ class FrameWindow : public QMainWindow, public DrawingSurface {
     QRect rect;
   };
   void SetPaintLog(std::vector<PaintCall>* log) { paintLog_ = log; }
+  // The log set by SetDrawLog (null: none); recordings played into the window append to it too.
+  std::vector<Primitive>* DrawLog() const { return drawLog_; }
   // The defaults of the window's DCs (Paint's and the ClientDCs): an opaque white text background
   // and WindowFont().
   static void SetWindowDCDefaults(DC& dc);

@@ -73,7 +73,7 @@ class ContinuousMapping : public ::testing::Test {
                      &xScalingKs,
                      &xScalingBs,
                      &xCvConstantD,
-                     &xTimeCourseInterval,
+                     &xDLSTimeInterval,
                      &xWlcCrossSection,
                      &xWlcPersistenceLength,
                      &xWlcMonomerMw,
@@ -263,7 +263,7 @@ TEST_F(ContinuousMapping, VariantsTakeTheirHoldersFromTheirEntries) {
          EXPECT_EQ(bFitInvariantD, 1);
        }},
       {&bCsLinearRods, {{11, {2500, 0}}}, [] { EXPECT_EQ(xRodMassPerLength, 2500.0); }},
-      {&bDLSIRhTimeCourse, {{11, {15, 0}}}, [] { EXPECT_EQ(xTimeCourseInterval, 15.0f); }},
+      {&bDLSIRhTimeCourse, {{11, {15, 0}}}, [] { EXPECT_EQ(xDLSTimeInterval, 15.0f); }},
   };
   for (const Case& c : cases) {
     *c.flag = 1;

@@ -1,0 +1,632 @@
+// Model: the continuous distributions: 235 "Continuous c(M) Distribution" (the base every
+// continuous model passes through), 275 "Continuous c(s) Distribution", the c(s) models with prior
+// knowledge (587, 531, 514, 548, 870, 602, 872, 603, 526, 521 and 585), the size-and-shape
+// distributions 595 and 598, 511 "Analytical Zone Centrifugation c(s)", and the c(M) models with
+// prior knowledge (277, 278, 279 and 887 "f(M) vs M (with scaling law)").
+
+#include <cstdint>
+
+#include "app/commands/command_modules.h"
+#include "app/commands/model_commands.h"
+#include "app/power_law_calibration.h"
+#include "app/txla_app.h"
+#include "app/txla_window.h"
+#include "distrib/globals.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "lamm/globals.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+#include "numerics/hydrodynamics.h"
+#include "numerics/physics.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/prompts.h"
+#include "platform/core/sound_cues.h"
+#include "plot/distribution_plot.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+
+using namespace model_commands;
+
+namespace {
+
+// Buffer viscosity in poise per unit of RELVISCOSITY (water at 20 C).
+constexpr float kPoisePerRelativeViscosity = 0.01002f;
+
+// The variants of the c(s) family that keep their own relation between s and M (or a discrete
+// species beside the distribution): the base notes whether one was active.
+bool AnyCsVariant() {
+  return bCsLinearRods || bCsConformationalChange || bCsWithMsTable || bCsff0 || bCsff0PlusDiscrete ||
+         bCsScalingLaw || bCsWormlikeChain || bCsFixFf0FloatVbar || bCsBimodalFf0PlusDiscrete ||
+         bCsBimodalFf0 || bLsGStarPlusDiscrete || bCsPlusDiscrete || bCsPlusNonidealDiscrete ||
+         bCsPlusDiscreteD || bCsInvariantD;
+}
+
+// Base step 5: every variant of the continuous family off, with its menu item.
+void ClearContinuousVariants(TXLAWindow& w) {
+  bMCDGridFromFile = 0;
+  bMCDLogGrid = 0;
+  pbFitParams[3] = pbFitParams[4] = 0;
+  pbFitMorD[3] = pbFitMorD[4] = 0;
+  for (std::uint8_t* flag : {&bCMWithVbarPrior,
+                             &bCMInvariantD,
+                             &bCMPowerLaw,
+                             &bLsGStar,
+                             &bLsGStarPlusDiscrete,
+                             &bInContiSimplex,
+                             &bDLSIRh,
+                             &bDLSIRhTimeCourse,
+                             &bDLSID,
+                             &bElectrophoresis,
+                             &bElectrophoresisLsG,
+                             &bZoneCs,
+                             &bZoneLsGStar,
+                             &bElectrophoresisCv,
+                             &bCsLinearRods,
+                             &bCsConformationalChange,
+                             &bCsWithMsTable,
+                             &bCsff0,
+                             &bCsff0PlusDiscrete,
+                             &bCsScalingLaw,
+                             &bCsWormlikeChain,
+                             &bCsFixFf0FloatVbar,
+                             &bCsBimodalFf0PlusDiscrete,
+                             &bCsBimodalFf0,
+                             &bCsPlusDiscrete,
+                             &bCsPlusNonidealDiscrete,
+                             &bCsPlusDiscreteD,
+                             &bCsInvariantD,
+                             &bFMScalingLaw})
+    *flag = 0;
+  for (int id : {291, 501, 526, 503, 502, 511, 510, 595, 598, 277, 278, 279, 288,
+                 513, 514, 531, 587, 585, 539, 521, 602, 872, 603, 548, 870, 887})
+    w.CheckMenuItem(id, false);
+}
+
+void SwitchOffLsgsTimes(TXLAWindow& w) {
+  if (!bW2tTimesByLsgs) return;
+  w.UseRecordedScanTimes();
+  bW2tTimesByLsgs = 0;
+  Note("", "switching off times from w^2t option");
+}
+
+void CmContinuousCM(TXLAWindow& w) {
+  SwitchOffLsgsTimes(w);
+  if (w.HelpModeTest()) return;
+  ContinuousBase(w);
+}
+
+// The discrete species beside a distribution: by M or by D as the components are.
+void DiscreteSpeciesEntries() {
+  SetEntry(10, bFitMAndS ? xDiscreteM : xDiscreteD);
+  SetEntry(6, xDiscreteS);
+}
+
+// The discrete species of the bimodal and size-and-shape models with one discrete component.
+void ExtraDiscreteSpeciesEntries() {
+  pCompExtra[1] = xDiscreteM;
+  pbFitCompExtra[1] = bFitDiscreteM;
+  SetEntry(16, xDiscreteM, bFitDiscreteM);
+  pCompExtra[2] = xDiscreteS;
+  pbFitCompExtra[2] = bFitDiscreteS;
+  SetEntry(17, xDiscreteS, bFitDiscreteS);
+}
+
+void NoFrictionalRatioFit() {
+  bFitFrictionalRatio = 0;
+  pbFitParams[11] = 0;
+}
+
+void MsTableEntries() {
+  DiscreteSpeciesEntries();
+  NoFrictionalRatioFit();
+}
+void NonidealDiscreteEntries() {
+  DiscreteSpeciesEntries();
+  SetEntry(20, xLog10Ks);
+  SetEntry(21, xLog10Kd);
+}
+void ConformationalChangeEntries() {
+  SetEntry(10, xConfChangeM);
+  SetEntry(6, xConfChangeSMin);
+  SetEntry(8, xConfChangeSMax);
+}
+void BimodalEntries() {
+  SetEntry(10, xFf0Second);
+  SetEntry(6, xBimodalSLow, bFitFf0Second);
+  SetEntry(8, xBimodalSHigh);
+}
+void BimodalWithDiscreteEntries() {
+  BimodalEntries();
+  ExtraDiscreteSpeciesEntries();
+}
+void FloatingVbarEntries() {
+  bFitFrictionalRatio = 0;
+  SetEntry(11, VBAR, bFitFloatingVbar);
+  SetEntry(3, xFrictionalRatio);
+}
+void ScalingLawEntries() {
+  bFitFrictionalRatio = 0;
+  SetEntry(11, xScalingKs, bFitScalingKs);
+  SetEntry(18, xScalingBs, bFitScalingBs);
+}
+void WormlikeChainEntries() {
+  bFitFrictionalRatio = 0;
+  SetEntry(11, xWlcPersistenceLength, bFitWlcPersistence);
+  SetEntry(10, xWlcCrossSection);
+  SetEntry(6, xWlcMonomerMw);
+  SetEntry(8, xWlcHydration);
+}
+void SizeAndShapeEntries() {
+  SetEntry(10, ff0min);
+  SetEntry(6, ff0max);
+  SetEntry(8, ff0resolution);
+  NoFrictionalRatioFit();
+  xReg2DWeight = 1.0f;
+  b2DShowM = b2DShowRh = b2DShowD = b2DShowMFf0 = 0;
+}
+void SizeAndShapeWithDiscreteEntries() {
+  SizeAndShapeEntries();
+  ExtraDiscreteSpeciesEntries();
+}
+void InvariantDEntries() {
+  SetEntry(11, xInvariantD);
+  bFitInvariantD = 0;
+  pbFitParams[11] = 0;
+}
+void LinearRodEntries() { SetEntry(11, static_cast<float>(xRodMassPerLength)); }
+
+std::uint8_t& PlusDiscreteFlag() { return bFitMAndS ? bCsPlusDiscrete : bCsPlusDiscreteD; }
+
+// One c(s) model with prior knowledge: its item, help test, own flag, the neighbours it unchecks,
+// whether it needs the M-and-s mode, its default s range (none: the range stays), and its entries.
+struct CsVariant {
+  int item;
+  bool helpTest;
+  std::uint8_t& (*flag)();
+  int alsoUnchecked[2];  // 0: none
+  bool mAndS;
+  bool hasRange;
+  float low, high;
+  void (*entries)();
+};
+
+template <std::uint8_t& Flag>
+std::uint8_t& FlagOf() {
+  return Flag;
+}
+
+const CsVariant kCsVariants[] = {
+    {CM_CONTINUOUS_CS_WITH_MS_TABLE,
+     false,
+     FlagOf<bCsWithMsTable>,
+     {585, 531},
+     true,
+     true,
+     2,
+     20,
+     MsTableEntries},
+    {CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT,
+     false,
+     PlusDiscreteFlag,
+     {585, 587},
+     false,
+     true,
+     0,
+     20,
+     DiscreteSpeciesEntries},
+    {CM_CONTINUOUS_CS_NONIDEAL,
+     false,
+     FlagOf<bCsPlusNonidealDiscrete>,
+     {531, 587},
+     true,
+     false,
+     0,
+     0,
+     NonidealDiscreteEntries},
+    {CM_CONTINUOUS_CS_CONFORMATIONAL_CHANGE,
+     true,
+     FlagOf<bCsConformationalChange>,
+     {},
+     false,
+     true,
+     0,
+     20,
+     ConformationalChangeEntries},
+    {CM_CONTINUOUS_CS_BIMODAL_FF0, false, FlagOf<bCsBimodalFf0>, {}, false, true, 0, 20, BimodalEntries},
+    {CM_CONTINUOUS_CS_BIMODAL_FF0_WITH_DISCRETE,
+     false,
+     FlagOf<bCsBimodalFf0PlusDiscrete>,
+     {},
+     false,
+     true,
+     0,
+     20,
+     BimodalWithDiscreteEntries},
+    {CM_CONTINUOUS_CS_FIX_FF0_FLOATING_VBAR,
+     false,
+     FlagOf<bCsFixFf0FloatVbar>,
+     {},
+     false,
+     true,
+     2,
+     20,
+     FloatingVbarEntries},
+    {CM_CONTINUOUS_CS_SCALING_LAW,
+     false,
+     FlagOf<bCsScalingLaw>,
+     {},
+     false,
+     true,
+     0.5f,
+     20,
+     ScalingLawEntries},
+    {CM_CONTINUOUS_CS_WORMLIKE_CHAIN,
+     false,
+     FlagOf<bCsWormlikeChain>,
+     {},
+     false,
+     true,
+     2,
+     20,
+     WormlikeChainEntries},
+    {CM_CONTINUOUS_CS_FF0, false, FlagOf<bCsff0>, {598}, true, true, 2, 20, SizeAndShapeEntries},
+    {CM_CONTINUOUS_CS_FF0_WITH_DISCRETE,
+     false,
+     FlagOf<bCsff0PlusDiscrete>,
+     {595},
+     true,
+     true,
+     0.1f,
+     20,
+     SizeAndShapeWithDiscreteEntries},
+    {CM_CONTINUOUS_CS_INVARIANT_D, true, FlagOf<bCsInvariantD>, {}, false, true, 2, 20, InvariantDEntries},
+    {CM_CONTINUOUS_CS_LINEAR_ROD, true, FlagOf<bCsLinearRods>, {}, false, true, 2, 20, LinearRodEntries},
+};
+
+const CsVariant& VariantOf(int item) {
+  for (const CsVariant& v : kCsVariants)
+    if (v.item == item) return v;
+  return kCsVariants[0];
+}
+
+bool IsSizeAndShape(int item) {
+  return item == CM_CONTINUOUS_CS_FF0 || item == CM_CONTINUOUS_CS_FF0_WITH_DISCRETE;
+}
+
+bool VariantSelected(int item) {
+  if (item == CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT) return bCsPlusDiscrete || bCsPlusDiscreteD;
+  return VariantOf(item).flag() != 0;
+}
+
+// The refusals of a variant, in their order: buffer mismatch (size and shape), light-scattering
+// data, systematic noise without a plain c(s) to start from (585), and a radial resolution that
+// needs pre-averaging first (size and shape).
+bool VariantRefused(int item) {
+  if (IsSizeAndShape(item) && RefuseInBufferMismatchMode()) return true;
+  if (RefuseForDlsData()) return true;
+  if (item == CM_CONTINUOUS_CS_NONIDEAL && !bMCDinS && (blocalFitTimeIndepNoise || blocalFitRINoise))
+    return Refuse("need to run normal c(s) first, to get estimates for baselines");
+  if (IsSizeAndShape(item) && !bCsff0 && !bCsff0PlusDiscrete && xRadialResolution <= 0.001f) {
+    PlayInfoSound();
+    Note("ATTENTION",
+         "radial pre-averaging of data points is recommended (at 0.003)!)\n(Loading Options->Set Radial "
+         "Resolution)");
+    return true;
+  }
+  return false;
+}
+
+// The invariant-D model keeps its own range: 1-10 S from molar-mass ends, 2-20 S otherwise.
+void InvariantDRange() {
+  const bool fromMolarMasses = nScans > 0 && MCDsmin > 1000;
+  MCDsmin = fromMolarMasses ? 1.0f : 2.0f;
+  MCDsmax = fromMolarMasses ? 10.0f : 20.0f;
+}
+
+void SelectCsVariant(TXLAWindow& w, int item) {
+  const CsVariant& v = VariantOf(item);
+  if (v.helpTest && w.HelpModeTest()) return;
+  if (VariantRefused(item) || VariantSelected(item)) return;
+  const bool ownPreset = item == CM_CONTINUOUS_CS_INVARIANT_D || item == CM_CONTINUOUS_CS_LINEAR_ROD;
+  if (ownPreset)
+    v.flag() = 1;
+  else
+    bMCDinS = 1;
+  if (!ContinuousBase(w)) return;
+  w.CheckMenuItem(CM_CONTINUOUS_CM, false);
+  w.CheckMenuItem(CM_CONTINUOUS_CS, false);
+  for (int id : v.alsoUnchecked)
+    if (id) w.CheckMenuItem(id, false);
+  w.CheckMenuItem(item, true);
+  bMCDinS = 0;
+  v.flag() = 1;  // 531: by the mode in force now
+  if (v.mAndS) RequireMAndSMode(w, true);
+  bQuietDistPlotSetup = 1;
+  CreateDistributionPlot();
+  bQuietDistPlotSetup = 0;
+  if (item == CM_CONTINUOUS_CS_INVARIANT_D) {
+    InvariantDRange();
+    v.entries();
+    SetEntry(1, MCDsmin);
+    SetEntry(5, MCDsmax);
+  } else {
+    if (v.hasRange) {
+      ApplySRange(v.low, v.high);
+    } else {
+      SetEntry(1, MCDsmin);
+      SetEntry(5, MCDsmax);
+    }
+    v.entries();
+  }
+  ApplyEntries();
+}
+
+template <int Item>
+void CmCsVariant(TXLAWindow& w) {
+  SelectCsVariant(w, Item);
+}
+
+// Plain c(s) from another continuous model: the c(M) and c(s) variants are switched off in place,
+// keeping the grid and its size.  Ends that are still molar masses (a plot without an s abscissa
+// kept them from c(M)) are converted as the c(s) variants convert them.
+void CsInPlace(TXLAWindow& w) {
+  for (int id : {277, 278, 279, 288, 235}) w.CheckMenuItem(id, false);
+  bCMInvariantD = bCMPowerLaw = bCMWithVbarPrior = 0;
+  w.CheckMenuItem(CM_CONTINUOUS_CS, true);
+  for (const CsVariant& v : kCsVariants) {
+    if (!VariantSelected(v.item)) continue;
+    v.flag() = 0;
+    if (v.item == CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT) bCsPlusDiscrete = bCsPlusDiscreteD = 0;
+    w.CheckMenuItem(v.item, false);
+  }
+  if (bFMScalingLaw) {
+    bFMScalingLaw = 0;
+    w.CheckMenuItem(CM_F_MVS_M_SCALING_LAW, false);
+  }
+  bMCDinS = 1;
+  CreateDistributionPlot();
+  if (MCDsmin > 1000) {
+    ApplySRange(0, 15);
+  } else {
+    SetEntry(1, MCDsmin);
+    SetEntry(5, MCDsmax);
+  }
+  ApplyEntries();
+  w.Invalidate(true);
+}
+
+void CmContinuousCs(TXLAWindow& w) {
+  if (w.HelpModeTest() || RefuseForDlsData()) return;
+  // The zone c(s) and the electrophoretic c(v) are left as the base leaves them, band loading and
+  // the electrophoresis geometry included.
+  const bool fromBase = !bContinuousModel || bLsGStar || bLsGStarPlusDiscrete || bBoundaryAnalysis ||
+                        bZoneCs || bElectrophoresisCv;
+  if (!fromBase) {
+    CsInPlace(w);
+    return;
+  }
+  bMCDinS = 1;
+  if (!ContinuousBase(w)) return;
+  bZoneCentrifugation = 0;
+  w.CheckMenuItem(CM_CONTINUOUS_CM, false);
+  w.CheckMenuItem(CM_CONTINUOUS_CS, true);
+  bLsGStarPlusDiscrete = 0;
+  w.CheckMenuItem(CM_LSGS_WITH_DISCRETE_COMPONENT, false);
+  bMCDinS = 1;
+  bQuietDistPlotSetup = 1;
+  CreateDistributionPlot();
+  bQuietDistPlotSetup = 0;
+  ApplySRange(0, 15);
+  ApplyEntries();
+}
+
+void CmZoneCentrifugationCs(TXLAWindow& w) {
+  if (RefuseForDlsData() || w.HelpModeTest()) return;
+  if (bZoneCs && bContinuousModel && bMCDinS) return;
+  ResetModelFlags(w);
+  bMCDinS = bZoneCs = bZoneCentrifugation = 1;
+  if (!ContinuousBase(w)) return;
+  bMCDinS = bZoneCs = bZoneCentrifugation = 1;
+  w.CheckMenuItem(CM_CONTINUOUS_CM, false);
+  w.CheckMenuItem(CM_CONTINUOUS_CS, false);
+  w.CheckMenuItem(CM_ZONE_CENTRIFUGATION_CS, true);
+  ApplySRange(2, 20);
+  bFitZoneParam = 1;
+  SetEntry(23, xZoneParam, 1);
+  bConstantInitialDistribution = 1;
+  bExperimentalInitialDistribution = 0;
+  if (!bRegTikhonov && !bRegShowBoth) SwitchToTikhonovPhillips(w);
+  xRegConfidenceLevel = 0.99f;
+  SetEntry(2, xRegConfidenceLevel);
+  ApplyEntries();
+  bAutoFEAlgorithm = 0;
+  bClaverieAlgorithm = 0;
+  bMovingHatAlgorithm = 1;
+  ResizeLammArrays(nLammGrid);
+}
+
+void CmCMInvariantD(TXLAWindow& w) {
+  if (w.HelpModeTest() || RefuseForDlsData() || !ContinuousBase(w)) return;
+  bCMInvariantD = 1;
+  bElectrophoresisCv = 0;
+  w.CheckMenuItem(CM_CM_INVARIANT_D, true);
+  Note(kApplicationName, "distribution will be c(Mbuoyant)");
+}
+
+// A number prompt with an empty caption into a double; false when cancelled.
+bool AskDouble(double* value, const char* prompt) {
+  float typed = static_cast<float>(*value);
+  if (!InputFloat(&typed, typed, true, prompt, "")) return false;
+  *value = typed;
+  return true;
+}
+
+void CmCMPowerLaw(TXLAWindow& w) {
+  if (w.HelpModeTest() || RefuseForDlsData() || !ContinuousBase(w)) return;
+  bCMPowerLaw = 1;
+  w.CheckMenuItem(CM_CM_POWER_LAW, true);
+  double a = xSofMCoeffA, b = xSofMCoeffB;
+  const bool gotA = AskDouble(&a, "Using power-law s(M) = a*M^b. Enter a:");
+  const bool gotB = AskDouble(&b, "Using power-law s(M) = a*M^b. Enter b:");
+  if (!gotA || !gotB) {
+    Note(kApplicationName, "information missing, switching off s(M)");
+    bCMPowerLaw = 0;
+    w.CheckMenuItem(CM_CM_POWER_LAW, false);
+    return;
+  }
+  Note(kApplicationName, "using power law s(M) \n(disregard f/f0 and viscosity entry)");
+  xSofMCoeffA = a;
+  xSofMCoeffB = b;
+}
+
+void CmCMPriorVbar(TXLAWindow& w) {
+  if (w.HelpModeTest() || RefuseForDlsData() || !ContinuousBase(w)) return;
+  bCMWithVbarPrior = 1;
+  w.CheckMenuItem(CM_CM_PRIOR_VBAR, true);
+  Note(kApplicationName, "using vbar(M)= v0 + a*[(M/10^s)]^1/3");
+  double offset = xVbarMOffset, increment = xVbarMIncrement, scale = nVbarMScale;
+  const bool gotOffset = AskDouble(&offset, "Enter zero offset v0 (M=0):");
+  const bool gotIncrement = AskDouble(&increment, "Enter increment a:");
+  const bool gotScale = AskDouble(&scale, "Enter M-scale s:");
+  if (!gotOffset || !gotIncrement || !gotScale) {
+    Note(kApplicationName, "information missing, switching off vbar(M)");
+    bCMWithVbarPrior = 0;
+    w.CheckMenuItem(CM_CM_PRIOR_VBAR, false);
+    return;
+  }
+  Note(kApplicationName, "using vbar(M) relationship \n(disregard vbar entry)");
+  xVbarMOffset = offset;
+  xVbarMIncrement = increment;
+  nVbarMScale = static_cast<int>(scale);
+}
+
+void CmFMvsMScalingLaw(TXLAWindow& w) {
+  if (RefuseForDlsData() || bFMScalingLaw) return;
+  bDistPaneHidden = 1;
+  if (!ContinuousBase(w)) return;
+  w.CheckMenuItem(CM_CONTINUOUS_CM, false);
+  w.CheckMenuItem(CM_CONTINUOUS_CS, false);
+  w.CheckMenuItem(CM_F_MVS_M_SCALING_LAW, true);
+  bMCDinS = 0;
+  bFMScalingLaw = 1;
+  bQuietDistPlotSetup = 1;
+  CreateDistributionPlot();
+  bQuietDistPlotSetup = 0;
+  SetEntry(1, MCDsmin);
+  SetEntry(5, MCDsmax);
+  bFitFrictionalRatio = 0;
+  SetEntry(11, xScalingKs, bFitScalingKs);
+  SetEntry(18, xScalingBs, bFitScalingBs);
+  pbFitParams[10] = bFMNoDiffusion;
+  // The exponent starts fixed.
+  bFitScalingBs = 0;
+  pbFitParams[18] = 0;
+  ApplyEntries();
+  if (AskYes("C(M) POWERLAW", "enter new s(M) power-law calibration?") && !CalibrateCMPowerLaw(w))
+    Note("C(M) POWERLAW", "sorry, s(M) power-law calibration failed!");
+  if (!bRegTikhonov && !bRegShowBoth) SwitchToTikhonovPhillips(w);
+}
+
+}  // namespace
+
+namespace model_commands {
+
+bool ContinuousBase(TXLAWindow& w) {
+  SwitchOffLsgsTimes(w);
+  if (!bDLSIRh && !bDLSID && !bDLSIRhTimeCourse && RefuseForDlsData()) return false;
+  if ((bLsGStar || bLsGStarPlusDiscrete || bMCDinS || bDLSIRh || bDLSIRhTimeCourse) && bRegTikhonov)
+    SwitchToMaxEntropy(w);
+  const bool variant = AnyCsVariant();
+  ClearContinuousVariants(w);
+  // A boundary analysis is left through the reset: it has no c(M) form to convert to.
+  if (bContinuousModel && !bBoundaryAnalysis) {
+    if (!bMCDinS && !variant) return true;  // already of the c(M) type
+    bMCDinS = 0;
+    CreateDistributionPlot();
+    SetEntry(1, MCDsmin);
+    SetEntry(5, MCDsmax);
+    ApplyEntries();
+    w.CheckMenuItem(CM_CONTINUOUS_CM, true);
+    w.CheckMenuItem(CM_CONTINUOUS_CS, false);
+    w.Invalidate(true);
+    ReallocateSolverArrays();
+    return true;
+  }
+  ResetModelFlags(w);
+  bContinuousModel = 1;
+  bMCDinS = 0;
+  w.CheckMenuItem(CM_CONTINUOUS_CM, true);
+  w.CheckMenuItem(CM_CONTINUOUS_CS, false);
+  bConstantInitialDistribution = 1;
+  bExperimentalInitialDistribution = 0;
+  // Ends below 100 are s-values of an s-type model: the c(M) grid starts from their molar masses.
+  if (MCDsmin < 100 && !bDLSData && !bElectrophoresisData) {
+    MCDsmin = static_cast<float>(CalculateM(MCDsmin));
+    MCDsmax = static_cast<float>(CalculateM(MCDsmax));
+  }
+  SetEntry(1, MCDsmin);
+  SetEntry(5, MCDsmax);
+  SetEntry(9, xMCDResolution);
+  SetEntry(11, xFrictionalRatio, bFitFrictionalRatio);
+  SetEntry(3, VBAR);
+  SetEntry(7, fBufferDensity);
+  SetEntry(12, RELVISCOSITY * kPoisePerRelativeViscosity);
+  SetEntry(4, HYDRATION);
+  SetEntry(2, xRegConfidenceLevel);
+  ApplyEntries();
+  bContiGridActive = 1;
+  nLammGrid = nContiLammGrid;
+  bClaverieAlgorithm = 0;
+  bMovingHatAlgorithm = 1;
+  bAutoSGrid = 1;
+  bAutoFEAlgorithm = 1;
+  ReallocateSolverArrays();
+  return true;
+}
+
+void ApplySRange(float low, float high) {
+  if (nScans > 0 && MCDsmin > 1000) {
+    const float celsius = bDLSData ? xTemperatureK - 273.15f : pScanHeaders[nScans].fTemperature;
+    MCDsmin = SFromMD(MCDsmin, DFromM(MCDsmin, celsius), celsius);
+    MCDsmax = SFromMD(MCDsmax, DFromM(MCDsmax, celsius), celsius);
+  } else {
+    MCDsmin = low;
+    MCDsmax = high;
+  }
+  SetEntry(1, MCDsmin);
+  SetEntry(5, MCDsmax);
+}
+
+void BindContinuousModels(TXLAWindow& w) {
+  w.BindHandler(CM_CONTINUOUS_CM, WithPromptsOpen<CmContinuousCM>);
+  w.BindHandler(CM_CONTINUOUS_CS, WithPromptsOpen<CmContinuousCs>);
+  w.BindHandler(CM_CONTINUOUS_CS_WITH_MS_TABLE, WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_WITH_MS_TABLE>>);
+  w.BindHandler(CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT,
+                WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT>>);
+  w.BindHandler(CM_CONTINUOUS_CS_NONIDEAL, WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_NONIDEAL>>);
+  w.BindHandler(CM_CONTINUOUS_CS_CONFORMATIONAL_CHANGE,
+                WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_CONFORMATIONAL_CHANGE>>);
+  w.BindHandler(CM_CONTINUOUS_CS_BIMODAL_FF0, WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_BIMODAL_FF0>>);
+  w.BindHandler(CM_CONTINUOUS_CS_BIMODAL_FF0_WITH_DISCRETE,
+                WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_BIMODAL_FF0_WITH_DISCRETE>>);
+  w.BindHandler(CM_CONTINUOUS_CS_FIX_FF0_FLOATING_VBAR,
+                WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_FIX_FF0_FLOATING_VBAR>>);
+  w.BindHandler(CM_CONTINUOUS_CS_SCALING_LAW, WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_SCALING_LAW>>);
+  w.BindHandler(CM_CONTINUOUS_CS_WORMLIKE_CHAIN,
+                WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_WORMLIKE_CHAIN>>);
+  w.BindHandler(CM_CONTINUOUS_CS_FF0, WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_FF0>>);
+  w.BindHandler(CM_CONTINUOUS_CS_FF0_WITH_DISCRETE,
+                WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_FF0_WITH_DISCRETE>>);
+  w.BindHandler(CM_CONTINUOUS_CS_INVARIANT_D, WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_INVARIANT_D>>);
+  w.BindHandler(CM_CONTINUOUS_CS_LINEAR_ROD, WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_LINEAR_ROD>>);
+  w.BindHandler(CM_ZONE_CENTRIFUGATION_CS, WithPromptsOpen<CmZoneCentrifugationCs>);
+  w.BindHandler(CM_CM_INVARIANT_D, WithPromptsOpen<CmCMInvariantD>);
+  w.BindHandler(CM_CM_POWER_LAW, WithPromptsOpen<CmCMPowerLaw>);
+  w.BindHandler(CM_CM_PRIOR_VBAR, WithPromptsOpen<CmCMPriorVbar>);
+  w.BindHandler(CM_F_MVS_M_SCALING_LAW, WithPromptsOpen<CmFMvsMScalingLaw>);
+}
+
+}  // namespace model_commands

@@ -1,0 +1,82 @@
+#pragma once
+// What the model commands share (model_menu.cpp): the steps of their common sequence, the
+// refusals with their messages, the switches of the regularization kind and of the fit
+// vector's M-and-s mode, and the continuous base that every continuous model passes through.
+// The handlers themselves live in discrete_models.cpp, interacting_models.cpp,
+// continuous_models.cpp and lsgs_and_light_scattering_models.cpp; BindModelMenu enters them.
+//
+// A model command computes nothing: it puts the model flags, the engine switches, the working grid
+// size and the preset entries of the fit vector into the configuration of its model and marks its
+// menu item.  Entries it writes go into the vector and are unpacked at once
+// (CopyFitVectorToParams), so that the model's holders follow them.
+//
+// GUI thread only.
+
+#include "app/txla_window.h"
+
+namespace model_commands {
+
+// A model command's handler with the window's prompts marked open for its length (the window
+// paints nothing while its boxes are up).
+template <void (*Handler)(TXLAWindow&)>
+void WithPromptsOpen(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  Handler(w);
+}
+
+// ---- Refusals: each shows its box (the info sound first and the caption "ERROR", unless said)
+// and returns true when the command must end without any change. -------------------------------
+bool Refuse(const char* text);      // always refuses with this text
+bool RefuseForDlsData();            // "this model is not implemented for DLS data"
+bool RefuseForEquilibriumData();    // "this model is not implemented for equilibrium data"
+bool RefuseInBufferMismatchMode();  // "this model does not work in buffer mismatch mode"
+bool RefuseWithoutDlsData();        // "need DLS data for this analysis"
+// "need electrophoresis data for this model": no sound, the application's name as caption.
+bool RefuseWithoutElectrophoresisData();
+
+// A plain box owned by the window (OK button).
+void Note(const char* caption, const char* text);
+
+// Leaving a continuous model or boundary analysis: its distribution arrays and plot are released.
+void LeaveContinuousModel();
+// Step 8 of the common sequence: with the global solver arrays allocated, they are freed and made
+// again for the new grid size and model; without them nothing is allocated.
+void ReallocateSolverArrays();
+
+// The regularization kind of the continuous models, with its note and check marks (294, 295).
+void SwitchToTikhonovPhillips(TXLAWindow& w);
+void SwitchToMaxEntropy(TXLAWindow& w);
+// Puts the components into the M-and-s (on) or the D-and-s mode (ToggleFitMAndS when it differs).
+void RequireMAndSMode(TXLAWindow& w, bool on);
+
+// Fit-vector entry k (1..34) with or without its fit flag; ApplyEntries unpacks the vector.
+void SetEntry(int k, float value);
+void SetEntry(int k, float value, int flag);
+void ApplyEntries();
+
+// The continuous base (command 235 without its help test): the w^2t scan times of ls-g*(s) are
+// switched back, light-scattering data refused unless a light-scattering model was preset, the
+// regularization switched to maximum entropy for the s-type models, every variant cleared, and
+// either the current continuous model converted in place to c(M) or, from any other model, the
+// c(M) model set up from the reset (grid ends as molar masses, entries 1-5, 7, 9, 11, 12, the
+// working grid of 500 points).  Callers preset bMCDinS or their own flag to choose the path.
+// False when it refused.
+bool ContinuousBase(TXLAWindow& w);
+
+// The grid range of the c(s) commands: with scans loaded and the lower end above 1000 (the ends
+// are still molar masses), both ends are converted to s at the temperature of the last scan;
+// otherwise the default range low..high (S).  The ends go into entries 1 and 5.
+void ApplySRange(float low, float high);
+
+// Discrete-model handlers that other model commands run: 288 (ls-g*(s)) and 291 (electrophoresis
+// Lamm model) without their help tests.
+void SelectLsgs(TXLAWindow& w);
+void SelectElectrophoresisDiscreteSpecies(TXLAWindow& w);
+
+// Handlers of each family file, entered by BindModelMenu.
+void BindDiscreteModels(TXLAWindow& w);
+void BindInteractingModels(TXLAWindow& w);
+void BindContinuousModels(TXLAWindow& w);
+void BindLsgsAndLightScatteringModels(TXLAWindow& w);
+
+}  // namespace model_commands
