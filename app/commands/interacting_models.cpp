@@ -45,18 +45,24 @@ void CmMonomerTrimer(TXLAWindow& w) { SelectTwoSpeciesAssociation(w, bMonomerTri
 // masses follow the monomer's.
 void SelectThreeSpeciesAssociation(TXLAWindow& w, std::uint8_t& flag, int item, float middle, float largest) {
   if (w.HelpModeTest() || RefuseForDlsData() || !StandardStart(w, flag, item)) return;
+  // The mode switch maps the vector, which does not hold this model yet, onto the block.
+  const float m1 = xM1mer, s1 = xS1mer, s4 = xS4mer, s8 = xS8mer, k1 = xAssocLog10K1, k2 = xAssocLog10K2;
+  const float total = xAssocLoadingConc;
+  const int fitM1 = bFitM1mer, fitS1 = bFitS1mer, fitS4 = bFitS4mer, fitS8 = bFitS8mer;
+  const int fitK1 = bFitAssocLog10KFirst, fitK2 = bFitAssocLog10KSecond, fitTotal = bFitAssocLoadingConc;
   RequireMAndSMode(w, true);
+  xM1mer = m1;
   xM4mer = middle * xM1mer;
   xM8mer = largest * xM1mer;
-  SetEntry(1, xM1mer, bFitM1mer);
+  SetEntry(1, m1, fitM1);
   SetEntry(2, xM4mer, 0);
   SetEntry(12, xM8mer, 0);
-  SetEntry(3, xAssocLog10K1, bFitAssocLog10KFirst);
-  SetEntry(7, xAssocLog10K2, bFitAssocLog10KSecond);
-  SetEntry(5, xS1mer, bFitS1mer);
-  SetEntry(6, xS4mer, bFitS4mer);
-  SetEntry(8, xS8mer, bFitS8mer);
-  SetEntry(11, xAssocLoadingConc, bFitAssocLoadingConc);
+  SetEntry(3, k1, fitK1);
+  SetEntry(7, k2, fitK2);
+  SetEntry(5, s1, fitS1);
+  SetEntry(6, s4, fitS4);
+  SetEntry(8, s8, fitS8);
+  SetEntry(11, total, fitTotal);
   ApplyEntries();
   bClaverieAlgorithm = 1;
   bFixedDt = 0;

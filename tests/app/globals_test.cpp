@@ -47,6 +47,9 @@ TEST(StartValues, GlobalsOfEveryOwnerHaveTheirGivenStartValues) {
       START_VALUE(bMovingHatAlgorithm, 1),
       START_VALUE(bAutoSGrid, 1),
       START_VALUE(nLammArraysAllocated, 0),
+      START_VALUE(bContiGridActive, 0),
+      START_VALUE(bW2tTimesByLsgs, 0),
+      START_VALUE(nContiLammGrid, 500),
       START_VALUE(nLammThreads, 2),
       START_VALUE(bDebugLammThreads, 0),
       START_VALUE(bDebugLammSolver, 0),
@@ -97,6 +100,8 @@ TEST(StartValues, GlobalsOfEveryOwnerHaveTheirGivenStartValues) {
       START_VALUE(nDistPlotBottom, 950),
       START_VALUE(nBoundaryFractions, 20),
       START_VALUE(nScansPerSet, 3),
+      START_VALUE(bDistPaneHidden, 0),
+      START_VALUE(bWantAnalysisPlot, 0),
       START_VALUE(bContinuousModel, 0),
       START_VALUE(bMCDinS, 0),
       // Interacting and non-ideal systems.

@@ -71,4 +71,23 @@ TEST(FitMAndS, SwitchesTheComponentsBetweenMolarMassAndDiffusionCoefficient) {
   InitModelParameters();
 }
 
+// With vbar rho = 1 the Svedberg relation ties no molar mass to a diffusion coefficient: the
+// components keep their values and their mode, and the user is told why.
+TEST(FitMAndS, KeepsTheModeWhenTheParticleFloatsNeither) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  const float vbarRho = VBARRHO;
+  VBARRHO = 1.0f;
+  CopyParamsToFitVector();
+  const std::vector<float> vector(pFitParams + 1, pFitParams + 35);
+  const std::uint8_t mode = bFitMAndS;
+  w.SendCommand(CM_FIT_M_AND_S);
+  EXPECT_EQ(bFitMAndS, mode);
+  EXPECT_EQ(w.IsMenuItemChecked(CM_FIT_M_AND_S), mode != 0);
+  EXPECT_EQ(std::vector<float>(pFitParams + 1, pFitParams + 35), vector);
+  EXPECT_EQ(program.dialogs.countContaining("vbar * rho = 1"), 1);
+  EXPECT_EQ(program.dialogs.countContaining("assuming t = 20 'C"), 0);
+  VBARRHO = vbarRho;
+}
+
 }  // namespace

@@ -53,6 +53,31 @@ void WriteFile(const std::string& path, const std::string& content);
 // One number per line, written "%f": the form of the options and parameter files.
 void WriteNumberLines(const std::string& path, const std::vector<double>& values);
 
+// Keeps the values of globals and puts them back, in reverse order, when it ends: tests of the
+// program's shared state leave it as they found it.
+class GlobalsRestorer {
+ public:
+  GlobalsRestorer() = default;
+  ~GlobalsRestorer() {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) (*it)();
+  }
+  GlobalsRestorer(const GlobalsRestorer&) = delete;
+  GlobalsRestorer& operator=(const GlobalsRestorer&) = delete;
+  template <class T>
+  void keep(T& global) {
+    const T value = global;
+    undo_.push_back([&global, value] { global = value; });
+  }
+  template <class T, class... More>
+  void keep(T& global, More&... more) {
+    keep(global);
+    keep(more...);
+  }
+
+ private:
+  std::vector<std::function<void()>> undo_;
+};
+
 // A full disk for this process, for the lifetime of the object: no file may grow beyond the given
 // number of bytes (a write beyond fails with EFBIG instead of ending the process).  Writes to
 // /dev/full fail at once; this limit lets regular files fail part way, as on a disk that fills up.

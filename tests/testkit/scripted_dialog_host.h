@@ -55,6 +55,8 @@ class ScriptedDialogHost final : public platform::DialogHost {
   int beeps() const { return beeps_; }
   bool allAnswersUsed() const { return script_.empty(); }
   void clear();
+  // Forgets what was asked; scripted answers stay.
+  void clearAsked() { asked_.clear(); }
 
   int messageBox(const platform::MessageRequest& request) override;
   std::optional<std::string> prompt(const platform::PromptRequest& request) override;

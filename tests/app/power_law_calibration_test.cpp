@@ -1,0 +1,139 @@
+// The calibration of the scaling law s = ks M^kb from a file of (s, M) pairs, as command 887
+// "f(M) vs M (with scaling law)" offers it: the plot drawn over the panes until a key, the values
+// taken on acceptance, and the files that hold no power law.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/commands/command_modules.h"
+#include "tests/app/model_commands_fixture.h"
+#include "tests/testkit/testkit.h"
+
+namespace {
+
+class PowerLawCalibration : public modeltest::ModelCommandsTest {
+ public:
+  void SetUp() override {
+    ModelCommandsTest::SetUp();
+    w->SetClientSize(1400, 1000);
+    w->SetDrawLog(&drawLog);
+    runs = 0;
+    w->BindHandler(CM_RUN, [](TXLAWindow&) { ++runs; });
+    // Grey under everything, so that what the calibration draws shows.
+    platform::FrameWindow::ClientDC dc(*w);
+    dc->FillRect(QRectF(0, 0, 1400, 1000), QColor(128, 128, 128));
+  }
+  void TearDown() override {
+    w->SetDrawLog(nullptr);
+    ModelCommandsTest::TearDown();
+  }
+  void WriteCalibration(const std::string& rows) { testkit::WriteFile(data.file("calibration.dat"), rows); }
+  // Command 887 with the calibration asked for and its file picked; the accept question is answered
+  // with accept.  A key arrives during the wait for it, Ctrl+R (the Run command's accelerator).
+  void Calibrate(int accept, const char* exponent = nullptr) {
+    program.dialogs.answerMessage(platform::IDYES);  // "enter new s(M) power-law calibration?"
+    program.dialogs.answerMessage(platform::IDYES);  // "select enter ASCII file ..."
+    program.dialogs.answerFiles(Folder(), {"calibration.dat"});
+    if (exponent) program.dialogs.answerPrompt(std::string(exponent));
+    program.dialogs.answerMessage(accept);
+    testkit::FakeClock clock(10);
+    testkit::PollScript script;
+    script.At(2, [&] { shown = w->BackingImage().copy(); });
+    script.At(3, [&] { testkit::PressKey(*w, Qt::Key_R, Qt::ControlModifier); });
+    w->SendCommand(CM_F_MVS_M_SCALING_LAW);
+    testkit::ProcessEvents();
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const platform::Primitive& p : drawLog)
+      if (p.kind == platform::Primitive::Kind::Text) texts.push_back(p.text);
+    return texts;
+  }
+  bool Drew(const std::string& text) const {
+    for (const std::string& t : Texts())
+      if (t == text) return true;
+    return false;
+  }
+
+  static int runs;
+  std::vector<platform::Primitive> drawLog;
+  QImage shown;
+};
+int PowerLawCalibration::runs = 0;
+
+// One pair and the exponent 0.5: ks = s / M^0.5 = 4 / 316.228 = 0.0126491.
+TEST_F(PowerLawCalibration, OnePairTakesTheEnteredExponent) {
+  WriteCalibration("4\t100000\n");
+  Calibrate(platform::IDYES, "0.5");
+  EXPECT_TRUE(Told("C(M) POWERLAW", "enter new s(M) power-law calibration?"));
+  EXPECT_EQ(Prompted("scaling exponent:"), 1);
+  const double ks = 4 / std::sqrt(1e5);
+  EXPECT_NEAR(xScalingKs, ks, 1e-6 * ks);
+  EXPECT_EQ(xScalingBs, 0.5f);
+  EXPECT_EQ(pFitParams[11], xScalingKs);
+  EXPECT_EQ(pFitParams[18], 0.5f);
+  EXPECT_EQ(pConc[3], xScalingKs);
+  EXPECT_EQ(pCompExtra[3], 0.5f);
+  EXPECT_TRUE(Drew("ks = 1.265e-02, kb = 5.000e-01  (press a key to continue...)"));
+  EXPECT_TRUE(Told("CALIBRATE C(M) POWER LAW", "ks = 1.265e-02, kb = 5.000e-01\naccept?"));
+  EXPECT_TRUE(w->IsInvalid());  // the panes are painted again
+  EXPECT_EQ(runs, 0);           // the key that ended the wait was not delivered again
+  EXPECT_TRUE(program.dialogs.allAnswersUsed());
+}
+
+// Pairs on s = 0.01 M^0.6 lie on the line log10 s = -2 + 0.6 log10 M; rows without a logarithm
+// (s = 0, M < 0) are left out.  The plot covers the panes over a white rectangle from (1, 1).
+TEST_F(PowerLawCalibration, PairsOnAPowerLawGiveItExactly) {
+  WriteCalibration("2.511886\t10000\n0\t50000\n39.81072\t1000000\n5\t-3\n");
+  Calibrate(platform::IDYES);
+  EXPECT_NEAR(xScalingBs, 0.6, 1e-6);
+  EXPECT_NEAR(xScalingKs, 0.01, 1e-7);
+  EXPECT_TRUE(Drew("ks = 1.000e-02, kb = 6.000e-01  (press a key to continue...)"));
+  EXPECT_TRUE(Drew("log10(M)"));
+  EXPECT_TRUE(Drew("log10(s)"));
+
+  ASSERT_FALSE(shown.isNull());
+  const std::string path = testkit::SaveImage(shown, "power_law_calibration.png");
+  EXPECT_EQ(shown.pixelColor(0, 0), QColor(128, 128, 128)) << path;  // outside the white rectangle
+  EXPECT_EQ(shown.pixelColor(3, 3), QColor(Qt::white)) << path;
+  // The plot's frame lies inside the panes (x 104..1364 of the canvas, y 50..950): plenty of dark
+  // pixels there, none in the white margin left of it.
+  int dark = 0, darkInMargin = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      if (shown.pixelColor(x, y).lightness() > 100) continue;
+      ++dark;
+      if (x < 20) ++darkInMargin;
+    }
+  EXPECT_GT(dark, 2000) << path;
+  EXPECT_EQ(darkInMargin, 0) << path;
+}
+
+TEST_F(PowerLawCalibration, DeclinedValuesChangeNothing) {
+  WriteCalibration("2\t10000\n8\t100000\n");
+  const float ks = xScalingKs, kb = xScalingBs;
+  Calibrate(platform::IDNO);
+  EXPECT_EQ(xScalingKs, ks);
+  EXPECT_EQ(xScalingBs, kb);
+  EXPECT_EQ(pFitParams[11], ks);
+  EXPECT_TRUE(Told("C(M) POWERLAW", "sorry, s(M) power-law calibration failed!"));
+  EXPECT_EQ(runs, 0);
+}
+
+// Pairs of one molar mass define no line (the straight-line fit would divide by zero).
+TEST_F(PowerLawCalibration, OneMolarMassForEveryPairIsRefused) {
+  WriteCalibration("2\t50000\n3\t50000\n");
+  const float ks = xScalingKs;
+  program.dialogs.answerMessage(platform::IDYES).answerMessage(platform::IDYES);
+  program.dialogs.answerFiles(Folder(), {"calibration.dat"});
+  w->SendCommand(CM_F_MVS_M_SCALING_LAW);
+  EXPECT_TRUE(Told("C(M) POWERLAW", "all calibration points have the same molar mass:\nno power law can be fitted"));
+  EXPECT_TRUE(Told("C(M) POWERLAW", "sorry, s(M) power-law calibration failed!"));
+  EXPECT_EQ(xScalingKs, ks);
+  EXPECT_TRUE(program.dialogs.allAnswersUsed());
+}
+
+}  // namespace
