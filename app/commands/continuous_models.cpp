@@ -434,18 +434,12 @@ void CmZoneCentrifugationCs(TXLAWindow& w) {
   w.CheckMenuItem(CM_CONTINUOUS_CS, false);
   w.CheckMenuItem(CM_ZONE_CENTRIFUGATION_CS, true);
   ApplySRange(2, 20);
-  bFitZoneParam = 1;
-  SetEntry(23, xZoneParam, 1);
   bConstantInitialDistribution = 1;
   bExperimentalInitialDistribution = 0;
   if (!bRegTikhonov && !bRegShowBoth) SwitchToTikhonovPhillips(w);
   xRegConfidenceLevel = 0.99f;
   SetEntry(2, xRegConfidenceLevel);
-  ApplyEntries();
-  bAutoFEAlgorithm = 0;
-  bClaverieAlgorithm = 0;
-  bMovingHatAlgorithm = 1;
-  ResizeLammArrays(nLammGrid);
+  FloatLamellaOnMovingFrame();
 }
 
 void CmCMInvariantD(TXLAWindow& w) {
@@ -456,30 +450,40 @@ void CmCMInvariantD(TXLAWindow& w) {
   Note(kApplicationName, "distribution will be c(Mbuoyant)");
 }
 
-// A number prompt with an empty caption into a double; false when cancelled.
-bool AskDouble(double* value, const char* prompt) {
-  float typed = static_cast<float>(*value);
-  if (!InputFloat(&typed, typed, true, prompt, "")) return false;
-  *value = typed;
-  return true;
+// The coefficients of a c(M) relation, asked in turn with empty captions (every prompt is shown,
+// also after a Cancel).  False, with the relation switched off again, when one is missing.
+struct Coefficient {
+  double value;
+  const char* prompt;
+};
+template <int N>
+bool AskCoefficients(TXLAWindow& w, Coefficient (&c)[N], std::uint8_t& relation, int item,
+                     const char* missing) {
+  bool all = true;
+  for (Coefficient& k : c) {
+    float typed = static_cast<float>(k.value);
+    if (InputFloat(&typed, typed, true, k.prompt, ""))
+      k.value = typed;
+    else
+      all = false;
+  }
+  if (all) return true;
+  Note(kApplicationName, missing);
+  relation = 0;
+  w.CheckMenuItem(item, false);
+  return false;
 }
 
 void CmCMPowerLaw(TXLAWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData() || !ContinuousBase(w)) return;
   bCMPowerLaw = 1;
   w.CheckMenuItem(CM_CM_POWER_LAW, true);
-  double a = xSofMCoeffA, b = xSofMCoeffB;
-  const bool gotA = AskDouble(&a, "Using power-law s(M) = a*M^b. Enter a:");
-  const bool gotB = AskDouble(&b, "Using power-law s(M) = a*M^b. Enter b:");
-  if (!gotA || !gotB) {
-    Note(kApplicationName, "information missing, switching off s(M)");
-    bCMPowerLaw = 0;
-    w.CheckMenuItem(CM_CM_POWER_LAW, false);
-    return;
-  }
+  Coefficient c[] = {{xSofMCoeffA, "Using power-law s(M) = a*M^b. Enter a:"},
+                     {xSofMCoeffB, "Using power-law s(M) = a*M^b. Enter b:"}};
+  if (!AskCoefficients(w, c, bCMPowerLaw, CM_CM_POWER_LAW, "information missing, switching off s(M)")) return;
   Note(kApplicationName, "using power law s(M) \n(disregard f/f0 and viscosity entry)");
-  xSofMCoeffA = a;
-  xSofMCoeffB = b;
+  xSofMCoeffA = c[0].value;
+  xSofMCoeffB = c[1].value;
 }
 
 void CmCMPriorVbar(TXLAWindow& w) {
@@ -487,20 +491,16 @@ void CmCMPriorVbar(TXLAWindow& w) {
   bCMWithVbarPrior = 1;
   w.CheckMenuItem(CM_CM_PRIOR_VBAR, true);
   Note(kApplicationName, "using vbar(M)= v0 + a*[(M/10^s)]^1/3");
-  double offset = xVbarMOffset, increment = xVbarMIncrement, scale = nVbarMScale;
-  const bool gotOffset = AskDouble(&offset, "Enter zero offset v0 (M=0):");
-  const bool gotIncrement = AskDouble(&increment, "Enter increment a:");
-  const bool gotScale = AskDouble(&scale, "Enter M-scale s:");
-  if (!gotOffset || !gotIncrement || !gotScale) {
-    Note(kApplicationName, "information missing, switching off vbar(M)");
-    bCMWithVbarPrior = 0;
-    w.CheckMenuItem(CM_CM_PRIOR_VBAR, false);
+  Coefficient c[] = {{xVbarMOffset, "Enter zero offset v0 (M=0):"},
+                     {xVbarMIncrement, "Enter increment a:"},
+                     {static_cast<double>(nVbarMScale), "Enter M-scale s:"}};
+  if (!AskCoefficients(w, c, bCMWithVbarPrior, CM_CM_PRIOR_VBAR,
+                       "information missing, switching off vbar(M)"))
     return;
-  }
   Note(kApplicationName, "using vbar(M) relationship \n(disregard vbar entry)");
-  xVbarMOffset = offset;
-  xVbarMIncrement = increment;
-  nVbarMScale = static_cast<int>(scale);
+  xVbarMOffset = c[0].value;
+  xVbarMIncrement = c[1].value;
+  nVbarMScale = static_cast<int>(c[2].value);
 }
 
 void CmFMvsMScalingLaw(TXLAWindow& w) {

@@ -137,13 +137,7 @@ void CmZoneCentrifugationSpecies(TXLAWindow& w) {
   bExperimentalInitialDistribution = 0;
   pbComponentIncluded[4] = 0;
   ClearAllFitFlags();
-  bFitZoneParam = 1;
-  SetEntry(23, xZoneParam, 1);
-  ApplyEntries();
-  bAutoFEAlgorithm = 0;
-  bClaverieAlgorithm = 0;
-  bMovingHatAlgorithm = 1;
-  ResizeLammArrays(nLammGrid);
+  FloatLamellaOnMovingFrame();
 }
 
 // One Run of the discrete species with the Faxen approximation in place of the Lamm solutions.

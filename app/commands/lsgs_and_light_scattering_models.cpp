@@ -86,17 +86,23 @@ void CmLsgsWithDiscreteComponent(TXLAWindow& w) {
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
 }
 
-void CmZoneCentrifugationLsgs(TXLAWindow& w) {
-  if (w.HelpModeTest() || RefuseForDlsData() || bZoneLsGStar) return;
-  LeaveContinuousModel();
+// ls-g*(s) in another geometry: the model from the reset and the ls-g*(s) command, checked as its
+// own item, without discrete species or automatic engine, every parameter fixed.
+void SelectLsgsVariant(TXLAWindow& w, int item) {
   ResetModelFlags(w);
   SelectLsgs(w);
   w.CheckMenuItem(CM_LSGS, false);
-  w.CheckMenuItem(CM_ZONE_CENTRIFUGATION_LSGS, true);
-  bZoneCentrifugation = 1;
-  bZoneLsGStar = 1;
+  w.CheckMenuItem(item, true);
   bDiscreteSpecies = 0;
   NoEngineChoice();
+}
+
+void CmZoneCentrifugationLsgs(TXLAWindow& w) {
+  if (w.HelpModeTest() || RefuseForDlsData() || bZoneLsGStar) return;
+  LeaveContinuousModel();
+  SelectLsgsVariant(w, CM_ZONE_CENTRIFUGATION_LSGS);
+  bZoneCentrifugation = 1;
+  bZoneLsGStar = 1;
   xFrictionalRatio = 1.0f;
   FixedParametersOfApparentModel();
   ApparentGrid(0.95f, 1, 20);
@@ -110,13 +116,8 @@ void CmElectrophoresisLsgv(TXLAWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData()) return;
   LeaveContinuousModel();
   if (bElectrophoresisLsG) return;
-  ResetModelFlags(w);
-  SelectLsgs(w);
-  w.CheckMenuItem(CM_LSGS, false);
-  w.CheckMenuItem(CM_ELECTROPHORESIS_LSGV, true);
-  bDiscreteSpecies = 0;
+  SelectLsgsVariant(w, CM_ELECTROPHORESIS_LSGV);
   bElectrophoresisLsG = 1;
-  NoEngineChoice();
   FixedParametersOfApparentModel();
   ApparentGrid(0.683f, 1, 20);
   ApplyEntries();

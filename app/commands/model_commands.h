@@ -54,6 +54,10 @@ void SetEntry(int k, float value);
 void SetEntry(int k, float value, int flag);
 void ApplyEntries();
 
+// The zone models: the lamella width (entry 23) floated, the entries applied, and the moving-frame
+// engine with the solver arrays resized to the working grid.
+void FloatLamellaOnMovingFrame();
+
 // The continuous base (command 235 without its help test): the w^2t scan times of ls-g*(s) are
 // switched back, light-scattering data refused unless a light-scattering model was preset, the
 // regularization switched to maximum entropy for the s-type models, every variant cleared, and

@@ -182,6 +182,16 @@ void SetEntry(int k, float value, int flag) {
 
 void ApplyEntries() { CopyFitVectorToParams(); }
 
+void FloatLamellaOnMovingFrame() {
+  bFitZoneParam = 1;
+  SetEntry(23, xZoneParam, 1);
+  ApplyEntries();
+  bAutoFEAlgorithm = 0;
+  bClaverieAlgorithm = 0;
+  bMovingHatAlgorithm = 1;
+  ResizeLammArrays(nLammGrid);
+}
+
 }  // namespace model_commands
 
 void BindModelMenu(TXLAWindow& w) {

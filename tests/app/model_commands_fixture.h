@@ -33,16 +33,58 @@ namespace modeltest {
 
 // Every model flag of the model commands (bMCDinS apart).
 inline std::vector<std::uint8_t*> ModelFlags() {
-  return {&bDiscreteSpecies, &bNonidealComponent1, &bLinearLammEquation, &bExternalLoadingCell,
-          &bSpecialGeometry282, &bZoneCentrifugation, &bZoneComplement, &bElectrophoresis, &bDlsStokesRadii,
-          &bCumulantAnalysis, &bMonomerDimer, &bAssocNonideal, &bMonomerTrimer, &bMonomer148, &bMonomer124,
-          &bNonidealSingle, &bNonidealMultiSpecies, &bABComplex, &bContinuousModel, &bCsPlusNonidealDiscrete,
-          &bCsWithMsTable, &bCsPlusDiscrete, &bCsPlusDiscreteD, &bElectrophoresisCv, &bCsConformationalChange,
-          &bCsBimodalFf0, &bCsBimodalFf0PlusDiscrete, &bCsFixFf0FloatVbar, &bCsScalingLaw, &bFMScalingLaw,
-          &bCsWormlikeChain, &bCsff0, &bCsff0PlusDiscrete, &bCsInvariantD, &bCsLinearRods, &bCMInvariantD,
-          &bCMWithVbarPrior, &bCMPowerLaw, &bDLSIRh, &bDLSID, &bDLSIRhTimeCourse, &bLsGStar,
-          &bLsGStarPlusDiscrete, &bZoneCs, &bZoneLsGStar, &bElectrophoresisLsG, &bBoundaryAnalysis,
-          &bVanHoldeWeischet, &bLsGExtrapolation, &bVhwFlotation, &bShowAnalysisPlot, &bEquilibriumAnalysis,
+  return {&bDiscreteSpecies,
+          &bNonidealComponent1,
+          &bLinearLammEquation,
+          &bExternalLoadingCell,
+          &bSpecialGeometry282,
+          &bZoneCentrifugation,
+          &bZoneComplement,
+          &bElectrophoresis,
+          &bDlsStokesRadii,
+          &bCumulantAnalysis,
+          &bMonomerDimer,
+          &bAssocNonideal,
+          &bMonomerTrimer,
+          &bMonomer148,
+          &bMonomer124,
+          &bNonidealSingle,
+          &bNonidealMultiSpecies,
+          &bABComplex,
+          &bContinuousModel,
+          &bCsPlusNonidealDiscrete,
+          &bCsWithMsTable,
+          &bCsPlusDiscrete,
+          &bCsPlusDiscreteD,
+          &bElectrophoresisCv,
+          &bCsConformationalChange,
+          &bCsBimodalFf0,
+          &bCsBimodalFf0PlusDiscrete,
+          &bCsFixFf0FloatVbar,
+          &bCsScalingLaw,
+          &bFMScalingLaw,
+          &bCsWormlikeChain,
+          &bCsff0,
+          &bCsff0PlusDiscrete,
+          &bCsInvariantD,
+          &bCsLinearRods,
+          &bCMInvariantD,
+          &bCMWithVbarPrior,
+          &bCMPowerLaw,
+          &bDLSIRh,
+          &bDLSID,
+          &bDLSIRhTimeCourse,
+          &bLsGStar,
+          &bLsGStarPlusDiscrete,
+          &bZoneCs,
+          &bZoneLsGStar,
+          &bElectrophoresisLsG,
+          &bBoundaryAnalysis,
+          &bVanHoldeWeischet,
+          &bLsGExtrapolation,
+          &bVhwFlotation,
+          &bShowAnalysisPlot,
+          &bEquilibriumAnalysis,
           &bEquilibriumABAnalysis};
 }
 
@@ -57,7 +99,8 @@ inline const std::vector<int>& ModelItems() {
 
 inline void KeepModelState(testkit::GlobalsRestorer& keep) {
   for (std::uint8_t* flag : ModelFlags()) keep.keep(*flag);
-  keep.keep(bMCDinS, bFitMAndS, bAutoFEAlgorithm, bMovingHatAlgorithm, bClaverieAlgorithm, bFixedDt, bAutoSGrid);
+  keep.keep(bMCDinS, bFitMAndS, bAutoFEAlgorithm, bMovingHatAlgorithm, bClaverieAlgorithm, bFixedDt,
+            bAutoSGrid);
   keep.keep(nLammGrid, nGridSize, bContiGridActive, bW2tTimesByLsgs, bTimesFromW2t, bRampOmega);
   keep.keep(bRegTikhonov, bRegMaxEnt, bRegShowBoth, bChangedSinceRun, bApproachToEqTest, bEqTestPlotsShown,
             bMStarScreen);
@@ -65,10 +108,11 @@ inline void KeepModelState(testkit::GlobalsRestorer& keep) {
             blocalFitRINoise, bConcentrationsByNNLS, blocalAutoVaryBaseline, bFitBaseline, bFaxenMode);
   keep.keep(bDLSData, bEquilibriumData, bElectrophoresisData, bLoadAsElectrophoresis, bBufferSedCorrection,
             xRadialResolution, Meniscus, Bottom, FitLeftLim, FitRightLim, nLoadEveryNth);
-  keep.keep(VBAR, VBAR20, fBufferDensity, RELVISCOSITY, VBARRHO, HYDRATION, xTemperatureK, RT, xFrictionalRatio,
-            bFitFrictionalRatio);
-  keep.keep(MCDsmin, MCDsmax, xMCDResolution, xRegConfidenceLevel, bMCDGridFromFile, bMCDLogGrid, bInContiSimplex,
-            bDistPaneHidden, bWantAnalysisPlot, bQuietDistPlotSetup, nBoundaryFractions, nScansPerSet);
+  keep.keep(VBAR, VBAR20, fBufferDensity, RELVISCOSITY, VBARRHO, HYDRATION, xTemperatureK, RT,
+            xFrictionalRatio, bFitFrictionalRatio);
+  keep.keep(MCDsmin, MCDsmax, xMCDResolution, xRegConfidenceLevel, bMCDGridFromFile, bMCDLogGrid,
+            bInContiSimplex, bDistPaneHidden, bWantAnalysisPlot, bQuietDistPlotSetup, nBoundaryFractions,
+            nScansPerSet);
   keep.keep(ff0min, ff0max, ff0resolution, nFf0Grid, nMCDsResolution2D, xCsff0GridTotal, xReg2DWeight);
   keep.keep(b2DShowM, b2DShowD, b2DShowMFf0, b2DShowRh, xConfChangeM, xConfChangeSMin, xConfChangeSMax,
             xFf0Second, xBimodalSLow, xBimodalSHigh, bFitFf0Second);
@@ -81,11 +125,11 @@ inline void KeepModelState(testkit::GlobalsRestorer& keep) {
   keep.keep(xM1mer, xM4mer, xM8mer, xS1mer, xS4mer, xS8mer, xAssocLog10K1, xAssocLog10K2, xAssocLoadingConc,
             bFitM1mer, bFitS1mer, bFitS4mer, bFitS8mer, bFitAssocLog10KFirst, bFitAssocLog10KSecond,
             bFitAssocLoadingConc);
-  keep.keep(xNonidealS1, xNonidealS2, xNonidealD1, xNonidealD2, xAssocLog10K, xLog10Ks, xLog10Kd, bFitNonidealS1,
-            bFitNonidealS2, bFitNonidealD1, bFitAssocLog10K, bFitLog10Ks, bFitLog10Kd);
+  keep.keep(xNonidealS1, xNonidealS2, xNonidealD1, xNonidealD2, xAssocLog10K, xLog10Ks, xLog10Kd,
+            bFitNonidealS1, bFitNonidealS2, bFitNonidealD1, bFitAssocLog10K, bFitLog10Ks, bFitLog10Kd);
   keep.keep(bNonidealTables, bNonidealCsClLaws, bNonidealCoeffSign, bNonidealKdSign);
-  keep.keep(xReactSignalA, xReactSignalB, xReactComplex0, xReactExtA, xReactExtB, xReactMA, xReactMB, xReactMAB,
-            xReactSA, xReactSB, xReactSAB, xReactLogK, xReactK, xReactExtAB);
+  keep.keep(xReactSignalA, xReactSignalB, xReactComplex0, xReactExtA, xReactExtB, xReactMA, xReactMB,
+            xReactMAB, xReactSA, xReactSB, xReactSAB, xReactLogK, xReactK, xReactExtAB);
   for (int k = 25; k <= 34; ++k) keep.keep(ExtraParams[k]);
 }
 

@@ -67,8 +67,7 @@ const ModelCase kCases[] = {
     {"SizeAndShapeRefusesBufferMismatch", 595, [](ModelCommandsTest&) { bBufferSedCorrection = 1; },
      "this model does not work in buffer mismatch mode"},
     {"IRhRefusesWithoutDlsData", 503, nullptr, "need DLS data for this analysis"},
-    {"CsNonidealRefusesNoiseFromCM",
-     585,
+    {"CsNonidealRefusesNoiseFromCM", 585,
      [](ModelCommandsTest& t) {
        Select(t, CM_CONTINUOUS_CM);
        blocalFitTimeIndepNoise = 1;
@@ -147,9 +146,16 @@ const ModelCase kCases[] = {
      }},
 
     // ---- Interacting and non-ideal systems --------------------------------------------------------
-    {"MonomerTetramerOctamer", 520, nullptr, nullptr, {&bMonomer148}, {},
+    {"MonomerTetramerOctamer",
+     520,
+     nullptr,
+     nullptr,
+     {&bMonomer148},
+     {},
      {{1, 34237}, {2, 136948}, {12, 273896}, {3, 3.155}, {7, 7.4048}, {5, 2.2}, {6, 6.03}, {8, 9.06}},
-     0, Arrays::Reallocated, [](ModelCommandsTest&) { EXPECT_EQ(bFitMAndS, 1); }},
+     0,
+     Arrays::Reallocated,
+     [](ModelCommandsTest&) { EXPECT_EQ(bFitMAndS, 1); }},
     {"MonomerDimerTetramerInTheDAndSMode",
      228,
      [](ModelCommandsTest& t) { ToggleFitMAndS(*t.w); },
@@ -163,8 +169,16 @@ const ModelCase kCases[] = {
        EXPECT_EQ(bFitMAndS, 1);
        EXPECT_EQ(bClaverieAlgorithm, 1);
      }},
-    {"NonidealSingleLeavesTheMAndSMode", 227, nullptr, nullptr, {&bNonidealSingle}, {227},
-     {{10, -8}, {11, -8}}, 0, Arrays::Reallocated, [](ModelCommandsTest&) { EXPECT_EQ(bFitMAndS, 0); }},
+    {"NonidealSingleLeavesTheMAndSMode",
+     227,
+     nullptr,
+     nullptr,
+     {&bNonidealSingle},
+     {227},
+     {{10, -8}, {11, -8}},
+     0,
+     Arrays::Reallocated,
+     [](ModelCommandsTest&) { EXPECT_EQ(bFitMAndS, 0); }},
     {"NonidealMultipleStartsFixed",
      893,
      [](ModelCommandsTest&) { ExtraParams[28].bFit = 1; },
@@ -184,7 +198,15 @@ const ModelCase kCases[] = {
      nullptr,
      {&bABComplex},
      {},
-     {{9, 0.5}, {10, 0.5}, {1, 100000}, {2, 100000}, {3, 200000}, {5, 7}, {6, 7}, {7, 11}, {11, kStartComplex}},
+     {{9, 0.5},
+      {10, 0.5},
+      {1, 100000},
+      {2, 100000},
+      {3, 200000},
+      {5, 7},
+      {6, 7},
+      {7, 11},
+      {11, kStartComplex}},
      0,
      Arrays::Reallocated,
      [](ModelCommandsTest&) {
@@ -205,9 +227,18 @@ const ModelCase kCases[] = {
        EXPECT_EQ(blocalFitTimeIndepNoise, 1);
        EXPECT_EQ(blocalFitRINoise, 1);
      }},
-    {"PresetEquilibriumComputesTheComplex", 523, nullptr, nullptr, {&bEquilibriumABAnalysis}, {},
-     {{11, kStartComplex}, {5, 1}, {6, 1}, {7, 1}, {3, 200000}}, 0, Arrays::Untouched,
-     [](ModelCommandsTest& t) { EXPECT_TRUE(t.Told("Equilibrium Analysis", "please load equilibrium data")); }},
+    {"PresetEquilibriumComputesTheComplex",
+     523,
+     nullptr,
+     nullptr,
+     {&bEquilibriumABAnalysis},
+     {},
+     {{11, kStartComplex}, {5, 1}, {6, 1}, {7, 1}, {3, 200000}},
+     0,
+     Arrays::Untouched,
+     [](ModelCommandsTest& t) {
+       EXPECT_TRUE(t.Told("Equilibrium Analysis", "please load equilibrium data"));
+     }},
 
     // ---- Continuous distributions ---------------------------------------------------------------
     {"CMFromDiscreteKeepsMolarMassEnds",
@@ -216,7 +247,15 @@ const ModelCase kCases[] = {
      nullptr,
      {&bContinuousModel},
      {235},
-     {{1, 10000}, {5, 500000}, {9, 100}, {11, 1.2}, {3, 0.73}, {7, 1.0}, {12, kWaterPoise}, {4, 0.3}, {2, 0.95}},
+     {{1, 10000},
+      {5, 500000},
+      {9, 100},
+      {11, 1.2},
+      {3, 0.73},
+      {7, 1.0},
+      {12, kWaterPoise},
+      {4, 0.3},
+      {2, 0.95}},
      500},
     {"CMFromDiscreteConvertsSEnds",
      235,
@@ -274,8 +313,14 @@ const ModelCase kCases[] = {
      {275},
      {{1, 0}, {5, 15}},
      500},
-    {"CsWithMsTable", 587, nullptr, nullptr, {&bContinuousModel, &bCsWithMsTable}, {587},
-     {{1, 2}, {5, 20}, {10, 350}, {6, 0}}, 500},
+    {"CsWithMsTable",
+     587,
+     nullptr,
+     nullptr,
+     {&bContinuousModel, &bCsWithMsTable},
+     {587},
+     {{1, 2}, {5, 20}, {10, 350}, {6, 0}},
+     500},
     {"CsWithDiscreteComponentByD",
      531,
      [](ModelCommandsTest& t) { ToggleFitMAndS(*t.w); },
@@ -284,8 +329,14 @@ const ModelCase kCases[] = {
      {531},
      {{1, 0}, {5, 20}, {10, 1}},
      500},
-    {"CsScalingLaw", 872, nullptr, nullptr, {&bContinuousModel, &bCsScalingLaw}, {872},
-     {{1, 0.5}, {5, 20}, {11, 0.003}, {18, 0.667}}, 500},
+    {"CsScalingLaw",
+     872,
+     nullptr,
+     nullptr,
+     {&bContinuousModel, &bCsScalingLaw},
+     {872},
+     {{1, 0.5}, {5, 20}, {11, 0.003}, {18, 0.667}},
+     500},
     {"CsFf0WithDiscrete",
      598,
      [](ModelCommandsTest&) { xRadialResolution = 0.003f; },
@@ -297,11 +348,24 @@ const ModelCase kCases[] = {
      Arrays::Reallocated,
      [](ModelCommandsTest&) { EXPECT_EQ(xReg2DWeight, 1.0f); }},
     {"CsFf0AtFullResolutionNeedsPreAveraging", 595, nullptr,
-     "radial pre-averaging of data points is recommended (at 0.003)!)\n(Loading Options->Set Radial Resolution)"},
-    {"CsInvariantDFromDiscrete", 526, nullptr, nullptr, {&bContinuousModel, &bCsInvariantD}, {526},
-     {{1, 2}, {5, 20}}, 500},
-    {"CsInvariantDAfterARunOfCM", 526, CMAfterRun, nullptr, {&bContinuousModel, &bCsInvariantD}, {526},
-     {{1, 1}, {5, 10}}, 500},
+     "radial pre-averaging of data points is recommended (at 0.003)!)\n(Loading Options->Set Radial "
+     "Resolution)"},
+    {"CsInvariantDFromDiscrete",
+     526,
+     nullptr,
+     nullptr,
+     {&bContinuousModel, &bCsInvariantD},
+     {526},
+     {{1, 2}, {5, 20}},
+     500},
+    {"CsInvariantDAfterARunOfCM",
+     526,
+     CMAfterRun,
+     nullptr,
+     {&bContinuousModel, &bCsInvariantD},
+     {526},
+     {{1, 1}, {5, 10}},
+     500},
     {"ZoneCsWithTikhonov",
      511,
      nullptr,
@@ -334,7 +398,9 @@ const ModelCase kCases[] = {
     {"CMVbarPriorWithoutItsScale",
      279,
      [](ModelCommandsTest& t) {
-       t.program.dialogs.answerPrompt(std::string("1")).answerPrompt(std::string("0.02")).answerPrompt(std::nullopt);
+       t.program.dialogs.answerPrompt(std::string("1"))
+           .answerPrompt(std::string("0.02"))
+           .answerPrompt(std::nullopt);
      },
      nullptr,
      {&bContinuousModel},
@@ -374,11 +440,29 @@ const ModelCase kCases[] = {
      Arrays::Reallocated,
      [](ModelCommandsTest&) { EXPECT_EQ(nLammArraysSize, 500); }},  // by the base only
     {"ElectrophoreticCvRefusedWithoutItsData", 513, nullptr, "need electrophoresis data for this model"},
-    {"IRhDistribution", 503, DlsData, nullptr, {&bContinuousModel, &bDLSIRh}, {503}, {{1, 1}, {5, 50}, {2, 0.55}},
+    {"IRhDistribution",
+     503,
+     DlsData,
+     nullptr,
+     {&bContinuousModel, &bDLSIRh},
+     {503},
+     {{1, 1}, {5, 50}, {2, 0.55}},
      500},
-    {"IRhTimeCourse", 522, DlsData, nullptr, {&bContinuousModel, &bDLSIRhTimeCourse}, {522},
-     {{1, 1}, {5, 50}, {2, 0.55}}, 500},
-    {"IDDistribution", 502, DlsData, nullptr, {&bContinuousModel, &bDLSID}, {502}, {{1, 0.1}, {5, 10}, {2, 0.55}},
+    {"IRhTimeCourse",
+     522,
+     DlsData,
+     nullptr,
+     {&bContinuousModel, &bDLSIRhTimeCourse},
+     {522},
+     {{1, 1}, {5, 50}, {2, 0.55}},
+     500},
+    {"IDDistribution",
+     502,
+     DlsData,
+     nullptr,
+     {&bContinuousModel, &bDLSID},
+     {502},
+     {{1, 0.1}, {5, 10}, {2, 0.55}},
      500},
     {"StokesRadiiFromD",
      536,
@@ -462,7 +546,8 @@ TEST_P(EveryModelCommand, LeavesItsModel) {
     if (value == 0)
       EXPECT_EQ(pFitParams[k], 0.0f) << "entry " << k;
     else
-      EXPECT_LT(Relative(pFitParams[k], value), 2e-6) << "entry " << k << ": " << pFitParams[k] << " for " << value;
+      EXPECT_LT(Relative(pFitParams[k], value), 2e-6)
+          << "entry " << k << ": " << pFitParams[k] << " for " << value;
   }
   if (c.grid) {
     EXPECT_EQ(nLammGrid, c.grid);
@@ -546,14 +631,17 @@ TEST_F(ModelCommandsTest, ZoneCsShowsTheRegularizationNotes) {
     bRegMaxEnt = !c.tikhonovBefore;
     program.dialogs.clear();
     w->SendCommand(CM_ZONE_CENTRIFUGATION_CS);
-    EXPECT_EQ(program.dialogs.countContaining("Switching now to Maximum Entropy Regularization"), c.maxEntNotes);
+    EXPECT_EQ(program.dialogs.countContaining("Switching now to Maximum Entropy Regularization"),
+              c.maxEntNotes);
     EXPECT_TRUE(Told("ls-g(s)", "Please Note: Switching now to Tikhonov-Phillips Regularization"));
     EXPECT_FLOAT_EQ(xRegConfidenceLevel, 0.99f);
   }
 }
 
 TEST_F(ModelCommandsTest, VanHoldeWeischetSelectedAgainAsksBothQuestionsAgain) {
-  program.dialogs.answerMessage(platform::IDYES).answerPrompt(std::string("30")).answerMessage(platform::IDNO);
+  program.dialogs.answerMessage(platform::IDYES)
+      .answerPrompt(std::string("30"))
+      .answerMessage(platform::IDNO);
   w->SendCommand(CM_VAN_HOLDE_WEISCHET);
   EXPECT_EQ(bBoundaryAnalysis, 1);
   EXPECT_EQ(bVhwFlotation, 0);
@@ -626,8 +714,8 @@ TEST_F(ModelCommandsTest, AModelLeavesTheEquilibriumTestAndTheMStarScreen) {
 
 TEST_F(ModelCommandsTest, SolverArraysThatDoNotExistAreNotMade) {
   ASSERT_EQ(nLammArraysAllocated, 0);
-  for (int id : {CM_CONTINUOUS_CM, CM_AB_COMPLEX_MODEL, CM_ZONE_CENTRIFUGATION_SPECIES, CM_ZONE_CENTRIFUGATION_CS,
-                 CM_NON_INTERACTING_DISCRETE_SPECIES}) {
+  for (int id : {CM_CONTINUOUS_CM, CM_AB_COMPLEX_MODEL, CM_ZONE_CENTRIFUGATION_SPECIES,
+                 CM_ZONE_CENTRIFUGATION_CS, CM_NON_INTERACTING_DISCRETE_SPECIES}) {
     w->SendCommand(id);
     EXPECT_EQ(nLammArraysAllocated, 0) << id;
   }

@@ -130,7 +130,8 @@ TEST_F(PowerLawCalibration, OneMolarMassForEveryPairIsRefused) {
   program.dialogs.answerMessage(platform::IDYES).answerMessage(platform::IDYES);
   program.dialogs.answerFiles(Folder(), {"calibration.dat"});
   w->SendCommand(CM_F_MVS_M_SCALING_LAW);
-  EXPECT_TRUE(Told("C(M) POWERLAW", "all calibration points have the same molar mass:\nno power law can be fitted"));
+  EXPECT_TRUE(
+      Told("C(M) POWERLAW", "all calibration points have the same molar mass:\nno power law can be fitted"));
   EXPECT_TRUE(Told("C(M) POWERLAW", "sorry, s(M) power-law calibration failed!"));
   EXPECT_EQ(xScalingKs, ks);
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
