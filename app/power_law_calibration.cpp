@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,6 @@
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
-#include "numerics/ccurve.h"
-#include "numerics/cvector.h"
 #include "numerics/matrix_file.h"
 #include "numerics/nrutil.h"
 #include "numerics/straight_line.h"
@@ -23,36 +20,13 @@
 #include "platform/core/services.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
+#include "plot/side_plots.h"
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
 
 namespace {
 
 constexpr const char* kCaption = "CALIBRATE C(M) POWER LAW";
-
-// The layout units of the data and residual panes together, which the plot covers.
-constexpr int kPanesTop = 50;
-constexpr int kPanesLeft = 75;
-constexpr int kPanesBottom = 950;
-constexpr int kPanesRight = 975;
-
-// The plot of a calibration: the pairs as log10 M, log10 s and the fitted line, in curves that own
-// their vectors; the plot borrows them (it is declared last, so it goes first).
-struct CalibrationPlot {
-  CCurve points{new CVector(), new CVector()};
-  CCurve line{new CVector(), new CVector()};
-  CWINPlot plot;
-  CalibrationPlot() {
-    points.bOwnsVectors = 1;
-    line.bOwnsVectors = 1;
-  }
-};
-std::unique_ptr<CalibrationPlot> gPlot;
-
-void Append(CCurve& curve, float x, float y) {
-  curve.x->Append(x);
-  curve.y->Append(y);
-}
 
 // The calibration file, in the data folder of the per-data-set parameter file.
 bool ChooseCalibrationFile(std::string* path) {
@@ -93,60 +67,19 @@ bool AllEqual(const std::vector<float>& v) {
   return std::all_of(v.begin() + 1, v.end(), [&](float e) { return e == v[1]; });
 }
 
-// Builds the plot of the points x[1..n], y[1..n] and the line y = kb x + a: through the inner
-// points' x and beyond the first and last by a tenth of their distance (a single point: from 0.7
-// to 1.3 times its x).
-void MakePlot(const std::vector<float>& x, const std::vector<float>& y, float a, float kb, float ks) {
-  gPlot = std::make_unique<CalibrationPlot>();
-  CalibrationPlot& p = *gPlot;
-  const std::size_t n = x.size() - 1;
-  std::vector<float> lineX;
-  if (n == 1) {
-    Append(p.points, x[1], y[1]);
-    Append(p.points, x[1], y[1]);
-    lineX = {0.7f * x[1], 1.3f * x[1]};
-  } else {
-    for (std::size_t i = 1; i <= n; ++i) Append(p.points, x[i], y[i]);
-    const float span = x[n] - x[1];
-    lineX.push_back(x[1] - 0.1f * span);
-    for (std::size_t i = 2; i < n; ++i) lineX.push_back(x[i]);
-    lineX.push_back(x[n] + 0.1f * span);
-  }
-  for (float lx : lineX) Append(p.line, lx, kb * lx + a);
-
-  CWINPlot& plot = p.plot;
-  plot.SetPlotRect(kPanesTop, kPanesLeft, kPanesBottom, kPanesRight);
-  plot.AddCurve(&p.points);
-  plot.SetCurveStyle(0, 6);
-  plot.nMarkerSize = 10;
-  nMarkSize = 15;
-  plot.AddCurve(&p.line);
-  plot.SetCurveStyle(1, -1);
-  plot.SetXLabel("log10(M)");
-  plot.SetYLabel("log10(s)");
-  const float x0 = std::min(lineX.front(), lineX.back()), x1 = std::max(lineX.front(), lineX.back());
-  const float y0 = p.line.y->Min(), y1 = p.line.y->Max();
-  const float margin = 0.05f * (y1 - y0);
-  plot.SetRange(x0, x1, y0 - margin, y1 + margin);
-  char caption[100];
-  std::snprintf(caption, sizeof caption, "ks = %.3e, kb = %.3e  (press a key to continue...)", ks, kb);
-  plot.SetCaption(caption);
-  plot.SetCaptionYOffset(-10);
-}
-
-// Renders the plot and plays it at once over a white rectangle from (1, 1) to (1400, 1000) of the
-// window's 1399 x 1000 logical mapping.
+// Renders the side plot and plays it at once over a white rectangle from (1, 1) to (1400, 1000)
+// of the window's 1399 x 1000 logical mapping (its texts go to the window's draw log).
 void ShowPlot(TXLAWindow& w) {
-  CWINPlot& plot = gPlot->plot;
-  plot.pDrawLog = w.DrawLog();
-  plot.MakeMetaFile();
-  plot.pDrawLog = nullptr;
+  if (!bSidePlotFixedRange) pSidePlot->Rescale();
+  pSidePlot->pDrawLog = w.DrawLog();
+  pSidePlot->MakeMetaFile();
+  pSidePlot->pDrawLog = nullptr;
   platform::FrameWindow::ClientDC dc(w);
   const QSize client = w.ClientSize();
   const double sx = client.width() / static_cast<double>(platform::kCanvasWidth);
   const double sy = client.height() / static_cast<double>(platform::kCanvasHeight);
   dc->FillRect(QRectF(QPointF(1 * sx, 1 * sy), QPointF(1400 * sx, 1000 * sy)), Qt::white);
-  if (plot.hMetaFile) plot.hMetaFile->Play(dc->painter(), QRectF(QPointF(0, 0), QSizeF(client)));
+  if (pSidePlot->hMetaFile) pSidePlot->hMetaFile->Play(dc.dc(), QRectF(QPointF(0, 0), QSizeF(client)), "side plot");
   w.Flush();
 }
 
@@ -160,8 +93,6 @@ bool WaitForKey() {
 }
 
 }  // namespace
-
-void FreeCalibrationPlot() { gPlot.reset(); }
 
 int CalibrateCMPowerLaw(TXLAWindow& w) {
   if (!AskYes(kCaption,
@@ -190,8 +121,9 @@ int CalibrateCMPowerLaw(TXLAWindow& w) {
   }
   const float ks = std::pow(10.0f, a);
 
-  gPlot.reset();
-  MakePlot(x, y, a, kb, ks);
+  char caption[100];
+  std::snprintf(caption, sizeof caption, "ks = %.3e, kb = %.3e  (press a key to continue...)", ks, kb);
+  ShowPowerLawCalibrationPlot(x.data(), y.data(), n, a, kb, caption);
   ShowPlot(w);
   if (!WaitForKey()) return 0;
 
@@ -204,7 +136,8 @@ int CalibrateCMPowerLaw(TXLAWindow& w) {
   pCompExtra[3] = kb;
   pFitParams[18] = kb;
   xScalingBs = kb;
-  gPlot.reset();
-  w.Invalidate(true);
+  FreeSidePlot();
+  bSidePlotShown = 1;
+  w.RequestRepaint();
   return 1;
 }

@@ -8,7 +8,6 @@
 #include "app/engine_hooks.h"
 #include "app/icons.h"
 #include "app/lamm_live_view.h"
-#include "app/power_law_calibration.h"
 #include "app/preferences.h"
 #include "app/status_texts.h"
 #include "distrib/globals.h"
@@ -81,7 +80,6 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
 }
 
 TXLAWindow::~TXLAWindow() {
-  FreeCalibrationPlot();
   RemoveEngineHooks();
   platform::SetErrorBoxHandler(previousErrorBox_);
   platform::SetKeyCodeDisplay(previousKeyCodeDisplay_);

@@ -123,4 +123,55 @@ void ShowEqRotorSpeedPlot(const EqRotorSpeedPlan& plan) {
   bSidePlotFixedRange = 1;
 }
 
+bool ShowPowerLawCalibrationPlot(const float* logM, const float* logS, int rows, float intercept, float slope,
+                                 const char* caption) {
+  if (rows < 1 || !logM || !logS) return false;
+  FreeSidePlot();
+  const int n = rows == 1 ? 2 : rows;
+  nSidePoints = n;
+  pSideX1 = vector(1, n);
+  for (int k = 1; k <= 3; ++k) pSideY[k] = vector(1, n);
+  float* lineX = pSideY[2];
+  float* lineY = pSideY[3];
+  for (int k = 1; k <= n; ++k) {
+    const int row = rows == 1 ? 1 : k;
+    pSideX1[k] = logM[row];
+    pSideY[1][k] = logS[row];
+    lineX[k] = logM[row];
+  }
+  if (rows == 1) {
+    lineX[1] = 0.7f * logM[1];
+    lineX[n] = 1.3f * logM[1];
+  } else {
+    const float span = logM[rows] - logM[1];
+    lineX[1] = logM[1] - 0.1f * span;
+    lineX[n] = logM[rows] + 0.1f * span;
+  }
+  for (int k = 1; k <= n; ++k) lineY[k] = slope * lineX[k] + intercept;
+
+  pSideVecX1 = View(pSideX1, n);
+  for (int k = 1; k <= 3; ++k) pSideVecY[k] = View(pSideY[k], n);
+  pSideCurve[1] = new CCurve(pSideVecX1, pSideVecY[1]);
+  pSideCurve[2] = new CCurve(pSideVecY[2], pSideVecY[3]);
+  pSidePlot = new CWINPlot();
+  pSidePlot->SetPlotRect(nDataPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
+  pSidePlot->AddCurve(pSideCurve[1]);
+  pSidePlot->SetCurveStyle(0, 6);
+  pSidePlot->nMarkerSize = 10;
+  nMarkSize = 15;
+  pSidePlot->AddCurve(pSideCurve[2]);
+  pSidePlot->SetCurveStyle(1, -1);
+  pSidePlot->SetXLabel("log10(M)");
+  pSidePlot->SetYLabel("log10(s)");
+  const float xLow = std::min(lineX[1], lineX[n]), xHigh = std::max(lineX[1], lineX[n]);
+  const float yLow = pSideVecY[3]->Min(), yHigh = pSideVecY[3]->Max();
+  const float margin = 0.05f * (yHigh - yLow);
+  pSidePlot->SetRange(xLow, xHigh, yLow - margin, yHigh + margin);
+  // A range without extent (a level line, log10 M = 0) is refused: the paint scales the plot then.
+  bSidePlotFixedRange = pSidePlot->bFixedY;
+  pSidePlot->SetCaption(caption);
+  pSidePlot->SetCaptionYOffset(-10);
+  return true;
+}
+
 void ForgetAdHocPlots() { pApproachEqPlot = nullptr; }

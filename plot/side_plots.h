@@ -31,6 +31,17 @@ bool ShowHistogramSidePlot();
 // side plot.
 void ShowEqRotorSpeedPlot(const EqRotorSpeedPlan& plan);
 
+// The calibration of the c(M) scaling law s = ks M^kb: the pairs (log10 M, log10 s) of rows
+// 1..rows as markers (style 6, marker size 10, nMarkSize 15) and the fitted line y = slope x +
+// intercept (style -1).  The line runs from a tenth of the first-to-last distance before the
+// first row's x through the x of the inner rows to a tenth beyond the last row's; a single row is
+// drawn twice, its line from 0.7 to 1.3 times its x.  x title "log10(M)", y title "log10(s)", x
+// range that of the line, y range that of the line widened by 5 % of its span at both ends (kept
+// by the paint, bSidePlotFixedRange, unless it has no extent), the caption with offset -10.  Replaces any side plot.
+// False, making nothing, without a row.
+bool ShowPowerLawCalibrationPlot(const float* logM, const float* logS, int rows, float intercept, float slope,
+                                 const char* caption);
+
 // Forgets the Fenk mode's approach-to-equilibrium plot after the paint has shown it
 // (pApproachEqPlot = null); its maker keeps and deletes the object.
 void ForgetAdHocPlots();

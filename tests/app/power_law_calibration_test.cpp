@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/commands/command_modules.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+#include "plot/side_plots.h"
 #include "tests/app/model_commands_fixture.h"
 #include "tests/testkit/testkit.h"
 
@@ -28,6 +31,7 @@ class PowerLawCalibration : public modeltest::ModelCommandsTest {
   }
   void TearDown() override {
     w->SetDrawLog(nullptr);
+    FreeSidePlot();
     ModelCommandsTest::TearDown();
   }
   void WriteCalibration(const std::string& rows) { testkit::WriteFile(data.file("calibration.dat"), rows); }
@@ -79,7 +83,9 @@ TEST_F(PowerLawCalibration, OnePairTakesTheEnteredExponent) {
   EXPECT_EQ(pCompExtra[3], 0.5f);
   EXPECT_TRUE(Drew("ks = 1.265e-02, kb = 5.000e-01  (press a key to continue...)"));
   EXPECT_TRUE(Told("CALIBRATE C(M) POWER LAW", "ks = 1.265e-02, kb = 5.000e-01\naccept?"));
-  EXPECT_TRUE(w->IsInvalid());  // the panes are painted again
+  EXPECT_EQ(pSidePlot, nullptr);  // the panes are painted again
+  EXPECT_EQ(bSidePlotShown, 1);
+  EXPECT_TRUE(w->IsInvalid());
   EXPECT_EQ(runs, 0);           // the key that ended the wait was not delivered again
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
 }
@@ -121,6 +127,13 @@ TEST_F(PowerLawCalibration, DeclinedValuesChangeNothing) {
   EXPECT_EQ(pFitParams[11], ks);
   EXPECT_TRUE(Told("C(M) POWERLAW", "sorry, s(M) power-law calibration failed!"));
   EXPECT_EQ(runs, 0);
+  // The plot stays the side plot: the next paint shows it once more, then the panes come back.
+  ASSERT_NE(pSidePlot, nullptr);
+  EXPECT_STREQ(pSidePlot->szXLabel, "log10(M)");
+  w->Invalidate(true);
+  w->RenderClient();
+  EXPECT_EQ(pSidePlot, nullptr);
+  EXPECT_EQ(bSidePlotShown, 1);
 }
 
 // Pairs of one molar mass define no line (the straight-line fit would divide by zero).

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/globals.h"
@@ -100,6 +102,54 @@ TEST_F(SidePlots, HistogramSidePlotKeepsTheBarsItDraws) {
   EXPECT_EQ(pSideX1, nullptr);
   EXPECT_EQ(pSideY[3], nullptr);
   EXPECT_EQ(nSidePoints, 0);
+}
+
+// The calibration plot: the pairs as markers and the fitted line beyond the outer pairs by a tenth
+// of their distance (a single pair drawn twice, its line from 0.7 to 1.3 times its x); the ranges
+// are those of the line, y widened by 5 %, and the paint keeps them.
+TEST_F(SidePlots, PowerLawCalibrationShowsThePairsAndTheLineAcrossThem) {
+  struct Case {
+    std::vector<float> logM, logS;  // 1-based: element 0 unused
+    std::vector<float> lineX;
+  } cases[] = {{{0, 4, 5, 6}, {0, 0.4f, 1.0f, 1.6f}, {3.8f, 5, 6.2f}},
+               {{0, 5}, {0, 0.6f}, {3.5f, 6.5f}}};
+  const float slope = 0.6f, intercept = -2;
+  for (const Case& c : cases) {
+    const int rows = static_cast<int>(c.logM.size()) - 1;
+    ASSERT_TRUE(ShowPowerLawCalibrationPlot(c.logM.data(), c.logS.data(), rows, intercept, slope, "cap"));
+    ASSERT_NE(pSidePlot, nullptr);
+    ASSERT_EQ(pSidePlot->nCurves, 2);
+    EXPECT_EQ(pSidePlot->GetCurveStyle(0), 6);
+    EXPECT_EQ(pSidePlot->GetCurveStyle(1), -1);
+    EXPECT_EQ(pSidePlot->nMarkerSize, 10);
+    EXPECT_EQ(nMarkSize, 15);
+    EXPECT_STREQ(pSidePlot->szXLabel, "log10(M)");
+    EXPECT_STREQ(pSidePlot->szYLabel, "log10(s)");
+    EXPECT_EQ(pSidePlot->nTop, 50);
+    EXPECT_EQ(pSidePlot->nBottom, 950);
+    const CCurve& points = *pSidePlot->pCurves[0];
+    const CCurve& line = *pSidePlot->pCurves[1];
+    ASSERT_EQ(line.x->count, c.lineX.size());
+    ASSERT_EQ(points.x->count, line.x->count);
+    for (std::size_t k = 0; k < c.lineX.size(); ++k) {
+      const long i = static_cast<long>(k);
+      EXPECT_FLOAT_EQ(line.x->GetAt(i), c.lineX[k]) << k;
+      EXPECT_FLOAT_EQ(line.y->GetAt(i), slope * c.lineX[k] + intercept) << k;
+      const std::size_t row = rows == 1 ? 1 : k + 1;
+      EXPECT_EQ(points.x->GetAt(i), c.logM[row]);
+      EXPECT_EQ(points.y->GetAt(i), c.logS[row]);
+    }
+    const float y0 = slope * c.lineX.front() + intercept, y1 = slope * c.lineX.back() + intercept;
+    EXPECT_FLOAT_EQ(pSidePlot->xMin, c.lineX.front());
+    EXPECT_FLOAT_EQ(pSidePlot->xMax, c.lineX.back());
+    EXPECT_FLOAT_EQ(pSidePlot->yMin, y0 - 0.05f * (y1 - y0));
+    EXPECT_FLOAT_EQ(pSidePlot->yMax, y1 + 0.05f * (y1 - y0));
+    EXPECT_EQ(bSidePlotFixedRange, 1);
+  }
+  FreeSidePlot();
+  EXPECT_EQ(pSideY[3], nullptr);
+  EXPECT_FALSE(ShowPowerLawCalibrationPlot(nullptr, nullptr, 0, 0, 0, "cap"));
+  EXPECT_EQ(pSidePlot, nullptr);
 }
 
 TEST_F(SidePlots, TemperatureCheckShowsThePlotAndWarnsBeyondTheLimit) {
