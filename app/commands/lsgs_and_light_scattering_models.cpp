@@ -52,7 +52,9 @@ bool UseW2tTimesForLsgs(TXLAWindow& w) {
 // entries 9 and 10 (concentrations of the discrete models) 0.  Entries 11 and 12 keep f/f0 and
 // the buffer viscosity, which the distribution's mapping reads.
 void FixedParametersOfApparentModel() {
+  const float frictionalRatio = xFrictionalRatio;  // the flags' round trip unpacks the old entry 11
   ClearAllFitFlags();
+  xFrictionalRatio = frictionalRatio;
   SetEntry(9, 0);
   SetEntry(10, 0);
   SetEntry(11, xFrictionalRatio);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,20 @@ const ModelCase kCases[] = {
        EXPECT_EQ(pbComponentIncluded[4], 0);
        EXPECT_EQ(bMovingHatAlgorithm, 1);
      }},
+    {"LinearGeometryOnTheStaticGrid",
+     280,
+     nullptr,
+     nullptr,
+     {&bDiscreteSpecies, &bLinearLammEquation},
+     {280},
+     {{9, 0}, {10, 0}, {11, 0}, {12, 0}},
+     0,
+     Arrays::Reallocated,
+     [](ModelCommandsTest&) {
+       EXPECT_EQ(bClaverieAlgorithm, 1);
+       EXPECT_EQ(bAutoFEAlgorithm, 0);
+       EXPECT_EQ(bMovingHatAlgorithm, 0);
+     }},
     {"HelpModeLeftPendingByTheConstantAreaGeometry",
      282,
      [](ModelCommandsTest& t) { t.w->bHelpMode = 1; },
@@ -146,6 +161,19 @@ const ModelCase kCases[] = {
      }},
 
     // ---- Interacting and non-ideal systems --------------------------------------------------------
+    {"MonomerDimerStartsFixed",
+     197,
+     [](ModelCommandsTest&) { pbFitParams[5] = 1; },
+     nullptr,
+     {&bMonomerDimer},
+     {},
+     {},
+     0,
+     Arrays::Reallocated,
+     [](ModelCommandsTest&) {
+       for (int k = 1; k <= nFitParams; ++k) EXPECT_EQ(pbFitParams[k], 0) << k;
+       EXPECT_EQ(bFitMAndS, 1);  // unchanged
+     }},
     {"MonomerTetramerOctamer",
      520,
      nullptr,
@@ -347,6 +375,71 @@ const ModelCase kCases[] = {
      500,
      Arrays::Reallocated,
      [](ModelCommandsTest&) { EXPECT_EQ(xReg2DWeight, 1.0f); }},
+    {"CsNonidealAfterCsWithNoise",
+     585,
+     [](ModelCommandsTest& t) {
+       Select(t, CM_CONTINUOUS_CS);
+       blocalFitTimeIndepNoise = 1;
+     },
+     nullptr,
+     {&bContinuousModel, &bCsPlusNonidealDiscrete},
+     {},
+     {{1, 0}, {5, 20}, {10, 350}, {6, 0}, {20, -8}, {21, -8}},
+     500,
+     Arrays::Reallocated,
+     [](ModelCommandsTest&) { EXPECT_EQ(bFitMAndS, 1); }},
+    {"CsConformationalChange",
+     514,
+     nullptr,
+     nullptr,
+     {&bContinuousModel, &bCsConformationalChange},
+     {514},
+     {{1, 0}, {5, 20}, {10, 200000}, {6, 7}, {8, 10}},
+     500},
+    {"CsBimodalFf0",
+     548,
+     [](ModelCommandsTest&) { bFitFf0Second = 1; },
+     nullptr,
+     {&bContinuousModel, &bCsBimodalFf0},
+     {548},
+     {{1, 0}, {5, 20}, {10, 2}, {6, 10}, {8, 20}},
+     500,
+     Arrays::Reallocated,
+     [](ModelCommandsTest&) { EXPECT_EQ(pbFitParams[6], 1); }},
+    {"CsBimodalFf0WithDiscrete",
+     870,
+     [](ModelCommandsTest&) { xDiscreteS = 4; },
+     nullptr,
+     {&bContinuousModel, &bCsBimodalFf0PlusDiscrete},
+     {870},
+     {{1, 0}, {5, 20}, {10, 2}, {6, 10}, {8, 20}, {16, 350}, {17, 4}},
+     500},
+    {"CsFixFf0FloatingVbar",
+     602,
+     nullptr,
+     nullptr,
+     {&bContinuousModel, &bCsFixFf0FloatVbar},
+     {602},
+     {{1, 2}, {5, 20}, {11, 0.73}, {3, 1.2}},
+     500,
+     Arrays::Reallocated,
+     [](ModelCommandsTest&) { EXPECT_EQ(bFitFrictionalRatio, 0); }},
+    {"CsWormlikeChain",
+     603,
+     nullptr,
+     nullptr,
+     {&bContinuousModel, &bCsWormlikeChain},
+     {603},
+     {{1, 2}, {5, 20}, {11, 36}, {10, 23}, {6, 9000}, {8, 0.4}},
+     500},
+    {"CsLinearRods",
+     521,
+     [](ModelCommandsTest&) { xRodMassPerLength = 3500; },
+     nullptr,
+     {&bContinuousModel, &bCsLinearRods},
+     {},
+     {{1, 2}, {5, 20}, {11, 3500}},
+     500},
     {"CsFf0AtFullResolutionNeedsPreAveraging", 595, nullptr,
      "radial pre-averaging of data points is recommended (at 0.003)!)\n(Loading Options->Set Radial "
      "Resolution)"},
@@ -379,6 +472,35 @@ const ModelCase kCases[] = {
        EXPECT_EQ(bRegTikhonov, 1);
        EXPECT_TRUE(t.w->IsMenuItemChecked(CM_REGULARIZATION_2ND_DERIVATIVE));
        EXPECT_EQ(pbFitParams[23], 1);
+     }},
+    {"CMInvariantDIsBuoyant",
+     277,
+     nullptr,
+     nullptr,
+     {&bContinuousModel, &bCMInvariantD},
+     {235, 277},
+     {{1, 10000}, {5, 500000}},
+     500,
+     Arrays::Reallocated,
+     [](ModelCommandsTest& t) { EXPECT_TRUE(t.Told(kApplicationName, "distribution will be c(Mbuoyant)")); }},
+    {"FMScalingLawWithoutCalibration",
+     887,
+     [](ModelCommandsTest& t) {
+       t.program.dialogs.answerMessage(platform::IDNO);  // "enter new s(M) power-law calibration?"
+       bFitScalingBs = 1;
+     },
+     nullptr,
+     {&bContinuousModel, &bFMScalingLaw},
+     {887},
+     {{1, 10000}, {5, 500000}, {11, 0.003}, {18, 0.667}},
+     500,
+     Arrays::Reallocated,
+     [](ModelCommandsTest& t) {
+       EXPECT_EQ(pbFitParams[18], 0);  // the exponent starts fixed
+       EXPECT_EQ(bFitScalingBs, 0);
+       EXPECT_EQ(bDistPaneHidden, 1);
+       EXPECT_EQ(bRegTikhonov, 1);
+       EXPECT_TRUE(t.Told("C(M) POWERLAW", "enter new s(M) power-law calibration?"));
      }},
     {"CMPowerLawWithoutItsCoefficients",
      278,
@@ -428,6 +550,66 @@ const ModelCase kCases[] = {
        EXPECT_EQ(t.program.dialogs.countContaining("switching on times from w^2t option"), 1);
        EXPECT_EQ(bTimesFromW2t, 1);
        EXPECT_EQ(bW2tTimesByLsgs, 1);
+     }},
+    {"LsgsWithDiscreteComponentKeepsTheW2tTimes",
+     539,
+     nullptr,
+     nullptr,
+     {&bContinuousModel, &bMCDinS, &bLsGStarPlusDiscrete},
+     {539},
+     {{2, 0.683}, {9, 100}, {1, 1}, {5, 20}, {10, 350}, {6, 0}},
+     500,
+     Arrays::Reallocated,
+     [](ModelCommandsTest&) {
+       EXPECT_EQ(bRegTikhonov, 1);
+       EXPECT_EQ(bTimesFromW2t, 1);
+       EXPECT_EQ(bW2tTimesByLsgs, 0);  // a later model keeps them
+     }},
+    // The zone and electrophoresis forms of ls-g*(s) clear the concentrations of the discrete
+    // models but keep f/f0 and the buffer viscosity in entries 11 and 12: zeros there would reach
+    // the distribution's hydrodynamics as f/f0 = 0 and a viscosity of 0.
+    {"ZoneLsgsKeepsFrictionalRatioAndViscosity",
+     510,
+     nullptr,
+     nullptr,
+     {&bContinuousModel, &bMCDinS, &bLsGStar, &bZoneCentrifugation, &bZoneLsGStar},
+     {510},
+     {{2, 0.95}, {9, 100}, {1, 1}, {5, 20}, {10, 0}, {11, 1.0}, {12, kWaterPoise}, {23, 0.1}},
+     500,
+     Arrays::Reallocated,
+     [](ModelCommandsTest&) {
+       EXPECT_EQ(xFrictionalRatio, 1.0f);
+       EXPECT_NEAR(RELVISCOSITY, 1.0, 1e-6);
+       EXPECT_EQ(pbFitParams[23], 1);
+       EXPECT_EQ(bAutoFEAlgorithm + bMovingHatAlgorithm + bClaverieAlgorithm, 0);
+     }},
+    {"ElectrophoreticLsgvKeepsFrictionalRatioAndViscosity",
+     501,
+     nullptr,
+     nullptr,
+     {&bContinuousModel, &bMCDinS, &bLsGStar, &bElectrophoresisLsG},
+     {501},
+     {{2, 0.683}, {9, 100}, {1, 1}, {5, 20}, {10, 0}, {11, 1.2}, {12, kWaterPoise}},
+     500,
+     Arrays::Reallocated,
+     [](ModelCommandsTest&) {
+       EXPECT_NEAR(RELVISCOSITY, 1.0, 1e-6);
+       EXPECT_EQ(bAutoFEAlgorithm + bMovingHatAlgorithm + bClaverieAlgorithm, 0);
+     }},
+    {"LsgsExtrapolationAsksForItsPlot",
+     293,
+     [](ModelCommandsTest& t) { t.program.dialogs.answerMessage(platform::IDYES); },
+     nullptr,
+     {&bContinuousModel, &bBoundaryAnalysis, &bLsGExtrapolation},
+     {293},
+     {{1, 1}, {5, 10}, {9, 50}, {11, 20}, {2, 0.68}, {3, 3}},
+     0,
+     Arrays::Untouched,
+     [](ModelCommandsTest& t) {
+       EXPECT_EQ(bWantAnalysisPlot, 1);
+       EXPECT_FLOAT_EQ(xRegConfidenceLevel, 0.9f);
+       EXPECT_EQ(bRegShowBoth, 0);
+       EXPECT_EQ(t.program.dialogs.countContaining("has not been fully examined"), 1);
      }},
     {"ElectrophoreticCvOnItsOwnGrid",
      513,
@@ -485,7 +667,29 @@ const ModelCase kCases[] = {
        EXPECT_EQ(pbComponentIncluded[2], 0);
        EXPECT_EQ(pbFitParams[15], 1);
      }},
+    {"CumulantsOfOneComponent",
+     890,
+     DlsData,
+     nullptr,
+     {&bDiscreteSpecies, &bCumulantAnalysis},
+     {890},
+     {{2, 0}, {3, 0}, {4, 0}},
+     0,
+     Arrays::Untouched,
+     [](ModelCommandsTest&) {
+       EXPECT_EQ(bFitMAndS, 0);
+       EXPECT_EQ(pbComponentIncluded[1], 1);
+       EXPECT_EQ(pbFitParams[9], 1);
+       for (int c = 2; c <= nComponents; ++c) {
+         EXPECT_EQ(pbComponentIncluded[c], 0) << c;
+         EXPECT_EQ(pbFitParams[8 + c], 0) << c;
+       }
+       EXPECT_EQ(pbFitParams[15], 1);
+     }},
 };
+
+// The case's name in test listings.
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
 
 class EveryModelCommand : public ModelCommandsTest, public ::testing::WithParamInterface<ModelCase> {};
 
