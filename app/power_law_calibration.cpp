@@ -79,7 +79,8 @@ void ShowPlot(TXLAWindow& w) {
   const double sx = client.width() / static_cast<double>(platform::kCanvasWidth);
   const double sy = client.height() / static_cast<double>(platform::kCanvasHeight);
   dc->FillRect(QRectF(QPointF(1 * sx, 1 * sy), QPointF(1400 * sx, 1000 * sy)), Qt::white);
-  if (pSidePlot->hMetaFile) pSidePlot->hMetaFile->Play(dc.dc(), QRectF(QPointF(0, 0), QSizeF(client)), "side plot");
+  if (pSidePlot->hMetaFile)
+    pSidePlot->hMetaFile->Play(dc.dc(), QRectF(QPointF(0, 0), QSizeF(client)), "side plot");
   w.Flush();
 }
 

@@ -230,14 +230,14 @@ extern std::uint8_t bDistZoomKept;             // 0
 extern std::uint8_t bIntegrationRangesFromFile;  // 0
 
 // ===== Boundary analyses ====================================================================
-extern std::uint8_t bShowAnalysisPlot;       // 0: that plot replaces the panes
-extern std::uint8_t bWantAnalysisPlot;       // 0: show the plot of the analysis after its run
-extern int nBoundaryFractions;               // 20: area fractions of the ls-g*(s) extrapolation
-extern int nScansPerSet;                     // 3: scans per ls-g*(s) of the extrapolation
-extern int nExtrapTimes;                     // 0: scan times in the extrapolation plot
-extern float* pExtrapX;                      // [1..nExtrapTimes + 1] 1/sqrt(t), 0 last
-extern float** ppExtrapLines;                // [1..nBoundaryFractions][1..nExtrapTimes + 1]
-extern float** ppExtrapValues;               // [1..nBoundaryFractions][1..nExtrapTimes]
-extern int nSetsDone;                        // 0: rows of ppSetDistribution
-extern float* pSetGrid;                      // copy of the grid of the set distributions
-extern float** ppSetDistribution;            // [1..nSetsDone][1..nMCDGridPoints]
+extern std::uint8_t bShowAnalysisPlot;  // 0: that plot replaces the panes
+extern std::uint8_t bWantAnalysisPlot;  // 0: show the plot of the analysis after its run
+extern int nBoundaryFractions;          // 20: area fractions of the ls-g*(s) extrapolation
+extern int nScansPerSet;                // 3: scans per ls-g*(s) of the extrapolation
+extern int nExtrapTimes;                // 0: scan times in the extrapolation plot
+extern float* pExtrapX;                 // [1..nExtrapTimes + 1] 1/sqrt(t), 0 last
+extern float** ppExtrapLines;           // [1..nBoundaryFractions][1..nExtrapTimes + 1]
+extern float** ppExtrapValues;          // [1..nBoundaryFractions][1..nExtrapTimes]
+extern int nSetsDone;                   // 0: rows of ppSetDistribution
+extern float* pSetGrid;                 // copy of the grid of the set distributions
+extern float** ppSetDistribution;       // [1..nSetsDone][1..nMCDGridPoints]

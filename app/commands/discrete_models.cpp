@@ -78,21 +78,25 @@ void AskOilVolume() {
     xOilVolume = 0;
 }
 
-// The special geometries 280, 281, 282: discrete species in a cell of another shape.
-void SelectSpecialGeometry(TXLAWindow& w, std::uint8_t& geometry, int item, bool askOil) {
+// Discrete species in a cell of another shape (the special geometries, electrophoresis) on the
+// static-grid engine, every parameter fixed: false when the geometry is already selected.
+bool SelectStaticGridSpecies(TXLAWindow& w, std::uint8_t& geometry, int item) {
   LeaveContinuousModel();
-  if (geometry) {
-    if (askOil) AskOilVolume();
-    return;
-  }
+  if (geometry) return false;
   ResetModelFlags(w);
   bDiscreteSpecies = 1;
   geometry = 1;
   StaticGridEngine();
   w.CheckMenuItem(item, true);
   FixedParametersWithoutConcentrations();
+  return true;
+}
+
+// The special geometries 280, 281, 282 (281 asks for the oil also when selected again).
+void SelectSpecialGeometry(TXLAWindow& w, std::uint8_t& geometry, int item, bool askOil) {
+  const bool selected = SelectStaticGridSpecies(w, geometry, item);
   if (askOil) AskOilVolume();
-  ReallocateSolverArrays();
+  if (selected) ReallocateSolverArrays();
 }
 
 void CmLinearLammEquation(TXLAWindow& w) {
@@ -152,14 +156,7 @@ void CmFaxenSimulation(TXLAWindow& w) {
 namespace model_commands {
 
 void SelectElectrophoresisDiscreteSpecies(TXLAWindow& w) {
-  LeaveContinuousModel();
-  if (bElectrophoresis) return;
-  ResetModelFlags(w);
-  bDiscreteSpecies = 1;
-  bElectrophoresis = 1;
-  StaticGridEngine();
-  w.CheckMenuItem(CM_ELECTROPHORESIS_DISCRETE_SPECIES, true);
-  FixedParametersWithoutConcentrations();
+  if (!SelectStaticGridSpecies(w, bElectrophoresis, CM_ELECTROPHORESIS_DISCRETE_SPECIES)) return;
   Bottom = Meniscus + xElectrophoresisLength;
   SetEntry(14, Bottom);
   ApplyEntries();

@@ -221,6 +221,12 @@ void CmVanHoldeWeischet(TXLAWindow& w) {
   AskForAnalysisPlot();
 }
 
+// The models of light-scattering data exclude each other: only the chosen one is checked.
+void MarkLightScatteringModel(TXLAWindow& w, int item) {
+  for (int id : {890, 198, 536, 522, 503, 502}) w.CheckMenuItem(id, false);
+  w.CheckMenuItem(item, true);
+}
+
 // The light-scattering distributions of the hydrodynamic radius (nm), of its time course and of D
 // (1e-7 cm^2/s).
 void SelectLightScatteringDistribution(TXLAWindow& w, std::uint8_t& flag, int item, float low, float high) {
@@ -237,8 +243,7 @@ void SelectLightScatteringDistribution(TXLAWindow& w, std::uint8_t& flag, int it
   xRegConfidenceLevel = 0.55f;
   SetEntry(2, 0.55f);
   ApplyEntries();
-  for (int id : {890, 198, 536, 522, 503, 502}) w.CheckMenuItem(id, false);
-  w.CheckMenuItem(item, true);
+  MarkLightScatteringModel(w, item);
 }
 
 void CmDlsIRhDistribution(TXLAWindow& w) {
@@ -251,8 +256,17 @@ void CmDlsIDDistribution(TXLAWindow& w) {
   SelectLightScatteringDistribution(w, bDLSID, CM_DLS_ID_DISTRIBUTION, 0.1f, 10);
 }
 
-void UncheckLightScatteringModels(TXLAWindow& w) {
-  for (int id : {890, 198, 536, 522, 503, 502}) w.CheckMenuItem(id, false);
+// The discrete models of light-scattering data: their species described by D and s, every
+// parameter fixed but the baseline.
+void StartLightScatteringSpecies(TXLAWindow& w, std::uint8_t& flag) {
+  LeaveContinuousModel();
+  ResetModelFlags(w);
+  bDiscreteSpecies = 1;
+  flag = 1;
+  RequireMAndSMode(w, false);
+  ClearAllFitFlags();
+  bFitBaseline = 1;
+  pbFitParams[15] = 1;
 }
 
 // Discrete species of light-scattering data described by their Stokes radii (nm) in place of D.
@@ -264,14 +278,7 @@ void CmDlsDiscreteStokesRadii(TXLAWindow& w) {
     return;
   RELVISCOSITY = 0.1f * poise / STANDARDVISCOSITY;
   if (bDlsStokesRadii) return;
-  LeaveContinuousModel();
-  ResetModelFlags(w);
-  bDiscreteSpecies = 1;
-  bDlsStokesRadii = 1;
-  RequireMAndSMode(w, false);
-  ClearAllFitFlags();
-  bFitBaseline = 1;
-  pbFitParams[15] = 1;
+  StartLightScatteringSpecies(w, bDlsStokesRadii);
   const float celsius = xTemperatureK - 273.15f;
   for (int c = 1; c <= nComponents; ++c) {
     if (pMorD[c] <= 0) {
@@ -283,18 +290,12 @@ void CmDlsDiscreteStokesRadii(TXLAWindow& w) {
     SetEntry(c, pMorD[c]);
   }
   ApplyEntries();
-  UncheckLightScatteringModels(w);
-  w.CheckMenuItem(CM_DLS_DISCRETE_STOKES_RADII, true);
+  MarkLightScatteringModel(w, CM_DLS_DISCRETE_STOKES_RADII);
 }
 
 void CmDlsCumulantAnalysis(TXLAWindow& w) {
   if (RefuseWithoutDlsData() || bCumulantAnalysis) return;
-  LeaveContinuousModel();
-  ResetModelFlags(w);
-  bDiscreteSpecies = 1;
-  bCumulantAnalysis = 1;
-  RequireMAndSMode(w, false);
-  ClearAllFitFlags();
+  StartLightScatteringSpecies(w, bCumulantAnalysis);
   pbComponentIncluded[1] = 1;
   pbFitConc[1] = 1;
   pbFitParams[9] = 1;
@@ -305,11 +306,8 @@ void CmDlsCumulantAnalysis(TXLAWindow& w) {
     pMorD[c] = 0;
     SetEntry(c, 0);
   }
-  bFitBaseline = 1;
-  pbFitParams[15] = 1;
   ApplyEntries();
-  UncheckLightScatteringModels(w);
-  w.CheckMenuItem(CM_DLS_CUMULANT_ANALYSIS, true);
+  MarkLightScatteringModel(w, CM_DLS_CUMULANT_ANALYSIS);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ class FrameWindow : public QMainWindow, public DrawingSurface {
   // Inserts a new item before the (first) item beforeId, in the same popup.  Returns false when
   // beforeId is not in the menu.
   bool InsertMenuItem(int beforeId, int id, const std::string& text);
-  bool DeleteMenuItem(int id);  // every copy
+  bool DeleteMenuItem(int id);       // every copy
   QAction* ActionFor(int id) const;  // the first copy
   std::vector<QAction*> ActionsFor(int id) const;
   // The text a menu shows for a text of the table: a literal '&' doubled for Qt, a shortcut hint

@@ -23,6 +23,7 @@
 #include "platform/core/preference_files.h"
 #include "plot/distribution_plot.h"
 #include "plot/globals.h"
+#include "plot/side_plots.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
@@ -153,9 +154,11 @@ class ModelCommandsTest : public ::testing::Test {
     ASSERT_EQ(nScans, 2);
   }
   void TearDown() override {
-    program.Stop();
+    // The scans go while the program is there to drop their plots with them.
     FreeScanSet();
     FreeFileList();
+    program.Stop();
+    FreeSidePlot();
     FreeLammArrays();
     FreeKernelMatrix(nKernelBlockRows);
     FreeNormalEquations(nNeqBlockRows);

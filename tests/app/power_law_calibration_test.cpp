@@ -11,7 +11,6 @@
 #include "app/commands/command_modules.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
-#include "plot/side_plots.h"
 #include "tests/app/model_commands_fixture.h"
 #include "tests/testkit/testkit.h"
 
@@ -31,7 +30,6 @@ class PowerLawCalibration : public modeltest::ModelCommandsTest {
   }
   void TearDown() override {
     w->SetDrawLog(nullptr);
-    FreeSidePlot();
     ModelCommandsTest::TearDown();
   }
   void WriteCalibration(const std::string& rows) { testkit::WriteFile(data.file("calibration.dat"), rows); }
@@ -86,7 +84,7 @@ TEST_F(PowerLawCalibration, OnePairTakesTheEnteredExponent) {
   EXPECT_EQ(pSidePlot, nullptr);  // the panes are painted again
   EXPECT_EQ(bSidePlotShown, 1);
   EXPECT_TRUE(w->IsInvalid());
-  EXPECT_EQ(runs, 0);           // the key that ended the wait was not delivered again
+  EXPECT_EQ(runs, 0);  // the key that ended the wait was not delivered again
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
 }
 

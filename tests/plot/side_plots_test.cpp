@@ -111,8 +111,7 @@ TEST_F(SidePlots, PowerLawCalibrationShowsThePairsAndTheLineAcrossThem) {
   struct Case {
     std::vector<float> logM, logS;  // 1-based: element 0 unused
     std::vector<float> lineX;
-  } cases[] = {{{0, 4, 5, 6}, {0, 0.4f, 1.0f, 1.6f}, {3.8f, 5, 6.2f}},
-               {{0, 5}, {0, 0.6f}, {3.5f, 6.5f}}};
+  } cases[] = {{{0, 4, 5, 6}, {0, 0.4f, 1.0f, 1.6f}, {3.8f, 5, 6.2f}}, {{0, 5}, {0, 0.6f}, {3.5f, 6.5f}}};
   const float slope = 0.6f, intercept = -2;
   for (const Case& c : cases) {
     const int rows = static_cast<int>(c.logM.size()) - 1;

@@ -202,5 +202,4 @@ class CursorLog {
   platform::CursorDisplay previous_;
 };
 
-
 }  // namespace testkit
