@@ -18,6 +18,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/prompts.h"
 #include "platform/core/services.h"
+#include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "plot/side_plots.h"
@@ -68,7 +69,7 @@ bool AllEqual(const std::vector<float>& v) {
 }
 
 // Renders the side plot and plays it at once over a white rectangle from (1, 1) to (1400, 1000)
-// of the window's 1399 x 1000 logical mapping (its texts go to the window's draw log).
+// of the window's logical units (plot/client_pixels.h); its texts go to the window's draw log.
 void ShowPlot(TXLAWindow& w) {
   if (!bSidePlotFixedRange) pSidePlot->Rescale();
   pSidePlot->pDrawLog = w.DrawLog();
@@ -76,9 +77,10 @@ void ShowPlot(TXLAWindow& w) {
   pSidePlot->pDrawLog = nullptr;
   platform::FrameWindow::ClientDC dc(w);
   const QSize client = w.ClientSize();
-  const double sx = client.width() / static_cast<double>(platform::kCanvasWidth);
-  const double sy = client.height() / static_cast<double>(platform::kCanvasHeight);
-  dc->FillRect(QRectF(QPointF(1 * sx, 1 * sy), QPointF(1400 * sx, 1000 * sy)), Qt::white);
+  const double width = client.width(), height = client.height();
+  dc->FillRect(QRectF(QPointF(ClientPixelX(1, width), ClientPixelY(1, height)),
+                      QPointF(ClientPixelX(1400, width), ClientPixelY(1000, height))),
+               Qt::white);
   if (pSidePlot->hMetaFile)
     pSidePlot->hMetaFile->Play(dc.dc(), QRectF(QPointF(0, 0), QSizeF(client)), "side plot");
   w.Flush();

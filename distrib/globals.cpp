@@ -172,7 +172,6 @@ std::uint8_t bPriorDefined = 0;
 int nDistPlotTop = 630;
 int nDistPlotBottom = 950;
 std::uint8_t bQuietDistPlotSetup = 0;
-std::uint8_t bDistPaneHidden = 0;
 std::uint8_t bDistPlotShowsM = 0;
 std::uint8_t bPeakInfoShown = 0;
 std::uint8_t bPeakInfoBoxOpen = 0;

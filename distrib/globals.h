@@ -217,7 +217,6 @@ extern std::uint8_t bPriorDefined;              // 0: a prior was defined (comma
 extern int nDistPlotTop;                  // 630: top of the pane (units of 1000)
 extern int nDistPlotBottom;               // 950: bottom of the pane
 extern std::uint8_t bQuietDistPlotSetup;  // 0: suppresses the recalculation note
-extern std::uint8_t bDistPaneHidden;      // 0: the power-law calibration fills the window
 extern std::uint8_t bDistPlotShowsM;      // 0: the plot shows the c(s)-with-M(s)-table result over M
 extern std::uint8_t bPeakInfoShown;       // 0
 extern std::uint8_t bPeakInfoBoxOpen;     // 0

@@ -24,6 +24,7 @@
 #include "platform/core/preference_files.h"
 #include "platform/core/prompts.h"
 #include "platform/core/sound_cues.h"
+#include "plot/analysis_plots.h"
 #include "plot/distribution_plot.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"

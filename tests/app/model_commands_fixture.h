@@ -21,6 +21,7 @@
 #include "numerics/globals.h"
 #include "numerics/mofs_table.h"
 #include "platform/core/preference_files.h"
+#include "plot/analysis_plots.h"
 #include "plot/distribution_plot.h"
 #include "plot/globals.h"
 #include "plot/side_plots.h"
