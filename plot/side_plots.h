@@ -37,8 +37,8 @@ void ShowEqRotorSpeedPlot(const EqRotorSpeedPlan& plan);
 // first row's x through the x of the inner rows to a tenth beyond the last row's; a single row is
 // drawn twice, its line from 0.7 to 1.3 times its x.  x title "log10(M)", y title "log10(s)", x
 // range that of the line, y range that of the line widened by 5 % of its span at both ends (kept
-// by the paint, bSidePlotFixedRange, unless it has no extent), the caption with offset -10.  Replaces any
-// side plot. False, making nothing, without a row.
+// by the paint, bSidePlotFixedRange, unless it has no extent), the caption with offset -10.
+// Replaces any side plot.  False, making nothing, without a row.
 bool ShowPowerLawCalibrationPlot(const float* logM, const float* logS, int rows, float intercept, float slope,
                                  const char* caption);
 
