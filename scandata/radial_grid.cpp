@@ -218,11 +218,10 @@ void FreeCommonRadialGrid(int scanCount) {
     delete[] ppGridSignal;
     ppGridSignal = nullptr;
   }
-  // Light-scattering data lend the grid their own radii; a shared grid is a scan's array.
-  if (!bDLSData) {
-    if (bGridInterpolated && pGridRadius) free_vector(pGridRadius, 1, nGridPoints);
-    pGridRadius = nullptr;
-  }
+  // Only an interpolated grid owns its radii; a shared grid lends a scan's array. Ownership is
+  // decided when the grid is built, not by what the data are called by the time it is freed.
+  if (bGridInterpolated && pGridRadius) free_vector(pGridRadius, 1, nGridPoints);
+  pGridRadius = nullptr;
   free_vector(pGridMeanOverScans, 1, nGridPoints);
   free_vector(pTINoise, 1, nGridPoints);
   free_vector(pTINoiseSubtracted, 1, nGridPoints);
