@@ -31,3 +31,8 @@ std::uint8_t bShowFitInfoOnPaint = 0;
 std::uint8_t bRealtimeUpdate = 0;
 std::string szRealtimeStatus;
 std::string szRealtimeTimes;
+
+std::uint8_t bDataLines = 0;
+std::uint8_t bScanIdentification = 1;
+std::uint8_t bZoomBand = 0;
+std::uint8_t bZoomHistoryHasY = 0;

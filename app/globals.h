@@ -82,3 +82,13 @@ extern std::uint8_t bShowFitInfoOnPaint;
 extern std::uint8_t bRealtimeUpdate;
 extern std::string szRealtimeStatus;
 extern std::string szRealtimeTimes;
+
+// ===== Display switches of the data pane ====================================================
+// The scan curves of the data plot are drawn as lines instead of symbols (Data Mark Size -1).
+extern std::uint8_t bDataLines;  // 0
+// The scan under the mouse pointer is named (command 210; the realtime mode switches it on).
+extern std::uint8_t bScanIdentification;  // 1
+// The right-button zoom: the band being drawn belongs to the data pane, and the zoom history's
+// entries carry y ranges (zooming back then restores both axes).
+extern std::uint8_t bZoomBand;         // 0
+extern std::uint8_t bZoomHistoryHasY;  // 0

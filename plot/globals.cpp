@@ -86,7 +86,7 @@ CCurve* pSideCurve[10] = {};
 std::uint8_t bSidePlotShown = 0;
 std::uint8_t bSidePlotFixedRange = 0;
 
-int nMarkSize = 15;
+int nMarkSize = 8;
 
 int nZoomLevel = 0;
 float pZoomXMin[kZoomLevels] = {};

@@ -123,7 +123,7 @@ extern std::uint8_t bSidePlotFixedRange;  // 0: the paint keeps the side plot's 
 
 // The marker size of the data plots' scan symbols, 1.5 times the plot's marker size (command 211
 // "Data Mark Size"; the plots that cover the panes set it to match their symbols).
-extern int nMarkSize;  // 15
+extern int nMarkSize;  // 8
 
 // Display-range stack of the data plot (zoom): level 0 is the full autoscaled range, levels 1..9
 // hold ranges pushed by the range commands and mouse zooming (radius in cm, signal in its units).

@@ -71,6 +71,12 @@ bool CheckMaxGradient(TXLAWindow& window);
 // statistics and batch fits.
 void HelpWizard(TXLAWindow& window);
 
+// Command 208 "Full Range": the data plot's full autoscaled range, zoom level 0; also run by the
+// buffer-mismatch dialog (display_menu.cpp).
+void CmFullRange(TXLAWindow& window);
+// Command 257 "Update": the whole window painted anew with erasing; also run by the parameter
+// dialog (display_menu.cpp).
+void CmUpdate(TXLAWindow& window);
 // Command 518 "Data Range": also run at the end of the commands that change the data (533, 576,
 // 581) (display_menu.cpp).
 void CmDataRange(TXLAWindow& window);

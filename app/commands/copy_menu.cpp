@@ -1,11 +1,229 @@
-// The Copy menu: 507 "Copy Residuals Bitmap".
+// The Copy menu: the scan tables (258 "Copy Data Table", 259 "Copy Fit Data Table", 260 "Copy
+// Residuals Table"), the systematic noise (261 "Copy RI Noise Table", 262 "Copy TI Noise Table"),
+// the plots (205 "Copy Data Plot", 206 "Copy Residuals Plot", 945 "Copy Residuals Histogram"), the
+// residual bitmap (507) and a screenshot of the window (646, Ctrl+C).  The forms on the clipboard
+// are those of plot/clipboard_export.h.
+//
+// A command whose data are missing does nothing.
+
+#include <vector>
 
 #include "app/commands/command_modules.h"
 #include "app/txla_window.h"
+#include "distrib/globals.h"
+#include "fit/globals.h"
+#include "platform/core/dialog_host.h"
 #include "platform/core/sound_cues.h"
+#include "platform/qt/clipboard.h"
+#include "plot/analysis_plots.h"
+#include "plot/clipboard_export.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
 #include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "scandata/radial_grid.h"
 
 namespace {
+
+// ---- Tables --------------------------------------------------------------------------------------
+
+// Fit limits never set are set to the meniscus and the bottom and applied to the scans: the left
+// one always, the right one too when asked to.
+void SetUnsetFitLimits(bool applyRight) {
+  if (FitLeftLim != 0 && FitRightLim != 0) return;
+  FitLeftLim = Meniscus;
+  FitRightLim = Bottom;
+  ApplyLeftFitLimit();
+  if (applyRight) ApplyRightFitLimit();
+}
+
+bool ScansPresent() {
+  return nScans > 0 && pnScanOrder && ppScanRadius && pnScanPoints && pnFitFirstPoint && pnFitLastPoint;
+}
+
+// The table of the ls-g*(s) extrapolation: 1/sqrt(t) of each scan time (0 in the last row), the
+// fitted line of every area fraction, then the plotted values of every fraction (0 in the last
+// row, which has no scan).  False without the extrapolation's arrays.
+bool CopyExtrapolationTable() {
+  const int fractions = nBoundaryFractions, times = nExtrapTimes;
+  if (!pExtrapX || !ppExtrapLines || !ppExtrapValues || times < 1 || fractions < 1) return false;
+  const int rows = times + 1;
+  std::vector<std::vector<float>> values(static_cast<std::size_t>(fractions) + 1,
+                                         std::vector<float>(static_cast<std::size_t>(rows) + 1, 0.0f));
+  std::vector<const float*> columns(2 * static_cast<std::size_t>(fractions) + 1, nullptr);
+  for (int f = 1; f <= fractions; ++f) {
+    if (!ppExtrapLines[f] || !ppExtrapValues[f]) return false;
+    for (int k = 1; k <= times; ++k)
+      values[static_cast<std::size_t>(f)][static_cast<std::size_t>(k)] = ppExtrapValues[f][k];
+    columns[static_cast<std::size_t>(f)] = ppExtrapLines[f];
+    columns[static_cast<std::size_t>(fractions + f)] = values[static_cast<std::size_t>(f)].data();
+  }
+  CopyColumnsToClipboard(pExtrapX, columns.data(), 1, rows, 2 * fractions, nullptr);
+  return true;
+}
+
+enum class ScanTable { Data, Fit, Residuals };
+
+// The scans in time order from their first to their last point inside the fit limits (the residual
+// table one point less).  Interference scans share one radius column, scan 1's over its fit range.
+void CopyScanTable(TXLAWindow& w, ScanTable table) {
+  if (w.HelpModeTest()) return;
+  if (nScans > 0) SetUnsetFitLimits(table == ScanTable::Data);
+  if (table != ScanTable::Residuals && bShowAnalysisPlot && pAnalysisPlot) {
+    if (CopyExtrapolationTable()) PlayOkSound();
+    return;
+  }
+  float** values = table == ScanTable::Data  ? ppScanSignal
+                   : table == ScanTable::Fit ? ppScanFit
+                                             : ppScanResidual;
+  if (!ScansPresent() || !values) return;
+  if (bInterferenceData) {
+    // A scan with fewer points than scan 1 leaves its later cells empty.
+    CopyColumnsToClipboard(ppScanRadius[1], values, pnFitFirstPoint[1], pnFitLastPoint[1], nScans,
+                           pnScanOrder, pnScanPoints);
+  } else if (table == ScanTable::Residuals) {
+    std::vector<int> last(static_cast<std::size_t>(nScans) + 1, 0);
+    for (int s = 1; s <= nScans; ++s) last[static_cast<std::size_t>(s)] = pnFitLastPoint[s] - 1;
+    CopyScanColumnsToClipboard(ppScanRadius, values, pnFitFirstPoint, last.data(), nScans, pnScanOrder);
+  } else {
+    CopyScanColumnsToClipboard(ppScanRadius, values, pnFitFirstPoint, pnFitLastPoint, nScans, pnScanOrder);
+  }
+  if (table != ScanTable::Residuals) PlayOkSound();
+}
+
+void CmCopyDataTable(TXLAWindow& w) { CopyScanTable(w, ScanTable::Data); }
+void CmCopyFitDataTable(TXLAWindow& w) { CopyScanTable(w, ScanTable::Fit); }
+void CmCopyResidualsTable(TXLAWindow& w) { CopyScanTable(w, ScanTable::Residuals); }
+
+// The elapsed time and the radially invariant noise of every scan, in time order.
+void CmCopyRINoiseTable(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (!ScansPresent() || !blocalFitRINoise || !pRINoise || !pScanHeaders) return;
+  SetUnsetFitLimits(false);
+  std::vector<float> times(static_cast<std::size_t>(nScans) + 1, 0.0f), noise(times);
+  for (int k = 1; k <= nScans; ++k) {
+    const int s = pnScanOrder[k];
+    times[static_cast<std::size_t>(k)] = static_cast<float>(pScanHeaders[s].dTime);
+    noise[static_cast<std::size_t>(k)] = pRINoise[s];
+  }
+  const float* columns[] = {nullptr, noise.data()};
+  CopyColumnsToClipboard(times.data(), columns, 1, nScans, 1, nullptr);
+  PlayOkSound();
+}
+
+// The time-invariant noise over the common grid inside the fit limits.
+void CmCopyTINoiseTable(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (!ScansPresent() || !blocalFitTimeIndepNoise || !pGridRadius || !pTINoise) return;
+  SetUnsetFitLimits(false);
+  const float* columns[] = {nullptr, pTINoise};
+  CopyColumnsToClipboard(pGridRadius, columns, nGridFitFirst, nGridFitLast, 1, nullptr);
+  PlayOkSound();
+}
+
+// ---- Plots ---------------------------------------------------------------------------------------
+
+// The style and colour of every curve of a plot, given back when the object ends: a copy in black
+// or with lines leaves the panes as they were (a user's lines stay lines, symbols stay symbols).
+class CurveLooks {
+ public:
+  explicit CurveLooks(CWINPlot* plot) : plot_(plot) {
+    if (!plot_) return;
+    for (int i = 0; i < plot_->nCurves; ++i)
+      looks_.push_back({plot_->GetCurveStyle(i), plot_->GetCurveColor(i)});
+  }
+  ~CurveLooks() {
+    if (!plot_) return;
+    for (int i = 0; i < static_cast<int>(looks_.size()) && i < plot_->nCurves; ++i) {
+      plot_->SetCurveStyle(i, looks_[static_cast<std::size_t>(i)].style);
+      plot_->SetCurveColor(i, looks_[static_cast<std::size_t>(i)].color);
+    }
+  }
+  CurveLooks(const CurveLooks&) = delete;
+  CurveLooks& operator=(const CurveLooks&) = delete;
+
+ private:
+  struct Look {
+    int style;
+    COLORREF color;
+  };
+  CWINPlot* plot_;
+  std::vector<Look> looks_;
+};
+
+// The scan curves (the first nScans curves) of a plot in one style or one colour.
+void SetScanCurveStyles(CWINPlot* plot, int style) {
+  if (!plot) return;
+  for (int i = 0; i < nScans && i < plot->nCurves; ++i) plot->SetCurveStyle(i, style);
+}
+void SetScanCurveColors(CWINPlot* plot, COLORREF color) {
+  if (!plot) return;
+  for (int i = 0; i < nScans && i < plot->nCurves; ++i) plot->SetCurveColor(i, color);
+}
+
+void CmCopyDataPlot(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (bShowAnalysisPlot && pAnalysisPlot) {
+    pAnalysisPlot->Rescale();
+    pAnalysisPlot->MakeMetaFile();
+    CopyPlotToClipboard(pAnalysisPlot);
+    return;
+  }
+  if (!pDataPlot) return;
+  bool lines, black;
+  {
+    TXLAWindow::PromptScope prompts(w);
+    lines = AskYes("Copy Data Plot to Clipboard", "connect data points with lines?");
+    black = AskYes("Copy Data Plot to Clipboard", "Paint Black and White?");
+  }
+  {
+    const CurveLooks dataLooks(pDataPlot), residualLooks(pResidualPlot);
+    if (lines) SetScanCurveStyles(pDataPlot, -1);
+    if (black) {
+      SetScanCurveColors(pDataPlot, RGB(0, 0, 0));
+      SetScanCurveColors(pResidualPlot, RGB(0, 0, 0));
+    }
+    pDataPlot->MakeMetaFile();
+    CopyPlotToClipboard(pDataPlot);
+  }
+  pDataPlot->MakeMetaFile();
+}
+
+void CmCopyResidualsPlot(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (!pResidualPlot) return;
+  bool black;
+  {
+    TXLAWindow::PromptScope prompts(w);
+    black = AskYes("Copy Residuals Plot to Clipboard", "Paint Black and White?");
+  }
+  {
+    const CurveLooks dataLooks(pDataPlot), residualLooks(pResidualPlot);
+    if (black) {
+      SetScanCurveColors(pDataPlot, RGB(0, 0, 0));
+      SetScanCurveColors(pResidualPlot, RGB(0, 0, 0));
+    }
+    pResidualPlot->MakeMetaFile();
+    CopyPlotToClipboard(pResidualPlot);
+  }
+  // The pane shows its colours again, also when it is drawn before the next paint renders it.
+  if (black) pResidualPlot->MakeMetaFile();
+}
+
+void CmCopyResidualsHistogram(TXLAWindow& w) {
+  if (!bShowResidualHistogram) {
+    TXLAWindow::PromptScope prompts(w);
+    platform::MessageBox("Copy Residuals Histogram to Clipboard",
+                         "sorry, needs to be switched on in Display menu first", platform::Icon::None,
+                         platform::Buttons::OK, true);
+    return;
+  }
+  if (!pResidualHistPlot) return;
+  pResidualHistPlot->MakeMetaFile();
+  CopyPlotToClipboard(pResidualHistPlot);
+}
+
+// ---- Bitmaps -------------------------------------------------------------------------------------
 
 void CmCopyResidualsBitmap(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
@@ -13,6 +231,20 @@ void CmCopyResidualsBitmap(TXLAWindow& w) {
   PlayOkSound();
 }
 
+// The whole client area as the window shows it (no help test: Ctrl+C copies in help mode too).
+void CmCopyScreenshot(TXLAWindow& w) { platform::clipboard().setImage(w.RenderClient()); }
+
 }  // namespace
 
-void BindCopyMenu(TXLAWindow& w) { w.BindHandler(CM_COPY_RESIDUALS_BITMAP, CmCopyResidualsBitmap); }
+void BindCopyMenu(TXLAWindow& w) {
+  w.BindHandler(CM_COPY_DATA_TABLE, CmCopyDataTable);
+  w.BindHandler(CM_COPY_FIT_DATA_TABLE, CmCopyFitDataTable);
+  w.BindHandler(CM_COPY_RESIDUALS_TABLE, CmCopyResidualsTable);
+  w.BindHandler(CM_COPY_RI_NOISE_TABLE, CmCopyRINoiseTable);
+  w.BindHandler(CM_COPY_TI_NOISE_TABLE, CmCopyTINoiseTable);
+  w.BindHandler(CM_COPY_DATA_PLOT, CmCopyDataPlot);
+  w.BindHandler(CM_COPY_RESIDUALS_PLOT, CmCopyResidualsPlot);
+  w.BindHandler(CM_COPY_RESIDUALS_HISTOGRAM, CmCopyResidualsHistogram);
+  w.BindHandler(CM_COPY_RESIDUALS_BITMAP, CmCopyResidualsBitmap);
+  w.BindHandler(CM_COPY_SCREENSHOT, CmCopyScreenshot);
+}

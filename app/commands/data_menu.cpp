@@ -1,4 +1,4 @@
-// Data: 200 "Load New Files" (Ctrl+L), and the files dropped on the main window.
+// Data: 200 "Load New Files" (Ctrl+L), 230 "Exit", and the files dropped on the main window.
 
 #include <algorithm>
 #include <cctype>
@@ -11,15 +11,18 @@
 #include "app/globals.h"
 #include "app/txla_window.h"
 #include "equilibrium/globals.h"
+#include "lamm/solver_arrays.h"
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/prompts.h"
 #include "platform/core/replacing_file.h"
+#include "platform/core/services.h"
 #include "platform/core/sound_cues.h"
 #include "resources/command_ids.h"
 #include "scandata/file_selection.h"
 #include "scandata/globals.h"
+#include "scandata/initial_data.h"
 #include "scandata/list_files.h"
 #include "scandata/path_parts.h"
 #include "scandata/scan_loading.h"
@@ -173,6 +176,18 @@ void CmLoadNewFiles(TXLAWindow& w) {
   w.UpdateDataMenuItems();
 }
 
+// The program ends without saving anything: the solver arrays, the initial data and the scan set
+// are released, the end of the program is asked for, and the farewell sound plays to its end
+// before the message loop ends.
+void CmExit(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  FreeLammArrays();
+  FreeInitialData();
+  FreeScanSet();
+  platform::RequestQuit(0);
+  PlayByeSound();
+}
+
 }  // namespace
 
 void LoadXpFile(TXLAWindow& w, const std::string& path) {
@@ -224,4 +239,7 @@ void DropFiles(TXLAWindow& w, const std::vector<std::string>& files) {
   w.UpdateDataMenuItems();
 }
 
-void BindDataMenu(TXLAWindow& w) { w.BindHandler(CM_LOAD_NEW_FILES, CmLoadNewFiles); }
+void BindDataMenu(TXLAWindow& w) {
+  w.BindHandler(CM_LOAD_NEW_FILES, CmLoadNewFiles);
+  w.BindHandler(CM_EXIT, CmExit);
+}

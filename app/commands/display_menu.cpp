@@ -1,8 +1,16 @@
-// The Display menu's views of the residuals and the scans: 504 "Show Residuals Bitmap",
-// 943 "Show Residuals Histogram", 537 "Show Temperature Plot", 946 "Show Rotor Speed Plot" and
-// 518 "Data Range".
+// The Display menu: the shown range of the data plot (207 "Set Range", 208 "Full Range", 518 "Data
+// Range", 257 "Update"), the panes shown (232 "Show Data", 209 "Show Residuals"), the symbols of the
+// scans (211 "Data Mark Size"), the views of the residuals and the scans (504 "Show Residuals
+// Bitmap", 943 "Show Residuals Histogram", 537 "Show Temperature Plot", 946 "Show Rotor Speed
+// Plot"), and 210, which no menu offers: naming the scan under the mouse pointer.
+//
+// The commands that act on the data plot do nothing without it.
+
+#include <cmath>
+#include <utility>
 
 #include "app/commands/command_modules.h"
+#include "app/globals.h"
 #include "app/txla_window.h"
 #include "platform/core/prompts.h"
 #include "plot/cwinplot.h"
@@ -14,6 +22,107 @@
 #include "scandata/globals.h"
 
 namespace {
+
+void CmSetRange(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (!pDataPlot) return;
+  static const char* const kPrompts[] = {"smallest r", "highest r", "smallest absorbance",
+                                         "highest absorbance"};
+  float v[4] = {};
+  {
+    TXLAWindow::PromptScope prompts(w);
+    for (int i = 0; i < 4; ++i)
+      if (!InputFloat(&v[i], 0, false, kPrompts[i], "SET DISPLAY RANGE")) return;
+  }
+  if (v[1] < v[0]) std::swap(v[0], v[1]);
+  if (v[3] < v[2]) std::swap(v[2], v[3]);
+  PushZoomRange(v[0], v[1], v[2], v[3]);
+  pDataPlot->SetRange(v[0], v[1], v[2], v[3]);
+  pDataPlot->MakeMetaFile();
+  bZoomHistoryHasY = 1;
+  w.RepaintDataPaneAndMarkers();
+}
+
+// After a change of the panes shown: the data plot takes the range of the current zoom level again
+// (the full range at level 0), is rendered, and the window repainted.
+void ShowRangeOfZoomLevel(TXLAWindow& w) {
+  if (nZoomLevel > 0)
+    pDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
+                        pZoomYMax[nZoomLevel]);
+  else
+    pDataPlot->FullScale();
+  pDataPlot->MakeMetaFile();
+  w.RequestRepaint();
+}
+
+void CmShowResiduals(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (!pDataPlot) return;
+  bShowResiduals = bShowResiduals ? 0 : 1;
+  w.CheckMenuItem(CM_SHOW_RESIDUALS, bShowResiduals != 0);
+  if (!bShowResiduals) {
+    if (bShowData) LayoutDataPlotFull();
+  } else if (bShowData) {
+    LayoutAndRenderMainPlots();
+  } else {
+    LayoutResidualPlotFull();
+  }
+  ShowRangeOfZoomLevel(w);
+}
+
+void CmShowData(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (!pDataPlot) return;
+  bShowData = bShowData ? 0 : 1;
+  w.CheckMenuItem(CM_SHOW_DATA, bShowData != 0);
+  if (!bShowData) {
+    if (bShowResiduals) LayoutResidualPlotFull();
+  } else if (bShowResiduals) {
+    LayoutAndRenderMainPlots();
+  } else {
+    LayoutDataPlotFull();
+  }
+  ShowRangeOfZoomLevel(w);
+}
+
+// The largest data mark size taken: a symbol of the canvas's height already covers the plot, and
+// larger whole parts would not fit the plot's integer sizes.
+constexpr float kMaxDataMarkSize = 1000;
+
+void SetScanCurveStyles(int style) {
+  for (int i = 0; i < nScans && i < pDataPlot->nCurves; ++i) pDataPlot->SetCurveStyle(i, style);
+}
+
+void CmDataMarkSize(TXLAWindow& w) {
+  if (nScans <= 0 || !pDataPlot) return;
+  const float current = static_cast<float>(pDataPlot->nMarkerSize);
+  float answer = current;
+  {
+    TXLAWindow::PromptScope prompts(w);
+    // A Cancel leaves the current size as the answer.
+    InputFloatInWindow(&w, &answer, current, true, "enter data mark size (-1 for lines):", nullptr);
+  }
+  if (answer >= 0 && answer <= kMaxDataMarkSize) {
+    pDataPlot->nMarkerSize = static_cast<int>(answer);
+    nMarkSize = static_cast<int>(std::floor(pDataPlot->nMarkerSize * 1.5));
+    if (bDataLines) {
+      SetScanCurveStyles(6);
+      bDataLines = 0;
+    }
+  } else if (answer == -1) {
+    SetScanCurveStyles(-1);
+    bDataLines = 1;
+  }
+  RedrawDataPlot(false);
+  w.RepaintDataPaneAndMarkers();
+}
+
+void CmToggleScanIdentification(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  bScanIdentification = bScanIdentification ? 0 : 1;
+  w.CheckMenuItem(CM_TOGGLE_SCAN_IDENTIFICATION, bScanIdentification != 0);
+  w.RequestRepaint();
+}
 
 void CmShowResidualsBitmap(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
@@ -63,6 +172,21 @@ void CmShowRotorSpeedPlot(TXLAWindow& w) {
 
 }  // namespace
 
+void CmUpdate(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  w.Invalidate(true);
+}
+
+void CmFullRange(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (!pDataPlot) return;
+  bZoomBand = 0;
+  nZoomLevel = 0;
+  pDataPlot->FullScale();
+  pDataPlot->MakeMetaFile();
+  w.RepaintDataPaneAndMarkers();
+}
+
 void CmDataRange(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans <= 0) return;
@@ -81,6 +205,13 @@ void CmDataRange(TXLAWindow& w) {
 }
 
 void BindDisplayMenu(TXLAWindow& w) {
+  w.BindHandler(CM_SET_RANGE, CmSetRange);
+  w.BindHandler(CM_FULL_RANGE, CmFullRange);
+  w.BindHandler(CM_UPDATE, CmUpdate);
+  w.BindHandler(CM_SHOW_RESIDUALS, CmShowResiduals);
+  w.BindHandler(CM_SHOW_DATA, CmShowData);
+  w.BindHandler(CM_DATA_MARK_SIZE, CmDataMarkSize);
+  w.BindHandler(CM_TOGGLE_SCAN_IDENTIFICATION, CmToggleScanIdentification);
   w.BindHandler(CM_SHOW_RESIDUALS_BITMAP, CmShowResidualsBitmap);
   w.BindHandler(CM_SHOW_RESIDUALS_HISTOGRAM, CmShowResidualsHistogram);
   w.BindHandler(CM_SHOW_TEMPERATURE_PLOT, CmShowTemperaturePlot);
