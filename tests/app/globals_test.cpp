@@ -16,6 +16,7 @@
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
 #include "plot/analysis_plots.h"
+#include "plot/globals.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -145,6 +146,13 @@ TEST(StartValues, GlobalsOfEveryOwnerHaveTheirGivenStartValues) {
       // Main window: the gradient check of Run and Fit.
       START_VALUE(bGradientCheck, 1),
       START_VALUE(xMaxGradient, 500),
+      // Main window: the data pane's symbols, the scan names under the pointer, the zoom band.
+      START_VALUE(bDataLines, 0),
+      START_VALUE(bScanIdentification, 1),
+      START_VALUE(bZoomBand, 0),
+      START_VALUE(bZoomHistoryHasY, 0),
+      // Plots: the size of data symbols.
+      START_VALUE(nMarkSize, 8),
   };
   for (const StartValue& v : table) EXPECT_EQ(v.actual, v.expected) << v.name;
 }
