@@ -7,6 +7,7 @@
 // The commands that act on the data plot do nothing without it.
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "app/commands/command_modules.h"
@@ -55,34 +56,32 @@ void ShowRangeOfZoomLevel(TXLAWindow& w) {
   w.RequestRepaint();
 }
 
-void CmShowResiduals(TXLAWindow& w) {
+// Show Residuals and Show Data, the same with the roles of the panes exchanged: a pane switched
+// off leaves the other plot alone over both panes; switched on, both panes share the room again, or
+// its own plot has the room alone while the other pane is off.
+void TogglePane(TXLAWindow& w, int command, std::uint8_t& shown, bool otherShown, void (*otherAlone)(),
+                void (*ownAlone)()) {
   if (w.HelpModeTest()) return;
   if (!pDataPlot) return;
-  bShowResiduals = bShowResiduals ? 0 : 1;
-  w.CheckMenuItem(CM_SHOW_RESIDUALS, bShowResiduals != 0);
-  if (!bShowResiduals) {
-    if (bShowData) LayoutDataPlotFull();
-  } else if (bShowData) {
+  shown = shown ? 0 : 1;
+  w.CheckMenuItem(command, shown != 0);
+  if (!shown) {
+    if (otherShown) otherAlone();
+  } else if (otherShown) {
     LayoutAndRenderMainPlots();
   } else {
-    LayoutResidualPlotFull();
+    ownAlone();
   }
   ShowRangeOfZoomLevel(w);
 }
 
+void CmShowResiduals(TXLAWindow& w) {
+  TogglePane(w, CM_SHOW_RESIDUALS, bShowResiduals, bShowData != 0, LayoutDataPlotFull,
+             LayoutResidualPlotFull);
+}
+
 void CmShowData(TXLAWindow& w) {
-  if (w.HelpModeTest()) return;
-  if (!pDataPlot) return;
-  bShowData = bShowData ? 0 : 1;
-  w.CheckMenuItem(CM_SHOW_DATA, bShowData != 0);
-  if (!bShowData) {
-    if (bShowResiduals) LayoutResidualPlotFull();
-  } else if (bShowResiduals) {
-    LayoutAndRenderMainPlots();
-  } else {
-    LayoutDataPlotFull();
-  }
-  ShowRangeOfZoomLevel(w);
+  TogglePane(w, CM_SHOW_DATA, bShowData, bShowResiduals != 0, LayoutResidualPlotFull, LayoutDataPlotFull);
 }
 
 // The largest data mark size taken: a symbol of the canvas's height already covers the plot, and

@@ -24,34 +24,15 @@
 #include "scandata/globals.h"
 #include "tests/app/pane_window_fixture.h"
 #include "tests/plot/pane_scans.h"
+#include "tests/plot/table_text.h"
 #include "tests/testkit/main_window.h"
 
 namespace {
 
 using panetest::CountPictures;
 
-std::vector<std::string> Rows(const std::string& text) {
-  std::vector<std::string> rows;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find('\n', at);
-    rows.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return rows;
-}
-
-std::vector<std::string> Cells(const std::string& row) {
-  std::vector<std::string> cells;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t tab = row.find('\t', at);
-    cells.push_back(row.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-    if (tab == std::string::npos) return cells;
-    at = tab + 1;
-  }
-}
+using tabletext::Cells;
+using tabletext::Rows;
 
 int CountColor(const QImage& image, QColor color, QRect area = QRect()) {
   if (area.isNull()) area = image.rect();
@@ -302,25 +283,6 @@ TEST_F(CopyCommands, DataAndFitTablesCopyTheExtrapolationWhileItsPlotIsShown) {
   pExtrapX = nullptr, ppExtrapLines = nullptr, ppExtrapValues = nullptr;
   nBoundaryFractions = savedFractions, nExtrapTimes = 0;
   pAnalysisPlot = nullptr;
-}
-
-// ---- Help mode ------------------------------------------------------------------------------------
-
-TEST_F(CopyCommands, InHelpModeTheCommandsShowTheHelpPromptInstead) {
-  Load();
-  for (int command :
-       {CM_COPY_DATA_TABLE, CM_COPY_FIT_DATA_TABLE, CM_COPY_RESIDUALS_TABLE, CM_COPY_RI_NOISE_TABLE,
-        CM_COPY_TI_NOISE_TABLE, CM_COPY_DATA_PLOT, CM_COPY_RESIDUALS_PLOT}) {
-    SCOPED_TRACE(command);
-    program.dialogs.clear();
-    w->bHelpMode = 1;
-    w->SendCommand(command);
-    ASSERT_EQ(program.dialogs.asked().size(), 1u);
-    EXPECT_EQ(program.dialogs.asked()[0].caption, "HELP");
-    EXPECT_EQ(w->bHelpMode, 0);
-  }
-  EXPECT_EQ(program.clipboard.changes, 0);
-  EXPECT_EQ(OkSounds(), 0);
 }
 
 // ---- Screenshot -----------------------------------------------------------------------------------

@@ -334,10 +334,14 @@ TEST_F(DisplayCommands, ScanIdentificationTogglesAndRepaints) {
   EXPECT_TRUE(bScanIdentification);
 }
 
+// The commands of the Display and Copy menus and Exit; the screenshot, the histogram copy and Data
+// Mark Size have no help test.
 TEST_F(DisplayCommands, InHelpModeTheCommandsShowTheHelpPromptInstead) {
   Load();
   for (int command : {CM_SET_RANGE, CM_FULL_RANGE, CM_UPDATE, CM_SHOW_RESIDUALS, CM_SHOW_DATA,
-                      CM_TOGGLE_SCAN_IDENTIFICATION, CM_EXIT}) {
+                      CM_TOGGLE_SCAN_IDENTIFICATION, CM_EXIT, CM_COPY_DATA_TABLE, CM_COPY_FIT_DATA_TABLE,
+                      CM_COPY_RESIDUALS_TABLE, CM_COPY_RI_NOISE_TABLE, CM_COPY_TI_NOISE_TABLE,
+                      CM_COPY_DATA_PLOT, CM_COPY_RESIDUALS_PLOT}) {
     SCOPED_TRACE(command);
     w->RenderClient();
     program.dialogs.clear();
@@ -348,8 +352,10 @@ TEST_F(DisplayCommands, InHelpModeTheCommandsShowTheHelpPromptInstead) {
     EXPECT_EQ(w->bHelpMode, 0);
   }
   EXPECT_TRUE(bShowData && bShowResiduals && bScanIdentification);
+  EXPECT_EQ(nZoomLevel, 0);
   EXPECT_GT(nScans, 0);
   EXPECT_FALSE(platform::QuitRequested());
+  EXPECT_EQ(program.clipboard.changes, 0);
   // Data Mark Size has no help test: it asks for the size and leaves help mode on.
   w->bHelpMode = 1;
   program.dialogs.clear();

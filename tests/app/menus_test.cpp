@@ -13,9 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <cctype>
 #include <functional>
 #include <map>
-#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -243,7 +243,9 @@ TEST(Accelerators, KeyReachesTheCommandOfItsTable) {
 
 // Every item of the menu bar, copies of a command included (272, 904 and 923 appear twice in the
 // analysis menu), in menu order.
-std::vector<QAction*> EveryMenuItem(const QList<QAction*>& actions) { return testkit::MenuCommandItems(actions); }
+std::vector<QAction*> EveryMenuItem(const QList<QAction*>& actions) {
+  return testkit::MenuCommandItems(actions);
+}
 
 // The key a menu text advertises: "^L" (Ctrl+L), "alt-G" (Alt+G), after a tab or, without one,
 // at the end ("&Run speed profile ^R").  key 0 when the text advertises none.
@@ -304,7 +306,8 @@ TEST(Keys, EveryAdvertisedKeyDoesWhatTheMenuSays) {
 
     for (const platform::AccelDef& a : w.Accelerators()) {
       sent.clear();
-      QTest::keyClick(client, static_cast<Qt::Key>(platform::QtKeyFromVirtualKey(a.key)), QtModifiers(a.modifiers));
+      QTest::keyClick(client, static_cast<Qt::Key>(platform::QtKeyFromVirtualKey(a.key)),
+                      QtModifiers(a.modifiers));
       testkit::ProcessEvents();
       EXPECT_EQ(sent, std::vector<int>{a.id}) << char(a.key) << " " << a.modifiers;
       EXPECT_EQ(OpenPopup(), nullptr) << char(a.key);
@@ -365,7 +368,8 @@ TEST(Menus, ShownTextsKeepTheirAmpersandsAndAlignTheirShortcuts) {
     EXPECT_EQ(w.ActionFor(CM_SET_FIT_LIMITS_FOR_MENISCUS_BOTTOM)->text().toStdString(),
               "Set fit limits for meniscus && bottom");
     EXPECT_EQ(w.ActionFor(CM_LOAD_NEW_FILES)->text().toStdString(), "&Load New Files\tCtrl+L");
-    EXPECT_EQ(w.ActionFor(CM_LAMM_EQUATION_PARAMETERS)->text().toStdString(), "Lamm Equation Parameters\tAlt+G");
+    EXPECT_EQ(w.ActionFor(CM_LAMM_EQUATION_PARAMETERS)->text().toStdString(),
+              "Lamm Equation Parameters\tAlt+G");
     QMenu* fitting = nullptr;
     for (QMenu* m : w.findChildren<QMenu*>())
       if (m->actions().contains(w.ActionFor(CM_SET_FIT_LIMITS_FOR_MENISCUS_BOTTOM))) fitting = m;
@@ -378,7 +382,8 @@ TEST(Menus, ShownTextsKeepTheirAmpersandsAndAlignTheirShortcuts) {
   testkit::TestProgram program(BuildMode::Fenk);
   TXLAWindow& w = program.Start();
   EXPECT_EQ(w.ActionFor(CM_RUN_SPEED_PROFILE)->text().toStdString(), "&Run speed profile\tCtrl+R");
-  EXPECT_EQ(w.ActionFor(CM_LOAD_ROTOR_SPEED_PROFILE)->text().toStdString(), "load rotor speed profile\tCtrl+L");
+  EXPECT_EQ(w.ActionFor(CM_LOAD_ROTOR_SPEED_PROFILE)->text().toStdString(),
+            "load rotor speed profile\tCtrl+L");
   EXPECT_EQ(w.ActionFor(CM_PLOT_SIMULATED_APPROACH_SCANS)->text().toStdString(),
             "VIMBO simulated approach to SE scans\tCtrl+G");
   QMenu* run = w.ActionFor(CM_RUN_SPEED_PROFILE)->associatedObjects().isEmpty()

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -279,7 +278,8 @@ TEST_F(Preferences, AFailedWriteIsReportedAndKeepsThePreviousFile) {
   EXPECT_FALSE(SaveParameterPreferences(w));
   ASSERT_EQ(program.dialogs.asked().size(), 1u);
   EXPECT_EQ(program.dialogs.asked()[0].text,
-            "could not write to disk into directory /dev/full \nPlease generate directory or make write-accessible");
+            "could not write to disk into directory /dev/full \nPlease generate directory or make "
+            "write-accessible");
 
   szParamPrefsFile = program.file("ravlenparams.ini");
   nThreads = 7;

@@ -256,11 +256,11 @@ TEST(StartUp, FenkCountsOutOfRangeFallBackToTheirDefaults) {
     int expected;
   };
   const Case cases[] = {
-      {10, 1e10, &nSimSpecies, 1},   {10, nan, &nSimSpecies, 1},    {10, 3, &nSimSpecies, 1},
-      {10, 2.5, &nSimSpecies, 2},    {14, 1e10, &nSpeedParams, 5},  {14, inf, &nSpeedParams, 5},
-      {14, -inf, &nSpeedParams, 5},  {14, nan, &nSpeedParams, 5},   {14, 0, &nSpeedParams, 5},
-      {14, 100.5, &nSpeedParams, 100}, {18, 1e10, &nRepeats, 1},    {18, inf, &nRepeats, 1},
-      {18, nan, &nRepeats, 1},       {18, -3, &nRepeats, 1},        {18, 12, &nRepeats, 12},
+      {10, 1e10, &nSimSpecies, 1},     {10, nan, &nSimSpecies, 1},   {10, 3, &nSimSpecies, 1},
+      {10, 2.5, &nSimSpecies, 2},      {14, 1e10, &nSpeedParams, 5}, {14, inf, &nSpeedParams, 5},
+      {14, -inf, &nSpeedParams, 5},    {14, nan, &nSpeedParams, 5},  {14, 0, &nSpeedParams, 5},
+      {14, 100.5, &nSpeedParams, 100}, {18, 1e10, &nRepeats, 1},     {18, inf, &nRepeats, 1},
+      {18, nan, &nRepeats, 1},         {18, -3, &nRepeats, 1},       {18, 12, &nRepeats, 12},
   };
   for (const Case& c : cases) {
     std::vector<double> values = kFenkDefaults;

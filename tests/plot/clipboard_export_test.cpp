@@ -11,35 +11,13 @@
 #include "platform/core/cursors.h"
 #include "plot/cwinplot.h"
 #include "tests/plot/plot_test_util.h"
+#include "tests/plot/table_text.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
 
-std::vector<std::string> Rows(const std::string& text) {
-  std::vector<std::string> rows;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) {
-      rows.push_back(text.substr(at) + "<no line feed>");
-      break;
-    }
-    rows.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return rows;
-}
-
-std::vector<std::string> Cells(const std::string& row) {
-  std::vector<std::string> cells;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t tab = row.find('\t', at);
-    cells.push_back(row.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-    if (tab == std::string::npos) return cells;
-    at = tab + 1;
-  }
-}
+using tabletext::Cells;
+using tabletext::Rows;
 
 // Two scans with their own radii; 1-based arrays (slot 0 unused).  Scan 1 has its fit range at
 // points 2..4, scan 2 at 1..5.
