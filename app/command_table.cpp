@@ -32,6 +32,8 @@ void TXLAWindow::BindCommands() {
   BindGenerateMenu(*this);
   BindUnlistedCommands(*this);
   BindModelMenu(*this);
+  BindSpecialModelCommands(*this);
+  BindErrorSurfaces(*this);
 }
 
 void TXLAWindow::SetCommandEnabled(int id, bool enabled) { EnableMenuItem(id, enabled && HasCommand(id)); }

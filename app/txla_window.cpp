@@ -6,6 +6,7 @@
 #include "app/commands/command_modules.h"
 #include "app/dialog_transfers.h"
 #include "app/engine_hooks.h"
+#include "app/globals.h"
 #include "app/icons.h"
 #include "app/lamm_live_view.h"
 #include "app/preferences.h"
@@ -25,6 +26,7 @@
 #include "plot/globals.h"
 #include "resources/command_ids.h"
 #include "resources/menus.h"
+#include "scandata/globals.h"
 
 namespace {
 
@@ -122,6 +124,12 @@ void TXLAWindow::SetupWindow() {
   CheckMenuItem(CM_MARQUARDT_LEVENBERG, bMarquardtLevenberg != 0);
   if (bAlwaysLoadG2) CheckMenuItem(CM_ALWAYS_LOAD_G2, true);
   if (bCheckElapsedTime) CheckMenuItem(CM_CHECK_TIMESTAMPS, true);
+  CheckMenuItem(CM_DONT_LOAD_SPIKES, bRemoveSpikes != 0);
+  CheckMenuItem(CM_FLAG_TOO_STRONG_GRADIENTS, bGradientCheck != 0);
+  CheckMenuItem(CM_SET_N_COLUMNS, bNColumnFormat != 0);
+  CheckMenuItem(CM_OLD_FILENAME_CONVENTION, bOldFilenameConvention != 0);
+  CheckMenuItem(CM_SEDIMENTATION_TIME_OFFSET, bSedTimeOffset != 0);
+  CheckMenuItem(CM_FIT_T0, bFitT0 != 0);
   CheckExternalViewers();
   // The residual histogram starts hidden.
   bShowResidualHistogram = 0;

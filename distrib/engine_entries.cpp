@@ -7,3 +7,5 @@ std::function<void()> pfnContiSimplexFit;
 std::function<void()> pfnRunLsgExtrapolation;
 std::function<void()> pfnRunVanHoldeWeischet;
 std::function<void(float**, int, int)> pfnMakeBoundaryModelFromGsStar;
+std::function<bool()> pfnFitTimeDepMovingSets;
+std::function<bool()> pfnFitTimeDepIncreasingSets;

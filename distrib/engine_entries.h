@@ -1,8 +1,8 @@
 #pragma once
 // The entries through which the main window's Run and Fit commands reach the engines of this
 // library: the Run of the continuous distributions and of the light-scattering time course, the
-// non-linear fit of the continuous models, the two boundary analyses, and the boundary model made
-// from a g(s*) table.
+// non-linear fit of the continuous models, the two boundary analyses, the boundary model made
+// from a g(s*) table, and the time-dependent s and M fits.
 //
 // An entry is empty until its engine is built; the engine's own file then fills it (the
 // definition in distrib/engine_entries.cpp names the routine).  The main window binds a command
@@ -28,3 +28,9 @@ extern std::function<void()> pfnRunVanHoldeWeischet;
 // ReadMatrixColumns returns it (column 1 s*, then g(s*) and its error estimates); the caller owns
 // and frees the table.
 extern std::function<void(float** table, int nColumns, int nLines)> pfnMakeBoundaryModelFromGsStar;
+// The time-dependent s and M fits over sets of scans (with the experimental initial
+// distribution): moving sets of nScansPerTimeSet scans (1-4, 2-5, ...) or increasing sets (1-2,
+// 1-3, ...).  Each fits its sets, writes its result files and leaves its plot in pTimeDepPlot
+// (plot/analysis_plots.h); true when it ran.
+extern std::function<bool()> pfnFitTimeDepMovingSets;
+extern std::function<bool()> pfnFitTimeDepIncreasingSets;

@@ -185,6 +185,7 @@ std::uint8_t bShowAnalysisPlot = 0;
 std::uint8_t bWantAnalysisPlot = 0;
 int nBoundaryFractions = 20;
 int nScansPerSet = 3;
+int nScansPerTimeSet = 4;
 int nExtrapTimes = 0;
 float* pExtrapX = nullptr;
 float** ppExtrapLines = nullptr;

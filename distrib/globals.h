@@ -240,3 +240,5 @@ extern float** ppExtrapValues;          // [1..nBoundaryFractions][1..nExtrapTim
 extern int nSetsDone;                   // 0: rows of ppSetDistribution
 extern float* pSetGrid;                 // copy of the grid of the set distributions
 extern float** ppSetDistribution;       // [1..nSetsDone][1..nMCDGridPoints]
+// Time-dependent s and M (command 266): scans per set of the moving mode.
+extern int nScansPerTimeSet;  // 4

@@ -7,3 +7,6 @@ std::function<void()> pfnRunDiscreteSed = RunDiscreteSed;
 std::function<void()> pfnFitDiscreteModel;
 std::function<void()> pfnShowFitInfo;
 std::function<int(const SyntheticDataRequest&)> pfnGenerateSyntheticData;
+std::function<void(const ErrorSurfaceRequest&)> pfnErrorSurfaceSM;
+std::function<void(const ErrorSurfaceRequest&)> pfnErrorSurfaceS1S2;
+std::function<void(const ErrorProfileRequest&)> pfnErrorProfileK;

@@ -1,7 +1,7 @@
 #pragma once
 // The entries through which the main window's Run, Fit and Generate commands reach the engines of
 // this library: the evaluation of the discrete-species models, their non-linear fit, the
-// description of the last fit in the window, and synthetic data.
+// description of the last fit in the window, synthetic data, and the error surfaces.
 //
 // An entry is empty until its engine is built; the engine's own file then fills it (the
 // definition in fit/engine_entries.cpp names the routine).  The main window binds a command only
@@ -37,3 +37,26 @@ struct SyntheticDataRequest {
 };
 // Simulates the current model, adds the noise and writes the numbered scan files; 0 on success.
 extern std::function<int(const SyntheticDataRequest&)> pfnGenerateSyntheticData;
+
+// An error surface over two held parameters p and q, as the commands on no menu ask for it: p is
+// s of component 1 and q its M (or D) for the s-and-M surface; p is s of species 1 and q s of
+// species 2 of the non-ideal multiple-species model for the s1-s2 surface.  Every point is refitted
+// with the other parameters floating and its rmsd written with it.  The ranges run from minimum to
+// maximum by a step of the range's sign that is not 0; level 0 asks for the whole grid, any other
+// value for the contour of that rmsd walked from the start point.
+struct ErrorSurfaceRequest {
+  std::string path;  // the file of (p, q, rmsd) rows
+  float pMin = 0, pMax = 0, pStep = 0;
+  float qMin = 0, qMax = 0, qStep = 0;
+  float level = 0;  // rmsd of the contour; 0: the whole grid
+  float pStart = 0, qStart = 0;
+};
+extern std::function<void(const ErrorSurfaceRequest&)> pfnErrorSurfaceSM;
+extern std::function<void(const ErrorSurfaceRequest&)> pfnErrorSurfaceS1S2;
+// The rmsd profile over log10 K of the monomer-dimer or monomer-trimer model (fit-vector entry 3),
+// from kMin to kMax by kStep, each point refitted; the rows (lg K, rmsd) go to path.
+struct ErrorProfileRequest {
+  std::string path;
+  float kMin = 0, kMax = 0, kStep = 0;
+};
+extern std::function<void(const ErrorProfileRequest&)> pfnErrorProfileK;

@@ -46,6 +46,8 @@ extern int bFitZoneParam;              // 0
 extern float xSimStartTime;            // 0 s: simulation start time (entry 24)
 extern std::uint8_t bFitSimStartTime;  // 0
 extern std::uint8_t bSedTimeOffset;    // 0: the simulation starts at xSimStartTime
+// The start time's fit flag under the name of the window's command 255 "Fit t0 of sedimentation".
+inline std::uint8_t& bFitT0 = bFitSimStartTime;
 
 // Entries 25..34: the terms of the multiple-species non-ideal model; ExtraParams[k] feeds entry k.
 struct ExtraFitParam {

@@ -4,6 +4,7 @@ CWINPlot* pDistributionPlot = nullptr;
 CScreenButton* apPeakLabelButtons[11] = {};
 int nPeakLabels = 0;
 CWINPlot* pAnalysisPlot = nullptr;
+CWINPlot* pTimeDepPlot = nullptr;
 unsigned char bDistPaneHidden = 0;
 
 CWINPlot* pEqTestPlot = nullptr;

@@ -17,6 +17,7 @@ extern CScreenButton* apPeakLabelButtons[11];  // peak labels, slots 1..nPeakLab
 extern int nPeakLabels;                        // 0
 extern CWINPlot* pAnalysisPlot;                // null: van Holde-Weischet or extrapolation plot
 extern unsigned char bDistPaneHidden;          // 0; set by the f(M) scaling law: the pane is not painted
+extern CWINPlot* pTimeDepPlot;                 // null: s and M of the time-dependent fits (command 266)
 
 // ===== Equilibrium tools ======================================================================
 extern CWINPlot* pEqTestPlot;              // null: the test of approach to equilibrium

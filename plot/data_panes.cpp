@@ -52,6 +52,7 @@ void DestroyDataPlots() {
   DeletePlot(pDataPlot);
   DeletePlot(pResidualPlot);
   DeletePlot(pResidualHistPlot);
+  nWorstScan = 0;
 }
 
 int ResidualBandUnits() {

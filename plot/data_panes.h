@@ -27,7 +27,9 @@ void MakeResidualHistogramCurves();
 void MakeDataPlots();
 // Draws the data pane again, rescaled to its data when rescale is set; nothing without a pane.
 void RedrawDataPlot(bool rescale);
-// Deletes the three pane plots and nulls their pointers (the scan set's pfnDestroyDataPlots).
+// Deletes the three pane plots and nulls their pointers (the scan set's pfnDestroyDataPlots); the
+// worst scan of the released set is forgotten with them (nWorstScan = 0), so that it never names a
+// scan of the next set.
 void DestroyDataPlots();
 
 // Places the data, residual and histogram plots by the switches: the residual plot starts below

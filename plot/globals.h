@@ -83,7 +83,7 @@ extern std::uint8_t bUpdateTimingStarted;
 
 // The file of the rms residual of every scan ("ScanRms.dat", plot/scan_rms_file.h): written with
 // the residuals while 1, never again after a failure to make it; and the scan (file order) with
-// the largest rms residual, 0 when none.
+// the largest rms residual, 0 when none (and after the set's panes were released).
 extern std::uint8_t bWriteScanRms;  // 1
 extern int nWorstScan;              // 0
 

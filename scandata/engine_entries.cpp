@@ -2,3 +2,5 @@
 
 // Filled when the experiment-file writer is built.
 std::function<bool(const std::string&)> pfnWriteXpFile;
+std::function<void(float, float)> pfnAlignInterferenceScans;
+std::function<void(const std::string&)> pfnSaveAlignedInterferenceData;

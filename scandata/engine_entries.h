@@ -1,7 +1,7 @@
 #pragma once
 // The entries through which the main window reaches the writers of this library that are built
 // later: the experiment (xp) file of the loaded data set and model, which Generate Series writes
-// into each of its folders.
+// into each of its folders, and the alignment of interference scans with its writer.
 //
 // An entry is empty until its writer is built; the writer's own file then fills it (the
 // definition in scandata/engine_entries.cpp names the routine).  Callers skip an empty entry.
@@ -16,3 +16,9 @@
 // is set it names the data files of the generated series and asks no questions.  True when the
 // file was written.
 extern std::function<bool(const std::string& path)> pfnWriteXpFile;
+
+// Interference scans: every later scan shifted by whole fringes to agree with the earliest scan at
+// radius (cm), then offset added to every scan; and the aligned scans written under numbered
+// names derived from path.
+extern std::function<void(float offset, float radius)> pfnAlignInterferenceScans;
+extern std::function<void(const std::string& path)> pfnSaveAlignedInterferenceData;

@@ -109,6 +109,8 @@ float* pInitScanSignal = nullptr;
 float* pInitScanStdDev = nullptr;
 int nInitScanPoints = 0;
 std::uint8_t bInitialScanLoaded = 0;
+int nInitPolyOrder = 1;
+float xInitExtrapolationFactor = 1.0f;
 ScanHeader InitScanHeader;
 
 // Rotor speed steps.

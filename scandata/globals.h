@@ -149,6 +149,10 @@ extern int nInitScanPoints;
 // evaluation that takes it; the rmsd then leaves it out).
 extern std::uint8_t bInitialScanLoaded;  // 0
 extern ScanHeader InitScanHeader;
+// Extension of the initial-data scan beyond the fit limits (command 219): the order of the
+// extrapolating polynomial and the factor of the extrapolation distance on the meniscus side.
+extern int nInitPolyOrder;              // 1
+extern float xInitExtrapolationFactor;  // 1
 
 // Rotor speed steps of the set: the set has a valid speed profile, and the profile (null: none;
 // replaced at every load that needs one, deleted by whoever replaces or drops it).

@@ -9,6 +9,7 @@
 // thread inside the window's busy scope; a handler with the help test begins with
 // window.HelpModeTest().  Those that other code runs directly are declared here.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ void BindGenerateMenu(TXLAWindow& window);             // Generate (generate_men
 void BindUnlistedCommands(TXLAWindow& window);         // commands that no menu offers
 // The model commands of every menu (model_menu.cpp and the family files it names).
 void BindModelMenu(TXLAWindow& window);
+// Model > Special: the start time of the simulation and its fit, the time-dependent s and M
+// (special_model_commands.cpp).
+void BindSpecialModelCommands(TXLAWindow& window);
+// The error surfaces of the fit, on no menu (error_surfaces.cpp).
+void BindErrorSurfaces(TXLAWindow& window);
 
 // ---- Handlers that other code runs ------------------------------------------------------------------
 // The help prompt: also shown by help mode (TXLAWindow::HelpModeTest) and the dialogs' Help buttons.
@@ -89,3 +95,11 @@ void CmLammEquationParameters(TXLAWindow& window);
 bool AskYes(const char* caption, const char* question);
 // "save as default setting?" with the caption "SET PREFERENCE".
 bool AskSaveAsDefault();
+// The save dialog on the loaders' description (TXLAWindow::ofnOpen, in its folder with the filters
+// of AUC files), proposing name, with an overwrite prompt and no default extension; the
+// description gets its load settings back afterwards.  The chosen path, or "" on Cancel (or a path longer
+// than bufferChars).
+std::string AskSavePath(TXLAWindow& window, const char* title, const char* name, std::size_t bufferChars);
+// The whole part of a number typed into a prompt (2.7 gives 2, -2.7 gives -2), kept inside the
+// range of an int (a not-a-number gives 0).
+int WholePart(float value);

@@ -1,4 +1,5 @@
-// Data: 200 "Load New Files" (Ctrl+L), 230 "Exit", and the files dropped on the main window.
+// Data: 200 "Load New Files" (Ctrl+L), 828 "Change Cell (Same Selection)", 230 "Exit", and the files
+// dropped on the main window.
 
 #include <algorithm>
 #include <cctype>
@@ -176,6 +177,29 @@ void CmLoadNewFiles(TXLAWindow& w) {
   w.UpdateDataMenuItems();
 }
 
+// The same scans of another cell: the load list is rebuilt from the loaded scans with the cell digit
+// of their extensions replaced, and loaded.  Without scans the files are picked first.
+void CmChangeCell(TXLAWindow& w) {
+  if (nScans <= 0) CmLoadNewFiles(w);
+  if (nScans <= 0) return;
+  BuildFileListFromScans(0);
+  float cell = static_cast<float>(pScanHeaders[pnScanOrder[1]].nCell);
+  {
+    TXLAWindow::PromptScope prompts(w);
+    InputFloat(&cell, cell, true, "cell number:", "LOAD DATA");
+  }
+  SetCellInFileList(WholePart(cell));
+  if (nTmpFileNames > 0) {
+    szStatusTitle = std::string("SEDIMENTATION ANALYSIS -> ") + ppTmpFileName[1] + "...";
+    w.SetCaption(szStatusTitle);
+  }
+  {
+    platform::WaitCursor wait;
+    ReloadAllData();
+  }
+  w.UpdateDataMenuItems();
+}
+
 // The program ends without saving anything: the solver arrays, the initial data and the scan set
 // are released, the end of the program is asked for, and the farewell sound plays to its end
 // before the message loop ends.
@@ -241,5 +265,6 @@ void DropFiles(TXLAWindow& w, const std::vector<std::string>& files) {
 
 void BindDataMenu(TXLAWindow& w) {
   w.BindHandler(CM_LOAD_NEW_FILES, CmLoadNewFiles);
+  w.BindHandler(CM_CHANGE_CELL, CmChangeCell);
   w.BindHandler(CM_EXIT, CmExit);
 }

@@ -1,6 +1,6 @@
 // Options > Fitting Options: 217 "Fit M and s", 592 "Change Fit Updating Preferences", 611 "Lamm
-// Equation Parameters" (lamm_equation_parameters.cpp), 824 "Marquardt Levenberg", 826 "Simplex
-// Algorithm".
+// Equation Parameters" (lamm_equation_parameters.cpp), the fit methods 826 "Simplex Algorithm",
+// 825 "Simulated Annealing" (also in the Fenk mode's Options) and 824 "Marquardt Levenberg".
 
 #include <cmath>
 
@@ -10,6 +10,7 @@
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "numerics/globals.h"
+#include "platform/core/build_mode.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/prompts.h"
@@ -33,20 +34,50 @@ void CmChangeFitUpdatingPreferences(TXLAWindow& w) {
   SaveParameterPreferences(w);
 }
 
-// 1 simplex, 2 simulated annealing, 3 Marquardt-Levenberg.
-void ChooseFitMethod(TXLAWindow& w, int method) {
-  bSimplexFit = method == 1;
-  bSimulatedAnnealing = method == 2;
-  bMarquardtLevenberg = method == 3;
+// The fit methods as the preferences number them.
+enum FitMethod { kSimplex = 1, kSimulatedAnnealing = 2, kMarquardtLevenberg = 3 };
+
+// Exactly one method flag set, and its check mark alone.
+void SetFitMethod(TXLAWindow& w, int method) {
+  bSimplexFit = method == kSimplex;
+  bSimulatedAnnealing = method == kSimulatedAnnealing;
+  bMarquardtLevenberg = method == kMarquardtLevenberg;
   w.CheckMenuItem(CM_SIMPLEX_ALGORITHM, bSimplexFit != 0);
   w.CheckMenuItem(CM_SIMULATED_ANNEALING, bSimulatedAnnealing != 0);
   w.CheckMenuItem(CM_MARQUARDT_LEVENBERG, bMarquardtLevenberg != 0);
+}
+
+void ChooseFitMethod(TXLAWindow& w, int method) {
+  SetFitMethod(w, method);
   TXLAWindow::PromptScope prompts(w);
   if (AskSaveAsDefault()) SaveOneParameterPreference(12, method);
 }
 
-void CmSimplexAlgorithm(TXLAWindow& w) { ChooseFitMethod(w, 1); }
-void CmMarquardtLevenberg(TXLAWindow& w) { ChooseFitMethod(w, 3); }
+void CmSimplexAlgorithm(TXLAWindow& w) { ChooseFitMethod(w, kSimplex); }
+void CmMarquardtLevenberg(TXLAWindow& w) { ChooseFitMethod(w, kMarquardtLevenberg); }
+
+// Annealing with its schedule (a cancelled prompt keeps its setting); outside the Fenk mode also the
+// refinement that follows it, and the method as the default.
+void CmSimulatedAnnealing(TXLAWindow& w) {
+  SetFitMethod(w, kSimulatedAnnealing);
+  TXLAWindow::PromptScope prompts(w);
+  const char* caption = "Fit With Simulated Annealing";
+  if (InputFloatInWindow(&w, &xSAStartTemp, xSAStartTemp, true,
+                         "starting 'temperature' (rel increase glob.chisq)", caption))
+    xSATemperature = xSAStartTemp;
+  float steps = static_cast<float>(nSANumberOfTemps);
+  if (InputFloatInWindow(&w, &steps, steps, true, "# of temperature steps", caption))
+    nSANumberOfTemps = WholePart(steps);
+  float iterations = static_cast<float>(nSAItMax);
+  if (InputFloatInWindow(&w, &iterations, iterations, true, "# of iterations per temperature", caption))
+    nSAItMax = WholePart(iterations);
+  if (bFenkMode) return;
+  float final = bSAFinalML ? 1.0f : bSARefine ? 2.0f : 0.0f;
+  InputFloatInWindow(&w, &final, final, true, "final ML (1), Simplex (2), or none (0)", caption);
+  bSAFinalML = final == 1;
+  bSARefine = final == 2;
+  if (AskSaveAsDefault()) SaveOneParameterPreference(12, kSimulatedAnnealing);
+}
 
 }  // namespace
 
@@ -87,4 +118,5 @@ void BindFittingOptions(TXLAWindow& w) {
   w.BindHandler(CM_LAMM_EQUATION_PARAMETERS, CmLammEquationParameters);
   w.BindHandler(CM_MARQUARDT_LEVENBERG, CmMarquardtLevenberg);
   w.BindHandler(CM_SIMPLEX_ALGORITHM, CmSimplexAlgorithm);
+  w.BindHandler(CM_SIMULATED_ANNEALING, CmSimulatedAnnealing);
 }

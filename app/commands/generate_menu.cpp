@@ -55,23 +55,10 @@ float AskAcceleration(TXLAWindow& w) {
   return Ask(w, "acceleration (rpm/sec)", 200, &acceleration) ? acceleration : -1;
 }
 
-// The save dialog of both commands on the loaders' description, which gets its load settings back
-// afterwards.  The chosen path, or "" on Cancel.
+// The save dialog of both commands on the loaders' description.  The chosen path, or "" on Cancel.
 std::string ChooseDataFile(TXLAWindow& w) {
-  platform::FileDialogRequest& ofn = w.ofnOpen;
-  ofn.save = true;
-  ofn.title = "save generated data as";
-  ofn.initialName = "0000x.RA0";
-  ofn.multiSelect = false;
-  ofn.fileMustExist = false;
-  ofn.overwritePrompt = true;
-  ofn.defaultExt.clear();
   // Folders of any depth: not the 260 characters of the classic file dialog.
-  ofn.bufferChars = kSelectedFilesChars;
-  const platform::FileDialogResult result = platform::dialogs().fileDialog(ofn);
-  TXLAWindow::SetLoadSettings(w.ofnOpen);
-  if (!result.ok || result.names.empty()) return {};
-  return result.path();
+  return AskSavePath(w, "save generated data as", "0000x.RA0", kSelectedFilesChars);
 }
 
 // Runs the synthetic-data engine with the busy flag and the wait cursor.

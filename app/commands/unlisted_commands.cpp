@@ -1,13 +1,17 @@
 // Commands that no menu offers (they arrive from accelerators, dialogs or other code): 597 plays
 // the beer sound, 877 toggles the export of matrices, 223 toggles keeping the final profile of the
-// last scan, 216 opens the data set's notes file in the text editor.
+// last scan, 216 opens the data set's notes file in the text editor, 224 sets the early stop of the
+// Lamm solutions and the spread of the starting simplex.  (The error surfaces, also on no menu,
+// are in error_surfaces.cpp.)
 
 #include "app/commands/command_modules.h"
 #include "app/txla_window.h"
 #include "fit/globals.h"
+#include "lamm/globals.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
+#include "platform/core/prompts.h"
 #include "platform/core/sound_cues.h"
 #include "platform/core/text_editor.h"
 #include "resources/command_ids.h"
@@ -39,6 +43,16 @@ void CmEditNotes(TXLAWindow& w) {
                        platform::Icon::None, platform::Buttons::OK, true);
 }
 
+// A cancelled prompt keeps its setting.
+void CmSimplexSettings(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  float threshold = static_cast<float>(xLammStopThreshold);
+  if (InputFloatInWindow(&w, &threshold, threshold, true, "maximum relativ change < ", nullptr))
+    xLammStopThreshold = threshold;
+  InputFloatInWindow(&w, &xSimplexRandomization, xSimplexRandomization, true,
+                     "%initial randomization in simplex", nullptr);
+}
+
 }  // namespace
 
 void BindUnlistedCommands(TXLAWindow& w) {
@@ -46,4 +60,5 @@ void BindUnlistedCommands(TXLAWindow& w) {
   w.BindHandler(CM_TOGGLE_EXPORT_MATRICES, CmToggleExportMatrices);
   w.BindHandler(CM_TOGGLE_EQUILIBRIUM_PROFILE, CmToggleEquilibriumProfile);
   w.BindHandler(CM_EDIT_NOTES, CmEditNotes);
+  w.BindHandler(CM_SIMPLEX_SETTINGS, CmSimplexSettings);
 }
