@@ -415,6 +415,12 @@ TEST(Menus, MarksAfterStartWithDefaultPreferences) {
       {CM_ALWAYS_LOAD_G2, false},
       {CM_CHECK_TIMESTAMPS, true},
       {CM_SHOW_RESIDUALS_HISTOGRAM, false},
+      {CM_DONT_LOAD_SPIKES, true},
+      {CM_FLAG_TOO_STRONG_GRADIENTS, true},
+      {CM_SET_N_COLUMNS, false},
+      {CM_OLD_FILENAME_CONVENTION, false},
+      {CM_SEDIMENTATION_TIME_OFFSET, false},
+      {CM_FIT_T0, false},
       // Marked by the menu itself and left so.
       {CM_NON_INTERACTING_DISCRETE_SPECIES, true},
       {CM_FIT_M_AND_S, true},

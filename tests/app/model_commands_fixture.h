@@ -124,6 +124,7 @@ inline void KeepModelState(testkit::GlobalsRestorer& keep) {
             xWlcPersistenceLength, xWlcMonomerMw, xWlcHydration, bFitWlcPersistence);
   keep.keep(xSofMCoeffA, xSofMCoeffB, xVbarMOffset, xVbarMIncrement, nVbarMScale, nMarkSize);
   keep.keep(xOilVolume, xZoneParam, bFitZoneParam, xElectrophoresisLength);
+  keep.keep(MINMENISCUS, MAXMENISCUS, MINBOTTOM, MAXBOTTOM, bUserMeniscusBottomLimits);
   keep.keep(xM1mer, xM4mer, xM8mer, xS1mer, xS4mer, xS8mer, xAssocLog10K1, xAssocLog10K2, xAssocLoadingConc,
             bFitM1mer, bFitS1mer, bFitS4mer, bFitS8mer, bFitAssocLog10KFirst, bFitAssocLog10KSecond,
             bFitAssocLoadingConc);

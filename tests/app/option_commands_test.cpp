@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,7 @@ class OptionCommands : public ::testing::Test {
   }
   // "Load New Files" with the three scans, every one of them.
   void LoadScans() {
-    program.dialogs.answerFiles(data.str(), names).answerPrompt(std::string("1"));
+    program.dialogs.answerFiles(data.path().string(), names).answerPrompt(std::string("1"));
     w->SendCommand(CM_LOAD_NEW_FILES);
     ASSERT_EQ(nScans, 3);
     loads = 0;
@@ -308,6 +309,8 @@ const OptionCase kOptionCases[] = {
      {SETTING(bOldFilenameConvention, 0)},
      {{CM_OLD_FILENAME_CONVENTION, false}}},
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 class OptionCommandTable : public OptionCommands, public ::testing::WithParamInterface<OptionCase> {};
 
@@ -521,7 +524,7 @@ TEST_F(OptionCommands, ChangeCellLoadsTheSameScansOfTheOtherCell) {
 TEST_F(OptionCommands, ChangeCellWithoutScansPicksTheFilesFirstAndEndsWhenNoneAreLoaded) {
   testkit::WriteTestScan(data.file("00001.RA2"), Scan(1.0, 1000, 2));
   testkit::WriteTestScan(data.file("00002.RA2"), Scan(1.0, 1100, 2));
-  program.dialogs.answerFiles(data.str(), names).answerPrompt(std::string("1")).answerPrompt("2");
+  program.dialogs.answerFiles(data.path().string(), names).answerPrompt(std::string("1")).answerPrompt("2");
   w->SendCommand(CM_CHANGE_CELL);
   const std::vector<testkit::Asked>& asked = program.dialogs.asked();
   ASSERT_EQ(asked.size(), 4u);
@@ -681,6 +684,40 @@ TEST_F(OptionCommands, SimulatedAnnealingAsksItsScheduleAndTheRefinementAfterIt)
   EXPECT_FALSE(w->IsMenuItemChecked(CM_SIMULATED_ANNEALING));
   EXPECT_TRUE(w->IsMenuItemChecked(CM_MARQUARDT_LEVENBERG));
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
+}
+
+// In the Fenk mode annealing needs only its schedule: no refinement after it, no default to save.
+TEST(SimulatedAnnealingInTheFenkMode, AsksTheScheduleOnly) {
+  testkit::GlobalsRestorer keep;
+  keep.keep(bSimplexFit, bSimulatedAnnealing, bMarquardtLevenberg, xSAStartTemp, xSATemperature,
+            nSANumberOfTemps, nSAItMax, bSAFinalML, bSARefine);
+  testkit::TestProgram program(BuildMode::Fenk);
+  TXLAWindow& w = program.Start();
+  program.dialogs.answerPrompt("1.5").answerPrompt("20").answerPrompt("100");
+  ASSERT_TRUE(w.SendCommand(CM_SIMULATED_ANNEALING));
+  ASSERT_EQ(program.dialogs.asked().size(), 3u);
+  EXPECT_EQ(program.dialogs.asked()[2].prompt.prompt, "# of iterations per temperature");
+  EXPECT_TRUE(bSimulatedAnnealing && !bSimplexFit);
+  EXPECT_TRUE(w.IsMenuItemChecked(CM_SIMULATED_ANNEALING));
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_SIMPLEX_ALGORITHM));
+  EXPECT_FLOAT_EQ(xSATemperature, 1.5f);
+  EXPECT_EQ(nSANumberOfTemps, 20);
+  EXPECT_EQ(nSAItMax, 100);
+  EXPECT_EQ(bSAFinalML, 1);
+}
+
+// The window starts with the marks of the switches as they are.
+TEST(OptionMarksAtStart, FollowTheSwitches) {
+  testkit::GlobalsRestorer keep;
+  keep.keep(bRemoveSpikes, bGradientCheck, bNColumnFormat, bOldFilenameConvention, bSedTimeOffset, bFitT0);
+  bRemoveSpikes = bGradientCheck = 0;
+  bNColumnFormat = bOldFilenameConvention = bSedTimeOffset = bFitT0 = 1;
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_DONT_LOAD_SPIKES));
+  EXPECT_FALSE(w.IsMenuItemChecked(CM_FLAG_TOO_STRONG_GRADIENTS));
+  for (int id : {CM_SET_N_COLUMNS, CM_OLD_FILENAME_CONVENTION, CM_SEDIMENTATION_TIME_OFFSET, CM_FIT_T0})
+    EXPECT_TRUE(w.IsMenuItemChecked(id)) << id;
 }
 
 // ---- Help mode ------------------------------------------------------------------------------------
