@@ -18,6 +18,7 @@
 #include "fit/engine_entries.h"
 #include "platform/core/cursors.h"
 #include "scandata/engine_entries.h"
+#include "tests/app/help_mode_check.h"
 #include "tests/app/model_commands_fixture.h"
 #include "tests/app/recording_entries.h"
 #include "tests/plot/plot_test_util.h"
@@ -296,16 +297,9 @@ TEST_F(BoundOptionCommands, KProfileOnlyForMonomerDimerAndTrimer) {
 TEST_F(BoundOptionCommands, InHelpModeTheyOnlyShowTheHelpPrompt) {
   bInterferenceData = 1;
   bExperimentalInitialDistribution = 1;
-  for (int id : {CM_SM_CONTOUR, CM_S1_S2_CONTOUR, CM_K_CONTOUR, CM_FIT_TIME_DEPENDENT_SM,
-                 CM_ELIMINATE_INTERFERENCE_OFFSET}) {
-    SCOPED_TRACE(id);
-    program.dialogs.clear();
-    w->bHelpMode = 1;
-    w->SendCommand(id);
-    ASSERT_EQ(program.dialogs.asked().size(), 1u);
-    EXPECT_EQ(program.dialogs.asked()[0].caption, "HELP");
-    EXPECT_EQ(w->bHelpMode, 0);
-  }
+  helptest::ExpectOnlyTheHelpPrompt(program, *w,
+                                    {CM_SM_CONTOUR, CM_S1_S2_CONTOUR, CM_K_CONTOUR, CM_FIT_TIME_DEPENDENT_SM,
+                                     CM_ELIMINATE_INTERFERENCE_OFFSET});
   EXPECT_TRUE(engines.calls.empty());
   EXPECT_TRUE(run.calls.empty());
 }

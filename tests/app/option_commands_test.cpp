@@ -34,6 +34,7 @@
 #include "scandata/list_files.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "tests/app/help_mode_check.h"
 #include "tests/app/recording_entries.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
@@ -724,16 +725,9 @@ TEST(OptionMarksAtStart, FollowTheSwitches) {
 
 TEST_F(OptionCommands, InHelpModeTheCommandsWithTheHelpTestOnlyShowTheHelpPrompt) {
   LoadScans();
-  for (int id : {CM_DONT_LOAD_SPIKES, CM_SET_POLYNOM_ORDER, CM_SET_N_COLUMNS, CM_OLD_FILENAME_CONVENTION,
-                 CM_SEDIMENTATION_TIME_OFFSET, CM_FIT_T0}) {
-    SCOPED_TRACE(id);
-    program.dialogs.clear();
-    w->bHelpMode = 1;
-    w->SendCommand(id);
-    ASSERT_EQ(program.dialogs.asked().size(), 1u);
-    EXPECT_EQ(program.dialogs.asked()[0].caption, "HELP");
-    EXPECT_EQ(w->bHelpMode, 0);
-  }
+  helptest::ExpectOnlyTheHelpPrompt(program, *w,
+                                    {CM_DONT_LOAD_SPIKES, CM_SET_POLYNOM_ORDER, CM_SET_N_COLUMNS,
+                                     CM_OLD_FILENAME_CONVENTION, CM_SEDIMENTATION_TIME_OFFSET, CM_FIT_T0});
   EXPECT_TRUE(bRemoveSpikes && !bNColumnFormat && !bOldFilenameConvention && !bSedTimeOffset && !bFitT0);
   EXPECT_EQ(nInitPolyOrder, 1);
   // The gradient switch has no help test: it acts and help mode stays for the next command.
