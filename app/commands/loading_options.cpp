@@ -104,8 +104,8 @@ void CmOldFilenameConvention(TXLAWindow& w) {
   w.CheckMenuItem(CM_OLD_FILENAME_CONVENTION, bOldFilenameConvention != 0);
 }
 
-// The scans are averaged over the resolution as they are read, so a new value needs a reload.
-void CmSetRadialResolution(TXLAWindow& w) {
+// The questions of the radial resolution; true when the scans are to be read again with it.
+bool AskRadialResolution(TXLAWindow& w) {
   TXLAWindow::PromptScope prompts(w);
   float resolution = xRadialResolution;
   InputFloat(&resolution, resolution, true, "defaut 0.001 (=all data):", "SET RADIAL RESOLUTION");
@@ -114,14 +114,18 @@ void CmSetRadialResolution(TXLAWindow& w) {
     platform::MessageBox("SET RADIAL RESOLUTION", "setting to minimum 0.001 (all data)", platform::Icon::None,
                          platform::Buttons::OK, true);
   }
-  if (resolution == xRadialResolution) return;
+  if (resolution == xRadialResolution) return false;
   xRadialResolution = resolution;
   if (AskYes("SET PREFERENCE", "save as startup default?")) SaveParameterPreferences(w);
-  if (nScans > 0 &&
-      AskYes("SET RADIAL RESOLUTION", "need to reload files for the change to take effect\nreload now?")) {
-    BuildFileListFromScans(0);
-    ReloadAllDataAndRun();
-  }
+  return nScans > 0 &&
+         AskYes("SET RADIAL RESOLUTION", "need to reload files for the change to take effect\nreload now?");
+}
+
+// The scans are averaged over the resolution as they are read, so a new value needs a reload.
+void CmSetRadialResolution(TXLAWindow& w) {
+  if (!AskRadialResolution(w)) return;
+  BuildFileListFromScans(0);
+  ReloadAllDataAndRun();
 }
 
 // The scan with the largest rms residual (named by the last "ScanRms.dat") leaves the load list;
