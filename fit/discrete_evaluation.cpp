@@ -185,17 +185,6 @@ void ConvertToIntensity() {
   }
 }
 
-void SetFitLimitsInsideCell() {
-  if (FitLeftLim == 0) {
-    FitLeftLim = Meniscus;
-    ApplyLeftFitLimit();
-  }
-  if (FitRightLim == 0) {
-    FitRightLim = Bottom;
-    ApplyRightFitLimit();
-  }
-}
-
 // Code 5: a solution found the acceleration recorded in the scans too slow.
 void ReportSlowAcceleration() {
   PlayErrorSound();
@@ -273,7 +262,7 @@ bool RunDiscreteSedLammIdeal() {
     return false;
   }
   RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, true);
-  SetFitLimitsInsideCell();
+  FitLimitsDefaultToCell();
   CopyFitVectorToParams();
   nFirstSimulatedScan = 1;
   for (int s = 1; s <= nScans; ++s)

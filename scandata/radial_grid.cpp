@@ -294,6 +294,17 @@ void ApplyRightFitLimit() {
   RefreshGridSums();
 }
 
+void FitLimitsDefaultToCell() {
+  if (FitLeftLim == 0) {
+    FitLeftLim = Meniscus;
+    ApplyLeftFitLimit();
+  }
+  if (FitRightLim == 0) {
+    FitRightLim = Bottom;
+    ApplyRightFitLimit();
+  }
+}
+
 void AllocSystematicNoiseArrays() {
   bool anyAllocated = false;
   for (int c = 1; c <= 4; ++c)

@@ -39,6 +39,9 @@ void FreeCommonRadialGrid(int scanCount);
 // limit to %1.3f"), except while a serialized fit runs.  Both set bChangedSinceRun.
 void ApplyLeftFitLimit();
 void ApplyRightFitLimit();
+// The evaluations' start: an unset fit limit (0) takes the meniscus (the bottom) and is clamped as
+// above; a set limit stays as it is.
+void FitLimitsDefaultToCell();
 
 // The per-component gridded-signal and work arrays of the included discrete components
 // (pfnComponentIncluded), zeroed, sized nScans x nGridPoints.
