@@ -1,5 +1,6 @@
 #include "app/engine_hooks.h"
 
+#include <memory>
 #include <optional>
 
 #include "app/commands/command_modules.h"
@@ -7,6 +8,7 @@
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "distrib/continuous_model_mapping.h"
+#include "distrib/distribution_display.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "fit/evaluation_hooks.h"
@@ -20,7 +22,10 @@
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/status_text.h"
 #include "plot/data_panes.h"
+#include "plot/distribution_plot.h"
+#include "plot/progress_line.h"
 #include "plot/residual_histogram.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
@@ -142,6 +147,32 @@ ContinuousModelMapping ProgramContinuousModelMapping() {
   return mapping;
 }
 
+// ---- The distributions: their plot and the progress line of their normal equations -----------
+
+DistributionDisplay ProgramDistributionDisplay(TXLAWindow& w) {
+  DistributionDisplay display;
+  display.release = FreeDistributionPlot;
+  display.make = MakeDistributionPlot;
+  display.redraw = [] { RedrawDistributionPlot(); };
+  display.showOverS = CreateDistributionPlot;
+  auto line = std::make_shared<std::unique_ptr<CProgressLine>>();
+  display.placeProgress = [&w, line](const char* text) {
+    platform::ShowStatusText(10, 50, text);
+    *line = std::make_unique<CProgressLine>();
+    (*line)->SetAltColor();
+    (*line)->Place(w, 10, 65);
+  };
+  display.progress = [&w, line](double fraction) {
+    if (*line) (*line)->Update(static_cast<float>(fraction), w);
+  };
+  display.removeProgress = [&w, line] {
+    if (!*line) return;
+    (*line)->Remove(w);
+    line->reset();
+  };
+  return display;
+}
+
 // ---- The numerics ---------------------------------------------------------------------------------
 
 // During a batch fit a failure becomes the fit's error code instead of a box.
@@ -165,6 +196,7 @@ struct Installed {
   ContinuousModelMapping continuousMapping;
   ScanLoadHooks scanLoad;
   EvaluationHooks evaluation;
+  DistributionDisplay distributionDisplay;
 };
 std::optional<Installed> gPrevious;
 
@@ -186,6 +218,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.continuousMapping = SetContinuousModelMapping(ProgramContinuousModelMapping());
   previous.scanLoad = SetScanLoadHooks(ProgramScanLoadHooks(window));
   previous.evaluation = SetEvaluationHooks(ProgramEvaluationHooks(window));
+  previous.distributionDisplay = SetDistributionDisplay(ProgramDistributionDisplay(window));
   if (!gPrevious) gPrevious = std::move(previous);
 
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
@@ -216,5 +249,6 @@ void RemoveEngineHooks() {
   SetContinuousModelMapping(p.continuousMapping);
   SetScanLoadHooks(std::move(p.scanLoad));
   SetEvaluationHooks(std::move(p.evaluation));
+  SetDistributionDisplay(std::move(p.distributionDisplay));
   gPrevious.reset();
 }

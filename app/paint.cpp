@@ -11,10 +11,9 @@
 // Run or Fit are busy, nor before any plot exists.
 //
 // Not drawn yet, each joining with the work it belongs to: the fit information on paper
-// (DrawFitInfo; on the screen ShowFitInfo writes it once its engine is built), the redraw of the distribution
-// plot before it is played (its metafile is played as it is), the Fenk mode's approach plot (PaintFenkMode),
-// the equilibrium test's inset and series overlay, the M* screen's moments, and the removal of the peak
-// labels after their one repaint.
+// (DrawFitInfo; on the screen ShowFitInfo writes it once its engine is built), the Fenk mode's approach plot
+// (PaintFenkMode), the equilibrium test's inset and series overlay, the M* screen's moments, and the removal
+// of the peak labels after their one repaint.
 
 #include <algorithm>
 #include <memory>
@@ -35,6 +34,7 @@
 #include "plot/analysis_plots.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
+#include "plot/distribution_plot.h"
 #include "plot/globals.h"
 #include "plot/residual_bitmap.h"
 #include "plot/residual_histogram.h"
@@ -106,8 +106,10 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
   if (bShowAnalysisPlot && pAnalysisPlot) {
     Render(pAnalysisPlot, true);
     PlayPlot(dc, pAnalysisPlot, "analysis plot");
-    if ((bContinuousModel || bBoundaryAnalysis) && pDistributionPlot)
+    if ((bContinuousModel || bBoundaryAnalysis) && pDistributionPlot) {
+      RedrawDistributionPlot();
       PlayPlot(dc, pDistributionPlot, "distribution plot");
+    }
   } else if (bMStarScreen) {
     if (pMStarPlot1) {
       Render(pMStarPlot1, false);
@@ -234,6 +236,7 @@ void TXLAWindow::PaintFitOverlays(platform::DC& dc, bool black) {
 }
 
 void TXLAWindow::PaintDistributionPane(platform::DC& dc) {
+  RedrawDistributionPlot();
   PlayPlot(dc, pDistributionPlot, "distribution plot");
   if (!(bUsePriorProbabilities || bDiscreteSpeciesPrior) || !pMCDPrior || !pMCDPriorAbscissa) return;
   const int n = nMCDGridPoints;
@@ -292,12 +295,16 @@ void TXLAWindow::PaintPrinted(platform::DC& dc) {
   if (analysis) {
     Render(pAnalysisPlot, true);
     PlayPlot(dc, pAnalysisPlot, "analysis plot");
-    if ((bContinuousModel || bBoundaryAnalysis) && pDistributionPlot)
+    if ((bContinuousModel || bBoundaryAnalysis) && pDistributionPlot) {
+      RedrawDistributionPlot();
       PlayPlot(dc, pDistributionPlot, "distribution plot");
+    }
   } else {
     if (bShowData) PlayPlot(dc, pDataPlot, "data plot");
-    if ((bContinuousModel || bBoundaryAnalysis) && pDistributionPlot && !bDistPaneHidden)
+    if ((bContinuousModel || bBoundaryAnalysis) && pDistributionPlot && !bDistPaneHidden) {
+      RedrawDistributionPlot();
       PlayPlot(dc, pDistributionPlot, "distribution plot");
+    }
     if (pDataPlot) {
       if (bShowData && nInitScanPoints != 0 && bExperimentalInitialDistribution) {
         const auto picture = pDataPlot->MakeArraysMetaFile(pInitScanRadius, pInitScanSignal, nInitScanPoints,

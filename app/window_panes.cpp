@@ -15,6 +15,7 @@
 #include "plot/analysis_plots.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
+#include "plot/distribution_plot.h"
 #include "plot/globals.h"
 #include "plot/residual_bitmap.h"
 #include "scandata/globals.h"
@@ -103,7 +104,7 @@ void TXLAWindow::RepaintResidualsPane() {
 
 void TXLAWindow::RepaintDistributionPane() {
   if (!(bContinuousModel || bBoundaryAnalysis) || !pDistributionPlot) return;
-  // The distribution's redraw before it is played joins with the distribution plot.
+  RedrawDistributionPlot();
   ClientDC dc(*this);
   PlayPlot(dc.dc(), pDistributionPlot, "distribution plot");
 }

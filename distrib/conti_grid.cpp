@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "distrib/distribution_arrays.h"
+#include "distrib/distribution_display.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
 #include "distrib/model_families.h"
@@ -264,11 +265,25 @@ bool AllocBlocks() {
   return true;
 }
 
+// The release of the previous distribution at the start of a set-up: the panes are laid out once,
+// by the plot made for the new grid (or by Abandon when the set-up fails).
+void ReleaseWithoutRelayout() {
+  bRelayoutOnFree = 0;
+  FreeContiModelArrays();
+  bRelayoutOnFree = 1;
+}
+
+// A set-up that fails after the release leaves no plot: the panes take the whole window again.
+bool Abandon() {
+  ReleaseDistributionDisplay();
+  return false;
+}
+
 }  // namespace
 
 bool SetupContiGrid() {
   if (!GridRequestValid()) return false;
-  FreeContiModelArrays();
+  ReleaseWithoutRelayout();
   int n = static_cast<int>(std::floor(xMCDResolution));
   const bool twoD = IsTwoDimensionalModel();
   if (twoD) {
@@ -276,7 +291,7 @@ bool SetupContiGrid() {
     nMCDsResolution2D = n * nFf0Grid;
   }
   SaveGridParameters();
-  if (!AllocDistributionArrays(n)) return false;
+  if (!AllocDistributionArrays(n)) return Abandon();
   if (IsLightScatteringModel()) {
     LightScatteringGrid(n);
   } else if (IsMolarMassFamily()) {
@@ -294,12 +309,13 @@ bool SetupContiGrid() {
     }
     SecondAbscissa(n);
     if (twoD) {
-      if (!AllocTwoDimensionalArrays(nMCDsResolution2D, nFf0Grid)) return false;
+      if (!AllocTwoDimensionalArrays(nMCDsResolution2D, nFf0Grid)) return Abandon();
       TwoDimensionalGrid(n);
     }
     ReadMaxEntPriorFile();
   }
-  if (!LsGStarRangeAccepted(n)) return false;
+  if (!LsGStarRangeAccepted(n)) return Abandon();
+  MakeDistributionDisplay();
   if (!AllocBlocks()) return false;
   if (!twoD && bCsWithMsTable && !LoadMofSTable()) {
     FreeKernelMatrix(ContiKernelCount());

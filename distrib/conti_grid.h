@@ -24,7 +24,9 @@
 //  - no scans with a common grid are loaded (no message), or a block cannot be allocated
 //    ("could not allocate arrays, increase memory or take fewer scans");
 //  - the M(s) table of the c(s) model with an M(s) table cannot be loaded (the reader's message).
-// The grid is written to the "sdist" file unless it was read from it.
+// The grid is written to the "sdist" file unless it was read from it.  The previous distribution
+// and its plot are released first (the panes laid out only once: by the display's plot made for the
+// new grid after the ls-g*(s) question, or, when the set-up fails before, without the pane).
 bool SetupContiGrid();
 
 // Sets and returns bMCDKernelRecalc: true while a continuous fit re-evaluates (bInContiSimplex,

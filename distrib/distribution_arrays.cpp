@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "distrib/distribution_display.h"
 #include "distrib/globals.h"
 #include "numerics/nrutil.h"
 
@@ -76,6 +77,7 @@ bool AllocTwoDimensionalArrays(int points, int nFf0) {
 }
 
 void FreeContiModelArrays() {
+  ReleaseDistributionDisplay();  // the plot's curves are views onto the arrays
   FreeGridArrays();
   FreeTwoDimensionalArrays();
 }

@@ -12,7 +12,8 @@ bool AllocDistributionArrays(int n);
 // per-f/f0 arrays for nFf0 values (releasing existing ones).  False (none left) on failure.
 bool AllocTwoDimensionalArrays(int points, int nFf0);
 
-// Releases every array of the distribution: the six of the grid, the 2-D arrays and the prior.
-// Pointers are nulled; safe to call when nothing is allocated.  (The distribution plot is the
-// window's; it is released with it.)
+// Releases every array of the distribution: the six of the grid, the 2-D arrays and the prior,
+// after the installed display has released the plot that shows them (distribution_display.h: the
+// panes return to the layout without the distribution pane, and are drawn again while
+// bRelayoutOnFree is set).  Pointers are nulled; safe to call when nothing is allocated.
 void FreeContiModelArrays();

@@ -6,6 +6,15 @@ int nPeakLabels = 0;
 CWINPlot* pAnalysisPlot = nullptr;
 CWINPlot* pTimeDepPlot = nullptr;
 unsigned char bDistPaneHidden = 0;
+CVector* pDistPlotXVector = nullptr;
+CVector* pDistPlotYVector = nullptr;
+CVector* pDistPlotY2Vector = nullptr;
+CCurve* pDistCurve = nullptr;
+CCurve* pDistCurve2 = nullptr;
+CVector* p2DPlotXVector = nullptr;
+CVector* p2DPlotYVector = nullptr;
+CCurve* p2DPlotCurve = nullptr;
+unsigned char b2DPlotShown = 0;
 
 CWINPlot* pEqTestPlot = nullptr;
 CScreenButton* apMStarButtons[16] = {};

@@ -10,6 +10,8 @@
 
 class CWINPlot;
 class CScreenButton;
+class CVector;
+class CCurve;
 
 // ===== Size distributions ===================================================================
 extern CWINPlot* pDistributionPlot;            // null while no continuous model is set up
@@ -18,6 +20,18 @@ extern int nPeakLabels;                        // 0
 extern CWINPlot* pAnalysisPlot;                // null: van Holde-Weischet or extrapolation plot
 extern unsigned char bDistPaneHidden;          // 0; set by the f(M) scaling law: the pane is not painted
 extern CWINPlot* pTimeDepPlot;                 // null: s and M of the time-dependent fits (command 266)
+// What the distribution plot shows (plot/distribution_plot.h): views onto the distribution's arrays
+// (distrib/globals.h) and the curves over them, each null while absent.
+extern CVector* pDistPlotXVector;   // the plotted abscissa, points 1..nMCDGridPoints
+extern CVector* pDistPlotYVector;   // pMCDValues
+extern CVector* pDistPlotY2Vector;  // pMCDValues2, the second regularization
+extern CCurve* pDistCurve;          // (abscissa, pMCDValues)
+extern CCurve* pDistCurve2;         // (abscissa, pMCDValues2): shown when both regularizations are
+extern CVector* p2DPlotXVector;     // the two quantities of the 2-D display
+extern CVector* p2DPlotYVector;
+extern CCurve* p2DPlotCurve;                  // the colour-coded 2-D points
+extern unsigned char b2DPlotShown;            // 0: the plot shows the 2-D display
+inline constexpr int n2DMarkerHalfSize = 10;  // symbols of the transformed 2-D displays
 
 // ===== Equilibrium tools ======================================================================
 extern CWINPlot* pEqTestPlot;              // null: the test of approach to equilibrium

@@ -1,30 +1,350 @@
 #include "plot/distribution_plot.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
 #include "distrib/globals.h"
-#include "distrib/model_families.h"
+#include "lammsystems/globals.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/preference_files.h"
 #include "plot/analysis_plots.h"
 #include "plot/cwinplot.h"
+#include "plot/data_panes.h"
+#include "plot/globals.h"
+#include "plot/residual_histogram.h"
+
+namespace {
+
+constexpr COLORREF kBlack = 0;
+constexpr COLORREF kBlue = 0xFF0000;  // the second regularization
+
+// The models whose distribution is over s.
+bool IsSType() {
+  return bMCDinS || bCsConformationalChange || bCsFixFf0FloatVbar || bCsScalingLaw || bCsWormlikeChain ||
+         bCsBimodalFf0 || bCsBimodalFf0PlusDiscrete || bCsff0 || bCsff0PlusDiscrete || bCsPlusDiscrete ||
+         bCsPlusDiscreteD || bCsWithMsTable || bCsInvariantD || bCsPlusNonidealDiscrete || bCsLinearRods ||
+         bBufferSedCorrection;
+}
+
+// The models that plot the abscissa of their kernels.
+bool IsGridAbscissaModel() {
+  return IsSType() || bElectrophoresisCv || bLsGStar || bLsGStarPlusDiscrete || bBoundaryAnalysis ||
+         bDLSIRh || bDLSIRhTimeCourse;
+}
+
+bool IsTwoD() { return bCsff0 || bCsff0PlusDiscrete; }
+
+const char* MolarMassYTitle() { return bFMScalingLaw && bFMNoDiffusion ? "f(M)" : "c(M)"; }
+
+template <class T>
+void Delete(T*& p) {
+  delete p;
+  p = nullptr;
+}
+
+// A view onto points 1..n of a 1-based array.
+CVector* View(float* array, int n, int first = 1) {
+  auto* v = new CVector();
+  if (array && n > 0) v->AttachFrom(array, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(first));
+  return v;
+}
+
+void NewPlotInPane() {
+  pDistributionPlot = new CWINPlot();
+  pDistributionPlot->bClipCurvesToFrame = 1;
+  pDistributionPlot->SetPlotRect(nDistPlotTop, nPlotLeft, nDistPlotBottom, nPlotRight);
+}
+
+// The value views and curves over the current abscissa view, made when missing.
+void MakeValueCurves() {
+  const int n = nMCDGridPoints;
+  if (!pDistPlotYVector) pDistPlotYVector = View(pMCDValues, n);
+  if (!pDistPlotY2Vector) pDistPlotY2Vector = View(pMCDValues2, n);
+  pDistCurve = new CCurve(pDistPlotXVector, pDistPlotYVector);
+  pDistCurve2 = new CCurve(pDistPlotXVector, pDistPlotY2Vector);
+}
+
+// Curve 0 the distribution in black, curve 1 the second regularization in blue when both are shown.
+void AddDistributionCurves() {
+  pDistributionPlot->AddCurve(pDistCurve);
+  pDistributionPlot->SetCurveColor(0, kBlack);
+  if (bRegShowBoth) {
+    pDistributionPlot->AddCurve(pDistCurve2);
+    pDistributionPlot->SetCurveColor(1, kBlue);
+  }
+}
+
+void Toggles() {
+  pDistributionPlot->ToggleYFromZero();
+  pDistributionPlot->ToggleConnectPoints();
+}
+
+void RedrawOtherPanes() {
+  LayoutAndRenderMainPlots();
+  UpdateResidualPlot(true);
+  UpdateResidualHistogram(true);
+  RedrawDataPlot(true);
+}
+
+// ---- The 2-D display ---------------------------------------------------------------------------
+
+enum class TwoDChoice { SFf0, SM, SRh, SD, MFf0 };
+
+TwoDChoice Choice() {
+  if (b2DShowM) return TwoDChoice::SM;
+  if (b2DShowRh) return TwoDChoice::SRh;
+  if (b2DShowD) return TwoDChoice::SD;
+  if (b2DShowMFf0) return TwoDChoice::MFf0;
+  return TwoDChoice::SFf0;
+}
+
+// Half of span over (count - 1) steps, truncated, plus 1; one value fills the whole span.
+int HalfStep(double span, double count, double factor) {
+  const double steps = count - 1 >= 1 ? count - 1 : 1;
+  const int h = static_cast<int>(span / steps * factor * 0.5) + 1;
+  return h < 0 ? 0 : h;
+}
+
+void Make2DDisplay() {
+  const int N = nMCDsResolution2D;
+  const int first = bCsff0PlusDiscrete ? 2 : 1;  // the discrete species is no member of c(s, f/f0)
+  const int count = N - first + 1;
+  const TwoDChoice choice = Choice();
+  float* x = choice == TwoDChoice::MFf0 ? pMCD2DM : pMCD2DS;
+  float* y = pMCD2DFf0;
+  if (choice == TwoDChoice::SM) y = pMCD2DM;
+  if (choice == TwoDChoice::SRh) y = pMCD2DRh;
+  if (choice == TwoDChoice::SD) y = pMCD2DD;
+  p2DPlotXVector = View(x, count, first);
+  p2DPlotYVector = View(y, count, first);
+  p2DPlotCurve = new CCurve(p2DPlotXVector, p2DPlotYVector);
+  CWINPlot& plot = *pDistributionPlot;
+  if (choice == TwoDChoice::SFf0) plot.SetSecondYRange(ff0min, ff0max);
+  plot.AddCurve(p2DPlotCurve);
+  plot.SetCurveStyle(0, choice == TwoDChoice::SFf0 ? 11 : 9);
+  plot.SetColorValues(0, pMCD2DValues, first, N);
+  plot.bColorBar = 1;
+  plot.nColorBarOffset = 0;
+  if (choice == TwoDChoice::SFf0) {
+    const int h = HalfStep(nDistPlotBottom - nDistPlotTop, static_cast<int>(ff0resolution), 1.0);
+    const int w = HalfStep(nPlotRight - nPlotLeft, xMCDResolution, 1.2);
+    plot.nMarkerSize = h;
+    plot.nMarkerHalfWidth = w;
+    nMarkSize = static_cast<int>(std::floor(1.5 * h));
+    if (pDistCurve) {
+      plot.AddCurve(pDistCurve);
+      plot.SetCurveColor(1, kBlack);
+    }
+    plot.SetXLabel("sed coefficient [S]");
+    plot.SetYLabel("c(s,*) or ff0");
+    char text[40];
+    std::snprintf(text, sizeof text, "ff0=%.2f", static_cast<double>(ff0min));
+    plot.SetYMinText(text);
+    std::snprintf(text, sizeof text, "ff0=%.2f", static_cast<double>(ff0max));
+    plot.SetYMaxText(text);
+    return;
+  }
+  plot.nMarkerSize = n2DMarkerHalfSize;
+  nMarkSize = static_cast<int>(std::floor(1.5 * n2DMarkerHalfSize));
+  plot.SetXLabel(choice == TwoDChoice::MFf0 ? "molar mass [Da]" : "sed coefficient [S]");
+  const char* yTitle = "molar mass [Da]";
+  if (choice == TwoDChoice::SRh) yTitle = "Stokes radius (nm)";
+  if (choice == TwoDChoice::SD) yTitle = "D (cm^2/sec)";
+  if (choice == TwoDChoice::MFf0) yTitle = "frictional ratio";
+  plot.SetYLabel(yTitle);
+}
+
+void Delete2DDisplay() {
+  Delete(p2DPlotCurve);
+  Delete(p2DPlotXVector);
+  Delete(p2DPlotYVector);
+}
+
+// Titles of a plot made after a set-up (MakeDistributionPlot) for a 1-D display.
+void MadePlotTitles() {
+  CWINPlot& plot = *pDistributionPlot;
+  if (IsGridAbscissaModel() && !bDLSIRh && !bDLSIRhTimeCourse) {
+    plot.SetXLabel(bElectrophoresisLsG || bElectrophoresisCv ? "migration velocity [um/sec]"
+                                                             : "sed coefficient [S]");
+    const char* y = "c(s)";
+    if (bBoundaryAnalysis)
+      y = "fraction";
+    else if (bLsGStar || bLsGStarPlusDiscrete)
+      y = "ls-g*(s)";
+    plot.SetYLabel(y);
+  } else if (bDLSIRh || bDLSIRhTimeCourse) {
+    plot.SetXLabel("log hydrodynamic radius (m)");
+    plot.SetYLabel("Scattering Intensity");
+    plot.bDecadeTicksX = 1;
+  } else if (bDLSID) {
+    plot.SetXLabel("log diffusion coefficient (cm^2/sec)");
+    plot.SetYLabel("Scattering Intensity");
+    plot.bDecadeTicksX = 1;
+  } else {
+    plot.SetXLabel("molar mass [Da]");
+    plot.SetYLabel(MolarMassYTitle());
+  }
+}
+
+// Trapezoid half-intervals of x at point i of 1..n: absolute or signed.
+double HalfInterval(const float* x, int i, int n, bool absolute) {
+  double d;
+  if (i == 1)
+    d = static_cast<double>(x[2]) - x[1];
+  else if (i == n)
+    d = static_cast<double>(x[n]) - x[n - 1];
+  else
+    d = static_cast<double>(x[i + 1]) - x[i - 1];
+  d *= 0.5;
+  return absolute ? std::fabs(d) : d;
+}
+
+void ToDensityPerM(float* c, int n) {
+  for (int i = 1; i <= n; ++i)
+    c[i] = static_cast<float>(c[i] * HalfInterval(pMCDGrid, i, n, true) /
+                              HalfInterval(pMCDGridAlt, i, n, false));
+}
+
+}  // namespace
+
+void LayoutWithDistributionPane(bool withPane) {
+  nDataPlotTop = 50;
+  nDataPlotBottom = withPane ? 350 : 475;
+  nResidPlotTop = withPane ? 405 : 550;
+  nResidPlotBottom = withPane ? 575 : 950;
+}
 
 void CreateDistributionPlot() {
-  const bool overS = !IsMolarMassFamily();
+  if (IsTwoD() && b2DPlotShown) return;
   if (!pDistributionPlot) {
+    const bool overS = IsSType();
     MCDsmin = overS ? 0.0f : 10000.0f;
     MCDsmax = overS ? 20.0f : 500000.0f;
     return;
   }
-  if (IsTwoDimensionalModel()) return;  // the plot shows the two-dimensional display of its run
-  const float* abscissa = overS || bDLSIRh || bDLSIRhTimeCourse ? pMCDGrid : pMCDGridAlt;
-  // An abscissa that the run left empty (the s column of a c(M) grid) keeps the limits.
-  if (abscissa && nMCDGridPoints > 1 && abscissa[nMCDGridPoints] != abscissa[1]) {
+  Delete(pDistPlotXVector);
+  Delete(pDistCurve);
+  Delete(pDistCurve2);
+  Delete(pDistributionPlot);
+  Delete2DDisplay();  // the new plot is a 1-D one
+  b2DPlotShown = 0;
+  const int n = nMCDGridPoints;
+  float* abscissa = IsSType() || bDLSIRh || bDLSIRhTimeCourse ? pMCDGrid : pMCDGridAlt;
+  pDistPlotXVector = View(abscissa, n);
+  // An abscissa that the run has not filled yet (the s column of a c(M) grid) keeps the limits.
+  if (abscissa && n > 1 && abscissa[n] != abscissa[1]) {
     MCDsmin = abscissa[1];
-    MCDsmax = abscissa[nMCDGridPoints];
+    MCDsmax = abscissa[n];
+  }
+  MakeValueCurves();
+  NewPlotInPane();
+  AddDistributionCurves();
+  CWINPlot& plot = *pDistributionPlot;
+  if (IsSType()) {
+    plot.SetXLabel("sed coefficient [S]");
+    plot.SetYLabel("c(s)");
+  } else if (bDLSIRh || bDLSIRhTimeCourse) {
+    plot.SetXLabel("hydrodynamic radius (nm)");
+    plot.SetYLabel("Scattering Intensity");
+  } else if (bDLSID) {
+    plot.SetXLabel("diffusion coefficient (10^-7 cm^2/sec)");
+    plot.SetYLabel("Scattering Intensity");
+  } else {
+    plot.SetXLabel("molar mass [Da]");
+    plot.SetYLabel(MolarMassYTitle());
+  }
+  Toggles();
+  LayoutWithDistributionPane(true);
+  LayoutAndRenderMainPlots();
+  if (!bDistPaneHidden) {
+    UpdateResidualPlot(true);
+    UpdateResidualHistogram(true);
+    RedrawDataPlot(true);
   }
   if (!bMsTableRun && !bQuietDistPlotSetup)
     platform::MessageBox("", "may need to recalculate before integrating distribution data");
 }
 
+void MakeDistributionPlot() {
+  if (pDistributionPlot) {
+    const std::uint8_t relayout = bRelayoutOnFree;
+    bRelayoutOnFree = 0;
+    FreeDistributionPlot();
+    bRelayoutOnFree = relayout;
+  }
+  const int n = nMCDGridPoints;
+  if (IsGridAbscissaModel()) {
+    pDistPlotXVector = View(pMCDGrid, n);
+    bDistPlotShowsM = 0;
+  } else {
+    pDistPlotXVector = View(pMCDGridAlt, n);
+  }
+  MakeValueCurves();
+  NewPlotInPane();
+  if (IsTwoD()) {
+    Make2DDisplay();
+    b2DPlotShown = 1;
+  } else {
+    AddDistributionCurves();
+    b2DPlotShown = 0;
+    MadePlotTitles();
+  }
+  Toggles();
+  LayoutWithDistributionPane(true);
+  if (pDataPlot || pResidualPlot) RedrawOtherPanes();
+}
+
+void Create2DDistributionPlot() {
+  if (!IsTwoD() || !pMCD2DS || !pMCD2DRh || !pMCD2DD || !pMCD2DM || !pMCD2DValues) return;
+  if (!b2DPlotShown || !pDistributionPlot) return;
+  Delete(pDistributionPlot);
+  Delete2DDisplay();
+  NewPlotInPane();
+  Make2DDisplay();
+  Toggles();
+}
+
+void PlotCsAsCM() {
+  if (b2DPlotShown || bMsTableRun || bDistPlotShowsM || !pDistributionPlot) return;
+  const int n = nMCDGridPoints;
+  if (n < 2 || !pMCDValues || !pMCDGrid || !pMCDGridAlt) return;
+  Delete(pDistPlotXVector);
+  Delete(pDistCurve);
+  Delete(pDistCurve2);
+  Delete(pDistributionPlot);
+  ToDensityPerM(pMCDValues, n);
+  if (bRegShowBoth && pMCDValues2) ToDensityPerM(pMCDValues2, n);
+  pDistPlotXVector = View(pMCDGridAlt, n);
+  MakeValueCurves();
+  NewPlotInPane();
+  AddDistributionCurves();
+  pDistributionPlot->SetXLabel("molar mass [Da]");
+  pDistributionPlot->SetYLabel(MolarMassYTitle());
+  Toggles();
+  LayoutWithDistributionPane(true);
+  RedrawOtherPanes();
+  bDistPlotShowsM = 1;
+}
+
+platform::Metafile* RedrawDistributionPlot() {
+  if (!pDistributionPlot) return nullptr;
+  pDistributionPlot->Rescale();
+  pDistributionPlot->MakeMetaFile();
+  return pDistributionPlot->hMetaFile;
+}
+
 void FreeDistributionPlot() {
-  delete pDistributionPlot;
-  pDistributionPlot = nullptr;
+  Delete(pDistPlotXVector);
+  Delete(pDistPlotYVector);
+  Delete(pDistPlotY2Vector);
+  Delete(pDistCurve);
+  Delete(pDistCurve2);
+  Delete(pDistributionPlot);
+  Delete2DDisplay();
+  b2DPlotShown = 0;
+  LayoutWithDistributionPane(false);
+  if (pDataPlot && bRelayoutOnFree) RedrawOtherPanes();
 }

@@ -143,8 +143,7 @@ bool RefuseWithoutElectrophoresisData() {
 
 void LeaveContinuousModel() {
   if (!bContinuousModel && !bBoundaryAnalysis) return;
-  FreeContiModelArrays();
-  FreeDistributionPlot();
+  FreeContiModelArrays();  // the distribution plot with them
 }
 
 void ReallocateSolverArrays() {

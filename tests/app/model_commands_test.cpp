@@ -45,11 +45,12 @@ struct ModelCase {
 // ---- States to start from ---------------------------------------------------------------------
 void DlsData(ModelCommandsTest&) { bDLSData = 1; }
 void Select(ModelCommandsTest& t, int id) { t.w->SendCommand(id); }
-// c(M) after a run: its molar-mass grid (the s column empty) and a distribution plot.
+// c(M) after a run: its molar-mass grid (the s column empty) and the distribution plot the grid
+// set-up makes.
 void CMAfterRun(ModelCommandsTest& t) {
   Select(t, CM_CONTINUOUS_CM);
   ASSERT_TRUE(SetupContiGrid());
-  pDistributionPlot = new CWINPlot();
+  ASSERT_NE(pDistributionPlot, nullptr);
 }
 
 double Relative(double x, double y) { return std::fabs(x - y) / std::max(std::fabs(y), 1e-30); }

@@ -1,0 +1,27 @@
+#include "distrib/distribution_display.h"
+
+#include <utility>
+
+namespace {
+DistributionDisplay gDisplay;
+}
+
+DistributionDisplay SetDistributionDisplay(DistributionDisplay display) {
+  std::swap(gDisplay, display);
+  return display;
+}
+
+const DistributionDisplay& GetDistributionDisplay() { return gDisplay; }
+
+void ReleaseDistributionDisplay() {
+  if (gDisplay.release) gDisplay.release();
+}
+void MakeDistributionDisplay() {
+  if (gDisplay.make) gDisplay.make();
+}
+void RedrawDistributionDisplay() {
+  if (gDisplay.redraw) gDisplay.redraw();
+}
+void ShowDistributionOverS() {
+  if (gDisplay.showOverS) gDisplay.showOverS();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// What the distributions need of the window side, which lies above this library: the distribution
+// plot (plot/distribution_plot.h), whose curves are views onto the distribution's arrays, and the
+// progress line of a run's normal equations.  The main window installs them at start-up
+// (app/engine_hooks.cpp); an empty member does nothing (engine tests, batch tools), so the
+// computation never depends on a window.
+//
+// Thread: GUI thread.
+
+#include <functional>
+
+struct DistributionDisplay {
+  // The plot, its curves and views released before the arrays they show (FreeContiModelArrays):
+  // the panes go back to the layout without the distribution pane and, while bRelayoutOnFree is
+  // set, are laid out and drawn again.
+  std::function<void()> release;
+  // The plot made for the grid just set up (SetupContiGrid): the 1-D curve, or the 2-D display.
+  std::function<void()> make;
+  // The plot rescaled and rendered after new values (the end of a run).
+  std::function<void()> redraw;
+  // The plot back from the c(M) view to the distribution over s (the run of the c(s) model with
+  // an M(s) table).
+  std::function<void()> showOverS;
+  // A progress line with its text: placed (text at (10, 50), line at (10, 65), in the colour of the
+  // normal equations), advanced to a fraction 0..1, removed.
+  std::function<void(const char* text)> placeProgress;
+  std::function<void(double fraction)> progress;
+  std::function<void()> removeProgress;
+};
+
+// Installs the display and returns the previous one.
+DistributionDisplay SetDistributionDisplay(DistributionDisplay display);
+const DistributionDisplay& GetDistributionDisplay();
+
+// Run the installed member, if any.
+void ReleaseDistributionDisplay();
+void MakeDistributionDisplay();
+void RedrawDistributionDisplay();
+void ShowDistributionOverS();
