@@ -1,7 +1,9 @@
 #include "distrib/engine_entries.h"
 
+#include "distrib/conti_run.h"
+
 // Filled as the engines are built.
-std::function<void()> pfnRunContiSed;
+std::function<void()> pfnRunContiSed = RunContiSed;
 std::function<void()> pfnRunContiModel;
 std::function<void()> pfnContiSimplexFit;
 std::function<void()> pfnRunLsgExtrapolation;

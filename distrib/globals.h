@@ -86,6 +86,8 @@ extern float xDLSTimeInterval;         // 0 min: interval of the I(Rh,t) time co
 extern std::uint8_t bDLSGridLogRh;      // 1: "equidistant log(Rh) grid"
 extern std::uint8_t bDLSGridLogInvTau;  // 0: "equidistant log(1/tau) grid" (log D)
 extern std::uint8_t bDLSGridInvTau;     // 0: "equidistant 1/tau grid" (D)
+// Densities of the light-scattering distributions per nm (10^-7 cm^2/s) instead of per decade.
+extern std::uint8_t bDLSIntegrateLinear;  // 0
 
 // Fit flags of the model holders.
 extern int bFitFf0Second;       // 0: the second f/f0 of the bimodal models is floated
@@ -175,13 +177,19 @@ extern double xNDataValues;  // 0: number of data values summed
 extern double xDataMean;     // 0: their mean
 
 // ===== Kernels of one run (kernels.h, step_boundary.h) ======================================
-extern int nCurrentKernel;                   // 1: the grid point the profile stores write
-extern double xCurrentM;                     // 0: molar mass of the grid point being derived
-extern double xStepBoundaryRate;             // 0 1/s: rate k of the non-diffusing boundary
-extern double* pKernelS;                     // [1..N] s (S) of each grid species, made per run
-extern double* pKernelD;                     // [1..N] D (cm^2/s)
-extern double* pKernelVbar;                  // [1..N] vbar (ml/g)
-extern std::uint8_t bMsTableRun;             // 0: the run is one of the c(s)-with-M(s)-table model
+extern int nCurrentKernel;        // 1: the grid point the profile stores write
+extern double xCurrentM;          // 0: molar mass of the grid point being derived
+extern double xStepBoundaryRate;  // 0 1/s: rate k of the non-diffusing boundary
+extern double* pKernelS;          // [1..N] s (S) of each grid species, made per run
+extern double* pKernelD;          // [1..N] D (cm^2/s)
+extern double* pKernelVbar;       // [1..N] vbar (ml/g)
+extern std::uint8_t bMsTableRun;  // 0: the run is one of the c(s)-with-M(s)-table model
+// The largest s (S) a species can have and still be seen before its boundary passes the last
+// fitted radius in the first scan: ln(r_fit,last / Meniscus) 1e13 / (omega^2 t of that scan).
+extern double xMaxObservableS;  // 0
+// Markers of a transformed abscissa (Stokes radius, s20,w): cleared by every run.
+extern std::uint8_t bMCDGridInRh;            // 0
+extern std::uint8_t bMCDTransformed;         // 0
 extern std::uint8_t bSyntheticDistribution;  // 0: the grid and distribution came from a file
 extern std::uint8_t bContiFitFinalRun;       // 0: the final evaluation of a continuous fit
 
@@ -217,9 +225,12 @@ extern std::uint8_t bPriorDefined;              // 0: a prior was defined (comma
 extern int nDistPlotTop;                  // 630: top of the pane (units of 1000)
 extern int nDistPlotBottom;               // 950: bottom of the pane
 extern std::uint8_t bQuietDistPlotSetup;  // 0: suppresses the recalculation note
-extern std::uint8_t bDistPlotShowsM;      // 0: the plot shows the c(s)-with-M(s)-table result over M
-extern std::uint8_t bPeakInfoShown;       // 0
-extern std::uint8_t bPeakInfoBoxOpen;     // 0
+// Releasing the distribution (FreeContiModelArrays) lays out and redraws the other panes; the
+// grid set-up clears it around its own release, since it makes the plot again at once.
+extern std::uint8_t bRelayoutOnFree;   // 1
+extern std::uint8_t bDistPlotShowsM;   // 0: the plot shows the c(s)-with-M(s)-table result over M
+extern std::uint8_t bPeakInfoShown;    // 0
+extern std::uint8_t bPeakInfoBoxOpen;  // 0
 // Range selection on the distribution plot.
 extern std::uint8_t bIntegrationRangeRequest;  // 0
 extern std::uint8_t bRangeSelectionArmed;      // 0

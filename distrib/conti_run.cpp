@@ -1,0 +1,323 @@
+#include "distrib/conti_run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "distrib/conti_grid.h"
+#include "distrib/conti_results.h"
+#include "distrib/distribution_display.h"
+#include "distrib/fitted_curves.h"
+#include "distrib/globals.h"
+#include "distrib/kernel_relation.h"
+#include "distrib/kernel_storage.h"
+#include "distrib/kernels.h"
+#include "distrib/maxent.h"
+#include "distrib/model_families.h"
+#include "distrib/normal_equations.h"
+#include "distrib/priors.h"
+#include "distrib/tikhonov.h"
+#include "fit/evaluation_hooks.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "fit/nonlinear_detection.h"
+#include "lamm/globals.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+#include "numerics/nrutil.h"
+#include "platform/core/computation_state.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/sound_cues.h"
+#include "platform/core/status_text.h"
+#include "scandata/globals.h"
+#include "scandata/radial_grid.h"
+
+namespace {
+
+// The run's boxes: owned by the main window unless said; none during a batch fit.
+void Tell(const char* caption, const std::string& text, bool owned = true) {
+  if (bSerialFitRunning) return;
+  platform::MessageBox(caption, text, platform::Icon::None, platform::Buttons::OK, owned);
+}
+
+void Status(int y, const char* text) {
+  if (!bFitInProgress) platform::ShowStatusText(10, y, text);
+}
+
+void ReleaseBlocks() {
+  FreeKernelMatrix(nKernelBlockRows);
+  FreeNormalEquations(nNeqBlockRows);
+}
+
+// What every exit of a run that has begun does: the species lists go, and the nonlinear detection
+// shows what the user chose.
+class RunScope {
+ public:
+  RunScope() { RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, true); }
+  ~RunScope() {
+    FreeSpeciesLists();
+    RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
+  }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+  void AllocSpeciesLists(int n) {
+    FreeSpeciesLists();
+    pKernelS = dvector(1, n);
+    pKernelD = dvector(1, n);
+    pKernelVbar = dvector(1, n);
+    count_ = n;
+  }
+  void FreeSpeciesLists() {
+    if (count_ == 0) return;
+    free_dvector(pKernelS, 1, count_);
+    free_dvector(pKernelD, 1, count_);
+    free_dvector(pKernelVbar, 1, count_);
+    pKernelS = pKernelD = pKernelVbar = nullptr;
+    count_ = 0;
+  }
+
+ private:
+  int count_ = 0;
+};
+
+// The refusals before anything changes; true when the run must end.
+bool Refused() {
+  if (bDLSData) {
+    bStopRequest = 0;
+    Tell("ERROR", "distributions of light-scattering data are not available in this version");
+    return true;
+  }
+  if (bElectrophoresisData && !bElectrophoresisCv && !bElectrophoresisLsG) {
+    Tell("", "not implemented for electrophoresis data");
+    return true;
+  }
+  if (bElectrophoresisCv) {
+    Tell("ERROR",
+         "the c(v) distribution is not available in this version: its kernels of electrophoretic "
+         "migration are not built yet");
+    return true;
+  }
+  if (bEquilibriumData) {
+    Tell("ERROR", "distributions of equilibrium data are not available in this version");
+    return true;
+  }
+  if (Meniscus == 0 || Bottom == 0) {
+    Tell("", "set Meniscus and Bottom first");
+    return true;
+  }
+  return false;
+}
+
+// Step of the grid: false when the run must end.
+bool GridReady() {
+  if (bInContiSimplex) {
+    bMCDKernelRecalc = 1;
+    return true;
+  }
+  if (bSyntheticDistribution) return true;
+  if (IsTwoDimensionalModel() && !NeedKernelRecalculation()) {
+    ReadMaxEntPriorFile();
+    return true;
+  }
+  return SetupContiGrid();
+}
+
+// The work arrays of the global solvers at the working grid size.
+bool LammArraysReady() {
+  if (!nLammArraysAllocated) AllocLammArrays();
+  ResizeLammArrays(nLammGrid);
+  return nLammArraysAllocated != 0;
+}
+
+// The species of every grid point into the lists; false (after its message) when the run must end.
+bool DeriveSpecies(int N) {
+  const float T = ContiRelationTemperature();
+  const bool twoD = IsTwoDimensionalModel();
+  const bool checkObservable = !IsNonDiffusingModel() && !bInContiSimplex && !bSyntheticDistribution;
+  char text[400];
+  for (int i = 1; i <= N; ++i) {
+    nCurrentKernel = i;
+    double s = 0, D = 0, vbar = VBAR;
+    DeriveKernelSpecies(i, T, &s, &D, &vbar);
+    if (twoD && D == 0) {
+      std::snprintf(text, sizeof text, "error: D = 0 encountered species #%d", i);
+      Tell("", text);
+      return false;
+    }
+    if (checkObservable && s > xMaxObservableS) {
+      std::snprintf(text, sizeof text,
+                    "sedimentation coefficient #%d (%.3fS) is exceeding maximum observable s-values "
+                    "(%.3fS)\nfor given rotor speed, time of first scan, and outer data limit\nload earlier "
+                    "scans or reduce maximal size of species",
+                    i, s, xMaxObservableS);
+      Tell("", text);
+      return false;
+    }
+    pKernelS[i] = s;
+    pKernelD[i] = D;
+    pKernelVbar[i] = vbar;
+  }
+  return true;
+}
+
+// A stop (or a failed species, which stops the list too) during the kernels: the block is of no
+// use, and the next Run sets up again.
+void EndAfterKernelStop() {
+  bUserInterrupted = 1;
+  if (bComputing) RequestEvaluationRepaint();
+  ReleaseBlocks();
+}
+
+void ProgressTrampoline(double fraction) {
+  if (const auto& progress = GetDistributionDisplay().progress) progress(fraction);
+}
+
+// The normal equations with their status, log lines and progress line.  False when none were built.
+bool NormalEquations() {
+  WriteDebugLog("\n RunContiSed normal equations output start");
+  Status(50, "calculating normal equations (hit any key to interrupt)...");
+  WriteDebugLog("-end.");
+  WriteDebugLog("\n RunContiSed starting normal equations");
+  bStopRequest = 0;
+  const DistributionDisplay& display = GetDistributionDisplay();
+  const bool line = !bFitInProgress && display.placeProgress && display.progress;
+  if (line) {
+    display.placeProgress("calculating normal equations");
+    SetNeqProgressLine(ProgressTrampoline);
+  }
+  const bool built = BuildSelectedNormalEquations();
+  if (line) {
+    SetNeqProgressLine(nullptr);
+    if (display.removeProgress) display.removeProgress();
+  }
+  WriteDebugLog("\n normal equations done");
+  return built;
+}
+
+// The regularization of the solved system at xRegConfidenceLevel.
+void Regularize() {
+  const int n = nMCDGridPoints;
+  nMCDRegPoints = n;
+  if (IsTwoDimensionalModel()) {
+    RegularizeTikhonov(ContiDegreesOfFreedom());
+    return;
+  }
+  double firstPrior = 0;
+  if (bMCDFirstFixed) {
+    firstPrior = pMCDPrior[1];
+    for (int i = 1; i <= n - 1; ++i) pMCDPrior[i] = pMCDPrior[i + 1];
+    nMCDRegPoints = n - 1;
+  }
+  const bool logged = !bInContiSimplex || bContiFitFinalRun || bMonteCarloRunning;
+  if (logged) WriteDebugLog("\nStarting Regularization");
+  const float nu = ContiDegreesOfFreedom();
+  if (bRegShowBoth) {
+    RegularizeTikhonov(nu);
+    for (int i = 1; i <= n; ++i) pMCDSolution2[i] = pMCDSolution[i];
+    RegularizeMaxEnt(nu);
+  } else if (bRegMaxEnt) {
+    RegularizeMaxEnt(nu);
+  } else {
+    RegularizeTikhonov(nu);
+  }
+  if (logged) WriteDebugLog(" --> DONE");
+  if (bMCDFirstFixed) {
+    // The fixed first component goes back in front of the regularized grid points.
+    for (double* x : {pMCDSolution, bRegShowBoth ? pMCDSolution2 : nullptr}) {
+      if (!x) continue;
+      for (int i = n - 1; i >= 1; --i) x[i + 1] = x[i];
+      x[1] = xMCDFirstFixedValue;
+    }
+    for (int i = n - 1; i >= 1; --i) pMCDPrior[i + 1] = pMCDPrior[i];
+    pMCDPrior[1] = firstPrior;
+  }
+}
+
+}  // namespace
+
+double MaxObservableS() {
+  const double none = std::numeric_limits<double>::infinity();
+  if (nScans < 1 || !pScanHeaders || !pnScanOrder || !pGridRadius || nGridFitLast < 1 || !(Meniscus > 0))
+    return none;
+  const double w2t = pScanHeaders[pnScanOrder[1]].dW2t;
+  if (!(w2t > 0)) return none;
+  return std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / w2t;
+}
+
+void RunContiSed() {
+  WriteDebugLog("\nEntering RunContiSed");
+  bMsTableRun = bCsWithMsTable ? 1 : 0;
+  if (bMsTableRun && bDistPlotShowsM) {
+    ShowDistributionOverS();
+    bDistPlotShowsM = 0;
+  }
+  if (!bMovingHatAlgorithm) {
+    bMovingHatAlgorithm = 1;
+    bClaverieAlgorithm = 0;
+  }
+  if (nScans < 1) return;
+  if (Refused()) return;
+
+  RunScope run;
+  FitLimitsDefaultToCell();
+  if (!bInContiSimplex) CopyFitVectorToParams();
+  Status(30, "allocating memory space...    ");
+  if (!bSyntheticDistribution) xMaxObservableS = MaxObservableS();
+  if (!GridReady()) return;
+  if (!LammArraysReady()) return ReleaseBlocks();
+
+  const bool twoD = IsTwoDimensionalModel();
+  const int N = ContiKernelCount();
+  if (N < 1 || !pMCDGrid) return;  // a silent evaluation without a grid set up
+  run.AllocSpeciesLists(N);
+  bMCDGridInRh = 0;
+  bMCDTransformed = 0;
+  const bool solveSystem = !twoD || bMCDKernelRecalc;
+  if (solveSystem) {
+    if (!DeriveSpecies(N)) return ReleaseBlocks();
+    bStopRequest = 0;
+    const int code = RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar);
+    if (bStopRequest) return EndAfterKernelStop();
+    if (code != 0) return ReleaseBlocks();  // no block for this grid
+  }
+  WriteDebugLog("\n RunContiSed loop and sims done");
+  run.FreeSpeciesLists();
+  WriteDebugLog("\n RunContiSed loop and sims done");
+
+  if (solveSystem && !NormalEquations()) return ReleaseBlocks();
+  Status(70, "calculating distribution, adjusting variance ratio  ");
+  if (bStopRequest) {
+    bUserInterrupted = 1;
+    PlayOkSound();
+    Tell("ERROR", "user interrupt", false);
+    return ReleaseBlocks();
+  }
+  Regularize();
+  if (bBufferSedCorrection) xBufSignal = pMCDSolution[1];
+  WriteDebugLog("\n RunContiSed cleanup start");
+  if (!bInContiSimplex) FinishContiRun();
+  bClaverieAlgorithm = 1;
+  bFixedDt = 0;
+  bMovingHatAlgorithm = 0;
+  bAutoFEAlgorithm = 1;
+  WriteDebugLog(" --> cleanup done.");
+}
+
+bool ReRunContiSed() {
+  if (bAbortFit) return false;
+  bInContiSimplex = 1;
+  RunContiSed();
+  bInContiSimplex = 0;
+  if (!hNeqBlock || !pMCDSolution || !pMCDValues) return false;
+  CalculateScanRangeFit();
+  for (int j = 1; j <= nMCDGridPoints; ++j) pMCDValues[j] = static_cast<float>(pMCDSolution[j]);
+  ConvertAmplitudesToDensity();
+  bFitAvailable = 1;
+  return !bAbortFit;
+}

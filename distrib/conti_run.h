@@ -1,0 +1,56 @@
+#pragma once
+// The Run of a continuous distribution (c(s), c(M), c(s,f/f0), ls-g*(s) and their variants) on the
+// loaded scans: the grid (conti_grid.h), one Lamm kernel per grid point solved by the list solver
+// on nLammThreads workers (kernels.h), the normal equations of the chosen noise model assembled on
+// nThreads workers (normal_equations.h), the regularization at the confidence level
+// xRegConfidenceLevel (tikhonov.h, maxent.h), and the fitted curves, noise and displayed
+// distribution (conti_results.h).  The Run command calls RunContiSed through its entry
+// (engine_entries.h); the continuous fit and the Monte-Carlo runs call the silent ReRunContiSed.
+//
+// Status texts go to (10, 30) set-up, (10, 50) normal equations and (10, 70) regularization
+// (platform::ShowStatusText), none while a fit runs; the normal equations advance a progress line
+// of the installed display (distribution_display.h).  A key press becomes a stop request at the
+// polls of the workers' joins.  Messages are owned by the window unless said; none while a batch
+// fit runs.  The diagnostics log receives "\nEntering RunContiSed", "\n RunContiSed starting
+// normal equations", "\nStarting Regularization" and the other trace lines of the run.
+//
+// Not available in this version, each refused with a message before anything changes: light-
+// scattering data ("distributions of light-scattering data are not available in this version"),
+// equilibrium data ("distributions of equilibrium data are not available in this version"), the
+// c(v) model of electrophoresis ("the c(v) distribution is not available in this version: its
+// kernels of electrophoretic migration are not built yet"); the c(s) model with a non-ideal
+// discrete component and the buffer mismatch are refused by the grid set-up.
+//
+// Thread: GUI thread.
+
+// The Run.  In order: nothing without scans; electrophoresis data with a model other than ls-g*(v)
+// or c(v): "not implemented for electrophoresis data"; meniscus or bottom 0: "set Meniscus and
+// Bottom first" (the previous distribution stays); the grid (2-D models only when
+// NeedKernelRecalculation says so, else only the prior); the species of every grid point
+// (DeriveKernelSpecies) with the check against xMaxObservableS ("sedimentation coefficient #%d
+// (%.3fS) is exceeding maximum observable s-values (%.3fS)\n..." before any kernel is solved); the
+// kernels; the normal equations; the regularization; FinishContiRun (not in a silent evaluation,
+// bInContiSimplex).  The 2-D models skip kernels and normal equations while their grid, model and
+// data are unchanged.
+// Ends early, with both blocks released so that the next Run sets up again and bFitAvailable as
+// it was:
+//  - a stop during the kernels: bUserInterrupted, bStopRequest left set for the caller;
+//  - a stop during the normal equations: bUserInterrupted, the "ok" sound and "user interrupt"
+//    (caption "ERROR", no owner window); no regularization and no new curves;
+//  - normal equations that could not be built (the buffer mismatch with a fixed buffer signal
+//    without TI and RI noise, after its message), a 2-D point of D = 0 ("error: D = 0 encountered
+//    species #%d"), the "exceeding" message, or kernels the list solver could not take.
+// Every exit after the start re-applies the nonlinear detection with the display the user chose.
+void RunContiSed();
+
+// The silent re-evaluation on the grid and blocks set up before: false at once while bAbortFit is
+// set.  Otherwise RunContiSed with bInContiSimplex set (kernels always, no grid rebuild, no
+// unpacking of the fit vector, no FinishContiRun), then the fitted curves of the scan range
+// (CalculateScanRangeFit), pMCDSolution copied into pMCDValues and converted to densities,
+// bFitAvailable set; returns !bAbortFit, or false when no system was solved.
+bool ReRunContiSed();
+
+// The largest s (S) seen before the boundary passes the last fitted radius of the common grid in
+// the first scan in time order: ln(r_fit,last / Meniscus) 1e13 / (omega^2 t of that scan).
+// Infinite without scans, a common grid, a meniscus or a positive omega^2 t.
+double MaxObservableS();
