@@ -29,11 +29,12 @@ std::vector<ScanHeader> Headers(const Settings& st) {
     x.fRpm = static_cast<float>(st.rpm);
     x.fTemperature = st.temperature;
     x.dTime = x.dRecordedTime = x.dTimeCopy = st.times[k - 1];
-    x.dW2t = w * w * st.times[k - 1];
+    // A linear ramp of duration tA gives omega^2 t = omega^2 (t - 2 tA / 3) once at speed.
+    x.dW2t = w * w * (st.times[k - 1] - 2.0 / 3.0 * st.accelTime);
     x.fWavelength = 280;
     x.nCount = 1;
-    x.dAccelRate = 1e6;
-    x.dAccelTime = 0;
+    x.dAccelRate = st.accelTime > 0 ? st.rpm / st.accelTime : 1e6;
+    x.dAccelTime = st.accelTime;
     x.nPoints = static_cast<std::int32_t>(st.radii.size());
     std::snprintf(x.szComment, sizeof x.szComment, "synthetic scan %zu", k);
   }
@@ -72,10 +73,10 @@ std::vector<std::vector<float>> SpeciesSignal(const Settings& st, const Species&
   std::vector<std::vector<float>> out(nScans, std::vector<float>(nR, 0.0f));
   if (sp.D == 0) {
     const double w = Omega(st.rpm);
-    const double k = sp.s * 1e-13 * w * w;
     for (int j = 0; j < nScans; ++j) {
-      const double rb = st.meniscus * std::exp(k * st.times[j]);
-      const double c = sp.loading * std::exp(-2 * k * st.times[j]);
+      const double kt = sp.s * 1e-13 * w * w * (st.times[j] - 2.0 / 3.0 * st.accelTime);
+      const double rb = st.meniscus * std::exp(kt);
+      const double c = sp.loading * std::exp(-2 * kt);
       for (int i = 0; i < nR; ++i) out[j][i] = st.radii[i] >= rb ? static_cast<float>(c) : 0.0f;
     }
     return out;

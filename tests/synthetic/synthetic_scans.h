@@ -27,6 +27,7 @@ struct Species {
 struct Settings {
   std::vector<Species> species;
   double rpm = 50000;
+  double accelTime = 0;                 // s of a linear ramp from rest to rpm (0: at speed at once)
   double meniscus = 6.0, bottom = 7.2;  // cm
   std::vector<double> times;            // s, ascending; scan k at times[k - 1]
   std::vector<float> radii;             // cm, ascending: the radii of every scan

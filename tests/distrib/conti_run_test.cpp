@@ -1,0 +1,378 @@
+// The Run of the continuous distributions on scans loaded like a user's (conti_run_fixture.h):
+// the species of the synthetic data found again by c(s) with either regularization, with and
+// without systematic noise; c(M) over the same data; c(s, f/f0) and what its second Run repeats;
+// the refusals; the stops; the silent re-run.  Numbers are held against the truth the data were
+// made from, never against an earlier Run.
+
+#include "distrib/conti_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "distrib/conti_grid.h"
+#include "distrib/globals.h"
+#include "distrib/kernel_storage.h"
+#include "fit/globals.h"
+#include "fit/rmsd.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/status_text.h"
+#include "scandata/globals.h"
+#include "tests/distrib/conti_run_fixture.h"
+#include "tests/scandata/scan_set_builder.h"
+
+namespace {
+
+using distribtest::ContiRunTest;
+using distribtest::Peak;
+using distribtest::PeakBetween;
+
+// The two species of the fixture seen by one distribution over s: between 1 S and the valley at
+// 5.5 S, and between the valley and the grid's end.  The weight-average s to 1 %, the loading to 3 %: the
+// data's noise of 0.004 OD and the regularization's smoothing leave about that much in a single Run.
+void ExpectBothSpecies(const float* c, const char* which) {
+  SCOPED_TRACE(which);
+  const int n = nMCDGridPoints;
+  const Peak small = PeakBetween(pMCDGrid, c, n, 1.0, 5.5);
+  const Peak large = PeakBetween(pMCDGrid, c, n, 5.5, 15.0);
+  EXPECT_NEAR(small.s, 3.2, 0.01 * 3.2);
+  EXPECT_NEAR(large.s, 7.8, 0.01 * 7.8);
+  EXPECT_NEAR(small.area, 0.5, 0.03 * 0.5);
+  EXPECT_NEAR(large.area, 0.25, 0.03 * 0.25);
+}
+
+// The scans as loaded: radii and signal of every scan.
+std::vector<float> Loaded() {
+  std::vector<float> all;
+  for (int j = 1; j <= nScans; ++j)
+    for (int p = 1; p <= pnScanPoints[j]; ++p) {
+      all.push_back(ppScanRadius[j][p]);
+      all.push_back(ppScanSignal[j][p]);
+    }
+  return all;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Mass and s of the species of a grid molar mass in the c(M) model: the Svedberg relation with the
+// friction of a sphere of the same mass and vbar times f/f0, in water at 20 C.
+double SvedbergS(double M, double ff0) {
+  const double NA = 6.02214076e23, eta = 0.01002, vbar = 0.73, rho = 1.0;
+  const double r0 = std::cbrt(3 * M * vbar / (4 * M_PI * NA));
+  return 1e13 * M * (1 - vbar * rho) / (NA * 6 * M_PI * eta * ff0 * r0);
+}
+
+TEST_F(ContiRunTest, CsFindsBothSpeciesWithMaximumEntropyAndWithTikhonov) {
+  LoadFixture(false);
+  SetGrid(0, 15, 200, 0.68f);
+  bRegShowBoth = 1;  // Tikhonov's distribution beside maximum entropy's
+  RunContiSed();
+  ASSERT_EQ(nMCDGridPoints, 200);
+  ExpectBothSpecies(pMCDValues, "maximum entropy");
+  ExpectBothSpecies(pMCDValues2, "Tikhonov");
+  // The residuals are the noise the data were made with (n = 200 of 13 680 points fitted).
+  EXPECT_NEAR(CalculateRmsd(), 0.004, 0.05 * 0.004);
+  // A 1-D Run ends with both blocks released, the fit available and the plot drawn once.
+  EXPECT_EQ(ppMCDKernel, nullptr);
+  EXPECT_EQ(hNeqBlock, nullptr);
+  EXPECT_EQ(bFitAvailable, 1);
+  EXPECT_EQ(displayMakes, 1);
+  EXPECT_EQ(displayRedraws, 1);
+  EXPECT_EQ(progressPlaced, 1);
+  EXPECT_TRUE(host.asked().empty());
+}
+
+// With TI and RI noise the species are found as well, and the loaded scans stay as they were.
+TEST_F(ContiRunTest, SystematicNoiseLeavesTheSpeciesAndTheLoadedScans) {
+  LoadFixture(true);
+  SetGrid(0, 15, 200, 0.68f);
+  bRegShowBoth = 1;
+  const std::vector<float> before = Loaded();
+  RunContiSed();
+  ASSERT_EQ(nMCDGridPoints, 200);
+  // Kernels that are nearly constant over the cell (below about 0.3 S) are nearly free with TI
+  // and RI noise; the species are taken from 1 S on.
+  ExpectBothSpecies(pMCDValues, "maximum entropy");
+  ExpectBothSpecies(pMCDValues2, "Tikhonov");
+  EXPECT_NEAR(CalculateRmsd(), 0.004, 0.05 * 0.004);
+  EXPECT_TRUE(SameBits(Loaded(), before)) << "the Run changed the loaded scans";
+}
+
+// t(r) + u(j) is the truth's, each up to the constant that moves between them, when the model's
+// f/f0 gives the species their D.  (With the fixture's second species 5 % slower to diffuse, t(r)
+// takes up to 0.0044 of the misfit at the ends of the fit range, and the species areas 0.7 % of
+// the constant.)  Tikhonov's solution: maximum entropy also spreads about 0.016 OD into the free
+// grid points below 0.3 S, whose slight radial slope t(r) then lacks near the cell's ends.
+TEST_F(ContiRunTest, TimeAndRadiallyInvariantNoiseAreTheTruth) {
+  LoadFixture(true, true);
+  SetGrid(0, 15, 200, 0.68f);
+  bRegMaxEnt = 0;
+  RunContiSed();
+  ASSERT_EQ(nMCDGridPoints, 200);
+  ExpectBothSpecies(pMCDValues, "Tikhonov");
+  const synthetic::Settings truth = distribtest::TwoSpeciesRunSettings(true, true);
+  auto trueTI = [](float r) { return 0.02 * std::sin(17.0 * r); };  // the fixture's profile
+  double shift = 0;
+  for (int r = nGridFitFirst; r <= nGridFitLast; ++r) shift += pTINoise[r] - trueTI(pGridRadius[r]);
+  shift /= nGridFitLast - nGridFitFirst + 1;
+  for (int r = nGridFitFirst; r <= nGridFitLast; ++r)
+    EXPECT_NEAR(pTINoise[r] - shift, trueTI(pGridRadius[r]), 0.003) << "radius " << pGridRadius[r];
+  for (int j = 1; j <= nScans; ++j) EXPECT_NEAR(pRINoise[j] + shift, truth.ri[j - 1], 0.003) << "scan " << j;
+}
+
+TEST_F(ContiRunTest, CMOfTheSameDataHoldsTheAreaOfCs) {
+  LoadFixture(false);
+  SetGrid(0, 15, 100, 0.68f);
+  RunContiSed();
+  ASSERT_EQ(nMCDGridPoints, 100);
+  const double csArea = PeakBetween(pMCDGrid, pMCDValues, 100, 0, 15).area;
+
+  bMCDinS = 0;  // the plain c(M) model
+  SetGrid(5000, 400000, 150, 0.68f);
+  RunContiSed();
+  ASSERT_EQ(nMCDGridPoints, 150);
+  // Every grid molar mass takes the s of the relation (f/f0 1.35).
+  for (int i = 1; i <= 150; ++i)
+    EXPECT_NEAR(pMCDGrid[i], SvedbergS(pMCDGridAlt[i], 1.35), 1e-4 * SvedbergS(pMCDGridAlt[i], 1.35)) << i;
+  const double cmArea = PeakBetween(pMCDGridAlt, pMCDValues, 150, 0, 1e9).area;
+  EXPECT_NEAR(cmArea, csArea, 0.03 * csArea);
+  EXPECT_NEAR(cmArea, 0.75, 0.03 * 0.75);
+}
+
+TEST_F(ContiRunTest, SizeAndShapeRepeatsOnlyWhatChanged) {
+  LoadFixture(false);
+  bMCDinS = 0;
+  bCsff0 = 1;
+  pFitParams[10] = 1.0f;  // f/f0 from 1 to 2 in 3 values
+  pFitParams[6] = 2.0f;
+  pFitParams[8] = 3;
+  SetGrid(1, 12, 34, 0.68f);
+  ASSERT_EQ(nFf0Grid, 3);
+  RunContiSed();
+  ASSERT_EQ(nMCDsResolution2D, 102);
+  // Each c(s) value is the sum of the amplitudes of its s over the three f/f0 values, made a
+  // density with the cell of the even grid (half a step at the ends).
+  const double step = 11.0 / 33;
+  for (int k = 1; k <= 34; ++k) {
+    const double cell = k == 1 || k == 34 ? step / 2 : step;
+    const double sum = pMCD2DValues[k] + pMCD2DValues[k + 34] + pMCD2DValues[k + 68];
+    EXPECT_NEAR(pMCDValues[k] * cell, sum, 1e-5 + 1e-5 * std::fabs(sum)) << k;
+  }
+  EXPECT_NE(ppMCDKernel, nullptr);  // kept for the next Run
+  EXPECT_NE(hNeqBlock, nullptr);
+  EXPECT_EQ(LogCount("Enter RunSVContiSedList"), 1);
+  EXPECT_EQ(LogCount("RunContiSed starting normal equations"), 1);
+  const double ratio68 = xContiSSR / xChi2Unregularized;
+
+  bChangedSinceRun = 0;  // as the Run command leaves it
+  RunContiSed();
+  EXPECT_EQ(LogCount("Enter RunSVContiSedList"), 1);
+  EXPECT_EQ(LogCount("RunContiSed starting normal equations"), 1);
+  EXPECT_NEAR(xContiSSR / xChi2Unregularized, ratio68, 1e-9);
+
+  pFitParams[2] = 0.95f;  // only the confidence level
+  RunContiSed();
+  EXPECT_EQ(LogCount("Enter RunSVContiSedList"), 1);
+  EXPECT_EQ(LogCount("RunContiSed starting normal equations"), 1);
+  EXPECT_EQ(LogCount("Entering RunContiSed"), 3);
+  EXPECT_GT(xContiSSR / xChi2Unregularized, ratio68);  // a wider allowance at the higher level
+}
+
+TEST_F(ContiRunTest, AGridBeyondTheObservableSStopsBeforeAnyKernel) {
+  LoadFixture(false);
+  SetGrid(0, 400, 50, 0.68f);
+  RunContiSed();
+  // The first scan at 540 s after a 200 s ramp has seen omega^2 (540 - 400 / 3) s; the last fitted
+  // radius is 7.20 cm.
+  const double w = 48000 * M_PI / 30;
+  const double observable = std::log(7.20 / 6.05) * 1e13 / (w * w * (540 - 400.0 / 3));
+  const double step = 400.0 / 49;
+  const int first = static_cast<int>(std::floor(observable / step)) + 2;  // s = (i - 1) step
+  char head[120];
+  std::snprintf(head, sizeof head,
+                "sedimentation coefficient #%d (%.3fS) is exceeding maximum observable s-values (", first,
+                (first - 1) * step);
+  ASSERT_EQ(host.asked().size(), 1u);
+  const std::string text = host.asked()[0].text;
+  ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+  EXPECT_NEAR(std::atof(text.c_str() + std::strlen(head)), observable, 0.01);
+  EXPECT_NE(text.find("S)\nfor given rotor speed, time of first scan, and outer data limit\nload earlier "
+                      "scans or reduce maximal size of species"),
+            std::string::npos);
+  EXPECT_EQ(LogCount("Enter RunSVContiSedList"), 0);
+  EXPECT_EQ(ppMCDKernel, nullptr);
+  EXPECT_EQ(hNeqBlock, nullptr);
+  EXPECT_EQ(bFitAvailable, 0);
+}
+
+// A stop during the kernels: the key that the user presses while the set-up's status text is up is
+// taken by the list solver's first key test.
+TEST_F(ContiRunTest, AStopDuringTheKernelsEndsTheRunAndTheNextRunSetsUpAgain) {
+  LoadFixture(false);
+  SetGrid(0, 15, 40, 0.68f);
+  const platform::StatusTextDisplay previous =
+      platform::SetStatusTextDisplay([](int, int y, const std::string& text) {
+        if (y == 30 && text.rfind("allocating memory space", 0) == 0) platform::NotePolledKey('A', 'a');
+      });
+  RunContiSed();
+  platform::SetStatusTextDisplay(previous);
+  EXPECT_EQ(bUserInterrupted, 1);
+  EXPECT_EQ(bStopRequest.load(), 1);  // left for the caller
+  EXPECT_EQ(ppMCDKernel, nullptr);
+  EXPECT_EQ(hNeqBlock, nullptr);
+  EXPECT_EQ(bFitAvailable, 0);
+  EXPECT_EQ(LogCount("RunContiSed starting normal equations"), 0);
+  EXPECT_EQ(displayRedraws, 0);
+
+  bStopRequest = 0;
+  RunContiSed();
+  EXPECT_EQ(LogCount("Enter RunSVContiSedList"), 2);
+  EXPECT_EQ(LogCount("Starting Regularization"), 1);
+  EXPECT_EQ(bFitAvailable, 1);
+}
+
+// A stop during the normal equations, assembled on the GUI thread between its polls: the key
+// pressed while their status text is up is taken by the first poll.
+TEST_F(ContiRunTest, AStopDuringTheNormalEquationsShowsUserInterruptAndNoNewCurves) {
+  testkit::FakeClock clock(25);  // every poll is due
+  LoadFixture(false);
+  SetGrid(0, 15, 40, 0.68f);
+  bMultiThreading = 0;
+  for (int j = 1; j <= nScans; ++j)
+    for (int p = 1; p <= pnScanPoints[j]; ++p) ppScanFit[j][p] = 0.125f;
+  const platform::StatusTextDisplay previous =
+      platform::SetStatusTextDisplay([](int, int y, const std::string& text) {
+        if (y == 50 && text.rfind("calculating normal equations (hit", 0) == 0)
+          platform::NotePolledKey('A', 'a');
+      });
+  RunContiSed();
+  platform::SetStatusTextDisplay(previous);
+  ASSERT_EQ(host.asked().size(), 1u);
+  EXPECT_EQ(host.asked()[0].caption, "ERROR");
+  EXPECT_EQ(host.asked()[0].text, "user interrupt");
+  EXPECT_FALSE(host.asked()[0].message.ownedByWindow);
+  EXPECT_EQ(bUserInterrupted, 1);
+  EXPECT_EQ(LogCount("Starting Regularization"), 0);
+  for (int j = 1; j <= nScans; ++j)
+    for (int p = 1; p <= pnScanPoints[j]; ++p) ASSERT_EQ(ppScanFit[j][p], 0.125f);
+  EXPECT_EQ(ppMCDKernel, nullptr);
+  EXPECT_EQ(hNeqBlock, nullptr);
+  EXPECT_EQ(bFitAvailable, 0);
+  EXPECT_EQ(displayRedraws, 0);
+  bStopRequest = 0;
+}
+
+TEST_F(ContiRunTest, TheSilentReRunLeavesDensitiesUntilTheFitIsAborted) {
+  LoadFixture(false);
+  SetGrid(0, 15, 60, 0.68f);
+  ASSERT_TRUE(SetupContiGrid());
+  bAbortFit = 0;
+  EXPECT_TRUE(ReRunContiSed());
+  EXPECT_EQ(bInContiSimplex, 0);
+  EXPECT_EQ(bFitAvailable, 1);
+  ASSERT_NE(pMCDSolution, nullptr);  // the blocks stay for the caller
+  // pMCDValues holds the amplitudes of the solution per unit of s (cells of the even grid).
+  const double step = 15.0 / 59;
+  for (int i = 1; i <= 60; ++i) {
+    const double cell = i == 1 || i == 60 ? step / 2 : step;
+    EXPECT_NEAR(pMCDValues[i] * cell, pMCDSolution[i], 1e-6 + 1e-5 * std::fabs(pMCDSolution[i])) << i;
+  }
+  const int runs = LogCount("Entering RunContiSed");
+  bAbortFit = 1;
+  EXPECT_FALSE(ReRunContiSed());
+  EXPECT_EQ(LogCount("Entering RunContiSed"), runs);
+  bAbortFit = 0;
+}
+
+// ---- Refusals ------------------------------------------------------------------------------------
+
+struct Refusal {
+  const char* name;
+  void (*prepare)();
+  const char* caption;
+  const char* text;  // nullptr: nothing is shown at all
+};
+
+const Refusal kRefusals[] = {
+    {"NoScans", [] { ResetScanDataGlobals(); }, "", nullptr},
+    {"MeniscusNotSet", [] { Meniscus = 0; }, "", "set Meniscus and Bottom first"},
+    {"BottomNotSet", [] { Bottom = 0; }, "", "set Meniscus and Bottom first"},
+    {"ElectrophoresisDataWithCs", [] { bElectrophoresisData = 1; }, "",
+     "not implemented for electrophoresis data"},
+    {"ElectrophoresisCv",
+     [] {
+       bElectrophoresisData = 1;
+       bMCDinS = 0;
+       bElectrophoresisCv = bCMInvariantD = 1;
+     },
+     "ERROR",
+     "the c(v) distribution is not available in this version: its kernels of electrophoretic migration are "
+     "not built yet"},
+    {"LightScatteringData",
+     [] {
+       bDLSData = 1;
+       bMCDinS = 0;
+       bDLSIRh = 1;
+     },
+     "ERROR", "distributions of light-scattering data are not available in this version"},
+    {"EquilibriumData", [] { bEquilibriumData = 1; }, "ERROR",
+     "distributions of equilibrium data are not available in this version"},
+    // A fixed buffer signal without TI and RI noise would leave the normal equations unbuilt: the
+    // buffer mismatch is refused by the grid set-up before anything is solved.
+    {"FixedBufferSignalWithoutTIAndRI",
+     [] {
+       bBufferSedCorrection = 1;
+       bFitBufferSignal = 0;
+     },
+     "Error", "the buffer mismatch correction is not available in this version of the distributions"},
+    {"NonidealDiscreteComponent",
+     [] {
+       bMCDinS = 0;
+       bCsPlusNonidealDiscrete = 1;
+     },
+     "Error", "the c(s) model with a non-ideal discrete component is not available in this version"},
+};
+
+class ContiRunRefusal : public distribtest::DistribTest, public ::testing::WithParamInterface<Refusal> {};
+
+// Each refusal ends the Run before anything changes: the previous distribution stays as it was.
+TEST_P(ContiRunRefusal, EndsTheRunWithItsMessageOnly) {
+  const Refusal& c = GetParam();
+  InstallSmallScanSet();
+  xMCDResolution = 10;
+  ASSERT_TRUE(SetupContiGrid());
+  FreeKernelMatrix(nKernelBlockRows);  // as a finished Run leaves them
+  FreeNormalEquations(nNeqBlockRows);
+  for (int i = 1; i <= 10; ++i) pMCDValues[i] = static_cast<float>(i);
+  const float* distribution = pMCDValues;
+  bFitAvailable = 1;
+  c.prepare();
+  RunContiSed();
+  if (c.text) {
+    ASSERT_EQ(host.asked().size(), 1u);
+    EXPECT_EQ(host.asked()[0].caption, c.caption);
+    EXPECT_EQ(host.asked()[0].text, c.text);
+  } else {
+    EXPECT_TRUE(host.asked().empty());
+  }
+  ASSERT_EQ(pMCDValues, distribution);
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(pMCDValues[i], static_cast<float>(i));
+  EXPECT_EQ(bFitAvailable, 1);
+  EXPECT_EQ(ppMCDKernel, nullptr) << "no kernel may be computed";
+  bElectrophoresisData = bEquilibriumData = 0;
+  bFitBufferSignal = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(ContiRun, ContiRunRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
