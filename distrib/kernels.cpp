@@ -27,6 +27,9 @@ void LoadTemplate(CLammIdeal& L, double s1, double D1) {
   if (!bCheckRotorAcceleration) L.SkipAccelerationCheck();
   LoadSignalCorrections(L);
   LammOutputTargets targets = LammOutputTargetsFromGlobals();
+  // The status lines show the list's progress; a live profile of every scan of every grid species
+  // over the data would hold the Run up many times longer than the solutions take.
+  targets.CLpLivePlot = nullptr;
   targets.CLppOutput = ppMCDKernel[1];
   targets.CLpCommonRadius = pGridRadius;
   targets.CLnCommonRadius = nGridPoints;

@@ -11,7 +11,6 @@
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
-#include "lamm/lamm_options.h"
 #include "lamm/solver_arrays.h"
 #include "numerics/globals.h"
 #include "platform/core/debug_log.h"
@@ -39,34 +38,6 @@ std::vector<std::string> WriteFixture(const synthetic::Settings& st, const testk
 
 }  // namespace
 
-synthetic::Settings TwoSpeciesRunSettings(bool noise, bool modelShape) {
-  synthetic::Settings st;
-  st.species = {{3.2, 7.0e-7, 0.5}, {7.8, 4.2e-7, 0.25}};
-  // D of spheres with f/f0 1.35, vbar 0.73 in water at 20 C (M 41 764 and 158 935 g/mol).
-  if (modelShape) st.species = {{3.2, 6.9169e-7, 0.5}, {7.8, 4.4303e-7, 0.25}};
-  st.rpm = 48000;
-  st.accelTime = 200;
-  st.meniscus = 6.05;
-  st.bottom = 7.25;
-  st.times = synthetic::EvenTimes(540, 360, 36);
-  st.radii = synthetic::EvenRadii(6.06f, 7.23f, 391);  // every 0.003 cm
-  st.sigma = 0.004;
-  st.seed = 28;
-  st.optics = 'R';
-  if (noise) {
-    st.ti.resize(st.radii.size());
-    for (std::size_t i = 0; i < st.radii.size(); ++i)
-      st.ti[i] = static_cast<float>(0.02 * std::sin(17.0 * st.radii[i]));
-    st.ri.resize(st.times.size());
-    for (std::size_t j = 0; j < st.times.size(); ++j) st.ri[j] = static_cast<float>(0.01 * std::cos(0.9 * j));
-  }
-  LammNumericalOptions fine = LammNumericalOptionsFromGlobals();
-  fine.CLxMaxDcPerC = kFinePointsPerSigma;
-  fine.CLnMaxGrid = kFineGridUpperLimit;
-  st.options = fine;
-  return st;
-}
-
 Peak PeakBetween(const float* s, const float* c, int n, double lo, double hi) {
   Peak p;
   double moment = 0;
@@ -85,9 +56,9 @@ void ContiRunTest::SetUpTestSuite() {
   gPlain = std::make_unique<testkit::TempFolder>();
   gNoisy = std::make_unique<testkit::TempFolder>();
   gNoisyModelShape = std::make_unique<testkit::TempFolder>();
-  gNames = WriteFixture(TwoSpeciesRunSettings(false), *gPlain);
-  WriteFixture(TwoSpeciesRunSettings(true), *gNoisy);
-  WriteFixture(TwoSpeciesRunSettings(true, true), *gNoisyModelShape);
+  gNames = WriteFixture(synthetic::TwoSpeciesRunSettings(false), *gPlain);
+  WriteFixture(synthetic::TwoSpeciesRunSettings(true), *gNoisy);
+  WriteFixture(synthetic::TwoSpeciesRunSettings(true, true), *gNoisyModelShape);
 }
 
 void ContiRunTest::TearDownTestSuite() {

@@ -3,9 +3,9 @@
 // data of two species, written as scan files and read by the loader, and the model set through the
 // fit vector as the parameter dialog leaves it.
 //
-// The truth: 3.2 S (D 7.0e-7 cm^2/s, 0.5 OD) and 7.8 S (D 4.2e-7 cm^2/s, 0.25 OD) at 48 000 rpm
-// reached by a 200 s linear ramp, meniscus 6.05 cm, bottom 7.25 cm, 36 scans every 360 s from
-// 540 s, radii every 0.003 cm, Gaussian noise of sigma 0.004 OD; optionally a time-invariant profile
+// The truth (synthetic::TwoSpeciesRunSettings): 3.2 S (D 7.0e-7 cm^2/s, 0.5 OD) and 7.8 S (D 4.2e-7 cm^2/s,
+// 0.25 OD) at 48 000 rpm reached by a 200 s linear ramp, meniscus 6.05 cm, bottom 7.25 cm, 36 scans every 360
+// s from 540 s, radii every 0.003 cm, Gaussian noise of sigma 0.004 OD; optionally a time-invariant profile
 // (+-0.02) and radially invariant offsets (+-0.01).  The c(s) model gives every s the D of one
 // f/f0: with 1.35 that is 6.92e-7 and 4.43e-7 cm^2/s, so the model cannot follow the second
 // species' boundary exactly; a variant with these D (modelShape) separates the systematic noise
@@ -19,10 +19,6 @@
 #include "tests/synthetic/synthetic_scans.h"
 
 namespace distribtest {
-
-// The settings of the fixture (noise: with the TI profile and RI offsets; modelShape: the D of
-// f/f0 1.35).
-synthetic::Settings TwoSpeciesRunSettings(bool noise, bool modelShape = false);
 
 // Mass and weight-average s of a distribution between two s values: the trapezoid integral of the
 // density over the grid points inside [lo, hi].

@@ -119,7 +119,7 @@ TEST_F(ContiRunTest, TimeAndRadiallyInvariantNoiseAreTheTruth) {
   RunContiSed();
   ASSERT_EQ(nMCDGridPoints, 200);
   ExpectBothSpecies(pMCDValues, "Tikhonov");
-  const synthetic::Settings truth = distribtest::TwoSpeciesRunSettings(true, true);
+  const synthetic::Settings truth = synthetic::TwoSpeciesRunSettings(true, true);
   auto trueTI = [](float r) { return 0.02 * std::sin(17.0 * r); };  // the fixture's profile
   double shift = 0;
   for (int r = nGridFitFirst; r <= nGridFitLast; ++r) shift += pTINoise[r] - trueTI(pGridRadius[r]);

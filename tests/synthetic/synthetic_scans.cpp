@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lamm/lamm_ideal.h"
+#include "lamm/lamm_options.h"
 #include "numerics/globals.h"
 #include "numerics/random.h"
 #include "scandata/globals.h"
@@ -196,6 +197,34 @@ Settings TwoSpeciesSettings(std::uint32_t seed, int nScans, int nRadii) {
   for (std::size_t j = 0; j < st.times.size(); ++j) st.ri[j] = static_cast<float>(0.03 * std::cos(0.7 * j));
   st.sigma = 0.005;
   st.seed = seed;
+  return st;
+}
+
+Settings TwoSpeciesRunSettings(bool noise, bool modelShape) {
+  Settings st;
+  st.species = {{3.2, 7.0e-7, 0.5}, {7.8, 4.2e-7, 0.25}};
+  // D of spheres with f/f0 1.35, vbar 0.73 in water at 20 C (M 41 764 and 158 935 g/mol).
+  if (modelShape) st.species = {{3.2, 6.9169e-7, 0.5}, {7.8, 4.4303e-7, 0.25}};
+  st.rpm = 48000;
+  st.accelTime = 200;
+  st.meniscus = 6.05;
+  st.bottom = 7.25;
+  st.times = EvenTimes(540, 360, 36);
+  st.radii = EvenRadii(6.06f, 7.23f, 391);  // every 0.003 cm
+  st.sigma = 0.004;
+  st.seed = 28;
+  st.optics = 'R';
+  if (noise) {
+    st.ti.resize(st.radii.size());
+    for (std::size_t i = 0; i < st.radii.size(); ++i)
+      st.ti[i] = static_cast<float>(0.02 * std::sin(17.0 * st.radii[i]));
+    st.ri.resize(st.times.size());
+    for (std::size_t j = 0; j < st.times.size(); ++j) st.ri[j] = static_cast<float>(0.01 * std::cos(0.9 * j));
+  }
+  LammNumericalOptions fine = LammNumericalOptionsFromGlobals();
+  fine.CLxMaxDcPerC = kFinePointsPerSigma;
+  fine.CLnMaxGrid = kFineGridUpperLimit;
+  st.options = fine;
   return st;
 }
 

@@ -72,4 +72,13 @@ std::vector<std::string> WriteScanFiles(const std::vector<Scan>& scans, const st
 // profile, RI offsets, sigma 0.005 and the given seed.
 Settings TwoSpeciesSettings(std::uint32_t seed = 7, int nScans = 60, int nRadii = 400);
 
+// The two species of the Run of a continuous distribution: 3.2 S (D 7.0e-7 cm^2/s, 0.5 OD) and
+// 7.8 S (D 4.2e-7 cm^2/s, 0.25 OD), absorbance at 48 000 rpm reached by a 200 s linear ramp,
+// meniscus 6.05 cm, bottom 7.25 cm, 36 scans every 360 s from 540 s, radii 6.06 .. 7.23 cm every
+// 0.003 cm, sigma 0.004 OD, seed 28, solved at the fine Lamm settings.  noise: a time-invariant
+// profile 0.02 sin(17 r) and radially invariant offsets 0.01 cos(0.9 (j - 1)) for scan j.
+// modelShape: the species' D are those of f/f0 1.35 (vbar 0.73, water at 20 C), 6.9169e-7 and
+// 4.4303e-7 cm^2/s, which a c(s) with that f/f0 can follow exactly.
+Settings TwoSpeciesRunSettings(bool noise, bool modelShape = false);
+
 }  // namespace synthetic
