@@ -1,0 +1,162 @@
+// The Run of a c(s) distribution end to end (RunContiSed) on the seeded two-species data of the
+// distribution tests: 60 scans every 300 s at 50000 rpm on 400 radii with TI and RI noise.
+//
+// BM_RunContiSed: the whole Run (grid, kernels, normal equations, regularization, fitted curves
+// and densities) for the Run of the hot path, n = 200 over 0.5-15 S, P = 0.68, maximum entropy and
+// Tikhonov both (the second regularization shown), nThreads = nLammThreads = 8; and a fresh c(s)
+// at the defaults of its model command: 0-15 S, resolution 100, P = 0.95, maximum entropy,
+// 2 threads.  Arguments: grid points, P in percent, both regularizations, threads.
+//
+// BM_RunContiSedStages: the same steps one by one with their share of the wall time as counters
+// (ms per Run): grid and kernels, assembly of the normal equations, regularization, fitted curves
+// and densities.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "distrib/conti_grid.h"
+#include "distrib/conti_results.h"
+#include "distrib/conti_run.h"
+#include "distrib/continuous_model_mapping.h"
+#include "distrib/globals.h"
+#include "distrib/kernel_relation.h"
+#include "distrib/kernel_storage.h"
+#include "distrib/kernels.h"
+#include "distrib/maxent.h"
+#include "distrib/normal_equations.h"
+#include "distrib/tikhonov.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "lamm/globals.h"
+#include "numerics/globals.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
+#include "scandata/globals.h"
+#include "tests/synthetic/synthetic_scans.h"
+
+namespace {
+
+struct RunSettings {
+  int n;
+  float P, smin, smax;
+  bool both;
+  int threads;
+};
+
+RunSettings FromState(const benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool hotPath = n == 200;
+  return {n,
+          static_cast<float>(state.range(1)) / 100,
+          hotPath ? 0.5f : 0.0f,
+          15.0f,
+          state.range(2) != 0,
+          static_cast<int>(state.range(3))};
+}
+
+// The data, the model through the fit vector as the dialog leaves it, and the options.
+bool Prepare(const RunSettings& r) {
+  InitModelParameters();
+  SetContinuousModelMapping({ContinuousModelActive, MapContinuousModel});
+  const auto settings = synthetic::TwoSpeciesSettings(7, 60, 400);
+  if (synthetic::InstallScans(synthetic::MakeScans(settings), settings) != 0) return false;
+  bContinuousModel = bMCDinS = 1;
+  pFitParams[13] = Meniscus;
+  pFitParams[14] = Bottom;
+  pFitParams[1] = r.smin;
+  pFitParams[5] = r.smax;
+  pFitParams[9] = static_cast<float>(r.n);
+  pFitParams[2] = r.P;
+  pFitParams[11] = 1.2f;
+  pFitParams[3] = 0.73f;      // vbar
+  pFitParams[4] = 0;          // hydration
+  pFitParams[7] = 1.0f;       // density
+  pFitParams[12] = 0.01002f;  // viscosity (poise)
+  CopyFitVectorToParams();
+  blocalFitTimeIndepNoise = blocalFitRINoise = 1;
+  bMultiThreading = 1;
+  nThreads = nLammThreads = r.threads;
+  bRegMaxEnt = 1;
+  bRegShowBoth = r.both ? 1 : 0;
+  bInfoWizardMessages = 0;
+  return true;
+}
+
+void BM_RunContiSed(benchmark::State& state) {
+  const RunSettings r = FromState(state);
+  if (!Prepare(r)) {
+    state.SkipWithError("no scan set");
+    return;
+  }
+  for (auto _ : state) {
+    bStopRequest = 0;
+    RunContiSed();
+  }
+  if (!bFitAvailable || nMCDGridPoints != r.n) state.SkipWithError("the Run did not finish");
+  state.counters["chi2_ratio"] = xContiSSR / xChi2Unregularized;
+}
+
+double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+void BM_RunContiSedStages(benchmark::State& state) {
+  const RunSettings r = FromState(state);
+  if (!Prepare(r)) {
+    state.SkipWithError("no scan set");
+    return;
+  }
+  double kernels = 0, assembly = 0, regularization = 0, curves = 0;
+  for (auto _ : state) {
+    bStopRequest = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!SetupContiGrid()) {
+      state.SkipWithError("no grid");
+      return;
+    }
+    const int n = nMCDGridPoints;
+    std::vector<double> s(n + 1), D(n + 1), vbar(n + 1);
+    const float T = ContiRelationTemperature();
+    for (int i = 1; i <= n; ++i) DeriveKernelSpecies(i, T, &s[i], &D[i], &vbar[i]);
+    RunSVContiSedList(n, s.data(), D.data(), vbar.data());
+    const auto t1 = std::chrono::steady_clock::now();
+    BuildSelectedNormalEquations();
+    const auto t2 = std::chrono::steady_clock::now();
+    nMCDRegPoints = n;
+    const float nu = ContiDegreesOfFreedom();
+    if (r.both) {
+      RegularizeTikhonov(nu);
+      for (int i = 1; i <= n; ++i) pMCDSolution2[i] = pMCDSolution[i];
+    }
+    RegularizeMaxEnt(nu);
+    const auto t3 = std::chrono::steady_clock::now();
+    FinishContiRun();
+    const auto t4 = std::chrono::steady_clock::now();
+    kernels += Ms(t0, t1);
+    assembly += Ms(t1, t2);
+    regularization += Ms(t2, t3);
+    curves += Ms(t3, t4);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["kernels_ms"] = kernels / runs;
+  state.counters["assembly_ms"] = assembly / runs;
+  state.counters["regularization_ms"] = regularization / runs;
+  state.counters["curves_ms"] = curves / runs;
+}
+
+}  // namespace
+
+// n, P (%), both regularizations, threads: the hot path, then a fresh c(s) at its defaults.
+#define RAVLEN_CONTI_RUN_CASES                   \
+  Args({200, 68, 1, 8})                          \
+      ->Args({100, 95, 0, 2})                    \
+      ->ArgNames({"n", "P%", "both", "threads"}) \
+      ->Unit(benchmark::kMillisecond)            \
+      ->UseRealTime()
+
+BENCHMARK(BM_RunContiSed)->RAVLEN_CONTI_RUN_CASES;
+BENCHMARK(BM_RunContiSedStages)->RAVLEN_CONTI_RUN_CASES;
+
+BENCHMARK_MAIN();
