@@ -9,6 +9,7 @@
 
 #include "app/speed_steps.h"
 #include "distrib/continuous_model_mapping.h"
+#include "distrib/distribution_display.h"
 #include "distrib/globals.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/globals.h"
@@ -57,6 +58,10 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   EXPECT_TRUE(evaluation.requestRepaint && evaluation.redrawPanes && evaluation.lammOptions);
   // The fit vector's mapping of the continuous distributions.
   ASSERT_TRUE(GetContinuousModelMapping().selected && GetContinuousModelMapping().map);
+  // The distributions' plot and progress line.
+  const DistributionDisplay& display = GetDistributionDisplay();
+  ASSERT_TRUE(display.release && display.make && display.redraw && display.showOverS &&
+              display.placeProgress && display.progress && display.removeProgress);
   // The numerics.
   EXPECT_NE(pfnNumericsBatchFailure, nullptr);
   EXPECT_NE(pfnWormChainModelActive, nullptr);
@@ -121,6 +126,18 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   EXPECT_EQ(InkedPixels(before, line), 0);
   EXPECT_GT(InkedPixels(after, line), 20);
 
+  // The progress line of the normal equations: its text at (10, 50), half a bar at (10, 65) in the
+  // colour of the distributions, and the pixels under it back when it goes.
+  display.placeProgress("calculating normal equations");
+  display.progress(0.5);
+  const QImage half = w.RenderClient();
+  half.save("engine_hooks_progress_line.png");
+  EXPECT_GT(InkedPixels(half, QRect(10, 50, 200, 12)), 20);
+  EXPECT_EQ(half.pixelColor(30, 65), QColor(0, 100, 255));
+  EXPECT_NE(half.pixelColor(90, 65), QColor(0, 100, 255));
+  display.removeProgress();
+  EXPECT_EQ(w.RenderClient().pixelColor(30, 65), before.pixelColor(30, 65));
+
   // The window's end takes its hooks away again.
   program.Stop();
   EXPECT_EQ(GetLammLiveView(), nullptr);
@@ -128,6 +145,7 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   EXPECT_EQ(pfnSerialFitRunning, nullptr);
   EXPECT_EQ(pfnNumericsBatchFailure, nullptr);
   EXPECT_FALSE(GetEvaluationHooks().redrawPanes);
+  EXPECT_FALSE(GetDistributionDisplay().make);
 }
 
 TEST(SpeedSteps, DroppingDeletesTheProfileOfTheLoadedData) {
