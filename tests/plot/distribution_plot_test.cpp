@@ -250,6 +250,10 @@ TEST_F(DistributionPlot, TheRectanglesOfSAndFf0TileThePane) {
     EXPECT_STREQ(pDistributionPlot->szYMaxText, "ff0=2.00");
     EXPECT_TRUE(pDistributionPlot->MakeMetaFile());
   }
+  // A grid of one s value (a resolution the dialog left) fills the pane's width as two do.
+  xMCDResolution = 1;
+  Create2DDistributionPlot();
+  EXPECT_EQ(pDistributionPlot->nMarkerHalfWidth, 541);
 }
 
 struct ChoiceCase {
