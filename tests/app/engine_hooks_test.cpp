@@ -131,7 +131,7 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   display.placeProgress("calculating normal equations");
   display.progress(0.5);
   const QImage half = w.RenderClient();
-  half.save("engine_hooks_progress_line.png");
+  testkit::SaveImage(half, "engine_hooks_progress_line.png");
   EXPECT_GT(InkedPixels(half, QRect(10, 50, 200, 12)), 20);
   EXPECT_EQ(half.pixelColor(30, 65), QColor(0, 100, 255));
   EXPECT_NE(half.pixelColor(90, 65), QColor(0, 100, 255));
