@@ -1,11 +1,13 @@
 // The Copy menu: the scan tables (258 "Copy Data Table", 259 "Copy Fit Data Table", 260 "Copy
 // Residuals Table"), the systematic noise (261 "Copy RI Noise Table", 262 "Copy TI Noise Table"),
 // the plots (205 "Copy Data Plot", 206 "Copy Residuals Plot", 945 "Copy Residuals Histogram"), the
-// residual bitmap (507) and a screenshot of the window (646, Ctrl+C).  The forms on the clipboard
-// are those of plot/clipboard_export.h.
+// residual bitmap (507), the distribution (273 "Copy Distribution Plot", 274 "Copy Distribution") and
+// a screenshot of the window (646, Ctrl+C).  The forms on the clipboard are those of
+// plot/clipboard_export.h.
 //
 // A command whose data are missing does nothing.
 
+#include <algorithm>
 #include <vector>
 
 #include "app/commands/command_modules.h"
@@ -13,6 +15,7 @@
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/preference_files.h"
 #include "platform/core/sound_cues.h"
 #include "platform/qt/clipboard.h"
 #include "plot/analysis_plots.h"
@@ -119,6 +122,90 @@ void CmCopyTINoiseTable(TXLAWindow& w) {
   const float* columns[] = {nullptr, pTINoise};
   CopyColumnsToClipboard(pGridRadius, columns, nGridFitFirst, nGridFitLast, 1, nullptr);
   PlayOkSound();
+}
+
+// ---- Distribution --------------------------------------------------------------------------------
+
+// The abscissa a 1-D distribution is listed against: the one it is a density of.  A distribution
+// shown over molar mass (the c(M) view of a c(s), or c(s) with an M(s) table shown over M) is a
+// density per Da and goes with the molar mass of each grid point; the s-type models and the
+// boundary analyses otherwise go with their grid, the others (c(M), the D distribution of
+// light-scattering data) with the molar mass or D column.
+const float* ListedAbscissa() {
+  if (bDistPlotShowsM) return pMCDGridAlt;
+  const bool overGrid = bMCDinS || bCsff0 || bCsff0PlusDiscrete || bCsConformationalChange ||
+                        bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 || bCsScalingLaw || bCsWormlikeChain ||
+                        bCsFixFf0FloatVbar || bCsPlusNonidealDiscrete || bCsWithMsTable || bCsPlusDiscrete ||
+                        bCsPlusDiscreteD || bCsInvariantD || bDLSIRh || bBoundaryAnalysis;
+  return overGrid ? pMCDGrid : pMCDGridAlt;
+}
+
+// The distribution as a table.  Which one is asked when there are several (the scan distributions
+// of the ls-g*(s) extrapolation, the 2-D distribution, the two regularizations); a No to both
+// regularizations copies nothing.  False when nothing was copied.
+bool CopyDistributionTable(TXLAWindow& w) {
+  const int n = nMCDGridPoints;
+  if (bLsGExtrapolation) {
+    bool sets;
+    {
+      TXLAWindow::PromptScope prompts(w);
+      sets = AskYes("", "ls-g*(s) distributions?");
+    }
+    if (sets) {
+      if (!pSetGrid || !ppSetDistribution || nSetsDone < 1) return false;
+      CopyColumnsToClipboard(pSetGrid, ppSetDistribution, 1, n, nSetsDone, nullptr);
+      return true;
+    }
+    if (!pMCDGrid || !pMCDValues) return false;
+    const float* columns[] = {nullptr, pMCDValues};
+    CopyColumnsToClipboard(pMCDGrid, columns, 1, std::min(nBoundaryFractions, n), 1, nullptr);
+    return true;
+  }
+  if (bCsff0 || bCsff0PlusDiscrete) {
+    bool twoD;
+    {
+      TXLAWindow::PromptScope prompts(w);
+      twoD = AskYes("", "2d distributions?");
+    }
+    if (twoD) {
+      // The columns of the 2-D distribution file: s, M, f/f0, D, Stokes radius, c.
+      if (!pMCD2DS || !pMCD2DM || !pMCD2DFf0 || !pMCD2DD || !pMCD2DRh || !pMCD2DValues) return false;
+      const float* columns[] = {nullptr, pMCD2DM, pMCD2DFf0, pMCD2DD, pMCD2DRh, pMCD2DValues};
+      CopyColumnsToClipboard(pMCD2DS, columns, 1, nMCDsResolution2D, 5, nullptr);
+      return true;
+    }
+    if (!pMCDGrid || !pMCDValues) return false;
+    const float* columns[] = {nullptr, pMCDValues};
+    CopyColumnsToClipboard(pMCDGrid, columns, 1, n, 1, nullptr);
+    return true;
+  }
+  const float* values = pMCDValues;
+  if (bRegShowBoth) {
+    TXLAWindow::PromptScope prompts(w);
+    if (!AskYes("", "Max Ent distribution?")) {
+      if (!AskYes("", "Tikhonov distribution?")) return false;
+      values = pMCDValues2;
+    }
+  }
+  const float* x = ListedAbscissa();
+  if (!x || !values) return false;
+  const float* columns[] = {nullptr, values};
+  CopyColumnsToClipboard(x, columns, 1, n, 1, nullptr);
+  return true;
+}
+
+void CmCopyDistribution(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (nScans <= 0 || !(bContinuousModel || bBoundaryAnalysis)) return;
+  SetUnsetFitLimits(true);
+  if (CopyDistributionTable(w)) PlayOkSound();
+}
+
+// The distribution plot as the pane shows it (not rendered again).
+void CmCopyDistributionPlot(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (!(bContinuousModel || bBoundaryAnalysis) || !pDistributionPlot) return;
+  if (CopyPlotToClipboard(pDistributionPlot)) PlayOkSound();
 }
 
 // ---- Plots ---------------------------------------------------------------------------------------
@@ -246,5 +333,7 @@ void BindCopyMenu(TXLAWindow& w) {
   w.BindHandler(CM_COPY_RESIDUALS_PLOT, CmCopyResidualsPlot);
   w.BindHandler(CM_COPY_RESIDUALS_HISTOGRAM, CmCopyResidualsHistogram);
   w.BindHandler(CM_COPY_RESIDUALS_BITMAP, CmCopyResidualsBitmap);
+  w.BindHandler(CM_COPY_DISTRIBUTION_PLOT, CmCopyDistributionPlot);
+  w.BindHandler(CM_COPY_DISTRIBUTION, CmCopyDistribution);
   w.BindHandler(CM_COPY_SCREENSHOT, CmCopyScreenshot);
 }

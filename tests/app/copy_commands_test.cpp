@@ -6,17 +6,20 @@
 
 #include <QColor>
 #include <QImage>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
+#include "distrib/distribution_arrays.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "platform/core/sound_cues.h"
 #include "plot/analysis_plots.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
+#include "plot/distribution_plot.h"
 #include "plot/globals.h"
 #include "plot/scan_colors.h"
 #include "resources/command_ids.h"
@@ -458,6 +461,237 @@ TEST_F(CopyCommands, HistogramIsCopiedOnlyWhileItsPaneIsShown) {
   EXPECT_FALSE(recorded.empty()) << "rendered for the copy";
   EXPECT_FALSE(program.clipboard.svg.isEmpty());
   testkit::SaveImage(program.clipboard.image, "copy-residuals-histogram.png");
+}
+
+// ---- Distribution ---------------------------------------------------------------------------------
+
+// A distribution as a Run leaves it, over five grid points: s 1..5 S with the molar mass of each
+// point, the distribution and the second regularization, in its pane and rendered.
+class CopyDistribution : public CopyCommands {
+ protected:
+  void SetUp() override {
+    CopyCommands::SetUp();
+    savedBoth_ = bRegShowBoth;
+    savedFractions_ = nBoundaryFractions;
+  }
+  void TearDown() override {
+    Clear();
+    bRegShowBoth = savedBoth_;
+    nBoundaryFractions = savedFractions_;
+    CopyCommands::TearDown();
+  }
+  // No distribution, no model, nothing on the clipboard, no sound, no question.
+  void Clear() {
+    FreeContiModelArrays();
+    for (std::uint8_t* flag : {&bMCDinS, &bCsff0, &bCsWithMsTable, &bDistPlotShowsM, &bLsGExtrapolation,
+                               &bBoundaryAnalysis, &bDLSID, &bContinuousModel})
+      *flag = 0;
+    pSetGrid = nullptr, ppSetDistribution = nullptr, nSetsDone = 0;
+    program.sounds.played.clear();
+    program.dialogs.clear();
+  }
+  void MakeDistribution(std::uint8_t* model) {
+    Load();
+    bContinuousModel = 1;
+    if (model) *model = 1;
+    ASSERT_TRUE(AllocDistributionArrays(5));
+    const float values[] = {0.5f, 1.25f, 2, 0.75f, 0.25f};
+    for (int i = 1; i <= 5; ++i) {
+      pMCDGrid[i] = static_cast<float>(i);
+      pMCDGridAlt[i] = 10000.0f * static_cast<float>(i * i);
+      pMCDValues[i] = values[i - 1];
+      pMCDValues2[i] = 10 * values[i - 1];
+    }
+    MakeDistributionPlot();
+    RedrawDistributionPlot();
+  }
+
+ private:
+  std::uint8_t savedBoth_ = 0;
+  int savedFractions_ = 20;
+};
+
+const char* const kOverS = "1\t0.5\n2\t1.25\n3\t2\n4\t0.75\n5\t0.25\n";
+const char* const kOverM = "10000\t0.5\n40000\t1.25\n90000\t2\n160000\t0.75\n250000\t0.25\n";
+
+// The table of the distribution by model and answers: the abscissa the values are a density of,
+// the regularization chosen, and nothing at all for No to both.
+TEST_F(CopyDistribution, TableByModelAndAnswers) {
+  struct Case {
+    const char* name;
+    std::uint8_t* model;  // null: c(M), which has no flag of its own
+    bool both;
+    std::vector<int> answers;
+    std::string table;  // empty: nothing copied
+  } cases[] = {
+      {"c(s)", &bMCDinS, false, {}, kOverS},
+      {"c(M)", nullptr, false, {}, kOverM},
+      {"D distribution", &bDLSID, false, {}, kOverM},
+      {"boundary analysis", &bBoundaryAnalysis, false, {}, kOverS},
+      {"c(s) with M(s) table shown over s", &bCsWithMsTable, false, {}, kOverS},
+      {"both, Max Ent", &bMCDinS, true, {platform::IDYES}, kOverS},
+      {"both, Tikhonov",
+       &bMCDinS,
+       true,
+       {platform::IDNO, platform::IDYES},
+       "1\t5\n2\t12.5\n3\t20\n4\t7.5\n5\t2.5\n"},
+      {"both, neither", &bMCDinS, true, {platform::IDNO, platform::IDNO}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDistribution(c.model);
+    bRegShowBoth = c.both;
+    program.clipboard.setText("before");
+    const int before = program.clipboard.changes;
+    for (int a : c.answers) program.dialogs.answerMessage(a);
+    ASSERT_TRUE(w->SendCommand(CM_COPY_DISTRIBUTION));
+    ASSERT_EQ(program.dialogs.asked().size(), c.answers.size());
+    for (std::size_t k = 0; k < c.answers.size(); ++k) {
+      EXPECT_EQ(program.dialogs.asked()[k].caption, "");
+      EXPECT_EQ(program.dialogs.asked()[k].text, k == 0 ? "Max Ent distribution?" : "Tikhonov distribution?");
+    }
+    if (c.table.empty()) {
+      EXPECT_EQ(program.clipboard.changes, before);
+      EXPECT_EQ(program.clipboard.text(), "before");
+      EXPECT_TRUE(program.sounds.played.empty());
+    } else {
+      EXPECT_EQ(program.clipboard.text(), c.table);
+      EXPECT_EQ(OkSounds(), 1);
+    }
+    Clear();
+  }
+}
+
+// A c(s) shown as c(M) (command 589, or the M(s)-table model's result over M) holds densities per
+// Da: they are listed against the molar mass of each point, never against s.
+TEST_F(CopyDistribution, DistributionShownOverMolarMassIsListedAgainstIt) {
+  MakeDistribution(&bMCDinS);
+  PlotCsAsCM();
+  ASSERT_TRUE(bDistPlotShowsM);
+  std::vector<double> perDa(6);
+  for (int i = 1; i <= 5; ++i) perDa[static_cast<std::size_t>(i)] = pMCDValues[i];
+  w->SendCommand(CM_COPY_DISTRIBUTION);
+  const std::vector<std::string> rows = Rows(program.clipboard.text());
+  ASSERT_EQ(rows.size(), 5u);
+  for (int i = 1; i <= 5; ++i) {
+    const std::vector<std::string> cells = Cells(rows[static_cast<std::size_t>(i - 1)]);
+    EXPECT_DOUBLE_EQ(std::stod(cells[0]), 10000.0 * i * i);
+    EXPECT_NEAR(std::stod(cells[1]), perDa[static_cast<std::size_t>(i)],
+                1e-5 * perDa[static_cast<std::size_t>(i)]);
+  }
+  Clear();
+  MakeDistribution(&bCsWithMsTable);
+  bDistPlotShowsM = 1;
+  w->SendCommand(CM_COPY_DISTRIBUTION);
+  EXPECT_EQ(program.clipboard.text(), kOverM);
+}
+
+// c(s, f/f0): Yes gives the six columns of its file (s, M, f/f0, D, Stokes radius, c) for every
+// 2-D point, No the marginal c(s).
+TEST_F(CopyDistribution, TwoDimensionalDistributionAsSixColumnsOrAsItsMarginal) {
+  MakeDistribution(&bCsff0);
+  nMCDsResolution2D = 4;
+  ASSERT_TRUE(AllocTwoDimensionalArrays(4, 2));
+  for (int j = 1; j <= 4; ++j) {
+    pMCD2DS[j] = static_cast<float>(j);
+    pMCD2DM[j] = 1000.0f * static_cast<float>(j);
+    pMCD2DFf0[j] = j <= 2 ? 1.2f : 1.5f;
+    pMCD2DD[j] = 1e-7f * static_cast<float>(j);
+    pMCD2DRh[j] = 2.5f * static_cast<float>(j);
+    pMCD2DValues[j] = 0.125f * static_cast<float>(j);
+  }
+  program.dialogs.answerMessage(platform::IDYES);
+  w->SendCommand(CM_COPY_DISTRIBUTION);
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "");
+  EXPECT_EQ(program.dialogs.asked()[0].text, "2d distributions?");
+  EXPECT_EQ(program.clipboard.text(),
+            "1\t1000\t1.2\t1e-07\t2.5\t0.125\n"
+            "2\t2000\t1.2\t2e-07\t5\t0.25\n"
+            "3\t3000\t1.5\t3e-07\t7.5\t0.375\n"
+            "4\t4000\t1.5\t4e-07\t10\t0.5\n");
+  program.dialogs.answerMessage(platform::IDNO);
+  w->SendCommand(CM_COPY_DISTRIBUTION);
+  EXPECT_EQ(program.clipboard.text(), kOverS);
+  EXPECT_EQ(OkSounds(), 2);
+  nMCDsResolution2D = 0;
+}
+
+// The ls-g*(s) extrapolation: Yes gives the distribution of every scan set over the grid, No the
+// extrapolated distribution over its fractions.
+TEST_F(CopyDistribution, ExtrapolationCopiesTheSetDistributionsOrTheExtrapolatedOne) {
+  MakeDistribution(&bBoundaryAnalysis);
+  bLsGExtrapolation = 1;
+  float grid[6] = {0, 1, 2, 3, 4, 5};
+  float set1[6] = {0, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, set2[6] = {0, 1, 2, 3, 4, 5};
+  float* sets[3] = {nullptr, set1, set2};
+  pSetGrid = grid, ppSetDistribution = sets, nSetsDone = 2;
+  nBoundaryFractions = 3;
+  program.dialogs.answerMessage(platform::IDYES);
+  w->SendCommand(CM_COPY_DISTRIBUTION);
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "");
+  EXPECT_EQ(program.dialogs.asked()[0].text, "ls-g*(s) distributions?");
+  EXPECT_EQ(program.clipboard.text(), "1\t0.1\t1\n2\t0.2\t2\n3\t0.3\t3\n4\t0.4\t4\n5\t0.5\t5\n");
+  program.dialogs.answerMessage(platform::IDNO);
+  w->SendCommand(CM_COPY_DISTRIBUTION);
+  EXPECT_EQ(program.clipboard.text(), "1\t0.5\n2\t1.25\n3\t2\n");
+  EXPECT_EQ(OkSounds(), 2);
+}
+
+// Without scans, or without a distribution model, nothing happens; unset fit limits become the
+// meniscus and bottom, both applied, before the copy.
+TEST_F(CopyDistribution, NeedsScansAndADistributionModelAndSetsUnsetFitLimits) {
+  MakeDistribution(&bMCDinS);
+  bContinuousModel = bMCDinS = 0;
+  w->SendCommand(CM_COPY_DISTRIBUTION);
+  w->SendCommand(CM_COPY_DISTRIBUTION_PLOT);
+  EXPECT_EQ(program.clipboard.changes, 0);
+  EXPECT_TRUE(program.sounds.played.empty());
+  bContinuousModel = bMCDinS = 1;
+  const int scans = nScans;
+  nScans = 0;
+  w->SendCommand(CM_COPY_DISTRIBUTION);
+  nScans = scans;
+  EXPECT_EQ(program.clipboard.changes, 0);
+
+  panetest::PaneScans spec;
+  spec.left = spec.right = 0;
+  Load(spec);
+  w->SendCommand(CM_COPY_DISTRIBUTION);
+  EXPECT_EQ(program.clipboard.text(), kOverS);
+  EXPECT_NEAR(FitLeftLim, 6.01f, 1e-5);
+  EXPECT_NEAR(FitRightLim, 7.19f, 1e-5);
+  EXPECT_LE(ppScanRadius[1][pnFitLastPoint[1]], FitRightLim);
+  EXPECT_GT(ppScanRadius[1][pnFitLastPoint[1] + 1], FitRightLim);
+}
+
+// The plot picture is the pane's current picture, not rendered again, with the ok sound.
+TEST_F(CopyDistribution, PlotIsCopiedAsThePaneShowsIt) {
+  MakeDistribution(&bMCDinS);
+  std::vector<platform::Primitive> recorded;
+  pDistributionPlot->pDrawLog = &recorded;
+  w->SendCommand(CM_COPY_DISTRIBUTION_PLOT);
+  pDistributionPlot->pDrawLog = nullptr;
+  EXPECT_TRUE(recorded.empty()) << "not rendered again";
+  ASSERT_EQ(program.clipboard.changes, 1);
+  EXPECT_FALSE(program.clipboard.svg.isEmpty());
+  EXPECT_EQ(OkSounds(), 1);
+  const QImage picture = program.clipboard.image;
+  testkit::SaveImage(picture, "copy-distribution-plot.png");
+  // 13:9 with the plot's own 1399:1000 aspect inside: 1259 x 900.
+  EXPECT_EQ(picture.size(), QSize(1259, 900));
+  EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
+            testkit::RenderMetafile(*pDistributionPlot->hMetaFile, picture.size())
+                .convertToFormat(QImage::Format_RGB32));
+  // The curve is in it: black pixels at the peak at 3 S inside the pane's frame.
+  const double scale = 900.0 / 1000.0;
+  const int x = static_cast<int>(pDistributionPlot->MapX(3) * scale);
+  const int y = static_cast<int>(pDistributionPlot->MapY(2) * scale);
+  int dark = 0;
+  for (int py = y - 3; py <= y + 3; ++py)
+    for (int px = x - 3; px <= x + 3; ++px) dark += qGray(picture.pixel(px, py)) < 100;
+  EXPECT_GT(dark, 0);
 }
 
 }  // namespace

@@ -338,10 +338,11 @@ TEST_F(DisplayCommands, ScanIdentificationTogglesAndRepaints) {
 // Mark Size have no help test.
 TEST_F(DisplayCommands, InHelpModeTheCommandsShowTheHelpPromptInstead) {
   Load();
-  for (int command : {CM_SET_RANGE, CM_FULL_RANGE, CM_UPDATE, CM_SHOW_RESIDUALS, CM_SHOW_DATA,
-                      CM_TOGGLE_SCAN_IDENTIFICATION, CM_EXIT, CM_COPY_DATA_TABLE, CM_COPY_FIT_DATA_TABLE,
-                      CM_COPY_RESIDUALS_TABLE, CM_COPY_RI_NOISE_TABLE, CM_COPY_TI_NOISE_TABLE,
-                      CM_COPY_DATA_PLOT, CM_COPY_RESIDUALS_PLOT}) {
+  for (int command :
+       {CM_SET_RANGE, CM_FULL_RANGE, CM_UPDATE, CM_SHOW_RESIDUALS, CM_SHOW_DATA,
+        CM_TOGGLE_SCAN_IDENTIFICATION, CM_EXIT, CM_COPY_DATA_TABLE, CM_COPY_FIT_DATA_TABLE,
+        CM_COPY_RESIDUALS_TABLE, CM_COPY_RI_NOISE_TABLE, CM_COPY_TI_NOISE_TABLE, CM_COPY_DATA_PLOT,
+        CM_COPY_RESIDUALS_PLOT, CM_COPY_DISTRIBUTION_PLOT, CM_COPY_DISTRIBUTION}) {
     SCOPED_TRACE(command);
     w->RenderClient();
     program.dialogs.clear();
