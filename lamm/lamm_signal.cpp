@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "lamm/excitation_shadow.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/globals.h"
 #include "scandata/scan_header.h"
@@ -37,18 +38,7 @@ bool CLammIdeal::ScanSignalFactor(double t, int n, const float* radii, double rp
 }
 
 void CLammIdeal::ApplyExcitationShadow(float* row, const float* radii, int n, float bottom, float R) {
-  if (R <= 0) return;
-  constexpr float kPi = static_cast<float>(PI);
-  for (int j = 1; j <= n; ++j) {
-    const float d = bottom - radii[j];
-    if (d > R) continue;
-    if (d <= -R) {
-      row[j] = 0;
-      continue;
-    }
-    const float theta = std::acos(d / R);
-    row[j] *= 1.0f - (2 * R * R * theta - d * R * std::sin(theta)) / (2 * kPi * R * R);
-  }
+  ShadeByExcitationBeam(row, radii, n, bottom, R);
 }
 
 void CLammIdeal::TestEquidistantRadii() {

@@ -1,0 +1,22 @@
+#include "fit/back_diffusion.h"
+
+#include <cmath>
+
+#include "lamm/globals.h"
+#include "numerics/globals.h"
+#include "scandata/globals.h"
+
+bool CanShutOffBackDiffusion(double s, double D) {
+  if (!bShutOffBackDiffusion || !(s > 0) || !(D > 0)) return false;
+  if (nScans < 1 || !pScanHeaders || !pnScanOrder) return false;
+  const ScanHeader& last = pScanHeaders[pnScanOrder[nScans]];
+  const double T = last.fTemperature + 273.15;
+  const double omega = last.fRpm * 2 * PI / 60;
+  const double buoyantMass = 1e-13 * s * T * 8.31451e7 / D;
+  const double sigma = buoyantMass * omega * omega / (T * 166289440.0);
+  if (sigma > 100) return true;
+  const double m = Meniscus, b = Bottom, rR = FitRightLim;
+  const double q = (std::exp(sigma * (b * b - rR * rR)) - std::exp(sigma * (m * m - rR * rR))) / (2 * sigma);
+  const double relative = ((b * b - m * m) / 2) / q;
+  return relative < xBackDiffusionThreshold;
+}
