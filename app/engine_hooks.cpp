@@ -10,8 +10,10 @@
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/distribution_display.h"
 #include "distrib/globals.h"
+#include "distrib/step_boundary.h"
 #include "equilibrium/globals.h"
 #include "fit/evaluation_hooks.h"
+#include "fit/global_solver_entries.h"
 #include "fit/globals.h"
 #include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
@@ -138,6 +140,17 @@ EvaluationHooks ProgramEvaluationHooks(TXLAWindow& w) {
   return hooks;
 }
 
+// ---- The global path of the discrete evaluation: the kernels of the libraries above it ---------
+
+GlobalSolverEntries ProgramGlobalSolverEntries() {
+  GlobalSolverEntries entries = LowerLibraryGlobalSolverEntries();
+  entries.calculateStepBoundary = [](float c0, double t, const float* r, float* out, int n) {
+    xStepBoundaryRate = xSOmega2;
+    CalculateStepBoundary(c0, t, r, out, n);
+  };
+  return entries;
+}
+
 // ---- The fit vector: the continuous distributions' part of its model mapping -----------------
 
 ContinuousModelMapping ProgramContinuousModelMapping() {
@@ -197,6 +210,7 @@ struct Installed {
   ScanLoadHooks scanLoad;
   EvaluationHooks evaluation;
   DistributionDisplay distributionDisplay;
+  GlobalSolverEntries globalSolvers;
 };
 std::optional<Installed> gPrevious;
 
@@ -219,6 +233,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.scanLoad = SetScanLoadHooks(ProgramScanLoadHooks(window));
   previous.evaluation = SetEvaluationHooks(ProgramEvaluationHooks(window));
   previous.distributionDisplay = SetDistributionDisplay(ProgramDistributionDisplay(window));
+  previous.globalSolvers = SetGlobalSolverEntries(ProgramGlobalSolverEntries());
   if (!gPrevious) gPrevious = std::move(previous);
 
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
@@ -250,5 +265,6 @@ void RemoveEngineHooks() {
   SetScanLoadHooks(std::move(p.scanLoad));
   SetEvaluationHooks(std::move(p.evaluation));
   SetDistributionDisplay(std::move(p.distributionDisplay));
+  SetGlobalSolverEntries(std::move(p.globalSolvers));
   gPrevious.reset();
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "fit/evaluation_hooks.h"
+#include "fit/evaluation_steps.h"
+#include "fit/global_evaluation.h"
 #include "fit/globals.h"
 #include "fit/linear_amplitudes.h"
 #include "fit/model_mapping.h"
@@ -28,68 +30,6 @@
 namespace {
 
 constexpr const char* kSimulationError = "ERROR in simulation";
-
-// Boxes of the evaluation are owned by the main window; a batch fit shows none.
-int Ask(const char* caption, const std::string& text, platform::Icon icon, platform::Buttons buttons) {
-  if (bSerialFitRunning) return buttons == platform::Buttons::OK ? platform::IDOK : platform::IDNO;
-  return platform::MessageBox(caption, text, icon, buttons, true);
-}
-void Tell(const char* caption, const std::string& text, platform::Icon icon = platform::Icon::None) {
-  Ask(caption, text, icon, platform::Buttons::OK);
-}
-
-bool LinearParameterSolved() { return bConcentrationsByNNLS || blocalFitTimeIndepNoise || blocalFitRINoise; }
-
-bool Included(int c) { return pbComponentIncluded && pbComponentIncluded[c]; }
-
-// The rows a component's solution goes to: its rows on the common grid, or the fit rows.
-bool ComponentGridRows() { return LinearParameterSolved() || ContinuousModelSelected(); }
-
-// The grid rows of every included component, made for the set's current size.
-void EnsureComponentGridRows() {
-  bool fits = nNoiseWorkScans == nScans && nNoiseWorkPoints == nGridPoints;
-  for (int c = 1; c <= nComponents && c <= 4; ++c)
-    if (Included(c) && !ppComponentGridSignal[c]) fits = false;
-  if (!fits) AllocSystematicNoiseArrays();
-}
-
-void ZeroGridRows(int c) {
-  if (!ppComponentGridSignal[c]) return;
-  for (int s = 1; s <= nNoiseWorkScans; ++s)
-    for (int k = 1; k <= nNoiseWorkPoints; ++k) ppComponentGridSignal[c][s][k] = 0;
-}
-
-// The loading signal of an included component: the first one carries the total, the others their
-// fractions of it.
-float ComponentAmplitude(int c, int first) {
-  float fraction;
-  if (c == first) {
-    fraction = 1;
-    for (int o = 1; o <= nComponents; ++o)
-      if (o != first && Included(o)) fraction -= pConc[o];
-  } else {
-    fraction = pConc[c];
-  }
-  if (fraction < 0) fraction = 0;
-  xCurrentFraction = fraction;
-  float amplitude = fraction * pConc[first];
-  // A zero amplitude would give the linear step a signal of nothing to scale.
-  if (bConcentrationsByNNLS && amplitude == 0) amplitude = 1;
-  return amplitude;
-}
-
-// D (cm^2/s) of a component: from M and s by the Svedberg relation in the Fit-M-and-s mode (a mass
-// that is not positive taken as 1e-10), else the entry in units of 1e-7 cm^2/s; never negative.
-double ComponentD(int c) {
-  double D;
-  if (bFitMAndS) {
-    const double M = pMorD[c] > 0 ? pMorD[c] : 1e-10;
-    D = 1e-13 * pS[c] * RT / ((1 - VBARRHO) * M);
-  } else {
-    D = 1e-7 * pMorD[c];
-  }
-  return std::fabs(D);
-}
 
 // The steps of the calling order of the solver object up to its output rows and options, shared
 // by the ideal species and the non-ideal system.
@@ -126,16 +66,6 @@ void SolveAndReport(CLammIdeal& L) {
   ReportSimulationError(L.Solve());
 }
 
-// A component's grid rows start empty: a solution that fails leaves nothing in them, as it adds
-// nothing to the fit rows, rather than what the previous evaluation put there (which a fit would
-// take for the model of its new trial point).
-bool PrepareGridRows(int c) {
-  if (!ComponentGridRows()) return true;
-  if (!ppComponentGridSignal[c]) return false;  // no rows to write
-  ZeroGridRows(c);
-  return true;
-}
-
 void SimulateSpecies(int c, double s, double D, double amplitude) {
   nLammError = nLammError2 = 0;
   if (!PrepareGridRows(c)) return;
@@ -153,6 +83,10 @@ void SimulateSpecies(int c, double s, double D, double amplitude) {
 void SimulateNonidealSystem() {
   nLammError = nLammError2 = 0;
   if (!PrepareGridRows(1)) return;
+  if (!CLammIdeal::HasConcDepEngine()) {
+    ReportMissingRoutine("CLammIdeal::SolveConcDep");
+    return;
+  }
   CLammIdeal L;
   LoadCommon(L, 1, xCurrentS, xCurrentD, 1.0);
   const double D1 = 1e-7 * xNonidealD1;
@@ -173,36 +107,25 @@ void SimulateNonidealSystem() {
   SolveAndReport(L);
 }
 
-// Absorbance to intensity: the fit of each simulated scan times its reference intensity (the
-// second file column of intensity scans).
-void ConvertToIntensity() {
-  if (!bIntensityData || !ppScanStdDev) return;
-  for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
-    const int s = pnScanOrder[pos];
-    if (!ppScanStdDev[s]) continue;
-    for (int p = 1; p <= pnScanPoints[s]; ++p)
-      ppScanFit[s][p] = static_cast<float>(std::exp(-2.30258509 * ppScanFit[s][p]) * ppScanStdDev[s][p]);
-  }
-}
-
 // Code 5: a solution found the acceleration recorded in the scans too slow.
 void ReportSlowAcceleration() {
   PlayErrorSound();
-  if (Ask("ERROR", "possible error: initial low-speed phase before full acceleration?", platform::Icon::None,
-          platform::Buttons::YesNo) != platform::IDYES)
+  if (EvaluationBox("ERROR", "possible error: initial low-speed phase before full acceleration?",
+                    platform::Icon::None, platform::Buttons::YesNo) != platform::IDYES)
     return;
   const std::string useW2t =
       "--> please switch to \"times from wwt\" in Lamm equation parameters (Options menu)\n(this is "
       "suboptimal "
       "and prohibits simulating of the rotor acceleration phase, but is a fix to analyze this data)";
-  if (Ask("ERROR", "was the low-speed phase already temperature equilibrated?", platform::Icon::None,
-          platform::Buttons::YesNo) != platform::IDYES) {
-    Tell(kSimulationError,
-         std::string(
-             "possible error in setup: SV requires temperature equilibration at 0 rpm in RUN mode (please "
-             "refer to experimental protocol)\n ") +
-             useW2t,
-         platform::Icon::Warning);
+  if (EvaluationBox("ERROR", "was the low-speed phase already temperature equilibrated?",
+                    platform::Icon::None, platform::Buttons::YesNo) != platform::IDYES) {
+    EvaluationMessage(
+        kSimulationError,
+        std::string(
+            "possible error in setup: SV requires temperature equilibration at 0 rpm in RUN mode (please "
+            "refer to experimental protocol)\n ") +
+            useW2t,
+        platform::Icon::Warning);
     OpenLammOptions();
     return;
   }
@@ -219,17 +142,12 @@ void ReportSlowAcceleration() {
       "headers\n\n --> want to account for it by creating and loading speedsteps.txt file "
       "(recommended)?",
       static_cast<double>(speed), static_cast<double>(duration));
-  if (Ask("ERROR", text, platform::Icon::None, platform::Buttons::YesNo) == platform::IDYES) {
+  if (EvaluationBox("ERROR", text, platform::Icon::None, platform::Buttons::YesNo) == platform::IDYES) {
     MakeTwoStepSpeedProfile(duration, speed, first, acceleration);
   } else {
-    Tell("ERROR in data", useW2t, platform::Icon::Warning);
+    EvaluationMessage("ERROR in data", useW2t, platform::Icon::Warning);
     OpenLammOptions();
   }
-}
-
-void NotAvailable() {
-  Tell(kSimulationError, "this model is not available yet: it needs the global Lamm equation solvers",
-       platform::Icon::Warning);
 }
 
 }  // namespace
@@ -238,7 +156,9 @@ bool UsesComponentSolvers() {
   if (bBufferSedCorrection || bDLSData || bEquilibriumData) return false;
   // The co-solute's own settings reach only the global solvers.
   if (bInhomogeneousSolvent && !bCompressibleSolvent) return false;
-  if (bNonidealMultiSpecies) return CLammIdeal::HasConcDepEngine();
+  // The non-ideal system of up to three species is solved by the solver object's
+  // concentration-dependent engine, and only there.
+  if (bNonidealMultiSpecies) return true;
   return !bExperimentalInitialDistribution && bDiscreteSpecies && !bNonidealComponent1 &&
          !bLinearLammEquation && !bExternalLoadingCell && !bSpecialGeometry282 && !bElectrophoresis &&
          !bMonomerDimer && !bMonomerTrimer && !bMonomer148 && !bMonomer124 && !bNonidealSingle &&
@@ -248,17 +168,17 @@ bool UsesComponentSolvers() {
 void RunDiscreteSed() {
   nOutputMode = 1;
   if (nScans < 1) return;
-  if (!UsesComponentSolvers()) {
-    NotAvailable();
-    return;
-  }
-  RunDiscreteSedLammIdeal();
+  ForgetReportedRoutines();
+  if (UsesComponentSolvers())
+    RunDiscreteSedLammIdeal();
+  else
+    RunDiscreteSedGlobal();
 }
 
 bool RunDiscreteSedLammIdeal() {
   if (nScans < 1) return false;
   if (Meniscus == 0 || Bottom == 0) {
-    Tell("", "set Meniscus and Bottom first");
+    EvaluationMessage("", "set Meniscus and Bottom first");
     return false;
   }
   RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, true);
@@ -270,14 +190,12 @@ bool RunDiscreteSedLammIdeal() {
   if (bComputing) RequestEvaluationRepaint();
   if (ComponentGridRows()) EnsureComponentGridRows();
 
-  int first = 0;
-  for (int c = 1; c <= nComponents && first == 0; ++c)
-    if (Included(c)) first = c;
+  const int first = FirstIncludedComponent();
   xCurrentFraction = 1;
   bStopRequest = 0;
   for (int c = 1; c <= nComponents; ++c) {
     const bool nonidealSystem = bNonidealMultiSpecies && c == 1;
-    if (bStopRequest || (!Included(c) && !nonidealSystem)) {
+    if (bStopRequest || (!IsComponentIncluded(c) && !nonidealSystem)) {
       // Nothing of this component enters the fit, nor what an earlier evaluation left in its rows.
       pComponentAmplitude[c] = 0;
       ZeroGridRows(c);
@@ -311,20 +229,16 @@ void ReportSimulationError(int code) {
   switch (code) {
     case 1:
       PlayErrorSound();
-      Tell(kSimulationError, "could not allocate Lamm simulation arrays");
+      EvaluationMessage(kSimulationError, "could not allocate Lamm simulation arrays");
       PlaySoundStub();
       break;
     case 2:
-      nLammError2 = 1;
-      if (bFitInProgress && bDiscretizationWarned) break;
-      bDiscretizationWarned = 1;
-      PlayInfoSound();
-      Tell("DISCRETIZATION ERROR", "change grid size and readjust max dc/c", platform::Icon::Warning);
+      ShowDiscretizationWarning(false);
       break;
     case 3:
       nLammError = 1;
       PlayErrorSound();
-      Tell(kSimulationError, "singular tridiagonal matrix!");
+      EvaluationMessage(kSimulationError, "singular tridiagonal matrix!");
       PlaySoundStub();
       break;
     case 5:
@@ -332,8 +246,8 @@ void ReportSimulationError(int code) {
       break;
     case 6:
       PlayErrorSound();
-      Tell(kSimulationError, "possible error in setupof Lamm eq. solution, nonideal parameters",
-           platform::Icon::Warning);
+      EvaluationMessage(kSimulationError, "possible error in setupof Lamm eq. solution, nonideal parameters",
+                        platform::Icon::Warning);
       break;
     default:  // success (0), parameter errors the loaders reported already (4), unknown codes
       break;

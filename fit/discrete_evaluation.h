@@ -17,10 +17,13 @@
 // with its common grid (scandata/globals.h); the outputs are ppScanFit, the linear results and
 // the evaluation state of fit/globals.h.
 //
-// Models that only the global solvers evaluate (buffer mismatch, light-scattering and equilibrium
-// data, the experimental initial distribution, self-association, non-ideal and reacting systems,
-// the special geometries, a solvent with a sedimenting co-solute) are not available yet: they get
-// a message and the fit rows stay as they were.
+// Models that the solver objects do not take (buffer mismatch, light-scattering and equilibrium
+// data, the experimental initial distribution, self-association, non-ideal sedimentation of one
+// species or of component 1, A + B <-> AB, the special geometries, a solvent with a sedimenting
+// co-solute) go the global path (global_evaluation.h), which shares steps 1, 2 and 4.  Routines
+// that do not exist yet are named once per evaluation ("ERROR in simulation"; for the non-ideal
+// system of several species the solver object's concentration-dependent engine), and what they
+// would simulate contributes nothing.
 //
 // Thread: GUI thread; the solver objects poll the keyboard, and a key stops the remaining
 // components (bStopRequest) while the linear step still runs on what was simulated.
@@ -29,7 +32,7 @@
 void RunDiscreteSed();
 
 // Whether the current model is evaluated by the per-component solver objects (RunDiscreteSed's
-// own path), rather than by the global solvers.
+// own path), rather than by the global path.
 bool UsesComponentSolvers();
 
 // The per-component path.  False when nothing was simulated (no scans; meniscus or bottom not set:

@@ -133,9 +133,24 @@ extern int nCurrentComponent;               // 0: the component being simulated 
 extern float xCurrentFraction;              // 1: fraction of the total carried by that component
 extern std::uint8_t bConstantSpecies;       // 0: the component simulated last had s = 0 and D = 0
 extern float pComponentAmplitude[5];        // [1..4] all 0: loading signal of each component's run
-extern int nLammError;                      // 0: the last solution met a singular tridiagonal system
-extern int nLammError2;                     // 0: the last solution's grid was too coarse
 extern std::uint8_t bDiscretizationWarned;  // 0: the grid warning was shown in the running fit
+// The global path's own (global_evaluation.h): the rate s omega^2 (1/s) of a species simulated by a
+// closed-form boundary, the frictional ratio of the species being sized, and the results of the
+// automatic grid size (diffusion length in cm, the point counts of the moving and the static
+// grid, the first fitted radius in cm).
+extern double xSOmega2;          // 0
+extern float xCurrentFf0;        // 0
+extern float xDiffusionLength;   // 0
+extern float xMovingGridPoints;  // 0
+extern float xStaticGridPoints;  // 0
+extern float xFirstFitRadius;    // 0
+// What the light-scattering kernel of a discrete component reads (the distributions' kernel
+// routine): its amplitude, and for the cumulant model the mean D (cm^2/s) and the second and third
+// cumulants of D ((cm^2/s)^2, (cm^2/s)^3).
+extern double xDlsAmplitude;   // 1
+extern double xCumulantMeanD;  // 0
+extern double xCumulantMu2;    // 0
+extern double xCumulantMu3;    // 0
 
 // Work arrays of the amplitude fit (linear_amplitudes.h): static, made before main() and never
 // freed; four entries suffice since a model has at most four components.

@@ -14,6 +14,8 @@
 
 #include "lamm/globals.h"
 
+class LammLiveView;
+
 // ===== Model flags of the families solved here (one byte each, 1 = selected) ===============
 // Every model command clears them (TXLAWindow::ResetModelFlags) before it sets its own.
 extern std::uint8_t bMonomerDimer;          // 0: rapid monomer-dimer (command 197)
@@ -113,6 +115,44 @@ extern std::uint8_t bCosoluteNonideal;  // 0
 // s (S) and D (cm^2/s) of the species a solver or a kernel is working on.
 extern double xCurrentS;  // 0
 extern double xCurrentD;  // 0
+
+// ===== The running solution of the global solvers ============================================
+// One solution runs at a time, on the GUI thread.  The evaluation that starts it (the discrete
+// evaluation's global path, the continuous run) sets these, puts the loading profile into
+// pLammConc on the grid pLammRadius (lamm/globals.h) and calls one solver; the solver steps,
+// calling the per-step output after every step, which takes each scan's profile at its time and
+// ends the solution after the last scan.  Afterwards the caller reads nLammError and nLammError2.
+// Times in s, rotor speeds in rpm.  The step controls xDtMaxRelIncrease, xDtMinRelIncrease and
+// xDtTargetRelIncrease, bFixedDt, bTruncateGrid, bBackDiffusionNegligible and xLammStopThreshold
+// are in lamm/globals.h; the output rows and bKeepFinalProfile (run on after the last scan) in
+// scandata/globals.h and fit/globals.h.
+extern LammLiveView* pLammOwnerWindow;  // null: the view of the status texts and live curves
+extern int bLammRunning;                // 1: the time loop runs while it is set
+extern int nLammIterations;             // 0: accepted steps
+extern double xLammTime;                // 0: time of the current profile
+extern double xLammDt;                  // 1: current step length
+extern double xInitialDt;               // 1: first step of every solution (copied into xLammDt)
+extern double xCurrentRpm;              // 10000: rotor speed in the solver's matrices
+// Rotor acceleration from rest: linear at xAccelRate (rpm/s) until xAccelEndTime, then the plateau
+// speed (the last scan's); no acceleration phase when xAccelEndTime is below 10 s.
+extern double xPlateauRpm;          // 10000
+extern double xAccelRate;           // 0
+extern double xAccelEndTime;        // 0
+extern std::uint8_t bAccelerating;  // 0: the rotor is still accelerating
+extern double xAccelDt;             // 1: longest step while accelerating
+// The output schedule: the scan at time-order position iLammOutputScan is output next, at
+// xLammOutputTime; a step must land exactly on xLammTargetTime while bLammTargetTime is set.
+extern int iLammOutputScan;     // 0
+extern double xLammOutputTime;  // 0
+extern double xLammTargetTime;  // 0
+extern int bLammTargetTime;     // 0
+extern double xMaxLammDt;       // 1000: longest step of the adaptive solvers
+extern int nLammError;          // 0: the solution met a singular tridiagonal system
+extern int nLammError2;         // 0: the solution's step control gave up (grid too coarse)
+// Static-grid solutions: no grid truncation for this species (cleared by the solver at its end),
+// and the repair of a negative concentration at the first grid point (the last retry only).
+extern std::uint8_t bSuppressTruncation;  // 0
+extern std::uint8_t bRepairMeniscusConc;  // 0
 
 // ===== Buffer mismatch ======================================================================
 extern std::uint8_t bBufferSedCorrection;  // 0: the correction is on

@@ -6,12 +6,14 @@
 
 #include <QColor>
 #include <QImage>
+#include <cmath>
 
 #include "app/speed_steps.h"
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/distribution_display.h"
 #include "distrib/globals.h"
 #include "fit/evaluation_hooks.h"
+#include "fit/global_solver_entries.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/lamm_live_view.h"
@@ -62,6 +64,10 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   const DistributionDisplay& display = GetDistributionDisplay();
   ASSERT_TRUE(display.release && display.make && display.redraw && display.showOverS &&
               display.placeProgress && display.progress && display.removeProgress);
+  // The discrete evaluation's global path: the step boundary of the distributions beside what the
+  // libraries below provide.
+  const GlobalSolverEntries& global = GetGlobalSolverEntries();
+  ASSERT_TRUE(global.calculateStepBoundary && global.equilibrateReactingAB);
   // The numerics.
   EXPECT_NE(pfnNumericsBatchFailure, nullptr);
   EXPECT_NE(pfnWormChainModelActive, nullptr);
@@ -113,6 +119,20 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   bContinuousModel = 0;
   EXPECT_EQ(GetContinuousModelMapping().map, &MapContinuousModel);
 
+  // The step boundary moves at the rate the evaluation set: at 1000 s with s omega^2 = 1e-5/s the
+  // boundary is at 6 e^0.01 = 6.0603 cm, the plateau 0.5 e^-0.02 behind it.
+  Meniscus = 6.0f;
+  Bottom = 7.2f;
+  xSOmega2 = 1e-5;
+  const float r[] = {0, 6.05f, 6.07f, 7.1f};
+  float out[4] = {};
+  global.calculateStepBoundary(0.5f, 1000, r, out, 3);
+  EXPECT_EQ(out[1], 0.0f);
+  EXPECT_NEAR(out[2], 0.5 * std::exp(-0.02), 1e-6);
+  EXPECT_NEAR(out[3], 0.5 * std::exp(-0.02), 1e-6);
+  Meniscus = Bottom = 0;
+  xSOmega2 = 0;
+
   // The live view writes the solver's status lines into the window's client area.
   w.resize(800, 600);
   w.show();
@@ -146,6 +166,7 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   EXPECT_EQ(pfnNumericsBatchFailure, nullptr);
   EXPECT_FALSE(GetEvaluationHooks().redrawPanes);
   EXPECT_FALSE(GetDistributionDisplay().make);
+  EXPECT_FALSE(GetGlobalSolverEntries().calculateStepBoundary);
 }
 
 TEST(SpeedSteps, DroppingDeletesTheProfileOfTheLoadedData) {

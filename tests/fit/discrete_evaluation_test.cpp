@@ -1,6 +1,7 @@
 // The evaluation of discrete species around its simulations: what it does without components,
-// for intensity data, without a meniscus, after a stop, with nonlinear detection, for models that
-// need the global solvers, and the messages of the solutions' result codes.
+// for intensity data, without a meniscus, after a stop, with nonlinear detection, and the messages
+// of the solutions' result codes.  The models of the global path: global_evaluation_test.cpp and
+// global_solutions_test.cpp.
 
 #include "fit/discrete_evaluation.h"
 
@@ -219,37 +220,6 @@ TEST_F(DiscreteEvaluation, WithNonlinearDetectionTheModelFitsInTransformedUnits)
   RunDiscreteSed();
   EXPECT_EQ(bShowingTransformed, 1);
   EXPECT_LE(CalculateRmsd(), 1e-3f);
-}
-
-// ---- Models of the global solvers ------------------------------------------------------------------
-
-TEST_F(DiscreteEvaluation, ModelsOfTheGlobalSolversAreNotAvailableAndLeaveTheFitAlone) {
-  std::uint8_t* const flags[] = {&bBufferSedCorrection, &bDLSData,
-                                 &bEquilibriumData,     &bExperimentalInitialDistribution,
-                                 &bNonidealComponent1,  &bLinearLammEquation,
-                                 &bExternalLoadingCell, &bSpecialGeometry282,
-                                 &bElectrophoresis,     &bMonomerDimer,
-                                 &bMonomerTrimer,       &bMonomer148,
-                                 &bMonomer124,          &bNonidealSingle,
-                                 &bABComplex,           &bNonidealMultiSpecies};
-  InstallTwoSpecies();
-  RunDiscreteSed();
-  const Rows before = FitRows();
-  for (std::uint8_t* flag : flags) {
-    host.clear();
-    *flag = 1;
-    RunDiscreteSed();
-    *flag = 0;
-    EXPECT_EQ(host.countContaining("not available yet"), 1);
-    EXPECT_EQ(FitRows(), before);
-  }
-  host.clear();
-  bInhomogeneousSolvent = 1;
-  bCompressibleSolvent = 0;  // a sedimenting co-solute
-  RunDiscreteSed();
-  EXPECT_EQ(host.countContaining("not available yet"), 1);
-  bInhomogeneousSolvent = 0;
-  bCompressibleSolvent = 1;
 }
 
 // ---- The messages of the solutions' result codes -----------------------------------------------

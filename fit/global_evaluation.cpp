@@ -1,0 +1,434 @@
+#include "fit/global_evaluation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iterator>
+
+#include "fit/evaluation_hooks.h"
+#include "fit/evaluation_steps.h"
+#include "fit/faxen_boundary.h"
+#include "fit/global_path.h"
+#include "fit/global_solver_entries.h"
+#include "fit/globals.h"
+#include "fit/linear_amplitudes.h"
+#include "fit/model_parameters.h"
+#include "fit/nonlinear_detection.h"
+#include "lamm/globals.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+#include "numerics/hydrodynamics.h"
+#include "numerics/interpolation.h"
+#include "numerics/nrutil.h"
+#include "platform/core/computation_state.h"
+#include "platform/core/interrupt.h"
+#include "scandata/globals.h"
+#include "scandata/radial_grid.h"
+
+// ---- Scans and rows ---------------------------------------------------------------------------------
+
+const ScanHeader& FirstScanHeader() { return pScanHeaders[pnScanOrder[1]]; }
+const ScanHeader& LastScanHeader() { return pScanHeaders[pnScanOrder[nScans]]; }
+double LastScanOmega() { return LastScanHeader().fRpm * 2 * PI / 60; }
+
+double ScanOutputTime(int pos) {
+  if (pos < 1 || pos > nScans) return 0;
+  const ScanHeader& h = pScanHeaders[pnScanOrder[pos]];
+  return bRampOmega && !bDLSData ? h.dRecordedTime : h.dTime;
+}
+
+void BuildLoadingProfile(float amplitude, float fraction) {
+  if (!nLammArraysAllocated || !pLammConc || !pLammRadius) return;
+  const int n = nLammGrid;
+  if (bExperimentalInitialDistribution && nInitScanPoints > 0) {
+    InterpolateCurveDF(n, pLammRadius, pLammConc, nInitScanPoints, pInitScanRadius, pInitScanSignal);
+    for (int i = 1; i <= n; ++i) {
+      double c = pLammConc[i] - xBaseline;
+      if (c < 0) c = 0;
+      pLammConc[i] = c * fraction;
+    }
+    return;
+  }
+  const double edge = pLammRadius[1] + xZoneParam;
+  for (int i = 1; i <= n; ++i) {
+    const double r = pLammRadius[i];
+    bool loaded = true;
+    if (bZoneCentrifugation) loaded = bZoneComplement ? r >= edge : r <= edge;
+    pLammConc[i] = loaded ? amplitude : 0;
+  }
+}
+
+void PrepareSolutionRows(int c) {
+  if (ComponentGridRows()) {
+    ZeroGridRows(c);
+    return;
+  }
+  if (!ppScanSpeciesSignal) return;
+  for (int s = 1; s <= nScans; ++s)
+    if (ppScanSpeciesSignal[s])
+      for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanSpeciesSignal[s][p] = 0;
+}
+
+void DiscardSolution(int c) {
+  if (ComponentGridRows()) {
+    ZeroGridRows(c);
+    return;
+  }
+  if (!ppScanSpeciesSignal) return;
+  for (int s = 1; s <= nScans; ++s) {
+    float* species = ppScanSpeciesSignal[s];
+    if (!species) continue;
+    for (int p = 1; p <= pnScanPoints[s]; ++p) {
+      ppScanFit[s][p] -= species[p];
+      species[p] = 0;
+    }
+  }
+}
+
+void LoadingProfileToGridRows(int c) {
+  if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !nLammArraysAllocated) return;
+  for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos)
+    InterpolateCurveFD(nGridPoints, pGridRadius, ppComponentGridSignal[c][pnScanOrder[pos]], nLammGrid,
+                       pLammRadius, pLammConc);
+}
+
+void FinalProfileToLastScan() {
+  if (!nLammArraysAllocated) return;
+  const int s = pnScanOrder[nScans];
+  InterpolateCurveFD(pnScanPoints[s], ppScanRadius[s], ppScanFit[s], nLammGrid, pLammRadius, pLammConc);
+}
+
+namespace {
+
+constexpr const char* kNotImplementedWarning =
+    "D = 0 or s = 0 models are not implemented yet for inhomogeneous solvent";
+
+void TransformBack() {
+  TransformModelNonlinearDetection();
+  RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
+}
+
+bool FieldAutocorrelation() { return pDLSHeaders && pDLSHeaders[1].bFieldACF; }
+
+// ---- Preparation ------------------------------------------------------------------------------------
+
+// The arrays of the global solvers for nLammGrid, the selected engine and the meniscus.
+bool PrepareGlobalSolverArrays() {
+  if (!nLammArraysAllocated) {
+    AllocLammArrays();
+  } else {
+    if (nLammGrid != nLammArraysSize) ResizeLammArrays(nLammGrid);
+    if (bMovingHatAlgorithm && !pLammFEWork) ResizeLammArrays(nLammGrid);
+    if (nLammArraysAllocated && std::fabs(pLammRadius[1] - Meniscus) > 1e-5) BuildLammGrid();
+  }
+  return nLammArraysAllocated != 0;
+}
+
+// The first scan in time order becomes the initial scan, unless one is loaded; its comment and run
+// conditions become the initial scan's header.
+void TakeInitialScanFromData() {
+  if (!bExperimentalInitialDistribution) {
+    bInitialScanLoaded = 0;
+    return;
+  }
+  if (nInitScanPoints != 0) return;
+  const int s = pnScanOrder[1];
+  const int n = pnScanPoints[s];
+  if (n < 1) return;
+  float* radius = vector(1, n);
+  float* signal = vector(1, n);
+  if (!radius || !signal) {
+    free_vector(radius, 1, n);
+    free_vector(signal, 1, n);
+    return;
+  }
+  for (int p = 1; p <= n; ++p) {
+    radius[p] = ppScanRadius[s][p];
+    signal[p] = ppScanSignal[s][p];
+    ppScanFit[s][p] = ppScanSignal[s][p];
+  }
+  pInitScanRadius = radius;
+  pInitScanSignal = signal;
+  nInitScanPoints = n;
+  bInitialScanLoaded = 1;
+  const ScanHeader& h = pScanHeaders[s];
+  std::copy(std::begin(h.szComment), std::end(h.szComment), std::begin(InitScanHeader.szComment));
+  InitScanHeader.nCell = h.nCell;
+  InitScanHeader.fTemperature = h.fTemperature;
+  InitScanHeader.fRpm = h.fRpm;
+  InitScanHeader.dTime = h.dTime;
+  InitScanHeader.dW2t = h.dW2t;
+  InitScanHeader.fWavelength = h.fWavelength;
+  InitScanHeader.nCount = h.nCount;
+  InitScanHeader.fMeniscus = h.fMeniscus;
+  InitScanHeader.nPoints = h.nPoints;
+}
+
+void StartFitRows() {
+  nFirstSimulatedScan = 1;
+  if (bInitialScanLoaded && bExperimentalInitialDistribution) {
+    nFirstSimulatedScan = 2;
+    const int s = pnScanOrder[1];
+    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] = ppScanSignal[s][p];
+  }
+  for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
+    const int s = pnScanOrder[pos];
+    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] = 0;
+  }
+  if (bComputing) RequestEvaluationRepaint();
+}
+
+void SetUpRotorAcceleration() {
+  if (!bRampOmega || bDLSData) return;
+  bAccelerating = 1;
+  xAccelEndTime = FirstScanHeader().dAccelTime;
+  xAccelRate = FirstScanHeader().dAccelRate;
+  xPlateauRpm = LastScanHeader().fRpm;
+  xAccelDt = 10;
+  if (xAccelEndTime < 10) {
+    xAccelEndTime = 0;
+    bAccelerating = 0;
+    xCurrentRpm = xPlateauRpm;
+  }
+}
+
+// ---- Species of closed form ------------------------------------------------------------------------
+
+using Profile = std::function<void(double t, const float* r, float* out, int n)>;
+
+// A closed-form profile of component c for every simulated scan at its elapsed time: on the common
+// grid into the component's grid rows when a linear parameter is solved, else on the scan's radii
+// into its species row, which is added to the fit row.
+void DepositClosedForm(int c, const Profile& profile) {
+  const bool grid = ComponentGridRows();
+  for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
+    const int s = pnScanOrder[pos];
+    const double t = pScanHeaders[s].dTime;
+    if (grid) {
+      profile(t, pGridRadius, ppComponentGridSignal[c][s], nGridPoints);
+      continue;
+    }
+    float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[s] : nullptr;
+    if (!species) continue;
+    profile(t, ppScanRadius[s], species, pnScanPoints[s]);
+    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] += species[p];
+  }
+}
+
+// s = 0 and M-or-D = 0: the loading itself in every scan.
+void SimulateConstantSpecies(int c, float amplitude) {
+  bConstantSpecies = 1;
+  const bool grid = ComponentGridRows();
+  for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
+    const int s = pnScanOrder[pos];
+    float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[s] : nullptr;
+    for (int p = 1; p <= pnScanPoints[s]; ++p) {
+      if (species) species[p] = amplitude;
+      ppScanFit[s][p] += amplitude;
+    }
+  }
+  if (grid) LoadingProfileToGridRows(c);
+}
+
+// M-or-D = 0 with s != 0: the non-diffusing step boundary.
+void SimulateStepBoundary(int c, double s, float amplitude) {
+  bConstantSpecies = 0;
+  if (bInhomogeneousSolvent && !bCompressibleSolvent)
+    EvaluationMessage("", kNotImplementedWarning, platform::Icon::Warning);
+  xCurrentRpm = LastScanHeader().fRpm;
+  xSOmega2 = s * 1e-13 * LastScanOmega() * LastScanOmega();
+  if (bCompressibleSolvent) xCurrentS = s;
+  const auto& boundary = GetGlobalSolverEntries().calculateStepBoundary;
+  if (!boundary) {
+    ReportMissingRoutine("CalculateStepBoundary");
+    return;
+  }
+  DepositClosedForm(c,
+                    [&](double t, const float* r, float* out, int n) { boundary(amplitude, t, r, out, n); });
+}
+
+void SimulateFaxenBoundary(int c, double D, float amplitude) {
+  xCurrentRpm = LastScanHeader().fRpm;
+  xSOmega2 = xCurrentS * 1e-13 * LastScanOmega() * LastScanOmega();
+  const float sOmega2 = static_cast<float>(xSOmega2);
+  DepositClosedForm(c, [&](double t, const float* r, float* out, int n) {
+    SimulateFaxen(amplitude, t, r, out, n, sOmega2, static_cast<float>(D), Meniscus);
+  });
+}
+
+// The light-scattering kernel of component c (D in cm^2/s as computed for the species).
+void SimulateDlsComponent(int c, double D) {
+  if (bDlsStokesRadii) {
+    // The entry is the hydrodynamic radius in nm: D = 1e-7 entry, and 1e-7 D_SE(1e-9 D) = D_SE(entry nm).
+    D = 1e-7 * DFromStokesRadius(static_cast<float>(1e-9 * D), xTemperatureK - 273.15f);
+    xCurrentD = D;
+  }
+  if (bCumulantAnalysis) {
+    xCumulantMeanD = D;
+    xCumulantMu2 = 1e-14 * pMorD[2];
+    xCumulantMu3 = 1e-21 * pMorD[3];
+  }
+  if (bConcentrationsByNNLS) {
+    xDlsAmplitude = 1;
+    pComponentAmplitude[c] = 1;
+  }
+  RunEntry(GetGlobalSolverEntries().calculateDlsKernel, "CalculateDlsKernel");
+}
+
+void SimulateEquilibriumComponent(int c, double s, float amplitude) {
+  const double buoyantMass = bFitMAndS ? (1 - VBARRHO) * pMorD[c] : std::fabs(s) * 1e-6 * RT / pMorD[c];
+  const auto& profiles = GetGlobalSolverEntries().calculateSedEqProfiles;
+  if (!profiles) {
+    ReportMissingRoutine("CalculateSedEqProfiles");
+    return;
+  }
+  profiles(buoyantMass, amplitude);
+}
+
+// ---- The component loop ---------------------------------------------------------------------------
+
+void SimulateBufferComponent(int c) {
+  float amplitude;
+  if (bConcentrationsByNNLS) {
+    xBufSignal = 1;
+    amplitude = 1;
+  } else {
+    amplitude = static_cast<float>(xBufSignal);
+  }
+  pComponentAmplitude[c] = amplitude;
+  if (!PrepareGridRows(c)) return;
+  RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
+}
+
+// The kind of species decides how an included component is simulated.
+void SimulateComponentByKind(int c, double s, float amplitude) {
+  const float entry = pMorD[c];
+  if (!bDLSData && s == 0 && entry == 0) {
+    SimulateConstantSpecies(c, amplitude);
+    return;
+  }
+  if (!bDLSData && !bEquilibriumData && entry == 0 && s != 0 && !bExperimentalInitialDistribution) {
+    SimulateStepBoundary(c, s, amplitude);
+    return;
+  }
+  bConstantSpecies = 0;
+  const double D = ComponentD(c);
+  xCurrentD = D;
+  xCurrentS = s;
+  if (bFaxenMode)
+    SimulateFaxenBoundary(c, D, amplitude);
+  else if (bDLSData)
+    SimulateDlsComponent(c, D);
+  else if (bEquilibriumData)
+    SimulateEquilibriumComponent(c, s, amplitude);
+  else
+    SimulateLammSpecies(c, s, D);
+}
+
+void SimulateComponents() {
+  // With the buffer correction the last component is the buffer, always part of the model.
+  if (bBufferSedCorrection && pbComponentIncluded) pbComponentIncluded[nComponents] = 1;
+  const int first = FirstIncludedComponent();
+  int included = 0;
+  for (int c = 1; c <= nComponents; ++c)
+    if (IsComponentIncluded(c) && !(bBufferSedCorrection && c == nComponents)) ++included;
+  xCurrentFraction = 1;
+  bStopRequest = 0;
+  // Squared later, intensity autocorrelations leave no room for amplitudes solved linearly.
+  if (bDLSData && !FieldAutocorrelation() && included > 1) bConcentrationsByNNLS = 0;
+  if (ComponentGridRows()) EnsureComponentGridRows();
+
+  for (int c = 1; c <= nComponents; ++c) {
+    if (bStopRequest) {
+      // Nothing of a component after a stop enters the fit, nor what an earlier evaluation left.
+      pComponentAmplitude[c] = 0;
+      ZeroGridRows(c);
+      continue;
+    }
+    nCurrentComponent = c;
+    if (bBufferSedCorrection && c == nComponents) {
+      SimulateBufferComponent(c);
+      continue;
+    }
+    const bool isIncluded = IsComponentIncluded(c);
+    const double s = pS[c];
+    if (!bDLSData && bAutoFEAlgorithm && !bEquilibriumData) ChooseEngineAutomatically(s);
+    if (isIncluded) SizeGridForComponent(c, s, ComponentD(c));
+    if (bRampOmega && !bDLSData && !bAutoFEAlgorithm && !bEquilibriumData && !MovingFrameSelected())
+      LimitAccelerationStep(s);
+    if (!isIncluded) {
+      pComponentAmplitude[c] = 0;
+      ZeroGridRows(c);
+      continue;
+    }
+    const float amplitude = ComponentAmplitude(c, first);
+    pComponentAmplitude[c] = amplitude;
+    if (c == 1 && bNonidealComponent1) {
+      // The arrays of the concentration-dependent solvers come with the non-ideal model's flag.
+      bNonidealSingle = 1;
+      ResizeLammArrays(nLammGrid);
+      bNonidealSingle = 0;
+    }
+    if (bDLSData)
+      xDlsAmplitude = amplitude;
+    else
+      BuildLoadingProfile(amplitude, xCurrentFraction);
+    if (!PrepareGridRows(c)) continue;  // no rows to write
+    SimulateComponentByKind(c, s, amplitude);
+  }
+}
+
+// ---- Afterwards -------------------------------------------------------------------------------------
+
+// Intensity autocorrelation data are the square of the field autocorrelation that was simulated.
+void SquareIntensityAutocorrelations() {
+  if (!bDLSData || FieldAutocorrelation()) return;
+  if (bConcentrationsByNNLS) {
+    const int c = FirstIncludedComponent();
+    if (c < 1 || c > 4 || !ppComponentGridSignal[c]) return;
+    for (int s = 1; s <= nNoiseWorkScans; ++s)
+      for (int k = 1; k <= nNoiseWorkPoints; ++k)
+        ppComponentGridSignal[c][s][k] *= ppComponentGridSignal[c][s][k];
+    return;
+  }
+  for (int s = 1; s <= nScans; ++s)
+    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] *= ppScanFit[s][p];
+}
+
+}  // namespace
+
+void RunDiscreteSedGlobal() {
+  if (nScans < 1) return;
+  RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, true);
+  if (!bDLSData && (Meniscus == 0 || Bottom == 0)) {
+    EvaluationMessage("", "set Meniscus and Bottom first");
+    TransformBack();
+    return;
+  }
+  if (!bDLSData) {
+    if (!PrepareGlobalSolverArrays()) {
+      TransformBack();
+      return;
+    }
+    FitLimitsDefaultToCell();
+  }
+  CopyFitVectorToParams();
+  TakeInitialScanFromData();
+  StartFitRows();
+  SetUpRotorAcceleration();
+  bBackDiffusionNegligible = 0;
+  if (bDiscreteSpecies)
+    SimulateComponents();
+  else if (AssociationModel())
+    SimulateAssociationSystem();
+  else if (bABComplex)
+    SimulateReactingSystem();
+
+  SquareIntensityAutocorrelations();
+  SolveLinearParameters();
+  TransformBack();
+  ConvertToIntensity();
+  bFitAvailable = 1;
+  if (bComputing) RequestEvaluationRepaint();
+}

@@ -1,0 +1,121 @@
+// The engine and the grid size of the global solvers per species: the automatic choice between
+// the static grid and the moving frame by the normalised s, and the automatic grid size from the
+// diffusional spread of the boundary where the fitted data begin.
+
+#include <cmath>
+
+#include "fit/back_diffusion.h"
+#include "fit/global_path.h"
+#include "fit/globals.h"
+#include "lamm/globals.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+#include "numerics/hydrodynamics.h"
+#include "numerics/physics.h"
+#include "scandata/globals.h"
+
+bool MovingFrameSelected() { return bMovingHatAlgorithm != 0; }
+
+void SelectStaticGrid() {
+  if (!bMovingHatAlgorithm && bClaverieAlgorithm) return;
+  bMovingHatAlgorithm = 0;
+  bClaverieAlgorithm = 1;
+  bFixedDt = 0;
+  ResizeLammArrays(nLammGrid);
+}
+
+void SelectMovingFrame() {
+  if (bMovingHatAlgorithm && !bClaverieAlgorithm) return;
+  bMovingHatAlgorithm = 1;
+  bClaverieAlgorithm = 0;
+  bAutoSGrid = 1;
+  ResizeLammArrays(nLammGrid);
+}
+
+double EngineThreshold(bool optimizedVariant) {
+  const double rpm = LastScanHeader().fRpm;
+  const double level = optimizedVariant ? xGridOptimizeLevel : xAutoAlgorithmThreshold;
+  return level / ((rpm / 30000) * (rpm / 30000));
+}
+
+void ChooseEngineAutomatically(double s) {
+  const double threshold = EngineThreshold(bOptimizeGridSpacing && bAutoGridSize && !bZoneCentrifugation);
+  const double a = std::fabs(s);
+  if (a < threshold)
+    SelectStaticGrid();
+  else if (a > threshold)
+    SelectMovingFrame();
+}
+
+void SizeGridForComponent(int c, double s, double D) {
+  if (bAutoGridSize && !bDLSData && !bZoneCentrifugation && !bEquilibriumData && pMorD[c] > 0)
+    AutomaticGridSize(s, D);
+  else
+    ResizeLammArrays(nGridSize);
+}
+
+void LimitAccelerationStep(double s) {
+  if (std::fabs(s) > EngineThreshold(bOptimizeGridSpacing && bAutoGridSize)) xAccelDt = 1;
+}
+
+int ClampGridSize(double x, int upper) {
+  const double lower = nGridLowerLimit;
+  if (!(x >= lower)) return nGridLowerLimit;
+  if (x > upper) return upper;
+  return static_cast<int>(std::floor(x));
+}
+
+void AutomaticGridSize(double s, double D) {
+  const double m = Meniscus, b = Bottom;
+  const float mass = MFromSD(static_cast<float>(s), static_cast<float>(D), xTemperatureK - 273.15f);
+  const float f0 = F0FromM(mass, VBAR);
+  xCurrentFf0 = f0 > 0 ? FrictionFromMS(mass, static_cast<float>(s), VBAR, fBufferDensity) / f0 : 0.0f;
+  if (xCurrentFf0 < 0.5f) {
+    // A frictional ratio no particle has: the automatic size would rest on nonsense.
+    bBackDiffusionNegligible = 0;
+    bSuppressTruncation = 1;
+    nLammGrid = nGridSize;
+    ResizeLammArrays(nLammGrid);
+    return;
+  }
+  bSuppressTruncation = 0;
+  bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D);
+
+  const double omega = LastScanOmega();
+  const double sOmega2 = std::fabs(s) * 1e-13 * omega * omega;
+  double r1 = pnFitFirstPoint && ppScanRadius ? ppScanRadius[1][pnFitFirstPoint[1]] : m;
+  if (r1 < m + 0.001) r1 = m + 0.001;
+  const double a = FirstScanHeader().dAccelRate * 2 * PI / 60;
+  const double ta = FirstScanHeader().dAccelTime;
+  const double rampTravel = std::fabs(s) * 1e-13 * a * a * ta * ta * ta * m / 3;
+  // The time at which the boundary reaches the first fitted radius, the ramp included.
+  const double T =
+      r1 - m > rampTravel ? (r1 - rampTravel - m) / (sOmega2 * r1) + ta : (r1 - m) / (sOmega2 * r1);
+  double length = std::sqrt(D * T);
+  if (!(length >= 0.001)) length = 0.001;
+  xDiffusionLength = static_cast<float>(length);
+  const double h = length / xMaxDcPerC;
+  const double staticPoints = std::floor((b - m) * xMaxDcPerC / length);
+  xStaticGridPoints = static_cast<float>(staticPoints);
+  xFirstFitRadius = static_cast<float>(r1);
+
+  // The moving grid: the fewest points whose first interior step stays within the target spacing.
+  double N = staticPoints;
+  const double ratio = b / m;
+  while (nGridLowerLimit < N && N > 1) {
+    const double spacing = m * (std::pow(ratio, 1.5 / (N - 1)) - std::pow(ratio, 0.5 / (N - 1)));
+    if (spacing > h) {
+      N += 1;
+      break;
+    }
+    N -= 1;
+  }
+  xMovingGridPoints = static_cast<float>(N);
+
+  nLammGrid = ClampGridSize(MovingFrameSelected() ? N : staticPoints, nGridUpperLimit);
+  if (!MovingFrameSelected() && bOptimizeGridSpacing && bBackDiffusionNegligible && !bZoneCentrifugation)
+    AdaptStaticGridSize(static_cast<float>(r1));
+  else
+    ResizeLammArrays(nLammGrid);
+}

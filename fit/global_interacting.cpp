@@ -1,0 +1,129 @@
+// The global path's branches of the interacting systems: rapid self-association and non-ideal
+// sedimentation of one species (concentration-dependent s and D), and the reacting system
+// A + B <-> AB.  Each is one solution of component 1 with amplitude 1.
+
+#include <cmath>
+
+#include "fit/evaluation_steps.h"
+#include "fit/global_path.h"
+#include "fit/global_solver_entries.h"
+#include "fit/globals.h"
+#include "lamm/globals.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+#include "platform/core/dialog_host.h"
+#include "scandata/globals.h"
+
+namespace {
+
+void Warn(const char* text) { EvaluationMessage("", text, platform::Icon::Warning); }
+
+bool ThreeSpeciesScheme() { return bMonomer148 || bMonomer124; }
+
+// The solution has run: the moving grid brought to its time, a failure taken out and reported, and
+// with bKeepFinalProfile the final profile shown in the last scan.
+void FinishInteractingSolution(bool ran, bool discretizationEveryTime) {
+  if (SolutionFailed()) DiscardSolution(1);
+  ReportSolutionErrors(discretizationEveryTime);
+  if (ran && !SolutionFailed() && bKeepFinalProfile) FinalProfileToLastScan();
+  pLammOwnerWindow = nullptr;
+  if (bBufferSedCorrection)
+    RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
+}
+
+// The masses of the model turned into D (cm^2/s) in place, or its D entries into cm^2/s.
+void ConvertAssociationDiffusion() {
+  if (!bFitMAndS) {
+    xNonidealD1 *= 1e-7f;
+    xNonidealD2 *= 1e-7f;
+    return;
+  }
+  xNonidealD1 = static_cast<float>(DiffusionFromMass(xNonidealS1, xNonidealD1));
+  xNonidealD2 = static_cast<float>(DiffusionFromMass(xNonidealS2, xNonidealD2));
+  if (!ThreeSpeciesScheme()) return;
+  float* const masses[] = {&xM1mer, &xM4mer, &xM8mer};
+  const float s[] = {xS1mer, xS4mer, xS8mer};
+  for (int k = 0; k < 3; ++k) {
+    bConstantSpecies = *masses[k] > 0 ? 0 : 1;
+    *masses[k] = static_cast<float>(DiffusionFromMass(s[k], *masses[k]));
+  }
+}
+
+}  // namespace
+
+bool AssociationModel() {
+  return bMonomerDimer || bMonomerTrimer || bMonomer148 || bMonomer124 || bNonidealSingle;
+}
+
+void SimulateAssociationSystem() {
+  if (bInhomogeneousSolvent) Warn("this model is not implemented yet for inhomogeneous solvent");
+  if (bEquilibriumData) Warn("not implemented yet for sed eq data");
+  nCurrentComponent = 1;
+  pComponentAmplitude[1] = 1;
+  if (bAutoFEAlgorithm) {
+    double s = xNonidealS1;
+    // Non-ideality slows the species at the loading concentration.
+    if (bNonidealSingle) s /= 1 + 0.5 * xAssocLoadingConc * std::pow(10.0, xLog10Ks);
+    if (s < EngineThreshold(false))
+      SelectStaticGrid();
+    else
+      SelectMovingFrame();
+  }
+  // After the engine choice, which may make the arrays anew.
+  BuildLoadingProfile(xAssocLoadingConc, 1);
+  bConstantSpecies = 0;
+  xCurrentRpm = LastScanHeader().fRpm;
+  ConvertAssociationDiffusion();
+  if (ComponentGridRows()) EnsureComponentGridRows();
+  if (!PrepareGridRows(1)) return;
+
+  if (bConstantSpecies) {
+    for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
+      const int s = pnScanOrder[pos];
+      for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] = xAssocLoadingConc;
+    }
+    if (ComponentGridRows()) LoadingProfileToGridRows(1);
+    pLammOwnerWindow = nullptr;
+    if (bBufferSedCorrection)
+      RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
+    return;
+  }
+
+  PrepareSolution(false, false);
+  xMaxLammDt = 500;
+  PrepareSolutionRows(1);
+  const GlobalSolverEntries& e = GetGlobalSolverEntries();
+  bool ran;
+  if (ThreeSpeciesScheme() || !MovingFrameSelected()) {
+    ran = RunEntry(e.solveLammConcDepClaverie, "SolveLammConcDepClaverie");
+  } else {
+    ran = RunEntry(e.solveLammConcDepMovingHat, "SolveLammConcDepMovingHat");
+    if (ran) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
+  }
+  FinishInteractingSolution(ran, false);
+}
+
+void SimulateReactingSystem() {
+  if (bEquilibriumData) Warn("not implemented yet for sed eq data");
+  nCurrentComponent = 1;
+  pComponentAmplitude[1] = 1;
+  // The reacting system starts from its loading equilibrium everywhere.
+  bExperimentalInitialDistribution = 0;
+  bConstantInitialDistribution = 1;
+  const GlobalSolverEntries& e = GetGlobalSolverEntries();
+  RunEntry(e.equilibrateReactingAB, "EquilibrateReactingAB");
+  xCurrentRpm = LastScanHeader().fRpm;
+  float* const values[] = {&xReactMA, &xReactMB, &xReactMAB};
+  const float s[] = {xReactSA, xReactSB, xReactSAB};
+  for (int k = 0; k < 3; ++k)
+    *values[k] = bFitMAndS ? static_cast<float>(DiffusionFromMass(s[k], *values[k])) : *values[k] * 1e-7f;
+  if (ComponentGridRows()) EnsureComponentGridRows();
+  if (!PrepareGridRows(1)) return;
+
+  PrepareSolution(false, false);
+  xMaxLammDt = 500;
+  PrepareSolutionRows(1);
+  const bool ran = RunEntry(e.solveLammReactingAB, "SolveLammReactingAB");
+  if (ran) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
+  FinishInteractingSolution(ran, true);
+}

@@ -1,0 +1,170 @@
+// A Lamm solution of the global solvers for one discrete species: its set-up, the solution by the
+// selected engine, the retries of a failed ideal species with other numerical settings, and the
+// messages of a solution that still fails.
+
+#include <cmath>
+
+#include "fit/back_diffusion.h"
+#include "fit/discrete_evaluation.h"
+#include "fit/evaluation_steps.h"
+#include "fit/global_path.h"
+#include "fit/global_solver_entries.h"
+#include "fit/globals.h"
+#include "lamm/globals.h"
+#include "lamm/lamm_live_view.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+#include "platform/core/interrupt.h"
+#include "scandata/globals.h"
+
+namespace {
+
+// The start time of the species' first attempt, which its retries start from again.
+double gStartTime = 0;
+
+// The solution of an ideal species by the selected engine, the moving grid brought to its time
+// when asked; with a speed profile of several speeds only the message.  True when a solver ran.
+bool SolveIdealSpecies(bool updateMovingGrid) {
+  if (bVariableSpeed) {
+    EvaluationMessage("ERROR in simulation", "Cannot account for variable rotor speed in this model!");
+    return false;
+  }
+  const GlobalSolverEntries& e = GetGlobalSolverEntries();
+  if (!MovingFrameSelected()) return RunEntry(e.solveLammClaverie, "SolveLammClaverie");
+  if (!RunEntry(e.solveLammMovingHat, "SolveLammMovingHat")) return false;
+  if (updateMovingGrid) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
+  return true;
+}
+
+// Component 1 sedimenting non-ideally: the concentration-dependent solver of the selected engine
+// with the species as the non-ideal model's single species, the arrays then made for the ideal
+// model again.
+bool SolveNonidealComponent(double s, double D) {
+  bNonidealSingle = 1;
+  xNonidealS1 = static_cast<float>(s);
+  xNonidealD1 = static_cast<float>(D);
+  const GlobalSolverEntries& e = GetGlobalSolverEntries();
+  const bool ran = MovingFrameSelected() ? RunEntry(e.solveLammConcDepMovingHat, "SolveLammConcDepMovingHat")
+                                         : RunEntry(e.solveLammConcDepClaverie, "SolveLammConcDepClaverie");
+  bNonidealSingle = 0;
+  ResizeLammArrays(nLammGrid);
+  return ran;
+}
+
+// Everything a repeated attempt starts from: the loading profile, the rotor at rest, the first
+// scan, the first step, and nothing of the failed attempt in the rows.
+void StartRetry(int c) {
+  BuildLoadingProfile(pComponentAmplitude[c], xCurrentFraction);
+  if (bRampOmega) {
+    bAccelerating = 1;
+    if (xAccelEndTime < 10) {
+      bAccelerating = 0;
+      xAccelEndTime = 0;
+    }
+  }
+  nLammIterations = 0;
+  xLammTime = gStartTime;
+  iLammOutputScan = 1;
+  xLammOutputTime = ScanOutputTime(1);
+  xLammTargetTime = xLammOutputTime;
+  bLammTargetTime = 1;
+  bStopRequest = 0;
+  xLammDt = xInitialDt;
+  bLammRunning = 1;
+  nLammError = nLammError2 = 0;
+  DiscardSolution(c);
+}
+
+// Attempts 2, 3 and the last of a failed ideal species, with grid truncation off meanwhile.
+void RetryFailedSolution(int c, double s, double D) {
+  const std::uint8_t truncate = bTruncateGrid;
+  bTruncateGrid = 0;
+  const bool staticGrid = !MovingFrameSelected();
+  StartRetry(c);
+  SolveIdealSpecies(true);
+  if (SolutionFailed() && staticGrid) {
+    // The moving frame, at the size the automatic grid found for it ...
+    bMovingHatAlgorithm = 1;
+    bClaverieAlgorithm = 0;
+    nLammGrid = ClampGridSize(xMovingGridPoints, nGridUpperLimit);
+    ResizeLammArrays(nLammGrid);
+    StartRetry(c);
+    SolveIdealSpecies(true);
+    // ... and back to the static grid at its own size for what follows.
+    bMovingHatAlgorithm = 0;
+    bClaverieAlgorithm = 1;
+    bFixedDt = 0;
+    if (bOptimizeGridSpacing && CanShutOffBackDiffusion(s, D) && !bZoneCentrifugation) {
+      // Below the smallest allowed size a grid cannot be adapted: it is adapted from that size.
+      nLammGrid = ClampGridSize(xStaticGridPoints, 1 << 20);
+      AdaptStaticGridSize(xFirstFitRadius);
+    } else {
+      nLammGrid = ClampGridSize(xStaticGridPoints, nGridUpperLimit);
+      ResizeLammArrays(nLammGrid);
+    }
+  }
+  if (SolutionFailed()) {
+    StartRetry(c);
+    bRepairMeniscusConc = 1;
+    SolveIdealSpecies(true);
+    bRepairMeniscusConc = 0;
+  }
+  bTruncateGrid = truncate;
+}
+
+}  // namespace
+
+void PrepareSolution(bool startOffset, bool resetAcceleration) {
+  xCurrentRpm = LastScanHeader().fRpm;
+  bLammRunning = 1;
+  nLammIterations = 0;
+  xLammTime = bExperimentalInitialDistribution ? InitScanHeader.dTime : 0;
+  if (startOffset && bSedTimeOffset) xLammTime = xSimStartTime;
+  gStartTime = xLammTime;
+  iLammOutputScan = nFirstSimulatedScan;
+  xLammOutputTime = ScanOutputTime(iLammOutputScan);
+  bStopRequest = 0;
+  xLammTargetTime = xLammOutputTime;
+  bLammTargetTime = 1;
+  xLammDt = xInitialDt;
+  pLammOwnerWindow = GetLammLiveView();
+  if (resetAcceleration && bRampOmega) bAccelerating = xAccelEndTime < 10 ? 0 : 1;
+  xDtMaxRelIncrease = xFixedDt;
+  xDtMinRelIncrease = 0.05 * xFixedDt;
+  xDtTargetRelIncrease = 0.2 * xFixedDt;
+  nLammError = nLammError2 = 0;
+}
+
+bool SolutionFailed() { return nLammError || nLammError2; }
+
+void ReportSolutionErrors(bool discretizationEveryTime) {
+  if (nLammError) ReportSimulationError(3);
+  if (nLammError2) ShowDiscretizationWarning(discretizationEveryTime);
+}
+
+void SimulateLammSpecies(int c, double s, double D) {
+  bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D);
+  if (!bBackDiffusionNegligible && !bExperimentalInitialDistribution && !bZoneCentrifugation && s > 0) {
+    // The equilibrium profile exp(sigma r^2) the species approaches: the grid resolves it at the
+    // bottom.
+    const double T = LastScanHeader().fTemperature + 273.15;
+    const double omega = LastScanOmega();
+    const double buoyantMass = s * 1e-13 * T * 8.31451e7 / D;
+    RefineStaticGridTowardBottom(buoyantMass * omega * omega / (166289440.0 * T));
+  }
+  PrepareSolution(true, true);
+  PrepareSolutionRows(c);
+
+  const bool nonideal = c == 1 && bNonidealComponent1;
+  const bool ran = nonideal ? SolveNonidealComponent(s, D) : SolveIdealSpecies(false);
+  // A non-ideal component 1 is not retried: the ideal solvers would change its model.
+  if (ran && !nonideal && !bExperimentalInitialDistribution && !bDLSData && !bEquilibriumData &&
+      SolutionFailed())
+    RetryFailedSolution(c, s, D);
+  if (ran && MovingFrameSelected())
+    RunEntry(GetGlobalSolverEntries().updateMovingGridRadii, "UpdateMovingGridRadii");
+  if (SolutionFailed()) DiscardSolution(c);
+  ReportSolutionErrors(false);
+  pLammOwnerWindow = nullptr;
+}

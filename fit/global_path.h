@@ -1,0 +1,75 @@
+#pragma once
+// The steps of the global path of the discrete evaluation (global_evaluation.h) that its three
+// files share: the scans it reads, the loading profile and the rows a species goes to, the engine
+// and grid size of the global solvers, the set-up of a solution and its Lamm branch, and the
+// branches of the interacting systems.
+//
+// Thread: GUI thread.
+
+struct ScanHeader;
+
+// ---- Scans and rows (global_evaluation.cpp) -------------------------------------------------------
+// The headers of the first and the last scan in time order.
+const ScanHeader& FirstScanHeader();
+const ScanHeader& LastScanHeader();
+// omega (rad/s) of the last scan's rotor speed.
+double LastScanOmega();
+// The time at which the scan at time-order position pos is output: its elapsed time, or its
+// recorded time with a ramped rotor and no light-scattering data.
+double ScanOutputTime(int pos);
+// The loading of the global solvers in pLammConc on their grid: the initial scan interpolated,
+// less the baseline, negatives 0, times fraction (experimental initial distribution); else
+// amplitude at every point, or in zone centrifugation on the lamella r <= r_1 + xZoneParam only
+// (with bZoneComplement: 0 on r < r_1 + xZoneParam, amplitude beyond).  Nothing without arrays.
+void BuildLoadingProfile(float amplitude, float fraction);
+// Empties the rows a solution of component c writes: its grid rows, or the species rows that the
+// per-step output adds into the fit rows.
+void PrepareSolutionRows(int c);
+// Takes out what a failed solution of component c deposited: its grid rows emptied, or its species
+// rows subtracted from the fit rows (and emptied).
+void DiscardSolution(int c);
+// The loading profile onto the common grid into component c's grid rows, for every simulated scan.
+void LoadingProfileToGridRows(int c);
+// The fit row of the last scan becomes the final profile of the solution (bKeepFinalProfile).
+void FinalProfileToLastScan();
+
+// ---- Engine and grid size (global_grid_choice.cpp) ---------------------------------------------
+bool MovingFrameSelected();
+// Selects an engine: the static grid (bFixedDt off) or the moving frame (bAutoSGrid on); when the
+// selection changes the arrays are reallocated for nLammGrid.
+void SelectStaticGrid();
+void SelectMovingFrame();
+// The normalised-s threshold of the automatic engine choice at the last scan's speed:
+// xAutoAlgorithmThreshold, or xGridOptimizeLevel when optimizedVariant, over (rpm/30000)^2.
+double EngineThreshold(bool optimizedVariant);
+// Item by item of the component loop: the automatic engine (|s| below the threshold: static grid,
+// above: moving frame, equal: as it is), the grid size of an included component, and the step
+// limit while accelerating of a static grid chosen by hand.
+void ChooseEngineAutomatically(double s);
+void SizeGridForComponent(int c, double s, double D);
+void LimitAccelerationStep(double s);
+// The automatic grid size of a species of s (S) and D (cm^2/s): xCurrentFf0, xDiffusionLength,
+// xStaticGridPoints, xMovingGridPoints, xFirstFitRadius, nLammGrid and the arrays.
+void AutomaticGridSize(double s, double D);
+// floor(x) within [nGridLowerLimit, upper]; the lower limit for what is not a number.
+int ClampGridSize(double x, int upper);
+
+// ---- Solutions (global_lamm_branch.cpp) ----------------------------------------------------------
+// The shared scalars of a solution: rotor speed, running state, start time (with xSimStartTime
+// when startOffset and bSedTimeOffset), the output schedule from nFirstSimulatedScan, the first
+// step, the owner view, the acceleration state (when resetAcceleration), the step controls from
+// "max dc/c", no error.
+void PrepareSolution(bool startOffset, bool resetAcceleration);
+bool SolutionFailed();
+// The messages of a failed solution: "singular tridiagonal matrix!" and the discretization
+// warning (during a fit once, unless discretizationEveryTime).
+void ReportSolutionErrors(bool discretizationEveryTime);
+// The Lamm branch of component c of s (S) and D (cm^2/s): back-diffusion and bottom refinement,
+// the solution by the selected engine (the concentration-dependent one for a non-ideal component
+// 1), the retries of an ideal species, the moving grid brought up to date, the messages.
+void SimulateLammSpecies(int c, double s, double D);
+
+// ---- Interacting systems (global_interacting.cpp) -------------------------------------------------
+bool AssociationModel();
+void SimulateAssociationSystem();
+void SimulateReactingSystem();

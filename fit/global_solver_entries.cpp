@@ -1,0 +1,24 @@
+#include "fit/global_solver_entries.h"
+
+#include <utility>
+
+#include "lammsystems/reacting_equilibrium.h"
+
+namespace {
+GlobalSolverEntries& Installed() {
+  static GlobalSolverEntries entries = LowerLibraryGlobalSolverEntries();
+  return entries;
+}
+}  // namespace
+
+GlobalSolverEntries LowerLibraryGlobalSolverEntries() {
+  GlobalSolverEntries entries;
+  entries.equilibrateReactingAB = EquilibrateReactingAB;
+  return entries;
+}
+
+GlobalSolverEntries SetGlobalSolverEntries(GlobalSolverEntries entries) {
+  return std::exchange(Installed(), std::move(entries));
+}
+
+const GlobalSolverEntries& GetGlobalSolverEntries() { return Installed(); }

@@ -1,0 +1,144 @@
+#include "tests/fit/scripted_solvers.h"
+
+#include <algorithm>
+
+#include "fit/globals.h"
+#include "lamm/globals.h"
+#include "lammsystems/globals.h"
+#include "numerics/interpolation.h"
+#include "scandata/globals.h"
+
+namespace fittest {
+
+namespace {
+const char* const kSolvers[] = {
+    "SolveLammMovingHat",       "SolveLammClaverie",   "UpdateMovingGridRadii", "SolveLammConcDepMovingHat",
+    "SolveLammConcDepClaverie", "SolveLammReactingAB", "SimulateBufferGradient"};
+
+std::function<void()>* Slot(GlobalSolverEntries& e, const std::string& name) {
+  if (name == "SolveLammMovingHat") return &e.solveLammMovingHat;
+  if (name == "SolveLammClaverie") return &e.solveLammClaverie;
+  if (name == "UpdateMovingGridRadii") return &e.updateMovingGridRadii;
+  if (name == "SolveLammConcDepMovingHat") return &e.solveLammConcDepMovingHat;
+  if (name == "SolveLammConcDepClaverie") return &e.solveLammConcDepClaverie;
+  if (name == "SolveLammReactingAB") return &e.solveLammReactingAB;
+  if (name == "SimulateBufferGradient") return &e.simulateBufferGradient;
+  if (name == "EquilibrateReactingAB") return &e.equilibrateReactingAB;
+  if (name == "CalculateDlsKernel") return &e.calculateDlsKernel;
+  return nullptr;
+}
+}  // namespace
+
+ScriptedSolvers::ScriptedSolvers() {
+  GlobalSolverEntries e = GetGlobalSolverEntries();
+  for (const char* name : kSolvers) *Slot(e, name) = Entry(name);
+  previous_ = SetGlobalSolverEntries(e);
+}
+
+ScriptedSolvers::~ScriptedSolvers() { SetGlobalSolverEntries(previous_); }
+
+void ScriptedSolvers::script(const std::string& name, std::vector<SolverScript> scripts) {
+  scripts_.emplace_back(name, std::move(scripts));
+}
+
+void ScriptedSolvers::remove(const std::string& name) {
+  GlobalSolverEntries e = GetGlobalSolverEntries();
+  *Slot(e, name) = nullptr;
+  SetGlobalSolverEntries(e);
+}
+
+void ScriptedSolvers::act(const std::string& name, std::function<void()> action) {
+  actions_.emplace_back(name, std::move(action));
+  GlobalSolverEntries e = GetGlobalSolverEntries();
+  *Slot(e, name) = Entry(name);
+  SetGlobalSolverEntries(e);
+}
+
+int ScriptedSolvers::count(const std::string& name) const {
+  return static_cast<int>(
+      std::count_if(calls_.begin(), calls_.end(), [&](const SolverCall& c) { return c.name == name; }));
+}
+
+void ScriptedSolvers::Record(const std::string& name) {
+  SolverCall c;
+  c.name = name;
+  c.component = nCurrentComponent;
+  if (nCurrentComponent >= 1 && nCurrentComponent <= 4) c.amplitude = pComponentAmplitude[nCurrentComponent];
+  c.fraction = xCurrentFraction;
+  c.s = xCurrentS;
+  c.D = xCurrentD;
+  c.grid = nLammGrid;
+  c.moving = bMovingHatAlgorithm;
+  c.claverie = bClaverieAlgorithm;
+  c.fixedDt = bFixedDt;
+  c.autoSGrid = bAutoSGrid;
+  c.truncate = bTruncateGrid;
+  c.repair = bRepairMeniscusConc;
+  c.suppressTruncation = bSuppressTruncation;
+  c.backDiffusionNegligible = bBackDiffusionNegligible;
+  c.accelerating = bAccelerating;
+  c.nonidealSingle = bNonidealSingle;
+  c.time = xLammTime;
+  c.outputTime = xLammOutputTime;
+  c.targetTime = xLammTargetTime;
+  c.targetSet = bLammTargetTime;
+  c.running = bLammRunning;
+  c.rpm = xCurrentRpm;
+  c.plateauRpm = xPlateauRpm;
+  c.accelEndTime = xAccelEndTime;
+  c.accelRate = xAccelRate;
+  c.accelDt = xAccelDt;
+  c.dt = xLammDt;
+  c.maxDt = xMaxLammDt;
+  c.dtMax = xDtMaxRelIncrease;
+  c.dtMin = xDtMinRelIncrease;
+  c.dtTarget = xDtTargetRelIncrease;
+  c.outputScan = iLammOutputScan;
+  c.owner = pLammOwnerWindow;
+  if (nLammArraysAllocated && pLammRadius && pLammConc) {
+    c.radius.assign(pLammRadius, pLammRadius + nLammGrid + 1);
+    c.conc.assign(pLammConc, pLammConc + nLammGrid + 1);
+  }
+  calls_.push_back(std::move(c));
+}
+
+std::function<void()> ScriptedSolvers::Entry(const std::string& name) {
+  return [this, name] {
+    const int call = count(name);
+    Record(name);
+    for (auto& [n, action] : actions_)
+      if (n == name) {
+        action();
+        return;
+      }
+    if (name == "UpdateMovingGridRadii") return;
+    SolverScript s;
+    for (auto& [n, list] : scripts_)
+      if (n == name && !list.empty()) s = list[std::min<std::size_t>(call, list.size() - 1)];
+    nLammError = nLammError2 = 0;
+    Deposit(s.factor, s.scans);
+    nLammError = s.error;
+    nLammError2 = s.error2;
+  };
+}
+
+void ScriptedSolvers::Deposit(double factor, int scans) {
+  if (!nLammArraysAllocated) return;
+  std::vector<double> profile(pLammConc, pLammConc + nLammGrid + 1);
+  for (double& v : profile) v *= factor;
+  const int last = scans < 0 ? nScans : std::min(nScans, iLammOutputScan + scans - 1);
+  const bool grid = bConcentrationsByNNLS || blocalFitTimeIndepNoise || blocalFitRINoise;
+  for (int pos = iLammOutputScan; pos <= last; ++pos) {
+    const int k = pnScanOrder[pos];
+    if (grid) {
+      InterpolateCurveFD(nGridPoints, pGridRadius, ppComponentGridSignal[nCurrentComponent][k], nLammGrid,
+                         pLammRadius, profile.data());
+      continue;
+    }
+    InterpolateCurveFD(pnScanPoints[k], ppScanRadius[k], ppScanSpeciesSignal[k], nLammGrid, pLammRadius,
+                       profile.data());
+    for (int p = 1; p <= pnScanPoints[k]; ++p) ppScanFit[k][p] += ppScanSpeciesSignal[k][p];
+  }
+}
+
+}  // namespace fittest
