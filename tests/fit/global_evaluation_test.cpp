@@ -221,10 +221,13 @@ TEST_F(GlobalEvaluation, LightScatteringComponentsGetTheirDiffusionAndAmplitudeF
     seenAmplitude.push_back(xDlsAmplitude);
   });
   // Stokes radii: the entry 3 is a radius of 3 nm; Stokes-Einstein D = kT / (6 pi eta r) in water
-  // at 20 C.
+  // at 20 C.  Light-scattering data have no cell: no meniscus needed.
   bDlsStokesRadii = 1;
   SetComponent(1, 0, 3, 0.5f);
+  pFitParams[13] = pFitParams[14] = 0;
+  Meniscus = Bottom = 0;
   RunDiscreteSed();
+  EXPECT_TRUE(host.asked().empty());
   const double stokes = 1.380649e-23 * 293.15 / (6 * M_PI * 0.001002 * 3e-9) * 1e4;
   ASSERT_EQ(seenD.size(), 1u);
   EXPECT_NEAR(seenD[0], stokes, 2e-3 * stokes);

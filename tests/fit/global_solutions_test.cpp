@@ -215,6 +215,58 @@ TEST_F(GlobalSolutions, ASolutionStartsWithTheRotorAndScheduleOfTheScans) {
   xSimStartTime = 0;
 }
 
+TEST_F(GlobalSolutions, TheArraysFollowTheGridSizeAndTheMeniscusAndWithoutThemNothingHappens) {
+  InstallEmptyScans(3);
+  StaticGridByHand();
+  bAutoGridSize = 0;
+  nGridSize = 150;
+  SetComponent(1, 3, 6, 0.5f);
+  RunDiscreteSed();
+  ASSERT_EQ(solvers->calls().size(), 1u);
+  EXPECT_EQ(solvers->calls()[0].grid, 150);
+  EXPECT_EQ(solvers->calls()[0].radius[1], 6.0);
+  // A new meniscus: the grid starts there.
+  solvers->clear();
+  Meniscus = 5.95f;
+  CopyParamsToFitVector();
+  RunDiscreteSed();
+  ASSERT_EQ(solvers->calls().size(), 1u);
+  EXPECT_NEAR(solvers->calls()[0].radius[1], 5.95, 1e-6);
+  EXPECT_NEAR(solvers->calls()[0].radius[150], 7.2, 1e-6);
+  // No arrays to be had (a grid of one point): a silent end, the fit rows as they were.
+  solvers->clear();
+  FreeLammArrays();
+  nLammGrid = 1;
+  const auto before = FitRows();
+  RunDiscreteSed();
+  EXPECT_TRUE(solvers->calls().empty());
+  EXPECT_TRUE(host.asked().empty());
+  EXPECT_EQ(FitRows(), before);
+}
+
+TEST_F(GlobalSolutions, AStopDuringAComponentSkipsTheOthersAndTheLinearStepStillRuns) {
+  InstallEmptyScans(3);
+  StaticGridByHand();
+  blocalAutoVaryBaseline = 1;
+  SetComponent(1, 3, 6, 1.0f);
+  SetComponent(2, 6, 4, 0.3f);
+  // Fill the scans' data with 0.9 everywhere: the baseline solved against the first component's
+  // 0.7 is 0.2.
+  for (int s = 1; s <= nScans; ++s)
+    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanSignal[s][p] = 0.9f;
+  solvers->act("SolveLammClaverie", [] {
+    ScriptedSolvers::Deposit(1, -1);
+    bStopRequest = 1;  // a key during the solution
+  });
+  RunDiscreteSed();
+  EXPECT_EQ(solvers->count("SolveLammClaverie"), 1);
+  EXPECT_EQ(pComponentAmplitude[2], 0.0f);
+  EXPECT_NEAR(xBaseline, 0.2f, 1e-5);
+  ExpectFitEverywhere(0.9f);
+  EXPECT_EQ(bFitAvailable, 1);
+  bStopRequest = 0;
+}
+
 // ---- Retries --------------------------------------------------------------------------------------
 
 class Retries : public GlobalSolutions {
@@ -424,15 +476,19 @@ TEST_F(InteractingSystems, SelfAssociationSolvesComponentOneFromItsLoadingInUnit
     ASSERT_NEAR(ppScanFit[last][p], ppScanRadius[last][p] - 6.0, 1e-5);
   const int first = pnScanOrder[1];
   for (int p = 1; p <= pnScanPoints[first]; ++p) ASSERT_NEAR(ppScanFit[first][p], 0.9, 1e-6);
-  // In the M-and-s description the masses become D by the Svedberg relation.
+  // In the M-and-s description the masses become D by the Svedberg relation; the buffer mismatch
+  // follows the solution.
   solvers->clear();
   bKeepFinalProfile = 0;
+  bBufferSedCorrection = 1;
   bFitMAndS = 1;
   SetAssociation(50000, 4, 6, 0.9f);
   RunDiscreteSed();
   ASSERT_EQ(D.size(), 2u);
   EXPECT_NEAR(D[0], 4e-13 * RT / (0.27 * 50000), 1e-3 * D[0]);
   EXPECT_NEAR(D[1], 6e-13 * RT / (0.27 * 100000), 1e-3 * D[1]);
+  EXPECT_EQ(solvers->count("SimulateBufferGradient"), 1);
+  EXPECT_EQ(solvers->calls().back().name, "SimulateBufferGradient");
   bSedTimeOffset = 0;
   xSimStartTime = 0;
 }
