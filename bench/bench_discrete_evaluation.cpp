@@ -6,40 +6,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/two_species_model.h"
 #include "fit/discrete_evaluation.h"
 #include "fit/globals.h"
 #include "fit/linear_amplitudes.h"
 #include "fit/model_parameters.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
-#include "tests/synthetic/synthetic_scans.h"
 
 namespace {
 
-bool Included(int c) { return pbComponentIncluded[c] != 0; }
-
-// The set and the model: both species included with their s, D and loadings, TI and RI noise.
+// The set and the model; one evaluation grows the work arrays of the linear step.
 bool Prepare(benchmark::State& state) {
-  InitModelParameters();
-  pfnComponentIncluded = Included;
-  synthetic::Settings settings = synthetic::TwoSpeciesSettings(7, 40, 400);
-  settings.optics = state.range(0) ? 'R' : 'P';
-  if (synthetic::InstallScans(synthetic::MakeScans(settings), settings) != 0) {
-    state.SkipWithError("no scan set");
-    return false;
-  }
-  bFitMAndS = 0;
-  const float s[] = {0, 4, 8}, D[] = {0, 6, 4.5f}, c[] = {0, 1.0f, 0.6f};
-  for (int k = 1; k <= 2; ++k) {
-    pbComponentIncluded[k] = 1;
-    pS[k] = s[k];
-    pMorD[k] = D[k];
-    pConc[k] = c[k];
-  }
-  CopyParamsToFitVector();
-  bConcentrationsByNNLS = blocalAutoVaryBaseline = blocalFitTimeIndepNoise = blocalFitRINoise = 1;
-  bStopRequest = 0;
-  RunDiscreteSed();  // grows the work arrays of the linear step
+  if (!benchsupport::InstallTwoSpeciesModel(state)) return false;
+  RunDiscreteSed();
   return true;
 }
 

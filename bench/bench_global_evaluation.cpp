@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/two_species_model.h"
 #include "fit/detection_transforms.h"
 #include "fit/discrete_evaluation.h"
 #include "fit/faxen_boundary.h"
@@ -18,36 +19,15 @@
 #include "lamm/globals.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
-#include "tests/synthetic/synthetic_scans.h"
 
 namespace {
 
-bool Included(int c) { return pbComponentIncluded[c] != 0; }
-
 void BM_GlobalFaxenEvaluation(benchmark::State& state) {
-  InitModelParameters();
-  pfnComponentIncluded = Included;
   bLinearLammEquation = 0;  // the data come from the solver object
   bFaxenMode = 0;
-  synthetic::Settings settings = synthetic::TwoSpeciesSettings(7, 40, 400);
-  settings.optics = state.range(0) ? 'R' : 'P';
-  if (synthetic::InstallScans(synthetic::MakeScans(settings), settings) != 0) {
-    state.SkipWithError("no scan set");
-    return;
-  }
-  bFitMAndS = 0;
-  const float s[] = {0, 4, 8}, D[] = {0, 6, 4.5f}, c[] = {0, 1.0f, 0.6f};
-  for (int k = 1; k <= 2; ++k) {
-    pbComponentIncluded[k] = 1;
-    pS[k] = s[k];
-    pMorD[k] = D[k];
-    pConc[k] = c[k];
-  }
-  CopyParamsToFitVector();
-  bConcentrationsByNNLS = blocalAutoVaryBaseline = blocalFitTimeIndepNoise = blocalFitRINoise = 1;
+  if (!benchsupport::InstallTwoSpeciesModel(state)) return;
   bLinearLammEquation = 1;  // a geometry of the global path
   bFaxenMode = 1;
-  bStopRequest = 0;
   RunDiscreteSed();
   for (auto _ : state) {
     RunDiscreteSed();
