@@ -107,6 +107,7 @@ struct ParamControl {
   bool hidden = false;                              // not shown; still transferred and checked
   int column = 0;                                   // place in the grid of its box (or of the dialog)
   int row = -1;                                     // -1: the row after the previous control of the same box
+  int columnSpan = 1;                               // columns of the grid it covers from column on
   std::string box;                                  // title of the group box it stands in; empty: none
   std::function<std::string()> get;                 // edit: text; check/radio: "1" or "0"
   std::function<void(const std::string&)> set;      // the same forms

@@ -26,6 +26,7 @@ int BuildParamDialogFromTables(const DialogResource& resource, const std::vector
     c.enabled = def.state == ControlState::Shown;
     c.column = def.column;
     c.row = def.row;
+    c.columnSpan = def.columnSpan;
     c.box = def.box;
     const bool holdsData = def.kind == Kind::Edit || def.kind == Kind::Check || def.kind == Kind::Radio;
     const FieldBinding* binding = nullptr;

@@ -34,33 +34,41 @@ struct ControlDef {
   std::string label;
   ControlState state = ControlState::Shown;
   int column = 0;
-  int row = -1;      // -1: the row after the previous control of the same box
-  std::string box;   // the title of its group box; empty: none
-  int group = 0;     // radio group
-  int maxChars = 0;  // edits; 0: the bound field's size less its terminator
+  int row = -1;        // -1: the row after the previous control of the same box
+  std::string box;     // the title of its group box; empty: none
+  int group = 0;       // radio group
+  int maxChars = 0;    // edits; 0: the bound field's size less its terminator
+  int columnSpan = 1;  // columns of the grid it covers from column on
 };
 
 // Rows of a resource table.
 inline ControlDef EditControl(int id, std::string label, int column, int row, std::string box = {},
                               ControlState state = ControlState::Shown) {
-  return {id, ParamControl::Kind::Edit, std::move(label), state, column, row, std::move(box), 0, 0};
+  return {id, ParamControl::Kind::Edit, std::move(label), state, column, row, std::move(box), 0, 0, 1};
 }
 inline ControlDef CheckControl(int id, std::string label, int column, int row, std::string box = {},
                                ControlState state = ControlState::Shown) {
-  return {id, ParamControl::Kind::Check, std::move(label), state, column, row, std::move(box), 0, 0};
+  return {id, ParamControl::Kind::Check, std::move(label), state, column, row, std::move(box), 0, 0, 1};
 }
 inline ControlDef RadioControl(int id, std::string label, int group, int column, int row,
                                std::string box = {}, ControlState state = ControlState::Shown) {
-  return {id, ParamControl::Kind::Radio, std::move(label), state, column, row, std::move(box), group, 0};
+  return {id, ParamControl::Kind::Radio, std::move(label), state, column, row, std::move(box), group, 0, 1};
 }
 inline ControlDef StaticControl(int id, std::string label, int column, int row, std::string box = {}) {
-  return {
-      id, ParamControl::Kind::Static, std::move(label), ControlState::Shown, column, row, std::move(box), 0,
-      0};
+  return {id,
+          ParamControl::Kind::Static,
+          std::move(label),
+          ControlState::Shown,
+          column,
+          row,
+          std::move(box),
+          0,
+          0,
+          1};
 }
 inline ControlDef ButtonControl(int id, std::string label, int column, int row, std::string box = {},
                                 ControlState state = ControlState::Shown) {
-  return {id, ParamControl::Kind::Button, std::move(label), state, column, row, std::move(box), 0, 0};
+  return {id, ParamControl::Kind::Button, std::move(label), state, column, row, std::move(box), 0, 0, 1};
 }
 
 struct DialogResource {

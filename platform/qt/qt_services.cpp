@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "platform/core/computation_state.h"
@@ -260,7 +261,7 @@ int QtDialogHost::paramDialog(ParamDialog& d) {
     }
     widget->setEnabled(c.enabled);
     if (widget->objectName().isEmpty()) widget->setObjectName(QString("control%1").arg(c.id));
-    target->addWidget(widget, row, c.column);
+    target->addWidget(widget, row, c.column, 1, std::max(1, c.columnSpan));
   }
   load();
 
