@@ -81,6 +81,9 @@ extern float xInvariantD;              // 0: D of the invariant-D model (1e-7 cm
 extern float xScalingKs;               // 0.003 1/S: scaling-law prefactor
 extern float xScalingBs;               // 0.667: scaling-law exponent
 extern float xDLSTimeInterval;         // 0 min: interval of the I(Rh,t) time course
+// The c(s) model with a non-ideal discrete component estimates the total concentration from the
+// data (1) or from the current fit (0).
+extern std::uint8_t bCtotFromData;  // 0
 
 // Spacing of the light-scattering grid; one of the three is set.
 extern std::uint8_t bDLSGridLogRh;      // 1: "equidistant log(Rh) grid"
@@ -240,16 +243,19 @@ extern std::uint8_t bDistZoomKept;             // 0
 extern std::uint8_t bIntegrationRangesFromFile;  // 0
 
 // ===== Boundary analyses ====================================================================
-extern std::uint8_t bShowAnalysisPlot;  // 0: that plot replaces the panes
-extern std::uint8_t bWantAnalysisPlot;  // 0: show the plot of the analysis after its run
-extern int nBoundaryFractions;          // 20: area fractions of the ls-g*(s) extrapolation
-extern int nScansPerSet;                // 3: scans per ls-g*(s) of the extrapolation
-extern int nExtrapTimes;                // 0: scan times in the extrapolation plot
-extern float* pExtrapX;                 // [1..nExtrapTimes + 1] 1/sqrt(t), 0 last
-extern float** ppExtrapLines;           // [1..nBoundaryFractions][1..nExtrapTimes + 1]
-extern float** ppExtrapValues;          // [1..nBoundaryFractions][1..nExtrapTimes]
-extern int nSetsDone;                   // 0: rows of ppSetDistribution
-extern float* pSetGrid;                 // copy of the grid of the set distributions
-extern float** ppSetDistribution;       // [1..nSetsDone][1..nMCDGridPoints]
+extern std::uint8_t bShowAnalysisPlot;      // 0: that plot replaces the panes
+extern std::uint8_t bWantAnalysisPlot;      // 0: show the plot of the analysis after its run
+extern int nBoundaryFractions;              // 20: area fractions of the ls-g*(s) extrapolation
+extern int nScansPerSet;                    // 3: scans per ls-g*(s) of the extrapolation
+extern std::uint8_t bSeparateScanSets;      // 1: consecutive sets of scans; 0: a sliding frame
+extern std::uint8_t bFitBoundaryFractions;  // 0: the extrapolation lines are refined by a fit
+extern std::uint8_t bExtrapResultAsDGds;    // 0: the extrapolated result is shown as dG/ds
+extern int nExtrapTimes;                    // 0: scan times in the extrapolation plot
+extern float* pExtrapX;                     // [1..nExtrapTimes + 1] 1/sqrt(t), 0 last
+extern float** ppExtrapLines;               // [1..nBoundaryFractions][1..nExtrapTimes + 1]
+extern float** ppExtrapValues;              // [1..nBoundaryFractions][1..nExtrapTimes]
+extern int nSetsDone;                       // 0: rows of ppSetDistribution
+extern float* pSetGrid;                     // copy of the grid of the set distributions
+extern float** ppSetDistribution;           // [1..nSetsDone][1..nMCDGridPoints]
 // Time-dependent s and M (command 266): scans per set of the moving mode.
 extern int nScansPerTimeSet;  // 4

@@ -164,6 +164,7 @@ std::uint8_t bSAFinalML = 1;
 std::uint8_t bSARefine = 0;
 
 std::uint8_t bParamsDialogAccepted = 0;
+std::uint8_t bSaveFitParamsAllowed = 1;
 
 std::uint8_t bSerialFitRunning = 0;
 int nSerialFitError = 0;

@@ -204,6 +204,9 @@ extern std::uint8_t bSARefine;   // 0
 
 // The parameter dialog (command 212) was closed with OK.
 extern std::uint8_t bParamsDialogAccepted;  // 0
+// The fit drivers write the per-data-set parameter file; the fits over growing or moving scan
+// sets clear it while they run.
+extern std::uint8_t bSaveFitParamsAllowed;  // 1
 
 // ===== Batch fitting ========================================================================
 extern std::uint8_t bSerialFitRunning;     // 0: messages become codes in nSerialFitError

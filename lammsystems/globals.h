@@ -160,6 +160,25 @@ extern std::uint8_t bBufMeniscusDiff;      // 0: the menisci of the two sectors 
 extern double xBufMeniscusDiff;            // 0.1 cm: meniscus of the sample minus the reference
 extern double xBufSignal;                  // 30: loading signal of the buffer component
 extern std::uint8_t bFitBufferSignal;      // 1: the buffer signal is solved as a linear amplitude
+// The sign of the entered buffer signal: its excess lies in the sample sector (positive) or in
+// the reference sector (negative); xBufSignal keeps the magnitude.
+extern std::uint8_t bBufSignalPositive;       // 1
+extern std::uint8_t bBufSignalNegative;       // 0
+extern double xBufSignalSign;                 // +1 (-1 for an excess in the reference)
+extern std::uint8_t bSubtractBufferMismatch;  // 0: the signal is subtracted from the scans instead
+// The sedimenting buffer component of the sample sector (D in 1e-7 cm^2/s, buoyant molar mass
+// M(1 - vbar rho) in g/mol, s in S), the sample's buffer concentration relative to the
+// reference, and a different buffer in the reference sector with its own values.
+extern double xBufD;                 // 86
+extern double xBufMb;                // 60
+extern double xBufS;                 // 0.21
+extern double xBufConcRatio;         // 1
+extern std::uint8_t bBufRefDiffers;  // 0
+extern double xBufRefD;              // 200
+extern double xBufRefMb;             // 100
+extern double xBufRefS;              // 0.1
+// The note that the correction is meant for interference data was shown in this program run.
+extern std::uint8_t bBufDataNoteShown;  // 0
 // Floating flags of the buffer parameters [0..6]: molar mass, s, signal, meniscus difference,
 // concentration ratio, reference molar mass, reference s (all 0).
 extern std::uint8_t pbBufFit[7];
