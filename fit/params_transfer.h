@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/core/param_dialog.h"
+
 constexpr int kParamsEditSize = 15;
 
 struct ParamsTransferBuffer {
@@ -40,3 +42,8 @@ struct ParamsTransferBuffer {
 // The start-up state: the check marks 1, 1, 0, 1 of each component row, radio 430 on, 431 and
 // 441 on, everything else clear and every text empty.
 void InitParamsTransfer(ParamsTransferBuffer& buffer);
+
+// The buffer's fields by control id (the layouts are resources/params_dialogs.h).  The edits carry
+// no number test of their own: which texts must be numbers depends on the model, and the dialog
+// checks them together with its other rules, in their order (app/params_box.h).
+const platform::BindingTable<ParamsTransferBuffer>& ParamsBindings();
