@@ -28,6 +28,7 @@ void TXLAWindow::BindCommands() {
   BindDisplayMenu(*this);
   BindCopyMenu(*this);
   BindHelpMenu(*this);
+  BindParameters(*this);
   BindRunAndFit(*this);
   BindGenerateMenu(*this);
   BindUnlistedCommands(*this);

@@ -1,10 +1,12 @@
 #include "app/engine_hooks.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
+#include "app/parameter_file.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "distrib/continuous_model_mapping.h"
@@ -12,17 +14,20 @@
 #include "distrib/globals.h"
 #include "distrib/step_boundary.h"
 #include "equilibrium/globals.h"
+#include "fit/engine_entries.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/global_solver_entries.h"
 #include "fit/globals.h"
 #include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
 #include "fit/nonlinear_detection.h"
+#include "fit/rmsd.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_options.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
+#include "platform/core/computation_state.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/status_text.h"
 #include "plot/data_panes.h"
@@ -31,6 +36,7 @@
 #include "plot/residual_histogram.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
 
 namespace {
@@ -95,6 +101,22 @@ void LoadFinished() {
   }
 }
 
+// A restored analysis is shown with its fit: the panes, the noise arrays, one evaluation and its
+// rmsd beside the data.
+bool RestoreAndShowPreviousAnalysis(TXLAWindow& w) {
+  if (!RestorePreviousAnalysis(w)) return false;
+  MakeDataPlots();
+  bComputing = 0;
+  AllocSystematicNoiseArrays();
+  if (pfnRunDiscreteSed) pfnRunDiscreteSed();
+  char text[64];
+  std::snprintf(text, sizeof text, "mean dev = %f  ", static_cast<double>(CalculateRmsd()));
+  RedrawDataPlot(true);
+  w.RequestRepaint();
+  w.Draw([&](platform::DC& dc) { dc.TextOut(10, 50, text); });
+  return true;
+}
+
 ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
   ScanLoadHooks hooks;
   hooks.timesFromW2t = [] { return bTimesFromW2t != 0; };
@@ -120,8 +142,8 @@ ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
   };
   // The current model runs again through the Run command (nothing while Run is not built).
   hooks.rerun = [&w] { w.SendCommand(CM_RUN); };
-  // Restoring a data set's previous analysis joins with the parameter file, the realtime update
-  // with its command.
+  hooks.restorePreviousAnalysis = [&w] { return RestoreAndShowPreviousAnalysis(w); };
+  // The realtime update joins with its command.
   return hooks;
 }
 
@@ -137,6 +159,7 @@ EvaluationHooks ProgramEvaluationHooks(TXLAWindow& w) {
     UpdateResidualHistogram(true);
   };
   hooks.lammOptions = [&w] { CmLammEquationParameters(w); };
+  hooks.saveBestParams = [&w](bool intermediate) { TmpSaveBestParams(w, intermediate); };
   return hooks;
 }
 

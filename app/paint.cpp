@@ -88,6 +88,7 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
     bPaintSkippedForPrompt = 1;
     return;
   }
+  if (bDialogOpen) return;
   if (bRunActive || bFitActive || bLoadingScans || !AnyPlot()) return;
   if (bPrinting) {
     PaintPrinted(dc);

@@ -54,6 +54,7 @@ class TXLAWindow : public platform::FrameWindow {
   std::atomic<std::uint8_t> bRunActive{0};  // Run is busy
   std::atomic<std::uint8_t> bFitActive{0};  // Fit is busy
   std::uint8_t bPromptOpen = 0;             // a command's prompts are open; paint waits
+  std::uint8_t bDialogOpen = 0;             // a modal parameter dialog is open; paint returns at once
   std::uint8_t bShowResultNote = 0;         // the time-to-equilibrium result note is shown
   std::string szResultNote;
 

@@ -28,6 +28,7 @@ void BindBitmapsAndColors(TXLAWindow& window);         // Options > Bitmaps + Co
 void BindDisplayMenu(TXLAWindow& window);              // Display: views of the scans and residuals
 void BindCopyMenu(TXLAWindow& window);                 // Copy (copy_menu.cpp)
 void BindHelpMenu(TXLAWindow& window);                 // Help, and printing (help_menu.cpp)
+void BindParameters(TXLAWindow& window);               // Parameters on the menu bar (parameters.cpp)
 void BindRunAndFit(TXLAWindow& window);                // Run and Fit on the menu bar (run_and_fit.cpp)
 void BindGenerateMenu(TXLAWindow& window);             // Generate (generate_menu.cpp)
 void BindUnlistedCommands(TXLAWindow& window);         // commands that no menu offers
@@ -62,6 +63,15 @@ void CmFitMAndS(TXLAWindow& window);
 // call it (help mode stays pending for the next command).  With vbar rho = 1 it refuses with a
 // message and changes nothing.
 void ToggleFitMAndS(TXLAWindow& window);
+
+// Command 212 "Parameters" (parameters.cpp): the parameter dialog of the current model, its values
+// read back into the model and the fit vector.  Also run by dropped parameter files and the
+// synthetic-data commands, which test bParamsDialogAccepted afterwards.
+void CmParameters(TXLAWindow& window);
+// Command 240 "Set fit limits for meniscus & bottom" (fitting_options.cpp): the bounds of a floated
+// meniscus and bottom entered by the user, or 0 for the automatic ones.  The parameter dialog runs
+// it the first time the meniscus or bottom is floated.
+void CmSetFitLimitsForMeniscusBottom(TXLAWindow& window);
 
 // Command 213 "Run" and 215 "Fit" (run_and_fit.cpp): also run by the realtime update, by Fit in the
 // boundary analyses and after changes that need a new computation.

@@ -1,9 +1,9 @@
-// The Copy menu: the scan tables (258 "Copy Data Table", 259 "Copy Fit Data Table", 260 "Copy
-// Residuals Table"), the systematic noise (261 "Copy RI Noise Table", 262 "Copy TI Noise Table"),
-// the plots (205 "Copy Data Plot", 206 "Copy Residuals Plot", 945 "Copy Residuals Histogram"), the
-// residual bitmap (507), the distribution (273 "Copy Distribution Plot", 274 "Copy Distribution") and
-// a screenshot of the window (646, Ctrl+C).  The forms on the clipboard are those of
-// plot/clipboard_export.h.
+// The Copy menu: the fit report (204 "Copy Fit Parameters", fit/fit_report.h), the scan tables
+// (258 "Copy Data Table", 259 "Copy Fit Data Table", 260 "Copy Residuals Table"), the systematic
+// noise (261 "Copy RI Noise Table", 262 "Copy TI Noise Table"), the plots (205 "Copy Data Plot",
+// 206 "Copy Residuals Plot", 945 "Copy Residuals Histogram"), the residual bitmap (507), the
+// distribution (273 "Copy Distribution Plot", 274 "Copy Distribution") and a screenshot of the
+// window (646, Ctrl+C).  The forms on the clipboard are those of plot/clipboard_export.h.
 //
 // A command whose data are missing does nothing.
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/commands/command_modules.h"
+#include "app/fit_report_clipboard.h"
 #include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
@@ -27,6 +28,13 @@
 #include "scandata/radial_grid.h"
 
 namespace {
+
+// ---- The fit report -----------------------------------------------------------------------------
+
+void CmCopyFitParameters(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  CopyFitReportToClipboard(w);
+}
 
 // ---- Tables --------------------------------------------------------------------------------------
 
@@ -324,6 +332,7 @@ void CmCopyScreenshot(TXLAWindow& w) { platform::clipboard().setImage(w.RenderCl
 }  // namespace
 
 void BindCopyMenu(TXLAWindow& w) {
+  w.BindHandler(CM_COPY_FIT_PARAMETERS, CmCopyFitParameters);
   w.BindHandler(CM_COPY_DATA_TABLE, CmCopyDataTable);
   w.BindHandler(CM_COPY_FIT_DATA_TABLE, CmCopyFitDataTable);
   w.BindHandler(CM_COPY_RESIDUALS_TABLE, CmCopyResidualsTable);

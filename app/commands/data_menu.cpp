@@ -10,6 +10,7 @@
 
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
+#include "app/parameter_file.h"
 #include "app/txla_window.h"
 #include "equilibrium/globals.h"
 #include "lamm/solver_arrays.h"
@@ -243,9 +244,11 @@ void DropFiles(TXLAWindow& w, const std::vector<std::string>& files) {
     if (p.ext == ".xp") {
       LoadXpFile(w, files[0]);
     } else if (p.name.compare(0, 1, "~") == 0) {
-      // A data set's parameter file: reading it and opening the parameter dialog join here with
-      // the parameter file.
-      AskYes("DROPPING FILES", ("switch to parameter file " + files[0] + "?").c_str());
+      // A data set's parameter file: its analysis, shown in the parameter dialog.
+      if (AskYes("DROPPING FILES", ("switch to parameter file " + files[0] + "?").c_str())) {
+        LoadTmpParams(w, files[0]);
+        CmParameters(w);
+      }
     }
     return;
   }

@@ -1,6 +1,7 @@
-// Options > Fitting Options: 217 "Fit M and s", 592 "Change Fit Updating Preferences", 611 "Lamm
-// Equation Parameters" (lamm_equation_parameters.cpp), the fit methods 826 "Simplex Algorithm",
-// 825 "Simulated Annealing" (also in the Fenk mode's Options) and 824 "Marquardt Levenberg".
+// Options > Fitting Options: 217 "Fit M and s", 240 "Set fit limits for meniscus & bottom", 592
+// "Change Fit Updating Preferences", 611 "Lamm Equation Parameters" (lamm_equation_parameters.cpp),
+// the fit methods 826 "Simplex Algorithm", 825 "Simulated Annealing" (also in the Fenk mode's
+// Options) and 824 "Marquardt Levenberg".
 
 #include <cmath>
 
@@ -8,7 +9,9 @@
 #include "app/preferences.h"
 #include "app/txla_window.h"
 #include "fit/globals.h"
+#include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
+#include "lamm/globals.h"
 #include "numerics/globals.h"
 #include "platform/core/build_mode.h"
 #include "platform/core/dialog_host.h"
@@ -112,8 +115,45 @@ void CmFitMAndS(TXLAWindow& w) {
   ToggleFitMAndS(w);
 }
 
+void CmSetFitLimitsForMeniscusBottom(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  TXLAWindow::PromptScope prompts(w);
+  const char* const upper = "enter upper limit (0 for auto default)";
+  const char* const lower = "enter lower limit (0 for auto default)";
+  const char* const meniscus = "SET RANGE FOR MENISCUS VARIATION";
+  const char* const bottom = "SET RANGE FOR BOTTOM VARIATION";
+  struct Bound {
+    float* value;
+    const char* text;
+    const char* title;
+    float firstDefault;  // proposed while the user has not been asked before
+  };
+  const Bound bounds[] = {
+      {&MAXMENISCUS, upper, meniscus, Meniscus + 0.02f},
+      {&MINMENISCUS, lower, meniscus, Meniscus - 0.02f},
+      {&MAXBOTTOM, upper, bottom, Bottom + 0.05f},
+      {&MINBOTTOM, lower, bottom, Bottom - 0.05f},
+  };
+  // In electrophoresis the bottom follows the meniscus.
+  const int asked = bElectrophoresis ? 2 : 4;
+  bool automatic = false;
+  for (int k = 0; k < asked && !automatic; ++k) {
+    const Bound& b = bounds[k];
+    InputPositiveFloat(b.value, blocalVaryMeniscusWarned ? *b.value : b.firstDefault, true, b.text, b.title);
+    automatic = *b.value <= 0;
+  }
+  if (automatic) {
+    bUserMeniscusBottomLimits = 0;
+    SetAutoMeniscusBottomLimits();
+  } else {
+    bUserMeniscusBottomLimits = 1;
+  }
+  w.RequestRepaint();
+}
+
 void BindFittingOptions(TXLAWindow& w) {
   w.BindHandler(CM_FIT_M_AND_S, CmFitMAndS);
+  w.BindHandler(CM_SET_FIT_LIMITS_FOR_MENISCUS_BOTTOM, CmSetFitLimitsForMeniscusBottom);
   w.BindHandler(CM_CHANGE_FIT_UPDATING_PREFERENCES, CmChangeFitUpdatingPreferences);
   w.BindHandler(CM_LAMM_EQUATION_PARAMETERS, CmLammEquationParameters);
   w.BindHandler(CM_MARQUARDT_LEVENBERG, CmMarquardtLevenberg);

@@ -1,0 +1,22 @@
+#pragma once
+// What the models and the parameter file ask of the buffer-mismatch correction (command 552): the
+// check that the current model allows it, switching it off, and the fit flags it gives the
+// components.  In the discrete-species family the buffer takes the place of component 4; the
+// correction's own float flags are pbBufFit (element 2: the buffer's signal).
+//
+// GUI thread only.
+
+class TXLAWindow;
+
+// True when the current model allows the correction: then, outside interference data, the note
+// that the model is meant for them (once per program run); in the discrete family component 4
+// becomes the buffer (a component 4 with M or D and s is switched off with a note), its
+// concentration floated by pbBufFit[2]; a continuous model without both TI and RI noise floats
+// the signal.  Otherwise "buffer sedimentation model is incompatible with this model\nswitching
+// buffer sedimentation off" (caption "Attention"), the correction switched off, and false.
+bool CheckBufferSedCompatibility(TXLAWindow& window);
+// Unchecks item 552; in the discrete family component 4 leaves the model with its fit flags.
+void SwitchOffBufferSedimentation(TXLAWindow& window);
+// In the discrete family: with NNLS amplitudes every included component 1-3 floated, component 4's
+// concentration by pbBufFit[2]; then the linear options, the fit vector and the noise arrays.
+void ApplyBufferFitFlags();
