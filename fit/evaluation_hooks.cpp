@@ -26,3 +26,7 @@ void RedrawEvaluationPanes() {
 void OpenLammOptions() {
   if (Installed().lammOptions) Installed().lammOptions();
 }
+
+void SaveBestParams(bool intermediate) {
+  if (Installed().saveBestParams) Installed().saveBestParams(intermediate);
+}
