@@ -11,7 +11,7 @@
 #include "platform/core/param_dialog.h"
 
 // The static text of layout 588 that names the file of the M(s) table.
-constexpr int kMofsTableTextId = 2001;
+constexpr int kMofsTableTextId = 2901;
 
 // The layout of a resource id; null for an id that is no layout of the parameter dialog.
 const platform::DialogResource* ParamsDialogResource(int id);

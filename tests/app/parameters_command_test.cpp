@@ -36,9 +36,16 @@ const char* const kCsDiscrete = "Sedimentation Coefficient Distribution c(s) wit
 std::vector<ChoiceCase> ChoiceCases() {
   std::uint8_t* const c = &bContinuousModel;
   return {
-      {"equilibrium analysis, M and s", {&bEquilibriumAnalysis, &bDiscreteSpecies}, true, 306, kNoninteracting},
+      {"equilibrium analysis, M and s",
+       {&bEquilibriumAnalysis, &bDiscreteSpecies},
+       true,
+       306,
+       kNoninteracting},
       {"equilibrium analysis, D and s", {&bEquilibriumAnalysis}, false, 400, kNoninteracting},
-      {"electrophoresis", {&bDiscreteSpecies, &bElectrophoresis}, false, 322,
+      {"electrophoresis",
+       {&bDiscreteSpecies, &bElectrophoresis},
+       false,
+       322,
        "constant force in linear geometry (electrophoresis model) with v (um/sec)"},
       {"zone, D and s", {&bDiscreteSpecies, &bZoneCentrifugation}, false, 317, kZone},
       {"Stokes radii", {&bDiscreteSpecies, &bDlsStokesRadii}, false, 339, "Discrete Stokes Radii"},
@@ -48,52 +55,102 @@ std::vector<ChoiceCase> ChoiceCases() {
       {"zone, M and s", {&bDiscreteSpecies, &bZoneCentrifugation}, true, 316, kZone},
       {"buffer, M and s", {&bDiscreteSpecies, &bBufferSedCorrection}, true, 574, kNoninteracting},
       {"discrete, M and s", {&bDiscreteSpecies}, true, 306, kNoninteracting},
-      {"electrophoresis in the M-and-s mode", {&bDiscreteSpecies, &bElectrophoresis}, true, 306, kNoninteracting},
+      {"electrophoresis in the M-and-s mode",
+       {&bDiscreteSpecies, &bElectrophoresis},
+       true,
+       306,
+       kNoninteracting},
       {"monomer-dimer, M", {&bMonomerDimer}, true, 308, "rapid monomer-dimer self-association"},
       {"monomer-dimer, D", {&bMonomerDimer}, false, 307, "rapid monomer-dimer self-association"},
       {"1-4-8", {&bMonomer148}, true, 330, "Fit and Simulation Parameters for 1-4-8 rapid self-association"},
       {"1-2-4", {&bMonomer124}, true, 331, "Fit and Simulation Parameters for 1-2-4 rapid self-association"},
       {"non-ideal", {&bNonidealSingle}, true, 325, "Non-Ideal Sedimentation"},
-      {"non-ideal species", {&bNonidealMultiSpecies}, true, 892,
+      {"non-ideal species",
+       {&bNonidealMultiSpecies},
+       true,
+       892,
        "Non-Ideal Sedimentation of Mulitple Species s=s0(1-ks*c), D0=D(1+kd*c) [no backdiffusion]"},
       {"monomer-trimer, M", {&bMonomerTrimer}, true, 310, "rapid monomer-trimer self-association"},
       {"monomer-trimer, D", {&bMonomerTrimer}, false, 309, "rapid monomer-trimer self-association"},
-      {"c(v)", {c, &bElectrophoresisCv}, true, 328,
+      {"c(v)",
+       {c, &bElectrophoresisCv},
+       true,
+       328,
        "Continuous c(v) for linear geometry (Electrophoretic Mobility Distribution)"},
-      {"c(s,ff0) with a discrete species", {c, &bCsff0PlusDiscrete, &bCsff0}, true, 599,
+      {"c(s,ff0) with a discrete species",
+       {c, &bCsff0PlusDiscrete, &bCsff0},
+       true,
+       599,
        "Continuous c(s) with 1 discrete species"},
       {"c(s,ff0)", {c, &bCsff0}, true, 596, "Continuous c(s,ff0)"},
       {"bimodal f/f0", {c, &bCsBimodalFf0}, true, 340, "Continuous c(s) with Bimodal Frictional Ratio"},
-      {"bimodal f/f0 and a discrete species", {c, &bCsBimodalFf0PlusDiscrete}, true, 871,
+      {"bimodal f/f0 and a discrete species",
+       {c, &bCsBimodalFf0PlusDiscrete},
+       true,
+       871,
        "Continuous c(s) with Bimodal Frictional Ratio and 1 Extra Discrete Species"},
-      {"fixed f/f0, floating vbar", {c, &bCsFixFf0FloatVbar}, true, 604,
+      {"fixed f/f0, floating vbar",
+       {c, &bCsFixFf0FloatVbar},
+       true,
+       604,
        "Continuous c(s) with fix f/f0 and floating vbar"},
-      {"f(M) scaling law", {c, &bFMScalingLaw}, true, 888,
+      {"f(M) scaling law",
+       {c, &bFMScalingLaw},
+       true,
+       888,
        "c(M) for ideal sedimentation with general scaling law s=Ks*M^bs"},
-      {"c(s) scaling law", {c, &bCsScalingLaw}, true, 873,
+      {"c(s) scaling law",
+       {c, &bCsScalingLaw},
+       true,
+       873,
        "c(s) for ideal sedimentation with general scaling law s=Ks*M^bs"},
       {"worm-like chains", {c, &bCsWormlikeChain}, true, 605, "Continuous c(s) for worm-like chains"},
-      {"conformational change", {c, &bCsConformationalChange}, true, 329,
+      {"conformational change",
+       {c, &bCsConformationalChange},
+       true,
+       329,
        "Continuous c(s) with Conformational Change"},
       {"c(s) with a discrete D", {c, &bCsPlusDiscreteD, &bCsPlusDiscrete}, false, 337, kCsDiscrete},
       {"c(s) with a discrete M", {c, &bCsPlusDiscrete}, true, 338, kCsDiscrete},
       {"c(s) with an M(s) table", {c, &bCsWithMsTable}, true, 588, kCsDiscrete},
       {"c(s) with a non-ideal discrete species", {c, &bCsPlusNonidealDiscrete}, true, 586, kCsDiscrete},
-      {"c(s) with prior D", {c, &bCsInvariantD, &bMCDinS}, true, 336, "Continuous s Distribution c(s) with Prior D"},
+      {"c(s) with prior D",
+       {c, &bCsInvariantD, &bMCDinS},
+       true,
+       336,
+       "Continuous s Distribution c(s) with Prior D"},
       {"linear rods", {c, &bCsLinearRods}, true, 332, "Continuous c(s) for linear rods"},
-      {"ls-g*(s) extrapolation", {c, &bBoundaryAnalysis, &bLsGExtrapolation}, true, 324,
+      {"ls-g*(s) extrapolation",
+       {c, &bBoundaryAnalysis, &bLsGExtrapolation},
+       true,
+       324,
        "direct boundary van Holde-Weischet"},
-      {"ls-g*(s) with a discrete species", {c, &bLsGStarPlusDiscrete, &bLsGStar}, true, 538,
+      {"ls-g*(s) with a discrete species",
+       {c, &bLsGStarPlusDiscrete, &bLsGStar},
+       true,
+       538,
        "least-squares g*(s) with 1 discrete component"},
-      {"ls-g*(s) in electrophoresis", {c, &bLsGStar, &bElectrophoresisLsG}, true, 323,
+      {"ls-g*(s) in electrophoresis",
+       {c, &bLsGStar, &bElectrophoresisLsG},
+       true,
+       323,
        "least-squares g*(s) for linear force (electrophoresis)"},
-      {"zone ls-g*(s)", {c, &bLsGStar, &bZoneLsGStar}, true, 327,
+      {"zone ls-g*(s)",
+       {c, &bLsGStar, &bZoneLsGStar},
+       true,
+       327,
        "least-squares g*(s) for analytical zone centrifugation "},
       {"ls-g*(s)", {c, &bLsGStar, &bMCDinS}, true, 319, "least-squares g*(s)"},
-      {"zone c(s)", {c, &bMCDinS, &bZoneCs}, true, 326,
+      {"zone c(s)",
+       {c, &bMCDinS, &bZoneCs},
+       true,
+       326,
        "Analytical Zone Centrifugation Sedimentation Coefficient Distribution c(s)"},
       {"c(s)", {c, &bMCDinS}, true, 320, "Continuous Sedimentation Coefficient Distribution c(s)"},
-      {"c(Mb) with prior D", {c, &bCMInvariantD}, true, 321,
+      {"c(Mb) with prior D",
+       {c, &bCMInvariantD},
+       true,
+       321,
        "Continuous Buoyant Mass Distribution c(Mb) with Prior D"},
       {"I(D)", {c, &bDLSID}, true, 334, "Continuous Diffusion Coefficient Distribution (for DLS)"},
       {"I(Rh)", {c, &bDLSIRh}, true, 333, "Continuous Hydrodynamic Radius Distribution (for DLS)"},
@@ -272,7 +329,8 @@ TEST_F(ParametersTest, NonidealComponentOneAsksItsConstantsIntoEntries20And21) {
   program.dialogs.answerMessage(IDNO);
   program.dialogs.answerPrompt(std::string("3.3"));
   w->SendCommand(CM_PARAMETERS);
-  EXPECT_EQ(PromptTexts(), (std::vector<std::string>{"log10(ks/(mg/ml)):", "log10(kd/(mg/ml)):", "Signal per mg/ml:"}));
+  EXPECT_EQ(PromptTexts(),
+            (std::vector<std::string>{"log10(ks/(mg/ml)):", "log10(kd/(mg/ml)):", "Signal per mg/ml:"}));
   EXPECT_EQ(Count("NONIDEAL COMPONENT 1", "fit ks?"), 1);
   EXPECT_EQ(Count("NONIDEAL COMPONENT 1", "fit kd?"), 1);
   for (const testkit::Asked& a : program.dialogs.asked())
@@ -306,9 +364,9 @@ TEST_F(ParametersTest, NonidealSpeciesAskTheExtinctionOfLoadedSpeciesOnly) {
 // Layout 599 keeps "2d reg" in the place of the frictional ratio.
 TEST_F(ParametersTest, SizeAndShapeWithADiscreteSpeciesKeepsTheFrictionalRatio) {
   Select({&bContinuousModel, &bCsff0PlusDiscrete});
-  pFitParams[10] = 1;   // f/f0 from 1
-  pFitParams[6] = 2;    // to 2
-  pFitParams[8] = 10;   // in 10 steps
+  pFitParams[10] = 1;  // f/f0 from 1
+  pFitParams[6] = 2;   // to 2
+  pFitParams[8] = 10;  // in 10 steps
   pFitParams[11] = 1.25f;
   CopyFitVectorToParams();
   Open({{419, "0.5"}});
@@ -417,7 +475,8 @@ TEST_F(ParametersTest, LogarithmicGridFromZeroIsSwitchedOffAndTheDialogReopensWi
   program.dialogs.answerParam({{406, "0"}, {424, "1"}}, IDOK);
   program.dialogs.answerParam({}, IDCANCEL);
   w->SendCommand(CM_PARAMETERS);
-  EXPECT_EQ(Count("", "smin = 0 is incompatible with log spacing of grid\n - switching off - please cconfirm"), 1);
+  EXPECT_EQ(
+      Count("", "smin = 0 is incompatible with log spacing of grid\n - switching off - please cconfirm"), 1);
   EXPECT_EQ(Dialogs().size(), 2u);
   EXPECT_EQ(Buffer().st424, 0u);  // as the second dialog showed it
   EXPECT_EQ(bMCDLogGrid, 0);

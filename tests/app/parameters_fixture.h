@@ -17,7 +17,8 @@
 namespace paramstest {
 
 inline void KeepDialogState(testkit::GlobalsRestorer& keep) {
-  keep.keep(MINMENISCUS, MAXMENISCUS, MINBOTTOM, MAXBOTTOM, bUserMeniscusBottomLimits, blocalVaryMeniscusWarned);
+  keep.keep(MINMENISCUS, MAXMENISCUS, MINBOTTOM, MAXBOTTOM, bUserMeniscusBottomLimits,
+            blocalVaryMeniscusWarned);
   keep.keep(blocalVaryMeniscus, blocalVaryBottom, xBaseline, bParamsDialogAccepted, bSaveFitParamsAllowed);
   keep.keep(bLocalBaseline, bLocalBottom, bLocalMeniscus, bLocalConc, bCtotFromData, bSeparateScanSets,
             bFitBoundaryFractions, bExtrapResultAsDGds);

@@ -216,4 +216,40 @@ TEST_F(RangeDialog, RealDialogShowsColumnsInItsBoxHidesTheHiddenAndKeepsTypedTex
   EXPECT_STREQ(buffer.szSteps, "100");
 }
 
+// A control that spans columns covers them in the dialog's grid: a long check box above two
+// columns of edits takes the width of both instead of widening the first.
+TEST(ParamDialogSpan, AControlCoversTheColumnsItSpans) {
+  struct Buffer {
+    std::uint32_t stWide;
+    char szLeft[15];
+    char szRight[15];
+  } buffer{};
+  platform::DialogResource r;
+  r.name = "910";
+  r.title = "Spans";
+  platform::ControlDef wide = platform::CheckControl(911, "a check box with a long label above both", 0, 0);
+  wide.columnSpan = 2;
+  r.controls = {wide, platform::EditControl(912, "", 0, 1), platform::EditControl(913, "", 1, 1)};
+  const platform::BindingTable<Buffer> bindings{{platform::StateField(911, &Buffer::stWide),
+                                                 platform::TextField(912, &Buffer::szLeft),
+                                                 platform::TextField(913, &Buffer::szRight)}};
+  platform::ParamDialog dialog;
+  ASSERT_EQ(platform::BuildParamDialog(r, bindings, buffer, &dialog), 0);
+  EXPECT_EQ(dialog.find(911)->columnSpan, 2);
+  platform::QtDialogHost host;
+  int wideRight = 0, rightEditRight = 0, leftEditRight = 0, wideLeft = 0;
+  WhenModalOpens([&](QWidget* w) {
+    w->resize(w->sizeHint());
+    QWidget* check = w->findChild<QWidget*>("control911");
+    wideLeft = check->mapTo(w, QPoint(0, 0)).x();
+    wideRight = wideLeft + check->width();
+    leftEditRight = Edit(w, 912)->mapTo(w, QPoint(Edit(w, 912)->width(), 0)).x();
+    rightEditRight = Edit(w, 913)->mapTo(w, QPoint(Edit(w, 913)->width(), 0)).x();
+    Button(w, "Cancel")->click();
+  });
+  EXPECT_EQ(host.paramDialog(dialog), IDCANCEL);
+  EXPECT_GT(wideRight, leftEditRight);
+  EXPECT_EQ(wideRight, rightEditRight);
+}
+
 }  // namespace
