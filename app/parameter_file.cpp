@@ -71,6 +71,7 @@ class EntryReader {
   // The global of a present entry from its number (an unusable number keeps it, and is named in
   // the notice when noted).
   void Read(const Entry& e, bool noted = true) {
+    if (e.kind == Kind::Written) return;
     double v = 0;
     if (Converted(e, numbers_[e.index], &v))
       e.set(v);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/params_box.h"
+#include "app/params_text.h"
 #include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
@@ -33,13 +34,10 @@ bool MOrDWithDecimals() {
   return !bFitMAndS || bMonomerDimer || bMonomerTrimer || bMonomer124 || bMonomer148 || bContinuousModel;
 }
 
-template <class... Args>
-void Format(char (&field)[kParamsEditSize], const char* format, Args... args) {
-  std::snprintf(field, sizeof field, format, args...);
-}
+using params_text::Format;
+using params_text::Number;
+using params_text::State;
 void Text(char (&field)[kParamsEditSize], const char* text) { Format(field, "%s", text); }
-std::uint32_t State(bool set) { return set ? 1u : 0u; }
-float Number(const char* text) { return static_cast<float>(std::atof(text)); }
 
 void FillChecks(ParamsTransferBuffer& b) {
   b.st401 = State(pbComponentIncluded[1]);

@@ -7,6 +7,7 @@
 
 #include "app/commands/command_modules.h"
 #include "app/params_box.h"
+#include "app/params_text.h"
 #include "app/power_law_calibration.h"
 #include "app/txla_window.h"
 #include "distrib/globals.h"
@@ -18,12 +19,9 @@
 
 namespace {
 
-template <class... Args>
-void Format(char (&field)[kParamsEditSize], const char* format, Args... args) {
-  std::snprintf(field, sizeof field, format, args...);
-}
-std::uint32_t State(bool set) { return set ? 1u : 0u; }
-float Number(const char* text) { return static_cast<float>(std::atof(text)); }
+using params_text::Format;
+using params_text::Number;
+using params_text::State;
 
 // ---- Discrete family in the D-and-s mode: a non-ideal component 1 ---------------------------
 

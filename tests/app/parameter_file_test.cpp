@@ -300,7 +300,7 @@ TEST_F(ParameterFile, WriteAndReadGiveEveryFamilyItsStateBack) {
 }
 
 // After reading, the largest step change follows "max dc/c"; the other two thresholds keep the
-// stored values, and the scan times follow the rotor choice.
+// stored values.
 TEST_F(ParameterFile, StepThresholdsFollowTheirEntries) {
   xFixedDt = 0.5;
   xDtMinRelIncrease = 0.125;
@@ -497,7 +497,10 @@ TEST_F(ParameterFile, DamagedFilesAreReadWithoutHarm) {
   WriteNumbers(v);
   program.dialogs.clearAsked();
   EXPECT_TRUE(Load());
-  EXPECT_EQ(program.dialogs.messageTexts().size(), 1u);
+  const std::vector<std::string> texts = program.dialogs.messageTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("entry 72"), std::string::npos);
+  EXPECT_EQ(texts[0].find("entry 84"), std::string::npos);  // kept for other programs, never read
 }
 
 // The writer that the fits reach through the evaluation hook; the next load of the same scans
