@@ -529,4 +529,29 @@ TEST_F(ParameterFile, DroppedParameterFileIsReadAndShownInTheDialog) {
   EXPECT_FLOAT_EQ(pFitParams[5], 5.75f);
 }
 
+// The menu shows what the file switched on: the M-and-s mode, the start time fitted, the buffer
+// mismatch and the signal terms in the menu.
+TEST_F(ParameterFile, MenuMarksFollowTheFile) {
+  keepDialog.keep(bFitSimStartTime, bInterferenceData);
+  bInterferenceData = 1;
+  bFitMAndS = 0;
+  bFitSimStartTime = 1;
+  bBufferSedCorrection = 1;
+  bRadialMagGradient = 1;
+  bJODepletion = 1;
+  Save();
+  bFitMAndS = 1;
+  bFitSimStartTime = 0;
+  bBufferSedCorrection = 0;
+  bRadialMagGradient = bJODepletion = 0;
+  w->CheckMenuItem(CM_FIT_M_AND_S, true);
+  ASSERT_TRUE(Load());
+  EXPECT_FALSE(w->IsMenuItemChecked(CM_FIT_M_AND_S));
+  EXPECT_TRUE(w->IsMenuItemChecked(CM_FIT_T0));
+  EXPECT_TRUE(w->IsMenuItemChecked(CM_SEDIMENTATION_TIME_OFFSET));
+  EXPECT_TRUE(w->IsMenuItemChecked(CM_BUFFER_SEDIMENTATION));
+  EXPECT_TRUE(w->IsMenuItemChecked(CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT));
+  EXPECT_FALSE(w->IsMenuItemChecked(CM_NONLINEAR_DETECTION));
+}
+
 }  // namespace

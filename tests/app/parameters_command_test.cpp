@@ -528,16 +528,18 @@ TEST_F(ParametersTest, BoundsCommandProposesItsFirstDefaultsAndZeroChoosesTheAut
   EXPECT_FLOAT_EQ(MAXBOTTOM, 7.3f);
 }
 
-TEST_F(ParametersTest, BoundsCommandAsksOnlyForTheMeniscusInElectrophoresis) {
+TEST_F(ParametersTest, BoundsCommandAsksOnlyForTheMeniscusInElectrophoresisAndKeepsWhatIsEntered) {
   bElectrophoresis = 1;
   blocalVaryMeniscusWarned = 1;
   const float bottom = MAXBOTTOM;
-  program.dialogs.answerPrompt(std::string("6.1"));
+  // Bounds entered in reverse order stay as entered: the command does not check their order.
   program.dialogs.answerPrompt(std::string("5.9"));
+  program.dialogs.answerPrompt(std::string("6.1"));
   w->SendCommand(CM_SET_FIT_LIMITS_FOR_MENISCUS_BOTTOM);
   EXPECT_EQ(PromptTexts().size(), 2u);
-  EXPECT_FLOAT_EQ(MAXMENISCUS, 6.1f);
-  EXPECT_FLOAT_EQ(MINMENISCUS, 5.9f);
+  EXPECT_FLOAT_EQ(MAXMENISCUS, 5.9f);
+  EXPECT_FLOAT_EQ(MINMENISCUS, 6.1f);
+  EXPECT_EQ(bUserMeniscusBottomLimits, 1);
   EXPECT_EQ(MAXBOTTOM, bottom);
 }
 
