@@ -101,14 +101,15 @@ void LoadFinished() {
   }
 }
 
-// A restored analysis is shown with its fit: the panes, the noise arrays, one evaluation and its
-// rmsd beside the data.
+// A restored analysis is shown with its fit: the panes, the noise arrays, one evaluation of the
+// discrete models and its rmsd beside the data.  A continuous model or boundary analysis is not a
+// discrete evaluation's to show: its distribution comes from the next Run.
 bool RestoreAndShowPreviousAnalysis(TXLAWindow& w) {
   if (!RestorePreviousAnalysis(w)) return false;
   MakeDataPlots();
   bComputing = 0;
   AllocSystematicNoiseArrays();
-  if (pfnRunDiscreteSed) pfnRunDiscreteSed();
+  if (pfnRunDiscreteSed && !bContinuousModel && !bBoundaryAnalysis) pfnRunDiscreteSed();
   char text[64];
   std::snprintf(text, sizeof text, "mean dev = %f  ", static_cast<double>(CalculateRmsd()));
   RedrawDataPlot(true);

@@ -515,6 +515,23 @@ TEST_F(ParameterFile, ReloadAfterAFitOffersItsResult) {
   w->SendCommand(CM_LOAD_NEW_FILES);
   EXPECT_EQ(Count("", "load previous analysis?"), 1);
   EXPECT_FLOAT_EQ(pFitParams[5], 6.25f);
+  EXPECT_EQ(bFitAvailable, 1);  // the restored model was evaluated
+}
+
+// A restored distribution waits for the next Run: no discrete evaluation is tried on it.
+TEST_F(ParameterFile, ReloadOfADistributionRestoresItsModelWithoutEvaluatingIt) {
+  w->SendCommand(CM_CONTINUOUS_CS);
+  SaveBestParams(false);
+  w->SendCommand(CM_NON_INTERACTING_DISCRETE_SPECIES);
+  program.dialogs.clearAsked();
+  program.dialogs.answerFiles(Folder(), names);
+  program.dialogs.answerPrompt(std::string("1"));
+  program.dialogs.answerMessage(IDYES);
+  w->SendCommand(CM_LOAD_NEW_FILES);
+  EXPECT_EQ(bContinuousModel, 1);
+  EXPECT_EQ(bMCDinS, 1);
+  EXPECT_EQ(program.dialogs.countContaining("not available"), 0);
+  EXPECT_EQ(bFitAvailable, 0);
 }
 
 TEST_F(ParameterFile, DroppedParameterFileIsReadAndShownInTheDialog) {
