@@ -713,7 +713,7 @@ void CLammIdeal::SolveClaverie() {
     if (v > 0 && !CLbFixedDt) CLxDt = std::min(CLxDt, std::max(1e-3, kStartStepFraction * CLxD / (v * v)));
   }
   int tiny = 0;
-  CLnQuietSteps = 0;
+  CLQuietSteps.Reset();
   while (CLbRunning && !CLnSingular && !CLnGridError) {
     const double prev = CLxDt != 0 ? CLxDt : 1.0;
     if (CLbSedimentingCosolute) CLxCosoluteTime = CLxT;

@@ -48,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
 #include "lamm/radial_grids.h"
@@ -284,10 +285,8 @@ struct CLammWorkState {
   bool CLbAdaptedGridWanted = false;
   bool CLbStoppedEarly = false;
   bool CLbStoppedAtEquilibrium = false;  // the early stop was the one at equilibrium
-  // Times (s) and rates (1/s) of the recent quiet steps, a ring of kQuietHistory, and their count.
-  static constexpr int kQuietHistory = 64;
-  double CLpQuietTime[kQuietHistory] = {}, CLpQuietRate[kQuietHistory] = {};
-  int CLnQuietSteps = 0;
+  // The recent quiet steps of the stop at equilibrium (lamm/equilibrium_stop.h).
+  QuietStepRecord CLQuietSteps;
 
   // Debug log file.
   std::string CLpDebugFileName;

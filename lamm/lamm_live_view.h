@@ -39,5 +39,9 @@ class LammLiveView {
 LammLiveView* SetLammLiveView(LammLiveView* view);
 LammLiveView* GetLammLiveView();
 
+// The colour of a species' live curves: 1 purple RGB(150, 0, 150), 2 green RGB(0, 255, 0), 3 blue
+// RGB(0, 0, 255), 4 teal RGB(0, 150, 150), any other black.
+void LammSpeciesColour(int species, int* red, int* green, int* blue);
+
 // Draws the four lines at their places (GUI thread).
 void DrawLammStatusLines(LammLiveView& view, const LammStatusLines& lines);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lamm/band_solves.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
@@ -154,13 +155,7 @@ void CLammIdeal::HatEndRowsAt(double tau) {
 
 void CLammIdeal::TridiagProduct(const double* sub, const double* diag, const double* super, const double* c,
                                 double* result, int n) {
-  if (n == 1) {
-    result[1] = diag[1] * c[1];
-    return;
-  }
-  result[1] = diag[1] * c[1] + super[1] * c[2];
-  for (int i = 2; i < n; ++i) result[i] = sub[i] * c[i - 1] + diag[i] * c[i] + super[i] * c[i + 1];
-  result[n] = sub[n] * c[n - 1] + diag[n] * c[n];
+  ::TridiagProduct(sub, diag, super, c, result, n);
 }
 
 void CLammIdeal::TridiagCombineProduct(const double* mSub, const double* mDiag, const double* mSuper,
@@ -442,28 +437,10 @@ void CLammIdeal::InitDepletionStop() {
 }
 
 bool CLammIdeal::EquilibriumReached(double prev, double change) {
-  // Steps of at least 30 s whose change per second is below CLxStopThreshold are quiet.  A run
-  // that only approaches equilibrium relaxes as exp(-t/tau): what it would still change is about
-  // rate * tau, with tau from the decay of the rate over the recent quiet steps.  It stops after
-  // more than ten quiet steps once that is below CLxEquilibriumDistance, so that a scan after the
-  // stop, which gets the final profile, is that close to where the run would have gone.
-  const double rate = change / prev;
-  if (prev < 30 || !(rate < CLxStopThreshold)) {
-    CLnQuietSteps = 0;
-    return false;
-  }
-  const int slot = CLnQuietSteps % kQuietHistory;
-  const int oldest = CLnQuietSteps < kQuietHistory ? 0 : (CLnQuietSteps + 1) % kQuietHistory;
-  CLpQuietTime[slot] = CLxT;
-  CLpQuietRate[slot] = rate;
-  ++CLnQuietSteps;
-  if (CLnQuietSteps <= 10) return false;
-  bool reached = rate <= 0;
-  const double t0 = CLpQuietTime[oldest], r0 = CLpQuietRate[oldest];
-  if (!reached && rate < r0 && CLxT > t0) {
-    const double tau = (CLxT - t0) / std::log(r0 / rate);
-    reached = rate * tau < CLxEquilibriumDistance;
-  }
+  // The stop that every Lamm solution shares (lamm/equilibrium_stop.h): a scan after the stop, which
+  // gets the final profile, is within CLxEquilibriumDistance of where the run would have gone.
+  const bool reached = EquilibriumStopReached(CLQuietSteps, prev, CLxT, change / prev, CLxStopThreshold,
+                                              CLxEquilibriumDistance);
   if (reached) {
     CLbStoppedEarly = true;
     CLbStoppedAtEquilibrium = true;
@@ -685,7 +662,7 @@ void CLammIdeal::SolveMovingHat() {
   }
   MarkDiscontinuity();
   InitDepletionStop();
-  CLnQuietSteps = 0;
+  CLQuietSteps.Reset();
   while (CLbRunning && !CLnSingular && !CLnGridError) {
     const double prev = CLxDt;
     if (CLbSedimentingCosolute) CLxCosoluteTime = CLxT;

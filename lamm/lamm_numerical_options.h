@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_options_table.h"
 
 class CWINPlot;
@@ -71,13 +72,13 @@ struct LammNumericalOptions {
   bool CLbRampOmega = true;
 
   // Stopping and truncation.
-  int CLbTrackTotalAmount = 0;           // compute the total amount after each step (status line)
-  double CLxStopThreshold = 1e-6;        // change per second below which a run may stop early ...
-  double CLxEquilibriumDistance = 1e-5;  // ... once less relative change than this is still to come
-  bool CLbRunToEquilibrium = false;      // after the last scan, run on until a stop rule ends it
-  float CLxDepletionFraction = 1e-4f;    // fraction of c0 left at the meniscus that ends a depletion
-  bool CLbTruncateGrid = false;          // the static engine drops nodes of negligible concentration
-  double CLxTruncateThreshold = 1e-6;    // concentration (units of c0) counted as negligible
+  int CLbTrackTotalAmount = 0;     // compute the total amount after each step (status line)
+  double CLxStopThreshold = 1e-6;  // change per second below which a run may stop early ...
+  double CLxEquilibriumDistance = kEquilibriumStopDistance;  // ... once less change than this is to come
+  bool CLbRunToEquilibrium = false;    // after the last scan, run on until a stop rule ends it
+  float CLxDepletionFraction = 1e-4f;  // fraction of c0 left at the meniscus that ends a depletion
+  bool CLbTruncateGrid = false;        // the static engine drops nodes of negligible concentration
+  double CLxTruncateThreshold = 1e-6;  // concentration (units of c0) counted as negligible
 
   // The species' frictional ratio; a D > 0 with f/f0 <= 0 makes the options invalid.
   // CLammIdeal::LoadSolvent computes it again from s, D and the solvent.

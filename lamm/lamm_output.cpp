@@ -28,6 +28,26 @@ std::string Format(const char* format, double value) {
 
 }  // namespace
 
+void LammSpeciesColour(int species, int* red, int* green, int* blue) {
+  *red = *green = *blue = 0;
+  switch (species) {
+    case 1:
+      *red = 150, *blue = 150;
+      break;
+    case 2:
+      *green = 255;
+      break;
+    case 3:
+      *blue = 255;
+      break;
+    case 4:
+      *green = 150, *blue = 150;
+      break;
+    default:
+      break;
+  }
+}
+
 void DrawLammStatusLines(LammLiveView& view, const LammStatusLines& lines) {
   view.DrawStatusText(10, 70, lines.dt);
   view.DrawStatusText(10, 90, lines.steps);
@@ -55,23 +75,8 @@ void CLammIdeal::PostStatusLines(double ri) {
 
 void CLammIdeal::ShowLiveRow(const float* radii, const float* row, int n) {
   if (!CLbLiveOutput || !CLpWindow || !CLpLivePlot || CLbInFit || CLbInDistributionSimplex) return;
-  int red = 0, green = 0, blue = 0;
-  switch (CLnSpecies) {
-    case 1:
-      red = 150, blue = 150;
-      break;
-    case 2:
-      green = 255;
-      break;
-    case 3:
-      blue = 255;
-      break;
-    case 4:
-      green = 150, blue = 150;
-      break;
-    default:
-      break;
-  }
+  int red, green, blue;
+  LammSpeciesColour(CLnSpecies, &red, &green, &blue);
   std::vector<float> x(radii + 1, radii + n + 1), y(row + 1, row + n + 1);
   LammLiveView* view = CLpWindow;
   CWINPlot* plot = CLpLivePlot;

@@ -1,0 +1,84 @@
+#include "lamm/band_solves.h"
+
+#include <cmath>
+
+namespace {
+
+bool BadPivot(double p) { return p == 0.0 || !std::isfinite(p); }
+
+// Row where the substitutions start: 1, or first - 1 below a truncated lower end.
+int StartRow(int first) { return first > 3 ? first - 1 : 1; }
+
+// The substitutions with the factors of rows start..n.
+void Substitute(const double* lower, const double* gamma, const double* pivot, const double* rhs, double* x,
+                int n, int start) {
+  for (int i = 1; i < start; ++i) x[i] = 0;
+  double u = rhs[start] / pivot[start];
+  x[start] = u;
+  for (int i = start + 1; i <= n; ++i) x[i] = u = (rhs[i] - lower[i] * u) / pivot[i];
+  for (int i = n - 1; i >= start; --i) x[i] = u = x[i] - gamma[i + 1] * u;
+}
+
+}  // namespace
+
+void TridiagProduct(const double* lower, const double* diag, const double* upper, const double* x,
+                    double* out, int n) {
+  if (n < 1) return;
+  if (n == 1) {
+    out[1] = diag[1] * x[1];
+    return;
+  }
+  out[1] = diag[1] * x[1] + upper[1] * x[2];
+  for (int i = 2; i < n; ++i) out[i] = lower[i] * x[i - 1] + diag[i] * x[i] + upper[i] * x[i + 1];
+  out[n] = lower[n] * x[n - 1] + diag[n] * x[n];
+}
+
+int TridiagSolve(const double* lower, const double* diag, const double* upper, const double* rhs, double* x,
+                 double* gamma, int n) {
+  if (n < 1) return kBandSolved;
+  double pivot = diag[1];
+  if (BadPivot(pivot)) return kBandFirstPivot;
+  double u = rhs[1] / pivot;
+  x[1] = u;
+  for (int i = 2; i <= n; ++i) {
+    gamma[i] = upper[i - 1] / pivot;
+    pivot = diag[i] - lower[i] * gamma[i];
+    if (BadPivot(pivot)) return kBandLaterPivot;
+    x[i] = u = (rhs[i] - lower[i] * u) / pivot;
+  }
+  for (int i = n - 1; i >= 1; --i) x[i] = u = x[i] - gamma[i + 1] * u;
+  return kBandSolved;
+}
+
+int TridiagFactorSolve(const double* lower, const double* diag, const double* upper, const double* rhs,
+                       double* x, double* gamma, double* pivot, int n, int first) {
+  if (n < 1) return kBandSolved;
+  const int start = StartRow(first);
+  if (start > n) return kBandSolved;
+  pivot[1] = diag[1];
+  if (BadPivot(pivot[1])) return kBandFirstPivot;
+  for (int i = 2; i <= n; ++i) {
+    gamma[i] = upper[i - 1] / pivot[i - 1];
+    pivot[i] = diag[i] - lower[i] * gamma[i];
+    // The pivots of truncated rows below the start serve no solution; they are not tested.
+    if (i >= start && BadPivot(pivot[i])) {
+      // The partial forward solution up to the failed row, as a solve would leave it.
+      if (i > start) {
+        for (int k = 1; k < start; ++k) x[k] = 0;
+        double u = x[start] = rhs[start] / pivot[start];
+        for (int k = start + 1; k < i; ++k) x[k] = u = (rhs[k] - lower[k] * u) / pivot[k];
+      }
+      return kBandLaterPivot;
+    }
+  }
+  Substitute(lower, gamma, pivot, rhs, x, n, start);
+  return kBandSolved;
+}
+
+void TridiagResolve(const double* lower, const double* gamma, const double* pivot, const double* rhs,
+                    double* x, int n, int first) {
+  if (n < 1) return;
+  const int start = StartRow(first);
+  if (start > n) return;
+  Substitute(lower, gamma, pivot, rhs, x, n, start);
+}
