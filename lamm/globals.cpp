@@ -45,6 +45,9 @@ double* pLammTridagWork2 = nullptr;
 double* ppMovingFrameSet[kMovingFrameSet + 1] = {};
 double* pLammFEWork = nullptr;
 double* ppReactingSystemSet[kReactingSystemArrays + 1] = {};
+double* pReactQLower = nullptr;
+double* pReactQDiag = nullptr;
+double* pReactQUpper = nullptr;
 double* ppAssociationSet[kAssociationArrays + 1] = {};
 double* pLammConcDepWork = nullptr;
 

@@ -85,8 +85,39 @@ constexpr int kAssociationArrays = 17;
 // pLammLeftSuper, 14..20 further element-matrix and coefficient arrays.
 extern double* ppMovingFrameSet[kMovingFrameSet + 1];
 extern double* pLammFEWork;
-// Reacting system A + B <-> AB (bABComplex at allocation).
+// Reacting system A + B <-> AB (bABComplex at allocation), its arrays by role:
+enum ReactingSystemArray : int {
+  kReactA = 1,  // free A and B, their profiles at the start of the step and before it
+  kReactB,
+  kReactAOld,
+  kReactBOld,
+  kReactAPrev,
+  kReactBPrev,
+  kReactAOperatorUpper,  // transport operator of A (upper, diagonal, lower), then of B
+  kReactAOperatorDiag,
+  kReactAOperatorLower,
+  kReactBOperatorUpper,
+  kReactBOperatorDiag,
+  kReactBOperatorLower,
+  kReactProductMass,                               // seven bands, 13..19
+  kReactComplexTransport = kReactProductMass + 7,  // seven bands, 20..26
+  kReactUnused = kReactComplexTransport + 7,       // 27: kept for the layout, nothing uses it
+  kReactAB,
+  kReactFluxA,
+  kReactFluxB,
+  kReactMid,
+  kReactRate,
+  kReactATemp,
+  kReactBTemp,  // 34 = kReactingSystemArrays
+};
 extern double* ppReactingSystemSet[kReactingSystemArrays + 1];
+// The operator Q of the reacting system's step, arrays of its own in the same block (after the 34):
+// the left step matrix (pLammLeft...) holds its product-mass matrix P, so Q must not share those
+// arrays as the moving-frame set's entries 11..13 do.
+constexpr int kReactingQArrays = 3;
+extern double* pReactQLower;
+extern double* pReactQDiag;
+extern double* pReactQUpper;
 // Concentration-dependent solvers (self-association and non-ideal models at allocation); the last
 // array is pLammConcDepWork.
 extern double* ppAssociationSet[kAssociationArrays + 1];

@@ -72,8 +72,16 @@ void AllocateAll(int n) {
     *kMassBlockArrays[j] = gMassBlock ? gMassBlock + static_cast<std::size_t>(j) * (n + 1) : nullptr;
 
   gReactingSystemWanted = ReactingSystemModel();
-  if (gReactingSystemWanted) gReactingSystemBlock = AllocBlock(kReactingSystemArrays, n);
+  if (gReactingSystemWanted) gReactingSystemBlock = AllocBlock(kReactingSystemArrays + kReactingQArrays, n);
   SplitBlock(gReactingSystemBlock, kReactingSystemArrays, n, ppReactingSystemSet);
+  double* q[kReactingQArrays + 1] = {};
+  SplitBlock(gReactingSystemBlock
+                 ? gReactingSystemBlock + static_cast<std::size_t>(kReactingSystemArrays) * (n + 1)
+                 : nullptr,
+             kReactingQArrays, n, q);
+  pReactQLower = q[1];
+  pReactQDiag = q[2];
+  pReactQUpper = q[3];
 
   gMovingFrameWanted = bMovingHatAlgorithm != 0;
   if (gMovingFrameWanted) gMovingFrameBlock = AllocBlock(kMovingFrameArrays, n);
@@ -139,6 +147,7 @@ void FreeLammArrays() {
   ReleaseBlock(gAssociationBlock);
   for (double*& p : ppMovingFrameSet) p = nullptr;
   for (double*& p : ppReactingSystemSet) p = nullptr;
+  pReactQLower = pReactQDiag = pReactQUpper = nullptr;
   for (double*& p : ppAssociationSet) p = nullptr;
   pLammFEWork = nullptr;
   pLammConcDepWork = nullptr;

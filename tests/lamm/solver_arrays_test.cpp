@@ -136,6 +136,39 @@ TEST_F(SolverArrays, ArraysAreZeroFilledOneBasedAndAllocatedOnce) {
   EXPECT_EQ(pLammConc[5], 1.5);
 }
 
+// Every role of every solver has an array of its own: with every model block allocated, a
+// distinct value written through each role at every point reads back unchanged after all roles
+// were written.  (The moving-frame set's entries 11..13 are the left step matrix itself; the
+// reacting system's operator Q has arrays of its own, apart from the left step matrix that holds
+// its product-mass matrix P.)
+TEST_F(SolverArrays, EveryRoleHasItsOwnArray) {
+  const int n = 60;
+  nLammGrid = n;
+  SetLammArrayModel({[] { return true; }, [] { return true; }, {}, {}});
+  ASSERT_TRUE(AllocLammArrays());
+  std::vector<double*> roles = {pLammConcSaved, pLammConc, pLammRadius, pLammConcOld, pLammRhs, pLammLeftDiag,
+                                pLammTridagWork, pLammRightSub, pLammRightDiag, pLammRightSuper, pLammLeftSuper,
+                                pLammLeftSub, pLammTransportSuper, pLammTransportDiag, pLammTransportSub,
+                                pLammMassSuper, pLammMassDiag, pLammMassSub, pLammTridagWork2};
+  for (int j = 1; j <= kMovingFrameSet; ++j)
+    if (j < 11 || j > 13) roles.push_back(ppMovingFrameSet[j]);
+  for (int j = 1; j <= kReactingSystemArrays; ++j) roles.push_back(ppReactingSystemSet[j]);
+  for (double* q : {pReactQLower, pReactQDiag, pReactQUpper}) roles.push_back(q);
+  for (int j = 1; j <= kAssociationArrays; ++j) roles.push_back(ppAssociationSet[j]);
+  ASSERT_EQ(roles.size(), 19u + 17u + 34u + 3u + 17u);
+  for (std::size_t k = 0; k < roles.size(); ++k) {
+    ASSERT_NE(roles[k], nullptr) << k;
+    for (int i = 1; i <= n; ++i) roles[k][i] = 1000.0 * static_cast<double>(k) + i;
+  }
+  for (std::size_t k = 0; k < roles.size(); ++k)
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(roles[k][i], 1000.0 * static_cast<double>(k) + i) << k << " " << i;
+  EXPECT_EQ(ppReactingSystemSet[kReactBTemp], ppReactingSystemSet[34]);
+  EXPECT_EQ(ppReactingSystemSet[kReactAB], ppReactingSystemSet[28]);
+  FreeLammArrays();
+  EXPECT_EQ(pReactQLower, nullptr);
+  EXPECT_EQ(pReactQUpper, nullptr);
+}
+
 TEST_F(SolverArrays, ModelBlocksFollowTheModelAtAllocation) {
   nLammGrid = 100;
   SetLammArrayModel({[] { return true; }, [] { return true; }, {}, {}});
