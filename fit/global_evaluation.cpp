@@ -32,12 +32,6 @@ const ScanHeader& FirstScanHeader() { return pScanHeaders[pnScanOrder[1]]; }
 const ScanHeader& LastScanHeader() { return pScanHeaders[pnScanOrder[nScans]]; }
 double LastScanOmega() { return LastScanHeader().fRpm * 2 * PI / 60; }
 
-double ScanOutputTime(int pos) {
-  if (pos < 1 || pos > nScans) return 0;
-  const ScanHeader& h = pScanHeaders[pnScanOrder[pos]];
-  return bRampOmega && !bDLSData ? h.dRecordedTime : h.dTime;
-}
-
 void BuildLoadingProfile(float amplitude, float fraction) {
   if (!nLammArraysAllocated || !pLammConc || !pLammRadius) return;
   const int n = nLammGrid;

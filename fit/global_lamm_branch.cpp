@@ -3,6 +3,7 @@
 // messages of a solution that still fails.
 
 #include <cmath>
+#include <utility>
 
 #include "fit/back_diffusion.h"
 #include "fit/discrete_evaluation.h"
@@ -134,6 +135,11 @@ void PrepareSolution(bool startOffset, bool resetAcceleration) {
   xDtMinRelIncrease = 0.05 * xFixedDt;
   xDtTargetRelIncrease = 0.2 * xFixedDt;
   nLammError = nLammError2 = 0;
+  // The per-step output routes each scan's profile where the linear step or the fit rows want it.
+  LammGlobalOutputTargets targets;
+  targets.route = ComponentGridRows() ? LammProfileRoute::kComponentGridRows : LammProfileRoute::kScanRows;
+  targets.updateMovingGridRadii = GetGlobalSolverEntries().updateMovingGridRadii;
+  SetLammGlobalOutputTargets(std::move(targets));
 }
 
 bool SolutionFailed() { return nLammError || nLammError2; }

@@ -6,6 +6,8 @@
 //
 // Thread: GUI thread.
 
+#include "lammsystems/global_output.h"
+
 struct ScanHeader;
 
 // ---- Scans and rows (global_evaluation.cpp) -------------------------------------------------------
@@ -14,9 +16,7 @@ const ScanHeader& FirstScanHeader();
 const ScanHeader& LastScanHeader();
 // omega (rad/s) of the last scan's rotor speed.
 double LastScanOmega();
-// The time at which the scan at time-order position pos is output: its elapsed time, or its
-// recorded time with a ramped rotor and no light-scattering data.
-double ScanOutputTime(int pos);
+// ScanOutputTime (the time a scan is output) is the per-step output's (lammsystems/global_output.h).
 // The loading of the global solvers in pLammConc on their grid: the initial scan interpolated,
 // less the baseline, negatives 0, times fraction (experimental initial distribution); else
 // amplitude at every point, or in zone centrifugation on the lamella r <= r_1 + xZoneParam only

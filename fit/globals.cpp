@@ -59,7 +59,6 @@ std::uint8_t blocalAutoVaryBaseline = 0;
 std::uint8_t blocalFitTimeIndepNoise = 0;
 std::uint8_t blocalFitRINoise = 0;
 std::uint8_t bFaxenMode = 0;
-std::uint8_t bKeepFinalProfile = 0;
 std::uint8_t bGeneratingSeries = 0;
 std::uint8_t bEquilibriumAnalysis = 0;
 std::uint8_t bEquilibriumABAnalysis = 0;
@@ -100,7 +99,6 @@ std::uint8_t bShowTransformed = 0;
 
 int nOutputMode = 0;
 int nFirstSimulatedScan = 1;
-int nCurrentComponent = 0;
 float xCurrentFraction = 1;
 std::uint8_t bConstantSpecies = 0;
 float pComponentAmplitude[5] = {};

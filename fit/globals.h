@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+// nCurrentComponent and bKeepFinalProfile, which the global solvers' per-step output reads.
+#include "lammsystems/globals.h"
+
 // ===== The fit-parameter vector and the model values behind it =============================
 extern int nComponents;    // 4, never changes
 extern int nFitParams;     // 34
@@ -82,7 +85,6 @@ extern std::uint8_t blocalAutoVaryBaseline;   // 0: baseline solved linearly
 extern std::uint8_t blocalFitTimeIndepNoise;  // 0: time-invariant noise fitted
 extern std::uint8_t blocalFitRINoise;         // 0: radially invariant noise fitted
 extern std::uint8_t bFaxenMode;               // 0: Faxen approximation instead of Lamm solutions
-extern std::uint8_t bKeepFinalProfile;        // 0: keep the final profile of the last scan
 extern std::uint8_t bGeneratingSeries;        // 0: Generate Series is writing its data sets
 // Equilibrium analyses of discrete species (solved by the equilibrium tools with this family's
 // parameters; the vector's mapping and the linear options read them).
@@ -129,7 +131,6 @@ extern std::uint8_t bShowTransformed;       // 0
 // and the fit report.
 extern int nOutputMode;                     // 0: 1 after an evaluation (output scans by pnScanOrder)
 extern int nFirstSimulatedScan;             // 1: time-order position of the first simulated scan
-extern int nCurrentComponent;               // 0: the component being simulated (1..4)
 extern float xCurrentFraction;              // 1: fraction of the total carried by that component
 extern std::uint8_t bConstantSpecies;       // 0: the component simulated last had s = 0 and D = 0
 extern float pComponentAmplitude[5];        // [1..4] all 0: loading signal of each component's run

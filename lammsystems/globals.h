@@ -149,6 +149,23 @@ extern int bLammTargetTime;     // 0
 extern double xMaxLammDt;       // 1000: longest step of the adaptive solvers
 extern int nLammError;          // 0: the solution met a singular tridiagonal system
 extern int nLammError2;         // 0: the solution's step control gave up (grid too coarse)
+// The component (1..4) being simulated: its rows, signal table and curve colour (the per-step
+// output reads it; also named iCurrentSpecies).
+extern int nCurrentComponent;  // 0
+// Run on after the last scan until a stop rule ends it, leaving the final profile (also named
+// bSimulateToEquilibrium).
+extern std::uint8_t bKeepFinalProfile;  // 0
+// What the steps hand on: the change of the last step (the solver's own measure; divided by the
+// step length after the per-step output, 1/s), the amount in a 2-degree sector of 1.2 cm path after
+// the last accepted step (with bTrackTotalAmount, lamm/globals.h, also named bComputeTotalAmount).
+extern float xLammChange;        // 1
+extern double xLammTotalAmount;  // 0
+// The step length (s) the step matrices were formed for (0: form them anew) and the mark of
+// coefficient matrices re-assembled outside the step (a new factorisation is due).
+extern double xLammLastStepDt;    // 0
+extern int bLammMatricesChanged;  // 1
+// The reacting system's flux table takes the keyboard; the per-step output then polls no key.
+extern std::uint8_t bFluxTableOwnsKeys;  // 0
 // Static-grid solutions: no grid truncation for this species (cleared by the solver at its end),
 // and the repair of a negative concentration at the first grid point (the last retry only).
 extern std::uint8_t bSuppressTruncation;  // 0

@@ -1,0 +1,257 @@
+#include "lammsystems/global_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lamm/equilibrium_stop.h"
+#include "lamm/globals.h"
+#include "lamm/lamm_live_view.h"
+#include "lamm/radial_resolution.h"
+#include "lammsystems/globals.h"
+#include "numerics/interpolation.h"
+#include "platform/core/computation_state.h"
+#include "platform/core/interrupt.h"
+#include "scandata/globals.h"
+#include "scandata/scan_header.h"
+
+namespace {
+
+constexpr int kScanSegments = 100;
+
+LammGlobalOutputTargets gTargets;
+
+// The scan being composed segment by segment (scan time resolution).
+struct ScanComposition {
+  int segments = 0;   // segments taken of the current scan
+  int lastIndex = 0;  // last grid index taken
+  double offset = 0;  // time of the last segment taken after the scan's time
+  void Reset() { *this = ScanComposition(); }
+};
+ScanComposition gScan;
+
+QuietStepRecord gQuietSteps;
+bool gStoppedEarly = false;
+bool gAllScansOutput = false;
+
+std::string Format(const char* format, double value) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+void DrawStatus(int y, const std::string& text) {
+  if (pLammOwnerWindow) pLammOwnerWindow->DrawStatusText(10, y, text);
+}
+
+bool TimeResolutionOn() { return xScannerSpeed > 0 && bAbsorbanceData && bSimulateTimeResolution; }
+bool RadialResolutionOn() { return bAbsorbanceData && !bIntensityData && bSimulateRadialResolution; }
+
+// The fit row of data scan k drawn over the data plot in the component's colour.
+void DrawFitCurve(int k) {
+  LammLiveView* view = pLammOwnerWindow;
+  if (!view || !bComputing) return;
+  CWINPlot* plot = view->LivePlot();
+  const int n = pnScanPoints[k];
+  if (!plot || n < 1) return;
+  int red, green, blue;
+  LammSpeciesColour(nCurrentComponent, &red, &green, &blue);
+  view->PlayLiveCurve(plot, std::vector<float>(ppScanRadius[k] + 1, ppScanRadius[k] + n + 1),
+                      std::vector<float>(ppScanFit[k] + 1, ppScanFit[k] + n + 1), red, green, blue);
+}
+
+// pLammScanProfile, complete, to the consumer of data scan k.
+void RouteScanProfile(int k) {
+  const int n = nLammGrid;
+  switch (gTargets.route) {
+    case LammProfileRoute::kKernel:
+      if (gTargets.storeKernel) gTargets.storeKernel(k, pLammRadius, pLammConcSaved, n);
+      return;
+    case LammProfileRoute::kComponentGridRows: {
+      const int c = nCurrentComponent;
+      if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !ppComponentGridSignal[c][k]) return;
+      float* row = ppComponentGridSignal[c][k];
+      InterpolateCurveFD(nGridPoints, pGridRadius, row, n, pLammRadius, pLammConcSaved);
+      if (RadialResolutionOn())
+        AverageOverRadialResolution(nGridPoints, xRadialConvolutionRange, pGridRadius, row);
+      return;
+    }
+    case LammProfileRoute::kScanRows: {
+      if (!ppScanSpeciesSignal || !ppScanSpeciesSignal[k]) return;
+      float* species = ppScanSpeciesSignal[k];
+      const int points = pnScanPoints[k];
+      InterpolateCurveFD(points, ppScanRadius[k], species, n, pLammRadius, pLammConcSaved);
+      if (RadialResolutionOn())
+        AverageOverRadialResolution(points, xRadialConvolutionRange, ppScanRadius[k], species);
+      for (int p = 1; p <= points; ++p) ppScanFit[k][p] += species[p];
+      DrawFitCurve(k);
+      return;
+    }
+  }
+}
+
+// Composes the current scan's profile; true when it is complete.
+bool ComposeScanProfile() {
+  const int n = nLammGrid;
+  if (!TimeResolutionOn()) {
+    std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcSaved + 1);
+    return true;
+  }
+  const double speed = xScannerSpeed / 60.0;  // cm/s
+  const double tau = (Bottom - Meniscus) / speed / kScanSegments;
+  const int j = gScan.segments;
+  if (j > 0 && xLammOutputTime + gScan.offset + tau - 1e-10 > xLammTime) return false;  // not yet
+  const bool last = j == kScanSegments - 1;
+  const double outer = Meniscus + (j + 1) * tau * speed;
+  int i = gScan.lastIndex + 1;
+  for (; i <= n && (last || pLammRadius[i] < outer); ++i) pLammConcSaved[i] = pLammConc[i];
+  gScan.lastIndex = i - 1;
+  if (j == 0) {
+    std::fill(pLammConcSaved + i, pLammConcSaved + n + 1, 0.0);
+    gScan.offset = xLammTime - xLammOutputTime;
+  } else {
+    gScan.offset += tau;
+  }
+  gScan.segments = j + 1;
+  return last;
+}
+
+// The schedule after a complete scan: the next scan's time, or the end of the output.
+void AdvanceSchedule() {
+  gScan.Reset();
+  if (iLammOutputScan < nScans) {
+    ++iLammOutputScan;
+    xLammOutputTime = ScanOutputTime(iLammOutputScan);
+    xLammTargetTime = xLammOutputTime;
+    bLammTargetTime = 1;
+    return;
+  }
+  gAllScansOutput = true;
+  if (bKeepFinalProfile) {
+    xLammOutputTime = 1e8;
+    bLammTargetTime = 0;
+  } else {
+    bLammRunning = 0;
+  }
+}
+
+// After an early stop: the scans not output yet take the final profile (the scan being composed
+// keeps what it took and takes the rest).
+void FinalProfileToRemainingScans() {
+  if (!gStoppedEarly || gAllScansOutput || bStopRequest || nLammError || nLammError2) return;
+  if (!nLammArraysAllocated || iLammOutputScan < 1 || nScans < 1) return;
+  if (bMovingHatAlgorithm && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
+  const int n = nLammGrid;
+  const int from = TimeResolutionOn() ? gScan.lastIndex + 1 : 1;
+  std::copy(pLammConc + from, pLammConc + n + 1, pLammConcSaved + from);
+  for (int pos = iLammOutputScan; pos <= nScans; ++pos) {
+    if (pos > iLammOutputScan) std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcSaved + 1);
+    RouteScanProfile(pnScanOrder[pos]);
+  }
+  iLammOutputScan = nScans;
+  gAllScansOutput = true;
+  gScan.Reset();
+}
+
+}  // namespace
+
+double StepOmegaGlobal(double t, double dt) {
+  if (xAccelEndTime < 10 || t >= xAccelEndTime) {
+    bAccelerating = 0;
+    return xPlateauRpm;
+  }
+  const double a = xAccelRate;
+  const double rpm = std::sqrt(0.5 * ((a * t) * (a * t) + (a * (t + dt)) * (a * (t + dt))));
+  return std::min(rpm, xPlateauRpm);
+}
+
+void ShowLammDt() { DrawStatus(70, Format("dt = %f sec  ", xLammDt)); }
+
+void ShowLammIterations() {
+  char text[48];
+  std::snprintf(text, sizeof text, "#it = %d   ", nLammIterations);
+  DrawStatus(90, text);
+}
+
+void ShowLammTime() {
+  char text[96];
+  if (bTrackTotalAmount)
+    std::snprintf(text, sizeof text, "t = %.0f sec (M=%f) ", xLammTime, xLammTotalAmount);
+  else
+    std::snprintf(text, sizeof text, "t = %.0f sec  ", xLammTime);
+  DrawStatus(110, text);
+}
+
+void ShowLammChange(float value) { DrawStatus(130, Format("ri=%f  ", value)); }
+
+LammGlobalOutputTargets SetLammGlobalOutputTargets(LammGlobalOutputTargets targets) {
+  std::swap(gTargets, targets);
+  return targets;
+}
+
+const LammGlobalOutputTargets& GetLammGlobalOutputTargets() { return gTargets; }
+
+double ScanOutputTime(int pos) {
+  if (pos < 1 || pos > nScans) return 0;
+  const ScanHeader& h = pScanHeaders[pnScanOrder[pos]];
+  return bRampOmega && !bDLSData ? h.dRecordedTime : h.dTime;
+}
+
+void EachIterationOutputGlobal(double change) {
+  if (bComputing) {
+    ShowLammIterations();
+    ShowLammDt();
+    ShowLammTime();
+    ShowLammChange(static_cast<float>(change));
+  }
+  if (xLammTime < xLammOutputTime) {
+    gScan.Reset();
+    return;
+  }
+  if (!(bABComplex && bFluxTableOwnsKeys) && KeyWasPressed()) {
+    bLammRunning = 0;
+    bStopRequest = 1;
+  }
+  if (gAllScansOutput || iLammOutputScan < 1 || iLammOutputScan > nScans || !nLammArraysAllocated) return;
+  const int k = pnScanOrder[iLammOutputScan];
+  if (bMovingHatAlgorithm && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
+  if (!ComposeScanProfile()) {
+    // The solver lands on the time of the next segment.
+    const double tau = (Bottom - Meniscus) / (xScannerSpeed / 60.0) / kScanSegments;
+    xLammTargetTime = xLammOutputTime + gScan.offset + tau;
+    bLammTargetTime = 1;
+    return;
+  }
+  RouteScanProfile(k);
+  AdvanceSchedule();
+}
+
+void StopGlobalSolutionEarly() {
+  bLammRunning = 0;
+  gStoppedEarly = true;
+}
+
+void RunGlobalSolution(const std::function<double(double* dt0)>& step) {
+  nLammError = nLammError2 = 0;
+  xLammChange = 1.0f;
+  xLammLastStepDt = 0;
+  gQuietSteps.Reset();
+  gScan.Reset();
+  gStoppedEarly = false;
+  gAllScansOutput = false;
+  while (bLammRunning && !nLammError && !nLammError2) {
+    double dt0 = xLammDt;
+    const double change = step(&dt0);
+    if (nLammError || nLammError2) break;
+    xLammChange = static_cast<float>(change);
+    EachIterationOutputGlobal(change);
+    xLammChange = static_cast<float>(xLammChange / dt0);
+    if (bLammRunning && EquilibriumStopReached(gQuietSteps, dt0, xLammTime, xLammChange, xLammStopThreshold,
+                                               kEquilibriumStopDistance))
+      StopGlobalSolutionEarly();
+  }
+  FinalProfileToRemainingScans();
+}
