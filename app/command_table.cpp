@@ -35,6 +35,7 @@ void TXLAWindow::BindCommands() {
   BindModelMenu(*this);
   BindSpecialModelCommands(*this);
   BindErrorSurfaces(*this);
+  BindDistributionTools(*this);
 }
 
 void TXLAWindow::SetCommandEnabled(int id, bool enabled) { EnableMenuItem(id, enabled && HasCommand(id)); }

@@ -7,6 +7,7 @@
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
 #include "app/parameter_file.h"
+#include "app/select_range_button.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "distrib/continuous_model_mapping.h"
@@ -30,8 +31,11 @@
 #include "platform/core/computation_state.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/status_text.h"
+#include "plot/analysis_plots.h"
+#include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/distribution_plot.h"
+#include "plot/globals.h"
 #include "plot/progress_line.h"
 #include "plot/residual_histogram.h"
 #include "resources/command_ids.h"
@@ -188,9 +192,19 @@ ContinuousModelMapping ProgramContinuousModelMapping() {
 
 DistributionDisplay ProgramDistributionDisplay(TXLAWindow& w) {
   DistributionDisplay display;
-  display.release = FreeDistributionPlot;
-  display.make = MakeDistributionPlot;
+  // The select-range button lives with the plot.
+  display.release = [] {
+    FreeDistributionPlot();
+    DestroySelectRangeButton();
+  };
+  display.make = [] {
+    MakeDistributionPlot();
+    if (pDataPlot || pResidualPlot) CreateSelectRangeButton();
+  };
   display.redraw = [] { RedrawDistributionPlot(); };
+  display.abscissaTitle = [](const char* title) {
+    if (pDistributionPlot) pDistributionPlot->SetXLabel(title);
+  };
   display.showOverS = CreateDistributionPlot;
   auto line = std::make_shared<std::unique_ptr<CProgressLine>>();
   display.placeProgress = [&w, line](const char* text) {

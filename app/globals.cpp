@@ -35,4 +35,5 @@ std::string szRealtimeTimes;
 std::uint8_t bDataLines = 0;
 std::uint8_t bScanIdentification = 1;
 std::uint8_t bZoomBand = 0;
+std::uint8_t bRangeBand = 0;
 std::uint8_t bZoomHistoryHasY = 0;

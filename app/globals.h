@@ -90,5 +90,7 @@ extern std::uint8_t bDataLines;  // 0
 extern std::uint8_t bScanIdentification;  // 1
 // The right-button zoom: the band being drawn belongs to the data pane, and the zoom history's
 // entries carry y ranges (zooming back then restores both axes).
-extern std::uint8_t bZoomBand;         // 0
+extern std::uint8_t bZoomBand;  // 0
+// The right-button band being drawn belongs to the distribution pane.
+extern std::uint8_t bRangeBand;        // 0
 extern std::uint8_t bZoomHistoryHasY;  // 0

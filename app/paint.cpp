@@ -12,12 +12,12 @@
 //
 // Not drawn yet, each joining with the work it belongs to: the fit information on paper
 // (DrawFitInfo; on the screen ShowFitInfo writes it once its engine is built), the Fenk mode's approach plot
-// (PaintFenkMode), the equilibrium test's inset and series overlay, the M* screen's moments, and the removal
-// of the peak labels after their one repaint.
+// (PaintFenkMode), the equilibrium test's inset and series overlay, and the M* screen's moments.
 
 #include <algorithm>
 #include <memory>
 
+#include "app/distribution_tools.h"
 #include "app/globals.h"
 #include "app/marker_lines.h"
 #include "app/status_texts.h"
@@ -84,6 +84,9 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
     PaintFenk(dc);
     return;
   }
+  // The peak labels last one paint after a peak's information, none otherwise; the paint draws the
+  // whole client area anew, so their pixels need not come back.
+  if (!bPeakInfoBoxOpen && !bPeakInfoShown) DestroyPeakButtons(nullptr);
   if (bPromptOpen) {
     bPaintSkippedForPrompt = 1;
     return;

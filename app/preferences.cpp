@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/txla_window.h"
+#include "distrib/distribution_ranges.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
@@ -34,9 +35,7 @@ int ThresholdEntry(double threshold) {
 bool ThresholdEntryInRange(double entry) { return entry >= 0 && entry <= kMaxThresholdEntry; }
 
 // A whole number from 1 to 3 (regularization and fit method), or 0 for any other number.
-int Choice(double number) {
-  return number == 1.0 ? 1 : number == 2.0 ? 2 : number == 3.0 ? 3 : 0;
-}
+int Choice(double number) { return number == 1.0 ? 1 : number == 2.0 ? 2 : number == 3.0 ? 3 : 0; }
 
 bool AskSetPreference(const char* question) {
   return platform::MessageBox("SET PREFERENCE", question, platform::Icon::Question, platform::Buttons::YesNo,
@@ -138,8 +137,7 @@ bool ReadParameterPreferences(TXLAWindow& w) {
   else
     rewrite = true;
   w.CheckMenuItem(CM_USE_INTEGRATION_RANGES_FILE, bIntegrationRangesFromFile != 0);
-  // With the switch on, the distribution tools read their range file here (LoadIntegrationRanges)
-  // once they exist.
+  if (bIntegrationRangesFromFile) LoadIntegrationRanges();
 
   if (has(11) && !std::isnan(e[11])) {
     if (e[11] > 0) {
@@ -177,7 +175,8 @@ bool ReadParameterPreferences(TXLAWindow& w) {
     rewrite = true;
 
   if (has(15) && !std::isnan(e[15]))
-    xMaxUpdateInterval = e[15] > 0 && std::isfinite(static_cast<float>(e[15])) ? static_cast<float>(e[15]) : 1.0f;
+    xMaxUpdateInterval =
+        e[15] > 0 && std::isfinite(static_cast<float>(e[15])) ? static_cast<float>(e[15]) : 1.0f;
   else
     rewrite = true;
 

@@ -25,3 +25,6 @@ void RedrawDistributionDisplay() {
 void ShowDistributionOverS() {
   if (gDisplay.showOverS) gDisplay.showOverS();
 }
+void SetDistributionAbscissaTitle(const char* title) {
+  if (gDisplay.abscissaTitle) gDisplay.abscissaTitle(title);
+}

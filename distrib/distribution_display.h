@@ -18,6 +18,8 @@ struct DistributionDisplay {
   std::function<void()> make;
   // The plot rescaled and rendered after new values (the end of a run).
   std::function<void()> redraw;
+  // A new title of the plot's abscissa (after a transform of the abscissa, s20,w or Stokes radius).
+  std::function<void(const char* title)> abscissaTitle;
   // The plot back from the c(M) view to the distribution over s (the run of the c(s) model with
   // an M(s) table).
   std::function<void()> showOverS;
@@ -37,3 +39,4 @@ void ReleaseDistributionDisplay();
 void MakeDistributionDisplay();
 void RedrawDistributionDisplay();
 void ShowDistributionOverS();
+void SetDistributionAbscissaTitle(const char* title);

@@ -238,9 +238,34 @@ extern std::uint8_t bPeakInfoBoxOpen;  // 0
 extern std::uint8_t bIntegrationRangeRequest;  // 0
 extern std::uint8_t bRangeSelectionArmed;      // 0
 extern std::uint8_t bRangeZoom;                // 0
-extern std::uint8_t bDistZoomKept;             // 0
-// Integration ranges from a file (command 644, preference entry 10).
+// A zoom of the distribution plot that the realtime update applies again after each new run,
+// and its abscissa limits.
+extern std::uint8_t bDistZoomKept;  // 0
+extern float xDistZoomLow;          // 0
+extern float xDistZoomHigh;         // 0
+// Integration ranges from a file (command 644, preference entry 10; distribution_ranges.h): the
+// path of the two-column range file read from the pointer file, and its rows (lower, upper limit).
 extern std::uint8_t bIntegrationRangesFromFile;  // 0
+extern std::uint8_t bIntegrationRangesLoaded;    // 0
+extern char szIntegrationRangeDataFile[260];     // ""
+extern float** ppIntegrationRanges;              // [1..nIntegrationRanges][1..2], null when none
+extern int nIntegrationRanges;                   // 0
+// The peak table of the distribution (distribution_peaks.h), slots 1..10: the weight-average
+// abscissa, area and fraction of the total area of each peak, and the grid index of its maximum.
+// Before a peak is labelled its slot holds the abscissa and height of its maximum.
+extern float pPeakSw[11];
+extern float pPeakArea[11];
+extern float pPeakFraction[11];
+extern int pPeakIndex[11];
+// The second-axis limits of a 2-D integration and its results (integrate_distribution.h).
+extern float x2DRangeLow;       // 0
+extern float x2DRangeHigh;      // 0
+extern float xMCD2DMeanM;       // 0: Da
+extern float xMCD2DStdM;        // 0
+extern float xMCD2DMeanRh;      // 0: nm
+extern float xMCD2DStdRh;       // 0
+extern float xMCD2DMeanFf0;     // 0
+extern float xMCD2DMassFromSD;  // 0: Da, from the mean s and D
 
 // ===== Boundary analyses ====================================================================
 extern std::uint8_t bShowAnalysisPlot;      // 0: that plot replaces the panes

@@ -6,6 +6,18 @@
 
 bool IsTwoDimensionalModel() { return bCsff0 || bCsff0PlusDiscrete; }
 
+bool IsSTypeModel() {
+  return bMCDinS || bCsConformationalChange || bCsFixFf0FloatVbar || bCsScalingLaw || bCsWormlikeChain ||
+         bCsBimodalFf0 || bCsBimodalFf0PlusDiscrete || bCsff0 || bCsff0PlusDiscrete || bCsPlusDiscrete ||
+         bCsPlusDiscreteD || bCsWithMsTable || bCsInvariantD || bCsPlusNonidealDiscrete || bCsLinearRods ||
+         bBufferSedCorrection;
+}
+
+bool IsGridAbscissaModel() {
+  return IsSTypeModel() || bElectrophoresisCv || bLsGStar || bLsGStarPlusDiscrete || bBoundaryAnalysis ||
+         bDLSIRh || bDLSIRhTimeCourse;
+}
+
 bool IsLightScatteringModel() { return bDLSData && (bDLSIRh || bDLSID || bDLSIRhTimeCourse); }
 
 bool IsMolarMassFamily() {

@@ -9,6 +9,13 @@
 bool IsTwoDimensionalModel();
 // Light-scattering data with one of the light-scattering distributions.
 bool IsLightScatteringModel();
+// The models whose distribution is over s: c(s), zone c(s), ls-g*(s) and every c(s) variant, the
+// 2-D models and the buffer mismatch.
+bool IsSTypeModel();
+// The models whose plot shows the abscissa of their kernels (pMCDGrid): the s-type models, c(v),
+// ls-g*(s), the boundary analyses and the I(Rh) distributions.  The others (the c(M) family, the
+// I(D) distribution) show pMCDGridAlt.
+bool IsGridAbscissaModel();
 // c(M) models (235, 277, 278, 279, 887): the grid is a molar-mass grid in pMCDGridAlt.
 bool IsMolarMassFamily();
 // Grid point 1 is a discrete species (or the buffer), not a member of the distribution.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "distrib/globals.h"
+#include "distrib/model_families.h"
 #include "lammsystems/globals.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
@@ -20,20 +21,6 @@ namespace {
 
 constexpr COLORREF kBlack = 0;
 constexpr COLORREF kBlue = 0xFF0000;  // the second regularization
-
-// The models whose distribution is over s.
-bool IsSType() {
-  return bMCDinS || bCsConformationalChange || bCsFixFf0FloatVbar || bCsScalingLaw || bCsWormlikeChain ||
-         bCsBimodalFf0 || bCsBimodalFf0PlusDiscrete || bCsff0 || bCsff0PlusDiscrete || bCsPlusDiscrete ||
-         bCsPlusDiscreteD || bCsWithMsTable || bCsInvariantD || bCsPlusNonidealDiscrete || bCsLinearRods ||
-         bBufferSedCorrection;
-}
-
-// The models that plot the abscissa of their kernels.
-bool IsGridAbscissaModel() {
-  return IsSType() || bElectrophoresisCv || bLsGStar || bLsGStarPlusDiscrete || bBoundaryAnalysis ||
-         bDLSIRh || bDLSIRhTimeCourse;
-}
 
 bool IsTwoD() { return bCsff0 || bCsff0PlusDiscrete; }
 
@@ -220,7 +207,7 @@ void LayoutWithDistributionPane(bool withPane) {
 void CreateDistributionPlot() {
   if (IsTwoD() && b2DPlotShown) return;
   if (!pDistributionPlot) {
-    const bool overS = IsSType();
+    const bool overS = IsSTypeModel();
     MCDsmin = overS ? 0.0f : 10000.0f;
     MCDsmax = overS ? 20.0f : 500000.0f;
     return;
@@ -232,7 +219,7 @@ void CreateDistributionPlot() {
   Delete2DDisplay();  // the new plot is a 1-D one
   b2DPlotShown = 0;
   const int n = nMCDGridPoints;
-  float* abscissa = IsSType() || bDLSIRh || bDLSIRhTimeCourse ? pMCDGrid : pMCDGridAlt;
+  float* abscissa = IsSTypeModel() || bDLSIRh || bDLSIRhTimeCourse ? pMCDGrid : pMCDGridAlt;
   pDistPlotXVector = View(abscissa, n);
   // An abscissa that the run has not filled yet (the s column of a c(M) grid) keeps the limits.
   if (abscissa && n > 1 && abscissa[n] != abscissa[1]) {
@@ -243,7 +230,7 @@ void CreateDistributionPlot() {
   NewPlotInPane();
   AddDistributionCurves();
   CWINPlot& plot = *pDistributionPlot;
-  if (IsSType()) {
+  if (IsSTypeModel()) {
     plot.SetXLabel("sed coefficient [S]");
     plot.SetYLabel("c(s)");
   } else if (bDLSIRh || bDLSIRhTimeCourse) {

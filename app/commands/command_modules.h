@@ -39,8 +39,14 @@ void BindModelMenu(TXLAWindow& window);
 void BindSpecialModelCommands(TXLAWindow& window);
 // The error surfaces of the fit, on no menu (error_surfaces.cpp).
 void BindErrorSurfaces(TXLAWindow& window);
+// The tools of the computed distribution from the File, Display and Size-Distribution Options
+// menus: saving, zoom, peak labels, transforms and integration (distribution_tools.cpp).
+void BindDistributionTools(TXLAWindow& window);
 
 // ---- Handlers that other code runs ------------------------------------------------------------------
+// Command 836 "transform s-distribution to s20w-distribution" (distribution_tools.cpp); also run by
+// the s20,w calculator.
+void CmTransformSToS20w(TXLAWindow& window);
 // The help prompt: also shown by help mode (TXLAWindow::HelpModeTest) and the dialogs' Help buttons.
 void CmHowToGetHelp(TXLAWindow& window);
 // Files dropped on the main window (data_menu.cpp): several scan files of the absorbance or
