@@ -166,6 +166,17 @@ TEST(StartValues, GlobalsOfEveryOwnerHaveTheirGivenStartValues) {
       START_VALUE(bScanIdentification, 1),
       START_VALUE(bZoomBand, 0),
       START_VALUE(bZoomHistoryHasY, 0),
+      START_VALUE(bRangeBand, 0),
+      // Distribution tools: no zoom kept, no ranges read, no peak table.
+      START_VALUE(bDistZoomKept, 0),
+      START_VALUE(xDistZoomLow, 0),
+      START_VALUE(xDistZoomHigh, 0),
+      START_VALUE(bIntegrationRangesLoaded, 0),
+      START_VALUE(nIntegrationRanges, 0),
+      START_VALUE(nPeakLabels, 0),
+      START_VALUE(pPeakIndex[1], 0),
+      START_VALUE(x2DRangeLow, 0),
+      START_VALUE(x2DRangeHigh, 0),
       // Plots: the size of data symbols.
       START_VALUE(nMarkSize, 8),
   };
@@ -213,6 +224,8 @@ TEST(StartValues, OnlyTheDiscreteSpeciesAreSelected) {
 
 TEST(StartValues, PointersStartEmpty) {
   EXPECT_EQ(pDistributionPlot, nullptr);
+  EXPECT_EQ(pSelectRangeButton, nullptr);
+  EXPECT_EQ(ppIntegrationRanges, nullptr);
   EXPECT_EQ(pMCDGrid, nullptr);
   EXPECT_EQ(pMCDValues, nullptr);
   EXPECT_EQ(pAnalysisPlot, nullptr);
