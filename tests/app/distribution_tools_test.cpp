@@ -402,6 +402,64 @@ TEST_F(DistributionTools, IntegratedRangeOfLightScatteringAndOfTheTwoDimensional
   EXPECT_NEAR(NumberAfter(text, "Weight (Signal) Average ff0w = "), 1.2, 1e-6);
 }
 
+// The shading follows the curve between its limits: from the value at the lower limit over the
+// grid points in between to the value at the upper one, nothing outside them.
+TEST_F(DistributionTools, ShadedRangeFollowsTheCurveBetweenItsLimits) {
+  MakeCs();
+  const CWINPlot& plot = *pDistributionPlot;
+  const QRect pane(QPoint(plot.nLeft, plot.nTop), QPoint(plot.nRight, plot.nBottom));
+  auto columns = [&](float a, float b) {
+    return QRect(QPoint(plot.MapX(a) * 1400 / 1399, plot.nTop),
+                 QPoint(plot.MapX(b) * 1400 / 1399, plot.nBottom));
+  };
+  EXPECT_EQ(CountRed(w->BackingImage(), pane), 0);
+  ShadeDistributionRange(*w, 3.5f, 2.5f, 12, 0x0000FF);  // either order
+  QImage image = w->BackingImage().copy();
+  testkit::SaveImage(image, "shaded-range-1400x1000.png");
+  EXPECT_GT(CountRed(image, columns(2.5f, 3.5f)), 200);
+  EXPECT_EQ(CountRed(image, columns(0.05f, 2.4f)), 0);
+  EXPECT_EQ(CountRed(image, columns(3.6f, 15)), 0);
+  // The value at the limits is interpolated: the red reaches the curve's height at 2.5 S.
+  const int y = plot.MapY(static_cast<float>(Gauss(2.5, 3, 0.3)));
+  EXPECT_GT(CountRed(image, QRect(plot.MapX(2.5f) * 1400 / 1399 - 1, y - 3, 4, 7)), 0);
+  // Nothing for equal limits, for light-scattering data and for boundary analyses.
+  w->Invalidate();
+  w->RenderClient();
+  ShadeDistributionRange(*w, 7, 7, 12, 0x0000FF);
+  for (std::uint8_t* flag : {&bDLSData, &bBoundaryAnalysis}) {
+    *flag = 1;
+    ShadeDistributionRange(*w, 7, 9, 12, 0x0000FF);
+    *flag = 0;
+  }
+  EXPECT_EQ(CountRed(w->BackingImage(), pane), 0);
+  // Shown as c(M): the limits are molar masses, those of the 8 S species.
+  w->SendCommand(CM_TRANSFORM_CS_TO_CM);
+  w->RenderClient();
+  ShadeDistributionRange(*w, static_cast<float>(SphereMass(7, 1.2)), static_cast<float>(SphereMass(9, 1.2)),
+                         12, 0x0000FF);
+  image = w->BackingImage().copy();
+  testkit::SaveImage(image, "shaded-range-cm-1400x1000.png");
+  EXPECT_GT(CountRed(image,
+                     columns(static_cast<float>(SphereMass(7, 1.2)), static_cast<float>(SphereMass(9, 1.2)))),
+            100);
+}
+
+// An integral over a distribution without area: the share of a total of 0 is taken of 1.
+TEST_F(DistributionTools, IntegralOfADistributionWithoutAreaShowsNoNumberThatIsNone) {
+  MakeRamp();
+  for (int i = 1; i <= 11; ++i) pMCDValues[i] = 0;
+  ReportDistributionIntegral(*w, 2, 5, 0, 0);
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  const std::string text = program.dialogs.asked()[0].text;
+  EXPECT_EQ(
+      text.rfind(
+          "Integral from 2.000000 to 5.000000:\nLoading Concentration [Signal] = 0.000000 (0.000%of total)",
+          0),
+      0u)
+      << text;
+  EXPECT_EQ(text.find("nan"), std::string::npos);
+}
+
 // ---- Zoom -----------------------------------------------------------------------------------------
 
 TEST_F(DistributionTools, ZoomShowsTheRangeUpToItsLargestValueAndFullScaleTheWhole) {

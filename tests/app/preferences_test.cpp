@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 
+#include "distrib/distribution_ranges.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
@@ -131,6 +132,24 @@ TEST_F(Preferences, EntriesSetTheirOptionsAndMarks) {
   EXPECT_EQ(lines[11], "3");
   EXPECT_EQ(lines[12], "2");
   EXPECT_EQ(lines[15], "1.0");
+}
+
+// With entry 10 on, the program starts with the ranges of the file that the pointer file names.
+TEST_F(Preferences, IntegrationRangesFromAFileAreReadAtStart) {
+  testkit::TestProgram program;
+  testkit::WriteNumberLines(program.file("ravlenparams.ini"),
+                            {1, 0.001, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 1, 1, 2, 1, 0, 99, 99});
+  testkit::WriteFile(program.file("ranges.dat"), "2 5\n5 8\n10 12\n");
+  testkit::WriteFile(program.file("integratrangefile.txt"), program.file("ranges.dat") + "\r\n");
+  TXLAWindow& w = program.Start();
+  EXPECT_TRUE(bIntegrationRangesFromFile);
+  EXPECT_TRUE(w.IsMenuItemChecked(CM_USE_INTEGRATION_RANGES_FILE));
+  EXPECT_TRUE(bIntegrationRangesLoaded);
+  ASSERT_EQ(nIntegrationRanges, 3);
+  EXPECT_EQ(ppIntegrationRanges[3][2], 12);
+  EXPECT_TRUE(program.dialogs.asked().empty());
+  FreeIntegrationRanges();
+  bIntegrationRangesLoaded = 0;
 }
 
 TEST_F(Preferences, NoThreadsEntryMeansOneThread) {
