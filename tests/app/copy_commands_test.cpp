@@ -473,11 +473,13 @@ class CopyDistribution : public CopyCommands {
     CopyCommands::SetUp();
     savedBoth_ = bRegShowBoth;
     savedFractions_ = nBoundaryFractions;
+    savedMarkSize_ = nMarkSize;
   }
   void TearDown() override {
     Clear();
     bRegShowBoth = savedBoth_;
     nBoundaryFractions = savedFractions_;
+    nMarkSize = savedMarkSize_;  // the 2-D display sets the symbol size
     CopyCommands::TearDown();
   }
   // No distribution, no model, nothing on the clipboard, no sound, no question.
@@ -509,6 +511,7 @@ class CopyDistribution : public CopyCommands {
  private:
   std::uint8_t savedBoth_ = 0;
   int savedFractions_ = 20;
+  int savedMarkSize_ = 8;
 };
 
 const char* const kOverS = "1\t0.5\n2\t1.25\n3\t2\n4\t0.75\n5\t0.25\n";

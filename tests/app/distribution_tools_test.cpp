@@ -84,7 +84,7 @@ class DistributionTools : public panetest::PaneWindowTest {
     saved_.keep(VBAR, VBAR20, fBufferDensity, VBARRHO, RELVISCOSITY, HYDRATION, xFrictionalRatio,
                 xTemperatureK);
     saved_.keep(bRegShowBoth, bInfoWizardMessages, bDistZoomKept, xDistZoomLow, xDistZoomHigh);
-    saved_.keep(szIntegrationRangeFile);
+    saved_.keep(szIntegrationRangeFile, nMarkSize);
     VBAR = VBAR20 = 0.73f, fBufferDensity = 1, VBARRHO = 0.73f, RELVISCOSITY = 1, HYDRATION = 0.3f;
     xFrictionalRatio = 1.2f, xTemperatureK = 293.15f;
     bRegShowBoth = 0;
@@ -408,9 +408,10 @@ TEST_F(DistributionTools, ShadedRangeFollowsTheCurveBetweenItsLimits) {
   MakeCs();
   const CWINPlot& plot = *pDistributionPlot;
   const QRect pane(QPoint(plot.nLeft, plot.nTop), QPoint(plot.nRight, plot.nBottom));
-  auto columns = [&](float a, float b) {
-    return QRect(QPoint(plot.MapX(a) * 1400 / 1399, plot.nTop),
-                 QPoint(plot.MapX(b) * 1400 / 1399, plot.nBottom));
+  // The columns of a range in the plot of the moment (the c(M) view below is a new plot).
+  auto columns = [](float a, float b) {
+    const CWINPlot& p = *pDistributionPlot;
+    return QRect(QPoint(p.MapX(a) * 1400 / 1399, p.nTop), QPoint(p.MapX(b) * 1400 / 1399, p.nBottom));
   };
   EXPECT_EQ(CountRed(w->BackingImage(), pane), 0);
   ShadeDistributionRange(*w, 3.5f, 2.5f, 12, 0x0000FF);  // either order
@@ -523,7 +524,7 @@ TEST_F(DistributionTools, ZoomShowsTheRangeUpToItsLargestValueAndFullScaleTheWho
 
 // "plot M-ff0" shows molar mass across: full scale spans the shown molar masses.
 TEST_F(DistributionTools, FullScaleOfTheMolarMassDisplayOfCsff0SpansItsMolarMasses) {
-  saved_.keep(b2DShowMFf0, xMCDResolution, ff0resolution, ff0min, ff0max, nMarkSize);
+  saved_.keep(b2DShowMFf0, xMCDResolution, ff0resolution, ff0min, ff0max);
   b2DShowMFf0 = 1;
   bContinuousModel = bCsff0 = 1;
   xMCDResolution = 3, ff0resolution = 2, ff0min = 1, ff0max = 2;
