@@ -779,6 +779,19 @@ TEST_F(DistributionTools, RangesFromAFileAreIntegratedAtOnceIntoTheDataFolder) {
   EXPECT_EQ(Cells(rows[0]), (std::vector<std::string>{"2", "5", "10.5", "100", "3.71429"}));
   EXPECT_EQ(Cells(rows[1]), (std::vector<std::string>{"5", "8", "19.5", "185.714", "6.61538"}));
 
+  // Without a text editor to start, the report is still written and copied, and the failure told.
+  program.launcher.programsExist = false;
+  program.dialogs.clear();
+  program.clipboard.setText("");
+  std::filesystem::remove(program.file("integrals.dat"));
+  w->SendCommand(CM_INTEGRATE_DISTRIBUTION);
+  EXPECT_EQ(program.dialogs.countContaining("could not open " + program.file("integrals.dat") +
+                                            " in a text editor"),
+            1);
+  EXPECT_TRUE(std::filesystem::exists(program.file("integrals.dat")));
+  EXPECT_EQ(Rows(program.clipboard.text()).size(), 2u);
+  program.launcher.programsExist = true;
+
   // A missing range file: its messages, nothing integrated.
   std::filesystem::remove(ranges);
   program.dialogs.clear();
