@@ -16,6 +16,18 @@ std::uint8_t bPlaceMeniscusBottom = 0;
 std::uint8_t bPlaceRefMeniscus = 0;
 std::uint8_t bPlaceFitLimit = 0;
 
+MarkerHandle aMarkerHandles[kMarkerKinds];
+std::uint8_t bMarkerDragging = 0;
+int nMarkerHitTolerance = 2;
+std::uint8_t bMarkerEditPending = 0;
+int nPendingMarkerX = 0;
+std::uint8_t bSlideEndedByKey = 0;
+float xShiftedBoundLow = 0;
+float xShiftedBoundHigh = 0;
+std::uint8_t bAskMoveBounds = 0;
+int nConfirmButtonsX = 0;
+int nConfirmButtonsY = 0;
+
 CScreenButton* pRemoveNoiseButton = nullptr;
 CScreenButton* pRestoreTINoiseButton = nullptr;
 CScreenButton* pSelectRangeButton = nullptr;
@@ -26,6 +38,7 @@ CScreenButton* pDeletePointButton = nullptr;
 CScreenButton* pNotepadButton = nullptr;
 CScreenButton* pDeleteScanButton = nullptr;
 CScreenButton* pPointCancelButton = nullptr;
+int nPointEditScan = 0;
 
 std::uint8_t bShowFitInfoOnPaint = 0;
 std::uint8_t bRealtimeUpdate = 0;

@@ -60,6 +60,51 @@ extern std::uint8_t bPlaceMeniscusBottom;
 extern std::uint8_t bPlaceRefMeniscus;
 extern std::uint8_t bPlaceFitLimit;
 
+// ===== The marker edit (app/marker_edit.cpp, app/window_keys.cpp) ===========================
+// The nine editable markers, in the order of aMarkerHandles.
+enum MarkerKind : int {
+  kMeniscusMarker,     // Meniscus
+  kRefMeniscusMarker,  // Meniscus - xBufMeniscusDiff, with the buffer-mismatch correction
+  kBottomMarker,       // Bottom
+  kLeftLimitMarker,    // FitLeftLim
+  kRightLimitMarker,   // FitRightLim
+  kMinMeniscusMarker,  // MINMENISCUS
+  kMaxMeniscusMarker,  // MAXMENISCUS
+  kMinBottomMarker,    // MINBOTTOM
+  kMaxBottomMarker,    // MAXBOTTOM
+  kMarkerKinds
+};
+// One marker's edit state: grabbed, dragged or waiting for confirmation (bSelected); its move was
+// confirmed and "move fit limits, too?" is open (bMoveBounds: meniscus and bottom only); its line's
+// device x at the last hit test (nPixelX).
+struct MarkerHandle {
+  std::uint8_t bSelected = 0;
+  std::uint8_t bMoveBounds = 0;
+  int nPixelX = 0;
+};
+extern MarkerHandle aMarkerHandles[kMarkerKinds];
+// The left button holds a marker line.
+extern std::uint8_t bMarkerDragging;
+// A press hits a line when the pointer lies strictly within this many pixels of it.
+extern int nMarkerHitTolerance;  // 2
+// A marker was dropped at a new place (or a cursor line placed by double click) and waits for
+// Enter, Tab or "confirm", or for Esc, "cancel" or a press beside the buttons; the device x of its
+// line (0: none).
+extern std::uint8_t bMarkerEditPending;
+extern int nPendingMarkerX;
+// A slide of a released marker was ended by a key that already confirmed or cancelled the edit.
+extern std::uint8_t bSlideEndedByKey;
+// The fit bounds of the confirmed meniscus or bottom moved by the same distance (cm); applied
+// only when "move fit limits, too?" is confirmed.
+extern float xShiftedBoundLow;
+extern float xShiftedBoundHigh;
+// Set only while the confirm pair of that question is made: it then reads "move fit limits,
+// too?" and stands where the previous pair stood.
+extern std::uint8_t bAskMoveBounds;
+// The pixel position given to the last TXLAWindow::ShowConfirmButtons.
+extern int nConfirmButtonsX;
+extern int nConfirmButtonsY;
+
 // ===== On-screen buttons of the main window =================================================
 // Each owned through its pointer, null while the button does not exist; the paint plays them in
 // this order.
@@ -73,6 +118,8 @@ extern CScreenButton* pDeletePointButton;
 extern CScreenButton* pNotepadButton;
 extern CScreenButton* pDeleteScanButton;
 extern CScreenButton* pPointCancelButton;
+// The point editor: the position (time order) of the scan whose point it edits, 0 while closed.
+extern int nPointEditScan;
 
 // ===== What the paint shows beside the panes ================================================
 // Set by Run and Fit: the first paint afterwards writes the fit information.

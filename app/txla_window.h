@@ -166,6 +166,34 @@ class TXLAWindow : public platform::FrameWindow {
   // The pixel x of a data value in the data plot's mapping (0 without a data plot).
   int DataPixelX(float value) const;
 
+  // ---- the marker edit (app/marker_edit.cpp) ----
+  // Plays the slide of a released marker (nPendingMarkerX inside the plot's frame): the path
+  // between the selected marker's neighbours, step by step with its delays, the cursor line and
+  // xCursorValue following.  A key ends it: Tab or Enter confirm the edit, Esc cancels it (both
+  // set bSlideEndedByKey), any other key leaves it pending where the line stopped.
+  void SlideMarker();
+  // Confirms (xCursorValue becomes the selected marker's value, its neighbours kept consistent,
+  // the changed lines redrawn; a confirmed meniscus or bottom asks "move fit limits, too?") or
+  // cancels the pending edit.  An open double-click placement is settled by EvChar with Enter or
+  // Esc instead.
+  void EndMarkerEdit(bool bAccept);
+
+  // ---- the confirm pair and the point editor (app/screen_buttons.cpp, app/point_editor.cpp) ----
+  // The pair "confirm" / "cancel" beside the pixel (x, y), right of it unless it lies at logical
+  // x 1250 or beyond; made only when missing, then shown.  While bAskMoveBounds is set the upper
+  // button reads "move fit limits, too?" and the pair stands at the previous pair's place.
+  void ShowConfirmButtons(int x, int y);
+  // Deletes the pair; with repaint the data pane and its marker lines are drawn again, except on
+  // the M* screen.
+  void DestroyConfirmButtons(bool repaint);
+  // The point editor's buttons: 0 is "cancel" (shown, 0.1 s, the editor closed).  Nothing with
+  // light-scattering data.
+  void OnPointEditorButton(int which);
+  // Closes the point editor: "delete %s?", "edit %s?" (with the second column and the circle)
+  // and "cancel" are removed, each with the pixels under it put back.
+  void ClosePointEditor();
+  void DestroyPointActionButtons();
+
   std::uint8_t bPrinterMade = 0;                // a print was made; the printer keeps its settings
   std::unique_ptr<platform::Printer> pPrinter;  // made on the first print
 
@@ -182,6 +210,15 @@ class TXLAWindow : public platform::FrameWindow {
   // Run, Fit and every other computation (bComputing) turn input into the stop request.
   bool IsComputing() const override;
   void EvDropFiles(const std::vector<std::string>& files) override;
+  // The keys of the plots (app/window_keys.cpp).  While Run or Fit is busy both only raise the
+  // stop request.  A key going down interrupts the realtime update; Left and Right move a shown
+  // cursor line by 0.0003.  Characters: any brings the panes back after a side plot; Esc backs
+  // out of the special views and cancels the marker edit or placement; Enter and Tab confirm the
+  // pending edit or apply the double-click placement.
+  void EvKeyDown(unsigned key, unsigned repeatCount, unsigned flags) override;
+  void EvChar(unsigned key, unsigned repeatCount, unsigned flags) override;
+  // The window's timer: the realtime update's ticks (app/realtime_update.h).
+  void EvTimer(unsigned id) override;
 
  private:
   void ApplyBuildMode();
@@ -205,6 +242,19 @@ class TXLAWindow : public platform::FrameWindow {
   // Sets every command's enabled state from the loaded menu and the response table.
   void EnableBoundCommands();
   std::uint8_t bFloToolsInserted = 0;
+  // The parts of the keys and of the marker edit (app/window_keys.cpp, app/marker_edit.cpp).
+  void EscapeKey();
+  void ConfirmKey();
+  // The double-click placements applied by Enter at x; false when the user declined both
+  // questions of a meniscus-or-bottom placement (the placement is then dropped).
+  bool PlaceMeniscusOrBottom(float x);
+  void PlaceFitLimit(float x);
+  void ConfirmMarker(int kind, float x);
+  void ConfirmFitLimit(int kind, float x);
+  // A marker's line drawn at once in its colour (bounds dashed), or erased with a solid white line
+  // (dashed with dashedErase); nothing for a value of 0.
+  void DrawMarker(int kind, float value);
+  void EraseMarker(float value, bool dashedErase = false);
   // Enters every built handler in the response table: the Bind function of every command module
   // (app/command_table.cpp).
   void BindCommands();

@@ -14,3 +14,8 @@ void LeaveMStarSingle() {
   bMStarPickBasis = 0;
   bMStarPickBasisAr = 0;
 }
+
+void LeaveMStarMulti() {
+  LeaveMStarSingle();
+  bMStarData = 0;
+}

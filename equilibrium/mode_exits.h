@@ -6,9 +6,14 @@
 //
 // GUI thread only.
 
+// Leaving the M* screens and the equilibrium test also ends with a repaint of the window, which
+// their callers request.
+//
 // Ends the test of approach to equilibrium: bApproachToEqTest, bEqTestPlotsShown and
 // bEqTestSeriesSelection are cleared.  Nothing when the test is off.
 void LeaveEqTestMode();
 // Leaves the single-data-set M* screen: bMStarScreen and both basis picks (bMStarPickBasis,
 // bMStarPickBasisAr) are cleared; bMStarData and the results stay.
 void LeaveMStarSingle();
+// Leaves the multi-set M* screen: bMStarScreen, bMStarData and both basis picks are cleared.
+void LeaveMStarMulti();

@@ -1,5 +1,7 @@
 #include "plot/analysis_plots.h"
 
+#include "plot/cwinplot.h"
+
 CWINPlot* pDistributionPlot = nullptr;
 CScreenButton* apPeakLabelButtons[11] = {};
 int nPeakLabels = 0;
@@ -25,3 +27,8 @@ CWINPlot* pMStarPlot3 = nullptr;
 CWINPlot* pMStarPlot4 = nullptr;
 CWINPlot* pApproachEqPlot = nullptr;
 CWINPlot* pSideInsetPlot = nullptr;
+
+void FreeLsgExtrapolation() {
+  delete pAnalysisPlot;
+  pAnalysisPlot = nullptr;
+}

@@ -32,6 +32,9 @@ extern CVector* p2DPlotYVector;
 extern CCurve* p2DPlotCurve;                  // the colour-coded 2-D points
 extern unsigned char b2DPlotShown;            // 0: the plot shows the 2-D display
 inline constexpr int n2DMarkerHalfSize = 10;  // symbols of the transformed 2-D displays
+// Frees the results of the ls-g*(s) extrapolation with their plot: pAnalysisPlot becomes null.
+// (The extrapolation's arrays and curves join here with the extrapolation.)
+void FreeLsgExtrapolation();
 
 // ===== Equilibrium tools ======================================================================
 extern CWINPlot* pEqTestPlot;              // null: the test of approach to equilibrium

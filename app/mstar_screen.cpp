@@ -1,0 +1,20 @@
+#include "app/mstar_screen.h"
+
+#include "app/txla_window.h"
+
+std::vector<std::string> asMStarScreenCalls;
+
+void MStarButtonClick(TXLAWindow& window, int i) {
+  asMStarScreenCalls.push_back("MStarButtonClick " + std::to_string(i));
+  window.RequestRepaint();
+}
+
+void PaintMStarSingle(TXLAWindow& window) {
+  asMStarScreenCalls.push_back("PaintMStarSingle");
+  window.RequestRepaint();
+}
+
+void PaintMStarMulti(TXLAWindow& window) {
+  asMStarScreenCalls.push_back("PaintMStarMulti");
+  window.RequestRepaint();
+}
