@@ -178,6 +178,28 @@ TEST_F(MarkerEdit, ARightLimitBeyondTheBottomLeavesTheBottomLineAndNoGreenOne) {
   w->SetDrawLog(nullptr);
 }
 
+TEST_F(MarkerEdit, UnsetMarkersGetNoLine) {
+  // Without bottom bounds, a confirmed left limit draws the two meniscus bounds only.
+  MINBOTTOM = MAXBOTTOM = 0;
+  Prims log;
+  w->SetDrawLog(&log);
+  PendingDrag(kLeftLimitMarker, 6.5f);
+  log.clear();
+  Enter();
+  w->SetDrawLog(nullptr);
+  EXPECT_FLOAT_EQ(FitLeftLim, 6.5f);
+  EXPECT_EQ(MINBOTTOM, 0);
+  EXPECT_EQ(MAXBOTTOM, 0);
+  std::vector<int> bounds;
+  for (const auto& p : log)
+    if (p.kind == Kind::Line && p.origin == Origin::Direct && p.color == markertest::kGrey &&
+        (bounds.empty() || bounds.back() != p.points[0].x()))
+      bounds.push_back(static_cast<int>(p.points[0].x()));
+  // The pane's repaint draws the bounds as they were, the confirmation those it keeps.
+  for (int x : bounds) EXPECT_TRUE(x == X(5.80f) || x == X(6.60f) || x == X(MAXMENISCUS)) << x;
+  EXPECT_NE(std::find(bounds.begin(), bounds.end(), X(MAXMENISCUS)), bounds.end());
+}
+
 // ---- Cancelling -----------------------------------------------------------------------------
 
 TEST_F(MarkerEdit, CancelLeavesEveryValueAndPutsTheLineBack) {
