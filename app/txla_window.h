@@ -245,6 +245,8 @@ class TXLAWindow : public platform::FrameWindow {
   // The parts of the keys and of the marker edit (app/window_keys.cpp, app/marker_edit.cpp).
   void EscapeKey();
   void ConfirmKey();
+  // Erases the cursor line and marks it as not shown.
+  void RemoveCursorLine();
   // The double-click placements applied by Enter at x; false when the user declined both
   // questions of a meniscus-or-bottom placement (the placement is then dropped).
   bool PlaceMeniscusOrBottom(float x);

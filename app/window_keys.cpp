@@ -64,6 +64,12 @@ void ClearPlacementHandles() {
 
 void TXLAWindow::EvTimer(unsigned id) { RealtimeTimerTick(*this, id); }
 
+void TXLAWindow::RemoveCursorLine() {
+  // Erased while still shown: a paint that was put off and comes first draws it where it is erased.
+  MoveCursorLine(0, true, 1);
+  bCursorShown = 0;
+}
+
 void TXLAWindow::EvKeyDown(unsigned key, unsigned, unsigned) {
   if (bRunActive || bFitActive) {
     bStopRequest = 1;
@@ -120,12 +126,11 @@ void TXLAWindow::EscapeKey() {
     bMarkerEditPending = 0;
     DestroyConfirmButtons(true);
     ClearPlacementHandles();
-    bCursorShown = 0;
+    RemoveCursorLine();
     xCursorValue = 0;
     bPlaceMeniscusBottom = bPlaceRefMeniscus = bPlaceFitLimit = 0;
     bIntegrationRangeRequest = 0;
     bRangeZoom = 0;
-    MoveCursorLine(0, true, 1);
     RepaintDataPaneAndMarkers();
   }
   if (bRangeSelectionArmed) {
@@ -174,10 +179,9 @@ void TXLAWindow::ConfirmKey() {
     } else if (bPlaceFitLimit) {
       PlaceFitLimit(x);
     }
-    bCursorShown = 0;
-    xCursorValue = 0;
     // The placed marker's line takes the cursor line's place.
-    MoveCursorLine(0, true, 1);
+    RemoveCursorLine();
+    xCursorValue = 0;
   }
 
   if (Meniscus != 0 && !bPlaceMeniscusBottom) DrawMarker(kMeniscusMarker, Meniscus);
@@ -230,9 +234,8 @@ bool TXLAWindow::PlaceMeniscusOrBottom(float x) {
         placed = false;
     }
     if (!placed) {
-      bCursorShown = 0;
+      RemoveCursorLine();
       xCursorValue = 0;
-      MoveCursorLine(0, true, 1);
       RepaintDataPaneAndMarkers();
       return false;
     }

@@ -394,6 +394,42 @@ TEST_F(WindowKeys, EnterTurnsAPlacementIntoTheMarkerItStandsFor) {
   }
 }
 
+// Forwards every question to the scripted host and looks at the window while the box is open:
+// whether its prompts are marked open, and whether a paint asked for meanwhile draws anything.
+class PromptWatcher final : public platform::DialogHost {
+ public:
+  PromptWatcher(TXLAWindow& w, platform::DialogHost& inner) : w_(w), inner_(inner) {
+    previous_ = platform::setDialogHost(this);
+  }
+  ~PromptWatcher() override { platform::setDialogHost(previous_); }
+  int messageBox(const platform::MessageRequest& request) override {
+    promptOpen.push_back(w_.bPromptOpen);
+    Prims log;
+    w_.SetDrawLog(&log);
+    w_.Invalidate();
+    w_.RenderClient();
+    w_.SetDrawLog(nullptr);
+    drawnWhileOpen += static_cast<int>(log.size());
+    return inner_.messageBox(request);
+  }
+  std::optional<std::string> prompt(const platform::PromptRequest& r) override { return inner_.prompt(r); }
+  platform::FileDialogResult fileDialog(const platform::FileDialogRequest& r) override {
+    return inner_.fileDialog(r);
+  }
+  platform::PrintDialogResult printDialog(const platform::PrintDialogRequest& r) override {
+    return inner_.printDialog(r);
+  }
+  int paramDialog(platform::ParamDialog& d) override { return inner_.paramDialog(d); }
+  void beep() override { inner_.beep(); }
+  std::vector<int> promptOpen;
+  int drawnWhileOpen = 0;
+
+ private:
+  TXLAWindow& w_;
+  platform::DialogHost& inner_;
+  platform::DialogHost* previous_ = nullptr;
+};
+
 TEST_F(WindowKeys, APlacementNearABottomBeyondTheDataAsksWhichMarkerItIs) {
   markertest::Markers farBottom;
   farBottom.bottom = 7.40f;
@@ -402,7 +438,13 @@ TEST_F(WindowKeys, APlacementNearABottomBeyondTheDataAsksWhichMarkerItIs) {
   Placement(Place::MeniscusOrBottom, 7.20f);
   const Values values = Now();
   program.dialogs.answerMessage(platform::IDNO).answerMessage(platform::IDNO);
-  Enter();
+  {
+    PromptWatcher watcher(*w, program.dialogs);
+    Enter();
+    // The window paints nothing while the questions are open.
+    EXPECT_EQ(watcher.promptOpen, (std::vector<int>{1, 1}));
+    EXPECT_EQ(watcher.drawnWhileOpen, 0);
+  }
   ASSERT_EQ(program.dialogs.asked().size(), 2u);
   EXPECT_EQ(program.dialogs.asked()[0].caption, "");
   EXPECT_EQ(program.dialogs.asked()[0].text, "set bottom?");
@@ -411,15 +453,16 @@ TEST_F(WindowKeys, APlacementNearABottomBeyondTheDataAsksWhichMarkerItIs) {
   EXPECT_FALSE(Edited());
   EXPECT_EQ(bPlaceMeniscusBottom, 0);
   EXPECT_EQ(w->bPromptOpen, 0);
-  const QImage img = w->RenderClient();
-  EXPECT_TRUE(ChangedColumns(img, PaneTop(), PaneBottom() - 1).first.empty()) << "no cursor line";
+  EXPECT_TRUE(ChangedColumns(w->RenderClient(), PaneTop(), PaneBottom() - 1).first.empty())
+      << "no cursor line";
   // The next paint draws the panes as always.
   Prims log;
   w->SetDrawLog(&log);
   w->Invalidate();
-  w->RenderClient();
+  const QImage img = w->RenderClient();
   w->SetDrawLog(nullptr);
   EXPECT_EQ(panetest::CountPictures(log, "data plot"), 1);
+  EXPECT_TRUE(ChangedColumns(img, PaneTop(), PaneBottom() - 1).first.empty());
 
   // Yes: the line becomes the bottom.
   Install(QSize(1400, 1000), farBottom);
