@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/globals.h"
+#include "app/marker_bound_rules.h"
 #include "app/marker_lines.h"
 #include "app/mouse_sliding.h"
 #include "app/mstar_screen.h"
@@ -83,26 +84,6 @@ int SelectedMarker() {
   return -1;
 }
 
-// The bound rules keep the fit bounds outside the fitting range (not on the M* screen, which has
-// no bounds).  The upper meniscus bound stays below the left fit limit and the lower bottom bound
-// beyond the right one, but never on the wrong side of their own marker: a bound past its marker
-// would leave a fit of the meniscus or bottom an empty range.
-void MaxMeniscusRule() {
-  if (bMStarScreen) return;
-  if (FitLeftLim > 0 && MAXMENISCUS > 0 && FitLeftLim < MAXMENISCUS) {
-    MAXMENISCUS = Offset(FitLeftLim, -0.001);
-    if (MAXMENISCUS < Meniscus) MAXMENISCUS = Offset(Meniscus, 0.0001);
-  }
-}
-
-void MinBottomRule() {
-  if (bMStarScreen) return;
-  if (FitRightLim > 0 && MINBOTTOM > 0 && MINBOTTOM < FitRightLim) {
-    MINBOTTOM = Offset(FitRightLim, 0.001);
-    if (MINBOTTOM > Bottom) MINBOTTOM = Offset(Bottom, -0.0001);
-  }
-}
-
 }  // namespace
 
 void TXLAWindow::DrawMarker(int kind, float value) {
@@ -157,7 +138,7 @@ void TXLAWindow::EndMarkerEdit(bool bAccept) {
     MAXMENISCUS = xShiftedBoundHigh;
     DrawMarker(kMinMeniscusMarker, MINMENISCUS);
     DrawMarker(kMaxMeniscusMarker, MAXMENISCUS);
-    MaxMeniscusRule();
+    ApplyMaxMeniscusRule();
   } else if (bottom.bMoveBounds && !bMStarScreen) {
     bottom.bMoveBounds = 0;
     EraseMarker(MINBOTTOM, true);
@@ -166,7 +147,7 @@ void TXLAWindow::EndMarkerEdit(bool bAccept) {
     MAXBOTTOM = xShiftedBoundHigh;
     DrawMarker(kMinBottomMarker, MINBOTTOM);
     DrawMarker(kMaxBottomMarker, MAXBOTTOM);
-    MinBottomRule();
+    ApplyMinBottomRule();
   } else if (kind >= 0) {
     ConfirmMarker(kind, x);
   }
@@ -201,11 +182,11 @@ void TXLAWindow::ConfirmMarker(int kind, float x) {
           high = isMeniscus ? Offset(value, 0.002) : value;
         if (isMeniscus) {
           if (FitLeftLim < Meniscus) FitLeftLim = Offset(Meniscus, 0.005);
-          MaxMeniscusRule();
+          ApplyMaxMeniscusRule();
         } else {
           // The common end's clamp then pulls the right limit inside the bottom.
           if (Bottom < FitRightLim) FitRightLim = Bottom;
-          MinBottomRule();
+          ApplyMinBottomRule();
         }
       }
       aMarkerHandles[kind].bMoveBounds = 1;
@@ -253,9 +234,9 @@ void TXLAWindow::ConfirmMarker(int kind, float x) {
         DrawMarker(ofMeniscus ? kMeniscusMarker : kBottomMarker, marker);
       }
       if (ofMeniscus)
-        MaxMeniscusRule();
+        ApplyMaxMeniscusRule();
       else
-        MinBottomRule();
+        ApplyMinBottomRule();
       break;
     }
     case kLeftLimitMarker:
@@ -297,12 +278,12 @@ void TXLAWindow::ConfirmFitLimit(int kind, float x) {
   }
   if (bMStarScreen) return;
   if (left) {
-    MaxMeniscusRule();
-    MinBottomRule();
+    ApplyMaxMeniscusRule();
+    ApplyMinBottomRule();
     for (int bound = kMinMeniscusMarker; bound <= kMaxBottomMarker; ++bound)
       DrawMarker(bound, MarkerValue(bound));
   } else {
-    MinBottomRule();
+    ApplyMinBottomRule();
   }
 }
 
@@ -372,4 +353,18 @@ void TXLAWindow::SlideMarker() {
     bSlideEndedByKey = 1;
     EndMarkerEdit(false);
   }
+}
+
+bool ApplyMaxMeniscusRule() {
+  if (bMStarScreen || !(FitLeftLim > 0 && MAXMENISCUS > 0 && FitLeftLim < MAXMENISCUS)) return false;
+  MAXMENISCUS = Offset(FitLeftLim, -0.001);
+  if (MAXMENISCUS < Meniscus) MAXMENISCUS = Offset(Meniscus, 0.0001);
+  return true;
+}
+
+bool ApplyMinBottomRule() {
+  if (bMStarScreen || !(FitRightLim > 0 && MINBOTTOM > 0 && MINBOTTOM < FitRightLim)) return false;
+  MINBOTTOM = Offset(FitRightLim, 0.001);
+  if (MINBOTTOM > Bottom) MINBOTTOM = Offset(Bottom, -0.0001);
+  return true;
 }

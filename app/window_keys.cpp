@@ -13,6 +13,7 @@
 
 #include "app/distribution_tools.h"
 #include "app/globals.h"
+#include "app/marker_bound_rules.h"
 #include "app/mstar_screen.h"
 #include "app/realtime_update.h"
 #include "app/select_range_button.h"
@@ -281,19 +282,15 @@ void TXLAWindow::PlaceFitLimit(float x) {
   if (FitLeftLim > FitRightLim) std::swap(FitLeftLim, FitRightLim);
   if (Meniscus > 0 && FitLeftLim <= Meniscus) FitLeftLim = Offset(Meniscus, 0.01);
   if (Bottom > 0 && FitRightLim >= Bottom) FitRightLim = Offset(Bottom, -0.01);
-  if (!bMStarScreen) {
-    if (FitLeftLim > 0 && MAXMENISCUS > 0 && FitLeftLim < MAXMENISCUS) {
-      EraseMarker(MAXMENISCUS);
-      MAXMENISCUS = Offset(FitLeftLim, -0.001);
-      if (MAXMENISCUS < Meniscus) MAXMENISCUS = Offset(Meniscus, 0.0001);
-      DrawMarker(kMaxMeniscusMarker, MAXMENISCUS);
-    }
-    if (FitRightLim > 0 && MINBOTTOM > 0 && MINBOTTOM < FitRightLim) {
-      EraseMarker(MINBOTTOM);
-      MINBOTTOM = Offset(FitRightLim, 0.001);
-      if (MINBOTTOM > Bottom) MINBOTTOM = Offset(Bottom, -0.0001);
-      DrawMarker(kMinBottomMarker, MINBOTTOM);
-    }
+  // The old bound is erased with a solid white line, the new one drawn.
+  const float maxMeniscus = MAXMENISCUS, minBottom = MINBOTTOM;
+  if (ApplyMaxMeniscusRule()) {
+    EraseMarker(maxMeniscus);
+    DrawMarker(kMaxMeniscusMarker, MAXMENISCUS);
+  }
+  if (ApplyMinBottomRule()) {
+    EraseMarker(minBottom);
+    DrawMarker(kMinBottomMarker, MINBOTTOM);
   }
   ApplyLeftFitLimit();
   ApplyRightFitLimit();
