@@ -480,6 +480,27 @@ TEST_F(WindowKeys, APlacementNearABottomBeyondTheDataAsksWhichMarkerItIs) {
   EXPECT_TRUE(Column(placed, X(7.20f), markertest::kBlue, PaneTop(), PaneBottom() - 1));
 }
 
+TEST_F(WindowKeys, TheConfirmPairSettlesAPlacementAsEnterAndEscDo) {
+  // What the pair's buttons call (EndMarkerEdit) against the keys, on the same placement.
+  for (bool accept : {true, false}) {
+    SCOPED_TRACE(accept);
+    Values byKey{}, byPair{};
+    for (bool key : {true, false}) {
+      Install();
+      Placement(Place::FitLimit, 6.5f);
+      if (key)
+        accept ? Enter() : Esc();
+      else
+        w->EndMarkerEdit(accept);
+      (key ? byKey : byPair) = Now();
+      EXPECT_FALSE(Edited());
+      EXPECT_EQ(bPlaceFitLimit, 0);
+    }
+    EXPECT_TRUE(byPair == byKey);
+    EXPECT_FLOAT_EQ(byPair.v[2], accept ? 6.5f : 6.70f) << "the left limit";
+  }
+}
+
 TEST_F(WindowKeys, WithoutScansAPlacementAsksForTheMeniscusFirst) {
   // No scans: the data range is taken as 1000 .. 0, so every line lies nearer the inner end.
   const int scans = nScans;
