@@ -656,7 +656,10 @@ void CLammIdeal::SolveClaverie() {
   }
   CLxC1Start = c[1];
   if (CLbInhomogeneousSolvent) InitSolventFactors(CLpR);
-  if (CLbSedimentingCosolute) InitCosolute();
+  if (CLbSedimentingCosolute && CLbInhomogeneousSolvent && !StartCosolute()) {
+    CLbNoMeniscusTruncation = false;
+    return;
+  }
   BuildStaticMatrices(N);
   CLnLowActiveMax = static_cast<int>(std::floor(0.95 * N));
   const double omega = 2 * PI * CLxOmegaStep / 60.0;
@@ -716,7 +719,7 @@ void CLammIdeal::SolveClaverie() {
   CLQuietSteps.Reset();
   while (CLbRunning && !CLnSingular && !CLnGridError) {
     const double prev = CLxDt != 0 ? CLxDt : 1.0;
-    if (CLbSedimentingCosolute) CLxCosoluteTime = CLxT;
+    if (CosoluteActive()) CLxCosoluteTime = CLxT;
     CLxStepChange = static_cast<float>(StepClaverie());
     const double change = CLxStepChange;
     // A failed step ends the run; its time and profile are not output.
@@ -725,8 +728,8 @@ void CLammIdeal::SolveClaverie() {
       UpdateLowerActiveIndex();
       UpdateUpperActiveIndex(CLxT);
     }
-    if (CLbSedimentingCosolute) StepCosolute();
-    if (CLbDynamicGradient) {
+    if (CosoluteActive()) StepCosolute();
+    if (CLbDynamicGradient && CLbInhomogeneousSolvent) {
       UpdateSolventFactors(CLpR);
       BuildStaticMatrices(CLnHighActive);
       CLbMatricesChanged = true;

@@ -174,20 +174,16 @@ double CLammIdeal::zbrent(double x1, double x2, double tol) {
 }
 
 bool CLammIdeal::AllocGradientArrays() {
-  const int m = CLnCosoluteGrid;
-  if (m <= 0) return false;
   FreeGradientArrays();
-  CLpCosoluteR = new (std::nothrow) double[m + 1]();
-  CLpCosoluteC = new (std::nothrow) double[m + 1]();
-  if (!CLpCosoluteR || !CLpCosoluteC) {
-    FreeGradientArrays();
-    return false;
-  }
+  auto gradient = std::unique_ptr<CosoluteGradient>(new (std::nothrow) CosoluteGradient);
+  if (!gradient || gradient->Setup(CLnCosoluteGrid, CLxMeniscus, CLxBottom) != 0) return false;
+  CLpCosolute = std::move(gradient);
+  CLpCosoluteR = CLpCosolute->r.data();
+  CLpCosoluteC = CLpCosolute->c.data();
   return true;
 }
 
 void CLammIdeal::FreeGradientArrays() {
-  delete[] CLpCosoluteR;
-  delete[] CLpCosoluteC;
+  CLpCosolute.reset();
   CLpCosoluteR = CLpCosoluteC = nullptr;
 }

@@ -48,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "lamm/cosolute_gradient.h"
 #include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
@@ -237,9 +238,15 @@ struct CLammWorkState {
   ResolvedGridScales CLxGridScales;
   bool CLbResolvedGrid = false;  // build the resolved static grid on the next allocation
 
-  // Co-solute grid and profile, null while no co-solute runs.
+  // Co-solute grid and profile, null while no co-solute runs (they point into CLpCosolute).
   double* CLpCosoluteR = nullptr;
   double* CLpCosoluteC = nullptr;
+  std::unique_ptr<CosoluteGradient> CLpCosolute;
+  // Local-factor state: the co-solute and the compressed solvent density at the engine's nodes.
+  int CLnSolventFactorSize = 0;
+  LammDoubles CLpCosoluteOnGrid;     // [1..n] M
+  LammDoubles CLpCompressedDensity;  // [1..n] g/ml
+  double CLxSolventCorrectedS = 0;   // S
 
   // Time stepping and stopping.
   double CLxTotalAmount = 0;
@@ -635,6 +642,13 @@ class CLammIdeal : public LammNumericalOptions,
   void UpdateSolventFactors(const double* radii);
   double SolventCorrectedS(double s);
   void LoadCosoluteTable();
+  // A sedimenting co-solute runs only within the inhomogeneous-solvent model.
+  bool CosoluteActive() const { return CLbInhomogeneousSolvent && CLbSedimentingCosolute; }
+  // The laws of this object's co-solute.
+  CosoluteLaws CosoluteLawsOf() const;
+  // InitCosolute for an engine: false (with the message shown and the grid error set) when the
+  // co-solute cannot be set up, so the solution fails instead of running without it.
+  bool StartCosolute();
 
  private:
   void FreeSpeciesResult();

@@ -640,7 +640,7 @@ void CLammIdeal::SolveMovingHat() {
   }
   BuildHatMatrices();
   CLxDt = 1;
-  if (CLbSedimentingCosolute) InitCosolute();
+  if (CLbSedimentingCosolute && CLbInhomogeneousSolvent && !StartCosolute()) return;
   const double T = CLxHatPeriod;
   CLxHatDt = CLxAutoSGridValue == 0 ? CLxDtMaxIncrease : CLxDtMaxIncrease * T;
   if (CLxHatDt >= T) {
@@ -665,13 +665,13 @@ void CLammIdeal::SolveMovingHat() {
   CLQuietSteps.Reset();
   while (CLbRunning && !CLnSingular && !CLnGridError) {
     const double prev = CLxDt;
-    if (CLbSedimentingCosolute) CLxCosoluteTime = CLxT;
+    if (CosoluteActive()) CLxCosoluteTime = CLxT;
     CLxStepChange = static_cast<float>(StepMovingHat());
     const double change = CLxStepChange;
     // A failed step ends the run; its time and profile are not output.
     if (CLnSingular || CLnGridError) break;
-    if (CLbSedimentingCosolute) StepCosolute();
-    if (CLbDynamicGradient) {
+    if (CosoluteActive()) StepCosolute();
+    if (CLbDynamicGradient && CLbInhomogeneousSolvent) {
       UpdateSolventFactors(CLpHatR);
       UpdateHatSpeed();
     }

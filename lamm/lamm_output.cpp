@@ -152,7 +152,7 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
       InterpolateMonotoneCubicFD(points, radii, row, n, CLpR, CLpOutputProfile);
       ShowLiveRow(radii, row, points);
     }
-    if (CLbSedimentingCosolute && !CLbInFit && !CLbInDistributionSimplex && CLpCosoluteR && CLpCosoluteC &&
+    if (CosoluteActive() && !CLbInFit && !CLbInDistributionSimplex && CLpCosoluteR && CLpCosoluteC &&
         CLnCosoluteGrid > 0 && CLnSpecies == 1) {
       const int m = CLnCosoluteGrid;
       std::vector<float> cr(static_cast<std::size_t>(m) + 1), cc(static_cast<std::size_t>(m) + 1);

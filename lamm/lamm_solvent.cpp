@@ -1,40 +1,144 @@
 // The points at which the engines meet the inhomogeneous-solvent model: the local viscosity and
 // buoyancy factors at the nodes, the species' s in the solvent at one atmosphere, and the steps of
-// a sedimenting co-solute.
-//
-// This build carries the homogeneous forms only: unit factors, the unconverted s, and no
-// co-solute steps (InitCosolute reports that none could be set up, so the solution runs without
-// them).  The co-solute sub-solver replaces these bodies.
+// a sedimenting co-solute (lamm/cosolute_gradient.h, the laws in lamm/solvent_laws.h).
 
 #include <algorithm>
 
+#include "lamm/band_solves.h"
 #include "lamm/lamm_ideal.h"
-#include "numerics/cvector.h"
+#include "lamm/solvent_laws.h"
+#include "numerics/globals.h"
+#include "platform/core/error_box.h"
 
-bool CLammIdeal::InitCosolute() { return false; }
-
-void CLammIdeal::StepCosolute() {}
-
-void CLammIdeal::InitSolventFactors(const double* radii) {
-  if (!CLpViscosityFactor || !CLpBuoyancyFactor) return;
-  std::fill(CLpViscosityFactor + 1, CLpViscosityFactor + CLnGrid + 1, 1.0);
-  std::fill(CLpBuoyancyFactor + 1, CLpBuoyancyFactor + CLnGrid + 1, 1.0);
+CosoluteLaws CLammIdeal::CosoluteLawsOf() const {
+  CosoluteLaws laws;
+  laws.nonideal = CLbCosoluteNonideal;
+  laws.csCl = CLbCosoluteCsCl;
+  laws.s = CLxCosoluteS;
+  laws.D = CLxCosoluteD;
+  if (CLnCosoluteSCoef > 0) laws.sCoef = CLpCosoluteSCoef.data(), laws.nS = CLnCosoluteSCoef;
+  if (CLnCosoluteDCoef > 0) laws.dCoef = CLpCosoluteDCoef.data(), laws.nD = CLnCosoluteDCoef;
+  return laws;
 }
 
-void CLammIdeal::UpdateSolventFactors(const double* radii) {}
+bool CLammIdeal::InitCosolute() {
+  if (!AllocGradientArrays()) return false;
+  CLpCosolute->Load(CLxCosoluteC0, CLbBandLoading ? CLxBandWidth : 0.0, CosoluteLawsOf());
+  CLxCosoluteTime = 0;
+  CLxCosoluteDt = CLxCosolutePrevDt = 0;
+  CLxCosoluteFactorDt = 0;
+  CLbCosoluteRefactor = 1;
+  return true;
+}
 
-double CLammIdeal::SolventCorrectedS(double s) { return s; }
+bool CLammIdeal::StartCosolute() {
+  if (InitCosolute()) return true;
+  ErrorBox(CLnCosoluteGrid < 2 ? "the co-solute gradient needs at least 2 grid points"
+                               : "not enough memory for the co-solute gradient",
+           0);
+  CLnGridError = 1;
+  return false;
+}
+
+void CLammIdeal::StepCosolute() {
+  if (!CLpCosolute) return;
+  CLxCosolutePrevDt = CLxCosoluteDt;
+  CLxCosoluteDt = CLxT - CLxCosoluteTime;
+  const double dt = CLxCosoluteDt;
+  // During a ramp the co-solute takes the speed of its own step; the engine's speed of the step
+  // stays as the engine set it.
+  const bool ramp = (CLbRampOmega && CLbAccelerating) || (CLbSpeedSchedule && !CLbScheduleEnded && CLbAccelerating);
+  double rpm = CLxOmegaStep;
+  if (ramp && dt > 0) {
+    const double engineRpm = CLxOmegaStep;
+    const bool accelerating = CLbAccelerating;
+    rpm = StepOmega(CLxCosoluteTime, dt);
+    CLxOmegaStep = engineRpm;
+    CLbAccelerating = accelerating;
+  }
+  const int status = CLpCosolute->Step(dt, rpm, !ramp, CosoluteLawsOf());
+  CLxCosoluteStepDt = dt;
+  CLxCosoluteFactorDt = CLpCosolute->factorDt;
+  CLbCosoluteRefactor = CLpCosolute->refactor ? 1 : 0;
+  if (status == kBandFirstPivot) ErrorBox("Error 1 in tridag", 0);
+  if (status == kBandLaterPivot) ErrorBox("Error 2 in tridag", 0);
+  if (status != kBandSolved) CLnSingular = 1;
+}
+
+void CLammIdeal::InitSolventFactors(const double* radii) {
+  const int n = CLnGrid;
+  if (!CLpViscosityFactor || !CLpBuoyancyFactor || n < 1) return;
+  if (CLnSolventFactorSize != n) {
+    CLpCosoluteOnGrid.assign(n + 1, 0.0);
+    CLpCompressedDensity.assign(n + 1, 0.0);
+    CLnSolventFactorSize = n;
+  }
+  const double vbar = CLxVbar, vbarLocal = CLxApparentVbar;
+  const double rhoW20 = STANDARDDENSITY;
+  if (CLbCompressibleSolvent) {
+    const double rho0 = CLxDensity1Atm;
+    for (int i = 1; i <= n; ++i) {
+      const double rho = CompressedSolventDensity(rho0, CLxCompressibility, CLxOmegaStep, CLxMeniscus, radii[i]);
+      CLpCompressedDensity[i] = rho;
+      CLpViscosityFactor[i] = 1.0 / static_cast<double>(CLxRelViscosity1Atm);
+      CLpBuoyancyFactor[i] = BuoyancyFactor(vbar, rho, vbar);
+    }
+    return;
+  }
+  if (!CLbDynamicGradient) {
+    std::fill(CLpViscosityFactor + 1, CLpViscosityFactor + n + 1, 1.0);
+    std::fill(CLpBuoyancyFactor + 1, CLpBuoyancyFactor + n + 1, 1.0);
+    return;
+  }
+  // The cell is still uniform at the loading concentration.
+  const double c0 = CLxCosoluteC0;
+  const double kappa = STANDARDVISCOSITY / CosoluteViscosity(CLpViscosityCoef.data(), CLnViscosityCoef, c0);
+  const double rhoC0 = CosoluteDensity(CLpDensityCoef.data(), CLnDensityCoef, c0);
+  for (int i = 1; i <= n; ++i) {
+    CLpCosoluteOnGrid[i] = c0;
+    double rho = rhoC0;
+    if (CLbAddWaterCompressibility) {
+      CLpCompressedDensity[i] =
+          CompressedSolventDensity(rhoW20, CLxCompressibility, CLxOmegaStep, CLxMeniscus, radii[i]);
+      rho += CLpCompressedDensity[i] - rhoW20;
+    }
+    CLpViscosityFactor[i] = kappa;
+    CLpBuoyancyFactor[i] = BuoyancyFactor(vbarLocal, rho, vbar);
+  }
+}
+
+void CLammIdeal::UpdateSolventFactors(const double* radii) {
+  const int n = CLnGrid;
+  if (!CLbDynamicGradient || !CosoluteActive() || !CLpCosolute || !CLpViscosityFactor || !CLpBuoyancyFactor ||
+      CLnSolventFactorSize != n)
+    return;
+  const double vbar = CLxVbar, vbarLocal = CLxApparentVbar;
+  const double rhoW20 = STANDARDDENSITY;
+  for (int i = 1; i <= n; ++i) {
+    // Linear interpolation works from 2 co-solute points on and writes every node.
+    const double c = CLpCosolute->At(radii[i]);
+    CLpCosoluteOnGrid[i] = c;
+    double rho = CosoluteDensity(CLpDensityCoef.data(), CLnDensityCoef, c);
+    if (CLbAddWaterCompressibility) rho += CLpCompressedDensity[i] - rhoW20;
+    CLpViscosityFactor[i] = STANDARDVISCOSITY / CosoluteViscosity(CLpViscosityCoef.data(), CLnViscosityCoef, c);
+    CLpBuoyancyFactor[i] = BuoyancyFactor(vbarLocal, rho, vbar);
+  }
+}
+
+double CLammIdeal::SolventCorrectedS(double s) {
+  const double rhoW20 = STANDARDDENSITY;
+  const double rho = CLxDensity1Atm, eta = CLxRelViscosity1Atm;
+  if (CLbCompressibleSolvent) return s * (1 - CLxVbar * rho) / (1 - CLxVbar * rhoW20) / eta;
+  if (CLbDynamicGradient) return s * (1 - CLxApparentVbar * rho) / (1 - CLxVbar * rhoW20) / eta;
+  return s;
+}
 
 void CLammIdeal::LoadCosoluteTable() {
   if (CLbCosoluteCsCl) return;
+  // Coefficient files are read in double.
   auto read = [](const std::string& path, LammDoubles& coef, int& count) {
     if (!coef.empty() || path.empty()) return;
-    CVector v;
-    v.ReadFromFile(path.c_str());
-    if (v.count == 0) return;
-    count = static_cast<int>(v.count);
-    coef.assign(count + 1, 0.0);
-    for (int i = 1; i <= count; ++i) coef[i] = v.data[i - 1];
+    count = ReadCoefficientFile(path.c_str(), &coef);
   };
   read(CLpCosoluteDFile, CLpCosoluteDCoef, CLnCosoluteDCoef);
   read(CLpCosoluteSFile, CLpCosoluteSCoef, CLnCosoluteSCoef);

@@ -1,0 +1,198 @@
+#include "lamm/cosolute_gradient.h"
+
+#include <algorithm>
+#include <new>
+
+#include "lamm/band_solves.h"
+#include "lamm/solvent_laws.h"
+#include "numerics/globals.h"
+
+namespace {
+
+// Three-point Gauss-Legendre on [0, 1]: exact for polynomials up to degree 5.
+constexpr double kGaussX[3] = {0.11270166537925831, 0.5, 0.88729833462074169};
+constexpr double kGaussW[3] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
+
+// Adds value to the entry (i, j) of a band matrix.
+inline void AddEntry(std::vector<double>& sub, std::vector<double>& diag, std::vector<double>& super, int i,
+                     int j, double value) {
+  if (j == i - 1) sub[i] += value;
+  else if (j == i) diag[i] += value;
+  else super[i] += value;
+}
+
+}  // namespace
+
+int CosoluteGradient::Setup(int points, double meniscus, double bottom) {
+  if (points < 2) return 1;
+  try {
+    for (Row* row : {&r, &c, &old, &pred, &rhs, &massSub, &massDiag, &massSuper, &transSub, &transDiag,
+                     &transSuper, &leftSub, &leftDiag, &leftSuper, &rightSub, &rightDiag, &rightSuper, &gam,
+                     &bet, &nodeS, &nodeD, &startS, &startD})
+      row->assign(points + 1, 0.0);
+  } catch (const std::bad_alloc&) {
+    m = 0;
+    return 2;
+  }
+  m = points;
+  h = (bottom - meniscus) / (m - 1);
+  for (int i = 1; i <= m; ++i) r[i] = meniscus + (i - 1) * h;
+  r[m] = bottom;
+  AssembleMass();
+  refactor = true;
+  assembledRpm = -1;
+  return 0;
+}
+
+void CosoluteGradient::AssembleMass() {
+  std::fill(massSub.begin(), massSub.end(), 0.0);
+  std::fill(massDiag.begin(), massDiag.end(), 0.0);
+  std::fill(massSuper.begin(), massSuper.end(), 0.0);
+  for (int k = 1; k < m; ++k) {
+    const double a = r[k], len = r[k + 1] - a;
+    for (int g = 0; g < 3; ++g) {
+      const double x = kGaussX[g], w = kGaussW[g] * len, rr = a + x * len;
+      const double phi[2] = {1 - x, x};
+      for (int p = 0; p < 2; ++p)
+        for (int q = 0; q < 2; ++q) AddEntry(massSub, massDiag, massSuper, k + p, k + q, w * rr * phi[p] * phi[q]);
+    }
+  }
+}
+
+void CosoluteGradient::AssembleTransport(double rpm) {
+  const double omega = 2 * PI * rpm / 60.0;
+  const double sedScale = omega * omega * 1e-13;
+  std::fill(transSub.begin(), transSub.end(), 0.0);
+  std::fill(transDiag.begin(), transDiag.end(), 0.0);
+  std::fill(transSuper.begin(), transSuper.end(), 0.0);
+  for (int k = 1; k < m; ++k) {
+    const double a = r[k], len = r[k + 1] - a;
+    const double slope[2] = {-1.0 / len, 1.0 / len};
+    for (int g = 0; g < 3; ++g) {
+      const double x = kGaussX[g], w = kGaussW[g] * len, rr = a + x * len;
+      const double phi[2] = {1 - x, x};
+      const double D = nodeD[k] * phi[0] + nodeD[k + 1] * phi[1];
+      const double s = nodeS[k] * phi[0] + nodeS[k + 1] * phi[1];
+      for (int p = 0; p < 2; ++p)
+        for (int q = 0; q < 2; ++q)
+          AddEntry(transSub, transDiag, transSuper, k + p, k + q,
+                   w * (-rr * D * slope[p] * slope[q] + sedScale * rr * rr * s * slope[p] * phi[q]));
+    }
+  }
+  assembledRpm = rpm;
+}
+
+void CosoluteGradient::NodeCoefficients(const Row& profile, const CosoluteLaws& laws) {
+  if (!laws.nonideal) {
+    std::fill(nodeS.begin() + 1, nodeS.end(), laws.s);
+    std::fill(nodeD.begin() + 1, nodeD.end(), laws.D);
+    return;
+  }
+  if (laws.csCl) {
+    for (int i = 1; i <= m; ++i) {
+      nodeS[i] = CsClSedimentationCoefficient(profile[i]);
+      nodeD[i] = CsClDiffusionCoefficient(profile[i]);
+    }
+    return;
+  }
+  // Without both coefficient sets the node values stay as they are (0 after a load).
+  if (!laws.sCoef || !laws.dCoef || laws.nS <= 0 || laws.nD <= 0) return;
+  for (int i = 1; i <= m; ++i) {
+    nodeS[i] = EvalNonIdealPolynomial(laws.sCoef, laws.nS, profile[i]);
+    nodeD[i] = EvalNonIdealPolynomial(laws.dCoef, laws.nD, profile[i]);
+  }
+}
+
+void CosoluteGradient::Load(double c0, double zoneWidth, const CosoluteLaws& laws) {
+  for (int i = 1; i <= m; ++i) c[i] = r[i] < r[1] + zoneWidth ? 0.0 : c0;
+  std::fill(nodeS.begin(), nodeS.end(), 0.0);
+  std::fill(nodeD.begin(), nodeD.end(), 0.0);
+  NodeCoefficients(c, laws);
+  refactor = true;
+  factorDt = 0;
+  assembledRpm = -1;
+}
+
+int CosoluteGradient::Solve(double dt, Row& into, bool reuse) {
+  if (!reuse) {
+    for (int i = 1; i <= m; ++i) {
+      leftSub[i] = massSub[i] - 0.5 * dt * transSub[i];
+      leftDiag[i] = massDiag[i] - 0.5 * dt * transDiag[i];
+      leftSuper[i] = massSuper[i] - 0.5 * dt * transSuper[i];
+      rightSub[i] = massSub[i] + 0.5 * dt * transSub[i];
+      rightDiag[i] = massDiag[i] + 0.5 * dt * transDiag[i];
+      rightSuper[i] = massSuper[i] + 0.5 * dt * transSuper[i];
+    }
+  }
+  TridiagProduct(rightSub.data(), rightDiag.data(), rightSuper.data(), old.data(), rhs.data(), m);
+  if (reuse) {
+    TridiagResolve(leftSub.data(), gam.data(), bet.data(), rhs.data(), into.data(), m);
+    return kBandSolved;
+  }
+  factorDt = dt;
+  refactor = false;
+  const int status =
+      TridiagFactorSolve(leftSub.data(), leftDiag.data(), leftSuper.data(), rhs.data(), into.data(), gam.data(),
+                         bet.data(), m);
+  // A failed factorisation is never reused.
+  if (status != kBandSolved) refactor = true;
+  return status;
+}
+
+int CosoluteGradient::Step(double dt, double rpm, bool constantSpeed, const CosoluteLaws& laws) {
+  std::copy(c.begin(), c.end(), old.begin());
+  if (dt == 0 || m < 2) return kBandSolved;
+  if (!laws.nonideal) {
+    if (rpm != assembledRpm) {
+      AssembleTransport(rpm);
+      refactor = true;
+    }
+    const bool reuse = !refactor && constantSpeed && dt == factorDt;
+    const int status = Solve(dt, c, reuse);
+    if (status != kBandSolved) c = old;
+    return status;
+  }
+  // Predictor with the coefficients of the old profile.
+  NodeCoefficients(old, laws);
+  startS = nodeS;
+  startD = nodeD;
+  AssembleTransport(rpm);
+  int status = Solve(dt, pred, false);
+  if (status != kBandSolved) {
+    c = old;
+    return status;
+  }
+  // Corrector with the mean of the coefficients at the old and the predicted profile.
+  NodeCoefficients(pred, laws);
+  for (int i = 1; i <= m; ++i) {
+    nodeS[i] = 0.5 * (startS[i] + nodeS[i]);
+    nodeD[i] = 0.5 * (startD[i] + nodeD[i]);
+  }
+  AssembleTransport(rpm);
+  status = Solve(dt, c, false);
+  if (status != kBandSolved) c = old;
+  // The transport of the next step is rebuilt from its own coefficients.
+  assembledRpm = -1;
+  return status;
+}
+
+double CosoluteGradient::At(double x) const {
+  if (m < 2) return m == 1 ? c[1] : 0.0;
+  if (x <= r[1]) return c[1];
+  if (x >= r[m]) return c[m];
+  int k = static_cast<int>((x - r[1]) / h) + 1;
+  k = std::clamp(k, 1, m - 1);
+  const double t = (x - r[k]) / (r[k + 1] - r[k]);
+  return c[k] + t * (c[k + 1] - c[k]);
+}
+
+double CosoluteGradient::Amount() const {
+  double sum = 0;
+  for (int j = 1; j <= m; ++j) {
+    double column = massDiag[j];
+    if (j > 1) column += massSuper[j - 1];
+    if (j < m) column += massSub[j + 1];
+    sum += column * c[j];
+  }
+  return sum;
+}

@@ -1,0 +1,84 @@
+#include "lamm/solvent_laws.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/core/error_box.h"
+
+#include "numerics/globals.h"
+
+double EvalNonIdealPolynomial(const double* coef, int count, double c) {
+  if (!coef || count <= 0) return 0.0;
+  // Horner from the highest power down.
+  double sum = 0.0;
+  for (int j = count; j >= 1; --j) sum = sum * c + coef[j];
+  return sum;
+}
+
+double CsClSedimentationCoefficient(double c) {
+  const double w = 168.4 * c;
+  return 0.596 - 0.000322 * w - 0.0633 * std::exp(-0.00399 * w);
+}
+
+double CsClDiffusionCoefficient(double c) {
+  const double root = c > 0 ? std::sqrt(c) : 0.0;
+  return 1e-5 * (2.04 - 0.01 * std::exp(-18.1 * c) + 0.507 * c - 0.0341 * c * c - 0.614 * root);
+}
+
+namespace {
+// Sum of coef[j] term_j over the first min(count, terms) coefficients.
+double SeriesAt(const double* coef, int count, const double* term, int terms) {
+  double sum = 0.0;
+  const int n = std::min(count, terms);
+  for (int j = 1; j <= n; ++j) sum += coef[j] * term[j - 1];
+  return sum;
+}
+}  // namespace
+
+double CosoluteViscosity(const double* coef, int count, double c) {
+  const double eta20 = STANDARDVISCOSITY;
+  if (!coef || count <= 0) return eta20;
+  const double root = c > 0 ? std::sqrt(c) : 0.0;
+  const double term[5] = {1.0, 1e-3 * root, 1e-2 * c, 1e-3 * c * c, 1e-4 * c * c * c};
+  return eta20 * SeriesAt(coef, count, term, 5);
+}
+
+double CosoluteDensity(const double* coef, int count, double c) {
+  if (!coef || count <= 0) return STANDARDDENSITY;
+  const double root = c > 0 ? std::sqrt(c) : 0.0;
+  const double term[6] = {1.0, 1e-3 * root, 1e-2 * c, 1e-3 * c * c, 1e-4 * c * c * c, 1e-6 * c * c * c * c};
+  return SeriesAt(coef, count, term, 6);
+}
+
+double CompressedSolventDensity(double rho0, double beta, double rpm, double meniscus, double r) {
+  if (beta == 0) return rho0;
+  const double omega = 2 * PI * rpm / 60.0;
+  const double p = 0.5 * (1000 * rho0) * omega * omega * (r * r - meniscus * meniscus) * 1e-10;
+  return rho0 / (1 - beta * p);
+}
+
+double BuoyancyFactor(double vbarLocal, double rho, double vbar) {
+  return (1 - vbarLocal * rho) / (1 - vbar * static_cast<double>(STANDARDDENSITY));
+}
+
+int ReadCoefficientFile(const char* path, std::vector<double>* coef) {
+  coef->clear();
+  FILE* f = std::fopen(path, "r");
+  if (!f) {
+    const std::string text = std::string("\nAttention: could not open ") + path;
+    ErrorBox(text.c_str(), 0);
+    return 0;
+  }
+  std::vector<double> values(1, 0.0);
+  char rest[100];
+  double value;
+  while (std::fscanf(f, "%lf", &value) == 1) {
+    values.push_back(value);
+    if (!std::fgets(rest, sizeof rest, f)) break;
+  }
+  std::fclose(f);
+  if (values.size() > 1) *coef = std::move(values);
+  return static_cast<int>(coef->empty() ? 0 : coef->size() - 1);
+}
