@@ -114,6 +114,13 @@ void CosoluteGradient::Load(double c0, double zoneWidth, const CosoluteLaws& law
 }
 
 int CosoluteGradient::Solve(double dt, Row& into, bool reuse) {
+  // Without transport (s = D = 0) the profile stays exactly, not to the rounding of a solve.
+  bool still = true;
+  for (int i = 1; i <= m && still; ++i) still = transSub[i] == 0 && transDiag[i] == 0 && transSuper[i] == 0;
+  if (still) {
+    into = old;
+    return kBandSolved;
+  }
   if (!reuse) {
     for (int i = 1; i <= m; ++i) {
       leftSub[i] = massSub[i] - 0.5 * dt * transSub[i];
