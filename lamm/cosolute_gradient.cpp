@@ -16,9 +16,12 @@ constexpr double kGaussW[3] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
 // Adds value to the entry (i, j) of a band matrix.
 inline void AddEntry(std::vector<double>& sub, std::vector<double>& diag, std::vector<double>& super, int i,
                      int j, double value) {
-  if (j == i - 1) sub[i] += value;
-  else if (j == i) diag[i] += value;
-  else super[i] += value;
+  if (j == i - 1)
+    sub[i] += value;
+  else if (j == i)
+    diag[i] += value;
+  else
+    super[i] += value;
 }
 
 }  // namespace
@@ -26,9 +29,10 @@ inline void AddEntry(std::vector<double>& sub, std::vector<double>& diag, std::v
 int CosoluteGradient::Setup(int points, double meniscus, double bottom) {
   if (points < 2) return 1;
   try {
-    for (Row* row : {&r, &c, &old, &pred, &rhs, &massSub, &massDiag, &massSuper, &transSub, &transDiag,
-                     &transSuper, &leftSub, &leftDiag, &leftSuper, &rightSub, &rightDiag, &rightSuper, &gam,
-                     &bet, &nodeS, &nodeD, &startS, &startD})
+    for (Row* row :
+         {&r,          &c,         &old,        &pred,    &rhs,      &massSub,   &massDiag, &massSuper,
+          &transSub,   &transDiag, &transSuper, &leftSub, &leftDiag, &leftSuper, &rightSub, &rightDiag,
+          &rightSuper, &gam,       &bet,        &nodeS,   &nodeD,    &startS,    &startD})
       row->assign(points + 1, 0.0);
   } catch (const std::bad_alloc&) {
     m = 0;
@@ -54,7 +58,8 @@ void CosoluteGradient::AssembleMass() {
       const double x = kGaussX[g], w = kGaussW[g] * len, rr = a + x * len;
       const double phi[2] = {1 - x, x};
       for (int p = 0; p < 2; ++p)
-        for (int q = 0; q < 2; ++q) AddEntry(massSub, massDiag, massSuper, k + p, k + q, w * rr * phi[p] * phi[q]);
+        for (int q = 0; q < 2; ++q)
+          AddEntry(massSub, massDiag, massSuper, k + p, k + q, w * rr * phi[p] * phi[q]);
     }
   }
 }
@@ -138,9 +143,8 @@ int CosoluteGradient::Solve(double dt, Row& into, bool reuse) {
   }
   factorDt = dt;
   refactor = false;
-  const int status =
-      TridiagFactorSolve(leftSub.data(), leftDiag.data(), leftSuper.data(), rhs.data(), into.data(), gam.data(),
-                         bet.data(), m);
+  const int status = TridiagFactorSolve(leftSub.data(), leftDiag.data(), leftSuper.data(), rhs.data(),
+                                        into.data(), gam.data(), bet.data(), m);
   // A failed factorisation is never reused.
   if (status != kBandSolved) refactor = true;
   return status;

@@ -20,8 +20,8 @@
 // Where the co-solute's s and D come from.
 struct CosoluteLaws {
   bool nonideal = false;
-  bool csCl = false;            // the built-in CsCl relations (non-ideal)
-  double s = 0, D = 0;          // ideal co-solute (S, cm^2/s)
+  bool csCl = false;              // the built-in CsCl relations (non-ideal)
+  double s = 0, D = 0;            // ideal co-solute (S, cm^2/s)
   const double* sCoef = nullptr;  // [1..nS] s(c) polynomial (non-ideal, not CsCl)
   int nS = 0;
   const double* dCoef = nullptr;  // [1..nD] D(c) polynomial
@@ -56,7 +56,7 @@ class CosoluteGradient {
   Row leftSub, leftDiag, leftSuper;
   Row rightSub, rightDiag, rightSuper;
   Row gam, bet;
-  Row nodeS, nodeD;  // S, cm^2/s
+  Row nodeS, nodeD;    // S, cm^2/s
   Row startS, startD;  // node values at the start of a non-ideal step
   double factorDt = 0;
   bool refactor = true;

@@ -47,7 +47,8 @@ void CLammIdeal::StepCosolute() {
   const double dt = CLxCosoluteDt;
   // During a ramp the co-solute takes the speed of its own step; the engine's speed of the step
   // stays as the engine set it.
-  const bool ramp = (CLbRampOmega && CLbAccelerating) || (CLbSpeedSchedule && !CLbScheduleEnded && CLbAccelerating);
+  const bool ramp =
+      (CLbRampOmega && CLbAccelerating) || (CLbSpeedSchedule && !CLbScheduleEnded && CLbAccelerating);
   double rpm = CLxOmegaStep;
   if (ramp && dt > 0) {
     const double engineRpm = CLxOmegaStep;
@@ -78,7 +79,8 @@ void CLammIdeal::InitSolventFactors(const double* radii) {
   if (CLbCompressibleSolvent) {
     const double rho0 = CLxDensity1Atm;
     for (int i = 1; i <= n; ++i) {
-      const double rho = CompressedSolventDensity(rho0, CLxCompressibility, CLxOmegaStep, CLxMeniscus, radii[i]);
+      const double rho =
+          CompressedSolventDensity(rho0, CLxCompressibility, CLxOmegaStep, CLxMeniscus, radii[i]);
       CLpCompressedDensity[i] = rho;
       CLpViscosityFactor[i] = 1.0 / static_cast<double>(CLxRelViscosity1Atm);
       CLpBuoyancyFactor[i] = BuoyancyFactor(vbar, rho, vbar);
@@ -120,7 +122,8 @@ void CLammIdeal::UpdateSolventFactors(const double* radii) {
     CLpCosoluteOnGrid[i] = c;
     double rho = CosoluteDensity(CLpDensityCoef.data(), CLnDensityCoef, c);
     if (CLbAddWaterCompressibility) rho += CLpCompressedDensity[i] - rhoW20;
-    CLpViscosityFactor[i] = STANDARDVISCOSITY / CosoluteViscosity(CLpViscosityCoef.data(), CLnViscosityCoef, c);
+    CLpViscosityFactor[i] =
+        STANDARDVISCOSITY / CosoluteViscosity(CLpViscosityCoef.data(), CLnViscosityCoef, c);
     CLpBuoyancyFactor[i] = BuoyancyFactor(vbarLocal, rho, vbar);
   }
 }

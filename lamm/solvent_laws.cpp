@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core/error_box.h"
-
 #include "numerics/globals.h"
+#include "platform/core/error_box.h"
 
 double EvalNonIdealPolynomial(const double* coef, int count, double c) {
   if (!coef || count <= 0) return 0.0;

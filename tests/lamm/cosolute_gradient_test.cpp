@@ -2,6 +2,8 @@
 // against closed forms: the exact linear-element matrices, the sedimentation equilibrium of an
 // ideal co-solute, the amount it keeps.
 
+#include "lamm/cosolute_gradient.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "lamm/band_solves.h"
-#include "lamm/cosolute_gradient.h"
 #include "lamm/solvent_laws.h"
 #include "platform/core/error_box.h"
 
@@ -27,10 +28,10 @@ TEST(SolventLaws, ValuesAtKnownPoints) {
       {"CsCl D(0)", CsClDiffusionCoefficient(0), 2.03e-5, 1e-12},
       {"CsCl s(0)", CsClSedimentationCoefficient(0), 0.5327, 1e-12},
       // 1 M: w = 168.4
-      {"CsCl s(1)", CsClSedimentationCoefficient(1), 0.596 - 0.000322 * 168.4 - 0.0633 * std::exp(-0.00399 * 168.4),
-       1e-12},
-      {"CsCl D(1)", CsClDiffusionCoefficient(1), 1e-5 * (2.04 - 0.01 * std::exp(-18.1) + 0.507 - 0.0341 - 0.614),
-       1e-17},
+      {"CsCl s(1)", CsClSedimentationCoefficient(1),
+       0.596 - 0.000322 * 168.4 - 0.0633 * std::exp(-0.00399 * 168.4), 1e-12},
+      {"CsCl D(1)", CsClDiffusionCoefficient(1),
+       1e-5 * (2.04 - 0.01 * std::exp(-18.1) + 0.507 - 0.0341 - 0.614), 1e-17},
       {"one coefficient c=0", EvalNonIdealPolynomial(one, 1, 0), 0.42, 0},
       {"one coefficient c=3", EvalNonIdealPolynomial(one, 1, 3), 0.42, 0},
       {"no coefficient", EvalNonIdealPolynomial(one, 0, 3), 0, 0},
@@ -131,8 +132,7 @@ TEST(CosoluteGradient, IdealKeepsAmountAndReachesEquilibrium) {
   const double w = 50000 * kPi / 30, k = 0.2e-13 * w * w / (2 * 3e-6);
   EXPECT_NEAR(k, 0.0914, 1e-4);
   const double A = amount0 * 2 * k / (std::exp(k * 7.2 * 7.2) - std::exp(k * 36));
-  for (int i = 1; i <= g.m; ++i)
-    EXPECT_NEAR(g.c[i], A * std::exp(k * g.r[i] * g.r[i]), 1e-3 * 1.5) << g.r[i];
+  for (int i = 1; i <= g.m; ++i) EXPECT_NEAR(g.c[i], A * std::exp(k * g.r[i] * g.r[i]), 1e-3 * 1.5) << g.r[i];
 }
 
 TEST(CosoluteGradient, EdgeCases) {
