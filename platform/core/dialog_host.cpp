@@ -55,6 +55,10 @@ int MessageBox(const std::string& caption, const std::string& text, Icon icon, B
   return dialogs().messageBox(r);
 }
 
+std::string DialogHost::textWindow(const TextWindowRequest& request) {
+  return request.initial.substr(0, std::min(request.initial.size(), request.maxChars));
+}
+
 bool StripBeeps(std::string& text) {
   auto it = std::remove(text.begin(), text.end(), '\a');
   bool any = it != text.end();

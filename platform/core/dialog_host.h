@@ -68,6 +68,14 @@ struct FileDialogResult {
   std::vector<std::string> paths() const;
 };
 
+// A plain-text window: the user types, pastes or drops text files into it and closes it; it
+// never asks whether to save.  The caller takes back at most maxChars characters of its text.
+struct TextWindowRequest {
+  std::string title;
+  std::string initial;           // the text the window starts with
+  std::size_t maxChars = 9999;   // characters handed back: the first maxChars of the text
+};
+
 struct PrintDialogRequest {
   std::string title;
   bool setupOnly = false;    // choose the printer and its settings without printing
@@ -165,6 +173,9 @@ class DialogHost {
   virtual int paramDialog(ParamDialog& dialog) = 0;
   // The system's information beep.
   virtual void beep() = 0;
+  // Shows the text window until the user closes it and returns its text, cut to maxChars
+  // characters.  A host that shows no window returns the initial text so cut (closed unchanged).
+  virtual std::string textWindow(const TextWindowRequest& request);
 };
 
 // The installed host.  Without one, a host that answers every question with its default

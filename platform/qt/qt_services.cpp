@@ -32,6 +32,7 @@
 
 #include "platform/core/computation_state.h"
 #include "platform/core/interrupt.h"
+#include "platform/qt/text_window.h"
 
 namespace platform {
 
@@ -290,6 +291,8 @@ int QtDialogHost::paramDialog(ParamDialog& d) {
 }
 
 void QtDialogHost::beep() { QApplication::beep(); }
+
+std::string QtDialogHost::textWindow(const TextWindowRequest& request) { return RunTextWindow(request); }
 
 // ---- sounds ----
 

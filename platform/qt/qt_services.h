@@ -14,6 +14,8 @@ class QtDialogHost final : public DialogHost {
   PrintDialogResult printDialog(const PrintDialogRequest& request) override;
   int paramDialog(ParamDialog& dialog) override;
   void beep() override;
+  // The modal plain-text window of text_window.h.
+  std::string textWindow(const TextWindowRequest& request) override;
 };
 
 class QtSoundPlayer final : public SoundPlayer {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace testkit {
 
 namespace {
@@ -17,6 +19,8 @@ const char* KindName(Asked::Kind k) {
       return "print dialog";
     case Asked::Kind::Param:
       return "parameter dialog";
+    case Asked::Kind::TextWindow:
+      return "text window";
   }
   return "?";
 }
@@ -56,6 +60,10 @@ ScriptedDialogHost& ScriptedDialogHost::answerPrintToPdf(const std::string& pdfP
 ScriptedDialogHost& ScriptedDialogHost::answerParam(std::map<int, std::string> values, int button,
                                                     std::vector<int> pressed) {
   script_.push_back(ParamAnswer{std::move(values), button, std::move(pressed)});
+  return *this;
+}
+ScriptedDialogHost& ScriptedDialogHost::answerTextWindow(std::string text) {
+  script_.push_back(TextWindowAnswer{std::move(text)});
   return *this;
 }
 ScriptedDialogHost& ScriptedDialogHost::strictOkBoxes(bool strict) {
@@ -101,7 +109,7 @@ std::optional<T> ScriptedDialogHost::take(const Asked& asked) {
 }
 
 int ScriptedDialogHost::messageBox(const platform::MessageRequest& r) {
-  Asked a{Asked::Kind::Message, r.caption, r.text, r, {}, {}};
+  Asked a{Asked::Kind::Message, r.caption, r.text, r, {}, {}, {}};
   asked_.push_back(a);
   if (r.text.find('\a') != std::string::npos) ++beeps_;
   if (r.buttons == platform::Buttons::OK && !strict_) return platform::IDOK;
@@ -111,7 +119,7 @@ int ScriptedDialogHost::messageBox(const platform::MessageRequest& r) {
 }
 
 std::optional<std::string> ScriptedDialogHost::prompt(const platform::PromptRequest& r) {
-  Asked a{Asked::Kind::Prompt, r.title, r.initial, {}, r, {}};
+  Asked a{Asked::Kind::Prompt, r.title, r.initial, {}, r, {}, {}};
   asked_.push_back(a);
   auto answer = take<PromptAnswer>(a);
   if (!answer || !answer->text) return std::nullopt;
@@ -122,7 +130,7 @@ std::optional<std::string> ScriptedDialogHost::prompt(const platform::PromptRequ
 }
 
 platform::FileDialogResult ScriptedDialogHost::fileDialog(const platform::FileDialogRequest& r) {
-  Asked a{Asked::Kind::File, r.title, r.initialName, {}, {}, r};
+  Asked a{Asked::Kind::File, r.title, r.initialName, {}, {}, r, {}};
   asked_.push_back(a);
   auto answer = take<FileAnswer>(a);
   if (!answer) return {};
@@ -138,7 +146,7 @@ platform::FileDialogResult ScriptedDialogHost::fileDialog(const platform::FileDi
 }
 
 platform::PrintDialogResult ScriptedDialogHost::printDialog(const platform::PrintDialogRequest& r) {
-  Asked a{Asked::Kind::Print, r.title, {}, {}, {}, {}};
+  Asked a{Asked::Kind::Print, r.title, {}, {}, {}, {}, {}};
   asked_.push_back(a);
   auto answer = take<PrintAnswer>(a);
   return answer ? answer->result : platform::PrintDialogResult{};
@@ -146,7 +154,7 @@ platform::PrintDialogResult ScriptedDialogHost::printDialog(const platform::Prin
 
 int ScriptedDialogHost::paramDialog(platform::ParamDialog& d) {
   using Kind = platform::ParamControl::Kind;
-  Asked a{Asked::Kind::Param, d.title, d.resourceName, {}, {}, {}};
+  Asked a{Asked::Kind::Param, d.title, d.resourceName, {}, {}, {}, {}};
   asked_.push_back(a);
   // The dialog's fields as the real dialog shows them: hidden controls have none.
   std::map<int, std::string> fields;
@@ -187,6 +195,14 @@ int ScriptedDialogHost::paramDialog(platform::ParamDialog& d) {
     if (d.TryClose(fields, *this)) return platform::IDOK;
     // Refused: the dialog stays open, with what was typed, for the next scripted answer.
   }
+}
+
+std::string ScriptedDialogHost::textWindow(const platform::TextWindowRequest& r) {
+  Asked a{Asked::Kind::TextWindow, r.title, r.initial, {}, {}, {}, r};
+  asked_.push_back(a);
+  auto answer = take<TextWindowAnswer>(a);
+  if (!answer) return {};
+  return answer->text.substr(0, std::min(answer->text.size(), r.maxChars));
 }
 
 }  // namespace testkit

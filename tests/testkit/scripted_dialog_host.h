@@ -18,13 +18,15 @@
 namespace testkit {
 
 struct Asked {
-  enum class Kind { Message, Prompt, File, Print, Param };
+  enum class Kind { Message, Prompt, File, Print, Param, TextWindow };
   Kind kind;
   std::string caption;               // message caption, prompt/dialog title
   std::string text;                  // message text (with any '\a'), prompt text, or the initial field text
+                                     // (text window: its initial text)
   platform::MessageRequest message;  // for messages
   platform::PromptRequest prompt;    // for prompts
   platform::FileDialogRequest file;  // for file dialogs
+  platform::TextWindowRequest textWindow;  // for text windows
 };
 
 class ScriptedDialogHost final : public platform::DialogHost {
@@ -45,6 +47,9 @@ class ScriptedDialogHost final : public platform::DialogHost {
   // boxes), press the listed non-closing buttons, then close it with button.
   ScriptedDialogHost& answerParam(std::map<int, std::string> values, int button,
                                   std::vector<int> pressed = {});
+  // The next text window: the user leaves this text in it and closes it (the host hands back at
+  // most the request's maxChars characters of it).
+  ScriptedDialogHost& answerTextWindow(std::string text);
   // OK-only boxes also take a scripted answer instead of being acknowledged.
   ScriptedDialogHost& strictOkBoxes(bool strict);
 
@@ -63,6 +68,7 @@ class ScriptedDialogHost final : public platform::DialogHost {
   platform::FileDialogResult fileDialog(const platform::FileDialogRequest& request) override;
   platform::PrintDialogResult printDialog(const platform::PrintDialogRequest& request) override;
   int paramDialog(platform::ParamDialog& dialog) override;
+  std::string textWindow(const platform::TextWindowRequest& request) override;
   void beep() override { ++beeps_; }
 
  private:
@@ -83,7 +89,10 @@ class ScriptedDialogHost final : public platform::DialogHost {
     int button;
     std::vector<int> pressed;
   };
-  using Answer = std::variant<MessageAnswer, PromptAnswer, FileAnswer, PrintAnswer, ParamAnswer>;
+  struct TextWindowAnswer {
+    std::string text;
+  };
+  using Answer = std::variant<MessageAnswer, PromptAnswer, FileAnswer, PrintAnswer, ParamAnswer, TextWindowAnswer>;
 
   template <class T>
   std::optional<T> take(const Asked& asked);
