@@ -25,6 +25,9 @@ void TXLAWindow::BindCommands() {
   BindEquilibriumTools(*this);
   BindFluorescenceTools(*this);
   BindBitmapsAndColors(*this);
+  BindHydrodynamicCalculators(*this);
+  BindCellCalculators(*this);
+  BindSequenceCalculator(*this);
   BindDisplayMenu(*this);
   BindCopyMenu(*this);
   BindHelpMenu(*this);
