@@ -16,6 +16,7 @@
 #include "lammsystems/globals.h"
 #include "platform/core/preference_files.h"
 #include "plot/analysis_plots.h"
+#include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "plot/screen_button.h"
 #include "scandata/globals.h"
