@@ -17,8 +17,8 @@ double RadialDilutionAveragePlateau(double x) {
   return -std::expm1(-2 * x) / (2 * x);
 }
 
-BoundarySpreads BoundarySpreadsAtMidColumn(double meniscus, double bottom, double rpm, double massKDa, double vbar,
-                                           double density, double temperatureC, double s,
+BoundarySpreads BoundarySpreadsAtMidColumn(double meniscus, double bottom, double rpm, double massKDa,
+                                           double vbar, double density, double temperatureC, double s,
                                            double relativeSpreadOfS) {
   BoundarySpreads b;
   const double middle = meniscus + (bottom - meniscus) / 2;

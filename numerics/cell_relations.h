@@ -22,11 +22,12 @@ double RadialDilutionAveragePlateau(double x);
 
 // How a boundary spreads on its way from the meniscus to the middle of the column.
 struct BoundarySpreads {
-  double d = 0;              // cm^2/s, from s, M and the buoyancy by the Svedberg equation
-  double spreadS = 0;        // cm, from the spread delta-s/s of s: ln(r_mid / m) (delta-s/s) r_mid
-  double spreadD = 0;        // cm, from diffusion: sqrt(2 D t), t the time to reach r_mid
-  double ratio = 0;          // spreadD / spreadS
+  double d = 0;        // cm^2/s, from s, M and the buoyancy by the Svedberg equation
+  double spreadS = 0;  // cm, from the spread delta-s/s of s: ln(r_mid / m) (delta-s/s) r_mid
+  double spreadD = 0;  // cm, from diffusion: sqrt(2 D t), t the time to reach r_mid
+  double ratio = 0;    // spreadD / spreadS
 };
 // massKDa in kg/mol.  1 - v rho = 0 gives an infinite D (the caller refuses it first).
-BoundarySpreads BoundarySpreadsAtMidColumn(double meniscus, double bottom, double rpm, double massKDa, double vbar,
-                                           double density, double temperatureC, double s, double relativeSpreadOfS);
+BoundarySpreads BoundarySpreadsAtMidColumn(double meniscus, double bottom, double rpm, double massKDa,
+                                           double vbar, double density, double temperatureC, double s,
+                                           double relativeSpreadOfS);

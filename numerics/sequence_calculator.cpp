@@ -14,15 +14,15 @@ struct Residue {
 constexpr double kBondedCysteineExtinction = 120;
 
 constexpr Residue kResidues[] = {
-    {'A', 71.079, 0.74, 0.744, 0.0005695, 0.242, 0},   {'C', 103.144, 0.63, 0.615, 0.0005453, 0.238, 0},
-    {'D', 115.089, 0.60, 0.604, 0.0006989, 0.227, 0},  {'E', 129.116, 0.66, 0.657, 0.0006462, 0.233, 0},
-    {'F', 147.177, 0.77, 0.776, 0.0007857, 0.287, 0},  {'G', 57.052, 0.64, 0.632, 0.000549, 0.225, 0},
-    {'H', 137.142, 0.67, 0.686, 0.0006274, 0.253, 0},  {'I', 113.16, 0.90, 0.884, 0.0006677, 0.282, 0},
-    {'K', 128.174, 0.82, 0.811, 0.0004793, 0.266, 0},  {'L', 113.16, 0.90, 0.894, 0.0004737, 0.279, 0},
-    {'M', 131.198, 0.75, 0.758, 0.0007695, 0.263, 0},  {'N', 114.104, 0.62, 0.634, 0.0008368, 0.229, 0},
-    {'P', 97.117, 0.76, 0.765, 0.0006153, 0.245, 0},   {'Q', 128.131, 0.67, 0.682, 0.0005644, 0.237, 0},
-    {'R', 156.188, 0.70, 0.726, 0.0006408, 0.253, 0},  {'S', 87.078, 0.63, 0.634, 0.0004773, 0.220, 0},
-    {'T', 101.105, 0.70, 0.705, 0.0004957, 0.236, 0},  {'V', 99.133, 0.86, 0.843, 0.0004297, 0.270, 0},
+    {'A', 71.079, 0.74, 0.744, 0.0005695, 0.242, 0},     {'C', 103.144, 0.63, 0.615, 0.0005453, 0.238, 0},
+    {'D', 115.089, 0.60, 0.604, 0.0006989, 0.227, 0},    {'E', 129.116, 0.66, 0.657, 0.0006462, 0.233, 0},
+    {'F', 147.177, 0.77, 0.776, 0.0007857, 0.287, 0},    {'G', 57.052, 0.64, 0.632, 0.000549, 0.225, 0},
+    {'H', 137.142, 0.67, 0.686, 0.0006274, 0.253, 0},    {'I', 113.16, 0.90, 0.884, 0.0006677, 0.282, 0},
+    {'K', 128.174, 0.82, 0.811, 0.0004793, 0.266, 0},    {'L', 113.16, 0.90, 0.894, 0.0004737, 0.279, 0},
+    {'M', 131.198, 0.75, 0.758, 0.0007695, 0.263, 0},    {'N', 114.104, 0.62, 0.634, 0.0008368, 0.229, 0},
+    {'P', 97.117, 0.76, 0.765, 0.0006153, 0.245, 0},     {'Q', 128.131, 0.67, 0.682, 0.0005644, 0.237, 0},
+    {'R', 156.188, 0.70, 0.726, 0.0006408, 0.253, 0},    {'S', 87.078, 0.63, 0.634, 0.0004773, 0.220, 0},
+    {'T', 101.105, 0.70, 0.705, 0.0004957, 0.236, 0},    {'V', 99.133, 0.86, 0.843, 0.0004297, 0.270, 0},
     {'W', 186.213, 0.74, 0.737, 0.0004936, 0.297, 5500}, {'Y', 163.17, 0.71, 0.706, 0.0006207, 0.272, 1490},
 };
 
@@ -32,19 +32,28 @@ bool InTable(char code) {
   return false;
 }
 
-void Add(SequenceComposition& c, char code, double amount) { c.count[static_cast<std::size_t>(code - 'A')] += amount; }
+void Add(SequenceComposition& c, char code, double amount) {
+  c.count[static_cast<std::size_t>(code - 'A')] += amount;
+}
 
 }  // namespace
 
 const char* SequenceNoteText(char code) {
   switch (code) {
-    case 'B': return "found B in sequence = either N or D: averaging values from both";
-    case 'J': return "found J in sequence = either I or L: averaging values from both";
-    case 'Z': return "found Z in sequence = either E, Q, or G: averaging values from all";
-    case 'O': return "found O in sequence: will be ignored";
-    case 'U': return "found U in sequence: unknown will be ignored";
-    case 'X': return "found X in sequence: unknown will be ignored";
-    default: return "";
+    case 'B':
+      return "found B in sequence = either N or D: averaging values from both";
+    case 'J':
+      return "found J in sequence = either I or L: averaging values from both";
+    case 'Z':
+      return "found Z in sequence = either E, Q, or G: averaging values from all";
+    case 'O':
+      return "found O in sequence: will be ignored";
+    case 'U':
+      return "found U in sequence: unknown will be ignored";
+    case 'X':
+      return "found X in sequence: unknown will be ignored";
+    default:
+      return "";
   }
 }
 
@@ -97,7 +106,8 @@ SequenceProperties ComputeSequenceProperties(const SequenceComposition& c, const
     sumDvdT += residueMass * r.dvdT;
     sumRefraction += residueMass * r.refraction;
   }
-  const double v25 = sumV25 / mass, v20 = sumV20 / mass, dvdT = sumDvdT / mass, refraction = sumRefraction / mass;
+  const double v25 = sumV25 / mass, v20 = sumV20 / mass, dvdT = sumDvdT / mass,
+               refraction = sumRefraction / mass;
 
   SequenceProperties p;
   p.mass = mass;

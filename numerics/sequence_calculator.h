@@ -36,23 +36,23 @@ SequenceComposition CountResidues(const std::string& text);
 const char* SequenceNoteText(char code);
 
 struct SequenceConditions {
-  double disulfideFraction = 0;       // fraction of the cysteines in disulfide bonds, 0..1
-  double temperatureC = 20;           // of the solution
+  double disulfideFraction = 0;          // fraction of the cysteines in disulfide bonds, 0..1
+  double temperatureC = 20;              // of the solution
   double bufferRefractiveIndex = 1.334;  // at 25 C
-  double wavelengthNm = 580;          // of the estimated dn/dc
+  double wavelengthNm = 580;             // of the estimated dn/dc
 };
 
 struct SequenceProperties {
-  double mass = 0;                  // g/mol: 18 + the residues, each cysteine 2 x lighter
-                                    // (x the disulfide fraction)
-  double extinction280 = 0;         // 1/(M cm)
-  double vbarCohnEdsall = 0;        // ml/g at the temperature, standard coefficient 0.000425/K
-  double vbarConsensus = 0;         // ml/g at the temperature, per-residue coefficients
-  double dndc25At590 = 0;           // ml/g at 25 C, 590 nm, from the specific refraction
-  double dndc25AtWavelength = 0;    // ml/g at 25 C and the wavelength (dispersion)
-  double dndcAtWavelength = 0;      // ml/g at the temperature and the wavelength (estimate)
-  double fringesPerMgMl = 0;        // 12 mm path, 655 nm light, at the temperature
-  double fringeCoefficient = 0;     // fringes/(M cm)
+  double mass = 0;                // g/mol: 18 + the residues, each cysteine 2 x lighter
+                                  // (x the disulfide fraction)
+  double extinction280 = 0;       // 1/(M cm)
+  double vbarCohnEdsall = 0;      // ml/g at the temperature, standard coefficient 0.000425/K
+  double vbarConsensus = 0;       // ml/g at the temperature, per-residue coefficients
+  double dndc25At590 = 0;         // ml/g at 25 C, 590 nm, from the specific refraction
+  double dndc25AtWavelength = 0;  // ml/g at 25 C and the wavelength (dispersion)
+  double dndcAtWavelength = 0;    // ml/g at the temperature and the wavelength (estimate)
+  double fringesPerMgMl = 0;      // 12 mm path, 655 nm light, at the temperature
+  double fringeCoefficient = 0;   // fringes/(M cm)
 };
 
 // The properties of a composition with at least one residue under the given conditions.

@@ -39,8 +39,8 @@ bool ResultDefined(const char* caption, std::initializer_list<double> values) {
 
 namespace {
 bool RefuseS(const char* caption, float s, double buoyancy) {
-  ShowResult(caption, Format("s = %.3f S and 1 - v*rho = %.4f: no particle has this s", static_cast<double>(s),
-                             buoyancy));
+  ShowResult(caption, Format("s = %.3f S and 1 - v*rho = %.4f: no particle has this s",
+                             static_cast<double>(s), buoyancy));
   return true;
 }
 }  // namespace

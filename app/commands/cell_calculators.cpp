@@ -33,7 +33,8 @@ namespace {
 bool RefuseWithoutFitLimits() {
   if (FitRightLim != 0) return false;
   PlayInfoSound();
-  platform::MessageBox("ERROR", "Set Fitting Limits First", platform::Icon::None, platform::Buttons::OK, true);
+  platform::MessageBox("ERROR", "Set Fitting Limits First", platform::Icon::None, platform::Buttons::OK,
+                       true);
   return true;
 }
 
@@ -50,19 +51,20 @@ void CmCalcBoundaryBroadening(TXLAWindow& w) {
       !Ask(&massKDa, 1000, "enter molar mass [kDa]", kCaption) ||
       !Ask(&vbar, VBAR, "enter partial specific volume [ml/g]", kCaption) ||
       !Ask(&density, fBufferDensity, "enter buffer density [g/ml]", kCaption) ||
-      !Ask(&temperature, 20, "enter temperature [C]", kCaption) || !Ask(&s, 100, "enter s-value [S]", kCaption) ||
-      !Ask(&spread, 0.01f, "enter ratio delta-s/s", kCaption))
+      !Ask(&temperature, 20, "enter temperature [C]", kCaption) ||
+      !Ask(&s, 100, "enter s-value [S]", kCaption) || !Ask(&spread, 0.01f, "enter ratio delta-s/s", kCaption))
     return;
   if (RefuseZeroBuoyancy(kCaption, s, 1.0 - static_cast<double>(vbar) * density)) return;
   const BoundarySpreads b =
       BoundarySpreadsAtMidColumn(meniscus, bottom, rpm, massKDa, vbar, density, temperature, s, spread);
   if (!ResultDefined(kCaption, {b.d, b.spreadS, b.spreadD, b.ratio})) return;
-  ShowResult(kCaption, Format("for M=%.0f kDa, s = %.2f S (D = %.2e F), heterogeneity delta-s/s=%.3f\n(at v=%.3f "
-                              "ml/g, density=%.4f g/ml, w = %.0f rpm)\nspread from heterogeneity in s = "
-                              "%.4fcm\nspread from diffusion = %0.4f cm\n ratio (diff-broadening)/(heterogeneous "
-                              "s-value broadending) = %e",
-                              double{massKDa}, double{s}, b.d, double{spread}, double{vbar}, double{density},
-                              double{rpm}, b.spreadS, b.spreadD, b.ratio));
+  ShowResult(kCaption,
+             Format("for M=%.0f kDa, s = %.2f S (D = %.2e F), heterogeneity delta-s/s=%.3f\n(at v=%.3f "
+                    "ml/g, density=%.4f g/ml, w = %.0f rpm)\nspread from heterogeneity in s = "
+                    "%.4fcm\nspread from diffusion = %0.4f cm\n ratio (diff-broadening)/(heterogeneous "
+                    "s-value broadending) = %e",
+                    double{massKDa}, double{s}, b.d, double{spread}, double{vbar}, double{density},
+                    double{rpm}, b.spreadS, b.spreadD, b.ratio));
 }
 
 // ---- 461 -------------------------------------------------------------------------------------------
@@ -87,20 +89,21 @@ void CmCalcRadialDilution(TXLAWindow& w) {
   allScans *= 100;
   if (!ResultDefined(kCaption, {boundary, last, average, allScans})) return;
   const char* format =
-      floating ? "a non-diffusing particle with s = %.3f S \nwith the bottom at %.3f cm would have a boundary "
-                 "position of %.3fcm in the last scan\nradial dilution increases the plateau concentration at "
-                 "the time of the last scan to %.3f%% of the loading concentration\nthe average plateau "
-                 "concentration during sedimenation from t=0 to t(last scan) is %.3f%% of the loading "
-                 "concentration\n(this is the effective concentration required for modeling the boundary "
-                 "position at the time of the last scan)\nin the average for all scans, the effective plateau "
-                 "concentration during sedimentation is %.3f%% of the loading concentration"
-               : "a non-diffusing particle with s = %.3f S\nwith the meniscus at %.3f cm would have a boundary "
-                 "position of %.3fcm in the last scan\nradial dilution reduces the plateau concentration at the "
-                 "time of the last scan to %.3f%% of the loading concentration\nthe average plateau "
-                 "concentration during sedimenation from t=0 to t(last scan) is %.3f%% of the loading "
-                 "concentration\n(this is the effective concentration required for modeling the boundary "
-                 "position at the time of the last scan)\nin the average for all scans, the effective plateau "
-                 "concentration during sedimentation is %.3f%% of the loading concentration";
+      floating
+          ? "a non-diffusing particle with s = %.3f S \nwith the bottom at %.3f cm would have a boundary "
+            "position of %.3fcm in the last scan\nradial dilution increases the plateau concentration at "
+            "the time of the last scan to %.3f%% of the loading concentration\nthe average plateau "
+            "concentration during sedimenation from t=0 to t(last scan) is %.3f%% of the loading "
+            "concentration\n(this is the effective concentration required for modeling the boundary "
+            "position at the time of the last scan)\nin the average for all scans, the effective plateau "
+            "concentration during sedimentation is %.3f%% of the loading concentration"
+          : "a non-diffusing particle with s = %.3f S\nwith the meniscus at %.3f cm would have a boundary "
+            "position of %.3fcm in the last scan\nradial dilution reduces the plateau concentration at the "
+            "time of the last scan to %.3f%% of the loading concentration\nthe average plateau "
+            "concentration during sedimenation from t=0 to t(last scan) is %.3f%% of the loading "
+            "concentration\n(this is the effective concentration required for modeling the boundary "
+            "position at the time of the last scan)\nin the average for all scans, the effective plateau "
+            "concentration during sedimentation is %.3f%% of the loading concentration";
   char text[1000];
   std::snprintf(text, sizeof text, format, double{s}, reference, boundary, last, average, allScans);
   ShowResult(kCaption, text);
@@ -114,9 +117,10 @@ void CmCalcPressure(TXLAWindow& w) {
   const double middle = (static_cast<double>(Bottom) + Meniscus) / 2;
   const double atBottom = ColumnPressureBar(fBufferDensity, Meniscus, Bottom, omega * omega);
   const double atMiddle = ColumnPressureBar(fBufferDensity, Meniscus, middle, omega * omega);
-  ShowResult("CALCULATE RADIAL DILUTION",
-             Format("pressure at the bottom is %.3f bar\npressure in the middle of the solution column is %.3f bar",
-                    atBottom, atMiddle));
+  ShowResult(
+      "CALCULATE RADIAL DILUTION",
+      Format("pressure at the bottom is %.3f bar\npressure in the middle of the solution column is %.3f bar",
+             atBottom, atMiddle));
 }
 
 // ---- 462, 545 --------------------------------------------------------------------------------------
@@ -133,9 +137,10 @@ void CalculateSwBySecondMoment(TXLAWindow& w, bool differential) {
       ShowResult(kMomentCaption, "the differential second moment needs at least two scans");
       return;
     }
-    ShowResult(kMomentCaption,
-               "subtract all systematic noise from raw data first\n(this will involve integrating the area under "
-               "the raw data)\ncheck that plateaus are established (within 0.1cm of right fit limit)");
+    ShowResult(
+        kMomentCaption,
+        "subtract all systematic noise from raw data first\n(this will involve integrating the area under "
+        "the raw data)\ncheck that plateaus are established (within 0.1cm of right fit limit)");
 
     std::vector<SecondMomentScan> scans(static_cast<std::size_t>(nScans));
     std::vector<int> timeOrder(static_cast<std::size_t>(nScans));
@@ -170,20 +175,22 @@ void CalculateSwBySecondMoment(TXLAWindow& w, bool differential) {
     const int rows = static_cast<int>(result.tableTime.size());
     std::vector<float> time(static_cast<std::size_t>(rows) + 1), s(static_cast<std::size_t>(rows) + 1);
     for (int k = 1; k <= rows; ++k) {
-      time[static_cast<std::size_t>(k)] = static_cast<float>(result.tableTime[static_cast<std::size_t>(k - 1)]);
+      time[static_cast<std::size_t>(k)] =
+          static_cast<float>(result.tableTime[static_cast<std::size_t>(k - 1)]);
       s[static_cast<std::size_t>(k)] = static_cast<float>(result.tableS[static_cast<std::size_t>(k - 1)]);
     }
     const float* columns[] = {nullptr, s.data()};
     CopyColumnsToClipboard(time.data(), columns, 1, rows, 1, nullptr);
 
-    ShowResult(kMomentCaption,
-               Format(differential ? "sw = %.4f S\nsw was averaged over scans, each determined by differential "
-                                     "second moment\naverage plateau concentration is %f\ncalculated loading "
-                                     "concentration is %f\n(table sw vs time is stored in clipboard)"
-                                   : "sw = %.4f S\nsw was averaged over scans, each integrated from 0 to "
-                                     "t\naverage effective concentration is %f\ncalculated loading concentration "
-                                     "is %f\n(table sw vs time is stored in clipboard)",
-                      result.sw, result.meanConcentration, result.loadingConcentration));
+    ShowResult(
+        kMomentCaption,
+        Format(differential ? "sw = %.4f S\nsw was averaged over scans, each determined by differential "
+                              "second moment\naverage plateau concentration is %f\ncalculated loading "
+                              "concentration is %f\n(table sw vs time is stored in clipboard)"
+                            : "sw = %.4f S\nsw was averaged over scans, each integrated from 0 to "
+                              "t\naverage effective concentration is %f\ncalculated loading concentration "
+                              "is %f\n(table sw vs time is stored in clipboard)",
+               result.sw, result.meanConcentration, result.loadingConcentration));
   }
   // The data pane shows the steps as the fit.
   bFitAvailable = 1;

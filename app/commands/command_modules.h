@@ -25,12 +25,9 @@ void BindDlsTools(TXLAWindow& window);                 // Options > DLS Tools (d
 void BindEquilibriumTools(TXLAWindow& window);         // Options > Equilibrium Tools
 void BindFluorescenceTools(TXLAWindow& window);        // Options > Fluorescence Tools, and FloTools
 void BindBitmapsAndColors(TXLAWindow& window);         // Options > Bitmaps + Colors
-// Options > Calculator (calculator_dialogue.h holds what they share): the particles and the F
-// statistics, also in the Statistics menu (hydrodynamic_calculators.cpp); boundaries and the cell
-// (cell_calculators.cpp); the protein sequence (sequence_calculator.cpp).
-void BindHydrodynamicCalculators(TXLAWindow& window);
-void BindCellCalculators(TXLAWindow& window);
-void BindSequenceCalculator(TXLAWindow& window);
+void BindHydrodynamicCalculators(TXLAWindow& window);  // Options > Calculator: particles, F statistics
+void BindCellCalculators(TXLAWindow& window);          // Options > Calculator: boundaries and the cell
+void BindSequenceCalculator(TXLAWindow& window);       // Options > Calculator: protein sequence
 void BindDisplayMenu(TXLAWindow& window);              // Display: views of the scans and residuals
 void BindCopyMenu(TXLAWindow& window);                 // Copy (copy_menu.cpp)
 void BindHelpMenu(TXLAWindow& window);                 // Help, and printing (help_menu.cpp)

@@ -63,9 +63,10 @@ void CmCalcShapesFromFrictionalRatio(TXLAWindow& w) {
   const float oblate = CalculateOblateRatio(ratio, vbar, hydration, STANDARDDENSITY);
   const float prolate = CalculateProlateRatio(ratio, vbar, hydration, STANDARDDENSITY);
   if (!ResultDefined(kCaption, {oblate, prolate})) return;
-  ShowResult(kCaption, Format("for f/fo =%.3f, v-bar =%.3f ml/g, hydration =%.2f g/g:\n a/b(oblate)=%.2f\n "
-                              "a/b(prolate)=%.2f",
-                              double{ratio}, double{vbar}, double{hydration}, double{oblate}, double{prolate}));
+  ShowResult(kCaption,
+             Format("for f/fo =%.3f, v-bar =%.3f ml/g, hydration =%.2f g/g:\n a/b(oblate)=%.2f\n "
+                    "a/b(prolate)=%.2f",
+                    double{ratio}, double{vbar}, double{hydration}, double{oblate}, double{prolate}));
 }
 
 // ---- 270 -------------------------------------------------------------------------------------------
@@ -96,12 +97,13 @@ void CmCalcFrictionalAndAxialRatios(TXLAWindow& w) {
   }
   const double r0nm = r0 * kNm;
   if (!ResultDefined(kCaption, {r0nm, r0nm * ratio, d, ratio, oblate, prolate})) return;
-  ShowResult(kCaption,
-             Format("for M=%.0f Da, s=%.4f S, v=%.3f ml/g, hydration = %.3f g/g, density=%.4f g/ml, rel. "
-                    "viscosity=%.4f:\n r0 = %.2f nm, rh = %.2f nm\n D= %.3e cm^2/sec\n f/f0 = %.2f \n "
-                    "a/b(oblate)=%.2f\n a/b(prolate)=%.2f",
-                    double{mass}, double{s}, double{vbar}, double{hydration}, double{density}, double{relVisc}, r0nm,
-                    r0nm * ratio, double{d}, double{ratio}, double{oblate}, double{prolate}));
+  ShowResult(
+      kCaption,
+      Format("for M=%.0f Da, s=%.4f S, v=%.3f ml/g, hydration = %.3f g/g, density=%.4f g/ml, rel. "
+             "viscosity=%.4f:\n r0 = %.2f nm, rh = %.2f nm\n D= %.3e cm^2/sec\n f/f0 = %.2f \n "
+             "a/b(oblate)=%.2f\n a/b(prolate)=%.2f",
+             double{mass}, double{s}, double{vbar}, double{hydration}, double{density}, double{relVisc}, r0nm,
+             r0nm * ratio, double{d}, double{ratio}, double{oblate}, double{prolate}));
 }
 
 // ---- 578 -------------------------------------------------------------------------------------------
@@ -110,7 +112,8 @@ void CmCalcFrictionForce(TXLAWindow& w) {
   TXLAWindow::PromptScope prompts(w);
   const float shownRpm = nScans > 0 && !bDLSData ? pScanHeaders[1].fRpm : 50000.0f;
   float s = 0, radius = 0, ratio = 0, rpm = 0, mass = 0, vbar = 0, relVisc = 0;
-  if (!Ask(&s, 5, "enter s-value [S]", kCaption) || !Ask(&radius, 7, "enter radius position [cm]", kCaption) ||
+  if (!Ask(&s, 5, "enter s-value [S]", kCaption) ||
+      !Ask(&radius, 7, "enter radius position [cm]", kCaption) ||
       !Ask(&ratio, xFrictionalRatio, "enter frictional ratio", kCaption) ||
       !Ask(&rpm, shownRpm, "enter rotor speed [rpm]", kCaption) ||
       !Ask(&mass, 100000, "enter molar mass [Da]", kCaption) ||
@@ -118,17 +121,18 @@ void CmCalcFrictionForce(TXLAWindow& w) {
       !Ask(&relVisc, RELVISCOSITY, "enter solution relative viscosity", kCaption))
     return;
   const double omega = AngularVelocity(rpm);
-  const double eta = static_cast<double>(relVisc) * STANDARDVISCOSITY;  // Pa s
+  const double eta = static_cast<double>(relVisc) * STANDARDVISCOSITY;   // Pa s
   const double r0 = CalculateRadius(mass, vbar);                         // m
   const double friction = ratio * 6 * PI * eta * r0;                     // N s/m
   const double velocity = s * 1e-13 * omega * omega * (radius / 100.0);  // m/s
   const double force = velocity * friction;                              // N
   if (!ResultDefined(kCaption, {force, velocity, friction})) return;
-  ShowResult(kCaption, Format("for mass =%.2f Da, v-bar =%.3f ml/g, f/fo =%.3f, s = %.2f S, relative viscosity = "
-                              "%.3f\nat %.0f rpm and %.2f cm --> F = %.3e N\n(Rs = %.3f nm, v = %.3e m/s, f = %.3e "
-                              "Ns/m)",
-                              double{mass}, double{vbar}, double{ratio}, double{s}, eta / STANDARDVISCOSITY,
-                              double{rpm}, double{radius}, force, r0 * kNm, velocity, friction));
+  ShowResult(kCaption,
+             Format("for mass =%.2f Da, v-bar =%.3f ml/g, f/fo =%.3f, s = %.2f S, relative viscosity = "
+                    "%.3f\nat %.0f rpm and %.2f cm --> F = %.3e N\n(Rs = %.3f nm, v = %.3e m/s, f = %.3e "
+                    "Ns/m)",
+                    double{mass}, double{vbar}, double{ratio}, double{s}, eta / STANDARDVISCOSITY,
+                    double{rpm}, double{radius}, force, r0 * kNm, velocity, friction));
 }
 
 // ---- 276, 830, 831: the compact sphere -------------------------------------------------------------
@@ -151,11 +155,12 @@ void CmCalcSOfMSphere(TXLAWindow& w) {
     d = DFromMSFriction(mass, s, k.vbar, k.temperature, k.density, relVisc);
   }
   if (!ResultDefined(kSphereCaption, {s, r0 * kNm, d})) return;
-  ShowResult(kSphereCaption, Format("a compact, smooth sphere of M=%.0f Da, v=%.3f ml/g, in density=%.4f g/ml, rel. "
-                                    "viscosity=%.4f \nhas the following properties:\n s=%.4f S\n r0 = %.2f nm\n D= "
-                                    "%.3e cm^2/sec\n(this is without hydration)",
-                                    double{mass}, double{k.vbar}, double{k.density}, double{relVisc}, double{s},
-                                    r0 * kNm, double{d}));
+  ShowResult(kSphereCaption,
+             Format("a compact, smooth sphere of M=%.0f Da, v=%.3f ml/g, in density=%.4f g/ml, rel. "
+                    "viscosity=%.4f \nhas the following properties:\n s=%.4f S\n r0 = %.2f nm\n D= "
+                    "%.3e cm^2/sec\n(this is without hydration)",
+                    double{mass}, double{k.vbar}, double{k.density}, double{relVisc}, double{s}, r0 * kNm,
+                    double{d}));
 }
 
 void CmCalcSOfRhSphere(TXLAWindow& w) {
@@ -169,13 +174,15 @@ void CmCalcSOfRhSphere(TXLAWindow& w) {
   const float mass = MassFromRadius(static_cast<float>(radiusNm / kNm), k.vbar);
   // Without a mass or volume the sphere's relation shows why, and every value is 0.
   const float s = SFromMSphere(mass, k.vbar, k.temperature, k.density, relVisc);
-  const float d = mass != 0 && k.vbar != 0 ? DFromMSFriction(mass, s, k.vbar, k.temperature, k.density, relVisc) : 0;
+  const float d =
+      mass != 0 && k.vbar != 0 ? DFromMSFriction(mass, s, k.vbar, k.temperature, k.density, relVisc) : 0;
   if (!ResultDefined(kSphereCaption, {mass, s, d})) return;
-  ShowResult(kSphereCaption, Format("a sphere of R = %.2f nm, at v=%.3f ml/g has a mass of M=%.0f Da\n in a solvent "
-                                    "of density=%.4f g/ml, rel. viscosity=%.4f, \nit will sediment with \n s=%.4f S "
-                                    "\n and diffuse with D= %.3e cm^2/sec\n",
-                                    double{radiusNm}, double{k.vbar}, double{mass}, double{k.density},
-                                    double{relVisc}, double{s}, double{d}));
+  ShowResult(kSphereCaption,
+             Format("a sphere of R = %.2f nm, at v=%.3f ml/g has a mass of M=%.0f Da\n in a solvent "
+                    "of density=%.4f g/ml, rel. viscosity=%.4f, \nit will sediment with \n s=%.4f S "
+                    "\n and diffuse with D= %.3e cm^2/sec\n",
+                    double{radiusNm}, double{k.vbar}, double{mass}, double{k.density}, double{relVisc},
+                    double{s}, double{d}));
 }
 
 void CmCalcRhOfSSphere(TXLAWindow& w) {
@@ -197,11 +204,12 @@ void CmCalcRhOfSSphere(TXLAWindow& w) {
     CalculateRadius(mass, k.vbar);
   }
   if (!ResultDefined(kCaption, {mass, radiusNm, d})) return;
-  ShowResult(kCaption, Format("a spherical particle with s = %.2f S, at v=%.3f ml/g\n in a solvent of density=%.4f "
-                              "g/ml, rel. viscosity=%.4f, \nhas a mass of M=%.0f Da, a radius of %.1f nm, and D= "
-                              "%.3e cm^2/sec\n",
-                              double{s}, double{k.vbar}, double{k.density}, double{relVisc}, double{mass},
-                              double{radiusNm}, double{d}));
+  ShowResult(kCaption,
+             Format("a spherical particle with s = %.2f S, at v=%.3f ml/g\n in a solvent of density=%.4f "
+                    "g/ml, rel. viscosity=%.4f, \nhas a mass of M=%.0f Da, a radius of %.1f nm, and D= "
+                    "%.3e cm^2/sec\n",
+                    double{s}, double{k.vbar}, double{k.density}, double{relVisc}, double{mass},
+                    double{radiusNm}, double{d}));
 }
 
 // ---- 606 -------------------------------------------------------------------------------------------
@@ -216,10 +224,11 @@ void CmCalcMOfS(TXLAWindow& w) {
   if (RefuseSignOfS(kCaption, s, 1.0 - static_cast<double>(VBARRHO))) return;
   const float mass = CalculateMff02(s, ratio);
   if (!ResultDefined(kCaption, {mass})) return;
-  ShowResult(kCaption, Format("for s=%.3f S, f/f0(hydrated) = %.3f \n(with v=%.3f ml/g, density=%.4f g/ml, rel. "
-                              "viscosity=%.4f)\n M=%.0f",
-                              double{s}, double{ratio}, double{VBAR}, double{fBufferDensity}, double{RELVISCOSITY},
-                              double{mass}));
+  ShowResult(kCaption,
+             Format("for s=%.3f S, f/f0(hydrated) = %.3f \n(with v=%.3f ml/g, density=%.4f g/ml, rel. "
+                    "viscosity=%.4f)\n M=%.0f",
+                    double{s}, double{ratio}, double{VBAR}, double{fBufferDensity}, double{RELVISCOSITY},
+                    double{mass}));
 }
 
 // ---- 582 -------------------------------------------------------------------------------------------
@@ -262,7 +271,8 @@ void CmCalcFStatistics(TXLAWindow& w) {
   float points = 1000;
   if (nScans > 0) {
     points = 0;
-    for (int i = 1; i <= nScans; ++i) points += static_cast<float>(pnFitLastPoint[i] - pnFitFirstPoint[i] + 1);
+    for (int i = 1; i <= nScans; ++i)
+      points += static_cast<float>(pnFitLastPoint[i] - pnFitFirstPoint[i] + 1);
   }
   float level = 0, n1 = 0, n2 = 0;
   if (!Ask(&level, 0.683f, "enter desired confidence level", kCaption) ||
@@ -277,12 +287,13 @@ void CmCalcFStatistics(TXLAWindow& w) {
   const double f = FStatFromConfidence(level, n1, n2, &status);
   if (status != kStatOk) return;  // the search has said why
   const double ratio = f * n2 / n1;
-  ShowResult("CALCUALTE SOSQ RATIO",
-             Format("variance (or sosq) ratio (chisq1/chisq2) at a %2.1f%% confidence level (n1=%.0f, n2=%.0f) is "
-                    "%f\ncritical relative rmsd increase is a factor of %f",
-                    100.0 * level, double{n1}, double{n2}, ratio, std::sqrt(ratio)));
-  ShowResult(kCaption, Format("for current rmsd (%f): critical value is %f", double{xRmsd},
-                              xRmsd * std::sqrt(ratio)));
+  ShowResult(
+      "CALCUALTE SOSQ RATIO",
+      Format("variance (or sosq) ratio (chisq1/chisq2) at a %2.1f%% confidence level (n1=%.0f, n2=%.0f) is "
+             "%f\ncritical relative rmsd increase is a factor of %f",
+             100.0 * level, double{n1}, double{n2}, ratio, std::sqrt(ratio)));
+  ShowResult(kCaption,
+             Format("for current rmsd (%f): critical value is %f", double{xRmsd}, xRmsd * std::sqrt(ratio)));
 }
 
 }  // namespace

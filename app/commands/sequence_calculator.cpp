@@ -5,11 +5,12 @@
 // cysteines or more), temperature, buffer refractive index and wavelength the properties are
 // reported.  No global changes.
 
+#include "numerics/sequence_calculator.h"
+
 #include "app/commands/calculator_dialogue.h"
 #include "app/commands/command_modules.h"
 #include "app/txla_window.h"
 #include "numerics/globals.h"
-#include "numerics/sequence_calculator.h"
 #include "platform/core/dialog_host.h"
 #include "resources/command_ids.h"
 
@@ -56,21 +57,25 @@ void CmCalcVbarFromSequence(TXLAWindow& w) {
   k.wavelengthNm = wavelength;
 
   const SequenceProperties p = ComputeSequenceProperties(composition, k);
-  if (!ResultDefined(kCaption, {p.mass, p.extinction280, p.vbarCohnEdsall, p.vbarConsensus, p.dndc25At590,
-                                p.dndc25AtWavelength, p.dndcAtWavelength, p.fringesPerMgMl, p.fringeCoefficient}))
+  if (!ResultDefined(kCaption,
+                     {p.mass, p.extinction280, p.vbarCohnEdsall, p.vbarConsensus, p.dndc25At590,
+                      p.dndc25AtWavelength, p.dndcAtWavelength, p.fringesPerMgMl, p.fringeCoefficient}))
     return;
   const double t = temperature, lambda = wavelength;
-  ShowResult(kCaption,
-             Format("%d amino acids read:\nmass = %.1f Da\nmolar extinction coefficient: %.0f OD280/Mcm\nvbar "
-                    "(%.1fC, Cohn-Edsall, standard temp coefficient) = %.4f ml/g, vbar (%.1fC, Perkins consensus, "
-                    "per residue temp coefficient) = %.4f ml/g\ndndc (25C, 590 nm) = %.4f ml/g\ndndc (25C, %.1f "
-                    "nm) = %.4f ml/g\nestimated dndc (%.1fC, %.1f nm) = %.4f ml/g\nfringes per mg/ml (12 mm "
-                    "pathlength, 655 nm laser, %.1fC) = %.3f\nfringe coefficient (fringe/[M cm]) = %.1f",
-                    composition.residuesRead, p.mass, p.extinction280, t, p.vbarCohnEdsall, t, p.vbarConsensus,
-                    p.dndc25At590, lambda, p.dndc25AtWavelength, t, lambda, p.dndcAtWavelength, t,
-                    p.fringesPerMgMl, p.fringeCoefficient));
+  ShowResult(
+      kCaption,
+      Format("%d amino acids read:\nmass = %.1f Da\nmolar extinction coefficient: %.0f OD280/Mcm\nvbar "
+             "(%.1fC, Cohn-Edsall, standard temp coefficient) = %.4f ml/g, vbar (%.1fC, Perkins consensus, "
+             "per residue temp coefficient) = %.4f ml/g\ndndc (25C, 590 nm) = %.4f ml/g\ndndc (25C, %.1f "
+             "nm) = %.4f ml/g\nestimated dndc (%.1fC, %.1f nm) = %.4f ml/g\nfringes per mg/ml (12 mm "
+             "pathlength, 655 nm laser, %.1fC) = %.3f\nfringe coefficient (fringe/[M cm]) = %.1f",
+             composition.residuesRead, p.mass, p.extinction280, t, p.vbarCohnEdsall, t, p.vbarConsensus,
+             p.dndc25At590, lambda, p.dndc25AtWavelength, t, lambda, p.dndcAtWavelength, t, p.fringesPerMgMl,
+             p.fringeCoefficient));
 }
 
 }  // namespace
 
-void BindSequenceCalculator(TXLAWindow& w) { w.BindHandler(CM_CALC_VBAR_FROM_SEQUENCE, CmCalcVbarFromSequence); }
+void BindSequenceCalculator(TXLAWindow& w) {
+  w.BindHandler(CM_CALC_VBAR_FROM_SEQUENCE, CmCalcVbarFromSequence);
+}

@@ -72,8 +72,8 @@ struct FileDialogResult {
 // never asks whether to save.  The caller takes back at most maxChars characters of its text.
 struct TextWindowRequest {
   std::string title;
-  std::string initial;           // the text the window starts with
-  std::size_t maxChars = 9999;   // characters handed back: the first maxChars of the text
+  std::string initial;          // the text the window starts with
+  std::size_t maxChars = 9999;  // characters handed back: the first maxChars of the text
 };
 
 struct PrintDialogRequest {

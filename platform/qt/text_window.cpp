@@ -67,7 +67,8 @@ std::string RunTextWindow(const TextWindowRequest& request) {
   edit->setFocus();
   window.exec();
   const QString text = edit->toPlainText();
-  const auto limit = static_cast<qsizetype>(std::min<std::size_t>(request.maxChars, static_cast<std::size_t>(text.size())));
+  const auto limit =
+      static_cast<qsizetype>(std::min<std::size_t>(request.maxChars, static_cast<std::size_t>(text.size())));
   return text.left(limit).toStdString();
 }
 

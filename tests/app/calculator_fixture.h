@@ -36,7 +36,8 @@ class CalculatorTest : public panetest::PaneWindowTest {
  protected:
   void SetUp() override {
     PaneWindowTest::SetUp();
-    saved_ = {VBAR, VBAR20, fBufferDensity, RELVISCOSITY, VBARRHO, HYDRATION, xFrictionalRatio, xTemperatureK, xRmsd};
+    saved_ = {VBAR,      VBAR20,           fBufferDensity, RELVISCOSITY, VBARRHO,
+              HYDRATION, xFrictionalRatio, xTemperatureK,  xRmsd};
     VBAR = 0.73f, VBAR20 = 0.73f, fBufferDensity = 1.0f, RELVISCOSITY = 1.0f, VBARRHO = 0.73f;
     HYDRATION = 0.3f, xFrictionalRatio = 1.2f, xTemperatureK = 293.15f, xRmsd = 0;
   }

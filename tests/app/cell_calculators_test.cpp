@@ -29,7 +29,8 @@ constexpr const char* kDilution = "CALCULATE RADIAL DILUTION";
 constexpr const char* kMoment = "CALCULATE SW BY SECOND MOMENT";
 constexpr const char* kBroadening = "BOUNDARY BROADENING ANALYSIS";
 constexpr const char* kMomentHint =
-    "subtract all systematic noise from raw data first\n(this will involve integrating the area under the raw "
+    "subtract all systematic noise from raw data first\n(this will involve integrating the area under the "
+    "raw "
     "data)\ncheck that plateaus are established (within 0.1cm of right fit limit)";
 
 // The plateau of a non-diffusing species relative to loading, averaged over 0..t, by integrating
@@ -97,8 +98,9 @@ TEST_F(CellCalculators, PressureIsTheCentrifugalHydrostaticHead) {
   const auto boxes = Boxes(Run(CM_CALC_PRESSURE));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, kDilution);
-  EXPECT_EQ(boxes[0].text,
-            "pressure at the bottom is 217.131 bar\npressure in the middle of the solution column is 103.631 bar");
+  EXPECT_EQ(
+      boxes[0].text,
+      "pressure at the bottom is 217.131 bar\npressure in the middle of the solution column is 103.631 bar");
 
   struct Case {
     float density, rpm, meniscus, bottom;
@@ -140,15 +142,16 @@ TEST_F(CellCalculators, RadialDilutionFollowsTheDilutionLaw) {
   };
 
   const std::string sedimenting = text("5");
-  EXPECT_EQ(sedimenting.rfind("a non-diffusing particle with s = 5.000 S\nwith the meniscus at 6.000 cm would have a "
-                              "boundary position of 6.308cm in the last scan\nradial dilution reduces the plateau "
-                              "concentration at the time of the last scan to 90.484% of the loading "
-                              "concentration\nthe average plateau concentration during sedimenation from t=0 to "
-                              "t(last scan) is 95.163% of the loading concentration\n(this is the effective "
-                              "concentration required for modeling the boundary position at the time of the last "
-                              "scan)\nin the average for all scans, the effective plateau concentration during "
-                              "sedimentation is ",
-                              0),
+  EXPECT_EQ(sedimenting.rfind(
+                "a non-diffusing particle with s = 5.000 S\nwith the meniscus at 6.000 cm would have a "
+                "boundary position of 6.308cm in the last scan\nradial dilution reduces the plateau "
+                "concentration at the time of the last scan to 90.484% of the loading "
+                "concentration\nthe average plateau concentration during sedimenation from t=0 to "
+                "t(last scan) is 95.163% of the loading concentration\n(this is the effective "
+                "concentration required for modeling the boundary position at the time of the last "
+                "scan)\nin the average for all scans, the effective plateau concentration during "
+                "sedimentation is ",
+                0),
             0u)
       << sedimenting;
   const double rb = 6.0 * std::exp(5e-13 * 1e11);
@@ -157,12 +160,13 @@ TEST_F(CellCalculators, RadialDilutionFollowsTheDilutionLaw) {
   EXPECT_NEAR(NumberAfter(sedimenting, "during sedimentation is "), allScans(5), 0.0005);
 
   const std::string floating = text("-5");
-  EXPECT_EQ(floating.rfind("a non-diffusing particle with s = -5.000 S \nwith the bottom at 7.200 cm would have a "
-                           "boundary position of 6.849cm in the last scan\nradial dilution increases the plateau "
-                           "concentration at the time of the last scan to 110.517% of the loading "
-                           "concentration\nthe average plateau concentration during sedimenation from t=0 to t(last "
-                           "scan) is 105.171% of the loading concentration\n",
-                           0),
+  EXPECT_EQ(floating.rfind(
+                "a non-diffusing particle with s = -5.000 S \nwith the bottom at 7.200 cm would have a "
+                "boundary position of 6.849cm in the last scan\nradial dilution increases the plateau "
+                "concentration at the time of the last scan to 110.517% of the loading "
+                "concentration\nthe average plateau concentration during sedimenation from t=0 to t(last "
+                "scan) is 105.171% of the loading concentration\n",
+                0),
             0u)
       << floating;
   EXPECT_NEAR(NumberAfter(floating, "during sedimentation is "), allScans(-5), 0.0005);
@@ -191,8 +195,12 @@ TEST_F(CellCalculators, BoundaryBroadeningUsesTheCellAndTheSvedbergD) {
   const auto asked = Run(CM_CALC_BOUNDARY_BROADENING, defaults);
   const auto prompts = Prompts(asked);
   const std::vector<std::pair<const char*, float>> expected = {
-      {"enter rotor speed (rpm)", 50000}, {"enter molar mass [kDa]", 1000},   {"enter partial specific volume [ml/g]", 0.73f},
-      {"enter buffer density [g/ml]", 1}, {"enter temperature [C]", 20},      {"enter s-value [S]", 100},
+      {"enter rotor speed (rpm)", 50000},
+      {"enter molar mass [kDa]", 1000},
+      {"enter partial specific volume [ml/g]", 0.73f},
+      {"enter buffer density [g/ml]", 1},
+      {"enter temperature [C]", 20},
+      {"enter s-value [S]", 100},
       {"enter ratio delta-s/s", 0.01f}};
   ASSERT_EQ(prompts.size(), expected.size());
   for (std::size_t i = 0; i < prompts.size(); ++i) {
@@ -204,11 +212,13 @@ TEST_F(CellCalculators, BoundaryBroadeningUsesTheCellAndTheSvedbergD) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, kBroadening);
   const std::string& text = boxes[0].text;
-  EXPECT_EQ(text.rfind("for M=1000 kDa, s = 100.00 S (D = 9.03e-07 F), heterogeneity delta-s/s=0.010\n(at v=0.730 "
-                       "ml/g, density=1.0000 g/ml, w = 50000 rpm)\nspread from heterogeneity in s = 0.0052cm\nspread "
-                       "from diffusion = 0.0226 cm\n ratio (diff-broadening)/(heterogeneous s-value broadending) = ",
-                       0),
-            0u)
+  EXPECT_EQ(
+      text.rfind(
+          "for M=1000 kDa, s = 100.00 S (D = 9.03e-07 F), heterogeneity delta-s/s=0.010\n(at v=0.730 "
+          "ml/g, density=1.0000 g/ml, w = 50000 rpm)\nspread from heterogeneity in s = 0.0052cm\nspread "
+          "from diffusion = 0.0226 cm\n ratio (diff-broadening)/(heterogeneous s-value broadending) = ",
+          0),
+      0u)
       << text;
   const double d = 100e-13 * 8.314462618e7 * 293.15 / ((1 - 0.73) * 1e6);  // Svedberg, cgs
   const double middle = 6.7, t = std::log(middle / 6.2) / (Omega(50000) * Omega(50000) * 100e-13);
@@ -254,7 +264,7 @@ TEST_F(CellCalculators, BoundaryBroadeningAsksForTheCellAndRefusesWhatHasNoBound
 
 // ---- second moments -------------------------------------------------------------------------------
 
-constexpr double kS = 5;         // S
+constexpr double kS = 5;          // S
 constexpr double kLoading = 0.8;  // signal of the loading concentration
 constexpr float kMeniscus = 6.0f, kRight = 7.0f;
 
@@ -270,7 +280,8 @@ class SecondMoments : public calctest::CalculatorTest {
     spec.meniscus = kMeniscus, spec.bottom = 7.2f, spec.left = 6.05f, spec.right = kRight;
     spec.signal = [](int k, float r) { return static_cast<float>(r > Boundary(k) ? Plateau(k) : 0.0); };
     Load(spec);
-    for (int i = 1; i <= nScans; ++i) pScanHeaders[i].dW2t = Omega(50000) * Omega(50000) * pScanHeaders[i].dTime;
+    for (int i = 1; i <= nScans; ++i)
+      pScanHeaders[i].dW2t = Omega(50000) * Omega(50000) * pScanHeaders[i].dTime;
     ClearFits();
   }
   static double W2t(int k) { return Omega(50000) * Omega(50000) * 1000.0 * k; }
@@ -386,10 +397,12 @@ TEST_F(SecondMoments, ScansWithoutADefinedMomentAreNamedAndNothingChanges) {
     std::function<void()> spoil;  // on scan 3
   } cases[] = {
       {"no plateau points", false, [] { pnFitLastPoint[3] = pnFitFirstPoint[3] + 10; }},
-      {"plateau below 0", true, [] {
+      {"plateau below 0", true,
+       [] {
          for (int j = 1; j <= pnScanPoints[3]; ++j) ppScanSignal[3][j] = -ppScanSignal[3][j];
        }},
-      {"depletion beyond the loading", false, [] {
+      {"depletion beyond the loading", false,
+       [] {
          for (int j = 1; j <= pnScanPoints[3]; ++j)
            if (ppScanRadius[3][j] < 6.8f) ppScanSignal[3][j] = -20;
        }},
@@ -407,7 +420,8 @@ TEST_F(SecondMoments, ScansWithoutADefinedMomentAreNamedAndNothingChanges) {
         Boxes(Run(c.differential ? CM_CALC_SW_DIFFERENTIAL_SECOND_MOMENT : CM_CALC_SW_SECOND_MOMENT));
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].caption, kMoment);
-    EXPECT_EQ(boxes[1].text, "scan scan3.RA1: second moment not defined (check the plateau and the fit limits)");
+    EXPECT_EQ(boxes[1].text,
+              "scan scan3.RA1: second moment not defined (check the plateau and the fit limits)");
     EXPECT_EQ(program.clipboard.changes, changes);
     EXPECT_EQ(bFitAvailable, 0);
     int touched = 0;

@@ -24,9 +24,9 @@ using Kind = testkit::Asked::Kind;
 
 // Independent constants (CODATA 2018, cgs): the program's own are rounded differently, so the
 // comparisons below allow 1e-4 for them.
-constexpr double kNA = 6.02214076e23;    // 1/mol
-constexpr double kKB = 1.380649e-16;     // erg/K
-constexpr double kR = 8.314462618e7;     // erg/(mol K)
+constexpr double kNA = 6.02214076e23;  // 1/mol
+constexpr double kKB = 1.380649e-16;   // erg/K
+constexpr double kR = 8.314462618e7;   // erg/(mol K)
 constexpr double kPi = 3.141592653589793;
 
 // A compact sphere of molar mass M (g/mol) and partial specific volume v (ml/g) in a solvent of
@@ -135,7 +135,9 @@ TEST_F(HydrodynamicCalculators, PromptsAskInOrderWithTheirDefaultsAndCancelShows
         {"enter temperature [C]", 20},
         {"enter buffer density [g/ml]", 1.01f},
         {"enter absolute viscosity (Poise)", 0.01002f * 1.5f}}},
-      {CM_CALC_M_OF_S, "CALCULATE M FROM S", {{"enter s-value [S]", 7}, {"enter hydrated frictional ratio", 1.3f}}},
+      {CM_CALC_M_OF_S,
+       "CALCULATE M FROM S",
+       {{"enter s-value [S]", 7}, {"enter hydrated frictional ratio", 1.3f}}},
       {CM_CALC_S20W,
        "CALCULATE s(xp) TO s(20,w)",
        {{"enter experimental s-value", 5},
@@ -192,9 +194,9 @@ TEST_F(HydrodynamicCalculators, DefaultsFollowTheLoadedData) {
 }
 
 TEST_F(HydrodynamicCalculators, HelpModeShowsOnlyTheHelpPrompt) {
-  helptest::ExpectOnlyTheHelpPrompt(program, *w,
-                                    {CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS, CM_CALC_S_OF_M_SPHERE, CM_CALC_M_OF_S,
-                                     CM_CALC_F_STATISTICS});
+  helptest::ExpectOnlyTheHelpPrompt(
+      program, *w,
+      {CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS, CM_CALC_S_OF_M_SPHERE, CM_CALC_M_OF_S, CM_CALC_F_STATISTICS});
 }
 
 // ---- shapes ---------------------------------------------------------------------------------------
@@ -206,13 +208,17 @@ TEST_F(HydrodynamicCalculators, HelpModeShowsOnlyTheHelpPrompt) {
 TEST_F(HydrodynamicCalculators, ShapesFromTheFrictionalRatioMatchPerrinsEllipsoids) {
   const std::string text = Result(CM_CALC_SHAPES_FROM_FRICTIONAL_RATIO, {"1.2", "0.73", "0.3"},
                                   "CALCULATE SHAPE FROM AXIAL RATIOS");
-  EXPECT_EQ(text, "for f/fo =1.200, v-bar =0.730 ml/g, hydration =0.30 g/g:\n a/b(oblate)=2.45\n a/b(prolate)=2.38");
+  EXPECT_EQ(
+      text,
+      "for f/fo =1.200, v-bar =0.730 ml/g, hydration =0.30 g/g:\n a/b(oblate)=2.45\n a/b(prolate)=2.38");
   const double left = 1.2 / std::cbrt((0.73 + 0.3 * 0.99823) / 0.73);
   EXPECT_NEAR(PerrinOblate(NumberAfter(text, "a/b(oblate)=")), left, 0.002 * left);
   EXPECT_NEAR(PerrinProlate(NumberAfter(text, "a/b(prolate)=")), left, 0.002 * left);
 
-  EXPECT_EQ(Result(CM_CALC_SHAPES_FROM_FRICTIONAL_RATIO, {"1.0", "0.73", "0.3"}, "CALCULATE SHAPE FROM AXIAL RATIOS"),
-            "for f/fo =1.000, v-bar =0.730 ml/g, hydration =0.30 g/g:\n a/b(oblate)=0.00\n a/b(prolate)=0.00");
+  EXPECT_EQ(
+      Result(CM_CALC_SHAPES_FROM_FRICTIONAL_RATIO, {"1.0", "0.73", "0.3"},
+             "CALCULATE SHAPE FROM AXIAL RATIOS"),
+      "for f/fo =1.000, v-bar =0.730 ml/g, hydration =0.30 g/g:\n a/b(oblate)=0.00\n a/b(prolate)=0.00");
 }
 
 // ---- the compact sphere ---------------------------------------------------------------------------
@@ -229,7 +235,8 @@ TEST_F(HydrodynamicCalculators, CompactSphereAgreesWithStokesAndSvedberg) {
                        0),
             0u)
       << sOfM;
-  EXPECT_NE(sOfM.find("\n r0 = 3.07 nm\n D= 6.980e-07 cm^2/sec\n(this is without hydration)"), std::string::npos)
+  EXPECT_NE(sOfM.find("\n r0 = 3.07 nm\n D= 6.980e-07 cm^2/sec\n(this is without hydration)"),
+            std::string::npos)
       << sOfM;
   const double s = NumberAfter(sOfM, " s=");
   EXPECT_NEAR(s, 7.769, 0.001);
@@ -237,7 +244,8 @@ TEST_F(HydrodynamicCalculators, CompactSphereAgreesWithStokesAndSvedberg) {
   EXPECT_NEAR(NumberAfter(sOfM, "D= "), truth.d, 1e-3 * truth.d);
   EXPECT_NEAR(NumberAfter(sOfM, "r0 = "), truth.r0 * 1e7, 0.005);
 
-  const std::string sOfR = Result(CM_CALC_S_OF_RH_SPHERE, {"3.07", "0.73", "20", kWater20, kWaterPoise}, kSphereCaption);
+  const std::string sOfR =
+      Result(CM_CALC_S_OF_RH_SPHERE, {"3.07", "0.73", "20", kWater20, kWaterPoise}, kSphereCaption);
   EXPECT_EQ(sOfR.rfind("a sphere of R = 3.07 nm, at v=0.730 ml/g has a mass of M=", 0), 0u) << sOfR;
   EXPECT_NEAR(NumberAfter(sOfR, "s="), s, 1e-3 * s);
   EXPECT_NEAR(NumberAfter(sOfR, "M="), 100000, 100) << "3.07 nm is r0 to 0.01 %";
@@ -252,10 +260,11 @@ TEST_F(HydrodynamicCalculators, CompactSphereAgreesWithStokesAndSvedberg) {
 
   UseWater();
   const std::string mOfS = Result(CM_CALC_M_OF_S, {typedS, "1"}, "CALCULATE M FROM S");
-  EXPECT_EQ(mOfS.rfind("for s=7.769 S, f/f0(hydrated) = 1.000 \n(with v=0.730 ml/g, density=0.9982 g/ml, rel. "
-                       "viscosity=1.0000)\n M=",
-                       0),
-            0u)
+  EXPECT_EQ(
+      mOfS.rfind("for s=7.769 S, f/f0(hydrated) = 1.000 \n(with v=0.730 ml/g, density=0.9982 g/ml, rel. "
+                 "viscosity=1.0000)\n M=",
+                 0),
+      0u)
       << mOfS;
   EXPECT_NEAR(NumberAfter(mOfS, " M="), 100000, 100);
 }
@@ -282,10 +291,10 @@ TEST_F(HydrodynamicCalculators, FrictionalRatioFromMAndSOfSpheresAndTwiceTheirFr
   const Sphere truth = TextbookSphere(100000, 0.73, 0.99823, 0.01002, 293.15);
   for (double factor : {1.0, 2.0}) {
     SCOPED_TRACE(factor);
-    const std::string text = Result(CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS,
-                                    {"100000", std::to_string(truth.s / factor), "0.73", "0.3", "20", kWater20,
-                                     kWaterPoise},
-                                    "CALCUALTE FRICTIONAL AND AXIAL RATIOS");
+    const std::string text =
+        Result(CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS,
+               {"100000", std::to_string(truth.s / factor), "0.73", "0.3", "20", kWater20, kWaterPoise},
+               "CALCUALTE FRICTIONAL AND AXIAL RATIOS");
     EXPECT_EQ(text.rfind("for M=100000 Da, s=", 0), 0u) << text;
     EXPECT_NEAR(NumberAfter(text, "f/f0 = "), factor, 0.005 + 1e-9);
     EXPECT_NEAR(NumberAfter(text, "r0 = "), truth.r0 * 1e7, 0.005 + 1e-9);
@@ -299,14 +308,15 @@ TEST_F(HydrodynamicCalculators, FrictionalRatioFromMAndSOfSpheresAndTwiceTheirFr
 TEST_F(HydrodynamicCalculators, FrictionForceIsVelocityTimesFrictionCoefficient) {
   const std::string text = Result(CM_CALC_FRICTION_FORCE, {"5", "7", "1.2", "50000", "100000", "0.73", "1"},
                                   "CALCULATE HYDRODYNAMIC FRICTIONAL FORCE");
-  EXPECT_EQ(text.rfind("for mass =100000.00 Da, v-bar =0.730 ml/g, f/fo =1.200, s = 5.00 S, relative viscosity = "
-                       "1.000\nat 50000 rpm and 7.00 cm --> F = ",
-                       0),
-            0u)
+  EXPECT_EQ(
+      text.rfind("for mass =100000.00 Da, v-bar =0.730 ml/g, f/fo =1.200, s = 5.00 S, relative viscosity = "
+                 "1.000\nat 50000 rpm and 7.00 cm --> F = ",
+                 0),
+      0u)
       << text;
   EXPECT_NE(text.find("v = 9.595e-07 m/s"), std::string::npos) << text;
   const double omega = 50000 * 2 * kPi / 60;
-  const double velocity = 5e-13 * omega * omega * 0.07;                                 // m/s
+  const double velocity = 5e-13 * omega * omega * 0.07;                                               // m/s
   const double friction = 1.2 * 6 * kPi * 0.001002 * std::cbrt(3 * 0.73e-6 * 1e5 / (4 * kPi * kNA));  // N s/m
   EXPECT_NEAR(NumberAfter(text, "F = "), velocity * friction, 1e-3 * velocity * friction);
   EXPECT_NEAR(NumberAfter(text, "f = "), friction, 1e-3 * friction);
@@ -325,16 +335,26 @@ TEST_F(HydrodynamicCalculators, ZeroVbarShowsTheRelationsBoxThenZeros) {
     const char* relationBox;
     std::vector<const char*> zeros;
   } cases[] = {
-      {CM_CALC_S_OF_M_SPHERE, {"100000", "0", "20", kWater20, kWaterPoise}, kRadius,
+      {CM_CALC_S_OF_M_SPHERE,
+       {"100000", "0", "20", kWater20, kWaterPoise},
+       kRadius,
        {" s=0.0000 S", "r0 = 0.00 nm", "D= 0.000e+00 cm^2/sec"}},
-      {CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS, {"100000", "7", "0", "0.3", "20", kWater20, kWaterPoise}, kRadius,
+      {CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS,
+       {"100000", "7", "0", "0.3", "20", kWater20, kWaterPoise},
+       kRadius,
        {"r0 = 0.00 nm, rh = 0.00 nm", "D= 0.000e+00 cm^2/sec", "f/f0 = 0.00", "a/b(oblate)=0.00",
         "a/b(prolate)=0.00"}},
-      {CM_CALC_S_OF_RH_SPHERE, {"10", "0", "20", kWater20, kWaterPoise}, kRadius,
+      {CM_CALC_S_OF_RH_SPHERE,
+       {"10", "0", "20", kWater20, kWaterPoise},
+       kRadius,
        {"M=0 Da", "s=0.0000 S", "D= 0.000e+00 cm^2/sec"}},
-      {CM_CALC_RH_OF_S_SPHERE, {"7", "0", "20", kWater20, kWaterPoise},
-       "vbar <= 0 in function CalculateMassFromSedcoeffSphere", {"M=0 Da, a radius of 0.0 nm, and D= 0.000e+00"}},
-      {CM_CALC_RH_OF_S_SPHERE, {"0", "0.73", "20", kWater20, kWaterPoise}, kRadius,
+      {CM_CALC_RH_OF_S_SPHERE,
+       {"7", "0", "20", kWater20, kWaterPoise},
+       "vbar <= 0 in function CalculateMassFromSedcoeffSphere",
+       {"M=0 Da, a radius of 0.0 nm, and D= 0.000e+00"}},
+      {CM_CALC_RH_OF_S_SPHERE,
+       {"0", "0.73", "20", kWater20, kWaterPoise},
+       kRadius,
        {"M=0 Da, a radius of 0.0 nm, and D= 0.000e+00"}},
   };
   for (const Case& c : cases) {
@@ -357,16 +377,26 @@ TEST_F(HydrodynamicCalculators, SOfTheWrongSignForItsBuoyancyIsRefused) {
     const char* caption;
     const char* text;
   } cases[] = {
-      {CM_CALC_M_OF_S, {"-5", "1.2"}, "CALCULATE M FROM S",
+      {CM_CALC_M_OF_S,
+       {"-5", "1.2"},
+       "CALCULATE M FROM S",
        "s = -5.000 S and 1 - v*rho = 0.2713: no particle has this s"},
-      {CM_CALC_RH_OF_S_SPHERE, {"-5", "0.73", "20", "1.0067", kWaterPoise}, "CALCUALTE RADIUS OF SPHERE",
+      {CM_CALC_RH_OF_S_SPHERE,
+       {"-5", "0.73", "20", "1.0067", kWaterPoise},
+       "CALCUALTE RADIUS OF SPHERE",
        "s = -5.000 S and 1 - v*rho = 0.2651: no particle has this s"},
-      {CM_CALC_RH_OF_S_SPHERE, {"5", "1.2", "20", "1", kWaterPoise}, "CALCUALTE RADIUS OF SPHERE",
+      {CM_CALC_RH_OF_S_SPHERE,
+       {"5", "1.2", "20", "1", kWaterPoise},
+       "CALCUALTE RADIUS OF SPHERE",
        "s = 5.000 S and 1 - v*rho = -0.2000: no particle has this s"},
-      {CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS, {"100000", "-5", "0.73", "0.3", "20", "1.0067", kWaterPoise},
-       "CALCUALTE FRICTIONAL AND AXIAL RATIOS", "s = -5.000 S and 1 - v*rho = 0.2651: no particle has this s"},
-      {CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS, {"100000", "7", "0.5", "0.3", "20", "2", kWaterPoise},
-       "CALCUALTE FRICTIONAL AND AXIAL RATIOS", "s = 7.000 S and 1 - v*rho = 0.0000: no particle has this s"},
+      {CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS,
+       {"100000", "-5", "0.73", "0.3", "20", "1.0067", kWaterPoise},
+       "CALCUALTE FRICTIONAL AND AXIAL RATIOS",
+       "s = -5.000 S and 1 - v*rho = 0.2651: no particle has this s"},
+      {CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS,
+       {"100000", "7", "0.5", "0.3", "20", "2", kWaterPoise},
+       "CALCUALTE FRICTIONAL AND AXIAL RATIOS",
+       "s = 7.000 S and 1 - v*rho = 0.0000: no particle has this s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -386,14 +416,15 @@ TEST_F(HydrodynamicCalculators, UndefinedValuesGiveNoResult) {
   } cases[] = {
       {CM_CALC_M_OF_S, {"7", "-1"}, "CALCULATE M FROM S"},
       {CM_CALC_SHAPES_FROM_FRICTIONAL_RATIO, {"1.2", "0", "0"}, "CALCULATE SHAPE FROM AXIAL RATIOS"},
-      {CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS, {"100000", "0", "0.73", "0.3", "20", kWater20, kWaterPoise},
+      {CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS,
+       {"100000", "0", "0.73", "0.3", "20", kWater20, kWaterPoise},
        "CALCUALTE FRICTIONAL AND AXIAL RATIOS"},
       {CM_CALC_S20W, {"5", "0.5", "0.73", "2", kWaterPoise}, "CALCUALTE s(xp) TO s(20,w)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    const auto boxes = Boxes(Run(c.id, c.answers, c.id == CM_CALC_S20W ? std::vector<int>{platform::IDNO}
-                                                                        : std::vector<int>{}));
+    const auto boxes = Boxes(
+        Run(c.id, c.answers, c.id == CM_CALC_S20W ? std::vector<int>{platform::IDNO} : std::vector<int>{}));
     ASSERT_GE(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, c.caption);
     EXPECT_EQ(boxes[0].text, "no result: not defined for these inputs");
@@ -410,8 +441,9 @@ TEST_F(HydrodynamicCalculators, S20wConvertsAndKeepsTheEnteredVbar20) {
   auto boxes = Boxes(asked);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, "CALCUALTE s(xp) TO s(20,w)");
-  EXPECT_EQ(boxes[0].text, "v(xp)=0.730 ml/g, v(20,w) = 0.730 ml/g, density=0.9982 g/ml, viscosity=0.0100 Poise:\n "
-                           "s(xp) of 5.000 S converts to s(20,w) = 5.000 ");
+  EXPECT_EQ(boxes[0].text,
+            "v(xp)=0.730 ml/g, v(20,w) = 0.730 ml/g, density=0.9982 g/ml, viscosity=0.0100 Poise:\n "
+            "s(xp) of 5.000 S converts to s(20,w) = 5.000 ");
   EXPECT_EQ(boxes[1].caption, "");
   EXPECT_EQ(boxes[1].text, "transform another s-value under same conditions?");
   EXPECT_EQ(boxes[1].message.buttons, platform::Buttons::YesNo);
@@ -464,10 +496,10 @@ TEST_F(HydrodynamicCalculators, VarianceRatioMatchesTheFDistribution) {
     double f;    // critical F
     double tol;  // of the table or approximation
   } cases[] = {
-      {"0.95", "5", "5", 5.0503, 5e-4},         // F tables
-      {"0.99", "5", "5", 10.967, 1e-3},          // F tables
-      {"0.95", "10", "20", 2.3479, 5e-4},        // F tables
-      {"0.95", "1", "1", 161.45, 0.01},          // F tables
+      {"0.95", "5", "5", 5.0503, 5e-4},    // F tables
+      {"0.99", "5", "5", 10.967, 1e-3},    // F tables
+      {"0.95", "10", "20", 2.3479, 5e-4},  // F tables
+      {"0.95", "1", "1", 161.45, 0.01},    // F tables
       {"0.683", "2", "3", CriticalFForTwo(0.683, 3), 1e-5},
       {"0.99", "2", "1000", CriticalFForTwo(0.99, 1000), 1e-5},
   };
@@ -485,8 +517,10 @@ TEST_F(HydrodynamicCalculators, VarianceRatioMatchesTheFDistribution) {
     EXPECT_EQ(boxes[1].text.rfind("for current rmsd (0.010000): critical value is ", 0), 0u) << boxes[1].text;
   }
   const std::string text = Boxes(Run(CM_CALC_F_STATISTICS, {"0.95", "5", "5"}))[0].text;
-  EXPECT_EQ(text.rfind("variance (or sosq) ratio (chisq1/chisq2) at a 95.0% confidence level (n1=5, n2=5) is 5.0503", 0),
-            0u)
+  EXPECT_EQ(
+      text.rfind(
+          "variance (or sosq) ratio (chisq1/chisq2) at a 95.0% confidence level (n1=5, n2=5) is 5.0503", 0),
+      0u)
       << text;
   EXPECT_NE(text.find("\ncritical relative rmsd increase is a factor of 2.2472"), std::string::npos) << text;
 }

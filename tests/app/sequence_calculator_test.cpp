@@ -22,12 +22,14 @@ using calctest::NumberAfter;
 using Kind = testkit::Asked::Kind;
 
 constexpr const char* kCaption = "CALCULATE VBAR, EXT280 AND DNDC FROM SEQUENCE";
-constexpr const char* kHint = "delete this text, write (or paste) single letter aa sequence, and close this window";
+constexpr const char* kHint =
+    "delete this text, write (or paste) single letter aa sequence, and close this window";
 
 // Hen egg-white lysozyme, the mature chain of 129 residues (UniProt P00698, residues 19-147): six
 // tryptophans, three tyrosines, eight cysteines.
 constexpr const char* kLysozyme =
-    "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALLSSDITASVNCAKKIVSDGNGMNA"
+    "KVFGRCELAAAMKRHGLDNYRGYSLGNWVCAAKFESNFNTQATNRNTDGSTDYGILQINSRWWCNDGRTPGSRNLCNIPCSALLSSDITASVNCAKKIVSDGNG"
+    "MNA"
     "WVAWRNRCKGTDVQAWIRGCRL";
 
 class SequenceCalculator : public calctest::CalculatorTest {
@@ -42,7 +44,9 @@ class SequenceCalculator : public calctest::CalculatorTest {
     for (const char* a : {"20", "1.334", "580"}) before.push_back(a);
     return before;
   }
-  static std::string LastText(const std::vector<testkit::Asked>& asked) { return asked.empty() ? "" : asked.back().text; }
+  static std::string LastText(const std::vector<testkit::Asked>& asked) {
+    return asked.empty() ? "" : asked.back().text;
+  }
 };
 
 // The text window: the command's caption, the hint, 9999 characters taken back.
@@ -56,8 +60,9 @@ TEST_F(SequenceCalculator, OpensTheTextWindowWithTheHint) {
   EXPECT_EQ(asked[0].textWindow.maxChars, 9999u);
   const auto prompts = Prompts(asked);
   ASSERT_EQ(prompts.size(), 3u);
-  const std::pair<const char*, float> expected[] = {
-      {"enter temperature (C)", 20}, {"enter refractive index of buffer at 25 C", 1.334f}, {"enter wavelength (nm)", 580}};
+  const std::pair<const char*, float> expected[] = {{"enter temperature (C)", 20},
+                                                    {"enter refractive index of buffer at 25 C", 1.334f},
+                                                    {"enter wavelength (nm)", 580}};
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(prompts[i].caption, kCaption);
     EXPECT_EQ(prompts[i].prompt.prompt, expected[i].first);
@@ -75,23 +80,46 @@ TEST_F(SequenceCalculator, SequencesTable) {
     std::vector<std::string> notes;  // boxes before the report, in order
     const char* reportStart;
   } cases[] = {
-      {"tryptophan and tyrosine", "WY", Conditions(), {},
+      {"tryptophan and tyrosine",
+       "WY",
+       Conditions(),
+       {},
        "2 amino acids read:\nmass = 367.4 Da\nmolar extinction coefficient: 6990 OD280/Mcm\nvbar (20.0C, "},
-      {"lower case, blanks, digits", "w y\n12", Conditions(), {},
+      {"lower case, blanks, digits",
+       "w y\n12",
+       Conditions(),
+       {},
        "2 amino acids read:\nmass = 367.4 Da\nmolar extinction coefficient: 6990 OD280/Mcm\n"},
-      {"B: half N, half D", "B", Conditions(), {"found B in sequence = either N or D: averaging values from both"},
+      {"B: half N, half D",
+       "B",
+       Conditions(),
+       {"found B in sequence = either N or D: averaging values from both"},
        "1 amino acids read:\nmass = 132.6 Da\nmolar extinction coefficient: 0 OD280/Mcm\n"},
-      {"J and Z", "JZ", Conditions(),
+      {"J and Z",
+       "JZ",
+       Conditions(),
        {"found J in sequence = either I or L: averaging values from both",
         "found Z in sequence = either E, Q, or G: averaging values from all"},
        // 18 + 113.16 + (129.116 + 128.131 + 57.052) / 3
        "2 amino acids read:\nmass = 235.9 Da\n"},
-      {"one cysteine", "C", Conditions(), {}, "1 amino acids read:\nmass = 121.1 Da\nmolar extinction coefficient: 0 OD280/Mcm\n"},
-      {"two cysteines, half bonded", "CC", Conditions({"50"}), {},
+      {"one cysteine",
+       "C",
+       Conditions(),
+       {},
+       "1 amino acids read:\nmass = 121.1 Da\nmolar extinction coefficient: 0 OD280/Mcm\n"},
+      {"two cysteines, half bonded",
+       "CC",
+       Conditions({"50"}),
+       {},
        "2 amino acids read:\nmass = 222.3 Da\nmolar extinction coefficient: 120 OD280/Mcm\n"},
-      {"longer than the window hands back", std::string(9999, 'A') + std::string(2001, 'W'), Conditions(), {},
+      {"longer than the window hands back",
+       std::string(9999, 'A') + std::string(2001, 'W'),
+       Conditions(),
+       {},
        "9999 amino acids read:\nmass = 710736.9 Da\nmolar extinction coefficient: 0 OD280/Mcm\n"},
-      {"the hint left unchanged", kHint, Conditions({"50"}),
+      {"the hint left unchanged",
+       kHint,
+       Conditions({"50"}),
        {"found X in sequence: unknown will be ignored", "found O in sequence: will be ignored",
         "found U in sequence: unknown will be ignored", "found O in sequence: will be ignored",
         "found O in sequence: will be ignored"},
@@ -177,13 +205,15 @@ TEST_F(SequenceCalculator, LysozymeAgreesWithItsPublishedValues) {
   const double dndc655 = NumberAfter(text, "estimated dndc (25.0C, 655.0 nm) = ");
   const double fringes = NumberAfter(text, "laser, 25.0C) = ");
   EXPECT_NEAR(fringes, dndc655 * 0.001 * 1.2 / 655e-7, 0.002);
-  EXPECT_NEAR(NumberAfter(text, "fringe/[M cm]) = "), fringes * NumberAfter(text, "mass = ") / 1.2, 0.001 * fringes * 14313 / 1.2);
+  EXPECT_NEAR(NumberAfter(text, "fringe/[M cm]) = "), fringes * NumberAfter(text, "mass = ") / 1.2,
+              0.001 * fringes * 14313 / 1.2);
 
   const std::string at20 = LastText(Run(kLysozyme, {"100", "20", "1.334", "580"}));
   EXPECT_NEAR(NumberAfter(at20, "standard temp coefficient) = "), vbar25 - 5 * 0.000425, 0.0015);
   EXPECT_NEAR(NumberAfter(at20, "Perkins consensus, per residue temp coefficient) = "), vbar25, 0.01);
   // Warmer solutions refract less: the estimate at 20 C lies above that at 25 C for one wavelength.
-  EXPECT_GT(NumberAfter(at20, "estimated dndc (20.0C, 580.0 nm) = "), NumberAfter(at20, "dndc (25C, 580.0 nm) = "));
+  EXPECT_GT(NumberAfter(at20, "estimated dndc (20.0C, 580.0 nm) = "),
+            NumberAfter(at20, "dndc (25C, 580.0 nm) = "));
 }
 
 }  // namespace

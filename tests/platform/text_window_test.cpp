@@ -3,6 +3,8 @@
 // asking anything, and hands back at most the characters the caller takes.  The window itself is
 // rendered at 600 x 360 and saved for a person to look at.
 
+#include "platform/qt/text_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,7 +21,6 @@
 #include <string>
 
 #include "platform/qt/qt_services.h"
-#include "platform/qt/text_window.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -27,7 +28,8 @@ namespace {
 using testkit::ButtonWithText;
 using testkit::WhenModalOpens;
 
-constexpr const char* kHint = "delete this text, write (or paste) single letter aa sequence, and close this window";
+constexpr const char* kHint =
+    "delete this text, write (or paste) single letter aa sequence, and close this window";
 
 platform::TextWindowRequest Request(std::string initial, std::size_t maxChars = 9999) {
   platform::TextWindowRequest r;

@@ -92,7 +92,8 @@ class ScriptedDialogHost final : public platform::DialogHost {
   struct TextWindowAnswer {
     std::string text;
   };
-  using Answer = std::variant<MessageAnswer, PromptAnswer, FileAnswer, PrintAnswer, ParamAnswer, TextWindowAnswer>;
+  using Answer =
+      std::variant<MessageAnswer, PromptAnswer, FileAnswer, PrintAnswer, ParamAnswer, TextWindowAnswer>;
 
   template <class T>
   std::optional<T> take(const Asked& asked);
