@@ -367,6 +367,19 @@ TEST_F(SecondMoments, TenNonDiffusingBoundariesGiveTheirS) {
   }
 }
 
+// The data pane shows the steps as the fits: one fitted curve per scan over the scans (the window
+// at 1400 x 1000 saved for a person to look at).
+TEST_F(SecondMoments, TheStepsArePaintedAsTheFits) {
+  LoadBoundaries(10);
+  Run(CM_CALC_SW_SECOND_MOMENT);
+  std::vector<platform::Primitive> log;
+  w->SetDrawLog(&log);
+  w->RenderClient();
+  w->SetDrawLog(nullptr);
+  EXPECT_EQ(panetest::CountPictures(log, "fitted curve"), 10);
+  testkit::SaveImage(w->BackingImage().copy(), "second-moment-steps-1400x1000.png");
+}
+
 // The differential moment of two scans is the s of their one interval: one row.  One scan has no
 // interval.
 TEST_F(SecondMoments, DifferentialMomentOfTwoScansAndOfOne) {
