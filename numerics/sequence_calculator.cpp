@@ -60,6 +60,7 @@ const char* SequenceNoteText(char code) {
 SequenceComposition CountResidues(const std::string& text) {
   SequenceComposition c;
   for (char raw : text) {
+    if (raw == '\0') break;  // the text ends at a terminating zero, as a text buffer does
     const char code = static_cast<char>(std::toupper(static_cast<unsigned char>(raw)));
     if (code < 'A' || code > 'Z') continue;
     if (InTable(code)) {

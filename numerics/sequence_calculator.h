@@ -28,8 +28,9 @@ struct SequenceComposition {
   std::string notes;
 };
 
-// Counts the residues of a text in either case; O, U, X and every character that is not a residue
-// code (digits, blanks, line breaks, punctuation) are skipped.
+// Counts the residues of a text in either case, up to a terminating zero if it holds one; O, U,
+// X and every character that is not a residue code (digits, blanks, line breaks, punctuation)
+// are skipped.
 SequenceComposition CountResidues(const std::string& text);
 // The note shown for a code of SequenceComposition::notes, e.g. "found X in sequence: unknown will
 // be ignored"; empty for other characters.

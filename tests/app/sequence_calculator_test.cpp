@@ -102,6 +102,11 @@ TEST_F(SequenceCalculator, SequencesTable) {
         "found Z in sequence = either E, Q, or G: averaging values from all"},
        // 18 + 113.16 + (129.116 + 128.131 + 57.052) / 3
        "2 amino acids read:\nmass = 235.9 Da\n"},
+      {"nothing after a terminating zero",
+       std::string("WY\0CC", 5),
+       Conditions(),
+       {},
+       "2 amino acids read:\nmass = 367.4 Da\nmolar extinction coefficient: 6990 OD280/Mcm\n"},
       {"one cysteine",
        "C",
        Conditions(),
