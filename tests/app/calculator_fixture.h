@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,10 +26,19 @@ inline double NumberAfter(const std::string& text, const std::string& label) {
   return std::strtod(text.c_str() + at + label.size(), nullptr);
 }
 
-// True when a text shows an infinity or a not-a-number as printf writes them ("inf", "-nan", ...).
+// True when a text shows an infinity or a not-a-number as printf writes them ("inf", "-nan", ...):
+// the word on its own, not inside another word.
 inline bool ShowsNonFinite(const std::string& text) {
-  static const std::regex printed("(^|[^a-z])-?(inf|nan)([^a-z]|$)", std::regex::icase);
-  return std::regex_search(text, printed);
+  auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* word : {"inf", "nan"})
+    for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+      const bool before = at > 0 && letter(lower[at - 1]);
+      const bool after = at + 3 < lower.size() && letter(lower[at + 3]);
+      if (!before && !after) return true;
+    }
+  return false;
 }
 
 class CalculatorTest : public panetest::PaneWindowTest {
