@@ -30,3 +30,17 @@ void OpenLammOptions() {
 void SaveBestParams(bool intermediate) {
   if (Installed().saveBestParams) Installed().saveBestParams(intermediate);
 }
+
+bool DataPlotExists() { return !Installed().dataPlotExists || Installed().dataPlotExists(); }
+
+void UpdateDisplaysDuringFit() {
+  if (Installed().updateDisplaysDuringFit) Installed().updateDisplaysDuringFit();
+}
+
+void DrawFitOverlay() {
+  if (Installed().redrawFitOverlay) Installed().redrawFitOverlay();
+}
+
+float ResidualHistogramDeviation() {
+  return Installed().residualHistogramDeviation ? Installed().residualHistogramDeviation() : 0.0f;
+}

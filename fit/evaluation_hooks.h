@@ -16,6 +16,14 @@ struct EvaluationHooks {
   // Writes the per-data-set parameter file (app/parameter_file.h); intermediate: the best point
   // of a running fit.  The fits call it while bSaveFitParamsAllowed is set.
   std::function<void(bool intermediate)> saveBestParams;
+  // The fits' display: whether the data plot exists (a fit needs it), the panes chosen for updating
+  // during fits (TXLAWindow::UpdateDisplaysDuringFit, limited by its interval), the fitted curves
+  // over the data and the residual panes at the end of a fit (RedrawFitOverlay), and the residual
+  // histogram's deviation H in % (ComputeResidualHistogram) for the fit information.
+  std::function<bool()> dataPlotExists;
+  std::function<void()> updateDisplaysDuringFit;
+  std::function<void()> redrawFitOverlay;
+  std::function<float()> residualHistogramDeviation;
 };
 
 // Installs the hooks and returns the previous ones.
@@ -27,3 +35,7 @@ void RequestEvaluationRepaint();
 void RedrawEvaluationPanes();
 void OpenLammOptions();
 void SaveBestParams(bool intermediate);
+bool DataPlotExists();  // true without a hook (engines without a window)
+void UpdateDisplaysDuringFit();
+void DrawFitOverlay();
+float ResidualHistogramDeviation();  // 0 without a hook

@@ -191,10 +191,23 @@ extern int nFitEvalCount;                      // 0
 extern int nSimCount;                          // 0
 extern int nFitStepCount;                      // 0
 extern std::uint8_t bFitInProgress;            // 0
+// The ls-g*(s) extrapolation refines its lines by a fit ("fit boundary fractions"); the fit
+// information is not shown meanwhile.
+extern std::uint8_t bFitBoundaryFractions;  // 0
 extern std::uint8_t bAbortFit;                 // 0: the running fit is to stop
 extern float xSimplexRandomization;            // 0.01
 extern std::uint8_t bSaveBestParamsDuringFit;  // 1
 extern std::uint8_t bSimErrorReported;         // 0
+extern std::uint8_t bSimplexCollapsed;         // 0: the last simplex run ended with coinciding vertices
+// Meniscus and bottom (cm) for which the objective last built the global Lamm grid; 0 before the
+// first build of a fit (simplex_objective.h).
+extern float xGridMemoMeniscus;  // 0
+extern float xGridMemoBottom;    // 0
+// A fit over a subset of the scans: time-order positions nSubsetFirstScan..nSubsetLastScan count
+// in the rmsd while bScanSubsetFit is set.
+extern std::uint8_t bScanSubsetFit;  // 0
+extern int nSubsetFirstScan;         // 1
+extern int nSubsetLastScan;          // 0
 // Simulated annealing.
 extern float xSAStartTemp;       // 2
 extern float xSATemperature;     // 2
@@ -213,5 +226,6 @@ extern std::uint8_t bSaveFitParamsAllowed;  // 1
 extern std::uint8_t bSerialFitRunning;     // 0: messages become codes in nSerialFitError
 extern int nSerialFitError;                // 0
 extern std::uint8_t bSeriesInterrupted;    // 0
+extern std::uint8_t bFitInterrupted;       // 0: the last fit ended on a stop (tested after each batch fit)
 extern std::uint8_t bSerialRestoreParams;  // 0
 extern std::uint8_t bSerialMonteCarlo;     // 0

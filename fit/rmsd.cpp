@@ -1,5 +1,6 @@
 #include "fit/rmsd.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fit/globals.h"
@@ -7,10 +8,17 @@
 
 float CalculateRmsd() {
   if (!pnScanPoints || !pnScanOrder || !ppScanSignal || !ppScanFit) return 0;
-  // The subset fits and the initial-data scan (which is not data) narrow the scans here once they
-  // exist.
+  // A subset fit counts its positions; a loaded initial distribution is the first scan in time
+  // order and is the initial condition, not data.
+  int from = 1, to = nScans;
+  if (bScanSubsetFit) {
+    from = std::max(nSubsetFirstScan, 1);
+    to = std::min(nSubsetLastScan, nScans);
+  } else if (bInitialScanLoaded) {
+    from = 2;
+  }
   float sum = 0, count = 0;
-  for (int k = 1; k <= nScans; ++k) {
+  for (int k = from; k <= to; ++k) {
     const int s = pnScanOrder[k];
     const float* signal = ppScanSignal[s];
     const float* fit = ppScanFit[s];

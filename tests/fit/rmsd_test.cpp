@@ -35,3 +35,48 @@ TEST(CalculateRmsd, OverThePointsInsideEachScansFitRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CalculateRmsd, LeavesOutTheInitialDistributionAndHonoursTheScanSubset) {
+  // Three scans in time order c (t 100), a (t 200), b (t 300), each missing its fit by 1, 2, 3.
+  ResetScanDataGlobals();
+  InstallScanSet({LinearScan("a", 200, 5, 6.0f, 0.1f, 1, 0), LinearScan("b", 300, 5, 6.0f, 0.1f, 1, 0),
+                  LinearScan("c", 100, 5, 6.0f, 0.1f, 1, 0)});
+  const float miss[] = {0, 2, 3, 1};  // by file index
+  for (int s = 1; s <= 3; ++s)
+    for (int j = 1; j <= 5; ++j) {
+      ppScanFit[s][j] = ppScanSignal[s][j] + miss[s];
+      pnFitFirstPoint[s] = 1, pnFitLastPoint[s] = 5;
+    }
+  struct Case {
+    const char* name;
+    bool initial, subset;
+    int first, last;
+    float rmsd, points;
+  };
+  const Case cases[] = {
+      {"all", false, false, 0, 0, std::sqrt(14.0f / 3), 15},
+      {"initial distribution: the first in time order is not data", true, false, 0, 0, std::sqrt(13.0f / 2),
+       10},
+      {"subset positions 2..2", false, true, 2, 2, 2, 5},
+      {"subset wins over the initial scan", true, true, 1, 1, 1, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bInitialScanLoaded = c.initial;
+    bScanSubsetFit = c.subset;
+    nSubsetFirstScan = c.first;
+    nSubsetLastScan = c.last;
+    EXPECT_NEAR(CalculateRmsd(), c.rmsd, 1e-6);
+    EXPECT_EQ(xNFitPoints, c.points);
+  }
+  bInitialScanLoaded = 0;
+  bScanSubsetFit = 0;
+  nSubsetFirstScan = 1;
+  nSubsetLastScan = 0;
+  ResetScanDataGlobals();
+  EXPECT_EQ(CalculateRmsd(), 0.0f) << "no scans";
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "fit/fit_driver.h"
+
+#include <cmath>
+#include <vector>
+
+#include "fit/evaluation_hooks.h"
+#include "fit/fit_info.h"
+#include "fit/floating_parameters.h"
+#include "fit/globals.h"
+#include "fit/nelder_mead.h"
+#include "fit/simplex_objective.h"
+#include "lamm/globals.h"
+#include "numerics/nrutil.h"
+#include "platform/core/computation_state.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/error_box.h"
+#include "platform/core/sound_cues.h"
+#include "scandata/globals.h"
+#include "scandata/radial_grid.h"
+
+std::function<bool()> pfnSimulatedAnnealingFit;
+std::function<bool()> pfnMLOptimize;
+
+namespace {
+
+constexpr float kSimplexTolerance = 0.0005f;
+
+void ErrorMessage(const char* text) {
+  PlayErrorSound();
+  platform::MessageBox("ERROR", text, platform::Icon::None, platform::Buttons::OK, true);
+}
+
+// The simplex, its values and the compared values of the restart test, for one fit.
+class SimplexRun {
+ public:
+  explicit SimplexRun(int n) : n_(n), p_(matrix(1, n + 1, 1, n)), y_(vector(1, n + 1)), best_(n + 1) {}
+  ~SimplexRun() {
+    free_vector(y_, 1, n_ + 1);
+    free_matrix(p_, 1, n_ + 1, 1, n_);
+  }
+  SimplexRun(const SimplexRun&) = delete;
+  SimplexRun& operator=(const SimplexRun&) = delete;
+
+  float** p() { return p_; }
+  float* y() { return y_; }
+
+  void Evaluate(int from, int to, int step) {
+    for (int i = from; i != to + step; i += step) y_[i] = SimplexSim(p_[i]);
+  }
+
+  // The first vertex with the smallest value becomes the model's point; its value is returned.
+  // A value that is not a number is never chosen while a finite one exists.
+  float ApplyBest() {
+    int b = 0;
+    for (int i = 1; i <= n_ + 1; ++i)
+      if (!std::isnan(y_[i]) && (b == 0 || y_[i] < y_[b])) b = i;
+    if (b == 0) return std::nanf("");
+    ApplyFloatingVertex(p_[b], n_);
+    for (int j = 1; j <= n_; ++j) best_[j] = p_[b][j];
+    return y_[b];
+  }
+  float* best() { return best_.data(); }
+  // The starting point stands as the best until a vertex with a finite value is found.
+  void KeepFirstVertex() {
+    for (int j = 1; j <= n_; ++j) best_[j] = p_[1][j];
+  }
+
+  // The compared values: the 34 entries of the fit vector and the floating extra parameters.
+  std::vector<float> Snapshot() const {
+    std::vector<float> s(pFitParams + 1, pFitParams + nFitParams + 1);
+    const int extras = n_ - FloatingEntryCount();
+    for (int j = 1; j <= extras; ++j) s.push_back(best_[j]);
+    return s;
+  }
+
+ private:
+  static int FloatingEntryCount() {
+    int c = 0;
+    for (int j = 1; j <= nFitParams; ++j) c += pbFitParams[j] != 0;
+    return c;
+  }
+  int n_;
+  float** p_;
+  float* y_;
+  std::vector<float> best_;
+};
+
+// The restart test: the rmsd and every compared value within xFitTolerance of the previous run.
+// The divisor is the kept value itself, so a negative kept value never blocks convergence.
+bool Converged(float previous, float current, const std::vector<float>& kept, const std::vector<float>& now) {
+  const float tol = xFitTolerance;
+  if (!(previous == 0 && current == 0) && !(std::fabs(current - previous) / previous <= tol)) return false;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    if (kept[k] == 0) {
+      if (now[k] > tol) return false;
+    } else if (!(std::fabs(kept[k] - now[k]) / kept[k] <= tol)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RunSimplexDriver() {
+  nFitStepCount = 0;
+  bFitInProgress = 1;
+  bSimErrorReported = 0;
+  const std::uint8_t keptComputing = bComputing;
+  bComputing = 0;
+  auto leave = [&](bool result) {
+    bFitInProgress = 0;
+    bComputing = keptComputing;
+    return result;
+  };
+  if (!CheckFitPrerequisites()) return leave(false);
+  RequestEvaluationRepaint();
+  bAbortFit = 0;
+  nFitEvalCount = 0;
+  nSimCount = 0;
+  int counter = 0;
+  ShowFitInfo();
+  xStartRmsd = xRmsd;
+  xBestRmsd = xStartRmsd;
+  const int n = PackFloatingParameters(0, nullptr);
+  if (n == 0) return leave(true);
+  xGridMemoMeniscus = 0;
+  xGridMemoBottom = 0;
+
+  SimplexRun run(n);
+  // Vertex 1 holds the current values unchanged (without the packing clamps).
+  {
+    std::vector<float> current(n + 1);
+    ReadFloatingParameters(n, current.data());
+    for (int j = 1; j <= n; ++j) run.p()[1][j] = current[j];
+  }
+  run.KeepFirstVertex();
+  MakeInitialSimplex(n, run.p());
+  run.Evaluate(n + 1, 1, -1);
+  NelderMead(run.p(), run.y(), n, kSimplexTolerance, SimplexSim, counter);
+  float previous = run.ApplyBest();
+  std::vector<float> kept = run.Snapshot();
+  std::vector<float> lastFinite(run.best(), run.best() + n + 1);
+  bool failed = std::isnan(previous);
+  while (!failed && !bAbortFit) {
+    MakeInitialSimplex(n, run.p());
+    run.Evaluate(1, n + 1, 1);
+    NelderMead(run.p(), run.y(), n, kSimplexTolerance, SimplexSim, counter);
+    const float current = run.ApplyBest();
+    if (std::isnan(current)) {
+      failed = true;
+      break;
+    }
+    lastFinite.assign(run.best(), run.best() + n + 1);
+    std::vector<float> now = run.Snapshot();
+    const bool done = Converged(previous, current, kept, now);
+    previous = current;
+    kept = std::move(now);
+    if (done) break;
+  }
+  bFitInProgress = 0;
+  if (bAbortFit) {
+    bUserInterrupted = 1;
+    bFitInterrupted = 1;
+    bAbortFit = 0;
+  }
+  if (failed) {
+    // Every vertex gave a value that is not a number: the last finite best point stands.
+    ApplyFloatingVertex(lastFinite.data(), n);
+    if (bSerialFitRunning)
+      nSerialFitError = 10;
+    else
+      ErrorBox("fit stopped: the model gave no finite rmsd", 0);
+  }
+  SimplexSim(failed ? lastFinite.data() : run.best());
+  bComputing = keptComputing;
+  if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(false);
+  RequestEvaluationRepaint();
+  RedrawFitOverlay();
+  return true;
+}
+
+}  // namespace
+
+bool CheckFitPrerequisites() {
+  if (nScans == 0 || !DataPlotExists() || !pnFitFirstPoint || !pnFitLastPoint) {
+    ErrorMessage("load data first");
+    return false;
+  }
+  if (bDLSData) return true;
+  if (Meniscus == 0 || Bottom == 0) {
+    ErrorMessage("set meniscus and bottom first");
+    return false;
+  }
+  if (FitLeftLim == 0 || FitLeftLim < Meniscus) {
+    FitLeftLim = Meniscus;
+    platform::MessageBox("", "setting left fit limit to meniscus", platform::Icon::None,
+                         platform::Buttons::OK, true);
+    ApplyLeftFitLimit();
+  }
+  if (FitRightLim > Bottom || FitRightLim == 0) {
+    FitRightLim = Bottom;
+    platform::MessageBox("", "setting right fit limit to bottom", platform::Icon::None, platform::Buttons::OK,
+                         true);
+    ApplyRightFitLimit();
+  }
+  return true;
+}
+
+bool FitDiscreteModel() {
+  if (bSimulatedAnnealing && xSATemperature > 0 && pfnSimulatedAnnealingFit)
+    return pfnSimulatedAnnealingFit();
+  if ((bMarquardtLevenberg || (bSimulatedAnnealing && bSAFinalML && xSATemperature == 0)) && pfnMLOptimize)
+    return pfnMLOptimize();
+  return RunSimplexDriver();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The fit of the discrete models (the Fit command's engine for every model that is neither a
+// continuous distribution, nor an equilibrium analysis, nor the approach-to-equilibrium test).
+//
+// FitDiscreteModel chooses the method (simulated annealing while xSATemperature > 0,
+// Marquardt-Levenberg, else the simplex) and runs the simplex driver: Nelder-Mead runs
+// (nelder_mead.h) over the packed floating parameters (floating_parameters.h) with SimplexSim
+// (simplex_objective.h) as objective, restarted around the best vertex until neither the rmsd nor
+// any floating value changes by more than xFitTolerance (relative) between two restarts.  The
+// result is left in the model globals, the fit vector, xRmsd and xNFitPoints, the fitted scans,
+// and (while bSaveBestParamsDuringFit and bSaveFitParamsAllowed are set) the data set's parameter
+// file.  The loaded scans are only read.
+//
+// Thread: GUI thread; the fit blocks the caller, a key or bStopRequest ends it with the best point.
+
+// True when a fit ran (also when stopped, or when nothing floats: then nothing is evaluated);
+// false when the prerequisites failed.  A best value that is not a number ends the restarts with
+// the best finite point applied and "fit stopped: the model gave no finite rmsd" in the error box
+// (nSerialFitError = 10 during a batch fit).
+bool FitDiscreteModel();
+
+// The entry check of every fit driver.  False after "load data first" (no scans, no data plot or
+// no fit ranges) or "set meniscus and bottom first" (both with caption "ERROR" and the error
+// sound).  Outside light-scattering data a left fit limit at 0 or inside the meniscus moves to the
+// meniscus ("setting left fit limit to meniscus"), a right one at 0 or beyond the bottom to the
+// bottom ("setting right fit limit to bottom"), each said in a box with an empty caption.
+bool CheckFitPrerequisites();
+
+// The methods other than the simplex, built with their own engines; empty entries fall back to
+// the simplex driver.
+#include <functional>
+extern std::function<bool()> pfnSimulatedAnnealingFit;
+extern std::function<bool()> pfnMLOptimize;

@@ -1,0 +1,146 @@
+#include "fit/nelder_mead.h"
+
+#include <cmath>
+#include <utility>
+
+#include "fit/evaluation_hooks.h"
+#include "fit/fit_info.h"
+#include "fit/floating_parameters.h"
+#include "fit/globals.h"
+#include "numerics/nrutil.h"
+#include "platform/core/error_box.h"
+
+namespace {
+
+void SumColumns(float** p, int n, float* sums) {
+  for (int j = 1; j <= n; ++j) {
+    float s = 0;
+    for (int i = 1; i <= n + 1; ++i) s += p[i][j];
+    sums[j] = s;
+  }
+}
+
+struct Ranking {
+  int best = 1, worst = 2, secondWorst = 1;
+};
+
+// Ties for the best go to the later vertex (<=); the worst is the first of equal values.
+Ranking Rank(const float* y, int n) {
+  Ranking r;
+  if (y[1] > y[2]) {
+    r.worst = 1;
+    r.secondWorst = 2;
+  }
+  for (int i = 1; i <= n + 1; ++i) {
+    if (y[i] <= y[r.best]) r.best = i;
+    if (y[i] > y[r.worst]) {
+      r.secondWorst = r.worst;
+      r.worst = i;
+    } else if (y[i] > y[r.secondWorst] && i != r.worst) {
+      r.secondWorst = i;
+    }
+  }
+  return r;
+}
+
+// The discrete models show the best point at every iteration.
+void ShowBestVertex(float* best, float value) {
+  ApplyFloatingVertex(best);
+  xRmsd = value;
+  UpdateFitInfo();
+  if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(true);
+}
+
+bool Collapsed(float** p, int n, int best) {
+  for (int j = 1; j <= n; ++j) {
+    const float b = p[best][j];
+    for (int i = 1; i <= n + 1; ++i) {
+      if (b == 0) {
+        if (std::fabs(p[i][j]) > 2e-6f) return false;
+      } else if (std::fabs((p[i][j] - b) / b) > 2e-6f) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void SwapIntoFirstRow(float** p, float* y, int n, int best) {
+  if (best == 1) return;
+  std::swap(y[1], y[best]);
+  for (int j = 1; j <= n; ++j) std::swap(p[1][j], p[best][j]);
+}
+
+}  // namespace
+
+float NelderMeadTry(float** p, float* y, float* psum, int n, const SimplexObjective& objective, int worst,
+                    float factor, float* trial) {
+  const float f1 = (1.0f - factor) / static_cast<float>(n);
+  const float f2 = f1 - factor;
+  for (int j = 1; j <= n; ++j) trial[j] = psum[j] * f1 - p[worst][j] * f2;
+  const float value = objective(trial);
+  if (value < y[worst]) {
+    y[worst] = value;
+    for (int j = 1; j <= n; ++j) {
+      psum[j] += trial[j] - p[worst][j];
+      p[worst][j] = trial[j];
+    }
+  }
+  return value;
+}
+
+void NelderMead(float** p, float* y, int n, float ftol, const SimplexObjective& objective, int& counter) {
+  bSimplexCollapsed = 0;
+  nFitStepCount += 1;
+  nFitEvalCount = 0;
+  counter = 0;
+  if (n < 1) return;
+  float* psum = vector(1, n);
+  float* trial = vector(1, n);
+  SumColumns(p, n, psum);
+  for (;;) {
+    if (bAbortFit) break;
+    const Ranking r = Rank(y, n);
+    ShowBestVertex(p[r.best], y[r.best]);
+    const double worst = y[r.worst], best = y[r.best];
+    const float rtol =
+        static_cast<float>(2.0 * std::fabs(worst - best) / (std::fabs(worst) + std::fabs(best)));
+    // A value that is not a number makes rtol not a number: the run ends here as well.
+    if (!(rtol >= ftol)) {
+      SwapIntoFirstRow(p, y, n, r.best);
+      break;
+    }
+    if (counter >= kNelderMeadMaxEvaluations) {
+      if (bSerialFitRunning)
+        nSerialFitError = 10;
+      else
+        ErrorBox("Nelder-Mead not converged", 0);
+      break;
+    }
+    if (Collapsed(p, n, r.best)) {
+      bSimplexCollapsed = 1;
+      break;
+    }
+    counter += 2;
+    float ytry = NelderMeadTry(p, y, psum, n, objective, r.worst, -1.0f, trial);
+    if (ytry <= y[r.best]) {
+      NelderMeadTry(p, y, psum, n, objective, r.worst, 2.0f, trial);
+    } else if (ytry >= y[r.secondWorst]) {
+      const float ysave = y[r.worst];
+      ytry = NelderMeadTry(p, y, psum, n, objective, r.worst, 0.5f, trial);
+      if (ytry >= ysave) {
+        for (int i = 1; i <= n + 1; ++i) {
+          if (i == r.best) continue;
+          for (int j = 1; j <= n; ++j) p[i][j] = trial[j] = 0.5f * (p[i][j] + p[r.best][j]);
+          y[i] = objective(trial);  // the vertex keeps the midpoint, whatever the objective corrects
+        }
+        counter += n;
+        SumColumns(p, n, psum);
+      }
+    } else {
+      counter -= 1;
+    }
+  }
+  free_vector(trial, 1, n);
+  free_vector(psum, 1, n);
+}

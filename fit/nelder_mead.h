@@ -1,0 +1,45 @@
+#pragma once
+// The downhill simplex (Nelder-Mead) of every simplex fit: the discrete-model fit driver
+// (fit_driver.h) and the refits of the error-surface tools use NelderMead; a search that drives
+// its own loop uses NelderMeadTry for single trial points.
+//
+// Arrays are 1-based and belong to the caller: the simplex is a float matrix of n+1 vertices
+// (rows 1..n+1) by n coordinates (columns 1..n), the values a float vector [1..n+1] that the
+// caller fills with the objective at each vertex before the call.  The objective receives a
+// 1-based vector of n coordinates, which it may correct in place (a clamp that the simplex then
+// keeps), and returns the value to minimize.
+//
+// Besides minimizing, each iteration shows the best vertex: for the discrete models it is applied
+// to the model (ApplyFloatingVertex, floating_parameters.h), xRmsd takes its value, the fit
+// information is rewritten (UpdateFitInfo) and, while saving during fits is on, the data set's
+// parameter file is written.  (The continuous models' display joins with their fit.)
+//
+// Thread: GUI thread; a run blocks the caller, the window being updated by the display step.
+
+#include <functional>
+
+using SimplexObjective = std::function<float(float* coordinates)>;
+
+// Evaluations a simplex run may count before it gives up ("Nelder-Mead not converged").
+inline constexpr int kNelderMeadMaxEvaluations = 5000;
+
+// One run to the relative tolerance ftol between the worst and the best value.  nFitStepCount
+// += 1; nFitEvalCount and counter start at 0 (the objective counts its evaluations in
+// nFitEvalCount, the run its counted steps in counter).  The run ends
+//   - when bAbortFit is set (at the start of an iteration);
+//   - by the tolerance test 2|worst - best| / (|worst| + |best|) < ftol, or a value that is not a
+//     number: the best vertex and its value are then swapped into row 1;
+//   - after kNelderMeadMaxEvaluations counted evaluations: "Nelder-Mead not converged" in the
+//     error box, or nSerialFitError = 10 during a batch fit; the simplex stays unsorted;
+//   - when every vertex coincides with the best one within 2e-6 relative (bSimplexCollapsed).
+// Ties for the best value go to the later vertex.
+void NelderMead(float** simplex, float* values, int n, float ftol, const SimplexObjective& objective,
+                int& counter);
+
+// One trial point: the worst vertex reflected through the centroid of the others and scaled by
+// factor (-1 reflection, 2 expansion, 0.5 contraction), from the column sums of the simplex
+// (columnSums[j] = sum over the vertices of coordinate j).  Accepted in place of the worst vertex
+// (simplex row, value and column sums) when its value is below the worst value.  Returns the value
+// of the trial point, accepted or not.  trial is the caller's work vector [1..n].
+float NelderMeadTry(float** simplex, float* values, float* columnSums, int n,
+                    const SimplexObjective& objective, int worst, float factor, float* trial);

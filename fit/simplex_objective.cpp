@@ -1,0 +1,198 @@
+#include "fit/simplex_objective.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "fit/discrete_evaluation.h"
+#include "fit/engine_entries.h"
+#include "fit/floating_parameters.h"
+#include "fit/globals.h"
+#include "fit/rmsd.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/globals.h"
+#include "numerics/random.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/status_text.h"
+#include "scandata/globals.h"
+
+namespace {
+
+bool SelfAssociation() { return bMonomerDimer || bMonomerTrimer || bMonomer124 || bMonomer148; }
+
+float NonNegative(float v) { return v < 0 ? 0.0f : v; }
+
+// The value the model takes for fit-vector entry e from its coordinate c.
+float EntryValue(int e, float c) {
+  if (e <= 4) {
+    if (bDiscreteSpecies) return bEquilibriumData ? c : NonNegative(c);
+    if (SelfAssociation()) return e == 3 ? c : NonNegative(c);
+    return c;
+  }
+  if (e <= 8) return c;
+  if (e <= 12) return bNonidealSingle ? c : NonNegative(c);
+  switch (e) {
+    case 13:
+      return std::clamp(c, MINMENISCUS, std::max(MINMENISCUS, MAXMENISCUS));
+    case 14:
+      return bElectrophoresis ? c : std::clamp(c, MINBOTTOM, std::max(MINBOTTOM, MAXBOTTOM));
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 23:
+    case 25:
+    case 27:
+    case 29:
+    case 31:
+    case 33:
+      return NonNegative(c);
+    case 26:
+    case 30:
+    case 34:
+      return std::clamp(c, 0.0f, 1.0f);
+    default:
+      return c;
+  }
+}
+
+void TakeEntry(int e, float c) {
+  const float v = EntryValue(e, c);
+  pFitParams[e] = v;
+  switch (e) {
+    case 13:
+      Meniscus = v;
+      if (bElectrophoresis) Bottom = Meniscus + xElectrophoresisLength;
+      break;
+    case 14:
+      if (bElectrophoresis) {
+        // The vector holds the bottom; in electrophoresis the column length is what varies.
+        xElectrophoresisLength = v - Meniscus;
+        Bottom = Meniscus + xElectrophoresisLength;
+      } else {
+        Bottom = v;
+      }
+      break;
+    case 15:
+      xBaseline = v;
+      break;
+    case 20:
+      xLog10Ks = v;
+      break;
+    case 21:
+      xLog10Kd = v;
+      break;
+    case 23:
+      xZoneParam = v;
+      break;
+    case 24:
+      xSimStartTime = v;
+      break;
+    default:
+      if (e >= 25) ExtraParams[e].x = v;
+      break;
+  }
+}
+
+void DeriveOligomerEntries() {
+  if (bMonomer124) {
+    pFitParams[2] = 2 * pFitParams[1];
+    pFitParams[12] = 4 * pFitParams[1];
+  } else if (bMonomer148) {
+    pFitParams[2] = 4 * pFitParams[1];
+    pFitParams[12] = 8 * pFitParams[1];
+  }
+}
+
+void ShowEvaluationStatus() {
+  char text[96];
+  if (bMarquardtLevenberg)
+    std::snprintf(text, sizeof text, "sim #%d, ML step #%d, step #%d   ", nSimCount, nFitStepCount,
+                  nFitEvalCount);
+  else if (bSimulatedAnnealing)
+    std::snprintf(text, sizeof text, "sim #%d, SA step #%d, step#%d, T=%.3f     ", nSimCount, nFitStepCount,
+                  nFitEvalCount, static_cast<double>(xSATemperature));
+  else
+    std::snprintf(text, sizeof text, "s%d, step #%d    ", nFitStepCount, nFitEvalCount);
+  platform::ShowStatusText(10, 30, text);
+}
+
+}  // namespace
+
+float SimplexSim(float* v) {
+  WriteDebugLog("\nEnter SimplexSim");
+  if (bAbortFit) return 1e10f;
+  if (xGridMemoMeniscus == 0) {
+    BuildLammGrid();
+    xGridMemoMeniscus = pFitParams[13];
+  }
+  if (xGridMemoBottom == 0) {
+    BuildLammGrid();
+    xGridMemoBottom = pFitParams[14];
+  }
+  const int n = PackFloatingParameters(0, nullptr);
+  int k = TakeExtraParametersForEvaluation(v, n);
+  for (int e = 1; e <= nFitParams && k < n; ++e)
+    if (pbFitParams[e]) TakeEntry(e, v[++k]);
+  DeriveOligomerEntries();
+  if (Meniscus != xGridMemoMeniscus || Bottom != xGridMemoBottom) {
+    BuildLammGrid();
+    xGridMemoMeniscus = Meniscus;
+    xGridMemoBottom = Bottom;
+  }
+  nFitEvalCount += 1;
+  nSimCount += 1;
+  ShowEvaluationStatus();
+  if (pfnRunDiscreteSed)
+    pfnRunDiscreteSed();
+  else
+    RunDiscreteSed();
+  if (KeyWasPressed()) bStopRequest = 1;
+  if (bStopRequest) {
+    bStopRequest = 0;
+    bAbortFit = 1;
+  }
+  const float r = CalculateRmsd();
+  WriteDebugLog(" --> SimplexSim DONE");
+  return r;
+}
+
+namespace {
+
+// A coordinate drawn again around vertex 1 with a relative and an absolute spread.
+float Redrawn(float v1, float absolute) { return v1 + gasdev(xSimplexRandomization * v1) + gasdev(absolute); }
+
+void ApplyStartRules(int e, float v1, float& c) {
+  if (e <= 2 && SelfAssociation()) {
+    c = NonNegative(c);
+  } else if (e <= 4 && !SelfAssociation()) {
+    if (!bEquilibriumData) c = NonNegative(c);
+  } else if (e >= 9 && e <= 12) {
+    c = bNonidealSingle ? Redrawn(v1, 0.3f * xSimplexRandomization) : NonNegative(c);
+  }
+  if ((e == 3 || e == 7) && (bMonomer124 || bMonomer148)) c = Redrawn(v1, 0.3f * xSimplexRandomization);
+  if (e >= 16 && e <= 19) c = NonNegative(c);
+  if (e == 13)
+    c = std::clamp(v1 + gasdev((MAXMENISCUS - MINMENISCUS) / 3), MINMENISCUS,
+                   std::max(MINMENISCUS, MAXMENISCUS));
+  if (e == 14)
+    c = std::clamp(v1 + gasdev((MAXBOTTOM - MINBOTTOM) / 3), MINBOTTOM, std::max(MINBOTTOM, MAXBOTTOM));
+  if (e == 15 || e == 22) c = Redrawn(v1, 0.3f * xSimplexRandomization);
+  if (e == 23) c = NonNegative(c);
+  if (e == 24) c = v1 + gasdev(v1) + gasdev(100);
+  if (e == 25 || e == 27 || e == 29 || e == 31 || e == 33) c = NonNegative(c);
+  if (e == 26 || e == 30 || e == 34) c = std::clamp(c, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+void MakeInitialSimplex(int n, float** p) {
+  for (int i = 1; i <= n; ++i)
+    for (int j = 2; j <= n + 1; ++j) p[j][i] = p[1][i] + gasdev(xSimplexRandomization * p[1][i]);
+  if (!pbFitParams) return;
+  for (int e = 1; e <= nFitParams; ++e) {
+    const int pos = PackedPositionOfEntry(e);
+    if (pos < 1 || pos > n) continue;
+    for (int j = 2; j <= n + 1; ++j) ApplyStartRules(e, p[1][pos], p[j][pos]);
+  }
+}

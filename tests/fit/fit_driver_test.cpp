@@ -1,0 +1,315 @@
+// The simplex driver of the discrete fits on a scripted evaluation: the model is the straight line
+// intercept (entry 9) + slope (entry 5) * r, the data a line with alternating +-0.01 noise, so that
+// the least-squares answer is known from the normal equations of a straight line.
+
+#include "fit/fit_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fit/engine_entries.h"
+#include "fit/evaluation_hooks.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "fit/rmsd.h"
+#include "lamm/globals.h"
+#include "numerics/random.h"
+#include "platform/core/computation_state.h"
+#include "platform/core/error_box.h"
+#include "platform/core/interrupt.h"
+#include "scandata/globals.h"
+#include "tests/fit/model_state.h"
+#include "tests/scandata/scan_set_builder.h"
+#include "tests/testkit/scripted_dialog_host.h"
+
+namespace fittest {
+namespace {
+
+constexpr int kPoints = 30;
+
+class FitDriver : public ModelStateTest {
+ protected:
+  void SetUp() override {
+    ModelStateTest::SetUp();
+    ClearAllFitFlags();
+    keptEntry_ = pfnRunDiscreteSed;
+    keptHooks_ = SetEvaluationHooks(RecordingHooks());
+    keptBox_ =
+        platform::SetErrorBoxHandler([this](const std::string& text, bool) { boxes_.push_back(text); });
+    pfnRunDiscreteSed = [this] {
+      ++evaluations_;
+      const bool broken = failFrom_ > 0 && evaluations_ >= failFrom_;
+      for (int s = 1; s <= nScans; ++s)
+        for (int j = 1; j <= pnScanPoints[s]; ++j)
+          ppScanFit[s][j] = broken ? std::nanf("") : pFitParams[9] + pFitParams[5] * ppScanRadius[s][j];
+    };
+    TestScan a = LinearScan("a", 100, kPoints, 6.1f, 0.03f, 1, 2);
+    TestScan b = LinearScan("b", 200, kPoints, 6.1f, 0.03f, 1, 2);
+    for (int j = 0; j < kPoints; ++j) {
+      a.y[j] += j % 2 ? 0.01f : -0.01f;
+      b.y[j] += j % 3 ? 0.01f : -0.01f;
+    }
+    InstallScanSet({a, b});
+    Meniscus = 6.0f, Bottom = 7.2f;
+    FitLeftLim = 6.1f, FitRightLim = 6.1f + 0.03f * (kPoints - 1);
+    for (int s = 1; s <= 2; ++s) pnFitFirstPoint[s] = 1, pnFitLastPoint[s] = kPoints;
+    CopyParamsToFitVector();
+    xFitTolerance = 0.01f;
+    SeedGasdev(2024);
+    bComputing = 1;
+  }
+  void TearDown() override {
+    pfnRunDiscreteSed = keptEntry_;
+    SetEvaluationHooks(keptHooks_);
+    platform::SetErrorBoxHandler(keptBox_);
+    platform::SetEventPump(nullptr);
+    platform::ClearPolledKeys();
+    pfnSimulatedAnnealingFit = nullptr;
+    pfnMLOptimize = nullptr;
+    bUserInterrupted = bFitInterrupted = 0;
+    bSimulatedAnnealing = bMarquardtLevenberg = 0;
+    xSATemperature = 2;
+    bComputing = 0;
+    ResetScanDataGlobals();
+    ModelStateTest::TearDown();
+  }
+  EvaluationHooks RecordingHooks() {
+    EvaluationHooks h;
+    h.saveBestParams = [this](bool intermediate) { saves_.push_back(intermediate); };
+    h.dataPlotExists = [this] { return dataPlot_; };
+    return h;
+  }
+  // Intercept and slope of the least-squares line through every fitted point, and its rmsd.
+  static void LeastSquaresLine(double& a, double& b, double& rmsd) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int s = 1; s <= nScans; ++s)
+      for (int j = 1; j <= pnScanPoints[s]; ++j) {
+        const double x = ppScanRadius[s][j], y = ppScanSignal[s][j];
+        n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+      }
+    b = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    a = (sy - b * sx) / n;
+    double ss = 0;
+    for (int s = 1; s <= nScans; ++s)
+      for (int j = 1; j <= pnScanPoints[s]; ++j) {
+        const double d = ppScanSignal[s][j] - (a + b * ppScanRadius[s][j]);
+        ss += d * d;
+      }
+    rmsd = std::sqrt(ss / n);
+  }
+  void FloatLine(float intercept, float slope) {
+    pbFitParams[5] = pbFitParams[9] = 1;
+    pFitParams[5] = slope;
+    pFitParams[9] = intercept;
+  }
+
+  testkit::ScriptedDialogHost host_;
+  std::function<void()> keptEntry_;
+  EvaluationHooks keptHooks_;
+  platform::ErrorBoxHandler keptBox_;
+  std::vector<std::string> boxes_;
+  std::vector<bool> saves_;
+  int evaluations_ = 0;
+  int failFrom_ = 0;
+  bool dataPlot_ = true;
+};
+
+TEST_F(FitDriver, RecoversTheLeastSquaresLineAndSavesAlongTheWay) {
+  double a, b, rmsd;
+  LeastSquaresLine(a, b, rmsd);
+  FloatLine(static_cast<float>(a) + 0.3f, static_cast<float>(b) - 0.05f);
+  ASSERT_TRUE(FitDiscreteModel());
+  // The restart test stops within xFitTolerance of the rmsd; near the minimum the excess rmsd
+  // grows with the square of the parameter error, so 0.1 % of the rmsd holds the line to a few
+  // thousandths of its intercept (the data span 0.9 cm around r = 6.5).
+  EXPECT_NEAR(xRmsd, rmsd, 1e-3 * rmsd);
+  EXPECT_NEAR(pFitParams[5], b, 0.01);
+  EXPECT_NEAR(pFitParams[9], a, 0.07);
+  EXPECT_EQ(xRmsd, CalculateRmsd()) << "the fitted curves belong to the result";
+  EXPECT_GE(nFitStepCount, 2);
+  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(bComputing, 1) << "restored";
+  ASSERT_GE(saves_.size(), 2u);
+  EXPECT_EQ(saves_.back(), false) << "the final save";
+  for (size_t k = 0; k + 1 < saves_.size(); ++k) EXPECT_TRUE(saves_[k]) << "saved during the fit";
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(host_.asked().empty());
+}
+
+TEST_F(FitDriver, TwoRestartsWithTheSameBestVertexEndTheFit) {
+  double a, b, rmsd;
+  LeastSquaresLine(a, b, rmsd);
+  FloatLine(static_cast<float>(a), static_cast<float>(b));
+  ASSERT_TRUE(FitDiscreteModel());
+  EXPECT_EQ(nFitStepCount, 2);
+}
+
+TEST_F(FitDriver, NothingFloatingEndsAtOnce) {
+  ASSERT_TRUE(FitDiscreteModel());
+  EXPECT_EQ(evaluations_, 0);
+  EXPECT_TRUE(saves_.empty());
+  EXPECT_EQ(nFitStepCount, 0);
+  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(bComputing, 1);
+}
+
+TEST_F(FitDriver, PrerequisitesRefuseOrMoveTheFitLimits) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    bool result;
+    std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
+    float left, right;
+  };
+  const float right = 6.1f + 0.03f * (kPoints - 1);
+  const std::vector<Case> cases = {
+      {"no data plot", [this] { dataPlot_ = false; }, false, {{"ERROR", "load data first"}}, 6.1f, right},
+      {"no meniscus", [] { Meniscus = 0; }, false, {{"ERROR", "set meniscus and bottom first"}}, 6.1f, right},
+      {"no bottom", [] { Bottom = 0; }, false, {{"ERROR", "set meniscus and bottom first"}}, 6.1f, right},
+      {"light scattering skips the geometry", [] { Meniscus = 0, bDLSData = 1; }, true, {}, 6.1f, right},
+      // A moved limit is applied: it then keeps inside the data (6.1 .. right).
+      {"left limit inside the meniscus",
+       [] { FitLeftLim = 5.9f; },
+       true,
+       {{"", "setting left fit limit to meniscus"}},
+       6.1f,
+       right},
+      {"left limit 0",
+       [] { FitLeftLim = 0; },
+       true,
+       {{"", "setting left fit limit to meniscus"}},
+       6.1f,
+       right},
+      {"right limit beyond the bottom",
+       [] { FitRightLim = 7.3f; },
+       true,
+       {{"", "setting right fit limit to bottom"}},
+       6.1f,
+       right},
+      {"both",
+       [] { FitLeftLim = 0, FitRightLim = 0; },
+       true,
+       {{"", "setting left fit limit to meniscus"}, {"", "setting right fit limit to bottom"}},
+       6.1f,
+       right},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.clear();
+    Meniscus = 6.0f, Bottom = 7.2f, FitLeftLim = 6.1f, FitRightLim = right;
+    dataPlot_ = true;
+    c.setup();
+    EXPECT_EQ(CheckFitPrerequisites(), c.result);
+    std::vector<std::pair<std::string, std::string>> boxes;
+    for (const testkit::Asked& q : host_.asked()) boxes.emplace_back(q.caption, q.text);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_FLOAT_EQ(FitLeftLim, c.left);
+    EXPECT_FLOAT_EQ(FitRightLim, c.right);
+    bDLSData = 0;
+  }
+  // Without scans the fit does not start.
+  host_.clear();
+  ResetScanDataGlobals();
+  FloatLine(1, 2);
+  EXPECT_FALSE(FitDiscreteModel());
+  EXPECT_EQ(host_.messageTexts(), std::vector<std::string>{"load data first"});
+  EXPECT_EQ(evaluations_, 0);
+  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(bComputing, 1);
+}
+
+TEST_F(FitDriver, AKeyPressEndsTheFitWithTheBestVertexAppliedAndEvaluated) {
+  double a, b, rmsd;
+  LeastSquaresLine(a, b, rmsd);
+  FloatLine(static_cast<float>(a) + 0.3f, static_cast<float>(b) - 0.05f);
+  // The key arrives at the 12th poll: each evaluation polls once after simulating.
+  int polls = 0;
+  platform::SetEventPump([&polls] {
+    if (++polls == 12) platform::NotePolledKey('A', 'a');
+  });
+  pfnRunDiscreteSed();  // the Run before the fit: the rmsd shown when it starts
+  CalculateRmsd();
+  evaluations_ = 0;
+  ASSERT_TRUE(FitDiscreteModel());
+  EXPECT_EQ(bUserInterrupted, 1);
+  EXPECT_EQ(bFitInterrupted, 1);
+  EXPECT_EQ(bAbortFit, 0);
+  // Twelve evaluations and the final one at the best vertex.
+  EXPECT_EQ(evaluations_, 13);
+  const float best = xRmsd;
+  // The model is the applied vertex: its curves and rmsd follow from the fit vector.
+  for (int j = 1; j <= kPoints; ++j)
+    EXPECT_FLOAT_EQ(ppScanFit[1][j], pFitParams[9] + pFitParams[5] * ppScanRadius[1][j]);
+  EXPECT_EQ(best, CalculateRmsd());
+  EXPECT_LT(best, xStartRmsd);
+  EXPECT_EQ(saves_.back(), false);
+}
+
+TEST_F(FitDriver, AModelWithoutAFiniteRmsdEndsTheRestartsWithTheBestFinitePoint) {
+  // Every vertex gives a value that is not a number: the run ends at its tolerance test, and the
+  // restarts would go on for ever around a point without a value.
+  failFrom_ = 1;
+  FloatLine(1.3f, 1.95f);
+  for (bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch" : "interactive");
+    boxes_.clear();
+    evaluations_ = 0;
+    bSerialFitRunning = batch;
+    nSerialFitError = 0;
+    ASSERT_TRUE(FitDiscreteModel());
+    if (batch) {
+      EXPECT_TRUE(boxes_.empty());
+      EXPECT_EQ(nSerialFitError, 10);
+    } else {
+      EXPECT_EQ(boxes_, std::vector<std::string>{"fit stopped: the model gave no finite rmsd"});
+    }
+    EXPECT_EQ(evaluations_, 4) << "three vertices and the final evaluation";
+    EXPECT_FLOAT_EQ(pFitParams[9], 1.3f) << "the starting point stands";
+    EXPECT_FLOAT_EQ(pFitParams[5], 1.95f);
+  }
+  bSerialFitRunning = 0;
+  nSerialFitError = 0;
+}
+
+TEST_F(FitDriver, TheMethodFlagsChooseTheDriver) {
+  std::string called;
+  pfnSimulatedAnnealingFit = [&] {
+    called = "annealing";
+    return true;
+  };
+  pfnMLOptimize = [&] {
+    called = "Marquardt-Levenberg";
+    return true;
+  };
+  struct Case {
+    const char* name;
+    bool annealing, ml, finalML;
+    float temperature;
+    std::string driver;
+  };
+  const Case cases[] = {
+      {"annealing at temperature 2", true, false, true, 2, "annealing"},
+      {"Marquardt-Levenberg", false, true, false, 2, "Marquardt-Levenberg"},
+      {"annealing refined by ML", true, false, true, 0, "Marquardt-Levenberg"},
+      {"annealing refined by the simplex", true, false, false, 0, "simplex"},
+      {"simplex", false, false, true, 2, "simplex"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    called = "simplex";
+    bSimulatedAnnealing = c.annealing;
+    bMarquardtLevenberg = c.ml;
+    bSAFinalML = c.finalML;
+    xSATemperature = c.temperature;
+    EXPECT_TRUE(FitDiscreteModel());
+    EXPECT_EQ(called, c.driver);
+  }
+  bSAFinalML = 1;
+}
+
+}  // namespace
+}  // namespace fittest
