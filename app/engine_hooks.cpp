@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/commands/command_modules.h"
+#include "app/continuous_fit_info.h"
 #include "app/globals.h"
 #include "app/parameter_file.h"
 #include "app/select_range_button.h"
@@ -17,6 +18,7 @@
 #include "equilibrium/globals.h"
 #include "fit/engine_entries.h"
 #include "fit/evaluation_hooks.h"
+#include "fit/fit_info.h"
 #include "fit/global_solver_entries.h"
 #include "fit/globals.h"
 #include "fit/meniscus_bottom_bounds.h"
@@ -165,6 +167,14 @@ EvaluationHooks ProgramEvaluationHooks(TXLAWindow& w) {
   };
   hooks.lammOptions = [&w] { CmLammEquationParameters(w); };
   hooks.saveBestParams = [&w](bool intermediate) { TmpSaveBestParams(w, intermediate); };
+  hooks.dataPlotExists = [] { return pDataPlot != nullptr; };
+  hooks.updateDisplaysDuringFit = [&w] { w.UpdateDisplaysDuringFit(); };
+  hooks.redrawFitOverlay = [&w] { w.DrawFitOverlay(); };
+  hooks.residualHistogramDeviation = [] {
+    float deviation = 0;
+    if (ComputeResidualHistogram(nullptr, nullptr, nullptr, nullptr, nullptr, &deviation) <= 0) return 0.0f;
+    return deviation;
+  };
   return hooks;
 }
 
@@ -249,6 +259,7 @@ struct Installed {
   EvaluationHooks evaluation;
   DistributionDisplay distributionDisplay;
   GlobalSolverEntries globalSolvers;
+  ContinuousFitInfoRows continuousFitInfo;
 };
 std::optional<Installed> gPrevious;
 
@@ -272,6 +283,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.evaluation = SetEvaluationHooks(ProgramEvaluationHooks(window));
   previous.distributionDisplay = SetDistributionDisplay(ProgramDistributionDisplay(window));
   previous.globalSolvers = SetGlobalSolverEntries(ProgramGlobalSolverEntries());
+  previous.continuousFitInfo = SetContinuousFitInfoRows(ComposeContinuousFitInfoRows);
   if (!gPrevious) gPrevious = std::move(previous);
 
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
@@ -304,5 +316,6 @@ void RemoveEngineHooks() {
   SetEvaluationHooks(std::move(p.evaluation));
   SetDistributionDisplay(std::move(p.distributionDisplay));
   SetGlobalSolverEntries(std::move(p.globalSolvers));
+  SetContinuousFitInfoRows(std::move(p.continuousFitInfo));
   gPrevious.reset();
 }

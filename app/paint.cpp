@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/distribution_tools.h"
+#include "app/fit_info_print.h"
 #include "app/globals.h"
 #include "app/marker_lines.h"
 #include "app/status_texts.h"
@@ -332,12 +333,16 @@ void TXLAWindow::PaintPrinted(platform::DC& dc) {
       if (FitRightLim != 0) line(FitRightLim);
       PaintFitOverlays(dc, true);
     }
-    // The fit information on paper joins with the fit engine (DrawFitInfo).  While the question is
-    // open the screen may be painted, and bPrinting is set: as for every prompt, the screen's paint
-    // then waits for its end instead of printing onto the screen and asking again.
-    PromptScope prompt(*this);
-    platform::MessageBox("Printing", "print with last best-fit information?", platform::Icon::Question,
-                         platform::Buttons::YesNo, true);
+    // While the question is open the screen may be painted, and bPrinting is set: as for every
+    // prompt, the screen's paint then waits for its end instead of printing onto the screen and
+    // asking again.
+    int answer = 0;
+    {
+      PromptScope prompt(*this);
+      answer = platform::MessageBox("Printing", "print with last best-fit information?",
+                                    platform::Icon::Question, platform::Buttons::YesNo, true);
+    }
+    if (answer == platform::IDYES) DrawFitInfo(dc, 300, 100);
   }
   Render(pDataPlot, false);
   Render(pResidualPlot, false);

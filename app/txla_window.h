@@ -144,6 +144,9 @@ class TXLAWindow : public platform::FrameWindow {
   // updates during fits (preferences) are drawn at once, at most once per xMaxUpdateInterval
   // seconds of the platform clock (the first call of the program's run always draws).
   void UpdateDisplaysDuringFit();
+  // The end of a fit without a full paint: the fitted curves over the data pane and, while the
+  // residuals are shown, the residual pane (and the histogram) made anew and drawn at once.
+  void DrawFitOverlay();
   // Draws the residual bitmap into its band above the residual plot (plot/residual_bitmap.h).
   void DrawResidualBitmap();
   // Puts the residual bitmap on the clipboard, one pixel per grid point and scan (not stretched).

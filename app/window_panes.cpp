@@ -18,6 +18,8 @@
 #include "plot/distribution_plot.h"
 #include "plot/globals.h"
 #include "plot/residual_bitmap.h"
+#include "plot/residual_histogram.h"
+#include "plot/scan_colors.h"
 #include "scandata/globals.h"
 
 void TXLAWindow::PlayPlot(platform::DC& dc, CWINPlot* plot, const char* name) {
@@ -136,4 +138,20 @@ void TXLAWindow::UpdateDisplaysDuringFit() {
   if (bUpdateResidualPlotDuringFit) RepaintResidualsPane();
   if (bUpdateBitmapDuringFit) DrawResidualBitmap();
   if (bUpdateDistributionPlotDuringFit) RepaintDistributionPane();
+}
+
+void TXLAWindow::DrawFitOverlay() {
+  if (!pDataPlot) return;
+  ClientDC dc(*this);
+  if (ppFitCurve && pnScanOrder)
+    for (int k = 1; k <= nScans; ++k)
+      if (auto picture = pDataPlot->MakeWholeCurveMetaFile(ppFitCurve[pnScanOrder[k]], ScanColor(k), -1, 1))
+        picture->Play(dc.dc(), ClientRectF(), "fitted curve");
+  if (!bShowResiduals) return;
+  UpdateResidualPlot(true);
+  PlayPlot(dc.dc(), pResidualPlot, "residual plot");
+  if (bShowResidualHistogram && !bDLSData) {
+    UpdateResidualHistogram(true);
+    PlayPlot(dc.dc(), pResidualHistPlot, "histogram plot");
+  }
 }

@@ -211,7 +211,6 @@ int nBoundaryFractions = 20;
 int nScansPerSet = 3;
 int nScansPerTimeSet = 4;
 std::uint8_t bSeparateScanSets = 1;
-std::uint8_t bFitBoundaryFractions = 0;
 std::uint8_t bExtrapResultAsDGds = 0;
 int nExtrapTimes = 0;
 float* pExtrapX = nullptr;

@@ -273,7 +273,6 @@ extern std::uint8_t bWantAnalysisPlot;      // 0: show the plot of the analysis 
 extern int nBoundaryFractions;              // 20: area fractions of the ls-g*(s) extrapolation
 extern int nScansPerSet;                    // 3: scans per ls-g*(s) of the extrapolation
 extern std::uint8_t bSeparateScanSets;      // 1: consecutive sets of scans; 0: a sliding frame
-extern std::uint8_t bFitBoundaryFractions;  // 0: the extrapolation lines are refined by a fit
 extern std::uint8_t bExtrapResultAsDGds;    // 0: the extrapolated result is shown as dG/ds
 extern int nExtrapTimes;                    // 0: scan times in the extrapolation plot
 extern float* pExtrapX;                     // [1..nExtrapTimes + 1] 1/sqrt(t), 0 last
