@@ -1,0 +1,72 @@
+// The fit of one discrete species as the Fit command runs it (the simplex driver): 20 absorbance
+// scans of 209 radii of 5 S, 6e-7 cm^2/s, 0.8 OD with noise 0.005 (the seeded synthetic data of
+// the tests), s, D and loading started 10 % off the truth and the meniscus at 6.02 cm, all four
+// floating.  Counters: evaluations of the fit and simplex restarts.  Argument: nLammThreads (1, 8).
+
+#include <benchmark/benchmark.h>
+
+#include "fit/fit_driver.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "lamm/globals.h"
+#include "numerics/random.h"
+#include "platform/core/interrupt.h"
+#include "scandata/globals.h"
+#include "tests/synthetic/synthetic_scans.h"
+
+namespace {
+
+bool IncludedComponent(int c) { return pbComponentIncluded[c] != 0; }
+
+bool InstallSingleSpecies(benchmark::State& state) {
+  InitModelParameters();
+  pfnComponentIncluded = IncludedComponent;
+  synthetic::Settings st;
+  st.species = {{5.0, 6.0e-7, 0.8}};
+  st.times = synthetic::EvenTimes(600, 300, 20);
+  st.radii = synthetic::EvenRadii(6.06f, 7.1f, 209);
+  st.optics = 'R';
+  st.sigma = 0.005;
+  st.seed = 29;
+  if (synthetic::InstallScans(synthetic::MakeScans(st), st) != 0) {
+    state.SkipWithError("no scan set");
+    return false;
+  }
+  MINMENISCUS = 5.95f, MAXMENISCUS = 6.05f;
+  bFitMAndS = 0;
+  bConcentrationsByNNLS = blocalAutoVaryBaseline = blocalFitTimeIndepNoise = blocalFitRINoise = 0;
+  bSaveBestParamsDuringFit = 0;
+  return true;
+}
+
+void StartValues() {
+  for (int c = 1; c <= 4; ++c) pbComponentIncluded[c] = c == 1;
+  pS[1] = 5.5f, pMorD[1] = 6.6f, pConc[1] = 0.88f;
+  pbFitS[1] = pbFitMorD[1] = pbFitConc[1] = 1;
+  Meniscus = 6.02f, Bottom = 7.2f;
+  blocalVaryMeniscus = 1;
+  blocalVaryBottom = 0;
+  CopyParamsToFitVector();
+  SeedGasdev(7);
+  bStopRequest = 0;
+}
+
+void BM_FitSingleSpecies(benchmark::State& state) {
+  if (!InstallSingleSpecies(state)) return;
+  nLammThreads = static_cast<int>(state.range(0));
+  double evaluations = 0, restarts = 0;
+  for (auto _ : state) {
+    StartValues();
+    FitDiscreteModel();
+    evaluations += nSimCount;
+    restarts += nFitStepCount;
+  }
+  state.counters["evaluations"] = benchmark::Counter(evaluations, benchmark::Counter::kAvgIterations);
+  state.counters["restarts"] = benchmark::Counter(restarts, benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FitSingleSpecies)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();
