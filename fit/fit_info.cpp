@@ -1,5 +1,6 @@
 #include "fit/fit_info.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -264,8 +265,8 @@ std::string RmsdRow() {
 std::string RunsRow() {
   int from = 1, to = nScans;
   if (bScanSubsetFit) {
-    from = nSubsetFirstScan;
-    to = nSubsetLastScan;
+    from = std::max(nSubsetFirstScan, 1);
+    to = std::min(nSubsetLastScan, nScans);
   } else if (bInitialScanLoaded) {
     from = 2;
   }

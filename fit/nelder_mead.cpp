@@ -44,8 +44,8 @@ Ranking Rank(const float* y, int n) {
 }
 
 // The discrete models show the best point at every iteration.
-void ShowBestVertex(float* best, float value) {
-  ApplyFloatingVertex(best);
+void ShowBestVertex(float* best, int n, float value) {
+  ApplyFloatingVertex(best, n);
   xRmsd = value;
   UpdateFitInfo();
   if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(true);
@@ -101,7 +101,7 @@ void NelderMead(float** p, float* y, int n, float ftol, const SimplexObjective& 
   for (;;) {
     if (bAbortFit) break;
     const Ranking r = Rank(y, n);
-    ShowBestVertex(p[r.best], y[r.best]);
+    ShowBestVertex(p[r.best], n, y[r.best]);
     const double worst = y[r.worst], best = y[r.best];
     const float rtol =
         static_cast<float>(2.0 * std::fabs(worst - best) / (std::fabs(worst) + std::fabs(best)));
