@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "fit/rmsd.h"
@@ -42,7 +43,7 @@ TEST(FitDiscreteSpecies, RecoversSAndDAndTheMeniscusOfSeededScans) {
       &bDiscreteSpecies,         &bFitMAndS,        &bConcentrationsByNNLS, &blocalAutoVaryBaseline,
       &blocalFitTimeIndepNoise,  &blocalFitRINoise, &bInfoWizardMessages,   &blocalVaryMeniscus,
       &blocalVaryBottom,         &MINMENISCUS,      &MAXMENISCUS,           &bUserMeniscusBottomLimits,
-      &bSaveBestParamsDuringFit, &xFitTolerance};
+      &bSaveBestParamsDuringFit, &xFitTolerance,    &bShowFitInfoOnPaint,   &bFitBaseline};
   // 20 absorbance scans of 5 S, 6e-7 cm^2/s, 0.8 OD at 50000 rpm, meniscus 6.0 cm, noise 0.005.
   synthetic::Settings st;
   st.species = {{5.0, 6.0e-7, 0.8}};
@@ -143,9 +144,10 @@ TEST(FitDiscreteSpecies, RecoversSAndDAndTheMeniscusOfSeededScans) {
   std::snprintf(text, sizeof text, "Meniscus = %f  ", static_cast<double>(Meniscus));
   EXPECT_EQ(rows[6].second, text);
   EXPECT_EQ(rows[10].second, "vbar = 0.7300 (fix)");
-  program.Stop();
+  // The set goes while the window's hooks are installed, so that its plots go with it.
   FreeScanSet();
   FreeFileList();
+  program.Stop();
   Meniscus = Bottom = FitLeftLim = FitRightLim = 0;
 }
 
