@@ -10,8 +10,8 @@
 // one full repaint with erasing.  Nothing is drawn while a command's prompts, a loader's dialog,
 // Run or Fit are busy, nor before any plot exists.
 //
-// Not drawn yet, each joining with the work it belongs to: the fit information on paper
-// (DrawFitInfo; on the screen ShowFitInfo writes it once its engine is built), the Fenk mode's approach plot
+// The printed page carries the fit information when asked (DrawFitInfo, app/fit_info_print.h).
+// Not drawn yet, each joining with the work it belongs to: the Fenk mode's approach plot
 // (PaintFenkMode), the equilibrium test's inset and series overlay, and the M* screen's moments.
 
 #include <algorithm>
