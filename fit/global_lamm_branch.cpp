@@ -139,6 +139,7 @@ void PrepareSolution(bool startOffset, bool resetAcceleration) {
   LammGlobalOutputTargets targets;
   targets.route = ComponentGridRows() ? LammProfileRoute::kComponentGridRows : LammProfileRoute::kScanRows;
   targets.updateMovingGridRadii = GetGlobalSolverEntries().updateMovingGridRadii;
+  targets.cosoluteProfile = !bFitInProgress;
   SetLammGlobalOutputTargets(std::move(targets));
 }
 

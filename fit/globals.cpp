@@ -25,7 +25,6 @@ float xSpareParam22 = 0;
 int bFitSpareParam20 = 0;
 int bFitSpareParam21 = 0;
 int bFitSpareParam22 = 0;
-float xZoneParam = 0.1f;
 int bFitZoneParam = 0;
 float xSimStartTime = 0;
 std::uint8_t bFitSimStartTime = 0;

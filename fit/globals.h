@@ -44,7 +44,7 @@ extern float xSpareParam22;            // 0
 extern int bFitSpareParam20;           // 0
 extern int bFitSpareParam21;           // 0
 extern int bFitSpareParam22;           // 0
-extern float xZoneParam;               // 0.1 cm: lamella width of the zone models (entry 23)
+// xZoneParam (entry 23, the lamella width of the zone models) is in lammsystems/globals.h.
 extern int bFitZoneParam;              // 0
 extern float xSimStartTime;            // 0 s: simulation start time (entry 24)
 extern std::uint8_t bFitSimStartTime;  // 0

@@ -95,7 +95,7 @@ void CosoluteGradient::NodeCoefficients(const Row& profile, const CosoluteLaws& 
   }
   if (laws.csCl) {
     for (int i = 1; i <= m; ++i) {
-      nodeS[i] = CsClSedimentationCoefficient(profile[i]);
+      nodeS[i] = CsClSedimentationCoefficient(profile[i], laws.csClMolarMass);
       nodeD[i] = CsClDiffusionCoefficient(profile[i]);
     }
     return;

@@ -17,10 +17,13 @@
 
 #include <vector>
 
+#include "lamm/solvent_laws.h"
+
 // Where the co-solute's s and D come from.
 struct CosoluteLaws {
   bool nonideal = false;
   bool csCl = false;              // the built-in CsCl relations (non-ideal)
+  double csClMolarMass = kCsClMolarMass;
   double s = 0, D = 0;            // ideal co-solute (S, cm^2/s)
   const double* sCoef = nullptr;  // [1..nS] s(c) polynomial (non-ideal, not CsCl)
   int nS = 0;

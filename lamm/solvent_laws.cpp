@@ -16,8 +16,8 @@ double EvalNonIdealPolynomial(const double* coef, int count, double c) {
   return sum;
 }
 
-double CsClSedimentationCoefficient(double c) {
-  const double w = 168.4 * c;
+double CsClSedimentationCoefficient(double c, double molarMass) {
+  const double w = molarMass * c;
   return 0.596 - 0.000322 * w - 0.0633 * std::exp(-0.00399 * w);
 }
 

@@ -11,8 +11,9 @@
 // Sum of coef[j] c^(j-1) for j = 1..count (0 for count <= 0 or no coefficients).
 double EvalNonIdealPolynomial(const double* coef, int count, double c);
 
-// CsCl at 25 C.
-double CsClSedimentationCoefficient(double c);  // S
+// CsCl at 25 C.  The sedimentation law's concentration variable is molarMass c (168.4 g/mol).
+inline constexpr double kCsClMolarMass = 168.4;
+double CsClSedimentationCoefficient(double c, double molarMass = kCsClMolarMass);  // S
 double CsClDiffusionCoefficient(double c);      // cm^2/s
 
 // eta(c) = eta_w20 (A1 + A2 1e-3 sqrt c + A3 1e-2 c + A4 1e-3 c^2 + A5 1e-4 c^3), the first

@@ -11,12 +11,16 @@
 #include "lamm/globals.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/radial_resolution.h"
+#include "lamm/cosolute_gradient.h"
 #include "lammsystems/globals.h"
+#include "lammsystems/inhomogeneous_solvent.h"
 #include "numerics/interpolation.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/interrupt.h"
+#include "platform/core/program_paths.h"
 #include "scandata/globals.h"
 #include "scandata/scan_header.h"
+#include "scandata/scanfile_format.h"
 
 namespace {
 
@@ -90,6 +94,28 @@ void RouteScanProfile(int k) {
       DrawFitCurve(k);
       return;
     }
+  }
+}
+
+// The co-solute's profile at the time of data scan k: drawn and saved as asked.
+void OutputCosoluteProfile(int k) {
+  const CosoluteGradient* g = GlobalCosoluteGradient();
+  if (!g || !bInhomogeneousSolvent || !bSimulateCosolute || !gTargets.cosoluteProfile) return;
+  const int m = g->m;
+  std::vector<float> r(static_cast<std::size_t>(m) + 1), c(static_cast<std::size_t>(m) + 1);
+  for (int i = 1; i <= m; ++i) {
+    r[i] = static_cast<float>(g->r[i]);
+    c[i] = static_cast<float>(g->c[i]);
+  }
+  LammLiveView* view = pLammOwnerWindow;
+  CWINPlot* plot = view ? view->LivePlot() : nullptr;
+  if (bPlotCosoluteData && plot)
+    view->PlayLiveCurve(plot, std::vector<float>(r.begin() + 1, r.end()), std::vector<float>(c.begin() + 1, c.end()),
+                        0, 0, 255);
+  if (bSaveCosoluteData && ppScanFileName && ppScanFileName[k] && pScanHeaders && !szTempFolder.empty()) {
+    const std::string path = szTempFolder + ppScanFileName[k];
+    WriteScanFile(path.c_str(), m, r.data(), c.data(), nullptr, "component 2", pScanHeaders[k].bTimeCorrected,
+                  &pScanHeaders[k]);
   }
 }
 
@@ -226,6 +252,7 @@ void EachIterationOutputGlobal(double change) {
     return;
   }
   RouteScanProfile(k);
+  OutputCosoluteProfile(k);
   AdvanceSchedule();
 }
 

@@ -54,6 +54,9 @@ struct LammGlobalOutputTargets {
   std::function<void(int scan, const double* radius, const double* profile, int n)> storeKernel;
   // With the moving frame (bMovingHatAlgorithm): brings pLammRadius to xLammTime.
   std::function<void()> updateMovingGridRadii;
+  // The co-solute profile of an inhomogeneous solvent may be shown and saved with each scan: no
+  // fit runs and, for a distribution, this is its first kernel (the evaluation decides).
+  bool cosoluteProfile = false;
 };
 // Installs the targets of the next solutions and returns the previous ones.
 LammGlobalOutputTargets SetLammGlobalOutputTargets(LammGlobalOutputTargets targets);
@@ -72,7 +75,11 @@ double ScanOutputTime(int pos);
 // (xScannerSpeed / 60): segment j holds the grid points below Meniscus + (j + 1) tau xScannerSpeed
 // / 60 not taken before, at time xLammOutputTime + j tau, segment 99 the rest; a complete profile
 // is averaged over the radial resolution (absorbance, not intensity, data with
-// bSimulateRadialResolution) on its target's radii and routed; then the schedule moves on.
+// bSimulateRadialResolution) on its target's radii and routed; with a co-solute running
+// (bInhomogeneousSolvent, bSimulateCosolute, the targets' cosoluteProfile) its profile is drawn in
+// blue over the live plot (bPlotCosoluteData) and written (bSaveCosoluteData) as a scan file in the
+// temp folder under the file name of the data scan, with the comment "component 2" and the scan's
+// header; then the schedule moves on.
 void EachIterationOutputGlobal(double change);
 
 // One global solution: the error codes cleared, xLammChange 1, xLammLastStepDt 0 and the shared

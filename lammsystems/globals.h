@@ -11,6 +11,7 @@
 // Thread: GUI thread; the global solvers run there too.  No worker thread writes these.
 
 #include <cstdint>
+#include <vector>
 
 #include "lamm/globals.h"
 
@@ -31,6 +32,7 @@ extern std::uint8_t bABComplex;             // 0: A + B <-> AB (267)
 // bExternalLoadingCell, bSpecialGeometry282, bElectrophoresis) are in lamm/globals.h.
 extern std::uint8_t bZoneCentrifugation;  // 0
 extern std::uint8_t bZoneComplement;      // 0: inverted band (buffer lamella over sample)
+extern float xZoneParam;                  // 0.1 cm: lamella width (fit vector entry 23)
 
 // Options of the non-ideal families, kept across model changes.
 extern std::uint8_t bNonidealTables;     // 0: s(c) and D(c) from the coefficient tables
@@ -108,8 +110,54 @@ extern float xSolventViscosity1atm;        // 0.001002 Pa s
 extern float xSolventRelViscosity;         // 1: xSolventViscosity1atm / STANDARDVISCOSITY
 // The sedimenting co-solute's grid points and its concentration-dependent s(c) and D(c) tables;
 // the global solvers' co-solute arrays are sized by them (lamm/solver_arrays.h).
-extern int nCosoluteGrid;               // 0: set by the inhomogeneous-solvent dialog
-extern std::uint8_t bCosoluteNonideal;  // 0
+extern int nCosoluteGrid;               // 0: set by the inhomogeneous-solvent dialog (offers 50)
+extern std::uint8_t bCosoluteNonideal;  // 0: the co-solute's s and D depend on its concentration
+extern std::uint8_t& bNonidealCosolute;  // the same byte as bCosoluteNonideal
+// With bCosoluteNonideal: the CsCl laws instead of the "snonid.dat" / "dnonid.dat" polynomials.
+// The concentration-dependent solvers set it when their own CsCl choice is on; only the dialog
+// clears it.
+extern std::uint8_t bCsClCosolute;           // 0
+extern std::uint8_t bAddH2OCompressibility;  // 0: with the co-solute, water's compression adds density
+// The per-step output draws the co-solute profile (blue) and writes it as "component 2".
+extern std::uint8_t bPlotCosoluteData;  // 0
+extern std::uint8_t bSaveCosoluteData;  // 0
+extern double xCosoluteS;               // 0.2 S: s of the ideal co-solute
+extern double xCosoluteD;               // 3e-6 cm^2/s: D of the ideal co-solute
+extern double xCosoluteLoadingConc;     // 1.5 M: loading concentration c0
+extern double xCsClMolarMass;           // 168.4: molarity to the CsCl laws' concentration variable
+// Coefficient vectors, 1-based ([1..n], empty when none): the solvent's density and viscosity as
+// functions of the co-solute molarity (loaded by the inhomogeneous-solvent dialog from
+// szDensityFile, szViscosityFile), the co-solute's s(c) and D(c) polynomials (ReadNonIdealTables,
+// from szSnonidFile, szDnonidFile).
+extern std::vector<double> pDensityCoeffs;
+extern int nDensityCoeffs;  // 0
+extern std::vector<double> pViscosityCoeffs;
+extern int nViscosityCoeffs;  // 0
+extern std::vector<double> pNonidealSCoeffs;
+extern int nNonidealSCoeffs;  // 0
+extern std::vector<double> pNonidealDCoeffs;
+extern int nNonidealDCoeffs;  // 0
+// The local solvent factors on the solute grid, [1..nLocalFactorSize] (made by
+// InitLocalSolventFactors, lammsystems/inhomogeneous_solvent.h): STANDARDVISCOSITY / local
+// viscosity (multiplies s and D), (1 - vbar rho_local) / (1 - VBAR STANDARDDENSITY) (multiplies s),
+// the co-solute profile on the solute grid (M) and the density of compressed water (g/ml).
+extern std::vector<double> pLocalViscosityFactor;
+extern std::vector<double> pLocalBuoyancyFactor;
+extern std::vector<double> pLocalCosoluteConc;
+extern std::vector<double> pLocalCompressionDensity;
+extern int nLocalFactorSize;  // 0
+// The co-solute's clock: time of its profile, length of the current and of the previous step, and
+// the step length of its kept factorisation (s).  Its grid is pCosoluteRadius (lamm/globals.h); the
+// profile, the profile at the start of a step and the predicted profile of a non-ideal step are
+// pCosoluteConc, pCosoluteConcOld and pCosoluteConcPred [1..nCosoluteGrid] (null while no
+// co-solute is set up).
+extern double xCosoluteTime;      // 0
+extern double xCosoluteDt;        // 0
+extern double xCosolutePrevDt;    // 0
+extern double xCosoluteLastDt;    // 0
+extern double* pCosoluteConc;      // null
+extern double* pCosoluteConcOld;   // null
+extern double* pCosoluteConcPred;  // null
 
 // ===== The species being solved ============================================================
 // s (S) and D (cm^2/s) of the species a solver or a kernel is working on.
