@@ -1,16 +1,24 @@
 // The solver object's local solvent factors and its co-solute inside the engines: factors against
 // values computed here from the solvent's laws, the homogeneous limit of a compressible solvent
-// in both engines, and a co-solute that cannot be set up failing the solution.
+// in both engines, sedimentation equilibrium in a compressible solvent and the isopycnic band in a
+// co-solute gradient against the equilibrium formula integrated here, a co-solute that cannot be
+// set up failing the solution, the co-solute only with the model on, and the co-solute's speed
+// during a ramp.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "lamm/cosolute_gradient.h"
 #include "lamm/lamm_ideal.h"
 #include "platform/core/error_box.h"
 #include "tests/lamm/single_species.h"
+#include "tests/testkit/core.h"
 
 namespace {
 
@@ -139,6 +147,177 @@ TEST(SolventFactors, CosoluteThatCannotBeSetUpFailsTheSolution) {
       EXPECT_EQ(boxes.back(), "the co-solute gradient needs at least 2 grid points");
     }
   platform::SetErrorBoxHandler(previous);
+}
+
+// c(r) = c(m) exp(sigma int_m^r b(x) x dx) with sigma = s 1e-13 w^2 / D and b the local buoyancy
+// factor, c(m) such that int r c dr = c0 (b^2 - m^2) / 2 (trapezoids of 1e-5 cm).
+std::vector<double> EquilibriumByQuadrature(const std::vector<float>& radii, double m, double b, double s, double D,
+                                            double rpm, const std::function<double(double)>& buoyancy) {
+  const double sigma = s * 1e-13 * Omega2(rpm) / D;
+  const int steps = static_cast<int>(std::lround((b - m) / 1e-5));
+  const double h = (b - m) / steps;
+  std::vector<double> x(steps + 1), f(steps + 1);
+  double integral = 0, amount = 0;
+  for (int k = 0; k <= steps; ++k) {
+    x[k] = m + k * h;
+    if (k > 0) integral += 0.5 * h * (buoyancy(x[k - 1]) * x[k - 1] + buoyancy(x[k]) * x[k]);
+    f[k] = std::exp(sigma * integral);
+    if (k > 0) amount += 0.5 * h * (x[k - 1] * f[k - 1] + x[k] * f[k]);
+  }
+  const double cm = (b * b - m * m) / 2 / amount;
+  std::vector<double> c(radii.size(), 0.0);
+  for (std::size_t i = 1; i < radii.size(); ++i) {
+    const double t = (radii[i] - m) / h;
+    const int k = std::clamp(static_cast<int>(t), 0, steps - 1);
+    const double w = t - k;
+    c[i] = cm * ((1 - w) * f[k] + w * f[k + 1]);
+  }
+  return c;
+}
+
+// Sedimentation equilibrium in a compressible solvent (kappa raised to 0.05 /MPa so that the
+// density gradient shows): each engine follows the local buoyancy of the compressed solvent.
+TEST(SolventFactors, CompressibleEquilibriumFollowsTheLocalBuoyancy) {
+  const double m = 6.9, b = 7.2, rpm = 10000, s = 5, D = 1e-6, kappa = 0.05, rho0 = 0.99823f, vbar = 0.73f;
+  const auto buoyancy = [&](double r) {
+    const double p = 0.5 * 1000 * rho0 * Omega2(rpm) * (r * r - m * m) * 1e-10;
+    return (1 - vbar * rho0 / (1 - kappa * p)) / (1 - vbar * 0.99823f);
+  };
+  for (bool movingHat : {false, true}) {
+    Scans sc({150000}, rpm, 0, 151, m, b);
+    CLammIdeal L;
+    L.CLbInWorkerThread = true;
+    Load(L, sc, s, D, m, b, 1.0, FixedGrid(movingHat, 300));
+    L.CLbInhomogeneousSolvent = true;
+    L.CLbCompressibleSolvent = true;
+    L.CLxCompressibility = kappa;
+    L.CLxDensity1Atm = 0.99823f;
+    L.CLxRelViscosity1Atm = 1.0f;
+    ASSERT_EQ(L.Solve(), 0) << movingHat;
+    const std::vector<double> want = EquilibriumByQuadrature(sc.radius, m, b, s, D, rpm, buoyancy);
+    // Without compression the bottom would hold visibly more.
+    const std::vector<double> rigid =
+        EquilibriumByQuadrature(sc.radius, m, b, s, D, rpm, [](double) { return 1.0; });
+    EXPECT_GT(rigid[sc.points] - want[sc.points], 0.01);
+    for (int i = 1; i <= sc.points; ++i)
+      EXPECT_NEAR(sc.rows[1][i], want[i], 1e-3) << movingHat << " r " << sc.radius[i];
+  }
+}
+
+// A macromolecule of vbar' 0.73 in the ideal co-solute (0.2 S, 3e-6 cm^2/s, 1.5 M, 50 000 rpm)
+// whose density rises 0.15 g/ml per M: once both have come to rest it bands where
+// 1 - vbar' rho(r) = 0, as the equilibrium formula with the co-solute's closed-form equilibrium
+// says.
+TEST(SolventFactors, IsopycnicBandInACosoluteGradient) {
+  const double m = kColumnM, b = kColumnB, rpm = 50000, s = 5, D = 5e-7;
+  Scans sc({2.0e6}, rpm, 0, kColumnRadii, m, b);
+  CLammIdeal L;
+  L.CLbInWorkerThread = true;
+  Load(L, sc, s, D, m, b, 1.0, FixedGrid(false, 600));
+  L.CLbInhomogeneousSolvent = true;
+  L.CLbCompressibleSolvent = false;
+  L.CLbDynamicGradient = true;
+  L.CLbSedimentingCosolute = true;
+  L.CLnCosoluteGrid = 50;
+  L.CLxCosoluteS = 0.2;
+  L.CLxCosoluteD = 3e-6;
+  L.CLxCosoluteC0 = 1.5;
+  L.CLxApparentVbar = 0.73f;
+  L.CLpDensityCoef = {0, 0.99823, 0, 15};
+  L.CLnDensityCoef = 3;
+  ASSERT_EQ(L.Solve(), 0);
+  // The co-solute's equilibrium c = A exp(a r^2), a = s w^2 / (2 D), keeping 1.5 (b^2 - m^2) / 2.
+  const double a = 0.2e-13 * Omega2(rpm) / (2 * 3e-6);
+  const double A = 1.5 * a * (b * b - m * m) / (std::exp(a * b * b) - std::exp(a * m * m));
+  const double vbar = 0.73f;
+  const auto buoyancy = [&](double r) {
+    const double rho = 0.99823 + 0.15 * A * std::exp(a * r * r);
+    return (1 - vbar * rho) / (1 - vbar * 0.99823f);
+  };
+  const std::vector<double> want = EquilibriumByQuadrature(sc.radius, m, b, s, D, rpm, buoyancy);
+  int peak = 1;
+  for (int i = 1; i <= sc.points; ++i)
+    if (want[i] > want[peak]) peak = i;
+  // The band lies where the buoyancy vanishes, inside the column.
+  const double r0 = std::sqrt(std::log((1 / vbar - 0.99823) / 0.15 / A) / a);
+  EXPECT_NEAR(sc.radius[peak], r0, 0.003);
+  EXPECT_GT(r0, m + 0.5);
+  EXPECT_LT(r0, b - 0.05);
+  for (int i = 1; i <= sc.points; ++i)
+    EXPECT_NEAR(sc.rows[1][i], want[i], 0.01 * want[peak]) << sc.radius[i];
+}
+
+// With the model off, a co-solute that is asked for neither runs nor is saved, and the solution is
+// the homogeneous one; with the model on it runs and each scan's co-solute profile is saved.
+TEST(SolventFactors, CosoluteOnlyWithTheModelOn) {
+  std::vector<std::vector<float>> results;
+  for (int variant = 0; variant < 3; ++variant) {  // 0 homogeneous, 1 co-solute with the model off, 2 on
+    testkit::TempFolder folder;
+    Scans sc({600, 1200}, 40000, 0, 61, kColumnM, kColumnB);
+    CLammIdeal L;
+    L.CLbInWorkerThread = true;
+    Load(L, sc, 5, CompactParticleD(5), kColumnM, kColumnB, 1.0, FixedGrid(false, 200));
+    if (variant > 0) {
+      L.CLbInhomogeneousSolvent = variant == 2;
+      L.CLbCompressibleSolvent = false;
+      L.CLbDynamicGradient = true;
+      L.CLbSedimentingCosolute = true;
+      L.CLnCosoluteGrid = 50;
+      L.CLxCosoluteS = 0.2;
+      L.CLxCosoluteD = 3e-6;
+      L.CLxCosoluteC0 = 1.5;
+      L.CLxApparentVbar = 0.73f;
+      L.CLbSaveCosoluteScans = true;
+      L.CLpCosoluteFolder = folder.str();
+    }
+    ASSERT_EQ(L.Solve(), 0) << variant;
+    results.push_back(sc.rows[2]);
+    const bool saved = std::filesystem::exists(folder.file("comp2_1.r00"));
+    EXPECT_EQ(saved, variant == 2) << variant;
+    EXPECT_EQ(L.CLpCosolute != nullptr, variant == 2) << variant;
+  }
+  EXPECT_EQ(results[1], results[0]);
+  EXPECT_NE(results[2], results[0]);
+}
+
+// During a ramp the co-solute's step takes the speed of its own interval, and the engine's speed
+// of the step and its ramp state stay as the engine set them, also past the ramp's end.
+TEST(SolventFactors, CosoluteTakesTheSpeedOfItsOwnRampStep) {
+  struct Case {
+    double from, to;
+  };
+  for (const Case& k : {Case{100, 110}, Case{195, 215}}) {
+    CLammIdeal L;
+    L.CLnCosoluteGrid = 50;
+    L.CLxMeniscus = kColumnM;
+    L.CLxBottom = kColumnB;
+    L.CLbInhomogeneousSolvent = true;
+    L.CLbSedimentingCosolute = true;
+    L.CLxCosoluteS = 0.2;
+    L.CLxCosoluteD = 3e-6;
+    L.CLxCosoluteC0 = 1.5;
+    L.CLbRampOmega = true;
+    L.CLbAccelerating = true;
+    L.CLxAccelDuration = 200;
+    L.CLxAccelRate = 250;
+    L.CLxPlateauRpm = 50000;
+    L.CLxOmegaStep = 777;  // the engine's speed of its step
+    ASSERT_TRUE(L.InitCosolute());
+    L.CLxCosoluteTime = k.from;
+    L.CLxT = k.to;
+    L.StepCosolute();
+    EXPECT_EQ(L.CLxOmegaStep, 777);
+    EXPECT_TRUE(L.CLbAccelerating);
+    const double v0 = 250 * k.from, v1 = 250 * k.to;
+    const double rpm = std::min(50000.0, std::sqrt(0.5 * (v0 * v0 + v1 * v1)));
+    CosoluteGradient g;
+    ASSERT_EQ(g.Setup(50, kColumnM, kColumnB), 0);
+    CosoluteLaws laws;
+    laws.s = 0.2, laws.D = 3e-6;
+    g.Load(1.5, 0, laws);
+    ASSERT_EQ(g.Step(k.to - k.from, rpm, false, laws), 0);
+    for (int i = 1; i <= 50; ++i) EXPECT_EQ(L.CLpCosolute->c[i], g.c[i]) << k.from << " " << i;
+  }
 }
 
 }  // namespace
