@@ -32,15 +32,9 @@ void BM_StaticEngineSolution(benchmark::State& state) {
     L.CLbInWorkerThread = true;
     lammtest::Load(L, scans, 4, 6e-7, kM, kB, 1.0, o);
     if (cosolute) {
-      L.CLbInhomogeneousSolvent = true;
-      L.CLbCompressibleSolvent = false;
-      L.CLbDynamicGradient = true;
-      L.CLbSedimentingCosolute = true;
+      lammtest::LoadIdealCosolute(L, 50, kM, kB);
       L.CLbCosoluteNonideal = true;
       L.CLbCosoluteCsCl = true;
-      L.CLnCosoluteGrid = 50;
-      L.CLxCosoluteC0 = 1.5;
-      L.CLxApparentVbar = 0.73f;
       L.CLpDensityCoef = {0, 0.99823, 0, 12.8};
       L.CLnDensityCoef = 3;
       L.CLpViscosityCoef = {0, 1, 0, 1.5};

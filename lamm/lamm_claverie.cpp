@@ -730,7 +730,10 @@ void CLammIdeal::SolveClaverie() {
     }
     if (CosoluteActive()) StepCosolute();
     if (CLbDynamicGradient && CLbInhomogeneousSolvent) {
-      UpdateSolventFactors(CLpR);
+      // The coefficients follow the co-solute a step behind; the local error estimate from the
+      // last solutions assumes fixed coefficients and would read that lag as roughness in time,
+      // shrinking the steps without end.  While they change, the relative change rules the step.
+      if (UpdateSolventFactors(CLpR)) ResetStepHistory();
       BuildStaticMatrices(CLnHighActive);
       CLbMatricesChanged = true;
     }

@@ -639,7 +639,8 @@ class CLammIdeal : public LammNumericalOptions,
   bool InitCosolute();
   void StepCosolute();
   void InitSolventFactors(const double* radii);
-  void UpdateSolventFactors(const double* radii);
+  // True when a factor changed.
+  bool UpdateSolventFactors(const double* radii);
   double SolventCorrectedS(double s);
   void LoadCosoluteTable();
   // A sedimenting co-solute runs only within the inhomogeneous-solvent model.

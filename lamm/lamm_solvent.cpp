@@ -109,11 +109,12 @@ void CLammIdeal::InitSolventFactors(const double* radii) {
   }
 }
 
-void CLammIdeal::UpdateSolventFactors(const double* radii) {
+bool CLammIdeal::UpdateSolventFactors(const double* radii) {
   const int n = CLnGrid;
   if (!CLbDynamicGradient || !CosoluteActive() || !CLpCosolute || !CLpViscosityFactor || !CLpBuoyancyFactor ||
       CLnSolventFactorSize != n)
-    return;
+    return false;
+  bool changed = false;
   const double vbar = CLxVbar, vbarLocal = CLxApparentVbar;
   const double rhoW20 = STANDARDDENSITY;
   for (int i = 1; i <= n; ++i) {
@@ -122,10 +123,13 @@ void CLammIdeal::UpdateSolventFactors(const double* radii) {
     CLpCosoluteOnGrid[i] = c;
     double rho = CosoluteDensity(CLpDensityCoef.data(), CLnDensityCoef, c);
     if (CLbAddWaterCompressibility) rho += CLpCompressedDensity[i] - rhoW20;
-    CLpViscosityFactor[i] =
-        STANDARDVISCOSITY / CosoluteViscosity(CLpViscosityCoef.data(), CLnViscosityCoef, c);
-    CLpBuoyancyFactor[i] = BuoyancyFactor(vbarLocal, rho, vbar);
+    const double kappa = STANDARDVISCOSITY / CosoluteViscosity(CLpViscosityCoef.data(), CLnViscosityCoef, c);
+    const double sigma = BuoyancyFactor(vbarLocal, rho, vbar);
+    changed = changed || kappa != CLpViscosityFactor[i] || sigma != CLpBuoyancyFactor[i];
+    CLpViscosityFactor[i] = kappa;
+    CLpBuoyancyFactor[i] = sigma;
   }
+  return changed;
 }
 
 double CLammIdeal::SolventCorrectedS(double s) {

@@ -109,4 +109,29 @@ inline Options FixedGrid(bool movingHat, int grid) {
   return o;
 }
 
+// A sedimenting co-solute in the object's inhomogeneous solvent: the ideal co-solute of 0.2 S and
+// 3e-6 cm^2/s loaded at 1.5 M on `grid` points from m to b, no compressible solvent.
+inline void LoadIdealCosolute(CLammIdeal& L, int grid, double m, double b) {
+  L.CLnCosoluteGrid = grid;
+  L.CLxMeniscus = m;
+  L.CLxBottom = b;
+  L.CLbInhomogeneousSolvent = true;
+  L.CLbCompressibleSolvent = false;
+  L.CLbDynamicGradient = true;
+  L.CLbSedimentingCosolute = true;
+  L.CLxCosoluteS = 0.2;
+  L.CLxCosoluteD = 3e-6;
+  L.CLxCosoluteC0 = 1.5;
+  L.CLxApparentVbar = 0.73f;
+}
+
+// A rotor ramp of 200 s at 250 rpm/s to 50000 rpm, the object still accelerating.
+inline void LoadTestRamp(CLammIdeal& L) {
+  L.CLbRampOmega = true;
+  L.CLbAccelerating = true;
+  L.CLxAccelDuration = 200;
+  L.CLxAccelRate = 250;
+  L.CLxPlateauRpm = 50000;
+}
+
 }  // namespace lammtest

@@ -214,15 +214,7 @@ TEST(SolventFactors, IsopycnicBandInACosoluteGradient) {
   CLammIdeal L;
   L.CLbInWorkerThread = true;
   Load(L, sc, s, D, m, b, 1.0, FixedGrid(false, 600));
-  L.CLbInhomogeneousSolvent = true;
-  L.CLbCompressibleSolvent = false;
-  L.CLbDynamicGradient = true;
-  L.CLbSedimentingCosolute = true;
-  L.CLnCosoluteGrid = 50;
-  L.CLxCosoluteS = 0.2;
-  L.CLxCosoluteD = 3e-6;
-  L.CLxCosoluteC0 = 1.5;
-  L.CLxApparentVbar = 0.73f;
+  LoadIdealCosolute(L, 50, m, b);
   L.CLpDensityCoef = {0, 0.99823, 0, 15};
   L.CLnDensityCoef = 3;
   ASSERT_EQ(L.Solve(), 0);
@@ -258,15 +250,11 @@ TEST(SolventFactors, CosoluteOnlyWithTheModelOn) {
     L.CLbInWorkerThread = true;
     Load(L, sc, 5, CompactParticleD(5), kColumnM, kColumnB, 1.0, FixedGrid(false, 200));
     if (variant > 0) {
+      LoadIdealCosolute(L, 50, kColumnM, kColumnB);
+      L.CLpDensityCoef = {0, 0.99823, 0, 15};
+      L.CLnDensityCoef = 3;
       L.CLbInhomogeneousSolvent = variant == 2;
-      L.CLbCompressibleSolvent = false;
-      L.CLbDynamicGradient = true;
-      L.CLbSedimentingCosolute = true;
-      L.CLnCosoluteGrid = 50;
-      L.CLxCosoluteS = 0.2;
-      L.CLxCosoluteD = 3e-6;
-      L.CLxCosoluteC0 = 1.5;
-      L.CLxApparentVbar = 0.73f;
+      L.CLbInFit = L.CLbInDistributionSimplex = false;
       L.CLbSaveCosoluteScans = true;
       L.CLpCosoluteFolder = folder.str();
     }
@@ -288,19 +276,8 @@ TEST(SolventFactors, CosoluteTakesTheSpeedOfItsOwnRampStep) {
   };
   for (const Case& k : {Case{100, 110}, Case{195, 215}}) {
     CLammIdeal L;
-    L.CLnCosoluteGrid = 50;
-    L.CLxMeniscus = kColumnM;
-    L.CLxBottom = kColumnB;
-    L.CLbInhomogeneousSolvent = true;
-    L.CLbSedimentingCosolute = true;
-    L.CLxCosoluteS = 0.2;
-    L.CLxCosoluteD = 3e-6;
-    L.CLxCosoluteC0 = 1.5;
-    L.CLbRampOmega = true;
-    L.CLbAccelerating = true;
-    L.CLxAccelDuration = 200;
-    L.CLxAccelRate = 250;
-    L.CLxPlateauRpm = 50000;
+    LoadIdealCosolute(L, 50, kColumnM, kColumnB);
+    LoadTestRamp(L);
     L.CLxOmegaStep = 777;  // the engine's speed of its step
     ASSERT_TRUE(L.InitCosolute());
     L.CLxCosoluteTime = k.from;
@@ -318,6 +295,43 @@ TEST(SolventFactors, CosoluteTakesTheSpeedOfItsOwnRampStep) {
     ASSERT_EQ(g.Step(k.to - k.from, rpm, false, laws), 0);
     for (int i = 1; i <= 50; ++i) EXPECT_EQ(L.CLpCosolute->c[i], g.c[i]) << k.from << " " << i;
   }
+}
+
+
+// A solution in a co-solute gradient that changes the solvent along the cell and in time, at the
+// start values of the options, is within 2e-3 of the same solution with 16 times the resolution in
+// space and time, in a fraction of a second (the coefficients change every step).
+TEST(SolventFactors, CosoluteGradientSolutionConverges) {
+  const std::vector<double> times = {1200, 2400, 3600, 4800};
+  const FitLimits fit{kColumnM + 0.02, kColumnB - 0.05};
+  std::vector<std::vector<std::vector<float>>> rows;
+  for (const Options& o : {StartValues(false), Refined(16)}) {
+    Scans sc(times, 50000, 0, kColumnRadii, kColumnM, kColumnB);
+    CLammIdeal L;
+    L.CLbInWorkerThread = true;
+    Load(L, sc, 5, CompactParticleD(5), kColumnM, kColumnB, 1.0, o);
+    L.LoadSpeciesAndGeometry(5, CompactParticleD(5), kColumnM, kColumnB, 1.0, static_cast<float>(fit.left),
+                             static_cast<float>(fit.right));
+    LoadIdealCosolute(L, 50, kColumnM, kColumnB);
+    L.CLxCosoluteS = 2;  // a co-solute fast enough to reshape the solvent during the run
+    L.CLpDensityCoef = {0, 0.99823, 0, 15};
+    L.CLnDensityCoef = 3;
+    L.CLpViscosityCoef = {0, 1, 0, 10};
+    L.CLnViscosityCoef = 3;
+    ASSERT_EQ(L.Solve(), 0);
+    rows.push_back(sc.rows);
+  }
+  Scans sc(times, 50000, 0, kColumnRadii, kColumnM, kColumnB);
+  double worst = 0;
+  for (int j = 1; j <= sc.n; ++j)
+    for (int i = 1; i <= sc.points; ++i)
+      if (sc.radius[i] >= fit.left && sc.radius[i] <= fit.right)
+        worst = std::max(worst, std::fabs(static_cast<double>(rows[0][j][i]) - rows[1][j][i]));
+  // The grid and steps are chosen for the species in water: a solvent whose viscosity narrows the
+  // boundary as the co-solute builds up gets somewhat less than the homogeneous 1e-3.
+  EXPECT_LT(worst, 2e-3);
+  // The gradient matters: the boundary has moved less than it would in water.
+  EXPECT_GT(rows[1][4][300], 0.05);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "scandata/globals.h"
 #include "scandata/scan_header.h"
 #include "scandata/scanfile_format.h"
+#include "tests/lamm/lamm_fixture.h"
 #include "tests/lammsystems/test_solver.h"
 #include "tests/testkit/core.h"
 
@@ -327,14 +328,9 @@ TEST(GlobalCosolute, ZeroPivotShowsTheMessageAndKeepsTheProfile) {
   EXPECT_EQ(sg.boxes[0], "Error 1 in tridag");
 
   CLammIdeal L;
-  L.CLnCosoluteGrid = 3;
-  L.CLxMeniscus = Meniscus;
-  L.CLxBottom = Bottom;
-  L.CLbInhomogeneousSolvent = true;
-  L.CLbSedimentingCosolute = true;
+  lammtest::LoadIdealCosolute(L, 3, Meniscus, Bottom);
   L.CLxCosoluteS = 0;
   L.CLxCosoluteD = D;
-  L.CLxCosoluteC0 = 1.5;
   L.CLbBandLoading = true;
   L.CLxBandWidth = 0.5f;
   L.CLxOmegaStep = 0;
@@ -362,21 +358,10 @@ TEST(GlobalCosolute, EqualsTheSolverObjectsStepForStep) {
     ASSERT_TRUE(InitCosoluteGradient());
 
     CLammIdeal L;
-    L.CLnCosoluteGrid = 50;
-    L.CLxMeniscus = Meniscus;
-    L.CLxBottom = Bottom;
-    L.CLbInhomogeneousSolvent = true;
-    L.CLbSedimentingCosolute = true;
+    lammtest::LoadIdealCosolute(L, 50, Meniscus, Bottom);
+    lammtest::LoadTestRamp(L);
     L.CLbCosoluteNonideal = csCl;
     L.CLbCosoluteCsCl = csCl;
-    L.CLxCosoluteS = 0.2;
-    L.CLxCosoluteD = 3e-6;
-    L.CLxCosoluteC0 = 1.5;
-    L.CLbRampOmega = true;
-    L.CLbAccelerating = true;
-    L.CLxAccelDuration = 200;
-    L.CLxAccelRate = 250;
-    L.CLxPlateauRpm = 50000;
     L.CLxOmegaStep = 0;
     ASSERT_TRUE(L.InitCosolute());
 
