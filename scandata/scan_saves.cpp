@@ -1,0 +1,272 @@
+#include "scandata/scan_saves.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "numerics/ccurve.h"
+#include "platform/core/cursors.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/prompts.h"
+#include "platform/core/sound_cues.h"
+#include "scandata/globals.h"
+#include "scandata/file_selection.h"
+#include "scandata/path_parts.h"
+#include "scandata/scanfile_format.h"
+
+namespace {
+
+void Say(const std::string& text) {
+  platform::MessageBox("ERROR", text, platform::Icon::None, platform::Buttons::OK, true);
+}
+
+bool RefuseDls() {
+  if (!bDLSData) return false;
+  PlayInfoSound();
+  Say("not implemented for DLS data");
+  return true;
+}
+
+bool AskOverwrite(const std::string& path, const char* question) {
+  PlayInfoSound();
+  return platform::MessageBox("ERROR", "file " + path + " already exists!\n" + question, platform::Icon::None,
+                              platform::Buttons::YesNo, true) == platform::IDYES;
+}
+
+// The overwrite question of a set: asked at the first file that exists, its Yes holds for the rest.
+class SetOverwrite {
+ public:
+  explicit SetOverwrite(const char* refusal) : refusal_(refusal) {}
+  // False when the user refused (the refusal is said).
+  bool Allowed(const std::string& path) {
+    if (allowed_ || !FileExists(path.c_str())) return true;
+    if (AskOverwrite(path, "Overwrite all?")) return allowed_ = true;
+    Say(refusal_);
+    return false;
+  }
+
+ private:
+  const char* refusal_;
+  bool allowed_ = false;
+};
+
+bool SingleOverwriteAllowed(const std::string& path) {
+  if (!FileExists(path.c_str())) return true;
+  if (AskOverwrite(path, "Overwrite?")) return true;
+  Say("file not saved");
+  return false;
+}
+
+std::string ScanName(int i) { return ppScanFileName[i] ? ppScanFileName[i] : ""; }
+
+// Points of scan i inside its fit range (1-based first and last).
+void FitRange(int i, int& first, int& last) {
+  first = pnFitFirstPoint && pnFitFirstPoint[i] > 0 ? pnFitFirstPoint[i] : 1;
+  last = pnFitLastPoint && pnFitLastPoint[i] > 0 ? pnFitLastPoint[i] : pnScanPoints[i];
+  if (last > pnScanPoints[i]) last = pnScanPoints[i];
+}
+
+// 1-based copy of src[first..last] (the writer's views may change what they show).
+std::vector<float> Copy(const float* src, int first, int last) {
+  std::vector<float> out(1, 0.0f);
+  for (int p = first; p <= last; ++p) out.push_back(src[p]);
+  return out;
+}
+
+std::string FolderOf(const std::string& path) {
+  const PathParts p = SplitPath(path);
+  return p.drive + p.dir;
+}
+
+// Writes the fit-range rows of values (fit or residuals) of every scan.
+int SaveSetRows(const std::string& path, char marker, float** values, const char* commentHead, bool third,
+                bool convert, const char* refusal) {
+  platform::WaitCursor wait;
+  SetOverwrite overwrite(refusal);
+  for (int i = 1; i <= nScans; ++i) {
+    if (!values || !values[i]) continue;
+    const std::string file = DerivedScanFilePath(path, ScanName(i), marker);
+    int first = 0, last = 0;
+    FitRange(i, first, last);
+    if (last < first) continue;
+    std::vector<float> r = Copy(ppScanRadius[i], first, last);
+    std::vector<float> y = Copy(values[i], first, last);
+    std::vector<float> ref;
+    const bool withThird = third && ppScanStdDev && ppScanStdDev[i];
+    if (withThird) ref = Copy(ppScanStdDev[i], first, last);
+    if (convert && withThird)
+      for (std::size_t k = 1; k < y.size(); ++k) y[k] = static_cast<float>(std::log10(ref[k] / y[k]));
+    const std::string comment = commentHead + ScanName(i);
+    if (!overwrite.Allowed(file)) return 1;
+    WriteScanFile(file.c_str(), last - first + 1, r.data(), y.data(), withThird ? ref.data() : nullptr,
+                  comment.c_str(), pScanHeaders[i].bTimeCorrected, &pScanHeaders[i]);
+  }
+  return 0;
+}
+
+// The data folder moves to the chosen folder, with the parameter file of the set.
+void MoveDataFolder(const std::string& path) {
+  const PathParts chosen = SplitPath(path);
+  CopyToBuffer(szDataDrive, kPathChars, chosen.drive);
+  CopyToBuffer(szDataDir, kPathChars, chosen.dir);
+  const PathParts earliest = SplitPath(ScanName(pnScanOrder[1]));
+  const std::string name = bOldFilenameConvention ? earliest.name + ".~p" : "~tmppars" + earliest.ext;
+  CopyToBuffer(szTmpParsFile, kPathChars, chosen.drive + chosen.dir + name);
+}
+
+void TakeDataNameFromParameterFile() {
+  const PathParts p = SplitPath(szTmpParsFile);
+  CopyToBuffer(szDataName, kPathChars, p.name);
+  CopyToBuffer(szDataExt, kPathChars, p.ext);
+}
+
+template <class NameOf>
+int SaveRawScans(const std::string& path, NameOf nameOf) {
+  if (RefuseDls() || nScans <= 0) return 1;
+  platform::WaitCursor wait;
+  MoveDataFolder(path);
+  const std::string folder = FolderOf(path);
+  for (int i = 1; i <= nScans; ++i) {
+    const PathParts own = SplitPath(ScanName(i));
+    const std::string file = folder + nameOf(i, own) + own.ext;
+    const int n = pnScanPoints[i];
+    std::vector<float> r = Copy(ppScanRadius[i], 1, n);
+    std::vector<float> y = Copy(ppScanSignal[i], 1, n);
+    std::vector<float> ref;
+    if (bIntensityData && ppScanStdDev && ppScanStdDev[i]) ref = Copy(ppScanStdDev[i], 1, n);
+    WriteScanFile(file.c_str(), n, r.data(), y.data(), ref.empty() ? nullptr : ref.data(), "",
+                  pScanHeaders[i].bTimeCorrected, &pScanHeaders[i]);
+  }
+  TakeDataNameFromParameterFile();
+  return 0;
+}
+
+// Characters from..to (1-based) of text, as far as it has them.
+std::string Characters(const std::string& text, std::size_t from, std::size_t to) {
+  if (text.size() < from) return {};
+  return text.substr(from - 1, to - from + 1);
+}
+
+}  // namespace
+
+std::string DerivedScanFilePath(const std::string& chosenPath, const std::string& scanName, char marker) {
+  const PathParts chosen = SplitPath(chosenPath);
+  const PathParts scan = SplitPath(scanName);
+  const std::string name =
+      bOldFilenameConvention ? chosen.name : std::string(1, marker) + (scan.name.empty() ? "" : scan.name.substr(1));
+  return chosen.drive + chosen.dir + name + scan.ext;
+}
+
+int SaveFittedScans(const std::string& path, bool convertToAbsorbance) {
+  if (bDLSData) {
+    PlayInfoSound();
+    Say("saving fitted light-scattering data (.dlsdat files) is not available yet");
+    return 1;
+  }
+  return SaveSetRows(path, 'f', ppScanFit, "fitted to ", bIntensityData != 0, convertToAbsorbance,
+                     "fit not saved");
+}
+
+int SaveResiduals(const std::string& path) {
+  if (RefuseDls()) return 1;
+  return SaveSetRows(path, 'r', ppScanResidual, "residuals to ", false, false, "residuals not saved");
+}
+
+int SaveTINoise(const std::string& path) {
+  if (RefuseDls()) return 1;
+  if (nScans <= 0 || !pTINoise || !pGridRadius || nGridFitLast < nGridFitFirst || nGridFitFirst < 1) return 0;
+  const PathParts chosen = SplitPath(path);
+  const PathParts scan1 = SplitPath(ScanName(1));
+  const std::string file = bOldFilenameConvention ? chosen.drive + chosen.dir + scan1.name + chosen.ext
+                                                  : chosen.drive + chosen.dir + chosen.name + scan1.ext;
+  std::vector<float> r(1, 0.0f), y(1, 0.0f);
+  for (int k = nGridFitFirst; k <= nGridFitLast; ++k) {
+    r.push_back(pGridRadius[k]);
+    y.push_back(pTINoise[k] + (pTINoiseSubtracted ? pTINoiseSubtracted[k] : 0.0f));
+  }
+  if (!SingleOverwriteAllowed(file)) return 1;
+  WriteScanFile(file.c_str(), static_cast<int>(r.size()) - 1, r.data(), y.data(), nullptr,
+                "time-independent noise ", pScanHeaders[1].bTimeCorrected, &pScanHeaders[1]);
+  return 0;
+}
+
+int SaveRINoise(const std::string& path) {
+  if (RefuseDls()) return 1;
+  if (nScans <= 0 || !pRINoise) return 0;
+  const PathParts chosen = SplitPath(path);
+  const std::string file = chosen.drive + chosen.dir + chosen.name + SplitPath(ScanName(1)).ext;
+  std::vector<float> x(1, 0.0f), y(1, 0.0f);
+  for (int k = 1; k <= nScans; ++k) {
+    const int j = pnScanOrder[k];
+    x.push_back(static_cast<float>(pScanHeaders[j].dRecordedTime));
+    y.push_back(pRINoise[j]);
+  }
+  if (!SingleOverwriteAllowed(file)) return 1;
+  WriteXYFile(file.c_str(), nScans, x.data(), y.data());
+  return 0;
+}
+
+int SaveRawData(const std::string& path) {
+  const std::string chosen = SplitPath(path).name;
+  return SaveRawScans(path, [&](int, const PathParts& own) { return chosen + own.name; });
+}
+
+int SaveRawDataWithSpeedNames(const std::string& path) {
+  return SaveRawScans(path, [](int i, const PathParts& own) {
+    const ScanHeader& h = pScanHeaders[i];
+    return SpeedFileName(own.name, h.fRpm, h.fWavelength, h.cType == 'W');
+  });
+}
+
+std::string SpeedFileName(const std::string& name, float rpm, float wavelength, bool wavelengthScan) {
+  const int k = static_cast<int>(std::trunc(rpm * 0.001f));
+  const int w = static_cast<int>(std::trunc(wavelengthScan ? 1000.0f * wavelength : wavelength));
+  const char first = name.empty() ? '_' : name[0];
+  const bool corrected = Characters(name, 2, 4) == "cor";
+  const std::string c = corrected ? Characters(name, 9, 11) : Characters(name, 3, 5);
+  char out[400];
+  if (corrected)
+    std::snprintf(out, sizeof out, wavelengthScan ? "%ccorr_%dk%04d_%s" : "%ccorr_%dk%03d_%s", first, k, w,
+                  c.c_str());
+  else
+    std::snprintf(out, sizeof out, wavelengthScan ? "%dk%04d_%c%s" : "%dk%03d_%c%s", k, w, first, c.c_str());
+  return out;
+}
+
+int SaveModifiedScan(int scan, int point, bool overwrite) {
+  if (scan < 1 || scan > nScans || point < 1 || point > pnScanPoints[scan]) return 1;
+  int k = 1;
+  while (k <= nScans && pnScanOrder[k] != scan) ++k;
+  if (k > nTmpFileNames || !ppTmpFileName || !ppTmpFileName[k]) return 1;
+
+  const std::string own = ScanName(scan);
+  const std::string comment = pScanHeaders[scan].szComment;
+  const std::string text =
+      comment.size() >= 50 ? "_modified from " + own : comment + "_modified from " + own;
+  if (!overwrite) {
+    const PathParts name = SplitPath(own);
+    PathParts listed = SplitPath(ppTmpFileName[k]);
+    const std::string renamed = name.name + "_mod" + name.ext;
+    listed.name += "_mod";
+    const std::string listedPath = JoinPath(listed);
+    if (!FitsPathBuffer(listedPath)) {
+      ReportPathTooLong(listedPath);
+      return 1;
+    }
+    CopyToBuffer(ppScanFileName[scan], kPathChars, renamed);
+    CopyToBuffer(ppTmpFileName[k], kPathChars, listedPath);
+  }
+  const int n = pnScanPoints[scan];
+  std::vector<float> r(1, 0.0f), y(1, 0.0f), third(1, 0.0f);
+  const bool withThird = bIntensityData && ppScanStdDev && ppScanStdDev[scan];
+  for (int p = 1; p <= n; ++p) {
+    if (p == point) continue;
+    r.push_back(ppScanRadius[scan][p]);
+    y.push_back(ppScanSignal[scan][p]);
+    if (withThird) third.push_back(ppScanStdDev[scan][p]);
+  }
+  WriteScanFile(ppTmpFileName[k], n - 1, r.data(), y.data(), withThird ? third.data() : nullptr, text.c_str(),
+                pScanHeaders[scan].bTimeCorrected, &pScanHeaders[scan]);
+  return 0;
+}
