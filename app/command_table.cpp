@@ -17,6 +17,9 @@ void TXLAWindow::BindHandler(int id, CommandHandler handler) {
 void TXLAWindow::BindCommands() {
   // One command module per menu area (app/commands/command_modules.h).
   BindDataMenu(*this);
+  BindFurtherLoadCommands(*this);
+  BindDataSaves(*this);
+  BindDravnikExport(*this);
   BindOptionsMenu(*this);
   BindFittingOptions(*this);
   BindSizeDistributionOptions(*this);

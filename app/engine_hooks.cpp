@@ -6,6 +6,7 @@
 
 #include "app/commands/command_modules.h"
 #include "app/continuous_fit_info.h"
+#include "app/experiment_files.h"
 #include "app/globals.h"
 #include "app/parameter_file.h"
 #include "app/select_range_button.h"
@@ -41,6 +42,7 @@
 #include "plot/progress_line.h"
 #include "plot/residual_histogram.h"
 #include "resources/command_ids.h"
+#include "scandata/engine_entries.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
@@ -295,6 +297,8 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   pfnExtrapolateInitialDataRight = ExtrapolateInitialDataRight;
   pfnNumericsBatchFailure = RecordBatchFailure;
   pfnWormChainModelActive = WormChainModelActive;
+  // Stateless, so it may outlive the window (tests put recorders in its place and back).
+  if (!pfnWriteXpFile) pfnWriteXpFile = [](const std::string& path) { return WriteXpFile(nullptr, path); };
 }
 
 void RemoveEngineHooks() {

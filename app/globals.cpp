@@ -50,3 +50,8 @@ std::uint8_t bScanIdentification = 1;
 std::uint8_t bZoomBand = 0;
 std::uint8_t bRangeBand = 0;
 std::uint8_t bZoomHistoryHasY = 0;
+
+std::uint8_t bPeaksAsSpecies = 0;
+int nPeakSpecies = 0;
+float* pPeakS = nullptr;
+float* pPeakM = nullptr;

@@ -141,3 +141,13 @@ extern std::uint8_t bZoomBand;  // 0
 // The right-button band being drawn belongs to the distribution pane.
 extern std::uint8_t bRangeBand;        // 0
 extern std::uint8_t bZoomHistoryHasY;  // 0
+
+// ===== Export of c(s) peaks to Dravnik ======================================================
+// Set while command 577 writes the Dravnik model files with the peaks of the distribution as
+// discrete species (cleared when the command ends): nPeakSpecies peaks (0..10), their
+// weight-average s (S) and molar mass (g/mol) in pPeakS[1..n] and pPeakM[1..n] (vector(), freed
+// by the command).
+extern std::uint8_t bPeaksAsSpecies;  // 0
+extern int nPeakSpecies;              // 0
+extern float* pPeakS;
+extern float* pPeakM;

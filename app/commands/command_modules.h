@@ -17,6 +17,9 @@ class TXLAWindow;
 
 // ---- Modules, in the order of the menus -----------------------------------------------------------
 void BindDataMenu(TXLAWindow& window);                 // Data (data_menu.cpp)
+void BindFurtherLoadCommands(TXLAWindow& window);      // Data: the other loads (data_loads.cpp)
+void BindDataSaves(TXLAWindow& window);                // Data: saving fits, noise, raw data (data_saves.cpp)
+void BindDravnikExport(TXLAWindow& window);            // Data: Export Data to Dravnik (dravnik_export.cpp)
 void BindOptionsMenu(TXLAWindow& window);              // Options: its own items (options_menu.cpp)
 void BindFittingOptions(TXLAWindow& window);           // Options > Fitting Options (fitting_options.cpp)
 void BindSizeDistributionOptions(TXLAWindow& window);  // Options > Size-Distribution Options
@@ -52,13 +55,14 @@ void BindDistributionTools(TXLAWindow& window);
 void CmTransformSToS20w(TXLAWindow& window);
 // The help prompt: also shown by help mode (TXLAWindow::HelpModeTest) and the dialogs' Help buttons.
 void CmHowToGetHelp(TXLAWindow& window);
+// Whether the model is one whose saved fit parameters commands 827 and 203 rewrite: c(s), c(s) with
+// one discrete component, c(s,ff0) and c(s,ff0) with one discrete component, but not with the
+// special variants, light-scattering, electrophoresis or equilibrium data (data_loads.cpp).
+bool ModelKeepsSavedFitParameters();
 // Files dropped on the main window (data_menu.cpp): several scan files of the absorbance or
 // interference optics load (asking to erase a loaded set and for the every-n-th step), one
 // experiment file loads its experiment, one parameter file ("~...") is offered.
 void DropFiles(TXLAWindow& window, const std::vector<std::string>& files);
-// Loads an experiment (xp) file: its scans and settings; Load New Files and dropped files call it.
-// Files of other experiment types than sedimentation velocity are refused.
-void LoadXpFile(TXLAWindow& window, const std::string& path);
 // The model reset that every model command begins with (model_menu.cpp): the w^2t scan times of
 // ls-g*(s) switched back (with a note), the working grid of the continuous models given back to
 // nGridSize, the test of approach to equilibrium and the M* screen left, every model flag off (but
@@ -117,8 +121,10 @@ bool AskSaveAsDefault();
 // The save dialog on the loaders' description (TXLAWindow::ofnOpen, in its folder with the filters
 // of AUC files), proposing name, with an overwrite prompt and no default extension; the
 // description gets its load settings back afterwards.  The chosen path, or "" on Cancel (or a path longer
-// than bufferChars).
-std::string AskSavePath(TXLAWindow& window, const char* title, const char* name, std::size_t bufferChars);
+// than bufferChars).  Without overwritePrompt the dialog accepts an existing file without asking (the
+// writers that ask themselves).
+std::string AskSavePath(TXLAWindow& window, const char* title, const char* name, std::size_t bufferChars,
+                        bool overwritePrompt = true);
 // The whole part of a number typed into a prompt (2.7 gives 2, -2.7 gives -2), kept inside the
 // range of an int (a not-a-number gives 0).
 int WholePart(float value);

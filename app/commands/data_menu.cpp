@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands/command_modules.h"
+#include "app/experiment_files.h"
 #include "app/globals.h"
 #include "app/parameter_file.h"
 #include "app/txla_window.h"
@@ -214,28 +215,6 @@ void CmExit(TXLAWindow& w) {
 }
 
 }  // namespace
-
-void LoadXpFile(TXLAWindow& w, const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) {
-    PlayInfoSound();
-    platform::MessageBox("ERROR", "could not open " + path, platform::Icon::None, platform::Buttons::OK,
-                         true);
-    return;
-  }
-  double experimentType = 0;
-  const bool read = std::fscanf(f, "%lf", &experimentType) == 1;
-  std::fclose(f);
-  if (!read) return;
-  if (experimentType != 0) {
-    PlayInfoSound();
-    platform::MessageBox("ERROR", "can only load xp files from sedimentation velocity", platform::Icon::None,
-                         platform::Buttons::OK, true);
-    return;
-  }
-  // Loading the experiment's scans and taking over its settings join here with the experiment
-  // files.
-}
 
 void DropFiles(TXLAWindow& w, const std::vector<std::string>& files) {
   if (files.empty()) return;

@@ -72,14 +72,15 @@ bool AskYes(const char* caption, const char* question) {
 
 bool AskSaveAsDefault() { return AskYes("SET PREFERENCE", "save as default setting?"); }
 
-std::string AskSavePath(TXLAWindow& w, const char* title, const char* name, std::size_t bufferChars) {
+std::string AskSavePath(TXLAWindow& w, const char* title, const char* name, std::size_t bufferChars,
+                        bool overwritePrompt) {
   platform::FileDialogRequest& ofn = w.ofnOpen;
   ofn.save = true;
   ofn.title = title;
   ofn.initialName = name;
   ofn.multiSelect = false;
   ofn.fileMustExist = false;
-  ofn.overwritePrompt = true;
+  ofn.overwritePrompt = overwritePrompt;
   ofn.defaultExt.clear();
   ofn.bufferChars = bufferChars;
   const platform::FileDialogResult result = platform::dialogs().fileDialog(ofn);

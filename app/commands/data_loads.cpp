@@ -1,0 +1,189 @@
+// Data: the load commands beside Load New Files: 226 "Add More Files ^A", 298 "load DLS Data", 515
+// "load sedimentation equilibrium data", 201 "&Edit Data Files", 827 "Update Saved Fit Parameters"
+// and 896 "transform equilibrium data and calculate M*".  The reading is the loaders' (scandata).
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "app/commands/command_modules.h"
+#include "app/commands/model_commands.h"
+#include "app/globals.h"
+#include "app/parameter_file.h"
+#include "app/txla_window.h"
+#include "distrib/globals.h"
+#include "equilibrium/globals.h"
+#include "equilibrium/mode_exits.h"
+#include "fit/globals.h"
+#include "platform/core/cursors.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/replacing_file.h"
+#include "platform/core/sound_cues.h"
+#include "platform/core/text_editor.h"
+#include "resources/command_ids.h"
+#include "scandata/file_selection.h"
+#include "scandata/globals.h"
+#include "scandata/list_files.h"
+#include "scandata/path_parts.h"
+#include "scandata/scan_loading.h"
+
+namespace {
+
+FileSelection PickedSelection(const platform::FileDialogResult& picked) {
+  if (picked.names.size() == 1) return {picked.path()};
+  FileSelection selection{picked.folder};
+  selection.insert(selection.end(), picked.names.begin(), picked.names.end());
+  return selection;
+}
+
+std::string FirstFile(const FileSelection& selection) {
+  if (selection.empty()) return {};
+  if (!IsFolderSelection(selection)) return selection[0];
+  return JoinFolderAndName(SelectionFolder(selection), selection[1]);
+}
+
+void CmAddMoreFiles(TXLAWindow& w) {
+  if (bMStarScreen || bMStarData) return;
+  if (w.HelpModeTest()) return;
+  LeaveEqTestMode();
+  TXLAWindow::SetLoadSettings(w.ofnOpen);
+  w.ofnOpen.title = "select files to add to set 1";
+  const platform::FileDialogResult picked = platform::dialogs().fileDialog(w.ofnOpen);
+  if (picked.ok && !picked.names.empty()) {
+    platform::WaitCursor wait;
+    AddMoreData(PickedSelection(picked));
+  }
+  w.UpdateDataMenuItems();
+}
+
+// What distinguishes the equilibrium and the light-scattering loads.
+struct SetLoad {
+  const char* banner;
+  bool equilibrium;
+};
+
+void LoadDlsStandIn(const FileSelection&) {
+  PlayInfoSound();
+  platform::MessageBox("LOAD ERROR", "loading light-scattering data (.dlsdat files) is not available yet",
+                       platform::Icon::None, platform::Buttons::OK, true);
+}
+
+// The procedure of commands 515 and 298.  False when it ended at once (a list file that cannot be
+// opened, a new list file that cannot be written).
+bool LoadSet(TXLAWindow& w, const SetLoad& kind) {
+  ReadLastDataFolder(szLastDataFolder);
+  TXLAWindow::SetLoadSettings(w.ofnOpen);
+  w.ofnOpen.title = "select files in set 1 to fit";
+  if (!kind.equilibrium) w.ofnOpen.filters = {{"Ravlen DLS Files (*.dlsdat*)", "*.dlsdat*"}};
+  const platform::FileDialogResult picked = platform::dialogs().fileDialog(w.ofnOpen);
+  if (!picked.ok || picked.names.empty()) return true;
+  if (kind.equilibrium) bEquilibriumData = 1;
+
+  FileSelection selection = PickedSelection(picked);
+  std::string name = SplitPath(selection[0]).name;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  const bool fromList = !IsFolderSelection(selection) && name == "list";
+  std::string listText;
+  if (fromList) {
+    std::string text;
+    if (ReadListText(selection[0], kSelectedFilesChars, text) != 0) return false;
+    const ParsedList list = ParseListText(text);
+    nLoadEveryNth = list.everyNth;
+    selection = list.entries;
+    SaveLastDataFolder(picked.path());
+  } else {
+    nLoadEveryNth = 1;
+    SaveLastDataFolder(FirstFile(selection));
+    listText = "newformat n=1\n";
+    for (const std::string& entry : selection) listText += entry + "\n";
+  }
+  if (selection.empty()) return true;
+
+  szStatusTitle = std::string(kind.banner) + FirstFile(selection) + "...";
+  w.SetCaption(szStatusTitle);
+  {
+    platform::WaitCursor wait;
+    if (kind.equilibrium)
+      LoadAllData(selection);
+    else
+      LoadDlsStandIn(selection);
+  }
+  if (!kind.equilibrium) model_commands::RequireMAndSMode(w, false);
+
+  if (!fromList) {
+    const PathParts first = SplitPath(FirstFile(selection));
+    platform::ReplacingFile out(first.drive + first.dir + "list" + first.ext);
+    if (!out) return false;
+    std::fputs(listText.c_str(), out.get());
+    if (!out.Commit()) return false;
+  }
+  return true;
+}
+
+void CmLoadEquilibriumData(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  LeaveEqTestMode();
+  bElectrophoresisData = 0;
+  if (!LoadSet(w, {"SEDIMENTATION EQUILIBRIUM ANALYSIS -> ", true})) return;
+  model_commands::RequireMAndSMode(w, true);
+  w.UpdateDataMenuItems();
+}
+
+void CmLoadDLSData(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  LeaveEqTestMode();
+  const bool finished = LoadSet(w, {"LIGHT SCATTERING ANALYSIS -> ", false});
+  TXLAWindow::SetLoadSettings(w.ofnOpen);
+  if (!finished) return;
+  w.UpdateDataMenuItems();
+}
+
+// The chosen file opens in the text editor (its program started with the file as its one argument).
+void CmEditDataFiles(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  platform::FileDialogRequest ofn;
+  ofn.title = "Select File to Edit";
+  ofn.filters = {{"XLA Files (*.R*)", "*.r*"}, {"All Files (*.*)", "*.*"}};
+  ofn.fileMustExist = true;
+  ofn.pathMustExist = true;
+  ofn.initialFolder = w.ofnOpen.initialFolder;
+  const platform::FileDialogResult picked = platform::dialogs().fileDialog(ofn);
+  if (!picked.ok || picked.names.empty()) return;
+  platform::OpenInTextEditor(picked.path());
+}
+
+void CmUpdateSavedFitParameters(TXLAWindow& w) {
+  if (ModelKeepsSavedFitParameters()) TmpSaveBestParams(w, false);
+}
+
+void CmMStarTransform(TXLAWindow&) {
+  PlayInfoSound();
+  if (!bEquilibriumData) {
+    platform::MessageBox("ERROR", "equilibrium data set must be loaded for MSTAR", platform::Icon::None,
+                         platform::Buttons::OK, true);
+    return;
+  }
+  platform::MessageBox("ERROR", "the M* transformation is not available yet", platform::Icon::None,
+                       platform::Buttons::OK, true);
+}
+
+}  // namespace
+
+bool ModelKeepsSavedFitParameters() {
+  const bool model = bMCDinS || bCsPlusDiscrete || bCsff0 || bCsff0PlusDiscrete;
+  const bool excluded = bLsGStar || bCsLinearRods || bCsInvariantD || bCsWithMsTable || bCsPlusNonidealDiscrete ||
+                        bCsConformationalChange || bCsWormlikeChain || bCsFixFf0FloatVbar ||
+                        bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 || bCMWithVbarPrior || bLsGStarPlusDiscrete ||
+                        bDLSData || bElectrophoresisCv || bEquilibriumData;
+  return model && !excluded;
+}
+
+void BindFurtherLoadCommands(TXLAWindow& w) {
+  w.BindHandler(CM_ADD_MORE_FILES, CmAddMoreFiles);
+  w.BindHandler(CM_LOAD_EQUILIBRIUM_DATA, CmLoadEquilibriumData);
+  w.BindHandler(CM_LOAD_DLS_DATA, CmLoadDLSData);
+  w.BindHandler(CM_EDIT_DATA_FILES, CmEditDataFiles);
+  w.BindHandler(CM_UPDATE_SAVED_FIT_PARAMETERS, CmUpdateSavedFitParameters);
+  w.BindHandler(CM_M_STAR_TRANSFORM, CmMStarTransform);
+}
