@@ -43,15 +43,9 @@ float Ask(const char* prompt, float defaultValue) {
 
 // The experiment's kind and the defaults that go with it.
 void SetExperimentType(XpFileValues& v) {
-  if (bDLSData) {
-    v.experimentType = kXpDls;
-    v.experimentalNoise = 0.0001f;
-    v.centerpiece = 0;
-    v.pathlength = 1.0f;
-    v.rotorType = 0;
-  } else if (bElectrophoresisData) {
-    v.experimentType = kXpElectrophoresis;
-    v.experimentalNoise = 0.01f;
+  if (bDLSData || bElectrophoresisData) {  // no cell in a rotor
+    v.experimentType = bDLSData ? kXpDls : kXpElectrophoresis;
+    v.experimentalNoise = bDLSData ? 0.0001f : 0.01f;
     v.centerpiece = 0;
     v.pathlength = 1.0f;
     v.rotorType = 0;
@@ -107,7 +101,8 @@ void FillSpecies(DravnikModelValues& v) {
     return;
   }
   for (DravnikSpecies& sp : v.species) sp = {};
-  if (discrete) v.species[0] = {xDiscreteM, xDiscreteS, 1, bFitDiscreteM ? 1 : 0, bFitDiscreteS ? 1 : 0, false};
+  if (discrete)
+    v.species[0] = {xDiscreteM, xDiscreteS, 1, bFitDiscreteM ? 1 : 0, bFitDiscreteS ? 1 : 0, false};
 }
 
 bool WriteWhole(const std::string& path, const std::string& text) {
@@ -123,21 +118,35 @@ void ApplyXpSettings(const std::vector<double>& settings) {
   for (std::size_t i = 0; i < settings.size(); ++i) {
     const float x = static_cast<float>(settings[i]);
     switch (i + 4) {
-      case 4: fBufferDensity = x; break;
-      case 5: RELVISCOSITY = x / STANDARDVISCOSITY; break;
+      case 4:
+        fBufferDensity = x;
+        break;
+      case 5:
+        RELVISCOSITY = x / STANDARDVISCOSITY;
+        break;
       case 6:
         VBAR = x;
         VBARRHO = fBufferDensity * VBAR;
         break;
-      case 7: Meniscus = x; break;
+      case 7:
+        Meniscus = x;
+        break;
       case 8:
         Bottom = x;
         CopyParamsToFitVector();
         break;
-      case 9: MAXMENISCUS = x; break;
-      case 10: MINMENISCUS = x; break;
-      case 11: MAXBOTTOM = x; break;
-      case 12: MINBOTTOM = x; break;
+      case 9:
+        MAXMENISCUS = x;
+        break;
+      case 10:
+        MINMENISCUS = x;
+        break;
+      case 11:
+        MAXBOTTOM = x;
+        break;
+      case 12:
+        MINBOTTOM = x;
+        break;
       case 13:
         FitLeftLim = x;
         ApplyLeftFitLimit();
@@ -146,12 +155,23 @@ void ApplyXpSettings(const std::vector<double>& settings) {
         FitRightLim = x;
         ApplyRightFitLimit();
         break;
-      case 17: blocalFitTimeIndepNoise = flag(x); break;
-      case 18: blocalFitRINoise = flag(x); break;
-      case 19: bFitBaseline = flag(x); break;
-      case 20: blocalVaryBottom = flag(x); break;
-      case 21: blocalVaryMeniscus = flag(x); break;
-      default: break;  // 15 and 16 are Dravnik's own
+      case 17:
+        blocalFitTimeIndepNoise = flag(x);
+        break;
+      case 18:
+        blocalFitRINoise = flag(x);
+        break;
+      case 19:
+        bFitBaseline = flag(x);
+        break;
+      case 20:
+        blocalVaryBottom = flag(x);
+        break;
+      case 21:
+        blocalVaryMeniscus = flag(x);
+        break;
+      default:
+        break;  // 15 and 16 are Dravnik's own
     }
   }
 }

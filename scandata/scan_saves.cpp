@@ -10,8 +10,8 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/prompts.h"
 #include "platform/core/sound_cues.h"
-#include "scandata/globals.h"
 #include "scandata/file_selection.h"
+#include "scandata/globals.h"
 #include "scandata/path_parts.h"
 #include "scandata/scanfile_format.h"
 
@@ -153,8 +153,9 @@ std::string Characters(const std::string& text, std::size_t from, std::size_t to
 std::string DerivedScanFilePath(const std::string& chosenPath, const std::string& scanName, char marker) {
   const PathParts chosen = SplitPath(chosenPath);
   const PathParts scan = SplitPath(scanName);
-  const std::string name =
-      bOldFilenameConvention ? chosen.name : std::string(1, marker) + (scan.name.empty() ? "" : scan.name.substr(1));
+  const std::string name = bOldFilenameConvention
+                               ? chosen.name
+                               : std::string(1, marker) + (scan.name.empty() ? "" : scan.name.substr(1));
   return chosen.drive + chosen.dir + name + scan.ext;
 }
 
@@ -242,8 +243,7 @@ int SaveModifiedScan(int scan, int point, bool overwrite) {
 
   const std::string own = ScanName(scan);
   const std::string comment = pScanHeaders[scan].szComment;
-  const std::string text =
-      comment.size() >= 50 ? "_modified from " + own : comment + "_modified from " + own;
+  const std::string text = comment.size() >= 50 ? "_modified from " + own : comment + "_modified from " + own;
   if (!overwrite) {
     const PathParts name = SplitPath(own);
     PathParts listed = SplitPath(ppTmpFileName[k]);

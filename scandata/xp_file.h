@@ -19,7 +19,13 @@
 #include "scandata/file_selection.h"
 
 // Line 1 of the file: the kind of experiment.
-enum XpExperimentType { kXpSedVelocity = 0, kXpDls = 1, kXpElectrophoresis = 2, kXpSedEquilibrium = 3, kXpMultiSedEq = 4 };
+enum XpExperimentType {
+  kXpSedVelocity = 0,
+  kXpDls = 1,
+  kXpElectrophoresis = 2,
+  kXpSedEquilibrium = 3,
+  kXpMultiSedEq = 4
+};
 
 // Characters of the load string (folder, names, each with its terminator, and the closing one)
 // that a file list may fill: the open dialog's multi-selection buffer.
@@ -44,8 +50,8 @@ struct XpFileValues {
   int centerpiece = 2;
   int nFiles = 0;  // line 34
   float vbar20 = 0;
-  float pathlength = 1.2f;  // cm
-  int rotorType = 4;        // 0 (no rotor), 4 or 8
+  float pathlength = 1.2f;         // cm
+  int rotorType = 4;               // 0 (no rotor), 4 or 8
   bool extraConcsPerScan = false;  // equilibrium data: three extra-concentration lines per file
 };
 
@@ -66,12 +72,12 @@ void XpFileList(const std::string& loadPath, const std::vector<std::string>& sca
 // What a reader takes from an xp file.
 struct XpFileContents {
   enum Status {
-    kRead = 0,         // selection and settings hold what was read
-    kEmpty,            // line 1 holds no number: nothing to do, nothing said
-    kNotVelocity,      // line 1 is not 0
-    kOldFormat,        // line 3 does not begin with a double quote
-    kListUnclosed,     // line 3 lacks one of its double quotes
-    kListTooLong,      // the load string would not fit kXpSelectionChars
+    kRead = 0,      // selection and settings hold what was read
+    kEmpty,         // line 1 holds no number: nothing to do, nothing said
+    kNotVelocity,   // line 1 is not 0
+    kOldFormat,     // line 3 does not begin with a double quote
+    kListUnclosed,  // line 3 lacks one of its double quotes
+    kListTooLong,   // the load string would not fit kXpSelectionChars
   };
   Status status = kEmpty;
   FileSelection selection;       // folder, then the names (a folder selection)

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/dialog_host.h"
+#include "scandata/file_selection.h"
+
 class TXLAWindow;
 
 // ---- Modules, in the order of the menus -----------------------------------------------------------
@@ -59,6 +62,14 @@ void CmHowToGetHelp(TXLAWindow& window);
 // one discrete component, c(s,ff0) and c(s,ff0) with one discrete component, but not with the
 // special variants, light-scattering, electrophoresis or equilibrium data (data_loads.cpp).
 bool ModelKeepsSavedFitParameters();
+// The load dialogs' shared steps (data_menu.cpp): the picked files as a selection; the path of its
+// first file; the text of the list file of a load from picked files (the selection as picked with
+// the factor nLoadEveryNth, so that reading it back loads the same scans); writing that text
+// (false when the file could not be written).
+FileSelection PickedSelection(const platform::FileDialogResult& result);
+std::string FirstSelectedFile(const FileSelection& selection);
+std::string ComposedListText(const FileSelection& selection);
+bool WriteListText(const std::string& path, const std::string& text);
 // Files dropped on the main window (data_menu.cpp): several scan files of the absorbance or
 // interference optics load (asking to erase a loaded set and for the every-n-th step), one
 // experiment file loads its experiment, one parameter file ("~...") is offered.

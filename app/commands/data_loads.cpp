@@ -18,7 +18,6 @@
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
-#include "platform/core/replacing_file.h"
 #include "platform/core/sound_cues.h"
 #include "platform/core/text_editor.h"
 #include "resources/command_ids.h"
@@ -29,19 +28,6 @@
 #include "scandata/scan_loading.h"
 
 namespace {
-
-FileSelection PickedSelection(const platform::FileDialogResult& picked) {
-  if (picked.names.size() == 1) return {picked.path()};
-  FileSelection selection{picked.folder};
-  selection.insert(selection.end(), picked.names.begin(), picked.names.end());
-  return selection;
-}
-
-std::string FirstFile(const FileSelection& selection) {
-  if (selection.empty()) return {};
-  if (!IsFolderSelection(selection)) return selection[0];
-  return JoinFolderAndName(SelectionFolder(selection), selection[1]);
-}
 
 void CmAddMoreFiles(TXLAWindow& w) {
   if (bMStarScreen || bMStarData) return;
@@ -94,13 +80,12 @@ bool LoadSet(TXLAWindow& w, const SetLoad& kind) {
     SaveLastDataFolder(picked.path());
   } else {
     nLoadEveryNth = 1;
-    SaveLastDataFolder(FirstFile(selection));
-    listText = "newformat n=1\n";
-    for (const std::string& entry : selection) listText += entry + "\n";
+    SaveLastDataFolder(FirstSelectedFile(selection));
+    listText = ComposedListText(selection);
   }
   if (selection.empty()) return true;
 
-  szStatusTitle = std::string(kind.banner) + FirstFile(selection) + "...";
+  szStatusTitle = std::string(kind.banner) + FirstSelectedFile(selection) + "...";
   w.SetCaption(szStatusTitle);
   {
     platform::WaitCursor wait;
@@ -112,11 +97,8 @@ bool LoadSet(TXLAWindow& w, const SetLoad& kind) {
   if (!kind.equilibrium) model_commands::RequireMAndSMode(w, false);
 
   if (!fromList) {
-    const PathParts first = SplitPath(FirstFile(selection));
-    platform::ReplacingFile out(first.drive + first.dir + "list" + first.ext);
-    if (!out) return false;
-    std::fputs(listText.c_str(), out.get());
-    if (!out.Commit()) return false;
+    const PathParts first = SplitPath(FirstSelectedFile(selection));
+    if (!WriteListText(first.drive + first.dir + "list" + first.ext, listText)) return false;
   }
   return true;
 }
@@ -172,10 +154,11 @@ void CmMStarTransform(TXLAWindow&) {
 
 bool ModelKeepsSavedFitParameters() {
   const bool model = bMCDinS || bCsPlusDiscrete || bCsff0 || bCsff0PlusDiscrete;
-  const bool excluded = bLsGStar || bCsLinearRods || bCsInvariantD || bCsWithMsTable || bCsPlusNonidealDiscrete ||
-                        bCsConformationalChange || bCsWormlikeChain || bCsFixFf0FloatVbar ||
-                        bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 || bCMWithVbarPrior || bLsGStarPlusDiscrete ||
-                        bDLSData || bElectrophoresisCv || bEquilibriumData;
+  const bool excluded = bLsGStar || bCsLinearRods || bCsInvariantD || bCsWithMsTable ||
+                        bCsPlusNonidealDiscrete || bCsConformationalChange || bCsWormlikeChain ||
+                        bCsFixFf0FloatVbar || bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 ||
+                        bCMWithVbarPrior || bLsGStarPlusDiscrete || bDLSData || bElectrophoresisCv ||
+                        bEquilibriumData;
   return model && !excluded;
 }
 

@@ -55,35 +55,6 @@ int AskEveryNth(int defaultValue) {
   return static_cast<int>(std::min(whole, 1e9));
 }
 
-FileSelection SelectionOf(const platform::FileDialogResult& result) {
-  if (result.names.size() == 1) return {result.path()};
-  FileSelection selection{result.folder};
-  selection.insert(selection.end(), result.names.begin(), result.names.end());
-  return selection;
-}
-
-// The path of the selection's first file.
-std::string FirstFilePath(const FileSelection& selection) {
-  if (selection.empty()) return {};
-  if (!IsFolderSelection(selection)) return selection[0];
-  return JoinFolderAndName(SelectionFolder(selection), selection[1]);
-}
-
-// The list of a load from picked files: the selection as picked, so that reading it back with its
-// factor loads the same scans.
-std::string ComposedListText(const FileSelection& selection) {
-  std::string text = "newformat n=" + std::to_string(nLoadEveryNth) + "\n";
-  for (const std::string& entry : selection) text += entry + "\n";
-  return text;
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-  platform::ReplacingFile out(path);
-  if (!out) return false;
-  std::fputs(text.c_str(), out.get());
-  return out.Commit();
-}
-
 bool IsListFileName(const std::string& name) {
   const std::string lower = Lower(name);
   return lower == "list" || lower == "list_corr";
@@ -117,7 +88,7 @@ void CmLoadNewFiles(TXLAWindow& w) {
     w.UpdateDataMenuItems();
     return;
   }
-  FileSelection selection = SelectionOf(picked);
+  FileSelection selection = PickedSelection(picked);
   if (!FitsPathBuffer(selection[0])) {
     ReportPathTooLong(selection[0]);
     return;
@@ -143,11 +114,11 @@ void CmLoadNewFiles(TXLAWindow& w) {
     SaveLastDataFolder(picked.path());
   } else {
     nLoadEveryNth = AskEveryNth(nLoadEveryNth);
-    SaveLastDataFolder(FirstFilePath(selection));
+    SaveLastDataFolder(FirstSelectedFile(selection));
     listText = ComposedListText(selection);
   }
 
-  const std::string firstFile = FirstFilePath(selection);
+  const std::string firstFile = FirstSelectedFile(selection);
   const std::string pickFolder = std::string(szSelectionDrive) + szSelectionDir;
   std::string shownPath = firstFile;
   bUseListFileFolder = 0;
@@ -174,7 +145,7 @@ void CmLoadNewFiles(TXLAWindow& w) {
 
   if (!fromList) {
     const PathParts first = SplitPath(firstFile);
-    if (!WriteText(first.drive + first.dir + "list" + first.ext, listText)) return;
+    if (!WriteListText(first.drive + first.dir + "list" + first.ext, listText)) return;
   }
   w.UpdateDataMenuItems();
 }
@@ -215,6 +186,32 @@ void CmExit(TXLAWindow& w) {
 }
 
 }  // namespace
+
+FileSelection PickedSelection(const platform::FileDialogResult& result) {
+  if (result.names.size() == 1) return {result.path()};
+  FileSelection selection{result.folder};
+  selection.insert(selection.end(), result.names.begin(), result.names.end());
+  return selection;
+}
+
+std::string FirstSelectedFile(const FileSelection& selection) {
+  if (selection.empty()) return {};
+  if (!IsFolderSelection(selection)) return selection[0];
+  return JoinFolderAndName(SelectionFolder(selection), selection[1]);
+}
+
+std::string ComposedListText(const FileSelection& selection) {
+  std::string text = "newformat n=" + std::to_string(nLoadEveryNth) + "\n";
+  for (const std::string& entry : selection) text += entry + "\n";
+  return text;
+}
+
+bool WriteListText(const std::string& path, const std::string& text) {
+  platform::ReplacingFile out(path);
+  if (!out) return false;
+  std::fputs(text.c_str(), out.get());
+  return out.Commit();
+}
 
 void DropFiles(TXLAWindow& w, const std::vector<std::string>& files) {
   if (files.empty()) return;

@@ -19,7 +19,8 @@
 namespace {
 
 // A save dialog of these commands: the default name of the file-name convention in force.
-std::string AskSave(TXLAWindow& w, const char* title, const char* name, const char* oldName, bool overwritePrompt) {
+std::string AskSave(TXLAWindow& w, const char* title, const char* name, const char* oldName,
+                    bool overwritePrompt) {
   return AskSavePath(w, title, bOldFilenameConvention ? oldName : name, kPathChars, overwritePrompt);
 }
 
@@ -33,7 +34,8 @@ void CmSaveFitData(TXLAWindow& w) {
     SaveFittedScans(fitted, convert);
   }
   if (bDLSData) return;
-  const PathParts fittedName = SplitPath(fitted.empty() ? (bOldFilenameConvention ? "fit.rxx" : "f0000x.rxx") : fitted);
+  const PathParts fittedName =
+      SplitPath(fitted.empty() ? (bOldFilenameConvention ? "fit.rxx" : "f0000x.rxx") : fitted);
   const std::string residuals = AskSave(w, "save residuals as", "r0000x.rxx", "res.rxx", false);
   if (!residuals.empty()) SaveResiduals(residuals);
   const std::string reportName = "fitparams" + fittedName.ext;
@@ -46,11 +48,13 @@ void CmSaveFitData(TXLAWindow& w) {
 void CmSaveNoiseInFile(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
   if (blocalFitTimeIndepNoise) {
-    const std::string path = AskSave(w, "save time independent noise component as", "TIN.rxx", "xxx.TIN", true);
+    const std::string path =
+        AskSave(w, "save time independent noise component as", "TIN.rxx", "xxx.TIN", true);
     if (!path.empty()) SaveTINoise(path);
   }
   if (blocalFitRINoise) {
-    const std::string path = AskSave(w, "save radial independent noise component as", "RIN.rxx", "xxx.RIN", false);
+    const std::string path =
+        AskSave(w, "save radial independent noise component as", "RIN.rxx", "xxx.RIN", false);
     if (!path.empty()) SaveRINoise(path);
   }
 }
@@ -58,7 +62,8 @@ void CmSaveNoiseInFile(TXLAWindow& w) {
 void CmSaveRawDataSet(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans <= 0) return;
-  if (!bDLSData && AskYes("", "save data with wavelenth/speed information in filename (e.g. '20k280_001.ra1')?")) {
+  if (!bDLSData &&
+      AskYes("", "save data with wavelenth/speed information in filename (e.g. '20k280_001.ra1')?")) {
     const std::string path = AskSave(w, "select directory ", "20k280_001.ra1", "data.rxx", true);
     if (!path.empty()) SaveRawDataWithSpeedNames(path);
     return;

@@ -28,9 +28,10 @@ constexpr int kMaxPeakSpecies = 10;
 
 bool PeakConversionOffered() {
   if (bDiscreteSpecies || !pDistCurve) return false;
-  return bMCDinS || bCsff0 || bCsff0PlusDiscrete || bCsConformationalChange || bCsFixFf0FloatVbar || bCsScalingLaw ||
-         bCsWormlikeChain || bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 || bCsPlusDiscreteD || bBufferSedCorrection ||
-         bCsWithMsTable || bCsPlusDiscrete || bCsInvariantD || bCsPlusNonidealDiscrete || bCsLinearRods;
+  return bMCDinS || bCsff0 || bCsff0PlusDiscrete || bCsConformationalChange || bCsFixFf0FloatVbar ||
+         bCsScalingLaw || bCsWormlikeChain || bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 ||
+         bCsPlusDiscreteD || bBufferSedCorrection || bCsWithMsTable || bCsPlusDiscrete || bCsInvariantD ||
+         bCsPlusNonidealDiscrete || bCsLinearRods;
 }
 
 void FreePeakSpecies() {
@@ -85,7 +86,8 @@ void ExportToDravnik(TXLAWindow& w) {
   const std::string xp = AskXpPath(w);
   if (xp.empty() || !WriteXpFile(&w, xp)) return;
   if (!AskYes("", "launch Dravnik with data?")) return;
-  if (PeakConversionOffered() && AskYes("", "convert all c(s) peaks to discrete species?")) ConvertPeaksToSpecies();
+  if (PeakConversionOffered() && AskYes("", "convert all c(s) peaks to discrete species?"))
+    ConvertPeaksToSpecies();
   const std::string analysis = DravnikAnalysisPath(xp);
   const bool modelFiles = bContinuousModel && WriteDravnikParFile(w, analysis, xp);
   platform::LaunchRequest request;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ class DataCommands : public ::testing::Test {
     std::vector<std::string> t;
     for (const testkit::Asked& a : program.dialogs.asked())
       t.push_back(a.kind == testkit::Asked::Kind::File ? "[" + a.file.title + "] " + a.file.initialName
-                                                      : a.caption + ": " + a.text);
+                                                       : a.caption + ": " + a.text);
     return t;
   }
 
@@ -70,11 +71,15 @@ class DataCommands : public ::testing::Test {
 
 TEST_F(DataCommands, SaveFitDataWritesFitsAndResidualsAndOffersEveryDialog) {
   TwoFittedScans();
-  program.dialogs.answerFiles(Folder(), {"f0000x.rxx"}).answerFiles(Folder(), {"r0000x.rxx"}).answerFileCancel();
+  program.dialogs.answerFiles(Folder(), {"f0000x.rxx"})
+      .answerFiles(Folder(), {"r0000x.rxx"})
+      .answerFileCancel();
   w->SendCommand(CM_SAVE_FIT_DATA);
-  EXPECT_EQ(Titles(), (std::vector<std::string>{"[save fitted data as] f0000x.rxx", "[save residuals as] r0000x.rxx",
-                                                "[save some fit parameters as] fitparams.rxx"}));
-  for (const char* name : {"f0012.ip1", "f0013.ip1", "r0012.ip1", "r0013.ip1"}) EXPECT_TRUE(fs::exists(Path(name)));
+  EXPECT_EQ(Titles(),
+            (std::vector<std::string>{"[save fitted data as] f0000x.rxx", "[save residuals as] r0000x.rxx",
+                                      "[save some fit parameters as] fitparams.rxx"}));
+  for (const char* name : {"f0012.ip1", "f0013.ip1", "r0012.ip1", "r0013.ip1"})
+    EXPECT_TRUE(fs::exists(Path(name)));
   const std::string f = testkit::ReadFile(Path("f0012.ip1"));
   EXPECT_EQ(f.substr(0, f.find('\r')), "[T OK]fitted to 00012.ip1");
   EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 2 + 281);
@@ -84,7 +89,9 @@ TEST_F(DataCommands, SaveFitDataWritesFitsAndResidualsAndOffersEveryDialog) {
 
   // A cancelled dialog still offers the next; an existing file is replaced only on Yes.
   program.dialogs.clear();
-  program.dialogs.answerFileCancel().answerFiles(Folder(), {"r0000x.rxx"}).answerMessage(platform::IDNO)
+  program.dialogs.answerFileCancel()
+      .answerFiles(Folder(), {"r0000x.rxx"})
+      .answerMessage(platform::IDNO)
       .answerFileCancel();
   w->SendCommand(CM_SAVE_FIT_DATA);
   EXPECT_EQ(Titles(), (std::vector<std::string>{
@@ -94,12 +101,34 @@ TEST_F(DataCommands, SaveFitDataWritesFitsAndResidualsAndOffersEveryDialog) {
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
 }
 
+// The c(s) models keep their saved fit parameters: 203 and 827 rewrite the data set's file.
+TEST_F(DataCommands, SavedFitParametersAreRewrittenForTheCsModels) {
+  TwoFittedScans();
+  std::snprintf(szTmpParsFile, kPathChars, "%s", Path("~tmppars.ip1").c_str());
+  bMCDinS = 1;
+  bEquilibriumData = 0;
+  program.dialogs.answerFileCancel().answerFileCancel().answerFileCancel();
+  w->SendCommand(CM_SAVE_FIT_DATA);
+  EXPECT_TRUE(fs::exists(Path("~tmppars.ip1")));
+  fs::remove(Path("~tmppars.ip1"));
+  w->SendCommand(CM_UPDATE_SAVED_FIT_PARAMETERS);
+  EXPECT_TRUE(fs::exists(Path("~tmppars.ip1")));
+  // Not for a discrete model.
+  fs::remove(Path("~tmppars.ip1"));
+  bMCDinS = 0;
+  w->SendCommand(CM_UPDATE_SAVED_FIT_PARAMETERS);
+  EXPECT_FALSE(fs::exists(Path("~tmppars.ip1")));
+}
+
 TEST_F(DataCommands, IntensityFitsMayBecomeAbsorbanceAndOldNamesFollowTheChosenName) {
   TwoFittedScans();
   bIntensityData = 1;
   bOldFilenameConvention = 1;
-  program.dialogs.answerFiles(Folder(), {"fit.rxx"}).answerMessage(platform::IDYES).answerMessage(platform::IDYES)
-      .answerFileCancel().answerFileCancel();
+  program.dialogs.answerFiles(Folder(), {"fit.rxx"})
+      .answerMessage(platform::IDYES)
+      .answerMessage(platform::IDYES)
+      .answerFileCancel()
+      .answerFileCancel();
   w->SendCommand(CM_SAVE_FIT_DATA);
   const std::vector<std::string> t = Titles();
   ASSERT_GE(t.size(), 5u);
@@ -163,6 +192,19 @@ TEST_F(DataCommands, FurtherLoadCommands) {
   EXPECT_TRUE(program.dialogs.asked().empty());
   bMStarScreen = bMStarData = 0;
 
+  // 226 adds the picked files to the loaded set.
+  const std::vector<std::string> more = testkit::WriteScanSeries(
+      Folder(), testkit::MakeScan('R', 141, 5.9, 0.01, [](double r) { return r; }), 3, 600, ".RA2");
+  program.dialogs.answerFiles(Folder(), {more[0], more[1]}).answerPrompt("1");
+  w->SendCommand(CM_LOAD_NEW_FILES);
+  ASSERT_EQ(nScans, 2);
+  program.dialogs.clear();
+  program.dialogs.answerFiles(Folder(), {more[2]});
+  w->SendCommand(CM_ADD_MORE_FILES);
+  EXPECT_EQ(program.dialogs.asked()[0].file.title, "select files to add to set 1");
+  EXPECT_EQ(nScans, 3);
+  FreeScanSet();
+
   // 515 cancelled still switches Fit M and s on.
   if (bFitMAndS) w->SendCommand(CM_FIT_M_AND_S);
   ASSERT_EQ(bFitMAndS, 0);
@@ -175,8 +217,8 @@ TEST_F(DataCommands, FurtherLoadCommands) {
   // 515 on a list file named LIST in capitals reads it and writes no new list.
   const std::vector<std::string> names = testkit::WriteScanSeries(
       Folder(), testkit::MakeScan('R', 141, 5.9, 0.01, [](double r) { return r; }), 3, 600, ".RA1");
-  testkit::WriteFile(Path("LIST.xyz"), "newformat n=2\n" + Folder() + "\n" + names[0] + "\n" + names[1] + "\n" +
-                                           names[2] + "\n");
+  testkit::WriteFile(Path("LIST.xyz"), "newformat n=2\n" + Folder() + "\n" + names[0] + "\n" + names[1] +
+                                           "\n" + names[2] + "\n");
   program.dialogs.clear();
   program.dialogs.answerFiles(Folder(), {"LIST.xyz"});
   w->SendCommand(CM_LOAD_EQUILIBRIUM_DATA);

@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,7 +129,8 @@ TEST_F(ExperimentExport, VelocityScansGoToAnXpFileThatLoadsThemBack) {
   ASSERT_EQ(lines.size(), 89u);
   EXPECT_EQ(lines[0], "0 (ExperimentType: SEDVELOCITY)");
   EXPECT_EQ(lines[1], "abcdef (exported xp file from Ravlen)");
-  EXPECT_EQ(lines[2], "\"" + std::string(szLoadPath) + "\" \" " + names[0] + " " + names[1] + " " + names[2] + "\"");
+  EXPECT_EQ(lines[2],
+            "\"" + std::string(szLoadPath) + "\" \" " + names[0] + " " + names[1] + " " + names[2] + "\"");
   EXPECT_EQ(lines[4], Fixed(RELVISCOSITY * 0.001002) + " (fBufferViscosity)");
   EXPECT_EQ(lines[4], "0.001100 (fBufferViscosity)");
   EXPECT_EQ(lines[18], "1 (blocalAutoVaryBaseline)");
@@ -158,7 +159,8 @@ TEST_F(ExperimentExport, VelocityScansGoToAnXpFileThatLoadsThemBack) {
 }
 
 TEST_F(ExperimentExport, OneScanListsItsFolderAndNameAndEquilibriumFilesAreRefused) {
-  testkit::WriteTestScan(Path("00012.ip1"), testkit::MakeScan('P', 100, 6.0, 0.01, [](double) { return 1.0; }));
+  testkit::WriteTestScan(Path("00012.ip1"),
+                         testkit::MakeScan('P', 100, 6.0, 0.01, [](double) { return 1.0; }));
   InstallScanSet({LinearScan("00012.ip1", 100, 100, 6.0f, 0.01f, 1, 0)});
   pScanHeaders[1].cType = 'P';
   std::snprintf(szLoadPath, kPathChars, "%s", Path("00012.ip1").c_str());
@@ -181,16 +183,25 @@ TEST_F(ExperimentExport, OneScanListsItsFolderAndNameAndEquilibriumFilesAreRefus
   // Equilibrium data: one scan, then four.
   bEquilibriumData = 1;
   program.dialogs.clear();
-  program.dialogs.answerPrompt("1").answerPrompt("1").answerPrompt("0.73").answerPrompt("6").answerPrompt("1.2")
+  program.dialogs.answerPrompt("1")
+      .answerPrompt("1")
+      .answerPrompt("0.73")
+      .answerPrompt("6")
+      .answerPrompt("1.2")
       .answerPrompt("8");
   ASSERT_TRUE(WriteXpFile(w, Path("eq1.xp")));
   lines = Lines(testkit::ReadFile(Path("eq1.xp")));
   EXPECT_EQ(lines[0], "3 (ExperimentType: SEDEQUILIBRIUM)");
   EXPECT_EQ(lines[28], "6 (Centerpiece)");
   EXPECT_EQ(lines[38], "8 (rotor type:  EIGHTHOLE)");
-  InstallScanSet({LinearScan("a.ra1", 1, 10, 6.0f, 0.01f, 1, 0), LinearScan("b.ra1", 2, 10, 6.0f, 0.01f, 1, 0),
-                  LinearScan("c.ra1", 3, 10, 6.0f, 0.01f, 1, 0), LinearScan("d.ra1", 4, 10, 6.0f, 0.01f, 1, 0)});
-  program.dialogs.answerPrompt("1").answerPrompt("1").answerPrompt("0.73").answerPrompt("3").answerPrompt("1.2")
+  InstallScanSet(
+      {LinearScan("a.ra1", 1, 10, 6.0f, 0.01f, 1, 0), LinearScan("b.ra1", 2, 10, 6.0f, 0.01f, 1, 0),
+       LinearScan("c.ra1", 3, 10, 6.0f, 0.01f, 1, 0), LinearScan("d.ra1", 4, 10, 6.0f, 0.01f, 1, 0)});
+  program.dialogs.answerPrompt("1")
+      .answerPrompt("1")
+      .answerPrompt("0.73")
+      .answerPrompt("3")
+      .answerPrompt("1.2")
       .answerPrompt("4");
   ASSERT_TRUE(WriteXpFile(w, Path("eq4.xp")));
   lines = Lines(testkit::ReadFile(Path("eq4.xp")));
@@ -200,7 +211,8 @@ TEST_F(ExperimentExport, OneScanListsItsFolderAndNameAndEquilibriumFilesAreRefus
   for (const char* file : {"eq1.xp", "eq4.xp"}) {
     program.dialogs.clear();
     w->DeliverDropFiles({Path(file)});
-    EXPECT_EQ(program.dialogs.countContaining("can only load xp files from sedimentation velocity"), 1) << file;
+    EXPECT_EQ(program.dialogs.countContaining("can only load xp files from sedimentation velocity"), 1)
+        << file;
   }
   EXPECT_EQ(nScans, 4);  // nothing loaded
 }
@@ -218,8 +230,12 @@ TEST_F(ExperimentExport, QuestionsAreLeftOutInBatchWorkAndTheExtinctionComesWith
   EXPECT_EQ(lines[37], "1.200000 (pathlength)");
   EXPECT_EQ(lines[38], "4 (rotor type:  FOURHOLE)");
   // Interactive: the self-association model adds the extinction coefficient; Cancel keeps a default.
-  program.dialogs.answerPrompt("1").answerPrompt(std::nullopt).answerPrompt("0.73").answerPrompt("2.5")
-      .answerPrompt("1.5").answerPrompt("8");
+  program.dialogs.answerPrompt("1")
+      .answerPrompt(std::nullopt)
+      .answerPrompt("0.73")
+      .answerPrompt("2.5")
+      .answerPrompt("1.5")
+      .answerPrompt("8");
   ASSERT_TRUE(WriteXpFile(w, Path("self.xp")));
   lines = Lines(testkit::ReadFile(Path("self.xp")));
   EXPECT_EQ(program.dialogs.asked()[3].prompt.prompt, "molar extinction coefficient");
@@ -290,7 +306,8 @@ TEST_F(PeakExport, PeaksBecomeSpeciesAndTheModelsDiscreteSpeciesFollows) {
   Export("exp.xp", {"1", "1.002", "0.73", "1.2", "4"}, {platform::IDYES, platform::IDYES});
   ASSERT_EQ(program.launcher.launches.size(), 1u);
   EXPECT_EQ(program.launcher.launches[0].program, szDravnikExe);
-  EXPECT_EQ(program.launcher.launches[0].args, std::vector<std::string>{Path("exp_from_Ravlen_c(s).Dravnik")});
+  EXPECT_EQ(program.launcher.launches[0].args,
+            std::vector<std::string>{Path("exp_from_Ravlen_c(s).Dravnik")});
   EXPECT_EQ(program.dialogs.countContaining("convert all c(s) peaks to discrete species?"), 1);
 
   const std::vector<std::string> par = Par();
@@ -344,7 +361,8 @@ TEST_F(PeakExport, DeclinedConversionWritesTheUnconvertedForm) {
   EXPECT_EQ(par[18], "0.000000 (MCDglobM #2)");
   const std::string analysis = testkit::ReadFile(Path("exp_from_Ravlen_c(s).Dravnik"));
   EXPECT_NE(analysis.find("1 1 " + Path("exp.xp") + "\n"), std::string::npos);
-  EXPECT_NE(analysis.find("parameter file:\n" + Path("exp_from_Ravlen_c(s).Dravnik_PAR") + "\n"), std::string::npos);
+  EXPECT_NE(analysis.find("parameter file:\n" + Path("exp_from_Ravlen_c(s).Dravnik_PAR") + "\n"),
+            std::string::npos);
 }
 
 TEST_F(PeakExport, DiscreteModelsStartDravnikOnTheXpFile) {

@@ -2,12 +2,12 @@
 // its 80 entries (species written as integers or as reals), and the analysis file, against
 // hand-written bytes.
 
+#include "scandata/dravnik_files.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "scandata/dravnik_files.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 // under speed names, and a scan rewritten without one point.  Files are read back with the
 // scan-file reader, values compared with what was put into the set.
 
+#include "scandata/scan_saves.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +18,6 @@
 #include "scandata/globals.h"
 #include "scandata/list_files.h"
 #include "scandata/path_parts.h"
-#include "scandata/scan_saves.h"
 #include "scandata/scanfile_format.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/core.h"
@@ -84,10 +85,8 @@ TEST_F(ScanSaves, DerivedNamesFollowTheConvention) {
     char marker;
     const char* expected;
   } cases[] = {
-      {0, "00012.ip1", 'f', "/out/f0012.ip1"},
-      {0, "00013.ip1", 'r', "/out/r0013.ip1"},
-      {0, "x.RA2", 'a', "/out/a.RA2"},
-      {1, "00012.ip1", 'f', "/out/fit.ip1"},
+      {0, "00012.ip1", 'f', "/out/f0012.ip1"}, {0, "00013.ip1", 'r', "/out/r0013.ip1"},
+      {0, "x.RA2", 'a', "/out/a.RA2"},         {1, "00012.ip1", 'f', "/out/fit.ip1"},
       {1, "00013.ip1", 'f', "/out/fit.ip1"},
   };
   for (const auto& c : cases) {
@@ -267,7 +266,8 @@ TEST_F(ScanSaves, DeletedPointRewritesTheScanUnderItsModifiedName) {
   EXPECT_STREQ(b.header.szComment, "[T OK]sample A_modified from 00012.ra1");
 
   // A comment of 50 characters or more is not repeated; overwrite keeps the name.
-  std::snprintf(pScanHeaders[2].szComment, sizeof pScanHeaders[2].szComment, "%s", std::string(50, 'c').c_str());
+  std::snprintf(pScanHeaders[2].szComment, sizeof pScanHeaders[2].szComment, "%s",
+                std::string(50, 'c').c_str());
   EXPECT_EQ(SaveModifiedScan(2, 1, true), 0);
   const ReadBack c = Read(Out("00013.ra1"));
   ASSERT_TRUE(c.ok);

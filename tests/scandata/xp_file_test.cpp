@@ -2,12 +2,12 @@
 // the equilibrium forms, the comment rule, the file list of one scan, and the reader on good,
 // truncated and hostile files.
 
+#include "scandata/xp_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "scandata/xp_file.h"
 
 namespace {
 
@@ -156,7 +156,8 @@ TEST(XpFile, EquilibriumAndOtherExperimentsCarryTheirTypeRotorAndExtraLines) {
       {kXpSedEquilibrium, 1, 4, true, "3 (ExperimentType: SEDEQUILIBRIUM)", "4 (rotor type:  FOURHOLE)", 89},
       {kXpMultiSedEq, 4, 8, true, "4 (ExperimentType: MULTISEDEQ)", "8 (rotor type:  EIGHTHOLE)", 98},
       {kXpDls, 2, 0, false, "1 (ExperimentType: DLS)", "0 (rotor type:  NOROTOR)", 89},
-      {kXpElectrophoresis, 2, 0, false, "2 (ExperimentType: ELECTROPHORESIS)", "0 (rotor type:  NOROTOR)", 89},
+      {kXpElectrophoresis, 2, 0, false, "2 (ExperimentType: ELECTROPHORESIS)", "0 (rotor type:  NOROTOR)",
+       89},
   };
   for (const Case& c : cases) {
     XpFileValues v = Velocity();
@@ -180,9 +181,9 @@ TEST(XpFile, CommentKeepsItsLeadingPlainCharacters) {
   const struct {
     std::string in, out;
   } cases[] = {
-      {"abcdef;ghi", "abcdef"},        // a semicolon 7th: the first six
-      {"x", ""},                       // fewer than two characters: none
-      {"a;b", ""},                     //
+      {"abcdef;ghi", "abcdef"},  // a semicolon 7th: the first six
+      {"x", ""},                 // fewer than two characters: none
+      {"a;b", ""},               //
       {"C:\\run #3_a/b, 20.5 C", "C:\\run #3_a/b, 20.5 C"},
       {"first line\nsecond", "first line"},
       {std::string(120, 'k'), std::string(100, 'k')},
@@ -211,9 +212,10 @@ TEST(XpFile, WrittenFileReadsBackItsScansAndSettings) {
   ASSERT_EQ(back.status, XpFileContents::kRead);
   EXPECT_EQ(back.selection, (FileSelection{"/data/run7", "00001.ra1", "00002.ra1", "00003.ra1"}));
   const std::vector<double> expected = {1.005, 0.0011, 0.73, 6.05, 7.2, 6.1, 6.0, 7.25, 7.15,
-                                        6.1,   7.1,    1,    0.01, 1,  0,   1,   0,   1};
+                                        6.1,   7.1,    1,    0.01, 1,   0,   1,   0,    1};
   ASSERT_EQ(back.settings.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(back.settings[i], expected[i], 1e-6) << "line " << i + 4;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NEAR(back.settings[i], expected[i], 1e-6) << "line " << i + 4;
 }
 
 TEST(XpFile, ReaderRefusesWhatItCannotLoadAndKeepsWhatATruncatedFileHolds) {
@@ -233,7 +235,8 @@ TEST(XpFile, ReaderRefusesWhatItCannotLoadAndKeepsWhatATruncatedFileHolds) {
       {head + "\"/data/run\n", XpFileContents::kListUnclosed, 0, 0},
       {head + "\"/d\" \" " + std::string(128100, 'x') + "\"\n", XpFileContents::kListTooLong, 0, 0},
       {head + "\"/d\" \" " + std::string(128259, 'x') + "\"\n", XpFileContents::kListUnclosed, 0, 0},
-      {head + "\"/d\" \" a.ra1\"\n1.1 (fBufferDensity)\n0.001 (v)\n0.7 (VBAR)\n6.0\n", XpFileContents::kRead, 2, 4},
+      {head + "\"/d\" \" a.ra1\"\n1.1 (fBufferDensity)\n0.001 (v)\n0.7 (VBAR)\n6.0\n", XpFileContents::kRead,
+       2, 4},
       {head + "\"/d\" \" a.ra1  b.ra1\"\n1.1\nnan (x)\n0.7\n", XpFileContents::kRead, 3, 1},
       {head + "\"/d\" \" a.ra1\"\r\n1.1\r\nx\r\n", XpFileContents::kRead, 2, 1},
       {head + std::string("\"\0\xff\" \"\0\"\n\xfe", 10), XpFileContents::kRead, 1, 0},
@@ -252,8 +255,7 @@ TEST(XpFile, ReaderRefusesWhatItCannotLoadAndKeepsWhatATruncatedFileHolds) {
 
 TEST(XpFile, FolderBeginningWithUnderscoreLiesBesideTheXpFile) {
   const std::string text = "0\n\n\"_scans\" \" a.ra1 b.ra1\"\n";
-  EXPECT_EQ(ParseXpFileText(text, "/exp/set.xp").selection,
-            (FileSelection{"/exp/_scans", "a.ra1", "b.ra1"}));
+  EXPECT_EQ(ParseXpFileText(text, "/exp/set.xp").selection, (FileSelection{"/exp/_scans", "a.ra1", "b.ra1"}));
   EXPECT_EQ(ParseXpFileText("0\n\n\"/abs/_x\" \" a.ra1\"\n", "/exp/set.xp").selection[0], "/abs/_x");
 }
 
