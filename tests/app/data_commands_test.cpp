@@ -33,6 +33,8 @@ class DataCommands : public ::testing::Test {
     keep.keep(bFitMAndS, bEquilibriumData, bElectrophoresisData, bDLSData, bMStarScreen, bMStarData, bMCDinS,
               blocalFitTimeIndepNoise, blocalFitRINoise, bKeepFinalProfile, bIntensityData, nLoadEveryNth,
               bOldFilenameConvention);
+    keep.keep(Meniscus, Bottom, FitLeftLim, FitRightLim, MAXMENISCUS, MINMENISCUS, MAXBOTTOM, MINBOTTOM,
+              blocalFitTimeIndepNoise, blocalFitRINoise, bFitBaseline);
     FreeScanSet();
     FreeFileList();
     w = &program.Start();

@@ -372,6 +372,12 @@ TEST_F(PeakExport, DiscreteModelsStartDravnikOnTheXpFile) {
   ASSERT_EQ(program.launcher.launches.size(), 1u);
   EXPECT_EQ(program.launcher.launches[0].args, std::vector<std::string>{Path("exp.xp")});
   EXPECT_FALSE(fs::exists(Path("exp_from_Ravlen_c(s).Dravnik_PAR")));
+  // A missing Dravnik is the launcher's message; the xp file stays.
+  program.launcher.programsExist = false;
+  program.dialogs.clear();
+  Export("exp2.xp", {"1", "1.002", "0.73", "1.2", "4"}, {platform::IDYES});
+  EXPECT_EQ(program.dialogs.countContaining("could not start"), 1);
+  EXPECT_TRUE(fs::exists(Path("exp2.xp")));
 }
 
 TEST_F(ExperimentExport, BadXpFilesAreRefusedAndLoadNothing) {
