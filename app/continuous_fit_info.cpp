@@ -6,61 +6,50 @@
 #include "distrib/globals.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
+#include "numerics/text_format.h"
 #include "platform/core/preference_files.h"
 
 namespace {
-
-std::string Fmt(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, again);
-  va_end(again);
-  return out;
-}
 
 double D(float v) { return static_cast<double>(v); }
 
 // The regularization and its confidence level (priors from files are named once they exist).
 std::string RegularizationRow() {
   const double p = xRegConfidenceLevel;
-  if (bRegShowBoth) return Fmt("ME(black) and TP(blue) regularization P = %.2f", p);
-  if (bRegMaxEnt) return Fmt("ME regularization P = %.2f", p);
-  if (bRegTikhonov) return Fmt("Tikhonov regularization P = %.2f", p);
+  if (bRegShowBoth) return StringPrintf("ME(black) and TP(blue) regularization P = %.2f", p);
+  if (bRegMaxEnt) return StringPrintf("ME regularization P = %.2f", p);
+  if (bRegTikhonov) return StringPrintf("Tikhonov regularization P = %.2f", p);
   return "";
 }
 
 std::string ContinuousRow() {
   std::string row;
   if (bCsInvariantD)
-    row = Fmt("D = %f        ", D(xInvariantD));
+    row = StringPrintf("D = %f        ", D(xInvariantD));
   else if (bCMInvariantD)
-    row = Fmt("D = %f        ", D(xFrictionalRatio));
+    row = StringPrintf("D = %f        ", D(xFrictionalRatio));
   else if (bCsBimodalFf0 || bCsBimodalFf0PlusDiscrete)
-    row = Fmt("frict ratio = %f, except when s is within [%.2f,%.2f]: ff0 = %f", D(xFrictionalRatio),
-              D(xBimodalSLow), D(xBimodalSHigh), D(xFf0Second));
+    row = StringPrintf("frict ratio = %f, except when s is within [%.2f,%.2f]: ff0 = %f", D(xFrictionalRatio),
+                       D(xBimodalSLow), D(xBimodalSHigh), D(xFf0Second));
   else if (bCsPlusNonidealDiscrete)
-    row = Fmt("frict ratio = %f, log10ks = %f, log10kd = %f        ", D(xFrictionalRatio), D(xLog10Ks),
-              D(xLog10Kd));
+    row = StringPrintf("frict ratio = %f, log10ks = %f, log10kd = %f        ", D(xFrictionalRatio),
+                       D(xLog10Ks), D(xLog10Kd));
   else if (bCsff0 || bCsff0PlusDiscrete)
-    row = Fmt("s min = %f, s max = %f, #s-values = %d        ", D(MCDsmin), D(MCDsmax), nMCDGridPoints);
+    row = StringPrintf("s min = %f, s max = %f, #s-values = %d        ", D(MCDsmin), D(MCDsmax),
+                       nMCDGridPoints);
   else if (bCsWormlikeChain)
-    row = Fmt(
+    row = StringPrintf(
         "persistence length = %.2f nm, dehydr. cross-section = %.2f nm^2, Monomer Mw = %.0f Da, hydration = "
         "%.2f, vbar = %.4f     ",
         D(xWlcPersistenceLength), D(xWlcCrossSection), D(xWlcMonomerMw), D(xWlcHydration), D(VBAR));
   else if (bCsScalingLaw || bFMScalingLaw)
-    row = Fmt("Ks = %.3e 1/S, bs = %.3f          ", D(xScalingKs), D(xScalingBs));
+    row = StringPrintf("Ks = %.3e 1/S, bs = %.3f          ", D(xScalingKs), D(xScalingBs));
   else if (bCsFixFf0FloatVbar)
-    row = Fmt("frict ratio = %f, vbar = %.4f     ", D(xFrictionalRatio), D(VBAR));
+    row = StringPrintf("frict ratio = %f, vbar = %.4f     ", D(xFrictionalRatio), D(VBAR));
   else
-    row = Fmt("frict ratio = %f        ", D(xFrictionalRatio));
+    row = StringPrintf("frict ratio = %f        ", D(xFrictionalRatio));
   if (bCsBimodalFf0PlusDiscrete || bCsPlusDiscrete || bCsPlusNonidealDiscrete || bCsff0PlusDiscrete)
-    row += Fmt(" - [s1 = %.3f, M1 = %.3f]", D(xDiscreteS), D(xDiscreteM));
+    row += StringPrintf(" - [s1 = %.3f, M1 = %.3f]", D(xDiscreteS), D(xDiscreteM));
   return row;
 }
 
@@ -68,7 +57,8 @@ std::string ContinuousRow() {
 
 bool ComposeContinuousFitInfoRows(std::string& r70, std::string& r90, std::string& r110) {
   if (bCsff0 || bCsff0PlusDiscrete) {
-    r70 = Fmt("ff0 min = %f, ff0 max = %f, nff0 = %f        ", D(ff0min), D(ff0max), D(ff0resolution));
+    r70 =
+        StringPrintf("ff0 min = %f, ff0 max = %f, nff0 = %f        ", D(ff0min), D(ff0max), D(ff0resolution));
     r90 = ContinuousRow();
     r110.clear();
     return true;

@@ -78,12 +78,11 @@ void ConvertAmplitudesToDensity() {
   if (both) ConvertOne(pMCDValues2, n);
 }
 
-void FinishContiRun() {
+void CopySolutionToValues() {
   const int n = nMCDGridPoints;
-  const bool twoD = IsTwoDimensionalModel();
-  CalculateppAFit();
-  RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
-  if (twoD) {
+  if (!pMCDSolution || !pMCDValues) return;
+  if (IsTwoDimensionalModel()) {
+    if (!pMCD2DValues) return;
     for (int i = 1; i <= nMCDsResolution2D; ++i) pMCD2DValues[i] = static_cast<float>(pMCDSolution[i]);
     for (int k = 1; k <= n; ++k) {
       double sum = 0;
@@ -93,9 +92,17 @@ void FinishContiRun() {
   } else {
     for (int j = 1; j <= n; ++j) {
       pMCDValues[j] = static_cast<float>(pMCDSolution[j]);
-      pMCDValues2[j] = static_cast<float>(pMCDSolution2[j]);
+      if (pMCDValues2 && pMCDSolution2) pMCDValues2[j] = static_cast<float>(pMCDSolution2[j]);
     }
   }
+}
+
+void FinishContiRun() {
+  const int n = nMCDGridPoints;
+  const bool twoD = IsTwoDimensionalModel();
+  CalculateppAFit();
+  RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
+  CopySolutionToValues();
   if (bExportMatrices) ExportSolution();
   ConvertAmplitudesToDensity();
   if (twoD) {

@@ -20,6 +20,11 @@
 //     are written (WriteWormChainMofS).
 void FinishContiRun();
 
+// The amplitudes of the solution into the distribution values: 2-D models pMCD2DValues = the
+// amplitudes and pMCDValues[k] = the sum over the f/f0 values of s grid point k; 1-D models
+// pMCDValues, pMCDValues2 = the amplitudes.  Nothing without a solution or values.
+void CopySolutionToValues();
+
 // Turns the amplitudes in pMCDValues (and pMCDValues2 when both regularizations are shown) into
 // densities per unit of the abscissa x: amplitude / cell width, the width of an interior point
 // being half the distance of its neighbours, |x[i+1] - x[i-1]| / 2, of an end point half its own

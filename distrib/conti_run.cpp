@@ -49,7 +49,10 @@ void Status(int y, const char* text) {
   if (!bFitInProgress) platform::ShowStatusText(10, y, text);
 }
 
+// A run that ends early releases the blocks, so that the next Run sets them up again; an
+// evaluation of a continuous fit keeps them for the fit's next evaluation.
 void ReleaseBlocks() {
+  if (bInContiSimplex) return;
   FreeKernelMatrix(nKernelBlockRows);
   FreeNormalEquations(nNeqBlockRows);
 }
@@ -128,8 +131,10 @@ bool GridReady() {
   return SetupContiGrid();
 }
 
-// The work arrays of the global solvers at the working grid size.
+// The work arrays of the global solvers at the working grid size.  A fit's evaluations keep the
+// arrays and their grid, which the fit rebuilds when the meniscus or bottom move.
 bool LammArraysReady() {
+  if (bInContiSimplex && nLammArraysAllocated && nLammArraysSize >= nLammGrid) return true;
   if (!nLammArraysAllocated) AllocLammArrays();
   ResizeLammArrays(nLammGrid);
   return nLammArraysAllocated != 0;
@@ -283,6 +288,12 @@ void RunContiSed() {
     if (!DeriveSpecies(N)) return ReleaseBlocks();
     bStopRequest = 0;
     const int code = RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar);
+    if (code > 0 && bInContiSimplex) {
+      // A species the solver failed on stops the list with a stop request of its own: inside a fit
+      // that is a refused evaluation, not the user's stop.
+      bStopRequest = 0;
+      return;
+    }
     if (bStopRequest) return EndAfterKernelStop();
     if (code != 0) return ReleaseBlocks();  // no block for this grid
   }

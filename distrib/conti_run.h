@@ -5,7 +5,8 @@
 // nThreads workers (normal_equations.h), the regularization at the confidence level
 // xRegConfidenceLevel (tikhonov.h, maxent.h), and the fitted curves, noise and displayed
 // distribution (conti_results.h).  The Run command calls RunContiSed through its entry
-// (engine_entries.h); the continuous fit and the Monte-Carlo runs call the silent ReRunContiSed.
+// (engine_entries.h); the continuous fit's objective (conti_fit.h) calls it with bInContiSimplex
+// set, the Monte-Carlo runs through the silent ReRunContiSed.
 //
 // Status texts go to (10, 30) set-up, (10, 50) normal equations and (10, 70) regularization
 // (platform::ShowStatusText), none while a fit runs; the normal equations advance a progress line
@@ -41,6 +42,10 @@
 //    without TI and RI noise, after its message), a 2-D point of D = 0 ("error: D = 0 encountered
 //    species #%d"), the "exceeding" message, or kernels the list solver could not take.
 // Every exit after the start re-applies the nonlinear detection with the display the user chose.
+// With bInContiSimplex set (an evaluation of a fit) the run reuses the grid, the blocks and the
+// work arrays of the global solvers as they are, and an early end keeps the blocks for the fit's
+// next evaluation; a species the list solver failed on (after its message) ends such an evaluation
+// as refused, without a stop request.
 void RunContiSed();
 
 // The silent re-evaluation on the grid and blocks set up before: false at once while bAbortFit is

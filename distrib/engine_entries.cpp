@@ -1,11 +1,12 @@
 #include "distrib/engine_entries.h"
 
+#include "distrib/conti_fit.h"
 #include "distrib/conti_run.h"
 
 // Filled as the engines are built.
 std::function<void()> pfnRunContiSed = RunContiSed;
 std::function<void()> pfnRunContiModel;
-std::function<void()> pfnContiSimplexFit;
+std::function<void()> pfnContiSimplexFit = [] { ContiSimplexFit(); };
 std::function<void()> pfnRunLsgExtrapolation;
 std::function<void()> pfnRunVanHoldeWeischet;
 std::function<void(float**, int, int)> pfnMakeBoundaryModelFromGsStar;

@@ -219,3 +219,9 @@ float** ppExtrapValues = nullptr;
 int nSetsDone = 0;
 float* pSetGrid = nullptr;
 float** ppSetDistribution = nullptr;
+
+int nContiMeniscusIndex = 0;
+int nContiBottomIndex = 0;
+int nContiZoneIndex = 0;
+float xContiGridMeniscus = 0;
+float xContiGridBottom = 0;

@@ -216,6 +216,17 @@ extern int nMaxEntNewtonSteps;        // 0
 // Regularizations that failed during a Monte-Carlo run (no box then; the run reports them).
 extern int nMCRegularizationFailures;  // 0
 
+// ===== Non-linear fit of the continuous models (conti_fit.h, conti_fit_params.h) ============
+// Where the meniscus, the bottom and the zone parameter stand in the packed vector (1-based; 0:
+// not packed), recorded by every packing.
+extern int nContiMeniscusIndex;  // 0
+extern int nContiBottomIndex;    // 0
+extern int nContiZoneIndex;      // 0
+// Meniscus and bottom (cm) for which the unpacking last built the Lamm grid of the global
+// solvers; 0: not yet.  Kept for the program's lifetime.
+extern float xContiGridMeniscus;  // 0
+extern float xContiGridBottom;    // 0
+
 // ===== Run state, regularization and priors =================================================
 extern std::uint8_t bInContiSimplex;            // 0: re-simulation inside the continuous fit
 extern std::uint8_t bMonteCarloRunning;         // 0

@@ -12,24 +12,11 @@
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "numerics/statistics.h"
+#include "numerics/text_format.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
 
 namespace {
-
-// printf into a string of whatever length the values need.
-std::string Fmt(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, again);
-  va_end(again);
-  return out;
-}
 
 double P(int e) { return pFitParams ? static_cast<double>(pFitParams[e]) : 0.0; }
 
@@ -50,12 +37,12 @@ bool Included(int c) { return bCumulantAnalysis || (pbComponentIncluded && pbCom
 std::string FilesRow(bool printed) {
   std::string row;
   if (bDLSData && !printed)
-    row = Fmt("fitting file %s", ScanName(1));
+    row = StringPrintf("fitting file %s", ScanName(1));
   else if (!printed && xRadialResolution != 0.001f)
-    row = Fmt("fitting files %s to %s, radial resolution %.4f cm", ScanName(1), ScanName(nScans),
-              static_cast<double>(xRadialResolution));
+    row = StringPrintf("fitting files %s to %s, radial resolution %.4f cm", ScanName(1), ScanName(nScans),
+                       static_cast<double>(xRadialResolution));
   else
-    row = Fmt("fitting files %s to %s", ScanName(1), ScanName(nScans));
+    row = StringPrintf("fitting files %s to %s", ScanName(1), ScanName(nScans));
   if (bVariableSpeed)
     row += " with speedsteps";
   else if (!bRampOmega)
@@ -63,11 +50,11 @@ std::string FilesRow(bool printed) {
   if (!printed && bAbsorbanceData) {
     const double speed = xScannerSpeed, res = xRadialConvolutionRange;
     if (bSimulateTimeResolution && bSimulateRadialResolution)
-      row += Fmt(", with scanner speed %.3f cm/min and radial res = %.4f cm", speed, res);
+      row += StringPrintf(", with scanner speed %.3f cm/min and radial res = %.4f cm", speed, res);
     else if (bSimulateTimeResolution)
-      row += Fmt(", with scanner speed %.3f cm/min ", speed);
+      row += StringPrintf(", with scanner speed %.3f cm/min ", speed);
     else if (bSimulateRadialResolution)
-      row += Fmt(", with scanner radial res = %.4f cm", res);
+      row += StringPrintf(", with scanner radial res = %.4f cm", res);
   }
   if (bInhomogeneousSolvent) row += " with inhomogeneous solvent model";
   return row;
@@ -85,24 +72,24 @@ std::string DiscreteRow70() {
   for (int i = 1; i <= 4; ++i) {
     if (!Included(i)) continue;
     if (i == 1 && bNonidealComponent1)
-      row += Fmt("%.3f (log10(kd) = %.3f)| ", P(1), static_cast<double>(xLog10Kd));
+      row += StringPrintf("%.3f (log10(kd) = %.3f)| ", P(1), static_cast<double>(xLog10Kd));
     else if (bCumulantAnalysis)
-      row += Fmt("%.3e | ", P(i));
+      row += StringPrintf("%.3e | ", P(i));
     else
-      row += Fmt("%.3f | ", P(i));
+      row += StringPrintf("%.3f | ", P(i));
   }
   return row;
 }
 
 std::string DiscreteRow90() {
-  if (bCumulantAnalysis) return Fmt("mu2/(mu1^2) (polydispersity) = %.3f", P(2) / (P(1) * P(1)));
+  if (bCumulantAnalysis) return StringPrintf("mu2/(mu1^2) (polydispersity) = %.3f", P(2) / (P(1) * P(1)));
   std::string row = "s = ";
   for (int i = 1; i <= 4; ++i) {
     if (!Included(i)) continue;
     if (i == 1 && bNonidealComponent1)
-      row += Fmt("%.3f (log10(ks) = %.3f)| ", P(5), static_cast<double>(xLog10Ks));
+      row += StringPrintf("%.3f (log10(ks) = %.3f)| ", P(5), static_cast<double>(xLog10Ks));
     else
-      row += Fmt("%.3f | ", P(4 + i));
+      row += StringPrintf("%.3f | ", P(4 + i));
   }
   return row;
 }
@@ -111,7 +98,7 @@ std::string DiscreteRow110() {
   std::string row = "c = ";
   for (int i = 1; i <= 4; ++i) {
     if (!Included(i) || (i == 4 && bBufferSedCorrection)) continue;
-    row += Fmt("%.3f | ", P(8 + i));
+    row += StringPrintf("%.3f | ", P(8 + i));
   }
   return row + "(first is total, next are fractions)";
 }
@@ -124,38 +111,39 @@ bool ModelRows(std::string& r70, std::string& r90, std::string& r110) {
     r90 = DiscreteRow90();
     r110 = DiscreteRow110();
   } else if (bNonidealMultiSpecies) {
-    r70 = Fmt("D1 = %.3f", static_cast<double>(xNonidealD1));
-    r90 = Fmt("s1 = %.3f", static_cast<double>(xNonidealS1));
-    r110 = Fmt("c1 = %.3f", pConc ? static_cast<double>(pConc[1]) : 0.0);
+    r70 = StringPrintf("D1 = %.3f", static_cast<double>(xNonidealD1));
+    r90 = StringPrintf("s1 = %.3f", static_cast<double>(xNonidealS1));
+    r110 = StringPrintf("c1 = %.3f", pConc ? static_cast<double>(pConc[1]) : 0.0);
     if (P(27) > 0) {
-      r70 += Fmt(" | D2 = %.3f", P(29));
-      r90 += Fmt(" | s2 = %.3f", P(28));
-      r110 += Fmt(" | c2 = %.3f", P(27));
+      r70 += StringPrintf(" | D2 = %.3f", P(29));
+      r90 += StringPrintf(" | s2 = %.3f", P(28));
+      r110 += StringPrintf(" | c2 = %.3f", P(27));
     }
     if (P(31) > 0) {
-      r70 += Fmt(" | D3 = %.3f", P(33));
-      r90 += Fmt(" | s3 = %.3f", P(32));
-      r110 += Fmt(" | c3 = %.3f", P(31));
+      r70 += StringPrintf(" | D3 = %.3f", P(33));
+      r90 += StringPrintf(" | s3 = %.3f", P(32));
+      r110 += StringPrintf(" | c3 = %.3f", P(31));
     }
   } else if (bMonomerDimer || bMonomerTrimer) {
-    r70 = bFitMAndS ? Fmt("M1 = %.3f, M2 = %.3f", P(1), P(2)) : Fmt("D1 = %.3f, D2 = %.3f", P(1), P(2));
-    r90 = Fmt("s1 = %.3f, s2 = %.3f", P(5), P(6));
-    r110 = Fmt("c=%.3f,lgK=%.3f", P(11), P(3));
+    r70 = bFitMAndS ? StringPrintf("M1 = %.3f, M2 = %.3f", P(1), P(2))
+                    : StringPrintf("D1 = %.3f, D2 = %.3f", P(1), P(2));
+    r90 = StringPrintf("s1 = %.3f, s2 = %.3f", P(5), P(6));
+    r110 = StringPrintf("c=%.3f,lgK=%.3f", P(11), P(3));
   } else if (bMonomer148) {
-    r70 = Fmt("M1 = %.0f, M4 = %.0f, M8 = %.0f", P(1), P(2), P(12));
-    r90 = Fmt("s1 = %.3f, s4 = %.3f, s8 = %.3f", P(5), P(6), P(8));
-    r110 = Fmt("c=%.3f,lgK14=%.3f, lgK18=%.3f", P(11), P(3), P(7));
+    r70 = StringPrintf("M1 = %.0f, M4 = %.0f, M8 = %.0f", P(1), P(2), P(12));
+    r90 = StringPrintf("s1 = %.3f, s4 = %.3f, s8 = %.3f", P(5), P(6), P(8));
+    r110 = StringPrintf("c=%.3f,lgK14=%.3f, lgK18=%.3f", P(11), P(3), P(7));
   } else if (bMonomer124) {
-    r70 = Fmt("M1 = %.0f, M2 = %.0f, M4 = %.0f", P(1), P(2), P(12));
-    r90 = Fmt("s1 = %.3f, s2 = %.3f, s4 = %.3f", P(5), P(6), P(8));
-    r110 = Fmt("c=%.3f,lgK12=%.3f, lgK14=%.3f", P(11), P(3), P(7));
+    r70 = StringPrintf("M1 = %.0f, M2 = %.0f, M4 = %.0f", P(1), P(2), P(12));
+    r90 = StringPrintf("s1 = %.3f, s2 = %.3f, s4 = %.3f", P(5), P(6), P(8));
+    r110 = StringPrintf("c=%.3f,lgK12=%.3f, lgK14=%.3f", P(11), P(3), P(7));
   } else if (bNonidealSingle) {
-    r70 = Fmt("D = %.3f, log10 (kd) = %.3f", P(1), P(11));
-    r90 = Fmt("s = %.3f, log10 (ks) = %.3f", P(5), P(10));
-    r110 = Fmt("c=%.3f", P(9));
+    r70 = StringPrintf("D = %.3f, log10 (kd) = %.3f", P(1), P(11));
+    r90 = StringPrintf("s = %.3f, log10 (ks) = %.3f", P(5), P(10));
+    r110 = StringPrintf("c=%.3f", P(9));
   } else if (bEquilibriumAnalysis) {
-    r70 = FirstValueLabel() + Fmt("%.0f", P(1));
-    if (!bFitMAndS) r90 = "s = " + Fmt("%.3f | ", P(5));
+    r70 = FirstValueLabel() + StringPrintf("%.0f", P(1));
+    if (!bFitMAndS) r90 = "s = " + StringPrintf("%.3f | ", P(5));
   } else {
     return false;
   }
@@ -167,17 +155,17 @@ std::string NonidealityRow() {
   const double kd = std::pow(10.0, static_cast<double>(xLog10Kd));
   const double lks = xLog10Ks, lkd = xLog10Kd, signal = xMultiSpeciesExtinction[1];
   if (bNonidealCoeffSign && bNonidealKdSign)
-    return Fmt(
+    return StringPrintf(
         "non-ideality with repulsive ks = %.3e (log10 = %.3f), repulsive kD = %.3e (log10 = %.3f)/(mg/ml), "
         "with (mass signal)/(mg/ml) = %.3f",
         ks, lks, kd, lkd, signal);
   if (bNonidealCoeffSign)
-    return Fmt(
+    return StringPrintf(
         "non-ideality with repulsive ks = %.3e (log10 = %.3f), attractive kD = -%.3e (log10 = %.3f)/(mg/ml), "
         "with %.3f mass signal/(mg/ml)",
         ks, lks, kd, lkd, signal);
   if (!bNonidealKdSign)
-    return Fmt(
+    return StringPrintf(
         "non-ideality with attractive ks = -%.3e (log10 = %.3f), attractive kD = -%.3e (log10 = "
         "%.3f)/(mg/ml), with %.3f mass signal/(mg/ml)",
         ks, lks, kd, lkd, signal);
@@ -187,23 +175,24 @@ std::string NonidealityRow() {
 std::string VbarRow() {
   const double v = VBAR, a = xApparentVbar;
   if (bFloatVbar && bInhomogeneousSolvent)
-    return bApparentVbar ? Fmt("vbar = %.4f (fix), apparent vbar = %.4f (floating)", v, a)
-                         : Fmt("vbar = %.4f (floating)", v);
-  return bApparentVbar ? Fmt("vbar = %.4f (fix), apparent vbar = %.4f (fix)", v, a)
-                       : Fmt("vbar = %.4f (fix)", v);
+    return bApparentVbar ? StringPrintf("vbar = %.4f (fix), apparent vbar = %.4f (floating)", v, a)
+                         : StringPrintf("vbar = %.4f (floating)", v);
+  return bApparentVbar ? StringPrintf("vbar = %.4f (fix), apparent vbar = %.4f (fix)", v, a)
+                       : StringPrintf("vbar = %.4f (fix)", v);
 }
 
 std::string SyntheticBoundaryRow() {
-  std::string row = Fmt("synthetic boundary at %.3f cm, overlay conc1 fraction = %.3f", P(25), P(26));
-  if (P(27) > 0) row += Fmt(" | conc2 fraction = %.3f", P(30));
-  if (P(31) > 0) row += Fmt(" | conc3 fraction = %.3f", P(34));
+  std::string row =
+      StringPrintf("synthetic boundary at %.3f cm, overlay conc1 fraction = %.3f", P(25), P(26));
+  if (P(27) > 0) row += StringPrintf(" | conc2 fraction = %.3f", P(30));
+  if (P(31) > 0) row += StringPrintf(" | conc3 fraction = %.3f", P(34));
   return row;
 }
 
 const char* Fl(bool floating) { return floating ? "(fl)" : ""; }
 
 std::string State(const char* format, double value, bool floating, const char* on, const char* off) {
-  return Fmt(format, value) + (floating ? on : off);
+  return StringPrintf(format, value) + (floating ? on : off);
 }
 
 // The buffer and the signal model; the printed form has its own texts for two pieces and the
@@ -211,18 +200,18 @@ std::string State(const char* format, double value, bool floating, const char* o
 std::string SignalRow(bool printed) {
   std::string row;
   if (bBufferSedCorrection) {
-    row += Fmt("buffer: %.3f", bBufSignalPositive ? xBufSignal : -xBufSignal) + Fl(pbBufFit[2]);
-    row += Fmt(", D=%.2f", xBufD) + Fl(pbBufFit[0] && !bFitMAndS);
-    row += Fmt(", s=%.4f", xBufS) + Fl(pbBufFit[1]);
-    row += Fmt(", Mb=%.1f", xBufMb) + Fl(pbBufFit[0] && bFitMAndS);
+    row += StringPrintf("buffer: %.3f", bBufSignalPositive ? xBufSignal : -xBufSignal) + Fl(pbBufFit[2]);
+    row += StringPrintf(", D=%.2f", xBufD) + Fl(pbBufFit[0] && !bFitMAndS);
+    row += StringPrintf(", s=%.4f", xBufS) + Fl(pbBufFit[1]);
+    row += StringPrintf(", Mb=%.1f", xBufMb) + Fl(pbBufFit[0] && bFitMAndS);
     if (bBufMeniscusDiff || bBufRefDiffers) {
-      row += Fmt(", meniscus diff (s-r)=%.4f", xBufMeniscusDiff) + Fl(pbBufFit[3]);
-      row += Fmt(", conc. ratio (s/r)=%.3f", xBufConcRatio) + Fl(pbBufFit[4]);
+      row += StringPrintf(", meniscus diff (s-r)=%.4f", xBufMeniscusDiff) + Fl(pbBufFit[3]);
+      row += StringPrintf(", conc. ratio (s/r)=%.3f", xBufConcRatio) + Fl(pbBufFit[4]);
     }
     if (bBufRefDiffers) {
-      row += Fmt(", refD=%.2f", xBufRefD) + Fl(pbBufFit[5] && !bFitMAndS);
-      row += Fmt(", refs=%.4f", xBufRefS) + Fl(pbBufFit[6]);
-      row += Fmt(", refMb=%.2f", xBufRefMb) + Fl(pbBufFit[5] && bFitMAndS);
+      row += StringPrintf(", refD=%.2f", xBufRefD) + Fl(pbBufFit[5] && !bFitMAndS);
+      row += StringPrintf(", refs=%.4f", xBufRefS) + Fl(pbBufFit[6]);
+      row += StringPrintf(", refMb=%.2f", xBufRefMb) + Fl(pbBufFit[5] && bFitMAndS);
     }
   }
   const char* floating = " (floating)";
@@ -244,8 +233,8 @@ std::string SignalRow(bool printed) {
   if (bNonlinearDetection) {
     const double coeff = printed ? xNonlinearPower : xAppliedNonlinPower;
     const double base = printed ? xNonlinearBaseline : xAppliedNonlinBaseline;
-    row += Fmt(" - nonlin coeff = %.4f", coeff) + (bFitNonlinearPower ? floating : fix) +
-           Fmt(", nonlin baseline = %f", base);
+    row += StringPrintf(" - nonlin coeff = %.4f", coeff) + (bFitNonlinearPower ? floating : fix) +
+           StringPrintf(", nonlin baseline = %f", base);
     if (!printed) row += bShowTransformed ? " [showing transformed]" : " [showing non-transformed]";
   }
   if (bJODepletion) {
@@ -259,7 +248,7 @@ std::string SignalRow(bool printed) {
 
 std::string RmsdRow() {
   const double r = xRmsd, n = xNFitPoints;
-  return Fmt("rmsd=%f (n=%.0f,SSR=%f)", r, n, r * r * n);
+  return StringPrintf("rmsd=%f (n=%.0f,SSR=%f)", r, n, r * r * n);
 }
 
 std::string RunsRow() {
@@ -273,8 +262,8 @@ std::string RunsRow() {
   float z = 0;
   if (ppScanSignal && ppScanFit && pnScanOrder && pnFitFirstPoint && pnFitLastPoint)
     z = RunsTestZ(ppScanSignal, ppScanFit, from, to, pnScanOrder, pnFitFirstPoint, pnFitLastPoint);
-  return Fmt("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", static_cast<double>(z),
-             static_cast<double>(ResidualHistogramDeviation()));
+  return StringPrintf("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", static_cast<double>(z),
+                      static_cast<double>(ResidualHistogramDeviation()));
 }
 
 }  // namespace
@@ -289,12 +278,12 @@ std::vector<FitInfoRow> ComposeFitInfoRows() {
   rows.push_back({10, FilesRow(false)});
   std::string status;
   if (bMarquardtLevenberg)
-    status = Fmt("sim #%d, ML step #%d, step #%d     ", nSimCount, nFitStepCount, nFitEvalCount);
+    status = StringPrintf("sim #%d, ML step #%d, step #%d     ", nSimCount, nFitStepCount, nFitEvalCount);
   else if (bSimulatedAnnealing)
-    status = Fmt("sim #%d, SA step #%d, step#%d, T=%.3f     ", nSimCount, nFitStepCount, nFitEvalCount,
-                 static_cast<double>(xSATemperature));
+    status = StringPrintf("sim #%d, SA step #%d, step#%d, T=%.3f     ", nSimCount, nFitStepCount,
+                          nFitEvalCount, static_cast<double>(xSATemperature));
   else
-    status = Fmt("s%d, step #%d     ", nFitStepCount, nFitEvalCount);
+    status = StringPrintf("s%d, step #%d     ", nFitStepCount, nFitEvalCount);
   rows.push_back({30, status});
   rows.push_back({50, RmsdRow()});
   std::string r70, r90, r110;
@@ -302,14 +291,14 @@ std::vector<FitInfoRow> ComposeFitInfoRows() {
   rows.push_back({70, r70});
   rows.push_back({90, r90});
   rows.push_back({110, r110});
-  rows.push_back({130, Fmt("Meniscus = %f  ", P(13))});
-  rows.push_back(
-      {150, bZoneCentrifugation ? Fmt("Lamella thickness = %f  ", P(23)) : Fmt("Bottom = %f  ", P(14))});
-  rows.push_back(
-      {170, Fmt("fitting %1.4f - %1.4f", static_cast<double>(FitLeftLim), static_cast<double>(FitRightLim))});
-  rows.push_back({190, Fmt("Baseline = %f  ", P(15))});
+  rows.push_back({130, StringPrintf("Meniscus = %f  ", P(13))});
+  rows.push_back({150, bZoneCentrifugation ? StringPrintf("Lamella thickness = %f  ", P(23))
+                                           : StringPrintf("Bottom = %f  ", P(14))});
+  rows.push_back({170, StringPrintf("fitting %1.4f - %1.4f", static_cast<double>(FitLeftLim),
+                                    static_cast<double>(FitRightLim))});
+  rows.push_back({190, StringPrintf("Baseline = %f  ", P(15))});
   if (bFitT0)
-    rows.push_back({210, Fmt("t0 for simulation is at %f sec", P(24))});
+    rows.push_back({210, StringPrintf("t0 for simulation is at %f sec", P(24))});
   else if (bNonidealMultiSpecies)
     rows.push_back({210, NonidealityRow()});
   rows.push_back({230, RunsRow()});
@@ -341,29 +330,30 @@ std::vector<std::string> ComposePrintedFitInfoRows() {
   if (bNonidealMultiSpecies) return {};
   std::vector<std::string> rows(12);
   rows[0] = FilesRow(true);
-  rows[1] = Fmt("s%d, step #%d     ", nFitStepCount, nFitEvalCount);
+  rows[1] = StringPrintf("s%d, step #%d     ", nFitStepCount, nFitEvalCount);
   rows[2] = RmsdRow();
   std::string label = bFitMAndS ? "M = " : "D*10e7 = ";
   if (bCumulantAnalysis) label = "D or mu = ";
   rows[3] = label;
   if (bDiscreteSpecies) {
     for (int i = 1; i <= 4; ++i)
-      if (Included(i)) rows[3] += Fmt(bCumulantAnalysis ? "%.3e | " : "%.3f | ", P(i));
+      if (Included(i)) rows[3] += StringPrintf(bCumulantAnalysis ? "%.3e | " : "%.3f | ", P(i));
     rows[4] = "s = ";
     rows[5] = "c = ";
     for (int i = 1; i <= 4; ++i)
       if (Included(i)) {
-        rows[4] += Fmt("%.3f | ", P(4 + i));
-        rows[5] += Fmt("%.3f | ", P(8 + i));
+        rows[4] += StringPrintf("%.3f | ", P(4 + i));
+        rows[5] += StringPrintf("%.3f | ", P(8 + i));
       }
     rows[5] += "(first is total, next are fractions)";
   } else if (bMonomerDimer || bMonomerTrimer || bMonomer148 || bMonomer124) {
     ModelRows(rows[3], rows[4], rows[5]);
   }
-  rows[6] = Fmt("Meniscus = %f  ", P(13));
-  rows[7] = Fmt("Bottom = %f  ", P(14));
-  rows[8] = Fmt("fitting %1.4f - %1.4f", static_cast<double>(FitLeftLim), static_cast<double>(FitRightLim));
-  rows[9] = Fmt("Baseline = %f  ", P(15));
+  rows[6] = StringPrintf("Meniscus = %f  ", P(13));
+  rows[7] = StringPrintf("Bottom = %f  ", P(14));
+  rows[8] = StringPrintf("fitting %1.4f - %1.4f", static_cast<double>(FitLeftLim),
+                         static_cast<double>(FitRightLim));
+  rows[9] = StringPrintf("Baseline = %f  ", P(15));
   rows[10] = VbarRow();
   rows[11] = SignalRow(true);
   return rows;

@@ -176,3 +176,6 @@ std::uint8_t bSeriesInterrupted = 0;
 std::uint8_t bFitInterrupted = 0;
 std::uint8_t bSerialRestoreParams = 0;
 std::uint8_t bSerialMonteCarlo = 0;
+
+float* pMLDerivFactor = nullptr;
+float* pMLDerivDelta = nullptr;

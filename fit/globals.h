@@ -216,6 +216,12 @@ extern int nSAItMax;             // 500
 extern std::uint8_t bSAFinalML;  // 1
 extern std::uint8_t bSARefine;   // 0
 
+// Marquardt-Levenberg: per packed coordinate [1..n], the factor that makes a parameter's trial
+// value for its numeric derivative and the absolute step used when that product is 0.  Null
+// while the engine's work arrays do not exist.
+extern float* pMLDerivFactor;  // null
+extern float* pMLDerivDelta;   // null
+
 // The parameter dialog (command 212) was closed with OK.
 extern std::uint8_t bParamsDialogAccepted;  // 0
 // The fit drivers write the per-data-set parameter file; the fits over growing or moving scan

@@ -43,8 +43,14 @@ Ranking Rank(const float* y, int n) {
   return r;
 }
 
-// The discrete models show the best point at every iteration.
+SimplexBestVertexDisplay& InstalledDisplay() {
+  static SimplexBestVertexDisplay display;
+  return display;
+}
+
+// The best point is shown at every iteration: by the installed display, else as a discrete model.
 void ShowBestVertex(float* best, int n, float value) {
+  if (const SimplexBestVertexDisplay& display = InstalledDisplay()) return display(best, n, value);
   ApplyFloatingVertex(best, n);
   xRmsd = value;
   UpdateFitInfo();
@@ -72,6 +78,11 @@ void SwapIntoFirstRow(float** p, float* y, int n, int best) {
 }
 
 }  // namespace
+
+SimplexBestVertexDisplay SetSimplexBestVertexDisplay(SimplexBestVertexDisplay display) {
+  std::swap(display, InstalledDisplay());
+  return display;
+}
 
 float NelderMeadTry(float** p, float* y, float* psum, int n, const SimplexObjective& objective, int worst,
                     float factor, float* trial) {

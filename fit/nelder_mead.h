@@ -12,13 +12,19 @@
 // Besides minimizing, each iteration shows the best vertex: for the discrete models it is applied
 // to the model (ApplyFloatingVertex, floating_parameters.h), xRmsd takes its value, the fit
 // information is rewritten (UpdateFitInfo) and, while saving during fits is on, the data set's
-// parameter file is written.  (The continuous models' display joins with their fit.)
+// parameter file is written.  A fit of another kind installs its own display for its duration
+// (SetSimplexBestVertexDisplay): the continuous fit applies and shows its parameters.
 //
 // Thread: GUI thread; a run blocks the caller, the window being updated by the display step.
 
 #include <functional>
 
 using SimplexObjective = std::function<float(float* coordinates)>;
+
+// How each iteration shows its best vertex (its coordinates, their count and its value).  Empty:
+// the discrete models' display above.  Installing returns the previous display.
+using SimplexBestVertexDisplay = std::function<void(float* best, int n, float value)>;
+SimplexBestVertexDisplay SetSimplexBestVertexDisplay(SimplexBestVertexDisplay display);
 
 // Evaluations a simplex run may count before it gives up ("Nelder-Mead not converged").
 inline constexpr int kNelderMeadMaxEvaluations = 5000;

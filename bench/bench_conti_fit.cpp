@@ -1,0 +1,160 @@
+// The non-linear fit of a c(s) model (ContiSimplexFit) end to end: meniscus and f/f0 floated,
+// started at 6.02 cm and 1.4, on seeded data of two species (4 S and 8 S, 0.5 OD each, f/f0 1.20,
+// meniscus 6.000 cm, sigma 0.005) of 40 scans every 300 s on 400 radii at 50000 rpm; n = 100 over
+// 1-12 S, P = 0.68, maximum entropy for the final evaluation; all 8 threads for kernels and
+// normal equations.
+//
+// Counters: the evaluations of the fit, the wall time per evaluation, and the split of one
+// evaluation at the fitted point into kernels (the Lamm solutions of the grid), the assembly of
+// the normal equations and the non-negative least squares; the found meniscus and f/f0.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "distrib/conti_fit.h"
+#include "distrib/conti_grid.h"
+#include "distrib/continuous_model_mapping.h"
+#include "distrib/globals.h"
+#include "distrib/kernel_relation.h"
+#include "distrib/kernels.h"
+#include "distrib/maxent.h"
+#include "distrib/normal_equations.h"
+#include "distrib/tikhonov.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "lamm/globals.h"
+#include "lamm/lamm_options.h"
+#include "lamm/solver_arrays.h"
+#include "numerics/globals.h"
+#include "numerics/random.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
+#include "scandata/globals.h"
+#include "scandata/radial_grid.h"
+#include "tests/synthetic/synthetic_scans.h"
+
+namespace {
+
+// D (cm^2/s) of s (S) at f/f0 ff0, vbar 0.73 in water at 20 C.
+double DiffusionOf(double sSvedberg, double ff0) {
+  const double NA = 6.02214076e23, eta = 0.01002, vbar = 0.73, R = 8.314462618e7, T = 293.15;
+  const double s = sSvedberg * 1e-13;
+  const double M =
+      std::pow(s * NA * 6 * M_PI * eta * ff0 * std::cbrt(3 * vbar / (4 * M_PI * NA)) / (1 - vbar), 1.5);
+  return R * T * s / (M * (1 - vbar));
+}
+
+const std::vector<synthetic::Scan>& Scans(synthetic::Settings& st) {
+  st.species = {{4.0, DiffusionOf(4.0, 1.2), 0.5}, {8.0, DiffusionOf(8.0, 1.2), 0.5}};
+  st.rpm = 50000;
+  st.meniscus = 6.0;
+  st.bottom = 7.2;
+  st.times = synthetic::EvenTimes(300, 300, 40);
+  st.radii = synthetic::EvenRadii(6.06f, 7.15f, 400);
+  st.sigma = 0.005;
+  st.seed = 30;
+  st.optics = 'R';
+  static const std::vector<synthetic::Scan> scans = synthetic::MakeScans(st);
+  return scans;
+}
+
+bool Prepare(int threads) {
+  InitModelParameters();
+  SetContinuousModelMapping({ContinuousModelActive, MapContinuousModel});
+  synthetic::Settings st;
+  const std::vector<synthetic::Scan>& scans = Scans(st);
+  if (synthetic::InstallScans(scans, st) != 0) return false;
+  ApplyLeftFitLimit();
+  ApplyRightFitLimit();
+  bContinuousModel = bMCDinS = 1;
+  for (int e = 1; e <= nFitParams; ++e) pbFitParams[e] = 0;
+  pFitParams[1] = 1;
+  pFitParams[5] = 12;
+  pFitParams[9] = 100;
+  pFitParams[2] = 0.68f;
+  pFitParams[11] = 1.4f;
+  pFitParams[3] = 0.73f;
+  pFitParams[4] = 0;
+  pFitParams[7] = 1.0f;
+  pFitParams[12] = 0.01002f;
+  pFitParams[13] = Meniscus = 6.02f;
+  pFitParams[14] = Bottom = 7.2f;
+  pFitParams[15] = 0;
+  pbFitParams[11] = pbFitParams[13] = 1;
+  CopyFitVectorToParams();
+  MINMENISCUS = 5.95f;
+  MAXMENISCUS = 6.05f;
+  blocalFitTimeIndepNoise = blocalFitRINoise = blocalAutoVaryBaseline = 0;
+  bMultiThreading = 1;
+  nThreads = nLammThreads = threads;
+  bRegMaxEnt = 1;
+  bRegShowBoth = 0;
+  bInfoWizardMessages = 0;
+  bSaveFitParamsAllowed = 0;
+  xContiGridMeniscus = xContiGridBottom = 0;
+  nLammGrid = 200;
+  SeedGasdev(11);
+  return AllocLammArrays();
+}
+
+double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  double evaluations = 0, fitMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!Prepare(threads)) {
+      state.SkipWithError("no scan set");
+      return;
+    }
+    state.ResumeTiming();
+    bStopRequest = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    ContiSimplexFit();
+    fitMs += Ms(t0, std::chrono::steady_clock::now());
+    evaluations += nSimCount;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["evaluations"] = evaluations / runs;
+  state.counters["ms_per_evaluation"] = fitMs / evaluations;
+  state.counters["meniscus"] = Meniscus;
+  state.counters["ff0"] = xFrictionalRatio;
+
+  // One evaluation's steps at the fitted point.
+  if (!SetupContiGrid()) return;
+  const int n = nMCDGridPoints;
+  std::vector<double> s(n + 1), D(n + 1), vbar(n + 1);
+  const float T = ContiRelationTemperature();
+  for (int i = 1; i <= n; ++i) DeriveKernelSpecies(i, T, &s[i], &D[i], &vbar[i]);
+  bInContiSimplex = 1;
+  bContiFitFinalRun = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  RunSVContiSedList(n, s.data(), D.data(), vbar.data());
+  const auto t1 = std::chrono::steady_clock::now();
+  BuildSelectedNormalEquations();
+  const auto t2 = std::chrono::steady_clock::now();
+  nMCDRegPoints = n;
+  RegularizeMaxEnt(ContiDegreesOfFreedom());  // inside a search: the non-negative solution only
+  const auto t3 = std::chrono::steady_clock::now();
+  bInContiSimplex = 0;
+  state.counters["kernels_ms"] = Ms(t0, t1);
+  state.counters["assembly_ms"] = Ms(t1, t2);
+  state.counters["nnls_ms"] = Ms(t2, t3);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ContiFitMeniscusAndFf0)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+BENCHMARK_MAIN();

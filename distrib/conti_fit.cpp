@@ -1,0 +1,279 @@
+#include "distrib/conti_fit.h"
+
+#include <cmath>
+#include <vector>
+
+#include "distrib/conti_fit_display.h"
+#include "distrib/conti_fit_params.h"
+#include "distrib/conti_grid.h"
+#include "distrib/conti_results.h"
+#include "distrib/conti_run.h"
+#include "distrib/fitted_curves.h"
+#include "distrib/globals.h"
+#include "fit/evaluation_hooks.h"
+#include "fit/fit_driver.h"
+#include "fit/globals.h"
+#include "fit/nelder_mead.h"
+#include "fit/nonlinear_detection.h"
+#include "fit/rmsd.h"
+#include "lamm/globals.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/globals.h"
+#include "numerics/nrutil.h"
+#include "numerics/random.h"
+#include "numerics/text_format.h"
+#include "platform/core/computation_state.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/status_text.h"
+#include "scandata/globals.h"
+
+std::function<bool()> pfnContiAnnealFit;
+std::function<bool()> pfnMLContiFit;
+
+namespace {
+
+constexpr float kAbortScore = 1e10f;
+constexpr float kSpread = 0.1f;
+constexpr float kSimplexTolerance = 0.005f;
+
+bool AnnealingRuns() { return bSimulatedAnnealing && xSATemperature > 0 && pfnContiAnnealFit; }
+bool MarquardtLevenbergRuns() {
+  return (bMarquardtLevenberg || (bSimulatedAnnealing && bSAFinalML && xSATemperature == 0)) && pfnMLContiFit;
+}
+
+// The points of the rmsd: the common grid's fit range in every scan.
+double FitPointCount() {
+  const double n = static_cast<double>(nGridFitLast - nGridFitFirst + 1) * nScans;
+  return n > 0 ? n : 1;
+}
+
+void ShowEvaluationStatus() {
+  const std::vector<FitInfoRow> rows = ComposeContiFitParamRows();
+  platform::ShowStatusText(10, 30, rows.front().text);  // the search's counters
+  platform::ShowStatusText(10, 50, StringPrintf("testrmsd=%e             ", static_cast<double>(xRmsd)));
+}
+
+// Saves bComputing and clears it for the fit; every exit restores it and ends the fit's state.
+class FitScope {
+ public:
+  FitScope() : computing_(bComputing) { bComputing = 0; }
+  ~FitScope() {
+    bFitInProgress = 0;
+    bComputing = computing_;
+  }
+  FitScope(const FitScope&) = delete;
+  FitScope& operator=(const FitScope&) = delete;
+
+ private:
+  std::uint8_t computing_;
+};
+
+// While the search runs, each simplex iteration applies and shows its best vertex.
+class BestVertexDisplayScope {
+ public:
+  BestVertexDisplayScope()
+      : previous_(SetSimplexBestVertexDisplay([](float* best, int, float value) {
+          xRmsd = value;
+          ApplyAndDisplayContiParams(best);
+        })) {}
+  ~BestVertexDisplayScope() { SetSimplexBestVertexDisplay(std::move(previous_)); }
+  BestVertexDisplayScope(const BestVertexDisplayScope&) = delete;
+  BestVertexDisplayScope& operator=(const BestVertexDisplayScope&) = delete;
+
+ private:
+  SimplexBestVertexDisplay previous_;
+};
+
+// The simplex of one fit: n + 1 vertices of n coordinates, their values and the saved packed
+// values of the restart test.
+class ContiSimplex {
+ public:
+  explicit ContiSimplex(int n)
+      : n_(n), p_(matrix(1, n + 1, 1, n)), y_(vector(1, n + 1)), saved_(vector(1, n)) {}
+  ~ContiSimplex() {
+    free_vector(saved_, 1, n_);
+    free_vector(y_, 1, n_ + 1);
+    free_matrix(p_, 1, n_ + 1, 1, n_);
+  }
+  ContiSimplex(const ContiSimplex&) = delete;
+  ContiSimplex& operator=(const ContiSimplex&) = delete;
+
+  float** p() { return p_; }
+  float* y() { return y_; }
+  float* saved() { return saved_; }
+
+  // Every vertex but `center` drawn around vertex `center`, entry by entry.
+  void Spread(int center) {
+    for (int k = 1; k <= n_ + 1; ++k) {
+      if (k == center) continue;
+      for (int i = 1; i <= n_; ++i)
+        p_[k][i] = p_[center][i] + gasdev(ContiFitInitialStep(i) * kSpread * p_[center][i]);
+    }
+  }
+  void Evaluate(int from, int to, int step, int skip = 0) {
+    for (int k = from; k != to + step; k += step)
+      if (k != skip) y_[k] = ContiSimplexSim(p_[k]);
+  }
+  // The first vertex of the lowest value.
+  int Best() const {
+    int b = 1;
+    for (int k = 2; k <= n_ + 1; ++k)
+      if (y_[k] < y_[b]) b = k;
+    return b;
+  }
+  // The restart test against the saved values of the previous best point.
+  bool Converged(int best, float previous) const {
+    const float tol = xFitTolerance;
+    if (!(std::fabs(y_[best] - previous) / previous <= tol) && !(y_[best] == previous)) return false;
+    for (int i = 1; i <= n_; ++i) {
+      const float kept = saved_[i], now = p_[best][i];
+      if (kept == 0) {
+        if (now > tol) return false;
+      } else if (!(std::fabs(kept - now) / kept <= tol)) {  // a negative kept value always passes
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  int n_;
+  float** p_;
+  float* y_;
+  float* saved_;
+};
+
+void FinalSave() {
+  if (IsSavedContiModel() && bSaveFitParamsAllowed) SaveBestParams(false);
+}
+
+// The end of a search: a stop's state, the regularized evaluation of the best vertex, the saved
+// values applied and the result shown as a Run shows it.
+void EndSearch(float* best, float* saved) {
+  if (bAbortFit) {
+    bUserInterrupted = 1;
+    bAbortFit = 0;
+    bFitInterrupted = 1;
+    SetupContiGrid();
+    xContiSSR = 1e10;
+  }
+  bFitInProgress = 0;
+  bContiFitFinalRun = 1;
+  ContiSimplexSim(best);
+  UnpackContiFitParams(saved);
+  RequestEvaluationRepaint();
+  DisplayBestContiParams();
+  if (hNeqBlock && ppMCDKernel) FinishContiRun();  // no solved system after a failed set-up
+}
+
+void SimplexSearch(int n) {
+  ContiSimplex s(n);
+  int counter = 0;
+  bAbortFit = 0;
+  PackContiFitParams(n, s.p()[1]);
+  s.Spread(1);
+  s.Evaluate(n + 1, 1, -1);
+  BestVertexDisplayScope display;
+  NelderMead(s.p(), s.y(), n, kSimplexTolerance, ContiSimplexSim, counter);
+  int best = s.Best();
+  UnpackContiFitParams(s.p()[best]);
+  PackContiFitParams(n, s.saved());
+  float previous = s.y()[best];
+  xStartRmsd = xBestRmsd = previous;
+  while (!bAbortFit) {
+    s.Spread(best);
+    s.Evaluate(1, n + 1, 1, best);
+    NelderMead(s.p(), s.y(), n, kSimplexTolerance, ContiSimplexSim, counter);
+    best = s.Best();
+    UnpackContiFitParams(s.p()[best]);
+    const bool converged = s.Converged(best, previous);
+    PackContiFitParams(n, s.saved());
+    previous = s.y()[best];
+    if (converged) break;
+  }
+  EndSearch(s.p()[best], s.saved());
+}
+
+}  // namespace
+
+ContiSearch RunningContiSearch() {
+  if (AnnealingRuns()) return ContiSearch::Annealing;
+  if (MarquardtLevenbergRuns()) return ContiSearch::MarquardtLevenberg;
+  return ContiSearch::Simplex;
+}
+
+bool IsSavedContiModel() {
+  const bool saved =
+      bCsPlusDiscrete || bMCDinS || bCsff0 || bCsff0PlusDiscrete || bCsScalingLaw || bFMScalingLaw;
+  const bool excluded = bLsGStar || bCsLinearRods || bCsInvariantD || bCsWithMsTable ||
+                        bCsPlusNonidealDiscrete || bCsConformationalChange || bCsFixFf0FloatVbar ||
+                        bCsWormlikeChain || bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 || bCMWithVbarPrior ||
+                        bLsGStarPlusDiscrete || bDLSData || bElectrophoresisCv || bEquilibriumData;
+  return saved && !excluded;
+}
+
+float ContiSimplexSim(float* v) {
+  if (bAbortFit) return kAbortScore;
+  WriteDebugLog("\nEntering ContiSimplexSim");
+  nFitEvalCount += 1;
+  UnpackContiFitParams(v);
+  xContiSSR = 1e10;
+  const bool stopPending = bStopRequest != 0;  // a key between evaluations is not lost by the run
+  bInContiSimplex = 1;
+  if (bZoneCentrifugation) DisplayBestContiParams();
+  RunContiSed();
+  WriteDebugLog("\n start CalculateppAFit in ContiSimplexSim");
+  CalculateppAFit();
+  WriteDebugLog(" --> done");
+  bInContiSimplex = 0;
+  if (bStopRequest || stopPending) {
+    bUserInterrupted = 1;
+    bFitInterrupted = 1;
+    bStopRequest = 0;
+    bAbortFit = 1;
+  }
+  // Residuals that are not a number score as a run that gave no solution.
+  const double ssr = std::isfinite(xContiSSR) ? xContiSSR : 1e10;
+  xRmsd = static_cast<float>(std::sqrt(ssr / FitPointCount()));
+  if (bNonlinearDetection) xRmsd = GetUntransformedRmsd();
+  nFitEvalCount += 1;
+  nSimCount += 1;
+  WriteDebugLog("\n start info output  in ContiSimplexSim");
+  ShowEvaluationStatus();
+  WriteDebugLog(" --> done(1)");
+  WriteDebugLog(" --> done(2)");
+  WriteDebugLog("\nExit ContiSimplexSim");
+  return xRmsd;
+}
+
+bool ContiSimplexFit() {
+  if (AnnealingRuns()) return pfnContiAnnealFit();
+  if (MarquardtLevenbergRuns()) return pfnMLContiFit();
+  bContiFitFinalRun = 0;
+  FitScope scope;
+  if (!CheckFitPrerequisites()) return false;
+  if (!SetupContiGrid()) return false;
+  xContiSSR = 1e10;  // nothing solved on the new blocks yet
+  // The global solvers' grid at the meniscus and bottom the search starts from; the evaluations
+  // rebuild it only when these move (UnpackContiFitParams).
+  if (nLammArraysAllocated) BuildLammGrid();
+  xContiGridMeniscus = Meniscus;
+  xContiGridBottom = Bottom;
+  bFitInProgress = 1;
+  nFitEvalCount = nSimCount = 0;
+  xStartRmsd = xBestRmsd = 1e10f;
+  DisplayBestContiParams();
+  const int n = PackContiFitParams(0, nullptr);
+  if (n == 0) {
+    // Nothing to search: the model evaluated once, as its Run does, not the empty blocks just set up.
+    bFitInProgress = 0;
+    RunContiSed();
+    CalculateRmsd();
+    RequestEvaluationRepaint();
+    return true;
+  }
+  SimplexSearch(n);
+  FinalSave();
+  return true;
+}

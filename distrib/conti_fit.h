@@ -1,0 +1,63 @@
+#pragma once
+// The non-linear fit of a continuous model (c(s), c(M), c(s,f/f0) and their variants): the
+// Fit command's engine (the entry pfnContiSimplexFit) whenever a continuous model is selected.
+//
+// The distribution values are solved linearly by every evaluation; this fit refines the model's
+// non-linear parameters (meniscus, bottom, f/f0 and the terms of conti_fit_params.h) by the rmsd
+// of the scans.  One evaluation (ContiSimplexSim) is one distribution run on the grid and blocks
+// set up at the start (conti_run.h, with bInContiSimplex): kernels, normal equations and the
+// unregularized non-negative solution; only the evaluation after the search (bContiFitFinalRun)
+// is regularized.  The search is restarted Nelder-Mead (fit/nelder_mead.h) until the rmsd and
+// every parameter settle within xFitTolerance; simulated annealing and Marquardt-Levenberg run
+// through their entries once they are built, the simplex otherwise.  While the search runs, the
+// simplex's best vertex is applied and shown at each iteration (conti_fit_display.h).  The loaded
+// scans are only read.
+//
+// Thread: GUI thread; the distribution run's workers are joined inside each evaluation.  A stop
+// request (a key or click while the fit is busy) ends the search with its best point.
+
+#include <functional>
+
+// The fit.  In order:
+//  - bContiFitFinalRun = 0, bComputing cleared for the fit (restored on every exit);
+//  - false, with nothing changed, when CheckFitPrerequisites (fit/fit_driver.h) refuses or the
+//    grid cannot be set up (SetupContiGrid and its messages);
+//  - bFitInProgress, counters 0, xStartRmsd = xBestRmsd = 1e10, DisplayBestContiParams;
+//  - nothing floats: the model is evaluated once as a Run does it (grid, kernels, regularized
+//    distribution, curves, xRmsd of the fitted curves); true;
+//  - the method: annealing (pfnContiAnnealFit) while bSimulatedAnnealing and xSATemperature > 0;
+//    Marquardt-Levenberg (pfnMLContiFit) with bMarquardtLevenberg, or after annealing with
+//    bSAFinalML; each only while its entry is filled, else the simplex search:
+//  - the simplex: vertex 1 the packed values, vertices 2..n+1 each entry moved by a Gaussian
+//    deviate of 0.1 ContiFitInitialStep(i) times its value (an entry of 0 never moves); NelderMead
+//    to the tolerance 0.005; then restarts around the best vertex until |best - previous best| /
+//    previous best and every parameter's change (relative to the value before; the value itself
+//    when that was 0; a negative value before always passes) are within xFitTolerance;
+//  - a stop: bUserInterrupted, bFitInterrupted, bAbortFit cleared, the grid set up again;
+//  - the end: the best vertex evaluated with the regularization, the packed values applied, the
+//    rows shown, the fitted curves and distribution of a Run (FinishContiRun), and for the saved
+//    models (IsSavedContiModel) the data set's parameter file written (SaveBestParams(false),
+//    while bSaveFitParamsAllowed); true.
+bool ContiSimplexFit();
+
+// The objective.  1e10 at once while bAbortFit is set.  Otherwise the vector is applied
+// (UnpackContiFitParams), xContiSSR = 1e10, the distribution run with bInContiSimplex and its
+// fitted curves (CalculateppAFit); a stop request pending before or raised during the run sets
+// bUserInterrupted, bFitInterrupted and bAbortFit and is cleared.  Returns and stores in xRmsd
+// sqrt(xContiSSR / ((nGridFitLast - nGridFitFirst + 1) nScans)) (the untransformed rmsd with
+// nonlinear detection), so a run that ends before its solution scores sqrt(1e10 / points), as
+// does a run whose residuals are not a number.  nFitEvalCount advances by two, nSimCount by one;
+// the status lines go to (10, 30) (the search's counters) and (10, 50) ("testrmsd=%e             ").
+float ContiSimplexSim(float* vector);
+
+// The models whose fitted parameters go to the data set's parameter file at the end of a fit:
+// c(s) with or without a discrete species, c(s,ff0) with or without one and the scaling-law
+// models, unless one of ls-g*(s), linear rods, invariant D, the M(s) table, the non-ideal
+// discrete species, the conformational change, fixed f/f0 with floating vbar, the worm-like
+// chain, the bimodal f/f0 models, c(M) with a vbar prior, light-scattering, electrophoresis c(v)
+// or equilibrium data is selected.
+bool IsSavedContiModel();
+
+// The other searches, built with their engines; empty entries fall back to the simplex.
+extern std::function<bool()> pfnContiAnnealFit;
+extern std::function<bool()> pfnMLContiFit;

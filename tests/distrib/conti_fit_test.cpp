@@ -1,0 +1,461 @@
+// The non-linear fit of a continuous model on seeded synthetic scans with a known truth: two
+// species (4 S and 8 S, 0.5 OD each) whose D are those of f/f0 1.20 (vbar 0.73 in water at 20 C),
+// meniscus 6.000 cm, absorbance at 50 000 rpm, Gaussian noise of sigma 0.005 OD, solved at the
+// fine Lamm settings (so the data are no copy of the kernels the fit computes).  A c(s) with
+// f/f0 1.20 and the right meniscus can follow the data to the noise; the fit has to find both.
+// Besides the result: what every evaluation is (unregularized, its rmsd that of its fitted
+// curves), a fit with nothing to float, a stop, a parameter that starts at 0, a refused run.
+
+#include "distrib/conti_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "distrib/conti_fit_params.h"
+#include "distrib/conti_grid.h"
+#include "distrib/conti_run.h"
+#include "distrib/continuous_model_mapping.h"
+#include "distrib/distribution_display.h"
+#include "distrib/globals.h"
+#include "fit/evaluation_hooks.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "fit/nelder_mead.h"
+#include "fit/rmsd.h"
+#include "lamm/globals.h"
+#include "lamm/lamm_options.h"
+#include "lamm/solver_arrays.h"
+#include "numerics/globals.h"
+#include "numerics/nrutil.h"
+#include "numerics/random.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/program_paths.h"
+#include "platform/core/status_text.h"
+#include "scandata/globals.h"
+#include "scandata/radial_grid.h"
+#include "tests/distrib/distrib_fixture.h"
+
+namespace {
+
+constexpr double kSigma = 0.005;
+
+// D (cm^2/s) of a species of s (S) with frictional ratio ff0: the molar mass from the Svedberg
+// relation with the friction of a sphere of that mass and vbar times ff0, then D = RT s / (M (1 -
+// vbar rho)); vbar 0.73, rho 1.0, eta 0.01002 P, 20 C.
+double DiffusionOf(double sSvedberg, double ff0) {
+  const double NA = 6.02214076e23, eta = 0.01002, vbar = 0.73, rho = 1.0, R = 8.314462618e7, T = 293.15;
+  const double s = sSvedberg * 1e-13;
+  const double M =
+      std::pow(s * NA * 6 * M_PI * eta * ff0 * std::cbrt(3 * vbar / (4 * M_PI * NA)) / (1 - vbar * rho), 1.5);
+  return R * T * s / (M * (1 - vbar * rho));
+}
+
+// The data: nScans scans from 300 s on (every `interval` s), radii 6.06 .. 7.15 cm.
+synthetic::Settings TruthSettings(int scans, double interval, int radii) {
+  synthetic::Settings st;
+  st.species = {{4.0, DiffusionOf(4.0, 1.2), 0.5}, {8.0, DiffusionOf(8.0, 1.2), 0.5}};
+  st.rpm = 50000;
+  st.meniscus = 6.0;
+  st.bottom = 7.2;
+  st.times = synthetic::EvenTimes(300, interval, scans);
+  st.radii = synthetic::EvenRadii(6.06f, 7.15f, radii);
+  st.sigma = kSigma;
+  st.seed = 30;
+  st.optics = 'R';
+  LammNumericalOptions fine = LammNumericalOptionsFromGlobals();
+  fine.CLxMaxDcPerC = kFinePointsPerSigma;
+  fine.CLnMaxGrid = kFineGridUpperLimit;
+  st.options = fine;
+  return st;
+}
+
+struct DataSet {
+  synthetic::Settings settings;
+  std::vector<synthetic::Scan> scans;
+};
+// 40 scans every 300 s on 200 radii; and a small set of 12 scans every 400 s on 110 radii for the
+// behaviour of the fit.
+std::unique_ptr<DataSet> gFull, gSmall;
+
+class ContiFitTest : public distribtest::DistribTest {
+ protected:
+  static void SetUpTestSuite() {
+    gFull = std::make_unique<DataSet>();
+    gFull->settings = TruthSettings(40, 300, 200);
+    gFull->scans = synthetic::MakeScans(gFull->settings);
+    gSmall = std::make_unique<DataSet>();
+    gSmall->settings = TruthSettings(12, 400, 110);
+    gSmall->scans = synthetic::MakeScans(gSmall->settings);
+  }
+  static void TearDownTestSuite() {
+    gFull.reset();
+    gSmall.reset();
+  }
+
+  void SetUp() override {
+    DistribTest::SetUp();
+    ASSERT_EQ(gFull->scans.size(), 40u);
+    ASSERT_EQ(gSmall->scans.size(), 12u);
+    SetContinuousModelMapping({ContinuousModelActive, MapContinuousModel});
+    DistributionDisplay display;
+    display.make = [this] { ++displayMakes; };
+    display.redraw = [this] { ++displayRedraws; };
+    SetDistributionDisplay(std::move(display));
+    EvaluationHooks hooks;
+    hooks.saveBestParams = [this](bool intermediate) { saves.push_back(intermediate); };
+    previousHooks = SetEvaluationHooks(std::move(hooks));
+    previousStatus = platform::SetStatusTextDisplay([this](int x, int y, const std::string& text) {
+      status.push_back({x, y, text});
+      if (onStatus) onStatus(x, y, text);
+    });
+    nLammThreads = 2;
+    nThreads = 2;
+    bMultiThreading = 1;
+    bRegShowBoth = 0;
+    bRegMaxEnt = 1;
+    blocalFitTimeIndepNoise = blocalFitRINoise = blocalAutoVaryBaseline = 0;
+    bSimplexFit = 1;
+    bSimulatedAnnealing = bMarquardtLevenberg = 0;
+    bSaveFitParamsAllowed = 1;
+    bFitAvailable = bUserInterrupted = bFitInterrupted = bAbortFit = 0;
+    bTemporalSignalChange = bLinearDrift = bFitLinearDrift = 0;
+    xLinearDriftRate = 0;
+    MINMENISCUS = 5.95f;
+    MAXMENISCUS = 6.05f;
+    MINBOTTOM = 7.1f;
+    MAXBOTTOM = 7.3f;
+    xContiGridMeniscus = xContiGridBottom = 0;
+    SeedGasdev(11);
+    szTempFolder = temp.str();
+    ResetDebugLog();
+    bDiagnosticsOutput = 1;
+  }
+  void TearDown() override {
+    bDiagnosticsOutput = 0;
+    ResetDebugLog();
+    platform::SetStatusTextDisplay(previousStatus);
+    SetEvaluationHooks(previousHooks);
+    SetDistributionDisplay({});
+    SetContinuousModelMapping({});
+    FreeLammArrays();
+    xContiGridMeniscus = xContiGridBottom = 0;
+    bContiFitFinalRun = 0;
+    bMovingHatAlgorithm = 1;
+    bClaverieAlgorithm = 0;
+    bTemporalSignalChange = bLinearDrift = bFitLinearDrift = 0;
+    DistribTest::TearDown();
+  }
+
+  // The scans installed as loaded, fit limits at their ends; the c(s) model over smin..smax with n
+  // points at confidence level P, f/f0 and meniscus as given, floating what `floats` names.
+  void Load(const DataSet& data) {
+    ASSERT_EQ(synthetic::InstallScans(data.scans, data.settings), 0);
+    ApplyLeftFitLimit();
+    ApplyRightFitLimit();
+  }
+  void SelectCs(int n, float ff0, float meniscus, std::vector<int> floats) {
+    for (int e = 1; e <= nFitParams; ++e) pbFitParams[e] = 0;
+    pFitParams[1] = 1;
+    pFitParams[5] = 12;
+    pFitParams[9] = static_cast<float>(n);
+    pFitParams[2] = 0.68f;
+    pFitParams[11] = ff0;
+    pFitParams[3] = 0.73f;
+    pFitParams[4] = 0;
+    pFitParams[7] = 1.0f;
+    pFitParams[12] = 0.01002f;
+    pFitParams[13] = Meniscus = meniscus;
+    pFitParams[14] = Bottom = 7.2f;
+    pFitParams[15] = 0;
+    for (int e : floats) pbFitParams[e] = 1;
+    CopyFitVectorToParams();
+    nLammGrid = 200;
+    ASSERT_TRUE(AllocLammArrays());
+  }
+  int LogCount(const std::string& text) const {
+    std::ifstream in(DebugLogPath());
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string log = all.str();
+    int n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+  // chi^2 of the solution in the blocks against the data on the common grid's fit range, summed
+  // from the kernels (no noise model, baseline 0).
+  double GridChi2() const {
+    double chi2 = 0;
+    for (int j = 1; j <= nScans; ++j)
+      for (int r = nGridFitFirst; r <= nGridFitLast; ++r) {
+        double model = 0;
+        for (int i = 1; i <= nMCDGridPoints; ++i) model += pMCDSolution[i] * ppMCDKernel[i][j][r];
+        const double d = ppGridSignal[j][r] - model;
+        chi2 += d * d;
+      }
+    return chi2;
+  }
+  double FitPoints() const { return static_cast<double>(nGridFitLast - nGridFitFirst + 1) * nScans; }
+  double DistributionArea() const {
+    double sum = 0;
+    for (int i = 1; i <= nMCDGridPoints; ++i) sum += std::fabs(pMCDValues[i]);
+    return sum;
+  }
+
+  struct Status {
+    int x, y;
+    std::string text;
+  };
+  std::vector<Status> status;
+  std::function<void(int, int, const std::string&)> onStatus;
+  std::vector<bool> saves;
+  int displayMakes = 0, displayRedraws = 0;
+  testkit::TempFolder temp;
+  EvaluationHooks previousHooks;
+  platform::StatusTextDisplay previousStatus;
+};
+
+std::vector<float> Loaded() {
+  std::vector<float> all;
+  for (int j = 1; j <= nScans; ++j)
+    for (int p = 1; p <= pnScanPoints[j]; ++p) all.push_back(ppScanSignal[j][p]);
+  return all;
+}
+
+// Started off the truth in both, the fit finds the meniscus to 0.003 cm and f/f0 to 0.05, and the
+// rmsd of the regularized end is within 5 % of the noise the data were made with.
+TEST_F(ContiFitTest, MeniscusAndFrictionalRatioOfSeededDataAreFound) {
+  Load(*gFull);
+  SelectCs(60, 1.4f, 6.02f, {11, 13});
+  const std::vector<float> before = Loaded();
+  ASSERT_TRUE(ContiSimplexFit());
+  EXPECT_NEAR(Meniscus, 6.000, 0.003);
+  EXPECT_NEAR(xFrictionalRatio, 1.20, 0.05);
+  EXPECT_FLOAT_EQ(pFitParams[13], Meniscus);
+  EXPECT_FLOAT_EQ(pFitParams[11], xFrictionalRatio);
+  // The rmsd of the regularized end on the common grid, and that of the fitted curves on the
+  // scans' own radii (the common grid's 0.001 cm steps interpolate the data, which lowers the
+  // first below the noise).
+  EXPECT_LE(xRmsd, 1.05 * kSigma);
+  EXPECT_FLOAT_EQ(xRmsd, std::sqrt(xContiSSR / FitPoints()));
+  EXPECT_LE(CalculateRmsd(), 1.05 * kSigma);
+  EXPECT_GT(CalculateRmsd(), 0.95 * kSigma);
+  // The last evaluation was the regularized one, and the only one.
+  EXPECT_EQ(LogCount("Starting Regularization"), 1);
+  EXPECT_GT(xContiSSR, xChi2Unregularized);
+  // The result as a Run leaves it: blocks released, the distribution shown, the parameter file
+  // written once at the end (c(s) is a saved model).
+  EXPECT_EQ(hNeqBlock, nullptr);
+  EXPECT_EQ(bFitAvailable, 1);
+  EXPECT_GT(DistributionArea(), 0);
+  EXPECT_GT(displayRedraws, 2) << "the distribution follows the improving fit";
+  EXPECT_EQ(saves, std::vector<bool>{false});
+  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(bContiFitFinalRun, 1);
+  EXPECT_TRUE(Loaded() == before) << "the fit changed the loaded scans";
+  std::printf("[ fit      ] %d evaluations: meniscus %.4f cm, f/f0 %.3f, rmsd %.5f (grid) %.5f (curves)\n",
+              nSimCount, double{Meniscus}, double{xFrictionalRatio}, double{xRmsd}, double{CalculateRmsd()});
+}
+
+// Every evaluation of the search is an unregularized one: its xContiSSR is the chi^2 of the
+// non-negative solution, which is the chi^2 of that solution's model against the data on the
+// common grid (summed here from the kernels), and it returns sqrt(chi^2 / (fit-range points of
+// the common grid times scans)).  The final evaluation is regularized.  An evaluation
+// that leaves meniscus and bottom does not touch the global solvers' grid; one that moves the
+// meniscus builds it at the new meniscus.
+TEST_F(ContiFitTest, SearchEvaluationsAreUnregularizedAndScoreTheirFittedCurves) {
+  Load(*gSmall);
+  SelectCs(30, 1.2f, 6.0f, {11, 13});
+  ASSERT_TRUE(SetupContiGrid());
+  ASSERT_EQ(PackContiFitParams(0, nullptr), 2);
+  bFitInProgress = 1;
+  bContiFitFinalRun = 0;
+  xContiGridMeniscus = Meniscus;
+  xContiGridBottom = Bottom;
+  nFitEvalCount = nSimCount = nFitStepCount = 0;
+  pLammRadius[1] = -1;  // a mark any grid build overwrites
+  std::vector<float> v = {0, 1.25f, 6.0f};
+  const float r = ContiSimplexSim(v.data());
+  EXPECT_EQ(pLammRadius[1], -1) << "the grid was rebuilt although meniscus and bottom stayed";
+  EXPECT_EQ(xContiSSR, xChi2Unregularized);
+  EXPECT_FLOAT_EQ(r, std::sqrt(xContiSSR / FitPoints()));
+  EXPECT_NEAR(GridChi2(), xContiSSR, 1e-6 * xContiSSR);
+  EXPECT_EQ(LogCount("Starting Regularization"), 0);
+  EXPECT_EQ(nFitEvalCount, 2);
+  EXPECT_EQ(nSimCount, 1);
+  ASSERT_NE(hNeqBlock, nullptr) << "the blocks stay for the next evaluation";
+
+  v[2] = 6.01f;
+  const float moved = ContiSimplexSim(v.data());
+  EXPECT_NEAR(pLammRadius[1], 6.01, 0.01);
+  EXPECT_EQ(xContiSSR, xChi2Unregularized);
+  EXPECT_FLOAT_EQ(moved, std::sqrt(xContiSSR / FitPoints()));
+  EXPECT_NEAR(GridChi2(), xContiSSR, 1e-6 * xContiSSR);
+
+  bContiFitFinalRun = 1;
+  bFitInProgress = 0;
+  v[2] = 6.0f;
+  const float final = ContiSimplexSim(v.data());
+  EXPECT_EQ(LogCount("Starting Regularization"), 1);
+  EXPECT_GT(xContiSSR, xChi2Unregularized);
+  EXPECT_FLOAT_EQ(final, std::sqrt(xContiSSR / FitPoints()));
+  EXPECT_NEAR(GridChi2(), xContiSSR, 1e-6 * xContiSSR);
+  // The status lines of the evaluations: counters at (10, 30), the test rmsd at (10, 50).
+  int counters = 0, rmsds = 0;
+  for (const Status& s : status) {
+    counters += s.x == 10 && s.y == 30 && s.text.rfind("s0, step #", 0) == 0;
+    rmsds += s.x == 10 && s.y == 50 && s.text.rfind("testrmsd=", 0) == 0;
+  }
+  EXPECT_EQ(counters, 3);
+  EXPECT_EQ(rmsds, 3);
+}
+
+// With nothing floated the fit is the model's Run: the same distribution, curves and rmsd, not
+// the empty distribution of the blocks the fit's set-up just made.
+TEST_F(ContiFitTest, NothingFloatedGivesWhatARunGives) {
+  Load(*gSmall);
+  SelectCs(30, 1.2f, 6.0f, {});
+  RunContiSed();
+  const std::vector<float> runValues(pMCDValues + 1, pMCDValues + nMCDGridPoints + 1);
+  std::vector<float> runFit;
+  for (int j = 1; j <= nScans; ++j)
+    runFit.insert(runFit.end(), ppScanFit[j] + 1, ppScanFit[j] + pnScanPoints[j] + 1);
+  const float runRmsd = CalculateRmsd();
+  ASSERT_LT(runRmsd, 1.2 * kSigma);
+  for (int j = 1; j <= nScans; ++j)
+    for (int p = 1; p <= pnScanPoints[j]; ++p) ppScanFit[j][p] = 0;
+  xRmsd = 0;
+
+  ASSERT_TRUE(ContiSimplexFit());
+  ASSERT_EQ(static_cast<size_t>(nMCDGridPoints), runValues.size());
+  for (int i = 1; i <= nMCDGridPoints; ++i) EXPECT_FLOAT_EQ(pMCDValues[i], runValues[i - 1]) << i;
+  std::vector<float> fit;
+  for (int j = 1; j <= nScans; ++j)
+    fit.insert(fit.end(), ppScanFit[j] + 1, ppScanFit[j] + pnScanPoints[j] + 1);
+  EXPECT_TRUE(fit == runFit);
+  EXPECT_FLOAT_EQ(xRmsd, runRmsd);
+  EXPECT_TRUE(saves.empty());
+  EXPECT_EQ(bFitInProgress, 0);
+}
+
+// A stop during the search: the next evaluations return at once, the grid is set up again, the
+// best point is evaluated with the regularization and applied, and the fit reports the stop.
+TEST_F(ContiFitTest, AStopEndsTheSearchWithItsBestPointRegularized) {
+  Load(*gSmall);
+  SelectCs(30, 1.3f, 6.01f, {11, 13});
+  int evaluations = 0;
+  onStatus = [&](int, int y, const std::string& text) {
+    // The counters' line ends each evaluation; a key between two evaluations.
+    if (y == 30 && text.find(", step #") != std::string::npos && ++evaluations == 5) bStopRequest = 1;
+  };
+  ASSERT_TRUE(ContiSimplexFit());
+  EXPECT_EQ(bUserInterrupted, 1);
+  EXPECT_EQ(bFitInterrupted, 1);
+  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(bStopRequest, 0);
+  // Five evaluations, the sixth that noticed the stop, and the final one.
+  EXPECT_EQ(LogCount("Entering RunContiSed"), 7);
+  EXPECT_EQ(displayMakes, 2) << "the grid is set up at the start and again after the stop";
+  EXPECT_EQ(LogCount("Starting Regularization"), 1);
+  EXPECT_GT(xContiSSR, xChi2Unregularized);
+  EXPECT_LT(xRmsd, 0.05) << "the final point is one of the evaluated vertices, not a refused one";
+  EXPECT_EQ(pFitParams[13], Meniscus);
+  EXPECT_GT(DistributionArea(), 0);
+  EXPECT_EQ(saves, std::vector<bool>{false});
+  EXPECT_TRUE(host.asked().empty());
+
+  // While the stop stands, an evaluation returns at once.
+  bAbortFit = 1;
+  std::vector<float> v = {0, 1.2f, 6.0f};
+  EXPECT_EQ(ContiSimplexSim(v.data()), 1e10f);
+  EXPECT_EQ(LogCount("Entering RunContiSed"), 7);
+  bAbortFit = 0;
+}
+
+// A floated parameter that starts at 0 keeps 0 through the whole search (its spread is 0 and every
+// vertex holds 0), while the other one moves: here a linear signal drift of 0 beside f/f0.
+TEST_F(ContiFitTest, AParameterStartingAtZeroNeverMoves) {
+  Load(*gSmall);
+  SelectCs(30, 1.35f, 6.0f, {11});
+  bTemporalSignalChange = bLinearDrift = bFitLinearDrift = 1;
+  xLinearDriftRate = 0;
+  ASSERT_EQ(PackContiFitParams(0, nullptr), 2);
+  ASSERT_TRUE(ContiSimplexFit());
+  EXPECT_EQ(xLinearDriftRate, 0.0f);
+  EXPECT_NEAR(xFrictionalRatio, 1.2, 0.1);
+}
+
+// A distribution run that ends before its solution (the kernels of a cell whose bottom lies inside
+// the meniscus cannot be solved) scores sqrt(1e10 / points), and a simplex with such a vertex
+// moves away from it.
+TEST_F(ContiFitTest, ARefusedRunScoresAsVeryBadAndTheSearchMovesAway) {
+  Load(*gSmall);
+  SelectCs(30, 1.2f, 6.0f, {14});
+  MINBOTTOM = 5.0f;
+  ASSERT_TRUE(SetupContiGrid());
+  bFitInProgress = 1;
+  bContiFitFinalRun = 0;
+  std::vector<float> bad = {0, 5.5f};
+  const float score = ContiSimplexSim(bad.data());
+  EXPECT_FLOAT_EQ(score, static_cast<float>(std::sqrt(1e10 / FitPoints())));
+  EXPECT_EQ(xContiSSR, 1e10);
+
+  float** p = matrix(1, 2, 1, 1);
+  float* y = vector(1, 2);
+  p[1][1] = 5.5f;
+  p[2][1] = 7.15f;
+  y[1] = ContiSimplexSim(p[1]);
+  y[2] = ContiSimplexSim(p[2]);
+  int counter = 0;
+  NelderMead(p, y, 1, 0.005f, ContiSimplexSim, counter);
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_GT(p[k][1], 6.9f) << "vertex " << k;
+    EXPECT_LT(y[k], 1.2 * kSigma) << "vertex " << k;
+  }
+  free_vector(y, 1, 2);
+  free_matrix(p, 1, 2, 1, 1);
+  bFitInProgress = 0;
+}
+
+// The models whose fit ends by writing the data set's parameter file.
+TEST_F(ContiFitTest, TheFinalSaveIsForTheSavedModelsOnly) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t*> flags;
+    bool saved;
+  } cases[] = {
+      {"c(s)", {&bMCDinS}, true},
+      {"c(s) with a discrete species", {&bMCDinS, &bCsPlusDiscrete}, true},
+      {"c(s,f/f0)", {&bCsff0}, true},
+      {"c(s,f/f0) with a discrete species", {&bCsff0PlusDiscrete}, true},
+      {"c(s) scaling law", {&bMCDinS, &bCsScalingLaw}, true},
+      {"f(M) scaling law", {&bFMScalingLaw}, true},
+      {"ls-g*(s)", {&bMCDinS, &bLsGStar}, false},
+      {"invariant D", {&bMCDinS, &bCsInvariantD}, false},
+      {"linear rods", {&bMCDinS, &bCsLinearRods}, false},
+      {"M(s) table", {&bMCDinS, &bCsWithMsTable}, false},
+      {"bimodal f/f0", {&bMCDinS, &bCsBimodalFf0}, false},
+      {"worm-like chain", {&bMCDinS, &bCsWormlikeChain}, false},
+      {"equilibrium data", {&bMCDinS, &bEquilibriumData}, false},
+      {"c(M)", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    distribtest::ResetDistributionModel();
+    bMCDinS = 0;
+    bEquilibriumData = 0;
+    for (std::uint8_t* f : c.flags) *f = 1;
+    EXPECT_EQ(IsSavedContiModel(), c.saved);
+  }
+  bEquilibriumData = 0;
+}
+
+}  // namespace
