@@ -165,6 +165,10 @@ void EndSearch(float* best, float* saved) {
   RequestEvaluationRepaint();
   DisplayBestContiParams();
   if (hNeqBlock && ppMCDKernel) FinishContiRun();  // no solved system after a failed set-up
+  // The fit ends with the rmsd of its fitted curves on the scans' own radii, as a Run shows it: the
+  // search's rmsd is that of the data interpolated onto the common grid, which is lower when that
+  // grid is finer than the scans.
+  CalculateRmsd();
 }
 
 void SimplexSearch(int n) {
@@ -275,5 +279,6 @@ bool ContiSimplexFit() {
   }
   SimplexSearch(n);
   FinalSave();
+  DrawFitOverlay();  // the fitted curves and residuals at once, as the discrete fits leave them
   return true;
 }

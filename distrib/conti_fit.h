@@ -37,7 +37,8 @@
 //  - the end: the best vertex evaluated with the regularization, the packed values applied, the
 //    rows shown, the fitted curves and distribution of a Run (FinishContiRun), and for the saved
 //    models (IsSavedContiModel) the data set's parameter file written (SaveBestParams(false),
-//    while bSaveFitParamsAllowed); true.
+//    while bSaveFitParamsAllowed), xRmsd the rmsd of the fitted curves (CalculateRmsd) and the
+//    curves and residuals drawn over their panes (DrawFitOverlay); true.
 bool ContiSimplexFit();
 
 // The objective.  1e10 at once while bAbortFit is set.  Otherwise the vector is applied

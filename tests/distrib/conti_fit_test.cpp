@@ -241,13 +241,11 @@ TEST_F(ContiFitTest, MeniscusAndFrictionalRatioOfSeededDataAreFound) {
   EXPECT_NEAR(xFrictionalRatio, 1.20, 0.05);
   EXPECT_FLOAT_EQ(pFitParams[13], Meniscus);
   EXPECT_FLOAT_EQ(pFitParams[11], xFrictionalRatio);
-  // The rmsd of the regularized end on the common grid, and that of the fitted curves on the
-  // scans' own radii (the common grid's 0.001 cm steps interpolate the data, which lowers the
-  // first below the noise).
+  // The fit ends with the rmsd of the fitted curves of the regularized distribution on the scans'
+  // own radii.
+  EXPECT_EQ(xRmsd, CalculateRmsd());
   EXPECT_LE(xRmsd, 1.05 * kSigma);
-  EXPECT_FLOAT_EQ(xRmsd, std::sqrt(xContiSSR / FitPoints()));
-  EXPECT_LE(CalculateRmsd(), 1.05 * kSigma);
-  EXPECT_GT(CalculateRmsd(), 0.95 * kSigma);
+  EXPECT_GT(xRmsd, 0.95 * kSigma);
   // The last evaluation was the regularized one, and the only one.
   EXPECT_EQ(LogCount("Starting Regularization"), 1);
   EXPECT_GT(xContiSSR, xChi2Unregularized);

@@ -1,0 +1,181 @@
+// Fit (215) of a c(s) model in the started program: seeded scans of two species (4 S and 8 S,
+// f/f0 1.20, meniscus 6.000 cm) loaded with Load New Files, "Continuous c(s) Distribution" (275)
+// chosen, meniscus and f/f0 floated from 6.01 cm and 1.3.  While the fit runs, the window shows
+// the parameter rows in its upper left (x = 10, y = 70 ... 210) over the panes; at its end the
+// meniscus and f/f0 are found and the distribution shows in its pane.  Renderings during and
+// after the fit are saved under the build folder for a person to look at.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "distrib/distribution_arrays.h"
+#include "distrib/globals.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "lamm/globals.h"
+#include "lamm/solver_arrays.h"
+#include "numerics/globals.h"
+#include "numerics/random.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/status_text.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "scandata/radial_grid.h"
+#include "scandata/scan_set.h"
+#include "tests/app/recording_entries.h"
+#include "tests/synthetic/synthetic_scans.h"
+#include "tests/testkit/main_window.h"
+
+namespace {
+
+// D (cm^2/s) of s (S) at f/f0 ff0: Svedberg with the friction of a sphere of that mass times ff0,
+// vbar 0.73 in water at 20 C.
+double DiffusionOf(double sSvedberg, double ff0) {
+  const double NA = 6.02214076e23, eta = 0.01002, vbar = 0.73, R = 8.314462618e7, T = 293.15;
+  const double s = sSvedberg * 1e-13;
+  const double M =
+      std::pow(s * NA * 6 * M_PI * eta * ff0 * std::cbrt(3 * vbar / (4 * M_PI * NA)) / (1 - vbar), 1.5);
+  return R * T * s / (M * (1 - vbar));
+}
+
+// Dark pixels in a band of the image.
+int DarkIn(const QImage& image, int x0, int x1, int y0, int y1) {
+  int dark = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) dark += qGray(image.pixel(x, y)) < 100;
+  return dark;
+}
+
+TEST(FitContinuousDistribution, MeniscusAndFrictionalRatioOfACsAreFoundAndShownWhileFitting) {
+  runtest::ModelSnapshot model;
+  runtest::Restore saved{&blocalVaryMeniscus,
+                         &blocalVaryBottom,
+                         &bInfoWizardMessages,
+                         &blocalFitTimeIndepNoise,
+                         &blocalFitRINoise,
+                         &blocalAutoVaryBaseline,
+                         &bRegShowBoth,
+                         &bRegMaxEnt,
+                         &MINMENISCUS,
+                         &MAXMENISCUS,
+                         &bUserMeniscusBottomLimits,
+                         &xFitTolerance,
+                         &bSaveBestParamsDuringFit,
+                         &bShowFitInfoOnPaint,
+                         &nLammThreads,
+                         &nThreads,
+                         &bMultiThreading};
+  synthetic::Settings st;
+  st.species = {{4.0, DiffusionOf(4.0, 1.2), 0.5}, {8.0, DiffusionOf(8.0, 1.2), 0.5}};
+  st.meniscus = 6.0;
+  st.bottom = 7.2;
+  st.times = synthetic::EvenTimes(300, 400, 12);
+  st.radii = synthetic::EvenRadii(6.06f, 7.15f, 110);
+  st.sigma = 0.005;
+  st.seed = 31;
+  st.optics = 'R';
+  const std::vector<synthetic::Scan> scans = synthetic::MakeScans(st);
+  ASSERT_EQ(scans.size(), 12u);
+  testkit::TempFolder data;
+  std::vector<std::string> names;
+  for (const std::string& p : synthetic::WriteScanFiles(scans, data.path().string()))
+    names.push_back(std::filesystem::path(p).filename().string());
+
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  w.SetClientSize(1400, 1000);
+  program.dialogs.answerFiles(data.path().string(), names).answerPrompt("1");  // every scan
+  w.SendCommand(CM_LOAD_NEW_FILES);
+  ASSERT_EQ(nScans, 12);
+  bInfoWizardMessages = 0;
+  w.SendCommand(CM_CONTINUOUS_CS);
+  ASSERT_EQ(bMCDinS, 1);
+  // The entries as the parameter dialog leaves them: grid 1-12 S of 30 points, P 0.68, f/f0 1.3
+  // and the meniscus 6.01 cm floating within 5.95 .. 6.05 cm, no systematic noise.
+  Meniscus = 6.01f;
+  Bottom = 7.2f;
+  MINMENISCUS = 5.95f, MAXMENISCUS = 6.05f;
+  bUserMeniscusBottomLimits = 1;
+  blocalFitTimeIndepNoise = blocalFitRINoise = blocalAutoVaryBaseline = 0;
+  bRegShowBoth = 0;
+  bRegMaxEnt = 1;
+  nLammThreads = nThreads = 2;
+  bMultiThreading = 1;
+  xFitTolerance = 0.01f;
+  for (int e = 1; e <= nFitParams; ++e) pbFitParams[e] = 0;
+  pFitParams[13] = Meniscus;
+  pFitParams[14] = Bottom;
+  pFitParams[15] = 0;
+  pFitParams[1] = 1;
+  pFitParams[5] = 12;
+  pFitParams[9] = 30;
+  pFitParams[2] = 0.68f;
+  pFitParams[11] = 1.3f;
+  pbFitParams[11] = pbFitParams[13] = 1;
+  CopyFitVectorToParams();
+  SeedGasdev(5);
+
+  // The window as it is after the sixth evaluation has shown the parameter rows.
+  QImage during;
+  std::vector<std::pair<int, std::string>> rows;
+  platform::StatusTextDisplay windowDisplay;
+  windowDisplay = platform::SetStatusTextDisplay([&](int x, int y, const std::string& text) {
+    windowDisplay(x, y, text);
+    if (x == 10 && y >= 70 && y <= 210 && during.isNull()) rows.emplace_back(y, text);
+    if (x == 10 && y == 210 && nSimCount >= 6 && during.isNull()) during = w.RenderClient();
+    if (during.isNull() && y == 210) rows.clear();
+  });
+  program.dialogs.clear();
+  ASSERT_TRUE(w.HasCommand(CM_FIT));
+  w.SendCommand(CM_FIT);
+  platform::SetStatusTextDisplay(windowDisplay);
+  EXPECT_TRUE(program.dialogs.asked().empty()) << program.dialogs.asked().front().text;
+  EXPECT_FALSE(w.bFitActive);
+
+  EXPECT_NEAR(Meniscus, 6.0f, 0.005f);
+  EXPECT_NEAR(xFrictionalRatio, 1.2f, 0.1f);
+  EXPECT_EQ(bFitAvailable, 1);
+  // The rmsd the fit leaves (and the fit information shows) is that of the fitted curves: the noise.
+  EXPECT_NEAR(xRmsd, 0.005f, 0.05f * 0.005f);
+
+  // During the fit: the eight rows at y = 70 ... 210, the meniscus row naming the vertex shown.
+  ASSERT_FALSE(during.isNull());
+  testkit::SaveImage(during, "fit_cs_while_fitting.png");
+  ASSERT_EQ(during.size(), QSize(1400, 1000));
+  ASSERT_EQ(rows.size(), 8u);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(rows[k].first, 70 + 20 * k);
+  EXPECT_EQ(rows[1].second.rfind("rmsd=", 0), 0u) << rows[1].second;
+  EXPECT_EQ(rows[2].second.rfind("frict ratio = 1.", 0), 0u) << rows[2].second;
+  EXPECT_EQ(rows[3].second, "Bottom = 7.200000             ");
+  ASSERT_EQ(rows[4].second.rfind("Meniscus = ", 0), 0u) << rows[4].second;
+  const double shownMeniscus = std::atof(rows[4].second.c_str() + 11);
+  EXPECT_TRUE(shownMeniscus >= 5.95 && shownMeniscus <= 6.05) << rows[4].second;
+  EXPECT_EQ(rows[6].second, "vbar = 0.7300 (fix)");
+  // Their text stands in the window: dark pixels in the bands of the rmsd and meniscus rows.
+  EXPECT_GT(DarkIn(during, 10, 200, 90, 104), 60);
+  EXPECT_GT(DarkIn(during, 10, 200, 150, 164), 60);
+
+  // After the fit the window is painted anew: data with their fits, residuals, and the distribution
+  // in its pane.
+  testkit::ProcessEvents();  // the repaint the fit asked for
+  const QImage after = w.RenderClient();
+  testkit::SaveImage(after, "fit_cs_done.png");
+  EXPECT_GT(DarkIn(after, 100, 1300, 640, 940), 200);
+
+  FreeContiModelArrays();
+  FreeScanSet();
+  FreeFileList();
+  program.Stop();
+  FreeLammArrays();
+  Meniscus = Bottom = FitLeftLim = FitRightLim = 0;
+  bContinuousModel = bMCDinS = 0;
+}
+
+}  // namespace
