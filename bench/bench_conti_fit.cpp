@@ -38,25 +38,7 @@
 
 namespace {
 
-// D (cm^2/s) of s (S) at f/f0 ff0, vbar 0.73 in water at 20 C.
-double DiffusionOf(double sSvedberg, double ff0) {
-  const double NA = 6.02214076e23, eta = 0.01002, vbar = 0.73, R = 8.314462618e7, T = 293.15;
-  const double s = sSvedberg * 1e-13;
-  const double M =
-      std::pow(s * NA * 6 * M_PI * eta * ff0 * std::cbrt(3 * vbar / (4 * M_PI * NA)) / (1 - vbar), 1.5);
-  return R * T * s / (M * (1 - vbar));
-}
-
-const std::vector<synthetic::Scan>& Scans(synthetic::Settings& st) {
-  st.species = {{4.0, DiffusionOf(4.0, 1.2), 0.5}, {8.0, DiffusionOf(8.0, 1.2), 0.5}};
-  st.rpm = 50000;
-  st.meniscus = 6.0;
-  st.bottom = 7.2;
-  st.times = synthetic::EvenTimes(300, 300, 40);
-  st.radii = synthetic::EvenRadii(6.06f, 7.15f, 400);
-  st.sigma = 0.005;
-  st.seed = 30;
-  st.optics = 'R';
+const std::vector<synthetic::Scan>& Scans(const synthetic::Settings& st) {
   static const std::vector<synthetic::Scan> scans = synthetic::MakeScans(st);
   return scans;
 }
@@ -64,7 +46,7 @@ const std::vector<synthetic::Scan>& Scans(synthetic::Settings& st) {
 bool Prepare(int threads) {
   InitModelParameters();
   SetContinuousModelMapping({ContinuousModelActive, MapContinuousModel});
-  synthetic::Settings st;
+  const synthetic::Settings st = synthetic::TwoSpeciesFf0Settings(40, 300, 400, 30);
   const std::vector<synthetic::Scan>& scans = Scans(st);
   if (synthetic::InstallScans(scans, st) != 0) return false;
   ApplyLeftFitLimit();

@@ -35,16 +35,6 @@
 
 namespace {
 
-// D (cm^2/s) of s (S) at f/f0 ff0: Svedberg with the friction of a sphere of that mass times ff0,
-// vbar 0.73 in water at 20 C.
-double DiffusionOf(double sSvedberg, double ff0) {
-  const double NA = 6.02214076e23, eta = 0.01002, vbar = 0.73, R = 8.314462618e7, T = 293.15;
-  const double s = sSvedberg * 1e-13;
-  const double M =
-      std::pow(s * NA * 6 * M_PI * eta * ff0 * std::cbrt(3 * vbar / (4 * M_PI * NA)) / (1 - vbar), 1.5);
-  return R * T * s / (M * (1 - vbar));
-}
-
 // Dark pixels in a band of the image.
 int DarkIn(const QImage& image, int x0, int x1, int y0, int y1) {
   int dark = 0;
@@ -72,15 +62,7 @@ TEST(FitContinuousDistribution, MeniscusAndFrictionalRatioOfACsAreFoundAndShownW
                          &nLammThreads,
                          &nThreads,
                          &bMultiThreading};
-  synthetic::Settings st;
-  st.species = {{4.0, DiffusionOf(4.0, 1.2), 0.5}, {8.0, DiffusionOf(8.0, 1.2), 0.5}};
-  st.meniscus = 6.0;
-  st.bottom = 7.2;
-  st.times = synthetic::EvenTimes(300, 400, 12);
-  st.radii = synthetic::EvenRadii(6.06f, 7.15f, 110);
-  st.sigma = 0.005;
-  st.seed = 31;
-  st.optics = 'R';
+  const synthetic::Settings st = synthetic::TwoSpeciesFf0Settings(12, 400, 110, 31);
   const std::vector<synthetic::Scan> scans = synthetic::MakeScans(st);
   ASSERT_EQ(scans.size(), 12u);
   testkit::TempFolder data;

@@ -48,36 +48,6 @@ namespace {
 
 constexpr double kSigma = 0.005;
 
-// D (cm^2/s) of a species of s (S) with frictional ratio ff0: the molar mass from the Svedberg
-// relation with the friction of a sphere of that mass and vbar times ff0, then D = RT s / (M (1 -
-// vbar rho)); vbar 0.73, rho 1.0, eta 0.01002 P, 20 C.
-double DiffusionOf(double sSvedberg, double ff0) {
-  const double NA = 6.02214076e23, eta = 0.01002, vbar = 0.73, rho = 1.0, R = 8.314462618e7, T = 293.15;
-  const double s = sSvedberg * 1e-13;
-  const double M =
-      std::pow(s * NA * 6 * M_PI * eta * ff0 * std::cbrt(3 * vbar / (4 * M_PI * NA)) / (1 - vbar * rho), 1.5);
-  return R * T * s / (M * (1 - vbar * rho));
-}
-
-// The data: nScans scans from 300 s on (every `interval` s), radii 6.06 .. 7.15 cm.
-synthetic::Settings TruthSettings(int scans, double interval, int radii) {
-  synthetic::Settings st;
-  st.species = {{4.0, DiffusionOf(4.0, 1.2), 0.5}, {8.0, DiffusionOf(8.0, 1.2), 0.5}};
-  st.rpm = 50000;
-  st.meniscus = 6.0;
-  st.bottom = 7.2;
-  st.times = synthetic::EvenTimes(300, interval, scans);
-  st.radii = synthetic::EvenRadii(6.06f, 7.15f, radii);
-  st.sigma = kSigma;
-  st.seed = 30;
-  st.optics = 'R';
-  LammNumericalOptions fine = LammNumericalOptionsFromGlobals();
-  fine.CLxMaxDcPerC = kFinePointsPerSigma;
-  fine.CLnMaxGrid = kFineGridUpperLimit;
-  st.options = fine;
-  return st;
-}
-
 struct DataSet {
   synthetic::Settings settings;
   std::vector<synthetic::Scan> scans;
@@ -90,10 +60,10 @@ class ContiFitTest : public distribtest::DistribTest {
  protected:
   static void SetUpTestSuite() {
     gFull = std::make_unique<DataSet>();
-    gFull->settings = TruthSettings(40, 300, 200);
+    gFull->settings = synthetic::TwoSpeciesFf0Settings(40, 300, 200, 30);
     gFull->scans = synthetic::MakeScans(gFull->settings);
     gSmall = std::make_unique<DataSet>();
-    gSmall->settings = TruthSettings(12, 400, 110);
+    gSmall->settings = synthetic::TwoSpeciesFf0Settings(12, 400, 110, 30);
     gSmall->scans = synthetic::MakeScans(gSmall->settings);
   }
   static void TearDownTestSuite() {

@@ -228,4 +228,31 @@ Settings TwoSpeciesRunSettings(bool noise, bool modelShape) {
   return st;
 }
 
+double DiffusionOfFrictionalRatio(double sSvedberg, double ff0) {
+  const double NA = 6.02214076e23, eta = 0.01002, vbar = 0.73, rho = 1.0, R = 8.314462618e7, T = 293.15;
+  const double s = sSvedberg * 1e-13;
+  const double friction = NA * 6 * M_PI * eta * ff0 * std::cbrt(3 * vbar / (4 * M_PI * NA));
+  const double M = std::pow(s * friction / (1 - vbar * rho), 1.5);
+  return R * T * s / (M * (1 - vbar * rho));
+}
+
+Settings TwoSpeciesFf0Settings(int nScans, double interval, int nRadii, std::uint32_t seed) {
+  Settings st;
+  st.species = {{4.0, DiffusionOfFrictionalRatio(4.0, 1.2), 0.5},
+                {8.0, DiffusionOfFrictionalRatio(8.0, 1.2), 0.5}};
+  st.rpm = 50000;
+  st.meniscus = 6.0;
+  st.bottom = 7.2;
+  st.times = EvenTimes(300, interval, nScans);
+  st.radii = EvenRadii(6.06f, 7.15f, nRadii);
+  st.sigma = 0.005;
+  st.seed = seed;
+  st.optics = 'R';
+  LammNumericalOptions fine = LammNumericalOptionsFromGlobals();
+  fine.CLxMaxDcPerC = kFinePointsPerSigma;
+  fine.CLnMaxGrid = kFineGridUpperLimit;
+  st.options = fine;
+  return st;
+}
+
 }  // namespace synthetic

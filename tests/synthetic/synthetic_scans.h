@@ -81,4 +81,15 @@ Settings TwoSpeciesSettings(std::uint32_t seed = 7, int nScans = 60, int nRadii 
 // 4.4303e-7 cm^2/s, which a c(s) with that f/f0 can follow exactly.
 Settings TwoSpeciesRunSettings(bool noise, bool modelShape = false);
 
+// D (cm^2/s) of a species of s (S) with frictional ratio ff0, vbar 0.73 in water at 20 C (rho 1.0,
+// eta 0.01002 P): the molar mass from the Svedberg relation with the friction of a sphere of that
+// mass and vbar times ff0, then D = RT s / (M (1 - vbar rho)).
+double DiffusionOfFrictionalRatio(double s, double ff0);
+
+// The two species of the fits of continuous models: 4 S and 8 S, 0.5 OD each, both with the D of
+// f/f0 1.20, absorbance at 50000 rpm, meniscus 6.000 cm, bottom 7.2 cm, nScans scans every
+// interval s from 300 s, nRadii radii 6.06 .. 7.15 cm, sigma 0.005 OD, solved at the fine Lamm
+// settings.
+Settings TwoSpeciesFf0Settings(int nScans, double interval, int nRadii, std::uint32_t seed);
+
 }  // namespace synthetic
