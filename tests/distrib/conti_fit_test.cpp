@@ -35,6 +35,7 @@
 #include "numerics/globals.h"
 #include "numerics/nrutil.h"
 #include "numerics/random.h"
+#include "platform/core/computation_state.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
@@ -43,6 +44,7 @@
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 #include "tests/distrib/distrib_fixture.h"
+#include "tests/scandata/scan_set_builder.h"
 
 namespace {
 
@@ -391,6 +393,40 @@ TEST_F(ContiFitTest, ARefusedRunScoresAsVeryBadAndTheSearchMovesAway) {
   free_vector(y, 1, 2);
   free_matrix(p, 1, 2, 1, 1);
   bFitInProgress = 0;
+}
+
+// Refusals before anything changes: no scans, no meniscus, a grid that cannot be built.  Each says
+// why, returns false, and leaves the fit's state and the model as they were.
+TEST_F(ContiFitTest, RefusalsSayWhyAndChangeNothing) {
+  struct Case {
+    const char* name;
+    void (*prepare)();
+    const char* message;
+  } cases[] = {
+      {"no scans", [] { ResetScanDataGlobals(); }, "load data first"},
+      {"no meniscus", [] { Meniscus = 0; }, "set meniscus and bottom first"},
+      {"no grid", [] { pFitParams[5] = 0.5f, MCDsmax = 0.5f; }, "cannot build the distribution grid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(*gSmall);
+    SelectCs(30, 1.3f, 6.01f, {11, 13});
+    c.prepare();
+    const float meniscus = Meniscus, ff0 = xFrictionalRatio;
+    bComputing = 1;
+    bContiFitFinalRun = 1;
+    const std::size_t asked = host.asked().size();
+    EXPECT_FALSE(ContiSimplexFit());
+    ASSERT_EQ(host.asked().size(), asked + 1);
+    EXPECT_NE(host.asked().back().text.find(c.message), std::string::npos) << host.asked().back().text;
+    EXPECT_EQ(bComputing, 1);
+    EXPECT_EQ(bFitInProgress, 0);
+    EXPECT_EQ(Meniscus, meniscus);
+    EXPECT_EQ(xFrictionalRatio, ff0);
+    EXPECT_EQ(LogCount("Entering RunContiSed"), 0);
+    EXPECT_TRUE(saves.empty());
+    bComputing = 0;
+  }
 }
 
 // The models whose fit ends by writing the data set's parameter file.
