@@ -23,6 +23,7 @@ void TXLAWindow::BindCommands() {
   BindOptionsMenu(*this);
   BindFittingOptions(*this);
   BindSizeDistributionOptions(*this);
+  BindPriorCommands(*this);
   BindLoadingOptions(*this);
   BindDlsTools(*this);
   BindEquilibriumTools(*this);

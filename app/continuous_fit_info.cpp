@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 
 #include "distrib/globals.h"
 #include "lammsystems/globals.h"
@@ -13,11 +14,19 @@ namespace {
 
 double D(float v) { return static_cast<double>(v); }
 
-// The regularization and its confidence level (priors from files are named once they exist).
+// The regularization and its confidence level, with the prior file in use while the prior is on.
 std::string RegularizationRow() {
   const double p = xRegConfidenceLevel;
-  if (bRegShowBoth) return StringPrintf("ME(black) and TP(blue) regularization P = %.2f", p);
-  if (bRegMaxEnt) return StringPrintf("ME regularization P = %.2f", p);
+  if (bRegShowBoth) {
+    if (!bUsePriorProbabilities) return StringPrintf("ME(black) and TP(blue) regularization P = %.2f", p);
+    const std::string name = std::filesystem::path(szPriorFileName).filename().string();
+    return StringPrintf("ME(black) and TP(blue) regularization P = %.2f, with prior probability %s", p,
+                        name.c_str());
+  }
+  if (bRegMaxEnt)
+    return bUsePriorProbabilities ? StringPrintf("ME regularization P = %.2f, with prior probability %s", p,
+                                                 szPriorFileName.c_str())
+                                  : StringPrintf("ME regularization P = %.2f", p);
   if (bRegTikhonov) return StringPrintf("Tikhonov regularization P = %.2f", p);
   return "";
 }

@@ -243,7 +243,7 @@ void TXLAWindow::PaintFitOverlays(platform::DC& dc, bool black) {
 void TXLAWindow::PaintDistributionPane(platform::DC& dc) {
   RedrawDistributionPlot();
   PlayPlot(dc, pDistributionPlot, "distribution plot");
-  if (!(bUsePriorProbabilities || bDiscreteSpeciesPrior) || !pMCDPrior || !pMCDPriorAbscissa) return;
+  if (!(bUsePriorProbabilities || bPriorFromDiscreteSpecies) || !pMCDPrior || !pMCDPriorAbscissa) return;
   const int n = nMCDGridPoints;
   if (n < 1) return;
   double largest = 0;

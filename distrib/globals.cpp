@@ -170,9 +170,25 @@ int nMCRegularizationFailures = 0;
 std::uint8_t bInContiSimplex = 0;
 std::uint8_t bMonteCarloRunning = 0;
 std::uint8_t bUsePriorProbabilities = 0;
-std::uint8_t bDiscreteSpeciesPrior = 0;
-std::uint8_t bDiscreteSpeciesPriorUsed = 0;
 std::uint8_t bPriorDefined = 0;
+
+std::string szPriorFileName;
+std::string szRememberedPriorFile;
+std::uint8_t bPriorFileChosen = 0;
+std::uint8_t bPriorFromDiscreteSpecies = 0;
+std::uint8_t bBoundaryPriorImported = 0;
+std::uint8_t bPriorPeaksToDialog = 0;
+int nPriorDialogPeaks = 0;
+std::uint8_t bDiscretePriorOneShot = 0;
+double aPriorPeakLocation[kPriorPeakSlots] = {};
+double aPriorPeakWidth[kPriorPeakSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+double aPriorPeakAmplitude[kPriorPeakSlots] = {};
+double aFf0PriorLocation[kPriorPeakSlots] = {};
+double aFf0PriorHalfWidth[kPriorPeakSlots] = {};
+double aFf0PriorEnhancement[kPriorPeakSlots] = {};
+double* pPriorCurveX = nullptr;
+double* pPriorCurveY = nullptr;
+int nPriorCurvePoints = 0;
 
 int nDistPlotTop = 630;
 int nDistPlotBottom = 950;

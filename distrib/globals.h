@@ -10,6 +10,10 @@
 // Thread: GUI thread; the normal-equation workers read the grid and write only their own rows.
 
 #include <cstdint>
+#include <string>
+
+// Entries 1..10 of the prior tables (element 0 unused).
+constexpr int kPriorPeakSlots = 11;
 
 // ===== Model flags of the continuous family and of the boundary analyses ===================
 // Cleared by TXLAWindow::ResetModelFlags, all but bMCDinS.
@@ -228,12 +232,37 @@ extern float xContiGridMeniscus;  // 0
 extern float xContiGridBottom;    // 0
 
 // ===== Run state, regularization and priors =================================================
-extern std::uint8_t bInContiSimplex;            // 0: re-simulation inside the continuous fit
-extern std::uint8_t bMonteCarloRunning;         // 0
-extern std::uint8_t bUsePriorProbabilities;     // 0
-extern std::uint8_t bDiscreteSpeciesPrior;      // 0
-extern std::uint8_t bDiscreteSpeciesPriorUsed;  // 0
-extern std::uint8_t bPriorDefined;              // 0: a prior was defined (commands 529, 633)
+extern std::uint8_t bInContiSimplex;         // 0: re-simulation inside the continuous fit
+extern std::uint8_t bMonteCarloRunning;      // 0
+extern std::uint8_t bUsePriorProbabilities;  // 0: the regularization uses pMCDPrior
+extern std::uint8_t bPriorDefined;           // 0: a prior was defined (commands 529, 633)
+
+// ===== Prior probabilities (priors.h) =======================================================
+// The file prior in use (empty: none) and the last file chosen, which a file prior put aside
+// keeps so that it can be taken into use again (bPriorFileChosen clear: no file was ever chosen).
+extern std::string szPriorFileName;        // ""
+extern std::string szRememberedPriorFile;  // ""
+extern std::uint8_t bPriorFileChosen;      // 0
+// Where the prior comes from when no file is in use: the stored curve made from the discrete
+// species of a distribution (command 633), or the one imported from a boundary table.
+extern std::uint8_t bPriorFromDiscreteSpecies;  // 0
+extern std::uint8_t bBoundaryPriorImported;     // 0
+extern std::uint8_t bPriorPeaksToDialog;        // 0: command 633 fills the peak table only
+extern int nPriorDialogPeaks;                   // 0: species the last command 633 entered
+extern std::uint8_t bDiscretePriorOneShot;      // 0: the next Run ends the discrete-species prior
+// The peak table [1..10]: location (unit of the prior abscissa), width (-1 free, 0 delta, else a
+// Gaussian), amplitude.  Start: every entry cleared (0, -1, 0).
+extern double aPriorPeakLocation[kPriorPeakSlots];
+extern double aPriorPeakWidth[kPriorPeakSlots];
+extern double aPriorPeakAmplitude[kPriorPeakSlots];
+// The f/f0 Gaussians [1..10] of the two-dimensional models: location, half-width, enhancement.
+extern double aFf0PriorLocation[kPriorPeakSlots];
+extern double aFf0PriorHalfWidth[kPriorPeakSlots];
+extern double aFf0PriorEnhancement[kPriorPeakSlots];
+// The stored prior curve [1..nPriorCurvePoints] (made with new double[n + 1]; null when none).
+extern double* pPriorCurveX;
+extern double* pPriorCurveY;
+extern int nPriorCurvePoints;  // 0
 
 // ===== Distribution plot and its tools ======================================================
 extern int nDistPlotTop;                  // 630: top of the pane (units of 1000)
@@ -279,18 +308,18 @@ extern float xMCD2DMeanFf0;     // 0
 extern float xMCD2DMassFromSD;  // 0: Da, from the mean s and D
 
 // ===== Boundary analyses ====================================================================
-extern std::uint8_t bShowAnalysisPlot;      // 0: that plot replaces the panes
-extern std::uint8_t bWantAnalysisPlot;      // 0: show the plot of the analysis after its run
-extern int nBoundaryFractions;              // 20: area fractions of the ls-g*(s) extrapolation
-extern int nScansPerSet;                    // 3: scans per ls-g*(s) of the extrapolation
-extern std::uint8_t bSeparateScanSets;      // 1: consecutive sets of scans; 0: a sliding frame
-extern std::uint8_t bExtrapResultAsDGds;    // 0: the extrapolated result is shown as dG/ds
-extern int nExtrapTimes;                    // 0: scan times in the extrapolation plot
-extern float* pExtrapX;                     // [1..nExtrapTimes + 1] 1/sqrt(t), 0 last
-extern float** ppExtrapLines;               // [1..nBoundaryFractions][1..nExtrapTimes + 1]
-extern float** ppExtrapValues;              // [1..nBoundaryFractions][1..nExtrapTimes]
-extern int nSetsDone;                       // 0: rows of ppSetDistribution
-extern float* pSetGrid;                     // copy of the grid of the set distributions
-extern float** ppSetDistribution;           // [1..nSetsDone][1..nMCDGridPoints]
+extern std::uint8_t bShowAnalysisPlot;    // 0: that plot replaces the panes
+extern std::uint8_t bWantAnalysisPlot;    // 0: show the plot of the analysis after its run
+extern int nBoundaryFractions;            // 20: area fractions of the ls-g*(s) extrapolation
+extern int nScansPerSet;                  // 3: scans per ls-g*(s) of the extrapolation
+extern std::uint8_t bSeparateScanSets;    // 1: consecutive sets of scans; 0: a sliding frame
+extern std::uint8_t bExtrapResultAsDGds;  // 0: the extrapolated result is shown as dG/ds
+extern int nExtrapTimes;                  // 0: scan times in the extrapolation plot
+extern float* pExtrapX;                   // [1..nExtrapTimes + 1] 1/sqrt(t), 0 last
+extern float** ppExtrapLines;             // [1..nBoundaryFractions][1..nExtrapTimes + 1]
+extern float** ppExtrapValues;            // [1..nBoundaryFractions][1..nExtrapTimes]
+extern int nSetsDone;                     // 0: rows of ppSetDistribution
+extern float* pSetGrid;                   // copy of the grid of the set distributions
+extern float** ppSetDistribution;         // [1..nSetsDone][1..nMCDGridPoints]
 // Time-dependent s and M (command 266): scans per set of the moving mode.
 extern int nScansPerTimeSet;  // 4

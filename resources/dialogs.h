@@ -12,3 +12,8 @@ const platform::DialogResource& Dialog631();
 // signal model, and the Johnston-Ogston depletion group, which lies outside the dialog's visible
 // area: hidden and disabled, it still transfers its values.
 const platform::DialogResource& Dialog916();
+
+// 776 "Generate Prior Probability From Peaks" (TMCDPriorParamsBox): ten peak rows (in use,
+// location, width, amplitude), the prior's switches and sources, and the prior file's name, shown
+// only.
+const platform::DialogResource& Dialog776();

@@ -26,6 +26,7 @@ void BindDravnikExport(TXLAWindow& window);            // Data: Export Data to D
 void BindOptionsMenu(TXLAWindow& window);              // Options: its own items (options_menu.cpp)
 void BindFittingOptions(TXLAWindow& window);           // Options > Fitting Options (fitting_options.cpp)
 void BindSizeDistributionOptions(TXLAWindow& window);  // Options > Size-Distribution Options
+void BindPriorCommands(TXLAWindow& window);            // its two prior commands (prior_commands.cpp)
 void BindLoadingOptions(TXLAWindow& window);           // Options > Loading Options and Tools
 void BindDlsTools(TXLAWindow& window);                 // Options > DLS Tools (dls_tools.cpp)
 void BindEquilibriumTools(TXLAWindow& window);         // Options > Equilibrium Tools
@@ -53,6 +54,9 @@ void BindErrorSurfaces(TXLAWindow& window);
 void BindDistributionTools(TXLAWindow& window);
 
 // ---- Handlers that other code runs ------------------------------------------------------------------
+// The prior dialog "Generate Prior Probability From Peaks" on the window's transfer buffer, its
+// choices applied to the prior's state (prior_commands.cpp); command 529 runs it.
+void RunPriorParamsDialog(TXLAWindow& window);
 // Command 836 "transform s-distribution to s20w-distribution" (distribution_tools.cpp); also run by
 // the s20,w calculator.
 void CmTransformSToS20w(TXLAWindow& window);

@@ -280,9 +280,9 @@ void CmRun(TXLAWindow& w) {
   const Engine engine = RunEngine();
   if (!ReadyToHandOver(w, engine)) return;
   w.bRunActive = 1;
-  if (bDiscreteSpeciesPriorUsed) {
-    bDiscreteSpeciesPrior = 0;
-    bDiscreteSpeciesPriorUsed = 0;
+  if (bDiscretePriorOneShot) {
+    bPriorFromDiscreteSpecies = 0;
+    bDiscretePriorOneShot = 0;
   }
   bInContiSimplex = 0;
   bComputing = 1;

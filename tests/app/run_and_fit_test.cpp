@@ -96,8 +96,8 @@ class RunAndFit : public ::testing::Test {
                 &xMaxGradient,
                 &bInfoWizardMessages,
                 &bDistPaneHidden,
-                &bDiscreteSpeciesPrior,
-                &bDiscreteSpeciesPriorUsed,
+                &bPriorFromDiscreteSpecies,
+                &bDiscretePriorOneShot,
                 &bInContiSimplex,
                 &bShowFitInfoOnPaint,
                 &MINMENISCUS,
@@ -187,7 +187,7 @@ TEST_F(RunAndFit, RunHandsOverBusyAndEndsIdleWithOneErasingRepaint) {
   w->RenderClient();
   bDistPaneHidden = 1;
   bChangedSinceRun = 1;
-  bDiscreteSpeciesPrior = bDiscreteSpeciesPriorUsed = 1;
+  bPriorFromDiscreteSpecies = bDiscretePriorOneShot = 1;
   bInContiSimplex = 1;
   std::vector<platform::FrameWindow::PaintCall> paints;
   w->SetPaintLog(&paints);
@@ -197,7 +197,7 @@ TEST_F(RunAndFit, RunHandsOverBusyAndEndsIdleWithOneErasingRepaint) {
   EXPECT_TRUE(call.runActive && call.computing && !call.fitActive);
   EXPECT_EQ(call.cursor, platform::Cursor::Wait);
   EXPECT_FALSE(w->bRunActive || bComputing || bChangedSinceRun || bDistPaneHidden);
-  EXPECT_FALSE(bDiscreteSpeciesPrior || bDiscreteSpeciesPriorUsed) << "the one-run prior is switched off";
+  EXPECT_FALSE(bPriorFromDiscreteSpecies || bDiscretePriorOneShot) << "the one-run prior is switched off";
   EXPECT_FALSE(bInContiSimplex);
   EXPECT_EQ(platform::CurrentCursor(), platform::Cursor::Arrow);
   EXPECT_TRUE(bShowFitInfoOnPaint);
