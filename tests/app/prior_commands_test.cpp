@@ -33,6 +33,7 @@
 #include "scandata/globals.h"
 #include "tests/app/pane_window_fixture.h"
 #include "tests/app/recording_entries.h"
+#include "tests/distrib/prior_state.h"
 
 namespace {
 
@@ -54,18 +55,7 @@ std::string ReadAll(const std::string& path) {
   return all.str();
 }
 
-void ClearPriorState() {
-  bUsePriorProbabilities = bPriorFromDiscreteSpecies = bBoundaryPriorImported = bUseFf0Prior = 0;
-  bDiscretePriorOneShot = bPriorDefined = 0;
-  szPriorFileName.clear();
-  szRememberedPriorFile.clear();
-  bPriorFileChosen = 0;
-  for (int k = 1; k <= 10; ++k) {
-    ClearPriorPeak(k);
-    ClearFf0Prior(k);
-  }
-  ReleasePriorCurve();
-}
+using priortest::ClearPriorState;
 
 class PriorCommands : public panetest::PaneWindowTest {
  protected:

@@ -21,6 +21,7 @@
 #include "distrib/priors.h"
 #include "numerics/ccurve.h"
 #include "tests/distrib/distrib_fixture.h"
+#include "tests/distrib/prior_state.h"
 
 namespace {
 
@@ -58,9 +59,7 @@ class DiscreteSpeciesPrior : public distribtest::DistribTest {
     y_.AttachFrom(pMCDValues, kN, 1);
   }
   void TearDown() override {
-    bUsePriorProbabilities = bPriorFromDiscreteSpecies = bDiscretePriorOneShot = 0;
-    for (int k = 1; k <= 10; ++k) ClearPriorPeak(k);
-    ReleasePriorCurve();
+    priortest::ClearPriorState();
     x_.bOwnsData = y_.bOwnsData = 0;
     DistribTest::TearDown();
   }

@@ -18,6 +18,7 @@
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "tests/distrib/distrib_fixture.h"
+#include "tests/distrib/prior_state.h"
 
 namespace {
 
@@ -35,17 +36,7 @@ Tent TentOf(const std::vector<double>& x, const std::vector<double>& y) {
   return {area, area != 0 ? moment / area : 0};
 }
 
-void ClearPriorState() {
-  bUsePriorProbabilities = bPriorFromDiscreteSpecies = bBoundaryPriorImported = bUseFf0Prior = 0;
-  szPriorFileName.clear();
-  szRememberedPriorFile.clear();
-  bPriorFileChosen = 0;
-  for (int k = 1; k <= 10; ++k) {
-    ClearPriorPeak(k);
-    ClearFf0Prior(k);
-  }
-  ReleasePriorCurve();
-}
+using priortest::ClearPriorState;
 
 class Priors : public distribtest::DistribTest {
  protected:
