@@ -321,7 +321,9 @@ TEST_F(PriorCommands, TheSourcesOfTheDialog) {
   testkit::WriteFile(priorFile, "0 1\n6 1\n7 1\n8 1\n9 1\n20 1\n");
   const std::string table = program.file("boundary.dat");
   testkit::WriteFile(table, "6.5 0.2\n6.0 0.4\n5.5 0.6\n5.0 0.4\n4.5 0.2\n3.0 1.0\n5.5 2.0\n");
-  enum Answer { None, Cancel, Prior, Table };
+  const std::string outside = program.file("outside.dat");
+  testkit::WriteFile(outside, "15.5 0.2\n14.5 0.4\n3.0 1.0\n15.0 2.0\n");
+  enum Answer { None, Cancel, Prior, Table, Outside };
   struct Case {
     const char* name;
     bool onBefore;
@@ -363,6 +365,13 @@ TEST_F(PriorCommands, TheSourcesOfTheDialog) {
        true,
        nullptr,
        priorFile},
+      {"a boundary table beyond the grid",
+       true,
+       {{821, "1"}, {822, "1"}, {820, "0"}},
+       Outside,
+       false,
+       nullptr,
+       ""},
       {"a boundary table", true, {{821, "1"}, {822, "1"}, {820, "0"}}, Table, true, nullptr, ""},
   };
   for (const Case& c : cases) {
@@ -372,6 +381,7 @@ TEST_F(PriorCommands, TheSourcesOfTheDialog) {
     if (c.file == Cancel) program.dialogs.answerFileCancel();
     if (c.file == Prior) program.dialogs.answerFiles(program.folder.str(), {"prior.dat"});
     if (c.file == Table) program.dialogs.answerFiles(program.folder.str(), {"boundary.dat"});
+    if (c.file == Outside) program.dialogs.answerFiles(program.folder.str(), {"outside.dat"});
     bUsePriorProbabilities = c.onBefore;
     ASSERT_TRUE(w->SendCommand(CM_USE_PRIOR_PROBABILITIES));
     EXPECT_TRUE(program.dialogs.allAnswersUsed());
