@@ -87,7 +87,7 @@ void NewDataBounds(bool meniscusDefaulted, bool bottomDefaulted) {
 }
 
 // Interference data and equilibrium analyses carry systematic noise; electrophoresis data run at
-// constant force with their recorded times.  (The noise buttons join with the on-screen buttons.)
+// constant force with their recorded times.
 void DataOptions() {
   if (bInterferenceData || bEquilibriumAnalysis) {
     blocalFitTimeIndepNoise = 1;
@@ -135,7 +135,14 @@ ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
   };
   hooks.newDataBounds = NewDataBounds;
   hooks.equilibriumAnalysis = [] { return bEquilibriumAnalysis != 0; };
-  hooks.dataOptions = DataOptions;
+  // The load's repaint shows the noise buttons.
+  hooks.dataOptions = [&w] {
+    DataOptions();
+    if (blocalFitTimeIndepNoise || blocalFitRINoise)
+      w.CreateNoiseButtons(false);
+    else
+      w.DestroyNoiseButtons(false);
+  };
   hooks.makeResidualHistogramCurves = MakeResidualHistogramCurves;
   hooks.makeDataPlots = MakeDataPlots;
   hooks.redrawDataPlot = [] { RedrawDataPlot(true); };

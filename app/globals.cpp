@@ -39,6 +39,28 @@ CScreenButton* pNotepadButton = nullptr;
 CScreenButton* pDeleteScanButton = nullptr;
 CScreenButton* pPointCancelButton = nullptr;
 int nPointEditScan = 0;
+CScreenButton* pScanNameButton = nullptr;
+int nScanNameX = 0;
+int nScanNameY = 0;
+int nScanNameShown = 0;
+
+int nHitPointIndex = 0;
+int nPointHitTolerance = 3;
+std::string szReadout1;
+std::string szReadout2;
+std::uint8_t bRightDragging = 0;
+
+std::uint8_t bMouseSlidingOff = 1;
+std::uint8_t bMouseBouncing = 1;
+int nSlideSamples = 0;
+SlideSamplePoint aSlideX[kSlideSamples];
+double aSlideTime[kSlideSamples] = {};
+float xSlideVelocity = 0;
+float xSlideLastInterval = 0;
+float xSlideDeceleration = -2000;
+float xSlideWallPull = 20000;
+float xSlideBounceLoss = 0.3f;
+float xSlideTimeStep = 0.005f;
 
 std::uint8_t bShowFitInfoOnPaint = 0;
 std::uint8_t bRealtimeUpdate = 0;

@@ -120,6 +120,50 @@ extern CScreenButton* pDeleteScanButton;
 extern CScreenButton* pPointCancelButton;
 // The point editor: the position (time order) of the scan whose point it edits, 0 while closed.
 extern int nPointEditScan;
+// The label that names the scan under the mouse pointer: the pointer position it was made at and
+// the scan's position in time order (0: none shown).
+extern CScreenButton* pScanNameButton;
+extern int nScanNameX;
+extern int nScanNameY;
+extern int nScanNameShown;
+
+// ===== The left mouse button (app/left_button.cpp) ============================================
+// The 1-based index of the point the last point hit test found (0: none), and the half-size of a
+// data point's hit box in pixels.
+extern int nHitPointIndex;
+extern int nPointHitTolerance;  // 3
+// The two read-out lines drawn at device positions (10, 50) and (10, 70): the radius and the signal
+// of a picked point, or blanks.
+extern std::string szReadout1;
+extern std::string szReadout2;
+// The right button holds a band (the zoom band of the data pane or the range band of the
+// distribution pane); no marker is grabbed meanwhile.
+extern std::uint8_t bRightDragging;  // 0
+
+// ===== Mouse sliding (app/mouse_sliding.h) ==================================================
+// Sliding is off at every start and not kept in the preferences; bouncing pulls a line that hit a
+// wall back onto it until it rests there.
+extern std::uint8_t bMouseSlidingOff;  // 1
+extern std::uint8_t bMouseBouncing;    // 1
+// The ring of the last pointer samples of a drag, oldest first: pointer x and y (device pixels)
+// and the clock time in milliseconds (platform::NowMs).
+inline constexpr int kSlideSamples = 8;
+struct SlideSamplePoint {
+  int x = 0, y = 0;
+};
+extern int nSlideSamples;
+extern SlideSamplePoint aSlideX[kSlideSamples];
+extern double aSlideTime[kSlideSamples];
+// The release velocity (pixels/s) and the time between the last two samples (s).
+extern float xSlideVelocity;
+extern float xSlideLastInterval;
+// The physics of a slide: friction against the motion (pixels/s^2, its magnitude counts), the pull
+// toward the wall hit first with bouncing on (pixels/s^2), the share of the speed lost at a wall
+// contact, and the step of the path (s).
+extern float xSlideDeceleration;  // -2000
+extern float xSlideWallPull;      // 20000
+extern float xSlideBounceLoss;    // 0.3
+extern float xSlideTimeStep;      // 0.005
 
 // ===== What the paint shows beside the panes ================================================
 // Set by Run and Fit: the first paint afterwards writes the fit information.

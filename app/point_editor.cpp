@@ -1,9 +1,13 @@
 // The point editor beside a clicked data point: "edit %s?", "delete %s?" and "cancel", with a
 // circle on the point, and the second column "delete point?" / "-> notepad?".
 //
-// Its opening and the actions of editing and deleting join here with the left button's point
-// pick; what is built is how the editor closes, which the keys need (any character closes it as
-// its "cancel" does).
+// Its opening and the actions of editing and deleting join here with the editor's own work
+// (app/point_editor.h records those calls); what is built is how the editor closes, which the keys
+// and the left button need (any character closes it as its "cancel" does).
+
+#include "app/point_editor.h"
+
+#include <string>
 
 #include "app/globals.h"
 #include "app/txla_window.h"
@@ -23,13 +27,26 @@ void RemoveButton(platform::DrawingSurface& window, CScreenButton*& button) {
 
 }  // namespace
 
+std::vector<std::string> asPointEditorCalls;
+
 void TXLAWindow::OnPointEditorButton(int which) {
   if (bDLSData) return;
   if (which == 0) {
     if (pPointCancelButton) pPointCancelButton->Show(*this);
     WaitSeconds(0.1f);
     ClosePointEditor();
+    return;
   }
+  asPointEditorCalls.push_back("OnPointEditorButton " + std::to_string(which));
+}
+
+void TXLAWindow::OpenPointEditor(int x, int y, int k) {
+  asPointEditorCalls.push_back("OpenPointEditor " + std::to_string(x) + " " + std::to_string(y) + " " +
+                               std::to_string(k));
+}
+
+void TXLAWindow::OnPointActionButton(int which) {
+  asPointEditorCalls.push_back("OnPointActionButton " + std::to_string(which));
 }
 
 void TXLAWindow::ClosePointEditor() {

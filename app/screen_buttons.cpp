@@ -1,13 +1,21 @@
-// The confirm pair of the main window: "confirm" / "cancel" beside a moved marker line, or the
-// question "move fit limits, too?" of a confirmed meniscus or bottom (plot/screen_button.h).
+// The on-screen buttons of the main window (plot/screen_button.h): the noise buttons above the
+// data pane, the confirm pair "confirm" / "cancel" beside a moved marker line (or the question
+// "move fit limits, too?" of a confirmed meniscus or bottom), and the label that names the scan
+// under the mouse pointer.  The select-range button is in app/select_range_button.cpp.
 
 #include <cstring>
+#include <string>
 
 #include "app/globals.h"
 #include "app/txla_window.h"
 #include "equilibrium/globals.h"
+#include "fit/globals.h"
+#include "platform/core/interrupt.h"
 #include "plot/globals.h"
+#include "plot/scan_colors.h"
 #include "plot/screen_button.h"
+#include "scandata/globals.h"
+#include "scandata/noise_subtraction.h"
 
 namespace {
 
@@ -32,7 +40,106 @@ CScreenButton* MakePairButton(const char* text, float left, float top, float rig
   return button;
 }
 
+// A push button above the data pane, its rectangle in logical units.
+CScreenButton* MakeNoiseButton(const char* text, float top, float bottom) {
+  const float W = static_cast<float>(nClientWidth);
+  // Both as wide as "remove TI and RI" (16 characters).
+  const float w = 3.0f * 16.0f * W / 1400.0f + 60.0f;
+  const float right = static_cast<float>(nPlotRight) * 1.4f - 10.0f;
+  auto* button = new CScreenButton();
+  button->SetRect(top, right - w, bottom, right);
+  const int n = static_cast<int>(std::strlen(text));
+  button->SetTexts(text, n, text, n);
+  button->nType = 1;
+  button->crFaceOn = kButtonFaceOn;
+  button->Render();
+  return button;
+}
+
 }  // namespace
+
+void TXLAWindow::CreateNoiseButtons(bool repaint) {
+  const float h = 0.018f * static_cast<float>(nClientHeight);
+  const float top = static_cast<float>(nDataPlotTop);
+  if (!pRemoveNoiseButton)
+    pRemoveNoiseButton = MakeNoiseButton("remove TI and RI", top - 1 - 2 * h, top - 2 - h);
+  if (!pRestoreTINoiseButton)
+    pRestoreTINoiseButton = MakeNoiseButton("restore TI noise", top - 1 - h, top - 2);
+  if (!repaint) return;
+  RepaintDataPaneAndMarkers();
+  // They stand above the pane, which that repaint does not reach.
+  if (bSerialFitRunning) return;
+  pRemoveNoiseButton->Show(*this);
+  pRestoreTINoiseButton->Show(*this);
+}
+
+void TXLAWindow::DestroyNoiseButtons(bool repaint) {
+  const bool shown = pRemoveNoiseButton || pRestoreTINoiseButton;
+  delete pRemoveNoiseButton;
+  pRemoveNoiseButton = nullptr;
+  delete pRestoreTINoiseButton;
+  pRestoreTINoiseButton = nullptr;
+  if (!repaint) return;
+  RepaintDataPaneAndMarkers();
+  // Nothing saved the pixels under them: the next paint shows the window without them.
+  if (shown) RequestRepaint();
+}
+
+void TXLAWindow::OnRemoveNoiseButton() {
+  // During the realtime update the next file would bring the noise back into a set without it.
+  if (nScans <= 0 || !blocalFitRINoise || bRealtimeUpdate) return;
+  SubtractAllNoiseFromData();
+  RepaintDataPaneAndMarkers();
+}
+
+void TXLAWindow::OnRestoreTINoiseButton() {
+  if (nScans <= 0 || !blocalFitTimeIndepNoise) return;
+  RestoreTINoiseToData();
+  RepaintDataPaneAndMarkers();
+}
+
+void TXLAWindow::OnConfirmButton(bool bAccept) {
+  CScreenButton* pressed = bAccept ? pConfirmButton : pCancelButton;
+  if (pressed) pressed->Show(*this);
+  WaitSeconds(0.1f);
+  EndMarkerEdit(bAccept);
+}
+
+void TXLAWindow::ShowScanNameButton(int k, int x, int y) {
+  if (k == nScanNameShown && pScanNameButton) return;
+  DestroyScanNameButton();
+  if (k < 1 || k > nScans || !pnScanOrder || !ppScanFileName) return;
+  nScanNameX = x, nScanNameY = y, nScanNameShown = k;
+  std::string name = ppScanFileName[pnScanOrder[k]] ? ppScanFileName[pnScanOrder[k]] : "";
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const float W = static_cast<float>(nClientWidth), H = static_cast<float>(nClientHeight);
+  const float w = static_cast<float>(name.size()) * 8.0f * W / 1400.0f + 5.0f;
+  const float h = 0.018f * H;
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  const bool left = LogicalX(fx) >= 1300.0f;
+  const float l = left ? fx - 1 - w : fx + 1, r = left ? fx - 1 : fx + 1 + w;
+  auto* label = new CScreenButton();
+  label->SetRect(LogicalY(fy - h), LogicalX(l), LogicalY(fy - 1), LogicalX(r));
+  const int n = static_cast<int>(name.size());
+  label->SetTexts(name.c_str(), n, name.c_str(), n);
+  label->bFlat = 1;
+  label->SetBold();
+  label->SetTextOnBaseline();
+  label->crText = 0;
+  label->crFace = ScanColor(k);
+  label->Render();
+  label->SaveBackground(*this);
+  label->Show(*this);
+  pScanNameButton = label;
+}
+
+void TXLAWindow::DestroyScanNameButton() {
+  if (pScanNameButton) pScanNameButton->RestoreBackground(*this);
+  delete pScanNameButton;
+  pScanNameButton = nullptr;
+  nScanNameX = nScanNameY = nScanNameShown = 0;
+}
 
 void TXLAWindow::ShowConfirmButtons(int x, int y) {
   // The bounds question stands where the pair of the marker's move stood.

@@ -181,7 +181,28 @@ class TXLAWindow : public platform::FrameWindow {
   // Esc instead.
   void EndMarkerEdit(bool bAccept);
 
-  // ---- the confirm pair and the point editor (app/screen_buttons.cpp, app/point_editor.cpp) ----
+  // ---- the on-screen buttons and the point editor (app/screen_buttons.cpp, app/point_editor.cpp) --
+  // The push buttons "remove TI and RI" and "restore TI noise" above the right end of the data pane
+  // (each made when missing; logical rectangles from the client size of the last paint, W x H:
+  // h = 0.018 H, w = 48 W / 1400 + 60, right nPlotRight * 1.4 - 10, one above the other ending 2
+  // units above the pane), or their removal; with repaint the data pane is drawn again at once.
+  void CreateNoiseButtons(bool repaint);
+  void DestroyNoiseButtons(bool repaint);
+  // Their actions: the fitted RI and TI noise removed from the scans (only with scans, RI noise
+  // fitted and the realtime update off), or the TI noise put back (only with scans and TI noise
+  // fitted); each then draws the data pane again.
+  void OnRemoveNoiseButton();
+  void OnRestoreTINoiseButton();
+  // A click on the confirm pair: the button shown as the click left it (on), 0.1 s, then the edit
+  // confirmed (bAccept) or cancelled.
+  void OnConfirmButton(bool bAccept);
+  // The label naming the scan at time-order position k beside the pointer (x, y pixels): its file
+  // name without folder, bold and black in a white box framed in ScanColor(k), right of the pointer
+  // (left of it from logical x 1300 on), its lower edge a pixel above the pointer; the pixels under
+  // it saved.  Nothing when scan k is named already, wherever the pointer is.
+  void ShowScanNameButton(int k, int x, int y);
+  // Puts back the pixels under the label and deletes it.
+  void DestroyScanNameButton();
   // The pair "confirm" / "cancel" beside the pixel (x, y), right of it unless it lies at logical
   // x 1250 or beyond; made only when missing, then shown.  While bAskMoveBounds is set the upper
   // button reads "move fit limits, too?" and the pair stands at the previous pair's place.
@@ -192,10 +213,19 @@ class TXLAWindow : public platform::FrameWindow {
   // The point editor's buttons: 0 is "cancel" (shown, 0.1 s, the editor closed).  Nothing with
   // light-scattering data.
   void OnPointEditorButton(int which);
+  // Opens the point editor for the point nHitPointIndex of the scan at time-order position k,
+  // clicked at (x, y) pixels; the second column's buttons: 1 "delete point?", 2 "-> notepad?".
+  void OpenPointEditor(int x, int y, int k);
+  void OnPointActionButton(int which);
   // Closes the point editor: "delete %s?", "edit %s?" (with the second column and the circle)
   // and "cancel" are removed, each with the pixels under it put back.
   void ClosePointEditor();
   void DestroyPointActionButtons();
+
+  // ---- the left mouse button (app/left_button.cpp) ----
+  // Whether the pointer's row y (pixels) lies strictly inside the data pane's rows (current client
+  // height); false without a data plot or with the data pane switched off.  x is not tested.
+  bool IsInDataPane(int x, int y) const;
 
   std::uint8_t bPrinterMade = 0;                // a print was made; the printer keeps its settings
   std::unique_ptr<platform::Printer> pPrinter;  // made on the first print
@@ -222,6 +252,16 @@ class TXLAWindow : public platform::FrameWindow {
   void EvChar(unsigned key, unsigned repeatCount, unsigned flags) override;
   // The window's timer: the realtime update's ticks (app/realtime_update.h).
   void EvTimer(unsigned id) override;
+  // The left button (app/left_button.cpp).  Nothing while a side plot or the approach plot fills
+  // the window; while Run or Fit is busy only the stop request.  A press goes to the first button
+  // hit (M* screen, peak labels, point editor and confirm pair, then the noise and range buttons,
+  // after which it goes on), cancels a pending marker edit, grabs a marker line within
+  // nMarkerHitTolerance pixels, or picks a data point (its radius and signal in the read-out lines
+  // and the point editor).  Moves drag the grabbed line with the inverting cursor line; the release
+  // lets it slide (mouse sliding) and leaves the edit pending with the confirm pair beside it.
+  void EvLButtonDown(unsigned modKeys, QPoint point) override;
+  void EvLButtonUp(unsigned modKeys, QPoint point) override;
+  void EvMouseMove(unsigned modKeys, QPoint point) override;
 
  private:
   void ApplyBuildMode();
@@ -247,6 +287,11 @@ class TXLAWindow : public platform::FrameWindow {
   std::uint8_t bFloToolsInserted = 0;
   // The parts of the keys and of the marker edit (app/window_keys.cpp, app/marker_edit.cpp).
   void EscapeKey();
+  // The parts of the left button's press (app/left_button.cpp); each true when it took the press.
+  bool PressOnButtons(int x, int y);
+  bool GrabMarker(int x, int y);
+  void PickPoint(int x, int y);
+  void DrawReadouts();
   void ConfirmKey();
   // Erases the cursor line and marks it as not shown.
   void RemoveCursorLine();

@@ -94,7 +94,10 @@ bool AfterOk(TXLAWindow& w, const ParamsDialogMemory& memory) {
   SetVbar20();
   AllocSystematicNoiseArrays();
   const bool gridUsable = bCofSff0();
-  // The noise buttons join here with the on-screen buttons.
+  if (blocalFitTimeIndepNoise || blocalFitRINoise)
+    w.CreateNoiseButtons(true);
+  else
+    w.DestroyNoiseButtons(true);
   return gridUsable && !memory.calibrationFailed;
 }
 

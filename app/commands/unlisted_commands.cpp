@@ -1,10 +1,11 @@
 // Commands that no menu offers (they arrive from accelerators, dialogs or other code): 597 plays
 // the beer sound, 877 toggles the export of matrices, 223 toggles keeping the final profile of the
 // last scan, 216 opens the data set's notes file in the text editor, 224 sets the early stop of the
-// Lamm solutions and the spread of the starting simplex.  (The error surfaces, also on no menu,
-// are in error_surfaces.cpp.)
+// Lamm solutions and the spread of the starting simplex, 837 switches mouse sliding (mouse_sliding.h).  (The
+// error surfaces, also on no menu, are in error_surfaces.cpp.)
 
 #include "app/commands/command_modules.h"
+#include "app/mouse_sliding.h"
 #include "app/txla_window.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
@@ -61,4 +62,5 @@ void BindUnlistedCommands(TXLAWindow& w) {
   w.BindHandler(CM_TOGGLE_EQUILIBRIUM_PROFILE, CmToggleEquilibriumProfile);
   w.BindHandler(CM_EDIT_NOTES, CmEditNotes);
   w.BindHandler(CM_SIMPLEX_SETTINGS, CmSimplexSettings);
+  w.BindHandler(CM_MOUSE_SLIDING, CmMouseSliding);
 }

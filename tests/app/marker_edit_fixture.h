@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/globals.h"
@@ -22,6 +23,7 @@
 #include "lammsystems/globals.h"
 #include "platform/core/computation_state.h"
 #include "plot/analysis_plots.h"
+#include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "plot/screen_button.h"
@@ -148,6 +150,29 @@ class MarkerEditTest : public panetest::PaneWindowTest {
     for (int y = first; y <= last; ++y)
       if (img.pixelColor(x, y) != colour) return false;
     return true;
+  }
+  // The columns of the data plot's frame (rows first .. last) that differ from the picture before
+  // the edit (or from the one given), and of them those inverted at every row.  (Outside the frame the pane's
+  // repaint draws the tick labels over themselves.)
+  std::pair<std::vector<int>, std::vector<int>> ChangedColumns(const QImage& img, int first, int last) const {
+    return ChangedColumns(img, before, first, last);
+  }
+  std::pair<std::vector<int>, std::vector<int>> ChangedColumns(const QImage& img, const QImage& from,
+                                                               int first, int last) const {
+    std::vector<int> changed, inverted;
+    const int left = ClientPixelX(pDataPlot->nLeft, w->fClientWidth);
+    const int right = ClientPixelX(pDataPlot->nRight, w->fClientWidth);
+    for (int x = left; x <= right; ++x) {
+      bool differs = false, allInverted = true;
+      for (int y = first; y <= last; ++y) {
+        const QRgb a = img.pixel(x, y), b = from.pixel(x, y);
+        differs = differs || a != b;
+        allInverted = allInverted && (a & 0xFFFFFF) == (~b & 0xFFFFFF);
+      }
+      if (differs) changed.push_back(x);
+      if (allInverted) inverted.push_back(x);
+    }
+    return {changed, inverted};
   }
   bool Edited() const {
     for (const MarkerHandle& h : aMarkerHandles)

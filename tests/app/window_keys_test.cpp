@@ -36,25 +36,6 @@ class WindowKeys : public markertest::MarkerEditTest {
   static Values Now() {
     return {{Meniscus, Bottom, FitLeftLim, FitRightLim, MINMENISCUS, MAXMENISCUS, MINBOTTOM, MAXBOTTOM}};
   }
-  // The columns of the data plot's frame (rows first .. last) that differ from the picture before
-  // the edit, and of them those inverted at every row.  (Outside the frame the pane's repaint draws
-  // the tick labels over themselves.)
-  std::pair<std::vector<int>, std::vector<int>> ChangedColumns(const QImage& img, int first, int last) const {
-    std::vector<int> changed, inverted;
-    const int left = ClientPixelX(pDataPlot->nLeft, w->fClientWidth);
-    const int right = ClientPixelX(pDataPlot->nRight, w->fClientWidth);
-    for (int x = left; x <= right; ++x) {
-      bool differs = false, allInverted = true;
-      for (int y = first; y <= last; ++y) {
-        const QRgb a = img.pixel(x, y), b = before.pixel(x, y);
-        differs = differs || a != b;
-        allInverted = allInverted && (a & 0xFFFFFF) == (~b & 0xFFFFFF);
-      }
-      if (differs) changed.push_back(x);
-      if (allInverted) inverted.push_back(x);
-    }
-    return {changed, inverted};
-  }
 };
 
 // ---- While Run or Fit is busy -----------------------------------------------------------------

@@ -105,6 +105,21 @@ void MoveMouse(platform::FrameWindow& window, QPoint to, Qt::KeyboardModifiers m
   SendMouse(window, QEvent::MouseMove, to, Qt::NoButton, Qt::NoButton, modifiers);
 }
 
+void PressMouse(platform::FrameWindow& window, QPoint at, Qt::MouseButton button,
+                Qt::KeyboardModifiers modifiers) {
+  SendMouse(window, QEvent::MouseButtonPress, at, button, button, modifiers);
+}
+
+void MoveHeld(platform::FrameWindow& window, QPoint to, Qt::MouseButton button,
+              Qt::KeyboardModifiers modifiers) {
+  SendMouse(window, QEvent::MouseMove, to, Qt::NoButton, button, modifiers);
+}
+
+void ReleaseMouse(platform::FrameWindow& window, QPoint at, Qt::MouseButton button,
+                  Qt::KeyboardModifiers modifiers) {
+  SendMouse(window, QEvent::MouseButtonRelease, at, button, Qt::NoButton, modifiers);
+}
+
 void PressKey(platform::FrameWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers,
               const QString& text) {
   QWidget* client = ClientOf(window);

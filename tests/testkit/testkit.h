@@ -71,6 +71,14 @@ void DoubleClick(platform::FrameWindow& window, QPoint at, Qt::MouseButton butto
 void Drag(platform::FrameWindow& window, QPoint from, QPoint to, int steps = 4,
           Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void MoveMouse(platform::FrameWindow& window, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The three events of a drag one at a time, so that a test can move its clock between them: the
+// button goes down, the pointer moves with the button held, the button comes up.
+void PressMouse(platform::FrameWindow& window, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void MoveHeld(platform::FrameWindow& window, QPoint to, Qt::MouseButton button = Qt::LeftButton,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void ReleaseMouse(platform::FrameWindow& window, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A key as the system sends it: press (with its text), release.
 void PressKey(platform::FrameWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = QString());

@@ -1,0 +1,7 @@
+#include "scandata/noise_subtraction.h"
+
+std::vector<std::string> asNoiseSubtractionCalls;
+
+void SubtractAllNoiseFromData() { asNoiseSubtractionCalls.emplace_back("SubtractAllNoiseFromData"); }
+
+void RestoreTINoiseToData() { asNoiseSubtractionCalls.emplace_back("RestoreTINoiseToData"); }
