@@ -890,4 +890,46 @@ TEST_F(DistributionTools, HelpModeShowsTheHelpPromptForSaveAndTheStokesRadius) {
   }
 }
 
+// ---- Clicks on the select-range button ----------------------------------------------------------
+
+TEST_F(DistributionTools, ClicksOnTheSelectRangeButtonArmAndGiveUpTheSelection) {
+  MakeCs();
+  w->RenderClient();
+  const QImage withoutLabels = w->BackingImage().copy();
+  w->SendCommand(CM_SHOW_PEAK_MW);
+  ASSERT_GT(nPeakLabels, 0);
+  const QRect label(QPoint(apPeakLabelButtons[1]->nLeft, apPeakLabelButtons[1]->nTop),
+                    QPoint(apPeakLabelButtons[1]->nRight, apPeakLabelButtons[1]->nBottom));
+  ASSERT_NE(w->BackingImage().copy(label), withoutLabels.copy(label));
+  bPeakInfoShown = 1;
+  const QPoint centre((pSelectRangeButton->nLeft + pSelectRangeButton->nRight) / 2,
+                      (pSelectRangeButton->nTop + pSelectRangeButton->nBottom) / 2);
+  testkit::Click(*w, centre);
+  EXPECT_TRUE(pSelectRangeButton->bOn) << "\"select range\"";
+  EXPECT_TRUE(bIntegrationRangeRequest && bRangeSelectionArmed);
+  EXPECT_EQ(platform::CurrentCursor(), platform::Cursor::Cross);
+  // The peak labels went first, with the pixels under them put back.
+  EXPECT_EQ(nPeakLabels, 0);
+  EXPECT_EQ(bPeakInfoShown, 0);
+  EXPECT_EQ(w->BackingImage().copy(label), withoutLabels.copy(label));
+  testkit::SaveImage(w->BackingImage(), "select-range-clicked.png");
+  // The next click gives the selection up.
+  bRangeZoom = bRangeBand = 1;
+  testkit::Click(*w, centre);
+  EXPECT_FALSE(pSelectRangeButton->bOn) << "\"integrate\"";
+  EXPECT_FALSE(bIntegrationRangeRequest || bRangeSelectionArmed || bRangeZoom || bRangeBand);
+  EXPECT_EQ(platform::CurrentCursor(), platform::Cursor::Arrow);
+
+  // With the ranges from a file one click integrates them and leaves the button off.
+  const std::string ranges = program.file("ranges.dat");
+  testkit::WriteFile(ranges, "2 5\n5 8\n");
+  program.dialogs.answerFiles(program.folder.path().string(), {"ranges.dat"}).answerMessage(platform::IDNO);
+  w->SendCommand(CM_USE_INTEGRATION_RANGES_FILE);
+  ASSERT_TRUE(bIntegrationRangesFromFile);
+  testkit::Click(*w, centre);
+  EXPECT_FALSE(pSelectRangeButton->bOn);
+  EXPECT_FALSE(bRangeSelectionArmed || bIntegrationRangeRequest);
+  EXPECT_TRUE(std::filesystem::exists(program.file("integrals.dat")));
+}
+
 }  // namespace
