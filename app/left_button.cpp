@@ -12,6 +12,7 @@
 #include "app/distribution_tools.h"
 #include "app/globals.h"
 #include "app/marker_lines.h"
+#include "app/marker_values.h"
 #include "app/mouse_sliding.h"
 #include "app/mstar_screen.h"
 #include "app/select_range_button.h"
@@ -32,31 +33,6 @@ namespace {
 constexpr MarkerKind kGrabOrder[] = {kLeftLimitMarker,   kRightLimitMarker,  kMeniscusMarker,
                                      kMinMeniscusMarker, kMaxMeniscusMarker, kBottomMarker,
                                      kMinBottomMarker,   kMaxBottomMarker,   kRefMeniscusMarker};
-
-float MarkerValue(MarkerKind kind) {
-  switch (kind) {
-    case kMeniscusMarker:
-      return Meniscus;
-    case kRefMeniscusMarker:
-      return static_cast<float>(Meniscus - xBufMeniscusDiff);
-    case kBottomMarker:
-      return Bottom;
-    case kLeftLimitMarker:
-      return FitLeftLim;
-    case kRightLimitMarker:
-      return FitRightLim;
-    case kMinMeniscusMarker:
-      return MINMENISCUS;
-    case kMaxMeniscusMarker:
-      return MAXMENISCUS;
-    case kMinBottomMarker:
-      return MINBOTTOM;
-    case kMaxBottomMarker:
-      return MAXBOTTOM;
-    default:
-      return 0;
-  }
-}
 
 bool AnyMarkerSelected() {
   for (const MarkerHandle& h : aMarkerHandles)
@@ -192,7 +168,7 @@ bool TXLAWindow::PressOnButtons(int x, int y) {
 bool TXLAWindow::GrabMarker(int x, int y) {
   if (!pDataPlot) return false;
   for (int k = 0; k < kMarkerKinds; ++k)
-    aMarkerHandles[k].nPixelX = DataPixelX(MarkerValue(static_cast<MarkerKind>(k)));
+    aMarkerHandles[k].nPixelX = DataPixelX(MarkerValue(k));
   bool grabbed = false;
   for (MarkerKind kind : kGrabOrder) {
     // A value of 0 is not set and has no line to grab.

@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "app/marker_bound_rules.h"
 #include "app/marker_lines.h"
+#include "app/marker_values.h"
 #include "app/mouse_sliding.h"
 #include "app/mstar_screen.h"
 #include "app/txla_window.h"
@@ -52,6 +53,15 @@ platform::COLORREF MarkerColour(int kind) {
   }
 }
 
+// The first selected marker, or -1.
+int SelectedMarker() {
+  for (int k = 0; k < kMarkerKinds; ++k)
+    if (aMarkerHandles[k].bSelected) return k;
+  return -1;
+}
+
+}  // namespace
+
 float MarkerValue(int kind) {
   switch (kind) {
     case kMeniscusMarker:
@@ -76,15 +86,6 @@ float MarkerValue(int kind) {
       return 0;
   }
 }
-
-// The first selected marker, or -1.
-int SelectedMarker() {
-  for (int k = 0; k < kMarkerKinds; ++k)
-    if (aMarkerHandles[k].bSelected) return k;
-  return -1;
-}
-
-}  // namespace
 
 void TXLAWindow::DrawMarker(int kind, float value) {
   if (value == 0 || !pDataPlot) return;

@@ -128,6 +128,13 @@ TEST_F(LeftButton, APressGrabsTheLineWithinOnePixel) {
 }
 
 TEST_F(LeftButton, OfTwoLinesWithinReachTheEarlierInTheOrderIsGrabbed) {
+  // The meniscus 60 pixels away and the reference meniscus where the meniscus was, whatever the
+  // buffer-mismatch switches say.
+  const auto RefMeniscusAlone = [this](std::uint8_t mismatch) {
+    Meniscus = MarkerValueAtPixel(*pDataPlot, X(5.90f) + 60, 1400);
+    xBufMeniscusDiff = static_cast<double>(Meniscus) - 5.90;
+    bBufferSedCorrection = bBufMeniscusDiff = mismatch;
+  };
   struct Case {
     const char* name;
     std::function<void()> place;  // brings two lines within reach of the press at X(5.90)
@@ -139,20 +146,8 @@ TEST_F(LeftButton, OfTwoLinesWithinReachTheEarlierInTheOrderIsGrabbed) {
        [this] { FitLeftLim = MarkerValueAtPixel(*pDataPlot, X(5.90f) + 1, 1400); }, kLeftLimitMarker},
       // The reference meniscus on the meniscus: the meniscus wins; on its own it is grabbed.
       {"meniscus before reference meniscus", [] { xBufMeniscusDiff = 0; }, kMeniscusMarker},
-      {"reference meniscus alone, no buffer mismatch",
-       [this] {
-         Meniscus = MarkerValueAtPixel(*pDataPlot, X(5.90f) + 60, 1400);
-         xBufMeniscusDiff = static_cast<double>(Meniscus) - 5.90;
-         bBufferSedCorrection = bBufMeniscusDiff = 0;
-       },
-       kRefMeniscusMarker},
-      {"reference meniscus alone, buffer mismatch on",
-       [this] {
-         Meniscus = MarkerValueAtPixel(*pDataPlot, X(5.90f) + 60, 1400);
-         xBufMeniscusDiff = static_cast<double>(Meniscus) - 5.90;
-         bBufferSedCorrection = bBufMeniscusDiff = 1;
-       },
-       kRefMeniscusMarker},
+      {"reference meniscus alone, no buffer mismatch", [&] { RefMeniscusAlone(0); }, kRefMeniscusMarker},
+      {"reference meniscus alone, buffer mismatch on", [&] { RefMeniscusAlone(1); }, kRefMeniscusMarker},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
