@@ -456,6 +456,27 @@ TEST_F(PointPick, APressOnAPointShowsItsRadiusAndSignalAndOpensTheEditor) {
   EXPECT_EQ(left, 0);
 }
 
+TEST_F(PointPick, APickWhileTheEditorIsOpenClosesItFirst) {
+  for (bool hit : {true, false}) {
+    SCOPED_TRACE(hit ? "on a point" : "beside the points");
+    // An open editor: its "cancel" away from the points, the pixels under it saved.
+    pPointCancelButton = new CScreenButton();
+    pPointCancelButton->SetRect(700, 200, 718, 300);
+    pPointCancelButton->SetTexts("cancel", 6, "cancel", 6);
+    pPointCancelButton->Render();
+    pPointCancelButton->SaveBackground(*w);
+    pPointCancelButton->Show(*w);
+    nPointEditScan = 1;
+    asPointEditorCalls.clear();
+    const QPoint p = PointAt(pDataPlot, ppScanSignal, 1, 12);
+    testkit::FakeClock clock(10);
+    Click(p.x(), p.y() + (hit ? 1 : 40));
+    EXPECT_EQ(pPointCancelButton, nullptr);
+    EXPECT_EQ(nPointEditScan, 0);
+    EXPECT_EQ(asPointEditorCalls.size(), hit ? 1u : 0u);
+  }
+}
+
 TEST_F(PointPick, AMissInTheDataPaneTriesTheResiduals) {
   ASSERT_NE(pResidualPlot, nullptr);
   // The residual pane shows the fit limits' range, 6.70 .. 7.00 cm: point 20 lies at 6.80 cm.
