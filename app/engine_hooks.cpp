@@ -28,6 +28,7 @@
 #include "fit/rmsd.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_options.h"
+#include "lamm/speed_steps_at_load.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
@@ -44,8 +45,10 @@
 #include "resources/command_ids.h"
 #include "scandata/engine_entries.h"
 #include "scandata/globals.h"
+#include "scandata/initial_data.h"
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
+#include "scandata/time_stamps.h"
 
 namespace {
 
@@ -71,9 +74,13 @@ bool SerialFitRunning() { return bSerialFitRunning != 0; }
 bool ComponentIncluded(int c) {
   return pbComponentIncluded && c >= 1 && c <= nComponents && pbComponentIncluded[c];
 }
-// The experimental initial data are not extrapolated yet: the scan keeps its points.
-void ExtrapolateInitialDataLeft() {}
-void ExtrapolateInitialDataRight() {}
+// The initial-data scan is extended beyond the fit limits only while the simulations start from it.
+void ExtendInitialDataLeft() {
+  if (bExperimentalInitialDistribution) ExtrapolateInitialDataLeft(xBaseline);
+}
+void ExtendInitialDataRight() {
+  if (bExperimentalInitialDistribution) ExtrapolateInitialDataRight(xBaseline);
+}
 
 // ---- The loaders ----------------------------------------------------------------------------------
 
@@ -159,6 +166,8 @@ ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
   // The current model runs again through the Run command (nothing while Run is not built).
   hooks.rerun = [&w] { w.SendCommand(CM_RUN); };
   hooks.restorePreviousAnalysis = [&w] { return RestoreAndShowPreviousAnalysis(w); };
+  hooks.checkSpeedSteps = CheckSpeedStepsAtLoad;
+  hooks.checkTimeStamps = [] { return CheckTimeStamps(); };
   // The realtime update joins with its command.
   return hooks;
 }
@@ -300,8 +309,8 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   pfnDestroyDataPlots = DestroyDataPlots;
   pfnSerialFitRunning = SerialFitRunning;
   pfnComponentIncluded = ComponentIncluded;
-  pfnExtrapolateInitialDataLeft = ExtrapolateInitialDataLeft;
-  pfnExtrapolateInitialDataRight = ExtrapolateInitialDataRight;
+  pfnExtrapolateInitialDataLeft = ExtendInitialDataLeft;
+  pfnExtrapolateInitialDataRight = ExtendInitialDataRight;
   pfnNumericsBatchFailure = RecordBatchFailure;
   pfnWormChainModelActive = WormChainModelActive;
   // Stateless, so it may outlive the window (tests put recorders in its place and back).

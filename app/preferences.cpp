@@ -193,9 +193,9 @@ bool ReadParameterPreferences(TXLAWindow& w) {
   w.CheckMenuItem(CM_CHECK_TIMESTAMPS, bCheckElapsedTime != 0);
 
   if (has(18) && ThresholdEntryInRange(e[18])) {
-    xTimestampThreshold = 1.0 + e[18] * 0.00001;
+    xTimeDilationThreshold = 1.0 + e[18] * 0.00001;
   } else {
-    if (has(18)) xTimestampThreshold = kDefaultTimestampThreshold;
+    if (has(18)) xTimeDilationThreshold = kDefaultTimestampThreshold;
     rewrite = true;
   }
 
@@ -236,8 +236,8 @@ bool SaveParameterPreferences(TXLAWindow&) {
   std::fprintf(f, "%d\n", nLammThreads);
   std::fprintf(f, "%.1f\n", static_cast<double>(xMaxUpdateInterval));
   flag(bAlwaysLoadG2);
-  std::fprintf(f, "%d\n", TimestampCheckEntry(bCheckElapsedTime != 0, xTimestampThreshold));
-  std::fprintf(f, "%d\n", ThresholdEntry(xTimestampThreshold));
+  std::fprintf(f, "%d\n", TimestampCheckEntry(bCheckElapsedTime != 0, xTimeDilationThreshold));
+  std::fprintf(f, "%d\n", ThresholdEntry(xTimeDilationThreshold));
   // A full disk is reported as a file that cannot be made; the previous file stays as it was.
   if (!out.Commit()) return report();
   return true;

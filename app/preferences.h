@@ -41,4 +41,4 @@ int TimestampCheckEntry(bool on, double threshold);
 int TimestampThresholdEntry(double threshold);
 // The thresholds that entry 18 can hold: from 1 to 2.
 inline constexpr double kMinTimestampThreshold = 1.0;
-inline constexpr double kMaxTimestampThreshold = 2.0;
+inline constexpr double kMaxTimeDilationThreshold = 2.0;

@@ -116,6 +116,8 @@ ScanHeader InitScanHeader;
 // Rotor speed steps.
 std::uint8_t bVariableSpeed = 0;
 CRotorSpeedProfile* pRotorSpeedProfile = nullptr;
+std::uint8_t bMixedSpeedSeries = 0;
+std::uint8_t bRisingSpeedSteps = 0;
 
 // Hooks of the layers above.
 ScanVoidHook pfnFreeNonlinearDetectionArrays = nullptr;

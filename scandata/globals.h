@@ -158,6 +158,10 @@ extern float xInitExtrapolationFactor;  // 1
 // replaced at every load that needs one, deleted by whoever replaces or drops it).
 extern std::uint8_t bVariableSpeed;
 extern CRotorSpeedProfile* pRotorSpeedProfile;
+// The speed history of the loaded scans as classified at load (ClassifyRotorSpeedHistory): scans
+// of several experiments rather than one stepped run, and speeds that only rise in time.
+extern std::uint8_t bMixedSpeedSeries;
+extern std::uint8_t bRisingSpeedSteps;
 
 // Hooks installed by the layers above; each may be null, which means "nothing to do" (or, for
 // the queries, "no").

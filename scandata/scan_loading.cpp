@@ -283,6 +283,14 @@ void ShowLoadedData(bool repaint) {
   if (repaint) Run(gHooks.requestRepaint);
 }
 
+// The time-stamp check at the end of a load: a set rewritten into corrected files is reloaded from
+// them (whose tags end the next check at once).  True when it reloaded.
+bool CheckTimesAndReload() {
+  if (!bCheckElapsedTime || nScans <= 0 || !gHooks.checkTimeStamps || !gHooks.checkTimeStamps()) return false;
+  ReloadAllData();
+  return true;
+}
+
 // The files of the load list, from their full paths.
 std::vector<ScanFile> LoadListFiles() {
   std::vector<ScanFile> files;
@@ -325,6 +333,7 @@ void ReloadList(bool andRun) {
     }
     PrepareScan(i);
   }
+  if (gHooks.checkSpeedSteps) gHooks.checkSpeedSteps(DataFolder(), false);
   if (RefuseMixedTypes()) return;
   CompleteSet(true);
   if (andRun) {
@@ -332,9 +341,12 @@ void ReloadList(bool andRun) {
     bComputing = 0;
     AllocSystematicNoiseArrays();
     Run(gHooks.rerun);
+    CheckTimesAndReload();
     return;
   }
   ShowLoadedData(true);
+  // A reload of corrected files names them in the caption.
+  if (CheckTimesAndReload()) return;
   if (gHooks.setCaption && nTmpFileNames > 0)
     gHooks.setCaption(std::string("SEDIMENTATION ANALYSIS -> ") + ppTmpFileName[1] + "...");
 }
@@ -411,6 +423,7 @@ void LoadAllData(const FileSelection& selection) {
     PrepareScan(i);
   }
 
+  if (gHooks.checkSpeedSteps) gHooks.checkSpeedSteps(DataFolder(), false);
   if (RefuseMixedTypes()) return;
   CompleteSet(true);
 
@@ -421,6 +434,7 @@ void LoadAllData(const FileSelection& selection) {
   }
   if (!realtime && !SerialFitRunning() && !approachTest && gHooks.checkTemperatureFluctuations)
     gHooks.checkTemperatureFluctuations(1.0f);
+  CheckTimesAndReload();
   Run(gHooks.loadFinished);
 }
 
@@ -481,6 +495,7 @@ void AddMoreData(const FileSelection& selection) {
     FreeScanSet();
     return;
   }
+  if (gHooks.checkSpeedSteps) gHooks.checkSpeedSteps(DataFolder(), true);
 
   bFitAvailable = 0;
   SetParameterFilePath();

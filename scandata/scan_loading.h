@@ -56,6 +56,12 @@ struct ScanLoadHooks {
   std::function<bool()> approachToEqTest;
   // ReloadAllDataAndRun: the current model runs.
   std::function<void()> rerun;
+  // After the reads: the rotor speed profile of the set from "speedsteps.txt" in folder (adding:
+  // AddMoreData's variant, without the mixed-series message).
+  std::function<void(const std::string& folder, bool adding)> checkSpeedSteps;
+  // At the end of a load or reload while bCheckElapsedTime is on: the scan times against the file
+  // time stamps; true when corrected files were written, which the loader then reloads.
+  std::function<bool()> checkTimeStamps;
   // The window caption (also kept as the status title).
   std::function<void(const std::string& caption)> setCaption;
 };

@@ -10,6 +10,8 @@
 // null when empty) and its file-name buffer.  Threads: a profile is read by the solver on any
 // thread but changed only on the GUI thread, never while a solution runs.
 
+struct ScanHeader;
+
 class CRotorSpeedProfile {
  public:
   CRotorSpeedProfile();
@@ -29,7 +31,29 @@ class CRotorSpeedProfile {
   // Writes one line "%f\t%f\t%f" (start time, speed, acceleration) per step to path, replacing a
   // file there only when every line was written.  False, after "Attention: could not open %s" (or
   // "could not write") in the error box, when it could not.
-  bool WriteFile(const char* path) const;
+  bool WriteFile(const char* path);
+
+  // Reads the speed-step file (lines "start speed acceleration", any white space): the profile is
+  // emptied first and renamed to path.  A file that cannot be opened ("\n\aAttention: could not
+  // open %s") or with a step of acceleration 0 (a blank or broken line counts as one: "\n\aAttention:
+  // bad speedstep data in %s") leaves it empty, after the error box.  Overlapping acceleration
+  // phases are repaired (FixAccelerationOverlap).  Returns bValid.
+  bool ReadFile(const char* path);
+  // ReadFile of its own szFileName.
+  bool Reload();
+  // True when every acceleration phase ends before the next step begins (the last step's is not
+  // examined).  With bRepair an overlap moves the next start to the end of the phase, one step
+  // after the other; a repaired profile is written to szFileName + "_fixed" (and renamed so) with
+  // "ERROR: rotor speed profile %s fixed in %s", or "... could not be fixed" when the check still
+  // fails.
+  bool FixAccelerationOverlap(bool bRepair);
+  // True when every scan (headers[1..nScans], elapsed time dTime, speed fRpm) fits the steps: not
+  // taken during its step's acceleration phase ("inconsistent file %d (t = %f, om = %f) with speed
+  // step %d" in the error box) and within 10 rpm of its step's speed.  A scan belongs to step j
+  // when t_j < t <= t_(j+1); scans at or before step 1's start are not checked.  With one step a
+  // scan fails (silently) when taken before the end of the first acceleration.  False for an empty
+  // profile.
+  bool CheckScans(int nScans, const ScanHeader* headers);
 
   char* szFileName;     // 260 characters; "speedsteps.txt" after construction
   char szMessage[260];  // scratch text of the error boxes
@@ -42,3 +66,11 @@ class CRotorSpeedProfile {
   // rotor speed by the schedule's, 1 only compares them.
   int nScheduleMode = 2;
 };
+
+// True when the rotor speed of some scan 2..nScans differs from scan 1's by 10 rpm or more.
+bool HasRotorSpeedChange(int nScans, const ScanHeader* headers);
+// The same truth value, and what kind of series it is: *bRisingSteps when every speed change goes
+// up in time (at least two distinct speeds); *bMixedSeries when after 10 h a scan runs slower than
+// an earlier speed, or the cell or wavelength (by more than 10) differs from scan 1's -- scans of
+// several experiments rather than one stepped run.  Both flags false without a speed change.
+bool ClassifyRotorSpeedHistory(int nScans, const ScanHeader* headers, bool* bMixedSeries, bool* bRisingSteps);

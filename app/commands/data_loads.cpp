@@ -1,6 +1,7 @@
 // Data: the load commands beside Load New Files: 226 "Add More Files ^A", 298 "load DLS Data", 515
 // "load sedimentation equilibrium data", 201 "&Edit Data Files", 827 "Update Saved Fit Parameters"
-// and 896 "transform equilibrium data and calculate M*".  The reading is the loaders' (scandata).
+// and 896 "transform equilibrium data and calculate M*", 202 "&Set Initial Data" and 922 "Restore Time
+// and w^2t Entries".  The reading is the loaders' (scandata).
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,7 @@
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "equilibrium/mode_exits.h"
+#include "plot/globals.h"
 #include "fit/globals.h"
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
@@ -23,9 +25,11 @@
 #include "resources/command_ids.h"
 #include "scandata/file_selection.h"
 #include "scandata/globals.h"
+#include "scandata/initial_data.h"
 #include "scandata/list_files.h"
 #include "scandata/path_parts.h"
 #include "scandata/scan_loading.h"
+#include "scandata/time_stamps.h"
 
 namespace {
 
@@ -150,6 +154,28 @@ void CmMStarTransform(TXLAWindow&) {
                        platform::Buttons::OK, true);
 }
 
+// A measured scan becomes the initial condition of the simulations.
+void CmSetInitialData(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  platform::FileDialogRequest ofn;
+  ofn.title = "Select Initial Data";
+  ofn.filters = {{"XLA Files (*.R*)", "*.r*"}, {"All Files (*.*)", "*.*"}};
+  ofn.fileMustExist = true;
+  ofn.pathMustExist = true;
+  ofn.initialFolder = w.ofnOpen.initialFolder;
+  const platform::FileDialogResult picked = platform::dialogs().fileDialog(ofn);
+  if (!picked.ok || picked.names.empty()) return;
+  platform::WaitCursor wait;
+  if (LoadInitialData(picked.path().c_str()) && pDataPlot) w.RepaintDataPaneAndMarkers();
+}
+
+// Every scan's time and omega^2 t from the file times around a reference scan; the data can then
+// be saved as a new set (command 263).
+void CmRestoreTimeAndW2t(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  if (RestoreTimeAndW2tFromFileTimes()) w.SendCommand(CM_SAVE_RAW_DATA_SET);
+}
+
 }  // namespace
 
 bool ModelKeepsSavedFitParameters() {
@@ -169,4 +195,6 @@ void BindFurtherLoadCommands(TXLAWindow& w) {
   w.BindHandler(CM_EDIT_DATA_FILES, CmEditDataFiles);
   w.BindHandler(CM_UPDATE_SAVED_FIT_PARAMETERS, CmUpdateSavedFitParameters);
   w.BindHandler(CM_M_STAR_TRANSFORM, CmMStarTransform);
+  w.BindHandler(CM_SET_INITIAL_DATA, CmSetInitialData);
+  w.BindHandler(CM_RESTORE_TIME_AND_W2T, CmRestoreTimeAndW2t);
 }

@@ -19,6 +19,7 @@
 #include "scandata/globals.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "scandata/time_stamps.h"
 
 namespace {
 
@@ -27,17 +28,17 @@ constexpr float kAllDataResolution = 0.001f;
 
 void CmCheckTimestamps(TXLAWindow& w) {
   TXLAWindow::PromptScope prompts(w);
-  // With more than one scan loaded, the check of the loaded scans (CheckTimeStamps, and a reload
-  // when it corrects a time) runs here first, once the scan time stamps are built.
+  // With more than one scan loaded, the loaded scans are checked now (and reloaded when corrected).
+  if (nScans > 1 && CheckTimeStamps()) ReloadAllData();
   if (AskYes("SET PREFERENCE", "Always Check Timestamps Automatically?")) {
     bCheckElapsedTime = 1;
     w.CheckMenuItem(CM_CHECK_TIMESTAMPS, true);
     SaveOneParameterPreference(17, 1);
-    float typed = static_cast<float>(xTimestampThreshold);
+    float typed = static_cast<float>(xTimeDilationThreshold);
     if (InputFloat(&typed, typed, true, "threshold for correction factor", nullptr)) {
-      if (typed >= kMinTimestampThreshold && typed <= kMaxTimestampThreshold) {
-        xTimestampThreshold = typed;
-        SaveOneParameterPreference(18, TimestampThresholdEntry(xTimestampThreshold));
+      if (typed >= kMinTimestampThreshold && typed <= kMaxTimeDilationThreshold) {
+        xTimeDilationThreshold = typed;
+        SaveOneParameterPreference(18, TimestampThresholdEntry(xTimeDilationThreshold));
       } else {
         // The file keeps thresholds from 1 to 2 only; the threshold in force stays.
         platform::MessageBox("SET PREFERENCE", "threshold for correction factor must lie between 1 and 2",

@@ -23,7 +23,7 @@ std::uint8_t bMaxEntSuppressBaseline = 1;
 float xMaxUpdateInterval = 1.0f;
 std::uint8_t bAlwaysLoadG2 = 0;
 std::uint8_t bCheckElapsedTime = 1;
-double xTimestampThreshold = 1.001;
+double xTimeDilationThreshold = 1.001;
 
 std::string szLastDataFolder;
 

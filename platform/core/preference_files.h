@@ -38,7 +38,7 @@ extern std::uint8_t bAlwaysLoadG2;            // [16] 0: light-scattering data a
 // [17], [18] Check the recorded elapsed times against the file times, and the threshold of the
 // correction factor.
 extern std::uint8_t bCheckElapsedTime;  // 1
-extern double xTimestampThreshold;      // 1.001
+extern double xTimeDilationThreshold;      // 1.001
 
 // The most worker threads that a thread count ([11], [14], or typed into a prompt) may ask for:
 // more only slows the work down and could exhaust the system.

@@ -293,7 +293,7 @@ TEST_F(LoadCommands, TimesFromOmegaSquaredT) {
 TEST_F(LoadCommands, ListFilesLoadTheFilesTheyName) {
   const std::vector<std::string> names = Series(6);
   Write("scan.ra1", Scan('R', 50));
-  Write("scan2.ra1", Scan('R', 60));
+  Write("scan2.ra1", Scan('R', 150));
   const std::string f = Folder();
   struct Case {
     const char* what;

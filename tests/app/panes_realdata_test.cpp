@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
+#include "platform/core/file_times.h"
 #include "platform/core/preference_files.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
@@ -17,23 +19,46 @@
 #include "plot/scan_colors.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "speedprofile/rotor_speed_profile.h"
 #include "tests/plot/pane_scans.h"
 #include "tests/testkit/main_window.h"
+#include "tests/testkit/scan_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The recorded elapsed time of a scan file (second line: type, cell, temperature, rpm, time, ...).
+double RecordedTime(const fs::path& file) {
+  std::ifstream in(file);
+  std::string comment, type;
+  double cell = 0, temperature = 0, rpm = 0, time = 0;
+  std::getline(in, comment);
+  in >> type >> cell >> temperature >> rpm >> time;
+  return time;
+}
+
 // Loads the run with Load New Files (command 200) from a copy of its folder (the loader writes its
-// list of the selection beside the scans), every file.
+// list of the selection beside the scans), every file.  The copies get file times that follow
+// their recorded times, as on the instrument's disk, and the copy holds the run's speed steps.
 bool LoadRun(testkit::TestProgram& program, TXLAWindow& w, const std::string& folder,
              const testkit::TempFolder& copy) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.path().extension() == ".RA2") {
       names.push_back(entry.path().filename().string());
-      fs::copy_file(entry.path(), copy.path() / entry.path().filename());
+      const fs::path target = copy.path() / entry.path().filename();
+      fs::copy_file(entry.path(), target);
+      platform::FileTimes t = platform::GetFileTimes(target.string());
+      t.modifySec = t.accessSec = testkit::kScanFileTimeBase + static_cast<long long>(RecordedTime(target));
+      t.modifyNsec = t.accessNsec = 0;
+      platform::SetFileTimes(target.string(), t);
     }
+  // 10000 rpm, then 14000 rpm between the scans at 84667 and 88119 s, 20000 rpm between 131226 and
+  // 134833 s.
+  testkit::WriteFile((copy.path() / "speedsteps.txt").string(),
+                     "0.000000\t10000.000000\t280.000000\n86000.000000\t14000.000000\t280.000000\n"
+                     "133000.000000\t20000.000000\t280.000000\n");
   std::sort(names.begin(), names.end());
   program.dialogs.answerFiles(copy.path().string(), names).answerPrompt(std::string("1"));
   w.SendCommand(CM_LOAD_NEW_FILES);
@@ -53,6 +78,7 @@ TEST(PanesRealData, EquilibriumRunAtThreeSpeedsIsDrawnInsideTheDataFrame) {
   ASSERT_TRUE(LoadRun(program, w, folder, copy));
   ASSERT_EQ(nScans, 44);
   EXPECT_TRUE(program.dialogs.messageTexts().empty()) << program.dialogs.messageTexts().front();
+  EXPECT_EQ(bVariableSpeed, 1);  // the run's speed steps hold for its scans
   const QImage img = w.RenderClient();
   testkit::SaveArtifact(img, "abs-equilibrium-1400x1000.png");
 
@@ -92,6 +118,9 @@ TEST(PanesRealData, EquilibriumRunAtThreeSpeedsIsDrawnInsideTheDataFrame) {
   for (int k : {20, 33, 44}) EXPECT_GT(inside[k], 20) << "scan " << k;
   EXPECT_EQ(outside, 0);
   bScanColorFromTime = savedColors;
+  delete pRotorSpeedProfile;
+  pRotorSpeedProfile = nullptr;
+  bVariableSpeed = 0;
   program.Stop();
   panetest::ResetPanes();
 }

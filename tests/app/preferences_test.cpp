@@ -55,7 +55,7 @@ void RestoreDefaultOptions() {
   xMaxUpdateInterval = 1.0f;
   bAlwaysLoadG2 = 0;
   bCheckElapsedTime = 1;
-  xTimestampThreshold = 1.001;
+  xTimeDilationThreshold = 1.001;
 }
 
 class Preferences : public ::testing::Test {
@@ -75,7 +75,7 @@ TEST_F(Preferences, WithoutAFileTheProgramStartsWithDefaultsAndWritesThem) {
   testkit::TestProgram again;
   testkit::WriteFile(again.file("ravlenparams.ini"), testkit::ReadFile(program.file("ravlenparams.ini")));
   again.Start();
-  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.00099);
+  EXPECT_DOUBLE_EQ(xTimeDilationThreshold, 1.00099);
   EXPECT_TRUE(bCheckElapsedTime);
 }
 
@@ -115,7 +115,7 @@ TEST_F(Preferences, EntriesSetTheirOptionsAndMarks) {
   EXPECT_FLOAT_EQ(xMaxUpdateInterval, 1.0f);
   EXPECT_TRUE(bAlwaysLoadG2);
   EXPECT_FALSE(bCheckElapsedTime);
-  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.0005);
+  EXPECT_DOUBLE_EQ(xTimeDilationThreshold, 1.0005);
   EXPECT_FALSE(bScanColorFromTime);
   EXPECT_FALSE(bInfoWizardMessages);
   EXPECT_TRUE(w.IsMenuItemChecked(CM_SHOW_BOTH_REGULARIZATIONS));
@@ -219,7 +219,7 @@ TEST_F(Preferences, OutOfRangeEntriesFallBackToTheirDefaults) {
   };
   const auto lammThreads = [](int n) { return [n] { EXPECT_EQ(nLammThreads, n); }; };
   // The default 1.001, or 1.00099 once it went through the file (stored as 99).
-  const auto threshold = [] { EXPECT_NEAR(xTimestampThreshold, 1.001, 1.1e-5); };
+  const auto threshold = [] { EXPECT_NEAR(xTimeDilationThreshold, 1.001, 1.1e-5); };
   const Case cases[] = {
       {1, inf, [] { EXPECT_FLOAT_EQ(xRadialResolution, 0.001f); }, true},
       {1, nan, [] { EXPECT_FLOAT_EQ(xRadialResolution, 0.001f); }, true},
@@ -332,7 +332,7 @@ TEST_F(Preferences, TimestampCheckCommandAsksAndStoresBothEntries) {
   EXPECT_EQ(program.dialogs.asked()[1].prompt.prompt, "threshold for correction factor");
   EXPECT_EQ(program.dialogs.asked()[1].text, "1.001000");  // the threshold in force
   EXPECT_TRUE(bCheckElapsedTime);
-  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.25);
+  EXPECT_DOUBLE_EQ(xTimeDilationThreshold, 1.25);
   EXPECT_TRUE(w.IsMenuItemChecked(CM_CHECK_TIMESTAMPS));
   std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
   EXPECT_EQ(lines[17], "1.000000");
@@ -354,7 +354,7 @@ TEST_F(Preferences, TimestampCheckCommandAsksAndStoresBothEntries) {
   program.dialogs.answerMessage(platform::IDYES).answerPrompt("5");
   item->trigger();
   EXPECT_EQ(program.dialogs.asked().back().text, "threshold for correction factor must lie between 1 and 2");
-  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.25);
+  EXPECT_DOUBLE_EQ(xTimeDilationThreshold, 1.25);
   program.dialogs.answerMessage(platform::IDYES).answerPrompt(std::nullopt);
   item->trigger();
   EXPECT_TRUE(bCheckElapsedTime);
@@ -367,7 +367,7 @@ TEST_F(Preferences, TimestampCheckCommandAsksAndStoresBothEntries) {
   bCheckElapsedTime = 0;
   ASSERT_TRUE(ReadParameterPreferences(w));
   EXPECT_TRUE(bCheckElapsedTime);
-  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.25);
+  EXPECT_DOUBLE_EQ(xTimeDilationThreshold, 1.25);
 }
 
 TEST_F(Preferences, TimestampCheckKeepsItsSwitchApartFromTheThreshold) {
@@ -379,7 +379,7 @@ TEST_F(Preferences, TimestampCheckKeepsItsSwitchApartFromTheThreshold) {
   testkit::TestProgram program;
   program.Start();
   bCheckElapsedTime = 1;
-  xTimestampThreshold = 1.0;
+  xTimeDilationThreshold = 1.0;
   ASSERT_TRUE(SaveParameterPreferences(program.window()));
   const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
   EXPECT_EQ(lines[17], "1");
@@ -387,7 +387,7 @@ TEST_F(Preferences, TimestampCheckKeepsItsSwitchApartFromTheThreshold) {
   bCheckElapsedTime = 0;
   ASSERT_TRUE(ReadParameterPreferences(program.window()));
   EXPECT_TRUE(bCheckElapsedTime);
-  EXPECT_DOUBLE_EQ(xTimestampThreshold, 1.0);
+  EXPECT_DOUBLE_EQ(xTimeDilationThreshold, 1.0);
 }
 
 TEST_F(Preferences, MultipleThreadsCommandTakesWholeCountsOfAtLeastOne) {

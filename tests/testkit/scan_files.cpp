@@ -1,7 +1,11 @@
 #include "tests/testkit/scan_files.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+
+#include "platform/core/file_times.h"
 
 namespace testkit {
 
@@ -56,8 +60,18 @@ std::string ScanFileText(const ScanFileSpec& scan) {
 }
 
 void WriteTestScan(const std::string& path, const ScanFileSpec& scan) {
-  std::ofstream out(path, std::ios::binary);
-  out << ScanFileText(scan);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << ScanFileText(scan);
+  }
+  // The file time follows the recorded time, as the instrument's clock and the file system agree:
+  // the check of the scan times against the file times after a load then finds nothing to correct.
+  platform::FileTimes t = platform::GetFileTimes(path);
+  if (!t.valid) return;
+  const double seconds = kScanFileTimeBase + std::max(0.0, scan.time);
+  t.modifySec = t.accessSec = static_cast<long long>(std::floor(seconds));
+  t.modifyNsec = t.accessNsec = static_cast<long long>(std::lround((seconds - std::floor(seconds)) * 1e6)) * 1000;
+  platform::SetFileTimes(path, t);
 }
 
 std::vector<std::string> WriteScanSeries(const std::string& folder, const ScanFileSpec& first, int count,

@@ -41,6 +41,9 @@ struct ScanFileSpec {
 ScanFileSpec MakeScan(char letter, int n, double x0, double dx, const std::function<double(double)>& signal);
 
 std::string ScanFileText(const ScanFileSpec& scan);
+// Writes the file; its modification time is kScanFileTimeBase + the scan's time (s), so that file
+// times and recorded times agree.
+constexpr long long kScanFileTimeBase = 1700000000;
 void WriteTestScan(const std::string& path, const ScanFileSpec& scan);
 
 // Writes scans into folder as <name><k><ext> (k = 1..count, zero-padded to 5 digits) with times
