@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "numerics/nrutil.h"
+#include "numerics/text_format.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
 #include "platform/core/file_times.h"
@@ -61,22 +61,8 @@ void CouldNotOpen(const char* path) {
   ErrorBox(text.c_str(), 0);
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, again);
-  va_end(again);
-  return out;
-}
-
 std::string ScanLine(int k, const StampedFile& s, double fileDiff, double recordedDiff, double projection) {
-  return Format("t%d = %s, \tdelta-t(%d-1) = %.1f sec, \t%.1f elapsed time difference recorded in file; "
+  return StringPrintf("t%d = %s, \tdelta-t(%d-1) = %.1f sec, \t%.1f elapsed time difference recorded in file; "
                 "discrepancy = %.1f; [residual from OS projection = %f]\n",
                 k, s.date.c_str(), k, fileDiff, recordedDiff, fileDiff - recordedDiff, projection - fileDiff);
 }
@@ -163,8 +149,8 @@ double ReportTimeStampOutliers(bool show, std::uint8_t* failed, double** recorde
   if (factor > xTimeDilationThreshold) {
     report += ScanLine(n, last, fil[n], rec[n], factor * rec[n]);
     if (outliers > 0)
-      report += Format("\n\n--> attention - found %d files with odd time stamp (see above)", outliers);
-    report += Format("\n\n--> correction factor (delta-file timestamp/delta-recorded time) = %f", factor);
+      report += StringPrintf("\n\n--> attention - found %d files with odd time stamp (see above)", outliers);
+    report += StringPrintf("\n\n--> correction factor (delta-file timestamp/delta-recorded time) = %f", factor);
     const PathParts p = SplitPath(ppTmpFileName[1]);
     const std::string path = std::string(szDataDrive) + szDataDir + "timestampanalysis" + p.ext;
     platform::ReplacingFile out(path);
@@ -232,7 +218,7 @@ bool CheckTimeStamps() {
       return false;
     }
   }
-  const std::string tag = Format(manual ? "[TIMESTAMP CORRECTED %f (manual)]" : "[TIMESTAMP CORRECTED %f]", factor);
+  const std::string tag = StringPrintf(manual ? "[TIMESTAMP CORRECTED %f (manual)]" : "[TIMESTAMP CORRECTED %f]", factor);
   std::vector<ScanHeader> corrected(static_cast<std::size_t>(n) + 1);
   for (int k = 1; k <= n; ++k) {
     const int i = pnScanOrder[k];
@@ -277,7 +263,7 @@ bool RestoreTimeAndW2tFromFileTimes() {
   if (nTmpFileNames != nScans) return false;
   int a = 1;
   while (true) {
-    const std::string question = Format("using #%d (%s) as reference for t (%f), w^2t", a, ppTmpFileName[a],
+    const std::string question = StringPrintf("using #%d (%s) as reference for t (%f), w^2t", a, ppTmpFileName[a],
                                         pScanHeaders[pnScanOrder[a]].dRecordedTime);
     if (AskYesNo("FIX TIME AND W2T", question)) break;
     float typed = static_cast<float>(a);

@@ -125,16 +125,21 @@ void CmLoadDLSData(TXLAWindow& w) {
   w.UpdateDataMenuItems();
 }
 
-// The chosen file opens in the text editor (its program started with the file as its one argument).
-void CmEditDataFiles(TXLAWindow& w) {
-  if (w.HelpModeTest()) return;
+// One existing scan file picked in the open dialog of the scan files.
+platform::FileDialogResult PickScanFile(const TXLAWindow& w, const char* title) {
   platform::FileDialogRequest ofn;
-  ofn.title = "Select File to Edit";
+  ofn.title = title;
   ofn.filters = {{"XLA Files (*.R*)", "*.r*"}, {"All Files (*.*)", "*.*"}};
   ofn.fileMustExist = true;
   ofn.pathMustExist = true;
   ofn.initialFolder = w.ofnOpen.initialFolder;
-  const platform::FileDialogResult picked = platform::dialogs().fileDialog(ofn);
+  return platform::dialogs().fileDialog(ofn);
+}
+
+// The chosen file opens in the text editor (its program started with the file as its one argument).
+void CmEditDataFiles(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  const platform::FileDialogResult picked = PickScanFile(w, "Select File to Edit");
   if (!picked.ok || picked.names.empty()) return;
   platform::OpenInTextEditor(picked.path());
 }
@@ -157,13 +162,7 @@ void CmMStarTransform(TXLAWindow&) {
 // A measured scan becomes the initial condition of the simulations.
 void CmSetInitialData(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
-  platform::FileDialogRequest ofn;
-  ofn.title = "Select Initial Data";
-  ofn.filters = {{"XLA Files (*.R*)", "*.r*"}, {"All Files (*.*)", "*.*"}};
-  ofn.fileMustExist = true;
-  ofn.pathMustExist = true;
-  ofn.initialFolder = w.ofnOpen.initialFolder;
-  const platform::FileDialogResult picked = platform::dialogs().fileDialog(ofn);
+  const platform::FileDialogResult picked = PickScanFile(w, "Select Initial Data");
   if (!picked.ok || picked.names.empty()) return;
   platform::WaitCursor wait;
   if (LoadInitialData(picked.path().c_str()) && pDataPlot) w.RepaintDataPaneAndMarkers();
