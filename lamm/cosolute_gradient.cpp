@@ -34,6 +34,7 @@ int CosoluteGradient::Setup(int points, double meniscus, double bottom) {
           &transSub,   &transDiag, &transSuper, &leftSub, &leftDiag, &leftSuper, &rightSub, &rightDiag,
           &rightSuper, &gam,       &bet,        &nodeS,   &nodeD,    &startS,    &startD})
       row->assign(points + 1, 0.0);
+    geometry.assign(static_cast<size_t>(kGeometryTerms) * points, 0.0);
   } catch (const std::bad_alloc&) {
     m = 0;
     return 2;
@@ -43,6 +44,7 @@ int CosoluteGradient::Setup(int points, double meniscus, double bottom) {
   for (int i = 1; i <= m; ++i) r[i] = meniscus + (i - 1) * h;
   r[m] = bottom;
   AssembleMass();
+  AssembleGeometry();
   refactor = true;
   assembledRpm = -1;
   return 0;
@@ -64,26 +66,46 @@ void CosoluteGradient::AssembleMass() {
   }
 }
 
+void CosoluteGradient::AssembleGeometry() {
+  std::fill(geometry.begin(), geometry.end(), 0.0);
+  for (int k = 1; k < m; ++k) {
+    const double a = r[k], len = r[k + 1] - a;
+    double* g = &geometry[static_cast<size_t>(kGeometryTerms) * k];
+    for (int q = 0; q < 3; ++q) {
+      const double x = kGaussX[q], w = kGaussW[q] * len, rr = a + x * len;
+      const double phi0 = 1 - x, phi1 = x;
+      g[0] += w * rr * phi0;
+      g[1] += w * rr * phi1;
+      g[2] += w * rr * rr * phi0 * phi0;
+      g[3] += w * rr * rr * phi0 * phi1;
+      g[4] += w * rr * rr * phi1 * phi1;
+    }
+    g[5] = 1.0 / len;
+  }
+}
+
 void CosoluteGradient::AssembleTransport(double rpm) {
   const double omega = 2 * PI * rpm / 60.0;
   const double sedScale = omega * omega * 1e-13;
-  std::fill(transSub.begin(), transSub.end(), 0.0);
-  std::fill(transDiag.begin(), transDiag.end(), 0.0);
-  std::fill(transSuper.begin(), transSuper.end(), 0.0);
+  transSub[1] = 0;
+  transDiag[1] = 0;
   for (int k = 1; k < m; ++k) {
-    const double a = r[k], len = r[k + 1] - a;
-    const double slope[2] = {-1.0 / len, 1.0 / len};
-    for (int g = 0; g < 3; ++g) {
-      const double x = kGaussX[g], w = kGaussW[g] * len, rr = a + x * len;
-      const double phi[2] = {1 - x, x};
-      const double D = nodeD[k] * phi[0] + nodeD[k + 1] * phi[1];
-      const double s = nodeS[k] * phi[0] + nodeS[k + 1] * phi[1];
-      for (int p = 0; p < 2; ++p)
-        for (int q = 0; q < 2; ++q)
-          AddEntry(transSub, transDiag, transSuper, k + p, k + q,
-                   w * (-rr * D * slope[p] * slope[q] + sedScale * rr * rr * s * slope[p] * phi[q]));
-    }
+    const double* g = &geometry[static_cast<size_t>(kGeometryTerms) * k];
+    // With D and s linear on the element: int r D, and int r^2 s phi_q for q = left, right node.
+    const double diff = nodeD[k] * g[0] + nodeD[k + 1] * g[1];
+    const double sed0 = nodeS[k] * g[2] + nodeS[k + 1] * g[3];
+    const double sed1 = nodeS[k] * g[3] + nodeS[k + 1] * g[4];
+    // Entry (p, q) = slope_p x_q, slope = -1/len (left), +1/len (right): the two rows of a column
+    // cancel exactly, so the amount is kept.
+    const double inv = g[5];
+    const double x0 = diff * inv + sedScale * sed0;
+    const double x1 = -diff * inv + sedScale * sed1;
+    transDiag[k] -= x0 * inv;
+    transSuper[k] = -x1 * inv;
+    transSub[k + 1] = x0 * inv;
+    transDiag[k + 1] = x1 * inv;
   }
+  transSuper[m] = 0;
   assembledRpm = rpm;
 }
 
@@ -195,6 +217,48 @@ double CosoluteGradient::At(double x) const {
   k = std::clamp(k, 1, m - 1);
   const double t = (x - r[k]) / (r[k + 1] - r[k]);
   return c[k] + t * (c[k + 1] - c[k]);
+}
+
+void CosoluteGradient::Sample(const double* x, int n, double* out) const {
+  if (m < 2 || n < 1) {
+    for (int i = 1; i <= n; ++i) out[i] = At(x[i]);
+    return;
+  }
+  // The cell and weight of each radius are kept while the same radii come again (a static grid
+  // asks at every step): then a sample is one product, no search and no division.
+  bool same = sampleX.size() == static_cast<size_t>(n) + 1;
+  for (int i = 1; i <= n && same; ++i) same = sampleX[i] == x[i];
+  if (!same) {
+    try {
+      sampleX.assign(x, x + n + 1);
+      sampleCell.assign(n + 1, 1);
+      sampleT.assign(n + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+      sampleX.clear();
+      for (int i = 1; i <= n; ++i) out[i] = At(x[i]);
+      return;
+    }
+    // Rising radii walk the cells; others start the walk anew.
+    int k = 1;
+    for (int i = 1; i <= n; ++i) {
+      const double xi = x[i];
+      if (xi <= r[1]) {
+        sampleCell[i] = 1;
+      } else if (xi >= r[m]) {
+        sampleCell[i] = m;
+      } else {
+        if (xi < r[k]) k = 1;
+        while (k < m - 1 && xi >= r[k + 1]) ++k;
+        sampleCell[i] = k;
+        sampleT[i] = (xi - r[k]) / (r[k + 1] - r[k]);
+      }
+    }
+  }
+  for (int i = 1; i <= n; ++i) {
+    const int k = sampleCell[i];
+    const double t = sampleT[i];
+    out[i] = t == 0 ? c[k] : c[k] + t * (c[k + 1] - c[k]);
+  }
 }
 
 double CosoluteGradient::Amount() const {

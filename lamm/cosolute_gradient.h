@@ -48,6 +48,8 @@ class CosoluteGradient {
 
   // Profile value at radius x, linear between the nodes, the end values outside.
   double At(double x) const;
+  // out[i] = At(x[i]) for i = 1..n.
+  void Sample(const double* x, int n, double* out) const;
   // sum_i (M c)_i = int r c dr of the profile.
   double Amount() const;
 
@@ -64,6 +66,13 @@ class CosoluteGradient {
   double factorDt = 0;
   bool refactor = true;
   double assembledRpm = -1;  // speed of the transport matrix of an ideal co-solute
+  // Per element k: int r phi_a, int r phi_b, int r^2 phi_a^2, int r^2 phi_a phi_b,
+  // int r^2 phi_b^2 and 1/length, so that the transport matrix is a few products per element.
+  static constexpr int kGeometryTerms = 6;
+  Row geometry;
+  // Sample's radii with their cells and weights.
+  mutable Row sampleX, sampleT;
+  mutable std::vector<int> sampleCell;
 
   // The ideal element matrices (constant s, D) and the mass matrix, exposed for the closed-form
   // checks.
@@ -72,5 +81,6 @@ class CosoluteGradient {
 
  private:
   void AssembleMass();
+  void AssembleGeometry();
   int Solve(double dt, Row& into, bool reuse);
 };

@@ -139,6 +139,46 @@ void CLammIdeal::BuildStaticMatrices(int n) {
   CLbMatricesRebuilt = true;
 }
 
+void CLammIdeal::RebuildStaticTransport(int n) {
+  const int N = CLnGrid;
+  if (n > N) n = N;
+  // The element sums below hold for the window cut at n as BuildStaticMatrices cuts it; the bottom
+  // shut-off's extra terms and the homogeneous solvent take the full build.
+  if (!CLbInhomogeneousSolvent || CLbShutOffBackDiffusion || n < 2 || n != CLnMatrixSize ||
+      CLnStaticElementGrid != N || !CLpViscosityFactor || !CLpBuoyancyFactor) {
+    BuildStaticMatrices(n);
+    return;
+  }
+  const double omega = 2 * PI * CLxOmegaStep / 60.0;
+  const double w2s = omega * omega * CLxS * 1e-13, D = CLxD;
+  if (CLbRampOmega || CLbSpeedSchedule) CLxPlateauRate = w2s;
+  const double* kappa = CLpViscosityFactor;
+  const double* sigma = CLpBuoyancyFactor;
+  double* aSub = CLpStaticASub;
+  double* aDiag = CLpStaticADiag;
+  double* aSuper = CLpStaticASuper;
+  aSub[1] = 0;
+  aDiag[1] = 0;
+  for (int k = 1; k < n; ++k) {
+    const double* g = &CLpStaticElementGeometry[static_cast<size_t>(kStaticElementTerms) * k];
+    const double ka = kappa[k], kb = kappa[k + 1], sa = sigma[k], sb = sigma[k + 1];
+    // Stiffness: +e on the element's diagonal, -e off it.
+    const double e = ka * g[0] + kb * g[1];
+    // Sedimentation, kappa sigma = p phi_a^2 + q phi_a phi_b + u phi_b^2, against phi_a (s0) and
+    // phi_b (s1); the row's slope gives -1/h (left node) or +1/h (right node).
+    const double p = ka * sa, q = ka * sb + kb * sa, u = kb * sb;
+    const double s0 = p * g[2] + q * g[3] + u * g[4];
+    const double s1 = p * g[3] + q * g[4] + u * g[5];
+    aDiag[k] += -w2s * s0 - D * e;
+    aSuper[k] = -w2s * s1 + D * e;
+    aSub[k + 1] = w2s * s0 + D * e;
+    aDiag[k + 1] = w2s * s1 - D * e;
+  }
+  aSuper[n] = 0;
+  CLnMatrixSizeMax = n;
+  CLbMatricesRebuilt = true;
+}
+
 void CLammIdeal::ResizeStaticMatrices(int n) {
   if (n > CLnGrid) n = CLnGrid;
   if (n == CLnMatrixSize) return;
@@ -661,6 +701,7 @@ void CLammIdeal::SolveClaverie() {
     return;
   }
   BuildStaticMatrices(N);
+  if (CLbDynamicGradient && CLbInhomogeneousSolvent) BuildStaticElementGeometry();
   CLnLowActiveMax = static_cast<int>(std::floor(0.95 * N));
   const double omega = 2 * PI * CLxOmegaStep / 60.0;
   if (CLbTruncateGrid && CLxS > 0 && !CLbBandLoading && !CLbInitialProfile) {
@@ -734,7 +775,7 @@ void CLammIdeal::SolveClaverie() {
       // last solutions assumes fixed coefficients and would read that lag as roughness in time,
       // shrinking the steps without end.  While they change, the relative change rules the step.
       if (UpdateSolventFactors(CLpR)) ResetStepHistory();
-      BuildStaticMatrices(CLnHighActive);
+      RebuildStaticTransport(CLnHighActive);
       CLbMatricesChanged = true;
     }
     if (CLxDt < 1e-12) {

@@ -194,6 +194,20 @@ double CLammIdeal::VarSedimentation(int i, int j, const double* grid, int n) con
   return KappaSigmaSedimentation(grid, CLpViscosityFactor, CLpBuoyancyFactor, n, i, j);
 }
 
+void CLammIdeal::BuildStaticElementGeometry() {
+  const int N = CLnGrid;
+  CLpStaticElementGeometry.assign(static_cast<size_t>(kStaticElementTerms) * (N > 0 ? N : 1), 0.0);
+  const double* x = CLpR;
+  for (int k = 1; k < N; ++k) {
+    const double a = x[k], b = x[k + 1], h = b - a;
+    double* g = &CLpStaticElementGeometry[static_cast<size_t>(kStaticElementTerms) * k];
+    g[0] = RInt(a, b, 1, 0) / (h * h);
+    g[1] = RInt(a, b, 0, 1) / (h * h);
+    for (int q = 0; q <= 3; ++q) g[2 + q] = R2Int(a, b, 3 - q, q) / h;
+  }
+  CLnStaticElementGrid = N;
+}
+
 double CLammIdeal::VarShutOffDiffusion(const double* grid, int n) const {
   return CLpViscosityFactor[n] * grid[n] / (grid[n] - grid[n - 1]);
 }

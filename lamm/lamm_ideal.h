@@ -398,6 +398,12 @@ struct CLammWorkState {
   double* CLpStaticASuper = nullptr;
   double* CLpViscosityFactor = nullptr;  // [1..n] kappa of the inhomogeneous solvent
   double* CLpBuoyancyFactor = nullptr;   // [1..n] sigma of the inhomogeneous solvent
+  // The geometry of the static grid's elements, kStaticElementTerms values per element k =
+  // [r_k, r_(k+1)] (k = 1..CLnStaticElementGrid - 1): what the transport matrix of an
+  // inhomogeneous solvent needs besides the local factors, so that the matrix can follow factors
+  // that change every step at the cost of a few products per element.
+  LammDoubles CLpStaticElementGeometry;
+  int CLnStaticElementGrid = 0;  // grid size the geometry belongs to (0: none)
   int CLnTinySteps = 0;
 };
 
@@ -540,6 +546,11 @@ class CLammIdeal : public LammNumericalOptions,
   double VarSedimentation(int i, int j, const double* grid, int n) const;
   double VarShutOffDiffusion(const double* grid, int n) const;
   double VarShutOffSedimentation(const double* grid, int n) const;
+  // Per element of CLpR[1..CLnGrid]: the integrals of r phi_a, r phi_b over h^2 (stiffness with a
+  // linear kappa) and of r^2 phi_a^(3-q) phi_b^q over h, q = 0..3 (sedimentation with a linear
+  // kappa times a linear sigma), into CLpStaticElementGeometry.
+  static constexpr int kStaticElementTerms = 6;
+  void BuildStaticElementGeometry();
   double MassIntegral(int i, int j) const;
   double DiffusionTripleIntegral(int i, int j, int k) const;
   double SedimentationTripleIntegral(int i, int j, int k) const;
@@ -607,6 +618,10 @@ class CLammIdeal : public LammNumericalOptions,
   double RelativeChangeClaverie();
   void BuildStaticMatrices(int n);
   void ResizeStaticMatrices(int n);
+  // After the local solvent factors changed: the transport matrix of the inhomogeneous solvent
+  // from the stored element geometry (the mass matrix stays); a full BuildStaticMatrices(n) when
+  // the geometry or the window size does not fit.  Agrees with BuildStaticMatrices(n) to rounding.
+  void RebuildStaticTransport(int n);
   void FormClaverieSystem(double dt, int n);
   void ClaverieRightHandSide(const double* bSub, const double* bDiag, const double* bSuper, const double* old,
                              double* result, int n);

@@ -117,13 +117,17 @@ bool CLammIdeal::UpdateSolventFactors(const double* radii) {
   bool changed = false;
   const double vbar = CLxVbar, vbarLocal = CLxApparentVbar;
   const double rhoW20 = STANDARDDENSITY;
+  const double* densityCoef = CLpDensityCoef.data();
+  const double* viscosityCoef = CLpViscosityCoef.data();
+  const int densityCount = CLnDensityCoef, viscosityCount = CLnViscosityCoef;
+  // Linear interpolation works from 2 co-solute points on and writes every node.
+  CLpCosolute->Sample(radii, n, CLpCosoluteOnGrid.data());
   for (int i = 1; i <= n; ++i) {
-    // Linear interpolation works from 2 co-solute points on and writes every node.
-    const double c = CLpCosolute->At(radii[i]);
-    CLpCosoluteOnGrid[i] = c;
-    double rho = CosoluteDensity(CLpDensityCoef.data(), CLnDensityCoef, c);
+    const double c = CLpCosoluteOnGrid[i];
+    double rho, eta;
+    CosoluteDensityAndViscosity(densityCoef, densityCount, viscosityCoef, viscosityCount, c, &rho, &eta);
     if (CLbAddWaterCompressibility) rho += CLpCompressedDensity[i] - rhoW20;
-    const double kappa = STANDARDVISCOSITY / CosoluteViscosity(CLpViscosityCoef.data(), CLnViscosityCoef, c);
+    const double kappa = STANDARDVISCOSITY / eta;
     const double sigma = BuoyancyFactor(vbarLocal, rho, vbar);
     changed = changed || kappa != CLpViscosityFactor[i] || sigma != CLpBuoyancyFactor[i];
     CLpViscosityFactor[i] = kappa;

@@ -26,30 +26,24 @@ double CsClDiffusionCoefficient(double c) {
   return 1e-5 * (2.04 - 0.01 * std::exp(-18.1 * c) + 0.507 * c - 0.0341 * c * c - 0.614 * root);
 }
 
-namespace {
-// Sum of coef[j] term_j over the first min(count, terms) coefficients.
-double SeriesAt(const double* coef, int count, const double* term, int terms) {
-  double sum = 0.0;
-  const int n = std::min(count, terms);
-  for (int j = 1; j <= n; ++j) sum += coef[j] * term[j - 1];
-  return sum;
-}
-}  // namespace
+using solvent_series::SeriesAt;
+using solvent_series::SeriesTerms;
 
 double CosoluteViscosity(const double* coef, int count, double c) {
   const double eta20 = STANDARDVISCOSITY;
   if (!coef || count <= 0) return eta20;
-  const double root = c > 0 ? std::sqrt(c) : 0.0;
-  const double term[5] = {1.0, 1e-3 * root, 1e-2 * c, 1e-3 * c * c, 1e-4 * c * c * c};
+  double term[6];
+  SeriesTerms(c, term);
   return eta20 * SeriesAt(coef, count, term, 5);
 }
 
 double CosoluteDensity(const double* coef, int count, double c) {
   if (!coef || count <= 0) return STANDARDDENSITY;
-  const double root = c > 0 ? std::sqrt(c) : 0.0;
-  const double term[6] = {1.0, 1e-3 * root, 1e-2 * c, 1e-3 * c * c, 1e-4 * c * c * c, 1e-6 * c * c * c * c};
+  double term[6];
+  SeriesTerms(c, term);
   return SeriesAt(coef, count, term, 6);
 }
+
 
 double CompressedSolventDensity(double rho0, double beta, double rpm, double meniscus, double r) {
   if (beta == 0) return rho0;
@@ -58,9 +52,6 @@ double CompressedSolventDensity(double rho0, double beta, double rpm, double men
   return rho0 / (1 - beta * p);
 }
 
-double BuoyancyFactor(double vbarLocal, double rho, double vbar) {
-  return (1 - vbarLocal * rho) / (1 - vbar * static_cast<double>(STANDARDDENSITY));
-}
 
 int ReadCoefficientFile(const char* path, std::vector<double>* coef) {
   coef->clear();

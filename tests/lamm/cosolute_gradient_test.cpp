@@ -172,6 +172,37 @@ TEST(CosoluteGradient, EdgeCases) {
   }
 }
 
+// The profile at a set of radii, as the solvent factors take it at every step: linear between the
+// nodes and the end values outside, for rising and falling radii, again after the profile moved,
+// and for new radii of the same count.
+TEST(CosoluteGradient, SampleInterpolatesLinearly) {
+  CosoluteGradient g;
+  ASSERT_EQ(g.Setup(7, 6.0, 7.2), 0);
+  g.Load(1.5, 0, Ideal(0.2, 3e-6));
+  const auto linear = [&g](double x) {
+    if (x <= g.r[1]) return g.c[1];
+    if (x >= g.r[g.m]) return g.c[g.m];
+    int k = 1;
+    while (x > g.r[k + 1]) ++k;
+    return g.c[k] + (x - g.r[k]) / (g.r[k + 1] - g.r[k]) * (g.c[k + 1] - g.c[k]);
+  };
+  const std::vector<double> rising = {0, 5.9, 6.0, 6.05, 6.2, 6.21, 6.5, 6.8, 7.0, 7.19, 7.2, 7.3};
+  std::vector<double> falling(rising.size());
+  const std::vector<const std::vector<double>*> orders = {&rising, &rising, &falling};
+  for (size_t i = 1; i < rising.size(); ++i) falling[i] = rising[rising.size() - i];
+  std::vector<double> out(rising.size());
+  const int n = static_cast<int>(rising.size()) - 1;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const std::vector<double>* x : orders) {
+      g.Sample(x->data(), n, out.data());
+      for (int i = 1; i <= n; ++i)
+        EXPECT_NEAR(out[i], linear((*x)[i]), 1e-15 * 1.5) << pass << " " << (*x)[i];
+    }
+    ASSERT_EQ(g.Step(2000, 50000, true, Ideal(0.2, 3e-6)), kBandSolved);
+  }
+  EXPECT_GT(g.c[g.m] - g.c[1], 0.01);  // the profile has a gradient to interpolate
+}
+
 // The first step after a set-up factorises anew: a kept factorisation of another speed would give
 // another profile.
 TEST(CosoluteGradient, SetUpForgetsKeptFactors) {

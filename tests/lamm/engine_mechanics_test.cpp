@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -204,6 +205,58 @@ TEST(StaticEngine, WindowedMatricesMatchAFullBuild) {
           j < i ? L.CLpStaticASub[i] : (j == i ? L.CLpStaticADiag[i] : L.CLpStaticASuper[i]);
       EXPECT_NEAR(closed, a2, 1e-9 * std::fabs(a2) + 1e-15) << i << "," << j;
     }
+}
+
+// In a co-solute gradient the transport matrix follows the local solvent factors after every
+// step; its rebuild from the stored element geometry equals the entry-by-entry element integrals
+// of a full build, on an uneven grid, over the whole grid and over a window.
+TEST(StaticEngine, TransportRebuildForNewSolventFactorsMatchesAFullBuild) {
+  const int N = 120;
+  CLammIdeal a, b;
+  for (CLammIdeal* L : {&a, &b}) {
+    L->CLxMeniscus = 6.0;
+    L->CLxBottom = 7.2;
+    L->CLxS = 4;
+    L->CLxD = 6e-7;
+    L->CLxOmegaStep = 50000;
+    L->CLbClaverie = true;
+    ASSERT_TRUE(L->SetGridSize(N));
+    // Denser toward the bottom, as an adapted grid.
+    for (int i = 1; i <= N; ++i) {
+      const double u = (i - 1.0) / (N - 1);
+      L->CLpR[i] = 6.0 + 1.2 * (2 * u - u * u);
+    }
+    L->CLbAdaptedGridDone = true;
+    L->CLbInhomogeneousSolvent = true;
+    for (int i = 1; i <= N; ++i) L->CLpViscosityFactor[i] = L->CLpBuoyancyFactor[i] = 1.0;
+  }
+  a.BuildStaticElementGeometry();
+  for (int n : {N, 70}) {
+    a.BuildStaticMatrices(N);
+    a.ResizeStaticMatrices(n);
+    const std::vector<double> stale(a.CLpStaticADiag, a.CLpStaticADiag + n + 1);
+    // New factors, smooth as a co-solute makes them, and different at every node.
+    for (CLammIdeal* L : {&a, &b})
+      for (int i = 1; i <= N; ++i) {
+        L->CLpViscosityFactor[i] = 1 / (1 + 0.3 * std::sin(0.05 * i + n));
+        L->CLpBuoyancyFactor[i] = 0.9 - 0.004 * i + 0.01 * std::cos(0.1 * i);
+      }
+    a.RebuildStaticTransport(n);
+    b.BuildStaticMatrices(n);
+    EXPECT_EQ(a.CLnMatrixSize, n);
+    for (int i = 1; i <= n; ++i) {
+      const double scale = std::fabs(b.CLpStaticADiag[i]);
+      EXPECT_NEAR(a.CLpStaticASub[i], b.CLpStaticASub[i], 1e-13 * scale) << n << " " << i;
+      EXPECT_NEAR(a.CLpStaticADiag[i], b.CLpStaticADiag[i], 1e-13 * scale) << n << " " << i;
+      EXPECT_NEAR(a.CLpStaticASuper[i], b.CLpStaticASuper[i], 1e-13 * scale) << n << " " << i;
+      EXPECT_EQ(a.CLpStaticMDiag[i], b.CLpStaticMDiag[i]) << n << " " << i;
+    }
+    // The new factors matter: the matrix of the old ones is far from it.
+    double moved = 0;
+    for (int i = 1; i <= n; ++i)
+      moved = std::max(moved, std::fabs(stale[i] - b.CLpStaticADiag[i]) / std::fabs(b.CLpStaticADiag[i]));
+    EXPECT_GT(moved, 0.05) << n;
+  }
 }
 
 // Every pivot of the elimination is tested: a zero or non-finite one is reported and marks the
