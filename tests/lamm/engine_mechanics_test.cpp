@@ -17,14 +17,19 @@ namespace {
 
 using lammtest::Scans;
 
+// 6.0 to 7.2 cm, 4 S and 6e-7 cm^2/s at 50000 rpm.
+void Column(CLammIdeal& L) {
+  L.CLxMeniscus = 6.0;
+  L.CLxBottom = 7.2;
+  L.CLxS = 4;
+  L.CLxD = 6e-7;
+  L.CLxOmegaStep = 50000;
+}
+
 // A moving-hat object on 200 nodes between 6.0 and 7.2 cm whose grid travels with 4 S at 50000 rpm.
 struct HatObject {
   HatObject() {
-    L.CLxMeniscus = 6.0;
-    L.CLxBottom = 7.2;
-    L.CLxS = 4;
-    L.CLxD = 6e-7;
-    L.CLxOmegaStep = 50000;
+    Column(L);
     L.CLbMovingHat = true;
     L.CLbClaverie = false;
     L.CLbAutoSGrid = true;
@@ -171,18 +176,19 @@ TEST(StaticEngine, WindowOfActiveNodes) {
   EXPECT_EQ(L.UpdateLowerActiveIndex(), 950);
 }
 
+// A static-grid object of n nodes on the column.
+bool StaticColumn(CLammIdeal& L, int n) {
+  Column(L);
+  L.CLbClaverie = true;
+  return L.SetGridSize(n);
+}
+
 TEST(StaticEngine, WindowedMatricesMatchAFullBuild) {
   // Resizing recomputes only the rows at the window's edge; the result must equal a full build.
   CLammIdeal a, b;
   for (CLammIdeal* L : {&a, &b}) {
-    L->CLxMeniscus = 6.0;
-    L->CLxBottom = 7.2;
-    L->CLxS = 4;
-    L->CLxD = 6e-7;
-    L->CLxOmegaStep = 50000;
-    L->CLbClaverie = true;
+    ASSERT_TRUE(StaticColumn(*L, 300));
     L->CLbShutOffBackDiffusion = true;
-    ASSERT_TRUE(L->SetGridSize(300));
   }
   a.BuildStaticMatrices(300);
   a.ResizeStaticMatrices(30);
@@ -214,13 +220,7 @@ TEST(StaticEngine, TransportRebuildForNewSolventFactorsMatchesAFullBuild) {
   const int N = 120;
   CLammIdeal a, b;
   for (CLammIdeal* L : {&a, &b}) {
-    L->CLxMeniscus = 6.0;
-    L->CLxBottom = 7.2;
-    L->CLxS = 4;
-    L->CLxD = 6e-7;
-    L->CLxOmegaStep = 50000;
-    L->CLbClaverie = true;
-    ASSERT_TRUE(L->SetGridSize(N));
+    ASSERT_TRUE(StaticColumn(*L, N));
     // Denser toward the bottom, as an adapted grid.
     for (int i = 1; i <= N; ++i) {
       const double u = (i - 1.0) / (N - 1);
