@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lammsystems/reacting_equilibrium.h"
+#include "lammsystems/static_grid_solver.h"
 
 namespace {
 GlobalSolverEntries& Installed() {
@@ -14,6 +15,7 @@ GlobalSolverEntries& Installed() {
 GlobalSolverEntries LowerLibraryGlobalSolverEntries() {
   GlobalSolverEntries entries;
   entries.equilibrateReactingAB = EquilibrateReactingAB;
+  entries.solveLammClaverie = SolveLammClaverie;
   return entries;
 }
 

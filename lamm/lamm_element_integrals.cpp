@@ -1,146 +1,21 @@
-// Integrals of products of linear hat functions, weighted by r (sector geometry), on a radial
-// grid.  Every entry is assembled exactly from the one or two elements that carry both hat
-// functions: on an element [a, b] the integrand is a polynomial in the two local shape functions
-// phi_a = (b - r)/h and phi_b = (r - a)/h, and
-//     integral of phi_a^alpha phi_b^beta dr = h alpha! beta! / (alpha + beta + 1)!,
-// with r = a phi_a + b phi_b.  This covers the interior and the end rows alike, and grids of two
-// or three points, without separate closed forms per case.
+// The solver object's element integrals: the sector integrals of lamm/sector_integrals.h on its
+// moving-hat and static grids (with the shut-off of back-diffusion where the engine asks for it),
+// and the uniform closed forms of the concentration-dependent engine.
 
 #include <cmath>
 
 #include "lamm/lamm_ideal.h"
-
-namespace {
-
-constexpr double kFactorial[] = {1, 1, 2, 6, 24, 120, 720, 5040, 40320};
-
-// Integral of phi_a^alpha phi_b^beta over an element of length h.
-inline double Beta(double h, int alpha, int beta) {
-  return h * kFactorial[alpha] * kFactorial[beta] / kFactorial[alpha + beta + 1];
-}
-
-// Integral of r phi_a^alpha phi_b^beta.
-inline double RInt(double a, double b, int alpha, int beta) {
-  const double h = b - a;
-  return a * Beta(h, alpha + 1, beta) + b * Beta(h, alpha, beta + 1);
-}
-
-// Integral of r^2 phi_a^alpha phi_b^beta.
-inline double R2Int(double a, double b, int alpha, int beta) {
-  const double h = b - a;
-  return a * a * Beta(h, alpha + 2, beta) + 2 * a * b * Beta(h, alpha + 1, beta + 1) +
-         b * b * Beta(h, alpha, beta + 2);
-}
-
-// Local position of node i in element k = [x_k, x_(k+1)]: 0 (left end, phi_a), 1 (right end).
-inline int Local(int i, int k) { return i - k; }
-
-// Derivative of the local shape function: -1/h for phi_a, +1/h for phi_b.
-inline double Slope(int local, double h) { return local == 0 ? -1.0 / h : 1.0 / h; }
-
-// The elements [k, k+1] (1 <= k <= n-1) that carry both nodes i and j.
-template <class F>
-double SumOverElements(int i, int j, int n, F element) {
-  if (i < 1 || i > n || j < 1 || j > n || std::abs(i - j) > 1) return 0.0;
-  double sum = 0.0;
-  const int lo = (i > j ? i : j) - 1;
-  const int hi = i < j ? i : j;
-  for (int k = lo; k <= hi; ++k) {
-    if (k < 1 || k > n - 1) continue;
-    sum += element(k);
-  }
-  return sum;
-}
-
-// alpha / beta exponents for the product of the shape functions of two local nodes.
-inline void Powers(int li, int lj, int* alpha, int* beta) {
-  *alpha = (li == 0) + (lj == 0);
-  *beta = (li == 1) + (lj == 1);
-}
-
-double Mass(const double* x, int n, int i, int j) {
-  return SumOverElements(i, j, n, [&](int k) {
-    int al, be;
-    Powers(Local(i, k), Local(j, k), &al, &be);
-    return RInt(x[k], x[k + 1], al, be);
-  });
-}
-
-double Stiffness(const double* x, int n, int i, int j) {
-  return SumOverElements(i, j, n, [&](int k) {
-    const double a = x[k], b = x[k + 1], h = b - a;
-    const double sign = (Local(i, k) == Local(j, k)) ? 1.0 : -1.0;
-    return sign * (a + b) / (2.0 * h);
-  });
-}
-
-// Q_ij = integral r^2 phi_i' phi_j.
-double Sedimentation(const double* x, int n, int i, int j) {
-  return SumOverElements(i, j, n, [&](int k) {
-    const double a = x[k], b = x[k + 1], h = b - a;
-    const int lj = Local(j, k);
-    return Slope(Local(i, k), h) * R2Int(a, b, lj == 0, lj == 1);
-  });
-}
-
-// G_ij = -integral r v phi_i phi_j' with v interpolated from the node velocities: r at interior
-// nodes, 0 at the two end nodes (1 and last), which stay in place.
-double GridMotion(const double* x, int n, int last, int i, int j) {
-  return SumOverElements(i, j, n, [&](int k) {
-    const double a = x[k], b = x[k + 1], h = b - a;
-    const double va = (k == 1) ? 0.0 : a;
-    const double vb = (k + 1 == last) ? 0.0 : b;
-    const int li = Local(i, k);
-    // integral r (va phi_a + vb phi_b) phi_i
-    const double withA = RInt(a, b, 1 + (li == 0), li == 1);
-    const double withB = RInt(a, b, li == 0, 1 + (li == 1));
-    return -Slope(Local(j, k), h) * (va * withA + vb * withB);
-  });
-}
-
-double NodeWeight(const double* x, int n, int i) {
-  if (i < 1 || i > n) return 0.0;
-  double w = 0.0;
-  if (i > 1) w += RInt(x[i - 1], x[i], 0, 1);
-  if (i < n) w += RInt(x[i], x[i + 1], 1, 0);
-  return w;
-}
-
-// Linear coefficient kappa on element k evaluated as the product with the hat functions.
-double KappaStiffness(const double* x, const double* kappa, int n, int i, int j) {
-  return SumOverElements(i, j, n, [&](int k) {
-    const double a = x[k], b = x[k + 1], h = b - a;
-    const double slopes = Slope(Local(i, k), h) * Slope(Local(j, k), h);
-    return slopes * (kappa[k] * RInt(a, b, 1, 0) + kappa[k + 1] * RInt(a, b, 0, 1));
-  });
-}
-
-double KappaSigmaSedimentation(const double* x, const double* kappa, const double* sigma, int n, int i,
-                               int j) {
-  return SumOverElements(i, j, n, [&](int k) {
-    const double a = x[k], b = x[k + 1], h = b - a;
-    const int lj = Local(j, k);
-    const int ja = lj == 0, jb = lj == 1;
-    // kappa sigma = ka sa phi_a^2 + (ka sb + kb sa) phi_a phi_b + kb sb phi_b^2
-    const double ka = kappa[k], kb = kappa[k + 1], sa = sigma[k], sb = sigma[k + 1];
-    const double integral = ka * sa * R2Int(a, b, 2 + ja, jb) +
-                            (ka * sb + kb * sa) * R2Int(a, b, 1 + ja, 1 + jb) +
-                            kb * sb * R2Int(a, b, ja, 2 + jb);
-    return Slope(Local(i, k), h) * integral;
-  });
-}
-
-}  // namespace
+#include "lamm/sector_integrals.h"
 
 // ---- moving-hat reference grid ----------------------------------------------------------------
 
-double CLammIdeal::HatMass(int i, int j) const { return Mass(CLpHatR, CLnGrid, i, j); }
+double CLammIdeal::HatMass(int i, int j) const { return SectorMass(CLpHatR, CLnGrid, i, j); }
 
 double CLammIdeal::HatStiffness(int i, int j) const {
   const int n = CLnGrid;
   if (CLbInhomogeneousSolvent && CLpViscosityFactor)
-    return KappaStiffness(CLpHatR, CLpViscosityFactor, n, i, j);
-  double v = Stiffness(CLpHatR, n, i, j);
+    return SectorVarStiffness(CLpHatR, CLpViscosityFactor, n, i, j);
+  double v = SectorStiffness(CLpHatR, n, i, j);
   if (v == 0.0 || !CLbShutOffBackDiffusion || CLbInhomogeneousSolvent) return v;
   const double* x = CLpHatR;
   if (CLxS < 0) {
@@ -158,40 +33,40 @@ double CLammIdeal::HatStiffness(int i, int j) const {
 double CLammIdeal::HatSedimentation(int i, int j) const {
   const int n = CLnGrid;
   if (CLbInhomogeneousSolvent && CLpViscosityFactor && CLpBuoyancyFactor)
-    return KappaSigmaSedimentation(CLpHatR, CLpViscosityFactor, CLpBuoyancyFactor, n, i, j);
-  double v = Sedimentation(CLpHatR, n, i, j);
+    return SectorVarSedimentation(CLpHatR, CLpViscosityFactor, CLpBuoyancyFactor, n, i, j);
+  double v = SectorSedimentation(CLpHatR, n, i, j);
   if (!CLbShutOffBackDiffusion || CLbInhomogeneousSolvent) return v;
   if (CLxS < 0 && i == 1 && j == 1) v += CLpHatR[1] * CLpHatR[1];
   if (CLxS > 0 && i == n && j == n) v -= CLpHatR[n] * CLpHatR[n];
   return v;
 }
 
-double CLammIdeal::HatGridMotion(int i, int j) const { return GridMotion(CLpHatR, CLnGrid, CLnGrid, i, j); }
+double CLammIdeal::HatGridMotion(int i, int j) const { return SectorGridMotion(CLpHatR, CLnGrid, CLnGrid, i, j); }
 
 double CLammIdeal::HatCoMoving(int i, int j) const {
   const int n = CLnGrid;
-  double v = GridMotion(CLpHatR, n, n, i, j) - Sedimentation(CLpHatR, n, i, j);
+  double v = SectorGridMotion(CLpHatR, n, n, i, j) - SectorSedimentation(CLpHatR, n, i, j);
   if (!CLbShutOffBackDiffusion || CLbInhomogeneousSolvent) return v;
   if (CLxS < 0 && i == 1 && j == 1) v -= CLpHatR[1] * CLpHatR[1];
   if (CLxS > 0 && i == n && j == n) v += CLpHatR[n] * CLpHatR[n];
   return v;
 }
 
-double CLammIdeal::HatNodeWeight(int i) const { return NodeWeight(CLpHatR, CLnGrid, i); }
+double CLammIdeal::HatNodeWeight(int i) const { return SectorNodeWeight(CLpHatR, CLnGrid, i); }
 
 // ---- static grid, cut at the window end n -----------------------------------------------------
 
-double CLammIdeal::StaticMass(int i, int j, int n) const { return Mass(CLpR, n, i, j); }
-double CLammIdeal::StaticStiffness(int i, int j, int n) const { return Stiffness(CLpR, n, i, j); }
-double CLammIdeal::StaticSedimentation(int i, int j, int n) const { return Sedimentation(CLpR, n, i, j); }
-double CLammIdeal::NodeVolumeWeight(int i, int n) const { return NodeWeight(CLpR, n, i); }
+double CLammIdeal::StaticMass(int i, int j, int n) const { return SectorMass(CLpR, n, i, j); }
+double CLammIdeal::StaticStiffness(int i, int j, int n) const { return SectorStiffness(CLpR, n, i, j); }
+double CLammIdeal::StaticSedimentation(int i, int j, int n) const { return SectorSedimentation(CLpR, n, i, j); }
+double CLammIdeal::NodeVolumeWeight(int i, int n) const { return SectorNodeWeight(CLpR, n, i); }
 
 double CLammIdeal::VarStiffness(int i, int j, const double* grid, int n) const {
-  return KappaStiffness(grid, CLpViscosityFactor, n, i, j);
+  return SectorVarStiffness(grid, CLpViscosityFactor, n, i, j);
 }
 
 double CLammIdeal::VarSedimentation(int i, int j, const double* grid, int n) const {
-  return KappaSigmaSedimentation(grid, CLpViscosityFactor, CLpBuoyancyFactor, n, i, j);
+  return SectorVarSedimentation(grid, CLpViscosityFactor, CLpBuoyancyFactor, n, i, j);
 }
 
 void CLammIdeal::BuildStaticElementGeometry() {

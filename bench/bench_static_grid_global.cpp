@@ -1,0 +1,122 @@
+// The global static-grid solver on one species of 4.3 S and 6e-7 cm^2/s in a 6.0-7.2 cm column at
+// 50000 rpm, 1000 uniform points, 36 scans every 300 s, the step controls at their start values,
+// plain and with the grid truncated at both ends; beside it the solver object's static engine on
+// the same grid (the aim: at most 1.5 times the object's time).
+
+#include <benchmark/benchmark.h>
+
+#include <numeric>
+#include <vector>
+
+#include "lamm/globals.h"
+#include "lamm/lamm_ideal.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/global_output.h"
+#include "lammsystems/globals.h"
+#include "lammsystems/static_grid_solver.h"
+#include "platform/core/interrupt.h"
+#include "scandata/globals.h"
+#include "scandata/scan_header.h"
+#include "tests/lamm/lamm_fixture.h"
+
+namespace {
+
+constexpr double kM = 6.0, kB = 7.2, kS = 4.3, kD = 6e-7, kRpm = 50000;
+constexpr int kScans = 36, kPoints = 601, kGrid = 1000;
+
+std::vector<double> Times() {
+  std::vector<double> t;
+  for (int k = 1; k <= kScans; ++k) t.push_back(300.0 * k);
+  return t;
+}
+
+// The scan set of the global output and the solver arrays.
+struct GlobalScans {
+  GlobalScans() {
+    headers.resize(kScans + 1);
+    for (int k = 1; k <= kScans; ++k) headers[k].dTime = headers[k].dRecordedTime = 300.0 * k;
+    order.resize(kScans + 1);
+    std::iota(order.begin(), order.end(), 0);
+    radius.resize(kPoints + 1);
+    for (int i = 1; i <= kPoints; ++i) radius[i] = static_cast<float>(kM + (kB - kM) * (i - 1) / (kPoints - 1));
+    counts.assign(kScans + 1, kPoints);
+    rows.assign(2 * (kScans + 1), std::vector<float>(kPoints + 1));
+    radiusPtr.assign(kScans + 1, radius.data());
+    for (int k = 0; k <= kScans; ++k) fit.push_back(rows[k].data()), species.push_back(rows[kScans + 1 + k].data());
+    nScans = kScans;
+    pnScanOrder = order.data();
+    ppScanRadius = radiusPtr.data();
+    ppScanFit = fit.data();
+    ppScanSpeciesSignal = species.data();
+    pnScanPoints = counts.data();
+    pScanHeaders = headers.data();
+    nGridPoints = kPoints;
+    pGridRadius = radius.data();
+    Meniscus = static_cast<float>(kM);
+    Bottom = static_cast<float>(kB);
+    FitLeftLim = static_cast<float>(kM + 0.02);
+    FitRightLim = static_cast<float>(kB - 0.05);
+    bRampOmega = 0;
+    bMovingHatAlgorithm = 0;
+    bClaverieAlgorithm = 1;
+    nLammGrid = kGrid;
+    AllocLammArrays();
+  }
+  ~GlobalScans() {
+    FreeLammArrays();
+    nScans = 0;
+  }
+  std::vector<ScanHeader> headers;
+  std::vector<int> order, counts;
+  std::vector<float> radius;
+  std::vector<std::vector<float>> rows;
+  std::vector<float*> radiusPtr, fit, species;
+};
+
+void BM_GlobalStaticGridSolution(benchmark::State& state) {
+  GlobalScans scans;
+  bTruncateGrid = state.range(0) != 0;
+  bBackDiffusionNegligible = state.range(0) != 0;
+  for (auto _ : state) {
+    for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = 1.0;
+    xCurrentS = kS;
+    xCurrentD = kD;
+    xCurrentRpm = xPlateauRpm = kRpm;
+    xLammTime = 0;
+    xLammDt = 1;
+    nLammIterations = 0;
+    iLammOutputScan = 1;
+    xLammOutputTime = ScanOutputTime(1);
+    xLammTargetTime = xLammOutputTime;
+    bLammTargetTime = 1;
+    bLammRunning = 1;
+    bStopRequest = 0;
+    SolveLammClaverie();
+    if (nLammError || nLammError2) state.SkipWithError("solution failed");
+    benchmark::DoNotOptimize(scans.rows[kScans][300]);
+  }
+  state.counters["steps"] = nLammIterations;
+  bTruncateGrid = 1;
+  bBackDiffusionNegligible = 0;
+}
+BENCHMARK(BM_GlobalStaticGridSolution)->Arg(0)->Arg(1)->ArgName("truncated")->Unit(benchmark::kMillisecond);
+
+void BM_ObjectStaticEngineSameGrid(benchmark::State& state) {
+  lammtest::Scans scans(Times(), kRpm, 0, kPoints, kM, kB);
+  const lammtest::Options o = lammtest::FixedGrid(false, kGrid);
+  int steps = 0;
+  for (auto _ : state) {
+    CLammIdeal L;
+    L.CLbInWorkerThread = true;
+    lammtest::Load(L, scans, kS, kD, kM, kB, 1.0, o);
+    if (L.Solve() != 0) state.SkipWithError("solution failed");
+    steps = L.CLnSteps;
+    benchmark::DoNotOptimize(scans.rows[kScans][300]);
+  }
+  state.counters["steps"] = steps;
+}
+BENCHMARK(BM_ObjectStaticEngineSameGrid)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

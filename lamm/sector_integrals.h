@@ -1,0 +1,27 @@
+#pragma once
+// Exact integrals of products of linear hat functions over a sector-shaped cell (weights r and
+// r^2 of the cell's cross-section and of the centrifugal field), on any radial grid x[1..n] cut at
+// point n (the end row n has only the element on its left).  The solver object's engines and the
+// global static-grid solver assemble their finite-element matrices from these.
+//
+// Index order: (i, j) with phi_i carrying the derivative where one is taken.  Pairs that share no
+// element, and indices outside 1..n, give 0.  Coefficient arrays (kappa, sigma) are given at the
+// grid points and taken linear on each element.
+//
+// Thread: any; no state.
+
+// integral of r phi_i phi_j dr
+double SectorMass(const double* x, int n, int i, int j);
+// integral of r phi_i' phi_j' dr
+double SectorStiffness(const double* x, int n, int i, int j);
+// integral of r^2 phi_i' phi_j dr
+double SectorSedimentation(const double* x, int n, int i, int j);
+// -integral of r v phi_i phi_j' dr with the grid velocity v interpolated from r at the interior
+// nodes and 0 at nodes 1 and `last` (the moving frame's fixed ends).
+double SectorGridMotion(const double* x, int n, int last, int i, int j);
+// integral of r phi_i dr
+double SectorNodeWeight(const double* x, int n, int i);
+// integral of kappa r phi_i' phi_j' dr
+double SectorVarStiffness(const double* x, const double* kappa, int n, int i, int j);
+// integral of kappa sigma r^2 phi_i' phi_j dr
+double SectorVarSedimentation(const double* x, const double* kappa, const double* sigma, int n, int i, int j);

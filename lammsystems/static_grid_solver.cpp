@@ -1,0 +1,425 @@
+// The global static-grid solver: set-up, adaptive Crank-Nicolson steps, truncation of the grid at
+// both ends with the analytic plateau, the depletion watch and the amount.
+
+#include "lammsystems/static_grid_solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "lamm/globals.h"
+#include "lammsystems/band_entries.h"
+#include "lammsystems/global_output.h"
+#include "lammsystems/globals.h"
+#include "lammsystems/inhomogeneous_solvent.h"
+#include "lammsystems/static_grid_integrals.h"
+#include "lammsystems/static_grid_matrices.h"
+#include "scandata/globals.h"
+
+namespace {
+
+StaticGridSolverState gState;
+// Set by a step clipped to the next output time: the accepted time is that time exactly.
+bool gLandsOnTarget = false;
+StaticGridStepObserver gObserver;
+
+bool SpecialGeometry() {
+  return bLinearLammEquation || bExternalLoadingCell || bElectrophoresis || bSpecialGeometry282;
+}
+
+// The full assembly of the current geometry to the active end.
+void AssembleAll(int end) {
+  if (SpecialGeometry())
+    AssembleSpecialGeometryMatrices();
+  else
+    AssembleClaverieMatrices(end);
+}
+
+bool SameTime(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b)); }
+
+}  // namespace
+
+StaticGridSolverState& StaticGridSolver() { return gState; }
+
+StaticGridStepObserver SetStaticGridStepObserver(StaticGridStepObserver observer) {
+  std::swap(gObserver, observer);
+  return observer;
+}
+
+// ---- Amount ---------------------------------------------------------------------------------------
+
+double LammTotalAmount() {
+  const int n = nLammGrid;
+  const double* r = pLammRadius;
+  const double* c = pLammConc;
+  double sum = 0;
+  if (!bNonUniformStaticGrid) {
+    const double h = (static_cast<double>(Bottom) - Meniscus) / (n - 1);
+    sum = (h / 6) * (3 * r[1] + h) * c[1] + (h / 6) * (3 * r[n] - h) * c[n];
+    for (int i = 2; i < n; ++i) sum += h * r[i] * c[i];
+  } else {
+    for (int i = 1; i <= n; ++i) sum += MassWeightIntegral(i, n) * c[i];
+  }
+  return sum * 1.2 * 0.0349065850398866;
+}
+
+double LammTotalAmountSpecial() {
+  double sum = 0;
+  for (int i = 1; i <= nLammGrid; ++i) sum += SpecialMassWeight(i) * pLammConc[i];
+  return sum * 1.2;
+}
+
+// ---- Depletion watch and meniscus repair ------------------------------------------------------------
+
+void InitDepletionWatch() {
+  const int n = nLammGrid;
+  const double* r = pLammRadius;
+  int& w = gState.watchedIndex;
+  if (xCurrentS > 0) {
+    w = n;
+    for (int i = 1; i <= n; ++i)
+      if (r[i] > FitRightLim) {
+        w = i;
+        break;
+      }
+  } else if (xCurrentS < 0 && r[1] <= FitLeftLim) {
+    for (int i = 1; i <= n && r[i] <= FitLeftLim; ++i) w = i;
+  }
+  // The index kept from a previous solution may lie beyond a smaller grid.
+  if (w < 1 || w > n) w = 1;
+  gState.watchedLevel = static_cast<float>(xDepletionFraction * pLammConc[w]);
+}
+
+bool IsWatchedPointDepleted() {
+  if (bInhomogeneousSolvent || bZoneCentrifugation) return false;
+  const int w = std::clamp(gState.watchedIndex, 1, nLammGrid);
+  return pLammConc[w] < gState.watchedLevel || gState.first > w;
+}
+
+void FixNegativeMeniscusValue() {
+  double* c = pLammConc;
+  if (!bRepairMeniscusConc || !(c[1] < 0 && c[1] > -gState.innerLevel)) return;
+  double w1, w2;
+  if (!bNonUniformStaticGrid) {
+    const double h = (static_cast<double>(Bottom) - Meniscus) / (nLammGrid - 1);
+    w1 = (h / 6) * (3 * pLammRadius[1] + h);
+    w2 = h * pLammRadius[2];
+  } else {
+    w1 = MassWeightIntegral(1, nLammGrid);
+    w2 = MassWeightIntegral(2, nLammGrid);
+  }
+  const double magnitude = -c[1];
+  c[1] = magnitude;
+  c[2] -= 2 * w1 * magnitude / w2;
+}
+
+// ---- Truncation -----------------------------------------------------------------------------------
+
+int UpdateTruncationStart() {
+  StaticGridSolverState& S = gState;
+  if (!S.innerTruncation || bSuppressTruncation) {
+    S.first = 1;
+    return 1;
+  }
+  const double* c = pLammConc;
+  for (int i = S.first; i <= S.last - 10; ++i) {
+    if ((c[i] + c[i + 1] + c[i + 2]) / 3 > S.innerLevel) break;
+    S.first = i;
+  }
+  S.first = std::min(S.first, S.highestFirst);
+  return S.first;
+}
+
+int UpdateTruncationEnd(double t) {
+  StaticGridSolverState& S = gState;
+  const int n = nLammGrid;
+  if (!S.outerTruncation || bSuppressTruncation) {
+    S.last = n;
+    return n;
+  }
+  if (S.last == n) return n;
+  const double rate = StaticGridBandState().omega2s;
+  if (bRampOmega)
+    S.plateau *= std::exp(-2 * rate * (t - S.plateauTime));
+  else
+    S.plateau = S.loading * std::exp(-2 * rate * t);
+  S.plateauTime = t;
+  const double threshold = (1 - S.innerLevel) * S.plateau;
+  const double* c = pLammConc;
+  int next = S.last;
+  for (int i = S.last; i >= std::max(S.last - S.outerStep, 3); --i)
+    if ((c[i] + c[i - 1] + c[i - 2]) / 3 < threshold) {
+      next = S.last + S.outerStep;
+      break;
+    }
+  if (next > S.last) {
+    S.last = next > n - 10 ? n : next;
+    ReassembleClaverieEnd(S.last);
+  }
+  return S.last;
+}
+
+// ---- Steps ----------------------------------------------------------------------------------------
+
+void CrankNicolsonStep(double dt) {
+  StaticGridSolverState& S = gState;
+  StaticGridBands& B = StaticGridBandState();
+  const int n = nLammGrid, first = S.first, last = S.last;
+  double* c = pLammConc;
+  if (bRampOmega && bAccelerating) {
+    xCurrentRpm = StepOmegaGlobal(xLammTime, dt);
+    AssembleAll(last);
+  }
+  if (last != B.assembledEnd) ReassembleClaverieEnd(last);
+  if (dt != xLammLastStepDt || bLammMatricesChanged || bAccelerating || B.changed) {
+    bLammMatricesChanged = 0;
+    xLammLastStepDt = dt;
+    BuildStepMatrices(dt, last);
+    TridiagMultiply(pLammRightSub, pLammRightDiag, pLammRightSuper, pLammConcOld, pLammRhs, last, first);
+    tridagVarCoef(pLammLeftSub, pLammLeftDiag, pLammLeftSuper, pLammRhs, c, last, first);
+    B.changed = false;
+  } else {
+    TridiagMultiply(pLammRightSub, pLammRightDiag, pLammRightSuper, pLammConcOld, pLammRhs, last, first);
+    tridagReuse(pLammLeftSub, pLammRhs, c, last, first);
+  }
+  if (!nLammError && first > 3) {
+    double m = 0;
+    for (int i = first - 1; i <= first + 3; ++i) m += c[i];
+    m /= 5;
+    if (m >= 10 * S.innerLevel) {
+      nLammError = 1;
+    } else if ((c[first - 1] - m) * (c[first] - m) < 0 && (c[first] - m) * (c[first + 1] - m) != 0) {
+      static constexpr double kRamp[5] = {5, 10, 20, 40, 60};
+      for (int k = 0; k < 5; ++k) c[first - 1 + k] = m * kRamp[k] / 27;
+    }
+  }
+  if (nLammError) {
+    std::copy(pLammConcOld + 1, pLammConcOld + n + 1, c + 1);
+  } else if (last < n) {
+    const double plateau = S.plateau * std::exp(-2 * B.omega2s * dt);
+    for (int i = last + 1; i <= n; ++i) c[i] = plateau;
+  }
+}
+
+double LammClaverieChange() {
+  const StaticGridSolverState& S = gState;
+  const double* c = pLammConc;
+  const double* old = pLammConcOld;
+  double top = S.loading;
+  for (int i = S.first; i <= S.last; ++i) top = std::max(top, c[i]);
+  const double level = 1e-4 * top;
+  double change = 0;
+  if (c[S.last] > level && old[S.last] >= level) change = std::fabs(c[S.last] - old[S.last]) / old[S.last];
+  for (int i = S.last - 1; i >= S.first; --i) {
+    if (c[i] < -S.innerLevel && !bZoneCentrifugation && xLammTime < 10) {
+      ++gState.floorHits;
+      return 2 * xDtMaxRelIncrease;
+    }
+    const double d = c[i] - old[i];
+    double candidate = 0;
+    if (old[i] > level)
+      candidate = std::fabs(d / old[i]);
+    else if (d > level) {
+      if (old[i + 1] > level)
+        candidate = std::fabs(d / old[i + 1]);
+      else if (i >= 2 && old[i - 1] > level)
+        candidate = std::fabs(d / old[i - 1]);
+    }
+    change = std::max(change, candidate);
+  }
+  return change;
+}
+
+void AcceptLammClaverieStep() {
+  ++nLammIterations;
+  xLammTime += xLammDt;
+  if (gLandsOnTarget && SameTime(xLammTime, xLammTargetTime)) xLammTime = xLammTargetTime;
+  if (xLammTime >= xAccelEndTime) {
+    if (bAccelerating) {
+      xCurrentRpm = StepOmegaGlobal(xLammTime, xLammDt);
+      if (SpecialGeometry()) {
+        AssembleSpecialGeometryMatrices();
+      } else {
+        AssembleClaverieMatrices(bApparentVbar ? gState.last : nLammGrid);
+        ReassembleClaverieEnd(gState.last);
+      }
+    }
+    bAccelerating = 0;
+  }
+  if (pLammConc[1] < 0 && pLammConc[1] > -gState.innerLevel) FixNegativeMeniscusValue();
+  if (bTrackTotalAmount) xLammTotalAmount = SpecialGeometry() ? LammTotalAmountSpecial() : LammTotalAmount();
+}
+
+float StepLammClaverie() {
+  StaticGridSolverState& S = gState;
+  const int n = nLammGrid;
+  double& dt = xLammDt;
+  const double t = xLammTime;
+  double* c = pLammConc;
+  if (bFixedDt) dt = xDtMaxRelIncrease;
+  std::copy(c + 1, c + n + 1, pLammConcOld + 1);
+  bool clippedToAccelEnd = false;
+  auto accelerationClip = [&] {
+    if (!(bRampOmega && bAccelerating)) return;
+    dt = std::min(dt, xAccelDt);
+    if (!clippedToAccelEnd && t + dt > xAccelEndTime) {
+      dt = xAccelEndTime - t;
+      clippedToAccelEnd = true;
+    }
+  };
+  accelerationClip();
+  gLandsOnTarget = false;
+  if (bLammTargetTime && t + dt > xLammTargetTime) {
+    bLammTargetTime = 0;
+    dt = xLammTargetTime - t;
+    gLandsOnTarget = true;
+  }
+  if (dt == 0) {
+    dt = 1.0;
+    return 1.0f;
+  }
+  CrankNicolsonStep(dt);
+  for (int i = 1; i <= n; ++i)
+    if (!(c[i] <= 1e100 && c[i] >= -1e100)) {
+      nLammError2 = 1;
+      return 0.0f;
+    }
+  if (bZoneCentrifugation && t < 10) {
+    const double* r = pLammRadius;
+    for (int i = 2; i < n; ++i)
+      if (c[i] < 1e-10) {
+        c[i - 1] += c[i] * r[i] / (2 * r[i - 1]);
+        c[i + 1] += c[i] * r[i] / (2 * r[i + 1]);
+        c[i] = 0;
+      }
+  }
+  const bool onTarget = gLandsOnTarget || SameTime(t + dt, xLammTargetTime);
+  if (onTarget && nLammIterations != 0) {
+    AcceptLammClaverieStep();
+    return 1.0f;
+  }
+  if (nLammIterations == 0 && c[1] > 0) {
+    const double accepted = dt;
+    AcceptLammClaverieStep();
+    return static_cast<float>(accepted);
+  }
+  if (bFixedDt) {
+    AcceptLammClaverieStep();
+    return 1.0f;
+  }
+  const double target = xDtTargetRelIncrease, factor = xStepFactorA, weight = xStepFactorB;
+  double change = LammClaverieChange();
+  while (change > xDtMaxRelIncrease) {
+    if (S.floorHits > 5) {
+      nLammError2 = 1;
+      break;
+    }
+    if (nLammError) break;
+    const double old = dt;
+    const double a = change == 0 ? 0 : target / change * dt, b = dt / factor;
+    dt = b + weight * (a - b);
+    // Below an aimed change larger than the allowed one the proposal would grow the step that is
+    // to shrink, and the trials would never end: the fallback shrinks it then.
+    if (dt >= old) dt = b;
+    if (dt >= 0.8 * old && dt <= 1.2 * old) dt /= 2;
+    dt = std::min(dt, 10 * old);
+    dt = std::min(dt, xMaxLammDt);
+    if (dt < 1e-15) {
+      dt = 1e-15;
+      ++S.floorHits;
+    }
+    dt = std::max(dt, 0.1 * old);
+    accelerationClip();
+    if (gLandsOnTarget && dt < old) gLandsOnTarget = false, bLammTargetTime = 1;
+    CrankNicolsonStep(dt);
+    change = LammClaverieChange();
+  }
+  S.floorHits = 1;
+  AcceptLammClaverieStep();
+  if (change == 0) dt *= 10;
+  if (change < xDtMinRelIncrease) {
+    const double old = dt;
+    const double a = change == 0 ? 0 : target / change * dt, b = dt * factor;
+    dt = b + weight * (a - b);
+    if (dt >= 0.9 * old && dt <= 1.1 * old) dt *= 2;
+    dt = std::min(dt, 10 * old);
+    dt = std::min(dt, xMaxLammDt);
+    dt = std::max(dt, 1e-15);
+    dt = std::max(dt, 0.1 * old);
+  }
+  if (bLammTargetTime && xLammTime + dt > xLammTargetTime) dt = xLammTargetTime - xLammTime;
+  clippedToAccelEnd = false;
+  accelerationClip();
+  return static_cast<float>(change);
+}
+
+// ---- The solution ---------------------------------------------------------------------------------
+
+void SolveLammClaverie() {
+  if (bVariableSpeed || !nLammArraysAllocated || !pLammConc) return;
+  StaticGridSolverState& S = gState;
+  const int n = nLammGrid;
+  double* c = pLammConc;
+  xLammChange = 1.0f;
+  xLammLastStepDt = 0;
+  nLammError = nLammError2 = 0;
+  S.floorHits = 0;
+  if (std::none_of(c + 1, c + n + 1, [](double v) { return v > 0; })) {
+    xLammDt = 10;
+    RunGlobalSolution([](double* dt0) {
+      *dt0 = 10;
+      xLammTime += 10;
+      return 1.0;
+    });
+    bSuppressTruncation = 0;
+    return;
+  }
+  S.loading = c[1];
+  if (bInhomogeneousSolvent) InitLocalSolventFactors(pLammRadius);
+  if (bSimulateCosolute && !InitCosoluteGradient()) {
+    bSuppressTruncation = 0;
+    return;
+  }
+  AssembleAll(n);
+  S.highestFirst = static_cast<int>(std::floor(0.95 * n));
+  S.innerLevel = xTruncateThreshold * c[1];
+  S.first = 1;
+  S.last = n;
+  S.plateau = S.loading;
+  S.plateauTime = 0;
+  S.outerStep = std::max(1, static_cast<int>(std::floor(0.1 * n)));
+  StaticGridBandState().omega2s = SedimentationRate(xCurrentRpm, xCurrentS);
+  S.innerTruncation = bTruncateGrid && xCurrentS > 0 && !bZoneCentrifugation;
+  S.outerTruncation = S.innerTruncation && bBackDiffusionNegligible && !bInhomogeneousSolvent &&
+                      !SpecialGeometry() && !bSuppressTruncation;
+  if (S.outerTruncation) {
+    S.last = std::max(3, static_cast<int>(std::floor(0.1 * n)));
+    ReassembleClaverieEnd(S.last);
+  }
+  xMaxLammDt = xCurrentS == 0 ? 1000 : 0.5 * xCurrentRpm * xCurrentRpm * xCurrentD / xCurrentS;
+  xMaxLammDt = std::clamp(xMaxLammDt, 10.0, 1000.0);
+  InitDepletionWatch();
+  if (bZoneCentrifugation) xLammDt = 0.1;
+  const bool movingSolvent = bInhomogeneousSolvent && bApparentVbar;
+  RunGlobalSolution([&](double* dt0) {
+    *dt0 = xLammDt == 0 ? 1.0 : xLammDt;
+    if (bSimulateCosolute) xCosoluteTime = xLammTime;
+    const double start = xLammTime;
+    const float change = StepLammClaverie();
+    if (gObserver) gObserver(xLammTime, xLammTime - start, change);
+    if (nLammError || nLammError2) return static_cast<double>(change);
+    if (S.innerTruncation) {
+      UpdateTruncationStart();
+      UpdateTruncationEnd(xLammTime);
+    }
+    if (bSimulateCosolute) StepCosoluteGradient();
+    if (movingSolvent) {
+      UpdateLocalSolventFactors(pLammRadius);
+      AssembleClaverieMatrices(S.last);
+      bLammMatricesChanged = 1;
+    }
+    if (IsWatchedPointDepleted()) StopGlobalSolutionEarly();
+    return static_cast<double>(change);
+  });
+  bSuppressTruncation = 0;
+}
