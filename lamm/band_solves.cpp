@@ -82,3 +82,16 @@ void TridiagResolve(const double* lower, const double* gamma, const double* pivo
   if (start > n) return;
   Substitute(lower, gamma, pivot, rhs, x, n, start);
 }
+
+void CrankNicolsonBands(ConstBandTriple mass, ConstBandTriple transport, double dt, BandTriple left,
+                        BandTriple right, int n) {
+  const double h = 0.5 * dt;
+  for (int i = 1; i <= n; ++i) {
+    left.lower[i] = mass.lower[i] - h * transport.lower[i];
+    left.diag[i] = mass.diag[i] - h * transport.diag[i];
+    left.upper[i] = mass.upper[i] - h * transport.upper[i];
+    right.lower[i] = mass.lower[i] + h * transport.lower[i];
+    right.diag[i] = mass.diag[i] + h * transport.diag[i];
+    right.upper[i] = mass.upper[i] + h * transport.upper[i];
+  }
+}

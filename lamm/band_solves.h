@@ -38,3 +38,18 @@ int TridiagFactorSolve(const double* lower, const double* diag, const double* up
 // Solves again with the factors a successful TridiagFactorSolve kept (the same n and first).
 void TridiagResolve(const double* lower, const double* gamma, const double* pivot, const double* rhs,
                     double* x, int n, int first = 1);
+
+// The Crank-Nicolson step bands of M dc/dt = A c over rows 1..n: left = M - (dt/2) A (implicit
+// side), right = M + (dt/2) A (explicit side); each triple is (lower, diag, upper).
+struct BandTriple {
+  double* lower;
+  double* diag;
+  double* upper;
+};
+struct ConstBandTriple {
+  const double* lower;
+  const double* diag;
+  const double* upper;
+};
+void CrankNicolsonBands(ConstBandTriple mass, ConstBandTriple transport, double dt, BandTriple left,
+                        BandTriple right, int n);

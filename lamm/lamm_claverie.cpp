@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lamm/band_solves.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
@@ -195,16 +196,9 @@ void CLammIdeal::ResizeStaticMatrices(int n) {
 }
 
 void CLammIdeal::FormClaverieSystem(double dt, int n) {
-  const int rows = std::min(n, CLnGrid);
-  const double h = 0.5 * dt;
-  for (int i = 1; i <= rows; ++i) {
-    CLpLeftSub[i] = CLpStaticMSub[i] - h * CLpStaticASub[i];
-    CLpLeftDiag[i] = CLpStaticMDiag[i] - h * CLpStaticADiag[i];
-    CLpLeftSuper[i] = CLpStaticMSuper[i] - h * CLpStaticASuper[i];
-    CLpRightSub[i] = CLpStaticMSub[i] + h * CLpStaticASub[i];
-    CLpRightDiag[i] = CLpStaticMDiag[i] + h * CLpStaticADiag[i];
-    CLpRightSuper[i] = CLpStaticMSuper[i] + h * CLpStaticASuper[i];
-  }
+  CrankNicolsonBands({CLpStaticMSub, CLpStaticMDiag, CLpStaticMSuper}, {CLpStaticASub, CLpStaticADiag, CLpStaticASuper},
+                     dt, {CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, {CLpRightSub, CLpRightDiag, CLpRightSuper},
+                     std::min(n, CLnGrid));
 }
 
 void CLammIdeal::ClaverieRightHandSide(const double* bSub, const double* bDiag, const double* bSuper,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "lamm/band_solves.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/static_grid_integrals.h"
@@ -152,15 +153,9 @@ int AssembleSpecialGeometryMatrices() {
 
 void BuildStepMatrices(double dt, int e) {
   e = std::min(e, nLammGrid);
-  const double half = dt / 2;
-  for (int j = 1; j <= e; ++j) {
-    pLammLeftSub[j] = pLammMassSub[j] - half * pLammTransportSub[j];
-    pLammLeftDiag[j] = pLammMassDiag[j] - half * pLammTransportDiag[j];
-    pLammLeftSuper[j] = pLammMassSuper[j] - half * pLammTransportSuper[j];
-    pLammRightSub[j] = pLammMassSub[j] + half * pLammTransportSub[j];
-    pLammRightDiag[j] = pLammMassDiag[j] + half * pLammTransportDiag[j];
-    pLammRightSuper[j] = pLammMassSuper[j] + half * pLammTransportSuper[j];
-  }
+  CrankNicolsonBands({pLammMassSub, pLammMassDiag, pLammMassSuper},
+                     {pLammTransportSub, pLammTransportDiag, pLammTransportSuper}, dt,
+                     {pLammLeftSub, pLammLeftDiag, pLammLeftSuper}, {pLammRightSub, pLammRightDiag, pLammRightSuper}, e);
   pLammLeftSub[1] = pLammRightSub[1] = 0;
   pLammLeftSuper[e] = pLammRightSuper[e] = 0;
 }

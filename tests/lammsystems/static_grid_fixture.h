@@ -78,15 +78,8 @@ struct StaticGridRun {
   }
   // Starts the solution as the evaluation does and runs the solver.
   void Solve(double firstDt = 1.0) {
-    xLammTime = 0;
     xLammDt = firstDt;
-    nLammIterations = 0;
-    iLammOutputScan = 1;
-    xLammOutputTime = ScanOutputTime(1);
-    xLammTargetTime = xLammOutputTime;
-    bLammTargetTime = 1;
-    bLammRunning = 1;
-    bStopRequest = 0;
+    StartGlobalSolution(0);
     SolveLammClaverie();
   }
   // The profile of data scan k (file index) at scan radius i.

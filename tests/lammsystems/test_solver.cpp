@@ -76,7 +76,7 @@ ScanSet::~ScanSet() {
   SetLammGlobalOutputTargets(LammGlobalOutputTargets());
 }
 
-void TestSolver::Run(double t0) {
+void StartGlobalSolution(double t0) {
   xLammTime = t0;
   nLammIterations = 0;
   iLammOutputScan = 1;
@@ -85,6 +85,10 @@ void TestSolver::Run(double t0) {
   bLammTargetTime = 1;
   bLammRunning = 1;
   bStopRequest = 0;
+}
+
+void TestSolver::Run(double t0) {
+  StartGlobalSolution(t0);
   for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = profile(pLammRadius[i], t0);
   RunGlobalSolution([this](double* dt0) {
     ++steps;

@@ -46,6 +46,10 @@ class ScanSet {
   std::vector<std::vector<float*>> gridPtr_;
 };
 
+// Starts a solution as an evaluation would: xLammTime t0, no steps yet, the first scan's output
+// time as the target, running, no stop request.
+void StartGlobalSolution(double t0);
+
 struct TestSolver {
   TestSolver(std::function<double(double r, double t)> f, double step) : profile(std::move(f)), dt(step) {}
   std::function<double(double r, double t)> profile;
