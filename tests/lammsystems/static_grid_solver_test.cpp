@@ -185,6 +185,18 @@ TEST(StaticGridSolver, StepControl) {
     }
     EXPECT_EQ(st.change, 1.0f);
   }
+  // A largest change below the aimed one (max dc/c 0.25 against 0.5): too large a trial shrinks
+  // its step until it fits, and the solution ends.
+  const Result tight = Solve({600, 1800}, 400, kM, kB, kSA, kDA, kRpmA, [] { xDtMaxRelIncrease = 0.25; });
+  EXPECT_EQ(tight.error + tight.error2, 0);
+  ASSERT_FALSE(tight.steps.empty());
+  EXPECT_DOUBLE_EQ(tight.steps.back().t, 1800);
+  for (size_t k = 1; k < tight.steps.size(); ++k) {
+    const bool landing = std::fabs(tight.steps[k].t - 600) < 1e-9 || std::fabs(tight.steps[k].t - 1800) < 1e-9;
+    if (!landing) {
+      EXPECT_LE(tight.steps[k].change, 0.25f) << tight.steps[k].t;
+    }
+  }
   // An all-zero profile: zero outputs and no error.
   {
     StaticGridRun run({300, 600}, 200, kM, kB);
