@@ -76,9 +76,9 @@ void CLammIdeal::BuildStaticElementGeometry() {
   for (int k = 1; k < N; ++k) {
     const double a = x[k], b = x[k + 1], h = b - a;
     double* g = &CLpStaticElementGeometry[static_cast<size_t>(kStaticElementTerms) * k];
-    g[0] = RInt(a, b, 1, 0) / (h * h);
-    g[1] = RInt(a, b, 0, 1) / (h * h);
-    for (int q = 0; q <= 3; ++q) g[2 + q] = R2Int(a, b, 3 - q, q) / h;
+    g[0] = SectorMomentR(a, b, 1, 0) / (h * h);
+    g[1] = SectorMomentR(a, b, 0, 1) / (h * h);
+    for (int q = 0; q <= 3; ++q) g[2 + q] = SectorMomentR2(a, b, 3 - q, q) / h;
   }
   CLnStaticElementGrid = N;
 }

@@ -132,3 +132,6 @@ double SectorVarSedimentation(const double* x, const double* kappa, const double
   });
 }
 
+double SectorMomentR(double a, double b, int alpha, int beta) { return RInt(a, b, alpha, beta); }
+
+double SectorMomentR2(double a, double b, int alpha, int beta) { return R2Int(a, b, alpha, beta); }

@@ -10,6 +10,11 @@
 //
 // Thread: any; no state.
 
+// Moments of one element [a, b] with phi_a = 1 at a and phi_b = 1 at b:
+// integral of r phi_a^alpha phi_b^beta dr, and of r^2 phi_a^alpha phi_b^beta dr (alpha + beta <= 5).
+double SectorMomentR(double a, double b, int alpha, int beta);
+double SectorMomentR2(double a, double b, int alpha, int beta);
+
 // integral of r phi_i phi_j dr
 double SectorMass(const double* x, int n, int i, int j);
 // integral of r phi_i' phi_j' dr
