@@ -13,9 +13,11 @@
 #include "fit/evaluation_hooks.h"
 #include "fit/fit_driver.h"
 #include "fit/globals.h"
+#include "fit/marquardt_levenberg.h"
 #include "fit/nelder_mead.h"
 #include "fit/nonlinear_detection.h"
 #include "fit/rmsd.h"
+#include "fit/simulated_annealing.h"
 #include "lamm/globals.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
@@ -28,8 +30,8 @@
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
 
-std::function<bool()> pfnContiAnnealFit;
-std::function<bool()> pfnMLContiFit;
+std::function<bool()> pfnContiAnnealFit = ContiAnnealFit;
+std::function<bool()> pfnMLContiFit = MLContiFit;
 
 namespace {
 
@@ -51,7 +53,12 @@ double FitPointCount() {
 void ShowEvaluationStatus() {
   const std::vector<FitInfoRow> rows = ComposeContiFitParamRows();
   platform::ShowStatusText(10, 30, rows.front().text);  // the search's counters
-  platform::ShowStatusText(10, 50, StringPrintf("testrmsd=%e             ", static_cast<double>(xRmsd)));
+  // During Marquardt-Levenberg the engine's last curvature is shown, not this evaluation's rmsd.
+  if (RunningContiSearch() == ContiSearch::MarquardtLevenberg)
+    platform::ShowStatusText(
+        10, 50, StringPrintf("testrmsd=%f (n=%.0f,lambda=%.1e)     ", xMLTestRmsd, xMLPointCount, xMLLambda));
+  else
+    platform::ShowStatusText(10, 50, StringPrintf("testrmsd=%e             ", static_cast<double>(xRmsd)));
 }
 
 // Saves bComputing and clears it for the fit; every exit restores it and ends the fit's state.
@@ -171,6 +178,33 @@ void EndSearch(float* best, float* saved) {
   CalculateRmsd();
 }
 
+// The start of every search: grid, counters, the first display.  -1: refused (false to the Fit);
+// 0: nothing floats, the model evaluated once as a Run does it (true); else the number of rows.
+int StartSearch(bool resetStartRmsd) {
+  bContiFitFinalRun = 0;
+  if (!CheckFitPrerequisites()) return -1;
+  if (!SetupContiGrid()) return -1;
+  xContiSSR = 1e10;  // nothing solved on the new blocks yet
+  // The global solvers' grid at the meniscus and bottom the search starts from; the evaluations
+  // rebuild it only when these move (UnpackContiFitParams).
+  if (nLammArraysAllocated) BuildLammGrid();
+  xContiGridMeniscus = Meniscus;
+  xContiGridBottom = Bottom;
+  bFitInProgress = 1;
+  nFitEvalCount = nSimCount = 0;
+  if (resetStartRmsd) xStartRmsd = xBestRmsd = 1e10f;
+  DisplayBestContiParams();
+  const int n = PackContiFitParams(0, nullptr);
+  if (n == 0) {
+    // Nothing to search: the model evaluated once, as its Run does, not the empty blocks just set up.
+    bFitInProgress = 0;
+    RunContiSed();
+    CalculateRmsd();
+    RequestEvaluationRepaint();
+  }
+  return n;
+}
+
 void SimplexSearch(int n) {
   ContiSimplex s(n);
   int counter = 0;
@@ -254,31 +288,99 @@ float ContiSimplexSim(float* v) {
 bool ContiSimplexFit() {
   if (AnnealingRuns()) return pfnContiAnnealFit();
   if (MarquardtLevenbergRuns()) return pfnMLContiFit();
-  bContiFitFinalRun = 0;
   FitScope scope;
-  if (!CheckFitPrerequisites()) return false;
-  if (!SetupContiGrid()) return false;
-  xContiSSR = 1e10;  // nothing solved on the new blocks yet
-  // The global solvers' grid at the meniscus and bottom the search starts from; the evaluations
-  // rebuild it only when these move (UnpackContiFitParams).
-  if (nLammArraysAllocated) BuildLammGrid();
-  xContiGridMeniscus = Meniscus;
-  xContiGridBottom = Bottom;
-  bFitInProgress = 1;
-  nFitEvalCount = nSimCount = 0;
-  xStartRmsd = xBestRmsd = 1e10f;
-  DisplayBestContiParams();
-  const int n = PackContiFitParams(0, nullptr);
-  if (n == 0) {
-    // Nothing to search: the model evaluated once, as its Run does, not the empty blocks just set up.
-    bFitInProgress = 0;
-    RunContiSed();
-    CalculateRmsd();
-    RequestEvaluationRepaint();
-    return true;
-  }
+  const int n = StartSearch(true);
+  if (n <= 0) return n == 0;
   SimplexSearch(n);
   FinalSave();
   DrawFitOverlay();  // the fitted curves and residuals at once, as the discrete fits leave them
   return true;
+}
+
+namespace {
+
+enum class AnnealEnd { Refused, Done, Refine };
+
+AnnealEnd AnnealSearch(float t0) {
+  FitScope scope;
+  RequestEvaluationRepaint();
+  bAbortFit = 0;
+  const int n = StartSearch(false);
+  if (n <= 0) return n == 0 ? AnnealEnd::Done : AnnealEnd::Refused;
+  xStartRmsd = xBestRmsd = xRmsd;
+  ContiSimplex s(n);
+  PackContiFitParams(n, s.p()[1]);
+  s.Spread(1);
+  s.Evaluate(n + 1, 1, -1);
+  const int b = s.Best();
+  UnpackContiFitParams(s.p()[b]);
+  std::vector<float> best(n + 1);
+  PackContiFitParams(n, best.data());
+  float bestValue = s.y()[b];
+  xStartRmsd = xBestRmsd = bestValue;
+  RestartAnnealingSequence();
+  {
+    BestVertexDisplayScope display;
+    for (int k = 0; k < nSANumberOfTemps && !bAbortFit; ++k) {
+      nFitStepCount += 1;
+      nFitEvalCount = 0;
+      int budget = nSAItMax;
+      xSATemperature = AnnealingTemperature(t0, nSANumberOfTemps, k);
+      NelderMeadAnneal(xSATemperature, s.p(), s.y(), n, best.data(), bestValue, kSimplexTolerance, ContiSimplexSim,
+                       budget);
+      if (budget > 0) break;  // converged at this temperature with budget left
+    }
+  }
+  const bool stopped = bAbortFit != 0;
+  // The point applied is the one evaluated and shown: the best point ever, regularized.
+  EndSearch(best.data(), best.data());
+  xSATemperature = 0;
+  if ((bSAFinalML || bSARefine) && !stopped) return AnnealEnd::Refine;
+  FinalSave();
+  DrawFitOverlay();
+  return AnnealEnd::Done;
+}
+
+}  // namespace
+
+bool ContiAnnealFit() {
+  const float t0 = xSAStartTemp;
+  xSATemperature = t0;
+  nFitStepCount = 0;
+  const AnnealEnd end = AnnealSearch(t0);
+  if (end == AnnealEnd::Refine) ContiSimplexFit();  // at temperature 0: ML or the simplex
+  xSATemperature = t0;
+  return end != AnnealEnd::Refused;
+}
+
+bool MLContiFit() {
+  WriteDebugLog("\nEntering MLContiFit");
+  FitScope scope;
+  const int n = StartSearch(true);
+  if (n <= 0) return n == 0;
+  std::vector<float> p(n + 1, 0.0f);
+  PackContiFitParams(n, p.data());
+  auto duringSave = [] {
+    if (bSaveBestParamsDuringFit) FinalSave();
+  };
+  MLEngine engine{ContiSimplexSim, true};
+  bool first = true;
+  const MLEnd end = RunMLSearch(engine, p.data(), n, FillContiDerivativeSteps, [&] {
+    duringSave();
+    if (!first) DisplayBestContiParams();
+    first = false;
+  });
+  if (end == MLEnd::NoMemory) return false;
+  const bool interrupted = end == MLEnd::Interrupted;
+  EndSearch(p.data(), p.data());
+  // The covariance of the fitted parameters, as the discrete fit writes it.
+  if (!interrupted) WriteParameterTable(p.data(), MLCovariance(), n);
+  FreeMLArrays();
+  if (interrupted)
+    duringSave();
+  else
+    FinalSave();
+  DrawFitOverlay();
+  if (!interrupted) WriteDebugLog(" --> MLContiFit done.");
+  return !interrupted;
 }

@@ -8,8 +8,8 @@
 // set up at the start (conti_run.h, with bInContiSimplex): kernels, normal equations and the
 // unregularized non-negative solution; only the evaluation after the search (bContiFitFinalRun)
 // is regularized.  The search is restarted Nelder-Mead (fit/nelder_mead.h) until the rmsd and
-// every parameter settle within xFitTolerance; simulated annealing and Marquardt-Levenberg run
-// through their entries once they are built, the simplex otherwise.  While the search runs, the
+// every parameter settle within xFitTolerance; simulated annealing and Marquardt-Levenberg
+// (ContiAnnealFit, MLContiFit) are the other searches.  While the search runs, the
 // simplex's best vertex is applied and shown at each iteration (conti_fit_display.h).  The loaded
 // scans are only read.
 //
@@ -59,6 +59,24 @@ float ContiSimplexSim(float* vector);
 // or equilibrium data is selected.
 bool IsSavedContiModel();
 
-// The other searches, built with their engines; empty entries fall back to the simplex.
+// Simulated annealing (fit/simulated_annealing.h) of the non-linear parameters: vertices as the
+// simplex search draws them, the temperatures of xSAStartTemp / nSANumberOfTemps with nSAItMax
+// counted steps each and the tolerance 0.005, ending early at a temperature that converges with
+// budget left.  The best point ever is evaluated regularized and applied (a stop: bUserInterrupted,
+// bFitInterrupted, the grid set up again); unless stopped, bSAFinalML or bSARefine then refine it
+// through ContiSimplexFit at temperature 0.  Otherwise the final save and the curves drawn.
+// xSATemperature is xSAStartTemp again at the end.  False only when the start refuses.
+bool ContiAnnealFit();
+
+// Marquardt-Levenberg (fit/marquardt_levenberg.h) over ContiSimplexSim with the derivative steps
+// of FillContiDerivativeSteps.  The last accepted point is evaluated regularized and applied; a
+// normal end writes the parameter table with the covariance (WriteParameterTable) and the final
+// save, and returns true.  A stop ends as the simplex's does and returns false; so does a failed
+// allocation of the work arrays ("could not allocate arrays in Marquard Levenberg routine,
+// increase memory").
+bool MLContiFit();
+
+// The entries of the other searches (ContiAnnealFit, MLContiFit; tests may replace them); empty
+// entries fall back to the simplex.
 extern std::function<bool()> pfnContiAnnealFit;
 extern std::function<bool()> pfnMLContiFit;

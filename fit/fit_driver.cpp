@@ -7,7 +7,9 @@
 #include "fit/fit_info.h"
 #include "fit/floating_parameters.h"
 #include "fit/globals.h"
+#include "fit/ml_optimize.h"
 #include "fit/nelder_mead.h"
+#include "fit/simulated_annealing.h"
 #include "fit/simplex_objective.h"
 #include "lamm/globals.h"
 #include "numerics/nrutil.h"
@@ -18,8 +20,8 @@
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 
-std::function<bool()> pfnSimulatedAnnealingFit;
-std::function<bool()> pfnMLOptimize;
+std::function<bool()> pfnSimulatedAnnealingFit = SimulatedAnnealingFit;
+std::function<bool()> pfnMLOptimize = MLOptimize;
 
 namespace {
 

@@ -26,8 +26,8 @@ bool FitDiscreteModel();
 // bottom ("setting right fit limit to bottom"), each said in a box with an empty caption.
 bool CheckFitPrerequisites();
 
-// The methods other than the simplex, built with their own engines; empty entries fall back to
-// the simplex driver.
+// The methods other than the simplex: SimulatedAnnealingFit (simulated_annealing.h) and MLOptimize
+// (ml_optimize.h).  Tests may replace them; an empty entry falls back to the simplex driver.
 #include <functional>
 extern std::function<bool()> pfnSimulatedAnnealingFit;
 extern std::function<bool()> pfnMLOptimize;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fit/globals.h"
+#include "fit/marquardt_levenberg.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 
@@ -320,6 +321,47 @@ int TakeExtraParametersForEvaluation(float* v, int n) {
     Set(row, value);
   }
   return k;
+}
+
+void FillDerivativeSteps(int n) {
+  if (!pMLDerivFactor || !pMLDerivDelta) return;
+  struct Step {
+    float factor, delta;
+  };
+  auto rowStep = [](int row) -> Step {
+    switch (row) {
+      case kVbar:
+      case kRadialMagFactor:
+      case kNonlinearCoeff:
+      case kJOs:
+      case kJOD:
+      case kJOAmp:
+      case kJOLogKs:
+        return {1.0001f, 0.0001f};
+      case kBufMOrD:
+      case kBufRefMOrD:
+        return {1.01f, bFitMAndS ? 10.0f : 0.1f};
+      case kBufMeniscusDiff:
+        return {1.0001f, 0.001f};
+      case kBufConcRatio:
+        return {1.01f, 0.01f};
+      default:  // fluorescence terms, convolution, buffer signal and s
+        return {1.001f, 0.001f};
+    }
+  };
+  int k = 0;
+  for (int row = 1; row <= kRows && k < n; ++row)
+    if (Floats(row)) {
+      const Step step = rowStep(row);
+      ++k;
+      pMLDerivFactor[k] = step.factor;
+      pMLDerivDelta[k] = step.delta;
+    }
+  for (; k < n;) {
+    ++k;
+    pMLDerivFactor[k] = static_cast<float>(xMLDefaultDerivFactor);
+    pMLDerivDelta[k] = static_cast<float>(xMLDefaultDerivDelta);
+  }
 }
 
 int PackedPositionOfEntry(int e) {

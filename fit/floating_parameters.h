@@ -63,3 +63,11 @@ int TakeExtraParametersForEvaluation(float* vertex, int n);
 
 // The coordinate position (1-based) of fit-vector entry e, 0 when it does not float.
 int PackedPositionOfEntry(int e);
+
+// The Marquardt-Levenberg derivative factor and absolute step of each packed parameter [1..n]
+// into pMLDerivFactor / pMLDerivDelta (nothing while they are null): 1.0001 / 0.0001 for vbar,
+// the radial magnification, the nonlinear coefficient and the depletion terms; 1.01 / 10 (M) or
+// 0.1 (D) for the buffer's and the reference's Mb or D; 1.0001 / 0.001 for the meniscus
+// difference; 1.01 / 0.01 for the concentration ratio; 1.001 / 0.001 for the other extra rows;
+// 1.0005 / 0.001 for every floating fit-vector entry.
+void FillDerivativeSteps(int n);

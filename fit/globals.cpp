@@ -166,6 +166,12 @@ int nSANumberOfTemps = 10;
 int nSAItMax = 500;
 std::uint8_t bSAFinalML = 1;
 std::uint8_t bSARefine = 0;
+int nAnnealSeed = -3;
+double xMLLambda = 0;
+double xMLChiSquare = 0;
+double xMLTestRmsd = 0;
+double xMLPointCount = 0;
+std::uint8_t bMLStepTooSmall = 0;
 
 std::uint8_t bParamsDialogAccepted = 0;
 std::uint8_t bSaveFitParamsAllowed = 1;

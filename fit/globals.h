@@ -215,6 +215,16 @@ extern int nSANumberOfTemps;     // 10
 extern int nSAItMax;             // 500
 extern std::uint8_t bSAFinalML;  // 1
 extern std::uint8_t bSARefine;   // 0
+// The state word of ran1 shared by the annealing runs (each fit restarts it from -3).
+extern int nAnnealSeed;  // -3
+
+// Marquardt-Levenberg state of the running search (marquardt_levenberg.h): damping, chi-square,
+// the rmsd and point count of the last curvature, and whether the last step was too small to try.
+extern double xMLLambda;            // 0
+extern double xMLChiSquare;         // 0
+extern double xMLTestRmsd;          // 0
+extern double xMLPointCount;        // 0
+extern std::uint8_t bMLStepTooSmall;  // 0
 
 // Marquardt-Levenberg: per packed coordinate [1..n], the factor that makes a parameter's trial
 // value for its numeric derivative and the absolute step used when that product is 0.  Null

@@ -48,14 +48,17 @@ SimplexBestVertexDisplay& InstalledDisplay() {
   return display;
 }
 
-// The best point is shown at every iteration: by the installed display, else as a discrete model.
-void ShowBestVertex(float* best, int n, float value) {
+}  // namespace
+
+void ShowSimplexBestVertex(float* best, int n, float value) {
   if (const SimplexBestVertexDisplay& display = InstalledDisplay()) return display(best, n, value);
   ApplyFloatingVertex(best, n);
   xRmsd = value;
   UpdateFitInfo();
   if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(true);
 }
+
+namespace {
 
 bool Collapsed(float** p, int n, int best) {
   for (int j = 1; j <= n; ++j) {
@@ -112,7 +115,7 @@ void NelderMead(float** p, float* y, int n, float ftol, const SimplexObjective& 
   for (;;) {
     if (bAbortFit) break;
     const Ranking r = Rank(y, n);
-    ShowBestVertex(p[r.best], n, y[r.best]);
+    ShowSimplexBestVertex(p[r.best], n, y[r.best]);
     const double worst = y[r.worst], best = y[r.best];
     const float rtol =
         static_cast<float>(2.0 * std::fabs(worst - best) / (std::fabs(worst) + std::fabs(best)));

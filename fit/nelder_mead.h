@@ -25,6 +25,8 @@ using SimplexObjective = std::function<float(float* coordinates)>;
 // the discrete models' display above.  Installing returns the previous display.
 using SimplexBestVertexDisplay = std::function<void(float* best, int n, float value)>;
 SimplexBestVertexDisplay SetSimplexBestVertexDisplay(SimplexBestVertexDisplay display);
+// Shows a best vertex by the installed display (the annealing runs call it too).
+void ShowSimplexBestVertex(float* best, int n, float value);
 
 // Evaluations a simplex run may count before it gives up ("Nelder-Mead not converged").
 inline constexpr int kNelderMeadMaxEvaluations = 5000;

@@ -13,6 +13,8 @@
 
 #include "fit/engine_entries.h"
 #include "fit/evaluation_hooks.h"
+#include "fit/ml_optimize.h"
+#include "fit/simulated_annealing.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "fit/rmsd.h"
@@ -68,8 +70,8 @@ class FitDriver : public ModelStateTest {
     platform::SetErrorBoxHandler(keptBox_);
     platform::SetEventPump(nullptr);
     platform::ClearPolledKeys();
-    pfnSimulatedAnnealingFit = nullptr;
-    pfnMLOptimize = nullptr;
+    pfnSimulatedAnnealingFit = SimulatedAnnealingFit;
+    pfnMLOptimize = MLOptimize;
     bUserInterrupted = bFitInterrupted = 0;
     bSimulatedAnnealing = bMarquardtLevenberg = 0;
     xSATemperature = 2;

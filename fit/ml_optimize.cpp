@@ -1,0 +1,66 @@
+#include "fit/ml_optimize.h"
+
+#include <vector>
+
+#include "fit/evaluation_hooks.h"
+#include "fit/fit_driver.h"
+#include "fit/fit_info.h"
+#include "fit/floating_parameters.h"
+#include "fit/globals.h"
+#include "fit/marquardt_levenberg.h"
+#include "fit/simplex_objective.h"
+#include "platform/core/computation_state.h"
+#include "platform/core/debug_log.h"
+#include "scandata/globals.h"
+
+bool MLOptimize() {
+  WriteDebugLog("\nEnter MLOptimize");
+  nFitStepCount = 0;
+  const std::uint8_t keptComputing = bComputing;
+  bComputing = 0;
+  auto leave = [&](bool result) {
+    bFitInProgress = 0;
+    bComputing = keptComputing;
+    return result;
+  };
+  if (!CheckFitPrerequisites()) return leave(false);
+  RequestEvaluationRepaint();
+  bAbortFit = 0;
+  nFitEvalCount = nSimCount = 0;
+  ShowFitInfo();
+  const int n = PackFloatingParameters(0, nullptr);
+  if (n == 0) return leave(true);
+  xGridMemoMeniscus = 0;
+  xGridMemoBottom = 0;
+  std::vector<float> p(n + 1, 0.0f);
+  PackFloatingParameters(n, p.data());
+  bFitInProgress = 1;
+  auto save = [] {
+    if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(false);
+  };
+  MLEngine engine{SimplexSim};
+  bool firstProgress = true;
+  const MLEnd end = RunMLSearch(engine, p.data(), n, FillDerivativeSteps, [&] {
+    save();
+    if (!firstProgress) ShowFitInfo();
+    firstProgress = false;
+  });
+  if (end == MLEnd::NoMemory) return leave(false);
+  const bool interrupted = end == MLEnd::Interrupted;
+  if (interrupted) {
+    bAbortFit = 0;
+    bUserInterrupted = 1;
+    bFitInterrupted = 1;
+  }
+  bFitInProgress = 0;
+  ApplyFloatingVertex(p.data(), n);
+  SimplexSim(p.data());
+  if (!interrupted) WriteParameterTable(p.data(), MLCovariance(), n);
+  FreeMLArrays();
+  bComputing = keptComputing;
+  save();
+  RequestEvaluationRepaint();
+  RedrawFitOverlay();
+  if (!interrupted) WriteDebugLog(" --> MLOptimize DONE");
+  return !interrupted;
+}
