@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "fit/ml_optimize.h"
 #include "fit/simulated_annealing.h"
 #include "fit/globals.h"
+#include "fit/marquardt_levenberg.h"
 #include "fit/model_parameters.h"
 #include "fit/rmsd.h"
 #include "lamm/globals.h"
@@ -23,6 +27,7 @@
 #include "platform/core/computation_state.h"
 #include "platform/core/error_box.h"
 #include "platform/core/interrupt.h"
+#include "platform/core/program_paths.h"
 #include "scandata/globals.h"
 #include "tests/fit/model_state.h"
 #include "tests/scandata/scan_set_builder.h"
@@ -74,7 +79,10 @@ class FitDriver : public ModelStateTest {
     pfnMLOptimize = MLOptimize;
     bUserInterrupted = bFitInterrupted = 0;
     bSimulatedAnnealing = bMarquardtLevenberg = 0;
-    xSATemperature = 2;
+    xSAStartTemp = xSATemperature = 2;
+    nSANumberOfTemps = 10;
+    bSAFinalML = 1;
+    bSARefine = 0;
     bComputing = 0;
     ResetScanDataGlobals();
     ModelStateTest::TearDown();
@@ -311,6 +319,146 @@ TEST_F(FitDriver, TheMethodFlagsChooseTheDriver) {
     EXPECT_EQ(called, c.driver);
   }
   bSAFinalML = 1;
+}
+
+// Marquardt-Levenberg on the line: the least-squares line itself (the model is linear in slope
+// and intercept), and the parameter table with (X^T X)^-1 as covariance, X the columns r and 1.
+TEST_F(FitDriver, MarquardtLevenbergReachesTheLeastSquaresLineAndWritesItsCovariance) {
+  double a, b, rmsd;
+  LeastSquaresLine(a, b, rmsd);
+  double n = 0, sx = 0, sxx = 0;
+  for (int s = 1; s <= nScans; ++s)
+    for (int j = 1; j <= pnScanPoints[s]; ++j) {
+      const double x = ppScanRadius[s][j];
+      n += 1, sx += x, sxx += x * x;
+    }
+  const double det = n * sxx - sx * sx;
+  const double covSlope = n / det, covIntercept = sxx / det, covBoth = -sx / det;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ravlen_ml_driver";
+  std::filesystem::create_directories(dir);
+  const std::string keptFolder = szProgramFolder;
+  szProgramFolder = dir.string();
+  FloatLine(static_cast<float>(a) + 0.3f, static_cast<float>(b) - 0.05f);
+  bMarquardtLevenberg = 1;
+  ASSERT_TRUE(FitDiscreteModel());
+  EXPECT_NEAR(pFitParams[5], b, 1e-4 * std::fabs(b));
+  EXPECT_NEAR(pFitParams[9], a, 1e-4 * std::fabs(a));
+  EXPECT_NEAR(xRmsd, rmsd, 1e-4 * rmsd);
+  EXPECT_EQ(xRmsd, CalculateRmsd()) << "the fitted curves belong to the result";
+  EXPECT_FALSE(MLArraysAllocated());
+  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(bComputing, 1);
+  EXPECT_EQ(saves_.back(), false);
+  // The table: slope (entry 5) before intercept (entry 9).
+  std::ifstream in(ParameterTablePath());
+  std::string line1, line2, extra;
+  ASSERT_TRUE(std::getline(in, line1) && std::getline(in, line2));
+  EXPECT_FALSE(std::getline(in, extra));
+  int i1 = 0, i2 = 0;
+  double v1, s1, c11, c12, v2, s2, c21, c22;
+  ASSERT_EQ(std::sscanf(line1.c_str(), "%d: %le\t(%le)\t - %le\t%le\t", &i1, &v1, &s1, &c11, &c12), 5);
+  ASSERT_EQ(std::sscanf(line2.c_str(), "%d: %le\t(%le)\t - %le\t%le\t", &i2, &v2, &s2, &c21, &c22), 5);
+  EXPECT_EQ(i1, 1);
+  EXPECT_EQ(i2, 2);
+  EXPECT_NEAR(v1, b, 1e-4 * std::fabs(b));
+  EXPECT_NEAR(v2, a, 1e-4 * std::fabs(a));
+  // Slope and intercept far from r = 0 are almost collinear (correlation -0.9999), which magnifies
+  // the rounding of the float curves in the numeric derivatives: 0.5 % here (the centred model of
+  // the engine's own test holds 0.1 %).
+  EXPECT_NEAR(c11, covSlope, 5e-3 * covSlope);
+  EXPECT_NEAR(c22, covIntercept, 5e-3 * covIntercept);
+  EXPECT_NEAR(c12, covBoth, 5e-3 * std::fabs(covBoth));
+  EXPECT_NEAR(c21, covBoth, 5e-3 * std::fabs(covBoth));
+  EXPECT_NEAR(s1, std::sqrt(covSlope), 5e-3 * std::sqrt(covSlope));
+  szProgramFolder = keptFolder;
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(FitDriver, MarquardtLevenbergRefusalsAndStops) {
+  bMarquardtLevenberg = 1;
+  // Nothing floating: true, nothing evaluated.
+  ASSERT_TRUE(FitDiscreteModel());
+  EXPECT_EQ(evaluations_, 0);
+  // The work arrays cannot be had: the message, false, the program goes on.
+  FloatLine(1.3f, 1.95f);
+  nMLArrayByteLimit = 8;
+  EXPECT_FALSE(FitDiscreteModel());
+  nMLArrayByteLimit = static_cast<std::size_t>(-1);
+  EXPECT_EQ(boxes_, std::vector<std::string>{"could not allocate arrays in Marquard Levenberg routine, increase memory"});
+  EXPECT_EQ(evaluations_, 0);
+  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(bComputing, 1);
+  // A key during the first step's curvature: the start parameters applied and evaluated, false.
+  int polls = 0;
+  platform::SetEventPump([&polls] {
+    if (++polls == 5) platform::NotePolledKey('A', 'a');
+  });
+  EXPECT_FALSE(FitDiscreteModel());
+  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(bFitInterrupted, 1);
+  EXPECT_FALSE(MLArraysAllocated());
+  EXPECT_FLOAT_EQ(pFitParams[9], 1.3f);
+  EXPECT_FLOAT_EQ(pFitParams[5], 1.95f);
+  for (int j = 1; j <= kPoints; ++j) EXPECT_FLOAT_EQ(ppScanFit[1][j], 1.3f + 1.95f * ppScanRadius[1][j]);
+}
+
+// Annealing of the line: refined by Marquardt-Levenberg it ends on the least-squares line, without
+// refinement near it; either way the start temperature stands again afterwards.
+TEST_F(FitDriver, AnnealingEndsOnTheLineAndKeepsItsStartTemperature) {
+  double a, b, rmsd;
+  LeastSquaresLine(a, b, rmsd);
+  struct Case {
+    const char* name;
+    bool finalML;
+    double tolerance;  // of the rmsd, relative
+  };
+  for (const Case& c : {Case{"refined by Marquardt-Levenberg", true, 1e-4}, Case{"not refined", false, 2e-3}}) {
+    SCOPED_TRACE(c.name);
+    FloatLine(static_cast<float>(a) + 0.3f, static_cast<float>(b) - 0.05f);
+    bSimulatedAnnealing = 1;
+    xSAStartTemp = xSATemperature = 2;
+    bSAFinalML = c.finalML;
+    bSARefine = 0;
+    ASSERT_TRUE(FitDiscreteModel());
+    EXPECT_NEAR(xRmsd, rmsd, c.tolerance * rmsd);
+    EXPECT_EQ(xRmsd, CalculateRmsd());
+    EXPECT_EQ(xSATemperature, 2);
+    EXPECT_EQ(bFitInProgress, 0);
+    EXPECT_EQ(bComputing, 1);
+  }
+  bSAFinalML = 1;
+}
+
+TEST_F(FitDriver, AnnealingScheduleEdges) {
+  FloatLine(1.3f, 1.95f);
+  bSimulatedAnnealing = 1;
+  bSAFinalML = bSARefine = 0;
+  xSAStartTemp = xSATemperature = 2;
+  // No temperature: the best of the three initial vertices applied and evaluated.
+  nSANumberOfTemps = 0;
+  ASSERT_TRUE(FitDiscreteModel());
+  EXPECT_EQ(nFitStepCount, 0);
+  EXPECT_EQ(evaluations_, 4);
+  for (int j = 1; j <= kPoints; ++j) EXPECT_FLOAT_EQ(ppScanFit[1][j], pFitParams[9] + pFitParams[5] * ppScanRadius[1][j]);
+  // Start temperature 0 run directly: the first temperature converges with budget left and ends it.
+  nSANumberOfTemps = 10;
+  xSAStartTemp = 0;
+  ASSERT_TRUE(SimulatedAnnealingFit());
+  EXPECT_EQ(nFitStepCount, 1);
+  EXPECT_EQ(xSATemperature, 0);
+  // A key: the best point ever applied and evaluated, bAbortFit cleared, true, no refinement.
+  xSAStartTemp = xSATemperature = 2;
+  bSAFinalML = 1;
+  int polls = 0;
+  platform::SetEventPump([&polls] {
+    if (++polls == 20) platform::NotePolledKey('A', 'a');
+  });
+  evaluations_ = 0;
+  ASSERT_TRUE(FitDiscreteModel());
+  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(evaluations_, 21) << "twenty, then the best point";
+  for (int j = 1; j <= kPoints; ++j) EXPECT_FLOAT_EQ(ppScanFit[1][j], pFitParams[9] + pFitParams[5] * ppScanRadius[1][j]);
+  EXPECT_EQ(xSATemperature, 2);
 }
 
 }  // namespace
