@@ -41,7 +41,7 @@ class ContiFitDisplayTest : public distribtest::DistribTest {
       *f = 0;
   }
   void TearDown() override {
-    pfnContiAnnealFit = nullptr;
+    pfnContiAnnealFit = ContiAnnealFit;
     bBufSignalPositive = 1;
     for (std::uint8_t& f : pbBufFit) f = 0;
     DistribTest::TearDown();

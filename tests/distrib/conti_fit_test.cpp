@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "distrib/conti_fit_display.h"
 #include "distrib/conti_fit_params.h"
 #include "distrib/conti_grid.h"
 #include "distrib/conti_run.h"
@@ -26,6 +28,7 @@
 #include "distrib/globals.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/globals.h"
+#include "fit/marquardt_levenberg.h"
 #include "fit/model_parameters.h"
 #include "fit/nelder_mead.h"
 #include "fit/rmsd.h"
@@ -37,6 +40,7 @@
 #include "numerics/random.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/debug_log.h"
+#include "platform/core/error_box.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/program_paths.h"
@@ -124,11 +128,29 @@ class ContiFitTest : public distribtest::DistribTest {
     bMovingHatAlgorithm = 1;
     bClaverieAlgorithm = 0;
     bTemporalSignalChange = bLinearDrift = bFitLinearDrift = 0;
+    bSimplexFit = 1;
+    bSimulatedAnnealing = bMarquardtLevenberg = 0;
+    xSAStartTemp = xSATemperature = 2;
+    nSANumberOfTemps = 10;
+    nSAItMax = 500;
+    bSAFinalML = 1;
+    bSARefine = 0;
+    nMLArrayByteLimit = static_cast<std::size_t>(-1);
     DistribTest::TearDown();
   }
 
   // The scans installed as loaded, fit limits at their ends; the c(s) model over smin..smax with n
   // points at confidence level P, f/f0 and meniscus as given, floating what `floats` names.
+  void UseMethod(bool annealing, bool ml) {
+    bSimplexFit = !annealing && !ml;
+    bSimulatedAnnealing = annealing;
+    bMarquardtLevenberg = ml;
+  }
+  bool StatusShown(int y, const std::string& part) const {
+    for (const Status& st : status)
+      if (st.y == y && st.text.find(part) != std::string::npos) return true;
+    return false;
+  }
   void Load(const DataSet& data) {
     ASSERT_EQ(synthetic::InstallScans(data.scans, data.settings), 0);
     ApplyLeftFitLimit();
@@ -460,6 +482,148 @@ TEST_F(ContiFitTest, TheFinalSaveIsForTheSavedModelsOnly) {
     EXPECT_EQ(IsSavedContiModel(), c.saved);
   }
   bEquilibriumData = 0;
+}
+
+// Marquardt-Levenberg and annealing (refined by Marquardt-Levenberg) on the seeded data of the
+// simplex fit above reach the same tolerances.  The Marquardt-Levenberg status line shows the
+// engine's test rmsd, point count and damping; its parameter table lists both parameters.
+TEST_F(ContiFitTest, MarquardtLevenbergAndAnnealingFindMeniscusAndFrictionalRatio) {
+  const std::string keptFolder = szProgramFolder;
+  szProgramFolder = temp.str();
+  struct Case {
+    const char* name;
+    bool annealing;
+  };
+  for (const Case& c : {Case{"Marquardt-Levenberg", false}, Case{"annealing, then Marquardt-Levenberg", true}}) {
+    SCOPED_TRACE(c.name);
+    Load(*gFull);
+    SelectCs(60, 1.4f, 6.02f, {11, 13});
+    UseMethod(c.annealing, !c.annealing);
+    nSANumberOfTemps = 3;
+    nSAItMax = 30;
+    status.clear();
+    saves.clear();
+    std::remove(ParameterTablePath().c_str());
+    ResetDebugLog();
+    const std::vector<float> before = Loaded();
+    ASSERT_TRUE(ContiSimplexFit());
+    EXPECT_NEAR(Meniscus, 6.000, 0.003);
+    EXPECT_NEAR(xFrictionalRatio, 1.20, 0.05);
+    EXPECT_FLOAT_EQ(pFitParams[13], Meniscus);
+    EXPECT_EQ(xRmsd, CalculateRmsd());
+    EXPECT_LE(xRmsd, 1.05 * kSigma);
+    EXPECT_GT(xRmsd, 0.95 * kSigma);
+    EXPECT_EQ(LogCount("Starting Regularization"), c.annealing ? 2 : 1) << "each search's final evaluation";
+    EXPECT_FALSE(saves.empty());
+    EXPECT_EQ(saves.back(), false);
+    EXPECT_TRUE(StatusShown(50, "lambda=")) << "testrmsd=%f (n=%.0f,lambda=%.1e)";
+    EXPECT_TRUE(StatusShown(30, "ML step #"));
+    if (c.annealing) {
+      EXPECT_TRUE(StatusShown(30, "SA step #"));
+    }
+    EXPECT_EQ(xSATemperature, xSAStartTemp);
+    EXPECT_EQ(LogCount(" --> MLContiFit done."), 1);
+    std::ifstream table(ParameterTablePath());
+    std::string line;
+    int lines = 0;
+    while (std::getline(table, line)) ++lines;
+    EXPECT_EQ(lines, 2);
+    EXPECT_TRUE(Loaded() == before);
+    std::printf("[ fit      ] %s: %d evaluations: meniscus %.4f cm, f/f0 %.3f, rmsd %.5f\n", c.name, nSimCount,
+                double{Meniscus}, double{xFrictionalRatio}, double{xRmsd});
+  }
+  szProgramFolder = keptFolder;
+}
+
+// Annealing without refinement ends with the curves and distribution of the point it applies: a
+// Run at the applied parameters gives the same rmsd and distribution.
+TEST_F(ContiFitTest, AnnealingWithoutRefinementShowsThePointItApplies) {
+  Load(*gSmall);
+  SelectCs(30, 1.3f, 6.01f, {11, 13});
+  UseMethod(true, false);
+  bSAFinalML = bSARefine = 0;
+  nSANumberOfTemps = 2;
+  nSAItMax = 20;
+  ASSERT_TRUE(ContiSimplexFit());
+  EXPECT_EQ(xSATemperature, 2);
+  EXPECT_EQ(LogCount("Starting Regularization"), 1);
+  const float fitRmsd = xRmsd;
+  const std::vector<float> fitValues(pMCDValues + 1, pMCDValues + nMCDGridPoints + 1);
+  EXPECT_LT(fitRmsd, 2 * kSigma);
+  RunContiSed();
+  EXPECT_FLOAT_EQ(CalculateRmsd(), fitRmsd);
+  for (int i = 1; i <= nMCDGridPoints; ++i) EXPECT_FLOAT_EQ(pMCDValues[i], fitValues[i - 1]) << i;
+}
+
+// Stops and refusals of Marquardt-Levenberg: a key ends it with the last accepted point evaluated
+// (regularized) and false; work arrays that cannot be had give the message and false.
+TEST_F(ContiFitTest, MarquardtLevenbergStopsAndRefusals) {
+  Load(*gSmall);
+  SelectCs(30, 1.3f, 6.01f, {11, 13});
+  UseMethod(false, true);
+  int evaluations = 0;
+  onStatus = [&](int, int y, const std::string& text) {
+    if (y == 30 && text.find(", step #") != std::string::npos && ++evaluations == 5) bStopRequest = 1;
+  };
+  EXPECT_FALSE(ContiSimplexFit());
+  EXPECT_EQ(bUserInterrupted, 1);
+  EXPECT_EQ(bFitInterrupted, 1);
+  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(displayMakes, 2) << "the grid is set up again after the stop";
+  EXPECT_EQ(LogCount("Starting Regularization"), 1);
+  EXPECT_FLOAT_EQ(Meniscus, 6.01f) << "the start call was interrupted: the start point";
+  EXPECT_FLOAT_EQ(xFrictionalRatio, 1.3f);
+  EXPECT_FALSE(MLArraysAllocated());
+  EXPECT_EQ(bFitInProgress, 0);
+
+  onStatus = nullptr;
+  bUserInterrupted = bFitInterrupted = 0;
+  std::vector<std::string> boxes;
+  const platform::ErrorBoxHandler kept =
+      platform::SetErrorBoxHandler([&](const std::string& text, bool) { boxes.push_back(text); });
+  nMLArrayByteLimit = 8;
+  const int before = LogCount("Entering RunContiSed");
+  EXPECT_FALSE(ContiSimplexFit());
+  platform::SetErrorBoxHandler(kept);
+  EXPECT_EQ(boxes, std::vector<std::string>{"could not allocate arrays in Marquard Levenberg routine, increase memory"});
+  EXPECT_EQ(LogCount("Entering RunContiSed"), before);
+  EXPECT_EQ(bFitInProgress, 0);
+}
+
+// The method of the Fit of a continuous model, by the flags (table).
+TEST_F(ContiFitTest, TheMethodFlagsChooseTheSearch) {
+  std::string called;
+  pfnContiAnnealFit = [&] { return called = "annealing", true; };
+  pfnMLContiFit = [&] { return called = "Marquardt-Levenberg", true; };
+  struct Case {
+    const char* name;
+    bool annealing, ml, finalML;
+    float temperature;
+    std::string search;
+  };
+  const Case cases[] = {
+      {"annealing at temperature 2", true, false, true, 2, "annealing"},
+      {"Marquardt-Levenberg", false, true, false, 2, "Marquardt-Levenberg"},
+      {"annealing refined by ML", true, false, true, 0, "Marquardt-Levenberg"},
+      {"annealing refined by the simplex", true, false, false, 0, "simplex"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    called = "simplex";
+    UseMethod(c.annealing, c.ml);
+    bSAFinalML = c.finalML;
+    xSATemperature = c.temperature;
+    const ContiSearch expected = c.search == "annealing"              ? ContiSearch::Annealing
+                                 : c.search == "Marquardt-Levenberg" ? ContiSearch::MarquardtLevenberg
+                                                                     : ContiSearch::Simplex;
+    EXPECT_EQ(RunningContiSearch(), expected);
+    if (c.search != "simplex") {
+      EXPECT_TRUE(ContiSimplexFit());
+      EXPECT_EQ(called, c.search);
+    }
+  }
+  pfnContiAnnealFit = ContiAnnealFit;
+  pfnMLContiFit = MLContiFit;
 }
 
 }  // namespace
