@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "distrib/conti_fit.h"
@@ -32,6 +33,7 @@
 #include "numerics/random.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
+#include "platform/core/status_text.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 #include "tests/synthetic/synthetic_scans.h"
@@ -130,7 +132,48 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   state.counters["nnls_ms"] = Ms(t2, t3);
 }
 
+// The same fit by Marquardt-Levenberg (method 3) and by annealing over 3 temperatures of 30
+// counted steps refined by Marquardt-Levenberg (method 2): evaluations and wall time.
+void BM_ContiFitByMethod(benchmark::State& state) {
+  const int method = static_cast<int>(state.range(0));
+  double evaluations = 0, fitMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!Prepare(8)) {
+      state.SkipWithError("no scan set");
+      return;
+    }
+    bSimplexFit = 0;
+    bSimulatedAnnealing = method == 2;
+    bMarquardtLevenberg = method == 3;
+    xSAStartTemp = xSATemperature = 2;
+    nSANumberOfTemps = 3;
+    nSAItMax = 30;
+    bSAFinalML = 1;
+    int sims = 0;
+    const platform::StatusTextDisplay kept = platform::SetStatusTextDisplay([&sims](int, int y, const std::string& t) {
+      if (y == 30 && t.rfind("sim #", 0) == 0) ++sims;  // every evaluation's counters line
+    });
+    state.ResumeTiming();
+    bStopRequest = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    ContiSimplexFit();
+    fitMs += Ms(t0, std::chrono::steady_clock::now());
+    platform::SetStatusTextDisplay(kept);
+    evaluations += sims;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["evaluations"] = evaluations / runs;
+  state.counters["ms_per_evaluation"] = fitMs / evaluations;
+  state.counters["meniscus"] = Meniscus;
+  state.counters["ff0"] = xFrictionalRatio;
+  bSimplexFit = 1;
+  bSimulatedAnnealing = bMarquardtLevenberg = 0;
+}
+
 }  // namespace
+
+BENCHMARK(BM_ContiFitByMethod)->Arg(3)->Arg(2)->ArgName("method")->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK(BM_ContiFitMeniscusAndFf0)
     ->Arg(8)

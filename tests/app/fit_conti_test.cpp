@@ -43,42 +43,23 @@ int DarkIn(const QImage& image, int x0, int x1, int y0, int y1) {
   return dark;
 }
 
-TEST(FitContinuousDistribution, MeniscusAndFrictionalRatioOfACsAreFoundAndShownWhileFitting) {
-  runtest::ModelSnapshot model;
-  runtest::Restore saved{&blocalVaryMeniscus,
-                         &blocalVaryBottom,
-                         &bInfoWizardMessages,
-                         &blocalFitTimeIndepNoise,
-                         &blocalFitRINoise,
-                         &blocalAutoVaryBaseline,
-                         &bRegShowBoth,
-                         &bRegMaxEnt,
-                         &MINMENISCUS,
-                         &MAXMENISCUS,
-                         &bUserMeniscusBottomLimits,
-                         &xFitTolerance,
-                         &bSaveBestParamsDuringFit,
-                         &bShowFitInfoOnPaint,
-                         &nLammThreads,
-                         &nThreads,
-                         &bMultiThreading};
+// The started program at 1400 x 1000 with the seeded scans loaded and c(s) chosen.
+TXLAWindow& StartWithCs(testkit::TestProgram& program, testkit::TempFolder& data) {
   const synthetic::Settings st = synthetic::TwoSpeciesFf0Settings(12, 400, 110, 31);
   const std::vector<synthetic::Scan> scans = synthetic::MakeScans(st);
-  ASSERT_EQ(scans.size(), 12u);
-  testkit::TempFolder data;
+  EXPECT_EQ(scans.size(), 12u);
   std::vector<std::string> names;
   for (const std::string& p : synthetic::WriteScanFiles(scans, data.path().string()))
     names.push_back(std::filesystem::path(p).filename().string());
 
-  testkit::TestProgram program;
   TXLAWindow& w = program.Start();
   w.SetClientSize(1400, 1000);
   program.dialogs.answerFiles(data.path().string(), names).answerPrompt("1");  // every scan
   w.SendCommand(CM_LOAD_NEW_FILES);
-  ASSERT_EQ(nScans, 12);
+  EXPECT_EQ(nScans, 12);
   bInfoWizardMessages = 0;
   w.SendCommand(CM_CONTINUOUS_CS);
-  ASSERT_EQ(bMCDinS, 1);
+  EXPECT_EQ(bMCDinS, 1);
   // The entries as the parameter dialog leaves them: grid 1-12 S of 30 points, P 0.68, f/f0 1.3
   // and the meniscus 6.01 cm floating within 5.95 .. 6.05 cm, no systematic noise.
   Meniscus = 6.01f;
@@ -103,6 +84,31 @@ TEST(FitContinuousDistribution, MeniscusAndFrictionalRatioOfACsAreFoundAndShownW
   pbFitParams[11] = pbFitParams[13] = 1;
   CopyFitVectorToParams();
   SeedGasdev(5);
+  return w;
+}
+
+void CleanUp(testkit::TestProgram& program) {
+  FreeContiModelArrays();
+  FreeScanSet();
+  FreeFileList();
+  program.Stop();
+  FreeLammArrays();
+  Meniscus = Bottom = FitLeftLim = FitRightLim = 0;
+  bContinuousModel = bMCDinS = 0;
+}
+
+// The settings each test changes and gives back.
+#define RESTORED_FIT_SETTINGS                                                                                     \
+  &blocalVaryMeniscus, &blocalVaryBottom, &bInfoWizardMessages, &blocalFitTimeIndepNoise, &blocalFitRINoise,   \
+      &blocalAutoVaryBaseline, &bRegShowBoth, &bRegMaxEnt, &MINMENISCUS, &MAXMENISCUS, &bUserMeniscusBottomLimits, \
+      &xFitTolerance, &bSaveBestParamsDuringFit, &bShowFitInfoOnPaint, &nLammThreads, &nThreads, &bMultiThreading
+
+TEST(FitContinuousDistribution, MeniscusAndFrictionalRatioOfACsAreFoundAndShownWhileFitting) {
+  runtest::ModelSnapshot model;
+  runtest::Restore saved{RESTORED_FIT_SETTINGS};
+  testkit::TempFolder data;
+  testkit::TestProgram program;
+  TXLAWindow& w = StartWithCs(program, data);
 
   // The window as it is after the sixth evaluation has shown the parameter rows.
   QImage during;
@@ -151,13 +157,50 @@ TEST(FitContinuousDistribution, MeniscusAndFrictionalRatioOfACsAreFoundAndShownW
   testkit::SaveImage(after, "fit_cs_done.png");
   EXPECT_GT(DarkIn(after, 100, 1300, 640, 940), 200);
 
-  FreeContiModelArrays();
-  FreeScanSet();
-  FreeFileList();
-  program.Stop();
-  FreeLammArrays();
-  Meniscus = Bottom = FitLeftLim = FitRightLim = 0;
-  bContinuousModel = bMCDinS = 0;
+  CleanUp(program);
+}
+
+// The same fit by Marquardt-Levenberg: while it runs, the counters line names the ML step and the
+// line below it shows the engine's test rmsd, point count and damping.
+TEST(FitContinuousDistribution, MarquardtLevenbergShowsItsStepAndDampingWhileFitting) {
+  runtest::ModelSnapshot model;
+  runtest::Restore saved{RESTORED_FIT_SETTINGS, &bSimplexFit, &bMarquardtLevenberg, &bSimulatedAnnealing};
+  testkit::TempFolder data;
+  testkit::TestProgram program;
+  TXLAWindow& w = StartWithCs(program, data);
+  ASSERT_EQ(nScans, 12);
+  bSimplexFit = bSimulatedAnnealing = 0;
+  bMarquardtLevenberg = 1;
+  QImage during;
+  std::string counters, engine;
+  platform::StatusTextDisplay windowDisplay;
+  windowDisplay = platform::SetStatusTextDisplay([&](int x, int y, const std::string& text) {
+    windowDisplay(x, y, text);
+    if (!during.isNull() || x != 10) return;
+    if (y == 30) counters = text;
+    if (y == 50 && nSimCount >= 4) {
+      engine = text;
+      during = w.RenderClient();
+    }
+  });
+  program.dialogs.clear();
+  w.SendCommand(CM_FIT);
+  platform::SetStatusTextDisplay(windowDisplay);
+  EXPECT_TRUE(program.dialogs.asked().empty());
+  EXPECT_NEAR(Meniscus, 6.0f, 0.005f);
+  EXPECT_NEAR(xFrictionalRatio, 1.2f, 0.1f);
+  EXPECT_NEAR(xRmsd, 0.005f, 0.05f * 0.005f);
+  ASSERT_FALSE(during.isNull());
+  testkit::SaveImage(during, "fit_cs_ml_while_fitting.png");
+  ASSERT_EQ(during.size(), QSize(1400, 1000));
+  EXPECT_EQ(counters.rfind("sim #", 0), 0u) << counters;
+  EXPECT_NE(counters.find(", ML step #"), std::string::npos) << counters;
+  EXPECT_EQ(engine.rfind("testrmsd=0.00", 0), 0u) << engine;
+  EXPECT_NE(engine.find("(n=1320,lambda="), std::string::npos) << engine;
+  // The two lines stand in the window.
+  EXPECT_GT(DarkIn(during, 10, 200, 30, 44), 60);
+  EXPECT_GT(DarkIn(during, 10, 200, 50, 64), 60);
+  CleanUp(program);
 }
 
 }  // namespace
