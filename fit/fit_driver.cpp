@@ -113,13 +113,8 @@ bool RunSimplexDriver() {
     bComputing = keptComputing;
     return result;
   };
-  if (!CheckFitPrerequisites()) return leave(false);
-  RequestEvaluationRepaint();
-  bAbortFit = 0;
-  nFitEvalCount = 0;
-  nSimCount = 0;
+  if (!StartDiscreteFit()) return leave(false);
   int counter = 0;
-  ShowFitInfo();
   xStartRmsd = xRmsd;
   xBestRmsd = xStartRmsd;
   const int n = PackFloatingParameters(0, nullptr);
@@ -204,6 +199,16 @@ bool CheckFitPrerequisites() {
                          true);
     ApplyRightFitLimit();
   }
+  return true;
+}
+
+bool StartDiscreteFit() {
+  if (!CheckFitPrerequisites()) return false;
+  RequestEvaluationRepaint();
+  bAbortFit = 0;
+  nFitEvalCount = 0;
+  nSimCount = 0;
+  ShowFitInfo();
   return true;
 }
 

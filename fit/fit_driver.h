@@ -26,6 +26,10 @@ bool FitDiscreteModel();
 // bottom ("setting right fit limit to bottom"), each said in a box with an empty caption.
 bool CheckFitPrerequisites();
 
+// The start every discrete fit driver shares: CheckFitPrerequisites (false when it refuses), then
+// a repaint request, bAbortFit, nFitEvalCount and nSimCount cleared and the fit information shown.
+bool StartDiscreteFit();
+
 // The methods other than the simplex: SimulatedAnnealingFit (simulated_annealing.h) and MLOptimize
 // (ml_optimize.h).  Tests may replace them; an empty entry falls back to the simplex driver.
 #include <functional>

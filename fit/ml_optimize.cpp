@@ -23,11 +23,7 @@ bool MLOptimize() {
     bComputing = keptComputing;
     return result;
   };
-  if (!CheckFitPrerequisites()) return leave(false);
-  RequestEvaluationRepaint();
-  bAbortFit = 0;
-  nFitEvalCount = nSimCount = 0;
-  ShowFitInfo();
+  if (!StartDiscreteFit()) return leave(false);
   const int n = PackFloatingParameters(0, nullptr);
   if (n == 0) return leave(true);
   xGridMemoMeniscus = 0;

@@ -138,12 +138,8 @@ bool SimulatedAnnealingFit() {
     xSATemperature = t0;
     return result;
   };
-  if (!CheckFitPrerequisites()) return leave(false);
-  RequestEvaluationRepaint();
-  bAbortFit = 0;
-  nFitEvalCount = nSimCount = 0;
   bFitInProgress = 1;
-  ShowFitInfo();
+  if (!StartDiscreteFit()) return leave(false);
   xStartRmsd = xBestRmsd = xRmsd;
   const int n = PackFloatingParameters(0, nullptr);
   if (n == 0) return leave(true);
