@@ -196,7 +196,9 @@ TEST(FitContinuousDistribution, MarquardtLevenbergShowsItsStepAndDampingWhileFit
   EXPECT_EQ(counters.rfind("sim #", 0), 0u) << counters;
   EXPECT_NE(counters.find(", ML step #"), std::string::npos) << counters;
   EXPECT_EQ(engine.rfind("testrmsd=0.00", 0), 0u) << engine;
-  EXPECT_NE(engine.find("(n=1320,lambda="), std::string::npos) << engine;
+  int points = 0;  // inside the fit limits, every scan
+  for (int s = 1; s <= nScans; ++s) points += pnFitLastPoint[s] - pnFitFirstPoint[s] + 1;
+  EXPECT_NE(engine.find("(n=" + std::to_string(points) + ",lambda="), std::string::npos) << engine;
   // The two lines stand in the window.
   EXPECT_GT(DarkIn(during, 10, 200, 30, 44), 60);
   EXPECT_GT(DarkIn(during, 10, 200, 50, 64), 60);
