@@ -8,6 +8,7 @@
 
 #include "fit/evaluation_hooks.h"
 #include "fit/globals.h"
+#include "fit/rmsd.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
@@ -253,12 +254,7 @@ std::string RmsdRow() {
 
 std::string RunsRow() {
   int from = 1, to = nScans;
-  if (bScanSubsetFit) {
-    from = std::max(nSubsetFirstScan, 1);
-    to = std::min(nSubsetLastScan, nScans);
-  } else if (bInitialScanLoaded) {
-    from = 2;
-  }
+  FittedScanPositions(&from, &to);
   float z = 0;
   if (ppScanSignal && ppScanFit && pnScanOrder && pnFitFirstPoint && pnFitLastPoint)
     z = RunsTestZ(ppScanSignal, ppScanFit, from, to, pnScanOrder, pnFitFirstPoint, pnFitLastPoint);

@@ -6,17 +6,21 @@
 #include "fit/globals.h"
 #include "scandata/globals.h"
 
+void FittedScanPositions(int* from, int* to) {
+  *from = 1;
+  *to = nScans;
+  if (bScanSubsetFit) {
+    *from = std::max(nSubsetFirstScan, 1);
+    *to = std::min(nSubsetLastScan, nScans);
+  } else if (bInitialScanLoaded) {
+    *from = 2;
+  }
+}
+
 float CalculateRmsd() {
   if (!pnScanPoints || !pnScanOrder || !ppScanSignal || !ppScanFit) return 0;
-  // A subset fit counts its positions; a loaded initial distribution is the first scan in time
-  // order and is the initial condition, not data.
   int from = 1, to = nScans;
-  if (bScanSubsetFit) {
-    from = std::max(nSubsetFirstScan, 1);
-    to = std::min(nSubsetLastScan, nScans);
-  } else if (bInitialScanLoaded) {
-    from = 2;
-  }
+  FittedScanPositions(&from, &to);
   float sum = 0, count = 0;
   for (int k = from; k <= to; ++k) {
     const int s = pnScanOrder[k];

@@ -8,10 +8,13 @@
 //
 // GUI thread (it reads the scan set while no worker changes it).
 
+// The time-order positions (pnScanOrder) of the scans a fit counts, from..to inclusive: the
+// positions nSubsetFirstScan..nSubsetLastScan while bScanSubsetFit is set (clamped to 1..nScans),
+// else 2..nScans when an initial distribution is loaded (bInitialScanLoaded: the first scan is the
+// initial condition, not data), else 1..nScans.
+void FittedScanPositions(int* from, int* to);
+
 // Returns the rmsd and stores it in xRmsd, the number of points in xNFitPoints (fit/globals.h).
-// Scans are taken in time order (pnScanOrder): the positions nSubsetFirstScan..nSubsetLastScan
-// while bScanSubsetFit is set, else 2..nScans when an initial distribution is loaded
-// (bInitialScanLoaded: the first scan is the initial condition), else all.  Sum and count are kept
-// in single precision.
+// Scans are those of FittedScanPositions.  Sum and count are kept in single precision.
 // 0 when no points are counted; 0 without storing anything when no scan set exists.
 float CalculateRmsd();
