@@ -54,9 +54,9 @@ class CellCalculators : public calctest::CalculatorTest {
   }
   // Three scans (meniscus 6.0, bottom 7.2, limits 6.05..7.15) whose omega^2 t are given.
   void LoadWithW2t(const std::vector<double>& w2t) {
-    panetest::PaneScans spec;
-    spec.scans = static_cast<int>(w2t.size());
-    Load(spec);
+    panetest::PaneScans setup;
+    setup.scans = static_cast<int>(w2t.size());
+    Load(setup);
     for (int i = 1; i <= nScans; ++i) pScanHeaders[i].dW2t = w2t[static_cast<std::size_t>(i - 1)];
   }
 };
@@ -246,9 +246,9 @@ TEST_F(CellCalculators, BoundaryBroadeningAsksForTheCellAndRefusesWhatHasNoBound
   ASSERT_EQ(prompts.size(), 2u);
   EXPECT_EQ(prompts[0].prompt.prompt, "enter bottom (cm)");
 
-  panetest::PaneScans spec;
-  spec.rpms = {42000, 43000, 44000};
-  Load(spec);
+  panetest::PaneScans setup;
+  setup.rpms = {42000, 43000, 44000};
+  Load(setup);
   prompts = Prompts(Run(CM_CALC_BOUNDARY_BROADENING, {std::nullopt}));
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_EQ(prompts[0].prompt.initial, FormatPromptDefault(42000));
@@ -274,12 +274,12 @@ class SecondMoments : public calctest::CalculatorTest {
   // m exp(s omega^2 t), the radially diluted plateau beyond it (every plateau within the fit
   // limits), radii 5.9..7.2 cm every 2 um.
   void LoadBoundaries(int n) {
-    panetest::PaneScans spec;
-    spec.scans = n;
-    spec.r0 = 5.9f, spec.r1 = 7.2f, spec.dr = 0.0002f;
-    spec.meniscus = kMeniscus, spec.bottom = 7.2f, spec.left = 6.05f, spec.right = kRight;
-    spec.signal = [](int k, float r) { return static_cast<float>(r > Boundary(k) ? Plateau(k) : 0.0); };
-    Load(spec);
+    panetest::PaneScans setup;
+    setup.scans = n;
+    setup.r0 = 5.9f, setup.r1 = 7.2f, setup.dr = 0.0002f;
+    setup.meniscus = kMeniscus, setup.bottom = 7.2f, setup.left = 6.05f, setup.right = kRight;
+    setup.signal = [](int k, float r) { return static_cast<float>(r > Boundary(k) ? Plateau(k) : 0.0); };
+    Load(setup);
     for (int i = 1; i <= nScans; ++i)
       pScanHeaders[i].dW2t = Omega(50000) * Omega(50000) * pScanHeaders[i].dTime;
     ClearFits();

@@ -69,11 +69,11 @@ class CopyCommands : public panetest::PaneWindowTest {
   // Two absorbance scans with a fit, radii 6.000, 6.005, ... 6.040 cm: file scan 2 is the earlier
   // one and has its fit range at points 2..4 (3 points), file scan 1 at points 3..7 (5 points).
   void LoadTwoScans() {
-    panetest::PaneScans spec;
-    spec.scans = 2;
-    spec.r0 = 6.0f, spec.r1 = 6.04f, spec.dr = 0.005f;
-    spec.meniscus = 5.9f, spec.bottom = 7.2f, spec.left = 6.0f, spec.right = 6.035f;
-    Load(spec);
+    panetest::PaneScans setup;
+    setup.scans = 2;
+    setup.r0 = 6.0f, setup.r1 = 6.04f, setup.dr = 0.005f;
+    setup.meniscus = 5.9f, setup.bottom = 7.2f, setup.left = 6.0f, setup.right = 6.035f;
+    Load(setup);
     pScanHeaders[2].dTime = 1;
     pnScanOrder[1] = 2, pnScanOrder[2] = 1;
     pnFitFirstPoint[2] = 2, pnFitLastPoint[2] = 4;
@@ -170,9 +170,9 @@ TEST_F(CopyCommands, ResidualTableOfAScanWithFitPointsTenToTwentyHoldsTenToNinet
 // order.  A scan with fewer points than that range leaves its later cells empty instead of reading
 // beyond its end.
 TEST_F(CopyCommands, InterferenceTableHasOneRadiusColumnOverScanOnesFitRange) {
-  panetest::PaneScans spec;
-  spec.type = 'P';
-  Load(spec);
+  panetest::PaneScans setup;
+  setup.type = 'P';
+  Load(setup);
   pnScanOrder[1] = 3, pnScanOrder[2] = 1, pnScanOrder[3] = 2;
   for (int s = 1; s <= 3; ++s)
     for (int j = 1; j <= pnScanPoints[s]; ++j) ppScanSignal[s][j] = static_cast<float>(1000 * s + j);
@@ -207,9 +207,9 @@ TEST_F(CopyCommands, UnsetFitLimitsBecomeMeniscusAndBottomBeforeTheCopy) {
                {CM_COPY_TI_NOISE_TABLE, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    panetest::PaneScans spec;
-    spec.left = spec.right = 0;
-    Load(spec);
+    panetest::PaneScans setup;
+    setup.left = setup.right = 0;
+    Load(setup);
     blocalFitTimeIndepNoise = 1;
     const int points = pnScanPoints[1];
     ASSERT_EQ(pnFitFirstPoint[1], 1);
@@ -246,9 +246,9 @@ TEST_F(CopyCommands, TablesWithoutTheirDataDoNothing) {
     w->SendCommand(command);
   EXPECT_EQ(FitLeftLim, 0);
   // With scans but without the noise fitted: not even the fit limits change.
-  panetest::PaneScans spec;
-  spec.left = spec.right = 0;
-  Load(spec);
+  panetest::PaneScans setup;
+  setup.left = setup.right = 0;
+  Load(setup);
   w->SendCommand(CM_COPY_RI_NOISE_TABLE);
   w->SendCommand(CM_COPY_TI_NOISE_TABLE);
   EXPECT_EQ(FitLeftLim, 0);
@@ -388,10 +388,10 @@ TEST_F(CopyCommands, DataPlotCopyGivesEveryCurveTheStyleItHadBefore) {
   for (const Case& c : cases) {
     for (int lines : {platform::IDYES, platform::IDNO}) {
       SCOPED_TRACE(std::string(c.what) + (lines == platform::IDYES ? ", lines" : ", no lines"));
-      panetest::PaneScans spec;
-      spec.type = c.type;
-      spec.scans = c.scans;
-      Load(spec);
+      panetest::PaneScans setup;
+      setup.type = c.type;
+      setup.scans = c.scans;
+      Load(setup);
       if (c.userLines) {
         program.dialogs.answerPrompt("-1");
         w->SendCommand(CM_DATA_MARK_SIZE);
@@ -417,9 +417,9 @@ TEST_F(CopyCommands, DataPlotInColourWithSymbolsWhenBothAnswersAreNo) {
 }
 
 TEST_F(CopyCommands, ResidualsPlotInBlackThenThePaneInColourAgain) {
-  panetest::PaneScans spec;
-  spec.residual = [](int k, int j) { return 0.002f * static_cast<float>(k) * ((j % 7) - 3); };
-  Load(spec);
+  panetest::PaneScans setup;
+  setup.residual = [](int k, int j) { return 0.002f * static_cast<float>(k) * ((j % 7) - 3); };
+  Load(setup);
   UpdateResidualPlot(true);
   program.dialogs.answerMessage(platform::IDYES);
   w->SendCommand(CM_COPY_RESIDUALS_PLOT);
@@ -437,9 +437,9 @@ TEST_F(CopyCommands, ResidualsPlotInBlackThenThePaneInColourAgain) {
 }
 
 TEST_F(CopyCommands, HistogramIsCopiedOnlyWhileItsPaneIsShown) {
-  panetest::PaneScans spec;
-  spec.residual = [](int k, int j) { return 0.002f * static_cast<float>(k) * ((j % 7) - 3); };
-  Load(spec);
+  panetest::PaneScans setup;
+  setup.residual = [](int k, int j) { return 0.002f * static_cast<float>(k) * ((j % 7) - 3); };
+  Load(setup);
   w->bHelpMode = 1;  // no help test
   w->SendCommand(CM_COPY_RESIDUALS_HISTOGRAM);
   ASSERT_EQ(program.dialogs.asked().size(), 1u);
@@ -658,9 +658,9 @@ TEST_F(CopyDistribution, NeedsScansAndADistributionModelAndSetsUnsetFitLimits) {
   nScans = scans;
   EXPECT_EQ(program.clipboard.changes, 0);
 
-  panetest::PaneScans spec;
-  spec.left = spec.right = 0;
-  Load(spec);
+  panetest::PaneScans setup;
+  setup.left = setup.right = 0;
+  Load(setup);
   w->SendCommand(CM_COPY_DISTRIBUTION);
   EXPECT_EQ(program.clipboard.text(), kOverS);
   EXPECT_NEAR(FitLeftLim, 6.01f, 1e-5);

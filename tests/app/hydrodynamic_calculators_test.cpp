@@ -174,10 +174,10 @@ TEST_F(HydrodynamicCalculators, PromptsAskInOrderWithTheirDefaultsAndCancelShows
 // storage order), the first scan's speed; light-scattering data give their own temperature and
 // leave the speed at 50000 rpm.
 TEST_F(HydrodynamicCalculators, DefaultsFollowTheLoadedData) {
-  panetest::PaneScans spec;
-  spec.temperatures = {4, 5, 6};
-  spec.rpms = {42000, 43000, 44000};
-  Load(spec);
+  panetest::PaneScans setup;
+  setup.temperatures = {4, 5, 6};
+  setup.rpms = {42000, 43000, 44000};
+  Load(setup);
   auto shown = [&](int id, int promptIndex) {
     Answers answers(static_cast<std::size_t>(promptIndex) + 1, std::string("1"));
     answers.back() = std::nullopt;
@@ -535,8 +535,8 @@ TEST_F(HydrodynamicCalculators, VarianceRatioDegreesOfFreedomAndRefusals) {
   EXPECT_NE(boxes[0].text.find("at a 68.3% confidence level (n1=1000, n2=1000) is "), std::string::npos);
   EXPECT_NEAR(NumberAfter(boxes[0].text, ") is "), CriticalFPaulson(0.683, 1000, 1000), 2e-4);
 
-  panetest::PaneScans spec;
-  Load(spec);
+  panetest::PaneScans setup;
+  Load(setup);
   int points = 0;
   for (int i = 1; i <= nScans; ++i) points += pnFitLastPoint[i] - pnFitFirstPoint[i] + 1;
   ASSERT_GT(points, 600);

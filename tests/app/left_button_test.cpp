@@ -388,12 +388,12 @@ class PointPick : public LeftButton {
   // lie far apart on the screen; residuals of 0.01 k.
   void SetUp() override {
     LeftButton::SetUp();
-    panetest::PaneScans spec;
-    spec.r0 = 5.85f, spec.r1 = 7.25f, spec.dr = 0.05f;
-    spec.meniscus = 5.90f, spec.bottom = 7.20f, spec.left = 6.70f, spec.right = 7.00f;
-    spec.signal = [](int k, float) { return 0.2f + 0.4f * static_cast<float>(k - 1); };
-    spec.residual = [](int k, int j) { return 0.01f * static_cast<float>(k) * (j % 2 ? 1.0f : -1.0f); };
-    Load(spec);
+    panetest::PaneScans setup;
+    setup.r0 = 5.85f, setup.r1 = 7.25f, setup.dr = 0.05f;
+    setup.meniscus = 5.90f, setup.bottom = 7.20f, setup.left = 6.70f, setup.right = 7.00f;
+    setup.signal = [](int k, float) { return 0.2f + 0.4f * static_cast<float>(k - 1); };
+    setup.residual = [](int k, int j) { return 0.01f * static_cast<float>(k) * (j % 2 ? 1.0f : -1.0f); };
+    Load(setup);
     w->Invalidate();
     before = w->RenderClient();
   }

@@ -85,10 +85,10 @@ class MarkerEditTest : public panetest::PaneWindowTest {
   void Install(QSize size = QSize(1400, 1000), const Markers& m = Markers()) {
     ResetMarkerEdit();
     w->SetClientSize(size.width(), size.height());
-    panetest::PaneScans spec;
-    spec.r0 = 5.85f, spec.r1 = 7.25f;
-    spec.meniscus = m.meniscus, spec.bottom = m.bottom, spec.left = m.left, spec.right = m.right;
-    Load(spec);
+    panetest::PaneScans setup;
+    setup.r0 = 5.85f, setup.r1 = 7.25f;
+    setup.meniscus = m.meniscus, setup.bottom = m.bottom, setup.left = m.left, setup.right = m.right;
+    Load(setup);
     MINMENISCUS = m.minMeniscus, MAXMENISCUS = m.maxMeniscus;
     MINBOTTOM = m.minBottom, MAXBOTTOM = m.maxBottom;
     bChangedSinceRun = 0;

@@ -70,8 +70,8 @@ class PaneWindowTest : public ::testing::Test {
     nInitScanPoints = 0;
   }
   // Three absorbance scans, meniscus 6.0, bottom 7.2, limits 6.05 / 7.15 (or the scans given).
-  void Load(PaneScans spec = {}) {
-    InstallPaneScans(spec);
+  void Load(PaneScans setup = {}) {
+    InstallPaneScans(setup);
     w->Invalidate();
   }
 

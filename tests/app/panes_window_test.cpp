@@ -48,9 +48,9 @@ std::pair<int, int> DarkSpan(const QImage& img, int y, int from, int to) {
 }
 
 TEST_F(Panes, BitmapBandIsOnePixelRowPerScanAsWideAsTheResidualPlotAtBothSizes) {
-  panetest::PaneScans spec;
-  spec.residual = [](int, int) { return -0.01f; };  // too high everywhere: blue in three levels
-  Load(spec);
+  panetest::PaneScans setup;
+  setup.residual = [](int, int) { return -0.01f; };  // too high everywhere: blue in three levels
+  Load(setup);
   bBitmapGrey = 0;
   bBitmapShading = 0;
   struct Size {
@@ -152,9 +152,9 @@ float Noise(int k, int j) {
 }
 
 TEST_F(Panes, HistogramAsSidePlotIsPaintedOnceThenTheNextPaintShowsThePanes) {
-  panetest::PaneScans spec;
-  spec.residual = Noise;
-  Load(spec);
+  panetest::PaneScans setup;
+  setup.residual = Noise;
+  Load(setup);
   w->RenderClient();
   std::vector<platform::Primitive> log;
   w->SetDrawLog(&log);
@@ -202,9 +202,9 @@ TEST_F(Panes, HistogramCommandWithoutScansOrWithLightScatteringDataShowsNothing)
 }
 
 TEST_F(Panes, HistogramPaneBesideTheResidualsOnceSwitchedOn) {
-  panetest::PaneScans spec;
-  spec.residual = Noise;
-  Load(spec);
+  panetest::PaneScans setup;
+  setup.residual = Noise;
+  Load(setup);
   program.dialogs.answerMessage(platform::IDYES);
   w->SendCommand(CM_SHOW_RESIDUALS_HISTOGRAM);
   ASSERT_TRUE(bShowResidualHistogram);
@@ -238,9 +238,9 @@ TEST_F(Panes, TemperatureAndRotorSpeedPlotsAreShownByTheNextPaint) {
 }
 
 TEST_F(Panes, TemperatureWarningPlaysTheErrorSound) {
-  panetest::PaneScans spec;
-  spec.temperatures = {20.0f, 21.5f, 20.0f};
-  Load(spec);
+  panetest::PaneScans setup;
+  setup.temperatures = {20.0f, 21.5f, 20.0f};
+  Load(setup);
   bSoundOn = 1;
   testkit::WriteFile(program.file("sounds/error.wav"), "RIFF");
   CountSoundFiles();
@@ -348,10 +348,10 @@ class ScanRmsFile : public Panes {
  protected:
   void SetUp() override {
     Panes::SetUp();
-    panetest::PaneScans spec;
+    panetest::PaneScans setup;
     // Scan k misfits by k mV everywhere: rms k mV.  File scan 2 is made the earliest below.
-    spec.residual = [](int k, int) { return 0.001f * static_cast<float>(k); };
-    panetest::InstallPaneScans(spec);
+    setup.residual = [](int k, int) { return 0.001f * static_cast<float>(k); };
+    panetest::InstallPaneScans(setup);
     pScanHeaders[2].dTime = 1;
     pnScanOrder[1] = 2, pnScanOrder[2] = 1, pnScanOrder[3] = 3;
     SetDataFolder(data.str());

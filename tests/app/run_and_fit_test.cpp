@@ -69,8 +69,8 @@ class RunAndFit : public ::testing::Test {
     entries.busyFlags = [this] { return std::make_pair(w->bRunActive != 0, w->bFitActive != 0); };
     return *w;
   }
-  void Load(const panetest::PaneScans& spec = TwoScans()) {
-    panetest::InstallPaneScans(spec);
+  void Load(const panetest::PaneScans& setup = TwoScans()) {
+    panetest::InstallPaneScans(setup);
     w->Invalidate();
   }
   void TearDown() override {

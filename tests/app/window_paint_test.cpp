@@ -68,9 +68,9 @@ class WindowPaint : public panetest::PaneWindowTest {
   // Three absorbance scans with their fits, meniscus 6.0, bottom 7.2, limits 6.05 / 7.15, bounds
   // 5.95, 6.04, 7.16, 7.25.
   void Load() {
-    panetest::PaneScans spec;
-    spec.residual = [](int k, int j) { return 0.004f * std::sin(0.9f * j + k); };
-    PaneWindowTest::Load(spec);
+    panetest::PaneScans setup;
+    setup.residual = [](int k, int j) { return 0.004f * std::sin(0.9f * j + k); };
+    PaneWindowTest::Load(setup);
     MINMENISCUS = 5.95f, MAXMENISCUS = 6.04f, MINBOTTOM = 7.16f, MAXBOTTOM = 7.25f;
     bFitAvailable = 1;
   }
@@ -427,8 +427,8 @@ TEST(WindowPaintFenk, OnlyTheFenkPlotsAndItsThreeTexts) {
   testkit::TestProgram program(BuildMode::Fenk);
   TXLAWindow& w = program.Start();
   w.SetClientSize(1400, 1000);
-  panetest::PaneScans spec;
-  panetest::InstallPaneScans(spec);
+  panetest::PaneScans setup;
+  panetest::InstallPaneScans(setup);
   pConfirmButton = new CScreenButton();
   pConfirmButton->Render();
   szFenkTeqConstText = "teq constant speed: 30 h";

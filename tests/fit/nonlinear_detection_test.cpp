@@ -200,11 +200,11 @@ TEST_F(NonlinearDetection, AddedScansGetCopiesAndTheLoadedOnesKeepTheirMeasuredD
   testkit::TempFolder folder;
   std::vector<std::string> names;
   for (int j = 1; j <= 3; ++j) {
-    testkit::ScanFileSpec spec =
+    testkit::ScanFileSpec setup =
         testkit::MakeScan('R', 121, 6.0, 0.01, [j](double r) { return 1 + j * (r - 6); });
-    spec.time = 100.0 * j;
+    setup.time = 100.0 * j;
     names.push_back("s" + std::to_string(j) + ".RA1");
-    testkit::WriteTestScan(folder.file(names.back()), spec);
+    testkit::WriteTestScan(folder.file(names.back()), setup);
   }
   const ScanLoadHooks hooks = SetScanLoadHooks({});
   LoadAllData({folder.path().string(), names[0], names[1]});

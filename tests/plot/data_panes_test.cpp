@@ -53,11 +53,11 @@ TEST_F(DataPanes, CurvesTitlesAndMarkersFollowTheDataType) {
       {'P', 51, "fringes", "fringes", -1, 0, 0},  // many interference scans: lines
   };
   for (const TypeCase& c : cases) {
-    PaneScans spec;
-    spec.type = c.type;
-    spec.scans = c.scans;
-    spec.dr = 0.02f;
-    panetest::InstallPaneScans(spec);
+    PaneScans setup;
+    setup.type = c.type;
+    setup.scans = c.scans;
+    setup.dr = 0.02f;
+    panetest::InstallPaneScans(setup);
     const std::string what = std::string(1, c.type) + " x" + std::to_string(c.scans);
     ASSERT_TRUE(pDataPlot && pResidualPlot && pResidualHistPlot) << what;
     EXPECT_STREQ(pDataPlot->szYLabel, c.dataTitle) << what;
@@ -91,9 +91,9 @@ TEST_F(DataPanes, CurvesTitlesAndMarkersFollowTheDataType) {
 }
 
 TEST_F(DataPanes, ScansAreAddedInTimeOrder) {
-  PaneScans spec;
-  spec.scans = 3;
-  panetest::InstallPaneScans(spec);
+  PaneScans setup;
+  setup.scans = 3;
+  panetest::InstallPaneScans(setup);
   // Reorder: the file-order scan 3 is the earliest.
   pScanHeaders[3].dTime = 1;
   pnScanOrder[1] = 3, pnScanOrder[2] = 1, pnScanOrder[3] = 2;
@@ -104,8 +104,8 @@ TEST_F(DataPanes, ScansAreAddedInTimeOrder) {
 }
 
 TEST_F(DataPanes, LightScatteringTitlesAndNoHistogram) {
-  PaneScans spec;
-  panetest::InstallPaneScans(spec);
+  PaneScans setup;
+  panetest::InstallPaneScans(setup);
   bAbsorbanceData = 0;
   bDLSData = 1;
   pDLSHeaders = new DlsHeader[nScans + 1];
@@ -140,12 +140,12 @@ TEST_F(DataPanes, ResidualPlotLeavesRoomForTheBandAndTheHistogram) {
       {3, true, true, 553, 1084, "the histogram takes 200 units: 75..775"},
   };
   for (const LayoutCase& c : cases) {
-    PaneScans spec;
-    spec.scans = c.scans;
-    spec.dr = 0.05f;
+    PaneScans setup;
+    setup.scans = c.scans;
+    setup.dr = 0.05f;
     bShowResidualBitmap = c.bitmap;
     bShowResidualHistogram = c.histogram;
-    panetest::InstallPaneScans(spec);
+    panetest::InstallPaneScans(setup);
     bShowResidualBitmap = c.bitmap;
     bShowResidualHistogram = c.histogram;
     LayoutMainPlots();
@@ -173,9 +173,9 @@ TEST_F(DataPanes, LayoutWithoutPlotsChangesNothing) {
 }
 
 TEST_F(DataPanes, ResidualsAreZeroOutsideTheFitRangeAndSignalMinusFitInside) {
-  PaneScans spec;
-  spec.residual = [](int k, int j) { return 0.001f * k * ((j % 7) - 3); };
-  panetest::InstallPaneScans(spec);
+  PaneScans setup;
+  setup.residual = [](int k, int j) { return 0.001f * k * ((j % 7) - 3); };
+  panetest::InstallPaneScans(setup);
   UpdateResidualPlot(true);
   for (int s = 1; s <= nScans; ++s) {
     ASSERT_GT(pnFitFirstPoint[s], 1);
@@ -195,9 +195,9 @@ TEST_F(DataPanes, ResidualsAreZeroOutsideTheFitRangeAndSignalMinusFitInside) {
 }
 
 TEST_F(DataPanes, WithoutFitLimitsEveryPointHasItsResidual) {
-  PaneScans spec;
-  spec.residual = [](int, int) { return 0.002f; };
-  panetest::InstallPaneScans(spec);
+  PaneScans setup;
+  setup.residual = [](int, int) { return 0.002f; };
+  panetest::InstallPaneScans(setup);
   FitLeftLim = 0;
   bWriteScanRms = 0;
   UpdateResidualPlot(true);
@@ -206,8 +206,8 @@ TEST_F(DataPanes, WithoutFitLimitsEveryPointHasItsResidual) {
 }
 
 TEST_F(DataPanes, DataRangeSpansTheFitLimitsOfTheGrid) {
-  PaneScans spec;
-  panetest::InstallPaneScans(spec);
+  PaneScans setup;
+  panetest::InstallPaneScans(setup);
   float x0, x1, y0, y1;
   ASSERT_TRUE(DataRangeOfFitLimits(&x0, &x1, &y0, &y1));
   EXPECT_FLOAT_EQ(x0, 5.99f);

@@ -14,45 +14,45 @@
 
 namespace panetest {
 
-int InstallPaneScans(const PaneScans& spec) {
+int InstallPaneScans(const PaneScans& setup) {
   ResetPanes();
   std::vector<TestScan> scans;
-  const int n = static_cast<int>(std::lround((spec.r1 - spec.r0) / spec.dr)) + 1;
-  for (int k = 1; k <= spec.scans; ++k) {
+  const int n = static_cast<int>(std::lround((setup.r1 - setup.r0) / setup.dr)) + 1;
+  for (int k = 1; k <= setup.scans; ++k) {
     TestScan s;
     s.name = "scan" + std::to_string(k) + ".RA1";
     s.time = 1000.0 * k;
     for (int j = 0; j < n; ++j) {
-      const float r = spec.r0 + static_cast<float>(j) * spec.dr;
+      const float r = setup.r0 + static_cast<float>(j) * setup.dr;
       s.r.push_back(r);
-      s.y.push_back(spec.signal ? spec.signal(k, r)
+      s.y.push_back(setup.signal ? setup.signal(k, r)
                                 : 0.5f * (1 + std::tanh((r - 6.2f - 0.2f * static_cast<float>(k)) / 0.03f)));
     }
-    if (spec.type == 'I') s.third.assign(s.y.size(), 0.01f);
+    if (setup.type == 'I') s.third.assign(s.y.size(), 0.01f);
     scans.push_back(std::move(s));
   }
   InstallScanSet(scans);
-  bAbsorbanceData = spec.type == 'R' || spec.type == 'F';
-  bIntensityData = spec.type == 'I';
-  bInterferenceData = spec.type == 'P';
-  bFluorescenceData = spec.type == 'F';
-  for (int k = 1; k <= spec.scans; ++k) {
+  bAbsorbanceData = setup.type == 'R' || setup.type == 'F';
+  bIntensityData = setup.type == 'I';
+  bInterferenceData = setup.type == 'P';
+  bFluorescenceData = setup.type == 'F';
+  for (int k = 1; k <= setup.scans; ++k) {
     ScanHeader& h = pScanHeaders[k];
-    h.fTemperature = k <= static_cast<int>(spec.temperatures.size()) ? spec.temperatures[k - 1] : 20.0f;
-    h.fRpm = k <= static_cast<int>(spec.rpms.size()) ? spec.rpms[k - 1] : 50000.0f;
+    h.fTemperature = k <= static_cast<int>(setup.temperatures.size()) ? setup.temperatures[k - 1] : 20.0f;
+    h.fRpm = k <= static_cast<int>(setup.rpms.size()) ? setup.rpms[k - 1] : 50000.0f;
     for (int j = 1; j <= pnScanPoints[k]; ++j)
-      ppScanFit[k][j] = ppScanSignal[k][j] - (spec.residual ? spec.residual(k, j) : 0.0f);
+      ppScanFit[k][j] = ppScanSignal[k][j] - (setup.residual ? setup.residual(k, j) : 0.0f);
   }
-  Meniscus = spec.meniscus;
-  Bottom = spec.bottom;
-  FitLeftLim = spec.left;
-  FitRightLim = spec.right;
-  xRadialResolution = spec.dr;
+  Meniscus = setup.meniscus;
+  Bottom = setup.bottom;
+  FitLeftLim = setup.left;
+  FitRightLim = setup.right;
+  xRadialResolution = setup.dr;
   BuildCommonRadialGrid();
   MakeResidualHistogramCurves();
   MakeDataPlots();
   RedrawDataPlot(true);
-  return spec.scans;
+  return setup.scans;
 }
 
 void ResetPanes() {

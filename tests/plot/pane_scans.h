@@ -24,7 +24,7 @@ struct PaneScans {
 };
 
 // Installs the set and makes the panes; returns the number of scans.
-int InstallPaneScans(const PaneScans& spec);
+int InstallPaneScans(const PaneScans& setup);
 // Frees the set and the panes and puts the plot and scan globals the tests change back.
 void ResetPanes();
 

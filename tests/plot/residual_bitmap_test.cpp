@@ -69,10 +69,10 @@ class ResidualBitmap : public ::testing::Test {
 };
 
 TEST_F(ResidualBitmap, FullScaleIsSetAutoscaledOrThreeRmsdForFluorescence) {
-  panetest::PaneScans spec;
+  panetest::PaneScans setup;
   // Residuals from -0.02 to 0.0325 across the fit range.
-  spec.residual = [](int k, int j) { return k == 1 ? (j % 2 ? 0.0325f : -0.02f) : 0.0f; };
-  panetest::InstallPaneScans(spec);
+  setup.residual = [](int k, int j) { return k == 1 ? (j % 2 ? 0.0325f : -0.02f) : 0.0f; };
+  panetest::InstallPaneScans(setup);
   UpdateResidualPlot(true);
   xBitmapFullScale = 0.2f;
   EXPECT_FLOAT_EQ(ResidualBitmapFullScale(), 0.2f);
@@ -86,10 +86,10 @@ TEST_F(ResidualBitmap, FullScaleIsSetAutoscaledOrThreeRmsdForFluorescence) {
 }
 
 TEST_F(ResidualBitmap, OneRowPerScanInTimeOrderOneColumnPerGridPointInsideTheLimits) {
-  panetest::PaneScans spec;
+  panetest::PaneScans setup;
   // Scan 2 fits too low everywhere, scan 3 too high; scan 1 exactly.
-  spec.residual = [](int k, int) { return k == 1 ? 0.0f : k == 2 ? 0.011f : -0.011f; };
-  panetest::InstallPaneScans(spec);
+  setup.residual = [](int k, int) { return k == 1 ? 0.0f : k == 2 ? 0.011f : -0.011f; };
+  panetest::InstallPaneScans(setup);
   // File order differs from time order: the earliest scan is file scan 2.
   pScanHeaders[2].dTime = 1;
   pnScanOrder[1] = 2, pnScanOrder[2] = 1, pnScanOrder[3] = 3;
@@ -108,9 +108,9 @@ TEST_F(ResidualBitmap, OneRowPerScanInTimeOrderOneColumnPerGridPointInsideTheLim
 
 TEST_F(ResidualBitmap, AllZeroResidualsOfFluorescenceDataAreGrey) {
   // A full scale of 3 rmsd is 0 here: every pixel is e = 0, nothing divides by zero.
-  panetest::PaneScans spec;
-  spec.type = 'F';
-  panetest::InstallPaneScans(spec);
+  panetest::PaneScans setup;
+  setup.type = 'F';
+  panetest::InstallPaneScans(setup);
   xBitmapFullScale = 0;
   ASSERT_EQ(ResidualBitmapFullScale(), 0.0f);
   const QImage image = MakeResidualBitmap();
@@ -139,10 +139,10 @@ TEST_F(ResidualBitmap, BandLiesAboveTheResidualPlotAsWideAsItsFrame) {
       {300, 700, 500, false, QRect(52, 275, 630, 100), "shrunk into 100 rows"},
   };
   for (const BandCase& c : cases) {
-    panetest::PaneScans spec;
-    spec.scans = c.scans;
-    spec.dr = 0.05f;
-    panetest::InstallPaneScans(spec);
+    panetest::PaneScans setup;
+    setup.scans = c.scans;
+    setup.dr = 0.05f;
+    panetest::InstallPaneScans(setup);
     bShowResidualHistogram = c.histogram;
     EXPECT_EQ(ResidualBitmapRect(c.width, c.height), c.expected) << c.why;
   }

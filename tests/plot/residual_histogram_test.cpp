@@ -154,9 +154,9 @@ TEST_F(ResidualHistogram, NothingForLightScatteringDataOrWithoutScans) {
 }
 
 TEST_F(ResidualHistogram, PaneShowsBarsAndGaussianOfTheCurrentResiduals) {
-  panetest::PaneScans spec;
-  spec.residual = [](int k, int j) { return 0.003f * std::sin(0.7f * j + k); };
-  panetest::InstallPaneScans(spec);
+  panetest::PaneScans setup;
+  setup.residual = [](int k, int j) { return 0.003f * std::sin(0.7f * j + k); };
+  panetest::InstallPaneScans(setup);
   bShowResidualHistogram = 1;
   UpdateResidualHistogram(true);
   ASSERT_NE(pResidualHistPlot, nullptr);

@@ -25,10 +25,10 @@ class SidePlots : public ::testing::Test {
 };
 
 TEST_F(SidePlots, TemperaturesAndRotorSpeedsAgainstElapsedTimeInTimeOrder) {
-  panetest::PaneScans spec;
-  spec.temperatures = {20.0f, 20.4f, 19.8f};
-  spec.rpms = {3000, 50000, 60000};
-  panetest::InstallPaneScans(spec);
+  panetest::PaneScans setup;
+  setup.temperatures = {20.0f, 20.4f, 19.8f};
+  setup.rpms = {3000, 50000, 60000};
+  panetest::InstallPaneScans(setup);
   // File scan 3 is the earliest.
   pScanHeaders[3].dTime = 10;
   pnScanOrder[1] = 3, pnScanOrder[2] = 1, pnScanOrder[3] = 2;
@@ -60,10 +60,10 @@ TEST_F(SidePlots, TemperaturesAndRotorSpeedsAgainstElapsedTimeInTimeOrder) {
 }
 
 TEST_F(SidePlots, HundredScansGetSmallerMarkers) {
-  panetest::PaneScans spec;
-  spec.scans = 100;
-  spec.dr = 0.1f;
-  panetest::InstallPaneScans(spec);
+  panetest::PaneScans setup;
+  setup.scans = 100;
+  setup.dr = 0.1f;
+  panetest::InstallPaneScans(setup);
   ASSERT_TRUE(ShowTemperaturePlot());
   EXPECT_EQ(pSidePlot->nMarkerSize, 5);
 }
@@ -76,10 +76,10 @@ TEST_F(SidePlots, NothingWithoutScans) {
 }
 
 TEST_F(SidePlots, HistogramSidePlotKeepsTheBarsItDraws) {
-  panetest::PaneScans spec;
-  spec.scans = 20;
-  spec.residual = [](int k, int j) { return 0.002f * std::sin(1.3f * j + k); };
-  panetest::InstallPaneScans(spec);
+  panetest::PaneScans setup;
+  setup.scans = 20;
+  setup.residual = [](int k, int j) { return 0.002f * std::sin(1.3f * j + k); };
+  panetest::InstallPaneScans(setup);
   ASSERT_TRUE(ShowHistogramSidePlot());
   EXPECT_STREQ(pSidePlot->szXLabel, "residual value");
   EXPECT_STREQ(pSidePlot->szYLabel, "frequency");
@@ -157,9 +157,9 @@ TEST_F(SidePlots, TemperatureCheckShowsThePlotAndWarnsBeyondTheLimit) {
     bool ok;
   } cases[] = {{1.0f, true}, {-1.0f, true}, {1.5f, false}, {-1.5f, false}};
   for (const Case& c : cases) {
-    panetest::PaneScans spec;
-    spec.temperatures = {20.0f, 20.0f + c.offset, 20.0f};
-    panetest::InstallPaneScans(spec);
+    panetest::PaneScans setup;
+    setup.temperatures = {20.0f, 20.0f + c.offset, 20.0f};
+    panetest::InstallPaneScans(setup);
     dialogs.clear();
     EXPECT_EQ(CheckTemperatureFluctuations(1.0f), c.ok) << c.offset;
     if (c.ok) {
