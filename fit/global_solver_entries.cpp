@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lammsystems/moving_frame_solver.h"
 #include "lammsystems/reacting_equilibrium.h"
 #include "lammsystems/static_grid_solver.h"
 
@@ -16,6 +17,8 @@ GlobalSolverEntries LowerLibraryGlobalSolverEntries() {
   GlobalSolverEntries entries;
   entries.equilibrateReactingAB = EquilibrateReactingAB;
   entries.solveLammClaverie = SolveLammClaverie;
+  entries.solveLammMovingHat = SolveLammMovingHat;
+  entries.updateMovingGridRadii = UpdateMovingGridRadii;
   return entries;
 }
 

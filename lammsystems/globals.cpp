@@ -160,3 +160,11 @@ int bLammMatricesChanged = 1;
 std::uint8_t bFluxTableOwnsKeys = 0;
 std::uint8_t bSuppressTruncation = 0;
 std::uint8_t bRepairMeniscusConc = 0;
+
+double xSedRate = 0;
+double xFrameRate = 0;
+double xFrameStartTime = 0;
+double xFramePeriod = 0;
+double xFrameDt = 0;
+std::uint8_t bFrameStepMode = 0;
+int nFrameShifts = 0;

@@ -219,6 +219,17 @@ extern std::uint8_t bFluxTableOwnsKeys;  // 0
 extern std::uint8_t bSuppressTruncation;  // 0
 extern std::uint8_t bRepairMeniscusConc;  // 0
 
+// ===== The moving frame of the global moving-frame solvers ======================================
+// Set at the start of a solution and at every re-establishment of the frame (moving_frame_solver.h);
+// the concentration-dependent and reacting-system solvers on the same frame read them too.
+extern double xSedRate;               // 0: omega^2 s 1e-13 (1/s) of xCurrentRpm and xCurrentS
+extern double xFrameRate;             // 0: k = omega^2 s_grid 1e-13 (1/s), fixed within a solution
+extern double xFrameStartTime;        // 0: t0 (s), when the current frame was established
+extern double xFramePeriod;           // 0: P (s), in which a node advances by one grid ratio
+extern double xFrameDt;               // 0: the fixed step (s), at most P
+extern std::uint8_t bFrameStepMode;   // 0: whole-period mode (the step reached P)
+extern int nFrameShifts;              // 0: re-establishments in this solution
+
 // ===== Buffer mismatch ======================================================================
 extern std::uint8_t bBufferSedCorrection;  // 0: the correction is on
 extern std::uint8_t bBufMeniscusDiff;      // 0: the menisci of the two sectors differ

@@ -75,6 +75,7 @@ void InitDepletionWatch() {
   const int n = nLammGrid;
   const double* r = pLammRadius;
   int& w = gState.watchedIndex;
+  gState.first = 1;  // nothing truncated yet (a static solution may have left its first index)
   if (xCurrentS > 0) {
     w = n;
     for (int i = 1; i <= n; ++i)

@@ -1,0 +1,181 @@
+// The moving-frame matrices: exact element entries from lamm's sector integrals, the bottom
+// outflow, the assembly of the bands and of the end entries that follow the fixed cell ends.
+
+#include "lammsystems/moving_frame_matrices.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lamm/globals.h"
+#include "lamm/sector_integrals.h"
+#include "lammsystems/globals.h"
+#include "lammsystems/moving_frame_solver.h"
+#include "lammsystems/static_grid_integrals.h"
+#include "scandata/globals.h"
+
+namespace {
+
+FrameEndEntries gEndOfStep;
+FrameEndWeights gWeights;
+
+const double* X() { return pLammFEWork; }
+
+bool BottomOutflow() { return bBackDiffusionNegligible && !bInhomogeneousSolvent; }
+
+// The net convection by the frame that moves with the species' own s.
+bool CoMovingForm() {
+  return bAutoSGrid && !bAccelerating && !bInhomogeneousSolvent && !bApparentVbar;
+}
+
+double& At(BandTriple band, int i, int j) { return j == i ? band.diag[i] : (j < i ? band.lower[i] : band.upper[i]); }
+
+BandTriple Set(int first) {
+  return {ppMovingFrameSet[first], ppMovingFrameSet[first + 1], ppMovingFrameSet[first + 2]};
+}
+
+double Convection(int i, int j, bool coMoving) {
+  if (coMoving) return xSedRate * FrameNetConvectionElement(i, j);
+  return xFrameRate * FrameMotionElement(i, j) - xSedRate * SedimentationElement(i, j);
+}
+
+void EntriesAt(int e, int n, bool coMoving, double* mass, double* stiffness, double* sedimentation,
+               double* convection) {
+  int i, j;
+  FrameEndEntry(e, n, &i, &j);
+  *mass = MassElement(i, j);
+  *stiffness = StiffnessElement(i, j);
+  *sedimentation = xSedRate * SedimentationElement(i, j);
+  *convection = Convection(i, j, coMoving);
+}
+
+}  // namespace
+
+// ---- Element routines ---------------------------------------------------------------------------
+
+double MassElement(int i, int j) { return SectorMass(X(), nLammGrid, i, j); }
+
+double StiffnessElement(int i, int j) {
+  const int n = nLammGrid;
+  if (bInhomogeneousSolvent) return DiffusionIntegralVarCoef(i, j, X(), n);
+  double v = SectorStiffness(X(), n, i, j);
+  if (BottomOutflow() && i == n && (j == n || j == n - 1)) {
+    const double q = X()[n] / (X()[n] - X()[n - 1]);
+    v += j == n ? -q : q;
+  }
+  return v;
+}
+
+double SedimentationElement(int i, int j) {
+  const int n = nLammGrid;
+  if (bInhomogeneousSolvent) return SedimentationIntegralVarCoef(i, j, X(), n);
+  double v = SectorSedimentation(X(), n, i, j);
+  if (BottomOutflow() && i == n && j == n) v -= X()[n] * X()[n];
+  return v;
+}
+
+double FrameMotionElement(int i, int j) { return SectorGridMotion(X(), nLammGrid, nLammGrid, i, j); }
+
+double FrameNetConvectionElement(int i, int j) {
+  const int n = nLammGrid;
+  double v = SectorGridMotion(X(), n, n, i, j) - SectorSedimentation(X(), n, i, j);
+  if (BottomOutflow() && i == n && j == n) v += X()[n] * X()[n];
+  return v;
+}
+
+double NodeWeight(int i) { return SectorNodeWeight(X(), nLammGrid, i); }
+
+// ---- Bands --------------------------------------------------------------------------------------
+
+BandTriple MovingFrameStiffness() { return Set(1); }
+BandTriple MovingFrameSedimentation() { return Set(4); }
+BandTriple MovingFrameConvection() { return Set(7); }
+BandTriple MovingFrameMass() { return {pLammMassSub, pLammMassDiag, pLammMassSuper}; }
+BandTriple MovingFramePeriodImplicit() { return Set(14); }
+double* MovingFramePeriodGamma() { return ppMovingFrameSet[17]; }
+double* MovingFramePeriodPivot() { return ppMovingFrameSet[18]; }
+
+void FrameEndEntry(int e, int n, int* row, int* column) {
+  static const int rows[8] = {1, 1, 2, 2, -1, -1, 0, 0};
+  static const int columns[8] = {1, 2, 1, 2, -1, 0, -1, 0};
+  *row = rows[e] > 0 ? rows[e] : n + rows[e];
+  *column = columns[e] > 0 ? columns[e] : n + columns[e];
+}
+
+FrameEndEntries& FrameEndOfStepEntries() { return gEndOfStep; }
+
+const FrameEndWeights& MovingFrameEndWeights() { return gWeights; }
+
+// ---- Assembly -----------------------------------------------------------------------------------
+
+void BuildMovingFrameMatrices() {
+  BuildMovingFrameGrid();
+  const int n = nLammGrid;
+  const BandTriple K = MovingFrameStiffness(), B = MovingFrameSedimentation(), C = MovingFrameConvection(),
+                   M = MovingFrameMass();
+  const bool coMoving = bAutoSGrid && !bInhomogeneousSolvent;
+  for (int i = 1; i <= n; ++i) {
+    K.lower[i] = K.upper[i] = B.lower[i] = B.upper[i] = C.lower[i] = C.upper[i] = 0;
+    M.lower[i] = M.upper[i] = 0;
+    for (int j = std::max(1, i - 1); j <= std::min(n, i + 1); ++j) {
+      At(K, i, j) = StiffnessElement(i, j);
+      At(B, i, j) = xSedRate * SedimentationElement(i, j);
+      At(C, i, j) = coMoving ? xSedRate * FrameNetConvectionElement(i, j)
+                             : xFrameRate * FrameMotionElement(i, j) - At(B, i, j);
+      At(M, i, j) = MassElement(i, j);
+    }
+  }
+  const double* x = X();
+  const double m = x[1], b = x[n];
+  gWeights.W1 = (x[2] - m) * (2 * m + x[2]) / 6;
+  gWeights.W2 = (x[3] - m) * (m + x[2] + x[3]) / 6;
+  gWeights.W2a = (x[2] - m) * (m + 2 * x[2]) / 6;
+  gWeights.W3a = (x[3] - x[2]) * (x[2] + 2 * x[3]) / 6;
+  gWeights.Wn2 = (x[n - 1] - x[n - 2]) * (2 * x[n - 2] + x[n - 1]) / 6;
+  gWeights.Wn1b = (b - x[n - 1]) * (2 * x[n - 1] + b) / 6;
+  gWeights.Wn1 = (b - x[n - 2]) * (x[n - 2] + x[n - 1] + b) / 6;
+  gWeights.Wn = (b - x[n - 1]) * (2 * b + x[n - 1]) / 6;
+}
+
+void RebuildSpeedMatrices() {
+  const double omega = xCurrentRpm * M_PI / 30;
+  xSedRate = omega * omega * xCurrentS * 1e-13;
+  const int n = nLammGrid;
+  const BandTriple K = MovingFrameStiffness(), B = MovingFrameSedimentation(), C = MovingFrameConvection();
+  for (int i = 1; i <= n; ++i)
+    for (int j = std::max(1, i - 1); j <= std::min(n, i + 1); ++j) {
+      if (bApparentVbar) At(K, i, j) = StiffnessElement(i, j);
+      At(B, i, j) = xSedRate * SedimentationElement(i, j);
+      At(C, i, j) = xFrameRate * FrameMotionElement(i, j) - At(B, i, j);
+    }
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    FrameEndEntry(e, n, &i, &j);
+    gEndOfStep.sedimentation[e] = xSedRate * SedimentationElement(i, j);
+    gEndOfStep.convection[e] = xFrameRate * FrameMotionElement(i, j) - gEndOfStep.sedimentation[e];
+  }
+}
+
+void EndElementMatricesNow() {
+  const int n = nLammGrid;
+  const bool coMoving = CoMovingForm();
+  const BandTriple K = MovingFrameStiffness(), B = MovingFrameSedimentation(), C = MovingFrameConvection(),
+                   M = MovingFrameMass();
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    FrameEndEntry(e, n, &i, &j);
+    EntriesAt(e, n, coMoving, &At(M, i, j), &At(K, i, j), &At(B, i, j), &At(C, i, j));
+  }
+}
+
+void EndElementMatricesAt(double tau) {
+  const int n = nLammGrid;
+  double* x = pLammFEWork;
+  const double x1 = x[1], xn = x[n];
+  SetFrameEnds(tau);
+  const bool coMoving = CoMovingForm();
+  for (int e = 0; e < 8; ++e)
+    EntriesAt(e, n, coMoving, &gEndOfStep.mass[e], &gEndOfStep.stiffness[e], &gEndOfStep.sedimentation[e],
+              &gEndOfStep.convection[e]);
+  x[1] = x1;
+  x[n] = xn;
+}

@@ -1,0 +1,506 @@
+// The global moving-frame solver: set-up, the choice of the step (fixed fraction of the period,
+// or whole periods with the propagator), Crank-Nicolson steps with the end rows that follow the
+// fixed cell ends, re-establishment of the frame, and the amount.
+
+#include "lammsystems/moving_frame_solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "lamm/globals.h"
+#include "lamm/radial_grids.h"
+#include "lamm/sector_integrals.h"
+#include "lammsystems/band_entries.h"
+#include "lammsystems/global_output.h"
+#include "lammsystems/globals.h"
+#include "lammsystems/inhomogeneous_solvent.h"
+#include "lammsystems/moving_frame_matrices.h"
+#include "lammsystems/static_grid_solver.h"
+#include "platform/core/error_box.h"
+#include "scandata/globals.h"
+
+namespace {
+
+constexpr double kSectorArea = 0.034906585;  // 2 degrees in radians
+constexpr double kPath = 1.2;                // cm
+
+// The step choice of whole-period mode.
+struct PeriodSteps {
+  bool firstPending = false;
+  bool secondPending = false;
+  bool toFrameEndPending = false;
+  bool wholeNext = false;
+  bool wholeInUse = false;
+  bool propagatorReady = false;
+};
+PeriodSteps gPeriod;
+// The step was clipped to the next output time: its end is that time exactly.
+bool gLandsOnTarget = false;
+MovingFrameStepObserver gObserver;
+MovingFrameSystemHook gSystemHook;
+
+bool FrameArraysPresent() {
+  return nLammArraysAllocated && pLammConc && pLammFEWork && ppMovingFrameSet[18] && nLammGrid >= 4 &&
+         nLammGrid <= nLammArraysSize;
+}
+
+double& At(BandTriple band, int i, int j) { return j == i ? band.diag[i] : (j < i ? band.lower[i] : band.upper[i]); }
+
+// The rotor's ramp limits a step: at most xAccelDt, ending on xAccelEndTime.
+double AccelerationLimit(double t, double dt) {
+  if (!(bRampOmega && bAccelerating)) return dt;
+  dt = std::min(dt, xAccelDt);
+  if (xAccelEndTime > t && t + dt > xAccelEndTime) dt = xAccelEndTime - t;
+  return dt;
+}
+
+// Clips dt to the armed output time; true when it was clipped (the flag is then cleared).
+bool ClipToTarget(double t, double& dt) {
+  if (!(bLammTargetTime && t + dt > xLammTargetTime)) return false;
+  dt = xLammTargetTime - t;
+  bLammTargetTime = 0;
+  gLandsOnTarget = true;
+  return true;
+}
+
+bool AtFrameEnd(double t) { return std::fabs(t - (xFrameStartTime + xFramePeriod)) < 1e-10; }
+
+// Between steps the frame's end nodes are the cell's ends.
+void RestoreFrameEnds() {
+  pLammFEWork[1] = Meniscus;
+  pLammFEWork[nLammGrid] = Bottom;
+}
+
+void SaveProfile() { std::copy(pLammConc + 1, pLammConc + nLammGrid + 1, pLammConcOld + 1); }
+
+// Whole-period mode: a step that becomes shorter than planned goes to the frame's end next.
+void ToFrameEndNext() {
+  gPeriod.firstPending = gPeriod.secondPending = gPeriod.wholeNext = gPeriod.wholeInUse = false;
+  gPeriod.toFrameEndPending = true;
+}
+
+double ChooseWholePeriodStep(double t) {
+  const double P = xFramePeriod, frameEnd = xFrameStartTime + P;
+  PeriodSteps& S = gPeriod;
+  double dt;
+  if (bLammTargetTime && t + xLammDt > xLammTargetTime && xLammTargetTime <= frameEnd) {
+    // An output inside the period splits it there (and at its end).
+    dt = xLammTargetTime - t;
+    if (nLammIterations <= 1) dt = std::min(dt, 1.0);
+    dt = AccelerationLimit(t, dt);
+    if (dt == xLammTargetTime - t) {
+      bLammTargetTime = 0;
+      gLandsOnTarget = true;
+    }
+    ToFrameEndNext();
+    return dt;
+  }
+  if (S.firstPending || S.secondPending) {
+    dt = S.firstPending ? std::min(1.0, P) : 0.1 * P;
+    S.secondPending = S.firstPending;
+    S.firstPending = false;
+    S.toFrameEndPending = !S.secondPending;
+    dt = AccelerationLimit(t, dt);
+    // An output before the end of this start step is landed on as well.
+    if (ClipToTarget(t, dt)) ToFrameEndNext();
+    return dt;
+  }
+  if (S.toFrameEndPending) {
+    const double wanted = frameEnd - t;
+    dt = AccelerationLimit(t, wanted);
+    S.toFrameEndPending = false;
+    S.wholeNext = true;
+    if (ClipToTarget(t, dt) || dt != wanted) ToFrameEndNext();
+    return dt;
+  }
+  if (S.wholeNext) {
+    S.wholeNext = false;
+    S.wholeInUse = true;
+    dt = AccelerationLimit(t, P);
+    if (ClipToTarget(t, dt) || dt != P) ToFrameEndNext();
+    return dt;
+  }
+  return P;
+}
+
+// A negative value at the end the frame leaves: the step is halved and retaken; from 0.1 s on the
+// end node's amount goes to its neighbour instead.  Returns the length of the step taken.
+double RepairLeavingEnd(double t, double dt) {
+  const int n = nLammGrid;
+  const int end = xFrameRate >= 0 ? 1 : n, neighbour = xFrameRate >= 0 ? 2 : n - 1;
+  double* c = pLammConc;
+  bool repaired = false;
+  while (!nLammError && c[end] < -0.001) {
+    repaired = true;
+    const double half = 0.5 * dt;
+    if (half <= 0.1) {
+      // The profile is that of the step of length dt; its end node's amount moves inward.
+      SetFrameEnds(t - xFrameStartTime);
+      c[neighbour] += NodeWeight(end) * c[end] / NodeWeight(neighbour);
+      RestoreFrameEnds();
+      c[end] = pLammConcOld[end] = 0;
+      pLammConcOld[neighbour] = c[neighbour];
+      break;
+    }
+    dt = half;
+    if (gLandsOnTarget) {
+      gLandsOnTarget = false;
+      bLammTargetTime = 1;
+    }
+    CrankNicolsonMovingHat(dt);
+  }
+  if (repaired) ToFrameEndNext();
+  return dt;
+}
+
+}  // namespace
+
+MovingFrameStepObserver SetMovingFrameStepObserver(MovingFrameStepObserver observer) {
+  std::swap(gObserver, observer);
+  return observer;
+}
+
+MovingFrameSystemHook SetMovingFrameSystemHook(MovingFrameSystemHook hook) {
+  std::swap(gSystemHook, hook);
+  return hook;
+}
+
+// ---- Frame ----------------------------------------------------------------------------------------
+
+void BuildMovingFrameGrid() {
+  const int n = nLammGrid;
+  const double m = Meniscus, b = Bottom;
+  const double omega = xCurrentRpm * M_PI / 30;
+  nFrameShifts = 0;
+  xSedRate = omega * omega * xCurrentS * 1e-13;
+  xFrameRate = omega * omega * xAutoSGridValue * 1e-13;
+  xFrameStartTime = xLammTime;
+  xFramePeriod = xAutoSGridValue != 0 ? std::log(b / m) / ((n - 1) * std::fabs(xFrameRate)) : 1e10;
+  ::BuildMovingFrameGrid(m, b, n, xAutoSGridValue < 0, pLammFEWork);
+  std::copy(pLammFEWork + 1, pLammFEWork + n + 1, pLammRadius + 1);
+}
+
+void SetFrameEnds(double tau) {
+  const double E = std::exp(xFrameRate * tau);
+  pLammFEWork[1] = Meniscus / E;
+  pLammFEWork[nLammGrid] = Bottom / E;
+}
+
+void UpdateMovingGridRadii() {
+  if (!nLammArraysAllocated || !pLammFEWork || !pLammRadius) return;
+  const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
+  for (int i = 2; i <= nLammGrid - 1; ++i) pLammRadius[i] = pLammFEWork[i] * E;
+}
+
+double MovingHatTotalAmount() {
+  const double tau = xLammTime - xFrameStartTime;
+  SetFrameEnds(tau);
+  const double E = std::exp(xFrameRate * tau);
+  double sum = 0;
+  for (int i = 1; i <= nLammGrid; ++i) sum += NodeWeight(i) * pLammConc[i];
+  RestoreFrameEnds();
+  return kSectorArea * kPath * E * E * sum;
+}
+
+void DampOverflowAtEnds() {
+  if (xCurrentD > 2e-8) return;
+  const int n = nLammGrid;
+  double* c = pLammConc;
+  if (xCurrentS > 0 && std::fabs(c[n]) >= 1e30) {
+    for (int i = n; i >= std::max(1, n - 20); --i)
+      if (std::fabs(c[i]) > 1e35) c[i] *= 0.1;
+  } else if (xCurrentS < 0 && std::fabs(c[1]) >= 1e15) {
+    for (int i = 1; i <= std::min(20, n); ++i)
+      if (std::fabs(c[i]) > 1e15) c[i] *= 0.1;
+  }
+}
+
+// ---- Products and the propagator ------------------------------------------------------------------
+
+void TridiagMatVecBlend(ConstBandTriple m, double alpha, ConstBandTriple l, double beta, const double* v,
+                        double* out, int n) {
+  auto entry = [&](const double* mm, const double* ll, int i) { return alpha * mm[i] + beta * ll[i]; };
+  out[1] = entry(m.diag, l.diag, 1) * v[1] + entry(m.upper, l.upper, 1) * v[2];
+  for (int i = 2; i < n; ++i)
+    out[i] = entry(m.lower, l.lower, i) * v[i - 1] + entry(m.diag, l.diag, i) * v[i] +
+             entry(m.upper, l.upper, i) * v[i + 1];
+  out[n] = entry(m.lower, l.lower, n) * v[n - 1] + entry(m.diag, l.diag, n) * v[n];
+}
+
+bool PrecomputeFramePropagator() {
+  const int n = nLammGrid;
+  const double P = xFramePeriod, D = xCurrentD;
+  const double E1 = std::exp(xFrameRate * P), D1 = D / (E1 * E1);
+  SetFrameEnds(0);
+  EndElementMatricesNow();
+  EndElementMatricesAt(P);
+  const BandTriple M = MovingFrameMass(), K = MovingFrameStiffness(), C = MovingFrameConvection();
+  const FrameEndEntries& end = FrameEndOfStepEntries();
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    FrameEndEntry(e, n, &i, &j);
+    At(M, i, j) = 0.5 * (At(M, i, j) + end.mass[e]);
+  }
+  const BandTriple right{pLammRightSub, pLammRightDiag, pLammRightSuper};
+  const BandTriple left = MovingFramePeriodImplicit();
+  const double h = 0.5 * P;
+  for (int i = 1; i <= n; ++i) {
+    right.lower[i] = M.lower[i] + h * (-D * K.lower[i] - C.lower[i]);
+    right.diag[i] = M.diag[i] + h * (-D * K.diag[i] - C.diag[i]);
+    right.upper[i] = M.upper[i] + h * (-D * K.upper[i] - C.upper[i]);
+    left.lower[i] = M.lower[i] - h * (-D1 * K.lower[i] - C.lower[i]);
+    left.diag[i] = M.diag[i] - h * (-D1 * K.diag[i] - C.diag[i]);
+    left.upper[i] = M.upper[i] - h * (-D1 * K.upper[i] - C.upper[i]);
+  }
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    FrameEndEntry(e, n, &i, &j);
+    At(left, i, j) = At(M, i, j) - h * (-D1 * end.stiffness[e] - end.convection[e]);
+  }
+  // Factored once: a zero right-hand side solved keeps the factors.
+  std::fill(pLammRhs + 1, pLammRhs + n + 1, 0.0);
+  const int status = TridiagFactorSolve(left.lower, left.diag, left.upper, pLammRhs, pLammRhs,
+                                        MovingFramePeriodGamma(), MovingFramePeriodPivot(), n);
+  RestoreFrameEnds();
+  if (status == kBandSolved) return true;
+  ErrorBox(status == kBandFirstPivot ? "Error 1 in tridag" : "Error 2 in tridag", 0);
+  nLammError = 1;
+  return false;
+}
+
+void SolveWithFramePropagator(const double* rhs, double* result) {
+  TridiagResolve(MovingFramePeriodImplicit().lower, MovingFramePeriodGamma(), MovingFramePeriodPivot(), rhs, result,
+                 nLammGrid);
+}
+
+// ---- Steps ----------------------------------------------------------------------------------------
+
+void CrankNicolsonMovingHat(double dt, bool wholePeriod) {
+  const int n = nLammGrid;
+  const double t = xLammTime, tau = t - xFrameStartTime;
+  double* c = pLammConc;
+  const double* old = pLammConcOld;
+  if (bRampOmega && bAccelerating) {
+    xCurrentRpm = StepOmegaGlobal(t, dt);
+    RebuildSpeedMatrices();
+  }
+  const bool propagator = (wholePeriod || (dt == xFramePeriod && tau == 0)) && bFrameStepMode &&
+                          gPeriod.propagatorReady && !bAccelerating && !bApparentVbar;
+  if (propagator) {
+    TridiagMatVec(pLammRightSub, pLammRightDiag, pLammRightSuper, old, pLammRhs, n);
+    SolveWithFramePropagator(pLammRhs, c);
+    DampOverflowAtEnds();
+    return;
+  }
+  const double k = xFrameRate, D = xCurrentD;
+  const double E0 = std::exp(k * tau), E1 = std::exp(k * (tau + dt));
+  const double D0 = D / (E0 * E0), D1 = D / (E1 * E1);
+  SetFrameEnds(tau);
+  EndElementMatricesNow();
+  EndElementMatricesAt(tau + dt);
+  const BandTriple M = MovingFrameMass(), K = MovingFrameStiffness(), C = MovingFrameConvection();
+  const FrameEndEntries& end = FrameEndOfStepEntries();
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    FrameEndEntry(e, n, &i, &j);
+    At(M, i, j) = 0.5 * (At(M, i, j) + end.mass[e]);
+  }
+  // Right-hand side (M + dt/2 L) c_old with L = -D0 K - C at the start geometry; system matrix
+  // M - dt/2 R with R = -D1 K - C, whose end entries are those of the step's end.
+  const double h = 0.5 * dt;
+  const BandTriple left{pLammLeftSub, pLammLeftDiag, pLammLeftSuper};
+  for (int i = 1; i <= n; ++i) {
+    const double rl = M.lower[i] + h * (-D0 * K.lower[i] - C.lower[i]);
+    const double rd = M.diag[i] + h * (-D0 * K.diag[i] - C.diag[i]);
+    const double ru = M.upper[i] + h * (-D0 * K.upper[i] - C.upper[i]);
+    double v = rd * old[i];
+    if (i > 1) v += rl * old[i - 1];
+    if (i < n) v += ru * old[i + 1];
+    pLammRhs[i] = v;
+    left.lower[i] = M.lower[i] - h * (-D1 * K.lower[i] - C.lower[i]);
+    left.diag[i] = M.diag[i] - h * (-D1 * K.diag[i] - C.diag[i]);
+    left.upper[i] = M.upper[i] - h * (-D1 * K.upper[i] - C.upper[i]);
+  }
+  for (int e = 0; e < 8; ++e) {
+    int i, j;
+    FrameEndEntry(e, n, &i, &j);
+    At(left, i, j) = At(M, i, j) - h * (-D1 * end.stiffness[e] - end.convection[e]);
+  }
+  if (gSystemHook) gSystemHook(left);
+  tridag(left.lower, left.diag, left.upper, pLammRhs, c, n);
+  RestoreFrameEnds();
+  if (nLammError) {
+    std::copy(old + 1, old + n + 1, c + 1);
+    return;
+  }
+  DampOverflowAtEnds();
+}
+
+void AcceptMovingHatStep() {
+  ++nLammIterations;
+  xLammTime += xLammDt;
+  if (gLandsOnTarget) xLammTime = xLammTargetTime;
+  gLandsOnTarget = false;
+  if (bAccelerating && xLammTime >= xAccelEndTime) {
+    xCurrentRpm = StepOmegaGlobal(xLammTime, xLammDt);
+    RebuildSpeedMatrices();
+    bAccelerating = 0;
+  }
+  if (bTrackTotalAmount) xLammTotalAmount = MovingHatTotalAmount();
+}
+
+void ReestablishMovingFrame() {
+  const int n = nLammGrid;
+  const double tau = xLammTime - xFrameStartTime;
+  const double E = std::exp(xFrameRate * tau), E2 = E * E;
+  const double m = Meniscus, b = Bottom, s = xCurrentS, D = xCurrentD;
+  const FrameEndWeights& W = MovingFrameEndWeights();
+  SetFrameEnds(tau);
+  double* x = pLammFEWork;
+  double* c = pLammConc;
+  double new1, new2, newN1, newN;
+  if (xFrameRate >= 0) {
+    // The frame moved outward by one node: the bottom elements keep their amount.
+    const double A = E2 * (NodeWeight(n) * c[n] + NodeWeight(n - 1) * c[n - 1] + W.Wn2 * c[n - 2]);
+    newN1 = c[n - 2];
+    newN = (A - c[n - 2] * W.Wn1b) / W.Wn;
+    if (s > 0 && newN < newN1) newN = newN1 = (newN * W.Wn + newN1 * W.Wn1) / (W.Wn + W.Wn1);
+    if (D == 0 && s > 1e-10) {
+      const double firstElement = SectorMomentR(x[1], x[2], 0, 1);  // integral_x1^x2 phi_2 x
+      new1 = 0;
+      new2 = (E2 * NodeWeight(1) * c[1] + c[2] * (E2 * firstElement - W.W3a)) / W.W2;
+    } else {
+      new1 = c[1];
+      new2 = c[1] + (c[2] - c[1]) * (x[2] - m) / (x[2] * E - m);
+    }
+    for (int i = n - 2; i >= 3; --i) c[i] = c[i - 1];
+  } else {
+    // The frame moved inward by one node: the meniscus elements keep their amount.
+    if (D == 0 && std::fabs(s) > 1e-10) {
+      const double lastElement = SectorMomentR(x[n - 1], x[n], 1, 0);  // integral_x(n-1)^xn phi_(n-1) x
+      newN = 0;
+      const double A = E2 * (NodeWeight(n) * c[n] + c[n - 1] * lastElement);
+      newN1 = (A - W.Wn2 * c[n - 1]) / W.Wn1;
+    } else {
+      newN = c[n];
+      newN1 = c[n - 1] + (c[n] - c[n - 1]) * (x[n - 1] - x[n - 1] * E) / (b - x[n - 1] * E);
+    }
+    const double A = E2 * (NodeWeight(1) * c[1] + NodeWeight(2) * c[2] + W.W3a * c[3]);
+    new2 = c[3];
+    new1 = (A - W.W2a * c[3]) / W.W1;
+    if (new1 < new2) new1 = new2 = (new1 * W.W1 + new2 * W.W2) / (W.W1 + W.W2);
+    for (int i = 3; i <= n - 2; ++i) c[i] = c[i + 1];
+  }
+  c[1] = new1;
+  c[2] = new2;
+  c[n - 1] = newN1;
+  c[n] = newN;
+  std::copy(c + 1, c + n + 1, pLammConcOld + 1);
+  x[1] = m;
+  x[n] = b;
+  xFrameStartTime = xLammTime;
+  ++nFrameShifts;
+}
+
+double StepLammMovingHat() {
+  const double t = xLammTime;
+  const bool first = nLammIterations == 0;
+  gLandsOnTarget = false;
+  double dt;
+  if (!bFrameStepMode) {
+    if (AtFrameEnd(t)) ReestablishMovingFrame();
+    dt = xFrameDt;
+    if (t + dt > xFrameStartTime + xFramePeriod) dt = xFrameStartTime + xFramePeriod - t;
+    dt = AccelerationLimit(t, dt);
+    SaveProfile();
+    ClipToTarget(t, dt);
+    if (dt == 0) {
+      xLammDt = 1;
+      return 1;
+    }
+    CrankNicolsonMovingHat(dt);
+    if (nLammError) return 1;
+    xLammDt = dt;
+    AcceptMovingHatStep();
+    return first ? dt : 1;
+  }
+  dt = ChooseWholePeriodStep(t);
+  SaveProfile();
+  if (dt == 0) {
+    xLammDt = 1;
+    gLandsOnTarget = false;
+    return 1;
+  }
+  const bool whole = gPeriod.wholeInUse && dt == xFramePeriod;
+  CrankNicolsonMovingHat(dt, whole);
+  if (nLammError) return 1;
+  dt = RepairLeavingEnd(t, dt);
+  if (nLammError) return 1;
+  xLammDt = dt;
+  AcceptMovingHatStep();
+  if ((whole && gPeriod.wholeInUse) || AtFrameEnd(xLammTime)) ReestablishMovingFrame();
+  return 1;
+}
+
+// ---- The solution ---------------------------------------------------------------------------------
+
+void SolveLammMovingHat() {
+  if (bVariableSpeed || !FrameArraysPresent()) return;
+  // The fixed frame step is this solver's own: the user's option stays as it was.
+  const std::uint8_t fixedDtOption = bFixedDt;
+  bFixedDt = 1;
+  double sGrid = xAutoSGridValue;
+  if (bAutoSGrid) {
+    sGrid = bInhomogeneousSolvent ? ScaleByMeanSolventFactors(xCurrentS) : xCurrentS;
+    xAutoSGridValue = sGrid;
+  }
+  double fraction = xDtMaxRelIncrease;
+  if (std::fabs(sGrid) < 1 && fraction >= 1) fraction = 0.1;
+  xLammChange = 1.0f;
+  xLammLastStepDt = 0;
+  nLammError = nLammError2 = 0;
+  if (bInhomogeneousSolvent) {
+    BuildMovingFrameGrid();
+    InitLocalSolventFactors(pLammFEWork);
+  }
+  BuildMovingFrameMatrices();
+  xLammDt = 1;
+  gPeriod = PeriodSteps{};
+  if (bSimulateCosolute && !InitCosoluteGradient()) {
+    bFixedDt = fixedDtOption;
+    return;
+  }
+  const double P = xFramePeriod;
+  xFrameDt = sGrid != 0 ? fraction * P : fraction;
+  bFrameStepMode = 0;
+  if (xFrameDt >= P) {
+    xFrameDt = P;
+    bFrameStepMode = 1;
+    gPeriod.firstPending = true;
+    gPeriod.propagatorReady = PrecomputeFramePropagator();
+    if (!gPeriod.propagatorReady) {
+      bFixedDt = fixedDtOption;
+      return;
+    }
+  }
+  InitDepletionWatch();
+  const bool movingSolvent = bInhomogeneousSolvent && bApparentVbar;
+  RunGlobalSolution([&](double* dt0) {
+    *dt0 = xLammDt;
+    if (bSimulateCosolute) xCosoluteTime = xLammTime;
+    const int iterations = nLammIterations;
+    const double start = xLammTime;
+    const double change = StepLammMovingHat();
+    if (nLammError || nLammError2) return change;
+    if (gObserver && nLammIterations != iterations) gObserver(xLammTime, xLammTime - start, nFrameShifts);
+    if (bSimulateCosolute) StepCosoluteGradient();
+    if (movingSolvent) {
+      UpdateLocalSolventFactors(pLammFEWork);
+      RebuildSpeedMatrices();
+    }
+    if (IsWatchedPointDepleted()) StopGlobalSolutionEarly();
+    return change;
+  });
+  bFixedDt = fixedDtOption;
+}
