@@ -16,6 +16,7 @@
 namespace {
 
 FrameEndEntries gEndOfStep;
+FrameEndEntries gStartOfStep;
 FrameEndWeights gWeights;
 
 const double* X() { return pLammFEWork; }
@@ -39,9 +40,10 @@ double Convection(int i, int j, bool coMoving) {
 }
 
 void EntriesAt(int e, int n, bool coMoving, double* mass, double* stiffness, double* sedimentation,
-               double* convection) {
+               double* convection, double* massRate) {
   int i, j;
   FrameEndEntry(e, n, &i, &j);
+  *massRate = MassRateElement(i, j);
   *mass = MassElement(i, j);
   *stiffness = StiffnessElement(i, j);
   *sedimentation = xSedRate * SedimentationElement(i, j);
@@ -102,6 +104,28 @@ void FrameEndEntry(int e, int n, int* row, int* column) {
 }
 
 FrameEndEntries& FrameEndOfStepEntries() { return gEndOfStep; }
+FrameEndEntries& FrameStartOfStepEntries() { return gStartOfStep; }
+
+// The mass entries of the first element [a, b] change with a = x_1, those of the last with b = x_n;
+// the derivatives of h(3a + b)/12, (b^2 - a^2)/12 and h(a + 3b)/12 times dx/dt = -k x.
+double MassRateElement(int i, int j) {
+  const int n = nLammGrid;
+  if (i < 1 || j < 1 || i > n || j > n || std::abs(i - j) > 1) return 0.0;
+  const double* x = X();
+  const double k = xFrameRate;
+  double rate = 0;
+  if (i <= 2 && j <= 2) {
+    const double a = x[1], b = x[2];
+    const double d = i == 1 && j == 1 ? (2 * b - 6 * a) / 12 : i != j ? -2 * a / 12 : -(2 * a + 2 * b) / 12;
+    rate += -k * a * d;
+  }
+  if (i >= n - 1 && j >= n - 1) {
+    const double a = x[n - 1], b = x[n];
+    const double d = i == n && j == n ? (6 * b - 2 * a) / 12 : i != j ? 2 * b / 12 : (2 * a + 2 * b) / 12;
+    rate += -k * b * d;
+  }
+  return rate;
+}
 
 const FrameEndWeights& MovingFrameEndWeights() { return gWeights; }
 
@@ -163,7 +187,11 @@ void EndElementMatricesNow() {
   for (int e = 0; e < 8; ++e) {
     int i, j;
     FrameEndEntry(e, n, &i, &j);
-    EntriesAt(e, n, coMoving, &At(M, i, j), &At(K, i, j), &At(B, i, j), &At(C, i, j));
+    EntriesAt(e, n, coMoving, &At(M, i, j), &At(K, i, j), &At(B, i, j), &At(C, i, j), &gStartOfStep.massRate[e]);
+    gStartOfStep.mass[e] = At(M, i, j);
+    gStartOfStep.stiffness[e] = At(K, i, j);
+    gStartOfStep.sedimentation[e] = At(B, i, j);
+    gStartOfStep.convection[e] = At(C, i, j);
   }
 }
 
@@ -175,7 +203,7 @@ void EndElementMatricesAt(double tau) {
   const bool coMoving = CoMovingForm();
   for (int e = 0; e < 8; ++e)
     EntriesAt(e, n, coMoving, &gEndOfStep.mass[e], &gEndOfStep.stiffness[e], &gEndOfStep.sedimentation[e],
-              &gEndOfStep.convection[e]);
+              &gEndOfStep.convection[e], &gEndOfStep.massRate[e]);
   x[1] = x1;
   x[n] = xn;
 }

@@ -51,21 +51,28 @@ BandTriple MovingFrameStiffness();
 BandTriple MovingFrameSedimentation();
 BandTriple MovingFrameConvection();
 BandTriple MovingFrameMass();
-// The whole-period propagator: its implicit matrix (kept whole for the substitutions) with its
-// elimination factors and pivots; its explicit matrix is pLammRightSub/Diag/Super.
+// The whole-period propagator: its implicit matrix with its elimination factors and pivots; its
+// explicit matrix is pLammRightSub/Diag/Super.  A step of any other length forms its implicit side
+// in pLammLeftSub/Diag/Super and its explicit side in pLammTransportSub/Diag/Super.
 BandTriple MovingFramePeriodImplicit();
 double* MovingFramePeriodGamma();
 double* MovingFramePeriodPivot();
 
 // The eight end entries of M, K, B (= xSedRate S) and C, in the order (1,1), (1,2), (2,1), (2,2),
-// (n-1,n-1), (n-1,n), (n,n-1), (n,n).
+// (n-1,n-1), (n-1,n), (n,n-1), (n,n), and of dM/dt, the rate at which the mass entries change as
+// the fixed ends move through the frame (x_1 = m/E, x_n = b/E: dx/dt = -k x); the interior mass
+// entries do not change.
 struct FrameEndEntries {
-  double mass[8], stiffness[8], sedimentation[8], convection[8];
+  double mass[8], stiffness[8], sedimentation[8], convection[8], massRate[8];
 };
 // Row and column of end entry e (0..7) on n nodes.
 void FrameEndEntry(int e, int n, int* row, int* column);
-// The entries at the end of the step, set by EndElementMatricesAt and RebuildSpeedMatrices.
+// The entries at the end of the step, set by EndElementMatricesAt and RebuildSpeedMatrices, and
+// those at its start, set by EndElementMatricesNow.
 FrameEndEntries& FrameEndOfStepEntries();
+FrameEndEntries& FrameStartOfStepEntries();
+// dM_ij/dt (1/s) for the current nodes (0 for the interior and outside the band).
+double MassRateElement(int i, int j);
 
 // Weights of the re-established grid (x_1 = m, x_n = b), fixed for the whole solution:
 // W1 = integral_m^x2 phi_1 x, W2 = node 2's weight between m and x_3, W2a = integral_m^x2 phi_2 x,
@@ -86,7 +93,8 @@ void BuildMovingFrameMatrices();
 // C from the current geometry.
 void RebuildSpeedMatrices();
 // The eight end entries of M, K, B and C for the current nodes, written into the bands (C as
-// xSedRate G with bAutoSGrid, the rotor at speed and a homogeneous solvent, else k F - B).
+// xSedRate G with bAutoSGrid, the rotor at speed and a homogeneous solvent, else k F - B), and with
+// dM/dt into FrameStartOfStepEntries().
 void EndElementMatricesNow();
 // The same entries for the frame tau seconds after its start (x_1 = m/E, x_n = b/E, E =
 // exp(k tau)) into FrameEndOfStepEntries(); the end nodes are then put back.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "lamm/globals.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr double kSectorArea = 0.034906585;  // 2 degrees in radians
 constexpr double kPath = 1.2;                // cm
+// The first steps of a solution are damped (see CrankNicolsonMovingHat).
+constexpr int kDampedStartSteps = 2;
 
 // The step choice of whole-period mode.
 struct PeriodSteps {
@@ -228,41 +231,54 @@ void TridiagMatVecBlend(ConstBandTriple m, double alpha, ConstBandTriple l, doub
   out[n] = entry(m.lower, l.lower, n) * v[n - 1] + entry(m.diag, l.diag, n) * v[n];
 }
 
+// The step from tau to tau + dt in the frame's conservative form.  With E^2 M c the amount (the
+// sector's E^2 scaling included) and N = 2k M + dM/dt - (D/E^2) K - C, whose columns sum to 0,
+// d(E^2 M c)/dt = E^2 N c; Crank-Nicolson on that,
+//     e (M1 - dt/2 N1) c1 = (M0 + dt/2 N0) c0,   e = (E1/E0)^2,
+// keeps E^2 sum w_i c_i to round-off (without the bottom's outflow).  Inside, M is fixed and
+// N = 2k M - (D/E^2) K - C; only the eight end entries carry the two geometries.
+// right = M0 + dt/2 N0 (start geometry, bands and FrameStartOfStepEntries()), left = e (M1 -
+// dt/2 N1) (end entries from FrameEndOfStepEntries()).
+void FormStepBands(double tau, double dt, BandTriple right, BandTriple left, double theta = 0.5) {
+  const int n = nLammGrid;
+  const double k = xFrameRate, D = xCurrentD;
+  const double E0 = std::exp(k * tau), E1 = std::exp(k * (tau + dt));
+  const double D0 = D / (E0 * E0), D1 = D / (E1 * E1), e = std::exp(2 * k * dt);
+  SetFrameEnds(tau);
+  EndElementMatricesNow();
+  EndElementMatricesAt(tau + dt);
+  const BandTriple M = MovingFrameMass(), K = MovingFrameStiffness(), C = MovingFrameConvection();
+  const double h = theta * dt, hr = (1 - theta) * dt;
+  auto formRow = [&](const double* m, const double* kk, const double* cc, int i) {
+    return std::pair{m[i] + hr * (2 * k * m[i] - D0 * kk[i] - cc[i]),
+                     e * (m[i] - h * (2 * k * m[i] - D1 * kk[i] - cc[i]))};
+  };
+  for (int i = 1; i <= n; ++i) {
+    std::tie(right.lower[i], left.lower[i]) = formRow(M.lower, K.lower, C.lower, i);
+    std::tie(right.diag[i], left.diag[i]) = formRow(M.diag, K.diag, C.diag, i);
+    std::tie(right.upper[i], left.upper[i]) = formRow(M.upper, K.upper, C.upper, i);
+  }
+  right.lower[1] = left.lower[1] = right.upper[n] = left.upper[n] = 0;
+  const FrameEndEntries& start = FrameStartOfStepEntries();
+  const FrameEndEntries& end = FrameEndOfStepEntries();
+  for (int q = 0; q < 8; ++q) {
+    int i, j;
+    FrameEndEntry(q, n, &i, &j);
+    At(right, i, j) += hr * start.massRate[q];
+    At(left, i, j) = e * (end.mass[q] - h * (2 * k * end.mass[q] + end.massRate[q] - D1 * end.stiffness[q] -
+                                             end.convection[q]));
+  }
+  RestoreFrameEnds();
+}
+
 bool PrecomputeFramePropagator() {
   const int n = nLammGrid;
-  const double P = xFramePeriod, D = xCurrentD;
-  const double E1 = std::exp(xFrameRate * P), D1 = D / (E1 * E1);
-  SetFrameEnds(0);
-  EndElementMatricesNow();
-  EndElementMatricesAt(P);
-  const BandTriple M = MovingFrameMass(), K = MovingFrameStiffness(), C = MovingFrameConvection();
-  const FrameEndEntries& end = FrameEndOfStepEntries();
-  for (int e = 0; e < 8; ++e) {
-    int i, j;
-    FrameEndEntry(e, n, &i, &j);
-    At(M, i, j) = 0.5 * (At(M, i, j) + end.mass[e]);
-  }
-  const BandTriple right{pLammRightSub, pLammRightDiag, pLammRightSuper};
   const BandTriple left = MovingFramePeriodImplicit();
-  const double h = 0.5 * P;
-  for (int i = 1; i <= n; ++i) {
-    right.lower[i] = M.lower[i] + h * (-D * K.lower[i] - C.lower[i]);
-    right.diag[i] = M.diag[i] + h * (-D * K.diag[i] - C.diag[i]);
-    right.upper[i] = M.upper[i] + h * (-D * K.upper[i] - C.upper[i]);
-    left.lower[i] = M.lower[i] - h * (-D1 * K.lower[i] - C.lower[i]);
-    left.diag[i] = M.diag[i] - h * (-D1 * K.diag[i] - C.diag[i]);
-    left.upper[i] = M.upper[i] - h * (-D1 * K.upper[i] - C.upper[i]);
-  }
-  for (int e = 0; e < 8; ++e) {
-    int i, j;
-    FrameEndEntry(e, n, &i, &j);
-    At(left, i, j) = At(M, i, j) - h * (-D1 * end.stiffness[e] - end.convection[e]);
-  }
+  FormStepBands(0, xFramePeriod, {pLammRightSub, pLammRightDiag, pLammRightSuper}, left);
   // Factored once: a zero right-hand side solved keeps the factors.
   std::fill(pLammRhs + 1, pLammRhs + n + 1, 0.0);
   const int status = TridiagFactorSolve(left.lower, left.diag, left.upper, pLammRhs, pLammRhs,
                                         MovingFramePeriodGamma(), MovingFramePeriodPivot(), n);
-  RestoreFrameEnds();
   if (status == kBandSolved) return true;
   ErrorBox(status == kBandFirstPivot ? "Error 1 in tridag" : "Error 2 in tridag", 0);
   nLammError = 1;
@@ -293,43 +309,23 @@ void CrankNicolsonMovingHat(double dt, bool wholePeriod) {
     DampOverflowAtEnds();
     return;
   }
-  const double k = xFrameRate, D = xCurrentD;
-  const double E0 = std::exp(k * tau), E1 = std::exp(k * (tau + dt));
-  const double D0 = D / (E0 * E0), D1 = D / (E1 * E1);
-  SetFrameEnds(tau);
-  EndElementMatricesNow();
-  EndElementMatricesAt(tau + dt);
-  const BandTriple M = MovingFrameMass(), K = MovingFrameStiffness(), C = MovingFrameConvection();
-  const FrameEndEntries& end = FrameEndOfStepEntries();
-  for (int e = 0; e < 8; ++e) {
-    int i, j;
-    FrameEndEntry(e, n, &i, &j);
-    At(M, i, j) = 0.5 * (At(M, i, j) + end.mass[e]);
-  }
-  // Right-hand side (M + dt/2 L) c_old with L = -D0 K - C at the start geometry; system matrix
-  // M - dt/2 R with R = -D1 K - C, whose end entries are those of the step's end.
-  const double h = 0.5 * dt;
   const BandTriple left{pLammLeftSub, pLammLeftDiag, pLammLeftSuper};
-  for (int i = 1; i <= n; ++i) {
-    const double rl = M.lower[i] + h * (-D0 * K.lower[i] - C.lower[i]);
-    const double rd = M.diag[i] + h * (-D0 * K.diag[i] - C.diag[i]);
-    const double ru = M.upper[i] + h * (-D0 * K.upper[i] - C.upper[i]);
-    double v = rd * old[i];
-    if (i > 1) v += rl * old[i - 1];
-    if (i < n) v += ru * old[i + 1];
-    pLammRhs[i] = v;
-    left.lower[i] = M.lower[i] - h * (-D1 * K.lower[i] - C.lower[i]);
-    left.diag[i] = M.diag[i] - h * (-D1 * K.diag[i] - C.diag[i]);
-    left.upper[i] = M.upper[i] - h * (-D1 * K.upper[i] - C.upper[i]);
+  const BandTriple right{pLammTransportSub, pLammTransportDiag, pLammTransportSuper};
+  // A step from `from` into c over [tau, tau + dt] with implicit weight theta.
+  auto step = [&](double start, double length, double theta, const double* from) {
+    FormStepBands(start, length, right, left, theta);
+    TridiagMatVec(right.lower, right.diag, right.upper, from, pLammRhs, n);
+    if (gSystemHook) gSystemHook(left);
+    tridag(left.lower, left.diag, left.upper, pLammRhs, c, n);
+  };
+  if (nLammIterations < kDampedStartSteps) {
+    // Two fully implicit half steps: Crank-Nicolson would carry the sharp start at the meniscus
+    // (the bottom for flotation) on, undamped, into the long steps that follow.
+    step(tau, 0.5 * dt, 1.0, old);
+    if (!nLammError) step(tau + 0.5 * dt, 0.5 * dt, 1.0, c);
+  } else {
+    step(tau, dt, 0.5, old);
   }
-  for (int e = 0; e < 8; ++e) {
-    int i, j;
-    FrameEndEntry(e, n, &i, &j);
-    At(left, i, j) = At(M, i, j) - h * (-D1 * end.stiffness[e] - end.convection[e]);
-  }
-  if (gSystemHook) gSystemHook(left);
-  tridag(left.lower, left.diag, left.upper, pLammRhs, c, n);
-  RestoreFrameEnds();
   if (nLammError) {
     std::copy(old + 1, old + n + 1, c + 1);
     return;

@@ -14,6 +14,14 @@
 // solver runs in whole-period mode: steps of 1 s and 0.1 P, the rest of the first period, then
 // whole periods with a propagator computed once per solution (one product and one substitution);
 // an output time (or the end of the rotor's ramp) inside a period splits it there and at its end.
+// A step lands exactly on every output time.  In whole-period mode a value below -0.001 at the end
+// the frame leaves halves the step; from 0.1 s on the end node's amount goes to its neighbour.
+//
+// Each step is Crank-Nicolson on the frame's conservative form d(E^2 M c)/dt = E^2 N c (N = 2k M +
+// dM/dt - (D/E^2) K - C, whose columns sum to 0), so that the amount E^2 sum w_i c_i is kept to
+// round-off by every step (not with the bottom's outflow, which lets material leave); the first two
+// steps of a solution are two fully implicit half steps each, which damp the sharp start at the
+// meniscus (the bottom for flotation).
 //
 // Caller: an evaluation, as for every global solver (global_output.h); pLammConc holds the loading
 // profile; the work arrays must have been allocated with bMovingHatAlgorithm set (the moving-frame
@@ -49,8 +57,8 @@ void SetFrameEnds(double tau);
 // for the first step of a solution, else 1 (and 1 without a step, when the step would have length
 // 0: a second scan at the same time).
 double StepLammMovingHat();
-// One Crank-Nicolson step of length dt from pLammConcOld into pLammConc; wholePeriod: with the
-// propagator (whole-period mode, rotor at speed, no co-solute).
+// One step of length dt from pLammConcOld into pLammConc (damped while nLammIterations < 2);
+// wholePeriod: with the propagator (whole-period mode, rotor at speed, no co-solute).
 void CrankNicolsonMovingHat(double dt, bool wholePeriod = false);
 void AcceptMovingHatStep();
 // At t = t0 + P: the profile shifted by one node, the end nodes' values that keep the amount,
