@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "lamm/lamm_options.h"
+#include "lamm/solvent_laws.h"
+#include "numerics/globals.h"
 #include "lammsystems/moving_frame_matrices.h"
 #include "lammsystems/static_grid_matrices.h"
 #include "tests/lammsystems/moving_frame_fixture.h"
@@ -289,6 +291,127 @@ TEST(MovingFrameSolver, UnitCompressibleSolventIsHomogeneous) {
   });
   ASSERT_EQ(unit.error + unit.error2, 0);
   EXPECT_LT(MaxDifference(unit, plain, kM, kB), 1e-12);
+}
+
+// A compressible solvent: at equilibrium the flux s(r) omega^2 r c - D(r) dc/dr vanishes, with s and
+// D both scaled by the viscosity factor and s by the buoyancy factor b(r) = (1 - vbar rho(r))/
+// (1 - vbar rho_20,w) of the compressed solvent, so c ~ exp((s omega^2/D) integral_m^r b r' dr')
+// (integrated here on 20000 trapezoids; the amount fixes the constant).  The compressibility is
+// exaggerated so that the profile differs from the incompressible one by far more than the tolerance.
+TEST(MovingFrameSolver, CompressibleSolventReachesItsEquilibrium) {
+  const double m = 6.9, b = 7.2, s = 5, D = 1e-6, rpm = 10000;
+  testkit::GlobalsRestorer keep;
+  keep.keep(bInhomogeneousSolvent, bCompressibleSolvent, xCompressibility, xSolventRelViscosity, xSolventDensity1atm,
+            VBAR, nLocalFactorSize, pLocalViscosityFactor, pLocalBuoyancyFactor, pLocalCosoluteConc,
+            pLocalCompressionDensity);
+  MovingFrameRun run({1e5}, 300, m, b);
+  run.Species(s, D, rpm);
+  run.Load(1.0);
+  bInhomogeneousSolvent = 1;
+  bCompressibleSolvent = 1;
+  xCompressibility = 0.1;
+  xSolventRelViscosity = 1.3f;
+  xSolventDensity1atm = 0.99823f;
+  VBAR = 0.73f;
+  pScanHeaders[1].fRpm = static_cast<float>(rpm);  // the pressure of the column
+  run.Solve();
+  ASSERT_EQ(nLammError + nLammError2, 0);
+  const int K = 20000;
+  std::vector<double> r(K + 2), rho(K + 2), lnc(K + 2, 0.0);
+  for (int i = 1; i <= K + 1; ++i) r[i] = m + (b - m) * (i - 1) / K;
+  for (int i = 1; i <= K + 1; ++i) rho[i] = CompressedSolventDensity(0.99823, 0.1, rpm, m, r[i]);
+  EXPECT_GT(rho[K + 1] - rho[1], 0.02);
+  const double sigma = s * 1e-13 * std::pow(rpm * M_PI / 30, 2) / D;
+  const double below = 1 - 0.73 * static_cast<double>(STANDARDDENSITY);
+  auto f = [&](int i) { return sigma * (1 - 0.73 * rho[i]) / below * r[i]; };
+  for (int i = 2; i <= K + 1; ++i) lnc[i] = lnc[i - 1] + 0.5 * (f(i - 1) + f(i)) * (r[i] - r[i - 1]);
+  double amount = 0;
+  for (int i = 2; i <= K + 1; ++i)
+    amount += 0.5 * (std::exp(lnc[i - 1]) * r[i - 1] + std::exp(lnc[i]) * r[i]) * (r[i] - r[i - 1]);
+  const double scale = (b * b - m * m) / 2 / amount;
+  auto closed = [&](double x) {
+    const double u = (x - m) / (b - m) * K;
+    const int i = std::clamp(static_cast<int>(u), 0, K - 1) + 1;
+    const double w = u - (i - 1);
+    return scale * std::exp(lnc[i] + w * (lnc[i + 1] - lnc[i]));
+  };
+  const std::vector<float>& row = run.scans.species(1);
+  const std::vector<float>& radius = run.scans.radius();
+  double worst = 0, apart = 0;
+  const double sigma1 = sigma * (1 - 0.73 * 0.99823) / below, A = sigma1 * (b * b - m * m) / 2;
+  for (size_t i = 1; i < radius.size(); ++i) {
+    worst = std::max(worst, std::fabs(row[i] - closed(radius[i])));
+    const double x = radius[i];
+    const double incompressible = A * std::exp(sigma1 * (x * x - m * m) / 2) / (std::exp(A) - 1);
+    apart = std::max(apart, std::fabs(closed(x) - incompressible));
+  }
+  EXPECT_LT(worst, 1e-3);
+  EXPECT_GT(apart, 0.02);
+}
+
+// A rotor that accelerates from rest for 250 s: steps of at most xAccelDt, one landing on the end of
+// the ramp, the rotor at speed afterwards, the amount kept, and the static-grid solver under the same
+// ramp agreeing.
+TEST(MovingFrameSolver, RotorRampLandsOnItsEndAndMatchesStaticGrid) {
+  auto ramp = [] {
+    bRampOmega = 1;
+    bAccelerating = 1;
+    xAccelRate = 200;
+    xAccelEndTime = 250;
+    xAccelDt = 10;
+  };
+  const std::vector<double> times = {600, 1200};
+  const Result a = SolveMoving(times, 1000, kM, kB, kSA, kDA, kRpmA, ramp);
+  ASSERT_EQ(a.error + a.error2, 0);
+  EXPECT_NEAR(a.amount / a.amount0, 1.0, 1e-10);
+  int landings = 0;
+  for (const auto& st : a.steps) {
+    if (st.t <= 250 + 1e-9) {
+      EXPECT_LE(st.dt, 10 + 1e-9) << st.t;
+    }
+    landings += st.t == 250;
+  }
+  EXPECT_EQ(landings, 1);
+  StaticGridRun run(times, 1000, kM, kB);
+  run.Species(kSA, kDA, kRpmA);
+  run.Load(1.0);
+  ramp();
+  xDtTargetRelIncrease = 0.1;
+  xDtMaxRelIncrease = 0.2;
+  xDtMinRelIncrease = 0.02;
+  run.Solve();
+  const Result staticGrid = Collect(run, FitLeftLim, FitRightLim);
+  EXPECT_LT(MaxDifference(a, staticGrid, kM + 0.02, kB - 0.1), 1e-3);
+}
+
+// Sedimentation without diffusion, the material leaving through the bottom (back-diffusion shut
+// off, so no pile-up builds there): a sharp boundary at m exp(s omega^2 t) with the plateau
+// exp(-2 s omega^2 t) beyond it, an empty meniscus, and the amount the plateau holds between the
+// boundary and the bottom.  The negative values Crank-Nicolson leaves at the meniscus in whole
+// periods are handed to its neighbour.
+TEST(MovingFrameSolver, SedimentationWithoutDiffusion) {
+  const std::vector<double> times = {300, 1200};
+  const Result a = SolveMoving(times, 400, kM, kB, kSA, 0, kRpmA, [] { bBackDiffusionNegligible = 1; });
+  ASSERT_EQ(a.error + a.error2, 0);
+  const double rate = SedimentationRate(kRpmA, kSA), b = static_cast<float>(kB);
+  const double step = kM * (std::pow(b / kM, 1.0 / 399) - 1);  // the frame's spacing at the meniscus
+  for (int k = 1; k <= 2; ++k) {
+    const double t = times[k - 1];
+    const double boundary = kM * std::exp(rate * t), plateau = std::exp(-2 * rate * t);
+    // The boundary's midpoint: where the profile first reaches half the plateau.
+    size_t i = 1;
+    while (i < a.radius.size() && a.rows[k][i] < 0.5 * plateau) ++i;
+    ASSERT_LT(i, a.radius.size());
+    EXPECT_NEAR(a.radius[i], boundary, 2 * step) << t;
+    EXPECT_LT(std::fabs(a.rows[k][1]), 1e-3) << t;
+    for (size_t j = 1; j < a.radius.size(); ++j)
+      if (a.radius[j] > boundary + 0.03) {
+        EXPECT_NEAR(a.rows[k][j], plateau, 1e-4) << t << " " << a.radius[j];
+      }
+    if (k == 2) {
+      EXPECT_NEAR(a.amount / (0.034906585 * 1.2 * plateau * (b * b - boundary * boundary) / 2), 1.0, 1e-3);
+    }
+  }
 }
 
 // A moving-frame solution leaves nothing behind for a static-grid solution: its result is the same
