@@ -1,7 +1,11 @@
-// The global static-grid solver on one species of 4.3 S and 6e-7 cm^2/s in a 6.0-7.2 cm column at
-// 50000 rpm, 1000 uniform points, 36 scans every 300 s, the step controls at their start values,
-// plain and with the grid truncated at both ends; beside it the solver object's static engine on
-// the same grid (the aim: at most 1.5 times the object's time).
+// The global Lamm solvers on one species of 4.3 S and 6e-7 cm^2/s in a 6.0-7.2 cm column at 50000
+// rpm, 1000 points, 36 scans every 300 s, the step controls at their start values:
+//  - the static-grid solver on a uniform grid, plain and with the grid truncated at both ends,
+//    beside the solver object's static engine on the same grid;
+//  - the moving-frame solver (whole periods of 15.5 s with max dc/c 1; also fixed steps of half a
+//    period, which form their step system each time), beside the solver object's moving-hat engine
+//    on the same number of nodes at its start values.
+// The aim: each global solver at most 1.5 times the object's engine of its kind.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +17,7 @@
 #include "lamm/solver_arrays.h"
 #include "lammsystems/global_output.h"
 #include "lammsystems/globals.h"
+#include "lammsystems/moving_frame_solver.h"
 #include "lammsystems/static_grid_solver.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
@@ -32,7 +37,7 @@ std::vector<double> Times() {
 
 // The scan set of the global output and the solver arrays.
 struct GlobalScans {
-  GlobalScans() {
+  explicit GlobalScans(bool movingFrame = false) {
     headers.resize(kScans + 1);
     for (int k = 1; k <= kScans; ++k) headers[k].dTime = headers[k].dRecordedTime = 300.0 * k;
     order.resize(kScans + 1);
@@ -57,10 +62,13 @@ struct GlobalScans {
     FitLeftLim = static_cast<float>(kM + 0.02);
     FitRightLim = static_cast<float>(kB - 0.05);
     bRampOmega = 0;
-    bMovingHatAlgorithm = 0;
-    bClaverieAlgorithm = 1;
+    bMovingHatAlgorithm = movingFrame;
+    bClaverieAlgorithm = !movingFrame;
     nLammGrid = kGrid;
     AllocLammArrays();
+    LammGlobalOutputTargets targets;
+    targets.updateMovingGridRadii = UpdateMovingGridRadii;
+    SetLammGlobalOutputTargets(std::move(targets));
   }
   ~GlobalScans() {
     FreeLammArrays();
@@ -73,24 +81,29 @@ struct GlobalScans {
   std::vector<float*> radiusPtr, fit, species;
 };
 
+// The evaluation's start of a solution.
+void StartSolution() {
+  for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = 1.0;
+  xCurrentS = kS;
+  xCurrentD = kD;
+  xCurrentRpm = xPlateauRpm = kRpm;
+  xLammTime = 0;
+  xLammDt = 1;
+  nLammIterations = 0;
+  iLammOutputScan = 1;
+  xLammOutputTime = ScanOutputTime(1);
+  xLammTargetTime = xLammOutputTime;
+  bLammTargetTime = 1;
+  bLammRunning = 1;
+  bStopRequest = 0;
+}
+
 void BM_GlobalStaticGridSolution(benchmark::State& state) {
   GlobalScans scans;
   bTruncateGrid = state.range(0) != 0;
   bBackDiffusionNegligible = state.range(0) != 0;
   for (auto _ : state) {
-    for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = 1.0;
-    xCurrentS = kS;
-    xCurrentD = kD;
-    xCurrentRpm = xPlateauRpm = kRpm;
-    xLammTime = 0;
-    xLammDt = 1;
-    nLammIterations = 0;
-    iLammOutputScan = 1;
-    xLammOutputTime = ScanOutputTime(1);
-    xLammTargetTime = xLammOutputTime;
-    bLammTargetTime = 1;
-    bLammRunning = 1;
-    bStopRequest = 0;
+    StartSolution();
     SolveLammClaverie();
     if (nLammError || nLammError2) state.SkipWithError("solution failed");
     benchmark::DoNotOptimize(scans.rows[kScans][300]);
@@ -116,6 +129,37 @@ void BM_ObjectStaticEngineSameGrid(benchmark::State& state) {
   state.counters["steps"] = steps;
 }
 BENCHMARK(BM_ObjectStaticEngineSameGrid)->Unit(benchmark::kMillisecond);
+
+void BM_GlobalMovingFrameSolution(benchmark::State& state) {
+  GlobalScans scans(true);
+  bAutoSGrid = 1;
+  xDtMaxRelIncrease = state.range(0) / 100.0;
+  for (auto _ : state) {
+    StartSolution();
+    SolveLammMovingHat();
+    if (nLammError || nLammError2) state.SkipWithError("solution failed");
+    benchmark::DoNotOptimize(scans.rows[kScans][300]);
+  }
+  state.counters["steps"] = nLammIterations;
+  xDtMaxRelIncrease = 1;
+}
+BENCHMARK(BM_GlobalMovingFrameSolution)->Arg(100)->Arg(50)->ArgName("maxdcc%")->Unit(benchmark::kMillisecond);
+
+void BM_ObjectMovingHatEngineSameGrid(benchmark::State& state) {
+  lammtest::Scans scans(Times(), kRpm, 0, kPoints, kM, kB);
+  const lammtest::Options o = lammtest::FixedGrid(true, kGrid);
+  int steps = 0;
+  for (auto _ : state) {
+    CLammIdeal L;
+    L.CLbInWorkerThread = true;
+    lammtest::Load(L, scans, kS, kD, kM, kB, 1.0, o);
+    if (L.Solve() != 0) state.SkipWithError("solution failed");
+    steps = L.CLnSteps;
+    benchmark::DoNotOptimize(scans.rows[kScans][300]);
+  }
+  state.counters["steps"] = steps;
+}
+BENCHMARK(BM_ObjectMovingHatEngineSameGrid)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
