@@ -361,6 +361,29 @@ TEST_F(GlobalEvaluation, SpecialGeometriesAreSolvedOnTheStaticGrid) {
   }
 }
 
+// The program's table has the moving-frame solver too: a species solved on the moving frame
+// sediments (the meniscus empties toward the last scan) without a message, and the radii of the
+// frame are brought to the final time.
+TEST_F(GlobalEvaluation, IdealSpeciesIsSolvedOnTheMovingFrame) {
+  solvers.reset();
+  InstallEmptyScans(3);
+  bAutoFEAlgorithm = 0;
+  bMovingHatAlgorithm = 1;
+  bClaverieAlgorithm = 0;
+  SetComponent(1, 3, 6, 0.6f);
+  host.clear();
+  RunDiscreteSed();
+  EXPECT_EQ(host.countContaining("is not available yet"), 0);
+  EXPECT_EQ(host.asked().size(), 0u);
+  const int last = pnScanOrder[nScans];
+  float top = 0;
+  for (int p = 1; p <= pnScanPoints[last]; ++p) top = std::max(top, ppScanFit[last][p]);
+  EXPECT_GT(top, 0.3f);
+  EXPECT_LT(ppScanFit[last][1], top);
+  EXPECT_EQ(pLammRadius[1], Meniscus);
+  EXPECT_GT(pLammRadius[2], pLammFEWork[2]);
+}
+
 TEST_F(GlobalEvaluation, VariableRotorSpeedCannotBeSimulatedAndTheSpeciesContributeNothing) {
   InstallEmptyScans(3);
   SetComponent(1, 3, 6, 0.6f);
