@@ -18,6 +18,7 @@
 
 #include "lamm/lamm_options.h"
 #include "lamm/solvent_laws.h"
+#include "lammsystems/inhomogeneous_solvent.h"
 #include "numerics/globals.h"
 #include "lammsystems/moving_frame_matrices.h"
 #include "lammsystems/static_grid_matrices.h"
@@ -347,6 +348,59 @@ TEST(MovingFrameSolver, CompressibleSolventReachesItsEquilibrium) {
   }
   EXPECT_LT(worst, 1e-3);
   EXPECT_GT(apart, 0.02);
+}
+
+// A sedimenting co-solute (0.2 S, 3e-6 cm^2/s, 1.5 M) that makes the solvent denser and more viscous
+// where it gathers: the species' s and D follow the co-solute after every step.  The static-grid
+// solver in the same solvent (the same co-solute sub-solver, its own solute grid and steps) agrees.
+TEST(MovingFrameSolver, SedimentingCosoluteMatchesStaticGrid) {
+  testkit::GlobalsRestorer keep;
+  keep.keep(bInhomogeneousSolvent, bApparentVbar, bSimulateCosolute, bCompressibleSolvent, bCosoluteNonideal,
+            bAddH2OCompressibility, nCosoluteGrid, xCosoluteS, xCosoluteD, xCosoluteLoadingConc, xApparentVbar, VBAR);
+  keep.keep(pDensityCoeffs, nDensityCoeffs, pViscosityCoeffs, nViscosityCoeffs, nLocalFactorSize,
+            pLocalViscosityFactor, pLocalBuoyancyFactor, pLocalCosoluteConc, pLocalCompressionDensity);
+  LammArrayModel model;
+  model.cosoluteGrid = [] { return nCosoluteGrid; };
+  const LammArrayModel previousModel = SetLammArrayModel(model);
+  auto solvent = [] {
+    bInhomogeneousSolvent = bApparentVbar = bSimulateCosolute = 1;
+    bCompressibleSolvent = bCosoluteNonideal = bAddH2OCompressibility = 0;
+    nCosoluteGrid = 50;
+    xCosoluteS = 0.2;
+    xCosoluteD = 3e-6;
+    xCosoluteLoadingConc = 1.5;
+    xApparentVbar = 0.73f;
+    VBAR = 0.73f;
+    pDensityCoeffs = {0, 0.99823, 0, 12.0};  // rho = 0.99823 + 0.12 c
+    nDensityCoeffs = 3;
+    pViscosityCoeffs = {0, 1.0, 0, 5.0};  // eta = eta_w (1 + 0.05 c)
+    nViscosityCoeffs = 3;
+  };
+  const std::vector<double> times = {1200, 2400, 3600};
+  const Result a = SolveMoving(times, 600, kM, kB, kSA, kDA, kRpmA, solvent);
+  ASSERT_EQ(a.error + a.error2, 0);
+  EXPECT_TRUE(a.boxes.empty());
+  Result staticGrid;
+  {
+    StaticGridRun run(times, 600, kM, kB);
+    run.Species(kSA, kDA, kRpmA);
+    run.Load(1.0);
+    solvent();
+    xDtTargetRelIncrease = 0.1;
+    xDtMaxRelIncrease = 0.2;
+    xDtMinRelIncrease = 0.02;
+    run.Solve();
+    staticGrid = Collect(run, FitLeftLim, FitRightLim);
+  }
+  ASSERT_EQ(staticGrid.error + staticGrid.error2, 0);
+  // The co-solute slows the species: at 3600 s its boundary lags the one in water.
+  const Result water = SolveMoving(times, 600, kM, kB, kSA, kDA, kRpmA, [] {});
+  EXPECT_GT(MaxDifference(a, water, kM + 0.02, kB - 0.1), 0.1);
+  EXPECT_LT(MaxDifference(a, staticGrid, kM + 0.02, kB - 0.1), 1e-3);
+  bInhomogeneousSolvent = 0;
+  InitCosoluteGradient();  // forgets the co-solute
+  FreeCosoluteArrays();
+  SetLammArrayModel(previousModel);
 }
 
 // A rotor that accelerates from rest for 250 s: steps of at most xAccelDt, one landing on the end of
