@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "lamm/band_solves.h"
+#include "lamm/frame_reestablishment.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
@@ -90,16 +91,15 @@ void CLammIdeal::BuildHatMatrices() {
   CLpHatMSub[1] = CLpHatSSub[1] = CLpHatQsSub[1] = CLpHatCSub[1] = 0;
   CLpHatMSuper[n] = CLpHatSSuper[n] = CLpHatQsSuper[n] = CLpHatCSuper[n] = 0;
   // Weights of the re-based grid (meniscus and bottom at their reference positions).
-  const double* x = CLpHatR;
-  const double m = CLxMeniscus, b = CLxBottom;
-  CLxHatW1 = (x[2] * x[2] + m * x[2] - 2 * m * m) / 6;
-  CLxHatW2 = (x[2] + m + x[3]) * (x[3] - m) / 6;
-  CLxHatWl2 = x[2] * x[2] / 3 - m * x[2] / 6 - m * m / 6;
-  CLxHatWl3 = x[3] * x[3] / 3 - x[2] * x[3] / 6 - x[2] * x[2] / 6;
-  CLxHatWrN2 = (x[n - 1] * x[n - 1] + x[n - 2] * x[n - 1] - 2 * x[n - 2] * x[n - 2]) / 6;
-  CLxHatWrN1 = (b * b + x[n - 1] * b - 2 * x[n - 1] * x[n - 1]) / 6;
-  CLxHatWN1 = (x[n - 1] + x[n - 2] + b) * (b - x[n - 2]) / 6;
-  CLxHatWN = b * b / 3 - b * x[n - 1] / 6 - x[n - 1] * x[n - 1] / 6;
+  const FrameEndWeights W = FrameEndWeightsOf(CLpHatR, n);
+  CLxHatW1 = W.W1;
+  CLxHatW2 = W.W2;
+  CLxHatWl2 = W.W2a;
+  CLxHatWl3 = W.W3a;
+  CLxHatWrN2 = W.Wn2;
+  CLxHatWrN1 = W.Wn1b;
+  CLxHatWN1 = W.Wn1;
+  CLxHatWN = W.Wn;
 }
 
 void CLammIdeal::UpdateHatSpeed() {
@@ -332,58 +332,13 @@ void CLammIdeal::HatStep(double tau, double dt, double theta, const double* from
 void CLammIdeal::ShiftHatGrid() {
   const int n = CLnGrid;
   const double tau = CLxT - CLxHatResetTime;
-  const double E = std::exp(CLxHatRate * tau), E2 = E * E;
-  const double m = CLxMeniscus, b = CLxBottom;
   SetHatEndpoints(tau);
-  const double* x = CLpHatR;
-  double* c = CLpC;
-  const double s = CLxS, D = CLxD;
-  if (CLxHatRate >= 0) {
-    // The grid has moved outward: values move one node outward.
-    const double am =
-        E2 * (CLxHatWrN2 * c[n - 2] + HatNodeWeight(n - 1) * c[n - 1] + HatNodeWeight(n) * c[n]);
-    double newN1 = c[n - 2];
-    double newN = (am - CLxHatWrN1 * c[n - 2]) / CLxHatWN;
-    if (s > 0 && newN < newN1) newN = newN1 = (newN1 * CLxHatWN1 + newN * CLxHatWN) / (CLxHatWN1 + CLxHatWN);
-    double new1, new2;
-    if (D != 0 || s <= 1e-10) {
-      new1 = c[1];
-      new2 = c[1] + (c[2] - c[1]) * (x[2] - m) / ((x[2] - x[1]) * E);
-    } else {
-      const double wl2Now = x[2] * x[2] / 3 - x[2] * x[1] / 6 - x[1] * x[1] / 6;
-      new1 = 0;
-      new2 = ((E2 * wl2Now - CLxHatWl3) * c[2] + E2 * HatNodeWeight(1) * c[1]) / CLxHatW2;
-    }
-    for (int i = n - 2; i >= 3; --i) c[i] = c[i - 1];
-    c[1] = new1;
-    c[2] = new2;
-    c[n - 1] = newN1;
-    c[n] = newN;
-  } else {
-    // The grid has moved inward: values move one node inward.
-    double newN, newN1;
-    if (D != 0 || std::fabs(s) <= 1e-10) {
-      newN = c[n];
-      newN1 = c[n] + (c[n - 1] - c[n]) * (x[n - 1] - b) / ((x[n - 1] - x[n]) * E);
-    } else {
-      const double wrNow = (x[n] * x[n] + x[n - 1] * x[n] - 2 * x[n - 1] * x[n - 1]) / 6;
-      const double am = E2 * (wrNow * c[n - 1] + HatNodeWeight(n) * c[n]);
-      newN = 0;
-      newN1 = (am - CLxHatWrN2 * c[n - 1]) / CLxHatWN1;
-    }
-    const double am = E2 * (CLxHatWl3 * c[3] + HatNodeWeight(2) * c[2] + HatNodeWeight(1) * c[1]);
-    double new2 = c[3];
-    double new1 = (am - CLxHatWl2 * c[3]) / CLxHatW1;
-    if (new1 < new2) new1 = new2 = (new2 * CLxHatW2 + new1 * CLxHatW1) / (CLxHatW2 + CLxHatW1);
-    for (int i = 3; i <= n - 2; ++i) c[i] = c[i + 1];
-    c[1] = new1;
-    c[2] = new2;
-    c[n - 1] = newN1;
-    c[n] = newN;
-  }
-  std::copy(c + 1, c + n + 1, CLpCOld + 1);
-  CLpHatR[1] = m;
-  CLpHatR[n] = b;
+  const FrameEndWeights W{CLxHatW1, CLxHatW2, CLxHatWl2, CLxHatWl3, CLxHatWN, CLxHatWN1, CLxHatWrN1, CLxHatWrN2};
+  ReestablishFrameProfile(CLpC, CLpHatR, n, std::exp(CLxHatRate * tau), CLxMeniscus, CLxBottom, CLxHatRate >= 0,
+                          CLxS, CLxD, W);
+  std::copy(CLpC + 1, CLpC + n + 1, CLpCOld + 1);
+  CLpHatR[1] = CLxMeniscus;
+  CLpHatR[n] = CLxBottom;
   CLxHatResetTime = CLxT;
 }
 

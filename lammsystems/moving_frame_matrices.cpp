@@ -148,16 +148,7 @@ void BuildMovingFrameMatrices() {
       At(M, i, j) = MassElement(i, j);
     }
   }
-  const double* x = X();
-  const double m = x[1], b = x[n];
-  gWeights.W1 = (x[2] - m) * (2 * m + x[2]) / 6;
-  gWeights.W2 = (x[3] - m) * (m + x[2] + x[3]) / 6;
-  gWeights.W2a = (x[2] - m) * (m + 2 * x[2]) / 6;
-  gWeights.W3a = (x[3] - x[2]) * (x[2] + 2 * x[3]) / 6;
-  gWeights.Wn2 = (x[n - 1] - x[n - 2]) * (2 * x[n - 2] + x[n - 1]) / 6;
-  gWeights.Wn1b = (b - x[n - 1]) * (2 * x[n - 1] + b) / 6;
-  gWeights.Wn1 = (b - x[n - 2]) * (x[n - 2] + x[n - 1] + b) / 6;
-  gWeights.Wn = (b - x[n - 1]) * (2 * b + x[n - 1]) / 6;
+  gWeights = FrameEndWeightsOf(X(), n);
 }
 
 void RebuildSpeedMatrices() {

@@ -37,6 +37,7 @@
 // bAccelerating, bInhomogeneousSolvent, bApparentVbar.  Thread: GUI thread.
 
 #include "lamm/band_solves.h"
+#include "lamm/frame_reestablishment.h"
 
 // ---- Element routines ---------------------------------------------------------------------------
 double MassElement(int i, int j);
@@ -74,13 +75,8 @@ FrameEndEntries& FrameStartOfStepEntries();
 // dM_ij/dt (1/s) for the current nodes (0 for the interior and outside the band).
 double MassRateElement(int i, int j);
 
-// Weights of the re-established grid (x_1 = m, x_n = b), fixed for the whole solution:
-// W1 = integral_m^x2 phi_1 x, W2 = node 2's weight between m and x_3, W2a = integral_m^x2 phi_2 x,
-// W3a = integral_x2^x3 phi_3 x; Wn = integral_x(n-1)^b phi_n x, Wn1 = node n-1's weight between
-// x_(n-2) and b, Wn1b = integral_x(n-1)^b phi_(n-1) x, Wn2 = integral_x(n-2)^x(n-1) phi_(n-2) x.
-struct FrameEndWeights {
-  double W1, W2, W2a, W3a, Wn, Wn1, Wn1b, Wn2;
-};
+// Weights of the re-established grid (x_1 = m, x_n = b; lamm/frame_reestablishment.h), fixed for the
+// whole solution.
 const FrameEndWeights& MovingFrameEndWeights();
 
 // ---- Assembly -----------------------------------------------------------------------------------

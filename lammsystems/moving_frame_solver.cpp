@@ -9,9 +9,9 @@
 #include <tuple>
 #include <utility>
 
+#include "lamm/frame_reestablishment.h"
 #include "lamm/globals.h"
 #include "lamm/radial_grids.h"
-#include "lamm/sector_integrals.h"
 #include "lammsystems/band_entries.h"
 #include "lammsystems/global_output.h"
 #include "lammsystems/globals.h"
@@ -349,52 +349,11 @@ void AcceptMovingHatStep() {
 void ReestablishMovingFrame() {
   const int n = nLammGrid;
   const double tau = xLammTime - xFrameStartTime;
-  const double E = std::exp(xFrameRate * tau), E2 = E * E;
-  const double m = Meniscus, b = Bottom, s = xCurrentS, D = xCurrentD;
-  const FrameEndWeights& W = MovingFrameEndWeights();
   SetFrameEnds(tau);
-  double* x = pLammFEWork;
-  double* c = pLammConc;
-  double new1, new2, newN1, newN;
-  if (xFrameRate >= 0) {
-    // The frame moved outward by one node: the bottom elements keep their amount.
-    const double A = E2 * (NodeWeight(n) * c[n] + NodeWeight(n - 1) * c[n - 1] + W.Wn2 * c[n - 2]);
-    newN1 = c[n - 2];
-    newN = (A - c[n - 2] * W.Wn1b) / W.Wn;
-    if (s > 0 && newN < newN1) newN = newN1 = (newN * W.Wn + newN1 * W.Wn1) / (W.Wn + W.Wn1);
-    if (D == 0 && s > 1e-10) {
-      const double firstElement = SectorMomentR(x[1], x[2], 0, 1);  // integral_x1^x2 phi_2 x
-      new1 = 0;
-      new2 = (E2 * NodeWeight(1) * c[1] + c[2] * (E2 * firstElement - W.W3a)) / W.W2;
-    } else {
-      new1 = c[1];
-      new2 = c[1] + (c[2] - c[1]) * (x[2] - m) / (x[2] * E - m);
-    }
-    for (int i = n - 2; i >= 3; --i) c[i] = c[i - 1];
-  } else {
-    // The frame moved inward by one node: the meniscus elements keep their amount.
-    if (D == 0 && std::fabs(s) > 1e-10) {
-      const double lastElement = SectorMomentR(x[n - 1], x[n], 1, 0);  // integral_x(n-1)^xn phi_(n-1) x
-      newN = 0;
-      const double A = E2 * (NodeWeight(n) * c[n] + c[n - 1] * lastElement);
-      newN1 = (A - W.Wn2 * c[n - 1]) / W.Wn1;
-    } else {
-      newN = c[n];
-      newN1 = c[n - 1] + (c[n] - c[n - 1]) * (x[n - 1] - x[n - 1] * E) / (b - x[n - 1] * E);
-    }
-    const double A = E2 * (NodeWeight(1) * c[1] + NodeWeight(2) * c[2] + W.W3a * c[3]);
-    new2 = c[3];
-    new1 = (A - W.W2a * c[3]) / W.W1;
-    if (new1 < new2) new1 = new2 = (new1 * W.W1 + new2 * W.W2) / (W.W1 + W.W2);
-    for (int i = 3; i <= n - 2; ++i) c[i] = c[i + 1];
-  }
-  c[1] = new1;
-  c[2] = new2;
-  c[n - 1] = newN1;
-  c[n] = newN;
-  std::copy(c + 1, c + n + 1, pLammConcOld + 1);
-  x[1] = m;
-  x[n] = b;
+  ReestablishFrameProfile(pLammConc, pLammFEWork, n, std::exp(xFrameRate * tau), Meniscus, Bottom, xFrameRate >= 0,
+                          xCurrentS, xCurrentD, MovingFrameEndWeights());
+  std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
+  RestoreFrameEnds();
   xFrameStartTime = xLammTime;
   ++nFrameShifts;
 }
