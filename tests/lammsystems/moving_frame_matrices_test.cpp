@@ -4,6 +4,7 @@
 // bottom outflow, and the end entries at a later time against a fresh assembly of the moved frame.
 
 #include "lammsystems/moving_frame_matrices.h"
+#include "lammsystems/moving_frame_solver.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,25 @@ TEST(MovingFrameMatrices, ClosedFormsOnRandomFrames) {
     bInhomogeneousSolvent = 0;
     bBackDiffusionNegligible = 0;
   }
+}
+
+// (alpha M + beta L) v, the blend of two bands in one product, against the two products.
+TEST(MovingFrameMatrices, BlendedProductOfTwoBands) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  const int n = 7;
+  std::vector<double> m[3], l[3], v(n + 1), blend(n + 1), pm(n + 1), pl(n + 1);
+  for (int k = 0; k < 3; ++k) {
+    m[k].resize(n + 1), l[k].resize(n + 1);
+    for (int i = 1; i <= n; ++i) m[k][i] = u(gen), l[k][i] = u(gen);
+  }
+  for (int i = 1; i <= n; ++i) v[i] = u(gen);
+  const double alpha = 1.0, beta = 0.37;
+  TridiagMatVecBlend({m[0].data(), m[1].data(), m[2].data()}, alpha, {l[0].data(), l[1].data(), l[2].data()}, beta,
+                     v.data(), blend.data(), n);
+  TridiagProduct(m[0].data(), m[1].data(), m[2].data(), v.data(), pm.data(), n);
+  TridiagProduct(l[0].data(), l[1].data(), l[2].data(), v.data(), pl.data(), n);
+  for (int i = 1; i <= n; ++i) EXPECT_NEAR(blend[i], alpha * pm[i] + beta * pl[i], 1e-14) << i;
 }
 
 // The closed forms of one element [a, b] (h = b - a), local entries (0,0), (0,1), (1,0), (1,1).

@@ -238,6 +238,46 @@ TEST(MovingFrameSolver, WholePeriodStepsAndOutputSplits) {
   EXPECT_EQ(ts.back(), 1000.0);
 }
 
+// The start steps of whole-period mode land on an output time that falls within them: a scan at
+// 0.5 s (inside the first step of 1 s) and one at 4 s (inside the second step of 0.1 P = 8.4 s).
+TEST(MovingFrameSolver, StartStepsLandOnOutputTimes) {
+  MovingFrameRun run({0.5, 4, 300}, 200, kM, kB);
+  run.Species(4, kDA, kRpmA);
+  run.Load(1.0);
+  std::vector<double> ts;
+  SetMovingFrameStepObserver([&](double t, double, int) { ts.push_back(t); });
+  run.Solve();
+  ASSERT_EQ(nLammError + nLammError2, 0);
+  ASSERT_GE(ts.size(), 3u);
+  EXPECT_EQ(ts[0], 0.5);
+  EXPECT_EQ(std::count(ts.begin(), ts.end(), 4.0), 1);
+  EXPECT_EQ(ts.back(), 300.0);
+  for (size_t k = 1; k < ts.size(); ++k) EXPECT_GT(ts[k], ts[k - 1]);
+}
+
+// With rotor speed steps loaded, or without the moving-frame block of the work arrays, the solver
+// returns at once and changes nothing.
+TEST(MovingFrameSolver, ReturnsAtOnceWithSpeedStepsOrWithoutItsArrays) {
+  MovingFrameRun run({300}, 200, kM, kB);
+  run.Species(kSA, kDA, kRpmA);
+  run.Load(1.0);
+  bFixedDt = 0;
+  bVariableSpeed = 1;
+  run.Solve();
+  EXPECT_EQ(nLammIterations, 0);
+  EXPECT_EQ(xLammTime, 0);
+  EXPECT_EQ(bFixedDt, 0);
+  for (int i = 1; i <= nLammGrid; ++i) EXPECT_EQ(pLammConc[i], 1.0);
+  bVariableSpeed = 0;
+  bMovingHatAlgorithm = 0;
+  ResizeLammArrays(200);  // the static grid's arrays: no frame block
+  ASSERT_EQ(pLammFEWork, nullptr);
+  run.Load(1.0);
+  run.Solve();
+  EXPECT_EQ(nLammIterations, 0);
+  for (int i = 1; i <= nLammGrid; ++i) EXPECT_EQ(pLammConc[i], 1.0);
+}
+
 // Without diffusion the re-establishment keeps the amount of the end elements and leaves the node
 // the material has left empty: the meniscus (s > 0) or the bottom (s < 0).
 TEST(MovingFrameSolver, ReestablishmentWithoutDiffusionKeepsTheAmount) {
