@@ -205,8 +205,9 @@ bool NormalEquations() {
   return built;
 }
 
-// The regularization of the solved system at xRegConfidenceLevel.
-void Regularize() {
+}  // namespace
+
+void RegularizeContiSolution() {
   const int n = nMCDGridPoints;
   nMCDRegPoints = n;
   if (IsTwoDimensionalModel()) {
@@ -244,8 +245,6 @@ void Regularize() {
   }
 }
 
-}  // namespace
-
 double MaxObservableS() {
   const double none = std::numeric_limits<double>::infinity();
   if (nScans < 1 || !pScanHeaders || !pnScanOrder || !pGridRadius || nGridFitLast < 1 || !(Meniscus > 0))
@@ -257,6 +256,7 @@ double MaxObservableS() {
 
 void RunContiSed() {
   WriteDebugLog("\nEntering RunContiSed");
+  bContiSystemSolved = 0;
   bMsTableRun = bCsWithMsTable ? 1 : 0;
   if (bMsTableRun && bDistPlotShowsM) {
     ShowDistributionOverS();
@@ -309,7 +309,8 @@ void RunContiSed() {
     Tell("ERROR", "user interrupt", false);
     return ReleaseBlocks();
   }
-  Regularize();
+  RegularizeContiSolution();
+  bContiSystemSolved = 1;
   if (bBufferSedCorrection) xBufSignal = pMCDSolution[1];
   WriteDebugLog("\n RunContiSed cleanup start");
   if (!bInContiSimplex) FinishContiRun();

@@ -6,7 +6,8 @@
 // xRegConfidenceLevel (tikhonov.h, maxent.h), and the fitted curves, noise and displayed
 // distribution (conti_results.h).  The Run command calls RunContiSed through its entry
 // (engine_entries.h); the continuous fit's objective (conti_fit.h) calls it with bInContiSimplex
-// set, the Monte-Carlo runs through the silent ReRunContiSed.
+// set, and so does the best fit of the Monte-Carlo statistics (monte_carlo.h); ReRunContiSed is
+// the silent evaluation with the fitted curves of a scan range.
 //
 // Status texts go to (10, 30) set-up, (10, 50) normal equations and (10, 70) regularization
 // (platform::ShowStatusText), none while a fit runs; the normal equations advance a progress line
@@ -47,6 +48,12 @@
 // next evaluation; a species the list solver failed on (after its message) ends such an evaluation
 // as refused, without a stop request.
 void RunContiSed();
+
+// The regularization of a Run on the solved system (A, b, yy in the block) at xRegConfidenceLevel:
+// the 2-D models by Tikhonov; otherwise Tikhonov, maximum entropy, or both (Tikhonov's solution in
+// pMCDSolution2) as bRegShowBoth and bRegMaxEnt say; the fixed first component kept out of it.
+// Sets nMCDRegPoints.  The solution is left in pMCDSolution.
+void RegularizeContiSolution();
 
 // The silent re-evaluation on the grid and blocks set up before: false at once while bAbortFit is
 // set.  Otherwise RunContiSed with bInContiSimplex set (kernels always, no grid rebuild, no

@@ -28,3 +28,9 @@ void ShowDistributionOverS() {
 void SetDistributionAbscissaTitle(const char* title) {
   if (gDisplay.abscissaTitle) gDisplay.abscissaTitle(title);
 }
+void AddDistributionLimitCurves(float* upper, float* lower, int n) {
+  if (gDisplay.addLimitCurves) gDisplay.addLimitCurves(upper, lower, n);
+}
+void RemoveDistributionLimitCurves() {
+  if (gDisplay.removeLimitCurves) gDisplay.removeLimitCurves();
+}

@@ -28,6 +28,11 @@ struct DistributionDisplay {
   std::function<void(const char* text)> placeProgress;
   std::function<void(double fraction)> progress;
   std::function<void()> removeProgress;
+  // The band of the Monte-Carlo statistics (monte_carlo.h): two curves over the plot's abscissa,
+  // views onto upper[1..n] (red) and lower[1..n] (blue), added to the plot after its own curves
+  // (older limit curves removed first); and their removal, which deletes them.
+  std::function<void(float* upper, float* lower, int n)> addLimitCurves;
+  std::function<void()> removeLimitCurves;
 };
 
 // Installs the display and returns the previous one.
@@ -40,3 +45,5 @@ void MakeDistributionDisplay();
 void RedrawDistributionDisplay();
 void ShowDistributionOverS();
 void SetDistributionAbscissaTitle(const char* title);
+void AddDistributionLimitCurves(float* upper, float* lower, int n);
+void RemoveDistributionLimitCurves();

@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "distrib/globals.h"
+#include "distrib/model_families.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "platform/core/error_box.h"
 #include "platform/core/replacing_file.h"
 
@@ -23,4 +26,15 @@ bool Write2DDistributionFile(const std::string& path) {
     return false;
   }
   return true;
+}
+
+bool WriteDistributionCurveFile(const std::string& path) {
+  float* abscissa = IsGridAbscissaModel() ? pMCDGrid : pMCDGridAlt;
+  const int n = nMCDGridPoints;
+  if (!abscissa || !pMCDValues || n < 1) return false;
+  CVector x, y;
+  x.AttachFrom(abscissa, static_cast<std::uint32_t>(n), 1);
+  y.AttachFrom(pMCDValues, static_cast<std::uint32_t>(n), 1);
+  const CCurve curve(&x, &y);
+  return curve.WriteToFile(path.c_str()) != 0;
 }

@@ -13,3 +13,9 @@
 // "\n\aAttention: could not open <path>" (or "... could not write <path>") through ErrorBox, or
 // without the 2-D arrays (no message).
 bool Write2DDistributionFile(const std::string& path);
+
+// Writes the one-dimensional form of the distribution in pMCDValues: one line "%e %e" per grid
+// point 1..nMCDGridPoints, the abscissa as the plot shows it (pMCDGrid for the grid-abscissa
+// models, else pMCDGridAlt), then the value (CCurve::WriteToFile, with its messages).  False
+// after such a message, or without the arrays (no message).
+bool WriteDistributionCurveFile(const std::string& path);

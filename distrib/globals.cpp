@@ -169,6 +169,7 @@ int nMCRegularizationFailures = 0;
 
 std::uint8_t bInContiSimplex = 0;
 std::uint8_t bMonteCarloRunning = 0;
+std::uint8_t bContiSystemSolved = 0;
 std::uint8_t bUsePriorProbabilities = 0;
 std::uint8_t bPriorDefined = 0;
 
@@ -241,3 +242,17 @@ int nContiBottomIndex = 0;
 int nContiZoneIndex = 0;
 float xContiGridMeniscus = 0;
 float xContiGridBottom = 0;
+
+// Monte-Carlo statistics of a distribution.
+int nMCRows = 0;
+int nMCAllocatedRows = 0;
+int nMCTableWidth = 0;
+float** ppMCDistRows = nullptr;
+float** ppMCMarginalRows = nullptr;
+float* pMCMean = nullptr;
+float* pMCLower = nullptr;
+float* pMCUpper = nullptr;
+float xMCNoiseRmsd = 0;
+int nMCReplicate = 0;
+float xMCSwMean = 0, xMCSwStdDev = 0, xMCSwLow = 0, xMCSwHigh = 0;
+float xMCAreaMean = 0, xMCAreaStdDev = 0, xMCAreaLow = 0, xMCAreaHigh = 0;

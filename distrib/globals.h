@@ -232,8 +232,10 @@ extern float xContiGridMeniscus;  // 0
 extern float xContiGridBottom;    // 0
 
 // ===== Run state, regularization and priors =================================================
-extern std::uint8_t bInContiSimplex;         // 0: re-simulation inside the continuous fit
-extern std::uint8_t bMonteCarloRunning;      // 0
+extern std::uint8_t bInContiSimplex;     // 0: re-simulation inside the continuous fit
+extern std::uint8_t bMonteCarloRunning;  // 0
+// Set by a RunContiSed that reached its regularization (a solved system), cleared at its start.
+extern std::uint8_t bContiSystemSolved;      // 0
 extern std::uint8_t bUsePriorProbabilities;  // 0: the regularization uses pMCDPrior
 extern std::uint8_t bPriorDefined;           // 0: a prior was defined (commands 529, 633)
 
@@ -306,6 +308,27 @@ extern float xMCD2DMeanRh;      // 0: nm
 extern float xMCD2DStdRh;       // 0
 extern float xMCD2DMeanFf0;     // 0
 extern float xMCD2DMassFromSD;  // 0: Da, from the mean s and D
+
+// ===== Monte-Carlo statistics of a distribution (monte_carlo.h) ============================
+// The tables of the last run: rows of stored distributions [1..nMCAllocatedRows][1..w] (w the
+// width of a stored distribution: the 2-D points for the 2-D models, else the grid points), the
+// marginal c(s) of the 2-D models [1..nMCAllocatedRows][1..nMCDGridPoints], and per grid point the
+// mean and the band limits [1..w].  nMCRows: the replicates whose rows the statistics read (rows
+// 1..nMCRows; fewer than asked after a stop).  Null while no tables exist.
+extern int nMCRows;               // 0
+extern int nMCAllocatedRows;      // 0: N + 1 rows of the tables made
+extern int nMCTableWidth;         // 0: w of the tables made
+extern float** ppMCDistRows;      // null
+extern float** ppMCMarginalRows;  // null
+extern float* pMCMean;            // null
+extern float* pMCLower;           // null
+extern float* pMCUpper;           // null
+extern float xMCNoiseRmsd;        // 0: rmsd of the unregularized best fit, the sigma of the noise
+extern int nMCReplicate;          // 0: the replicate being made (0: the best fit)
+// The statistics of the integrated weight-average s and signal of the last range (batch fitting
+// reads them): mean, standard deviation, lower and upper limit of the 68% interval.
+extern float xMCSwMean, xMCSwStdDev, xMCSwLow, xMCSwHigh;          // 0
+extern float xMCAreaMean, xMCAreaStdDev, xMCAreaLow, xMCAreaHigh;  // 0
 
 // ===== Boundary analyses ====================================================================
 extern std::uint8_t bShowAnalysisPlot;    // 0: that plot replaces the panes
