@@ -26,16 +26,17 @@ struct Plan {
   int j0 = 1, j1 = 0;
   int f0 = 1, f1 = 0, M = 0;
   bool ti = false, ri = false;
-  int grandSign = 0;        // -1: subtract the grand mean (baseline); +1: add it back (TI and RI)
-  bool minusFirst = false;  // the data are y - K_1 (fixed first component)
-  std::vector<double> yc;   // centred data [(j - j0) * M + (r - f0)]
+  int grandSign = 0;             // -1: subtract the grand mean (baseline); +1: add it back (TI and RI)
+  bool minusFirst = false;       // the data are y - K_1 (fixed first component)
+  float* const* data = nullptr;  // y[j][r]: the loaded data on the grid, or the caller's rows
+  std::vector<double> yc;        // centred data [(j - j0) * M + (r - f0)]
   std::vector<std::pair<int, int>> tiles;
   int scans() const { return j1 - j0 + 1; }
 };
 
 // The data value of scan j at radius r before centring.
 double DataValue(const Plan& p, int j, int r) {
-  double y = ppGridSignal[j][r];
+  double y = p.data[j][r];
   if (p.minusFirst) y -= ppMCDKernel[1][j][r];
   if (p.model == NoiseModel::None) y -= xBaseline;
   return y;
@@ -46,7 +47,7 @@ void DataMeans(Plan& p) {
   const int S = p.scans();
   double sumRaw = 0;
   for (int j = p.j0; j <= p.j1; ++j)
-    for (int r = p.f0; r <= p.f1; ++r) sumRaw += ppGridSignal[j][r];
+    for (int r = p.f0; r <= p.f1; ++r) sumRaw += p.data[j][r];
   xSumData = sumRaw;
   xNDataValues = static_cast<double>(S) * p.M;
   if (p.ti)
@@ -240,7 +241,7 @@ bool RunItems(int count, int threads, const std::function<bool(int worker, int i
   return !stopped.load() && !bStopRequest.load();
 }
 
-bool MakePlan(NoiseModel model, Plan& p) {
+bool MakePlan(NoiseModel model, Plan& p, float* const* data) {
   const int kernels = ContiKernelCount();
   p.model = model;
   p.offset = model == NoiseModel::TIRIFixedFirst ? 1 : 0;
@@ -255,9 +256,9 @@ bool MakePlan(NoiseModel model, Plan& p) {
   p.f1 = std::min(nGridPoints, nGridFitLast);
   p.M = p.f1 - p.f0 + 1;
   if (p.n < 1 || p.M < 1 || p.j1 < p.j0 || !ppMCDKernel || !hNeqBlock || kernels > nKernelBlockRows ||
-      kernels > nNeqBlockRows || nScans > nKernelBlockScans || nGridPoints > nKernelBlockRadii ||
-      !ppGridSignal)
+      kernels > nNeqBlockRows || nScans > nKernelBlockScans || nGridPoints > nKernelBlockRadii || !data)
     return false;
+  p.data = data;
   p.ti = model == NoiseModel::TI || model == NoiseModel::TIRI || model == NoiseModel::TIRIFixedFirst;
   p.ri = model == NoiseModel::RI || model == NoiseModel::TIRI || model == NoiseModel::TIRIFixedFirst;
   if (model == NoiseModel::Baseline || model == NoiseModel::BaselineScanRange) p.grandSign = -1;
@@ -277,11 +278,32 @@ void ClearSystem() {
   xSumSqData = 0;
 }
 
+// b_v of variable v: per scan the products of its centred kernel with the centred data, as the
+// diagonal tiles form them, the scans' sums added in scan order.  slab holds M kTile doubles.
+double RhsElement(const Plan& p, int v, double* slab) {
+  double b = 0;
+  for (int j = p.j0; j <= p.j1; ++j) {
+    CentreSlab(p, v, 1, j, slab);
+    const double* y = &p.yc[static_cast<std::size_t>(j - p.j0) * p.M];
+    double s = 0;
+    for (int r = 0; r < p.M; ++r) s += slab[static_cast<std::size_t>(r) * kTile] * y[r];
+    b += s;
+  }
+  return b;
+}
+
+// The variables v with v mod stride + 1 == index.
+void RhsShare(const Plan& p, int index, int stride) {
+  std::vector<double> slab(static_cast<std::size_t>(p.M) * kTile);
+  for (int v = 1; v <= p.n; ++v)
+    if (v % stride + 1 == index) pNeqRhs[v] = RhsElement(p, v, slab.data());
+}
+
 }  // namespace
 
 bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
   Plan p;
-  if (!MakePlan(request.model, p)) return false;
+  if (!MakePlan(request.model, p, ppGridSignal)) return false;
   ClearSystem();
   if (bStopRequest.load()) return false;
   const int threads = std::max(0, request.threads);
@@ -298,4 +320,20 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
   });
   ShowNeqProgress(1.0);
   return complete;
+}
+
+bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y) {
+  Plan p;
+  if (!MakePlan(request.model, p, y)) return false;
+  DataMeans(p);
+  const int threads = std::min(std::max(0, request.threads), p.n);
+  if (threads < 2) {
+    RhsShare(p, 1, 1);
+    return true;
+  }
+  auto workers = std::make_unique<MCMultiContiNEQThread[]>(static_cast<std::size_t>(threads) + 1);
+  for (int t = 1; t <= threads; ++t)
+    workers[t].Start(t, [&p, threads](int index) { RhsShare(p, index, threads); });
+  for (int t = 1; t <= threads; ++t) workers[t].Worker().Join();
+  return true;
 }

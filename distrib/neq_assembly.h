@@ -29,6 +29,16 @@ struct NeqAssemblyRequest {
 // stop request ended it early (the system is then incomplete).
 bool AssembleNormalEquations(const NeqAssemblyRequest& request);
 
+// The right-hand side b (pNeqRhs) and yy (xSumSqData), with the data's means, of the request's
+// noise model for the data y[1..nScans][1..nGridPoints] in place of the loaded grid signals, on
+// the kernels and kernel means of the last assembly (the normal matrix is not touched).  On the
+// data of that assembly the result equals its b and yy: the same centring, and every element
+// summed scan by scan and radius by radius in ascending order.  y, the kernels and the loaded data
+// are only read.  With threads >= 2, element v goes to worker (v mod threads) + 1 (an
+// MCMultiContiNEQThread), which writes only its own elements; the GUI thread waits without polling.
+// False (nothing written) when the block, the kernels or y do not fit.
+bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y);
+
 // A worker of the threaded assembly: number k (1..N; 0 after construction) and its thread, which
 // runs body(k).
 class MultiContiNEQThread {
@@ -39,6 +49,21 @@ class MultiContiNEQThread {
   }
   platform::WorkerThread& Worker() { return thread; }
   int nWorker = 0;
+
+ private:
+  platform::WorkerThread thread;
+};
+
+// A worker of a threaded right-hand side: its index t (1..N; 0 after construction) and its thread,
+// which runs body(t).
+class MCMultiContiNEQThread {
+ public:
+  void Start(int index, const std::function<void(int)>& body) {
+    nThreadIndex = index;
+    thread.Start([body, index] { body(index); });
+  }
+  platform::WorkerThread& Worker() { return thread; }
+  int nThreadIndex = 0;
 
  private:
   platform::WorkerThread thread;
