@@ -43,6 +43,7 @@ void TXLAWindow::BindCommands() {
   BindSpecialModelCommands(*this);
   BindErrorSurfaces(*this);
   BindDistributionTools(*this);
+  BindMonteCarloStatistics(*this);
 }
 
 void TXLAWindow::SetCommandEnabled(int id, bool enabled) { EnableMenuItem(id, enabled && HasCommand(id)); }

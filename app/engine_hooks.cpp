@@ -234,6 +234,8 @@ DistributionDisplay ProgramDistributionDisplay(TXLAWindow& w) {
     if (pDistributionPlot) pDistributionPlot->SetXLabel(title);
   };
   display.showOverS = CreateDistributionPlot;
+  display.addLimitCurves = AddMCLimitCurvesToPlot;
+  display.removeLimitCurves = RemoveMCLimitCurvesFromPlot;
   auto line = std::make_shared<std::unique_ptr<CProgressLine>>();
   display.placeProgress = [&w, line](const char* text) {
     platform::ShowStatusText(10, 50, text);

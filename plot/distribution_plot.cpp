@@ -39,6 +39,23 @@ CVector* View(float* array, int n, int first = 1) {
   return v;
 }
 
+// ---- The band of the Monte-Carlo statistics ------------------------------------------------------
+
+constexpr COLORREF kRed = 0x0000FF;
+CVector *gUpperView = nullptr, *gLowerView = nullptr, *gLimitX = nullptr;
+CCurve *gUpperCurve = nullptr, *gLowerCurve = nullptr;
+CWINPlot* gLimitPlot = nullptr;  // the plot the curves were added to (null: none)
+
+// The curves deleted; the plot they were in is being deleted or has dropped them.
+void ForgetLimitCurves() {
+  gLimitPlot = nullptr;
+  Delete(gUpperCurve);
+  Delete(gLowerCurve);
+  Delete(gUpperView);
+  Delete(gLowerView);
+  Delete(gLimitX);
+}
+
 void NewPlotInPane() {
   pDistributionPlot = new CWINPlot();
   pDistributionPlot->bClipCurvesToFrame = 1;
@@ -215,6 +232,7 @@ void CreateDistributionPlot() {
   Delete(pDistPlotXVector);
   Delete(pDistCurve);
   Delete(pDistCurve2);
+  ForgetLimitCurves();
   Delete(pDistributionPlot);
   Delete2DDisplay();  // the new plot is a 1-D one
   b2DPlotShown = 0;
@@ -287,6 +305,7 @@ void MakeDistributionPlot() {
 void Create2DDistributionPlot() {
   if (!IsTwoD() || !pMCD2DS || !pMCD2DRh || !pMCD2DD || !pMCD2DM || !pMCD2DValues) return;
   if (!b2DPlotShown || !pDistributionPlot) return;
+  ForgetLimitCurves();
   Delete(pDistributionPlot);
   Delete2DDisplay();
   NewPlotInPane();
@@ -301,6 +320,7 @@ void PlotCsAsCM() {
   Delete(pDistPlotXVector);
   Delete(pDistCurve);
   Delete(pDistCurve2);
+  ForgetLimitCurves();
   Delete(pDistributionPlot);
   ToDensityPerM(pMCDValues, n);
   if (bRegShowBoth && pMCDValues2) ToDensityPerM(pMCDValues2, n);
@@ -329,9 +349,34 @@ void FreeDistributionPlot() {
   Delete(pDistPlotY2Vector);
   Delete(pDistCurve);
   Delete(pDistCurve2);
+  ForgetLimitCurves();
   Delete(pDistributionPlot);
   Delete2DDisplay();
   b2DPlotShown = 0;
   LayoutWithDistributionPane(false);
   if (pDataPlot && bRelayoutOnFree) RedrawOtherPanes();
+}
+
+void AddMCLimitCurvesToPlot(float* upper, float* lower, int n) {
+  RemoveMCLimitCurvesFromPlot();
+  if (!pDistributionPlot || !pDistPlotXVector || !upper || !lower || n < 1) return;
+  if (b2DPlotShown && Choice() != TwoDChoice::SFf0) return;  // the marginal c(s) is not shown
+  gLimitX = new CVector();
+  gLimitX->Attach(pDistPlotXVector->data, pDistPlotXVector->count);
+  gUpperView = View(upper, n);
+  gLowerView = View(lower, n);
+  gUpperCurve = new CCurve(gLimitX, gUpperView);
+  gLowerCurve = new CCurve(gLimitX, gLowerView);
+  CWINPlot& plot = *pDistributionPlot;
+  plot.AddCurve(gUpperCurve);
+  plot.AddCurve(gLowerCurve);
+  plot.SetCurveColor(plot.nCurves - 2, kRed);
+  plot.SetCurveColor(plot.nCurves - 1, kBlue);
+  gLimitPlot = pDistributionPlot;
+}
+
+void RemoveMCLimitCurvesFromPlot() {
+  if (gLimitPlot && gLimitPlot == pDistributionPlot)
+    for (int i = 0; i < 2 && pDistributionPlot->nCurves > 1; ++i) pDistributionPlot->RemoveLastCurve();
+  ForgetLimitCurves();
 }

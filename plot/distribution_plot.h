@@ -76,3 +76,11 @@ void FreeDistributionPlot();
 
 // The layout of the data and residual panes with (or without) the distribution pane.
 void LayoutWithDistributionPane(bool withPane);
+
+// The band of the Monte-Carlo statistics: two curves over the plot's abscissa, views onto
+// upper[1..n] (red) and lower[1..n] (blue), added after the plot's own curves; older ones are
+// removed first.  Nothing without a 1-D plot or the s-ff0 display (whose marginal c(s) they
+// bound).  The removal takes them out of the plot and deletes them; a plot that is deleted or
+// made again forgets them.
+void AddMCLimitCurvesToPlot(float* upper, float* lower, int n);
+void RemoveMCLimitCurvesFromPlot();

@@ -52,6 +52,8 @@ void BindErrorSurfaces(TXLAWindow& window);
 // The tools of the computed distribution from the File, Display and Size-Distribution Options
 // menus: saving, zoom, peak labels, transforms and integration (distribution_tools.cpp).
 void BindDistributionTools(TXLAWindow& window);
+// Statistics: the Monte-Carlo statistics of a distribution, 296 and 546 (monte_carlo_statistics.cpp).
+void BindMonteCarloStatistics(TXLAWindow& window);
 
 // ---- Handlers that other code runs ------------------------------------------------------------------
 // The prior dialog "Generate Prior Probability From Peaks" on the window's transfer buffer, its
