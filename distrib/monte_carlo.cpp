@@ -341,10 +341,10 @@ void AddMCLimitCurves() {
 void RemoveMCLimitCurves() { RemoveDistributionLimitCurves(); }
 
 int MonteCarloDistributions(int N, float c, const std::string& path, bool writeEach) {
+  gDataSystemReady = false;
   if (bRegShowBoth) Tell("only calculating for maximum entropy regularization");
   if (nScans < 1 || N <= 1) return kMCNothing;
   if (Refused()) return kMCRefused;
-  gDataSystemReady = false;
   bMonteCarloRunning = 1;
   nMCReplicate = 0;
   nMCRegularizationFailures = 0;

@@ -338,6 +338,10 @@ TEST_F(MonteCarloTest, ReplicatesAreTheBestFitPlusNoiseOfItsRmsdAndTheDataStayUn
               0.03 * xMCNoiseRmsd * std::sqrt(meanWeight));
   EXPECT_TRUE(SameBits(Loaded(), loaded));
   EXPECT_TRUE(SameBits(GridSignals(), gridded));
+  // Batch fitting: no band, no file, no curve.
+  EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+  EXPECT_EQ(limitUpper, nullptr);
+  EXPECT_EQ(redraws, 0);
   // The kernels the replicates were solved on are those that a new computation gives.
   const std::vector<float> kernels = Kernels();
   bInContiSimplex = 1;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "distrib/conti_grid.h"
 #include "distrib/distribution_arrays.h"
@@ -133,6 +134,50 @@ TEST_F(DistributionPlot, BothRegularizationsShowTheSecondInBlue) {
   ASSERT_EQ(pDistributionPlot->nCurves, 2);
   EXPECT_EQ(pDistributionPlot->pCurves[1], pDistCurve2);
   EXPECT_EQ(pDistributionPlot->GetCurveColor(1), static_cast<COLORREF>(0xFF0000));
+}
+
+// The band of the Monte-Carlo statistics: two curves after the plot's own (after both
+// regularizations' too), the upper red and the lower blue, over the plot's abscissa; removed again
+// they leave the plot's own curves; a plot made anew or released drops them (no dangling curve).
+TEST_F(DistributionPlot, LimitCurvesOfABandFollowThePlotsOwnCurves) {
+  for (std::uint8_t both : {0, 1}) {
+    SCOPED_TRACE(both ? "both regularizations" : "one");
+    bRegShowBoth = both;
+    SetUpGrid();
+    const int own = pDistributionPlot->nCurves;
+    const int n = nMCDGridPoints;
+    std::vector<float> upper(n + 1), lower(n + 1);
+    for (int i = 1; i <= n; ++i) {
+      upper[i] = 2.0f * i;
+      lower[i] = 1.0f * i;
+    }
+    AddMCLimitCurvesToPlot(upper.data(), lower.data(), n);
+    AddMCLimitCurvesToPlot(upper.data(), lower.data(), n);  // older ones go first
+    CWINPlot& plot = *pDistributionPlot;
+    ASSERT_EQ(plot.nCurves, own + 2);
+    EXPECT_EQ(plot.GetCurveColor(own), static_cast<COLORREF>(0x0000FF));
+    EXPECT_EQ(plot.GetCurveColor(own + 1), static_cast<COLORREF>(0xFF0000));
+    const CCurve& up = *plot.pCurves[own];
+    ASSERT_EQ(static_cast<int>(up.Count()), n);
+    EXPECT_EQ(up.x->data[n - 1], pMCDGrid[n]);
+    EXPECT_EQ(up.y->data[n - 1], upper[n]);
+    EXPECT_EQ(plot.pCurves[own + 1]->y->data[0], lower[1]);
+    RemoveMCLimitCurvesFromPlot();
+    EXPECT_EQ(plot.nCurves, own);
+    RemoveMCLimitCurvesFromPlot();  // nothing more
+    EXPECT_EQ(plot.nCurves, own);
+
+    AddMCLimitCurvesToPlot(upper.data(), lower.data(), n);
+    CreateDistributionPlot();  // a new plot of the model: without the band
+    ASSERT_NE(pDistributionPlot, nullptr);
+    EXPECT_EQ(pDistributionPlot->nCurves, own);
+    RemoveMCLimitCurvesFromPlot();
+    EXPECT_EQ(pDistributionPlot->nCurves, own);
+    AddMCLimitCurvesToPlot(upper.data(), lower.data(), n);
+    FreeContiModelArrays();
+    EXPECT_EQ(pDistributionPlot, nullptr);
+    RemoveMCLimitCurvesFromPlot();
+  }
 }
 
 struct TitleCase {
