@@ -1,6 +1,7 @@
 #include "tests/distrib/conti_run_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -49,6 +50,20 @@ Peak PeakBetween(const float* s, const float* c, int n, double lo, double hi) {
   }
   p.s = p.area > 0 ? moment / p.area : 0;
   return p;
+}
+
+std::vector<float> Loaded() {
+  std::vector<float> all;
+  for (int j = 1; j <= nScans; ++j)
+    for (int p = 1; p <= pnScanPoints[j]; ++p) {
+      all.push_back(ppScanRadius[j][p]);
+      all.push_back(ppScanSignal[j][p]);
+    }
+  return all;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 void ContiRunTest::SetUpTestSuite() {

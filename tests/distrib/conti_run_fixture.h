@@ -28,6 +28,11 @@ struct Peak {
 };
 Peak PeakBetween(const float* s, const float* c, int n, double lo, double hi);
 
+// The scans as loaded: radii and signal of every scan, in order.
+std::vector<float> Loaded();
+// Whether two copies are the same bit for bit.
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b);
+
 class ContiRunTest : public DistribTest {
  protected:
   static void SetUpTestSuite();

@@ -31,8 +31,10 @@
 namespace {
 
 using distribtest::ContiRunTest;
+using distribtest::Loaded;
 using distribtest::Peak;
 using distribtest::PeakBetween;
+using distribtest::SameBits;
 
 // The two species of the fixture seen by one distribution over s: between 1 S and the valley at
 // 5.5 S, and between the valley and the grid's end.  The weight-average s to 1 %, the loading to 3 %: the
@@ -46,21 +48,6 @@ void ExpectBothSpecies(const float* c, const char* which) {
   EXPECT_NEAR(large.s, 7.8, 0.01 * 7.8);
   EXPECT_NEAR(small.area, 0.5, 0.03 * 0.5);
   EXPECT_NEAR(large.area, 0.25, 0.03 * 0.25);
-}
-
-// The scans as loaded: radii and signal of every scan.
-std::vector<float> Loaded() {
-  std::vector<float> all;
-  for (int j = 1; j <= nScans; ++j)
-    for (int p = 1; p <= pnScanPoints[j]; ++p) {
-      all.push_back(ppScanRadius[j][p]);
-      all.push_back(ppScanSignal[j][p]);
-    }
-  return all;
-}
-
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 // Mass and s of the species of a grid molar mass in the c(M) model: the Svedberg relation with the

@@ -54,8 +54,10 @@
 
 namespace {
 
+using distribtest::Loaded;
 using distribtest::Peak;
 using distribtest::PeakBetween;
+using distribtest::SameBits;
 
 constexpr int kScans = 20;
 constexpr double kSigma = 0.004;  // OD, the noise the data were made with
@@ -105,16 +107,6 @@ std::vector<float> SortedColumn(float** rows, int N, int i) {
   return v;
 }
 
-std::vector<float> Loaded() {
-  std::vector<float> all;
-  for (int j = 1; j <= nScans; ++j)
-    for (int p = 1; p <= pnScanPoints[j]; ++p) {
-      all.push_back(ppScanRadius[j][p]);
-      all.push_back(ppScanSignal[j][p]);
-    }
-  return all;
-}
-
 std::vector<float> GridSignals() {
   std::vector<float> all;
   for (int j = 1; j <= nScans; ++j)
@@ -128,10 +120,6 @@ std::vector<float> Kernels() {
     for (int j = 1; j <= nScans; ++j)
       all.insert(all.end(), ppMCDKernel[i][j] + 1, ppMCDKernel[i][j] + nGridPoints + 1);
   return all;
-}
-
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 class MonteCarloTest : public distribtest::DistribTest {
