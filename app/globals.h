@@ -118,8 +118,14 @@ extern CScreenButton* pDeletePointButton;
 extern CScreenButton* pNotepadButton;
 extern CScreenButton* pDeleteScanButton;
 extern CScreenButton* pPointCancelButton;
-// The point editor: the position (time order) of the scan whose point it edits, 0 while closed.
+// The point editor: the position (time order) of the scan whose point it edits, 0 while closed;
+// the 1-based index of that point; the anchor (client pixels) of the second column and whether
+// the columns stand right of the point.
 extern int nPointEditScan;
+extern int nPointEditPoint;
+extern int nPointActionX;
+extern int nPointActionY;
+extern std::uint8_t bPointActionRight;
 // The label that names the scan under the mouse pointer: the pointer position it was made at and
 // the scan's position in time order (0: none shown).
 extern CScreenButton* pScanNameButton;
@@ -139,6 +145,21 @@ extern std::string szReadout2;
 // The right button holds a band (the zoom band of the data pane or the range band of the
 // distribution pane); no marker is grabbed meanwhile.
 extern std::uint8_t bRightDragging;  // 0
+
+// ===== The right mouse button (app/right_button.cpp) ==========================================
+// The band's corners in client pixels: the fixed corner, the moving corner, the moving corner as
+// last drawn, and the smallest and largest x the moving corner reached during the drag.
+extern int nBandStartX, nBandStartY;
+extern int nBandX, nBandY;
+extern int nBandPrevX, nBandPrevY;
+extern int nBandMinX, nBandMaxX;
+
+// ===== Mouse moves and the left double click (app/mouse_move.cpp) ===========================
+// No marker line is highlighted under the pointer: the lines show their normal colours.
+extern std::uint8_t bMarkerHoverCleared;  // 1
+// The side plot's data coordinates of the pointer while the equilibrium test's series are chosen.
+extern float xReadoutX;
+extern float xReadoutY;
 
 // ===== Mouse sliding (app/mouse_sliding.h) ==================================================
 // Sliding is off at every start and not kept in the preferences; bouncing pulls a line that hit a

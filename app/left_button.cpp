@@ -167,8 +167,7 @@ bool TXLAWindow::PressOnButtons(int x, int y) {
 
 bool TXLAWindow::GrabMarker(int x, int y) {
   if (!pDataPlot) return false;
-  for (int k = 0; k < kMarkerKinds; ++k)
-    aMarkerHandles[k].nPixelX = DataPixelX(MarkerValue(k));
+  for (int k = 0; k < kMarkerKinds; ++k) aMarkerHandles[k].nPixelX = DataPixelX(MarkerValue(k));
   bool grabbed = false;
   for (MarkerKind kind : kGrabOrder) {
     // A value of 0 is not set and has no line to grab.
@@ -189,21 +188,25 @@ bool TXLAWindow::GrabMarker(int x, int y) {
   return true;
 }
 
-void TXLAWindow::PickPoint(int x, int y) {
-  if (nScans < 1 || !pnScanOrder) return;
+int TXLAWindow::HitScanAt(int x, int y) {
   const float W = fClientWidth, H = fClientHeight;
   const bool sized = W > 0 && H > 0;
   const float X = sized ? static_cast<float>(x) * 1400.0f / W : 0;
   const float Y = sized ? static_cast<float>(y) * 1000.0f / H : 0;
   const float tx = sized ? static_cast<float>(nPointHitTolerance) * 1400.0f / W : 0;
   const float ty = sized ? static_cast<float>(nPointHitTolerance) * 1000.0f / H : 0;
-  int hit = 0;
   if (pDataPlot)
-    for (int k = 1; k <= nScans && !hit; ++k)
-      if (HitDataPoint(pnScanOrder[k], X, Y, tx, ty)) hit = k;
-  if (!hit && pResidualPlot)
-    for (int k = 1; k <= nScans && !hit; ++k)
-      if (HitResidualPoint(pnScanOrder[k], X, Y, tx, ty)) hit = k;
+    for (int k = 1; k <= nScans; ++k)
+      if (HitDataPoint(pnScanOrder[k], X, Y, tx, ty)) return k;
+  if (pResidualPlot)
+    for (int k = 1; k <= nScans; ++k)
+      if (HitResidualPoint(pnScanOrder[k], X, Y, tx, ty)) return k;
+  return 0;
+}
+
+void TXLAWindow::PickPoint(int x, int y) {
+  if (nScans < 1 || !pnScanOrder) return;
+  const int hit = HitScanAt(x, y);
 
   const bool editorOpen = pPointCancelButton || pEditScanButton || pDeleteScanButton;
   if (!hit) {
@@ -227,20 +230,6 @@ void TXLAWindow::DrawReadouts() {
   ClientDC dc(*this);
   dc->TextOut(10, 50, szReadout1);
   dc->TextOut(10, 70, szReadout2);
-}
-
-void TXLAWindow::EvMouseMove(unsigned, QPoint point) {
-  if (bSidePlotShown || bAdHocPlotShown) return;
-  if (bRunActive || bFitActive) {
-    bStopRequest = 1;
-    return;
-  }
-  if (!bMarkerDragging) return;
-  const int x = point.x();
-  if (!bMarkerEditPending) RecordSlideSample(x, point.y());
-  MoveCursorLine(x, true, 1);
-  nPendingMarkerX = x;
-  if (pDataPlot) xCursorValue = MarkerValueAtPixel(*pDataPlot, x, fClientWidth);
 }
 
 void TXLAWindow::EvLButtonUp(unsigned, QPoint point) {

@@ -209,6 +209,8 @@ void TXLAWindow::ConfirmMarker(int kind, float x) {
       break;
     }
     case kRefMeniscusMarker:
+      // The reference is placed relative to the meniscus: without one there is nothing to set.
+      if (Meniscus == 0) break;
       EraseMarker(MarkerValue(kRefMeniscusMarker));
       xBufMeniscusDiff = static_cast<double>(Meniscus) - x;
       DrawMarker(kRefMeniscusMarker, MarkerValue(kRefMeniscusMarker));

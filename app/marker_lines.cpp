@@ -25,6 +25,12 @@ float MarkerValueAtPixel(const CWINPlot& plot, int x, float width) {
 
 int MarkerPixelY(double logicalY, float height) { return ClientPixelY(logicalY, height); }
 
+float PlotValueAtPixelY(const CWINPlot& plot, int y, float height) {
+  const int ly =
+      height > 0 ? static_cast<int>(y * static_cast<double>(xPlotUnit) / static_cast<double>(height)) : 0;
+  return (static_cast<float>(ly) - plot.yOffset) / plot.yScale;
+}
+
 void DrawMarkerLine(DC& dc, const MarkerGeometry& g, int x, platform::COLORREF colour) {
   dc.SetROP2(platform::R2_COPYPEN);
   dc.SelectPen(platform::PS_SOLID, 1, platform::ColorFromRef(colour));

@@ -33,6 +33,8 @@ int MarkerPixelX(const CWINPlot& plot, float v, float width);
 float MarkerValueAtPixel(const CWINPlot& plot, int x, float width);
 // Rule 4.
 int MarkerPixelY(double logicalY, float height);
+// The data y at pixel row y: ly = trunc(y 1000 / H) (0 for H <= 0), v = (ly - yOffset) / yScale.
+float PlotValueAtPixelY(const CWINPlot& plot, int y, float height);
 
 // A solid one-pixel line of the colour at pixel x over the pane (copy mode).
 void DrawMarkerLine(platform::DC& dc, const MarkerGeometry& g, int x, platform::COLORREF colour);

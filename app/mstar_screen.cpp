@@ -18,3 +18,8 @@ void PaintMStarMulti(TXLAWindow& window) {
   asMStarScreenCalls.push_back("PaintMStarMulti");
   window.RequestRepaint();
 }
+
+void MStarMouseRelease(TXLAWindow&, int plot, int x0, int x1) {
+  asMStarScreenCalls.push_back("MStarMouseRelease " + std::to_string(plot) + " " + std::to_string(x0) + " " +
+                               std::to_string(x1));
+}

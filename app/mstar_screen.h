@@ -20,5 +20,9 @@ void MStarButtonClick(TXLAWindow& window, int i);
 void PaintMStarSingle(TXLAWindow& window);
 void PaintMStarMulti(TXLAWindow& window);
 
+// A band released over the M* screen's plot while it waits for a new extrapolation basis: plot 1
+// (the M* plot) or 4 (its A(r) plot), the band's left and right client pixels.
+void MStarMouseRelease(TXLAWindow& window, int plot, int x0, int x1);
+
 // The calls so far, in order ("MStarButtonClick 0", "PaintMStarSingle", ...; tests empty it).
 extern std::vector<std::string> asMStarScreenCalls;

@@ -1,19 +1,28 @@
 // The point editor beside a clicked data point: "edit %s?", "delete %s?" and "cancel", with a
-// circle on the point, and the second column "delete point?" / "-> notepad?".
-//
-// Its opening and the actions of editing and deleting join here with the editor's own work
-// (app/point_editor.h records those calls); what is built is how the editor closes, which the keys
-// and the left button need (any character closes it as its "cancel" does).
+// circle on the point, and the second column "delete point?" / "-> notepad?".  Deleting the scan
+// only leaves it out of the loaded set; deleting the point rewrites the scan's file (or writes a
+// "_mod" copy that is loaded in its place); the text editor opens the scan's file itself.
 
-#include "app/point_editor.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "app/globals.h"
+#include "app/text_buttons.h"
 #include "app/txla_window.h"
+#include "platform/core/cursors.h"
+#include "platform/core/dialog_host.h"
 #include "platform/core/interrupt.h"
+#include "platform/core/text_editor.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+#include "plot/scan_colors.h"
 #include "plot/screen_button.h"
 #include "scandata/globals.h"
+#include "scandata/scan_loading.h"
+#include "scandata/scan_saves.h"
+#include "scandata/scan_set.h"
 
 namespace {
 
@@ -25,37 +34,175 @@ void RemoveButton(platform::DrawingSurface& window, CScreenButton*& button) {
   button = nullptr;
 }
 
+// Scans averaged at loading are edited as they were averaged.
+constexpr float kUnaveragedResolution = 0.00101f;
+
+bool AskYes(const char* text) {
+  return platform::MessageBox("", text, platform::Icon::Question, platform::Buttons::YesNo, true) ==
+         platform::IDYES;
+}
+
 }  // namespace
 
-std::vector<std::string> asPointEditorCalls;
+void TXLAWindow::OpenPointEditor(int x, int y, int k) {
+  if (bDLSData || k < 1 || k > nScans || !pnScanOrder || !ppScanFileName) return;
+  DestroyScanNameButton();
+  nPointEditScan = k;
+  nPointEditPoint = nHitPointIndex;
+  const int s = pnScanOrder[k];
+  const std::string name = ppScanFileName[s] ? ppScanFileName[s] : "";
+  const float W = fClientWidth, H = fClientHeight;
+  const float w = (static_cast<float>(name.size()) * 7.0f + 40.0f) * W / 1400.0f + 10.0f;
+  const float h = 0.018f * H;
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  const bool left = W > 0 && fx * 1400.0f / W >= 1200.0f;
+  const float l = left ? fx - 10.0f - w : fx + 10.0f, r = left ? fx - 10.0f : fx + 10.0f + w;
+  nPointActionX = static_cast<int>(left ? fx - 10.0f - w - 2.0f : fx + 10.0f + w + 2.0f);
+  nPointActionY = y - 20;
+  bPointActionRight = left ? 0 : 1;
+  const std::string edit = "edit " + name + "?", remove = "delete " + name + "?";
+  if (!pEditScanButton) pEditScanButton = MakeTextButton(edit.c_str(), l, fy - 1.5f * h, r, fy - 0.5f * h);
+  if (!pDeleteScanButton)
+    pDeleteScanButton = MakeTextButton(remove.c_str(), l, fy - 0.5f * h, r, fy + 0.5f * h);
+  if (!pPointCancelButton) pPointCancelButton = MakeTextButton("cancel", l, fy + 0.5f * h, r, fy + 1.5f * h);
+  for (CScreenButton* b : {pEditScanButton, pDeleteScanButton, pPointCancelButton}) b->SaveBackground(*this);
+  pEditScanButton->Show(*this);
+  if (pDataPlot && ppScanRadius && ppScanSignal && nPointEditPoint >= 1 &&
+      nPointEditPoint <= pnScanPoints[s]) {
+    const double gx = pDataPlot->MapX(ppScanRadius[s][nPointEditPoint]);
+    const double gy = pDataPlot->MapY(ppScanSignal[s][nPointEditPoint]);
+    pEditScanButton->DrawCircleMarker(*this, static_cast<int>(std::floor(gx * W / 1400.0)),
+                                      static_cast<int>(std::floor(gy * H / 1000.0)), 4,
+                                      platform::RGB(255, 0, 0), ScanColor(k));
+  }
+  pDeleteScanButton->Show(*this);
+  pPointCancelButton->Show(*this);
+}
 
 void TXLAWindow::OnPointEditorButton(int which) {
   if (bDLSData) return;
-  if (which == 0) {
-    if (pPointCancelButton) pPointCancelButton->Show(*this);
-    WaitSeconds(0.1f);
-    ClosePointEditor();
-    return;
+  switch (which) {
+    case 0:
+      if (pPointCancelButton) pPointCancelButton->Show(*this);
+      WaitSeconds(0.1f);
+      ClosePointEditor();
+      break;
+    case 1:
+      if (pEditScanButton) pEditScanButton->Show(*this);
+      WaitSeconds(0.1f);
+      ShowPointActionButtons(nPointActionX, nPointActionY, bPointActionRight != 0);
+      break;
+    case 2: {
+      if (pDeleteScanButton) pDeleteScanButton->Show(*this);
+      WaitSeconds(0.1f);
+      const int k = nPointEditScan;
+      // Closed first: the reload paints the window anew, which the saved pixels would cover.
+      ClosePointEditor();
+      if (k >= 1 && k <= nScans) DeleteScanAndRerun(pnScanOrder[k]);
+      break;
+    }
+    default:
+      break;
   }
-  asPointEditorCalls.push_back("OnPointEditorButton " + std::to_string(which));
 }
 
-void TXLAWindow::OpenPointEditor(int x, int y, int k) {
-  asPointEditorCalls.push_back("OpenPointEditor " + std::to_string(x) + " " + std::to_string(y) + " " +
-                               std::to_string(k));
+void TXLAWindow::ShowPointActionButtons(int a, int b, bool right) {
+  DestroyPointActionButtons();
+  const float W = fClientWidth, h = 0.018f * fClientHeight;
+  const float w = static_cast<float>(98 * static_cast<int>(W) / 1400 + 10);
+  const float fa = static_cast<float>(a), fb = static_cast<float>(b);
+  const float l = right ? fa : fa - 1.0f - w, r = right ? fa + w : fa - 1.0f;
+  pDeletePointButton = MakeTextButton("delete point?", l, fb - 1.0f - h, r, fb - 1.0f);
+  pNotepadButton = MakeTextButton("-> notepad?", l, fb, r, fb + h);
+  pDeletePointButton->SaveBackground(*this);
+  pNotepadButton->SaveBackground(*this);
+  pDeletePointButton->Show(*this);
+  pNotepadButton->Show(*this);
 }
 
 void TXLAWindow::OnPointActionButton(int which) {
-  asPointEditorCalls.push_back("OnPointActionButton " + std::to_string(which));
+  if (bDLSData) return;
+  const int k = nPointEditScan, p = nPointEditPoint;
+  BuildFileListFromScans(0);
+  if (which == 1) {
+    if (pDeletePointButton) pDeletePointButton->Show(*this);
+    WaitSeconds(0.1f);
+    ClosePointEditor();
+    if (k > 0 && k <= nScans) DeleteScanPoint(pnScanOrder[k], p);
+    return;
+  }
+  if (which != 2) return;
+  if (pNotepadButton) pNotepadButton->Show(*this);
+  WaitSeconds(0.1f);
+  ClosePointEditor();
+  bool reload = false;
+  {
+    PromptScope prompts(*this);
+    if (k > 0 && k <= nScans && k <= nTmpFileNames && ppTmpFileName && ppTmpFileName[k]) {
+      const std::string path = ppTmpFileName[k];
+      const platform::LaunchResult editor = platform::OpenInTextEditor(path);
+      if (!editor.started) {
+        // Nothing was edited: there is nothing to reload.
+        platform::MessageBox("ERROR", "could not open " + path + " in a text editor: " + editor.error,
+                             platform::Icon::None, platform::Buttons::OK, true);
+        return;
+      }
+    }
+    reload = AskYes("reload scans for changes to take effect?");
+  }
+  if (!reload) return;
+  {
+    platform::WaitCursor wait;
+    bLoadingScans = 1;
+    ReloadAllDataAndRun();
+    bLoadingScans = 0;
+    RestoreZoomedRange();
+  }
+  RepaintDataPaneAndMarkers();
+}
+
+void TXLAWindow::RestoreZoomedRange() {
+  if (!pDataPlot) return;
+  pDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
+                      pZoomYMax[nZoomLevel]);
+  pDataPlot->MakeMetaFile();
+}
+
+void TXLAWindow::DeleteScanAndRerun(int s) {
+  BuildFileListFromScans(s);
+  ReloadAllDataAndRun();
+  bChangedSinceRun = 1;
+}
+
+void TXLAWindow::DeleteScanPoint(int s, int p) {
+  if (s < 1 || s > nScans || p <= 0 || !pnScanPoints || p > pnScanPoints[s]) return;
+  bool overwrite = false;
+  {
+    PromptScope prompts(*this);
+    if (xRadialResolution > kUnaveragedResolution && !AskYes("data are pre-averaged - continue anyway?"))
+      return;
+    overwrite = AskYes("overwrite original scan?");
+  }
+  {
+    platform::WaitCursor wait;
+    SaveModifiedScan(s, p, overwrite);
+    bLoadingScans = 1;
+    ReloadAllDataAndRun();
+    bLoadingScans = 0;
+    RestoreZoomedRange();
+  }
+  RepaintDataPaneAndMarkers();
 }
 
 void TXLAWindow::ClosePointEditor() {
   if (bDLSData) return;
   nPointEditScan = 0;
+  // The second column saved its pixels last, over the edge of the first: it goes first, so that
+  // each button puts back what lay under it.
+  DestroyPointActionButtons();
   RemoveButton(*this, pDeleteScanButton);
   // Restoring "edit %s?" also erases the circle on the point.
   RemoveButton(*this, pEditScanButton);
-  DestroyPointActionButtons();
   RemoveButton(*this, pPointCancelButton);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/text_buttons.h"
 #include "app/txla_window.h"
 #include "equilibrium/globals.h"
 #include "fit/globals.h"
@@ -29,17 +30,6 @@ float LogicalY(float py) {
   return nClientHeight > 0 ? py * 1000.0f / static_cast<float>(nClientHeight) : 0.0f;
 }
 
-// A toggle button that shows text in both states over the pixel rectangle.
-CScreenButton* MakePairButton(const char* text, float left, float top, float right, float bottom) {
-  auto* button = new CScreenButton();
-  button->SetRect(LogicalY(top), LogicalX(left), LogicalY(bottom), LogicalX(right));
-  const int n = static_cast<int>(std::strlen(text));
-  button->SetTexts(text, n, text, n);
-  button->crFaceOn = kButtonFaceOn;
-  button->Render();
-  return button;
-}
-
 // A push button above the data pane, its rectangle in logical units.
 CScreenButton* MakeNoiseButton(const char* text, float top, float bottom) {
   const float W = static_cast<float>(nClientWidth);
@@ -57,6 +47,16 @@ CScreenButton* MakeNoiseButton(const char* text, float top, float bottom) {
 }
 
 }  // namespace
+
+CScreenButton* MakeTextButton(const char* text, float left, float top, float right, float bottom) {
+  auto* button = new CScreenButton();
+  button->SetRect(LogicalY(top), LogicalX(left), LogicalY(bottom), LogicalX(right));
+  const int n = static_cast<int>(std::strlen(text));
+  button->SetTexts(text, n, text, n);
+  button->crFaceOn = kButtonFaceOn;
+  button->Render();
+  return button;
+}
 
 void TXLAWindow::CreateNoiseButtons(bool repaint) {
   const float h = 0.018f * static_cast<float>(nClientHeight);
@@ -153,8 +153,8 @@ void TXLAWindow::ShowConfirmButtons(int x, int y) {
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     const bool right = LogicalX(fx) < 1250.0f;
     const float left = right ? fx + 1 : fx - w, rightEdge = right ? fx + w : fx - 1;
-    if (!pConfirmButton) pConfirmButton = MakePairButton(upper, left, fy - 1 - h, rightEdge, fy - 1);
-    if (!pCancelButton) pCancelButton = MakePairButton("cancel", left, fy, rightEdge, fy + h);
+    if (!pConfirmButton) pConfirmButton = MakeTextButton(upper, left, fy - 1 - h, rightEdge, fy - 1);
+    if (!pCancelButton) pCancelButton = MakeTextButton("cancel", left, fy, rightEdge, fy + h);
   }
   nConfirmButtonsX = x;
   nConfirmButtonsY = y;

@@ -217,6 +217,17 @@ class TXLAWindow : public platform::FrameWindow {
   // clicked at (x, y) pixels; the second column's buttons: 1 "delete point?", 2 "-> notepad?".
   void OpenPointEditor(int x, int y, int k);
   void OnPointActionButton(int which);
+  // The second column beside the anchor (a, b) client pixels, right of it or left: "delete point?"
+  // above row b, "-> notepad?" from row b down; made afresh, the pixels under both saved.
+  void ShowPointActionButtons(int a, int b, bool right);
+  // Scan s (load order) leaves the loaded set: the load list is rebuilt without it and the set
+  // reloaded and the model run again.  The scan's file is not touched.
+  void DeleteScanAndRerun(int s);
+  // Point p of scan s (load order) deleted after the questions "data are pre-averaged - continue
+  // anyway?" (only for scans averaged at loading) and "overwrite original scan?": the scan's file
+  // rewritten without it (or a "_mod" copy written and loaded in its place), the set reloaded and
+  // the model run again, the zoom kept.  Nothing for indices out of range.
+  void DeleteScanPoint(int s, int p);
   // Closes the point editor: "delete %s?", "edit %s?" (with the second column and the circle)
   // and "cancel" are removed, each with the pixels under it put back.
   void ClosePointEditor();
@@ -226,6 +237,9 @@ class TXLAWindow : public platform::FrameWindow {
   // Whether the pointer's row y (pixels) lies strictly inside the data pane's rows (current client
   // height); false without a data plot or with the data pane switched off.  x is not tested.
   bool IsInDataPane(int x, int y) const;
+  // Whether the pointer's row y lies below floor(0.95 nDistPlotTop / 1000 of the current client
+  // height), with the distribution plot present.  x is not tested.
+  bool IsInDistributionPane(int x, int y) const;
 
   std::uint8_t bPrinterMade = 0;                // a print was made; the printer keeps its settings
   std::unique_ptr<platform::Printer> pPrinter;  // made on the first print
@@ -262,6 +276,19 @@ class TXLAWindow : public platform::FrameWindow {
   void EvLButtonDown(unsigned modKeys, QPoint point) override;
   void EvLButtonUp(unsigned modKeys, QPoint point) override;
   void EvMouseMove(unsigned modKeys, QPoint point) override;
+  // The left double click (app/mouse_move.cpp): a pending edit's line moves to the pointer; on the
+  // noise or range buttons a second press; else a cursor line offered as a new fit limit (plain),
+  // meniscus or bottom (exactly Ctrl) or reference meniscus (exactly Shift), with the confirm pair.
+  void EvLButtonDblClk(unsigned modKeys, QPoint point) override;
+  // The right button (app/right_button.cpp).  A press starts an inverting band in the data pane
+  // (its release zooms the data plot and pushes the range on the zoom history) or in the
+  // distribution pane (its release integrates an armed range and zooms the distribution plot); an
+  // integration band spans the distribution pane's height.  A double click steps the zoom back,
+  // rescales the distribution plot, or with exactly Ctrl on a c(s) distribution writes the molar
+  // mass under the pointer.  Guards as the left button's.
+  void EvRButtonDown(unsigned modKeys, QPoint point) override;
+  void EvRButtonUp(unsigned modKeys, QPoint point) override;
+  void EvRButtonDblClk(unsigned modKeys, QPoint point) override;
 
  private:
   void ApplyBuildMode();
@@ -291,6 +318,19 @@ class TXLAWindow : public platform::FrameWindow {
   bool PressOnButtons(int x, int y);
   bool GrabMarker(int x, int y);
   void PickPoint(int x, int y);
+  // The time-order position of the scan with a point under the pixel (x, y), data pane first, then
+  // the residual pane (nHitPointIndex: the point); 0 for none.
+  int HitScanAt(int x, int y);
+  // The parts of a mouse move (app/mouse_move.cpp, app/right_button.cpp).
+  void MoveBand(int x, int y);
+  void HoverMarkers(int x);
+  void ZoomBack();
+  void ShowMfReadout(int x, int y);
+  // After the data plot's mapping changed: the pending line's pixel from xCursorValue; an open
+  // "move fit limits, too?" of the meniscus or bottom is answered no.
+  void KeepPendingEditAfterZoom();
+  // The display range of the zoom history's current level, after a reload.
+  void RestoreZoomedRange();
   void DrawReadouts();
   void ConfirmKey();
   // Erases the cursor line and marks it as not shown.

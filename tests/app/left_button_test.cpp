@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/mouse_sliding.h"
-#include "app/point_editor.h"
 #include "platform/core/interrupt.h"
 #include "plot/scan_colors.h"
 #include "scandata/noise_subtraction.h"
@@ -34,16 +33,15 @@ class LeftButton : public markertest::MarkerEditTest {
     MarkerEditTest::SetUp();
     keep_.keep(bSidePlotShown, bMouseSlidingOff, bMouseBouncing, nSlideSamples, bRightDragging, bZoomBand,
                bRangeBand, blocalFitRINoise, blocalFitTimeIndepNoise, bRealtimeUpdate, nScans);
-    asPointEditorCalls.clear();
     asNoiseSubtractionCalls.clear();
   }
   void TearDown() override {
+    w->ClosePointEditor();
     w->DestroyNoiseButtons(false);
     w->DestroyScanNameButton();
     nHitPointIndex = 0;
     szReadout1.clear();
     szReadout2.clear();
-    asPointEditorCalls.clear();
     asNoiseSubtractionCalls.clear();
     MarkerEditTest::TearDown();
   }
@@ -88,7 +86,7 @@ class LeftButton : public markertest::MarkerEditTest {
   // The edit as the press left it, forgotten before the next case (the window's pixels stay).
   void Forget() {
     markertest::ResetMarkerEdit();
-    asPointEditorCalls.clear();
+    w->ClosePointEditor();
   }
 
   testkit::GlobalsRestorer keep_;
@@ -289,7 +287,8 @@ TEST_F(LeftButton, APressBesideThePendingEditOnlyCancelsIt) {
   EXPECT_EQ(FitLeftLim, 6.70f);
   EXPECT_EQ(bMarkerDragging, 0);
   EXPECT_TRUE(DirectTexts(log).empty());
-  EXPECT_TRUE(asPointEditorCalls.empty());
+  EXPECT_EQ(nPointEditScan, 0);
+  EXPECT_EQ(pEditScanButton, nullptr);
 }
 
 TEST_F(LeftButton, NoiseButtonsFlashAndActOnlyWhenTheirNoiseIsFitted) {
@@ -426,13 +425,13 @@ TEST_F(PointPick, APressOnAPointShowsItsRadiusAndSignalAndOpensTheEditor) {
   EXPECT_EQ(texts[1].second, QPointF(10, 70));
   EXPECT_EQ(texts[0].first, "r = 6.2500    ");
   EXPECT_EQ(texts[1].first, "a = 0.6000    ");
-  EXPECT_EQ(asPointEditorCalls, std::vector<std::string>{"OpenPointEditor " + std::to_string(p.x()) + " " +
-                                                         std::to_string(p.y() + 2) + " 2"});
+  EXPECT_EQ(nPointEditScan, k);
+  EXPECT_EQ(nPointEditPoint, i);
+  EXPECT_NE(pEditScanButton, nullptr);
   const QImage shown = w->BackingImage().copy();
   testkit::SaveImage(shown, "point-pick-readout.png");
 
   // Four pixels away is a miss: blanks over the read-out, which is gone.
-  asPointEditorCalls.clear();
   log.clear();
   w->SetDrawLog(&log);
   Click(p.x(), p.y() + 4);
@@ -442,7 +441,8 @@ TEST_F(PointPick, APressOnAPointShowsItsRadiusAndSignalAndOpensTheEditor) {
   ASSERT_EQ(blanks.size(), 2u);
   EXPECT_EQ(blanks[0], std::make_pair(std::string(14, ' '), QPointF(10, 50)));
   EXPECT_EQ(blanks[1], std::make_pair(std::string(14, ' '), QPointF(10, 70)));
-  EXPECT_TRUE(asPointEditorCalls.empty());
+  EXPECT_EQ(nPointEditScan, 0);
+  EXPECT_EQ(pEditScanButton, nullptr);
   // Every pixel the read-out darkened is light again.
   const QImage cleared = w->BackingImage();
   int readout = 0, left = 0;
@@ -467,13 +467,19 @@ TEST_F(PointPick, APickWhileTheEditorIsOpenClosesItFirst) {
     pPointCancelButton->SaveBackground(*w);
     pPointCancelButton->Show(*w);
     nPointEditScan = 1;
-    asPointEditorCalls.clear();
     const QPoint p = PointAt(pDataPlot, ppScanSignal, 1, 12);
     testkit::FakeClock clock(10);
     Click(p.x(), p.y() + (hit ? 1 : 40));
-    EXPECT_EQ(pPointCancelButton, nullptr);
-    EXPECT_EQ(nPointEditScan, 0);
-    EXPECT_EQ(asPointEditorCalls.size(), hit ? 1u : 0u);
+    // The old "cancel" is gone; a hit opens the editor again at the point.
+    EXPECT_EQ(nPointEditScan, hit ? 1 : 0);
+    if (hit) {
+      ASSERT_NE(pPointCancelButton, nullptr);
+      EXPECT_NE(pPointCancelButton->nTop, 700);
+      EXPECT_EQ(nPointEditPoint, 12);
+    } else {
+      EXPECT_EQ(pPointCancelButton, nullptr);
+    }
+    w->ClosePointEditor();
   }
 }
 
@@ -487,8 +493,8 @@ TEST_F(PointPick, AMissInTheDataPaneTriesTheResiduals) {
   EXPECT_EQ(nHitPointIndex, i);
   EXPECT_EQ(szReadout1, Readout("r = %1.4f    ", ppScanRadius[s][i]));
   EXPECT_EQ(szReadout2, Readout("a = %1.4f    ", ppScanSignal[s][i]));
-  EXPECT_EQ(asPointEditorCalls, std::vector<std::string>{"OpenPointEditor " + std::to_string(p.x() + 2) +
-                                                         " " + std::to_string(p.y()) + " 3"});
+  EXPECT_EQ(nPointEditScan, k);
+  EXPECT_EQ(nPointEditPoint, i);
 }
 
 TEST_F(PointPick, HitTestsAreStrictBoxesOfThreePixels) {

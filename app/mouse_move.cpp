@@ -1,0 +1,180 @@
+// Mouse moves and the left double click of the main window.  A move reads the side plot's
+// coordinates while the equilibrium test's series are chosen, drags a grabbed marker line or a
+// right-button band, highlights the marker line under the pointer with the sizing cursor, and
+// names the scan whose point lies under it.  A left double click places a cursor line that, once
+// confirmed, becomes a fit limit, the meniscus or bottom, or the reference meniscus.
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/globals.h"
+#include "app/marker_lines.h"
+#include "app/marker_values.h"
+#include "app/mouse_sliding.h"
+#include "app/txla_window.h"
+#include "equilibrium/globals.h"
+#include "fit/globals.h"
+#include "lammsystems/globals.h"
+#include "platform/core/cursors.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/keys.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+#include "plot/screen_button.h"
+#include "scandata/globals.h"
+
+namespace {
+
+// The lines the pointer highlights, in the order tested: the first within reach is drawn as 30
+// dashes of its highlight colour.  The pending line only changes the cursor.
+struct HoverLine {
+  int kind;  // a MarkerKind, or -1 for the pending line
+  bool offMStar;
+  platform::COLORREF colour;
+};
+constexpr platform::COLORREF kBoundHover = platform::RGB(80, 80, 80);
+constexpr platform::COLORREF kLimitHover = platform::RGB(0, 180, 0);
+constexpr HoverLine kHoverOrder[] = {
+    {kMeniscusMarker, false, platform::RGB(180, 0, 0)},
+    {kRightLimitMarker, true, kLimitHover},
+    {kMinMeniscusMarker, true, kBoundHover},
+    {kMaxMeniscusMarker, true, kBoundHover},
+    {kMinBottomMarker, true, kBoundHover},
+    {kMaxBottomMarker, true, kBoundHover},
+    {kLeftLimitMarker, true, kLimitHover},
+    {kBottomMarker, false, platform::RGB(180, 180, 255)},
+    {-1, false, 0},
+    {kRefMeniscusMarker, true, platform::RGB(150, 0, 150)},
+};
+
+}  // namespace
+
+void TXLAWindow::EvMouseMove(unsigned, QPoint point) {
+  if (bRunActive || bFitActive) {
+    bStopRequest = 1;
+    return;
+  }
+  if (!pDataPlot || !pResidualPlot || bSidePlotShown || bAdHocPlotShown || bSerialFitRunning) return;
+  const int x = point.x(), y = point.y();
+
+  if (bEqTestSeriesSelection && pSidePlot) {
+    xReadoutX = MarkerValueAtPixel(*pSidePlot, x, fClientWidth);
+    xReadoutY = PlotValueAtPixelY(*pSidePlot, y, fClientHeight);
+    char text[64];
+    std::snprintf(text, sizeof text, "%1.3f    ", static_cast<double>(xReadoutX));
+    szReadout1 = text;
+    std::snprintf(text, sizeof text, "%1.3f    ", static_cast<double>(xReadoutY));
+    szReadout2 = text;
+    DrawReadouts();
+    return;
+  }
+
+  if (bMarkerDragging) {
+    if (!bMarkerEditPending) RecordSlideSample(x, y);
+    MoveCursorLine(x, true, 1);
+    nPendingMarkerX = x;
+    xCursorValue = MarkerValueAtPixel(*pDataPlot, x, fClientWidth);
+    return;
+  }
+  if (bRightDragging && (bZoomBand || bRangeBand)) {
+    MoveBand(x, y);
+    return;
+  }
+
+  if (IsInDataPane(x, y) && !bEqTestPlotsShown) HoverMarkers(x);
+
+  if (bScanIdentification && !bEqTestPlotsShown && nScans > 0 && pnScanOrder && !bMStarScreen) {
+    const int k = HitScanAt(x, y);
+    if (k > 0)
+      ShowScanNameButton(k, x, y);
+    else
+      DestroyScanNameButton();
+  }
+}
+
+void TXLAWindow::HoverMarkers(int x) {
+  for (int k = 0; k < kMarkerKinds; ++k) aMarkerHandles[k].nPixelX = DataPixelX(MarkerValue(k));
+  const auto within = [x](int lineX) {
+    return lineX - nMarkerHitTolerance < x && x < lineX + nMarkerHitTolerance;
+  };
+  for (const HoverLine& line : kHoverOrder) {
+    if (line.offMStar && bMStarScreen) continue;
+    if (line.kind < 0) {
+      if (!bMarkerEditPending || !within(nPendingMarkerX)) continue;
+    } else {
+      if (line.kind == kRefMeniscusMarker && !(bBufferSedCorrection && bBufMeniscusDiff)) continue;
+      // A value of 0 is not set: it has no line.
+      if (MarkerValue(line.kind) == 0 || !within(aMarkerHandles[line.kind].nPixelX)) continue;
+      DrawDashedMarkerLine(aMarkerHandles[line.kind].nPixelX, line.colour, kBoundDashes, 1);
+    }
+    SetCursor(platform::Cursor::SizeWE);
+    bMarkerHoverCleared = 0;
+    return;
+  }
+  if (bMarkerHoverCleared) return;
+  SetCursor(platform::Cursor::Arrow);
+  RepaintMarkerLines();
+  bMarkerHoverCleared = 1;
+}
+
+void TXLAWindow::EvLButtonDblClk(unsigned modKeys, QPoint point) {
+  if (bSidePlotShown || bAdHocPlotShown) return;
+  if (bRunActive || bFitActive) {
+    bStopRequest = 1;
+    return;
+  }
+  if (bMarkerDragging) return;
+  const int x = point.x(), y = point.y();
+  if (bMarkerEditPending &&
+      (aMarkerHandles[kMeniscusMarker].bMoveBounds || aMarkerHandles[kBottomMarker].bMoveBounds))
+    EndMarkerEdit(false);
+  if (bMarkerEditPending) {
+    MoveCursorLine(x, true, 1);
+    nPendingMarkerX = nCursorLineX;
+    if (pDataPlot) xCursorValue = MarkerValueAtPixel(*pDataPlot, x, fClientWidth);
+    return;
+  }
+
+  // On the noise or range buttons the double click is a second press.
+  const QSize client = ClientSize();
+  if (client.width() > 0 && client.height() > 0) {
+    const float xb = std::floor(1000.0f * static_cast<float>(x) / static_cast<float>(client.width()));
+    const float yb = std::floor(1000.0f * static_cast<float>(y) / static_cast<float>(client.height()));
+    const bool onButton = (pRemoveNoiseButton && pRemoveNoiseButton->HitTest(xb, yb)) ||
+                          (pRestoreTINoiseButton && pRestoreTINoiseButton->HitTest(xb, yb)) ||
+                          (pSelectRangeButton && pSelectRangeButton->HitTest(xb, yb));
+    if (onButton) {
+      EvLButtonDown(modKeys, point);
+      return;
+    }
+  }
+  if (!pDataPlot) return;
+
+  const float previous = xCursorValue;
+  xCursorValue = MarkerValueAtPixel(*pDataPlot, x, fClientWidth);
+  MoveCursorLine(DataPixelX(xCursorValue), previous != 0, 1);
+  bCursorShown = 1;
+  for (MarkerHandle& h : aMarkerHandles) h.bSelected = 0;
+  bPlaceMeniscusBottom = bPlaceRefMeniscus = bPlaceFitLimit = 0;
+  if (modKeys == (platform::MK_CONTROL | platform::MK_LBUTTON)) {
+    bPlaceMeniscusBottom = 1;
+    aMarkerHandles[kMeniscusMarker].bSelected = 1;
+  } else if (modKeys == (platform::MK_SHIFT | platform::MK_LBUTTON)) {
+    // Without a meniscus there is no reference to place: the line is no placement.
+    bPlaceRefMeniscus = Meniscus != 0 ? 1 : 0;
+    if (Meniscus == 0) bCursorShown = 0;
+    aMarkerHandles[kRefMeniscusMarker].bSelected = 1;
+  } else {
+    bPlaceFitLimit = 1;
+    aMarkerHandles[kLeftLimitMarker].bSelected = 1;
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%1.4f    ", static_cast<double>(xCursorValue));
+  szReadout1 = text;
+  {
+    ClientDC dc(*this);
+    dc->TextOut(10, 50, szReadout1);
+  }
+  bMarkerEditPending = 1;
+  ShowConfirmButtons(x, y);
+}
