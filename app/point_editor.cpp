@@ -3,7 +3,6 @@
 // only leaves it out of the loaded set; deleting the point rewrites the scan's file (or writes a
 // "_mod" copy that is loaded in its place); the text editor opens the scan's file itself.
 
-
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -150,22 +149,22 @@ void TXLAWindow::OnPointActionButton(int which) {
     }
     reload = AskYes("reload scans for changes to take effect?");
   }
-  if (!reload) return;
+  if (reload) ReloadKeepingZoom();
+}
+
+void TXLAWindow::ReloadKeepingZoom() {
   {
     platform::WaitCursor wait;
     bLoadingScans = 1;
     ReloadAllDataAndRun();
     bLoadingScans = 0;
-    RestoreZoomedRange();
+    if (pDataPlot) {
+      pDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
+                          pZoomYMax[nZoomLevel]);
+      pDataPlot->MakeMetaFile();
+    }
   }
   RepaintDataPaneAndMarkers();
-}
-
-void TXLAWindow::RestoreZoomedRange() {
-  if (!pDataPlot) return;
-  pDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
-                      pZoomYMax[nZoomLevel]);
-  pDataPlot->MakeMetaFile();
 }
 
 void TXLAWindow::DeleteScanAndRerun(int s) {
@@ -186,12 +185,8 @@ void TXLAWindow::DeleteScanPoint(int s, int p) {
   {
     platform::WaitCursor wait;
     SaveModifiedScan(s, p, overwrite);
-    bLoadingScans = 1;
-    ReloadAllDataAndRun();
-    bLoadingScans = 0;
-    RestoreZoomedRange();
   }
-  RepaintDataPaneAndMarkers();
+  ReloadKeepingZoom();
 }
 
 void TXLAWindow::ClosePointEditor() {

@@ -329,8 +329,9 @@ class TXLAWindow : public platform::FrameWindow {
   // After the data plot's mapping changed: the pending line's pixel from xCursorValue; an open
   // "move fit limits, too?" of the meniscus or bottom is answered no.
   void KeepPendingEditAfterZoom();
-  // The display range of the zoom history's current level, after a reload.
-  void RestoreZoomedRange();
+  // The loaded scans read again and the model run (the hourglass meanwhile), the data plot kept at
+  // the zoom history's current level, and the data pane drawn again.
+  void ReloadKeepingZoom();
   void DrawReadouts();
   void ConfirmKey();
   // Erases the cursor line and marks it as not shown.
