@@ -44,7 +44,8 @@ void SRangeHighlightColour(double sStar, float s1, float s2, double w1, double w
     rgb[0] = 255, rgb[1] = 0, rgb[2] = 0;
     return;
   }
-  const double g = sStar <= static_cast<double>(s1) * 1e-13 ? Fade(sStar, s1, w1) : Fade(sStar, s2, w2);
+  double g = sStar <= static_cast<double>(s1) * 1e-13 ? Fade(sStar, s1, w1) : Fade(sStar, s2, w2);
+  if (!std::isfinite(g)) g = 0;
   rgb[0] = 150 + static_cast<int>(std::floor(105.0 * g));
   rgb[1] = rgb[2] = 150 + static_cast<int>(std::floor(-150.0 * g));
 }
@@ -78,6 +79,7 @@ void HighlightSRangeInFits(TXLAWindow& window, float s1, float s2) {
     const int n = pnScanPoints[i];
     if (!(t > 0) || n < 1 || !ppFitCurve[i] || !ppScanRadius[i]) continue;
     const double w2t = bVariableSpeed ? header.dW2t : omega * omega * t;
+    if (!(w2t > 0)) continue;
     const double widthScale = bVariableSpeed ? 4e7 * 1e19 * t / (w2t * w2t * m * m)
                                              : 4e7 * 1e19 / (omega * omega * omega * omega * t * m * m);
     const double w1 = widthScale * d1, w2 = widthScale * d2;

@@ -53,6 +53,7 @@ TEST(SRangeHighlightColour, RedInsideFadingToGreyOutside) {
       {"a fade width of 0 is a sharp edge: beside it", 2.999, 0, w2, QColor(150, 150, 150)},
       {"a fade width of NaN is a sharp edge", 2.5, NAN, w2, QColor(150, 150, 150)},
       {"an infinite fade width is a sharp edge", 5.5, w1, INFINITY, QColor(150, 150, 150)},
+      {"no apparent s (NaN) is grey", NAN, w1, w2, QColor(150, 150, 150)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,6 +179,29 @@ TEST_F(SRangeHighlight, NothingIsDrawnForOtherModelsOrWithoutMeniscusOrSpeed) {
     pScanHeaders[pnScanOrder[nScans]].fRpm = rpm;
     pScanHeaders[pnScanOrder[2]].dTime = t2;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SRangeHighlight, WithRotorSpeedStepsTheScansOmegaSquaredTTakesThePlaceOfOmegaSquaredTimesT) {
+  // Headers whose w^2 t is that of a constant 50000 rpm give the same colours; a scan without w^2 t
+  // is left out.
+  const std::set<QRgb> constant = Draw(3.0f, 4.5f);
+  testkit::GlobalsRestorer keep;
+  keep.keep(bVariableSpeed);
+  bVariableSpeed = 1;
+  const double omega = 50000 * 2 * M_PI / 60;
+  for (int k = 1; k <= nScans; ++k) {
+    ScanHeader& h = pScanHeaders[pnScanOrder[k]];
+    h.dW2t = omega * omega * h.dTime;
+  }
+  EXPECT_EQ(Draw(3.0f, 4.5f), constant);
+  pScanHeaders[pnScanOrder[2]].dW2t = 0;
+  int pictures = 0;
+  Draw(3.0f, 4.5f, &pictures);
+  EXPECT_EQ(pictures, nScans - 1);
 }
 
 }  // namespace
