@@ -32,7 +32,9 @@ void TXLAWindow::BindCommands() {
   BindHydrodynamicCalculators(*this);
   BindCellCalculators(*this);
   BindSequenceCalculator(*this);
+  BindHydrodynamicsPrograms(*this);
   BindDisplayMenu(*this);
+  BindExternalPlots(*this);
   BindCopyMenu(*this);
   BindHelpMenu(*this);
   BindParameters(*this);

@@ -1,6 +1,7 @@
 #include "plot/external_viewers.h"
 
 #include "platform/core/prompts.h"
+#include "scandata/globals.h"
 
 const std::array<const char*, kViewerCount> kViewerExeNames = {
     "ravlen-view3d", "ravlen-sedmovie", "ravlen-datafitres", "ravlen-datafitresdist", "ravlen-sizeshape",
@@ -19,3 +20,9 @@ std::vector<int> FindExternalViewers(const std::string& programFolder) {
   }
   return missing;
 }
+
+std::string VimboExePath(const std::string& programFolder) {
+  return programFolder + kVimboFolder + "/" + kVimboExeName;
+}
+
+int ViewerDataKind() { return bFluorescenceData ? 3 : bInterferenceData ? 2 : 1; }

@@ -18,6 +18,19 @@ inline constexpr int kViewerCount = 6;
 extern const std::array<const char*, kViewerCount> kViewerExeNames;
 // The commands that start viewer 1..6 (878..883).
 extern const std::array<int, kViewerCount> kViewerCommands;
+// The number every viewer of the set expects as its second argument.
+inline constexpr int kViewerCode = 2718;
+
+// Vimbo, the plotting program: its executable in the sub-folder "Vimbo" of the program folder (an
+// installation setting like the viewers' names).  It is looked for only when it is started.
+inline constexpr const char* kVimboFolder = "Vimbo";
+inline constexpr const char* kVimboExeName = "Vimbo.exe";
+// programFolder ends with '/'.
+std::string VimboExePath(const std::string& programFolder);
+
+// The kind of the loaded scans that the viewers are told: 3 fluorescence (before interference),
+// 2 interference, 1 absorbance and the others.
+int ViewerDataKind();
 
 // Paths of the viewers and whether each exists, filled by FindExternalViewers.
 extern std::array<std::string, kViewerCount> szViewerExe;

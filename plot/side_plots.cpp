@@ -174,4 +174,45 @@ bool ShowPowerLawCalibrationPlot(const float* logM, const float* logS, int rows,
   return true;
 }
 
+bool ShowBoundaryElementExtrapolationPlot(const float* x, const float* d, int n, float slope, float d0) {
+  if (n < 1 || !x || !d) return false;
+  FreeSidePlot();
+  // The line needs two points even for one model; a single model is drawn twice.
+  const int points = std::max(n, 2);
+  nSidePoints = points;
+  pSideX1 = vector(1, points);
+  for (int k = 1; k <= 3; ++k) pSideY[k] = vector(1, points);
+  float* lineX = pSideY[2];
+  float* lineY = pSideY[3];
+  for (int k = 1; k <= points; ++k) {
+    const int model = std::min(k, n);
+    pSideX1[k] = x[model];
+    pSideY[1][k] = d[model] * 1e7f;
+    lineX[k] = x[model];
+  }
+  lineX[1] = 0;
+  lineX[points] = 1.1f * x[n];
+  for (int k = 1; k <= points; ++k) lineY[k] = (slope * lineX[k] + d0) * 1e7f;
+
+  pSideVecX1 = View(pSideX1, points);
+  for (int k = 1; k <= 3; ++k) pSideVecY[k] = View(pSideY[k], points);
+  pSideCurve[1] = new CCurve(pSideVecX1, pSideVecY[1]);
+  pSideCurve[2] = new CCurve(pSideVecY[2], pSideVecY[3]);
+  pSidePlot = new CWINPlot();
+  pSidePlot->SetPlotRect(nDataPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
+  pSidePlot->AddCurve(pSideCurve[1]);
+  pSidePlot->SetCurveStyle(0, 6);
+  pSidePlot->nMarkerSize = 10;
+  nMarkSize = 15;
+  pSidePlot->AddCurve(pSideCurve[2]);
+  pSidePlot->SetCurveStyle(1, -1);
+  pSidePlot->SetXLabel("1/n");
+  pSidePlot->SetYLabel("D (F)");
+  // With a falling line the right end is the lower one: the range still runs from low to high.
+  const float low = std::min(lineY[1], lineY[points]), high = std::max(lineY[1], lineY[points]);
+  pSidePlot->SetRange(0, lineX[points], 0.99f * low, 1.01f * high);
+  bSidePlotFixedRange = pSidePlot->bFixedY;
+  return true;
+}
+
 void ForgetAdHocPlots() { pApproachEqPlot = nullptr; }

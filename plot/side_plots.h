@@ -42,6 +42,14 @@ void ShowEqRotorSpeedPlot(const EqRotorSpeedPlan& plan);
 bool ShowPowerLawCalibrationPlot(const float* logM, const float* logS, int rows, float intercept, float slope,
                                  const char* caption);
 
+// The extrapolation of boundary-element diffusion coefficients to an infinitely fine triangulation:
+// the models (x[k] = 1/N, D[k] in cm^2/s, k = 1..n, x ascending) as markers in units of 1e-7 cm^2/s
+// ("F"; style 6, marker size 10, nMarkSize 15), and the fitted line (slope x + d0) 1e7 (style -1)
+// through x = 0, the inner models' x and 1.1 x[n].  x title "1/n", y title "D (F)"; x range 0 to
+// 1.1 x[n], y range 0.99 times the lower to 1.01 times the upper end of the line (kept by the
+// paint, bSidePlotFixedRange).  Replaces any side plot.  False, making nothing, without a model.
+bool ShowBoundaryElementExtrapolationPlot(const float* x, const float* d, int n, float slope, float d0);
+
 // Forgets the Fenk mode's approach-to-equilibrium plot after the paint has shown it
 // (pApproachEqPlot = null); its maker keeps and deletes the object.
 void ForgetAdHocPlots();

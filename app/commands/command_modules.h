@@ -35,7 +35,11 @@ void BindBitmapsAndColors(TXLAWindow& window);         // Options > Bitmaps + Co
 void BindHydrodynamicCalculators(TXLAWindow& window);  // Options > Calculator: particles, F statistics
 void BindCellCalculators(TXLAWindow& window);          // Options > Calculator: boundaries and the cell
 void BindSequenceCalculator(TXLAWindow& window);       // Options > Calculator: protein sequence
+// Options > Calculator: HYDROPRO and the BEST/BEMINE output (hydrodynamics_programs.cpp).
+void BindHydrodynamicsPrograms(TXLAWindow& window);
 void BindDisplayMenu(TXLAWindow& window);              // Display: views of the scans and residuals
+// Plot: the external viewers and Vimbo, and Ctrl+G's Vimbo plots (external_plots.cpp).
+void BindExternalPlots(TXLAWindow& window);
 void BindCopyMenu(TXLAWindow& window);                 // Copy (copy_menu.cpp)
 void BindHelpMenu(TXLAWindow& window);                 // Help, and printing (help_menu.cpp)
 void BindParameters(TXLAWindow& window);               // Parameters on the menu bar (parameters.cpp)
@@ -62,6 +66,15 @@ void RunPriorParamsDialog(TXLAWindow& window);
 // Command 836 "transform s-distribution to s20w-distribution" (distribution_tools.cpp); also run by
 // the s20,w calculator.
 void CmTransformSToS20w(TXLAWindow& window);
+// Vimbo (external_plots.cpp), also run by batch fitting: command 899 "Vimbo c(s) plot" (the
+// distribution written to "dist.txt", the command line kept in "lastcommand.txt") and command 900
+// "Vimbo data-fit-residuals plot" (the data-fit-residual matrix "svdfrdata.dat"; light-scattering
+// data go to VimboPlotDlsData, equilibrium data to VimboPlotSEData).  Each does nothing without
+// loaded scans or when its file could not be written.
+void CmVimboCsPlot(TXLAWindow& window);
+void CmVimboDataPlot(TXLAWindow& window);
+void VimboPlotDlsData(TXLAWindow& window);
+void VimboPlotSEData(TXLAWindow& window);
 // The help prompt: also shown by help mode (TXLAWindow::HelpModeTest) and the dialogs' Help buttons.
 void CmHowToGetHelp(TXLAWindow& window);
 // Whether the model is one whose saved fit parameters commands 827 and 203 rewrite: c(s), c(s) with

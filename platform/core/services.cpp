@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string_view>
 
 #include "platform/core/dialog_host.h"
 
@@ -49,6 +50,33 @@ Launcher& launcher() {
   return l ? *l : gNoLauncher;
 }
 Launcher* setLauncher(Launcher* l) { return gLauncher.exchange(l); }
+
+namespace {
+
+bool NeedsQuotes(const std::string& word) {
+  if (word.empty()) return true;
+  for (char c : word) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u == 0x7f) return true;
+    if (std::string_view("\"'\\$`;&|*?~<>()[]{}#!").find(c) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::string Quoted(const std::string& word) {
+  if (!NeedsQuotes(word)) return word;
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+std::string CommandLineText(const std::string& program, const std::vector<std::string>& args) {
+  std::string line = Quoted(program);
+  for (const std::string& a : args) line += ' ' + Quoted(a);
+  return line;
+}
 
 LaunchResult LaunchOrReport(const LaunchRequest& request) {
   LaunchResult r = launcher().launch(request);

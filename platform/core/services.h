@@ -53,6 +53,12 @@ class Launcher {
 Launcher& launcher();
 Launcher* setLauncher(Launcher* launcher);
 
+// The text of a launch as a command line, for the record the program keeps of what it started:
+// the program and its arguments joined by blanks, each quoted ('...', a quote inside written '\'')
+// only when it is empty or holds a blank or a character a shell would read (" ' \ $ ` ; & | * ?
+// ~ < > ( ) [ ] { } # ! or a control character).  Launches never go through a shell; this is text.
+std::string CommandLineText(const std::string& program, const std::vector<std::string>& args);
+
 // Starts a program and, when it cannot be started, tells the user so in a message box
 // ("could not start <program>: <reason>", caption "ERROR").  Returns the launch result.
 LaunchResult LaunchOrReport(const LaunchRequest& request);

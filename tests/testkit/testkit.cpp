@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/core/gui_thread.h"
+#include "platform/qt/qt_services.h"
 
 namespace fs = std::filesystem;
 
@@ -158,5 +159,43 @@ PrintCapture::PrintCapture(QSize pageSize) {
   previous_ = platform::SetPageCapture(&capture_);
 }
 PrintCapture::~PrintCapture() { platform::SetPageCapture(previous_); }
+
+RunningLauncher::RunningLauncher() : previous_(platform::setLauncher(this)) {}
+RunningLauncher::~RunningLauncher() { platform::setLauncher(previous_); }
+
+platform::LaunchResult RunningLauncher::launch(const platform::LaunchRequest& request) {
+  launches.push_back(request);
+  platform::LaunchRequest waited = request;
+  waited.wait = true;
+  platform::QtLauncher real;
+  results.push_back(real.launch(waited));
+  return results.back();
+}
+
+void WriteStandIn(const std::string& path, const std::string& body) {
+  fs::create_directories(fs::path(path).parent_path());
+  WriteFile(path, "#!/bin/sh\n" + body);
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, fs::perm_options::replace);
+}
+
+std::string RecordingStandInBody(const std::string& record) {
+  return "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + record + ".part'\nmv '" + record + ".part' '" +
+         record + "'\n";
+}
+
+std::vector<std::string> RecordLines(const std::string& record) {
+  std::vector<std::string> lines;
+  std::string text = ReadFile(record), line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
 
 }  // namespace testkit

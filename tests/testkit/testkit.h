@@ -48,6 +48,42 @@ class RecordingClipboard final : public platform::Clipboard {
   platform::Clipboard* previous_;
 };
 
+// Runs every launch for real (platform::QtLauncher), each waited for, so that a stand-in program
+// has finished when the command that started it returns: tests of commands that start programs
+// without waiting stay free of races.  Records each request as the program made it (its own wait
+// flag kept) and every address or file given to the desktop (none is opened).  Installed for its
+// lifetime.
+class RunningLauncher final : public platform::Launcher {
+ public:
+  RunningLauncher();
+  ~RunningLauncher() override;
+  platform::LaunchResult launch(const platform::LaunchRequest& request) override;
+  bool openUrl(const std::string& url) override {
+    urls.push_back(url);
+    return true;
+  }
+  bool openFile(const std::string& path) override {
+    files.push_back(path);
+    return true;
+  }
+  std::vector<platform::LaunchRequest> launches;
+  std::vector<platform::LaunchResult> results;
+  std::vector<std::string> urls;
+  std::vector<std::string> files;
+
+ private:
+  platform::Launcher* previous_;
+};
+
+// Writes an executable shell script (a stand-in for an outside program) with the given body after
+// its "#!/bin/sh" line.
+void WriteStandIn(const std::string& path, const std::string& body);
+// A stand-in body that writes its working folder and then each argument on a line of its own into
+// record (written whole under another name and then renamed, so a record is never partial).
+std::string RecordingStandInBody(const std::string& record);
+// The lines of a record: the working folder first, then the arguments.
+std::vector<std::string> RecordLines(const std::string& record);
+
 // Lets the event loop run until nothing is pending.
 void ProcessEvents();
 
