@@ -30,7 +30,8 @@ std::string Format(const char* format, double value) {
 std::string WordAt(const std::string& text, std::size_t at) {
   while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
   std::size_t end = at;
-  while (end < text.size() && end - at < kMaxLine && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+  while (end < text.size() && end - at < kMaxLine && !std::isspace(static_cast<unsigned char>(text[end])))
+    ++end;
   return at < text.size() ? text.substr(at, end - at) : std::string();
 }
 
@@ -101,7 +102,8 @@ std::string HydroProReportText(const std::string& resultText) {
   report += result == std::string::npos ? "no line \"Sedimentation coefficient:\" in the results file"
                                         : LineAt(resultText, result);
   report +=
-      "\n\n(Compare experimental s-values at the same conditions, \ni.e. transform experimental s-values from "
+      "\n\n(Compare experimental s-values at the same conditions, \ni.e. transform experimental s-values "
+      "from "
       "Ravlen to s20w \n[see Ravlen Calculator function]\nif you used standard conditions in HYDROPRO)";
   report += "\n\nPlease cite HYDROPRO in any publication that uses these results:\n";
   report += kHydroProReference;
@@ -125,13 +127,15 @@ std::vector<BoundaryElementModel> ReadBoundaryElementModels(const std::string& t
   return models;
 }
 
-BoundaryElementExtrapolation ExtrapolateBoundaryElementModels(const std::vector<BoundaryElementModel>& models) {
+BoundaryElementExtrapolation ExtrapolateBoundaryElementModels(
+    const std::vector<BoundaryElementModel>& models) {
   BoundaryElementExtrapolation e;
   e.sorted = models;
   const int n = static_cast<int>(models.size());
   if (n == 0) return e;
-  std::stable_sort(e.sorted.begin(), e.sorted.end(),
-                   [](const BoundaryElementModel& p, const BoundaryElementModel& q) { return p.triangles > q.triangles; });
+  std::stable_sort(
+      e.sorted.begin(), e.sorted.end(),
+      [](const BoundaryElementModel& p, const BoundaryElementModel& q) { return p.triangles > q.triangles; });
   e.x.assign(n + 1, 0.0f);
   e.d.assign(n + 1, 0.0f);
   for (int k = 1; k <= n; ++k) {
@@ -158,11 +162,12 @@ BoundaryElementExtrapolation ExtrapolateBoundaryElementModels(const std::vector<
 }
 
 float BoundaryElementSValue(float mass, float vbar, float d0) {
-  return static_cast<float>(static_cast<double>(mass) * d0 * (1.0 - vbar * 0.99823) / (8.31451e7 * 293.15) * 1e13);
+  return static_cast<float>(static_cast<double>(mass) * d0 * (1.0 - vbar * 0.99823) / (8.31451e7 * 293.15) *
+                            1e13);
 }
 
-std::string BoundaryElementReportText(const std::string& path, const BoundaryElementExtrapolation& e, float mass,
-                                      float vbar) {
+std::string BoundaryElementReportText(const std::string& path, const BoundaryElementExtrapolation& e,
+                                      float mass, float vbar) {
   const int n = static_cast<int>(e.sorted.size());
   std::string t = "reading " + path + "\nfound " + std::to_string(n) + " D-values:\n";
   for (const BoundaryElementModel& m : e.sorted)
@@ -170,10 +175,11 @@ std::string BoundaryElementReportText(const std::string& path, const BoundaryEle
   if (e.used == n)
     t += "\nextrapolation to 1/N = 0 gives D = " + Format("%e", e.d0) + " cm^2/sec\n";
   else
-    t += "\nextrapolation of " + std::to_string(e.used) + " largest models to 1/N = 0 gives D = " +
-         Format("%e", e.d0) + " cm^2/sec\n";
-  t += "\nunder standard conditions, with Mw = " + Format("%f", mass) + " Da and vbar = " + Format("%f", vbar) +
-       " ml/g, this results in an s-value of " + Format("%f", BoundaryElementSValue(mass, vbar, e.d0)) + " S";
+    t += "\nextrapolation of " + std::to_string(e.used) +
+         " largest models to 1/N = 0 gives D = " + Format("%e", e.d0) + " cm^2/sec\n";
+  t += "\nunder standard conditions, with Mw = " + Format("%f", mass) +
+       " Da and vbar = " + Format("%f", vbar) + " ml/g, this results in an s-value of " +
+       Format("%f", BoundaryElementSValue(mass, vbar, e.d0)) + " S";
   t += "\n\n show extrapolation plot?";
   return t;
 }

@@ -16,14 +16,14 @@
 // The values the user gives for one run; nsig == -1 lets HYDROPRO choose the bead radii (then
 // sigmin and sigmax are not written).
 struct HydroProParameters {
-  float aer = 3.2f;        // radius of the atomic elements, Angstrom
-  int nsig = -1;           // number of minibead radii
-  float sigmin = 1.0f;     // smallest and largest minibead radius, Angstrom
+  float aer = 3.2f;     // radius of the atomic elements, Angstrom
+  int nsig = -1;        // number of minibead radii
+  float sigmin = 1.0f;  // smallest and largest minibead radius, Angstrom
   float sigmax = 2.0f;
-  float kelvin = 293.15f;  // temperature, K
+  float kelvin = 293.15f;      // temperature, K
   float viscosity = 0.01002f;  // solvent viscosity, poise
-  float mass = -1.0f;      // molar mass, Da (-1: from the structure's sequence)
-  float vbar = 0.73f;      // partial specific volume, ml/g (-1: from the sequence)
+  float mass = -1.0f;          // molar mass, Da (-1: from the structure's sequence)
+  float vbar = 0.73f;          // partial specific volume, ml/g (-1: from the sequence)
   float density = 0.99823f;    // solvent density, g/ml
 };
 
@@ -74,7 +74,8 @@ struct BoundaryElementExtrapolation {
 // line over the b largest is replaced by the one over the b - 1 largest while 0.3 SSR(b) exceeds
 // SSR(b - 1) and b > 3.  Models whose 1/N are all equal give their mean D with slope 0.
 // Without models, used is 0.
-BoundaryElementExtrapolation ExtrapolateBoundaryElementModels(const std::vector<BoundaryElementModel>& models);
+BoundaryElementExtrapolation ExtrapolateBoundaryElementModels(
+    const std::vector<BoundaryElementModel>& models);
 
 // s (S) at standard conditions (water at 20 C: density 0.99823 g/ml, 293.15 K) of a particle of
 // molar mass mass (Da), partial specific volume vbar (ml/g) and D (cm^2/s):
@@ -83,8 +84,8 @@ float BoundaryElementSValue(float mass, float vbar, float d0);
 
 // The report of command 885 (caption "read BEST/BEMINE"), ending with the question
 // "\n\n show extrapolation plot?".
-std::string BoundaryElementReportText(const std::string& path, const BoundaryElementExtrapolation& e, float mass,
-                                      float vbar);
+std::string BoundaryElementReportText(const std::string& path, const BoundaryElementExtrapolation& e,
+                                      float mass, float vbar);
 
 // ---- Shared ------------------------------------------------------------------------------------
 

@@ -60,7 +60,8 @@ bool HaveScans() { return nScans > 0 && ppScanRadius && ppScanSignal && pnScanPo
 std::vector<float> SubtractedNoiseOnScan(int s) {
   std::vector<float> noise(static_cast<std::size_t>(pnScanPoints[s]) + 1, 0.0f);
   if (pTINoiseSubtracted && pGridRadius && nGridPoints > 0)
-    InterpolateCurve(pnScanPoints[s], ppScanRadius[s], noise.data(), nGridPoints, pGridRadius, pTINoiseSubtracted);
+    InterpolateCurve(pnScanPoints[s], ppScanRadius[s], noise.data(), nGridPoints, pGridRadius,
+                     pTINoiseSubtracted);
   return noise;
 }
 
@@ -92,7 +93,8 @@ int WriteScanColumns(const char* extension, float** values, bool withTimes) {
   if (withTimes) {
     TextFile f(szTempFolder + "times.dat");
     if (!f.ok()) return 0;
-    for (int k = 1; k <= nScans; ++k) f.Print("%e\n", pScanHeaders ? pScanHeaders[pnScanOrder[k]].dTime : 0.0);
+    for (int k = 1; k <= nScans; ++k)
+      f.Print("%e\n", pScanHeaders ? pScanHeaders[pnScanOrder[k]].dTime : 0.0);
     if (!f.Close()) return 0;
   }
   return nScans;

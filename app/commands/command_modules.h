@@ -35,11 +35,7 @@ void BindBitmapsAndColors(TXLAWindow& window);         // Options > Bitmaps + Co
 void BindHydrodynamicCalculators(TXLAWindow& window);  // Options > Calculator: particles, F statistics
 void BindCellCalculators(TXLAWindow& window);          // Options > Calculator: boundaries and the cell
 void BindSequenceCalculator(TXLAWindow& window);       // Options > Calculator: protein sequence
-// Options > Calculator: HYDROPRO and the BEST/BEMINE output (hydrodynamics_programs.cpp).
-void BindHydrodynamicsPrograms(TXLAWindow& window);
 void BindDisplayMenu(TXLAWindow& window);              // Display: views of the scans and residuals
-// Plot: the external viewers and Vimbo, and Ctrl+G's Vimbo plots (external_plots.cpp).
-void BindExternalPlots(TXLAWindow& window);
 void BindCopyMenu(TXLAWindow& window);                 // Copy (copy_menu.cpp)
 void BindHelpMenu(TXLAWindow& window);                 // Help, and printing (help_menu.cpp)
 void BindParameters(TXLAWindow& window);               // Parameters on the menu bar (parameters.cpp)
@@ -58,6 +54,10 @@ void BindErrorSurfaces(TXLAWindow& window);
 void BindDistributionTools(TXLAWindow& window);
 // Statistics: the Monte-Carlo statistics of a distribution, 296 and 546 (monte_carlo_statistics.cpp).
 void BindMonteCarloStatistics(TXLAWindow& window);
+// Options > Calculator: HYDROPRO and the BEST/BEMINE output (hydrodynamics_programs.cpp).
+void BindHydrodynamicsPrograms(TXLAWindow& window);
+// Plot: the external viewers and Vimbo, and Ctrl+G's Vimbo plots (external_plots.cpp).
+void BindExternalPlots(TXLAWindow& window);
 
 // ---- Handlers that other code runs ------------------------------------------------------------------
 // The prior dialog "Generate Prior Probability From Peaks" on the window's transfer buffer, its

@@ -65,8 +65,8 @@ ViewerRanges AskViewerRanges(int command) {
     r.a2 = Bottom;
   }
   if (!fitLimits && !cell)
-    platform::MessageBox(kPlot3D, "using current display limits in the RAVLEN data plot", platform::Icon::None,
-                         platform::Buttons::OK, true);
+    platform::MessageBox(kPlot3D, "using current display limits in the RAVLEN data plot",
+                         platform::Icon::None, platform::Buttons::OK, true);
   r.y1 = pDataPlot->yMin;
   r.y2 = pDataPlot->yMax;
   if (withFit && AskYes(kPlotFit, "auto y-axis limits?")) {
@@ -178,7 +178,8 @@ void CmExtPlotSizeShapeDist(TXLAWindow& w) {
     *low = lowDefault;
     *high = highDefault;
     InputFloat(low, lowDefault, true, ("minimum value for " + a + " in distribution plot").c_str(), kPlotFit);
-    InputFloat(high, highDefault, true, ("maximum value for " + a + " in distribution plot").c_str(), kPlotFit);
+    InputFloat(high, highDefault, true, ("maximum value for " + a + " in distribution plot").c_str(),
+               kPlotFit);
   };
   const bool grid = pMCDGrid && nMCDGridPoints > 0;
   if (kind != 2)
@@ -226,7 +227,8 @@ void CmExtPlotBestStructure(TXLAWindow& w) {
 void StartVimbo(const char* option, const std::string& file, const char* missing, bool record) {
   const std::string exe = VimboExePath(szProgramFolder);
   if (!FileExists(exe.c_str())) {
-    platform::MessageBox("Vimbo", std::string("Can't seem to find Vimbo ") + missing + " at " + exe + " - Sorry!",
+    platform::MessageBox("Vimbo",
+                         std::string("Can't seem to find Vimbo ") + missing + " at " + exe + " - Sorry!",
                          platform::Icon::None, platform::Buttons::OK, true);
     return;
   }

@@ -5,6 +5,8 @@
 // triangulation and turned into s at standard conditions.  The texts and numbers are
 // numerics/hydrodynamics_programs.h.
 
+#include "numerics/hydrodynamics_programs.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +17,6 @@
 #include "app/commands/command_modules.h"
 #include "app/txla_window.h"
 #include "numerics/globals.h"
-#include "numerics/hydrodynamics_programs.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
 #include "platform/core/program_paths.h"
@@ -34,8 +35,10 @@ namespace {
 constexpr const char* kHydroProExe = "hydropro7cmsd.exe";
 constexpr const char* kHydroProParams = "HYDROPRO parameters";
 // Pages of HYDROPRO's authors that the command offers (settings of this program).
-constexpr const char* kHydroProDownloadPage = "http://leonardo.inf.um.es/macromol/programs/hydropro/hydropro.htm";
-constexpr const char* kHydroProGuidePage = "http://leonardo.inf.um.es/macromol/programs/hydropro/hydropro.htm";
+constexpr const char* kHydroProDownloadPage =
+    "http://leonardo.inf.um.es/macromol/programs/hydropro/hydropro.htm";
+constexpr const char* kHydroProGuidePage =
+    "http://leonardo.inf.um.es/macromol/programs/hydropro/hydropro.htm";
 constexpr const char* kHydroProPaperPage = "https://doi.org/10.1016/S0006-3495(00)76630-6";
 
 int Box(const char* caption, const std::string& text, platform::Icon icon = platform::Icon::None,
@@ -58,7 +61,8 @@ bool CopyFile(const std::string& from, const std::string& to, bool executable) {
 bool EnsureHydroProProgram(const std::string& exe) {
   if (FileExists(exe.c_str())) return true;
   Box("ERROR",
-      "Could not find HydroPro file \"hydropro7cmsd.exe\" in folder " + szProgramFolder + ".\nPlease locate this file!",
+      "Could not find HydroPro file \"hydropro7cmsd.exe\" in folder " + szProgramFolder +
+          ".\nPlease locate this file!",
       platform::Icon::Error);
   platform::FileDialogRequest request;
   request.title = "please locate the file \"hydropro7cmsd.exe\"";
@@ -69,7 +73,8 @@ bool EnsureHydroProProgram(const std::string& exe) {
   const platform::FileDialogResult chosen = platform::dialogs().fileDialog(request);
   if (!chosen.ok || chosen.names.empty()) {
     if (Box("no HYDROPRO file",
-            "HYDROPRO is a program by J. Garcia de la Torre and co-workers.\nDo you want to download it from their "
+            "HYDROPRO is a program by J. Garcia de la Torre and co-workers.\nDo you want to download it from "
+            "their "
             "web page now?\nSave it as \"hydropro7cmsd.exe\" in the folder " +
                 szProgramFolder + " and then run this command again.",
             platform::Icon::Question, platform::Buttons::YesNo) == platform::IDYES)
@@ -121,46 +126,57 @@ bool AskParameter(const std::string& explanation, const char* prompt, float show
 bool AskHydroProParameters(HydroProParameters* p) {
   const std::string manual = "From the HYDROPRO manual (";
   if (!AskParameter(
-          "First, enter the radius of the atomic elements AER (in Angstroms).\n" + manual + kHydroProReference +
+          "First, enter the radius of the atomic elements AER (in Angstroms).\n" + manual +
+              kHydroProReference +
               "):\nAER accounts for the hydration of the protein surface.  3.2 Angstroms is recommended for "
               "globular proteins,\nabout 2.8 Angstroms for nucleic acids and 3.0 Angstroms for nucleoprotein "
-              "complexes.\nAbout 1.8 Angstroms is the minimum, without hydration; 5.0 Angstroms is exceptionally "
+              "complexes.\nAbout 1.8 Angstroms is the minimum, without hydration; 5.0 Angstroms is "
+              "exceptionally "
               "large.",
           "AER (Angstroms)", 3.2f, &p->aer))
     return false;
   float nsig = -1;
-  if (!AskParameter("Next, enter NSIG, the number of minibead radii of the shell model.\nFrom the manual: it should "
-                    "be greater than 2, typically 5 to 8;\nor enter -1 to let HYDROPRO choose the extreme radii.",
-                    "NSIG", -1, &nsig))
+  if (!AskParameter(
+          "Next, enter NSIG, the number of minibead radii of the shell model.\nFrom the manual: it should "
+          "be greater than 2, typically 5 to 8;\nor enter -1 to let HYDROPRO choose the extreme radii.",
+          "NSIG", -1, &nsig))
     return false;
   p->nsig = static_cast<int>(std::floor(nsig));
   if (p->nsig != -1) {
     Box("ATTENTION",
         "Next, enter the minimum and maximum radius of the beads in the shell (SIGMIN and SIGMAX).\nFrom the "
-        "manual:\nThe smaller the size of the minibeads, the larger the number of them needed to cover the surface "
-        "of the particle. \nThe present version of the program works with a maximum of 2000 minibeads. \nIf SIGMIN "
-        "is too small, an error message will be obtained and the program will stop. \nThe value of SIGMAX should be "
+        "manual:\nThe smaller the size of the minibeads, the larger the number of them needed to cover the "
+        "surface "
+        "of the particle. \nThe present version of the program works with a maximum of 2000 minibeads. \nIf "
+        "SIGMIN "
+        "is too small, an error message will be obtained and the program will stop. \nThe value of SIGMAX "
+        "should be "
         "taken such that the number of minibeads is not too small, \nsay in the range 200-400.\n(See output "
         "messages of the program in the DOS Window.)");
     if (!InputFloat(&p->sigmin, 1, true, "SIGMIN", kHydroProParams)) return false;
     if (!InputFloat(&p->sigmax, 2, true, "SIGMAX", kHydroProParams)) return false;
     if (p->nsig < 2) p->nsig = 2;
   }
-  return AskParameter("Next, enter the temperature in K. For example, enter 293.15 in order to predict values at "
-                      "standard conditions.",
-                      "temperature (K)", 293.15f, &p->kelvin) &&
-         AskParameter("Next, enter the solvent density in g/ml. For example, enter 0.99823 in order to predict values "
-                      "at standard conditions.",
-                      "solvent density (g/ml)", 0.99823f, &p->density) &&
-         AskParameter("Next, enter the solvent viscosity in Poise. For example, enter 0.01002 in order to predict "
-                      "values at standard conditions.",
-                      "solvent viscosity (Poise)", 0.01002f, &p->viscosity) &&
-         AskParameter("Next, enter the molecular weight in Da.  \nAlternatively you may give the value: -1.0, and "
-                      "HydroPro will calculate it from the sequence given in the pdb file",
-                      "molecular weight (Da)", -1, &p->mass) &&
-         AskParameter("Next, enter the partial-specific volume (ml/g).  \nAlternatively you may give the value: -1.0, "
-                      "and HydroPro will calculate it from the sequence given in the pdb file",
-                      "partial-specific volume (ml/g)", 0.73f, &p->vbar);
+  return AskParameter(
+             "Next, enter the temperature in K. For example, enter 293.15 in order to predict values at "
+             "standard conditions.",
+             "temperature (K)", 293.15f, &p->kelvin) &&
+         AskParameter(
+             "Next, enter the solvent density in g/ml. For example, enter 0.99823 in order to predict values "
+             "at standard conditions.",
+             "solvent density (g/ml)", 0.99823f, &p->density) &&
+         AskParameter(
+             "Next, enter the solvent viscosity in Poise. For example, enter 0.01002 in order to predict "
+             "values at standard conditions.",
+             "solvent viscosity (Poise)", 0.01002f, &p->viscosity) &&
+         AskParameter(
+             "Next, enter the molecular weight in Da.  \nAlternatively you may give the value: -1.0, and "
+             "HydroPro will calculate it from the sequence given in the pdb file",
+             "molecular weight (Da)", -1, &p->mass) &&
+         AskParameter(
+             "Next, enter the partial-specific volume (ml/g).  \nAlternatively you may give the value: -1.0, "
+             "and HydroPro will calculate it from the sequence given in the pdb file",
+             "partial-specific volume (ml/g)", 0.73f, &p->vbar);
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -190,10 +206,14 @@ void CmStartHydroPro(TXLAWindow& w) {
           platform::Icon::Question, platform::Buttons::YesNo) != platform::IDYES)
     return;
   Box("ATTENTION",
-      "Please select the pdb structure file.\nNote that the structure should describe exactly the same molecule "
-      "that was studied in the experiment. \nIf there are, for example, missing loops in the pdb file, then they "
-      "should be added in hypothetical conformations. \nThis may be done both in extremely extended and compact "
-      "forms, \nsuch that the results reflect estimates for the upper and lower limits of the theoretical s-values.");
+      "Please select the pdb structure file.\nNote that the structure should describe exactly the same "
+      "molecule "
+      "that was studied in the experiment. \nIf there are, for example, missing loops in the pdb file, then "
+      "they "
+      "should be added in hypothetical conformations. \nThis may be done both in extremely extended and "
+      "compact "
+      "forms, \nsuch that the results reflect estimates for the upper and lower limits of the theoretical "
+      "s-values.");
   std::string structure;
   if (!ChooseStructure(&structure)) return;
   const PathParts parts = SplitPath(structure);
@@ -204,11 +224,13 @@ void CmStartHydroPro(TXLAWindow& w) {
   if (!CopyFile(exe, workExe, true) || !CopyFile(structure, folder + "/" + structureName, false)) return;
 
   if (Box("no HYDROPRO file",
-          "Before entering parameter values, do you want to consult the HYDROPRO User Guide on the web site of its "
+          "Before entering parameter values, do you want to consult the HYDROPRO User Guide on the web site "
+          "of its "
           "authors?",
           platform::Icon::Question, platform::Buttons::YesNo, platform::IDNO) == platform::IDYES)
     platform::launcher().openUrl(kHydroProGuidePage);
-  if (Box("no HYDROPRO file", std::string("Do you want to read the reference paper of HYDROPRO?\n") + kHydroProReference,
+  if (Box("no HYDROPRO file",
+          std::string("Do you want to read the reference paper of HYDROPRO?\n") + kHydroProReference,
           platform::Icon::Question, platform::Buttons::YesNo, platform::IDNO) == platform::IDYES)
     platform::launcher().openUrl(kHydroProPaperPage);
 
@@ -277,7 +299,8 @@ void CmExtractSFromBemine(TXLAWindow& w) {
   if (Box(kCaption, BoundaryElementReportText(path, e, mass, vbar), platform::Icon::Question,
           platform::Buttons::YesNo) != platform::IDYES)
     return;
-  if (ShowBoundaryElementExtrapolationPlot(e.x.data(), e.d.data(), static_cast<int>(e.sorted.size()), e.slope, e.d0))
+  if (ShowBoundaryElementExtrapolationPlot(e.x.data(), e.d.data(), static_cast<int>(e.sorted.size()), e.slope,
+                                           e.d0))
     w.RequestRepaint();
 }
 

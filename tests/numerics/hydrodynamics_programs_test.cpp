@@ -15,7 +15,8 @@ namespace {
 
 // ---- HYDROPRO report ---------------------------------------------------------------------------------
 
-constexpr const char* kCompare = "\n\n(Compare experimental s-values at the same conditions, \ni.e. transform";
+constexpr const char* kCompare =
+    "\n\n(Compare experimental s-values at the same conditions, \ni.e. transform";
 
 TEST(HydroProReport, ErrorLinesComeFirstAndTheResultLineFollows) {
   struct Case {
@@ -28,15 +29,18 @@ TEST(HydroProReport, ErrorLinesComeFirstAndTheResultLineFollows) {
       {"no error lines", "HYDROPRO\nSedimentation coefficient:  4.512E-13 sec\nTranslational diffusion\n",
        "Sedimentation coefficient:  4.512E-13 sec"},
       {"two error lines, CR LF ends",
-       "start\r\n*** too few minibeads\r\nrun on\r\n ***  SIGMIN too small\r\nSedimentation coefficient: 3.0E-13 sec\r\n",
-       "Error Messages:\n*** too few minibeads\n***  SIGMIN too small\n\n\nSedimentation coefficient: 3.0E-13 sec"},
+       "start\r\n*** too few minibeads\r\nrun on\r\n ***  SIGMIN too small\r\nSedimentation coefficient: "
+       "3.0E-13 sec\r\n",
+       "Error Messages:\n*** too few minibeads\n***  SIGMIN too small\n\n\nSedimentation coefficient: "
+       "3.0E-13 sec"},
       {"four stars are one error", "**** stop\nSedimentation coefficient: 1\n",
        "Error Messages:\n**** stop\n\n\nSedimentation coefficient: 1"},
       {"error line at the very end", "Sedimentation coefficient: 2\n***",
        "Error Messages:\n***\n\n\nSedimentation coefficient: 2"},
       {"a line longer than 999 characters is cut", "***" + longTail + "\nSedimentation coefficient: 5\n",
        "Error Messages:\n***" + std::string(996, 'x') + "\n\n\nSedimentation coefficient: 5"},
-      {"no result line", "*** aborted", "Error Messages:\n*** aborted\n\n\nno line \"Sedimentation coefficient:\""},
+      {"no result line", "*** aborted",
+       "Error Messages:\n*** aborted\n\n\nno line \"Sedimentation coefficient:\""},
   };
   for (const Case& c : cases) {
     const std::string report = HydroProReportText(c.result);
@@ -73,12 +77,18 @@ TEST(BoundaryElementOutput, ModelsAreReadWithTheirOwnDValuesOnly) {
   };
   const std::vector<Case> cases = {
       {"one model", "BEST run\n" + Model("1200", "6.00E-07"), {{1200, 6.0e-7f}}},
-      {"two models", Model("1200", "6.1E-07") + Model("2400", "6.05E-07"), {{1200, 6.1e-7f}, {2400, 6.05e-7f}}},
-      {"marker at the very end is left out", Model("1200", "6.0E-07") + "Number of Surface Patches",
+      {"two models",
+       Model("1200", "6.1E-07") + Model("2400", "6.05E-07"),
+       {{1200, 6.1e-7f}, {2400, 6.05e-7f}}},
+      {"marker at the very end is left out",
+       Model("1200", "6.0E-07") + "Number of Surface Patches",
        {{1200, 6.0e-7f}}},
-      {"marker with blanks only after it", Model("900", "5.0E-07") + "Number of Surface Patches   \n", {{900, 5.0e-7f}}},
+      {"marker with blanks only after it",
+       Model("900", "5.0E-07") + "Number of Surface Patches   \n",
+       {{900, 5.0e-7f}}},
       {"model without DTT before the next model is left out",
-       "Number of Surface Patches 500\n(aborted)\n" + Model("1000", "6.2E-07"), {{1000, 6.2e-7f}}},
+       "Number of Surface Patches 500\n(aborted)\n" + Model("1000", "6.2E-07"),
+       {{1000, 6.2e-7f}}},
       {"DTT marker at the very end", "Number of Surface Patches 500\n DTT(EXACT) =", {}},
       {"triangles not a number", Model("many", "6.0E-07") + Model("800", "6.3E-07"), {{800, 6.3e-7f}}},
       {"triangles zero", Model("0", "6.0E-07"), {}},

@@ -38,6 +38,31 @@ TEST(Launcher, ArgumentsPassUnchangedWithoutAShell) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("hacked")));
 }
 
+TEST(CommandLineText, QuotesOnlyWordsAShellWouldRead) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"/opt/ravlen/Vimbo/Vimbo.exe",
+       {"--cofs", "/tmp/ravlen/temp/dist.txt"},
+       "/opt/ravlen/Vimbo/Vimbo.exe --cofs /tmp/ravlen/temp/dist.txt"},
+      {"viewer",
+       {"2718", "-1.500000e+00", "a_b.c,d=e+f@g%h:i"},
+       "viewer 2718 -1.500000e+00 a_b.c,d=e+f@g%h:i"},
+      {"/my programs/v", {"with blank"}, "'/my programs/v' 'with blank'"},
+      {"v", {"it's"}, "v 'it'\\''s'"},
+      {"v",
+       {"a;b", "$HOME", "*.dat", "x|y", "`id`", "tab\there", ""},
+       "v 'a;b' '$HOME' '*.dat' 'x|y' '`id`' 'tab\there' ''"},
+      {"v",
+       {"\"q\"", "back\\slash", "(x)", "~user", "a&b", "<in", "#c", "!h", "?"},
+       "v '\"q\"' 'back\\slash' '(x)' '~user' 'a&b' '<in' '#c' '!h' '?'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::CommandLineText(c.program, c.args), c.line);
+}
+
 TEST(Printing, OnePageGoesIntoAPdfFile) {
   testkit::TempFolder dir;
   testkit::ScriptedDialogHost host;

@@ -175,12 +175,13 @@ platform::LaunchResult RunningLauncher::launch(const platform::LaunchRequest& re
 void WriteStandIn(const std::string& path, const std::string& body) {
   fs::create_directories(fs::path(path).parent_path());
   WriteFile(path, "#!/bin/sh\n" + body);
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, fs::perm_options::replace);
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                  fs::perm_options::replace);
 }
 
 std::string RecordingStandInBody(const std::string& record) {
-  return "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + record + ".part'\nmv '" + record + ".part' '" +
-         record + "'\n";
+  return "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + record + ".part'\nmv '" + record +
+         ".part' '" + record + "'\n";
 }
 
 std::vector<std::string> RecordLines(const std::string& record) {
