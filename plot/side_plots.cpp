@@ -42,6 +42,26 @@ void MakeSidePlot(int n, int curves, const char* xTitle, const char* yTitle) {
   pSidePlot->ToggleConnectPoints();
 }
 
+// A new side plot over both panes of markers (pSideX1, pSideY[1]) and a fitted line (pSideY[2],
+// pSideY[3]) of n points each: markers of style 6 at marker size 10 (nMarkSize 15, to match), the
+// line of style -1.
+void MakeMarkersAndLinePlot(int n, const char* xTitle, const char* yTitle) {
+  pSideVecX1 = View(pSideX1, n);
+  for (int k = 1; k <= 3; ++k) pSideVecY[k] = View(pSideY[k], n);
+  pSideCurve[1] = new CCurve(pSideVecX1, pSideVecY[1]);
+  pSideCurve[2] = new CCurve(pSideVecY[2], pSideVecY[3]);
+  pSidePlot = new CWINPlot();
+  pSidePlot->SetPlotRect(nDataPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
+  pSidePlot->AddCurve(pSideCurve[1]);
+  pSidePlot->SetCurveStyle(0, 6);
+  pSidePlot->nMarkerSize = 10;
+  nMarkSize = 15;
+  pSidePlot->AddCurve(pSideCurve[2]);
+  pSidePlot->SetCurveStyle(1, -1);
+  pSidePlot->SetXLabel(xTitle);
+  pSidePlot->SetYLabel(yTitle);
+}
+
 bool ShowHeaderPlot(bool temperature) {
   if (nScans <= 0 || !pScanHeaders || !pnScanOrder) return false;
   FreeSidePlot();
@@ -149,20 +169,7 @@ bool ShowPowerLawCalibrationPlot(const float* logM, const float* logS, int rows,
   }
   for (int k = 1; k <= n; ++k) lineY[k] = slope * lineX[k] + intercept;
 
-  pSideVecX1 = View(pSideX1, n);
-  for (int k = 1; k <= 3; ++k) pSideVecY[k] = View(pSideY[k], n);
-  pSideCurve[1] = new CCurve(pSideVecX1, pSideVecY[1]);
-  pSideCurve[2] = new CCurve(pSideVecY[2], pSideVecY[3]);
-  pSidePlot = new CWINPlot();
-  pSidePlot->SetPlotRect(nDataPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
-  pSidePlot->AddCurve(pSideCurve[1]);
-  pSidePlot->SetCurveStyle(0, 6);
-  pSidePlot->nMarkerSize = 10;
-  nMarkSize = 15;
-  pSidePlot->AddCurve(pSideCurve[2]);
-  pSidePlot->SetCurveStyle(1, -1);
-  pSidePlot->SetXLabel("log10(M)");
-  pSidePlot->SetYLabel("log10(s)");
+  MakeMarkersAndLinePlot(n, "log10(M)", "log10(s)");
   const float xLow = std::min(lineX[1], lineX[n]), xHigh = std::max(lineX[1], lineX[n]);
   const float yLow = pSideVecY[3]->Min(), yHigh = pSideVecY[3]->Max();
   const float margin = 0.05f * (yHigh - yLow);
@@ -194,20 +201,7 @@ bool ShowBoundaryElementExtrapolationPlot(const float* x, const float* d, int n,
   lineX[points] = 1.1f * x[n];
   for (int k = 1; k <= points; ++k) lineY[k] = (slope * lineX[k] + d0) * 1e7f;
 
-  pSideVecX1 = View(pSideX1, points);
-  for (int k = 1; k <= 3; ++k) pSideVecY[k] = View(pSideY[k], points);
-  pSideCurve[1] = new CCurve(pSideVecX1, pSideVecY[1]);
-  pSideCurve[2] = new CCurve(pSideVecY[2], pSideVecY[3]);
-  pSidePlot = new CWINPlot();
-  pSidePlot->SetPlotRect(nDataPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
-  pSidePlot->AddCurve(pSideCurve[1]);
-  pSidePlot->SetCurveStyle(0, 6);
-  pSidePlot->nMarkerSize = 10;
-  nMarkSize = 15;
-  pSidePlot->AddCurve(pSideCurve[2]);
-  pSidePlot->SetCurveStyle(1, -1);
-  pSidePlot->SetXLabel("1/n");
-  pSidePlot->SetYLabel("D (F)");
+  MakeMarkersAndLinePlot(points, "1/n", "D (F)");
   // With a falling line the right end is the lower one: the range still runs from low to high.
   const float low = std::min(lineY[1], lineY[points]), high = std::max(lineY[1], lineY[points]);
   pSidePlot->SetRange(0, lineX[points], 0.99f * low, 1.01f * high);
