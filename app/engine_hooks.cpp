@@ -14,6 +14,7 @@
 #include "app/txla_window.h"
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/distribution_display.h"
+#include "distrib/dls_kernels.h"
 #include "distrib/globals.h"
 #include "distrib/step_boundary.h"
 #include "equilibrium/globals.h"
@@ -204,6 +205,7 @@ GlobalSolverEntries ProgramGlobalSolverEntries() {
     xStepBoundaryRate = xSOmega2;
     CalculateStepBoundary(c0, t, r, out, n);
   };
+  entries.calculateDlsKernel = [] { CalculateDlsKernel(); };
   return entries;
 }
 

@@ -8,6 +8,8 @@
 #include "distrib/conti_grid.h"
 #include "distrib/conti_results.h"
 #include "distrib/distribution_display.h"
+#include "distrib/dls_forms.h"
+#include "distrib/dls_kernels.h"
 #include "distrib/fitted_curves.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_relation.h"
@@ -91,11 +93,6 @@ class RunScope {
 
 // The refusals before anything changes; true when the run must end.
 bool Refused() {
-  if (bDLSData) {
-    bStopRequest = 0;
-    Tell("ERROR", "distributions of light-scattering data are not available in this version");
-    return true;
-  }
   if (bElectrophoresisData && !bElectrophoresisCv && !bElectrophoresisLsG) {
     Tell("", "not implemented for electrophoresis data");
     return true;
@@ -110,7 +107,8 @@ bool Refused() {
     Tell("ERROR", "distributions of equilibrium data are not available in this version");
     return true;
   }
-  if (Meniscus == 0 || Bottom == 0) {
+  // Light-scattering data hold log10 of their lags there: 0 is a lag of 1 s, not an unset value.
+  if (!bDLSData && (Meniscus == 0 || Bottom == 0)) {
     Tell("", "set Meniscus and Bottom first");
     return true;
   }
@@ -134,6 +132,7 @@ bool GridReady() {
 // The work arrays of the global solvers at the working grid size.  A fit's evaluations keep the
 // arrays and their grid, which the fit rebuilds when the meniscus or bottom move.
 bool LammArraysReady() {
+  if (bDLSData) return true;  // the light-scattering kernels need no Lamm solutions
   if (bInContiSimplex && nLammArraysAllocated && nLammArraysSize >= nLammGrid) return true;
   if (!nLammArraysAllocated) AllocLammArrays();
   ResizeLammArrays(nLammGrid);
@@ -144,7 +143,8 @@ bool LammArraysReady() {
 bool DeriveSpecies(int N) {
   const float T = ContiRelationTemperature();
   const bool twoD = IsTwoDimensionalModel();
-  const bool checkObservable = !IsNonDiffusingModel() && !bInContiSimplex && !bSyntheticDistribution;
+  const bool checkObservable =
+      !IsNonDiffusingModel() && !bDLSData && !bInContiSimplex && !bSyntheticDistribution;
   char text[400];
   for (int i = 1; i <= N; ++i) {
     nCurrentKernel = i;
@@ -167,6 +167,32 @@ bool DeriveSpecies(int N) {
     pKernelS[i] = s;
     pKernelD[i] = D;
     pKernelVbar[i] = vbar;
+  }
+  return true;
+}
+
+// The light-scattering kernels, one grid point at a time (the species lists hold each point's D).
+// False when the run must end: a set held as g(2)-1 (after its box) or a stop request.
+bool DlsKernels(int N) {
+  char text[200];
+  for (int i = 1; i <= N; ++i) {
+    nCurrentKernel = i;
+    std::snprintf(text, sizeof text, "simulating for D = %.3e cm^2/sec (log10(rh/cm) = %1.3e)    ", pKernelD[i],
+                  static_cast<double>(pMCDGrid[i]));
+    Status(30, text);
+    xDlsAmplitude = 1.0;
+    xCurrentD = pKernelD[i];
+    const int refused = bDLSIRhTimeCourse ? CalculateDlsTimeWindowKernel() : CalculateDlsKernel();
+    if (refused != 0) return false;
+    if (bStopRequest) {
+      bUserInterrupted = 1;
+      if (!bInContiSimplex) {
+        bFitAvailable = 1;
+        if (bComputing) RequestEvaluationRepaint();
+      }
+      bStopRequest = 0;
+      return false;
+    }
   }
   return true;
 }
@@ -266,6 +292,10 @@ void RunContiSed() {
     bMovingHatAlgorithm = 1;
     bClaverieAlgorithm = 0;
   }
+  if (bDLSData) {
+    bStopRequest = 0;
+    if (!FieldAutocorrelationReady()) return;
+  }
   if (nScans < 1) return;
   if (Refused()) return;
 
@@ -273,7 +303,7 @@ void RunContiSed() {
   FitLimitsDefaultToCell();
   if (!bInContiSimplex) CopyFitVectorToParams();
   Status(30, "allocating memory space...    ");
-  if (!bSyntheticDistribution) xMaxObservableS = MaxObservableS();
+  if (!bSyntheticDistribution && !bDLSData) xMaxObservableS = MaxObservableS();
   if (!GridReady()) return;
   if (!LammArraysReady()) return ReleaseBlocks();
 
@@ -286,8 +316,11 @@ void RunContiSed() {
   const bool solveSystem = !twoD || bMCDKernelRecalc;
   if (solveSystem) {
     if (!DeriveSpecies(N)) return ReleaseBlocks();
+    if (bDLSData) {
+      if (!DlsKernels(N)) return ReleaseBlocks();
+    }
     bStopRequest = 0;
-    const int code = RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar);
+    const int code = bDLSData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar);
     if (code > 0 && bInContiSimplex) {
       // A species the solver failed on stops the list with a stop request of its own: inside a fit
       // that is a refused evaluation, not the user's stop.

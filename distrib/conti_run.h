@@ -16,9 +16,11 @@
 // fit runs.  The diagnostics log receives "\nEntering RunContiSed", "\n RunContiSed starting
 // normal equations", "\nStarting Regularization" and the other trace lines of the run.
 //
-// Not available in this version, each refused with a message before anything changes: light-
-// scattering data ("distributions of light-scattering data are not available in this version"),
-// equilibrium data ("distributions of equilibrium data are not available in this version"), the
+// Light-scattering data (I(Rh), I(D)) take their kernels from dls_kernels.h one grid point at a
+// time, after the question of dls_forms.h when data set 1 is held as g(2)-1 (No ends the run);
+// their meniscus and bottom (log10 of lags) may be 0.
+//
+// Not available in this version, each refused with a message before anything changes: equilibrium data ("distributions of equilibrium data are not available in this version"), the
 // c(v) model of electrophoresis ("the c(v) distribution is not available in this version: its
 // kernels of electrophoretic migration are not built yet"); the c(s) model with a non-ideal
 // discrete component and the buffer mismatch are refused by the grid set-up.

@@ -34,6 +34,7 @@ std::uint8_t bInterferenceData = 0;
 std::uint8_t bFluorescenceData = 0;
 std::uint8_t bElectrophoresisData = 0;
 std::uint8_t bDLSData = 0;
+std::uint8_t bDlsLagsInSeconds = 0;
 std::uint8_t bEquilibriumData = 0;
 std::uint8_t bLoadAsElectrophoresis = 0;
 std::uint8_t bMixedDataTypes = 0;

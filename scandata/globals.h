@@ -64,6 +64,7 @@ extern std::uint8_t bInterferenceData;
 extern std::uint8_t bFluorescenceData;
 extern std::uint8_t bElectrophoresisData;    // electrophoresis header form; signal -> absorbance
 extern std::uint8_t bDLSData;                // light-scattering data occupy the scan set
+extern std::uint8_t bDlsLagsInSeconds;       // 0: the ".dlsdat" writers get lags in s, not log10 s
 extern std::uint8_t bEquilibriumData;        // sedimentation-equilibrium mode (no pre-averaging)
 extern std::uint8_t bLoadAsElectrophoresis;  // 0: the next Load New Files reads electrophoresis data
 extern std::uint8_t bMixedDataTypes;         // 0: the last load mixed interference with other files

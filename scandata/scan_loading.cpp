@@ -67,13 +67,6 @@ bool PathsFit(const std::string& folder, const std::vector<ScanFile>& files, con
   return false;
 }
 
-void SetDataFolder(const std::string& folder) {
-  const PathParts p = SplitPath(folder + "x");
-  CopyToBuffer(szDataDrive, kPathChars, p.drive);
-  CopyToBuffer(szDataDir, kPathChars, p.dir);
-}
-
-std::string DataFolder() { return std::string(szDataDrive) + szDataDir; }
 
 template <class T>
 T** NewSlots(int n) {
@@ -203,17 +196,7 @@ void TemperatureFromLastScan() {
   RT = static_cast<float>((t + 273.15) * 8.31451 * 1e7);
 }
 
-void SetParameterFilePath() {
-  const std::string name =
-      bOldFilenameConvention ? std::string(szDataName) + ".~p" : "~tmppars" + std::string(szDataExt);
-  CopyToBuffer(szTmpParsFile, kPathChars, DataFolder() + name);
-}
 void SetSdistFilePath() { CopyToBuffer(szSdistFile, kPathChars, DataFolder() + "sdist" + szDataExt); }
-void SetNotesFilePath(const std::string& firstName) {
-  const PathParts p = SplitPath(firstName);
-  CopyToBuffer(szNotesFile, kPathChars,
-               DataFolder() + (bOldFilenameConvention ? p.name + ".not" : "notes" + p.ext));
-}
 
 char ExtensionLetter(int i) {
   const PathParts p = SplitPath(ppScanFileName[i] ? ppScanFileName[i] : "");
@@ -352,6 +335,26 @@ void ReloadList(bool andRun) {
 }
 
 }  // namespace
+
+void SetDataFolder(const std::string& folder) {
+  const PathParts p = SplitPath(folder + "x");
+  CopyToBuffer(szDataDrive, kPathChars, p.drive);
+  CopyToBuffer(szDataDir, kPathChars, p.dir);
+}
+
+std::string DataFolder() { return std::string(szDataDrive) + szDataDir; }
+
+void SetParameterFilePath() {
+  const std::string name =
+      bOldFilenameConvention ? std::string(szDataName) + ".~p" : "~tmppars" + std::string(szDataExt);
+  CopyToBuffer(szTmpParsFile, kPathChars, DataFolder() + name);
+}
+
+void SetNotesFilePath(const std::string& firstName) {
+  const PathParts p = SplitPath(firstName);
+  CopyToBuffer(szNotesFile, kPathChars,
+               DataFolder() + (bOldFilenameConvention ? p.name + ".not" : "notes" + p.ext));
+}
 
 ScanLoadHooks SetScanLoadHooks(ScanLoadHooks hooks) {
   ScanLoadHooks previous = std::move(gHooks);

@@ -88,6 +88,15 @@ void ReloadAllDataAndRun();
 // released.
 void AddMoreData(const FileSelection& selection);
 
+// The paths of the data set, as every loader sets them: the data folder szDataDrive + szDataDir
+// (folder with its trailing separator), DataFolder() reading it back; the parameter file
+// szTmpParsFile ("~tmppars" + szDataExt, or szDataName + ".~p" under the old file-name convention)
+// and the notes file szNotesFile ("notes" + the extension of the first file, or its name + ".not").
+void SetDataFolder(const std::string& folder);
+std::string DataFolder();
+void SetParameterFilePath();
+void SetNotesFilePath(const std::string& firstName);
+
 // The radial averaging width the loaders pass to the reader: xRadialResolution when it is above
 // 0.001 cm and the equilibrium mode is off, else 0.
 float LoadAveragingWidth();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
@@ -99,6 +100,28 @@ void FreeScanSet() {
   nScans = 0;
   bSRangeWarningAccepted = 0;
   bChangedSinceRun = 1;
+}
+
+void AllocScanSlots(int n) {
+  auto slots = [n](auto**& array) { array = new std::remove_reference_t<decltype(*array)>[n + 1](); };
+  slots(ppScanFileName);
+  slots(ppScanRadius);
+  slots(ppScanSignal);
+  slots(ppScanStdDev);
+  slots(ppScanFit);
+  slots(ppScanSpeciesSignal);
+  slots(ppScanResidual);
+  slots(ppRadiusVec);
+  slots(ppSignalVec);
+  slots(ppFitVec);
+  slots(ppResidualVec);
+  slots(ppStdDevVec);
+  slots(ppDataCurve);
+  slots(ppFitCurve);
+  slots(ppResidualCurve);
+  slots(ppStdDevCurve);
+  for (int** index : {&pnScanOrder, &pnScanPoints, &pnFitFirstPoint, &pnFitLastPoint}) *index = ivector(1, n);
+  for (int i = 1; i <= n; ++i) pnScanOrder[i] = i;
 }
 
 void FreeFileList() {

@@ -14,6 +14,12 @@
 // bChangedSinceRun = 1.  Never fails; tolerates null arrays and entries (a partly built set).
 void FreeScanSet();
 
+// Allocates the per-scan pointer arrays (names, point arrays, views, curves) and the 1-based
+// index vectors (point counts, time order, fit ranges) of a new set of n scans, every slot empty
+// and pnScanOrder[i] = i; the header records are the caller's.  The previous set must have been
+// released (FreeScanSet).  nScans is not changed.
+void AllocScanSlots(int n);
+
 // Deletes the load list entries 1..nTmpFileNames and the list; nTmpFileNames = 0.
 void FreeFileList();
 

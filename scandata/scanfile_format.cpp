@@ -19,6 +19,7 @@
 #include "platform/core/file_times.h"
 #include "platform/core/replacing_file.h"
 #include "scandata/globals.h"
+#include "scandata/text_words.h"
 
 namespace {
 
@@ -26,92 +27,13 @@ namespace {
 constexpr double kW2tToRpm2Seconds = 91.189065278104;
 constexpr double kNoAcceleration = 1e6;  // rpm/s, "no ramp could be derived"
 constexpr int kCommentChars = 99;
-constexpr std::size_t kWordChars = 99;  // longer words are read by their first 99 characters
 
 bool IsTypeLetter(char c) { return c == 'R' || c == 'W' || c == 'I' || c == 'P' || c == 'F' || c == 'V'; }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The characters a comment keeps; the copy stops at the first other one.
 bool IsCommentChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::strchr(" []_-#/\\:,.", c) != nullptr && c != '\0';
-}
-
-// The leading decimal number of a word (a sign, digits, a point, an exponent), 0 when the word
-// does not begin with one or the number is not finite.  Hexadecimal, "inf" and "nan" read as 0.
-double ParseNumber(std::string_view word) {
-  char buffer[kWordChars + 1];
-  const std::size_t n = word.size() < kWordChars ? word.size() : kWordChars;
-  std::memcpy(buffer, word.data(), n);
-  buffer[n] = '\0';
-  const char* begin = buffer;
-  const char* end = buffer + n;
-  if (begin < end && *begin == '+') ++begin;
-  if (begin < end &&
-      !(std::isdigit(static_cast<unsigned char>(begin[0])) || begin[0] == '.' || begin[0] == '-'))
-    return 0.0;
-  double value = 0.0;
-  const auto result = std::from_chars(begin, end, value, std::chars_format::general);
-  if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
-  return value;
-}
-
-// A value read from the file as a float; one beyond the float range reads as 0, like a word
-// that is not a number.
-float ToFloat(double v) {
-  if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return 0.0f;
-  return static_cast<float>(v);
-}
-
-// Whole part of a value (truncated toward zero), saturated at the ends of the type.
-template <class Int>
-Int Truncate(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
-  if (v <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
-  return static_cast<Int>(v);
-}
-
-// The words of the text from a position on; past the end every word is empty (reads as 0).
-class WordReader {
- public:
-  WordReader(const std::string& text, std::size_t pos) : text_(text), pos_(pos) {}
-  std::string_view next() {
-    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && !IsBlank(text_[pos_])) ++pos_;
-    return std::string_view(text_).substr(start, pos_ - start);
-  }
-  double number() { return ParseNumber(next()); }
-
- private:
-  const std::string& text_;
-  std::size_t pos_;
-};
-
-// The whole file with CR LF line ends turned into LF.  False when it cannot be read or is empty.
-bool ReadWholeFile(const char* path, std::string& text) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  bool ok = true;
-  try {
-    char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
-    if (std::ferror(f)) ok = false;
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  std::fclose(f);
-  if (!ok || text.empty()) return false;
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    text[out++] = text[i];
-  }
-  text.resize(out);
-  return true;
 }
 
 void ReadFileTimes(const char* path, ScanHeader& h) {

@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "app/parameter_file.h"
 #include "app/txla_window.h"
+#include "distrib/dls_loading.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "equilibrium/mode_exits.h"
@@ -53,12 +54,6 @@ struct SetLoad {
   bool equilibrium;
 };
 
-void LoadDlsStandIn(const FileSelection&) {
-  PlayInfoSound();
-  platform::MessageBox("LOAD ERROR", "loading light-scattering data (.dlsdat files) is not available yet",
-                       platform::Icon::None, platform::Buttons::OK, true);
-}
-
 // The procedure of commands 515 and 298.  False when it ended at once (a list file that cannot be
 // opened, a new list file that cannot be written).
 bool LoadSet(TXLAWindow& w, const SetLoad& kind) {
@@ -96,7 +91,7 @@ bool LoadSet(TXLAWindow& w, const SetLoad& kind) {
     if (kind.equilibrium)
       LoadAllData(selection);
     else
-      LoadDlsStandIn(selection);
+      LoadDlsData(selection);
   }
   if (!kind.equilibrium) model_commands::RequireMAndSMode(w, false);
 

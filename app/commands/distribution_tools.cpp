@@ -33,10 +33,9 @@
 #include "plot/screen_button.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "scandata/scan_loading.h"
 
 namespace {
-
-std::string DataFolder() { return std::string(szDataDrive) + szDataDir; }
 
 void ErrorMessage(const char* text) {
   PlayErrorSound();

@@ -304,13 +304,6 @@ const Refusal kRefusals[] = {
      "ERROR",
      "the c(v) distribution is not available in this version: its kernels of electrophoretic migration are "
      "not built yet"},
-    {"LightScatteringData",
-     [] {
-       bDLSData = 1;
-       bMCDinS = 0;
-       bDLSIRh = 1;
-     },
-     "ERROR", "distributions of light-scattering data are not available in this version"},
     {"EquilibriumData", [] { bEquilibriumData = 1; }, "ERROR",
      "distributions of equilibrium data are not available in this version"},
     // A fixed buffer signal without TI and RI noise would leave the normal equations unbuilt: the
