@@ -174,6 +174,23 @@ TEST_F(DlsRun, IntensityFormIsTransformedOnlyWhenTheUserAgrees) {
   EXPECT_EQ(ppGridSignal[1][40], ppScanSignal[1][40]);
 }
 
+// Sets in mixed forms: data set 1 held as g(1) passes the question, a later set held as g(2)-1
+// ends the distribution at its kernel.
+TEST_F(DlsRun, ALaterSetHeldAsIntensityEndsTheRun) {
+  dlstest::WriteDlsSet(data.str(), {"a.dlsdat", WaterOptics(20, 1), dlstest::LogSpacedLags(40, 1e-7, 1),
+                                    Mixture({{1.0, 5e-9}})});
+  dlstest::WriteDlsSet(data.str(), {"b.dlsdat", WaterOptics(20, 2), dlstest::LogSpacedLags(40, 1e-7, 1),
+                                    Mixture({{1.0, 5e-9}})});
+  dlstest::LoadDlsFiles(data.str(), {"a.dlsdat", "b.dlsdat"});
+  ASSERT_EQ(nScans, 2);
+  ConvertToIntensityAutocorrelation(pnScanPoints[2], ppScanSignal[2], &pDLSHeaders[2]);
+  SelectDistribution(bDLSIRh, 1, 100, 30, 0.68f);
+  RunContiSed();
+  EXPECT_EQ(host.countContaining("no field ACF in DLS distribution model"), 1);
+  EXPECT_EQ(bFitAvailable, 0);
+  EXPECT_EQ(ppMCDKernel, nullptr);  // the blocks were released
+}
+
 // ---- The time course ------------------------------------------------------------------------------
 
 class DlsTimeCourse : public DlsRun {

@@ -1,0 +1,240 @@
+// Light-scattering data as the user handles them: "load DLS Data" (298) with its file dialog, the
+// I(Rh) distribution (503) run by Run (213) and shown in the window, "toggle intensity <-> field
+// autocorrelation fct" (898) and "save mean DLS Data in ravlen format" (500).
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "distrib/globals.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "numerics/globals.h"
+#include "numerics/nrutil.h"
+#include "platform/core/preference_files.h"
+#include "plot/analysis_plots.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+#include "resources/command_ids.h"
+#include "scandata/dlsdat_format.h"
+#include "scandata/globals.h"
+#include "scandata/scan_set.h"
+#include "tests/testkit/main_window.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A set of particles of radius rh (m) in water at 20 deg C, seen at 90 deg with 632.8 nm: g(1) =
+// exp(-D q^2 tau) with D = k T / (6 pi eta rh), written as g(2)-1 on 80 lags 1e-7..0.1 s.
+void WriteParticles(const std::string& path, double rh, double time, double noise = 0) {
+  DlsHeader h;
+  h.xTemperature = 20;
+  h.xTime = time;
+  h.xMeanIntensity = 250;
+  h.xRefractiveIndex = 1.333f;
+  h.xViscosity = 0.01002f;
+  h.xAngle = 90;
+  h.xWavelength = 632.8e-9f;
+  const double D = 1.380649e-23 * 293.15 / (6 * kPi * 1.002e-3 * rh);                        // m^2/s
+  const double q = 4 * kPi * 1.333 * std::sin(kPi / 4) / 632.8e-9;
+  std::vector<float> lags(81), values(81);
+  for (int k = 1; k <= 80; ++k) {
+    lags[k] = static_cast<float>(std::pow(10.0, -7 + 6.0 * (k - 1) / 79));
+    const double g1 = std::exp(-D * q * q * lags[k]);
+    values[k] = static_cast<float>(g1 * g1 + noise * std::sin(37.0 * k));
+  }
+  bDlsLagsInSeconds = 1;
+  WriteDlsdatArrays(path.c_str(), 80, lags.data(), values.data(), "particles", h);
+  bDlsLagsInSeconds = 0;
+}
+
+class LightScatteringCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keep.keep(bAlwaysLoadG2, bInfoWizardMessages, bRegMaxEnt, bRegShowBoth, bMultiThreading, nThreads, bFitMAndS,
+              blocalAutoVaryBaseline, bDLSIRh, bContinuousModel, bMCDinS, bDLSData, bDlsStokesRadii,
+              bDiscreteSpecies, RELVISCOSITY);
+    FreeScanSet();
+    FreeFileList();
+    w = &program.Start();
+    w->SetClientSize(1400, 1000);
+    bAlwaysLoadG2 = 0;
+    bInfoWizardMessages = 0;
+  }
+  void TearDown() override {
+    program.Stop();
+    FreeScanSet();
+    FreeFileList();
+    bDLSData = 0;
+  }
+  std::string Folder() const { return data.path().string(); }
+  void Load(const std::vector<std::string>& names) {
+    program.dialogs.answerFiles(Folder(), names);
+    w->SendCommand(CM_LOAD_DLS_DATA);
+  }
+  static std::string YTitle(const CWINPlot* plot) { return plot ? plot->szYLabel : "(no plot)"; }
+
+  testkit::GlobalsRestorer keep;
+  testkit::TestProgram program;
+  testkit::TempFolder data;
+  TXLAWindow* w = nullptr;
+};
+
+// 298 loads the files picked in its dialog; 503 and Run give I(Rh) with its peak at the particles'
+// radius, drawn on a logarithmic axis of the radius under the data and residual panes.
+TEST_F(LightScatteringCommands, LoadAndRunTheRadiusDistributionInTheWindow) {
+  WriteParticles(data.file("b.dlsdat"), 8e-9, 20, 2e-4);
+  WriteParticles(data.file("a.dlsdat"), 8e-9, 10, 2e-4);
+  Load({"b.dlsdat", "a.dlsdat"});
+  ASSERT_EQ(nScans, 2);
+  EXPECT_EQ(bDLSData, 1);
+  EXPECT_STREQ(ppScanFileName[1], "a.dlsdat");
+  EXPECT_EQ(w->Caption(), "LIGHT SCATTERING ANALYSIS -> " + data.file("b.dlsdat") + "...");
+  EXPECT_EQ(YTitle(pDataPlot), "g(1) field autocorrelation ");
+
+  w->SendCommand(CM_DLS_I_RH_DISTRIBUTION);
+  ASSERT_EQ(bDLSIRh, 1);
+  bRegMaxEnt = 0;
+  bRegShowBoth = 0;
+  pFitParams[1] = 1;
+  pFitParams[5] = 100;
+  pFitParams[9] = 60;
+  pFitParams[2] = 0.68f;
+  pFitParams[15] = 0;
+  CopyFitVectorToParams();
+  program.dialogs.clearAsked();
+  w->SendCommand(CM_RUN);
+  ASSERT_EQ(bFitAvailable, 1) << (program.dialogs.asked().empty() ? "" : program.dialogs.asked()[0].text);
+  ASSERT_NE(pDistributionPlot, nullptr);
+  EXPECT_STREQ(pDistributionPlot->szXLabel, "log hydrodynamic radius (m)");
+  EXPECT_STREQ(pDistributionPlot->szYLabel, "Scattering Intensity");
+  EXPECT_EQ(pDistributionPlot->bDecadeTicksX, 1);
+  int top = 1;
+  for (int i = 2; i <= nMCDGridPoints; ++i)
+    if (pMCDValues[i] > pMCDValues[top]) top = i;
+  EXPECT_NEAR(pMCDGrid[top], std::log10(8e-9), 0.1);
+
+  const QImage shot = w->RenderClient();
+  ASSERT_EQ(shot.size(), QSize(1400, 1000));
+  testkit::SaveImage(shot, "light-scattering-radius-distribution-1400x1000.png");
+  // The distribution pane (logical 630..950 of 1000) holds the drawn curve.
+  int dark = 0;
+  for (int y = 640; y < 940; ++y)
+    for (int x = 120; x < 1350; ++x) dark += qGray(shot.pixel(x, y)) < 100;
+  EXPECT_GT(dark, 300);
+}
+
+// 898: data set 1 decides the target; a set already in it stays as it is; the panes' titles
+// follow.
+TEST_F(LightScatteringCommands, ToggleConvertsTheSetsThatDifferFromTheTarget) {
+  WriteParticles(data.file("one.dlsdat"), 5e-9, 1);
+  WriteParticles(data.file("two.dlsdat"), 5e-9, 2);
+  Load({"one.dlsdat", "two.dlsdat"});
+  ASSERT_EQ(nScans, 2);
+  ConvertToIntensityAutocorrelation(pnScanPoints[2], ppScanSignal[2], &pDLSHeaders[2]);
+  const float g1 = ppScanSignal[1][10], g2 = ppScanSignal[2][10];
+  ASSERT_NEAR(g2, g1 * g1, 1e-6);
+
+  w->SendCommand(CM_TOGGLE_FIELD_AUTOCORRELATION);
+  EXPECT_EQ(pDLSHeaders[1].bFieldACF, 0);
+  EXPECT_EQ(pDLSHeaders[2].bFieldACF, 0);
+  EXPECT_NEAR(ppScanSignal[1][10], g1 * g1, 1e-6);
+  EXPECT_EQ(ppScanSignal[2][10], g2);
+  EXPECT_EQ(ppGridSignal[1][10], ppScanSignal[1][10]);
+  EXPECT_EQ(YTitle(pDataPlot), "g(2)-1 intensity autocorrelation ");
+  EXPECT_EQ(YTitle(pResidualPlot), "g(2)-1 intensity autocorrelation ");
+
+  w->SendCommand(CM_TOGGLE_FIELD_AUTOCORRELATION);
+  EXPECT_NEAR(ppScanSignal[1][10], g1, 1e-6);
+  EXPECT_NEAR(ppScanSignal[2][10], g1, 1e-6);
+  EXPECT_EQ(YTitle(pDataPlot), "g(1) field autocorrelation ");
+  EXPECT_TRUE(program.dialogs.asked().size() == 1u);  // only the load's file dialog
+}
+
+// Run of a distribution on g(2)-1 data asks first; No ends it.
+TEST_F(LightScatteringCommands, RunOnIntensityDataAsksToTransform) {
+  bAlwaysLoadG2 = 1;
+  WriteParticles(data.file("one.dlsdat"), 5e-9, 1);
+  Load({"one.dlsdat"});
+  ASSERT_EQ(nScans, 1);
+  w->SendCommand(CM_DLS_I_RH_DISTRIBUTION);
+  program.dialogs.clearAsked();
+  program.dialogs.answerMessage(platform::IDNO);
+  w->SendCommand(CM_RUN);
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "ERROR");
+  EXPECT_EQ(program.dialogs.asked()[0].text, "DLS data for this model must be field autocorrelation g(1) - transform?");
+  EXPECT_EQ(pDLSHeaders[1].bFieldACF, 0);
+  EXPECT_EQ(bFitAvailable, 0);
+}
+
+// 500 without light-scattering data says so and asks nothing; with data it offers "mean.dlsdat"
+// and writes the mean there.
+TEST_F(LightScatteringCommands, SaveMeanAsksForTheFileAndWritesTheMean) {
+  w->SendCommand(CM_SAVE_MEAN_DLS_DATA);
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].kind, testkit::Asked::Kind::Message);
+  EXPECT_EQ(program.dialogs.asked()[0].text, "no DLS data loaded");
+
+  WriteParticles(data.file("one.dlsdat"), 5e-9, 1);
+  WriteParticles(data.file("two.dlsdat"), 5e-9, 3);
+  Load({"one.dlsdat", "two.dlsdat"});
+  program.dialogs.clearAsked();
+  program.dialogs.answerFiles(Folder(), {"mymean.dlsdat"});
+  w->SendCommand(CM_SAVE_MEAN_DLS_DATA);
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  const testkit::Asked& asked = program.dialogs.asked()[0];
+  EXPECT_TRUE(asked.file.save);
+  EXPECT_EQ(asked.file.title, "select filename for new average DLS data set");
+  EXPECT_EQ(asked.file.initialName, "mean.dlsdat");
+  EXPECT_EQ(asked.file.defaultExt, "dlsdat");
+  ASSERT_TRUE(std::filesystem::exists(data.file("mymean.dlsdat")));
+  DlsHeader h;
+  int n = 0;
+  float *x = nullptr, *y = nullptr;
+  ASSERT_EQ(ReadDlsdatFile(data.file("mymean.dlsdat").c_str(), &h, &n, &x, &y, 1), 1);
+  EXPECT_EQ(n, 80);
+  EXPECT_STREQ(h.szDescription, "averaged");
+  EXPECT_EQ(h.xTime, 1);
+  EXPECT_NEAR(y[10], ppScanSignal[1][10] * ppScanSignal[1][10], 2e-5);
+  free_vector(x, 1, n);
+  free_vector(y, 1, n);
+}
+
+// The discrete Stokes radii (536): a component of the particles' radius fits the data, its
+// decay computed from the radius by Stokes-Einstein at the data's temperature and viscosity.
+TEST_F(LightScatteringCommands, DiscreteStokesRadiusOfTheParticlesFitsTheirData) {
+  WriteParticles(data.file("one.dlsdat"), 12e-9, 1);
+  Load({"one.dlsdat"});
+  ASSERT_EQ(nScans, 1);
+  program.dialogs.answerPrompt("0.01002");
+  w->SendCommand(CM_DLS_DISCRETE_STOKES_RADII);
+  ASSERT_EQ(bDlsStokesRadii, 1);
+  for (int c = 1; c <= nComponents; ++c) pbComponentIncluded[c] = c == 1;
+  pFitParams[1] = 12;  // nm
+  pFitParams[9] = 1;   // amplitude of g(1)
+  pFitParams[15] = 0;  // baseline
+  CopyFitVectorToParams();
+  program.dialogs.clearAsked();
+  w->SendCommand(CM_RUN);
+  double worst = 0;
+  for (int k = 1; k <= pnScanPoints[1]; ++k)
+    worst = std::max(worst, static_cast<double>(std::fabs(ppScanFit[1][k] - ppScanSignal[1][k])));
+  EXPECT_LT(worst, 2e-3) << (program.dialogs.asked().empty() ? "" : program.dialogs.asked()[0].text);
+  // A radius 20 % off misses the decay by far more.
+  pFitParams[1] = 14.4f;
+  CopyFitVectorToParams();
+  w->SendCommand(CM_RUN);
+  worst = 0;
+  for (int k = 1; k <= pnScanPoints[1]; ++k)
+    worst = std::max(worst, static_cast<double>(std::fabs(ppScanFit[1][k] - ppScanSignal[1][k])));
+  EXPECT_GT(worst, 0.03);
+}
+
+}  // namespace
