@@ -177,8 +177,8 @@ bool DlsKernels(int N) {
   char text[200];
   for (int i = 1; i <= N; ++i) {
     nCurrentKernel = i;
-    std::snprintf(text, sizeof text, "simulating for D = %.3e cm^2/sec (log10(rh/cm) = %1.3e)    ", pKernelD[i],
-                  static_cast<double>(pMCDGrid[i]));
+    std::snprintf(text, sizeof text, "simulating for D = %.3e cm^2/sec (log10(rh/cm) = %1.3e)    ",
+                  pKernelD[i], static_cast<double>(pMCDGrid[i]));
     Status(30, text);
     xDlsAmplitude = 1.0;
     xCurrentD = pKernelD[i];

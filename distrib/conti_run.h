@@ -20,10 +20,11 @@
 // time, after the question of dls_forms.h when data set 1 is held as g(2)-1 (No ends the run);
 // their meniscus and bottom (log10 of lags) may be 0.
 //
-// Not available in this version, each refused with a message before anything changes: equilibrium data ("distributions of equilibrium data are not available in this version"), the
-// c(v) model of electrophoresis ("the c(v) distribution is not available in this version: its
-// kernels of electrophoretic migration are not built yet"); the c(s) model with a non-ideal
-// discrete component and the buffer mismatch are refused by the grid set-up.
+// Not available in this version, each refused with a message before anything changes: equilibrium data
+// ("distributions of equilibrium data are not available in this version"), the c(v) model of electrophoresis
+// ("the c(v) distribution is not available in this version: its kernels of electrophoretic migration are not
+// built yet"); the c(s) model with a non-ideal discrete component and the buffer mismatch are refused by the
+// grid set-up.
 //
 // Thread: GUI thread.
 

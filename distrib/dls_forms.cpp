@@ -10,8 +10,9 @@ int ConvertLoadedDlsSets(bool toField) {
   if (!bDLSData || !pDLSHeaders || nScans < 1) return 0;
   int converted = 0;
   for (int i = 1; i <= nScans; ++i) {
-    const bool done = toField ? ConvertToFieldAutocorrelation(pnScanPoints[i], ppScanSignal[i], &pDLSHeaders[i]) != 0
-                              : ConvertToIntensityAutocorrelation(pnScanPoints[i], ppScanSignal[i], &pDLSHeaders[i]);
+    const bool done =
+        toField ? ConvertToFieldAutocorrelation(pnScanPoints[i], ppScanSignal[i], &pDLSHeaders[i]) != 0
+                : ConvertToIntensityAutocorrelation(pnScanPoints[i], ppScanSignal[i], &pDLSHeaders[i]);
     if (done) ++converted;
   }
   if (converted > 0) RefreshGridSignals();

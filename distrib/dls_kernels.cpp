@@ -16,9 +16,9 @@ namespace {
 // Decay rates of one species at one set's optics.
 struct Decay {
   double amplitude = 1;
-  double rate = 0;           // Gamma (1/s), of xCurrentD or the cumulant mean
-  double m2 = 0, m3 = 0;     // cumulant terms (1/s^2, 1/s^3); 0 for the plain decay
-  bool spike = false;        // xCurrentD <= 0
+  double rate = 0;        // Gamma (1/s), of xCurrentD or the cumulant mean
+  double m2 = 0, m3 = 0;  // cumulant terms (1/s^2, 1/s^3); 0 for the plain decay
+  bool spike = false;     // xCurrentD <= 0
   double at(double logLag) const {
     const double tau = std::pow(10.0, logLag);
     double k = amplitude * std::exp(-rate * tau);
@@ -46,8 +46,8 @@ Decay CumulantDecay(const DlsHeader& h) {
 
 // Writes the decay (or the spike) at lags x[1..n] into out[1..n].
 void Fill(const Decay& d, const float* x, float* out, int n) {
-  for (int k = 1; k <= n; ++k) out[k] = d.spike ? (k == 1 ? static_cast<float>(d.amplitude) : 0.0f)
-                                                 : static_cast<float>(d.at(x[k]));
+  for (int k = 1; k <= n; ++k)
+    out[k] = d.spike ? (k == 1 ? static_cast<float>(d.amplitude) : 0.0f) : static_cast<float>(d.at(x[k]));
 }
 
 bool RefuseIntensityForm(const DlsHeader& h) {

@@ -9,8 +9,6 @@
 
 #include "fit/globals.h"
 #include "lamm/globals.h"
-#include "numerics/ccurve.h"
-#include "numerics/cvector.h"
 #include "numerics/globals.h"
 #include "numerics/nrutil.h"
 #include "platform/core/computation_state.h"
@@ -60,30 +58,6 @@ bool PathsFit(const std::string& first, const std::vector<DlsFile>& files) {
   if (tooLong.empty()) return true;
   ReportPathTooLong(tooLong);
   return false;
-}
-
-CVector* View(float* array, int n) {
-  auto* v = new CVector();
-  v->AttachFrom(array, static_cast<std::uint32_t>(n), 1);
-  return v;
-}
-
-// The arrays, views and curves of set i once its lags and values are read.
-void PrepareSet(int i) {
-  const int n = pnScanPoints[i];
-  ppScanFit[i] = vector(1, n);
-  ppScanSpeciesSignal[i] = vector(1, n);
-  ppScanResidual[i] = vector(1, n);
-  std::copy(ppScanSignal[i] + 1, ppScanSignal[i] + n + 1, ppScanResidual[i] + 1);
-  pnFitFirstPoint[i] = 1;
-  pnFitLastPoint[i] = n;
-  ppRadiusVec[i] = View(ppScanRadius[i], n);
-  ppSignalVec[i] = View(ppScanSignal[i], n);
-  ppFitVec[i] = View(ppScanFit[i], n);
-  ppResidualVec[i] = View(ppScanResidual[i], n);
-  ppDataCurve[i] = new CCurve(ppRadiusVec[i], ppSignalVec[i]);
-  ppFitCurve[i] = new CCurve(ppRadiusVec[i], ppFitVec[i]);
-  ppResidualCurve[i] = new CCurve(ppRadiusVec[i], ppResidualVec[i]);
 }
 
 bool ReadSet(int i, const DlsFile& file) {
@@ -219,7 +193,7 @@ void LoadDlsData(const FileSelection& selection) {
       FreeScanSet();
       return;
     }
-    PrepareSet(i);
+    MakeScanWorkArrays(i);
   }
   bDLSData = 1;
   SolventState();

@@ -99,11 +99,11 @@ extern std::uint8_t bDLSIntegrateLinear;  // 0
 // without further waits, "s" stops), the number of its intervals, its distributions (one row of
 // nMCDGridPoints densities per interval) and the mid-times of the intervals (s).  The run makes
 // and releases the arrays.
-extern std::uint8_t bDLSStepMode;  // 0
+extern std::uint8_t bDLSStepMode;     // 0
 extern std::uint8_t bDLSAwaitingKey;  // 0: 1 while the course waits for that key
-extern int nDLSIntervals;          // 0
-extern float** pDLSSizeMatrix;     // [1..nDLSIntervals][1..nMCDGridPoints] or null
-extern float* pDLSIntervalTimes;   // [1..nDLSIntervals] or null
+extern int nDLSIntervals;             // 0
+extern float** pDLSSizeMatrix;        // [1..nDLSIntervals][1..nMCDGridPoints] or null
+extern float* pDLSIntervalTimes;      // [1..nDLSIntervals] or null
 
 // Fit flags of the model holders.
 extern int bFitFf0Second;       // 0: the second f/f0 of the bimodal models is floated

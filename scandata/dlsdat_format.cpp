@@ -133,7 +133,8 @@ int ReadDlsdatFile(const char* path, DlsHeader* header, int* nPoints, float** la
   return 1;
 }
 
-int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* description, const DlsHeader& header) {
+int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* description,
+                         const DlsHeader& header) {
   if (!path) return 1;
   platform::ReplacingFile out(path, "w");
   std::FILE* f = out.get();
@@ -164,8 +165,8 @@ int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* desc
   return 0;
 }
 
-int WriteDlsdatArrays(const char* path, int n, const float* lags, const float* values, const char* description,
-                      const DlsHeader& header) {
+int WriteDlsdatArrays(const char* path, int n, const float* lags, const float* values,
+                      const char* description, const DlsHeader& header) {
   if (n < 0 || (n > 0 && (!lags || !values))) return 1;
   CVector x, y;
   // The views only read the arrays.

@@ -46,10 +46,11 @@ int ReadDlsdatFile(const char* path, DlsHeader* header, int* nPoints, float** la
 // could not open %s" through the error box; nothing written).  A written value above 1 shows the
 // error box "please check DLSDAT format - should be g(2)-1" after the file is complete; the file
 // stays as written and the result is 0.
-int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* description, const DlsHeader& header);
+int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* description,
+                         const DlsHeader& header);
 // The same from two 1-based arrays of n points (lags[1..n], values[1..n]).
-int WriteDlsdatArrays(const char* path, int n, const float* lags, const float* values, const char* description,
-                      const DlsHeader& header);
+int WriteDlsdatArrays(const char* path, int n, const float* lags, const float* values,
+                      const char* description, const DlsHeader& header);
 // The same, a null description taking the record's szDescription.
 int WriteDlsdatFile(const char* path, int n, const float* lags, const float* values, const char* description,
                     const DlsHeader& header);

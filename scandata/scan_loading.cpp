@@ -67,7 +67,6 @@ bool PathsFit(const std::string& folder, const std::vector<ScanFile>& files, con
   return false;
 }
 
-
 template <class T>
 T** NewSlots(int n) {
   return new T*[static_cast<std::size_t>(n) + 1]();
@@ -117,12 +116,6 @@ void GrowSet(int oldCount, int newCount) {
   GrowSlots(ppStdDevCurve, oldCount, newCount);
 }
 
-CVector* View(float* array, int n) {
-  auto* v = new CVector();
-  v->AttachFrom(array, static_cast<std::uint32_t>(n), 1);
-  return v;
-}
-
 // The steps every loader takes after a good read of slot i.
 void PrepareScan(int i) {
   const int n = pnScanPoints[i];
@@ -137,21 +130,9 @@ void PrepareScan(int i) {
     const float omega2 = omega * omega;
     h.dTime = h.dW2t / omega2;
   }
-  ppScanFit[i] = vector(1, n);
-  ppScanSpeciesSignal[i] = vector(1, n);
-  ppScanResidual[i] = vector(1, n);
-  std::copy(ppScanSignal[i] + 1, ppScanSignal[i] + n + 1, ppScanResidual[i] + 1);
-  pnFitFirstPoint[i] = 1;
-  pnFitLastPoint[i] = n;
-  ppRadiusVec[i] = View(ppScanRadius[i], n);
-  ppSignalVec[i] = View(ppScanSignal[i], n);
-  ppFitVec[i] = View(ppScanFit[i], n);
-  ppResidualVec[i] = View(ppScanResidual[i], n);
-  ppDataCurve[i] = new CCurve(ppRadiusVec[i], ppSignalVec[i]);
-  ppFitCurve[i] = new CCurve(ppRadiusVec[i], ppFitVec[i]);
-  ppResidualCurve[i] = new CCurve(ppRadiusVec[i], ppResidualVec[i]);
+  MakeScanWorkArrays(i);
   if (bIntensityData && ppScanStdDev[i]) {
-    ppStdDevVec[i] = View(ppScanStdDev[i], n);
+    ppStdDevVec[i] = MakeScanView(ppScanStdDev[i], n);
     ppStdDevCurve[i] = new CCurve(ppRadiusVec[i], ppStdDevVec[i]);
   }
 }

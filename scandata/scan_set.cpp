@@ -1,5 +1,6 @@
 #include "scandata/scan_set.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <type_traits>
@@ -122,6 +123,29 @@ void AllocScanSlots(int n) {
   slots(ppStdDevCurve);
   for (int** index : {&pnScanOrder, &pnScanPoints, &pnFitFirstPoint, &pnFitLastPoint}) *index = ivector(1, n);
   for (int i = 1; i <= n; ++i) pnScanOrder[i] = i;
+}
+
+CVector* MakeScanView(float* array, int n) {
+  auto* v = new CVector();
+  v->AttachFrom(array, static_cast<std::uint32_t>(n), 1);
+  return v;
+}
+
+void MakeScanWorkArrays(int i) {
+  const int n = pnScanPoints[i];
+  ppScanFit[i] = vector(1, n);
+  ppScanSpeciesSignal[i] = vector(1, n);
+  ppScanResidual[i] = vector(1, n);
+  std::copy(ppScanSignal[i] + 1, ppScanSignal[i] + n + 1, ppScanResidual[i] + 1);
+  pnFitFirstPoint[i] = 1;
+  pnFitLastPoint[i] = n;
+  ppRadiusVec[i] = MakeScanView(ppScanRadius[i], n);
+  ppSignalVec[i] = MakeScanView(ppScanSignal[i], n);
+  ppFitVec[i] = MakeScanView(ppScanFit[i], n);
+  ppResidualVec[i] = MakeScanView(ppScanResidual[i], n);
+  ppDataCurve[i] = new CCurve(ppRadiusVec[i], ppSignalVec[i]);
+  ppFitCurve[i] = new CCurve(ppRadiusVec[i], ppFitVec[i]);
+  ppResidualCurve[i] = new CCurve(ppRadiusVec[i], ppResidualVec[i]);
 }
 
 void FreeFileList() {

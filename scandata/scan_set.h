@@ -7,6 +7,8 @@
 //
 // Thread: GUI thread only (the set is global state read by the workers).
 
+class CVector;
+
 // Releases the whole set: the nonlinear-detection arrays (pfnFreeNonlinearDetectionArrays),
 // every per-scan array, view, curve and name, the per-scan pointer and value arrays, the common
 // grid and noise arrays (FreeCommonRadialGrid) and the three data panes (pfnDestroyDataPlots).
@@ -19,6 +21,13 @@ void FreeScanSet();
 // and pnScanOrder[i] = i; the header records are the caller's.  The previous set must have been
 // released (FreeScanSet).  nScans is not changed.
 void AllocScanSlots(int n);
+
+// The arrays, views and curves of slot i once its radii and signal are read (pnScanPoints[i]
+// points): ppScanFit and ppScanSpeciesSignal at 0, ppScanResidual a copy of the signal, the fit
+// range 1..n, the four views and the data, fit and residual curves.
+void MakeScanWorkArrays(int i);
+// A new non-owning view of array[1..n] (the caller deletes it).
+CVector* MakeScanView(float* array, int n);
 
 // Deletes the load list entries 1..nTmpFileNames and the list; nTmpFileNames = 0.
 void FreeFileList();

@@ -256,9 +256,9 @@ TEST_F(DataCommands, FurtherLoadCommands) {
   w->SendCommand(CM_LOAD_DLS_DATA);
   EXPECT_EQ(program.dialogs.asked()[0].file.filters[0].text, "Ravlen DLS Files (*.dlsdat*)");
   // The file is no light-scattering data set: the loader names it.
-  EXPECT_TRUE(std::any_of(program.dialogs.asked().begin(), program.dialogs.asked().end(), [&](const testkit::Asked& a) {
-    return a.caption == "LOAD ERROR" && a.text == Path("a.dlsdat");
-  }));
+  EXPECT_TRUE(std::any_of(
+      program.dialogs.asked().begin(), program.dialogs.asked().end(),
+      [&](const testkit::Asked& a) { return a.caption == "LOAD ERROR" && a.text == Path("a.dlsdat"); }));
   EXPECT_EQ(bFitMAndS, 0);
   ASSERT_FALSE(w->ofnOpen.filters.empty());
   EXPECT_EQ(w->ofnOpen.filters[0].text, TXLAWindow::LoadFilters()[0].text);

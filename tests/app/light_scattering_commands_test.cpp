@@ -41,7 +41,7 @@ void WriteParticles(const std::string& path, double rh, double time, double nois
   h.xViscosity = 0.01002f;
   h.xAngle = 90;
   h.xWavelength = 632.8e-9f;
-  const double D = 1.380649e-23 * 293.15 / (6 * kPi * 1.002e-3 * rh);                        // m^2/s
+  const double D = 1.380649e-23 * 293.15 / (6 * kPi * 1.002e-3 * rh);  // m^2/s
   const double q = 4 * kPi * 1.333 * std::sin(kPi / 4) / 632.8e-9;
   std::vector<float> lags(81), values(81);
   for (int k = 1; k <= 80; ++k) {
@@ -57,9 +57,9 @@ void WriteParticles(const std::string& path, double rh, double time, double nois
 class LightScatteringCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    keep.keep(bAlwaysLoadG2, bInfoWizardMessages, bRegMaxEnt, bRegShowBoth, bMultiThreading, nThreads, bFitMAndS,
-              blocalAutoVaryBaseline, bDLSIRh, bContinuousModel, bMCDinS, bDLSData, bDlsStokesRadii,
-              bDiscreteSpecies, RELVISCOSITY);
+    keep.keep(bAlwaysLoadG2, bInfoWizardMessages, bRegMaxEnt, bRegShowBoth, bMultiThreading, nThreads,
+              bFitMAndS, blocalAutoVaryBaseline, bDLSIRh, bContinuousModel, bMCDinS, bDLSData,
+              bDlsStokesRadii, bDiscreteSpecies, RELVISCOSITY);
     FreeScanSet();
     FreeFileList();
     w = &program.Start();
@@ -169,7 +169,8 @@ TEST_F(LightScatteringCommands, RunOnIntensityDataAsksToTransform) {
   w->SendCommand(CM_RUN);
   ASSERT_EQ(program.dialogs.asked().size(), 1u);
   EXPECT_EQ(program.dialogs.asked()[0].caption, "ERROR");
-  EXPECT_EQ(program.dialogs.asked()[0].text, "DLS data for this model must be field autocorrelation g(1) - transform?");
+  EXPECT_EQ(program.dialogs.asked()[0].text,
+            "DLS data for this model must be field autocorrelation g(1) - transform?");
   EXPECT_EQ(pDLSHeaders[1].bFieldACF, 0);
   EXPECT_EQ(bFitAvailable, 0);
 }

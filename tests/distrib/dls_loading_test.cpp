@@ -1,6 +1,8 @@
 // Light-scattering data sets loaded as the scan set, their kernels against the physics of a
 // single exponential decay, and the mean of the loaded sets saved as a new file.
 
+#include "distrib/dls_loading.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "distrib/dls_kernels.h"
-#include "distrib/dls_loading.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
 #include "fit/globals.h"
@@ -30,7 +31,8 @@ using dlstest::DlsSet;
 using dlstest::WaterOptics;
 
 // A set whose g(1) is a constant c at every lag: the values it holds tell the sets apart.
-DlsSet Flat(const std::string& name, double c, DlsHeader optics, std::vector<double> lags = {1e-6, 1e-5, 1e-4, 1e-3}) {
+DlsSet Flat(const std::string& name, double c, DlsHeader optics,
+            std::vector<double> lags = {1e-6, 1e-5, 1e-4, 1e-3}) {
   return {name, optics, std::move(lags), [c](double) { return c; }};
 }
 
@@ -201,8 +203,8 @@ TEST_F(DlsKernel, SetsAtOtherAnglesDecayAtTheirOwnRates) {
   ASSERT_EQ(CalculateDlsKernel(), 0);
   const double rate90 = dlstest::DecayRate(5e-7, WaterOptics(20, 0, 90));
   const double rate30 = dlstest::DecayRate(5e-7, WaterOptics(20, 0, 30));
-  EXPECT_NEAR(rate30 / rate90, std::pow(std::sin(15 * 3.14159265358979 / 180) / std::sin(3.14159265358979 / 4), 2),
-              1e-12);
+  EXPECT_NEAR(rate30 / rate90,
+              std::pow(std::sin(15 * 3.14159265358979 / 180) / std::sin(3.14159265358979 / 4), 2), 1e-12);
   EXPECT_NEAR(ppMCDKernel[1][1][3], std::exp(-rate90 * 1e-4), 2e-6);
   EXPECT_NEAR(ppMCDKernel[1][2][3], std::exp(-rate30 * 1e-4), 2e-6);
 }
@@ -250,8 +252,8 @@ TEST_F(DlsKernel, DiscreteComponentsAddIntoTheFit) {
     xCumulantMu2 = xCumulantMu3 = 0;
     const float before = ppScanFit[2][3];
     ASSERT_EQ(CalculateDlsKernel(), 0);
-    EXPECT_NEAR(ppScanFit[2][3] - before, 0.5 * std::exp(-dlstest::DecayRate(5e-7, WaterOptics(20, 1, 60)) * 1e-4),
-                2e-6);
+    EXPECT_NEAR(ppScanFit[2][3] - before,
+                0.5 * std::exp(-dlstest::DecayRate(5e-7, WaterOptics(20, 1, 60)) * 1e-4), 2e-6);
   }
   EXPECT_EQ(pnScanPoints[1], 2);
   EXPECT_NEAR(ppScanFit[1][2], 2 * 0.5 * std::exp(-dlstest::DecayRate(5e-7, WaterOptics()) * 1e-4), 4e-6);
@@ -270,8 +272,8 @@ TEST_F(DlsKernel, CumulantCorrection) {
   ASSERT_EQ(CalculateDlsKernel(), 0);
   const double r = 1e-4 * dlstest::QSquared(1.333, 90, 632.8e-9);
   const double tau = 1e-4, m2 = 4e-14 * r * r, m3 = 1e-21 * r * r * r;
-  EXPECT_NEAR(ppScanFit[1][1], std::exp(-r * 5e-7 * tau) * (1 + m2 * tau * tau / 2 - m3 * tau * tau * tau / 6),
-              2e-6);
+  EXPECT_NEAR(ppScanFit[1][1],
+              std::exp(-r * 5e-7 * tau) * (1 + m2 * tau * tau / 2 - m3 * tau * tau * tau / 6), 2e-6);
 }
 
 // ---- The mean of the loaded sets -----------------------------------------------------------------

@@ -41,7 +41,8 @@ double DOfRadius(double rhMetres) { return dlstest::StokesEinsteinD(rhMetres, kW
 std::function<double(double)> Mixture(std::vector<std::pair<double, double>> species) {
   const DlsHeader optics = WaterOptics();
   std::vector<std::pair<double, double>> rates;
-  for (const auto& [fraction, rh] : species) rates.push_back({fraction, dlstest::DecayRate(DOfRadius(rh), optics)});
+  for (const auto& [fraction, rh] : species)
+    rates.push_back({fraction, dlstest::DecayRate(DOfRadius(rh), optics)});
   return [rates](double tau) {
     double g = 0;
     for (const auto& [fraction, rate] : rates) g += fraction * std::exp(-rate * tau);
@@ -202,8 +203,9 @@ class DlsTimeCourse : public DlsRun {
       const double t = 20.0 * k;
       const double rh = k == 1 ? 30e-9 : t <= 100 ? 3e-9 : t <= 160 ? 10e-9 : 30e-9;
       names.push_back("t" + std::to_string(k) + ".dlsdat");
-      dlstest::WriteDlsSet(data.str(), {names.back(), WaterOptics(20, t), dlstest::LogSpacedLags(60, 1e-7, 0.1),
-                                        Mixture({{1.0, rh}}), 1e-4, static_cast<unsigned>(k)});
+      dlstest::WriteDlsSet(data.str(),
+                           {names.back(), WaterOptics(20, t), dlstest::LogSpacedLags(60, 1e-7, 0.1),
+                            Mixture({{1.0, rh}}), 1e-4, static_cast<unsigned>(k)});
     }
     dlstest::LoadDlsFiles(data.str(), names);
     ASSERT_EQ(nScans, 10);
@@ -346,7 +348,8 @@ TEST_F(DlsRealData, PolypropyleneParticlesHaveTheirPublishedSize) {
   const std::string root = testkit::RealDataDir();
   const std::string path = root + "/alv-dls-polypropylene/mw002-03/7 2021 MW002-030000_averaged.ASC";
   std::vector<float> lags, values;
-  if (root.empty() || !ReadAlvNinetyDegrees(path, &lags, &values)) GTEST_SKIP() << "no real light-scattering data";
+  if (root.empty() || !ReadAlvNinetyDegrees(path, &lags, &values))
+    GTEST_SKIP() << "no real light-scattering data";
   DlsHeader h;
   std::snprintf(h.szDescription, sizeof h.szDescription, "%s", "MW002-03 90 deg");
   h.xTemperature = static_cast<float>(292.93654 - 273.15);
@@ -381,8 +384,8 @@ TEST_F(DlsRealData, PolypropyleneParticlesHaveTheirPublishedSize) {
     EXPECT_GE(peak.area / total, 0.9);
     const double rh = std::pow(10.0, peak.mean + 9);
     EXPECT_NEAR(rh / 61.524, 1.0, 0.12) << rh << " nm";
-    std::printf("%s: peak of I(Rh) at %.1f nm with %.1f %% of the area\n", maxEnt ? "maximum entropy" : "Tikhonov",
-                rh, 100 * peak.area / total);
+    std::printf("%s: peak of I(Rh) at %.1f nm with %.1f %% of the area\n",
+                maxEnt ? "maximum entropy" : "Tikhonov", rh, 100 * peak.area / total);
 
     bDLSIRh = 0;
     fitRange();

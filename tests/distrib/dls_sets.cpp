@@ -62,7 +62,8 @@ std::string WriteDlsSet(const std::string& folder, const DlsSet& set) {
   for (std::size_t k = 0; k < set.lags.size(); ++k) {
     const double g1 = set.g1(set.lags[k]);
     lags[k + 1] = static_cast<float>(set.lags[k]);
-    values[k + 1] = static_cast<float>(g1 * std::fabs(g1) + (set.noise > 0 ? set.noise * noise(random) : 0.0));
+    values[k + 1] =
+        static_cast<float>(g1 * std::fabs(g1) + (set.noise > 0 ? set.noise * noise(random) : 0.0));
   }
   const std::string path = folder + "/" + set.name;
   bDlsLagsInSeconds = 1;
@@ -83,8 +84,8 @@ void DlsTest::SetUp() {
   DistribTest::SetUp();
   keep.keep(bAlwaysLoadG2, bRegMaxEnt, bRegShowBoth, bMultiThreading, nThreads, bInfoWizardMessages,
             blocalAutoVaryBaseline, xDLSTimeInterval, bDLSGridLogRh, bDLSGridLogInvTau, bDLSGridInvTau,
-            bDLSIntegrateLinear, bConcentrationsByNNLS, blocalFitTimeIndepNoise, blocalFitRINoise, bCumulantAnalysis,
-            bFitBaseline, xRadialResolution);
+            bDLSIntegrateLinear, bConcentrationsByNNLS, blocalFitTimeIndepNoise, blocalFitRINoise,
+            bCumulantAnalysis, bFitBaseline, xRadialResolution);
   SetContinuousModelMapping({ContinuousModelActive, MapContinuousModel});
   SetDistributionDisplay({});
   bAlwaysLoadG2 = 0;

@@ -30,9 +30,9 @@ double StokesEinsteinD(double rhMetres, double kelvin, double poise);
 struct DlsSet {
   std::string name;
   DlsHeader optics;
-  std::vector<double> lags;           // s
-  std::function<double(double)> g1;   // g(1) at a lag
-  double noise = 0;                   // sigma of the noise on g(2)-1
+  std::vector<double> lags;          // s
+  std::function<double(double)> g1;  // g(1) at a lag
+  double noise = 0;                  // sigma of the noise on g(2)-1
   unsigned seed = 1;
 };
 

@@ -1,6 +1,8 @@
 // The light-scattering ".dlsdat" file: the writer's exact text, round trips, the reader's rules
 // (a table of small files) and hostile input, and the two correlation forms.
 
+#include "scandata/dlsdat_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "numerics/nrutil.h"
-#include "scandata/dlsdat_format.h"
 #include "scandata/globals.h"
 #include "tests/testkit/core.h"
 #include "tests/testkit/scripted_dialog_host.h"
@@ -168,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "sample ", 20},
         ReaderCase{"DescriptionKeeps99Characters", kLong + "\n" + kHeader + " 1e-6 0.81\n", 0, 1, 0.9f,
                    std::string(99, 'x'), 20},
-        ReaderCase{"TemperatureKeepsItsDecimals", "s\nA 20.9 0 1 1.333 0.01002 90 6.328e-7\n 1e-6 0.81\n", 0, 1,
-                   0.9f, "s", 20.9f},
+        ReaderCase{"TemperatureKeepsItsDecimals", "s\nA 20.9 0 1 1.333 0.01002 90 6.328e-7\n 1e-6 0.81\n", 0,
+                   1, 0.9f, "s", 20.9f},
         // A data line that begins with the digit 0 is a point, not the end of the data.
         ReaderCase{"LineBeginningWithZeroIsAPoint", "s\n" + kHeader + "0.000001 0.81\n0.00001 0.64\n", 0, 2,
                    0.9f, "s", 20},
@@ -177,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "s\r\n" + std::string("A 20 0 1 1.333 0.01002 90 6.328e-7\r\n") +
                        "   1.00000e-06  8.10000e-01 \r\n\r\n   1.00000e-05  6.40000e-01 \r\nend of data\r\n",
                    0, 2, 0.9f, "s", 20},
-        ReaderCase{"HeaderAfterBlanksAndNonNumbers", "s\n   A x 0 1 1.333 0.01002 90 6.328e-7\n 1e-6 0.81\n", 0,
-                   1, 0.9f, "s", 0}),
+        ReaderCase{"HeaderAfterBlanksAndNonNumbers", "s\n   A x 0 1 1.333 0.01002 90 6.328e-7\n 1e-6 0.81\n",
+                   0, 1, 0.9f, "s", 0}),
     [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DlsdatFile, FilesThatAreNotLightScatteringDataAreRefused) {
