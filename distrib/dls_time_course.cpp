@@ -117,6 +117,8 @@ bool StepModeGoesOn(int done) {
   }
   bDLSAwaitingKey = 0;
   if (quit) return false;
+  // The key answered the wait; the window's stop request that came with it is not a stop.
+  bStopRequest = 0;
   if (c == 'r' || c == 'R') bDLSStepMode = 0;
   if (c == 's' || c == 'S') {
     bLammRunning = 0;

@@ -213,7 +213,8 @@ class DlsTimeCourse : public DlsRun {
     SelectDistribution(bDLSIRhTimeCourse, 1, 100, 50, 0.68f);
     ASSERT_EQ(xDLSTimeInterval, 1.0f);
   }
-  // Answers every wait of the step mode with the next key of keys (then with space).
+  // Answers every wait of the step mode with the next key of keys (then with space), as a user's
+  // key arrives while the course is busy.
   void AnswerWaits(std::string keys) {
     pending = std::move(keys);
     previousPump = platform::CurrentEventPump();
@@ -221,6 +222,9 @@ class DlsTimeCourse : public DlsRun {
       if (bDLSAwaitingKey) {
         const char c = pending.empty() ? ' ' : pending.front();
         if (!pending.empty()) pending.erase(0, 1);
+        // As the window does with a key while a computation is busy: a stop request, and the key
+        // offered to the polls.
+        bStopRequest = 1;
         platform::NotePolledKey(c, c);
         ++waits;
       }
@@ -255,6 +259,8 @@ TEST_F(DlsTimeCourse, IntervalsOfOneMinute) {
   AnswerWaits("");
   ASSERT_TRUE(RunContiModel());
   EXPECT_EQ(waits, 3);
+  EXPECT_EQ(bStopRequest, 0) << "the keys that answered the waits are no stop";
+  EXPECT_EQ(bUserInterrupted, 0);
   EXPECT_EQ(nDLSIntervals, 3);
   EXPECT_EQ(std::memcmp(setOne.data(), ppScanSignal[1] + 1, setOne.size() * sizeof(float)), 0);
   EXPECT_EQ(pDLSSizeMatrix, nullptr);
