@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -78,6 +79,21 @@ bool ReadSet(int i, const DlsFile& file) {
   return true;
 }
 
+// Plain scan records beside the light-scattering ones, so that what reads the scans' records
+// (times, temperatures, comments) finds the sets' own values and no rotor (rpm 0).
+void ScanHeaderRecords() {
+  pScanHeaders = new ScanHeader[static_cast<std::size_t>(nScans) + 1];
+  for (int i = 1; i <= nScans; ++i) {
+    ScanHeader& h = pScanHeaders[i];
+    const DlsHeader& d = pDLSHeaders[i];
+    std::memcpy(h.szComment, d.szDescription, sizeof h.szComment);
+    h.fTemperature = d.xTemperature;
+    h.dTime = h.dRecordedTime = h.dTimeCopy = d.xTime;
+    h.fWavelength = d.xWavelength * 1e9f;
+    h.nPoints = pnScanPoints[i];
+  }
+}
+
 void SolventState() {
   double kelvin = 0, viscosity = 0;
   for (int i = 1; i <= nScans; ++i) {
@@ -143,6 +159,7 @@ void SortByTime() {
   Permute(pnFitFirstPoint, order);
   Permute(pnFitLastPoint, order);
   Permute(pDLSHeaders, order);
+  Permute(pScanHeaders, order);
   Permute(ppRadiusVec, order);
   Permute(ppSignalVec, order);
   Permute(ppFitVec, order);
@@ -196,6 +213,7 @@ void LoadDlsData(const FileSelection& selection) {
     MakeScanWorkArrays(i);
   }
   bDLSData = 1;
+  ScanHeaderRecords();
   SolventState();
   Geometry();
   ModelSwitches();

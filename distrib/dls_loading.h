@@ -5,8 +5,8 @@
 // A loaded data set i takes the place of a scan: ppScanRadius[i] holds log10 of its lags (s),
 // ppScanSignal[i] its correlation values (g(1), or g(2)-1 with the preference bAlwaysLoadG2),
 // pDLSHeaders[i] its header record; ppScanResidual[i] starts as a copy of the values,
-// ppScanFit[i] and ppScanSpeciesSignal[i] at 0; no standard deviations and no ScanHeader records
-// (pScanHeaders stays null).  The sets are in ascending order of their header time (equal times
+// ppScanFit[i] and ppScanSpeciesSignal[i] at 0; no standard deviations.  pScanHeaders[i] holds
+// the set's description as the comment, its time, temperature and wavelength (nm), rpm 0.  The sets are in ascending order of their header time (equal times
 // in selection order), pnScanOrder[i] = i.
 //
 // Thread: GUI thread.  The panes are redrawn through the loaders' hooks (scandata/scan_loading.h).

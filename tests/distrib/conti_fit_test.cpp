@@ -494,7 +494,8 @@ TEST_F(ContiFitTest, MarquardtLevenbergAndAnnealingFindMeniscusAndFrictionalRati
     const char* name;
     bool annealing;
   };
-  for (const Case& c : {Case{"Marquardt-Levenberg", false}, Case{"annealing, then Marquardt-Levenberg", true}}) {
+  for (const Case& c :
+       {Case{"Marquardt-Levenberg", false}, Case{"annealing, then Marquardt-Levenberg", true}}) {
     SCOPED_TRACE(c.name);
     Load(*gFull);
     SelectCs(60, 1.4f, 6.02f, {11, 13});
@@ -529,8 +530,8 @@ TEST_F(ContiFitTest, MarquardtLevenbergAndAnnealingFindMeniscusAndFrictionalRati
     while (std::getline(table, line)) ++lines;
     EXPECT_EQ(lines, 2);
     EXPECT_TRUE(Loaded() == before);
-    std::printf("[ fit      ] %s: %d evaluations: meniscus %.4f cm, f/f0 %.3f, rmsd %.5f\n", c.name, nSimCount,
-                double{Meniscus}, double{xFrictionalRatio}, double{xRmsd});
+    std::printf("[ fit      ] %s: %d evaluations: meniscus %.4f cm, f/f0 %.3f, rmsd %.5f\n", c.name,
+                nSimCount, double{Meniscus}, double{xFrictionalRatio}, double{xRmsd});
   }
   szProgramFolder = keptFolder;
 }
@@ -585,7 +586,8 @@ TEST_F(ContiFitTest, MarquardtLevenbergStopsAndRefusals) {
   const int before = LogCount("Entering RunContiSed");
   EXPECT_FALSE(ContiSimplexFit());
   platform::SetErrorBoxHandler(kept);
-  EXPECT_EQ(boxes, std::vector<std::string>{"could not allocate arrays in Marquard Levenberg routine, increase memory"});
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "could not allocate arrays in Marquard Levenberg routine, increase memory"});
   EXPECT_EQ(LogCount("Entering RunContiSed"), before);
   EXPECT_EQ(bFitInProgress, 0);
 }
@@ -613,7 +615,7 @@ TEST_F(ContiFitTest, TheMethodFlagsChooseTheSearch) {
     UseMethod(c.annealing, c.ml);
     bSAFinalML = c.finalML;
     xSATemperature = c.temperature;
-    const ContiSearch expected = c.search == "annealing"              ? ContiSearch::Annealing
+    const ContiSearch expected = c.search == "annealing"             ? ContiSearch::Annealing
                                  : c.search == "Marquardt-Levenberg" ? ContiSearch::MarquardtLevenberg
                                                                      : ContiSearch::Simplex;
     EXPECT_EQ(RunningContiSearch(), expected);

@@ -75,7 +75,13 @@ TEST_F(DlsLoading, SetsStandInTheOrderOfTheirTimes) {
   EXPECT_EQ(pFitParams[14], Bottom);
   EXPECT_NEAR(FitLeftLim, -6.0, 1e-5);
   EXPECT_EQ(FitRightLim, Bottom);
-  EXPECT_EQ(pScanHeaders, nullptr);
+  ASSERT_NE(pScanHeaders, nullptr);
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(pScanHeaders[i].dTime, times[i]);
+    EXPECT_EQ(pScanHeaders[i].fRpm, 0.0f);
+    EXPECT_STREQ(pScanHeaders[i].szComment, "test set");
+  }
+  EXPECT_FLOAT_EQ(pScanHeaders[3].fTemperature, 21);  // c.dlsdat
 }
 
 // The solvent of the loaded sets and the model switches that suit light-scattering data.
