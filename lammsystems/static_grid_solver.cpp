@@ -202,6 +202,17 @@ void CrankNicolsonStep(double dt) {
   }
 }
 
+void HandOnTinyZoneValues() {
+  const double* r = pLammRadius;
+  double* c = pLammConc;
+  for (int i = 2; i < nLammGrid; ++i)
+    if (c[i] < 1e-10) {
+      c[i - 1] += c[i] * r[i] / (2 * r[i - 1]);
+      c[i + 1] += c[i] * r[i] / (2 * r[i + 1]);
+      c[i] = 0;
+    }
+}
+
 double LammClaverieChange() {
   const StaticGridSolverState& S = gState;
   const double* c = pLammConc;
@@ -285,15 +296,7 @@ float StepLammClaverie() {
       nLammError2 = 1;
       return 0.0f;
     }
-  if (bZoneCentrifugation && t < 10) {
-    const double* r = pLammRadius;
-    for (int i = 2; i < n; ++i)
-      if (c[i] < 1e-10) {
-        c[i - 1] += c[i] * r[i] / (2 * r[i - 1]);
-        c[i + 1] += c[i] * r[i] / (2 * r[i + 1]);
-        c[i] = 0;
-      }
-  }
+  if (bZoneCentrifugation && t < 10) HandOnTinyZoneValues();
   const bool onTarget = gLandsOnTarget || SameTime(t + dt, xLammTargetTime);
   if (onTarget && nLammIterations != 0) {
     AcceptLammClaverieStep();

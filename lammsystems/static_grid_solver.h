@@ -61,6 +61,11 @@ int UpdateTruncationStart();
 int UpdateTruncationEnd(double t);
 void InitDepletionWatch();
 bool IsWatchedPointDepleted();
+// Zone loading, early in the solution: one sweep from the meniscus side over the interior points
+// hands each value below 1e-10 to its two neighbours (half each, in proportion r_i/r_neighbour, so
+// that sum r_i c_i is kept) and leaves 0.  A point can receive a tiny value back from the next point
+// of the same sweep.
+void HandOnTinyZoneValues();
 // With bRepairMeniscusConc and -innerLevel < c[1] < 0: c[1] = -c[1], and c[2] gives up the amount.
 void FixNegativeMeniscusValue();
 // Amount in a 2-degree sector of 1.2 cm path (sector), or sum g_i c_i 1.2 (special geometries).

@@ -231,6 +231,36 @@ TEST(StaticGridSolver, ZoneLoadingStartsShortAndHandsOnTinyValues) {
   EXPECT_NEAR(xLammTotalAmount / amount0, 1.0, 1e-10);
 }
 
+// The hand-on itself, on eight points: values below 1e-10 (a negative one too) go to both
+// neighbours and leave 0, the lumped amount sum r_i c_i is kept, the end points are not swept,
+// larger values only receive, and a point emptied earlier in the sweep can get a tiny value back.
+TEST(StaticGridSolver, ZoneHandOnOfTinyValues) {
+  StaticGridRun run({60}, 8, kM, kB);
+  const std::vector<double> before = {0, 1, 5e-11, 1, 0.3, -2e-11, 4e-11, 0.5, 2e-11};
+  std::copy(before.begin() + 1, before.end(), pLammConc + 1);
+  auto lumped = [] {
+    double sum = 0;
+    for (int i = 1; i <= nLammGrid; ++i) sum += pLammRadius[i] * pLammConc[i];
+    return sum;
+  };
+  const double amount = lumped();
+  HandOnTinyZoneValues();
+  EXPECT_NEAR(lumped(), amount, 1e-15 * amount);
+  EXPECT_EQ(pLammConc[2], 0.0);
+  EXPECT_EQ(pLammConc[6], 0.0);
+  EXPECT_EQ(pLammConc[8], 2e-11);  // the bottom point is not swept
+  // Point 5 gave its -2e-11 away and got part of point 6's 4e-11 - 1e-11 r5/r6 back.
+  const double* r = pLammRadius;
+  const double six = 4e-11 - 2e-11 * r[5] / (2 * r[6]);
+  EXPECT_NEAR(pLammConc[5], six * r[6] / (2 * r[5]), 1e-24);
+  EXPECT_GT(pLammConc[5], 0.0);
+  EXPECT_LT(pLammConc[5], 1e-10);
+  for (int i : {1, 3, 4, 7}) {
+    EXPECT_NE(pLammConc[i], before[i]) << i;
+    EXPECT_NEAR(pLammConc[i], before[i], 1e-10) << i;
+  }
+}
+
 TEST(StaticGridSolver, RotorRampTakesShortStepsAndLandsOnItsEnd) {
   StaticGridRun run({600, 1200}, 400, kM, kB);
   run.Species(kSA, kDA, kRpmA);
