@@ -25,6 +25,9 @@ void TXLAWindow::BindCommands() {
   BindSizeDistributionOptions(*this);
   BindPriorCommands(*this);
   BindLoadingOptions(*this);
+  BindRawDataTools(*this);
+  BindDerivedScanCommands(*this);
+  BindNoiseCommands(*this);
   BindDlsTools(*this);
   BindEquilibriumTools(*this);
   BindFluorescenceTools(*this);

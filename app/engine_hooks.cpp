@@ -270,7 +270,7 @@ bool WormChainModelActive() { return bCsWormlikeChain != 0; }
 struct Installed {
   LammArrayModel arrayModel;
   LammLiveView* view;
-  ScanVoidHook freeNonlinear, destroyPlots, extrapolateLeft, extrapolateRight;
+  ScanVoidHook freeNonlinear, destroyPlots, showNoiseSubtraction, extrapolateLeft, extrapolateRight;
   void (*reapplyNonlinear)(int);
   bool (*serialFit)();
   bool (*componentIncluded)(int);
@@ -294,6 +294,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.freeNonlinear = pfnFreeNonlinearDetectionArrays;
   previous.reapplyNonlinear = pfnReapplyNonlinearDetection;
   previous.destroyPlots = pfnDestroyDataPlots;
+  previous.showNoiseSubtraction = pfnShowNoiseSubtraction;
   previous.serialFit = pfnSerialFitRunning;
   previous.componentIncluded = pfnComponentIncluded;
   previous.extrapolateLeft = pfnExtrapolateInitialDataLeft;
@@ -311,6 +312,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
   pfnReapplyNonlinearDetection = ReapplyNonlinearDetectionForGrid;
   pfnDestroyDataPlots = DestroyDataPlots;
+  pfnShowNoiseSubtraction = ShowDataAfterNoiseSubtraction;
   pfnSerialFitRunning = SerialFitRunning;
   pfnComponentIncluded = ComponentIncluded;
   pfnExtrapolateInitialDataLeft = ExtendInitialDataLeft;
@@ -329,6 +331,7 @@ void RemoveEngineHooks() {
   pfnFreeNonlinearDetectionArrays = p.freeNonlinear;
   pfnReapplyNonlinearDetection = p.reapplyNonlinear;
   pfnDestroyDataPlots = p.destroyPlots;
+  pfnShowNoiseSubtraction = p.showNoiseSubtraction;
   pfnSerialFitRunning = p.serialFit;
   pfnComponentIncluded = p.componentIncluded;
   pfnExtrapolateInitialDataLeft = p.extrapolateLeft;

@@ -88,13 +88,13 @@ void TXLAWindow::DestroyNoiseButtons(bool repaint) {
 void TXLAWindow::OnRemoveNoiseButton() {
   // During the realtime update the next file would bring the noise back into a set without it.
   if (nScans <= 0 || !blocalFitRINoise || bRealtimeUpdate) return;
-  SubtractAllNoiseFromData();
+  SubtractAllNoiseFromData(blocalFitRINoise != 0);
   RepaintDataPaneAndMarkers();
 }
 
 void TXLAWindow::OnRestoreTINoiseButton() {
   if (nScans <= 0 || !blocalFitTimeIndepNoise) return;
-  RestoreTINoiseToData();
+  RestoreTINoiseToData(blocalFitTimeIndepNoise != 0);
   RepaintDataPaneAndMarkers();
 }
 

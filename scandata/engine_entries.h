@@ -17,7 +17,8 @@
 // file was written.
 extern std::function<bool(const std::string& path)> pfnWriteXpFile;
 
-// Interference scans: every later scan shifted by whole fringes to agree with the earliest scan at
+// Interference scans (AlignInterferenceScans, raw_data_tools.h): every later scan shifted by whole
+// fringes to agree with the earliest scan at
 // radius (cm), then offset added to every scan; and the aligned scans written under numbered
 // names derived from path.
 extern std::function<void(float offset, float radius)> pfnAlignInterferenceScans;

@@ -172,6 +172,9 @@ extern ScanVoidHook pfnFreeNonlinearDetectionArrays;
 extern void (*pfnReapplyNonlinearDetection)(int mode);
 // Plots: destroy the data, residual and residual-histogram panes (and null their pointers).
 extern ScanVoidHook pfnDestroyDataPlots;
+// Plots: show the scans after fitted noise was taken out of them (noise_subtraction.h): a new
+// display range around the data inside the fit limits, the residuals and their histogram.
+extern ScanVoidHook pfnShowNoiseSubtraction;
 // Batch fitting: true while a serialized fit runs (message boxes are then suppressed).
 extern bool (*pfnSerialFitRunning)();
 // Models: true when discrete component c (1..4) is part of the model.

@@ -209,6 +209,12 @@ int RefreshGridSignals() {
   return 0;
 }
 
+void RefreshGridMeans() {
+  if (nGridPoints < 1 || !ppGridSignal || !pGridMeanOverScans || !pScanMeanOverGrid || nScans < 1) return;
+  ComputeGridMeans();
+  RefreshGridSums();
+}
+
 void FreeCommonRadialGrid(int scanCount) {
   gGridScans = 0;
   if (ppGridSignal) {

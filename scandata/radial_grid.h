@@ -29,6 +29,10 @@ inline constexpr int kMaxGridPoints = 10000000;
 // BuildCommonRadialGrid.  Returns 0, or BuildCommonRadialGrid's status.
 int RefreshGridSignals();
 
+// Recomputes the grid means and the cached sums (pGridMeanOverScans, xGridSignalSum, xNGridValues,
+// pScanMeanOverGrid) from the gridded signals as they are.  Nothing without a grid.
+void RefreshGridMeans();
+
 // Frees the grid arrays built for a set of scanCount scans and the noise work arrays; a grid
 // that shares a scan's arrays leaves them alone.  No effect when nothing is allocated.
 void FreeCommonRadialGrid(int scanCount);

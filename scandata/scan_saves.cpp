@@ -105,7 +105,8 @@ int SaveSetRows(const std::string& path, char marker, float** values, const char
   return 0;
 }
 
-// The data folder moves to the chosen folder, with the parameter file of the set.
+}  // namespace
+
 void MoveDataFolder(const std::string& path) {
   const PathParts chosen = SplitPath(path);
   CopyToBuffer(szDataDrive, kPathChars, chosen.drive);
@@ -120,6 +121,8 @@ void TakeDataNameFromParameterFile() {
   CopyToBuffer(szDataName, kPathChars, p.name);
   CopyToBuffer(szDataExt, kPathChars, p.ext);
 }
+
+namespace {
 
 template <class NameOf>
 int SaveRawScans(const std::string& path, NameOf nameOf) {

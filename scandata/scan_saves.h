@@ -51,6 +51,12 @@ int SaveRINoise(const std::string& path);
 int SaveRawData(const std::string& path);
 int SaveRawDataWithSpeedNames(const std::string& path);
 
+// The data folder moves to the folder of path (szDataDrive, szDataDir), and szTmpParsFile is rebuilt
+// there from the earliest scan ("~tmppars" + its extension; old convention its name + ".~p").
+void MoveDataFolder(const std::string& path);
+// szDataName and szDataExt from szTmpParsFile.
+void TakeDataNameFromParameterFile();
+
 // The name (without extension) of a scan file saved with speed names, from the scan's name N
 // (without extension), its rotor speed (rpm), wavelength (nm; for wavelength scans the radius, cm)
 // and whether it is a wavelength scan: "%dk%03d_%c%s" with the speed in thousands, the wavelength,

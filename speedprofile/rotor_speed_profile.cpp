@@ -92,6 +92,15 @@ bool CRotorSpeedProfile::WriteFile(const char* path) {
   return true;
 }
 
+bool CRotorSpeedProfile::CorrectRotorStretch(double a, double b, const char* path) {
+  for (int i = 1; i <= nSteps; ++i) {
+    const double w = pSpeed[i];
+    const double shifted = a - b * w * w * 1e-6;
+    if (shifted > 0) pSpeed[i] = static_cast<float>(std::floor(w * std::sqrt(a / shifted)));
+  }
+  return WriteFile(path);
+}
+
 namespace {
 
 void ShowProfileMessage(const char* text) { ErrorBox(text, 0); }

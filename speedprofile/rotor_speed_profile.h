@@ -33,6 +33,12 @@ class CRotorSpeedProfile {
   // "could not write") in the error box, when it could not.
   bool WriteFile(const char* path);
 
+  // Undoes rotor stretch in the step speeds: the stretch moves radii by -b (rpm / 1000)^2 cm, and
+  // each speed w (rpm) becomes floor(w sqrt(a / (a - b w^2 1e-6))), the speed that gives the field
+  // of w at reference radius a (cm) once the radii are shifted back.  A step whose shift would reach
+  // the rotor axis (a - b w^2 1e-6 <= 0) keeps its speed.  Then WriteFile(path); returns its result.
+  bool CorrectRotorStretch(double a, double b, const char* path);
+
   // Reads the speed-step file (lines "start speed acceleration", any white space): the profile is
   // emptied first and renamed to path.  A file that cannot be opened ("\n\aAttention: could not
   // open %s") or with a step of acceleration 0 (a blank or broken line counts as one: "\n\aAttention:

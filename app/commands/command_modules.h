@@ -28,6 +28,11 @@ void BindFittingOptions(TXLAWindow& window);           // Options > Fitting Opti
 void BindSizeDistributionOptions(TXLAWindow& window);  // Options > Size-Distribution Options
 void BindPriorCommands(TXLAWindow& window);            // its two prior commands (prior_commands.cpp)
 void BindLoadingOptions(TXLAWindow& window);           // Options > Loading Options and Tools
+void BindRawDataTools(TXLAWindow& window);  // its tools that edit the scans (raw_data_commands.cpp)
+// Its tools and the Equilibrium Tools' that write new scan files (derived_scan_commands.cpp).
+void BindDerivedScanCommands(TXLAWindow& window);
+// Display and Data: taking the fitted noise out of the scans (noise_commands.cpp).
+void BindNoiseCommands(TXLAWindow& window);
 void BindDlsTools(TXLAWindow& window);                 // Options > DLS Tools (dls_tools.cpp)
 void BindEquilibriumTools(TXLAWindow& window);         // Options > Equilibrium Tools
 void BindFluorescenceTools(TXLAWindow& window);        // Options > Fluorescence Tools, and FloTools
@@ -139,6 +144,10 @@ void CmUpdate(TXLAWindow& window);
 // Command 518 "Data Range": also run at the end of the commands that change the data (533, 576,
 // 581) (display_menu.cpp).
 void CmDataRange(TXLAWindow& window);
+// The data pane after fitted noise was taken out of the scans (scandata's pfnShowNoiseSubtraction):
+// a new display range around the gridded signals inside the fit limits (x +- 0.01 cm, y +- 0.1),
+// pushed on the zoom stack, and the residuals and their histogram made again (noise_commands.cpp).
+void ShowDataAfterNoiseSubtraction();
 // Command 611: also offered after the simulation errors that suggest other numerical options
 // (lamm_equation_parameters.cpp).
 void CmLammEquationParameters(TXLAWindow& window);

@@ -33,7 +33,6 @@ class LeftButton : public markertest::MarkerEditTest {
     MarkerEditTest::SetUp();
     keep_.keep(bSidePlotShown, bMouseSlidingOff, bMouseBouncing, nSlideSamples, bRightDragging, bZoomBand,
                bRangeBand, blocalFitRINoise, blocalFitTimeIndepNoise, bRealtimeUpdate, nScans);
-    asNoiseSubtractionCalls.clear();
   }
   void TearDown() override {
     w->ClosePointEditor();
@@ -42,10 +41,27 @@ class LeftButton : public markertest::MarkerEditTest {
     nHitPointIndex = 0;
     szReadout1.clear();
     szReadout2.clear();
-    asNoiseSubtractionCalls.clear();
     MarkerEditTest::TearDown();
   }
   int Y() const { return (PaneTop() + PaneBottom()) / 2; }
+  // Gives the loaded set fitted noise of known sizes: RI 0.25 per scan, TI 0.5 and, taken out
+  // before, 0.125 at every grid point.
+  static void ArmNoise() {
+    for (int s = 1; s <= 3; ++s) pRINoise[s] = 0.25f;
+    for (int k = 1; k <= nGridPoints; ++k) pTINoise[k] = 0.5f, pTINoiseSubtracted[k] = 0.125f;
+  }
+  // What was done to the armed noise since ArmNoise, read from where the noise went.
+  static std::vector<std::string> NoiseActions() {
+    const bool riOut = pRINoise[1] == 0;
+    const float ti = pTINoise[1], out = pTINoiseSubtracted[1];
+    std::vector<std::string> done;
+    if (riOut) done.emplace_back("SubtractAllNoiseFromData");
+    if (out == 0) done.emplace_back("RestoreTINoiseToData");
+    // Each of the two moves the whole TI noise; together they leave it all fitted.
+    EXPECT_FLOAT_EQ(ti + out, 0.625f);
+    EXPECT_EQ(riOut ? (out == 0 ? 0.625f : 0.0f) : (out == 0 ? 0.625f : 0.5f), ti);
+    return done;
+  }
   void Press(int x, int y) { testkit::PressMouse(*w, QPoint(x, y)); }
   void Move(int x, int y) { testkit::MoveHeld(*w, QPoint(x, y)); }
   void Release(int x, int y) { testkit::ReleaseMouse(*w, QPoint(x, y)); }
@@ -316,8 +332,8 @@ TEST_F(LeftButton, NoiseButtonsFlashAndActOnlyWhenTheirNoiseIsFitted) {
     CScreenButton* button = c.removeButton ? pRemoveNoiseButton : pRestoreTINoiseButton;
     const QPoint at = Centre(button);
     blocalFitRINoise = c.ri, blocalFitTimeIndepNoise = c.ti, bRealtimeUpdate = c.realtime;
+    ArmNoise();
     nScans = c.scans ? scans : 0;
-    asNoiseSubtractionCalls.clear();
     testkit::FakeClock clock(10);
     testkit::PollScript polls;
     int during = 0;
@@ -331,7 +347,7 @@ TEST_F(LeftButton, NoiseButtonsFlashAndActOnlyWhenTheirNoiseIsFitted) {
     EXPECT_EQ(PixelsOf(Logical(button), kFaceOn), 0) << "and off again";
     EXPECT_GT(PixelsOf(Logical(button), QColor(200, 200, 200)), 400);
     EXPECT_EQ(button->bOn, 0);
-    EXPECT_EQ(asNoiseSubtractionCalls, c.calls);
+    EXPECT_EQ(NoiseActions(), c.calls);
     // An action draws the data pane again at once.
     EXPECT_EQ(panetest::CountPictures(log, "data plot", Origin::Direct), c.calls.empty() ? 0 : 1);
   }
@@ -357,12 +373,11 @@ TEST_F(LeftButton, NoiseButtonsStandAboveTheDataPaneAndAreHitAtTheirCentresAtEit
     SCOPED_TRACE(size.width());
     Install(size);
     w->CreateNoiseButtons(true);
-    asNoiseSubtractionCalls.clear();
+    ArmNoise();
     const QPoint remove = Centre(pRemoveNoiseButton), restore = Centre(pRestoreTINoiseButton);
     Click(remove.x(), remove.y());
     Click(restore.x(), restore.y());
-    EXPECT_EQ(asNoiseSubtractionCalls,
-              (std::vector<std::string>{"SubtractAllNoiseFromData", "RestoreTINoiseToData"}));
+    EXPECT_EQ(NoiseActions(), (std::vector<std::string>{"SubtractAllNoiseFromData", "RestoreTINoiseToData"}));
     w->DestroyNoiseButtons(false);
   }
 }
@@ -370,11 +385,12 @@ TEST_F(LeftButton, NoiseButtonsStandAboveTheDataPaneAndAreHitAtTheirCentresAtEit
 TEST_F(LeftButton, APressOnANoiseButtonAlsoCancelsAPendingEdit) {
   blocalFitRINoise = 1;
   w->CreateNoiseButtons(true);
+  ArmNoise();
   PendingDrag(kRightLimitMarker, 6.90f);
   testkit::FakeClock clock(10);
   const QPoint at = Centre(pRemoveNoiseButton);
   Click(at.x(), at.y());
-  EXPECT_EQ(asNoiseSubtractionCalls, std::vector<std::string>{"SubtractAllNoiseFromData"});
+  EXPECT_EQ(NoiseActions(), std::vector<std::string>{"SubtractAllNoiseFromData"});
   EXPECT_FALSE(Edited());
   EXPECT_EQ(FitRightLim, 7.00f);
 }

@@ -1,0 +1,170 @@
+// The raw-data tools that write new scan files: 231 "Save &Intensity Data as Absorbance Data", 289
+// "Save Intensity as 2 Pseudo Absorbance data sets", 927 "Shift Scans to Undo Rotor Stretch"
+// (Options > Loading Options and Tools); 524 "Save 6-channel Raw Data in 3 Subsets", 917 "Average
+// Scans", 579 "Sort Eq Data to Disk" (Options > Equilibrium Tools).  The writers are
+// scandata/scan_derivations.h and speedprofile/rotor_stretch.h; the commands ask the questions.
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/commands/command_modules.h"
+#include "app/txla_window.h"
+#include "numerics/globals.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/prompts.h"
+#include "platform/core/sound_cues.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "scandata/path_parts.h"
+#include "scandata/scan_derivations.h"
+#include "scandata/scan_loading.h"
+#include "scandata/scan_set.h"
+#include "speedprofile/rotor_stretch.h"
+
+namespace {
+
+void Say(const char* caption, const char* text) {
+  platform::MessageBox(caption, text, platform::Icon::Information, platform::Buttons::OK, true);
+}
+
+void CmSaveIntensityAsAbsorbance(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  TXLAWindow::PromptScope prompts(w);
+  SaveIntensityAsAbsorbance();
+}
+
+void CmSaveIntensityAsPseudoAbsorbance(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  TXLAWindow::PromptScope prompts(w);
+  SaveIntensityAsPseudoAbsorbance();
+}
+
+void CmSaveSixChannelSubsets(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (nScans <= 0) return;
+  TXLAWindow::PromptScope prompts(w);
+  const char* caption = "cut 6-channel data files";
+  float r1 = 6.2f, r2 = 6.75f;
+  // Cancel keeps the default.
+  if (!InputFloatInWindow(&w, &r1, r1, true, "radius to cut between inner and middle channel", caption))
+    r1 = 6.2f;
+  if (!InputFloatInWindow(&w, &r2, r2, true, "radius to cut between middle and outer channel", caption))
+    r2 = 6.75f;
+  CutSixChannelScans(r1, r2);
+  w.RequestRepaint();
+}
+
+// The folder "unstretch" beside the first listed scan, when it can be made there.
+std::string UnstretchDestination() {
+  BuildFileListFromScans(0);
+  if (nTmpFileNames < 1 || !ppTmpFileName || !ppTmpFileName[1]) return {};
+  const std::string first = ppTmpFileName[1];
+  const PathParts parts = SplitPath(first);
+  const std::string folder = parts.drive + parts.dir + "unstretch";
+  std::error_code error;
+  if (std::filesystem::create_directory(folder, error) && !error) return folder + "/newscandata";
+  return first;
+}
+
+void CmUndoRotorStretch(TXLAWindow& w) {
+  if (nScans <= 0) return;
+  TXLAWindow::PromptScope prompts(w);
+  const char* caption = "Undo Rotor Stretch";
+  float rotor = 8;
+  if (!InputFloatInWindow(&w, &rotor, rotor, true, "rotor (4 or 8)", caption)) return;
+  const double defaultModule = RotorStretchModule(rotor);
+  if (defaultModule == 0) Say(caption, "invalid rotor");
+  // No writes nothing: the copies would land wherever the process happens to be.
+  if (!AskYes(caption, "save new data?")) return;
+  char destination[kPathChars] = {};
+  CopyToBuffer(destination, kPathChars, UnstretchDestination());
+  const std::string proposed = destination;
+  if (!w.ChooseSaveFileName(destination, kPathChars, "save unstretched scans in folder", nullptr))
+    CopyToBuffer(destination, kPathChars, proposed);
+  const bool maintainField = AskYes(caption, "maintain field?");
+  float module = static_cast<float>(defaultModule);
+  if (!InputFloatInWindow(&w, &module, module, true, "stretch module", caption)) return;
+  if (destination[0] == 0) return;
+  SaveUnstretchedScans(module, destination, maintainField);
+}
+
+void CmAverageScans(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  if (nScans <= 0) {
+    Say("AVERAGE SCANS", "please load scans first");
+    return;
+  }
+  BuildFileListFromScans(0);
+  const PathParts first = SplitPath(nTmpFileNames >= 1 && ppTmpFileName[1] ? ppTmpFileName[1] : "");
+  platform::FileDialogRequest request;
+  request.save = true;
+  request.title = "select filename for averaged scan";
+  request.initialFolder = first.drive + first.dir;
+  request.initialName = "average" + first.ext;
+  request.filters = {{"All Files (*.*)", "*.*"}};
+  request.bufferChars = kPathChars;
+  const platform::FileDialogResult chosen = platform::dialogs().fileDialog(request);
+  if (!chosen.ok || chosen.names.empty()) return;
+  const std::string path = chosen.path();
+  if (WriteAveragedScan(path) != 0) return;
+  FreeFileList();
+  ppTmpFileName = new char*[2]();
+  ppTmpFileName[1] = new char[kPathChars];
+  CopyToBuffer(ppTmpFileName[1], kPathChars, path);
+  nTmpFileNames = 1;
+  PlayOkSound();
+  ReloadAllDataAndRun();
+  w.RequestRepaint();
+}
+
+// The sorting itself joins with the equilibrium tools; until then the command asks its questions
+// and then says that the sorting is not available yet.
+void CmSortEqDataToDisk(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  if (nScans <= 0) {
+    Say("Sort SE data", "please load data first");
+    return;
+  }
+  if (xRadialResolution > 0.001f) {
+    PlayInfoSound();
+    if (!AskYes("sort EQ data", "resolution is limiting data points - continue?") &&
+        AskYes("sort EQ data", "change resolution?"))
+      w.SendCommand(CM_SET_RADIAL_RESOLUTION);
+    return;
+  }
+  const std::string target = AskSavePath(w, "select filename for sorted eq data", "eq.ra1", kPathChars, true);
+  if (target.empty()) {
+    PlayOkSound();
+    return;
+  }
+  if (bInterferenceData && AskYes("", "subtract blank file?")) {
+    platform::FileDialogRequest blank;
+    blank.title = "select blank scan";
+    blank.initialFolder = szLoadPath;
+    blank.filters = {{"All Files (*.*)", "*.*"}};
+    blank.fileMustExist = true;
+    platform::dialogs().fileDialog(blank);
+  }
+  if (AskYes("", "make xp files?")) {
+    const char* caption = "make Dravnik xp file";
+    float density = fBufferDensity, vbar = VBAR, a = 1, b = 1, c = 0;
+    InputFloatInWindow(&w, &density, density, true, "buffer density (g/ml)", caption);
+    InputFloatInWindow(&w, &vbar, vbar, true, "partial-specific volume (ml/g)", caption);
+    InputFloatInWindow(&w, &a, a, true, "molar extinction coefficient A", caption);
+    InputFloatInWindow(&w, &b, b, true, "molar extinction coefficient B", caption);
+    InputFloatInWindow(&w, &c, c, true, "molar extinction coefficient C", caption);
+  }
+  Say("Sort SE data", "sorting equilibrium data to disk is not available yet");
+}
+
+}  // namespace
+
+void BindDerivedScanCommands(TXLAWindow& w) {
+  w.BindHandler(CM_SAVE_INTENSITY_AS_ABSORBANCE, CmSaveIntensityAsAbsorbance);
+  w.BindHandler(CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE, CmSaveIntensityAsPseudoAbsorbance);
+  w.BindHandler(CM_SAVE_SIX_CHANNEL_SUBSETS, CmSaveSixChannelSubsets);
+  w.BindHandler(CM_UNDO_ROTOR_STRETCH, CmUndoRotorStretch);
+  w.BindHandler(CM_AVERAGE_SCANS, CmAverageScans);
+  w.BindHandler(CM_SORT_EQ_DATA_TO_DISK, CmSortEqDataToDisk);
+}
