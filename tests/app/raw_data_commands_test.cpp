@@ -440,6 +440,91 @@ TEST_F(RawDataCommands, RadiallyInvariantNoiseTwiceTakesOutNothingTheSecondTime)
   for (int k = 1; k <= 3; ++k)
     EXPECT_NEAR(ppScanSignal[k][5], before[static_cast<std::size_t>(k - 1)][4] - 0.1f * k, 1e-6f);
   EXPECT_EQ(program.dialogs.countContaining("RI noise (jitter) calculation"), 2);
+  // In the realtime update the notice is not shown.
+  keep.keep(bRealtimeUpdate);
+  bRealtimeUpdate = 1;
+  program.dialogs.clear();
+  Send(CM_SUBTRACT_RI_NOISE_FROM_RAW_DATA);
+  EXPECT_TRUE(program.dialogs.asked().empty());
+}
+
+TEST_F(RawDataCommands, NoiseIsTakenOutOfAnEquilibriumScanFileChosenByTheUser) {
+  Scans();
+  blocalFitTimeIndepNoise = 1;
+  for (int k = 1; k <= nGridPoints; ++k) pTINoise[k] = 0.05f;
+  testkit::WriteTestScan(data.file("eq7.RA2"),
+                         testkit::MakeScan('R', 100, 6.0, 0.01, [](double) { return 0.8; }));
+  program.dialogs.answerFiles(Folder(), {"eq7.RA2"}).answerFiles(Folder(), {"RTI.RA2"});
+  Send(CM_SUBTRACT_NOISE_FROM_EQ_DATA);
+  EXPECT_EQ(Asked(),
+            (std::vector<std::string>{"[select equilbrium scan] ", "[save corrected data as] RTI.RA2"}));
+  ScanHeader h;
+  int count = 0;
+  float *r = nullptr, *y = nullptr, *third = nullptr;
+  ASSERT_TRUE(ReadScanFile(data.file("RTI.RA2").c_str(), &h, &count, &r, &y, &third, nullptr, 0));
+  EXPECT_NEAR(y[1], 0.75f, 1e-5f);
+  EXPECT_GE(r[1], FitLeftLim - 0.006f);
+  free_vector(r, 1, count);
+  free_vector(y, 1, count);
+  if (third) free_vector(third, 1, count);
+  // Old file-name convention: the scan's name with the extension RTI; a plain Cancel ends silently.
+  bOldFilenameConvention = 1;
+  program.dialogs.clear();
+  program.dialogs.answerFiles(Folder(), {"eq7.RA2"}).answerFileCancel();
+  Send(CM_SUBTRACT_NOISE_FROM_EQ_DATA);
+  EXPECT_EQ(Asked().back(), "[save corrected data as] eq7.RTI");
+  program.dialogs.clear();
+  program.dialogs.answerFileCancel();
+  Send(CM_SUBTRACT_NOISE_FROM_EQ_DATA);
+  EXPECT_EQ(Asked().size(), 1u);
+}
+
+TEST_F(RawDataCommands, CommandsWhoseComputationIsNotBuiltAskTheirQuestionsAndSaySo) {
+  Scans();
+  xRadialResolution = 0.001f;
+  program.dialogs.answerFiles(Folder(), {"eq.ra1"}).answerMessage(platform::IDYES);
+  for (const char* v : {"1.003", "0.73", "1", "1", "0"}) program.dialogs.answerPrompt(std::string(v));
+  Send(CM_SORT_EQ_DATA_TO_DISK);
+  const auto asked = Asked();
+  ASSERT_EQ(asked.size(), 8u);
+  EXPECT_EQ(asked[0], "[select filename for sorted eq data] eq.ra1");
+  EXPECT_EQ(asked[1], ": make xp files?");
+  EXPECT_EQ(Prompts().at(0)[1], "make Dravnik xp file");
+  EXPECT_EQ(asked[7], "Sort SE data: sorting equilibrium data to disk is not available yet");
+
+  // A coarse resolution ends the command after its question.
+  program.dialogs.clear();
+  xRadialResolution = 0.005f;
+  program.dialogs.answerMessage(platform::IDYES);
+  Send(CM_SORT_EQ_DATA_TO_DISK);
+  EXPECT_EQ(Asked(),
+            std::vector<std::string>{"sort EQ data: resolution is limiting data points - continue?"});
+
+  // The buffer mismatch: only with the correction on; the notice, then the refusal.
+  program.dialogs.clear();
+  Send(CM_SUBTRACT_BUFFER_MISMATCH);
+  EXPECT_TRUE(program.dialogs.asked().empty());
+  bBufferSedCorrection = 1;
+  Send(CM_SUBTRACT_BUFFER_MISMATCH);
+  ASSERT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "ATTENTION");
+  EXPECT_EQ(Asked()[1],
+            "SUBTRACT BUFFER MISMATCH: the simulation of the buffer mismatch is not available yet");
+}
+
+TEST_F(RawDataCommands, SixChannelCutAsksItsTwoRadiiAndCancelKeepsTheDefaults) {
+  Scans(5.9f, 7.2f);
+  for (int k = 1; k <= 3; ++k)
+    CopyToBuffer(ppScanFileName[k], kPathChars, "0000" + std::to_string(k) + ".RA1");
+  CopyToBuffer(szTmpParsFile, kPathChars, data.file("~tmppars.RA1"));
+  program.dialogs.answerPrompt(std::nullopt).answerPrompt(std::nullopt);
+  Send(CM_SAVE_SIX_CHANNEL_SUBSETS);
+  EXPECT_EQ(Prompts(), (std::vector<std::vector<std::string>>{
+                           {"radius to cut between inner and middle channel", "cut 6-channel data files",
+                            FormatPromptDefault(6.2f)},
+                           {"radius to cut between middle and outer channel", "cut 6-channel data files",
+                            FormatPromptDefault(6.75f)}}));
+  for (const char* f : {"i00001.RA1", "m00002.RA1", "o00003.RA1"}) EXPECT_TRUE(fs::exists(data.file(f))) << f;
 }
 
 }  // namespace
