@@ -123,16 +123,10 @@ int SubtractTINoiseFromEqScan(const std::string& scanPath, const std::string& ou
     return 1;
   }
   if (!tiNoiseFitted || nGridPoints < 1 || !pGridRadius || !pTINoise || !pTINoiseSubtracted) return 0;
-  const std::uint8_t intensity = bIntensityData, absorbance = bAbsorbanceData,
-                     interference = bInterferenceData, fluorescence = bFluorescenceData;
   ScanHeader header;
   int n = 0;
   float *radius = nullptr, *signal = nullptr, *third = nullptr;
-  const int read = ReadScanFile(scanPath.c_str(), &header, &n, &radius, &signal, &third, nullptr, 0);
-  bIntensityData = intensity;
-  bAbsorbanceData = absorbance;
-  bInterferenceData = interference;
-  bFluorescenceData = fluorescence;
+  const int read = ReadForeignScanFile(scanPath.c_str(), &header, &n, &radius, &signal, &third);
   if (!read) {
     PlayInfoSound();
     platform::MessageBox("LOAD ERROR", scanPath, platform::Icon::None, platform::Buttons::OK, true);

@@ -201,16 +201,10 @@ int MirrorScans(float r1, float r2, bool upsideDown) {
 int SubtractBlankScanFromData(const char* path) {
   if (RefuseDls()) return 1;
   if (!HaveScans()) return 0;
-  const std::uint8_t intensity = bIntensityData, absorbance = bAbsorbanceData,
-                     interference = bInterferenceData, fluorescence = bFluorescenceData;
   ScanHeader header;
   int n = 0;
   float *radius = nullptr, *signal = nullptr, *third = nullptr;
-  const int read = ReadScanFile(path, &header, &n, &radius, &signal, &third, nullptr, 0);
-  bIntensityData = intensity;
-  bAbsorbanceData = absorbance;
-  bInterferenceData = interference;
-  bFluorescenceData = fluorescence;
+  const int read = ReadForeignScanFile(path, &header, &n, &radius, &signal, &third);
   if (!read) {
     PlayInfoSound();
     ErrorBox("LOAD ERROR", 0);

@@ -339,6 +339,18 @@ int ReadScanFile(const char* path, ScanHeader* header, int* count, float** radiu
   return 1;
 }
 
+int ReadForeignScanFile(const char* path, ScanHeader* header, int* count, float** radius, float** signal,
+                        float** third) {
+  const std::uint8_t intensity = bIntensityData, absorbance = bAbsorbanceData, interference = bInterferenceData,
+                     fluorescence = bFluorescenceData;
+  const int read = ReadScanFile(path, header, count, radius, signal, third, nullptr, 0);
+  bIntensityData = intensity;
+  bAbsorbanceData = absorbance;
+  bInterferenceData = interference;
+  bFluorescenceData = fluorescence;
+  return read;
+}
+
 int WriteScanFile(const char* path, int n, float* radius, float* signal, const float* third,
                   const char* comment, std::uint8_t /*timeCorrected*/, const ScanHeader* header) {
   if (!path || !header || (n > 0 && (!radius || !signal))) return 1;

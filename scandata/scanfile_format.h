@@ -52,6 +52,12 @@
 int ReadScanFile(const char* path, ScanHeader* header, int* count, float** radius, float** signal,
                  float** third, std::uint8_t* timeTag, float width);
 
+// ReadScanFile for a scan that joins no loaded set (a blank, a file to correct): the detection
+// flags of the loaded data (bAbsorbanceData, bIntensityData, bInterferenceData, bFluorescenceData)
+// are kept as they were.  No averaging; no time tag.  Same result and arrays as ReadScanFile.
+int ReadForeignScanFile(const char* path, ScanHeader* header, int* count, float** radius, float** signal,
+                        float** third);
+
 // Writes points 1..n of a scan with CR LF line ends.  The comment (null: the header's szComment)
 // gets "[T OK]" in front unless it already carries a time tag; the header line comes from the
 // header ("%c %d %2.1f %ld %ld %1.4e %d %d", W and V with "%1.3f" for the wavelength field),

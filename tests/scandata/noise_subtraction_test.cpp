@@ -15,6 +15,7 @@
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 #include "scandata/scanfile_format.h"
+#include "tests/scandata/scan_read_back.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/core.h"
 #include "tests/testkit/scan_files.h"
@@ -177,25 +178,6 @@ TEST_F(NoiseSubtraction, NothingHappensWithoutTheFittedNoiseOrWithLightScatterin
   EXPECT_EQ(SubtractBaselineFromData(true, &baseline), 0);
   ExpectRemoved([](int, float) { return 0.25f; }, grid);
   EXPECT_EQ(baseline, 0);
-}
-
-struct ReadBack {
-  int ok = 0, n = 0;
-  ScanHeader header;
-  std::vector<float> r, y;
-};
-
-ReadBack Read(const std::string& path) {
-  ReadBack b;
-  float *r = nullptr, *y = nullptr, *third = nullptr;
-  b.ok = ReadScanFile(path.c_str(), &b.header, &b.n, &r, &y, &third, nullptr, 0);
-  if (!b.ok) return b;
-  b.r.assign(r + 1, r + b.n + 1);
-  b.y.assign(y + 1, y + b.n + 1);
-  free_vector(r, 1, b.n);
-  free_vector(y, 1, b.n);
-  if (third) free_vector(third, 1, b.n);
-  return b;
 }
 
 TEST_F(NoiseSubtraction, EquilibriumScanIsWrittenInsideTheFitLimitsWithTheTotalNoiseTakenOut) {

@@ -19,32 +19,13 @@
 #include "scandata/list_files.h"
 #include "scandata/path_parts.h"
 #include "scandata/scanfile_format.h"
+#include "tests/scandata/scan_read_back.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/core.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ReadBack {
-  int ok = 0, n = 0;
-  ScanHeader header;
-  std::vector<float> r, y, third;
-};
-
-ReadBack Read(const std::string& path) {
-  ReadBack b;
-  float *r = nullptr, *y = nullptr, *third = nullptr;
-  b.ok = ReadScanFile(path.c_str(), &b.header, &b.n, &r, &y, &third, nullptr, 0);
-  if (!b.ok) return b;
-  b.r.assign(r + 1, r + b.n + 1);
-  b.y.assign(y + 1, y + b.n + 1);
-  if (third) b.third.assign(third + 1, third + b.n + 1);
-  free_vector(r, 1, b.n);
-  free_vector(y, 1, b.n);
-  if (third) free_vector(third, 1, b.n);
-  return b;
-}
 
 class ScanSaves : public ::testing::Test {
  protected:
