@@ -5,6 +5,7 @@
 // notice, and the display after a subtraction is ShowDataAfterNoiseSubtraction.
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "app/commands/command_modules.h"
@@ -55,26 +56,24 @@ void Notice(const char* text) {
   platform::MessageBox("ATTENTION", text, platform::Icon::Information, platform::Buttons::OK, true);
 }
 
-void CmSubtractTINoiseFromRawData(TXLAWindow& w) {
+// The frame of 508 and 509: the help test, the requirement, the notice, the subtraction.
+void SubtractWithNotice(TXLAWindow& w, std::uint8_t fitted, const char* notice, int (*subtract)(bool)) {
   if (w.HelpModeTest()) return;
-  if (nScans <= 0 || !blocalFitTimeIndepNoise) return;
+  if (nScans <= 0 || !fitted) return;
   {
     TXLAWindow::PromptScope prompts(w);
-    Notice(kNoticeTI);
+    Notice(notice);
   }
-  SubtractTINoiseFromData(true);
+  subtract(true);
   w.Invalidate(true);
 }
 
+void CmSubtractTINoiseFromRawData(TXLAWindow& w) {
+  SubtractWithNotice(w, blocalFitTimeIndepNoise, kNoticeTI, SubtractTINoiseFromData);
+}
+
 void CmSubtractRINoiseFromRawData(TXLAWindow& w) {
-  if (w.HelpModeTest()) return;
-  if (nScans <= 0 || !blocalFitRINoise) return;
-  {
-    TXLAWindow::PromptScope prompts(w);
-    Notice(kNoticeRI);
-  }
-  SubtractRINoiseFromData(true);
-  w.Invalidate(true);
+  SubtractWithNotice(w, blocalFitRINoise, kNoticeRI, SubtractRINoiseFromData);
 }
 
 void CmSubtractAllSystematicNoise(TXLAWindow& w) {
