@@ -16,6 +16,7 @@
 #include "platform/core/sound_cues.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "scandata/list_files.h"
 #include "scandata/path_parts.h"
 #include "scandata/scan_derivations.h"
 #include "scandata/scan_loading.h"
@@ -107,12 +108,7 @@ void CmAverageScans(TXLAWindow& w) {
   const platform::FileDialogResult chosen = platform::dialogs().fileDialog(request);
   if (!chosen.ok || chosen.names.empty()) return;
   const std::string path = chosen.path();
-  if (WriteAveragedScan(path) != 0) return;
-  FreeFileList();
-  ppTmpFileName = new char*[2]();
-  ppTmpFileName[1] = new char[kPathChars];
-  CopyToBuffer(ppTmpFileName[1], kPathChars, path);
-  nTmpFileNames = 1;
+  if (WriteAveragedScan(path) != 0 || SetLoadList({path}) != 0) return;
   PlayOkSound();
   ReloadAllDataAndRun();
   w.RequestRepaint();
