@@ -14,6 +14,7 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/prompts.h"
 #include "platform/core/sound_cues.h"
+#include "plot/data_panes.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/list_files.h"
@@ -53,6 +54,8 @@ void CmSaveSixChannelSubsets(TXLAWindow& w) {
   if (!InputFloatInWindow(&w, &r2, r2, true, "radius to cut between middle and outer channel", caption))
     r2 = 6.75f;
   CutSixChannelScans(r1, r2);
+  // Interference scans were aligned on the way.
+  RedrawDataPlot(true);
   w.RequestRepaint();
 }
 

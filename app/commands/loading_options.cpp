@@ -13,6 +13,7 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/prompts.h"
+#include "plot/data_panes.h"
 #include "plot/globals.h"
 #include "resources/command_ids.h"
 #include "scandata/engine_entries.h"
@@ -161,6 +162,7 @@ void CmEliminateInterferenceOffset(TXLAWindow& w) {
   float radius = 7;
   if (!InputFloatInWindow(&w, &radius, radius, true, "sort at radius (cm)", nullptr)) return;
   pfnAlignInterferenceScans(0, radius);
+  RedrawDataPlot(true);
   w.RequestRepaint();
   if (!AskYes("SAVE DATA", "save new interference data?")) return;
   const std::string path = AskSavePath(w, "save aligned interference data as",
