@@ -192,3 +192,46 @@ TEST_F(ScanDerivations, AverageIsTheGridMeanOverScans) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real six-channel equilibrium run: the final scan at 10000 rpm, cut at the default radii, and
+// the three channels its lab windowed by hand from the same scan (an independent split).
+TEST_F(ScanDerivations, RealSixChannelScanIsCutAroundEachOfItsThreeChannels) {
+  const std::string root = testkit::RealDataDir();
+  const fs::path dir = fs::path(root) / "abs-equilibrium-segb";
+  std::error_code ec;
+  if (root.empty() || !fs::is_directory(dir, ec)) GTEST_SKIP() << "real data not present";
+  const ReadBack scan = Read((dir / "00020.RA2").string());
+  ASSERT_TRUE(scan.ok);
+  TestScan t;
+  t.name = "00020.RA2";
+  t.time = scan.header.dRecordedTime;
+  t.r = scan.r;
+  t.y = scan.y;
+  InstallScanSet({t});
+  pScanHeaders[1] = scan.header;
+  bAbsorbanceData = 1;
+  ASSERT_EQ(CutSixChannelScans(6.2f, 6.75f), 0);
+  const char* sections[] = {"i00020.RA2", "m00020.RA2", "o00020.RA2"};
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(sections[c]);
+    const ReadBack ours = Read(Out(sections[c]));
+    const ReadBack lab =
+        Read((dir / "derived-final-scans-split-by-channel" / ("DUM10000_CH" + std::to_string(c + 1) + ".txt"))
+                 .string());
+    ASSERT_TRUE(ours.ok && lab.ok);
+    ASSERT_GT(lab.n, 20);
+    // Every point of the lab's channel lies in our section, with its value.
+    std::size_t k = 0;
+    for (int p = 0; p < lab.n; ++p) {
+      const float r = lab.r[static_cast<std::size_t>(p)];
+      while (k < ours.r.size() && ours.r[k] < r - 1e-4f) ++k;
+      ASSERT_LT(k, ours.r.size()) << r;
+      EXPECT_NEAR(ours.r[k], r, 1e-4f);
+      EXPECT_NEAR(ours.y[k], lab.y[static_cast<std::size_t>(p)], 1e-4f) << r;
+    }
+  }
+}
+
+}  // namespace
