@@ -16,7 +16,6 @@
 #include "platform/core/cursors.h"
 #include "platform/core/interrupt.h"
 #include "plot/scan_colors.h"
-#include "scandata/noise_subtraction.h"
 #include "tests/app/marker_edit_fixture.h"
 
 namespace {
@@ -32,7 +31,6 @@ class MouseMove : public markertest::MarkerEditTest {
     keep_.keep(bScanIdentification, bMarkerHoverCleared, bEqTestSeriesSelection, pSidePlot, blocalFitRINoise,
                bSidePlotShown);
     bMarkerHoverCleared = 1;
-    asNoiseSubtractionCalls.clear();
   }
   void TearDown() override {
     w->DestroyScanNameButton();
@@ -288,10 +286,16 @@ TEST_F(MouseMove, ADoubleClickOnRemoveTIAndRIActsAsAPress) {
   w->CreateNoiseButtons(true);
   const QPoint at(static_cast<int>((pRemoveNoiseButton->nLeft + pRemoveNoiseButton->nRight) / 2),
                   static_cast<int>((pRemoveNoiseButton->nTop + pRemoveNoiseButton->nBottom) / 2));
+  // Fitted noise of known size: RI 0.25 per scan, TI 0.5 at every grid point.
+  for (int s = 1; s <= nScans; ++s) pRINoise[s] = 0.25f;
+  for (int k = 1; k <= nGridPoints; ++k) pTINoise[k] = 0.5f, pTINoiseSubtracted[k] = 0;
+  const float before = ppScanSignal[1][100];
   testkit::FakeClock clock(10);
   testkit::DoubleClick(*w, at);
-  EXPECT_EQ(asNoiseSubtractionCalls,
-            (std::vector<std::string>{"SubtractAllNoiseFromData", "SubtractAllNoiseFromData"}));
+  // The noise went out of the scans (a second press takes out the remaining 0).
+  EXPECT_NEAR(ppScanSignal[1][100], before - 0.75f, 1e-5f);
+  EXPECT_EQ(pRINoise[1], 0);
+  EXPECT_FLOAT_EQ(pTINoiseSubtracted[1], 0.5f);
   EXPECT_EQ(bCursorShown, 0) << "no cursor line";
 }
 
