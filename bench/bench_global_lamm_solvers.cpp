@@ -114,9 +114,10 @@ void BM_GlobalStaticGridSolution(benchmark::State& state) {
 }
 BENCHMARK(BM_GlobalStaticGridSolution)->Arg(0)->Arg(1)->ArgName("truncated")->Unit(benchmark::kMillisecond);
 
-void BM_ObjectStaticEngineSameGrid(benchmark::State& state) {
+// The solver object's engine on the global solvers' grid and scans: static grid or moving hat.
+void RunObjectEngineSameGrid(benchmark::State& state, bool movingHat) {
   lammtest::Scans scans(Times(), kRpm, 0, kPoints, kM, kB);
-  const lammtest::Options o = lammtest::FixedGrid(false, kGrid);
+  const lammtest::Options o = lammtest::FixedGrid(movingHat, kGrid);
   int steps = 0;
   for (auto _ : state) {
     CLammIdeal L;
@@ -128,6 +129,8 @@ void BM_ObjectStaticEngineSameGrid(benchmark::State& state) {
   }
   state.counters["steps"] = steps;
 }
+
+void BM_ObjectStaticEngineSameGrid(benchmark::State& state) { RunObjectEngineSameGrid(state, false); }
 BENCHMARK(BM_ObjectStaticEngineSameGrid)->Unit(benchmark::kMillisecond);
 
 void BM_GlobalMovingFrameSolution(benchmark::State& state) {
@@ -145,20 +148,7 @@ void BM_GlobalMovingFrameSolution(benchmark::State& state) {
 }
 BENCHMARK(BM_GlobalMovingFrameSolution)->Arg(100)->Arg(50)->ArgName("maxdcc%")->Unit(benchmark::kMillisecond);
 
-void BM_ObjectMovingHatEngineSameGrid(benchmark::State& state) {
-  lammtest::Scans scans(Times(), kRpm, 0, kPoints, kM, kB);
-  const lammtest::Options o = lammtest::FixedGrid(true, kGrid);
-  int steps = 0;
-  for (auto _ : state) {
-    CLammIdeal L;
-    L.CLbInWorkerThread = true;
-    lammtest::Load(L, scans, kS, kD, kM, kB, 1.0, o);
-    if (L.Solve() != 0) state.SkipWithError("solution failed");
-    steps = L.CLnSteps;
-    benchmark::DoNotOptimize(scans.rows[kScans][300]);
-  }
-  state.counters["steps"] = steps;
-}
+void BM_ObjectMovingHatEngineSameGrid(benchmark::State& state) { RunObjectEngineSameGrid(state, true); }
 BENCHMARK(BM_ObjectMovingHatEngineSameGrid)->Unit(benchmark::kMillisecond);
 
 }  // namespace
