@@ -90,7 +90,6 @@ void SimulateAssociationSystem() {
   }
 
   PrepareSolution(false, false);
-  xMaxLammDt = 500;
   PrepareSolutionRows(1);
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
   bool ran;
@@ -121,7 +120,6 @@ void SimulateReactingSystem() {
   if (!PrepareGridRows(1)) return;
 
   PrepareSolution(false, false);
-  xMaxLammDt = 500;
   PrepareSolutionRows(1);
   const bool ran = RunEntry(e.solveLammReactingAB, "SolveLammReactingAB");
   if (ran) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");

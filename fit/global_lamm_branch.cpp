@@ -134,6 +134,7 @@ void PrepareSolution(bool startOffset, bool resetAcceleration) {
   xDtMaxRelIncrease = xFixedDt;
   xDtMinRelIncrease = 0.05 * xFixedDt;
   xDtTargetRelIncrease = 0.2 * xFixedDt;
+  xMaxLammDt = 500;
   nLammError = nLammError2 = 0;
   // The per-step output routes each scan's profile where the linear step or the fit rows want it.
   LammGlobalOutputTargets targets;

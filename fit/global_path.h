@@ -58,7 +58,7 @@ int ClampGridSize(double x, int upper);
 // The shared scalars of a solution: rotor speed, running state, start time (with xSimStartTime
 // when startOffset and bSedTimeOffset), the output schedule from nFirstSimulatedScan, the first
 // step, the owner view, the acceleration state (when resetAcceleration), the step controls from
-// "max dc/c", no error.
+// "max dc/c" (its value, 0.05 and 0.2 times it), the longest adaptive step 500 s, no error.
 void PrepareSolution(bool startOffset, bool resetAcceleration);
 bool SolutionFailed();
 // The messages of a failed solution: "singular tridiagonal matrix!" and the discretization

@@ -207,9 +207,24 @@ TEST_F(GlobalSolutions, ASolutionStartsWithTheRotorAndScheduleOfTheScans) {
     EXPECT_EQ(call.dtMax, 2);
     EXPECT_DOUBLE_EQ(call.dtMin, 0.1);
     EXPECT_DOUBLE_EQ(call.dtTarget, 0.4);
+    EXPECT_EQ(call.maxDt, 500);
     EXPECT_EQ(call.owner, &view_);
     EXPECT_EQ(pLammOwnerWindow, nullptr);
   }
+  // The default "max dc/c" of 1, with the step controls as an earlier solution left them (a solver
+  // halves them after negative values, the static grid sets its own longest step).
+  xFixedDt = 1;
+  xDtMaxRelIncrease = 0.25;
+  xDtMinRelIncrease = 0.025;
+  xDtTargetRelIncrease = 0.1;
+  xMaxLammDt = 174.42;
+  solvers->clear();
+  RunDiscreteSed();
+  ASSERT_EQ(solvers->calls().size(), 1u);
+  EXPECT_EQ(solvers->calls()[0].dtMax, 1);
+  EXPECT_DOUBLE_EQ(solvers->calls()[0].dtMin, 0.05);
+  EXPECT_DOUBLE_EQ(solvers->calls()[0].dtTarget, 0.2);
+  EXPECT_EQ(solvers->calls()[0].maxDt, 500);
   xInitialDt = 1;
   bSedTimeOffset = 0;
   xSimStartTime = 0;
