@@ -109,6 +109,41 @@ Result CaseA(int refine = 1, bool truncate = false, bool shutOff = false, double
       1.0 / refine);
 }
 
+// Case A on `grid` points with the step controls as the discrete evaluation sets them from "max
+// dc/c" = 1/`refine` (largest change, growth below 5 % of it, aim at 20 % of it), the first step
+// 1/`refine` s: `refine` 8 and 16 with 8000 and 16000 points are the converged references.
+Result CaseAFromMaxDcPerC(int grid, int refine) {
+  return Solve(
+      CaseATimes(), grid, kM, kB, kSA, kDA, kRpmA,
+      [&] {
+        const double maxDcPerC = 1.0 / refine;
+        xDtMaxRelIncrease = maxDcPerC;
+        xDtMinRelIncrease = 0.05 * maxDcPerC;
+        xDtTargetRelIncrease = 0.2 * maxDcPerC;
+        xMaxLammDt = 500;  // the solver sets its own
+      },
+      1.0 / refine);
+}
+
+// The lowest value of any scan inside left ... right.
+double Lowest(const Result& r, double left, double right) {
+  double lowest = 0;
+  for (size_t k = 1; k < r.rows.size(); ++k)
+    for (size_t i = 1; i < r.radius.size(); ++i)
+      if (r.radius[i] >= left - 1e-6 && r.radius[i] <= right + 1e-6) lowest = std::min(lowest, r.rows[k][i]);
+  return lowest;
+}
+
+// The largest difference from the solver object's scans inside left ... right.
+double ObjectDifference(const Result& r, const lammtest::Solution& object, double left, double right) {
+  double worst = 0;
+  for (size_t k = 1; k < r.rows.size(); ++k)
+    for (size_t i = 1; i < r.radius.size(); ++i)
+      if (r.radius[i] >= left - 1e-6 && r.radius[i] <= right + 1e-6)
+        worst = std::max(worst, std::fabs(r.rows[k][i] - object.scans.rows[k][i]));
+  return worst;
+}
+
 // At the start values of the step control (a step aims at a change of 50 %) the early boundary
 // at the meniscus carries about 3e-3 of error; aiming at 10 % brings every scan within 1e-3 of the
 // converged solution, except next to the bottom, where the pile-up needs more than 1000 points.
@@ -139,16 +174,41 @@ TEST(StaticGridSolver, CaseAConservesAndMatchesConvergedAndObject) {
   // The solver object's static engine at its own settings.
   const lammtest::Solution object = lammtest::SolveSpecies(CaseATimes(), kRpmA, 0, kSA, kDA, {left, right},
                                                            lammtest::StartValues(false), "object");
-  auto objectDifference = [&](const Result& r) {
-    double worst = 0;
-    for (int k = 1; k <= 36; ++k)
-      for (int i = 1; i < static_cast<int>(r.radius.size()); ++i)
-        if (r.radius[i] >= left - 1e-6 && r.radius[i] <= right + 1e-6)
-          worst = std::max(worst, std::fabs(r.rows[k][i] - object.scans.rows[k][i]));
-    return worst;
-  };
-  EXPECT_LT(objectDifference(a), 3e-3);
-  EXPECT_LT(objectDifference(aimed), 1.5e-3);
+  EXPECT_LT(ObjectDifference(a, object, left, right), 3e-3);
+  EXPECT_LT(ObjectDifference(aimed, object, left, right), 1.5e-3);
+}
+
+// Case A as a run solves it: the discrete evaluation sets the step controls from "max dc/c" (1 by
+// default) before every solution, so a step aims at a change of 20 % and grows below 5 %.  Every
+// scan is then within 1e-3 of the converged solution and of the solver object, except in the
+// strip b - 0.1 ... b - 0.05 cm at late scans: there the bottom pile-up (decay length D/(omega^2 s
+// b) = 0.007 cm, six grid steps of the 1000-point grid) carries the second-order error of the
+// grid, 1.4e-3 at 3 h.  Sixteen times shorter steps leave it at 1.3e-3, twice the points bring it
+// to 3e-4.  The only negative values are at the two meniscus points once that region has emptied
+// (after about 4000 s, at -5e-7): the long steps' stiff diffusion modes ring there, below the
+// change measure's level of 1e-4 of the largest value.
+TEST(StaticGridSolver, CaseAAtTheEvaluationsStepControls) {
+  const double left = kM + 0.02, right = kB - 0.05;
+  const Result a = CaseAFromMaxDcPerC(1000, 1);
+  ASSERT_EQ(a.error + a.error2, 0);
+  EXPECT_NEAR(a.amount / a.amount0, 1.0, 1e-10);
+  EXPECT_NEAR(a.maxDt, 174.42, 0.01);
+  const Result fine = CaseAFromMaxDcPerC(8000, 8), finer = CaseAFromMaxDcPerC(16000, 16);
+  EXPECT_LT(MaxDifference(fine, finer, left, right), 1e-4);  // the reference has converged
+  EXPECT_LT(MaxDifference(a, fine, left, right - 0.05), 1e-3);
+  EXPECT_LT(MaxDifference(a, fine, left, right), 1.5e-3);
+  EXPECT_GE(Lowest(a, left, right), -1e-9);
+  EXPECT_GT(a.lowest, -1e-6);
+  // Shorter steps do not remove the error next to the bottom; more points do.
+  EXPECT_GT(MaxDifference(CaseAFromMaxDcPerC(1000, 16), fine, left, right), 1e-3);
+  const Result twice = CaseAFromMaxDcPerC(2000, 1);
+  EXPECT_LT(MaxDifference(twice, fine, left, right), 1e-3);
+  EXPECT_GE(Lowest(twice, left, right), -1e-9);
+  const lammtest::Solution object = lammtest::SolveSpecies(CaseATimes(), kRpmA, 0, kSA, kDA, {left, right},
+                                                           lammtest::StartValues(false), "object");
+  EXPECT_LT(ObjectDifference(a, object, left, right - 0.05), 1e-3);
+  EXPECT_LT(ObjectDifference(a, object, left, right), 1.2e-3);
+  EXPECT_LT(ObjectDifference(twice, object, left, right), 1e-3);
 }
 
 TEST(StaticGridSolver, CaseBReachesSedimentationEquilibrium) {
