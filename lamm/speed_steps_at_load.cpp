@@ -62,7 +62,7 @@ void CheckSpeedStepsAtLoad(const std::string& folder, bool addingScans) {
   }
   auto* profile = new CRotorSpeedProfile;
   ReplaceProfile(profile);
-  CopyToBuffer(profile->szFileName, kPathChars, path);
+  profile->SetFileName(path);
   profile->Reload();
   if (!profile->CheckScans(nScans, pScanHeaders))
     LoadError("oops - speedsteps.txt rotor speed profile inconsistent with data");
@@ -115,7 +115,7 @@ bool ReloadSpeedStepsFile() {
   if (nScans <= 0) return false;
   auto* profile = new CRotorSpeedProfile;
   ReplaceProfile(profile);
-  CopyToBuffer(profile->szFileName, kPathChars, LoadedScansFolder() + kStepFileName);
+  profile->SetFileName(LoadedScansFolder() + kStepFileName);
   profile->Reload();
   if (!profile->CheckScans(nScans, pScanHeaders)) {
     platform::MessageBox("LOAD ERROR", "oops - speedsteps.txt rotor speed profile inconsistent with data",

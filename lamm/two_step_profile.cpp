@@ -28,7 +28,7 @@ void MakeTwoStepSpeedProfile(float startTime, float lowRpm, const ScanHeader* he
     const PathParts parts = SplitPath(ppTmpFileName[1]);
     folder = parts.drive + parts.dir;
   }
-  CopyToBuffer(pRotorSpeedProfile->szFileName, kPathChars, folder + "speedsteps.txt");
+  pRotorSpeedProfile->SetFileName(folder + "speedsteps.txt");
 
   const float start[3] = {0, 0, startTime};
   const float speed[3] = {0, lowRpm, header->fRpm};

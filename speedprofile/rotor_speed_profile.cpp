@@ -13,13 +13,30 @@
 #include "scandata/scan_header.h"
 
 namespace {
-constexpr int kFileNameChars = 260;
-constexpr float kOverlapTolerance = 1e-3f;  // s
+constexpr std::size_t kFileNameChars = 260;  // the least the name buffer holds
+constexpr float kOverlapTolerance = 1e-3f;   // s
+
+// A step the profile can hold: finite numbers and an acceleration to divide by.
+bool UsableStep(float t, float w, float a) {
+  return std::isfinite(t) && std::isfinite(w) && std::isfinite(a) && a != 0.0f;
 }
+
+}  // namespace
 
 CRotorSpeedProfile::CRotorSpeedProfile() : szFileName(new char[kFileNameChars]) {
   std::strcpy(szFileName, "speedsteps.txt");
-  szMessage[0] = '\0';
+}
+
+void CRotorSpeedProfile::SetFileName(const std::string& path) {
+  // The name may be this profile's own; it is copied before the buffer changes.  Every buffer
+  // holds kFileNameChars at least, so only a longer name needs a new one.
+  const std::string name = path;
+  if (name.size() + 1 > kFileNameChars) {
+    char* grown = new char[name.size() + 1];
+    delete[] szFileName;
+    szFileName = grown;
+  }
+  std::memcpy(szFileName, name.c_str(), name.size() + 1);
 }
 
 CRotorSpeedProfile::~CRotorSpeedProfile() {
@@ -42,6 +59,8 @@ bool CRotorSpeedProfile::SetSteps(int n, const float* startTimes, const float* s
                                   const float* accelerations) {
   Clear();
   if (n <= 0 || !startTimes || !speeds || !accelerations) return bValid;
+  for (int i = 1; i <= n; ++i)
+    if (!UsableStep(startTimes[i], speeds[i], accelerations[i])) return bValid;
   pStartTime = vector(1, n);
   pSpeed = vector(1, n);
   pAcceleration = vector(1, n);
@@ -67,43 +86,57 @@ void CRotorSpeedProfile::CopyFrom(const CRotorSpeedProfile& other) {
   SetSteps(other.nSteps, other.pStartTime, other.pSpeed, other.pAcceleration);
   bValid = other.bValid;
   nScheduleMode = other.nScheduleMode;
-  std::strncpy(szFileName, other.szFileName, kFileNameChars - 1);
-  szFileName[kFileNameChars - 1] = '\0';
+  SetFileName(other.szFileName);
 }
 
 float CRotorSpeedProfile::GetFinalSpeed() const { return nSteps > 0 ? pSpeed[nSteps] : 0.0f; }
 
 bool CRotorSpeedProfile::WriteFile(const char* path) {
   const std::string name = path ? path : "";
-  std::snprintf(szFileName, kFileNameChars, "%s", name.c_str());
-  path = name.c_str();
-  platform::ReplacingFile out(path);
+  SetFileName(name);
+  platform::ReplacingFile out(name, "wb");
   if (!out) {
-    ErrorBox((std::string("Attention: could not open ") + path).c_str(), 0);
+    szMessage = "\n\aAttention: could not open " + name;
+    ErrorBox(szMessage.c_str(), 0);
     return false;
   }
   for (int i = 1; i <= nSteps; ++i)
     std::fprintf(out.get(), "%f\t%f\t%f\n", static_cast<double>(pStartTime[i]),
                  static_cast<double>(pSpeed[i]), static_cast<double>(pAcceleration[i]));
   if (!out.Commit()) {
-    ErrorBox((std::string("Attention: could not write ") + path).c_str(), 0);
+    szMessage = "\n\aAttention: could not write " + name;
+    ErrorBox(szMessage.c_str(), 0);
     return false;
   }
   return true;
 }
 
 bool CRotorSpeedProfile::CorrectRotorStretch(double a, double b, const char* path) {
+  // Every speed is computed first: a refused step leaves the whole profile as it was.
+  std::vector<float> corrected(static_cast<std::size_t>(nSteps) + 1, 0.0f);
   for (int i = 1; i <= nSteps; ++i) {
     const double w = pSpeed[i];
     const double shifted = a - b * w * w * 1e-6;
-    if (shifted > 0) pSpeed[i] = static_cast<float>(std::floor(w * std::sqrt(a / shifted)));
+    const double speed = shifted > 0 && a > 0 ? std::floor(w * std::sqrt(a / shifted)) : NAN;
+    if (!std::isfinite(speed) || std::fabs(speed) > 3.0e38) {
+      char text[200];  // "%g" keeps every number short
+      std::snprintf(text, sizeof text,
+                    "rotor stretch of %g cm at %g rpm reaches the reference radius %g cm - "
+                    "speeds not corrected",
+                    b * w * w * 1e-6, w, a);
+      szMessage = text;
+      ErrorBox(szMessage.c_str(), 0);
+      return false;
+    }
+    corrected[static_cast<std::size_t>(i)] = static_cast<float>(speed);
   }
+  for (int i = 1; i <= nSteps; ++i) pSpeed[i] = corrected[static_cast<std::size_t>(i)];
   return WriteFile(path);
 }
 
 namespace {
 
-void ShowProfileMessage(const char* text) { ErrorBox(text, 0); }
+void ShowProfileMessage(const std::string& text) { ErrorBox(text.c_str(), 0); }
 
 // Duration of step i's acceleration phase, s: from the previous step's speed (0 before step 1).
 float RampDuration(const CRotorSpeedProfile& p, int i) {
@@ -115,11 +148,11 @@ float RampDuration(const CRotorSpeedProfile& p, int i) {
 
 bool CRotorSpeedProfile::ReadFile(const char* path) {
   Clear();
-  std::string name = path ? path : "";
-  std::snprintf(szFileName, kFileNameChars, "%s", name.c_str());
+  const std::string name = path ? path : "";
+  SetFileName(name);
   std::FILE* f = std::fopen(name.c_str(), "r");
   if (!f) {
-    std::snprintf(szMessage, sizeof szMessage, "\n\aAttention: could not open %s", name.c_str());
+    szMessage = "\n\aAttention: could not open " + name;
     ShowProfileMessage(szMessage);
     return false;
   }
@@ -143,9 +176,9 @@ bool CRotorSpeedProfile::ReadFile(const char* path) {
   }
   std::fclose(f);
   for (int i = 1; i <= nSteps; ++i) {
-    if (pAcceleration[i] == 0.0f) {
+    if (!UsableStep(pStartTime[i], pSpeed[i], pAcceleration[i])) {
       Clear();
-      std::snprintf(szMessage, sizeof szMessage, "\n\aAttention: bad speedstep data in %s", name.c_str());
+      szMessage = "\n\aAttention: bad speedstep data in " + name;
       ShowProfileMessage(szMessage);
       return false;
     }
@@ -176,12 +209,11 @@ bool CRotorSpeedProfile::FixAccelerationOverlap(bool bRepair) {
   if (FixAccelerationOverlap(false)) {
     const std::string fixed = read + "_fixed";
     WriteFile(fixed.c_str());
-    std::snprintf(szMessage, sizeof szMessage, "ERROR: rotor speed profile %s fixed in %s", read.c_str(),
-                  fixed.c_str());
+    szMessage = "ERROR: rotor speed profile " + read + " fixed in " + fixed;
     ShowProfileMessage(szMessage);
     return true;
   }
-  std::snprintf(szMessage, sizeof szMessage, "ERROR: rotor speed profile %s could not be fixed", read.c_str());
+  szMessage = "ERROR: rotor speed profile " + read + " could not be fixed";
   ShowProfileMessage(szMessage);
   return false;
 }
@@ -204,8 +236,12 @@ bool CRotorSpeedProfile::CheckScans(int nScans, const ScanHeader* headers) {
       }
     }
     if (t < pStartTime[j] + RampDuration(*this, j)) {
-      std::snprintf(szMessage, sizeof szMessage, "inconsistent file %d (t = %f, om = %f) with speed step %d", k, t,
-                    static_cast<double>(om), j);
+      const double w = om;
+      const int chars =
+          std::snprintf(nullptr, 0, "inconsistent file %d (t = %f, om = %f) with speed step %d", k, t, w, j);
+      szMessage.assign(static_cast<std::size_t>(std::max(chars, 0)), '\0');
+      std::snprintf(szMessage.data(), szMessage.size() + 1,
+                    "inconsistent file %d (t = %f, om = %f) with speed step %d", k, t, w, j);
       ShowProfileMessage(szMessage);
       return false;
     }
@@ -220,7 +256,8 @@ bool HasRotorSpeedChange(int nScans, const ScanHeader* headers) {
   return false;
 }
 
-bool ClassifyRotorSpeedHistory(int nScans, const ScanHeader* headers, bool* bMixedSeries, bool* bRisingSteps) {
+bool ClassifyRotorSpeedHistory(int nScans, const ScanHeader* headers, bool* bMixedSeries,
+                               bool* bRisingSteps) {
   if (!HasRotorSpeedChange(nScans, headers)) {
     *bMixedSeries = *bRisingSteps = false;
     return false;
@@ -231,14 +268,16 @@ bool ClassifyRotorSpeedHistory(int nScans, const ScanHeader* headers, bool* bMix
   for (int k = 1; k <= nScans; ++k) {
     for (int l = 1; l <= nScans; ++l)
       if (headers[l].fRpm > headers[k].fRpm && headers[l].dTime < headers[k].dTime) *bRisingSteps = false;
-    if (std::find(speeds.begin(), speeds.end(), headers[k].fRpm) == speeds.end()) speeds.push_back(headers[k].fRpm);
+    if (std::find(speeds.begin(), speeds.end(), headers[k].fRpm) == speeds.end())
+      speeds.push_back(headers[k].fRpm);
     if (headers[k].dTime > 36000.0 &&
         std::any_of(speeds.begin(), speeds.end(), [&](float s) { return s > headers[k].fRpm; }))
       *bMixedSeries = true;
   }
   if (speeds.size() < 2) *bRisingSteps = false;
   for (int k = 2; k <= nScans; ++k)
-    if (headers[k].nCell != headers[1].nCell || std::fabs(headers[k].fWavelength - headers[1].fWavelength) > 10.0f)
+    if (headers[k].nCell != headers[1].nCell ||
+        std::fabs(headers[k].fWavelength - headers[1].fWavelength) > 10.0f)
       *bMixedSeries = true;
   return true;
 }

@@ -7,8 +7,10 @@
 // steps as its rotor speed schedule; the scan loaders and the Fenk mode build and check profiles.
 //
 // Ownership: the object owns its three step arrays (allocated together with vector(1, nSteps),
-// null when empty) and its file-name buffer.  Threads: a profile is read by the solver on any
-// thread but changed only on the GUI thread, never while a solution runs.
+// null when empty) and its file-name buffer, which grows to hold a name of any length.  Threads: a profile is
+// read by the solver on any thread but changed only on the GUI thread, never while a solution runs.
+
+#include <string>
 
 struct ScanHeader;
 
@@ -22,27 +24,34 @@ class CRotorSpeedProfile {
   // Frees the steps: nSteps 0, not valid.
   void Clear();
   // Replaces the steps by copies of the n given ones (1-based float arrays: s, rpm, rpm/s).
-  // Returns bValid, which is n > 1.
+  // Returns bValid, which is n > 1.  Steps with an acceleration of 0 or a value that is not a
+  // finite number are refused: the profile stays empty (nothing may later divide by them).
   bool SetSteps(int n, const float* startTimes, const float* speeds, const float* accelerations);
   // Makes this profile a deep copy of other: steps, validity, schedule mode and file name.
   void CopyFrom(const CRotorSpeedProfile& other);
   // Speed of the last step, rpm; 0 for an empty profile.
   float GetFinalSpeed() const;
-  // Writes one line "%f\t%f\t%f" (start time, speed, acceleration) per step to path, replacing a
-  // file there only when every line was written.  False, after "Attention: could not open %s" (or
-  // "could not write") in the error box, when it could not.
+  // Writes one line "%f\t%f\t%f\n" (start time, speed, acceleration) per step to path (the
+  // profile is renamed to path in any case), replacing a file there only when every line was
+  // written.  False, after "\n\aAttention: could not open %s" (or "could not write") in the error
+  // box, when it could not.
   bool WriteFile(const char* path);
+  // Renames the profile (the name is kept whole, whatever its length).
+  void SetFileName(const std::string& path);
 
   // Undoes rotor stretch in the step speeds: the stretch moves radii by -b (rpm / 1000)^2 cm, and
   // each speed w (rpm) becomes floor(w sqrt(a / (a - b w^2 1e-6))), the speed that gives the field
-  // of w at reference radius a (cm) once the radii are shifted back.  A step whose shift would reach
-  // the rotor axis (a - b w^2 1e-6 <= 0) keeps its speed.  Then WriteFile(path); returns its result.
+  // of w at reference radius a (cm) once the radii are shifted back.  Then WriteFile(path); returns
+  // its result.  When the shift of some step would reach the rotor axis (a - b w^2 1e-6 <= 0, or a
+  // result that is not a finite speed) nothing is corrected or written: the error box says why and
+  // the result is false.
   bool CorrectRotorStretch(double a, double b, const char* path);
 
-  // Reads the speed-step file (lines "start speed acceleration", any white space): the profile is
-  // emptied first and renamed to path.  A file that cannot be opened ("\n\aAttention: could not
-  // open %s") or with a step of acceleration 0 (a blank or broken line counts as one: "\n\aAttention:
-  // bad speedstep data in %s") leaves it empty, after the error box.  Overlapping acceleration
+  // Reads the speed-step file (lines "start speed acceleration", any white space, LF or CR LF): the
+  // profile is emptied first and renamed to path.  A file that cannot be opened ("\n\aAttention:
+  // could not open %s") or with a step of acceleration 0 or a number that is not finite (a blank or
+  // broken line counts as a step of acceleration 0: "\n\aAttention: bad speedstep data in %s")
+  // leaves it empty, after the error box.  Overlapping acceleration
   // phases are repaired (FixAccelerationOverlap).  Returns bValid.
   bool ReadFile(const char* path);
   // ReadFile of its own szFileName.
@@ -61,9 +70,14 @@ class CRotorSpeedProfile {
   // profile.
   bool CheckScans(int nScans, const ScanHeader* headers);
 
-  char* szFileName;     // 260 characters; "speedsteps.txt" after construction
-  char szMessage[260];  // scratch text of the error boxes
-  bool bValid = false;  // more than one step
+  // The instrument's equilibrium method (EQU) file: see equ_method.h.
+  bool WriteEquMethod(const char* path, float scanCycle, int temperature, int nFinalScans, int nMaxScans,
+                      bool bConvertBack);
+  bool ReadEquMethod(const char* path);
+
+  char* szFileName;       // at least 260 characters, more for a longer name; "speedsteps.txt" at first
+  std::string szMessage;  // text of the last error box
+  bool bValid = false;    // more than one step
   int nSteps = 0;
   float* pStartTime = nullptr;     // [1..nSteps], s
   float* pSpeed = nullptr;         // [1..nSteps], rpm
