@@ -18,6 +18,7 @@
 #include "scandata/scan_header.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "speedprofile/equ_method.h"
 #include "speedprofile/rotor_speed_profile.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/core.h"
@@ -73,11 +74,21 @@ TEST_F(SpeedSteps, TheStepFileIsReadRepairedOrRefused) {
   const std::vector<Case> cases = {
       {"two steps, any white space", "0 10000 280\n  5000\t20000   280\n", true, 2, ""},
       {"one step: read but not valid", "0.000000\t15000.000000\t300.000000\n", false, 1, ""},
-      {"a blank line after the last counts as a step of acceleration 0", "0 10000 280\n5000 20000 280\n\n", false, 0,
-       "bad speedstep data in"},
+      {"a blank line after the last counts as a step of acceleration 0", "0 10000 280\n5000 20000 280\n\n",
+       false, 0, "bad speedstep data in"},
       {"acceleration 0", "0 10000 0\n5000 20000 280\n", false, 0, "bad speedstep data in"},
       {"a broken line", "0 10000 280\n5000 x 280\n", false, 0, "bad speedstep data in"},
       {"empty file", "", false, 0, "bad speedstep data in"},
+      {"CR LF line ends", "0 10000 280\r\n5000 20000 280\r\n", true, 2, ""},
+      {"blanks instead of tabs", "0.000000 10000.000000 280.000000\n5000.000000 20000.000000 280.000000\n",
+       true, 2, ""},
+      {"no line end after the last line", "0\t10000\t280\n5000\t20000\t280", true, 2, ""},
+      {"a speed that is not a number", "0 nan 280\n5000 20000 280\n", false, 0, "bad speedstep data in"},
+      {"an infinite start", "0 10000 280\ninf 20000 280\n", false, 0, "bad speedstep data in"},
+      {"an infinite acceleration", "0 10000 280\n5000 20000 -inf\n", false, 0, "bad speedstep data in"},
+      {"a number beyond the float range", "0 10000 280\n5000 1e39 280\n", false, 0, "bad speedstep data in"},
+      {"a line of 5000 characters", "0 10000 280\n" + std::string(5000, ' ') + "5000 20000 280\n", false, 0,
+       "bad speedstep data in"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,10 +137,10 @@ TEST_F(SpeedSteps, ScansAreCheckedAgainstTheirStep) {
     bool message;
   };
   const std::vector<Case> cases = {
-      {4000, 10000, true, false},     {5000, 10000, true, false},  // at t_2 the scan still belongs to step 1
-      {5020, 20000, false, true},                                  // during the ramp
-      {6000, 19990.1, true, false},   {6000, 19990, false, false},  // 9.9 rpm off passes, 10 fails
-      {6000, 10000, false, false},    {0, 3000, true, false},      // at the first start: not checked
+      {4000, 10000, true, false},   {5000, 10000, true, false},   // at t_2 the scan still belongs to step 1
+      {5020, 20000, false, true},                                 // during the ramp
+      {6000, 19990.1, true, false}, {6000, 19990, false, false},  // 9.9 rpm off passes, 10 fails
+      {6000, 10000, false, false},  {0, 3000, true, false},       // at the first start: not checked
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.time);
@@ -138,8 +149,9 @@ TEST_F(SpeedSteps, ScansAreCheckedAgainstTheirStep) {
     CRotorSpeedProfile profile;
     profile.SetSteps(2, start, speed, accel);
     EXPECT_EQ(profile.CheckScans(nScans, pScanHeaders), c.ok);
-    EXPECT_EQ(host.countContaining("inconsistent file 1 (t = 5020.000000, om = 20000.000000) with speed step 2"),
-              c.message ? 1 : 0);
+    EXPECT_EQ(
+        host.countContaining("inconsistent file 1 (t = 5020.000000, om = 20000.000000) with speed step 2"),
+        c.message ? 1 : 0);
   }
   // One step: only scans before the end of the first acceleration fail, whatever their speed.
   const float one[] = {0, 0}, oneSpeed[] = {0, 15000}, oneAccel[] = {0, 300};
@@ -204,9 +216,10 @@ TEST_F(SpeedSteps, TheProfileOfALoadedSetFollowsItsScansAndFile) {
   pRotorSpeedProfile = kept;
   InstallScans({{10000, 1000, 1}, {20000, 2000, 2}});
   CheckSpeedStepsAtLoad(folder.str(), false);
-  EXPECT_EQ(host.countContaining(
-                "detecting approach to equilibrium data without speedsteps file - please only sort, don't fit"),
-            1);
+  EXPECT_EQ(
+      host.countContaining(
+          "detecting approach to equilibrium data without speedsteps file - please only sort, don't fit"),
+      1);
   EXPECT_EQ(pRotorSpeedProfile, kept);
   EXPECT_EQ(bMixedSpeedSeries, 1);
 
@@ -248,7 +261,8 @@ TEST_F(SpeedSteps, StepsMadeFromTheScansReproduceTheRunSchedule) {
   const double trueStart = 5000;
   InstallScans({{10000, 2000}, {10000, 4000}, {20000, 6000}, {20000, 7000}});
   for (int i = 1; i <= nScans; ++i)
-    pScanHeaders[i].dW2t = ScheduleW2t(pScanHeaders[i].dRecordedTime, 10000, trueStart, pScanHeaders[i].fRpm, 280);
+    pScanHeaders[i].dW2t =
+        ScheduleW2t(pScanHeaders[i].dRecordedTime, 10000, trueStart, pScanHeaders[i].fRpm, 280);
   CopyToBuffer(szTmpParsFile, kPathChars, folder.file("~tmppars.RA1"));
   EXPECT_EQ(MakeSpeedStepsFromScans(), 1);
   ASSERT_NE(pRotorSpeedProfile, nullptr);
@@ -305,6 +319,25 @@ TEST_F(SpeedSteps, TheRealStepsOfAnEquilibriumRunAreFoundFromItsScans) {
   // The profile fits the scans it was made from.
   EXPECT_TRUE(pRotorSpeedProfile->CheckScans(nScans, pScanHeaders));
   EXPECT_FALSE(fs::exists(data / "speedsteps.txt"));
+
+  // As the instrument's method it runs the same speeds; every step starts at most the two
+  // minutes earlier that the rounding down of its two rows to whole minutes takes off.
+  const std::string equ = folder.file("run.EQU");
+  const std::size_t asked = host.asked().size();
+  ASSERT_TRUE(pRotorSpeedProfile->WriteEquMethod(equ.c_str(), 120, 20, 3, 5, false));
+  CRotorSpeedProfile method;
+  ASSERT_TRUE(method.ReadEquMethod(equ.c_str()));
+  EXPECT_EQ(host.asked().size(), asked);
+  ASSERT_EQ(method.nSteps, 3);
+  float lost = 0;
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(method.pSpeed[i], pRotorSpeedProfile->pSpeed[i]) << i;
+    const float earlier = pRotorSpeedProfile->pStartTime[i] - method.pStartTime[i];
+    EXPECT_GE(earlier, lost) << i;
+    EXPECT_LE(earlier, lost + 120) << i;
+    lost = earlier;
+  }
+  EXPECT_FALSE(fs::exists(data / "run.EQU"));
 }
 
 }  // namespace
