@@ -3,7 +3,7 @@
 const CommandInfo kCommandTable[] = {
     {CM_MONOMER_DIMER, "CmMonomerDimer", true},
     {CM_NON_INTERACTING_DISCRETE_SPECIES, "CmNonInteractingDiscreteSpecies", true},
-    {CM_RUN_SPEED_STEPS_CONVERTER, "CmRunSpeedStepsConverter", false},
+    {CM_RUN_SPEED_STEPS_CONVERTER, "CmConvertSpeedStepsEqu", false},
     {CM_LOAD_NEW_FILES, "CmLoadNewFiles", true},
     {CM_EDIT_DATA_FILES, "CmEditDataFiles", true},
     {CM_SET_INITIAL_DATA, "CmSetInitialData", true},

@@ -1,13 +1,23 @@
-// The Equilibrium Tools menu: 875 "Estimate Equilibrium Rotor Speeds".
+// The Equilibrium Tools menu: 875 "Estimate Equilibrium Rotor Speeds" and 928 "Convert
+// speedsteps.txt And speedssteps.EQU" (also on the Fenk mode's File menu, and run by 199 from no
+// menu): a speed-step file becomes the instrument's EQU method file, an EQU file speed steps.
+
+#include <cmath>
+#include <optional>
+#include <string>
 
 #include "app/commands/command_modules.h"
 #include "app/txla_window.h"
 #include "equilibrium/eq_rotor_speeds.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
+#include "platform/core/program_paths.h"
 #include "platform/core/prompts.h"
+#include "platform/core/text_editor.h"
 #include "plot/side_plots.h"
 #include "resources/command_ids.h"
+#include "scandata/path_parts.h"
+#include "speedprofile/equ_method.h"
 
 namespace {
 
@@ -57,8 +67,68 @@ void CmEstimateEqRotorSpeeds(TXLAWindow& w) {
                        platform::Buttons::OK, true);
 }
 
+// The save dialog proposing a path (its folder and name), for names of any length; nothing on
+// Cancel.
+std::optional<std::string> AskFileName(const std::string& proposal, const char* title,
+                                       const char* defaultExt) {
+  const PathParts parts = SplitPath(ToProgramPath(proposal));
+  platform::FileDialogRequest request;
+  request.save = true;
+  request.title = title;
+  request.filters = {{"All Files (*.*)", "*.*"}};
+  request.initialFolder = parts.drive + parts.dir;
+  if (!request.initialFolder.empty() && request.initialFolder.back() == '/') request.initialFolder.pop_back();
+  request.initialName = parts.name + parts.ext;
+  request.defaultExt = defaultExt;
+  request.pathMustExist = true;
+  request.bufferChars = 32768;
+  const platform::FileDialogResult result = platform::dialogs().fileDialog(request);
+  if (!result.ok || result.names.empty()) return std::nullopt;
+  return result.path();
+}
+
+// A number typed into a prompt rounded down, inside the range of an int.
+int RoundedDown(float value) { return WholePart(std::floor(value)); }
+
+// The input decides the way: an extension beginning with 't' (a speed-step file) gives an EQU
+// file of the same name, any other an EQU file read into "speedsteps.txt" in its folder.  Every
+// question ends the command on Cancel.  The converted file opens in the text editor.
+void CmConvertSpeedStepsEqu(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  const std::optional<std::string> input =
+      AskFileName(szProgramFolder + "speedsteps.txt", "input file", "txt");
+  if (!input) return;
+  const PathParts parts = SplitPath(*input);
+  const bool stepFile = parts.ext.size() > 1 && (parts.ext[1] == 't' || parts.ext[1] == 'T');
+  bool converted = false;
+  std::optional<std::string> output;
+  if (stepFile) {
+    output = AskFileName(parts.drive + parts.dir + parts.name + ".EQU", "output file", "EQU");
+    if (!output) return;
+    const char* caption = "create EQU method";
+    float temperature = 20, cycle = 90, maxScans = 1, finalScans = 0;
+    if (!InputFloat(&temperature, temperature, true, "temperature (C)", caption)) return;
+    if (!InputFloat(&cycle, cycle, true, "scan cycle time (sec)", caption)) return;
+    if (!InputFloat(&maxScans, maxScans, true, "max # of scans per step", caption)) return;
+    if (!InputFloat(&finalScans, finalScans, true, "# of final scans", kTimeCaption)) return;
+    converted = WriteEquFromSpeedSteps(input->c_str(), output->c_str(), cycle, RoundedDown(temperature),
+                                       RoundedDown(finalScans), RoundedDown(maxScans));
+  } else {
+    output = AskFileName(parts.drive + parts.dir + "speedsteps.txt", "output file", "txt");
+    if (!output) return;
+    converted = ConvertEquToSpeedSteps(input->c_str(), output->c_str());
+  }
+  if (!converted) return;
+  const platform::LaunchResult editor = platform::OpenInTextEditor(*output);
+  if (!editor.started)
+    platform::MessageBox("ERROR", "could not open " + *output + " in a text editor: " + editor.error,
+                         platform::Icon::None, platform::Buttons::OK, true);
+}
+
 }  // namespace
 
 void BindEquilibriumTools(TXLAWindow& w) {
   w.BindHandler(CM_ESTIMATE_EQ_ROTOR_SPEEDS, CmEstimateEqRotorSpeeds);
+  w.BindHandler(CM_CONVERT_SPEED_STEPS_EQU, CmConvertSpeedStepsEqu);
+  w.BindHandler(CM_RUN_SPEED_STEPS_CONVERTER, CmConvertSpeedStepsEqu);
 }
