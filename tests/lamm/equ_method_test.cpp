@@ -12,24 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/lamm/step_list.h"
 #include "tests/testkit/core.h"
 #include "tests/testkit/scripted_dialog_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Steps {
-  std::vector<float> t{0}, w{0}, a{0};  // 1-based
-  Steps& add(float start, float speed, float acceleration) {
-    t.push_back(start);
-    w.push_back(speed);
-    a.push_back(acceleration);
-    return *this;
-  }
-  int n() const { return static_cast<int>(t.size()) - 1; }
-  void into(CRotorSpeedProfile& p) const { p.SetSteps(n(), t.data(), w.data(), a.data()); }
-};
 
 // One row of six lines as the instrument reads it ("NO" closes it).
 std::string Row(const std::string& speed, const std::string& accel, const std::string& duration, int scans,
@@ -68,8 +57,8 @@ const std::string kTwoStepText =
 
 class EquMethod : public ::testing::Test {
  protected:
-  std::string Write(const Steps& steps, float cycle = 90, int temperature = 20, int nFinal = 2, int nMax = 3,
-                    const std::string& name = "run.EQU") {
+  std::string Write(const StepList& steps, float cycle = 90, int temperature = 20, int nFinal = 2,
+                    int nMax = 3, const std::string& name = "run.EQU") {
     CRotorSpeedProfile p;
     steps.into(p);
     written = p.WriteEquMethod(folder.file(name).c_str(), cycle, temperature, nFinal, nMax, false);
@@ -84,7 +73,7 @@ TEST_F(EquMethod, TwoStepsBecomeFourRowsAndTheirSideTable) {
   // Scans take ceil(90 / 60) 1.3 min = 156 s.  Step 1: ramp 15000 1.5 / 300 = 75 s -> 0:01;
   // floor((3600 - 60) / 156) = 22 scans, at most 3; hold 3540 s = 0:59.  Step 2 (the last): ramp
   // 25 s -> 0:00 with the 2 final scans, then "hold".
-  const std::string text = Write(Steps().add(0, 15000, 300).add(3600, 20000, 300));
+  const std::string text = Write(StepList().add(0, 15000, 300).add(3600, 20000, 300));
   EXPECT_TRUE(written);
   const std::string expected = Method({Row("15000", "300", "0:01", 3), Row("15000", "300", "0:59", 0),
                                        Row("20000", "300", "0:00", 2), Row("20000", "300", "hold", 0)});
@@ -99,7 +88,7 @@ TEST_F(EquMethod, TwoStepsBecomeFourRowsAndTheirSideTable) {
 
 TEST_F(EquMethod, TheWrittenMethodReadsBackAsItsSteps) {
   const std::string equ = folder.file("run.EQU");
-  Write(Steps().add(0, 15000, 300).add(3600, 20000, 300));
+  Write(StepList().add(0, 15000, 300).add(3600, 20000, 300));
   CRotorSpeedProfile p;
   EXPECT_TRUE(p.ReadEquMethod(equ.c_str()));
   EXPECT_TRUE(host.asked().empty());  // rows 1 and 2 share their speed: no scan time is asked
@@ -116,7 +105,7 @@ TEST_F(EquMethod, TheWrittenMethodReadsBackAsItsSteps) {
   // Start times come back as sums of the rounded ramp and hold durations.  Steps (0, 10000, 200),
   // (5000, 20000, 250), (9000, 30000, 100): ramp 75 s -> 0:01, hold 4940 s -> 1:22 (4920 s), so
   // step 2 starts at 4980 s; ramp 60 s -> 0:01, hold 3940 s -> 1:05 (3900 s): step 3 at 8940 s.
-  Write(Steps().add(0, 10000, 200).add(5000, 20000, 250).add(9000, 30000, 100), 90, 4, 1, 5);
+  Write(StepList().add(0, 10000, 200).add(5000, 20000, 250).add(9000, 30000, 100), 90, 4, 1, 5);
   EXPECT_TRUE(p.ReadEquMethod(equ.c_str()));
   ASSERT_EQ(p.nSteps, 3);
   const float t3[] = {0, 4980, 8940}, w3[] = {10000, 20000, 30000}, a3[] = {200, 250, 100};
@@ -128,7 +117,7 @@ TEST_F(EquMethod, TheWrittenMethodReadsBackAsItsSteps) {
   // With the flag the method is converted back into "speedsteps.txt" beside it.
   fs::remove(folder.file("speedsteps.txt"));
   CRotorSpeedProfile two;
-  Steps().add(0, 15000, 300).add(3600, 20000, 300).into(two);
+  StepList().add(0, 15000, 300).add(3600, 20000, 300).into(two);
   EXPECT_TRUE(two.WriteEquMethod(equ.c_str(), 90, 20, 2, 3, true));
   EXPECT_EQ(testkit::ReadFile(folder.file("speedsteps.txt")), kTwoStepText);
 }
@@ -136,31 +125,31 @@ TEST_F(EquMethod, TheWrittenMethodReadsBackAsItsSteps) {
 TEST_F(EquMethod, RampsAndStepsAreCutIntoRowsAsTheInstrumentRunsThem) {
   struct Case {
     const char* what;
-    Steps steps;
+    StepList steps;
     std::vector<std::vector<std::string>> rows;  // speed, acceleration, duration, scans of the first rows
     std::size_t phaseRows;                       // rows before the fillers
   };
   const std::vector<Case> cases = {
       // 7200 rpm at 3 rpm/s: 3600 s of ramp; 7198 rpm: 3599 s.  A 3 h step leaves 2 h and 1:00:01.
       {"a ramp of exactly one hour",
-       Steps().add(0, 7200, 3).add(10800, 8000, 300),
+       StepList().add(0, 7200, 3).add(10800, 8000, 300),
        {{"7200", "3", "1:00", "3"}, {"7200", "3", "2:00", "0"}},
        4},
       {"a ramp one second short of an hour",
-       Steps().add(0, 7198, 3).add(10800, 8000, 300),
+       StepList().add(0, 7198, 3).add(10800, 8000, 300),
        {{"7198", "3", "0:59", "3"}, {"7198", "3", "2:01", "0"}},
        4},
       // The ramp row of 1.5 x 50 s lasts 1 min, longer than the 40 s step: no hold, no scans.
       {"a ramp longer than its step",
-       Steps().add(0, 15000, 300).add(40, 20000, 300),
+       StepList().add(0, 15000, 300).add(40, 20000, 300),
        {{"15000", "300", "0:01", "0"}, {"15000", "300", "0:00", "0"}, {"20000", "300", "0:00", "2"}},
        4},
       {"a single step is the last step",
-       Steps().add(0, 15000, 300),
+       StepList().add(0, 15000, 300),
        {{"15000", "300", "0:01", "2"}, {"15000", "300", "hold", "0"}},
        2},
       {"steps of one speed at the end end the method at the first",
-       Steps().add(0, 15000, 300).add(3600, 20000, 300).add(7200, 20000, 300).add(9000, 20000, 300),
+       StepList().add(0, 15000, 300).add(3600, 20000, 300).add(7200, 20000, 300).add(9000, 20000, 300),
        {{"15000", "300", "0:01", "3"},
         {"15000", "300", "0:59", "0"},
         {"20000", "300", "0:00", "2"},
@@ -168,7 +157,7 @@ TEST_F(EquMethod, RampsAndStepsAreCutIntoRowsAsTheInstrumentRunsThem) {
        4},
       // A step that keeps the speed lengthens the hold: 15000 rpm until 3600 s, not only until 1800 s.
       {"a step of the same speed inside the run",
-       Steps().add(0, 15000, 300).add(1800, 15000, 300).add(3600, 20000, 300),
+       StepList().add(0, 15000, 300).add(1800, 15000, 300).add(3600, 20000, 300),
        {{"15000", "300", "0:01", "3"},
         {"15000", "300", "0:59", "0"},
         {"20000", "300", "0:00", "2"},
@@ -176,7 +165,7 @@ TEST_F(EquMethod, RampsAndStepsAreCutIntoRowsAsTheInstrumentRunsThem) {
        4},
       // Slowing down: the ramp is |15000 - 30000| 1.5 / 300 = 75 s.
       {"a step down",
-       Steps().add(0, 30000, 500).add(7200, 15000, 300),
+       StepList().add(0, 30000, 500).add(7200, 15000, 300),
        {{"30000", "500", "0:01", "3"}, {"30000", "500", "1:59", "0"}, {"15000", "300", "0:01", "2"}},
        4},
   };
@@ -201,14 +190,14 @@ TEST_F(EquMethod, RampsAndStepsAreCutIntoRowsAsTheInstrumentRunsThem) {
   }
   // Trailing steps of one speed give the same bytes as the profile that ends at the first of them.
   EXPECT_EQ(
-      Write(Steps().add(0, 15000, 300).add(3600, 20000, 300).add(7200, 20000, 300).add(9000, 20000, 300)),
-      Write(Steps().add(0, 15000, 300).add(3600, 20000, 300)));
+      Write(StepList().add(0, 15000, 300).add(3600, 20000, 300).add(7200, 20000, 300).add(9000, 20000, 300)),
+      Write(StepList().add(0, 15000, 300).add(3600, 20000, 300)));
 }
 
 TEST_F(EquMethod, FortyNineStepsFillTheTableAndFiftyAreRefused) {
-  Steps steps;
+  StepList steps;
   for (int i = 0; i < 50; ++i) steps.add(3600.0f * i, 10000.0f + 500.0f * i, 300);
-  Steps fortyNine = steps;
+  StepList fortyNine = steps;
   for (auto* v : {&fortyNine.t, &fortyNine.w, &fortyNine.a}) v->pop_back();
   const auto rows = Rows(Write(fortyNine));
   ASSERT_TRUE(written);

@@ -11,24 +11,13 @@
 #include <vector>
 
 #include "speedprofile/rotor_speed_profile.h"
+#include "tests/lamm/step_list.h"
 #include "tests/testkit/core.h"
 #include "tests/testkit/scripted_dialog_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Steps {
-  std::vector<float> t{0}, w{0}, a{0};  // 1-based
-  Steps& add(float start, float speed, float acceleration) {
-    t.push_back(start);
-    w.push_back(speed);
-    a.push_back(acceleration);
-    return *this;
-  }
-  int n() const { return static_cast<int>(t.size()) - 1; }
-  bool into(CRotorSpeedProfile& p) const { return p.SetSteps(n(), t.data(), w.data(), a.data()); }
-};
 
 class SpeedStepFile : public ::testing::Test {
  protected:
@@ -39,7 +28,7 @@ class SpeedStepFile : public ::testing::Test {
 TEST_F(SpeedStepFile, WrittenStepsReadBackAsTheyWere) {
   const std::string path = folder.file("speedsteps.txt");
   CRotorSpeedProfile out;
-  ASSERT_TRUE(Steps().add(0, 15000, 300).add(3600, 20000, 300).into(out));
+  ASSERT_TRUE(StepList().add(0, 15000, 300).add(3600, 20000, 300).into(out));
   ASSERT_TRUE(out.WriteFile(path.c_str()));
   EXPECT_EQ(testkit::ReadFile(path),
             "0.000000\t15000.000000\t300.000000\n3600.000000\t20000.000000\t300.000000\n");
@@ -119,8 +108,8 @@ TEST_F(SpeedStepFile, StepsThatCannotBeDividedByAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CRotorSpeedProfile p;
-    ASSERT_TRUE(Steps().add(0, 10000, 300).add(100, 12000, 300).into(p));
-    EXPECT_FALSE(Steps().add(0, 15000, 300).add(c.t, c.w, c.a).into(p));
+    ASSERT_TRUE(StepList().add(0, 10000, 300).add(100, 12000, 300).into(p));
+    EXPECT_FALSE(StepList().add(0, 15000, 300).add(c.t, c.w, c.a).into(p));
     EXPECT_FALSE(p.bValid);
     EXPECT_EQ(p.nSteps, 0);
     EXPECT_EQ(p.pAcceleration, nullptr);
@@ -132,7 +121,7 @@ TEST_F(SpeedStepFile, StepsThatCannotBeDividedByAreRefused) {
   }
   // One good step is held but is not a valid profile; a negative acceleration is a magnitude.
   CRotorSpeedProfile one;
-  EXPECT_FALSE(Steps().add(0, 15000, -300).into(one));
+  EXPECT_FALSE(StepList().add(0, 15000, -300).into(one));
   EXPECT_EQ(one.nSteps, 1);
 }
 
@@ -167,7 +156,7 @@ TEST_F(SpeedStepFile, NamesOfAnyLengthAreKeptWhole) {
 
 TEST_F(SpeedStepFile, AFileThatCannotBeWrittenIsReported) {
   CRotorSpeedProfile p;
-  Steps().add(0, 15000, 300).add(3600, 20000, 300).into(p);
+  StepList().add(0, 15000, 300).add(3600, 20000, 300).into(p);
   const std::string path = folder.file("no such folder/speedsteps.txt");
   EXPECT_FALSE(p.WriteFile(path.c_str()));
   EXPECT_EQ(host.countContaining("\n\aAttention: could not open " + path), 1);
@@ -195,7 +184,7 @@ TEST_F(SpeedStepFile, RotorStretchIsUndoneUpToTheRotorAxis) {
     host.clear();
     const std::string path = folder.file(std::string(c.what) + ".txt");
     CRotorSpeedProfile p;
-    Steps s;
+    StepList s;
     for (std::size_t i = 0; i < c.speeds.size(); ++i) s.add(3600.0f * i, c.speeds[i], 300);
     ASSERT_TRUE(s.into(p));
     const bool refused = c.expected.empty();
