@@ -22,6 +22,7 @@ void TXLAWindow::BindCommands() {
   BindDravnikExport(*this);
   BindOptionsMenu(*this);
   BindFittingOptions(*this);
+  BindSerialFits(*this);
   BindSizeDistributionOptions(*this);
   BindPriorCommands(*this);
   BindLoadingOptions(*this);

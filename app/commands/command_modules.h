@@ -19,12 +19,14 @@
 class TXLAWindow;
 
 // ---- Modules, in the order of the menus -----------------------------------------------------------
-void BindDataMenu(TXLAWindow& window);                 // Data (data_menu.cpp)
-void BindFurtherLoadCommands(TXLAWindow& window);      // Data: the other loads (data_loads.cpp)
-void BindDataSaves(TXLAWindow& window);                // Data: saving fits, noise, raw data (data_saves.cpp)
-void BindDravnikExport(TXLAWindow& window);            // Data: Export Data to Dravnik (dravnik_export.cpp)
-void BindOptionsMenu(TXLAWindow& window);              // Options: its own items (options_menu.cpp)
-void BindFittingOptions(TXLAWindow& window);           // Options > Fitting Options (fitting_options.cpp)
+void BindDataMenu(TXLAWindow& window);             // Data (data_menu.cpp)
+void BindFurtherLoadCommands(TXLAWindow& window);  // Data: the other loads (data_loads.cpp)
+void BindDataSaves(TXLAWindow& window);            // Data: saving fits, noise, raw data (data_saves.cpp)
+void BindDravnikExport(TXLAWindow& window);        // Data: Export Data to Dravnik (dravnik_export.cpp)
+void BindOptionsMenu(TXLAWindow& window);          // Options: its own items (options_menu.cpp)
+void BindFittingOptions(TXLAWindow& window);       // Options > Fitting Options (fitting_options.cpp)
+// Options > Fitting Options and Fluorescence Tools: the serialized fits (serial_fits.cpp).
+void BindSerialFits(TXLAWindow& window);
 void BindSizeDistributionOptions(TXLAWindow& window);  // Options > Size-Distribution Options
 void BindPriorCommands(TXLAWindow& window);            // its two prior commands (prior_commands.cpp)
 void BindLoadingOptions(TXLAWindow& window);           // Options > Loading Options and Tools

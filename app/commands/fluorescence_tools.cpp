@@ -9,6 +9,7 @@
 // The settings live in fit/globals.h; the dialog's layout, bindings and the taking over of its
 // values in fit/flotools_transfer.h.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -17,10 +18,12 @@
 #include "app/dialog_transfers.h"
 #include "app/txla_window.h"
 #include "fit/flotools_transfer.h"
+#include "fit/fluorescence_sort.h"
 #include "fit/globals.h"
 #include "fit/nonlinear_detection.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/prompts.h"
+#include "platform/core/sound_cues.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 
@@ -220,9 +223,47 @@ void CmFloTools(TXLAWindow& w) {
   CheckFluorescenceTerms(w);
 }
 
+// ---- 903: copies of the scans sorted by detector settings ----------------------------------------
+
+void CmSortFluorescenceData(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  TXLAWindow::PromptScope prompts(w);
+  constexpr const char* kCaption = "SORT FLUORESCENCE AUC DATA";
+  if (!bFluorescenceData || nScans < 1) {
+    platform::MessageBox("Sort Fluorescence AUC data", "please load data");
+    return;
+  }
+  if (!AskYes(kCaption, "sort all data in this folder?")) {
+    SortLoadedFluorescenceData();
+    PlayOkSound();
+    return;
+  }
+  FluorescenceSortSettings s;
+  float target = static_cast<float>(s.target), cell = static_cast<float>(s.excludedCell);
+  if (AskYes(kCaption, "make list files?")) {
+    s.makeLists = true;
+    InputFloat(&s.tMin, s.tMin, true, "t min [sec]", kCaption);
+    InputFloat(&s.tMax, s.tMax, true, "t max [sec]", kCaption);
+    InputFloat(&target, target, true, "target # of scans", kCaption);
+    InputFloat(&cell, cell, true, "exclude fluorescence reference in cell#", kCaption);
+  }
+  if (AskYes(kCaption, "exclude files with signal below thresold in [rmin rmax] interval?")) {
+    s.thresholdTest = true;
+    InputFloat(&s.rMin, s.rMin, true, "r min [cm]", kCaption);
+    InputFloat(&s.rMax, s.rMax, true, "r max [cm]", kCaption);
+    InputFloat(&s.minSignal, s.minSignal, true, "minimal signal", kCaption);
+    InputFloat(&s.maxNoise, s.maxNoise, true, "maximal noise", kCaption);
+  }
+  s.target = static_cast<int>(std::floor(std::clamp(target, -2e9f, 2e9f)));
+  s.excludedCell = static_cast<int>(std::floor(std::clamp(cell, -2e9f, 2e9f)));
+  SortFluorescenceFolder(s);
+  PlayOkSound();
+}
+
 }  // namespace
 
 void BindFluorescenceTools(TXLAWindow& w) {
+  w.BindHandler(CM_SORT_FLUORESCENCE_DATA, CmSortFluorescenceData);
   w.BindHandler(CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN, CmSignalMagnificationRadialGradient);
   w.BindHandler(CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT, CmSignalMagnificationRadialGradient);
   w.BindHandler(CM_NONLINEAR_DETECTION_HIDDEN, CmNonlinearDetection);

@@ -190,6 +190,14 @@ bool ReadyToHandOver(TXLAWindow& w, const Engine& engine) {
   return !bGradientCheck || CheckMaxGradient(w);
 }
 
+// Runs an engine; a stop of the user inside it (bUserInterrupted) also marks the series, which then
+// asks whether to go on (bSeriesInterrupted, read by the serialized fits).
+void RunEntryNotingStop(const std::function<void()>& entry) {
+  bUserInterrupted = 0;
+  entry();
+  if (bUserInterrupted) bSeriesInterrupted = 1;
+}
+
 }  // namespace
 
 bool CheckMaxGradient(TXLAWindow& w) {
@@ -287,7 +295,7 @@ void CmRun(TXLAWindow& w) {
   bInContiSimplex = 0;
   bComputing = 1;
   platform::SetCursor(platform::Cursor::Wait);
-  (*engine.entry)();
+  RunEntryNotingStop(*engine.entry);
   platform::SetCursor(platform::Cursor::Arrow);
   bComputing = 0;
   bChangedSinceRun = 0;
@@ -311,7 +319,7 @@ void CmFit(TXLAWindow& w) {
     return;
   }
   platform::SetCursor(platform::Cursor::Wait);
-  (*engine.entry)();
+  RunEntryNotingStop(*engine.entry);
   platform::SetCursor(platform::Cursor::Arrow);
   PlayFitDoneSound();
   w.bFitActive = 0;
