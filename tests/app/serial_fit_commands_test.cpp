@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QRect>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -61,6 +64,16 @@ std::vector<double> Numbers(const std::string& line) {
 }
 
 bool Exists(const std::string& path) { return fs::exists(path); }
+
+// Pixels of a client rectangle that are not white (the image may have a device pixel ratio).
+int InkIn(const QImage& image, const QRect& rect) {
+  const double ratio = image.devicePixelRatio();
+  int ink = 0;
+  for (int y = static_cast<int>(rect.top() * ratio); y < static_cast<int>((rect.bottom() + 1) * ratio); ++y)
+    for (int x = static_cast<int>(rect.left() * ratio); x < static_cast<int>((rect.right() + 1) * ratio); ++x)
+      if (image.valid(x, y) && image.pixelColor(x, y) != QColor(Qt::white)) ++ink;
+  return ink;
+}
 
 // A distribution c(s) = 1 on s = 1 ... 10 S, as a c(s) run would leave it: integrated from 2 to 5 S
 // (exact for the piecewise-linear form) c = 3, sw = 3.5, ctot = 9.
@@ -345,11 +358,16 @@ TEST_F(SerialFits, ListSeriesPassesOverASaturatedSetAndSummarizesTheOthers) {
   xConvolutionWidth = 0.02f;
   entries.calls.clear();
   std::vector<std::string> fitted;
+  QImage duringFit;
   onEntry = [&](const std::string& name) {
     xRmsd = 0.09f;
     xConvolutionWidth = 0.05f;  // a set's own settings
-    if (name == "ContiSimplexFit") fitted.push_back(LoadList()[0]);
+    if (name == "ContiSimplexFit") {
+      fitted.push_back(LoadList()[0]);
+      duringFit = w->BackingImage().copy();
+    }
   };
+  w->SetClientSize(1400, 1000);
   // Fit each, no restore, right limit kept, no Vimbo, integration 2 ... 5, no Monte-Carlo.
   Answers({"Y", "N", "N", "N", "Y", "2", "5", "N", "N"});
   w->SendCommand(CM_SERIALIZE_FIT_BY_LIST);
@@ -377,6 +395,11 @@ TEST_F(SerialFits, ListSeriesPassesOverASaturatedSetAndSummarizesTheOthers) {
   EXPECT_EQ(integrals[1].substr(0, 37), "2.000 5.000  3.000000 9.000000 3.500 ");
   EXPECT_FLOAT_EQ(xConvolutionWidth, 0.02f);  // the series' settings back
   EXPECT_EQ(program.launcher.files, (std::vector<std::string>{Path("summary.txt")}));
+
+  // While set 2 is fitted the window names it at (300, 240) (client 1400 x 1000).
+  testkit::SaveImage(duringFit, "list-series-next-set-1400x1000.png");
+  EXPECT_GT(InkIn(duringFit, QRect(300, 238, 200, 18)), 50);  // "#2: next list.RA2"
+  EXPECT_EQ(InkIn(duringFit, QRect(300, 258, 200, 10)), 0);
 }
 
 // ---- 923 -----------------------------------------------------------------------------------------
