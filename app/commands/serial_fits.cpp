@@ -276,6 +276,18 @@ void ApplySetParameters(TXLAWindow& w, const SetParameters& p, const Fluorescenc
   }
 }
 
+// Runs (and fits) a loaded list or watched set with its parameters; false when the series ends
+// here: no scans, "stop series?" answered Yes, or no distribution.
+bool RunLoadedListSet(TXLAWindow& w, const SetParameters& p, const FluorescenceSettings& saved,
+                      bool fitEach) {
+  nSerialFitError = 0;
+  if (nScans < 1) return false;
+  ShowSeriesCaption(w);
+  ApplySetParameters(w, p, saved);
+  RunSet(w, fitEach);
+  return !StopSeries() && HaveDistribution();
+}
+
 // The list files of a folder whose names begin with "list.", in name order.
 std::vector<std::string> ListFilesOf(const std::string& folder) {
   std::vector<std::string> lists;
@@ -426,12 +438,7 @@ void CmSerializeFitByList(TXLAWindow& w) {
     if (SignalMaxedOut()) {
       AppendSaturatedSet(summary, idSwSignal, listPath, ranges.size());
     } else {
-      nSerialFitError = 0;
-      if (nScans < 1) break;
-      ShowSeriesCaption(w);
-      ApplySetParameters(w, p, saved);
-      RunSet(w, fitEach);
-      if (StopSeries() || !HaveDistribution()) break;
+      if (!RunLoadedListSet(w, p, saved, fitEach)) break;
       const SerialSetFiles files = SerialSetFilesOf(FirstListedFile());
       WriteDistributionFiles(files);
       if (plots) {
@@ -561,12 +568,7 @@ bool SerialFitWatchedLists(TXLAWindow& w) {
   for (std::size_t j = 1; j <= aWatchedSets.size(); ++j) {
     const WatchedSet& set = aWatchedSets[j - 1];
     if (!LoadListSet(set.listFile)) continue;
-    nSerialFitError = 0;
-    if (nScans < 1) break;
-    ShowSeriesCaption(w);
-    ApplySetParameters(w, p, saved);
-    RunSet(w, fitEach);
-    if (StopSeries() || !HaveDistribution()) break;
+    if (!RunLoadedListSet(w, p, saved, fitEach)) break;
     const SerialSetFiles files = SerialSetFilesOf(FirstListedFile());
     WriteDistributionFiles(files);
     WriteSvdfrDataFile(files.Path("dfr" + set.name + ".txt"));

@@ -317,6 +317,43 @@ TEST_F(SerialFits, ContinuousSetsLeaveDistributionIntegralsAndErrorFiles) {
                 "another integration range?", "with Monte-Carlo error analysis?"}));
 }
 
+// A Monte-Carlo folder that cannot be made is a failure of the set (code 7); the c(s,ff0) models
+// write the thirteen-column table and never run the Monte-Carlo step.
+TEST_F(SerialFits, MonteCarloFolderFailureAndSizeShapeModels) {
+  WriteSet(".RA1");
+  testkit::WriteFile(Path("MCdata"), "a file where the folder would go");
+  const struct {
+    bool sizeShape;
+    std::vector<std::string> answers;  // after the cell bounds 1 ... 1
+    const char* error;                 // "" for none
+    std::size_t columns;
+  } cases[] = {{false, {"N", "N", "Y", "2", "5", "N", "Y", "10"}, "could not create MC directory", 5},
+               {true, {"N", "N", "Y", "2", "5", "1", "2", "N", "Y", "10"}, "", 13}};
+  for (const auto& c : cases) {
+    fs::remove(Path("error.txt"));
+    Load({"00001.RA1", "00002.RA1", "00003.RA1"});
+    SelectCs();
+    bCsff0 = c.sizeShape;
+    FlatDistribution flat;
+    flat.Install();
+    std::vector<std::string> answers = {"Y", "N", "1", "1"};
+    answers.insert(answers.end(), c.answers.begin(), c.answers.end());
+    Answers(answers);
+    w->SendCommand(CM_SERIALIZE_FIT_BY_CELL);
+    EXPECT_TRUE(program.dialogs.allAnswersUsed());
+    if (*c.error)
+      EXPECT_EQ(testkit::ReadFile(Path("error.txt")), c.error);
+    else
+      EXPECT_FALSE(Exists(Path("error.txt")));
+    EXPECT_FALSE(Exists(Path("MCintegrals.RA1")));
+    const std::vector<std::string> integrals = Lines(testkit::ReadFile(Path("integrals.RA1")));
+    ASSERT_EQ(integrals.size(), 2u);
+    EXPECT_EQ(Numbers(integrals[1]).size(), c.columns);
+    EXPECT_EQ(bSerialMonteCarlo, 1);
+    program.dialogs.clear();
+  }
+}
+
 // ---- 904 -----------------------------------------------------------------------------------------
 
 TEST_F(SerialFits, ListSeriesIsOnlyForCsModels) {
