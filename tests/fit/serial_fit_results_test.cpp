@@ -133,6 +133,19 @@ TEST(SerialFitResults, ListSeriesTextsShowOnePercentSignAndTheRelativeRmsd) {
   EXPECT_EQ(i2, "/d/list.RA2 ");
 }
 
+// A long series: the texts grow past 260 000 characters and keep every set.
+TEST(SerialFitResults, SummaryOfALongSeriesKeepsEverySet) {
+  std::string summary = ListSeriesHeader(), ids;
+  const std::vector<SerialRange> ranges(10, SerialRange{1, 5});
+  const std::vector<SerialRangeResult> results(10);
+  const std::vector<double> masses(10, 1e5);
+  const std::string path = "/data/" + std::string(200, 'd') + "/list.RA1";
+  for (int k = 1; k <= 300; ++k) AppendSeriesSet(summary, ids, k, path, ranges, results, masses, 0.01f);
+  EXPECT_GT(summary.size(), 260000u);
+  EXPECT_NE(summary.find("#300 - " + path + ":"), std::string::npos);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), '\n'), 300);
+}
+
 TEST(SerialFitResults, SaturatedSetGetsTwoSummaryLinesAndZerosPerRange) {
   std::string summary, ids;
   AppendSaturatedSet(summary, ids, "/d/list.RA3", 2);
