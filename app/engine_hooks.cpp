@@ -27,10 +27,12 @@
 #include "fit/model_parameters.h"
 #include "fit/nonlinear_detection.h"
 #include "fit/rmsd.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_options.h"
 #include "lamm/solver_arrays.h"
 #include "lamm/speed_steps_at_load.h"
+#include "lammsystems/conc_dep_engine.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "platform/core/computation_state.h"
@@ -64,6 +66,7 @@ LammArrayModel ProgramArrayModel() {
   };
   model.cosoluteGrid = [] { return nCosoluteGrid; };
   model.cosoluteNonideal = [] { return bCosoluteNonideal != 0; };
+  model.totalConcentrationComponent = [] { return bCsPlusNonidealDiscrete != 0; };
   return model;
 }
 
@@ -319,6 +322,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   pfnExtrapolateInitialDataRight = ExtendInitialDataRight;
   pfnNumericsBatchFailure = RecordBatchFailure;
   pfnWormChainModelActive = WormChainModelActive;
+  CLammIdeal::SetConcDepEngine(SolveConcDepEngine);
   // Stateless, so it may outlive the window (tests put recorders in its place and back).
   if (!pfnWriteXpFile) pfnWriteXpFile = [](const std::string& path) { return WriteXpFile(nullptr, path); };
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "lammsystems/conc_dep_moving_solver.h"
+#include "lammsystems/conc_dep_static_solver.h"
 #include "lammsystems/moving_frame_solver.h"
 #include "lammsystems/reacting_equilibrium.h"
 #include "lammsystems/static_grid_solver.h"
@@ -19,6 +21,8 @@ GlobalSolverEntries LowerLibraryGlobalSolverEntries() {
   entries.solveLammClaverie = SolveLammClaverie;
   entries.solveLammMovingHat = SolveLammMovingHat;
   entries.updateMovingGridRadii = UpdateMovingGridRadii;
+  entries.solveLammConcDepClaverie = SolveLammConcDepClaverie;
+  entries.solveLammConcDepMovingHat = SolveLammConcDepMovingHat;
   return entries;
 }
 

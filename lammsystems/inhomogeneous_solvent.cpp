@@ -166,11 +166,13 @@ void CompressedSolventDensity(double* out, const double* r, double rho0, double 
   for (int i = 1; i <= nLammGrid; ++i) out[i] = CompressedSolventDensity(rho0, kappa, rpm, Meniscus, r[i]);
 }
 
-void ReadNonIdealTables() {
+void ReadNonIdealTables() { ReadNonIdealTables(bCsClCosolute != 0); }
+
+void ReadNonIdealTables(bool csclLaws) {
   std::vector<double>().swap(pNonidealDCoeffs);
   std::vector<double>().swap(pNonidealSCoeffs);
   nNonidealDCoeffs = nNonidealSCoeffs = 0;
-  if (bCsClCosolute) return;
+  if (csclLaws) return;
   if (!szDnonidFile.empty()) nNonidealDCoeffs = ReadCoefficientFile(szDnonidFile.c_str(), &pNonidealDCoeffs);
   if (!szSnonidFile.empty()) nNonidealSCoeffs = ReadCoefficientFile(szSnonidFile.c_str(), &pNonidealSCoeffs);
 }

@@ -79,3 +79,6 @@ void CompressedSolventDensity(double* out, const double* r, double rho0, double 
 // double) from szSnonidFile and szDnonidFile.  A file that cannot be opened leaves its vector
 // empty after "\nAttention: could not open <path>".
 void ReadNonIdealTables();
+// The same with the CsCl choice of the caller: the concentration-dependent solvers pass their
+// macromolecule's own (bNonidealCsClActive), never the co-solute's.
+void ReadNonIdealTables(bool csclLaws);

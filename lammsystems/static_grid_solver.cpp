@@ -14,6 +14,7 @@
 #include "lammsystems/inhomogeneous_solvent.h"
 #include "lammsystems/static_grid_integrals.h"
 #include "lammsystems/static_grid_matrices.h"
+#include "lammsystems/step_length.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -311,7 +312,7 @@ float StepLammClaverie() {
     AcceptLammClaverieStep();
     return 1.0f;
   }
-  const double target = xDtTargetRelIncrease, factor = xStepFactorA, weight = xStepFactorB;
+  const StepLengthRule rule = GlobalStepLengthRule();
   double change = LammClaverieChange();
   while (change > xDtMaxRelIncrease) {
     if (S.floorHits > 5) {
@@ -320,19 +321,9 @@ float StepLammClaverie() {
     }
     if (nLammError) break;
     const double old = dt;
-    const double a = change == 0 ? 0 : target / change * dt, b = dt / factor;
-    dt = b + weight * (a - b);
-    // Below an aimed change larger than the allowed one the proposal would grow the step that is
-    // to shrink, and the trials would never end: the fallback shrinks it then.
-    if (dt >= old) dt = b;
-    if (dt >= 0.8 * old && dt <= 1.2 * old) dt /= 2;
-    dt = std::min(dt, 10 * old);
-    dt = std::min(dt, xMaxLammDt);
-    if (dt < 1e-15) {
-      dt = 1e-15;
-      ++S.floorHits;
-    }
-    dt = std::max(dt, 0.1 * old);
+    bool atFloor = false;
+    dt = ShrunkStepLength(dt, change, rule, &atFloor);
+    if (atFloor) ++S.floorHits;
     accelerationClip();
     if (gLandsOnTarget && dt < old) gLandsOnTarget = false, bLammTargetTime = 1;
     CrankNicolsonStep(dt);
@@ -341,16 +332,7 @@ float StepLammClaverie() {
   S.floorHits = 1;
   AcceptLammClaverieStep();
   if (change == 0) dt *= 10;
-  if (change < xDtMinRelIncrease) {
-    const double old = dt;
-    const double a = change == 0 ? 0 : target / change * dt, b = dt * factor;
-    dt = b + weight * (a - b);
-    if (dt >= 0.9 * old && dt <= 1.1 * old) dt *= 2;
-    dt = std::min(dt, 10 * old);
-    dt = std::min(dt, xMaxLammDt);
-    dt = std::max(dt, 1e-15);
-    dt = std::max(dt, 0.1 * old);
-  }
+  if (change < xDtMinRelIncrease) dt = GrownStepLength(dt, change, rule);
   if (bLammTargetTime && xLammTime + dt > xLammTargetTime) dt = xLammTargetTime - xLammTime;
   clippedToAccelEnd = false;
   accelerationClip();

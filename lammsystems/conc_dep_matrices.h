@@ -1,0 +1,44 @@
+#pragma once
+// The finite-element pieces every concentration-dependent solver shares (the global static-grid
+// and moving-frame solvers and the engine of CLammIdeal): the three-index integrals of a grid
+// stored per row, the stiffness assembled from nodal s and D, and the relative change of a
+// predicted profile that drives the adaptive step.
+//
+// With s(r) = sum_k s_k phi_k and D(r) = sum_k D_k phi_k the weak form of the Lamm equation gives
+// M dc/dt = K c, K_ij = w2 sum_k s_k S(i, j, k) - sum_k D_k T(i, j, k), S(i, j, k) = integral r^2
+// phi_i' phi_j phi_k, T(i, j, k) = integral r phi_i' phi_j' phi_k (triple_elements.h), w2 = omega^2
+// 1e-13 (s in S).  Row i keeps the seven pairs (j, k) that can be non-zero.
+//
+// Arrays 1-based over 1..n.  Thread: any (no state; the caller owns every array).
+
+#include <vector>
+
+#include "lamm/band_solves.h"
+
+// The pairs (j, k) of row i: (i-1, i-1), (i, i-1), (i-1, i), (i, i), (i+1, i), (i, i+1), (i+1, i+1).
+inline constexpr int kTriplePairs = 7;
+inline constexpr int kTripleColumn[kTriplePairs] = {-1, 0, -1, 0, 1, 0, 1};
+inline constexpr int kTripleNode[kTriplePairs] = {-1, -1, 0, 0, 0, 1, 1};
+
+struct ConcDepTriples {
+  std::vector<double> T[kTriplePairs];  // diffusion, [1..n]
+  std::vector<double> S[kTriplePairs];  // sedimentation (without w2), [1..n]
+  int n = 0;
+  void Resize(int points);
+  // Row i on the grid x[1..n].
+  void FillRow(const double* x, int i);
+  void Fill(const double* x);  // every row
+};
+
+// K over rows 1..n: lower (i, i-1), diag, upper (i, i+1), with the sedimentation scaled by w2
+// (omega^2 1e-13 at the step's speed) and the diffusion by diffusionFactor (the moving frame's
+// 1/E^2, else 1).  K lower[1] and upper[n] are 0.
+void AssembleNodalStiffness(const ConcDepTriples& t, const double* s, const double* D, double w2,
+                            double diffusionFactor, BandTriple K, int n);
+
+// The relative change between a predicted profile y and the profile z it started from:
+// level = 1e-4 max y; the bottom point |(y_n - z_n)/z_n| when y_n > level and z_n >= level; the
+// others from n - 1 down to 1: |d/z_i| when z_i > level, else for d > level the neighbour's old value
+// z_(i+1) (or z_(i-1)) above the level as denominator.  A value below -negativeLimit stops the
+// measure: *negative is set and the result is 0.
+double ConcDepRelativeChange(const double* y, const double* z, int n, double negativeLimit, bool* negative);

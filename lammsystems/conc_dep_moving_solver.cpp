@@ -1,0 +1,262 @@
+// The global concentration-dependent moving-frame solver: frame set-up, the predictor-corrector
+// step on the frame's conservative form, the frame re-establishment and the solution loop.
+
+#include "lammsystems/conc_dep_moving_solver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lamm/frame_reestablishment.h"
+#include "lamm/globals.h"
+#include "lamm/radial_grids.h"
+#include "lammsystems/band_entries.h"
+#include "lammsystems/conc_dep_matrices.h"
+#include "lammsystems/conc_dep_rules.h"
+#include "lammsystems/conc_dep_static_solver.h"
+#include "lammsystems/global_output.h"
+#include "lammsystems/globals.h"
+#include "lammsystems/moving_frame_matrices.h"
+#include "lammsystems/moving_frame_solver.h"
+#include "scandata/globals.h"
+
+namespace {
+
+// Mass M, frame motion F (without a), mass rate dM/dt (only the end entries are non-zero), and the
+// three-index integrals of the frame; interior rows fixed, the end rows follow the fixed cell ends.
+struct FrameBands {
+  std::vector<double> m[3], f[3], rate[3];  // lower, diag, upper
+  ConcDepTriples triples;
+  void Resize(int n) {
+    for (int b = 0; b < 3; ++b) {
+      m[b].assign(n + 2, 0.0);
+      f[b].assign(n + 2, 0.0);
+      rate[b].assign(n + 2, 0.0);
+    }
+    triples.Resize(n);
+  }
+  void FillRow(int i) {
+    for (int b = 0; b < 3; ++b) {
+      const int j = i + b - 1;
+      m[b][i] = MassElement(i, j);
+      f[b][i] = FrameMotionElement(i, j);
+      rate[b][i] = MassRateElement(i, j);
+    }
+    triples.FillRow(pLammFEWork, i);
+  }
+  // The rows that touch the first or the last element.
+  void FillEndRows(int n) {
+    for (int i : {1, 2, n - 1, n}) FillRow(i);
+  }
+};
+
+FrameBands gFrame;
+std::vector<double> gKLower, gKDiag, gKUpper, gWork;
+double gW2 = 0;
+
+double W2(double rpm) {
+  const double omega = rpm * M_PI / 30;
+  return omega * omega * 1e-13;
+}
+
+void SetEnds(double tau) { SetFrameEnds(tau); }
+void RestoreEnds() {
+  pLammFEWork[1] = Meniscus;
+  pLammFEWork[nLammGrid] = Bottom;
+}
+
+// The explicit side (M0 + h N0) at tau (weight `explicitWeight` of dt) or the implicit side
+// e (M1 - h N1) at tau + dt into the band.
+void FormSide(double tau, double weight, double scale, BandTriple out) {
+  const int n = nLammGrid;
+  const double a = xFrameRate, E = std::exp(a * tau);
+  SetEnds(tau);
+  gFrame.FillEndRows(n);
+  const BandTriple K{gKLower.data(), gKDiag.data(), gKUpper.data()};
+  AssembleNodalStiffness(gFrame.triples, pNodeS, pNodeD, gW2, 1 / (E * E), K, n);
+  double* o[3] = {out.lower, out.diag, out.upper};
+  const double* k[3] = {K.lower, K.diag, K.upper};
+  for (int b = 0; b < 3; ++b)
+    for (int i = 1; i <= n; ++i) {
+      const double N = 2 * a * gFrame.m[b][i] + gFrame.rate[b][i] + k[b][i] - a * gFrame.f[b][i];
+      o[b][i] = scale * (gFrame.m[b][i] + weight * N);
+    }
+  out.lower[1] = out.upper[n] = 0;
+  RestoreEnds();
+}
+
+// One theta step from `from` into `to` over [tau, tau + dt] with the current node coefficients.
+void FrameStep(double tau, double dt, double theta, const double* from, double* to) {
+  const int n = nLammGrid;
+  const double e = std::exp(2 * xFrameRate * dt);
+  const BandTriple right{pLammRightSub, pLammRightDiag, pLammRightSuper};
+  const BandTriple left{pLammLeftSub, pLammLeftDiag, pLammLeftSuper};
+  FormSide(tau, (1 - theta) * dt, 1.0, right);
+  FormSide(tau + dt, -theta * dt, e, left);
+  TridiagMultiplyGlobal(right.lower, right.diag, right.upper, from, pLammRhs, n);
+  tridagConcDep(left.lower, left.diag, left.upper, pLammRhs, to, n);
+}
+
+// The step of length dt from pLammConcOld into out with the node coefficients in place: two fully
+// implicit half steps on the first step of the solution, else Crank-Nicolson.
+void SolveFrameStep(double dt, double* out) {
+  const int n = nLammGrid;
+  const double tau = xLammTime - xFrameStartTime;
+  if (nLammIterations == 0) {
+    FrameStep(tau, 0.5 * dt, 1.0, pLammConcOld, gWork.data());
+    if (!nLammError) FrameStep(tau + 0.5 * dt, 0.5 * dt, 1.0, gWork.data(), out);
+  } else {
+    FrameStep(tau, dt, 0.5, pLammConcOld, out);
+  }
+  if (nLammError) std::copy(pLammConcOld + 1, pLammConcOld + n + 1, out + 1);
+}
+
+void PredictConcDepStep(double dt) {
+  xPredictorDt = dt;
+  ConcDepCoefficientsPredict();
+  if (bRampOmega && bAccelerating) {
+    xCurrentRpm = StepOmegaGlobal(xLammTime, dt);
+    gW2 = W2(xCurrentRpm);
+  }
+  SolveFrameStep(dt, pLammConcPred);
+}
+
+void CorrectConcDepStep() {
+  ConcDepCoefficientsCorrect();
+  SolveFrameStep(xPredictorDt, pLammConc);
+}
+
+void AdvanceConcDepStep() {
+  ++nLammIterations;
+  xLammTime += xLammDt;
+  if (xLammTime >= xAccelEndTime && bAccelerating) {
+    xCurrentRpm = StepOmegaGlobal(xLammTime, xLammDt);
+    gW2 = W2(xCurrentRpm);
+    bAccelerating = 0;
+  }
+  if (bTrackTotalAmount) xLammTotalAmount = MovingHatTotalAmount();
+}
+
+bool Overflows(const double* c) {
+  for (int i = 1; i <= nLammGrid; ++i)
+    if (!(std::fabs(c[i]) <= 1e100)) return true;
+  return false;
+}
+
+// The frame's s: the mean of monomer and oligomer, or the non-ideal species at the loading.
+double FrameS() {
+  if (!bAutoSGrid) return xAutoSGridValue;
+  if (NonidealSpeciesModel() && !bMonomerDimer && !bMonomerTrimer) {
+    double s, D;
+    bool undefined = false;
+    NonidealCoefficients(pLammConc[1], &s, &D, &undefined);
+    return undefined ? xNonidealS1 : s;
+  }
+  return 0.5 * (static_cast<double>(xNonidealS1) + xNonidealS2);
+}
+
+}  // namespace
+
+void ShiftConcDepFrame() {
+  const int n = nLammGrid;
+  const double tau = xLammTime - xFrameStartTime, E = std::exp(xFrameRate * tau);
+  SetEnds(tau);
+  RestoreEnds();
+  const FrameEndWeights W = FrameEndWeightsOf(pLammFEWork, n);
+  SetEnds(tau);
+  ReestablishFrameProfile(pLammConc, pLammFEWork, n, E, Meniscus, Bottom, true, xNonidealS1, xNonidealD1, W);
+  RestoreEnds();
+  std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
+  xFrameStartTime = xLammTime;
+  ++nFrameShifts;
+}
+
+double StepLammConcDepMovingHat() {
+  const int n = nLammGrid;
+  double dt = nLammIterations == 0 ? 1.0 : xFrameDt;
+  if (std::fabs(xLammTime - xFrameStartTime - xFramePeriod) < 1e-10) ShiftConcDepFrame();
+  const double frameEnd = xFrameStartTime + xFramePeriod;
+  if (xLammTime + dt > frameEnd) dt = frameEnd - xLammTime;
+  std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
+  if (bRampOmega && bAccelerating) {
+    dt = std::min(dt, xAccelDt);
+    if (xLammTime + dt > xAccelEndTime) dt = xAccelEndTime - xLammTime;
+  }
+  bool landsOnTarget = false;
+  if (bLammTargetTime && xLammTime + dt > xLammTargetTime) {
+    bLammTargetTime = 0;
+    dt = xLammTargetTime - xLammTime;
+    landsOnTarget = true;
+  }
+  if (dt == 0) {
+    xLammDt = 1;
+    return 1;
+  }
+  const bool first = nLammIterations == 0;
+  xLammDt = dt;
+  PredictConcDepStep(dt);
+  if (Overflows(pLammConcPred)) {
+    nLammError2 = 1;
+    return 1;
+  }
+  CorrectConcDepStep();
+  if (Overflows(pLammConc)) {
+    std::copy(pLammConcOld + 1, pLammConcOld + n + 1, pLammConc + 1);
+    nLammError2 = 1;
+    return 1;
+  }
+  AdvanceConcDepStep();
+  if (landsOnTarget && std::fabs(xLammTime - xLammTargetTime) <= 1e-12 * std::max(1.0, xLammTargetTime))
+    xLammTime = xLammTargetTime;
+  // A frame end reached to round-off is the frame end.
+  if (std::fabs(xLammTime - frameEnd) <= 1e-12 * std::max(1.0, frameEnd)) xLammTime = frameEnd;
+  return first ? dt : 1.0;
+}
+
+void SolveLammConcDepMovingHat() {
+  if (!nLammArraysAllocated || !pLammConc || !pLammFEWork || !pLammRadius || nLammGrid < 4 ||
+      nLammGrid > nLammArraysSize)
+    return;
+  const int n = nLammGrid;
+  const std::uint8_t fixedDt = bFixedDt;
+  nLammError = nLammError2 = 0;
+  EnsureConcDepNodeArrays(n);
+  if (!PrepareConcDepConstants(false)) return;
+  double sGrid = FrameS();
+  if (bAutoSGrid) xAutoSGridValue = sGrid;
+  if (sGrid < 0) {
+    // Flotation: the static-grid solver on this grid, the frame at rest.
+    xFrameRate = 0;
+    std::copy(pLammRadius + 1, pLammRadius + n + 1, pLammFEWork + 1);
+    xFrameStartTime = xLammTime;
+    xFramePeriod = 1e10;
+    SolveLammConcDepClaverie();
+    return;
+  }
+  if (sGrid < 1 && xDtMaxRelIncrease >= 1) xDtMaxRelIncrease = 0.1;
+  gW2 = W2(xCurrentRpm);
+  nFrameShifts = 0;
+  xFrameRate = gW2 * sGrid;
+  xSedRate = gW2 * xNonidealS1;
+  xFrameStartTime = xLammTime;
+  const double m = Meniscus, b = Bottom;
+  xFramePeriod = sGrid != 0 ? std::log(b / m) / ((n - 1) * xFrameRate) : 1e10;
+  BuildMovingFrameGrid(m, b, n, false, pLammFEWork);
+  std::copy(pLammFEWork + 1, pLammFEWork + n + 1, pLammRadius + 1);
+  gFrame.Resize(n);
+  for (int i = 1; i <= n; ++i) gFrame.FillRow(i);
+  for (std::vector<double>* v : {&gKLower, &gKDiag, &gKUpper, &gWork}) v->assign(n + 2, 0.0);
+  bFixedDt = 1;
+  xFrameDt = sGrid != 0 ? xDtMaxRelIncrease * xFramePeriod : xDtMaxRelIncrease;
+  xFrameDt = std::min(xFrameDt, xFramePeriod);
+  std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
+  xLammDt = xDtMaxRelIncrease;
+  xMaxLammDt = 1000;
+  RunGlobalSolution([](double* dt0) {
+    *dt0 = xLammDt == 0 ? 1.0 : xLammDt;
+    const double start = xLammTime;
+    const double change = StepLammConcDepMovingHat();
+    ObserveConcDepStep(xLammTime, xLammTime - start, change);
+    return change;
+  });
+  bFixedDt = fixedDt;
+}

@@ -1,0 +1,119 @@
+#pragma once
+// Concentration-dependent sedimentation and diffusion coefficients of the global
+// concentration-dependent solvers (conc_dep_static_solver.h, conc_dep_moving_solver.h): rapid
+// monomer-dimer and monomer-trimer association, the 1-4-8 and 1-2-4 schemes through a table over
+// log-spaced monomer concentrations, and the non-ideal single species (s1/(1 + ks c), D1 (1 + kd c),
+// or s(c), D(c) from the "snonid.dat" / "dnonid.dat" polynomials or the CsCl laws).
+//
+// The model constants are those of lammsystems/globals.h (xNonidealS1 ... xAssocLog10K2; the D
+// slots already in cm^2/s when a solution runs); concentrations in signal units, s in S.
+//
+// Every routine of the Predict / Correct pairs loops over the grid 1..nLammGrid and writes
+// pNodeS[i] and pNodeD[i]: the predict form at pLammConcOld[i], the correct form the mean of the
+// stored value and the value at pLammConcPred[i] (the dimer with non-ideality and the c(s) variant
+// excepted, see the routines).  Arithmetic that a formula leaves undefined never reaches a matrix:
+// a negative concentration counts as 0 in the roots, K = 0 gives c1 = c, and 1 + ks c <= 0 or
+// 1 + kd c < 0 ends the solution with nLammError2 (the node keeps a finite value).
+//
+// Thread: GUI thread; the global solvers' state.
+
+#include <cstdint>
+#include <vector>
+
+// ---- Constants of the running solution ------------------------------------------------------------
+extern float xAssocK;             // 10^xAssocLog10K
+extern double xAssocKSquared;     // K^2 (monomer-trimer)
+extern double xAssocKCubed;       // K^3 (monomer-trimer)
+extern float xKs;                 // ks in use (per signal unit; negated with bNonidealCoeffSign clear)
+extern float xKd;                 // kd in use
+extern float xAssocK1;            // 10^xAssocLog10K1
+extern float xAssocK2;            // 10^xAssocLog10K2
+// Table mode of the running solution: set or cleared by every solver entry from bNonidealTables.
+extern std::uint8_t bNonidealTablesActive;
+// The running solution's CsCl choice for the macromolecule (from bNonidealCsClLaws); the
+// co-solute's own bCsClCosolute is never touched by these solvers.
+extern std::uint8_t bNonidealCsClActive;
+// The monomer-dimer model also divides s by 1 + ks c (the same byte as bAssocNonideal).
+extern std::uint8_t& bDimerNonideal;
+// Step length of the last predictor (s), reused by the corrector.
+extern double xPredictorDt;
+
+// ---- Node arrays, 1-based over 1..nLammGrid (null before the first solution) ---------------------
+extern double* pNodeS;         // s at each point for the current step (S)
+extern double* pNodeD;         // D at each point (cm^2/s)
+extern double* pLammConcPred;  // the predicted profile of the step
+// Makes the three arrays (zero-filled) for n points.
+void EnsureConcDepNodeArrays(int n);
+
+// ---- Which rule ----------------------------------------------------------------------------------
+// The single non-ideal species, or the discrete component of the c(s) model with one non-ideal
+// discrete component (the model query of lamm/solver_arrays.h).
+bool NonidealSpeciesModel();
+bool CsNonidealDiscreteModel();
+bool AssociationSchemeModel();  // 1-4-8 or 1-2-4
+
+// The constants at the start of a solution (the moving-frame solver passes buildTable false):
+// table mode with the polynomial files read (ReadNonIdealTables) or the CsCl laws, ks and kd, the
+// association constants, and for 1-4-8 / 1-2-4 the table.  False, with nLammError2 set, when the
+// constants leave the rules undefined (ks or kd not finite).
+bool PrepareConcDepConstants(bool buildTable);
+
+// ---- Rules at one concentration ------------------------------------------------------------------
+// Monomer-dimer: u = (sqrt(1 + 4 K c) - 1)/2, s_w = (s1 + u s2)/(1 + u), D_g = (D1 + 2u D2)/(1 + 2u).
+double DimerRatio(double c);
+double DimerWeightAverageS(double c);
+double DimerGradientAverageD(double c);
+// Monomer-trimer: c1 of K c1^3 + c1 = c by Cardano's formula; u = K c1^2,
+// s_w = (s1 + u s2)/(1 + u), D_g = (D1 + 3u D2)/(1 + 3u).
+double CubicMonomerConc(double c);
+double TrimerWeightAverageS(double c);
+double TrimerGradientAverageD(double c);
+// The non-ideal species at c: constants s1/(1 + ks c), D1 (1 + kd c), or the tables / CsCl laws in
+// table mode.  *undefined is set when 1 + ks c <= 0 or 1 + kd c < 0 (s and D are then s1, D1).
+void NonidealCoefficients(double c, double* s, double* D, bool* undefined);
+
+// ---- Node arrays ----------------------------------------------------------------------------------
+void DimerCoefficientsPredict();
+void DimerCoefficientsCorrect();
+void TrimerCoefficientsPredict();
+void TrimerCoefficientsCorrect();
+void NonidealCoefficientsPredict();
+void NonidealCoefficientsCorrect();
+void AssociationTablePredict();
+void AssociationTableCorrect();
+// The rule of the running model in the order of the model flags (dimer, trimer, non-ideal, table);
+// nothing when none applies.
+void ConcDepCoefficientsPredict();
+void ConcDepCoefficientsCorrect();
+
+// ---- Association table of the 1-4-8 and 1-2-4 schemes ---------------------------------------------
+// Row i (1..1000): monomer x_i = 1e-5 q^(i-1), q = (100/1e-5)^(1/999); total c(x), weight-average
+// s(x) and gradient-average D(x).
+struct AssocTableRow {
+  double x, c, s, D;
+};
+inline constexpr int nAssocTableRows = 1000;
+inline constexpr double xAssocTableMinConc = 1e-5;
+inline constexpr double xAssocTableMaxConc = 100;
+extern double xAssocTableRatio;
+extern std::vector<AssocTableRow> pAssocTable;  // [1..nAssocTableRows]
+extern std::uint8_t bAssocTableBuilt;
+extern int nAssocTableLastHit;
+double AssociationTotalConc(double x);
+double AssociationWeightAverageS(double x);
+double AssociationGradientAverageD(double x);
+void BuildAssociationTable();
+void FreeAssociationTable();
+// s and D at total concentration c: row 1 below the table, the last row above it, the row itself
+// at a row's c, else linear between the bracketing rows (searched from ten rows below the last hit
+// when c lies above that row).
+void LookupAssociationTable(double c, double* s, double* D);
+
+// ---- Total concentration of the c(s) model with a non-ideal discrete component ---------------------
+// The total concentration of distribution and component at time t (s) on the solver grid into
+// out[1..n]; false when no total-concentration profile is available (the rule then takes the
+// component's own concentrations).  A table of profiles at given times is installed by the
+// continuous evaluation; between its times the profile is linear in t, outside it the nearest.
+bool InterpolateCtotProfile(double t, double* out, int n);
+void SetCtotProfileTable(std::vector<double> times, std::vector<std::vector<double>> profiles);
+void ClearCtotProfileTable();
