@@ -285,6 +285,12 @@ void Engine::Run() {
 
   multi_ = L.CLbMultiComponent && L.CLnComponents > 0 && L.CLppComponentProfile;
   species_.clear();
+  // One species is loaded at the model's concentration, which its s and D follow; the object's
+  // loading amplitude only shapes the profile.
+  if (!multi_ && L.CLxConcDepC0 > 0 && L.CLxC0 > 0 && L.CLxConcDepC0 != L.CLxC0) {
+    const double scale = L.CLxConcDepC0 / L.CLxC0;
+    for (int i = 1; i <= n; ++i) L.CLpC[i] *= scale;
+  }
   if (multi_) {
     species_.resize(L.CLnComponents);
     for (int k = 1; k <= L.CLnComponents; ++k) {

@@ -8,7 +8,8 @@
 // several species k with their own s0_k, D0_k: c_tot = the unweighted sum of the species'
 // concentrations, s_k = s0_k max(0, 1 - ks c_tot), D_k = D0_k max(0, 1 + kd c_tot).  ks and kd are
 // 10^CLxLog10Ks, 10^CLxLog10Kd, negated when CLbKsNegative (CLbKdNegative) is clear, divided by
-// CLxNonIdealScale (the signal per mg/ml).  CLpC holds the signal sum w_k c_k.
+// CLxNonIdealScale (the signal per mg/ml).  CLpC holds the signal sum w_k c_k; one species starts
+// from the object's loading profile scaled to the model's concentration CLxConcDepC0.
 //
 // Each step is a predictor-corrector of Crank-Nicolson steps (the coefficients of the old profile;
 // then the mean of those and the ones of the predicted profile), with an adaptive length

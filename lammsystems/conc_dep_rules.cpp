@@ -37,6 +37,8 @@ int nAssocTableLastHit = 1;
 namespace {
 
 std::vector<double> gNodeS, gNodeD, gPred;
+// The total concentration of the c(s) variant in the middle of the step.
+std::vector<double> gTotal;
 
 struct CtotTable {
   std::vector<double> times;
@@ -246,10 +248,9 @@ void TrimerCoefficientsCorrect() { Correct(TrimerRule); }
 void NonidealCoefficientsPredict() {
   if (CsNonidealDiscreteModel() && !bNonidealTablesActive) {
     // The total concentration of distribution and component at the middle of the step.
-    static std::vector<double> total;
-    total.assign(static_cast<std::size_t>(nLammGrid) + 1, 0.0);
-    const bool have = InterpolateCtotProfile(xLammTime + 0.5 * xPredictorDt, total.data(), nLammGrid);
-    for (int i = 1; i <= nLammGrid; ++i) NonidealRule(have ? total[i] : pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
+    gTotal.assign(static_cast<std::size_t>(nLammGrid) + 1, 0.0);
+    const bool have = InterpolateCtotProfile(xLammTime + 0.5 * xPredictorDt, gTotal.data(), nLammGrid);
+    for (int i = 1; i <= nLammGrid; ++i) NonidealRule(have ? gTotal[i] : pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
     return;
   }
   Predict(NonidealRule);

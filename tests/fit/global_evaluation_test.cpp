@@ -303,9 +303,6 @@ TEST_F(GlobalEvaluation, RoutinesNotAvailableYetAreNamedOncePerEvaluationAndCont
   const std::vector<Case> cases = {
       {"light-scattering data", &bDLSData, false, {"CalculateDlsKernel"}},
       {"equilibrium data", &bEquilibriumData, false, {"CalculateSedEqProfiles"}},
-      {"monomer-dimer", &bMonomerDimer, true, {"SolveLammConcDepClaverie"}},
-      {"monomer-tetramer-octamer", &bMonomer148, true, {"SolveLammConcDepClaverie"}},
-      {"non-ideal species", &bNonidealSingle, true, {"SolveLammConcDepClaverie"}},
       {"A + B <-> AB", &bABComplex, true, {"SolveLammReactingAB"}},
       {"non-ideal species of several", &bNonidealMultiSpecies, true, {"CLammIdeal::SolveConcDep"}},
   };
@@ -336,6 +333,42 @@ TEST_F(GlobalEvaluation, RoutinesNotAvailableYetAreNamedOncePerEvaluationAndCont
     bCompressibleSolvent = 1;
     pbComponentIncluded[2] = pbComponentIncluded[4] = 0;
   }
+}
+
+// The program's table has the concentration-dependent solvers: self-association and non-ideal
+// sedimentation are simulated without a message, and the solute leaves the meniscus.
+TEST_F(GlobalEvaluation, SelfAssociationAndNonidealityAreSolved) {
+  solvers.reset();
+  const GlobalSolverEntries lower = LowerLibraryGlobalSolverEntries();
+  EXPECT_TRUE(lower.solveLammConcDepClaverie && lower.solveLammConcDepMovingHat);
+  InstallEmptyScans(3);
+  bDiscreteSpecies = 0;
+  for (bool moving : {false, true}) {
+    bAutoFEAlgorithm = 0;
+    bMovingHatAlgorithm = moving ? 1 : 0;
+    bClaverieAlgorithm = moving ? 0 : 1;
+    for (std::uint8_t* flag : {&bMonomerDimer, &bNonidealSingle}) {
+      *flag = 1;
+      // D1 (1e-7 cm^2/s) and s1 of entries 1 and 5; monomer-dimer: s2 (6), log10 K (3) and the
+      // loading (11); non-ideal: the loading (9), log10 ks (10) and log10 kd (11).
+      SetComponent(1, 3, 6, flag == &bMonomerDimer ? 0.0f : 0.6f);
+      SetComponent(2, 5, 0, -8);
+      SetComponent(3, 0, 0, flag == &bMonomerDimer ? 0.6f : -8.0f);
+      host.clear();
+      RunDiscreteSed();
+      EXPECT_EQ(host.countContaining("is not available yet"), 0);
+      EXPECT_TRUE(host.asked().empty()) << (host.asked().empty() ? "" : host.asked()[0].text);
+      const int last = pnScanOrder[nScans];
+      float top = 0;
+      for (int p = 1; p <= pnScanPoints[last]; ++p) top = std::max(top, ppScanFit[last][p]);
+      const char* what = flag == &bMonomerDimer ? "monomer-dimer" : "non-ideal species";
+      EXPECT_GT(top, 0.3f) << what << moving;
+      EXPECT_LT(ppScanFit[last][1], 0.7f * top) << what << moving;
+      *flag = 0;
+    }
+  }
+  bDiscreteSpecies = 1;
+  pbComponentIncluded[2] = pbComponentIncluded[3] = 0;
 }
 
 // The program's table has the static-grid solver of one ideal species: the special geometries are

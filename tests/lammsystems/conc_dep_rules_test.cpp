@@ -266,6 +266,36 @@ TEST(ConcDepRules, AssociationTable) {
   EXPECT_EQ(bAssocTableBuilt, 0);
 }
 
+// The discrete component of c(s) with one non-ideal discrete component: s and D follow the total
+// concentration of distribution and component in the middle of the step; the correct form keeps
+// them.  Without a total-concentration profile the component's own concentration serves.
+TEST(ConcDepRules, CsDiscreteComponentFollowsTheTotalConcentration) {
+  ConcDepModel model;
+  OnePoint p;
+  testkit::GlobalsRestorer keep;
+  keep.keep(xLammTime);
+  bNonidealSingle = 0;
+  model.Species(kS1, kD1, 0, 0);
+  LammArrayModel withCs = model.arrayModel;
+  withCs.totalConcentrationComponent = [] { return true; };
+  SetLammArrayModel(withCs);
+  ASSERT_TRUE(NonidealSpeciesModel());
+  xKs = 0.5;
+  xKd = 0.25;
+  xLammTime = 100;
+  xPredictorDt = 20;
+  SetCtotProfileTable({100, 120}, {{0, 1.0}, {0, 3.0}});  // 2 at t + dt/2
+  p.Set(0.5, 0.7);
+  NonidealCoefficientsPredict();
+  EXPECT_NEAR(pNodeS[1], kS1 / (1 + 0.5 * 2), 1e-6);
+  EXPECT_NEAR(pNodeD[1], kD1 * (1 + 0.25 * 2), 1e-12);
+  NonidealCoefficientsCorrect();
+  EXPECT_NEAR(pNodeS[1], kS1 / 2, 1e-6);
+  ClearCtotProfileTable();
+  NonidealCoefficientsPredict();
+  EXPECT_NEAR(pNodeS[1], kS1 / (1 + 0.5 * 0.5), 1e-6);
+}
+
 TEST(ConcDepRules, TotalConcentrationProfileInTime) {
   ClearCtotProfileTable();
   double out[4] = {};

@@ -1,0 +1,162 @@
+// The concentration-dependent solvers on a rapidly associating monomer-dimer (4.3 S, 6e-7 cm^2/s;
+// dimer 6.8 S with s2/D2 = 2 s1/D1; K c0 = 1) in a 6.0-7.2 cm column at 50000 rpm, 1000 points, 36
+// scans every 300 s, the step controls at their start values:
+//  - the global static-grid and moving-frame solvers beside the ideal global solver of their kind on
+//    the same case and grid (the monomer alone);
+//  - the engine of the solver object on three non-ideal species ("Multiple Species") beside the
+//    object's static engine on one ideal species, same grid.
+// The aim: each at most 5 times one ideal solve of the same case and grid.
+
+#include <benchmark/benchmark.h>
+
+#include <numeric>
+#include <vector>
+
+#include "lamm/globals.h"
+#include "lamm/lamm_ideal.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/conc_dep_engine.h"
+#include "lammsystems/conc_dep_moving_solver.h"
+#include "lammsystems/conc_dep_static_solver.h"
+#include "lammsystems/global_output.h"
+#include "lammsystems/globals.h"
+#include "lammsystems/moving_frame_solver.h"
+#include "lammsystems/static_grid_solver.h"
+#include "platform/core/interrupt.h"
+#include "scandata/globals.h"
+#include "scandata/scan_header.h"
+#include "tests/lamm/lamm_fixture.h"
+
+namespace {
+
+constexpr double kM = 6.0, kB = 7.2, kS1 = 4.3, kD1 = 6e-7, kS2 = 6.8, kRpm = 50000;
+constexpr int kScans = 36, kPoints = 601, kGrid = 1000;
+
+std::vector<double> Times() {
+  std::vector<double> t;
+  for (int k = 1; k <= kScans; ++k) t.push_back(300.0 * k);
+  return t;
+}
+
+// The scan set of the global output and the solver arrays.
+struct GlobalScans {
+  explicit GlobalScans(bool movingFrame) {
+    headers.resize(kScans + 1);
+    for (int k = 1; k <= kScans; ++k) headers[k].dTime = headers[k].dRecordedTime = 300.0 * k;
+    order.resize(kScans + 1);
+    std::iota(order.begin(), order.end(), 0);
+    radius.resize(kPoints + 1);
+    for (int i = 1; i <= kPoints; ++i) radius[i] = static_cast<float>(kM + (kB - kM) * (i - 1) / (kPoints - 1));
+    counts.assign(kScans + 1, kPoints);
+    rows.assign(2 * (kScans + 1), std::vector<float>(kPoints + 1));
+    radiusPtr.assign(kScans + 1, radius.data());
+    for (int k = 0; k <= kScans; ++k) fit.push_back(rows[k].data()), species.push_back(rows[kScans + 1 + k].data());
+    nScans = kScans;
+    pnScanOrder = order.data();
+    ppScanRadius = radiusPtr.data();
+    ppScanFit = fit.data();
+    ppScanSpeciesSignal = species.data();
+    pnScanPoints = counts.data();
+    pScanHeaders = headers.data();
+    nGridPoints = kPoints;
+    pGridRadius = radius.data();
+    Meniscus = static_cast<float>(kM);
+    Bottom = static_cast<float>(kB);
+    FitLeftLim = static_cast<float>(kM + 0.02);
+    FitRightLim = static_cast<float>(kB - 0.05);
+    bRampOmega = 0;
+    bTruncateGrid = 0;
+    bMovingHatAlgorithm = movingFrame;
+    bClaverieAlgorithm = !movingFrame;
+    bAutoSGrid = 1;
+    nLammGrid = kGrid;
+    AllocLammArrays();
+    LammGlobalOutputTargets targets;
+    targets.updateMovingGridRadii = UpdateMovingGridRadii;
+    SetLammGlobalOutputTargets(std::move(targets));
+    xNonidealS1 = static_cast<float>(kS1);
+    xNonidealD1 = static_cast<float>(kD1);
+    xNonidealS2 = static_cast<float>(kS2);
+    xNonidealD2 = static_cast<float>(kS2 * kD1 / (2 * kS1));
+    xAssocLog10K = 0;
+  }
+  ~GlobalScans() {
+    FreeLammArrays();
+    nScans = 0;
+    bMonomerDimer = 0;
+  }
+  std::vector<ScanHeader> headers;
+  std::vector<int> order, counts;
+  std::vector<float> radius;
+  std::vector<std::vector<float>> rows;
+  std::vector<float*> radiusPtr, fit, species;
+};
+
+// The evaluation's start of a solution.
+void StartSolution() {
+  for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = 1.0;
+  xCurrentS = kS1;
+  xCurrentD = kD1;
+  xCurrentRpm = xPlateauRpm = kRpm;
+  xLammTime = 0;
+  xLammDt = 1;
+  nLammIterations = 0;
+  iLammOutputScan = 1;
+  xLammOutputTime = ScanOutputTime(1);
+  xLammTargetTime = xLammOutputTime;
+  bLammTargetTime = 1;
+  bLammRunning = 1;
+  bStopRequest = 0;
+  xDtMaxRelIncrease = 1.0;
+  xDtMinRelIncrease = 0.1;
+  xDtTargetRelIncrease = 0.5;
+}
+
+// Arg 0: the ideal solver on the monomer; 1: the monomer-dimer.
+void RunGlobal(benchmark::State& state, bool movingFrame) {
+  GlobalScans scans(movingFrame);
+  const bool dimer = state.range(0) != 0;
+  bMonomerDimer = dimer;
+  for (auto _ : state) {
+    StartSolution();
+    if (dimer)
+      movingFrame ? SolveLammConcDepMovingHat() : SolveLammConcDepClaverie();
+    else
+      movingFrame ? SolveLammMovingHat() : SolveLammClaverie();
+    if (nLammError || nLammError2) state.SkipWithError("solution failed");
+    benchmark::DoNotOptimize(scans.rows[kScans][300]);
+  }
+  state.counters["steps"] = nLammIterations;
+}
+
+void BM_StaticGridMonomerDimer(benchmark::State& state) { RunGlobal(state, false); }
+BENCHMARK(BM_StaticGridMonomerDimer)->Arg(0)->Arg(1)->ArgName("dimer")->Unit(benchmark::kMillisecond);
+void BM_MovingFrameMonomerDimer(benchmark::State& state) { RunGlobal(state, true); }
+BENCHMARK(BM_MovingFrameMonomerDimer)->Arg(0)->Arg(1)->ArgName("dimer")->Unit(benchmark::kMillisecond);
+
+// Arg 0: the object's static engine on one ideal species; 1: three non-ideal species.
+void BM_ObjectMultipleSpecies(benchmark::State& state) {
+  CLammIdeal::SetConcDepEngine(SolveConcDepEngine);
+  lammtest::Scans scans(Times(), kRpm, 0, kPoints, kM, kB);
+  const lammtest::Options o = lammtest::FixedGrid(false, kGrid);
+  const bool three = state.range(0) != 0;
+  const double c0[4] = {0, 0.5, 0.3, 0.2}, s[4] = {0, 3, 5, 8}, D[4] = {0, 7e-7, 5.5e-7, 4e-7}, w[4] = {0, 1, 2, 0.5};
+  int steps = 0;
+  for (auto _ : state) {
+    CLammIdeal L;
+    L.CLbInWorkerThread = true;
+    lammtest::Load(L, scans, s[1], D[1], kM, kB, 1.0, o);
+    if (three)
+      L.LoadNonIdeality(false, false, true, true, true, 3, c0, s, D, w, -1.5f, -2, true, true, 1.0, s[1], D[1], c0[1]);
+    if (L.Solve() != 0) state.SkipWithError("solution failed");
+    steps = L.CLnSteps;
+    benchmark::DoNotOptimize(scans.rows[kScans][300]);
+  }
+  state.counters["steps"] = steps;
+  CLammIdeal::SetConcDepEngine(nullptr);
+}
+BENCHMARK(BM_ObjectMultipleSpecies)->Arg(0)->Arg(1)->ArgName("three")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
