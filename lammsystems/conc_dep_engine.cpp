@@ -40,6 +40,10 @@ class Engine {
   void MultiFactors(bool fromPred, bool average);
   // The step of length dt from `from` into `to` with the node arrays; false on a zero pivot.
   bool Solve(double dt, const double* s, const double* D, const double* from, double* to);
+  // The same with the stiffness K = w2 s0 sed + D0 diff of the shared parts (several species).
+  bool SolveSpecies(double dt, const Species& k, const double* from, double* to);
+  void AssembleSharedParts();
+  bool SolveWithStiffness(double dt, const double* from, double* to);
   void SumSignal(bool pred);
   bool Overflows() const;
   void SetSpeed(double rpm) {
@@ -54,7 +58,8 @@ class Engine {
   int negativeEvents_ = 0;
   ConcDepTriples triples_;
   Doubles mLo_, mDi_, mUp_, kLo_, kDi_, kUp_, lLo_, lDi_, lUp_, rLo_, rDi_, rUp_, rhs_, gamma_;
-  Doubles nodeS_, nodeD_, pred_, fs_, fd_, sk_, dk_;
+  Doubles nodeS_, nodeD_, pred_, fs_, fd_;
+  Doubles sedLo_, sedDi_, sedUp_, difLo_, difDi_, difUp_;
   std::vector<Species> species_;
 };
 
@@ -79,6 +84,25 @@ void Engine::MultiFactors(bool fromPred, bool average) {
 
 bool Engine::Solve(double dt, const double* s, const double* D, const double* from, double* to) {
   AssembleNodalStiffness(triples_, s, D, w2_, 1.0, {kLo_.data(), kDi_.data(), kUp_.data()}, n_);
+  return SolveWithStiffness(dt, from, to);
+}
+
+void Engine::AssembleSharedParts() {
+  AssembleNodalStiffnessParts(triples_, fs_.data(), fd_.data(), {sedLo_.data(), sedDi_.data(), sedUp_.data()},
+                              {difLo_.data(), difDi_.data(), difUp_.data()}, n_, 1, n_);
+}
+
+bool Engine::SolveSpecies(double dt, const Species& k, const double* from, double* to) {
+  const double a = w2_ * k.s0, b = k.D0;
+  for (int i = 1; i <= n_; ++i) {
+    kLo_[i] = a * sedLo_[i] + b * difLo_[i];
+    kDi_[i] = a * sedDi_[i] + b * difDi_[i];
+    kUp_[i] = a * sedUp_[i] + b * difUp_[i];
+  }
+  return SolveWithStiffness(dt, from, to);
+}
+
+bool Engine::SolveWithStiffness(double dt, const double* from, double* to) {
   CrankNicolsonBands({mLo_.data(), mDi_.data(), mUp_.data()}, {kLo_.data(), kDi_.data(), kUp_.data()}, dt,
                      {lLo_.data(), lDi_.data(), lUp_.data()}, {rLo_.data(), rDi_.data(), rUp_.data()}, n_);
   TridiagProduct(rLo_.data(), rDi_.data(), rUp_.data(), from, rhs_.data(), n_);
@@ -110,10 +134,8 @@ void Engine::Predict(double dt) {
     return;
   }
   MultiFactors(false, false);
-  for (Species& k : species_) {
-    for (int i = 1; i <= n_; ++i) sk_[i] = k.s0 * fs_[i], dk_[i] = k.D0 * fd_[i];
-    Solve(dt, sk_.data(), dk_.data(), k.old.data(), k.pred.data());
-  }
+  AssembleSharedParts();
+  for (Species& k : species_) SolveSpecies(dt, k, k.old.data(), k.pred.data());
   SumSignal(true);
 }
 
@@ -124,10 +146,8 @@ void Engine::Correct() {
     return;
   }
   MultiFactors(true, true);
-  for (Species& k : species_) {
-    for (int i = 1; i <= n_; ++i) sk_[i] = k.s0 * fs_[i], dk_[i] = k.D0 * fd_[i];
-    Solve(predictorDt_, sk_.data(), dk_.data(), k.old.data(), k.c.data());
-  }
+  AssembleSharedParts();
+  for (Species& k : species_) SolveSpecies(predictorDt_, k, k.old.data(), k.c.data());
   SumSignal(false);
 }
 
@@ -271,7 +291,8 @@ void Engine::Run() {
   L.CLxTruncateLevel = kNegativeTolerance;
 
   for (Doubles* v : {&mLo_, &mDi_, &mUp_, &kLo_, &kDi_, &kUp_, &lLo_, &lDi_, &lUp_, &rLo_, &rDi_, &rUp_, &rhs_,
-                     &gamma_, &nodeS_, &nodeD_, &pred_, &fs_, &fd_, &sk_, &dk_})
+                     &gamma_, &nodeS_, &nodeD_, &pred_, &fs_, &fd_, &sedLo_, &sedDi_, &sedUp_, &difLo_, &difDi_,
+                     &difUp_})
     v->assign(n + 2, 0.0);
   const double* r = L.CLpR;
   for (int i = 1; i <= n; ++i) {

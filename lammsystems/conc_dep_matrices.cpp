@@ -43,6 +43,20 @@ void AssembleNodalStiffness(const ConcDepTriples& t, const double* sNodes, const
   }
 }
 
+void AssembleNodalStiffnessParts(const ConcDepTriples& t, const double* s, const double* D, BandTriple sed,
+                                 BandTriple diff, int n, int first, int last) {
+  for (int i = first; i <= last; ++i) {
+    const double sp = i > 1 ? s[i - 1] : 0.0, sn = i < n ? s[i + 1] : 0.0, si = s[i];
+    const double dp = i > 1 ? D[i - 1] : 0.0, dn = i < n ? D[i + 1] : 0.0, di = D[i];
+    sed.lower[i] = i > 1 ? sp * t.S[0][i] + si * t.S[2][i] : 0.0;
+    sed.diag[i] = sp * t.S[1][i] + si * t.S[3][i] + sn * t.S[5][i];
+    sed.upper[i] = i < n ? si * t.S[4][i] + sn * t.S[6][i] : 0.0;
+    diff.lower[i] = i > 1 ? -(dp * t.T[0][i] + di * t.T[2][i]) : 0.0;
+    diff.diag[i] = -(dp * t.T[1][i] + di * t.T[3][i] + dn * t.T[5][i]);
+    diff.upper[i] = i < n ? -(di * t.T[4][i] + dn * t.T[6][i]) : 0.0;
+  }
+}
+
 double ConcDepRelativeChange(const double* y, const double* z, int n, double negativeLimit, bool* negative) {
   *negative = false;
   const double level = 1e-4 * *std::max_element(y + 1, y + n + 1);

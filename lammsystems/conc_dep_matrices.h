@@ -36,6 +36,13 @@ struct ConcDepTriples {
 void AssembleNodalStiffness(const ConcDepTriples& t, const double* s, const double* D, double w2,
                             double diffusionFactor, BandTriple K, int n);
 
+// The two parts of K separately, over rows first..last: sed = sum_k s_k S(i, j, k) (without w2) and
+// diff = -sum_k D_k T(i, j, k), so that K = w2 sed + diff (AssembleNodalStiffness) or, for species
+// that share relative coefficients (s_k = s0 f_k, D_k = D0 g_k), K = w2 s0 sed + D0 diff from one
+// assembly with s = f and D = g.
+void AssembleNodalStiffnessParts(const ConcDepTriples& t, const double* s, const double* D, BandTriple sed,
+                                 BandTriple diff, int n, int first, int last);
+
 // The relative change between a predicted profile y and the profile z it started from:
 // level = 1e-4 max y; the bottom point |(y_n - z_n)/z_n| when y_n > level and z_n >= level; the
 // others from n - 1 down to 1: |d/z_i| when z_i > level, else for d > level the neighbour's old value

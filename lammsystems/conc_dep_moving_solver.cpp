@@ -50,7 +50,7 @@ struct FrameBands {
 };
 
 FrameBands gFrame;
-std::vector<double> gKLower, gKDiag, gKUpper, gWork;
+std::vector<double> gWork;
 double gW2 = 0;
 
 double W2(double rpm) {
@@ -64,22 +64,35 @@ void RestoreEnds() {
   pLammFEWork[nLammGrid] = Bottom;
 }
 
-// The explicit side (M0 + h N0) at tau (weight `explicitWeight` of dt) or the implicit side
-// e (M1 - h N1) at tau + dt into the band.
+// The two parts of the nodal stiffness (sedimentation without w2, diffusion) of the current node
+// coefficients: the interior rows serve both sides of every step; the end rows follow the ends.
+std::vector<double> gSed[3], gDif[3];
+BandTriple SedParts() { return {gSed[0].data(), gSed[1].data(), gSed[2].data()}; }
+BandTriple DifParts() { return {gDif[0].data(), gDif[1].data(), gDif[2].data()}; }
+
+void AssembleStiffnessParts() {
+  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), nLammGrid, 1, nLammGrid);
+}
+
+// The explicit side M0 + weight N0 at tau (weight (1 - theta) dt, scale 1), or the implicit side
+// e (M1 - theta dt N1) at tau + dt (weight -theta dt, scale e), into the band.
 void FormSide(double tau, double weight, double scale, BandTriple out) {
   const int n = nLammGrid;
-  const double a = xFrameRate, E = std::exp(a * tau);
+  const double a = xFrameRate, E = std::exp(a * tau), f = 1 / (E * E), w2 = gW2;
   SetEnds(tau);
   gFrame.FillEndRows(n);
-  const BandTriple K{gKLower.data(), gKDiag.data(), gKUpper.data()};
-  AssembleNodalStiffness(gFrame.triples, pNodeS, pNodeD, gW2, 1 / (E * E), K, n);
+  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, 1, 2);
+  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, n - 1, n);
   double* o[3] = {out.lower, out.diag, out.upper};
-  const double* k[3] = {K.lower, K.diag, K.upper};
-  for (int b = 0; b < 3; ++b)
+  for (int b = 0; b < 3; ++b) {
+    const double *m = gFrame.m[b].data(), *rate = gFrame.rate[b].data(), *fr = gFrame.f[b].data();
+    const double *sed = gSed[b].data(), *dif = gDif[b].data();
+    double* ob = o[b];
     for (int i = 1; i <= n; ++i) {
-      const double N = 2 * a * gFrame.m[b][i] + gFrame.rate[b][i] + k[b][i] - a * gFrame.f[b][i];
-      o[b][i] = scale * (gFrame.m[b][i] + weight * N);
+      const double N = 2 * a * m[i] + rate[i] + w2 * sed[i] + f * dif[i] - a * fr[i];
+      ob[i] = scale * (m[i] + weight * N);
     }
+  }
   out.lower[1] = out.upper[n] = 0;
   RestoreEnds();
 }
@@ -117,11 +130,13 @@ void PredictConcDepStep(double dt) {
     xCurrentRpm = StepOmegaGlobal(xLammTime, dt);
     gW2 = W2(xCurrentRpm);
   }
+  AssembleStiffnessParts();
   SolveFrameStep(dt, pLammConcPred);
 }
 
 void CorrectConcDepStep() {
   ConcDepCoefficientsCorrect();
+  AssembleStiffnessParts();
   SolveFrameStep(xPredictorDt, pLammConc);
 }
 
@@ -244,7 +259,11 @@ void SolveLammConcDepMovingHat() {
   std::copy(pLammFEWork + 1, pLammFEWork + n + 1, pLammRadius + 1);
   gFrame.Resize(n);
   for (int i = 1; i <= n; ++i) gFrame.FillRow(i);
-  for (std::vector<double>* v : {&gKLower, &gKDiag, &gKUpper, &gWork}) v->assign(n + 2, 0.0);
+  gWork.assign(n + 2, 0.0);
+  for (int b = 0; b < 3; ++b) {
+    gSed[b].assign(n + 2, 0.0);
+    gDif[b].assign(n + 2, 0.0);
+  }
   bFixedDt = 1;
   xFrameDt = sGrid != 0 ? xDtMaxRelIncrease * xFramePeriod : xDtMaxRelIncrease;
   xFrameDt = std::min(xFrameDt, xFramePeriod);
