@@ -46,11 +46,13 @@ struct GlobalScans {
     order.resize(kScans + 1);
     std::iota(order.begin(), order.end(), 0);
     radius.resize(kPoints + 1);
-    for (int i = 1; i <= kPoints; ++i) radius[i] = static_cast<float>(kM + (kB - kM) * (i - 1) / (kPoints - 1));
+    for (int i = 1; i <= kPoints; ++i)
+      radius[i] = static_cast<float>(kM + (kB - kM) * (i - 1) / (kPoints - 1));
     counts.assign(kScans + 1, kPoints);
     rows.assign(2 * (kScans + 1), std::vector<float>(kPoints + 1));
     radiusPtr.assign(kScans + 1, radius.data());
-    for (int k = 0; k <= kScans; ++k) fit.push_back(rows[k].data()), species.push_back(rows[kScans + 1 + k].data());
+    for (int k = 0; k <= kScans; ++k)
+      fit.push_back(rows[k].data()), species.push_back(rows[kScans + 1 + k].data());
     nScans = kScans;
     pnScanOrder = order.data();
     ppScanRadius = radiusPtr.data();
@@ -140,14 +142,16 @@ void BM_ObjectMultipleSpecies(benchmark::State& state) {
   lammtest::Scans scans(Times(), kRpm, 0, kPoints, kM, kB);
   const lammtest::Options o = lammtest::FixedGrid(false, kGrid);
   const bool three = state.range(0) != 0;
-  const double c0[4] = {0, 0.5, 0.3, 0.2}, s[4] = {0, 3, 5, 8}, D[4] = {0, 7e-7, 5.5e-7, 4e-7}, w[4] = {0, 1, 2, 0.5};
+  const double c0[4] = {0, 0.5, 0.3, 0.2}, s[4] = {0, 3, 5, 8}, D[4] = {0, 7e-7, 5.5e-7, 4e-7},
+               w[4] = {0, 1, 2, 0.5};
   int steps = 0;
   for (auto _ : state) {
     CLammIdeal L;
     L.CLbInWorkerThread = true;
     lammtest::Load(L, scans, s[1], D[1], kM, kB, 1.0, o);
     if (three)
-      L.LoadNonIdeality(false, false, true, true, true, 3, c0, s, D, w, -1.5f, -2, true, true, 1.0, s[1], D[1], c0[1]);
+      L.LoadNonIdeality(false, false, true, true, true, 3, c0, s, D, w, -1.5f, -2, true, true, 1.0, s[1],
+                        D[1], c0[1]);
     if (L.Solve() != 0) state.SkipWithError("solution failed");
     steps = L.CLnSteps;
     benchmark::DoNotOptimize(scans.rows[kScans][300]);

@@ -158,7 +158,8 @@ double Engine::Measure() {
     change = ConcDepRelativeChange(pred_.data(), L_.CLpCOld, n_, kNegativeTolerance, &negative);
   } else {
     for (const Species& k : species_) {
-      change = std::max(change, ConcDepRelativeChange(k.pred.data(), k.old.data(), n_, kNegativeTolerance, &negative));
+      change = std::max(
+          change, ConcDepRelativeChange(k.pred.data(), k.old.data(), n_, kNegativeTolerance, &negative));
       if (negative) break;
     }
   }
@@ -290,9 +291,9 @@ void Engine::Run() {
   negativeEvents_ = 0;
   L.CLxTruncateLevel = kNegativeTolerance;
 
-  for (Doubles* v : {&mLo_, &mDi_, &mUp_, &kLo_, &kDi_, &kUp_, &lLo_, &lDi_, &lUp_, &rLo_, &rDi_, &rUp_, &rhs_,
-                     &gamma_, &nodeS_, &nodeD_, &pred_, &fs_, &fd_, &sedLo_, &sedDi_, &sedUp_, &difLo_, &difDi_,
-                     &difUp_})
+  for (Doubles* v : {&mLo_, &mDi_,   &mUp_,   &kLo_,   &kDi_,   &kUp_,   &lLo_,   &lDi_,  &lUp_,
+                     &rLo_, &rDi_,   &rUp_,   &rhs_,   &gamma_, &nodeS_, &nodeD_, &pred_, &fs_,
+                     &fd_,  &sedLo_, &sedDi_, &sedUp_, &difLo_, &difDi_, &difUp_})
     v->assign(n + 2, 0.0);
   const double* r = L.CLpR;
   for (int i = 1; i <= n; ++i) {

@@ -71,7 +71,8 @@ BandTriple SedParts() { return {gSed[0].data(), gSed[1].data(), gSed[2].data()};
 BandTriple DifParts() { return {gDif[0].data(), gDif[1].data(), gDif[2].data()}; }
 
 void AssembleStiffnessParts() {
-  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), nLammGrid, 1, nLammGrid);
+  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), nLammGrid, 1,
+                              nLammGrid);
 }
 
 // The explicit side M0 + weight N0 at tau (weight (1 - theta) dt, scale 1), or the implicit side

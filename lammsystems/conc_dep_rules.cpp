@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "lamm/globals.h"
-#include "lamm/solver_arrays.h"
 #include "lamm/solvent_laws.h"
+#include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/inhomogeneous_solvent.h"
 #include "scandata/globals.h"
@@ -250,7 +250,8 @@ void NonidealCoefficientsPredict() {
     // The total concentration of distribution and component at the middle of the step.
     gTotal.assign(static_cast<std::size_t>(nLammGrid) + 1, 0.0);
     const bool have = InterpolateCtotProfile(xLammTime + 0.5 * xPredictorDt, gTotal.data(), nLammGrid);
-    for (int i = 1; i <= nLammGrid; ++i) NonidealRule(have ? gTotal[i] : pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
+    for (int i = 1; i <= nLammGrid; ++i)
+      NonidealRule(have ? gTotal[i] : pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
     return;
   }
   Predict(NonidealRule);
@@ -327,7 +328,8 @@ void BuildAssociationTable() {
   double x = xAssocTableMinConc;
   for (int i = 1; i <= nAssocTableRows; ++i) {
     if (i > 1) x *= xAssocTableRatio;
-    pAssocTable[i] = {x, AssociationTotalConc(x), AssociationWeightAverageS(x), AssociationGradientAverageD(x)};
+    pAssocTable[i] = {x, AssociationTotalConc(x), AssociationWeightAverageS(x),
+                      AssociationGradientAverageD(x)};
   }
   nAssocTableLastHit = 1;
   bAssocTableBuilt = 1;

@@ -21,13 +21,13 @@
 #include <vector>
 
 // ---- Constants of the running solution ------------------------------------------------------------
-extern float xAssocK;             // 10^xAssocLog10K
-extern double xAssocKSquared;     // K^2 (monomer-trimer)
-extern double xAssocKCubed;       // K^3 (monomer-trimer)
-extern float xKs;                 // ks in use (per signal unit; negated with bNonidealCoeffSign clear)
-extern float xKd;                 // kd in use
-extern float xAssocK1;            // 10^xAssocLog10K1
-extern float xAssocK2;            // 10^xAssocLog10K2
+extern float xAssocK;          // 10^xAssocLog10K
+extern double xAssocKSquared;  // K^2 (monomer-trimer)
+extern double xAssocKCubed;    // K^3 (monomer-trimer)
+extern float xKs;              // ks in use (per signal unit; negated with bNonidealCoeffSign clear)
+extern float xKd;              // kd in use
+extern float xAssocK1;         // 10^xAssocLog10K1
+extern float xAssocK2;         // 10^xAssocLog10K2
 // Table mode of the running solution: set or cleared by every solver entry from bNonidealTables.
 extern std::uint8_t bNonidealTablesActive;
 // The running solution's CsCl choice for the macromolecule (from bNonidealCsClLaws); the

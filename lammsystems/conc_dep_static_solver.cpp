@@ -73,7 +73,8 @@ bool PredictionOverflows() {
 // With fixed steps the measure only reports: the step length must not change.
 double MeasureChange(bool adaptive) {
   bool negative = false;
-  const double change = ConcDepRelativeChange(pLammConcPred, pLammConcOld, nLammGrid, kNegativeLimit, &negative);
+  const double change =
+      ConcDepRelativeChange(pLammConcPred, pLammConcOld, nLammGrid, kNegativeLimit, &negative);
   if (!negative) return change;
   if (!adaptive) return 0;
   xDtMaxRelIncrease *= 0.5;
@@ -210,7 +211,8 @@ double StepLammConcDepClaverie() {
 }
 
 void SolveLammConcDepClaverie() {
-  if (!nLammArraysAllocated || !pLammConc || !pLammRadius || nLammGrid < 3 || nLammGrid > nLammArraysSize) return;
+  if (!nLammArraysAllocated || !pLammConc || !pLammRadius || nLammGrid < 3 || nLammGrid > nLammArraysSize)
+    return;
   const int n = nLammGrid;
   nLammError = nLammError2 = 0;
   nNegativeConcRetries = 0;

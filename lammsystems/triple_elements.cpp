@@ -70,7 +70,9 @@ double TripleFrameMotionOn(const double* x, int n, int i, int j, int k) {
     const double a = x[e], b = x[e + 1], h = b - a;
     // w = wa phi_a + wb phi_b on the element; the fixed end nodes carry no velocity.
     const double wa = e == 1 ? 0.0 : a, wb = e + 1 == n ? 0.0 : b;
-    auto withW = [&](int q1, int q2) { return wa * MomentR(a, b, {q1, q2, 0}) + wb * MomentR(a, b, {q1, q2, 1}); };
+    auto withW = [&](int q1, int q2) {
+      return wa * MomentR(a, b, {q1, q2, 0}) + wb * MomentR(a, b, {q1, q2, 1});
+    };
     return -(Slope(qj, h) * withW(qi, qk) + Slope(qk, h) * withW(qi, qj));
   });
 }
@@ -85,5 +87,7 @@ double TripleStiffnessElement(int i, int j, int k) { return TripleStiffnessOn(Fr
 double TripleSedimentationElement(int i, int j, int k) {
   return TripleSedimentationOn(Frame(), nLammGrid, i, j, k);
 }
-double TripleFrameMotionElement(int i, int j, int k) { return TripleFrameMotionOn(Frame(), nLammGrid, i, j, k); }
+double TripleFrameMotionElement(int i, int j, int k) {
+  return TripleFrameMotionOn(Frame(), nLammGrid, i, j, k);
+}
 double TripleDiffusionElement(int i, int j, int k) { return TripleDiffusionOn(Frame(), nLammGrid, i, j, k); }

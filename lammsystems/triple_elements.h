@@ -17,16 +17,17 @@
 // Radii in cm.  Thread: any for the grid forms; the named forms read the global frame grid.
 
 // ---- Any grid ---------------------------------------------------------------------------------------
-double TripleMassOn(const double* x, int n, int i, int j, int k);           // integral phi_i phi_j phi_k r
-double TripleStiffnessOn(const double* x, int n, int i, int j, int k);      // integral phi_i' (phi_j phi_k)' r
+double TripleMassOn(const double* x, int n, int i, int j, int k);       // integral phi_i phi_j phi_k r
+double TripleStiffnessOn(const double* x, int n, int i, int j, int k);  // integral phi_i' (phi_j phi_k)' r
 double TripleSedimentationOn(const double* x, int n, int i, int j, int k);  // integral phi_i' phi_j phi_k r^2
-double TripleFrameMotionOn(const double* x, int n, int i, int j, int k);    // -integral phi_i (phi_j phi_k)' w r
-double TripleDiffusionOn(const double* x, int n, int i, int j, int k);      // integral phi_i' phi_j' phi_k r
+double TripleFrameMotionOn(const double* x, int n, int i, int j,
+                           int k);                                      // -integral phi_i (phi_j phi_k)' w r
+double TripleDiffusionOn(const double* x, int n, int i, int j, int k);  // integral phi_i' phi_j' phi_k r
 
 // ---- The frame grid pLammFEWork --------------------------------------------------------------------
-double ReactNodeWeight(int i);                // integral phi_i r
-double ReactMassElement(int i, int j);        // integral phi_i phi_j r
-double ReactStiffnessElement(int i, int j);   // integral phi_i' phi_j' r
+double ReactNodeWeight(int i);                   // integral phi_i r
+double ReactMassElement(int i, int j);           // integral phi_i phi_j r
+double ReactStiffnessElement(int i, int j);      // integral phi_i' phi_j' r
 double ReactSedimentationElement(int i, int j);  // integral phi_i' phi_j r^2
 double ReactFrameMotionElement(int i, int j);    // -integral phi_i phi_j' w r
 double TripleMassElement(int i, int j, int k);

@@ -28,7 +28,8 @@ struct Species {
 struct EngineInstalled {
   EngineInstalled() {
     CLammIdeal::SetConcDepEngine(SolveConcDepEngine);
-    previousBox = platform::SetErrorBoxHandler([this](const std::string& text, bool) { boxes.push_back(text); });
+    previousBox =
+        platform::SetErrorBoxHandler([this](const std::string& text, bool) { boxes.push_back(text); });
   }
   ~EngineInstalled() {
     CLammIdeal::SetConcDepEngine(nullptr);
@@ -67,8 +68,8 @@ ObjectRun SolveNonideal(const std::vector<double>& times, int grid, const std::v
       c0[k] = species[k - 1].c0, s[k] = species[k - 1].s, D[k] = species[k - 1].D, w[k] = species[k - 1].w;
       signal0 += w[k] * c0[k];
     }
-    L.LoadNonIdeality(false, false, true, true, true, n, c0.data(), s.data(), D.data(), w.data(), log10Ks, log10Kd,
-                      ksPositive, true, 1.0, first.s, first.D, first.c0);
+    L.LoadNonIdeality(false, false, true, true, true, n, c0.data(), s.data(), D.data(), w.data(), log10Ks,
+                      log10Kd, ksPositive, true, 1.0, first.s, first.D, first.c0);
   }
   L.CLbTrackTotalAmount = 1;
   if (tweak) tweak(L);
@@ -80,7 +81,8 @@ ObjectRun SolveNonideal(const std::vector<double>& times, int grid, const std::v
   return run;
 }
 
-double MaxDifference(const lammtest::Scans& a, const std::function<double(int, int)>& b, double left, double right) {
+double MaxDifference(const lammtest::Scans& a, const std::function<double(int, int)>& b, double left,
+                     double right) {
   double worst = 0;
   for (int j = 1; j <= a.n; ++j)
     for (int i = 1; i <= a.points; ++i) {
@@ -100,13 +102,14 @@ TEST(ConcDepEngine, WithoutNonidealityItIsTheStaticEngine) {
   ASSERT_EQ(run.code, 0);
   const lammtest::Solution ideal =
       lammtest::SolveSpecies(kTimes, kRpm, 0, s, D, kFit, lammtest::FixedGrid(false, 1000), "static engine");
-  EXPECT_LT(MaxDifference(run.scans, [&](int j, int i) { return ideal.scans.rows[j][i]; }, kFit.left, kFit.right),
+  EXPECT_LT(MaxDifference(
+                run.scans, [&](int j, int i) { return ideal.scans.rows[j][i]; }, kFit.left, kFit.right),
             1e-3);
   EXPECT_NEAR(run.amount / run.amount0, 1.0, 1e-10);
   // The model's loading concentration is the one the species starts from.
   const ObjectRun twice = SolveNonideal(kTimes, 1000, {{2.0, s, D, 1}}, -8, -8);
-  EXPECT_LT(MaxDifference(twice.scans, [&](int j, int i) { return 2 * ideal.scans.rows[j][i]; }, kFit.left,
-                          kFit.right),
+  EXPECT_LT(MaxDifference(
+                twice.scans, [&](int j, int i) { return 2 * ideal.scans.rows[j][i]; }, kFit.left, kFit.right),
             2e-3);
   EXPECT_TRUE(engine.boxes.empty());
 }
@@ -118,7 +121,8 @@ TEST(ConcDepEngine, SeveralSpeciesAreTheWeightedSumOfTheirIdealSolutions) {
   ASSERT_EQ(run.code, 0);
   std::vector<lammtest::Solution> ideal;
   for (const Species& k : species)
-    ideal.push_back(lammtest::SolveSpecies(kTimes, kRpm, 0, k.s, k.D, kFit, lammtest::FixedGrid(false, 1000), "k"));
+    ideal.push_back(
+        lammtest::SolveSpecies(kTimes, kRpm, 0, k.s, k.D, kFit, lammtest::FixedGrid(false, 1000), "k"));
   auto sum = [&](int j, int i) {
     double v = 0;
     for (size_t k = 0; k < species.size(); ++k) v += species[k].w * species[k].c0 * ideal[k].scans.rows[j][i];
@@ -135,7 +139,9 @@ TEST(ConcDepEngine, AFactorBelowZeroStopsSedimentation) {
   const ObjectRun run = SolveNonideal(kTimes, 300, species, 1, -8);
   ASSERT_EQ(run.code, 0);
   const double signal = 0.5 + 0.6 + 0.1;
-  EXPECT_LT(MaxDifference(run.scans, [&](int, int) { return signal; }, kM, kB), 1e-6);
+  EXPECT_LT(MaxDifference(
+                run.scans, [&](int, int) { return signal; }, kM, kB),
+            1e-6);
 }
 
 TEST(ConcDepEngine, EverySpeciesKeepsItsAmount) {
@@ -172,9 +178,8 @@ TEST(ConcDepEngine, FailuresOfTheStepControl) {
   EXPECT_EQ(SolveNonideal(kTimes, 200, {{1e101, 4.3, 6e-7, 1}}, -8, -8).code, 2);
   // A grid far too coarse for a sharp boundary: negative predictions halve the thresholds until the
   // solution gives up.
-  const ObjectRun coarse = SolveNonideal({2000}, 40, {{1.0, 10, 1e-9, 1}}, -8, -8, true, [](CLammIdeal& L) {
-    L.CLnMinGrid = 40;
-  });
+  const ObjectRun coarse =
+      SolveNonideal({2000}, 40, {{1.0, 10, 1e-9, 1}}, -8, -8, true, [](CLammIdeal& L) { L.CLnMinGrid = 40; });
   EXPECT_EQ(coarse.code, 2);
   EXPECT_LT(coarse.maxChange, 1.0);
 }

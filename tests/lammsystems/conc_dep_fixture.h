@@ -20,8 +20,8 @@ struct ConcDepModel {
   ConcDepModel() {
     keep.keep(bMonomerDimer, bMonomerTrimer, bMonomer148, bMonomer124, bAssocNonideal, bNonidealSingle,
               bNonidealTables, bNonidealCsClLaws, bNonidealCoeffSign, bCsClCosolute);
-    keep.keep(xNonidealS1, xNonidealS2, xNonidealD1, xNonidealD2, xAssocLog10K, xLog10Ks, xLog10Kd, xSignalPerMgMl,
-              xS1mer, xS4mer, xS8mer, xM1mer, xM4mer, xM8mer, xAssocLog10K1, xAssocLog10K2);
+    keep.keep(xNonidealS1, xNonidealS2, xNonidealD1, xNonidealD2, xAssocLog10K, xLog10Ks, xLog10Kd,
+              xSignalPerMgMl, xS1mer, xS4mer, xS8mer, xM1mer, xM4mer, xM8mer, xAssocLog10K1, xAssocLog10K2);
     keep.keep(xAssocK, xKs, xKd, xAssocK1, xAssocK2, bNonidealTablesActive, bNonidealCsClActive);
     arrayModel = GetLammArrayModel();
     bMonomerDimer = bMonomerTrimer = bMonomer148 = bMonomer124 = bAssocNonideal = bNonidealSingle = 0;

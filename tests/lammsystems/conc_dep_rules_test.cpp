@@ -124,10 +124,8 @@ TEST(ConcDepRules, UndefinedArithmeticEndsTheSolution) {
     bool error;
   };
   const Case cases[] = {
-      {"1 + ks c > 0", -0.5, 0.1, 1.0, false},
-      {"1 + ks c = 0", -1, 0.1, 1.0, true},
-      {"1 + ks c < 0", -2, 0.1, 1.0, true},
-      {"1 + kd c = 0 is allowed", 0.1, -1, 1.0, false},
+      {"1 + ks c > 0", -0.5, 0.1, 1.0, false}, {"1 + ks c = 0", -1, 0.1, 1.0, true},
+      {"1 + ks c < 0", -2, 0.1, 1.0, true},    {"1 + kd c = 0 is allowed", 0.1, -1, 1.0, false},
       {"1 + kd c < 0", 0.1, -2, 1.0, true},
   };
   for (const Case& c : cases) {
@@ -226,7 +224,8 @@ TEST(ConcDepRules, AssociationTable) {
   for (int i : {1, 500, 1000}) {
     const double x = pAssocTable[i].x;
     EXPECT_NEAR(pAssocTable[i].c, x + 10 * x * x + 100 * std::pow(x, 4), 1e-9 * pAssocTable[i].c);
-    EXPECT_NEAR(pAssocTable[i].s, (2 + 3 * 10 * x + 5 * 100 * x * x * x) / (1 + 10 * x + 100 * x * x * x), 1e-9);
+    EXPECT_NEAR(pAssocTable[i].s, (2 + 3 * 10 * x + 5 * 100 * x * x * x) / (1 + 10 * x + 100 * x * x * x),
+                1e-9);
   }
   double s, D;
   const AssocTableRow first = pAssocTable[1], last = pAssocTable[nAssocTableRows];
@@ -258,8 +257,9 @@ TEST(ConcDepRules, AssociationTable) {
   bMonomer124 = 0;
   bMonomer148 = 1;
   EXPECT_NEAR(AssociationTotalConc(0.1), 0.1 + 10 * 1e-4 + 100 * 1e-8, 1e-15);
-  EXPECT_NEAR(AssociationGradientAverageD(0.1), (6e-7 + 4 * 10 * 1e-3 * 4e-7 + 8 * 100 * 1e-7 * 3e-7) /
-                                                      (1 + 4 * 10 * 1e-3 + 8 * 100 * 1e-7), 1e-12);
+  EXPECT_NEAR(AssociationGradientAverageD(0.1),
+              (6e-7 + 4 * 10 * 1e-3 * 4e-7 + 8 * 100 * 1e-7 * 3e-7) / (1 + 4 * 10 * 1e-3 + 8 * 100 * 1e-7),
+              1e-12);
   bMonomer148 = 0;
   EXPECT_EQ(AssociationWeightAverageS(0.1), 0.0);
   FreeAssociationTable();

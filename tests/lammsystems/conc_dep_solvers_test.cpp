@@ -11,11 +11,11 @@
 #include <functional>
 #include <vector>
 
+#include "lamm/radial_grids.h"
 #include "lammsystems/conc_dep_moving_solver.h"
 #include "lammsystems/conc_dep_rules.h"
 #include "lammsystems/conc_dep_static_solver.h"
 #include "lammsystems/moving_frame_solver.h"
-#include "lamm/radial_grids.h"
 #include "lammsystems/step_length.h"
 #include "tests/lammsystems/conc_dep_fixture.h"
 #include "tests/lammsystems/moving_frame_fixture.h"
@@ -51,8 +51,9 @@ using Settings = std::function<void()>;
 
 // One solution loaded at c0 with the model set up by `model`; `refine` multiplies the grid and
 // divides the steps (aimed at 10 % change, or fractions of the frame period).
-Result Solve(Solver solver, std::vector<double> times, int grid, double m, double b, double rpm, double c0,
-           const Settings& model, const Settings& setup = [] {}, int refine = 1) {
+Result Solve(
+    Solver solver, std::vector<double> times, int grid, double m, double b, double rpm, double c0,
+    const Settings& model, const Settings& setup = [] {}, int refine = 1) {
   ConcDepModel keepModel;
   model();
   Result res;
@@ -65,7 +66,8 @@ Result Solve(Solver solver, std::vector<double> times, int grid, double m, doubl
         res.lowest = std::min(res.lowest, res.rows[k][i]);
       }
     res.amount = xLammTotalAmount;
-    res.amount0 = 1.2 * M_PI / 90 * c0 * (static_cast<double>(Bottom) * Bottom - static_cast<double>(Meniscus) * Meniscus) / 2;
+    res.amount0 = 1.2 * M_PI / 90 * c0 *
+                  (static_cast<double>(Bottom) * Bottom - static_cast<double>(Meniscus) * Meniscus) / 2;
     res.dtMax = xDtMaxRelIncrease;
     res.frameS = xAutoSGridValue;
     res.period = xFramePeriod;
@@ -140,10 +142,13 @@ TEST(ConcDepSolvers, WithoutAssociationTheStaticSolverIsTheIdealOne) {
   const Result ideal = Solve(Solver::kIdealStatic, {300, 700}, 400, kM, kB, kRpmA, 1.0,
                              IdealSpecies(static_cast<float>(kS1), static_cast<float>(kD1)), fixed);
   ConcDepModel m;
-  const Result assoc = Solve(Solver::kStatic, {300, 700}, 400, kM, kB, kRpmA, 1.0, [&] {
-    m.Dimer(1);
-    xAssocLog10K = -INFINITY;
-  }, fixed);
+  const Result assoc = Solve(
+      Solver::kStatic, {300, 700}, 400, kM, kB, kRpmA, 1.0,
+      [&] {
+        m.Dimer(1);
+        xAssocLog10K = -INFINITY;
+      },
+      fixed);
   ASSERT_EQ(assoc.error + assoc.error2, 0);
   EXPECT_LT(MaxDifference(ideal, assoc, kM, kB), 1e-10);
   for (double dt : assoc.dts) EXPECT_EQ(dt, 2.0);  // 300 and 700 are whole multiples of 2 s
@@ -151,14 +156,17 @@ TEST(ConcDepSolvers, WithoutAssociationTheStaticSolverIsTheIdealOne) {
 
 TEST(ConcDepSolvers, WeakAndStrongAssociationAndWeakNonidealityAreIdealSpecies) {
   const double c0 = 1.0;
-  const Result monomer = Solve(Solver::kIdealStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, IdealSpecies(kS1, kD1));
-  const Result dimer = Solve(Solver::kIdealStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, IdealSpecies(kS2, kD2));
+  const Result monomer =
+      Solve(Solver::kIdealStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, IdealSpecies(kS1, kD1));
+  const Result dimer =
+      Solve(Solver::kIdealStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, IdealSpecies(kS2, kD2));
   for (Solver solver : {Solver::kStatic, Solver::kMoving}) {
     const char* name = solver == Solver::kStatic ? "static grid" : "moving frame";
     ConcDepModel m;
     const Result weak = Solve(solver, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Dimer(1e-4 / c0); });
     const Result strong = Solve(solver, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Dimer(1e8 / c0); });
-    const Result nonideal = Solve(solver, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Nonideal(1e-8, 1e-8); });
+    const Result nonideal =
+        Solve(solver, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Nonideal(1e-8, 1e-8); });
     for (const Result* r : {&weak, &strong, &nonideal}) ASSERT_EQ(r->error + r->error2, 0) << name;
     EXPECT_LT(MaxDifference(weak, monomer), 1e-3) << name;
     EXPECT_LT(MaxDifference(strong, dimer), 1e-3) << name;
@@ -223,7 +231,8 @@ std::function<double(double)> NonidealEquilibrium(double ks, double kd, double c
   const double s = Sigma1(), m = kEqM, b = kEqB;
   auto profile = [=](double C, double r) {
     const double rhs = s * r * r / 2 + C;
-    return Root([&](double c) { return std::log(c) + (ks + kd) * c + ks * kd * c * c / 2 - rhs; }, 1e-12, 1e3);
+    return Root([&](double c) { return std::log(c) + (ks + kd) * c + ks * kd * c * c / 2 - rhs; }, 1e-12,
+                1e3);
   };
   auto amount = [&](double C) {
     const int N = 600;  // Simpson
@@ -250,7 +259,8 @@ TEST(ConcDepSolvers, EquilibriaOfAssociationAndNonideality) {
   ConcDepModel m;
   const std::vector<Case> cases = {
       {"monomer-dimer, K c0 = 1", [&] { m.Dimer(1 / c0); }, AssociationEquilibrium(2, 1 / c0, c0)},
-      {"monomer-trimer", [&] { m.Trimer(1 / (c0 * c0), trimerS); }, AssociationEquilibrium(3, 1 / (c0 * c0), c0)},
+      {"monomer-trimer", [&] { m.Trimer(1 / (c0 * c0), trimerS); },
+       AssociationEquilibrium(3, 1 / (c0 * c0), c0)},
       {"non-ideal species", [&] { m.Nonideal(ks, kd); }, NonidealEquilibrium(ks, kd, c0)},
   };
   for (const Case& c : cases)
@@ -278,18 +288,23 @@ TEST(ConcDepSolvers, DimerKeepsItsAmountAndConverges) {
   ConcDepModel m;
   auto dimer = [&] { m.Dimer(1 / c0); };
   const Result fixedStatic = Solve(Solver::kStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, dimer);
-  const Result moving = Solve(Solver::kMoving, CaseATimes(), 1000, kM, kB, kRpmA, c0, dimer, [] { xDtMaxRelIncrease = 0.5; });
+  const Result moving =
+      Solve(Solver::kMoving, CaseATimes(), 1000, kM, kB, kRpmA, c0, dimer, [] { xDtMaxRelIncrease = 0.5; });
   ASSERT_EQ(fixedStatic.error + fixedStatic.error2 + moving.error + moving.error2, 0);
   EXPECT_NEAR(fixedStatic.amount / fixedStatic.amount0, 1.0, 1e-10);
   EXPECT_NEAR(moving.amount / moving.amount0, 1.0, 1e-4);
   // Converged: eight times the grid with steps aimed at an eighth of the change, checked by halving
   // the steps once more.
-  const Result fine = Solve(Solver::kStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, dimer, [] {}, 8);
-  const Result finer = Solve(Solver::kStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, dimer, [] {
-    xDtTargetRelIncrease /= 2;
-    xDtMaxRelIncrease /= 2;
-    xDtMinRelIncrease /= 2;
-  }, 8);
+  const Result fine = Solve(
+      Solver::kStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, dimer, [] {}, 8);
+  const Result finer = Solve(
+      Solver::kStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, dimer,
+      [] {
+        xDtTargetRelIncrease /= 2;
+        xDtMaxRelIncrease /= 2;
+        xDtMinRelIncrease /= 2;
+      },
+      8);
   EXPECT_LT(MaxDifference(fine, finer), 2e-4);
   EXPECT_LT(MaxDifference(fixedStatic, fine), 1e-3);
   EXPECT_LT(MaxDifference(moving, fine), 1e-3);
@@ -311,20 +326,25 @@ TEST(ConcDepSolvers, NonidealBoundarySharpens) {
     auto crossing = [&](double level) {
       for (size_t i = 2; i < r.radius.size(); ++i)
         if (row[i - 1] < level * plateau && row[i] >= level * plateau)
-          return r.radius[i - 1] + (level * plateau - row[i - 1]) / (row[i] - row[i - 1]) * (r.radius[i] - r.radius[i - 1]);
+          return r.radius[i - 1] +
+                 (level * plateau - row[i - 1]) / (row[i] - row[i - 1]) * (r.radius[i] - r.radius[i - 1]);
       return 0.0;
     };
     return crossing(0.8) - crossing(0.2);
   };
-  const Result ideal = Solve(Solver::kStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Nonideal(1e-8, 1e-8); });
-  const Result nonideal = Solve(Solver::kStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Nonideal(0.5, 1e-8); });
-  const Result fine = Solve(Solver::kStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Nonideal(0.5, 1e-8); },
-                          [] {}, 4);
-  const Result moving = Solve(Solver::kMoving, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Nonideal(0.5, 1e-8); },
-                            [] { xDtMaxRelIncrease = 0.5; });
+  const Result ideal =
+      Solve(Solver::kStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Nonideal(1e-8, 1e-8); });
+  const Result nonideal =
+      Solve(Solver::kStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Nonideal(0.5, 1e-8); });
+  const Result fine = Solve(
+      Solver::kStatic, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Nonideal(0.5, 1e-8); }, [] {}, 4);
+  const Result moving = Solve(
+      Solver::kMoving, CaseATimes(), 1000, kM, kB, kRpmA, c0, [&] { m.Nonideal(0.5, 1e-8); },
+      [] { xDtMaxRelIncrease = 0.5; });
   for (const Result* r : {&ideal, &nonideal, &fine, &moving}) ASSERT_EQ(r->error + r->error2, 0);
   for (int scan = 1; scan <= 3; ++scan) {
-    const double wi = width(ideal, scan), wn = width(nonideal, scan), wf = width(fine, scan), wm = width(moving, scan);
+    const double wi = width(ideal, scan), wn = width(nonideal, scan), wf = width(fine, scan),
+                 wm = width(moving, scan);
     EXPECT_LT(wn, (scan == 1 ? 0.85 : 0.78) * wi) << scan;
     EXPECT_NEAR(wn, wf, 0.03 * wf) << scan;
     EXPECT_NEAR(wm, wf, 0.03 * wf) << scan;
@@ -353,7 +373,8 @@ TEST(ConcDepSolvers, StepLengthRules) {
       {"change 0: the proposal 0 ends at a tenth", false, 10, 0, 1},
   };
   for (const Case& c : cases) {
-    const double got = c.shrink ? ShrunkStepLength(c.dt, c.change, rule) : GrownStepLength(c.dt, c.change, rule);
+    const double got =
+        c.shrink ? ShrunkStepLength(c.dt, c.change, rule) : GrownStepLength(c.dt, c.change, rule);
     EXPECT_NEAR(got, c.expected, 1e-12 * c.expected) << c.what;
   }
   bool floor = false;
@@ -421,18 +442,20 @@ TEST(ConcDepSolvers, UndefinedNonidealityAndOverflowFailTheSolution) {
 TEST(ConcDepMovingFrame, FirstStepFrameAtRestAndFlotation) {
   ConcDepModel m;
   // The first step is 1 s whatever the frame's step.
-  const Result dimer = Solve(Solver::kMoving, {300}, 300, kM, kB, kRpmA, 1, [&] { m.Dimer(1); },
-                           [] { xDtMaxRelIncrease = 1; });
+  const Result dimer = Solve(
+      Solver::kMoving, {300}, 300, kM, kB, kRpmA, 1, [&] { m.Dimer(1); }, [] { xDtMaxRelIncrease = 1; });
   ASSERT_FALSE(dimer.dts.empty());
   EXPECT_EQ(dimer.dts[0], 1.0);
   EXPECT_NEAR(dimer.frameS, (kS1 + kS2) / 2, 1e-6);
   EXPECT_EQ(dimer.fixedDt, 0);  // the user's option is back
   // s_grid 0: a frame at rest (P = 1e10 s) with steps of 0.1 s.
-  const Result rest = Solve(Solver::kMoving, {3}, 200, kM, kB, kRpmA, 1, [&] { m.Dimer(1); }, [] {
-    bAutoSGrid = 0;
-    xAutoSGridValue = 0;
-    xDtMaxRelIncrease = 1;
-  });
+  const Result rest = Solve(
+      Solver::kMoving, {3}, 200, kM, kB, kRpmA, 1, [&] { m.Dimer(1); },
+      [] {
+        bAutoSGrid = 0;
+        xAutoSGridValue = 0;
+        xDtMaxRelIncrease = 1;
+      });
   // (The fixture's bAutoSGrid = 1 is applied before the setup, so the setup's frame holds.)
   EXPECT_EQ(rest.period, 1e10);
   ASSERT_EQ(rest.dts.size(), 21u);

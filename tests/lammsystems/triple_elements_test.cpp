@@ -42,7 +42,8 @@ TEST(TripleElements, KnownValuesOnAnUnevenGrid) {
       {"TripleDiffusionElement(1, 1, 1)", TripleDiffusionElement(1, 1, 1), 43.0238095},
       {"TripleFrameMotionElement(1, 1, 1)", TripleFrameMotionElement(1, 1, 1), 6.0983267},
   };
-  for (const Case& c : cases) EXPECT_NEAR(c.value, c.expected, 5e-7 * std::max(1.0, std::fabs(c.expected))) << c.what;
+  for (const Case& c : cases)
+    EXPECT_NEAR(c.value, c.expected, 5e-7 * std::max(1.0, std::fabs(c.expected))) << c.what;
 }
 
 TEST(TripleElements, SumIdentities) {
@@ -82,15 +83,16 @@ TEST(TripleElements, SumIdentities) {
 TEST(TripleElements, ZeroOutsideTheGridAndAcrossElements) {
   FrameGrid g;
   const int n = g.n;
-  for (auto f : {TripleMassElement, TripleStiffnessElement, TripleSedimentationElement, TripleFrameMotionElement,
-                 TripleDiffusionElement}) {
+  for (auto f : {TripleMassElement, TripleStiffnessElement, TripleSedimentationElement,
+                 TripleFrameMotionElement, TripleDiffusionElement}) {
     EXPECT_EQ(f(0, 1, 1), 0.0);
     EXPECT_EQ(f(1, 0, 1), 0.0);
     EXPECT_EQ(f(n, n, n + 1), 0.0);
     EXPECT_EQ(f(3, 2, 4), 0.0);  // two elements apart
     EXPECT_EQ(f(3, 5, 5), 0.0);
   }
-  for (auto f : {ReactMassElement, ReactStiffnessElement, ReactSedimentationElement, ReactFrameMotionElement}) {
+  for (auto f :
+       {ReactMassElement, ReactStiffnessElement, ReactSedimentationElement, ReactFrameMotionElement}) {
     EXPECT_EQ(f(0, 1), 0.0);
     EXPECT_EQ(f(n + 1, n), 0.0);
     EXPECT_EQ(f(3, 5), 0.0);
