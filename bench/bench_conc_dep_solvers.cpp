@@ -12,6 +12,7 @@
 #include <numeric>
 #include <vector>
 
+#include "bench/global_solver_case.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/solver_arrays.h"
@@ -29,86 +30,26 @@
 
 namespace {
 
-constexpr double kM = 6.0, kB = 7.2, kS1 = 4.3, kD1 = 6e-7, kS2 = 6.8, kRpm = 50000;
-constexpr int kScans = 36, kPoints = 601, kGrid = 1000;
+using namespace benchcase;
 
-std::vector<double> Times() {
-  std::vector<double> t;
-  for (int k = 1; k <= kScans; ++k) t.push_back(300.0 * k);
-  return t;
-}
+constexpr double kS1 = 4.3, kD1 = 6e-7, kS2 = 6.8;
 
-// The scan set of the global output and the solver arrays.
-struct GlobalScans {
-  explicit GlobalScans(bool movingFrame) {
-    headers.resize(kScans + 1);
-    for (int k = 1; k <= kScans; ++k) headers[k].dTime = headers[k].dRecordedTime = 300.0 * k;
-    order.resize(kScans + 1);
-    std::iota(order.begin(), order.end(), 0);
-    radius.resize(kPoints + 1);
-    for (int i = 1; i <= kPoints; ++i)
-      radius[i] = static_cast<float>(kM + (kB - kM) * (i - 1) / (kPoints - 1));
-    counts.assign(kScans + 1, kPoints);
-    rows.assign(2 * (kScans + 1), std::vector<float>(kPoints + 1));
-    radiusPtr.assign(kScans + 1, radius.data());
-    for (int k = 0; k <= kScans; ++k)
-      fit.push_back(rows[k].data()), species.push_back(rows[kScans + 1 + k].data());
-    nScans = kScans;
-    pnScanOrder = order.data();
-    ppScanRadius = radiusPtr.data();
-    ppScanFit = fit.data();
-    ppScanSpeciesSignal = species.data();
-    pnScanPoints = counts.data();
-    pScanHeaders = headers.data();
-    nGridPoints = kPoints;
-    pGridRadius = radius.data();
-    Meniscus = static_cast<float>(kM);
-    Bottom = static_cast<float>(kB);
-    FitLeftLim = static_cast<float>(kM + 0.02);
-    FitRightLim = static_cast<float>(kB - 0.05);
-    bRampOmega = 0;
+// The monomer-dimer on the shared case, every step control at its start value.
+struct DimerCase : GlobalScans {
+  explicit DimerCase(bool movingFrame) : GlobalScans(movingFrame) {
     bTruncateGrid = 0;
-    bMovingHatAlgorithm = movingFrame;
-    bClaverieAlgorithm = !movingFrame;
     bAutoSGrid = 1;
-    nLammGrid = kGrid;
-    AllocLammArrays();
-    LammGlobalOutputTargets targets;
-    targets.updateMovingGridRadii = UpdateMovingGridRadii;
-    SetLammGlobalOutputTargets(std::move(targets));
     xNonidealS1 = static_cast<float>(kS1);
     xNonidealD1 = static_cast<float>(kD1);
     xNonidealS2 = static_cast<float>(kS2);
     xNonidealD2 = static_cast<float>(kS2 * kD1 / (2 * kS1));
     xAssocLog10K = 0;
   }
-  ~GlobalScans() {
-    FreeLammArrays();
-    nScans = 0;
-    bMonomerDimer = 0;
-  }
-  std::vector<ScanHeader> headers;
-  std::vector<int> order, counts;
-  std::vector<float> radius;
-  std::vector<std::vector<float>> rows;
-  std::vector<float*> radiusPtr, fit, species;
+  ~DimerCase() { bMonomerDimer = 0; }
 };
 
-// The evaluation's start of a solution.
 void StartSolution() {
-  for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = 1.0;
-  xCurrentS = kS1;
-  xCurrentD = kD1;
-  xCurrentRpm = xPlateauRpm = kRpm;
-  xLammTime = 0;
-  xLammDt = 1;
-  nLammIterations = 0;
-  iLammOutputScan = 1;
-  xLammOutputTime = ScanOutputTime(1);
-  xLammTargetTime = xLammOutputTime;
-  bLammTargetTime = 1;
-  bLammRunning = 1;
-  bStopRequest = 0;
+  benchcase::StartSolution(kS1, kD1);
   xDtMaxRelIncrease = 1.0;
   xDtMinRelIncrease = 0.1;
   xDtTargetRelIncrease = 0.5;
@@ -116,7 +57,7 @@ void StartSolution() {
 
 // Arg 0: the ideal solver on the monomer; 1: the monomer-dimer.
 void RunGlobal(benchmark::State& state, bool movingFrame) {
-  GlobalScans scans(movingFrame);
+  DimerCase scans(movingFrame);
   const bool dimer = state.range(0) != 0;
   bMonomerDimer = dimer;
   for (auto _ : state) {
