@@ -33,6 +33,7 @@
 #include "lamm/solver_arrays.h"
 #include "lamm/speed_steps_at_load.h"
 #include "lammsystems/conc_dep_engine.h"
+#include "lammsystems/conc_dep_rules.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "platform/core/computation_state.h"
@@ -66,7 +67,6 @@ LammArrayModel ProgramArrayModel() {
   };
   model.cosoluteGrid = [] { return nCosoluteGrid; };
   model.cosoluteNonideal = [] { return bCosoluteNonideal != 0; };
-  model.totalConcentrationComponent = [] { return bCsPlusNonidealDiscrete != 0; };
   return model;
 }
 
@@ -323,6 +323,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   pfnNumericsBatchFailure = RecordBatchFailure;
   pfnWormChainModelActive = WormChainModelActive;
   CLammIdeal::SetConcDepEngine(SolveConcDepEngine);
+  SetCsNonidealDiscreteQuery([] { return bCsPlusNonidealDiscrete != 0; });
   // Stateless, so it may outlive the window (tests put recorders in its place and back).
   if (!pfnWriteXpFile) pfnWriteXpFile = [](const std::string& path) { return WriteXpFile(nullptr, path); };
 }

@@ -24,9 +24,6 @@ struct LammArrayModel {
                                                  // bMonomer148, bNonidealSingle, bCsPlusNonidealDiscrete
   std::function<int()> cosoluteGrid;             // nCosoluteGrid: points of the co-solute grid
   std::function<bool()> cosoluteNonideal;        // bCosoluteNonideal: s(c) and D(c) tables
-  // bCsPlusNonidealDiscrete: the c(s) model with one non-ideal discrete component, whose rule takes
-  // the total concentration of distribution and component (lammsystems/conc_dep_rules.h).
-  std::function<bool()> totalConcentrationComponent;
 };
 // Installs the model access and returns the previous one.
 LammArrayModel SetLammArrayModel(LammArrayModel model);

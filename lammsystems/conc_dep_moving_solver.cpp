@@ -195,7 +195,7 @@ double StepLammConcDepMovingHat() {
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
   if (bRampOmega && bAccelerating) {
     dt = std::min(dt, xAccelDt);
-    if (xLammTime + dt > xAccelEndTime) dt = xAccelEndTime - xLammTime;
+    if (xAccelEndTime > xLammTime && xLammTime + dt > xAccelEndTime) dt = xAccelEndTime - xLammTime;
   }
   bool landsOnTarget = false;
   if (bLammTargetTime && xLammTime + dt > xLammTargetTime) {

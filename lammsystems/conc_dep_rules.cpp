@@ -10,7 +10,6 @@
 
 #include "lamm/globals.h"
 #include "lamm/solvent_laws.h"
-#include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/inhomogeneous_solvent.h"
 #include "scandata/globals.h"
@@ -36,6 +35,7 @@ int nAssocTableLastHit = 1;
 
 namespace {
 
+ModelQuery gCsQuery;
 std::vector<double> gNodeS, gNodeD, gPred;
 // The total concentration of the c(s) variant in the middle of the step.
 std::vector<double> gTotal;
@@ -73,9 +73,23 @@ void NonidealRule(double c, double* s, double* D) {
 
 void TableRule(double c, double* s, double* D) { LookupAssociationTable(c, s, D); }
 
+// s_w and D_g of the dimer rule from one root.
+void DimerRule(double c, double* s, double* D) {
+  const double u = DimerRatio(c);
+  if (std::isinf(u)) {
+    *s = xNonidealS2;
+    *D = xNonidealD2;
+    return;
+  }
+  *s = (xNonidealS1 + u * xNonidealS2) / (1 + u);
+  *D = (xNonidealD1 + 2 * u * xNonidealD2) / (1 + 2 * u);
+}
+
 void TrimerRule(double c, double* s, double* D) {
-  *s = TrimerWeightAverageS(c);
-  *D = TrimerGradientAverageD(c);
+  const double c1 = CubicMonomerConc(c);
+  const double u = xAssocK * c1 * c1;
+  *s = (xNonidealS1 + u * xNonidealS2) / (1 + u);
+  *D = (xNonidealD1 + 3 * u * xNonidealD2) / (1 + 3 * u);
 }
 
 }  // namespace
@@ -89,9 +103,11 @@ void EnsureConcDepNodeArrays(int n) {
 }
 
 bool NonidealSpeciesModel() { return bNonidealSingle || CsNonidealDiscreteModel(); }
-bool CsNonidealDiscreteModel() {
-  const LammArrayModel& m = GetLammArrayModel();
-  return m.totalConcentrationComponent && m.totalConcentrationComponent();
+bool CsNonidealDiscreteModel() { return gCsQuery && gCsQuery(); }
+
+ModelQuery SetCsNonidealDiscreteQuery(ModelQuery query) {
+  std::swap(gCsQuery, query);
+  return query;
 }
 bool AssociationSchemeModel() { return bMonomer148 || bMonomer124; }
 
@@ -145,15 +161,15 @@ double DimerRatio(double c) {
 }
 
 double DimerWeightAverageS(double c) {
-  const double u = DimerRatio(c);
-  if (std::isinf(u)) return xNonidealS2;
-  return (xNonidealS1 + u * xNonidealS2) / (1 + u);
+  double s, D;
+  DimerRule(c, &s, &D);
+  return s;
 }
 
 double DimerGradientAverageD(double c) {
-  const double u = DimerRatio(c);
-  if (std::isinf(u)) return xNonidealD2;
-  return (xNonidealD1 + 2 * u * xNonidealD2) / (1 + 2 * u);
+  double s, D;
+  DimerRule(c, &s, &D);
+  return D;
 }
 
 double CubicMonomerConc(double c) {
@@ -171,15 +187,15 @@ double CubicMonomerConc(double c) {
 }
 
 double TrimerWeightAverageS(double c) {
-  const double c1 = CubicMonomerConc(c);
-  const double u = xAssocK * c1 * c1;
-  return (xNonidealS1 + u * xNonidealS2) / (1 + u);
+  double s, D;
+  TrimerRule(c, &s, &D);
+  return s;
 }
 
 double TrimerGradientAverageD(double c) {
-  const double c1 = CubicMonomerConc(c);
-  const double u = xAssocK * c1 * c1;
-  return (xNonidealD1 + 3 * u * xNonidealD2) / (1 + 3 * u);
+  double s, D;
+  TrimerRule(c, &s, &D);
+  return D;
 }
 
 void NonidealCoefficients(double c, double* s, double* D, bool* undefined) {
@@ -210,7 +226,8 @@ void DimerCoefficientsPredict() {
   const double ks = xKs;
   for (int i = 1; i <= nLammGrid; ++i) {
     const double c = pLammConcOld[i];
-    double s = DimerWeightAverageS(c);
+    double s, D;
+    DimerRule(c, &s, &D);
     if (bDimerNonideal) {
       const double f = 1 + ks * c;
       if (f > 0)
@@ -219,7 +236,7 @@ void DimerCoefficientsPredict() {
         Undefined();
     }
     pNodeS[i] = s;
-    pNodeD[i] = DimerGradientAverageD(c);
+    pNodeD[i] = D;
   }
 }
 
@@ -227,18 +244,20 @@ void DimerCoefficientsCorrect() {
   const double ks = xKs;
   for (int i = 1; i <= nLammGrid; ++i) {
     const double old = pLammConcOld[i], pred = pLammConcPred[i];
+    double s, D;
+    DimerRule(pred, &s, &D);
     if (bDimerNonideal) {
       // The mean weight-average s divided by the factor at the mean concentration.
       const double f = 1 + ks * 0.5 * (old + pred);
-      const double s = 0.5 * (DimerWeightAverageS(old) + DimerWeightAverageS(pred));
+      const double mean = 0.5 * (DimerWeightAverageS(old) + s);
       if (f > 0)
-        pNodeS[i] = s / f;
+        pNodeS[i] = mean / f;
       else
         Undefined();
     } else {
-      pNodeS[i] = 0.5 * (DimerWeightAverageS(pred) + pNodeS[i]);
+      pNodeS[i] = 0.5 * (s + pNodeS[i]);
     }
-    pNodeD[i] = 0.5 * (DimerGradientAverageD(pred) + pNodeD[i]);
+    pNodeD[i] = 0.5 * (D + pNodeD[i]);
   }
 }
 

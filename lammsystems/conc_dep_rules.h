@@ -18,6 +18,7 @@
 // Thread: GUI thread; the global solvers' state.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // ---- Constants of the running solution ------------------------------------------------------------
@@ -47,9 +48,13 @@ void EnsureConcDepNodeArrays(int n);
 
 // ---- Which rule ----------------------------------------------------------------------------------
 // The single non-ideal species, or the discrete component of the c(s) model with one non-ideal
-// discrete component (the model query of lamm/solver_arrays.h).
+// discrete component (bCsPlusNonidealDiscrete of the distributions, told by the query that the main
+// window installs; none: not that model).
 bool NonidealSpeciesModel();
 bool CsNonidealDiscreteModel();
+using ModelQuery = std::function<bool()>;
+// Installs the query and returns the previous one.
+ModelQuery SetCsNonidealDiscreteQuery(ModelQuery query);
 bool AssociationSchemeModel();  // 1-4-8 or 1-2-4
 
 // The constants at the start of a solution (the moving-frame solver passes buildTable false):

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "lamm/solver_arrays.h"
 #include "lammsystems/conc_dep_rules.h"
 #include "lammsystems/globals.h"
 #include "scandata/globals.h"
@@ -23,7 +22,6 @@ struct ConcDepModel {
     keep.keep(xNonidealS1, xNonidealS2, xNonidealD1, xNonidealD2, xAssocLog10K, xLog10Ks, xLog10Kd,
               xSignalPerMgMl, xS1mer, xS4mer, xS8mer, xM1mer, xM4mer, xM8mer, xAssocLog10K1, xAssocLog10K2);
     keep.keep(xAssocK, xKs, xKd, xAssocK1, xAssocK2, bNonidealTablesActive, bNonidealCsClActive);
-    arrayModel = GetLammArrayModel();
     bMonomerDimer = bMonomerTrimer = bMonomer148 = bMonomer124 = bAssocNonideal = bNonidealSingle = 0;
     bNonidealTables = bNonidealCsClLaws = 0;
     bNonidealCoeffSign = 1;
@@ -31,7 +29,7 @@ struct ConcDepModel {
     xLog10Ks = xLog10Kd = -8;
   }
   ~ConcDepModel() {
-    SetLammArrayModel(arrayModel);
+    SetCsNonidealDiscreteQuery(nullptr);
     ClearCtotProfileTable();
   }
   // Monomer-dimer with association constant K (signal units).
@@ -62,7 +60,6 @@ struct ConcDepModel {
     xCurrentD = D1;
   }
   testkit::GlobalsRestorer keep;
-  LammArrayModel arrayModel;
 };
 
 }  // namespace lammsystemstest

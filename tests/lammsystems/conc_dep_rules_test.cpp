@@ -276,9 +276,7 @@ TEST(ConcDepRules, CsDiscreteComponentFollowsTheTotalConcentration) {
   keep.keep(xLammTime);
   bNonidealSingle = 0;
   model.Species(kS1, kD1, 0, 0);
-  LammArrayModel withCs = model.arrayModel;
-  withCs.totalConcentrationComponent = [] { return true; };
-  SetLammArrayModel(withCs);
+  SetCsNonidealDiscreteQuery([] { return true; });
   ASSERT_TRUE(NonidealSpeciesModel());
   xKs = 0.5;
   xKd = 0.25;

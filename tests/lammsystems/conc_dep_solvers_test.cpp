@@ -133,25 +133,35 @@ Settings IdealSpecies(double s, double D) {
 // ---- Where the interaction vanishes ---------------------------------------------------------------
 
 TEST(ConcDepSolvers, WithoutAssociationTheStaticSolverIsTheIdealOne) {
-  // K = 0 with fixed steps of 2 s: the same Crank-Nicolson steps as the ideal static-grid solver.
-  auto fixed = [] {
-    bFixedDt = 1;
-    xDtMaxRelIncrease = 2;
-  };
-  // (The model holds s and D in single precision.)
-  const Result ideal = Solve(Solver::kIdealStatic, {300, 700}, 400, kM, kB, kRpmA, 1.0,
-                             IdealSpecies(static_cast<float>(kS1), static_cast<float>(kD1)), fixed);
-  ConcDepModel m;
-  const Result assoc = Solve(
-      Solver::kStatic, {300, 700}, 400, kM, kB, kRpmA, 1.0,
-      [&] {
-        m.Dimer(1);
-        xAssocLog10K = -INFINITY;
-      },
-      fixed);
-  ASSERT_EQ(assoc.error + assoc.error2, 0);
-  EXPECT_LT(MaxDifference(ideal, assoc, kM, kB), 1e-10);
-  for (double dt : assoc.dts) EXPECT_EQ(dt, 2.0);  // 300 and 700 are whole multiples of 2 s
+  // K = 0 with fixed steps of 2 s: the same Crank-Nicolson steps as the ideal static-grid solver, at
+  // speed from the start and on a rotor ramp of 250 s.
+  for (bool ramp : {false, true}) {
+    auto fixed = [ramp] {
+      bFixedDt = 1;
+      xDtMaxRelIncrease = 2;
+      if (!ramp) return;
+      bRampOmega = 1;
+      bAccelerating = 1;
+      xAccelRate = 200;
+      xAccelEndTime = kRpmA / 200;
+      xAccelDt = 10;
+      xCurrentRpm = 0;
+    };
+    // (The model holds s and D in single precision.)
+    const Result ideal = Solve(Solver::kIdealStatic, {300, 700}, 400, kM, kB, kRpmA, 1.0,
+                               IdealSpecies(static_cast<float>(kS1), static_cast<float>(kD1)), fixed);
+    ConcDepModel m;
+    const Result assoc = Solve(
+        Solver::kStatic, {300, 700}, 400, kM, kB, kRpmA, 1.0,
+        [&] {
+          m.Dimer(1);
+          xAssocLog10K = -INFINITY;
+        },
+        fixed);
+    ASSERT_EQ(assoc.error + assoc.error2, 0) << ramp;
+    EXPECT_LT(MaxDifference(ideal, assoc, kM, kB), 1e-10) << ramp;
+    for (double dt : assoc.dts) EXPECT_EQ(dt, 2.0) << ramp;  // 250, 300 and 700 are multiples of 2 s
+  }
 }
 
 TEST(ConcDepSolvers, WeakAndStrongAssociationAndWeakNonidealityAreIdealSpecies) {
