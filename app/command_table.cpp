@@ -30,6 +30,7 @@ void TXLAWindow::BindCommands() {
   BindDerivedScanCommands(*this);
   BindNoiseCommands(*this);
   BindDlsTools(*this);
+  BindDlsConverters(*this);
   BindEquilibriumTools(*this);
   BindFluorescenceTools(*this);
   BindBitmapsAndColors(*this);

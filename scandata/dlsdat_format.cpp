@@ -1,5 +1,6 @@
 #include "scandata/dlsdat_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +93,17 @@ std::vector<Point> ReadPoints(const std::vector<std::string_view>& lines, std::s
   return points;
 }
 
+// A header value held as float, as the decimal number it stands for: its shortest decimal form
+// read back as a double, so that a mean temperature of 20.55 is written 20.550000, not the
+// 20.549999 of the float's binary value.
+double HeaderDecimal(float v) {
+  char text[32];
+  const auto printed = std::to_chars(text, text + sizeof text, v);
+  double d = v;
+  std::from_chars(text, printed.ptr, d);
+  return d;
+}
+
 void ReportCannotOpen(const char* path) {
   const std::string message = std::string("\n\aAttention: could not open ") + path;
   ErrorBox(message.c_str(), 0);
@@ -144,10 +156,9 @@ int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* desc
   }
   const DlsHeader& h = header;
   std::fprintf(f, "%s\n", description ? description : "");
-  std::fprintf(f, "A %f %ld %.2f %f %f %f %e\n", static_cast<double>(h.xTemperature), Truncate<long>(h.xTime),
-               static_cast<double>(h.xMeanIntensity), static_cast<double>(h.xRefractiveIndex),
-               static_cast<double>(h.xViscosity), static_cast<double>(h.xAngle),
-               static_cast<double>(h.xWavelength));
+  std::fprintf(f, "A %f %ld %.2f %f %f %f %e\n", HeaderDecimal(h.xTemperature), Truncate<long>(h.xTime),
+               HeaderDecimal(h.xMeanIntensity), HeaderDecimal(h.xRefractiveIndex),
+               HeaderDecimal(h.xViscosity), HeaderDecimal(h.xAngle), HeaderDecimal(h.xWavelength));
   bool aboveOne = false;
   const std::uint32_t n = curve.x && curve.y ? curve.Count() : 0;
   for (std::uint32_t p = 0; p < n && p < curve.y->count; ++p) {

@@ -40,7 +40,8 @@ int ReadDlsdatFile(const char* path, DlsHeader* header, int* nPoints, float** la
 
 // Writes one ".dlsdat" file from a curve (x = lag, y = g(2)-1 value, in curve order): the lag is
 // written as x itself while bDlsLagsInSeconds is set, else as 10^x (x = log10 s).  The header
-// values are the record's; the time is written as its whole seconds (truncated toward zero); the
+// values are the record's, each float written as the decimal it stands for (its shortest decimal
+// form: 20.55f is written 20.550000); the time is written as its whole seconds (truncated toward zero); the
 // description is the given text.  Values are written as given (nothing is converted).
 // Returns 0 when the file was written; 1 when it could not be created or written ("\n\aAttention:
 // could not open %s" through the error box; nothing written).  A written value above 1 shows the

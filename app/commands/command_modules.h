@@ -36,6 +36,7 @@ void BindDerivedScanCommands(TXLAWindow& window);
 // Display and Data: taking the fitted noise out of the scans (noise_commands.cpp).
 void BindNoiseCommands(TXLAWindow& window);
 void BindDlsTools(TXLAWindow& window);                 // Options > DLS Tools (dls_tools.cpp)
+void BindDlsConverters(TXLAWindow& window);            // DLS Tools > Convert DLS Data (dls_converters.cpp)
 void BindEquilibriumTools(TXLAWindow& window);         // Options > Equilibrium Tools
 void BindFluorescenceTools(TXLAWindow& window);        // Options > Fluorescence Tools, and FloTools
 void BindBitmapsAndColors(TXLAWindow& window);         // Options > Bitmaps + Colors

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "distrib/conti_run.h"
+#include "distrib/dls_converters.h"
 #include "distrib/dls_time_course.h"
 #include "distrib/globals.h"
 #include "distrib/tikhonov.h"
@@ -408,6 +409,36 @@ TEST_F(DlsRealData, PolypropyleneParticlesHaveTheirPublishedSize) {
     bDLSGridLogRh = 1;
     bDLSGridLogInvTau = 0;
   }
+}
+
+// The instrument's averaged multi-angle export converted as the user would (one ".dlsdat" file per
+// detector): the eight files load as eight data sets, and I(Rh) of the 90 deg file alone peaks at
+// the published size within the tolerance above.
+TEST_F(DlsRealData, ConvertedAlvExportLoadsAndGivesThePublishedSize) {
+  const std::string root = testkit::RealDataDir();
+  const std::string path = root + "/alv-dls-polypropylene/mw002-03/7 2021 MW002-030000_averaged.ASC";
+  if (root.empty() || !std::ifstream(path).good()) GTEST_SKIP() << "no real light-scattering data";
+  ASSERT_EQ(ConvertDlsALV(path.c_str(), data.file("mw.dlsdat").c_str()), 8);
+  std::vector<std::string> names;
+  for (int k = 1; k <= 8; ++k) names.push_back("mw_" + std::to_string(k) + ".dlsdat");
+  dlstest::LoadDlsFiles(data.str(), names);
+  ASSERT_EQ(nScans, 8);
+  for (int i = 1; i <= nScans; ++i) EXPECT_EQ(pnScanPoints[i], 182) << i;
+
+  dlstest::LoadDlsFiles(data.str(), {"mw_5.dlsdat"});
+  ASSERT_EQ(nScans, 1);
+  ASSERT_EQ(pDLSHeaders[1].xAngle, 90);
+  FitLeftLim = -6;
+  ApplyLeftFitLimit();
+  FitRightLim = -1e-4f;
+  ApplyRightFitLimit();
+  SelectDistribution(bDLSIRh, 10, 1000, 100, 0.68f);
+  RunContiSed();
+  ASSERT_EQ(bFitAvailable, 1);
+  double total = 0;
+  const Part peak = LargestPeak(pMCDGrid, pMCDValues, 100, &total);
+  EXPECT_GE(peak.area / total, 0.9);
+  EXPECT_NEAR(std::pow(10.0, peak.mean + 9) / 61.524, 1.0, 0.12);
 }
 
 }  // namespace

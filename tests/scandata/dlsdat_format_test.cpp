@@ -94,6 +94,23 @@ TEST_F(DlsdatFile, WriterLinesAndTheWarningOnValuesAboveOne) {
   EXPECT_TRUE(dialogs_.asked().empty());
 }
 
+// Header values held as float are written as the decimals they stand for: a mean temperature of
+// 20.55 deg C is 20.549999237... as a float, and "%f" of that binary value would read 20.549999.
+TEST_F(DlsdatFile, HeaderValuesAreWrittenAsTheirDecimals) {
+  DlsHeader h = Optics();
+  h.xTemperature = static_cast<float>((20.5 + 20.6) / 2);
+  h.xMeanIntensity = 15050;
+  h.xViscosity = 0.0100706f;
+  h.xWavelength = 824.7e-9f;
+  float lag[] = {0, -5.0f};
+  float value[] = {0, 0.5f};
+  const std::string path = folder_.file("d.dlsdat");
+  ASSERT_EQ(WriteDlsdatArrays(path.c_str(), 1, lag, value, "", h), 0);
+  EXPECT_EQ(
+      testkit::ReadFile(path),
+      "\nA 20.550000 125 15050.00 1.333000 0.010071 90.000000 8.247000e-07\n   1.00000e-05  5.00000e-01 \n");
+}
+
 TEST_F(DlsdatFile, AWriterThatCannotCreateItsFileSaysSoThroughTheErrorBox) {
   float lag[] = {0, -5.0f};
   float value[] = {0, 0.5f};

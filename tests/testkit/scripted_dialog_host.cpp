@@ -34,7 +34,11 @@ ScriptedDialogHost& ScriptedDialogHost::answerMessage(int result) {
   return *this;
 }
 ScriptedDialogHost& ScriptedDialogHost::answerPrompt(std::optional<std::string> text) {
-  script_.push_back(PromptAnswer{std::move(text)});
+  script_.push_back(PromptAnswer{std::move(text), false});
+  return *this;
+}
+ScriptedDialogHost& ScriptedDialogHost::answerPromptDefault() {
+  script_.push_back(PromptAnswer{std::nullopt, true});
   return *this;
 }
 ScriptedDialogHost& ScriptedDialogHost::answerFiles(const std::string& folder,
@@ -122,6 +126,7 @@ std::optional<std::string> ScriptedDialogHost::prompt(const platform::PromptRequ
   Asked a{Asked::Kind::Prompt, r.title, r.initial, {}, r, {}, {}};
   asked_.push_back(a);
   auto answer = take<PromptAnswer>(a);
+  if (answer && answer->keepInitial) return r.initial;
   if (!answer || !answer->text) return std::nullopt;
   std::string text = *answer->text;
   if (r.maxChars > 0 && static_cast<int>(text.size()) > r.maxChars)

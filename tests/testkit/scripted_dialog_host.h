@@ -38,6 +38,8 @@ class ScriptedDialogHost final : public platform::DialogHost {
   ScriptedDialogHost& answerMessage(int result);
   // The next prompt returns text, or is cancelled when text is empty.
   ScriptedDialogHost& answerPrompt(std::optional<std::string> text);
+  // The next prompt is closed with OK on the text it opened with (its default).
+  ScriptedDialogHost& answerPromptDefault();
   // The next file dialog returns these files of folder; no names: cancelled.
   ScriptedDialogHost& answerFiles(const std::string& folder, std::vector<std::string> names);
   ScriptedDialogHost& answerFileCancel();
@@ -77,6 +79,7 @@ class ScriptedDialogHost final : public platform::DialogHost {
   };
   struct PromptAnswer {
     std::optional<std::string> text;
+    bool keepInitial = false;
   };
   struct FileAnswer {
     platform::FileDialogResult result;

@@ -1,0 +1,127 @@
+#include "distrib/dls_export_text.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "scandata/dlsdat_format.h"
+#include "scandata/globals.h"
+#include "scandata/text_words.h"
+
+bool ReadExportText(const char* path, std::string& text) {
+  text.clear();
+  if (!path || !*path) return false;
+  // ReadWholeFile has turned CR LF into LF; what CRs are left end lines of their own.
+  if (!ReadWholeFile(path, text)) return false;
+  for (char& c : text)
+    if (c == '\r') c = '\n';
+  return true;
+}
+
+bool WordIsNumber(std::string_view word, double* value) {
+  const char* begin = word.data();
+  const char* end = begin + word.size();
+  if (begin < end && *begin == '+') ++begin;
+  if (begin == end) return false;
+  const unsigned char first = static_cast<unsigned char>(*begin);
+  if (!((first >= '0' && first <= '9') || first == '.' || first == '-')) return false;
+  double v = 0;
+  const auto result = std::from_chars(begin, end, v, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+bool ExportWords::Next(std::string_view* word) {
+  while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+  if (pos_ >= text_.size()) return false;
+  const std::size_t start = pos_;
+  while (pos_ < text_.size() && !IsBlank(text_[pos_])) ++pos_;
+  *word = std::string_view(text_).substr(start, pos_ - start);
+  return true;
+}
+
+bool ExportWords::Number(double* value) {
+  std::string_view word;
+  if (!Next(&word)) return false;
+  *value = ParseNumber(word);
+  return true;
+}
+
+bool ExportWords::Skip(int n) {
+  std::string_view word;
+  for (int i = 0; i < n; ++i)
+    if (!Next(&word)) return false;
+  return true;
+}
+
+bool NumberRightAfterKey(const std::string& text, std::string_view key, double* value) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return false;
+  ExportWords words(text, at + key.size());
+  return words.Number(value);
+}
+
+bool NumberAfterKey(const std::string& text, std::string_view key, char separator, double* value) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return false;
+  const std::size_t sep = text.find(separator, at + key.size());
+  if (sep == std::string::npos) return false;
+  ExportWords words(text, sep + 1);
+  return words.Number(value);
+}
+
+std::size_t NextLineStart(const std::string& text, std::size_t pos) {
+  const std::size_t end = text.find('\n', pos);
+  if (end == std::string::npos || end + 1 >= text.size()) return std::string::npos;
+  return end + 1;
+}
+
+std::string_view LineAt(const std::string& text, std::size_t pos) {
+  if (pos >= text.size()) return {};
+  std::size_t end = text.find('\n', pos);
+  if (end == std::string::npos) end = text.size();
+  return std::string_view(text).substr(pos, end - pos);
+}
+
+bool IsEmptyLine(std::string_view line) {
+  for (char c : line)
+    if (!IsBlank(c)) return false;
+  return true;
+}
+
+bool LeadingNumbers(std::string_view line, std::string_view separators, int count, double* numbers) {
+  auto isSeparator = [&](char c) { return IsBlank(c) || separators.find(c) != std::string_view::npos; };
+  std::size_t pos = 0;
+  for (int k = 0; k < count; ++k) {
+    while (pos < line.size() && isSeparator(line[pos])) ++pos;
+    const std::size_t start = pos;
+    while (pos < line.size() && !isSeparator(line[pos])) ++pos;
+    if (start == pos || !WordIsNumber(line.substr(start, pos - start), &numbers[k])) return false;
+  }
+  return true;
+}
+
+void ConvertedDlsSet::Add(double lagSeconds, double value) {
+  lags.push_back(static_cast<float>(lagSeconds));
+  values.push_back(static_cast<float>(value));
+}
+
+bool WriteConvertedSet(const std::string& path, const ConvertedDlsSet& set) {
+  bDlsLagsInSeconds = 1;
+  const int result = WriteDlsdatArrays(path.c_str(), set.Count(), set.lags.data(), set.values.data(),
+                                       set.description.c_str(), set.header);
+  bDlsLagsInSeconds = 0;
+  return result == 0;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+int NothingConverted(std::string* why, const std::string& reason) {
+  if (why) *why = reason;
+  return 0;
+}
+
+std::string MissingKey(std::string_view key) { return "missing: " + std::string(key); }

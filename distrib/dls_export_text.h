@@ -1,0 +1,85 @@
+#pragma once
+// Reading the text exports of light-scattering instruments, shared by the converters
+// (distrib/dls_converters.h), and writing the converted sets as ".dlsdat" files.
+//
+// An export is read whole; CR LF and a lone CR become LF, so that positions counted in characters
+// and lines are those of the text as the instrument's software shows it; every other byte (Latin-1
+// text in names and notes) passes through.  Numbers are decimal words read as doubles; keys are
+// found as the first occurrence of their exact text.  Nothing here reads past the end of the text:
+// a key, separator or word that is not there is reported as missing, never read as a value.
+//
+// Thread: GUI thread (the writer uses the switch bDlsLagsInSeconds of scandata/globals.h).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scandata/scan_header.h"
+
+// The export's text as described above.  False when the path is null or empty, the file cannot be
+// read, or it is empty.
+bool ReadExportText(const char* path, std::string& text);
+
+// True when the whole word reads as a finite decimal number (a sign, digits, a point, an
+// exponent); *value gets it.
+bool WordIsNumber(std::string_view word, double* value);
+
+// The whitespace-separated words of a text from a position on; at the end of the text it reports
+// that no word is left rather than giving an empty one.
+class ExportWords {
+ public:
+  ExportWords(const std::string& text, std::size_t pos) : text_(text), pos_(pos) {}
+  // The next word; false at the end of the text.
+  bool Next(std::string_view* word);
+  // The next word as a number (a word that is not a number reads as 0); false at the end.
+  bool Number(double* value);
+  // Skips n words; false when the text ends first.
+  bool Skip(int n);
+  // Position just after the last word read.
+  std::size_t Position() const { return pos_; }
+
+ private:
+  const std::string& text_;
+  std::size_t pos_;
+};
+
+// The number in the first word after the first separator that follows the first occurrence of
+// key (a word that is not a number reads as 0).  False when the key, the separator after it or a
+// word after that is missing.
+bool NumberAfterKey(const std::string& text, std::string_view key, char separator, double* value);
+// The same with the word right after the key.
+bool NumberRightAfterKey(const std::string& text, std::string_view key, double* value);
+
+// The start of the line after the one that holds pos; npos when pos lies on the last line.
+std::size_t NextLineStart(const std::string& text, std::size_t pos);
+// The line that starts at pos, without its line end.
+std::string_view LineAt(const std::string& text, std::size_t pos);
+// True when the line holds nothing but blanks.
+bool IsEmptyLine(std::string_view line);
+// The first count words of a line, split at blanks and at any character of separators, when each
+// is a number; false otherwise (also for a line with fewer words).
+bool LeadingNumbers(std::string_view line, std::string_view separators, int count, double* numbers);
+
+// One converted correlation function: lags in seconds and values as g(2)-1, both 1-based ([0]
+// unused), its header record and description.
+struct ConvertedDlsSet {
+  DlsHeader header;
+  std::string description;
+  std::vector<float> lags{0.0f};
+  std::vector<float> values{0.0f};
+  void Add(double lagSeconds, double value);
+  int Count() const { return static_cast<int>(lags.size()) - 1; }
+};
+
+// Writes the set to path with bDlsLagsInSeconds set (cleared again afterwards).  True when the
+// file was written (the writer's own boxes report a failure and values above 1).
+bool WriteConvertedSet(const std::string& path, const ConvertedDlsSet& set);
+
+// The result of a conversion that writes nothing: 0, with the reason in *why when asked for.
+int NothingConverted(std::string* why, const std::string& reason);
+// The reason for a key that the export lacks: "missing: <key>".
+std::string MissingKey(std::string_view key);
+
+// The folder of a path with its trailing separator ("" for a bare name).
+std::string FolderOfPath(const std::string& path);

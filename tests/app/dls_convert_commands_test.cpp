@@ -1,0 +1,395 @@
+// The eleven commands of "Convert DLS Data To RAVLEN format" as the user gives them: what each asks,
+// in order and word for word (boxes, file dialogs, prompts with their defaults), the files made
+// with the answers given, Cancel or No at every step, the help test, the message when nothing
+// could be converted, the converted files loaded by "load DLS Data", and command 528.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "numerics/globals.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "scandata/scan_set.h"
+#include "tests/testkit/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCaption = "MAKE DLS DATA";
+constexpr const char* kFormatted = "select filename for saving formatted data files";
+constexpr const char* kRavlen = "select filename for saving ravlen formatted data file";
+
+// What the user is asked, as "kind|caption or title|text, prompt or initial name|field".
+std::string Box(const std::string& text, const std::string& caption = kCaption) {
+  return "box|" + caption + "|" + text;
+}
+std::string File(const std::string& title, const std::string& name) { return "file|" + title + "|" + name; }
+std::string Prompt(const std::string& prompt, const std::string& field) {
+  return std::string("prompt|") + kCaption + "|" + prompt + "|" + field;
+}
+
+std::string Describe(const testkit::Asked& a) {
+  switch (a.kind) {
+    case testkit::Asked::Kind::Message:
+      return Box(a.text, a.caption);
+    case testkit::Asked::Kind::File:
+      return File(a.caption, a.text);
+    case testkit::Asked::Kind::Prompt:
+      return "prompt|" + a.caption + "|" + a.prompt.prompt + "|" + a.prompt.initial;
+    default:
+      return "other|" + a.caption;
+  }
+}
+
+// One answer of the script: nullopt takes the prompt's default, a text is typed, "YES"/"NO"
+// answer a question box.
+using Answer = std::optional<std::string>;
+
+struct CommandCase {
+  const char* name;
+  int id;
+  std::string exportName, exportText;
+  std::vector<Answer> answers;     // after the two file dialogs
+  std::vector<std::string> asked;  // everything asked, in order
+  std::vector<std::string> files;  // files made in the output folder
+  std::string headerOfFirst;       // the header line of files[0]
+};
+
+class DlsConvertCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // What loading light-scattering data leaves behind.
+    keep.keep(bDLSData, FitLeftLim, FitRightLim, Meniscus, Bottom, RELVISCOSITY, xTemperatureK, RT);
+    FreeScanSet();
+    FreeFileList();
+    w = &program.Start();
+    fs::create_directories(Out());
+  }
+  void TearDown() override {
+    program.Stop();
+    FreeScanSet();
+    FreeFileList();
+  }
+  std::string In() const { return data.path().string(); }
+  std::string Out() const { return (data.path() / "out").string(); }
+  std::vector<std::string> Asked() const {
+    std::vector<std::string> all;
+    for (const testkit::Asked& a : program.dialogs.asked()) all.push_back(Describe(a));
+    return all;
+  }
+  std::vector<std::string> OutFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Out())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void ScriptFiles(const std::string& exportName) {
+    program.dialogs.answerFiles(In(), {exportName});
+    program.dialogs.answerFiles(Out(), {"00001.dlsdat"});
+  }
+  void Script(const std::vector<Answer>& answers) {
+    for (const Answer& a : answers) {
+      if (a == "YES")
+        program.dialogs.answerMessage(platform::IDYES);
+      else if (a == "NO")
+        program.dialogs.answerMessage(platform::IDNO);
+      else if (a)
+        program.dialogs.answerPrompt(*a);
+      else
+        program.dialogs.answerPromptDefault();
+    }
+  }
+  static std::string Line(const std::string& text, int k) {
+    std::size_t at = 0;
+    for (int i = 1; i < k && at != std::string::npos; ++i) {
+      at = text.find('\n', at);
+      if (at != std::string::npos) ++at;
+    }
+    return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+  }
+
+  testkit::GlobalsRestorer keep;
+  testkit::TestProgram program;
+  testkit::TempFolder data;
+  TXLAWindow* w = nullptr;
+};
+
+const std::string kMeasurements =
+    "Measurement number 1\nTime (sec)   Coefficient\n1.5e-06 1.95\n3.0e-06 1.90\n6.0e-06 1.80\n"
+    "Measurement number 2\nTime (sec)   Coefficient\n1.5e-06 1.97\n3.0e-06 1.94\n6.0e-06 1.88\n";
+
+std::vector<CommandCase> Cases() {
+  const std::string viscosity = Prompt("absolute viscosity of solvent (Poise)", "0.010020");
+  const std::string index = Prompt("refractive index of solvent", "1.333000");
+  const std::string angle = Prompt("scattering angle (degrees)", "90.000000");
+  const std::string temperature = Prompt("temperature (C)", "20.000000");
+  const std::string channels161 = Prompt("# of channels", "161.000000");
+  return {
+      {"Dynamics 7: the wavelength asked again with the value just typed",
+       CM_CONVERT_DLS_DYNAMICS_7,
+       "export.csv",
+       "DynaPro export\nTime (us),Correlation Coefficient\n1.5,1.95\n3.0,1.90\n6.0,1.80\n\n",
+       {"YES", std::nullopt, std::nullopt, "825", std::nullopt, std::nullopt, std::nullopt},
+       {Box("needs data of Wyatt DLS (Dynamics 7.0.2.7.)"), File("select data file", "*.csv"),
+        File(kFormatted, "00001.dlsdat"), viscosity, index, Prompt("laser wavelength (nm)", "660.000000"),
+        Box("are you sure about the wavelengt? (DynaPro used to have 825 nm laser, but Wyatt Dynapro "
+            "Nanostar "
+            "(WDPN-04) has 660 nm laser)"),
+        Prompt("laser wavelength (nm)", "825.000000"), angle, temperature},
+       {"00001.dlsdat"},
+       "A 20.000000 0 1.00 1.333000 0.010020 90.000000 8.250000e-07"},
+      {"Dynamics 6.2.05",
+       CM_CONVERT_DLS_PS_DYNAMICS_6,
+       "export.dat",
+       "Time (usec)\tCoef\n1.5\t1.95\n3.0\t1.90\n6.0\t1.80\n",
+       {"YES", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+       {Box("needs data of Protein Solutions (Dynamics Version 6.2.05), exported by right-clicking in the "
+            "correlation graph, select autocorrelation coefficients only"),
+        File("select data file", "*.dat"), File(kFormatted, "00001.dlsdat"), viscosity, index,
+        Prompt("laser wavelength (nm)", "824.700012"), angle, temperature},
+       {"00001.dlsdat"},
+       "A 20.000000 0 1.00 1.333000 0.010020 90.000000 8.247000e-07"},
+      {"PS 99 5.26.38, average only",
+       CM_CONVERT_DLS_PS99V526,
+       "export.txt",
+       "Laser Wavelength (A)   = 8083\nScattering Angle (deg) = 90\nMeas Time c3 c4 c5 c6 c7 Temp Int c10 "
+       "SOS\n"
+       "1 10 0 0 0 0 0 20.5 15000 0 0\n2 20 0 0 0 0 0 20.6 15100 0 0\n----\nCoefficients (Ave)\n"
+       "1.5e-06 1.95 1.97 1.96\n3.0e-06 1.90 1.94 1.92\n6.0e-06 1.80 1.88 1.84\n",
+       {"YES", std::nullopt, std::nullopt, "3", "NO"},
+       {Box("needs data of Protein Solutions 99 (Version 5.26.38), exported as 'this experiment only', with "
+            "autocorrelation coefficients, parameter settings, and cumulants data log"),
+        File("select data file", "*.txt"), File(kFormatted, "00001.dlsdat"), viscosity, index, channels161,
+        Box("load entire time-course?")},
+       {"average.dlsdat"},
+       "A 20.550000 15 15050.00 1.333000 0.010020 90.000000 8.083000e-07"},
+      {"PS 99 5.20.05",
+       CM_CONVERT_DLS_PS99V520,
+       "export.txt",
+       "Item Time c3 c4 c5 c6 c7 c8 c9 c10 c11 c12 c13 Temp Int c16 SOS\n"
+       "1 10 0 0 0 0 0 0 0 0 0 0 0 20.5 15000 0 0\n2 20 0 0 0 0 0 0 0 0 0 0 0 20.6 15100 0 0\n" +
+           kMeasurements,
+       {"YES", std::nullopt, std::nullopt, "3.9"},
+       {Box("needs data of Protein Solutions 99 (Version 5.20.05), exported with options:\nanalysis results, "
+            "autocorrelation coefficients, all measurements, ASCII text, include headers"),
+        File("select data file", "*.txt"), File(kFormatted, "00001.dlsdat"), viscosity, index, channels161},
+       {"00001.dlsdat", "00002.dlsdat"},
+       "A 20.500000 10 15000.00 1.333000 0.010020 90.000000 8.083000e-07"},
+      {"PS version 4",
+       CM_CONVERT_DLS_PS_V4,
+       "export.txt",
+       kMeasurements,
+       {"YES", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "3"},
+       {Box("needs data of Protein Solutions Dynamics Version 4, exported with options:\nanalysis results, "
+            "autocorrelation coefficients, all measurements, ASCII text, include headers, results summary"),
+        File("select data file", "*.txt"), File(kFormatted, "00001.dlsdat"), viscosity, index,
+        Prompt("laser wavelength (nm)", "824.700012"), angle, temperature,
+        Prompt("# of channels", "20.000000")},
+       {"00001.dlsdat", "00002.dlsdat", "average.dlsdat"},
+       "A 20.000000 1 1.00 1.333000 0.010020 90.000000 8.247000e-07"},
+      {"ALV",
+       CM_CONVERT_DLS_ALV,
+       "export.asc",
+       "Time :\t\"12:30:15\"\nTemperature [K] :\t298.15\nViscosity [cp]  :\t0.89\nRefractive Index:\t1.332\n"
+       "Wavelength [nm] :\t632.8\nAngle [deg]     :\t90.0\nMeanCR0 [kHz]   :\t12.5\n\n\"Lag "
+       "[ms]\"\t\"Correlation\"\n"
+       "1.0E-003\t9.5E-001\n2.0E-003\t9.0E-001\n4.0E-003\t8.0E-001\n",
+       {"YES"},
+       {Box("needs data of ALV-5000/E V.2.0.6.2 (6/99), exported with File->Save As...->Datatype:  ALV-5000 "
+            "Data "
+            "(ASCII)"),
+        File("select data file", "*.asc"), File(kRavlen, "00001.dlsdat")},
+       {"00001.dlsdat"},
+       "A 25.000000 45015 12500.00 1.332000 0.008900 90.000000 6.328000e-07"},
+      {"BIC 9kdlsw32",
+       CM_CONVERT_DLS_BIC,
+       "export.dat",
+       "BIC 15000 0 0 0 0 2 0 90 632.8\n298.15 0.89 0 1.332 0 0 0 0 0 0\n1 0 100000 0 0 0 0 0 0 0 0 0 0 0\n0 "
+       "0 0\n"
+       "1.5 195000\n3.0 190000\n6.0 180000\nlysozyme\nop1\n01/02/2003\nrun 1\n",
+       {},
+       {File("select data file", "*.dat"), File(kRavlen, "00001.dlsdat")},
+       {"00001.dlsdat"},
+       "A 25.000000 0 15000.00 1.332000 0.008900 90.000000 6.328000e-07"},
+      {"old DOS BIC",
+       CM_CONVERT_DLS_OLD_DOS_BIC,
+       "export.dat",
+       "BIC 15000 0 0 0 0 3 0 90 632.8\n298.15 0.89 0 1.332 0 0 0 0 0 0\n0 0 100000\n1.5 195000\n3.0 190000\n"
+       "6.0 180000\n",
+       {},
+       {File("select data file", "*.dat"), File(kRavlen, "00001.dlsdat")},
+       {"00001.dlsdat"},
+       "A 25.000000 0 15000.00 1.332000 0.008900 90.000000 6.328000e-07"},
+      {"PhotoCor",
+       CM_CONVERT_DLS_PHOTO_COR,
+       "export.txt",
+       "Temperature, C: 20.0\nViscosity, cP: 1.002\nRefractive index: 1.333\nLaser wavelength, nm: 632.8\n"
+       "Scatteting angle, deg: 90\nMean signal intensity, Hz: 15000\nSample time, s: 1e-6\nNumber of "
+       "channels: 3\n"
+       "ARG[1] = 1\nACF[1] = 0.95\nARG[2] = 2\nACF[2] = 0.90\nARG[3] = 4\nACF[3] = 0.80\n",
+       {"YES"},
+       {Box("needs data of PhotoCor (Version 0.3), exported as 'PhotoCor Runtime Report' txt file"),
+        File("select data file", "*.txt"), File(kFormatted, "00001.dlsdat")},
+       {"00001.dlsdat"},
+       "A 20.000000 1 15000.00 1.333000 0.010020 90.000000 6.328000e-07"},
+      {"two-column g(2)",
+       CM_CONVERT_DLS_TWO_COLUMN_G2,
+       "export.txt",
+       "3.0 190000\n1.5 195000\n6.0 180000\n",
+       {"YES", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt, std::nullopt},
+       {Box("needs two-column ASCII data of intensity autocorrelation g(2)"),
+        File("select data file", "*.txt"), File(kRavlen, "00001.dlsdat"),
+        Prompt("unit of correlation times (*sec)", "1.000000e-06"),
+        Prompt("measured baseline countrate", "100000.000000"), temperature, Prompt("time (sec)", "1.000000"),
+        Prompt("count rate (cps)", "1.000000"), Prompt("refractive index", "1.333000"), viscosity, angle,
+        Prompt("wavelength (nm)", "808.299988")},
+       {"00001.dlsdat"},
+       "A 20.000000 1 1.00 1.333000 0.010020 90.000000 8.083000e-07"},
+      {"two-column g(2)-1",
+       CM_CONVERT_DLS_TWO_COLUMN_G2M1,
+       "export.txt",
+       "1.5\t0.95\n3.0\t0.90\n6.0\t0.80\n",
+       {"YES", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+       {Box("needs two-column ASCII data of intensity autocorrelation g(2)-1 versus time[microseconds]\nFrom "
+            "Malvern Zetasizer NanoS output delete first two lines."),
+        File("select data file", "*.txt"), File(kRavlen, "00001.dlsdat"),
+        Prompt("temperature (C)", "25.000000"), Prompt("time (sec)", "1.000000"),
+        Prompt("refractive index", "1.333000"), viscosity, Prompt("scattering angle (degrees)", "173.000000"),
+        Prompt("wavelength (nm)", "632.799988")},
+       {"00001.dlsdat"},
+       "A 25.000000 1 1.00 1.333000 0.010020 173.000000 6.328000e-07"},
+  };
+}
+
+// Each command with its answers: what it asks, word for word and in order, and the files it makes.
+TEST_F(DlsConvertCommands, EachCommandAsksItsQuestionsAndWritesItsFiles) {
+  for (const CommandCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(Out())) fs::remove(e.path());
+    testkit::WriteFile(data.file(c.exportName), c.exportText);
+    program.dialogs.clear();
+    // The information box comes before the file dialogs.
+    std::vector<Answer> answers = c.answers;
+    const bool box = !answers.empty() && answers[0] == "YES";
+    if (box) {
+      Script({answers[0]});
+      answers.erase(answers.begin());
+    }
+    ScriptFiles(c.exportName);
+    Script(answers);
+    ASSERT_TRUE(w->SendCommand(c.id));
+    EXPECT_EQ(Asked(), c.asked);
+    EXPECT_TRUE(program.dialogs.allAnswersUsed());
+    EXPECT_EQ(OutFiles(), c.files);
+    if (!c.files.empty()) {
+      EXPECT_EQ(Line(testkit::ReadFile((fs::path(Out()) / c.files[0]).string()), 2), c.headerOfFirst);
+    }
+    const testkit::Asked* file = nullptr;
+    for (const testkit::Asked& a : program.dialogs.asked())
+      if (a.kind == testkit::Asked::Kind::File) {
+        // The export must exist; the file to write need not.
+        EXPECT_EQ(a.file.fileMustExist, file == nullptr);
+        EXPECT_EQ(a.file.defaultExt,
+                  file == nullptr ? c.exportName.substr(c.exportName.size() - 3) : "dlsdat");
+        EXPECT_EQ(a.file.bufferChars, 260u);
+        file = &a;
+      }
+  }
+}
+
+// No on the information box, Cancel on either file dialog or on any prompt: the command ends there,
+// silently, and writes nothing.
+TEST_F(DlsConvertCommands, NoOrCancelAnywhereEndsSilently) {
+  testkit::WriteFile(data.file("export.txt"), "3.0 190000\n1.5 195000\n6.0 180000\n");
+  const auto step = [&](int answered) {
+    program.dialogs.clear();
+    if (answered == 0) {
+      program.dialogs.answerMessage(platform::IDNO);
+    } else {
+      program.dialogs.answerMessage(platform::IDYES);
+      if (answered == 1) program.dialogs.answerFileCancel();
+      if (answered >= 2) program.dialogs.answerFiles(In(), {"export.txt"});
+      if (answered == 2) program.dialogs.answerFileCancel();
+      if (answered >= 3) program.dialogs.answerFiles(Out(), {"00001.dlsdat"});
+      for (int p = 3; p < answered; ++p) program.dialogs.answerPromptDefault();
+      if (answered >= 3) program.dialogs.answerPrompt(std::nullopt);
+    }
+    w->SendCommand(CM_CONVERT_DLS_TWO_COLUMN_G2);
+  };
+  for (int answered = 0; answered <= 11; ++answered) {
+    SCOPED_TRACE(answered);
+    step(answered);
+    EXPECT_TRUE(program.dialogs.allAnswersUsed());
+    EXPECT_EQ(program.dialogs.asked().size(), static_cast<std::size_t>(answered + 1));
+    EXPECT_TRUE(OutFiles().empty());
+  }
+}
+
+// An export that lacks a key: nothing written, and the command says so with the key.
+TEST_F(DlsConvertCommands, NothingConvertedIsReported) {
+  testkit::WriteFile(
+      data.file("report.txt"),
+      "Temperature, C: 20.0\nViscosity, cP: 1.002\nRefractive index: 1.333\nLaser wavelength, nm: 632.8\n"
+      "Scatteting angle, deg: 90\nMean signal intensity, Hz: 15000\nSample time, s: 1e-6\n"
+      "Number of channels: 3\nARG[1] = 1\nACF[1] = 0.95\nARG[2] = 2\nACF[2] = 0.90\nARG[3] = 4\n");
+  program.dialogs.answerMessage(platform::IDYES);
+  program.dialogs.answerFiles(In(), {"report.txt"});
+  program.dialogs.answerFiles(Out(), {"00001.dlsdat"});
+  w->SendCommand(CM_CONVERT_DLS_PHOTO_COR);
+  ASSERT_EQ(program.dialogs.asked().size(), 4u);
+  EXPECT_EQ(Describe(program.dialogs.asked()[3]),
+            Box("no data converted from " + data.file("report.txt") + "\nmissing: ACF[3] ="));
+  EXPECT_TRUE(OutFiles().empty());
+}
+
+// The commands with the help test show the help in help mode and ask nothing of their own.
+TEST_F(DlsConvertCommands, HelpModeShowsTheHelpInstead) {
+  for (int id : {CM_CONVERT_DLS_ALV, CM_CONVERT_DLS_BIC, CM_CONVERT_DLS_PS99V520}) {
+    SCOPED_TRACE(id);
+    program.dialogs.clear();
+    w->bHelpMode = 1;
+    w->SendCommand(id);
+    EXPECT_EQ(w->bHelpMode, 0);
+    ASSERT_EQ(program.dialogs.asked().size(), 1u);
+    EXPECT_EQ(program.dialogs.asked()[0].caption, "HELP");
+  }
+}
+
+// The files of one export load as the data sets of "load DLS Data", in the order of their times.
+TEST_F(DlsConvertCommands, ConvertedMeasurementsLoad) {
+  testkit::WriteFile(data.file("export.txt"), kMeasurements);
+  program.dialogs.answerMessage(platform::IDYES);
+  ScriptFiles("export.txt");
+  Script({std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "3"});
+  w->SendCommand(CM_CONVERT_DLS_PS_V4);
+  program.dialogs.answerFiles(Out(), {"average.dlsdat", "00002.dlsdat", "00001.dlsdat"});
+  w->SendCommand(CM_LOAD_DLS_DATA);
+  ASSERT_EQ(nScans, 3);
+  EXPECT_EQ(bDLSData, 1);
+  EXPECT_EQ(pDLSHeaders[1].xTime, 0);
+  EXPECT_EQ(pDLSHeaders[2].xTime, 1);
+  EXPECT_EQ(pDLSHeaders[3].xTime, 2);
+  EXPECT_EQ(pnScanPoints[2], 3);
+}
+
+// 528, on no menu: a box and nothing more, whatever the answer.
+TEST_F(DlsConvertCommands, FormatCdDataIsNotImplemented) {
+  for (int answer : {platform::IDYES, platform::IDNO}) {
+    program.dialogs.clear();
+    program.dialogs.answerMessage(answer);
+    ASSERT_TRUE(w->SendCommand(CM_NOT_IMPLEMENTED_CD_DATA));
+    ASSERT_EQ(program.dialogs.asked().size(), 1u);
+    EXPECT_EQ(program.dialogs.asked()[0].caption, "Format CD DATA");
+    EXPECT_EQ(program.dialogs.asked()[0].text, "not implemented yet");
+    EXPECT_EQ(program.dialogs.asked()[0].message.buttons, platform::Buttons::YesNo);
+  }
+}
+
+}  // namespace
