@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "numerics/ccurve.h"
+#include "numerics/random.h"
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/prompts.h"
 #include "platform/core/sound_cues.h"
+#include "scandata/dlsdat_format.h"
 #include "scandata/file_selection.h"
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
@@ -105,6 +107,64 @@ int SaveSetRows(const std::string& path, char marker, float** values, const char
   return 0;
 }
 
+// The noise a user adds to one saved light-scattering set.
+struct DlsSaveNoise {
+  bool toField = false;
+  float level = 0;
+};
+
+// "add noise?" and, on Yes, where and how much; false when a prompt was cancelled (no noise).
+DlsSaveNoise AskDlsSaveNoise() {
+  DlsSaveNoise noise;
+  const char* caption = "SAVE DLS DATA";
+  if (platform::MessageBox(caption, "add noise?", platform::Icon::Question, platform::Buttons::YesNo, true) !=
+      platform::IDYES)
+    return noise;
+  noise.toField =
+      platform::MessageBox(caption, "add noise to field autocorrelation?", platform::Icon::Question,
+                           platform::Buttons::YesNo, true) == platform::IDYES;
+  float level = 0;
+  if (InputFloat(&level, 0, true,
+                 noise.toField ? "level of noise in field autocorrelation:"
+                               : "level of noise in intensity autocorrelation:",
+                 caption))
+    noise.level = level;
+  return noise;
+}
+
+float SignedSquare(float g) { return g * std::fabs(g); }
+float SignedRoot(float v) { return v > 0 ? std::sqrt(v) : v < 0 ? -std::sqrt(-v) : 0.0f; }
+
+// Each set's fitted function over its fit range as a ".dlsdat" file ("fitted to <file>"), written
+// as g(2)-1 whatever form the set is held in: a fit held as g(1) is squared keeping its sign, one
+// held as g(2)-1 is written as it is (noise for the field autocorrelation goes onto its root).
+int SaveFittedDlsSets(const std::string& path) {
+  platform::WaitCursor wait;
+  SetOverwrite overwrite("fit not saved");
+  for (int i = 1; i <= nScans; ++i) {
+    if (!ppScanFit || !ppScanFit[i] || !pDLSHeaders) continue;
+    const std::string file = DerivedScanFilePath(path, ScanName(i), 'f');
+    int first = 0, last = 0;
+    FitRange(i, first, last);
+    if (last < first) continue;
+    std::vector<float> lag = Copy(ppScanRadius[i], first, last);
+    std::vector<float> y = Copy(ppScanFit[i], first, last);
+    if (!overwrite.Allowed(file)) return 1;
+    const DlsSaveNoise noise = AskDlsSaveNoise();
+    const bool field = pDLSHeaders[i].bFieldACF != 0;
+    for (std::size_t k = 1; k < y.size(); ++k) {
+      float g = field ? y[k] : SignedRoot(y[k]);
+      if (noise.toField && noise.level > 0) g += gasdev(noise.level);
+      float v = noise.toField || field ? SignedSquare(g) : y[k];
+      if (!noise.toField && noise.level > 0) v += gasdev(noise.level);
+      y[k] = v;
+    }
+    const std::string comment = "fitted to " + ScanName(i);
+    WriteDlsdatFile(file.c_str(), last - first + 1, lag.data(), y.data(), comment.c_str(), pDLSHeaders[i]);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void MoveDataFolder(const std::string& path) {
@@ -163,11 +223,7 @@ std::string DerivedScanFilePath(const std::string& chosenPath, const std::string
 }
 
 int SaveFittedScans(const std::string& path, bool convertToAbsorbance) {
-  if (bDLSData) {
-    PlayInfoSound();
-    Say("saving fitted light-scattering data (.dlsdat files) is not available yet");
-    return 1;
-  }
+  if (bDLSData) return SaveFittedDlsSets(path);
   return SaveSetRows(path, 'f', ppScanFit, "fitted to ", bIntensityData != 0, convertToAbsorbance,
                      "fit not saved");
 }

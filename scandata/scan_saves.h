@@ -30,6 +30,10 @@ std::string DerivedScanFilePath(const std::string& chosenPath, const std::string
 
 // Every scan's fitted values over its fit range ("fitted to <file>").  convertToAbsorbance (for
 // intensity data): each value v becomes log10(reference / v), reference the third column.
+// Light-scattering sets are written as ".dlsdat" files of g(2)-1 with their header records, each
+// after the questions "add noise?", "add noise to field autocorrelation?" and the level (caption
+// "SAVE DLS DATA"; Gaussian noise of that standard deviation on g(1) before squaring, or on
+// g(2)-1 after); a fit held as g(1) is squared keeping its sign, one held as g(2)-1 is not.
 int SaveFittedScans(const std::string& path, bool convertToAbsorbance);
 // Every scan's residuals over its fit range ("residuals to <file>").
 int SaveResiduals(const std::string& path);

@@ -16,6 +16,7 @@
 #include "fit/model_parameters.h"
 #include "numerics/globals.h"
 #include "numerics/nrutil.h"
+#include "numerics/random.h"
 #include "platform/core/preference_files.h"
 #include "plot/analysis_plots.h"
 #include "plot/cwinplot.h"
@@ -236,6 +237,79 @@ TEST_F(LightScatteringCommands, DiscreteStokesRadiusOfTheParticlesFitsTheirData)
   for (int k = 1; k <= pnScanPoints[1]; ++k)
     worst = std::max(worst, static_cast<double>(std::fabs(ppScanFit[1][k] - ppScanSignal[1][k])));
   EXPECT_GT(worst, 0.03);
+}
+
+// 203 with light-scattering data: each set's fit as a ".dlsdat" file of g(2)-1 named by the marker
+// rule ("f" for the first letter), after "add noise?".  A fit held as g(1) is squared; one held as
+// g(2)-1 is written as it is.  Noise on g(2)-1 has the standard deviation asked for.
+TEST_F(LightScatteringCommands, SaveFitDataWritesEachFittedFunction) {
+  WriteParticles(data.file("one.dlsdat"), 5e-9, 1);
+  const std::string original = testkit::ReadFile(data.file("one.dlsdat"));
+  auto readValues = [](const std::string& path, DlsHeader* h) {
+    int n = 0;
+    float *x = nullptr, *y = nullptr;
+    std::vector<float> v;
+    if (ReadDlsdatFile(path.c_str(), h, &n, &x, &y, 1) != 1) return v;
+    v.assign(y + 1, y + n + 1);
+    free_vector(x, 1, n);
+    free_vector(y, 1, n);
+    return v;
+  };
+  DlsHeader truth;
+  const std::vector<float> g2 = readValues(data.file("one.dlsdat"), &truth);
+  ASSERT_EQ(g2.size(), 80u);
+  keep.keep(FitLeftLim, FitRightLim);
+  for (std::uint8_t keepG2 : {0, 1}) {
+    SCOPED_TRACE(keepG2 ? "held as g(2)-1" : "held as g(1)");
+    bAlwaysLoadG2 = keepG2;
+    FitLeftLim = FitRightLim = 0;  // the whole range of the set
+    Load({"one.dlsdat"});
+    ASSERT_EQ(nScans, 1);
+    // The fit equals the data, in the form they are held in.
+    for (int k = 1; k <= pnScanPoints[1]; ++k) ppScanFit[1][k] = ppScanSignal[1][k];
+    program.dialogs.clearAsked();
+    program.dialogs.answerFiles(Folder(), {"f0000x.rxx"});
+    program.dialogs.answerMessage(platform::IDNO);
+    w->SendCommand(CM_SAVE_FIT_DATA);
+    ASSERT_EQ(program.dialogs.asked().size(), 2u);
+    EXPECT_EQ(program.dialogs.asked()[1].caption, "SAVE DLS DATA");
+    EXPECT_EQ(program.dialogs.asked()[1].text, "add noise?");
+    DlsHeader h;
+    const std::vector<float> saved = readValues(data.file("fne.dlsdat"), &h);
+    ASSERT_EQ(saved.size(), g2.size());
+    for (std::size_t k = 0; k < g2.size(); ++k) EXPECT_NEAR(saved[k], g2[k], 2e-5) << k;
+    EXPECT_STREQ(h.szDescription, "fitted to one.dlsdat");
+    EXPECT_EQ(h.xTime, truth.xTime);
+    EXPECT_EQ(h.xAngle, truth.xAngle);
+    std::filesystem::remove(data.file("fne.dlsdat"));
+  }
+  EXPECT_EQ(testkit::ReadFile(data.file("one.dlsdat")), original);
+
+  // Noise of 0.01 on g(2)-1 (a seeded generator): the rms deviation of 80 points lies within 25 %
+  // of it (chi-square of 80 degrees of freedom: 2.7 of its standard deviations).
+  SeedGasdev(4711);
+  bAlwaysLoadG2 = 0;
+  FitLeftLim = FitRightLim = 0;
+  Load({"one.dlsdat"});
+  for (int k = 1; k <= pnScanPoints[1]; ++k) ppScanFit[1][k] = ppScanSignal[1][k];
+  program.dialogs.answerFiles(Folder(), {"f0000x.rxx"});
+  program.dialogs.answerMessage(platform::IDYES);
+  program.dialogs.answerMessage(platform::IDNO);
+  program.dialogs.answerPrompt("0.01");
+  program.dialogs.clearAsked();
+  w->SendCommand(CM_SAVE_FIT_DATA);
+  // (A fifth box may say that the noise took a value near 1 above it.)
+  ASSERT_GE(program.dialogs.asked().size(), 4u);
+  EXPECT_EQ(program.dialogs.asked()[2].text, "add noise to field autocorrelation?");
+  EXPECT_EQ(program.dialogs.asked()[3].prompt.prompt, "level of noise in intensity autocorrelation:");
+  DlsHeader h;
+  const std::vector<float> noisy = readValues(data.file("fne.dlsdat"), &h);
+  ASSERT_EQ(noisy.size(), g2.size());
+  double sum2 = 0;
+  for (std::size_t k = 0; k < g2.size(); ++k) sum2 += (noisy[k] - g2[k]) * (noisy[k] - g2[k]);
+  const double rms = std::sqrt(sum2 / g2.size());
+  EXPECT_GT(rms, 0.0075);
+  EXPECT_LT(rms, 0.0125);
 }
 
 }  // namespace
