@@ -408,6 +408,64 @@ TEST_F(DlsConverters, NoInputNoOutput) {
   EXPECT_EQ(bDlsLagsInSeconds, 0);
 }
 
+// Hostile exports: binary bytes (NUL, CR, Latin-1), counts far beyond the text, a word longer than
+// any number, a key as the very last text.  Every converter reads only its text (checked under the
+// address sanitizer), and what it reports matches what it did: the files it counts are there, and
+// when it wrote none it says why.  The BIC counts and channel counts far beyond the text end in
+// nothing written.
+TEST_F(DlsConverters, HostileExportsAreReadWithinTheirText) {
+  std::string binary;
+  unsigned state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1103515245u + 12345u;
+    binary += static_cast<char>((state >> 16) & 0xff);
+  }
+  const std::vector<std::function<int(const char*, const char*, std::string*)>> all = {
+      Dynamics7(660e-9f),
+      PSDynamics6,
+      ConvertDlsPhotoCor,
+      ConvertDlsALV,
+      TwoColumnG2,
+      TwoColumnG2m1,
+      ConvertDlsBIC,
+      ConvertDlsOldDosBIC,
+      [](const char* in, const char* out, std::string* why) {
+        return ConvertDlsPSv4(in, out, 1.333f, 0.01002f, 824.7e-9f, 90, 20, 2147483647, why);
+      },
+      [](const char* in, const char* out, std::string* why) {
+        return ConvertDlsPS99v520(in, out, 1.333f, 0.01002f, 2147483647, 90, 808.3e-9f, why);
+      },
+      [](const char* in, const char* out, std::string* why) {
+        return ConvertDlsPS99v526(in, out, 1.333f, 0.01002f, 2147483647, true, why);
+      },
+  };
+  const std::string longWord(5000, '7');
+  const std::vector<std::string> exports = {
+      binary,
+      "BIC 15000 0 0 0 0 1e15 0 90 632.8\n298.15 0.89 0 1.332 0 0 0 0 0 0\n1e15 0 100000 0 0 0 0 0 0 0 0 0 0 "
+      "0\n0 0 0\n"
+      "1.5 195000\n",
+      kPhotoCorHeader.substr(0, kPhotoCorHeader.find("Number")) +
+          "Number of channels: 1e9\nARG[1] = 1\nACF[1] = 1\n",
+      kTwoMeasurements + "SOS\n1 2\nM",
+      "Coef\n" + longWord + " " + longWord + "x\n",
+      "Time :\t\"",
+      "Measurement number ",
+  };
+  for (std::size_t e = 0; e < exports.size(); ++e)
+    for (std::size_t c = 0; c < all.size(); ++c) {
+      SCOPED_TRACE("export " + std::to_string(e) + ", converter " + std::to_string(c));
+      int written = -1;
+      std::string why;
+      const Files files = Convert(exports[e], all[c], &written, &why);
+      EXPECT_EQ(written, static_cast<int>(files.size()));
+      EXPECT_EQ(written == 0, !why.empty()) << why;
+      if ((e == 1 && (c == 6 || c == 7)) || c >= 8) {
+        EXPECT_EQ(written, 0);
+      }
+    }
+}
+
 // ---- Real exports ------------------------------------------------------------------------------
 
 struct RealRun {
