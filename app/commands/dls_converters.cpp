@@ -82,6 +82,17 @@ bool AskWavelength(float* metres, float defaultNm, const char* prompt = "laser w
   return true;
 }
 
+// "absolute viscosity of solvent (Poise)" and "refractive index of solvent", with water's values.
+bool AskSolvent(float* viscosity, float* refractiveIndex) {
+  return Ask(viscosity, 0.01002f, "absolute viscosity of solvent (Poise)") &&
+         Ask(refractiveIndex, 1.333f, "refractive index of solvent");
+}
+
+// "scattering angle (degrees)" (90) and "temperature (C)" (20).
+bool AskAngleAndTemperature(float* angle, float* temperature) {
+  return Ask(angle, 90, "scattering angle (degrees)") && Ask(temperature, 20, "temperature (C)");
+}
+
 // A channel count: the largest whole number not above the value typed.
 bool AskChannels(int* channels, float defaultValue) {
   float v = 0;
@@ -105,8 +116,7 @@ void CmConvertDlsDynamics7(TXLAWindow& w) {
       AskFiles(w, {false, "needs data of Wyatt DLS (Dynamics 7.0.2.7.)", "*.csv", kFormattedFiles});
   if (!f.ok) return;
   float viscosity, n, nm, angle, temperature;
-  if (!Ask(&viscosity, 0.01002f, "absolute viscosity of solvent (Poise)")) return;
-  if (!Ask(&n, 1.333f, "refractive index of solvent")) return;
+  if (!AskSolvent(&viscosity, &n)) return;
   if (!Ask(&nm, 660, "laser wavelength (nm)")) return;
   platform::MessageBox(kCaption,
                        "are you sure about the wavelengt? (DynaPro used to have 825 nm laser, but Wyatt "
@@ -114,8 +124,7 @@ void CmConvertDlsDynamics7(TXLAWindow& w) {
                        platform::Icon::None, platform::Buttons::OK, true);
   float wavelength;
   if (!AskWavelength(&wavelength, nm)) return;
-  if (!Ask(&angle, 90, "scattering angle (degrees)")) return;
-  if (!Ask(&temperature, 20, "temperature (C)")) return;
+  if (!AskAngleAndTemperature(&angle, &temperature)) return;
   std::string why;
   const int written = ConvertDlsDynamics7(f.input.c_str(), f.output.c_str(), n, viscosity, wavelength, angle,
                                           temperature, &why);
@@ -131,11 +140,9 @@ void CmConvertDlsPSDynamics6(TXLAWindow& w) {
           "*.dat", kFormattedFiles});
   if (!f.ok) return;
   float viscosity, n, wavelength, angle, temperature;
-  if (!Ask(&viscosity, 0.01002f, "absolute viscosity of solvent (Poise)")) return;
-  if (!Ask(&n, 1.333f, "refractive index of solvent")) return;
+  if (!AskSolvent(&viscosity, &n)) return;
   if (!AskWavelength(&wavelength, 824.7f)) return;
-  if (!Ask(&angle, 90, "scattering angle (degrees)")) return;
-  if (!Ask(&temperature, 20, "temperature (C)")) return;
+  if (!AskAngleAndTemperature(&angle, &temperature)) return;
   std::string why;
   const int written = ConvertDlsPSDynamics6(f.input.c_str(), f.output.c_str(), n, viscosity, wavelength,
                                             angle, temperature, &why);
@@ -152,8 +159,7 @@ void CmConvertDlsPS99v526(TXLAWindow& w) {
   if (!f.ok) return;
   float viscosity, n;
   int channels;
-  if (!Ask(&viscosity, 0.01002f, "absolute viscosity of solvent (Poise)")) return;
-  if (!Ask(&n, 1.333f, "refractive index of solvent")) return;
+  if (!AskSolvent(&viscosity, &n)) return;
   if (!AskChannels(&channels, 161)) return;
   const bool whole = platform::MessageBox(kCaption, "load entire time-course?", platform::Icon::Question,
                                           platform::Buttons::YesNo, true) == platform::IDYES;
@@ -173,8 +179,7 @@ void CmConvertDlsPS99v520(TXLAWindow& w) {
   if (!f.ok) return;
   float viscosity, n;
   int channels;
-  if (!Ask(&viscosity, 0.01002f, "absolute viscosity of solvent (Poise)")) return;
-  if (!Ask(&n, 1.333f, "refractive index of solvent")) return;
+  if (!AskSolvent(&viscosity, &n)) return;
   if (!AskChannels(&channels, 161)) return;
   std::string why;
   const int written = ConvertDlsPS99v520(f.input.c_str(), f.output.c_str(), n, viscosity, channels, 90,
@@ -192,11 +197,9 @@ void CmConvertDlsPSv4(TXLAWindow& w) {
   if (!f.ok) return;
   float viscosity, n, wavelength, angle, temperature;
   int channels;
-  if (!Ask(&viscosity, 0.01002f, "absolute viscosity of solvent (Poise)")) return;
-  if (!Ask(&n, 1.333f, "refractive index of solvent")) return;
+  if (!AskSolvent(&viscosity, &n)) return;
   if (!AskWavelength(&wavelength, 824.7f)) return;
-  if (!Ask(&angle, 90, "scattering angle (degrees)")) return;
-  if (!Ask(&temperature, 20, "temperature (C)")) return;
+  if (!AskAngleAndTemperature(&angle, &temperature)) return;
   if (!AskChannels(&channels, 20)) return;
   std::string why;
   const int written = ConvertDlsPSv4(f.input.c_str(), f.output.c_str(), n, viscosity, wavelength, angle,

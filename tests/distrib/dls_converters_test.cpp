@@ -215,6 +215,12 @@ TEST_F(DlsConverters, BicExportsReadByPosition) {
       kBicHead + "1.5 195000\n3.0 190000\n6.0 180000\nlysozyme\nop1\n01/02/2003\nrun 1\n", ConvertDlsBIC,
       {{"00001.dlsdat", "sample: lysozyme, operator: op1, 01/02/2003, run 1\n" + kBicHeader + kThreePoints}});
 
+  // Latin-1 bytes of the description pass through as they are.
+  ExpectFiles(kBicHead + "1.5 195000\n3.0 190000\n6.0 180000\nL\xf6sung 2\nM\xfcller\n01/02/2003\nrun 1\n",
+              ConvertDlsBIC,
+              {{"00001.dlsdat", "sample: L\xf6sung 2, operator: M\xfcller, 01/02/2003, run 1\n" + kBicHeader +
+                                    kThreePoints}});
+
   // The old DOS export: the same 20 words, then the baseline as word 23 and the pairs from 24.
   ExpectFiles(
       "BIC 15000 0 0 0 0 3 0 90 632.8\n298.15 0.89 0 1.332 0 0 0 0 0 0\n0 0 100000\n"

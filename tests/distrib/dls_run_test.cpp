@@ -344,7 +344,31 @@ bool ReadAlvNinetyDegrees(const std::string& path, std::vector<float>* lags, std
   return lags->size() > 100;
 }
 
-class DlsRealData : public DlsRun {};
+class DlsRealData : public DlsRun {
+ protected:
+  // Lags 1 us .. 1 s (a right limit of 0 would read as "not set").
+  static void FitRange() {
+    FitLeftLim = -6;
+    ApplyLeftFitLimit();
+    FitRightLim = -1e-4f;
+    ApplyRightFitLimit();
+  }
+  // I(Rh) of the loaded set: its largest peak holds 90 % of the area and lies at the published
+  // size within 12 % (see below).  Returns the peak's radius (nm) and its share of the area.
+  std::pair<double, double> ExpectPublishedRadius() {
+    FitRange();
+    SelectDistribution(bDLSIRh, 10, 1000, 100, 0.68f);
+    RunContiSed();
+    EXPECT_EQ(bFitAvailable, 1);
+    if (bFitAvailable != 1) return {0, 0};
+    double total = 0;
+    const Part peak = LargestPeak(pMCDGrid, pMCDValues, 100, &total);
+    EXPECT_GE(peak.area / total, 0.9);
+    const double rh = std::pow(10.0, peak.mean + 9);
+    EXPECT_NEAR(rh / 61.524, 1.0, 0.12) << rh << " nm";
+    return {rh, peak.area / total};
+  }
+};
 
 // Polypropylene particles, published Rh(D0) = 61.524 nm, D0 = 3.463e-8 cm^2/s (cumulant z-average
 // extrapolated to q -> 0 over eight angles; 64.1 nm at 90 deg in the same source).  The intensity
@@ -373,32 +397,20 @@ TEST_F(DlsRealData, PolypropyleneParticlesHaveTheirPublishedSize) {
   bDlsLagsInSeconds = 0;
   dlstest::LoadDlsFiles(data.str(), {"mw002.dlsdat"});
   ASSERT_EQ(nScans, 1);
-  auto fitRange = [] {
-    FitLeftLim = -6;
-    ApplyLeftFitLimit();
-    FitRightLim = -1e-4f;  // 0 reads as "not set"
-    ApplyRightFitLimit();
-  };
   for (std::uint8_t maxEnt : {0, 1}) {
     SCOPED_TRACE(maxEnt ? "maximum entropy" : "Tikhonov");
     bRegMaxEnt = maxEnt;
-    fitRange();
-    SelectDistribution(bDLSIRh, 10, 1000, 100, 0.68f);
-    RunContiSed();
+    const auto [rh, share] = ExpectPublishedRadius();
     ASSERT_EQ(bFitAvailable, 1);
-    double total = 0;
-    const Part peak = LargestPeak(pMCDGrid, pMCDValues, 100, &total);
-    EXPECT_GE(peak.area / total, 0.9);
-    const double rh = std::pow(10.0, peak.mean + 9);
-    EXPECT_NEAR(rh / 61.524, 1.0, 0.12) << rh << " nm";
     std::printf("%s: peak of I(Rh) at %.1f nm with %.1f %% of the area\n",
-                maxEnt ? "maximum entropy" : "Tikhonov", rh, 100 * peak.area / total);
+                maxEnt ? "maximum entropy" : "Tikhonov", rh, 100 * share);
 
     bDLSIRh = 0;
-    fitRange();
+    FitRange();
     SelectDistribution(bDLSID, 0.02f, 2, 100, 0.68f);
     RunContiSed();
     ASSERT_EQ(bFitAvailable, 1);
+    double total = 0;
     const Part dPeak = LargestPeak(pMCDGridAlt, pMCDValues, 100, &total);
     EXPECT_GE(dPeak.area / total, 0.9);
     const double d = std::pow(10.0, dPeak.mean + 7);
@@ -428,17 +440,7 @@ TEST_F(DlsRealData, ConvertedAlvExportLoadsAndGivesThePublishedSize) {
   dlstest::LoadDlsFiles(data.str(), {"mw_5.dlsdat"});
   ASSERT_EQ(nScans, 1);
   ASSERT_EQ(pDLSHeaders[1].xAngle, 90);
-  FitLeftLim = -6;
-  ApplyLeftFitLimit();
-  FitRightLim = -1e-4f;
-  ApplyRightFitLimit();
-  SelectDistribution(bDLSIRh, 10, 1000, 100, 0.68f);
-  RunContiSed();
-  ASSERT_EQ(bFitAvailable, 1);
-  double total = 0;
-  const Part peak = LargestPeak(pMCDGrid, pMCDValues, 100, &total);
-  EXPECT_GE(peak.area / total, 0.9);
-  EXPECT_NEAR(std::pow(10.0, peak.mean + 9) / 61.524, 1.0, 0.12);
+  ExpectPublishedRadius();
 }
 
 }  // namespace
