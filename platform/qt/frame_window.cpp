@@ -665,6 +665,11 @@ void FrameWindow::KillTimer(unsigned id) {
 
 bool FrameWindow::HasTimer(unsigned id) const { return timers_.count(id) != 0; }
 
+int FrameWindow::TimerInterval(unsigned id) const {
+  const auto it = timers_.find(id);
+  return it == timers_.end() ? 0 : it->second->interval();
+}
+
 void FrameWindow::FireTimer(unsigned id) {
   if (IsBusy()) {
     ++heldBack_;

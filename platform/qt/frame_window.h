@@ -179,6 +179,8 @@ class FrameWindow : public QMainWindow, public DrawingSurface {
   void SetTimer(unsigned id, int milliseconds);
   void KillTimer(unsigned id);
   bool HasTimer(unsigned id) const;
+  // The period of a running timer in milliseconds; 0 when no timer has that id.
+  int TimerInterval(unsigned id) const;
   // Delivers a tick as the timer would (tests).
   void FireTimer(unsigned id);
 

@@ -126,6 +126,23 @@ TEST(FrameWindow, TimerTicksAreHeldBackWhileBusy) {
   EXPECT_EQ(w.HeldBackCount(), 1);
 }
 
+TEST(FrameWindow, TimersKeepTheirPeriodUntilKilled) {
+  TestWindow w;
+  EXPECT_EQ(w.TimerInterval(13), 0);
+  w.SetTimer(13, 60000);
+  w.SetTimer(7, 250);
+  EXPECT_TRUE(w.HasTimer(13));
+  EXPECT_EQ(w.TimerInterval(13), 60000);
+  EXPECT_EQ(w.TimerInterval(7), 250);
+  // Set again, a timer takes the new period; killed, it is gone and the other one stays.
+  w.SetTimer(13, 1000);
+  EXPECT_EQ(w.TimerInterval(13), 1000);
+  w.KillTimer(13);
+  EXPECT_FALSE(w.HasTimer(13));
+  EXPECT_EQ(w.TimerInterval(13), 0);
+  EXPECT_EQ(w.TimerInterval(7), 250);
+}
+
 TEST(FrameWindow, MenuTableBuildsAndChecksMarksEnablesInsertsAndDeletes) {
   TestWindow w;
   w.SetMenuTable(kMenu);
