@@ -13,6 +13,7 @@
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
 #include "app/txla_window.h"
+#include "fit/engine_entries.h"
 #include "platform/core/prompts.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
@@ -118,9 +119,12 @@ void CmDataMarkSize(TXLAWindow& w) {
 
 void CmToggleScanIdentification(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
-  bScanIdentification = bScanIdentification ? 0 : 1;
-  w.CheckMenuItem(CM_TOGGLE_SCAN_IDENTIFICATION, bScanIdentification != 0);
-  w.RequestRepaint();
+  SetScanIdentification(w, !bScanIdentification);
+}
+
+void CmShowLastFitInfo(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (pfnShowFitInfo) pfnShowFitInfo();
 }
 
 void CmShowResidualsBitmap(TXLAWindow& w) {
@@ -171,6 +175,12 @@ void CmShowRotorSpeedPlot(TXLAWindow& w) {
 
 }  // namespace
 
+void SetScanIdentification(TXLAWindow& w, bool on) {
+  bScanIdentification = on ? 1 : 0;
+  w.CheckMenuItem(CM_TOGGLE_SCAN_IDENTIFICATION, on);
+  w.RequestRepaint();
+}
+
 void CmUpdate(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
   w.Invalidate(true);
@@ -216,4 +226,5 @@ void BindDisplayMenu(TXLAWindow& w) {
   w.BindHandler(CM_SHOW_TEMPERATURE_PLOT, CmShowTemperaturePlot);
   w.BindHandler(CM_SHOW_ROTOR_SPEED_PLOT, CmShowRotorSpeedPlot);
   w.BindHandler(CM_DATA_RANGE, CmDataRange);
+  if (pfnShowFitInfo) w.BindHandler(CM_SHOW_LAST_FIT_INFO, CmShowLastFitInfo);
 }

@@ -76,26 +76,6 @@ void CmSubtractRINoiseFromRawData(TXLAWindow& w) {
   SubtractWithNotice(w, blocalFitRINoise, kNoticeRI, SubtractRINoiseFromData);
 }
 
-void CmSubtractAllSystematicNoise(TXLAWindow& w) {
-  if (w.HelpModeTest()) return;
-  if (nScans <= 0 || !blocalFitRINoise) return;
-  if (pRemoveNoiseButton) {
-    pRemoveNoiseButton->Toggle();
-    pRemoveNoiseButton->Show(w);
-    WaitSeconds(0.1f);
-    if (pRemoveNoiseButton) {
-      pRemoveNoiseButton->Toggle();
-      pRemoveNoiseButton->Show(w);
-    }
-  }
-  {
-    TXLAWindow::PromptScope prompts(w);
-    Notice(kNoticeAll);
-  }
-  SubtractAllNoiseFromData(true);
-  w.Invalidate(true);
-}
-
 void CmRestoreOriginalTINoise(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans <= 0 || !blocalFitTimeIndepNoise) return;
@@ -141,6 +121,26 @@ void CmSubtractNoiseFromEqData(TXLAWindow& w) {
 }
 
 }  // namespace
+
+void CmSubtractAllSystematicNoise(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  if (nScans <= 0 || !blocalFitRINoise) return;
+  if (pRemoveNoiseButton) {
+    pRemoveNoiseButton->Toggle();
+    pRemoveNoiseButton->Show(w);
+    WaitSeconds(0.1f);
+    if (pRemoveNoiseButton) {
+      pRemoveNoiseButton->Toggle();
+      pRemoveNoiseButton->Show(w);
+    }
+  }
+  {
+    TXLAWindow::PromptScope prompts(w);
+    Notice(kNoticeAll);
+  }
+  SubtractAllNoiseFromData(true);
+  w.Invalidate(true);
+}
 
 void ShowDataAfterNoiseSubtraction() {
   if (nGridPoints < 1 || !pGridRadius || !ppGridSignal) return;
