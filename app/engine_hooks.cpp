@@ -162,6 +162,7 @@ ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
     if (!CheckTemperatureFluctuations(limit)) w.RequestRepaint();
   };
   hooks.loadFinished = LoadFinished;
+  hooks.realtimeUpdate = [] { return bRealtimeUpdate != 0; };
   hooks.approachToEqTest = [] { return bApproachToEqTest != 0; };
   hooks.setCaption = [&w](const std::string& caption) {
     szStatusTitle = caption;

@@ -77,6 +77,12 @@ std::uint8_t bShowFitInfoOnPaint = 0;
 std::uint8_t bRealtimeUpdate = 0;
 std::string szRealtimeStatus;
 std::string szRealtimeTimes;
+int nRealtimeBatch = 20;
+int nRealtimeMaxNumber = 1000;
+std::uint8_t bRealtimeNoAutoRange = 0;
+std::uint8_t bRangeAdjusted = 0;
+std::uint8_t bTemperatureWarned = 0;
+std::uint8_t bRealtimeStopping = 0;
 
 std::uint8_t bDataLines = 0;
 std::uint8_t bScanIdentification = 1;

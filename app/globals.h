@@ -195,6 +195,20 @@ extern std::uint8_t bRealtimeUpdate;
 extern std::string szRealtimeStatus;
 extern std::string szRealtimeTimes;
 
+// ===== The realtime update of files (app/realtime_update.h) =================================
+// The most files one load takes (the start prompt; 1000 in the test of approach to equilibrium)
+// and the highest file number looked for.
+extern int nRealtimeBatch;      // 20
+extern int nRealtimeMaxNumber;  // 1000
+// The distribution range is not adjusted (the start question answered No).
+extern std::uint8_t bRealtimeNoAutoRange;  // 0
+// The previous tick changed the distribution range: the next tick reloads and runs.
+extern std::uint8_t bRangeAdjusted;  // 0
+// The temperature warning was given (set at the start in the equilibrium test).
+extern std::uint8_t bTemperatureWarned;  // 0
+// The mode is being ended: timer ticks are ignored.
+extern std::uint8_t bRealtimeStopping;  // 0
+
 // ===== Display switches of the data pane ====================================================
 // The scan curves of the data plot are drawn as lines instead of symbols (Data Mark Size -1).
 extern std::uint8_t bDataLines;  // 0

@@ -3,6 +3,13 @@
 std::uint8_t bApproachToEqTest = 0;
 std::uint8_t bEqTestPlotsShown = 0;
 std::uint8_t bEqTestSeriesSelection = 0;
+std::uint8_t bEqTestKeepGoing = 0;
+std::uint8_t bEqTestAllCells = 0;
+int nEqSeriesExt = 0;
+std::vector<std::string> ppszEqSeriesExt;
+std::vector<int> pnEqExtFirstNumber;
+int nEqSeries = 0;
+std::vector<int> pnEqSeriesScans;
 
 std::uint8_t bMStarScreen = 0;
 std::uint8_t bMStarData = 0;

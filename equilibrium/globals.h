@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CApproachToEqSim;
 class CRotorSpeedProfile;
@@ -18,6 +19,19 @@ class CRotorSpeedProfile;
 extern std::uint8_t bApproachToEqTest;       // 0: Run and Fit go to the test of approach to equilibrium
 extern std::uint8_t bEqTestPlotsShown;       // 0: its plots occupy the data pane
 extern std::uint8_t bEqTestSeriesSelection;  // 0: its series are being chosen
+// The answers of the start questions of the realtime update in the test's form: new series are
+// taken with the default fit limits without questions, and the files of all cells are loaded.
+extern std::uint8_t bEqTestKeepGoing;  // 0
+extern std::uint8_t bEqTestAllCells;   // 0
+// The series as the realtime update follows them: the distinct file-name extensions of the series
+// and for each the smallest file number among the loaded scans with it ([1..nEqSeriesExt], entry
+// 0 unused), and the number of loaded scans of each series ([1..nEqSeries], entry 0 unused).  The
+// test fills them when it groups the scans into series; until then they stay empty.
+extern int nEqSeriesExt;                          // 0
+extern std::vector<std::string> ppszEqSeriesExt;  // empty
+extern std::vector<int> pnEqExtFirstNumber;       // empty
+extern int nEqSeries;                             // 0
+extern std::vector<int> pnEqSeriesScans;          // empty
 
 // ===== M* screen ============================================================================
 extern std::uint8_t bMStarScreen;       // 0: the M* screen is shown

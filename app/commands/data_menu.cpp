@@ -1,5 +1,6 @@
 // Data: 200 "Load New Files" (Ctrl+L), 828 "Change Cell (Same Selection)", 230 "Exit", and the files
-// dropped on the main window.
+// dropped on the main window; 540 "Realtime Update of Files" and 541 "Stop Realtime Update", whose
+// mode is app/realtime_update.h.
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include "app/experiment_files.h"
 #include "app/globals.h"
 #include "app/parameter_file.h"
+#include "app/realtime_update.h"
 #include "app/txla_window.h"
 #include "equilibrium/globals.h"
 #include "lamm/solver_arrays.h"
@@ -245,5 +247,7 @@ void DropFiles(TXLAWindow& w, const std::vector<std::string>& files) {
 void BindDataMenu(TXLAWindow& w) {
   w.BindHandler(CM_LOAD_NEW_FILES, CmLoadNewFiles);
   w.BindHandler(CM_CHANGE_CELL, CmChangeCell);
+  w.BindHandler(CM_REALTIME_UPDATE_OF_FILES, CmRealtimeUpdateOfFiles);
+  w.BindHandler(CM_STOP_REALTIME_UPDATE, CmStopRealtimeUpdate);
   w.BindHandler(CM_EXIT, CmExit);
 }

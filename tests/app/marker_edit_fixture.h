@@ -72,7 +72,6 @@ class MarkerEditTest : public panetest::PaneWindowTest {
   }
   void TearDown() override {
     ResetMarkerEdit();
-    anRealtimeTicks.clear();
     asMStarScreenCalls.clear();
     bKeyInterrupt = 0;
     bStopRequest = 0;

@@ -158,20 +158,17 @@ TEST_F(WindowKeys, AnyCharacterAfterASidePlotBringsThePanesBack) {
   EXPECT_TRUE(paints.empty());
 }
 
-TEST_F(WindowKeys, AKeyDownInRealtimeModeInterruptsIt) {
-  for (std::uint8_t realtime : {0, 1}) {
-    SCOPED_TRACE(int(realtime));
-    bRealtimeUpdate = realtime;
-    anRealtimeTicks.clear();
-    bKeyInterrupt = 0;
-    testkit::PressKey(*w, Qt::Key_A, Qt::NoModifier, "a");
-    EXPECT_EQ(bKeyInterrupt.load(), 1);
-    EXPECT_EQ(anRealtimeTicks, realtime ? std::vector<unsigned>{kRealtimeTimerId} : std::vector<unsigned>{});
-  }
-  // The timer's own tick reaches it too.
-  anRealtimeTicks.clear();
+// The realtime mode's end on a key is tested with the mode (realtime_update_test.cpp).
+TEST_F(WindowKeys, AKeyDownOutsideTheRealtimeModeOnlyNotesTheInterrupt) {
+  bRealtimeUpdate = 0;
+  bKeyInterrupt = 0;
+  testkit::PressKey(*w, Qt::Key_A, Qt::NoModifier, "a");
+  EXPECT_EQ(bKeyInterrupt.load(), 1);
+  EXPECT_TRUE(program.dialogs.messageTexts().empty());
+  // A tick of the timer without the mode does nothing either.
   w->FireTimer(kRealtimeTimerId);
-  EXPECT_EQ(anRealtimeTicks, std::vector<unsigned>{kRealtimeTimerId});
+  EXPECT_EQ(bKeyInterrupt.load(), 1);
+  EXPECT_TRUE(program.dialogs.messageTexts().empty());
 }
 
 TEST_F(WindowKeys, AnyCharacterClosesThePointEditorAsItsCancelButton) {
