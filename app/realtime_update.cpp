@@ -279,7 +279,7 @@ void CmRealtimeUpdateOfFiles(TXLAWindow& w) {
   LoadNewRealtimeFiles(w);
   if (nScans > 0) CmRun(w);
   if (!EqTest()) {
-    CmSubtractAllSystematicNoise(w);
+    SubtractAllSystematicNoise(w);
     CheckTemperatureFluctuation(w);
     AdjustDistributionRange();
     bDistZoomKept = 0;
@@ -315,7 +315,7 @@ void RealtimeTimerTick(TXLAWindow& w, unsigned id) {
         CmRun(w);
         PlayOkSound();
         if (!bUserInterrupted && !EqTest()) {
-          CmSubtractAllSystematicNoise(w);
+          SubtractAllSystematicNoise(w);
           CheckTemperatureFluctuation(w);
           if (bContinuousModel) {
             AdjustDistributionRange();

@@ -141,9 +141,9 @@ void HelpWizard(TXLAWindow& window);
 // Command 210's switch: bScanIdentification, check mark 210 and a repaint (the realtime update
 // switches it too).
 void SetScanIdentification(TXLAWindow& window, bool on);
-// Command 519 "Subtract All Systematic Noise From Raw Data" (noise_commands.cpp): also run by the
-// realtime update after each new run.
-void CmSubtractAllSystematicNoise(TXLAWindow& window);
+// The work of command 519 "Subtract All Systematic Noise From Raw Data" (noise_commands.cpp), without
+// its help test: the realtime update does it after each new run.
+void SubtractAllSystematicNoise(TXLAWindow& window);
 
 // Command 208 "Full Range": the data plot's full autoscaled range, zoom level 0; also run by the
 // buffer-mismatch dialog (display_menu.cpp).

@@ -76,6 +76,11 @@ void CmSubtractRINoiseFromRawData(TXLAWindow& w) {
   SubtractWithNotice(w, blocalFitRINoise, kNoticeRI, SubtractRINoiseFromData);
 }
 
+void CmSubtractAllSystematicNoise(TXLAWindow& w) {
+  if (w.HelpModeTest()) return;
+  SubtractAllSystematicNoise(w);
+}
+
 void CmRestoreOriginalTINoise(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans <= 0 || !blocalFitTimeIndepNoise) return;
@@ -122,8 +127,7 @@ void CmSubtractNoiseFromEqData(TXLAWindow& w) {
 
 }  // namespace
 
-void CmSubtractAllSystematicNoise(TXLAWindow& w) {
-  if (w.HelpModeTest()) return;
+void SubtractAllSystematicNoise(TXLAWindow& w) {
   if (nScans <= 0 || !blocalFitRINoise) return;
   if (pRemoveNoiseButton) {
     pRemoveNoiseButton->Toggle();

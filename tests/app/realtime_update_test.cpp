@@ -363,6 +363,24 @@ TEST_F(RealtimeUpdate, ShowLastFitInfoWritesTheFitInformationAgainOrHelps) {
   EXPECT_TRUE(entries.calls.empty());
 }
 
+TEST_F(RealtimeUpdate, TheFittedNoiseIsTakenOutOfTheScansAfterEachRun) {
+  WriteScans(10, 11);
+  Load({Numbered(10), Numbered(11)});
+  blocalFitRINoise = 1;
+  // Each run finds an offset of 0.05 OD in every scan.
+  entries.action = [](const std::string& name) {
+    if (name == "RunDiscreteSed" && pRINoise)
+      for (int i = 1; i <= nScans; ++i) pRINoise[i] = 0.05f;
+  };
+  Start();
+  WriteScan(12);
+  Tick();
+  ASSERT_EQ(nScans, 3);
+  // The files start at 0.2 OD at 5.9 cm.
+  for (int i = 1; i <= nScans; ++i) EXPECT_NEAR(ppScanSignal[i][1], 0.15, 1e-6) << i;
+  EXPECT_TRUE(program.dialogs.messageTexts().empty()) << "no notice in the realtime mode";
+}
+
 // ---- the distribution range -------------------------------------------------------------------
 
 // A c(s) fixture: grid 0.5, 1, 2, 2 + L, 3 + L with c = 1 everywhere but at grid point 2 (spike).
