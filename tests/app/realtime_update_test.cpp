@@ -582,6 +582,31 @@ TEST_F(RealtimeUpdate, ATickOfAnotherTimerOrWhileStoppingDoesNothing) {
   EXPECT_EQ(nScans, 3);
 }
 
+TEST_F(RealtimeUpdate, ATickThatArrivesDuringARunIsHeldBackNotRunInsideIt) {
+  WriteScans(10, 11);
+  Load({Numbered(10), Numbered(11)});
+  Start();
+  WriteScan(12);
+  int nested = 0;
+  entries.action = [&](const std::string&) {
+    WriteScan(13);
+    const int runs = Runs();
+    Tick();
+    nested += Runs() - runs;
+  };
+  const int heldBack = w->HeldBackCount();
+  Tick();
+  EXPECT_EQ(nested, 0);
+  EXPECT_EQ(w->HeldBackCount(), heldBack + 1);
+  EXPECT_EQ(Runs(), 2);
+  EXPECT_EQ(LoadedNames(), NumberedRange(10, 12));
+  // The next tick takes the file that came during the run.
+  entries.action = nullptr;
+  Tick();
+  EXPECT_EQ(LoadedNames(), NumberedRange(10, 13));
+  EXPECT_EQ(Runs(), 3);
+}
+
 // ---- the test of approach to equilibrium ------------------------------------------------------
 
 class RealtimeEqTest : public RealtimeUpdate {
