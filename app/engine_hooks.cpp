@@ -40,6 +40,7 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/status_text.h"
 #include "plot/analysis_plots.h"
+#include "plot/boundary_analysis_plot.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/distribution_plot.h"
@@ -242,6 +243,19 @@ DistributionDisplay ProgramDistributionDisplay(TXLAWindow& w) {
   display.showOverS = CreateDistributionPlot;
   display.addLimitCurves = AddMCLimitCurvesToPlot;
   display.removeLimitCurves = RemoveMCLimitCurvesFromPlot;
+  // Each set distribution of the ls-g*(s) extrapolation is shown as soon as it is computed.
+  display.showSetDistribution = [&w](int set) {
+    AddSetDistributionCurve(set);
+    if (pDistributionPlot && pDistributionPlot->hMetaFile && !bSerialFitRunning)
+      w.Draw([&w](platform::DC& dc) { w.PlayPlot(dc, pDistributionPlot, "distribution plot"); });
+  };
+  display.releaseSetCurves = RemoveSetDistributionCurves;
+  display.showResultAsPoints = ShowDistributionAsPoints;
+  display.makeAnalysisPlot = [&w] {
+    CreateBoundaryAnalysisPlot();
+    w.RequestRepaint();
+  };
+  display.releaseAnalysisPlot = FreeLsgExtrapolation;
   auto line = std::make_shared<std::unique_ptr<CProgressLine>>();
   display.placeProgress = [&w, line](const char* text) {
     platform::ShowStatusText(10, 50, text);

@@ -37,6 +37,10 @@ class TXLAWindow : public platform::FrameWindow {
   explicit TXLAWindow(const char* caption);
   ~TXLAWindow() override;
 
+  // Plays a plot's current metafile onto the whole client area (the 1399 x 1000 canvas stretched
+  // onto it); nothing without the plot or its picture.
+  void PlayPlot(platform::DC& dc, CWINPlot* plot, const char* name);
+
   // Check marks from the options, sound counts and the greeting, dropped files accepted.
   void SetupWindow();
 
@@ -305,9 +309,6 @@ class TXLAWindow : public platform::FrameWindow {
   // A text at a logical position of the 1399 x 1000 canvas, left and top aligned.
   void LogicalText(platform::DC& dc, int x, int y, const std::string& text);
   void MoveCursorLine(platform::DC& dc, int x, bool bEraseOld);
-  // Plays a plot's current metafile onto the whole client area (the 1399 x 1000 canvas stretched
-  // onto it); nothing without the plot or its picture.
-  void PlayPlot(platform::DC& dc, CWINPlot* plot, const char* name);
   QRectF ClientRectF() const { return QRectF(QPointF(0, 0), QSizeF(ClientSize())); }
   // Sets every command's enabled state from the loaded menu and the response table.
   void EnableBoundCommands();

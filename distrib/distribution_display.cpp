@@ -34,3 +34,18 @@ void AddDistributionLimitCurves(float* upper, float* lower, int n) {
 void RemoveDistributionLimitCurves() {
   if (gDisplay.removeLimitCurves) gDisplay.removeLimitCurves();
 }
+void ShowSetDistribution(int set) {
+  if (gDisplay.showSetDistribution) gDisplay.showSetDistribution(set);
+}
+void ReleaseSetDistributionCurves() {
+  if (gDisplay.releaseSetCurves) gDisplay.releaseSetCurves();
+}
+void ShowDistributionResultAsPoints(int symbolSize) {
+  if (gDisplay.showResultAsPoints) gDisplay.showResultAsPoints(symbolSize);
+}
+void MakeAnalysisPlot() {
+  if (gDisplay.makeAnalysisPlot) gDisplay.makeAnalysisPlot();
+}
+void ReleaseAnalysisPlot() {
+  if (gDisplay.releaseAnalysisPlot) gDisplay.releaseAnalysisPlot();
+}

@@ -33,6 +33,16 @@ struct DistributionDisplay {
   // (older limit curves removed first); and their removal, which deletes them.
   std::function<void(float* upper, float* lower, int n)> addLimitCurves;
   std::function<void()> removeLimitCurves;
+  // The boundary analyses (boundary_analysis.h): the curve of set distribution `set` (row `set`
+  // of ppSetDistribution over pSetGrid) added to the plot, which is rescaled and shown in the
+  // window at once; the set curves taken out of the plot and deleted (before their rows go); the
+  // result shown as points (curve 0 style 6, the plot's symbol size); the analysis plot made from
+  // the extrapolation tables (pExtrapX ...), replacing an existing one; and its release.
+  std::function<void(int set)> showSetDistribution;
+  std::function<void()> releaseSetCurves;
+  std::function<void(int symbolSize)> showResultAsPoints;
+  std::function<void()> makeAnalysisPlot;
+  std::function<void()> releaseAnalysisPlot;
 };
 
 // Installs the display and returns the previous one.
@@ -47,3 +57,8 @@ void ShowDistributionOverS();
 void SetDistributionAbscissaTitle(const char* title);
 void AddDistributionLimitCurves(float* upper, float* lower, int n);
 void RemoveDistributionLimitCurves();
+void ShowSetDistribution(int set);
+void ReleaseSetDistributionCurves();
+void ShowDistributionResultAsPoints(int symbolSize);
+void MakeAnalysisPlot();
+void ReleaseAnalysisPlot();

@@ -353,5 +353,21 @@ extern float** ppExtrapValues;            // [1..nBoundaryFractions][1..nExtrapT
 extern int nSetsDone;                     // 0: rows of ppSetDistribution
 extern float* pSetGrid;                   // copy of the grid of the set distributions
 extern float** ppSetDistribution;         // [1..nSetsDone][1..nMCDGridPoints]
+extern int nSetDistributionRows;          // 0: rows allocated in ppSetDistribution
+// The analysis arrays of both boundary analyses (boundary_analysis.h), one zero-filled block:
+// per scan 1..nAnalysisScans and fraction 1..nAnalysisFractions a radius, a model radius and a
+// work value (the logarithmic boundary position, or the apparent s of van Holde-Weischet), per
+// scan a plateau, per fraction the extrapolation line s(t) = intercept + slope / sqrt(t) (S).
+extern int nAnalysisScans;                // 0
+extern int nAnalysisFractions;            // 0
+extern float** ppFractionRadius;          // null
+extern float** ppModelFractionRadius;     // null
+extern float** ppFractionWork;            // null
+extern float* pScanPlateau;               // null
+extern float* pFractionIntercept;         // null
+extern float* pFractionSlope;             // null
+extern float xLoadingConc;                // 1: mean area of the set distributions, then fitted
+extern int nVhwFractions;                 // 0: boundary fractions of the last van Holde-Weischet run
+extern std::uint8_t bVhwResolutionLowered;  // 0: the last van Holde-Weischet run lowered N
 // Time-dependent s and M (command 266): scans per set of the moving mode.
 extern int nScansPerTimeSet;  // 4

@@ -23,15 +23,15 @@ struct Plan {
   NoiseModel model = NoiseModel::None;
   int n = 0;       // variables
   int offset = 0;  // the kernel of variable v is v + offset
-  int j0 = 1, j1 = 0;
+  std::vector<int> js;  // the scans of the sums (file indices), in the order they are summed
   int f0 = 1, f1 = 0, M = 0;
   bool ti = false, ri = false;
   int grandSign = 0;             // -1: subtract the grand mean (baseline); +1: add it back (TI and RI)
   bool minusFirst = false;       // the data are y - K_1 (fixed first component)
   float* const* data = nullptr;  // y[j][r]: the loaded data on the grid, or the caller's rows
-  std::vector<double> yc;        // centred data [(j - j0) * M + (r - f0)]
+  std::vector<double> yc;        // centred data [q * M + (r - f0)], q the position of the scan in js
   std::vector<std::pair<int, int>> tiles;
-  int scans() const { return j1 - j0 + 1; }
+  int scans() const { return static_cast<int>(js.size()); }
 };
 
 // The data value of scan j at radius r before centring.
@@ -46,18 +46,18 @@ double DataValue(const Plan& p, int j, int r) {
 void DataMeans(Plan& p) {
   const int S = p.scans();
   double sumRaw = 0;
-  for (int j = p.j0; j <= p.j1; ++j)
+  for (int j : p.js)
     for (int r = p.f0; r <= p.f1; ++r) sumRaw += p.data[j][r];
   xSumData = sumRaw;
   xNDataValues = static_cast<double>(S) * p.M;
   if (p.ti)
     for (int r = 1; r <= nGridPoints; ++r) {
       double s = 0;
-      for (int j = p.j0; j <= p.j1; ++j) s += DataValue(p, j, r);
+      for (int j : p.js) s += DataValue(p, j, r);
       pTIDataMean[r] = s / S;
     }
   double grand = 0;
-  for (int j = p.j0; j <= p.j1; ++j) {
+  for (int j : p.js) {
     double s = 0;
     for (int r = p.f0; r <= p.f1; ++r) s += DataValue(p, j, r);
     if (p.ri) pRIDataMean[j] = s / p.M;
@@ -69,9 +69,10 @@ void DataMeans(Plan& p) {
   xDataMean = p.model == NoiseModel::None ? sumRaw / xNDataValues : grand;
   p.yc.assign(static_cast<std::size_t>(S) * p.M, 0.0);
   double yy = 0;
-  for (int j = p.j0; j <= p.j1; ++j) {
+  for (int q = 0; q < S; ++q) {
+    const int j = p.js[static_cast<std::size_t>(q)];
     const double c = (p.ri ? pRIDataMean[j] : 0.0) - p.grandSign * grand;
-    double* out = &p.yc[static_cast<std::size_t>(j - p.j0) * p.M];
+    double* out = &p.yc[static_cast<std::size_t>(q) * p.M];
     double scanSum = 0;
     for (int r = p.f0; r <= p.f1; ++r) {
       const double v = DataValue(p, j, r) - (p.ti ? pTIDataMean[r] : 0.0) - c;
@@ -91,12 +92,12 @@ void KernelMeans(const Plan& p, int k) {
     double* t = ppTIKernelMean[k];
     for (int r = 1; r <= nGridPoints; ++r) {
       double s = 0;
-      for (int j = p.j0; j <= p.j1; ++j) s += K[j][r];
+      for (int j : p.js) s += K[j][r];
       t[r] = s / S;
     }
   }
   double grand = 0;
-  for (int j = p.j0; j <= p.j1; ++j) {
+  for (int j : p.js) {
     double s = 0;
     for (int r = p.f0; r <= p.f1; ++r) s += K[j][r];
     if (p.ri) ppRIKernelMean[k][j] = s / p.M;
@@ -172,7 +173,8 @@ bool Tile(const Plan& p, int ti, int li, TileScratch& w) {
   const bool diagonal = ti == li;
   std::fill(w.acc.begin(), w.acc.end(), 0.0);
   std::fill(w.b.begin(), w.b.end(), 0.0);
-  for (int j = p.j0; j <= p.j1; ++j) {
+  for (int q = 0; q < p.scans(); ++q) {
+    const int j = p.js[static_cast<std::size_t>(q)];
     if (bStopRequest.load(std::memory_order_relaxed)) return false;
     CentreSlab(p, i0 + 1, rowsI, j, w.a.data());
     const double* c = w.a.data();
@@ -185,7 +187,7 @@ bool Tile(const Plan& p, int ti, int li, TileScratch& w) {
       for (int l4 = 0; l4 < (diagonal ? i4 + 4 : rowsL); l4 += 4)
         Micro4x4(w.a.data() + i4, c + l4, p.M, w.acc.data() + i4 * kTile + l4, kTile);
     if (diagonal) {
-      const double* y = &p.yc[static_cast<std::size_t>(j - p.j0) * p.M];
+      const double* y = &p.yc[static_cast<std::size_t>(q) * p.M];
       for (int i = 0; i < rowsI; ++i) {
         double s = 0;
         for (int r = 0; r < p.M; ++r) s += w.a[static_cast<std::size_t>(r) * kTile + i] * y[r];
@@ -241,21 +243,28 @@ bool RunItems(int count, int threads, const std::function<bool(int worker, int i
   return !stopped.load() && !bStopRequest.load();
 }
 
-bool MakePlan(NoiseModel model, Plan& p, float* const* data) {
+bool MakePlan(NoiseModel model, Plan& p, float* const* data, const std::vector<int>& scans) {
   const int kernels = ContiKernelCount();
   p.model = model;
   p.offset = model == NoiseModel::TIRIFixedFirst ? 1 : 0;
   p.n = kernels - p.offset;
-  p.j0 = 1;
-  p.j1 = nScans;
+  int j0 = 1, j1 = nScans;
   if (model == NoiseModel::BaselineScanRange) {
-    p.j0 = std::max(1, nContiFirstScan);
-    p.j1 = std::min(nScans, nContiLastScan);
+    j0 = std::max(1, nContiFirstScan);
+    j1 = std::min(nScans, nContiLastScan);
+  }
+  p.js.clear();
+  if (scans.empty()) {
+    for (int j = j0; j <= j1; ++j) p.js.push_back(j);
+  } else {
+    for (int j : scans)
+      if (j < 1 || j > nScans) return false;
+    p.js = scans;
   }
   p.f0 = std::max(1, nGridFitFirst);
   p.f1 = std::min(nGridPoints, nGridFitLast);
   p.M = p.f1 - p.f0 + 1;
-  if (p.n < 1 || p.M < 1 || p.j1 < p.j0 || !ppMCDKernel || !hNeqBlock || kernels > nKernelBlockRows ||
+  if (p.n < 1 || p.M < 1 || p.js.empty() || !ppMCDKernel || !hNeqBlock || kernels > nKernelBlockRows ||
       kernels > nNeqBlockRows || nScans > nKernelBlockScans || nGridPoints > nKernelBlockRadii || !data)
     return false;
   p.data = data;
@@ -282,9 +291,9 @@ void ClearSystem() {
 // diagonal tiles form them, the scans' sums added in scan order.  slab holds M kTile doubles.
 double RhsElement(const Plan& p, int v, double* slab) {
   double b = 0;
-  for (int j = p.j0; j <= p.j1; ++j) {
-    CentreSlab(p, v, 1, j, slab);
-    const double* y = &p.yc[static_cast<std::size_t>(j - p.j0) * p.M];
+  for (int q = 0; q < p.scans(); ++q) {
+    CentreSlab(p, v, 1, p.js[static_cast<std::size_t>(q)], slab);
+    const double* y = &p.yc[static_cast<std::size_t>(q) * p.M];
     double s = 0;
     for (int r = 0; r < p.M; ++r) s += slab[static_cast<std::size_t>(r) * kTile] * y[r];
     b += s;
@@ -303,7 +312,7 @@ void RhsShare(const Plan& p, int index, int stride) {
 
 bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
   Plan p;
-  if (!MakePlan(request.model, p, ppGridSignal)) return false;
+  if (!MakePlan(request.model, p, ppGridSignal, request.scans)) return false;
   ClearSystem();
   if (bStopRequest.load()) return false;
   const int threads = std::max(0, request.threads);
@@ -324,7 +333,7 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
 
 bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y) {
   Plan p;
-  if (!MakePlan(request.model, p, y)) return false;
+  if (!MakePlan(request.model, p, y, request.scans)) return false;
   DataMeans(p);
   const int threads = std::min(std::max(0, request.threads), p.n);
   if (threads < 2) {

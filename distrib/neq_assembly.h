@@ -14,6 +14,7 @@
 // Thread: call on the GUI thread.
 
 #include <functional>
+#include <vector>
 
 #include "distrib/normal_equations.h"
 #include "platform/core/worker_thread.h"
@@ -22,6 +23,10 @@
 struct NeqAssemblyRequest {
   NoiseModel model = NoiseModel::None;
   int threads = 0;  // worker threads; 0: the GUI thread does the work itself between its polls
+  // The scans (file indices 1..nScans) whose data and kernels the sums and every mean run over, in
+  // this order; empty: every scan (the time course's builder: its scan range).  The means of the
+  // scans left out are not written.
+  std::vector<int> scans;
 };
 
 // Runs the assembly of the request on the normal-equation block (n = ContiKernelCount() kernels).

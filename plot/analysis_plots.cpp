@@ -2,6 +2,9 @@
 
 #include "plot/cwinplot.h"
 
+#include "distrib/boundary_analysis.h"
+#include "plot/boundary_analysis_plot.h"
+
 CWINPlot* pDistributionPlot = nullptr;
 CScreenButton* apPeakLabelButtons[11] = {};
 int nPeakLabels = 0;
@@ -29,6 +32,6 @@ CWINPlot* pApproachEqPlot = nullptr;
 CWINPlot* pSideInsetPlot = nullptr;
 
 void FreeLsgExtrapolation() {
-  delete pAnalysisPlot;
-  pAnalysisPlot = nullptr;
+  FreeBoundaryAnalysisPlot();
+  FreeExtrapolationTables();
 }

@@ -32,8 +32,8 @@ extern CVector* p2DPlotYVector;
 extern CCurve* p2DPlotCurve;                  // the colour-coded 2-D points
 extern unsigned char b2DPlotShown;            // 0: the plot shows the 2-D display
 inline constexpr int n2DMarkerHalfSize = 10;  // symbols of the transformed 2-D displays
-// Frees the results of the ls-g*(s) extrapolation with their plot: pAnalysisPlot becomes null.
-// (The extrapolation's arrays and curves join here with the extrapolation.)
+// Frees the plot of the boundary analyses with its curves and the tables it shows (pExtrapX ...,
+// distrib/boundary_analysis.h): pAnalysisPlot becomes null.
 void FreeLsgExtrapolation();
 
 // ===== Equilibrium tools ======================================================================

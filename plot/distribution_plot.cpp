@@ -12,6 +12,7 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "plot/analysis_plots.h"
+#include "plot/boundary_analysis_plot.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/globals.h"
@@ -233,6 +234,7 @@ void CreateDistributionPlot() {
   Delete(pDistCurve);
   Delete(pDistCurve2);
   ForgetLimitCurves();
+  RemoveSetDistributionCurves();
   Delete(pDistributionPlot);
   Delete2DDisplay();  // the new plot is a 1-D one
   b2DPlotShown = 0;
@@ -306,6 +308,7 @@ void Create2DDistributionPlot() {
   if (!IsTwoD() || !pMCD2DS || !pMCD2DRh || !pMCD2DD || !pMCD2DM || !pMCD2DValues) return;
   if (!b2DPlotShown || !pDistributionPlot) return;
   ForgetLimitCurves();
+  RemoveSetDistributionCurves();
   Delete(pDistributionPlot);
   Delete2DDisplay();
   NewPlotInPane();
@@ -321,6 +324,7 @@ void PlotCsAsCM() {
   Delete(pDistCurve);
   Delete(pDistCurve2);
   ForgetLimitCurves();
+  RemoveSetDistributionCurves();
   Delete(pDistributionPlot);
   ToDensityPerM(pMCDValues, n);
   if (bRegShowBoth && pMCDValues2) ToDensityPerM(pMCDValues2, n);
@@ -350,6 +354,7 @@ void FreeDistributionPlot() {
   Delete(pDistCurve);
   Delete(pDistCurve2);
   ForgetLimitCurves();
+  RemoveSetDistributionCurves();
   Delete(pDistributionPlot);
   Delete2DDisplay();
   b2DPlotShown = 0;

@@ -1,0 +1,218 @@
+#include "distrib/van_holde_weischet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "distrib/boundary_analysis.h"
+#include "distrib/distribution_arrays.h"
+#include "distrib/distribution_display.h"
+#include "distrib/globals.h"
+#include "fit/globals.h"
+#include "fit/rmsd.h"
+#include "lamm/globals.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/status_text.h"
+#include "scandata/globals.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr const char* kCaption = "Van Holde Weischet Analysis";
+
+double Omega2() {
+  const double omega = pScanHeaders[1].fRpm * 2 * kPi / 60;
+  return omega * omega;
+}
+
+double ReferenceRadius() { return bVhwFlotation ? Bottom : Meniscus; }
+
+// The mean signal of scan i walking from point `from` by `step` while the radius stays within w of
+// the start (stopping at the scan's ends).
+float MeanOverWindow(int i, int from, int step, float w) {
+  const float* r = ppScanRadius[i];
+  const float* y = ppScanSignal[i];
+  const float start = r[from];
+  double sum = 0;
+  int count = 0;
+  for (int p = from; p >= 1 && p <= pnScanPoints[i] && std::fabs(r[p] - start) <= w; p += step) {
+    sum += y[p];
+    ++count;
+  }
+  return count > 0 ? static_cast<float>(sum / count) : 0.0f;
+}
+
+// The distribution arrays, its plot and the analysis arrays for N fractions.
+bool PrepareVhwDistribution(int N) {
+  FreeContiModelArrays();
+  if (!AllocDistributionArrays(N)) return false;
+  MakeDistributionDisplay();
+  ShowDistributionResultAsPoints(4);
+  return AllocBoundaryAnalysisArrays(nScans, N);
+}
+
+void StoreVhwResult() {
+  for (int j = 1; j <= nVhwFractions; ++j) {
+    pMCDGrid[j] = pFractionIntercept[j];
+    pMCDValues[j] = static_cast<float>(j) / (xMCDResolution + 1);
+  }
+}
+
+// The time (s) the scanner, moving from the meniscus, needs to reach R; 0 without the correction.
+double ScannerDelay(double R) {
+  if (!(xScannerSpeed > 0) || !bSimulateTimeResolution) return 0;
+  return (R - Meniscus) / (xScannerSpeed / 60.0);
+}
+
+}  // namespace
+
+float VhwBaseline(float w) {
+  const int i = pnScanOrder[nScans];
+  return bVhwFlotation ? MeanOverWindow(i, pnFitLastPoint[i], -1, w) : MeanOverWindow(i, pnFitFirstPoint[i], 1, w);
+}
+
+void VhwPlateaus(float w) {
+  for (int i = 1; i <= nScans; ++i)
+    pScanPlateau[i] = (bVhwFlotation ? MeanOverWindow(i, pnFitFirstPoint[i], 1, w)
+                                     : MeanOverWindow(i, pnFitLastPoint[i], -1, w)) -
+                      xBaseline;
+}
+
+bool DivideBoundaryFractions() {
+  const int N = nVhwFractions;
+  char text[80];
+  std::snprintf(text, sizeof text, "dividing data in %d boundary fractions       ", N);
+  platform::ShowStatusText(10, 50, text);
+  std::vector<double> sum(static_cast<std::size_t>(N) + 1);
+  std::vector<int> count(static_cast<std::size_t>(N) + 1);
+  for (int i = 1; i <= nScans; ++i) {
+    std::fill(sum.begin(), sum.end(), 0.0);
+    std::fill(count.begin(), count.end(), 0);
+    const double h = pScanPlateau[i] / (N + 1.0);
+    for (int p = pnFitFirstPoint[i]; p <= pnFitLastPoint[i] && h > 0; ++p) {
+      const double d = ppScanSignal[i][p] - static_cast<double>(xBaseline);
+      // The first band whose upper edge reaches d; its lower edge lies below d then.
+      const int j = std::max(1, static_cast<int>(std::ceil(d / h - 0.5)));
+      if (j > N || d < (j - 0.5) * h) continue;
+      sum[static_cast<std::size_t>(j)] += ppScanRadius[i][p];
+      ++count[static_cast<std::size_t>(j)];
+    }
+    for (int j = 1; j <= N; ++j) {
+      if (count[static_cast<std::size_t>(j)] > 0) {
+        ppFractionRadius[i][j] = static_cast<float>(sum[static_cast<std::size_t>(j)] / count[static_cast<std::size_t>(j)]);
+      } else if (j == 1) {
+        ppFractionRadius[i][j] = ppScanRadius[i][bVhwFlotation ? pnFitLastPoint[i] : pnFitFirstPoint[i]];
+      } else {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void VhwApparentS() {
+  const double w2 = Omega2(), ref = ReferenceRadius();
+  for (int i = 1; i <= nScans; ++i)
+    for (int j = 1; j <= nVhwFractions; ++j) {
+      const double R = ppFractionRadius[i][j];
+      const double t = pScanHeaders[i].dTime + ScannerDelay(R);
+      ppFractionWork[i][j] = static_cast<float>(std::log(R / ref) * 1e13 / (t * w2));
+    }
+}
+
+void ExtrapolateVhwFractions() {
+  std::vector<float> x(static_cast<std::size_t>(nScans) + 1), y(x.size());
+  for (int i = 1; i <= nScans; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(1.0 / std::sqrt(pScanHeaders[i].dTime));
+  for (int j = 1; j <= nVhwFractions; ++j) {
+    for (int i = 1; i <= nScans; ++i) y[static_cast<std::size_t>(i)] = ppFractionWork[i][j];
+    FitExtrapolationLine(x.data(), y.data(), nScans, &pFractionIntercept[j], &pFractionSlope[j]);
+  }
+}
+
+void VhwBoundaryModel() {
+  const int N = nVhwFractions;
+  const double w2 = Omega2(), ref = ReferenceRadius();
+  for (int i = 1; i <= nScans; ++i) {
+    const double t = pScanHeaders[i].dTime;
+    for (int j = 1; j <= N; ++j)
+      ppModelFractionRadius[i][j] =
+          static_cast<float>(ref * std::exp((pFractionSlope[j] / std::sqrt(t) + pFractionIntercept[j]) * w2 * t * 1e-13));
+    const float* r = ppScanRadius[i];
+    float* fit = ppScanFit[i];
+    const float* R = ppModelFractionRadius[i];
+    const float h = pScanPlateau[i] / static_cast<float>(N + 1);
+    const int n = pnScanPoints[i];
+    if (!bVhwFlotation) {
+      int p = 1;
+      for (; p <= n && (p <= pnFitFirstPoint[i] || r[p] <= R[1]); ++p) fit[p] = xBaseline;
+      for (int k = 2; k <= N; ++k)
+        for (; p <= n && r[p] <= R[k]; ++p) fit[p] = xBaseline + (static_cast<float>(k) - 0.5f) * h;
+      for (; p <= n; ++p) fit[p] = xBaseline + pScanPlateau[i];
+    } else {
+      int p = n;
+      for (; p >= 1 && (p >= pnFitLastPoint[i] || r[p] >= R[1]); --p) fit[p] = xBaseline;
+      for (int k = 2; k <= N; ++k)
+        for (; p >= 1 && r[p] >= R[k]; --p) fit[p] = xBaseline + (static_cast<float>(k) - 0.5f) * h;
+      for (; p >= 1; --p) fit[p] = xBaseline + pScanPlateau[i];
+    }
+  }
+  CalculateRmsd();
+}
+
+bool RunVanHoldeWeischet() {
+  if (nScans < 1 || !pScanHeaders || !pnScanOrder || !ppScanFit) return false;
+  if (Meniscus == 0 || Bottom == 0) {
+    platform::MessageBox("", "set Meniscus and Bottom first", platform::Icon::None, platform::Buttons::OK, true);
+    return false;
+  }
+  if (nScans < 2) {
+    // The extrapolation against 1/sqrt(t) needs two times.
+    platform::MessageBox(kCaption, "at least two scans are needed for the van Holde-Weischet analysis",
+                         platform::Icon::None, platform::Buttons::OK, true);
+    return false;
+  }
+  // The plot of an earlier run goes with its tables.
+  ReleaseAnalysisPlot();
+  bShowAnalysisPlot = 0;
+  int N = static_cast<int>(std::floor(xMCDResolution));
+  nVhwFractions = N;
+  if (N < 1 || !PrepareVhwDistribution(N)) return false;
+  xBaseline = VhwBaseline(0.05f);
+  VhwPlateaus(0.05f);
+  bool lowered = false;
+  while (!DivideBoundaryFractions()) {
+    FreeBoundaryAnalysisArrays();
+    if (N < 5) return false;
+    --N;
+    xMCDResolution -= 1;
+    nVhwFractions = N;
+    lowered = true;
+    if (!PrepareVhwDistribution(N)) return false;
+    VhwPlateaus(0.05f);
+  }
+  bVhwResolutionLowered = lowered ? 1 : 0;
+  if (lowered) {
+    char text[120];
+    std::snprintf(text, sizeof text, "to avoid empty fractions, resolution was reduced to %.0f",
+                  static_cast<double>(xMCDResolution));
+    platform::MessageBox(kCaption, text, platform::Icon::None, platform::Buttons::OK, false);
+  }
+  for (int i = 1; i <= nScans; ++i)
+    std::copy(ppFractionRadius[i] + 1, ppFractionRadius[i] + N + 1, ppModelFractionRadius[i] + 1);
+  VhwApparentS();
+  ExtrapolateVhwFractions();
+  StoreVhwResult();
+  VhwBoundaryModel();
+  if (bWantAnalysisPlot) {
+    bShowAnalysisPlot = 1;
+    nBoundaryFractions = N;
+    std::vector<float> times(static_cast<std::size_t>(nScans) + 1);
+    for (int i = 1; i <= nScans; ++i) times[static_cast<std::size_t>(i)] = static_cast<float>(pScanHeaders[i].dTime);
+    if (MakeExtrapolationTables(times.data(), ppFractionWork, nScans, N, pFractionIntercept, pFractionSlope))
+      MakeAnalysisPlot();
+  }
+  bFitAvailable = 1;
+  RedrawDistributionDisplay();
+  return true;
+}
