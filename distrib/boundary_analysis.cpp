@@ -8,6 +8,7 @@
 #include "distrib/distribution_display.h"
 #include "distrib/globals.h"
 #include "numerics/nrutil.h"
+#include "numerics/straight_line.h"
 #include "platform/core/error_box.h"
 #include "scandata/globals.h"
 
@@ -74,19 +75,7 @@ float InverseCumulativeIntegral(float target, const float* x, const float* y, fl
 }
 
 bool FitExtrapolationLine(const float* x, const float* y, int n, float* intercept, float* slope) {
-  if (n < 2) return false;
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (int i = 1; i <= n; ++i) {
-    sx += x[i];
-    sy += y[i];
-    sxx += static_cast<double>(x[i]) * x[i];
-    sxy += static_cast<double>(x[i]) * y[i];
-  }
-  const double D = n * sxx - sx * sx;
-  if (!(D > 1e-12 * n * sxx)) return false;
-  *intercept = static_cast<float>((sy * sxx - sxy * sx) / D);
-  *slope = static_cast<float>((n * sxy - sy * sx) / D);
-  return true;
+  return FitStraightLine(intercept, slope, x, y, n) >= 0;
 }
 
 ScanSets LayOutScanSets(int nScans, int perSet, bool separate) {

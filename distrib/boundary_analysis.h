@@ -20,9 +20,9 @@ float IntegrateTabulated(const float* x, const float* y, float a, float b, int n
 // x[n].
 float InverseCumulativeIntegral(float target, const float* x, const float* y, float a, int n);
 
-// Unweighted least-squares line y = intercept + slope x through (x[i], y[i]), i = 1..n, summed in
-// double.  False (intercept and slope untouched) when the abscissas do not determine a line
-// (n < 2 or all x equal).
+// Unweighted least-squares line y = intercept + slope x through (x[i], y[i]), i = 1..n
+// (FitStraightLine, numerics/straight_line.h).  False (intercept and slope untouched) when the
+// abscissas do not determine a line (n < 2 or all x equal).
 bool FitExtrapolationLine(const float* x, const float* y, int n, float* intercept, float* slope);
 
 // The sets of scans of the ls-g*(s) extrapolation: m scans per set (raised to 2 when smaller),

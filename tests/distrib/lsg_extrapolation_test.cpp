@@ -250,6 +250,23 @@ TEST_F(LsgExtrapolationTest, KeyDuringTheRefinementKeepsTheLinesSoFar) {
   EXPECT_LT(nFitStepCount, 10);
 }
 
+TEST_F(LsgExtrapolationTest, EmptyScansGiveZeroDistributionsNotNaN) {
+  // Nothing sediments: every set's distribution is zero, with no 0/0 in its normalization.
+  synthetic::Settings st = NonDiffusing(9);
+  st.species = {{4.0, 0.0, 0.0}};
+  st.sigma = 0;
+  Install(st, 10, 3);
+  ASSERT_TRUE(RunLsgExtrapolation());
+  ASSERT_EQ(nSetsDone, 3);
+  for (int i = 1; i <= 3; ++i)
+    for (int k = 1; k <= nMCDGridPoints; ++k) EXPECT_EQ(ppSetDistribution[i][k], 0.0f) << i << "," << k;
+  for (int j = 1; j <= nMCDGridPoints; ++j) {
+    EXPECT_TRUE(std::isfinite(pMCDGrid[j]));
+    EXPECT_EQ(pMCDValues[j], 0.0f);
+  }
+  EXPECT_TRUE(std::isfinite(xRmsd));
+}
+
 TEST_F(LsgExtrapolationTest, Refusals) {
   // Fewer than two sets: 5 scans in sets of 3.
   Install(NonDiffusing(5), 20, 3);

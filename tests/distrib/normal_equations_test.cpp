@@ -2,6 +2,7 @@
 // same centred values (written in neq_problem.cpp), a dense least-squares fit that carries the
 // noise as unknowns (Householder QR, below), and data made from known amplitudes and noise.
 
+#include "distrib/neq_assembly.h"
 #include "distrib/normal_equations.h"
 
 #include <gtest/gtest.h>
@@ -375,6 +376,79 @@ TEST_F(NormalEquations, ExportWritesTheSystemIntoTheTempFolder) {
   std::snprintf(buffer, sizeof buffer, "%e ", ppNeqMatrix[2][3]);
   EXPECT_NE(matrix.find(buffer), std::string::npos);
   szTempFolder = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The system of a set of scans, from the definitions: kernels and data centred by their means
+// over the set's scans (per radius, TI) and over the fit range (per scan, RI), the grand mean added
+// back, then A = sum K~_i K~_l and b = sum K~_i y~ over the set's scans and the fit range.
+distribtest::ReferenceSystem SetReference(const std::vector<int>& scans, int n) {
+  const int f0 = nGridFitFirst, f1 = nGridFitLast;
+  const double S = static_cast<double>(scans.size()), M = f1 - f0 + 1;
+  auto centred = [&](auto value) {
+    std::vector<std::vector<double>> c(scans.size(), std::vector<double>(static_cast<std::size_t>(f1) + 1));
+    std::vector<double> t(static_cast<std::size_t>(f1) + 1, 0.0), u(scans.size(), 0.0);
+    double g = 0;
+    for (std::size_t q = 0; q < scans.size(); ++q)
+      for (int r = f0; r <= f1; ++r) {
+        const double v = value(scans[q], r);
+        t[r] += v / S;
+        u[q] += v / M;
+        g += v / (S * M);
+      }
+    for (std::size_t q = 0; q < scans.size(); ++q)
+      for (int r = f0; r <= f1; ++r) c[q][r] = value(scans[q], r) - t[r] - u[q] + g;
+    return c;
+  };
+  std::vector<std::vector<std::vector<double>>> K(static_cast<std::size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i) K[i] = centred([i](int j, int r) { return ppMCDKernel[i][j][r]; });
+  const auto y = centred([](int j, int r) { return ppGridSignal[j][r]; });
+  distribtest::ReferenceSystem ref;
+  ref.A.assign(static_cast<std::size_t>(n) + 1, std::vector<double>(static_cast<std::size_t>(n) + 1, 0.0));
+  ref.b.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  for (std::size_t q = 0; q < scans.size(); ++q)
+    for (int r = f0; r <= f1; ++r) {
+      ref.yy += y[q][r] * y[q][r];
+      for (int i = 1; i <= n; ++i) {
+        ref.b[i] += K[i][q][r] * y[q][r];
+        for (int l = 1; l <= n; ++l) ref.A[i][l] += K[i][q][r] * K[l][q][r];
+      }
+    }
+  return ref;
+}
+
+TEST_F(NormalEquations, ASetOfScansIsCentredAndSummedOverItsScansOnly) {
+  NeqProblem p;
+  p.n = 40;
+  p.S = 7;
+  p.R = 24;
+  p.f0 = 3;
+  p.f1 = 21;
+  p.sigma = 0.01;
+  distribtest::InstallNeqProblem(p);
+  const std::vector<int> set = {2, 5, 6};
+  const auto ref = SetReference(set, p.n);
+  for (int threads : {0, 3}) {
+    NeqAssemblyRequest request;
+    request.model = NoiseModel::TIRI;
+    request.threads = threads;
+    request.scans = set;
+    ASSERT_TRUE(AssembleNormalEquations(request));
+    ExpectMatchesReference(ref, p.n, 1e-12);
+  }
+  // The scans left out do not enter: changing them changes nothing.
+  for (int r = 1; r <= nGridPoints; ++r) ppGridSignal[1][r] += 5, ppMCDKernel[3][7][r] *= 2;
+  NeqAssemblyRequest request;
+  request.model = NoiseModel::TIRI;
+  request.scans = set;
+  ASSERT_TRUE(AssembleNormalEquations(request));
+  ExpectMatchesReference(ref, p.n, 1e-12);
+  // A scan outside the set of loaded scans is refused.
+  request.scans = {2, 8};
+  EXPECT_FALSE(AssembleNormalEquations(request));
 }
 
 }  // namespace
