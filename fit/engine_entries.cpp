@@ -1,6 +1,7 @@
 #include "fit/engine_entries.h"
 
 #include "fit/discrete_evaluation.h"
+#include "fit/error_surfaces.h"
 #include "fit/fit_driver.h"
 #include "fit/fit_info.h"
 
@@ -9,6 +10,14 @@ std::function<void()> pfnRunDiscreteSed = RunDiscreteSed;
 std::function<void()> pfnFitDiscreteModel = [] { FitDiscreteModel(); };
 std::function<void()> pfnShowFitInfo = ShowFitInfo;
 std::function<int(const SyntheticDataRequest&)> pfnGenerateSyntheticData;
-std::function<void(const ErrorSurfaceRequest&)> pfnErrorSurfaceSM;
-std::function<void(const ErrorSurfaceRequest&)> pfnErrorSurfaceS1S2;
-std::function<void(const ErrorProfileRequest&)> pfnErrorProfileK;
+std::function<void(const ErrorSurfaceRequest&)> pfnErrorSurfaceSM = [](const ErrorSurfaceRequest& r) {
+  ErrorSurfaceSM(r.path.c_str(), r.pMin, r.pMax, r.pStep, r.qMin, r.qMax, r.qStep, r.level, r.pStart,
+                 r.qStart);
+};
+std::function<void(const ErrorSurfaceRequest&)> pfnErrorSurfaceS1S2 = [](const ErrorSurfaceRequest& r) {
+  ErrorSurfaceS1S2(r.path.c_str(), r.pMin, r.pMax, r.pStep, r.qMin, r.qMax, r.qStep, r.level, r.pStart,
+                   r.qStart);
+};
+std::function<void(const ErrorProfileRequest&)> pfnErrorProfileK = [](const ErrorProfileRequest& r) {
+  ErrorProfileK(r.path.c_str(), r.kMin, r.kMax, r.kStep);
+};

@@ -9,8 +9,9 @@
 #include "fit/globals.h"
 #include "fit/ml_optimize.h"
 #include "fit/nelder_mead.h"
-#include "fit/simulated_annealing.h"
 #include "fit/simplex_objective.h"
+#include "fit/simplex_run.h"
+#include "fit/simulated_annealing.h"
 #include "lamm/globals.h"
 #include "numerics/nrutil.h"
 #include "platform/core/computation_state.h"
@@ -31,61 +32,6 @@ void ErrorMessage(const char* text) {
   PlayErrorSound();
   platform::MessageBox("ERROR", text, platform::Icon::None, platform::Buttons::OK, true);
 }
-
-// The simplex, its values and the compared values of the restart test, for one fit.
-class SimplexRun {
- public:
-  explicit SimplexRun(int n) : n_(n), p_(matrix(1, n + 1, 1, n)), y_(vector(1, n + 1)), best_(n + 1) {}
-  ~SimplexRun() {
-    free_vector(y_, 1, n_ + 1);
-    free_matrix(p_, 1, n_ + 1, 1, n_);
-  }
-  SimplexRun(const SimplexRun&) = delete;
-  SimplexRun& operator=(const SimplexRun&) = delete;
-
-  float** p() { return p_; }
-  float* y() { return y_; }
-
-  void Evaluate(int from, int to, int step) {
-    for (int i = from; i != to + step; i += step) y_[i] = SimplexSim(p_[i]);
-  }
-
-  // The first vertex with the smallest value becomes the model's point; its value is returned.
-  // A value that is not a number is never chosen while a finite one exists.
-  float ApplyBest() {
-    int b = 0;
-    for (int i = 1; i <= n_ + 1; ++i)
-      if (!std::isnan(y_[i]) && (b == 0 || y_[i] < y_[b])) b = i;
-    if (b == 0) return std::nanf("");
-    ApplyFloatingVertex(p_[b], n_);
-    for (int j = 1; j <= n_; ++j) best_[j] = p_[b][j];
-    return y_[b];
-  }
-  float* best() { return best_.data(); }
-  // The starting point stands as the best until a vertex with a finite value is found.
-  void KeepFirstVertex() {
-    for (int j = 1; j <= n_; ++j) best_[j] = p_[1][j];
-  }
-
-  // The compared values: the 34 entries of the fit vector and the floating extra parameters.
-  std::vector<float> Snapshot() const {
-    std::vector<float> s(pFitParams + 1, pFitParams + nFitParams + 1);
-    const int extras = n_ - FloatingEntryCount();
-    for (int j = 1; j <= extras; ++j) s.push_back(best_[j]);
-    return s;
-  }
-
- private:
-  static int FloatingEntryCount() {
-    int c = 0;
-    for (int j = 1; j <= nFitParams; ++j) c += pbFitParams[j] != 0;
-    return c;
-  }
-  int n_;
-  float** p_;
-  float* y_;
-  std::vector<float> best_;
-};
 
 // The restart test: the rmsd and every compared value within xFitTolerance of the previous run.
 // The divisor is the kept value itself, so a negative kept value never blocks convergence.
@@ -123,13 +69,7 @@ bool RunSimplexDriver() {
   xGridMemoBottom = 0;
 
   SimplexRun run(n);
-  // Vertex 1 holds the current values unchanged (without the packing clamps).
-  {
-    std::vector<float> current(n + 1);
-    ReadFloatingParameters(n, current.data());
-    for (int j = 1; j <= n; ++j) run.p()[1][j] = current[j];
-  }
-  run.KeepFirstVertex();
+  run.StartAtCurrentValues();
   MakeInitialSimplex(n, run.p());
   run.Evaluate(n + 1, 1, -1);
   NelderMead(run.p(), run.y(), n, kSimplexTolerance, SimplexSim, counter);

@@ -176,6 +176,12 @@ std::uint8_t bMLStepTooSmall = 0;
 std::uint8_t bParamsDialogAccepted = 0;
 std::uint8_t bSaveFitParamsAllowed = 1;
 
+float** ppErrorGrid = nullptr;
+int nErrorGridPoints = 0;
+int nErrorGridColumns = 0;
+int nErrorGridIndex = 0;
+int nErrorProgressRow = 0;
+
 std::uint8_t bSerialFitRunning = 0;
 int nSerialFitError = 0;
 std::uint8_t bSeriesInterrupted = 0;

@@ -238,6 +238,16 @@ extern std::uint8_t bParamsDialogAccepted;  // 0
 // sets clear it while they run.
 extern std::uint8_t bSaveFitParamsAllowed;  // 1
 
+// ===== Error surfaces and confidence limits (error_surfaces.h) ================================
+// The grid of the last surface or profile: rows 1..nErrorGridPoints of (p, q, rmsd) for the
+// surfaces, (log10 K, rmsd) for the profile; a row with both first columns 0 is unfilled.  The
+// surfaces free it at their end, the profile keeps it until the next run of a file tool.
+extern float** ppErrorGrid;     // null
+extern int nErrorGridPoints;    // 0: rows of ppErrorGrid
+extern int nErrorGridColumns;   // 0: its columns (3 or 2), the bound it is freed with
+extern int nErrorGridIndex;     // 0: the row being filled, 0 between runs
+extern int nErrorProgressRow;   // 0: text row (1..15) of the last progress line, kept across runs
+
 // ===== Batch fitting ========================================================================
 extern std::uint8_t bSerialFitRunning;     // 0: messages become codes in nSerialFitError
 extern int nSerialFitError;                // 0

@@ -126,9 +126,18 @@ class RecordingEntries {
         eqTest_(pfnTestEquilibriumApproach),
         runEq_(pfnRunEquilibriumAnalysis),
         fitEq_(pfnFitEquilibriumAnalysis),
-        xp_(pfnWriteXpFile) {
+        xp_(pfnWriteXpFile),
+        surfaceSM_(pfnErrorSurfaceSM),
+        surfaceS1S2_(pfnErrorSurfaceS1S2),
+        profileK_(pfnErrorProfileK) {
     Clear();
-    if (!fill) return;
+    if (!fill) {
+      // Without engines the error surfaces are missing too (their commands stay unbound).
+      pfnErrorSurfaceSM = nullptr;
+      pfnErrorSurfaceS1S2 = nullptr;
+      pfnErrorProfileK = nullptr;
+      return;
+    }
     pfnRunDiscreteSed = Recorder("RunDiscreteSed");
     pfnFitDiscreteModel = Recorder("FitDiscreteModel");
     pfnShowFitInfo = Recorder("ShowFitInfo");
@@ -167,6 +176,9 @@ class RecordingEntries {
     pfnRunEquilibriumAnalysis = runEq_;
     pfnFitEquilibriumAnalysis = fitEq_;
     pfnWriteXpFile = xp_;
+    pfnErrorSurfaceSM = surfaceSM_;
+    pfnErrorSurfaceS1S2 = surfaceS1S2_;
+    pfnErrorProfileK = profileK_;
   }
   RecordingEntries(const RecordingEntries&) = delete;
   RecordingEntries& operator=(const RecordingEntries&) = delete;
@@ -221,6 +233,8 @@ class RecordingEntries {
   std::function<void(float**, int, int)> boundaryModel_;
   std::function<void()> eqTest_, runEq_, fitEq_;
   std::function<bool(const std::string&)> xp_;
+  std::function<void(const ErrorSurfaceRequest&)> surfaceSM_, surfaceS1S2_;
+  std::function<void(const ErrorProfileRequest&)> profileK_;
 };
 
 }  // namespace runtest

@@ -1,0 +1,91 @@
+// The refit behind every point of the confidence limits, error surfaces and the log K profile.
+
+#include <cmath>
+#include <vector>
+
+#include "fit/engine_entries.h"
+#include "fit/error_surfaces.h"
+#include "fit/evaluation_hooks.h"
+#include "fit/fit_driver.h"
+#include "fit/fit_info.h"
+#include "fit/globals.h"
+#include "fit/nelder_mead.h"
+#include "fit/rmsd.h"
+#include "fit/simplex_run.h"
+#include "lamm/globals.h"
+#include "platform/core/interrupt.h"
+
+std::function<float()> pfnRefitForErrorSurface = RefitForErrorSurface;
+
+namespace {
+
+constexpr float kRefitSimplexTolerance = 0.0005f;
+
+// The refits' restart test.  The divisor of an entry is its kept value with its sign, so a
+// negative kept value passes through the "at or below 0.001" rule.
+bool RefitConverged(float previous, float current, const std::vector<float>& kept,
+                    const std::vector<float>& now) {
+  const float tol = xFitTolerance;
+  if (!(previous == 0 && current == 0) && !(std::fabs(current - previous) / previous <= tol)) return false;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i] == 0) {
+      if (now[i] > tol) return false;
+    } else if (kept[i] <= 0.001f || std::fabs(kept[i] - now[i]) <= 0.001f) {
+      continue;
+    } else if (!(std::fabs(kept[i] - now[i]) / kept[i] <= tol)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<float> FitVectorEntries() {
+  return std::vector<float>(pFitParams + 1, pFitParams + nFitParams + 1);
+}
+
+}  // namespace
+
+float RefitForErrorSurface() {
+  if (bAbortFit) return -1;
+  nFitStepCount = 0;
+  if (!CheckFitPrerequisites()) return 0;
+  bAbortFit = 0;
+  nFitEvalCount = 0;
+  int counter = 0;
+  ShowFitInfo();
+  const int n = PackFloatingParameters(0, nullptr);
+  if (n == 0) {
+    if (pfnRunDiscreteSed) pfnRunDiscreteSed();
+    if (bStopRequest) {
+      bStopRequest = 0;
+      bAbortFit = 1;
+    }
+    return CalculateRmsd();
+  }
+  // Meniscus and bottom may float: the objective builds the global grid once at the start.
+  xGridMemoMeniscus = 0;
+  xGridMemoBottom = 0;
+
+  SimplexRun run(n);
+  run.StartAtCurrentValues();
+  MakeInitialSimplex(n, run.p());
+  run.Evaluate(n + 1, 1, -1);
+  NelderMead(run.p(), run.y(), n, kRefitSimplexTolerance, SimplexSim, counter);
+  float previous = run.ApplyBest();
+  std::vector<float> kept = FitVectorEntries();
+  while (!bAbortFit && !std::isnan(previous)) {
+    MakeInitialSimplex(n, run.p());
+    run.Evaluate(1, n + 1, 1);
+    NelderMead(run.p(), run.y(), n, kRefitSimplexTolerance, SimplexSim, counter);
+    const float current = run.ApplyBest();
+    if (std::isnan(current)) break;  // every vertex failed: the best finite point stands
+    std::vector<float> now = FitVectorEntries();
+    const bool done = RefitConverged(previous, current, kept, now);
+    previous = current;
+    kept = std::move(now);
+    if (done) break;
+  }
+  SimplexSim(run.best());
+  if (bSaveFitParamsAllowed) SaveBestParams(false);
+  return previous;
+}

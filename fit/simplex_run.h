@@ -1,0 +1,78 @@
+#pragma once
+// The simplex of one restarted Nelder-Mead fit over the packed floating parameters
+// (floating_parameters.h): its n + 1 vertices and values (1-based, nrutil.h), the best vertex
+// applied to the model after each run, and the values compared by the restart test.  The simplex
+// driver of the Fit command and the refits of the error surfaces share it.
+//
+// Thread: GUI thread.
+
+#include <cmath>
+#include <vector>
+
+#include "fit/floating_parameters.h"
+#include "fit/globals.h"
+#include "fit/simplex_objective.h"
+#include "numerics/nrutil.h"
+
+// The simplex, its values and the compared values of the restart test, for one fit.
+class SimplexRun {
+ public:
+  explicit SimplexRun(int n) : n_(n), p_(matrix(1, n + 1, 1, n)), y_(vector(1, n + 1)), best_(n + 1) {}
+  ~SimplexRun() {
+    free_vector(y_, 1, n_ + 1);
+    free_matrix(p_, 1, n_ + 1, 1, n_);
+  }
+  SimplexRun(const SimplexRun&) = delete;
+  SimplexRun& operator=(const SimplexRun&) = delete;
+
+  float** p() { return p_; }
+  // Vertex 1 takes the current floating values unchanged (without the packing clamps), and stands
+  // as the best point until a vertex with a finite value is found.
+  void StartAtCurrentValues() {
+    std::vector<float> current(n_ + 1);
+    ReadFloatingParameters(n_, current.data());
+    for (int j = 1; j <= n_; ++j) p_[1][j] = current[j];
+    KeepFirstVertex();
+  }
+  float* y() { return y_; }
+
+  void Evaluate(int from, int to, int step) {
+    for (int i = from; i != to + step; i += step) y_[i] = SimplexSim(p_[i]);
+  }
+
+  // The first vertex with the smallest value becomes the model's point; its value is returned.
+  // A value that is not a number is never chosen while a finite one exists.
+  float ApplyBest() {
+    int b = 0;
+    for (int i = 1; i <= n_ + 1; ++i)
+      if (!std::isnan(y_[i]) && (b == 0 || y_[i] < y_[b])) b = i;
+    if (b == 0) return std::nanf("");
+    ApplyFloatingVertex(p_[b], n_);
+    for (int j = 1; j <= n_; ++j) best_[j] = p_[b][j];
+    return y_[b];
+  }
+  float* best() { return best_.data(); }
+  // The starting point stands as the best until a vertex with a finite value is found.
+  void KeepFirstVertex() {
+    for (int j = 1; j <= n_; ++j) best_[j] = p_[1][j];
+  }
+
+  // The compared values: the 34 entries of the fit vector and the floating extra parameters.
+  std::vector<float> Snapshot() const {
+    std::vector<float> s(pFitParams + 1, pFitParams + nFitParams + 1);
+    const int extras = n_ - FloatingEntryCount();
+    for (int j = 1; j <= extras; ++j) s.push_back(best_[j]);
+    return s;
+  }
+
+ private:
+  static int FloatingEntryCount() {
+    int c = 0;
+    for (int j = 1; j <= nFitParams; ++j) c += pbFitParams[j] != 0;
+    return c;
+  }
+  int n_;
+  float** p_;
+  float* y_;
+  std::vector<float> best_;
+};
