@@ -77,6 +77,7 @@ class ErrorSurfaces : public ModelStateTest {
       ++refits;
       tolerances.push_back(xFitTolerance);
       computing.push_back(bComputing);
+      points.push_back({pFitParams[pEntry], qEntry ? pFitParams[qEntry] : 0.0f});
       return f(pFitParams[pEntry], qEntry ? pFitParams[qEntry] : 0.0f);
     };
   }
@@ -91,6 +92,7 @@ class ErrorSurfaces : public ModelStateTest {
   std::vector<Text> texts;
   std::vector<float> tolerances;
   std::vector<int> computing;
+  std::vector<std::pair<float, float>> points;  // held values of each refit
   int refits = 0;
 
  private:
@@ -255,8 +257,12 @@ TEST_F(ErrorSurfaces, ContourWalkOfABowlFollowsItsCircle) {
   // Line by line the walk turns at the crossings: from the start it runs down to the contour, along
   // its right side and over its top, three of the four quadrants.
   EXPECT_GE(quadrant[0] + quadrant[1] + quadrant[2] + quadrant[3], 3);
-  // The walk evaluates points near the contour, not the whole grid of 17 x 17.
+  // The walk evaluates points near the contour, not the whole grid of 17 x 17; it evaluates its
+  // start twice (the first line begins there).
   EXPECT_LT(refits, 17 * 17);
+  ASSERT_GE(points.size(), 2u);
+  EXPECT_EQ(points[0], std::make_pair(5.0f, 5.0f));
+  EXPECT_EQ(points[1], std::make_pair(5.0f, 5.0f));
   EXPECT_TRUE(boxes.empty());
 }
 
