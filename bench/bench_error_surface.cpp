@@ -87,6 +87,11 @@ void BM_ErrorSurfaceGrid(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ErrorSurfaceGrid)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ErrorSurfaceGrid)
+    ->Arg(1)
+    ->Arg(4)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -134,7 +134,7 @@ TEST_F(ConfidenceCommands, ErrorInSAsksBoundsTheTruthAndGivesTheFitVectorBack) {
   w->SendCommand(CM_CALCULATE_ERROR_IN_S);
   const std::vector<std::vector<std::string>> prompts = {
       {"confidence level", "calculate error in s", "0.683000"},
-      {"test interval for s", "calculate error in s", "0.010000"},
+      {"test interval for s", "calculate error in s", "1.000000e-02"},
   };
   EXPECT_EQ(Prompts(), prompts);
   const std::vector<const testkit::Asked*> messages = Messages();
@@ -171,7 +171,7 @@ TEST_F(ConfidenceCommands, ErrorInMReportsMOrDByTheModelsDescription) {
     float truth, near;
   };
   const Case cases[] = {
-      {false, "0.010000", "D = %f [%f, %f] 1e-7 cm^2/sec\n(critical rmsd value is %f)", 6.0f, 0.05f},
+      {false, "1.000000e-02", "D = %f [%f, %f] 1e-7 cm^2/sec\n(critical rmsd value is %f)", 6.0f, 0.05f},
       {true, "100.000000", "M = %f [%f, %f] Da\n(critical rmsd value is %f)", TrueM(), 0.08f},
   };
   for (const Case& cs : cases) {
