@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/single_species_model.h"
 #include "fit/error_surfaces.h"
 #include "fit/fit_driver.h"
 #include "fit/globals.h"
@@ -18,34 +19,13 @@
 #include "numerics/random.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
-#include "tests/synthetic/synthetic_scans.h"
 
 namespace {
 
-bool IncludedComponent(int c) { return pbComponentIncluded[c] != 0; }
-
-bool InstallSingleSpecies(benchmark::State& state) {
-  InitModelParameters();
-  pfnComponentIncluded = IncludedComponent;
-  synthetic::Settings st;
-  st.species = {{5.0, 6.0e-7, 0.8}};
-  st.times = synthetic::EvenTimes(600, 300, 20);
-  st.radii = synthetic::EvenRadii(6.06f, 7.1f, 209);
-  st.optics = 'R';
-  st.sigma = 0.005;
-  st.seed = 29;
-  if (synthetic::InstallScans(synthetic::MakeScans(st), st) != 0) {
-    state.SkipWithError("no scan set");
-    return false;
-  }
-  MINMENISCUS = 5.95f, MAXMENISCUS = 6.05f;
-  bFitMAndS = 0;
-  bConcentrationsByNNLS = 1;
-  blocalAutoVaryBaseline = blocalFitTimeIndepNoise = blocalFitRINoise = 0;
-  bSaveBestParamsDuringFit = 0;
+// The refits of the tools write no parameter file here.
+void NoParameterFile() {
   bSaveFitParamsAllowed = 0;
   xFitTolerance = 0.01f;
-  return true;
 }
 
 void FittedStart() {
@@ -63,7 +43,8 @@ void FittedStart() {
 int refits = 0;
 
 void BM_ErrorSurfaceGrid(benchmark::State& state) {
-  if (!InstallSingleSpecies(state)) return;
+  if (!benchsupport::InstallSingleSpecies(state, true)) return;
+  NoParameterFile();
   nLammThreads = static_cast<int>(state.range(0));
   const std::string path = (std::filesystem::temp_directory_path() / "ravlen_bench_surface.dat").string();
   pfnRefitForErrorSurface = [] {

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/single_species_model.h"
 #include "fit/fit_driver.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
@@ -12,32 +13,8 @@
 #include "numerics/random.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
-#include "tests/synthetic/synthetic_scans.h"
 
 namespace {
-
-bool IncludedComponent(int c) { return pbComponentIncluded[c] != 0; }
-
-bool InstallSingleSpecies(benchmark::State& state) {
-  InitModelParameters();
-  pfnComponentIncluded = IncludedComponent;
-  synthetic::Settings st;
-  st.species = {{5.0, 6.0e-7, 0.8}};
-  st.times = synthetic::EvenTimes(600, 300, 20);
-  st.radii = synthetic::EvenRadii(6.06f, 7.1f, 209);
-  st.optics = 'R';
-  st.sigma = 0.005;
-  st.seed = 29;
-  if (synthetic::InstallScans(synthetic::MakeScans(st), st) != 0) {
-    state.SkipWithError("no scan set");
-    return false;
-  }
-  MINMENISCUS = 5.95f, MAXMENISCUS = 6.05f;
-  bFitMAndS = 0;
-  bConcentrationsByNNLS = blocalAutoVaryBaseline = blocalFitTimeIndepNoise = blocalFitRINoise = 0;
-  bSaveBestParamsDuringFit = 0;
-  return true;
-}
 
 void StartValues() {
   for (int c = 1; c <= 4; ++c) pbComponentIncluded[c] = c == 1;
@@ -52,7 +29,7 @@ void StartValues() {
 }
 
 void BM_FitSingleSpecies(benchmark::State& state) {
-  if (!InstallSingleSpecies(state)) return;
+  if (!benchsupport::InstallSingleSpecies(state, false)) return;
   nLammThreads = static_cast<int>(state.range(0));
   double evaluations = 0, restarts = 0;
   for (auto _ : state) {
@@ -67,6 +44,11 @@ void BM_FitSingleSpecies(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FitSingleSpecies)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FitSingleSpecies)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 BENCHMARK_MAIN();

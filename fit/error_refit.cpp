@@ -67,17 +67,10 @@ float RefitForErrorSurface() {
   xGridMemoBottom = 0;
 
   SimplexRun run(n);
-  run.StartAtCurrentValues();
-  MakeInitialSimplex(n, run.p());
-  run.Evaluate(n + 1, 1, -1);
-  NelderMead(run.p(), run.y(), n, kRefitSimplexTolerance, SimplexSim, counter);
-  float previous = run.ApplyBest();
+  float previous = run.FirstRun(kRefitSimplexTolerance, counter);
   std::vector<float> kept = FitVectorEntries();
   while (!bAbortFit && !std::isnan(previous)) {
-    MakeInitialSimplex(n, run.p());
-    run.Evaluate(1, n + 1, 1);
-    NelderMead(run.p(), run.y(), n, kRefitSimplexTolerance, SimplexSim, counter);
-    const float current = run.ApplyBest();
+    const float current = run.Restart(kRefitSimplexTolerance, counter);
     if (std::isnan(current)) break;  // every vertex failed: the best finite point stands
     std::vector<float> now = FitVectorEntries();
     const bool done = RefitConverged(previous, current, kept, now);

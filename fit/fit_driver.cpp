@@ -69,19 +69,12 @@ bool RunSimplexDriver() {
   xGridMemoBottom = 0;
 
   SimplexRun run(n);
-  run.StartAtCurrentValues();
-  MakeInitialSimplex(n, run.p());
-  run.Evaluate(n + 1, 1, -1);
-  NelderMead(run.p(), run.y(), n, kSimplexTolerance, SimplexSim, counter);
-  float previous = run.ApplyBest();
+  float previous = run.FirstRun(kSimplexTolerance, counter);
   std::vector<float> kept = run.Snapshot();
   std::vector<float> lastFinite(run.best(), run.best() + n + 1);
   bool failed = std::isnan(previous);
   while (!failed && !bAbortFit) {
-    MakeInitialSimplex(n, run.p());
-    run.Evaluate(1, n + 1, 1);
-    NelderMead(run.p(), run.y(), n, kSimplexTolerance, SimplexSim, counter);
-    const float current = run.ApplyBest();
+    const float current = run.Restart(kSimplexTolerance, counter);
     if (std::isnan(current)) {
       failed = true;
       break;

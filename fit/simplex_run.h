@@ -11,6 +11,7 @@
 
 #include "fit/floating_parameters.h"
 #include "fit/globals.h"
+#include "fit/nelder_mead.h"
 #include "fit/simplex_objective.h"
 #include "numerics/nrutil.h"
 
@@ -35,6 +36,22 @@ class SimplexRun {
     KeepFirstVertex();
   }
   float* y() { return y_; }
+
+  // The first Nelder-Mead run, from the current values, and each restart around vertex 1 (which holds
+  // the best point whenever a run ended by its tolerance test); both return ApplyBest's value.
+  float FirstRun(float ftol, int& counter) {
+    StartAtCurrentValues();
+    MakeInitialSimplex(n_, p_);
+    Evaluate(n_ + 1, 1, -1);
+    NelderMead(p_, y_, n_, ftol, SimplexSim, counter);
+    return ApplyBest();
+  }
+  float Restart(float ftol, int& counter) {
+    MakeInitialSimplex(n_, p_);
+    Evaluate(1, n_ + 1, 1);
+    NelderMead(p_, y_, n_, ftol, SimplexSim, counter);
+    return ApplyBest();
+  }
 
   void Evaluate(int from, int to, int step) {
     for (int i = from; i != to + step; i += step) y_[i] = SimplexSim(p_[i]);

@@ -35,14 +35,8 @@ namespace {
 class ConfidenceCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    synthetic::Settings st;
-    st.species = {{5.0, 6.0e-7, 0.8}};
-    st.times = synthetic::EvenTimes(600, 300, 20);
-    st.radii = synthetic::EvenRadii(6.06f, 7.1f, 209);
-    st.optics = 'R';
-    st.sigma = 0.005;
-    st.seed = 29;
-    const std::vector<std::string> paths = synthetic::WriteScanFiles(synthetic::MakeScans(st), data.str());
+    const std::vector<std::string> paths =
+        synthetic::WriteScanFiles(synthetic::MakeScans(synthetic::SingleSpeciesSettings()), data.str());
     ASSERT_EQ(paths.size(), 20u);
     for (const std::string& p : paths) names.push_back(std::filesystem::path(p).filename().string());
     w = &program.Start();

@@ -45,13 +45,7 @@ TEST(FitDiscreteSpecies, RecoversSAndDAndTheMeniscusOfSeededScans) {
       &blocalVaryBottom,         &MINMENISCUS,      &MAXMENISCUS,           &bUserMeniscusBottomLimits,
       &bSaveBestParamsDuringFit, &xFitTolerance,    &bShowFitInfoOnPaint,   &bFitBaseline};
   // 20 absorbance scans of 5 S, 6e-7 cm^2/s, 0.8 OD at 50000 rpm, meniscus 6.0 cm, noise 0.005.
-  synthetic::Settings st;
-  st.species = {{5.0, 6.0e-7, 0.8}};
-  st.times = synthetic::EvenTimes(600, 300, 20);
-  st.radii = synthetic::EvenRadii(6.06f, 7.1f, 209);
-  st.optics = 'R';
-  st.sigma = 0.005;
-  st.seed = 29;
+  const synthetic::Settings st = synthetic::SingleSpeciesSettings();
   const std::vector<synthetic::Scan> scans = synthetic::MakeScans(st);
   ASSERT_EQ(scans.size(), 20u);
   testkit::TempFolder data;

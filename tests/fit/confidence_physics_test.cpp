@@ -29,12 +29,6 @@ class ConfidencePhysics : public EvaluationTest {
  protected:
   void SetUp() override {
     EvaluationTest::SetUp();
-    st_.species = {{5.0, 6.0e-7, 0.8}};
-    st_.times = synthetic::EvenTimes(600, 300, 20);
-    st_.radii = synthetic::EvenRadii(6.06f, 7.1f, 209);
-    st_.optics = 'R';
-    st_.sigma = 0.005;
-    st_.seed = 29;
     MakeAndInstall(st_);
     SetComponent(1, 5.2f, 6.5f, 0.8f);  // the fit starts off the truth
     bConcentrationsByNNLS = 1;          // the loading is solved with each evaluation
@@ -75,7 +69,7 @@ class ConfidencePhysics : public EvaluationTest {
     return (a[u][u] * a[v][v] - a[u][v] * a[v][u]) / det;
   }
 
-  synthetic::Settings st_ = AcceptanceSettings('R');
+  synthetic::Settings st_ = synthetic::SingleSpeciesSettings();
   float best_ = 0;
   long n_ = 0;
 };

@@ -23,6 +23,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
+#include "tests/fit/line_model.h"
 #include "tests/fit/model_state.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/core.h"
@@ -30,8 +31,6 @@
 
 namespace fittest {
 namespace {
-
-constexpr int kPoints = 30;
 
 class ErrorRefit : public ModelStateTest {
  protected:
@@ -47,20 +46,9 @@ class ErrorRefit : public ModelStateTest {
     pfnRunDiscreteSed = [this] {
       ++evaluations;
       if (stopAt > 0 && evaluations == stopAt) bStopRequest = 1;  // a key during this evaluation
-      for (int s = 1; s <= nScans; ++s)
-        for (int j = 1; j <= pnScanPoints[s]; ++j)
-          ppScanFit[s][j] = pFitParams[9] + pFitParams[5] * ppScanRadius[s][j];
+      FillLineFit();
     };
-    TestScan a = LinearScan("a", 100, kPoints, 6.1f, 0.03f, 1, 2);
-    TestScan b = LinearScan("b", 200, kPoints, 6.1f, 0.03f, 1, 2);
-    for (int j = 0; j < kPoints; ++j) {
-      a.y[j] += j % 2 ? 0.01f : -0.01f;
-      b.y[j] += j % 3 ? 0.01f : -0.01f;
-    }
-    InstallScanSet({a, b});
-    Meniscus = 6.0f, Bottom = 7.2f;
-    FitLeftLim = 6.1f, FitRightLim = 6.1f + 0.03f * (kPoints - 1);
-    for (int s = 1; s <= 2; ++s) pnFitFirstPoint[s] = 1, pnFitLastPoint[s] = kPoints;
+    InstallNoisyLineScans();
     xFitTolerance = 0.01f;
     SeedGasdev(2024);
     bSaveBestParamsDuringFit = 0;  // only the refit's own final save is counted

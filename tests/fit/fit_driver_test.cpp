@@ -16,12 +16,12 @@
 
 #include "fit/engine_entries.h"
 #include "fit/evaluation_hooks.h"
-#include "fit/ml_optimize.h"
-#include "fit/simulated_annealing.h"
 #include "fit/globals.h"
 #include "fit/marquardt_levenberg.h"
+#include "fit/ml_optimize.h"
 #include "fit/model_parameters.h"
 #include "fit/rmsd.h"
+#include "fit/simulated_annealing.h"
 #include "lamm/globals.h"
 #include "numerics/random.h"
 #include "platform/core/computation_state.h"
@@ -29,6 +29,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
+#include "tests/fit/line_model.h"
 #include "tests/fit/model_state.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/scripted_dialog_host.h"
@@ -36,7 +37,7 @@
 namespace fittest {
 namespace {
 
-constexpr int kPoints = 30;
+constexpr int kPoints = kLinePoints;
 
 class FitDriver : public ModelStateTest {
  protected:
@@ -49,21 +50,9 @@ class FitDriver : public ModelStateTest {
         platform::SetErrorBoxHandler([this](const std::string& text, bool) { boxes_.push_back(text); });
     pfnRunDiscreteSed = [this] {
       ++evaluations_;
-      const bool broken = failFrom_ > 0 && evaluations_ >= failFrom_;
-      for (int s = 1; s <= nScans; ++s)
-        for (int j = 1; j <= pnScanPoints[s]; ++j)
-          ppScanFit[s][j] = broken ? std::nanf("") : pFitParams[9] + pFitParams[5] * ppScanRadius[s][j];
+      FillLineFit(failFrom_ > 0 && evaluations_ >= failFrom_);
     };
-    TestScan a = LinearScan("a", 100, kPoints, 6.1f, 0.03f, 1, 2);
-    TestScan b = LinearScan("b", 200, kPoints, 6.1f, 0.03f, 1, 2);
-    for (int j = 0; j < kPoints; ++j) {
-      a.y[j] += j % 2 ? 0.01f : -0.01f;
-      b.y[j] += j % 3 ? 0.01f : -0.01f;
-    }
-    InstallScanSet({a, b});
-    Meniscus = 6.0f, Bottom = 7.2f;
-    FitLeftLim = 6.1f, FitRightLim = 6.1f + 0.03f * (kPoints - 1);
-    for (int s = 1; s <= 2; ++s) pnFitFirstPoint[s] = 1, pnFitLastPoint[s] = kPoints;
+    InstallNoisyLineScans();
     CopyParamsToFitVector();
     xFitTolerance = 0.01f;
     SeedGasdev(2024);
@@ -384,7 +373,8 @@ TEST_F(FitDriver, MarquardtLevenbergRefusalsAndStops) {
   nMLArrayByteLimit = 8;
   EXPECT_FALSE(FitDiscreteModel());
   nMLArrayByteLimit = static_cast<std::size_t>(-1);
-  EXPECT_EQ(boxes_, std::vector<std::string>{"could not allocate arrays in Marquard Levenberg routine, increase memory"});
+  EXPECT_EQ(boxes_, std::vector<std::string>{
+                        "could not allocate arrays in Marquard Levenberg routine, increase memory"});
   EXPECT_EQ(evaluations_, 0);
   EXPECT_EQ(bFitInProgress, 0);
   EXPECT_EQ(bComputing, 1);
@@ -412,7 +402,8 @@ TEST_F(FitDriver, AnnealingEndsOnTheLineAndKeepsItsStartTemperature) {
     bool finalML;
     double tolerance;  // of the rmsd, relative
   };
-  for (const Case& c : {Case{"refined by Marquardt-Levenberg", true, 1e-4}, Case{"not refined", false, 2e-3}}) {
+  for (const Case& c :
+       {Case{"refined by Marquardt-Levenberg", true, 1e-4}, Case{"not refined", false, 2e-3}}) {
     SCOPED_TRACE(c.name);
     FloatLine(static_cast<float>(a) + 0.3f, static_cast<float>(b) - 0.05f);
     bSimulatedAnnealing = 1;
@@ -439,7 +430,8 @@ TEST_F(FitDriver, AnnealingScheduleEdges) {
   ASSERT_TRUE(FitDiscreteModel());
   EXPECT_EQ(nFitStepCount, 0);
   EXPECT_EQ(evaluations_, 4);
-  for (int j = 1; j <= kPoints; ++j) EXPECT_FLOAT_EQ(ppScanFit[1][j], pFitParams[9] + pFitParams[5] * ppScanRadius[1][j]);
+  for (int j = 1; j <= kPoints; ++j)
+    EXPECT_FLOAT_EQ(ppScanFit[1][j], pFitParams[9] + pFitParams[5] * ppScanRadius[1][j]);
   // Start temperature 0 run directly: the first temperature converges with budget left and ends it.
   nSANumberOfTemps = 10;
   xSAStartTemp = 0;
@@ -457,7 +449,8 @@ TEST_F(FitDriver, AnnealingScheduleEdges) {
   ASSERT_TRUE(FitDiscreteModel());
   EXPECT_EQ(bAbortFit, 0);
   EXPECT_EQ(evaluations_, 21) << "twenty, then the best point";
-  for (int j = 1; j <= kPoints; ++j) EXPECT_FLOAT_EQ(ppScanFit[1][j], pFitParams[9] + pFitParams[5] * ppScanRadius[1][j]);
+  for (int j = 1; j <= kPoints; ++j)
+    EXPECT_FLOAT_EQ(ppScanFit[1][j], pFitParams[9] + pFitParams[5] * ppScanRadius[1][j]);
   EXPECT_EQ(xSATemperature, 2);
 }
 

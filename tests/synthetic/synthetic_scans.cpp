@@ -185,6 +185,17 @@ std::vector<std::string> WriteScanFiles(const std::vector<Scan>& scans, const st
   return paths;
 }
 
+Settings SingleSpeciesSettings() {
+  Settings st;
+  st.species = {{5.0, 6.0e-7, 0.8}};
+  st.times = EvenTimes(600, 300, 20);
+  st.radii = EvenRadii(6.06f, 7.1f, 209);
+  st.optics = 'R';
+  st.sigma = 0.005;
+  st.seed = 29;
+  return st;
+}
+
 Settings TwoSpeciesSettings(std::uint32_t seed, int nScans, int nRadii) {
   Settings st;
   st.species = {{4.0, 6.0e-7, 0.4}, {8.0, 4.5e-7, 0.6}};

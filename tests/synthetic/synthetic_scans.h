@@ -67,6 +67,11 @@ int InstallScans(const std::vector<Scan>& scans, const Settings& settings);
 // otherwise) into folder; returns their paths (empty on a failed write).
 std::vector<std::string> WriteScanFiles(const std::vector<Scan>& scans, const std::string& folder);
 
+// The one species of the discrete fits' tests and benchmarks: 5 S, 6e-7 cm^2/s, 0.8 OD, 20
+// absorbance scans every 300 s from 600 s, 209 radii from 6.06 to 7.1 cm at 50000 rpm, meniscus
+// 6.0 cm, sigma 0.005 OD, seed 29.
+Settings SingleSpeciesSettings();
+
 // Two species of the benchmarks and distribution tests: 4 S and 8 S with D of their globular
 // shape, 60 scans every 300 s from 1200 s, 400 radii from 6.05 to 7.15 cm at 50000 rpm, a TI
 // profile, RI offsets, sigma 0.005 and the given seed.
