@@ -259,6 +259,17 @@ TEST_F(ConfidenceCommands, WithoutScansOrInHelpModeNothingIsComputed) {
   w->SendCommand(CM_CALCULATE_ERROR_IN_S);
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
+  // One fitted point leaves F statistics no degrees of freedom (N - 1 = 0): refused with a message.
+  for (int s = 1; s <= nScans; ++s) pnFitLastPoint[s] = pnFitFirstPoint[s] - (s == 1 ? 0 : 1);
+  const std::function<float()> kept = pfnRefitForErrorSurface;
+  int refits = 0;
+  pfnRefitForErrorSurface = [&] { return static_cast<float>(++refits); };
+  program.dialogs.clear();
+  program.dialogs.answerPrompt("0.683").answerPrompt("0.01").answerMessage(platform::IDYES);
+  w->SendCommand(CM_CALCULATE_ERROR_IN_S);
+  pfnRefitForErrorSurface = kept;
+  EXPECT_EQ(refits, 0);
+  EXPECT_EQ(program.dialogs.countContaining("more than one fitted point"), 1);
 }
 
 // The progress lines of a surface, as the window shows them: "index: (p , q) rmsd" from y = 30 down
