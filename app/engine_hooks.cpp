@@ -232,6 +232,7 @@ DistributionDisplay ProgramDistributionDisplay(TXLAWindow& w) {
     FreeDistributionPlot();
     DestroySelectRangeButton();
   };
+  display.exists = [] { return pDistributionPlot != nullptr; };
   display.make = [] {
     MakeDistributionPlot();
     if (pDataPlot || pResidualPlot) CreateSelectRangeButton();

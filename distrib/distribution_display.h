@@ -14,6 +14,8 @@ struct DistributionDisplay {
   // the panes go back to the layout without the distribution pane and, while bRelayoutOnFree is
   // set, are laid out and drawn again.
   std::function<void()> release;
+  // The plot exists (empty member: no plot, as in engine tests and batch tools).
+  std::function<bool()> exists;
   // The plot made for the grid just set up (SetupContiGrid): the 1-D curve, or the 2-D display.
   std::function<void()> make;
   // The plot rescaled and rendered after new values (the end of a run).

@@ -3,6 +3,7 @@
 #include "distrib/conti_fit.h"
 #include "distrib/conti_run.h"
 #include "distrib/dls_time_course.h"
+#include "distrib/gs_boundary_model.h"
 #include "distrib/lsg_extrapolation.h"
 #include "distrib/van_holde_weischet.h"
 
@@ -12,6 +13,6 @@ std::function<void()> pfnRunContiModel = [] { RunContiModel(); };
 std::function<void()> pfnContiSimplexFit = [] { ContiSimplexFit(); };
 std::function<void()> pfnRunLsgExtrapolation = [] { RunLsgExtrapolation(); };
 std::function<void()> pfnRunVanHoldeWeischet = [] { RunVanHoldeWeischet(); };
-std::function<void(float**, int, int)> pfnMakeBoundaryModelFromGsStar;
+std::function<int(float**, int, int)> pfnMakeBoundaryModelFromGsStar = MakeBoundaryModelFromGsStar;
 std::function<bool()> pfnFitTimeDepMovingSets;
 std::function<bool()> pfnFitTimeDepIncreasingSets;

@@ -26,8 +26,9 @@ extern std::function<void()> pfnRunLsgExtrapolation;
 extern std::function<void()> pfnRunVanHoldeWeischet;
 // Builds the direct boundary model from a g(s*) table: table[1..nColumns][1..nLines] as
 // ReadMatrixColumns returns it (column 1 s*, then g(s*) and its error estimates); the caller owns
-// and frees the table.
-extern std::function<void(float** table, int nColumns, int nLines)> pfnMakeBoundaryModelFromGsStar;
+// and frees the table.  0 when the model was made (the fit rows hold it), else nonzero (refused
+// with its message; the scans' fits are untouched).
+extern std::function<int(float** table, int nColumns, int nLines)> pfnMakeBoundaryModelFromGsStar;
 // The time-dependent s and M fits over sets of scans (with the experimental initial
 // distribution): moving sets of nScansPerTimeSet scans (1-4, 2-5, ...) or increasing sets (1-2,
 // 1-3, ...).  Each fits its sets, writes its result files and leaves its plot in pTimeDepPlot

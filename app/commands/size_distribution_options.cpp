@@ -108,8 +108,9 @@ void CmGsToDirectBoundaryModel(TXLAWindow& w) {
   int lines = 0;
   float** table = ReadMatrixColumns(path.c_str(), 6, &lines);
   if (!table) return;
-  pfnMakeBoundaryModelFromGsStar(table, 6, lines);
+  const int status = pfnMakeBoundaryModelFromGsStar(table, 6, lines);
   free_matrix(table, 1, 6, 1, lines);
+  if (status != 0) return;  // refused with its message: the fit is as it was
   bFitAvailable = 1;
   CmDataRange(w);
   if (pfnShowFitInfo) pfnShowFitInfo();

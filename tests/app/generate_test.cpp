@@ -636,6 +636,15 @@ TEST_F(Generate, ABoundaryModelIsMadeFromTheChosenGsTable) {
   EXPECT_EQ(bFitAvailable, 1);
   EXPECT_EQ(nZoomLevel, zoom + 1) << "Data Range ran";
   EXPECT_TRUE(w->ofnOpen.multiSelect);
+  // A table the model refuses: no fit is announced and the view stays.
+  entries.calls.clear();
+  entries.boundaryModelStatus = 1;
+  bFitAvailable = 0;
+  program.dialogs.answerFiles(data.str(), {"gs.txt"});
+  w->SendCommand(CM_GS_TO_DIRECT_BOUNDARY_MODEL);
+  EXPECT_EQ(entries.names(), (std::vector<std::string>{"MakeBoundaryModelFromGsStar"}));
+  EXPECT_EQ(bFitAvailable, 0);
+  EXPECT_EQ(nZoomLevel, zoom + 1);
 }
 
 }  // namespace

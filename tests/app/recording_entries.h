@@ -159,6 +159,7 @@ class RecordingEntries {
       tableColumns = columns;
       tableLines = lines;
       if (table && columns >= 2 && lines >= 1) firstRow = {table[1][1], table[2][1]};
+      return boundaryModelStatus;
     };
   }
   ~RecordingEntries() {
@@ -214,6 +215,7 @@ class RecordingEntries {
   std::vector<EntryCall> calls;
   std::vector<SyntheticDataRequest> requests;
   int tableColumns = 0, tableLines = 0;
+  int boundaryModelStatus = 0;  // what the recorded boundary model returns (nonzero: refused)
   std::vector<float> firstRow;
   // Reads the window's busy flags at each call.
   std::function<std::pair<bool, bool>()> busyFlags;

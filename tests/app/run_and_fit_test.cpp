@@ -324,7 +324,7 @@ TEST(RunAndFitBinding, CommandsAreBoundOnlyWhenAnEngineTheyReachIsBuilt) {
   }
   runtest::RecordingEntries empty(false);
   pfnGenerateSyntheticData = [](const SyntheticDataRequest&) { return 0; };
-  pfnMakeBoundaryModelFromGsStar = [](float**, int, int) {};
+  pfnMakeBoundaryModelFromGsStar = [](float**, int, int) { return 0; };
   testkit::TestProgram program;
   TXLAWindow& w = program.Start();
   EXPECT_TRUE(w.IsMenuItemEnabled(CM_GENERATE_SINGLE) && w.IsMenuItemEnabled(CM_GENERATE_SERIES));
