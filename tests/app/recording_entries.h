@@ -232,7 +232,7 @@ class RecordingEntries {
   std::function<void()> runDiscrete_, fitDiscrete_, showFitInfo_;
   std::function<int(const SyntheticDataRequest&)> generate_;
   std::function<void()> runConti_, runContiModel_, contiFit_, lsg_, vhw_;
-  std::function<void(float**, int, int)> boundaryModel_;
+  std::function<int(float**, int, int)> boundaryModel_;
   std::function<void()> eqTest_, runEq_, fitEq_;
   std::function<bool(const std::string&)> xp_;
   std::function<void(const ErrorSurfaceRequest&)> surfaceSM_, surfaceS1S2_;
