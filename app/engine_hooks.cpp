@@ -17,6 +17,7 @@
 #include "distrib/dls_kernels.h"
 #include "distrib/globals.h"
 #include "distrib/step_boundary.h"
+#include "distrib/time_dependent_sm.h"
 #include "equilibrium/globals.h"
 #include "fit/engine_entries.h"
 #include "fit/evaluation_hooks.h"
@@ -47,6 +48,7 @@
 #include "plot/globals.h"
 #include "plot/progress_line.h"
 #include "plot/residual_histogram.h"
+#include "plot/time_dep_plot.h"
 #include "resources/command_ids.h"
 #include "scandata/engine_entries.h"
 #include "scandata/globals.h"
@@ -301,6 +303,7 @@ struct Installed {
   DistributionDisplay distributionDisplay;
   GlobalSolverEntries globalSolvers;
   ContinuousFitInfoRows continuousFitInfo;
+  std::function<void()> plotTimeDep;
 };
 std::optional<Installed> gPrevious;
 
@@ -326,6 +329,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.distributionDisplay = SetDistributionDisplay(ProgramDistributionDisplay(window));
   previous.globalSolvers = SetGlobalSolverEntries(ProgramGlobalSolverEntries());
   previous.continuousFitInfo = SetContinuousFitInfoRows(ComposeContinuousFitInfoRows);
+  previous.plotTimeDep = pfnPlotTimeDependentSM;
   if (!gPrevious) gPrevious = std::move(previous);
 
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
@@ -340,6 +344,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   pfnWormChainModelActive = WormChainModelActive;
   CLammIdeal::SetConcDepEngine(SolveConcDepEngine);
   SetCsNonidealDiscreteQuery([] { return bCsPlusNonidealDiscrete != 0; });
+  pfnPlotTimeDependentSM = PlotTimeDependentSM;
   // Stateless, so it may outlive the window (tests put recorders in its place and back).
   if (!pfnWriteXpFile) pfnWriteXpFile = [](const std::string& path) { return WriteXpFile(nullptr, path); };
 }
@@ -365,5 +370,6 @@ void RemoveEngineHooks() {
   SetDistributionDisplay(std::move(p.distributionDisplay));
   SetGlobalSolverEntries(std::move(p.globalSolvers));
   SetContinuousFitInfoRows(std::move(p.continuousFitInfo));
+  pfnPlotTimeDependentSM = std::move(p.plotTimeDep);
   gPrevious.reset();
 }

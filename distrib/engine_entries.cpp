@@ -6,6 +6,7 @@
 #include "distrib/gs_boundary_model.h"
 #include "distrib/lsg_extrapolation.h"
 #include "distrib/van_holde_weischet.h"
+#include "distrib/time_dependent_sm.h"
 
 // Filled as the engines are built.
 std::function<void()> pfnRunContiSed = RunContiSed;
@@ -14,5 +15,5 @@ std::function<void()> pfnContiSimplexFit = [] { ContiSimplexFit(); };
 std::function<void()> pfnRunLsgExtrapolation = [] { RunLsgExtrapolation(); };
 std::function<void()> pfnRunVanHoldeWeischet = [] { RunVanHoldeWeischet(); };
 std::function<int(float**, int, int)> pfnMakeBoundaryModelFromGsStar = MakeBoundaryModelFromGsStar;
-std::function<bool()> pfnFitTimeDepMovingSets;
-std::function<bool()> pfnFitTimeDepIncreasingSets;
+std::function<bool()> pfnFitTimeDepMovingSets = FitTimeDepMovingSets;
+std::function<bool()> pfnFitTimeDepIncreasingSets = FitTimeDepIncreasingSets;

@@ -149,3 +149,37 @@ void ExtrapolateInitialDataRight(float baseline) {
   if (!BlockPolynomial(blocks, w, first, e, n, baseline, values)) return;
   for (int k = n; k >= e; --k) pInitScanSignal[k] = values[k];
 }
+
+namespace {
+
+bool ScanAsInitialData(int position) {
+  if (nScans < 1 || position < 1 || position > nScans || !pnScanOrder) return false;
+  FreeInitialData();
+  const int s = pnScanOrder[position];
+  const int n = pnScanPoints[s];
+  pInitScanRadius = vector(1, n);
+  pInitScanSignal = vector(1, n);
+  nInitScanPoints = n;
+  std::copy(ppScanRadius[s] + 1, ppScanRadius[s] + n + 1, pInitScanRadius + 1);
+  std::copy(ppScanSignal[s] + 1, ppScanSignal[s] + n + 1, pInitScanSignal + 1);
+  if (ppScanFit && ppScanFit[s]) std::copy(ppScanSignal[s] + 1, ppScanSignal[s] + n + 1, ppScanFit[s] + 1);
+  InitScanHeader = pScanHeaders[s];
+  const ScanLoadHooks& hooks = GetScanLoadHooks();
+  if (hooks.timesFromW2t && hooks.timesFromW2t()) {
+    const float omega = static_cast<float>(InitScanHeader.fRpm * 0.10471975511965977);
+    InitScanHeader.dTime = InitScanHeader.dW2t / (omega * omega);
+  }
+  if (pfnExtrapolateInitialDataLeft) pfnExtrapolateInitialDataLeft();
+  if (pfnExtrapolateInitialDataRight) pfnExtrapolateInitialDataRight();
+  return true;
+}
+
+}  // namespace
+
+void LoadFirstScanAsInitial() {
+  if (ScanAsInitialData(1)) bInitialScanLoaded = 1;
+}
+
+void LoadSetInitialScan(int k) {
+  if (ScanAsInitialData(k)) bInitialScanLoaded = 0;
+}

@@ -32,3 +32,12 @@ int LoadInitialData(const char* path);
 // The caller decides whether the experimental initial distribution is in use.
 void ExtrapolateInitialDataLeft(float baseline);
 void ExtrapolateInitialDataRight(float baseline);
+
+// The scan at time-order position 1 (LoadFirstScanAsInitial) or k (LoadSetInitialScan) becomes the
+// initial-data scan: a copy of its radii and signal, its header (with the times from omega^2 t
+// when the loaders take them so, elapsed time omega^2 t / omega^2), and that scan's fit becomes
+// its own signal; the copy is then extended to the fit limits (the installed extension hooks).
+// LoadFirstScanAsInitial sets bInitialScanLoaded (the initial scan is the set's first scan),
+// LoadSetInitialScan clears it.  Nothing happens for a position outside 1..nScans.
+void LoadFirstScanAsInitial();
+void LoadSetInitialScan(int k);

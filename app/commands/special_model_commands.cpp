@@ -13,6 +13,7 @@
 #include "plot/analysis_plots.h"
 #include "plot/clipboard_export.h"
 #include "plot/cwinplot.h"
+#include "plot/time_dep_plot.h"
 #include "resources/command_ids.h"
 
 namespace {
@@ -85,13 +86,8 @@ void CmFitTimeDependentSM(TXLAWindow& w) {
       pfnFitTimeDepIncreasingSets();
       break;
   }
-  if (pTimeDepPlot) {
-    pTimeDepPlot->Rescale();
-    pTimeDepPlot->MakeMetaFile();
-    CopyPlotToClipboard(pTimeDepPlot);
-    delete pTimeDepPlot;
-    pTimeDepPlot = nullptr;
-  }
+  if (GetTimeDepPlotMetafile()) CopyPlotToClipboard(pTimeDepPlot);
+  FreeTimeDepPlot();
   w.SendCommand(CM_RUN);
 }
 

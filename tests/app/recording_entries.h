@@ -196,6 +196,8 @@ class RecordingEntries {
     pfnRunLsgExtrapolation = nullptr;
     pfnRunVanHoldeWeischet = nullptr;
     pfnMakeBoundaryModelFromGsStar = nullptr;
+    pfnFitTimeDepMovingSets = nullptr;
+    pfnFitTimeDepIncreasingSets = nullptr;
     pfnTestEquilibriumApproach = nullptr;
     pfnRunEquilibriumAnalysis = nullptr;
     pfnFitEquilibriumAnalysis = nullptr;
