@@ -123,6 +123,8 @@ class RecordingEntries {
         lsg_(pfnRunLsgExtrapolation),
         vhw_(pfnRunVanHoldeWeischet),
         boundaryModel_(pfnMakeBoundaryModelFromGsStar),
+        timeDepMoving_(pfnFitTimeDepMovingSets),
+        timeDepIncreasing_(pfnFitTimeDepIncreasingSets),
         eqTest_(pfnTestEquilibriumApproach),
         runEq_(pfnRunEquilibriumAnalysis),
         fitEq_(pfnFitEquilibriumAnalysis),
@@ -173,6 +175,8 @@ class RecordingEntries {
     pfnRunLsgExtrapolation = lsg_;
     pfnRunVanHoldeWeischet = vhw_;
     pfnMakeBoundaryModelFromGsStar = boundaryModel_;
+    pfnFitTimeDepMovingSets = timeDepMoving_;
+    pfnFitTimeDepIncreasingSets = timeDepIncreasing_;
     pfnTestEquilibriumApproach = eqTest_;
     pfnRunEquilibriumAnalysis = runEq_;
     pfnFitEquilibriumAnalysis = fitEq_;
@@ -235,6 +239,7 @@ class RecordingEntries {
   std::function<int(const SyntheticDataRequest&)> generate_;
   std::function<void()> runConti_, runContiModel_, contiFit_, lsg_, vhw_;
   std::function<int(float**, int, int)> boundaryModel_;
+  std::function<bool()> timeDepMoving_, timeDepIncreasing_;
   std::function<void()> eqTest_, runEq_, fitEq_;
   std::function<bool(const std::string&)> xp_;
   std::function<void(const ErrorSurfaceRequest&)> surfaceSM_, surfaceS1S2_;
