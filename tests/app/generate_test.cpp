@@ -645,6 +645,14 @@ TEST_F(Generate, ABoundaryModelIsMadeFromTheChosenGsTable) {
   EXPECT_EQ(entries.names(), (std::vector<std::string>{"MakeBoundaryModelFromGsStar"}));
   EXPECT_EQ(bFitAvailable, 0);
   EXPECT_EQ(nZoomLevel, zoom + 1);
+  // A file that cannot be read: its message, and nothing modelled.
+  entries.calls.clear();
+  program.dialogs.clear();
+  program.dialogs.answerFiles(data.str(), {"missing.txt"});
+  w->SendCommand(CM_GS_TO_DIRECT_BOUNDARY_MODEL);
+  EXPECT_TRUE(entries.calls.empty());
+  EXPECT_EQ(program.dialogs.messageTexts().back(), "\n\aAttention: could not read from " + data.file("missing.txt"));
+  EXPECT_EQ(bFitAvailable, 0);
 }
 
 }  // namespace
