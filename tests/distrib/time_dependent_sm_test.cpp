@@ -48,7 +48,7 @@ class TimeDependentSM : public distribtest::DistribTest {
       pFitParams[1] = static_cast<float>(100 * nSubsetFirstScan + nSubsetLastScan) + (second ? 0.5f : 0.25f);
       pFitParams[5] = static_cast<float>(nSubsetFirstScan) + 0.01f * static_cast<float>(nSubsetLastScan);
     };
-    std::snprintf(szDataDir, sizeof szDataDir, "%s/", folder.str().c_str());
+    std::snprintf(szDataDir, sizeof szDataDir, "%s", folder.str().c_str());  // ends in a separator
     xFitTolerance = 0.01f;
     bSaveBestParamsDuringFit = 1;
     bExperimentalInitialDistribution = 1;
