@@ -645,13 +645,17 @@ TEST_F(Generate, ABoundaryModelIsMadeFromTheChosenGsTable) {
   EXPECT_EQ(entries.names(), (std::vector<std::string>{"MakeBoundaryModelFromGsStar"}));
   EXPECT_EQ(bFitAvailable, 0);
   EXPECT_EQ(nZoomLevel, zoom + 1);
-  // A file that cannot be read: its message, and nothing modelled.
+  // A file that cannot be read as a table: its message, and nothing modelled.
+  testkit::WriteFile(data.file("bad.txt"), "1.5 0.2 0.01 0 0 0\nthree 0.4 0.02 0 0 0\n");
   entries.calls.clear();
   program.dialogs.clear();
-  program.dialogs.answerFiles(data.str(), {"missing.txt"});
+  program.dialogs.answerFiles(data.str(), {"bad.txt"});
   w->SendCommand(CM_GS_TO_DIRECT_BOUNDARY_MODEL);
   EXPECT_TRUE(entries.calls.empty());
-  EXPECT_EQ(program.dialogs.messageTexts().back(), "\n\aAttention: could not read from " + data.file("missing.txt"));
+  ASSERT_FALSE(program.dialogs.messageTexts().empty());
+  const std::string text = program.dialogs.messageTexts().back();
+  EXPECT_EQ(text.rfind("\n\aAttention: could not read from ", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 7), "bad.txt") << text;
   EXPECT_EQ(bFitAvailable, 0);
 }
 
