@@ -1,5 +1,6 @@
 #include "distrib/conti_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -231,6 +232,35 @@ bool NormalEquations() {
   return built;
 }
 
+// Synthetic data from a loaded distribution: the values are the solution, and each scan's fit is
+// the sum of the kernels weighted by them (the kernels lie on the scans' own radii, which all
+// scans share); no normal equations, no regularization.  The blocks go, the plot shows the
+// distribution as densities.
+void SyntheticDistributionFit() {
+  const int n = nMCDGridPoints;
+  for (int j = 1; j <= n; ++j) {
+    pMCDSolution[j] = pMCDValues[j];
+    pMCDValues2[j] = 0;
+    pMCDSolution2[j] = 0;
+  }
+  for (int k = 1; k <= nScans; ++k) {
+    const int scan = pnScanOrder ? pnScanOrder[k] : k;
+    const int m = std::min(pnScanPoints[scan], nKernelBlockRadii);
+    float* fit = ppScanFit[scan];
+    std::fill(fit + 1, fit + pnScanPoints[scan] + 1, 0.0f);
+    for (int p = 1; p <= m; ++p) {
+      double sum = 0;
+      for (int i = 1; i <= n; ++i) sum += pMCDSolution[i] * ppMCDKernel[i][scan][p];
+      fit[p] = static_cast<float>(sum);
+    }
+  }
+  ConvertAmplitudesToDensity();
+  FreeKernelMatrix(nKernelBlockRows);
+  FreeNormalEquations(nNeqBlockRows);
+  RedrawDistributionDisplay();
+  TransformModelNonlinearDetection();
+}
+
 }  // namespace
 
 void RegularizeContiSolution() {
@@ -334,6 +364,7 @@ void RunContiSed() {
   run.FreeSpeciesLists();
   WriteDebugLog("\n RunContiSed loop and sims done");
 
+  if (bSyntheticDistribution && !twoD) return SyntheticDistributionFit();
   if (solveSystem && !NormalEquations()) return ReleaseBlocks();
   Status(70, "calculating distribution, adjusting variance ratio  ");
   if (bStopRequest) {

@@ -7,6 +7,8 @@
 #include "distrib/lsg_extrapolation.h"
 #include "distrib/van_holde_weischet.h"
 #include "distrib/time_dependent_sm.h"
+#include "distrib/synthetic_data.h"
+#include "fit/engine_entries.h"
 
 // Filled as the engines are built.
 std::function<void()> pfnRunContiSed = RunContiSed;
@@ -17,3 +19,6 @@ std::function<void()> pfnRunVanHoldeWeischet = [] { RunVanHoldeWeischet(); };
 std::function<int(float**, int, int)> pfnMakeBoundaryModelFromGsStar = MakeBoundaryModelFromGsStar;
 std::function<bool()> pfnFitTimeDepMovingSets = FitTimeDepMovingSets;
 std::function<bool()> pfnFitTimeDepIncreasingSets = FitTimeDepIncreasingSets;
+// Declared with the other entries of the Generate commands (fit/engine_entries.h); the generator
+// lives here because it simulates the continuous models too.
+std::function<int(const SyntheticDataRequest&)> pfnGenerateSyntheticData = GenerateSyntheticData;

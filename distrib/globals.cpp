@@ -155,6 +155,10 @@ double xMaxObservableS = 0;
 std::uint8_t bMCDGridInRh = 0;
 std::uint8_t bMCDTransformed = 0;
 std::uint8_t bSyntheticDistribution = 0;
+std::uint8_t bSyntheticNormalized = 0;
+double xSyntheticSum = 0;
+double xSyntheticArea = 0;
+double xSyntheticScale = 1;
 std::uint8_t bContiFitFinalRun = 0;
 
 std::uint8_t bMCDFirstFixed = 0;

@@ -207,6 +207,13 @@ extern double xMaxObservableS;  // 0
 extern std::uint8_t bMCDGridInRh;            // 0
 extern std::uint8_t bMCDTransformed;         // 0
 extern std::uint8_t bSyntheticDistribution;  // 0: the grid and distribution came from a file
+// The distribution of synthetic data read from a file (synthetic_distribution.h): whether the user
+// declared it normalized, and the sum, trapezoid area and their ratio by which its values were
+// divided to become amplitudes (the scale of the last load whose area was positive).
+extern std::uint8_t bSyntheticNormalized;  // 0
+extern double xSyntheticSum;               // 0
+extern double xSyntheticArea;              // 0
+extern double xSyntheticScale;             // 1
 extern std::uint8_t bContiFitFinalRun;       // 0: the final evaluation of a continuous fit
 
 // ===== Normal equations and regularization (normal_equations.h, tikhonov.h, maxent.h) =======

@@ -9,7 +9,6 @@
 std::function<void()> pfnRunDiscreteSed = RunDiscreteSed;
 std::function<void()> pfnFitDiscreteModel = [] { FitDiscreteModel(); };
 std::function<void()> pfnShowFitInfo = ShowFitInfo;
-std::function<int(const SyntheticDataRequest&)> pfnGenerateSyntheticData;
 std::function<void(const ErrorSurfaceRequest&)> pfnErrorSurfaceSM = [](const ErrorSurfaceRequest& r) {
   ErrorSurfaceSM(r.path.c_str(), r.pMin, r.pMax, r.pStep, r.qMin, r.qMax, r.qStep, r.level, r.pStart,
                  r.qStart);

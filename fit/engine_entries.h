@@ -36,6 +36,8 @@ struct SyntheticDataRequest {
   std::string path;         // the chosen file: the numbered scan files are named from it
 };
 // Simulates the current model, adds the noise and writes the numbered scan files; 0 on success.
+// Defined and filled by the size-distribution library (distrib/synthetic_data.h), which simulates
+// the continuous models as well as the discrete ones.
 extern std::function<int(const SyntheticDataRequest&)> pfnGenerateSyntheticData;
 
 // An error surface over two held parameters p and q, as the commands on no menu ask for it: p is
