@@ -132,6 +132,7 @@ class SyntheticGenerator : public DistribTest {
     bZoneCentrifugation = 0;
     bZoneComplement = 0;
     bMonomerDimer = 0;
+    xAssocLoadingConc = 0;
     bRampOmega = 1;
     bTimesFromW2t = 0;
     bDiagnosticsOutput = 0;
@@ -251,6 +252,23 @@ TEST_F(SyntheticGenerator, ScanTimesFollowTheScheduleAndTheRamp) {
   }
   // The case the user is shown: 1.05093e10 rad^2/s for the first scan of the ramp.
   EXPECT_NEAR(300 * kOmega2At50k + 250 * kOmega2At50k / 3, 1.05093e10, 1e5);
+}
+
+// With "times from omega^2 t" a ramp switches that option off for the simulation only: the loaded
+// scans then take the equivalent times omega^2 t / omega^2 (scan 1: 300 + 250 / 3 s), the files
+// keep the scheduled ones (550 s), and the option and the ramp switch are as they were.
+TEST_F(SyntheticGenerator, TimesFromOmega2tAreTheEquivalentTimesWhileTheFilesKeepTheSchedule) {
+  bTimesFromW2t = 1;
+  bRampOmega = 0;
+  ASSERT_EQ(GenerateSyntheticData(Request(0.02f, 3, 0, 200)), kSyntheticDone);
+  EXPECT_EQ(bTimesFromW2t, 1);
+  EXPECT_EQ(bRampOmega, 0);
+  const ScanHeader& h1 = pScanHeaders[pnScanOrder[1]];
+  EXPECT_NEAR(h1.dTime, 300 + 250.0 / 3, 1e-6);
+  EXPECT_EQ(h1.dRecordedTime, 550);
+  const std::vector<std::string> lines = Lines(ReadText(out.file("00001.ra0")));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("R 1 20.0 50000 550 ", 0), 0u) << lines[1];
 }
 
 // The single-precision stepping from 6.0 to 7.2 cm reaches 7.2 with dr = 0.001 (1201 points) but
@@ -479,6 +497,14 @@ TEST_F(SyntheticGenerator, InitialDataScanHoldsTheFirstIncludedLoading) {
   EXPECT_EQ(InitScanHeader.dTime, 0);
   EXPECT_EQ(InitScanHeader.fRpm, 50000);
   EXPECT_EQ(InitScanHeader.nPoints, 120);
+
+  // A self-association model: its total loading.
+  bMonomerDimer = 1;
+  xAssocLoadingConc = 0.7f;
+  ASSERT_EQ(GenerateSyntheticData(Request(0.01f, 2, 0)), kSyntheticDone);
+  ASSERT_EQ(nInitScanPoints, 120);
+  EXPECT_EQ(pInitScanSignal[1], 0.7f);
+  EXPECT_EQ(pInitScanSignal[120], 0.7f);
 }
 
 // Each bad request is refused with a message before anything changes: the loaded scans, the
