@@ -400,6 +400,10 @@ void RunDiscreteSedGlobal() {
     TransformBack();
     return;
   }
+  if (ReactingSystemRefusesData()) {
+    TransformBack();
+    return;
+  }
   if (!bDLSData) {
     if (!PrepareGlobalSolverArrays()) {
       TransformBack();

@@ -102,8 +102,13 @@ void SimulateAssociationSystem() {
   FinishInteractingSolution(ran, false);
 }
 
+bool ReactingSystemRefusesData() {
+  if (!bABComplex || bDiscreteSpecies || AssociationModel() || !bEquilibriumData) return false;
+  Warn("not implemented yet for sed eq data");
+  return true;
+}
+
 void SimulateReactingSystem() {
-  if (bEquilibriumData) Warn("not implemented yet for sed eq data");
   nCurrentComponent = 1;
   pComponentAmplitude[1] = 1;
   // The reacting system starts from its loading equilibrium everywhere.

@@ -73,3 +73,6 @@ void SimulateLammSpecies(int c, double s, double D);
 bool AssociationModel();
 void SimulateAssociationSystem();
 void SimulateReactingSystem();
+// The reacting system has no solution for equilibrium data: it says so ("not implemented yet for sed
+// eq data") and the evaluation computes nothing, leaving the fit rows as they were.
+bool ReactingSystemRefusesData();

@@ -6,6 +6,7 @@
 #include "lammsystems/conc_dep_static_solver.h"
 #include "lammsystems/moving_frame_solver.h"
 #include "lammsystems/reacting_equilibrium.h"
+#include "lammsystems/reacting_solver.h"
 #include "lammsystems/static_grid_solver.h"
 
 namespace {
@@ -18,6 +19,7 @@ GlobalSolverEntries& Installed() {
 GlobalSolverEntries LowerLibraryGlobalSolverEntries() {
   GlobalSolverEntries entries;
   entries.equilibrateReactingAB = EquilibrateReactingAB;
+  entries.solveLammReactingAB = SolveLammReactingAB;
   entries.solveLammClaverie = SolveLammClaverie;
   entries.solveLammMovingHat = SolveLammMovingHat;
   entries.updateMovingGridRadii = UpdateMovingGridRadii;

@@ -454,15 +454,20 @@ TEST_F(GlobalEvaluation, CombinationsNotImplementedAreWarnedAndSimulatedAnyway) 
   EXPECT_EQ(host.countContaining("not implemented yet for sed eq data"), 1);
   EXPECT_EQ(solvers->count("SolveLammConcDepMovingHat") + solvers->count("SolveLammConcDepClaverie"), 1);
   for (const auto& asked : host.asked()) EXPECT_EQ(asked.caption, "");
-  // A + B <-> AB with equilibrium data.
+  // A + B <-> AB with equilibrium data: said once, nothing solved, the fit rows as they were.
   host.clear();
   bMonomerDimer = 0;
   bABComplex = 1;
   bInhomogeneousSolvent = 0;
   bCompressibleSolvent = 1;
+  for (int s = 1; s <= nScans; ++s)
+    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] = 0.25f + 0.01f * p;
+  const auto before = FitRows();
   RunDiscreteSed();
   EXPECT_EQ(host.countContaining("not implemented yet for sed eq data"), 1);
-  EXPECT_EQ(solvers->count("SolveLammReactingAB"), 1);
+  EXPECT_EQ(solvers->count("SolveLammReactingAB"), 0);
+  EXPECT_EQ(solvers->count("EquilibrateReactingAB"), 0);
+  EXPECT_EQ(FitRows(), before);
 }
 
 TEST_F(GlobalEvaluation, WithoutMeniscusOrBottomNothingIsSimulatedAndTheFitStays) {

@@ -1,0 +1,487 @@
+// The driver and the time step of the reacting system A + B <-> AB.
+
+#include "lammsystems/reacting_solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "lamm/globals.h"
+#include "lamm/radial_grids.h"
+#include "lammsystems/band_entries.h"
+#include "lammsystems/global_output.h"
+#include "lammsystems/globals.h"
+#include "lammsystems/reacting_equilibrium.h"
+#include "lammsystems/reacting_flux_table.h"
+#include "lammsystems/reacting_matrices.h"
+#include "lammsystems/triple_elements.h"
+#include "platform/core/error_box.h"
+#include "scandata/globals.h"
+
+double xReactLastDt = 0;
+double xReactW2e13 = 0;
+double xReactFluxMismatch = 0;
+int nReactCorrectorPasses = 0;
+
+namespace {
+
+std::function<void()> gStepObserver;
+
+double* Arr(int role) { return ppReactingSystemSet[role]; }
+
+ConstBandTriple Const(BandTriple t) { return {t.lower, t.diag, t.upper}; }
+BandTriple LeftBands() { return {pLammLeftSub, pLammLeftDiag, pLammLeftSuper}; }   // P
+BandTriple QBands() { return {pReactQLower, pReactQDiag, pReactQUpper}; }          // Q
+BandTriple SystemBands() { return {pLammRightSub, pLammRightDiag, pLammRightSuper}; }  // S
+
+bool ArraysReady() {
+  if (!nLammArraysAllocated || !pLammConc || !pLammRadius || !pLammFEWork || !pLammRhs || !pReactQLower ||
+      !pLammLeftDiag || !pLammRightDiag || !pLammMassDiag)
+    return false;
+  for (int k = 1; k <= kReactingSystemArrays; ++k)
+    if (k != kReactUnused && !ppReactingSystemSet[k]) return false;
+  return nLammGrid >= 3 && nLammGrid <= nLammArraysSize;
+}
+
+// out = M (new - old)/tau + L (new + old)/2 with the species' halved operator; zeros for tau = 0.
+// The average and the rate are left in pReactMid and pReactRate.
+void ReactFluxResidual(double* out, const double* now, const double* old, double tau, ConstBandTriple op) {
+  const int n = nLammGrid;
+  if (tau == 0) {
+    std::fill(out + 1, out + n + 1, 0.0);
+    return;
+  }
+  double *mid = Arr(kReactMid), *rate = Arr(kReactRate);
+  for (int i = 1; i <= n; ++i) {
+    mid[i] = 0.5 * (now[i] + old[i]);
+    rate[i] = (now[i] - old[i]) / tau;
+  }
+  const ConstBandTriple mass = Const(ReactMassBands());
+  TridiagProduct(mass.lower, mass.diag, mass.upper, rate, out, n);
+  for (int i = 1; i <= n; ++i) {
+    double sum = op.diag[i] * mid[i];
+    if (i > 1) sum += op.lower[i] * mid[i - 1];
+    if (i < n) sum += op.upper[i] * mid[i + 1];
+    out[i] += sum;
+  }
+}
+
+// One constituent's system for its free species: P = P[x̄] with x̄ = (x + y)/2 (x alone without y);
+// Q = Q[x̄, (end - start)/tau] with the species' operator (no rate for tau = 0), the mass and the
+// operator at their full value; solves (P + (h/2) Q) out = (P - (h/2) Q) old, the Crank-Nicolson
+// step of free plus complex with the partner's profile given.
+void SolveSpecies(int species, const double* x, const double* y, const double* start, const double* end, double tau,
+                  const double* old, double* out, double h) {
+  const int n = nLammGrid;
+  double *mid = Arr(kReactMid), *rate = Arr(kReactRate);
+  for (int i = 1; i <= n; ++i) {
+    mid[i] = y ? 0.5 * (x[i] + y[i]) : x[i];
+    rate[i] = tau != 0 ? (end[i] - start[i]) / tau : 0.0;
+  }
+  const BandTriple P = LeftBands(), Q = QBands(), S = SystemBands();
+  ProductMassBands(Const(ReactMassBands()), 2.0, mid, P, n);
+  ReactOperatorBands(Const(ReactOperatorBandsOf(species)), 2.0, mid, rate, Q, n);
+  std::fill(pLammRhs + 1, pLammRhs + n + 1, 0.0);
+  AddBandProduct(Const(P), Const(Q), -0.5 * h, old, pLammRhs, n);
+  CombineBands(Const(P), Const(Q), 0.5 * h, S, n);
+  tridagReact(S.lower, S.diag, S.upper, pLammRhs, out, n);
+}
+
+double Mismatch() {
+  const int n = nLammGrid;
+  const double *fa = Arr(kReactFluxA), *fb = Arr(kReactFluxB);
+  double sum = 0;
+  for (int i = 1; i <= n; ++i) sum += std::fabs(fa[i] - fb[i]);
+  return sum / n;
+}
+
+void UpdateFluxes(const double* a, const double* b, double h) {
+  ReactFluxResidual(Arr(kReactFluxA), a, Arr(kReactAOld), h, Const(ReactOperatorBandsOf(1)));
+  ReactFluxResidual(Arr(kReactFluxB), b, Arr(kReactBOld), h, Const(ReactOperatorBandsOf(2)));
+  xReactFluxMismatch = Mismatch();
+}
+
+// Work of the corrector's Newton passes, sized once per solution.
+struct NewtonWork {
+  std::vector<double> tb[3], ta[3];  // T[B]/h + C[B-bar]/2 and T[A]/h + C[A-bar]/2 (lower, diag, upper)
+  std::vector<double> inv;           // 4 per row: inverse of the eliminated diagonal block
+  std::vector<double> rhs;           // 2 per row
+  std::vector<double> complex0;      // T[B_old] A_old / h
+  std::vector<double> mid, band[3];
+  void Resize(int n) {
+    for (int d = 0; d < 3; ++d) {
+      tb[d].assign(n + 2, 0.0);
+      ta[d].assign(n + 2, 0.0);
+      band[d].assign(n + 2, 0.0);
+    }
+    inv.assign(4 * (n + 2), 0.0);
+    rhs.assign(2 * (n + 2), 0.0);
+    complex0.assign(n + 2, 0.0);
+    mid.assign(n + 2, 0.0);
+  }
+};
+NewtonWork gNewton;
+
+BandTriple Bands(std::vector<double>* b) { return {b[0].data(), b[1].data(), b[2].data()}; }
+
+// out = T[x] / h + C[(x + x0)/2] / 2.
+void CouplingBands(const double* x, const double* x0, double h, std::vector<double>* out) {
+  const int n = nLammGrid;
+  double* mid = gNewton.mid.data();
+  for (int i = 1; i <= n; ++i) mid[i] = 0.5 * (x[i] + x0[i]);
+  const BandTriple o = Bands(out), t = Bands(gNewton.band);
+  for (double* d : {o.lower, o.diag, o.upper}) std::fill(d, d + n + 2, 0.0);
+  ReactOperatorBands(Const(o), 0.0, mid, nullptr, t, n);  // C[mid]
+  for (int i = 1; i <= n; ++i) {
+    o.lower[i] = 0.5 * t.lower[i];
+    o.diag[i] = 0.5 * t.diag[i];
+    o.upper[i] = 0.5 * t.upper[i];
+  }
+  ProductMassBands(Const(o), 1.0, x, t, n);  // C/2 + T[x]
+  const double ih = 1 / h;
+  for (int i = 1; i <= n; ++i) {
+    // t = C/2 + T[x]; out = C/2 + T[x]/h.
+    o.lower[i] += (t.lower[i] - o.lower[i]) * ih;
+    o.diag[i] += (t.diag[i] - o.diag[i]) * ih;
+    o.upper[i] += (t.upper[i] - o.upper[i]) * ih;
+  }
+}
+
+double BandRow(ConstBandTriple b, const double* x, int i, int n) {
+  double s = b.diag[i] * x[i];
+  if (i > 1) s += b.lower[i] * x[i - 1];
+  if (i < n) s += b.upper[i] * x[i + 1];
+  return s;
+}
+
+// One Newton pass on the coupled Crank-Nicolson equations of both constituents,
+//   R_X = 2M (X - X0)/h + 2L_X (X + X0)/2 + (T[B] A - T[B0] A0)/h + C[B-bar] A-bar = 0,
+// whose Jacobian is block tridiagonal with 2 x 2 blocks.  Returns the largest correction, or -1 when
+// a block could not be inverted (nLammError set).
+double NewtonPass(double* a, double* b, const double* a0, const double* b0, double h) {
+  const int n = nLammGrid;
+  CouplingBands(b, b0, h, gNewton.tb);  // d/dA of the complex terms
+  CouplingBands(a, a0, h, gNewton.ta);  // d/dB
+  const ConstBandTriple M = Const(ReactMassBands()), LA = Const(ReactOperatorBandsOf(1)),
+                        LB = Const(ReactOperatorBandsOf(2));
+  const ConstBandTriple TB = Const(Bands(gNewton.tb)), TA = Const(Bands(gNewton.ta));
+  // The complex terms at the iterate: T[B] A / h + C[B-bar] A-bar.  With TB = T[B]/h + C[B-bar]/2:
+  // TB A = T[B] A / h + C[B-bar] A / 2, and C[B-bar] A0 / 2 is C[B-bar] contracted the other way, so
+  // the terms are TB A + (C[B-bar]/2) A0 = TB A + (TB - T[B]/h) A0.
+  double* r = gNewton.rhs.data();
+  double* inv = gNewton.inv.data();
+  const double ih = 1 / h;
+  // Pieces for the residual: C[B-bar]/2 A0 = TB A0 - T[B] A0 / h; T[B] A0 = T[A0] B.
+  for (int i = 1; i <= n; ++i) {
+    const double tbA = BandRow(TB, a, i, n), tbA0 = BandRow(TB, a0, i, n);
+    double tB_A0 = 0;  // (T[B] A0)_i = sum_jk trip(i,j,k) A0_j B_k
+    {
+      const double *p0 = ReactTripleBand(0, 0), *p1 = ReactTripleBand(0, 1), *p2 = ReactTripleBand(0, 2);
+      const double *p3 = ReactTripleBand(0, 3), *p4 = ReactTripleBand(0, 4), *p5 = ReactTripleBand(0, 5);
+      const double* p6 = ReactTripleBand(0, 6);
+      const double bl = i > 1 ? b[i - 1] : 0, bc = b[i], br = i < n ? b[i + 1] : 0;
+      const double al = i > 1 ? a0[i - 1] : 0, ac = a0[i], ar = i < n ? a0[i + 1] : 0;
+      tB_A0 = al * (p0[i] * bl + p1[i] * bc) + ac * (p2[i] * bl + p3[i] * bc + p4[i] * br) +
+              ar * (p5[i] * bc + p6[i] * br);
+    }
+    const double complexTerms = tbA + (tbA0 - tB_A0 * ih) - gNewton.complex0[i];
+    const double ra = 2 * ih * BandRow(M, a, i, n) - 2 * ih * BandRow(M, a0, i, n) + BandRow(LA, a, i, n) +
+                      BandRow(LA, a0, i, n) + complexTerms;
+    const double rb = 2 * ih * BandRow(M, b, i, n) - 2 * ih * BandRow(M, b0, i, n) + BandRow(LB, b, i, n) +
+                      BandRow(LB, b0, i, n) + complexTerms;
+    r[2 * i] = -ra;
+    r[2 * i + 1] = -rb;
+  }
+  // Blocks of row i at offset d: [[DA + TB, TA], [TB, DB + TA]], DX = 2M/h + L_X.
+  auto block = [&](int i, int d, double* k) {
+    const double* const mb[3] = {M.lower, M.diag, M.upper};
+    const double* const la[3] = {LA.lower, LA.diag, LA.upper};
+    const double* const lb[3] = {LB.lower, LB.diag, LB.upper};
+    const double* const tb[3] = {TB.lower, TB.diag, TB.upper};
+    const double* const ta[3] = {TA.lower, TA.diag, TA.upper};
+    const double m = 2 * ih * mb[d][i];
+    k[0] = m + la[d][i] + tb[d][i];
+    k[1] = ta[d][i];
+    k[2] = tb[d][i];
+    k[3] = m + lb[d][i] + ta[d][i];
+  };
+  auto invert = [](const double* k, double* out) {
+    const double det = k[0] * k[3] - k[1] * k[2];
+    if (!(std::fabs(det) > 0) || !std::isfinite(det)) return false;
+    out[0] = k[3] / det;
+    out[1] = -k[1] / det;
+    out[2] = -k[2] / det;
+    out[3] = k[0] / det;
+    return true;
+  };
+  double D[4], U[4], L[4], W[4];
+  for (int i = 1; i <= n; ++i) {
+    block(i, 1, D);
+    if (i > 1) {
+      // W = L_i D'_{i-1}^{-1}; D' = D - W U_{i-1}; r' = r - W r'_{i-1}.
+      block(i, 0, L);
+      block(i - 1, 2, U);
+      const double* iv = inv + 4 * (i - 1);
+      W[0] = L[0] * iv[0] + L[1] * iv[2];
+      W[1] = L[0] * iv[1] + L[1] * iv[3];
+      W[2] = L[2] * iv[0] + L[3] * iv[2];
+      W[3] = L[2] * iv[1] + L[3] * iv[3];
+      D[0] -= W[0] * U[0] + W[1] * U[2];
+      D[1] -= W[0] * U[1] + W[1] * U[3];
+      D[2] -= W[2] * U[0] + W[3] * U[2];
+      D[3] -= W[2] * U[1] + W[3] * U[3];
+      const double r0 = r[2 * (i - 1)], r1 = r[2 * (i - 1) + 1];
+      r[2 * i] -= W[0] * r0 + W[1] * r1;
+      r[2 * i + 1] -= W[2] * r0 + W[3] * r1;
+    }
+    if (!invert(D, inv + 4 * i)) {
+      ErrorBox(i == 1 ? "Error 1 in tridag" : "Error 2 in tridag", 0);
+      nLammError = 1;
+      return -1;
+    }
+  }
+  double worst = 0, x0 = 0, x1 = 0;
+  for (int i = n; i >= 1; --i) {
+    double s0 = r[2 * i], s1 = r[2 * i + 1];
+    if (i < n) {
+      block(i, 2, U);
+      s0 -= U[0] * x0 + U[1] * x1;
+      s1 -= U[2] * x0 + U[3] * x1;
+    }
+    const double* iv = inv + 4 * i;
+    x0 = iv[0] * s0 + iv[1] * s1;
+    x1 = iv[2] * s0 + iv[3] * s1;
+    a[i] += x0;
+    b[i] += x1;
+    worst = std::max({worst, std::fabs(x0), std::fabs(x1)});
+  }
+  return worst;
+}
+
+// The predictor and the corrector passes of one step of length h = xLammDt.  The predictor solves
+// each constituent with its partner at the start of the step and the partner's last rate; the
+// corrector passes are Newton steps on both constituents' coupled Crank-Nicolson equations from
+// there, until no correction exceeds a 1e-12 part of the largest free concentration (the two flux
+// estimates then agree).
+void ReactCoupledStep() {
+  const int n = nLammGrid;
+  const double h = xLammDt, theta = xReactLastDt;
+  double *a = Arr(kReactA), *b = Arr(kReactB), *aOld = Arr(kReactAOld), *bOld = Arr(kReactBOld);
+  double *aPrev = Arr(kReactAPrev), *bPrev = Arr(kReactBPrev), *aTemp = Arr(kReactATemp), *bTemp = Arr(kReactBTemp);
+  // The reaction fluxes of the previous step (zero on the first), shown with the predictor.
+  ReactFluxResidual(Arr(kReactFluxA), aOld, aPrev, theta, Const(ReactOperatorBandsOf(1)));
+  ReactFluxResidual(Arr(kReactFluxB), bOld, bPrev, theta, Const(ReactOperatorBandsOf(2)));
+  SolveSpecies(1, bOld, nullptr, bPrev, bOld, theta, aOld, aTemp, h);
+  SolveSpecies(2, aOld, nullptr, aPrev, aOld, theta, bOld, bTemp, h);
+  if (nLammError) return;
+  UpdateFluxes(aTemp, bTemp, h);
+  ShowReactPredictorTable();
+  std::copy(aTemp + 1, aTemp + n + 1, a + 1);
+  std::copy(bTemp + 1, bTemp + n + 1, b + 1);
+  double scale = 0;
+  for (int i = 1; i <= n; ++i) {
+    scale = std::max({scale, std::fabs(aOld[i]), std::fabs(bOld[i])});
+    // T[B_old] A_old / h, the complex at the start of the step.
+    const double *p0 = ReactTripleBand(0, 0), *p1 = ReactTripleBand(0, 1), *p2 = ReactTripleBand(0, 2);
+    const double *p3 = ReactTripleBand(0, 3), *p4 = ReactTripleBand(0, 4), *p5 = ReactTripleBand(0, 5);
+    const double* p6 = ReactTripleBand(0, 6);
+    const double bl = i > 1 ? bOld[i - 1] : 0, bc = bOld[i], br = i < n ? bOld[i + 1] : 0;
+    const double al = i > 1 ? aOld[i - 1] : 0, ac = aOld[i], ar = i < n ? aOld[i + 1] : 0;
+    gNewton.complex0[i] =
+        (al * (p0[i] * bl + p1[i] * bc) + ac * (p2[i] * bl + p3[i] * bc + p4[i] * br) + ar * (p5[i] * bc + p6[i] * br)) /
+        h;
+  }
+  const double tolerance = 1e-12 * std::max(scale, 1e-30);
+  nReactCorrectorPasses = 0;
+  for (;;) {
+    if (nReactCorrectorPasses == kReactMaxCorrectorPasses) {
+      // The passes do not settle: the step is too long for this grid.
+      nLammError2 = 1;
+      return;
+    }
+    ++nReactCorrectorPasses;
+    const double change = NewtonPass(a, b, aOld, bOld, h);
+    if (nLammError) return;
+    UpdateFluxes(a, b, h);
+    if (!std::isfinite(change) || !std::isfinite(xReactFluxMismatch)) {
+      nLammError2 = 1;
+      return;
+    }
+    const bool settled = change <= tolerance;
+    // Negative free concentrations become 0 before the complex is formed; the passes themselves
+    // run on the unclamped iterates, which they would otherwise chase.
+    const double K = xReactK;
+    double* ab = Arr(kReactAB);
+    for (int i = 1; i <= n; ++i) {
+      if (settled) {
+        a[i] = std::max(a[i], 0.0);
+        b[i] = std::max(b[i], 0.0);
+      }
+      ab[i] = K * std::max(a[i], 0.0) * std::max(b[i], 0.0);
+    }
+    ShowReactFluxTable();
+    if (settled) break;
+  }
+}
+
+void AcceptReactStep() {
+  xReactLastDt = xLammDt;
+  ++nLammIterations;
+  xLammTime += xLammDt;
+  UpdateReactingSignal();
+  if (bTrackTotalAmount) xLammTotalAmount = ReactSignalAmount();
+}
+
+void ShiftHistories() {
+  const int n = nLammGrid;
+  std::copy(Arr(kReactAOld) + 1, Arr(kReactAOld) + n + 1, Arr(kReactAPrev) + 1);
+  std::copy(Arr(kReactBOld) + 1, Arr(kReactBOld) + n + 1, Arr(kReactBPrev) + 1);
+  std::copy(Arr(kReactA) + 1, Arr(kReactA) + n + 1, Arr(kReactAOld) + 1);
+  std::copy(Arr(kReactB) + 1, Arr(kReactB) + n + 1, Arr(kReactBOld) + 1);
+  std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
+}
+
+// Puts the switches the solution changes back on every exit.
+class SwitchesKept {
+ public:
+  SwitchesKept()
+      : fixedDt_(bFixedDt),
+        autoS_(bAutoSGrid),
+        sGrid_(xAutoSGridValue),
+        amount_(bTrackTotalAmount),
+        keys_(bFluxTableOwnsKeys) {}
+  ~SwitchesKept() {
+    bFixedDt = fixedDt_;
+    bAutoSGrid = autoS_;
+    xAutoSGridValue = sGrid_;
+    bTrackTotalAmount = amount_;
+    bFluxTableOwnsKeys = keys_;
+  }
+  SwitchesKept(const SwitchesKept&) = delete;
+  SwitchesKept& operator=(const SwitchesKept&) = delete;
+
+ private:
+  decltype(bFixedDt) fixedDt_;
+  decltype(bAutoSGrid) autoS_;
+  decltype(xAutoSGridValue) sGrid_;
+  decltype(bTrackTotalAmount) amount_;
+  decltype(bFluxTableOwnsKeys) keys_;
+};
+
+}  // namespace
+
+void UpdateReactingSignal() {
+  if (!pLammConc || !Arr(kReactA) || !Arr(kReactB) || !Arr(kReactAB)) return;
+  const double K = xReactK, eA = xReactExtA, eB = xReactExtB, eAB = xReactExtAB;
+  const double *a = Arr(kReactA), *b = Arr(kReactB);
+  double* ab = Arr(kReactAB);
+  for (int i = 1; i <= nLammGrid; ++i) {
+    ab[i] = K * a[i] * b[i];
+    pLammConc[i] = eA * a[i] + eB * b[i] + eAB * ab[i];
+  }
+}
+
+void BuildReactFrameGrid() {
+  const int n = nLammGrid;
+  const double m = Meniscus, b = Bottom, sFrame = xAutoSGridValue;
+  const double omega = xCurrentRpm * 2 * M_PI / 60;
+  nFrameShifts = 0;
+  xReactW2e13 = omega * omega * 1e-13;
+  xFrameRate = xReactW2e13 * sFrame;
+  xFrameStartTime = xLammTime;
+  xFramePeriod = sFrame != 0 ? std::fabs(std::log(b / m) / ((n - 1) * xFrameRate)) : kReactRestPeriod;
+  BuildMovingFrameGrid(m, b, n, sFrame < 0, pLammFEWork);
+  std::copy(pLammFEWork + 1, pLammFEWork + n + 1, pLammRadius + 1);
+}
+
+double ReactSectorAmount(const double* c) {
+  const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
+  double sum = 0;
+  for (int i = 1; i <= nLammGrid; ++i) sum += ReactNodeWeight(i) * c[i];
+  return sum * E * E * 1.2 * (2 * M_PI / 180);
+}
+
+double ReactComplexAmount() {
+  const int n = nLammGrid;
+  const double *a = Arr(kReactA), *b = Arr(kReactB);
+  const double *p0 = ReactTripleBand(0, 0), *p1 = ReactTripleBand(0, 1), *p2 = ReactTripleBand(0, 2);
+  const double *p3 = ReactTripleBand(0, 3), *p4 = ReactTripleBand(0, 4), *p5 = ReactTripleBand(0, 5);
+  const double* p6 = ReactTripleBand(0, 6);
+  double sum = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double bl = i > 1 ? b[i - 1] : 0, bc = b[i], br = i < n ? b[i + 1] : 0;
+    const double al = i > 1 ? a[i - 1] : 0, ac = a[i], ar = i < n ? a[i + 1] : 0;
+    sum += al * (p0[i] * bl + p1[i] * bc) + ac * (p2[i] * bl + p3[i] * bc + p4[i] * br) + ar * (p5[i] * bc + p6[i] * br);
+  }
+  const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
+  return sum * E * E * 1.2 * (2 * M_PI / 180);
+}
+
+double ReactSignalAmount() {
+  return xReactExtA * ReactSectorAmount(Arr(kReactA)) + xReactExtB * ReactSectorAmount(Arr(kReactB)) +
+         xReactExtAB * ReactComplexAmount();
+}
+
+double StepLammReactingAB() {
+  const double frameEnd = xFrameStartTime + xFramePeriod;
+  if (xLammTime >= frameEnd || xLammOutputTime >= frameEnd) {
+    // The grid at rest has no second period: an output this late cannot be reached.
+    nLammError2 = 1;
+    return 1.0;
+  }
+  double dt = xFrameDt;
+  if (xLammTime + dt > frameEnd) dt = frameEnd - xLammTime;
+  bool landsOnTarget = false;
+  if (bLammTargetTime && xLammTime + dt > xLammTargetTime) {
+    bLammTargetTime = 0;
+    dt = xLammTargetTime - xLammTime;
+    landsOnTarget = true;
+  }
+  if (dt <= 0) {
+    // Coinciding output times: nothing to step, the histories stay as they are.
+    xLammDt = 1.0;
+    return 1.0;
+  }
+  xLammDt = dt;
+  const bool first = nLammIterations == 0;
+  ShiftHistories();
+  ReactCoupledStep();
+  if (nLammError || nLammError2) return 1.0;
+  AcceptReactStep();
+  if (landsOnTarget) xLammTime = xLammTargetTime;
+  if (gStepObserver) gStepObserver();
+  return first ? dt : 1.0;
+}
+
+void SolveLammReactingAB() {
+  SwitchesKept kept;
+  bAutoSGrid = 0;
+  xAutoSGridValue = 0;
+  PauseFluxTable();
+  bFluxTableOwnsKeys = 1;
+  bTrackTotalAmount = 1;
+  if (!ArraysReady()) return;
+  EquilibrateReactingAB();
+  BuildReactFrameGrid();
+  AssembleReactMatrices();
+  HalveReactMatrices();
+  gNewton.Resize(nLammGrid);
+  xLammChange = 1.0f;
+  nLammError = nLammError2 = 0;
+  bFixedDt = 1;
+  xLammDt = 1.0;
+  xFrameDt = std::min(xDtMaxRelIncrease, xFramePeriod);
+  if (!(xDtMaxRelIncrease > 0) || xDtMaxRelIncrease >= kReactRestPeriod) {
+    // A step of 0 would never advance; one of the whole period would never land.
+    nLammError2 = 1;
+    return;
+  }
+  xLammTotalAmount = ReactSignalAmount();
+  RunGlobalSolution([](double* dt0) {
+    *dt0 = xLammDt;
+    return StepLammReactingAB();
+  });
+}
+
+void SetReactStepObserver(std::function<void()> observer) { gStepObserver = std::move(observer); }

@@ -1,0 +1,66 @@
+#pragma once
+// The reacting system A + B <-> AB in instantaneous local equilibrium on the global solver state:
+// free A and free B sediment and diffuse with their own s and D, the complex AB = K A B forms by
+// mass action at every radius and moves with s_AB and D_AB, and the observed signal is
+// eA A + eB B + (eA + eB) AB, written to pLammConc.  The solution runs in the frame of every global
+// solver (global_output.h), on the frame grid at rest (x_1 = m, x_i = m q^(i - 1.5), x_n = b,
+// q = (b/m)^(1/(n-1))), with fixed steps of xDtMaxRelIncrease seconds ("max dc/c") that land on the
+// output times, at the rotor speed xCurrentRpm.
+//
+// The model's parameters are lammsystems/globals.h's "A + B <-> AB" block; during a solution
+// xReactMA, xReactMB and xReactMAB hold D in cm^2/s (the caller converts them).  Arrays: the
+// reacting-system block of lamm/globals.h (ppReactingSystemSet, allocated with the model selected)
+// and the moving-frame block's grid pLammFEWork.
+//
+// One step (StepLammReactingAB) couples the transport of free A and free B with the equilibrium of
+// the complex through two estimates of the reaction flux, f_X = (M/2)(X_new - X_old)/h +
+// (L_X/2)(X_new + X_old)/2: both species' systems take their mean on the right-hand side, a
+// predictor from the previous step's fluxes, then corrector passes until the mean absolute
+// difference of f_A and f_B is below 1e-4/h (at least one pass, at most kReactMaxCorrectorPasses;
+// beyond that the solution ends with nLammError2).  With both estimates equal the step keeps the
+// amounts of the A and B constituents (free plus complex).
+//
+// After the predictor and after every corrector pass the flux table is drawn into
+// pLammOwnerWindow (reacting_flux_table.h); every solution starts with it paused, waiting for a
+// key ("r" runs on, "s" stops, any other key one more pass).  Without a view nothing waits.
+//
+// Thread: GUI thread only; one global solution at a time.
+
+#include <cstdint>
+#include <functional>
+
+// ---- State of the reacting system ------------------------------------------------------------------
+extern double xReactLastDt;        // 0: length (s) of the previous step, 0 at the start of a solution
+extern double xReactW2e13;         // 0: omega^2 1e-13 of the solution's rotor speed
+extern double xReactFluxMismatch;  // 0: mean absolute difference of the two flux estimates
+extern int nReactCorrectorPasses;  // 0: corrector passes of the last step
+inline constexpr int kReactMaxCorrectorPasses = 100;
+// The frame period of the grid at rest (s): a fixed step or an output time at or beyond it ends the
+// solution with nLammError2.
+inline constexpr double kReactRestPeriod = 1e10;
+
+// Recomputes pLammConc and pReactAB from pReactA and pReactB (ppReactingSystemSet).
+void UpdateReactingSignal();
+// The frame constants and the grid at rest, into pLammFEWork and pLammRadius.
+void BuildReactFrameGrid();
+// The amount (signal units cm^3) of c[1..n] in a 2-degree sector of 1.2 cm path length.
+double ReactSectorAmount(const double* c);
+// The amount of the complex K A B over the finite-element functions of free A and free B (the
+// product integrated exactly), in the same sector: the amount the step keeps, free plus complex.
+// The nodal ReactSectorAmount(pReactAB) differs from it by the quadrature of the product where the
+// profiles curve.
+double ReactComplexAmount();
+// The amount of the signal, eA A + eB B + eAB AB with the complex as above (xLammTotalAmount after
+// every step).
+double ReactSignalAmount();
+
+// One solution from xLammTime until the per-step output, the flux table, the shared early stop or
+// an error ends it.  Without the reacting-system arrays it returns at once.  bFixedDt, bAutoSGrid,
+// xAutoSGridValue, bTrackTotalAmount and bFluxTableOwnsKeys are as before after every return.
+void SolveLammReactingAB();
+// One step; returns its length on the first step of a solution, else 1.  A step of length 0
+// (coinciding output times) changes nothing and returns 1.
+double StepLammReactingAB();
+
+// Called after every accepted step (tests and benchmarks follow the solution; empty: nothing).
+void SetReactStepObserver(std::function<void()> observer);

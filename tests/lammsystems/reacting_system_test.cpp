@@ -1,0 +1,329 @@
+// The reacting system A + B <-> AB against physics and independent solutions: mass action at the
+// loading, the relations that hold at every node after every step, the limits in which it is one
+// or two ideal species (against the static-grid solver), a converged solution at finer settings,
+// the sedimentation equilibrium of mass action, conservation of both constituents, the stepping,
+// and the failures and switches of the driver.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "lammsystems/reacting_equilibrium.h"
+#include "tests/lammsystems/reacting_fixture.h"
+
+namespace {
+
+using lammsystemstest::ReactingModel;
+using lammsystemstest::ReactingRun;
+using lammsystemstest::StaticGridRun;
+
+using Rows = std::vector<std::vector<double>>;  // [scan][point], 1-based
+
+constexpr double kM = 6.0, kB = 7.2, kRpm = 50000;
+const std::vector<double> kHour = {600, 1200, 1800, 2400, 3000, 3600};
+
+Rows Collect(StaticGridRun& run) {
+  Rows rows(run.scans.scans() + 1, std::vector<double>(run.scans.points() + 1));
+  for (int k = 1; k <= run.scans.scans(); ++k)
+    for (int i = 1; i <= run.scans.points(); ++i) rows[k][i] = run.At(k, i);
+  return rows;
+}
+
+// The total signal of a reacting solution at the scans.
+Rows Reacting(const ReactingModel& model, std::vector<double> times, int grid, double dt, double rpm = kRpm,
+              double m = kM, double b = kB) {
+  ReactingRun run(std::move(times), grid, m, b);
+  run.Model(model);
+  run.Solve(dt, rpm);
+  EXPECT_EQ(nLammError, 0);
+  EXPECT_EQ(nLammError2, 0);
+  return Collect(run);
+}
+
+// One ideal species of loading c0 by the static-grid solver, with small steps.
+Rows Ideal(double s, double D, double c0, std::vector<double> times, int grid = 1000) {
+  StaticGridRun run(std::move(times), grid, kM, kB);
+  run.Species(s, D, kRpm);
+  run.Load(c0);
+  xDtTargetRelIncrease = 0.02;
+  xDtMaxRelIncrease = 0.05;
+  xDtMinRelIncrease = 0.005;
+  run.Solve(0.1);
+  EXPECT_EQ(nLammError, 0);
+  return Collect(run);
+}
+
+// Over the radii a fit uses (the fixture's fit limits: the bottom's pile-up left out).
+double MaxDifference(const Rows& a, const Rows& b) {
+  const int n = static_cast<int>(a[1].size()) - 1;
+  double worst = 0;
+  for (size_t k = 1; k < a.size(); ++k)
+    for (int i = 1; i <= n; ++i) {
+      const double r = kM + (kB - kM) * (i - 1) / (n - 1);
+      if (r < kM + 0.02 - 1e-9 || r > kB - 0.05 + 1e-9) continue;
+      worst = std::max(worst, std::fabs(a[k][i] - b[k][i]));
+    }
+  return worst;
+}
+
+Rows Sum(const Rows& a, const Rows& b) {
+  Rows s = a;
+  for (size_t k = 1; k < a.size(); ++k)
+    for (size_t i = 1; i < a[k].size(); ++i) s[k][i] += b[k][i];
+  return s;
+}
+
+TEST(ReactingMassAction, ComplexFreeSpeciesAndSignalAtTheLoading) {
+  struct Case {
+    double signalA, signalB, extA, extB, logK;
+    double complex, freeA, freeB;  // < 0: compare with a b K (a tiny constant)
+  };
+  const Case cases[] = {
+      {0.5, 0.5, 1, 1, 0, 0.1339746, 0.3660254, 0.3660254},
+      {1.0, 0.25, 1, 1, 1.5, 0.2400131, 0.7599869, 0.0099869},
+      {0.8, 0.0, 2, 1, 3, 0, 0.4, 0},
+      {0.6, 0.9, 1.5, 3, -30, -1, 0.4, 0.3},
+  };
+  ReactingRun run({100}, 50, kM, kB);
+  for (const Case& c : cases) {
+    run.Model({c.signalA, c.signalB, c.extA, c.extB, 7, 7, 11, 6e-7, 6e-7, 5e-7, c.logK});
+    EquilibrateReactingAB();
+    const double a = c.signalA / c.extA, b = c.signalB / c.extB;
+    const double K = std::pow(10.0, c.logK);
+    const double complex = c.complex >= 0 ? c.complex : a * b * K;
+    EXPECT_NEAR(xReactComplex0, complex, c.complex >= 0 ? 2e-7 : 1e-6 * complex) << c.logK;
+    EXPECT_GE(xReactComplex0, 0.0f);
+    for (int i = 1; i <= nLammGrid; ++i) {
+      const double A = run.Array(kReactA)[i], B = run.Array(kReactB)[i];
+      EXPECT_NEAR(A, c.complex >= 0 ? c.freeA : a - complex, 2e-7);
+      EXPECT_NEAR(B, c.complex >= 0 ? c.freeB : b - complex, 2e-7);
+      EXPECT_EQ(run.Array(kReactAOld)[i], A);
+      EXPECT_EQ(run.Array(kReactBPrev)[i], B);
+      // The initial total signal is the sum of both loading signals, for any K.
+      EXPECT_NEAR(pLammConc[i], c.signalA + c.signalB, 1e-6);
+    }
+    EXPECT_EQ(xReactLastDt, 0.0);
+  }
+}
+
+// After every step, at every node: the complex by mass action, the signal its weighted sum, no
+// negative free concentration; a strong association, unequal loadings and signal coefficients.
+TEST(ReactingSolution, MassActionAndSignalAtEveryNodeAfterEveryStep) {
+  ReactingRun run({300, 600}, 500, kM, kB);
+  run.Model({1.0, 0.6, 1.3, 0.7, 7, 4, 10, 6e-7, 8e-7, 5e-7, 2});
+  int steps = 0;
+  double worstComplex = 0, worstSignal = 0, lowest = 0;
+  SetReactStepObserver([&] {
+    ++steps;
+    const double K = xReactK, eA = xReactExtA, eB = xReactExtB;
+    for (int i = 1; i <= nLammGrid; ++i) {
+      const double A = run.Array(kReactA)[i], B = run.Array(kReactB)[i], AB = run.Array(kReactAB)[i];
+      worstComplex = std::max(worstComplex, std::fabs(AB - K * A * B));
+      worstSignal = std::max(worstSignal, std::fabs(pLammConc[i] - (eA * A + eB * B + (eA + eB) * AB)));
+      lowest = std::min({lowest, A, B});
+    }
+  });
+  run.Solve(1.0, kRpm);
+  EXPECT_EQ(nLammError + nLammError2, 0);
+  EXPECT_EQ(steps, 600);
+  EXPECT_LE(worstComplex, 1e-12);
+  EXPECT_LE(worstSignal, 1e-12);
+  EXPECT_GE(lowest, 0.0);
+}
+
+// Where the reaction does not change the transport, the system is ideal species.
+TEST(ReactingSolution, LimitsOfOneAndTwoIdealSpecies) {
+  const double sA = 7, DA = 6e-7, sB = 4, DB = 8e-7;
+  // Equal s and D for A, B and AB: one species with the loading a + b, for a strong association.
+  const Rows same = Reacting({0.5, 0.5, 1, 1, 7, 7, 7, DA, DA, DA, 1}, kHour, 1000, 1.0);
+  EXPECT_LE(MaxDifference(same, Ideal(sA, DA, 1.0, kHour)), 1e-3 * 1.0);
+  // No B: A alone, its signal coefficient not 1.
+  const Rows aAlone = Reacting({0.5, 0, 1.5, 1, sA, sB, 11, DA, DB, 5e-7, 1}, kHour, 1000, 1.0);
+  EXPECT_LE(MaxDifference(aAlone, Ideal(sA, DA, 0.5, kHour)), 1e-3 * 0.5);
+  // A vanishing constant: two independent species.
+  const Rows apart = Reacting({0.5, 0.5, 1, 1, sA, sB, 11, DA, DB, 5e-7, -10}, kHour, 1000, 1.0);
+  EXPECT_LE(MaxDifference(apart, Sum(Ideal(sA, DA, 0.5, kHour), Ideal(sB, DB, 0.5, kHour))), 1e-3 * 1.0);
+}
+
+// At log K 1 the default grid and step lie within 1e-3 of the loading of a run with steps / 8 on a
+// grid x 4; that run is itself converged: a further halving of its refinement changes it less.
+// Half an hour, to keep the finest run affordable.
+TEST(ReactingSolution, ConvergedAtFinerGridAndSteps) {
+  const ReactingModel model{0.5, 0.5, 1, 1, 7, 4, 10, 6e-7, 8e-7, 5e-7, 1};
+  const std::vector<double> times = {600, 1200, 1800};
+  const Rows base = Reacting(model, times, 1000, 1.0);
+  const Rows mid = Reacting(model, times, 2000, 0.25);
+  const Rows fine = Reacting(model, times, 4000, 0.125);
+  const double error = MaxDifference(base, fine), change = MaxDifference(mid, fine);
+  EXPECT_LE(error, 1e-3 * 1.0);
+  EXPECT_LE(change, 0.5 * error);
+  // The interaction is seen: the solution is no sum of the two free species.
+  EXPECT_GE(MaxDifference(base, Sum(Ideal(7, 6e-7, 0.5, times), Ideal(4, 8e-7, 0.5, times))), 2e-2);
+}
+
+// Sedimentation equilibrium of mass action: A = A_m e^(sigma_A (r^2 - m^2)/2), B likewise and
+// AB = K A B, with A_m and B_m such that both constituents keep their loading amounts.
+TEST(ReactingSolution, SedimentationEquilibriumOfMassAction) {
+  constexpr double m = 6.9, b = 7.2, rpm = 10000, rt = 8.314e7 * 293.15, buoyancy = 0.27;
+  const double MA = 50000, MB = 30000, sA = 4, sB = 3, sAB = 6;
+  auto diffusion = [&](double s, double M) { return s * 1e-13 * rt / (buoyancy * M); };
+  const ReactingModel model{0.5, 0.4, 1, 1.25, sA, sB, sAB, diffusion(sA, MA), diffusion(sB, MB),
+                            diffusion(sAB, MA + MB), 0.5};
+  const double w2 = std::pow(rpm * M_PI / 30, 2);
+  const double sigmaA = MA * buoyancy * w2 / rt, sigmaB = MB * buoyancy * w2 / rt;
+  const double K = std::pow(10.0, 0.5), a = 0.5, bTot = 0.4 / 1.25;
+  // The two amounts (per unit angle and path) as functions of A_m and B_m, by Simpson's rule.
+  auto amounts = [&](double Am, double Bm, double* fa, double* fb) {
+    const int N = 4000;
+    double sa = 0, sb = 0;
+    for (int j = 0; j <= N; ++j) {
+      const double r = m + (b - m) * j / N, w = (j == 0 || j == N) ? 1 : (j % 2 ? 4 : 2);
+      const double A = Am * std::exp(sigmaA * (r * r - m * m) / 2), B = Bm * std::exp(sigmaB * (r * r - m * m) / 2);
+      sa += w * (A + K * A * B) * r;
+      sb += w * (B + K * A * B) * r;
+    }
+    const double h = (b - m) / N / 3, target = (b * b - m * m) / 2;
+    *fa = sa * h - a * target;
+    *fb = sb * h - bTot * target;
+  };
+  double Am = 0.3, Bm = 0.2;
+  for (int it = 0; it < 50; ++it) {
+    double fa, fb, fa1, fb1, fa2, fb2;
+    amounts(Am, Bm, &fa, &fb);
+    const double d = 1e-7;
+    amounts(Am + d, Bm, &fa1, &fb1);
+    amounts(Am, Bm + d, &fa2, &fb2);
+    const double j11 = (fa1 - fa) / d, j21 = (fb1 - fb) / d, j12 = (fa2 - fa) / d, j22 = (fb2 - fb) / d;
+    const double det = j11 * j22 - j12 * j21;
+    Am -= (fa * j22 - fb * j12) / det;
+    Bm -= (fb * j11 - fa * j21) / det;
+  }
+  double fa, fb;
+  amounts(Am, Bm, &fa, &fb);
+  ASSERT_LE(std::fabs(fa) + std::fabs(fb), 1e-12);
+
+  ReactingRun run({2e4, 1e5}, 300, m, b);
+  run.Model(model);
+  run.Solve(10, rpm);
+  ASSERT_EQ(nLammError + nLammError2, 0);
+  double worst = 0;
+  for (int i = 1; i <= run.scans.points(); ++i) {
+    const double r = run.scans.radius()[i];
+    const double A = Am * std::exp(sigmaA * (r * r - m * m) / 2), B = Bm * std::exp(sigmaB * (r * r - m * m) / 2);
+    const double signal = A + 1.25 * B + 2.25 * K * A * B;
+    worst = std::max(worst, std::fabs(run.At(2, i) - signal));
+  }
+  EXPECT_LE(worst, 1e-3 * 0.9);
+  // Not yet there at the first scan.
+  double early = 0;
+  for (int i = 1; i <= run.scans.points(); ++i) early = std::max(early, std::fabs(run.At(1, i) - run.At(2, i)));
+  EXPECT_GE(early, 1e-2);
+}
+
+// Both constituents (free plus complex) keep their loading amounts over a run, as the flux table's
+// totals show them.
+TEST(ReactingSolution, TotalsOfBothConstituentsAreKept) {
+  ReactingRun run(kHour, 1000, kM, kB);
+  run.Model({0.5, 0.5, 1, 1, 7, 4, 10, 6e-7, 8e-7, 5e-7, 1});
+  const double sector = 1.2 * 2 * M_PI / 180 * (kB * kB - kM * kM) / 2;
+  double worstA = 0, worstB = 0;
+  SetReactStepObserver([&] {
+    const double ab = ReactComplexAmount();
+    worstA = std::max(worstA, std::fabs(ReactSectorAmount(run.Array(kReactA)) + ab - 0.5 * sector));
+    worstB = std::max(worstB, std::fabs(ReactSectorAmount(run.Array(kReactB)) + ab - 0.5 * sector));
+  });
+  run.Solve(1.0, kRpm);
+  EXPECT_EQ(nLammError + nLammError2, 0);
+  EXPECT_LE(worstA, 1e-4 * 0.5 * sector);
+  EXPECT_LE(worstB, 1e-4 * 0.5 * sector);
+  EXPECT_NEAR(xLammTotalAmount, sector * 1.0, 1e-4 * sector);
+}
+
+// Steps of "max dc/c" seconds that land on every output time and return to the fixed step; the first
+// step's change is its length, every later one 1.
+TEST(ReactingSolution, StepsLandOnTheOutputTimes) {
+  ReactingRun run({95, 200, 200}, 100, kM, kB);
+  std::vector<double> times;
+  SetReactStepObserver([&] { times.push_back(xLammTime); });
+  run.Solve(10, kRpm);
+  EXPECT_EQ(nLammError + nLammError2, 0);
+  std::vector<double> expected;
+  for (int t = 10; t <= 90; t += 10) expected.push_back(t);
+  expected.push_back(95);
+  for (int t = 105; t <= 195; t += 10) expected.push_back(t);
+  expected.push_back(200);
+  EXPECT_EQ(times, expected);
+  // Both scans at 200 s have the same profile.
+  for (int i = 1; i <= run.scans.points(); ++i) EXPECT_EQ(run.At(2, i), run.At(3, i));
+  EXPECT_GT(nReactCorrectorPasses, 0);
+
+  // A step onto the time already reached changes nothing and returns 1.
+  std::vector<std::vector<double>> before;
+  for (int role : {kReactA, kReactB, kReactAOld, kReactBOld, kReactAPrev, kReactBPrev, kReactAB})
+    before.emplace_back(run.Array(role) + 1, run.Array(role) + nLammGrid + 1);
+  const std::vector<double> signal(pLammConc + 1, pLammConc + nLammGrid + 1);
+  const double t = xLammTime, lastDt = xReactLastDt;
+  const int steps = nLammIterations;
+  xLammTargetTime = xLammTime;
+  bLammTargetTime = 1;
+  EXPECT_EQ(StepLammReactingAB(), 1.0);
+  int k = 0;
+  for (int role : {kReactA, kReactB, kReactAOld, kReactBOld, kReactAPrev, kReactBPrev, kReactAB})
+    EXPECT_EQ(std::vector<double>(run.Array(role) + 1, run.Array(role) + nLammGrid + 1), before[k++]) << role;
+  EXPECT_EQ(std::vector<double>(pLammConc + 1, pLammConc + nLammGrid + 1), signal);
+  EXPECT_EQ(xLammTime, t);
+  EXPECT_EQ(xReactLastDt, lastDt);
+  EXPECT_EQ(nLammIterations, steps);
+}
+
+// The switches the driver changes are as before after every exit: a whole solution, one ended by
+// an error, and no arrays at all (then nothing else changes either).
+TEST(ReactingSolution, SwitchesAreRestoredOnEveryExit) {
+  enum Exit { kSolved, kStepTooLong, kOutputTooLate, kNoArrays, kNoReactingBlock };
+  for (Exit exit : {kSolved, kStepTooLong, kOutputTooLate, kNoArrays, kNoReactingBlock}) {
+    ReactingRun run({100, exit == kOutputTooLate ? 2e10 : 200}, 60, kM, kB);
+    if (exit == kNoArrays) FreeLammArrays();
+    if (exit == kNoReactingBlock) {
+      LammArrayModel model = GetLammArrayModel();
+      model.reactingSystem = [] { return false; };
+      SetLammArrayModel(model);
+      ResizeLammArrays(60);
+    }
+    bFixedDt = 0;
+    bAutoSGrid = 1;
+    xAutoSGridValue = 3.5;
+    bTrackTotalAmount = 0;
+    bFluxTableOwnsKeys = 0;
+    nLammError2 = 7;
+    xLammTime = 12;
+    xCurrentRpm = kRpm;
+    xDtMaxRelIncrease = exit == kStepTooLong ? 1e10 : 10;
+    if (exit == kNoArrays || exit == kNoReactingBlock) {
+      nLammIterations = 3;
+      bLammRunning = 1;
+      SolveLammReactingAB();
+      EXPECT_EQ(nLammError2, 7) << exit;
+      EXPECT_EQ(xLammTime, 12) << exit;
+      EXPECT_EQ(nLammIterations, 3) << exit;
+    } else {
+      lammsystemstest::StartGlobalSolution(0);
+      SolveLammReactingAB();
+      EXPECT_EQ(nLammError2, exit == kSolved ? 0 : 1) << exit;
+      if (exit == kOutputTooLate) {
+        // The first scan was reached; the solution ended at the unreachable one.
+        EXPECT_EQ(xLammTime, 100) << exit;
+        EXPECT_NE(run.At(1, 1), 0.0);
+      }
+    }
+    EXPECT_EQ(bFixedDt, 0) << exit;
+    EXPECT_EQ(bAutoSGrid, 1) << exit;
+    EXPECT_EQ(xAutoSGridValue, 3.5) << exit;
+    EXPECT_EQ(bTrackTotalAmount, 0) << exit;
+    EXPECT_EQ(bFluxTableOwnsKeys, 0) << exit;
+  }
+}
+
+}  // namespace
