@@ -13,6 +13,7 @@
 #include "lamm/radial_resolution.h"
 #include "lamm/cosolute_gradient.h"
 #include "lammsystems/globals.h"
+#include "lammsystems/reacting_solver.h"
 #include "lammsystems/inhomogeneous_solvent.h"
 #include "numerics/interpolation.h"
 #include "platform/core/computation_state.h"
@@ -65,6 +66,24 @@ void DrawFitCurve(int k) {
   LammSpeciesColour(nCurrentComponent, &red, &green, &blue);
   view->PlayLiveCurve(plot, std::vector<float>(ppScanRadius[k] + 1, ppScanRadius[k] + n + 1),
                       std::vector<float>(ppScanFit[k] + 1, ppScanFit[k] + n + 1), red, green, blue);
+}
+
+// The reacting system's signal brought up to date and its free A (blue), free B (green) and complex
+// (red) drawn over the data plot.
+void ShowReactingProfiles() {
+  if (!ppReactingSystemSet[kReactA] || !ppReactingSystemSet[kReactAB]) return;
+  UpdateReactingSignal();
+  LammLiveView* view = pLammOwnerWindow;
+  CWINPlot* plot = view ? view->LivePlot() : nullptr;
+  if (!plot) return;
+  const int n = nLammGrid;
+  const std::vector<float> r(pLammRadius + 1, pLammRadius + n + 1);
+  const int roles[3] = {kReactA, kReactB, kReactAB};
+  const int colours[3][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
+  for (int c = 0; c < 3; ++c) {
+    const double* p = ppReactingSystemSet[roles[c]];
+    view->PlayLiveCurve(plot, r, std::vector<float>(p + 1, p + n + 1), colours[c][0], colours[c][1], colours[c][2]);
+  }
 }
 
 // pLammScanProfile, complete, to the consumer of data scan k.
@@ -244,6 +263,7 @@ void EachIterationOutputGlobal(double change) {
   if (gAllScansOutput || iLammOutputScan < 1 || iLammOutputScan > nScans || !nLammArraysAllocated) return;
   const int k = pnScanOrder[iLammOutputScan];
   if (bMovingHatAlgorithm && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
+  if (bABComplex) ShowReactingProfiles();
   if (!ComposeScanProfile()) {
     // The solver lands on the time of the next segment.
     const double tau = (Bottom - Meniscus) / (xScannerSpeed / 60.0) / kScanSegments;

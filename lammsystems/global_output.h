@@ -69,7 +69,9 @@ double ScanOutputTime(int pos);
 // ---- The solution ---------------------------------------------------------------------------------
 // The per-step output, called after every step with the change the step returned.  In order:
 // status texts (while bComputing); nothing more before xLammOutputTime; a key poll (unless
-// bABComplex and bFluxTableOwnsKeys); the moving grid brought up to date; the profile of the scan
+// bABComplex and bFluxTableOwnsKeys); the moving grid brought up to date; with bABComplex the
+// reacting system's signal recomputed from its free profiles (UpdateReactingSignal) and free A
+// (blue), free B (green) and the complex (red) drawn over the live plot; the profile of the scan
 // taken whole, or, with the scan time resolution of absorbance data (bSimulateTimeResolution,
 // xScannerSpeed > 0), composed over 100 segments of tau = T / 100, T = (Bottom - Meniscus) /
 // (xScannerSpeed / 60): segment j holds the grid points below Meniscus + (j + 1) tau xScannerSpeed

@@ -101,6 +101,15 @@ void ReactOperatorBands(ConstBandTriple op, double scale, const double* x, const
   if (y) AddContraction(0, y, out, n);
 }
 
+double ProductMassRow(const double* x, const double* y, int i, int n) {
+  const double* p[7];
+  for (int q = 0; q < 7; ++q) p[q] = ReactTripleBand(0, q);
+  const double yl = i > 1 ? y[i - 1] : 0, yc = y[i], yr = i < n ? y[i + 1] : 0;
+  const double xl = i > 1 ? x[i - 1] : 0, xc = x[i], xr = i < n ? x[i + 1] : 0;
+  return xl * (p[0][i] * yl + p[1][i] * yc) + xc * (p[2][i] * yl + p[3][i] * yc + p[4][i] * yr) +
+         xr * (p[5][i] * yc + p[6][i] * yr);
+}
+
 void CombineBands(ConstBandTriple p, ConstBandTriple q, double c, BandTriple out, int n) {
   for (int i = 1; i <= n; ++i) {
     out.lower[i] = p.lower[i] + c * q.lower[i];

@@ -38,6 +38,8 @@ double* ReactTripleBand(int family, int p);
 void ProductMassBands(ConstBandTriple mass, double scale, const double* x, BandTriple out, int n);
 // out = scale L + C[x] + T[y] (the operator Q[x, y] of a species with operator L; no T without y).
 void ReactOperatorBands(ConstBandTriple op, double scale, const double* x, const double* y, BandTriple out, int n);
+// Row i of T[y] x = the weak form of K x y: sum over j, k of K integral phi_i phi_j phi_k r x_j y_k.
+double ProductMassRow(const double* x, const double* y, int i, int n);
 // out = P + c Q, band by band.
 void CombineBands(ConstBandTriple p, ConstBandTriple q, double c, BandTriple out, int n);
 // rhs += (P + c Q) x.

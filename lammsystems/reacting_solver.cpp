@@ -157,9 +157,9 @@ double BandRow(ConstBandTriple b, const double* x, int i, int n) {
 
 // One Newton pass on the coupled Crank-Nicolson equations of both constituents,
 //   R_X = 2M (X - X0)/h + 2L_X (X + X0)/2 + (T[B] A - T[B0] A0)/h + C[B-bar] A-bar = 0,
-// whose Jacobian is block tridiagonal with 2 x 2 blocks.  Returns the largest correction, or -1 when
-// a block could not be inverted (nLammError set).
-double NewtonPass(double* a, double* b, const double* a0, const double* b0, double h) {
+// whose Jacobian is block tridiagonal with 2 x 2 blocks; the correction is applied times lambda.
+// Returns the largest full correction, or -1 when a block could not be inverted (nLammError set).
+double NewtonPass(double* a, double* b, const double* a0, const double* b0, double h, double lambda) {
   const int n = nLammGrid;
   CouplingBands(b, b0, h, gNewton.tb);  // d/dA of the complex terms
   CouplingBands(a, a0, h, gNewton.ta);  // d/dB
@@ -175,16 +175,7 @@ double NewtonPass(double* a, double* b, const double* a0, const double* b0, doub
   // Pieces for the residual: C[B-bar]/2 A0 = TB A0 - T[B] A0 / h; T[B] A0 = T[A0] B.
   for (int i = 1; i <= n; ++i) {
     const double tbA = BandRow(TB, a, i, n), tbA0 = BandRow(TB, a0, i, n);
-    double tB_A0 = 0;  // (T[B] A0)_i = sum_jk trip(i,j,k) A0_j B_k
-    {
-      const double *p0 = ReactTripleBand(0, 0), *p1 = ReactTripleBand(0, 1), *p2 = ReactTripleBand(0, 2);
-      const double *p3 = ReactTripleBand(0, 3), *p4 = ReactTripleBand(0, 4), *p5 = ReactTripleBand(0, 5);
-      const double* p6 = ReactTripleBand(0, 6);
-      const double bl = i > 1 ? b[i - 1] : 0, bc = b[i], br = i < n ? b[i + 1] : 0;
-      const double al = i > 1 ? a0[i - 1] : 0, ac = a0[i], ar = i < n ? a0[i + 1] : 0;
-      tB_A0 = al * (p0[i] * bl + p1[i] * bc) + ac * (p2[i] * bl + p3[i] * bc + p4[i] * br) +
-              ar * (p5[i] * bc + p6[i] * br);
-    }
+    const double tB_A0 = ProductMassRow(a0, b, i, n);  // (T[B] A0)_i
     const double complexTerms = tbA + (tbA0 - tB_A0 * ih) - gNewton.complex0[i];
     const double ra = 2 * ih * BandRow(M, a, i, n) - 2 * ih * BandRow(M, a0, i, n) + BandRow(LA, a, i, n) +
                       BandRow(LA, a0, i, n) + complexTerms;
@@ -252,8 +243,8 @@ double NewtonPass(double* a, double* b, const double* a0, const double* b0, doub
     const double* iv = inv + 4 * i;
     x0 = iv[0] * s0 + iv[1] * s1;
     x1 = iv[2] * s0 + iv[3] * s1;
-    a[i] += x0;
-    b[i] += x1;
+    a[i] += lambda * x0;
+    b[i] += lambda * x1;
     worst = std::max({worst, std::fabs(x0), std::fabs(x1)});
   }
   return worst;
@@ -282,18 +273,13 @@ void ReactCoupledStep() {
   double scale = 0;
   for (int i = 1; i <= n; ++i) {
     scale = std::max({scale, std::fabs(aOld[i]), std::fabs(bOld[i])});
-    // T[B_old] A_old / h, the complex at the start of the step.
-    const double *p0 = ReactTripleBand(0, 0), *p1 = ReactTripleBand(0, 1), *p2 = ReactTripleBand(0, 2);
-    const double *p3 = ReactTripleBand(0, 3), *p4 = ReactTripleBand(0, 4), *p5 = ReactTripleBand(0, 5);
-    const double* p6 = ReactTripleBand(0, 6);
-    const double bl = i > 1 ? bOld[i - 1] : 0, bc = bOld[i], br = i < n ? bOld[i + 1] : 0;
-    const double al = i > 1 ? aOld[i - 1] : 0, ac = aOld[i], ar = i < n ? aOld[i + 1] : 0;
-    gNewton.complex0[i] =
-        (al * (p0[i] * bl + p1[i] * bc) + ac * (p2[i] * bl + p3[i] * bc + p4[i] * br) + ar * (p5[i] * bc + p6[i] * br)) /
-        h;
+    gNewton.complex0[i] = ProductMassRow(aOld, bOld, i, n) / h;  // T[B_old] A_old / h
   }
   const double tolerance = 1e-12 * std::max(scale, 1e-30);
   nReactCorrectorPasses = 0;
+  // A correction larger than the one before (far from the solution, where the free concentrations
+  // turn negative) damps the passes that follow.
+  double lambda = 1, lastChange = HUGE_VAL;
   for (;;) {
     if (nReactCorrectorPasses == kReactMaxCorrectorPasses) {
       // The passes do not settle: the step is too long for this grid.
@@ -301,7 +287,9 @@ void ReactCoupledStep() {
       return;
     }
     ++nReactCorrectorPasses;
-    const double change = NewtonPass(a, b, aOld, bOld, h);
+    const double change = NewtonPass(a, b, aOld, bOld, h, lambda);
+    if (change > lastChange) lambda = std::max(lambda / 2, 1.0 / 64);
+    lastChange = change;
     if (nLammError) return;
     UpdateFluxes(a, b, h);
     if (!std::isfinite(change) || !std::isfinite(xReactFluxMismatch)) {
@@ -404,16 +392,8 @@ double ReactSectorAmount(const double* c) {
 
 double ReactComplexAmount() {
   const int n = nLammGrid;
-  const double *a = Arr(kReactA), *b = Arr(kReactB);
-  const double *p0 = ReactTripleBand(0, 0), *p1 = ReactTripleBand(0, 1), *p2 = ReactTripleBand(0, 2);
-  const double *p3 = ReactTripleBand(0, 3), *p4 = ReactTripleBand(0, 4), *p5 = ReactTripleBand(0, 5);
-  const double* p6 = ReactTripleBand(0, 6);
   double sum = 0;
-  for (int i = 1; i <= n; ++i) {
-    const double bl = i > 1 ? b[i - 1] : 0, bc = b[i], br = i < n ? b[i + 1] : 0;
-    const double al = i > 1 ? a[i - 1] : 0, ac = a[i], ar = i < n ? a[i + 1] : 0;
-    sum += al * (p0[i] * bl + p1[i] * bc) + ac * (p2[i] * bl + p3[i] * bc + p4[i] * br) + ar * (p5[i] * bc + p6[i] * br);
-  }
+  for (int i = 1; i <= n; ++i) sum += ProductMassRow(Arr(kReactA), Arr(kReactB), i, n);
   const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
   return sum * E * E * 1.2 * (2 * M_PI / 180);
 }

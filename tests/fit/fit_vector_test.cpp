@@ -330,4 +330,22 @@ TEST_F(FitVector, ReactingSystemEquilibratesTheComplexFromTheComponents) {
   EXPECT_NEAR(pFitParams[11], (2 - std::sqrt(3.0)) / 2, 1e-7);
 }
 
+// Entries 3 (M of AB) and 11 (the complex) are results: whatever a fit put there, the unpacking
+// replaces it, from the entries of the partners.
+TEST_F(FitVector, ReactingSystemResultsReplaceWhateverTheirEntriesHeld) {
+  fittest::ResetModelState();
+  bABComplex = 1;
+  const struct {
+    int entry;
+    float value;
+  } entries[] = {{9, 1.0f}, {10, 0.25f}, {4, 1}, {12, 1}, {8, 1.5f}, {1, 80000}, {2, 30000}, {3, 5}, {11, 0.9f}};
+  for (const auto& e : entries) pFitParams[e.entry] = e.value;
+  CopyFitVectorToParams();
+  EXPECT_EQ(pFitParams[3], 110000.0f);
+  EXPECT_EQ(pMorD[3], 110000.0f);
+  EXPECT_NEAR(pFitParams[11], 0.2400131, 2e-7);
+  EXPECT_EQ(pConc[3], pFitParams[11]);
+  bABComplex = 0;
+}
+
 }  // namespace
