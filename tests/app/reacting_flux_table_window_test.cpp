@@ -77,12 +77,13 @@ TEST(ReactingFluxTableWindow, RowsAndTotalsAtTheirPlacesInTheClientArea) {
     const int y = 70 + 15 * k + (k >= 11 ? 10 : 0) + (k >= 21 ? 10 : 0);
     EXPECT_GT(Ink(img, 10, 600, y, y + 12), 50) << k;
   }
-  // The gaps before rows 11 and 21 stay white; "sum:" and the totals 30 and 45 below the last row.
-  EXPECT_EQ(Ink(img, 0, 1400, 70 + 150 + 14, 70 + 165 + 10), 0);
-  EXPECT_EQ(Ink(img, 0, 1400, 70 + 300 + 24, 70 + 315 + 20), 0);
+  // The gaps before rows 11 and 21 stay white below the previous row's underscores; "sum:" and the
+  // totals 30 and 45 below the last row; nothing of the table further down.
+  EXPECT_EQ(Ink(img, 0, 1400, 70 + 150 + 17, 70 + 165 + 10), 0);
+  EXPECT_EQ(Ink(img, 0, 1400, 70 + 300 + 27, 70 + 315 + 20), 0);
   EXPECT_GT(Ink(img, 10, 300, 570, 582), 20);
   EXPECT_GT(Ink(img, 10, 300, 585, 597), 20);
-  EXPECT_EQ(Ink(img, 0, 1400, 600, 1000), 0);
+  EXPECT_EQ(Ink(img, 0, 1400, 602, 1000), 0);
   FreeLammArrays();
 }
 

@@ -303,7 +303,6 @@ TEST_F(GlobalEvaluation, RoutinesNotAvailableYetAreNamedOncePerEvaluationAndCont
   const std::vector<Case> cases = {
       {"light-scattering data", &bDLSData, false, {"CalculateDlsKernel"}},
       {"equilibrium data", &bEquilibriumData, false, {"CalculateSedEqProfiles"}},
-      {"A + B <-> AB", &bABComplex, true, {"SolveLammReactingAB"}},
       {"non-ideal species of several", &bNonidealMultiSpecies, true, {"CLammIdeal::SolveConcDep"}},
   };
   InstallEmptyScans(3);
