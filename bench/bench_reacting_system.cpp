@@ -2,7 +2,8 @@
 // 11 S, M 100000, 100000 and 200000 g/mol taken as D 6e-7, 6e-7 and 5e-7 cm^2/s, log K 0), 1-s
 // steps, in the shared 6.0-7.2 cm column at 50000 rpm with 36 scans every 300 s (3 h), on 500
 // points; the flux table is drawn into a view that keeps nothing and runs on after the "r" fed at
-// its first table.  Beside it one ideal moving-frame solve of the same grid and scans (7 S).
+// its first table, and without a view.  Beside it one ideal moving-frame solve of the same grid and
+// scans (7 S).
 // Counters: steps, corrector passes per step.  The aim: at most 1 s on one core.
 
 #include <benchmark/benchmark.h>
@@ -36,7 +37,8 @@ struct ReactingModelArrays {
   LammArrayModel previous;
 };
 
-// Arg 0: the ideal moving-frame solver; 1: the reacting system.
+// Arg 0: the ideal moving-frame solver; 1: the reacting system with its table; 2: without a view (no
+// table drawn).
 void BM_ReactingSystem(benchmark::State& state) {
   ReactingModelArrays model;
   GlobalScans scans(true);
@@ -69,7 +71,7 @@ void BM_ReactingSystem(benchmark::State& state) {
         if (!fed) platform::NotePolledKey('R', 'r');
         fed = true;
       });
-      pLammOwnerWindow = &view;
+      pLammOwnerWindow = state.range(0) == 1 ? &view : nullptr;
       SolveLammReactingAB();
       pLammOwnerWindow = nullptr;
       platform::SetEventPump(nullptr);
@@ -85,7 +87,7 @@ void BM_ReactingSystem(benchmark::State& state) {
   state.counters["steps"] = reacting ? steps : nLammIterations;
   if (reacting && steps > 0) state.counters["passes_per_step"] = passes / steps;
 }
-BENCHMARK(BM_ReactingSystem)->Arg(0)->Arg(1)->ArgName("reacting")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReactingSystem)->Arg(0)->Arg(1)->Arg(2)->ArgName("reacting")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,6 +27,9 @@ int nReactCorrectorPasses = 0;
 namespace {
 
 std::function<void()> gStepObserver;
+// The node weights of the grid the last BuildReactFrameGrid built (the amounts of every table).
+std::vector<double> gNodeWeights;  // [0]: the first radius they were made for
+double gNodeEnd = 0;                // the last radius
 
 double* Arr(int role) { return ppReactingSystemSet[role]; }
 
@@ -381,12 +384,19 @@ void BuildReactFrameGrid() {
   xFramePeriod = sFrame != 0 ? std::fabs(std::log(b / m) / ((n - 1) * xFrameRate)) : kReactRestPeriod;
   BuildMovingFrameGrid(m, b, n, sFrame < 0, pLammFEWork);
   std::copy(pLammFEWork + 1, pLammFEWork + n + 1, pLammRadius + 1);
+  gNodeWeights.assign(n + 1, 0.0);
+  for (int i = 1; i <= n; ++i) gNodeWeights[i] = ReactNodeWeight(i);
+  gNodeWeights[0] = pLammFEWork[1];
+  gNodeEnd = pLammFEWork[n];
 }
 
 double ReactSectorAmount(const double* c) {
   const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
+  const int n = nLammGrid;
+  const bool kept = static_cast<int>(gNodeWeights.size()) == n + 1 && n >= 2 && gNodeWeights[0] == pLammFEWork[1] &&
+                    gNodeEnd == pLammFEWork[n];
   double sum = 0;
-  for (int i = 1; i <= nLammGrid; ++i) sum += ReactNodeWeight(i) * c[i];
+  for (int i = 1; i <= n; ++i) sum += (kept ? gNodeWeights[i] : ReactNodeWeight(i)) * c[i];
   return sum * E * E * 1.2 * (2 * M_PI / 180);
 }
 
