@@ -150,10 +150,11 @@ TEST(ReactingSolution, LimitsOfOneAndTwoIdealSpecies) {
 
 // At log K 1 the default grid and step lie within 1e-3 of the loading of a run with steps / 8 on a
 // grid x 4; that run is itself converged: a further halving of its refinement changes it less.
-// A quarter of an hour (the boundaries well formed), to keep the finest run affordable.
+// Five minutes (the boundaries formed off the meniscus, where the gradients are steepest), to keep
+// the finest run affordable under the sanitizers.
 TEST(ReactingSolution, ConvergedAtFinerGridAndSteps) {
   const ReactingModel model{0.5, 0.5, 1, 1, 7, 4, 10, 6e-7, 8e-7, 5e-7, 1};
-  const std::vector<double> times = {300, 600, 900};
+  const std::vector<double> times = {100, 200, 300};
   const Rows base = Reacting(model, times, 1000, 1.0);
   const Rows mid = Reacting(model, times, 2000, 0.25);
   const Rows fine = Reacting(model, times, 4000, 0.125);
