@@ -97,6 +97,7 @@ class CApproachToEqSim {
   // The rotor speed against time as a polyline of 2 nSchedule + 1 points (time h, rpm): (0, 0), the
   // end of the first acceleration, then the start and the end of each further step's acceleration,
   // and the last speed held until the last output (without outputs: 1.5 times the time before).
+  // Without a schedule the run's own course: from rest at 280 rpm/s to fRpm, held to the end.
   // Returns the count; the vectors are 1-based.  With curve: a curve owning copies of the points.
   int RpmCourseArrays(std::vector<float>* timeH, std::vector<float>* rpm,
                       std::unique_ptr<CCurve>* curve = nullptr) const;
@@ -156,6 +157,7 @@ class CApproachToEqSim {
   int nSolverError = 0;
   int nGridBase = 80;  // finite-element grid parameter (the solver's grid, see GridSizeFor)
   int nGridUsed = 0;   // grid size of the last RunSimulation
+  float fMaxDcPerC = 5;  // the solver's "max dc/c" (step control) of the planning's runs
   float fEpsRms = 0.001f, fEpsMax = 0.001f;
   float fTeqRms = -1, fTeqMax = -1;  // s
   std::vector<float> pTime, pTimeH;  // [1..nOutputs] s, h
@@ -176,6 +178,16 @@ class CApproachToEqSim {
   static double ReducedSigma(double s, double D, double rpm);
   // Coefficient of the equilibrium floor of the even linear-element grid (GridSizeFor).
   static constexpr double kGridFloorCoefficient = 0.06;
+
+ private:
+  // The rms target the solver's grid is chosen for: fEpsRms, or the Fenk target when smaller.
+  float RunEpsilon() const;
+  // Species k (amplitude 1) from uniform loading along pHistory to pInitialHeader's time.
+  bool SimulateHistory(int k, std::vector<float>* result);
+  // The Fenk parameters ask for a non-uniform start and MakeInitialDistribution made one.
+  bool NonUniformStart() const;
+  // The Fenk parameters describe a step loading (a step beyond the meniscus).
+  bool StepLoading() const;
 };
 
 // "svdfrdata.dat" (in the temp folder when name is empty) with min(nMax, nOutputs) scans of sim:
