@@ -23,6 +23,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHeaderAccel = 280;  // rpm/s of the synthetic headers
+constexpr float kJumpAccel = 1e6f;    // rpm/s: a ramp the solver takes as a jump
 
 // The elapsed time, acceleration and omega^2 t of a header at time t (s) for a run that reaches
 // the header's speed at kHeaderAccel from rest; a header earlier than the end of the acceleration
@@ -105,6 +106,7 @@ void CApproachToEqSim::CopyFrom(const CApproachToEqSim& o) {
     pHistory.reset();
   }
   fHistoryDuration = o.fHistoryDuration;
+  fStartRpm = o.fStartRpm;
   pWindow = o.pWindow;
   fLeftLimit = o.fLeftLimit;
   fRightLimit = o.fRightLimit;
@@ -232,6 +234,7 @@ bool CApproachToEqSim::Setup(LammLiveView* window, float durationH, float bottom
   pInitialHeader.reset();
   pHistory.reset();
   fHistoryDuration = 0;
+  fStartRpm = 0;
   pTime.assign(nOutputs + 1, 0.0f);
   pTimeH.assign(nOutputs + 1, 0.0f);
   pMaxDiff.assign(nOutputs + 1, 0.0f);
@@ -358,6 +361,7 @@ bool CApproachToEqSim::MakeInitialDistribution(float initialRpm, const CRotorSpe
     else if (history && history->nSteps > 0)
       speed = history->GetFinalSpeed();
     pInitialHeader->fRpm = speed;
+    fStartRpm = speed;
     fHistoryDuration = historyDuration;
     pHistory = std::make_unique<CRotorSpeedProfile>();
     if (history && history->bValid && history->nSteps > 0) pHistory->CopyFrom(*history);
@@ -376,6 +380,7 @@ bool CApproachToEqSim::MakeInitialDistribution(float initialRpm, const CRotorSpe
   if (stepPosition <= pRadius[1]) {
     // 2a. Equilibrium at the initial speed.
     fHistoryDuration = 100000;
+    fStartRpm = std::max(initialRpm, 0.0f);
     for (int k = 1; k <= nSpecies; ++k) {
       const double sigma = ReducedSigma(pS[k], pD[k], initialRpm);
       for (int j = 1; j <= nPoints; ++j)
@@ -383,7 +388,9 @@ bool CApproachToEqSim::MakeInitialDistribution(float initialRpm, const CRotorSpe
     }
   } else {
     // 2b. A step loading at stepPosition, its plateau from the equilibrium at the initial speed.
+    // The freshly loaded cell starts from rest.
     fHistoryDuration = 1;
+    fStartRpm = 0;
     int step = 1;
     for (int j = 1; j <= nPoints; ++j)
       if (pRadius[j] > stepPosition) {
@@ -468,10 +475,31 @@ bool CApproachToEqSim::RunSimulation() {
     const bool nonUniform = NonUniformStart();
     if (nonUniform && !L.LoadInitialProfile(nPoints, pRadius.data(), pInitial[1].data()))
       ErrorBox("\n\aAttention: error loading initial distribution to CLammIdeal", 0);
-    // 5. First step and schedule.
+    // 5. First step and schedule.  A start from a state the rotor holds at speed (an initial
+    // equilibrium, the end of a history) begins at that speed, not at rest: a ramp from rest would
+    // let the steep profile diffuse back unopposed for a minute, a disturbance of the order of the
+    // target that the real run does not have.  The rotor course then begins with a jump to the
+    // start speed, from which the planned course (or the final speed) continues.
     L.LoadInitialTimeStep(100);
-    if (bHasSchedule)
+    const float startRpm = nonUniform ? fStartRpm : 0.0f;
+    if (startRpm > 0) {
+      std::vector<float> t = {0, 0}, w = {0, startRpm}, a = {0, kJumpAccel};
+      if (bHasSchedule) {
+        for (int i = 1; i <= nSchedule; ++i) {
+          t.push_back(pSchedTime[i]);
+          w.push_back(pSchedSpeed[i]);
+          a.push_back(pSchedAccel[i]);
+        }
+      } else {
+        t.push_back(0);
+        w.push_back(fRpm);
+        a.push_back(static_cast<float>(kHeaderAccel));
+      }
+      const int n = static_cast<int>(t.size()) - 1;
+      L.LoadSpeedSchedule(n, t.data(), w.data(), a.data(), bHasSchedule ? nScheduleMode : 2);
+    } else if (bHasSchedule) {
       L.LoadSpeedSchedule(nSchedule, pSchedTime.data(), pSchedSpeed.data(), pSchedAccel.data(), nScheduleMode);
+    }
     L.LoadSolvent(fTemperature, fVbar, 1.0, 1.0);
     // 6. All species on the worker threads.
     std::vector<double> s(pS), D(pD);
@@ -553,7 +581,9 @@ void CApproachToEqSim::EvaluateApproach(float epsRms, float epsMax) {
 
 double CApproachToEqSim::LoadingIntegral(const float* c) const {
   if (!c || nPoints < 2 || static_cast<int>(pRadius.size()) < nPoints + 1) return 0;
-  const double h = static_cast<double>(pRadius[2]) - pRadius[1];
+  // The grid step from the whole span: r_2 - r_1 of two single-precision radii is off by 1e-4 of
+  // itself, which would show as 3e-4 in the amount of the cell.
+  const double h = (static_cast<double>(pRadius[nPoints]) - pRadius[1]) / (nPoints - 1);
   const int n = nPoints;
   double sum = h / 6 * (3.0 * pRadius[1] + h) * c[1];
   for (int j = 2; j <= n - 1; ++j) sum += static_cast<double>(c[j]) * pRadius[j] * h;

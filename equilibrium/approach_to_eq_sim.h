@@ -75,7 +75,9 @@ class CApproachToEqSim {
                         int mode);
 
   // Solves all species (worker threads) and fills pSpeciesScans and pScans.  True when the solver
-  // reports no error; else nSolverError holds its code (or -1 when Setup has not run).
+  // reports no error; else nSolverError holds its code (or -1 when Setup has not run).  A start
+  // from an initial equilibrium or a history begins with the rotor at fStartRpm (not at rest); the
+  // schedule (or the final speed at 280 rpm/s) continues from there.
   bool RunSimulation();
 
   // Rms and maximum differences to pEqProfile per output over left < r < right (strict), and the
@@ -146,6 +148,7 @@ class CApproachToEqSim {
   std::unique_ptr<ScanHeader> pInitialHeader;               // null until MakeInitialDistribution
   std::unique_ptr<CRotorSpeedProfile> pHistory;             // history that led to the initial state
   float fHistoryDuration = 0;                               // s, elapsed time of the initial state
+  float fStartRpm = 0;  // rpm the rotor holds in the initial state (0: at rest, a step loading)
   LammLiveView* pWindow = nullptr;                          // not owned
   float fLeftLimit = 0, fRightLimit = 0;                    // cm
   float fMeniscus = 6.75f, fBottom = 7.2f;                  // cm
@@ -176,8 +179,11 @@ class CApproachToEqSim {
   static double EquilibriumProfile(double sigma, double r, double meniscus, double bottom);
   // sigma of s, D at rpm: (s / D) 1e-13 omega^2 / 2, 1/cm^2.
   static double ReducedSigma(double s, double D, double rpm);
-  // Coefficient of the equilibrium floor of the even linear-element grid (GridSizeFor).
-  static constexpr double kGridFloorCoefficient = 0.06;
+  // Coefficient of the equilibrium floor of the even linear-element grid (GridSizeFor): the rms
+  // difference between the solver's equilibrium, read on the 0.002-cm grid, and the closed form
+  // is about 0.12 (sigma (b^2 - m^2) / n)^2 (5.4e-4 at 80 points and 15000 rpm for 4.31 S and
+  // 65 kDa, where sigma (b^2 - m^2) = 5.6; 4.6e-4 at 160 points and 20000 rpm, 9.96).
+  static constexpr double kGridFloorCoefficient = 0.12;
 
  private:
   // The rms target the solver's grid is chosen for: fEpsRms, or the Fenk target when smaller.
