@@ -362,6 +362,14 @@ TEST(ApproachInitialState, Table) {
     sim->EvaluateApproach(kEps, kEps);
     for (int i = 1; i <= sim->nOutputs; ++i) EXPECT_LT(sim->pRmsDiff[i], kEps / 3) << "output " << i;
     EXPECT_EQ(sim->iEqRms, 1);
+    // The same under a schedule that holds the final speed: its ramp starts at the start speed.
+    auto scheduled = Defaults(10);
+    ASSERT_TRUE(scheduled->MakeInitialDistribution(15000, nullptr, 0, 0));
+    const float t[3] = {0, 0, 7200}, w[3] = {0, 15000, 15000}, a[3] = {0, 280, 280};
+    scheduled->SetSpeedSchedule(2, t, w, a, 2);
+    ASSERT_TRUE(scheduled->RunSimulation());
+    scheduled->EvaluateApproach(kEps, kEps);
+    for (int i = 1; i <= scheduled->nOutputs; ++i) EXPECT_LT(scheduled->pRmsDiff[i], kEps / 3) << "output " << i;
     xInitialRpm = 0;
   }
   // A history: 20000 rpm for an hour, then 15000 rpm.  Long enough, it ends at the 15000-rpm
