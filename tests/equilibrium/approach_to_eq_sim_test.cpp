@@ -232,6 +232,36 @@ TEST(ApproachPhysics, ApproachToTheClosedForm) {
   EXPECT_EQ(host.asked().size(), 0u);
 }
 
+// Two species solved on their own workers add by their loading fractions and approach the
+// mixture's equilibrium.
+TEST(ApproachPhysics, TwoSpeciesReachTheMixture) {
+  testkit::ScriptedDialogHost host;
+  FenkScope fenk;
+  CApproachToEqSim sim;
+  const float c0[3] = {0, 0.5f, 0.5f}, s[3] = {0, kS, 6.5f}, D[3] = {0, kD, 4.5e-7f};
+  ASSERT_TRUE(sim.Setup(nullptr, 150, kBottom, kMeniscus, 7.15f, 6.77f, 2, c0, s, D, 0.73f, 20, 15000));
+  ASSERT_TRUE(sim.RunSimulation());
+  sim.EvaluateApproach(kEps, kEps);
+  for (int i : {1, 10, sim.nOutputs})
+    for (int j : {1, 100, sim.nPoints})
+      EXPECT_NEAR(sim.pScans[i][j], 0.5 * sim.pSpeciesScans[1][i][j] + 0.5 * sim.pSpeciesScans[2][i][j], 1e-6);
+  // The two species differ: the heavier one is further from uniform at the first output.
+  EXPECT_GT(sim.pSpeciesScans[2][1][sim.nPoints], sim.pSpeciesScans[1][1][sim.nPoints]);
+  const long double s1 = Sigma(kS, kD, 15000), s2 = Sigma(6.5, 4.5e-7, 15000);
+  double sum = 0;
+  int n = 0;
+  for (int j = sim.iLeftIndex; j <= sim.iRightIndex; ++j) {
+    if (!(sim.pRadius[j] < sim.fRightLimit)) continue;
+    const double want = static_cast<double>(0.5L * ClosedForm(s1, sim.pRadius[j]) + 0.5L * ClosedForm(s2, sim.pRadius[j]));
+    const double d = sim.pScans[sim.nOutputs][j] - want;
+    sum += d * d;
+    ++n;
+  }
+  EXPECT_LT(std::sqrt(sum / n), kEps / 3);
+  EXPECT_LT(sim.iEqRms, sim.nOutputs);
+  EXPECT_EQ(host.asked().size(), 0u);
+}
+
 // The rms course agrees with the same run on a 4x finer grid with 4x shorter steps, and that run
 // agrees with a further refinement: the course is the physics', not the discretization's.
 TEST(ApproachPhysics, ConvergedUnderRefinement) {
