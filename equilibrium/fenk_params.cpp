@@ -3,12 +3,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "equilibrium/globals.h"
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
+#include "platform/core/program_paths.h"
 #include "platform/core/prompts.h"
+#include "speedprofile/rotor_speed_profile.h"
 
 namespace {
 
@@ -70,6 +74,58 @@ void TakeOver(const float* e) {
   xInitialStep = e[40];
 }
 
+// The 41 entries in the order of the file.
+std::vector<float> Entries() {
+  auto flag = [](std::uint8_t b) { return b ? 1.0f : 0.0f; };
+  return {xFinalRpm,
+          xInitialRpm,
+          xAccelUp,
+          xAccelDown,
+          xStepInterval,
+          xOverspeedTime,
+          xBottom,
+          xMeniscus,
+          xRightLimit,
+          xLeftLimit,
+          static_cast<float>(nSimSpecies),
+          xVbar1,
+          xSimTemperature,
+          xEpsilon,
+          static_cast<float>(nSpeedParams),
+          xMaxOverConc,
+          flag(bDistributionModel),
+          flag(bUseLoadedScans),
+          static_cast<float>(nRepeats),
+          flag(bSaveScans),
+          flag(bSaveEqu),
+          xDensity,
+          xViscosity,
+          xS1,
+          xM1,
+          xFf01,
+          flag(bUseFf01),
+          flag(bSecondSpecies),
+          xFraction2,
+          xS2,
+          xM2,
+          xVbar2,
+          xFf02,
+          flag(bUseFf02),
+          xD1 * 1e7f,
+          xD2 * 1e7f,
+          xBestValue,
+          xRoundRpm,
+          flag(bExponentialLaw),
+          flag(bContinueHistory),
+          xInitialStep};
+}
+
+bool WriteNumbers(const std::string& path, const std::vector<float>& values) {
+  CVector v;
+  for (float x : values) v.Append(x);
+  return v.WriteToFile(path.c_str()) == 1;
+}
+
 void ReportSideFile(const char* format, const std::string& path) {
   char text[1200];
   std::snprintf(text, sizeof text, format, path.c_str());
@@ -109,7 +165,42 @@ bool ReadSimAppEqParams(const std::string& path) {
     return false;
   }
   xHistoryDuration = duration.data[0];
-  // The recorded speed steps ("_speedsteps" side file) are read into pHistoryProfile by the
-  // speed-step file reader; until a profile is there the history cannot be continued.
-  return false;
+  if (!pHistoryProfile) pHistoryProfile = new CRotorSpeedProfile;
+  const std::string stepsFile = FenkSideFileName(path, "_speedsteps");
+  if (!pHistoryProfile->ReadFile(stepsFile.c_str())) {
+    ReportSideFile(
+        "error - auxillary speedsteps parameter file %s is corrupt - please enter new in parameter box ",
+        stepsFile);
+    return false;
+  }
+  return true;
+}
+
+bool SaveSimAppEqParams(const std::string& path) {
+  if (!WriteNumbers(path, Entries())) return false;
+  if (!bContinueHistory) return true;
+  const bool written = WriteNumbers(FenkSideFileName(path, "_iniduration"), {xHistoryDuration});
+  if (pHistoryProfile) pHistoryProfile->WriteFile(FenkSideFileName(path, "_speedsteps").c_str());
+  return written;
+}
+
+bool VolumeFitsCell(double volume, double bottom) {
+  return volume / 0.24985548 < (10 * bottom) * (10 * bottom);
+}
+
+double MeniscusFromVolume(double volume, double bottom) {
+  return 0.1 * std::sqrt((10 * bottom) * (10 * bottom) - volume / 0.24985548);
+}
+
+void BackupOptimizedSpeedSteps() {
+  for (int n = 1;; ++n) {
+    char name[200];
+    std::snprintf(name, sizeof name, "backupoptimizedoverspeedsteps%d/optimizedoverspeedsteps%d.txt", n, n);
+    const std::string path = szTempFolder + name;
+    if (FileExists(path.c_str())) continue;
+    szFenkResultPath = path;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    return;
+  }
 }

@@ -21,5 +21,26 @@ constexpr int kMaxRepeats = 1000;
 // return false after the main parameters were taken over.
 bool ReadSimAppEqParams(const std::string& path);
 
+// Writes the parameters to path (41 lines "%f\n"; the diffusion coefficients times 1e7).  With
+// bContinueHistory also xHistoryDuration to the "_iniduration" side file and, when there is one,
+// pHistoryProfile to the "_speedsteps" side file (which renames the profile to it); without it no
+// side file is written.  Returns whether the parameter file (and with history the duration file)
+// was written; a failed write is reported by the writer.
+bool SaveSimAppEqParams(const std::string& path);
+
+// The meniscus (cm) of a loading volume (ul) in a 12 mm double-sector centrepiece with bottom
+// (cm): 0.1 sqrt((10 bottom)^2 - volume / 0.24985548).  Not a number when the volume is more than
+// the sector holds below the rotor axis (see VolumeFitsCell).
+double MeniscusFromVolume(double volume, double bottom);
+// Whether a loading volume leaves a meniscus beyond the rotor axis: volume / 0.24985548 < (10
+// bottom)^2.
+bool VolumeFitsCell(double volume, double bottom);
+
+// Sets szFenkResultPath to the first temp-folder path
+// "backupoptimizedoverspeedsteps<N>/optimizedoverspeedsteps<N>.txt" (N = 1, 2, ...) that names
+// no existing file, and makes its folder (a failure is not reported): the results of the next
+// Fenk run go there and earlier ones remain.
+void BackupOptimizedSpeedSteps();
+
 // The name of a side file: the parameter file's name with tag inserted before its extension.
 std::string FenkSideFileName(const std::string& path, const std::string& tag);

@@ -65,6 +65,8 @@ std::uint8_t bJustRunFile = 0;
 std::uint8_t bLoadNewHistory = 0;
 float* pSpeedParams = nullptr;
 std::string szParamFileName;
+std::string szFenkResultPath;
+std::string szRotorSpeedFile;
 
 CApproachToEqSim* pFenkSim = nullptr;
 std::string szFenkTeqConstText;

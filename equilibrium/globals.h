@@ -93,6 +93,11 @@ extern std::uint8_t bLoadNewHistory;  // 0
 extern float* pSpeedParams;
 // The parameter file last loaded by command 940; "" after start-up.
 extern std::string szParamFileName;
+// The speed-step file of the current Fenk result, whose folder receives all results of a run
+// (BackupOptimizedSpeedSteps, fenk_params.h); "" until the first one is made.
+extern std::string szFenkResultPath;
+// The rotor speed file picked to be run instead of an optimized profile (bJustRunFile).
+extern std::string szRotorSpeedFile;
 
 // ===== Fenk mode: simulation and display ====================================================
 extern CApproachToEqSim* pFenkSim;      // null until the Fenk mode's start-up makes it

@@ -50,3 +50,27 @@ struct SimAppEqTransferBuffer {
 
 // Empty texts and clear states.
 void InitSimAppEqParamsBuffer(SimAppEqTransferBuffer& buffer);
+
+#include "platform/core/param_dialog.h"
+
+// Fills the buffer from the Fenk parameters in the formats of the dialog (the viscosity times 10,
+// the overspeed time in hours).  640 shows bLoadNewHistory in the Fenk build, else bJustRunFile.
+void FillSimAppEqTransfer(SimAppEqTransferBuffer& buffer);
+
+// The buffer's fields by control id (layouts 942 and 926, resources/time_to_eq_dialogs.h): every
+// edit must hold a number >= 0, the two s values (412, 405) a number of either sign.
+const platform::BindingTable<SimAppEqTransferBuffer>& SimAppEqBindings();
+
+// What the user asked for that would make the planned run impossible, after the field tests: a
+// loading volume larger than the cell holds, a bottom not beyond the meniscus, a final speed or
+// target of 0, fewer speed-law parameters than the law needs (2 exponential, 1 step law) or more
+// than the file keeps, or a frictional ratio of 0 from which s is to be computed.  Empty when the
+// values can be taken.
+const char* SimAppEqEntryFault(const SimAppEqTransferBuffer& buffer);
+
+// Takes the values of a confirmed buffer into the Fenk parameters: an entered meniscus beyond the
+// bottom is a loading volume (MeniscusFromVolume); the viscosity is stored divided by 10, the
+// overspeed time in seconds; 612 only while 832 is on; 640 sets bLoadNewHistory (and clears
+// bJustRunFile) in the Fenk build, else bJustRunFile.  A new number of speed-law parameters
+// discards pSpeedParams.
+void TakeSimAppEqTransfer(const SimAppEqTransferBuffer& buffer);
