@@ -19,6 +19,7 @@
 #include "distrib/step_boundary.h"
 #include "distrib/time_dependent_sm.h"
 #include "equilibrium/globals.h"
+#include "equilibrium/time_to_eq_optimizer.h"
 #include "fit/engine_entries.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/fit_info.h"
@@ -46,6 +47,7 @@
 #include "plot/data_panes.h"
 #include "plot/distribution_plot.h"
 #include "plot/globals.h"
+#include "plot/optimizer_progress_plot.h"
 #include "plot/progress_line.h"
 #include "plot/residual_histogram.h"
 #include "plot/time_dep_plot.h"
@@ -287,6 +289,17 @@ bool RecordBatchFailure(int code, const char* message) {
 }
 bool WormChainModelActive() { return bCsWormlikeChain != 0; }
 
+// The time-to-equilibrium optimizer's best simulation, drawn at once over the data and residual
+// panes (it is not kept for the next paint).
+OptimizerPlotDisplay ProgramOptimizerPlotDisplay(TXLAWindow& window) {
+  return [&window](const CApproachToEqSim& sim) {
+    CWINPlot* plot = MakeOptimizerProgressPlot(sim, xSimDuration / 3600);
+    plot->MakeMetaFile();
+    platform::FrameWindow::ClientDC dc(window);
+    window.PlayPlot(dc.dc(), plot, "optimizer progress");
+  };
+}
+
 // What InstallEngineHooks replaced.
 struct Installed {
   LammArrayModel arrayModel;
@@ -304,6 +317,7 @@ struct Installed {
   GlobalSolverEntries globalSolvers;
   ContinuousFitInfoRows continuousFitInfo;
   std::function<void()> plotTimeDep;
+  OptimizerPlotDisplay optimizerPlot;
 };
 std::optional<Installed> gPrevious;
 
@@ -330,6 +344,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.globalSolvers = SetGlobalSolverEntries(ProgramGlobalSolverEntries());
   previous.continuousFitInfo = SetContinuousFitInfoRows(ComposeContinuousFitInfoRows);
   previous.plotTimeDep = pfnPlotTimeDependentSM;
+  previous.optimizerPlot = SetOptimizerPlotDisplay(ProgramOptimizerPlotDisplay(window));
   if (!gPrevious) gPrevious = std::move(previous);
 
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
@@ -371,5 +386,7 @@ void RemoveEngineHooks() {
   SetGlobalSolverEntries(std::move(p.globalSolvers));
   SetContinuousFitInfoRows(std::move(p.continuousFitInfo));
   pfnPlotTimeDependentSM = std::move(p.plotTimeDep);
+  SetOptimizerPlotDisplay(std::move(p.optimizerPlot));
+  FreeOptimizerProgressPlot();
   gPrevious.reset();
 }

@@ -1,0 +1,364 @@
+#include "equilibrium/time_to_eq_optimizer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "equilibrium/approach_to_eq_sim.h"
+#include "equilibrium/globals.h"
+#include "equilibrium/speed_law.h"
+#include "equilibrium/time_to_eq_simplex.h"
+#include "fit/globals.h"
+#include "fit/simulated_annealing.h"
+#include "lamm/lamm_live_view.h"
+#include "numerics/nrutil.h"
+#include "numerics/random.h"
+#include "numerics/text_format.h"
+#include "platform/core/build_mode.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/program_paths.h"
+#include "platform/core/status_text.h"
+#include "scandata/globals.h"
+
+float xSimDuration = 0;
+std::vector<float> pSimC0;
+std::vector<float> pSimS;
+std::vector<float> pSimD;
+float xMaxSimTime = 0;
+float xTeqConst = 0;
+float xStartValue = 0;
+int nSimplexEvals = 0;
+std::uint8_t bSimplexPenalties = 0;
+std::uint8_t bUseFenkSchedule = 0;
+std::string szOptimizerStatus;
+
+namespace {
+
+long nEvaluations = 0;
+
+OptimizerPlotDisplay& PlotDisplay() {
+  static OptimizerPlotDisplay display;
+  return display;
+}
+
+// The simulation of the lowest-scoring candidate of this pass (or of the one the progress display
+// last showed) and its parameters, so that the display needs no second simulation of it.
+struct BestTrial {
+  std::unique_ptr<CApproachToEqSim> sim;
+  std::vector<float> params;  // [0..n-1]
+  float score = 0;
+  void Forget() {
+    sim.reset();
+    params.clear();
+  }
+  bool Holds(const float* p, int n) const { return sim && params == std::vector<float>(p + 1, p + n + 1); }
+  void Keep(const float* p, int n, const CApproachToEqSim& from, float value) {
+    if (!sim) sim = std::make_unique<CApproachToEqSim>();
+    sim->CopyFrom(from);
+    params.assign(p + 1, p + n + 1);
+    score = value;
+  }
+};
+BestTrial& Best() {
+  static BestTrial best;
+  return best;
+}
+
+void WriteTrace(const float* p, int n) {
+  const std::string path = szTempFolder + "AppEqSimplexSim.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return;  // no temp folder: no trace
+  for (int j = 1; j <= n; ++j) std::fprintf(f, "%f\n", static_cast<double>(p[j]));
+  std::fclose(f);
+}
+
+void PollStop() {
+  if (KeyWasPressed()) bStopRequest = 1;
+  if (bStopRequest) {
+    bStopRequest = 0;
+    bAbortFit = 1;
+  }
+}
+
+void SetInitialState(CApproachToEqSim& sim) {
+  if (bContinueHistory) {
+    const CRotorSpeedProfile* history = bFenkMode ? pHistoryProfile : pRotorSpeedProfile;
+    sim.MakeInitialDistribution(xInitialRpm, history, xHistoryDuration, 0);
+  } else if (xInitialRpm > 0) {
+    sim.MakeInitialDistribution(xInitialRpm, nullptr, 0, 0);
+  } else if (xMeniscus < xInitialStep) {
+    sim.MakeInitialDistribution(xFinalRpm, nullptr, 0, xInitialStep);
+  }
+}
+
+// The row of the lowest value, ties to the first.
+int BestRow(const float* y, int rows) {
+  int best = 1;
+  for (int i = 2; i <= rows; ++i)
+    if (y[i] < y[best]) best = i;
+  return best;
+}
+
+void EnsureSpeedParams() {
+  if (!pSpeedParams) pSpeedParams = vector(1, nSpeedParams);
+}
+
+// A simplex of n + 1 vertices around pSpeedParams (vertex 1).
+class OptimizerSimplex {
+ public:
+  explicit OptimizerSimplex(int n) : n(n), p(matrix(1, n + 1, 1, n)), y(vector(1, n + 1)) {}
+  ~OptimizerSimplex() {
+    free_matrix(p, 1, n + 1, 1, n);
+    free_vector(y, 1, n + 1);
+  }
+  OptimizerSimplex(const OptimizerSimplex&) = delete;
+  OptimizerSimplex& operator=(const OptimizerSimplex&) = delete;
+
+  // Vertex 1 = pSpeedParams; every other coordinate scattered by 15 % (and by 0.15 more when it
+  // would lie within 0.15 of 0), the first parameter at least kMinFirstParam.
+  void Scatter() {
+    for (int j = 1; j <= n; ++j) p[1][j] = pSpeedParams[j];
+    for (int i = 2; i <= n + 1; ++i) {
+      for (int j = 1; j <= n; ++j) {
+        float v = p[1][j] + gasdev(0.15f * p[1][j]);
+        if (std::fabs(v) < 0.15f) v += gasdev(0.15f);
+        p[i][j] = v;
+      }
+      if (p[i][1] < kMinFirstParam) p[i][1] = kMinFirstParam;
+    }
+  }
+  void EvaluateAll() {
+    for (int i = n + 1; i >= 1; --i) y[i] = AppEqSimplexSim(p[i]);
+  }
+  const int n;
+  float** p;
+  float* y;
+};
+
+void Minimize(OptimizerSimplex& s, float ftol) {
+  SimplexMinimize(s.p, s.y, s.n, ftol, AppEqSimplexSim, nSimplexEvals,
+                  [](const float* vertex, float value) { ShowOptimizerProgress(value, vertex); });
+}
+
+// Restarts in a row that leave the best score as it was (within 1e-5) after which a pass ends even
+// though the parameters still move: with speeds rounded to 100 rpm the score is flat over regions of
+// the parameters, and the simplex may settle anywhere on such a plateau.
+constexpr int kMaxStalledRestarts = 5;
+
+bool SameValue(float previousValue, float value) {
+  return std::fabs(value - previousValue) <= 1e-5f * std::fabs(previousValue);
+}
+
+bool Converged(const float* previous, const float* now, int n, float previousValue, float value) {
+  if (!SameValue(previousValue, value)) return false;
+  for (int j = 1; j <= n; ++j) {
+    if (now[j] == 0) {
+      if (std::fabs(previous[j]) > 1e-4f) return false;
+    } else if (!(std::fabs(now[j] - previous[j]) / std::fabs(now[j]) <= 1e-4f)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+OptimizerPlotDisplay SetOptimizerPlotDisplay(OptimizerPlotDisplay display) {
+  OptimizerPlotDisplay previous = std::move(PlotDisplay());
+  PlotDisplay() = std::move(display);
+  return previous;
+}
+
+void StoreOptimizerSpecies(float duration, int n, const float* c0, const float* s, const float* d) {
+  xSimDuration = duration;
+  pSimC0.assign(c0, c0 + n + 1);
+  pSimS.assign(s, s + n + 1);
+  pSimD.assign(d, d + n + 1);
+  nSimSpecies = n;
+  xBestValue = 0;
+  EnsureSpeedParams();
+}
+
+float AppEqSimplexSim(float* p) {
+  const int n = nSpeedParams;
+  WriteTrace(p, n);
+  ++nFitEvalCount;
+  ++nEvaluations;
+  const bool round = xRoundRpm > 1;
+  SpeedSteps steps;
+  float score = kFailedCandidateScore;
+  if (BuildSpeedSteps(p, &steps, round, round ? xRoundRpm : 1)) {
+    delete pOptimizerSim;
+    pOptimizerSim = new CApproachToEqSim;
+    CApproachToEqSim& sim = *pOptimizerSim;
+    if (sim.Setup(GetLammLiveView(), xSimDuration / 3600, xBottom, xMeniscus, xRightLimit, xLeftLimit,
+                  nSimSpecies, pSimC0.data(), pSimS.data(), pSimD.data(), xVbar1, xSimTemperature,
+                  xFinalRpm)) {
+      SetInitialState(sim);
+      sim.SetSpeedSchedule(steps.n, steps.time.data(), steps.speed.data(), steps.accel.data(), 2);
+      sim.bExponential = bExponentialLaw != 0;
+      sim.pParams.assign(p, p + n + 1);
+      sim.nParams = n;
+      if (sim.RunSimulation()) {
+        sim.EvaluateApproach(xEpsilon, xEpsilon);
+        score = sim.fTeqRms / 3600;
+        if (bSimplexPenalties && sim.nOutputs >= 2) {
+          const float atEq = sim.pRmsDiff[sim.iEqRms];
+          score += 10 * atEq;
+          const float beforeLast = sim.pRmsDiff[sim.nOutputs - 1];
+          if (beforeLast > atEq)
+            score += 1000 / (xEpsilon * xEpsilon) * (beforeLast - atEq) * (beforeLast - atEq);
+        }
+        const float over = sim.OverConcentration();
+        if (xMaxOverConc > 0 && over > xMaxOverConc)
+          score += 1000 * (over - xMaxOverConc) * (over - xMaxOverConc);
+      }
+    }
+  }
+  PollStop();
+  if (score < xBestRmsd) xBestRmsd = score;
+  BestTrial& best = Best();
+  if (score < kFailedCandidateScore && (!best.sim || score < best.score))
+    best.Keep(p, n, *pOptimizerSim, score);
+  return score;
+}
+
+long OptimizerEvaluationCount() { return nEvaluations; }
+
+std::string OptimizerStatusText(float best, const float* p) {
+  const int n = nSpeedParams;
+  const bool round = xRoundRpm > 1;
+  const double om0 = SpeedAtTime(p, 0, round, round ? xRoundRpm : 1);
+  const bool annealing = !(xRoundRpm >= 100 || !bSimulatedAnnealing || xSATemperature <= 0);
+  const std::string head =
+      annealing ? StringPrintf("(SA T = %f, %d) ", static_cast<double>(xSATemperature), nFitStepCount)
+                : StringPrintf("(%d) ", nFitStepCount);
+  const std::string lead =
+      head + StringPrintf("%02d: %.3f h | om(0)=%.0f | ", nSimplexEvals, static_cast<double>(best), om0);
+  auto q = [&](int j) { return j <= n ? static_cast<double>(p[j]) : 0.0; };
+  if (!bExponentialLaw) return lead + StringPrintf("%f | ... | %f  ", q(2), q(n));
+  const double decay = std::fabs(q(1)) * kDecayTimeScale;
+  if (n == 7)
+    return lead + StringPrintf("decay-time = %.1f h | %f | %f | %f | %f | %f | %f", decay, q(2), q(3), q(4),
+                               q(5), q(6), q(7));
+  return lead + StringPrintf("decay-time = %.1f h | %f | ... | %f", decay, q(2), q(n));
+}
+
+void ShowOptimizerProgress(float best, const float* p) {
+  if (best <= xBestRmsd) {
+    const int n = nSpeedParams;
+    BestTrial& stored = Best();
+    if (stored.Holds(p, n)) {
+      if (!pOptimizerSim) pOptimizerSim = new CApproachToEqSim;
+      pOptimizerSim->CopyFrom(*stored.sim);
+      WriteTrace(p, n);
+    } else {
+      std::vector<float> copy(p, p + n + 1);
+      const float value = AppEqSimplexSim(copy.data());
+      if (pOptimizerSim && value < kFailedCandidateScore) stored.Keep(p, n, *pOptimizerSim, value);
+    }
+    if (PlotDisplay() && pOptimizerSim) PlotDisplay()(*pOptimizerSim);
+  }
+  szOptimizerStatus = OptimizerStatusText(best, p);
+  platform::ShowStatusText(50, 10, szOptimizerStatus);
+  PollStop();
+}
+
+bool OptimizeBySimplex() {
+  if (xRoundRpm < 100 && bSimulatedAnnealing && xSATemperature > 0) return OptimizeByAnnealing();
+  EnsureSpeedParams();
+  const int n = nSpeedParams;
+  Best().Forget();
+  OptimizerSimplex s(n);
+  s.Scatter();
+  s.EvaluateAll();
+  bAbortFit = 0;
+  nFitStepCount = 0;
+  bFitInProgress = 1;
+  nFitEvalCount = 0;
+  bSimplexPenalties = 1;
+  xStartRmsd = xBestRmsd = xStartValue;
+  Minimize(s, 1e-5f);
+  int b = BestRow(s.y, n + 1);
+  for (int j = 1; j <= n; ++j) pSpeedParams[j] = s.p[b][j];
+  float previous = s.y[b];
+  std::vector<float> before(n + 1);
+  int stalled = 0;
+  while (!bAbortFit) {
+    s.Scatter();
+    s.EvaluateAll();
+    Minimize(s, 1e-5f);
+    b = BestRow(s.y, n + 1);
+    for (int j = 1; j <= n; ++j) before[j] = pSpeedParams[j];
+    const bool converged = Converged(before.data(), s.p[b], n, previous, s.y[b]);
+    stalled = SameValue(previous, s.y[b]) ? stalled + 1 : 0;
+    for (int j = 1; j <= n; ++j) pSpeedParams[j] = s.p[b][j];
+    previous = s.y[b];
+    if (converged || stalled >= kMaxStalledRestarts) break;
+  }
+  bFitInProgress = 0;
+  bAbortFit = 0;
+  bSimplexPenalties = 0;
+  xBestValue = AppEqSimplexSim(pSpeedParams);
+  Best().Forget();
+  return true;
+}
+
+bool OptimizeByAnnealing() {
+  EnsureSpeedParams();
+  const int n = nSpeedParams;
+  Best().Forget();
+  xSATemperature = xSAStartTemp;
+  const float tolerance = 0.0005f;
+  nFitStepCount = 0;
+  bAbortFit = 0;
+  nFitEvalCount = 0;
+  bFitInProgress = 1;
+  xStartRmsd = xBestRmsd = xStartValue;
+  OptimizerSimplex s(n);
+  s.Scatter();
+  s.EvaluateAll();
+  const int b = BestRow(s.y, n + 1);
+  float bestValue = s.y[b];
+  std::vector<float> best(s.p[b], s.p[b] + n + 1);
+  RestartAnnealingSequence();
+  bSimplexPenalties = 1;
+  const SimplexBestVertexDisplay previous = SetSimplexBestVertexDisplay([](float* vertex, int, float value) {
+    xBestValue = value;
+    ShowOptimizerProgress(value, vertex);
+  });
+  for (int i = 0; i < nSANumberOfTemps && !bAbortFit; ++i) {
+    nFitStepCount += 1;
+    nFitEvalCount = 0;
+    int budget = nSAItMax;
+    xSATemperature = AnnealingTemperature(xSAStartTemp, nSANumberOfTemps, i);
+    NelderMeadAnneal(xSATemperature, s.p, s.y, n, best.data(), bestValue, tolerance, AppEqSimplexSim, budget);
+    if (budget > 0) break;  // converged at this temperature
+  }
+  SetSimplexBestVertexDisplay(previous);
+  bFitInProgress = 0;
+  bAbortFit = 0;
+  for (int j = 1; j <= n; ++j) pSpeedParams[j] = best[j];
+  xBestValue = AppEqSimplexSim(pSpeedParams);
+  xSATemperature = 0;
+  OptimizeBySimplex();
+  xSATemperature = xSAStartTemp;
+  return true;
+}
+
+void RunOptimizerPasses() {
+  EnsureSpeedParams();
+  for (int j = 1; j <= nSpeedParams; ++j) pSpeedParams[j] = 1.0f;
+  if (!bExponentialLaw) pSpeedParams[1] = 1.5f;
+  xRoundRpm = 1;
+  AppEqSimplexSim(pSpeedParams);
+  xBestValue = xStartValue = pOptimizerSim ? pOptimizerSim->fTeqRms / 3600 : kFailedCandidateScore;
+  ShowOptimizerProgress(xBestValue, pSpeedParams);
+  for (float round : {1.0f, 100.0f}) {
+    xRoundRpm = round;
+    OptimizeBySimplex();
+    bAbortFit = 0;
+    bStopRequest = 0;
+  }
+}

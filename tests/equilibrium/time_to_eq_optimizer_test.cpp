@@ -1,0 +1,236 @@
+// The time-to-equilibrium optimizer on the simulated approach of a 65 kDa protein (4.31 S, D
+// 5.957e-7 cm^2/s, vbar 0.73, 15000 rpm, 6.75 to 7.2 cm).  The constant-speed score is checked
+// against the estimate from the slowest relaxation mode of the Lamm equation (37.36 h); an
+// independent calculation found exponential-law profiles that reach the target in about 22.5 h.
+
+#include "equilibrium/time_to_eq_optimizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "equilibrium/approach_to_eq_sim.h"
+#include "equilibrium/globals.h"
+#include "equilibrium/speed_law.h"
+#include "fit/globals.h"
+#include "numerics/nrutil.h"
+#include "numerics/random.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/program_paths.h"
+#include "tests/testkit/core.h"
+
+namespace {
+
+constexpr double kEstimateH = 37.36;  // EstimateEquilibriumTime of the case
+
+class Optimizer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keep.keep(szTempFolder, xFinalRpm, xInitialRpm, xAccelUp, xAccelDown, xStepInterval, xOverspeedTime,
+              xBottom, xMeniscus, xRightLimit, xLeftLimit, nSimSpecies, xVbar1, xSimTemperature, xEpsilon);
+    keep.keep(nSpeedParams, xMaxOverConc, bExponentialLaw, bContinueHistory, xInitialStep, xRoundRpm,
+              xDensity, bJustRunFile, bSimplexPenalties, xBestRmsd, xStartRmsd, xBestValue, xStartValue,
+              bAbortFit);
+    keep.keep(bSimulatedAnnealing, xSATemperature, xSAStartTemp, nSANumberOfTemps, nSAItMax, nFitStepCount,
+              nFitEvalCount, bFitInProgress, nSimplexEvals, xSimDuration);
+    szTempFolder = folder.str();
+    xFinalRpm = 15000;
+    xInitialRpm = 0;
+    xAccelUp = xAccelDown = 280;
+    xStepInterval = 900;
+    xOverspeedTime = 30000;
+    xBottom = 7.2f;
+    xMeniscus = 6.75f;
+    xRightLimit = 7.15f;
+    xLeftLimit = 6.77f;
+    xVbar1 = 0.73f;
+    xDensity = 0.99823f;
+    xSimTemperature = 20;
+    xEpsilon = 0.001f;
+    xMaxOverConc = 1.5f;
+    bExponentialLaw = 1;
+    bContinueHistory = 0;
+    xInitialStep = 0;
+    xRoundRpm = 1;
+    bJustRunFile = 0;
+    bSimplexPenalties = 0;
+    bSimulatedAnnealing = 0;
+    bAbortFit = 0;
+    bStopRequest = 0;
+    xBestRmsd = 1e30f;
+    if (pSpeedParams) free_vector(pSpeedParams, 1, nSpeedParams);
+    pSpeedParams = nullptr;
+    nSpeedParams = 5;
+    const float c0[] = {0, 1}, s[] = {0, 4.31f}, d[] = {0, 5.957e-7f};
+    StoreOptimizerSpecies(static_cast<float>(1.5 * kEstimateH * 3600), 1, c0, s, d);
+  }
+  void TearDown() override {
+    delete pOptimizerSim;
+    pOptimizerSim = nullptr;
+    free_vector(pSpeedParams, 1, nSpeedParams);
+    pSpeedParams = nullptr;
+  }
+  testkit::TempFolder folder;
+  testkit::GlobalsRestorer keep;
+  testkit::ScriptedDialogHost host;
+};
+
+std::vector<float> Params(std::vector<float> p) {
+  p.insert(p.begin(), 0.0f);
+  return p;
+}
+
+TEST_F(Optimizer, TheScoreIsTheTimeToEquilibriumWithItsPenalties) {
+  bExponentialLaw = 0;
+  std::vector<float> ones = Params({1, 1, 1, 1, 1});
+  const float plain = AppEqSimplexSim(ones.data());
+  // At constant speed the time agrees with the slowest relaxation mode within an output interval.
+  EXPECT_NEAR(plain, kEstimateH, 0.75);
+  ASSERT_NE(pOptimizerSim, nullptr);
+  EXPECT_EQ(testkit::ReadFile(folder.file("AppEqSimplexSim.txt")),
+            "1.000000\n1.000000\n1.000000\n1.000000\n1.000000\n");
+
+  // An overspeed start: the penalties follow the rms differences of the simulation.
+  bExponentialLaw = 1;
+  std::vector<float> over = Params({1, 0.5f, 0.3f, 0.2f, 0.1f});
+  const float fast = AppEqSimplexSim(over.data());
+  EXPECT_LT(fast, plain);
+  bSimplexPenalties = 1;
+  const float penalized = AppEqSimplexSim(over.data());
+  const CApproachToEqSim& sim = *pOptimizerSim;
+  const double atEq = sim.pRmsDiff[sim.iEqRms], beforeLast = sim.pRmsDiff[sim.nOutputs - 1];
+  double expected = fast + 10 * atEq;
+  if (beforeLast > atEq) expected += 1000 / (1e-6) * (beforeLast - atEq) * (beforeLast - atEq);
+  EXPECT_NEAR(penalized, expected, 1e-4);
+  EXPECT_GT(penalized, fast);
+
+  // Over-concentration at the bottom beyond the allowed (here set just below the run's): 1000 e^2.
+  bSimplexPenalties = 0;
+  const double overConc = sim.OverConcentration();
+  ASSERT_GT(overConc, 0.5);
+  xMaxOverConc = static_cast<float>(overConc - 0.05);
+  EXPECT_NEAR(AppEqSimplexSim(over.data()), fast + 1000 * 0.05 * 0.05, 1e-3);
+  EXPECT_TRUE(host.messageTexts().empty());
+}
+
+TEST_F(Optimizer, ACandidateWithoutStepsOrSimulationScores1e10) {
+  std::vector<float> p = Params({1, 0.5f, 0.3f, 0.2f, 0.1f});
+  xStepInterval = 0;
+  EXPECT_EQ(AppEqSimplexSim(p.data()), 1e10f);
+  xStepInterval = 900;
+  pSimD[1] = 0;  // the simulation refuses D = 0
+  EXPECT_EQ(AppEqSimplexSim(p.data()), 1e10f);
+}
+
+}  // namespace
+
+namespace {
+
+// The simplex passes from the start vector, as the planning commands run them after simulating the
+// constant-speed reference, whose time to equilibrium becomes the candidates' duration.
+struct Outcome {
+  float constant;
+  float best;
+  std::vector<float> params;
+};
+
+Outcome RunPasses() {
+  bSimplexPenalties = 0;
+  xRoundRpm = 1;
+  const bool exponential = bExponentialLaw;
+  bExponentialLaw = 0;
+  std::vector<float> ones(static_cast<std::size_t>(nSpeedParams) + 1, 1.0f);
+  const float constant = AppEqSimplexSim(ones.data());
+  bExponentialLaw = exponential;
+  const float c0[] = {0, 1}, s[] = {0, pSimS[1]}, d[] = {0, pSimD[1]};
+  StoreOptimizerSpecies(constant * 3600, 1, c0, s, d);
+  SeedGasdev(20261215);
+  RunOptimizerPasses();
+  return {constant, xBestValue, std::vector<float>(pSpeedParams + 1, pSpeedParams + nSpeedParams + 1)};
+}
+
+void ExpectRoundedPlan(const char* what) {
+  ASSERT_NE(pOptimizerSim, nullptr) << what;
+  const CApproachToEqSim& sim = *pOptimizerSim;
+  EXPECT_EQ(xRoundRpm, 100) << what;
+  ASSERT_GT(sim.nSchedule, 1) << what;
+  for (int k = 1; k <= sim.nSchedule; ++k) {
+    EXPECT_GE(sim.pSchedSpeed[k], 3000) << what;
+    EXPECT_LE(sim.pSchedSpeed[k], 50000) << what;
+    // Every speed is a multiple of 100 rpm (the rotor's acceleration never limits a step of this
+    // grid at 280 rpm/s).
+    EXPECT_EQ(std::fmod(sim.pSchedSpeed[k], 100.0f), 0) << what << " " << k;
+    if (k > 1) {
+      EXPECT_GT(sim.pSchedTime[k], sim.pSchedTime[k - 1]) << what;
+    }
+  }
+  // pOptimizerSim holds the best parameters and their score.
+  EXPECT_NEAR(sim.fTeqRms / 3600, xBestValue, 1e-4) << what;
+  for (int j = 1; j <= nSpeedParams; ++j) EXPECT_EQ(sim.pParams[j], pSpeedParams[j]) << what;
+}
+
+TEST_F(Optimizer, TwoPassesReachEquilibriumWellBeforeTheConstantSpeed) {
+  const Outcome o = RunPasses();
+  EXPECT_NEAR(o.constant, kEstimateH, 0.75);
+  EXPECT_LE(o.best, 0.8 * o.constant);
+  ExpectRoundedPlan("defaults");
+  // The optimized plan stays within the allowed over-concentration at the bottom.
+  EXPECT_LE(pOptimizerSim->OverConcentration(), xMaxOverConc);
+  EXPECT_TRUE(host.messageTexts().empty());
+}
+
+// A shorter column (0.25 cm, about a third of the time) for the runs that repeat.
+class OptimizerShortColumn : public Optimizer {
+ protected:
+  void SetUp() override {
+    Optimizer::SetUp();
+    xMeniscus = 6.95f;
+    xLeftLimit = 6.97f;
+    free_vector(pSpeedParams, 1, nSpeedParams);
+    pSpeedParams = nullptr;
+    nSpeedParams = 3;
+  }
+};
+
+TEST_F(OptimizerShortColumn, ASecondRunAndAnnealingRepeatTheirResults) {
+  const Outcome first = RunPasses();
+  EXPECT_LE(first.best, 0.8 * first.constant);
+  ExpectRoundedPlan("first run");
+  const Outcome second = RunPasses();
+  EXPECT_EQ(second.best, first.best);
+  EXPECT_EQ(second.params, first.params);
+
+  bSimulatedAnnealing = 1;
+  xSAStartTemp = xSATemperature = 0.5f;
+  nSANumberOfTemps = 3;
+  nSAItMax = 40;
+  const Outcome annealed = RunPasses();
+  ExpectRoundedPlan("annealing");
+  EXPECT_LE(annealed.best, 0.8 * annealed.constant);
+  EXPECT_EQ(xSATemperature, xSAStartTemp);
+  const Outcome again = RunPasses();
+  EXPECT_EQ(again.best, annealed.best);
+  EXPECT_EQ(again.params, annealed.params);
+  EXPECT_TRUE(host.messageTexts().empty());
+}
+
+TEST_F(OptimizerShortColumn, AKeyEndsTheFirstPassAndTheSecondStillRuns) {
+  testkit::PollScript script;
+  script.At(3, [] { platform::NotePolledKey('X', 'x'); });
+  int shownInPass2 = 0;
+  OptimizerPlotDisplay previous = SetOptimizerPlotDisplay([&](const CApproachToEqSim&) {
+    if (xRoundRpm == 100) ++shownInPass2;
+  });
+  const Outcome o = RunPasses();
+  SetOptimizerPlotDisplay(previous);
+  EXPECT_GE(script.polls(), 3);
+  EXPECT_GT(shownInPass2, 0);
+  ExpectRoundedPlan("after a key");
+  EXPECT_LT(o.best, o.constant);
+  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(bStopRequest, 0);
+}
+
+}  // namespace
