@@ -36,6 +36,7 @@
 #include "lamm/speed_steps_at_load.h"
 #include "lammsystems/conc_dep_engine.h"
 #include "lammsystems/conc_dep_rules.h"
+#include "lammsystems/ctot_table.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "platform/core/computation_state.h"
@@ -57,6 +58,7 @@
 #include "scandata/initial_data.h"
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
+#include "scandata/scan_set.h"
 #include "scandata/time_stamps.h"
 
 namespace {
@@ -306,6 +308,7 @@ struct Installed {
   LammLiveView* view;
   ScanVoidHook freeNonlinear, destroyPlots, showNoiseSubtraction, extrapolateLeft, extrapolateRight;
   void (*reapplyNonlinear)(int);
+  void (*freeCtotTable)();
   bool (*serialFit)();
   bool (*componentIncluded)(int);
   NumericsBatchFailureHook batchFailure;
@@ -330,6 +333,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.freeNonlinear = pfnFreeNonlinearDetectionArrays;
   previous.reapplyNonlinear = pfnReapplyNonlinearDetection;
   previous.destroyPlots = pfnDestroyDataPlots;
+  previous.freeCtotTable = pfnFreeIsoConcentrationTable;
   previous.showNoiseSubtraction = pfnShowNoiseSubtraction;
   previous.serialFit = pfnSerialFitRunning;
   previous.componentIncluded = pfnComponentIncluded;
@@ -350,6 +354,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
   pfnReapplyNonlinearDetection = ReapplyNonlinearDetectionForGrid;
   pfnDestroyDataPlots = DestroyDataPlots;
+  pfnFreeIsoConcentrationTable = FreeIsoConcentrationTable;
   pfnShowNoiseSubtraction = ShowDataAfterNoiseSubtraction;
   pfnSerialFitRunning = SerialFitRunning;
   pfnComponentIncluded = ComponentIncluded;
@@ -372,6 +377,7 @@ void RemoveEngineHooks() {
   pfnFreeNonlinearDetectionArrays = p.freeNonlinear;
   pfnReapplyNonlinearDetection = p.reapplyNonlinear;
   pfnDestroyDataPlots = p.destroyPlots;
+  pfnFreeIsoConcentrationTable = p.freeCtotTable;
   pfnShowNoiseSubtraction = p.showNoiseSubtraction;
   pfnSerialFitRunning = p.serialFit;
   pfnComponentIncluded = p.componentIncluded;

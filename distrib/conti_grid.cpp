@@ -6,6 +6,7 @@
 #include "distrib/distribution_arrays.h"
 #include "distrib/distribution_display.h"
 #include "distrib/globals.h"
+#include "distrib/iso_concentration_table.h"
 #include "distrib/kernel_storage.h"
 #include "distrib/model_families.h"
 #include "distrib/priors.h"
@@ -28,15 +29,12 @@ void Refuse(const char* text) { ErrorBox(text, 0); }
 // The checks that need no array: limits and counts that admit a grid, and the solvers the model
 // needs.  Reports and returns false when the set-up cannot go on.
 bool GridRequestValid() {
-  if (bCsPlusNonidealDiscrete) {
-    Refuse("the c(s) model with a non-ideal discrete component is not available in this version");
-    return false;
-  }
   if (bBufferSedCorrection) {
     Refuse("the buffer mismatch correction is not available in this version of the distributions");
     return false;
   }
-  if (bInhomogeneousSolvent && !bCompressibleSolvent) {
+  // The c(s) model with a non-ideal discrete component refuses it with its own message at its kernels.
+  if (bInhomogeneousSolvent && !bCompressibleSolvent && !bCsPlusNonidealDiscrete) {
     Refuse("distributions in a solvent with a sedimenting co-solute are not available in this version");
     return false;
   }
@@ -322,6 +320,8 @@ bool SetupContiGrid() {
     FreeNormalEquations(ContiKernelCount());
     return false;
   }
+  // Without a table (no memory) the kernels refuse the run with their message.
+  if (!twoD && bCsPlusNonidealDiscrete) BuildIsoConcentrationTable();
   return true;
 }
 

@@ -16,14 +16,16 @@
 // success.  False, with nothing of the blocks allocated, when:
 //  - the limits or counts admit no grid: "cannot build the distribution grid: ..." (before any
 //    array is released);
-//  - the model needs a solver that is not available (the c(s) model with a non-ideal discrete
-//    component, the buffer-mismatch correction, a sedimenting co-solute): a message saying so;
+//  - the model needs a solver that is not available (the buffer-mismatch correction, a sedimenting
+//    co-solute): a message saying so;
 //  - the "sdist" grid file cannot be read (the reader's message) or is not strictly increasing
 //    or holds fewer than two values (a message);
 //  - the user declines an ls-g*(s) range warning (the grid arrays are allocated then);
 //  - no scans with a common grid are loaded (no message), or a block cannot be allocated
 //    ("could not allocate arrays, increase memory or take fewer scans");
 //  - the M(s) table of the c(s) model with an M(s) table cannot be loaded (the reader's message).
+// The c(s) model with a non-ideal discrete component builds its total-concentration level table
+// last (iso_concentration_table.h); when the table cannot be made, its kernels refuse the run.
 // The grid is written to the "sdist" file unless it was read from it.  The previous distribution
 // and its plot are released first (the panes laid out only once: by the display's plot made for the
 // new grid after the ls-g*(s) question, or, when the set-up fails before, without the pane).

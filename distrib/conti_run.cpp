@@ -13,11 +13,13 @@
 #include "distrib/dls_kernels.h"
 #include "distrib/fitted_curves.h"
 #include "distrib/globals.h"
+#include "distrib/iso_concentration_table.h"
 #include "distrib/kernel_relation.h"
 #include "distrib/kernel_storage.h"
 #include "distrib/kernels.h"
 #include "distrib/maxent.h"
 #include "distrib/model_families.h"
+#include "distrib/nonideal_cs_kernels.h"
 #include "distrib/normal_equations.h"
 #include "distrib/priors.h"
 #include "distrib/tikhonov.h"
@@ -198,6 +200,24 @@ bool DlsKernels(int N) {
   return true;
 }
 
+// The kernels of the c(s) model with a non-ideal discrete component, one grid point at a time.
+// False when the run must end: after the refusal's message (blocks released), or at a stop request
+// (cleared; the block is released and the previous distribution shown again).
+bool NonidealKernels(int N) {
+  const int status = NonidealCsKernels(N, pKernelS, pKernelD);
+  if (status == kNonidealKernelsDone) return true;
+  if (status == kNonidealKernelsStopped) {
+    bUserInterrupted = 1;
+    if (!bInContiSimplex) {
+      bFitAvailable = 1;
+      if (bComputing) RequestEvaluationRepaint();
+    }
+    bStopRequest = 0;
+  }
+  ReleaseBlocks();
+  return false;
+}
+
 // A stop (or a failed species, which stops the list too) during the kernels: the block is of no
 // use, and the next Run sets up again.
 void EndAfterKernelStop() {
@@ -349,16 +369,20 @@ void RunContiSed() {
     if (bDLSData) {
       if (!DlsKernels(N)) return ReleaseBlocks();
     }
-    bStopRequest = 0;
-    const int code = bDLSData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar);
-    if (code > 0 && bInContiSimplex) {
-      // A species the solver failed on stops the list with a stop request of its own: inside a fit
-      // that is a refused evaluation, not the user's stop.
+    if (bCsPlusNonidealDiscrete) {
+      if (!NonidealKernels(N)) return;
+    } else {
       bStopRequest = 0;
-      return;
+      const int code = bDLSData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar);
+      if (code > 0 && bInContiSimplex) {
+        // A species the solver failed on stops the list with a stop request of its own: inside a
+        // fit that is a refused evaluation, not the user's stop.
+        bStopRequest = 0;
+        return;
+      }
+      if (bStopRequest) return EndAfterKernelStop();
+      if (code != 0) return ReleaseBlocks();  // no block for this grid
     }
-    if (bStopRequest) return EndAfterKernelStop();
-    if (code != 0) return ReleaseBlocks();  // no block for this grid
   }
   WriteDebugLog("\n RunContiSed loop and sims done");
   run.FreeSpeciesLists();
@@ -382,6 +406,9 @@ void RunContiSed() {
   bFixedDt = 0;
   bMovingHatAlgorithm = 0;
   bAutoFEAlgorithm = 1;
+  // The estimate of the total concentration follows the new fit and noise.
+  if (bCsPlusNonidealDiscrete && (blocalFitTimeIndepNoise || blocalFitRINoise || bCtotFromData))
+    BuildIsoConcentrationTable();
   WriteDebugLog(" --> cleanup done.");
 }
 

@@ -23,8 +23,12 @@
 // Not available in this version, each refused with a message before anything changes: equilibrium data
 // ("distributions of equilibrium data are not available in this version"), the c(v) model of electrophoresis
 // ("the c(v) distribution is not available in this version: its kernels of electrophoretic migration are not
-// built yet"); the c(s) model with a non-ideal discrete component and the buffer mismatch are refused by the
-// grid set-up.
+// built yet"); the buffer mismatch is refused by the grid set-up.
+//
+// The c(s) model with a non-ideal discrete component solves its kernels one grid point at a time
+// with the concentration-dependent solvers (nonideal_cs_kernels.h) instead of the list solver; a
+// Run of it that fits TI or RI noise or estimates the total concentration from the data builds
+// the level table again at its end (iso_concentration_table.h), from the new fit and noise.
 //
 // Thread: GUI thread.
 

@@ -51,6 +51,7 @@ struct FrameBands {
 
 FrameBands gFrame;
 std::vector<double> gWork;
+bool gFrameRunning = false;
 double gW2 = 0;
 
 double W2(double rpm) {
@@ -172,6 +173,8 @@ double FrameS() {
 
 }  // namespace
 
+bool ConcDepFrameRunning() { return gFrameRunning; }
+
 void ShiftConcDepFrame() {
   const int n = nLammGrid;
   const double tau = xLammTime - xFrameStartTime, E = std::exp(xFrameRate * tau);
@@ -271,6 +274,7 @@ void SolveLammConcDepMovingHat() {
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
   xLammDt = xDtMaxRelIncrease;
   xMaxLammDt = 1000;
+  gFrameRunning = true;
   RunGlobalSolution([](double* dt0) {
     *dt0 = xLammDt == 0 ? 1.0 : xLammDt;
     const double start = xLammTime;
@@ -278,5 +282,6 @@ void SolveLammConcDepMovingHat() {
     ObserveConcDepStep(xLammTime, xLammTime - start, change);
     return change;
   });
+  gFrameRunning = false;
   bFixedDt = fixedDt;
 }

@@ -25,6 +25,8 @@
 // value beyond +-1e100 sets nLammError2.  Thread: GUI thread; one global solution at a time.
 
 void SolveLammConcDepMovingHat();
+// True while SolveLammConcDepMovingHat runs its frame (not its flotation fallback on the static grid).
+bool ConcDepFrameRunning();
 // One step; returns the step length on the first step of the solution, else 1.
 double StepLammConcDepMovingHat();
 // The frame re-established at the end of a period (t = t0 + P).

@@ -10,6 +10,8 @@
 
 #include "lamm/globals.h"
 #include "lamm/solvent_laws.h"
+#include "lammsystems/conc_dep_moving_solver.h"
+#include "lammsystems/ctot_table.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/inhomogeneous_solvent.h"
 #include "scandata/globals.h"
@@ -37,13 +39,8 @@ namespace {
 
 ModelQuery gCsQuery;
 std::vector<double> gNodeS, gNodeD, gPred;
-// The total concentration of the c(s) variant in the middle of the step.
-std::vector<double> gTotal;
-
-struct CtotTable {
-  std::vector<double> times;
-  std::vector<std::vector<double>> profiles;  // each [1..n]
-} gCtot;
+// The radii of the nodes in the middle of a step of the moving frame.
+std::vector<double> gMidRadii;
 
 // The undefined arithmetic of a rule ends the solution instead of reaching a matrix.
 void Undefined() { nLammError2 = 1; }
@@ -266,11 +263,12 @@ void TrimerCoefficientsCorrect() { Correct(TrimerRule); }
 
 void NonidealCoefficientsPredict() {
   if (CsNonidealDiscreteModel() && !bNonidealTablesActive) {
-    // The total concentration of distribution and component at the middle of the step.
-    gTotal.assign(static_cast<std::size_t>(nLammGrid) + 1, 0.0);
-    const bool have = InterpolateCtotProfile(xLammTime + 0.5 * xPredictorDt, gTotal.data(), nLammGrid);
+    // The total concentration of distribution and component at the middle of the step, at the
+    // radii the nodes have then.
+    const double t = xLammTime + 0.5 * xPredictorDt;
+    const bool have = InterpolateCtotProfileAt(t, ConcDepNodeRadiiAt(t), nLammGrid);
     for (int i = 1; i <= nLammGrid; ++i)
-      NonidealRule(have ? gTotal[i] : pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
+      NonidealRule(have ? pCtotProfile[i] : pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
     return;
   }
   Predict(NonidealRule);
@@ -393,28 +391,15 @@ void LookupAssociationTable(double c, double* s, double* D) {
   *D = lo.D + f * (hi.D - lo.D);
 }
 
-// ---- Total concentration ------------------------------------------------------------------------------
+// ---- Node radii ----------------------------------------------------------------------------------------
 
-bool InterpolateCtotProfile(double t, double* out, int n) {
-  const CtotTable& T = gCtot;
-  if (T.times.empty() || T.profiles.size() != T.times.size()) return false;
-  for (const std::vector<double>& p : T.profiles)
-    if (static_cast<int>(p.size()) <= n) return false;
-  std::size_t hi = std::upper_bound(T.times.begin(), T.times.end(), t) - T.times.begin();
-  if (hi == 0 || hi == T.times.size()) {
-    const std::vector<double>& p = T.profiles[hi == 0 ? 0 : hi - 1];
-    std::copy(p.begin() + 1, p.begin() + n + 1, out + 1);
-    return true;
-  }
-  const std::size_t lo = hi - 1;
-  const double f = (t - T.times[lo]) / (T.times[hi] - T.times[lo]);
-  for (int i = 1; i <= n; ++i) out[i] = T.profiles[lo][i] + f * (T.profiles[hi][i] - T.profiles[lo][i]);
-  return true;
+const double* ConcDepNodeRadiiAt(double t) {
+  if (!ConcDepFrameRunning() || !pLammFEWork) return pLammRadius;
+  const int n = nLammGrid;
+  gMidRadii.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  const double E = std::exp(xFrameRate * (t - xFrameStartTime));
+  gMidRadii[1] = Meniscus;
+  for (int i = 2; i <= n - 1; ++i) gMidRadii[i] = pLammFEWork[i] * E;
+  gMidRadii[n] = Bottom;
+  return gMidRadii.data();
 }
-
-void SetCtotProfileTable(std::vector<double> times, std::vector<std::vector<double>> profiles) {
-  gCtot.times = std::move(times);
-  gCtot.profiles = std::move(profiles);
-}
-
-void ClearCtotProfileTable() { gCtot = CtotTable{}; }

@@ -114,11 +114,10 @@ void FreeAssociationTable();
 // when c lies above that row).
 void LookupAssociationTable(double c, double* s, double* D);
 
-// ---- Total concentration of the c(s) model with a non-ideal discrete component ---------------------
-// The total concentration of distribution and component at time t (s) on the solver grid into
-// out[1..n]; false when no total-concentration profile is available (the rule then takes the
-// component's own concentrations).  A table of profiles at given times is installed by the
-// continuous evaluation; between its times the profile is linear in t, outside it the nearest.
-bool InterpolateCtotProfile(double t, double* out, int n);
-void SetCtotProfileTable(std::vector<double> times, std::vector<std::vector<double>> profiles);
-void ClearCtotProfileTable();
+// ---- Node radii ----------------------------------------------------------------------------------
+// The radii of the solver's nodes at time t (s): pLammRadius on the static grid; while the moving
+// frame solves (ConcDepFrameRunning), x_i exp(k (t - t0)) for the interior nodes and the meniscus
+// and bottom at the ends, whatever pLammRadius was last brought to.  Valid until the next call.
+// The c(s) variant takes its total concentration (lammsystems/ctot_table.h) at these radii at the
+// middle of every step; without a table the component's own concentrations serve.
+const double* ConcDepNodeRadiiAt(double t);

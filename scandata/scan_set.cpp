@@ -42,7 +42,10 @@ void FreeIntArray(int*& v, int n) {
 
 }  // namespace
 
+void (*pfnFreeIsoConcentrationTable)() = nullptr;
+
 void FreeScanSet() {
+  if (pfnFreeIsoConcentrationTable) pfnFreeIsoConcentrationTable();
   if (pfnFreeNonlinearDetectionArrays) pfnFreeNonlinearDetectionArrays();
 
   for (int i = 1; i <= nScans; ++i) {

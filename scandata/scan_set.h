@@ -15,6 +15,9 @@ class CVector;
 // Afterwards nScans = 0, every per-scan pointer is null, bSRangeWarningAccepted = 0 and
 // bChangedSinceRun = 1.  Never fails; tolerates null arrays and entries (a partly built set).
 void FreeScanSet();
+// Called first by FreeScanSet: the distributions' total-concentration level table, which describes
+// the set being released (null: nothing).
+extern void (*pfnFreeIsoConcentrationTable)();
 
 // Allocates the per-scan pointer arrays (names, point arrays, views, curves) and the 1-based
 // index vectors (point counts, time order, fit ranges) of a new set of n scans, every slot empty

@@ -19,9 +19,11 @@
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
 #include "lamm/solver_arrays.h"
+#include "lammsystems/ctot_table.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set.h"
 #include "speedprofile/rotor_speed_profile.h"
 #include "tests/testkit/main_window.h"
 
@@ -55,6 +57,7 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   EXPECT_NE(pfnComponentIncluded, nullptr);
   EXPECT_NE(pfnExtrapolateInitialDataLeft, nullptr);
   EXPECT_NE(pfnExtrapolateInitialDataRight, nullptr);
+  EXPECT_EQ(pfnFreeIsoConcentrationTable, &FreeIsoConcentrationTable);
   // The model evaluations' window services.
   const EvaluationHooks& evaluation = GetEvaluationHooks();
   EXPECT_TRUE(evaluation.requestRepaint && evaluation.redrawPanes && evaluation.lammOptions);

@@ -259,8 +259,7 @@ TEST_F(ContiGrid, ModelsWhoseSolversAreMissingAreRefusedWithAMessage) {
   struct Case {
     std::uint8_t* flag;
     const char* fragment;
-  } cases[] = {{&bCsPlusNonidealDiscrete, "non-ideal discrete component"},
-               {&bBufferSedCorrection, "buffer mismatch"}};
+  } cases[] = {{&bBufferSedCorrection, "buffer mismatch"}};
   for (const Case& c : cases) {
     host.clear();
     *c.flag = 1;

@@ -314,12 +314,6 @@ const Refusal kRefusals[] = {
        bFitBufferSignal = 0;
      },
      "Error", "the buffer mismatch correction is not available in this version of the distributions"},
-    {"NonidealDiscreteComponent",
-     [] {
-       bMCDinS = 0;
-       bCsPlusNonidealDiscrete = 1;
-     },
-     "Error", "the c(s) model with a non-ideal discrete component is not available in this version"},
 };
 
 class ContiRunRefusal : public distribtest::DistribTest, public ::testing::WithParamInterface<Refusal> {};

@@ -614,7 +614,6 @@ TEST_F(MonteCarloTest, DataAndModelsWithoutAReplicateFormAreRefusedBeforeAnythin
       {"no continuous model", &bContinuousModel, 0, kMCRefused, "not available for this model"},
       {"equilibrium data", &bEquilibriumData, 1, kMCBestFitFailed,
        "distributions of equilibrium data are not available"},
-      {"c(s) with a non-ideal discrete component", &bCsPlusNonidealDiscrete, 1, kMCBestFitFailed, ""},
   };
   bInterferenceData = 1;
   bAbsorbanceData = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lammsystems/conc_dep_rules.h"
+#include "lammsystems/ctot_table.h"
 #include "lammsystems/globals.h"
 #include "scandata/globals.h"
 #include "tests/testkit/core.h"
@@ -30,7 +31,7 @@ struct ConcDepModel {
   }
   ~ConcDepModel() {
     SetCsNonidealDiscreteQuery(nullptr);
-    ClearCtotProfileTable();
+    FreeIsoConcentrationTable();
   }
   // Monomer-dimer with association constant K (signal units).
   void Dimer(double K) {

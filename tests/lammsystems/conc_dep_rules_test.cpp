@@ -10,7 +10,9 @@
 
 #include "lamm/globals.h"
 #include "lamm/solvent_laws.h"
+#include "lammsystems/ctot_table.h"
 #include "lammsystems/globals.h"
+#include "scandata/globals.h"
 #include "tests/lammsystems/conc_dep_fixture.h"
 
 namespace {
@@ -268,12 +270,12 @@ TEST(ConcDepRules, AssociationTable) {
 
 // The discrete component of c(s) with one non-ideal discrete component: s and D follow the total
 // concentration of distribution and component in the middle of the step; the correct form keeps
-// them.  Without a total-concentration profile the component's own concentration serves.
+// them.  Without a total-concentration table the component's own concentration serves.
 TEST(ConcDepRules, CsDiscreteComponentFollowsTheTotalConcentration) {
   ConcDepModel model;
   OnePoint p;
   testkit::GlobalsRestorer keep;
-  keep.keep(xLammTime);
+  keep.keep(xLammTime, nScans, pLammRadius, Meniscus);
   bNonidealSingle = 0;
   model.Species(kS1, kD1, 0, 0);
   SetCsNonidealDiscreteQuery([] { return true; });
@@ -282,32 +284,27 @@ TEST(ConcDepRules, CsDiscreteComponentFollowsTheTotalConcentration) {
   xKd = 0.25;
   xLammTime = 100;
   xPredictorDt = 20;
-  SetCtotProfileTable({100, 120}, {{0, 1.0}, {0, 3.0}});  // 2 at t + dt/2
+  double radius[2] = {0, 6.5};
+  pLammRadius = radius;
+  Meniscus = 6.0f;
+  // One level of 2 whose radius stays inside the node: the node sees the plateau, 2.
+  nScans = 1;
+  ASSERT_TRUE(AllocIsoConcentrationTable());
+  ASSERT_EQ(nCtotLevels, 1);
+  pCtotLevels[1] = 2;
+  for (int j = 1; j <= nCtotTimes; ++j) {
+    pCtotTimes[j] = 10.0 * j;
+    ppTimeLevelRadius[j][1] = 6.1;
+  }
   p.Set(0.5, 0.7);
   NonidealCoefficientsPredict();
   EXPECT_NEAR(pNodeS[1], kS1 / (1 + 0.5 * 2), 1e-6);
   EXPECT_NEAR(pNodeD[1], kD1 * (1 + 0.25 * 2), 1e-12);
   NonidealCoefficientsCorrect();
   EXPECT_NEAR(pNodeS[1], kS1 / 2, 1e-6);
-  ClearCtotProfileTable();
+  FreeIsoConcentrationTable();
   NonidealCoefficientsPredict();
   EXPECT_NEAR(pNodeS[1], kS1 / (1 + 0.5 * 0.5), 1e-6);
-}
-
-TEST(ConcDepRules, TotalConcentrationProfileInTime) {
-  ClearCtotProfileTable();
-  double out[4] = {};
-  EXPECT_FALSE(InterpolateCtotProfile(10, out, 3));
-  SetCtotProfileTable({100, 200}, {{0, 1, 2, 3}, {0, 3, 4, 5}});
-  ASSERT_TRUE(InterpolateCtotProfile(150, out, 3));
-  EXPECT_DOUBLE_EQ(out[1], 2);
-  EXPECT_DOUBLE_EQ(out[3], 4);
-  ASSERT_TRUE(InterpolateCtotProfile(50, out, 3));
-  EXPECT_DOUBLE_EQ(out[2], 2);
-  ASSERT_TRUE(InterpolateCtotProfile(500, out, 3));
-  EXPECT_DOUBLE_EQ(out[2], 4);
-  EXPECT_FALSE(InterpolateCtotProfile(150, out, 7));  // a profile of another grid
-  ClearCtotProfileTable();
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+// The per-point kernels of the c(s) model with a non-ideal discrete component: the preparation of
+// each solution and the solution by the concentration-dependent solver of the chosen engine.
+
+#include "distrib/nonideal_cs_kernels.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "distrib/globals.h"
+#include "distrib/kernels.h"
+#include "fit/back_diffusion.h"
+#include "fit/global_path.h"
+#include "fit/globals.h"
+#include "lamm/globals.h"
+#include "lamm/lamm_live_view.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/conc_dep_moving_solver.h"
+#include "lammsystems/conc_dep_rules.h"
+#include "lammsystems/conc_dep_static_solver.h"
+#include "lammsystems/ctot_table.h"
+#include "lammsystems/global_output.h"
+#include "lammsystems/globals.h"
+#include "lammsystems/moving_frame_solver.h"
+#include "numerics/globals.h"
+#include "numerics/physics.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/sound_cues.h"
+#include "platform/core/status_text.h"
+#include "scandata/globals.h"
+#include "scandata/scan_header.h"
+
+namespace {
+
+void Tell(const char* caption, const char* text, platform::Icon icon = platform::Icon::None,
+          bool owned = true) {
+  if (bSerialFitRunning) return;
+  platform::MessageBox(caption, text, icon, platform::Buttons::OK, owned);
+}
+
+void Status(double s, double D, int n) {
+  if (bFitInProgress) return;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "solving Lamm equation for s = %.3f S (D=%1.3e cm^2/sec, M=%.0f), n=%d    ", s, D, xCurrentM,
+                n);
+  platform::ShowStatusText(10, 30, text);
+}
+
+// The engine by the normalised s at the first scan's speed.
+void ChooseEngine(double s) {
+  const bool optimized = bOptimizeGridSpacing && !bZoneCentrifugation && bAutoGridSize;
+  double threshold = optimized ? xGridOptimizeLevel : xAutoAlgorithmThreshold;
+  const double rpm = FirstScanHeader().fRpm * 3.3333333e-5;
+  threshold /= rpm * rpm;
+  if (std::fabs(s) < threshold)
+    SelectStaticGrid();
+  else
+    SelectMovingFrame();
+}
+
+void SizeGrid(double s, double D) {
+  if (bAutoGridSize && !bDLSData && !bZoneCentrifugation && !bEquilibriumData)
+    AutomaticGridSize(s, D);
+  else
+    ResizeLammArrays(nLammGrid);
+  bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D);
+  if (!bBackDiffusionNegligible && !bZoneCentrifugation && s > 0 && !MovingFrameSelected()) {
+    // The equilibrium profile exp(sigma r^2) the species approaches: the grid resolves it at the
+    // bottom.
+    const double T = LastScanHeader().fTemperature + 273.15;
+    const double omega = LastScanOmega();
+    const double buoyantMass = s * 1e-13 * T * 8.31451e7 / D;
+    RefineStaticGridTowardBottom(buoyantMass * omega * omega / (166289440.0 * T));
+  }
+}
+
+void StartSolution() {
+  for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = 1.0;
+  bAccelerating = 0;
+  xPlateauRpm = LastScanHeader().fRpm;
+  if (bRampOmega && !bDLSData) {
+    bAccelerating = 1;
+    xAccelEndTime = FirstScanHeader().dAccelTime;
+    xAccelRate = FirstScanHeader().dAccelRate;
+    xAccelDt = 10;
+    if (xAccelEndTime < 10) {
+      xAccelEndTime = 0;
+      bAccelerating = 0;
+    }
+  }
+  xCurrentRpm = pScanHeaders[nScans].fRpm;
+  nLammIterations = 0;
+  xLammTime = 0;
+  iLammOutputScan = 1;
+  xLammOutputTime = ScanOutputTime(1);
+  xLammTargetTime = xLammOutputTime;
+  bLammTargetTime = 1;
+  bStopRequest = 0;
+  pLammOwnerWindow = GetLammLiveView();
+  xLammDt = xInitialDt;
+  xDtMaxRelIncrease = xFixedDt;
+  xDtMinRelIncrease = 0.05 * xFixedDt;
+  xDtTargetRelIncrease = 0.2 * xFixedDt;
+  nLammError = nLammError2 = 0;
+  bLammRunning = 1;
+}
+
+void Solve() {
+  if (MovingFrameSelected()) {
+    SolveLammConcDepMovingHat();
+    UpdateMovingGridRadii();
+  } else {
+    SolveLammConcDepClaverie();
+  }
+}
+
+void ReportErrors() {
+  if (nLammError2) {
+    PlayErrorSound();
+    Tell("ERROR in simulation", "discretization error");
+  }
+  if (nLammError) {
+    PlayErrorSound();
+    Tell("ERROR in simulation", "singular tridiagonal matrix!");
+  }
+}
+
+// The solver's per-step output stores each scan's profile as the current point's kernel; the rule
+// of the solvers reads the model from the query.  Both are put back afterwards.
+class KernelRouting {
+ public:
+  KernelRouting() {
+    LammGlobalOutputTargets targets;
+    targets.route = LammProfileRoute::kKernel;
+    targets.storeKernel = [](int scan, const double* r, const double* c, int n) {
+      StoreKernelFromProfile(scan, r, c, n);
+    };
+    targets.updateMovingGridRadii = UpdateMovingGridRadii;
+    previous_ = SetLammGlobalOutputTargets(std::move(targets));
+    query_ = SetCsNonidealDiscreteQuery([] { return true; });
+  }
+  ~KernelRouting() {
+    SetLammGlobalOutputTargets(std::move(previous_));
+    SetCsNonidealDiscreteQuery(std::move(query_));
+  }
+  KernelRouting(const KernelRouting&) = delete;
+  KernelRouting& operator=(const KernelRouting&) = delete;
+
+ private:
+  LammGlobalOutputTargets previous_;
+  ModelQuery query_;
+};
+
+}  // namespace
+
+int NonidealCsKernels(int N, const double* s, const double* D) {
+  if (bInhomogeneousSolvent && !bCompressibleSolvent) {
+    Tell("", "nonideal c(s) model not implemented yet for inhomogeneous solvent", platform::Icon::Warning,
+         false);
+    bAbortFit = 1;
+    return kNonidealKernelsRefused;
+  }
+  if (!bCtotTableAllocated) {
+    Tell("ERROR",
+         "the total concentration table of the non-ideal discrete component could not be made, increase "
+         "memory or take fewer scans");
+    return kNonidealKernelsRefused;
+  }
+  const std::uint8_t nonidealSingle = bNonidealSingle;
+  bNonidealSingle = 0;
+  KernelRouting routing;
+  int status = kNonidealKernelsDone;
+  for (int i = 1; i <= N; ++i) {
+    nCurrentKernel = i;
+    xCurrentS = s[i];
+    xCurrentD = D[i];
+    xNonidealS1 = static_cast<float>(s[i]);
+    xNonidealD1 = static_cast<float>(D[i]);
+    Status(s[i], D[i], nLammGrid);
+    ChooseEngine(s[i]);
+    SizeGrid(s[i], D[i]);
+    Status(s[i], D[i], nLammGrid);
+    if (!nLammArraysAllocated) {
+      status = kNonidealKernelsRefused;
+      break;
+    }
+    StartSolution();
+    Solve();
+    bLammRunning = 0;
+    if (bStopRequest) {
+      status = kNonidealKernelsStopped;
+      break;
+    }
+    ReportErrors();
+    pLammOwnerWindow = nullptr;
+  }
+  pLammOwnerWindow = nullptr;
+  bNonidealSingle = nonidealSingle;
+  return status;
+}

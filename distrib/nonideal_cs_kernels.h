@@ -1,0 +1,33 @@
+#pragma once
+// The kernels of the c(s) model with a non-ideal discrete component (bCsPlusNonidealDiscrete):
+// every grid point is solved by the global concentration-dependent solvers as the non-ideal
+// species (xNonidealS1, xNonidealD1 = the point's s and D; point 1 the discrete component's), with
+// s1/(1 + ks c_tot) and D1 (1 + kd c_tot) at the total concentration c_tot of the level table
+// (lammsystems/ctot_table.h) in the middle of each step, and stored as the point's kernel of unit
+// loading on the common grid (kernels.h).
+//
+// Per point, as for a discrete species of the discrete evaluation: the engine (|s| below the
+// automatic threshold at the first scan's speed: the static grid, else the moving frame), the
+// automatic grid size (bAutoGridSize), the static grid refined toward the bottom when
+// back-diffusion matters, loading 1.0 everywhere, the rotor ramp of the first scan (10 s steps;
+// none below 10 s), the last stored scan's speed, time 0, the step controls from "max dc/c".
+//
+// Thread: GUI thread; the global solvers' state.
+
+// Status of NonidealCsKernels.
+inline constexpr int kNonidealKernelsDone = 0;
+// The run must end: a message was shown (an inhomogeneous solvent with a co-solute, bAbortFit
+// set; no level table).
+inline constexpr int kNonidealKernelsRefused = 1;
+// A stop request ended the kernels (bStopRequest still set for the caller).
+inline constexpr int kNonidealKernelsStopped = 2;
+
+// Kernels of grid points 1..N with s[1..N] (S) and D[1..N] (cm^2/s) into the kernel block.  Shows
+// the status line per point (not while a fit runs), "discretization error" or "singular tridiagonal
+// matrix!" (caption "ERROR in simulation") for a point whose solution failed, and goes on.
+// Refuses before any kernel: with an inhomogeneous solvent other than the compressible static
+// gradient, "nonideal c(s) model not implemented yet for inhomogeneous solvent" (no caption, no
+// owner window, warning icon) and bAbortFit = 1; without a level table, "the total concentration
+// table of the non-ideal discrete component could not be made, increase memory or take fewer
+// scans" (caption "ERROR").
+int NonidealCsKernels(int N, const double* s, const double* D);

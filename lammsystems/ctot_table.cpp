@@ -1,0 +1,121 @@
+// The storage of the total-concentration level table and the profile at a time.
+
+#include "lammsystems/ctot_table.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "lamm/globals.h"
+#include "scandata/globals.h"
+
+std::uint8_t bCtotTableAllocated = 0;
+int nCtotLevels = 0;
+int nCtotTableScans = 0;
+int nCtotTableGrid = 0;
+double** ppScanLevelRadius = nullptr;
+double** ppTimeLevelRadius = nullptr;
+double* pCtotTimes = nullptr;
+double* pCtotLevels = nullptr;
+double xCtotLevelStep = 0;
+double* pLevelRadiusAtT = nullptr;
+double* pCtotProfile = nullptr;
+
+namespace {
+
+double* gBlock = nullptr;
+std::size_t gLimit = 0;
+std::vector<double> gProfile;
+
+}  // namespace
+
+void SetCtotTableAllocationLimit(std::size_t maxValues) { gLimit = maxValues; }
+
+bool AllocIsoConcentrationTable() {
+  FreeIsoConcentrationTable();
+  if (nScans < 1) return false;
+  const int L = std::max(1, std::min(100, nLammGrid));
+  const std::size_t row = static_cast<std::size_t>(L) + 1;
+  const std::size_t rows = static_cast<std::size_t>(nScans) + nCtotTimes;
+  // The rows of both tables, the times, the levels and the level radii at a time.
+  const std::size_t total = rows * row + (nCtotTimes + 1) + 2 * row;
+  if (gLimit != 0 && total > gLimit) return false;
+  double* block = new (std::nothrow) double[total]();
+  double** scanRows = new (std::nothrow) double*[static_cast<std::size_t>(nScans) + 1]();
+  double** timeRows = new (std::nothrow) double*[nCtotTimes + 1]();
+  if (!block || !scanRows || !timeRows) {
+    delete[] block;
+    delete[] scanRows;
+    delete[] timeRows;
+    return false;
+  }
+  double* next = block;
+  for (int k = 1; k <= nScans; ++k, next += row) scanRows[k] = next;
+  for (int j = 1; j <= nCtotTimes; ++j, next += row) timeRows[j] = next;
+  pCtotTimes = next;
+  next += nCtotTimes + 1;
+  pCtotLevels = next;
+  next += row;
+  pLevelRadiusAtT = next;
+  gBlock = block;
+  ppScanLevelRadius = scanRows;
+  ppTimeLevelRadius = timeRows;
+  nCtotLevels = L;
+  nCtotTableScans = nScans;
+  nCtotTableGrid = nLammGrid;
+  xCtotLevelStep = 0;
+  bCtotTableAllocated = 1;
+  return true;
+}
+
+void FreeIsoConcentrationTable() {
+  if (!gBlock || !ppScanLevelRadius || !ppTimeLevelRadius) return;
+  delete[] gBlock;
+  delete[] ppScanLevelRadius;
+  delete[] ppTimeLevelRadius;
+  gBlock = nullptr;
+  ppScanLevelRadius = ppTimeLevelRadius = nullptr;
+  pCtotTimes = pCtotLevels = pLevelRadiusAtT = pCtotProfile = nullptr;
+  std::vector<double>().swap(gProfile);
+  nCtotLevels = nCtotTableScans = nCtotTableGrid = 0;
+  xCtotLevelStep = 0;
+  bCtotTableAllocated = 0;
+}
+
+bool InterpolateCtotProfileAt(double t, const double* radii, int n) {
+  if (!bCtotTableAllocated || !radii || n < 1) return false;
+  const int N = nCtotTimes, L = nCtotLevels;
+  int p = 1;
+  while (p < N && !(pCtotTimes[p] > t)) ++p;
+  const double tLo = p == 1 ? 0.0 : pCtotTimes[p - 1];
+  const double span = pCtotTimes[p] - tLo;
+  // Table times that coincide (a last scan at time 0) leave no interval: the later row holds.
+  const double w = span != 0 ? (t - tLo) / span : 1.0;
+  const double* hi = ppTimeLevelRadius[p];
+  for (int i = 1; i <= L; ++i) {
+    const double lo = p == 1 ? static_cast<double>(Meniscus) : ppTimeLevelRadius[p - 1][i];
+    pLevelRadiusAtT[i] = lo + (hi[i] - lo) * w;
+  }
+  gProfile.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  pCtotProfile = gProfile.data();
+  const double* R = pLevelRadiusAtT;
+  const double* c = pCtotLevels;
+  int q = 1;
+  for (int k = 1; k <= n; ++k) {
+    const double r = radii[k];
+    while (q <= L && R[q] <= r) ++q;
+    double value;
+    if (q > L)
+      value = c[L];
+    else if (q == 1)
+      value = c[1];
+    else if (!(R[q] > R[q - 1]))
+      value = c[q];
+    else
+      value = c[q - 1] + xCtotLevelStep * (r - R[q - 1]) / (R[q] - R[q - 1]);
+    pCtotProfile[k] = value;
+  }
+  return true;
+}
+
+bool InterpolateCtotProfile(double t) { return InterpolateCtotProfileAt(t, pLammRadius, nLammGrid); }
