@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "distrib/globals.h"
+#include "distrib/iso_concentration_table.h"
 #include "distrib/kernels.h"
 #include "fit/back_diffusion.h"
 #include "fit/global_path.h"
@@ -162,6 +163,8 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
     bAbortFit = 1;
     return kNonidealKernelsRefused;
   }
+  // A scan set that came without a grid set-up (synthetic data) has its table built here.
+  if (!bCtotTableAllocated) BuildIsoConcentrationTable();
   if (!bCtotTableAllocated) {
     Tell("ERROR",
          "the total concentration table of the non-ideal discrete component could not be made, increase "

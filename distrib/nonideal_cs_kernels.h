@@ -27,7 +27,8 @@ inline constexpr int kNonidealKernelsStopped = 2;
 // matrix!" (caption "ERROR in simulation") for a point whose solution failed, and goes on.
 // Refuses before any kernel: with an inhomogeneous solvent other than the compressible static
 // gradient, "nonideal c(s) model not implemented yet for inhomogeneous solvent" (no caption, no
-// owner window, warning icon) and bAbortFit = 1; without a level table, "the total concentration
+// owner window, warning icon) and bAbortFit = 1; without a level table (built here when a new scan
+// set released it) and none to be had, "the total concentration
 // table of the non-ideal discrete component could not be made, increase memory or take fewer
 // scans" (caption "ERROR").
 int NonidealCsKernels(int N, const double* s, const double* D);

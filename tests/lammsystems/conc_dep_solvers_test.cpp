@@ -525,3 +525,40 @@ TEST(ConcDepMovingFrame, ShiftKeepsTheBottomAmount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The total concentration of the c(s) variant is read at the radii the moving frame's nodes have
+// at the time asked for (the middle of a step), which at the end of every step are the radii the
+// solver's own frame update gives; after the solution the static grid's radii serve again.
+TEST(ConcDepMovingFrame, NodeRadiiOfTheTotalConcentrationFollowTheFrame) {
+  ConcDepModel m;
+  int steps = 0;
+  double worst = 0, lag = 0;
+  const Result r = Solve(
+      Solver::kMoving, {600, 1200}, 120, kM, kB, kRpmA, 1, [&] { m.Nonideal(1e-8, 1e-8); },
+      [&] {
+        SetConcDepStepObserver([&](double t, double dt, double) {
+          ++steps;
+          ASSERT_TRUE(ConcDepFrameRunning());
+          std::vector<double> mid(ConcDepNodeRadiiAt(t - 0.5 * dt),
+                                  ConcDepNodeRadiiAt(t - 0.5 * dt) + nLammGrid + 1);
+          const double* end = ConcDepNodeRadiiAt(t);
+          UpdateMovingGridRadii();
+          for (int i = 1; i <= nLammGrid; ++i) worst = std::max(worst, std::fabs(end[i] - pLammRadius[i]));
+          // In the middle of the step the interior nodes have not travelled as far yet.
+          for (int i = 2; i < nLammGrid; ++i)
+            lag = std::max(lag, pLammRadius[i] - mid[static_cast<std::size_t>(i)]);
+          EXPECT_EQ(end[1], static_cast<double>(Meniscus));
+          EXPECT_EQ(end[nLammGrid], static_cast<double>(Bottom));
+        });
+      });
+  ASSERT_EQ(r.error + r.error2, 0);
+  EXPECT_GT(steps, 10);
+  EXPECT_LT(worst, 1e-12);
+  EXPECT_GT(lag, 1e-5);
+  EXPECT_FALSE(ConcDepFrameRunning());
+  EXPECT_EQ(ConcDepNodeRadiiAt(100), pLammRadius);
+}
+
+}  // namespace
