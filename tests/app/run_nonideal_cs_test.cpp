@@ -23,6 +23,7 @@
 #include "numerics/physics.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/program_paths.h"
+#include "plot/analysis_plots.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "resources/command_ids.h"
