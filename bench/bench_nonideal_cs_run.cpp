@@ -19,6 +19,7 @@
 #include "lammsystems/ctot_table.h"
 #include "numerics/globals.h"
 #include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
 #include "tests/synthetic/synthetic_scans.h"
