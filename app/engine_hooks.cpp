@@ -19,6 +19,7 @@
 #include "distrib/step_boundary.h"
 #include "distrib/time_dependent_sm.h"
 #include "equilibrium/globals.h"
+#include "equilibrium/sed_eq_profiles.h"
 #include "equilibrium/time_to_eq_optimizer.h"
 #include "fit/engine_entries.h"
 #include "fit/evaluation_hooks.h"
@@ -217,6 +218,9 @@ GlobalSolverEntries ProgramGlobalSolverEntries() {
     CalculateStepBoundary(c0, t, r, out, n);
   };
   entries.calculateDlsKernel = [] { CalculateDlsKernel(); };
+  entries.calculateSedEqProfiles = [](double buoyantMass, double amplitude) {
+    CalculateSedEqProfiles(buoyantMass, amplitude);
+  };
   return entries;
 }
 

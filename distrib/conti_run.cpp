@@ -24,6 +24,7 @@
 #include "distrib/priors.h"
 #include "distrib/tikhonov.h"
 #include "fit/evaluation_hooks.h"
+#include "fit/global_solver_entries.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "fit/nonlinear_detection.h"
@@ -106,8 +107,9 @@ bool Refused() {
          "migration are not built yet");
     return true;
   }
-  if (bEquilibriumData) {
-    Tell("ERROR", "distributions of equilibrium data are not available in this version");
+  // Equilibrium profiles need a diffusing species: the non-diffusing models have none.
+  if (bEquilibriumData && (IsNonDiffusingModel() || bDLSData)) {
+    Tell("", "this distribution is not available for equilibrium data");
     return true;
   }
   // Light-scattering data hold log10 of their lags there: 0 is a lag of 1 s, not an unset value.
@@ -135,7 +137,7 @@ bool GridReady() {
 // The work arrays of the global solvers at the working grid size.  A fit's evaluations keep the
 // arrays and their grid, which the fit rebuilds when the meniscus or bottom move.
 bool LammArraysReady() {
-  if (bDLSData) return true;  // the light-scattering kernels need no Lamm solutions
+  if (bDLSData || bEquilibriumData) return true;  // their kernels need no Lamm solutions
   if (bInContiSimplex && nLammArraysAllocated && nLammArraysSize >= nLammGrid) return true;
   if (!nLammArraysAllocated) AllocLammArrays();
   ResizeLammArrays(nLammGrid);
@@ -147,7 +149,7 @@ bool DeriveSpecies(int N) {
   const float T = ContiRelationTemperature();
   const bool twoD = IsTwoDimensionalModel();
   const bool checkObservable =
-      !IsNonDiffusingModel() && !bDLSData && !bInContiSimplex && !bSyntheticDistribution;
+      !IsNonDiffusingModel() && !bDLSData && !bEquilibriumData && !bInContiSimplex && !bSyntheticDistribution;
   char text[400];
   for (int i = 1; i <= N; ++i) {
     nCurrentKernel = i;
@@ -170,6 +172,35 @@ bool DeriveSpecies(int N) {
     pKernelS[i] = s;
     pKernelD[i] = D;
     pKernelVbar[i] = vbar;
+  }
+  return true;
+}
+
+// The equilibrium profiles of the grid species, one grid point at a time, of buoyant molar mass
+// s RT / D (the grid's M (1 - vbar rho)) and unit loading.  False when the run must end: the
+// profiles are missing from this program, the meniscus is not below the bottom, a species has
+// D = 0 (after their messages), or a key was pressed (bStopRequest left set).
+bool EquilibriumKernels(int N) {
+  const auto& profiles = GetGlobalSolverEntries().calculateSedEqProfiles;
+  if (!profiles) {
+    Tell("ERROR", "the equilibrium profiles are not available in this version");
+    return false;
+  }
+  if (!(Meniscus < Bottom)) {
+    Tell("", "Meniscus must lie below Bottom");
+    return false;
+  }
+  const double RTemp = 8.31451e7 * (ContiRelationTemperature() + 273.15);
+  char text[120];
+  for (int i = 1; i <= N; ++i) {
+    if (!(pKernelD[i] > 0)) {
+      std::snprintf(text, sizeof text, "error: D = 0 encountered species #%d", i);
+      Tell("", text);
+      return false;
+    }
+    nCurrentKernel = i;
+    profiles(pKernelS[i] * 1e-13 * RTemp / pKernelD[i], 1.0);
+    if (bStopRequest) return false;
   }
   return true;
 }
@@ -353,7 +384,7 @@ void RunContiSed() {
   FitLimitsDefaultToCell();
   if (!bInContiSimplex) CopyFitVectorToParams();
   Status(30, "allocating memory space...    ");
-  if (!bSyntheticDistribution && !bDLSData) xMaxObservableS = MaxObservableS();
+  if (!bSyntheticDistribution && !bDLSData && !bEquilibriumData) xMaxObservableS = MaxObservableS();
   if (!GridReady()) return;
   if (!LammArraysReady()) return ReleaseBlocks();
 
@@ -373,7 +404,12 @@ void RunContiSed() {
       if (!NonidealKernels(N)) return;
     } else {
       bStopRequest = 0;
-      const int code = bDLSData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar);
+      if (bEquilibriumData && !EquilibriumKernels(N)) {
+        if (bStopRequest) return EndAfterKernelStop();
+        return ReleaseBlocks();
+      }
+      const int code =
+          bDLSData || bEquilibriumData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar);
       if (code > 0 && bInContiSimplex) {
         // A species the solver failed on stops the list with a stop request of its own: inside a
         // fit that is a refused evaluation, not the user's stop.

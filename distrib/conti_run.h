@@ -20,8 +20,14 @@
 // time, after the question of dls_forms.h when data set 1 is held as g(2)-1 (No ends the run);
 // their meniscus and bottom (log10 of lags) may be 0.
 //
-// Not available in this version, each refused with a message before anything changes: equilibrium data
-// ("distributions of equilibrium data are not available in this version"), the c(v) model of electrophoresis
+// Equilibrium data take their kernels from the closed-form equilibrium profiles (the discrete
+// evaluation's calculateSedEqProfiles routine, global_solver_entries.h) of each grid species'
+// buoyant molar mass s RT / D, one grid point at a time, instead of Lamm solutions; the models
+// without diffusion are refused for them ("this distribution is not available for equilibrium
+// data"), as is a grid species with D = 0 ("error: D = 0 encountered species #%d").
+//
+// Not available in this version, each refused with a message before anything changes: the c(v) model of
+// electrophoresis
 // ("the c(v) distribution is not available in this version: its kernels of electrophoretic migration are not
 // built yet"); the buffer mismatch is refused by the grid set-up.
 //

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 
@@ -22,6 +23,7 @@
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 #include "platform/core/computation_state.h"
+#include "platform/core/error_box.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
@@ -271,6 +273,15 @@ void SimulateDlsComponent(int c, double D) {
 }
 
 void SimulateEquilibriumComponent(int c, double s, float amplitude) {
+  // A component given by D and s has no buoyant mass at D = 0: it is refused rather than given an
+  // infinite one, and contributes nothing.
+  if (!bFitMAndS && pMorD[c] == 0) {
+    char text[120];
+    std::snprintf(text, sizeof text, "D of component %d is 0: no equilibrium profile", c);
+    ErrorBox(text, 0);
+    ZeroGridRows(c);
+    return;
+  }
   const double buoyantMass = bFitMAndS ? (1 - VBARRHO) * pMorD[c] : std::fabs(s) * 1e-6 * RT / pMorD[c];
   const auto& profiles = GetGlobalSolverEntries().calculateSedEqProfiles;
   if (!profiles) {

@@ -325,9 +325,10 @@ void CmFit(TXLAWindow& w) {
   w.bFitActive = 0;
   bChangedSinceRun = 0;
   bShowFitInfoOnPaint = 1;
-  // The continuous fit's new distribution and curves are shown by a paint, which the window does
-  // not do while the Fit is busy: asked for again now.  (The discrete fits draw their panes.)
-  if (bContinuousModel) w.RequestRepaint();
+  // The new distribution and curves of the continuous fit and of the equilibrium analysis are
+  // shown by a paint, which the window does not do while the Fit is busy: asked for again now.
+  // (The discrete fits draw their panes.)
+  if (bContinuousModel || bEquilibriumAnalysis || bEquilibriumABAnalysis) w.RequestRepaint();
   if (pfnShowFitInfo) pfnShowFitInfo();
   if (bInfoWizardMessages) HelpWizard(w);
 }

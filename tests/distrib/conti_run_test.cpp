@@ -304,8 +304,13 @@ const Refusal kRefusals[] = {
      "ERROR",
      "the c(v) distribution is not available in this version: its kernels of electrophoretic migration are "
      "not built yet"},
-    {"EquilibriumData", [] { bEquilibriumData = 1; }, "ERROR",
-     "distributions of equilibrium data are not available in this version"},
+    // Equilibrium data have closed-form kernels of diffusing species only.
+    {"EquilibriumDataWithoutDiffusion",
+     [] {
+       bEquilibriumData = 1;
+       bLsGStar = 1;
+     },
+     "", "this distribution is not available for equilibrium data"},
     // A fixed buffer signal without TI and RI noise would leave the normal equations unbuilt: the
     // buffer mismatch is refused by the grid set-up before anything is solved.
     {"FixedBufferSignalWithoutTIAndRI",
@@ -342,7 +347,7 @@ TEST_P(ContiRunRefusal, EndsTheRunWithItsMessageOnly) {
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(pMCDValues[i], static_cast<float>(i));
   EXPECT_EQ(bFitAvailable, 1);
   EXPECT_EQ(ppMCDKernel, nullptr) << "no kernel may be computed";
-  bElectrophoresisData = bEquilibriumData = 0;
+  bElectrophoresisData = bEquilibriumData = bLsGStar = 0;
   bFitBufferSignal = 1;
 }
 

@@ -612,8 +612,10 @@ TEST_F(MonteCarloTest, DataAndModelsWithoutAReplicateFormAreRefusedBeforeAnythin
       {"fixed buffer signal", &bBufferSedCorrection, 1, kMCRefused, "not available for this model"},
       {"light-scattering time course", &bDLSIRhTimeCourse, 1, kMCRefused, "not available for this model"},
       {"no continuous model", &bContinuousModel, 0, kMCRefused, "not available for this model"},
+      // Without the equilibrium library's profiles (this suite does not link it) the best fit has
+      // no kernels.
       {"equilibrium data", &bEquilibriumData, 1, kMCBestFitFailed,
-       "distributions of equilibrium data are not available"},
+       "the equilibrium profiles are not available"},
   };
   bInterferenceData = 1;
   bAbsorbanceData = 0;

@@ -288,6 +288,23 @@ TEST_F(GlobalEvaluation, EquilibriumDataTakeTheProfilesOfTheBuoyantMolarMass) {
   EXPECT_TRUE(solvers->calls().empty());
 }
 
+// By s and D with D = 0 the buoyant mass s RT / D would be infinite: the component is refused with
+// a message and contributes nothing; its profile routine is not called.
+TEST_F(GlobalEvaluation, EquilibriumComponentWithoutDiffusionIsRefused) {
+  InstallEmptyScans(3);
+  bEquilibriumData = 1;
+  int calls = 0;
+  GlobalSolverEntries e = GetGlobalSolverEntries();
+  e.calculateSedEqProfiles = [&](double, double) { ++calls; };
+  SetGlobalSolverEntries(e);
+  SetComponent(1, 4, 0, 0.5f);
+  host.clearAsked();
+  RunDiscreteSed();
+  EXPECT_EQ(calls, 0);
+  ASSERT_EQ(host.asked().size(), 1u);
+  EXPECT_EQ(host.asked()[0].text, "D of component 1 is 0: no equilibrium profile");
+}
+
 // ---- Messages -------------------------------------------------------------------------------------
 
 TEST_F(GlobalEvaluation, RoutinesNotAvailableYetAreNamedOncePerEvaluationAndContributeNothing) {

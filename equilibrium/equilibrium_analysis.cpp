@@ -1,0 +1,439 @@
+#include "equilibrium/equilibrium_analysis.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "distrib/globals.h"
+#include "distrib/kernel_storage.h"
+#include "distrib/nnls_normal.h"
+#include "fit/evaluation_hooks.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "fit/nelder_mead.h"
+#include "lamm/globals.h"
+#include "numerics/globals.h"
+#include "numerics/interpolation.h"
+#include "numerics/nrutil.h"
+#include "numerics/random.h"
+#include "platform/core/computation_state.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/status_text.h"
+#include "scandata/globals.h"
+#include "scandata/radial_grid.h"
+
+namespace {
+
+// The gas constant of the equilibrium exponential (erg/(mol K)), as single precision holds it.
+constexpr double kEqGasConstant = static_cast<double>(8.314472e7f);
+// The gas constant of the buoyant mass from s and D.
+constexpr double kSvedbergGasConstant = 8.31451e7;
+constexpr double kMaxExponent = 80;
+constexpr float kNoFit = 1e10f;
+
+// Set while Fit evaluates: Run then neither makes nor releases the blocks, nor unpacks the vector.
+bool inFit = false;
+// The amplitudes of the last solution, kept beyond the blocks.
+std::vector<double> amplitudes;
+
+void Say(const char* text) {
+  if (bSerialFitRunning) return;
+  platform::MessageBox("", text, platform::Icon::None, platform::Buttons::OK, true);
+}
+
+bool BlocksReady() {
+  return ppMCDKernel && nKernelBlockRows >= nScans && nKernelBlockScans >= nScans &&
+         nKernelBlockRadii >= nGridPoints && ppNeqMatrix && nNeqBlockRows >= nScans;
+}
+
+bool GridReady() {
+  return nScans >= 1 && pScanHeaders && ppGridSignal && pGridRadius && nGridPoints >= 1 &&
+         nGridFitFirst >= 1 && nGridFitLast <= nGridPoints && nGridFitFirst <= nGridFitLast;
+}
+
+// The refusals before anything changes; true when Run must end.  Inside a fit only the rmsd says it.
+bool Refused() {
+  if (Meniscus == 0 || Bottom == 0) {
+    if (!inFit) Say("set Meniscus and Bottom first");
+    return true;
+  }
+  if (!(Meniscus < Bottom)) {
+    if (!inFit) Say("Meniscus must lie below Bottom");
+    return true;
+  }
+  if (!bFitMAndS && pMorD && pMorD[1] == 0) {
+    if (!inFit) Say("D of component 1 is 0: no buoyant molar mass");
+    return true;
+  }
+  return false;
+}
+
+void FitLimitsToCell() {
+  if (FitLeftLim == 0) {
+    FitLeftLim = Meniscus;
+    ApplyLeftFitLimit();
+  }
+  if (FitRightLim == 0) {
+    FitRightLim = Bottom;
+    ApplyRightFitLimit();
+  }
+}
+
+// The kernel rows over grid points from..to: scan i at its own speed and temperature.
+void MakeKernels(double rm, int from, int to) {
+  for (int i = 1; i <= nScans; ++i) {
+    const ScanHeader& h = pScanHeaders[i];
+    const double mb = EqComponentBuoyantMass(h.fTemperature);
+    float* row = ppMCDKernel[i][i];
+    for (int f = from; f <= to; ++f)
+      row[f] = static_cast<float>(EquilibriumExponential(pGridRadius[f], mb, h.fRpm, h.fTemperature, rm));
+  }
+}
+
+double ReferenceRadius() { return Meniscus + (Bottom - Meniscus) * 0.5; }
+
+void ZeroAmplitudes() {
+  for (int i = 1; i <= nScans; ++i) pMCDSolution[i] = 0;
+}
+
+void ShowText(int y, const char* text) { platform::ShowStatusText(10, y, text); }
+
+}  // namespace
+
+double EquilibriumExponential(double r, double buoyantMass, double rpm, double temperatureC, double r0) {
+  const double omega = rpm * 2 * PI / 60;
+  const double x =
+      buoyantMass * omega * omega / (2 * kEqGasConstant * (temperatureC + 273.15)) * (r * r - r0 * r0);
+  return std::exp(std::min(x, kMaxExponent));
+}
+
+double EqComponentBuoyantMass(double temperatureC) {
+  if (!pMorD || !pS) return 0;
+  if (bFitMAndS) return pMorD[1] * (1 - static_cast<double>(VBARRHO));
+  return pS[1] * 1e-6 * kSvedbergGasConstant * (temperatureC + 273.15) / pMorD[1];
+}
+
+bool AllocEquilibriumAnalysis() {
+  if (!AllocKernelMatrix(nScans, nScans, nGridPoints)) return false;
+  if (!AllocNormalEquations(nScans, nScans, nGridPoints)) {
+    FreeKernelMatrix(nKernelBlockRows);
+    return false;
+  }
+  return true;
+}
+
+void FreeEquilibriumAnalysis() {
+  ComputeEqFitCurves();
+  FreeKernelMatrix(nKernelBlockRows);
+  FreeNormalEquations(nNeqBlockRows);
+  bFitAvailable = 1;
+}
+
+void BuildEqNormalEquations() {
+  const int n = nScans, first = nGridFitFirst, last = nGridFitLast, N = last - first + 1;
+  // Means over the fit range: per scan, per grid point (every grid point, over all scans), overall.
+  double total = 0;
+  for (int i = 1; i <= n; ++i) {
+    double sum = 0, ksum = 0;
+    for (int f = first; f <= last; ++f) {
+      sum += ppGridSignal[i][f];
+      ksum += ppMCDKernel[i][i][f];
+    }
+    pRIDataMean[i] = sum / N;
+    ppRIKernelMean[i][i] = ksum / N;
+    total += sum;
+  }
+  for (int f = 1; f <= nGridPoints; ++f) {
+    double sum = 0;
+    for (int i = 1; i <= n; ++i) sum += ppGridSignal[i][f];
+    pTIDataMean[f] = sum / n;
+  }
+  xNDataValues = static_cast<double>(N) * n;
+  xSumData = total;
+  xDataMean = total / xNDataValues;
+
+  // Centred copies: k'_if = K_if - kmean_i, d'_if = d_if + mean - tmean_f - smean_i.
+  const std::size_t cols = static_cast<std::size_t>(N);
+  std::vector<double> kc(static_cast<std::size_t>(n) * cols), dc(kc.size()), column(cols, 0.0);
+  double sumSq = 0;
+  for (int i = 1; i <= n; ++i) {
+    double* k = &kc[(i - 1) * cols];
+    double* d = &dc[(i - 1) * cols];
+    for (int f = first; f <= last; ++f) {
+      const std::size_t c = static_cast<std::size_t>(f - first);
+      k[c] = ppMCDKernel[i][i][f] - ppRIKernelMean[i][i];
+      d[c] = ppGridSignal[i][f] + xDataMean - pTIDataMean[f] - pRIDataMean[i];
+      column[c] += d[c];
+      sumSq += d[c] * d[c];
+    }
+  }
+  xSumSqData = sumSq;
+  // With G_ijf = k'_if (delta_ij - 1/n):  sum_j G_ijf G_kjf = k'_if k'_kf (delta_ik - 1/n) and
+  // sum_j G_ijf d'_jf = k'_if (d'_if - column_f / n).
+  for (int i = 1; i <= n; ++i) {
+    const double* ki = &kc[(i - 1) * cols];
+    const double* di = &dc[(i - 1) * cols];
+    double rhs = 0, self = 0;
+    for (std::size_t c = 0; c < cols; ++c) {
+      rhs += ki[c] * (di[c] - column[c] / n);
+      self += ki[c] * ki[c];
+    }
+    pNeqRhs[i] = rhs;
+    for (int k = i; k <= n; ++k) {
+      const double* kk = &kc[(k - 1) * cols];
+      double cross = 0;
+      for (std::size_t c = 0; c < cols; ++c) cross += ki[c] * kk[c];
+      const double a = (i == k ? self : 0.0) - cross / n;
+      ppNeqMatrix[i][k] = ppNeqMatrix[k][i] = a;
+    }
+  }
+}
+
+double EqRmsdFromNormalEquations() {
+  const int n = nScans;
+  double sq = xSumSqData;
+  for (int i = 1; i <= n; ++i) {
+    sq -= 2 * pMCDSolution[i] * pNeqRhs[i];
+    for (int k = 1; k <= n; ++k) sq += pMCDSolution[i] * pMCDSolution[k] * ppNeqMatrix[i][k];
+  }
+  return std::sqrt(std::max(sq, 0.0) / xNDataValues);
+}
+
+void ComputeEqFitCurves() {
+  if (!BlocksReady() || !GridReady() || !pTINoise || !pRINoise) return;
+  const int n = nScans, first = nGridFitFirst, last = nGridFitLast;
+  if (pFitParams) pFitParams[15] = 0;
+  xBaseline = 0;
+  // The curves beyond the fit range show the model there too: the kernels of the rest of the grid
+  // (the normal equations never read them), so that the time-invariant noise outside the range is
+  // the scans' mean residual as inside, not the data's mean.
+  if (first > 2) MakeKernels(ReferenceRadius(), 1, first - 2);
+  if (last < nGridPoints - 1) MakeKernels(ReferenceRadius(), last + 2, nGridPoints);
+  for (int i = 1; i <= n; ++i)
+    pRINoise[i] = static_cast<float>(pRIDataMean[i] - pMCDSolution[i] * ppRIKernelMean[i][i]);
+  for (int f = 1; f <= nGridPoints; ++f) {
+    double model = 0;
+    for (int j = 1; j <= n; ++j) model += (ppMCDKernel[j][j][f] - ppRIKernelMean[j][j]) * pMCDSolution[j];
+    pTINoise[f] = static_cast<float>(pTIDataMean[f] - xDataMean - model / n);
+  }
+  // The grid points just outside the fit range continue the noise of its two end points.
+  const float* r = pGridRadius;
+  float* ti = pTINoise;
+  if (last > first) {
+    if (first > 1)
+      ti[first - 1] =
+          ti[first] + (r[first - 1] - r[first]) * (ti[first + 1] - ti[first]) / (r[first + 1] - r[first]);
+    if (last < nGridPoints)
+      ti[last + 1] = ti[last] + (r[last + 1] - r[last]) * (ti[last] - ti[last - 1]) / (r[last] - r[last - 1]);
+  }
+  for (int k = 1; k <= n; ++k) {
+    const int i = pnScanOrder ? pnScanOrder[k] : k;
+    const int m = pnScanPoints[i];
+    float* fit = ppScanFit ? ppScanFit[i] : nullptr;
+    float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[i] : nullptr;
+    if (!fit || !species) continue;
+    std::fill(fit + 1, fit + m + 1, 0.0f);
+    std::fill(species + 1, species + m + 1, 0.0f);
+    InterpolateCurve(m, ppScanRadius[i], fit, nGridPoints, pGridRadius, pTINoise);
+    InterpolateCurve(m, ppScanRadius[i], species, nGridPoints, pGridRadius, ppMCDKernel[i][i]);
+    const float x = static_cast<float>(pMCDSolution[i]);
+    for (int p = 1; p <= m; ++p) fit[p] += pRINoise[i] + x * species[p];
+  }
+}
+
+int RunEquilibriumAnalysis() {
+  if (nScans < 1) return kEqAnalysisNothing;
+  if (Refused()) return kEqAnalysisRefused;
+  nMCDGridPoints = nScans;
+  xMCDResolution = static_cast<float>(nScans);
+  FitLimitsToCell();
+  if (!GridReady()) return kEqAnalysisNothing;
+  if (!inFit) {
+    if (!AllocEquilibriumAnalysis()) return kEqAnalysisNoMemory;
+    CopyFitVectorToParams();
+  }
+  if (!BlocksReady()) return kEqAnalysisNoMemory;
+  // The fit range and one grid point beyond each end that exists.
+  MakeKernels(ReferenceRadius(), std::max(1, nGridFitFirst - 1), std::min(nGridPoints, nGridFitLast + 1));
+  bEquilibriumAnalysis = 1;
+  blocalFitTimeIndepNoise = 1;
+  BuildEqNormalEquations();
+  for (int i = 1; i <= nScans; ++i)
+    for (int k = 1; k <= nScans; ++k) ppNeqRegMatrix[i][k] = ppNeqMatrix[i][k];
+  int status = kEqAnalysisOk;
+  if (NNLSOf(nScans) == kNeqNnlsOk) {
+    xRmsd = static_cast<float>(EqRmsdFromNormalEquations());
+  } else {
+    ZeroAmplitudes();
+    xRmsd = kNoFit;
+    status = kEqAnalysisNnlsFailed;
+  }
+  amplitudes.assign(pMCDSolution, pMCDSolution + nScans + 1);
+  amplitudes[0] = 0;
+  if (!inFit) {
+    FreeEquilibriumAnalysis();
+    RedrawEvaluationPanes();
+    RequestEvaluationRepaint();
+  }
+  return status;
+}
+
+int RunEquilibriumAnalysisInPlace() {
+  const bool kept = inFit;
+  inFit = true;
+  const int status = RunEquilibriumAnalysis();
+  inFit = kept;
+  return status;
+}
+
+const std::vector<double>& EqAnalysisAmplitudes() { return amplitudes; }
+
+// ---- Fit ----------------------------------------------------------------------------------------
+
+void ShowEquilibriumFitStatus() {
+  char text[120];
+  std::snprintf(text, sizeof text, "s%d, step #%d        ", nFitStepCount, nFitEvalCount);
+  ShowText(70, text);
+  std::snprintf(text, sizeof text, "sosq=%e             ", static_cast<double>(xRmsd));
+  ShowText(90, text);
+  const double T = nScans >= 1 && pScanHeaders ? pScanHeaders[nScans].fTemperature : 20.0;
+  std::snprintf(text, sizeof text, "buoyant molar mass = %.0f        ", EqComponentBuoyantMass(T));
+  ShowText(110, text);
+}
+
+int GetEqFitParams(int n, float* vertex) {
+  if (!pbFitParams || pbFitParams[1] != 1) return 0;
+  if (n >= 1 && vertex) {
+    vertex[1] = pMorD[1];
+    pFitParams[1] = pMorD[1];
+  }
+  return 1;
+}
+
+void SetEqFitParams(const float* vertex) {
+  if (!pbFitParams || pbFitParams[1] != 1) return;
+  pFitParams[1] = vertex[1];
+  pMorD[1] = vertex[1];
+}
+
+float EqFitObjective(float* vertex) {
+  if (KeyWasPressed()) {
+    bAbortFit = 1;
+    return kNoFit;
+  }
+  ++nFitEvalCount;
+  SetEqFitParams(vertex);
+  xRmsd = kNoFit;
+  inFit = true;
+  RunEquilibriumAnalysis();
+  inFit = false;
+  if (bStopRequest) {
+    bStopRequest = 0;
+    bAbortFit = 1;
+  }
+  return xRmsd;
+}
+
+namespace {
+
+// A simplex of two vertices for the one parameter, with its values.
+struct EqSimplex {
+  EqSimplex() : p(matrix(1, 2, 1, 1)), y(vector(1, 2)) {}
+  ~EqSimplex() {
+    free_matrix(p, 1, 2, 1, 1);
+    free_vector(y, 1, 2);
+  }
+  EqSimplex(const EqSimplex&) = delete;
+  EqSimplex& operator=(const EqSimplex&) = delete;
+  int Best() const { return y[2] < y[1] ? 2 : 1; }
+  // Every vertex but c scattered around c by 5 %, then evaluated (the last first).
+  void Scatter(int c) {
+    for (int k = 2; k >= 1; --k) {
+      if (k == c) continue;
+      p[k][1] = p[c][1] + gasdev(0.05f * p[c][1]);
+      y[k] = EqFitObjective(p[k]);
+    }
+  }
+  float** p;
+  float* y;
+};
+
+bool Within(float best, float now) {
+  const float reference = best != 0 ? best : now;
+  if (reference == 0) return true;
+  return std::fabs(best - now) / std::fabs(reference) <= xFitTolerance;
+}
+
+// Runs the analysis once at the current parameters without releasing the blocks.
+void EvaluateInPlace() { RunEquilibriumAnalysisInPlace(); }
+
+}  // namespace
+
+int FitEquilibriumAnalysis() {
+  if (nScans < 1) return 1;
+  if (Refused()) return 1;
+  const std::uint8_t keptComputing = bComputing;
+  bComputing = 0;
+  if (!AllocEquilibriumAnalysis()) {
+    bComputing = keptComputing;
+    return 1;
+  }
+  nFitEvalCount = 0;
+  nSimCount = 0;
+  nFitStepCount = 1;
+  ShowEquilibriumFitStatus();
+  if (GetEqFitParams(0, nullptr) == 0) {
+    // Nothing floats: the blocks go again, and the curves stay those of the last Run.
+    FreeKernelMatrix(nKernelBlockRows);
+    FreeNormalEquations(nNeqBlockRows);
+    bComputing = keptComputing;
+    return 1;
+  }
+  const SimplexBestVertexDisplay keptDisplay = SetSimplexBestVertexDisplay([](float*, int, float value) {
+    xRmsd = value;
+    ShowEquilibriumFitStatus();
+  });
+  bFitInProgress = 1;
+  bAbortFit = 0;
+  EqSimplex s;
+  GetEqFitParams(1, s.p[1]);
+  s.p[2][1] = s.p[1][1] + gasdev(0.05f * s.p[1][1]);
+  s.y[2] = EqFitObjective(s.p[2]);
+  s.y[1] = EqFitObjective(s.p[1]);
+  int counter = 0;
+  NelderMead(s.p, s.y, 1, 0.005f, EqFitObjective, counter);
+  int c = s.Best();
+  SetEqFitParams(s.p[c]);
+  float best = s.p[c][1], bestValue = s.y[c];
+  while (!bAbortFit) {
+    s.Scatter(c);
+    NelderMead(s.p, s.y, 1, 0.005f, EqFitObjective, counter);
+    c = s.Best();
+    SetEqFitParams(s.p[c]);
+    const bool converged = Within(bestValue, s.y[c]) && Within(best, s.p[c][1]);
+    if (!bAbortFit || s.y[c] <= bestValue) {
+      best = s.p[c][1];
+      bestValue = s.y[c];
+    }
+    if (converged) break;
+  }
+  if (bAbortFit) {
+    bAbortFit = 0;
+    bStopRequest = 0;
+  }
+  // The best parameter found is set and evaluated once more, so that the curves are its own.
+  float vertex[2] = {0, best};
+  SetEqFitParams(vertex);
+  EvaluateInPlace();
+  FreeEquilibriumAnalysis();
+  SetSimplexBestVertexDisplay(keptDisplay);
+  bFitInProgress = 0;
+  bComputing = keptComputing;
+  RedrawEvaluationPanes();
+  RequestEvaluationRepaint();
+  ShowEquilibriumFitStatus();
+  return 0;
+}

@@ -1,0 +1,329 @@
+// Equilibrium data in the started program, as the user works with them: scans loaded with "Load
+// Equilibrium Data" (515); the equilibrium analysis (284) run and fitted through Run and Fit, with
+// its status lines and the fitted curves on the rendered window at 1400 x 1000; a discrete species
+// and a c(M) distribution evaluated with the closed-form profiles instead of Lamm solutions; and
+// the real multi-speed run of ../shared/realdata fitted with one buoyant molar mass.
+//
+// The synthetic scans are written here from the textbook profile of mass conservation,
+//   c(r) = c0 a (b^2 - m^2) e^{a (r^2 - m^2)} / (e^{a (b^2 - m^2)} - 1),  a = Mb omega^2 / 2RT,
+// independent of the program's code.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "distrib/globals.h"
+#include "equilibrium/equilibrium_analysis.h"
+#include "fit/globals.h"
+#include "fit/model_parameters.h"
+#include "fit/rmsd.h"
+#include "lamm/globals.h"
+#include "numerics/globals.h"
+#include "numerics/random.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+#include "plot/side_plots.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "scandata/radial_grid.h"
+#include "tests/app/recording_entries.h"
+#include "tests/synthetic/synthetic_scans.h"
+#include "tests/testkit/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = platform::Primitive::Kind;
+using Origin = platform::Primitive::Origin;
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Speed {
+  double rpm, temperature, time;
+};
+
+// Equilibrium scans of one species of buoyant mass mb and loading c0 in the cell m..b, on radii
+// first..last (points each), with Gaussian noise sigma from the seeded generator, R as given.
+std::vector<synthetic::Scan> ProfileScans(const std::vector<Speed>& speeds, double mb, double c0, double m,
+                                          double b, float first, float last, int points, double sigma,
+                                          double R = 8.31451e7) {
+  std::vector<synthetic::Scan> scans;
+  for (const Speed& s : speeds) {
+    synthetic::Scan scan;
+    scan.header.cType = 'R';
+    scan.header.nCell = 1;
+    scan.header.fRpm = static_cast<float>(s.rpm);
+    scan.header.fTemperature = static_cast<float>(s.temperature);
+    scan.header.dTime = s.time;
+    scan.header.dRecordedTime = s.time;
+    scan.header.dW2t = std::pow(s.rpm * 2 * kPi / 60, 2) * s.time;
+    scan.header.fWavelength = 280;
+    scan.header.nCount = 1;
+    scan.r = synthetic::EvenRadii(first, last, points);
+    const double w = s.rpm * 2 * kPi / 60, a = mb * w * w / (2 * R * (s.temperature + 273.15));
+    for (float r : scan.r) {
+      const double c =
+          c0 * a * (b * b - m * m) * std::exp(a * (r * r - m * m)) / std::expm1(a * (b * b - m * m));
+      scan.y.push_back(static_cast<float>(c + (sigma > 0 ? gasdev(static_cast<float>(sigma)) : 0)));
+    }
+    scans.push_back(scan);
+  }
+  return scans;
+}
+
+class EquilibriumDataCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w = &program.Start();
+    w->SetClientSize(1400, 1000);
+    VBAR = 0.73f, fBufferDensity = 1.0f, VBARRHO = 0.73f;
+    bInfoWizardMessages = 0;
+  }
+  void TearDown() override {
+    w->SetDrawLog(nullptr);
+    program.Stop();
+    FreeSidePlot();  // the temperature check of a load shows one
+  }
+  // Writes the scans as "00001.RA2" ... into a folder and loads them with command 515.
+  void Load(const std::vector<synthetic::Scan>& scans) {
+    const std::vector<std::string> paths = synthetic::WriteScanFiles(scans, data.path().string());
+    ASSERT_EQ(paths.size(), scans.size());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%05d.RA2", static_cast<int>(i) + 1);
+      fs::rename(paths[i], data.path() / name);
+      names.push_back(name);
+    }
+    LoadNames(names);
+  }
+  void LoadNames(const std::vector<std::string>& names) {
+    program.dialogs.answerFiles(data.path().string(), names);
+    w->SendCommand(CM_LOAD_EQUILIBRIUM_DATA);
+    ASSERT_EQ(nScans, static_cast<int>(names.size()));
+    ASSERT_EQ(bEquilibriumData, 1);
+    program.dialogs.clear();
+  }
+  // Meniscus, bottom and the fit limits (cm), applied as the markers would.
+  static void Cell(float m, float b, float left, float right) {
+    Meniscus = m, Bottom = b;
+    FitLeftLim = left, FitRightLim = right;
+    ApplyLeftFitLimit();
+    ApplyRightFitLimit();
+  }
+  // The largest |data - fit| over the fit range of every scan.
+  static double WorstResidual() {
+    double worst = 0;
+    for (int i = 1; i <= nScans; ++i)
+      for (int k = pnFitFirstPoint[i]; k <= pnFitLastPoint[i]; ++k)
+        worst = std::max(worst, std::fabs(static_cast<double>(ppScanSignal[i][k]) - ppScanFit[i][k]));
+    return worst;
+  }
+  // The equilibrium analysis of component 1 of molar mass M, fitted or not.
+  void SelectAnalysis(float M, int floated) {
+    w->SendCommand(CM_EQUILIBRIUM_ANALYSIS);
+    ASSERT_EQ(bEquilibriumAnalysis, 1);
+    bFitMAndS = 1;
+    pMorD[1] = M;
+    pS[1] = 2;
+    CopyParamsToFitVector();
+    pbFitParams[1] = floated;
+  }
+
+  runtest::ModelSnapshot model;
+  runtest::Restore saved{&bFitMAndS,
+                         &bInfoWizardMessages,
+                         &blocalFitTimeIndepNoise,
+                         &blocalFitRINoise,
+                         &bConcentrationsByNNLS,
+                         &xFitTolerance,
+                         &bSaveBestParamsDuringFit};
+  testkit::TempFolder data;
+  testkit::TestProgram program;
+  TXLAWindow* w = nullptr;
+};
+
+// Fit (215) of the equilibrium analysis on seeded noisy scans (sigma 0.002 OD) of Mb 10 000 g/mol
+// at 10 000, 14 000 and 20 000 rpm on 6.8 .. 7.2 cm, started at 1.3 times the molar mass: the mass
+// within 1.5 %, the rmsd below sigma, the three status lines drawn at their places, and the fitted
+// curves over the data on the rendered window.
+TEST_F(EquilibriumDataCommands, AnalysisFitThroughTheCommands) {
+  SeedGasdev(41);
+  const double mb = 10000, M = mb / 0.27;
+  Load(ProfileScans({{10000, 20, 60000}, {14000, 20, 120000}, {20000, 20, 180000}}, mb, 0.5, 6.75, 7.25, 6.8f,
+                    7.2f, 161, 0.002, static_cast<double>(8.314472e7f)));
+  Cell(6.75f, 7.25f, 6.8f, 7.2f);
+  SelectAnalysis(static_cast<float>(1.3 * M), 1);
+  bSaveBestParamsDuringFit = 0;
+  std::vector<platform::Primitive> log;
+  w->SetDrawLog(&log);
+  w->SendCommand(CM_FIT);
+  w->SetDrawLog(nullptr);
+  EXPECT_TRUE(program.dialogs.asked().empty()) << program.dialogs.asked().front().text;
+  EXPECT_NEAR(pMorD[1], M, 0.015 * M);
+  EXPECT_LT(xRmsd, 0.002f);
+  EXPECT_LT(WorstResidual(), 6 * 0.002);
+
+  // The fit's last status lines, drawn directly at their places (the fit information of the
+  // command writes its own rows there afterwards).
+  auto lastAt = [&](int y, const std::string& prefix) {
+    std::string text;
+    for (const platform::Primitive& p : log)
+      if (p.kind == Kind::Text && p.origin == Origin::Direct && p.points[0].x() == 10 &&
+          p.points[0].y() == y && p.text.rfind(prefix, 0) == 0)
+        text = p.text;
+    return text;
+  };
+  int steps = 0, evaluations = 0;
+  ASSERT_EQ(std::sscanf(lastAt(70, "s").c_str(), "s%d, step #%d", &steps, &evaluations), 2)
+      << lastAt(70, "s");
+  EXPECT_GE(steps, 2) << "the simplex was restarted";
+  EXPECT_GT(evaluations, 0);
+  double sosq = 0;
+  ASSERT_EQ(std::sscanf(lastAt(90, "sosq=").c_str(), "sosq=%le", &sosq), 1);
+  EXPECT_LT(sosq, 0.002);
+  char text[80];
+  std::snprintf(text, sizeof text, "buoyant molar mass = %.0f        ", pMorD[1] * (1 - 0.73));
+  EXPECT_EQ(lastAt(110, "buoyant"), text);
+
+  // The window: each scan's fitted curve passes through its data in the data pane.
+  const QImage image = w->RenderClient();
+  testkit::SaveImage(image, "equilibrium_analysis_fit_1400x1000.png");
+  ASSERT_EQ(image.size(), QSize(1400, 1000));
+  ASSERT_NE(pDataPlot, nullptr);
+  for (int i = 1; i <= nScans; ++i) {
+    const int k = pnScanPoints[i] * 3 / 4;
+    const QPoint at(pDataPlot->MapX(ppScanRadius[i][k]) * 1400 / 1399, pDataPlot->MapY(ppScanFit[i][k]));
+    int inked = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) inked += qGray(image.pixel(at.x() + dx, at.y() + dy)) < 200;
+    EXPECT_GT(inked, 3) << "scan " << i;
+  }
+}
+
+// A discrete species (by M and s) on equilibrium data with its amplitude solved linearly: Run
+// takes the closed-form profile, which holds the loading of the scans at every speed.
+TEST_F(EquilibriumDataCommands, DiscreteSpeciesTakesTheEquilibriumProfile) {
+  const double mb = 8000, M = mb / 0.27;
+  Load(ProfileScans({{12000, 20, 60000}, {18000, 4, 120000}, {24000, 25, 180000}}, mb, 0.7, 6.9, 7.2, 6.91f,
+                    7.19f, 141, 0));
+  Cell(6.9f, 7.2f, 6.91f, 7.19f);
+  w->SendCommand(CM_NON_INTERACTING_DISCRETE_SPECIES);
+  bFitMAndS = 1;
+  for (int c = 1; c <= 4; ++c) pbComponentIncluded[c] = c == 1;
+  pMorD[1] = static_cast<float>(M), pS[1] = 2, pConc[1] = 0.3f;
+  bConcentrationsByNNLS = 1;
+  blocalFitTimeIndepNoise = blocalFitRINoise = 0;
+  xBaseline = 0;
+  CopyParamsToFitVector();
+  w->SendCommand(CM_RUN);
+  EXPECT_TRUE(program.dialogs.asked().empty()) << program.dialogs.asked().front().text;
+  EXPECT_NEAR(pConc[1], 0.7f, 0.7f * 2e-3);
+  EXPECT_LT(WorstResidual(), 2e-3);
+}
+
+// c(M) of equilibrium data of one species of 40 kDa (0.6 OD, noise 0.003 OD seeded): the
+// distribution's kernels are the closed-form profiles; its peak and weight-average lie at the
+// species' molar mass, its area is the loading, and the residuals are the noise.
+TEST_F(EquilibriumDataCommands, CMDistributionOfOneSpecies) {
+  SeedGasdev(5);
+  const double M = 40000, mb = M * 0.27;
+  Load(ProfileScans({{10000, 20, 60000}, {14000, 20, 120000}, {20000, 20, 180000}}, mb, 0.6, 6.85, 7.2, 6.86f,
+                    7.19f, 166, 0.003));
+  w->SendCommand(CM_CONTINUOUS_CM);
+  ASSERT_EQ(bContinuousModel, 1);
+  Cell(6.85f, 7.2f, 6.86f, 7.19f);
+  pFitParams[1] = 10000;
+  pFitParams[5] = 100000;
+  pFitParams[9] = 91;
+  pFitParams[2] = 0.68f;
+  pFitParams[3] = 0.73f;
+  pFitParams[7] = 1.0f;
+  pFitParams[12] = 0.01002f;
+  pFitParams[13] = Meniscus;
+  pFitParams[14] = Bottom;
+  pbFitParams[3] = 0;
+  CopyFitVectorToParams();
+  blocalFitTimeIndepNoise = blocalFitRINoise = 0;
+  w->SendCommand(CM_RUN);
+  EXPECT_TRUE(program.dialogs.asked().empty()) << program.dialogs.asked().front().text;
+  ASSERT_EQ(nMCDGridPoints, 91);
+  const float* abscissa = pMCDGridAlt ? pMCDGridAlt : pMCDGrid;
+  int peak = 1;
+  double area = 0, moment = 0;
+  for (int i = 1; i <= nMCDGridPoints; ++i) {
+    if (pMCDValues[i] > pMCDValues[peak]) peak = i;
+    if (i > 1) {
+      const double dx = abscissa[i] - abscissa[i - 1], c = (pMCDValues[i] + pMCDValues[i - 1]) / 2.0;
+      area += c * dx;
+      moment += c * dx * (abscissa[i] + abscissa[i - 1]) / 2;
+    }
+  }
+  EXPECT_NEAR(abscissa[peak], M, 0.05 * M);
+  EXPECT_NEAR(moment / area, M, 0.03 * M);
+  EXPECT_NEAR(area, 0.6, 0.03 * 0.6);
+  EXPECT_NEAR(CalculateRmsd(), 0.003, 0.1 * 0.003) << "the residuals are the noise";
+}
+
+// The real run: the final scans at 10 000, 14 000 and 20 000 rpm of the middle and of the outer
+// channel, each channel fitted with one species (vbar 0.73, density 1.0), TI and RI noise removed:
+// a buoyant molar mass between 8 000 and 12 000 g/mol (fits of this kind give about 9 700 -
+// 10 300 and 9 200), rmsd below 0.003 OD and residuals within 0.015 OD at all three speeds.  The
+// least rmsd of Run over a grid of masses lies within 7 % of those independent values; the Fit's
+// simplex stops where the rmsd changes by less than its tolerances, which on these flat minima
+// (0.4 % in rmsd between 8 000 and 11 000 g/mol for the middle channel) is up to 15 % away.
+TEST_F(EquilibriumDataCommands, RealMultiSpeedChannelsGiveOneBuoyantMass) {
+  const std::string real = testkit::RealDataDir();
+  const fs::path folder = fs::path(real) / "abs-equilibrium-segb" / "derived-final-scans-split-by-channel";
+  if (real.empty() || !fs::exists(folder)) GTEST_SKIP() << "no real data beside the repository";
+  for (const char* channel : {"CH2", "CH3"}) {
+    SCOPED_TRACE(channel);
+    std::vector<std::string> names;
+    int k = 0;
+    for (const char* rpm : {"10000", "14000", "20000"}) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%05d.RA2", ++k);
+      fs::copy_file(folder / (std::string("DUM") + rpm + "_" + channel + ".txt"), data.path() / name,
+                    fs::copy_options::overwrite_existing);
+      names.push_back(name);
+    }
+    LoadNames(names);
+    float first = 0, last = 1e9f;
+    for (int i = 1; i <= nScans; ++i) {
+      first = std::max(first, ppScanRadius[i][1]);
+      last = std::min(last, ppScanRadius[i][pnScanPoints[i]]);
+    }
+    Cell(first - 0.01f, last + 0.01f, first + 0.01f, last - 0.01f);
+    SelectAnalysis(30000, 1);
+    // Where the rmsd of Run is least, on a grid of buoyant masses 250 g/mol apart: near the
+    // independent fits' masses.
+    double bestMass = 0, bestRmsd = 1e30;
+    for (double m = 7000; m <= 12000; m += 250) {
+      pMorD[1] = static_cast<float>(m / 0.27);
+      CopyParamsToFitVector();
+      ASSERT_EQ(RunEquilibriumAnalysis(), kEqAnalysisOk);
+      if (xRmsd < bestRmsd) bestRmsd = xRmsd, bestMass = m;
+    }
+    EXPECT_NEAR(bestMass, channel == std::string("CH2") ? 10000 : 9200, 0.07 * bestMass);
+    SelectAnalysis(30000, 1);
+    bSaveBestParamsDuringFit = 0;
+    SeedGasdev(3);
+    w->SendCommand(CM_FIT);
+    EXPECT_TRUE(program.dialogs.asked().empty()) << program.dialogs.asked().front().text;
+    const double mb = pMorD[1] * (1 - 0.73);
+    EXPECT_GT(mb, 8000);
+    EXPECT_LT(mb, 12000);
+    EXPECT_LT(xRmsd, 0.003f);
+    EXPECT_LT(WorstResidual(), 0.015);
+    testkit::SaveArtifact(w->RenderClient(), std::string("equilibrium_analysis_real_") + channel + ".png");
+    std::printf("%s: buoyant molar mass %.0f g/mol (least rmsd of Run at %.0f), rmsd %.5f\n", channel, mb,
+                bestMass, static_cast<double>(xRmsd));
+  }
+}
+
+}  // namespace
