@@ -71,17 +71,6 @@ bool Refused() {
   return false;
 }
 
-void FitLimitsToCell() {
-  if (FitLeftLim == 0) {
-    FitLeftLim = Meniscus;
-    ApplyLeftFitLimit();
-  }
-  if (FitRightLim == 0) {
-    FitRightLim = Bottom;
-    ApplyRightFitLimit();
-  }
-}
-
 // The kernel rows over grid points from..to: scan i at its own speed and temperature.
 void MakeKernels(double rm, int from, int to) {
   for (int i = 1; i <= nScans; ++i) {
@@ -249,7 +238,7 @@ int RunEquilibriumAnalysis() {
   if (Refused()) return kEqAnalysisRefused;
   nMCDGridPoints = nScans;
   xMCDResolution = static_cast<float>(nScans);
-  FitLimitsToCell();
+  FitLimitsDefaultToCell();
   if (!GridReady()) return kEqAnalysisNothing;
   if (!inFit) {
     if (!AllocEquilibriumAnalysis()) return kEqAnalysisNoMemory;
