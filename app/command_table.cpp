@@ -32,6 +32,7 @@ void TXLAWindow::BindCommands() {
   BindDlsTools(*this);
   BindDlsConverters(*this);
   BindEquilibriumTools(*this);
+  BindEquilibriumSeriesCommands(*this);
   BindFluorescenceTools(*this);
   BindBitmapsAndColors(*this);
   BindHydrodynamicCalculators(*this);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/commands/command_modules.h"
+#include "app/commands/equilibrium_series.h"
 #include "app/continuous_fit_info.h"
 #include "app/experiment_files.h"
 #include "app/globals.h"
@@ -18,9 +19,11 @@
 #include "distrib/globals.h"
 #include "distrib/step_boundary.h"
 #include "distrib/time_dependent_sm.h"
+#include "equilibrium/engine_entries.h"
 #include "equilibrium/globals.h"
 #include "equilibrium/sed_eq_profiles.h"
 #include "equilibrium/time_to_eq_optimizer.h"
+#include "equilibrium/mode_exits.h"
 #include "fit/engine_entries.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/fit_info.h"
@@ -325,6 +328,7 @@ struct Installed {
   ContinuousFitInfoRows continuousFitInfo;
   std::function<void()> plotTimeDep;
   OptimizerPlotDisplay optimizerPlot;
+  std::function<void()> eqTest, eqTestExit;
 };
 std::optional<Installed> gPrevious;
 
@@ -353,6 +357,8 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.continuousFitInfo = SetContinuousFitInfoRows(ComposeContinuousFitInfoRows);
   previous.plotTimeDep = pfnPlotTimeDependentSM;
   previous.optimizerPlot = SetOptimizerPlotDisplay(ProgramOptimizerPlotDisplay(window));
+  previous.eqTest = pfnTestEquilibriumApproach;
+  previous.eqTestExit = pfnLeaveEqTestDisplay;
   if (!gPrevious) gPrevious = std::move(previous);
 
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
@@ -371,6 +377,10 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   pfnPlotTimeDependentSM = PlotTimeDependentSM;
   // Stateless, so it may outlive the window (tests put recorders in its place and back).
   if (!pfnWriteXpFile) pfnWriteXpFile = [](const std::string& path) { return WriteXpFile(nullptr, path); };
+  // Tests may have put a recorder in the entry's place.
+  if (!pfnTestEquilibriumApproach)
+    pfnTestEquilibriumApproach = [&window] { TestEquilibriumApproach(window); };
+  pfnLeaveEqTestDisplay = [&window] { ShowPanesAfterEqTest(window); };
 }
 
 void RemoveEngineHooks() {
@@ -398,5 +408,7 @@ void RemoveEngineHooks() {
   pfnPlotTimeDependentSM = std::move(p.plotTimeDep);
   SetOptimizerPlotDisplay(std::move(p.optimizerPlot));
   FreeOptimizerProgressPlot();
+  pfnTestEquilibriumApproach = std::move(p.eqTest);
+  pfnLeaveEqTestDisplay = std::move(p.eqTestExit);
   gPrevious.reset();
 }

@@ -81,9 +81,9 @@ void TXLAWindow::EvMouseMove(unsigned, QPoint point) {
     return;
   }
 
-  if (IsInDataPane(x, y) && !bEqTestPlotsShown) HoverMarkers(x);
+  if (IsInDataPane(x, y) && !bEqTestPlotsMade) HoverMarkers(x);
 
-  if (bScanIdentification && !bEqTestPlotsShown && nScans > 0 && pnScanOrder && !bMStarScreen) {
+  if (bScanIdentification && !bEqTestPlotsMade && nScans > 0 && pnScanOrder && !bMStarScreen) {
     const int k = HitScanAt(x, y);
     if (k > 0)
       ShowScanNameButton(k, x, y);

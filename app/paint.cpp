@@ -36,6 +36,7 @@
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/distribution_plot.h"
+#include "plot/eq_test_plots.h"
 #include "plot/globals.h"
 #include "plot/residual_bitmap.h"
 #include "plot/residual_histogram.h"
@@ -160,14 +161,21 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
   if (bMStarScreen)
     for (int k = 1; k <= nMStarButtons && k < 16; ++k)
       if (apMStarButtons[k]) apMStarButtons[k]->Show(dc, client);
-  if (!bEqTestPlotsShown && !bMStarScreen && !bAdHocPlotShown && !bSidePlotShown) PaintButtons(dc);
+  if (!bEqTestPlotsMade && !bMStarScreen && !bAdHocPlotShown && !bSidePlotShown) PaintButtons(dc);
 }
 
 void TXLAWindow::PaintPanes(platform::DC& dc) {
+  // The test of approach to equilibrium holds both panes and its inset while its plots exist.
+  if (bEqTestPlotsMade && pEqTestDataPlot) {
+    if (bShowData) PlayPlot(dc, pEqTestDataPlot, "equilibrium test plot");
+    if (bShowResiduals) PlayPlot(dc, pEqTestResidualPlot, "equilibrium test residual plot");
+    if (RenderEqTestInset()) PlayPlot(dc, pEqTestInsetPlot, "equilibrium test inset");
+    return;
+  }
   if (bNonlinearDetection) RedrawDataPlot(true);
   if (bShowData) PlayPlot(dc, pDataPlot, "data plot");
   if (pDataPlot) {
-    if (bShowData && !bEqTestPlotsShown) PaintDataOverlays(dc, true);
+    if (bShowData && !bEqTestPlotsMade) PaintDataOverlays(dc, true);
     if (bShowResiduals) {
       UpdateResidualPlot(true);
       PlayPlot(dc, pResidualPlot, "residual plot");
@@ -179,9 +187,9 @@ void TXLAWindow::PaintPanes(platform::DC& dc) {
       }
     }
   }
-  if (!bDistPaneHidden && (bContinuousModel || bBoundaryAnalysis) && pDistributionPlot && !bEqTestPlotsShown)
+  if (!bDistPaneHidden && (bContinuousModel || bBoundaryAnalysis) && pDistributionPlot && !bEqTestPlotsMade)
     PaintDistributionPane(dc);
-  if (bShowFitInfoOnPaint && !bEqTestPlotsShown) {
+  if (bShowFitInfoOnPaint && !bEqTestPlotsMade) {
     CalculateRmsd();
     if (pfnShowFitInfo) pfnShowFitInfo();
     bShowFitInfoOnPaint = 0;

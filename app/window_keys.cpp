@@ -118,7 +118,7 @@ void TXLAWindow::EscapeKey() {
     EndMarkerEdit(false);
     return;
   }
-  if (bEqTestPlotsShown) {
+  if (bEqTestPlotsMade) {
     LeaveEqTestMode();
     RequestRepaint();
   }

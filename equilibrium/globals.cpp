@@ -1,15 +1,28 @@
 #include "equilibrium/globals.h"
 
 std::uint8_t bApproachToEqTest = 0;
-std::uint8_t bEqTestPlotsShown = 0;
+std::uint8_t bEqTestPlotsMade = 0;
+std::uint8_t& bEqTestScreen = bEqTestPlotsMade;
 std::uint8_t bEqTestSeriesSelection = 0;
 std::uint8_t bEqTestKeepGoing = 0;
+std::uint8_t& bEqTestAutoAccept = bEqTestKeepGoing;
 std::uint8_t bEqTestAllCells = 0;
+int nEqSeries = 0;
+std::vector<std::vector<int>> ppEqSeriesScans;
+std::vector<int> pnEqSeriesScans;
+std::vector<int> pnEqSeriesFirstPoint;
+std::vector<int> pnEqSeriesLastPoint;
+std::vector<std::uint8_t> pbEqSeriesIncluded;
+std::vector<std::uint8_t> pbEqSeriesCurrentSpeed;
+std::vector<float> pEqSeriesLastPairRmsd;
+double xEqTopSpeed = 0;
+std::uint8_t bEqSingleCell = 0;
+int nEqSingleCell = 0;
+std::vector<EqCellWavelength> aEqExcluded;
+std::vector<EqCellWavelength> aEqAccepted;
 int nEqSeriesExt = 0;
 std::vector<std::string> ppszEqSeriesExt;
 std::vector<int> pnEqExtFirstNumber;
-int nEqSeries = 0;
-std::vector<int> pnEqSeriesScans;
 
 std::uint8_t bMStarScreen = 0;
 std::uint8_t bMStarData = 0;

@@ -17,21 +17,42 @@ class CRotorSpeedProfile;
 // (The flags of the equilibrium analyses, bEquilibriumAnalysis and bEquilibriumABAnalysis, are
 // declared with the discrete family whose parameters they use: fit/globals.h.)
 extern std::uint8_t bApproachToEqTest;       // 0: Run and Fit go to the test of approach to equilibrium
-extern std::uint8_t bEqTestPlotsShown;       // 0: its plots occupy the data pane
+extern std::uint8_t bEqTestPlotsMade;        // 0: its plots and result arrays exist (they hold the panes)
+extern std::uint8_t& bEqTestScreen;          // the same flag
 extern std::uint8_t bEqTestSeriesSelection;  // 0: its series are being chosen
 // The answers of the start questions of the realtime update in the test's form: new series are
 // taken with the default fit limits without questions, and the files of all cells are loaded.
-extern std::uint8_t bEqTestKeepGoing;  // 0
-extern std::uint8_t bEqTestAllCells;   // 0
-// The series as the realtime update follows them: the distinct file-name extensions of the series
-// and for each the smallest file number among the loaded scans with it ([1..nEqSeriesExt], entry
-// 0 unused), and the number of loaded scans of each series ([1..nEqSeries], entry 0 unused).  The
-// test fills them when it groups the scans into series; until then they stay empty.
+extern std::uint8_t bEqTestKeepGoing;    // 0
+extern std::uint8_t& bEqTestAutoAccept;  // the same flag
+extern std::uint8_t bEqTestAllCells;     // 0
+// The series of the test (equilibrium/eq_approach_test.h), 1-based (entry 0 unused), grown as
+// needed: per series the scan indices (earlier scans in ascending time, the latest last) and
+// their count, the radial range as point indices into the latest scan, whether it is shown and
+// saved, and whether its rotor speed is the most recent one (drawn with markers).
+extern int nEqSeries;                                     // 0
+extern std::vector<std::vector<int>> ppEqSeriesScans;     // empty
+extern std::vector<int> pnEqSeriesScans;                  // empty
+extern std::vector<int> pnEqSeriesFirstPoint;             // empty
+extern std::vector<int> pnEqSeriesLastPoint;              // empty
+extern std::vector<std::uint8_t> pbEqSeriesIncluded;      // empty
+extern std::vector<std::uint8_t> pbEqSeriesCurrentSpeed;  // empty
+extern std::vector<float> pEqSeriesLastPairRmsd;          // empty
+extern double xEqTopSpeed;          // 0 rpm: the highest speed of all series (0: variable speed)
+extern std::uint8_t bEqSingleCell;  // 0: every series of two or more scans is of one cell
+extern int nEqSingleCell;           // 0: that cell
+// The (cell, wavelength) pairs the user declined and those whose limits were accepted.
+struct EqCellWavelength {
+  int cell = 0;
+  float wavelength = 0;  // nm
+};
+extern std::vector<EqCellWavelength> aEqExcluded;  // empty
+extern std::vector<EqCellWavelength> aEqAccepted;  // empty
+// The distinct file-name extensions of the series and for each the smallest file number among
+// the loaded scans with it ([1..nEqSeriesExt], entry 0 unused); the realtime update looks for
+// further numbered files with them.
 extern int nEqSeriesExt;                          // 0
 extern std::vector<std::string> ppszEqSeriesExt;  // empty
 extern std::vector<int> pnEqExtFirstNumber;       // empty
-extern int nEqSeries;                             // 0
-extern std::vector<int> pnEqSeriesScans;          // empty
 
 // ===== M* screen ============================================================================
 extern std::uint8_t bMStarScreen;       // 0: the M* screen is shown

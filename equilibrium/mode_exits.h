@@ -6,12 +6,18 @@
 //
 // GUI thread only.
 
+#include <functional>
+
 // Leaving the M* screens and the equilibrium test also ends with a repaint of the window, which
 // their callers request.
 //
-// Ends the test of approach to equilibrium: bApproachToEqTest, bEqTestPlotsShown and
-// bEqTestSeriesSelection are cleared.  Nothing when the test is off.
+// Ends the test of approach to equilibrium: its results are released, nEqSeries becomes 0,
+// bApproachToEqTest, bEqTestPlotsMade and bEqTestSeriesSelection are cleared, and the display
+// hook removes the test's plots and brings back the panes of the loaded scans.  The declined and
+// accepted lists and the extension table stay.  Nothing when the test is off and has no plots.
 void LeaveEqTestMode();
+// The display side of leaving the test, installed by the window; null: nothing to show.
+extern std::function<void()> pfnLeaveEqTestDisplay;
 // Leaves the single-data-set M* screen: bMStarScreen and both basis picks (bMStarPickBasis,
 // bMStarPickBasisAr) are cleared; bMStarData and the results stay.
 void LeaveMStarSingle();

@@ -1,9 +1,8 @@
 #include "plot/analysis_plots.h"
 
-#include "plot/cwinplot.h"
-
 #include "distrib/boundary_analysis.h"
 #include "plot/boundary_analysis_plot.h"
+#include "plot/cwinplot.h"
 
 CWINPlot* pDistributionPlot = nullptr;
 CScreenButton* apPeakLabelButtons[11] = {};
@@ -21,7 +20,9 @@ CVector* p2DPlotYVector = nullptr;
 CCurve* p2DPlotCurve = nullptr;
 unsigned char b2DPlotShown = 0;
 
-CWINPlot* pEqTestPlot = nullptr;
+CWINPlot* pEqTestDataPlot = nullptr;
+CWINPlot* pEqTestResidualPlot = nullptr;
+CWINPlot* pEqTestInsetPlot = nullptr;
 CScreenButton* apMStarButtons[16] = {};
 int nMStarButtons = 0;
 CWINPlot* pMStarPlot1 = nullptr;

@@ -37,7 +37,11 @@ inline constexpr int n2DMarkerHalfSize = 10;  // symbols of the transformed 2-D 
 void FreeLsgExtrapolation();
 
 // ===== Equilibrium tools ======================================================================
-extern CWINPlot* pEqTestPlot;              // null: the test of approach to equilibrium
+// The test of approach to equilibrium (plot/eq_test_plots.h): its data and residual panes and
+// the inset of the latest scan's shape; null while the test shows nothing.
+extern CWINPlot* pEqTestDataPlot;
+extern CWINPlot* pEqTestResidualPlot;
+extern CWINPlot* pEqTestInsetPlot;
 extern CScreenButton* apMStarButtons[16];  // buttons of the M* screen, [1..nMStarButtons]
 extern int nMStarButtons;                  // 0
 extern CWINPlot* pMStarPlot1;              // null: the four plots of the M* screen

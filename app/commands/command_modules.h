@@ -35,9 +35,11 @@ void BindRawDataTools(TXLAWindow& window);  // its tools that edit the scans (ra
 void BindDerivedScanCommands(TXLAWindow& window);
 // Display and Data: taking the fitted noise out of the scans (noise_commands.cpp).
 void BindNoiseCommands(TXLAWindow& window);
-void BindDlsTools(TXLAWindow& window);                 // Options > DLS Tools (dls_tools.cpp)
-void BindDlsConverters(TXLAWindow& window);            // DLS Tools > Convert DLS Data (dls_converters.cpp)
-void BindEquilibriumTools(TXLAWindow& window);         // Options > Equilibrium Tools
+void BindDlsTools(TXLAWindow& window);          // Options > DLS Tools (dls_tools.cpp)
+void BindDlsConverters(TXLAWindow& window);     // DLS Tools > Convert DLS Data (dls_converters.cpp)
+void BindEquilibriumTools(TXLAWindow& window);  // Options > Equilibrium Tools
+// The test of approach to equilibrium (equilibrium_series.cpp).
+void BindEquilibriumSeriesCommands(TXLAWindow& window);
 void BindFluorescenceTools(TXLAWindow& window);        // Options > Fluorescence Tools, and FloTools
 void BindBitmapsAndColors(TXLAWindow& window);         // Options > Bitmaps + Colors
 void BindHydrodynamicCalculators(TXLAWindow& window);  // Options > Calculator: particles, F statistics

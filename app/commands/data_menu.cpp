@@ -16,6 +16,7 @@
 #include "app/realtime_update.h"
 #include "app/txla_window.h"
 #include "equilibrium/globals.h"
+#include "equilibrium/mode_exits.h"
 #include "lamm/solver_arrays.h"
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
@@ -90,6 +91,8 @@ void CmLoadNewFiles(TXLAWindow& w) {
     w.UpdateDataMenuItems();
     return;
   }
+  // Every load ends the test of approach to equilibrium (an xp file through its loader).
+  LeaveEqTestMode();
   FileSelection selection = PickedSelection(picked);
   if (!FitsPathBuffer(selection[0])) {
     ReportPathTooLong(selection[0]);
@@ -232,6 +235,7 @@ void DropFiles(TXLAWindow& w, const std::vector<std::string>& files) {
   }
   if (!IsDropExtension(SplitPath(files[0]).ext)) return;
   if (nScans > 0 && !AskYes("DROPPING FILES", "erase currently loaded data?")) return;
+  LeaveEqTestMode();
   FreeFileList();
   const int step = AskEveryNth(1);
   std::vector<std::string> kept;

@@ -9,7 +9,9 @@
 #include <system_error>
 
 #include "app/commands/command_modules.h"
+#include "app/commands/equilibrium_series.h"
 #include "app/txla_window.h"
+#include "equilibrium/eq_sorting.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/prompts.h"
@@ -117,44 +119,64 @@ void CmAverageScans(TXLAWindow& w) {
   w.RequestRepaint();
 }
 
-// The sorting itself joins with the equilibrium tools; until then the command asks its questions
-// and then says that the sorting is not available yet.
+// Writes the latest scan of every confirmed series of the equilibrium run under a systematic name,
+// with an xp file per cell and wavelength on request (equilibrium/eq_sorting.h).
 void CmSortEqDataToDisk(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
   if (nScans <= 0) {
+    TXLAWindow::PromptScope prompts(w);
     Say("Sort SE data", "please load data first");
     return;
   }
   if (xRadialResolution > 0.001f) {
+    TXLAWindow::PromptScope prompts(w);
     PlayInfoSound();
     if (!AskYes("sort EQ data", "resolution is limiting data points - continue?") &&
         AskYes("sort EQ data", "change resolution?"))
       w.SendCommand(CM_SET_RADIAL_RESOLUTION);
     return;
   }
-  const std::string target = AskSavePath(w, "select filename for sorted eq data", "eq.ra1", kPathChars, true);
-  if (target.empty()) {
-    PlayOkSound();
-    return;
+  EqSortRequest request;
+  request.tolerance = 5;
+  {
+    TXLAWindow::PromptScope prompts(w);
+    request.destination = AskSavePath(w, "select filename for sorted eq data", "eq.ra1", kPathChars, true);
+    if (request.destination.empty()) {
+      PlayOkSound();
+      return;
+    }
+    if (bInterferenceData && AskYes("", "subtract blank file?")) {
+      platform::FileDialogRequest blank;
+      blank.title = "select blank scan";
+      blank.initialFolder = szLoadPath;
+      blank.filters = {{"All Files (*.*)", "*.*"}};
+      blank.fileMustExist = true;
+      const platform::FileDialogResult chosen = platform::dialogs().fileDialog(blank);
+      if (chosen.ok && !chosen.names.empty()) request.blank = chosen.path();
+    }
+    request.density = 1;
+    request.vbar = 0.73f;
+    request.coefficientA = request.coefficientB = 1;
+    request.coefficientC = 0;
+    if (AskYes("", "make xp files?")) {
+      request.makeXp = true;
+      const char* caption = "make Dravnik xp file";
+      float density = fBufferDensity, vbar = VBAR, a = 1, b = 1, c = 0;
+      InputFloatInWindow(&w, &density, density, true, "buffer density (g/ml)", caption);
+      InputFloatInWindow(&w, &vbar, vbar, true, "partial-specific volume (ml/g)", caption);
+      InputFloatInWindow(&w, &a, a, true, "molar extinction coefficient A", caption);
+      InputFloatInWindow(&w, &b, b, true, "molar extinction coefficient B", caption);
+      InputFloatInWindow(&w, &c, c, true, "molar extinction coefficient C", caption);
+      request.density = density;
+      request.vbar = vbar;
+      request.coefficientA = a;
+      request.coefficientB = b;
+      request.coefficientC = c;
+    }
   }
-  if (bInterferenceData && AskYes("", "subtract blank file?")) {
-    platform::FileDialogRequest blank;
-    blank.title = "select blank scan";
-    blank.initialFolder = szLoadPath;
-    blank.filters = {{"All Files (*.*)", "*.*"}};
-    blank.fileMustExist = true;
-    platform::dialogs().fileDialog(blank);
-  }
-  if (AskYes("", "make xp files?")) {
-    const char* caption = "make Dravnik xp file";
-    float density = fBufferDensity, vbar = VBAR, a = 1, b = 1, c = 0;
-    InputFloatInWindow(&w, &density, density, true, "buffer density (g/ml)", caption);
-    InputFloatInWindow(&w, &vbar, vbar, true, "partial-specific volume (ml/g)", caption);
-    InputFloatInWindow(&w, &a, a, true, "molar extinction coefficient A", caption);
-    InputFloatInWindow(&w, &b, b, true, "molar extinction coefficient B", caption);
-    InputFloatInWindow(&w, &c, c, true, "molar extinction coefficient C", caption);
-  }
-  Say("Sort SE data", "sorting equilibrium data to disk is not available yet");
+  SortEqDataToDisk(request, [&w](const std::vector<int>& members, int latest) {
+    return ConfirmEquilibriumScan(w, members, latest);
+  });
+  w.RequestRepaint();
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ bool AfterOk(TXLAWindow& w, const ParamsDialogMemory& memory) {
 // One opening of the dialog; true when it must open again.
 bool RunParameters(TXLAWindow& w) {
   if (w.HelpModeTest()) return false;
-  if (bEqTestPlotsShown) {
+  if (bEqTestPlotsMade) {
     LeaveEqTestMode();
     w.RequestRepaint();
     return false;

@@ -64,7 +64,7 @@ class MarkerEditTest : public panetest::PaneWindowTest {
   void SetUp() override {
     PaneWindowTest::SetUp();
     keep_.keep(xBufMeniscusDiff, bUserMeniscusBottomLimits, bMStarScreen, bMStarData, bApproachToEqTest,
-               bEqTestPlotsShown, bRealtimeUpdate, bIntegrationRangeRequest, bRangeZoom, bRangeBand,
+               bEqTestPlotsMade, bRealtimeUpdate, bIntegrationRangeRequest, bRangeZoom, bRangeBand,
                bRangeSelectionArmed, bShowAnalysisPlot, bMStarPickBasis, bMStarPickBasisAr, bDLSData,
                bBufferSedCorrection, bBufMeniscusDiff);
     ResetMarkerEdit();

@@ -104,7 +104,7 @@ inline void KeepModelState(testkit::GlobalsRestorer& keep) {
   keep.keep(bMCDinS, bFitMAndS, bAutoFEAlgorithm, bMovingHatAlgorithm, bClaverieAlgorithm, bFixedDt,
             bAutoSGrid);
   keep.keep(nLammGrid, nGridSize, bContiGridActive, bW2tTimesByLsgs, bTimesFromW2t, bRampOmega);
-  keep.keep(bRegTikhonov, bRegMaxEnt, bRegShowBoth, bChangedSinceRun, bApproachToEqTest, bEqTestPlotsShown,
+  keep.keep(bRegTikhonov, bRegMaxEnt, bRegShowBoth, bChangedSinceRun, bApproachToEqTest, bEqTestPlotsMade,
             bMStarScreen);
   keep.keep(bConstantInitialDistribution, bExperimentalInitialDistribution, blocalFitTimeIndepNoise,
             blocalFitRINoise, bConcentrationsByNNLS, blocalAutoVaryBaseline, bFitBaseline, bFaxenMode);

@@ -909,11 +909,11 @@ TEST_F(ModelCommandsTest, ResetAloneClearsTheModelAndGivesTheRecordedTimesBack) 
 // The modes of the equilibrium tools are left before a model is chosen.
 TEST_F(ModelCommandsTest, AModelLeavesTheEquilibriumTestAndTheMStarScreen) {
   bApproachToEqTest = 1;
-  bEqTestPlotsShown = 1;
+  bEqTestPlotsMade = 1;
   bMStarScreen = 1;
   w->SendCommand(CM_MONOMER_DIMER);
   EXPECT_EQ(bApproachToEqTest, 0);
-  EXPECT_EQ(bEqTestPlotsShown, 0);
+  EXPECT_EQ(bEqTestPlotsMade, 0);
   EXPECT_EQ(bMStarScreen, 0);
 }
 

@@ -199,17 +199,17 @@ TEST_F(WindowKeys, AnyCharacterClosesThePointEditorAsItsCancelButton) {
 
 TEST_F(WindowKeys, EscCancelsAPendingEditBeforeItLeavesTheEquilibriumTest) {
   bApproachToEqTest = 1;
-  bEqTestPlotsShown = 1;
+  bEqTestPlotsMade = 1;
   PendingDrag(kBottomMarker, 7.05f);
   Esc();
   EXPECT_FALSE(Edited());
   EXPECT_FLOAT_EQ(Bottom, 7.20f);
-  EXPECT_EQ(bEqTestPlotsShown, 1) << "the first Esc only cancels the edit";
+  EXPECT_EQ(bEqTestPlotsMade, 1) << "the first Esc only cancels the edit";
   w->RenderClient();
   std::vector<platform::FrameWindow::PaintCall> paints;
   w->SetPaintLog(&paints);
   Esc();
-  EXPECT_EQ(bEqTestPlotsShown, 0);
+  EXPECT_EQ(bEqTestPlotsMade, 0);
   EXPECT_EQ(bApproachToEqTest, 0);
   w->RenderClient();
   EXPECT_EQ(paints.size(), 1u) << "the window is painted anew";

@@ -1,0 +1,237 @@
+// Command 645 "Test Approach to Equilibrium", the pass that Run and Fit repeat while the test is on,
+// and the confirmation of the series of command 579 "Sort Eq Data to Disk".
+
+#include "app/commands/equilibrium_series.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/commands/command_modules.h"
+#include "app/globals.h"
+#include "app/realtime_update.h"
+#include "app/txla_window.h"
+#include "equilibrium/eq_approach_test.h"
+#include "equilibrium/eq_scan_series.h"
+#include "equilibrium/globals.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/error_box.h"
+#include "platform/core/prompts.h"
+#include "platform/core/sound_cues.h"
+#include "plot/data_panes.h"
+#include "plot/eq_test_plots.h"
+#include "plot/globals.h"
+#include "plot/side_plots.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "scandata/path_parts.h"
+
+namespace {
+
+constexpr const char* kCaption = "EQ TEST";
+
+bool Ask(const char* caption, const std::string& question) {
+  return platform::MessageBox(caption, question, platform::Icon::Question, platform::Buttons::YesNo, true) ==
+         platform::IDYES;
+}
+
+int Krpm(int scan) { return static_cast<int>(std::floor(pScanHeaders[scan].fRpm / 1000.0f)); }
+
+bool AutoAcceptRunning() { return bRealtimeUpdate && bEqTestAutoAccept; }
+
+// The first point whose radius exceeds rMin and the last whose radius is below rMax; an index
+// stays when no point qualifies.
+void RangeFromRadii(int scan, float rMin, float rMax, int* first, int* last) {
+  const int n = pnScanPoints[scan];
+  for (int p = 1; p <= n; ++p)
+    if (ppScanRadius[scan][p] > rMin) {
+      *first = p;
+      break;
+    }
+  for (int p = n; p >= 1; --p)
+    if (ppScanRadius[scan][p] < rMax) {
+      *last = p;
+      break;
+    }
+}
+
+// The questions for series i; false when the user declined it.
+bool SelectOneSeries(TXLAWindow& w, int i) {
+  for (;;) {
+    const int first = ppEqSeriesScans[i][1];
+    const int latest = ppEqSeriesScans[i][pnEqSeriesScans[i]];
+    const int n = pnScanPoints[latest];
+    int& a = pnEqSeriesFirstPoint[i];
+    int& b = pnEqSeriesLastPoint[i];
+    if (a < 1) a = 1;
+    if (a > n) a = n;
+    if (b < 1) b = 1;
+    if (b > n) b = n;
+    ShowEqScanSidePlot(latest, a, b);
+    w.RequestRepaint();
+    if (!bEqSingleCell && !IsAcceptedEqSeries(first)) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "cell %d, %.0f nm, %d krpm\nInclude this (cell/wl) series in time-course plot?",
+                    pScanHeaders[first].nCell, pScanHeaders[first].fWavelength, Krpm(first));
+      if (!Ask(kCaption, text)) {
+        AppendEqSeriesPair(aEqExcluded, first);
+        pbEqSeriesIncluded[i] = 0;
+        return false;
+      }
+    }
+    PlayInfoSound();
+    char text[200];
+    std::snprintf(
+        text, sizeof text,
+        "accept radial limits for comparison of %d kprm series? \n(otherwise set new ones to exclude "
+        "region or artifacts)",
+        Krpm(first));
+    if (!Ask(kCaption, text)) {
+      TXLAWindow::PromptScope prompts(w);
+      float rMin = ppScanRadius[latest][a], rMax = ppScanRadius[latest][b];
+      if (InputFloatInWindow(&w, &rMin, rMin, true, "r-min:", kCaption) &&
+          InputFloatInWindow(&w, &rMax, rMax, true, "r-max:", kCaption)) {
+        RangeFromRadii(latest, rMin, rMax, &a, &b);
+        continue;
+      }
+    }
+    pbEqSeriesIncluded[i] = 1;
+    AppendEqSeriesPair(aEqAccepted, first);
+    return true;
+  }
+}
+
+void SelectEqTestSeries(TXLAWindow& w) {
+  bEqTestSeriesSelection = 1;
+  for (int i = 1; i <= nEqSeries; ++i) {
+    const int first = ppEqSeriesScans[i][1];
+    if (IsExcludedEqSeries(first)) {
+      pbEqSeriesIncluded[i] = 0;
+      continue;
+    }
+    if (pnEqSeriesFirstPoint[i] == 0 || pnEqSeriesLastPoint[i] == 0)
+      EqScanFitRange(ppEqSeriesScans[i][pnEqSeriesScans[i]], &pnEqSeriesFirstPoint[i],
+                     &pnEqSeriesLastPoint[i]);
+    if (AutoAcceptRunning()) continue;
+    SelectOneSeries(w, i);
+  }
+  bEqTestSeriesSelection = 0;
+  if (!AutoAcceptRunning()) FreeSidePlot();
+}
+
+void PlotEqTestResults() {
+  // The old plots view the old results: they go first.
+  MakeEqTestPlots();
+  AllocEqTestResults(nEqSeries);
+  bEqTestPlotsMade = 1;
+}
+
+// Rebuilds the series; the questions and new plots when their number changed.
+void RebuildSeries(TXLAWindow& w) {
+  const int before = nEqSeries;
+  BuildEqTestSeries();
+  if (nEqSeries != before) {
+    SelectEqTestSeries(w);
+    PlotEqTestResults();
+  }
+}
+
+void SaveTimeCourses(TXLAWindow& w) {
+  if (!Ask(kCaption, "save approach to equilibrium data?")) return;
+  const PathParts data = SplitPath(szTmpParsFile);
+  platform::FileDialogRequest request;
+  request.save = true;
+  request.title = "save approach to equilibrium data";
+  request.filters = {{"Text Files (*.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}};
+  request.initialFolder = data.drive + data.dir;
+  if (request.initialFolder.size() > 1 && request.initialFolder.back() == '/')
+    request.initialFolder.pop_back();
+  request.initialName = "approach_to_eq_test.txt";
+  request.defaultExt = "txt";
+  request.overwritePrompt = true;
+  const platform::FileDialogResult chosen = platform::dialogs().fileDialog(request);
+  // Cancel writes nothing: the proposed name would replace the results of an earlier test.
+  if (!chosen.ok || chosen.names.empty()) return;
+  SaveEqTestTimeCourses(chosen.path());
+  (void)w;
+}
+
+void CmTestEquilibriumApproach(TXLAWindow& w) {
+  if (nScans <= 0) {
+    platform::MessageBox(kCaption, "please load data first", platform::Icon::None, platform::Buttons::OK,
+                         true);
+    return;
+  }
+  ResetEqTestSelection();
+  const int before = nEqSeries;
+  BuildEqTestSeries();
+  for (int i = 1; i <= nEqSeries; ++i)
+    EqScanFitRange(ppEqSeriesScans[i][pnEqSeriesScans[i]], &pnEqSeriesFirstPoint[i], &pnEqSeriesLastPoint[i]);
+  if (nEqSeries != before) {
+    SelectEqTestSeries(w);
+    PlotEqTestResults();
+  }
+  bApproachToEqTest = 1;
+  nZoomLevel = 0;
+  TestEquilibriumApproach(w);
+  w.RequestRepaint();
+  if (Ask(kCaption, "realtime update?")) CmRealtimeUpdateOfFiles(w);
+}
+
+}  // namespace
+
+void TestEquilibriumApproach(TXLAWindow& w) {
+  if (!bEqTestPlotsMade || bRealtimeUpdate) PlotEqTestResults();
+  RebuildSeries(w);
+  if (nEqSeries != nEqTestResults || ComputeEqTestResults() != 0) {
+    ErrorBox("error in equilibrium test function", 0);
+    return;
+  }
+  ShowEqTestCurves();
+  RenderEqTestInset();
+  w.RequestRepaint();
+  SaveTimeCourses(w);
+}
+
+bool ConfirmEquilibriumScan(TXLAWindow& w, const std::vector<int>& members, int latest) {
+  const int count = static_cast<int>(members.size()) - 1;
+  int a = 1, b = 0;
+  EqScanFitRange(latest, &a, &b);
+  char text[200];
+  const float nm = pScanHeaders[latest].fWavelength, rpm = pScanHeaders[latest].fRpm;
+  if (count <= 1) {
+    ShowEqScanSidePlot(latest, a, b);
+    w.RequestRepaint();
+    PlayInfoSound();
+    std::snprintf(text, sizeof text,
+                  "accept EQ scan at %.0f nm and %.0f rpm to be included? (no time-course available)", nm,
+                  rpm);
+    return Ask("EQ Test", text);
+  }
+  std::vector<float> times(1, 0.0f), rmsd(1, 0.0f);
+  for (int j = 1; j < count; ++j) {
+    times.push_back(static_cast<float>(pScanHeaders[members[j]].dTime));
+    rmsd.push_back(RmsdBetweenScans(members[j], latest));
+  }
+  ShowEqRmsdSidePlot(times, rmsd, count - 1);
+  w.RequestRepaint();
+  PlayInfoSound();
+  std::snprintf(text, sizeof text, "was equilibrium attained at %.0f nm and %.0f rpm?", nm, rpm);
+  if (!Ask("EQ Test", text)) return false;
+  ShowEqScanSidePlot(latest, a, b);
+  w.RequestRepaint();
+  std::snprintf(text, sizeof text, "accept EQ scan at %.0f nm and %.0f rpm to be included? ", nm, rpm);
+  return Ask("EQ Test", text);
+}
+
+void ShowPanesAfterEqTest(TXLAWindow& w) {
+  FreeEqTestPlots();
+  MakeDataPlots();
+  LayoutAndRenderMainPlots();
+  w.RequestRepaint();
+}
+
+void BindEquilibriumSeriesCommands(TXLAWindow& w) {
+  w.BindHandler(CM_TEST_EQUILIBRIUM_APPROACH, CmTestEquilibriumApproach);
+}

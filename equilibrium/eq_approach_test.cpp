@@ -1,0 +1,226 @@
+#include "equilibrium/eq_approach_test.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "equilibrium/eq_scan_series.h"
+#include "equilibrium/globals.h"
+#include "platform/core/error_box.h"
+#include "scandata/globals.h"
+#include "scandata/path_parts.h"
+
+std::vector<EqSeriesResult> aEqTestResults;
+int nEqTestResults = -1;
+
+namespace {
+
+bool InList(const std::vector<EqCellWavelength>& list, int scan) {
+  if (scan < 1 || scan > nScans || !pScanHeaders) return false;
+  const ScanHeader& h = pScanHeaders[scan];
+  return std::any_of(list.begin(), list.end(), [&](const EqCellWavelength& e) {
+    return e.cell == h.nCell && std::fabs(e.wavelength - h.fWavelength) < kEqSeriesTolerance;
+  });
+}
+
+// Room for series 1..n in every per-series table; new places start at 0.
+void GrowSeriesTables(int n) {
+  const std::size_t size = static_cast<std::size_t>(std::max(n, 0)) + 1;
+  if (ppEqSeriesScans.size() < size) ppEqSeriesScans.resize(size);
+  if (pnEqSeriesScans.size() < size) pnEqSeriesScans.resize(size, 0);
+  if (pnEqSeriesFirstPoint.size() < size) pnEqSeriesFirstPoint.resize(size, 0);
+  if (pnEqSeriesLastPoint.size() < size) pnEqSeriesLastPoint.resize(size, 0);
+  if (pbEqSeriesIncluded.size() < size) pbEqSeriesIncluded.resize(size, 1);
+  if (pbEqSeriesCurrentSpeed.size() < size) pbEqSeriesCurrentSpeed.resize(size, 0);
+  if (pEqSeriesLastPairRmsd.size() < size) pEqSeriesLastPairRmsd.resize(size, 0.0f);
+}
+
+int FirstScan(int i) { return ppEqSeriesScans[i][1]; }
+
+void AppendSeries(const EqScanSeries& s) {
+  const std::vector<int> list = s.Count() <= 1 ? std::vector<int>{0, s.members[1]} : s.InTimeOrder();
+  ++nEqSeries;
+  GrowSeriesTables(nEqSeries);
+  ppEqSeriesScans[nEqSeries] = list;
+  pnEqSeriesScans[nEqSeries] = static_cast<int>(list.size()) - 1;
+  if (pnEqSeriesScans[nEqSeries] < 2) return;
+  const int cell = pScanHeaders[list[1]].nCell;
+  if (nEqSeries == 1)
+    nEqSingleCell = cell;
+  else if (cell != nEqSingleCell)
+    bEqSingleCell = 0;
+}
+
+void BuildExtensionTable() {
+  ppszEqSeriesExt.assign(1, std::string());
+  pnEqExtFirstNumber.assign(1, 0);
+  for (int i = 1; i <= nEqSeries; ++i) {
+    const std::string ext = ScanExtension(FirstScan(i));
+    if (std::find(ppszEqSeriesExt.begin() + 1, ppszEqSeriesExt.end(), ext) != ppszEqSeriesExt.end()) continue;
+    ppszEqSeriesExt.push_back(ext);
+    int smallest = 0;
+    bool any = false;
+    for (int k = 1; k <= nScans; ++k) {
+      if (ScanExtension(k) != ext) continue;
+      const int number = ScanFileNumber(ppScanFileName[k]);
+      if (!any || number < smallest) smallest = number;
+      any = true;
+    }
+    pnEqExtFirstNumber.push_back(smallest);
+  }
+  nEqSeriesExt = static_cast<int>(ppszEqSeriesExt.size()) - 1;
+}
+
+}  // namespace
+
+void ResetEqTestSelection() {
+  GrowSeriesTables(nEqSeries);
+  std::fill(pbEqSeriesIncluded.begin(), pbEqSeriesIncluded.end(), 1);
+  std::fill(pbEqSeriesCurrentSpeed.begin(), pbEqSeriesCurrentSpeed.end(), 0);
+  aEqExcluded.clear();
+  aEqAccepted.clear();
+}
+
+bool IsExcludedEqSeries(int scan) { return InList(aEqExcluded, scan); }
+bool IsAcceptedEqSeries(int scan) { return InList(aEqAccepted, scan); }
+
+void AppendEqSeriesPair(std::vector<EqCellWavelength>& list, int scan) {
+  if (scan < 1 || scan > nScans || !pScanHeaders) return;
+  list.push_back({pScanHeaders[scan].nCell, pScanHeaders[scan].fWavelength});
+}
+
+void SwapEqTestSeries(int i, int j) {
+  std::swap(ppEqSeriesScans[i], ppEqSeriesScans[j]);
+  std::swap(pnEqSeriesScans[i], pnEqSeriesScans[j]);
+}
+
+void BuildEqTestSeries() {
+  for (auto& list : ppEqSeriesScans) list.clear();
+  std::fill(pnEqSeriesScans.begin(), pnEqSeriesScans.end(), 0);
+  nEqSeries = 0;
+  bEqSingleCell = 1;
+  nEqSingleCell = 0;
+  GroupEquilibriumScans(
+      kEqSeriesTolerance, [](const EqScanGroup&, const EqScanSeries& s) { AppendSeries(s); }, nullptr);
+  if (nEqSeries == 0) {
+    nEqSeriesExt = 0;
+    ppszEqSeriesExt.assign(1, std::string());
+    pnEqExtFirstNumber.assign(1, 0);
+    xEqTopSpeed = 0;
+    return;
+  }
+  auto speed = [](int i) { return pScanHeaders[FirstScan(i)].fRpm; };
+  if (!bVariableSpeed) {
+    for (int i = 1; i < nEqSeries;) {
+      if (speed(i) > speed(i + 1)) {
+        SwapEqTestSeries(i, i + 1);
+        if (i > 1) --i;
+      } else {
+        ++i;
+      }
+    }
+  }
+  std::fill(pbEqSeriesCurrentSpeed.begin(), pbEqSeriesCurrentSpeed.end(), 0);
+  if (bVariableSpeed) {
+    for (int i = 1; i <= nEqSeries; ++i) pbEqSeriesCurrentSpeed[i] = 1;
+  } else {
+    float current = speed(1);
+    double since = pScanHeaders[FirstScan(1)].dTime;
+    for (int i = 2; i <= nEqSeries; ++i) {
+      const double t = pScanHeaders[FirstScan(i)].dTime;
+      if (t > since && speed(i) != current) {
+        current = speed(i);
+        since = t;
+      }
+    }
+    for (int i = 1; i <= nEqSeries; ++i) pbEqSeriesCurrentSpeed[i] = speed(i) == current ? 1 : 0;
+  }
+  BuildExtensionTable();
+  for (int i = 1; i <= nEqSeries; ++i) pbEqSeriesIncluded[i] = IsExcludedEqSeries(FirstScan(i)) ? 0 : 1;
+  xEqTopSpeed = bVariableSpeed ? 0.0 : static_cast<double>(speed(nEqSeries));
+}
+
+void AllocEqTestResults(int series) {
+  aEqTestResults.assign(static_cast<std::size_t>(std::max(series, 0)) + 1, EqSeriesResult());
+  nEqTestResults = series;
+}
+
+void FreeEqTestResults() {
+  aEqTestResults.clear();
+  aEqTestResults.shrink_to_fit();
+  nEqTestResults = -1;
+}
+
+bool EqSeriesShown(int i) {
+  return i >= 1 && i <= nEqSeries && pbEqSeriesIncluded[i] && pnEqSeriesScans[i] >= 2;
+}
+
+int ComputeEqTestResults() {
+  if (nEqSeries != nEqTestResults) return 1;
+  GrowSeriesTables(nEqSeries);
+  for (int i = 1; i <= nEqSeries; ++i) {
+    EqSeriesResult& r = aEqTestResults[i];
+    r = EqSeriesResult();
+    r.dtHours = r.rmsd = r.elapsedHours = r.pairRadius = r.pairDiff = r.shapeX = r.shapeY = {0.0f};
+    const int n = pnEqSeriesScans[i];
+    if (n < 2) continue;
+    const std::vector<int>& list = ppEqSeriesScans[i];
+    const int latest = list[n];
+    // A range not chosen yet is the latest scan's fit range.
+    if (pnEqSeriesFirstPoint[i] <= 0 || pnEqSeriesLastPoint[i] <= 0)
+      EqScanFitRange(latest, &pnEqSeriesFirstPoint[i], &pnEqSeriesLastPoint[i]);
+    int a = pnEqSeriesFirstPoint[i], b = pnEqSeriesLastPoint[i];
+    const double tLatest = pScanHeaders[latest].dTime / 3600.0;
+    for (int j = 1; j < n; ++j) {
+      const double tj = pScanHeaders[list[j]].dTime / 3600.0;
+      r.elapsedHours.push_back(static_cast<float>(tj));
+      r.dtHours.push_back(static_cast<float>(tj - tLatest));
+      r.rmsd.push_back(RmsdBetweenScansInRange(list[j], latest, a, b));
+    }
+    pEqSeriesLastPairRmsd[i] = RmsdBetweenScansInRange(list[n - 1], latest, a, b, &r.pairRadius, &r.pairDiff);
+    // The shape of the latest scan over the range (the same clamping as the rmsd).
+    const int points = pnScanPoints[latest];
+    if (a > b) std::swap(a, b);
+    a = std::clamp(a, 1, std::max(points, 1));
+    b = std::clamp(b, 1, std::max(points, 1));
+    const std::vector<float> v = EqScanValues(latest);
+    double mean = 0, meanR = 0, lo = 1000, hi = -1000;
+    for (int p = a; p <= b; ++p) {
+      mean += v[p];
+      meanR += ppScanRadius[latest][p];
+      lo = std::min<double>(lo, v[p]);
+      hi = std::max<double>(hi, v[p]);
+    }
+    const int count = b - a + 1;
+    mean /= count;
+    meanR /= count;
+    double span = hi - lo;
+    if (span == 0) span = 1;
+    for (int p = a; p <= b; ++p) {
+      r.shapeX.push_back(static_cast<float>(ppScanRadius[latest][p] - meanR));
+      r.shapeY.push_back(
+          static_cast<float>(EqScanPointValid(latest, p) ? (v[p] - mean) / span : 10.0 / span));
+    }
+  }
+  return 0;
+}
+
+int SaveEqTestTimeCourses(const std::string& path) {
+  const PathParts parts = SplitPath(path);
+  for (int i = 1; i <= nEqSeries && i <= nEqTestResults; ++i) {
+    if (!EqSeriesShown(i)) continue;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%d", i);
+    const std::string name = parts.drive + parts.dir + parts.name + suffix + parts.ext;
+    std::FILE* f = std::fopen(name.c_str(), "w");
+    if (!f) {
+      ErrorBox(("\nAttention: could not open " + name).c_str(), 0);
+      return 1;
+    }
+    const EqSeriesResult& r = aEqTestResults[i];
+    for (std::size_t j = 1; j < r.rmsd.size(); ++j)
+      std::fprintf(f, "%f %f %f\n", r.elapsedHours[j], r.dtHours[j], r.rmsd[j]);
+    std::fclose(f);
+  }
+  return 0;
+}

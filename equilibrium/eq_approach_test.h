@@ -1,0 +1,64 @@
+#pragma once
+// The test of approach to equilibrium: the loaded scans grouped into series (same cell, wavelength
+// within 5 nm, same rotor speed), the latest scan of each series taken as reference, and for every
+// earlier scan its offset-corrected rms difference to the reference over the series' radial range.
+// The series table and the lists of declined and accepted (cell, wavelength) pairs live in
+// equilibrium/globals.h; the per-series results here.  The questions, plots and the mode itself
+// belong to the window (the command "Test Approach to Equilibrium", Run and Fit while
+// bApproachToEqTest is set).
+//
+// Units: time differences and times in hours, radii cm, rmsd in signal units.
+// Thread: GUI thread (reads the scan set).
+
+#include <string>
+#include <vector>
+
+inline constexpr float kEqSeriesTolerance = 5.0f;  // nm
+
+// Empties both lists and the series' flags (include 1, current speed 0): every use of the command.
+void ResetEqTestSelection();
+// True when the list holds the scan's cell and a wavelength within 5 nm (exclusive) of the scan's.
+bool IsExcludedEqSeries(int scan);
+bool IsAcceptedEqSeries(int scan);
+void AppendEqSeriesPair(std::vector<struct EqCellWavelength>& list, int scan);
+
+// Rebuilds the series table from the loaded scans: series with their members in ascending time,
+// the latest last; with constant speeds sorted by the rotor speed of their first scan; the
+// current-speed flags, the extension table with each extension's smallest file number, the include
+// flags from the declined list, xEqTopSpeed, bEqSingleCell and nEqSingleCell.  The radial ranges
+// stay with the series' places (0: not set yet); the table grows as needed and never shrinks.
+void BuildEqTestSeries();
+// Exchanges the scan lists (and their lengths) of two series.
+void SwapEqTestSeries(int i, int j);
+
+// The results of one series, each array 1-based (entry 0 unused).
+struct EqSeriesResult {
+  std::vector<float> dtHours;       // per earlier scan: t_j/3600 - t_L/3600 (negative)
+  std::vector<float> rmsd;          // per earlier scan: rmsd against the latest scan over the range
+  std::vector<float> elapsedHours;  // per earlier scan: its elapsed time
+  std::vector<float> pairRadius;    // the range's radii of the latest scan
+  std::vector<float> pairDiff;      // offset-corrected difference of the last two scans there
+  std::vector<float> shapeX;        // radius - mean radius over the range
+  std::vector<float> shapeY;        // relative signal (value - mean) / span of the latest scan
+};
+// The results of every series ([1..nEqTestResults]); made anew at each test.
+extern std::vector<EqSeriesResult> aEqTestResults;
+extern int nEqTestResults;  // -1 while none are allocated
+
+void AllocEqTestResults(int series);
+void FreeEqTestResults();
+
+// Fills the results of every series of two or more scans (series of one scan keep empty arrays)
+// and pEqSeriesLastPairRmsd.  1 when the series count differs from the count the results were
+// made for (nothing computed), else 0.
+int ComputeEqTestResults();
+
+// Whether series i has a time course to show and save: included, with two or more scans.
+bool EqSeriesShown(int i);
+
+// Writes one file per shown series, named by appending "_%d" with the series number to the name
+// of path (in path's folder, with its extension): per earlier scan "%f %f %f\n" with its elapsed
+// time (h), its time difference (h) and its rmsd.  0 when every file was written; otherwise the
+// first file that could not be opened is reported ("\nAttention: could not open %s", error box)
+// and no further file is written (status 1).
+int SaveEqTestTimeCourses(const std::string& path);

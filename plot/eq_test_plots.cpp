@@ -1,0 +1,210 @@
+#include "plot/eq_test_plots.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "equilibrium/eq_approach_test.h"
+#include "equilibrium/eq_scan_series.h"
+#include "equilibrium/globals.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
+#include "numerics/nrutil.h"
+#include "platform/core/preference_files.h"
+#include "plot/analysis_plots.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+#include "plot/scan_colors.h"
+#include "plot/side_plots.h"
+#include "scandata/globals.h"
+#include "scandata/path_parts.h"
+
+namespace {
+
+// The views and curves the test's plots show; they view the arrays of aEqTestResults.
+std::vector<std::unique_ptr<CVector>> gViews;
+std::vector<std::unique_ptr<CCurve>> gCurves;
+
+CCurve* CurveOver(std::vector<float>& x, std::vector<float>& y) {
+  const auto n = static_cast<std::uint32_t>(x.size() - 1);
+  auto vx = std::make_unique<CVector>();
+  auto vy = std::make_unique<CVector>();
+  vx->AttachFrom(x.data(), n, 1);
+  vy->AttachFrom(y.data(), n, 1);
+  gCurves.push_back(std::make_unique<CCurve>(vx.get(), vy.get()));
+  gViews.push_back(std::move(vx));
+  gViews.push_back(std::move(vy));
+  return gCurves.back().get();
+}
+
+void DeletePlot(CWINPlot*& p) {
+  delete p;
+  p = nullptr;
+}
+
+int Cell(int i) { return pScanHeaders[ppEqSeriesScans[i][1]].nCell; }
+float Wavelength(int i) { return pScanHeaders[ppEqSeriesScans[i][1]].fWavelength; }
+float Rpm(int i) { return pScanHeaders[ppEqSeriesScans[i][1]].fRpm; }
+int Krpm(int i) { return static_cast<int>(std::floor(Rpm(i) / 1000.0f)); }
+
+COLORREF SeriesColor(int i, int k, int count) {
+  const bool interference = IsInterferenceExtension(ScanExtension(ppEqSeriesScans[i][1]));
+  if (!bEqSingleCell && interference) return ScanColor(Cell(i));
+  return ColorFromFraction(k, count);
+}
+
+bool AtTopSpeed(int i) { return static_cast<double>(Rpm(i)) == xEqTopSpeed; }
+
+}  // namespace
+
+void FreeEqTestPlots() {
+  DeletePlot(pEqTestDataPlot);
+  DeletePlot(pEqTestResidualPlot);
+  DeletePlot(pEqTestInsetPlot);
+  gCurves.clear();
+  gViews.clear();
+}
+
+void MakeEqTestPlots() {
+  FreeEqTestPlots();
+  pEqTestDataPlot = new CWINPlot();
+  pEqTestDataPlot->SetPlotRect(nDataPlotTop, nPlotLeft, nDataPlotBottom, nPlotRight);
+  pEqTestDataPlot->SetYLabel("rmsd difference");
+  pEqTestDataPlot->SetXLabel("time difference to last scan in series (hours)");
+  pEqTestDataPlot->ToggleConnectPoints();
+  pEqTestResidualPlot = new CWINPlot();
+  pEqTestResidualPlot->SetPlotRect(nResidPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
+  pEqTestResidualPlot->SetYLabel("difference last 2 scans");
+  pEqTestResidualPlot->SetXLabel("radius (cm)");
+  pEqTestInsetPlot = new CWINPlot();
+  pEqTestInsetPlot->SetPlotRect(60, 650, 300, 965);
+  pEqTestInsetPlot->SetYLabel("relative signal of last scan");
+  pEqTestInsetPlot->SetXLabel("radius");
+  pEqTestInsetPlot->ToggleConnectPoints();
+  pEqTestInsetPlot->HideTickLabels();
+  pEqTestInsetPlot->SetBackgroundBox(false);
+}
+
+void ShowEqTestCurves() {
+  if (!pEqTestDataPlot || !pEqTestResidualPlot || !pEqTestInsetPlot) return;
+  pEqTestDataPlot->RemoveAllCurves();
+  pEqTestResidualPlot->RemoveAllCurves();
+  pEqTestInsetPlot->RemoveAllCurves();
+  gCurves.clear();
+  gViews.clear();
+  const std::uint8_t colorsFromTime = bScanColorFromTime;
+  bScanColorFromTime = 0;
+  int shown = 0, shownTop = 0;
+  for (int i = 1; i <= nEqSeries && i <= nEqTestResults; ++i) {
+    if (!EqSeriesShown(i)) continue;
+    ++shown;
+    if (AtTopSpeed(i)) ++shownTop;
+  }
+  int k = 0, kTop = 0;
+  char legend[160];
+  for (int i = 1; i <= nEqSeries && i <= nEqTestResults; ++i) {
+    if (!EqSeriesShown(i)) continue;
+    EqSeriesResult& r = aEqTestResults[i];
+    ++k;
+    const bool current = pbEqSeriesCurrentSpeed[i] != 0;
+    pEqTestDataPlot->AddCurve(CurveOver(r.dtHours, r.rmsd));
+    const int c = pEqTestDataPlot->nCurves - 1;
+    std::snprintf(legend, sizeof legend, "cell %d, %.0f nm, %d krpm (>= %s)", Cell(i), Wavelength(i), Krpm(i),
+                  ppScanFileName[ppEqSeriesScans[i][1]]);
+    pEqTestDataPlot->SetLegendText(c, legend);
+    pEqTestDataPlot->SetCurveStyle(c, current ? 6 : -1);
+    pEqTestDataPlot->SetCurveColor(c, SeriesColor(i, k, shown));
+    if (!AtTopSpeed(i)) continue;
+    ++kTop;
+    const COLORREF colour = SeriesColor(i, kTop, shownTop);
+    pEqTestResidualPlot->AddCurve(CurveOver(r.pairRadius, r.pairDiff));
+    const int cr = pEqTestResidualPlot->nCurves - 1;
+    std::snprintf(legend, sizeof legend, "c%d-%.0fnm-%.0dk: rmsd=%.4f", Cell(i), Wavelength(i), Krpm(i),
+                  pEqSeriesLastPairRmsd[i]);
+    pEqTestResidualPlot->SetLegendText(cr, legend);
+    pEqTestResidualPlot->SetCurveStyle(cr, current ? 12 : -1);
+    pEqTestResidualPlot->SetCurveColor(cr, colour);
+    pEqTestInsetPlot->AddCurve(CurveOver(r.shapeX, r.shapeY));
+    const int ci = pEqTestInsetPlot->nCurves - 1;
+    pEqTestInsetPlot->SetCurveStyle(ci, current ? 12 : -1);
+    pEqTestInsetPlot->SetCurveColor(ci, colour);
+  }
+  bScanColorFromTime = colorsFromTime;
+  pEqTestDataPlot->ShowLegend();
+  pEqTestResidualPlot->ShowLegend();
+  if (nZoomLevel > 0)
+    pEqTestDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
+                              pZoomYMax[nZoomLevel]);
+  else
+    pEqTestDataPlot->FullScale();
+  pEqTestResidualPlot->FullScale();
+  pEqTestDataPlot->MakeMetaFile();
+  pEqTestResidualPlot->MakeMetaFile();
+}
+
+platform::Metafile* RenderEqTestInset() {
+  if (!pEqTestInsetPlot) return nullptr;
+  pEqTestInsetPlot->FullScale();
+  pEqTestInsetPlot->MakeMetaFile();
+  return pEqTestInsetPlot->hMetaFile;
+}
+
+platform::Metafile* GetEqTestPlotMetaFile() { return RenderEqTestInset(); }
+
+namespace {
+
+// A side plot over both panes of the n points (pSideX1, pSideY[1]), already filled.
+void MakeOneCurveSidePlot(int n, const char* xTitle, const char* yTitle) {
+  pSideVecX1 = new CVector();
+  pSideVecX1->AttachFrom(pSideX1, static_cast<std::uint32_t>(n), 1);
+  pSideVecY[1] = new CVector();
+  pSideVecY[1]->AttachFrom(pSideY[1], static_cast<std::uint32_t>(n), 1);
+  pSideCurve[1] = new CCurve(pSideVecX1, pSideVecY[1]);
+  pSidePlot = new CWINPlot();
+  pSidePlot->SetPlotRect(nDataPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
+  pSidePlot->SetXLabel(xTitle);
+  pSidePlot->SetYLabel(yTitle);
+  pSidePlot->AddCurve(pSideCurve[1]);
+}
+
+void AllocSidePoints(int n) {
+  nSidePoints = n;
+  pSideX1 = vector(1, n);
+  pSideY[1] = vector(1, n);
+}
+
+}  // namespace
+
+void ShowEqScanSidePlot(int scan, int first, int last) {
+  FreeSidePlot();
+  if (scan < 1 || scan > nScans) return;
+  const int n = pnScanPoints[scan];
+  first = std::max(1, std::min(first, n));
+  last = std::max(1, std::min(last, n));
+  if (first > last) std::swap(first, last);
+  const std::vector<float> v = EqScanValues(scan);
+  AllocSidePoints(last - first + 1);
+  for (int p = first; p <= last; ++p) {
+    pSideX1[p - first + 1] = ppScanRadius[scan][p];
+    pSideY[1][p - first + 1] = v[p];
+  }
+  MakeOneCurveSidePlot(last - first + 1, "radius", "signal");
+  pSidePlot->SetCurveStyle(0, -1);
+  pSidePlot->SetCurveColor(0, RGB(0, 0, 0));
+}
+
+void ShowEqRmsdSidePlot(const std::vector<float>& times, const std::vector<float>& rmsd, int n) {
+  FreeSidePlot();
+  if (n < 1) return;
+  AllocSidePoints(n);
+  for (int k = 1; k <= n; ++k) {
+    pSideX1[k] = times[k];
+    pSideY[1][k] = rmsd[k];
+  }
+  MakeOneCurveSidePlot(n, "elapsed time (sec)", "rmsd difference");
+  pSidePlot->SetCurveStyle(0, 6);
+  pSidePlot->ToggleConnectPoints();
+  pSidePlot->nMarkerSize = 10;
+  nMarkSize = 15;
+}
