@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
 #include "tests/scandata/scan_set_builder.h"
+#include "tests/testkit/core.h"
 
 namespace {
 
@@ -244,6 +247,28 @@ TEST_F(EqSeries, ResultsOfOneSeries) {
   // A count that does not match the results is refused.
   AllocEqTestResults(nEqSeries + 1);
   EXPECT_EQ(ComputeEqTestResults(), 1);
+  FreeEqTestResults();
+}
+
+TEST_F(EqSeries, TimeCoursesAreSavedPerShownSeriesByItsNumber) {
+  // Series 1 (10 000 rpm) has one scan, series 2 (20 000 rpm) three: only "_2" is written, one line
+  // per earlier scan.
+  Install({{"00001.RA1", 1, 280, 10000, 3600},
+           {"00002.RA1", 1, 280, 20000, 7200},
+           {"00003.RA1", 1, 280, 20000, 10800, 0.1f},
+           {"00004.RA1", 1, 280, 20000, 14400}});
+  BuildEqTestSeries();
+  ASSERT_EQ(nEqSeries, 2);
+  AllocEqTestResults(nEqSeries);
+  ASSERT_EQ(ComputeEqTestResults(), 0);
+  EXPECT_FALSE(EqSeriesShown(1));
+  EXPECT_EQ(aEqTestResults[1].rmsd.size(), 1u) << "no curve for one scan";
+  testkit::TempFolder folder;
+  ASSERT_EQ(SaveEqTestTimeCourses(folder.file("approach_to_eq_test.txt")), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("approach_to_eq_test_1.txt")));
+  const std::string text = testkit::ReadFile(folder.file("approach_to_eq_test_2.txt"));
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "2.000000 -2.000000 0.000000\n");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
   FreeEqTestResults();
 }
 
