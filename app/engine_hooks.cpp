@@ -19,11 +19,10 @@
 #include "distrib/globals.h"
 #include "distrib/step_boundary.h"
 #include "distrib/time_dependent_sm.h"
-#include "equilibrium/engine_entries.h"
 #include "equilibrium/globals.h"
+#include "equilibrium/mode_exits.h"
 #include "equilibrium/sed_eq_profiles.h"
 #include "equilibrium/time_to_eq_optimizer.h"
-#include "equilibrium/mode_exits.h"
 #include "fit/engine_entries.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/fit_info.h"
@@ -357,7 +356,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.continuousFitInfo = SetContinuousFitInfoRows(ComposeContinuousFitInfoRows);
   previous.plotTimeDep = pfnPlotTimeDependentSM;
   previous.optimizerPlot = SetOptimizerPlotDisplay(ProgramOptimizerPlotDisplay(window));
-  previous.eqTest = pfnTestEquilibriumApproach;
+  previous.eqTest = pfnEqTestWindowPass;
   previous.eqTestExit = pfnLeaveEqTestDisplay;
   if (!gPrevious) gPrevious = std::move(previous);
 
@@ -377,9 +376,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   pfnPlotTimeDependentSM = PlotTimeDependentSM;
   // Stateless, so it may outlive the window (tests put recorders in its place and back).
   if (!pfnWriteXpFile) pfnWriteXpFile = [](const std::string& path) { return WriteXpFile(nullptr, path); };
-  // Tests may have put a recorder in the entry's place.
-  if (!pfnTestEquilibriumApproach)
-    pfnTestEquilibriumApproach = [&window] { TestEquilibriumApproach(window); };
+  pfnEqTestWindowPass = [&window] { TestEquilibriumApproach(window); };
   pfnLeaveEqTestDisplay = [&window] { ShowPanesAfterEqTest(window); };
 }
 
@@ -408,7 +405,7 @@ void RemoveEngineHooks() {
   pfnPlotTimeDependentSM = std::move(p.plotTimeDep);
   SetOptimizerPlotDisplay(std::move(p.optimizerPlot));
   FreeOptimizerProgressPlot();
-  pfnTestEquilibriumApproach = std::move(p.eqTest);
+  pfnEqTestWindowPass = std::move(p.eqTest);
   pfnLeaveEqTestDisplay = std::move(p.eqTestExit);
   gPrevious.reset();
 }

@@ -1,8 +1,13 @@
 #include "equilibrium/engine_entries.h"
 
 #include "equilibrium/equilibrium_analysis.h"
+#include "equilibrium/mode_exits.h"
 
 // Filled as the engines are built.
-std::function<void()> pfnTestEquilibriumApproach;
+
+// The test's pass asks questions and draws, so its body is the window's (pfnEqTestWindowPass).
+std::function<void()> pfnTestEquilibriumApproach = [] {
+  if (pfnEqTestWindowPass) pfnEqTestWindowPass();
+};
 std::function<void()> pfnRunEquilibriumAnalysis = [] { RunEquilibriumAnalysis(); };
 std::function<void()> pfnFitEquilibriumAnalysis = [] { FitEquilibriumAnalysis(); };

@@ -6,6 +6,7 @@
 #include "equilibrium/globals.h"
 
 std::function<void()> pfnLeaveEqTestDisplay;
+std::function<void()> pfnEqTestWindowPass;
 
 void LeaveEqTestMode() {
   if (!bApproachToEqTest && !bEqTestPlotsMade) return;

@@ -18,6 +18,9 @@
 void LeaveEqTestMode();
 // The display side of leaving the test, installed by the window; null: nothing to show.
 extern std::function<void()> pfnLeaveEqTestDisplay;
+// One pass of the test with its questions and plots, installed by the window; the entry
+// pfnTestEquilibriumApproach (equilibrium/engine_entries.h) calls it.  Null: the pass does nothing.
+extern std::function<void()> pfnEqTestWindowPass;
 // Leaves the single-data-set M* screen: bMStarScreen and both basis picks (bMStarPickBasis,
 // bMStarPickBasisAr) are cleared; bMStarData and the results stay.
 void LeaveMStarSingle();

@@ -479,18 +479,22 @@ TEST_F(RawDataCommands, NoiseIsTakenOutOfAnEquilibriumScanFileChosenByTheUser) {
   EXPECT_EQ(Asked().size(), 1u);
 }
 
-TEST_F(RawDataCommands, CommandsWhoseComputationIsNotBuiltAskTheirQuestionsAndSaySo) {
+TEST_F(RawDataCommands, SortingAndBufferMismatchAskTheirQuestions) {
   Scans();
   xRadialResolution = 0.001f;
   program.dialogs.answerFiles(Folder(), {"eq.ra1"}).answerMessage(platform::IDYES);
   for (const char* v : {"1.003", "0.73", "1", "1", "0"}) program.dialogs.answerPrompt(std::string(v));
+  // The sorting itself then shows the one series of the scans; declined, it writes nothing.
+  program.dialogs.answerMessage(platform::IDNO);
   Send(CM_SORT_EQ_DATA_TO_DISK);
   const auto asked = Asked();
   ASSERT_EQ(asked.size(), 8u);
   EXPECT_EQ(asked[0], "[select filename for sorted eq data] eq.ra1");
   EXPECT_EQ(asked[1], ": make xp files?");
   EXPECT_EQ(Prompts().at(0)[1], "make Dravnik xp file");
-  EXPECT_EQ(asked[7], "Sort SE data: sorting equilibrium data to disk is not available yet");
+  EXPECT_EQ(asked[7], "EQ Test: was equilibrium attained at 0 nm and 50000 rpm?");
+  for (const auto& e : fs::directory_iterator(data.path()))
+    EXPECT_NE(e.path().filename().string().rfind("eq", 0), 0u) << e.path();
 
   // A coarse resolution ends the command after its question.
   program.dialogs.clear();
