@@ -108,7 +108,6 @@ std::uint8_t bBufferSedCorrection = 0;
 std::uint8_t bBufMeniscusDiff = 0;
 double xBufMeniscusDiff = 0.1;
 double xBufSignal = 30;
-std::uint8_t bFitBufferSignal = 1;
 std::uint8_t bBufSignalPositive = 1;
 std::uint8_t bBufSignalNegative = 0;
 double xBufSignalSign = 1;
@@ -122,7 +121,8 @@ double xBufRefD = 200;
 double xBufRefMb = 100;
 double xBufRefS = 0.1;
 std::uint8_t bBufDataNoteShown = 0;
-std::uint8_t pbBufFit[7] = {};
+std::uint8_t pbBufFit[7] = {0, 0, 1, 0, 0, 0, 0};
+std::uint8_t& bFitBufferSignal = pbBufFit[2];
 
 std::uint8_t bCompressibleSolvent = 1;
 double xCompressibility = 0.0004591;

@@ -235,7 +235,6 @@ extern std::uint8_t bBufferSedCorrection;  // 0: the correction is on
 extern std::uint8_t bBufMeniscusDiff;      // 0: the menisci of the two sectors differ
 extern double xBufMeniscusDiff;            // 0.1 cm: meniscus of the sample minus the reference
 extern double xBufSignal;                  // 30: loading signal of the buffer component
-extern std::uint8_t bFitBufferSignal;      // 1: the buffer signal is solved as a linear amplitude
 // The sign of the entered buffer signal: its excess lies in the sample sector (positive) or in
 // the reference sector (negative); xBufSignal keeps the magnitude.
 extern std::uint8_t bBufSignalPositive;       // 1
@@ -256,5 +255,8 @@ extern double xBufRefS;              // 0.1
 // The note that the correction is meant for interference data was shown in this program run.
 extern std::uint8_t bBufDataNoteShown;  // 0
 // Floating flags of the buffer parameters [0..6]: molar mass, s, signal, meniscus difference,
-// concentration ratio, reference molar mass, reference s (all 0).
+// concentration ratio, reference molar mass, reference s (0, 0, 1, 0, 0, 0, 0).
 extern std::uint8_t pbBufFit[7];
+// The buffer signal floats: solved as a linear amplitude in a distribution.  The signal's flag,
+// pbBufFit[2], under the name the distributions use.
+extern std::uint8_t& bFitBufferSignal;
