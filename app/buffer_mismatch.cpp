@@ -1,6 +1,7 @@
 #include "app/buffer_mismatch.h"
 
 #include "app/txla_window.h"
+#include "distrib/buffer_signal_routing.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
@@ -80,4 +81,8 @@ void ApplyBufferFitFlags() {
   SetLinearFitOptions();
   CopyParamsToFitVector();
   AllocSystematicNoiseArrays();
+}
+
+void RunBufferGradient(TXLAWindow& w) {
+  if (CheckBufferSedCompatibility(w)) SimulateBufferSignal();
 }

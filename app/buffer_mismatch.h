@@ -6,7 +6,10 @@
 //
 // GUI thread only.
 
+#include "platform/core/param_dialog.h"
+
 class TXLAWindow;
+struct BufferSedTransferBuffer;
 
 // True when the current model allows the correction: then, outside interference data, the note
 // that the model is meant for them (once per program run); in the discrete family component 4
@@ -20,3 +23,13 @@ void SwitchOffBufferSedimentation(TXLAWindow& window);
 // In the discrete family: with NNLS amplitudes every included component 1-3 floated, component 4's
 // concentration by pbBufFit[2]; then the linear options, the fit vector and the noise arrays.
 void ApplyBufferFitFlags();
+
+// The buffer's signal of the current parameters (distrib/buffer_signal_routing.h), when the model
+// still allows the correction.
+void RunBufferGradient(TXLAWindow& window);
+
+// The dialog "Buffer Mismatch" over the buffer: resource 575 in M-and-s mode, else 572; an entry
+// that is not a number (D or Mb: not a number >= 0) shows "Invalid Entry" ("Input Error").
+platform::ParamDialog BufferSedBox(BufferSedTransferBuffer& buffer);
+// The buffer filled from the parameters, as the command opens the dialog.
+void FillBufferSedDialog(BufferSedTransferBuffer& buffer);

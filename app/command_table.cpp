@@ -22,6 +22,8 @@ void TXLAWindow::BindCommands() {
   BindDravnikExport(*this);
   BindOptionsMenu(*this);
   BindFittingOptions(*this);
+  BindBufferMismatchCommand(*this);
+  BindInhomogeneousSolventCommand(*this);
   BindSerialFits(*this);
   BindSizeDistributionOptions(*this);
   BindPriorCommands(*this);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/buffer_mismatch.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/equilibrium_series.h"
 #include "app/continuous_fit_info.h"
@@ -213,8 +214,10 @@ EvaluationHooks ProgramEvaluationHooks(TXLAWindow& w) {
 
 // ---- The global path of the discrete evaluation: the kernels of the libraries above it ---------
 
-GlobalSolverEntries ProgramGlobalSolverEntries() {
+GlobalSolverEntries ProgramGlobalSolverEntries(TXLAWindow& w) {
   GlobalSolverEntries entries = LowerLibraryGlobalSolverEntries();
+  // The buffer's signal, for a model that still allows the correction.
+  entries.simulateBufferGradient = [&w] { RunBufferGradient(w); };
   entries.calculateStepBoundary = [](float c0, double t, const float* r, float* out, int n) {
     xStepBoundaryRate = xSOmega2;
     CalculateStepBoundary(c0, t, r, out, n);
@@ -352,7 +355,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.scanLoad = SetScanLoadHooks(ProgramScanLoadHooks(window));
   previous.evaluation = SetEvaluationHooks(ProgramEvaluationHooks(window));
   previous.distributionDisplay = SetDistributionDisplay(ProgramDistributionDisplay(window));
-  previous.globalSolvers = SetGlobalSolverEntries(ProgramGlobalSolverEntries());
+  previous.globalSolvers = SetGlobalSolverEntries(ProgramGlobalSolverEntries(window));
   previous.continuousFitInfo = SetContinuousFitInfoRows(ComposeContinuousFitInfoRows);
   previous.plotTimeDep = pfnPlotTimeDependentSM;
   previous.optimizerPlot = SetOptimizerPlotDisplay(ProgramOptimizerPlotDisplay(window));

@@ -29,10 +29,6 @@ void Refuse(const char* text) { ErrorBox(text, 0); }
 // The checks that need no array: limits and counts that admit a grid, and the solvers the model
 // needs.  Reports and returns false when the set-up cannot go on.
 bool GridRequestValid() {
-  if (bBufferSedCorrection) {
-    Refuse("the buffer mismatch correction is not available in this version of the distributions");
-    return false;
-  }
   // The c(s) model with a non-ideal discrete component refuses it with its own message at its kernels.
   if (bInhomogeneousSolvent && !bCompressibleSolvent && !bCsPlusNonidealDiscrete) {
     Refuse("distributions in a solvent with a sedimenting co-solute are not available in this version");

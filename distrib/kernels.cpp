@@ -4,6 +4,8 @@
 
 #include "distrib/globals.h"
 #include "fit/detection_transforms.h"
+#include "fit/evaluation_steps.h"
+#include "fit/global_solver_entries.h"
 #include "fit/globals.h"
 #include "fit/solver_object_setup.h"
 #include "lamm/globals.h"
@@ -88,6 +90,12 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar) {
     if (!failed[i]) continue;
     for (int j = 1; j <= nScans; ++j)
       for (int r = 0; r <= nGridPoints; ++r) ppMCDKernel[i][j][r] = 0;
+  }
+  // The buffer mismatch: grid point 1 is the buffer, its kernel the buffer's signal.
+  if (bBufferSedCorrection && code == 0) {
+    nCurrentKernel = 1;
+    if (bFitBufferSignal) xBufSignal = 1.0;
+    RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
   }
   WriteDebugLog(" --> OUT");
   return code;

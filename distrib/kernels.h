@@ -16,7 +16,9 @@
 // common grid.  Returns 0, or the Solve code of a species that failed (CLRunMTList has reported
 // it): the kernel rows of every failed species are then set to zero.  A failure or a key press
 // stops the workers and leaves bStopRequest set for the caller.  Returns -1 without computing
-// when the block, the scans or the grid do not fit N.
+// when the block, the scans or the grid do not fit N.  With the buffer mismatch grid point 1 is the
+// buffer: after the list its kernel becomes the buffer's signal (the evaluation's buffer routine,
+// fit/global_solver_entries.h), of unit loading when its signal is solved as an amplitude.
 int RunSVContiSedList(int N, double* s, double* D, double* vbar);
 
 // Interpolates a simulated profile r[1..count] (cm), c[1..count] of scan `scan` (file order)

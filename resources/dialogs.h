@@ -17,3 +17,14 @@ const platform::DialogResource& Dialog916();
 // location, width, amplitude), the prior's switches and sources, and the prior file's name, shown
 // only.
 const platform::DialogResource& Dialog776();
+
+// 572 (D and s) and 575 (Mb and s) "Buffer Mismatch" (TBufferSedBox): the buffer-mismatch switch,
+// the sample side's buffer, the meniscus mismatch and relative concentration, and a different
+// reference buffer, each value beside its float check box; the two excess-signal boxes are hidden.
+const platform::DialogResource& Dialog572();
+const platform::DialogResource& Dialog575();
+
+// 866 "Inhomogeneous Solvent" (TMCDDensgradParamsBox): the model switch and vbar, the compressible
+// solvent, the sedimenting co-solute with its three laws, the co-solute grid and output, and the
+// four load requests.
+const platform::DialogResource& Dialog866();

@@ -25,6 +25,8 @@ void BindDataSaves(TXLAWindow& window);            // Data: saving fits, noise, 
 void BindDravnikExport(TXLAWindow& window);        // Data: Export Data to Dravnik (dravnik_export.cpp)
 void BindOptionsMenu(TXLAWindow& window);          // Options: its own items (options_menu.cpp)
 void BindFittingOptions(TXLAWindow& window);       // Options > Fitting Options (fitting_options.cpp)
+void BindBufferMismatchCommand(TXLAWindow& window);        // 552 (buffer_mismatch_command.cpp)
+void BindInhomogeneousSolventCommand(TXLAWindow& window);  // 542 (inhomogeneous_solvent_command.cpp)
 // Options > Fitting Options and Fluorescence Tools: the serialized fits (serial_fits.cpp).
 void BindSerialFits(TXLAWindow& window);
 void BindSizeDistributionOptions(TXLAWindow& window);  // Options > Size-Distribution Options

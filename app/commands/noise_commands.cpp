@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/buffer_mismatch.h"
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
 #include "app/txla_window.h"
@@ -26,6 +27,7 @@
 #include "scandata/globals.h"
 #include "scandata/noise_subtraction.h"
 #include "scandata/path_parts.h"
+#include "scandata/radial_grid.h"
 
 namespace {
 
@@ -88,15 +90,27 @@ void CmRestoreOriginalTINoise(TXLAWindow& w) {
   w.Invalidate(true);
 }
 
-// The buffer-mismatch simulation that subtracts the mismatch joins with the buffer-sedimentation
-// model; until then the command says so after its notice and changes nothing.
+// The current estimate of the buffer mismatch comes off the scans; the correction is then off,
+// since the data no longer hold it.
 void CmSubtractBufferMismatch(TXLAWindow& w) {
   if (nScans <= 0 || !bBufferSedCorrection) return;
-  TXLAWindow::PromptScope prompts(w);
-  Notice(kNoticeMismatch);
-  platform::MessageBox("SUBTRACT BUFFER MISMATCH",
-                       "the simulation of the buffer mismatch is not available yet",
-                       platform::Icon::Information, platform::Buttons::OK, true);
+  {
+    TXLAWindow::PromptScope prompts(w);
+    Notice(kNoticeMismatch);
+  }
+  bSubtractBufferMismatch = 1;
+  {
+    TXLAWindow::PromptScope prompts(w);
+    platform::WaitCursor wait;
+    RunBufferGradient(w);
+  }
+  bSubtractBufferMismatch = 0;
+  bBufferSedCorrection = 0;
+  SwitchOffBufferSedimentation(w);
+  BuildCommonRadialGrid();
+  RefreshGridMeans();
+  CmDataRange(w);
+  w.Invalidate(true);
 }
 
 void CmSubtractNoiseFromEqData(TXLAWindow& w) {

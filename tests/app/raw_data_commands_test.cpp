@@ -504,16 +504,16 @@ TEST_F(RawDataCommands, SortingAndBufferMismatchAskTheirQuestions) {
   EXPECT_EQ(Asked(),
             std::vector<std::string>{"sort EQ data: resolution is limiting data points - continue?"});
 
-  // The buffer mismatch: only with the correction on; the notice, then the refusal.
+  // The buffer mismatch: only with the correction on; the notice, then the subtraction, after which
+  // the correction is off (the subtraction itself: tests/distrib/buffer_signal_routing_test.cpp).
   program.dialogs.clear();
   Send(CM_SUBTRACT_BUFFER_MISMATCH);
   EXPECT_TRUE(program.dialogs.asked().empty());
   bBufferSedCorrection = 1;
   Send(CM_SUBTRACT_BUFFER_MISMATCH);
-  ASSERT_EQ(Asked().size(), 2u);
+  ASSERT_GE(Asked().size(), 1u);
   EXPECT_EQ(program.dialogs.asked()[0].caption, "ATTENTION");
-  EXPECT_EQ(Asked()[1],
-            "SUBTRACT BUFFER MISMATCH: the simulation of the buffer mismatch is not available yet");
+  EXPECT_EQ(bBufferSedCorrection, 0);
 }
 
 TEST_F(RawDataCommands, SixChannelCutAsksItsTwoRadiiAndCancelKeepsTheDefaults) {

@@ -311,14 +311,6 @@ const Refusal kRefusals[] = {
        bLsGStar = 1;
      },
      "", "this distribution is not available for equilibrium data"},
-    // A fixed buffer signal without TI and RI noise would leave the normal equations unbuilt: the
-    // buffer mismatch is refused by the grid set-up before anything is solved.
-    {"FixedBufferSignalWithoutTIAndRI",
-     [] {
-       bBufferSedCorrection = 1;
-       bFitBufferSignal = 0;
-     },
-     "Error", "the buffer mismatch correction is not available in this version of the distributions"},
 };
 
 class ContiRunRefusal : public distribtest::DistribTest, public ::testing::WithParamInterface<Refusal> {};

@@ -1,0 +1,185 @@
+// Command 552 "Corrections for &Buffer Sedimentation" (Options > Fitting Options, Ctrl+B): the
+// buffer-mismatch correction switched on or off in the dialog "Buffer Mismatch" (resources 572 for D
+// and s, 575 for Mb and s), its parameters, float flags and the check of the model
+// (app/buffer_mismatch.h).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/buffer_mismatch.h"
+#include "app/commands/command_modules.h"
+#include "app/dialog_transfers.h"
+#include "app/txla_window.h"
+#include "distrib/globals.h"
+#include "fit/globals.h"
+#include "lammsystems/buffer_sed_transfer.h"
+#include "lammsystems/globals.h"
+#include "numerics/globals.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/param_dialog.h"
+#include "platform/core/prompts.h"
+#include "platform/core/sound_cues.h"
+#include "resources/command_ids.h"
+#include "resources/dialogs.h"
+#include "scandata/globals.h"
+
+namespace {
+
+double Number(const char* text) {
+  double v = 0;
+  return ReadLeadingNumber(text, &v) ? v : 0.0;
+}
+
+void Format(char (&field)[kBufferSedEditSize], const char* format, double value) {
+  std::snprintf(field, sizeof field, format, value);
+}
+
+std::uint32_t State(bool set) { return set ? 1u : 0u; }
+
+const platform::BindingTable<BufferSedTransferBuffer>& BufferSedBindings() {
+  using B = BufferSedTransferBuffer;
+  using platform::StateField;
+  using platform::TextField;
+  static const platform::BindingTable<B> table{{
+      StateField(553, &B::st553),
+      StateField(554, &B::st554),
+      StateField(555, &B::st555),
+      TextField(556, &B::sz556, IsNonNegativeNumber),
+      StateField(557, &B::st557),
+      TextField(558, &B::sz558, IsNumber),
+      StateField(559, &B::st559),
+      TextField(560, &B::sz560, IsNumber),
+      StateField(561, &B::st561),
+      StateField(562, &B::st562),
+      TextField(563, &B::sz563, IsNumber),
+      StateField(564, &B::st564),
+      TextField(565, &B::sz565, IsNumber),
+      StateField(566, &B::st566),
+      StateField(567, &B::st567),
+      TextField(568, &B::sz568, IsNonNegativeNumber),
+      StateField(569, &B::st569),
+      TextField(570, &B::sz570, IsNumber),
+      StateField(571, &B::st571),
+  }};
+  return table;
+}
+
+void FillBufferSedTransfer(BufferSedTransferBuffer& b) {
+  const bool massAndS = bFitMAndS != 0;
+  b.st553 = State(bBufferSedCorrection);
+  Format(b.sz556, "%.3f ", massAndS ? xBufMb : xBufD);
+  b.st557 = State(pbBufFit[0]);
+  Format(b.sz558, "%.4f ", xBufS);
+  b.st559 = State(pbBufFit[1]);
+  Format(b.sz560, "%.3f ", bBufSignalPositive ? xBufSignal : -xBufSignal);
+  b.st561 = State(pbBufFit[2]);
+  b.st562 = State(bBufMeniscusDiff);
+  Format(b.sz563, "%.4f ", xBufMeniscusDiff);
+  b.st564 = State(pbBufFit[3]);
+  Format(b.sz565, "%.3f ", xBufConcRatio);
+  b.st566 = State(pbBufFit[4]);
+  b.st567 = State(bBufRefDiffers);
+  Format(b.sz568, "%.3f ", massAndS ? xBufRefMb : xBufRefD);
+  b.st569 = State(pbBufFit[5]);
+  Format(b.sz570, "%.4f ", xBufRefS);
+  b.st571 = State(pbBufFit[6]);
+}
+
+// D (1e-7 cm^2/s) of a buffer given by s and Mb; an Mb below the simulation's 10 g/mol is taken as
+// 10, so that an Mb of 0 gives the D the simulation will use, not a division by 0.
+double DFromBuoyantMass(double s, double Mb) { return std::fabs(s) * 1e-6 * RT / std::max(std::fabs(Mb), 10.0); }
+
+void ReadBufferSedTransfer(const BufferSedTransferBuffer& b) {
+  const bool massAndS = bFitMAndS != 0;
+  bBufferSedCorrection = b.st553 ? 1 : 0;
+  if (massAndS)
+    xBufMb = Number(b.sz556);
+  else
+    xBufD = std::fabs(Number(b.sz556));
+  pbBufFit[0] = b.st557 ? 1 : 0;
+  xBufS = Number(b.sz558);
+  pbBufFit[1] = b.st559 ? 1 : 0;
+  const double signal = Number(b.sz560);
+  const bool sample = signal >= 0;
+  bBufSignalPositive = sample ? 1 : 0;
+  bBufSignalNegative = sample ? 0 : 1;
+  xBufSignalSign = sample ? 1 : -1;
+  xBufSignal = std::fabs(signal);
+  pbBufFit[2] = b.st561 ? 1 : 0;
+  bBufMeniscusDiff = b.st562 ? 1 : 0;
+  xBufMeniscusDiff = Number(b.sz563);
+  pbBufFit[3] = b.st564 ? 1 : 0;
+  xBufConcRatio = Number(b.sz565);
+  pbBufFit[4] = b.st566 ? 1 : 0;
+  bBufRefDiffers = b.st567 ? 1 : 0;
+  if (massAndS)
+    xBufRefMb = Number(b.sz568);
+  else
+    xBufRefD = std::fabs(Number(b.sz568));
+  pbBufFit[5] = b.st569 ? 1 : 0;
+  xBufRefS = Number(b.sz570);
+  pbBufFit[6] = b.st571 ? 1 : 0;
+  if (!bBufMeniscusDiff) pbBufFit[3] = pbBufFit[4] = 0;
+  if (!bBufRefDiffers) pbBufFit[5] = pbBufFit[6] = 0;
+  if (nScans == 0) {
+    RT = 2.436002e10f;
+    platform::MessageBox("", "assuming t = 20 'C", platform::Icon::None, platform::Buttons::OK, false);
+  }
+  if (massAndS) {
+    xBufD = DFromBuoyantMass(xBufS, xBufMb);
+    xBufRefD = DFromBuoyantMass(xBufRefS, xBufRefMb);
+    if ((xBufS < 0) != (xBufMb < 0) && xBufS != 0 && xBufMb != 0) xBufS = -xBufS;
+  } else {
+    xBufMb = xBufD > 0 ? 1e-6 * xBufS * RT / xBufD : 0;
+    xBufRefMb = xBufRefD > 0 ? 1e-6 * xBufRefS * RT / xBufRefD : 0;
+  }
+  if (bContinuousModel && !pbBufFit[2] && !(blocalFitTimeIndepNoise && blocalFitRINoise)) {
+    platform::MessageBox("Attention", "fixed buffer concentration in c(s) only implemented with TI and RI noise - floating c now",
+                         platform::Icon::None, platform::Buttons::OK, true);
+    pbBufFit[2] = 1;
+  }
+}
+
+// Fills, runs and on OK reads back the dialog.
+void RunBufferSedDialog(TXLAWindow& w) {
+  BufferSedTransferBuffer& b = w.Transfers().BufferSedTransfer;
+  FillBufferSedTransfer(b);
+  platform::ParamDialog d = BufferSedBox(b);
+  if (platform::dialogs().paramDialog(d) != platform::IDOK) return;
+  ReadBufferSedTransfer(b);
+}
+
+void CmBufferSedimentation(TXLAWindow& w) {
+  TXLAWindow::PromptScope prompts(w);
+  if (bCsff0 || bCsff0PlusDiscrete) {
+    PlayInfoSound();
+    platform::MessageBox("ERROR", "c(s,ff0) model does not work in buffer mismatch mode", platform::Icon::None,
+                         platform::Buttons::OK, true);
+    return;
+  }
+  const bool wasOn = bBufferSedCorrection != 0;
+  const std::uint8_t signalFloated = pbBufFit[2], meniscusDiff = bBufMeniscusDiff;
+  RunBufferSedDialog(w);
+  const bool switchedOn = bBufferSedCorrection && !wasOn;
+  if (switchedOn && !CheckBufferSedCompatibility(w)) bBufferSedCorrection = 0;
+  if (pbBufFit[2] != signalFloated || (bBufferSedCorrection && !wasOn)) ApplyBufferFitFlags();
+  if (!bBufferSedCorrection && wasOn) SwitchOffBufferSedimentation(w);
+  w.CheckMenuItem(CM_BUFFER_SEDIMENTATION, bBufferSedCorrection != 0);
+  if (bBufferSedCorrection && bBufMeniscusDiff != meniscusDiff) CmFullRange(w);
+}
+
+}  // namespace
+
+void FillBufferSedDialog(BufferSedTransferBuffer& b) { FillBufferSedTransfer(b); }
+
+platform::ParamDialog BufferSedBox(BufferSedTransferBuffer& b) {
+  platform::ParamDialog d;
+  platform::BuildParamDialog(bFitMAndS ? Dialog575() : Dialog572(), BufferSedBindings(), b, &d);
+  d.invalidCaption = "Input Error";
+  d.invalidSound = [] { PlayInfoSound(); };
+  return d;
+}
+
+void BindBufferMismatchCommand(TXLAWindow& w) { w.BindHandler(CM_BUFFER_SEDIMENTATION, CmBufferSedimentation); }

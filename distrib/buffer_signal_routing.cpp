@@ -1,0 +1,56 @@
+#include "distrib/buffer_signal_routing.h"
+
+#include <vector>
+
+#include "distrib/globals.h"
+#include "distrib/kernels.h"
+#include "fit/evaluation_steps.h"
+#include "fit/globals.h"
+#include "lammsystems/buffer_gradient.h"
+#include "lammsystems/globals.h"
+#include "numerics/interpolation.h"
+#include "scandata/globals.h"
+
+namespace {
+
+// The profile on scan `scan`'s radii.
+std::vector<float> OnScanRadii(int scan, const double* r, const double* out, int n) {
+  const int m = pnScanPoints[scan];
+  std::vector<float> row(static_cast<size_t>(m) + 1, 0.0f);
+  InterpolateCurveFD(m, ppScanRadius[scan], row.data(), n, r, out);
+  return row;
+}
+
+}  // namespace
+
+void RouteBufferProfile(int scan, const double* r, const double* out, int n, bool referenceSide) {
+  if (scan < 1 || scan > nScans) return;
+  if (bSubtractBufferMismatch) {
+    if (!ppScanSignal || !ppScanSignal[scan]) return;
+    const std::vector<float> row = OnScanRadii(scan, r, out, n);
+    for (int p = 1; p <= pnScanPoints[scan]; ++p) ppScanSignal[scan][p] -= row[p];
+    return;
+  }
+  if (bContinuousModel) {
+    if (referenceSide)
+      AddProfileToKernel(scan, r, out, n);
+    else
+      StoreKernelFromProfile(scan, r, out, n);
+    return;
+  }
+  if (ComponentGridRows()) {
+    const int c = nCurrentComponent;
+    if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !ppComponentGridSignal[c][scan]) return;
+    float* row = ppComponentGridSignal[c][scan];
+    if (referenceSide)
+      AddInterpolatedCurveFD(nGridPoints, pGridRadius, row, n, r, out);
+    else
+      InterpolateCurveFD(nGridPoints, pGridRadius, row, n, r, out);
+    return;
+  }
+  if (!ppScanFit || !ppScanFit[scan]) return;
+  const std::vector<float> row = OnScanRadii(scan, r, out, n);
+  for (int p = 1; p <= pnScanPoints[scan]; ++p) ppScanFit[scan][p] += row[p];
+}
+
+int SimulateBufferSignal() { return SimulateBufferGradient(bFitMAndS != 0, RouteBufferProfile); }
