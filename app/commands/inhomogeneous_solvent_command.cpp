@@ -77,7 +77,8 @@ void FillDensgradTransfer(B& b) {
   b.st840 = State(bCompressibleSolvent);
   Format(b.sz841, "%.4f", xCompressibility * 1e4);
   Format(b.sz842, "%.6f", xSolventDensity1atm);
-  Format(b.sz843, "%.4f", xSolventViscosity1atm * 10.0);
+  // Six decimals: with four, water's 0.01002 poise would come back as 0.0100 from every OK.
+  Format(b.sz843, "%.6f", xSolventViscosity1atm * 10.0);
   b.st844 = State(bApparentVbar);
   Format(b.sz845, "%.4f", xSolvatedVbar);
   Format(b.sz846, "%.3f", xCosoluteLoadingConc);

@@ -12,6 +12,7 @@
 #include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
+#include "fit/model_parameters.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/inhomogeneous_solvent.h"
 #include "numerics/globals.h"
@@ -171,9 +172,13 @@ TEST_F(BufferAndSolventCommands, SolventConversionsToStandardAndBack) {
   EXPECT_FLOAT_EQ(RELVISCOSITY, 1);
 
   program.dialogs.clear();
+  program.dialogs.answerPromptDefault().answerPromptDefault().answerMessage(platform::IDNO);
   w->SendCommand(CM_SET_VBAR_RHO);
+  EXPECT_TRUE(program.dialogs.allAnswersUsed());
+  EXPECT_FLOAT_EQ(fBufferDensity, STANDARDDENSITY);
   EXPECT_EQ(Count("buffer conditions cannot be changed - if this is necessary switch off inhomogeneous solvent"), 1);
 
+  // Switched off with the dialog's other fields as they were shown: nothing is lost by rounding.
   program.dialogs.clear();
   program.dialogs.answerParam({{857, "0"}}, IDOK);
   w->SendCommand(CM_INHOMOGENEOUS_SOLVENT);
@@ -194,6 +199,7 @@ TEST_F(BufferAndSolventCommands, SolventConversionKeepsMolarMasses) {
   VBAR = 0.73f, fBufferDensity = 1.05f, VBARRHO = VBAR * fBufferDensity;
   bFitMAndS = 1;
   pS[1] = 4.0f, pMorD[1] = 66000;
+  CopyParamsToFitVector();
   program.dialogs.answerParam({{857, "1"}, {838, "0.73"}, {840, "1"}, {844, "0"}, {842, "1.05"}, {843, "0.012024"}},
                               IDOK);
   w->SendCommand(CM_INHOMOGENEOUS_SOLVENT);
@@ -244,6 +250,14 @@ TEST_F(BufferAndSolventCommands, CosoluteSettings) {
     EXPECT_EQ(bCsClCosolute, cscl ? 1 : 0);
     EXPECT_EQ(bNonidealCosolute, cscl ? 1 : 0);
   }
+
+  // Switched on a second time: the advisory message is not shown again in this run.
+  program.dialogs.clear();
+  program.dialogs.answerParam({{857, "1"}, {840, "0"}, {844, "1"}, {863, "1"}, {847, "0"}, {850, "0"}}, IDOK);
+  w->SendCommand(CM_INHOMOGENEOUS_SOLVENT);
+  EXPECT_EQ(bInhomogeneousSolvent, 1);
+  EXPECT_EQ(Count("this is only implemented for regular Lamm equation models\nlike discrete"), 0);
+  EXPECT_EQ(Count("changing s and D (and M) to standard conditions!"), 1);
 }
 
 // A solvent denser than 1 / vbar leaves no buoyancy to convert with: the dialog stays open.

@@ -58,7 +58,7 @@ TEST(BufferAndSolventDialogView, BufferMismatchShowsItsValues) {
   platform::ParamDialog d = BufferSedBox(b);
   const Seen seen = Show(d, "buffer-mismatch-572.png");
   EXPECT_EQ(d.resourceName, "572");
-  EXPECT_EQ(seen.controls, 19);
+  EXPECT_EQ(seen.controls, 17);  // the two hidden excess-signal boxes are not made
   EXPECT_FALSE(seen.hiddenShown);
   EXPECT_EQ(seen.signal, "-30.000 ");
   EXPECT_GT(seen.size.width(), 200);

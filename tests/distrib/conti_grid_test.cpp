@@ -255,19 +255,14 @@ TEST_F(ContiGrid, AnyAllocationRefusedFailsTheSetUpWithTheMessageAndNeitherBlock
   EXPECT_NE(hNeqBlock, nullptr);
 }
 
-TEST_F(ContiGrid, ModelsWhoseSolversAreMissingAreRefusedWithAMessage) {
-  struct Case {
-    std::uint8_t* flag;
-    const char* fragment;
-  } cases[] = {{&bBufferSedCorrection, "buffer mismatch"}};
-  for (const Case& c : cases) {
-    host.clear();
-    *c.flag = 1;
-    EXPECT_FALSE(SetupContiGrid());
-    EXPECT_EQ(host.countContaining(c.fragment), 1);
-    EXPECT_EQ(ppMCDKernel, nullptr);
-    *c.flag = 0;
-  }
+// The buffer mismatch has its solver: its grid is set up like any other (point 1 the buffer).
+TEST_F(ContiGrid, BufferMismatchGetsItsGrid) {
+  host.clear();
+  bBufferSedCorrection = 1;
+  EXPECT_TRUE(SetupContiGrid());
+  bBufferSedCorrection = 0;
+  EXPECT_EQ(host.countContaining("buffer mismatch"), 0);
+  EXPECT_NE(ppMCDKernel, nullptr);
 }
 
 class LsGStarRange : public ContiGrid {
