@@ -93,7 +93,7 @@ TEST_F(BufferSignalRouting, EachDestinationReceivesTheProfile) {
 
   // Amplitudes solved linearly: component 4's rows on the common grid hold the profile, the fit
   // rows are left alone.
-  keep.keep(ppComponentGridSignal[4]);
+  float** const savedRows = ppComponentGridSignal[4];
   std::vector<std::vector<float>> rows(nScans + 1, std::vector<float>(nGridPoints + 1, 7.0f));
   std::vector<float*> rowPtr(nScans + 1);
   for (int j = 1; j <= nScans; ++j) rowPtr[j] = rows[j].data();
@@ -105,6 +105,8 @@ TEST_F(BufferSignalRouting, EachDestinationReceivesTheProfile) {
     for (int p = 1; p <= nGridPoints; ++p) EXPECT_NEAR(rows[j][p], onGrid.at(j)[p], 1e-4);
     for (int p = 1; p <= pnScanPoints[j]; ++p) EXPECT_NEAR(ppScanFit[j][p], 1 + expected.at(j)[p], 1e-4);
   }
+  // Back before the fixture frees the set's own rows.
+  ppComponentGridSignal[4] = savedRows;
 }
 
 // A meniscus mismatch of 0 with equal concentrations: the two sides cancel in every mode.
