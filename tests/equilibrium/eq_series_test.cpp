@@ -22,7 +22,7 @@
 
 namespace {
 
-struct Spec {
+struct EqScan {
   std::string name;
   int cell;
   float nm;
@@ -32,16 +32,16 @@ struct Spec {
 };
 
 // Scans of 50 points from 6.0 cm in steps of 0.01 cm with signal exp(r - 6) + offset.
-void Install(const std::vector<Spec>& specs) {
+void Install(const std::vector<EqScan>& wanted) {
   std::vector<TestScan> scans;
-  for (const Spec& s : specs) {
+  for (const EqScan& s : wanted) {
     TestScan t = LinearScan(s.name, s.time, 50, 6.0f, 0.01f, 0, 0);
     for (int p = 0; p < 50; ++p) t.y[p] = std::exp(t.r[p] - 6.0f) + s.offset;
     scans.push_back(t);
   }
   InstallScanSet(scans);
   for (int i = 1; i <= nScans; ++i) {
-    const Spec& s = specs[i - 1];
+    const EqScan& s = wanted[i - 1];
     pScanHeaders[i].cType = 'R';
     pScanHeaders[i].nCell = s.cell;
     pScanHeaders[i].fWavelength = s.nm;
@@ -165,10 +165,10 @@ TEST_F(EqSeries, ChannelNamesSplitGroups) {
 
 TEST_F(EqSeries, TablesGrowBeyondTheirOldSizes) {
   // Twelve speeds in one group (ten was the old table) and 210 groups (200 was the old table).
-  std::vector<Spec> specs;
-  for (int k = 1; k <= 12; ++k) specs.push_back({"s.RA1", 1, 280, 1000.0f * k, 100.0 * k});
-  for (int k = 1; k <= 210; ++k) specs.push_back({"g.RA1", 2 + k / 50, 200.0f + 11.0f * (k % 50), 5000, 50});
-  Install(specs);
+  std::vector<EqScan> wanted;
+  for (int k = 1; k <= 12; ++k) wanted.push_back({"s.RA1", 1, 280, 1000.0f * k, 100.0 * k});
+  for (int k = 1; k <= 210; ++k) wanted.push_back({"g.RA1", 2 + k / 50, 200.0f + 11.0f * (k % 50), 5000, 50});
+  Install(wanted);
   EXPECT_EQ(Series().size(), 12u + 210u);
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Spec {
+struct EqScan {
   std::string name;
   int cell;
   float nm;
@@ -34,9 +34,9 @@ struct Spec {
 
 // Scans of 30 points from 6.8 cm in steps of 0.01 cm, signal 0.1 + r - 6.8 (intensity scans: the
 // file's columns i = 1 and s = 10^(that), as the loaders leave them).
-void Install(const std::vector<Spec>& specs) {
+void Install(const std::vector<EqScan>& wanted) {
   std::vector<TestScan> scans;
-  for (const Spec& s : specs) {
+  for (const EqScan& s : wanted) {
     TestScan t = LinearScan(s.name, s.time, 30, 6.8f, 0.01f, -6.7f, 1.0f);
     if (IsIntensityExtension(s.name.substr(s.name.find('.')))) {
       t.third.assign(30, 1.0f);
@@ -46,7 +46,7 @@ void Install(const std::vector<Spec>& specs) {
   }
   InstallScanSet(scans);
   for (int i = 1; i <= nScans; ++i) {
-    const Spec& s = specs[i - 1];
+    const EqScan& s = wanted[i - 1];
     pScanHeaders[i].cType = IsIntensityExtension(ScanExtension(i)) ? 'I' : 'R';
     pScanHeaders[i].nCell = s.cell;
     pScanHeaders[i].fWavelength = s.nm;
@@ -56,8 +56,8 @@ void Install(const std::vector<Spec>& specs) {
 }
 
 // Three speeds of one cell and wavelength, two scans each (the later one is the latest).
-std::vector<Spec> ThreeSpeeds(int cell, float nm, const std::string& ext, double t0 = 0) {
-  std::vector<Spec> s;
+std::vector<EqScan> ThreeSpeeds(int cell, float nm, const std::string& ext, double t0 = 0) {
+  std::vector<EqScan> s;
   int n = 0;
   for (float rpm : {10000.0f, 14000.0f, 20000.0f})
     for (int k = 0; k < 2; ++k) {
@@ -108,9 +108,9 @@ EqSeriesConfirmation Always(bool answer, int* asked = nullptr) {
 }
 
 TEST_F(EqSorting, TwoWavelengthsAtThreeSpeedsGiveSixFilesAndTwoExperiments) {
-  std::vector<Spec> specs = ThreeSpeeds(1, 280, ".RA1");
-  for (const Spec& s : ThreeSpeeds(1, 230, ".RA1", 100)) specs.push_back(s);
-  Install(specs);
+  std::vector<EqScan> wanted = ThreeSpeeds(1, 280, ".RA1");
+  for (const EqScan& s : ThreeSpeeds(1, 230, ".RA1", 100)) wanted.push_back(s);
+  Install(wanted);
   int asked = 0;
   EXPECT_EQ(SortEqDataToDisk(Request(), Always(true, &asked)), 6);
   EXPECT_EQ(asked, 6);
@@ -157,7 +157,7 @@ TEST_F(EqSorting, DeclinedSeriesWriteNothingAndOneFileMakesTypeThree) {
 
 TEST_F(EqSorting, NamesFollowInterferenceChannelsAndIntensity) {
   struct Case {
-    std::vector<Spec> specs;
+    std::vector<EqScan> wanted;
     std::vector<std::string> files;
   };
   const Case cases[] = {
@@ -172,7 +172,7 @@ TEST_F(EqSorting, NamesFollowInterferenceChannelsAndIntensity) {
   };
   for (const Case& c : cases) {
     for (const auto& e : fs::directory_iterator(folder.path())) fs::remove(e.path());
-    Install(c.specs);
+    Install(c.wanted);
     SortEqDataToDisk(Request(), Always(true));
     EXPECT_EQ(Files(), c.files) << c.files[1];
   }
@@ -252,9 +252,9 @@ TEST_F(EqSorting, ABlankIsInterpolatedAndSubtractedAnUnreadableOneIsReported) {
 TEST_F(EqSorting, MoreSpeedsThanTheOldTableAndALongListLine) {
   // Eighty speeds in one group (the old table held ten), so that the list line runs beyond the
   // old 1000 characters.
-  std::vector<Spec> specs;
-  for (int k = 1; k <= 80; ++k) specs.push_back({std::to_string(k) + ".RA1", 1, 280, 1000.0f * k, 10.0 * k});
-  Install(specs);
+  std::vector<EqScan> wanted;
+  for (int k = 1; k <= 80; ++k) wanted.push_back({std::to_string(k) + ".RA1", 1, 280, 1000.0f * k, 10.0 * k});
+  Install(wanted);
   EXPECT_EQ(SortEqDataToDisk(Request(), Always(true)), 80);
   const std::string xp = testkit::ReadFile(folder.file("cell1_280.xp"));
   const std::size_t start = xp.find('"'), end = xp.find('\n', start);
