@@ -26,10 +26,32 @@ std::vector<int> pnEqExtFirstNumber;
 
 std::uint8_t bMStarScreen = 0;
 std::uint8_t bMStarData = 0;
-std::uint8_t bMStarPickBasis = 0;
-std::uint8_t bMStarPickBasisAr = 0;
-int nMStarPaneTop = 0;
-int nMStarPaneBottom = 0;
+std::uint8_t bMStarEnteredBefore = 0;
+std::uint8_t bMeniscusDragArmed = 0;
+std::uint8_t bBottomDragArmed = 0;
+std::uint8_t bMwappVersusSignal = 1;
+std::uint8_t bAskCMRange = 1;
+
+int nMSSets = 0;
+std::vector<int> nMSPoints, nMSPrepended, nMSFirstFit, nMSLastFit, nMSMeniscusIndex, nMSBottomIndex;
+std::vector<std::vector<float>> pMSSignal, pMSRadius, pMSFit, pMSWork, pMStar, pMStarFit, pMSR2, pMSLnC,
+    pMSLnCSmooth, pMSCorr, pMSCorrSmooth, pMSLnCLine, pMSLnCFit, pMwappLnC, pMwappDcDr, pMwappFit;
+std::vector<std::vector<float>> pMSMeniscusCurveX, pMSMeniscusCurveY, pMSBottomCurveX, pMSBottomCurveY,
+    pMSBaselineCurveX, pMSBaselineCurveY, pMSMeniscusMarkerX, pMSMeniscusMarkerY, pMSMwavgMarkerX,
+    pMSMwavgMarkerY;
+std::vector<float> xMSBuoyantFactor, xMSMeniscusSignal, xMSLinearFitM, xMSMwavg;
+std::vector<int> nMSSetProblem;
+int nSGHalfWidth = 20;
+int nSGOrder = 1;
+int nMwappBoxHalfWidth = 10;
+int nMeniscusExtrapOrder = 2;
+int nBottomExtrapOrder = 2;
+float pMeniscusExtrapRange[2] = {0, 0};
+float pBottomExtrapRange[2] = {0, 0};
+std::uint8_t bMeniscusSignalFixed = 0;
+std::uint8_t bMwappFromDcDr = 1;
+std::uint8_t bCMSmoothing = 0;
+std::uint8_t bMStarArraysResized = 0;
 
 float xFinalRpm = 15000;
 float xInitialRpm = 0;

@@ -55,12 +55,57 @@ extern std::vector<std::string> ppszEqSeriesExt;  // empty
 extern std::vector<int> pnEqExtFirstNumber;       // empty
 
 // ===== M* screen ============================================================================
-extern std::uint8_t bMStarScreen;       // 0: the M* screen is shown
-extern std::uint8_t bMStarData;         // 0: the M* arrays exist (multi-set variant)
-extern std::uint8_t bMStarPickBasis;    // 0: waiting for a band as new extrapolation basis
-extern std::uint8_t bMStarPickBasisAr;  // 0: the same in the A(r) plot
-extern int nMStarPaneTop;               // 0: logical units
-extern int nMStarPaneBottom;            // 0
+extern std::uint8_t bMStarScreen;         // 0: the M* screen is shown
+extern std::uint8_t bMStarData;           // 0: the M* arrays exist (one screen for all scans)
+extern std::uint8_t bMStarEnteredBefore;  // 0: entered since c(M) smoothing last changed
+extern std::uint8_t bMeniscusDragArmed;   // 0: the next right-button band sets the meniscus range
+extern std::uint8_t bBottomDragArmed;     // 0: the next right-button band sets the bottom range
+extern std::uint8_t bMwappVersusSignal;   // 1: Mw,app plotted against the total signal
+extern std::uint8_t bAskCMRange;          // 1: the c(M) smoothing run asks its molar-mass range
+
+// ===== M* transformation (equilibrium/mstar_transform.h) ====================================
+// Per data set i = 1..nMSSets (entry 0 unused); per-point arrays are 1-based (slot 0 unused) over
+// the set's working copy of nMSPoints[i] points.  Made when the screen is entered, emptied when
+// it is left.
+extern int nMSSets;                                           // 0: sets of the tables (nScans at entry)
+extern std::vector<int> nMSPoints;                            // points of the working copy
+extern std::vector<int> nMSPrepended;                         // points added before the first data point
+extern std::vector<int> nMSFirstFit, nMSLastFit;              // fit limits of the scan, shifted
+extern std::vector<int> nMSMeniscusIndex, nMSBottomIndex;     // point nearest to m, resp. b
+extern std::vector<std::vector<float>> pMSSignal;             // copy of the scan's signal, 0 at added points
+extern std::vector<std::vector<float>> pMSRadius;             // cm, with the added points
+extern std::vector<std::vector<float>> pMSFit;                // c(M) smoothing: the fitted curve in m..b
+extern std::vector<std::vector<float>> pMSWork;               // working signal of M* and the hinge point
+extern std::vector<std::vector<float>> pMStar, pMStarFit;     // kDa
+extern std::vector<std::vector<float>> pMSR2;                 // cm^2
+extern std::vector<std::vector<float>> pMSLnC, pMSLnCSmooth;  // ln(c - c_b)
+extern std::vector<std::vector<float>> pMSCorr, pMSCorrSmooth;  // c - c_b
+extern std::vector<std::vector<float>> pMSLnCLine, pMSLnCFit;
+extern std::vector<std::vector<float>> pMwappLnC, pMwappDcDr, pMwappFit;  // kDa
+// The small curves of each set, 1-based: 100 points each for the three extrapolation and
+// baseline curves, 2 for the meniscus marker, 1 for the Mwavg marker.
+extern std::vector<std::vector<float>> pMSMeniscusCurveX, pMSMeniscusCurveY;
+extern std::vector<std::vector<float>> pMSBottomCurveX, pMSBottomCurveY;
+extern std::vector<std::vector<float>> pMSBaselineCurveX, pMSBaselineCurveY;
+extern std::vector<std::vector<float>> pMSMeniscusMarkerX, pMSMeniscusMarkerY;
+extern std::vector<std::vector<float>> pMSMwavgMarkerX, pMSMwavgMarkerY;
+extern std::vector<float> xMSBuoyantFactor;   // k, mol/g per cm^2
+extern std::vector<float> xMSMeniscusSignal;  // a_i above the baseline (A0 or Ja), >= 0
+extern std::vector<float> xMSLinearFitM;      // kDa, from the line of ln c on r^2
+extern std::vector<float> xMSMwavg;           // kDa, M* extrapolated to the bottom
+extern std::vector<int> nMSSetProblem;        // 0, or why the set is skipped (mstar_transform.h)
+// Settings, kept while the program runs.
+extern int nSGHalfWidth;                   // 20 points of the 1000-point grid (shown as 2.0 %)
+extern int nSGOrder;                       // 1 (moving average)
+extern int nMwappBoxHalfWidth;             // 10 data points (shown as 1.0 %)
+extern int nMeniscusExtrapOrder;           // 2
+extern int nBottomExtrapOrder;             // 2
+extern float pMeniscusExtrapRange[2];      // cm, set at every entry
+extern float pBottomExtrapRange[2];        // cm, set at every entry
+extern std::uint8_t bMeniscusSignalFixed;  // 0: the meniscus signals were typed in
+extern std::uint8_t bMwappFromDcDr;        // 1: the shown Mw,app is the dc/dr form
+extern std::uint8_t bCMSmoothing;          // 0: the fitted curves of a c(M) fit stand beside the data
+extern std::uint8_t bMStarArraysResized;   // 0: the preparation reallocated the per-point arrays
 
 // ===== Fenk parameters (the Fenk parameter file, in its order) ==============================
 extern float xFinalRpm;                  // 15000 rpm: final (equilibrium) speed

@@ -1,0 +1,535 @@
+#include "equilibrium/mstar_transform.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "equilibrium/globals.h"
+#include "fit/globals.h"
+#include "numerics/ccurve.h"
+#include "numerics/cholesky.h"
+#include "numerics/cvector.h"
+#include "numerics/globals.h"
+#include "numerics/interpolation.h"
+#include "numerics/nrutil.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/error_box.h"
+#include "scandata/globals.h"
+#include "scandata/radial_grid.h"
+
+std::function<void()> pfnMStarRefuseCMSmoothing;
+
+namespace {
+
+constexpr int kCurvePoints = 100;
+constexpr int kSmoothingGrid = 1000;
+constexpr float kAddedPointStep = 0.001f;  // cm between points added before and after the data
+const char* const kOrderError = "Error: extrapolation order higher than number of data points";
+
+using Rows = std::vector<std::vector<float>>;
+
+// Every per-point array of the sets; each gets nMSPoints + 1 slots.
+Rows* const kPointArrays[] = {&pMSSignal, &pMSRadius, &pMSFit,       &pMSWork,  &pMStar,        &pMStarFit,
+                              &pMSR2,     &pMSLnC,    &pMSLnCSmooth, &pMSCorr,  &pMSCorrSmooth, &pMSLnCLine,
+                              &pMSLnCFit, &pMwappLnC, &pMwappDcDr,   &pMwappFit};
+// The small curves with their point counts.
+struct SmallCurve {
+  Rows* x;
+  Rows* y;
+  int points;
+};
+const SmallCurve kSmallCurves[] = {{&pMSMeniscusCurveX, &pMSMeniscusCurveY, kCurvePoints},
+                                   {&pMSBottomCurveX, &pMSBottomCurveY, kCurvePoints},
+                                   {&pMSBaselineCurveX, &pMSBaselineCurveY, kCurvePoints},
+                                   {&pMSMeniscusMarkerX, &pMSMeniscusMarkerY, 2},
+                                   {&pMSMwavgMarkerX, &pMSMwavgMarkerY, 1}};
+std::vector<int>* const kIndexTables[] = {&nMSPoints,        &nMSPrepended,   &nMSFirstFit,  &nMSLastFit,
+                                          &nMSMeniscusIndex, &nMSBottomIndex, &nMSSetProblem};
+std::vector<float>* const kValueTables[] = {&xMSBuoyantFactor, &xMSMeniscusSignal, &xMSLinearFitM, &xMSMwavg};
+
+// Sets whose problem was reported since the screen was entered.
+std::vector<std::uint8_t> abProblemReported;
+
+// u + (j - 1) (v - u) / (n - 1) into x[1..n].
+void EvenRadii(std::vector<float>& x, float u, float v) {
+  const int n = static_cast<int>(x.size()) - 1;
+  for (int j = 1; j <= n; ++j)
+    x[j] = u + static_cast<float>(j - 1) * (v - u) / static_cast<float>(n > 1 ? n - 1 : 1);
+}
+
+bool InLimits(float r) { return r >= FitLeftLim && r <= FitRightLim; }
+
+// A view of points 1..n of a 1-based array.
+void View(CVector& v, std::vector<float>& a, int n) {
+  v.AttachFrom(a.data(), static_cast<std::uint32_t>(n), 1);
+}
+
+bool Skipped(int i) { return nMSSetProblem[i] != kMSSetOk; }
+
+void ReportProblem(int i) {
+  if (abProblemReported.size() <= static_cast<std::size_t>(i)) abProblemReported.resize(i + 1, 0);
+  if (abProblemReported[i]) return;
+  abProblemReported[i] = 1;
+  char text[200];
+  if (nMSSetProblem[i] == kMSZeroSpeed)
+    std::snprintf(text, sizeof text, "M* transformation: data set %d was recorded at rotor speed 0 - skipped",
+                  i);
+  else
+    std::snprintf(text, sizeof text, "M* transformation: data set %d has repeated radii - skipped", i);
+  ErrorBox(text, 0);
+}
+
+// M* of the signal w (the working signal, or the c(M) fit's curve inside the cell) into out.
+void MStarIntegral(int i, const std::vector<float>& w, std::vector<float>& out, bool fitCurve) {
+  const int n = nMSPoints[i];
+  const std::vector<float>& r = pMSRadius[i];
+  const float m = Meniscus, b = Bottom, cb = MStarBaseline(i), a = xMSMeniscusSignal[i];
+  const double k = xMSBuoyantFactor[i];
+  std::vector<double> D(n + 1, 0.0);
+  int j0 = 1;
+  while (j0 <= n && !(r[j0] > m)) ++j0;
+  if (j0 <= n) D[j0] = (static_cast<double>(w[j0]) - cb - a) * r[j0] * (static_cast<double>(r[j0]) - m);
+  for (int j = j0 + 1; j <= n; ++j)
+    D[j] =
+        ((static_cast<double>(w[j - 1]) - cb - a) * r[j - 1] + (static_cast<double>(w[j]) - cb - a) * r[j]) *
+        0.5 * (static_cast<double>(r[j]) - r[j - 1]);
+  for (int j = 2; j <= n; ++j) D[j] += D[j - 1];
+  for (int j = 1; j <= n; ++j) {
+    const bool inside = fitCurve ? (r[j] > m && r[j] < b) : InLimits(r[j]);
+    const double rr = static_cast<double>(r[j]) * r[j] - static_cast<double>(m) * m;
+    const double denominator = k * a * rr + 2 * k * D[j];
+    if (inside && !(D[j] == 0 && a == 0) && denominator != 0)
+      out[j] = static_cast<float>((static_cast<double>(w[j]) - cb - a) / denominator * 0.001);
+    else
+      out[j] = 0;
+  }
+}
+
+// Slope of ln c between neighbouring points j, j + 1, with abscissa r^2.
+void LnCDerivative(const std::vector<float>& lnc, const std::vector<float>& r2, double e,
+                   std::vector<float>& out, int n) {
+  for (int j = 1; j < n; ++j) {
+    const double dx = static_cast<double>(r2[j + 1]) - r2[j];
+    out[j] = dx != 0 ? static_cast<float>((static_cast<double>(lnc[j + 1]) - lnc[j]) * e / dx) : 0.0f;
+  }
+  if (n >= 2) out[n] = out[n - 1];
+}
+
+}  // namespace
+
+float MStarBaseline(int i) {
+  if (blocalFitRINoise && pRINoise && i >= 1 && i <= nScans) return pRINoise[i];
+  return xBaseline;
+}
+
+void FreeMStarSets() {
+  for (Rows* rows : kPointArrays) rows->clear();
+  for (const SmallCurve& c : kSmallCurves) {
+    c.x->clear();
+    c.y->clear();
+  }
+  for (std::vector<int>* t : kIndexTables) t->clear();
+  for (std::vector<float>* t : kValueTables) t->clear();
+  abProblemReported.clear();
+  nMSSets = 0;
+}
+
+void InitMStarSets() {
+  FreeMStarSets();
+  nMSSets = nScans;
+  const std::size_t slots = static_cast<std::size_t>(nScans) + 1;
+  for (Rows* rows : kPointArrays) rows->assign(slots, {});
+  for (const SmallCurve& c : kSmallCurves) {
+    c.x->assign(slots, std::vector<float>(c.points + 1, 0.0f));
+    c.y->assign(slots, std::vector<float>(c.points + 1, 0.0f));
+  }
+  for (std::vector<int>* t : kIndexTables) t->assign(slots, 0);
+  for (std::vector<float>* t : kValueTables) t->assign(slots, 0.0f);
+  abProblemReported.assign(slots, 0);
+  const float width = FitRightLim - FitLeftLim;
+  pMeniscusExtrapRange[0] = FitLeftLim;
+  pMeniscusExtrapRange[1] = FitLeftLim + 0.2f * width;
+  pBottomExtrapRange[0] = FitRightLim - 0.005f - 0.2f * width;
+  pBottomExtrapRange[1] = FitRightLim - 0.005f;
+  for (int i = 1; i <= nMSSets; ++i) EvenRadii(pMSBaselineCurveX[i], Meniscus, Bottom);
+  bMStarArraysResized = 0;
+}
+
+bool PrepareMStarData() {
+  if (nMSSets != nScans || nScans < 1) return false;
+  bool refuse = false;
+  const float m = Meniscus, b = Bottom;
+  for (int i = 1; i <= nMSSets; ++i) {
+    const int count = pnScanPoints[i];
+    const float* r = ppScanRadius[i];
+    const float* y = ppScanSignal[i];
+    const float* fit = bCMSmoothing && ppScanFit ? ppScanFit[i] : nullptr;
+    int before = 0, after = 0;
+    if (count >= 1 && m < r[1])
+      while (before < 1 || r[1] - kAddedPointStep * static_cast<float>(before) > m) ++before;
+    if (count >= 1 && b > r[count])
+      while (after < 1 || r[count] + kAddedPointStep * static_cast<float>(after) < b) ++after;
+    const int n = count + before + after;
+    if (!pMSSignal[i].empty()) bMStarArraysResized = 1;  // a repeated call makes the arrays anew
+    for (Rows* rows : kPointArrays) (*rows)[i].assign(static_cast<std::size_t>(n) + 1, 0.0f);
+    nMSPoints[i] = n;
+    nMSPrepended[i] = before;
+    std::vector<float>& sr = pMSRadius[i];
+    std::vector<float>& ss = pMSSignal[i];
+    for (int k = 1; k <= before; ++k) sr[k] = r[1] - kAddedPointStep * static_cast<float>(before - k + 1);
+    for (int j = 1; j <= count; ++j) {
+      sr[before + j] = r[j];
+      ss[before + j] = y[j];
+      if (fit && r[j] >= m && r[j] <= b) pMSFit[i][before + j] = fit[j];
+    }
+    for (int k = 1; k <= after; ++k)
+      sr[before + count + k] = r[count] + kAddedPointStep * static_cast<float>(k);
+    if (fit && (before > 0 || after > 0)) refuse = true;
+    for (int j = 1; j <= n; ++j) pMSWork[i][j] = sr[j] > m && sr[j] < b ? ss[j] : 0.0f;
+    nMSFirstFit[i] = before + pnFitFirstPoint[i];
+    nMSLastFit[i] = before + pnFitLastPoint[i];
+
+    nMSSetProblem[i] = kMSSetOk;
+    if (pScanHeaders[i].fRpm == 0) nMSSetProblem[i] = kMSZeroSpeed;
+    for (int j = 1; j < n && nMSSetProblem[i] == kMSSetOk; ++j)
+      if (!(sr[j + 1] > sr[j])) nMSSetProblem[i] = kMSRepeatedRadii;
+    if (nMSSetProblem[i] != kMSSetOk) ReportProblem(i);
+  }
+  if (refuse) {
+    platform::MessageBox("MISSING DATA",
+                         "ERROR:  Data Range Must Include Meniscus and Bottom for c(M) smoothing of MSTAR\n"
+                         "(manually edit the data file and append a few 'data points' beyond the desired "
+                         "bottom radius)",
+                         platform::Icon::None, platform::Buttons::OK, false);
+    if (pfnMStarRefuseCMSmoothing)
+      pfnMStarRefuseCMSmoothing();
+    else
+      bCMSmoothing = 0;
+    return false;
+  }
+  return true;
+}
+
+void ClampMStarLimitsAndRanges() {
+  const float m = Meniscus, b = Bottom;
+  if (FitLeftLim < m) {
+    FitLeftLim = m + 0.01f;
+    ApplyLeftFitLimit();
+  }
+  if (FitRightLim > b) {
+    FitRightLim = b - 0.01f;
+    ApplyRightFitLimit();
+  }
+  for (float* range : {pMeniscusExtrapRange, pBottomExtrapRange}) {
+    if (range[0] > range[1]) std::swap(range[0], range[1]);
+    if (range[0] < m) range[0] = m + 0.01f;
+    if (range[1] > b) range[1] = b - 0.01f;
+    if (range[0] < FitLeftLim) range[0] = FitLeftLim;
+    if (range[1] > FitRightLim) range[1] = FitRightLim;
+  }
+  for (int i = 1; i <= nMSSets && i <= nScans; ++i) {
+    nMSFirstFit[i] = nMSPrepended[i] + pnFitFirstPoint[i];
+    nMSLastFit[i] = nMSPrepended[i] + pnFitLastPoint[i];
+  }
+}
+
+void RecomputeMStarSet(int i) {
+  if (i < 1 || i > nMSSets || nMSPoints[i] < 2) return;
+  const float cb = MStarBaseline(i);
+  for (int j = 1; j <= kCurvePoints; ++j) pMSBaselineCurveY[i][j] = cb;
+  CVector rv, sv;
+  View(rv, pMSRadius[i], nMSPoints[i]);
+  View(sv, pMSSignal[i], nMSPoints[i]);
+  CCurve signal(&rv, &sv);
+  nMSMeniscusIndex[i] = static_cast<int>(signal.IndexNearestX(Meniscus)) + 1;
+  nMSBottomIndex[i] = static_cast<int>(signal.IndexNearestX(Bottom)) + 1;
+  if (Skipped(i)) {
+    xMSMeniscusSignal[i] = xMSLinearFitM[i] = xMSMwavg[i] = xMSBuoyantFactor[i] = 0;
+    return;
+  }
+  EvenRadii(pMSMeniscusCurveX[i], Meniscus, pMeniscusExtrapRange[1]);
+  ExtrapolateMeniscusSignal(i);
+  pMSMeniscusMarkerX[i][1] = Meniscus;
+  pMSMeniscusMarkerX[i][2] = 2 * Bottom;
+  pMSMeniscusMarkerY[i][1] = xMSMeniscusSignal[i] + cb;
+  pMSMeniscusMarkerY[i][2] = 0;
+  ComputeMStar(i);
+  ComputeLnC(i);
+  FitLnCLine(i);
+  ComputeMwapp(i);
+  EvenRadii(pMSBottomCurveX[i], pBottomExtrapRange[0], Bottom);
+  ExtrapolateMStarToBottom(i);
+  pMSMwavgMarkerX[i][1] = Bottom;
+  pMSMwavgMarkerY[i][1] = xMSMwavg[i];
+}
+
+void ExtrapolateMeniscusSignal(int i) {
+  const int n = nMSPoints[i];
+  const std::vector<float>& r = pMSRadius[i];
+  const std::vector<float>& s = pMSSignal[i];
+  std::vector<float>& w = pMSWork[i];
+  const float m = Meniscus, b = Bottom, cb = MStarBaseline(i);
+  float& a = xMSMeniscusSignal[i];
+
+  if (bCMSmoothing) {
+    const std::vector<float>& fit = pMSFit[i];
+    int j = 1;
+    while (j <= n && !(fit[j] > 0)) ++j;
+    if (j > n) j = 1;
+    if (j < n && r[j + 1] != r[j])
+      a = fit[j] + (m - r[j]) * (fit[j + 1] - fit[j]) / (r[j + 1] - r[j]) - cb;
+    else
+      a = fit[j] - cb;
+    if (a < 0) a = 0;
+    for (int k = 1; k <= n; ++k) {
+      float v;
+      if (r[k] < m)
+        v = 0;
+      else if (r[k] <= FitLeftLim)
+        v = fit[k];
+      else if (r[k] <= b)
+        v = s[k];
+      else
+        v = 0;
+      w[k] = v < 0 ? 0 : v;
+    }
+    return;
+  }
+
+  std::vector<float>& cx = pMSMeniscusCurveX[i];
+  std::vector<float>& cy = pMSMeniscusCurveY[i];
+  if (bMeniscusSignalFixed) {
+    if (a < 0) a = 0;
+    InterpolateCurve(kCurvePoints, cx.data(), cy.data(), n, r.data(), s.data());
+  } else {
+    const float lo = pMeniscusExtrapRange[0], hi = pMeniscusExtrapRange[1];
+    int j1 = 1;
+    while (j1 <= n && r[j1] < lo) ++j1;
+    int j2 = j1 - 1;
+    while (j2 + 1 <= n && r[j2 + 1] <= hi) ++j2;
+    const int count = j2 - j1 + 1;
+    if (nMeniscusExtrapOrder >= count) {
+      ErrorBox(kOrderError, 0);
+      return;
+    }
+    std::vector<double> x(count + 1), y(count + 1);
+    for (int k = 1; k <= count; ++k) {
+      x[k] = r[j1 + k - 1];
+      y[k] = s[j1 + k - 1];
+    }
+    polyfit(nMeniscusExtrapOrder, x.data(), y.data(), count, cx.data(), cy.data(), kCurvePoints);
+    a = cy[1] - cb;
+    if (a < 0) a = 0;
+  }
+
+  // The working signal between the meniscus and the left fit limit is the straight line from the
+  // meniscus signal to the first point inside the limits.
+  const int F = nMSFirstFit[i] >= 1 && nMSFirstFit[i] <= n ? nMSFirstFit[i] : 1;
+  const float top = a + cb, rF = r[F], cF = s[F];
+  auto line = [&](float x) { return rF > m ? top + (x - m) * (cF - top) / (rF - m) : top; };
+  if (bMeniscusSignalFixed)
+    for (int k = 1; k <= kCurvePoints; ++k) {
+      if (cx[k] < m)
+        cy[k] = 0;
+      else if (cx[k] <= FitLeftLim)
+        cy[k] = line(cx[k]);
+    }
+  for (int k = 1; k <= n; ++k) {
+    float v;
+    if (r[k] < m)
+      v = 0;
+    else if (r[k] <= FitLeftLim)
+      v = line(r[k]);
+    else if (r[k] <= b)
+      v = s[k];
+    else
+      v = 0;
+    w[k] = v < 0 ? 0 : v;
+  }
+}
+
+void ComputeMStar(int i) {
+  const double omega = pScanHeaders[i].fRpm * 2 * PI / 60;
+  xMSBuoyantFactor[i] = static_cast<float>((1 - static_cast<double>(VBARRHO)) * omega * omega / (2 * RT));
+  MStarIntegral(i, pMSWork[i], pMStar[i], false);
+  if (bCMSmoothing) MStarIntegral(i, pMSFit[i], pMStarFit[i], true);
+}
+
+void ComputeLnC(int i) {
+  const int n = nMSPoints[i];
+  const std::vector<float>& r = pMSRadius[i];
+  const std::vector<float>& w = pMSWork[i];
+  const float cb = MStarBaseline(i);
+  for (int j = 1; j <= n; ++j) {
+    pMSR2[i][j] = r[j] * r[j];
+    const bool defined = InLimits(r[j]) && w[j] > cb;
+    pMSLnC[i][j] = defined ? std::log(w[j] - cb) : 0.0f;
+    pMSCorr[i][j] = defined ? w[j] - cb : 0.0f;
+  }
+  pMSLnCSmooth[i] = pMSLnC[i];
+  pMSCorrSmooth[i] = pMSCorr[i];
+  CVector r2v, rv, lnc, corr;
+  View(r2v, pMSR2[i], n);
+  View(rv, pMSRadius[i], n);
+  View(lnc, pMSLnCSmooth[i], n);
+  View(corr, pMSCorrSmooth[i], n);
+  if (MStarSmoothingFits(nSGHalfWidth, nSGOrder)) {
+    lnc.SmoothOnEvenGrid(kSmoothingGrid, r2v, nSGHalfWidth, nSGHalfWidth, nSGOrder);
+    corr.SmoothOnEvenGrid(kSmoothingGrid, rv, nSGHalfWidth, nSGHalfWidth, nSGOrder);
+  }
+  if (bCMSmoothing) {
+    const std::vector<float>& fit = pMSFit[i];
+    for (int j = 1; j <= n; ++j) pMSLnCFit[i][j] = fit[j] > cb ? std::log(fit[j] - cb) : 0.0f;
+  }
+}
+
+void FitLnCLine(int i) {
+  const int first = nMSFirstFit[i], last = nMSLastFit[i] - 1;
+  const std::vector<float>& x = pMSR2[i];
+  const std::vector<float>& y = pMSLnC[i];
+  const int count = last - first + 1;
+  double sx = 0, sy = 0;
+  for (int j = first; j <= last; ++j) {
+    sx += x[j];
+    sy += y[j];
+  }
+  double sxx = 0, sxy = 0, xm = 0, ym = 0;
+  if (count >= 1) {
+    xm = sx / count;
+    ym = sy / count;
+    for (int j = first; j <= last; ++j) {
+      sxx += (x[j] - xm) * (x[j] - xm);
+      sxy += (x[j] - xm) * (y[j] - ym);
+    }
+  }
+  std::vector<float>& line = pMSLnCLine[i];
+  if (count < 2 || !(sxx > 0) || xMSBuoyantFactor[i] == 0) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "M* transformation: too few distinct points for the line of ln(c) in data set %d", i);
+    ErrorBox(text, 0);
+    std::fill(line.begin(), line.end(), 0.0f);
+    xMSLinearFitM[i] = 0;
+    return;
+  }
+  const double slope = sxy / sxx, intercept = ym - slope * xm;
+  for (int j = 1; j <= nMSPoints[i]; ++j) line[j] = static_cast<float>(intercept + slope * x[j]);
+  xMSLinearFitM[i] = static_cast<float>(slope * 0.001 / xMSBuoyantFactor[i]);
+}
+
+void ComputeMwapp(int i) {
+  const int n = nMSPoints[i];
+  const double k = xMSBuoyantFactor[i];
+  if (k == 0 || n < 2) return;
+  const double e = 0.001 / k;
+  const std::vector<float>& r = pMSRadius[i];
+  const std::vector<float>& c = pMSCorrSmooth[i];
+  LnCDerivative(pMSLnCSmooth[i], pMSR2[i], e, pMwappLnC[i], n);
+  std::vector<float>& dcdr = pMwappDcDr[i];
+  for (int j = 1; j < n; ++j) {
+    const double sum = static_cast<double>(c[j + 1]) + c[j];
+    const double dr = static_cast<double>(r[j + 1]) - r[j];
+    dcdr[j] = sum != 0 && dr != 0
+                  ? static_cast<float>(e * 0.5 * (static_cast<double>(c[j + 1]) - c[j]) / dr /
+                                       ((sum / 2) * ((static_cast<double>(r[j + 1]) + r[j]) / 2)))
+                  : 0.0f;
+  }
+  dcdr[n] = dcdr[n - 1];
+  CVector shown;
+  View(shown, bMwappFromDcDr ? pMwappDcDr[i] : pMwappLnC[i], n);
+  if (nMwappBoxHalfWidth > 0 && 2 * nMwappBoxHalfWidth + 1 <= n)
+    shown.Smooth(nMwappBoxHalfWidth, nMwappBoxHalfWidth, 1);
+  if (bCMSmoothing) LnCDerivative(pMSLnCFit[i], pMSR2[i], e, pMwappFit[i], n);
+}
+
+void ExtrapolateMStarToBottom(int i) {
+  const int n = nMSPoints[i];
+  const std::vector<float>& r = pMSRadius[i];
+  if (bCMSmoothing) {
+    CVector rv, mv;
+    View(rv, pMSRadius[i], n);
+    View(mv, pMStarFit[i], n);
+    CCurve curve(&rv, &mv);
+    const int j = static_cast<int>(curve.IndexNearestX(Bottom)) + 1;
+    // The line through the two points before the nearest one needs both of them.
+    if (j < 3 || r[j - 1] == r[j - 2]) return;
+    const std::vector<float>& ms = pMStarFit[i];
+    xMSMwavg[i] = ms[j - 2] + (Bottom - r[j - 2]) * (ms[j - 1] - ms[j - 2]) / (r[j - 1] - r[j - 2]);
+    return;
+  }
+  const float lo = pBottomExtrapRange[0], hi = pBottomExtrapRange[1];
+  int j1 = 1;
+  while (j1 <= n && r[j1] < lo) ++j1;
+  int j2 = j1 - 1;
+  while (j2 + 1 <= n && r[j2 + 1] <= hi) ++j2;
+  const int count = j2 - j1 + 1;
+  if (nBottomExtrapOrder >= count) {
+    ErrorBox(kOrderError, 0);
+    return;
+  }
+  std::vector<double> x(count + 1), y(count + 1);
+  for (int k = 1; k <= count; ++k) {
+    x[k] = r[j1 + k - 1];
+    y[k] = pMStar[i][j1 + k - 1];
+  }
+  std::vector<float>& cy = pMSBottomCurveY[i];
+  if (polyfit(nBottomExtrapOrder, x.data(), y.data(), count, pMSBottomCurveX[i].data(), cy.data(),
+              kCurvePoints) == 0)
+    xMSMwavg[i] = cy[kCurvePoints];
+}
+
+int polyfit(int order, const double* x, const double* y, int n, const float* xo, float* yo, int m) {
+  if (order < 0) {
+    for (int j = 1; j <= m; ++j) yo[j] = 0;
+    return 0;
+  }
+  const int terms = order + 1;
+  std::vector<double> S(2 * order + 2, 0.0), B(terms + 1, 0.0);
+  for (int k = 1; k <= n; ++k) {
+    const double t = x[k] - x[1];
+    double power = 1;
+    for (int q = 1; q <= 2 * order + 1; ++q) {
+      S[q] += power;
+      if (q <= terms) B[q] += y[k] * power;
+      power *= t;
+    }
+  }
+  double** A = dmatrix(1, terms, 1, terms);
+  double* p = dvector(1, terms);
+  double* a = dvector(1, terms);
+  if (!A || !p || !a) {
+    if (A) free_dmatrix(A, 1, terms, 1, terms);
+    if (p) free_dvector(p, 1, terms);
+    if (a) free_dvector(a, 1, terms);
+    return 1;
+  }
+  for (int r = 1; r <= terms; ++r)
+    for (int c = 1; c <= terms; ++c) A[r][c] = S[r + c - 1];
+  const bool positive = dcholdc(A, terms, p);
+  bool singular = !positive;
+  for (int q = 1; q <= terms; ++q)
+    if (p[q] == 0) singular = true;
+  if (singular) {
+    ErrorBox("error in polyfit", 0);
+  } else {
+    dcholsl(A, terms, p, B.data(), a);
+    for (int j = 1; j <= m; ++j) {
+      const float t = static_cast<float>(static_cast<double>(xo[j]) - x[1]);
+      float sum = 0, power = 1;
+      for (int q = 1; q <= terms; ++q) {
+        sum += static_cast<float>(a[q]) * power;
+        power *= t;
+      }
+      yo[j] = sum;
+    }
+  }
+  free_dmatrix(A, 1, terms, 1, terms);
+  free_dvector(p, 1, terms);
+  free_dvector(a, 1, terms);
+  return singular ? 1 : 0;
+}
+
+bool MStarSmoothingFits(int halfWidth, int order) {
+  if (halfWidth < 0 || order < 0 || 2 * halfWidth + 1 > kSmoothingGrid) return false;
+  return order <= 1 || halfWidth >= order;
+}
