@@ -4,6 +4,7 @@
 // Ids that are not in the table do nothing when they arrive.
 
 #include "app/commands/command_modules.h"
+#include "app/mstar_screen.h"
 #include "app/txla_window.h"
 #include "platform/core/build_mode.h"
 #include "resources/command_ids.h"
@@ -18,6 +19,7 @@ void TXLAWindow::BindCommands() {
   // One command module per menu area (app/commands/command_modules.h).
   BindDataMenu(*this);
   BindFurtherLoadCommands(*this);
+  BindMStarCopyCommands(*this);
   BindDataSaves(*this);
   BindDravnikExport(*this);
   BindOptionsMenu(*this);

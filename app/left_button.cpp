@@ -106,8 +106,8 @@ bool TXLAWindow::PressOnButtons(int x, int y) {
                        : 0;
 
   if (bMStarScreen && nMStarButtons > 0) {
-    for (int i = 1; i <= nMStarButtons && i < 16; ++i)
-      if (apMStarButtons[i] && apMStarButtons[i]->HitTest(xb, yb)) {
+    for (int i = 1; i <= nMStarButtons && i < static_cast<int>(pMStarButtons.size()); ++i)
+      if (pMStarButtons[i] && pMStarButtons[i]->HitTest(xb, yb)) {
         MStarButtonClick(*this, i);
         return true;
       }

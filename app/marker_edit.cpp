@@ -201,10 +201,7 @@ void TXLAWindow::ConfirmMarker(int kind, float x) {
       bAskMoveBounds = 0;
       bMarkerEditPending = 1;
       if (bMStarScreen) {
-        if (bMStarData)
-          PaintMStarMulti(*this);
-        else
-          PaintMStarSingle(*this);
+        PaintMStarMulti(*this);
       }
       break;
     }

@@ -11,8 +11,8 @@ MarkerGeometry MarkerGeometry::DataPane(float width, float height) {
   MarkerGeometry g;
   g.width = width;
   g.height = height;
-  g.paneTop = bMStarScreen ? nMStarPaneTop : nDataPlotTop;
-  g.paneBottom = bMStarScreen ? nMStarPaneBottom : nDataPlotBottom;
+  g.paneTop = nDataPlotTop;
+  g.paneBottom = nDataPlotBottom;
   return g;
 }
 

@@ -10,7 +10,7 @@
 //   pixel -> data x:       lx = trunc(dx 1400 / W) (0 for W <= 0), v = (lx - xOffset) / xScale
 //   logical y -> pixel:    dy = floor(ly H / 1000)
 // A line runs over the pane's height: the data pane (nDataPlotTop .. nDataPlotBottom, layout
-// units), on the M* screen its pane (nMStarPaneTop .. nMStarPaneBottom).  A value of 0 means not
+// units; on the M* screen its signal plot is the data plot, with its own pane).  A value of 0 means not
 // set: no line is drawn for it.
 //
 // GUI thread only.

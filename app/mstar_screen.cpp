@@ -1,25 +1,847 @@
 #include "app/mstar_screen.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/txla_window.h"
+#include "distrib/globals.h"
+#include "equilibrium/globals.h"
+#include "equilibrium/mstar_transform.h"
+#include "fit/globals.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
+#include "platform/core/cursors.h"
+#include "platform/core/dialog_host.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/prompts.h"
+#include "plot/analysis_plots.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+#include "plot/screen_button.h"
+#include "scandata/globals.h"
 
-std::vector<std::string> asMStarScreenCalls;
+namespace {
 
-void MStarButtonClick(TXLAWindow& window, int i) {
-  asMStarScreenCalls.push_back("MStarButtonClick " + std::to_string(i));
-  window.RequestRepaint();
+using Rows = std::vector<std::vector<float>>;
+const char* const kCaption = "M* transformation";
+const char* const kSmoothCaption = "lnc-r2 transformation";
+
+// ---- Curves over the per-set arrays -------------------------------------------------------------
+// The arrays of a set are made anew at every preparation, so each view remembers which array it
+// shows and is attached again after it (Reattach).
+struct BoundView {
+  std::unique_ptr<CVector> vector;
+  Rows* rows;
+  int set;
+};
+struct PlotCurves {
+  std::vector<BoundView> views;
+  std::vector<std::unique_ptr<CCurve>> curves;
+  std::vector<std::unique_ptr<CVector>> bands;
+  void Clear() {
+    curves.clear();
+    views.clear();
+    bands.clear();
+  }
+};
+enum PlotId { kSignal, kMStar, kLnC, kMwapp, kPlots };
+PlotCurves gCurves[kPlots];
+
+void Attach(BoundView& b) {
+  std::vector<float>& a = (*b.rows)[b.set];
+  const auto n = a.empty() ? 0u : static_cast<std::uint32_t>(a.size() - 1);
+  if (n == 0) {
+    b.vector->data = nullptr;
+    b.vector->count = 0;
+    return;
+  }
+  b.vector->AttachFrom(a.data(), n, 1);
 }
 
-void PaintMStarSingle(TXLAWindow& window) {
-  asMStarScreenCalls.push_back("PaintMStarSingle");
-  window.RequestRepaint();
+CVector* View(PlotId p, Rows& rows, int set) {
+  gCurves[p].views.push_back({std::make_unique<CVector>(), &rows, set});
+  BoundView& b = gCurves[p].views.back();
+  b.vector->bOwnsData = 0;
+  Attach(b);
+  return b.vector.get();
 }
 
-void PaintMStarMulti(TXLAWindow& window) {
-  asMStarScreenCalls.push_back("PaintMStarMulti");
-  window.RequestRepaint();
+// Adds the curve (x, y) of set i to the plot with a style and colour; returns its index.
+int AddCurve(CWINPlot* plot, PlotId p, Rows& x, Rows& y, int i, int style, COLORREF colour) {
+  gCurves[p].curves.push_back(std::make_unique<CCurve>(View(p, x, i), View(p, y, i)));
+  plot->AddCurve(gCurves[p].curves.back().get());
+  const int c = plot->nCurves - 1;
+  if (style != 0) plot->SetCurveStyle(c, style);
+  plot->SetCurveColor(c, colour);
+  return c;
 }
 
-void MStarMouseRelease(TXLAWindow&, int plot, int x0, int x1) {
-  asMStarScreenCalls.push_back("MStarMouseRelease " + std::to_string(plot) + " " + std::to_string(x0) + " " +
-                               std::to_string(x1));
+void Reattach() {
+  for (PlotCurves& pc : gCurves)
+    for (BoundView& b : pc.views) Attach(b);
+}
+
+void AddBand(CWINPlot* plot, PlotId p, float* range) {
+  auto v = std::make_unique<CVector>();
+  v->bOwnsData = 0;
+  v->data = range;
+  v->count = 2;
+  plot->AddBand(v.get());
+  gCurves[p].bands.push_back(std::move(v));
+}
+
+void DeletePlot(CWINPlot*& plot, PlotId p) {
+  delete plot;
+  plot = nullptr;
+  gCurves[p].Clear();
+}
+
+// The (0-based) points first..last (1-based, inclusive) of curve c.
+void Range(CWINPlot* plot, int c, int first, int last) {
+  if (plot && c >= 0 && c < plot->nCurves)
+    plot->SetCurveRange(c, std::max(first, 1) - 1, std::max(last, 1) - 1);
+}
+
+int Sets() { return nMSSets; }
+
+// The line of ln c keeps the range it got when the screen was entered.
+std::vector<int> anLineFirst, anLineLast;
+// The meniscus-signal buttons whose value was typed in (shown " (fix)", pressed).
+std::vector<std::uint8_t> abMeniscusTyped;
+// The data mark size before the screen set its own.
+int nSavedMarkSize = 0;
+bool bMarkSizeSaved = false;
+TXLAWindow* pScreenWindow = nullptr;
+
+// ---- Buttons ------------------------------------------------------------------------------------
+struct ButtonSpec {
+  int chars = 0;  // characters of the released label at creation
+  float charWidth = 2.5f;
+};
+std::vector<ButtonSpec> aButtonSpecs;
+int nLaidOutWidth = 0, nLaidOutHeight = 0;
+
+int N() { return Sets(); }
+int MwavgIndex(int i) { return nMStarFixedButtons + i; }
+int LinearIndex(int i) { return nMStarFixedButtons + N() + i; }
+int BaselineIndex(int i) { return nMStarFixedButtons + 2 * N() + i; }
+int MeniscusIndex(int i) { return nMStarFixedButtons + 3 * N() + i; }
+int MwappAxisIndex() { return 4 * N() + 9; }
+
+CScreenButton* Button(int k) {
+  return k >= 1 && k < static_cast<int>(pMStarButtons.size()) ? pMStarButtons[k] : nullptr;
+}
+
+void SetLabel(int k, const std::string& text) {
+  CScreenButton* b = Button(k);
+  if (!b) return;
+  const std::string on = b->pszOnText ? b->pszOnText : "";
+  b->SetTexts(text.c_str(), static_cast<int>(text.size()), on.c_str(), static_cast<int>(on.size()));
+}
+void SetLabels(int k, const std::string& off, const std::string& on) {
+  if (CScreenButton* b = Button(k))
+    b->SetTexts(off.c_str(), static_cast<int>(off.size()), on.c_str(), static_cast<int>(on.size()));
+}
+void SetPressed(int k, bool on) {
+  if (CScreenButton* b = Button(k)) b->bOn = on ? 1 : 0;
+}
+void RenderButton(int k) {
+  if (CScreenButton* b = Button(k)) b->Render();
+}
+void ShowButton(TXLAWindow& w, int k) {
+  if (CScreenButton* b = Button(k)) {
+    b->Render();
+    b->Show(w);
+  }
+}
+
+std::string Format(const char* format, double a) {
+  char text[200];
+  std::snprintf(text, sizeof text, format, a);
+  return text;
+}
+std::string Format(const char* format, int i, double a) {
+  char text[200];
+  std::snprintf(text, sizeof text, format, i, a);
+  return text;
+}
+
+std::string SGLabel() {
+  char text[80];
+  std::snprintf(text, sizeof text, "SG smooth = %.1f %%(%d)", nSGHalfWidth * 0.1, nSGOrder);
+  return text;
+}
+std::string BoxLabel() { return Format("SG smooth = %.1f %%(box)", nMwappBoxHalfWidth * 0.1); }
+std::string MwavgLabel(int i) { return Format("Mwavg(%d) = %.1f (kDa)", i, xMSMwavg[i]); }
+std::string LinearLabel(int i) {
+  return Format("linear fit to lnc(r^2)(%d) --> %.1f (kDa)", i, xMSLinearFitM[i]);
+}
+std::string BaselineLabel(int i) {
+  if (blocalFitRINoise && pRINoise) return Format("Baseline(%d) = %.4f", i, pRINoise[i]);
+  return Format("Baseline = %.4f", xBaseline);
+}
+std::string MeniscusLabel(int i) {
+  return Format(bInterferenceData ? "Ja(%d) = %.4f" : "A0(%d) = %.4f", i, xMSMeniscusSignal[i]);
+}
+std::string MwappYTitle() {
+  const char* axis = bMwappVersusSignal ? "c" : "r";
+  const char* form = bMwappFromDcDr ? "(1/k)*{(1/2)(1/(c*r))*(dc/dr)}" : "(1/k)*dlnc/dr^2";
+  char text[120];
+  std::snprintf(text, sizeof text, "Mwapp(%s) [=%s] (kDa)", axis, form);
+  return text;
+}
+
+// The rectangle of button k for the current client size: (top, left, bottom, right).
+struct Rect {
+  float top, left, bottom, right;
+};
+Rect ButtonRect(int k) {
+  const float H = nClientHeight > 0 ? static_cast<float>(nClientHeight) : 1000.0f;
+  const float W = nClientWidth > 0 ? static_cast<float>(nClientWidth) : 1400.0f;
+  const float h = 0.018f * H;
+  const ButtonSpec s = k < static_cast<int>(aButtonSpecs.size()) ? aButtonSpecs[k] : ButtonSpec();
+  const float w = s.charWidth * static_cast<float>(s.chars) * W / 1400.0f;
+  constexpr float L = 450 * 1.4f;
+  const int n = N();
+  switch (k) {
+    case 1:
+      return {50 + 0.5f * h, 205, 50 + 1.5f * h, 235 + w};
+    case 2:
+      return {50 + 0.5f * h, 785, 50 + 1.5f * h, 845 + w};
+    case 3:
+      return {525 + 0.5f * h, 785, 525 + 1.5f * h, 845 + w};
+    case 4:
+      return {525 + 0.5f * h, L - 60 - w, 525 + 1.5f * h, L - 30};
+    case 5:
+      return {49 - h, L - 8, 48, L + 42 + w};
+    case 6:
+      return {49 - 2 * h, L - 8, 48 - h, L + 92 + w};
+    case 7:
+      return {49 - 2 * h, L + 117, 48 - h, L + 167 + w};
+    case 8:
+      return {525 + 1.75f * h, 665, 525 + 2.75f * h, 725 + w};
+    default:
+      break;
+  }
+  if (k == MwappAxisIndex()) return {525 + 0.5f * h, 665, 525 + 1.5f * h, 725 + w};
+  const int group = (k - nMStarFixedButtons - 1) / n, i = (k - nMStarFixedButtons - 1) % n + 1;
+  const float fi = static_cast<float>(i);
+  switch (group) {
+    case 0:
+      return {525 + (fi + 1) * h, L - 90 - w, 525 + (fi + 2) * h, L - 30};
+    case 1:
+      return {450 - (11 - fi) * h, 1225, 450 - (10 - fi) * h, 1285 + w};
+    case 2:
+      return {49 - (3 - fi) * h, L - 70 - w, 50 - (2 - fi) * h, L - 10};
+    default:
+      return {50 + (fi - 0.5f) * h, 110, 50 + (fi + 0.5f) * h, 170 + w};
+  }
+}
+
+void PlaceButton(int k) {
+  if (CScreenButton* b = Button(k)) {
+    const Rect r = ButtonRect(k);
+    b->SetRect(r.top, r.left, r.bottom, r.right);
+  }
+}
+
+void MakeButton(int k, const std::string& off, const std::string& on, int type, COLORREF face,
+                COLORREF pressed, float charWidth = 2.5f) {
+  auto* b = new CScreenButton();
+  b->nType = type;
+  b->crFace = face;
+  b->crFaceOn = pressed;
+  pMStarButtons[k] = b;
+  aButtonSpecs[k] = {static_cast<int>(off.size()), charWidth};
+  SetLabels(k, off, on);
+  PlaceButton(k);
+}
+
+// The labels that every recompute writes, and the states that follow the options.
+void RelabelButtons() {
+  for (int i = 1; i <= N(); ++i) {
+    SetLabel(MwavgIndex(i), MwavgLabel(i));
+    if (!bCMSmoothing) SetLabel(LinearIndex(i), LinearLabel(i));
+    SetLabel(BaselineIndex(i), BaselineLabel(i));
+    if (bMeniscusDragArmed) continue;
+    const bool typed =
+        bMeniscusSignalFixed && i < static_cast<int>(abMeniscusTyped.size()) && abMeniscusTyped[i];
+    SetLabel(MeniscusIndex(i), MeniscusLabel(i) + (typed ? " (fix)" : ""));
+    SetPressed(MeniscusIndex(i), typed);
+  }
+  SetLabel(2, SGLabel());
+  SetLabel(3, BoxLabel());
+  SetPressed(5, blocalFitRINoise != 0);
+  SetPressed(6, bCMSmoothing != 0);
+  SetPressed(8, !bMwappFromDcDr);
+  SetPressed(MwappAxisIndex(), !bMwappVersusSignal);
+  for (int k = 1; k <= nMStarButtons; ++k) RenderButton(k);
+}
+
+// ---- Axis ranges --------------------------------------------------------------------------------
+struct Span {
+  float lo = 0, hi = 0;
+  bool any = false;
+  void Take(float v) {
+    if (!std::isfinite(v)) return;
+    if (!any) {
+      lo = hi = v;
+      any = true;
+      return;
+    }
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+};
+
+void SetRanges() {
+  const int n = N();
+  const float m = Meniscus, b = Bottom;
+  Span ms, sig, lnc, mw;
+  float largestMwavg = 0, largestSignal = 0;
+  const int N2 = nSGHalfWidth, K = nMwappBoxHalfWidth;
+  for (int i = 1; i <= n; ++i) {
+    if (nMSPoints[i] < 2) continue;
+    const int first = nMSFirstFit[i], last = nMSLastFit[i], men = nMSMeniscusIndex[i],
+              bot = nMSBottomIndex[i];
+    for (int j = first + 1; j <= last - 1; ++j) ms.Take(pMStar[i][j]);
+    if (bCMSmoothing)
+      for (int j = first + 1; j <= bot - 1 && j <= nMSPoints[i]; ++j) ms.Take(pMStarFit[i][j]);
+    else
+      ms.Take(pMSBottomCurveY[i][100]);
+    largestMwavg = std::max(largestMwavg, xMSMwavg[i]);
+    for (int j = men + 1; j <= bot - 1; ++j) sig.Take(pMSSignal[i][j]);
+    if (bCMSmoothing)
+      for (int j = men + 1; j <= last - 1; ++j) sig.Take(pMSFit[i][j]);
+    else {
+      sig.Take(pMSMeniscusCurveY[i][1]);
+      sig.Take(pMSMeniscusCurveY[i][100]);
+    }
+    for (int j = first + 1; j <= last - 1; ++j) lnc.Take(pMSLnC[i][j]);
+    for (int j = first + N2 + K + 1; j <= last - N2 - K - 1; ++j) mw.Take(pMwappLnC[i][j]);
+    const int at = last - K - N2 - 1;
+    if (at >= 1 && at <= nMSPoints[i]) largestSignal = std::max(largestSignal, pMSSignal[i][at]);
+  }
+  if (pMStarPlot && ms.any) {
+    if (largestMwavg > 0 && ms.hi > 1.5f * largestMwavg) ms.hi = 1.5f * largestMwavg;
+    if (ms.lo < 0) ms.lo = 0;
+    ms.hi += 0.05f * (ms.hi - ms.lo);
+    if (ms.lo > 0) ms.lo -= 0.05f * (ms.hi - ms.lo);
+    pMStarPlot->SetRange(m - 0.01f, b + 0.01f, ms.lo, ms.hi);
+  }
+  auto margins = [](Span& s, float f) {
+    const float top = s.hi + f * (s.hi - s.lo);
+    s.lo -= f * (top - s.lo);
+    s.hi = top;
+  };
+  if (pMStarSignalPlot && sig.any) {
+    margins(sig, 0.05f);
+    pMStarSignalPlot->SetRange(m - 0.01f, b + 0.01f, sig.lo, sig.hi);
+  }
+  if (pMStarLnCPlot && lnc.any) {
+    margins(lnc, 0.05f);
+    pMStarLnCPlot->SetRange(m * m, b * b, lnc.lo, lnc.hi);
+  }
+  if (pMStarMwappPlot && mw.any) {
+    margins(mw, 0.3f);
+    if (bMwappVersusSignal)
+      pMStarMwappPlot->SetRange(0, 1.1f * largestSignal, mw.lo, mw.hi);
+    else
+      pMStarMwappPlot->SetRange(m, b, mw.lo, mw.hi);
+  }
+}
+
+// The curve ranges of the table of curves, set at every recompute (the line of ln c at entry only).
+void SetCurveRanges() {
+  const int n = N();
+  const int N2 = nSGHalfWidth, K = nMwappBoxHalfWidth;
+  for (int i = 1; i <= n; ++i) {
+    const int first = nMSFirstFit[i], last = nMSLastFit[i], men = nMSMeniscusIndex[i],
+              bot = nMSBottomIndex[i];
+    if (bCMSmoothing) Range(pMStarSignalPlot, 2 * n + i - 1, men + 1, bot - 1);
+    Range(pMStarPlot, i - 1, first, last - 1);
+    if (bCMSmoothing) Range(pMStarPlot, n + i - 1, men + 1, bot - 1);
+    Range(pMStarLnCPlot, i - 1, first, last - 1);
+    if (bCMSmoothing)
+      Range(pMStarLnCPlot, n + i - 1, men + 1, bot - 1);
+    else
+      Range(pMStarLnCPlot, n + i - 1, first + N2, last - N2 - 1);
+    Range(pMStarMwappPlot, i - 1, first + N2 + K, last - N2 - K - 1);
+    if (bCMSmoothing) Range(pMStarMwappPlot, n + i - 1, men + 1, bot - 1);
+  }
+}
+
+// The meniscus and bottom drags wait for a band; the meniscus-signal buttons say so.
+void ArmMeniscusDrag(TXLAWindow& w) {
+  bMeniscusDragArmed = 1;
+  for (int i = 1; i <= N(); ++i) {
+    SetLabel(MeniscusIndex(i), "drag right mouse");
+    SetPressed(MeniscusIndex(i), false);
+    ShowButton(w, MeniscusIndex(i));
+  }
+  platform::SetCursor(platform::Cursor::Cross);
+}
+
+void ReleaseMeniscusButtons(TXLAWindow& w) {
+  abMeniscusTyped.assign(static_cast<std::size_t>(N()) + 1, 0);
+  for (int i = 1; i <= N(); ++i) {
+    SetLabel(MeniscusIndex(i), MeniscusLabel(i));
+    SetPressed(MeniscusIndex(i), false);
+    ShowButton(w, MeniscusIndex(i));
+  }
+  SetPressed(1, false);
+  ShowButton(w, 1);
+}
+
+// A number prompt of the screen; false on Cancel.
+bool Ask(float* value, const char* prompt, const char* caption = kCaption) {
+  return InputFloat(value, *value, true, prompt, caption);
+}
+
+int Floor(float v) { return static_cast<int>(std::floor(v + 1e-4f)); }
+
+bool PlainCMModelSelected() {
+  if (!bContinuousModel || bMCDinS) return false;
+  const std::uint8_t variants[] = {bCsPlusNonidealDiscrete,
+                                   bCsWithMsTable,
+                                   bCsPlusDiscrete,
+                                   bCsPlusDiscreteD,
+                                   bElectrophoresisCv,
+                                   bCsConformationalChange,
+                                   bCsBimodalFf0,
+                                   bCsBimodalFf0PlusDiscrete,
+                                   bCsFixFf0FloatVbar,
+                                   bCsScalingLaw,
+                                   bFMScalingLaw,
+                                   bCsWormlikeChain,
+                                   bCsff0,
+                                   bCsff0PlusDiscrete,
+                                   bCsInvariantD,
+                                   bCsLinearRods,
+                                   bCMInvariantD,
+                                   bCMWithVbarPrior,
+                                   bCMPowerLaw,
+                                   bDLSIRh,
+                                   bDLSID,
+                                   bDLSIRhTimeCourse,
+                                   bLsGStar,
+                                   bLsGStarPlusDiscrete,
+                                   bZoneCs,
+                                   bZoneLsGStar,
+                                   bElectrophoresisLsG};
+  for (std::uint8_t f : variants)
+    if (f) return false;
+  return true;
+}
+
+// Enters (or builds anew) the per-set tables and the signal plot, which becomes the data plot.
+bool ComputeMStarSets(TXLAWindow& w) {
+  InitMStarSets();
+  if (!PrepareMStarData()) return false;
+  anLineFirst.assign(static_cast<std::size_t>(N()) + 1, 0);
+  anLineLast.assign(static_cast<std::size_t>(N()) + 1, 0);
+  abMeniscusTyped.assign(static_cast<std::size_t>(N()) + 1, 0);
+  FreeMStarSignalPlot();
+  CWINPlot* p = pMStarSignalPlot = new CWINPlot();
+  p->SetPlotRect(50, 75, 450, 450);
+  p->bClipCurvesToFrame = 1;
+  const int n = N();
+  for (int i = 1; i <= n; ++i) AddCurve(p, kSignal, pMSRadius, pMSSignal, i, -1, platform::RGB(0, 0, 0));
+  for (int i = 1; i <= n; ++i)
+    AddCurve(p, kSignal, pMSBaselineCurveX, pMSBaselineCurveY, i, 14, platform::RGB(150, 200, 250));
+  if (bCMSmoothing) {
+    for (int i = 1; i <= n; ++i) AddCurve(p, kSignal, pMSRadius, pMSFit, i, -1, platform::RGB(255, 0, 0));
+  } else {
+    for (int i = 1; i <= n; ++i)
+      AddCurve(p, kSignal, pMSMeniscusCurveX, pMSMeniscusCurveY, i, -1, platform::RGB(255, 0, 0));
+    for (int i = 1; i <= n; ++i)
+      AddCurve(p, kSignal, pMSMeniscusMarkerX, pMSMeniscusMarkerY, i, 1, platform::RGB(255, 0, 0));
+  }
+  AddBand(p, kSignal, pMeniscusExtrapRange);
+  AddBand(p, kSignal, pBottomExtrapRange);
+  p->SetXLabel("radius (cm)");
+  p->SetYLabel(bInterferenceData ? "signal (fringes)" : "signal (OD)");
+  p->nMarkerSize = 3;
+  if (!bMarkSizeSaved) {
+    nSavedMarkSize = nMarkSize;
+    bMarkSizeSaved = true;
+  }
+  nMarkSize = static_cast<int>(1.5 * 3);
+  if (!pSavedDataPlot.saved) {
+    pSavedDataPlot = {pDataPlot, nDataPlotTop, nDataPlotBottom, true};
+  }
+  pDataPlot = p;
+  nDataPlotTop = 50;
+  nDataPlotBottom = 450;
+  (void)w;
+  return true;
+}
+
+}  // namespace
+
+// ---- Plots ----------------------------------------------------------------------------------------
+
+void FreeMStarSignalPlot() {
+  if (pSavedDataPlot.saved) {
+    pDataPlot = pSavedDataPlot.plot;
+    nDataPlotTop = pSavedDataPlot.top;
+    nDataPlotBottom = pSavedDataPlot.bottom;
+    pSavedDataPlot = {};
+  }
+  DeletePlot(pMStarSignalPlot, kSignal);
+  if (bMarkSizeSaved) {
+    nMarkSize = nSavedMarkSize;
+    bMarkSizeSaved = false;
+  }
+}
+
+void FreeMStarPlot() { DeletePlot(pMStarPlot, kMStar); }
+void FreeLnCPlot() { DeletePlot(pMStarLnCPlot, kLnC); }
+void FreeMwappPlot() { DeletePlot(pMStarMwappPlot, kMwapp); }
+
+void BuildMStarPlot(TXLAWindow&) {
+  FreeMStarPlot();
+  CWINPlot* p = pMStarPlot = new CWINPlot();
+  p->SetPlotRect(525, 75, 925, 450);
+  p->bClipCurvesToFrame = 1;
+  const int n = N();
+  for (int i = 1; i <= n; ++i) AddCurve(p, kMStar, pMSRadius, pMStar, i, -1, platform::RGB(100, 0, 0));
+  for (int i = 1; i <= n; ++i) {
+    if (bCMSmoothing)
+      AddCurve(p, kMStar, pMSRadius, pMStarFit, i, 0, platform::RGB(255, 0, 0));
+    else
+      AddCurve(p, kMStar, pMSBottomCurveX, pMSBottomCurveY, i, -1, platform::RGB(255, 0, 0));
+  }
+  for (int i = 1; i <= n; ++i)
+    AddCurve(p, kMStar, pMSMwavgMarkerX, pMSMwavgMarkerY, i, 1, platform::RGB(255, 0, 0));
+  AddBand(p, kMStar, pBottomExtrapRange);
+  p->SetXLabel("radius (cm)");
+  p->SetYLabel("M* (kDa)");
+  p->nMarkerSize = 3;
+}
+
+void BuildLnCPlot(TXLAWindow&) {
+  FreeLnCPlot();
+  CWINPlot* p = pMStarLnCPlot = new CWINPlot();
+  p->SetPlotRect(50, 550, 450, 975);
+  p->bClipCurvesToFrame = 1;
+  const int n = N();
+  for (int i = 1; i <= n; ++i)
+    AddCurve(p, kLnC, pMSR2, pMSLnC, i, -1,
+             bCMSmoothing ? platform::RGB(0, 0, 0) : platform::RGB(175, 175, 255));
+  for (int i = 1; i <= n; ++i) {
+    if (bCMSmoothing)
+      AddCurve(p, kLnC, pMSR2, pMSLnCFit, i, -1, platform::RGB(255, 50, 50));
+    else
+      AddCurve(p, kLnC, pMSR2, pMSLnCSmooth, i, -1, platform::RGB(0, 200, 0));
+  }
+  if (!bCMSmoothing)
+    for (int i = 1; i <= n; ++i) {
+      const int c = AddCurve(p, kLnC, pMSR2, pMSLnCLine, i, 14, platform::RGB(100, 100, 200));
+      anLineFirst[i] = nMSFirstFit[i];
+      anLineLast[i] = nMSLastFit[i] - 1;
+      Range(p, c, anLineFirst[i], anLineLast[i]);
+    }
+  p->SetXLabel("r^2(cm^2)");
+  p->SetYLabel("ln(signal-baseline)");
+}
+
+void BuildMwappPlot(TXLAWindow&) {
+  FreeMwappPlot();
+  CWINPlot* p = pMStarMwappPlot = new CWINPlot();
+  p->SetPlotRect(525, 550, 925, 975);
+  p->bClipCurvesToFrame = 1;
+  const int n = N();
+  Rows& x = bMwappVersusSignal ? pMSSignal : pMSRadius;
+  for (int i = 1; i <= n; ++i)
+    AddCurve(p, kMwapp, x, bMwappFromDcDr ? pMwappDcDr : pMwappLnC, i, -1, platform::RGB(0, 100, 0));
+  if (bCMSmoothing)
+    for (int i = 1; i <= n; ++i) AddCurve(p, kMwapp, x, pMwappFit, i, -1, platform::RGB(255, 50, 50));
+  p->SetXLabel(bMwappVersusSignal ? "total signal" : "radius (cm)");
+  const std::string title = MwappYTitle();
+  p->SetYLabel(title.c_str());
+}
+
+// ---- Buttons --------------------------------------------------------------------------------------
+
+void DeleteMStarButtons(TXLAWindow&) {
+  for (CScreenButton*& b : pMStarButtons) {
+    delete b;
+    b = nullptr;
+  }
+  pMStarButtons.clear();
+  aButtonSpecs.clear();
+  nMStarButtons = 0;
+}
+
+void CreateMStarButtons(TXLAWindow& w) {
+  DeleteMStarButtons(w);
+  const int n = N();
+  nMStarButtons = 4 * n + 9;
+  pMStarButtons.assign(static_cast<std::size_t>(nMStarButtons) + 1, nullptr);
+  aButtonSpecs.assign(static_cast<std::size_t>(nMStarButtons) + 1, {});
+  nLaidOutWidth = nClientWidth;
+  nLaidOutHeight = nClientHeight;
+  const COLORREF grey = platform::RGB(240, 240, 240), pink = platform::RGB(255, 200, 200);
+  const COLORREF blue = platform::RGB(230, 230, 255), lilac = platform::RGB(210, 210, 255);
+  const COLORREF white = platform::RGB(255, 255, 255);
+  if (!bCMSmoothing) {
+    MakeButton(1, "extrap.", "extrap.", 1, grey, pink);
+    MakeButton(4, "extrap.", "extrap.", 1, grey, pink);
+  }
+  MakeButton(2, SGLabel(), SGLabel(), 1, blue, pink);
+  MakeButton(3, BoxLabel(), BoxLabel(), 1, blue, pink);
+  if (n >= 2) MakeButton(5, "RI off", "RI on ", 2, grey, platform::RGB(255, 250, 200));
+  MakeButton(6, "c(M) off", "c(M) on ", 2, grey, pink);
+  MakeButton(7, " hinge point info ", " hinge point info ", 1, grey, pink);
+  MakeButton(8, " toggle to dlnc/dr2", " toggle to (1/2)(1/(c*r))(dc/dr)", 2, lilac,
+             platform::RGB(220, 220, 255));
+  for (int i = 1; i <= n; ++i) {
+    MakeButton(MwavgIndex(i), MwavgLabel(i), MwavgLabel(i), 1, white, white);
+    if (!bCMSmoothing) MakeButton(LinearIndex(i), LinearLabel(i), LinearLabel(i), 1, white, white);
+    MakeButton(BaselineIndex(i), BaselineLabel(i), "set", 1, platform::RGB(150, 199, 255),
+               platform::RGB(255, 150, 150), 3.0f);
+    MakeButton(MeniscusIndex(i), MeniscusLabel(i), MeniscusLabel(i), 1, platform::RGB(255, 240, 240), pink);
+  }
+  MakeButton(MwappAxisIndex(), "go to Mwapp(r)", "go to Mwapp(c)", 2, lilac, platform::RGB(220, 220, 255));
+  SetPressed(5, blocalFitRINoise != 0);
+  SetPressed(6, bCMSmoothing != 0);
+  SetPressed(8, !bMwappFromDcDr);
+  SetPressed(MwappAxisIndex(), !bMwappVersusSignal);
+  for (int k = 1; k <= nMStarButtons; ++k) RenderButton(k);
+}
+
+void FollowMStarClientSize() {
+  if (nMStarButtons <= 0 || (nLaidOutWidth == nClientWidth && nLaidOutHeight == nClientHeight)) return;
+  nLaidOutWidth = nClientWidth;
+  nLaidOutHeight = nClientHeight;
+  for (int k = 1; k <= nMStarButtons; ++k) {
+    PlaceButton(k);
+    RenderButton(k);
+  }
+}
+
+// ---- The screen -----------------------------------------------------------------------------------
+
+void StartMStarTransformation(TXLAWindow& w) {
+  pScreenWindow = &w;
+  pfnMStarRefuseCMSmoothing = [&w] { MStarButtonClick(w, 6); };
+  if (!bCMSmoothing && bMStarEnteredBefore && PlainCMModelSelected()) {
+    if (platform::MessageBox(kCaption, "use c(M) smoothing?", platform::Icon::Question,
+                             platform::Buttons::YesNo, true) == platform::IDYES)
+      bCMSmoothing = 1;
+  }
+  bMStarEnteredBefore = 1;
+  bMStarScreen = 1;
+  bMStarData = 1;
+  if (!ComputeMStarSets(w)) return;
+  BuildMStarPlot(w);
+  CreateMStarButtons(w);
+  BuildLnCPlot(w);
+  BuildMwappPlot(w);
+  PaintMStarMulti(w);
+  w.RequestRepaint();
+}
+
+int nMStarRecomputes = 0;
+
+void PaintMStarMulti(TXLAWindow& w) {
+  ++nMStarRecomputes;
+  if (!bMStarData || nMSSets < 1) return;
+  if (!PrepareMStarData()) return;
+  ClampMStarLimitsAndRanges();
+  Reattach();
+  for (int i = 1; i <= nMSSets; ++i) RecomputeMStarSet(i);
+  SetCurveRanges();
+  SetRanges();
+  RelabelButtons();
+  for (CWINPlot* p : {pMStarSignalPlot, pMStarPlot, pMStarLnCPlot, pMStarMwappPlot})
+    if (p) p->MakeMetaFile();
+  w.RequestRepaint();
+  if (bCMSmoothing) ShowCMMoments(w);
+}
+
+void LeaveMStarMulti(TXLAWindow& w) {
+  FreeMwappPlot();
+  FreeLnCPlot();
+  FreeMStarPlot();
+  FreeMStarSignalPlot();
+  DeleteMStarButtons(w);
+  FreeMStarSets();
+  bMStarScreen = 0;
+  bMStarData = 0;
+  bMStarArraysResized = 0;
+  bMeniscusDragArmed = 0;
+  bBottomDragArmed = 0;
+  w.RequestRepaint();
+}
+
+void LeaveMStarSingle(TXLAWindow& w) {
+  // The menu's copy items are part of its table, never inserted at run time: none to remove.
+  LeaveMStarMulti(w);
+}
+
+void MStarButtonClick(TXLAWindow& w, int index) {
+  const int n = N();
+  TXLAWindow::PromptScope prompts(w);
+  auto pressWhile = [&](int k) {
+    SetPressed(k, true);
+    ShowButton(w, k);
+  };
+  if (index == 1 && Button(1)) {
+    pressWhile(1);
+    float order = static_cast<float>(nMeniscusExtrapOrder);
+    if (Ask(&order, "polynomial order (1 or 2):")) nMeniscusExtrapOrder = Floor(order);
+    if (platform::MessageBox(kCaption, "change extrapolation basis?", platform::Icon::Question,
+                             platform::Buttons::YesNo, true) == platform::IDYES) {
+      ArmMeniscusDrag(w);
+      return;
+    }
+    bMeniscusSignalFixed = 0;
+    WaitSeconds(0.1f);
+    PaintMStarMulti(w);
+    ReleaseMeniscusButtons(w);
+  } else if (index == 2) {
+    pressWhile(2);
+    float width = static_cast<float>(nSGHalfWidth * 0.1), order = static_cast<float>(nSGOrder);
+    if (Ask(&width, "SG smooth %distance:", kSmoothCaption) &&
+        Ask(&order, "SG smooth order (box=1):", kSmoothCaption)) {
+      const int halfWidth = Floor(10 * width), o = Floor(order);
+      if (MStarSmoothingFits(halfWidth, o)) {
+        nSGHalfWidth = halfWidth;
+        nSGOrder = o;
+      } else {
+        platform::MessageBox(
+            kSmoothCaption,
+            "the smoothing window is too small or too large for this order - values not changed",
+            platform::Icon::None, platform::Buttons::OK, true);
+      }
+    }
+    SetPressed(2, false);
+    SetLabel(2, SGLabel());
+  } else if (index == 3) {
+    pressWhile(3);
+    float width = static_cast<float>(nMwappBoxHalfWidth * 0.1);
+    if (Ask(&width, "SG smooth %distance:", kSmoothCaption)) {
+      const int k = Floor(10 * width);
+      if (k >= 0)
+        nMwappBoxHalfWidth = k;
+      else
+        platform::MessageBox(kSmoothCaption, "the smoothing window cannot be negative - value not changed",
+                             platform::Icon::None, platform::Buttons::OK, true);
+    }
+    SetPressed(3, false);
+    SetLabel(3, BoxLabel());
+  } else if (index == 4 && Button(4)) {
+    pressWhile(4);
+    float order = static_cast<float>(nBottomExtrapOrder);
+    if (Ask(&order, "polynomial order (1 or 2):")) nBottomExtrapOrder = Floor(order);
+    if (platform::MessageBox(kCaption, "change extrapolation basis (in A(r) plot)?", platform::Icon::Question,
+                             platform::Buttons::YesNo, true) == platform::IDYES) {
+      bBottomDragArmed = 1;
+      SetLabel(4, "drag right mouse in A(r)");
+      ShowButton(w, 4);
+      platform::SetCursor(platform::Cursor::Cross);
+      return;
+    }
+    SetPressed(4, false);
+  } else if (index == 5 && Button(5)) {
+    blocalFitRINoise = !blocalFitRINoise;
+    if (bCMSmoothing) {
+      bAskCMRange = 0;
+      RunCMForMStar(w);
+      bAskCMRange = 1;
+      return;
+    }
+  } else if (index == 6) {
+    if (bCMSmoothing) {
+      FreeMStarSignalPlot();
+      bMStarArraysResized = 0;
+      bCMSmoothing = 0;
+      bMStarEnteredBefore = 0;
+      StartMStarTransformation(w);
+    } else {
+      RunCMForMStar(w);
+      return;
+    }
+  } else if (index == 7) {
+    pressWhile(7);
+    w.RequestRepaint();
+    ShowHingePointInfo(w);
+    SetPressed(7, false);
+    RenderButton(7);
+    w.RequestRepaint();
+  } else if (index == 8) {
+    bMwappFromDcDr = !bMwappFromDcDr;
+    BuildMwappPlot(w);
+  } else if (index == MwappAxisIndex() && n > 0) {
+    bMwappVersusSignal = !bMwappVersusSignal;
+    BuildMwappPlot(w);
+  } else if (n > 0 && index > BaselineIndex(0) && index <= BaselineIndex(n)) {
+    const int i = index - BaselineIndex(0);
+    pressWhile(index);
+    if (blocalFitRINoise && pRINoise) {
+      float v = pRINoise[i];
+      char prompt[60];
+      std::snprintf(prompt, sizeof prompt, "new baseline %d signal:", i);
+      if (Ask(&v, prompt)) pRINoise[i] = v;
+    } else {
+      float v = xBaseline;
+      if (Ask(&v, "new baseline signal:")) xBaseline = v;
+    }
+    SetPressed(index, false);
+  } else if (n > 0 && index > MeniscusIndex(0) && index <= MeniscusIndex(n)) {
+    const int i = index - MeniscusIndex(0);
+    pressWhile(index);
+    float v = xMSMeniscusSignal[i];
+    char prompt[60];
+    std::snprintf(prompt, sizeof prompt, bInterferenceData ? "new Ja(%d):" : "new A0(%d):", i);
+    if (Ask(&v, prompt)) {
+      xMSMeniscusSignal[i] = v;
+      if (abMeniscusTyped.size() > static_cast<std::size_t>(i)) abMeniscusTyped[i] = 1;
+      bMeniscusSignalFixed = 1;
+      pMSMeniscusMarkerY[i][1] = v + MStarBaseline(i);
+    } else {
+      SetPressed(index, false);
+    }
+  }
+  PaintMStarMulti(w);
+  w.RequestRepaint();
+}
+
+void MStarMouseRelease(TXLAWindow& w, int kind, int leftX, int rightX) {
+  // While the screen is shown the data plot is its signal plot.
+  const CWINPlot* plot = pDataPlot;
+  if (!plot || plot->xScale == 0) return;
+  auto radius = [&](int x) {
+    const float width = nClientWidth > 0 ? static_cast<float>(nClientWidth) : 1400.0f;
+    const int lx = static_cast<int>(static_cast<float>(x) * 1400.0f / width);
+    return (static_cast<float>(lx) - plot->xOffset) / plot->xScale;
+  };
+  const float a = radius(std::min(leftX, rightX)), b = radius(std::max(leftX, rightX));
+  if (kind == 1 && bMeniscusDragArmed) {
+    bMeniscusDragArmed = 0;
+    pMeniscusExtrapRange[0] = std::min(a, b);
+    pMeniscusExtrapRange[1] = std::max(a, b);
+    bMeniscusSignalFixed = 0;
+    platform::SetCursor(platform::Cursor::Arrow);
+    PaintMStarMulti(w);
+    ReleaseMeniscusButtons(w);
+  } else if (kind == 4 && bBottomDragArmed) {
+    SetLabel(4, "extrap.");
+    SetPressed(4, false);
+    ShowButton(w, 4);
+    bBottomDragArmed = 0;
+    pBottomExtrapRange[0] = std::min(a, b);
+    pBottomExtrapRange[1] = std::max(a, b);
+    platform::SetCursor(platform::Cursor::Arrow);
+    PaintMStarMulti(w);
+  } else if (kind == 0) {
+    PaintMStarMulti(w);
+  }
+  w.RequestRepaint();
 }

@@ -1,28 +1,76 @@
 #pragma once
-// The window side of the M* equilibrium screen: its plots in the data pane, its buttons and the
-// marker lines over its first plot (the paint's M* view, app/paint.cpp).  The marker edits call
-// it when a marker changes on that screen.
+// The M* screen: the results of the M* transformation (equilibrium/mstar_transform.h) for all
+// loaded equilibrium scans at once.  While it is shown the main window's panes give way to four
+// plots (signal, M*, ln c against r^2, Mw,app) and a set of on-screen buttons; the signal plot is
+// the window's data plot, so the meniscus, bottom and fit-limit markers are dragged on it as
+// usual, and every accepted move recomputes the screen.  Left clicks go to the buttons; the end of
+// a right-button band sets an armed extrapolation range; Esc or a model command leaves it.
 //
-// The screen's analysis, plots and buttons join here with the M* tools; until then each call
-// asks for a repaint (the paint's M* view draws the plots that exist) and is recorded.
+// Entered by command 896 (TXLAWindow's CmMStarTransform) when equilibrium data are loaded.
 //
 // GUI thread only.
 
-#include <string>
-#include <vector>
+#include <cstdint>
 
 class TXLAWindow;
+namespace platform {
+class DC;
+}
 
-// The action of M* button i; with i = 0 no button acts: the screen is drawn again after a change
-// of its markers.
-void MStarButtonClick(TXLAWindow& window, int i);
-// Draw the single-set or the multi-set M* screen.
-void PaintMStarSingle(TXLAWindow& window);
+// Enters the screen, or builds it anew (c(M) button, c(M) smoothing run).
+void StartMStarTransformation(TXLAWindow& window);
+// Recomputes every set and updates the curves, ranges and labels (the screen's recompute).
 void PaintMStarMulti(TXLAWindow& window);
+// How often the recompute was asked for since the program started (the window's hooks call it).
+extern int nMStarRecomputes;
+// Leaves the screen (Esc) and frees everything it made.
+void LeaveMStarMulti(TXLAWindow& window);
+// The leave of the model reset: the same as LeaveMStarMulti, and the copy commands' run-time menu
+// items go too.
+void LeaveMStarSingle(TXLAWindow& window);
 
-// A band released over the M* screen's plot while it waits for a new extrapolation basis: plot 1
-// (the M* plot) or 4 (its A(r) plot), the band's left and right client pixels.
-void MStarMouseRelease(TXLAWindow& window, int plot, int x0, int x1);
+// The action of button index (1..nMStarButtons); index 0 only recomputes and redraws.
+void MStarButtonClick(TXLAWindow& window, int index);
+// A right-button band released over the screen: kind 1 the meniscus range, 4 the bottom range (each
+// only while its drag is armed), 0 recompute; left and right x in client pixels.
+void MStarMouseRelease(TXLAWindow& window, int kind, int leftX, int rightX);
 
-// The calls so far, in order ("MStarButtonClick 0", "PaintMStarSingle", ...; tests empty it).
-extern std::vector<std::string> asMStarScreenCalls;
+// Lays the buttons out again for the client size of the last paint, when it changed since the
+// buttons were laid out (the window's paint calls it).
+void FollowMStarClientSize();
+
+// The signal plot's frame and the data plot it stands in for while the screen is shown.
+void FreeMStarSignalPlot();
+void BuildMStarPlot(TXLAWindow& window);
+void BuildLnCPlot(TXLAWindow& window);
+void BuildMwappPlot(TXLAWindow& window);
+void FreeMStarPlot();
+void FreeLnCPlot();
+void FreeMwappPlot();
+void CreateMStarButtons(TXLAWindow& window);
+void DeleteMStarButtons(TXLAWindow& window);
+
+// The tools of the screen (app/mstar_tools.cpp).
+// The hinge point of every set in turn: its loading signal, the radius where the signal first
+// reaches it and Mw,app there, drawn over the plots and reported.
+void ShowHingePointInfo(TXLAWindow& window);
+// The c(M) distribution fitted to the scans with preset options; the screen is then entered
+// again with c(M) smoothing on.
+void RunCMForMStar(TXLAWindow& window);
+// With c(M) smoothing on: rmsd, loading signal and averages of the c(M) distribution, written on
+// the window.
+void ShowCMMoments(TXLAWindow& window);
+// Hinge point helpers, for set i (1-based): the loading signal c0 averaged over the sector from
+// meniscus to bottom (0 after an error), and Mw,app averaged over the first window of radial
+// width interval whose mean signal above the baseline exceeds c0 (0 when none does; then
+// *hinge, *first and *last are 0).
+float EstimateLoadingSignal(int i);
+float FindHingePoint(int i, float c0, float interval, float* hinge, float* first, float* last);
+
+// The moments are drawn straight onto the window; the paint that follows them draws them once more
+// (pending), later paints no longer.
+extern std::uint8_t bMStarMomentsPending;
+void DrawMStarMoments(platform::DC& dc);
+
+// The copy commands 918, 919 and 920 of the M* results.
+void BindMStarCopyCommands(TXLAWindow& window);

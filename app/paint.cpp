@@ -21,6 +21,7 @@
 #include "app/fit_info_print.h"
 #include "app/globals.h"
 #include "app/marker_lines.h"
+#include "app/mstar_screen.h"
 #include "app/status_texts.h"
 #include "app/txla_window.h"
 #include "distrib/globals.h"
@@ -47,7 +48,7 @@
 
 namespace {
 
-bool AnyPlot() { return pDataPlot || pResidualPlot || pSidePlot || pApproachEqPlot || pMStarPlot1; }
+bool AnyPlot() { return pDataPlot || pResidualPlot || pSidePlot || pApproachEqPlot || pMStarSignalPlot; }
 
 void Render(CWINPlot* plot, bool rescale) {
   if (!plot) return;
@@ -117,16 +118,17 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
       PlayPlot(dc, pDistributionPlot, "distribution plot");
     }
   } else if (bMStarScreen) {
-    if (pMStarPlot1) {
-      Render(pMStarPlot1, false);
-      PlayPlot(dc, pMStarPlot1, "M* plot 1");
-      auto x = [this](float v) { return MarkerPixelX(*pMStarPlot1, v, fClientWidth); };
+    FollowMStarClientSize();
+    if (pMStarSignalPlot) {
+      Render(pMStarSignalPlot, false);
+      PlayPlot(dc, pMStarSignalPlot, "M* signal plot");
+      auto x = [this](float v) { return MarkerPixelX(*pMStarSignalPlot, v, fClientWidth); };
       if (FitLeftLim != 0 && !bPlaceFitLimit) ::DrawMarkerLine(dc, g, x(FitLeftLim), crFitLimitMarker);
       if (FitRightLim != 0) ::DrawMarkerLine(dc, g, x(FitRightLim), crFitLimitMarker);
-      ::DrawMarkerLine(dc, g, x(Meniscus), crMeniscusMarker);
-      if (Bottom != 0) ::DrawMarkerLine(dc, g, x(Bottom), crBottomMarker);
+      if (!bPlaceMeniscusBottom) ::DrawMarkerLine(dc, g, x(Meniscus), crMeniscusMarker);
+      if (Bottom != 0 && !bPlaceMeniscusBottom) ::DrawMarkerLine(dc, g, x(Bottom), crBottomMarker);
     }
-    for (CWINPlot* plot : {pMStarPlot2, pMStarPlot3, pMStarPlot4}) {
+    for (CWINPlot* plot : {pMStarPlot, pMStarLnCPlot, pMStarMwappPlot}) {
       Render(plot, false);
       PlayPlot(dc, plot, "M* plot");
     }
@@ -158,9 +160,14 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
     LogicalText(dc, 500, 30, szRealtimeStatus);
     LogicalText(dc, 500, 50, szRealtimeTimes);
   }
-  if (bMStarScreen)
-    for (int k = 1; k <= nMStarButtons && k < 16; ++k)
-      if (apMStarButtons[k]) apMStarButtons[k]->Show(dc, client);
+  if (bMStarScreen) {
+    for (int k = 1; k <= nMStarButtons && k < static_cast<int>(pMStarButtons.size()); ++k)
+      if (pMStarButtons[k]) pMStarButtons[k]->Show(dc, client);
+    if (bMStarMomentsPending) {
+      DrawMStarMoments(dc);
+      bMStarMomentsPending = 0;
+    }
+  }
   if (!bEqTestPlotsMade && !bMStarScreen && !bAdHocPlotShown && !bSidePlotShown) PaintButtons(dc);
 }
 

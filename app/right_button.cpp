@@ -128,8 +128,8 @@ void TXLAWindow::EvRButtonUp(unsigned, QPoint) {
     const int y0 = std::min(nBandStartY, nBandY), y1 = std::max(nBandStartY, nBandY);
     if (x1 - x0 > 10) {
       if (bZoomBand) {
-        if (bMStarPickBasis || bMStarPickBasisAr) {
-          MStarMouseRelease(*this, bMStarPickBasisAr ? 4 : 1, x0, x1);
+        if (bMeniscusDragArmed || bBottomDragArmed) {
+          MStarMouseRelease(*this, bMeniscusDragArmed ? 1 : 4, x0, x1);
         } else {
           PushZoomRange(MarkerValueAtPixel(*pDataPlot, x0, fClientWidth),
                         MarkerValueAtPixel(*pDataPlot, x1, fClientWidth),

@@ -104,12 +104,10 @@ void TXLAWindow::EvChar(unsigned key, unsigned, unsigned) {
 }
 
 void TXLAWindow::EscapeKey() {
-  if (bMStarPickBasis || bMStarPickBasisAr) platform::SetCursor(platform::Cursor::Arrow);
+  if (bMeniscusDragArmed || bBottomDragArmed) platform::SetCursor(platform::Cursor::Arrow);
+  bMeniscusDragArmed = bBottomDragArmed = 0;
   if (bMStarScreen) {
-    if (bMStarData)
-      LeaveMStarMulti();
-    else
-      LeaveMStarSingle();
+    LeaveMStarMulti(*this);
     RequestRepaint();
   }
   if (nPeakLabels > 0) DestroyPeakButtons(this);

@@ -19,14 +19,3 @@ void LeaveEqTestMode() {
   bEqTestSeriesSelection = 0;
   if (pfnLeaveEqTestDisplay) pfnLeaveEqTestDisplay();
 }
-
-void LeaveMStarSingle() {
-  bMStarScreen = 0;
-  bMStarPickBasis = 0;
-  bMStarPickBasisAr = 0;
-}
-
-void LeaveMStarMulti() {
-  LeaveMStarSingle();
-  bMStarData = 0;
-}

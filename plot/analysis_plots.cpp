@@ -23,12 +23,13 @@ unsigned char b2DPlotShown = 0;
 CWINPlot* pEqTestDataPlot = nullptr;
 CWINPlot* pEqTestResidualPlot = nullptr;
 CWINPlot* pEqTestInsetPlot = nullptr;
-CScreenButton* apMStarButtons[16] = {};
+std::vector<CScreenButton*> pMStarButtons;
 int nMStarButtons = 0;
-CWINPlot* pMStarPlot1 = nullptr;
-CWINPlot* pMStarPlot2 = nullptr;
-CWINPlot* pMStarPlot3 = nullptr;
-CWINPlot* pMStarPlot4 = nullptr;
+CWINPlot* pMStarSignalPlot = nullptr;
+CWINPlot* pMStarPlot = nullptr;
+CWINPlot* pMStarLnCPlot = nullptr;
+CWINPlot* pMStarMwappPlot = nullptr;
+SavedDataPlot pSavedDataPlot;
 CWINPlot* pApproachEqPlot = nullptr;
 CWINPlot* pSideInsetPlot = nullptr;
 

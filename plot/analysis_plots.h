@@ -8,6 +8,8 @@
 //
 // GUI thread only.
 
+#include <vector>
+
 class CWINPlot;
 class CScreenButton;
 class CVector;
@@ -42,11 +44,21 @@ void FreeLsgExtrapolation();
 extern CWINPlot* pEqTestDataPlot;
 extern CWINPlot* pEqTestResidualPlot;
 extern CWINPlot* pEqTestInsetPlot;
-extern CScreenButton* apMStarButtons[16];  // buttons of the M* screen, [1..nMStarButtons]
-extern int nMStarButtons;                  // 0
-extern CWINPlot* pMStarPlot1;              // null: the four plots of the M* screen
-extern CWINPlot* pMStarPlot2;              // null
-extern CWINPlot* pMStarPlot3;              // null
-extern CWINPlot* pMStarPlot4;              // null
-extern CWINPlot* pApproachEqPlot;          // null: Fenk mode, approach to equilibrium
-extern CWINPlot* pSideInsetPlot;           // null: Fenk mode, remaining difference against radius
+// The M* screen (app/mstar_screen.h): its buttons [1..nMStarButtons] (slot 0 unused; a slot that
+// does not apply holds null), its four plots, and the data plot with its pane that the signal plot
+// stands in for while the screen is shown.
+extern std::vector<CScreenButton*> pMStarButtons;
+extern int nMStarButtons;                     // 0; 4 nScans + 9 while the screen is shown
+inline constexpr int nMStarFixedButtons = 8;  // buttons before the per-set labels
+extern CWINPlot* pMStarSignalPlot;            // null: upper left, the scans' signal
+extern CWINPlot* pMStarPlot;                  // null: lower left, M*(r)
+extern CWINPlot* pMStarLnCPlot;               // null: upper right, ln c against r^2
+extern CWINPlot* pMStarMwappPlot;             // null: lower right, Mw,app
+struct SavedDataPlot {
+  CWINPlot* plot = nullptr;
+  int top = 0, bottom = 0;  // nDataPlotTop, nDataPlotBottom
+  bool saved = false;
+};
+extern SavedDataPlot pSavedDataPlot;
+extern CWINPlot* pApproachEqPlot;  // null: Fenk mode, approach to equilibrium
+extern CWINPlot* pSideInsetPlot;   // null: Fenk mode, remaining difference against radius

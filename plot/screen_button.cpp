@@ -143,7 +143,17 @@ void CScreenButton::Draw(DC& dc) {
   p.save();
   p.setClipRect(QRect(QPoint(std::min(nLeft, nRight), std::min(nTop, nBottom)),
                       QPoint(std::max(nLeft, nRight), std::max(nTop, nBottom))));
-  dc.TextOut(nLeft + (nRight - nLeft) * 0.5, nBottom - 1 - (bTextRaised ? 2 : 0), label);
+  const double centre = nLeft + (nRight - nLeft) * 0.5;
+  // The face at hand runs wider than the one the buttons' widths were made for: a label that
+  // does not fit is narrowed (down to half its width) rather than cut at both ends.
+  const double room = std::abs(nRight - nLeft) - 4.0, width = dc.GetTextExtent(label).width();
+  if (room > 0 && width > room) {
+    const double squeeze = std::max(room / width, 0.5);
+    p.translate(centre, 0);
+    p.scale(squeeze, 1);
+    p.translate(-centre, 0);
+  }
+  dc.TextOut(centre, nBottom - 1 - (bTextRaised ? 2 : 0), label);
   p.restore();
 }
 

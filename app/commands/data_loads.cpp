@@ -10,6 +10,7 @@
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
 #include "app/globals.h"
+#include "app/mstar_screen.h"
 #include "app/parameter_file.h"
 #include "app/txla_window.h"
 #include "distrib/dls_loading.h"
@@ -105,6 +106,8 @@ bool LoadSet(TXLAWindow& w, const SetLoad& kind) {
 void CmLoadEquilibriumData(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
   LeaveEqTestMode();
+  // The M* tables are sized by the scans they were made for: the screen goes before the load.
+  if (bMStarScreen || bMStarData) LeaveMStarMulti(w);
   bElectrophoresisData = 0;
   if (!LoadSet(w, {"SEDIMENTATION EQUILIBRIUM ANALYSIS -> ", true})) return;
   model_commands::RequireMAndSMode(w, true);
@@ -143,15 +146,14 @@ void CmUpdateSavedFitParameters(TXLAWindow& w) {
   if (ModelKeepsSavedFitParameters()) TmpSaveBestParams(w, false);
 }
 
-void CmMStarTransform(TXLAWindow&) {
-  PlayInfoSound();
-  if (!bEquilibriumData) {
+void CmMStarTransform(TXLAWindow& w) {
+  if (!bEquilibriumData || nScans < 1) {
+    PlayInfoSound();
     platform::MessageBox("ERROR", "equilibrium data set must be loaded for MSTAR", platform::Icon::None,
                          platform::Buttons::OK, true);
     return;
   }
-  platform::MessageBox("ERROR", "the M* transformation is not available yet", platform::Icon::None,
-                       platform::Buttons::OK, true);
+  StartMStarTransformation(w);
 }
 
 // A measured scan becomes the initial condition of the simulations.

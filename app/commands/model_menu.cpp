@@ -7,6 +7,7 @@
 
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
+#include "app/mstar_screen.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "distrib/distribution_arrays.h"
@@ -106,7 +107,7 @@ void ResetModelFlags(TXLAWindow& w) {
   }
   if (bApproachToEqTest) LeaveEqTestMode();
   for (std::uint8_t* flag : kModelFlags) *flag = 0;
-  if (bMStarScreen) LeaveMStarSingle();
+  if (bMStarScreen) LeaveMStarSingle(w);
   bMStarScreen = 0;
   for (int id : kModelItems) w.CheckMenuItem(id, false);
 }

@@ -65,14 +65,13 @@ class MarkerEditTest : public panetest::PaneWindowTest {
     PaneWindowTest::SetUp();
     keep_.keep(xBufMeniscusDiff, bUserMeniscusBottomLimits, bMStarScreen, bMStarData, bApproachToEqTest,
                bEqTestPlotsMade, bRealtimeUpdate, bIntegrationRangeRequest, bRangeZoom, bRangeBand,
-               bRangeSelectionArmed, bShowAnalysisPlot, bMStarPickBasis, bMStarPickBasisAr, bDLSData,
+               bRangeSelectionArmed, bShowAnalysisPlot, bMeniscusDragArmed, bBottomDragArmed, bDLSData,
                bBufferSedCorrection, bBufMeniscusDiff);
     ResetMarkerEdit();
     Install(size_);
   }
   void TearDown() override {
     ResetMarkerEdit();
-    asMStarScreenCalls.clear();
     bKeyInterrupt = 0;
     bStopRequest = 0;
     w->bRunActive = 0;

@@ -409,7 +409,7 @@ TEST_F(MarkerEdit, OnTheMStarScreenAConfirmedMeniscusAsksNothingAndStaysPendingU
     Install();
     bMStarScreen = 1;
     bMStarData = multi;
-    asMStarScreenCalls.clear();
+    const int recomputes = nMStarRecomputes;
     PendingDrag(kMeniscusMarker, 5.95f);
     Enter();
     EXPECT_FLOAT_EQ(Meniscus, 5.95f);
@@ -419,11 +419,8 @@ TEST_F(MarkerEdit, OnTheMStarScreenAConfirmedMeniscusAsksNothingAndStaysPendingU
     EXPECT_EQ(pCancelButton, nullptr);
     EXPECT_EQ(bMarkerEditPending, 1);
     EXPECT_EQ(aMarkerHandles[kMeniscusMarker].bMoveBounds, 1);
-    const std::string paint = multi ? "PaintMStarMulti" : "PaintMStarSingle";
-    EXPECT_NE(std::find(asMStarScreenCalls.begin(), asMStarScreenCalls.end(), "MStarButtonClick 0"),
-              asMStarScreenCalls.end());
-    EXPECT_NE(std::find(asMStarScreenCalls.begin(), asMStarScreenCalls.end(), paint),
-              asMStarScreenCalls.end());
+    // The move and its confirmation each recompute the screen.
+    EXPECT_GE(nMStarRecomputes - recomputes, 2);
     EXPECT_EQ(bChangedSinceRun, 1);
     Esc();
     EXPECT_FALSE(Edited());

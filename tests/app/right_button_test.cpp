@@ -202,13 +202,22 @@ TEST_F(RightButton, WithoutYRangesZoomingBackFitsYToTheEntrysXRange) {
 }
 
 TEST_F(RightButton, ABandOverTheMStarScreenHandsItsRangeOver) {
-  bMStarPickBasis = 1;
+  bMeniscusDragArmed = 1;
   const int y = (PaneTop() + PaneBottom()) / 2;
   Band(QPoint(300, y), QPoint(500, y + 50));
-  bMStarPickBasisAr = 1, bMStarPickBasis = 0;
+  bBottomDragArmed = 1, bMeniscusDragArmed = 0;
   Band(QPoint(600, y), QPoint(450, y + 50));
-  EXPECT_EQ(asMStarScreenCalls,
-            (std::vector<std::string>{"MStarMouseRelease 1 300 500", "MStarMouseRelease 4 450 600"}));
+  // Each range is the band's two radii in the plot's mapping, smaller first, whichever way it was
+  // drawn; the drag is disarmed.
+  const float x300 = MarkerValueAtPixel(*pDataPlot, 300, w->fClientWidth);
+  const float x450 = MarkerValueAtPixel(*pDataPlot, 450, w->fClientWidth);
+  const float x500 = MarkerValueAtPixel(*pDataPlot, 500, w->fClientWidth);
+  const float x600 = MarkerValueAtPixel(*pDataPlot, 600, w->fClientWidth);
+  EXPECT_FLOAT_EQ(pMeniscusExtrapRange[0], x300);
+  EXPECT_FLOAT_EQ(pMeniscusExtrapRange[1], x500);
+  EXPECT_FLOAT_EQ(pBottomExtrapRange[0], x450);
+  EXPECT_FLOAT_EQ(pBottomExtrapRange[1], x600);
+  EXPECT_EQ(bMeniscusDragArmed | bBottomDragArmed, 0);
   EXPECT_EQ(nZoomLevel, 0);
 }
 

@@ -249,7 +249,7 @@ TEST_F(WindowKeys, EscBacksOutOfEachSpecialView) {
     bool repaint;
   };
   const Case cases[] = {
-      {"M* screen waiting for a basis band", [] { bMStarPickBasis = 1; }, [] {}, false},
+      {"M* screen waiting for a basis band", [] { bMeniscusDragArmed = 1; }, [] {}, false},
       {"single-set M* screen", [] { bMStarScreen = 1; }, [] { EXPECT_EQ(bMStarScreen, 0); }, true},
       {"multi-set M* screen", [] { bMStarScreen = bMStarData = 1; },
        [] { EXPECT_EQ(bMStarScreen | bMStarData, 0); }, true},

@@ -1,0 +1,501 @@
+// The M* screen in the started program, as the user works with it: equilibrium scans loaded with
+// 515, the screen entered with 896, its buttons clicked with scripted prompts, its markers and
+// right-button bands, Esc, the hinge point, the copy commands and the c(M) smoothing run; the
+// rendered window at 1400 x 1000 with one and with three scans; the real outer channel of
+// ../shared/realdata.
+//
+// The synthetic scans are the ideal profile c(r) = c0 a (b^2 - m^2) e^{a (r^2 - m^2)} /
+// (e^{a (b^2 - m^2)} - 1), a = M (1 - vbar rho) omega^2 / 2RT, written here independently of the
+// program: M* = Mw,app = M everywhere, and the signal averaged over the sector is c0.
+
+#include "app/mstar_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "distrib/globals.h"
+#include "equilibrium/globals.h"
+#include "equilibrium/mstar_transform.h"
+#include "fit/globals.h"
+#include "numerics/globals.h"
+#include "platform/core/preference_files.h"
+#include "plot/analysis_plots.h"
+#include "plot/client_pixels.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+#include "plot/screen_button.h"
+#include "plot/side_plots.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "scandata/radial_grid.h"
+#include "tests/synthetic/synthetic_scans.h"
+#include "tests/testkit/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = platform::Primitive::Kind;
+using Origin = platform::Primitive::Origin;
+
+constexpr double kR = 8.31451e7;
+
+// Equilibrium scans of species masses (g/mol, equal loading c0) at the given speeds, radii every
+// 0.001 cm from m to b.
+std::vector<synthetic::Scan> Profiles(const std::vector<double>& speeds, const std::vector<double>& masses,
+                                      double c0 = 0.5, double m = 6.9, double b = 7.2, double last = 7.2) {
+  std::vector<synthetic::Scan> scans;
+  int k = 0;
+  for (double rpm : speeds) {
+    synthetic::Scan scan;
+    scan.header.cType = 'R';
+    scan.header.nCell = 1;
+    scan.header.fRpm = static_cast<float>(rpm);
+    scan.header.fTemperature = 20;
+    scan.header.dTime = scan.header.dRecordedTime = 60000.0 * ++k;
+    scan.header.dW2t = std::pow(rpm * 2 * PI / 60, 2) * scan.header.dTime;
+    scan.header.fWavelength = 280;
+    scan.header.nCount = 1;
+    const int n = static_cast<int>(std::lround((last - m) / 0.001)) + 1;
+    const double w = rpm * 2 * PI / 60, span = b * b - m * m;
+    for (int j = 0; j < n; ++j) {
+      const float r = static_cast<float>(m + 0.001 * j);
+      double c = 0;
+      for (double M : masses) {
+        const double a = M * 0.27 * w * w / (2 * kR * 293.15);
+        c += c0 * a * span * std::exp(a * (double(r) * r - m * m)) / std::expm1(a * span);
+      }
+      scan.r.push_back(r);
+      scan.y.push_back(static_cast<float>(c));
+    }
+    scans.push_back(scan);
+  }
+  return scans;
+}
+
+std::string Label(int k) {
+  return k >= 1 && k < static_cast<int>(pMStarButtons.size()) && pMStarButtons[k]
+             ? pMStarButtons[k]->pszOffText
+             : std::string("<none>");
+}
+
+class MStarScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w = &program.Start();
+    w->SetClientSize(1400, 1000);
+    saved.keep(VBAR, fBufferDensity, VBARRHO, bInfoWizardMessages, blocalFitRINoise, blocalFitTimeIndepNoise,
+               xBaseline, bCMSmoothing, bMStarEnteredBefore, nSGHalfWidth, nSGOrder, nMwappBoxHalfWidth,
+               nMeniscusExtrapOrder, nBottomExtrapOrder, bMwappFromDcDr, bMwappVersusSignal,
+               bMeniscusSignalFixed, bRegTikhonov, bRegMaxEnt, bRegShowBoth, xRegConfidenceLevel,
+               blocalVaryBottom, bFitBaseline, blocalAutoVaryBaseline, MCDsmin, MCDsmax);
+    VBAR = 0.73f, fBufferDensity = 1.0f, VBARRHO = 0.73f;
+    bInfoWizardMessages = 0;
+    blocalFitRINoise = blocalFitTimeIndepNoise = 0;
+    xBaseline = 0;
+    bCMSmoothing = bMStarEnteredBefore = 0;
+  }
+  void TearDown() override {
+    w->SetDrawLog(nullptr);
+    if (bMStarScreen || bMStarData) LeaveMStarMulti(*w);
+    program.Stop();
+    FreeSidePlot();
+  }
+  void Load(const std::vector<synthetic::Scan>& scans) {
+    const std::vector<std::string> paths = synthetic::WriteScanFiles(scans, data.path().string());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%05d.RA2", static_cast<int>(i) + 1);
+      fs::rename(paths[i], data.path() / name);
+      names.push_back(name);
+    }
+    LoadNames(names);
+  }
+  void LoadNames(const std::vector<std::string>& names) {
+    program.dialogs.answerFiles(data.path().string(), names);
+    w->SendCommand(CM_LOAD_EQUILIBRIUM_DATA);
+    ASSERT_EQ(nScans, static_cast<int>(names.size()));
+    program.dialogs.clear();
+  }
+  static void Cell(float m, float b, float left, float right) {
+    Meniscus = m, Bottom = b, FitLeftLim = left, FitRightLim = right;
+    ApplyLeftFitLimit();
+    ApplyRightFitLimit();
+  }
+  // The acceptance's synthetic set (50 kDa at 10 000 rpm unless told) and the screen entered.
+  void Enter(const std::vector<double>& speeds = {10000}, const std::vector<double>& masses = {50000},
+             double last = 7.2) {
+    Load(Profiles(speeds, masses, 0.5, 6.9, 7.2, last));
+    Cell(6.9f, 7.2f, 6.91f, 7.19f);
+    w->SendCommand(CM_M_STAR_TRANSFORM);
+    ASSERT_EQ(bMStarScreen, 1);
+    ASSERT_EQ(nMSSets, nScans);
+    w->RenderClient();
+  }
+  // A left click on the middle of button k, as the user makes it.
+  void ClickButton(int k) {
+    ASSERT_NE(Label(k), "<none>") << k;
+    const CScreenButton* b = pMStarButtons[k];
+    const QPoint at((b->nLeft + b->nRight) / 2, (b->nTop + b->nBottom) / 2);  // a 1400 x 1000 client
+    testkit::Click(*w, at);
+  }
+  std::vector<std::string> Messages() const { return program.dialogs.messageTexts(); }
+  bool Asked(const std::string& text) const {
+    for (const testkit::Asked& a : program.dialogs.asked())
+      if (a.text.find(text) != std::string::npos || a.prompt.prompt.find(text) != std::string::npos)
+        return true;
+    return false;
+  }
+
+  testkit::GlobalsRestorer saved;
+  testkit::TempFolder data;
+  testkit::TestProgram program;
+  TXLAWindow* w = nullptr;
+};
+
+TEST_F(MStarScreen, NeedsEquilibriumData) {
+  w->SendCommand(CM_M_STAR_TRANSFORM);
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "ERROR");
+  EXPECT_EQ(program.dialogs.asked()[0].text, "equilibrium data set must be loaded for MSTAR");
+  EXPECT_EQ(bMStarScreen, 0);
+}
+
+// One scan and three scans: 4n + 9 button slots as tabled, their labels after the first
+// recompute, and the rendered window.
+TEST_F(MStarScreen, ButtonsAndLabelsForOneAndThreeScans) {
+  for (int n : {1, 3}) {
+    SCOPED_TRACE(n);
+    std::vector<double> speeds(n, 10000);
+    Enter(speeds);
+    EXPECT_EQ(nMStarButtons, 4 * n + 9);
+    EXPECT_EQ(Label(5) == "<none>", n == 1) << "the RI button needs two sets";
+    for (int k : {1, 2, 3, 4, 6, 7, 8, 4 * n + 9}) EXPECT_NE(Label(k), "<none>") << k;
+    EXPECT_EQ(Label(1), "extrap.");
+    EXPECT_EQ(Label(2), "SG smooth = 2.0 %(1)");
+    EXPECT_EQ(Label(3), "SG smooth = 1.0 %(box)");
+    EXPECT_EQ(Label(6), "c(M) off");
+    EXPECT_EQ(Label(4 * n + 9), "go to Mwapp(r)");
+    for (int i = 1; i <= n; ++i) {
+      char text[80];
+      std::snprintf(text, sizeof text, "Mwavg(%d) = 50.0 (kDa)", i);
+      EXPECT_EQ(Label(8 + i), text);
+      std::snprintf(text, sizeof text, "linear fit to lnc(r^2)(%d) --> 50.0 (kDa)", i);
+      EXPECT_EQ(Label(8 + n + i), text);
+      EXPECT_EQ(Label(8 + 2 * n + i), "Baseline = 0.0000");
+      std::snprintf(text, sizeof text, "A0(%d) = %.4f", i, xMSMeniscusSignal[i]);
+      EXPECT_EQ(Label(8 + 3 * n + i), text);
+    }
+    // The signal plot is the data plot while the screen is shown, with its own pane.
+    EXPECT_EQ(pDataPlot, pMStarSignalPlot);
+    EXPECT_EQ(nDataPlotTop, 50);
+    EXPECT_EQ(nDataPlotBottom, 450);
+    const QImage image = w->RenderClient();
+    ASSERT_EQ(image.size(), QSize(1400, 1000));
+    testkit::SaveImage(image, "mstar_screen_" + std::to_string(n) + "scan_1400x1000.png");
+    // M* of the first set is drawn in its colour at the middle of the fit range.
+    const int j = (nMSFirstFit[1] + nMSLastFit[1]) / 2;
+    const QPoint at(pMStarPlot->MapX(pMSRadius[1][j]), pMStarPlot->MapY(pMStarPlot->yMax));
+    EXPECT_GT(at.x(), 0);
+    testkit::PressKey(*w, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    ASSERT_EQ(bMStarScreen | bMStarData, 0);
+  }
+}
+
+TEST_F(MStarScreen, WithCMSmoothingTheExtrapolationButtonsAndLineLabelsAreAbsent) {
+  bCMSmoothing = 1;
+  Enter({10000, 14000});
+  EXPECT_EQ(Label(1), "<none>");
+  EXPECT_EQ(Label(4), "<none>");
+  for (int i = 1; i <= 2; ++i) EXPECT_EQ(Label(8 + 2 + i), "<none>");
+  EXPECT_EQ(Label(6), "c(M) off");
+  EXPECT_TRUE(pMStarButtons[6]->bOn) << "pressed while c(M) smoothing is on";
+}
+
+TEST_F(MStarScreen, SmoothingButtonsTakeTheirPromptsAndRefuseWhatTheWindowCannotCarry) {
+  Enter();
+  program.dialogs.answerPrompt("2.5").answerPrompt("2");
+  ClickButton(2);
+  EXPECT_EQ(Label(2), "SG smooth = 2.5 %(2)");
+  EXPECT_EQ(nSGHalfWidth, 25);
+  EXPECT_EQ(nSGOrder, 2);
+  program.dialogs.answerPrompt("1.0");
+  ClickButton(3);
+  EXPECT_EQ(Label(3), "SG smooth = 1.0 %(box)");
+  EXPECT_EQ(nMwappBoxHalfWidth, 10);
+  // A window of one point on each side cannot carry order 3: refused, the old values kept.
+  program.dialogs.clear();
+  program.dialogs.answerPrompt("0.1").answerPrompt("3");
+  ClickButton(2);
+  EXPECT_EQ(nSGHalfWidth, 25);
+  EXPECT_EQ(nSGOrder, 2);
+  EXPECT_EQ(Label(2), "SG smooth = 2.5 %(2)");
+  EXPECT_TRUE(Asked("values not changed"));
+  EXPECT_FALSE(Asked("bad args in savgol"));
+  EXPECT_NEAR(xMSMwavg[1], 50, 0.1) << "the screen still computes";
+}
+
+TEST_F(MStarScreen, ATypedMeniscusSignalStaysUntilTheExtrapolationIsRedone) {
+  Enter({10000, 14000});
+  const float computed1 = xMSMeniscusSignal[1], computed2 = xMSMeniscusSignal[2];
+  program.dialogs.answerPrompt("0.2");
+  ClickButton(8 + 3 * 2 + 1);
+  EXPECT_EQ(Label(8 + 7), "A0(1) = 0.2000 (fix)");
+  EXPECT_TRUE(pMStarButtons[8 + 7]->bOn);
+  MStarButtonClick(*w, 0);  // a recompute, as after a marker move
+  EXPECT_EQ(Label(8 + 7), "A0(1) = 0.2000 (fix)");
+  EXPECT_FLOAT_EQ(xMSMeniscusSignal[1], 0.2f);
+  // "extrap." answered No: computed meniscus signals for all sets.
+  program.dialogs.answerPrompt("2").answerMessage(platform::IDNO);
+  ClickButton(1);
+  EXPECT_EQ(bMeniscusSignalFixed, 0);
+  EXPECT_FLOAT_EQ(xMSMeniscusSignal[1], computed1);
+  EXPECT_FLOAT_EQ(xMSMeniscusSignal[2], computed2);
+  char text[40];
+  std::snprintf(text, sizeof text, "A0(1) = %.4f", computed1);
+  EXPECT_EQ(Label(8 + 7), text);
+  EXPECT_FALSE(pMStarButtons[8 + 7]->bOn);
+}
+
+TEST_F(MStarScreen, TheRIButtonGivesEachSetItsOwnBaseline) {
+  Enter({10000, 14000, 20000});
+  ASSERT_NE(pRINoise, nullptr);
+  pRINoise[1] = 0.01f, pRINoise[2] = 0.02f, pRINoise[3] = 0.03f;
+  ClickButton(5);
+  EXPECT_EQ(blocalFitRINoise, 1);
+  EXPECT_TRUE(pMStarButtons[5]->bOn);
+  EXPECT_EQ(Label(8 + 6 + 1), "Baseline(1) = 0.0100");
+  EXPECT_EQ(Label(8 + 6 + 3), "Baseline(3) = 0.0300");
+  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(pMSBaselineCurveY[i][50], pRINoise[i]);
+}
+
+// The right-button band: a narrow one changes nothing; an armed one sets the meniscus range,
+// drawn either way.  A moved meniscus recomputes every set; Esc brings the data plot back.
+TEST_F(MStarScreen, BandsMarkersAndEsc) {
+  Enter({10000}, {25000, 100000});
+  program.dialogs.answerPrompt("2").answerMessage(platform::IDYES);
+  ClickButton(1);
+  ASSERT_EQ(bMeniscusDragArmed, 1);
+  EXPECT_EQ(Label(8 + 3 + 1), "drag right mouse");
+  const float before[2] = {pMeniscusExtrapRange[0], pMeniscusExtrapRange[1]};
+  const int x0 = ClientPixelX(pMStarSignalPlot->MapX(6.93f), 1400), y = 200;
+  testkit::Drag(*w, QPoint(x0, y), QPoint(x0 + 8, y + 20), 4, Qt::RightButton);
+  EXPECT_EQ(pMeniscusExtrapRange[0], before[0]);
+  EXPECT_EQ(pMeniscusExtrapRange[1], before[1]);
+  EXPECT_EQ(bMeniscusDragArmed, 1);
+  const int x1 = ClientPixelX(pMStarSignalPlot->MapX(6.98f), 1400);
+  testkit::Drag(*w, QPoint(x1, y), QPoint(x0, y + 20), 4, Qt::RightButton);  // right to left
+  EXPECT_EQ(bMeniscusDragArmed, 0);
+  EXPECT_NEAR(pMeniscusExtrapRange[0], 6.93f, 0.002f);
+  EXPECT_NEAR(pMeniscusExtrapRange[1], 6.98f, 0.002f);
+  EXPECT_EQ(Label(8 + 3 + 1).rfind("A0(1) = ", 0), 0u);
+  EXPECT_NEAR(xMSMwavg[1], 62.5, 0.625);
+
+  // The meniscus moved inward: the cell holds relatively more of the heavy species.
+  const std::string mwavg = Label(9);
+  Meniscus = 6.96f;
+  MStarButtonClick(*w, 0);
+  EXPECT_NE(Label(9), mwavg);
+  EXPECT_GT(xMSMwavg[1], 63);
+
+  CWINPlot* signal = pMStarSignalPlot;
+  testkit::PressKey(*w, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  EXPECT_EQ(bMStarScreen | bMStarData, 0);
+  EXPECT_NE(pDataPlot, signal);
+  EXPECT_NE(pDataPlot, nullptr);
+  program.dialogs.clear();
+  program.dialogs.answerFileCancel();
+  w->SendCommand(CM_LOAD_NEW_FILES);
+  EXPECT_EQ(program.dialogs.asked().size(), 1u) << "200 opens its file dialog again";
+}
+
+// Choosing a model leaves the screen and discards its results, as Esc does: 200 and 226 work.
+TEST_F(MStarScreen, AModelCommandLeavesTheScreenAndLetsLoadsWork) {
+  Enter();
+  w->SendCommand(CM_CONTINUOUS_CM);
+  EXPECT_EQ(bMStarScreen, 0);
+  EXPECT_EQ(bMStarData, 0);
+  EXPECT_EQ(pMStarSignalPlot, nullptr);
+  program.dialogs.clear();
+  program.dialogs.answerFileCancel();
+  w->SendCommand(CM_ADD_MORE_FILES);
+  EXPECT_EQ(program.dialogs.asked().size(), 1u);
+  // Nothing to copy any more.
+  const int changes = program.clipboard.changes;
+  w->SendCommand(CM_COPY_LN_C_DATA);
+  EXPECT_EQ(program.clipboard.changes, changes);
+}
+
+// Loading equilibrium data while the screen is shown leaves it first: the tables follow the new set.
+TEST_F(MStarScreen, LoadingEquilibriumDataLeavesTheScreen) {
+  Enter({10000, 14000, 20000});
+  Load(Profiles({10000}, {50000}));
+  EXPECT_EQ(bMStarScreen, 0);
+  EXPECT_EQ(nMSSets, 0);
+  Cell(6.9f, 7.2f, 6.91f, 7.19f);
+  w->SendCommand(CM_M_STAR_TRANSFORM);
+  EXPECT_EQ(nMStarButtons, 13);
+  w->RenderClient();
+}
+
+// The hinge point: c0 is the loading (the sector average), Mw,app there the species' mass.
+TEST_F(MStarScreen, HingePointOfAnIdealSpecies) {
+  Enter();
+  // The loading signal against the trapezoid rule of w r over the data (baseline 0, RI off).
+  const float c0 = EstimateLoadingSignal(1);
+  EXPECT_NEAR(c0, 0.5, 0.005);
+  program.dialogs.answerMessage(platform::IDNO).answerPromptDefault();
+  ClickButton(7);
+  std::string report;
+  for (const testkit::Asked& a : program.dialogs.asked())
+    if (a.text.rfind("Mwapp(rhinge=", 0) == 0) report = a.text;
+  float r = 0, mw = 0;
+  ASSERT_EQ(std::sscanf(report.c_str(), "Mwapp(rhinge=%f cm) = %f kDa", &r, &mw), 2) << report;
+  EXPECT_NEAR(mw, 50, 0.5);
+  EXPECT_GT(r, 6.95f);
+  EXPECT_LT(r, 7.15f);
+  // A total above every window's mean finds no hinge.
+  program.dialogs.clear();
+  program.dialogs.answerMessage(platform::IDYES).answerPrompt("5").answerPromptDefault();
+  ClickButton(7);
+  EXPECT_TRUE(Asked("Mwapp(rhinge=0.000 cm) = 0.000 kDa"));
+}
+
+TEST_F(MStarScreen, CopyCommands) {
+  Enter();
+  program.dialogs.clear();
+  w->SendCommand(CM_COPY_LN_C_DATA);
+  // One scan: no set asked; three tables, each confirmed.
+  ASSERT_EQ(program.dialogs.asked().size(), 3u);
+  EXPECT_EQ(program.dialogs.asked()[0].caption, "COPY LNC DATA");
+  EXPECT_EQ(program.dialogs.asked()[0].text, "r^2 vs ln(c) is in clipboard - paste before continuing");
+  EXPECT_EQ(program.dialogs.asked()[2].text,
+            "r^2 vs linear fit of ln(c) is in clipboard - paste before continuing");
+  // The last table: the line at first .. last-1, "x\tvalue\n" each.
+  std::istringstream rows(program.clipboard.text());
+  std::string line;
+  int count = 0;
+  double x = 0, y = 0;
+  while (std::getline(rows, line)) {
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf\t%lf", &x, &y), 2) << line;
+    ++count;
+  }
+  EXPECT_EQ(count, nMSLastFit[1] - nMSFirstFit[1]);
+  EXPECT_NEAR(x, double(pMSRadius[1][nMSLastFit[1] - 1]) * pMSRadius[1][nMSLastFit[1] - 1], 1e-3);
+  // 920 against the signal asks about the baseline first.
+  program.dialogs.clear();
+  program.dialogs.answerMessage(platform::IDNO);
+  w->SendCommand(CM_COPY_MAVG_DATA);
+  ASSERT_GE(program.dialogs.asked().size(), 2u);
+  EXPECT_EQ(program.dialogs.asked()[0].text, "for c vs Mapp(c), subtract baseline?");
+  EXPECT_EQ(program.dialogs.asked()[1].text, "c vs Mapp(c) is in clipboard - paste before continuing");
+  // After Esc all three do nothing.
+  testkit::PressKey(*w, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  program.dialogs.clear();
+  const int changes = program.clipboard.changes;
+  for (int id : {CM_COPY_LN_C_DATA, CM_COPY_M_STAR_DATA, CM_COPY_MAVG_DATA}) w->SendCommand(id);
+  EXPECT_EQ(program.clipboard.changes, changes);
+  EXPECT_TRUE(program.dialogs.asked().empty());
+}
+
+TEST_F(MStarScreen, CopyWithSeveralScansAsksTheSet) {
+  Enter({10000, 14000});
+  program.dialogs.answerPrompt("3");  // no such set: nothing copied
+  const int changes = program.clipboard.changes;
+  w->SendCommand(CM_COPY_M_STAR_DATA);
+  EXPECT_EQ(program.clipboard.changes, changes);
+  program.dialogs.clear();
+  program.dialogs.answerPrompt("2");
+  w->SendCommand(CM_COPY_M_STAR_DATA);
+  EXPECT_EQ(program.dialogs.asked()[0].prompt.prompt, "which data set?");
+  EXPECT_EQ(program.dialogs.asked().back().text,
+            "extrapolation of r vs M*(r) is in clipboard - paste before continuing");
+}
+
+// The c(M) smoothing run: preset options, the bottom floated with several scans, the screen back
+// with c(M) smoothing on and the moments written at their places.
+TEST_F(MStarScreen, CMSmoothingRun) {
+  Enter({10000, 14000}, {50000}, 7.25);  // the floated bottom stays inside the data
+  program.dialogs.clear();
+  program.dialogs.answerPrompt("10").answerPrompt("200").answerMessage(platform::IDNO);
+  std::vector<platform::Primitive> log;
+  w->SetDrawLog(&log);
+  ClickButton(6);
+  w->SetDrawLog(nullptr);
+  EXPECT_TRUE(Asked("min Mw (kDa)"));
+  EXPECT_FLOAT_EQ(xRegConfidenceLevel, 1.01f);
+  EXPECT_TRUE(w->IsMenuItemChecked(CM_REGULARIZATION_2ND_DERIVATIVE));
+  EXPECT_FALSE(w->IsMenuItemChecked(CM_REGULARIZATION_MAX_ENT));
+  EXPECT_FALSE(w->IsMenuItemChecked(CM_SHOW_BOTH_REGULARIZATIONS));
+  EXPECT_EQ(blocalVaryBottom, 1);
+  EXPECT_EQ(bContinuousModel, 1);
+  ASSERT_EQ(bMStarScreen, 1);
+  EXPECT_EQ(bCMSmoothing, 1);
+  EXPECT_TRUE(pMStarButtons[6]->bOn);
+  const char* prefixes[] = {"rmsd = ", "total loading signal c(M) = ", "signal average Mw = ",
+                            "std (sqrt(2nd central moment) = ", "Mz = "};
+  for (int k = 0; k < 5; ++k) {
+    bool found = false;
+    for (const platform::Primitive& p : log)
+      if (p.kind == Kind::Text && p.origin == Origin::Direct && p.points[0] == QPointF(275, 30 + 20 * k) &&
+          p.text.rfind(prefixes[k], 0) == 0)
+        found = true;
+    EXPECT_TRUE(found) << prefixes[k];
+  }
+  // The distribution's average is the species' mass; its area the loading.
+  float area = 0, mean = 0;
+  for (const platform::Primitive& p : log)
+    if (p.kind == Kind::Text && p.text.rfind("signal average Mw = ", 0) == 0)
+      std::sscanf(p.text.c_str(), "signal average Mw = %f", &mean);
+  for (const platform::Primitive& p : log)
+    if (p.kind == Kind::Text && p.text.rfind("total loading signal c(M) = ", 0) == 0)
+      std::sscanf(p.text.c_str(), "total loading signal c(M) = %f", &area);
+  EXPECT_NEAR(mean, 50, 2.5);
+  EXPECT_NEAR(area, 0.5, 0.05);
+  testkit::SaveImage(w->RenderClient(), "mstar_screen_cm_smoothing_1400x1000.png");
+}
+
+// The real outer channel at three speeds as one set.
+TEST_F(MStarScreen, RealOuterChannel) {
+  const std::string real = testkit::RealDataDir();
+  const fs::path folder = fs::path(real) / "abs-equilibrium-segb" / "derived-final-scans-split-by-channel";
+  if (real.empty() || !fs::exists(folder)) GTEST_SKIP() << "no real data beside the repository";
+  std::vector<std::string> names;
+  int k = 0;
+  for (const char* rpm : {"10000", "14000", "20000"}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d.RA2", ++k);
+    fs::copy_file(folder / (std::string("DUM") + rpm + "_CH3.txt"), data.path() / name,
+                  fs::copy_options::overwrite_existing);
+    names.push_back(name);
+  }
+  LoadNames(names);
+  Cell(6.890f, 7.130f, 6.900f, 7.120f);
+  w->SendCommand(CM_M_STAR_TRANSFORM);
+  ASSERT_EQ(bMStarScreen, 1);
+  double mean = 0;
+  for (int i = 1; i <= 3; ++i) mean += xMSLinearFitM[i] / 3;
+  for (int i = 1; i <= 3; ++i) {
+    float m = 0;
+    ASSERT_EQ(std::sscanf(Label(8 + 3 + i).c_str(),
+                          ("linear fit to lnc(r^2)(" + std::to_string(i) + ") --> %f").c_str(), &m),
+              1)
+        << Label(8 + 3 + i);
+    EXPECT_GT(m, 27);
+    EXPECT_LT(m, 37);
+    EXPECT_NEAR(m, mean, 0.15 * mean);
+    EXPECT_GT(xMSMwavg[i], 25);
+    EXPECT_LT(xMSMwavg[i], 40);
+    std::printf("set %d: linear fit %.1f kDa, Mwavg %.1f kDa\n", i, double(xMSLinearFitM[i]),
+                double(xMSMwavg[i]));
+  }
+  testkit::SaveArtifact(w->RenderClient(), "mstar_screen_real_outer_channel.png");
+}
+
+}  // namespace
