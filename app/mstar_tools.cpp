@@ -215,35 +215,28 @@ void RunCMForMStar(TXLAWindow& w) {
   }
   LeaveMStarMulti(w);
   w.SendCommand(CM_CONTINUOUS_CM);
-  // The model command keeps the range; the entries of the vector carry it into the run.
-  MCDsmin = smin;
-  MCDsmax = smax;
+  // The run starts from the fit vector: the range, P, the bottom and the baseline go there, and
+  // the model's values are taken from it.
   model_commands::SetEntry(1, smin);
   model_commands::SetEntry(5, smax);
+  model_commands::SetEntry(2, 1.01f);
+  model_commands::SetEntry(15, xBaseline, fitBaseline ? 1 : 0);
+  if (scans >= 2) model_commands::SetEntry(14, Bottom, 1);
+  model_commands::ApplyEntries();
+  MCDsmin = smin;
+  MCDsmax = smax;
+  xRegConfidenceLevel = 1.01f;
+  bFitBaseline = fitBaseline ? 1 : 0;
+  blocalAutoVaryBaseline = fitBaseline ? 1 : 0;
+  blocalFitRINoise = fitBaseline ? riNoise : 0;
+  if (scans >= 2) blocalVaryBottom = 1;
   if (scans == 1) blocalFitTimeIndepNoise = 0;
-  if (fitBaseline) {
-    bFitBaseline = 1;
-    blocalAutoVaryBaseline = 1;
-    blocalFitRINoise = riNoise;
-  } else {
-    bFitBaseline = 0;
-    blocalAutoVaryBaseline = 0;
-    model_commands::SetEntry(15, xBaseline, 0);
-    blocalFitRINoise = 0;
-  }
   bRegTikhonov = 1;
   bRegMaxEnt = 0;
   bRegShowBoth = 0;
   w.CheckMenuItem(CM_REGULARIZATION_2ND_DERIVATIVE, true);
   w.CheckMenuItem(CM_REGULARIZATION_MAX_ENT, false);
   w.CheckMenuItem(CM_SHOW_BOTH_REGULARIZATIONS, false);
-  xRegConfidenceLevel = 1.01f;
-  model_commands::SetEntry(2, 1.01f);
-  if (scans >= 2) {
-    blocalVaryBottom = 1;
-    model_commands::SetEntry(14, Bottom, 1);
-  }
-  CopyParamsToFitVector();
 
   bSerialFitRunning = 1;
   bStopRequest = 0;

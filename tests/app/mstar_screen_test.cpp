@@ -89,16 +89,17 @@ class MStarScreen : public ::testing::Test {
   void SetUp() override {
     w = &program.Start();
     w->SetClientSize(1400, 1000);
-    saved.keep(VBAR, fBufferDensity, VBARRHO, bInfoWizardMessages, blocalFitRINoise, blocalFitTimeIndepNoise,
-               xBaseline, bCMSmoothing, bMStarEnteredBefore, nSGHalfWidth, nSGOrder, nMwappBoxHalfWidth,
-               nMeniscusExtrapOrder, nBottomExtrapOrder, bMwappFromDcDr, bMwappVersusSignal,
-               bMeniscusSignalFixed, bRegTikhonov, bRegMaxEnt, bRegShowBoth, xRegConfidenceLevel,
-               blocalVaryBottom, bFitBaseline, blocalAutoVaryBaseline, MCDsmin, MCDsmax);
+    saved.keep(bContinuousModel, VBAR, fBufferDensity, VBARRHO, bInfoWizardMessages, blocalFitRINoise,
+               blocalFitTimeIndepNoise, xBaseline, bCMSmoothing, bMStarEnteredBefore, nSGHalfWidth, nSGOrder,
+               nMwappBoxHalfWidth, nMeniscusExtrapOrder, nBottomExtrapOrder, bMwappFromDcDr,
+               bMwappVersusSignal, bMeniscusSignalFixed, bRegTikhonov, bRegMaxEnt, bRegShowBoth,
+               xRegConfidenceLevel, blocalVaryBottom, bFitBaseline, blocalAutoVaryBaseline, MCDsmin, MCDsmax);
     VBAR = 0.73f, fBufferDensity = 1.0f, VBARRHO = 0.73f;
     bInfoWizardMessages = 0;
     blocalFitRINoise = blocalFitTimeIndepNoise = 0;
     xBaseline = 0;
     bCMSmoothing = bMStarEnteredBefore = 0;
+    bContinuousModel = 0;  // no c(M) model yet: entering never asks about c(M) smoothing
   }
   void TearDown() override {
     w->SetDrawLog(nullptr);
@@ -449,13 +450,13 @@ TEST_F(MStarScreen, CMSmoothingRun) {
     EXPECT_TRUE(found) << prefixes[k];
   }
   // The distribution's average is the species' mass; its area the loading.
-  float area = 0, mean = 0;
-  for (const platform::Primitive& p : log)
-    if (p.kind == Kind::Text && p.text.rfind("signal average Mw = ", 0) == 0)
-      std::sscanf(p.text.c_str(), "signal average Mw = %f", &mean);
-  for (const platform::Primitive& p : log)
-    if (p.kind == Kind::Text && p.text.rfind("total loading signal c(M) = ", 0) == 0)
-      std::sscanf(p.text.c_str(), "total loading signal c(M) = %f", &area);
+  auto value = [&](const std::string& prefix) {
+    for (const platform::Primitive& p : log)
+      if (p.kind == Kind::Text && p.text.rfind(prefix, 0) == 0)
+        return std::stof(p.text.substr(prefix.size()));
+    return 0.0f;
+  };
+  const float mean = value("signal average Mw = "), area = value("total loading signal c(M) = ");
   EXPECT_NEAR(mean, 50, 2.5);
   EXPECT_NEAR(area, 0.5, 0.05);
   testkit::SaveImage(w->RenderClient(), "mstar_screen_cm_smoothing_1400x1000.png");
