@@ -118,11 +118,11 @@ bool bMarkSizeSaved = false;
 TXLAWindow* pScreenWindow = nullptr;
 
 // ---- Buttons ------------------------------------------------------------------------------------
-struct ButtonSpec {
+struct ButtonLayout {
   int chars = 0;  // characters of the released label at creation
   float charWidth = 2.5f;
 };
-std::vector<ButtonSpec> aButtonSpecs;
+std::vector<ButtonLayout> aButtonLayouts;
 int nLaidOutWidth = 0, nLaidOutHeight = 0;
 
 int N() { return Sets(); }
@@ -203,7 +203,7 @@ Rect ButtonRect(int k) {
   const float H = nClientHeight > 0 ? static_cast<float>(nClientHeight) : 1000.0f;
   const float W = nClientWidth > 0 ? static_cast<float>(nClientWidth) : 1400.0f;
   const float h = 0.018f * H;
-  const ButtonSpec s = k < static_cast<int>(aButtonSpecs.size()) ? aButtonSpecs[k] : ButtonSpec();
+  const ButtonLayout s = k < static_cast<int>(aButtonLayouts.size()) ? aButtonLayouts[k] : ButtonLayout();
   const float w = s.charWidth * static_cast<float>(s.chars) * W / 1400.0f;
   constexpr float L = 450 * 1.4f;
   const int n = N();
@@ -256,7 +256,7 @@ void MakeButton(int k, const std::string& off, const std::string& on, int type, 
   b->crFace = face;
   b->crFaceOn = pressed;
   pMStarButtons[k] = b;
-  aButtonSpecs[k] = {static_cast<int>(off.size()), charWidth};
+  aButtonLayouts[k] = {static_cast<int>(off.size()), charWidth};
   SetLabels(k, off, on);
   PlaceButton(k);
 }
@@ -574,7 +574,7 @@ void DeleteMStarButtons(TXLAWindow&) {
     b = nullptr;
   }
   pMStarButtons.clear();
-  aButtonSpecs.clear();
+  aButtonLayouts.clear();
   nMStarButtons = 0;
 }
 
@@ -583,7 +583,7 @@ void CreateMStarButtons(TXLAWindow& w) {
   const int n = N();
   nMStarButtons = 4 * n + 9;
   pMStarButtons.assign(static_cast<std::size_t>(nMStarButtons) + 1, nullptr);
-  aButtonSpecs.assign(static_cast<std::size_t>(nMStarButtons) + 1, {});
+  aButtonLayouts.assign(static_cast<std::size_t>(nMStarButtons) + 1, {});
   nLaidOutWidth = nClientWidth;
   nLaidOutHeight = nClientHeight;
   const COLORREF grey = platform::RGB(240, 240, 240), pink = platform::RGB(255, 200, 200);
