@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "distrib/globals.h"
@@ -192,6 +194,45 @@ float RegularizationObjective(float u) {
   return static_cast<float>(ratio - search.target);
 }
 
+int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, float* u2, float* nearest) {
+  float a = std::log(1e-7f), ga = g(a);
+  float b = a + 1, gb = g(b);
+  float h = 1;
+  int equal = 0, turns = 0;
+  float best = std::numeric_limits<float>::quiet_NaN(), bestG = -std::numeric_limits<float>::infinity();
+  auto remember = [&](float u, float gu) {
+    if (gu <= 0 && gu > bestG) best = u, bestG = gu;
+  };
+  remember(a, ga);
+  remember(b, gb);
+  *nearest = best;
+  for (int trials = 2; ga * gb > 0; ++trials) {
+    // A walk that turns back twice has passed an extremum on the far side of zero on both sides,
+    // and one that runs this long is going nowhere: no alpha reaches the ratio.
+    if (turns >= 2 || trials >= kMaxBracketTrials) {
+      *nearest = best;
+      return kBracketNoCrossing;
+    }
+    a = b;
+    ga = gb;
+    b = a + h;
+    gb = g(b);
+    remember(b, gb);
+    equal = ga == gb ? equal + 1 : 0;
+    if (equal >= 10) return kBracketFlat;
+    if ((ga > 0 && gb > ga) || (ga < 0 && gb < ga)) {
+      std::swap(a, b);
+      std::swap(ga, gb);
+      h = -h;
+      ++turns;
+    }
+  }
+  *u1 = a;
+  *u2 = b;
+  *nearest = best;
+  return kBracketFound;
+}
+
 void RegularizeTikhonov(float nu) {
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
@@ -211,27 +252,28 @@ void RegularizeTikhonov(float nu) {
   search = {n, chi2, R, nu, P};
   const std::vector<double> x0(pMCDSolution, pMCDSolution + n + 1);
   const float tol = static_cast<float>(0.001 * (R - 1));
-  float u1 = std::log(1e-7f), g1 = RegularizationObjective(u1);
-  float u2 = u1 + 1, g2 = RegularizationObjective(u2);
-  float h = 1;
-  int equal = 0;
-  while (g1 * g2 > 0) {
-    u1 = u2;
-    g1 = g2;
-    u2 = u1 + h;
-    g2 = RegularizationObjective(u2);
-    equal = g1 == g2 ? equal + 1 : 0;
-    if (equal >= 10) {
-      // The objective stays flat: no alpha reaches the ratio.  Keep the unregularized solution.
-      std::copy(x0.begin(), x0.end(), pMCDSolution);
-      xContiSSR = chi2;
-      return;
+  float u1 = 0, u2 = 0, nearest = 0;
+  const int bracket = BracketRegularizationRoot(RegularizationObjective, &u1, &u2, &nearest);
+  if (bracket == kBracketFlat) {
+    // The objective stays flat: no alpha reaches the ratio.  Keep the unregularized solution.
+    std::copy(x0.begin(), x0.end(), pMCDSolution);
+    xContiSSR = chi2;
+    return;
+  }
+  if (bracket == kBracketNoCrossing) {
+    // No alpha reaches the ratio: the trial closest to it from below stands (x0 when none does).
+    const float g = std::isnan(nearest) ? 0 : RegularizationObjective(nearest);
+    if (std::isnan(nearest) || !(g <= 0)) std::copy(x0.begin(), x0.end(), pMCDSolution);
+    xContiSSR = NormalEquationsChi2();
+    if (MessagesAllowed()) {
+      char text[300];
+      std::snprintf(text, sizeof text,
+                    "regularization: no alpha reaches the chi-square ratio %f of the confidence level; the "
+                    "regularization closest to it is used (ratio %f)",
+                    R, xContiSSR / chi2);
+      platform::MessageBox("", text);
     }
-    if ((g1 > 0 && g2 > g1) || (g1 < 0 && g2 < g1)) {
-      std::swap(u1, u2);
-      std::swap(g1, g2);
-      h = -h;
-    }
+    return;
   }
   const float u = zbrentf(RegularizationObjective, u1, u2, tol);
   RegularizationObjective(u);

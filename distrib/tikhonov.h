@@ -14,6 +14,8 @@
 // x = pMCDSolution.  Results: xChi2Unregularized, xContiSSR (chi^2 of the x left), xRegAlphaScale.
 // Thread: GUI thread.
 
+#include <functional>
+
 // The number of variables of the regularization: nMCDsResolution2D for the 2-D models, else
 // nMCDRegPoints (set by the run: the grid points, one less in the fixed-component form).
 int RegularizationSize();
@@ -49,9 +51,22 @@ double NormalEquationsChi2();
 // fits and Monte-Carlo runs, with info messages on), nu <= 0 (a message saying so, outside fits,
 // batch fits and Monte-Carlo runs), an evaluation inside a continuous fit that is neither its
 // final one nor a Monte-Carlo replicate (silently), a zero trace of A, or a search whose objective
-// stays flat.  A failed NNLS of x0 leaves x = 0 and xContiSSR = yy.
+// stays flat.  When no alpha reaches the ratio (the objective turns back short of zero) the trial
+// closest to it from below is kept, with a message outside fits, batch fits and Monte-Carlo runs.  A failed
+// NNLS of x0 leaves x = 0 and xContiSSR = yy.
 void RegularizeTikhonov(float nu);
 
 // The objective of the alpha search: chi^2(x_alpha)/chi^2(x0) - R for alpha = xRegAlphaScale e^u
 // (x then holds x_alpha; a failed NNLS gives x = 0 and 1e10).  Valid inside RegularizeTikhonov.
 float RegularizationObjective(float u);
+
+// The bracket search of the alpha root in u = ln(alpha/s): from u = ln(1e-7) in steps of 1, turning
+// back when a step leads away from zero.  g is the objective (RegularizationObjective in the run).
+// kBracketFound: g(u1) and g(u2) differ in sign.  kBracketFlat: ten equal values in a row.
+// kBracketNoCrossing: the walk turned back twice (g has an extremum that stays on one side of zero)
+// or made kMaxBracketTrials trials; *nearest is then the trial with the largest g <= 0 (the
+// regularization closest to the ratio that the confidence level still admits), NaN when none
+// was <= 0.
+enum { kBracketFound = 0, kBracketFlat = 1, kBracketNoCrossing = 2 };
+inline constexpr int kMaxBracketTrials = 300;
+int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, float* u2, float* nearest);

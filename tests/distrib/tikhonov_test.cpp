@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -304,6 +306,56 @@ TEST_F(Tikhonov, FailuresKeepOrClearTheSolutionAsTheySay) {
   EXPECT_EQ(host.countContaining("matrix not positive definite in NNLS"), 1);
   for (int i = 1; i <= n; ++i) EXPECT_EQ(pMCDSolution[i], 0.0);
   EXPECT_EQ(xContiSSR, xSumSqData);
+}
+
+TEST(RegularizationBracket, EndsOnEveryShapeOfTheObjective) {
+  // The walk starts at u = ln(1e-7) (-16.118) in steps of 1.  Shapes whose g never crosses zero
+  // used to keep it walking for ever (an extremum on one side of zero turns it back and forth
+  // around the extremum; a g that creeps toward zero without reaching it takes it ever further).
+  const float start = std::log(1e-7f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<float(float)> g;
+    int status;
+    float nearest;  // of a search without crossing; NaN: no trial at or below zero
+  } cases[] = {
+      {"a maximum below zero", [](float u) { return -0.2f - 0.01f * (u + 10) * (u + 10); },
+       kBracketNoCrossing, start + 6},
+      {"a minimum above zero", [](float u) { return 0.2f + 0.01f * (u + 10) * (u + 10); }, kBracketNoCrossing,
+       nan},
+      // Every trial below zero and rising: the nearest is the last of the allowed trials.
+      {"creeping toward zero from below", [](float u) { return -1.0f / (u + 20); }, kBracketNoCrossing,
+       start + kMaxBracketTrials - 1},
+      {"falling at the start, its maximum to the left",
+       [](float u) { return -0.2f - 0.01f * (u + 18) * (u + 18); }, kBracketNoCrossing, start - 2},
+      {"flat", [](float) { return -0.5f; }, kBracketFlat, nan},
+      {"a root at u = 3", [](float u) { return 0.1f * (u - 3); }, kBracketFound, nan},
+      {"a root to the left of a falling start",
+       [](float u) { return u < -17.5f ? 1.0f : -0.1f * (u + 17.5f) - 0.5f; }, kBracketFound, nan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0;
+    auto counted = [&](float u) {
+      ++calls;
+      return c.g(u);
+    };
+    float u1 = 0, u2 = 0, nearest = 0;
+    const int status = BracketRegularizationRoot(counted, &u1, &u2, &nearest);
+    EXPECT_EQ(status, c.status);
+    EXPECT_LE(calls, kMaxBracketTrials);
+    if (status == kBracketFound) {
+      EXPECT_LE(c.g(u1) * c.g(u2), 0.0f);
+      EXPECT_NEAR(std::fabs(u2 - u1), 1.0f, 1e-5f);
+    }
+    if (status == kBracketNoCrossing) {
+      if (std::isnan(c.nearest))
+        EXPECT_TRUE(std::isnan(nearest));
+      else
+        EXPECT_NEAR(nearest, c.nearest, 1e-3f);
+    }
+  }
 }
 
 }  // namespace
