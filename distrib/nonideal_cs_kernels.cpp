@@ -11,7 +11,9 @@
 #include "distrib/iso_concentration_table.h"
 #include "distrib/kernels.h"
 #include "fit/back_diffusion.h"
+#include "fit/evaluation_steps.h"
 #include "fit/global_path.h"
+#include "fit/global_solver_entries.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_live_view.h"
@@ -62,11 +64,19 @@ void ChooseEngine(double s) {
 }
 
 void SizeGrid(double s, double D) {
+  // The concentration-dependent static solver has no grid truncation: it solves the whole cell,
+  // the pile-up at the bottom included, however fast the species.  A grid made for a solution that
+  // leaves the bottom out (back-diffusion shut off: the coarse optimized spacing) lets the last
+  // points swing, the swing goes below zero and the solution ends in a discretization error.  So
+  // back-diffusion is never shut off for it, and its grid is refined toward the bottom.
+  const std::uint8_t shutOff = bShutOffBackDiffusion;
+  if (!MovingFrameSelected()) bShutOffBackDiffusion = 0;
   if (bAutoGridSize && !bDLSData && !bZoneCentrifugation && !bEquilibriumData)
     AutomaticGridSize(s, D);
   else
     ResizeLammArrays(nLammGrid);
   bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D);
+  bShutOffBackDiffusion = shutOff;
   if (!bBackDiffusionNegligible && !bZoneCentrifugation && s > 0 && !MovingFrameSelected()) {
     // The equilibrium profile exp(sigma r^2) the species approaches: the grid resolves it at the
     // bottom.
@@ -177,6 +187,16 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
   int status = kNonidealKernelsDone;
   for (int i = 1; i <= N; ++i) {
     nCurrentKernel = i;
+    if (i == 1 && bBufferSedCorrection) {
+      // With the buffer mismatch the first point is the buffer: its kernel is the buffer's signal.
+      if (bFitBufferSignal) xBufSignal = 1.0;
+      RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
+      if (bStopRequest) {
+        status = kNonidealKernelsStopped;
+        break;
+      }
+      continue;
+    }
     xCurrentS = s[i];
     xCurrentD = D[i];
     xNonidealS1 = static_cast<float>(s[i]);
@@ -195,6 +215,25 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
     if (bStopRequest) {
       status = kNonidealKernelsStopped;
       break;
+    }
+    if ((nLammError || nLammError2) && !MovingFrameSelected()) {
+      // The static grid could not carry this point through (a species that has long left the
+      // meniscus and piles up at the bottom swings below zero there): the moving frame, whose
+      // grid follows the sedimentation, solves it again and overwrites every scan's kernel row.
+      SelectMovingFrame();
+      SizeGrid(s[i], D[i]);
+      Status(s[i], D[i], nLammGrid);
+      if (!nLammArraysAllocated) {
+        status = kNonidealKernelsRefused;
+        break;
+      }
+      StartSolution();
+      Solve();
+      bLammRunning = 0;
+      if (bStopRequest) {
+        status = kNonidealKernelsStopped;
+        break;
+      }
     }
     ReportErrors();
     pLammOwnerWindow = nullptr;

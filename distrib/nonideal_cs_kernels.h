@@ -6,10 +6,15 @@
 // (lammsystems/ctot_table.h) in the middle of each step, and stored as the point's kernel of unit
 // loading on the common grid (kernels.h).
 //
+// With the buffer mismatch (bBufferSedCorrection) point 1 is the buffer instead: its kernel is the
+// buffer's signal (the solver entry simulateBufferGradient), with xBufSignal = 1 when that signal
+// is fitted.
+//
 // Per point, as for a discrete species of the discrete evaluation: the engine (|s| below the
 // automatic threshold at the first scan's speed: the static grid, else the moving frame), the
-// automatic grid size (bAutoGridSize), the static grid refined toward the bottom when
-// back-diffusion matters, loading 1.0 everywhere, the rotor ramp of the first scan (10 s steps;
+// automatic grid size (bAutoGridSize), the static grid refined toward the bottom (always: the
+// concentration-dependent static solver has no truncation, so back-diffusion is never shut off
+// for it), loading 1.0 everywhere, the rotor ramp of the first scan (10 s steps;
 // none below 10 s), the last stored scan's speed, time 0, the step controls from "max dc/c".
 //
 // Thread: GUI thread; the global solvers' state.
@@ -23,8 +28,10 @@ inline constexpr int kNonidealKernelsRefused = 1;
 inline constexpr int kNonidealKernelsStopped = 2;
 
 // Kernels of grid points 1..N with s[1..N] (S) and D[1..N] (cm^2/s) into the kernel block.  Shows
-// the status line per point (not while a fit runs), "discretization error" or "singular tridiagonal
-// matrix!" (caption "ERROR in simulation") for a point whose solution failed, and goes on.
+// the status line per point (not while a fit runs).  A point whose static-grid solution fails is
+// solved again on the moving frame; when that fails too (or a moving-frame solution failed),
+// "discretization error" or "singular tridiagonal matrix!" (caption "ERROR in simulation") is
+// shown for it and the kernels go on.
 // Refuses before any kernel: with an inhomogeneous solvent other than the compressible static
 // gradient, "nonideal c(s) model not implemented yet for inhomogeneous solvent" (no caption, no
 // owner window, warning icon) and bAbortFit = 1; without a level table (built here when a new scan

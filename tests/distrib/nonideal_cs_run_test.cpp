@@ -9,19 +9,24 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <vector>
 
+#include "distrib/buffer_signal_routing.h"
 #include "distrib/conti_grid.h"
 #include "distrib/conti_run.h"
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/distribution_display.h"
 #include "distrib/globals.h"
+#include "distrib/kernel_relation.h"
 #include "distrib/kernel_storage.h"
+#include "fit/global_solver_entries.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
 #include "lamm/solver_arrays.h"
+#include "lammsystems/buffer_gradient.h"
 #include "lammsystems/conc_dep_rules.h"
 #include "lammsystems/conc_dep_static_solver.h"
 #include "lammsystems/ctot_table.h"
@@ -292,16 +297,18 @@ TEST_F(NonidealCsRun, DiscreteKernelGivesBackTheDataWithEitherEngineAndTheScansK
     const char* what;
     float threshold;  // of the automatic engine choice: every |s| below it takes the static grid
     bool backDiffusion;
-  } cases[] = {{"static grid", 1e9f, false},
-               {"moving frame", 0, false},
-               {"static grid refined toward the bottom", 1e9f, true}};
+    bool negligible;  // back-diffusion shut off for the solution
+  } cases[] = {       // The static solver solves the bottom too: its grid is refined toward it either way.
+               {"static grid, back-diffusion may be shut off", 1e9f, false, false},
+               {"moving frame", 0, false, true},
+               {"static grid refined toward the bottom", 1e9f, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     xAutoAlgorithmThreshold = xGridOptimizeLevel = c.threshold;
-    // With back-diffusion never neglected the static grid is refined toward the bottom.
     bShutOffBackDiffusion = c.backDiffusion ? 0 : 1;
     ASSERT_TRUE(Evaluate());
-    EXPECT_EQ(bBackDiffusionNegligible, c.backDiffusion ? 0 : 1);
+    EXPECT_EQ(bBackDiffusionNegligible, c.negligible ? 1 : 0);
+    EXPECT_EQ(bShutOffBackDiffusion, c.backDiffusion ? 0 : 1);  // the user's option is left as it was
     EXPECT_NEAR(pMCDSolution[1], 1.0, 0.01);
     EXPECT_LT(DiscreteKernelMisfit(), 5e-3);
     EXPECT_TRUE(SameBits(Loaded(), loaded));
@@ -349,6 +356,109 @@ TEST_F(NonidealCsRun, RefusalsShowTheirMessageAndComputeNoKernel) {
     bInhomogeneousSolvent = 0;
     bCompressibleSolvent = 1;
     SetCtotTableAllocationLimit(0);
+  }
+}
+
+TEST_F(NonidealCsRun, WithTheBufferMismatchTheFirstKernelIsTheBuffersSignal) {
+  // The first point becomes the mismatched buffer (s 0.21 S, D 8.6e-6 cm^2/s, its signal fitted):
+  // its kernel is the buffer's profile of unit signal as the buffer solver gives it on the common
+  // grid; the other points keep the kernels they have without the correction.
+  SelectModel(true, std::log10(kKsC0));
+  ASSERT_TRUE(Evaluate());
+  const int N = nMCDGridPoints;
+  std::vector<std::vector<float>> without(static_cast<std::size_t>(N) + 1);
+  for (int i = 2; i <= N; ++i)
+    for (int j = 1; j <= nScans; ++j)
+      without[i].insert(without[i].end(), ppMCDKernel[i][j] + 1, ppMCDKernel[i][j] + nGridPoints + 1);
+  FreeKernelMatrix(nKernelBlockRows);
+  FreeNormalEquations(nNeqBlockRows);
+
+  keep.keep(bBufferSedCorrection, bFitBufferSignal, bBufMeniscusDiff, bBufRefDiffers, bFitMAndS, xBufSignal,
+            xBufSignalSign, xBufS, xBufD, RT);
+  bBufferSedCorrection = bFitBufferSignal = 1;
+  bBufMeniscusDiff = bBufRefDiffers = bFitMAndS = 0;
+  xBufSignal = 30, xBufSignalSign = 1, xBufS = 0.21, xBufD = 86;
+  RT = 2.436002e10f;
+  GlobalSolverEntries entries = GetGlobalSolverEntries();
+  entries.simulateBufferGradient = [] { SimulateBufferSignal(); };
+  const GlobalSolverEntries previous = SetGlobalSolverEntries(entries);
+  const bool evaluated = Evaluate();
+  SetGlobalSolverEntries(previous);
+  ASSERT_TRUE(evaluated);
+  ASSERT_EQ(nMCDGridPoints, N);
+
+  // The buffer's own solution at unit signal, taken to the common grid the same way.
+  xBufSignal = 1;
+  std::map<int, std::vector<float>> buffer;
+  SimulateBufferGradient(false, [&](int scan, const double* r, const double* c, int n, bool) {
+    std::vector<float> row(static_cast<std::size_t>(nGridPoints) + 1, 0.0f);
+    InterpolateCurveFD(nGridPoints, pGridRadius, row.data(), n, r, c);
+    buffer[scan] = row;
+  });
+  ASSERT_EQ(buffer.size(), static_cast<std::size_t>(nScans));
+  for (int j = 1; j <= nScans; ++j)
+    for (int p = 1; p <= nGridPoints; ++p) {
+      ASSERT_NEAR(ppMCDKernel[1][j][p], buffer[j][p], 1e-6) << "scan " << j << " radius " << p;
+      // A unit loading that only redistributes stays near 1.
+      ASSERT_NEAR(ppMCDKernel[1][j][p], 1.0, 0.1);
+    }
+  // The level table of the second evaluation reads the data less the noise the first one fitted,
+  // so the other kernels may differ by what that does to ks c_tot (0.03 at most): far below 1e-4.
+  for (int i = 2; i <= N; ++i) {
+    double worst = 0;
+    for (int j = 1; j <= nScans; ++j)
+      for (int p = 1; p <= nGridPoints; ++p)
+        worst =
+            std::max(worst, std::fabs(static_cast<double>(ppMCDKernel[i][j][p]) -
+                                      without[i][static_cast<std::size_t>((j - 1) * nGridPoints + p - 1)]));
+    EXPECT_LT(worst, 1e-4) << "grid point " << i;
+  }
+}
+
+TEST_F(NonidealCsRun, RampedRunKernelsAgreeWithAConvergedSolution) {
+  // Scans at 48000 rpm after a 200 s ramp, a c(s) grid of 6..15 S with every point put on the
+  // static grid (the optimized threshold above every s).  The fast points pile up at the bottom
+  // for most of the run; on the coarse grid made for a solution that shuts off back-diffusion
+  // they swung below zero there and ended in "discretization error", leaving wrong kernels.  In
+  // the ideal limit (log ks = log kd = -8) every kernel must be the ideal species of unit loading
+  // as the independent ideal solver gives it at much finer settings (synthetic::SpeciesSignal:
+  // fine grid, small steps), to 3e-3 of the loading: the automatic grids of the kernels keep the
+  // boundary within about 1.2e-3 of it, while a failed or swinging solution is off by tens of
+  // percent.  Every third point (7, 10, 13 and 15 S) is checked.
+  bRampOmega = 1;  // the data and the reference solutions take the ramp from the scan headers
+  const synthetic::Settings st = synthetic::TwoSpeciesRunSettings(true);
+  ASSERT_TRUE(st.options && st.options->CLbRampOmega);
+  const std::vector<synthetic::Scan> scans = synthetic::MakeScans(st);
+  ASSERT_EQ(synthetic::InstallScans(scans, st), 0);
+  FitLeftLim = 6.08f;
+  FitRightLim = 7.20f;
+  ApplyFitLimits();
+  SelectModel(true, -8);
+  bShutOffBackDiffusion = 1;
+  xAutoAlgorithmThreshold = xGridOptimizeLevel = 1e9f;
+  host.clear();
+  ASSERT_TRUE(Evaluate());
+  EXPECT_EQ(host.countContaining("discretization error"), 0);
+  EXPECT_EQ(host.countContaining("singular tridiagonal matrix!"), 0);
+  const float T = ContiRelationTemperature();
+  for (int i : {2, 5, 8, 10}) {
+    double s = 0, D = 0, vbar = 0;
+    DeriveKernelSpecies(i, T, &s, &D, &vbar);
+    SCOPED_TRACE(s);
+    const std::vector<std::vector<float>> truth = synthetic::SpeciesSignal(st, {s, D, 1.0});
+    ASSERT_EQ(truth.size(), static_cast<std::size_t>(nScans));
+    double worst = 0;
+    for (int k = 1; k <= nScans; ++k) {
+      const int n = pnScanPoints[k];
+      std::vector<float> kernel(static_cast<std::size_t>(n) + 1, 0.0f);
+      InterpolateCurve(n, ppScanRadius[k], kernel.data(), nGridPoints, pGridRadius, ppMCDKernel[i][k]);
+      for (int p = 1; p <= n; ++p) {
+        if (ppScanRadius[k][p] < FitLeftLim || ppScanRadius[k][p] > FitRightLim) continue;
+        worst = std::max(
+            worst, std::fabs(static_cast<double>(kernel[static_cast<std::size_t>(p)]) - truth[k - 1][p - 1]));
+      }
+    }
+    EXPECT_LT(worst, 3e-3);
   }
 }
 
