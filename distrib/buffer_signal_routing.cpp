@@ -42,7 +42,10 @@ void RouteBufferProfile(int scan, const double* r, const double* out, int n, boo
     const int c = nCurrentComponent;
     if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !ppComponentGridSignal[c][scan]) return;
     float* row = ppComponentGridSignal[c][scan];
-    if (referenceSide)
+    // Only the buffer's own component (the last one) starts from its sample side; the rows of an
+    // interacting model's single component hold the solute's signal, which the buffer's joins.
+    const bool ownRows = c == nComponents;
+    if (referenceSide || !ownRows)
       AddInterpolatedCurveFD(nGridPoints, pGridRadius, row, n, r, out);
     else
       InterpolateCurveFD(nGridPoints, pGridRadius, row, n, r, out);

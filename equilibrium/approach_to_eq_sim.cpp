@@ -13,6 +13,7 @@
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "platform/core/error_box.h"
+#include "platform/core/interrupt.h"
 #include "scandata/globals.h"
 #include "speedprofile/rotor_speed_profile.h"
 
@@ -498,7 +499,8 @@ bool CApproachToEqSim::RunSimulation() {
       const int n = static_cast<int>(t.size()) - 1;
       L.LoadSpeedSchedule(n, t.data(), w.data(), a.data(), bHasSchedule ? nScheduleMode : 2);
     } else if (bHasSchedule) {
-      L.LoadSpeedSchedule(nSchedule, pSchedTime.data(), pSchedSpeed.data(), pSchedAccel.data(), nScheduleMode);
+      L.LoadSpeedSchedule(nSchedule, pSchedTime.data(), pSchedSpeed.data(), pSchedAccel.data(),
+                          nScheduleMode);
     }
     L.LoadSolvent(fTemperature, fVbar, 1.0, 1.0);
     // 6. All species on the worker threads.
@@ -515,7 +517,12 @@ bool CApproachToEqSim::RunSimulation() {
     }
   }
   nSolverError = code;
-  if (code > 0) ReportSimulationError(code);
+  if (code > 0) {
+    ReportSimulationError(code);
+    // The failed species stopped its sibling workers through the stop request; left set, it would
+    // stop the next simulation before its first species, which would then report success.
+    bStopRequest = 0;
+  }
 
   // 7. The total concentration.
   for (int i = 1; i <= nOutputs; ++i)
@@ -621,8 +628,9 @@ int CApproachToEqSim::RpmCourseArrays(std::vector<float>* timeH, std::vector<flo
   }
   ++k;
   w[k] = speed(steps);
-  t[k] = nOutputs > 0 && static_cast<int>(pOutputHeaders.size()) > nOutputs ? pOutputHeaders[nOutputs].dTimeCopy
-                                                                           : 1.5 * t[k - 1];
+  t[k] = nOutputs > 0 && static_cast<int>(pOutputHeaders.size()) > nOutputs
+             ? pOutputHeaders[nOutputs].dTimeCopy
+             : 1.5 * t[k - 1];
   if (timeH) timeH->assign(n + 1, 0.0f);
   if (rpm) rpm->assign(n + 1, 0.0f);
   for (int i = 1; i <= n; ++i) {

@@ -28,6 +28,13 @@ constexpr double kAccelDt = 10;  // s: longest step while the rotor accelerates
 std::unique_ptr<CosoluteGradient> gSolution;  // the last side's solution, kept until the next
 BufferRunStats gStats;
 
+std::unique_ptr<CosoluteGradient> NewBufferBlock(int points, double meniscus, double bottom) {
+  std::unique_ptr<CosoluteGradient> g(new (std::nothrow) CosoluteGradient);
+  if (!g || g->Setup(points, meniscus, bottom) != 0) return nullptr;
+  return g;
+}
+BufferBlockSource gBlockSource = NewBufferBlock;
+
 double Clamp(double x, double lo, double hi) { return std::min(std::max(x, lo), hi); }
 
 // The run of one side: clock, step control and the scans still to be served.
@@ -115,7 +122,6 @@ void SideRun::Advance() {
     gStats.maxAmountChange = std::max(gStats.maxAmountChange, std::fabs(amount - amountPrev_) / amountRef_);
   amountPrev_ = amount;
 }
-
 
 // The relative change of the trial step from cOld to c (the step control's measure).
 double SideRun::Change() {
@@ -302,8 +308,8 @@ int SolveBufferLamm(const BufferSide& side, bool referenceSide, const BufferProf
   if (side.signal == 0 || nScans < 1 || !pScanHeaders || !pnScanOrder) return 0;
   // A new block for every side's solution; the last one stays until then.
   gSolution.reset();
-  std::unique_ptr<CosoluteGradient> g(new (std::nothrow) CosoluteGradient);
-  if (!g || g->Setup(nBufGrid, side.meniscus, side.bottom) != 0) {
+  std::unique_ptr<CosoluteGradient> g = gBlockSource(nBufGrid, side.meniscus, side.bottom);
+  if (!g) {
     ErrorBox("not enough memory for the buffer sedimentation", 0);
     nLammError = 1;
     return 1;
@@ -325,6 +331,12 @@ int SimulateBufferGradient(bool fitMAndS, const BufferProfileSink& sink) {
   if (code == 1 || bStopRequest) return code;
   const int second = SolveBufferLamm(reference, true, sink);
   return code != 0 ? code : second;
+}
+
+BufferBlockSource SetBufferBlockSource(BufferBlockSource source) {
+  const BufferBlockSource previous = gBlockSource;
+  gBlockSource = source ? source : NewBufferBlock;
+  return previous;
 }
 
 const BufferRunStats& LastBufferRunStats() { return gStats; }

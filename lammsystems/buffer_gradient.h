@@ -18,6 +18,7 @@
 // Thread: GUI thread; global state, one solution at a time.
 
 #include <functional>
+#include <memory>
 
 class CosoluteGradient;
 
@@ -54,12 +55,18 @@ int SimulateBufferGradient(bool fitMAndS, const BufferProfileSink& sink);
 // Solves one side into the sink (referenceSide chooses the sign).  Returns as above.
 int SolveBufferLamm(const BufferSide& side, bool referenceSide, const BufferProfileSink& sink);
 
+// Where each side's block of arrays comes from: by default a new CosoluteGradient set up on the
+// side's grid, null when the memory cannot be had.  The tests put in a source that fails, to show
+// the answer to memory that runs out.  Returns the source it replaces; null restores the default.
+using BufferBlockSource = std::unique_ptr<CosoluteGradient> (*)(int points, double meniscus, double bottom);
+BufferBlockSource SetBufferBlockSource(BufferBlockSource source);
+
 // Diagnostics of the last side's solution, for the tests and the bench.
 struct BufferRunStats {
   int steps = 0;
   int outputs = 0;
-  double endTime = 0;             // s
-  double maxAmountChange = 0;     // largest |amount change| of one accepted step, relative to the loading
+  double endTime = 0;          // s
+  double maxAmountChange = 0;  // largest |amount change| of one accepted step, relative to the loading
 };
 const BufferRunStats& LastBufferRunStats();
 // The last side's solution (its grid and profile), null before the first.

@@ -153,6 +153,7 @@ int nLammError = 0;
 int nLammError2 = 0;
 int nCurrentComponent = 0;
 std::uint8_t bKeepFinalProfile = 0;
+std::uint8_t& bSimulateToEquilibrium = bKeepFinalProfile;
 float xLammChange = 1.0f;
 double xLammTotalAmount = 0;
 double xLammLastStepDt = 0;

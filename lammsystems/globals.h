@@ -110,8 +110,8 @@ extern float xSolventViscosity1atm;        // 0.001002 Pa s
 extern float xSolventRelViscosity;         // 1: xSolventViscosity1atm / STANDARDVISCOSITY
 // The sedimenting co-solute's grid points and its concentration-dependent s(c) and D(c) tables;
 // the global solvers' co-solute arrays are sized by them (lamm/solver_arrays.h).
-extern int nCosoluteGrid;               // 0: set by the inhomogeneous-solvent dialog (offers 50)
-extern std::uint8_t bCosoluteNonideal;  // 0: the co-solute's s and D depend on its concentration
+extern int nCosoluteGrid;                // 0: set by the inhomogeneous-solvent dialog (offers 50)
+extern std::uint8_t bCosoluteNonideal;   // 0: the co-solute's s and D depend on its concentration
 extern std::uint8_t& bNonidealCosolute;  // the same byte as bCosoluteNonideal
 // With bCosoluteNonideal: the CsCl laws instead of the "snonid.dat" / "dnonid.dat" polynomials.
 // The concentration-dependent solvers set it when their own CsCl choice is on; only the dialog
@@ -151,10 +151,10 @@ extern int nLocalFactorSize;  // 0
 // profile, the profile at the start of a step and the predicted profile of a non-ideal step are
 // pCosoluteConc, pCosoluteConcOld and pCosoluteConcPred [1..nCosoluteGrid] (null while no
 // co-solute is set up).
-extern double xCosoluteTime;      // 0
-extern double xCosoluteDt;        // 0
-extern double xCosolutePrevDt;    // 0
-extern double xCosoluteLastDt;    // 0
+extern double xCosoluteTime;       // 0
+extern double xCosoluteDt;         // 0
+extern double xCosolutePrevDt;     // 0
+extern double xCosoluteLastDt;     // 0
 extern double* pCosoluteConc;      // null
 extern double* pCosoluteConcOld;   // null
 extern double* pCosoluteConcPred;  // null
@@ -200,9 +200,10 @@ extern int nLammError2;         // 0: the solution's step control gave up (grid 
 // The component (1..4) being simulated: its rows, signal table and curve colour (the per-step
 // output reads it; also named iCurrentSpecies).
 extern int nCurrentComponent;  // 0
-// Run on after the last scan until a stop rule ends it, leaving the final profile (also named
-// bSimulateToEquilibrium).
+// Run on after the last scan until a stop rule ends it, leaving the final profile (hidden command
+// 223); bSimulateToEquilibrium is the same flag.
 extern std::uint8_t bKeepFinalProfile;  // 0
+extern std::uint8_t& bSimulateToEquilibrium;
 // What the steps hand on: the change of the last step (the solver's own measure; divided by the
 // step length after the per-step output, 1/s), the amount in a 2-degree sector of 1.2 cm path after
 // the last accepted step (with bTrackTotalAmount, lamm/globals.h, also named bComputeTotalAmount).
@@ -222,13 +223,13 @@ extern std::uint8_t bRepairMeniscusConc;  // 0
 // ===== The moving frame of the global moving-frame solvers ======================================
 // Set at the start of a solution and at every re-establishment of the frame (moving_frame_solver.h);
 // the concentration-dependent and reacting-system solvers on the same frame read them too.
-extern double xSedRate;               // 0: omega^2 s 1e-13 (1/s) of xCurrentRpm and xCurrentS
-extern double xFrameRate;             // 0: k = omega^2 s_grid 1e-13 (1/s), fixed within a solution
-extern double xFrameStartTime;        // 0: t0 (s), when the current frame was established
-extern double xFramePeriod;           // 0: P (s), in which a node advances by one grid ratio
-extern double xFrameDt;               // 0: the fixed step (s), at most P
-extern std::uint8_t bFrameStepMode;   // 0: whole-period mode (the step reached P)
-extern int nFrameShifts;              // 0: re-establishments in this solution
+extern double xSedRate;              // 0: omega^2 s 1e-13 (1/s) of xCurrentRpm and xCurrentS
+extern double xFrameRate;            // 0: k = omega^2 s_grid 1e-13 (1/s), fixed within a solution
+extern double xFrameStartTime;       // 0: t0 (s), when the current frame was established
+extern double xFramePeriod;          // 0: P (s), in which a node advances by one grid ratio
+extern double xFrameDt;              // 0: the fixed step (s), at most P
+extern std::uint8_t bFrameStepMode;  // 0: whole-period mode (the step reached P)
+extern int nFrameShifts;             // 0: re-establishments in this solution
 
 // ===== Buffer mismatch ======================================================================
 extern std::uint8_t bBufferSedCorrection;  // 0: the correction is on

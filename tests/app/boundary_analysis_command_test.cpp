@@ -11,7 +11,6 @@
 #include <QImage>
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,7 @@
 #include "tests/app/recording_entries.h"
 #include "tests/synthetic/synthetic_scans.h"
 #include "tests/testkit/main_window.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
@@ -56,11 +56,8 @@ bool InkedNear(const QImage& image, QPoint p, int d) {
 // The rows of a tab-separated table.
 std::vector<std::vector<double>> Rows(const std::string& text) {
   std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream cells(line);
-    std::vector<double> row;
-    for (double v; cells >> v;) row.push_back(v);
+  for (const std::string& line : testkit::SplitLines(text)) {
+    std::vector<double> row = testkit::NumbersIn(line);
     if (!row.empty()) rows.push_back(row);
   }
   return rows;
@@ -126,8 +123,10 @@ class BoundaryAnalysisCommand : public ::testing::Test {
     for (int i = 1; i <= rows; i += 3)
       for (int j = 1; j <= K; j += 3) {
         const int x = plot.MapX(pExtrapX[i]), y = plot.MapY(ppExtrapValues[j][i]);
-        EXPECT_TRUE(x >= plot.nLeft && x <= plot.nRight && y >= plot.nTop && y <= plot.nBottom) << i << "," << j;
-        EXPECT_TRUE(InkedNear(image, pixel(pExtrapX[i], ppExtrapValues[j][i]), 2)) << "row " << i << " fraction " << j;
+        EXPECT_TRUE(x >= plot.nLeft && x <= plot.nRight && y >= plot.nTop && y <= plot.nBottom)
+            << i << "," << j;
+        EXPECT_TRUE(InkedNear(image, pixel(pExtrapX[i], ppExtrapValues[j][i]), 2))
+            << "row " << i << " fraction " << j;
       }
     for (int j = 1; j <= K; ++j) {
       EXPECT_EQ(ppExtrapLines[j][rows + 1], pMCDGrid[j]);  // the line ends at the result's s
@@ -136,8 +135,10 @@ class BoundaryAnalysisCommand : public ::testing::Test {
   }
 
   runtest::ModelSnapshot model;
-  runtest::Restore saved{&bInfoWizardMessages, &blocalFitTimeIndepNoise, &blocalFitRINoise,
-                         &blocalAutoVaryBaseline, &bRegShowBoth, &bRegMaxEnt, &bMultiThreading, &nThreads};
+  runtest::Restore saved{&bInfoWizardMessages, &blocalFitTimeIndepNoise,
+                         &blocalFitRINoise,    &blocalAutoVaryBaseline,
+                         &bRegShowBoth,        &bRegMaxEnt,
+                         &bMultiThreading,     &nThreads};
   testkit::TempFolder data;
   std::vector<std::string> names;
   testkit::TestProgram program;

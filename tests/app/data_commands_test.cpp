@@ -14,6 +14,7 @@
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "fit/globals.h"
+#include "lammsystems/globals.h"
 #include "platform/core/text_editor.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
@@ -176,7 +177,8 @@ TEST_F(DataCommands, NoiseRawDataAndEquilibriumSavesOfferOnlyWhatApplies) {
   bKeepFinalProfile = 0;
   w->SendCommand(CM_SAVE_EQUILIBRIUM_DATA);
   EXPECT_TRUE(program.dialogs.asked().empty());
-  bKeepFinalProfile = 1;
+  bSimulateToEquilibrium = 1;  // the same flag under the name of command 223's option
+  EXPECT_EQ(bKeepFinalProfile, 1);
   for (int p = 1; p <= 300; ++p) ppScanFit[2][p] = 0.75f;
   program.dialogs.answerFiles(Folder(), {"eq.rxx"});
   w->SendCommand(CM_SAVE_EQUILIBRIUM_DATA);

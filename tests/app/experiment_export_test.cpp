@@ -31,18 +31,11 @@
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
-    lines.push_back(text.substr(start, at - start));
-  return lines;
-}
 
 double Number(const std::string& line) { return std::strtod(line.c_str(), nullptr); }
 
@@ -125,7 +118,7 @@ TEST_F(ExperimentExport, VelocityScansGoToAnXpFileThatLoadsThemBack) {
   EXPECT_NEAR(RELVISCOSITY, 1.1 / 1.002, 1e-6);
   EXPECT_NEAR(VBARRHO, 0.74 * 1.01, 1e-6);
 
-  const std::vector<std::string> lines = Lines(testkit::ReadFile(Path("exp.xp")));
+  const std::vector<std::string> lines = testkit::TerminatedLines(testkit::ReadFile(Path("exp.xp")));
   ASSERT_EQ(lines.size(), 89u);
   EXPECT_EQ(lines[0], "0 (ExperimentType: SEDVELOCITY)");
   EXPECT_EQ(lines[1], "abcdef (exported xp file from Ravlen)");
@@ -167,7 +160,7 @@ TEST_F(ExperimentExport, OneScanListsItsFolderAndNameAndEquilibriumFilesAreRefus
   bSerialFitRunning = 1;  // no questions
   ASSERT_TRUE(WriteXpFile(w, Path("one.xp")));
   bSerialFitRunning = 0;
-  std::vector<std::string> lines = Lines(testkit::ReadFile(Path("one.xp")));
+  std::vector<std::string> lines = testkit::TerminatedLines(testkit::ReadFile(Path("one.xp")));
   EXPECT_EQ(lines[2], "\"" + Folder() + "/\" \" 00012.ip1\"");
   FreeScanSet();
   w->DeliverDropFiles({Path("one.xp")});
@@ -178,7 +171,7 @@ TEST_F(ExperimentExport, OneScanListsItsFolderAndNameAndEquilibriumFilesAreRefus
   bSerialFitRunning = 1;
   ASSERT_TRUE(WriteXpFile(w, Path("two.xp")));
   bSerialFitRunning = 0;
-  EXPECT_EQ(Lines(testkit::ReadFile(Path("two.xp")))[2], lines[2]);
+  EXPECT_EQ(testkit::TerminatedLines(testkit::ReadFile(Path("two.xp")))[2], lines[2]);
 
   // Equilibrium data: one scan, then four.
   bEquilibriumData = 1;
@@ -190,7 +183,7 @@ TEST_F(ExperimentExport, OneScanListsItsFolderAndNameAndEquilibriumFilesAreRefus
       .answerPrompt("1.2")
       .answerPrompt("8");
   ASSERT_TRUE(WriteXpFile(w, Path("eq1.xp")));
-  lines = Lines(testkit::ReadFile(Path("eq1.xp")));
+  lines = testkit::TerminatedLines(testkit::ReadFile(Path("eq1.xp")));
   EXPECT_EQ(lines[0], "3 (ExperimentType: SEDEQUILIBRIUM)");
   EXPECT_EQ(lines[28], "6 (Centerpiece)");
   EXPECT_EQ(lines[38], "8 (rotor type:  EIGHTHOLE)");
@@ -204,7 +197,7 @@ TEST_F(ExperimentExport, OneScanListsItsFolderAndNameAndEquilibriumFilesAreRefus
       .answerPrompt("1.2")
       .answerPrompt("4");
   ASSERT_TRUE(WriteXpFile(w, Path("eq4.xp")));
-  lines = Lines(testkit::ReadFile(Path("eq4.xp")));
+  lines = testkit::TerminatedLines(testkit::ReadFile(Path("eq4.xp")));
   EXPECT_EQ(lines.size(), 98u);
   EXPECT_EQ(lines[0], "4 (ExperimentType: MULTISEDEQ)");
   EXPECT_EQ(lines[28], "2 (Centerpiece)");  // any answer but 6
@@ -225,7 +218,7 @@ TEST_F(ExperimentExport, QuestionsAreLeftOutInBatchWorkAndTheExtinctionComesWith
   ASSERT_TRUE(WriteXpFile(w, Path("batch.xp")));
   bSerialFitRunning = 0;
   EXPECT_TRUE(program.dialogs.asked().empty());
-  std::vector<std::string> lines = Lines(testkit::ReadFile(Path("batch.xp")));
+  std::vector<std::string> lines = testkit::TerminatedLines(testkit::ReadFile(Path("batch.xp")));
   EXPECT_EQ(lines[24], "1.000000 (xExtinctionCoeffA)");
   EXPECT_EQ(lines[37], "1.200000 (pathlength)");
   EXPECT_EQ(lines[38], "4 (rotor type:  FOURHOLE)");
@@ -237,7 +230,7 @@ TEST_F(ExperimentExport, QuestionsAreLeftOutInBatchWorkAndTheExtinctionComesWith
       .answerPrompt("1.5")
       .answerPrompt("8");
   ASSERT_TRUE(WriteXpFile(w, Path("self.xp")));
-  lines = Lines(testkit::ReadFile(Path("self.xp")));
+  lines = testkit::TerminatedLines(testkit::ReadFile(Path("self.xp")));
   EXPECT_EQ(program.dialogs.asked()[3].prompt.prompt, "molar extinction coefficient");
   EXPECT_EQ(lines[24], "2.500000 (xExtinctionCoeffA)");
   EXPECT_EQ(lines[37], "1.500000 (pathlength)");
@@ -294,7 +287,7 @@ class PeakExport : public ExperimentExport {
     ExperimentExport::TearDown();
   }
   std::vector<std::string> Par() const {
-    return Lines(testkit::ReadFile(data.file("exp_from_Ravlen_c(s).Dravnik_PAR")));
+    return testkit::TerminatedLines(testkit::ReadFile(data.file("exp_from_Ravlen_c(s).Dravnik_PAR")));
   }
 
   std::vector<float> grid, values;
@@ -338,7 +331,8 @@ TEST_F(PeakExport, PeaksBecomeSpeciesAndTheModelsDiscreteSpeciesFollows) {
   EXPECT_EQ(bPeaksAsSpecies, 0);
   EXPECT_EQ(nPeakSpecies, 0);
   ASSERT_TRUE(WriteDravnikParFile(*w, Path("later.Dravnik"), Path("exp.xp")));
-  const std::vector<std::string> later = Lines(testkit::ReadFile(Path("later.Dravnik_PAR")));
+  const std::vector<std::string> later =
+      testkit::TerminatedLines(testkit::ReadFile(Path("later.Dravnik_PAR")));
   EXPECT_EQ(later[2], "200 (resolution c(s) #1)");
   EXPECT_EQ(later[7], "1 (MCDfitff01)");
   EXPECT_EQ(later[17], "350.000000 (MCDglobM #1)");

@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include "scandata/globals.h"
 #include "tests/app/pane_window_fixture.h"
 #include "tests/testkit/testkit.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
@@ -47,37 +47,25 @@ std::string E(double v) {
   return t;
 }
 
-Lines SplitLines(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The lines of two texts agree: the same words, or the same numbers to within tolerance (the
 // values are single-precision sums).
 void ExpectSameLines(const std::string& actual, const std::string& expected, double tolerance = 2e-6) {
-  const Lines a = SplitLines(actual), e = SplitLines(expected);
+  const Lines a = testkit::SplitLines(actual), e = testkit::SplitLines(expected);
   ASSERT_EQ(a.size(), e.size()) << actual;
   for (std::size_t k = 0; k < a.size(); ++k) {
     if (a[k] == e[k]) continue;
-    std::istringstream in1(a[k]), in2(e[k]);
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    ASSERT_TRUE(in1 >> x1 >> y1 && in2 >> x2 >> y2) << "line " << k + 1 << ": " << a[k] << " | " << e[k];
-    EXPECT_NEAR(x1, x2, tolerance) << "line " << k + 1;
-    EXPECT_NEAR(y1, y2, tolerance) << "line " << k + 1;
+    const std::vector<double> n1 = testkit::NumbersIn(a[k]), n2 = testkit::NumbersIn(e[k]);
+    ASSERT_TRUE(n1.size() >= 2 && n2.size() >= 2) << "line " << k + 1 << ": " << a[k] << " | " << e[k];
+    EXPECT_NEAR(n1[0], n2[0], tolerance) << "line " << k + 1;
+    EXPECT_NEAR(n1[1], n2[1], tolerance) << "line " << k + 1;
   }
 }
 
 // The numbers of each line of a file.
 std::vector<std::vector<double>> NumberRows(const std::string& path) {
   std::vector<std::vector<double>> rows;
-  for (const std::string& line : SplitLines(testkit::ReadFile(path))) {
-    std::istringstream in(line);
-    std::vector<double> row;
-    for (double v; in >> v;) row.push_back(v);
-    rows.push_back(row);
-  }
+  for (const std::string& line : testkit::SplitLines(testkit::ReadFile(path)))
+    rows.push_back(testkit::NumbersIn(line));
   return rows;
 }
 
@@ -169,7 +157,7 @@ TEST_F(ExternalPlots, ScanFilesFollowTheTimeOrderWithTheirTimesAndFits) {
       {"3.fit", {"6.000000e+00 6.990000e+00"}, {"6.200000e+00 7.150000e+00"}},
   };
   for (const Case& c : cases) {
-    const Lines lines = SplitLines(testkit::ReadFile(szTempFolder + c.file));
+    const Lines lines = testkit::SplitLines(testkit::ReadFile(szTempFolder + c.file));
     ASSERT_EQ(lines.size(), 5u) << c.file;
     EXPECT_EQ(lines.front(), c.first[0]) << c.file;
     EXPECT_EQ(lines.back(), c.last[0]) << c.file;
@@ -283,7 +271,7 @@ TEST_F(ExternalPlots, DataFitResidualMatrixFieldByField) {
     }
   }
   // A line is "%e %e %e " per triple.
-  const Lines text = SplitLines(testkit::ReadFile(szTempFolder + "svdfrdata.dat"));
+  const Lines text = testkit::SplitLines(testkit::ReadFile(szTempFolder + "svdfrdata.dat"));
   EXPECT_EQ(text[0].substr(0, 52), "6.050000e+00 1.000000e-03 2.000000e-01 6.050000e+00 ");
   EXPECT_EQ(text[3].substr(text[3].size() - 39), "0.000000e+00 0.000000e+00 0.000000e+00 ");
 }

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,16 +25,9 @@
 #include "tests/app/recording_entries.h"
 #include "tests/synthetic/synthetic_scans.h"
 #include "tests/testkit/main_window.h"
+#include "tests/testkit/text.h"
 
 namespace {
-
-std::vector<double> ReadNumbers(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<double> v;
-  std::string line;
-  while (std::getline(in, line)) v.push_back(std::atof(line.c_str()));
-  return v;
-}
 
 TEST(FitDiscreteSpecies, RecoversSAndDAndTheMeniscusOfSeededScans) {
   runtest::ModelSnapshot model;
@@ -99,7 +91,7 @@ TEST(FitDiscreteSpecies, RecoversSAndDAndTheMeniscusOfSeededScans) {
   EXPECT_EQ(bFitInProgress, 0);
 
   // The parameter file of the data set holds the final state (entry 0 = 1) of the result.
-  const std::vector<double> file = ReadNumbers(szTmpParsFile);
+  const std::vector<double> file = testkit::NumberLines(testkit::ReadFile(szTmpParsFile));
   ASSERT_GE(file.size(), 95u);
   EXPECT_EQ(file[0], 1.0);
   EXPECT_NEAR(file[2], pConc[1], 1e-5);

@@ -137,7 +137,7 @@ TEST_F(LammOptionsCommand, NewGridSizeReallocatesAndIsSavedOnYes) {
   EXPECT_EQ(host.countContaining("save new parameters as default?"), 1);
   EXPECT_EQ(host.asked().back().caption, "LAMM EQUATION PARAMETERS");
   ASSERT_TRUE(OptionsFileWritten());
-  EXPECT_EQ(Lines(testkit::ReadFile(dir.file("ravlenlammparams.ini")))[4], "500.000000");
+  EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(dir.file("ravlenlammparams.ini")))[4], "500.000000");
 }
 
 // Every option edited in the dialog and saved: the file holds exactly the stored bytes.

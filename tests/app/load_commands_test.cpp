@@ -24,6 +24,7 @@
 #include "scandata/scanfile_format.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
@@ -243,6 +244,43 @@ TEST_F(LoadCommands, ScansAreOrderedByTimeAndTheOpticsSetTheOptions) {
   EXPECT_NEAR(ppScanSignal[1][10], file.third[9], 1e-5);
   EXPECT_NEAR(ppScanStdDev[1][10], file.signal[9], 1e-5);
   EXPECT_EQ(xSignalPerMgMl, 1.0);
+}
+
+// Intensity files carry the reference channel in their second column and the sample channel,
+// which the model fits, in their third; the loaded scan's signal is the sample and its third-column
+// array the reference.  "Save Intensity Data as Absorbance Data" (231) then writes the sample's
+// absorbance A = log10(I_reference / I_sample): positive where the sample absorbs, and the value
+// from which the evaluation turns a model back into the sample's intensity, I_reference 10^-A.
+TEST_F(LoadCommands, IntensityScansSaveAsTheAbsorbanceOfTheSampleChannel) {
+  auto absorbance = [](double r) { return 0.1 + 0.6 * (r - 5.9); };  // 0.1 .. 0.94 OD
+  for (const char* name : {"a.RI1", "b.RI1"}) {
+    ScanFileSpec s = Scan('I', name[0] == 'a' ? 100 : 200);
+    s.third.clear();
+    for (std::size_t k = 0; k < s.x.size(); ++k) {
+      s.signal[k] = 800 + 50 * std::sin(7 * s.x[k]);  // the reference's lamp profile
+      s.third.push_back(s.signal[k] * std::pow(10.0, -absorbance(s.x[k])));
+    }
+    Write(name, s);
+  }
+  Load({"a.RI1", "b.RI1"});
+  ASSERT_EQ(nScans, 2);
+  program.dialogs.clear();
+  w->SendCommand(CM_SAVE_INTENSITY_AS_ABSORBANCE);
+  EXPECT_TRUE(program.dialogs.asked().empty());
+  for (int i = 1; i <= 2; ++i) {
+    const std::string name = i == 1 ? "a.Ra1" : "b.Ra1";
+    SCOPED_TRACE(name);
+    const std::vector<std::string> lines = testkit::SplitLines(testkit::ReadFile(Path(name)), "\r\n");
+    ASSERT_EQ(static_cast<int>(lines.size()), 2 + pnScanPoints[i]);
+    EXPECT_EQ(lines[1][0], 'R');
+    for (int p = 1; p <= pnScanPoints[i]; ++p) {
+      const std::vector<double> v = testkit::NumbersIn(lines[static_cast<std::size_t>(p + 1)]);
+      ASSERT_EQ(v.size(), 3u) << p;
+      // Written "%e" with five decimals: 1e-5 relative in each intensity.
+      EXPECT_NEAR(v[1], absorbance(v[0]), 2e-5) << p;
+      EXPECT_NEAR(std::pow(10.0, -v[1]) * v[2], ppScanSignal[i][p], 1e-4 * ppScanSignal[i][p]) << p;
+    }
+  }
 }
 
 // After a load the user hears of temperatures that wander, and of options the data cannot use.

@@ -23,6 +23,7 @@
 #include "tests/app/pane_window_fixture.h"
 #include "tests/plot/pane_scans.h"
 #include "tests/testkit/main_window.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
@@ -332,18 +333,6 @@ TEST_F(Panes, SizeChangesRepaintEvenDuringASerializedFitOtherRequestsDoNot) {
 
 // ---- ScanRms.dat -------------------------------------------------------------------------------
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
-
 class ScanRmsFile : public Panes {
  protected:
   void SetUp() override {
@@ -366,7 +355,7 @@ class ScanRmsFile : public Panes {
 TEST_F(ScanRmsFile, OneLinePerScanInTimeOrderInTheDataFolder) {
   UpdateResidualPlot(true);
   const std::string path = data.file("ScanRms.dat");
-  const std::vector<std::string> lines = Lines(testkit::ReadFile(path));
+  const std::vector<std::string> lines = testkit::SplitLines(testkit::ReadFile(path));
   ASSERT_EQ(lines.size(), 3u);
   const char* names[] = {"scan2.RA1", "scan1.RA1", "scan3.RA1"};
   const double rms[] = {0.002, 0.001, 0.003};
@@ -384,7 +373,7 @@ TEST_F(ScanRmsFile, OneLinePerScanInTimeOrderInTheDataFolder) {
 TEST_F(ScanRmsFile, GoesToTheTempFolderWhenTheDataFolderCannotTakeIt) {
   SetDataFolder(data.file("no-such-folder/"));
   EXPECT_EQ(WriteScanRmsFile(), szTempFolder + "ScanRms.dat");
-  EXPECT_EQ(Lines(testkit::ReadFile(szTempFolder + "ScanRms.dat")).size(), 3u);
+  EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(szTempFolder + "ScanRms.dat")).size(), 3u);
   EXPECT_TRUE(program.dialogs.asked().empty());
   // No data folder at all: the temp folder too, never the working folder.
   SetDataFolder("");
@@ -413,7 +402,7 @@ TEST_F(ScanRmsFile, StopsAtTheFirstScanWithoutFitPoints) {
   pnFitFirstPoint[1] = 10;
   pnFitLastPoint[1] = 9;
   WriteScanRmsFile();
-  const std::vector<std::string> lines = Lines(testkit::ReadFile(data.file("ScanRms.dat")));
+  const std::vector<std::string> lines = testkit::SplitLines(testkit::ReadFile(data.file("ScanRms.dat")));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("scan2.RA1 \t", 0), 0u);
   EXPECT_EQ(nWorstScan, 2);

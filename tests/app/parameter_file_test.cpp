@@ -8,9 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <type_traits>
 
 #include "app/commands/command_modules.h"
@@ -18,24 +16,12 @@
 #include "platform/core/prompts.h"
 #include "tests/app/parameters_fixture.h"
 #include "tests/testkit/testkit.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
 using platform::IDNO;
 using platform::IDYES;
-
-std::vector<std::string> Lines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<double> Numbers(const std::string& path) {
-  std::vector<double> v;
-  for (const std::string& line : Lines(path)) v.push_back(std::atof(line.c_str()));
-  return v;
-}
 
 // One global of a round trip: a value to write, read back in single precision.
 struct Global {
@@ -86,7 +72,7 @@ TEST_F(ParameterFile, WriterPutsEachEntryOnItsLine) {
   pbFitConc[1] = pbFitConc[2] = pbFitConc[3] = pbFitConc[4] = 0;
   bConcentrationsByNNLS = 1;
   Save();
-  const std::vector<std::string> lines = Lines(Path());
+  const std::vector<std::string> lines = testkit::SplitLines(testkit::ReadFile(Path()));
   ASSERT_EQ(lines.size(), 188u);
   EXPECT_EQ(lines[0], "1.000000");
   EXPECT_EQ(lines[39], "6.050000");
@@ -103,7 +89,7 @@ TEST_F(ParameterFile, WriterPutsEachEntryOnItsLine) {
   EXPECT_EQ(lines[30], "0.000000");
   EXPECT_EQ(lines[72], "0.000000");  // no continuous model
   Save(true);
-  EXPECT_EQ(Lines(Path())[0], "0.000000");
+  EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(Path()))[0], "0.000000");
   bConcentrationsByNNLS = 0;
 }
 
@@ -318,7 +304,7 @@ TEST_F(ParameterFile, StepThresholdsFollowTheirEntries) {
 // A file of the oldest layout: the always-present entries only.
 TEST_F(ParameterFile, FileWithoutTheOptionalEntriesSetsTheirDefaults) {
   Save();
-  std::vector<double> v = Numbers(Path());
+  std::vector<double> v = testkit::NumberLines(testkit::ReadFile(Path()));
   v.resize(95);
   WriteNumbers(v);
   bBufferSedCorrection = 1;
@@ -350,7 +336,7 @@ TEST_F(ParameterFile, FileWithoutTheOptionalEntriesSetsTheirDefaults) {
 
 TEST_F(ParameterFile, FileOfFewerThan95NumbersChangesNothing) {
   Save();
-  std::vector<double> v = Numbers(Path());
+  std::vector<double> v = testkit::NumberLines(testkit::ReadFile(Path()));
   v.resize(94);
   v[39] = 6.5;
   WriteNumbers(v);
@@ -398,7 +384,7 @@ TEST_F(ParameterFile, RestoreOfferAsksByHowTheFileWasWritten) {
 
 TEST_F(ParameterFile, FlagsAreSetOnlyByExactlyOneAndCountsAreTruncated) {
   Save();
-  std::vector<double> v = Numbers(Path());
+  std::vector<double> v = testkit::NumberLines(testkit::ReadFile(Path()));
   v[54] = 0.5;  // bLocalBaseline
   v[55] = 2;    // bLocalBottom
   v[45] = 1.9;  // blocalVaryMeniscus
@@ -422,14 +408,14 @@ TEST_F(ParameterFile, ModelCodeSelectsTheContinuousModelAgain) {
   w->SendCommand(CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT);
   ASSERT_EQ(bCsPlusDiscreteD, 1);
   Save();
-  EXPECT_EQ(Lines(Path())[72], "1.000000");
+  EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(Path()))[72], "1.000000");
   w->SendCommand(CM_NON_INTERACTING_DISCRETE_SPECIES);
   ASSERT_TRUE(Load());
   EXPECT_EQ(bMCDinS, 1);
   EXPECT_EQ(bCsPlusDiscreteD, 0);
   EXPECT_EQ(bCsPlusDiscrete, 0);
 
-  std::vector<double> v = Numbers(Path());
+  std::vector<double> v = testkit::NumberLines(testkit::ReadFile(Path()));
   v[72] = 2;
   v[59] = 0;
   WriteNumbers(v);
@@ -455,7 +441,7 @@ TEST_F(ParameterFile, Vbar20OfZeroIsOfferedTheVbarOfTheExperiment) {
 // Values the dialogs would refuse leave the current settings; one notice names them all.
 TEST_F(ParameterFile, UnusableValuesKeepTheCurrentSettingsAndAreNamedOnce) {
   Save();
-  std::vector<double> v = Numbers(Path());
+  std::vector<double> v = testkit::NumberLines(testkit::ReadFile(Path()));
   v[43] = 0;             // a grid without points
   v[93] = 100;           // upper grid limit below ...
   v[94] = 200;           // ... the lower one

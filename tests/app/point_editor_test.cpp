@@ -27,6 +27,7 @@
 #include "scandata/scan_set.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
@@ -39,10 +40,8 @@ std::string Bytes(const std::string& path) {
 
 // The data lines of a scan file: every line after the comment and the header.
 int DataLines(const std::string& path) {
-  std::istringstream in(Bytes(path));
-  std::string line;
   int n = -2;
-  while (std::getline(in, line))
+  for (const std::string& line : testkit::SplitLines(Bytes(path)))
     if (!line.empty() && line != "\r") ++n;
   return n;
 }

@@ -19,19 +19,11 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "tests/testkit/main_window.h"
+#include "tests/testkit/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-    lines.push_back(text.substr(start, nl - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 const std::vector<std::string> kDefaultLines = {"1", "0.0010", "0", "0", "0", "0",   "0", "1",  "1", "1",
                                                 "0", "2",      "1", "1", "2", "1.0", "0", "99", "99"};
@@ -67,7 +59,7 @@ class Preferences : public ::testing::Test {
 TEST_F(Preferences, WithoutAFileTheProgramStartsWithDefaultsAndWritesThem) {
   testkit::TestProgram program;
   program.Start();
-  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini"))), kDefaultLines);
+  EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini"))), kDefaultLines);
   EXPECT_TRUE(program.dialogs.asked().empty());
   EXPECT_TRUE(bMultiThreading);
   EXPECT_EQ(nThreads, 2);
@@ -90,7 +82,8 @@ TEST_F(Preferences, AShortFileAsksForTheMissingQuestionAndIsRewrittenWhole) {
   EXPECT_FLOAT_EQ(xRadialResolution, 0.002f);
   EXPECT_TRUE(bUpdateBitmapDuringFit);
   EXPECT_TRUE(bUpdateResidualPlotDuringFit);
-  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  const std::vector<std::string> lines =
+      testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")));
   ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[1], "0.0020");
   EXPECT_EQ(lines[2], "1");
@@ -127,7 +120,8 @@ TEST_F(Preferences, EntriesSetTheirOptionsAndMarks) {
   EXPECT_FALSE(w.IsMenuItemChecked(CM_CHECK_TIMESTAMPS));
   EXPECT_FALSE(w.IsMenuItemChecked(CM_INFO_AND_WIZARD_MESSAGES));
   // A new fit method marks the file for rewriting: it now holds the method in its form.
-  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  const std::vector<std::string> lines =
+      testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")));
   ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[11], "3");
   EXPECT_EQ(lines[12], "2");
@@ -161,7 +155,7 @@ TEST_F(Preferences, NoThreadsEntryMeansOneThread) {
   EXPECT_EQ(nThreads, 1);
   EXPECT_FALSE(w.IsMenuItemChecked(CM_MULTIPLE_THREADS));
   // Nothing was missing: the file keeps its form.
-  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini")))[11], "0.000000");
+  EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")))[11], "0.000000");
 }
 
 TEST_F(Preferences, ATextLineEndsTheNumbers) {
@@ -170,7 +164,7 @@ TEST_F(Preferences, ATextLineEndsTheNumbers) {
   program.Start();
   EXPECT_EQ(bSoundOn, 1);
   EXPECT_TRUE(program.dialogs.asked().empty());
-  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini"))).size(), 19u);
+  EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini"))).size(), 19u);
 }
 
 TEST_F(Preferences, UnwritableFileIsReportedAndTheProgramRunsWithDefaults) {
@@ -262,7 +256,7 @@ TEST_F(Preferences, OutOfRangeEntriesFallBackToTheirDefaults) {
     EXPECT_TRUE(program.dialogs.asked().empty());
     const std::string after = testkit::ReadFile(program.file("ravlenparams.ini"));
     if (c.rewritten) {
-      EXPECT_EQ(Lines(after), kDefaultLines);
+      EXPECT_EQ(testkit::SplitLines(after), kDefaultLines);
     } else {
       EXPECT_EQ(after, before);
     }
@@ -283,7 +277,8 @@ TEST_F(Preferences, TypedThreadCountsAreCapped) {
   ASSERT_TRUE(w.SendCommand(CM_MULTIPLE_THREADS));
   EXPECT_EQ(nThreads, kMaxThreadCount);
   EXPECT_EQ(nLammThreads, kMaxThreadCount);
-  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  const std::vector<std::string> lines =
+      testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")));
   EXPECT_EQ(std::stod(lines[11]), kMaxThreadCount);
   EXPECT_EQ(std::stod(lines[14]), kMaxThreadCount);
 }
@@ -334,7 +329,7 @@ TEST_F(Preferences, TimestampCheckCommandAsksAndStoresBothEntries) {
   EXPECT_TRUE(bCheckElapsedTime);
   EXPECT_DOUBLE_EQ(xTimeDilationThreshold, 1.25);
   EXPECT_TRUE(w.IsMenuItemChecked(CM_CHECK_TIMESTAMPS));
-  std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  std::vector<std::string> lines = testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")));
   EXPECT_EQ(lines[17], "1.000000");
   EXPECT_EQ(lines[18], "25000.000000");
 
@@ -345,7 +340,7 @@ TEST_F(Preferences, TimestampCheckCommandAsksAndStoresBothEntries) {
   EXPECT_EQ(program.dialogs.asked().size(), 1u);
   EXPECT_FALSE(bCheckElapsedTime);
   EXPECT_FALSE(w.IsMenuItemChecked(CM_CHECK_TIMESTAMPS));
-  lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  lines = testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")));
   EXPECT_EQ(lines[17], "0.000000");
   EXPECT_EQ(lines[18], "25000.000000");
 
@@ -358,7 +353,7 @@ TEST_F(Preferences, TimestampCheckCommandAsksAndStoresBothEntries) {
   program.dialogs.answerMessage(platform::IDYES).answerPrompt(std::nullopt);
   item->trigger();
   EXPECT_TRUE(bCheckElapsedTime);
-  lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  lines = testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")));
   EXPECT_EQ(lines[17], "1.000000");
   EXPECT_EQ(lines[18], "25000.000000");
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
@@ -381,7 +376,8 @@ TEST_F(Preferences, TimestampCheckKeepsItsSwitchApartFromTheThreshold) {
   bCheckElapsedTime = 1;
   xTimeDilationThreshold = 1.0;
   ASSERT_TRUE(SaveParameterPreferences(program.window()));
-  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  const std::vector<std::string> lines =
+      testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")));
   EXPECT_EQ(lines[17], "1");
   EXPECT_EQ(lines[18], "0");
   bCheckElapsedTime = 0;
@@ -409,7 +405,8 @@ TEST_F(Preferences, MultipleThreadsCommandTakesWholeCountsOfAtLeastOne) {
     EXPECT_EQ(nThreads, c.expectThreads) << c.threads;
     EXPECT_EQ(nLammThreads, c.expectLamm) << c.lammThreads;
     EXPECT_TRUE(bMultiThreading);
-    const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+    const std::vector<std::string> lines =
+        testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")));
     EXPECT_EQ(std::stod(lines[11]), c.expectThreads);
     EXPECT_EQ(std::stod(lines[14]), c.expectLamm);
     EXPECT_EQ(program.dialogs.asked()[1].text, "2.000000");  // the prompt shows the current count
@@ -427,7 +424,8 @@ TEST_F(Preferences, MultipleThreadsOffStoresZero) {
   EXPECT_EQ(nThreads, 1);
   EXPECT_EQ(nLammThreads, 1);
   EXPECT_FALSE(w.IsMenuItemChecked(CM_MULTIPLE_THREADS));
-  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  const std::vector<std::string> lines =
+      testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")));
   EXPECT_EQ(lines[11], "0.000000");
   EXPECT_EQ(lines[14], "1.000000");
 }
@@ -442,7 +440,7 @@ TEST_F(Preferences, RegularizationCommandsKeepExactlyOneMark) {
   EXPECT_TRUE(w.IsMenuItemChecked(CM_SHOW_BOTH_REGULARIZATIONS));
   EXPECT_FALSE(w.IsMenuItemChecked(CM_REGULARIZATION_MAX_ENT));
   EXPECT_EQ(program.dialogs.asked().back().text, "save new regularization as default setting?");
-  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini")))[9], "3.000000");
+  EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")))[9], "3.000000");
   // Choosing the kind already in force asks nothing.
   const std::size_t asked = program.dialogs.asked().size();
   w.SendCommand(CM_SHOW_BOTH_REGULARIZATIONS);
@@ -452,7 +450,7 @@ TEST_F(Preferences, RegularizationCommandsKeepExactlyOneMark) {
   EXPECT_TRUE(bRegTikhonov);
   EXPECT_TRUE(w.IsMenuItemChecked(CM_REGULARIZATION_2ND_DERIVATIVE));
   EXPECT_FALSE(w.IsMenuItemChecked(CM_SHOW_BOTH_REGULARIZATIONS));
-  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini")))[9], "3.000000");
+  EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")))[9], "3.000000");
 }
 
 TEST_F(Preferences, FitMethodAndSwitchCommandsStoreTheirEntry) {
@@ -480,7 +478,8 @@ TEST_F(Preferences, FitMethodAndSwitchCommandsStoreTheirEntry) {
     }
     EXPECT_EQ(program.dialogs.asked().back().text, "save as default setting?");
     EXPECT_EQ(program.dialogs.asked().back().caption, "SET PREFERENCE");
-    EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini")))[c.entry], c.stored) << c.command;
+    EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")))[c.entry], c.stored)
+        << c.command;
     EXPECT_TRUE(w.IsMenuItemChecked(c.command));
     RestoreDefaultOptions();
   }
@@ -491,7 +490,7 @@ TEST_F(Preferences, FitMethodAndSwitchCommandsStoreTheirEntry) {
   EXPECT_TRUE(bMarquardtLevenberg);
   EXPECT_FALSE(bSimplexFit);
   EXPECT_FALSE(w.IsMenuItemChecked(CM_SIMPLEX_ALGORITHM));
-  EXPECT_EQ(Lines(testkit::ReadFile(program.file("ravlenparams.ini")))[12], "1");  // not stored
+  EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")))[12], "1");  // not stored
 }
 
 TEST_F(Preferences, FitUpdatingAsksFourQuestionsThenTheIntervalAndWritesTheFile) {
@@ -511,7 +510,8 @@ TEST_F(Preferences, FitUpdatingAsksFourQuestionsThenTheIntervalAndWritesTheFile)
   EXPECT_EQ(asked[3].text, "distribution plot?");
   for (const auto& a : asked) EXPECT_EQ(a.caption, "UPDATE DURING FIT");
   EXPECT_EQ(asked[4].prompt.prompt, "max updating interval (sec)");
-  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  const std::vector<std::string> lines =
+      testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")));
   ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[2], "1");  // bitmap
   EXPECT_EQ(lines[3], "0");  // residual plot
@@ -532,7 +532,8 @@ TEST_F(Preferences, ScanColourAndWizardTogglesAskToSave) {
   EXPECT_FALSE(w.IsMenuItemChecked(CM_INFO_AND_WIZARD_MESSAGES));
   EXPECT_EQ(program.dialogs.asked().back().caption, "HELP MESSAGES");
   EXPECT_EQ(program.dialogs.asked().back().text, "Save Setting?");
-  const std::vector<std::string> lines = Lines(testkit::ReadFile(program.file("ravlenparams.ini")));
+  const std::vector<std::string> lines =
+      testkit::SplitLines(testkit::ReadFile(program.file("ravlenparams.ini")));
   EXPECT_EQ(lines[7], "0.000000");
   EXPECT_EQ(lines[8], "0.000000");
 }

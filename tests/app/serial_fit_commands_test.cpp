@@ -36,32 +36,13 @@
 #include "tests/app/recording_entries.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::IDNO;
 using platform::IDYES;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
-    lines.push_back(text.substr(start, at - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-std::vector<double> Numbers(const std::string& line) {
-  std::vector<double> v;
-  const char* p = line.c_str();
-  char* end = nullptr;
-  for (double x = std::strtod(p, &end); end != p; x = std::strtod(p, &end)) {
-    v.push_back(x);
-    p = end;
-  }
-  return v;
-}
 
 bool Exists(const std::string& path) { return fs::exists(path); }
 
@@ -294,14 +275,16 @@ TEST_F(SerialFits, ContinuousSetsLeaveDistributionIntegralsAndErrorFiles) {
   EXPECT_EQ(errorAfterSet1, "error occured (invalid error code)");
   EXPECT_EQ(testkit::ReadFile(Path("error.txt")), "Nelder-Mead not converged");
   for (const char* e : {".RA1", ".RA2"}) {
-    const std::vector<std::string> dist = Lines(testkit::ReadFile(Path(std::string("distribution") + e)));
+    const std::vector<std::string> dist =
+        testkit::SplitLines(testkit::ReadFile(Path(std::string("distribution") + e)));
     ASSERT_EQ(dist.size(), 10u) << e;
-    EXPECT_EQ(Numbers(dist[3]), (std::vector<double>{4, 1}));
+    EXPECT_EQ(testkit::NumbersIn(dist[3]), (std::vector<double>{4, 1}));
     EXPECT_EQ(testkit::ReadFile(Path(std::string("ff0") + e)), "1.250000e+00 \n");
-    const std::vector<std::string> integrals = Lines(testkit::ReadFile(Path(std::string("integrals") + e)));
+    const std::vector<std::string> integrals =
+        testkit::SplitLines(testkit::ReadFile(Path(std::string("integrals") + e)));
     ASSERT_EQ(integrals.size(), 2u);
     EXPECT_EQ(integrals[0], "smin, smax, c, sw, ctot");
-    const std::vector<double> v = Numbers(integrals[1]);
+    const std::vector<double> v = testkit::NumbersIn(integrals[1]);
     ASSERT_EQ(v.size(), 5u);
     EXPECT_NEAR(v[2], 3.0, 1e-5);
     EXPECT_NEAR(v[3], 3.5, 1e-5);
@@ -346,9 +329,9 @@ TEST_F(SerialFits, MonteCarloFolderFailureAndSizeShapeModels) {
     else
       EXPECT_FALSE(Exists(Path("error.txt")));
     EXPECT_FALSE(Exists(Path("MCintegrals.RA1")));
-    const std::vector<std::string> integrals = Lines(testkit::ReadFile(Path("integrals.RA1")));
+    const std::vector<std::string> integrals = testkit::SplitLines(testkit::ReadFile(Path("integrals.RA1")));
     ASSERT_EQ(integrals.size(), 2u);
-    EXPECT_EQ(Numbers(integrals[1]).size(), c.columns);
+    EXPECT_EQ(testkit::NumbersIn(integrals[1]).size(), c.columns);
     EXPECT_EQ(bSerialMonteCarlo, 1);
     program.dialogs.clear();
   }
@@ -410,7 +393,7 @@ TEST_F(SerialFits, ListSeriesPassesOverASaturatedSetAndSummarizesTheOthers) {
   w->SendCommand(CM_SERIALIZE_FIT_BY_LIST);
 
   EXPECT_EQ(fitted, (std::vector<std::string>{Path("00001.RA2")}));
-  const std::vector<std::string> summary = Lines(testkit::ReadFile(Path("summary.txt")));
+  const std::vector<std::string> summary = testkit::SplitLines(testkit::ReadFile(Path("summary.txt")));
   ASSERT_EQ(summary.size(), 4u);
   EXPECT_EQ(summary[0], "smin, smax, c(in range), c(tot), sw(in range), Mwavg(in range), rmsd, rmsd/ctot(%)");
   EXPECT_EQ(summary[1], Path("list.RA1"));
@@ -421,13 +404,13 @@ TEST_F(SerialFits, ListSeriesPassesOverASaturatedSetAndSummarizesTheOthers) {
                              0),
             0u);
   EXPECT_NE(summary[3].find("rmsd = 0.090000 (rmsd/ctot = 1.00%)"), std::string::npos);
-  const std::vector<std::string> ids = Lines(testkit::ReadFile(Path("idswsig.txt")));
+  const std::vector<std::string> ids = testkit::SplitLines(testkit::ReadFile(Path("idswsig.txt")));
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_EQ(ids[0], Path("list.RA1") + " 0 0 0");
-  EXPECT_EQ(Numbers(ids[1].substr(Path("list.RA2").size())).size(), 3u);
+  EXPECT_EQ(testkit::NumbersIn(ids[1].substr(Path("list.RA2").size())).size(), 3u);
   EXPECT_FALSE(Exists(Path("distribution.RA1")));
   EXPECT_TRUE(Exists(Path("distribution.RA2")));
-  const std::vector<std::string> integrals = Lines(testkit::ReadFile(Path("integrals.RA2")));
+  const std::vector<std::string> integrals = testkit::SplitLines(testkit::ReadFile(Path("integrals.RA2")));
   ASSERT_EQ(integrals.size(), 2u);
   EXPECT_EQ(integrals[1].substr(0, 37), "2.000 5.000  3.000000 9.000000 3.500 ");
   EXPECT_FLOAT_EQ(xConvolutionWidth, 0.02f);  // the series' settings back
@@ -480,13 +463,13 @@ TEST_F(WatchedFits, SetsChosenByScanNumbersRunUntilAStopAndAllGetTheirClosingLin
   EXPECT_EQ(launcher.launches[0].program, VimboPath());
   EXPECT_EQ(launcher.launches[0].args, (std::vector<std::string>{"--cofs", "--watch", Folder()}));
   EXPECT_EQ(fits, 2);
-  const std::vector<std::string> finis = Lines(testkit::ReadFile(Path("distFinis.txt")));
+  const std::vector<std::string> finis = testkit::SplitLines(testkit::ReadFile(Path("distFinis.txt")));
   ASSERT_EQ(finis.size(), 5u);
   EXPECT_EQ(finis[0].substr(0, 13), "RA1\t0.010000\t");
   EXPECT_EQ(finis[4].substr(0, 4), "RA5\t");
   // Set 1 is shown to Vimbo; set 2 was stopped before its files.
   EXPECT_TRUE(Exists(Path("dfrRA1.txt")));
-  const std::vector<std::string> dist = Lines(testkit::ReadFile(Path("distRA1.txt")));
+  const std::vector<std::string> dist = testkit::SplitLines(testkit::ReadFile(Path("distRA1.txt")));
   ASSERT_FALSE(dist.empty());
   EXPECT_EQ(dist.back(), "-999.999 -999.999");
   EXPECT_FALSE(Exists(Path("dfrRA2.txt")));

@@ -33,8 +33,9 @@ class BufferSignalRouting : public DistribTest {
  protected:
   void SetUp() override {
     DistribTest::SetUp();
-    keep.keep(bBufferSedCorrection, bSubtractBufferMismatch, bBufMeniscusDiff, xBufMeniscusDiff, xBufConcRatio,
-              xBufSignal, xBufSignalSign, bContinuousModel, bConcentrationsByNNLS, nCurrentComponent, nLammThreads);
+    keep.keep(bBufferSedCorrection, bSubtractBufferMismatch, bBufMeniscusDiff, xBufMeniscusDiff,
+              xBufConcRatio, xBufSignal, xBufSignalSign, bContinuousModel, bConcentrationsByNNLS,
+              nCurrentComponent, nLammThreads);
     keep.keep(bFitMAndS, xBufD, xBufS, bBufRefDiffers, RT);
     for (std::uint8_t& f : pbBufFit) keep.keep(f);
     platform::ClearPolledKeys();
@@ -153,6 +154,42 @@ TEST_F(BufferSignalRouting, FirstKernelOfADistributionIsTheBuffer) {
   int mid = 1;
   while (pGridRadius[mid] < 6.6f) ++mid;
   EXPECT_NEAR(ppMCDKernel[2][nScans][mid], std::exp(-2 * 4e-13 * w * w * t), 2e-3);
+}
+
+// An interacting model (monomer-dimer, A + B <-> AB) runs the buffer with its single component 1
+// current, whose grid rows already hold the solute's signal: the buffer joins it there, from both
+// sides, rather than taking its place (the linear step has no other row to scale).
+TEST_F(BufferSignalRouting, AnInteractingModelsRowsKeepTheSoluteAndGainTheBuffer) {
+  const auto sampleOnGrid = Expected(pGridRadius, nGridPoints);
+  // The set's own rows go back before the fixture frees them, also after a failed assertion.
+  testkit::GlobalsRestorer lent;
+  lent.keep(ppComponentGridSignal[1]);
+  std::vector<std::vector<float>> rows(nScans + 1, std::vector<float>(nGridPoints + 1));
+  std::vector<float*> rowPtr(nScans + 1);
+  // The solute: a boundary-like ramp over the cell, different in each scan.
+  auto solute = [](int j, int p) { return 0.1f * j + 0.001f * p; };
+  auto fill = [&] {
+    for (int j = 1; j <= nScans; ++j)
+      for (int p = 1; p <= nGridPoints; ++p) rows[j][p] = solute(j, p);
+  };
+  for (int j = 1; j <= nScans; ++j) rowPtr[j] = rows[j].data();
+  ppComponentGridSignal[1] = rowPtr.data();
+  bConcentrationsByNNLS = 1;
+  nCurrentComponent = 1;
+
+  // The sample side alone.
+  fill();
+  ASSERT_EQ(SimulateBufferSignal(), 0);
+  for (int j = 1; j <= nScans; ++j)
+    for (int p = 1; p <= nGridPoints; ++p)
+      ASSERT_NEAR(rows[j][p], solute(j, p) + sampleOnGrid.at(j)[p], 1e-4) << j << " " << p;
+
+  // Equal sides at one meniscus cancel: the solute's signal is what remains.
+  bBufMeniscusDiff = 1, xBufMeniscusDiff = 0, xBufConcRatio = 1;
+  fill();
+  ASSERT_EQ(SimulateBufferSignal(), 0);
+  for (int j = 1; j <= nScans; ++j)
+    for (int p = 1; p <= nGridPoints; ++p) ASSERT_NEAR(rows[j][p], solute(j, p), 1e-5) << j << " " << p;
 }
 
 }  // namespace

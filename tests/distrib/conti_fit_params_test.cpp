@@ -184,6 +184,8 @@ TEST_F(ContiFitParamsTest, PackingAndUnpackingClampAsTheTableSays) {
   };
   for (const ClampCase& c : cases) {
     SCOPED_TRACE(c.name);
+    testkit::GlobalsRestorer keep;  // the model's value goes back for the tests that follow
+    keep.keep(*c.model);
     distribtest::ResetDistributionModel();
     Clear();
     c.select();

@@ -175,6 +175,13 @@ TEST(PeakLabels, MolarMassesByMagnitude) {
 }
 
 TEST_F(Peaks, EachModelLabelsWithItsOwnMolarMassOrWithSw) {
+  // The models' own values, as the table's cases read them (other tests fit and change them).
+  testkit::GlobalsRestorer keep;
+  keep.keep(xTemperatureK, xFrictionalRatio, VBAR, VBARRHO, xBimodalSLow, xBimodalSHigh, xFf0Second);
+  keep.keep(xConfChangeM, xConfChangeSMin, xConfChangeSMax, xInvariantD);
+  xFrictionalRatio = 1.2f, VBAR = VBARRHO = 0.73f;
+  xBimodalSLow = 10, xBimodalSHigh = 20, xFf0Second = 2;
+  xConfChangeM = 200000, xConfChangeSMin = 7, xConfChangeSMax = 10;
   xTemperatureK = 293.15f;
   const double rho = 1;  // VBARRHO / VBAR
   struct Case {
@@ -208,7 +215,6 @@ TEST_F(Peaks, EachModelLabelsWithItsOwnMolarMassOrWithSw) {
     EXPECT_NEAR(PeakMolarMass(c.sw), c.mass, 2e-4 * c.mass);
     EXPECT_EQ(PeakLabelText(c.sw), MolarMassLabel(c.mass));
   }
-  xInvariantD = 0;
 }
 
 TEST_F(Peaks, InformationOfAPeakOfCs) {

@@ -28,6 +28,8 @@
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 #include "tests/distrib/dls_sets.h"
+#include "tests/testkit/core.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
@@ -237,12 +239,8 @@ class DlsTimeCourse : public DlsRun {
   }
   static std::vector<std::vector<double>> Rows(const std::string& path) {
     std::vector<std::vector<double>> rows;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream words(line);
-      rows.emplace_back();
-      for (double v; words >> v;) rows.back().push_back(v);
-    }
+    for (const std::string& line : testkit::SplitLines(testkit::ReadFile(path)))
+      rows.push_back(testkit::NumbersIn(line));
     return rows;
   }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "tests/distrib/distrib_fixture.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/core.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
@@ -126,21 +128,12 @@ TEST_F(IsoTable, LevelRadiiOfEachScanInTimeOrderOverItsOwnFitRange) {
     int rows;
   } files[] = {{"ppBoundaryFracts.dat", 3}, {"ppNonIdCtotTable.dat", 100}};
   for (const File& f : files) {
-    std::ifstream in(szTempFolder + f.name);
-    ASSERT_TRUE(in) << f.name;
-    std::string line;
-    int rows = 0;
-    while (std::getline(in, line)) {
-      ++rows;
-      int tabs = 0;
-      for (char c : line) tabs += c == '\t';
-      EXPECT_EQ(tabs, L);
-    }
-    EXPECT_EQ(rows, f.rows) << f.name;
+    ASSERT_TRUE(std::ifstream(szTempFolder + f.name)) << f.name;
+    const std::vector<std::string> rows = testkit::SplitLines(testkit::ReadFile(szTempFolder + f.name));
+    for (const std::string& line : rows) EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), L);
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(f.rows)) << f.name;
   }
-  std::ifstream in(szTempFolder + "ppBoundaryFracts.dat");
-  std::string first;
-  std::getline(in, first);
+  const std::string first = testkit::SplitLines(testkit::ReadFile(szTempFolder + "ppBoundaryFracts.dat"))[0];
   EXPECT_EQ(first.substr(0, 10), "\t6.000000\t");
 }
 

@@ -51,6 +51,8 @@
 #include "scandata/scan_loading.h"
 #include "tests/distrib/conti_run_fixture.h"
 #include "tests/distrib/distrib_fixture.h"
+#include "tests/testkit/core.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
@@ -536,18 +538,9 @@ TEST_F(MonteCarloTest, EachReplicateGoesToItsFileAndTheTwoDimensionalBandUsesRep
   SetGrid(1, 12, 20, 0.68f);
   ASSERT_EQ(Run(4, 0.68f), kMCDone);
   ASSERT_EQ(nMCDsResolution2D, 60);
-  std::ifstream sum(File("_sum.dat"));
-  std::string line;
-  int lines = 0;
-  while (std::getline(sum, line)) {
-    std::istringstream fields(line);
-    double v = 0;
-    int count = 0;
-    while (fields >> v) ++count;
-    EXPECT_EQ(count, 6) << line;
-    ++lines;
-  }
-  EXPECT_EQ(lines, 60);
+  const std::vector<std::string> lines = testkit::SplitLines(testkit::ReadFile(File("_sum.dat")));
+  for (const std::string& line : lines) EXPECT_EQ(testkit::NumbersIn(line).size(), 6u) << line;
+  EXPECT_EQ(lines.size(), 60u);
   // Marginal row k is the c(s) of the 2-D row k (replicate k, not the best fit): the sum of the
   // amplitudes of each s over its f/f0 values, made a density by the cell of the even grid.
   const double step = 11.0 / 19;

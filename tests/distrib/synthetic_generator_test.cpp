@@ -41,6 +41,7 @@
 #include "tests/distrib/conti_run_fixture.h"
 #include "tests/distrib/distrib_fixture.h"
 #include "tests/fit/model_state.h"
+#include "tests/testkit/text.h"
 
 namespace fs = std::filesystem;
 
@@ -57,16 +58,6 @@ std::string ReadText(const std::string& path) {
   std::stringstream all;
   all << in.rdbuf();
   return all.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 int LogCount(const std::string& text) {
@@ -266,7 +257,7 @@ TEST_F(SyntheticGenerator, TimesFromOmega2tAreTheEquivalentTimesWhileTheFilesKee
   const ScanHeader& h1 = pScanHeaders[pnScanOrder[1]];
   EXPECT_NEAR(h1.dTime, 300 + 250.0 / 3, 1e-6);
   EXPECT_EQ(h1.dRecordedTime, 550);
-  const std::vector<std::string> lines = Lines(ReadText(out.file("00001.ra0")));
+  const std::vector<std::string> lines = testkit::SplitLines(ReadText(out.file("00001.ra0")), "\r\n");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1].rfind("R 1 20.0 50000 550 ", 0), 0u) << lines[1];
 }
@@ -307,7 +298,7 @@ TEST_F(SyntheticGenerator, FilesReadBackAndTheNoiseHasItsSigma) {
     ASSERT_TRUE(fs::exists(out.path() / name)) << name;
   }
   EXPECT_FALSE(fs::exists(out.path() / "00051.ra0"));
-  const std::vector<std::string> lines = Lines(ReadText(out.file("00001.ra0")));
+  const std::vector<std::string> lines = testkit::SplitLines(ReadText(out.file("00001.ra0")), "\r\n");
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "[T OK]synthetic");
   EXPECT_EQ(lines[1], "R 1 20.0 50000 550 1.0509e+10 100 1");

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "scandata/scanfile_format.h"
 #include "speedprofile/rotor_speed_profile.h"
 #include "tests/testkit/core.h"
+#include "tests/testkit/text.h"
 
 namespace fs = std::filesystem;
 
@@ -31,16 +31,10 @@ std::unique_ptr<CApproachToEqSim> Filled(float hours, float step = 0.002f) {
   const float c0[2] = {0, 1}, s[2] = {0, 4.31f}, D[2] = {0, 5.957e-7f};
   EXPECT_TRUE(sim->Setup(nullptr, hours, 7.2f, 6.75f, 7.15f, 6.77f, 1, c0, s, D, 0.73f, 20, 15000));
   for (int i = 1; i <= sim->nOutputs; ++i)
-    for (int j = 1; j <= sim->nPoints; ++j) sim->pScans[i][j] = 1 + (sim->pEqProfile[j] - 1) * i / sim->nOutputs;
+    for (int j = 1; j <= sim->nPoints; ++j)
+      sim->pScans[i][j] = 1 + (sim->pEqProfile[j] - 1) * i / sim->nOutputs;
   sim->EvaluateApproach(0.001f, 0.001f);
   return sim;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 struct Paths {
@@ -65,7 +59,7 @@ TEST(ApproachFiles, DifferenceCourseAndScans) {
   const std::string anchor = p.folder.file("best.txt");
   ASSERT_TRUE(sim->WriteDeltaEqFile(anchor, "C:\\elsewhere\\optimized_DeltaEQ.txt"));
   const std::string delta = testkit::ReadFile(p.folder.file("optimized_DeltaEQ.txt"));
-  const std::vector<std::string> lines = Lines(delta);
+  const std::vector<std::string> lines = testkit::SplitLines(delta);
   ASSERT_EQ(lines.size(), 19u);
   char want[128];
   std::snprintf(want, sizeof want, "%f\t%f\t%f\n", sim->pTimeH[3], sim->pRmsDiff[3], sim->pMaxDiff[3]);
@@ -167,7 +161,8 @@ TEST(ApproachFiles, SpeedStepsCourseParametersAndMethod) {
   const float t[3] = {0, 0, 3600}, w[3] = {0, 15000, 20000}, a[3] = {0, 280, 280};
   sim->SetSpeedSchedule(2, t, w, a, 2);
   ASSERT_TRUE(sim->SaveSpeedSteps(best, false));
-  EXPECT_EQ(testkit::ReadFile(best), "0.000000\t15000.000000\t280.000000\n3600.000000\t20000.000000\t280.000000");
+  EXPECT_EQ(testkit::ReadFile(best),
+            "0.000000\t15000.000000\t280.000000\n3600.000000\t20000.000000\t280.000000");
   EXPECT_EQ(testkit::ReadFile(p.folder.file("best_rpmtimecourse.txt")),
             "0.000000\t0.000000\n0.014881\t15000.000000\n1.000000\t15000.000000\n1.004960\t20000.000000");
   EXPECT_EQ(testkit::ReadFile(p.folder.file("simparams.txt")), testkit::ReadFile(szFenkParamsFile));
@@ -221,21 +216,23 @@ TEST(ApproachFiles, PlotDataFile) {
   auto sim = Filled(12.5f);
   ASSERT_EQ(sim->nOutputs, 25);
   ASSERT_EQ(WriteFenkSvdfrDataFile("", *sim, 30), 25);
-  std::vector<std::string> lines = Lines(testkit::ReadFile(p.folder.file("svdfrdata.dat")));
+  std::vector<std::string> lines = testkit::SplitLines(testkit::ReadFile(p.folder.file("svdfrdata.dat")));
   ASSERT_EQ(lines.size(), 226u);
   const std::string zeros = "0.000000e+00 0.000000e+00 0.000000e+00 ";
   EXPECT_EQ(lines[0].substr(0, zeros.size()), zeros);
   char scan3[80];
   std::snprintf(scan3, sizeof scan3, "%e %e %e ", sim->pRadius[10], sim->pScans[3][10], sim->pScans[3][10]);
-  EXPECT_NE(lines[9].find(zeros + [&] {
-              std::string first;
-              char buf[80];
-              for (int i = 1; i <= 2; ++i) {
-                std::snprintf(buf, sizeof buf, "%e %e %e ", sim->pRadius[10], sim->pScans[i][10], sim->pScans[i][10]);
-                first += buf;
-              }
-              return first + scan3;
-            }()),
+  EXPECT_NE(lines[9].find(zeros +
+                          [&] {
+                            std::string first;
+                            char buf[80];
+                            for (int i = 1; i <= 2; ++i) {
+                              std::snprintf(buf, sizeof buf, "%e %e %e ", sim->pRadius[10],
+                                            sim->pScans[i][10], sim->pScans[i][10]);
+                              first += buf;
+                            }
+                            return first + scan3;
+                          }()),
             std::string::npos);
   EXPECT_EQ(lines[9].size(), lines[0].size());
 
@@ -243,7 +240,7 @@ TEST(ApproachFiles, PlotDataFile) {
   auto coarse = Filled(12.5f, 0.05f);
   ASSERT_EQ(coarse->nPoints, 10);
   ASSERT_EQ(WriteFenkSvdfrDataFile(p.folder.file("coarse.dat"), *coarse, 30), 25);
-  lines = Lines(testkit::ReadFile(p.folder.file("coarse.dat")));
+  lines = testkit::SplitLines(testkit::ReadFile(p.folder.file("coarse.dat")));
   ASSERT_EQ(lines.size(), 25u);
   std::string allZeros;
   for (int k = 0; k < 26; ++k) allZeros += zeros;

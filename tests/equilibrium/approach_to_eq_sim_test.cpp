@@ -483,4 +483,15 @@ TEST(ApproachBadInput, SolverErrorFailsTheRun) {
   EXPECT_FALSE(sim->RunSimulation());
   EXPECT_GT(sim->nSolverError, 0);
   EXPECT_GE(host.countContaining("error #"), 1);
+  // The next simulation in the session solves every species again: the same failure is found and
+  // reported, and a sound one succeeds with the scans of a fresh object.
+  EXPECT_FALSE(sim->RunSimulation());
+  EXPECT_GT(sim->nSolverError, 0);
+  EXPECT_GE(host.countContaining("error #"), 2);
+  auto sound = Defaults(2);
+  ASSERT_TRUE(sound->RunSimulation());
+  auto fresh = Defaults(2);
+  ASSERT_TRUE(fresh->RunSimulation());
+  EXPECT_GT(sound->pScans[sound->nOutputs][sound->nPoints], 0.0f);
+  for (int i = 1; i <= sound->nOutputs; ++i) EXPECT_EQ(sound->pScans[i], fresh->pScans[i]) << i;
 }

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,16 +28,10 @@
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/core.h"
 #include "tests/testkit/scripted_dialog_host.h"
+#include "tests/testkit/text.h"
 
 namespace fittest {
 namespace {
-
-std::vector<std::string> Lines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::string Row(std::initializer_list<double> values) {
   std::string s;
@@ -133,7 +126,7 @@ TEST_F(ErrorSurfaces, FullGridSnakesFromTheStartPointAndLeavesUnfilledRowsZero) 
     std::vector<std::string> expected;
     for (auto [p, q] : c.points) expected.push_back(Row({p, q, p + q / 100}));
     while (expected.size() < 9) expected.push_back(Row({0, 0, 0}));
-    EXPECT_EQ(Lines(path), expected);
+    EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(path)), expected);
     EXPECT_EQ(ppErrorGrid, nullptr) << "a surface frees its grid";
   }
 }
@@ -244,7 +237,7 @@ TEST_F(ErrorSurfaces, ContourWalkOfABowlFollowsItsCircle) {
   Stub(5, 1, [](float p, float q) { return 1 + (p - 5) * (p - 5) + (q - 5) * (q - 5); });
   const std::string path = folder.file("contour.dat");
   ASSERT_EQ(ErrorSurfaceSM(path.c_str(), 3, 7, 0.25f, 3, 7, 0.25f, 2, 5, 5), kErrorSurfaceOk);
-  const std::vector<std::string> lines = Lines(path);
+  const std::vector<std::string> lines = testkit::SplitLines(testkit::ReadFile(path));
   ASSERT_GE(lines.size(), 12u);
   EXPECT_EQ(lines.front(), lines.back()) << "the line closes on itself";
   bool quadrant[4] = {false, false, false, false};
@@ -271,7 +264,7 @@ TEST_F(ErrorSurfaces, AContourLevelBelowEveryRmsdGivesAnEmptyFileAndAMessage) {
   const std::string path = folder.file("contour.dat");
   EXPECT_EQ(ErrorSurfaceSM(path.c_str(), 3, 7, 0.25f, 3, 7, 0.25f, 0.5f, 5, 5), kErrorSurfaceNoContour);
   EXPECT_TRUE(std::ifstream(path).good());
-  EXPECT_TRUE(Lines(path).empty());
+  EXPECT_TRUE(testkit::SplitLines(testkit::ReadFile(path)).empty());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("no point"), std::string::npos) << boxes[0];
   EXPECT_EQ(ppErrorGrid, nullptr);
@@ -305,7 +298,7 @@ TEST_F(ErrorSurfaces, ProfileOverLogKWritesItsRowsAndLeavesTheLastValueHeld) {
   ASSERT_EQ(ErrorProfileK(path.c_str(), 3, 6, 0.5f), kErrorSurfaceOk);
   std::vector<std::string> expected;
   for (float k = 3; k <= 6; k += 0.5f) expected.push_back(Row({k, 0.01f + (k - 4.5f) * (k - 4.5f)}));
-  EXPECT_EQ(Lines(path), expected);
+  EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(path)), expected);
   EXPECT_FLOAT_EQ(pFitParams[3], 6);
   EXPECT_FLOAT_EQ(xAssocLog10K, 6);
   EXPECT_EQ(pbFitParams[3], 0);

@@ -17,28 +17,9 @@
 #include "scandata/scan_set.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/core.h"
+#include "tests/testkit/text.h"
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
-    lines.push_back(text.substr(start, at - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-std::vector<double> Numbers(const std::string& line) {
-  std::vector<double> v;
-  const char* p = line.c_str();
-  char* end = nullptr;
-  for (double x = std::strtod(p, &end); end != p; x = std::strtod(p, &end)) {
-    v.push_back(x);
-    p = end;
-  }
-  return v;
-}
 
 // Numbers written "%e" keep six decimals of the float: a relative 1e-6.
 void ExpectNear(const std::vector<double>& got, const std::vector<double>& expected) {
@@ -91,18 +72,18 @@ TEST(SerialFitResults, CellSeriesIntegralsHaveFiveOrThirteenColumnsInTheHeadersO
   SerialRangeResult b = a;
   b.c = 0.5f, b.sw = 7.5f;
 
-  const std::vector<std::string> cs = Lines(CellSeriesIntegralsText(ranges, {a, b}, false));
+  const std::vector<std::string> cs = testkit::SplitLines(CellSeriesIntegralsText(ranges, {a, b}, false));
   ASSERT_EQ(cs.size(), 3u);
   EXPECT_EQ(cs[0], "smin, smax, c, sw, ctot");
-  ExpectNear(Numbers(cs[1]), {1, 5, 0.4, 3.1, 0.9});
-  ExpectNear(Numbers(cs[2]), {5, 12, 0.5, 7.5, 0.9});
+  ExpectNear(testkit::NumbersIn(cs[1]), {1, 5, 0.4, 3.1, 0.9});
+  ExpectNear(testkit::NumbersIn(cs[2]), {5, 12, 0.5, 7.5, 0.9});
 
-  const std::vector<std::string> ff0 = Lines(CellSeriesIntegralsText(ranges, {a, b}, true));
+  const std::vector<std::string> ff0 = testkit::SplitLines(CellSeriesIntegralsText(ranges, {a, b}, true));
   ASSERT_EQ(ff0.size(), 3u);
   EXPECT_EQ(ff0[0],
             "smin, smax, fmin, fmax, c, sw, fw, ctot, Mw, Mz, second central moment of Mz, R, second central "
             "moment R");
-  ExpectNear(Numbers(ff0[1]), {1, 5, 1.2, 1.8, 0.4, 3.1, 1.4, 0.9, 5e4, 6e4, 1e3, 3.2, 0.2});
+  ExpectNear(testkit::NumbersIn(ff0[1]), {1, 5, 1.2, 1.8, 0.4, 3.1, 1.4, 0.9, 5e4, 6e4, 1e3, 3.2, 0.2});
   // Each value is "%e" and a blank, the last one ends the line.
   EXPECT_EQ(std::count(ff0[1].begin(), ff0[1].end(), ' '), 12);
   EXPECT_EQ(ff0[1].substr(0, 13), "1.000000e+00 ");
@@ -115,7 +96,8 @@ TEST(SerialFitResults, ListSeriesTextsShowOnePercentSignAndTheRelativeRmsd) {
   const std::vector<SerialRange> ranges = {{1, 5}};
   SerialRangeResult r;
   r.c = 0.25f, r.ctot = 0.5f, r.sw = 4.0f;
-  const std::vector<std::string> lines = Lines(ListSeriesIntegralsText(ranges, {r}, {66000}, 0.005f));
+  const std::vector<std::string> lines =
+      testkit::SplitLines(ListSeriesIntegralsText(ranges, {r}, {66000}, 0.005f));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "1.000 5.000  0.250000 0.500000 4.000 66000 0.005000 1.00");
 

@@ -24,7 +24,9 @@
 #include "lamm/lamm_ideal.h"
 #include "platform/core/interrupt.h"
 #include "tests/lamm/lamm_fixture.h"
+#include "tests/testkit/core.h"
 #include "tests/testkit/scripted_dialog_host.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
@@ -63,9 +65,7 @@ std::string Summary(const Scans& scans) {
 
 std::map<std::string, std::string> ReadProfiles() {
   std::map<std::string, std::string> profiles;
-  std::ifstream in(ProfilesPath());
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const std::string& line : testkit::SplitLines(testkit::ReadFile(ProfilesPath()))) {
     if (line.empty() || line[0] == '#') continue;
     const std::size_t colon = line.find(": ");
     if (colon != std::string::npos) profiles[line.substr(0, colon)] = line.substr(colon + 2);

@@ -15,6 +15,7 @@
 #include "tests/lamm/step_list.h"
 #include "tests/testkit/core.h"
 #include "tests/testkit/scripted_dialog_host.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
@@ -39,14 +40,7 @@ std::string Method(const std::vector<std::string>& rows, int temperature = 20) {
 // The rows of a method text, each as its six lines without line ends.
 std::vector<std::vector<std::string>> Rows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(from, end - from));
-    from = end + 1;
-  }
+  const std::vector<std::string> lines = testkit::SplitLines(text);
   for (std::size_t k = 0; k + 6 <= lines.size(); k += 6)
     rows.emplace_back(lines.begin() + static_cast<long>(k), lines.begin() + static_cast<long>(k) + 6);
   return rows;

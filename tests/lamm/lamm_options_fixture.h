@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "scandata/globals.h"
 #include "scandata/scan_header.h"
 #include "tests/testkit/core.h"
+#include "tests/testkit/text.h"
 
 class LammOptionsTest : public ::testing::Test {
  protected:
@@ -89,14 +89,6 @@ class TwoRecordedScans {
  private:
   std::vector<ScanHeader> headers_;
 };
-
-// The lines of a text.
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The exact bytes of an options file stored in tests/data/lamm: the program's start values
 // ("start_values.ini"), DistinctLammOptions ("distinct_values.ini") and a save of the options

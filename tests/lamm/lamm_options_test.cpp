@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,7 +37,7 @@ TEST_F(LammOptionsFile, WritesThirtyOneSixDecimalLinesInTheTableOrder) {
   std::vector<std::string> logged;
   ASSERT_TRUE(SaveLammEqParameterPreferences(dir.file("ravlenlammparams.ini"),
                                              [&](const char* t) { logged.push_back(t); }));
-  const auto lines = Lines(testkit::ReadFile(dir.file("ravlenlammparams.ini")));
+  const auto lines = testkit::SplitLines(testkit::ReadFile(dir.file("ravlenlammparams.ini")));
   ASSERT_EQ(lines.size(), 31u);
   EXPECT_EQ(lines[0], "5.000000");    // normalised s threshold
   EXPECT_EQ(lines[1], "1.000000");    // shut off back-diffusion

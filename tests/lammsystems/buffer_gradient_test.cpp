@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,7 +209,8 @@ TEST(BufferGradient, LongRunApproachesSedimentationEquilibrium) {
   const double Mb = 0.21e-13 * RT / 86e-7;  // g/mol from s/D = Mb/RT
   const double sigma = Mb * w2 / RT;
   // c(r) = A exp(sigma r^2 / 2), A from int r c dr = 30 (b^2 - m^2) / 2.
-  const double A = 30 * sigma * (7.2 * 7.2 - 36) / 2 / (std::exp(sigma * 7.2 * 7.2 / 2) - std::exp(sigma * 18));
+  const double A =
+      30 * sigma * (7.2 * 7.2 - 36) / 2 / (std::exp(sigma * 7.2 * 7.2 / 2) - std::exp(sigma * 18));
   const Recorder::Profile& last = rec.sample.at(3);
   double worst = 0;
   for (size_t i = 0; i < last.r.size(); ++i)
@@ -262,4 +264,46 @@ TEST(BufferGradient, KeyEndsTheRun) {
   EXPECT_TRUE(bStopRequest);
   EXPECT_TRUE(rec.order.empty());
   bStopRequest = 0;
+}
+
+namespace {
+
+// A block source that fails at its n-th call (1: the sample side) and counts the calls.
+int gBlockCalls = 0, gFailingCall = 1;
+std::unique_ptr<CosoluteGradient> FailingBlock(int points, double meniscus, double bottom) {
+  if (++gBlockCalls == gFailingCall) return nullptr;
+  auto g = std::make_unique<CosoluteGradient>();
+  return g->Setup(points, meniscus, bottom) == 0 ? std::move(g) : nullptr;
+}
+
+}  // namespace
+
+// Memory that runs out for a side's arrays: the message, the failure code and nLammError (the
+// evaluation fails), and nothing after it: no reference side after a failed sample side.
+TEST(BufferGradient, ASideWithoutMemoryIsReportedAndEndsTheSimulation) {
+  for (int failing : {1, 2}) {
+    SCOPED_TRACE(failing == 1 ? "sample side" : "reference side");
+    BufferState state;
+    Cell cell({600, 1800}, 50000);
+    bBufMeniscusDiff = 1;  // both sides to solve
+    testkit::ScriptedDialogHost host;
+    Recorder rec;
+    gBlockCalls = 0, gFailingCall = failing;
+    const BufferBlockSource previous = SetBufferBlockSource(FailingBlock);
+    EXPECT_EQ(SimulateBufferGradient(false, rec.sink()), 1);
+    SetBufferBlockSource(previous);
+    EXPECT_EQ(gBlockCalls, failing);
+    EXPECT_EQ(nLammError, 1);
+    ASSERT_EQ(host.asked().size(), 1u);
+    EXPECT_EQ(host.asked()[0].text, "not enough memory for the buffer sedimentation");
+    EXPECT_TRUE(rec.reference.empty());
+    EXPECT_EQ(rec.sample.size(), failing == 1 ? 0u : 2u);
+  }
+  // The default source is back: both sides are solved again.
+  BufferState state;
+  Cell cell({600}, 50000);
+  bBufMeniscusDiff = 1;
+  Recorder rec;
+  EXPECT_EQ(SimulateBufferGradient(false, rec.sink()), 0);
+  EXPECT_EQ(rec.reference.size(), 1u);
 }

@@ -171,8 +171,8 @@ TEST(ReactingSolution, SedimentationEquilibriumOfMassAction) {
   constexpr double m = 6.9, b = 7.2, rpm = 10000, rt = 8.314e7 * 293.15, buoyancy = 0.27;
   const double MA = 50000, MB = 30000, sA = 4, sB = 3, sAB = 6;
   auto diffusion = [&](double s, double M) { return s * 1e-13 * rt / (buoyancy * M); };
-  const ReactingModel model{0.5, 0.4, 1, 1.25, sA, sB, sAB, diffusion(sA, MA), diffusion(sB, MB),
-                            diffusion(sAB, MA + MB), 0.5};
+  const ReactingModel model{
+      0.5, 0.4, 1, 1.25, sA, sB, sAB, diffusion(sA, MA), diffusion(sB, MB), diffusion(sAB, MA + MB), 0.5};
   const double w2 = std::pow(rpm * M_PI / 30, 2);
   const double sigmaA = MA * buoyancy * w2 / rt, sigmaB = MB * buoyancy * w2 / rt;
   const double K = std::pow(10.0, 0.5), a = 0.5, bTot = 0.4 / 1.25;
@@ -182,7 +182,8 @@ TEST(ReactingSolution, SedimentationEquilibriumOfMassAction) {
     double sa = 0, sb = 0;
     for (int j = 0; j <= N; ++j) {
       const double r = m + (b - m) * j / N, w = (j == 0 || j == N) ? 1 : (j % 2 ? 4 : 2);
-      const double A = Am * std::exp(sigmaA * (r * r - m * m) / 2), B = Bm * std::exp(sigmaB * (r * r - m * m) / 2);
+      const double A = Am * std::exp(sigmaA * (r * r - m * m) / 2),
+                   B = Bm * std::exp(sigmaB * (r * r - m * m) / 2);
       sa += w * (A + K * A * B) * r;
       sb += w * (B + K * A * B) * r;
     }
@@ -213,14 +214,16 @@ TEST(ReactingSolution, SedimentationEquilibriumOfMassAction) {
   double worst = 0;
   for (int i = 1; i <= run.scans.points(); ++i) {
     const double r = run.scans.radius()[i];
-    const double A = Am * std::exp(sigmaA * (r * r - m * m) / 2), B = Bm * std::exp(sigmaB * (r * r - m * m) / 2);
+    const double A = Am * std::exp(sigmaA * (r * r - m * m) / 2),
+                 B = Bm * std::exp(sigmaB * (r * r - m * m) / 2);
     const double signal = A + 1.25 * B + 2.25 * K * A * B;
     worst = std::max(worst, std::fabs(run.At(2, i) - signal));
   }
   EXPECT_LE(worst, 1e-3 * 0.9);
   // Not yet there at the first scan.
   double early = 0;
-  for (int i = 1; i <= run.scans.points(); ++i) early = std::max(early, std::fabs(run.At(1, i) - run.At(2, i)));
+  for (int i = 1; i <= run.scans.points(); ++i)
+    early = std::max(early, std::fabs(run.At(1, i) - run.At(2, i)));
   EXPECT_GE(early, 1e-2);
 }
 
@@ -325,6 +328,28 @@ TEST(ReactingSolution, SwitchesAreRestoredOnEveryExit) {
     EXPECT_EQ(bTrackTotalAmount, 0) << exit;
     EXPECT_EQ(bFluxTableOwnsKeys, 0) << exit;
   }
+}
+
+// Every solution starts with no reaction flux of a previous step (theta = 0): a second solution in
+// the same process, after one that ended with fluxes and a step length of its own, repeats the
+// first bit for bit, from its first step on.
+TEST(ReactingSolution, ASecondSolutionStartsWithoutThePreviousFluxes) {
+  ReactingRun run({60, 120}, 200, kM, kB);
+  run.Model({1.0, 0.6, 1.3, 0.7, 7, 4, 10, 6e-7, 8e-7, 5e-7, 2});
+  std::vector<std::vector<double>> steps[2];
+  for (auto& record : steps) {
+    SetReactStepObserver([&] {
+      record.emplace_back(run.Array(kReactA) + 1, run.Array(kReactA) + nLammGrid + 1);
+      record.back().insert(record.back().end(), run.Array(kReactB) + 1, run.Array(kReactB) + nLammGrid + 1);
+    });
+    run.Solve(3.0, kRpm);
+    ASSERT_EQ(nLammError + nLammError2, 0);
+    // What the next solution finds: the last step's length and fluxes.
+    EXPECT_EQ(xReactLastDt, 3.0);
+  }
+  ASSERT_EQ(steps[0].size(), 40u);
+  ASSERT_EQ(steps[1].size(), steps[0].size());
+  for (std::size_t k = 0; k < steps[0].size(); ++k) ASSERT_EQ(steps[1][k], steps[0][k]) << "step " << k + 1;
 }
 
 }  // namespace

@@ -4,21 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/text.h"
+
 namespace tabletext {
 
 // The rows of a text; a last row without its line feed is kept with "<no line feed>" appended.
 inline std::vector<std::string> Rows(const std::string& text) {
-  std::vector<std::string> rows;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) {
-      rows.push_back(text.substr(at) + "<no line feed>");
-      break;
-    }
-    rows.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
+  std::vector<std::string> rows = testkit::SplitLines(text);
+  if (!text.empty() && text.back() != '\n') rows.back() += "<no line feed>";
   return rows;
 }
 

@@ -9,16 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/testkit/text.h"
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
-    lines.push_back(text.substr(start, at - start));
-  EXPECT_EQ(start, text.size());
-  return lines;
-}
+namespace {
 
 TEST(DravnikFiles, NamesFollowTheXpFile) {
   EXPECT_EQ(DravnikAnalysisPath("/exp/run.xp"), "/exp/run_from_Ravlen_c(s).Dravnik");
@@ -84,7 +77,7 @@ TEST(DravnikFiles, ParameterFileHoldsTheHybridModelWithItsSpecies) {
       "1 (bMarquardLevenbergMin)\n";
   const std::string text = ComposeDravnikParText(v);
   EXPECT_EQ(text, expected);
-  EXPECT_EQ(Lines(text).size(), 82u);  // two heading lines and the 80 entries
+  EXPECT_EQ(testkit::TerminatedLines(text).size(), 82u);  // two heading lines and the 80 entries
 }
 
 TEST(DravnikFiles, AnalysisFileNamesExperimentSettingsModelAndLinks) {

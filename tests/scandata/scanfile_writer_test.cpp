@@ -14,19 +14,11 @@
 #include "scandata/globals.h"
 #include "scandata/scanfile_format.h"
 #include "tests/scandata/scan_set_builder.h"
-#include "tests/testkit/scan_files.h"
 #include "tests/testkit/core.h"
+#include "tests/testkit/scan_files.h"
+#include "tests/testkit/text.h"
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
-    lines.push_back(text.substr(start, at - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 class ScanWriter : public ::testing::Test {
  protected:
@@ -66,7 +58,7 @@ TEST_F(ScanWriter, CommentTimeTagHeaderAndLineEnds) {
     }
   ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
 
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = testkit::TerminatedLines(text, "\r\n");
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "[T OK]cell 2 sample");
   char expected[200];
@@ -78,9 +70,10 @@ TEST_F(ScanWriter, CommentTimeTagHeaderAndLineEnds) {
 
   // A comment that already carries a tag is written as it is; the comment argument wins.
   ASSERT_EQ(WriteScanFile(path.c_str(), 3, r, y, nullptr, "run 3 [TIMESTAMP CORRECTED 1.0020]", 1, &h), 0);
-  EXPECT_EQ(Lines(testkit::ReadFile(path))[0], "run 3 [TIMESTAMP CORRECTED 1.0020]");
+  EXPECT_EQ(testkit::TerminatedLines(testkit::ReadFile(path), "\r\n")[0],
+            "run 3 [TIMESTAMP CORRECTED 1.0020]");
   ASSERT_EQ(WriteScanFile(path.c_str(), 3, r, y, nullptr, "[T OK] edited", 0, &h), 0);
-  EXPECT_EQ(Lines(testkit::ReadFile(path))[0], "[T OK] edited");
+  EXPECT_EQ(testkit::TerminatedLines(testkit::ReadFile(path), "\r\n")[0], "[T OK] edited");
 }
 
 TEST_F(ScanWriter, LineFormsOfWavelengthAndInterferenceScans) {
@@ -90,7 +83,7 @@ TEST_F(ScanWriter, LineFormsOfWavelengthAndInterferenceScans) {
   ScanHeader w = Header('W');
   const std::string wPath = folder_.file("wave.WA1");
   ASSERT_EQ(WriteScanFile(wPath.c_str(), 2, r, y, z, nullptr, 0, &w), 0);
-  std::vector<std::string> lines = Lines(testkit::ReadFile(wPath));
+  std::vector<std::string> lines = testkit::TerminatedLines(testkit::ReadFile(wPath), "\r\n");
   EXPECT_EQ(lines[1], "W 2 20.0 49999 3600 9.8765e+10 6.543 1");
   EXPECT_EQ(lines[3], "   252.0000  2.50000e-01   2.00000e-02 ");
 
@@ -99,7 +92,7 @@ TEST_F(ScanWriter, LineFormsOfWavelengthAndInterferenceScans) {
   ScanHeader p = Header('P');
   const std::string pPath = folder_.file("fringes.IP1");
   ASSERT_EQ(WriteScanFile(pPath.c_str(), 2, pr, py, nullptr, nullptr, 0, &p), 0);
-  lines = Lines(testkit::ReadFile(pPath));
+  lines = testkit::TerminatedLines(testkit::ReadFile(pPath), "\r\n");
   EXPECT_EQ(lines[2], "   5.9000  -1.25000e+00 ");
   EXPECT_EQ(lines[3], "   5.9100  3.50000e+00 ");
 }
@@ -112,7 +105,8 @@ TEST_F(ScanWriter, TinyValuesAreWrittenAndStoredAsZero) {
   ASSERT_EQ(WriteScanFile(path.c_str(), 2, r, y, nullptr, nullptr, 0, &h), 0);
   EXPECT_EQ(y[1], 0.0f);
   EXPECT_EQ(y[2], 0.0f);
-  EXPECT_EQ(Lines(testkit::ReadFile(path))[2], "   6.0000  0.00000e+00   0.00000e+00 ");
+  EXPECT_EQ(testkit::TerminatedLines(testkit::ReadFile(path), "\r\n")[2],
+            "   6.0000  0.00000e+00   0.00000e+00 ");
 }
 
 // Read a file, write it back elsewhere, read the copy: the same points to the precision of the

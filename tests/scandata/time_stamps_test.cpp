@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,19 +23,13 @@
 #include "tests/testkit/core.h"
 #include "tests/testkit/scan_files.h"
 #include "tests/testkit/scripted_dialog_host.h"
+#include "tests/testkit/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr long long kBase = 1700000000;  // file time of a recorded time of 0, s
 constexpr double kRadPerRpm = 3.14159265358979323846 / 30;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class TimeStamps : public ::testing::Test {
  protected:
@@ -52,7 +45,8 @@ class TimeStamps : public ::testing::Test {
     for (std::size_t k = 0; k < times.size(); ++k) {
       char name[32];
       std::snprintf(name, sizeof name, "%05zu.RA1", k + 1);
-      testkit::ScanFileSpec s = testkit::MakeScan(letter, 30, 6.0, 0.02, [](double r) { return 0.1 + r - 6.0; });
+      testkit::ScanFileSpec s =
+          testkit::MakeScan(letter, 30, 6.0, 0.02, [](double r) { return 0.1 + r - 6.0; });
       s.time = times[k];
       if (k < comments.size()) s.comment = comments[k];
       testkit::WriteTestScan(folder.file(name), s);
@@ -130,7 +124,8 @@ TEST_F(TimeStamps, WithoutTimeInformationTheFactorCanBeTyped) {
   host.clear();
   host.answerMessage(platform::IDYES).answerPrompt(std::string("1.5")).answerMessage(platform::IDYES);
   EXPECT_TRUE(CheckTimeStamps());
-  EXPECT_EQ(testkit::ReadFile(folder.file("tcorr_00001.RA1")).rfind("[TIMESTAMP CORRECTED 1.500000 (manual)]test scan", 0),
+  EXPECT_EQ(testkit::ReadFile(folder.file("tcorr_00001.RA1"))
+                .rfind("[TIMESTAMP CORRECTED 1.500000 (manual)]test scan", 0),
             0u);
 }
 
@@ -151,7 +146,7 @@ TEST_F(TimeStamps, TheFactorDecidesWhetherCopiesAreOffered) {
   host.answerMessage(platform::IDYES);
   EXPECT_TRUE(CheckTimeStamps());
   EXPECT_EQ(host.asked().back().text, "save corrected files and reload?");
-  const std::vector<std::string> report = Lines(Report());
+  const std::vector<std::string> report = testkit::SplitLines(Report());
   ASSERT_EQ(report.size(), 6u);  // t1, t2, t3, two blank lines, the factor
   EXPECT_EQ(report[0].substr(0, 5), "t1 = ");
   EXPECT_EQ(report[0].size(), 5u + 24u);  // the standard date text
@@ -169,7 +164,8 @@ TEST_F(TimeStamps, TheFactorDecidesWhetherCopiesAreOffered) {
 
   // The copies: tagged comments, times and omega^2 t times the factor, the file times of their sources.
   const double factor = 3610.0 / 3600.0;
-  const std::vector<std::string> copy = Lines(testkit::ReadFile(folder.file("tcorr_00003.RA1")));
+  const std::vector<std::string> copy =
+      testkit::SplitLines(testkit::ReadFile(folder.file("tcorr_00003.RA1")));
   EXPECT_EQ(copy[0].rfind("[TIMESTAMP CORRECTED 1.002778]test scan", 0), 0u);
   long long time = 0;
   double w2t = 0;
@@ -204,7 +200,8 @@ TEST_F(TimeStamps, OutliersAndShortSetsInTheReport) {
   const std::string text = Report();
   EXPECT_NE(text.find("\nOUTLIER " + folder.file("00002.RA1") + ": t2 = "), std::string::npos);
   EXPECT_EQ(text.find("OUTLIER " + folder.file("00003.RA1")), std::string::npos);
-  EXPECT_NE(text.find("\n\n--> attention - found 1 files with odd time stamp (see above)"), std::string::npos);
+  EXPECT_NE(text.find("\n\n--> attention - found 1 files with odd time stamp (see above)"),
+            std::string::npos);
   EXPECT_TRUE(launcher.files.empty());  // not shown
 
   // Two scans: the t1 line and the line of scan 2.
@@ -212,7 +209,7 @@ TEST_F(TimeStamps, OutliersAndShortSetsInTheReport) {
   names.resize(2);
   Load();
   EXPECT_NEAR(ReportTimeStampOutliers(false, &failed, nullptr, nullptr), 3610.0 / 3600.0, 1e-12);
-  const std::vector<std::string> lines = Lines(Report());
+  const std::vector<std::string> lines = testkit::SplitLines(Report());
   ASSERT_EQ(lines.size(), 5u);  // t1, t2, two blank lines, the factor
   EXPECT_EQ(lines[1].rfind("t2 = ", 0), 0u);
 }
@@ -222,8 +219,9 @@ TEST_F(TimeStamps, CorrectedIntensityScansKeepTheirColumnOrder) {
   Load();
   host.answerMessage(platform::IDYES);
   ASSERT_TRUE(CheckTimeStamps());
-  const std::vector<std::string> source = Lines(testkit::ReadFile(folder.file("00001.RA1")));
-  const std::vector<std::string> copy = Lines(testkit::ReadFile(folder.file("tcorr_00001.RA1")));
+  const std::vector<std::string> source = testkit::SplitLines(testkit::ReadFile(folder.file("00001.RA1")));
+  const std::vector<std::string> copy =
+      testkit::SplitLines(testkit::ReadFile(folder.file("tcorr_00001.RA1")));
   ASSERT_EQ(source.size(), copy.size());
   for (std::size_t k = 2; k < source.size(); ++k) {
     double a[3] = {}, b[3] = {};
@@ -264,7 +262,8 @@ TEST_F(TimeStamps, TimesAreRebuiltAroundAReferenceScan) {
   host.answerMessage(platform::IDYES);
   EXPECT_TRUE(RestoreTimeAndW2tFromFileTimes());
   ASSERT_EQ(host.asked().size(), 4u);
-  EXPECT_EQ(host.asked()[0].text, "using #1 (" + folder.file("00001.RA1") + ") as reference for t (1000.000000), w^2t");
+  EXPECT_EQ(host.asked()[0].text,
+            "using #1 (" + folder.file("00001.RA1") + ") as reference for t (1000.000000), w^2t");
   EXPECT_EQ(host.asked()[0].caption, "FIX TIME AND W2T");
   EXPECT_EQ(host.asked()[1].prompt.prompt, "pick file #");
   EXPECT_EQ(host.asked()[2].text.substr(0, 10), "using #2 (");

@@ -9,16 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/testkit/text.h"
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
-    lines.push_back(text.substr(start, at - start));
-  EXPECT_EQ(start, text.size()) << "every line ends with its line feed";
-  return lines;
-}
+namespace {
 
 XpFileValues Velocity() {
   XpFileValues v;
@@ -141,7 +134,7 @@ TEST(XpFile, VelocityExperimentIsWrittenLineByLine) {
       "1 (bITCUnmixedNeck)\n";
   const std::string text = ComposeXpFileText(Velocity());
   EXPECT_EQ(text, expected);
-  EXPECT_EQ(Lines(text).size(), 89u);
+  EXPECT_EQ(testkit::TerminatedLines(text).size(), 89u);
 }
 
 TEST(XpFile, EquilibriumAndOtherExperimentsCarryTheirTypeRotorAndExtraLines) {
@@ -165,7 +158,7 @@ TEST(XpFile, EquilibriumAndOtherExperimentsCarryTheirTypeRotorAndExtraLines) {
     v.nFiles = c.files;
     v.rotorType = c.rotor;
     v.extraConcsPerScan = c.perScan;
-    const std::vector<std::string> lines = Lines(ComposeXpFileText(v));
+    const std::vector<std::string> lines = testkit::TerminatedLines(ComposeXpFileText(v));
     ASSERT_EQ(lines.size(), c.lines) << c.first;
     EXPECT_EQ(lines[0], c.first);
     EXPECT_EQ(lines[38], c.rotorLine);
