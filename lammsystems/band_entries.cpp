@@ -62,3 +62,7 @@ void TridiagMultiplyGlobal(const double* lower, const double* diag, const double
                            double* out, int n) {
   TridiagProduct(lower, diag, upper, x, out, n);
 }
+
+double* BandSolveWork(int n) { return WorkArraysFit(n) ? pLammTridagWork : nullptr; }
+
+void ReportBandSolve(int status) { Report(status); }

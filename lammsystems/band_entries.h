@@ -29,3 +29,10 @@ void TridiagMatVec(const double* lower, const double* diag, const double* upper,
                    int n);
 void TridiagMultiplyGlobal(const double* lower, const double* diag, const double* upper, const double* x,
                            double* out, int n);
+
+// For a solver that eliminates in its own sweep (the moving frame's concentration-dependent step):
+// the elimination work pLammTridagWork for n rows, or null with nLammError set (silently) when the
+// work arrays do not fit; and the report of the sweep's status (lamm/band_solves.h) as the solves
+// above report it.
+double* BandSolveWork(int n);
+void ReportBandSolve(int status);

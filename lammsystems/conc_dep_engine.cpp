@@ -22,6 +22,7 @@ using Doubles = std::vector<double>;
 struct Species {
   double s0 = 0, D0 = 0, w = 1;
   Doubles c, old, pred;  // [1..n]
+  Doubles gamma;         // elimination work of the species' solve
 };
 
 class Engine {
@@ -40,8 +41,9 @@ class Engine {
   void MultiFactors(bool fromPred, bool average);
   // The step of length dt from `from` into `to` with the node arrays; false on a zero pivot.
   bool Solve(double dt, const double* s, const double* D, const double* from, double* to);
-  // The same with the stiffness K = w2 s0 sed + D0 diff of the shared parts (several species).
-  bool SolveSpecies(double dt, const Species& k, const double* from, double* to);
+  // Every species with the stiffness K = w2 s0 sed + D0 diff of the shared parts, from its old
+  // profile into its predicted one (pred) or its new one.
+  void SolveAllSpecies(double dt, bool pred);
   void AssembleSharedParts();
   bool SolveWithStiffness(double dt, const double* from, double* to);
   void SumSignal(bool pred);
@@ -61,6 +63,7 @@ class Engine {
   Doubles nodeS_, nodeD_, pred_, fs_, fd_;
   Doubles sedLo_, sedDi_, sedUp_, difLo_, difDi_, difUp_;
   std::vector<Species> species_;
+  std::vector<SharedPartsSpecies> systems_;
 };
 
 void Engine::SingleRule(const double* c, bool average) {
@@ -92,14 +95,22 @@ void Engine::AssembleSharedParts() {
                               {difLo_.data(), difDi_.data(), difUp_.data()}, n_, 1, n_);
 }
 
-bool Engine::SolveSpecies(double dt, const Species& k, const double* from, double* to) {
-  const double a = w2_ * k.s0, b = k.D0;
-  for (int i = 1; i <= n_; ++i) {
-    kLo_[i] = a * sedLo_[i] + b * difLo_[i];
-    kDi_[i] = a * sedDi_[i] + b * difDi_[i];
-    kUp_[i] = a * sedUp_[i] + b * difUp_[i];
+void Engine::SolveAllSpecies(double dt, bool pred) {
+  systems_.resize(species_.size());
+  for (std::size_t k = 0; k < species_.size(); ++k) {
+    Species& sp = species_[k];
+    SharedPartsSpecies& s = systems_[k];
+    s.sedScale = w2_ * sp.s0;
+    s.difScale = sp.D0;
+    s.from = sp.old.data();
+    s.to = pred ? sp.pred.data() : sp.c.data();
+    s.gamma = sp.gamma.data();
   }
-  return SolveWithStiffness(dt, from, to);
+  const int failed = SolveSharedPartsSpecies({mLo_.data(), mDi_.data(), mUp_.data()},
+                                             {sedLo_.data(), sedDi_.data(), sedUp_.data()},
+                                             {difLo_.data(), difDi_.data(), difUp_.data()}, dt,
+                                             systems_.data(), static_cast<int>(systems_.size()), n_);
+  if (failed > 0) L_.CLnSingular = 1;
 }
 
 bool Engine::SolveWithStiffness(double dt, const double* from, double* to) {
@@ -135,7 +146,7 @@ void Engine::Predict(double dt) {
   }
   MultiFactors(false, false);
   AssembleSharedParts();
-  for (Species& k : species_) SolveSpecies(dt, k, k.old.data(), k.pred.data());
+  SolveAllSpecies(dt, true);
   SumSignal(true);
 }
 
@@ -147,7 +158,7 @@ void Engine::Correct() {
   }
   MultiFactors(true, true);
   AssembleSharedParts();
-  for (Species& k : species_) SolveSpecies(predictorDt_, k, k.old.data(), k.c.data());
+  SolveAllSpecies(predictorDt_, false);
   SumSignal(false);
 }
 
@@ -323,6 +334,7 @@ void Engine::Run() {
       sp.c.assign(n + 1, 0.0);
       sp.old.assign(n + 1, 0.0);
       sp.pred.assign(n + 1, 0.0);
+      sp.gamma.assign(n + 2, 0.0);
       // The loaded signal profile over the species' weight is its concentration.
       for (int i = 1; i <= n; ++i)
         sp.c[i] = sp.w != 0 ? L.CLppComponentProfile[k][i] / sp.w : L.CLpComponentC0[k];

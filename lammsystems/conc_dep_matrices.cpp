@@ -81,3 +81,139 @@ double ConcDepRelativeChange(const double* y, const double* z, int n, double neg
   }
   return change;
 }
+
+namespace {
+
+bool BadPivot(double p) { return p == 0.0 || !std::isfinite(p); }
+
+// The running state of one species' elimination.
+struct Sweep {
+  double pivot = 0, u = 0, upper = 0;  // the last pivot, forward value and left upper band
+};
+
+}  // namespace
+
+int SolveSharedPartsSpecies(ConstBandTriple mass, ConstBandTriple sed, ConstBandTriple diff, double dt,
+                            SharedPartsSpecies* species, int count, int n) {
+  if (count < 1 || n < 2) return 0;
+  const double h = 0.5 * dt;
+  constexpr int kChunk = 8;  // species eliminated side by side
+  int failures = 0;
+  for (int first = 0; first < count; first += kChunk) {
+    const int m = std::min(kChunk, count - first);
+    SharedPartsSpecies* sp = species + first;
+    Sweep sw[kChunk];
+    for (int k = 0; k < m; ++k) sp[k].failed = false;
+    for (int i = 1; i <= n; ++i) {
+      for (int k = 0; k < m; ++k) {
+        SharedPartsSpecies& s = sp[k];
+        if (s.failed) continue;
+        const double a = s.sedScale, b = s.difScale;
+        // The same expressions, in the same order, as the stiffness, the bands and the product.
+        const double kLo = a * sed.lower[i] + b * diff.lower[i];
+        const double kDi = a * sed.diag[i] + b * diff.diag[i];
+        const double kUp = a * sed.upper[i] + b * diff.upper[i];
+        const double lLo = mass.lower[i] - h * kLo, lDi = mass.diag[i] - h * kDi,
+                     lUp = mass.upper[i] - h * kUp;
+        const double rLo = mass.lower[i] + h * kLo, rDi = mass.diag[i] + h * kDi,
+                     rUp = mass.upper[i] + h * kUp;
+        const double* x = s.from;
+        double rhs;
+        if (i == 1)
+          rhs = rDi * x[1] + rUp * x[2];
+        else if (i < n)
+          rhs = rLo * x[i - 1] + rDi * x[i] + rUp * x[i + 1];
+        else
+          rhs = rLo * x[n - 1] + rDi * x[n];
+        Sweep& w = sw[k];
+        if (i == 1) {
+          w.pivot = lDi;
+          if (BadPivot(w.pivot)) {
+            s.failed = true;
+            continue;
+          }
+          w.u = rhs / w.pivot;
+        } else {
+          const double g = w.upper / w.pivot;
+          s.gamma[i] = g;
+          w.pivot = lDi - lLo * g;
+          if (BadPivot(w.pivot)) {
+            s.failed = true;
+            continue;
+          }
+          w.u = (rhs - lLo * w.u) / w.pivot;
+        }
+        s.to[i] = w.u;
+        w.upper = lUp;
+      }
+    }
+    for (int k = 0; k < m; ++k) {
+      SharedPartsSpecies& s = sp[k];
+      if (s.failed) {
+        std::copy(s.from + 1, s.from + n + 1, s.to + 1);
+        ++failures;
+        continue;
+      }
+      double u = s.to[n];
+      for (int i = n - 1; i >= 1; --i) s.to[i] = u = s.to[i] - s.gamma[i + 1] * u;
+    }
+  }
+  return failures;
+}
+
+int SolveFrameSides(const FrameSideArrays& arrays, double fRight, double wRight, double fLeft, double wLeft,
+                    double eLeft, ConstBandTriple right, ConstBandTriple left, const double* from, double* to,
+                    double* gamma, int n) {
+  if (n < 4) return kBandFirstPivot;
+  const double a = arrays.a, w2 = arrays.w2;
+  const double* mb[3] = {arrays.mass.lower, arrays.mass.diag, arrays.mass.upper};
+  const double* rb[3] = {arrays.massRate.lower, arrays.massRate.diag, arrays.massRate.upper};
+  const double* sb[3] = {arrays.sed.lower, arrays.sed.diag, arrays.sed.upper};
+  const double* db[3] = {arrays.diff.lower, arrays.diff.diag, arrays.diff.upper};
+  const double* fb[3] = {arrays.frame.lower, arrays.frame.diag, arrays.frame.upper};
+  double pivot = 0, u = 0, upperPrev = 0;
+  // Row i of the elimination with its left band (lo, di, up) and right-hand side.
+  auto eliminate = [&](int i, double lo, double di, double up, double rhs) {
+    if (i == 1) {
+      pivot = di;
+      if (pivot == 0.0 || !std::isfinite(pivot)) return kBandFirstPivot;
+      u = rhs / pivot;
+    } else {
+      gamma[i] = upperPrev / pivot;
+      pivot = di - lo * gamma[i];
+      if (pivot == 0.0 || !std::isfinite(pivot)) return kBandLaterPivot;
+      u = (rhs - lo * u) / pivot;
+    }
+    to[i] = u;
+    upperPrev = up;
+    return kBandSolved;
+  };
+  auto endRow = [&](int i) {
+    double rhs;
+    if (i == 1)
+      rhs = right.diag[1] * from[1] + right.upper[1] * from[2];
+    else if (i < n)
+      rhs = right.lower[i] * from[i - 1] + right.diag[i] * from[i] + right.upper[i] * from[i + 1];
+    else
+      rhs = right.lower[n] * from[n - 1] + right.diag[n] * from[n];
+    return eliminate(i, left.lower[i], left.diag[i], left.upper[i], rhs);
+  };
+  for (int i : {1, 2})
+    if (const int status = endRow(i); status != kBandSolved) return status;
+  for (int i = 3; i <= n - 2; ++i) {
+    double rv[3], lv[3];
+    for (int b = 0; b < 3; ++b) {
+      const double m = mb[b][i], rate = rb[b][i], sed = sb[b][i], dif = db[b][i], fr = fb[b][i];
+      const double nRight = 2 * a * m + rate + w2 * sed + fRight * dif - a * fr;
+      const double nLeft = 2 * a * m + rate + w2 * sed + fLeft * dif - a * fr;
+      rv[b] = 1.0 * (m + wRight * nRight);
+      lv[b] = eLeft * (m + wLeft * nLeft);
+    }
+    const double rhs = rv[0] * from[i - 1] + rv[1] * from[i] + rv[2] * from[i + 1];
+    if (const int status = eliminate(i, lv[0], lv[1], lv[2], rhs); status != kBandSolved) return status;
+  }
+  for (int i : {n - 1, n})
+    if (const int status = endRow(i); status != kBandSolved) return status;
+  for (int i = n - 1; i >= 1; --i) to[i] = u = to[i] - gamma[i + 1] * u;
+  return kBandSolved;
+}

@@ -49,3 +49,42 @@ void AssembleNodalStiffnessParts(const ConcDepTriples& t, const double* s, const
 // z_(i+1) (or z_(i-1)) above the level as denominator.  A value below -negativeLimit stops the
 // measure: *negative is set and the result is 0.
 double ConcDepRelativeChange(const double* y, const double* z, int n, double negativeLimit, bool* negative);
+
+// One Crank-Nicolson step of several species whose stiffness shares its two parts (the several-
+// species model: K_k = sedScale_k sed + difScale_k diff, sed and diff from
+// AssembleNodalStiffnessParts): left_k = M - (dt/2) K_k, right_k = M + (dt/2) K_k, and left_k to_k =
+// right_k from_k solved by the Thomas algorithm.  The species' rows are formed and eliminated side by
+// side, so that the elimination chains of the species overlap; each species sees exactly the
+// operations of CrankNicolsonBands, TridiagProduct and TridiagSolve (lamm/band_solves.h) on its own
+// bands, and its result equals theirs bit for bit.  gamma is each species' elimination work (n + 1
+// long); from and to must not alias.  A zero or non-finite pivot marks the species failed and leaves
+// to = from.  Returns the number of failed species.  n >= 2; arrays 1-based.
+struct SharedPartsSpecies {
+  double sedScale = 0;  // w2 s0 of the species
+  double difScale = 0;  // D0 of the species
+  const double* from = nullptr;
+  double* to = nullptr;
+  double* gamma = nullptr;
+  bool failed = false;
+};
+int SolveSharedPartsSpecies(ConstBandTriple mass, ConstBandTriple sed, ConstBandTriple diff, double dt,
+                            SharedPartsSpecies* species, int count, int n);
+
+// One theta step of the moving frame's conservative form, formed and solved in one sweep: with
+// N(f) = 2 a M + R + w2 S + f D - a F per band (M mass, R mass rate, S sedimentation part, D
+// diffusion part, F frame motion), the explicit side is right = M + wRight N(fRight) and the implicit
+// side left = eLeft (M + wLeft N(fLeft)); rows 3..n-2 of both are formed from the arrays here,
+// rows 1, 2, n - 1 and n (the rows of the moving end elements) are read from `right` and `left`,
+// which the caller formed.  Then left to = right from by the Thomas algorithm with gamma as work.
+// Every value is computed by the expressions, in the order, of forming the bands, TridiagProduct and
+// TridiagSolve one after the other, so the result is theirs bit for bit; only the interior rows of
+// the bands are not stored.  Returns the status of lamm/band_solves.h (to then holds the partial
+// forward solution).  n >= 4; arrays 1-based; from and to must not alias.
+struct FrameSideArrays {
+  ConstBandTriple mass, massRate, sed, diff, frame;
+  double a = 0;   // frame rate, 1/s
+  double w2 = 0;  // omega^2 1e-13 of the step
+};
+int SolveFrameSides(const FrameSideArrays& arrays, double fRight, double wRight, double fLeft, double wLeft,
+                    double eLeft, ConstBandTriple right, ConstBandTriple left, const double* from, double* to,
+                    double* gamma, int n);

@@ -76,9 +76,10 @@ void AssembleStiffnessParts() {
                               nLammGrid);
 }
 
-// The explicit side M0 + weight N0 at tau (weight (1 - theta) dt, scale 1), or the implicit side
-// e (M1 - theta dt N1) at tau + dt (weight -theta dt, scale e), into the band.
-void FormSide(double tau, double weight, double scale, BandTriple out) {
+// Rows 1, 2, n - 1 and n (those of the moving end elements) of the explicit side M0 + weight N0 at
+// tau (weight (1 - theta) dt, scale 1), or of the implicit side e (M1 - theta dt N1) at tau + dt
+// (weight -theta dt, scale e), into the band; the interior rows do not depend on the ends.
+void FormEndRows(double tau, double weight, double scale, BandTriple out) {
   const int n = nLammGrid;
   const double a = xFrameRate, E = std::exp(a * tau), f = 1 / (E * E), w2 = gW2;
   SetEnds(tau);
@@ -90,7 +91,7 @@ void FormSide(double tau, double weight, double scale, BandTriple out) {
     const double *m = gFrame.m[b].data(), *rate = gFrame.rate[b].data(), *fr = gFrame.f[b].data();
     const double *sed = gSed[b].data(), *dif = gDif[b].data();
     double* ob = o[b];
-    for (int i = 1; i <= n; ++i) {
+    for (int i : {1, 2, n - 1, n}) {
       const double N = 2 * a * m[i] + rate[i] + w2 * sed[i] + f * dif[i] - a * fr[i];
       ob[i] = scale * (m[i] + weight * N);
     }
@@ -99,16 +100,36 @@ void FormSide(double tau, double weight, double scale, BandTriple out) {
   RestoreEnds();
 }
 
-// One theta step from `from` into `to` over [tau, tau + dt] with the current node coefficients.
+// The diffusion factor 1/E^2 of the frame at tau.
+double DiffusionFactor(double tau) {
+  const double E = std::exp(xFrameRate * tau);
+  return 1 / (E * E);
+}
+
+// One theta step from `from` into `to` over [tau, tau + dt] with the current node coefficients:
+// the end rows of both sides here, the interior rows, the product and the elimination in one
+// sweep (SolveFrameSides).
 void FrameStep(double tau, double dt, double theta, const double* from, double* to) {
   const int n = nLammGrid;
   const double e = std::exp(2 * xFrameRate * dt);
   const BandTriple right{pLammRightSub, pLammRightDiag, pLammRightSuper};
   const BandTriple left{pLammLeftSub, pLammLeftDiag, pLammLeftSuper};
-  FormSide(tau, (1 - theta) * dt, 1.0, right);
-  FormSide(tau + dt, -theta * dt, e, left);
-  TridiagMultiplyGlobal(right.lower, right.diag, right.upper, from, pLammRhs, n);
-  tridagConcDep(left.lower, left.diag, left.upper, pLammRhs, to, n);
+  const double wRight = (1 - theta) * dt, wLeft = -theta * dt;
+  FormEndRows(tau, wRight, 1.0, right);
+  FormEndRows(tau + dt, wLeft, e, left);
+  double* gamma = BandSolveWork(n);
+  if (!gamma) return;
+  FrameSideArrays arrays;
+  arrays.mass = {gFrame.m[0].data(), gFrame.m[1].data(), gFrame.m[2].data()};
+  arrays.massRate = {gFrame.rate[0].data(), gFrame.rate[1].data(), gFrame.rate[2].data()};
+  arrays.sed = {gSed[0].data(), gSed[1].data(), gSed[2].data()};
+  arrays.diff = {gDif[0].data(), gDif[1].data(), gDif[2].data()};
+  arrays.frame = {gFrame.f[0].data(), gFrame.f[1].data(), gFrame.f[2].data()};
+  arrays.a = xFrameRate;
+  arrays.w2 = gW2;
+  ReportBandSolve(SolveFrameSides(arrays, DiffusionFactor(tau), wRight, DiffusionFactor(tau + dt), wLeft, e,
+                                  {right.lower, right.diag, right.upper}, {left.lower, left.diag, left.upper},
+                                  from, to, gamma, n));
 }
 
 // The step of length dt from pLammConcOld into out with the node coefficients in place: two fully

@@ -731,4 +731,59 @@ TEST_F(SyntheticGenerator, ContinuousRequestsWithoutADistributionChangeNothing) 
   EXPECT_EQ(ppScanRadius[1], radii);
 }
 
+// c(s) of noise-free data generated from a distribution on the c(s) model's own grid (13 points,
+// 2 to 8 S, the same f/f0, so that the generating kernels are the analysis kernels), scans every
+// 0.001 cm (the common grid's step, so the data reach the grid without interpolation error), the
+// fit range up to the generator's right limit Bottom - 0.01 = 7.19 cm, through the back-diffusion
+// against the bottom (up to ~10x the loading): the unregularized solution fits the data to
+// single-precision rounding and returns the generating amplitudes.  (With scans every 0.005 cm the
+// common grid's linear interpolation cannot follow the pile-up, which decays over ~0.005 cm: the
+// data no longer lie in the span of the kernels there, and the amplitudes move by a few percent.)
+TEST_F(SyntheticGenerator, CsOfNoiseFreeDataThroughTheBottomPileUpReturnsTheGeneratingAmplitudes) {
+  ASSERT_EQ(GenerateSyntheticData(Request(0.01f, 3, 0)), kSyntheticDone);
+  SetCsGrid(2, 8, 13, 0);
+  std::vector<double> truth(14, 0.0);
+  {
+    std::ofstream file(szTempFolder + "distrib.dat");
+    for (int i = 1; i <= 13; ++i) {
+      const double sv = 2 + 0.5 * (i - 1);
+      truth[i] = 0.1 + 0.05 * std::exp(-0.5 * (sv - 6) * (sv - 6));
+      file << sv << " " << truth[i] << "\n";
+    }
+  }
+  host.answerMessage(platform::IDNO);  // the values are amplitudes, not densities
+  ASSERT_EQ(GenerateSyntheticData(Request(0.001f, 6, 0)), kSyntheticDone);
+  ASSERT_FLOAT_EQ(FitRightLim, 7.19f);
+  float peak = 0;
+  for (int j = 1; j <= nScans; ++j)
+    for (int p = 1; p <= pnScanPoints[j]; ++p) peak = std::max(peak, ppScanSignal[j][p]);
+  EXPECT_GT(peak, 5.0f);  // the pile-up is in the data
+  host.clear();
+  SetCsGrid(2, 8, 13, 0);
+  bRegMaxEnt = 0;
+  RunContiSed();
+  ASSERT_EQ(nMCDGridPoints, 13);
+  // The displayed values are densities: amplitude over the point's share of the grid (0.5 S, half
+  // that at the ends).  Neighbouring kernels of six scans are nearly alike, so single-precision data
+  // fix each amplitude to ~0.2 % and their sum far better; the fault this guards against moved
+  // them by 3.5 %.
+  double sum = 0, sumTruth = 0;
+  for (int i = 1; i <= 13; ++i) {
+    const double amplitude = pMCDValues[i] * (i == 1 || i == 13 ? 0.25 : 0.5);
+    EXPECT_NEAR(amplitude, truth[i], 5e-3 * truth[i]) << "point " << i;
+    sum += amplitude;
+    sumTruth += truth[i];
+  }
+  EXPECT_NEAR(sum, sumTruth, 2e-4 * sumTruth);
+  double ssr = 0;
+  int count = 0;
+  for (int j = 1; j <= nScans; ++j)
+    for (int p = pnFitFirstPoint[j]; p <= pnFitLastPoint[j]; ++p) {
+      const double e = ppScanSignal[j][p] - ppScanFit[j][p];
+      ssr += e * e;
+      ++count;
+    }
+  EXPECT_LT(std::sqrt(ssr / count), 1e-5);
+}
+
 }  // namespace
