@@ -94,8 +94,11 @@ class BatchRun {
     return value;
   }
 
-  // The points the step from this simplex may evaluate, computed at once: the reflection; after
-  // its acceptance the expansion and the contraction from it; without, the contraction from here.
+  // The points the step from this simplex may evaluate, computed at once: the reflection; without
+  // its acceptance the contraction from here; after it the expansion and the contraction from the
+  // reflected point.  With fewer threads the likelier points come first: in the planning's passes
+  // about half of the steps contract from here, a tenth expand and fewer contract from the
+  // reflected point.
   void ComputeAhead(int worst) {
     const int width = batch.Width();
     if (width < 2) return;
@@ -105,7 +108,7 @@ class BatchRun {
     SimplexTrialPoint(sumsR.data(), r.data(), n, 2.0f, e.data());
     SimplexTrialPoint(sumsR.data(), r.data(), n, 0.5f, cOut.data());
     SimplexTrialPoint(psum.data(), p[worst], n, 0.5f, cIn.data());
-    std::vector<const float*> points = {r.data(), e.data(), cOut.data(), cIn.data()};
+    std::vector<const float*> points = {r.data(), cIn.data(), e.data(), cOut.data()};
     if (static_cast<int>(points.size()) > width) points.resize(static_cast<std::size_t>(width));
     batch.Compute(points);
   }

@@ -7,8 +7,8 @@
 //
 // Each evaluation of the optimizer is a whole simulation, so the run can hand its evaluations to a
 // SimplexBatch, which computes several points at once: the n midpoints of a shrink, and at the
-// start of every step the points the step may ask for (the reflection, the expansion and the two
-// contractions that follow from it).  The step then takes the values of exactly the points the
+// start of every step the points the step may ask for (the reflection, the two contractions and the
+// expansion that follow from it, as many as the batch is wide).  The step then takes the values of exactly the points the
 // serial run evaluates, in its order; a point computed ahead and not asked for is dropped.  The
 // batch run therefore gives the serial run's simplex, values, counter and sequence of evaluations
 // bit for bit, only sooner.
