@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "equilibrium/globals.h"
 #include "fit/discrete_evaluation.h"
@@ -433,92 +434,129 @@ bool CApproachToEqSim::NonUniformStart() const {
   return asked && static_cast<int>(pInitial.size()) == nSpecies + 1;
 }
 
-bool CApproachToEqSim::RunSimulation() {
+// The solver's template and the species' rows of one run, from BeginRun to EndRun.
+struct CApproachToEqSim::PendingRun {
+  CLammIdeal tmpl;
+  std::vector<std::vector<float*>> rows;  // [1..nSpecies][1..nOutputs] rows of pSpeciesScans
+  std::vector<float**> outputs;           // [1..nSpecies]
+  std::vector<float*> profiles;           // [1..nSpecies] initial profiles (non-uniform start)
+  std::vector<double> s, D, vbar;         // [1..nSpecies]
+  bool nonUniform = false;
+  int code = 0;     // Solve code of the failed species (0: none)
+  int species = 0;  // the species that failed
+};
+
+bool CApproachToEqSim::BeginRun() {
   // 1. Error codes.
   nSolverError = 0;
   nLammError = 0;
   nLammError2 = 0;
+  pPending.reset();
   if (!bSetUp) {
     nSolverError = -1;
     return false;
   }
+  pPending = std::make_unique<PendingRun>();
+  PendingRun& run = *pPending;
   // The output rows of every species.
-  std::vector<std::vector<float*>> rows(nSpecies + 1, std::vector<float*>(nOutputs + 1, nullptr));
-  std::vector<float**> outputs(nSpecies + 1, nullptr);
+  run.rows.assign(nSpecies + 1, std::vector<float*>(nOutputs + 1, nullptr));
+  run.outputs.assign(nSpecies + 1, nullptr);
   for (int k = 1; k <= nSpecies; ++k) {
     for (int i = 1; i <= nOutputs; ++i) {
       std::fill(pSpeciesScans[k][i].begin(), pSpeciesScans[k][i].end(), 0.0f);
-      rows[k][i] = pSpeciesScans[k][i].data();
+      run.rows[k][i] = pSpeciesScans[k][i].data();
     }
-    outputs[k] = rows[k].data();
+    run.outputs[k] = run.rows[k].data();
   }
 
   // 2. The template: species 1, the cell, the output scans on the grid.
   nGridUsed = GridSizeFor(RunEpsilon());
-  int code = 0;
-  {
-    CLammIdeal L;
-    L.SetModelIdeal();
-    L.LoadSpeciesAndGeometry(pS[1], pD[1], fMeniscus, fBottom, 1.0, fLeftLimit, fRightLimit);
-    LammOutputTargets t;
-    t.CLpWindow = nullptr;
-    t.CLbLiveOutput = false;
-    t.CLpScanHeaders = pOutputHeaders.data();
-    t.CLnScans = nOutputs;
-    t.CLpScanOrder = pScanOrder.data();
-    t.CLppOutput = outputs[1];
-    t.CLpCommonRadius = pRadius.data();
-    t.CLnCommonRadius = nPoints;
-    L.LoadOutput(t);
-    // 3. Discretization.
-    L.LoadDiscretization(PlanningOptions(nGridBase, nGridUsed, fMaxDcPerC));
-    // 4. A non-uniform start: species 1's profile in the template.
-    const bool nonUniform = NonUniformStart();
-    if (nonUniform && !L.LoadInitialProfile(nPoints, pRadius.data(), pInitial[1].data()))
-      ErrorBox("\n\aAttention: error loading initial distribution to CLammIdeal", 0);
-    // 5. First step and schedule.  A start from a state the rotor holds at speed (an initial
-    // equilibrium, the end of a history) begins at that speed, not at rest: a ramp from rest would
-    // let the steep profile diffuse back unopposed for a minute, a disturbance of the order of the
-    // target that the real run does not have.  The rotor course then begins with a jump to the
-    // start speed, from which the planned course (or the final speed) continues.
-    L.LoadInitialTimeStep(100);
-    const float startRpm = nonUniform ? fStartRpm : 0.0f;
-    if (startRpm > 0) {
-      std::vector<float> t = {0, 0}, w = {0, startRpm}, a = {0, kJumpAccel};
-      if (bHasSchedule) {
-        for (int i = 1; i <= nSchedule; ++i) {
-          t.push_back(pSchedTime[i]);
-          w.push_back(pSchedSpeed[i]);
-          a.push_back(pSchedAccel[i]);
-        }
-      } else {
-        t.push_back(0);
-        w.push_back(fRpm);
-        a.push_back(static_cast<float>(kHeaderAccel));
+  CLammIdeal& L = run.tmpl;
+  L.SetModelIdeal();
+  L.LoadSpeciesAndGeometry(pS[1], pD[1], fMeniscus, fBottom, 1.0, fLeftLimit, fRightLimit);
+  LammOutputTargets t;
+  t.CLpWindow = nullptr;
+  t.CLbLiveOutput = false;
+  t.CLpScanHeaders = pOutputHeaders.data();
+  t.CLnScans = nOutputs;
+  t.CLpScanOrder = pScanOrder.data();
+  t.CLppOutput = run.outputs[1];
+  t.CLpCommonRadius = pRadius.data();
+  t.CLnCommonRadius = nPoints;
+  L.LoadOutput(t);
+  // 3. Discretization.
+  L.LoadDiscretization(PlanningOptions(nGridBase, nGridUsed, fMaxDcPerC));
+  // 4. A non-uniform start: species 1's profile in the template.
+  run.nonUniform = NonUniformStart();
+  if (run.nonUniform && !L.LoadInitialProfile(nPoints, pRadius.data(), pInitial[1].data()))
+    ErrorBox("\n\aAttention: error loading initial distribution to CLammIdeal", 0);
+  // 5. First step and schedule.  A start from a state the rotor holds at speed (an initial
+  // equilibrium, the end of a history) begins at that speed, not at rest: a ramp from rest would
+  // let the steep profile diffuse back unopposed for a minute, a disturbance of the order of the
+  // target that the real run does not have.  The rotor course then begins with a jump to the
+  // start speed, from which the planned course (or the final speed) continues.
+  L.LoadInitialTimeStep(100);
+  const float startRpm = run.nonUniform ? fStartRpm : 0.0f;
+  if (startRpm > 0) {
+    std::vector<float> ts = {0, 0}, w = {0, startRpm}, a = {0, kJumpAccel};
+    if (bHasSchedule) {
+      for (int i = 1; i <= nSchedule; ++i) {
+        ts.push_back(pSchedTime[i]);
+        w.push_back(pSchedSpeed[i]);
+        a.push_back(pSchedAccel[i]);
       }
-      const int n = static_cast<int>(t.size()) - 1;
-      L.LoadSpeedSchedule(n, t.data(), w.data(), a.data(), bHasSchedule ? nScheduleMode : 2);
-    } else if (bHasSchedule) {
-      L.LoadSpeedSchedule(nSchedule, pSchedTime.data(), pSchedSpeed.data(), pSchedAccel.data(),
-                          nScheduleMode);
-    }
-    L.LoadSolvent(fTemperature, fVbar, 1.0, 1.0);
-    // 6. All species on the worker threads.
-    std::vector<double> s(pS), D(pD);
-    if (nonUniform) {
-      std::vector<float*> profiles(nSpecies + 1, nullptr);
-      for (int k = 1; k <= nSpecies; ++k) profiles[k] = pInitial[k].data();
-      code = CLRunMTListWithProfilesUniformVbar(&L, nSpecies, s.data(), D.data(), fVbar, outputs.data(),
-                                                pRadius.data(), nPoints, nullptr, nullptr, nPoints,
-                                                pRadius.data(), profiles.data());
     } else {
-      code = CLRunMTListUniformVbar(&L, nSpecies, s.data(), D.data(), fVbar, outputs.data(), pRadius.data(),
-                                    nPoints, nullptr, nullptr);
+      ts.push_back(0);
+      w.push_back(fRpm);
+      a.push_back(static_cast<float>(kHeaderAccel));
+    }
+    const int n = static_cast<int>(ts.size()) - 1;
+    L.LoadSpeedSchedule(n, ts.data(), w.data(), a.data(), bHasSchedule ? nScheduleMode : 2);
+  } else if (bHasSchedule) {
+    L.LoadSpeedSchedule(nSchedule, pSchedTime.data(), pSchedSpeed.data(), pSchedAccel.data(), nScheduleMode);
+  }
+  L.LoadSolvent(fTemperature, fVbar, 1.0, 1.0);
+  // 6. The species (one vbar for all) and their initial profiles.
+  run.s = pS;
+  run.D = pD;
+  run.vbar.assign(nSpecies + 1, fVbar);
+  run.profiles.assign(nSpecies + 1, nullptr);
+  if (run.nonUniform)
+    for (int k = 1; k <= nSpecies; ++k) run.profiles[k] = pInitial[k].data();
+  return true;
+}
+
+void CApproachToEqSim::SolveRun() {
+  if (!pPending) return;
+  PendingRun& run = *pPending;
+  MultiThreadCLammIdeal job;
+  job.LoadJob(&run.tmpl, nSpecies, run.s.data(), run.D.data(), run.vbar.data(), run.outputs.data(),
+              pRadius.data(), nPoints, nullptr, nullptr);
+  if (run.nonUniform) job.LoadInitialProfiles(nPoints, pRadius.data(), run.profiles.data());
+  // As one worker of the list solver: the species in turn, none after a failure.
+  for (int k = 1; k <= nSpecies && run.code <= 0; ++k) {
+    const int code = job.SolveSpecies(k);
+    if (code > 0) {
+      run.code = code;
+      run.species = k;
     }
   }
-  nSolverError = code;
-  if (code > 0) {
-    ReportSimulationError(code);
+}
+
+bool CApproachToEqSim::EndRun(bool solvedHere) {
+  if (!pPending) return nSolverError <= 0;
+  PendingRun& run = *pPending;
+  if (solvedHere && run.code > 0) {
+    // What the list solver shows and requests after its join.
+    char text[80];
+    std::snprintf(text, sizeof text, "error #%d in simulation #%d", run.code, run.species);
+    ErrorBox(text, 0);
+    bStopRequest = 1;
+  }
+  nSolverError = run.code;
+  pPending.reset();
+  if (nSolverError > 0) {
+    ReportSimulationError(nSolverError);
     // The failed species stopped its sibling workers through the stop request; left set, it would
     // stop the next simulation before its first species, which would then report success.
     bStopRequest = 0;
@@ -532,6 +570,21 @@ bool CApproachToEqSim::RunSimulation() {
       pScans[i][j] = static_cast<float>(c);
     }
   return nSolverError <= 0;
+}
+
+bool CApproachToEqSim::RunSimulation() {
+  if (!BeginRun()) return false;
+  PendingRun& run = *pPending;
+  // All species on the list solver's worker threads.
+  if (run.nonUniform) {
+    run.code = CLRunMTListWithProfilesUniformVbar(&run.tmpl, nSpecies, run.s.data(), run.D.data(), fVbar,
+                                                  run.outputs.data(), pRadius.data(), nPoints, nullptr,
+                                                  nullptr, nPoints, pRadius.data(), run.profiles.data());
+  } else {
+    run.code = CLRunMTListUniformVbar(&run.tmpl, nSpecies, run.s.data(), run.D.data(), fVbar,
+                                      run.outputs.data(), pRadius.data(), nPoints, nullptr, nullptr);
+  }
+  return EndRun(false);
 }
 
 bool CApproachToEqSim::StepLoading() const { return xInitialStep > xMeniscus; }

@@ -24,7 +24,9 @@
 //
 // Threads: RunSimulation solves the species on the worker threads of the Lamm list solver
 // (lamm/lamm_threads.h); the object itself is touched only by the calling (GUI) thread, before and
-// after.  The workers show no boxes: a solver error is reported after the join.
+// after.  The workers show no boxes: a solver error is reported after the join.  A caller with
+// threads of its own (the optimizer's batches) splits the run: BeginRun and EndRun on its thread,
+// SolveRun on one worker per simulation.
 
 #include <memory>
 #include <string>
@@ -79,6 +81,18 @@ class CApproachToEqSim {
   // from an initial equilibrium or a history begins with the rotor at fStartRpm (not at rest); the
   // schedule (or the final speed at 280 rpm/s) continues from there.
   bool RunSimulation();
+
+  // RunSimulation in three steps, for a caller that solves several simulations at once on threads
+  // of its own; the same solutions, bit for bit.  BeginRun (calling thread): the error codes
+  // cleared and the solver's template loaded (a refused initial profile shown); false when Setup
+  // has not run.  SolveRun (any one thread, one call): the species one after the other, as one
+  // worker of the list solver solves them, none after a failure; it touches only this object's
+  // scans and shows nothing.  EndRun (calling thread): a failure reported as RunSimulation reports
+  // it (solvedHere: also the list solver's box "error #%d in simulation #%d" and its stop request),
+  // the total concentration formed; true when no species failed.
+  bool BeginRun();
+  void SolveRun();
+  bool EndRun(bool solvedHere = true);
 
   // Rms and maximum differences to pEqProfile per output over left < r < right (strict), and the
   // first output 1..nOutputs-1 below each threshold (fTeqRms, iEqRms, fTeqMax, iEqMax); an
@@ -186,6 +200,8 @@ class CApproachToEqSim {
   static constexpr double kGridFloorCoefficient = 0.12;
 
  private:
+  struct PendingRun;
+  std::unique_ptr<PendingRun> pPending;  // between BeginRun and EndRun; never copied
   // The rms target the solver's grid is chosen for: fEpsRms, or the Fenk target when smaller.
   float RunEpsilon() const;
   // Species k (amplitude 1) from uniform loading along pHistory to pInitialHeader's time.

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
+#include "equilibrium/approach_to_eq_sim.h"
 #include "equilibrium/globals.h"
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
@@ -193,14 +193,5 @@ double MeniscusFromVolume(double volume, double bottom) {
 }
 
 void BackupOptimizedSpeedSteps() {
-  for (int n = 1;; ++n) {
-    char name[200];
-    std::snprintf(name, sizeof name, "backupoptimizedoverspeedsteps%d/optimizedoverspeedsteps%d.txt", n, n);
-    const std::string path = szTempFolder + name;
-    if (FileExists(path.c_str())) continue;
-    szFenkResultPath = path;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    return;
-  }
+  szFenkResultPath = NumberedResultPath("backupoptimizedoverspeedsteps", "optimizedoverspeedsteps");
 }

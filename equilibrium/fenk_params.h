@@ -39,7 +39,8 @@ bool VolumeFitsCell(double volume, double bottom);
 // Sets szFenkResultPath to the first temp-folder path
 // "backupoptimizedoverspeedsteps<N>/optimizedoverspeedsteps<N>.txt" (N = 1, 2, ...) that names
 // no existing file, and makes its folder (a failure is not reported): the results of the next
-// Fenk run go there and earlier ones remain.
+// Fenk run go there and earlier ones remain.  The minimize command's NumberedResultPath
+// (approach_to_eq_sim.h) with the Fenk mode's folder stem.
 void BackupOptimizedSpeedSteps();
 
 // The name of a side file: the parameter file's name with tag inserted before its extension.

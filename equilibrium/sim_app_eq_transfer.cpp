@@ -126,6 +126,8 @@ const char* SimAppEqEntryFault(const SimAppEqTransferBuffer& b) {
   if (!(Value(b.sz617) > 0)) return "the target rmsd is 0";
   const double params = std::floor(Value(b.sz619));
   if (params < (b.st626 ? 2 : 1) || params > kMaxSpeedParams) return "the speed law needs other parameters";
+  const double repeats = std::floor(Value(b.sz618));
+  if (repeats < 1 || repeats > kMaxRepeats) return "the repeats lie outside what the optimizer runs";
   if (!b.st621 && !(Value(b.sz413) > 0)) return "s of species 1 from a frictional ratio of 0";
   if (!b.st624 && !(Value(b.sz427) > 0)) return "s of species 2 from a frictional ratio of 0";
   return "";

@@ -64,8 +64,9 @@ const platform::BindingTable<SimAppEqTransferBuffer>& SimAppEqBindings();
 // What the user asked for that would make the planned run impossible, after the field tests: a
 // loading volume larger than the cell holds, a bottom not beyond the meniscus, a final speed or
 // target of 0, fewer speed-law parameters than the law needs (2 exponential, 1 step law) or more
-// than the file keeps, or a frictional ratio of 0 from which s is to be computed.  Empty when the
-// values can be taken.
+// than the file keeps, no optimization repeat (the planning would run none and keep its start
+// vector) or more than the file keeps, or a frictional ratio of 0 from which s is to be computed.
+// Empty when the values can be taken.
 const char* SimAppEqEntryFault(const SimAppEqTransferBuffer& buffer);
 
 // Takes the values of a confirmed buffer into the Fenk parameters: an entered meniscus beyond the

@@ -1,7 +1,10 @@
 #include "equilibrium/time_to_eq_optimizer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,14 +14,17 @@
 #include "equilibrium/time_to_eq_simplex.h"
 #include "fit/globals.h"
 #include "fit/simulated_annealing.h"
+#include "lamm/globals.h"
 #include "lamm/lamm_live_view.h"
 #include "numerics/nrutil.h"
 #include "numerics/random.h"
 #include "numerics/text_format.h"
 #include "platform/core/build_mode.h"
+#include "platform/core/gui_thread.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/status_text.h"
+#include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
 
 float xSimDuration = 0;
@@ -104,6 +110,148 @@ void EnsureSpeedParams() {
   if (!pSpeedParams) pSpeedParams = vector(1, nSpeedParams);
 }
 
+// ---- one evaluation of the objective, in three steps ------------------------------------------
+
+void CountEvaluation() {
+  ++nFitEvalCount;
+  ++nEvaluations;
+}
+
+// The candidate's simulation, set up with its steps and initial state and ready to run; null when
+// the parameters give no steps; not set up (bSetUp false) when Setup refused it.
+std::unique_ptr<CApproachToEqSim> PrepareTrial(const float* p) {
+  const int n = nSpeedParams;
+  const bool round = xRoundRpm > 1;
+  SpeedSteps steps;
+  if (!BuildSpeedSteps(p, &steps, round, round ? xRoundRpm : 1)) return nullptr;
+  auto trial = std::make_unique<CApproachToEqSim>();
+  CApproachToEqSim& sim = *trial;
+  if (sim.Setup(GetLammLiveView(), xSimDuration / 3600, xBottom, xMeniscus, xRightLimit, xLeftLimit,
+                nSimSpecies, pSimC0.data(), pSimS.data(), pSimD.data(), xVbar1, xSimTemperature, xFinalRpm)) {
+    SetInitialState(sim);
+    sim.SetSpeedSchedule(steps.n, steps.time.data(), steps.speed.data(), steps.accel.data(), 2);
+    sim.bExponential = bExponentialLaw != 0;
+    sim.pParams.assign(p, p + n + 1);
+    sim.nParams = n;
+  }
+  return trial;
+}
+
+// The score of a solved simulation, h.
+float Score(CApproachToEqSim& sim) {
+  sim.EvaluateApproach(xEpsilon, xEpsilon);
+  float score = sim.fTeqRms / 3600;
+  if (bSimplexPenalties && sim.nOutputs >= 2) {
+    const float atEq = sim.pRmsDiff[sim.iEqRms];
+    score += 10 * atEq;
+    const float beforeLast = sim.pRmsDiff[sim.nOutputs - 1];
+    if (beforeLast > atEq) score += 1000 / (xEpsilon * xEpsilon) * (beforeLast - atEq) * (beforeLast - atEq);
+  }
+  const float over = sim.OverConcentration();
+  if (xMaxOverConc > 0 && over > xMaxOverConc) score += 1000 * (over - xMaxOverConc) * (over - xMaxOverConc);
+  return score;
+}
+
+// After the simulation (pOptimizerSim): the key poll, the best score, the best trial kept.
+float Conclude(const float* p, float score) {
+  PollStop();
+  if (score < xBestRmsd) xBestRmsd = score;
+  BestTrial& best = Best();
+  if (score < kFailedCandidateScore && (!best.sim || score < best.score))
+    best.Keep(p, nSpeedParams, *pOptimizerSim, score);
+  return score;
+}
+
+// A key press seen while the workers run becomes a stop request; the window keeps repainting.
+void PollWhileSolving() {
+  if (!bStopRequest.load() && KeyWasPressed())
+    bStopRequest = 1;
+  else
+    platform::PollEvents();
+}
+
+// The optimizer's evaluations in batches (SimplexBatch): the simulations of several candidates are
+// prepared on the GUI thread in the order given, solved at once on up to nLammThreads worker
+// threads (each solving whole simulations, its species one after the other), and kept until the
+// simplex takes them.  Taking a candidate does what AppEqSimplexSim does after its simulation, so
+// the optimizer's state follows the serial order of evaluations exactly.
+class TrialBatch final : public SimplexBatch {
+ public:
+  int Width() const override { return std::max(1, nLammThreads); }
+
+  void Compute(const std::vector<const float*>& points) override {
+    const int n = nSpeedParams;
+    std::vector<CApproachToEqSim*> toSolve;
+    for (const float* p : points) {
+      if (Find(p) != ahead.end()) continue;
+      Ahead a;
+      a.params.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+      std::copy(p + 1, p + n + 1, a.params.begin() + 1);
+      a.sim = PrepareTrial(p);
+      const bool refused = a.sim && !a.sim->bSetUp;
+      if (a.sim && !refused && a.sim->BeginRun()) toSolve.push_back(a.sim.get());
+      ahead.push_back(std::move(a));
+      // Setup refuses every candidate of a run alike: it has shown its message for the first one,
+      // and the others show theirs when the simplex asks for them.
+      if (refused) break;
+    }
+    SolveAll(toSolve);
+  }
+
+  float Take(const float* p) override {
+    auto it = Find(p);
+    if (it == ahead.end()) {
+      std::vector<float> copy(p, p + nSpeedParams + 1);
+      return AppEqSimplexSim(copy.data());
+    }
+    Ahead a = std::move(*it);
+    ahead.erase(it);
+    WriteTrace(p, nSpeedParams);
+    CountEvaluation();
+    float score = kFailedCandidateScore;
+    if (a.sim) {
+      delete pOptimizerSim;
+      pOptimizerSim = a.sim.release();
+      if (pOptimizerSim->bSetUp && pOptimizerSim->EndRun()) score = Score(*pOptimizerSim);
+    }
+    return Conclude(p, score);
+  }
+
+  void Drop() override { ahead.clear(); }
+
+ private:
+  struct Ahead {
+    std::vector<float> params;  // [0..n], entry 0 unused
+    std::unique_ptr<CApproachToEqSim> sim;
+  };
+
+  std::vector<Ahead>::iterator Find(const float* p) {
+    const int n = nSpeedParams;
+    return std::find_if(ahead.begin(), ahead.end(), [&](const Ahead& a) {
+      return std::memcmp(a.params.data() + 1, p + 1, sizeof(float) * static_cast<std::size_t>(n)) == 0;
+    });
+  }
+
+  void SolveAll(const std::vector<CApproachToEqSim*>& sims) {
+    const int count = static_cast<int>(sims.size());
+    if (count == 0) return;
+    const int threads = std::min(Width(), count);
+    std::atomic<int> next{0};
+    auto body = [&sims, &next, count] {
+      for (int k = next++; k < count; k = next++) sims[static_cast<std::size_t>(k)]->SolveRun();
+    };
+    std::vector<std::unique_ptr<platform::WorkerThread>> workers;
+    for (int i = 0; i < threads; ++i) {
+      workers.push_back(std::make_unique<platform::WorkerThread>());
+      workers.back()->Start(body);
+    }
+    for (auto& worker : workers) platform::JoinWhilePolling(*worker, PollWhileSolving);
+    platform::DrainPosted();
+  }
+
+  std::vector<Ahead> ahead;
+};
+
 // A simplex of n + 1 vertices around pSpeedParams (vertex 1).
 class OptimizerSimplex {
  public:
@@ -128,8 +276,15 @@ class OptimizerSimplex {
       if (p[i][1] < kMinFirstParam) p[i][1] = kMinFirstParam;
     }
   }
+  // Every vertex, from the last to the first (computed at once when threads are allowed).
   void EvaluateAll() {
-    for (int i = n + 1; i >= 1; --i) y[i] = AppEqSimplexSim(p[i]);
+    TrialBatch batch;
+    if (batch.Width() > 1) {
+      std::vector<const float*> points;
+      for (int i = n + 1; i >= 1; --i) points.push_back(p[i]);
+      batch.Compute(points);
+    }
+    for (int i = n + 1; i >= 1; --i) y[i] = batch.Take(p[i]);
   }
   const int n;
   float** p;
@@ -137,7 +292,8 @@ class OptimizerSimplex {
 };
 
 void Minimize(OptimizerSimplex& s, float ftol) {
-  SimplexMinimize(s.p, s.y, s.n, ftol, AppEqSimplexSim, nSimplexEvals,
+  TrialBatch batch;
+  SimplexMinimize(s.p, s.y, s.n, ftol, batch, nSimplexEvals,
                   [](const float* vertex, float value) { ShowOptimizerProgress(value, vertex); });
 }
 
@@ -183,45 +339,14 @@ void StoreOptimizerSpecies(float duration, int n, const float* c0, const float* 
 float AppEqSimplexSim(float* p) {
   const int n = nSpeedParams;
   WriteTrace(p, n);
-  ++nFitEvalCount;
-  ++nEvaluations;
-  const bool round = xRoundRpm > 1;
-  SpeedSteps steps;
+  CountEvaluation();
   float score = kFailedCandidateScore;
-  if (BuildSpeedSteps(p, &steps, round, round ? xRoundRpm : 1)) {
+  if (std::unique_ptr<CApproachToEqSim> trial = PrepareTrial(p)) {
     delete pOptimizerSim;
-    pOptimizerSim = new CApproachToEqSim;
-    CApproachToEqSim& sim = *pOptimizerSim;
-    if (sim.Setup(GetLammLiveView(), xSimDuration / 3600, xBottom, xMeniscus, xRightLimit, xLeftLimit,
-                  nSimSpecies, pSimC0.data(), pSimS.data(), pSimD.data(), xVbar1, xSimTemperature,
-                  xFinalRpm)) {
-      SetInitialState(sim);
-      sim.SetSpeedSchedule(steps.n, steps.time.data(), steps.speed.data(), steps.accel.data(), 2);
-      sim.bExponential = bExponentialLaw != 0;
-      sim.pParams.assign(p, p + n + 1);
-      sim.nParams = n;
-      if (sim.RunSimulation()) {
-        sim.EvaluateApproach(xEpsilon, xEpsilon);
-        score = sim.fTeqRms / 3600;
-        if (bSimplexPenalties && sim.nOutputs >= 2) {
-          const float atEq = sim.pRmsDiff[sim.iEqRms];
-          score += 10 * atEq;
-          const float beforeLast = sim.pRmsDiff[sim.nOutputs - 1];
-          if (beforeLast > atEq)
-            score += 1000 / (xEpsilon * xEpsilon) * (beforeLast - atEq) * (beforeLast - atEq);
-        }
-        const float over = sim.OverConcentration();
-        if (xMaxOverConc > 0 && over > xMaxOverConc)
-          score += 1000 * (over - xMaxOverConc) * (over - xMaxOverConc);
-      }
-    }
+    pOptimizerSim = trial.release();
+    if (pOptimizerSim->bSetUp && pOptimizerSim->RunSimulation()) score = Score(*pOptimizerSim);
   }
-  PollStop();
-  if (score < xBestRmsd) xBestRmsd = score;
-  BestTrial& best = Best();
-  if (score < kFailedCandidateScore && (!best.sim || score < best.score))
-    best.Keep(p, n, *pOptimizerSim, score);
-  return score;
+  return Conclude(p, score);
 }
 
 long OptimizerEvaluationCount() { return nEvaluations; }

@@ -1,5 +1,6 @@
 #include "lamm/lamm_threads.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -48,6 +49,24 @@ void MultiThreadCLammIdeal::SetErrorSlots(int* errorCodes, int* errorSpecies) {
   MTpErrorSpecies = errorSpecies;
 }
 
+int MultiThreadCLammIdeal::SolveSpecies(int i, bool* interrupted) {
+  CLammIdeal L;
+  L.CopySettings(*MTpTemplate);
+  L.CLbInWorkerThread = true;
+  L.CLpStatusChannel = MTpStatusChannel;
+  L.CLnSpecies = i;
+  L.CLnThread = MTnThreadIndex;
+  L.LoadSpeciesJob(MTpS[i], MTpD[i], MTppOutput[i], MTpCommonRadius, MTnCommonRadius, MTppScanRadius,
+                   MTpnScanPoints);
+  L.LoadSolvent(MTpTemplate->CLxTemperature, MTpVbar ? MTpVbar[i] : MTpTemplate->CLxVbar,
+                MTpTemplate->CLxDensity, MTpTemplate->CLxViscosity);
+  if (MTnProfilePoints > 0 && MTpProfileRadius && MTppProfiles)
+    L.LoadInitialProfile(MTnProfilePoints, MTpProfileRadius, MTppProfiles[i]);
+  const int code = L.Solve();
+  if (interrupted) *interrupted = L.CLbInterrupted;
+  return code;
+}
+
 int MultiThreadCLammIdeal::Run() {
   DebugLog("\nstart MultiThreadCLammIdeal::Run()");
   const int me = MTnThreadIndex;
@@ -61,25 +80,14 @@ int MultiThreadCLammIdeal::Run() {
                     "\nstarting new debugging session for Lamm equation #%d (s = %.4f S, D = %.3f F)", i,
                     MTpS[i], MTpD[i] * 1e7);
       DebugLog(text);
-      CLammIdeal L;
-      L.CopySettings(*MTpTemplate);
-      L.CLbInWorkerThread = true;
-      L.CLpStatusChannel = MTpStatusChannel;
-      L.CLnSpecies = i;
-      L.CLnThread = me;
-      L.LoadSpeciesJob(MTpS[i], MTpD[i], MTppOutput[i], MTpCommonRadius, MTnCommonRadius, MTppScanRadius,
-                       MTpnScanPoints);
-      L.LoadSolvent(MTpTemplate->CLxTemperature, MTpVbar ? MTpVbar[i] : MTpTemplate->CLxVbar,
-                    MTpTemplate->CLxDensity, MTpTemplate->CLxViscosity);
-      if (MTnProfilePoints > 0 && MTpProfileRadius && MTppProfiles)
-        L.LoadInitialProfile(MTnProfilePoints, MTpProfileRadius, MTppProfiles[i]);
-      const int code = L.Solve();
+      bool interrupted = false;
+      const int code = SolveSpecies(i, &interrupted);
       if (code > 0) {
         MTpErrorCodes[me] = code;
         MTpErrorSpecies[me] = i;
         bStopRequest = 1;
       }
-      if (L.CLbInterrupted) bStopRequest = 1;
+      if (interrupted) bStopRequest = 1;
       DebugLog(" -> OK");
     }
   }
@@ -139,7 +147,8 @@ void TestKey(CLammIdeal* tmpl) {
 int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
             float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
             float* profileRadius, float** profiles, int* failedSpecies) {
-  const int N = nLammThreads < 1 ? 1 : nLammThreads;
+  // No more workers than species: an idle worker would only cost its start and join.
+  const int N = std::max(1, std::min(nLammThreads, n));
   std::vector<int> codes(N + 1, 0), species(N + 1, 0);
   const bool log = bDebugLammSolver != 0;
   if (log) {

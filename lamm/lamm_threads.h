@@ -5,7 +5,7 @@
 // simulation one per species.  The caller loads one CLammIdeal as a template (calling order of
 // lamm_ideal.h up to step 11) and hands it, with the species' s and D (and optionally vbar and
 // initial profiles), to CLRunMTList or CLRunMTListWithProfiles.  These make N + 1 workers
-// (N = nLammThreads, at least 1; element 0 stays idle), deal species i (1-based) to worker
+// (N = nLammThreads, at least 1 and at most n; element 0 stays idle), deal species i (1-based) to worker
 // (i mod N) + 1, start them on std::thread, and wait for each in turn while the calling (GUI)
 // thread keeps processing events, so that the window repaints and a key press becomes a stop
 // request (platform::JoinWhilePolling).  Each worker solves its species one after the other on
@@ -49,6 +49,12 @@ class MultiThreadCLammIdeal {
   void SetErrorSlots(int* errorCodes, int* errorSpecies);
   // The thread body: solves every species dealt to this worker.  Returns 0.
   int Run();
+  // Species i (1-based) of the loaded job on the calling thread, as Run solves it: a private copy
+  // of the template with the species' s, D, vbar, output rows and initial profile.  Returns Solve's
+  // code; *interrupted (optional) tells whether a key stopped the solution.  Touches neither the
+  // stop byte nor the error slots, so that a caller that solves whole lists on threads of its own
+  // decides what a failure stops.
+  int SolveSpecies(int i, bool* interrupted = nullptr);
   // Thread log entry (only with bDebugLammThreads); null opens the log.
   void DebugLog(const char* text);
 

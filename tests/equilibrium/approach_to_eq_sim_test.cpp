@@ -10,9 +10,12 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "equilibrium/globals.h"
+#include "lamm/globals.h"
+#include "platform/core/interrupt.h"
 #include "numerics/ccurve.h"
 #include "speedprofile/rotor_speed_profile.h"
 #include "tests/testkit/core.h"
@@ -494,4 +497,53 @@ TEST(ApproachBadInput, SolverErrorFailsTheRun) {
   ASSERT_TRUE(fresh->RunSimulation());
   EXPECT_GT(sound->pScans[sound->nOutputs][sound->nPoints], 0.0f);
   for (int i = 1; i <= sound->nOutputs; ++i) EXPECT_EQ(sound->pScans[i], fresh->pScans[i]) << i;
+}
+
+// The optimizer solves many simulations at once, each on a thread of its own (BeginRun, SolveRun,
+// EndRun): the scans are those of RunSimulation on the list solver's workers, bit for bit, for two
+// species from an initial equilibrium (each species with its own profile).
+TEST(ApproachSplitRun, ASimulationSolvedOnAThreadOfItsOwnEqualsTheListSolversRun) {
+  testkit::ScriptedDialogHost host;
+  FenkScope fenk;
+  testkit::GlobalsRestorer keepThreads;
+  keepThreads.keep(nLammThreads);
+  bStopRequest = 0;  // a stop request left by an earlier failure would make the list solver skip all
+  xInitialRpm = 8000;
+  xInitialStep = 0;
+  bContinueHistory = 0;
+  const float c0[3] = {0, 0.6f, 0.4f}, s[3] = {0, kS, 6.5f}, D[3] = {0, kD, 4.5e-7f};
+  auto make = [&] {
+    auto sim = std::make_unique<CApproachToEqSim>();
+    EXPECT_TRUE(sim->Setup(nullptr, 12, kBottom, kMeniscus, 7.15f, 6.77f, 2, c0, s, D, 0.73f, 20, 15000));
+    EXPECT_TRUE(sim->MakeInitialDistribution(8000, nullptr, 0, 0));
+    const float t[3] = {0, 0, 3600}, w[3] = {0, 20000, 15000}, a[3] = {0, 280, 280};
+    sim->SetSpeedSchedule(2, t, w, a, 2);
+    return sim;
+  };
+  nLammThreads = 2;
+  auto listRun = make();
+  ASSERT_TRUE(listRun->RunSimulation());
+  auto split = make();
+  ASSERT_TRUE(split->BeginRun());
+  std::thread worker([&] { split->SolveRun(); });
+  worker.join();
+  ASSERT_TRUE(split->EndRun());
+  EXPECT_EQ(split->nSolverError, 0);
+  EXPECT_EQ(split->pSpeciesScans, listRun->pSpeciesScans);
+  EXPECT_EQ(split->pScans, listRun->pScans);
+  // The start from equilibrium at 8000 rpm is not uniform: species 2 is steeper than species 1.
+  EXPECT_GT(split->pSpeciesScans[2][1][split->nPoints], split->pSpeciesScans[1][1][split->nPoints]);
+  EXPECT_TRUE(host.messageTexts().empty());
+
+  // A failing species: the list solver's box and stop request, the simulation-error report.
+  auto failing = make();
+  failing->pD[2] = -1;
+  ASSERT_TRUE(failing->BeginRun());
+  std::thread([&] { failing->SolveRun(); }).join();
+  EXPECT_FALSE(failing->EndRun());
+  EXPECT_GT(failing->nSolverError, 0);
+  EXPECT_EQ(host.countContaining("error #"), 1);
+  EXPECT_EQ(host.countContaining("in simulation #2"), 1);
+  EXPECT_EQ(bStopRequest.load(), 1);
+  bStopRequest = 0;
 }

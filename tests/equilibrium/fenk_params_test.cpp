@@ -320,6 +320,11 @@ TEST_F(FenkDialog, RefusesWhatMakesTheRunImpossibleAndKeepsTheDialogOpen) {
       {"one step-law parameter", {{626, "0"}, {619, "1"}}, false},
       {"no step-law parameter", {{626, "0"}, {619, "0"}}, true},
       {"more parameters than the file keeps", {{619, "101"}}, true},
+      // No repeat would leave the planning with its start vector, unoptimized.
+      {"no repeat", {{618, "0"}}, true},
+      {"a fraction of a repeat", {{618, "0.9"}}, true},
+      {"one repeat", {{618, "1"}}, false},
+      {"more repeats than the file keeps", {{618, "1001"}}, true},
       {"s from f/f0 0", {{620, "1"}, {413, "0"}}, true},
       {"f/f0 0 unused", {{621, "1"}, {413, "0"}}, false},
       {"a letter", {{629, "warm"}}, true},

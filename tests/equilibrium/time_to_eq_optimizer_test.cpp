@@ -15,10 +15,12 @@
 #include "equilibrium/globals.h"
 #include "equilibrium/speed_law.h"
 #include "fit/globals.h"
+#include "lamm/globals.h"
 #include "numerics/nrutil.h"
 #include "numerics/random.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/program_paths.h"
+#include "tests/equilibrium/optimizer_case.h"
 #include "tests/testkit/core.h"
 
 namespace {
@@ -35,36 +37,12 @@ class Optimizer : public ::testing::Test {
               bAbortFit);
     keep.keep(bSimulatedAnnealing, xSATemperature, xSAStartTemp, nSANumberOfTemps, nSAItMax, nFitStepCount,
               nFitEvalCount, bFitInProgress, nSimplexEvals, xSimDuration);
+    keep.keep(nLammThreads);
     szTempFolder = folder.str();
-    xFinalRpm = 15000;
-    xInitialRpm = 0;
-    xAccelUp = xAccelDown = 280;
-    xStepInterval = 900;
-    xOverspeedTime = 30000;
-    xBottom = 7.2f;
-    xMeniscus = 6.75f;
-    xRightLimit = 7.15f;
-    xLeftLimit = 6.77f;
-    xVbar1 = 0.73f;
-    xDensity = 0.99823f;
-    xSimTemperature = 20;
-    xEpsilon = 0.001f;
-    xMaxOverConc = 1.5f;
-    bExponentialLaw = 1;
-    bContinueHistory = 0;
-    xInitialStep = 0;
-    xRoundRpm = 1;
-    bJustRunFile = 0;
-    bSimplexPenalties = 0;
-    bSimulatedAnnealing = 0;
+    optimizercase::SetPlan();
     bAbortFit = 0;
     bStopRequest = 0;
-    xBestRmsd = 1e30f;
-    if (pSpeedParams) free_vector(pSpeedParams, 1, nSpeedParams);
-    pSpeedParams = nullptr;
-    nSpeedParams = 5;
-    const float c0[] = {0, 1}, s[] = {0, 4.31f}, d[] = {0, 5.957e-7f};
-    StoreOptimizerSpecies(static_cast<float>(1.5 * kEstimateH * 3600), 1, c0, s, d);
+    optimizercase::StoreSpecies(static_cast<float>(1.5 * kEstimateH * 3600));
   }
   void TearDown() override {
     delete pOptimizerSim;
@@ -128,28 +106,8 @@ TEST_F(Optimizer, ACandidateWithoutStepsOrSimulationScores1e10) {
 
 namespace {
 
-// The simplex passes from the start vector, as the planning commands run them after simulating the
-// constant-speed reference, whose time to equilibrium becomes the candidates' duration.
-struct Outcome {
-  float constant;
-  float best;
-  std::vector<float> params;
-};
-
-Outcome RunPasses() {
-  bSimplexPenalties = 0;
-  xRoundRpm = 1;
-  const bool exponential = bExponentialLaw;
-  bExponentialLaw = 0;
-  std::vector<float> ones(static_cast<std::size_t>(nSpeedParams) + 1, 1.0f);
-  const float constant = AppEqSimplexSim(ones.data());
-  bExponentialLaw = exponential;
-  const float c0[] = {0, 1}, s[] = {0, pSimS[1]}, d[] = {0, pSimD[1]};
-  StoreOptimizerSpecies(constant * 3600, 1, c0, s, d);
-  SeedGasdev(20261215);
-  RunOptimizerPasses();
-  return {constant, xBestValue, std::vector<float>(pSpeedParams + 1, pSpeedParams + nSpeedParams + 1)};
-}
+using optimizercase::Outcome;
+using optimizercase::RunPasses;
 
 void ExpectRoundedPlan(const char* what) {
   ASSERT_NE(pOptimizerSim, nullptr) << what;
@@ -213,6 +171,33 @@ TEST_F(OptimizerShortColumn, ASecondRunAndAnnealingRepeatTheirResults) {
   const Outcome again = RunPasses();
   EXPECT_EQ(again.best, annealed.best);
   EXPECT_EQ(again.params, annealed.params);
+  EXPECT_TRUE(host.messageTexts().empty());
+}
+
+// The candidates of a pass are simulated in batches on as many threads as the Lamm thread count
+// allows (the vertices of each restart, the points a simplex step may ask for, the midpoints of a
+// shrink).  The passes end with the plan, score, simulation and number of evaluations of the run
+// that simulates one candidate after the other, bit for bit.
+TEST_F(OptimizerShortColumn, OneThreadAndSeveralGiveTheSamePlan) {
+  struct Run {
+    Outcome outcome;
+    long evaluations;
+    std::vector<std::vector<float>> scans;
+  };
+  auto run = [](int threads) {
+    nLammThreads = threads;
+    const long before = OptimizerEvaluationCount();
+    Outcome o = RunPasses();
+    return Run{o, OptimizerEvaluationCount() - before, pOptimizerSim->pScans};
+  };
+  const Run serial = run(1);
+  ExpectRoundedPlan("one thread");
+  const Run batched = run(4);
+  EXPECT_EQ(batched.outcome.constant, serial.outcome.constant);
+  EXPECT_EQ(batched.outcome.best, serial.outcome.best);
+  EXPECT_EQ(batched.outcome.params, serial.outcome.params);
+  EXPECT_EQ(batched.evaluations, serial.evaluations);
+  EXPECT_EQ(batched.scans, serial.scans);
   EXPECT_TRUE(host.messageTexts().empty());
 }
 
