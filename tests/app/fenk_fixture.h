@@ -19,6 +19,7 @@
 #include "platform/core/program_paths.h"
 #include "plot/fenk_plots.h"
 #include "resources/command_ids.h"
+#include "scandata/scan_set.h"
 #include "speedprofile/rotor_speed_profile.h"
 #include "tests/testkit/main_window.h"
 
@@ -39,6 +40,7 @@ class PlanningWindow : public ::testing::Test {
     Fresh();
   }
   void TearDown() override {
+    if (w) FreeScanSet();
     program.Stop();
     Fresh();
   }
@@ -85,6 +87,8 @@ class PlanningWindow : public ::testing::Test {
   TXLAWindow& Start() {
     w = &program.Start();
     w->SetClientSize(1400, 1000);
+    // Scans another test of the same process left loaded are not this test's.
+    FreeScanSet();
     return *w;
   }
   // The dialog's entries of the species (M 65000, s 4.31 S used, vbar 0.73, density 0.99823, 20 C)
