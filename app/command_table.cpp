@@ -36,6 +36,8 @@ void TXLAWindow::BindCommands() {
   BindDlsTools(*this);
   BindDlsConverters(*this);
   BindEquilibriumTools(*this);
+  BindMinimizeEquilibriumTime(*this);
+  BindFenkCommands(*this);
   BindEquilibriumSeriesCommands(*this);
   BindFluorescenceTools(*this);
   BindBitmapsAndColors(*this);

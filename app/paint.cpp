@@ -38,6 +38,7 @@
 #include "plot/data_panes.h"
 #include "plot/distribution_plot.h"
 #include "plot/eq_test_plots.h"
+#include "plot/fenk_plots.h"
 #include "plot/globals.h"
 #include "plot/residual_bitmap.h"
 #include "plot/residual_histogram.h"
@@ -287,9 +288,19 @@ void TXLAWindow::PaintButtons(platform::DC& dc) {
 }
 
 void TXLAWindow::PaintFenk(platform::DC& dc) {
-  // The approach-to-equilibrium plot joins with the Fenk mode's simulation (PaintFenkMode).
+  // The plots' own drawing goes to the window's draw log too.
+  auto render = [this](CWINPlot* plot, bool rescale) {
+    plot->pDrawLog = DrawLog();
+    Render(plot, rescale);
+    plot->pDrawLog = nullptr;
+  };
+  if (PaintFenkMode() && pApproachEqPlot) {
+    render(pApproachEqPlot, false);
+    PlayPlot(dc, pApproachEqPlot, "approach plot");
+  }
+  if (bShowResultNote && !szResultNote.empty()) LogicalText(dc, 600, 100, szResultNote);
   if (pSideInsetPlot) {
-    Render(pSideInsetPlot, true);
+    render(pSideInsetPlot, true);
     PlayPlot(dc, pSideInsetPlot, "side inset plot");
   }
   const std::string* texts[] = {&szFenkTeqConstText, &szFenkTeqText, &szFenkInitialText};

@@ -23,6 +23,7 @@
 #include "platform/core/services.h"
 #include "platform/core/sound_cues.h"
 #include "plot/external_viewers.h"
+#include "plot/fenk_plots.h"
 #include "plot/globals.h"
 #include "resources/command_ids.h"
 #include "resources/menus.h"
@@ -82,6 +83,8 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
 }
 
 TXLAWindow::~TXLAWindow() {
+  // The Fenk plots show this window's state; a later window makes its own.
+  FreeFenkPlots();
   RemoveEngineHooks();
   platform::SetErrorBoxHandler(previousErrorBox_);
   platform::SetKeyCodeDisplay(previousKeyCodeDisplay_);

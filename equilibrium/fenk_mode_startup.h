@@ -5,6 +5,6 @@
 
 // Called by the main window's constructor in the Fenk build, after the mode's menu, accelerators,
 // icons and caption: reads the default Fenk parameter file (szFenkParamsFile; a missing or short
-// file leaves the built-in values) and empties szParamFileName.  The approach-to-equilibrium
-// simulation pFenkSim joins here once it exists; until then PaintFenkMode finds none.
+// file leaves the built-in values), empties szParamFileName and makes pFenkSim, the simulation the
+// mode shows, when there is none; it lives until the program ends.
 void InitFenkMode();

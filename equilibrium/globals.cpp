@@ -107,3 +107,13 @@ CApproachToEqSim* pFenkSim = nullptr;
 std::string szFenkTeqConstText;
 std::string szFenkTeqText;
 std::string szFenkInitialText;
+std::uint8_t bProfileLoaded = 0;
+std::uint8_t bProfileResult = 0;
+std::uint8_t bConstResult = 0;
+std::uint8_t bShowDifferences = 0;
+std::string szHistoryFile;
+float xPlotDiffMax = 0.1f;
+float xPlotRpmMax = 35000.0f;
+
+std::string szResultPath;
+std::uint8_t bFenkParamsRead = 0;

@@ -170,3 +170,20 @@ extern CApproachToEqSim* pFenkSim;      // null until the Fenk mode's start-up m
 extern std::string szFenkTeqConstText;  // "teq constant speed: ..."
 extern std::string szFenkTeqText;       // "teq Fenk: ..."
 extern std::string szFenkInitialText;   // "initial condition ..."
+// What the Fenk mode holds and shows: a profile loaded by command 929, a simulated profile in
+// pFenkSim, a constant-speed reference in pConstSpeedSim; the time plot shows differences to
+// equilibrium (set by the paint once a result exists).
+extern std::uint8_t bProfileLoaded;    // 0
+extern std::uint8_t bProfileResult;    // 0
+extern std::uint8_t bConstResult;      // 0
+extern std::uint8_t bShowDifferences;  // 0
+extern std::string szHistoryFile;      // the history file picked by the parameter command
+// The scales of the time plot: the top of the difference axis and the speed drawn there.
+extern float xPlotDiffMax;  // 0.1
+extern float xPlotRpmMax;   // 35000 rpm, or 1.1 times the highest speed of a loaded profile
+
+// ===== Minimize time to equilibrium (analysis build) ========================================
+// The result speed-step file of the command; its folder receives all results of the run.
+extern std::string szResultPath;
+// The default Fenk parameter file has been read (and saved) by the command once.
+extern std::uint8_t bFenkParamsRead;  // 0

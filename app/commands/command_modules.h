@@ -19,13 +19,13 @@
 class TXLAWindow;
 
 // ---- Modules, in the order of the menus -----------------------------------------------------------
-void BindDataMenu(TXLAWindow& window);             // Data (data_menu.cpp)
-void BindFurtherLoadCommands(TXLAWindow& window);  // Data: the other loads (data_loads.cpp)
-void BindDataSaves(TXLAWindow& window);            // Data: saving fits, noise, raw data (data_saves.cpp)
-void BindDravnikExport(TXLAWindow& window);        // Data: Export Data to Dravnik (dravnik_export.cpp)
-void BindOptionsMenu(TXLAWindow& window);          // Options: its own items (options_menu.cpp)
-void BindFittingOptions(TXLAWindow& window);       // Options > Fitting Options (fitting_options.cpp)
-void BindBufferMismatchCommand(TXLAWindow& window);        // 552 (buffer_mismatch_command.cpp)
+void BindDataMenu(TXLAWindow& window);               // Data (data_menu.cpp)
+void BindFurtherLoadCommands(TXLAWindow& window);    // Data: the other loads (data_loads.cpp)
+void BindDataSaves(TXLAWindow& window);              // Data: saving fits, noise, raw data (data_saves.cpp)
+void BindDravnikExport(TXLAWindow& window);          // Data: Export Data to Dravnik (dravnik_export.cpp)
+void BindOptionsMenu(TXLAWindow& window);            // Options: its own items (options_menu.cpp)
+void BindFittingOptions(TXLAWindow& window);         // Options > Fitting Options (fitting_options.cpp)
+void BindBufferMismatchCommand(TXLAWindow& window);  // 552 (buffer_mismatch_command.cpp)
 void BindInhomogeneousSolventCommand(TXLAWindow& window);  // 542 (inhomogeneous_solvent_command.cpp)
 // Options > Fitting Options and Fluorescence Tools: the serialized fits (serial_fits.cpp).
 void BindSerialFits(TXLAWindow& window);
@@ -40,6 +40,10 @@ void BindNoiseCommands(TXLAWindow& window);
 void BindDlsTools(TXLAWindow& window);          // Options > DLS Tools (dls_tools.cpp)
 void BindDlsConverters(TXLAWindow& window);     // DLS Tools > Convert DLS Data (dls_converters.cpp)
 void BindEquilibriumTools(TXLAWindow& window);  // Options > Equilibrium Tools
+// Options > Equilibrium Tools: 874 Minimize Time to Equilibrium (minimize_eq_time.cpp).
+void BindMinimizeEquilibriumTime(TXLAWindow& window);
+// The Fenk mode's menu: profiles, parameters, runs, optimization, results (fenk_commands.cpp).
+void BindFenkCommands(TXLAWindow& window);
 // The test of approach to equilibrium (equilibrium_series.cpp).
 void BindEquilibriumSeriesCommands(TXLAWindow& window);
 void BindFluorescenceTools(TXLAWindow& window);        // Options > Fluorescence Tools, and FloTools
@@ -87,6 +91,11 @@ void CmVimboCsPlot(TXLAWindow& window);
 void CmVimboDataPlot(TXLAWindow& window);
 void VimboPlotDlsData(TXLAWindow& window);
 void VimboPlotSEData(TXLAWindow& window);
+// Starts Vimbo (its executable in the program folder's "Vimbo" folder) with option and file, not
+// waited for; a missing executable: "Can't seem to find Vimbo <missing> at <path> - Sorry!"
+// (caption "Vimbo").  With record the command line is first written to "lastcommand.txt" of the
+// temp folder, and Vimbo is not started when that fails.
+void StartVimbo(const char* option, const std::string& file, const char* missing, bool record);
 // The help prompt: also shown by help mode (TXLAWindow::HelpModeTest) and the dialogs' Help buttons.
 void CmHowToGetHelp(TXLAWindow& window);
 // Whether the model is one whose saved fit parameters commands 827 and 203 rewrite: c(s), c(s) with

@@ -219,6 +219,8 @@ void CmExtPlotBestStructure(TXLAWindow& w) {
   StartViewer(6, {chosen.path()});
 }
 
+}  // namespace
+
 // ---- Vimbo --------------------------------------------------------------------------------------
 
 // Starts Vimbo with option and file, not waited for.  missing names what was not found ("script",
@@ -249,8 +251,6 @@ void StartVimbo(const char* option, const std::string& file, const char* missing
     platform::MessageBox("ERROR", "could not start the plotting program Vimbo (" + exe + "): " + r.error,
                          platform::Icon::Error, platform::Buttons::OK, true);
 }
-
-}  // namespace
 
 void VimboPlotDlsData(TXLAWindow&) {
   if (nScans <= 0 || !bDLSData || !pDataPlot || !WriteDlsDataFile()) return;

@@ -445,10 +445,20 @@ TEST(WindowPaintFenk, OnlyTheFenkPlotsAndItsThreeTexts) {
     ASSERT_NE(t, nullptr) << texts[k];
     EXPECT_EQ(t->points[0], QPointF(10, rows[k]));
   }
+  // The Fenk plots' own drawing is recorded into their pictures (origin Other); the window draws no
+  // line itself, and no picture but the Fenk plots.
+  int approachPlots = 0;
   for (const auto& p : log) {
-    EXPECT_NE(p.kind, Kind::Line) << "no marker lines";
-    EXPECT_NE(p.kind, Kind::Picture) << "no panes, no buttons: " << p.text;
+    if (p.origin == platform::Primitive::Origin::Paint) {
+      EXPECT_NE(p.kind, Kind::Line) << "no marker lines";
+    }
+    if (p.kind == Kind::Picture) {
+      EXPECT_TRUE(p.text == "approach plot" || p.text == "side inset plot")
+          << "no panes, no buttons: " << p.text;
+      approachPlots += p.text == "approach plot";
+    }
   }
+  EXPECT_EQ(approachPlots, 1);
   szFenkTeqConstText.clear();
   szFenkTeqText.clear();
   szFenkInitialText.clear();
