@@ -535,7 +535,8 @@ TEST(ApproachSplitRun, ASimulationSolvedOnAThreadOfItsOwnEqualsTheListSolversRun
   EXPECT_GT(split->pSpeciesScans[2][1][split->nPoints], split->pSpeciesScans[1][1][split->nPoints]);
   EXPECT_TRUE(host.messageTexts().empty());
 
-  // A failing species: the list solver's box and stop request, the simulation-error report.
+  // A failing species: the list solver's box, the simulation-error report, and no stop request left
+  // behind for the next simulation.
   auto failing = make();
   failing->pD[2] = -1;
   ASSERT_TRUE(failing->BeginRun());
@@ -544,6 +545,5 @@ TEST(ApproachSplitRun, ASimulationSolvedOnAThreadOfItsOwnEqualsTheListSolversRun
   EXPECT_GT(failing->nSolverError, 0);
   EXPECT_EQ(host.countContaining("error #"), 1);
   EXPECT_EQ(host.countContaining("in simulation #2"), 1);
-  EXPECT_EQ(bStopRequest.load(), 1);
-  bStopRequest = 0;
+  EXPECT_EQ(bStopRequest.load(), 0);
 }
