@@ -12,9 +12,11 @@
 #include "app/globals.h"
 #include "app/parameter_file.h"
 #include "app/select_range_button.h"
+#include "app/status_texts.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "distrib/continuous_model_mapping.h"
+#include "distrib/distribution_arrays.h"
 #include "distrib/distribution_display.h"
 #include "distrib/dls_kernels.h"
 #include "distrib/globals.h"
@@ -63,6 +65,7 @@
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "scandata/set_replacement.h"
 #include "scandata/time_stamps.h"
 
 namespace {
@@ -146,6 +149,18 @@ bool RestoreAndShowPreviousAnalysis(TXLAWindow& w) {
   w.RequestRepaint();
   w.Draw([&](platform::DC& dc) { dc.TextOut(10, 50, text); });
   return true;
+}
+
+// A new set replaces the loaded one: the distribution and the ls-g*(s) extrapolation found for the
+// old set go, and its fit is no longer shown; the panes are laid out once, for the new set, by its
+// load (the old scans are gone already).
+void ForgetResultsOfTheReplacedSet() {
+  bRelayoutOnFree = 0;
+  FreeContiModelArrays();
+  bRelayoutOnFree = 1;
+  FreeLsgExtrapolation();
+  bShowAnalysisPlot = 0;
+  bFitAvailable = 0;
 }
 
 ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
@@ -277,7 +292,8 @@ DistributionDisplay ProgramDistributionDisplay(TXLAWindow& w) {
     platform::ShowStatusText(10, 50, text);
     *line = std::make_unique<CProgressLine>();
     (*line)->SetAltColor();
-    (*line)->Place(w, 10, 65);
+    const QPoint at = PanesTextPlace(10, 65, w.fClientWidth);
+    (*line)->Place(w, at.x(), at.y());
   };
   display.progress = [&w, line](double fraction) {
     if (*line) (*line)->Update(static_cast<float>(fraction), w);
@@ -324,6 +340,7 @@ struct Installed {
   NumericsModelQuery wormChain;
   ContinuousModelMapping continuousMapping;
   ScanLoadHooks scanLoad;
+  std::function<void()> forgetResults;
   EvaluationHooks evaluation;
   DistributionDisplay distributionDisplay;
   GlobalSolverEntries globalSolvers;
@@ -353,6 +370,7 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.wormChain = pfnWormChainModelActive;
   previous.continuousMapping = SetContinuousModelMapping(ProgramContinuousModelMapping());
   previous.scanLoad = SetScanLoadHooks(ProgramScanLoadHooks(window));
+  previous.forgetResults = SetPreviousResultsForgetter(ForgetResultsOfTheReplacedSet);
   previous.evaluation = SetEvaluationHooks(ProgramEvaluationHooks(window));
   previous.distributionDisplay = SetDistributionDisplay(ProgramDistributionDisplay(window));
   previous.globalSolvers = SetGlobalSolverEntries(ProgramGlobalSolverEntries(window));
@@ -401,6 +419,7 @@ void RemoveEngineHooks() {
   pfnWormChainModelActive = p.wormChain;
   SetContinuousModelMapping(p.continuousMapping);
   SetScanLoadHooks(std::move(p.scanLoad));
+  SetPreviousResultsForgetter(std::move(p.forgetResults));
   SetEvaluationHooks(std::move(p.evaluation));
   SetDistributionDisplay(std::move(p.distributionDisplay));
   SetGlobalSolverEntries(std::move(p.globalSolvers));

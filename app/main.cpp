@@ -4,6 +4,7 @@
 #include "app/txla_window.h"
 #include "platform/core/build_mode.h"
 #include "platform/qt/application.h"
+#include "platform/qt/screen_fit.h"
 
 #ifndef RAVLEN_BUILD_MODE
 #define RAVLEN_BUILD_MODE 0
@@ -19,6 +20,8 @@ int OwlMain(int argc, char** argv) {
   platform::Application app(argc, argv, kDesktopName);
   TXLAApp ravlen;
   ravlen.InitMainWindow();
+  // The window's whole frame on the screen, whatever the size of the screen.
+  platform::FitWindowToScreen(*ravlen.MainWindow());
   ravlen.MainWindow()->show();
   return app.Run();
 }

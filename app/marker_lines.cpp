@@ -31,7 +31,17 @@ float PlotValueAtPixelY(const CWINPlot& plot, int y, float height) {
   return (static_cast<float>(ly) - plot.yOffset) / plot.yScale;
 }
 
+namespace {
+// A marker line stands only inside the data plot's frame: a bound or limit beyond the shown range
+// stays off the axis and its tick labels.
+bool InsideFrame(const MarkerGeometry& g, int x) {
+  if (!pDataPlot || g.width <= 0) return true;
+  return x >= ClientPixelX(pDataPlot->nLeft, g.width) && x <= ClientPixelX(pDataPlot->nRight, g.width);
+}
+}  // namespace
+
 void DrawMarkerLine(DC& dc, const MarkerGeometry& g, int x, platform::COLORREF colour) {
+  if (!InsideFrame(g, x)) return;
   dc.SetROP2(platform::R2_COPYPEN);
   dc.SelectPen(platform::PS_SOLID, 1, platform::ColorFromRef(colour));
   dc.MoveTo(x, MarkerPixelY(g.paneTop, g.height));
@@ -39,7 +49,7 @@ void DrawMarkerLine(DC& dc, const MarkerGeometry& g, int x, platform::COLORREF c
 }
 
 void DrawDashedMarkerLine(DC& dc, const MarkerGeometry& g, int x, platform::COLORREF colour, int nDashes) {
-  if (nDashes < 1) return;
+  if (nDashes < 1 || !InsideFrame(g, x)) return;
   if (nDashes == 1) {
     DrawMarkerLine(dc, g, x, colour);
     return;

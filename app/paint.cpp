@@ -303,10 +303,24 @@ void TXLAWindow::PaintFenk(platform::DC& dc) {
     render(pSideInsetPlot, true);
     PlayPlot(dc, pSideInsetPlot, "side inset plot");
   }
+  // The three result lines, in their order, in the top right corner inside the plot's frame,
+  // where the curves (differences that fall towards zero, a speed profile scaled below them) leave
+  // room and no tick label or axis title is; at the window's top left without a plot.
   const std::string* texts[] = {&szFenkTeqConstText, &szFenkTeqText, &szFenkInitialText};
   const int rows[] = {10, 35, 60};
-  for (int k = 0; k < 3; ++k)
-    if (!texts[k]->empty()) LogicalText(dc, 10, rows[k], *texts[k]);
+  for (int k = 0; k < 3; ++k) {
+    if (texts[k]->empty()) continue;
+    if (pApproachEqPlot && pApproachEqPlot->nRight > pApproachEqPlot->nLeft) {
+      QPainter& p = dc.painter();
+      p.save();
+      p.scale(fClientWidth / platform::kCanvasWidth, fClientHeight / platform::kCanvasHeight);
+      dc.SetTextAlign(platform::TA_RIGHT | platform::TA_TOP);
+      dc.TextOut(pApproachEqPlot->nRight - 10, pApproachEqPlot->nTop + rows[k], *texts[k]);
+      p.restore();
+    } else {
+      LogicalText(dc, 10, rows[k], *texts[k]);
+    }
+  }
 }
 
 void TXLAWindow::PaintPrinted(platform::DC& dc) {

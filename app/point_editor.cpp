@@ -51,15 +51,17 @@ void TXLAWindow::OpenPointEditor(int x, int y, int k) {
   const int s = pnScanOrder[k];
   const std::string name = ppScanFileName[s] ? ppScanFileName[s] : "";
   const float W = fClientWidth, H = fClientHeight;
-  const float w = (static_cast<float>(name.size()) * 7.0f + 40.0f) * W / 1400.0f + 10.0f;
-  const float h = 0.018f * H;
+  const std::string edit = "edit " + name + "?", remove = "delete " + name + "?";
+  const TextButtonSize size = LegibleTextButtonSize(
+      {edit.c_str(), remove.c_str(), "cancel"},
+      (static_cast<float>(name.size()) * 7.0f + 40.0f) * W / 1400.0f + 10.0f, 0.018f * H);
+  const float w = size.width, h = size.height;
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
   const bool left = W > 0 && fx * 1400.0f / W >= 1200.0f;
   const float l = left ? fx - 10.0f - w : fx + 10.0f, r = left ? fx - 10.0f : fx + 10.0f + w;
   nPointActionX = static_cast<int>(left ? fx - 10.0f - w - 2.0f : fx + 10.0f + w + 2.0f);
   nPointActionY = y - 20;
   bPointActionRight = left ? 0 : 1;
-  const std::string edit = "edit " + name + "?", remove = "delete " + name + "?";
   if (!pEditScanButton) pEditScanButton = MakeTextButton(edit.c_str(), l, fy - 1.5f * h, r, fy - 0.5f * h);
   if (!pDeleteScanButton)
     pDeleteScanButton = MakeTextButton(remove.c_str(), l, fy - 0.5f * h, r, fy + 0.5f * h);
@@ -107,8 +109,11 @@ void TXLAWindow::OnPointEditorButton(int which) {
 
 void TXLAWindow::ShowPointActionButtons(int a, int b, bool right) {
   DestroyPointActionButtons();
-  const float W = fClientWidth, h = 0.018f * fClientHeight;
-  const float w = static_cast<float>(98 * static_cast<int>(W) / 1400 + 10);
+  const float W = fClientWidth;
+  const TextButtonSize size =
+      LegibleTextButtonSize({"delete point?", "-> notepad?"},
+                            static_cast<float>(98 * static_cast<int>(W) / 1400 + 10), 0.018f * fClientHeight);
+  const float w = size.width, h = size.height;
   const float fa = static_cast<float>(a), fb = static_cast<float>(b);
   const float l = right ? fa : fa - 1.0f - w, r = right ? fa + w : fa - 1.0f;
   pDeletePointButton = MakeTextButton("delete point?", l, fb - 1.0f - h, r, fb - 1.0f);

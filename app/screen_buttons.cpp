@@ -3,6 +3,9 @@
 // "move fit limits, too?" of a confirmed meniscus or bottom), and the label that names the scan
 // under the mouse pointer.  The select-range button is in app/select_range_button.cpp.
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -47,6 +50,19 @@ CScreenButton* MakeNoiseButton(const char* text, float top, float bottom) {
 }
 
 }  // namespace
+
+TextButtonSize LegibleTextButtonSize(std::initializer_list<const char*> labels, float minWidth,
+                                     float minHeight) {
+  const QFontMetrics metrics(QGuiApplication::font());
+  const float textPixels = static_cast<float>(std::max(metrics.height(), 12));
+  int widest = 0;
+  for (const char* label : labels)
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(label)));
+  TextButtonSize size;
+  size.width = std::max(static_cast<float>(widest + 2 * metrics.averageCharWidth() + 6), minWidth);
+  size.height = std::max(textPixels + 6.0f, minHeight);
+  return size;
+}
 
 CScreenButton* MakeTextButton(const char* text, float left, float top, float right, float bottom) {
   auto* button = new CScreenButton();
@@ -146,10 +162,11 @@ void TXLAWindow::ShowConfirmButtons(int x, int y) {
   if (bAskMoveBounds) x = nConfirmButtonsX, y = nConfirmButtonsY;
   if (!pConfirmButton || !pCancelButton) {
     const char* upper = bAskMoveBounds ? "move fit limits, too?" : "confirm";
-    // 21 characters of the question at 6 units, of "confirm" at 2.5.
     const float W = static_cast<float>(nClientWidth), H = static_cast<float>(nClientHeight);
-    const float w = 21.0f * (bAskMoveBounds ? 6.0f : 2.5f) * W / 1400.0f + 5.0f;
-    const float h = 0.018f * H;
+    // 21 characters of the question at 6 units, of "confirm" at 2.5, or more for legible labels.
+    const TextButtonSize size = LegibleTextButtonSize(
+        {upper, "cancel"}, 21.0f * (bAskMoveBounds ? 6.0f : 2.5f) * W / 1400.0f + 5.0f, 0.018f * H);
+    const float w = size.width, h = size.height;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     const bool right = LogicalX(fx) < 1250.0f;
     const float left = right ? fx + 1 : fx - w, rightEdge = right ? fx + w : fx - 1;

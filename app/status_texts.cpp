@@ -1,8 +1,20 @@
 #include "app/status_texts.h"
 
-#include "platform/qt/dc.h"
+#include <cmath>
 
-WindowStatusTexts::WindowStatusTexts(platform::DrawingSurface& window) : window_(window) {
+#include "platform/qt/dc.h"
+#include "plot/analysis_plots.h"
+#include "plot/client_pixels.h"
+#include "plot/globals.h"
+
+QPoint PanesTextPlace(int x, int y, float clientWidth) {
+  if (!(pDataPlot || pResidualPlot || pSidePlot || pMStarSignalPlot)) return QPoint(x, y);
+  const int frameLeft = ClientPixelX(std::floor(nPlotLeft * xPlotAspect), clientWidth);
+  return x < frameLeft ? QPoint(x + frameLeft - 4, y) : QPoint(x, y);
+}
+
+WindowStatusTexts::WindowStatusTexts(platform::DrawingSurface& window, Placement placement)
+    : window_(window), placement_(std::move(placement)) {
   previous_ =
       platform::SetStatusTextDisplay([this](int x, int y, const std::string& text) { Show(x, y, text); });
 }
@@ -10,6 +22,7 @@ WindowStatusTexts::WindowStatusTexts(platform::DrawingSurface& window) : window_
 WindowStatusTexts::~WindowStatusTexts() { platform::SetStatusTextDisplay(std::move(previous_)); }
 
 void WindowStatusTexts::Show(int x, int y, const std::string& text) {
+  const QPoint place = placement_ ? placement_(x, y) : QPoint(x, y);
   window_.Draw([&](platform::DC& dc) {
     const auto at = std::make_pair(x, y);
     // A glyph may reach a pixel beyond its advance: the old box is cleared with a margin.
@@ -19,8 +32,8 @@ void WindowStatusTexts::Show(int x, int y, const std::string& text) {
     dc.SetBkColor(Qt::white);
     dc.SetBkTransparent(false);
     dc.SetTextColor(Qt::black);
-    dc.TextOut(x, y, text);
+    dc.TextOut(place.x(), place.y(), text);
     const QSizeF size = dc.GetTextExtent(text);
-    boxes_[at] = QRectF(QPointF(x, y), size);
+    boxes_[at] = QRectF(QPointF(place), size);
   });
 }

@@ -61,7 +61,8 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
 
   transfers_ = std::make_unique<DialogTransfers>();
   lammView_ = std::make_unique<WindowLammLiveView>(*this);
-  statusTexts_ = std::make_unique<WindowStatusTexts>(*this);
+  statusTexts_ = std::make_unique<WindowStatusTexts>(
+      *this, [this](int x, int y) { return PanesTextPlace(x, y, fClientWidth); });
   InstallEngineHooks(*this, lammView_.get());
 
   bHelpMode = 0;

@@ -1,5 +1,6 @@
 #include "plot/clipboard_export.h"
 
+#include <QPainter>
 #include <cstdio>
 
 #include "platform/core/cursors.h"
@@ -67,8 +68,33 @@ void CopyScanColumnsToClipboard(const float* const* x, const float* const* y, co
   platform::clipboard().setText(ScanColumnsTableText(x, y, first, last, n, order));
 }
 
+QRectF PlotPictureRect(const CWINPlot* plot) {
+  if (!plot || !plot->hMetaFile || plot->hMetaFile->IsEmpty()) return QRectF();
+  const QRectF drawn = QRectF(plot->hMetaFile->Picture().boundingRect());
+  if (drawn.isEmpty()) return QRectF();
+  const QRectF canvas(QPointF(0, 0), QSizeF(plot->hMetaFile->Extent()));
+  return drawn.adjusted(-kPlotPictureMargin, -kPlotPictureMargin, kPlotPictureMargin, kPlotPictureMargin)
+      .intersected(canvas)
+      .toAlignedRect();
+}
+
 bool CopyPlotToClipboard(const CWINPlot* plot) {
   if (!plot || !plot->hMetaFile || plot->hMetaFile->IsEmpty()) return false;
-  platform::clipboard().setPicture(*plot->hMetaFile, kPlotPictureSize);
+  // The plot alone, not the whole window's canvas on which it sits (a pane's plot covers only a
+  // band of it): its frame, ticks, labels and texts, with a small white margin, in the canvas's
+  // mapping.
+  const QRect own = PlotPictureRect(plot).toRect();
+  if (own.isEmpty()) {
+    platform::clipboard().setPicture(*plot->hMetaFile, kPlotPictureSize);
+    return true;
+  }
+  platform::Metafile cropped;
+  {
+    platform::MetafileRecorder recorder(cropped, own.width(), own.height());
+    QPainter& p = recorder.dc().painter();
+    p.setClipRect(QRect(QPoint(0, 0), own.size()));
+    p.drawPicture(-own.left(), -own.top(), plot->hMetaFile->Picture());
+  }
+  platform::clipboard().setPicture(cropped, kPlotPictureSize);
   return true;
 }

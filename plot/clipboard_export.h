@@ -13,15 +13,18 @@
 // The clipboard is platform::clipboard(); the copies say nothing when it cannot take the data.
 // GUI thread only.
 
+#include <QRectF>
 #include <QSize>
 #include <string>
 
 class CWINPlot;
 
 // The bound of a plot picture's bitmap: 13 x 9 (the 130 mm x 90 mm of a picture extent of
-// 13000 x 9000 hundredths of a millimetre, at one pixel per 0.1 mm); the plot keeps its own
-// 1399 x 1000 aspect inside it.
+// 13000 x 9000 hundredths of a millimetre, at one pixel per 0.1 mm).  The picture is the plot's
+// own rectangle of the canvas (what it draws, with kPlotPictureMargin logical units around it),
+// in the canvas's mapping, scaled to the largest size inside the bound that keeps its aspect.
 inline constexpr QSize kPlotPictureSize{1300, 900};
+inline constexpr double kPlotPictureMargin = 8;
 
 // A table of one common x column and n value columns over rows k = first..last: x[k], then for
 // j = 1..n the value columns[c][k] with c = order[j] (c = j when order is null).  When columnLast
@@ -44,6 +47,11 @@ void CopyColumnsToClipboard(const float* x, const float* const* columns, int fir
 void CopyScanColumnsToClipboard(const float* const* x, const float* const* y, const int* first,
                                 const int* last, int n, const int* order);
 
-// Puts the plot's current metafile on the clipboard as a plot picture (not rendered again).
+// The plot's own rectangle of the canvas (logical units, whole numbers): what its current picture
+// draws, widened by kPlotPictureMargin and kept on the canvas; empty without a picture.
+QRectF PlotPictureRect(const CWINPlot* plot);
+
+// Puts the plot's current metafile, cut to the plot's own rectangle, on the clipboard as a plot
+// picture (not rendered again).
 // False, and the clipboard untouched, without a plot or without a picture.
 bool CopyPlotToClipboard(const CWINPlot* plot);

@@ -9,6 +9,7 @@
 
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
+#include "plot/legible_colors.h"
 
 using platform::DC;
 
@@ -155,7 +156,21 @@ void CWINPlot::DrawAxes(DC& dc, int* widestLabel) {
     Line(dc, nRight, y, nRight + nMajorTickLength, y);
     if (bRightTickLabels && !bHideTickLabels) {
       dc.SetTextAlign(platform::TA_LEFT | platform::TA_BASELINE);
-      dc.TextOut(nRight + nMajorTickLength + nTickLabelGap, y + labelHeight / 3, label);
+      // The canvas ends a little right of the frame: a label wider than the room left is narrowed
+      // (to half its width at most) so that the window's edge does not cut it.
+      const int x0 = nRight + nMajorTickLength + nTickLabelGap;
+      const double room = CanvasWidth() - 2 - x0, width = dc.GetTextExtent(label).width();
+      if (room > 0 && width > room) {
+        QPainter& p = dc.painter();
+        p.save();
+        p.translate(x0, 0);
+        p.scale(std::max(room / width, 0.5), 1);
+        p.translate(-x0, 0);
+        dc.TextOut(x0, y + labelHeight / 3, label);
+        p.restore();
+      } else {
+        dc.TextOut(x0, y + labelHeight / 3, label);
+      }
       dc.SetTextAlign(platform::TA_RIGHT | platform::TA_BASELINE);
     }
   }
@@ -250,7 +265,8 @@ void CWINPlot::DrawCurve(DC& dc, int i) {
     if (bShowLegend && style != 0 && pLegendTexts[i]) {
       const QColor previous = dc.TextColor();
       dc.SetTextAlign(platform::TA_LEFT | platform::TA_TOP);
-      dc.SetTextColor(curveColor);
+      // A legend is text: in the curve's hue, dark enough to be read on the white plot.
+      dc.SetTextColor(platform::ColorFromRef(LegibleOnWhite(pColors[i])));
       dc.TextOut(nLeft + 5, nTop + 20 * i + 5, pLegendTexts[i]);
       dc.SetTextColor(previous);
     }

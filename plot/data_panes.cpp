@@ -149,6 +149,29 @@ platform::Metafile* GetDataPlotMetaFile() { return MetaFileOf(pDataPlot); }
 platform::Metafile* GetResidualPlotMetaFile() { return MetaFileOf(pResidualPlot); }
 platform::Metafile* GetHistogramPlotMetaFile() { return MetaFileOf(pResidualHistPlot); }
 
+namespace {
+
+// The residual pane below the data pane shows the same radii at the same pixels: its x range is
+// the data plot's (its y range still comes from the fitting range), and each scan's residuals are
+// drawn over that scan's fitting range only.  Not while the histogram narrows the residual pane.
+void AlignResidualXWithData(bool limits) {
+  if (!pDataPlot || pDataPlot->nCurves <= 0 || pResidualPlot->nCurves <= 0) return;
+  if (pResidualPlot->nLeft != pDataPlot->nLeft || pResidualPlot->nRight != pDataPlot->nRight) return;
+  if (!(pDataPlot->xMax > pDataPlot->xMin)) return;
+  if (limits && pnScanOrder && pnFitFirstPoint && pnFitLastPoint) {
+    for (int k = 1; k <= nScans && k <= pResidualPlot->nCurves; ++k) {
+      const int s = pnScanOrder[k];
+      if (pnFitFirstPoint[s] >= 1 && pnFitLastPoint[s] >= pnFitFirstPoint[s])
+        pResidualPlot->SetCurveRange(k - 1, pnFitFirstPoint[s] - 1, pnFitLastPoint[s] - 1);
+    }
+  }
+  const bool fixedY = pResidualPlot->bFixedY != 0;
+  pResidualPlot->SetXRange(pDataPlot->xMin, pDataPlot->xMax);
+  pResidualPlot->bFixedY = fixedY ? 1 : 0;
+}
+
+}  // namespace
+
 void UpdateResidualPlot(bool rescale) {
   if (!pResidualPlot || nScans <= 0 || !ppScanResidual || !ppScanSignal || !ppScanFit) return;
   const bool limits = FitLeftLim != 0 && FitRightLim != 0;
@@ -171,6 +194,7 @@ void UpdateResidualPlot(bool rescale) {
   } else if (rescale) {
     pResidualPlot->Rescale();
   }
+  AlignResidualXWithData(limits);
   pResidualPlot->MakeMetaFile();
 }
 

@@ -15,6 +15,7 @@
 #include "plot/analysis_plots.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
+#include "plot/legible_colors.h"
 #include "plot/scan_colors.h"
 #include "plot/side_plots.h"
 #include "scandata/globals.h"
@@ -48,13 +49,29 @@ float Wavelength(int i) { return pScanHeaders[ppEqSeriesScans[i][1]].fWavelength
 float Rpm(int i) { return pScanHeaders[ppEqSeriesScans[i][1]].fRpm; }
 int Krpm(int i) { return static_cast<int>(std::floor(Rpm(i) / 1000.0f)); }
 
+// Each series' colour, dark enough in its hue to be told from the white plot (the ramp's yellow
+// and cyan are not).
 COLORREF SeriesColor(int i, int k, int count) {
   const bool interference = IsInterferenceExtension(ScanExtension(ppEqSeriesScans[i][1]));
-  if (!bEqSingleCell && interference) return ScanColor(Cell(i));
-  return ColorFromFraction(k, count);
+  if (!bEqSingleCell && interference) return LegibleOnWhite(ScanColor(Cell(i)));
+  return LegibleOnWhite(ColorFromFraction(k, count));
 }
 
 bool AtTopSpeed(int i) { return static_cast<double>(Rpm(i)) == xEqTopSpeed; }
+
+// The inset of the last scans' shapes stands in the upper left of the data pane, below the
+// legends (one row of 20 units per series): there the rmsd curves, which fall towards the last
+// scan's time on the left, leave room, whereas they reach the top on the right.  With too many
+// legend rows for it, it keeps the upper right.
+void PlaceInsetBelowLegends(int legendRows) {
+  if (!pEqTestInsetPlot) return;
+  const int top = nDataPlotTop + 5 + 20 * legendRows + 35;
+  const int bottom = std::min(top + 220, nDataPlotBottom - 60);
+  if (bottom - top >= 120)
+    pEqTestInsetPlot->SetPlotRect(top, nPlotLeft + 40, bottom, nPlotLeft + 360);
+  else
+    pEqTestInsetPlot->SetPlotRect(60, 650, 300, 965);
+}
 
 }  // namespace
 
@@ -131,6 +148,7 @@ void ShowEqTestCurves() {
     pEqTestInsetPlot->SetCurveColor(ci, colour);
   }
   bScanColorFromTime = colorsFromTime;
+  PlaceInsetBelowLegends(shown);
   pEqTestDataPlot->ShowLegend();
   pEqTestResidualPlot->ShowLegend();
   if (nZoomLevel > 0)

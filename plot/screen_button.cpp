@@ -1,5 +1,7 @@
 #include "plot/screen_button.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -58,6 +60,14 @@ void Line(DC& dc, int x1, int y1, int x2, int y2) {
 }
 
 QColor Qc(COLORREF c) { return platform::ColorFromRef(c); }
+
+// The height in logical units of a line of the platform's text at the last paint's client height
+// (0 before the first paint).
+int LegibleTextHeight() {
+  if (nClientHeight <= 0) return 0;
+  const QFontMetrics metrics(QGuiApplication::font());
+  return static_cast<int>(std::ceil(std::max(metrics.height(), 12) * 1000.0 / nClientHeight));
+}
 
 }  // namespace
 
@@ -136,7 +146,18 @@ void CScreenButton::Draw(DC& dc) {
   dc.SetTextColor(Qc(crText));
   dc.SetTextAlign(platform::TA_CENTER |
                   (bTextOnBaseline || bTextRaised ? platform::TA_BASELINE : platform::TA_BOTTOM));
-  dc.SelectFont(ButtonFont(bBold != 0));
+  // The shared fonts are 16 units high, which a small window shows smaller than the platform's
+  // text: a face with room for it (made from the platform's text metrics) gets its label at the
+  // platform's text size, in the window's mapping at the last paint's client size.
+  const int legible = LegibleTextHeight();
+  const int height = std::max(16, std::min(legible, std::abs(nBottom - nTop) - 4));
+  if (height == ButtonFont(bBold != 0).height) {
+    dc.SelectFont(ButtonFont(bBold != 0));
+  } else {
+    platform::FontSpec font = ButtonFont(bBold != 0);
+    font.height = height;
+    dc.SelectFont(font);
+  }
   const char* label = bOn ? pszOnText : pszOffText;
   if (!label || !*label) return;
   QPainter& p = dc.painter();

@@ -20,8 +20,11 @@
 #include "scandata/radial_grid.h"
 #include "scandata/scan_set.h"
 #include "scandata/scanfile_format.h"
+#include "scandata/set_replacement.h"
 
 namespace {
+
+std::function<void()> gForgetResults;  // SetPreviousResultsForgetter
 
 ScanLoadHooks gHooks;
 
@@ -317,6 +320,34 @@ void ReloadList(bool andRun) {
 
 }  // namespace
 
+std::function<void()> SetPreviousResultsForgetter(std::function<void()> forget) {
+  std::function<void()> previous = std::move(gForgetResults);
+  gForgetResults = std::move(forget);
+  return previous;
+}
+
+void ForgetPreviousResults() {
+  if (gForgetResults) gForgetResults();
+}
+
+void ForgetMarkersOutsideTheScans() {
+  double lo = 0, hi = 0;
+  bool any = false;
+  for (int i = 1; i <= nScans; ++i) {
+    if (!ppScanRadius || !ppScanRadius[i] || pnScanPoints[i] < 1) continue;
+    const double first = ppScanRadius[i][1], last = ppScanRadius[i][pnScanPoints[i]];
+    lo = any ? std::min({lo, first, last}) : std::min(first, last);
+    hi = any ? std::max({hi, first, last}) : std::max(first, last);
+    any = true;
+  }
+  if (!any) return;
+  const auto outside = [&](double r) { return r < lo - kMarkerTolerance || r > hi + kMarkerTolerance; };
+  if (outside(Meniscus)) Meniscus = 0;
+  if (outside(Bottom)) Bottom = 0;
+  if (outside(FitLeftLim) || Meniscus == 0) FitLeftLim = 0;
+  if (outside(FitRightLim) || Bottom == 0) FitRightLim = 0;
+}
+
 void SetDataFolder(const std::string& folder) {
   const PathParts p = SplitPath(folder + "x");
   CopyToBuffer(szDataDrive, kPathChars, p.drive);
@@ -378,6 +409,7 @@ void LoadAllData(const FileSelection& selection) {
     width = 0;
   }
 
+  const bool replacing = nScans > 0;
   if (nScans > 0) {
     FreeScanSet();
     if (bDLSData) Meniscus = Bottom = 0;
@@ -409,6 +441,12 @@ void LoadAllData(const FileSelection& selection) {
 
   if (gHooks.checkSpeedSteps) gHooks.checkSpeedSteps(DataFolder(), false);
   if (RefuseMixedTypes()) return;
+  // What was found for the set this one replaces is not shown on it: its results, and the markers
+  // that lie outside the new scans (the model and its parameters stay).
+  if (replacing && !Ask(gHooks.realtimeUpdate)) {
+    ForgetPreviousResults();
+    ForgetMarkersOutsideTheScans();
+  }
   CompleteSet(true);
 
   const bool realtime = Ask(gHooks.realtimeUpdate);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -116,7 +117,23 @@ bool FitLimitsInsideBounds(TXLAWindow& w) {
 
 // ---- Help Wizard --------------------------------------------------------------------------------
 
+// The window of the advice being given, until its first box has opened.
+TXLAWindow* gWizardWindow = nullptr;
+
+// The result the advice talks about is painted before its first box opens: the window paints
+// nothing while the boxes are open, so a paint still pending then would leave it blank behind them.
+void PaintTheResultBeforeTheFirstBox() {
+  if (!gWizardWindow) return;
+  TXLAWindow& w = *gWizardWindow;
+  gWizardWindow = nullptr;
+  const std::uint8_t open = w.bPromptOpen;
+  w.bPromptOpen = 0;
+  w.BackingImage();
+  w.bPromptOpen = open;
+}
+
 void WizardBox(const char* text) {
+  PaintTheResultBeforeTheFirstBox();
   PlayErrorSound();
   platform::MessageBox("Help Wizard", text + szWizardHint, platform::Icon::None, platform::Buttons::OK, true);
 }
@@ -234,6 +251,7 @@ bool CheckMaxGradient(TXLAWindow& w) {
 
 void HelpWizard(TXLAWindow& w) {
   if (bApproachToEqTest || bRealtimeUpdate || bDLSData || bMonteCarloRunning || bSerialFitRunning) return;
+  gWizardWindow = &w;
   TXLAWindow::PromptScope prompts(w);
   const float rmsd = CalculateRmsd();
   if (rmsd > 0.02f)
@@ -282,6 +300,7 @@ void HelpWizard(TXLAWindow& w) {
         "not possible to visually discern]), \n"
         "this suggests that there may be a problem with the model.");
   JudgeDistributionEnds();
+  gWizardWindow = nullptr;
 }
 
 void CmRun(TXLAWindow& w) {

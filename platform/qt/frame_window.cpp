@@ -1,6 +1,7 @@
 #include "platform/qt/frame_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,6 +22,80 @@
 
 namespace platform {
 
+namespace {
+
+// ---- keys of the menu bar ----
+// A menu bar with an entry highlighted and no menu open (a command placed directly on the bar, or
+// a title whose menu Esc closed) takes these keys wherever the keyboard is, as desktop menu bars
+// do: Left and Right move along the bar (opening a menu they reach), Down, Enter and Space open the
+// menu or send the command, Esc leaves the bar.  Qt's own keyboard mode of the bar neither holds
+// the keyboard when a menu's Left or Right reaches a command nor sends a command from the bar.
+
+QMenuBar* BarOf(QMainWindow& w) { return qobject_cast<QMenuBar*>(w.menuWidget()); }
+
+QAction* NextBarEntry(QMenuBar& bar, QAction* from, int step) {
+  const QList<QAction*> entries = bar.actions();
+  const int n = static_cast<int>(entries.size());
+  const int at = static_cast<int>(entries.indexOf(from));
+  if (n == 0 || at < 0) return nullptr;
+  for (int k = 1; k <= n; ++k) {
+    QAction* a = entries[((at + step * k) % n + n) % n];
+    if (a->isVisible() && a->isEnabled() && !a->isSeparator()) return a;
+  }
+  return nullptr;
+}
+
+// No entry highlighted any more, the keyboard back with the client area.
+void LeaveMenuBar(QMainWindow& w) {
+  QMenuBar* bar = BarOf(w);
+  if (!bar || !bar->activeAction()) return;
+  bar->setActiveAction(nullptr);
+  if (bar->hasFocus() && w.centralWidget()) w.centralWidget()->setFocus();
+}
+
+bool IsMenuBarKey(int key) {
+  return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Escape || key == Qt::Key_Down ||
+         key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+
+// Whether the bar has an entry highlighted and no menu is open.
+bool MenuBarHighlighted(QMainWindow& w) {
+  QMenuBar* bar = BarOf(w);
+  return bar && bar->activeAction() && !QApplication::activePopupWidget();
+}
+
+bool NavigateMenuBar(QMainWindow& w, const QKeyEvent* key) {
+  if (!MenuBarHighlighted(w)) return false;
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  QMenuBar& bar = *BarOf(w);
+  QAction* current = bar.activeAction();
+  switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (QAction* next = NextBarEntry(bar, current, key->key() == Qt::Key_Right ? 1 : -1))
+        bar.setActiveAction(next);  // a menu opens; a command is highlighted
+      return true;
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (current->menu()) {
+        bar.setActiveAction(current);
+      } else {
+        LeaveMenuBar(w);
+        if (current->isEnabled()) current->trigger();
+      }
+      return true;
+    case Qt::Key_Escape:
+      LeaveMenuBar(w);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 // The client area: forwards its events to the frame window.
 class ClientWidget : public QWidget {
  public:
@@ -34,6 +109,11 @@ class ClientWidget : public QWidget {
  protected:
   bool event(QEvent* e) override {
     // Before Qt's shortcuts (menu mnemonics among them) see a key, the window may take it.
+    if (e->type() == QEvent::ShortcutOverride && MenuBarHighlighted(*owner_) &&
+        IsMenuBarKey(static_cast<QKeyEvent*>(e)->key())) {
+      e->accept();
+      return true;
+    }
     if (e->type() == QEvent::ShortcutOverride && owner_->takeMenuKey(static_cast<QKeyEvent*>(e), false)) {
       e->accept();
       return true;
@@ -52,6 +132,7 @@ class ClientWidget : public QWidget {
     return k;
   }
   void keyPressEvent(QKeyEvent* e) override {
+    if (NavigateMenuBar(*owner_, e)) return;
     if (owner_->takeMenuKey(e, true)) return;
     int vk = VirtualKeyFromQt(e->key());
     const QString text = e->text();
@@ -81,6 +162,7 @@ class ClientWidget : public QWidget {
   }
   void mousePressEvent(QMouseEvent* e) override {
     using E = FrameWindow::MouseEvent;
+    LeaveMenuBar(*owner_);
     if (e->button() == Qt::LeftButton) owner_->DeliverMouse(E::LeftDown, modKeys(e), e->position().toPoint());
     if (e->button() == Qt::RightButton) owner_->DeliverMouse(E::RightDown, modKeys(e), e->position().toPoint());
   }
@@ -291,6 +373,7 @@ void FrameWindow::SetMenuTable(const MenuTable& table) {
 }
 
 void FrameWindow::buildMenu(const MenuTable& table) {
+  menuBar()->installEventFilter(this);
   std::vector<QMenu*> stack;  // stack[d] is the popup that holds items of depth d + 1
   for (const MenuItemDef& item : table) {
     const int depth = std::max(0, item.depth);
@@ -838,11 +921,18 @@ bool FrameWindow::event(QEvent* e) {
 }
 
 void FrameWindow::keyPressEvent(QKeyEvent* e) {
+  if (NavigateMenuBar(*this, e)) return;
   if (takeMenuKey(e, true)) return;
   QMainWindow::keyPressEvent(e);
 }
 
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == menuWidget()) {
+    // The bar's own keyboard mode passes over its commands but cannot send one.
+    if (event->type() == QEvent::KeyPress && NavigateMenuBar(*this, static_cast<QKeyEvent*>(event)))
+      return true;
+    return QMainWindow::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::KeyPress && qobject_cast<QMenu*>(watched)) {
     auto* ke = static_cast<QKeyEvent*>(event);
     if (ke->key() == Qt::Key_F1 && highlighted_ != 0) {

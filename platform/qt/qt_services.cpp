@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaDevices>
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSoundEffect>
 #include <QStandardPaths>
 #include <QTimer>
@@ -32,6 +34,7 @@
 
 #include "platform/core/computation_state.h"
 #include "platform/core/interrupt.h"
+#include "platform/qt/screen_fit.h"
 #include "platform/qt/text_window.h"
 
 namespace platform {
@@ -87,6 +90,7 @@ std::optional<std::string> QtDialogHost::prompt(const PromptRequest& r) {
   layout->addWidget(label);
   layout->addWidget(edit);
   layout->addWidget(buttons);
+  FitDialogSizeToScreen(dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return edit->text().toStdString();
 }
@@ -115,7 +119,12 @@ FileDialogResult QtDialogHost::fileDialog(const FileDialogRequest& r) {
     const int index = std::clamp(r.filterIndex, 1, static_cast<int>(filters.size()));
     dialog.selectNameFilter(filters.at(index - 1));
   }
-  if (!r.initialFolder.empty()) dialog.setDirectory(QString::fromStdString(r.initialFolder));
+  // Never the working folder (the program's): the folder asked for, or the home folder.
+  dialog.setDirectory(QString::fromStdString(FileDialogFolder(r.initialFolder)));
+  {
+    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    dialog.resize(FileDialogSize(screen ? screen->availableGeometry() : QRect()));
+  }
   if (!r.initialName.empty()) dialog.selectFile(QString::fromStdString(r.initialName));
   if (r.save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -286,6 +295,7 @@ int QtDialogHost::paramDialog(ParamDialog& d) {
     });
     row->addWidget(b);
   }
+  FitDialogSizeToScreen(dialog);
   dialog.exec();
   return closedWith;
 }

@@ -17,6 +17,7 @@
 #include "fit/globals.h"
 #include "platform/core/sound_cues.h"
 #include "plot/analysis_plots.h"
+#include "plot/clipboard_export.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/distribution_plot.h"
@@ -322,12 +323,20 @@ std::vector<Look> Looks(const CWINPlot* plot) {
   return looks;
 }
 
-// The data plot's area of the 1259 x 900 picture (the plot's frame in canvas units, scaled).
+// The size of a plot's picture: its own rectangle of the canvas, as large as the bound allows.
+QSize ExpectedPictureSize(const CWINPlot* plot) {
+  return PlotPictureRect(plot).size().toSize().scaled(kPlotPictureSize, Qt::KeepAspectRatio);
+}
+
+// The data plot's frame in its picture (the frame in canvas units, moved to the plot's own
+// rectangle and scaled alike in x and y), a few pixels inside.
 QRect DataFrameInPicture() {
-  const double s = 900.0 / 1000.0;
-  return QRect(
-      QPoint(static_cast<int>(pDataPlot->nLeft * s) + 3, static_cast<int>(pDataPlot->nTop * s) + 3),
-      QPoint(static_cast<int>(pDataPlot->nRight * s) - 3, static_cast<int>(pDataPlot->nBottom * s) - 3));
+  const QRectF own = PlotPictureRect(pDataPlot);
+  const double s = ExpectedPictureSize(pDataPlot).height() / own.height();
+  return QRect(QPoint(static_cast<int>((pDataPlot->nLeft - own.left()) * s) + 3,
+                      static_cast<int>((pDataPlot->nTop - own.top()) * s) + 3),
+               QPoint(static_cast<int>((pDataPlot->nRight - own.left()) * s) - 3,
+                      static_cast<int>((pDataPlot->nBottom - own.top()) * s) - 3));
 }
 
 TEST_F(CopyCommands, DataPlotInBlackLinesLeavesThePaneInItsColoursAndSymbols) {
@@ -347,7 +356,7 @@ TEST_F(CopyCommands, DataPlotInBlackLinesLeavesThePaneInItsColoursAndSymbols) {
   EXPECT_EQ(program.dialogs.asked()[1].message.buttons, platform::Buttons::YesNo);
 
   const QImage picture = program.clipboard.image;
-  ASSERT_EQ(picture.size(), QSize(1259, 900));
+  ASSERT_EQ(picture.size(), ExpectedPictureSize(pDataPlot));
   testkit::SaveImage(picture, "copy-data-plot-black-lines.png");
   const QRect frame = DataFrameInPicture();
   for (int k = 1; k <= nScans; ++k) EXPECT_EQ(CountColor(picture, Color(ScanColor(k)), frame), 0) << k;
@@ -670,31 +679,55 @@ TEST_F(CopyDistribution, NeedsScansAndADistributionModelAndSetsUnsetFitLimits) {
 }
 
 // The plot picture is the pane's current picture, not rendered again, with the ok sound.
-TEST_F(CopyDistribution, PlotIsCopiedAsThePaneShowsIt) {
-  MakeDistribution(&bMCDinS);
-  std::vector<platform::Primitive> recorded;
-  pDistributionPlot->pDrawLog = &recorded;
-  w->SendCommand(CM_COPY_DISTRIBUTION_PLOT);
-  pDistributionPlot->pDrawLog = nullptr;
-  EXPECT_TRUE(recorded.empty()) << "not rendered again";
-  ASSERT_EQ(program.clipboard.changes, 1);
-  EXPECT_FALSE(program.clipboard.svg.isEmpty());
-  EXPECT_EQ(OkSounds(), 1);
-  const QImage picture = program.clipboard.image;
-  testkit::SaveImage(picture, "copy-distribution-plot.png");
-  // 13:9 with the plot's own 1399:1000 aspect inside: 1259 x 900.
-  EXPECT_EQ(picture.size(), QSize(1259, 900));
-  EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
-            testkit::RenderMetafile(*pDistributionPlot->hMetaFile, picture.size())
-                .convertToFormat(QImage::Format_RGB32));
-  // The curve is in it: black pixels at the peak at 3 S inside the pane's frame.
-  const double scale = 900.0 / 1000.0;
-  const int x = static_cast<int>(pDistributionPlot->MapX(3) * scale);
-  const int y = static_cast<int>(pDistributionPlot->MapY(2) * scale);
-  int dark = 0;
-  for (int py = y - 3; py <= y + 3; ++py)
-    for (int px = x - 3; px <= x + 3; ++px) dark += qGray(picture.pixel(px, py)) < 100;
-  EXPECT_GT(dark, 0);
+// The smallest rectangle that holds every pixel that is not white.
+QRect InkRect(const QImage& image) {
+  QRect ink;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) ink = ink.united(QRect(x, y, 1, 1));
+  return ink;
+}
+
+// The distribution pane is a band at the bottom of the window; its copy is that plot at its own
+// extent (frame, ticks and titles fill the picture), in the pane's mapping, whatever the window's
+// size, and the pane is not rendered again for it.
+TEST_F(CopyDistribution, PlotIsCopiedAtItsOwnExtent) {
+  for (const QSize client : {QSize(1000, 720), QSize(1600, 1000)}) {
+    SCOPED_TRACE(client.width());
+    w->SetClientSize(client.width(), client.height());
+    program.clipboard.changes = 0;
+    program.sounds.played.clear();
+    MakeDistribution(&bMCDinS);
+    std::vector<platform::Primitive> recorded;
+    pDistributionPlot->pDrawLog = &recorded;
+    w->SendCommand(CM_COPY_DISTRIBUTION_PLOT);
+    pDistributionPlot->pDrawLog = nullptr;
+    EXPECT_TRUE(recorded.empty()) << "not rendered again";
+    ASSERT_EQ(program.clipboard.changes, 1);
+    EXPECT_FALSE(program.clipboard.svg.isEmpty());
+    EXPECT_EQ(OkSounds(), 1);
+    const QImage picture = program.clipboard.image.convertToFormat(QImage::Format_RGB32);
+    testkit::SaveImage(picture, "copy-distribution-plot-" + std::to_string(client.width()) + ".png");
+    EXPECT_LE(picture.width(), 1300);
+    EXPECT_LE(picture.height(), 900);
+    EXPECT_TRUE(picture.width() == 1300 || picture.height() == 900) << "as large as the bound allows";
+    const QRect ink = InkRect(picture);
+    EXPECT_GE(static_cast<double>(ink.width()) * ink.height(), 0.8 * picture.width() * picture.height())
+        << "drawn " << ink.width() << " x " << ink.height() << " of " << picture.width() << " x "
+        << picture.height();
+    // The frame spans the picture in the plot's own mapping, scaled alike in x and y: the peak at
+    // 3 S, 2 sits where the frame's corners put it.
+    const QRectF own = PlotPictureRect(pDistributionPlot);
+    const double scale = picture.width() / own.width();
+    EXPECT_NEAR(picture.height() / own.height(), scale, 0.01);
+    const int x = static_cast<int>((pDistributionPlot->MapX(3) - own.left()) * scale);
+    const int y = static_cast<int>((pDistributionPlot->MapY(2) - own.top()) * scale);
+    int dark = 0;
+    for (int py = y - 3; py <= y + 3; ++py)
+      for (int px = x - 3; px <= x + 3; ++px) dark += qGray(picture.pixel(px, py)) < 100;
+    EXPECT_GT(dark, 0);
+    Clear();
+  }
 }
 
 }  // namespace

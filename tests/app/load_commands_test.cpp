@@ -5,17 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "distrib/distribution_arrays.h"
+#include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "numerics/globals.h"
 #include "numerics/nrutil.h"
 #include "platform/core/file_times.h"
 #include "platform/core/preference_files.h"
+#include "plot/analysis_plots.h"
+#include "plot/cwinplot.h"
+#include "plot/distribution_plot.h"
+#include "plot/globals.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/list_files.h"
@@ -503,6 +510,85 @@ TEST_F(LoadCommands, RealEquilibriumRunLoadsInTimeOrder) {
   EXPECT_NEAR(MAXMENISCUS, 5.707, 0.0005);
   EXPECT_NEAR(MINBOTTOM, 7.251, 0.0005);
   EXPECT_FALSE(Told("ERROR", "temperature fluctuations exceed 1.0 degrees"));
+}
+
+// A velocity set with its c(s) distribution, then an equilibrium set of other radii loaded over
+// it, at the default window size and a large one: the new set's window shows nothing of the old
+// distribution, and the old meniscus, bottom and fit limits, which lie outside the new scans, give
+// way to the new set's own; the model stays.
+TEST_F(LoadCommands, NewDataReplaceTheOldSetsDistributionAndMarkers) {
+  for (const QSize client : {QSize(1000, 720), QSize(1600, 1000)}) {
+    SCOPED_TRACE(client.width());
+    w->SetClientSize(client.width(), client.height());
+    const testkit::TempFolder velocity, equilibrium;
+    for (int k = 1; k <= 3; ++k) {
+      char name[16];
+      std::snprintf(name, sizeof name, "v%d.RA1", k);
+      testkit::WriteTestScan(velocity.file(name), Scan('R', 1000 * k, 5.9, 7.3));
+    }
+    program.dialogs.answerFiles(velocity.str(), {"v1.RA1", "v2.RA1", "v3.RA1"});
+    program.dialogs.answerPrompt(std::string("1"));
+    w->SendCommand(CM_LOAD_NEW_FILES);
+    ASSERT_EQ(nScans, 3);
+    Meniscus = 5.95f, Bottom = 7.25f, FitLeftLim = 6.0f, FitRightLim = 7.1f;
+    bContinuousModel = 1, bMCDinS = 1;
+    ASSERT_TRUE(AllocDistributionArrays(5));
+    for (int i = 1; i <= 5; ++i) {
+      pMCDGrid[i] = static_cast<float>(i);
+      pMCDValues[i] = i == 3 ? 2.0f : 0.25f;
+    }
+    MakeDistributionPlot();
+    RedrawDistributionPlot();
+    w->Invalidate();
+    const QImage before = w->RenderClient().convertToFormat(QImage::Format_RGB32);
+    testkit::SaveImage(before, "new-data-before-" + std::to_string(client.width()) + ".png");
+    // The old distribution's frame in client pixels.
+    const double sx = client.width() / 1400.0, sy = client.height() / 1000.0;
+    const QRect frame(QPoint(static_cast<int>(pDistributionPlot->nLeft * sx) + 2,
+                             static_cast<int>(pDistributionPlot->nTop * sy) + 2),
+                      QPoint(static_cast<int>(pDistributionPlot->nRight * sx) - 2,
+                             static_cast<int>(pDistributionPlot->nBottom * sy) - 2));
+    std::vector<QPoint> ink;
+    for (int y = frame.top(); y <= frame.bottom(); ++y)
+      for (int x = frame.left(); x <= frame.right(); ++x)
+        if (before.pixel(x, y) != qRgb(255, 255, 255)) ink.emplace_back(x, y);
+    ASSERT_GT(ink.size(), 50u) << "the distribution is on screen";
+
+    std::vector<std::string> names;
+    for (int k = 1; k <= 3; ++k) {
+      char name[16];
+      std::snprintf(name, sizeof name, "e%d.RA2", k);
+      testkit::WriteTestScan(equilibrium.file(name), Scan('R', 100000 * k, 6.8, 7.15, 0.005));
+      names.push_back(name);
+    }
+    program.dialogs.answerFiles(equilibrium.str(), names);
+    program.dialogs.answerPrompt(std::string("1"));
+    w->SendCommand(CM_LOAD_NEW_FILES);
+    ASSERT_EQ(nScans, 3);
+    EXPECT_EQ(pDistributionPlot, nullptr);
+    EXPECT_EQ(pMCDValues, nullptr);
+    EXPECT_EQ(bFitAvailable, 0);
+    EXPECT_EQ(bContinuousModel, 1) << "the model stays";
+    EXPECT_NEAR(Meniscus, 6.8, 1e-4);
+    EXPECT_NEAR(Bottom, 7.15, 1e-4);
+    EXPECT_GE(FitLeftLim, 6.8f);
+    EXPECT_LE(FitRightLim, 7.15f);
+    std::vector<platform::Primitive> log;
+    w->SetDrawLog(&log);
+    w->Invalidate();
+    const QImage after = w->RenderClient().convertToFormat(QImage::Format_RGB32);
+    w->SetDrawLog(nullptr);
+    testkit::SaveImage(after, "new-data-after-" + std::to_string(client.width()) + ".png");
+    for (const platform::Primitive& p : log) EXPECT_NE(p.text, "distribution plot");
+    // Where the old curve and frame were, the new set's panes may draw their own lines, but the
+    // old picture is gone: hardly any of its pixels is left as it was.
+    std::size_t same = 0;
+    for (const QPoint& p : ink) same += after.pixel(p) == before.pixel(p);
+    EXPECT_LT(same, ink.size() / 10) << same << " of " << ink.size();
+    FreeContiModelArrays();
+    bContinuousModel = bMCDinS = 0;
+    ResetLoadState();
+  }
 }
 
 }  // namespace

@@ -534,4 +534,60 @@ TEST(DataMenu, IntensityItemFollowsTheDataWhenItHasAHandler) {
   bIntensityData = intensity;
 }
 
+// The menu bar of each program walked with the arrow keys from F10, as a keyboard user does it:
+// Right passes over the commands placed directly on the bar (Parameters, Run, Fit; MSTAR) and
+// reaches every entry of the bar in order, each menu opening as it is reached, back to the first;
+// Left walks the same way back; Esc then leaves the bar, and no command was sent on the way.
+TEST(Keys, ArrowKeysReachEveryEntryOfTheMenuBar) {
+  for (BuildMode mode : {BuildMode::Analysis, BuildMode::MStar, BuildMode::Fenk}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    testkit::TestProgram program(mode);
+    TXLAWindow& w = program.Start();
+    w.show();
+    QWidget* client = w.centralWidget();
+    client->setFocus();
+    testkit::ProcessEvents();
+    std::vector<int> sent;
+    for (QAction* item : EveryMenuItem(w.menuBar()->actions())) {
+      const int id = item->data().toInt();
+      w.BindCommand(id, [&sent, id] { sent.push_back(id); });
+    }
+    std::vector<QAction*> entries;
+    for (QAction* e : w.menuBar()->actions())
+      if (e->isVisible() && e->isEnabled() && !e->isSeparator()) entries.push_back(e);
+    ASSERT_GT(entries.size(), 2u);
+    auto key = [&](Qt::Key k) {
+      QWidget* target = QApplication::activePopupWidget();
+      if (!target) target = QApplication::focusWidget();
+      if (!target) target = client;
+      QTest::keyClick(target, k);
+      testkit::ProcessEvents();
+    };
+    for (Qt::Key direction : {Qt::Key_Right, Qt::Key_Left}) {
+      client->setFocus();
+      QTest::keyClick(client, Qt::Key_F10);
+      testkit::ProcessEvents();
+      std::vector<QAction*> reached;
+      for (std::size_t step = 0; step <= entries.size(); ++step) {
+        QAction* active = w.menuBar()->activeAction();
+        ASSERT_NE(active, nullptr) << step;
+        reached.push_back(active);
+        if (active->menu()) {
+          EXPECT_EQ(OpenPopup(), active->menu()) << active->text().toStdString();
+        }
+        key(direction);
+      }
+      std::vector<QAction*> expected;
+      const std::size_t n = entries.size();
+      for (std::size_t step = 0; step <= n; ++step)
+        expected.push_back(direction == Qt::Key_Right ? entries[step % n] : entries[(n - step % n) % n]);
+      EXPECT_EQ(reached, expected);
+      ClosePopups(w);
+      key(Qt::Key_Escape);
+      EXPECT_EQ(w.menuBar()->activeAction(), nullptr);
+    }
+    EXPECT_TRUE(sent.empty());
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QImage>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "fit/globals.h"
 #include "fit/rmsd.h"
 #include "lammsystems/globals.h"
+#include "platform/core/dialog_host.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/sound_cues.h"
@@ -254,10 +256,14 @@ TEST_F(RunAndFit, AKeyAtTheEnginesPollStopsItAndRunStillEndsThroughItsSteps) {
     EXPECT_EQ(bStopRequest.load(), 1) << command;
     EXPECT_FALSE(w->bRunActive || w->bFitActive || bComputing) << command;
     EXPECT_EQ(platform::CurrentCursor(), platform::Cursor::Arrow) << command;
-    EXPECT_TRUE(bShowFitInfoOnPaint) << command;
     EXPECT_EQ(program.dialogs.countContaining("Residuals close to meniscus"), 1) << command;
     if (command == CM_RUN) {
-      EXPECT_TRUE(w->IsInvalid()) << "the stopped Run asked for its repaint";
+      // The stopped Run asked for its repaint, which was done before the wizard's box opened (so
+      // that the result the box talks about is on screen behind it) and wrote the fit information.
+      EXPECT_FALSE(w->IsInvalid()) << "the stopped Run's repaint came before the box";
+      EXPECT_FALSE(bShowFitInfoOnPaint);
+    } else {
+      EXPECT_TRUE(bShowFitInfoOnPaint) << command;
     }
     bStopRequest = 0;
   }
@@ -712,6 +718,61 @@ TEST_F(Wizard, SilentWhereItsAdviceDoesNotApply) {
   bInfoWizardMessages = 1;
   w->SendCommand(CM_RUN);
   EXPECT_EQ(WizardTexts().size(), 1u) << "the wizard speaks after Run";
+}
+
+// What the window shows while a box of the Help Wizard is open after Run, as the system's paint
+// of the window behind the box finds it: the panes with the result the box talks about, drawn
+// before the box opened, not a client area left blank.
+TEST_F(Wizard, TheResultStaysOnScreenBehindTheFirstBox) {
+  // Passes every question to the scripted host and first looks at the window, as a paint of the
+  // window during the box would (it paints what is pending, then shows the client image).
+  class LookingHost final : public platform::DialogHost {
+   public:
+    LookingHost(TXLAWindow& w, platform::DialogHost& inner) : w_(w), inner_(inner) {
+      previous_ = platform::setDialogHost(this);
+    }
+    ~LookingHost() override { platform::setDialogHost(previous_); }
+    int messageBox(const platform::MessageRequest& r) override {
+      if (seen.isNull()) seen = w_.RenderClient().convertToFormat(QImage::Format_RGB32);
+      return inner_.messageBox(r);
+    }
+    std::optional<std::string> prompt(const platform::PromptRequest& r) override { return inner_.prompt(r); }
+    platform::FileDialogResult fileDialog(const platform::FileDialogRequest& r) override {
+      return inner_.fileDialog(r);
+    }
+    platform::PrintDialogResult printDialog(const platform::PrintDialogRequest& r) override {
+      return inner_.printDialog(r);
+    }
+    int paramDialog(platform::ParamDialog& d) override { return inner_.paramDialog(d); }
+    void beep() override { inner_.beep(); }
+    QImage seen;
+
+   private:
+    TXLAWindow& w_;
+    platform::DialogHost& inner_;
+    platform::DialogHost* previous_;
+  };
+  for (const QSize size : {QSize(1000, 720), QSize(1600, 1000)}) {
+    SCOPED_TRACE(size.width());
+    w->SetClientSize(size.width(), size.height());
+    SetResidual(0.05f);
+    bInfoWizardMessages = 1;
+    program.dialogs.clear();
+    w->RenderClient();
+    LookingHost host(*w, program.dialogs);
+    w->SendCommand(CM_RUN);
+    ASSERT_FALSE(WizardTexts().empty());
+    ASSERT_FALSE(host.seen.isNull());
+    testkit::SaveImage(host.seen, "behind-help-wizard-" + std::to_string(size.width()) + ".png");
+    // The data pane's frame and scans are there: dark pixels in the data pane's band.
+    const int top = size.height() * 60 / 1000, bottom = size.height() * 460 / 1000;
+    int dark = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < size.width(); ++x) dark += qGray(host.seen.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 500) << "the panes are on screen";
+    // After the boxes the window is painted again as usual.
+    w->RenderClient();
+  }
 }
 
 }  // namespace

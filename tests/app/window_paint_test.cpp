@@ -440,10 +440,19 @@ TEST(WindowPaintFenk, OnlyTheFenkPlotsAndItsThreeTexts) {
   w.RenderClient();
   const char* texts[] = {"teq constant speed: 30 h", "teq Fenk: 12 h", "initial condition: uniform"};
   const int rows[] = {10, 35, 60};
+  // In their order, right-aligned in the top right corner inside the plot's frame: clear of every
+  // tick label and axis title of the plot (drawn into the same log, in the same logical units).
+  ASSERT_NE(pApproachEqPlot, nullptr);
+  std::vector<QRectF> plotTexts;
+  for (const auto& p : log)
+    if (p.kind == Kind::Text && p.origin == platform::Primitive::Origin::Other) plotTexts.push_back(p.bounds);
+  ASSERT_FALSE(plotTexts.empty());
   for (int k = 0; k < 3; ++k) {
     const platform::Primitive* t = plottest::FindText(log, texts[k]);
     ASSERT_NE(t, nullptr) << texts[k];
-    EXPECT_EQ(t->points[0], QPointF(10, rows[k]));
+    EXPECT_EQ(t->points[0], QPointF(pApproachEqPlot->nRight - 10, pApproachEqPlot->nTop + rows[k]));
+    EXPECT_LE(t->bounds.right(), pApproachEqPlot->nRight);
+    for (const QRectF& other : plotTexts) EXPECT_FALSE(t->bounds.intersects(other)) << texts[k];
   }
   // The Fenk plots' own drawing is recorded into their pictures (origin Other); the window draws no
   // line itself, and no picture but the Fenk plots.

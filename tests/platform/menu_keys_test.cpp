@@ -238,3 +238,111 @@ TEST(MenuKeys, MenuKeysDuringAnotherCommandActAfterIt) {
   EXPECT_EQ(w.HeldBackCount(), 0);
   ClosePopups();
 }
+
+namespace {
+
+// The widget that gets the next key: the open popup, else the one with the keyboard.
+QWidget* KeyTarget(KeyWindow& w) {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+  if (QWidget* focus = QApplication::focusWidget()) return focus;
+  return w.centralWidget();
+}
+
+void Key(KeyWindow& w, Qt::Key key) {
+  QTest::keyClick(KeyTarget(w), key);
+  testkit::ProcessEvents();
+}
+
+const platform::MenuTable kBarWithCommands = {
+    {0, 0, "&Data", kMenuPopup},
+    {1, 200, "&Load New Files\t^L", 0},
+    {0, 0, "M&odel", kMenuPopup},
+    {1, 198, "Non-Interacting Discrete Species", 0},
+    {0, 212, "&Parameters", 0},
+    {0, 213, "&Run", 0},
+    {0, 214, "&Fit", 0},
+    {0, 0, "&Generate", kMenuPopup},
+    {1, 215, "Single", 0},
+    {0, 0, "&Help", kMenuPopup},
+    {1, 216, "Keyboard Shortcuts\tF1", 0},
+};
+
+}  // namespace
+
+// Left and Right pass along the whole bar, over the commands placed directly on it as over the
+// menus, opening each menu they reach and wrapping at the ends; Enter or Down sends a command of
+// the bar; Esc leaves the bar, also from a command, and so does a click in the client area.  No
+// key of the walk reaches the window's own key handler.
+TEST(MenuKeys, LeftAndRightWalkTheWholeBarAcrossItsCommands) {
+  KeyWindow w;
+  w.SetMenuTable(kBarWithCommands);
+  std::vector<int> sent;
+  for (int id : {212, 213, 214, 215, 216, 200, 198}) w.BindCommand(id, [&sent, id] { sent.push_back(id); });
+  testkit::ProcessEvents();
+  const QList<QAction*> bar = w.menuBar()->actions();
+
+  for (Qt::Key direction : {Qt::Key_Right, Qt::Key_Left}) {
+    SCOPED_TRACE(direction == Qt::Key_Right ? "right" : "left");
+    w.centralWidget()->setFocus();
+    Key(w, Qt::Key_F10);
+    std::vector<std::string> reached;
+    for (int step = 0; step <= bar.size(); ++step) {
+      QAction* active = w.menuBar()->activeAction();
+      ASSERT_NE(active, nullptr) << step;
+      reached.push_back(active->text().toStdString());
+      // A menu that is reached is open; a command is only highlighted.
+      if (active->menu()) {
+        EXPECT_EQ(OpenPopup(), active->menu()) << reached.back();
+      } else {
+        EXPECT_EQ(OpenPopup(), nullptr) << reached.back();
+      }
+      Key(w, direction);
+    }
+    const std::vector<std::string> right = {"&Data", "M&odel",    "&Parameters", "&Run",
+                                            "&Fit",  "&Generate", "&Help",       "&Data"};
+    std::vector<std::string> expected = right;
+    if (direction == Qt::Key_Left)
+      expected = {"&Data", "&Help", "&Generate", "&Fit", "&Run", "&Parameters", "M&odel", "&Data"};
+    EXPECT_EQ(reached, expected);
+    ClosePopups();
+    Key(w, Qt::Key_Escape);
+    EXPECT_EQ(w.menuBar()->activeAction(), nullptr);
+  }
+  EXPECT_TRUE(sent.empty());
+
+  // From a menu to the command beside it, and Esc there leaves the bar without sending it.
+  w.centralWidget()->setFocus();
+  QTest::keyClick(w.centralWidget(), Qt::Key_O, Qt::AltModifier);
+  testkit::ProcessEvents();
+  Key(w, Qt::Key_Right);
+  ASSERT_NE(w.menuBar()->activeAction(), nullptr);
+  EXPECT_EQ(w.menuBar()->activeAction()->text(), "&Parameters");
+  Key(w, Qt::Key_Escape);
+  EXPECT_EQ(w.menuBar()->activeAction(), nullptr);
+  EXPECT_EQ(OpenPopup(), nullptr);
+  w.keys.clear();
+  Key(w, Qt::Key_Right);  // the window's again
+  EXPECT_EQ(w.keys, (std::vector<unsigned>{static_cast<unsigned>(platform::VK_RIGHT)}));
+  EXPECT_TRUE(sent.empty());
+
+  // Enter and Down send the highlighted command once; the bar is left.
+  for (Qt::Key send : {Qt::Key_Return, Qt::Key_Down}) {
+    QTest::keyClick(w.centralWidget(), Qt::Key_O, Qt::AltModifier);
+    testkit::ProcessEvents();
+    Key(w, Qt::Key_Right);
+    Key(w, Qt::Key_Right);  // Run
+    Key(w, send);
+    EXPECT_EQ(w.menuBar()->activeAction(), nullptr);
+  }
+  EXPECT_EQ(sent, (std::vector<int>{213, 213}));
+
+  // A click in the client area leaves a highlighted command.
+  QTest::keyClick(w.centralWidget(), Qt::Key_O, Qt::AltModifier);
+  testkit::ProcessEvents();
+  Key(w, Qt::Key_Right);
+  ASSERT_NE(w.menuBar()->activeAction(), nullptr);
+  testkit::Click(w, QPoint(200, 200));
+  testkit::ProcessEvents();
+  EXPECT_EQ(w.menuBar()->activeAction(), nullptr);
+  EXPECT_EQ(sent.size(), 2u);
+}

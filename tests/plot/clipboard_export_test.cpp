@@ -137,13 +137,26 @@ TEST(ClipboardPictures, PlotPictureIsItsMetafileAsSvgWithABitmapOfItsOwnAspect) 
   ASSERT_TRUE(plot.MakeMetaFile());
   ASSERT_TRUE(CopyPlotToClipboard(&plot));
   EXPECT_EQ(clipboard.changes, 1);
-  EXPECT_NE(clipboard.svg.indexOf("viewBox=\"0 0 1399 1000\""), -1);
-  // 13 x 9 with the plot's 1399 x 1000 inside: as high as the bound, 900 x 1.399 wide.
-  EXPECT_EQ(clipboard.image.size(), QSize(1259, 900));
+  // The picture is the plot's own rectangle (frame, tick labels, a margin), at the plot's aspect
+  // and as large as the 13 x 9 bound allows.
+  const QRectF own = PlotPictureRect(&plot);
+  ASSERT_FALSE(own.isEmpty());
+  EXPECT_LE(own.left(), plot.nLeft - 20) << "the tick labels are in it";
+  EXPECT_GE(own.right(), plot.nRight);
+  EXPECT_LE(own.top(), plot.nTop);
+  EXPECT_GE(own.bottom(), plot.nBottom + 10);
+  const QRect box = own.toAlignedRect();
+  EXPECT_NE(
+      clipboard.svg.indexOf(QString("viewBox=\"0 0 %1 %2\"").arg(box.width()).arg(box.height()).toUtf8()),
+      -1);
+  const QSize size = clipboard.image.size();
+  EXPECT_TRUE(size.width() == 1300 || size.height() == 900) << size.width() << " x " << size.height();
+  const double scale = size.height() / static_cast<double>(box.height());
+  EXPECT_NEAR(size.width(), box.width() * scale, 1.5);
   testkit::SaveImage(clipboard.image, "clipboard-plot-picture.png");
   // The curve's colour is in the picture, where the plot draws it: its middle point, the highest.
-  const double scale = 900.0 / 1000.0;
-  const int px = static_cast<int>(plot.MapX(2.0f) * scale), py = static_cast<int>(plot.MapY(3.0f) * scale);
+  const int px = static_cast<int>((plot.MapX(2.0f) - box.left()) * scale),
+            py = static_cast<int>((plot.MapY(3.0f) - box.top()) * scale);
   bool found = false;
   for (int dx = -3; dx <= 3 && !found; ++dx)
     for (int dy = -3; dy <= 3 && !found; ++dy)

@@ -186,9 +186,19 @@ TEST_F(DataPanes, ResidualsAreZeroOutsideTheFitRangeAndSignalMinusFitInside) {
       EXPECT_FLOAT_EQ(ppScanResidual[s][j], expected) << "scan " << s << " point " << j;
     }
   }
-  // The residual plot shows the fit range: x from limit to limit, y over the residuals.
-  EXPECT_FLOAT_EQ(pResidualPlot->xMin, 6.05f);
-  EXPECT_FLOAT_EQ(pResidualPlot->xMax, 7.15f);
+  // The residual plot maps x as the data plot above it does (a radius at the same column of both
+  // panes), draws each scan's residuals over its fit range only, and has y over the residuals.
+  ASSERT_NE(pDataPlot, nullptr);
+  EXPECT_FLOAT_EQ(pResidualPlot->xMin, pDataPlot->xMin);
+  EXPECT_FLOAT_EQ(pResidualPlot->xMax, pDataPlot->xMax);
+  EXPECT_LT(pResidualPlot->xMin, 6.05f);
+  EXPECT_GT(pResidualPlot->xMax, 7.15f);
+  for (int v : {6, 7}) EXPECT_EQ(pResidualPlot->MapX(static_cast<float>(v)), pDataPlot->MapX(static_cast<float>(v)));
+  for (int k = 1; k <= nScans; ++k) {
+    const int s = pnScanOrder[k];
+    EXPECT_EQ(pResidualPlot->pFirstPoint[k - 1], pnFitFirstPoint[s] - 1) << k;
+    EXPECT_EQ(pResidualPlot->pLastPoint[k - 1], pnFitLastPoint[s] - 1) << k;
+  }
   EXPECT_NEAR(pResidualPlot->yMax, 0.009f, 1e-6);
   EXPECT_NEAR(pResidualPlot->yMin, -0.009f, 1e-6);
   ASSERT_NE(GetResidualPlotMetaFile(), nullptr);

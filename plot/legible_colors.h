@@ -1,0 +1,13 @@
+#pragma once
+// Colours that can be told from the white plots: the contrast of a colour on white, and the same
+// hue darkened until lines and text drawn in it stand out (legends, series of the analysis plots).
+
+#include "platform/qt/dc.h"
+
+// The contrast ratio of a colour against white, 1.05 / (L + 0.05) with L the relative luminance
+// of the sRGB colour (1: white, 21: black).
+double ContrastOnWhite(platform::COLORREF colour);
+// The colour darkened in its hue (every component scaled alike) until it shows on white with a
+// contrast ratio of at least 3:1, the least that lines and large text need to be told from the
+// background; a colour that has it already is returned unchanged.
+platform::COLORREF LegibleOnWhite(platform::COLORREF colour);

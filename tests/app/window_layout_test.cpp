@@ -1,0 +1,227 @@
+// How the main window lays out what it draws, checked on the rendered window at the default client
+// size (1000 x 720) and a large one (1600 x 1000): the data and residual panes map a radius to the
+// same pixel column, marker lines stay inside the data plot's frame, the marker-edit buttons are
+// legible in the platform's text metrics, the fit information covers no axis title, and every
+// program's main window fits a 1280 x 800 screen.  The images are saved under the build folder for
+// a look.
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/marker_lines.h"
+#include "fit/engine_entries.h"
+#include "fit/globals.h"
+#include "platform/qt/screen_fit.h"
+#include "plot/client_pixels.h"
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+#include "plot/screen_button.h"
+#include "resources/command_ids.h"
+#include "scandata/globals.h"
+#include "tests/app/pane_window_fixture.h"
+#include "tests/plot/pane_scans.h"
+#include "tests/testkit/main_window.h"
+
+namespace {
+
+using Prims = std::vector<platform::Primitive>;
+
+const QSize kSizes[] = {QSize(1000, 720), QSize(1600, 1000)};
+
+std::string Name(const char* what, QSize size) {
+  return std::string(what) + "-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+         ".png";
+}
+
+class WindowLayout : public panetest::PaneWindowTest {
+ protected:
+  void Load() {
+    panetest::PaneScans setup;
+    setup.residual = [](int k, int j) { return 0.004f * std::sin(0.9f * j + k); };
+    PaneWindowTest::Load(setup);
+    MINMENISCUS = 5.95f, MAXMENISCUS = 6.04f, MINBOTTOM = 7.16f, MAXBOTTOM = 7.25f;
+    bFitAvailable = 1;
+  }
+  QImage Show(QSize size) {
+    w->SetClientSize(size.width(), size.height());
+    w->Invalidate();
+    return w->RenderClient().convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+// The pixel column of radius v in a plot as the window shows it.
+int Column(const CWINPlot& plot, float v, float width) { return MarkerPixelX(plot, v, width); }
+
+TEST_F(WindowLayout, DataAndResidualPanesMapARadiusToTheSameColumn) {
+  Load();
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(size.width());
+    const QImage image = Show(size);
+    testkit::SaveImage(image, Name("panes-x-mapping", size));
+    ASSERT_NE(pResidualPlot, nullptr);
+    EXPECT_EQ(pResidualPlot->xMin, pDataPlot->xMin);
+    EXPECT_EQ(pResidualPlot->xMax, pDataPlot->xMax);
+    for (float v : {5.95f, 6.05f, 6.5f, 7.0f, 7.15f, 7.25f})
+      EXPECT_EQ(Column(*pResidualPlot, v, w->fClientWidth), Column(*pDataPlot, v, w->fClientWidth)) << v;
+    // The residuals are drawn only over the fitting range: nothing of a scan's colour left of it
+    // inside the residual frame.
+    const int left = Column(*pResidualPlot, FitLeftLim, w->fClientWidth);
+    const int frameLeft = ClientPixelX(pResidualPlot->nLeft, w->fClientWidth);
+    const int top = ClientPixelY(pResidualPlot->nTop, w->fClientHeight) + 2,
+              bottom = ClientPixelY(pResidualPlot->nBottom, w->fClientHeight) - 2;
+    int coloured = 0;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = frameLeft + 2; x < left - 2; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        coloured += c.saturation() > 60;
+      }
+    EXPECT_EQ(coloured, 0);
+  }
+}
+
+// A data range zoomed in past the meniscus bounds: the bounds' dashed lines are not drawn left of
+// the frame, over the axis and its tick labels.
+TEST_F(WindowLayout, MarkerLinesStayInsideTheDataPlotsFrame) {
+  Load();
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(size.width());
+    w->SetClientSize(size.width(), size.height());
+    pDataPlot->SetRange(6.2f, 7.0f, -0.1f, 1.0f);
+    pDataPlot->MakeMetaFile();
+    const QImage image = Show(size);
+    testkit::SaveImage(image, Name("markers-clipped", size));
+    const int frameLeft = ClientPixelX(pDataPlot->nLeft, w->fClientWidth);
+    const int frameRight = ClientPixelX(pDataPlot->nRight, w->fClientWidth);
+    const int top = ClientPixelY(nDataPlotTop, w->fClientHeight),
+              bottom = ClientPixelY(nDataPlotBottom, w->fClientHeight);
+    const QColor bound = platform::ColorFromRef(crBoundMarker),
+                 meniscus = platform::ColorFromRef(crMeniscusMarker);
+    // A line is a column holding its colour over many rows (a text's edge may hold one pixel).
+    int outside = 0;
+    for (int x = 0; x < image.width(); ++x) {
+      if (x >= frameLeft && x <= frameRight) continue;
+      int rows = 0;
+      for (int y = top; y < bottom; ++y) {
+        const QColor c = image.pixelColor(x, y);
+        rows += c == bound || c == meniscus;
+      }
+      outside += rows >= 10;
+    }
+    EXPECT_EQ(outside, 0);
+    // A line inside the range is still drawn.
+    const int inside = Column(*pDataPlot, 6.5f, w->fClientWidth);
+    w->DrawMarkerLine(inside, crMeniscusMarker, 1);
+    EXPECT_EQ(w->RenderClient().convertToFormat(QImage::Format_RGB32).pixelColor(inside, (top + bottom) / 2),
+              meniscus);
+    pDataPlot->FullScale();
+    pDataPlot->MakeMetaFile();
+  }
+}
+
+// The confirm and cancel buttons beside a moved marker: at least a line of the platform's text
+// high, wide enough for their labels, and their labels drawn about as large as that text.
+TEST_F(WindowLayout, MarkerEditButtonsAreSizedFromTheTextMetrics) {
+  Load();
+  const QFontMetrics metrics(QGuiApplication::font());
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(size.width());
+    Show(size);
+    const int x = Column(*pDataPlot, 6.5f, w->fClientWidth), y = size.height() / 3;
+    w->ShowConfirmButtons(x, y);
+    const QImage image = w->RenderClient().convertToFormat(QImage::Format_RGB32);
+    testkit::SaveImage(image.copy(x - 20, y - 60, 240, 120), Name("confirm-buttons", size));
+    ASSERT_NE(pConfirmButton, nullptr);
+    ASSERT_NE(pCancelButton, nullptr);
+    for (const CScreenButton* b : {pConfirmButton, pCancelButton}) {
+      const QRect r(QPoint(ClientPixelX(std::min(b->nLeft, b->nRight), size.width()),
+                           ClientPixelY(std::min(b->nTop, b->nBottom), size.height())),
+                    QPoint(ClientPixelX(std::max(b->nLeft, b->nRight), size.width()),
+                           ClientPixelY(std::max(b->nTop, b->nBottom), size.height())));
+      EXPECT_GE(r.height(), metrics.height() + 4) << b->pszOffText;
+      EXPECT_GE(r.width(), metrics.horizontalAdvance(b->pszOffText) + 8) << b->pszOffText;
+      // The label's ink: rows holding its colour inside the face.
+      int first = -1, last = -1;
+      for (int py = r.top() + 1; py < r.bottom(); ++py)
+        for (int px = r.left() + 1; px < r.right(); ++px) {
+          const QColor c = image.pixelColor(px, py);
+          if (c.blue() > c.red() + 60 && c.blue() > c.green() + 60) {
+            if (first < 0) first = py;
+            last = py;
+          }
+        }
+      ASSERT_GE(first, 0) << b->pszOffText;
+      EXPECT_GE(last - first + 1, metrics.ascent() * 6 / 10) << b->pszOffText;
+    }
+    w->DestroyConfirmButtons(false);
+  }
+}
+
+// The fit information of Ctrl+O (rows of text from the top left of the window) covers neither the
+// data plot's axis titles nor the residual plot's.
+TEST_F(WindowLayout, FitInformationCoversNoAxisTitle) {
+  Load();
+  for (const QSize size : kSizes) {
+    SCOPED_TRACE(size.width());
+    Show(size);
+    // The axis titles' boxes in client pixels, from the plots' own recordings.
+    std::vector<QRectF> titles;
+    for (CWINPlot* plot : {pDataPlot, pResidualPlot}) {
+      Prims recorded;
+      plot->pDrawLog = &recorded;
+      plot->MakeMetaFile();
+      plot->pDrawLog = nullptr;
+      const double sx = size.width() / static_cast<double>(platform::kCanvasWidth),
+                   sy = size.height() / static_cast<double>(platform::kCanvasHeight);
+      for (const platform::Primitive& p : recorded)
+        if (p.kind == platform::Primitive::Kind::Text &&
+            (p.text == plot->szXLabel || p.text == plot->szYLabel))
+          titles.push_back(QRectF(p.bounds.left() * sx, p.bounds.top() * sy, p.bounds.width() * sx,
+                                  p.bounds.height() * sy));
+    }
+    ASSERT_GE(titles.size(), 2u);
+    Prims log;
+    w->SetDrawLog(&log);
+    w->SendCommand(CM_SHOW_LAST_FIT_INFO);
+    w->SetDrawLog(nullptr);
+    const QImage image = w->RenderClient();
+    testkit::SaveImage(image, Name("fit-information", size));
+    int texts = 0;
+    for (const platform::Primitive& p : log) {
+      if (p.kind != platform::Primitive::Kind::Text || p.origin != platform::Primitive::Origin::Direct)
+        continue;
+      ++texts;
+      for (const QRectF& title : titles)
+        EXPECT_FALSE(p.bounds.intersects(title))
+            << "\"" << p.text << "\" at " << p.bounds.x() << "," << p.bounds.y();
+    }
+    EXPECT_GE(texts, 8);
+  }
+}
+
+// Each program's main window, at its own size, placed on a 1280 x 800 screen: all of it, frame
+// included, lies on the screen, and its client area keeps a usable size.
+TEST(WindowsOnTheScreen, EveryMainWindowFitsA1280By800Screen) {
+  const QRect screen(0, 0, 1280, 800);
+  for (BuildMode mode : {BuildMode::Analysis, BuildMode::MStar, BuildMode::Fenk}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    testkit::TestProgram program(mode);
+    TXLAWindow& w = program.Start();
+    platform::FitWindowToScreen(w, screen);
+    const QRect frame(w.pos(), w.size().grownBy(QMargins(4, 32, 4, 4)));  // move() places the frame
+    EXPECT_TRUE(screen.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << " x " << frame.height();
+    EXPECT_GE(w.width(), 640);
+    EXPECT_GE(w.height(), 480);
+    EXPECT_LE(w.minimumSizeHint().width(), screen.width());
+    EXPECT_LE(w.minimumSizeHint().height(), screen.height());
+  }
+}
+
+}  // namespace
