@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,11 +93,28 @@ TEST_F(DisplayCommands, SetRangeAsksFourEmptyFieldsAndShowsTheRangeAtOnce) {
   EXPECT_FLOAT_EQ(pDataPlot->xMin, 6.3f);
   EXPECT_FLOAT_EQ(pDataPlot->yMax, 1.0f);
   EXPECT_TRUE(bZoomHistoryHasY);
-  // Drawn at once, the marker lines over it, without a paint.
+  // Drawn at once, without a paint, and the marker lines over it only inside the plot's frame: the
+  // meniscus, bottom, limits and bounds all lie outside 6.3 - 6.5 cm and stay off the axes.
   EXPECT_EQ(CountPictures(log, "data plot", Origin::Direct), 1);
   int markerLines = 0;
-  for (const auto& p : log) markerLines += p.kind == Kind::Line && p.origin == Origin::Direct;
-  EXPECT_GE(markerLines, 4);
+  const int frameLeft = static_cast<int>(std::floor(pDataPlot->nLeft * w->fClientWidth / 1400.0));
+  const int frameRight = static_cast<int>(std::floor(pDataPlot->nRight * w->fClientWidth / 1400.0));
+  for (const auto& p : log)
+    if (p.kind == Kind::Line && p.origin == Origin::Direct) {
+      ++markerLines;
+      EXPECT_GE(p.points[0].x(), frameLeft);
+      EXPECT_LE(p.points[0].x(), frameRight);
+    }
+  EXPECT_EQ(markerLines, 0);
+  // A marker inside the range is drawn at once too.
+  log.clear();
+  const float meniscus = Meniscus;
+  Meniscus = 6.4f;
+  w->RepaintMarkerLines();
+  Meniscus = meniscus;
+  int inside = 0;
+  for (const auto& p : log) inside += p.kind == Kind::Line && p.origin == Origin::Direct;
+  EXPECT_EQ(inside, 1);
   EXPECT_TRUE(paints.empty());
   // Scan 1's boundary (0.5 at 6.4 cm) is now in the middle of the frame.
   const QImage img = w->BackingImage().copy();

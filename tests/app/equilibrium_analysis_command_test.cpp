@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/status_texts.h"
 #include "distrib/globals.h"
 #include "equilibrium/equilibrium_analysis.h"
 #include "fit/globals.h"
@@ -174,8 +175,8 @@ TEST_F(EquilibriumDataCommands, AnalysisFitThroughTheCommands) {
   auto lastAt = [&](int y, const std::string& prefix) {
     std::string text;
     for (const platform::Primitive& p : log)
-      if (p.kind == Kind::Text && p.origin == Origin::Direct && p.points[0].x() == 10 &&
-          p.points[0].y() == y && p.text.rfind(prefix, 0) == 0)
+      if (p.kind == Kind::Text && p.origin == Origin::Direct &&
+          p.points[0] == QPointF(PanesTextPlace(10, y, w->fClientWidth)) && p.text.rfind(prefix, 0) == 0)
         text = p.text;
     return text;
   };

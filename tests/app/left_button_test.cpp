@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
 #include <string>
@@ -219,10 +221,12 @@ TEST_F(LeftButton, TheDraggedLineFollowsThePointerAndWaitsBesideTheConfirmPair) 
   EXPECT_EQ(bMarkerEditPending, 1);
   EXPECT_EQ(nPendingMarkerX, 1249);
   ASSERT_NE(pConfirmButton, nullptr);
-  // Logical x 1249: the pair stands right of the line, 18 pixels high each, above and below y.
+  // Logical x 1249: the pair stands right of the line, 18 pixels high each (or a line of the
+  // platform's text with room, when that is more), above and below y.
+  const QFontMetrics metrics(QGuiApplication::font());
   EXPECT_EQ(pConfirmButton->nLeft, 1250);
   EXPECT_EQ(pCancelButton->nLeft, 1250);
-  EXPECT_EQ(pConfirmButton->nBottom - pConfirmButton->nTop, 18);
+  EXPECT_EQ(pConfirmButton->nBottom - pConfirmButton->nTop, std::max(18, std::max(metrics.height(), 12) + 6));
   EXPECT_EQ(pConfirmButton->nBottom, Y() - 1);
   EXPECT_EQ(pCancelButton->nTop, Y());
   testkit::SaveImage(w->RenderClient(), "left-button-drag-released-1249.png");
@@ -235,7 +239,8 @@ TEST_F(LeftButton, TheDraggedLineFollowsThePointerAndWaitsBesideTheConfirmPair) 
   EXPECT_EQ(FitLeftLim, 7.00f);
   EXPECT_NEAR(X(FitRightLim), 1249, 1) << "the limit takes the released line's value";
 
-  // From logical x 1250 on the pair stands left of the line; the question pair is 131 wide.
+  // From logical x 1250 on the pair stands left of the line; the question pair is 131 wide, or as
+  // wide as its label needs.
   Install();
   Press(X(7.00f), Y());
   Move(1250, Y());
@@ -251,7 +256,11 @@ TEST_F(LeftButton, TheDraggedLineFollowsThePointerAndWaitsBesideTheConfirmPair) 
   Enter();  // the meniscus asks whether its bounds move along
   ASSERT_NE(pConfirmButton, nullptr);
   EXPECT_STREQ(pConfirmButton->pszOffText, "move fit limits, too?");
-  EXPECT_EQ(pConfirmButton->nRight - pConfirmButton->nLeft + 1, 131);
+  const int wide = pConfirmButton->nRight - pConfirmButton->nLeft + 1;
+  EXPECT_GE(wide, 131);
+  EXPECT_GE(wide, metrics.horizontalAdvance("move fit limits, too?") + 2 * metrics.averageCharWidth());
+  EXPECT_TRUE(wide == 131 || wide <= metrics.horizontalAdvance("move fit limits, too?") +
+                                         2 * metrics.averageCharWidth() + 8);
   Esc();
 }
 

@@ -530,6 +530,7 @@ TEST_F(LoadCommands, NewDataReplaceTheOldSetsDistributionAndMarkers) {
     program.dialogs.answerPrompt(std::string("1"));
     w->SendCommand(CM_LOAD_NEW_FILES);
     ASSERT_EQ(nScans, 3);
+    w->RenderClient();  // a warning's side plot is shown once
     Meniscus = 5.95f, Bottom = 7.25f, FitLeftLim = 6.0f, FitRightLim = 7.1f;
     bContinuousModel = 1, bMCDinS = 1;
     ASSERT_TRUE(AllocDistributionArrays(5));
