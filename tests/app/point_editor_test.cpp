@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -142,7 +145,14 @@ TEST_F(PointEditor, TheColumnsStandBesideThePointAndTheCircleIsCentredOnIt) {
     Open(2, c.point);
     const bool left = p.x() >= 1200;
     const std::string name = ppScanFileName[pnScanOrder[2]];
-    const int w0 = static_cast<int>((name.size() * 7 + 40) + 10);
+    // Wide enough for the longest label in the platform's text metrics, at least the width the
+    // name's length gives.
+    const QFontMetrics metrics(QGuiApplication::font());
+    const int widest = std::max({metrics.horizontalAdvance(QString::fromStdString("edit " + name + "?")),
+                                 metrics.horizontalAdvance(QString::fromStdString("delete " + name + "?")),
+                                 metrics.horizontalAdvance("cancel")});
+    const int w0 =
+        std::max(static_cast<int>((name.size() * 7 + 40) + 10), widest + 2 * metrics.averageCharWidth() + 6);
     for (const CScreenButton* b : {pEditScanButton, pDeleteScanButton, pPointCancelButton}) {
       if (left) {
         EXPECT_NEAR(b->nRight, p.x() - 10, 1);
