@@ -442,8 +442,9 @@ void LoadAllData(const FileSelection& selection) {
   if (gHooks.checkSpeedSteps) gHooks.checkSpeedSteps(DataFolder(), false);
   if (RefuseMixedTypes()) return;
   // What was found for the set this one replaces is not shown on it: its results, and the markers
-  // that lie outside the new scans (the model and its parameters stay).
-  if (replacing && !Ask(gHooks.realtimeUpdate)) {
+  // that lie outside the new scans (the model and its parameters stay).  A batch fit loads its
+  // sets itself and keeps what it carries from one to the next.
+  if (replacing && !Ask(gHooks.realtimeUpdate) && !SerialFitRunning()) {
     ForgetPreviousResults();
     ForgetMarkersOutsideTheScans();
   }

@@ -1,6 +1,7 @@
 #pragma once
 // A new selection of scan files that replaces a loaded set (LoadAllData, outside the realtime
-// update of files): what was found for the old set is not shown on the new one.  The loader
+// update of files and outside a batch fit): what was found for the old set is not shown on the
+// new one.  The loader
 // forgets the meniscus, bottom and fit limits that lie outside the new scans' radii by more than
 // kMarkerTolerance (they take the new set's defaults), and runs the forgetter that the program
 // installs for the results of the layers above (the distribution, the fitted curves, the analysis

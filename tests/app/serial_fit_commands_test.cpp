@@ -71,6 +71,13 @@ class FlatDistribution {
     pMCDValues = values_;
     pDistCurve = &curve_;
   }
+  // The program never keeps pointers into a distribution that has gone: a later load frees the
+  // distribution it finds.
+  ~FlatDistribution() {
+    if (pMCDGrid == grid_) pMCDGrid = nullptr;
+    if (pMCDValues == values_) pMCDValues = nullptr;
+    if (pDistCurve == &curve_) pDistCurve = nullptr;
+  }
 
  private:
   float grid_[11] = {}, values_[11] = {};
