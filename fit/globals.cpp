@@ -1,5 +1,7 @@
 #include "fit/globals.h"
 
+#include "fit/rmsd.h"
+
 int nComponents = 4;
 int nFitParams = 34;
 float* pFitParams = nullptr;

@@ -23,6 +23,7 @@
 #include "plot/analysis_plots.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "scandata/radial_grid.h"
 #include "scandata/scan_set.h"
 #include "tests/app/recording_entries.h"
 #include "tests/synthetic/synthetic_scans.h"
