@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fit/globals.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
@@ -27,6 +29,10 @@ void ResetScans() {
   Meniscus = Bottom = FitLeftLim = FitRightLim = 0;
   bInterferenceData = 0;
   bOldFilenameConvention = 0;
+  nLoadEveryNth = 1;
+  xRadialResolution = 0.001f;
+  blocalFitTimeIndepNoise = blocalFitRINoise = 0;  // interference data switch them on
+  bFitBaseline = 0;
 }
 
 // The fringe profile every scan shares, in fringes.
@@ -78,9 +84,13 @@ TEST(InterferenceAlignmentCommand, WritesEveryScanShiftedByWholeFringesUnderItsA
       EXPECT_NEAR(b.r[p], 5.9 + 0.01 * p, 1e-5);
       EXPECT_NEAR(b.y[p], Profile(b.r[p]) + expectedShift[k], 2e-5);  // written with 5 decimals
     }
-    // The comment line names the scan it came from.
-    const std::string text = testkit::ReadFile((out / written[k]).string());
-    EXPECT_EQ(text.rfind(std::string("aligned ") + names[k], 0), 0u) << text.substr(0, 40);
+    // The comment line names the scan it came from (after the writer's time tag).
+    std::vector<std::string> lines = testkit::SplitLines(testkit::ReadFile((out / written[k]).string()));
+    ASSERT_FALSE(lines.empty());
+    if (!lines[0].empty() && lines[0].back() == '\r') lines[0].pop_back();
+    const std::string comment = std::string("aligned ") + names[k];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - std::min(lines[0].size(), comment.size())), comment)
+        << lines[0];
   }
   // The raw files are untouched.
   EXPECT_EQ(testkit::ReadFile(data.file(names[1])).rfind("raw", 0), 0u);

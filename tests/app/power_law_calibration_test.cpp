@@ -184,6 +184,16 @@ TEST_F(CalibrationScreen, LeavesTheDistributionPaneOutUntilFitOrADoubleClick) {
   Calibrate(platform::IDYES);
   ASSERT_EQ(bFMScalingLaw, 1);
   ASSERT_EQ(bCalibrationScreen, 1);
+  // The distribution of a Run of the model in its pane.
+  ASSERT_TRUE(AllocDistributionArrays(5));
+  const float values[] = {0.5f, 1.25f, 2, 0.75f, 0.25f};
+  for (int i = 1; i <= 5; ++i) {
+    pMCDGrid[i] = static_cast<float>(i);
+    pMCDGridAlt[i] = 10000.0f * static_cast<float>(i);
+    pMCDValues[i] = values[i - 1];
+  }
+  MakeDistributionPlot();
+  RedrawDistributionPlot();
   ASSERT_NE(pDistributionPlot, nullptr);
   ASSERT_NE(pDataPlot, nullptr);
   Paint();  // the side plot's one showing after the calibration

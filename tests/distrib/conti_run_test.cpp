@@ -311,16 +311,13 @@ TEST_F(ContiRunEquilibriumData, EachKernelIsAnnouncedInTheModelsCoordinate) {
     ASSERT_EQ(synthetic::InstallScans(synthetic::MakeScans(st), st), 0);
     bEquilibriumData = 1;
     bMCDinS = c.sModel;
-    // The grid as the parameter dialog leaves it in the fit vector, which the Run unpacks.
-    pFitParams[1] = c.smin;
-    pFitParams[5] = c.smax;
-    pFitParams[9] = 5;
-    pFitParams[2] = 0.68f;
-    pFitParams[11] = 1.2f;
-    pFitParams[3] = 0.73f;
-    pFitParams[4] = 0;
-    pFitParams[7] = 1.0f;
-    pFitParams[12] = 0.01002f;
+    MCDsmin = c.smin;
+    MCDsmax = c.smax;
+    xMCDResolution = 5;
+    // The Run takes the cell from the fit vector.
+    pFitParams[13] = Meniscus;
+    pFitParams[14] = Bottom;
+    pFitParams[15] = 0;
     std::vector<double> buoyantMasses;
     GlobalSolverEntries e = GetGlobalSolverEntries();
     e.calculateSedEqProfiles = [&](double mb, double) {
@@ -336,8 +333,9 @@ TEST_F(ContiRunEquilibriumData, EachKernelIsAnnouncedInTheModelsCoordinate) {
     RunContiSed();
     platform::SetStatusTextDisplay(previous);
     SetGlobalSolverEntries(previousEntries);
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_TRUE(host.asked().empty()) << host.asked()[0].text;
     ASSERT_EQ(buoyantMasses.size(), 3u);
+    ASSERT_EQ(texts.size(), 3u);
     const double buoyancy = 1 - 0.73 * 1.0;
     for (int k = 1; k <= 3; ++k) {
       const std::string& text = texts[static_cast<std::size_t>(k - 1)];
