@@ -301,6 +301,7 @@ TEST_F(ContiRunEquilibriumData, EachKernelIsAnnouncedInTheModelsCoordinate) {
     bool sModel;
     float smin, smax;
   } cases[] = {{"c(s)", true, 1, 5}, {"c(M)", false, 20000, 200000}};
+  const float cell[] = {pFitParams[13], pFitParams[14], pFitParams[15]};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     distribtest::ResetDistributionModel();
@@ -361,7 +362,9 @@ TEST_F(ContiRunEquilibriumData, EachKernelIsAnnouncedInTheModelsCoordinate) {
       EXPECT_EQ(n, nLammGrid);
     }
     bStopRequest = 0;
+    bUserInterrupted = 0;
     bEquilibriumData = 0;
+    for (int k = 0; k < 3; ++k) pFitParams[13 + k] = cell[k];
     distribtest::ReleaseDistribution();
     distribtest::ResetDistributionModel();
   }
