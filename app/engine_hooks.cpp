@@ -268,6 +268,7 @@ DistributionDisplay ProgramDistributionDisplay(TXLAWindow& w) {
     if (pDataPlot || pResidualPlot) CreateSelectRangeButton();
   };
   display.redraw = [] { RedrawDistributionPlot(); };
+  display.redrawDuringFit = [] { RedrawDistributionPlotDuringFit(); };
   display.abscissaTitle = [](const char* title) {
     if (pDistributionPlot) pDistributionPlot->SetXLabel(title);
   };

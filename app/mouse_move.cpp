@@ -18,6 +18,7 @@
 #include "platform/core/cursors.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/keys.h"
+#include "plot/analysis_plots.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "plot/screen_button.h"
@@ -118,6 +119,11 @@ void TXLAWindow::HoverMarkers(int x) {
 }
 
 void TXLAWindow::EvLButtonDblClk(unsigned modKeys, QPoint point) {
+  // A double click anywhere gives the calibration screen back to the panes, whatever else it does.
+  if (bCalibrationScreen) {
+    bCalibrationScreen = 0;
+    RequestRepaint();
+  }
   if (bSidePlotShown || bAdHocPlotShown) return;
   if (bRunActive || bFitActive) {
     bStopRequest = 1;

@@ -195,7 +195,8 @@ void TXLAWindow::PaintPanes(platform::DC& dc) {
       }
     }
   }
-  if (!bDistPaneHidden && (bContinuousModel || bBoundaryAnalysis) && pDistributionPlot && !bEqTestPlotsMade)
+  if (!bCalibrationScreen && (bContinuousModel || bBoundaryAnalysis) && pDistributionPlot &&
+      !bEqTestPlotsMade)
     PaintDistributionPane(dc);
   if (bShowFitInfoOnPaint && !bEqTestPlotsMade) {
     CalculateRmsd();
@@ -346,7 +347,7 @@ void TXLAWindow::PaintPrinted(platform::DC& dc) {
     }
   } else {
     if (bShowData) PlayPlot(dc, pDataPlot, "data plot");
-    if ((bContinuousModel || bBoundaryAnalysis) && pDistributionPlot && !bDistPaneHidden) {
+    if ((bContinuousModel || bBoundaryAnalysis) && pDistributionPlot && !bCalibrationScreen) {
       RedrawDistributionPlot();
       PlayPlot(dc, pDistributionPlot, "distribution plot");
     }

@@ -171,6 +171,11 @@ void TXLAWindow::KeepPendingEditAfterZoom() {
 }
 
 void TXLAWindow::EvRButtonDblClk(unsigned modKeys, QPoint point) {
+  // A double click anywhere gives the calibration screen back to the panes, whatever else it does.
+  if (bCalibrationScreen) {
+    bCalibrationScreen = 0;
+    RequestRepaint();
+  }
   if (bSidePlotShown || bAdHocPlotShown) return;
   if (bRunActive || bFitActive) {
     bStopRequest = 1;

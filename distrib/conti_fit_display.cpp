@@ -146,7 +146,7 @@ void RenewDistribution() {
   if (CalculateppAFit() != 0) return;  // no solved system yet
   CopySolutionToValues();
   ConvertAmplitudesToDensity();
-  RedrawDistributionDisplay();
+  RedrawDistributionDisplayDuringFit();
 }
 
 }  // namespace

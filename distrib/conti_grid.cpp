@@ -29,9 +29,13 @@ void Refuse(const char* text) { ErrorBox(text, 0); }
 // The checks that need no array: limits and counts that admit a grid, and the solvers the model
 // needs.  Reports and returns false when the set-up cannot go on.
 bool GridRequestValid() {
-  // The c(s) model with a non-ideal discrete component refuses it with its own message at its kernels.
-  if (bInhomogeneousSolvent && !bCompressibleSolvent && !bCsPlusNonidealDiscrete) {
-    Refuse("distributions in a solvent with a sedimenting co-solute are not available in this version");
+  // The Lamm kernels carry the co-solute; the step boundaries of the non-diffusing models cannot
+  // (the c(s) model with a non-ideal discrete component refuses it with its own message at its
+  // kernels).
+  if (bInhomogeneousSolvent && !bCompressibleSolvent && IsNonDiffusingModel()) {
+    Refuse(
+        "non-diffusing distributions in a solvent with a sedimenting co-solute are not available in this "
+        "version");
     return false;
   }
   const bool sGridFromFile = bMCDGridFromFile && !IsLightScatteringModel() && !IsMolarMassFamily();

@@ -16,8 +16,9 @@
 // success.  False, with nothing of the blocks allocated, when:
 //  - the limits or counts admit no grid: "cannot build the distribution grid: ..." (before any
 //    array is released);
-//  - the model needs a solver that is not available (the buffer-mismatch correction, a sedimenting
-//    co-solute): a message saying so;
+//  - the model needs a solver that is not available (the buffer-mismatch correction, the step
+//    boundaries of the non-diffusing models in a solvent with a sedimenting co-solute): a message
+//    saying so;
 //  - the "sdist" grid file cannot be read (the reader's message) or is not strictly increasing
 //    or holds fewer than two values (a message);
 //  - the user declines an ls-g*(s) range warning (the grid arrays are allocated then);

@@ -191,7 +191,8 @@ bool EquilibriumKernels(int N) {
     return false;
   }
   const double RTemp = 8.31451e7 * (ContiRelationTemperature() + 273.15);
-  char text[120];
+  const bool sModel = IsSTypeModel();
+  char text[200];
   for (int i = 1; i <= N; ++i) {
     if (!(pKernelD[i] > 0)) {
       std::snprintf(text, sizeof text, "error: D = 0 encountered species #%d", i);
@@ -199,7 +200,20 @@ bool EquilibriumKernels(int N) {
       return false;
     }
     nCurrentKernel = i;
-    profiles(pKernelS[i] * 1e-13 * RTemp / pKernelD[i], 1.0);
+    const double buoyantMass = pKernelS[i] * 1e-13 * RTemp / pKernelD[i];
+    // The status names the species by its own coordinate: s for the c(s) models, M for the others.
+    const double buoyancy = 1 - static_cast<double>(VBAR) * fBufferDensity;
+    const double M = buoyancy != 0 ? buoyantMass / buoyancy : 0;
+    if (sModel)
+      std::snprintf(text, sizeof text,
+                    "solving Lamm equation for s = %.3f S (D=%1.3e cm^2/sec, M=%.0f), n=%d    ", pKernelS[i],
+                    pKernelD[i], M, nLammGrid);
+    else
+      std::snprintf(text, sizeof text,
+                    "solving Lamm equation for M = %.0f Da (D=%1.3e cm^2/sec, s=%.3fS), n=%d    ", M,
+                    pKernelD[i], pKernelS[i], nLammGrid);
+    Status(30, text);
+    profiles(buoyantMass, 1.0);
     if (bStopRequest) return false;
   }
   return true;

@@ -22,6 +22,12 @@ void MakeDistributionDisplay() {
 void RedrawDistributionDisplay() {
   if (gDisplay.redraw) gDisplay.redraw();
 }
+void RedrawDistributionDisplayDuringFit() {
+  if (gDisplay.redrawDuringFit)
+    gDisplay.redrawDuringFit();
+  else
+    RedrawDistributionDisplay();
+}
 void ShowDistributionOverS() {
   if (gDisplay.showOverS) gDisplay.showOverS();
 }

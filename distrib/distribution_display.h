@@ -20,6 +20,9 @@ struct DistributionDisplay {
   std::function<void()> make;
   // The plot rescaled and rendered after new values (the end of a run).
   std::function<void()> redraw;
+  // The same with a better solution during a fit (empty: redraw): only the fitted distribution is
+  // new, so the second regularization's curve is left out of the picture.
+  std::function<void()> redrawDuringFit;
   // A new title of the plot's abscissa (after a transform of the abscissa, s20,w or Stokes radius).
   std::function<void(const char* title)> abscissaTitle;
   // The plot back from the c(M) view to the distribution over s (the run of the c(s) model with
@@ -55,6 +58,7 @@ const DistributionDisplay& GetDistributionDisplay();
 void ReleaseDistributionDisplay();
 void MakeDistributionDisplay();
 void RedrawDistributionDisplay();
+void RedrawDistributionDisplayDuringFit();
 void ShowDistributionOverS();
 void SetDistributionAbscissaTitle(const char* title);
 void AddDistributionLimitCurves(float* upper, float* lower, int n);

@@ -1,5 +1,7 @@
 #include "fit/globals.h"
 
+#include "fit/rmsd.h"
+
 int nComponents = 4;
 int nFitParams = 34;
 float* pFitParams = nullptr;
@@ -160,6 +162,9 @@ float xGridMemoBottom = 0;
 std::uint8_t bScanSubsetFit = 0;
 int nSubsetFirstScan = 1;
 int nSubsetLastScan = 0;
+std::uint8_t& bRmsdScanRange = bScanSubsetFit;
+int& nRmsdFirstScanPos = nSubsetFirstScan;
+int& nRmsdLastScanPos = nSubsetLastScan;
 float xSAStartTemp = 2;
 float xSATemperature = 2;
 int nSANumberOfTemps = 10;

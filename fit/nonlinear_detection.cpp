@@ -79,10 +79,12 @@ void UpdateRmsds() {
 
 float RmsdOfScanArrays(float** a, float** b) {
   if (!a || !b || nScans < 1 || !pnFitFirstPoint || !pnFitLastPoint) return 0;
-  const int firstPos = bInitialScanLoaded ? 2 : 1;
+  // The scans of the fit's own rmsd: a chosen scan range counts here too.
+  int firstPos = 1, lastPos = nScans;
+  FittedScanPositions(&firstPos, &lastPos);
   double sum = 0;
   long count = 0;
-  for (int pos = firstPos; pos <= nScans; ++pos) {
+  for (int pos = firstPos; pos <= lastPos; ++pos) {
     const int s = pnScanOrder ? pnScanOrder[pos] : pos;
     if (!a[s] || !b[s]) continue;
     int n = pnScanPoints[s];

@@ -34,8 +34,9 @@ bool RefreshNonlinearDetection(double p, double b, bool show);
 bool TransformModelNonlinearDetection();
 float GetUntransformedRmsd();
 // The rmsd of two per-scan arrays over the fit range points (pnFitFirstPoint..pnFitLastPoint) of
-// the scans the fit's rmsd uses (all, or all but the first in time order when it is the initial
-// distribution); 0 when no point is counted.
+// the scans the fit's rmsd uses (FittedScanPositions, fit/rmsd.h: the chosen scan range, else all,
+// or all but the first in time order when it is the initial distribution); 0 when no point is
+// counted.
 float RmsdOfScanArrays(float** a, float** b);
 // Makes the four copies from the scans as they are (measured and transformed data: ppScanSignal,
 // both models: ppScanFit); applied power 1, baseline 0, measured versions shown.

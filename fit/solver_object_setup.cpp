@@ -5,6 +5,7 @@
 #include "lamm/lamm_ideal.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
+#include "platform/core/program_paths.h"
 #include "scandata/globals.h"
 
 void LoadSignalCorrections(CLammIdeal& L) {
@@ -23,6 +24,15 @@ void LoadModelSolvent(CLammIdeal& L) {
                              STANDARDVISCOSITY * RELVISCOSITY, fBufferDensity, VBAR, VBARRHO,
                              xSolventDensity1atm, xSolventViscosity1atm, xSolventRelViscosity, 0.7287079f,
                              gradient);
+  // A sedimenting co-solute makes the gradient as the solute sediments: the object runs it beside
+  // each species with the same laws as the global solvers.
+  if (bCompressibleSolvent || !bApparentVbar) return;
+  L.LoadCosoluteSedimentation(
+      true, true, bAddH2OCompressibility != 0, xCosoluteS, xCosoluteD, bSimulateCosolute != 0, nCosoluteGrid,
+      bCosoluteNonideal != 0, bCosoluteNonideal != 0, xCosoluteLoadingConc, false, false, xCompressibility,
+      szTempFolder.c_str(), bCsClCosolute != 0, szSnonidFile.c_str(), szDnonidFile.c_str(),
+      nViscosityCoeffs > 0 ? pViscosityCoeffs.data() : nullptr, nViscosityCoeffs,
+      nDensityCoeffs > 0 ? pDensityCoeffs.data() : nullptr, nDensityCoeffs);
 }
 
 void LoadScanStartRadius(CLammIdeal& L) {

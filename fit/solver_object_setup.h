@@ -13,7 +13,8 @@ class CLammIdeal;
 // from the fluorescence signal model (fit/globals.h), each with its switch.
 void LoadSignalCorrections(CLammIdeal& L);
 // The solvent at the experiment's temperature (xTemperatureK - 273.15 deg C, VBAR, buffer density,
-// relative viscosity) and, with the inhomogeneous-solvent model, its compressible solvent.
+// relative viscosity) and, with the inhomogeneous-solvent model, its compressible solvent or its
+// sedimenting co-solute (the dynamic gradient, with its density and viscosity laws).
 void LoadModelSolvent(CLammIdeal& L);
 // For absorbance data with the scanner's time resolution simulated (a positive scanner speed):
 // the first radius of scan 1, where each scan starts.

@@ -20,8 +20,10 @@ extern CWINPlot* pDistributionPlot;            // null while no continuous model
 extern CScreenButton* apPeakLabelButtons[11];  // peak labels, slots 1..nPeakLabels (at most 10)
 extern int nPeakLabels;                        // 0
 extern CWINPlot* pAnalysisPlot;                // null: van Holde-Weischet or extrapolation plot
-extern unsigned char bDistPaneHidden;          // 0; set by the f(M) scaling law: the pane is not painted
-extern CWINPlot* pTimeDepPlot;                 // null: s and M of the time-dependent fits (command 266)
+extern unsigned char
+    bCalibrationScreen;  // 0; set by f(M) vs M while its calibration fills the window: the distribution pane
+                         // is not painted; Run, Fit and a double click clear it
+extern CWINPlot* pTimeDepPlot;  // null: s and M of the time-dependent fits (command 266)
 // What the distribution plot shows (plot/distribution_plot.h): views onto the distribution's arrays
 // (distrib/globals.h) and the curves over them, each null while absent.
 extern CVector* pDistPlotXVector;   // the plotted abscissa, points 1..nMCDGridPoints

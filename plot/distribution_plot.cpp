@@ -266,7 +266,7 @@ void CreateDistributionPlot() {
   Toggles();
   LayoutWithDistributionPane(true);
   LayoutAndRenderMainPlots();
-  if (!bDistPaneHidden) {
+  if (!bCalibrationScreen) {
     UpdateResidualPlot(true);
     UpdateResidualHistogram(true);
     RedrawDataPlot(true);
@@ -345,6 +345,17 @@ platform::Metafile* RedrawDistributionPlot() {
   pDistributionPlot->Rescale();
   pDistributionPlot->MakeMetaFile();
   return pDistributionPlot->hMetaFile;
+}
+
+platform::Metafile* RedrawDistributionPlotDuringFit() {
+  if (!pDistributionPlot) return nullptr;
+  int other = -1;
+  for (int k = 0; k < pDistributionPlot->nCurves; ++k)
+    if (bRegShowBoth && pDistCurve2 && pDistributionPlot->pCurves[k] == pDistCurve2) other = k;
+  if (other >= 0) pDistributionPlot->SetCurveColor(other, 0xFFFFFF);
+  platform::Metafile* picture = RedrawDistributionPlot();
+  if (other >= 0) pDistributionPlot->SetCurveColor(other, kBlue);
+  return picture;
 }
 
 void FreeDistributionPlot() {

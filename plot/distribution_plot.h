@@ -24,7 +24,7 @@
 // both are shown; the titles of the model ("sed coefficient [S]"/"c(s)", "hydrodynamic radius
 // (nm)" or "diffusion coefficient (10^-7 cm^2/sec)"/"Scattering Intensity", "molar mass
 // [Da]"/"c(M)" or "f(M)"); y from zero, points connected; the panes laid out with the distribution
-// pane (drawn again unless bDistPaneHidden); and, unless bMsTableRun or bQuietDistPlotSetup, the
+// pane (drawn again unless bCalibrationScreen); and, unless bMsTableRun or bQuietDistPlotSetup, the
 // note "may need to recalculate before integrating distribution data" (empty caption, no owner).
 void CreateDistributionPlot();
 
@@ -67,6 +67,10 @@ void PlotCsAsCM();
 
 // Rescales the free axes of the plot, renders it and returns its metafile; null without a plot.
 platform::Metafile* RedrawDistributionPlot();
+// The same for a better solution during a fit of a continuous model: the fit renews only the
+// distribution it fits, so with both regularizations shown the other one's curve is rendered white
+// (left out of the picture) and gets its blue back for every later rendering.
+platform::Metafile* RedrawDistributionPlotDuringFit();
 
 // Releases the plot, its views and curves (the 2-D ones too, b2DPlotShown cleared) and puts the
 // panes back into the layout without the distribution pane; while bRelayoutOnFree is set and the

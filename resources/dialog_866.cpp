@@ -18,7 +18,7 @@ const platform::DialogResource& Dialog866() {
   static const DialogResource r = [] {
     DialogResource d;
     d.name = "866";
-    d.title = "Inhomogeneous Solvent";
+    d.title = "Inhomogeneous Solvent Parameters";
     d.boxes = {
         {kMacromolecule, 0, 1}, {kStatic, 0, 2}, {kCosolute, 1, 1, 1, 2}, {kLawsBox, 0, 3, 2, 1},
         {kFiles, 0, 4, 2, 1},

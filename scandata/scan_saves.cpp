@@ -228,6 +228,22 @@ int SaveFittedScans(const std::string& path, bool convertToAbsorbance) {
                      "fit not saved");
 }
 
+int SaveAlignedInterferenceData(const std::string& path) {
+  if (nScans <= 0) return 0;
+  platform::WaitCursor wait;
+  for (int i = 1; i <= nScans; ++i) {
+    if (!ppScanRadius[i] || !ppScanSignal[i] || pnScanPoints[i] < 1) continue;
+    const std::string file = DerivedScanFilePath(path, ScanName(i), 'a');
+    const int n = pnScanPoints[i];
+    std::vector<float> r = Copy(ppScanRadius[i], 1, n);
+    std::vector<float> y = Copy(ppScanSignal[i], 1, n);
+    const std::string comment = "aligned " + ScanName(i);
+    WriteScanFile(file.c_str(), n, r.data(), y.data(), nullptr, comment.c_str(),
+                  pScanHeaders[i].bTimeCorrected, &pScanHeaders[i]);
+  }
+  return 0;
+}
+
 int SaveResiduals(const std::string& path) {
   if (RefuseDls()) return 1;
   return SaveSetRows(path, 'r', ppScanResidual, "residuals to ", false, false, "residuals not saved");

@@ -3,7 +3,7 @@
 // curves, the residuals, the fitted systematic noise, the raw scans in another folder (optionally
 // under names that carry rotor speed and wavelength) and a scan edited on screen.  The main
 // window's commands choose the paths (Save Fit Data, save Noise in file, Save Raw Data Set) and
-// its point deletion calls SaveModifiedScan.
+// its point deletion calls SaveModifiedScan; Eliminate Interference Offset writes the aligned scans.
 //
 // Derived file names: under the default convention a derived file keeps the scan's extension and
 // the first character of the scan's name is replaced by a marker letter ("f" fitted, "r"
@@ -69,6 +69,10 @@ void TakeDataNameFromParameterFile();
 // scans write 1000 times their wavelength field with "%04d".  A short name gives the characters it
 // has.
 std::string SpeedFileName(const std::string& name, float rpm, float wavelength, bool wavelengthScan);
+
+// Every scan, all points (radius, signal), under its derived name with marker "a" and the comment
+// "aligned <file>", with its own header record.  The save dialog has asked about overwriting.
+int SaveAlignedInterferenceData(const std::string& path);
 
 // Rewrites scan i (1..nScans) without point p (1..its points) to its path in the load list.
 // Comment "<comment>_modified from <file>" ("_modified from <file>" alone when the comment has 50

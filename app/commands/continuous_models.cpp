@@ -448,7 +448,7 @@ void CmCMPriorVbar(TXLAWindow& w) {
 
 void CmFMvsMScalingLaw(TXLAWindow& w) {
   if (RefuseForDlsData() || bFMScalingLaw) return;
-  bDistPaneHidden = 1;
+  bCalibrationScreen = 1;
   if (!ContinuousBase(w)) return;
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
   w.CheckMenuItem(CM_CONTINUOUS_CS, false);

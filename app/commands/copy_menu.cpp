@@ -2,8 +2,9 @@
 // (258 "Copy Data Table", 259 "Copy Fit Data Table", 260 "Copy Residuals Table"), the systematic
 // noise (261 "Copy RI Noise Table", 262 "Copy TI Noise Table"), the plots (205 "Copy Data Plot",
 // 206 "Copy Residuals Plot", 945 "Copy Residuals Histogram"), the residual bitmap (507), the
-// distribution (273 "Copy Distribution Plot", 274 "Copy Distribution") and a screenshot of the
-// window (646, Ctrl+C).  The forms on the clipboard are those of plot/clipboard_export.h.
+// distribution (273 "Copy Distribution Plot", 274 "Copy Distribution"), the prior of the
+// regularization (632 "Copy Prior Knowledge Table") and a screenshot of the window (646, Ctrl+C).  The forms
+// on the clipboard are those of plot/clipboard_export.h.
 //
 // A command whose data are missing does nothing.
 
@@ -209,6 +210,24 @@ void CmCopyDistribution(TXLAWindow& w) {
   if (CopyDistributionTable(w)) PlayOkSound();
 }
 
+// The prior the regularization uses, against its abscissa, over the distribution's grid points.
+// Like the screenshot it answers no help mode: it only reads.
+void CmCopyPriorTable(TXLAWindow&) {
+  if (!bPriorDefined) return;
+  if (nScans > 0) SetUnsetFitLimits(true);
+  if (nScans <= 0 || !(bContinuousModel || bBoundaryAnalysis) || !bUsePriorProbabilities) return;
+  if (!pMCDPriorAbscissa || !pMCDPrior || nMCDGridPoints < 1) return;
+  const std::size_t n = static_cast<std::size_t>(nMCDGridPoints);
+  std::vector<float> x(n + 1, 0.0f), prior(n + 1, 0.0f);
+  for (std::size_t i = 1; i <= n; ++i) {
+    x[i] = static_cast<float>(pMCDPriorAbscissa[i]);
+    prior[i] = static_cast<float>(pMCDPrior[i]);
+  }
+  const float* columns[] = {nullptr, prior.data()};
+  CopyColumnsToClipboard(x.data(), columns, 1, nMCDGridPoints, 1, nullptr);
+  PlayOkSound();
+}
+
 // The distribution plot as the pane shows it (not rendered again).
 void CmCopyDistributionPlot(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
@@ -344,5 +363,6 @@ void BindCopyMenu(TXLAWindow& w) {
   w.BindHandler(CM_COPY_RESIDUALS_BITMAP, CmCopyResidualsBitmap);
   w.BindHandler(CM_COPY_DISTRIBUTION_PLOT, CmCopyDistributionPlot);
   w.BindHandler(CM_COPY_DISTRIBUTION, CmCopyDistribution);
+  w.BindHandler(CM_COPY_PRIOR_TABLE, CmCopyPriorTable);
   w.BindHandler(CM_COPY_SCREENSHOT, CmCopyScreenshot);
 }

@@ -202,7 +202,7 @@ void JudgeDistributionEnds() {
 // The checks of Run and Fit before any busy flag: the calibration screen gives the window back,
 // then the engine must exist and the data pass the gradient check.
 bool ReadyToHandOver(TXLAWindow& w, const Engine& engine) {
-  bDistPaneHidden = 0;
+  bCalibrationScreen = 0;
   if (!EngineAvailable(w, engine)) return false;
   return !bGradientCheck || CheckMaxGradient(w);
 }

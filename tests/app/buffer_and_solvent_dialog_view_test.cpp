@@ -1,4 +1,4 @@
-// The real dialogs "Buffer Mismatch" (572, 575) and "Inhomogeneous Solvent" (866) on the offscreen
+// The real dialogs "Buffer Mismatch" (572, 575) and "Inhomogeneous Solvent Parameters" (866) on the offscreen
 // platform: every control of the layout is there and shows the buffer; the hidden excess-signal
 // boxes are not shown.  The renderings are saved under the build folder (test-images), at the
 // dialog's own size, for a person to look at.
@@ -23,7 +23,7 @@ namespace {
 struct Seen {
   int controls = 0;
   bool hiddenShown = false;
-  QString signal, grid;
+  QString signal, grid, title;
   QSize size;
 };
 
@@ -33,6 +33,7 @@ Seen Show(platform::ParamDialog& d, const char* image) {
   testkit::WhenModalOpens([&](QWidget* w) {
     w->resize(w->sizeHint());
     seen.size = w->size();
+    seen.title = w->windowTitle();
     testkit::SaveImage(w->grab().toImage(), image);
     for (const platform::ParamControl& c : d.controls) {
       QWidget* control = w->findChild<QWidget*>(QString("control%1").arg(c.id));
@@ -76,6 +77,7 @@ TEST(BufferAndSolventDialogView, InhomogeneousSolventShowsItsValues) {
   const Seen seen = Show(d, "inhomogeneous-solvent-866.png");
   EXPECT_EQ(seen.controls, 28);
   EXPECT_EQ(seen.grid, "50");
+  EXPECT_EQ(seen.title, "Inhomogeneous Solvent Parameters");
 }
 
 }  // namespace

@@ -678,6 +678,43 @@ TEST_F(CopyDistribution, NeedsScansAndADistributionModelAndSetsUnsetFitLimits) {
   EXPECT_GT(ppScanRadius[1][pnFitLastPoint[1] + 1], FitRightLim);
 }
 
+// The prior of the regularization goes to the clipboard against its abscissa, rows over the grid,
+// only while a prior is defined and in use with a distribution model; it answers no help mode.
+TEST_F(CopyDistribution, PriorTableWhileAPriorIsDefinedAndInUse) {
+  const std::uint8_t defined = bPriorDefined, used = bUsePriorProbabilities;
+  MakeDistribution(&bMCDinS);
+  const double prior[] = {0.01, 0.25, 1.5, 0.75, 0.01};
+  for (int i = 1; i <= 5; ++i) {
+    pMCDPriorAbscissa[i] = 0.5 * i;  // not the grid: the prior's own abscissa is listed
+    pMCDPrior[i] = prior[i - 1];
+  }
+  struct Case {
+    const char* name;
+    std::uint8_t defined, used, continuous;
+    const char* table;  // null: nothing copied
+  } cases[] = {
+      {"defined and used", 1, 1, 1, "0.5\t0.01\n1\t0.25\n1.5\t1.5\n2\t0.75\n2.5\t0.01\n"},
+      {"not defined", 0, 1, 1, nullptr},
+      {"not used", 1, 0, 1, nullptr},
+      {"no distribution model", 1, 1, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bPriorDefined = c.defined, bUsePriorProbabilities = c.used, bContinuousModel = c.continuous;
+    program.clipboard.setText("before");
+    program.sounds.played.clear();
+    w->bHelpMode = 1;
+    ASSERT_TRUE(w->SendCommand(CM_COPY_PRIOR_TABLE));
+    EXPECT_EQ(w->bHelpMode, 1) << "no help test";
+    w->bHelpMode = 0;
+    EXPECT_TRUE(program.dialogs.asked().empty());
+    EXPECT_EQ(program.clipboard.text(), c.table ? c.table : "before");
+    EXPECT_EQ(OkSounds(), c.table ? 1 : 0);
+  }
+  bPriorDefined = defined, bUsePriorProbabilities = used;
+  EXPECT_TRUE(w->IsMenuItemEnabled(CM_COPY_PRIOR_TABLE));
+}
+
 // The plot picture is the pane's current picture, not rendered again, with the ok sound.
 // The smallest rectangle that holds every pixel that is not white.
 QRect InkRect(const QImage& image) {

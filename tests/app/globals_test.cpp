@@ -115,7 +115,7 @@ TEST(StartValues, GlobalsOfEveryOwnerHaveTheirGivenStartValues) {
       START_VALUE(nBoundaryFractions, 20),
       START_VALUE(nScansPerSet, 3),
       START_VALUE(nScansPerTimeSet, 4),
-      START_VALUE(bDistPaneHidden, 0),
+      START_VALUE(bCalibrationScreen, 0),
       START_VALUE(bWantAnalysisPlot, 0),
       START_VALUE(bContinuousModel, 0),
       START_VALUE(bMCDinS, 0),

@@ -113,7 +113,7 @@ inline void KeepModelState(testkit::GlobalsRestorer& keep) {
   keep.keep(VBAR, VBAR20, fBufferDensity, RELVISCOSITY, VBARRHO, HYDRATION, xTemperatureK, RT,
             xFrictionalRatio, bFitFrictionalRatio);
   keep.keep(MCDsmin, MCDsmax, xMCDResolution, xRegConfidenceLevel, bMCDGridFromFile, bMCDLogGrid,
-            bInContiSimplex, bDistPaneHidden, bWantAnalysisPlot, bQuietDistPlotSetup, nBoundaryFractions,
+            bInContiSimplex, bCalibrationScreen, bWantAnalysisPlot, bQuietDistPlotSetup, nBoundaryFractions,
             nScansPerSet);
   keep.keep(ff0min, ff0max, ff0resolution, nFf0Grid, nMCDsResolution2D, xCsff0GridTotal, xReg2DWeight);
   keep.keep(b2DShowM, b2DShowD, b2DShowMFf0, b2DShowRh, xConfChangeM, xConfChangeSMin, xConfChangeSMax,

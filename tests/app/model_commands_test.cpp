@@ -499,7 +499,7 @@ const ModelCase kCases[] = {
      [](ModelCommandsTest& t) {
        EXPECT_EQ(pbFitParams[18], 0);  // the exponent starts fixed
        EXPECT_EQ(bFitScalingBs, 0);
-       EXPECT_EQ(bDistPaneHidden, 1);
+       EXPECT_EQ(bCalibrationScreen, 1);
        EXPECT_EQ(bRegTikhonov, 1);
        EXPECT_TRUE(t.Told("C(M) POWERLAW", "enter new s(M) power-law calibration?"));
      }},

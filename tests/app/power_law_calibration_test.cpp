@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "tests/app/model_commands_fixture.h"
+#include "tests/app/recording_entries.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -146,6 +148,84 @@ TEST_F(PowerLawCalibration, OneMolarMassForEveryPairIsRefused) {
   EXPECT_TRUE(Told("C(M) POWERLAW", "sorry, s(M) power-law calibration failed!"));
   EXPECT_EQ(xScalingKs, ks);
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
+}
+
+// ---- The calibration screen ---------------------------------------------------------------------
+
+// With the engines recorded, so that Fit ends at once.
+class CalibrationScreen : public PowerLawCalibration {
+ protected:
+  // Dark pixels inside the distribution pane's frame.
+  static int DarkInDistributionPane(const QImage& image) {
+    int dark = 0;
+    for (int y = pDistributionPlot->nTop + 5; y < pDistributionPlot->nBottom - 5; ++y)
+      for (int x = pDistributionPlot->nLeft + 5; x < pDistributionPlot->nRight - 5; ++x)
+        dark += qGray(image.pixel(x, y)) < 100;
+    return dark;
+  }
+  int Pictures(const std::string& name) const {
+    int n = 0;
+    for (const platform::Primitive& p : drawLog)
+      n += p.kind == platform::Primitive::Kind::Picture && p.text == name;
+    return n;
+  }
+  QImage Paint() {
+    drawLog.clear();
+    w->Invalidate(true);
+    return w->RenderClient();
+  }
+  runtest::RecordingEntries engines;
+};
+
+// f(M) vs M with an accepted calibration keeps its screen: the panes come back without the
+// distribution pane until Fit or a double click of either button gives the window back.
+TEST_F(CalibrationScreen, LeavesTheDistributionPaneOutUntilFitOrADoubleClick) {
+  WriteCalibration("2\t10000\n8\t100000\n");
+  Calibrate(platform::IDYES);
+  ASSERT_EQ(bFMScalingLaw, 1);
+  ASSERT_EQ(bCalibrationScreen, 1);
+  // The distribution of a Run of the model in its pane.
+  ASSERT_TRUE(AllocDistributionArrays(5));
+  const float values[] = {0.5f, 1.25f, 2, 0.75f, 0.25f};
+  for (int i = 1; i <= 5; ++i) {
+    pMCDGrid[i] = static_cast<float>(i);
+    pMCDGridAlt[i] = 10000.0f * static_cast<float>(i);
+    pMCDValues[i] = values[i - 1];
+  }
+  MakeDistributionPlot();
+  RedrawDistributionPlot();
+  ASSERT_NE(pDistributionPlot, nullptr);
+  ASSERT_NE(pDataPlot, nullptr);
+  Paint();  // the side plot's one showing after the calibration
+  const QImage screen = Paint();
+  ASSERT_EQ(screen.size(), QSize(1400, 1000));
+  testkit::SaveImage(screen, "calibration-screen-887.png");
+  EXPECT_EQ(Pictures("data plot"), 1);
+  EXPECT_EQ(Pictures("distribution plot"), 0);
+  EXPECT_EQ(DarkInDistributionPane(screen), 0);
+
+  const QPoint inDataPane((pDataPlot->nLeft + pDataPlot->nRight) / 2,
+                          (pDataPlot->nTop + pDataPlot->nBottom) / 2);
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  } cases[] = {
+      {"Fit", [&] { w->SendCommand(CM_FIT); }},
+      {"right double click", [&] { testkit::DoubleClick(*w, inDataPane, Qt::RightButton); }},
+      {"left double click", [&] { testkit::DoubleClick(*w, inDataPane, Qt::LeftButton); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bCalibrationScreen = 1;
+    bSidePlotShown = 1;  // as the calibration leaves it: the double clicks clear before their guards
+    c.act();
+    testkit::ProcessEvents();
+    EXPECT_EQ(bCalibrationScreen, 0);
+    const QImage panes = Paint();
+    EXPECT_EQ(Pictures("distribution plot"), 1);
+    EXPECT_GT(DarkInDistributionPane(panes), 100);
+    if (c.name == cases[0].name) testkit::SaveImage(panes, "calibration-screen-887-cleared.png");
+  }
 }
 
 }  // namespace

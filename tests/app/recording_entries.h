@@ -131,13 +131,17 @@ class RecordingEntries {
         xp_(pfnWriteXpFile),
         surfaceSM_(pfnErrorSurfaceSM),
         surfaceS1S2_(pfnErrorSurfaceS1S2),
-        profileK_(pfnErrorProfileK) {
+        profileK_(pfnErrorProfileK),
+        align_(pfnAlignInterferenceScans),
+        saveAligned_(pfnSaveAlignedInterferenceData) {
     Clear();
     if (!fill) {
       // Without engines the error surfaces are missing too (their commands stay unbound).
       pfnErrorSurfaceSM = nullptr;
       pfnErrorSurfaceS1S2 = nullptr;
       pfnErrorProfileK = nullptr;
+      pfnAlignInterferenceScans = nullptr;
+      pfnSaveAlignedInterferenceData = nullptr;
       return;
     }
     pfnRunDiscreteSed = Recorder("RunDiscreteSed");
@@ -184,6 +188,8 @@ class RecordingEntries {
     pfnErrorSurfaceSM = surfaceSM_;
     pfnErrorSurfaceS1S2 = surfaceS1S2_;
     pfnErrorProfileK = profileK_;
+    pfnAlignInterferenceScans = align_;
+    pfnSaveAlignedInterferenceData = saveAligned_;
   }
   RecordingEntries(const RecordingEntries&) = delete;
   RecordingEntries& operator=(const RecordingEntries&) = delete;
@@ -244,6 +250,8 @@ class RecordingEntries {
   std::function<bool(const std::string&)> xp_;
   std::function<void(const ErrorSurfaceRequest&)> surfaceSM_, surfaceS1S2_;
   std::function<void(const ErrorProfileRequest&)> profileK_;
+  std::function<void(float, float)> align_;
+  std::function<void(const std::string&)> saveAligned_;
 };
 
 }  // namespace runtest

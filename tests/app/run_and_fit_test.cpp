@@ -97,7 +97,7 @@ class RunAndFit : public ::testing::Test {
                 &bGradientCheck,
                 &xMaxGradient,
                 &bInfoWizardMessages,
-                &bDistPaneHidden,
+                &bCalibrationScreen,
                 &bPriorFromDiscreteSpecies,
                 &bDiscretePriorOneShot,
                 &bInContiSimplex,
@@ -187,7 +187,7 @@ TEST_F(RunAndFit, RunHandsOverBusyAndEndsIdleWithOneErasingRepaint) {
   Start();
   Load();
   w->RenderClient();
-  bDistPaneHidden = 1;
+  bCalibrationScreen = 1;
   bChangedSinceRun = 1;
   bPriorFromDiscreteSpecies = bDiscretePriorOneShot = 1;
   bInContiSimplex = 1;
@@ -198,7 +198,7 @@ TEST_F(RunAndFit, RunHandsOverBusyAndEndsIdleWithOneErasingRepaint) {
   const runtest::EntryCall& call = entries.calls[0];
   EXPECT_TRUE(call.runActive && call.computing && !call.fitActive);
   EXPECT_EQ(call.cursor, platform::Cursor::Wait);
-  EXPECT_FALSE(w->bRunActive || bComputing || bChangedSinceRun || bDistPaneHidden);
+  EXPECT_FALSE(w->bRunActive || bComputing || bChangedSinceRun || bCalibrationScreen);
   EXPECT_FALSE(bPriorFromDiscreteSpecies || bDiscretePriorOneShot) << "the one-run prior is switched off";
   EXPECT_FALSE(bInContiSimplex);
   EXPECT_EQ(platform::CurrentCursor(), platform::Cursor::Arrow);

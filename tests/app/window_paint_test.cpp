@@ -392,11 +392,11 @@ TEST_F(WindowPaint, PriorIsDrawnDashedOverTheDistributionScaledToItsHeight) {
   EXPECT_EQ(Pictures(log, "distribution plot"), 1);
   EXPECT_EQ(Pictures(log, "prior"), 0);
   // The f(M) scaling law's calibration hides the distribution pane.
-  bDistPaneHidden = 1;
+  bCalibrationScreen = 1;
   log.clear();
   w->Invalidate();
   w->RenderClient();
-  bDistPaneHidden = 0;
+  bCalibrationScreen = 0;
   EXPECT_EQ(Pictures(log, "data plot"), 1);
   EXPECT_EQ(Pictures(log, "distribution plot"), 0);
   pDistributionPlot->pDrawLog = nullptr;

@@ -17,6 +17,7 @@
 #include "distrib/conti_grid.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
+#include "fit/global_solver_entries.h"
 #include "fit/globals.h"
 #include "fit/rmsd.h"
 #include "lammsystems/globals.h"
@@ -288,6 +289,86 @@ struct Refusal {
   const char* caption;
   const char* text;  // nullptr: nothing is shown at all
 };
+
+// Equilibrium data take their kernels from the closed-form profiles of each grid species' buoyant
+// mass; each is announced at (10, 30) by the species' s, D and M (the buoyant mass over
+// 1 - vbar rho): first s for the c(s) models, first M for the c(M) models.
+class ContiRunEquilibriumData : public distribtest::DistribTest {};
+
+TEST_F(ContiRunEquilibriumData, EachKernelIsAnnouncedInTheModelsCoordinate) {
+  struct Case {
+    const char* name;
+    bool sModel;
+    float smin, smax;
+  } cases[] = {{"c(s)", true, 1, 5}, {"c(M)", false, 20000, 200000}};
+  const float cell[] = {pFitParams[13], pFitParams[14], pFitParams[15]};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    distribtest::ResetDistributionModel();
+    synthetic::Settings st;
+    st.times = synthetic::EvenTimes(20000, 20000, 3);
+    st.radii = synthetic::EvenRadii(6.9f, 7.15f, 51);
+    st.species = {{0.0, 0.0, 1.0}};
+    ASSERT_EQ(synthetic::InstallScans(synthetic::MakeScans(st), st), 0);
+    bEquilibriumData = 1;
+    bMCDinS = c.sModel;
+    MCDsmin = c.smin;
+    MCDsmax = c.smax;
+    xMCDResolution = 5;
+    // The Run takes the cell from the fit vector.
+    pFitParams[13] = Meniscus;
+    pFitParams[14] = Bottom;
+    pFitParams[15] = 0;
+    std::vector<double> buoyantMasses;
+    GlobalSolverEntries e = GetGlobalSolverEntries();
+    e.calculateSedEqProfiles = [&](double mb, double) {
+      buoyantMasses.push_back(mb);
+      if (buoyantMasses.size() == 3) bStopRequest = 1;  // three kernels are enough
+    };
+    const GlobalSolverEntries previousEntries = SetGlobalSolverEntries(e);
+    std::vector<std::string> texts;
+    const platform::StatusTextDisplay previous =
+        platform::SetStatusTextDisplay([&](int x, int y, const std::string& text) {
+          if (x == 10 && y == 30 && text.rfind("solving Lamm", 0) == 0) texts.push_back(text);
+        });
+    RunContiSed();
+    platform::SetStatusTextDisplay(previous);
+    SetGlobalSolverEntries(previousEntries);
+    ASSERT_TRUE(host.asked().empty()) << host.asked()[0].text;
+    ASSERT_EQ(buoyantMasses.size(), 3u);
+    ASSERT_EQ(texts.size(), 3u);
+    const double buoyancy = 1 - 0.73 * 1.0;
+    for (int k = 1; k <= 3; ++k) {
+      const std::string& text = texts[static_cast<std::size_t>(k - 1)];
+      SCOPED_TRACE(text);
+      double s = 0, D = 0, M = 0;
+      int n = 0;
+      const int read =
+          c.sModel
+              ? std::sscanf(text.c_str(), "solving Lamm equation for s = %lf S (D=%lf cm^2/sec, M=%lf), n=%d",
+                            &s, &D, &M, &n)
+              : std::sscanf(text.c_str(),
+                            "solving Lamm equation for M = %lf Da (D=%lf cm^2/sec, s=%lfS), n=%d", &M, &D, &s,
+                            &n);
+      ASSERT_EQ(read, 4);
+      EXPECT_EQ(text.substr(text.size() - 4), "    ");
+      if (c.sModel)
+        EXPECT_NEAR(s, pMCDGrid[k], 5e-4);
+      else
+        EXPECT_NEAR(M, pMCDGridAlt[k], 0.5 + 1e-5 * pMCDGridAlt[k]);
+      EXPECT_NEAR(M * buoyancy, buoyantMasses[static_cast<std::size_t>(k - 1)], 0.5 * buoyancy + 1e-5 * M);
+      // s and D of one species: D = s RT / (M (1 - vbar rho)) at 20 C.
+      EXPECT_NEAR(D, s * 1e-13 * 8.31451e7 * 293.15 / (M * buoyancy), 2e-3 * D);
+      EXPECT_EQ(n, nLammGrid);
+    }
+    bStopRequest = 0;
+    bUserInterrupted = 0;
+    bEquilibriumData = 0;
+    for (int k = 0; k < 3; ++k) pFitParams[13 + k] = cell[k];
+    distribtest::ReleaseDistribution();
+    distribtest::ResetDistributionModel();
+  }
+}
 
 const Refusal kRefusals[] = {
     {"NoScans", [] { ResetScanDataGlobals(); }, "", nullptr},

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "fit/globals.h"
+#include "fit/nonlinear_detection.h"
 #include "scandata/globals.h"
 #include "tests/scandata/scan_set_builder.h"
 
@@ -65,11 +66,13 @@ TEST(CalculateRmsd, LeavesOutTheInitialDistributionAndHonoursTheScanSubset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bInitialScanLoaded = c.initial;
-    bScanSubsetFit = c.subset;
-    nSubsetFirstScan = c.first;
-    nSubsetLastScan = c.last;
+    bRmsdScanRange = c.subset;
+    nRmsdFirstScanPos = c.first;
+    nRmsdLastScanPos = c.last;
     EXPECT_NEAR(CalculateRmsd(), c.rmsd, 1e-6);
     EXPECT_EQ(xNFitPoints, c.points);
+    // The rmsd of the nonlinear-detection copies counts the same scans.
+    EXPECT_NEAR(RmsdOfScanArrays(ppScanSignal, ppScanFit), c.rmsd, 1e-6);
   }
   bInitialScanLoaded = 0;
   bScanSubsetFit = 0;

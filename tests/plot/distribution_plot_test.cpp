@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,35 @@ TEST_F(DistributionPlot, BothRegularizationsShowTheSecondInBlue) {
   ASSERT_EQ(pDistributionPlot->nCurves, 2);
   EXPECT_EQ(pDistributionPlot->pCurves[1], pDistCurve2);
   EXPECT_EQ(pDistributionPlot->GetCurveColor(1), static_cast<COLORREF>(0xFF0000));
+}
+
+// During a fit only the fitted distribution is new: the second regularization's curve is rendered
+// white and is blue again for the renderings after the fit.
+TEST_F(DistributionPlot, DuringAFitTheSecondRegularizationIsRenderedWhite) {
+  bRegShowBoth = 1;
+  SetUpGrid();
+  for (int i = 1; i <= nMCDGridPoints; ++i) {
+    pMCDValues[i] = static_cast<float>(i % 7);
+    pMCDValues2[i] = static_cast<float>(i % 5) + 0.5f;
+  }
+  std::vector<platform::Primitive> log;
+  pDistributionPlot->pDrawLog = &log;
+  auto colours = [&] {
+    std::set<QRgb> seen;
+    for (const platform::Primitive& p : log)
+      if (p.kind == platform::Primitive::Kind::Polyline || p.kind == platform::Primitive::Kind::Line)
+        seen.insert(p.color.rgb());
+    return seen;
+  };
+  ASSERT_NE(RedrawDistributionPlotDuringFit(), nullptr);
+  std::set<QRgb> during = colours();
+  EXPECT_TRUE(during.count(QColor(255, 255, 255).rgb()));
+  EXPECT_FALSE(during.count(QColor(0, 0, 255).rgb()));
+  EXPECT_EQ(pDistributionPlot->GetCurveColor(1), static_cast<COLORREF>(0xFF0000));
+  log.clear();
+  RedrawDistributionPlot();
+  EXPECT_TRUE(colours().count(QColor(0, 0, 255).rgb()));
+  pDistributionPlot->pDrawLog = nullptr;
 }
 
 // The band of the Monte-Carlo statistics: two curves after the plot's own (after both
