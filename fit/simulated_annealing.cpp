@@ -46,6 +46,7 @@ float NelderMeadAnnealTry(float tt, float** p, float* y, float* psum, int n, flo
   const float f1 = (1.0f - factor) / static_cast<float>(n);
   const float f2 = f1 - factor;
   for (int j = 1; j <= n; ++j) trial[j] = psum[j] * f1 - p[worst][j] * f2;
+  KeepInsideSimplexBounds(trial, n);
   const float v = objective(trial);
   if (v <= bestValue) {
     for (int j = 1; j <= n; ++j) best[j] = trial[j];
@@ -63,8 +64,8 @@ float NelderMeadAnnealTry(float tt, float** p, float* y, float* psum, int n, flo
   return fluctuated;
 }
 
-void NelderMeadAnneal(float temperature, float** p, float* y, int n, float* best, float& bestValue, float ftol,
-                      const SimplexObjective& objective, int& budget) {
+void NelderMeadAnneal(float temperature, float** p, float* y, int n, float* best, float& bestValue,
+                      float ftol, const SimplexObjective& objective, int& budget) {
   nFitEvalCount = 0;
   std::vector<float> psum(n + 1), trial(n + 1);
   SumColumns(p, n, psum.data());
@@ -95,8 +96,9 @@ void NelderMeadAnneal(float temperature, float** p, float* y, int n, float* best
       }
     }
     ShowSimplexBestVertex(p[lo], n, y[lo]);
-    const float rtol = static_cast<float>(2.0 * std::fabs(static_cast<double>(yhi) - ylo) /
-                                          (std::fabs(static_cast<double>(yhi)) + std::fabs(static_cast<double>(ylo))));
+    const float rtol =
+        static_cast<float>(2.0 * std::fabs(static_cast<double>(yhi) - ylo) /
+                           (std::fabs(static_cast<double>(yhi)) + std::fabs(static_cast<double>(ylo))));
     if (rtol < ftol || budget < 0) {
       std::swap(y[1], y[lo]);
       for (int j = 1; j <= n; ++j) std::swap(p[1][j], p[lo][j]);
