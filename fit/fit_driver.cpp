@@ -30,6 +30,10 @@ std::function<bool()> pfnMLOptimize = MLOptimize;
 namespace {
 
 constexpr float kSimplexTolerance = 0.0005f;
+// The share of xFitTolerance that the rmsd may still change by between two restarts: 1 % of the
+// rmsd is 2 % of chi-square, hundreds of standard deviations of it on a few thousand points, and a
+// restart that still gains that much is still on its way down a valley.
+constexpr float kRmsdShare = 0.1f;
 
 void ErrorMessage(const char* text) {
   PlayErrorSound();
@@ -44,7 +48,8 @@ void ErrorMessage(const char* text) {
 bool Converged(float previous, float current, const std::vector<float>& kept, const std::vector<float>& now,
                const std::vector<float>& scales) {
   const float tol = xFitTolerance;
-  if (!(previous == 0 && current == 0) && !(std::fabs(current - previous) / previous <= tol)) return false;
+  if (!(previous == 0 && current == 0) && !(std::fabs(current - previous) / previous <= kRmsdShare * tol))
+    return false;
   for (size_t k = 0; k < kept.size(); ++k) {
     if (k < scales.size() && scales[k] > 0) {
       if (!(std::fabs(kept[k] - now[k]) / scales[k] <= tol)) return false;

@@ -296,6 +296,10 @@ void CmRun(TXLAWindow& w) {
   bComputing = 1;
   platform::SetCursor(platform::Cursor::Wait);
   RunEntryNotingStop(*engine.entry);
+  // The rmsd shown belongs to the curves this Run left, not to the computation before it (the
+  // equilibrium tools and the boundary analyses keep their own measure).
+  if (nScans > 0 && bFitAvailable && !bApproachToEqTest && !bEquilibriumAnalysis && !bBoundaryAnalysis)
+    CalculateRmsd();
   platform::SetCursor(platform::Cursor::Arrow);
   bComputing = 0;
   bChangedSinceRun = 0;
