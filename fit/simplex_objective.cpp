@@ -1,6 +1,7 @@
 #include "fit/simplex_objective.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -221,4 +222,21 @@ float RestartTestScale(int e) {
   if (e == 13 && MAXMENISCUS > MINMENISCUS) return MAXMENISCUS - MINMENISCUS;
   if (e == 14 && !bElectrophoresis && MAXBOTTOM > MINBOTTOM) return MAXBOTTOM - MINBOTTOM;
   return 0;
+}
+
+SimplexCoordinateBounds AnnealingCoordinateBounds(int n) {
+  SimplexCoordinateBounds b = FloatingCoordinateBounds(n);
+  if (!pbFitParams || !bDiscreteSpecies || bEquilibriumData) return b;
+  double sMax = std::numeric_limits<float>::infinity();
+  if (nScans > 0 && pScanHeaders && pnScanOrder && Meniscus > 0 && Bottom > Meniscus) {
+    const double w2t = pScanHeaders[pnScanOrder[1]].dW2t;
+    if (w2t > 0) sMax = std::log(static_cast<double>(Bottom) / Meniscus) / w2t * 1e13;
+  }
+  for (int e = 1; e <= 8; ++e) {
+    const int pos = PackedPositionOfEntry(e);
+    if (pos < 1 || pos > n) continue;
+    b.low[pos] = 0;
+    b.high[pos] = e >= 5 ? static_cast<float>(sMax) : (bFitMAndS ? 1e9f : 1000.0f);
+  }
+  return b;
 }

@@ -47,3 +47,11 @@ SimplexCoordinateBounds FloatingCoordinateBounds(int n);
 // The scale of the restart test for fit-vector entry e (1..nFitParams): the width of its bounds
 // for the meniscus and the bottom while those are ordered, else 0 (the value itself is the scale).
 float RestartTestScale(int e);
+
+// The bounds of the annealing's moves: those of FloatingCoordinateBounds, and for the discrete
+// species (not with equilibrium data) every floating M or D (entries 1-4) within [0, 1e9 g/mol]
+// or [0, 1000 x 1e-7 cm^2/s] and every floating s (entries 5-8) within [0, s_max], s_max the s
+// (in S) that carries a boundary from the meniscus to the bottom by the first scan,
+// ln(Bottom / Meniscus) / (omega^2 t of the first scan): beyond it every scan looks alike and a
+// hot walk would wander off where one evaluation costs ever more.
+SimplexCoordinateBounds AnnealingCoordinateBounds(int n);

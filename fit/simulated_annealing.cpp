@@ -148,11 +148,16 @@ bool SimulatedAnnealingFit() {
   xGridMemoMeniscus = 0;
   xGridMemoBottom = 0;
 
+  BeginFitRandomSequence();
+  // Moves stay inside the bounds of every parameter, so that a hot walk never leaves the region
+  // the data can tell apart (nor goes where one evaluation takes ever longer).
+  const ScopedSimplexBounds bounds(AnnealingCoordinateBounds(n));
   float** p = matrix(1, n + 1, 1, n);
   float* y = vector(1, n + 1);
   std::vector<float> best(n + 1);
   PackFloatingParameters(n, p[1]);
   MakeInitialSimplex(n, p);
+  for (int i = 1; i <= n + 1; ++i) KeepInsideSimplexBounds(p[i], n);
   for (int i = n + 1; i >= 1; --i) y[i] = SimplexSim(p[i]);
   int b = 1;
   for (int i = 2; i <= n + 1; ++i)
@@ -186,6 +191,7 @@ bool SimulatedAnnealingFit() {
   } else {
     RequestEvaluationRepaint();
     RedrawFitOverlay();
+    ShowFloatedParametersOnBounds();
   }
   xSATemperature = t0;
   return true;
