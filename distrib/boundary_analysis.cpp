@@ -68,7 +68,8 @@ float InverseCumulativeIntegral(float target, const float* x, const float* y, fl
   const double dy = static_cast<double>(y[k + 1]) - y[k];
   const double T = target - F;
   // Root u of y_k u + (dy/dx) u^2 / 2 = T in the form that stays exact for a constant segment.
-  const double root = std::sqrt(std::max(0.0, static_cast<double>(y[k]) * y[k] + 2 * (dx != 0 ? dy / dx : 0) * T));
+  const double root =
+      std::sqrt(std::max(0.0, static_cast<double>(y[k]) * y[k] + 2 * (dx != 0 ? dy / dx : 0) * T));
   const double denominator = y[k] + root;
   const double u = denominator > 0 ? 2 * T / denominator : 0;
   return static_cast<float>(x[k] + std::clamp(u, 0.0, dx));
@@ -126,7 +127,7 @@ bool AllocBoundaryAnalysisArrays(int rows, int K) {
 void FreeBoundaryAnalysisArrays() {
   if (!gBlock) return;
   for (float*** rowsOf : {&ppFractionRadius, &ppModelFractionRadius, &ppFractionWork}) {
-    delete[] *rowsOf;
+    delete[] * rowsOf;
     *rowsOf = nullptr;
   }
   std::free(gBlock);
@@ -142,7 +143,8 @@ bool MakeExtrapolationTables(const float* times, float* const* s, int n, int K, 
   for (int i = 1; i <= n; ++i)
     if (!(times[i] > 0)) return false;
   pExtrapX = vector(1, n + 1);
-  for (int i = 1; i <= n; ++i) pExtrapX[i] = static_cast<float>(1.0 / std::sqrt(static_cast<double>(times[i])));
+  for (int i = 1; i <= n; ++i)
+    pExtrapX[i] = static_cast<float>(1.0 / std::sqrt(static_cast<double>(times[i])));
   pExtrapX[n + 1] = 0;
   ppExtrapLines = new float*[static_cast<std::size_t>(K) + 1]();
   ppExtrapValues = new float*[static_cast<std::size_t>(K) + 1]();
@@ -199,4 +201,9 @@ bool AllocSetDistributions(int rows, int columns) {
   nSetDistributionRows = rows;
   gSetColumns = columns;
   return true;
+}
+
+double BoundaryAnalysisTime(int i, double w2) {
+  const ScanHeader& h = pScanHeaders[i];
+  return h.dW2t > 0 && w2 > 0 ? h.dW2t / w2 : h.dTime;
 }

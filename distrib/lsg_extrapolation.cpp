@@ -117,7 +117,8 @@ std::string RmsdLine() {
 bool Refused() {
   if (nScans < 1 || !pScanHeaders || !pnScanOrder) return true;
   if (Meniscus == 0 || Bottom == 0) {
-    platform::MessageBox("", "set Meniscus and Bottom first", platform::Icon::None, platform::Buttons::OK, true);
+    platform::MessageBox("", "set Meniscus and Bottom first", platform::Icon::None, platform::Buttons::OK,
+                         true);
     return true;
   }
   return false;
@@ -144,7 +145,8 @@ bool ComputeSetLsgDistribution(int first, int last) {
   for (int p = first; p <= last; ++p) scans.push_back(pnScanOrder[p]);
   for (int k = 1; k <= n; ++k) {
     xStepBoundaryRate = w2 * pMCDGrid[k] * 1e-13;
-    for (int j : scans) CalculateStepBoundary(1.0f, pScanHeaders[j].dTime, pGridRadius, ppMCDKernel[k][j], nGridPoints);
+    for (int j : scans)
+      CalculateStepBoundary(1.0f, BoundaryAnalysisTime(j, w2), pGridRadius, ppMCDKernel[k][j], nGridPoints);
   }
   if (!BuildSetNormalEquations(scans)) {
     if (bStopRequest) bAbortFit = 1;
@@ -157,8 +159,9 @@ bool ComputeSetLsgDistribution(int first, int last) {
   RegularizeTikhonov(static_cast<float>(M * static_cast<int>(scans.size()) - n));
   PollKey();
   if (bAbortFit) return false;
-  const double tFirst = pScanHeaders[pnScanOrder[first]].dTime;
-  const double sCut = std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / (w2 * tFirst);
+  const double tFirst = BoundaryAnalysisTime(pnScanOrder[first], w2);
+  const double sCut =
+      std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / (w2 * tFirst);
   double total = 0;
   for (int k = 1; k <= n; ++k) {
     pMCDValues[k] = pMCDGrid[k] > sCut ? 0.0f : static_cast<float>(pMCDSolution[k]);
@@ -175,8 +178,8 @@ float LocateAreaFractions(int set, float** setFractionS, int K) {
   const int n = nMCDGridPoints;
   const float A = IntegrateTabulated(pMCDGrid, pMCDValues, pMCDGrid[1], pMCDGrid[n], n);
   for (int j = 1; j <= K; ++j)
-    setFractionS[set][j] = InverseCumulativeIntegral((static_cast<float>(j) - 0.5f) * A / static_cast<float>(K),
-                                                     pMCDGrid, pMCDValues, pMCDGrid[1], n);
+    setFractionS[set][j] = InverseCumulativeIntegral(
+        (static_cast<float>(j) - 0.5f) * A / static_cast<float>(K), pMCDGrid, pMCDValues, pMCDGrid[1], n);
   return A;
 }
 
@@ -195,7 +198,8 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
   if (!ppComponentGridSignal[1]) AllocSystematicNoiseArrays();
   const auto restore = [&] {
     if (pbComponentIncluded)
-      for (int c = 1; c <= std::min(nComponents, 4); ++c) pbComponentIncluded[c] = included[static_cast<std::size_t>(c)];
+      for (int c = 1; c <= std::min(nComponents, 4); ++c)
+        pbComponentIncluded[c] = included[static_cast<std::size_t>(c)];
     bContinuousModel = wasContinuous;
     bDiscreteSpecies = wasDiscrete;
   };
@@ -206,7 +210,7 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
   const float a = xLoadingConc / static_cast<float>(K);
   const int f0 = std::max(1, nGridFitFirst), f1 = std::min(nGridPoints, nGridFitLast);
   for (int i = 1; i <= nScans; ++i) {
-    const double t = pScanHeaders[i].dTime;
+    const double t = BoundaryAnalysisTime(i, w2);
     float* g = ppComponentGridSignal[1][i];
     std::fill(g + 1, g + nGridPoints + 1, 0.0f);
     for (int j = 1; j <= K; ++j) {
@@ -248,8 +252,8 @@ void ShowLsgExtrapolationStatus() {
   std::snprintf(text, sizeof text, "loccload = %.3f", static_cast<double>(xLoadingConc));
   Status(110, text);
   std::snprintf(text, sizeof text, "Runs test Z (#stddev) = %.2f",
-                static_cast<double>(RunsTestZ(ppScanSignal, ppScanFit, 1, nScans, pnScanOrder, pnFitFirstPoint,
-                                              pnFitLastPoint)));
+                static_cast<double>(RunsTestZ(ppScanSignal, ppScanFit, 1, nScans, pnScanOrder,
+                                              pnFitFirstPoint, pnFitLastPoint)));
   Status(230, text);
 }
 
@@ -358,7 +362,7 @@ bool RunLsgExtrapolation() {
     if (bAbortFit) return release(), false;
     const int a = sets.first[static_cast<std::size_t>(i)];
     double sum = 0;
-    for (int p = a; p < a + m; ++p) sum += pScanHeaders[pnScanOrder[p]].dTime;
+    for (int p = a; p < a + m; ++p) sum += BoundaryAnalysisTime(pnScanOrder[p], Omega2());
     setTime[i] = static_cast<float>(sum / m);
     if (!ComputeSetLsgDistribution(a, a + m - 1)) return release(), false;
     std::copy(pMCDValues + 1, pMCDValues + n + 1, ppSetDistribution[i] + 1);

@@ -69,7 +69,8 @@ double ScannerDelay(double R) {
 
 float VhwBaseline(float w) {
   const int i = pnScanOrder[nScans];
-  return bVhwFlotation ? MeanOverWindow(i, pnFitLastPoint[i], -1, w) : MeanOverWindow(i, pnFitFirstPoint[i], 1, w);
+  return bVhwFlotation ? MeanOverWindow(i, pnFitLastPoint[i], -1, w)
+                       : MeanOverWindow(i, pnFitFirstPoint[i], 1, w);
 }
 
 void VhwPlateaus(float w) {
@@ -100,7 +101,8 @@ bool DivideBoundaryFractions() {
     }
     for (int j = 1; j <= N; ++j) {
       if (count[static_cast<std::size_t>(j)] > 0) {
-        ppFractionRadius[i][j] = static_cast<float>(sum[static_cast<std::size_t>(j)] / count[static_cast<std::size_t>(j)]);
+        ppFractionRadius[i][j] =
+            static_cast<float>(sum[static_cast<std::size_t>(j)] / count[static_cast<std::size_t>(j)]);
       } else if (j == 1) {
         ppFractionRadius[i][j] = ppScanRadius[i][bVhwFlotation ? pnFitLastPoint[i] : pnFitFirstPoint[i]];
       } else {
@@ -116,14 +118,16 @@ void VhwApparentS() {
   for (int i = 1; i <= nScans; ++i)
     for (int j = 1; j <= nVhwFractions; ++j) {
       const double R = ppFractionRadius[i][j];
-      const double t = pScanHeaders[i].dTime + ScannerDelay(R);
+      const double t = BoundaryAnalysisTime(i, w2) + ScannerDelay(R);
       ppFractionWork[i][j] = static_cast<float>(std::log(R / ref) * 1e13 / (t * w2));
     }
 }
 
 void ExtrapolateVhwFractions() {
   std::vector<float> x(static_cast<std::size_t>(nScans) + 1), y(x.size());
-  for (int i = 1; i <= nScans; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(1.0 / std::sqrt(pScanHeaders[i].dTime));
+  const double w2 = Omega2();
+  for (int i = 1; i <= nScans; ++i)
+    x[static_cast<std::size_t>(i)] = static_cast<float>(1.0 / std::sqrt(BoundaryAnalysisTime(i, w2)));
   for (int j = 1; j <= nVhwFractions; ++j) {
     for (int i = 1; i <= nScans; ++i) y[static_cast<std::size_t>(i)] = ppFractionWork[i][j];
     FitExtrapolationLine(x.data(), y.data(), nScans, &pFractionIntercept[j], &pFractionSlope[j]);
@@ -134,10 +138,10 @@ void VhwBoundaryModel() {
   const int N = nVhwFractions;
   const double w2 = Omega2(), ref = ReferenceRadius();
   for (int i = 1; i <= nScans; ++i) {
-    const double t = pScanHeaders[i].dTime;
+    const double t = BoundaryAnalysisTime(i, w2);
     for (int j = 1; j <= N; ++j)
-      ppModelFractionRadius[i][j] =
-          static_cast<float>(ref * std::exp((pFractionSlope[j] / std::sqrt(t) + pFractionIntercept[j]) * w2 * t * 1e-13));
+      ppModelFractionRadius[i][j] = static_cast<float>(
+          ref * std::exp((pFractionSlope[j] / std::sqrt(t) + pFractionIntercept[j]) * w2 * t * 1e-13));
     const float* r = ppScanRadius[i];
     float* fit = ppScanFit[i];
     const float* R = ppModelFractionRadius[i];
@@ -163,7 +167,8 @@ void VhwBoundaryModel() {
 bool RunVanHoldeWeischet() {
   if (nScans < 1 || !pScanHeaders || !pnScanOrder || !ppScanFit) return false;
   if (Meniscus == 0 || Bottom == 0) {
-    platform::MessageBox("", "set Meniscus and Bottom first", platform::Icon::None, platform::Buttons::OK, true);
+    platform::MessageBox("", "set Meniscus and Bottom first", platform::Icon::None, platform::Buttons::OK,
+                         true);
     return false;
   }
   if (nScans < 2) {
@@ -177,13 +182,22 @@ bool RunVanHoldeWeischet() {
   bShowAnalysisPlot = 0;
   int N = static_cast<int>(std::floor(xMCDResolution));
   nVhwFractions = N;
-  if (N < 1 || !PrepareVhwDistribution(N)) return false;
+  auto noResult = [](const char* why) {
+    platform::MessageBox(kCaption, why, platform::Icon::None, platform::Buttons::OK, true);
+    return false;
+  };
+  if (N < 1)
+    return noResult("no van Holde-Weischet result: the number of boundary fractions must be at least 1");
+  if (!PrepareVhwDistribution(N)) return false;
   xBaseline = VhwBaseline(0.05f);
   VhwPlateaus(0.05f);
   bool lowered = false;
   while (!DivideBoundaryFractions()) {
     FreeBoundaryAnalysisArrays();
-    if (N < 5) return false;
+    if (N < 5)
+      return noResult(
+          "no van Holde-Weischet result: too few boundary fractions remain without an empty "
+          "one\n(check the meniscus, the fit limits and the plateaus of the scans)");
     --N;
     xMCDResolution -= 1;
     nVhwFractions = N;
@@ -208,7 +222,9 @@ bool RunVanHoldeWeischet() {
     bShowAnalysisPlot = 1;
     nBoundaryFractions = N;
     std::vector<float> times(static_cast<std::size_t>(nScans) + 1);
-    for (int i = 1; i <= nScans; ++i) times[static_cast<std::size_t>(i)] = static_cast<float>(pScanHeaders[i].dTime);
+    const double w2 = Omega2();
+    for (int i = 1; i <= nScans; ++i)
+      times[static_cast<std::size_t>(i)] = static_cast<float>(BoundaryAnalysisTime(i, w2));
     if (MakeExtrapolationTables(times.data(), ppFractionWork, nScans, N, pFractionIntercept, pFractionSlope))
       MakeAnalysisPlot();
   }

@@ -1,6 +1,7 @@
 #include "fit/fit_driver.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "fit/evaluation_hooks.h"
@@ -14,10 +15,12 @@
 #include "fit/simulated_annealing.h"
 #include "lamm/globals.h"
 #include "numerics/nrutil.h"
+#include "numerics/random.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
 #include "platform/core/sound_cues.h"
+#include "platform/core/status_text.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 
@@ -27,6 +30,10 @@ std::function<bool()> pfnMLOptimize = MLOptimize;
 namespace {
 
 constexpr float kSimplexTolerance = 0.0005f;
+// The share of xFitTolerance that the rmsd may still change by between two restarts: 1 % of the
+// rmsd is 2 % of chi-square, hundreds of standard deviations of it on a few thousand points, and a
+// restart that still gains that much is still on its way down a valley.
+constexpr float kRmsdShare = 0.1f;
 
 void ErrorMessage(const char* text) {
   PlayErrorSound();
@@ -34,12 +41,19 @@ void ErrorMessage(const char* text) {
 }
 
 // The restart test: the rmsd and every compared value within xFitTolerance of the previous run.
-// The divisor is the kept value itself, so a negative kept value never blocks convergence.
-bool Converged(float previous, float current, const std::vector<float>& kept, const std::vector<float>& now) {
+// A value with a scale of its own (a bounded meniscus or bottom: its bound width) is compared on
+// that scale, since relative to itself a meniscus near 6 cm would count as settled while it still
+// moved across its whole window.  Otherwise the divisor is the kept value itself, so a negative
+// kept value never blocks convergence.
+bool Converged(float previous, float current, const std::vector<float>& kept, const std::vector<float>& now,
+               const std::vector<float>& scales) {
   const float tol = xFitTolerance;
-  if (!(previous == 0 && current == 0) && !(std::fabs(current - previous) / previous <= tol)) return false;
+  if (!(previous == 0 && current == 0) && !(std::fabs(current - previous) / previous <= kRmsdShare * tol))
+    return false;
   for (size_t k = 0; k < kept.size(); ++k) {
-    if (kept[k] == 0) {
+    if (k < scales.size() && scales[k] > 0) {
+      if (!(std::fabs(kept[k] - now[k]) / scales[k] <= tol)) return false;
+    } else if (kept[k] == 0) {
       if (now[k] > tol) return false;
     } else if (!(std::fabs(kept[k] - now[k]) / kept[k] <= tol)) {
       return false;
@@ -60,6 +74,8 @@ bool RunSimplexDriver() {
     return result;
   };
   if (!StartDiscreteFit()) return leave(false);
+  // The refinement after an annealing goes on with the annealing's random sequence.
+  if (!(bSimulatedAnnealing && xSATemperature == 0)) BeginFitRandomSequence();
   int counter = 0;
   xStartRmsd = xRmsd;
   xBestRmsd = xStartRmsd;
@@ -71,6 +87,7 @@ bool RunSimplexDriver() {
   SimplexRun run(n);
   float previous = run.FirstRun(kSimplexTolerance, counter);
   std::vector<float> kept = run.Snapshot();
+  const std::vector<float> scales = run.SnapshotScales();
   std::vector<float> lastFinite(run.best(), run.best() + n + 1);
   bool failed = std::isnan(previous);
   while (!failed && !bAbortFit) {
@@ -81,7 +98,7 @@ bool RunSimplexDriver() {
     }
     lastFinite.assign(run.best(), run.best() + n + 1);
     std::vector<float> now = run.Snapshot();
-    const bool done = Converged(previous, current, kept, now);
+    const bool done = Converged(previous, current, kept, now, scales);
     previous = current;
     kept = std::move(now);
     if (done) break;
@@ -105,10 +122,40 @@ bool RunSimplexDriver() {
   if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(false);
   RequestEvaluationRepaint();
   RedrawFitOverlay();
+  ShowFloatedParametersOnBounds();
   return true;
 }
 
 }  // namespace
+
+void BeginFitRandomSequence() {
+  nLastFitSeed = nFitSeedRequested != 0 ? nFitSeedRequested : DrawGasdevSeed();
+  SeedGasdev(nLastFitSeed);
+}
+
+std::string FloatedParametersOnBounds() {
+  std::string text;
+  auto check = [&](bool floated, const char* name, float value, float low, float high) {
+    if (!floated || !(high > low)) return;
+    // A fit that stops against a bound lands on it, or within rounding of it.
+    const float near = 1e-3f * (high - low);
+    const char* side = value <= low + near ? "lower" : (value >= high - near ? "upper" : nullptr);
+    if (!side) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "%s%s on its %s bound %.4f cm", text.empty() ? "" : "; ", name, side,
+                  static_cast<double>(side[0] == 'l' ? low : high));
+    text += line;
+  };
+  if (!pbFitParams || bDLSData) return text;
+  check(pbFitParams[13] != 0, "meniscus", Meniscus, MINMENISCUS, MAXMENISCUS);
+  if (!bElectrophoresis) check(pbFitParams[14] != 0, "bottom", Bottom, MINBOTTOM, MAXBOTTOM);
+  return text;
+}
+
+void ShowFloatedParametersOnBounds() {
+  const std::string text = FloatedParametersOnBounds();
+  if (!text.empty()) platform::ShowStatusText(10, 290, "fit ended with the " + text + "   ");
+}
 
 bool CheckFitPrerequisites() {
   if (nScans == 0 || !DataPlotExists() || !pnFitFirstPoint || !pnFitLastPoint) {

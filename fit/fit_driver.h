@@ -6,7 +6,10 @@
 // Marquardt-Levenberg, else the simplex) and runs the simplex driver: Nelder-Mead runs
 // (nelder_mead.h) over the packed floating parameters (floating_parameters.h) with SimplexSim
 // (simplex_objective.h) as objective, restarted around the best vertex until neither the rmsd nor
-// any floating value changes by more than xFitTolerance (relative) between two restarts.  The
+// any floating value changes by more than xFitTolerance between two restarts (relative to the
+// value, or to the bound width for a bounded meniscus or bottom).  Trial points stay inside the
+// coordinate bounds (FloatingCoordinateBounds).  When a floated parameter ends on one of its
+// bounds, the status line under the fit information says which (FloatedParametersOnBounds).  The
 // result is left in the model globals, the fit vector, xRmsd and xNFitPoints, the fitted scans,
 // and (while bSaveBestParamsDuringFit and bSaveFitParamsAllowed are set) the data set's parameter
 // file.  The loaded scans are only read.
@@ -29,6 +32,17 @@ bool CheckFitPrerequisites();
 // The start every discrete fit driver shares: CheckFitPrerequisites (false when it refuses), then
 // a repaint request, bAbortFit, nFitEvalCount and nSimCount cleared and the fit information shown.
 bool StartDiscreteFit();
+
+// Seeds the random sequence of a fit search: gasdev with nFitSeedRequested, or with a fresh seed
+// when that is 0; the seed is recorded in nLastFitSeed (shown in the fit report).
+void BeginFitRandomSequence();
+
+// The floated parameters that sit on one of their fit bounds, as text ("meniscus on its lower
+// bound 5.9300 cm"; several joined by "; "), empty when none.
+#include <string>
+std::string FloatedParametersOnBounds();
+// Shows that text at (10, 290), "fit ended with the ...", when it is not empty.
+void ShowFloatedParametersOnBounds();
 
 // The methods other than the simplex: SimulatedAnnealingFit (simulated_annealing.h) and MLOptimize
 // (ml_optimize.h).  Tests may replace them; an empty entry falls back to the simplex driver.

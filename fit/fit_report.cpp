@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "fit/fit_driver.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
@@ -70,6 +71,9 @@ std::string FitReportText(bool clipboard) {
   t += FloatedOrFixed(bFitSimStartTime, "\t\t(floated)\n", "\t\t(fixed)\n");
   const double rmsd = xRmsd, n = xNFitPoints;
   Append(t, "\nrmsd=%f (n=%.0f,SSR=%f)\n", rmsd, n, rmsd * rmsd * n);
+  const std::string onBounds = FloatedParametersOnBounds();
+  if (!onBounds.empty()) t += "fit ended with the " + onBounds + "\n";
+  if (nLastFitSeed != 0) Append(t, "random seed of the fit %u\n", static_cast<unsigned>(nLastFitSeed));
   return t;
 }
 

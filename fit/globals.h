@@ -34,16 +34,16 @@ extern float* pCompExtra;  // the fourth per-component value
 extern int* pbFitCompExtra;
 
 // Scalars of the vector and their fit flags (Meniscus and Bottom themselves: scandata/globals.h).
-extern int blocalVaryMeniscus;         // 0: entry 13 floated
-extern int blocalVaryBottom;           // 0: entry 14 floated
-extern float xBaseline;                // 0: entry 15, signal units
-extern int bFitBaseline;               // 0
-extern float xSpareParam20;            // 0
-extern float xSpareParam21;            // 0
-extern float xSpareParam22;            // 0
-extern int bFitSpareParam20;           // 0
-extern int bFitSpareParam21;           // 0
-extern int bFitSpareParam22;           // 0
+extern int blocalVaryMeniscus;  // 0: entry 13 floated
+extern int blocalVaryBottom;    // 0: entry 14 floated
+extern float xBaseline;         // 0: entry 15, signal units
+extern int bFitBaseline;        // 0
+extern float xSpareParam20;     // 0
+extern float xSpareParam21;     // 0
+extern float xSpareParam22;     // 0
+extern int bFitSpareParam20;    // 0
+extern int bFitSpareParam21;    // 0
+extern int bFitSpareParam22;    // 0
 // xZoneParam (entry 23, the lamella width of the zone models) is in lammsystems/globals.h.
 extern int bFitZoneParam;              // 0
 extern float xSimStartTime;            // 0 s: simulation start time (entry 24)
@@ -180,25 +180,30 @@ extern std::uint8_t bNonlinRefreshing;    // 0: an evaluation is applying the tr
 
 // ===== Fit engines ==========================================================================
 // Method: exactly one of the three is set.
-extern std::uint8_t bSimplexFit;               // 1
-extern std::uint8_t bSimulatedAnnealing;       // 0
-extern std::uint8_t bMarquardtLevenberg;       // 0
-extern float xRmsd;                            // 0: rmsd of the last evaluation or best point
-extern float xStartRmsd;                       // 0
-extern float xBestRmsd;                        // 0
-extern float xNFitPoints;                      // 0
-extern int nFitEvalCount;                      // 0
-extern int nSimCount;                          // 0
-extern int nFitStepCount;                      // 0
-extern std::uint8_t bFitInProgress;            // 0
+extern std::uint8_t bSimplexFit;          // 1
+extern std::uint8_t bSimulatedAnnealing;  // 0
+extern std::uint8_t bMarquardtLevenberg;  // 0
+extern float xRmsd;                       // 0: rmsd of the last evaluation or best point
+extern float xStartRmsd;                  // 0
+extern float xBestRmsd;                   // 0
+extern float xNFitPoints;                 // 0
+extern int nFitEvalCount;                 // 0
+extern int nSimCount;                     // 0
+extern int nFitStepCount;                 // 0
+extern std::uint8_t bFitInProgress;       // 0
 // The ls-g*(s) extrapolation refines its lines by a fit ("fit boundary fractions"); the fit
 // information is not shown meanwhile.
-extern std::uint8_t bFitBoundaryFractions;  // 0
+extern std::uint8_t bFitBoundaryFractions;     // 0
 extern std::uint8_t bAbortFit;                 // 0: the running fit is to stop
 extern float xSimplexRandomization;            // 0.01
 extern std::uint8_t bSaveBestParamsDuringFit;  // 1
 extern std::uint8_t bSimErrorReported;         // 0
 extern std::uint8_t bSimplexCollapsed;         // 0: the last simplex run ended with coinciding vertices
+// The random sequence of the fit searches: each simplex or annealing fit seeds gasdev with
+// nFitSeedRequested, or with a fresh seed when that is 0, and records it in nLastFitSeed, so that
+// a fit can be repeated exactly by requesting the seed its report shows.
+extern std::uint32_t nFitSeedRequested;  // 0
+extern std::uint32_t nLastFitSeed;       // 0
 // Meniscus and bottom (cm) for which the objective last built the global Lamm grid; 0 before the
 // first build of a fit (simplex_objective.h).
 extern float xGridMemoMeniscus;  // 0
@@ -220,10 +225,10 @@ extern int nAnnealSeed;  // -3
 
 // Marquardt-Levenberg state of the running search (marquardt_levenberg.h): damping, chi-square,
 // the rmsd and point count of the last curvature, and whether the last step was too small to try.
-extern double xMLLambda;            // 0
-extern double xMLChiSquare;         // 0
-extern double xMLTestRmsd;          // 0
-extern double xMLPointCount;        // 0
+extern double xMLLambda;              // 0
+extern double xMLChiSquare;           // 0
+extern double xMLTestRmsd;            // 0
+extern double xMLPointCount;          // 0
 extern std::uint8_t bMLStepTooSmall;  // 0
 
 // Marquardt-Levenberg: per packed coordinate [1..n], the factor that makes a parameter's trial
@@ -242,11 +247,11 @@ extern std::uint8_t bSaveFitParamsAllowed;  // 1
 // The grid of the last surface or profile: rows 1..nErrorGridPoints of (p, q, rmsd) for the
 // surfaces, (log10 K, rmsd) for the profile; a row with both first columns 0 is unfilled.  The
 // surfaces free it at their end, the profile keeps it until the next run of a file tool.
-extern float** ppErrorGrid;     // null
-extern int nErrorGridPoints;    // 0: rows of ppErrorGrid
-extern int nErrorGridColumns;   // 0: its columns (3 or 2), the bound it is freed with
-extern int nErrorGridIndex;     // 0: the row being filled, 0 between runs
-extern int nErrorProgressRow;   // 0: text row (1..15) of the last progress line, kept across runs
+extern float** ppErrorGrid;    // null
+extern int nErrorGridPoints;   // 0: rows of ppErrorGrid
+extern int nErrorGridColumns;  // 0: its columns (3 or 2), the bound it is freed with
+extern int nErrorGridIndex;    // 0: the row being filled, 0 between runs
+extern int nErrorProgressRow;  // 0: text row (1..15) of the last progress line, kept across runs
 
 // ===== Batch fitting ========================================================================
 extern std::uint8_t bSerialFitRunning;     // 0: messages become codes in nSerialFitError

@@ -13,6 +13,7 @@
 #include "platform/core/debug_log.h"
 #include "platform/core/error_box.h"
 #include "platform/core/program_paths.h"
+#include "platform/core/replacing_file.h"
 #include "scandata/globals.h"
 
 std::size_t nMLArrayByteLimit = std::numeric_limits<std::size_t>::max();
@@ -109,8 +110,8 @@ bool AllocMLArrays(int n) {
     w->n = n;
     w->alpha.Resize(n);
     w->covar.Resize(n);
-    for (auto* v : {&w->beta, &w->trialBeta, &w->delta, &w->trial, &w->derivParams, &w->derivValue, &w->cholDiag,
-                    &w->unit, &w->column})
+    for (auto* v : {&w->beta, &w->trialBeta, &w->delta, &w->trial, &w->derivParams, &w->derivValue,
+                    &w->cholDiag, &w->unit, &w->column})
       v->assign(n + 1, 0.0);
     for (auto* v : {&w->evalParams, &w->scale, &w->derivFactor, &w->derivDelta}) v->assign(n + 1, 0.0f);
     w->derivatives.resize(nScans + 1);
@@ -317,24 +318,39 @@ MLEnd RunMLSearch(MLEngine& e, float* p, int n, const std::function<void(int n)>
   return MLEnd::Converged;
 }
 
-std::string FormatParameterTable(const float* p, double** covariance, int n) {
-  std::string text;
+std::string FormatParameterTable(const float* p, double** covariance, int n, double chiSquare,
+                                 double points) {
+  const bool scaled = points > n;
+  const double variance = scaled ? chiSquare / (points - n) : 1.0;
+  std::string text = scaled
+                         ? StringPrintf(
+                               "# value (1-sigma error) - covariance row; (J^T J)^-1 scaled by the residual "
+                               "variance chi^2/(N-n) = %e (chi^2 = %e, N = %.0f points, n = %d parameters)\n",
+                               variance, chiSquare, points, n)
+                         : StringPrintf(
+                               "# value (error) - covariance row; (J^T J)^-1 unscaled: no degree of freedom "
+                               "left for the residual variance (N = %.0f points, n = %d parameters)\n",
+                               points, n);
   for (int i = 1; i <= n; ++i) {
-    text += StringPrintf("%d: %e\t(%e)\t - ", i, static_cast<double>(p[i]), std::sqrt(covariance[i][i]));
-    for (int k = 1; k <= n; ++k) text += StringPrintf("%e\t", covariance[i][k]);
+    text += StringPrintf("%d: %e\t(%e)\t - ", i, static_cast<double>(p[i]),
+                         std::sqrt(variance * covariance[i][i]));
+    for (int k = 1; k <= n; ++k) text += StringPrintf("%e\t", variance * covariance[i][k]);
     text += "\n";
   }
   return text;
 }
 
 std::string ParameterTablePath() {
-  return szProgramFolder.empty() ? std::string("mlcovariance.txt") : szProgramFolder + "/mlcovariance.txt";
+  const std::string& folder = szProgramFolder.empty() ? szTempFolder : szProgramFolder;
+  return folder.empty() ? std::string() : folder + "/mlcovariance.txt";
 }
 
 bool WriteParameterTable(const float* p, double** covariance, int n) {
-  std::FILE* f = std::fopen(ParameterTablePath().c_str(), "w");
-  if (!f) return false;
-  const std::string text = FormatParameterTable(p, covariance, n);
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+  const std::string path = ParameterTablePath();
+  if (path.empty() || !covariance) return false;
+  platform::ReplacingFile out(path);
+  if (!out) return false;
+  const std::string text = FormatParameterTable(p, covariance, n, xMLChiSquare, xMLPointCount);
+  if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) return false;
+  return out.Commit();
 }

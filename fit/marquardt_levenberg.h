@@ -80,10 +80,16 @@ enum class MLEnd { Converged, Interrupted, NoMemory };
 MLEnd RunMLSearch(MLEngine& e, float* p, int n, const std::function<void(int n)>& fillSteps,
                   const std::function<void()>& progress);
 
-// The parameter table: one line per parameter "%d: %e\t(%e)\t - " (index, value, square root of
-// the covariance diagonal) and "%e\t" per covariance element of its row, then "\n".
-std::string FormatParameterTable(const float* p, double** covariance, int n);
-// Writes the table into the program folder's "mlcovariance.txt" (an older one replaced); false,
-// with nothing written, when the file cannot be opened.
+// The parameter table: a header line starting with "#" that says how the errors are scaled, then
+// one line per parameter "%d: %e\t(%e)\t - " (index, value, 1-sigma error) and "%e\t" per
+// covariance element of its row, then "\n".  The covariance of the engine, (J^T J)^-1, is scaled
+// by the residual variance chi^2 / (points - n) (variance), so that the errors are the usual 1-sigma
+// errors of the parameters; with no degree of freedom left (points <= n) it is shown unscaled and
+// the header says so.
+std::string FormatParameterTable(const float* p, double** covariance, int n, double chiSquare, double points);
+// Writes the table of the last search (chi^2 xMLChiSquare over xMLPointCount points) as
+// "mlcovariance.txt" into the program folder, or the temp folder while the program folder is not
+// set, replacing an older one only once the new one is complete (platform::ReplacingFile).  False
+// when it could not be written; the caller reports it.
 bool WriteParameterTable(const float* p, double** covariance, int n);
 std::string ParameterTablePath();

@@ -11,6 +11,7 @@
 #include "fit/simplex_objective.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/debug_log.h"
+#include "platform/core/error_box.h"
 #include "scandata/globals.h"
 
 bool MLOptimize() {
@@ -51,12 +52,14 @@ bool MLOptimize() {
   bFitInProgress = 0;
   ApplyFloatingVertex(p.data(), n);
   SimplexSim(p.data());
-  if (!interrupted) WriteParameterTable(p.data(), MLCovariance(), n);
+  if (!interrupted && !WriteParameterTable(p.data(), MLCovariance(), n) && !bSerialFitRunning)
+    ErrorBox(("could not write the parameter table " + ParameterTablePath()).c_str(), 0);
   FreeMLArrays();
   bComputing = keptComputing;
   save();
   RequestEvaluationRepaint();
   RedrawFitOverlay();
+  ShowFloatedParametersOnBounds();
   if (!interrupted) WriteDebugLog(" --> MLOptimize DONE");
   return !interrupted;
 }

@@ -8,6 +8,7 @@
 // False when the prerequisites fail (nothing allocated), the work arrays cannot be had, or a stop
 // ended the search (the last accepted parameters are then applied and evaluated); true with
 // nothing changed when nothing floats.  A normal end applies and evaluates the fitted parameters
-// and writes the parameter table with their covariance (WriteParameterTable); a table that cannot
-// be written leaves the result standing.
+// and writes the parameter table with their 1-sigma errors (WriteParameterTable); a table that
+// cannot be written leaves the result standing and is reported in the error box (not during a
+// batch fit).
 bool MLOptimize();

@@ -1,5 +1,6 @@
 #include "fit/nelder_mead.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -82,6 +83,40 @@ void SwapIntoFirstRow(float** p, float* y, int n, int best) {
 
 }  // namespace
 
+namespace {
+
+SimplexCoordinateBounds& InstalledBounds() {
+  static SimplexCoordinateBounds bounds;
+  return bounds;
+}
+
+}  // namespace
+
+SimplexCoordinateBounds SetSimplexCoordinateBounds(SimplexCoordinateBounds bounds) {
+  std::swap(bounds, InstalledBounds());
+  return bounds;
+}
+
+float FoldIntoBounds(float value, float low, float high) {
+  if (std::isnan(value) || (value >= low && value <= high)) return value;
+  if (!(high > low)) return low;
+  if (std::isinf(low)) return 2 * high - value;
+  if (std::isinf(high)) return 2 * low - value;
+  // A triangle wave of period 2 (high - low): continuous, and the identity inside the bounds.
+  const double width = static_cast<double>(high) - low;
+  double x = std::fmod(static_cast<double>(value) - low, 2 * width);
+  if (x < 0) x += 2 * width;
+  if (x > width) x = 2 * width - x;
+  return static_cast<float>(std::clamp(low + x, static_cast<double>(low), static_cast<double>(high)));
+}
+
+void KeepInsideSimplexBounds(float* point, int n) {
+  const SimplexCoordinateBounds& b = InstalledBounds();
+  const int m = std::min<int>(n, static_cast<int>(b.low.size()) - 1);
+  for (int j = 1; j <= m && j < static_cast<int>(b.high.size()); ++j)
+    point[j] = FoldIntoBounds(point[j], b.low[j], b.high[j]);
+}
+
 SimplexBestVertexDisplay SetSimplexBestVertexDisplay(SimplexBestVertexDisplay display) {
   std::swap(display, InstalledDisplay());
   return display;
@@ -92,6 +127,7 @@ float NelderMeadTry(float** p, float* y, float* psum, int n, const SimplexObject
   const float f1 = (1.0f - factor) / static_cast<float>(n);
   const float f2 = f1 - factor;
   for (int j = 1; j <= n; ++j) trial[j] = psum[j] * f1 - p[worst][j] * f2;
+  KeepInsideSimplexBounds(trial, n);
   const float value = objective(trial);
   if (value < y[worst]) {
     y[worst] = value;

@@ -18,6 +18,7 @@
 // Thread: GUI thread; a run blocks the caller, the window being updated by the display step.
 
 #include <functional>
+#include <vector>
 
 using SimplexObjective = std::function<float(float* coordinates)>;
 
@@ -27,6 +28,32 @@ using SimplexBestVertexDisplay = std::function<void(float* best, int n, float va
 SimplexBestVertexDisplay SetSimplexBestVertexDisplay(SimplexBestVertexDisplay display);
 // Shows a best vertex by the installed display (the annealing runs call it too).
 void ShowSimplexBestVertex(float* best, int n, float value);
+
+// Bounds of the coordinates (1-based, as many as the simplex has; -inf / +inf where a coordinate
+// is free).  Every trial point of the simplex and annealing runs is folded into them by mirroring
+// at the bound it crossed, so that vertices stay inside and never pile up on a bound where a
+// clamping objective would be flat.  Empty vectors: no bounds.  Installing returns the previous
+// bounds; a fit installs them for its duration (ScopedSimplexBounds).
+struct SimplexCoordinateBounds {
+  std::vector<float> low, high;
+};
+SimplexCoordinateBounds SetSimplexCoordinateBounds(SimplexCoordinateBounds bounds);
+// Folds coordinates 1..n of a point into the installed bounds (nothing without bounds).
+void KeepInsideSimplexBounds(float* point, int n);
+// value mirrored at low and high until it lies in [low, high] (low itself when high <= low).
+float FoldIntoBounds(float value, float low, float high);
+
+class ScopedSimplexBounds {
+ public:
+  explicit ScopedSimplexBounds(SimplexCoordinateBounds bounds)
+      : kept_(SetSimplexCoordinateBounds(std::move(bounds))) {}
+  ~ScopedSimplexBounds() { SetSimplexCoordinateBounds(std::move(kept_)); }
+  ScopedSimplexBounds(const ScopedSimplexBounds&) = delete;
+  ScopedSimplexBounds& operator=(const ScopedSimplexBounds&) = delete;
+
+ private:
+  SimplexCoordinateBounds kept_;
+};
 
 // Evaluations a simplex run may count before it gives up ("Nelder-Mead not converged").
 inline constexpr int kNelderMeadMaxEvaluations = 5000;
@@ -47,7 +74,8 @@ void NelderMead(float** simplex, float* values, int n, float ftol, const Simplex
 // One trial point: the worst vertex reflected through the centroid of the others and scaled by
 // factor (-1 reflection, 2 expansion, 0.5 contraction), from the column sums of the simplex
 // (columnSums[j] = sum over the vertices of coordinate j).  Accepted in place of the worst vertex
-// (simplex row, value and column sums) when its value is below the worst value.  Returns the value
+// (simplex row, value and column sums) when its value is below the worst value.  The trial point
+// is first folded into the installed coordinate bounds.  Returns the value
 // of the trial point, accepted or not.  trial is the caller's work vector [1..n].
 float NelderMeadTry(float** simplex, float* values, float* columnSums, int n,
                     const SimplexObjective& objective, int worst, float factor, float* trial);

@@ -1,12 +1,15 @@
 #include "fit/simplex_objective.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "fit/discrete_evaluation.h"
 #include "fit/engine_entries.h"
 #include "fit/floating_parameters.h"
 #include "fit/globals.h"
+#include "fit/nelder_mead.h"
 #include "fit/rmsd.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
@@ -173,10 +176,10 @@ void ApplyStartRules(int e, float v1, float& c) {
   if ((e == 3 || e == 7) && (bMonomer124 || bMonomer148)) c = Redrawn(v1, 0.3f * xSimplexRandomization);
   if (e >= 16 && e <= 19) c = NonNegative(c);
   if (e == 13)
-    c = std::clamp(v1 + gasdev((MAXMENISCUS - MINMENISCUS) / 3), MINMENISCUS,
-                   std::max(MINMENISCUS, MAXMENISCUS));
+    c = FoldIntoBounds(v1 + gasdev((MAXMENISCUS - MINMENISCUS) / 3), MINMENISCUS,
+                       std::max(MINMENISCUS, MAXMENISCUS));
   if (e == 14)
-    c = std::clamp(v1 + gasdev((MAXBOTTOM - MINBOTTOM) / 3), MINBOTTOM, std::max(MINBOTTOM, MAXBOTTOM));
+    c = FoldIntoBounds(v1 + gasdev((MAXBOTTOM - MINBOTTOM) / 3), MINBOTTOM, std::max(MINBOTTOM, MAXBOTTOM));
   if (e == 15 || e == 22) c = Redrawn(v1, 0.3f * xSimplexRandomization);
   if (e == 23) c = NonNegative(c);
   if (e == 24) c = v1 + gasdev(v1) + gasdev(100);
@@ -195,4 +198,45 @@ void MakeInitialSimplex(int n, float** p) {
     if (pos < 1 || pos > n) continue;
     for (int j = 2; j <= n + 1; ++j) ApplyStartRules(e, p[1][pos], p[j][pos]);
   }
+}
+
+SimplexCoordinateBounds FloatingCoordinateBounds(int n) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  SimplexCoordinateBounds b;
+  b.low.assign(n + 1, -kInf);
+  b.high.assign(n + 1, kInf);
+  if (!pbFitParams) return b;
+  auto bound = [&](int e, float low, float high) {
+    const int pos = PackedPositionOfEntry(e);
+    if (pos < 1 || pos > n) return;
+    b.low[pos] = low;
+    b.high[pos] = std::max(low, high);
+  };
+  bound(13, MINMENISCUS, MAXMENISCUS);
+  if (!bElectrophoresis) bound(14, MINBOTTOM, MAXBOTTOM);
+  for (int e : {26, 30, 34}) bound(e, 0.0f, 1.0f);
+  return b;
+}
+
+float RestartTestScale(int e) {
+  if (e == 13 && MAXMENISCUS > MINMENISCUS) return MAXMENISCUS - MINMENISCUS;
+  if (e == 14 && !bElectrophoresis && MAXBOTTOM > MINBOTTOM) return MAXBOTTOM - MINBOTTOM;
+  return 0;
+}
+
+SimplexCoordinateBounds AnnealingCoordinateBounds(int n) {
+  SimplexCoordinateBounds b = FloatingCoordinateBounds(n);
+  if (!pbFitParams || !bDiscreteSpecies || bEquilibriumData) return b;
+  double sMax = std::numeric_limits<float>::infinity();
+  if (nScans > 0 && pScanHeaders && pnScanOrder && Meniscus > 0 && Bottom > Meniscus) {
+    const double w2t = pScanHeaders[pnScanOrder[1]].dW2t;
+    if (w2t > 0) sMax = std::log(static_cast<double>(Bottom) / Meniscus) / w2t * 1e13;
+  }
+  for (int e = 1; e <= 8; ++e) {
+    const int pos = PackedPositionOfEntry(e);
+    if (pos < 1 || pos > n) continue;
+    b.low[pos] = 0;
+    b.high[pos] = e >= 5 ? static_cast<float>(sMax) : (bFitMAndS ? 1e9f : 1000.0f);
+  }
+  return b;
 }

@@ -9,6 +9,8 @@
 //
 // Thread: GUI thread; RunDiscreteSed's workers are joined before it returns.
 
+#include "fit/nelder_mead.h"
+
 // Returns the rmsd of the model at the vector (1-based, the packed count of coordinates), or 1e10
 // without simulating while bAbortFit is set.  Clamps of the fit-vector entries act on pFitParams
 // and the model, not on the coordinate: entries 1-4 negative -> 0 for the discrete species (not
@@ -31,6 +33,25 @@ float SimplexSim(float* vector);
 // equilibrium data); 9-12 negative -> 0, with the non-ideal single species drawn again with an
 // absolute spread of 0.3 xSimplexRandomization as well; with 1-2-4 and 1-4-8 entries 3 and 7 drawn
 // so too; 16-19 negative -> 0; 13 and 14 drawn with the spread (MAX - MIN) / 3 of their bounds and
-// clamped into them; 15 and 22 drawn with the absolute spread; 23 negative -> 0; 24 (s) drawn with
+// folded into them by mirroring at the bound (so that no vertex sits on a bound where the clamped
+// objective is flat); 15 and 22 drawn with the absolute spread; 23 negative -> 0; 24 (s) drawn with
 // its value and 100 s as spreads; 25, 27, 29, 31, 33 negative -> 0; 26, 30, 34 into [0, 1].
 void MakeInitialSimplex(int n, float** simplex);
+
+// The coordinate bounds of a fit over n packed coordinates (nelder_mead.h): entry 13 within
+// [MINMENISCUS, MAXMENISCUS], entry 14 within [MINBOTTOM, MAXBOTTOM] (not with electrophoresis,
+// where it is a column length), entries 26, 30, 34 within [0, 1]; every other coordinate free.
+// These are the clamps of SimplexSim, so a point kept inside them is evaluated where it lies.
+SimplexCoordinateBounds FloatingCoordinateBounds(int n);
+
+// The scale of the restart test for fit-vector entry e (1..nFitParams): the width of its bounds
+// for the meniscus and the bottom while those are ordered, else 0 (the value itself is the scale).
+float RestartTestScale(int e);
+
+// The bounds of the annealing's moves: those of FloatingCoordinateBounds, and for the discrete
+// species (not with equilibrium data) every floating M or D (entries 1-4) within [0, 1e9 g/mol]
+// or [0, 1000 x 1e-7 cm^2/s] and every floating s (entries 5-8) within [0, s_max], s_max the s
+// (in S) that carries a boundary from the meniscus to the bottom by the first scan,
+// ln(Bottom / Meniscus) / (omega^2 t of the first scan): beyond it every scan looks alike and a
+// hot walk would wander off where one evaluation costs ever more.
+SimplexCoordinateBounds AnnealingCoordinateBounds(int n);

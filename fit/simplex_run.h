@@ -6,6 +6,7 @@
 //
 // Thread: GUI thread.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,7 +19,12 @@
 // The simplex, its values and the compared values of the restart test, for one fit.
 class SimplexRun {
  public:
-  explicit SimplexRun(int n) : n_(n), p_(matrix(1, n + 1, 1, n)), y_(vector(1, n + 1)), best_(n + 1) {}
+  explicit SimplexRun(int n)
+      : n_(n),
+        p_(matrix(1, n + 1, 1, n)),
+        y_(vector(1, n + 1)),
+        best_(n + 1),
+        bounds_(FloatingCoordinateBounds(n)) {}
   ~SimplexRun() {
     free_vector(y_, 1, n_ + 1);
     free_matrix(p_, 1, n_ + 1, 1, n_);
@@ -27,12 +33,14 @@ class SimplexRun {
   SimplexRun& operator=(const SimplexRun&) = delete;
 
   float** p() { return p_; }
-  // Vertex 1 takes the current floating values unchanged (without the packing clamps), and stands
-  // as the best point until a vertex with a finite value is found.
+  // Vertex 1 takes the current floating values (without the packing clamps; a bounded coordinate
+  // outside its bounds at the bound where it is evaluated), and stands as the best point until a
+  // vertex with a finite value is found.
   void StartAtCurrentValues() {
     std::vector<float> current(n_ + 1);
     ReadFloatingParameters(n_, current.data());
-    for (int j = 1; j <= n_; ++j) p_[1][j] = current[j];
+    const SimplexCoordinateBounds b = FloatingCoordinateBounds(n_);
+    for (int j = 1; j <= n_; ++j) p_[1][j] = std::clamp(current[j], b.low[j], b.high[j]);
     KeepFirstVertex();
   }
   float* y() { return y_; }
@@ -74,6 +82,13 @@ class SimplexRun {
     for (int j = 1; j <= n_; ++j) best_[j] = p_[1][j];
   }
 
+  // The scale of each compared value in the restart test (0: the value itself).
+  std::vector<float> SnapshotScales() const {
+    std::vector<float> s(nFitParams + n_ - FloatingEntryCount(), 0.0f);
+    for (int e = 1; e <= nFitParams; ++e) s[e - 1] = RestartTestScale(e);
+    return s;
+  }
+
   // The compared values: the 34 entries of the fit vector and the floating extra parameters.
   std::vector<float> Snapshot() const {
     std::vector<float> s(pFitParams + 1, pFitParams + nFitParams + 1);
@@ -92,4 +107,5 @@ class SimplexRun {
   float** p_;
   float* y_;
   std::vector<float> best_;
+  ScopedSimplexBounds bounds_;
 };

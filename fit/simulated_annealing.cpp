@@ -46,6 +46,7 @@ float NelderMeadAnnealTry(float tt, float** p, float* y, float* psum, int n, flo
   const float f1 = (1.0f - factor) / static_cast<float>(n);
   const float f2 = f1 - factor;
   for (int j = 1; j <= n; ++j) trial[j] = psum[j] * f1 - p[worst][j] * f2;
+  KeepInsideSimplexBounds(trial, n);
   const float v = objective(trial);
   if (v <= bestValue) {
     for (int j = 1; j <= n; ++j) best[j] = trial[j];
@@ -63,8 +64,8 @@ float NelderMeadAnnealTry(float tt, float** p, float* y, float* psum, int n, flo
   return fluctuated;
 }
 
-void NelderMeadAnneal(float temperature, float** p, float* y, int n, float* best, float& bestValue, float ftol,
-                      const SimplexObjective& objective, int& budget) {
+void NelderMeadAnneal(float temperature, float** p, float* y, int n, float* best, float& bestValue,
+                      float ftol, const SimplexObjective& objective, int& budget) {
   nFitEvalCount = 0;
   std::vector<float> psum(n + 1), trial(n + 1);
   SumColumns(p, n, psum.data());
@@ -95,8 +96,9 @@ void NelderMeadAnneal(float temperature, float** p, float* y, int n, float* best
       }
     }
     ShowSimplexBestVertex(p[lo], n, y[lo]);
-    const float rtol = static_cast<float>(2.0 * std::fabs(static_cast<double>(yhi) - ylo) /
-                                          (std::fabs(static_cast<double>(yhi)) + std::fabs(static_cast<double>(ylo))));
+    const float rtol =
+        static_cast<float>(2.0 * std::fabs(static_cast<double>(yhi) - ylo) /
+                           (std::fabs(static_cast<double>(yhi)) + std::fabs(static_cast<double>(ylo))));
     if (rtol < ftol || budget < 0) {
       std::swap(y[1], y[lo]);
       for (int j = 1; j <= n; ++j) std::swap(p[1][j], p[lo][j]);
@@ -146,11 +148,16 @@ bool SimulatedAnnealingFit() {
   xGridMemoMeniscus = 0;
   xGridMemoBottom = 0;
 
+  BeginFitRandomSequence();
+  // Moves stay inside the bounds of every parameter, so that a hot walk never leaves the region
+  // the data can tell apart (nor goes where one evaluation takes ever longer).
+  const ScopedSimplexBounds bounds(AnnealingCoordinateBounds(n));
   float** p = matrix(1, n + 1, 1, n);
   float* y = vector(1, n + 1);
   std::vector<float> best(n + 1);
   PackFloatingParameters(n, p[1]);
   MakeInitialSimplex(n, p);
+  for (int i = 1; i <= n + 1; ++i) KeepInsideSimplexBounds(p[i], n);
   for (int i = n + 1; i >= 1; --i) y[i] = SimplexSim(p[i]);
   int b = 1;
   for (int i = 2; i <= n + 1; ++i)
@@ -184,6 +191,7 @@ bool SimulatedAnnealingFit() {
   } else {
     RequestEvaluationRepaint();
     RedrawFitOverlay();
+    ShowFloatedParametersOnBounds();
   }
   xSATemperature = t0;
   return true;

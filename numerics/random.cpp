@@ -63,6 +63,12 @@ void SeedGasdev(std::uint32_t seed) {
   gGauss.haveKept = false;
 }
 
+std::uint32_t DrawGasdevSeed() {
+  if (!gGauss.seeded) SeedGasdev(GetTimeSeed());
+  const std::uint32_t word = gGauss.generator.Next();
+  return word == 0 ? 1u : word;
+}
+
 float gasdev(float sigma) {
   if (gGauss.haveKept) {
     gGauss.haveKept = false;

@@ -43,6 +43,11 @@ float gasdev(float sigma);
 // GetTimeSeed on its first call.
 void SeedGasdev(std::uint32_t seed);
 
+// A fresh non-zero seed word drawn from gasdev's generator (seeded from the clock when it was not
+// seeded yet): a search that seeds gasdev with it and records it can be repeated exactly, and a
+// test that seeded gasdev still draws a known seed.
+std::uint32_t DrawGasdevSeed();
+
 // A uniform deviate in (0, 1 - 1.2e-7] (float).  *seed is the caller's state word: a value <= 0
 // restarts the sequence from |*seed| (0 counts as 1) and refills the shuffle table, as does the
 // first call of the program whatever *seed holds (a positive seed then starts as 1).  Between

@@ -15,6 +15,7 @@
 #include "equilibrium/globals.h"
 #include "equilibrium/mode_exits.h"
 #include "fit/globals.h"
+#include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
 #include "numerics/globals.h"
@@ -110,6 +111,7 @@ bool RunParameters(TXLAWindow& w) {
     return false;
   }
   PrepareModel();
+  const float meniscusBefore = Meniscus, bottomBefore = Bottom;
   ParamsTransferBuffer& buffer = w.Transfers().ParamsTransfer;
   ParamsDialogMemory memory;
   FillParamsTransfer(buffer, memory);
@@ -127,6 +129,12 @@ bool RunParameters(TXLAWindow& w) {
     }
   }
   ReadBackParamsTransfer(w, buffer, memory);
+  // Automatic fit bounds follow a meniscus or bottom typed in the dialog; left where they were,
+  // a fit would clamp the new value onto a stale bound.
+  if ((Meniscus != meniscusBefore || Bottom != bottomBefore) && !bUserMeniscusBottomLimits) {
+    SetAutoMeniscusBottomLimits();
+    w.RequestRepaint();
+  }
   return !AfterOk(w, memory);
 }
 

@@ -24,6 +24,7 @@
 #include "equilibrium/globals.h"
 #include "fit/engine_entries.h"
 #include "fit/globals.h"
+#include "fit/meniscus_bottom_bounds.h"
 #include "fit/rmsd.h"
 #include "lammsystems/globals.h"
 #include "platform/core/computation_state.h"
@@ -91,6 +92,31 @@ void MoveBoundLine(TXLAWindow& w, float& bound, float value) {
 // Before a fit with a floating meniscus or bottom: a bound that reaches into the fit limits is
 // offered to be moved 0.001 cm outside them.  False when the user declines (the fit does not
 // start).
+// A floated meniscus or bottom that starts outside its fit bounds would be evaluated on the
+// bound and the fit would start from a point the user did not give.  Automatic bounds follow the
+// start value; bounds the user entered stay, after the question whether to fit anyway.
+bool StartValuesInsideBounds(TXLAWindow& w) {
+  auto outside = [](float v, float low, float high) { return v < low || v > high; };
+  const bool meniscus = blocalVaryMeniscus && outside(Meniscus, MINMENISCUS, MAXMENISCUS);
+  const bool bottom = blocalVaryBottom && !bElectrophoresis && outside(Bottom, MINBOTTOM, MAXBOTTOM);
+  if (!meniscus && !bottom) return true;
+  if (!bUserMeniscusBottomLimits) {
+    SetAutoMeniscusBottomLimits();
+    w.RequestRepaint();
+    return true;
+  }
+  TXLAWindow::PromptScope prompts(w);
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "The %s start value %.4f cm lies outside its fit bounds %.4f to %.4f cm.\n"
+                "The fit would start from the nearest bound.\nFit anyway?",
+                meniscus ? "meniscus" : "bottom", static_cast<double>(meniscus ? Meniscus : Bottom),
+                static_cast<double>(meniscus ? MINMENISCUS : MINBOTTOM),
+                static_cast<double>(meniscus ? MAXMENISCUS : MAXBOTTOM));
+  return platform::MessageBox("PROBLEM WITH FITTING", text, platform::Icon::Question,
+                              platform::Buttons::YesNo, true) == platform::IDYES;
+}
+
 bool FitLimitsInsideBounds(TXLAWindow& w) {
   TXLAWindow::PromptScope prompts(w);
   if (blocalVaryMeniscus && FitLeftLim > 0 && MAXMENISCUS > 0 && FitLeftLim < MAXMENISCUS) {
@@ -315,6 +341,10 @@ void CmRun(TXLAWindow& w) {
   bComputing = 1;
   platform::SetCursor(platform::Cursor::Wait);
   RunEntryNotingStop(*engine.entry);
+  // The rmsd shown belongs to the curves this Run left, not to the computation before it (the
+  // equilibrium tools and the boundary analyses keep their own measure).
+  if (nScans > 0 && bFitAvailable && !bApproachToEqTest && !bEquilibriumAnalysis && !bBoundaryAnalysis)
+    CalculateRmsd();
   platform::SetCursor(platform::Cursor::Arrow);
   bComputing = 0;
   bChangedSinceRun = 0;
@@ -333,7 +363,7 @@ void CmFit(TXLAWindow& w) {
     w.bFitActive = 0;
     return;
   }
-  if (!FitLimitsInsideBounds(w)) {
+  if (!StartValuesInsideBounds(w) || !FitLimitsInsideBounds(w)) {
     w.bFitActive = 0;
     return;
   }

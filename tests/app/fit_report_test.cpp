@@ -27,6 +27,7 @@ class FitReport : public paramstest::ParametersTest {
   // Components 1 and 3 by M and s, the cell, the fit range and an rmsd of 0.01 over 2000 points.
   void SetUp() override {
     ParametersTest::SetUp();
+    nLastFitSeed = 0;  // no fit has run: the report names no seed
     Reset();
   }
   void Reset() {
@@ -100,19 +101,21 @@ struct ReportCase {
 TEST_F(FitReport, LinesFollowTheModel) {
   const std::vector<ReportCase> cases = {
       {"floated bottom: no empty line after it", [] { pbFitParams[14] = 1; },
-       "bottom at \t7.2000 cm\t\t(floated)\nbaseline", "bottom at \t7.2000 cm\t\t(floated)\nbaseline", nullptr},
+       "bottom at \t7.2000 cm\t\t(floated)\nbaseline", "bottom at \t7.2000 cm\t\t(floated)\nbaseline",
+       nullptr},
       {"time-invariant noise", [] { blocalFitTimeIndepNoise = 1; },
        "\t\t(fixed)\n\t\t(time independently fitted)\nfitted from",
        "\t\t(fitxed)\n\t\ttime independent baseline fitted\n\nfitted from", nullptr},
       {"no time-invariant noise", [] {}, "(fixed)\n\nfitted from", "(fitxed)\n\nfitted from",
        "time independent"},
-      {"baseline solved with the amplitudes", [] { blocalAutoVaryBaseline = 1; },
-       "OD\t\t(floated)\n", "OD\t\t(floated)\n", "fitxed"},
+      {"baseline solved with the amplitudes", [] { blocalAutoVaryBaseline = 1; }, "OD\t\t(floated)\n",
+       "OD\t\t(floated)\n", "fitxed"},
       {"experimental initial distribution", [] { bExperimentalInitialDistribution = 1; },
        "with experimental initial distribution", "with experimental initial distribution", nullptr},
       {"components by D and s", [] { bFitMAndS = 0; }, "D\t=\t50000.000 *10^-7 cm^2/sec\t(floated)",
        "D\t=\t50000.000 *10^-7 cm^2/sec\t(floated)", "g/Mol"},
-      {"a floated start time", [] {
+      {"a floated start time",
+       [] {
          pFitParams[24] = 120;
          bFitSimStartTime = 1;
        },

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "fit/meniscus_bottom_bounds.h"
 #include "platform/core/prompts.h"
 #include "tests/app/parameters_fixture.h"
 #include "tests/testkit/testkit.h"
@@ -440,6 +441,41 @@ TEST_F(ParametersTest, FirstOkWithAFloatedMeniscusAsksForItsBoundsLaterOnesDoNot
   program.dialogs.clearAsked();
   Open({{436, "1"}});
   EXPECT_TRUE(PromptTexts().empty());
+}
+
+// Automatic bounds follow a meniscus typed in the dialog: left around the old meniscus (5.93 to
+// 5.97), a fit from 6.0 would be clamped onto 5.97 at its first evaluation.  Bounds the user
+// entered stay, and a Fit from outside them asks first; No leaves the model as it was.
+TEST_F(ParametersTest, AMeniscusTypedInTheDialogMovesTheAutomaticBoundsWithIt) {
+  Select({&bDiscreteSpecies});
+  blocalVaryMeniscusWarned = 1;
+  bUserMeniscusBottomLimits = 0;
+  Meniscus = 5.95f;
+  Bottom = 7.2f;
+  FitLeftLim = 6.1f;
+  FitRightLim = 7.0f;
+  SetAutoMeniscusBottomLimits();
+  ASSERT_FLOAT_EQ(MAXMENISCUS, 5.97f);
+  CopyParamsToFitVector();
+  Open({{434, "1"}, {435, "6.0"}});
+  EXPECT_FLOAT_EQ(Meniscus, 6.0f);
+  EXPECT_FLOAT_EQ(MINMENISCUS, 5.98f);
+  EXPECT_FLOAT_EQ(MAXMENISCUS, 6.02f);
+  EXPECT_FLOAT_EQ(MINBOTTOM, 7.15f);
+
+  bUserMeniscusBottomLimits = 1;
+  MINMENISCUS = 5.93f;
+  MAXMENISCUS = 5.954f;
+  Open({{434, "1"}, {435, "6.01"}});
+  EXPECT_FLOAT_EQ(MAXMENISCUS, 5.954f) << "entered bounds stay";
+  if (nScans > 0) {
+    program.dialogs.clearAsked();
+    program.dialogs.answerMessage(platform::IDNO);
+    w->SendCommand(CM_FIT);
+    EXPECT_EQ(program.dialogs.countContaining("outside its fit bounds 5.9300 to 5.9540 cm"), 1);
+    EXPECT_FLOAT_EQ(Meniscus, 6.01f) << "no fit ran";
+  }
+  bUserMeniscusBottomLimits = 0;
 }
 
 TEST_F(ParametersTest, EquilibriumDataLoseTheirTimeInvariantNoise) {

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,9 +88,21 @@ TEST(RunContinuousDistribution, CsOfLoadedScansIsShownInItsPane) {
 
   program.dialogs.clear();
   ASSERT_TRUE(w.HasCommand(CM_RUN));
+  xRmsd = 12.5f;  // the rmsd of an earlier computation
   w.SendCommand(CM_RUN);
   EXPECT_TRUE(program.dialogs.asked().empty());
   EXPECT_EQ(bFitAvailable, 1);
+  // The Run itself sets the rmsd of the curves it left: the root mean square of data minus fit
+  // over the fitted points, summed here in double precision.
+  double ssr = 0, points = 0;
+  for (int s = 1; s <= nScans; ++s)
+    for (int j = pnFitFirstPoint[s]; j <= pnFitLastPoint[s]; ++j) {
+      const double d = ppScanSignal[s][j] - ppScanFit[s][j];
+      ssr += d * d;
+      points += 1;
+    }
+  ASSERT_GT(points, 0);
+  EXPECT_NEAR(xRmsd, std::sqrt(ssr / points), 1e-3 * std::sqrt(ssr / points));
   EXPECT_FALSE(w.bRunActive);
   ASSERT_NE(pDistributionPlot, nullptr);
   ASSERT_EQ(nMCDGridPoints, 200);

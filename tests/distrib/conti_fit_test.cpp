@@ -527,7 +527,7 @@ TEST_F(ContiFitTest, MarquardtLevenbergAndAnnealingFindMeniscusAndFrictionalRati
     std::ifstream table(ParameterTablePath());
     std::string line;
     int lines = 0;
-    while (std::getline(table, line)) ++lines;
+    while (std::getline(table, line)) lines += line.rfind("#", 0) != 0;  // the header says how errors scale
     EXPECT_EQ(lines, 2);
     EXPECT_TRUE(Loaded() == before);
     std::printf("[ fit      ] %s: %d evaluations: meniscus %.4f cm, f/f0 %.3f, rmsd %.5f\n", c.name,

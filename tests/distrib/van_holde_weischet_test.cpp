@@ -17,6 +17,7 @@
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
+#include "lamm/lamm_numerical_options.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
@@ -47,8 +48,9 @@ class VanHoldeWeischetTest : public distribtest::DistribTest {
     DistributionDisplay display;
     display.makeAnalysisPlot = [this] { ++analysisPlots; };
     SetDistributionDisplay(std::move(display));
-    previousStatus = platform::SetStatusTextDisplay(
-        [this](int x, int y, const std::string& text) { status.push_back({x, y, text}); });
+    previousStatus = platform::SetStatusTextDisplay([this](int x, int y, const std::string& text) {
+      status.push_back({x, y, text});
+    });
     bContinuousModel = 0;
     bBoundaryAnalysis = 1;
     bVhwFlotation = 0;
@@ -108,7 +110,8 @@ TEST_F(VanHoldeWeischetTest, DiffusingSpeciesFractionsConvergeToItsS) {
   // (Later plateaus, taken next to the bottom, rise with the back-diffusion piling up there.)
   EXPECT_NEAR(xBaseline, 0.0, 1e-4);
   EXPECT_NEAR(pScanPlateau[1], 0.5 * std::exp(-2 * 4e-13 * kOmega2 * 1800), 2e-3);
-  for (int i = 2; i <= 25; ++i) EXPECT_GE(pScanPlateau[i], 0.5 * std::exp(-2 * 4e-13 * kOmega2 * (1500.0 + 300 * i)) - 2e-3);
+  for (int i = 2; i <= 25; ++i)
+    EXPECT_GE(pScanPlateau[i], 0.5 * std::exp(-2 * 4e-13 * kOmega2 * (1500.0 + 300 * i)) - 2e-3);
 
   // The staircase: every point of every scan's fit is the baseline, a step (k - 0.5) h or the
   // plateau, the steps rising outward.
@@ -117,7 +120,8 @@ TEST_F(VanHoldeWeischetTest, DiffusingSpeciesFractionsConvergeToItsS) {
     float previous = -1;
     for (int p = 1; p <= pnScanPoints[i]; ++p) {
       const double level = (ppScanFit[i][p] - xBaseline) / h;
-      const bool onStep = std::fabs(level - std::round(level - 0.5) - 0.5) < 1e-3 && level > 1 && level < 10.5;
+      const bool onStep =
+          std::fabs(level - std::round(level - 0.5) - 0.5) < 1e-3 && level > 1 && level < 10.5;
       const bool plateau = std::fabs(ppScanFit[i][p] - xBaseline - pScanPlateau[i]) < 1e-5;
       EXPECT_TRUE(std::fabs(level) < 1e-4 || onStep || plateau) << "scan " << i << " point " << p;
       EXPECT_GE(ppScanFit[i][p], previous);
@@ -224,7 +228,33 @@ TEST_F(VanHoldeWeischetTest, BelowFiveFractionsThereIsNoResult) {
   host.clearAsked();  // the loader's note on the right limit of such coarse scans
   EXPECT_FALSE(RunVanHoldeWeischet());
   EXPECT_EQ(bFitAvailable, 0);
-  for (const auto& a : host.asked()) ADD_FAILURE() << a.caption << ": " << a.text;
+  // No result is said, not left to be guessed from an empty plot.
+  EXPECT_EQ(host.countContaining("too few boundary fractions remain"), 1);
+  EXPECT_EQ(host.asked().size(), 1u);
+}
+
+// A rotor ramp of 250 s: the recorded times run 2T/3 = 167 s ahead of omega^2 t / omega^2, which
+// would put s* low by (t - 2T/3) / t (9 % at 1800 s) and turn every slope negative.  Taken from
+// omega^2 t, the middle fractions extrapolate to the species' 4 S within 2 % and the upper ones
+// rise with 1/sqrt(t) as diffusion spreads them (positive slopes), as without a ramp.
+TEST_F(VanHoldeWeischetTest, RampedDataExtrapolateToTheSpeciesS) {
+  synthetic::Settings st = Boundaries(4.0, 6e-7, 20, 1800);
+  st.accelTime = 250;
+  LammNumericalOptions o = LammNumericalOptionsFromGlobals();
+  o.CLbRampOmega = true;  // the data are solved through the ramp of their headers
+  st.options = o;
+  Install(st, 10);
+  ASSERT_TRUE(RunVanHoldeWeischet());
+  EXPECT_EQ(bFitAvailable, 1);
+  int positive = 0;
+  for (int j = 1; j <= 10; ++j) {
+    if (j >= 3 && j <= 8) {
+      EXPECT_NEAR(pFractionIntercept[j], 4.0, 0.02 * 4.0) << "fraction " << j;
+    }
+    positive += pFractionSlope[j] > 0;
+  }
+  EXPECT_GE(positive, 3);
+  EXPECT_GT(pFractionSlope[10], 0.0f);
 }
 
 TEST_F(VanHoldeWeischetTest, Refusals) {

@@ -311,7 +311,8 @@ TEST_F(FitDriver, TheMethodFlagsChooseTheDriver) {
 }
 
 // Marquardt-Levenberg on the line: the least-squares line itself (the model is linear in slope
-// and intercept), and the parameter table with (X^T X)^-1 as covariance, X the columns r and 1.
+// and intercept), and the parameter table with s^2 (X^T X)^-1 as covariance, X the columns r and
+// 1 and s^2 the residual variance.
 TEST_F(FitDriver, MarquardtLevenbergReachesTheLeastSquaresLineAndWritesItsCovariance) {
   double a, b, rmsd;
   LeastSquaresLine(a, b, rmsd);
@@ -322,7 +323,9 @@ TEST_F(FitDriver, MarquardtLevenbergReachesTheLeastSquaresLineAndWritesItsCovari
       n += 1, sx += x, sxx += x * x;
     }
   const double det = n * sxx - sx * sx;
-  const double covSlope = n / det, covIntercept = sxx / det, covBoth = -sx / det;
+  const double variance = rmsd * rmsd * n / (n - 2);
+  const double covSlope = variance * n / det, covIntercept = variance * sxx / det,
+               covBoth = -variance * sx / det;
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ravlen_ml_driver";
   std::filesystem::create_directories(dir);
   const std::string keptFolder = szProgramFolder;
@@ -339,9 +342,13 @@ TEST_F(FitDriver, MarquardtLevenbergReachesTheLeastSquaresLineAndWritesItsCovari
   EXPECT_EQ(bComputing, 1);
   EXPECT_EQ(saves_.back(), false);
   // The table: slope (entry 5) before intercept (entry 9).
+  // The table: a header, then slope (entry 5) before intercept (entry 9), with the covariance of
+  // the straight line scaled by the residual variance SSR / (N - 2).
   std::ifstream in(ParameterTablePath());
-  std::string line1, line2, extra;
-  ASSERT_TRUE(std::getline(in, line1) && std::getline(in, line2));
+  std::string header, line1, line2, extra;
+  ASSERT_TRUE(std::getline(in, header) && std::getline(in, line1) && std::getline(in, line2));
+  EXPECT_EQ(header.rfind("# ", 0), 0u) << header;
+  EXPECT_NE(header.find("residual variance"), std::string::npos) << header;
   EXPECT_FALSE(std::getline(in, extra));
   int i1 = 0, i2 = 0;
   double v1, s1, c11, c12, v2, s2, c21, c22;

@@ -32,9 +32,11 @@ constexpr int kPoints = 41;
 class MLEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallScanSet({LinearScan("a", 100, kPoints, 6.0f, 0.025f, 0, 0), LinearScan("b", 200, kPoints, 6.0f, 0.025f, 0, 0)});
+    InstallScanSet({LinearScan("a", 100, kPoints, 6.0f, 0.025f, 0, 0),
+                    LinearScan("b", 200, kPoints, 6.0f, 0.025f, 0, 0)});
     for (int s = 1; s <= nScans; ++s) pnFitFirstPoint[s] = 1, pnFitLastPoint[s] = kPoints;
-    keptBox_ = platform::SetErrorBoxHandler([this](const std::string& text, bool) { boxes_.push_back(text); });
+    keptBox_ =
+        platform::SetErrorBoxHandler([this](const std::string& text, bool) { boxes_.push_back(text); });
     bAbortFit = 0;
     nFitStepCount = 0;
   }
@@ -131,34 +133,59 @@ TEST_F(MLEngineTest, ALinearModelReachesItsLeastSquaresSolutionAndCovariance) {
   double** cov = MLCovariance();
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)  // relative to the scale of the element (zero ones have one too)
-      EXPECT_NEAR(cov[r + 1][c + 1], inverse[r][c], 1e-3 * std::sqrt(inverse[r][r] * inverse[c][c])) << r << c;
+      EXPECT_NEAR(cov[r + 1][c + 1], inverse[r][c], 1e-3 * std::sqrt(inverse[r][r] * inverse[c][c]))
+          << r << c;
   // Within 10 curvatures of 1 + 3 calls each (untried steps cost none).
   EXPECT_LE(calls_, 10 * 4);
   EXPECT_EQ(calls_ % 4, 0);
   EXPECT_TRUE(boxes_.empty());
 }
 
-// The table: one line per parameter, value and standard deviation, then its covariance row.
-TEST_F(MLEngineTest, TheParameterTableHasOneLinePerParameter) {
+// The table: a header naming the scaling, then one line per parameter with its value, its 1-sigma
+// error and its covariance row, all scaled by the residual variance chi^2 / (N - n): here
+// 18 / (11 - 2) = 2, so the error of the first parameter is sqrt(2 * 4).  With no degree of
+// freedom left the covariance is shown as it is and the header says why.
+TEST_F(MLEngineTest, TheParameterTableGivesErrorsScaledByTheResidualVariance) {
   double row1[] = {0, 4.0, 0.5};
   double row2[] = {0, 0.5, 0.25};
   double* cov[] = {nullptr, row1, row2};
   const float p[] = {0, 1.5f, -2.0f};
-  EXPECT_EQ(FormatParameterTable(p, cov, 2),
+  const std::string scaled = FormatParameterTable(p, cov, 2, 18.0, 11.0);
+  EXPECT_EQ(scaled.substr(0, scaled.find('\n') + 1),
+            "# value (1-sigma error) - covariance row; (J^T J)^-1 scaled by the residual variance "
+            "chi^2/(N-n) = 2.000000e+00 (chi^2 = 1.800000e+01, N = 11 points, n = 2 parameters)\n");
+  EXPECT_EQ(scaled.substr(scaled.find('\n') + 1),
+            "1: 1.500000e+00\t(2.828427e+00)\t - 8.000000e+00\t1.000000e+00\t\n"
+            "2: -2.000000e+00\t(7.071068e-01)\t - 1.000000e+00\t5.000000e-01\t\n");
+  const std::string unscaled = FormatParameterTable(p, cov, 2, 18.0, 2.0);
+  EXPECT_NE(unscaled.find("unscaled"), std::string::npos);
+  EXPECT_EQ(unscaled.substr(unscaled.find('\n') + 1),
             "1: 1.500000e+00\t(2.000000e+00)\t - 4.000000e+00\t5.000000e-01\t\n"
             "2: -2.000000e+00\t(5.000000e-01)\t - 5.000000e-01\t2.500000e-01\t\n");
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ravlen_ml_table";
   std::filesystem::create_directories(dir);
-  const std::string keptFolder = szProgramFolder;
+  const std::string keptFolder = szProgramFolder, keptTemp = szTempFolder;
   szProgramFolder = dir.string();
+  xMLChiSquare = 18.0;
+  xMLPointCount = 11.0;
   ASSERT_TRUE(WriteParameterTable(p, cov, 2));
-  EXPECT_NE(ParameterTablePath().find("mlcovariance.txt"), std::string::npos);
+  EXPECT_EQ(ParameterTablePath(), (dir / "mlcovariance.txt").string());
   std::ifstream in(ParameterTablePath());
   std::stringstream all;
   all << in.rdbuf();
-  EXPECT_EQ(all.str(), FormatParameterTable(p, cov, 2));
+  EXPECT_EQ(all.str(), scaled);
+  // Without a program folder the table goes to the temp folder, never the current directory.
+  szProgramFolder.clear();
+  szTempFolder = (dir / "temp").string();
+  std::filesystem::create_directories(szTempFolder);
+  ASSERT_TRUE(WriteParameterTable(p, cov, 2));
+  EXPECT_TRUE(std::filesystem::exists(dir / "temp" / "mlcovariance.txt"));
+  szTempFolder.clear();
+  EXPECT_FALSE(WriteParameterTable(p, cov, 2)) << "no folder to write into";
+  szTempFolder = keptTemp;
   szProgramFolder = (dir / "missing").string();
   EXPECT_FALSE(WriteParameterTable(p, cov, 2)) << "a folder that does not exist";
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing")) << "nothing made on a failed write";
   szProgramFolder = keptFolder;
   std::filesystem::remove_all(dir);
 }
@@ -230,7 +257,9 @@ TEST_F(MLEngineTest, AZeroDerivativeStepIsReportedAndTheFitGoesOn) {
     nSerialFitError = 0;
     MLEngine engine{Linear({One, Lin})};
     std::vector<float> p = {0, 0.5f, 1.0f};
-    ASSERT_EQ(RunMLSearch(engine, p.data(), 2, [](int) { pMLDerivFactor[1] = 1; }, nullptr), MLEnd::Converged);
+    ASSERT_EQ(RunMLSearch(
+                  engine, p.data(), 2, [](int) { pMLDerivFactor[1] = 1; }, nullptr),
+              MLEnd::Converged);
     if (batch) {
       EXPECT_TRUE(boxes_.empty());
       EXPECT_EQ(nSerialFitError, 9);

@@ -223,7 +223,9 @@ TEST_F(SimplexObjective, TheLammGridIsRebuiltOnlyWhenMeniscusOrBottomChanged) {
 TEST_F(SimplexObjective, TheInitialSimplexSpreadsEachCoordinateByItsRule) {
   // Float a concentration, the meniscus and entries 15, 22, 24, each starting at 0 but the
   // meniscus, which sits in the middle of its bounds: spread (7.4 - 5.0) / 3 = 0.8, so the bounds
-  // lie 1.5 standard deviations away and clamp a fraction 2 Q(1.5) = 0.1336 of the draws.
+  // lie 1.5 standard deviations away.  A draw beyond a bound is mirrored back inside, so that no
+  // vertex sits on a bound (where the clamped objective is flat) although 2 Q(1.5) = 13 % of the
+  // draws cross one.
   for (int e : {9, 13, 15, 22, 24}) pbFitParams[e] = 1;
   pFitParams[9] = 0;
   pFitParams[13] = 6.2f;
@@ -251,10 +253,11 @@ TEST_F(SimplexObjective, TheInitialSimplexSpreadsEachCoordinateByItsRule) {
   }
   auto sd = [&](int i) { return std::sqrt(sum2[i] / (draws * n)); };
   // Standard errors of these estimates are about 1 % (20000 deviates).
-  // A normal deviate of sd 0.8 clamped at +-1.5 sd: variance 0.8^2 ((1 - 2Q) - 2 a phi(a) + 2 a^2 Q)
-  // with a = 1.5, Q = 0.0668072, phi(a) = 0.1295176, i.e. sd 0.70585.
-  EXPECT_NEAR(sd(2), 0.70585, 0.02) << "meniscus";
-  EXPECT_NEAR(atBound / static_cast<double>(draws * n), 0.1336, 0.01);
+  // A normal deviate of sd 0.8 mirrored at +-1.2 (a triangle wave of period 4.8): the integral of
+  // fold(z)^2 against the normal density, by quadrature, gives sd 0.64414 (clamping would give
+  // 0.70585, leaving the objective flat on the bounds).
+  EXPECT_NEAR(sd(2), 0.64414, 0.015) << "meniscus";
+  EXPECT_EQ(atBound, 0) << "no vertex on a bound";
   const double absolute = 0.3 * xSimplexRandomization;
   EXPECT_NEAR(sd(3), absolute, 0.05 * absolute) << "baseline";
   EXPECT_NEAR(sd(4), absolute, 0.05 * absolute) << "entry 22";

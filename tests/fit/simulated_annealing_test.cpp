@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -96,6 +97,32 @@ TEST_F(Annealing, LeavesTheShallowMinimumThatThePlainSimplexKeeps) {
   }
   EXPECT_NEAR(best[1], deepest, 0.02);
   EXPECT_FLOAT_EQ(bestValue, Well(best[1]));
+}
+
+// With bounds installed, a hot walk (start temperature 20) evaluates only points inside them and
+// ends at the least value inside: the well's deepest minimum lies outside [0.2, 3], so that is the
+// shallow minimum near 0.96 (Well 1.294 there against 1.982 at the bound 0.2).
+TEST_F(Annealing, MovesStayInsideTheInstalledBounds) {
+  const ScopedSimplexBounds bounds({{0, 0.2f}, {0, 3.0f}});
+  float lowest = 1e30f, highest = -1e30f;
+  objective_ = [&](float* x) {
+    lowest = std::min(lowest, x[1]);
+    highest = std::max(highest, x[1]);
+    return Well(x[1]);
+  };
+  Start();
+  float best[2] = {0, p_[1][1]};
+  float bestValue = y_[1];
+  RestartAnnealingSequence();
+  for (int i = 0; i < 10; ++i) {
+    int budget = 500;
+    NelderMeadAnneal(AnnealingTemperature(20, 10, i), p_, y_, 1, best, bestValue, 0.0005f, objective_,
+                     budget);
+    if (budget > 0) break;
+  }
+  EXPECT_GE(lowest, 0.2f);
+  EXPECT_LE(highest, 3.0f);
+  EXPECT_NEAR(best[1], Minimum(0.5, 1.5), 0.02);
 }
 
 // A trial whose value equals the best value takes the best point's place.

@@ -1,0 +1,142 @@
+// Where the discrete fits end, on two species of known truth made by the synthetic-data generator
+// on a fine static grid: 4.3 S (0.6 OD) and 6.5 S (0.3 OD) with the D of f/f0 1.3, absorbance at
+// 50000 rpm reached by a 250 s ramp, meniscus 6.0 cm, noise 0.005 OD.  The least rmsd is the one a
+// fit started at the truth reaches; every other fit is judged against it and against the truth.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fit/discrete_evaluation.h"
+#include "fit/fit_driver.h"
+#include "fit/fit_report.h"
+#include "fit/globals.h"
+#include "fit/meniscus_bottom_bounds.h"
+#include "fit/model_parameters.h"
+#include "fit/rmsd.h"
+#include "lamm/globals.h"
+#include "numerics/random.h"
+#include "platform/core/interrupt.h"
+#include "scandata/globals.h"
+#include "tests/fit/evaluation_fixture.h"
+
+namespace fittest {
+namespace {
+
+constexpr double kS1 = 4.3, kS2 = 6.5, kC1 = 0.6, kC2 = 0.3, kSigma = 0.005;
+
+class FitEndPoint : public EvaluationTest {
+ protected:
+  void SetUp() override {
+    EvaluationTest::SetUp();
+    bSaveBestParamsDuringFit = 0;
+    xFitTolerance = 0.01f;
+    nFitSeedRequested = 0;
+  }
+  void TearDown() override {
+    nFitSeedRequested = 0;
+    bMarquardtLevenberg = 0;
+    bRampOmega = 0;
+    bUserMeniscusBottomLimits = 0;
+    EvaluationTest::TearDown();
+  }
+  static double D7(double s) { return 1e7 * synthetic::DiffusionOfFrictionalRatio(s, 1.3); }
+
+  // A small set: 10 scans every 400 s from 600 s, 100 radii from 6.05 to 7.15 cm.
+  void MakeTwoSpecies(double sigma, std::uint32_t seed) {
+    synthetic::Settings st = AcceptanceSettings('R', 100);
+    st.accelTime = 250;
+    st.times = synthetic::EvenTimes(600, 400, 10);
+    st.species = {{kS1, D7(kS1) * 1e-7, kC1}, {kS2, D7(kS2) * 1e-7, kC2}};
+    st.options = StaticGridOptions(2000);
+    st.options->CLbRampOmega = true;  // data and model take the ramp from the scan headers
+    bRampOmega = 1;
+    st.sigma = sigma;
+    st.seed = seed;
+    MakeAndInstall(st);
+  }
+  // s, D and loadings of both species floating, the meniscus too; bounds automatic around it.
+  void Start(float meniscus, float relativeOffset) {
+    // The first concentration is the total, the next the fraction of species 2.
+    const float f = 1 + relativeOffset;
+    SetComponent(1, static_cast<float>(kS1) * f, static_cast<float>(D7(kS1)) / f,
+                 static_cast<float>(kC1 + kC2) * f);
+    SetComponent(2, static_cast<float>(kS2) / f, static_cast<float>(D7(kS2)) * f,
+                 static_cast<float>(kC2 / (kC1 + kC2)) / f);
+    for (int c = 1; c <= 2; ++c) pbFitS[c] = pbFitMorD[c] = pbFitConc[c] = 1;
+    bConcentrationsByNNLS = 0;
+    Meniscus = meniscus;
+    blocalVaryMeniscus = 1;
+    blocalVaryBottom = 0;
+    SetAutoMeniscusBottomLimits();
+    CopyParamsToFitVector();
+    bStopRequest = 0;
+  }
+  float Fit() {
+    EXPECT_TRUE(FitDiscreteModel());
+    return CalculateRmsd();
+  }
+};
+
+// Started 0.01 cm off the meniscus and 3 % off in s, D and loading, the simplex ends near the
+// least rmsd for every seed.  The least rmsd is that of Marquardt-Levenberg started at the truth
+// (Gauss-Newton steps converge to the local minimum; the noise makes it about 0.005).  Every fit
+// ends with the meniscus off its bounds and within 4 % of the least rmsd (formerly a fit could
+// stop 1.8 times above it with the meniscus on its lower bound and s 2 % high), s within 1.5 % of
+// the truth and the loadings within 6 % (the minor species' loading correlates with its D, the
+// slowest direction of the simplex).
+TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsNearTheLeastRmsd) {
+  MakeTwoSpecies(kSigma, 41);
+  Start(6.0f, 0);
+  bMarquardtLevenberg = 1;
+  const float least = Fit();
+  bMarquardtLevenberg = 0;
+  EXPECT_NEAR(least, kSigma, 0.1 * kSigma);
+  int within = 0;
+  std::vector<float> ratios;
+  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+    SCOPED_TRACE(seed);
+    Start(6.01f, 0.03f);
+    nFitSeedRequested = seed * 7919u;
+    const float r = Fit();
+    EXPECT_EQ(nLastFitSeed, seed * 7919u);
+    EXPECT_EQ(FloatedParametersOnBounds(), "");
+    EXPECT_LE(r, 1.04f * least);
+    EXPECT_NEAR(pS[1], kS1, 0.015 * kS1);
+    EXPECT_NEAR(pS[2], kS2, 0.015 * kS2);
+    EXPECT_NEAR(pConc[1] * (1 - pConc[2]), kC1, 0.06 * kC1);
+    EXPECT_NEAR(pConc[1] * pConc[2], kC2, 0.06 * kC2);
+    within += r <= 1.005f * least;
+    ratios.push_back(r / least);
+  }
+  for (float q : ratios) std::printf("%.4f ", double{q});
+  std::printf("\n[ end point ] least rmsd %.6f, %d of 10 seeds within 0.5 %%\n", double{least}, within);
+}
+
+// A fit repeated with the seed its report shows ends at the same point, bit for bit; a fresh
+// seed is drawn for each fit while none is requested.
+TEST_F(FitEndPoint, TheRecordedSeedRepeatsTheFit) {
+  MakeTwoSpecies(kSigma, 43);
+  Start(6.01f, 0.03f);
+  SeedGasdev(5);
+  const float first = Fit();
+  const std::uint32_t seed = nLastFitSeed;
+  const float s1 = pS[1], d2 = pMorD[2], m = Meniscus;
+  EXPECT_NE(FitReportText(false).find("random seed of the fit " + std::to_string(seed)), std::string::npos);
+  Start(6.01f, 0.03f);
+  Fit();
+  EXPECT_NE(nLastFitSeed, seed) << "a fresh seed per fit";
+  Start(6.01f, 0.03f);
+  nFitSeedRequested = seed;
+  EXPECT_EQ(Fit(), first);
+  EXPECT_EQ(pS[1], s1);
+  EXPECT_EQ(pMorD[2], d2);
+  EXPECT_EQ(Meniscus, m);
+}
+
+}  // namespace
+}  // namespace fittest
