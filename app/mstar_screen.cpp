@@ -298,10 +298,24 @@ struct Span {
   }
 };
 
+// The span of the central share of the values (0.98: without the lowest and highest 1 %).  The
+// apparent mass is a derivative of noisy data divided by a small signal: a few points near the
+// ends of a real scan reach thousands of kDa and would flatten the curve of interest to a line.
+Span CentralSpan(std::vector<float> values, double share) {
+  Span s;
+  if (values.empty()) return s;
+  std::sort(values.begin(), values.end());
+  const double cut = 0.5 * (1 - share) * static_cast<double>(values.size() - 1);
+  s.Take(values[static_cast<std::size_t>(std::floor(cut))]);
+  s.Take(values[values.size() - 1 - static_cast<std::size_t>(std::floor(cut))]);
+  return s;
+}
+
 void SetRanges() {
   const int n = N();
   const float m = Meniscus, b = Bottom;
   Span ms, sig, lnc, mw;
+  std::vector<float> mwValues;
   float largestMwavg = 0, largestSignal = 0;
   const int N2 = nSGHalfWidth, K = nMwappBoxHalfWidth;
   for (int i = 1; i <= n; ++i) {
@@ -322,7 +336,13 @@ void SetRanges() {
       sig.Take(pMSMeniscusCurveY[i][100]);
     }
     for (int j = first + 1; j <= last - 1; ++j) lnc.Take(pMSLnC[i][j]);
-    for (int j = first + N2 + K + 1; j <= last - N2 - K - 1; ++j) mw.Take(pMwappLnC[i][j]);
+    // Only points of the data inside the fit limits: the points added beyond the data carry no
+    // signal, and their derivative none of the sample's mass.
+    for (int j = std::max(first + N2 + K + 1, 1); j <= last - N2 - K - 1 && j <= nMSPoints[i]; ++j) {
+      const float r = pMSRadius[i][j];
+      if (j > nMSPrepended[i] && r >= FitLeftLim && r <= FitRightLim && std::isfinite(pMwappLnC[i][j]))
+        mwValues.push_back(pMwappLnC[i][j]);
+    }
     const int at = last - K - N2 - 1;
     if (at >= 1 && at <= nMSPoints[i]) largestSignal = std::max(largestSignal, pMSSignal[i][at]);
   }
@@ -346,6 +366,7 @@ void SetRanges() {
     margins(lnc, 0.05f);
     pMStarLnCPlot->SetRange(m * m, b * b, lnc.lo, lnc.hi);
   }
+  mw = CentralSpan(std::move(mwValues), 0.98);
   if (pMStarMwappPlot && mw.any) {
     margins(mw, 0.3f);
     if (bMwappVersusSignal)

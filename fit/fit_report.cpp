@@ -70,6 +70,7 @@ std::string FitReportText(bool clipboard) {
   t += FloatedOrFixed(bFitSimStartTime, "\t\t(floated)\n", "\t\t(fixed)\n");
   const double rmsd = xRmsd, n = xNFitPoints;
   Append(t, "\nrmsd=%f (n=%.0f,SSR=%f)\n", rmsd, n, rmsd * rmsd * n);
+  if (!szModelFitReport.empty()) t += szModelFitReport + "\n";
   return t;
 }
 
