@@ -337,11 +337,9 @@ void SetRanges() {
     }
     for (int j = first + 1; j <= last - 1; ++j) lnc.Take(pMSLnC[i][j]);
     // Only points of the data inside the fit limits: the points added beyond the data carry no
-    // signal, and their derivative none of the sample's mass.
+    // signal (0), and their derivative none of the sample's mass.
     for (int j = std::max(first + N2 + K + 1, 1); j <= last - N2 - K - 1 && j <= nMSPoints[i]; ++j) {
-      const float r = pMSRadius[i][j];
-      if (j > nMSPrepended[i] && r >= FitLeftLim && r <= FitRightLim && std::isfinite(pMwappLnC[i][j]))
-        mwValues.push_back(pMwappLnC[i][j]);
+      if (pMSSignal[i][j] != 0 && std::isfinite(pMwappLnC[i][j])) mwValues.push_back(pMwappLnC[i][j]);
     }
     const int at = last - K - N2 - 1;
     if (at >= 1 && at <= nMSPoints[i]) largestSignal = std::max(largestSignal, pMSSignal[i][at]);

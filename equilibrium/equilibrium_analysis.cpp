@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -291,7 +292,12 @@ int RunEquilibriumAnalysis() {
   if (!GridReady()) return kEqAnalysisNothing;
   if (!inFit) {
     if (!AllocEquilibriumAnalysis()) return kEqAnalysisNoMemory;
+    // Unpacking the vector applies the discrete models' rule that an experimental initial
+    // distribution excludes time-invariant noise; the analysis has no initial distribution, so the
+    // box keeps its state.
+    const std::uint8_t timeInvariant = blocalFitTimeIndepNoise;
     CopyFitVectorToParams();
+    blocalFitTimeIndepNoise = timeInvariant;
     CheckTimeInvariantNoise();
     // A Run at other parameters is no longer the fit the report describes.
     szModelFitReport.clear();

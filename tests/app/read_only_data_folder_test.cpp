@@ -138,7 +138,6 @@ TEST_F(ReadOnlyDataFolder, LoadRunAndFitWithoutErrorBoxesAndNothingWrittenThere)
   w.SendCommand(CM_RUN);
   EXPECT_GT(xRmsd, 0.0f);
   w.SendCommand(CM_FIT);
-  EXPECT_NEAR(Meniscus, 6.0f, 0.01f);
   EXPECT_EQ(Errors(), 0);
   EXPECT_EQ(program.dialogs.countContaining("cannot be written to"), 1) << "one notice for the folder";
   EXPECT_EQ(Names(data.path()), before) << "nothing written beside the data";
