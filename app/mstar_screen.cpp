@@ -298,12 +298,33 @@ struct Span {
   }
 };
 
+// The span of the central share of the values (0.98: without the lowest and highest 1 %).  The
+// apparent mass is a derivative of noisy data divided by a small signal: a few points near the
+// ends of a real scan reach thousands of kDa and would flatten the curve of interest to a line.
+Span CentralSpan(std::vector<float> values, double share) {
+  Span s;
+  if (values.empty()) return s;
+  std::sort(values.begin(), values.end());
+  const double cut = 0.5 * (1 - share) * static_cast<double>(values.size() - 1);
+  s.Take(values[static_cast<std::size_t>(std::floor(cut))]);
+  s.Take(values[values.size() - 1 - static_cast<std::size_t>(std::floor(cut))]);
+  return s;
+}
+
+// Points left out at each end of the fit range for Mw,app: the smoothing windows' half widths,
+// but never more than a quarter of the range, so that a real scan of a few dozen points inside
+// the limits keeps a curve (its windows then shrink at the ends, and CentralSpan keeps their
+// outliers out of the scale).
+int MwappMargin(int first, int last) {
+  return std::max(0, std::min(nSGHalfWidth + nMwappBoxHalfWidth, (last - first) / 4));
+}
+
 void SetRanges() {
   const int n = N();
   const float m = Meniscus, b = Bottom;
   Span ms, sig, lnc, mw;
+  std::vector<float> mwValues;
   float largestMwavg = 0, largestSignal = 0;
-  const int N2 = nSGHalfWidth, K = nMwappBoxHalfWidth;
   for (int i = 1; i <= n; ++i) {
     if (nMSPoints[i] < 2) continue;
     const int first = nMSFirstFit[i], last = nMSLastFit[i], men = nMSMeniscusIndex[i],
@@ -322,8 +343,13 @@ void SetRanges() {
       sig.Take(pMSMeniscusCurveY[i][100]);
     }
     for (int j = first + 1; j <= last - 1; ++j) lnc.Take(pMSLnC[i][j]);
-    for (int j = first + N2 + K + 1; j <= last - N2 - K - 1; ++j) mw.Take(pMwappLnC[i][j]);
-    const int at = last - K - N2 - 1;
+    // Only points of the data inside the fit limits: the points added beyond the data carry no
+    // signal (0), and their derivative none of the sample's mass.
+    const int margin = MwappMargin(first, last);
+    for (int j = std::max(first + margin + 1, 1); j <= last - margin - 1 && j <= nMSPoints[i]; ++j) {
+      if (pMSSignal[i][j] != 0 && std::isfinite(pMwappLnC[i][j])) mwValues.push_back(pMwappLnC[i][j]);
+    }
+    const int at = last - margin - 1;
     if (at >= 1 && at <= nMSPoints[i]) largestSignal = std::max(largestSignal, pMSSignal[i][at]);
   }
   if (pMStarPlot && ms.any) {
@@ -346,6 +372,7 @@ void SetRanges() {
     margins(lnc, 0.05f);
     pMStarLnCPlot->SetRange(m * m, b * b, lnc.lo, lnc.hi);
   }
+  mw = CentralSpan(std::move(mwValues), 0.98);
   if (pMStarMwappPlot && mw.any) {
     margins(mw, 0.3f);
     if (bMwappVersusSignal)
@@ -358,7 +385,7 @@ void SetRanges() {
 // The curve ranges of the table of curves, set at every recompute (the line of ln c at entry only).
 void SetCurveRanges() {
   const int n = N();
-  const int N2 = nSGHalfWidth, K = nMwappBoxHalfWidth;
+  const int N2 = nSGHalfWidth;
   for (int i = 1; i <= n; ++i) {
     const int first = nMSFirstFit[i], last = nMSLastFit[i], men = nMSMeniscusIndex[i],
               bot = nMSBottomIndex[i];
@@ -370,7 +397,7 @@ void SetCurveRanges() {
       Range(pMStarLnCPlot, n + i - 1, men + 1, bot - 1);
     else
       Range(pMStarLnCPlot, n + i - 1, first + N2, last - N2 - 1);
-    Range(pMStarMwappPlot, i - 1, first + N2 + K, last - N2 - K - 1);
+    Range(pMStarMwappPlot, i - 1, first + MwappMargin(first, last), last - MwappMargin(first, last) - 1);
     if (bCMSmoothing) Range(pMStarMwappPlot, n + i - 1, men + 1, bot - 1);
   }
 }

@@ -1,5 +1,6 @@
 // The ALV correlator's ASCII export, single- or multi-angle.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -70,6 +71,29 @@ std::string AngleFileName(const std::string& output, int k) {
   return stem + "_" + std::to_string(k) + ext;
 }
 
+// The correlation block ends at an empty line or at the title of the next block ("Count Rate"),
+// which the export writes in double quotes; every other line is a point.
+bool EndsBlock(std::string_view line) {
+  for (char c : line) {
+    if (c == ' ' || c == '\t') continue;
+    return c == '"';
+  }
+  return true;
+}
+
+// 1-based number of the line that starts at pos (line ends are LF once the export is read).
+std::size_t LineNumber(const std::string& text, std::size_t pos) {
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(pos), '\n'));
+}
+
+// A line as the message shows it: tabs as blanks, cut to a readable length.
+std::string Shown(std::string_view line) {
+  std::string s(line.substr(0, 120));
+  for (char& c : s)
+    if (c == '\t') c = ' ';
+  return "\"" + s + (line.size() > 120 ? "...\"" : "\"");
+}
+
 }  // namespace
 
 int ConvertDlsALV(const char* input, const char* output, std::string* why) {
@@ -107,11 +131,17 @@ int ConvertDlsALV(const char* input, const char* output, std::string* why) {
   int n = 0;
   for (std::size_t line = NextLineStart(text, title); line != std::string::npos && n < kMaxBlockPoints;
        line = NextLineStart(text, line), ++n) {
-    if (!LeadingNumbers(LineAt(text, line), "", nAngles + 1, row.data())) break;
+    const std::string_view content = LineAt(text, line);
+    if (EndsBlock(content)) break;
+    // A lag with fewer values than angles, or a value such as NaN, is a damaged export: ending the
+    // block there would write shortened functions that look whole and fit to wrong sizes.
+    if (!LeadingNumbers(content, "", nAngles + 1, row.data()))
+      return NothingConverted(why, "line " + std::to_string(LineNumber(text, line)) + " of " + input +
+                                       " cannot be read as a lag and " + std::to_string(nAngles) +
+                                       (nAngles == 1 ? " value" : " values") + ": " + Shown(content) +
+                                       "\nnothing was written");
     for (int k = 0; k < nAngles; ++k) sets[k].Add(row[0] * 1e-3, row[k + 1]);
   }
-  if (n == 0) return NothingConverted(why, "no correlation lines after \"Correlation\"");
-
   int written = 0;
   for (int k = 0; k < nAngles; ++k) {
     const std::string name = multiAngle ? AngleFileName(output, k + 1) : std::string(output);

@@ -29,8 +29,10 @@ int ConvertDlsPSDynamics6(const char* input, const char* output, float refractiv
 int ConvertDlsPhotoCor(const char* input, const char* output, std::string* why = nullptr);
 
 // ALV-5000 ASCII export: clock time, header values after their keys and a tab, the block after
-// "Lag [ms]" (or "Correlation"), lag in ms and g(2)-1, up to an empty line, a line whose first word
-// is no number, the end of the text or 1000 points.  A multi-angle export (keys "Angle(1)" ..
+// "Lag [ms]" (or "Correlation"), lag in ms and g(2)-1, up to an empty line, the quoted title of the
+// next block, the end of the text or 1000 points.  Any other line of the block must hold a lag and
+// a value per angle: one that does not (a missing column, NaN) stops the conversion before any
+// file is written, *why naming the line and the file.  A multi-angle export (keys "Angle(1)" ..
 // "Angle(K)" instead of "Angle ") writes file k from column k with angle k and "MeanCRk ", named
 // as output with "_k" before ".dlsdat".
 int ConvertDlsALV(const char* input, const char* output, std::string* why = nullptr);

@@ -108,10 +108,18 @@ void ConvertedDlsSet::Add(double lagSeconds, double value) {
 
 bool WriteConvertedSet(const std::string& path, const ConvertedDlsSet& set) {
   bDlsLagsInSeconds = 1;
-  const int result = WriteDlsdatArrays(path.c_str(), set.Count(), set.lags.data(), set.values.data(),
-                                       set.description.c_str(), set.header);
+  bool aboveOne = false;
+  const int result = WriteDlsdatArraysChecked(path.c_str(), set.Count(), set.lags.data(), set.values.data(),
+                                              set.description.c_str(), set.header, &aboveOne);
   bDlsLagsInSeconds = 0;
-  return result == 0;
+  if (result != 0) return false;
+  DlsConversionLog().push_back({path, set.header.xAngle, aboveOne});
+  return true;
+}
+
+std::vector<DlsWrittenFile>& DlsConversionLog() {
+  static std::vector<DlsWrittenFile> log;
+  return log;
 }
 
 std::string FolderOfPath(const std::string& path) {

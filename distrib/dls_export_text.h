@@ -73,8 +73,18 @@ struct ConvertedDlsSet {
 };
 
 // Writes the set to path with bDlsLagsInSeconds set (cleared again afterwards).  True when the
-// file was written (the writer's own boxes report a failure and values above 1).
+// file was written (the writer's own box reports a failure).  A written file is added to the
+// conversion log below, values above 1 noted there rather than shown file by file.
 bool WriteConvertedSet(const std::string& path, const ConvertedDlsSet& set);
+
+// The files written since the log was last cleared, in the order written: what the command tells
+// the user once the conversion is over (which file holds which angle, which hold values above 1).
+struct DlsWrittenFile {
+  std::string path;
+  float angle = 0;        // degrees
+  bool aboveOne = false;  // a value above 1: likely g(2) rather than g(2)-1
+};
+std::vector<DlsWrittenFile>& DlsConversionLog();
 
 // The result of a conversion that writes nothing: 0, with the reason in *why when asked for.
 int NothingConverted(std::string* why, const std::string& reason);

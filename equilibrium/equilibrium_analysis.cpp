@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "distrib/globals.h"
@@ -38,6 +40,7 @@ constexpr float kNoFit = 1e10f;
 bool inFit = false;
 // The amplitudes of the last solution, kept beyond the blocks.
 std::vector<double> amplitudes;
+EqFitResult lastFit;
 
 void Say(const char* text) {
   if (bSerialFitRunning) return;
@@ -90,7 +93,33 @@ void ZeroAmplitudes() {
 
 void ShowText(int y, const char* text) { platform::ShowStatusText(10, y, text); }
 
+// Time-invariant noise asked for where the scans cannot determine it is switched off, with the
+// reason: it would absorb the profile itself and leave a mass that no data chose.
+void CheckTimeInvariantNoise() {
+  if (!blocalFitTimeIndepNoise) return;
+  std::string why;
+  if (EqTimeInvariantNoiseDeterminable(&why)) return;
+  blocalFitTimeIndepNoise = 0;
+  if (!inFit) Say((why + " - fitted without it").c_str());
+}
+
 }  // namespace
+
+bool EqTimeInvariantNoiseDeterminable(std::string* why) {
+  if (nScans < 2 || !pScanHeaders) {
+    if (why) *why = "time-invariant noise cannot be determined from a single scan";
+    return false;
+  }
+  for (int i = 2; i <= nScans; ++i)
+    if (std::fabs(pScanHeaders[i].fRpm - pScanHeaders[1].fRpm) >= 10 ||
+        pScanHeaders[i].nCell != pScanHeaders[1].nCell)
+      return true;
+  if (why)
+    *why =
+        "time-invariant noise cannot be determined from scans of one cell at one rotor speed (their profiles "
+        "differ only in scale)";
+  return false;
+}
 
 double EquilibriumExponential(double r, double buoyantMass, double rpm, double temperatureC, double r0) {
   const double omega = rpm * 2 * PI / 60;
@@ -144,7 +173,9 @@ void BuildEqNormalEquations() {
   xSumData = total;
   xDataMean = total / xNDataValues;
 
-  // Centred copies: k'_if = K_if - kmean_i, d'_if = d_if + mean - tmean_f - smean_i.
+  // Centred copies: k'_if = K_if - kmean_i, d'_if = d_if + mean - tmean_f - smean_i (without
+  // time-invariant noise d'_if = d_if - smean_i).
+  const bool ti = blocalFitTimeIndepNoise != 0;
   const std::size_t cols = static_cast<std::size_t>(N);
   std::vector<double> kc(static_cast<std::size_t>(n) * cols), dc(kc.size()), column(cols, 0.0);
   double sumSq = 0;
@@ -154,12 +185,27 @@ void BuildEqNormalEquations() {
     for (int f = first; f <= last; ++f) {
       const std::size_t c = static_cast<std::size_t>(f - first);
       k[c] = ppMCDKernel[i][i][f] - ppRIKernelMean[i][i];
-      d[c] = ppGridSignal[i][f] + xDataMean - pTIDataMean[f] - pRIDataMean[i];
+      d[c] = ppGridSignal[i][f] - pRIDataMean[i] + (ti ? xDataMean - pTIDataMean[f] : 0.0);
       column[c] += d[c];
       sumSq += d[c] * d[c];
     }
   }
   xSumSqData = sumSq;
+  if (!ti) {
+    // Each scan alone: its own amplitude and offset.
+    for (int i = 1; i <= n; ++i) {
+      const double* ki = &kc[(i - 1) * cols];
+      const double* di = &dc[(i - 1) * cols];
+      double rhs = 0, self = 0;
+      for (std::size_t c = 0; c < cols; ++c) {
+        rhs += ki[c] * di[c];
+        self += ki[c] * ki[c];
+      }
+      pNeqRhs[i] = rhs;
+      for (int k = 1; k <= n; ++k) ppNeqMatrix[i][k] = i == k ? self : 0.0;
+    }
+    return;
+  }
   // With G_ijf = k'_if (delta_ij - 1/n):  sum_j G_ijf G_kjf = k'_if k'_kf (delta_ik - 1/n) and
   // sum_j G_ijf d'_jf = k'_if (d'_if - column_f / n).
   for (int i = 1; i <= n; ++i) {
@@ -204,6 +250,10 @@ void ComputeEqFitCurves() {
   for (int i = 1; i <= n; ++i)
     pRINoise[i] = static_cast<float>(pRIDataMean[i] - pMCDSolution[i] * ppRIKernelMean[i][i]);
   for (int f = 1; f <= nGridPoints; ++f) {
+    if (!blocalFitTimeIndepNoise) {
+      pTINoise[f] = 0;
+      continue;
+    }
     double model = 0;
     for (int j = 1; j <= n; ++j) model += (ppMCDKernel[j][j][f] - ppRIKernelMean[j][j]) * pMCDSolution[j];
     pTINoise[f] = static_cast<float>(pTIDataMean[f] - xDataMean - model / n);
@@ -211,7 +261,7 @@ void ComputeEqFitCurves() {
   // The grid points just outside the fit range continue the noise of its two end points.
   const float* r = pGridRadius;
   float* ti = pTINoise;
-  if (last > first) {
+  if (last > first && blocalFitTimeIndepNoise) {
     if (first > 1)
       ti[first - 1] =
           ti[first] + (r[first - 1] - r[first]) * (ti[first + 1] - ti[first]) / (r[first + 1] - r[first]);
@@ -242,13 +292,20 @@ int RunEquilibriumAnalysis() {
   if (!GridReady()) return kEqAnalysisNothing;
   if (!inFit) {
     if (!AllocEquilibriumAnalysis()) return kEqAnalysisNoMemory;
+    // Unpacking the vector applies the discrete models' rule that an experimental initial
+    // distribution excludes time-invariant noise; the analysis has no initial distribution, so the
+    // box keeps its state.
+    const std::uint8_t timeInvariant = blocalFitTimeIndepNoise;
     CopyFitVectorToParams();
+    blocalFitTimeIndepNoise = timeInvariant;
+    CheckTimeInvariantNoise();
+    // A Run at other parameters is no longer the fit the report describes.
+    szModelFitReport.clear();
   }
   if (!BlocksReady()) return kEqAnalysisNoMemory;
   // The fit range and one grid point beyond each end that exists.
   MakeKernels(ReferenceRadius(), std::max(1, nGridFitFirst - 1), std::min(nGridPoints, nGridFitLast + 1));
   bEquilibriumAnalysis = 1;
-  blocalFitTimeIndepNoise = 1;
   BuildEqNormalEquations();
   for (int i = 1; i <= nScans; ++i)
     for (int k = 1; k <= nScans; ++k) ppNeqRegMatrix[i][k] = ppNeqMatrix[i][k];
@@ -279,6 +336,7 @@ int RunEquilibriumAnalysisInPlace() {
 }
 
 const std::vector<double>& EqAnalysisAmplitudes() { return amplitudes; }
+const EqFitResult& LastEqFitResult() { return lastFit; }
 
 // ---- Fit ----------------------------------------------------------------------------------------
 
@@ -359,6 +417,80 @@ bool Within(float best, float now) {
 // Runs the analysis once at the current parameters without releasing the blocks.
 void EvaluateInPlace() { RunEquilibriumAnalysisInPlace(); }
 
+double RmsdAt(double parameter) {
+  float vertex[2] = {0, static_cast<float>(parameter)};
+  return EqFitObjective(vertex);
+}
+
+// The simplex stops where the rmsd changes by less than its tolerance; on the flat minimum of a
+// few real scans that leaves the parameter wherever the simplex happened to come from.  A golden-
+// section search from the simplex's best point, bracketing the minimum first, ends at the least
+// rmsd to 1e-4 of the parameter whatever the start.
+double RefineMinimum(double p, double fp) {
+  if (!(p > 0) || !(fp < kNoFit)) return p;
+  constexpr double kStep = 1.25, kGolden = 0.3819660112501051;
+  double a = p / kStep, b = p * kStep, fa = RmsdAt(a), fb = RmsdAt(b);
+  for (int k = 0; k < 60 && !bAbortFit && (fa < fp || fb < fp); ++k) {
+    if (fa < fb) {
+      b = p, fb = fp, p = a, fp = fa;
+      a = p / kStep, fa = RmsdAt(a);
+    } else {
+      a = p, fa = fp, p = b, fp = fb;
+      b = p * kStep, fb = RmsdAt(b);
+    }
+  }
+  if (fa < fp || fb < fp) return fa < fb ? a : b;  // no minimum within a factor 1e5: the best end
+  for (int k = 0; k < 200 && !bAbortFit && b - a > 1e-4 * p; ++k) {
+    const bool right = b - p > p - a;
+    const double x = right ? p + kGolden * (b - p) : p - kGolden * (p - a);
+    const double fx = RmsdAt(x);
+    if (fx < fp) {
+      (right ? a : b) = p;
+      p = x, fp = fx;
+    } else {
+      (right ? b : a) = x;
+    }
+  }
+  return p;
+}
+
+// 1 sigma of the fitted parameter from the curvature of the sum of squares over it (amplitudes and
+// noise solved anew at each point), scaled by the residual variance: sigma^2 = 2 s^2 / SSR'',
+// s^2 = SSR / (points - free values).  0 when the surface shows no minimum there.
+double ParameterSigma(double p, double rmsd) {
+  const double points = xNDataValues;
+  const int perScan = nGridFitLast - nGridFitFirst + 1;
+  const double free = 1 + 2.0 * nScans + (blocalFitTimeIndepNoise ? perScan : 0);
+  if (!(p > 0) || points - free < 1) return 0;
+  const double h = 0.02 * p;
+  const double lo = RmsdAt(p - h), hi = RmsdAt(p + h);
+  const double ssr = rmsd * rmsd * points;
+  const double curvature = (lo * lo + hi * hi - 2 * rmsd * rmsd) * points / (h * h);
+  if (!(curvature > 0)) return 0;
+  return std::sqrt(2 * ssr / (points - free) / curvature);
+}
+
+// The report line of a fit: the parameter with its 1 sigma, and whether time-invariant noise was
+// fitted.
+std::string FitReportLine(double p, double sigma, double rmsd) {
+  char text[300];
+  const char* noise = blocalFitTimeIndepNoise ? "time-invariant and radially invariant noise fitted"
+                                              : "radially invariant noise fitted, no time-invariant noise";
+  const char* what = bFitMAndS ? "M" : "D";
+  const char* unit = bFitMAndS ? "g/mol" : "*10^-7 cm^2/sec";
+  if (sigma > 0)
+    std::snprintf(text, sizeof text,
+                  "equilibrium analysis: %s = %.6g +/- %.2g %s (1 sigma, scaled by the residual variance), "
+                  "rmsd %.5f, %s",
+                  what, p, sigma, unit, rmsd, noise);
+  else
+    std::snprintf(text, sizeof text,
+                  "equilibrium analysis: %s = %.6g %s, not determined by the data (no minimum of the rmsd "
+                  "there), rmsd %.5f, %s",
+                  what, p, unit, rmsd, noise);
+  return text;
+}
+
 }  // namespace
 
 int FitEquilibriumAnalysis() {
@@ -381,6 +513,8 @@ int FitEquilibriumAnalysis() {
     bComputing = keptComputing;
     return 1;
   }
+  CheckTimeInvariantNoise();
+  szModelFitReport.clear();
   const SimplexBestVertexDisplay keptDisplay = SetSimplexBestVertexDisplay([](float*, int, float value) {
     xRmsd = value;
     ShowEquilibriumFitStatus();
@@ -409,10 +543,22 @@ int FitEquilibriumAnalysis() {
     }
     if (converged) break;
   }
+  double sigma = 0;
+  if (!bAbortFit) {
+    const double refined = RefineMinimum(best, bestValue);
+    const double value = RmsdAt(refined);
+    if (value <= bestValue) {
+      best = static_cast<float>(refined);
+      bestValue = static_cast<float>(value);
+    }
+    if (!bAbortFit) sigma = ParameterSigma(best, bestValue);
+  }
   if (bAbortFit) {
     bAbortFit = 0;
     bStopRequest = 0;
   }
+  lastFit = {best, sigma, bestValue, blocalFitTimeIndepNoise != 0};
+  szModelFitReport = FitReportLine(best, sigma, bestValue);
   // The best parameter found is set and evaluated once more, so that the curves are its own.
   float vertex[2] = {0, best};
   SetEqFitParams(vertex);

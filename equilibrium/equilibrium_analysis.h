@@ -20,8 +20,8 @@
 //
 // Results: the amplitudes (pMCDSolution), pTINoise, pRINoise, the fitted curves ppScanFit and the
 // species curves ppScanSpeciesSignal of every scan, xRmsd, baseline 0 (fit entry 15, xBaseline),
-// bFitAvailable.  Run leaves nMCDGridPoints = xMCDResolution = nScans, bEquilibriumAnalysis and
-// blocalFitTimeIndepNoise set.
+// bFitAvailable.  Run leaves nMCDGridPoints = xMCDResolution = nScans and bEquilibriumAnalysis
+// set; without time-invariant noise pTINoise is 0 and each scan has its own offset only.
 //
 // Messages (platform::MessageBox, empty caption unless said), each before anything changes:
 // "set Meniscus and Bottom first" (either 0), "Meniscus must lie below Bottom" and, with component
@@ -31,6 +31,7 @@
 // Status lines of the fit (platform::ShowStatusText) at (10, 70), (10, 90), (10, 110).
 // Thread: GUI thread; the fit polls the keyboard at every evaluation.
 
+#include <string>
 #include <vector>
 
 // Status of Run.
@@ -53,10 +54,27 @@ int RunEquilibriumAnalysisInPlace();
 const std::vector<double>& EqAnalysisAmplitudes();
 
 // Fit: component 1's M (or D) floated when fit-vector entry 1 is flagged 1; otherwise the blocks
-// are released at once and no parameter and no curve changes.  A key press ends the fit after the
-// current simplex with the best parameter found set and its curves computed.  Returns 0, or 1
-// when nothing was fitted (refused, not flagged, no memory).
+// are released at once and no parameter and no curve changes.  After the restarted simplex a
+// golden-section search takes the parameter to the least rmsd (to 1e-4 of its value), so that the
+// end does not depend on the start; the parameter's 1 sigma then comes from the curvature of the
+// sum of squares (LastEqFitResult, and the line of the fit report szModelFitReport).  A key press
+// ends the fit after the current simplex with the best parameter found set and its curves
+// computed.  Returns 0, or 1 when nothing was fitted (refused, not flagged, no memory).
 int FitEquilibriumAnalysis();
+
+// The end of the last Fit: the parameter (M in g/mol, or D in 1e-7 cm^2/s), its 1 sigma (0 when
+// the rmsd shows no minimum there), the rmsd, and whether time-invariant noise was fitted.
+struct EqFitResult {
+  double parameter = 0, sigma = 0, rmsd = 0;
+  bool timeInvariantNoise = false;
+};
+const EqFitResult& LastEqFitResult();
+
+// Time-invariant noise follows blocalFitTimeIndepNoise (the parameter dialog's box), where the
+// scans can determine it: at least two scans at different rotor speeds or of different cells.
+// Elsewhere it would take up the profile itself (one scan: rmsd 0 at every mass), so Run and Fit
+// switch it off with the message "<why> - fitted without it".  False with *why when they cannot.
+bool EqTimeInvariantNoiseDeterminable(std::string* why);
 
 // The blocks for nScans variables on the common grid; false (the kernel block released again)
 // when either cannot be had.

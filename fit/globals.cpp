@@ -1,6 +1,7 @@
 #include "fit/globals.h"
 
 #include "fit/rmsd.h"
+#include <string>
 
 int nComponents = 4;
 int nFitParams = 34;
@@ -58,6 +59,7 @@ std::uint8_t bFitMAndS = 1;
 std::uint8_t bConcentrationsByNNLS = 0;
 std::uint8_t blocalAutoVaryBaseline = 0;
 std::uint8_t blocalFitTimeIndepNoise = 0;
+std::string szModelFitReport;
 std::uint8_t blocalFitRINoise = 0;
 std::uint8_t bFaxenMode = 0;
 std::uint8_t bGeneratingSeries = 0;

@@ -12,6 +12,7 @@
 // then only read.
 
 #include <cstdint>
+#include <string>
 
 // nCurrentComponent and bKeepFinalProfile, which the global solvers' per-step output reads.
 #include "lammsystems/globals.h"
@@ -83,6 +84,8 @@ extern std::uint8_t bFitMAndS;                // 1: components by M and s, else 
 extern std::uint8_t bConcentrationsByNNLS;    // 0: amplitudes solved by NNLS
 extern std::uint8_t blocalAutoVaryBaseline;   // 0: baseline solved linearly
 extern std::uint8_t blocalFitTimeIndepNoise;  // 0: time-invariant noise fitted
+// What a model's own fit adds to the fit report (its parameter uncertainty); empty when none.
+extern std::string szModelFitReport;
 extern std::uint8_t blocalFitRINoise;         // 0: radially invariant noise fitted
 extern std::uint8_t bFaxenMode;               // 0: Faxen approximation instead of Lamm solutions
 extern std::uint8_t bGeneratingSeries;        // 0: Generate Series is writing its data sets

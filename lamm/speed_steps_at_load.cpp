@@ -60,6 +60,14 @@ void CheckSpeedStepsAtLoad(const std::string& folder, bool addingScans) {
     LoadError("detecting approach to equilibrium data without speedsteps file - please only sort, don't fit");
     return;
   }
+  // Without a step file the scan headers are the whole speed history (an equilibrium run at a few
+  // constant speeds needs nothing more); reading a file that is not there would only report it
+  // missing and then inconsistent, on data that load correctly.
+  if (!fileThere) {
+    ReplaceProfile(nullptr);
+    bVariableSpeed = 0;
+    return;
+  }
   auto* profile = new CRotorSpeedProfile;
   ReplaceProfile(profile);
   profile->SetFileName(path);

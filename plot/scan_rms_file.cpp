@@ -9,6 +9,7 @@
 #include "platform/core/sound_cues.h"
 #include "plot/globals.h"
 #include "scandata/globals.h"
+#include "scandata/work_folder.h"
 
 namespace {
 
@@ -58,7 +59,10 @@ std::string WriteScanRmsFile() {
   if (nScans <= 0 || !pnScanOrder || !ppScanResidual) return "";
   std::string written;
   const std::string dataFolder = std::string(szDataDrive) + szDataDir;
-  if (WriteInto(dataFolder, &written) || WriteInto(szTempFolder, &written)) return written;
+  // A folder that refuses files (a read-only share) is not tried: the temp folder takes the file.
+  if ((FolderAcceptsFiles(dataFolder) && WriteInto(dataFolder, &written)) ||
+      WriteInto(szTempFolder, &written))
+    return written;
   PlayInfoSound();
   platform::MessageBox("ERROR", "could not open ScanRms file", platform::Icon::None, platform::Buttons::OK,
                        false);

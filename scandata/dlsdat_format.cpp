@@ -145,8 +145,12 @@ int ReadDlsdatFile(const char* path, DlsHeader* header, int* nPoints, float** la
   return 1;
 }
 
-int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* description,
-                         const DlsHeader& header) {
+namespace {
+
+// The writer itself; *aboveOne tells whether a written value exceeds 1.
+int WriteDlsdatCurve(const char* path, const CCurve& curve, const char* description, const DlsHeader& header,
+                     bool* aboveOneOut) {
+  *aboveOneOut = false;
   if (!path) return 1;
   platform::ReplacingFile out(path, "w");
   std::FILE* f = out.get();
@@ -172,19 +176,42 @@ int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* desc
     ReportCannotOpen(path);
     return 1;
   }
-  if (aboveOne) ErrorBox("please check DLSDAT format - should be g(2)-1", 0);
+  *aboveOneOut = aboveOne;
   return 0;
+}
+
+}  // namespace
+
+int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* description,
+                         const DlsHeader& header) {
+  bool aboveOne = false;
+  const int result = WriteDlsdatCurve(path, curve, description, header, &aboveOne);
+  if (aboveOne) ErrorBox("please check DLSDAT format - should be g(2)-1", 0);
+  return result;
+}
+
+int WriteDlsdatArraysChecked(const char* path, int n, const float* lags, const float* values,
+                             const char* description, const DlsHeader& header, bool* aboveOne) {
+  bool above = false;
+  int result = 1;
+  if (n >= 0 && (n == 0 || (lags && values))) {
+    CVector x, y;
+    // The views only read the arrays.
+    x.AttachFrom(const_cast<float*>(lags), static_cast<std::uint32_t>(n), 1);
+    y.AttachFrom(const_cast<float*>(values), static_cast<std::uint32_t>(n), 1);
+    CCurve curve(&x, &y);
+    result = WriteDlsdatCurve(path, curve, description, header, &above);
+  }
+  if (aboveOne)
+    *aboveOne = above;
+  else if (above)
+    ErrorBox("please check DLSDAT format - should be g(2)-1", 0);
+  return result;
 }
 
 int WriteDlsdatArrays(const char* path, int n, const float* lags, const float* values,
                       const char* description, const DlsHeader& header) {
-  if (n < 0 || (n > 0 && (!lags || !values))) return 1;
-  CVector x, y;
-  // The views only read the arrays.
-  x.AttachFrom(const_cast<float*>(lags), static_cast<std::uint32_t>(n), 1);
-  y.AttachFrom(const_cast<float*>(values), static_cast<std::uint32_t>(n), 1);
-  CCurve curve(&x, &y);
-  return WriteDlsdatCurveFile(path, curve, description, header);
+  return WriteDlsdatArraysChecked(path, n, lags, values, description, header, nullptr);
 }
 
 int WriteDlsdatFile(const char* path, int n, const float* lags, const float* values, const char* description,

@@ -52,6 +52,10 @@ int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* desc
 // The same from two 1-based arrays of n points (lags[1..n], values[1..n]).
 int WriteDlsdatArrays(const char* path, int n, const float* lags, const float* values,
                       const char* description, const DlsHeader& header);
+// The same, except that with aboveOne given no box is shown: *aboveOne tells the caller whether a
+// written value exceeds 1, so that it can report the range once for a set of files.
+int WriteDlsdatArraysChecked(const char* path, int n, const float* lags, const float* values,
+                             const char* description, const DlsHeader& header, bool* aboveOne);
 // The same, a null description taking the record's szDescription.
 int WriteDlsdatFile(const char* path, int n, const float* lags, const float* values, const char* description,
                     const DlsHeader& header);

@@ -217,3 +217,9 @@ bool AllListedFilesExist() {
   }
   return true;
 }
+
+bool IsListFileName(const std::string& fileName) {
+  std::string name = SplitPath(fileName).name;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "list" || name == "list_corr";
+}

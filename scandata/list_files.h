@@ -50,6 +50,10 @@ int SetLoadList(const std::vector<std::string>& paths);
 // ErrorBox; a file it would have replaced stays as it was).
 int WriteListFile();
 
+// True for the list files the program writes beside the scans ("list" and "list_corr" with any
+// extension, in any case): they carry a scan extension (list.RA1) but are never scans.
+bool IsListFileName(const std::string& fileName);
+
 // For a cell digit 0-8: the last character of every entry's extension becomes that digit
 // (".RA1" with 3 becomes ".RA3"); other numbers change nothing.
 void SetCellInFileList(int cell);

@@ -16,11 +16,13 @@
 #include "platform/core/preference_files.h"
 #include "platform/core/sound_cues.h"
 #include "scandata/globals.h"
+#include "scandata/list_files.h"
 #include "scandata/path_parts.h"
 #include "scandata/radial_grid.h"
 #include "scandata/scan_set.h"
 #include "scandata/scanfile_format.h"
 #include "scandata/set_replacement.h"
+#include "scandata/work_folder.h"
 
 namespace {
 
@@ -180,7 +182,9 @@ void TemperatureFromLastScan() {
   RT = static_cast<float>((t + 273.15) * 8.31451 * 1e7);
 }
 
-void SetSdistFilePath() { CopyToBuffer(szSdistFile, kPathChars, DataFolder() + "sdist" + szDataExt); }
+void SetSdistFilePath() {
+  CopyToBuffer(szSdistFile, kPathChars, WorkFolderFor(DataFolder()) + "sdist" + szDataExt);
+}
 
 char ExtensionLetter(int i) {
   const PathParts p = SplitPath(ppScanFileName[i] ? ppScanFileName[i] : "");
@@ -359,7 +363,7 @@ std::string DataFolder() { return std::string(szDataDrive) + szDataDir; }
 void SetParameterFilePath() {
   const std::string name =
       bOldFilenameConvention ? std::string(szDataName) + ".~p" : "~tmppars" + std::string(szDataExt);
-  CopyToBuffer(szTmpParsFile, kPathChars, DataFolder() + name);
+  CopyToBuffer(szTmpParsFile, kPathChars, WorkFolderFor(DataFolder()) + name);
 }
 
 void SetNotesFilePath(const std::string& firstName) {
@@ -391,6 +395,9 @@ void LoadAllData(const FileSelection& selection) {
       bUseListFileFolder ? std::string(szSelectionDrive) + szSelectionDir : SelectionFolder(selection);
   std::vector<ScanFile> files;
   for (const std::string& entry : KeptFileEntries(selection, nLoadEveryNth)) {
+    // A list file the program left beside the scans is picked with them by "select all"; it is
+    // never a scan, and reading it as one would refuse the whole set.
+    if (folderSelection && IsListFileName(entry)) continue;
     if (folderSelection)
       files.push_back({JoinFolderAndName(folder, entry), entry});
     else

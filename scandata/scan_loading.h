@@ -94,6 +94,7 @@ void AddMoreData(const FileSelection& selection);
 // and the notes file szNotesFile ("notes" + the extension of the first file, or its name + ".not").
 void SetDataFolder(const std::string& folder);
 std::string DataFolder();
+// The parameter file of the set, in its work folder (scandata/work_folder.h).
 void SetParameterFilePath();
 void SetNotesFilePath(const std::string& firstName);
 

@@ -33,14 +33,9 @@
 #include "scandata/path_parts.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "scandata/work_folder.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 std::string Upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
@@ -56,11 +51,6 @@ int AskEveryNth(int defaultValue) {
   const double whole = std::floor(static_cast<double>(value));
   if (!(whole >= 1)) return 1;
   return static_cast<int>(std::min(whole, 1e9));
-}
-
-bool IsListFileName(const std::string& name) {
-  const std::string lower = Lower(name);
-  return lower == "list" || lower == "list_corr";
 }
 
 // Dropped scan files load only with the extensions of the absorbance and interference optics.
@@ -108,7 +98,7 @@ void CmLoadNewFiles(TXLAWindow& w) {
     w.UpdateDataMenuItems();
     return;
   }
-  const bool fromList = single && IsListFileName(pick.name);
+  const bool fromList = single && IsListFileName(pick.name + pick.ext);
   std::string listText;
   if (fromList) {
     std::string text;
@@ -148,9 +138,11 @@ void CmLoadNewFiles(TXLAWindow& w) {
   }
   bUseListFileFolder = 0;
 
+  // The list goes beside the scans, or where the set's other work files go when their folder
+  // cannot be written; it is only a convenience, so failing to write it stops nothing.
   if (!fromList) {
     const PathParts first = SplitPath(firstFile);
-    if (!WriteListText(first.drive + first.dir + "list" + first.ext, listText)) return;
+    WriteListText(WorkFolderFor(first.drive + first.dir) + "list" + first.ext, listText);
   }
   w.UpdateDataMenuItems();
 }

@@ -8,10 +8,14 @@
 #include "distrib/dls_converters.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/commands/command_modules.h"
 #include "app/txla_window.h"
+#include "distrib/dls_export_text.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/prompts.h"
 #include "resources/command_ids.h"
@@ -64,6 +68,7 @@ ConversionFiles AskFiles(TXLAWindow& w, const ConverterDialogs& d) {
   const platform::FileDialogResult out =
       platform::dialogs().fileDialog(FileRequest(d.outputTitle, "00001.dlsdat", true));
   if (!out.ok || out.names.empty()) return files;
+  DlsConversionLog().clear();
   files.input = in.path();
   files.output = out.path();
   files.ok = true;
@@ -101,12 +106,38 @@ bool AskChannels(int* channels, float defaultValue) {
   return true;
 }
 
-// Tells the user when nothing was written, then refreshes the data-dependent menu items.
+// "26 degrees": an angle as the messages name it.
+std::string AngleText(float degrees) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g degrees", static_cast<double>(degrees));
+  return text;
+}
+
+// Tells the user what the conversion did, then refreshes the data-dependent menu items: when
+// nothing was written, why; otherwise at most one warning naming the files whose values exceed 1
+// (a real first lag can, so it is no error), then one message listing each file written with its
+// angle, since a multi-angle export is split into files the user did not name.
 void Finish(TXLAWindow& w, const ConversionFiles& files, int written, const std::string& why,
             bool refreshMenu = true) {
-  if (written == 0)
+  const std::vector<DlsWrittenFile> log = std::move(DlsConversionLog());
+  DlsConversionLog().clear();
+  if (written == 0) {
     platform::MessageBox(kCaption, "no data converted from " + files.input + (why.empty() ? "" : "\n" + why),
                          platform::Icon::Information, platform::Buttons::OK, true);
+  } else {
+    std::string high, list;
+    for (const DlsWrittenFile& f : log) {
+      const std::string line = "\n" + f.path + "  (" + AngleText(f.angle) + ")";
+      list += line;
+      if (f.aboveOne) high += line;
+    }
+    if (!high.empty())
+      platform::MessageBox(kCaption,
+                           "please check DLSDAT format - should be g(2)-1: values above 1 in" + high,
+                           platform::Icon::Warning, platform::Buttons::OK, true);
+    platform::MessageBox(kCaption, "converted " + files.input + " into" + list, platform::Icon::Information,
+                         platform::Buttons::OK, true);
+  }
   if (refreshMenu) w.UpdateDataMenuItems();
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/commands/equilibrium_series.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 #include "equilibrium/eq_approach_test.h"
 #include "equilibrium/eq_scan_series.h"
 #include "equilibrium/globals.h"
+#include "equilibrium/mode_exits.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
 #include "platform/core/prompts.h"
@@ -55,8 +57,10 @@ void RangeFromRadii(int scan, float rMin, float rMax, int* first, int* last) {
     }
 }
 
-// The questions for series i; false when the user declined it.
-bool SelectOneSeries(TXLAWindow& w, int i) {
+enum class SeriesAnswer { Declined, Accepted, Cancelled };
+
+// The questions for series i.
+SeriesAnswer SelectOneSeries(TXLAWindow& w, int i) {
   for (;;) {
     const int first = ppEqSeriesScans[i][1];
     const int latest = ppEqSeriesScans[i][pnEqSeriesScans[i]];
@@ -77,7 +81,7 @@ bool SelectOneSeries(TXLAWindow& w, int i) {
       if (!Ask(kCaption, text)) {
         AppendEqSeriesPair(aEqExcluded, first);
         pbEqSeriesIncluded[i] = 0;
-        return false;
+        return SeriesAnswer::Declined;
       }
     }
     PlayInfoSound();
@@ -90,19 +94,21 @@ bool SelectOneSeries(TXLAWindow& w, int i) {
     if (!Ask(kCaption, text)) {
       TXLAWindow::PromptScope prompts(w);
       float rMin = ppScanRadius[latest][a], rMax = ppScanRadius[latest][b];
-      if (InputFloatInWindow(&w, &rMin, rMin, true, "r-min:", kCaption) &&
-          InputFloatInWindow(&w, &rMax, rMax, true, "r-max:", kCaption)) {
-        RangeFromRadii(latest, rMin, rMax, &a, &b);
-        continue;
-      }
+      // Cancel on either limit stops the whole test: the user asked for no more questions.
+      if (!InputFloatInWindow(&w, &rMin, rMin, true, "r-min:", kCaption) ||
+          !InputFloatInWindow(&w, &rMax, rMax, true, "r-max:", kCaption))
+        return SeriesAnswer::Cancelled;
+      RangeFromRadii(latest, rMin, rMax, &a, &b);
+      continue;
     }
     pbEqSeriesIncluded[i] = 1;
     AppendEqSeriesPair(aEqAccepted, first);
-    return true;
+    return SeriesAnswer::Accepted;
   }
 }
 
-void SelectEqTestSeries(TXLAWindow& w) {
+// The questions for every series; false when the user cancelled them.
+bool SelectEqTestSeries(TXLAWindow& w) {
   bEqTestSeriesSelection = 1;
   for (int i = 1; i <= nEqSeries; ++i) {
     const int first = ppEqSeriesScans[i][1];
@@ -114,10 +120,27 @@ void SelectEqTestSeries(TXLAWindow& w) {
       EqScanFitRange(ppEqSeriesScans[i][pnEqSeriesScans[i]], &pnEqSeriesFirstPoint[i],
                      &pnEqSeriesLastPoint[i]);
     if (AutoAcceptRunning()) continue;
-    SelectOneSeries(w, i);
+    if (SelectOneSeries(w, i) == SeriesAnswer::Cancelled) {
+      bEqTestSeriesSelection = 0;
+      FreeSidePlot();
+      return false;
+    }
   }
   bEqTestSeriesSelection = 0;
   if (!AutoAcceptRunning()) FreeSidePlot();
+  return true;
+}
+
+// After a cancelled selection: the test ends, and its next use asks about every series again.
+void AbandonEqTest(TXLAWindow& w) {
+  if (bApproachToEqTest || bEqTestPlotsMade) {
+    LeaveEqTestMode();
+  } else {
+    for (auto& list : ppEqSeriesScans) list.clear();
+    std::fill(pnEqSeriesScans.begin(), pnEqSeriesScans.end(), 0);
+    nEqSeries = 0;
+  }
+  w.RequestRepaint();
 }
 
 void PlotEqTestResults() {
@@ -127,14 +150,16 @@ void PlotEqTestResults() {
   bEqTestPlotsMade = 1;
 }
 
-// Rebuilds the series; the questions and new plots when their number changed.
-void RebuildSeries(TXLAWindow& w) {
+// Rebuilds the series; the questions and new plots when their number changed.  False when the
+// user cancelled the questions.
+bool RebuildSeries(TXLAWindow& w) {
   const int before = nEqSeries;
   BuildEqTestSeries();
   if (nEqSeries != before) {
-    SelectEqTestSeries(w);
+    if (!SelectEqTestSeries(w)) return false;
     PlotEqTestResults();
   }
+  return true;
 }
 
 void SaveTimeCourses(TXLAWindow& w) {
@@ -169,29 +194,36 @@ void CmTestEquilibriumApproach(TXLAWindow& w) {
   for (int i = 1; i <= nEqSeries; ++i)
     EqScanFitRange(ppEqSeriesScans[i][pnEqSeriesScans[i]], &pnEqSeriesFirstPoint[i], &pnEqSeriesLastPoint[i]);
   if (nEqSeries != before) {
-    SelectEqTestSeries(w);
+    if (!SelectEqTestSeries(w)) {
+      AbandonEqTest(w);
+      return;
+    }
     PlotEqTestResults();
   }
   bApproachToEqTest = 1;
   nZoomLevel = 0;
-  TestEquilibriumApproach(w);
+  if (!TestEquilibriumApproach(w)) return;
   w.RequestRepaint();
   if (Ask(kCaption, "realtime update?")) CmRealtimeUpdateOfFiles(w);
 }
 
 }  // namespace
 
-void TestEquilibriumApproach(TXLAWindow& w) {
+bool TestEquilibriumApproach(TXLAWindow& w) {
   if (!bEqTestPlotsMade || bRealtimeUpdate) PlotEqTestResults();
-  RebuildSeries(w);
+  if (!RebuildSeries(w)) {
+    AbandonEqTest(w);
+    return false;
+  }
   if (nEqSeries != nEqTestResults || ComputeEqTestResults() != 0) {
     ErrorBox("error in equilibrium test function", 0);
-    return;
+    return false;
   }
   ShowEqTestCurves();
   RenderEqTestInset();
   w.RequestRepaint();
   SaveTimeCourses(w);
+  return true;
 }
 
 bool ConfirmEquilibriumScan(TXLAWindow& w, const std::vector<int>& members, int latest) {

@@ -9,8 +9,10 @@
 
 class TXLAWindow;
 
-// One pass of the test of approach to equilibrium (the entry pfnTestEquilibriumApproach).
-void TestEquilibriumApproach(TXLAWindow& window);
+// One pass of the test of approach to equilibrium (the entry pfnTestEquilibriumApproach); false
+// when it stopped: the user cancelled the questions about new series (the test is then left) or
+// the computation failed (reported).
+bool TestEquilibriumApproach(TXLAWindow& window);
 // Shows a series in the side plot and asks whether its latest scan is the equilibrium scan to
 // write; members 1-based in time order, the latest last.
 bool ConfirmEquilibriumScan(TXLAWindow& window, const std::vector<int>& members, int latest);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "app/commands/command_modules.h"
 #include "app/dialog_transfers.h"
@@ -12,6 +13,7 @@
 #include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "distrib/grid_settings_check.h"
+#include "equilibrium/equilibrium_analysis.h"
 #include "equilibrium/globals.h"
 #include "equilibrium/mode_exits.h"
 #include "fit/globals.h"
@@ -85,7 +87,14 @@ bool AfterOk(TXLAWindow& w, const ParamsDialogMemory& memory) {
     CmSetFitLimitsForMeniscusBottom(w);
     blocalVaryMeniscusWarned = 1;
   }
-  if (bEquilibriumData && blocalFitTimeIndepNoise) {
+  // The equilibrium analysis fits time-invariant noise where the scans determine it; the other
+  // models of equilibrium data have none.
+  std::string why;
+  if (bEquilibriumData && blocalFitTimeIndepNoise && bEquilibriumAnalysis &&
+      !EqTimeInvariantNoiseDeterminable(&why)) {
+    blocalFitTimeIndepNoise = 0;
+    platform::MessageBox("", why + " - switched off", platform::Icon::Warning, platform::Buttons::OK, true);
+  } else if (bEquilibriumData && blocalFitTimeIndepNoise && !bEquilibriumAnalysis) {
     blocalFitTimeIndepNoise = 0;
     platform::MessageBox("", "switching off TI noise - not implemented for sed eq data",
                          platform::Icon::Warning, platform::Buttons::OK, true);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -285,7 +286,17 @@ TEST_F(DlsConvertCommands, EachCommandAsksItsQuestionsAndWritesItsFiles) {
     ScriptFiles(c.exportName);
     Script(answers);
     ASSERT_TRUE(w->SendCommand(c.id));
-    EXPECT_EQ(Asked(), c.asked);
+    // After the questions, one message lists every file written with its angle.
+    std::vector<std::string> asked = Asked();
+    ASSERT_EQ(asked.size(), c.asked.size() + 1);
+    const std::string done = asked.back();
+    asked.pop_back();
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(done.rfind(Box("converted " + data.file(c.exportName) + " into\n"), 0), 0u) << done;
+    for (const std::string& name : c.files)
+      EXPECT_NE(done.find((fs::path(Out()) / name).string() + "  ("), std::string::npos)
+          << name << " in " << done;
+    EXPECT_EQ(program.dialogs.countContaining("Error"), 0);
     EXPECT_TRUE(program.dialogs.allAnswersUsed());
     EXPECT_EQ(OutFiles(), c.files);
     if (!c.files.empty()) {
@@ -347,6 +358,80 @@ TEST_F(DlsConvertCommands, NothingConvertedIsReported) {
   EXPECT_EQ(Describe(program.dialogs.asked()[3]),
             Box("no data converted from " + data.file("report.txt") + "\nmissing: ACF[3] ="));
   EXPECT_TRUE(OutFiles().empty());
+}
+
+// Real multi-angle ALV exports through the command.  Polypropylene particles: eight files, one
+// message that says which file holds which angle, and no box that calls a good conversion an
+// error, although the 122 deg detector's first lags exceed 1 (1.00241 at 2e-4 ms); the one warning
+// names those files with their angles.  A water export whose first lag is 2.54 gets the same single
+// warning.
+TEST_F(DlsConvertCommands, RealAlvExportsConvertWithOneReport) {
+  const std::string root = testkit::RealDataDir();
+  const fs::path folder = fs::path(root) / "alv-dls-polypropylene";
+  if (root.empty() || !fs::exists(folder)) GTEST_SKIP() << "no real light-scattering data";
+  const double angles[] = {26, 42, 58, 74, 90, 106, 122, 138};
+  for (const char* file : {"mw002-03/7 2021 MW002-030000_0001.ASC", "water/093 2021 Wasser0000_0001.ASC"}) {
+    SCOPED_TRACE(file);
+    for (const auto& e : fs::directory_iterator(Out())) fs::remove(e.path());
+    program.dialogs.clear();
+    program.dialogs.answerMessage(platform::IDYES);
+    const fs::path input = folder / file;
+    program.dialogs.answerFiles(input.parent_path().string(), {input.filename().string()});
+    program.dialogs.answerFiles(Out(), {"x.dlsdat"});
+    ASSERT_TRUE(w->SendCommand(CM_CONVERT_DLS_ALV));
+    ASSERT_EQ(OutFiles().size(), 8u);
+    EXPECT_EQ(program.dialogs.countContaining("Error"), 0);
+    const std::vector<std::string> texts = program.dialogs.messageTexts();
+    const std::string& done = texts.back();
+    EXPECT_EQ(done.rfind("converted " + input.string() + " into\n", 0), 0u) << done;
+    for (int k = 1; k <= 8; ++k) {
+      char line[64];
+      std::snprintf(line, sizeof line, "_%d.dlsdat  (%g degrees)", k, angles[k - 1]);
+      EXPECT_NE(done.find((fs::path(Out()) / "x").string() + line), std::string::npos) << line;
+    }
+    int warnings = 0;
+    for (const testkit::Asked& a : program.dialogs.asked())
+      if (a.kind == testkit::Asked::Kind::Message && a.message.icon == platform::Icon::Warning) {
+        ++warnings;
+        EXPECT_NE(a.text.find("should be g(2)-1"), std::string::npos);
+        EXPECT_NE(a.text.find("x_7.dlsdat  (122 degrees)"), std::string::npos) << a.text;
+      }
+    EXPECT_EQ(warnings, 1);
+  }
+}
+
+// A correlation block with a damaged line (a column missing, NaN): the command names the file and
+// the line, and no file is written.  The damaged copies are made here from the real export.
+TEST_F(DlsConvertCommands, DamagedAlvBlockIsRefusedNamingTheLine) {
+  const std::string root = testkit::RealDataDir();
+  const fs::path real = fs::path(root) / "alv-dls-polypropylene/mw002-03/7 2021 MW002-030000_0001.ASC";
+  if (root.empty() || !fs::exists(real)) GTEST_SKIP() << "no real light-scattering data";
+  const std::string text = testkit::ReadFile(real.string());
+  // Line 100 lies in the block (lines 59..240).
+  std::size_t at = 0;
+  for (int i = 1; i < 100; ++i) at = text.find('\n', at) + 1;
+  const std::size_t end = text.find('\n', at);
+  std::string line = text.substr(at, end - at);
+  std::string cut = line.substr(0, line.rfind('\t')) + "\r";
+  std::string nan = line;
+  nan.replace(nan.find('\t') + 1, nan.find('\t', nan.find('\t') + 1) - nan.find('\t') - 1, "NaN");
+  for (const std::string& damaged : {cut, nan}) {
+    SCOPED_TRACE(damaged);
+    for (const auto& e : fs::directory_iterator(Out())) fs::remove(e.path());
+    testkit::WriteFile(data.file("damaged.asc"), text.substr(0, at) + damaged + text.substr(end));
+    program.dialogs.clear();
+    program.dialogs.answerMessage(platform::IDYES);
+    program.dialogs.answerFiles(In(), {"damaged.asc"});
+    program.dialogs.answerFiles(Out(), {"x.dlsdat"});
+    ASSERT_TRUE(w->SendCommand(CM_CONVERT_DLS_ALV));
+    EXPECT_TRUE(OutFiles().empty());
+    const std::string last = program.dialogs.messageTexts().back();
+    EXPECT_EQ(last.rfind("no data converted from " + data.file("damaged.asc") + "\nline 100 of " +
+                             data.file("damaged.asc") + " cannot be read",
+                         0),
+              0u)
+        << last;
+  }
 }
 
 // The commands with the help test show the help in help mode and ask nothing of their own.

@@ -301,6 +301,7 @@ TEST_F(EquilibriumDataCommands, RealMultiSpeedChannelsGiveOneBuoyantMass) {
     }
     Cell(first - 0.01f, last + 0.01f, first + 0.01f, last - 0.01f);
     SelectAnalysis(30000, 1);
+    blocalFitTimeIndepNoise = 1;
     // Where the rmsd of Run is least, on a grid of buoyant masses 250 g/mol apart: near the
     // independent fits' masses.
     double bestMass = 0, bestRmsd = 1e30;
@@ -325,6 +326,80 @@ TEST_F(EquilibriumDataCommands, RealMultiSpeedChannelsGiveOneBuoyantMass) {
     std::printf("%s: buoyant molar mass %.0f g/mol (least rmsd of Run at %.0f), rmsd %.5f\n", channel, mb,
                 bestMass, static_cast<double>(xRmsd));
   }
+}
+
+// The three speeds of one channel through Fit (215), time-invariant noise on and off as the
+// dialog's box says: Fits started from 20 000, 37 000 and 60 000 g/mol end within 2 % of one
+// another (the simplex alone stopped anywhere on the flat minimum), the fit report gives the mass
+// with its 1 sigma, and the ends lie within a few sigma of each other.  One scan alone with the box
+// on: the noise fit is refused with its reason, and the rmsd is the scan's noise, not 0.
+TEST_F(EquilibriumDataCommands, RealChannelFitsEndAtOneMassWhateverTheStart) {
+  const std::string real = testkit::RealDataDir();
+  const fs::path folder = fs::path(real) / "abs-equilibrium-segb" / "derived-final-scans-split-by-channel";
+  if (real.empty() || !fs::exists(folder)) GTEST_SKIP() << "no real data beside the repository";
+  std::vector<std::string> names;
+  int k = 0;
+  for (const char* rpm : {"10000", "14000", "20000"}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d.RA2", ++k);
+    fs::copy_file(folder / (std::string("DUM") + rpm + "_CH3.txt"), data.path() / name,
+                  fs::copy_options::overwrite_existing);
+    names.push_back(name);
+  }
+  auto load = [&](const std::vector<std::string>& which) {
+    LoadNames(which);
+    float first = 0, last = 1e9f;
+    for (int i = 1; i <= nScans; ++i) {
+      first = std::max(first, ppScanRadius[i][1]);
+      last = std::min(last, ppScanRadius[i][pnScanPoints[i]]);
+    }
+    Cell(first - 0.01f, last + 0.01f, first + 0.01f, last - 0.01f);
+  };
+  for (int ti : {0, 1}) {
+    SCOPED_TRACE(ti ? "with time-invariant noise" : "without time-invariant noise");
+    load(names);
+    std::vector<double> ends, sigmas;
+    for (float start : {20000.0f, 37000.0f, 60000.0f}) {
+      SelectAnalysis(start, 1);
+      blocalFitTimeIndepNoise = static_cast<std::uint8_t>(ti);
+      bSaveBestParamsDuringFit = 0;
+      SeedGasdev(3);
+      program.dialogs.clear();
+      w->SendCommand(CM_FIT);
+      EXPECT_TRUE(program.dialogs.asked().empty()) << program.dialogs.asked().front().text;
+      EXPECT_EQ(blocalFitTimeIndepNoise, ti);
+      ends.push_back(pMorD[1]);
+      sigmas.push_back(LastEqFitResult().sigma);
+      EXPECT_LT(xRmsd, 0.004f);
+      const std::string report = szModelFitReport;
+      EXPECT_NE(report.find("equilibrium analysis: M = "), std::string::npos) << report;
+      EXPECT_NE(report.find(" +/- "), std::string::npos) << report;
+      EXPECT_NE(
+          report.find(ti ? "time-invariant and radially invariant noise fitted" : "no time-invariant noise"),
+          std::string::npos)
+          << report;
+      std::printf("TI %d, start %.0f: M = %.0f +/- %.0f g/mol, rmsd %.5f\n", ti, start, pMorD[1],
+                  LastEqFitResult().sigma, static_cast<double>(xRmsd));
+    }
+    const auto [lo, hi] = std::minmax_element(ends.begin(), ends.end());
+    EXPECT_LT(*hi - *lo, 0.02 * *lo) << *lo << " .. " << *hi;
+    for (double sigma : sigmas) {
+      EXPECT_GT(sigma, 0);
+      EXPECT_LT(sigma, 0.5 * *lo);
+    }
+  }
+
+  // One scan with the box on.
+  load({names[1]});
+  SelectAnalysis(37000, 0);
+  blocalFitTimeIndepNoise = 1;
+  program.dialogs.clear();
+  w->SendCommand(CM_RUN);
+  EXPECT_EQ(program.dialogs.countContaining(
+                "time-invariant noise cannot be determined from a single scan - fitted without it"),
+            1);
+  EXPECT_EQ(blocalFitTimeIndepNoise, 0);
+  EXPECT_GT(xRmsd, 0.0005f) << "the rmsd is the scan's noise";
 }
 
 }  // namespace

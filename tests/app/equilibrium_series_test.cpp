@@ -300,6 +300,35 @@ class EquilibriumSeriesSynthetic : public EquilibriumSeries {
   }
 };
 
+// Cancel on the r-min or the r-max prompt ends the test there: no save question, no realtime
+// question, the mode stays off, and the next use asks about the series again.
+TEST_F(EquilibriumSeriesSynthetic, CancelOnALimitPromptStopsTheTest) {
+  Load(Write(1, 10000, 1, 3, 1000));
+  ASSERT_EQ(nScans, 3);
+  for (int cancelAt : {1, 2}) {
+    SCOPED_TRACE(cancelAt == 1 ? "r-min" : "r-max");
+    program.dialogs.clear();
+    program.dialogs.answerMessage(IDNO);
+    if (cancelAt == 2) program.dialogs.answerPrompt(std::string("6.1"));
+    program.dialogs.answerPrompt(std::nullopt);
+    w->SendCommand(CM_TEST_EQUILIBRIUM_APPROACH);
+    EXPECT_TRUE(program.dialogs.allAnswersUsed());
+    EXPECT_EQ(Asked("save approach to equilibrium data?"), 0);
+    EXPECT_EQ(Asked("realtime update?"), 0);
+    EXPECT_EQ(bApproachToEqTest, 0);
+    EXPECT_EQ(bEqTestSeriesSelection, 0);
+    EXPECT_EQ(nEqSeries, 0);
+  }
+  // Asked again, and accepted this time, the test runs as usual.
+  program.dialogs.clear();
+  program.dialogs.answerMessage(IDYES).answerMessage(IDNO).answerMessage(IDNO);
+  w->SendCommand(CM_TEST_EQUILIBRIUM_APPROACH);
+  EXPECT_TRUE(program.dialogs.allAnswersUsed());
+  EXPECT_EQ(Asked("accept radial limits for comparison of"), 1);
+  EXPECT_EQ(bApproachToEqTest, 1);
+  EXPECT_EQ(nEqSeries, 1);
+}
+
 TEST_F(EquilibriumSeriesSynthetic, DeclinedPairsStayOutAndLoadsLeaveTheTest) {
   std::vector<std::string> names = Write(1, 10000, 1, 3, 1000);
   for (const std::string& n : Write(2, 10000, 1, 3, 1100)) names.push_back(n);

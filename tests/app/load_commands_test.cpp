@@ -510,6 +510,11 @@ TEST_F(LoadCommands, RealEquilibriumRunLoadsInTimeOrder) {
   EXPECT_NEAR(MAXMENISCUS, 5.707, 0.0005);
   EXPECT_NEAR(MINBOTTOM, 7.251, 0.0005);
   EXPECT_FALSE(Told("ERROR", "temperature fluctuations exceed 1.0 degrees"));
+  // Three constant speeds, all in the headers, and no step file: nothing to tell the user.
+  for (const testkit::Asked& a : program.dialogs.asked())
+    EXPECT_NE(a.kind, testkit::Asked::Kind::Message) << a.caption << ": " << a.text;
+  EXPECT_EQ(pRotorSpeedProfile, nullptr);
+  EXPECT_EQ(bVariableSpeed, 0);
 }
 
 // A velocity set with its c(s) distribution, then an equilibrium set of other radii loaded over

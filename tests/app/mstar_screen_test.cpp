@@ -496,7 +496,37 @@ TEST_F(MStarScreen, RealOuterChannel) {
     std::printf("set %d: linear fit %.1f kDa, Mwavg %.1f kDa\n", i, double(xMSLinearFitM[i]),
                 double(xMSMwavg[i]));
   }
-  testkit::SaveArtifact(w->RenderClient(), "mstar_screen_real_outer_channel.png");
+  // The Mw,app(c) pane: its y range is that of the points inside the fit limits, around the
+  // sample's 25..40 kDa, not the thousands of kDa of a few noisy end points; and the curves are
+  // drawn there (their colour found at the points they map to, on the image at 1400 x 1000).
+  ASSERT_NE(pMStarMwappPlot, nullptr);
+  const CWINPlot& mwPlot = *pMStarMwappPlot;
+  EXPECT_LT(mwPlot.yMin, 25);
+  EXPECT_GT(mwPlot.yMax, 40);
+  EXPECT_LT(mwPlot.yMax - mwPlot.yMin, 400);
+  const QImage image = w->RenderClient();
+  ASSERT_EQ(image.size(), QSize(1400, 1000));
+  testkit::SaveImage(image, "mstar_screen_real_outer_channel_1400x1000.png");
+  int inside = 0, drawn = 0;
+  for (int i = 1; i <= 3; ++i) {
+    // The points of the curve: those inside the fit limits, less a quarter of them at each end.
+    const int margin = (nMSLastFit[i] - nMSFirstFit[i]) / 4;
+    for (int j = nMSFirstFit[i] + margin + 1; j <= nMSLastFit[i] - margin - 1; ++j) {
+      const float x = bMwappVersusSignal ? pMSSignal[i][j] : pMSRadius[i][j],
+                  y = (bMwappFromDcDr ? pMwappDcDr : pMwappLnC)[i][j];
+      if (!(y > mwPlot.yMin && y < mwPlot.yMax && x > mwPlot.xMin && x < mwPlot.xMax)) continue;
+      ++inside;
+      const int px = static_cast<int>(mwPlot.MapX(x) * 1400.0 / 1399.0), py = mwPlot.MapY(y);
+      bool found = false;
+      for (int dx = -2; dx <= 2 && !found; ++dx)
+        for (int dy = -2; dy <= 2 && !found; ++dy)
+          found = image.valid(px + dx, py + dy) &&
+                  (image.pixel(px + dx, py + dy) | 0xff000000u) == qRgb(0, 100, 0);
+      drawn += found;
+    }
+  }
+  EXPECT_GT(inside, 40);
+  EXPECT_GT(drawn, 0.8 * inside) << drawn << " of " << inside;
 }
 
 }  // namespace

@@ -486,6 +486,29 @@ TEST_F(ParametersTest, EquilibriumDataLoseTheirTimeInvariantNoise) {
   EXPECT_EQ(Count("", "switching off TI noise - not implemented for sed eq data"), 1);
 }
 
+// The equilibrium analysis keeps the dialog's time-invariant noise where its scans can determine
+// it (two rotor speeds); scans of one cell at one speed cannot, and the box is switched off with
+// that reason, not with a message that says the opposite of what happens.
+TEST_F(ParametersTest, EquilibriumAnalysisKeepsTimeInvariantNoiseWhereTheScansDetermineIt) {
+  ASSERT_GE(nScans, 2);
+  Select({&bEquilibriumAnalysis});
+  bEquilibriumData = 1;
+  for (int i = 1; i <= nScans; ++i) pScanHeaders[i].nCell = 1, pScanHeaders[i].fRpm = i == 1 ? 10000 : 20000;
+  Open({{431, "1"}});
+  EXPECT_EQ(blocalFitTimeIndepNoise, 1);
+  EXPECT_EQ(Count("", "switching off TI noise - not implemented for sed eq data"), 0);
+  program.dialogs.clearAsked();
+  for (int i = 1; i <= nScans; ++i) pScanHeaders[i].fRpm = 20000;
+  Open({{431, "1"}});
+  EXPECT_EQ(blocalFitTimeIndepNoise, 0);
+  EXPECT_EQ(
+      Count("",
+            "time-invariant noise cannot be determined from scans of one cell at one rotor speed (their "
+            "profiles differ only in scale) - switched off"),
+      1);
+  EXPECT_EQ(Count("", "switching off TI noise - not implemented for sed eq data"), 0);
+}
+
 TEST_F(ParametersTest, VbarAt20FollowsVbarNear20CAndIsAskedForFarFromIt) {
   Select({&bContinuousModel, &bMCDinS});
   pFitParams[3] = 0.73f;

@@ -100,14 +100,22 @@ TEST_F(ScanTimeCommands, ASlowClockIsCorrectedAndTheSetReloadedFromTheCopies) {
   EXPECT_EQ(program.dialogs.countContaining("CHECK TIME STAMP"), 0);
 }
 
-TEST_F(ScanTimeCommands, ASpeedChangeWithoutItsStepFileIsReportedAndTheLoadCompletes) {
+// Speeds that the headers describe and no step file: the load completes without a box.  A step
+// file that contradicts the scans is reported.
+TEST_F(ScanTimeCommands, ASpeedChangeWithoutAStepFileLoadsSilently) {
   bVariableSpeed = 1;  // from an earlier set
   Load(Write({3000, 40000}, {1000, 5000}, {1000, 5000}));
   EXPECT_EQ(nScans, 2);
-  EXPECT_EQ(program.dialogs.countContaining("\n\aAttention: could not open " + folder.file("speedsteps.txt")), 1);
-  EXPECT_EQ(program.dialogs.countContaining("oops - speedsteps.txt rotor speed profile inconsistent with data"), 1);
+  EXPECT_EQ(program.dialogs.countContaining("speedsteps.txt"), 0);
   EXPECT_EQ(bVariableSpeed, 0);
   ASSERT_NE(pDataPlot, nullptr);
+
+  testkit::WriteFile(folder.file("speedsteps.txt"), "0 3000 280\n90000 40000 280\n");
+  program.dialogs.clear();
+  Load(Write({3000, 40000}, {1000, 5000}, {1000, 5000}));
+  EXPECT_EQ(nScans, 2);
+  EXPECT_EQ(
+      program.dialogs.countContaining("oops - speedsteps.txt rotor speed profile inconsistent with data"), 1);
 }
 
 TEST_F(ScanTimeCommands, TimesFromAReferenceScanThenTheRawDataSave) {

@@ -177,6 +177,68 @@ TEST_F(DlsConverters, AlvMultiAngleExportWritesOneFilePerAngle) {
               "mw.dlsdat");
 }
 
+// A line of the correlation block that cannot be read (a value missing, NaN as a value or as the
+// lag, a word) stops the conversion before any file is written, naming the line and the file:
+// ending the block there would write shortened functions that look whole.  The title of the next
+// block, an empty line or the end of the text end it as before.
+TEST_F(DlsConverters, AlvDamagedCorrelationLineIsRefused) {
+  const std::string head =
+      "ALV-7004 Data\nTime :\t\"01:00:02\"\nTemperature [K] :\t293.15\nViscosity [cp]  :\t1.0\n"
+      "Refractive Index:\t1.33\nWavelength [nm] :\t632.8\nAngle(1)[deg]     :\t30.0\n"
+      "Angle(2)[deg]     :\t90.0\nMeanCR1 [kHz]   :\t100.5\nMeanCR2 [kHz]   :\t50.25\n\n\"Correlation\"\n"
+      "1.0E-004\t9.5E-001\t9.0E-001\n";
+  const std::string tail = "4.0E-004\t5.5E-001\t4.0E-001\n\"Count Rate\"\n0.1\t228.5\t125.2\n";
+  const struct {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"a column missing", "2.0E-004\t7.5E-001"},
+      {"NaN as a value", "2.0E-004\tNaN\t6.0E-001"},
+      {"nan as the lag", "nan\t7.5E-001\t6.0E-001"},
+      {"a word", "2.0E-004\t7.5E-001\toverflow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int written = -1;
+    std::string why;
+    const Files files = Convert(head + c.line + "\n" + tail, ConvertDlsALV, &written, &why, "mw.dlsdat");
+    EXPECT_EQ(written, 0);
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(why.rfind("line 14 of " + lastInput_ + " cannot be read as a lag and 2 values: \"", 0), 0u) << why;
+    EXPECT_NE(why.find("nothing was written"), std::string::npos);
+  }
+  int written = 0;
+  std::string why;
+  EXPECT_EQ(Convert(head + "2.0E-004\t7.5E-001\t6.0E-001\n" + tail, ConvertDlsALV, &written, &why, "mw.dlsdat")
+                .size(),
+            2u)
+      << why;
+}
+
+// Values above 1 (a real first lag can exceed 1) show no box file by file: the conversion log
+// notes them with each file's angle, for the command's one warning.
+TEST_F(DlsConverters, ValuesAboveOneAreLoggedNotBoxed) {
+  const std::string text =
+      "ALV-7004 Data\nTime :\t\"01:00:02\"\nTemperature [K] :\t293.15\nViscosity [cp]  :\t1.0\n"
+      "Refractive Index:\t1.33\nWavelength [nm] :\t632.8\nAngle(1)[deg]     :\t30.0\n"
+      "Angle(2)[deg]     :\t90.0\nMeanCR1 [kHz]   :\t100.5\nMeanCR2 [kHz]   :\t50.25\n\n\"Correlation\"\n"
+      "1.0E-004\t9.5E-001\t1.0058E+000\n2.0E-004\t7.5E-001\t6.0E-001\n";
+  DlsConversionLog().clear();
+  int written = 0;
+  EXPECT_EQ(Convert(text, ConvertDlsALV, &written, nullptr, "mw.dlsdat").size(), 2u);
+  EXPECT_EQ(written, 2);
+  EXPECT_TRUE(dialogs_.asked().empty());
+  const std::vector<DlsWrittenFile>& log = DlsConversionLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(fs::path(log[0].path).filename(), "mw_1.dlsdat");
+  EXPECT_EQ(log[0].angle, 30.0f);
+  EXPECT_FALSE(log[0].aboveOne);
+  EXPECT_EQ(fs::path(log[1].path).filename(), "mw_2.dlsdat");
+  EXPECT_EQ(log[1].angle, 90.0f);
+  EXPECT_TRUE(log[1].aboveOne);
+  DlsConversionLog().clear();
+}
+
 // ---- Two-column tables -------------------------------------------------------------------------
 
 auto TwoColumnG2(const char* in, const char* out, std::string* why) {

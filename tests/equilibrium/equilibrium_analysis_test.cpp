@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -50,7 +51,7 @@ struct Cell {
 // Scans on the cell's radii (points each), buoyant mass mb; Gaussian noise of sigma from the
 // seeded generator.
 std::vector<synthetic::Scan> MakeEqScans(const std::vector<EqScan>& at, double mb, double sigma,
-                                         int points = 201, const Cell& cell = Cell()) {
+                                         int points = 201, const Cell& cell = Cell(), bool withTi = true) {
   const double rm = cell.rm();
   const std::vector<float> radii = synthetic::EvenRadii(cell.first, cell.last, points);
   std::vector<synthetic::Scan> scans;
@@ -65,7 +66,7 @@ std::vector<synthetic::Scan> MakeEqScans(const std::vector<EqScan>& at, double m
     const double w = a.rpm * 2 * kPi / 60;
     for (float r : radii) {
       const double e = std::exp(mb * w * w * (r * r - rm * rm) / (2 * kR * (a.temperature + 273.15)));
-      s.y.push_back(static_cast<float>(a.amplitude * e + a.ri + Ti(r) +
+      s.y.push_back(static_cast<float>(a.amplitude * e + a.ri + (withTi ? Ti(r) : 0.0) +
                                        (sigma > 0 ? gasdev(static_cast<float>(sigma)) : 0)));
     }
     scans.push_back(s);
@@ -82,6 +83,8 @@ class EquilibriumAnalysis : public ::testing::Test {
     InitModelParameters();
     bFitMAndS = 1;
     bEquilibriumAnalysis = 1;
+    // The parameter dialog's box: the scans below carry time-invariant noise.
+    blocalFitTimeIndepNoise = 1;
     keptDisplay_ = platform::SetStatusTextDisplay(
         [this](int x, int y, const std::string& text) { status_.emplace_back(x, y, text); });
   }
@@ -127,17 +130,17 @@ const std::vector<EqScan> kThreeSpeeds = {{10000, 20, 0.45, 0.010},  {10000, 20,
 
 // Exact scans at three speeds (and three temperatures): Run gives back every amplitude to 1e-5,
 // the noise up to the constant that TI and RI share, and a fit through the data (rmsd < 1e-6,
-// float rounding of the data being ~3e-8).  Afterwards the time-invariant noise is on, the grid of
-// the blocks is one point per scan, and the loaded scans are bit-identical.
+// float rounding of the data being ~3e-8).  Afterwards the time-invariant noise is still on, the
+// grid of the blocks is one point per scan, and the loaded scans are bit-identical.
 TEST_F(EquilibriumAnalysis, RunRecoversAmplitudesAndNoiseOfExactScans) {
   // Signals up to 2.2 OD at the bottom at 20 000 rpm: their float rounding (1e-7) stays below the
   // tolerances.
   const double mb = 5000;
   Install(MakeEqScans(kThreeSpeeds, mb, 0), mb / 0.27);
   const auto before = Signals();
-  blocalFitTimeIndepNoise = 0;
   ASSERT_EQ(RunEquilibriumAnalysis(), kEqAnalysisOk);
   EXPECT_LT(xRmsd, 1e-6f);
+  EXPECT_TRUE(dialogs_.asked().empty());
   const std::vector<double>& x = EqAnalysisAmplitudes();
   ASSERT_EQ(x.size(), kThreeSpeeds.size() + 1);
   for (std::size_t i = 0; i < kThreeSpeeds.size(); ++i)
@@ -265,6 +268,88 @@ TEST_F(EquilibriumAnalysis, KeyEndsTheFitWithTheBestVertexAndItsCurves) {
   EXPECT_EQ(xRmsd, kept);
   for (int i = 1; i <= nScans; ++i)
     EXPECT_EQ(std::vector<float>(ppScanFit[i] + 1, ppScanFit[i] + 1 + pnScanPoints[i]), curves[i - 1]) << i;
+}
+
+// With the dialog's box off, no time-invariant noise: exact scans without it give back every
+// amplitude and every scan's own offset exactly (no constant shared with a TI profile now), the
+// TI profile is 0, and the box stays off.  The same scans with TI noise added leave it in the
+// residuals: the rmsd is then that of the sine's part that a per-scan offset and amplitude cannot
+// take up (well above the exact fit's 1e-6).
+TEST_F(EquilibriumAnalysis, WithoutTimeInvariantNoiseEachScanKeepsItsOwnOffset) {
+  const double mb = 5000;
+  blocalFitTimeIndepNoise = 0;
+  Install(MakeEqScans(kThreeSpeeds, mb, 0, 201, Cell(), false), mb / 0.27);
+  ASSERT_EQ(RunEquilibriumAnalysis(), kEqAnalysisOk);
+  EXPECT_LT(xRmsd, 1e-6f);
+  EXPECT_EQ(blocalFitTimeIndepNoise, 0);
+  const std::vector<double>& x = EqAnalysisAmplitudes();
+  for (std::size_t i = 0; i < kThreeSpeeds.size(); ++i) {
+    EXPECT_NEAR(x[i + 1], kThreeSpeeds[i].amplitude, 1e-5 * kThreeSpeeds[i].amplitude) << i + 1;
+    EXPECT_NEAR(pRINoise[i + 1], kThreeSpeeds[i].ri, 1e-5) << i + 1;
+  }
+  for (int f = 1; f <= nGridPoints; ++f) ASSERT_EQ(pTINoise[f], 0.0f) << f;
+  FreeScanSet();
+  Install(MakeEqScans(kThreeSpeeds, mb, 0), mb / 0.27);
+  ASSERT_EQ(RunEquilibriumAnalysis(), kEqAnalysisOk);
+  EXPECT_GT(xRmsd, 1e-3f);
+}
+
+// Time-invariant noise that the scans cannot determine is refused with the reason: one scan (the
+// noise profile would take up the whole scan, rmsd 0 at any mass), or scans of one cell at one
+// speed.  The analysis goes on without it, and a Fit of one noisy scan (sigma 0.002 OD) started
+// from 20 000, 37 000 and 60 000 g/mol ends at one mass: within 2 % of each other, the true
+// 37 037 g/mol inside 3 of the reported sigma, and an rmsd that is the noise, not 0.
+TEST_F(EquilibriumAnalysis, UndeterminedTimeInvariantNoiseIsRefused) {
+  const double mb = 10000, M = mb / 0.27;
+  struct Case {
+    const char* what;
+    std::vector<EqScan> scans;
+    const char* text;
+  } cases[] = {
+      {"one scan",
+       {{14000, 20, 0.5, 0.01}},
+       "time-invariant noise cannot be determined from a single scan - fitted without it"},
+      {"one speed",
+       {{14000, 20, 0.5, 0.01}, {14000, 20, 0.45, 0.0}},
+       "time-invariant noise cannot be determined from scans of one cell at one rotor speed (their profiles "
+       "differ only in scale) - fitted without it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SeedGasdev(5);
+    FreeScanSet();
+    Install(MakeEqScans(c.scans, mb, 0.002, 201, Cell(), false), 0.6 * M);
+    blocalFitTimeIndepNoise = 1;
+    dialogs_.clearAsked();
+    ASSERT_EQ(RunEquilibriumAnalysis(), kEqAnalysisOk);
+    ASSERT_EQ(dialogs_.asked().size(), 1u);
+    EXPECT_EQ(dialogs_.asked()[0].text, c.text);
+    EXPECT_EQ(blocalFitTimeIndepNoise, 0);
+    EXPECT_GT(xRmsd, 0.003f) << "a wrong mass is not fitted by the noise";
+  }
+  std::vector<double> ends;
+  for (double start : {20000.0, 37000.0, 60000.0}) {
+    SeedGasdev(5);
+    FreeScanSet();
+    Install(MakeEqScans({{14000, 20, 0.5, 0.01}}, mb, 0.002, 201, Cell(), false), start, 1);
+    blocalFitTimeIndepNoise = 1;
+    dialogs_.clearAsked();
+    SeedGasdev(11);
+    ASSERT_EQ(FitEquilibriumAnalysis(), 0);
+    EXPECT_EQ(dialogs_.asked().size(), 1u);
+    ends.push_back(pMorD[1]);
+    EXPECT_GT(xRmsd, 0.0015f);
+    EXPECT_LT(xRmsd, 0.0025f);
+    const EqFitResult& r = LastEqFitResult();
+    EXPECT_EQ(r.parameter, pMorD[1]);
+    EXPECT_FALSE(r.timeInvariantNoise);
+    EXPECT_GT(r.sigma, 0);
+    EXPECT_LT(r.sigma, 0.1 * M);
+    EXPECT_NEAR(pMorD[1], M, 3 * r.sigma) << "sigma " << r.sigma;
+    EXPECT_NE(szModelFitReport.find("+/-"), std::string::npos) << szModelFitReport;
+  }
+  const auto [lo, hi] = std::minmax_element(ends.begin(), ends.end());
+  EXPECT_LT(*hi - *lo, 0.02 * *lo) << *lo << " .. " << *hi;
 }
 
 // The refusals and fall-backs: meniscus 0 is told with an empty caption; no scans do nothing; a

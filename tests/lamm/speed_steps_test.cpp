@@ -192,16 +192,21 @@ TEST_F(SpeedSteps, TheSpeedHistoryIsClassified) {
 
 TEST_F(SpeedSteps, TheProfileOfALoadedSetFollowsItsScansAndFile) {
   const std::string steps = folder.file("speedsteps.txt");
-  // A speed change without a step file: the profile's own box, the inconsistency, and no variable
-  // speed even when an earlier set had it.
+  // A speed change without a step file: the headers say all there is, so no box at all, no
+  // profile, and no variable speed even when an earlier set had it.
+  pRotorSpeedProfile = new CRotorSpeedProfile;
   InstallScans({{3000, 1000}, {40000, 5000}});
   bVariableSpeed = 1;
   CheckSpeedStepsAtLoad(folder.str(), false);
-  EXPECT_EQ(host.countContaining("\n\aAttention: could not open " + steps), 1);
-  EXPECT_EQ(host.countContaining("oops - speedsteps.txt rotor speed profile inconsistent with data"), 1);
+  EXPECT_TRUE(host.asked().empty());
   EXPECT_EQ(bVariableSpeed, 0);
+  EXPECT_EQ(pRotorSpeedProfile, nullptr);
+  // The same with a step file that does not fit the scans: its message.
+  testkit::WriteFile(steps, "0 3000 280\n90000 40000 280\n");
+  CheckSpeedStepsAtLoad(folder.str(), false);
+  EXPECT_EQ(host.countContaining("oops - speedsteps.txt rotor speed profile inconsistent with data"), 1);
   ASSERT_NE(pRotorSpeedProfile, nullptr);
-  EXPECT_FALSE(pRotorSpeedProfile->bValid);
+  std::filesystem::remove(steps);
 
   // One speed, no file: no profile.
   host.clear();
