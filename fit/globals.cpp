@@ -1,7 +1,8 @@
 #include "fit/globals.h"
 
-#include "fit/rmsd.h"
 #include <string>
+
+#include "fit/rmsd.h"
 
 int nComponents = 4;
 int nFitParams = 34;
