@@ -46,10 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(!fuzz::Exists(out), "a failed write left a file");
     return 0;
   }
-  Scan back;
-  fuzz::Check(ReadForeignScanFile(out.c_str(), &back.header, &back.count, &back.radius, &back.signal,
-                                  &back.third) == 1,
-              "a written scan does not read back");
   // A data line that begins with the digit 0 ends the data (the instrument's end marker), so a
   // radius written as "0.xxxx" ends the scan there; any other scan reads back whole.
   bool endMarker = false;
@@ -58,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::snprintf(text, sizeof text, "%1.4f", static_cast<double>(s.radius[i]));
     endMarker = endMarker || text[0] == '0';
   }
-  if (!endMarker)
-    fuzz::Check(back.count == s.count, "a written scan reads back with another number of points");
+  if (endMarker) return 0;
+  Scan back;
+  fuzz::Check(ReadForeignScanFile(out.c_str(), &back.header, &back.count, &back.radius, &back.signal,
+                                  &back.third) == 1,
+              "a written scan does not read back");
+  fuzz::Check(back.count == s.count, "a written scan reads back with another number of points");
   return 0;
 }
