@@ -50,6 +50,9 @@ bool IsTriangleCount(double n) {
   return n >= 1 && n <= static_cast<double>(std::numeric_limits<float>::max());
 }
 
+// A D that a float holds: the models keep D in single precision.
+bool IsFloat(double d) { return std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()); }
+
 struct Line {
   float a = 0, b = 0, ssr = 0;
 };
@@ -128,7 +131,7 @@ std::vector<BoundaryElementModel> ReadBoundaryElementModels(const std::string& t
     // A model counts only with its own D, found before the next model's marker.
     if (dtt != std::string::npos && (next == std::string::npos || dtt < next) &&
         WordToNumber(WordAt(text, at + patchLength), &n) && IsTriangleCount(n) &&
-        WordToNumber(WordAt(text, dtt + 13), &d))
+        WordToNumber(WordAt(text, dtt + 13), &d) && IsFloat(d))
       models.push_back({static_cast<float>(n), static_cast<float>(d)});
     at = next;
   }

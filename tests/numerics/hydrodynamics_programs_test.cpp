@@ -96,6 +96,7 @@ TEST(BoundaryElementOutput, ModelsAreReadWithTheirOwnDValuesOnly) {
       {"triangles 1e-50", Model("1e-50", "6.0E-07") + Model("800", "6.3E-07"), {{800, 6.3e-7f}}},
       {"triangles 0.5", Model("0.5", "6.0E-07"), {}},
       {"triangles beyond a float", Model("1e300", "6.0E-07"), {}},
+      {"D beyond a float", Model("800", "6.05E107") + Model("900", "6.3E-07"), {{900, 6.3e-7f}}},
       {"D not a number", Model("800", "n/a"), {}},
       {"no marker at all", "DTT(EXACT) = 6.0E-07\n", {}},
       {"empty text", "", {}},
