@@ -240,7 +240,12 @@ void LoadXpFile(TXLAWindow& w, const std::string& path) {
   std::size_t got = 0;
   while (text.size() < 4 * kXpSelectionChars && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
     text.append(chunk, got);
+  const bool failed = std::ferror(f) != 0;
   std::fclose(f);
+  if (failed) {
+    Refuse("could not open " + path);
+    return;
+  }
 
   const XpFileContents xp = ParseXpFileText(text, path);
   switch (xp.status) {

@@ -37,8 +37,25 @@ void BM_CVectorRead(benchmark::State& state) {
   std::remove(path.c_str());
 }
 
+// Reading into an empty vector: the size comes from the file, every number is appended.
+void BM_CVectorReadAppending(benchmark::State& state) {
+  CVector v(static_cast<std::uint32_t>(state.range(0)));
+  for (std::uint32_t i = 0; i < v.count; ++i) v.data[i] = 0.001f * static_cast<float>(i);
+  const std::string path = TempPath();
+  v.WriteToFile(path.c_str());
+  for (auto _ : state) {
+    CVector r;
+    r.ReadFromFile(path.c_str());
+    if (r.count != v.count) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(r.data);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  std::remove(path.c_str());
+}
+
 }  // namespace
 
+BENCHMARK(BM_CVectorReadAppending)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CVectorWrite)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CVectorRead)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

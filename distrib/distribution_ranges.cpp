@@ -9,6 +9,7 @@
 #include "numerics/matrix_file.h"
 #include "numerics/nrutil.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/replacing_file.h"
 #include "scandata/globals.h"
@@ -18,7 +19,7 @@ namespace {
 // The path of the first line of the pointer file, without its line end: a path written by hand
 // (or by another program) ends in LF or CR LF, and the range file must still open.
 bool ReadPointerFile(char* path, std::size_t size) {
-  std::FILE* f = std::fopen(szIntegrationRangeFile.c_str(), "r");
+  std::FILE* f = platform::OpenFileForReading(szIntegrationRangeFile.c_str(), "r");
   if (!f) return false;
   path[0] = '\0';
   if (!std::fgets(path, static_cast<int>(size), f)) path[0] = '\0';

@@ -1,6 +1,7 @@
 // The BIC exports: one stream of numbers whose meaning is given by position.
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,12 @@ int ConvertBicStream(const char* input, const char* output, int firstData, bool 
     if (!words.Number(&head[w]))
       return NothingConverted(
           why, "the header ends at word " + std::to_string(w) + " of " + std::to_string(firstData - 1));
-  long points = Truncate<long>(head[7]);
-  if (withDescription) points += Truncate<long>(head[21]);
+  const long first = Truncate<long>(head[7]);
+  const long second = withDescription ? Truncate<long>(head[21]) : 0;
+  if (second > 0 ? first > std::numeric_limits<long>::max() - second
+                 : first < std::numeric_limits<long>::min() - second)
+    return NothingConverted(why, "the number of points (words 7 and 21) is out of range");
+  const long points = first + second;
   if (points < 1) return NothingConverted(why, "no points (word 7)");
   const double baseline = head[23];
   if (!(baseline > 0)) return NothingConverted(why, "the baseline (word 23) is not positive");

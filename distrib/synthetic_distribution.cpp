@@ -2,13 +2,15 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "distrib/distribution_arrays.h"
 #include "distrib/distribution_display.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
 #include "distrib/model_families.h"
+#include "platform/core/file_reading.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -42,8 +44,9 @@ bool Blank(const std::string& line) {
 bool ReadSyntheticDistribution(const std::string& path, SyntheticDistribution* out) {
   out->x.clear();
   out->c.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  std::string text;
+  if (!platform::ReadOk(platform::ReadWholeFile(path, &text))) return false;
+  std::istringstream in(text);
   SyntheticDistribution d;
   std::string line;
   while (std::getline(in, line)) {
@@ -55,7 +58,7 @@ bool ReadSyntheticDistribution(const std::string& path, SyntheticDistribution* o
     d.x.push_back(x);
     d.c.push_back(c);
   }
-  if (in.bad() || d.x.size() < 2) return false;
+  if (d.x.size() < 2) return false;
   *out = std::move(d);
   return true;
 }

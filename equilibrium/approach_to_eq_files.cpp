@@ -16,6 +16,7 @@
 #include "equilibrium/approach_to_eq_sim.h"
 #include "equilibrium/globals.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/replacing_file.h"
 #include "platform/core/text_editor.h"
@@ -65,8 +66,8 @@ std::string Format(const char* format, double a, double b, double c) {
 }
 
 // A scan file of the values on the grid (copies: the writer zeroes tiny values in its arrays).
-bool WriteGridScan(const std::string& path, const std::vector<float>& radius, const std::vector<float>& values,
-                   int n, const char* comment, const ScanHeader& header) {
+bool WriteGridScan(const std::string& path, const std::vector<float>& radius,
+                   const std::vector<float>& values, int n, const char* comment, const ScanHeader& header) {
   std::vector<float> r(radius.begin(), radius.begin() + n + 1), c(values.begin(), values.begin() + n + 1);
   return WriteScanFile(path.c_str(), n, r.data(), c.data(), nullptr, comment, 1, &header) != 1;
 }
@@ -77,8 +78,7 @@ bool CApproachToEqSim::WriteDeltaEqFile(const std::string& path, const std::stri
   const PathParts target = SplitPath(name);
   const std::string file = FolderOf(path) + target.name + target.ext;
   std::string text;
-  for (int i = 1; i <= nOutputs - 1; ++i)
-    text += Format("%f\t%f\t%f\n", pTimeH[i], pRmsDiff[i], pMaxDiff[i]);
+  for (int i = 1; i <= nOutputs - 1; ++i) text += Format("%f\t%f\t%f\n", pTimeH[i], pRmsDiff[i], pMaxDiff[i]);
   return WriteText(file, text);
 }
 
@@ -131,7 +131,8 @@ bool CApproachToEqSim::WriteRpmTimeCourse(const std::string& name, bool bOpen) c
 bool CApproachToEqSim::SaveSpeedSteps(const std::string& name, bool bOpen) const {
   std::string text;
   for (int i = 1; i <= nSchedule; ++i)
-    text += Format(i < nSchedule ? "%f\t%f\t%f\n" : "%f\t%f\t%f", pSchedTime[i], pSchedSpeed[i], pSchedAccel[i]);
+    text +=
+        Format(i < nSchedule ? "%f\t%f\t%f\n" : "%f\t%f\t%f", pSchedTime[i], pSchedSpeed[i], pSchedAccel[i]);
   const bool written = WriteText(name, text);
 
   PathParts course = SplitPath(name);
@@ -142,24 +143,23 @@ bool CApproachToEqSim::SaveSpeedSteps(const std::string& name, bool bOpen) const
   PathParts copy = SplitPath(name);
   copy.name = "simparams";
   const std::string target = JoinPath(copy);
-  std::ifstream in(szFenkParamsFile, std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (!platform::ReadOk(platform::ReadWholeFile(szFenkParamsFile, &bytes)))
     CouldNotOpen(szFenkParamsFile);
-  } else {
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  else
     WriteText(target, bytes);
-  }
   if (written && bOpen) platform::OpenInTextEditor(name);
   return written;
 }
 
-bool CApproachToEqSim::WriteEquMethod(const std::string& path, float scanCycle, int temperature, int nFinalScans,
-                                      int nMaxScans, bool bConvertBack) const {
+bool CApproachToEqSim::WriteEquMethod(const std::string& path, float scanCycle, int temperature,
+                                      int nFinalScans, int nMaxScans, bool bConvertBack) const {
   CRotorSpeedProfile profile;
   if (nSchedule >= 1) profile.SetSteps(nSchedule, pSchedTime.data(), pSchedSpeed.data(), pSchedAccel.data());
   PathParts equ = SplitPath(path);
   equ.ext = ".EQU";
-  return profile.WriteEquMethod(JoinPath(equ).c_str(), scanCycle, temperature, nFinalScans, nMaxScans, bConvertBack);
+  return profile.WriteEquMethod(JoinPath(equ).c_str(), scanCycle, temperature, nFinalScans, nMaxScans,
+                                bConvertBack);
 }
 
 int WriteFenkSvdfrDataFile(const std::string& name, const CApproachToEqSim& sim, int nMax) {

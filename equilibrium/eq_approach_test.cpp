@@ -7,6 +7,7 @@
 #include "equilibrium/eq_scan_series.h"
 #include "equilibrium/globals.h"
 #include "platform/core/error_box.h"
+#include "platform/core/replacing_file.h"
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
 
@@ -212,15 +213,18 @@ int SaveEqTestTimeCourses(const std::string& path) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "_%d", i);
     const std::string name = parts.drive + parts.dir + parts.name + suffix + parts.ext;
-    std::FILE* f = std::fopen(name.c_str(), "w");
-    if (!f) {
+    platform::ReplacingFile out(name);
+    if (!out) {
       ErrorBox(("\nAttention: could not open " + name).c_str(), 0);
       return 1;
     }
     const EqSeriesResult& r = aEqTestResults[i];
     for (std::size_t j = 1; j < r.rmsd.size(); ++j)
-      std::fprintf(f, "%f %f %f\n", r.elapsedHours[j], r.dtHours[j], r.rmsd[j]);
-    std::fclose(f);
+      std::fprintf(out.get(), "%f %f %f\n", r.elapsedHours[j], r.dtHours[j], r.rmsd[j]);
+    if (!out.Commit()) {
+      ErrorBox(("\nAttention: could not write " + name).c_str(), 0);
+      return 1;
+    }
   }
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "numerics/random.h"
 #include "numerics/text_format.h"
 #include "platform/core/build_mode.h"
+#include "platform/core/file_writing.h"
 #include "platform/core/gui_thread.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/program_paths.h"
@@ -73,10 +74,15 @@ BestTrial& Best() {
 
 void WriteTrace(const float* p, int n) {
   const std::string path = szTempFolder + "AppEqSimplexSim.txt";
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return;  // no temp folder: no trace
-  for (int j = 1; j <= n; ++j) std::fprintf(f, "%f\n", static_cast<double>(p[j]));
-  std::fclose(f);
+  std::string text;
+  char number[64];
+  for (int j = 1; j <= n; ++j) {
+    std::snprintf(number, sizeof number, "%f\n", static_cast<double>(p[j]));
+    text += number;
+  }
+  // The trace is a courtesy for watching the search: without a temp folder, or on a full disk,
+  // there is none (the previous one stays whole) and the search goes on.
+  (void)platform::ReplaceFileText(path, text);
 }
 
 void PollStop() {

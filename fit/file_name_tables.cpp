@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/core/error_box.h"
+#include "platform/core/file_writing.h"
 #include "platform/core/status_text.h"
 #include "scandata/path_parts.h"
 
@@ -94,9 +95,7 @@ int WriteSortedListFile(std::string* lastPath, bool drawText) {
     const FileNameTable& t = ppFileNameTable[g - 1];
     if (t.paths.empty()) continue;
     const std::string path = GroupListPath(t.paths.front());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << GroupListText(t.paths);
-    if (!out || !out.flush()) {
+    if (platform::ReplaceFileText(path, GroupListText(t.paths)) != platform::WriteStatus::Ok) {
       ErrorBox(("\n\aAttention: could not open " + path).c_str(), 0);
       break;
     }

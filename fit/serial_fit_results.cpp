@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fit/globals.h"
+#include "platform/core/file_writing.h"
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
 
@@ -63,10 +64,7 @@ SerialSetFiles SerialSetFilesOf(const std::string& firstPath) {
 }
 
 bool WriteSerialTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << text;
-  return static_cast<bool>(out.flush());
+  return platform::ReplaceFileText(path, text) == platform::WriteStatus::Ok;
 }
 
 void WriteSerialErrorFile(const SerialSetFiles& files, int code) {

@@ -13,6 +13,8 @@
 
 #include "fit/file_name_tables.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
+#include "platform/core/file_writing.h"
 
 namespace fs = std::filesystem;
 
@@ -137,12 +139,11 @@ bool BuildFileSet(std::string* listPath, const std::string& prefix, const std::s
 
 bool ReadWatchedLists() {
   const std::string path = szSeriesFolder + WatchedFileName(bWatchListMode);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!platform::ReadOk(platform::ReadWholeFile(path, &text))) {
     ErrorBox(("\n\aAttention: could not open " + path).c_str(), 0);
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (text.empty()) return false;
   std::vector<WatchedLine> lines;
   if (!ParseWatchedLines(TakenLines(text), bWatchListMode, lines)) {
@@ -174,13 +175,6 @@ bool ReadWatchedLists() {
 
 bool WriteDistFinis() {
   const std::string path = szSeriesFolder + "distFinis.txt";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    ErrorBox(
-        ("\n\aAttention: could not open " + path + " - please create manually to stop Vimbo's watch").c_str(),
-        0);
-    return false;
-  }
   std::ostringstream text;
   for (std::size_t j = 1; j <= aWatchedSets.size(); ++j) {
     char numbers[200];
@@ -188,8 +182,13 @@ bool WriteDistFinis() {
                   pWatchedFf0[j]);
     text << aWatchedSets[j - 1].name << numbers;
   }
-  out << text.str();
-  out.flush();
+  // Written whole or not at all: the watching program never reads half a closing file.
+  if (platform::ReplaceFileText(path, text.str()) != platform::WriteStatus::Ok) {
+    ErrorBox(
+        ("\n\aAttention: could not open " + path + " - please create manually to stop Vimbo's watch").c_str(),
+        0);
+    return false;
+  }
   aWatchedSets.clear();
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 
 double EvalNonIdealPolynomial(const double* coef, int count, double c) {
   if (!coef || count <= 0) return 0.0;
@@ -44,7 +45,6 @@ double CosoluteDensity(const double* coef, int count, double c) {
   return SeriesAt(coef, count, term, 6);
 }
 
-
 double CompressedSolventDensity(double rho0, double beta, double rpm, double meniscus, double r) {
   if (beta == 0) return rho0;
   const double omega = 2 * PI * rpm / 60.0;
@@ -52,10 +52,9 @@ double CompressedSolventDensity(double rho0, double beta, double rpm, double men
   return rho0 / (1 - beta * p);
 }
 
-
 int ReadCoefficientFile(const char* path, std::vector<double>* coef) {
   coef->clear();
-  FILE* f = std::fopen(path, "r");
+  FILE* f = platform::OpenFileForReading(path, "r");
   if (!f) {
     const std::string text = std::string("\nAttention: could not open ") + path;
     ErrorBox(text.c_str(), 0);

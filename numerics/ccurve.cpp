@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/replacing_file.h"
 
 namespace {
@@ -95,7 +96,7 @@ int CCurve::WriteToFile(const char* path) const {
 
 int CCurve::ReadFromFile(const char* path, int cx, int cy) {
   if (cx < 1 || cy <= cx) return 0;
-  std::FILE* f = std::fopen(path, "r");
+  std::FILE* f = platform::OpenFileForReading(path, "r");
   if (!f) {
     ReportCannotOpen(path);
     return 0;

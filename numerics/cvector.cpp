@@ -9,6 +9,7 @@
 #include "numerics/interpolation.h"
 #include "numerics/savgol.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/replacing_file.h"
 
 float* AllocVectorData(std::uint32_t n) {
@@ -148,11 +149,21 @@ bool CVector::operator==(const CVector& other) const {
 }
 
 void CVector::Append(float value) {
-  float* block = AllocVectorData(count + 1);
+  if (bOwnsData && data && count < capacity) {
+    data[count++] = value;
+    return;
+  }
+  // The capacity doubles so that reading a file of n numbers copies O(n) elements, not O(n^2).
+  if (count == UINT32_MAX) return;
+  std::uint64_t grown = count < 8 ? 8 : 2 * static_cast<std::uint64_t>(count);
+  if (grown > UINT32_MAX) grown = UINT32_MAX;
+  float* block = AllocVectorData(static_cast<std::uint32_t>(grown));
   if (!block) return;
   if (count) std::memcpy(block, data, count * sizeof(float));
   block[count] = value;
-  replaceData(block, count + 1);
+  const std::uint32_t n = count + 1;
+  replaceData(block, n);
+  capacity = static_cast<std::uint32_t>(grown);
 }
 
 int CVector::Smooth(int nLeft, int nRight, int order) {
@@ -190,7 +201,10 @@ int CVector::Smooth(int nLeft, int nRight, int order) {
   bool ok = true;
   for (int i = 0; i < nLeft && ok; ++i) {
     const int w = coefficients(i, nRight);
-    if (!w) ok = false; else smoothAt(i, i, nRight, w);
+    if (!w)
+      ok = false;
+    else
+      smoothAt(i, i, nRight, w);
   }
   if (ok) {
     const int w = coefficients(nLeft, nRight);
@@ -199,7 +213,10 @@ int CVector::Smooth(int nLeft, int nRight, int order) {
   }
   for (int i = n - nRight; i < n && ok; ++i) {
     const int w = coefficients(nLeft, n - 1 - i);
-    if (!w) ok = false; else smoothAt(i, nLeft, n - 1 - i, w);
+    if (!w)
+      ok = false;
+    else
+      smoothAt(i, nLeft, n - 1 - i, w);
   }
   if (ok) std::memcpy(data, result, count * sizeof(float));
   FreeVectorData(result);
@@ -250,7 +267,7 @@ int CVector::WriteToFile(const char* path) const {
 }
 
 void CVector::ReadFromFile(const char* path) {
-  FILE* f = std::fopen(path, "r");
+  FILE* f = platform::OpenFileForReading(path, "r");
   if (!f) {
     std::string text = std::string("\nAttention: could not open ") + path;
     ErrorBox(text.c_str(), 0);

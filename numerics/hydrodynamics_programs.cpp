@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "numerics/straight_line.h"
 
@@ -42,6 +43,15 @@ bool WordToNumber(const std::string& word, double* value) {
   *value = std::strtod(word.c_str(), &end);
   return end != word.c_str() && std::isfinite(*value);
 }
+
+// A count of surface triangles: at least one, and one that a float holds (the extrapolation
+// divides by it).  A count below 1 such as 1e-50 would be stored as 0.
+bool IsTriangleCount(double n) {
+  return n >= 1 && n <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+// A D that a float holds: the models keep D in single precision.
+bool IsFloat(double d) { return std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()); }
 
 struct Line {
   float a = 0, b = 0, ssr = 0;
@@ -120,7 +130,8 @@ std::vector<BoundaryElementModel> ReadBoundaryElementModels(const std::string& t
     double n = 0, d = 0;
     // A model counts only with its own D, found before the next model's marker.
     if (dtt != std::string::npos && (next == std::string::npos || dtt < next) &&
-        WordToNumber(WordAt(text, at + patchLength), &n) && n > 0 && WordToNumber(WordAt(text, dtt + 13), &d))
+        WordToNumber(WordAt(text, at + patchLength), &n) && IsTriangleCount(n) &&
+        WordToNumber(WordAt(text, dtt + 13), &d) && IsFloat(d))
       models.push_back({static_cast<float>(n), static_cast<float>(d)});
     at = next;
   }

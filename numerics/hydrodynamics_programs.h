@@ -55,9 +55,9 @@ struct BoundaryElementModel {
 // The models of an output text, at most 100, in the order found: each "Number of Surface Patches"
 // followed by the number of triangles (the first word after the marker's 25 characters) and, before
 // the next such marker, "DTT(EXACT) =" followed by D (the first word after 13 characters).  A
-// marker too near the end of the text, a number of triangles that is not a positive number, a D that
-// is not a number, or a model without "DTT(EXACT) =" is left out; no word is read beyond the end of
-// the text or beyond 999 characters.
+// marker too near the end of the text, a number of triangles below 1 or beyond the float range, a D that
+// is not a number or beyond the float range, or a model without "DTT(EXACT) =" is left out; no word is read
+// beyond the end of the text or beyond 999 characters.
 std::vector<BoundaryElementModel> ReadBoundaryElementModels(const std::string& text);
 
 // The extrapolation of D to 1/N = 0 over the models sorted by N, largest first.

@@ -5,6 +5,7 @@
 
 #include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/replacing_file.h"
 
 namespace {
@@ -38,7 +39,7 @@ float** ReadTable(const char* path, int nColumns, int* nLines, bool byColumns) {
   if (!nLines) nLines = &ignored;
   *nLines = 0;
   if (nColumns < 1) return nullptr;
-  std::FILE* f = std::fopen(path, "r");
+  std::FILE* f = platform::OpenFileForReading(path, "r");
   if (!f) {
     Report("open ", path);
     return nullptr;

@@ -12,6 +12,7 @@
 
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/replacing_file.h"
 #include "platform/core/sound_cues.h"
 #include "scandata/globals.h"
@@ -98,16 +99,13 @@ ParsedList ParseListText(std::string text) {
 }
 
 int ReadListText(const std::string& path, std::size_t maxChars, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return 1;
   std::string content;
-  content.reserve(std::min<std::size_t>(maxChars + 1, 1 << 16));
-  std::istreambuf_iterator<char> it(in), end;
-  for (; it != end && content.size() <= maxChars; ++it) content.push_back(*it);
-  if (content.size() > maxChars) {
+  const platform::ReadStatus read = platform::ReadWholeFile(path, &content, maxChars);
+  if (read == platform::ReadStatus::TooLong) {
     LoadMessage("list file too long (more than " + std::to_string(maxChars) + " characters):\n" + path);
     return 2;
   }
+  if (read != platform::ReadStatus::Ok) return 1;
   text = std::move(content);
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/core/file_reading.h"
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 double ParseNumber(std::string_view word) {
@@ -40,18 +42,12 @@ std::string_view WordReader::next() {
 }
 
 bool ReadWholeFile(const char* path, std::string& text) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
   bool ok = true;
   try {
-    char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
-    if (std::ferror(f)) ok = false;
+    ok = platform::ReadOk(platform::ReadWholeFile(path ? path : "", &text));
   } catch (const std::bad_alloc&) {
     ok = false;
   }
-  std::fclose(f);
   if (!ok || text.empty()) return false;
   std::size_t out = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -11,6 +11,7 @@
 
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/prompts.h"
 #include "platform/core/replacing_file.h"
 #include "scandata/path_parts.h"
@@ -38,6 +39,10 @@ struct HoursMinutes {
   double Seconds() const { return 3600.0 * h + 60.0 * m; }
 };
 
+// The longest duration whose hours, and the hour a carried minute adds, fit the "%d" of the file.
+constexpr double kLongestDuration = 3600.0 * (INT_MAX - 1);
+
+// Durations are checked against kLongestDuration before they are split.
 HoursMinutes SplitDuration(double seconds) {
   HoursMinutes d;
   if (!(seconds > 0)) return d;
@@ -158,8 +163,14 @@ bool CRotorSpeedProfile::WriteEquMethod(const char* path, float scanCycle, int t
     const Step& s = steps[j];
     const bool last = j + 1 == n;
     const double from = j > 0 ? steps[j - 1].w : 0.0;
-    const HoursMinutes ramp = SplitDuration(std::fabs(s.w - from) * kRampSafety / s.a);
+    const double rampSeconds = std::fabs(s.w - from) * kRampSafety / s.a;
     const double stepLength = last ? 0.0 : steps[j + 1].t - s.t;
+    if (!(rampSeconds <= kLongestDuration) || !(stepLength <= kLongestDuration)) {
+      szMessage = "\n\aAttention: a speed step lasts too long for the method file " + equName;
+      ErrorBox(szMessage.c_str(), 0);
+      return false;
+    }
+    const HoursMinutes ramp = SplitDuration(rampSeconds);
     const int scans = last ? (nFinalScans > 0 ? nFinalScans : 0)
                            : ScansThatFit(stepLength - ramp.Seconds(), scanDuration, nMaxScans);
     const int w = WholeDown(s.w), a = WholeDown(s.a);
@@ -196,10 +207,8 @@ bool CRotorSpeedProfile::WriteEquMethod(const char* path, float scanCycle, int t
 
 bool CRotorSpeedProfile::ReadEquMethod(const char* path) {
   Clear();
-  std::ifstream in(path ? path : "", std::ios::binary);
-  if (!in) return false;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.empty()) return false;
+  std::string text;
+  if (!platform::ReadOk(platform::ReadWholeFile(path ? path : "", &text)) || text.empty()) return false;
   const std::vector<std::string> lines = Lines(text);
   const auto line = [&](std::size_t k) { return k < lines.size() ? lines[k] : std::string(); };
 

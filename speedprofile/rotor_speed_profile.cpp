@@ -9,6 +9,7 @@
 
 #include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/replacing_file.h"
 #include "scandata/scan_header.h"
 
@@ -150,7 +151,7 @@ bool CRotorSpeedProfile::ReadFile(const char* path) {
   Clear();
   const std::string name = path ? path : "";
   SetFileName(name);
-  std::FILE* f = std::fopen(name.c_str(), "r");
+  std::FILE* f = platform::OpenFileForReading(name.c_str(), "r");
   if (!f) {
     szMessage = "\n\aAttention: could not open " + name;
     ShowProfileMessage(szMessage);

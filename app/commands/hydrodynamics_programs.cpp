@@ -19,6 +19,7 @@
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/services.h"
@@ -187,12 +188,7 @@ bool WriteText(const std::string& path, const std::string& text) {
 }
 
 bool ReadWhole(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  *text = all.str();
-  return true;
+  return platform::ReadOk(platform::ReadWholeFile(path, text));
 }
 
 void CmStartHydroPro(TXLAWindow& w) {

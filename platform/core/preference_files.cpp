@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/file_reading.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/replacing_file.h"
@@ -48,7 +49,7 @@ int ThreadCountFromNumber(double value, int fallback) {
 bool ReadPreferenceNumbers(const std::string& path, std::vector<double>& numbers) {
   numbers.clear();
   if (!FileExists(path.c_str())) return false;
-  std::FILE* f = std::fopen(path.c_str(), "r");
+  std::FILE* f = platform::OpenFileForReading(path.c_str(), "r");
   if (!f) return false;
   char line[1024];
   while (std::fgets(line, sizeof line, f)) {
@@ -75,7 +76,7 @@ bool SaveOneParameterPreference(int index, int value) {
 }
 
 void ReadLastDataFolder(std::string& folder) {
-  std::FILE* f = std::fopen(szFolderFile.c_str(), "r");
+  std::FILE* f = platform::OpenFileForReading(szFolderFile.c_str(), "r");
   if (!f) return;
   char line[101] = {};
   if (std::fgets(line, sizeof line, f)) {

@@ -17,6 +17,7 @@
 
 #include "numerics/globals.h"
 #include "platform/core/computation_state.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/text_editor.h"
@@ -326,6 +327,25 @@ TEST_F(BestBemine, SmallFilesGiveTheirReportOrTheirMessage) {
       const std::string sLabel = "s-value of ";
       EXPECT_NEAR(std::strtod(text.c_str() + text.find(sLabel) + sLabel.size(), nullptr), 6.678, 1e-3);
     }
+  }
+  EXPECT_EQ(pSidePlot, nullptr);
+}
+
+// A folder chosen as the output file, or a file whose read fails part way: the open error, and
+// the window goes on.
+TEST_F(BestBemine, FoldersAndFailedReadsAreFilesThatCannotBeOpened) {
+  fs::create_directories(program.file("bemine/run7"));
+  testkit::WriteFile(program.file("bemine/out"), "BEST output\n" + Model(1200, "6.0E-07"));
+  for (const char* name : {"run7", "out"}) {
+    program.dialogs.answerPrompt("100000").answerPrompt("0.73");
+    program.dialogs.answerFiles(program.file("bemine"), {name});
+    std::vector<testkit::Asked> asked;
+    {
+      platform::ScopedReadFault fault(20);
+      asked = Send(CM_EXTRACT_S_FROM_BEMINE);
+    }
+    ASSERT_FALSE(asked.empty()) << name;
+    EXPECT_EQ(asked.back().text, "\n\aAttention: could not open " + program.file("bemine/") + name);
   }
   EXPECT_EQ(pSidePlot, nullptr);
 }

@@ -17,6 +17,7 @@
 #include "lamm/globals.h"
 #include "numerics/globals.h"
 #include "numerics/nrutil.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/file_times.h"
 #include "platform/core/preference_files.h"
 #include "plot/analysis_plots.h"
@@ -413,6 +414,51 @@ TEST_F(LoadCommands, WrittenListReadsBack) {
   Load({"list_corr.RA2"}, nullptr);
   EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"00002.RA2"}));
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
+}
+
+// A folder picked in place of a list, scan or experiment file, or a file whose read fails part
+// way (a dropped network share), ends that load with the file's own report; the program and the
+// loaded set live on.
+TEST_F(LoadCommands, FoldersAndFilesFailingMidReadAreReportedNotFatal) {
+  Series(3);
+  Load({"00001.RA1", "00002.RA1", "00003.RA1"});
+  ASSERT_EQ(nScans, 3);
+  fs::create_directory(Path("list.RA9"));
+  program.dialogs.clear();
+  Load({"list.RA9"}, nullptr);  // a list that cannot be read changes nothing and says nothing
+  EXPECT_EQ(nScans, 3);
+  EXPECT_TRUE(program.dialogs.messageTexts().empty());
+
+  testkit::WriteFile(Path("list.RA2"), "newformat n=1\n" + Folder() + "\n00001.RA1\n00002.RA1\n");
+  {
+    platform::ScopedReadFault fault(10);
+    Load({"list.RA2"}, nullptr);
+  }
+  EXPECT_EQ(nScans, 3);
+  EXPECT_TRUE(program.dialogs.messageTexts().empty());
+
+  // A scan that is a folder, or fails while it is read: the load error names it.
+  fs::create_directory(Path("00004.RA1"));
+  Load({"00001.RA1", "00004.RA1"});
+  EXPECT_TRUE(Told("LOAD ERROR", Path("00004.RA1")));
+  EXPECT_EQ(nScans, 0);
+  program.dialogs.clear();
+  {
+    platform::ScopedReadFault fault(40);
+    Load({"00001.RA1", "00002.RA1"});
+  }
+  EXPECT_TRUE(Told("LOAD ERROR", Path("00001.RA1")));
+  EXPECT_EQ(nScans, 0);
+
+  fs::create_directory(Path("run.xp"));
+  program.dialogs.clear();
+  program.dialogs.answerFiles(Folder(), {"run.xp"});
+  w->SendCommand(CM_LOAD_NEW_FILES);
+  EXPECT_EQ(program.dialogs.countContaining("could not open " + Path("run.xp")), 1);
+  EXPECT_EQ(nScans, 0);
+  // The window still takes commands: a good load after all that.
+  Load({"00001.RA1", "00002.RA1"});
+  EXPECT_EQ(nScans, 2);
 }
 
 TEST_F(LoadCommands, ListTextBeyondTheSelectionBufferIsRefused) {

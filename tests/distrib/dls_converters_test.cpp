@@ -601,3 +601,19 @@ TEST_F(DlsConverters, RealMultiAngleAlvExports) {
 }
 
 }  // namespace
+
+// Two parts of the BIC point count that each fit a long but whose sum does not: refused as out of
+// range, never added into a wrapped count.
+TEST_F(DlsConverters, BicPointCountsBeyondTheRangeWriteNothing) {
+  for (const char* part : {"9.2e18", "-9.2e18"}) {
+    const std::string text = std::string("BIC 15000 0 0 0 0 ") + part +
+                             " 0 90 632.8\n298.15 0.89 0 1.332 0 0 0 0 0 0\n" + part +
+                             " 0 100000 0 0 0 0 0 0 0 0 0 0 0\n0 0 0\n1.5 195000\n";
+    int written = -1;
+    std::string why;
+    const Files files = Convert(text, ConvertDlsBIC, &written, &why);
+    EXPECT_EQ(written, 0) << part;
+    EXPECT_TRUE(files.empty()) << part;
+    EXPECT_NE(why.find("out of range"), std::string::npos) << part << ": " << why;
+  }
+}

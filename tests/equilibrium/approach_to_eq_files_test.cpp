@@ -13,6 +13,7 @@
 #include "equilibrium/approach_to_eq_sim.h"
 #include "equilibrium/globals.h"
 #include "numerics/nrutil.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/program_paths.h"
 #include "scandata/scanfile_format.h"
 #include "speedprofile/rotor_speed_profile.h"
@@ -287,4 +288,25 @@ TEST(ApproachFiles, UnwritableFilesAreSkipped) {
   EXPECT_EQ(host.countContaining("\n\aAttention: could not open"), 5);
   EXPECT_FALSE(sim->WriteDeltaEqFile(p.folder.file("missing/x"), "optimized_DeltaEQ.txt"));
   EXPECT_EQ(host.countContaining("optimized_DeltaEQ.txt"), 1);
+}
+
+// The parameters copied beside the run: a folder in their place, or a read that fails part way,
+// is reported and the run's own files are still written.
+TEST(ApproachFiles, UnreadableParametersAreReportedAndTheRunIsWritten) {
+  testkit::ScriptedDialogHost host;
+  Paths p;
+  auto sim = Filled(2);
+  const float t[2] = {0, 0}, w[2] = {0, 15000}, a[2] = {0, 280};
+  sim->SetSpeedSchedule(1, t, w, a, 2);
+  fs::create_directory(szFenkParamsFile);
+  EXPECT_TRUE(sim->SaveSpeedSteps(p.folder.file("a.txt"), false));
+  fs::remove(szFenkParamsFile);
+  testkit::WriteFile(szFenkParamsFile, "15000.000000\n0.000000\n280.000000\n");
+  {
+    platform::ScopedReadFault fault(8);
+    EXPECT_TRUE(sim->SaveSpeedSteps(p.folder.file("b.txt"), false));
+  }
+  EXPECT_EQ(host.countContaining("\n\aAttention: could not open " + szFenkParamsFile), 2);
+  EXPECT_FALSE(fs::exists(p.folder.file("simparams.txt")));
+  EXPECT_EQ(testkit::ReadFile(p.folder.file("b.txt")), "0.000000\t15000.000000\t280.000000");
 }

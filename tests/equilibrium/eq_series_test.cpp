@@ -269,6 +269,17 @@ TEST_F(EqSeries, TimeCoursesAreSavedPerShownSeriesByItsNumber) {
   const std::string text = testkit::ReadFile(folder.file("approach_to_eq_test_2.txt"));
   EXPECT_EQ(text.substr(0, text.find('\n') + 1), "2.000000 -2.000000 0.000000\n");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+
+  // A full disk part way: reported, and the courses saved before stay as they were.
+  testkit::ScriptedDialogHost host;
+  {
+    testkit::FileSizeLimit full(30);
+    EXPECT_EQ(SaveEqTestTimeCourses(folder.file("approach_to_eq_test.txt")), 1);
+  }
+  EXPECT_EQ(testkit::ReadFile(folder.file("approach_to_eq_test_2.txt")), text);
+  EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"\nAttention: could not write " +
+                                                          folder.file("approach_to_eq_test_2.txt")});
+  EXPECT_EQ(testkit::FolderEntries(folder.str()), std::vector<std::string>{"approach_to_eq_test_2.txt"});
   FreeEqTestResults();
 }
 

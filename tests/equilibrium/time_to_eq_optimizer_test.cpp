@@ -69,6 +69,15 @@ TEST_F(Optimizer, TheScoreIsTheTimeToEquilibriumWithItsPenalties) {
   ASSERT_NE(pOptimizerSim, nullptr);
   EXPECT_EQ(testkit::ReadFile(folder.file("AppEqSimplexSim.txt")),
             "1.000000\n1.000000\n1.000000\n1.000000\n1.000000\n");
+  {
+    // A full disk: no new trace, the last one whole, and the search goes on.
+    testkit::FileSizeLimit full(20);
+    std::vector<float> slower = Params({0.9f, 1, 1, 1, 1});
+    EXPECT_GT(AppEqSimplexSim(slower.data()), 0.0f);
+  }
+  EXPECT_EQ(testkit::ReadFile(folder.file("AppEqSimplexSim.txt")),
+            "1.000000\n1.000000\n1.000000\n1.000000\n1.000000\n");
+  EXPECT_EQ(testkit::FolderEntries(folder.str()), std::vector<std::string>{"AppEqSimplexSim.txt"});
 
   // An overspeed start: the penalties follow the rms differences of the simulation.
   bExponentialLaw = 1;

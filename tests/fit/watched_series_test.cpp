@@ -13,6 +13,7 @@
 
 #include "fit/file_name_tables.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 #include "scandata/list_files.h"
 #include "tests/testkit/core.h"
 
@@ -202,6 +203,20 @@ TEST_F(WatchedSeries, HostileFilesEndTheReadingWithAMessageAndNeverCrash) {
   EXPECT_FALSE(ReadWatchedLists());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "\n\aAttention: could not open " + path);
+}
+
+TEST_F(WatchedSeries, AFolderOrAFailedReadCannotBeOpened) {
+  const std::string path = folder.file("toBeProcessed.txt");
+  fs::create_directory(path);
+  EXPECT_FALSE(ReadWatchedLists());
+  fs::remove(path);
+  testkit::WriteFile(path, "None FI1 1 3 1\n\n");
+  {
+    platform::ScopedReadFault fault(5);
+    EXPECT_FALSE(ReadWatchedLists());
+  }
+  EXPECT_EQ(boxes, std::vector<std::string>(2, "\n\aAttention: could not open " + path));
+  EXPECT_TRUE(aWatchedSets.empty());
 }
 
 TEST_F(WatchedSeries, OlderFilesMoveToTheFirstFreeNumber) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/file_reading.h"
 #include "tests/lamm/step_list.h"
 #include "tests/testkit/core.h"
 #include "tests/testkit/scripted_dialog_host.h"
@@ -114,6 +115,30 @@ TEST_F(EquMethod, TheWrittenMethodReadsBackAsItsSteps) {
   StepList().add(0, 15000, 300).add(3600, 20000, 300).into(two);
   EXPECT_TRUE(two.WriteEquMethod(equ.c_str(), 90, 20, 2, 3, true));
   EXPECT_EQ(testkit::ReadFile(folder.file("speedsteps.txt")), kTwoStepText);
+}
+
+// The hours of a row are a whole number of the file: a step or ramp whose hours (and the hour a
+// carried minute adds) would not fit is refused with a message and the previous file stays.
+TEST_F(EquMethod, StepsTooLongForTheHourFieldAreRefused) {
+  // 7e12 s as a float is 6999999774720 s; less the 60 s ramp row that is 1944444381 h 51 min.
+  std::string text = Write(StepList().add(0, 15000, 300).add(7e12f, 20000, 300));
+  EXPECT_TRUE(written);
+  EXPECT_EQ(Rows(text)[1][2], "1944444381:51");
+  const std::string kept = text;
+  struct Case {
+    const char* what;
+    StepList steps;
+  } cases[] = {{"a step of 1e13 s", StepList().add(0, 15000, 300).add(1e13f, 20000, 300)},
+               {"a ramp of 2.25e13 s", StepList().add(0, 15000, 1e-9f).add(3600, 20000, 300)}};
+  for (const Case& c : cases) {
+    host.clear();
+    text = Write(c.steps);
+    EXPECT_FALSE(written) << c.what;
+    EXPECT_EQ(text, kept) << c.what;
+    EXPECT_EQ(
+        host.countContaining("a speed step lasts too long for the method file " + folder.file("run.EQU")), 1)
+        << c.what;
+  }
 }
 
 TEST_F(EquMethod, RampsAndStepsAreCutIntoRowsAsTheInstrumentRunsThem) {
@@ -279,6 +304,27 @@ TEST_F(EquMethod, BadMethodFilesWriteNothing) {
     EXPECT_EQ(testkit::ReadFile(steps), c.read ? kTwoStepText : "kept\n");
     EXPECT_TRUE(host.asked().empty());
   }
+}
+
+// A folder given as the method file, or a method whose read fails part way, is an unreadable
+// method: nothing converted, nothing written, and no exception past the conversion.
+TEST_F(EquMethod, FoldersAndFailedReadsAreUnreadableMethods) {
+  const std::string steps = folder.file("speedsteps.txt");
+  testkit::WriteFile(steps, "kept\n");
+  const std::string dir = folder.file("method.EQU");
+  fs::create_directory(dir);
+  EXPECT_FALSE(ConvertEquToSpeedSteps(dir.c_str(), steps.c_str()));
+  CRotorSpeedProfile p;
+  EXPECT_FALSE(p.ReadEquMethod(dir.c_str()));
+  const std::string equ = folder.file("run.EQU");
+  testkit::WriteFile(equ, Method({Row("15000", "300", "0:01", 0), Row("20000", "300", "hold", 0)}));
+  {
+    platform::ScopedReadFault fault(30);
+    EXPECT_FALSE(ConvertEquToSpeedSteps(equ.c_str(), steps.c_str()));
+  }
+  EXPECT_EQ(testkit::ReadFile(steps), "kept\n");
+  EXPECT_TRUE(host.asked().empty());
+  EXPECT_TRUE(ConvertEquToSpeedSteps(equ.c_str(), steps.c_str()));  // the same file, read whole
 }
 
 TEST_F(EquMethod, SpeedStepFilesBecomeMethodsOnlyWhenTheyRead) {

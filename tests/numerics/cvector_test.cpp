@@ -1,12 +1,15 @@
 // CVector: views, statistics, labels, smoothing and the one-number-per-line file form.
 
+#include "numerics/cvector.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
-#include "numerics/cvector.h"
 #include "numerics/nrutil.h"
 #include "tests/testkit/core.h"
 
@@ -79,6 +82,42 @@ TEST(CVector, MissingFilesAreReported) {
   ASSERT_EQ(host.messageTexts().size(), 2u);
   EXPECT_EQ(host.messageTexts()[0], "\nAttention: could not open /no/such/file");
   EXPECT_EQ(host.messageTexts()[1], "Attention: could not open /no/such/dir/file");
+}
+
+TEST(CVector, AFolderIsAFileThatCannotBeOpened) {
+  testkit::ScriptedDialogHost host;
+  testkit::TempFolder dir;
+  CVector v;
+  v.ReadFromFile(dir.str().c_str());
+  EXPECT_EQ(v.count, 0u);
+  EXPECT_EQ(host.messageTexts(), std::vector<std::string>{"\nAttention: could not open " + dir.str()});
+}
+
+// Appending one element at a time moves the elements only when the capacity doubles: a text file
+// of n numbers reads in O(n), not in n reallocations of a growing block.
+TEST(CVector, AppendingGrowsGeometricallyAndKeepsEveryElement) {
+  CVector v;
+  int moves = 0;
+  const float* last = nullptr;
+  const std::uint32_t n = 100000;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    v.Append(static_cast<float>(i));
+    if (v.data != last) ++moves, last = v.data;
+  }
+  ASSERT_EQ(v.count, n);
+  EXPECT_LE(moves, 20);  // 8, 16, ... 131072: 15 blocks
+  for (std::uint32_t i = 0; i < n; ++i) ASSERT_EQ(v.data[i], static_cast<float>(i)) << i;
+  // A view grows into a block of its own and leaves the outside array alone.
+  float outside[3] = {1, 2, 3};
+  CVector view;
+  view.Attach(outside, 3);
+  view.Append(4);
+  EXPECT_NE(view.data, outside);
+  EXPECT_EQ(view.bOwnsData, 1);
+  EXPECT_EQ(view.count, 4u);
+  EXPECT_EQ(view.data[0], 1.0f);
+  EXPECT_EQ(view.data[3], 4.0f);
+  EXPECT_EQ(outside[2], 3.0f);
 }
 
 TEST(CVector, AttachZeroesTinyAndNotANumberValuesInTheOutsideArray) {

@@ -92,6 +92,11 @@ TEST(BoundaryElementOutput, ModelsAreReadWithTheirOwnDValuesOnly) {
       {"DTT marker at the very end", "Number of Surface Patches 500\n DTT(EXACT) =", {}},
       {"triangles not a number", Model("many", "6.0E-07") + Model("800", "6.3E-07"), {{800, 6.3e-7f}}},
       {"triangles zero", Model("0", "6.0E-07"), {}},
+      // A positive count below one is no count: as a float it was 0, and 1/N infinite.
+      {"triangles 1e-50", Model("1e-50", "6.0E-07") + Model("800", "6.3E-07"), {{800, 6.3e-7f}}},
+      {"triangles 0.5", Model("0.5", "6.0E-07"), {}},
+      {"triangles beyond a float", Model("1e300", "6.0E-07"), {}},
+      {"D beyond a float", Model("800", "6.05E107") + Model("900", "6.3E-07"), {{900, 6.3e-7f}}},
       {"D not a number", Model("800", "n/a"), {}},
       {"no marker at all", "DTT(EXACT) = 6.0E-07\n", {}},
       {"empty text", "", {}},
