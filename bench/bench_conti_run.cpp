@@ -10,6 +10,13 @@
 // BM_RunContiSedStages: the same steps one by one with their share of the wall time as counters
 // (ms per Run): grid and kernels, assembly of the normal equations, regularization, fitted curves
 // and densities.
+//
+// BM_RunContiSff0: the Run of the 2-D c(s,f/f0) model on the same data, 50 s values over
+// 0.5-15 S times 10 f/f0 values over 1-2.5 (500 species), P = 0.68, maximum entropy, TI and RI
+// noise, nThreads = nLammThreads = 8, its kernels solved afresh every time.  Its counters split
+// the Run, each stage repeated alone on the blocks the 2-D model keeps after its Run: the normal
+// equations, the regularization with the fitted curves, and the kernel stage (grid set-up and
+// kernels) as what remains of the whole Run; goal_ratio is the whole Run over its kernel stage.
 
 #include <benchmark/benchmark.h>
 
@@ -146,6 +153,57 @@ void BM_RunContiSedStages(benchmark::State& state) {
   state.counters["curves_ms"] = curves / runs;
 }
 
+// The c(s,f/f0) model with 50 x 10 species through the fit vector as its dialog leaves it.
+bool PrepareSff0(int threads) {
+  if (!Prepare({50, 0.68f, 0.5f, 15.0f, false, threads})) return false;
+  bMCDinS = 0;
+  bCsff0 = 1;
+  pFitParams[10] = 1.0f;  // f/f0 from
+  pFitParams[6] = 2.5f;   // f/f0 to
+  pFitParams[8] = 10;     // f/f0 values
+  CopyFitVectorToParams();
+  return true;
+}
+
+void BM_RunContiSff0(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  if (!PrepareSff0(threads)) {
+    state.SkipWithError("no scan set");
+    return;
+  }
+  double whole = 0, neq = 0, rest = 0;
+  for (auto _ : state) {
+    bStopRequest = 0;
+    bChangedSinceRun = 1;  // kernels and normal equations afresh
+    const auto t0 = std::chrono::steady_clock::now();
+    RunContiSed();
+    const auto t1 = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    if (!bFitAvailable || nMCDsResolution2D != 500) {
+      state.SkipWithError("the Run did not finish");
+      break;
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    BuildSelectedNormalEquations();
+    const auto t3 = std::chrono::steady_clock::now();
+    RegularizeMaxEnt(ContiDegreesOfFreedom());
+    FinishContiRun();
+    const auto t4 = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    whole += Ms(t0, t1);
+    neq += Ms(t2, t3);
+    rest += Ms(t3, t4);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  const double kernels = (whole - neq - rest) / runs;
+  state.counters["neq_ms"] = neq / runs;
+  state.counters["regularization_curves_ms"] = rest / runs;
+  state.counters["kernels_ms"] = kernels;
+  state.counters["goal_ratio"] = kernels > 0 ? whole / runs / kernels : 0;
+  bCsff0 = 0;
+  bMCDinS = 1;
+}
+
 }  // namespace
 
 // n, P (%), both regularizations, threads: the hot path, then a fresh c(s) at its defaults.
@@ -158,5 +216,6 @@ void BM_RunContiSedStages(benchmark::State& state) {
 
 BENCHMARK(BM_RunContiSed)->RAVLEN_CONTI_RUN_CASES;
 BENCHMARK(BM_RunContiSedStages)->RAVLEN_CONTI_RUN_CASES;
+BENCHMARK(BM_RunContiSff0)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
