@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "distrib/conti_grid.h"
@@ -41,6 +42,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
 #include "scandata/globals.h"
+#include "scandata/radial_grid.h"
 #include "tests/synthetic/synthetic_scans.h"
 
 namespace {
@@ -50,6 +52,8 @@ struct RunSettings {
   float P, smin, smax;
   bool both;
   int threads;
+  bool fitData = false;  // the continuous fit's data (bench_conti_fit) instead of the Run's
+  float gridStep = 0;    // cm: the step of an interpolated common grid (0: as set)
 };
 
 RunSettings FromState(const benchmark::State& state) {
@@ -67,8 +71,14 @@ RunSettings FromState(const benchmark::State& state) {
 bool Prepare(const RunSettings& r) {
   InitModelParameters();
   SetContinuousModelMapping({ContinuousModelActive, MapContinuousModel});
-  const auto settings = synthetic::TwoSpeciesSettings(7, 60, 400);
+  if (r.gridStep > 0) xRadialResolution = r.gridStep;
+  const auto settings = r.fitData ? synthetic::TwoSpeciesFf0Settings(40, 300, 400, 30)
+                                  : synthetic::TwoSpeciesSettings(7, 60, 400);
   if (synthetic::InstallScans(synthetic::MakeScans(settings), settings) != 0) return false;
+  if (r.fitData) {
+    ApplyLeftFitLimit();
+    ApplyRightFitLimit();
+  }
   bContinuousModel = bMCDinS = 1;
   pFitParams[13] = Meniscus;
   pFitParams[14] = Bottom;
@@ -204,6 +214,44 @@ void BM_RunContiSff0(benchmark::State& state) {
   bMCDinS = 1;
 }
 
+// The kernel stage alone, as CPU time of all threads per species and scan, on the Run's data (60
+// interference scans from 1200 s on their own 400 radii) and on the continuous fit's (40
+// absorbance scans from 300 s, its fit limits, on the common grid of absorbance data: 0.001 cm
+// steps, or with grid_step 1 the scans' own spacing of 1.09 / 399 cm), each with the Run's grid
+// (n = 200 over 0.5-15 S) and the fit's (n = 100 over 1-12 S), f/f0 1.2.
+void BM_KernelCost(benchmark::State& state) {
+  const bool fitData = state.range(0) != 0;
+  const bool runGrid = state.range(1) != 0;
+  const float step = state.range(2) != 0 ? 1.09f / 399 : 0.001f;
+  RunSettings r{
+      runGrid ? 200 : 100, 0.68f, runGrid ? 0.5f : 1.0f, runGrid ? 15.0f : 12.0f, false, 8, fitData, step};
+  if (!Prepare(r)) {
+    state.SkipWithError("no scan set");
+    return;
+  }
+  double cpu = 0;
+  for (auto _ : state) {
+    bStopRequest = 0;
+    if (!SetupContiGrid()) {
+      state.SkipWithError("no grid");
+      return;
+    }
+    const int n = nMCDGridPoints;
+    std::vector<double> s(n + 1), D(n + 1), vbar(n + 1);
+    const float T = ContiRelationTemperature();
+    for (int i = 1; i <= n; ++i) DeriveKernelSpecies(i, T, &s[i], &D[i], &vbar[i]);
+    const std::clock_t c0 = std::clock();
+    RunSVContiSedList(n, s.data(), D.data(), vbar.data());
+    cpu += 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+  }
+  xRadialResolution = 0.001f;
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["scans"] = nScans;
+  state.counters["radii"] = nGridPoints;
+  state.counters["cpu_ms"] = cpu / runs;
+  state.counters["cpu_us_per_species_scan"] = 1000 * cpu / runs / (static_cast<double>(r.n) * nScans);
+}
+
 }  // namespace
 
 // n, P (%), both regularizations, threads: the hot path, then a fresh c(s) at its defaults.
@@ -216,6 +264,12 @@ void BM_RunContiSff0(benchmark::State& state) {
 
 BENCHMARK(BM_RunContiSed)->RAVLEN_CONTI_RUN_CASES;
 BENCHMARK(BM_RunContiSedStages)->RAVLEN_CONTI_RUN_CASES;
+BENCHMARK(BM_KernelCost)
+    ->ArgsProduct({{0, 1}, {1, 0}, {0}})
+    ->Args({1, 1, 1})
+    ->ArgNames({"fit_data", "run_grid", "grid_step"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RunContiSff0)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
