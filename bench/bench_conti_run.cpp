@@ -11,6 +11,8 @@
 // (ms per Run): grid and kernels, assembly of the normal equations, regularization, fitted curves
 // and densities.
 //
+// BM_KernelCost: the kernel stage alone on the Run's data and on the continuous fit's (below).
+//
 // BM_RunContiSff0: the Run of the 2-D c(s,f/f0) model on the same data, 50 s values over
 // 0.5-15 S times 10 f/f0 values over 1-2.5 (500 species), P = 0.68, maximum entropy, TI and RI
 // noise, nThreads = nLammThreads = 8, its kernels solved afresh every time.  Its counters split
