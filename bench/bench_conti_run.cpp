@@ -9,7 +9,8 @@
 //
 // BM_RunContiSedStages: the same steps one by one with their share of the wall time as counters
 // (ms per Run): grid and kernels, assembly of the normal equations, regularization, fitted curves
-// and densities.
+// and densities; the CPU time of the two regularizations; after_kernels_share is the wall time of
+// the stages after the kernels over the kernel stage's.
 //
 // BM_KernelCost: the kernel stage alone on the Run's data and on the continuous fit's (below).
 //
@@ -121,13 +122,21 @@ double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::ti
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// CPU time of the calling thread (ms): the regularizations run on it alone, and on a busy machine
+// their wall time says more about the other processes than about them.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
 void BM_RunContiSedStages(benchmark::State& state) {
   const RunSettings r = FromState(state);
   if (!Prepare(r)) {
     state.SkipWithError("no scan set");
     return;
   }
-  double kernels = 0, assembly = 0, regularization = 0, curves = 0;
+  double kernels = 0, assembly = 0, regularization = 0, curves = 0, tikhonovCpu = 0, maxEntCpu = 0;
   for (auto _ : state) {
     bStopRequest = 0;
     const auto t0 = std::chrono::steady_clock::now();
@@ -145,12 +154,16 @@ void BM_RunContiSedStages(benchmark::State& state) {
     const auto t2 = std::chrono::steady_clock::now();
     nMCDRegPoints = n;
     const float nu = ContiDegreesOfFreedom();
+    const double c0 = ThreadCpuMs();
     if (r.both) {
       RegularizeTikhonov(nu);
       for (int i = 1; i <= n; ++i) pMCDSolution2[i] = pMCDSolution[i];
     }
+    const double c1 = ThreadCpuMs();
     RegularizeMaxEnt(nu);
     const auto t3 = std::chrono::steady_clock::now();
+    tikhonovCpu += c1 - c0;
+    maxEntCpu += ThreadCpuMs() - c1;
     FinishContiRun();
     const auto t4 = std::chrono::steady_clock::now();
     kernels += Ms(t0, t1);
@@ -163,6 +176,9 @@ void BM_RunContiSedStages(benchmark::State& state) {
   state.counters["assembly_ms"] = assembly / runs;
   state.counters["regularization_ms"] = regularization / runs;
   state.counters["curves_ms"] = curves / runs;
+  state.counters["tikhonov_cpu_ms"] = tikhonovCpu / runs;
+  state.counters["maxent_cpu_ms"] = maxEntCpu / runs;
+  state.counters["after_kernels_share"] = kernels > 0 ? (assembly + regularization + curves) / kernels : 0;
 }
 
 // The c(s,f/f0) model with 50 x 10 species through the fit vector as its dialog leaves it.
