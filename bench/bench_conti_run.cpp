@@ -9,11 +9,22 @@
 //
 // BM_RunContiSedStages: the same steps one by one with their share of the wall time as counters
 // (ms per Run): grid and kernels, assembly of the normal equations, regularization, fitted curves
-// and densities.
+// and densities; the CPU time of the two regularizations; after_kernels_share is the wall time of
+// the stages after the kernels over the kernel stage's.
+//
+// BM_KernelCost: the kernel stage alone on the Run's data and on the continuous fit's (below).
+//
+// BM_RunContiSff0: the Run of the 2-D c(s,f/f0) model on the same data, 50 s values over
+// 0.5-15 S times 10 f/f0 values over 1-2.5 (500 species), P = 0.68, maximum entropy, TI and RI
+// noise, nThreads = nLammThreads = 8, its kernels solved afresh every time.  Its counters split
+// the Run, each stage repeated alone on the blocks the 2-D model keeps after its Run: the normal
+// equations, the regularization with the fitted curves, and the kernel stage (grid set-up and
+// kernels) as what remains of the whole Run; goal_ratio is the whole Run over its kernel stage.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "distrib/conti_grid.h"
@@ -34,6 +45,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
 #include "scandata/globals.h"
+#include "scandata/radial_grid.h"
 #include "tests/synthetic/synthetic_scans.h"
 
 namespace {
@@ -43,6 +55,8 @@ struct RunSettings {
   float P, smin, smax;
   bool both;
   int threads;
+  bool fitData = false;  // the continuous fit's data (bench_conti_fit) instead of the Run's
+  float gridStep = 0;    // cm: the step of an interpolated common grid (0: as set)
 };
 
 RunSettings FromState(const benchmark::State& state) {
@@ -60,8 +74,14 @@ RunSettings FromState(const benchmark::State& state) {
 bool Prepare(const RunSettings& r) {
   InitModelParameters();
   SetContinuousModelMapping({ContinuousModelActive, MapContinuousModel});
-  const auto settings = synthetic::TwoSpeciesSettings(7, 60, 400);
+  if (r.gridStep > 0) xRadialResolution = r.gridStep;
+  const auto settings = r.fitData ? synthetic::TwoSpeciesFf0Settings(40, 300, 400, 30)
+                                  : synthetic::TwoSpeciesSettings(7, 60, 400);
   if (synthetic::InstallScans(synthetic::MakeScans(settings), settings) != 0) return false;
+  if (r.fitData) {
+    ApplyLeftFitLimit();
+    ApplyRightFitLimit();
+  }
   bContinuousModel = bMCDinS = 1;
   pFitParams[13] = Meniscus;
   pFitParams[14] = Bottom;
@@ -102,13 +122,21 @@ double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::ti
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// CPU time of the calling thread (ms): the regularizations run on it alone, and on a busy machine
+// their wall time says more about the other processes than about them.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
 void BM_RunContiSedStages(benchmark::State& state) {
   const RunSettings r = FromState(state);
   if (!Prepare(r)) {
     state.SkipWithError("no scan set");
     return;
   }
-  double kernels = 0, assembly = 0, regularization = 0, curves = 0;
+  double kernels = 0, assembly = 0, regularization = 0, curves = 0, tikhonovCpu = 0, maxEntCpu = 0;
   for (auto _ : state) {
     bStopRequest = 0;
     const auto t0 = std::chrono::steady_clock::now();
@@ -126,12 +154,16 @@ void BM_RunContiSedStages(benchmark::State& state) {
     const auto t2 = std::chrono::steady_clock::now();
     nMCDRegPoints = n;
     const float nu = ContiDegreesOfFreedom();
+    const double c0 = ThreadCpuMs();
     if (r.both) {
       RegularizeTikhonov(nu);
       for (int i = 1; i <= n; ++i) pMCDSolution2[i] = pMCDSolution[i];
     }
+    const double c1 = ThreadCpuMs();
     RegularizeMaxEnt(nu);
     const auto t3 = std::chrono::steady_clock::now();
+    tikhonovCpu += c1 - c0;
+    maxEntCpu += ThreadCpuMs() - c1;
     FinishContiRun();
     const auto t4 = std::chrono::steady_clock::now();
     kernels += Ms(t0, t1);
@@ -144,6 +176,98 @@ void BM_RunContiSedStages(benchmark::State& state) {
   state.counters["assembly_ms"] = assembly / runs;
   state.counters["regularization_ms"] = regularization / runs;
   state.counters["curves_ms"] = curves / runs;
+  state.counters["tikhonov_cpu_ms"] = tikhonovCpu / runs;
+  state.counters["maxent_cpu_ms"] = maxEntCpu / runs;
+  state.counters["after_kernels_share"] = kernels > 0 ? (assembly + regularization + curves) / kernels : 0;
+}
+
+// The c(s,f/f0) model with 50 x 10 species through the fit vector as its dialog leaves it.
+bool PrepareSff0(int threads) {
+  if (!Prepare({50, 0.68f, 0.5f, 15.0f, false, threads})) return false;
+  bMCDinS = 0;
+  bCsff0 = 1;
+  pFitParams[10] = 1.0f;  // f/f0 from
+  pFitParams[6] = 2.5f;   // f/f0 to
+  pFitParams[8] = 10;     // f/f0 values
+  CopyFitVectorToParams();
+  return true;
+}
+
+void BM_RunContiSff0(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  if (!PrepareSff0(threads)) {
+    state.SkipWithError("no scan set");
+    return;
+  }
+  double whole = 0, neq = 0, rest = 0;
+  for (auto _ : state) {
+    bStopRequest = 0;
+    bChangedSinceRun = 1;  // kernels and normal equations afresh
+    const auto t0 = std::chrono::steady_clock::now();
+    RunContiSed();
+    const auto t1 = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    if (!bFitAvailable || nMCDsResolution2D != 500) {
+      state.SkipWithError("the Run did not finish");
+      break;
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    BuildSelectedNormalEquations();
+    const auto t3 = std::chrono::steady_clock::now();
+    RegularizeMaxEnt(ContiDegreesOfFreedom());
+    FinishContiRun();
+    const auto t4 = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    whole += Ms(t0, t1);
+    neq += Ms(t2, t3);
+    rest += Ms(t3, t4);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  const double kernels = (whole - neq - rest) / runs;
+  state.counters["neq_ms"] = neq / runs;
+  state.counters["regularization_curves_ms"] = rest / runs;
+  state.counters["kernels_ms"] = kernels;
+  state.counters["goal_ratio"] = kernels > 0 ? whole / runs / kernels : 0;
+  bCsff0 = 0;
+  bMCDinS = 1;
+}
+
+// The kernel stage alone, as CPU time of all threads per species and scan, on the Run's data (60
+// interference scans from 1200 s on their own 400 radii) and on the continuous fit's (40
+// absorbance scans from 300 s, its fit limits, on the common grid of absorbance data: 0.001 cm
+// steps, or with grid_step 1 the scans' own spacing of 1.09 / 399 cm), each with the Run's grid
+// (n = 200 over 0.5-15 S) and the fit's (n = 100 over 1-12 S), f/f0 1.2.
+void BM_KernelCost(benchmark::State& state) {
+  const bool fitData = state.range(0) != 0;
+  const bool runGrid = state.range(1) != 0;
+  const float step = state.range(2) != 0 ? 1.09f / 399 : 0.001f;
+  RunSettings r{
+      runGrid ? 200 : 100, 0.68f, runGrid ? 0.5f : 1.0f, runGrid ? 15.0f : 12.0f, false, 8, fitData, step};
+  if (!Prepare(r)) {
+    state.SkipWithError("no scan set");
+    return;
+  }
+  double cpu = 0;
+  for (auto _ : state) {
+    bStopRequest = 0;
+    if (!SetupContiGrid()) {
+      state.SkipWithError("no grid");
+      return;
+    }
+    const int n = nMCDGridPoints;
+    std::vector<double> s(n + 1), D(n + 1), vbar(n + 1);
+    const float T = ContiRelationTemperature();
+    for (int i = 1; i <= n; ++i) DeriveKernelSpecies(i, T, &s[i], &D[i], &vbar[i]);
+    const std::clock_t c0 = std::clock();
+    RunSVContiSedList(n, s.data(), D.data(), vbar.data());
+    cpu += 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+  }
+  xRadialResolution = 0.001f;
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["scans"] = nScans;
+  state.counters["radii"] = nGridPoints;
+  state.counters["cpu_ms"] = cpu / runs;
+  state.counters["cpu_us_per_species_scan"] = 1000 * cpu / runs / (static_cast<double>(r.n) * nScans);
 }
 
 }  // namespace
@@ -158,5 +282,12 @@ void BM_RunContiSedStages(benchmark::State& state) {
 
 BENCHMARK(BM_RunContiSed)->RAVLEN_CONTI_RUN_CASES;
 BENCHMARK(BM_RunContiSedStages)->RAVLEN_CONTI_RUN_CASES;
+BENCHMARK(BM_KernelCost)
+    ->ArgsProduct({{0, 1}, {1, 0}, {0}})
+    ->Args({1, 1, 1})
+    ->ArgNames({"fit_data", "run_grid", "grid_step"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RunContiSff0)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,9 +1,12 @@
 // Maximum-entropy regularization as a c(s) Run does it: the normal equations of the seeded
 // two-species data (60 scans x 400 radii, TI and RI noise, Lamm kernels over 0.5-15 S) with
-// n = 100 and 200 grid points, at P = 0.68 and 0.95.  Counters: alpha trials and damped Newton
-// steps of one regularization.
+// n = 100 and 200 grid points, at P = 0.68 and 0.95; and the same data without noise (no random
+// noise, no TI and RI offsets) at n = 200 and 400, P = 0.68, beside the noisy data of that size.
+// Counters: alpha trials and damped Newton steps of one regularization.
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include "distrib/globals.h"
 #include "distrib/maxent.h"
@@ -17,7 +20,13 @@ namespace {
 void BM_RegularizeMaxEnt(benchmark::State& state) {
   InitModelParameters();
   const int n = static_cast<int>(state.range(0));
-  if (!synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 60, 400), n, 0.5f, 15)) {
+  auto settings = synthetic::TwoSpeciesSettings(7, 60, 400);
+  if (state.range(2) == 0) {
+    settings.sigma = 0;
+    std::fill(settings.ti.begin(), settings.ti.end(), 0.0f);
+    std::fill(settings.ri.begin(), settings.ri.end(), 0.0f);
+  }
+  if (!synthetic::BuildCsNormalEquations(settings, n, 0.5f, 15)) {
     state.SkipWithError("no normal equations");
     return;
   }
@@ -33,8 +42,9 @@ void BM_RegularizeMaxEnt(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RegularizeMaxEnt)
-    ->ArgsProduct({{100, 200}, {68, 95}})
-    ->ArgNames({"n", "P%"})
+    ->ArgsProduct({{100, 200}, {68, 95}, {1}})
+    ->ArgsProduct({{200, 400}, {68}, {0, 1}})
+    ->ArgNames({"n", "P%", "noise"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

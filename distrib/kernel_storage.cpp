@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "distrib/globals.h"
 #include "numerics/nrutil.h"
@@ -19,6 +20,21 @@ void* StandardAllocator(int, std::size_t bytes) {
 }
 
 DistribBlockAllocator allocator = nullptr;
+
+// The kernel block released by the last Run, kept for a next one of the same size: a fresh block
+// of that size (tens of MB) costs the page faults of its first touch again on every Run, which on
+// a busy or virtual machine take longer than clearing memory that is already there.  Cleared
+// before reuse like a new block; freed at exit.  Not used while a test allocator is installed.
+struct SpareKernelBlock {
+  void* block = nullptr;
+  std::size_t bytes = 0;
+  void Drop() {
+    std::free(block);
+    block = nullptr;
+    bytes = 0;
+  }
+  ~SpareKernelBlock() { Drop(); }
+} spareKernel;
 
 // count elements of elementSize bytes, rounded up to the alignment; 0 on overflow.
 std::size_t BlockBytes(std::size_t count, std::size_t elementSize) {
@@ -58,7 +74,16 @@ bool AllocKernelMatrix(int n, int S, int R) {
   const std::size_t profile = static_cast<std::size_t>(R) + 1;
   const std::size_t count =
       Product(Product(static_cast<std::size_t>(n), static_cast<std::size_t>(S)), profile);
-  auto* block = static_cast<float*>(AllocBlock(kKernelBlock, BlockBytes(count, sizeof(float))));
+  const std::size_t bytes = BlockBytes(count, sizeof(float));
+  float* block = nullptr;
+  if (!allocator && bytes != 0 && spareKernel.bytes == bytes) {
+    block = static_cast<float*>(std::exchange(spareKernel.block, nullptr));
+    spareKernel.bytes = 0;
+    std::memset(block, 0, bytes);
+  } else {
+    spareKernel.Drop();
+    block = static_cast<float*>(AllocBlock(kKernelBlock, bytes));
+  }
   if (!block) return false;
   float*** top = NewTable<float*>(static_cast<std::size_t>(n) + 1);
   bool ok = top != nullptr;
@@ -90,7 +115,15 @@ void FreeKernelMatrix(int) {
   if (!ppMCDKernel || !hKernelBlock) return;
   for (int i = 1; i <= nKernelBlockRows; ++i) std::free(ppMCDKernel[i]);
   std::free(ppMCDKernel);
-  std::free(hKernelBlock);
+  if (!allocator) {
+    spareKernel.Drop();
+    spareKernel.block = hKernelBlock;
+    spareKernel.bytes = BlockBytes(static_cast<std::size_t>(nKernelBlockRows) * nKernelBlockScans *
+                                       (static_cast<std::size_t>(nKernelBlockRadii) + 1),
+                                   sizeof(float));
+  } else {
+    std::free(hKernelBlock);
+  }
   ppMCDKernel = nullptr;
   hKernelBlock = nullptr;
   nKernelBlockRows = nKernelBlockScans = nKernelBlockRadii = 0;

@@ -21,8 +21,8 @@ constexpr int kTile = 32;  // rows and columns of a tile of A; a multiple of 4
 // What the centring of one assembly subtracts, and where.
 struct Plan {
   NoiseModel model = NoiseModel::None;
-  int n = 0;       // variables
-  int offset = 0;  // the kernel of variable v is v + offset
+  int n = 0;            // variables
+  int offset = 0;       // the kernel of variable v is v + offset
   std::vector<int> js;  // the scans of the sums (file indices), in the order they are summed
   int f0 = 1, f1 = 0, M = 0;
   bool ti = false, ri = false;
@@ -107,17 +107,45 @@ void KernelMeans(const Plan& p, int k) {
 }
 
 // Centres the kernels of variables v0..v0+rows-1 in scan j into slab[(r - f0) * kTile + i].
+// Four variables at a time, so that each radius fills four neighbouring doubles of the slab's
+// row instead of touching a row of the slab per variable and radius.
 void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab) {
-  for (int i = 0; i < rows; ++i) {
-    const int k = v0 + i + p.offset;
-    const float* K = ppMCDKernel[k][j];
-    const double c = (p.ri ? ppRIKernelMean[k][j] : 0.0) - p.grandSign * pBaselineKernelMean[k];
-    const double* t = p.ti ? ppTIKernelMean[k] : nullptr;
+  constexpr int kWidth = 4;
+  for (int i = 0; i < rows; i += kWidth) {
+    const int width = std::min(kWidth, rows - i);
+    const float* K[kWidth];
+    const double* t[kWidth];
+    double c[kWidth];
+    for (int w = 0; w < kWidth; ++w) {
+      const int k = v0 + i + std::min(w, width - 1) + p.offset;
+      K[w] = ppMCDKernel[k][j];
+      t[w] = p.ti ? ppTIKernelMean[k] : nullptr;
+      c[w] = (p.ri ? ppRIKernelMean[k][j] : 0.0) - p.grandSign * pBaselineKernelMean[k];
+    }
     double* out = slab + i;
-    if (t)
-      for (int r = p.f0; r <= p.f1; ++r) out[(r - p.f0) * kTile] = K[r] - t[r] - c;
-    else
-      for (int r = p.f0; r <= p.f1; ++r) out[(r - p.f0) * kTile] = K[r] - c;
+    if (width == kWidth && p.ti) {
+      for (int r = p.f0; r <= p.f1; ++r) {
+        double* o = out + (r - p.f0) * kTile;
+        o[0] = K[0][r] - t[0][r] - c[0];
+        o[1] = K[1][r] - t[1][r] - c[1];
+        o[2] = K[2][r] - t[2][r] - c[2];
+        o[3] = K[3][r] - t[3][r] - c[3];
+      }
+      continue;
+    }
+    if (width == kWidth) {
+      for (int r = p.f0; r <= p.f1; ++r) {
+        double* o = out + (r - p.f0) * kTile;
+        o[0] = K[0][r] - c[0];
+        o[1] = K[1][r] - c[1];
+        o[2] = K[2][r] - c[2];
+        o[3] = K[3][r] - c[3];
+      }
+      continue;
+    }
+    for (int w = 0; w < width; ++w)
+      for (int r = p.f0; r <= p.f1; ++r)
+        out[(r - p.f0) * kTile + w] = p.ti ? K[w][r] - t[w][r] - c[w] : K[w][r] - c[w];
   }
 }
 

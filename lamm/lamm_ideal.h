@@ -216,7 +216,7 @@ struct CLammWorkState {
   double CLxNextOutputTime = 0;
   // Where a solution on a worker thread hands its status lines (set by the list launcher, which
   // owns the channel); without one a worker shows none.
-  platform::LatestValue<LammStatusLines>* CLpStatusChannel = nullptr;
+  platform::LatestValue<LammStatusValues>* CLpStatusChannel = nullptr;
 
   // Grid bookkeeping.
   int CLbArraysAllocated = 0;

@@ -14,12 +14,26 @@
 class CWINPlot;  // the plot class of the main window; the solver only passes the pointer on
 
 // The four status lines of a solution step ("dt = ...", "#it = ...", "t = ...", "ri=..."), drawn at
-// (10, 70), (10, 90), (10, 110) and (10, 130).  Solutions on worker threads hand them over through
-// a latest-value channel (platform/core/latest_value.h) that the list launcher provides: the
-// window shows the newest step of any worker.
+// (10, 70), (10, 90), (10, 110) and (10, 130).
 struct LammStatusLines {
   std::string dt, steps, time, ri;
 };
+
+// The numbers of those lines.  Solutions on worker threads hand them over through a latest-value
+// channel (platform/core/latest_value.h) that the list launcher provides, and the GUI formats only
+// the newest step of any worker when it draws: the workers, which step far more often than the
+// window can show, never format text.
+struct LammStatusValues {
+  double dt = 0;  // s
+  int steps = 0;  // time steps so far
+  double t = 0;   // s
+  bool trackAmount = false;
+  double amount = 0;  // total amount, shown with trackAmount
+  double ri = 0;      // the engine's step change
+};
+
+// "dt = %f sec  ", "#it = %d   ", "t = %.0f sec  " or "t = %.0f sec (M=%f) ", "ri=%f  ".
+LammStatusLines FormatLammStatusLines(const LammStatusValues& values);
 
 class LammLiveView {
  public:

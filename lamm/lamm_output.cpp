@@ -55,22 +55,26 @@ void DrawLammStatusLines(LammLiveView& view, const LammStatusLines& lines) {
   view.DrawStatusText(10, 130, lines.ri);
 }
 
+LammStatusLines FormatLammStatusLines(const LammStatusValues& v) {
+  char amount[96];
+  if (v.trackAmount)
+    std::snprintf(amount, sizeof amount, "t = %.0f sec (M=%f) ", v.t, v.amount);
+  else
+    std::snprintf(amount, sizeof amount, "t = %.0f sec  ", v.t);
+  char steps[32];
+  std::snprintf(steps, sizeof steps, "#it = %d   ", v.steps);
+  return {Format("dt = %f sec  ", v.dt), steps, amount, Format("ri=%f  ", v.ri)};
+}
+
 void CLammIdeal::PostStatusLines(double ri) {
   if (!CLbLiveOutput || !CLpWindow || CLbInFit || CLbInDistributionSimplex) return;
-  char amount[96];
-  if (CLbTrackTotalAmount)
-    std::snprintf(amount, sizeof amount, "t = %.0f sec (M=%f) ", CLxT, CLxTotalAmount);
-  else
-    std::snprintf(amount, sizeof amount, "t = %.0f sec  ", CLxT);
-  char steps[32];
-  std::snprintf(steps, sizeof steps, "#it = %d   ", CLnSteps);
-  LammStatusLines lines{Format("dt = %f sec  ", CLxDt), steps, amount, Format("ri=%f  ", ri)};
+  const LammStatusValues values{CLxDt, CLnSteps, CLxT, CLbTrackTotalAmount != 0, CLxTotalAmount, ri};
   if (platform::IsGuiThread()) {
-    DrawLammStatusLines(*CLpWindow, lines);
+    DrawLammStatusLines(*CLpWindow, FormatLammStatusLines(values));
     return;
   }
-  // A worker hands its lines over; newer lines replace those the GUI has not drawn yet.
-  if (CLpStatusChannel) CLpStatusChannel->Publish(std::move(lines));
+  // A worker hands its numbers over; newer ones replace those the GUI has not drawn yet.
+  if (CLpStatusChannel) CLpStatusChannel->Publish(values);
 }
 
 void CLammIdeal::ShowLiveRow(const float* radii, const float* row, int n) {

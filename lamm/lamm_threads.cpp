@@ -159,10 +159,12 @@ int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float**
     tmpl->CLpWindow->DrawStatusText(10, 30, "solving Lamm equations...       ");
 
   // The newest status lines of any worker go to the template's window.
-  std::unique_ptr<platform::LatestValue<LammStatusLines>> status;
+  std::unique_ptr<platform::LatestValue<LammStatusValues>> status;
   if (LammLiveView* view = tmpl->CLpWindow)
-    status = std::make_unique<platform::LatestValue<LammStatusLines>>(
-        [view](const LammStatusLines& lines) { DrawLammStatusLines(*view, lines); });
+    status =
+        std::make_unique<platform::LatestValue<LammStatusValues>>([view](const LammStatusValues& values) {
+          DrawLammStatusLines(*view, FormatLammStatusLines(values));
+        });
 
   auto workers = std::make_unique<MultiThreadCLammIdeal[]>(N + 1);
   if (log) tmpl->DebugLog(" ... pLammThreads allocated");

@@ -86,7 +86,7 @@ class MultiThreadCLammIdeal {
   const float* MTpProfileRadius = nullptr;
   float** MTppProfiles = nullptr;
   // The launcher's channel for the status lines of the workers' solutions (may be null).
-  platform::LatestValue<LammStatusLines>* MTpStatusChannel = nullptr;
+  platform::LatestValue<LammStatusValues>* MTpStatusChannel = nullptr;
 
  private:
   platform::WorkerThread MTWorker;

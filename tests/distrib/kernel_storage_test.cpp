@@ -53,6 +53,27 @@ TEST_F(KernelStorage, EveryKernelValueOfAFreshBlockReadsZeroAndProfilesDoNotOver
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(hKernelBlock) % 64, 0u);
 }
 
+TEST_F(KernelStorage, AKernelBlockMadeAfterARunOfTheSameSizeReadsZeroAgain) {
+  // The kernels of one Run must never show through in the next: the same size (memory that may be
+  // reused) and a different one, each after every value was written.
+  struct Size {
+    int n, S, R;
+  } sizes[] = {{6, 4, 11}, {6, 4, 11}, {5, 4, 11}, {5, 4, 11}};
+  for (const Size& z : sizes) {
+    SCOPED_TRACE(testing::Message() << z.n << " x " << z.S << " x " << z.R);
+    ASSERT_TRUE(AllocKernelMatrix(z.n, z.S, z.R));
+    for (int i = 1; i <= z.n; ++i)
+      for (int j = 1; j <= z.S; ++j)
+        for (int r = 0; r <= z.R; ++r) {
+          ASSERT_EQ(ppMCDKernel[i][j][r], 0.0f) << i << " " << j << " " << r;
+          ppMCDKernel[i][j][r] = 1.5f;
+        }
+    FreeKernelMatrix(z.n);
+    EXPECT_EQ(ppMCDKernel, nullptr);
+    EXPECT_EQ(hKernelBlock, nullptr);
+  }
+}
+
 TEST_F(KernelStorage, NormalEquationMembersFollowTheLayoutAndStartAtZero) {
   const int n = 6, S = 4, R = 9;
   ASSERT_TRUE(AllocNormalEquations(n, S, R));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -254,6 +255,34 @@ TEST_F(LammThreads, LiveOutputReachesTheViewOnTheGuiThread) {
   EXPECT_EQ(view.Count("solving Lamm equations..."), 1);
   EXPECT_GT(view.Count("t = "), 0);
   EXPECT_EQ(view.colours.size(), 12u);  // two scans of six species
+  // The workers hand over numbers; what the GUI drew last is one whole step, formatted there.
+  ASSERT_GE(view.texts.size(), 4u);
+  const std::size_t last = view.texts.size() - 4;
+  EXPECT_EQ(view.texts[last].rfind("dt = ", 0), 0u);
+  EXPECT_EQ(view.texts[last + 1].rfind("#it = ", 0), 0u);
+  EXPECT_EQ(view.texts[last + 2].rfind("t = ", 0), 0u);
+  EXPECT_EQ(view.texts[last + 3].rfind("ri=", 0), 0u);
+  EXPECT_GT(std::atoi(view.texts[last + 1].c_str() + 6), 0);
+}
+
+TEST(LammStatusText, TheFourLinesOfAStep) {
+  struct Case {
+    LammStatusValues values;
+    LammStatusLines lines;
+  };
+  const Case cases[] = {
+      {{0.25, 17, 1234.4, false, 9.5, 0.001},
+       {"dt = 0.250000 sec  ", "#it = 17   ", "t = 1234 sec  ", "ri=0.001000  "}},
+      {{2, 3, 60.6, true, 0.987654321, 0},
+       {"dt = 2.000000 sec  ", "#it = 3   ", "t = 61 sec (M=0.987654) ", "ri=0.000000  "}},
+  };
+  for (const Case& c : cases) {
+    const LammStatusLines got = FormatLammStatusLines(c.values);
+    EXPECT_EQ(got.dt, c.lines.dt);
+    EXPECT_EQ(got.steps, c.lines.steps);
+    EXPECT_EQ(got.time, c.lines.time);
+    EXPECT_EQ(got.ri, c.lines.ri);
+  }
 }
 
 }  // namespace
