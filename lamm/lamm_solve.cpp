@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "lamm/globals.h"
@@ -17,11 +18,6 @@
 namespace {
 
 CLammIdeal::ConcDepEngine gConcDepEngine = nullptr;
-
-// The pile-up's tail at the right fit limit may be wrong by this much at the reference fineness
-// (six points per sigma), its equilibrium value taken as its size; the pile-up gets at most three
-// times the usual points per length for it.
-constexpr double kPileUpTailError = 4e-4, kPileUpMaxFineness = 3;
 
 int ClampGrid(double n, int lo, int hi) {
   double v = std::floor(n);
@@ -246,6 +242,9 @@ void CLammIdeal::SetupGrid() {
     CLnGrid = CLnRequestedGrid;
     AllocArrays();
     CLbShutOffBackDiffusion = BackDiffusionNegligible(CLxConcDepS, CLxConcDepD);
+    if (CLbArraysAllocated && CLbAutoGridSize && CLbClaverie && !CLbMovingHat && !CLbBandLoading &&
+        FillConcDepGridScales())
+      ResolveStaticGrid();
     return;
   }
 
@@ -314,40 +313,70 @@ void CLammIdeal::SetupGrid() {
 }
 
 void CLammIdeal::FillGridScales() {
-  ResolvedGridScales& g = CLxGridScales;
-  g = ResolvedGridScales();
-  g.m = CLxMeniscus;
-  g.b = CLxBottom;
-  g.D = CLxD;
-  g.w2s = std::fabs(CLxOmega2S);
-  g.flotation = CLxS < 0;
-  g.tShift = CLbAccelerating ? 2.0 / 3.0 * CLxAccelDuration : 0.0;
-  g.tFirst = std::max(1.0, ScanOutputTime(1) - CLxStartTime);
-  g.tLast = std::max(g.tFirst, ScanOutputTime(CLnScans) - CLxStartTime);
-  g.pointsPerWidth = CLxMaxDcPerC;
-  if (g.w2s > 0) {
-    // The boundary starts at the meniscus (flotation: at the bottom) and the solute piles up at the
-    // other end.
-    const double start = g.flotation ? g.b : g.m, pile = g.flotation ? g.m : g.b;
-    g.depletedLayer = g.D / (g.w2s * start);
-    if (!CLbShutOffBackDiffusion && CLxS != 0) {
-      g.pileUpLength = g.D / (g.w2s * pile);
-      // The tail of the pile-up reaches the fit limit on its side, |pile - r|/length lengths
-      // away, at most with its equilibrium value c_eq(r)/c0.  Linear elements of h lengths shift
-      // its decay by h^3/12 per element, a relative error of |pile - r|/length h^2/12 at r: the
-      // pile-up gets the points per length that keep that below kPileUpTailError at the reference
-      // fineness.
-      const double r = g.flotation ? CLxLeftFitLimit : CLxRightFitLimit, m = g.m, b = g.b;
-      const double sigma = 1 / (2 * g.pileUpLength * pile), k = g.flotation ? -1.0 : 1.0;
-      const double lengths = std::fabs(pile - r) / g.pileUpLength;
-      const double equilibrium =
-          sigma * (b * b - m * m) /
-          (std::exp(k * sigma * (pile * pile - r * r)) - std::exp(k * sigma * (start * start - r * r)));
-      const double fineness = std::sqrt(lengths * equilibrium / (12 * 36 * kPileUpTailError));
-      g.pileUpFineness = std::clamp(std::isfinite(fineness) ? fineness : 1.0, 1.0, kPileUpMaxFineness);
-      g.pileUpFineReach = std::fabs(pile - r) + 2 * g.pileUpLength;
+  SpeciesGridSettings p;
+  p.m = CLxMeniscus;
+  p.b = CLxBottom;
+  p.s = CLxS;
+  p.D = CLxD;
+  p.w2s = CLxOmega2S;
+  p.tShift = CLbAccelerating ? 2.0 / 3.0 * CLxAccelDuration : 0.0;
+  p.tFirst = std::max(1.0, ScanOutputTime(1) - CLxStartTime);
+  p.tLast = std::max(p.tFirst, ScanOutputTime(CLnScans) - CLxStartTime);
+  p.pointsPerWidth = CLxMaxDcPerC;
+  p.pileUp = !CLbShutOffBackDiffusion;
+  p.leftFit = CLxLeftFitLimit;
+  p.rightFit = CLxRightFitLimit;
+  CLxGridScales = ResolvedGridScalesOf(p);
+}
+
+bool CLammIdeal::FillConcDepGridScales() {
+  // The species' largest s and smallest D/s over the concentrations the solution reaches (the
+  // pile-up many times the loading): s = s0 (1 - ks c), D = D0 (1 + kd c), each at least 0.
+  double ks = std::pow(10.0, static_cast<double>(CLxLog10Ks));
+  double kd = std::pow(10.0, static_cast<double>(CLxLog10Kd));
+  if (!CLbKsNegative) ks = -ks;
+  if (!CLbKdNegative) kd = -kd;
+  const double scale = CLxNonIdealScale != 0 ? CLxNonIdealScale : 1.0;
+  ks /= scale;
+  kd /= scale;
+  std::vector<std::pair<double, double>> species;  // s0, D0
+  double c0 = 0;
+  if (CLbMultiComponent && CLnComponents > 0) {
+    for (int k = 1; k <= CLnComponents; ++k) {
+      species.emplace_back(CLpComponentS[k], CLpComponentD[k]);
+      c0 += std::fabs(CLpComponentC0[k]);
+    }
+  } else {
+    species.emplace_back(CLxConcDepS, CLxConcDepD);
+    c0 = CLxConcDepC0 > 0 ? CLxConcDepC0 : CLxC0;
+  }
+  if (!(c0 > 0)) c0 = 1;
+  double sMax = 0, dOverS = 0;
+  for (const auto& [s0, D0] : species) {
+    for (int k = 0; k <= 60; ++k) {
+      const double c = k == 0 ? 0.0 : c0 * 1e-4 * std::pow(20 / 1e-4, (k - 1.0) / 59);
+      const double s = s0 * std::max(0.0, 1 - ks * c), D = D0 * std::max(0.0, 1 + kd * c);
+      if (std::fabs(s) > std::fabs(sMax)) sMax = s;
+      if (s != 0 && D > 0 && (dOverS == 0 || D / std::fabs(s) < dOverS)) dOverS = D / std::fabs(s);
     }
   }
+  if (sMax == 0 || !(dOverS > 0) || CLxS == 0 || !std::isfinite(sMax * dOverS)) return false;
+  SpeciesGridSettings p;
+  p.m = CLxMeniscus;
+  p.b = CLxBottom;
+  p.s = sMax;
+  p.D = dOverS * std::fabs(sMax);
+  p.w2s = CLxOmega2S / CLxS * sMax;
+  p.tShift = CLbAccelerating ? 2.0 / 3.0 * CLxAccelDuration : 0.0;
+  p.tFirst = std::max(1.0, ScanOutputTime(1) - CLxStartTime);
+  p.tLast = std::max(p.tFirst, ScanOutputTime(CLnScans) - CLxStartTime);
+  p.pointsPerWidth = CLxMaxDcPerC;
+  // Back-diffusion of a non-ideal solute is always resolved.
+  p.pileUp = true;
+  p.leftFit = CLxLeftFitLimit;
+  p.rightFit = CLxRightFitLimit;
+  CLxGridScales = ResolvedGridScalesOf(p);
+  return true;
 }
 
 double CLammIdeal::MovingHatGridSize() const {

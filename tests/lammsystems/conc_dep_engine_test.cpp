@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -48,14 +49,14 @@ struct ObjectRun {
 };
 
 // One object solution of the non-ideal model: one species (ks and kd per signal unit) or several.
-ObjectRun SolveNonideal(const std::vector<double>& times, int grid, const std::vector<Species>& species,
-                        float log10Ks, float log10Kd, bool ksPositive = true,
-                        const std::function<void(CLammIdeal&)>& tweak = {}) {
+ObjectRun SolveNonideal(const std::vector<double>& times, const lammtest::Options& options,
+                        const std::vector<Species>& species, float log10Ks, float log10Kd,
+                        bool ksPositive = true, const std::function<void(CLammIdeal&)>& tweak = {}) {
   ObjectRun run(lammtest::Scans(times, kRpm, 0, lammtest::kColumnRadii, kM, kB));
   CLammIdeal L;
   L.CLbInWorkerThread = true;
   const Species& first = species[0];
-  lammtest::Load(L, run.scans, first.s, first.D, kM, kB, 1.0, lammtest::FixedGrid(false, grid));
+  lammtest::Load(L, run.scans, first.s, first.D, kM, kB, 1.0, options);
   const int n = static_cast<int>(species.size());
   double signal0 = 0;
   if (n == 1) {
@@ -79,6 +80,12 @@ ObjectRun SolveNonideal(const std::vector<double>& times, int grid, const std::v
   run.maxChange = L.CLxDtMaxIncrease;
   run.final.assign(L.CLpC, L.CLpC + L.CLnGrid + 1);
   return run;
+}
+
+ObjectRun SolveNonideal(const std::vector<double>& times, int grid, const std::vector<Species>& species,
+                        float log10Ks, float log10Kd, bool ksPositive = true,
+                        const std::function<void(CLammIdeal&)>& tweak = {}) {
+  return SolveNonideal(times, lammtest::FixedGrid(false, grid), species, log10Ks, log10Kd, ksPositive, tweak);
 }
 
 double MaxDifference(const lammtest::Scans& a, const std::function<double(int, int)>& b, double left,
@@ -182,6 +189,47 @@ TEST(ConcDepEngine, FailuresOfTheStepControl) {
       SolveNonideal({2000}, 40, {{1.0, 10, 1e-9, 1}}, -8, -8, true, [](CLammIdeal& L) { L.CLnMinGrid = 40; });
   EXPECT_EQ(coarse.code, 2);
   EXPECT_LT(coarse.maxChange, 1.0);
+}
+
+// The non-ideal species s0 (1 - ks c), D0 (1 + kd c) at the start-up settings (static engine,
+// automatic grid, now refined toward the bottom) against the same engine at four times the points
+// per width and a quarter of the step window; that reference lies within 1e-4 of the converged
+// profile (its distance to the twice-finer solution, second order, is below 3e-4).  Scans every
+// 20 min to 3 h, 50 000 rpm: the bottom pile-up is what a uniform grid missed.
+TEST(ConcDepEngine, StartUpSettingsWithinOnePermilleOfTheConvergedSolution) {
+  EngineInstalled engine;
+  std::vector<double> times;
+  for (int k = 1; k <= 9; ++k) times.push_back(1200.0 * k);
+  const std::vector<Species> species = {{1.0, 4.3, 6e-7, 1}};
+  auto solve = [&](int factor) {
+    lammtest::Options o = lammtest::StartValues(false);
+    o.CLxMaxDcPerC *= factor;
+    o.CLnMinGrid *= factor;
+    o.CLnMaxGrid *= factor;
+    ObjectRun run =
+        SolveNonideal(times, o, species, std::log10(0.05f), std::log10(0.02f), true, [&](CLammIdeal& L) {
+          L.CLxDtMaxIncrease /= factor;
+          L.CLxDtWindowLow /= factor;
+          L.CLxDtWindowHigh /= factor;
+        });
+    return run;
+  };
+  const ObjectRun def = solve(1), half = solve(2), fine = solve(4);
+  ASSERT_EQ(def.code + half.code + fine.code, 0);
+  auto distance = [&](const ObjectRun& a, const ObjectRun& b) {
+    return MaxDifference(
+        a.scans, [&](int j, int i) { return b.scans.rows[j][i]; }, kFit.left, kFit.right);
+  };
+  EXPECT_LT(distance(half, fine), 3e-4);
+  EXPECT_LT(distance(def, fine), 1e-3);
+  std::printf("object engine: default error %.2e  half-fine %.2e\n", distance(def, fine),
+              distance(half, fine));
+  for (const ObjectRun* r : {&def, &fine}) {
+    EXPECT_NEAR(r->amount / r->amount0, 1.0, 1e-10);
+    for (int j = 1; j <= r->scans.n; ++j)
+      for (int i = 1; i <= r->scans.points; ++i) EXPECT_GT(r->scans.rows[j][i], -1e-9) << j << " " << i;
+  }
+  EXPECT_TRUE(engine.boxes.empty());
 }
 
 }  // namespace
