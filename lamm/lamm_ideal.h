@@ -521,9 +521,6 @@ class CLammIdeal : public LammNumericalOptions,
   bool AllocGradientArrays();
   void FreeGradientArrays();
   // The resolved static grid (radial_grids.h, lamm_resolved_grid.cpp).  FillGridScales:
-  // CLxGridScales for the concentration-dependent model: its largest s and smallest D/s over
-  // concentrations up to 20 times the loading; false (scales unchanged) when it does not sediment.
-  bool FillConcDepGridScales();
   // CLxGridScales from the species, the rotor, the scan times and CLxMaxDcPerC (points per
   // width).  ResolveStaticGrid: counts the points of that grid (widening or narrowing all spacings
   // so that the count stays within CLnMinGrid..CLnMaxGrid), allocates it and builds it; returns the

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include "lamm/globals.h"
@@ -242,9 +241,6 @@ void CLammIdeal::SetupGrid() {
     CLnGrid = CLnRequestedGrid;
     AllocArrays();
     CLbShutOffBackDiffusion = BackDiffusionNegligible(CLxConcDepS, CLxConcDepD);
-    if (CLbArraysAllocated && CLbAutoGridSize && CLbClaverie && !CLbMovingHat && !CLbBandLoading &&
-        FillConcDepGridScales())
-      ResolveStaticGrid();
     return;
   }
 
@@ -327,56 +323,6 @@ void CLammIdeal::FillGridScales() {
   p.leftFit = CLxLeftFitLimit;
   p.rightFit = CLxRightFitLimit;
   CLxGridScales = ResolvedGridScalesOf(p);
-}
-
-bool CLammIdeal::FillConcDepGridScales() {
-  // The species' largest s and smallest D/s over the concentrations the solution reaches (the
-  // pile-up many times the loading): s = s0 (1 - ks c), D = D0 (1 + kd c), each at least 0.
-  double ks = std::pow(10.0, static_cast<double>(CLxLog10Ks));
-  double kd = std::pow(10.0, static_cast<double>(CLxLog10Kd));
-  if (!CLbKsNegative) ks = -ks;
-  if (!CLbKdNegative) kd = -kd;
-  const double scale = CLxNonIdealScale != 0 ? CLxNonIdealScale : 1.0;
-  ks /= scale;
-  kd /= scale;
-  std::vector<std::pair<double, double>> species;  // s0, D0
-  double c0 = 0;
-  if (CLbMultiComponent && CLnComponents > 0) {
-    for (int k = 1; k <= CLnComponents; ++k) {
-      species.emplace_back(CLpComponentS[k], CLpComponentD[k]);
-      c0 += std::fabs(CLpComponentC0[k]);
-    }
-  } else {
-    species.emplace_back(CLxConcDepS, CLxConcDepD);
-    c0 = CLxConcDepC0 > 0 ? CLxConcDepC0 : CLxC0;
-  }
-  if (!(c0 > 0)) c0 = 1;
-  double sMax = 0, dOverS = 0;
-  for (const auto& [s0, D0] : species) {
-    for (int k = 0; k <= 60; ++k) {
-      const double c = k == 0 ? 0.0 : c0 * 1e-4 * std::pow(20 / 1e-4, (k - 1.0) / 59);
-      const double s = s0 * std::max(0.0, 1 - ks * c), D = D0 * std::max(0.0, 1 + kd * c);
-      if (std::fabs(s) > std::fabs(sMax)) sMax = s;
-      if (s != 0 && D > 0 && (dOverS == 0 || D / std::fabs(s) < dOverS)) dOverS = D / std::fabs(s);
-    }
-  }
-  if (sMax == 0 || !(dOverS > 0) || CLxS == 0 || !std::isfinite(sMax * dOverS)) return false;
-  SpeciesGridSettings p;
-  p.m = CLxMeniscus;
-  p.b = CLxBottom;
-  p.s = sMax;
-  p.D = dOverS * std::fabs(sMax);
-  p.w2s = CLxOmega2S / CLxS * sMax;
-  p.tShift = CLbAccelerating ? 2.0 / 3.0 * CLxAccelDuration : 0.0;
-  p.tFirst = std::max(1.0, ScanOutputTime(1) - CLxStartTime);
-  p.tLast = std::max(p.tFirst, ScanOutputTime(CLnScans) - CLxStartTime);
-  p.pointsPerWidth = CLxMaxDcPerC;
-  // Back-diffusion of a non-ideal solute is always resolved.
-  p.pileUp = true;
-  p.leftFit = CLxLeftFitLimit;
-  p.rightFit = CLxRightFitLimit;
-  CLxGridScales = ResolvedGridScalesOf(p);
-  return true;
 }
 
 double CLammIdeal::MovingHatGridSize() const {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <vector>
 
@@ -298,6 +299,27 @@ TEST_F(SingleSpecies, BandLoadedRunKeepsItsGridAndAmount) {
     const double band = 1.2 * kPi / 90 * ((kM + 0.02) * (kM + 0.02) - kM * kM) / 2;
     EXPECT_NEAR(L.CLxTotalAmount, band, 0.02 * band) << (movingHat ? "moving hat" : "static grid");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A slowly sedimenting species on the moving hat (2 S, D 8e-7 cm^2/s, 15 000 rpm): the steps of
+// its long start phase double, and a scan that falls inside one must still show the profile at its
+// own time.  Truth: the static grid at four times the start-up fineness; a profile taken a few
+// hundred seconds late is off by about 1e-2 of the loading.
+TEST(MovingHatScans, EachScanShowsTheProfileAtItsOwnTime) {
+  const std::vector<double> times = {450, 1300, 3600, 5000};
+  const lammtest::FitLimits fit = {lammtest::kColumnM + 0.02, lammtest::kColumnB - 0.05};
+  auto hat = std::async(std::launch::async, lammtest::SolveSpecies, std::cref(times), 15000.0, 0.0, 2.0, 8e-7,
+                        fit, lammtest::StartValues(true), "moving hat");
+  const lammtest::Solution ref =
+      lammtest::SolveSpecies(times, 15000, 0, 2, 8e-7, fit, lammtest::Refined(4), "static reference");
+  const lammtest::Solution sol = hat.get();
+  const double err = lammtest::MaxError(sol, ref, fit);
+  std::printf("moving hat, slow species: %.2e\n", err);
+  EXPECT_LT(err, 1e-3);
 }
 
 }  // namespace

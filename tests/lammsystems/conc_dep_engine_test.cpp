@@ -191,45 +191,4 @@ TEST(ConcDepEngine, FailuresOfTheStepControl) {
   EXPECT_LT(coarse.maxChange, 1.0);
 }
 
-// The non-ideal species s0 (1 - ks c), D0 (1 + kd c) at the start-up settings (static engine,
-// automatic grid, now refined toward the bottom) against the same engine at four times the points
-// per width and a quarter of the step window; that reference lies within 1e-4 of the converged
-// profile (its distance to the twice-finer solution, second order, is below 3e-4).  Scans every
-// 20 min to 3 h, 50 000 rpm: the bottom pile-up is what a uniform grid missed.
-TEST(ConcDepEngine, StartUpSettingsWithinOnePermilleOfTheConvergedSolution) {
-  EngineInstalled engine;
-  std::vector<double> times;
-  for (int k = 1; k <= 9; ++k) times.push_back(1200.0 * k);
-  const std::vector<Species> species = {{1.0, 4.3, 6e-7, 1}};
-  auto solve = [&](int factor) {
-    lammtest::Options o = lammtest::StartValues(false);
-    o.CLxMaxDcPerC *= factor;
-    o.CLnMinGrid *= factor;
-    o.CLnMaxGrid *= factor;
-    ObjectRun run =
-        SolveNonideal(times, o, species, std::log10(0.05f), std::log10(0.02f), true, [&](CLammIdeal& L) {
-          L.CLxDtMaxIncrease /= factor;
-          L.CLxDtWindowLow /= factor;
-          L.CLxDtWindowHigh /= factor;
-        });
-    return run;
-  };
-  const ObjectRun def = solve(1), half = solve(2), fine = solve(4);
-  ASSERT_EQ(def.code + half.code + fine.code, 0);
-  auto distance = [&](const ObjectRun& a, const ObjectRun& b) {
-    return MaxDifference(
-        a.scans, [&](int j, int i) { return b.scans.rows[j][i]; }, kFit.left, kFit.right);
-  };
-  EXPECT_LT(distance(half, fine), 3e-4);
-  EXPECT_LT(distance(def, fine), 1e-3);
-  std::printf("object engine: default error %.2e  half-fine %.2e\n", distance(def, fine),
-              distance(half, fine));
-  for (const ObjectRun* r : {&def, &fine}) {
-    EXPECT_NEAR(r->amount / r->amount0, 1.0, 1e-10);
-    for (int j = 1; j <= r->scans.n; ++j)
-      for (int i = 1; i <= r->scans.points; ++i) EXPECT_GT(r->scans.rows[j][i], -1e-9) << j << " " << i;
-  }
-  EXPECT_TRUE(engine.boxes.empty());
-}
-
 }  // namespace
