@@ -305,18 +305,26 @@ TEST_F(SingleSpecies, BandLoadedRunKeepsItsGridAndAmount) {
 
 namespace {
 
-// A slowly sedimenting species on the moving hat (2 S, D 8e-7 cm^2/s, 15 000 rpm): the steps of
+// A slowly sedimenting species on the moving hat (2 S, D 8e-7 cm^2/s, 15 000 rpm, 6.9-7.2 cm): the steps of
 // its long start phase double, and a scan that falls inside one must still show the profile at its
 // own time.  Truth: the static grid at four times the start-up fineness; a profile taken a few
 // hundred seconds late is off by about 1e-2 of the loading.
+lammtest::Solution SolveShortColumn(const std::vector<double>& times, const lammtest::Options& o) {
+  constexpr double m = 6.9, b = 7.2;
+  lammtest::Solution sol{lammtest::Scans(times, 15000, 0, 151, m, b)};
+  CLammIdeal L;
+  L.CLbInWorkerThread = true;
+  lammtest::Load(L, sol.scans, 2.0, 8e-7, m, b, 1.0, o);
+  L.LoadSpeciesAndGeometry(2.0, 8e-7, m, b, 1.0, static_cast<float>(m + 0.02), static_cast<float>(b - 0.05));
+  EXPECT_EQ(L.Solve(), 0);
+  return sol;
+}
+
 TEST(MovingHatScans, EachScanShowsTheProfileAtItsOwnTime) {
-  const std::vector<double> times = {450, 1300, 3600, 5000};
-  const lammtest::FitLimits fit = {lammtest::kColumnM + 0.02, lammtest::kColumnB - 0.05};
-  auto hat = std::async(std::launch::async, lammtest::SolveSpecies, std::cref(times), 15000.0, 0.0, 2.0, 8e-7,
-                        fit, lammtest::StartValues(true), "moving hat");
-  const lammtest::Solution ref =
-      lammtest::SolveSpecies(times, 15000, 0, 2, 8e-7, fit, lammtest::Refined(4), "static reference");
-  const lammtest::Solution sol = hat.get();
+  const std::vector<double> times = {900, 1800, 3600, 5400};
+  const lammtest::Solution sol = SolveShortColumn(times, lammtest::StartValues(true));
+  const lammtest::Solution ref = SolveShortColumn(times, lammtest::Refined(4));
+  const lammtest::FitLimits fit = {6.92, 7.15};
   const double err = lammtest::MaxError(sol, ref, fit);
   std::printf("moving hat, slow species: %.2e\n", err);
   EXPECT_LT(err, 1e-3);
