@@ -10,6 +10,7 @@
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
+#include "lammsystems/model_grid.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
 #include "scandata/globals.h"
@@ -93,13 +94,16 @@ void SimulateAssociationSystem() {
   PrepareSolutionRows(1);
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
   bool ran;
+  const int setSize = nLammGrid;
   if (ThreeSpeciesScheme() || !MovingFrameSelected()) {
+    SizeConcDepGrid();
     ran = RunEntry(e.solveLammConcDepClaverie, "SolveLammConcDepClaverie");
   } else {
     ran = RunEntry(e.solveLammConcDepMovingHat, "SolveLammConcDepMovingHat");
     if (ran) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
   }
   FinishInteractingSolution(ran, false);
+  ReleaseModelGrid(setSize);
 }
 
 bool ReactingSystemRefusesData() {

@@ -15,6 +15,7 @@
 #include "lamm/lamm_live_view.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
+#include "lammsystems/model_grid.h"
 #include "numerics/globals.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
@@ -46,10 +47,13 @@ bool SolveNonidealComponent(double s, double D) {
   xNonidealS1 = static_cast<float>(s);
   xNonidealD1 = static_cast<float>(D);
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
+  const int setSize = nLammGrid;
+  if (!MovingFrameSelected()) SizeConcDepGrid();
   const bool ran = MovingFrameSelected() ? RunEntry(e.solveLammConcDepMovingHat, "SolveLammConcDepMovingHat")
                                          : RunEntry(e.solveLammConcDepClaverie, "SolveLammConcDepClaverie");
   bNonidealSingle = 0;
-  ResizeLammArrays(nLammGrid);
+  ReleaseModelGrid(setSize);
+  ResizeLammArrays(setSize);
   return ran;
 }
 

@@ -333,9 +333,10 @@ void CLammIdeal::ShiftHatGrid() {
   const int n = CLnGrid;
   const double tau = CLxT - CLxHatResetTime;
   SetHatEndpoints(tau);
-  const FrameEndWeights W{CLxHatW1, CLxHatW2, CLxHatWl2, CLxHatWl3, CLxHatWN, CLxHatWN1, CLxHatWrN1, CLxHatWrN2};
-  ReestablishFrameProfile(CLpC, CLpHatR, n, std::exp(CLxHatRate * tau), CLxMeniscus, CLxBottom, CLxHatRate >= 0,
-                          CLxS, CLxD, W);
+  const FrameEndWeights W{CLxHatW1, CLxHatW2,  CLxHatWl2,  CLxHatWl3,
+                          CLxHatWN, CLxHatWN1, CLxHatWrN1, CLxHatWrN2};
+  ReestablishFrameProfile(CLpC, CLpHatR, n, std::exp(CLxHatRate * tau), CLxMeniscus, CLxBottom,
+                          CLxHatRate >= 0, CLxS, CLxD, W);
   std::copy(CLpC + 1, CLpC + n + 1, CLpCOld + 1);
   CLpHatR[1] = CLxMeniscus;
   CLpHatR[n] = CLxBottom;
@@ -523,6 +524,12 @@ double CLammIdeal::StepMovingHat() {
     }
     dt = std::min(dt, periodEnd - t);
     dt = LimitStepToEvents(dt);
+    // The start steps double: one may reach past a scan that the last step length did not.  It
+    // lands on the scan, so that the scan shows the profile at its own time.
+    if (CLbOutputDue && t + dt > CLxNextCheckTime) {
+      CLbOutputDue = false;
+      dt = CLxNextCheckTime - t;
+    }
   } else if (CLbHatToBoundary || CLbHatAtBoundary) {
     const bool toBoundary = CLbHatToBoundary;
     CLbHatToBoundary = false;

@@ -18,11 +18,6 @@ namespace {
 
 CLammIdeal::ConcDepEngine gConcDepEngine = nullptr;
 
-// The pile-up's tail at the right fit limit may be wrong by this much at the reference fineness
-// (six points per sigma), its equilibrium value taken as its size; the pile-up gets at most three
-// times the usual points per length for it.
-constexpr double kPileUpTailError = 4e-4, kPileUpMaxFineness = 3;
-
 int ClampGrid(double n, int lo, int hi) {
   double v = std::floor(n);
   if (!(v <= hi)) v = hi;  // also catches NaN
@@ -314,40 +309,20 @@ void CLammIdeal::SetupGrid() {
 }
 
 void CLammIdeal::FillGridScales() {
-  ResolvedGridScales& g = CLxGridScales;
-  g = ResolvedGridScales();
-  g.m = CLxMeniscus;
-  g.b = CLxBottom;
-  g.D = CLxD;
-  g.w2s = std::fabs(CLxOmega2S);
-  g.flotation = CLxS < 0;
-  g.tShift = CLbAccelerating ? 2.0 / 3.0 * CLxAccelDuration : 0.0;
-  g.tFirst = std::max(1.0, ScanOutputTime(1) - CLxStartTime);
-  g.tLast = std::max(g.tFirst, ScanOutputTime(CLnScans) - CLxStartTime);
-  g.pointsPerWidth = CLxMaxDcPerC;
-  if (g.w2s > 0) {
-    // The boundary starts at the meniscus (flotation: at the bottom) and the solute piles up at the
-    // other end.
-    const double start = g.flotation ? g.b : g.m, pile = g.flotation ? g.m : g.b;
-    g.depletedLayer = g.D / (g.w2s * start);
-    if (!CLbShutOffBackDiffusion && CLxS != 0) {
-      g.pileUpLength = g.D / (g.w2s * pile);
-      // The tail of the pile-up reaches the fit limit on its side, |pile - r|/length lengths
-      // away, at most with its equilibrium value c_eq(r)/c0.  Linear elements of h lengths shift
-      // its decay by h^3/12 per element, a relative error of |pile - r|/length h^2/12 at r: the
-      // pile-up gets the points per length that keep that below kPileUpTailError at the reference
-      // fineness.
-      const double r = g.flotation ? CLxLeftFitLimit : CLxRightFitLimit, m = g.m, b = g.b;
-      const double sigma = 1 / (2 * g.pileUpLength * pile), k = g.flotation ? -1.0 : 1.0;
-      const double lengths = std::fabs(pile - r) / g.pileUpLength;
-      const double equilibrium =
-          sigma * (b * b - m * m) /
-          (std::exp(k * sigma * (pile * pile - r * r)) - std::exp(k * sigma * (start * start - r * r)));
-      const double fineness = std::sqrt(lengths * equilibrium / (12 * 36 * kPileUpTailError));
-      g.pileUpFineness = std::clamp(std::isfinite(fineness) ? fineness : 1.0, 1.0, kPileUpMaxFineness);
-      g.pileUpFineReach = std::fabs(pile - r) + 2 * g.pileUpLength;
-    }
-  }
+  SpeciesGridSettings p;
+  p.m = CLxMeniscus;
+  p.b = CLxBottom;
+  p.s = CLxS;
+  p.D = CLxD;
+  p.w2s = CLxOmega2S;
+  p.tShift = CLbAccelerating ? 2.0 / 3.0 * CLxAccelDuration : 0.0;
+  p.tFirst = std::max(1.0, ScanOutputTime(1) - CLxStartTime);
+  p.tLast = std::max(p.tFirst, ScanOutputTime(CLnScans) - CLxStartTime);
+  p.pointsPerWidth = CLxMaxDcPerC;
+  p.pileUp = !CLbShutOffBackDiffusion;
+  p.leftFit = CLxLeftFitLimit;
+  p.rightFit = CLxRightFitLimit;
+  CLxGridScales = ResolvedGridScalesOf(p);
 }
 
 double CLammIdeal::MovingHatGridSize() const {

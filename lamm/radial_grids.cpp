@@ -167,3 +167,68 @@ int BuildResolvedGrid(const ResolvedGridScales& g, double* r) {
     put(n, x);
   }
 }
+
+namespace {
+
+// The pile-up's tail at the right fit limit may be wrong by this much at the reference fineness
+// (six points per sigma), its equilibrium value taken as its size; the pile-up gets at most three
+// times the usual points per length for it.
+constexpr double kPileUpTailError = 4e-4, kPileUpMaxFineness = 3;
+
+}  // namespace
+
+ResolvedGridScales ResolvedGridScalesOf(const SpeciesGridSettings& p) {
+  ResolvedGridScales g;
+  g.m = p.m;
+  g.b = p.b;
+  g.D = p.D;
+  g.w2s = std::fabs(p.w2s);
+  g.flotation = p.s < 0;
+  g.tShift = p.tShift;
+  g.tFirst = p.tFirst;
+  g.tLast = p.tLast;
+  g.pointsPerWidth = p.pointsPerWidth;
+  if (g.w2s > 0) {
+    // The boundary starts at the meniscus (flotation: at the bottom) and the solute piles up at the
+    // other end.
+    const double start = g.flotation ? g.b : g.m, pile = g.flotation ? g.m : g.b;
+    g.depletedLayer = g.D / (g.w2s * start);
+    if (p.pileUp && p.s != 0) {
+      g.pileUpLength = g.D / (g.w2s * pile);
+      // The tail of the pile-up reaches the fit limit on its side, |pile - r|/length lengths
+      // away, at most with its equilibrium value c_eq(r)/c0.  Linear elements of h lengths shift
+      // its decay by h^3/12 per element, a relative error of |pile - r|/length h^2/12 at r: the
+      // pile-up gets the points per length that keep that below kPileUpTailError at the reference
+      // fineness.
+      const double r = g.flotation ? p.leftFit : p.rightFit, m = g.m, b = g.b;
+      const double sigma = 1 / (2 * g.pileUpLength * pile), k = g.flotation ? -1.0 : 1.0;
+      const double lengths = std::fabs(pile - r) / g.pileUpLength;
+      const double equilibrium =
+          sigma * (b * b - m * m) /
+          (std::exp(k * sigma * (pile * pile - r * r)) - std::exp(k * sigma * (start * start - r * r)));
+      const double fineness = std::sqrt(lengths * equilibrium / (12 * 36 * kPileUpTailError));
+      g.pileUpFineness = std::clamp(std::isfinite(fineness) ? fineness : 1.0, 1.0, kPileUpMaxFineness);
+      g.pileUpFineReach = std::fabs(pile - r) + 2 * g.pileUpLength;
+    }
+  }
+  return g;
+}
+
+double MovingFrameGridPoints(const ResolvedGridScales& g) {
+  // The moving grid's spacing at the boundary stays r (q - 1), q = (b/m)^(1/(n - 1)): it has to
+  // resolve the boundary at the first scan and, where back-diffusion matters, the early pile-up
+  // and the depleted layer at the starting end.
+  if (g.w2s <= 0 || g.D <= 0 || !(g.b > g.m)) return 0;
+  const double t = g.tFirst;
+  const double width = std::sqrt(g.D * t);
+  const double travel = std::exp(g.w2s * std::max(0.0, t - g.tShift));
+  const double boundary = g.flotation ? g.b / travel : g.m * travel;
+  double pointsPerLogR = boundary * g.pointsPerWidth / width;
+  if (g.pileUpLength > 0) {
+    const double early = std::min(g.pileUpLength, width);
+    pointsPerLogR = std::max(pointsPerLogR, (g.flotation ? g.m : g.b) * g.pointsPerWidth / early);
+  }
+  const double layer = 2 * g.depletedLayer * 5 / g.pointsPerWidth;
+  if (layer > 0) pointsPerLogR = std::max(pointsPerLogR, (g.flotation ? g.b : g.m) / layer);
+  return 1 + std::ceil(std::log(g.b / g.m) * pointsPerLogR);
+}

@@ -89,3 +89,23 @@ double ResolvedGridSpacing(const ResolvedGridScales& scales, double r);
 // stands on; the last element is at least half a spacing long.  Writes r[1..n] (increasing, r_1 = m,
 // r_n = b) when r is non-null; returns n.
 int BuildResolvedGrid(const ResolvedGridScales& scales, double* r);
+
+// The scales of the resolved grid for one species, filled the same way for the solver object and
+// for the global solvers.  s in S (negative: flotation), D in cm^2/s, w2s = omega^2 |s| 1e-13 at
+// the plateau speed in 1/s, times in s from the start of the solution, fit limits in cm.  The pile-up is
+// resolved only when pileUp is set (back-diffusion matters); its fineness is then chosen so that
+// the equilibrium tail at the fit limit on its side is kept to a few 1e-4 of its value.
+struct SpeciesGridSettings {
+  double m = 0, b = 0;
+  double s = 0, D = 0, w2s = 0;
+  double tShift = 0, tFirst = 1, tLast = 1;
+  double pointsPerWidth = 6;
+  bool pileUp = true;
+  double leftFit = 0, rightFit = 0;
+};
+ResolvedGridScales ResolvedGridScalesOf(const SpeciesGridSettings& species);
+
+// The number of points of a moving-frame grid (geometric, spacing r ln(b/m)/(n - 1) at r) that
+// resolves the boundary at the first scan, the pile-up as it is then (at most its equilibrium
+// length) and the depleted layer, at the points per width of the scales; 0 without sedimentation.
+double MovingFrameGridPoints(const ResolvedGridScales& scales);

@@ -1,5 +1,6 @@
 #include "lamm/solver_arrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -103,6 +104,10 @@ bool EveryWantedArrayExists() {
   return true;
 }
 
+// The resolved static grid while one is in use.
+bool gResolved = false;
+ResolvedGridScales gResolvedScales;
+
 // Parameters of GridGrowthResidual: those of the last refinement.
 GridRefinement gRefinement;
 int gRefinementSteps = 0;
@@ -177,6 +182,10 @@ void BuildLammGrid() {
     BuildMovingFrameGrid(m, b, n, xAutoSGridValue < 0.0, pLammRadius);
   } else if (!bClaverieAlgorithm) {
     BuildCellCentredGrid(m, b, n, pLammRadius);
+  } else if (gResolved && gResolvedScales.m == m && gResolvedScales.b == b &&
+             BuildResolvedGrid(gResolvedScales, nullptr) == n) {
+    BuildResolvedGrid(gResolvedScales, pLammRadius);
+    bNonUniformStaticGrid = 1;
   } else if (bTwoZoneStaticGrid && xUniformZoneStep > 0.0 && xUniformZoneEnd > m && xUniformZoneEnd < b) {
     if (BuildTwoZoneGrid(m, b, xUniformZoneEnd, xUniformZoneStep, n, nullptr) == n) {
       BuildTwoZoneGrid(m, b, xUniformZoneEnd, xUniformZoneStep, n, pLammRadius);
@@ -188,6 +197,32 @@ void BuildLammGrid() {
     BuildUniformGrid(m, b, n, pLammRadius);
   }
 }
+
+int ResolveLammGrid(const ResolvedGridScales& scales, int lower, int upper) {
+  if (lower < 3) lower = 3;
+  if (upper < lower) upper = lower;
+  int n;
+  if (bMovingHatAlgorithm) {
+    gResolved = false;
+    const double points = MovingFrameGridPoints(scales);
+    n = !(points <= upper) ? upper : std::max(lower, static_cast<int>(points));
+  } else {
+    gResolvedScales = scales;
+    gResolvedScales.stretch = 1;
+    n = BuildResolvedGrid(gResolvedScales, nullptr);
+    // Within the limits by stretching (or shrinking) every spacing alike.
+    for (int pass = 0; pass < 8 && (n > upper || n < lower); ++pass) {
+      gResolvedScales.stretch *= static_cast<double>(n) / (n > upper ? upper : lower);
+      n = BuildResolvedGrid(gResolvedScales, nullptr);
+    }
+    gResolved = true;
+  }
+  FreeLammArrays();
+  nLammGrid = n;
+  return AllocLammArrays() ? nLammGrid : 0;
+}
+
+void ClearResolvedLammGrid() { gResolved = false; }
 
 int AdaptStaticGridSize(float x) {
   const float m = Meniscus;

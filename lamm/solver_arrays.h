@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include "lamm/radial_grids.h"
+
 // What the arrays need to know of the models above this library: which model blocks the current
 // model uses, and the co-solute grid of the inhomogeneous solvent.  The main window installs it
 // at start-up; each member may be empty (a clear flag, no co-solute grid).
@@ -64,6 +66,15 @@ bool RefineStaticGridTowardBottom(double x);
 // The residual b - r_n(g) whose root is the growth factor of the refined steps; meaningful only
 // during RefineStaticGridTowardBottom, which sets its parameters.
 double GridGrowthResidual(double g);
+
+// The resolved grid of a species (radial_grids.h) for the global solvers: on the static grid the
+// resolved grid stretched so that its count lies within [lower, upper]; on the moving frame the
+// geometric grid with MovingFrameGridPoints points, clamped to the same limits.  The arrays are
+// made for the new nLammGrid (their contents zero) and the static grid stays resolved through
+// later rebuilds at that size until ClearResolvedLammGrid.  Returns nLammGrid, 0 when the arrays
+// could not be made.
+int ResolveLammGrid(const ResolvedGridScales& scales, int lower, int upper);
+void ClearResolvedLammGrid();
 
 // The arrays of the sedimenting co-solute, nCosoluteGrid points with a uniform grid from meniscus
 // to bottom (ppCosoluteSet[1] = pCosoluteRadius).  Reallocated when the size changed; the

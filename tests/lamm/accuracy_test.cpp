@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <vector>
 
@@ -298,6 +299,35 @@ TEST_F(SingleSpecies, BandLoadedRunKeepsItsGridAndAmount) {
     const double band = 1.2 * kPi / 90 * ((kM + 0.02) * (kM + 0.02) - kM * kM) / 2;
     EXPECT_NEAR(L.CLxTotalAmount, band, 0.02 * band) << (movingHat ? "moving hat" : "static grid");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A slowly sedimenting species on the moving hat (2 S, D 8e-7 cm^2/s, 15 000 rpm, 6.9-7.2 cm): the steps of
+// its long start phase double, and a scan that falls inside one must still show the profile at its
+// own time.  Truth: the static grid at four times the start-up fineness; a profile taken a few
+// hundred seconds late is off by about 1e-2 of the loading.
+lammtest::Solution SolveShortColumn(const std::vector<double>& times, const lammtest::Options& o) {
+  constexpr double m = 6.9, b = 7.2;
+  lammtest::Solution sol{lammtest::Scans(times, 15000, 0, 151, m, b)};
+  CLammIdeal L;
+  L.CLbInWorkerThread = true;
+  lammtest::Load(L, sol.scans, 2.0, 8e-7, m, b, 1.0, o);
+  L.LoadSpeciesAndGeometry(2.0, 8e-7, m, b, 1.0, static_cast<float>(m + 0.02), static_cast<float>(b - 0.05));
+  EXPECT_EQ(L.Solve(), 0);
+  return sol;
+}
+
+TEST(MovingHatScans, EachScanShowsTheProfileAtItsOwnTime) {
+  const std::vector<double> times = {900, 1800, 3600, 5400};
+  const lammtest::Solution sol = SolveShortColumn(times, lammtest::StartValues(true));
+  const lammtest::Solution ref = SolveShortColumn(times, lammtest::Refined(4));
+  const lammtest::FitLimits fit = {6.92, 7.15};
+  const double err = lammtest::MaxError(sol, ref, fit);
+  std::printf("moving hat, slow species: %.2e\n", err);
+  EXPECT_LT(err, 1e-3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -48,14 +49,14 @@ struct ObjectRun {
 };
 
 // One object solution of the non-ideal model: one species (ks and kd per signal unit) or several.
-ObjectRun SolveNonideal(const std::vector<double>& times, int grid, const std::vector<Species>& species,
-                        float log10Ks, float log10Kd, bool ksPositive = true,
-                        const std::function<void(CLammIdeal&)>& tweak = {}) {
+ObjectRun SolveNonideal(const std::vector<double>& times, const lammtest::Options& options,
+                        const std::vector<Species>& species, float log10Ks, float log10Kd,
+                        bool ksPositive = true, const std::function<void(CLammIdeal&)>& tweak = {}) {
   ObjectRun run(lammtest::Scans(times, kRpm, 0, lammtest::kColumnRadii, kM, kB));
   CLammIdeal L;
   L.CLbInWorkerThread = true;
   const Species& first = species[0];
-  lammtest::Load(L, run.scans, first.s, first.D, kM, kB, 1.0, lammtest::FixedGrid(false, grid));
+  lammtest::Load(L, run.scans, first.s, first.D, kM, kB, 1.0, options);
   const int n = static_cast<int>(species.size());
   double signal0 = 0;
   if (n == 1) {
@@ -79,6 +80,12 @@ ObjectRun SolveNonideal(const std::vector<double>& times, int grid, const std::v
   run.maxChange = L.CLxDtMaxIncrease;
   run.final.assign(L.CLpC, L.CLpC + L.CLnGrid + 1);
   return run;
+}
+
+ObjectRun SolveNonideal(const std::vector<double>& times, int grid, const std::vector<Species>& species,
+                        float log10Ks, float log10Kd, bool ksPositive = true,
+                        const std::function<void(CLammIdeal&)>& tweak = {}) {
+  return SolveNonideal(times, lammtest::FixedGrid(false, grid), species, log10Ks, log10Kd, ksPositive, tweak);
 }
 
 double MaxDifference(const lammtest::Scans& a, const std::function<double(int, int)>& b, double left,

@@ -1,0 +1,170 @@
+// The automatic grid of the global concentration-dependent solvers: the range of the model's
+// coefficients, the scales of the resolved grid from it, and the loading carried over.
+
+#include "lammsystems/model_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "lamm/globals.h"
+#include "lamm/radial_grids.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/conc_dep_rules.h"
+#include "lammsystems/global_output.h"
+#include "lammsystems/globals.h"
+#include "scandata/globals.h"
+
+namespace {
+
+// The pile-up at the bottom reaches many times the loading; the coefficients are looked at up to
+// this multiple of it.
+constexpr double kPileUpRange = 20;
+constexpr int kSamples = 60;
+// The static grid's step targets (relative change per step) with the automatic grid: where s and
+// D follow the concentration the time error, not the spacing, limits the accuracy at the
+// evaluation's targets, and half of them keeps the profile within 1e-3 of the loading.
+constexpr double kStaticStepTargets = 0.5;
+
+// The model's s (S) and D (cm^2/s) at total concentration c.
+bool CoefficientsAt(double c, double* s, double* D) {
+  bool undefined = false;
+  if (bMonomerDimer) {
+    *s = DimerWeightAverageS(c);
+    *D = DimerGradientAverageD(c);
+  } else if (bMonomerTrimer) {
+    *s = TrimerWeightAverageS(c);
+    *D = TrimerGradientAverageD(c);
+  } else if (NonidealSpeciesModel() || CsNonidealDiscreteModel()) {
+    NonidealCoefficients(c, s, D, &undefined);
+  } else if (AssociationSchemeModel()) {
+    LookupAssociationTable(c, s, D);
+  } else {
+    *s = xNonidealS1;
+    *D = xNonidealD1;
+  }
+  return !undefined && std::isfinite(*s) && std::isfinite(*D);
+}
+
+// The automatic grid in use, and the step targets it tightened.
+bool gInUse = false;
+double gTargets[3] = {0, 0, 0};
+
+double PlateauRpm() {
+  return bRampOmega && xAccelEndTime >= 10 && xPlateauRpm > 0 ? xPlateauRpm : xCurrentRpm;
+}
+
+}  // namespace
+
+bool ConcDepCoefficientRange(double c0, double* sMax, double* dOverS) {
+  if (!PrepareConcDepConstants(AssociationSchemeModel())) return false;
+  if (!(c0 > 0)) c0 = 1;
+  double best = 0, ratio = 0;
+  for (int k = 0; k <= kSamples; ++k) {
+    // Zero, then geometric from 1e-4 c0 to kPileUpRange c0.
+    const double c = k == 0 ? 0.0 : c0 * 1e-4 * std::pow(kPileUpRange / 1e-4, (k - 1.0) / (kSamples - 1));
+    double s = 0, D = 0;
+    if (!CoefficientsAt(c, &s, &D)) break;  // beyond what the rule allows: the solver reports it
+    if (std::fabs(s) > std::fabs(best)) best = s;
+    if (s != 0 && D > 0) {
+      const double r = D / std::fabs(s);
+      if (ratio == 0 || r < ratio) ratio = r;
+    }
+  }
+  if (AssociationSchemeModel()) FreeAssociationTable();
+  *sMax = best;
+  *dOverS = ratio;
+  return true;
+}
+
+// The profile in pLammConc, kept across a change of the grid.
+class KeptProfile {
+ public:
+  KeptProfile() : n_(nLammArraysAllocated && pLammRadius && pLammConc ? nLammGrid : 0) {
+    if (n_ < 2) return;
+    r_.assign(pLammRadius, pLammRadius + n_ + 1);
+    c_.assign(pLammConc, pLammConc + n_ + 1);
+  }
+  // Linear between the kept points onto the present grid, the end values beyond them.
+  void Restore() const {
+    if (n_ < 2 || !pLammConc || !pLammRadius) return;
+    for (int i = 1; i <= nLammGrid; ++i) {
+      const double x = pLammRadius[i];
+      const int j = static_cast<int>(std::lower_bound(r_.begin() + 1, r_.end(), x) - r_.begin());
+      if (j <= 1) {
+        pLammConc[i] = c_[1];
+      } else if (j > n_) {
+        pLammConc[i] = c_[n_];
+      } else {
+        const double w = (x - r_[j - 1]) / (r_[j] - r_[j - 1]);
+        pLammConc[i] = c_[j - 1] + w * (c_[j] - c_[j - 1]);
+      }
+    }
+  }
+
+ private:
+  int n_;
+  std::vector<double> r_, c_;
+};
+
+int SizeModelGrid(double s, double dOverS) {
+  const double m = Meniscus, b = Bottom;
+  const double omega = PlateauRpm() * M_PI / 30;
+  // The moving frame cannot refine toward the bottom: at the size that resolves the pile-up its
+  // cost grows with the square of the points, so it keeps the set size.
+  const bool automatic =
+      bAutoGridSize && !bMovingHatAlgorithm && s != 0 && dOverS > 0 && omega > 0 && b > m && nScans > 0;
+  if (!automatic) {
+    ClearResolvedLammGrid();
+    return nLammArraysAllocated ? nLammGrid : 0;
+  }
+  const KeptProfile loading;
+  SpeciesGridSettings p;
+  p.m = m;
+  p.b = b;
+  p.s = s;
+  p.D = dOverS * std::fabs(s);
+  p.w2s = omega * omega * s * 1e-13;
+  p.tShift = bRampOmega && xAccelEndTime >= 10 ? 2.0 / 3.0 * xAccelEndTime : 0.0;
+  p.tFirst = std::max(1.0, ScanOutputTime(1) - xLammTime);
+  p.tLast = std::max(p.tFirst, ScanOutputTime(nScans) - xLammTime);
+  p.pointsPerWidth = xMaxDcPerC > 0 ? xMaxDcPerC : 6;
+  // Back-diffusion of an interacting solute is never shut off: the bottom is always resolved.
+  p.pileUp = true;
+  p.leftFit = FitLeftLim > m && FitLeftLim < b ? FitLeftLim : m;
+  p.rightFit = FitRightLim > m && FitRightLim < b ? FitRightLim : b;
+  const int n =
+      ResolveLammGrid(ResolvedGridScalesOf(p), std::max(3, nGridLowerLimit), std::max(3, nGridUpperLimit));
+  if (!n || !pLammConc || !pLammRadius) return 0;
+  gInUse = true;
+  gTargets[0] = xDtMaxRelIncrease;
+  gTargets[1] = xDtMinRelIncrease;
+  gTargets[2] = xDtTargetRelIncrease;
+  if (!bFixedDt) {
+    xDtMaxRelIncrease *= kStaticStepTargets;
+    xDtMinRelIncrease *= kStaticStepTargets;
+    xDtTargetRelIncrease *= kStaticStepTargets;
+  }
+  loading.Restore();
+  return n;
+}
+
+int SizeConcDepGrid() {
+  double c0 = 0;
+  for (int i = 1; pLammConc && i <= nLammGrid; ++i) c0 = std::max(c0, std::fabs(pLammConc[i]));
+  double s = 0, dOverS = 0;
+  if (!ConcDepCoefficientRange(c0, &s, &dOverS)) s = 0;
+  return SizeModelGrid(s, dOverS);
+}
+
+void ReleaseModelGrid(int size) {
+  if (!gInUse) return;
+  gInUse = false;
+  xDtMaxRelIncrease = gTargets[0];
+  xDtMinRelIncrease = gTargets[1];
+  xDtTargetRelIncrease = gTargets[2];
+  const KeptProfile last;
+  ClearResolvedLammGrid();
+  if (nLammArraysAllocated) ResizeLammArrays(size);
+  last.Restore();
+}

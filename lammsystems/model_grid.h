@@ -1,0 +1,34 @@
+#pragma once
+// The automatic radial grid of the global solvers of interacting and concentration-dependent
+// models (conc_dep_static_solver.h, conc_dep_moving_solver.h): one grid-size setting for them,
+// sized like the ideal species' resolved grid (lamm/radial_grids.h) from the narrowest feature of
+// the solution at each radius up to the right fit limit: the boundary's width, the depleted layer
+// at the meniscus and the pile-up at the bottom, each at the largest s/D the model reaches (a
+// self-associating solute piles up as its largest oligomer, a non-ideal one spreads least where it
+// is dilute).  The static grid is refined toward the bottom, and its step targets are halved (the
+// time error dominates there once the bottom is resolved); the moving frame, which cannot refine
+// toward the bottom, keeps the size it has.
+//
+// Called by the evaluations after the loading profile is in pLammConc and the solution's start
+// (xLammTime, xCurrentRpm, the ramp, the scans) is set, just before the solver runs; the loading
+// is carried over to the new grid.  GUI thread, the global solvers' state.
+
+// The grid size the concentration-dependent solvers use: the automatic size with bAutoGridSize on
+// the static grid, else the present nLammGrid.  Also builds the grid, reallocates the arrays and
+// moves the loading onto it.
+// Returns the size (nLammGrid), or 0 when the arrays could not be made (nothing to solve then).
+int SizeConcDepGrid();
+
+// The same for a model of which the caller knows the largest s (S, sign of sedimentation) and the
+// smallest D/|s| (cm^2/s per S) over the concentrations of the solution.
+int SizeModelGrid(double s, double dOverS);
+
+// The plain grid again (uniform static or geometric moving frame) at `size` points, for what the
+// evaluation solves next; the profile in pLammConc is carried over (the arrays are made anew) and
+// the step targets are put back.  Nothing when the automatic grid was not in use.
+void ReleaseModelGrid(int size);
+
+// The largest |s| (S) and the smallest D/|s| of the running concentration-dependent model over
+// concentrations 0 .. 20 c0 (c0 the largest loading value, signal units); false when the model's
+// constants are undefined (nLammError2 set).
+bool ConcDepCoefficientRange(double c0, double* sMax, double* dOverS);

@@ -1,0 +1,183 @@
+// The automatic grid of the concentration-dependent global solvers against converged solutions:
+// each model solved at the default settings (automatic grid, the evaluation's step targets) must
+// lie within 1e-3 of the loading of the same solver at four times finer settings (four times the
+// points per boundary width and a quarter of the step targets), whose own convergence is shown by
+// its distance to the solution at twice finer settings.  The measure is the largest difference at
+// any scan inside meniscus + 0.02 ... bottom - 0.05 cm, where the fits look.  Beside that: the
+// amount kept, no concentration below -1e-9 of the loading, and a grid that is refined toward the
+// bottom.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lamm/globals.h"
+#include "lamm/solver_arrays.h"
+#include "lammsystems/conc_dep_moving_solver.h"
+#include "lammsystems/conc_dep_static_solver.h"
+#include "lammsystems/globals.h"
+#include "lammsystems/model_grid.h"
+#include "scandata/globals.h"
+#include "tests/lammsystems/conc_dep_fixture.h"
+#include "tests/lammsystems/moving_frame_fixture.h"
+
+namespace {
+
+using lammsystemstest::ConcDepModel;
+using lammsystemstest::MovingFrameRun;
+using lammsystemstest::StaticGridRun;
+
+constexpr double kM = 6.0, kB = 7.2, kRpm = 50000, kC0 = 1.0;
+
+std::vector<double> Times() {
+  std::vector<double> t;
+  for (int k = 1; k <= 9; ++k) t.push_back(1200.0 * k);
+  return t;
+}
+
+enum class Solver { kStatic, kMoving };
+enum class Model { kNonideal, kDimer, kTrimer };
+
+struct Solution {
+  std::vector<std::vector<double>> rows;  // [scan][radius]
+  std::vector<float> radius;
+  double amount = 0, amount0 = 0, lowest = 0;
+  int error = 0, grid = 0;
+  std::vector<double> gridRadius;
+};
+
+void SetModel(ConcDepModel& m, Model model) {
+  switch (model) {
+    case Model::kNonideal:
+      m.Nonideal(0.05, 0.02);  // s0/(1 + ks c), D0 (1 + kd c) per signal unit
+      break;
+    case Model::kDimer:
+      m.Dimer(1.0);
+      break;
+    case Model::kTrimer:
+      m.Trimer(1.0, 8.5);
+      break;
+  }
+}
+
+// One solution at `fineness` times the default settings: points per boundary width and the
+// upper grid limit multiplied, step targets divided.
+Solution Solve(Solver solver, Model model, int fineness) {
+  ConcDepModel keepModel;
+  testkit::GlobalsRestorer keep;
+  keep.keep(bAutoGridSize, nGridSize, nGridLowerLimit, nGridUpperLimit, xMaxDcPerC, bAutoSGrid);
+  SetModel(keepModel, model);
+  bAutoGridSize = 1;
+  nGridSize = 1000;
+  nGridLowerLimit = 75;
+  nGridUpperLimit = 2000 * fineness;
+  xMaxDcPerC = 6.0f * fineness;
+  Solution res;
+  auto run = [&](StaticGridRun& r) {
+    r.Species(xCurrentS, xCurrentD, kRpm);
+    r.Load(kC0);
+    // The evaluation's step targets for a step setting of 1.
+    // The moving frame's steps are fractions of its period, which shrinks with the spacing.
+    double steps = solver == Solver::kMoving ? 1.0 : fineness;
+    xDtMaxRelIncrease = 1.0 / steps;
+    xDtMinRelIncrease = 0.05 / steps;
+    xDtTargetRelIncrease = 0.2 / steps;
+    xLammDt = 1.0 / fineness;
+    lammsystemstest::StartGlobalSolution(0);
+    res.grid = SizeConcDepGrid();
+    res.gridRadius.assign(pLammRadius, pLammRadius + nLammGrid + 1);
+    if (solver == Solver::kMoving)
+      SolveLammConcDepMovingHat();
+    else
+      SolveLammConcDepClaverie();
+    res.radius = r.scans.radius();
+    res.rows.assign(r.scans.scans() + 1, std::vector<double>(r.scans.points() + 1));
+    for (int k = 1; k <= r.scans.scans(); ++k)
+      for (int i = 1; i <= r.scans.points(); ++i) {
+        res.rows[k][i] = r.At(k, i);
+        res.lowest = std::min(res.lowest, res.rows[k][i]);
+      }
+    for (int i = 1; i <= nLammGrid; ++i) res.lowest = std::min(res.lowest, pLammConc[i]);
+    res.amount = xLammTotalAmount;
+    const double m = Meniscus, b = Bottom;
+    res.amount0 = 1.2 * M_PI / 90 * kC0 * (b * b - m * m) / 2;
+    res.error = nLammError + nLammError2;
+    ReleaseModelGrid(nGridSize);
+  };
+  if (solver == Solver::kMoving) {
+    MovingFrameRun r(Times(), 1000, kM, kB);
+    bAutoSGrid = 1;
+    run(r);
+  } else {
+    StaticGridRun r(Times(), 1000, kM, kB);
+    run(r);
+  }
+  return res;
+}
+
+double MaxDifference(const Solution& a, const Solution& b) {
+  double worst = 0;
+  for (size_t k = 1; k < a.rows.size(); ++k)
+    for (size_t i = 1; i < a.radius.size(); ++i) {
+      if (a.radius[i] < kM + 0.02 - 1e-6 || a.radius[i] > kB - 0.05 + 1e-6) continue;
+      worst = std::max(worst, std::fabs(a.rows[k][i] - b.rows[k][i]));
+    }
+  return worst;
+}
+
+struct Case {
+  const char* name;
+  Solver solver;
+  Model model;
+};
+
+const Case kCases[] = {
+    {"non-ideal, static grid", Solver::kStatic, Model::kNonideal},
+    {"monomer-dimer, static grid", Solver::kStatic, Model::kDimer},
+    {"monomer-trimer, static grid", Solver::kStatic, Model::kTrimer},
+};
+
+class ModelGridAccuracy : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ModelGridAccuracy, DefaultsWithinOnePermilleOfTheConvergedSolution) {
+  const Case& c = GetParam();
+  const std::clock_t start = std::clock();
+  const Solution def = Solve(c.solver, c.model, 1);
+  const double cpu = 1e3 * (std::clock() - start) / CLOCKS_PER_SEC;
+  const Solution half = Solve(c.solver, c.model, 2);
+  const Solution fine = Solve(c.solver, c.model, 4);
+  ASSERT_EQ(def.error + half.error + fine.error, 0) << c.name;
+  // Second order: the fine solution lies about a third of the half-fine distance from the limit.
+  const double converged = MaxDifference(half, fine);
+  EXPECT_LT(converged, 3e-4 * kC0) << c.name;
+  const double err = MaxDifference(def, fine);
+  EXPECT_LT(err, 1e-3 * kC0) << c.name;
+  std::printf("%-30s grid %5d / %5d  default error %.2e (%.0f ms)  half-fine %.2e\n", c.name, def.grid,
+              fine.grid, err, cpu, converged);
+  for (const Solution* s : {&def, &fine}) {
+    // The moving frame weighs its moved nodes: round-off over its 1e5 steps.
+    const double kept = c.solver == Solver::kMoving ? 1e-8 : 1e-10;
+    EXPECT_NEAR(s->amount / s->amount0, 1.0, kept) << c.name;
+    EXPECT_GT(s->lowest, -1e-9 * kC0) << c.name;
+  }
+  // Refined toward the bottom on the static grid: the last element is the shortest by far.
+  if (c.solver == Solver::kStatic) {
+    const std::vector<double>& r = def.gridRadius;
+    const int n = def.grid;
+    EXPECT_LT(r[n] - r[n - 1], 0.5 * (r[n / 2 + 1] - r[n / 2])) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ModelGridAccuracy, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::to_string(info.index);
+                         });
+
+}  // namespace
