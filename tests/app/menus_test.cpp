@@ -499,7 +499,7 @@ TEST(DataMenu, FloToolsFollowsFluorescenceData) {
   EXPECT_EQ(at + 1, before);
   EXPECT_EQ(model[at].text, "FloTools");
   EXPECT_TRUE(w.FloToolsItemInserted());
-  // No handler for FloTools yet: the item is there but disabled.
+  // The item is enabled exactly when its handler is bound.
   EXPECT_EQ(w.IsMenuItemEnabled(CM_FLO_TOOLS), w.HasCommand(CM_FLO_TOOLS));
 
   bFluorescenceData = 0;
