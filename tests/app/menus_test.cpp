@@ -376,7 +376,7 @@ TEST(Menus, ShownTextsKeepTheirAmpersandsAndAlignTheirShortcuts) {
     ASSERT_NE(fitting, nullptr);
     fitting->popup(QPoint(0, 0));
     testkit::ProcessEvents();
-    fitting->grab().save("menu_fitting_options.png");
+    testkit::SaveImage(fitting->grab().toImage(), "menu_fitting_options.png");
     fitting->close();
   }
   testkit::TestProgram program(BuildMode::Fenk);
@@ -392,7 +392,7 @@ TEST(Menus, ShownTextsKeepTheirAmpersandsAndAlignTheirShortcuts) {
   ASSERT_NE(run, nullptr);
   run->popup(QPoint(0, 0));
   testkit::ProcessEvents();
-  run->grab().save("menu_fenk_run.png");
+  testkit::SaveImage(run->grab().toImage(), "menu_fenk_run.png");
   run->close();
 }
 
