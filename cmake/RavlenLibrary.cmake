@@ -18,31 +18,6 @@ function(ravlen_compile_settings target)
   endif()
 endfunction()
 
-# Precompiled headers: the standard, Qt and GoogleTest headers that nearly every unit of the
-# window's layers and of the test programs reads, parsed once per target instead of once per unit.
-# Only headers from outside the project, so that a change of Ravlen's own headers rebuilds as before.
-set(RAVLEN_PCH_STD <algorithm> <cmath> <cstdint> <cstdio> <cstring> <filesystem> <functional> <map>
-  <memory> <string> <vector>)
-set(RAVLEN_PCH_QTGUI <QAction> <QImage> <QPainter> <QString>)
-set(RAVLEN_PCH_QT ${RAVLEN_PCH_QTGUI} <QApplication> <QMainWindow> <QWidget>)
-set(RAVLEN_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
-
-# ravlen_precompile(<target> [QT | QTGUI] [GTEST]): QT for Widgets targets, QTGUI for QtGui ones.
-function(ravlen_precompile target)
-  cmake_parse_arguments(ARG "QT;QTGUI;GTEST" "" "" ${ARGN})
-  set(headers ${RAVLEN_PCH_STD})
-  if(ARG_QTGUI)
-    list(APPEND headers ${RAVLEN_PCH_QTGUI})
-  endif()
-  if(ARG_QT)
-    list(APPEND headers ${RAVLEN_PCH_QT})
-  endif()
-  if(ARG_GTEST)
-    list(APPEND headers ${RAVLEN_PCH_GTEST})
-  endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
-endfunction()
-
 # ravlen_add_library(<name> [QT] [SOURCE_DIR <dir>] [EXCLUDE <sub-folders...>] DEPS <libs...>)
 # Builds every .cpp of the calling folder (or of SOURCE_DIR) into the static library
 # ravlen_<name>.  Sources in sub-folders are picked up too, except those of the EXCLUDE folders.
@@ -64,7 +39,6 @@ function(ravlen_add_library name)
   target_link_libraries(ravlen_${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   if(ARG_QT)
     set_target_properties(ravlen_${name} PROPERTIES AUTOMOC ON)
-    ravlen_precompile(ravlen_${name} QTGUI)
   endif()
   ravlen_compile_settings(ravlen_${name})
 endfunction()
