@@ -1,6 +1,6 @@
 // The window's response table: which command id runs which handler.  Every command module enters
-// its handlers (app/commands/command_modules.h); a command whose handler is not built yet has no
-// entry and stays disabled in the menus, and the menus follow the table (EnableBoundCommands).
+// its handlers (app/commands/command_modules.h); a menu item without an entry
+// stays disabled, and the menus follow the table (EnableBoundCommands).
 // Ids that are not in the table do nothing when they arrive.
 
 #include "app/commands/command_modules.h"

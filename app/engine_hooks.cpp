@@ -194,12 +194,11 @@ ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
     szStatusTitle = caption;
     w.SetCaption(caption);
   };
-  // The current model runs again through the Run command (nothing while Run is not built).
+  // The current model runs again through the Run command.
   hooks.rerun = [&w] { w.SendCommand(CM_RUN); };
   hooks.restorePreviousAnalysis = [&w] { return RestoreAndShowPreviousAnalysis(w); };
   hooks.checkSpeedSteps = CheckSpeedStepsAtLoad;
   hooks.checkTimeStamps = [] { return CheckTimeStamps(); };
-  // The realtime update joins with its command.
   return hooks;
 }
 

@@ -6,9 +6,8 @@
 // (scandata/scan_loading.h), the model evaluations' window services (fit/evaluation_hooks.h), the
 // kernels of the upper libraries that the discrete evaluation's global path calls
 // (fit/global_solver_entries.h), the continuous distributions' part of the fit vector's model mapping
-// (fit/model_parameters.h) and the failure hooks of the numerics (numerics/globals.h).  A hook whose work is
-// not built yet is installed with what the program can do today, so that no hook is null in the running
-// program and the later work joins here.
+// (fit/model_parameters.h) and the failure hooks of the numerics (numerics/globals.h).  Every hook is
+// installed here, so that none is null in the running program.
 //
 // GUI thread only.
 

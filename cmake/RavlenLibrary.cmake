@@ -126,3 +126,73 @@ function(ravlen_forbid_qt)
     endwhile()
   endforeach()
 endfunction()
+
+# ravlen_check_include_layers(<targets...>)
+# Every build of one of the libraries first checks that its sources include no header of a layer
+# above it or beside it: only its own folder's and those of the libraries it links, directly or
+# through others (cmake/check_include_layers.cmake).  Each library's folder is its RAVLEN_FOLDER
+# property, or the folder of its CMakeLists.txt.
+function(ravlen_check_include_layers)
+  set(project_folders "")
+  foreach(target ${ARGN})
+    ravlen_library_folder(${target} folder)
+    list(APPEND project_folders ${folder})
+  endforeach()
+  list(APPEND project_folders platform app tests bench)
+  list(REMOVE_DUPLICATES project_folders)
+  foreach(target ${ARGN})
+    ravlen_library_folder(${target} own)
+    # The libraries below: every ravlen_ library it links, directly or through another.
+    set(seen "")
+    set(queue ${target})
+    set(below "")
+    while(queue)
+      list(POP_FRONT queue current)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.+)>$" "\\1" current "${current}")
+      if(current IN_LIST seen OR NOT TARGET ${current})
+        continue()
+      endif()
+      list(APPEND seen ${current})
+      get_target_property(aliased ${current} ALIASED_TARGET)
+      if(aliased)
+        list(APPEND queue ${aliased})
+        continue()
+      endif()
+      if(NOT current STREQUAL target AND current MATCHES "^ravlen_")
+        ravlen_library_folder(${current} folder)
+        list(APPEND below ${folder})
+      endif()
+      foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(libs ${current} ${property})
+        if(libs)
+          list(APPEND queue ${libs})
+        endif()
+      endforeach()
+    endwhile()
+    list(REMOVE_DUPLICATES below)
+    list(REMOVE_ITEM below ${own})
+    set(layers ${CMAKE_BINARY_DIR}/include-layers/${target}.cmake)
+    file(WRITE ${layers}
+      "set(LIBRARY ${target})\nset(FOLDERS ${own})\nset(ALLOWED ${below})\nset(PROJECT_FOLDERS ${project_folders})\n")
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${own}/*.h ${PROJECT_SOURCE_DIR}/${own}/*.cpp)
+    set(stamp ${CMAKE_BINARY_DIR}/include-layers/${target}.stamp)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DLAYERS=${layers} -DSTAMP=${stamp}
+              -P ${PROJECT_SOURCE_DIR}/cmake/check_include_layers.cmake
+      DEPENDS ${files} ${layers} ${PROJECT_SOURCE_DIR}/cmake/check_include_layers.cmake
+      COMMENT "Checking the include layers of ${target}"
+      VERBATIM)
+    add_custom_target(${target}_include_layers DEPENDS ${stamp})
+    add_dependencies(${target} ${target}_include_layers)
+  endforeach()
+endfunction()
+
+# The folder of a library's sources, relative to the project's root.
+function(ravlen_library_folder target out)
+  get_target_property(folder ${target} RAVLEN_FOLDER)
+  if(NOT folder)
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+  endif()
+  set(${out} ${folder} PARENT_SCOPE)
+endfunction()

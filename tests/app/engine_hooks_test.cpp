@@ -144,7 +144,7 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   ASSERT_GE(before.height(), 100);
   GetLammLiveView()->DrawStatusText(10, 70, "dt = 1.000000 sec  ");
   const QImage after = w.RenderClient();
-  after.save("engine_hooks_status_line.png");  // beside the test program, to look at
+  testkit::SaveImage(after, "engine_hooks_status_line.png");  // to look at
   const QRect line(10, 70, 200, 20);
   EXPECT_EQ(InkedPixels(before, line), 0);
   EXPECT_GT(InkedPixels(after, line), 20);

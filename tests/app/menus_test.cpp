@@ -376,7 +376,7 @@ TEST(Menus, ShownTextsKeepTheirAmpersandsAndAlignTheirShortcuts) {
     ASSERT_NE(fitting, nullptr);
     fitting->popup(QPoint(0, 0));
     testkit::ProcessEvents();
-    fitting->grab().save("menu_fitting_options.png");
+    testkit::SaveImage(fitting->grab().toImage(), "menu_fitting_options.png");
     fitting->close();
   }
   testkit::TestProgram program(BuildMode::Fenk);
@@ -392,7 +392,7 @@ TEST(Menus, ShownTextsKeepTheirAmpersandsAndAlignTheirShortcuts) {
   ASSERT_NE(run, nullptr);
   run->popup(QPoint(0, 0));
   testkit::ProcessEvents();
-  run->grab().save("menu_fenk_run.png");
+  testkit::SaveImage(run->grab().toImage(), "menu_fenk_run.png");
   run->close();
 }
 
@@ -499,7 +499,7 @@ TEST(DataMenu, FloToolsFollowsFluorescenceData) {
   EXPECT_EQ(at + 1, before);
   EXPECT_EQ(model[at].text, "FloTools");
   EXPECT_TRUE(w.FloToolsItemInserted());
-  // No handler for FloTools yet: the item is there but disabled.
+  // The item is enabled exactly when its handler is bound.
   EXPECT_EQ(w.IsMenuItemEnabled(CM_FLO_TOOLS), w.HasCommand(CM_FLO_TOOLS));
 
   bFluorescenceData = 0;

@@ -115,7 +115,7 @@ TEST(MenuTexts, AmpersandsAndShortcutHintsShowAsTheDesktopShowsThem) {
   w.menuBar()->setActiveAction(w.menuBar()->actions()[0]);
   testkit::ProcessEvents();
   ASSERT_NE(OpenPopup(), nullptr);
-  OpenPopup()->grab().save("menu_texts.png");
+  testkit::SaveImage(OpenPopup()->grab().toImage(), "menu_texts.png");
   ClosePopups();
 }
 

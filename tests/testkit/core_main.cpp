@@ -7,7 +7,9 @@
 #include <clocale>
 
 #include "platform/core/gui_thread.h"
+#include "platform/core/program_paths.h"
 #include "platform/core/services.h"
+#include "tests/testkit/core.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -15,5 +17,11 @@ int main(int argc, char** argv) {
   platform::MarkGuiThread();
   // A quit request is recorded (platform::QuitRequested), as in the window's test programs.
   platform::SetQuitHandler({});
+  // What a test leaves in the program folder (the fit's parameter table, work files) goes to a
+  // private temporary folder unless the test sets a folder of its own, never to the folder the
+  // program was started from (the source tree, when started by hand from there).
+  testkit::TempFolder programFolder;
+  platform::SetProgramFolder(programFolder.str());
+  szProgramFolder = programFolder.str();
   return RUN_ALL_TESTS();
 }

@@ -8,8 +8,10 @@
 #include <cstdlib>
 
 #include "platform/core/gui_thread.h"
+#include "platform/core/program_paths.h"
 #include "platform/core/services.h"
 #include "platform/qt/application.h"
+#include "tests/testkit/core.h"
 
 namespace {
 // The offscreen platform warns about window features it lacks; those lines say nothing about
@@ -32,5 +34,11 @@ int main(int argc, char** argv) {
   // A quit request is recorded (platform::QuitRequested) instead of ending the event loops: once
   // ended, Qt refuses every later dialog and event loop of the test program.
   platform::SetQuitHandler({});
+  // What a test leaves in the program folder (the fit's parameter table, work files) goes to a
+  // private temporary folder unless the test sets a folder of its own, never to the folder the
+  // program was started from (the source tree, when started by hand from there).
+  testkit::TempFolder programFolder;
+  platform::SetProgramFolder(programFolder.str());
+  szProgramFolder = programFolder.str();
   return RUN_ALL_TESTS();
 }
