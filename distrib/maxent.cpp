@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "distrib/globals.h"
 #include "distrib/nnls_normal.h"
 #include "distrib/tikhonov.h"
@@ -46,10 +50,11 @@ struct MaxEnt {
   // inverse H of their Schur complement (row-major, c x c) and its transposed triangular factor
   // inverse Wt serve the removals.
   std::vector<double> H, Wt, hrow;
-  std::vector<char> live;
-  int m = 0;   // active elements of the factor
-  int nf = 0;  // of which the first nf are no candidates
+  std::vector<int> slot, where;  // compact H: slot -> candidate, candidate -> slot
+  int m = 0;                     // active elements of the factor
+  int nf = 0;                    // of which the first nf are no candidates
   bool referenceSolves = false;
+  int denseSolves = 0;  // steps solved by the general solver (tests)
   double bestQ = 0;
 } me;
 
@@ -96,7 +101,10 @@ double Evaluate(const double* x, double* beta, double* diag) {
   return chi2 + me.alpha * T;
 }
 
-double Dot(const double* a, const double* b, int count) {
+// The two kernels of the factorizations and solves, in two orders: the reference order (two
+// lanes, two partial sums) and, where the processor has them, four-lane fused multiply-adds with
+// four partial sums.  The orders differ only by round-off (the tests compare whole searches).
+double DotNarrow(const double* a, const double* b, int count) {
   v2d s0{0, 0}, s1{0, 0};
   int k = 0;
   for (; k + 4 <= count; k += 4) {
@@ -114,7 +122,7 @@ double Dot(const double* a, const double* b, int count) {
 }
 
 // y -= a x over count elements (y and x do not overlap).
-void SubtractScaled(double* y, const double* x, double a, int count) {
+void SubtractScaledNarrow(double* y, const double* x, double a, int count) {
   const v2d av{a, a};
   int k = 0;
   for (; k + 4 <= count; k += 4) {
@@ -131,8 +139,154 @@ void SubtractScaled(double* y, const double* x, double a, int count) {
   for (; k < count; ++k) y[k] -= a * x[k];
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define RAVLEN_MAXENT_WIDE 1
+__attribute__((target("avx2,fma"))) double DotWide(const double* a, const double* b, int count) {
+  __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+  int k = 0;
+  for (; k + 16 <= count; k += 16) {
+    s0 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k), _mm256_loadu_pd(b + k), s0);
+    s1 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k + 4), _mm256_loadu_pd(b + k + 4), s1);
+    s2 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k + 8), _mm256_loadu_pd(b + k + 8), s2);
+    s3 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k + 12), _mm256_loadu_pd(b + k + 12), s3);
+  }
+  for (; k + 4 <= count; k += 4) s0 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k), _mm256_loadu_pd(b + k), s0);
+  const __m256d s = _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
+  const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(s), _mm256_extractf128_pd(s, 1));
+  double r = _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
+  for (; k < count; ++k) r += a[k] * b[k];
+  return r;
+}
+
+__attribute__((target("avx2,fma"))) void SubtractScaledWide(double* y, const double* x, double a, int count) {
+  const __m256d av = _mm256_set1_pd(a);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    _mm256_storeu_pd(y + k, _mm256_fnmadd_pd(av, _mm256_loadu_pd(x + k), _mm256_loadu_pd(y + k)));
+    _mm256_storeu_pd(y + k + 4, _mm256_fnmadd_pd(av, _mm256_loadu_pd(x + k + 4), _mm256_loadu_pd(y + k + 4)));
+  }
+  for (; k + 4 <= count; k += 4)
+    _mm256_storeu_pd(y + k, _mm256_fnmadd_pd(av, _mm256_loadu_pd(x + k), _mm256_loadu_pd(y + k)));
+  for (; k < count; ++k) y[k] -= a * x[k];
+}
+
+// The four dot products of rows a0, a1 with rows b0, b1 over count elements: s = {a0.b0, a0.b1,
+// a1.b0, a1.b1}.  One load feeds two products, which the single dot cannot offer.
+__attribute__((target("avx2,fma"))) void Dot2x2(const double* a0, const double* a1, const double* b0,
+                                                const double* b1, int count, double s[4]) {
+  __m256d c00 = _mm256_setzero_pd(), c01 = c00, c10 = c00, c11 = c00;
+  __m256d d00 = c00, d01 = c00, d10 = c00, d11 = c00;
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256d x0 = _mm256_loadu_pd(a0 + k), x1 = _mm256_loadu_pd(a1 + k);
+    const __m256d y0 = _mm256_loadu_pd(b0 + k), y1 = _mm256_loadu_pd(b1 + k);
+    c00 = _mm256_fmadd_pd(x0, y0, c00);
+    c01 = _mm256_fmadd_pd(x0, y1, c01);
+    c10 = _mm256_fmadd_pd(x1, y0, c10);
+    c11 = _mm256_fmadd_pd(x1, y1, c11);
+    const __m256d u0 = _mm256_loadu_pd(a0 + k + 4), u1 = _mm256_loadu_pd(a1 + k + 4);
+    const __m256d v0 = _mm256_loadu_pd(b0 + k + 4), v1 = _mm256_loadu_pd(b1 + k + 4);
+    d00 = _mm256_fmadd_pd(u0, v0, d00);
+    d01 = _mm256_fmadd_pd(u0, v1, d01);
+    d10 = _mm256_fmadd_pd(u1, v0, d10);
+    d11 = _mm256_fmadd_pd(u1, v1, d11);
+  }
+  for (; k + 4 <= count; k += 4) {
+    const __m256d x0 = _mm256_loadu_pd(a0 + k), x1 = _mm256_loadu_pd(a1 + k);
+    const __m256d y0 = _mm256_loadu_pd(b0 + k), y1 = _mm256_loadu_pd(b1 + k);
+    c00 = _mm256_fmadd_pd(x0, y0, c00);
+    c01 = _mm256_fmadd_pd(x0, y1, c01);
+    c10 = _mm256_fmadd_pd(x1, y0, c10);
+    c11 = _mm256_fmadd_pd(x1, y1, c11);
+  }
+  // Horizontal sums of the four products at once.
+  const __m256d p00 = _mm256_add_pd(c00, d00), p01 = _mm256_add_pd(c01, d01);
+  const __m256d p10 = _mm256_add_pd(c10, d10), p11 = _mm256_add_pd(c11, d11);
+  const __m256d h0 = _mm256_hadd_pd(p00, p01), h1 = _mm256_hadd_pd(p10, p11);
+  const __m256d t = _mm256_add_pd(_mm256_permute2f128_pd(h0, h1, 0x20), _mm256_permute2f128_pd(h0, h1, 0x31));
+  alignas(32) double r[4];
+  _mm256_store_pd(r, t);
+  for (; k < count; ++k) {
+    r[0] += a0[k] * b0[k];
+    r[1] += a0[k] * b1[k];
+    r[2] += a1[k] * b0[k];
+    r[3] += a1[k] * b1[k];
+  }
+  for (int q = 0; q < 4; ++q) s[q] = r[q];
+}
+#endif
+
+bool wideKernelsOverride = true;  // off: the reference order everywhere
+
+double (*Dot)(const double*, const double*, int) = DotNarrow;
+void (*SubtractScaled)(double*, const double*, double, int) = SubtractScaledNarrow;
+
+void ChooseKernels() {
+  Dot = DotNarrow;
+  SubtractScaled = SubtractScaledNarrow;
+#ifdef RAVLEN_MAXENT_WIDE
+  if (wideKernelsOverride && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    Dot = DotWide;
+    SubtractScaled = SubtractScaledWide;
+  }
+#endif
+}
+
 // An element that a step may block: at the floor, or held by the positivity control and not free.
 bool Candidate(const double* x, int i) { return x[i] <= 1e-14 || (me.hold && !me.freeMark[i]); }
+
+#ifdef RAVLEN_MAXENT_WIDE
+// The factorization of FactorCurvature two rows and two columns at a time (the same factor up to
+// round-off): every element of a pair of rows against a pair of earlier rows comes from one pass.
+bool FactorPairs(double lambda) {
+  double** F = ppNeqWorkMatrix;
+  const int m = me.m;
+  const int* act = me.active.data();
+  double* rd = me.rdiag.data();
+  for (int a = 1; a <= m; a += 2) {
+    const bool pair = a < m;
+    const int i0 = act[a], i1 = pair ? act[a + 1] : 0;
+    const double* A0 = ppNeqMatrix[i0];
+    const double* A1 = pair ? ppNeqMatrix[i1] : nullptr;
+    double* F0 = F[a];
+    double* F1 = pair ? F[a + 1] : nullptr;
+    int b = 1;
+    for (; b + 1 < a; b += 2) {
+      const int j0 = act[b], j1 = act[b + 1];
+      const double* G0 = F[b];
+      const double* G1 = F[b + 1];
+      double sum[4];
+      if (pair) {
+        Dot2x2(F0, F1, G0, G1, b - 1, sum);
+      } else {
+        sum[0] = DotWide(F0, G0, b - 1);
+        sum[1] = DotWide(F0, G1, b - 1);
+      }
+      F0[b - 1] = (A0[j0] - sum[0]) * rd[b];
+      F0[b] = (A0[j1] - sum[1] - F0[b - 1] * G1[b - 1]) * rd[b + 1];
+      if (pair) {
+        F1[b - 1] = (A1[j0] - sum[2]) * rd[b];
+        F1[b] = (A1[j1] - sum[3] - F1[b - 1] * G1[b - 1]) * rd[b + 1];
+      }
+    }
+    if (b < a) {  // one earlier row left
+      F0[b - 1] = (A0[act[b]] - DotWide(F0, F[b], b - 1)) * rd[b];
+      if (pair) F1[b - 1] = (A1[act[b]] - DotWide(F1, F[b], b - 1)) * rd[b];
+    }
+    const double s0 = me.cdiag[i0] * (1 + lambda) - DotWide(F0, F0, a - 1);
+    if (!(s0 > 0)) return false;
+    me.ldiag[a] = std::sqrt(s0);
+    rd[a] = 1 / me.ldiag[a];
+    if (!pair) break;
+    F1[a - 1] = (A1[i0] - DotWide(F1, F0, a - 1)) * rd[a];
+    const double s1 = me.cdiag[i1] * (1 + lambda) - DotWide(F1, F1, a);
+    if (!(s1 > 0)) return false;
+    me.ldiag[a + 1] = std::sqrt(s1);
+    rd[a + 1] = 1 / me.ldiag[a + 1];
+  }
+  return true;
+}
+#endif
 
 // The damped curvature D = A off the diagonal and cdiag (1 + lambda) on it, over the active
 // elements (rows that are entirely zero carry no information: their step is 0), the candidates of
@@ -155,6 +309,9 @@ bool FactorCurvature(double lambda, const double* x) {
     }
   }
   me.m = m;
+#ifdef RAVLEN_MAXENT_WIDE
+  if (Dot == DotWide) return FactorPairs(lambda);
+#endif
   double** F = ppNeqWorkMatrix;
   for (int a = 1; a <= m; ++a) {
     const int i = me.active[a];
@@ -212,13 +369,16 @@ void InvertCandidateBlock() {
 // Takes the blocked elements out of the step one by one, the first blocked element each time,
 // until none is blocked.  Only candidates can be blocked; taking candidate p out of the solution
 // of S delta_C = r_C changes it by -(delta_p / H_pp) H_.p and H by its rank-one downdate, so the
-// removals cost O(c^2) each on top of the step's one factorization.  The others' step follows
-// from the factor at the end.  False (delta then undefined) when the downdate breaks down
-// numerically; removed marks the elements taken out so far.
+// removals cost O(c^2) each on top of the step's one factorization.  H is kept compact: the slot
+// of a removed candidate takes the last live one's row and column, so each downdate runs over the
+// live candidates only (most of a step's candidates are removed).  The others' step follows from
+// the factor at the end.  False (delta then undefined) when the downdate breaks down numerically;
+// removed marks the elements taken out so far.
 bool RemoveBlocked(const double* x, double* delta, std::vector<char>& removed) {
   const int n = me.n, nf = me.nf, c = me.m - me.nf;
   const std::size_t C = static_cast<std::size_t>(c);
   bool inverted = false, any = false;
+  int live = c;  // H's leading live x live block belongs to the candidates me.slot[0..live-1]
   for (;;) {
     int blocked = 0;
     for (int i = 1; i <= n && !blocked; ++i)
@@ -226,28 +386,30 @@ bool RemoveBlocked(const double* x, double* delta, std::vector<char>& removed) {
     if (!blocked) break;
     if (!inverted) {
       InvertCandidateBlock();
-      std::fill(me.live.begin(), me.live.begin() + c, 1);
+      for (int k = 0; k < c; ++k) me.slot[k] = me.where[k] = k;
       inverted = true;
     }
     removed[blocked] = 1;
     any = true;
-    const int kp = me.position[blocked] - nf - 1;  // candidates are active: delta < 0
+    const int kp = me.where[me.position[blocked] - nf - 1];  // candidates are active: delta < 0
     double* H = me.H.data();
     double* u = me.hrow.data();
-    std::copy(H + kp * C, H + kp * C + c, u);
+    std::copy(H + kp * C, H + kp * C + live, u);
     const double d = u[kp];
     if (!(d > 0)) return false;
     const double f = delta[blocked] / d;
-    for (int k = 0; k < c; ++k) {
-      if (!me.live[k]) continue;
-      const int i = me.active[nf + 1 + k];
-      delta[i] -= f * u[k];
-      double* Hk = H + k * C;
-      SubtractScaled(Hk, u, u[k] / d, c);
-      Hk[kp] = 0;
+    for (int k = 0; k < live; ++k) {
+      delta[me.active[nf + 1 + me.slot[k]]] -= f * u[k];
+      SubtractScaled(H + k * C, u, u[k] / d, live);
     }
-    std::fill(H + kp * C, H + kp * C + c, 0.0);
-    me.live[kp] = 0;
+    const int last = live - 1;
+    if (kp != last) {
+      std::copy(H + last * C, H + last * C + live, H + kp * C);
+      for (int k = 0; k < live; ++k) H[k * C + kp] = H[k * C + last];
+      me.slot[kp] = me.slot[last];
+      me.where[me.slot[kp]] = kp;
+    }
+    live = last;
     delta[blocked] = 0;
   }
   if (!any) return true;
@@ -272,6 +434,7 @@ bool RemoveBlocked(const double* x, double* delta, std::vector<char>& removed) {
 // rare).
 void DenseStep(double lambda, const std::vector<char>& removed, double* delta) {
   const int n = me.n;
+  ++me.denseSolves;
   double** D = ppNeqRegMatrix;
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) D[i][j] = removed[i] || removed[j] ? 0.0 : ppNeqMatrix[i][j];
@@ -589,8 +752,10 @@ void SetUp(int n) {
   me.H.assign(static_cast<std::size_t>(n) * n, 0.0);
   me.Wt.assign(static_cast<std::size_t>(n) * n, 0.0);
   me.hrow.assign(size, 0.0);
-  me.live.assign(size, 0);
+  me.slot.assign(size, 0);
+  me.where.assign(size, 0);
   me.referenceSolves = referenceSolvesOverride;
+  ChooseKernels();
   nMaxEntAlphaTrials = nMaxEntNewtonSteps = 0;
 }
 
@@ -598,6 +763,8 @@ void SetUp(int n) {
 
 void SetMaxEntIterationLimit(int limit) { iterationLimitOverride = limit; }
 void SetMaxEntReferenceSolves(bool on) { referenceSolvesOverride = on; }
+void SetMaxEntReferenceKernels(bool on) { wideKernelsOverride = !on; }
+int MaxEntDenseSolves() { return me.denseSolves; }
 
 void MaxEntMinimizeAtAlpha(double alpha, double eps) {
   const int n = RegularizationSize();

@@ -58,3 +58,10 @@ void SetMaxEntIterationLimit(int limit);
 // Tests: each element that a step blocks is taken out by solving the reduced system afresh (the
 // literal procedure) instead of updating the one factorization of the step.
 void SetMaxEntReferenceSolves(bool on);
+// Tests: the factorizations and solves sum in the reference order (two lanes) even where the
+// processor offers four-lane fused multiply-adds; the orders differ only by round-off.
+void SetMaxEntReferenceKernels(bool on);
+// Tests: the systems of the last call (since its set-up) solved by the general dense solver, not
+// on the step's factorization (the damped curvature was not positive definite, or the literal
+// procedure was asked for).
+int MaxEntDenseSolves();

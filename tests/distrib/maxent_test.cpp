@@ -386,6 +386,71 @@ TEST_F(MaxEntOnData, UpdatingTheStepsFactorAgreesWithSolvingEachReducedSystemAfr
   EXPECT_NEAR(fastSSR, xContiSSR, 1e-6 * xContiSSR);
 }
 
+TEST_F(MaxEntOnData, FourLaneSumsGiveTheReferenceSearchsResultWithinItsTolerances) {
+  // The factorizations and solves sum four lanes at a time with fused multiply-adds where the
+  // processor has them, otherwise in the reference order.  Only round-off differs, so a single step
+  // agrees to round-off and a whole search reaches the same distribution within the tolerances it
+  // works to: the chi-square ratio within the root tolerance 0.001 (R - 1), each element within
+  // 1e-5 of the peak (the relative change of Q at which the Newton iteration stops is 1e-6 or less).
+  // The grid sizes 60 and 59 give an even and an odd number of rows to the factorization.
+  struct Case {
+    float P;
+    int n;
+    bool prior;
+  } cases[] = {{0.95f, 60, false}, {0.68f, 60, false}, {0.68f, 59, false}, {0.95f, 60, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.P << " n " << c.n << (c.prior ? " prior" : ""));
+    distribtest::ReleaseDistribution();
+    ASSERT_TRUE(synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), c.n, 1, 12));
+    const int n = nMCDGridPoints;
+    for (int i = 1; i <= n; ++i) pMCDPrior[i] = 0.01 * (1 + 0.5 * std::sin(0.2 * i));
+    bUsePriorProbabilities = c.prior;
+    xRegConfidenceLevel = c.P;
+    const float dof = ContiDegreesOfFreedom();
+    // Single steps: from the unregularized solution at a small alpha, where the positivity control
+    // takes most elements out, and from a flat distribution at the first trial's alpha, where the
+    // curvature is not dominated by its diagonal and every element stays in.
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    double M = 0;
+    for (int i = 1; i <= n; ++i) M += pMCDSolution[i];
+    float trace = 0;
+    for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
+    const double s = trace / (6.0 * n - 12);
+    std::vector<double> atFloor(n + 1), flat(n + 1, M / n);
+    for (int i = 1; i <= n; ++i) atFloor[i] = pMCDSolution[i] == 0 ? 1e-14 : pMCDSolution[i];
+    for (auto [start, alpha] : {std::pair{&atFloor, 1e-10 * s}, std::pair{&flat, 1e-4 * s}}) {
+      std::vector<double> wide(n + 1), reference(n + 1);
+      std::copy(start->begin(), start->end(), pMCDSolution);
+      MaxEntStepDirection(alpha, 0.001, false, wide.data());
+      EXPECT_EQ(MaxEntDenseSolves(), 0);  // the factorization held, so it is what is compared
+      SetMaxEntReferenceKernels(true);
+      MaxEntStepDirection(alpha, 0.001, false, reference.data());
+      EXPECT_EQ(MaxEntDenseSolves(), 0);
+      SetMaxEntReferenceKernels(false);
+      double scale = 0;
+      for (int i = 1; i <= n; ++i) scale = std::max(scale, std::fabs(reference[i]));
+      ASSERT_GT(scale, 0.0);
+      for (int i = 1; i <= n; ++i) EXPECT_NEAR(wide[i], reference[i], 1e-9 * scale) << i;
+    }
+    // The whole search.
+    RegularizeMaxEnt(dof);
+    const auto fast = X(n);
+    const double fastRatio = xContiSSR / xChi2Unregularized;
+    SetMaxEntReferenceKernels(true);
+    RegularizeMaxEnt(dof);
+    SetMaxEntReferenceKernels(false);
+    const auto ref = X(n);
+    const double refRatio = xContiSSR / xChi2Unregularized;
+    const double R = FStatFromConfidence(c.P, dof, dof);
+    EXPECT_TRUE(MeetsConfidenceLevel(refRatio, c.P, dof)) << refRatio;
+    EXPECT_TRUE(MeetsConfidenceLevel(fastRatio, c.P, dof)) << fastRatio;
+    EXPECT_NEAR(fastRatio, refRatio, 0.001 * (R - 1));
+    const double peak = *std::max_element(ref.begin() + 1, ref.end());
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(fast[i], ref[i], 1e-5 * peak) << i;
+  }
+}
+
 TEST_F(MaxEntOnData, MaximumEntropyAndTikhonovFindTheSamePeaks) {
   xRegConfidenceLevel = 0.95f;
   RegularizeMaxEnt(nu);
