@@ -343,6 +343,41 @@ void SolveFactored(const double* rhs, double* y) {
   for (int a = 1; a <= m; ++a) y[me.active[a]] = w[a];
 }
 
+#ifdef RAVLEN_MAXENT_WIDE
+// H = W'W of InvertCandidateBlock two rows and two columns of H at a time (the same H up to
+// round-off).  Column j of W (row j of Wt) is read from element j on only.
+void ProductPairs(const double* Wt, double* H, int c) {
+  const std::size_t C = static_cast<std::size_t>(c);
+  auto single = [&](int j, int l) {  // l >= j
+    H[j * C + l] = H[l * C + j] = DotWide(Wt + j * C + l, Wt + l * C + l, c - l);
+  };
+  int j = 0;
+  for (; j + 1 < c; j += 2) {
+    const double* W0 = Wt + j * C;
+    const double* W1 = W0 + C;
+    single(j, j);
+    single(j, j + 1);
+    single(j + 1, j + 1);
+    int l = j + 2;
+    for (; l + 1 < c; l += 2) {
+      const double* V0 = Wt + l * C;
+      const double* V1 = V0 + C;
+      double sum[4];
+      Dot2x2(W0 + l + 1, W1 + l + 1, V0 + l + 1, V1 + l + 1, c - l - 1, sum);
+      H[j * C + l] = H[l * C + j] = sum[0] + W0[l] * V0[l];
+      H[j * C + l + 1] = H[(l + 1) * C + j] = sum[1];
+      H[(j + 1) * C + l] = H[l * C + j + 1] = sum[2] + W1[l] * V0[l];
+      H[(j + 1) * C + l + 1] = H[(l + 1) * C + j + 1] = sum[3];
+    }
+    for (; l < c; ++l) {
+      single(j, l);
+      single(j + 1, l);
+    }
+  }
+  if (j < c) single(j, j);
+}
+#endif
+
 // H = S^-1 for the c candidates, S the Schur complement of the others in D, L_S its factor (the
 // trailing block of the factor): H = W'W with W = L_S^-1 (Wt holds W transposed).
 void InvertCandidateBlock() {
@@ -359,6 +394,12 @@ void InvertCandidateBlock() {
       wj[i] = sum * me.rdiag[nf + 1 + i];
     }
   }
+#ifdef RAVLEN_MAXENT_WIDE
+  if (Dot == DotWide) {
+    ProductPairs(Wt, H, c);
+    return;
+  }
+#endif
   for (int j = 0; j < c; ++j)
     for (int l = j; l < c; ++l) {
       const int from = l;  // W is lower triangular: W_il = 0 for i < l
