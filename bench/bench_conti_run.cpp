@@ -10,7 +10,8 @@
 // BM_RunContiSedStages: the same steps one by one with their share of the wall time as counters
 // (ms per Run): grid and kernels, assembly of the normal equations, regularization, fitted curves
 // and densities; the CPU time of the two regularizations; after_kernels_share is the wall time of
-// the stages after the kernels over the kernel stage's.
+// the stages after the kernels over the kernel stage's; the CPU time of all threads in the kernel
+// stage and in the assembly.  The hot path also runs on one thread, for the kernel stage's scaling.
 //
 // BM_KernelCost: the kernel stage alone on the Run's data and on the continuous fit's (below).
 //
@@ -124,6 +125,12 @@ double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::ti
 
 // CPU time of the calling thread (ms): the regularizations run on it alone, and on a busy machine
 // their wall time says more about the other processes than about them.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
 double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -137,8 +144,10 @@ void BM_RunContiSedStages(benchmark::State& state) {
     return;
   }
   double kernels = 0, assembly = 0, regularization = 0, curves = 0, tikhonovCpu = 0, maxEntCpu = 0;
+  double kernelsCpu = 0, assemblyCpu = 0;
   for (auto _ : state) {
     bStopRequest = 0;
+    const double p0 = ProcessCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     if (!SetupContiGrid()) {
       state.SkipWithError("no grid");
@@ -150,8 +159,11 @@ void BM_RunContiSedStages(benchmark::State& state) {
     for (int i = 1; i <= n; ++i) DeriveKernelSpecies(i, T, &s[i], &D[i], &vbar[i]);
     RunSVContiSedList(n, s.data(), D.data(), vbar.data());
     const auto t1 = std::chrono::steady_clock::now();
+    const double p1 = ProcessCpuMs();
     BuildSelectedNormalEquations();
     const auto t2 = std::chrono::steady_clock::now();
+    kernelsCpu += p1 - p0;
+    assemblyCpu += ProcessCpuMs() - p1;
     nMCDRegPoints = n;
     const float nu = ContiDegreesOfFreedom();
     const double c0 = ThreadCpuMs();
@@ -179,6 +191,8 @@ void BM_RunContiSedStages(benchmark::State& state) {
   state.counters["tikhonov_cpu_ms"] = tikhonovCpu / runs;
   state.counters["maxent_cpu_ms"] = maxEntCpu / runs;
   state.counters["after_kernels_share"] = kernels > 0 ? (assembly + regularization + curves) / kernels : 0;
+  state.counters["kernels_cpu_ms"] = kernelsCpu / runs;
+  state.counters["assembly_cpu_ms"] = assemblyCpu / runs;
 }
 
 // The c(s,f/f0) model with 50 x 10 species through the fit vector as its dialog leaves it.
@@ -281,7 +295,7 @@ void BM_KernelCost(benchmark::State& state) {
       ->UseRealTime()
 
 BENCHMARK(BM_RunContiSed)->RAVLEN_CONTI_RUN_CASES;
-BENCHMARK(BM_RunContiSedStages)->RAVLEN_CONTI_RUN_CASES;
+BENCHMARK(BM_RunContiSedStages)->RAVLEN_CONTI_RUN_CASES->Args({200, 68, 1, 1});
 BENCHMARK(BM_KernelCost)
     ->ArgsProduct({{0, 1}, {1, 0}, {0}})
     ->Args({1, 1, 1})
