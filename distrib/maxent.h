@@ -11,7 +11,10 @@
 // Newton iteration (Levenberg-Marquardt with positivity control) minimises Q from the best
 // distribution found so far; every step is one dense Cholesky factorization (the elements the
 // positivity control takes out are removed on the inverse of their Schur complement rather than
-// by refactoring), and nothing is allocated per step.
+// by refactoring), and nothing is allocated per step.  Where the processor has AVX2 and FMA the
+// factorizations and solves sum four lanes at a time (chosen at run time at each call), otherwise
+// in the reference order; the two differ by round-off, which can change the Newton path slightly
+// but not the result beyond the search's tolerances.
 //
 // Storage (kernel_storage.h): A = ppNeqMatrix, b = pNeqRhs, yy = xSumSqData, x = pMCDSolution;
 // the Cholesky factor of the damped curvature lives in ppNeqWorkMatrix, the gradient in
