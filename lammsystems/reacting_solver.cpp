@@ -23,19 +23,21 @@ double xReactLastDt = 0;
 double xReactW2e13 = 0;
 double xReactFluxMismatch = 0;
 int nReactCorrectorPasses = 0;
+int bReactFixedStep = 0;
+int nReactRejectedSteps = 0;
 
 namespace {
 
 std::function<void()> gStepObserver;
 // The node weights of the grid the last BuildReactFrameGrid built (the amounts of every table).
 std::vector<double> gNodeWeights;  // [0]: the first radius they were made for
-double gNodeEnd = 0;                // the last radius
+double gNodeEnd = 0;               // the last radius
 
 double* Arr(int role) { return ppReactingSystemSet[role]; }
 
 ConstBandTriple Const(BandTriple t) { return {t.lower, t.diag, t.upper}; }
-BandTriple LeftBands() { return {pLammLeftSub, pLammLeftDiag, pLammLeftSuper}; }   // P
-BandTriple QBands() { return {pReactQLower, pReactQDiag, pReactQUpper}; }          // Q
+BandTriple LeftBands() { return {pLammLeftSub, pLammLeftDiag, pLammLeftSuper}; }       // P
+BandTriple QBands() { return {pReactQLower, pReactQDiag, pReactQUpper}; }              // Q
 BandTriple SystemBands() { return {pLammRightSub, pLammRightDiag, pLammRightSuper}; }  // S
 
 bool ArraysReady() {
@@ -74,8 +76,8 @@ void ReactFluxResidual(double* out, const double* now, const double* old, double
 // Q = Q[x̄, (end - start)/tau] with the species' operator (no rate for tau = 0), the mass and the
 // operator at their full value; solves (P + (h/2) Q) out = (P - (h/2) Q) old, the Crank-Nicolson
 // step of free plus complex with the partner's profile given.
-void SolveSpecies(int species, const double* x, const double* y, const double* start, const double* end, double tau,
-                  const double* old, double* out, double h) {
+void SolveSpecies(int species, const double* x, const double* y, const double* start, const double* end,
+                  double tau, const double* old, double* out, double h) {
   const int n = nLammGrid;
   double *mid = Arr(kReactMid), *rate = Arr(kReactRate);
   for (int i = 1; i <= n; ++i) {
@@ -125,6 +127,21 @@ struct NewtonWork {
   }
 };
 NewtonWork gNewton;
+// The corrector passes end when no correction exceeds this part of the largest free concentration.
+constexpr double kNewtonTolerance = 1e-11;
+
+// The step control of the solution under way.
+struct StepControl {
+  std::vector<double> a2, b2;  // free A and free B two accepted steps back
+  double theta2 = 0;           // the length of the step that left them
+  double next = 0;             // the length planned for the next step (s)
+  double scale = 1;            // the larger loading concentration, the error's unit
+};
+StepControl gControl;
+
+// While a solution runs (its product-mass bands assembled for its grid and K) the signal takes the
+// complex from them, so that its amount is the amount the step keeps.
+bool gComplexFromElements = false;
 
 BandTriple Bands(std::vector<double>* b) { return {b[0].data(), b[1].data(), b[2].data()}; }
 
@@ -262,14 +279,18 @@ void ReactCoupledStep() {
   const int n = nLammGrid;
   const double h = xLammDt, theta = xReactLastDt;
   double *a = Arr(kReactA), *b = Arr(kReactB), *aOld = Arr(kReactAOld), *bOld = Arr(kReactBOld);
-  double *aPrev = Arr(kReactAPrev), *bPrev = Arr(kReactBPrev), *aTemp = Arr(kReactATemp), *bTemp = Arr(kReactBTemp);
+  double *aPrev = Arr(kReactAPrev), *bPrev = Arr(kReactBPrev), *aTemp = Arr(kReactATemp),
+         *bTemp = Arr(kReactBTemp);
   // The reaction fluxes of the previous step (zero on the first), shown with the predictor.
   ReactFluxResidual(Arr(kReactFluxA), aOld, aPrev, theta, Const(ReactOperatorBandsOf(1)));
   ReactFluxResidual(Arr(kReactFluxB), bOld, bPrev, theta, Const(ReactOperatorBandsOf(2)));
   SolveSpecies(1, bOld, nullptr, bPrev, bOld, theta, aOld, aTemp, h);
   SolveSpecies(2, aOld, nullptr, aPrev, aOld, theta, bOld, bTemp, h);
   if (nLammError) return;
-  UpdateFluxes(aTemp, bTemp, h);
+  // The flux estimates are for the table's eyes (and the arrays after the step); without a view
+  // they are made once, after the last pass.
+  const bool shown = pLammOwnerWindow != nullptr;
+  if (shown) UpdateFluxes(aTemp, bTemp, h);
   ShowReactPredictorTable();
   std::copy(aTemp + 1, aTemp + n + 1, a + 1);
   std::copy(bTemp + 1, bTemp + n + 1, b + 1);
@@ -278,7 +299,7 @@ void ReactCoupledStep() {
     scale = std::max({scale, std::fabs(aOld[i]), std::fabs(bOld[i])});
     gNewton.complex0[i] = ProductMassRow(aOld, bOld, i, n) / h;  // T[B_old] A_old / h
   }
-  const double tolerance = 1e-12 * std::max(scale, 1e-30);
+  const double tolerance = kNewtonTolerance * std::max(scale, 1e-30);
   nReactCorrectorPasses = 0;
   // A correction larger than the one before (far from the solution, where the free concentrations
   // turn negative) damps the passes that follow.
@@ -291,15 +312,25 @@ void ReactCoupledStep() {
     }
     ++nReactCorrectorPasses;
     const double change = NewtonPass(a, b, aOld, bOld, h, lambda);
-    if (change > lastChange) lambda = std::max(lambda / 2, 1.0 / 64);
-    lastChange = change;
     if (nLammError) return;
-    UpdateFluxes(a, b, h);
-    if (!std::isfinite(change) || !std::isfinite(xReactFluxMismatch)) {
+    if (!std::isfinite(change)) {
       nLammError2 = 1;
       return;
     }
-    const bool settled = change <= tolerance;
+    // Settled when this correction, or the one the passes' rate of contraction predicts next
+    // (change^2 / last change, the passes converging quadratically), is below the tolerance.
+    const bool settled =
+        change <= tolerance || (lambda == 1 && lastChange < HUGE_VAL && change < lastChange &&
+                                change * change <= tolerance * lastChange);
+    if (change > lastChange) lambda = std::max(lambda / 2, 1.0 / 64);
+    lastChange = change;
+    if (shown || settled) {
+      UpdateFluxes(a, b, h);
+      if (!std::isfinite(xReactFluxMismatch)) {
+        nLammError2 = 1;
+        return;
+      }
+    }
     // Negative free concentrations become 0 before the complex is formed; the passes themselves
     // run on the unclamped iterates, which they would otherwise chase.
     const double K = xReactK;
@@ -367,9 +398,24 @@ void UpdateReactingSignal() {
   const double K = xReactK, eA = xReactExtA, eB = xReactExtB, eAB = xReactExtAB;
   const double *a = Arr(kReactA), *b = Arr(kReactB);
   double* ab = Arr(kReactAB);
-  for (int i = 1; i <= nLammGrid; ++i) {
+  const int n = nLammGrid;
+  for (int i = 1; i <= n; ++i) {
     ab[i] = K * a[i] * b[i];
     pLammConc[i] = eA * a[i] + eB * b[i] + eAB * ab[i];
+  }
+  if (!gComplexFromElements || static_cast<int>(gNodeWeights.size()) != n + 1) return;
+  // The solution keeps the amount of the product of the two finite-element functions, K A_h B_h,
+  // which on an element [x, y] of length h lies below the line through its nodal values by
+  // K A' B' (r - x)(y - r) = K dA dB phi_x phi_y: the nodal product alone would show the amount of
+  // the complex too large wherever both profiles rise together (the bottom's pile-up above all).
+  // Each node gives up its share of that deficit, int K dA dB phi_x phi_y phi_i r dr / w_i: the
+  // signal's amount, sum w_i pLammConc_i, is then the solution's own, and each node moves by
+  // O(h^2 A' B') only, so the profile keeps the second order of the nodal values.
+  const double* x = pLammFEWork;
+  for (int e = 1; e < n; ++e) {
+    const double h = x[e + 1] - x[e], dd = K * (a[e + 1] - a[e]) * (b[e + 1] - b[e]) * h / 60;
+    pLammConc[e] -= eAB * dd * (3 * x[e] + 2 * x[e + 1]) / gNodeWeights[e];
+    pLammConc[e + 1] -= eAB * dd * (2 * x[e] + 3 * x[e + 1]) / gNodeWeights[e + 1];
   }
 }
 
@@ -393,8 +439,8 @@ void BuildReactFrameGrid() {
 double ReactSectorAmount(const double* c) {
   const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
   const int n = nLammGrid;
-  const bool kept = static_cast<int>(gNodeWeights.size()) == n + 1 && n >= 2 && gNodeWeights[0] == pLammFEWork[1] &&
-                    gNodeEnd == pLammFEWork[n];
+  const bool kept = static_cast<int>(gNodeWeights.size()) == n + 1 && n >= 2 &&
+                    gNodeWeights[0] == pLammFEWork[1] && gNodeEnd == pLammFEWork[n];
   double sum = 0;
   for (int i = 1; i <= n; ++i) sum += (kept ? gNodeWeights[i] : ReactNodeWeight(i)) * c[i];
   return sum * E * E * 1.2 * (2 * M_PI / 180);
@@ -413,13 +459,11 @@ double ReactSignalAmount() {
          xReactExtAB * ReactComplexAmount();
 }
 
-double StepLammReactingAB() {
+namespace {
+
+// The step of the fixed length xFrameDt, landing on the pending output time.
+double FixedStep() {
   const double frameEnd = xFrameStartTime + xFramePeriod;
-  if (xLammTime >= frameEnd || xLammOutputTime >= frameEnd) {
-    // The grid at rest has no second period: an output this late cannot be reached.
-    nLammError2 = 1;
-    return 1.0;
-  }
   double dt = xFrameDt;
   if (xLammTime + dt > frameEnd) dt = frameEnd - xLammTime;
   bool landsOnTarget = false;
@@ -444,6 +488,106 @@ double StepLammReactingAB() {
   return first ? dt : 1.0;
 }
 
+// The local error of the trapezoidal step of length h just solved (free A and free B in pReactA and
+// pReactB), as a part of the larger loading concentration.  Milne's device: the quadratic through
+// the three accepted states before the step, extrapolated to its end, errs by Cp X''' and the
+// trapezoidal rule by -(h^3/12) X''', so their difference tells X''' and with it the step's error.
+// Needs three accepted states (two steps done).
+double TrapezoidalStepError(double h) {
+  const int n = nLammGrid;
+  const double t1 = xReactLastDt, t2 = gControl.theta2;
+  const double l0 = (h + t1) * (h + t1 + t2) / (t1 * (t1 + t2)), l1 = -h * (h + t1 + t2) / (t1 * t2),
+               l2 = h * (h + t1) / ((t1 + t2) * t2);
+  const double cp = h * (h + t1) * (h + t1 + t2) / 6, cc = h * h * h / 12;
+  const double* now[2] = {Arr(kReactA), Arr(kReactB)};
+  const double* old[2] = {Arr(kReactAOld), Arr(kReactBOld)};
+  const double* prev[2] = {Arr(kReactAPrev), Arr(kReactBPrev)};
+  const double* prev2[2] = {gControl.a2.data(), gControl.b2.data()};
+  double worst = 0;
+  for (int s = 0; s < 2; ++s)
+    for (int i = 1; i <= n; ++i) {
+      const double predicted = l0 * old[s][i] + l1 * prev[s][i] + l2 * prev2[s][i];
+      worst = std::max(worst, std::fabs(now[s][i] - predicted));
+    }
+  return worst * cc / (cp + cc) / gControl.scale;
+}
+
+// A step whose length its local error sets: tried at the length proposed after the last one
+// (shortened to land on the next output time, or split into two even steps when it would end just
+// short of it), and tried again shorter while its error exceeds the tolerance or its corrector
+// passes do not settle.
+double ControlledStep() {
+  const int n = nLammGrid;
+  const double frameEnd = xFrameStartTime + xFramePeriod;
+  const bool first = nLammIterations == 0, estimated = nLammIterations >= 2;
+  const double tolerance = kReactStepTolerance * xDtMaxRelIncrease;
+  const int target = bLammTargetTime;
+  double planned = gControl.next;
+  // The state before the previous step, for the error estimate (the shift below overwrites it).
+  std::copy(Arr(kReactAPrev), Arr(kReactAPrev) + n + 1, gControl.a2.begin());
+  std::copy(Arr(kReactBPrev), Arr(kReactBPrev) + n + 1, gControl.b2.begin());
+  bool shifted = false;
+  for (;;) {
+    double dt = std::min(planned, frameEnd - xLammTime);
+    bool landsOnTarget = false;
+    bLammTargetTime = target;
+    if (bLammTargetTime) {
+      const double left = xLammTargetTime - xLammTime;
+      if (left <= dt) {
+        bLammTargetTime = 0;
+        dt = left;
+        landsOnTarget = true;
+      } else if (left < 2 * dt) {
+        dt = left / 2;
+      }
+    }
+    if (dt <= 0) {
+      xLammDt = 1.0;
+      return 1.0;
+    }
+    xLammDt = dt;
+    if (!shifted) ShiftHistories();
+    shifted = true;
+    ReactCoupledStep();
+    if (nLammError) return 1.0;
+    const bool settled = !nLammError2;
+    const double error = settled && estimated ? TrapezoidalStepError(dt) : 0.0;
+    if (!settled || error > tolerance) {
+      nLammError2 = 0;
+      ++nReactRejectedSteps;
+      planned = settled ? dt * std::max(0.2, 0.9 * std::cbrt(tolerance / error)) : dt / 4;
+      if (!(planned >= kReactMinStep)) {
+        // Not even the shortest step settles: the grid cannot carry this solution.
+        nLammError2 = 1;
+        return 1.0;
+      }
+      continue;
+    }
+    double next = dt;
+    if (estimated) next = dt * (error > 0 ? std::min(2.0, 0.9 * std::cbrt(tolerance / error)) : 2.0);
+    // A step cut short for an output time says nothing against the length planned for it.
+    if (dt < planned && next > dt) next = std::max(next, planned);
+    gControl.next = std::min(next, kReactMaxStep);
+    gControl.theta2 = xReactLastDt;
+    AcceptReactStep();
+    if (landsOnTarget) xLammTime = xLammTargetTime;
+    if (gStepObserver) gStepObserver();
+    return first ? dt : 1.0;
+  }
+}
+
+}  // namespace
+
+double StepLammReactingAB() {
+  const double frameEnd = xFrameStartTime + xFramePeriod;
+  if (xLammTime >= frameEnd || xLammOutputTime >= frameEnd) {
+    // The grid at rest has no second period: an output this late cannot be reached.
+    nLammError2 = 1;
+    return 1.0;
+  }
+  return bReactFixedStep ? FixedStep() : ControlledStep();
+}
+
 void SolveLammReactingAB() {
   SwitchesKept kept;
   bAutoSGrid = 0;
@@ -457,6 +601,18 @@ void SolveLammReactingAB() {
   AssembleReactMatrices();
   HalveReactMatrices();
   gNewton.Resize(nLammGrid);
+  gControl = StepControl{};
+  gControl.a2.assign(nLammGrid + 1, 0.0);
+  gControl.b2.assign(nLammGrid + 1, 0.0);
+  gControl.scale = std::max({static_cast<double>(xReactSignalA) / xReactExtA,
+                             static_cast<double>(xReactSignalB) / xReactExtB, 1e-30});
+  gControl.next = std::max(kReactFirstStep * xDtMaxRelIncrease, kReactMinStep);
+  nReactRejectedSteps = 0;
+  struct ElementsWhileSolving {
+    ElementsWhileSolving() { gComplexFromElements = true; }
+    ~ElementsWhileSolving() { gComplexFromElements = false; }
+  } elements;
+  UpdateReactingSignal();
   xLammChange = 1.0f;
   nLammError = nLammError2 = 0;
   bFixedDt = 1;

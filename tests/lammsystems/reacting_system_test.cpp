@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lammsystems/reacting_equilibrium.h"
+#include "lammsystems/triple_elements.h"
 #include "tests/lammsystems/reacting_fixture.h"
 
 namespace {
@@ -109,28 +110,40 @@ TEST(ReactingMassAction, ComplexFreeSpeciesAndSignalAtTheLoading) {
   }
 }
 
-// After every step, at every node: the complex by mass action, the signal its weighted sum, no
-// negative free concentration; a strong association, unequal loadings and signal coefficients.
+// After every step, at every node: the complex by mass action and no negative free concentration;
+// the signal the weighted sum of the free species and the complex, whose amount is the amount of
+// the finite-element solution (the complex K A_h B_h integrated exactly) and which away from the
+// bottom's pile-up lies within O(h^2 A' B') of the nodal product; a strong association, unequal
+// loadings and signal coefficients, fixed one-second steps.
 TEST(ReactingSolution, MassActionAndSignalAtEveryNodeAfterEveryStep) {
   ReactingRun run({300, 600}, 500, kM, kB);
   run.Model({1.0, 0.6, 1.3, 0.7, 7, 4, 10, 6e-7, 8e-7, 5e-7, 2});
+  bReactFixedStep = 1;
   int steps = 0;
-  double worstComplex = 0, worstSignal = 0, lowest = 0;
+  double worstComplex = 0, worstSignal = 0, worstAmount = 0, lowest = 0;
   SetReactStepObserver([&] {
     ++steps;
     const double K = xReactK, eA = xReactExtA, eB = xReactExtB;
+    double amount = 0;
     for (int i = 1; i <= nLammGrid; ++i) {
       const double A = run.Array(kReactA)[i], B = run.Array(kReactB)[i], AB = run.Array(kReactAB)[i];
       worstComplex = std::max(worstComplex, std::fabs(AB - K * A * B));
-      worstSignal = std::max(worstSignal, std::fabs(pLammConc[i] - (eA * A + eB * B + (eA + eB) * AB)));
+      if (pLammFEWork[i] >= kM + 0.02 && pLammFEWork[i] <= kB - 0.05)
+        worstSignal = std::max(worstSignal, std::fabs(pLammConc[i] - (eA * A + eB * B + (eA + eB) * AB)));
+      amount += ReactNodeWeight(i) * pLammConc[i];
       lowest = std::min({lowest, A, B});
     }
+    amount *= 1.2 * 2 * M_PI / 180;
+    worstAmount = std::max(worstAmount, std::fabs(amount - ReactSignalAmount()) / ReactSignalAmount());
   });
   run.Solve(1.0, kRpm);
   EXPECT_EQ(nLammError + nLammError2, 0);
   EXPECT_EQ(steps, 600);
   EXPECT_LE(worstComplex, 1e-12);
-  EXPECT_LE(worstSignal, 1e-12);
+  EXPECT_LE(worstAmount, 1e-13);
+  // Inside the fit limits; against a loading signal of 1.6, at the sharpest boundary of the run
+  // (minutes after the start, K 100, 500 points), below the noise of a scan.
+  EXPECT_LE(worstSignal, 1e-3);
   EXPECT_GE(lowest, 0.0);
 }
 
@@ -246,10 +259,11 @@ TEST(ReactingSolution, TotalsOfBothConstituentsAreKept) {
   EXPECT_NEAR(xLammTotalAmount, sector * 1.0, 1e-4 * sector);
 }
 
-// Steps of "max dc/c" seconds that land on every output time and return to the fixed step; the first
-// step's change is its length, every later one 1.
+// With bReactFixedStep: steps of "max dc/c" seconds that land on every output time and return to
+// the fixed step; the first step's change is its length, every later one 1.
 TEST(ReactingSolution, StepsLandOnTheOutputTimes) {
   ReactingRun run({95, 200, 200}, 100, kM, kB);
+  bReactFixedStep = 1;
   std::vector<double> times;
   SetReactStepObserver([&] { times.push_back(xLammTime); });
   run.Solve(10, kRpm);
@@ -330,12 +344,28 @@ TEST(ReactingSolution, SwitchesAreRestoredOnEveryExit) {
   }
 }
 
-// Every solution starts with no reaction flux of a previous step (theta = 0): a second solution in
-// the same process, after one that ended with fluxes and a step length of its own, repeats the
-// first bit for bit, from its first step on.
+// Every solution starts with no reaction flux of a previous step (theta = 0) and, with error
+// control, with the first step again: a second solution in the same process, after one that ended
+// with fluxes and a step length of its own, repeats the first bit for bit, from its first step on.
 TEST(ReactingSolution, ASecondSolutionStartsWithoutThePreviousFluxes) {
   ReactingRun run({60, 120}, 200, kM, kB);
   run.Model({1.0, 0.6, 1.3, 0.7, 7, 4, 10, 6e-7, 8e-7, 5e-7, 2});
+  {
+    std::vector<std::vector<double>> steps[2];
+    for (auto& record : steps) {
+      SetReactStepObserver([&] {
+        record.emplace_back(run.Array(kReactA) + 1, run.Array(kReactA) + nLammGrid + 1);
+        record.back().insert(record.back().end(), run.Array(kReactB) + 1, run.Array(kReactB) + nLammGrid + 1);
+        record.back().push_back(xLammTime);
+      });
+      run.Solve(1.0, kRpm);
+      ASSERT_EQ(nLammError + nLammError2, 0);
+    }
+    ASSERT_GT(steps[0].size(), 3u);
+    ASSERT_EQ(steps[1].size(), steps[0].size());
+    for (std::size_t k = 0; k < steps[0].size(); ++k) ASSERT_EQ(steps[1][k], steps[0][k]) << "step " << k + 1;
+  }
+  bReactFixedStep = 1;
   std::vector<std::vector<double>> steps[2];
   for (auto& record : steps) {
     SetReactStepObserver([&] {
