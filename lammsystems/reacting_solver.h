@@ -48,7 +48,7 @@ extern int nReactRejectedSteps;  // 0: controlled steps tried again shorter in t
 // gives up with nLammError2 (s); the longest step (s), which keeps the shared equilibrium stop
 // (a change per second below xLammStopThreshold, here 1/step) from reading long steps as a
 // standstill.
-inline constexpr double kReactStepTolerance = 1e-5;
+inline constexpr double kReactStepTolerance = 1e-6;
 inline constexpr double kReactFirstStep = 0.1;
 inline constexpr double kReactMinStep = 1e-6;
 inline constexpr double kReactMaxStep = 1e4;

@@ -297,6 +297,53 @@ TEST(ReactingSolution, StepsLandOnTheOutputTimes) {
   EXPECT_EQ(nLammIterations, steps);
 }
 
+// Error-controlled steps: the first one a tenth of a second ("max dc/c" 1), then longer as the
+// error allows, each output time reached exactly by a step of its own, never a sliver before it
+// (a step that would end just short of an output is split into two even ones), and coinciding
+// output times given the same profile.  On a grid too coarse for the bottom's pile-up (200 points)
+// the steps are never much shorter than the fixed one-second steps of old, so the solution never
+// crawls.
+TEST(ReactingSolution, ControlledStepsGrowAndLandOnTheOutputTimes) {
+  for (int grid : {1000, 200}) {
+    // (The 200 points hold the pile-up only for minutes: after half an hour at this speed the
+    // bottom's last element runs away in any stepping, and the solution ends with its error.)
+    const double last = grid == 1000 ? 1500 : 400;
+    ReactingRun run({95, 200, 200, last}, grid, kM, kB);
+    std::vector<double> times;
+    SetReactStepObserver([&] { times.push_back(xLammTime); });
+    run.Solve(1.0, kRpm);
+    ASSERT_EQ(nLammError + nLammError2, 0) << grid;
+    ASSERT_GE(times.size(), 4u) << grid;
+    EXPECT_DOUBLE_EQ(times[0], kReactFirstStep) << grid;
+    for (double t : {95.0, 200.0, last}) EXPECT_EQ(std::count(times.begin(), times.end(), t), 1) << t;
+    double longest = 0;
+    for (std::size_t k = 1; k < times.size(); ++k) {
+      const double step = times[k] - times[k - 1];
+      EXPECT_GT(step, 0.0);
+      // Only a landing step may be shorter than a fifth of the one before (the most the error
+      // control cuts a step) or than the fixed step once that was reached.
+      const bool landing = times[k] == 95 || times[k] == 200 || times[k] == last;
+      if (!landing) {
+        EXPECT_GE(step, 0.2 * (times[k - 1] - (k > 1 ? times[k - 2] : 0))) << times[k];
+        if (times[k - 1] > 10) {
+          // (A step split in two before an output is at least half of one.)
+          EXPECT_GE(step, 0.5 - 1e-9) << times[k];
+        }
+      }
+      longest = std::max(longest, step);
+    }
+    if (grid == 1000) {
+      // Steps of tens of seconds once the boundaries have formed: a fraction of the 1500 steps
+      // of one second.
+      EXPECT_GE(longest, 10.0);
+      EXPECT_LT(times.size(), 500u);
+    } else {
+      EXPECT_LE(times.size(), 400u + 20u);
+    }
+    for (int i = 1; i <= run.scans.points(); ++i) EXPECT_EQ(run.At(2, i), run.At(3, i));
+  }
+}
+
 // The switches the driver changes are as before after every exit: a whole solution, one ended by
 // an error, and no arrays at all (then nothing else changes either).
 TEST(ReactingSolution, SwitchesAreRestoredOnEveryExit) {
