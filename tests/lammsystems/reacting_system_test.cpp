@@ -120,12 +120,14 @@ TEST(ReactingSolution, MassActionAndSignalAtEveryNodeAfterEveryStep) {
   run.Model({1.0, 0.6, 1.3, 0.7, 7, 4, 10, 6e-7, 8e-7, 5e-7, 2});
   bReactFixedStep = 1;
   int steps = 0;
-  double worstComplex = 0, worstSignal = 0, worstAmount = 0, lowest = 0;
+  double worstComplex = 0, worstSignal = 0, worstAmount = 0, worstNodalAmount = 0, lowest = 0;
   SetReactStepObserver([&] {
     ++steps;
     const double K = xReactK, eA = xReactExtA, eB = xReactExtB;
-    double amount = 0;
+    double amount = 0, nodal = 0;
     for (int i = 1; i <= nLammGrid; ++i) {
+      nodal += ReactNodeWeight(i) *
+               (eA * run.Array(kReactA)[i] + eB * run.Array(kReactB)[i] + (eA + eB) * run.Array(kReactAB)[i]);
       const double A = run.Array(kReactA)[i], B = run.Array(kReactB)[i], AB = run.Array(kReactAB)[i];
       worstComplex = std::max(worstComplex, std::fabs(AB - K * A * B));
       if (pLammFEWork[i] >= kM + 0.02 && pLammFEWork[i] <= kB - 0.05)
@@ -134,13 +136,18 @@ TEST(ReactingSolution, MassActionAndSignalAtEveryNodeAfterEveryStep) {
       lowest = std::min({lowest, A, B});
     }
     amount *= 1.2 * 2 * M_PI / 180;
+    nodal *= 1.2 * 2 * M_PI / 180;
     worstAmount = std::max(worstAmount, std::fabs(amount - ReactSignalAmount()) / ReactSignalAmount());
+    worstNodalAmount =
+        std::max(worstNodalAmount, std::fabs(nodal - ReactSignalAmount()) / ReactSignalAmount());
   });
   run.Solve(1.0, kRpm);
   EXPECT_EQ(nLammError + nLammError2, 0);
   EXPECT_EQ(steps, 600);
   EXPECT_LE(worstComplex, 1e-12);
   EXPECT_LE(worstAmount, 1e-13);
+  // What the nodal product K A B alone would show: an amount visibly off (the pile-up's complex).
+  EXPECT_GE(worstNodalAmount, 1e-4);
   // Inside the fit limits; against a loading signal of 1.6, at the sharpest boundary of the run
   // (minutes after the start, K 100, 500 points), below the noise of a scan.
   EXPECT_LE(worstSignal, 1e-3);
