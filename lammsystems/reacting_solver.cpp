@@ -527,8 +527,10 @@ double FixedStep() {
 // pile-up on a few hundred points) undamped from step to step, and such a mode has no smooth X''' to
 // estimate: each species' estimate is therefore filtered by (M + (h/2) L)^-1 M, which leaves the
 // smooth modes as they are and damps one of rate lambda by 1/(1 + lambda h/2) (Shampine's filter,
-// with the free species' own operator).  Needs three accepted states (two steps done).
-double TrapezoidalStepError(double h) {
+// with the free species' own operator).  A step whose unfiltered estimate is already below the
+// tolerance (the rule where the solution is smooth) skips the filter's two solves.  Needs three
+// accepted states (two steps done).
+double TrapezoidalStepError(double h, double tolerance) {
   const int n = nLammGrid;
   const double t1 = xReactLastDt, t2 = gControl.theta2;
   double l0, l1, l2;
@@ -541,6 +543,12 @@ double TrapezoidalStepError(double h) {
   const ConstBandTriple M = Const(ReactMassBands());
   double *e = gControl.e.data(), *rhs = gControl.rhs.data(), *gamma = gControl.gamma.data();
   double *lower = gControl.lower.data(), *diag = gControl.diag.data(), *upper = gControl.upper.data();
+  const double weight = cc / (cp + cc) / gControl.scale;
+  double raw = 0;
+  for (int s = 0; s < 2; ++s)
+    for (int i = 1; i <= n; ++i)
+      raw = std::max(raw, std::fabs(now[s][i] - (l0 * old[s][i] + l1 * prev[s][i] + l2 * prev2[s][i])));
+  if (raw * weight <= tolerance) return raw * weight;
   double worst = 0;
   for (int s = 0; s < 2; ++s) {
     for (int i = 1; i <= n; ++i) e[i] = now[s][i] - (l0 * old[s][i] + l1 * prev[s][i] + l2 * prev2[s][i]);
@@ -555,7 +563,7 @@ double TrapezoidalStepError(double h) {
     if (TridiagSolve(lower, diag, upper, rhs, e, gamma, n) != 0) return HUGE_VAL;
     for (int i = 1; i <= n; ++i) worst = std::max(worst, std::fabs(e[i]));
   }
-  return worst * cc / (cp + cc) / gControl.scale;
+  return worst * weight;
 }
 
 // A step whose length its local error sets: tried at the length proposed after the last one
@@ -597,7 +605,7 @@ double ControlledStep() {
     ReactCoupledStep(estimated);
     if (nLammError) return 1.0;
     const bool settled = !nLammError2;
-    const double error = settled && estimated ? TrapezoidalStepError(dt) : 0.0;
+    const double error = settled && estimated ? TrapezoidalStepError(dt, tolerance) : 0.0;
     // A step no longer than the fixed steps of old ("max dc/c" seconds) is taken whatever its
     // estimate, and a longer one is cut no shorter: on a grid too coarse for the bottom's pile-up
     // the estimate can ask for ever shorter steps there, where the fixed steps served every grid.
