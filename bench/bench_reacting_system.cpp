@@ -1,13 +1,14 @@
 // One solution of the reacting system A + B <-> AB at its defaults (signals 0.5 and 0.5, s 7, 7 and
-// 11 S, M 100000, 100000 and 200000 g/mol taken as D 6e-7, 6e-7 and 5e-7 cm^2/s, log K 0), 1-s
-// steps, in the shared 6.0-7.2 cm column at 50000 rpm with 36 scans every 300 s (3 h), on 500
-// points; the flux table is drawn into a view that keeps nothing and runs on after the "r" fed at
-// its first table, and without a view.  Beside it one ideal moving-frame solve of the same grid and
-// scans (7 S).
-// Counters: steps, corrector passes per step.  The aim: at most 1 s on one core.
+// 11 S, M 100000, 100000 and 200000 g/mol taken as D 6e-7, 6e-7 and 5e-7 cm^2/s, log K 0), fixed
+// 1-s steps (bReactFixedStep: the table's pace), in the shared 6.0-7.2 cm column at 50000 rpm with 36 scans
+// every 300 s (3 h), on 500 points; the flux table is drawn into a view that keeps nothing and runs on after
+// the "r" fed at its first table, and without a view.  Beside it one ideal moving-frame solve of the same
+// grid and scans (7 S). Counters: steps, corrector passes per step.  The aim: at most 1 s on one core.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ constexpr int kReactGrid = 500;
 
 struct SilentView : LammLiveView {
   void DrawStatusText(int, int, const std::string&) override {}
-  void PlayLiveCurve(CWINPlot*, const std::vector<float>&, const std::vector<float>&, int, int, int) override {}
+  void PlayLiveCurve(CWINPlot*, const std::vector<float>&, const std::vector<float>&, int, int,
+                     int) override {}
 };
 
 struct ReactingModelArrays {
@@ -62,6 +64,7 @@ void BM_ReactingSystem(benchmark::State& state) {
     xReactMA = xReactMB = 6e-7f;
     xReactMAB = 5e-7f;
     xDtMaxRelIncrease = 1;
+    bReactFixedStep = 1;
     bAutoSGrid = 1;
     passes = 0;
     steps = 0;
@@ -84,10 +87,86 @@ void BM_ReactingSystem(benchmark::State& state) {
   }
   SetReactStepObserver(nullptr);
   bABComplex = 0;
+  bReactFixedStep = 0;
   state.counters["steps"] = reacting ? steps : nLammIterations;
   if (reacting && steps > 0) state.counters["passes_per_step"] = passes / steps;
 }
 BENCHMARK(BM_ReactingSystem)->Arg(0)->Arg(1)->Arg(2)->ArgName("reacting")->Unit(benchmark::kMillisecond);
+
+// The cases at the defaults (grid 1000, "max dc/c" 1) in the same column, 36 scans to 3 h:
+// the error against the converged solution (grid 4000, "max dc/c" 1/16, itself within 6e-5 of the
+// loading of grid 2000, 1/8) beside the time.  Model 0: the model's defaults (signals 0.5 and 0.5,
+// s 7, 7, 11 S, D 6e-7, 6e-7, 5e-7 cm^2/s, log K 0); 1: most of B in the complex (signals 1.0 and
+// 0.25, s 7, 4, 10 S, D 6e-7, 8e-7, 5e-7, log K 1.5).  Mode 0: error-controlled steps (the
+// default); 1: the fixed one-second steps of old (bReactFixedStep).  No view.  Goal: at most 100 ms
+// and within 1e-3 of the loading.
+struct ReactCase {
+  float signalA, signalB, sA, sB, sAB, DA, DB, DAB, logK;
+};
+constexpr ReactCase kReactCases[] = {{0.5f, 0.5f, 7, 7, 11, 6e-7f, 6e-7f, 5e-7f, 0},
+                                     {1.0f, 0.25f, 7, 4, 10, 6e-7f, 8e-7f, 5e-7f, 1.5f}};
+
+// The output adds each solution into the scans' fit rows: they start from 0.
+void SolveReactCase(GlobalScans& scans, const ReactCase& c, int grid, double maxDcc, bool fixed) {
+  for (auto& row : scans.rows) std::fill(row.begin(), row.end(), 0.0f);
+  ResizeLammArrays(grid);
+  bABComplex = 1;
+  xReactSignalA = c.signalA;
+  xReactSignalB = c.signalB;
+  xReactExtA = xReactExtB = 1;
+  xReactSA = c.sA;
+  xReactSB = c.sB;
+  xReactSAB = c.sAB;
+  xReactLogK = c.logK;
+  StartSolution(7, 6e-7);
+  xReactMA = c.DA;
+  xReactMB = c.DB;
+  xReactMAB = c.DAB;
+  xDtMaxRelIncrease = maxDcc;
+  bReactFixedStep = fixed;
+  pLammOwnerWindow = nullptr;
+  SolveLammReactingAB();
+  bReactFixedStep = 0;
+}
+
+std::vector<std::vector<float>> FitRows(const GlobalScans& scans) {
+  return {scans.rows.begin(), scans.rows.begin() + kScans + 1};
+}
+
+void BM_ReactingAccuracy(benchmark::State& state) {
+  ReactingModelArrays model;
+  GlobalScans scans(true);
+  const ReactCase& c = kReactCases[state.range(0)];
+  const bool fixed = state.range(1) != 0;
+  static std::vector<std::vector<float>> reference[2];
+  if (reference[state.range(0)].empty()) {
+    SolveReactCase(scans, c, 4000, 1.0 / 16, false);
+    reference[state.range(0)] = FitRows(scans);
+  }
+  int steps = 0;
+  SetReactStepObserver([&] { ++steps; });
+  for (auto _ : state) {
+    steps = 0;
+    SolveReactCase(scans, c, 1000, 1.0, fixed);
+    if (nLammError || nLammError2) state.SkipWithError("solution failed");
+    benchmark::DoNotOptimize(scans.rows[kScans][300]);
+  }
+  SetReactStepObserver(nullptr);
+  double worst = 0;
+  for (int k = 1; k <= kScans; ++k)
+    for (int i = 1; i <= kPoints; ++i) {
+      const double r = scans.radius[i];
+      if (r < kM + 0.02 - 1e-6 || r > kB - 0.05 + 1e-6) continue;
+      worst = std::max(worst, std::fabs(double(scans.rows[k][i]) - reference[state.range(0)][k][i]));
+    }
+  bABComplex = 0;
+  state.counters["steps"] = steps;
+  state.counters["error"] = worst / (c.signalA + c.signalB);
+}
+BENCHMARK(BM_ReactingAccuracy)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"model", "fixed"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,19 +23,21 @@ double xReactLastDt = 0;
 double xReactW2e13 = 0;
 double xReactFluxMismatch = 0;
 int nReactCorrectorPasses = 0;
+int bReactFixedStep = 0;
+int nReactRejectedSteps = 0;
 
 namespace {
 
 std::function<void()> gStepObserver;
 // The node weights of the grid the last BuildReactFrameGrid built (the amounts of every table).
 std::vector<double> gNodeWeights;  // [0]: the first radius they were made for
-double gNodeEnd = 0;                // the last radius
+double gNodeEnd = 0;               // the last radius
 
 double* Arr(int role) { return ppReactingSystemSet[role]; }
 
 ConstBandTriple Const(BandTriple t) { return {t.lower, t.diag, t.upper}; }
-BandTriple LeftBands() { return {pLammLeftSub, pLammLeftDiag, pLammLeftSuper}; }   // P
-BandTriple QBands() { return {pReactQLower, pReactQDiag, pReactQUpper}; }          // Q
+BandTriple LeftBands() { return {pLammLeftSub, pLammLeftDiag, pLammLeftSuper}; }       // P
+BandTriple QBands() { return {pReactQLower, pReactQDiag, pReactQUpper}; }              // Q
 BandTriple SystemBands() { return {pLammRightSub, pLammRightDiag, pLammRightSuper}; }  // S
 
 bool ArraysReady() {
@@ -74,8 +76,8 @@ void ReactFluxResidual(double* out, const double* now, const double* old, double
 // Q = Q[x̄, (end - start)/tau] with the species' operator (no rate for tau = 0), the mass and the
 // operator at their full value; solves (P + (h/2) Q) out = (P - (h/2) Q) old, the Crank-Nicolson
 // step of free plus complex with the partner's profile given.
-void SolveSpecies(int species, const double* x, const double* y, const double* start, const double* end, double tau,
-                  const double* old, double* out, double h) {
+void SolveSpecies(int species, const double* x, const double* y, const double* start, const double* end,
+                  double tau, const double* old, double* out, double h) {
   const int n = nLammGrid;
   double *mid = Arr(kReactMid), *rate = Arr(kReactRate);
   for (int i = 1; i <= n; ++i) {
@@ -112,7 +114,9 @@ struct NewtonWork {
   std::vector<double> rhs;           // 2 per row
   std::vector<double> complex0;      // T[B_old] A_old / h
   std::vector<double> mid, band[3];
+  std::vector<double> dA, sA, dB, sB;  // X - X0 and X + X0 of both constituents
   void Resize(int n) {
+    for (auto* v : {&dA, &sA, &dB, &sB}) v->assign(n + 2, 0.0);
     for (int d = 0; d < 3; ++d) {
       tb[d].assign(n + 2, 0.0);
       ta[d].assign(n + 2, 0.0);
@@ -125,33 +129,42 @@ struct NewtonWork {
   }
 };
 NewtonWork gNewton;
+// The corrector passes end when no correction exceeds this part of the largest free concentration.
+constexpr double kNewtonTolerance = 1e-11;
+
+// The step control of the solution under way.
+struct StepControl {
+  std::vector<double> a2, b2;  // free A and free B two accepted steps back
+  double theta2 = 0;           // the length of the step that left them
+  double next = 0;             // the length planned for the next step (s)
+  double scale = 1;            // the larger loading concentration, the error's unit
+  std::vector<double> e, rhs, gamma, lower, diag, upper;  // the error estimate's filter
+  void Resize(int n) {
+    for (auto* v : {&a2, &b2, &e, &rhs, &gamma, &lower, &diag, &upper}) v->assign(n + 2, 0.0);
+  }
+};
+StepControl gControl;
+
+// While a solution runs (its product-mass bands assembled for its grid and K) the signal takes the
+// complex from them, so that its amount is the amount the step keeps.
+bool gComplexFromElements = false;
 
 BandTriple Bands(std::vector<double>* b) { return {b[0].data(), b[1].data(), b[2].data()}; }
 
-// out = T[x] / h + C[(x + x0)/2] / 2.
+// out = T[x] / h + C[(x + x0)/2] / 2 = T[x / h] + C[(x + x0)/4] (both contractions are linear).
 void CouplingBands(const double* x, const double* x0, double h, std::vector<double>* out) {
   const int n = nLammGrid;
-  double* mid = gNewton.mid.data();
-  for (int i = 1; i <= n; ++i) mid[i] = 0.5 * (x[i] + x0[i]);
-  const BandTriple o = Bands(out), t = Bands(gNewton.band);
-  for (double* d : {o.lower, o.diag, o.upper}) std::fill(d, d + n + 2, 0.0);
-  ReactOperatorBands(Const(o), 0.0, mid, nullptr, t, n);  // C[mid]
-  for (int i = 1; i <= n; ++i) {
-    o.lower[i] = 0.5 * t.lower[i];
-    o.diag[i] = 0.5 * t.diag[i];
-    o.upper[i] = 0.5 * t.upper[i];
-  }
-  ProductMassBands(Const(o), 1.0, x, t, n);  // C/2 + T[x]
+  double *quarter = gNewton.mid.data(), *scaled = gNewton.band[0].data();
   const double ih = 1 / h;
   for (int i = 1; i <= n; ++i) {
-    // t = C/2 + T[x]; out = C/2 + T[x]/h.
-    o.lower[i] += (t.lower[i] - o.lower[i]) * ih;
-    o.diag[i] += (t.diag[i] - o.diag[i]) * ih;
-    o.upper[i] += (t.upper[i] - o.upper[i]) * ih;
+    quarter[i] = 0.25 * (x[i] + x0[i]);
+    scaled[i] = x[i] * ih;
   }
+  // The operator is taken times 0: any finite bands serve.
+  ReactOperatorBands(Const(ReactMassBands()), 0.0, quarter, scaled, Bands(out), n);
 }
 
-double BandRow(ConstBandTriple b, const double* x, int i, int n) {
+inline double BandRow(ConstBandTriple b, const double* x, int i, int n) {
   double s = b.diag[i] * x[i];
   if (i > 1) s += b.lower[i] * x[i - 1];
   if (i < n) s += b.upper[i] * x[i + 1];
@@ -176,14 +189,25 @@ double NewtonPass(double* a, double* b, const double* a0, const double* b0, doub
   double* inv = gNewton.inv.data();
   const double ih = 1 / h;
   // Pieces for the residual: C[B-bar]/2 A0 = TB A0 - T[B] A0 / h; T[B] A0 = T[A0] B.
+  double *dA = gNewton.dA.data(), *sA = gNewton.sA.data(), *dB = gNewton.dB.data(), *sB = gNewton.sB.data();
   for (int i = 1; i <= n; ++i) {
-    const double tbA = BandRow(TB, a, i, n), tbA0 = BandRow(TB, a0, i, n);
-    const double tB_A0 = ProductMassRow(a0, b, i, n);  // (T[B] A0)_i
-    const double complexTerms = tbA + (tbA0 - tB_A0 * ih) - gNewton.complex0[i];
-    const double ra = 2 * ih * BandRow(M, a, i, n) - 2 * ih * BandRow(M, a0, i, n) + BandRow(LA, a, i, n) +
-                      BandRow(LA, a0, i, n) + complexTerms;
-    const double rb = 2 * ih * BandRow(M, b, i, n) - 2 * ih * BandRow(M, b0, i, n) + BandRow(LB, b, i, n) +
-                      BandRow(LB, b0, i, n) + complexTerms;
+    dA[i] = a[i] - a0[i];
+    sA[i] = a[i] + a0[i];
+    dB[i] = b[i] - b0[i];
+    sB[i] = b[i] + b0[i];
+  }
+  const double* p[7];
+  for (int q = 0; q < 7; ++q) p[q] = ReactTripleBand(0, q);
+  for (int i = 1; i <= n; ++i) {
+    // (T[B] A0)_i, as ProductMassRow(a0, b, i, n).
+    const double yl = i > 1 ? b[i - 1] : 0, yc = b[i], yr = i < n ? b[i + 1] : 0;
+    const double xl = i > 1 ? a0[i - 1] : 0, xc = a0[i], xr = i < n ? a0[i + 1] : 0;
+    const double tB_A0 = xl * (p[0][i] * yl + p[1][i] * yc) +
+                         xc * (p[2][i] * yl + p[3][i] * yc + p[4][i] * yr) +
+                         xr * (p[5][i] * yc + p[6][i] * yr);
+    const double complexTerms = BandRow(TB, sA, i, n) - tB_A0 * ih - gNewton.complex0[i];
+    const double ra = 2 * ih * BandRow(M, dA, i, n) + BandRow(LA, sA, i, n) + complexTerms;
+    const double rb = 2 * ih * BandRow(M, dB, i, n) + BandRow(LB, sB, i, n) + complexTerms;
     r[2 * i] = -ra;
     r[2 * i + 1] = -rb;
   }
@@ -253,32 +277,60 @@ double NewtonPass(double* a, double* b, const double* a0, const double* b0, doub
   return worst;
 }
 
+// The quadratic through the three accepted states before the step (pReactAPrev/BPrev and
+// pReactAOld/BOld with gControl's a2/b2 before them), at the step's end h after the last: its
+// weights for the last, the one before and the first.
+void ExtrapolationWeights(double h, double* l0, double* l1, double* l2) {
+  const double t1 = xReactLastDt, t2 = gControl.theta2;
+  *l0 = (h + t1) * (h + t1 + t2) / (t1 * (t1 + t2));
+  *l1 = -h * (h + t1 + t2) / (t1 * t2);
+  *l2 = h * (h + t1) / ((t1 + t2) * t2);
+}
+
 // The predictor and the corrector passes of one step of length h = xLammDt.  The predictor solves
 // each constituent with its partner at the start of the step and the partner's last rate; the
-// corrector passes are Newton steps on both constituents' coupled Crank-Nicolson equations from
-// there, until no correction exceeds a 1e-12 part of the largest free concentration (the two flux
-// estimates then agree).
-void ReactCoupledStep() {
+// corrector passes are Newton steps on both constituents' coupled Crank-Nicolson equations, until
+// no correction exceeds kNewtonTolerance of the largest free concentration (the two flux
+// estimates then agree).  With extrapolated set (three accepted states known) the passes start
+// from the quadratic through them instead, which is as close as the predictor and costs no solve;
+// the predictor is then made only for the table's eyes, so a view changes nothing in the result.
+void ReactCoupledStep(bool extrapolated = false) {
   const int n = nLammGrid;
   const double h = xLammDt, theta = xReactLastDt;
   double *a = Arr(kReactA), *b = Arr(kReactB), *aOld = Arr(kReactAOld), *bOld = Arr(kReactBOld);
-  double *aPrev = Arr(kReactAPrev), *bPrev = Arr(kReactBPrev), *aTemp = Arr(kReactATemp), *bTemp = Arr(kReactBTemp);
-  // The reaction fluxes of the previous step (zero on the first), shown with the predictor.
-  ReactFluxResidual(Arr(kReactFluxA), aOld, aPrev, theta, Const(ReactOperatorBandsOf(1)));
-  ReactFluxResidual(Arr(kReactFluxB), bOld, bPrev, theta, Const(ReactOperatorBandsOf(2)));
-  SolveSpecies(1, bOld, nullptr, bPrev, bOld, theta, aOld, aTemp, h);
-  SolveSpecies(2, aOld, nullptr, aPrev, aOld, theta, bOld, bTemp, h);
-  if (nLammError) return;
-  UpdateFluxes(aTemp, bTemp, h);
-  ShowReactPredictorTable();
-  std::copy(aTemp + 1, aTemp + n + 1, a + 1);
-  std::copy(bTemp + 1, bTemp + n + 1, b + 1);
+  double *aPrev = Arr(kReactAPrev), *bPrev = Arr(kReactBPrev), *aTemp = Arr(kReactATemp),
+         *bTemp = Arr(kReactBTemp);
+  // The flux estimates are for the table's eyes (and the arrays after the step); without a view
+  // they are made once, after the last pass.
+  const bool shown = pLammOwnerWindow != nullptr;
+  if (!extrapolated || shown) {
+    // The reaction fluxes of the previous step (zero on the first), shown with the predictor.
+    ReactFluxResidual(Arr(kReactFluxA), aOld, aPrev, theta, Const(ReactOperatorBandsOf(1)));
+    ReactFluxResidual(Arr(kReactFluxB), bOld, bPrev, theta, Const(ReactOperatorBandsOf(2)));
+    SolveSpecies(1, bOld, nullptr, bPrev, bOld, theta, aOld, aTemp, h);
+    SolveSpecies(2, aOld, nullptr, aPrev, aOld, theta, bOld, bTemp, h);
+    if (nLammError) return;
+    if (shown) UpdateFluxes(aTemp, bTemp, h);
+    ShowReactPredictorTable();
+  }
+  if (extrapolated) {
+    double l0, l1, l2;
+    ExtrapolationWeights(h, &l0, &l1, &l2);
+    const double *a2 = gControl.a2.data(), *b2 = gControl.b2.data();
+    for (int i = 1; i <= n; ++i) {
+      a[i] = l0 * aOld[i] + l1 * aPrev[i] + l2 * a2[i];
+      b[i] = l0 * bOld[i] + l1 * bPrev[i] + l2 * b2[i];
+    }
+  } else {
+    std::copy(aTemp + 1, aTemp + n + 1, a + 1);
+    std::copy(bTemp + 1, bTemp + n + 1, b + 1);
+  }
   double scale = 0;
   for (int i = 1; i <= n; ++i) {
     scale = std::max({scale, std::fabs(aOld[i]), std::fabs(bOld[i])});
     gNewton.complex0[i] = ProductMassRow(aOld, bOld, i, n) / h;  // T[B_old] A_old / h
   }
-  const double tolerance = 1e-12 * std::max(scale, 1e-30);
+  const double tolerance = kNewtonTolerance * std::max(scale, 1e-30);
   nReactCorrectorPasses = 0;
   // A correction larger than the one before (far from the solution, where the free concentrations
   // turn negative) damps the passes that follow.
@@ -291,15 +343,25 @@ void ReactCoupledStep() {
     }
     ++nReactCorrectorPasses;
     const double change = NewtonPass(a, b, aOld, bOld, h, lambda);
-    if (change > lastChange) lambda = std::max(lambda / 2, 1.0 / 64);
-    lastChange = change;
     if (nLammError) return;
-    UpdateFluxes(a, b, h);
-    if (!std::isfinite(change) || !std::isfinite(xReactFluxMismatch)) {
+    if (!std::isfinite(change)) {
       nLammError2 = 1;
       return;
     }
-    const bool settled = change <= tolerance;
+    // Settled when this correction, or the one the passes' rate of contraction predicts next
+    // (change^2 / last change, the passes converging quadratically), is below the tolerance.
+    const bool settled =
+        change <= tolerance || (lambda == 1 && lastChange < HUGE_VAL && change < lastChange &&
+                                change * change <= tolerance * lastChange);
+    if (change > lastChange) lambda = std::max(lambda / 2, 1.0 / 64);
+    lastChange = change;
+    if (shown || settled) {
+      UpdateFluxes(a, b, h);
+      if (!std::isfinite(xReactFluxMismatch)) {
+        nLammError2 = 1;
+        return;
+      }
+    }
     // Negative free concentrations become 0 before the complex is formed; the passes themselves
     // run on the unclamped iterates, which they would otherwise chase.
     const double K = xReactK;
@@ -367,9 +429,24 @@ void UpdateReactingSignal() {
   const double K = xReactK, eA = xReactExtA, eB = xReactExtB, eAB = xReactExtAB;
   const double *a = Arr(kReactA), *b = Arr(kReactB);
   double* ab = Arr(kReactAB);
-  for (int i = 1; i <= nLammGrid; ++i) {
+  const int n = nLammGrid;
+  for (int i = 1; i <= n; ++i) {
     ab[i] = K * a[i] * b[i];
     pLammConc[i] = eA * a[i] + eB * b[i] + eAB * ab[i];
+  }
+  if (!gComplexFromElements || static_cast<int>(gNodeWeights.size()) != n + 1) return;
+  // The solution keeps the amount of the product of the two finite-element functions, K A_h B_h,
+  // which on an element [x, y] of length h lies below the line through its nodal values by
+  // K A' B' (r - x)(y - r) = K dA dB phi_x phi_y: the nodal product alone would show the amount of
+  // the complex too large wherever both profiles rise together (the bottom's pile-up above all).
+  // Each node gives up its share of that deficit, int K dA dB phi_x phi_y phi_i r dr / w_i: the
+  // signal's amount, sum w_i pLammConc_i, is then the solution's own, and each node moves by
+  // O(h^2 A' B') only, so the profile keeps the second order of the nodal values.
+  const double* x = pLammFEWork;
+  for (int e = 1; e < n; ++e) {
+    const double h = x[e + 1] - x[e], dd = K * (a[e + 1] - a[e]) * (b[e + 1] - b[e]) * h / 60;
+    pLammConc[e] -= eAB * dd * (3 * x[e] + 2 * x[e + 1]) / gNodeWeights[e];
+    pLammConc[e + 1] -= eAB * dd * (2 * x[e] + 3 * x[e + 1]) / gNodeWeights[e + 1];
   }
 }
 
@@ -393,8 +470,8 @@ void BuildReactFrameGrid() {
 double ReactSectorAmount(const double* c) {
   const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
   const int n = nLammGrid;
-  const bool kept = static_cast<int>(gNodeWeights.size()) == n + 1 && n >= 2 && gNodeWeights[0] == pLammFEWork[1] &&
-                    gNodeEnd == pLammFEWork[n];
+  const bool kept = static_cast<int>(gNodeWeights.size()) == n + 1 && n >= 2 &&
+                    gNodeWeights[0] == pLammFEWork[1] && gNodeEnd == pLammFEWork[n];
   double sum = 0;
   for (int i = 1; i <= n; ++i) sum += (kept ? gNodeWeights[i] : ReactNodeWeight(i)) * c[i];
   return sum * E * E * 1.2 * (2 * M_PI / 180);
@@ -413,13 +490,11 @@ double ReactSignalAmount() {
          xReactExtAB * ReactComplexAmount();
 }
 
-double StepLammReactingAB() {
+namespace {
+
+// The step of the fixed length xFrameDt, landing on the pending output time.
+double FixedStep() {
   const double frameEnd = xFrameStartTime + xFramePeriod;
-  if (xLammTime >= frameEnd || xLammOutputTime >= frameEnd) {
-    // The grid at rest has no second period: an output this late cannot be reached.
-    nLammError2 = 1;
-    return 1.0;
-  }
   double dt = xFrameDt;
   if (xLammTime + dt > frameEnd) dt = frameEnd - xLammTime;
   bool landsOnTarget = false;
@@ -444,6 +519,136 @@ double StepLammReactingAB() {
   return first ? dt : 1.0;
 }
 
+// The local error of the trapezoidal step of length h just solved (free A and free B in pReactA and
+// pReactB), as a part of the larger loading concentration.  Milne's device: the quadratic through
+// the three accepted states before the step, extrapolated to its end, errs by Cp X''' and the
+// trapezoidal rule by -(h^3/12) X''', so their difference tells X''' and with it the step's error.
+// The trapezoidal rule carries the stiff modes of a grid too coarse for a feature (the bottom's
+// pile-up on a few hundred points) undamped from step to step, and such a mode has no smooth X''' to
+// estimate: each species' estimate is therefore filtered by (M + (h/2) L)^-1 M, which leaves the
+// smooth modes as they are and damps one of rate lambda by 1/(1 + lambda h/2) (Shampine's filter,
+// with the free species' own operator).  A step whose unfiltered estimate is already below the
+// tolerance (the rule where the solution is smooth) skips the filter's two solves.  Needs three
+// accepted states (two steps done).
+double TrapezoidalStepError(double h, double tolerance) {
+  const int n = nLammGrid;
+  const double t1 = xReactLastDt, t2 = gControl.theta2;
+  double l0, l1, l2;
+  ExtrapolationWeights(h, &l0, &l1, &l2);
+  const double cp = h * (h + t1) * (h + t1 + t2) / 6, cc = h * h * h / 12;
+  const double* now[2] = {Arr(kReactA), Arr(kReactB)};
+  const double* old[2] = {Arr(kReactAOld), Arr(kReactBOld)};
+  const double* prev[2] = {Arr(kReactAPrev), Arr(kReactBPrev)};
+  const double* prev2[2] = {gControl.a2.data(), gControl.b2.data()};
+  const ConstBandTriple M = Const(ReactMassBands());
+  double *e = gControl.e.data(), *rhs = gControl.rhs.data(), *gamma = gControl.gamma.data();
+  double *lower = gControl.lower.data(), *diag = gControl.diag.data(), *upper = gControl.upper.data();
+  const double weight = cc / (cp + cc) / gControl.scale;
+  double raw = 0;
+  for (int s = 0; s < 2; ++s)
+    for (int i = 1; i <= n; ++i)
+      raw = std::max(raw, std::fabs(now[s][i] - (l0 * old[s][i] + l1 * prev[s][i] + l2 * prev2[s][i])));
+  if (raw * weight <= tolerance) return raw * weight;
+  double worst = 0;
+  for (int s = 0; s < 2; ++s) {
+    for (int i = 1; i <= n; ++i) e[i] = now[s][i] - (l0 * old[s][i] + l1 * prev[s][i] + l2 * prev2[s][i]);
+    const ConstBandTriple L = Const(ReactOperatorBandsOf(s + 1));
+    for (int i = 1; i <= n; ++i) {
+      lower[i] = M.lower[i] + 0.5 * h * L.lower[i];
+      diag[i] = M.diag[i] + 0.5 * h * L.diag[i];
+      upper[i] = M.upper[i] + 0.5 * h * L.upper[i];
+    }
+    lower[1] = upper[n] = 0;
+    TridiagProduct(M.lower, M.diag, M.upper, e, rhs, n);
+    if (TridiagSolve(lower, diag, upper, rhs, e, gamma, n) != 0) return HUGE_VAL;
+    for (int i = 1; i <= n; ++i) worst = std::max(worst, std::fabs(e[i]));
+  }
+  return worst * weight;
+}
+
+// A step whose length its local error sets: tried at the length proposed after the last one
+// (shortened to land on the next output time, or split into two even steps when it would end just
+// short of it), and tried again shorter while its error exceeds the tolerance or its corrector
+// passes do not settle.
+double ControlledStep() {
+  const int n = nLammGrid;
+  const double frameEnd = xFrameStartTime + xFramePeriod;
+  const bool first = nLammIterations == 0, estimated = nLammIterations >= 2;
+  const double tolerance = kReactStepTolerance * xDtMaxRelIncrease;
+  const int target = bLammTargetTime;
+  double planned = gControl.next;
+  // The state before the previous step, for the error estimate (the shift below overwrites it).
+  std::copy(Arr(kReactAPrev) + 1, Arr(kReactAPrev) + n + 1, gControl.a2.begin() + 1);
+  std::copy(Arr(kReactBPrev) + 1, Arr(kReactBPrev) + n + 1, gControl.b2.begin() + 1);
+  bool shifted = false;
+  for (;;) {
+    double dt = std::min(planned, frameEnd - xLammTime);
+    bool landsOnTarget = false;
+    bLammTargetTime = target;
+    if (bLammTargetTime) {
+      const double left = xLammTargetTime - xLammTime;
+      if (left <= dt) {
+        bLammTargetTime = 0;
+        dt = left;
+        landsOnTarget = true;
+      } else if (left < 2 * dt) {
+        dt = left / 2;
+      }
+    }
+    if (dt <= 0) {
+      xLammDt = 1.0;
+      return 1.0;
+    }
+    xLammDt = dt;
+    if (!shifted) ShiftHistories();
+    shifted = true;
+    ReactCoupledStep(estimated);
+    if (nLammError) return 1.0;
+    const bool settled = !nLammError2;
+    const double error = settled && estimated ? TrapezoidalStepError(dt, tolerance) : 0.0;
+    // A step no longer than the fixed steps of old ("max dc/c" seconds) is taken whatever its
+    // estimate, and a longer one is cut no shorter: on a grid too coarse for the bottom's pile-up
+    // the estimate can ask for ever shorter steps there, where the fixed steps served every grid.
+    const double floor = xDtMaxRelIncrease;
+    if (!settled || (error > tolerance && dt > floor)) {
+      nLammError2 = 0;
+      ++nReactRejectedSteps;
+      planned = settled ? std::max(dt * std::max(0.2, 0.9 * std::cbrt(tolerance / error)), floor) : dt / 4;
+      if (!(planned >= kReactMinStep)) {
+        // Not even the shortest step settles: the grid cannot carry this solution.
+        nLammError2 = 1;
+        return 1.0;
+      }
+      continue;
+    }
+    double next = dt;
+    if (estimated) next = dt * (error > 0 ? std::min(2.0, 0.9 * std::cbrt(tolerance / error)) : 2.0);
+    // A step cut short for an output time says nothing against the length planned for it.
+    if (dt < planned && next > dt) next = std::max(next, planned);
+    // Nor does a step stay below the fixed steps of old (see above): from the first, short step
+    // they double until they reach it.
+    if (estimated) next = std::max(next, std::min(floor, 2 * planned));
+    gControl.next = std::min(next, kReactMaxStep);
+    gControl.theta2 = xReactLastDt;
+    AcceptReactStep();
+    if (landsOnTarget) xLammTime = xLammTargetTime;
+    if (gStepObserver) gStepObserver();
+    return first ? dt : 1.0;
+  }
+}
+
+}  // namespace
+
+double StepLammReactingAB() {
+  const double frameEnd = xFrameStartTime + xFramePeriod;
+  if (xLammTime >= frameEnd || xLammOutputTime >= frameEnd) {
+    // The grid at rest has no second period: an output this late cannot be reached.
+    nLammError2 = 1;
+    return 1.0;
+  }
+  return bReactFixedStep ? FixedStep() : ControlledStep();
+}
+
 void SolveLammReactingAB() {
   SwitchesKept kept;
   bAutoSGrid = 0;
@@ -457,6 +662,17 @@ void SolveLammReactingAB() {
   AssembleReactMatrices();
   HalveReactMatrices();
   gNewton.Resize(nLammGrid);
+  gControl = StepControl{};
+  gControl.Resize(nLammGrid);
+  gControl.scale = std::max({static_cast<double>(xReactSignalA) / xReactExtA,
+                             static_cast<double>(xReactSignalB) / xReactExtB, 1e-30});
+  gControl.next = std::max(kReactFirstStep * xDtMaxRelIncrease, kReactMinStep);
+  nReactRejectedSteps = 0;
+  struct ElementsWhileSolving {
+    ElementsWhileSolving() { gComplexFromElements = true; }
+    ~ElementsWhileSolving() { gComplexFromElements = false; }
+  } elements;
+  UpdateReactingSignal();
   xLammChange = 1.0f;
   nLammError = nLammError2 = 0;
   bFixedDt = 1;

@@ -4,21 +4,31 @@
 // mass action at every radius and moves with s_AB and D_AB, and the observed signal is
 // eA A + eB B + (eA + eB) AB, written to pLammConc.  The solution runs in the frame of every global
 // solver (global_output.h), on the frame grid at rest (x_1 = m, x_i = m q^(i - 1.5), x_n = b,
-// q = (b/m)^(1/(n-1))), with fixed steps of xDtMaxRelIncrease seconds ("max dc/c") that land on the
-// output times, at the rotor speed xCurrentRpm.
+// q = (b/m)^(1/(n-1))), at the rotor speed xCurrentRpm, in steps that land on the output times.
+// Their length follows the local error of each step (ControlledStep in the .cpp): the error,
+// estimated from the three accepted states before the step (Milne's device, filtered against the
+// stiff modes), is held below kReactStepTolerance times "max dc/c" (xDtMaxRelIncrease) of the larger
+// loading concentration; a longer step above it is tried again shorter, but no step is cut below
+// the fixed steps of old ("max dc/c" seconds) once the first short steps have doubled up to them.
+// Settings: grid 1000, "max dc/c" 1 (the defaults) hold 1e-3 of the loading inside the fit limits
+// over three hours at 50000 rpm; grid 2000, "max dc/c" 0.125 (the fine setting) hold 1e-4.  With
+// bReactFixedStep set, every step is instead xDtMaxRelIncrease seconds long (the fixed stepping of
+// old, which the flux table's single steps follow best).
 //
 // The model's parameters are lammsystems/globals.h's "A + B <-> AB" block; during a solution
 // xReactMA, xReactMB and xReactMAB hold D in cm^2/s (the caller converts them).  Arrays: the
 // reacting-system block of lamm/globals.h (ppReactingSystemSet, allocated with the model selected)
 // and the moving-frame block's grid pLammFEWork.
 //
-// One step (StepLammReactingAB) couples the transport of free A and free B with the equilibrium of
-// the complex through two estimates of the reaction flux, f_X = (M/2)(X_new - X_old)/h +
-// (L_X/2)(X_new + X_old)/2: both species' systems take their mean on the right-hand side, a
-// predictor from the previous step's fluxes, then corrector passes until the mean absolute
-// difference of f_A and f_B is below 1e-4/h (at least one pass, at most kReactMaxCorrectorPasses;
-// beyond that the solution ends with nLammError2).  With both estimates equal the step keeps the
-// amounts of the A and B constituents (free plus complex).
+// One step (StepLammReactingAB) is the Crank-Nicolson step of both constituents (free plus
+// complex), coupled through the complex: a predictor solves each constituent with its partner at
+// the step's start (its right-hand side carrying the previous step's two reaction-flux estimates,
+// f_X = (M/2)(X_new - X_old)/h + (L_X/2)(X_new + X_old)/2); corrector passes are then Newton steps
+// on the coupled equations (block tridiagonal), from the predictor or, with error control past the
+// second step, from the quadratic through the last three states, until no correction exceeds a
+// 1e-11 part of the largest free concentration (at most kReactMaxCorrectorPasses; beyond that a
+// controlled step is tried again at a quarter of its length, a fixed step ends the solution with
+// nLammError2).  The step keeps the amounts of the A and B constituents (free plus complex).
 //
 // After the predictor and after every corrector pass the flux table is drawn into
 // pLammOwnerWindow (reacting_flux_table.h); every solution starts with it paused, waiting for a
@@ -35,11 +45,26 @@ extern double xReactW2e13;         // 0: omega^2 1e-13 of the solution's rotor s
 extern double xReactFluxMismatch;  // 0: mean absolute difference of the two flux estimates
 extern int nReactCorrectorPasses;  // 0: corrector passes of the last step
 inline constexpr int kReactMaxCorrectorPasses = 100;
+extern int bReactFixedStep;      // 0: 1 = fixed steps of xDtMaxRelIncrease s, 0 = error-controlled
+extern int nReactRejectedSteps;  // 0: controlled steps tried again shorter in the last solution
+// Error control: the error allowed per step at "max dc/c" 1, as a part of the larger loading
+// concentration; the first step (s, times "max dc/c"); the shortest step tried before the solution
+// gives up with nLammError2 (s); the longest step (s), which keeps the shared equilibrium stop
+// (a change per second below xLammStopThreshold, here 1/step) from reading long steps as a
+// standstill.
+inline constexpr double kReactStepTolerance = 1e-6;
+inline constexpr double kReactFirstStep = 0.1;
+inline constexpr double kReactMinStep = 1e-6;
+inline constexpr double kReactMaxStep = 1e4;
 // The frame period of the grid at rest (s): a fixed step or an output time at or beyond it ends the
 // solution with nLammError2.
 inline constexpr double kReactRestPeriod = 1e10;
 
-// Recomputes pLammConc and pReactAB from pReactA and pReactB (ppReactingSystemSet).
+// Recomputes pLammConc and pReactAB (K A B at each node) from pReactA and pReactB
+// (ppReactingSystemSet).  While a solution runs, the complex in pLammConc is the nodal product less
+// each node's share of what the product of the two finite-element functions lacks against the
+// line through its nodal values (O(h^2 A' B')), so that the signal's amount, sum w_i pLammConc_i,
+// is ReactSignalAmount() to round-off; outside a solution it is the nodal product.
 void UpdateReactingSignal();
 // The frame constants and the grid at rest, into pLammFEWork and pLammRadius.
 void BuildReactFrameGrid();

@@ -2,7 +2,8 @@
 // A solution of the reacting system A + B <-> AB set up as the discrete evaluation sets it up: the
 // static-grid fixture's scans and start values, the work arrays allocated with the reacting
 // system selected (its block and the frame grid exist), the model's parameters with D in cm^2/s
-// (as the evaluation converts them), and the step "max dc/c" in seconds.  Everything, the model's
+// (as the evaluation converts them), and "max dc/c" (the step's error tolerance, or with
+// bReactFixedStep set its length in seconds).  Everything, the model's
 // globals and the flux table's state included, is put back when the fixture ends.
 
 #include "lamm/solver_arrays.h"
@@ -24,11 +25,13 @@ struct ReactingModel {
 struct ReactingRun : StaticGridRun {
   ReactingRun(std::vector<double> times, int grid, double m, double b, int points = 601)
       : StaticGridRun(std::move(times), grid, m, b, points) {
-    reactKeep.keep(bABComplex, xReactSignalA, xReactSignalB, xReactExtA, xReactExtB, xReactMA, xReactMB, xReactMAB,
-                   xReactSA, xReactSB, xReactSAB, xReactLogK, xReactK, xReactExtAB, xReactComplex0);
+    reactKeep.keep(bABComplex, xReactSignalA, xReactSignalB, xReactExtA, xReactExtB, xReactMA, xReactMB,
+                   xReactMAB, xReactSA, xReactSB, xReactSAB, xReactLogK, xReactK, xReactExtAB,
+                   xReactComplex0);
     reactKeep.keep(bAutoSGrid, xAutoSGridValue, xFrameRate, xSedRate, xFrameStartTime, xFramePeriod, xFrameDt,
                    nFrameShifts, bFluxTablePaused, xReactLastDt, xReactW2e13, xReactFluxMismatch,
-                   nReactCorrectorPasses, bMovingHatAlgorithm, bClaverieAlgorithm);
+                   nReactCorrectorPasses, bMovingHatAlgorithm, bClaverieAlgorithm, bReactFixedStep,
+                   nReactRejectedSteps);
     LammArrayModel model = GetLammArrayModel();
     model.reactingSystem = [] { return true; };
     previousModel = SetLammArrayModel(model);

@@ -81,7 +81,8 @@ TEST(ReactingFluxTable, LayoutOfTheRecordedTable) {
   EXPECT_EQ(view.texts[0].text, "0 sec");
   EXPECT_EQ(view.texts[1].y, 70);
   EXPECT_EQ(view.texts[1].text,
-            "#:    -     FreeATemp -     OldA    -      FluxA     -     FreeBTemp  -     OldB     -     FluxB    -  "
+            "#:    -     FreeATemp -     OldA    -      FluxA     -     FreeBTemp  -     OldB     -     "
+            "FluxB    -  "
             "    dFlux    -   Complex");
   // Thirty rows: points 1..10, m+1..m+10 with m = (200 + 10)/2 = 105, and 191..200.
   const int m = 105;
@@ -96,9 +97,10 @@ TEST(ReactingFluxTable, LayoutOfTheRecordedTable) {
     // Eight values "%3.6f" separated by four spaces, with a trailing space.
     double v[8];
     char tail[8] = {};
-    EXPECT_EQ(std::sscanf(t.text.c_str() + prefix.size(), "%lf    %lf    %lf    %lf    %lf    %lf    %lf    %lf%1s",
-                          &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], tail),
-              8)
+    EXPECT_EQ(
+        std::sscanf(t.text.c_str() + prefix.size(), "%lf    %lf    %lf    %lf    %lf    %lf    %lf    %lf%1s",
+                    &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], tail),
+        8)
         << t.text;
     EXPECT_EQ(t.text.back(), ' ');
     EXPECT_NEAR(v[1], 0.3660254, 1e-6);  // A at the start of the step: the loading equilibrium
@@ -109,8 +111,8 @@ TEST(ReactingFluxTable, LayoutOfTheRecordedTable) {
   EXPECT_EQ(view.texts[33].y, 540 + 45);
   // The totals: both constituents at their loading, 0.5 (b^2 - m^2)/2 in a 2-degree sector, 1.2 cm.
   double totalA = 0, totalB = 0, mismatch = -1;
-  ASSERT_EQ(std::sscanf(view.texts[33].text.c_str(), "total A  = %lf    total B = %lf; assymfact = %le", &totalA,
-                        &totalB, &mismatch),
+  ASSERT_EQ(std::sscanf(view.texts[33].text.c_str(), "total A  = %lf    total B = %lf; assymfact = %le",
+                        &totalA, &totalB, &mismatch),
             3)
       << view.texts[33].text;
   const double loading = 0.5 * (7.2 * 7.2 - 36) / 2 * 1.2 * M_PI / 90;
@@ -118,13 +120,18 @@ TEST(ReactingFluxTable, LayoutOfTheRecordedTable) {
   EXPECT_NEAR(totalB, loading, 2e-6);
   EXPECT_GE(mismatch, 0);
   // Then the corrector's tables, with their own header.
-  EXPECT_GE(view.Count(70, "#:    -     FreeA    -     OldA    -      FluxA     -     FreeB     -     OldB "), 1);
+  EXPECT_GE(view.Count(70, "#:    -     FreeA    -     OldA    -      FluxA     -     FreeB     -     OldB "),
+            1);
   pLammOwnerWindow = nullptr;
 }
 
 // Paused at the start; "r" runs on; any other key gives one more pass; while running any key pauses
 // again; "s" ends the solution after the current step.
 TEST(ReactingFluxTable, KeysPauseRunAndStop) {
+  // The key scripts count the tables of fixed one-second steps.
+  testkit::GlobalsRestorer keep;
+  keep.keep(bReactFixedStep);
+  bReactFixedStep = 1;
   {
     // 'x' twice: the predictor's table and the first pass each wait for a key; 'r' then runs on.
     ReactingRun run({5}, 60, 6.0, 7.2);
@@ -136,7 +143,7 @@ TEST(ReactingFluxTable, KeysPauseRunAndStop) {
     EXPECT_EQ(nLammError + nLammError2, 0);
     EXPECT_EQ(xLammTime, 5);
     EXPECT_EQ(bFluxTablePaused, 0);
-    EXPECT_EQ(bStopRequest, 0);  // the keys were the table's
+    EXPECT_EQ(bStopRequest, 0);                 // the keys were the table's
     EXPECT_EQ(view.Count(50, ""), keys.polls);  // one poll per table: none waited without a key
     pLammOwnerWindow = nullptr;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lammsystems/reacting_equilibrium.h"
+#include "lammsystems/triple_elements.h"
 #include "tests/lammsystems/reacting_fixture.h"
 
 namespace {
@@ -109,28 +110,47 @@ TEST(ReactingMassAction, ComplexFreeSpeciesAndSignalAtTheLoading) {
   }
 }
 
-// After every step, at every node: the complex by mass action, the signal its weighted sum, no
-// negative free concentration; a strong association, unequal loadings and signal coefficients.
+// After every step, at every node: the complex by mass action and no negative free concentration;
+// the signal the weighted sum of the free species and the complex, whose amount is the amount of
+// the finite-element solution (the complex K A_h B_h integrated exactly) and which away from the
+// bottom's pile-up lies within O(h^2 A' B') of the nodal product; a strong association, unequal
+// loadings and signal coefficients, fixed one-second steps.
 TEST(ReactingSolution, MassActionAndSignalAtEveryNodeAfterEveryStep) {
   ReactingRun run({300, 600}, 500, kM, kB);
   run.Model({1.0, 0.6, 1.3, 0.7, 7, 4, 10, 6e-7, 8e-7, 5e-7, 2});
+  bReactFixedStep = 1;
   int steps = 0;
-  double worstComplex = 0, worstSignal = 0, lowest = 0;
+  double worstComplex = 0, worstSignal = 0, worstAmount = 0, worstNodalAmount = 0, lowest = 0;
   SetReactStepObserver([&] {
     ++steps;
     const double K = xReactK, eA = xReactExtA, eB = xReactExtB;
+    double amount = 0, nodal = 0;
     for (int i = 1; i <= nLammGrid; ++i) {
+      nodal += ReactNodeWeight(i) *
+               (eA * run.Array(kReactA)[i] + eB * run.Array(kReactB)[i] + (eA + eB) * run.Array(kReactAB)[i]);
       const double A = run.Array(kReactA)[i], B = run.Array(kReactB)[i], AB = run.Array(kReactAB)[i];
       worstComplex = std::max(worstComplex, std::fabs(AB - K * A * B));
-      worstSignal = std::max(worstSignal, std::fabs(pLammConc[i] - (eA * A + eB * B + (eA + eB) * AB)));
+      if (pLammFEWork[i] >= kM + 0.02 && pLammFEWork[i] <= kB - 0.05)
+        worstSignal = std::max(worstSignal, std::fabs(pLammConc[i] - (eA * A + eB * B + (eA + eB) * AB)));
+      amount += ReactNodeWeight(i) * pLammConc[i];
       lowest = std::min({lowest, A, B});
     }
+    amount *= 1.2 * 2 * M_PI / 180;
+    nodal *= 1.2 * 2 * M_PI / 180;
+    worstAmount = std::max(worstAmount, std::fabs(amount - ReactSignalAmount()) / ReactSignalAmount());
+    worstNodalAmount =
+        std::max(worstNodalAmount, std::fabs(nodal - ReactSignalAmount()) / ReactSignalAmount());
   });
   run.Solve(1.0, kRpm);
   EXPECT_EQ(nLammError + nLammError2, 0);
   EXPECT_EQ(steps, 600);
   EXPECT_LE(worstComplex, 1e-12);
-  EXPECT_LE(worstSignal, 1e-12);
+  EXPECT_LE(worstAmount, 1e-13);
+  // What the nodal product K A B alone would show: an amount visibly off (the pile-up's complex).
+  EXPECT_GE(worstNodalAmount, 1e-4);
+  // Inside the fit limits; against a loading signal of 1.6, at the sharpest boundary of the run
+  // (minutes after the start, K 100, 500 points), below the noise of a scan.
+  EXPECT_LE(worstSignal, 1e-3);
   EXPECT_GE(lowest, 0.0);
 }
 
@@ -246,10 +266,11 @@ TEST(ReactingSolution, TotalsOfBothConstituentsAreKept) {
   EXPECT_NEAR(xLammTotalAmount, sector * 1.0, 1e-4 * sector);
 }
 
-// Steps of "max dc/c" seconds that land on every output time and return to the fixed step; the first
-// step's change is its length, every later one 1.
+// With bReactFixedStep: steps of "max dc/c" seconds that land on every output time and return to
+// the fixed step; the first step's change is its length, every later one 1.
 TEST(ReactingSolution, StepsLandOnTheOutputTimes) {
   ReactingRun run({95, 200, 200}, 100, kM, kB);
+  bReactFixedStep = 1;
   std::vector<double> times;
   SetReactStepObserver([&] { times.push_back(xLammTime); });
   run.Solve(10, kRpm);
@@ -281,6 +302,53 @@ TEST(ReactingSolution, StepsLandOnTheOutputTimes) {
   EXPECT_EQ(xLammTime, t);
   EXPECT_EQ(xReactLastDt, lastDt);
   EXPECT_EQ(nLammIterations, steps);
+}
+
+// Error-controlled steps: the first one a tenth of a second ("max dc/c" 1), then longer as the
+// error allows, each output time reached exactly by a step of its own, never a sliver before it
+// (a step that would end just short of an output is split into two even ones), and coinciding
+// output times given the same profile.  On a grid too coarse for the bottom's pile-up (200 points)
+// the steps are never much shorter than the fixed one-second steps of old, so the solution never
+// crawls.
+TEST(ReactingSolution, ControlledStepsGrowAndLandOnTheOutputTimes) {
+  for (int grid : {1000, 200}) {
+    // (The 200 points hold the pile-up only for minutes: after half an hour at this speed the
+    // bottom's last element runs away in any stepping, and the solution ends with its error.)
+    const double last = grid == 1000 ? 1500 : 400;
+    ReactingRun run({95, 200, 200, last}, grid, kM, kB);
+    std::vector<double> times;
+    SetReactStepObserver([&] { times.push_back(xLammTime); });
+    run.Solve(1.0, kRpm);
+    ASSERT_EQ(nLammError + nLammError2, 0) << grid;
+    ASSERT_GE(times.size(), 4u) << grid;
+    EXPECT_DOUBLE_EQ(times[0], kReactFirstStep) << grid;
+    for (double t : {95.0, 200.0, last}) EXPECT_EQ(std::count(times.begin(), times.end(), t), 1) << t;
+    double longest = 0;
+    for (std::size_t k = 1; k < times.size(); ++k) {
+      const double step = times[k] - times[k - 1];
+      EXPECT_GT(step, 0.0);
+      // Only a landing step may be shorter than a fifth of the one before (the most the error
+      // control cuts a step) or than the fixed step once that was reached.
+      const bool landing = times[k] == 95 || times[k] == 200 || times[k] == last;
+      if (!landing) {
+        EXPECT_GE(step, 0.2 * (times[k - 1] - (k > 1 ? times[k - 2] : 0))) << times[k];
+        if (times[k - 1] > 10) {
+          // (A step split in two before an output is at least half of one.)
+          EXPECT_GE(step, 0.5 - 1e-9) << times[k];
+        }
+      }
+      longest = std::max(longest, step);
+    }
+    if (grid == 1000) {
+      // Steps of tens of seconds once the boundaries have formed: a fraction of the 1500 steps
+      // of one second.
+      EXPECT_GE(longest, 10.0);
+      EXPECT_LT(times.size(), 500u);
+    } else {
+      EXPECT_LE(times.size(), 400u + 20u);
+    }
+    for (int i = 1; i <= run.scans.points(); ++i) EXPECT_EQ(run.At(2, i), run.At(3, i));
+  }
 }
 
 // The switches the driver changes are as before after every exit: a whole solution, one ended by
@@ -330,12 +398,28 @@ TEST(ReactingSolution, SwitchesAreRestoredOnEveryExit) {
   }
 }
 
-// Every solution starts with no reaction flux of a previous step (theta = 0): a second solution in
-// the same process, after one that ended with fluxes and a step length of its own, repeats the
-// first bit for bit, from its first step on.
+// Every solution starts with no reaction flux of a previous step (theta = 0) and, with error
+// control, with the first step again: a second solution in the same process, after one that ended
+// with fluxes and a step length of its own, repeats the first bit for bit, from its first step on.
 TEST(ReactingSolution, ASecondSolutionStartsWithoutThePreviousFluxes) {
   ReactingRun run({60, 120}, 200, kM, kB);
   run.Model({1.0, 0.6, 1.3, 0.7, 7, 4, 10, 6e-7, 8e-7, 5e-7, 2});
+  {
+    std::vector<std::vector<double>> steps[2];
+    for (auto& record : steps) {
+      SetReactStepObserver([&] {
+        record.emplace_back(run.Array(kReactA) + 1, run.Array(kReactA) + nLammGrid + 1);
+        record.back().insert(record.back().end(), run.Array(kReactB) + 1, run.Array(kReactB) + nLammGrid + 1);
+        record.back().push_back(xLammTime);
+      });
+      run.Solve(1.0, kRpm);
+      ASSERT_EQ(nLammError + nLammError2, 0);
+    }
+    ASSERT_GT(steps[0].size(), 3u);
+    ASSERT_EQ(steps[1].size(), steps[0].size());
+    for (std::size_t k = 0; k < steps[0].size(); ++k) ASSERT_EQ(steps[1][k], steps[0][k]) << "step " << k + 1;
+  }
+  bReactFixedStep = 1;
   std::vector<std::vector<double>> steps[2];
   for (auto& record : steps) {
     SetReactStepObserver([&] {
