@@ -305,10 +305,12 @@ TEST_F(SingleSpecies, BandLoadedRunKeepsItsGridAndAmount) {
 
 namespace {
 
-// A slowly sedimenting species on the moving hat (2 S, D 8e-7 cm^2/s, 15 000 rpm, 6.9-7.2 cm): the steps of
-// its long start phase double, and a scan that falls inside one must still show the profile at its
-// own time.  Truth: the static grid at four times the start-up fineness; a profile taken a few
-// hundred seconds late is off by about 1e-2 of the loading.
+// A slowly sedimenting species on the moving hat (2 S, D 8e-7 cm^2/s, 15 000 rpm, 6.9-7.2 cm): its
+// grid period is many minutes long and its start phase lasts until the steps have grown to it, so
+// a scan may fall inside a long start step.  Each scan must still show the profile at its own time.
+// Truth: the static grid at four times the start-up fineness (converged to about 1e-5 here).  A
+// profile taken 150 s late is off by about 5e-3 of the loading; the tolerances are those of the
+// start values (1e-3) and of the fine setting (1e-4).
 lammtest::Solution SolveShortColumn(const std::vector<double>& times, const lammtest::Options& o) {
   constexpr double m = 6.9, b = 7.2;
   lammtest::Solution sol{lammtest::Scans(times, 15000, 0, 151, m, b)};
@@ -320,14 +322,35 @@ lammtest::Solution SolveShortColumn(const std::vector<double>& times, const lamm
   return sol;
 }
 
+std::vector<double> EverySoOften(double first, double interval, double last) {
+  std::vector<double> times;
+  for (double t = first; t <= last; t += interval) times.push_back(t);
+  return times;
+}
+
 TEST(MovingHatScans, EachScanShowsTheProfileAtItsOwnTime) {
-  const std::vector<double> times = {900, 1800, 3600, 5400};
-  const lammtest::Solution sol = SolveShortColumn(times, lammtest::StartValues(true));
-  const lammtest::Solution ref = SolveShortColumn(times, lammtest::Refined(4));
-  const lammtest::FitLimits fit = {6.92, 7.15};
-  const double err = lammtest::MaxError(sol, ref, fit);
-  std::printf("moving hat, slow species: %.2e\n", err);
-  EXPECT_LT(err, 1e-3);
+  const lammtest::Options start = lammtest::StartValues(true);
+  lammtest::Options fine = start;
+  fine.CLxMaxDcPerC = kFinePointsPerSigma;
+  fine.CLnMaxGrid = kFineGridUpperLimit;
+  const struct {
+    const char* what;
+    std::vector<double> times;
+    const lammtest::Options* options;
+    double tolerance;
+  } cases[] = {
+      {"four scans to 1.5 h", {900, 1800, 3600, 5400}, &start, 1e-3},
+      {"one scan at 3600 s, fine setting", {3600}, &fine, 1e-4},
+      {"every 553 s from 844 s", EverySoOften(844, 553, 18000), &start, 1e-3},
+      {"every 313 s from 342 s", EverySoOften(342, 313, 18000), &start, 1e-3},
+  };
+  for (const auto& c : cases) {
+    const lammtest::Solution sol = SolveShortColumn(c.times, *c.options);
+    const lammtest::Solution ref = SolveShortColumn(c.times, lammtest::Refined(4));
+    const double err = lammtest::MaxError(sol, ref, {6.92, 7.15});
+    std::printf("moving hat, slow species, %s: %.2e\n", c.what, err);
+    EXPECT_LT(err, c.tolerance) << c.what;
+  }
 }
 
 }  // namespace
