@@ -561,10 +561,11 @@ double CLammIdeal::StepMovingHat() {
   const int watched = CLxS < 0 ? n : 1;
   const int neighbour = CLxS < 0 ? n - 1 : 2;
   while (!CLnSingular && CLpC[watched] < -0.001) {
-    dt *= 0.5;
     CLbHatFullPeriod = false;
     CLbHatToBoundary = true;
-    if (dt <= 0.1) {
+    if (0.5 * dt <= 0.1) {
+      // The profile is that of the step just made: the step keeps its length, so that the time
+      // stays the profile's own.
       SetHatEndpoints(tauStart);
       const double ww = HatNodeWeight(watched), wn = HatNodeWeight(neighbour);
       CLpC[neighbour] += ww * CLpC[watched] / wn;
@@ -572,6 +573,7 @@ double CLammIdeal::StepMovingHat() {
       CLpC[watched] = CLpCOld[watched] = 0;
       break;
     }
+    dt *= 0.5;
     AdvanceMovingHat(dt);
   }
   CLxDt = dt;

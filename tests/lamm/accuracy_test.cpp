@@ -354,3 +354,27 @@ TEST(MovingHatScans, EachScanShowsTheProfileAtItsOwnTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large species at the highest speed on the moving hat (100 S, D of a compact particle, about
+// 1.1e-7 cm^2/s, 60 000 rpm): the depleted layer at the meniscus is a few 1e-5 cm thin, so the
+// first steps leave a negative value there and are shortened.  A shortened step must advance the
+// time by the length its profile was computed with; a profile half a period ahead, period after
+// period, puts the boundary at the first scan (300 s) about 4e-3 of the loading off.  Truth: the static
+// grid at twice the start-up fineness, within 2e-4 of the converged solution here (four and eight
+// times agree to 1e-5 but cost seconds): enough to tell 7e-3 from the 1e-3 of the start values.
+TEST(MovingHatScans, ShortenedStepsKeepTheProfileAtItsOwnTime) {
+  testkit::ScriptedDialogHost host;
+  bStopRequest = 0;
+  const double s = 100, D = CompactParticleD(s);
+  const std::vector<double> times = {300};
+  const Solution hat = lammtest::SolveSpecies(times, 60000, 0, s, D, kFit, StartValues(true), "moving hat");
+  const Solution ref = lammtest::SolveSpecies(times, 60000, 0, s, D, kFit, Refined(2), "reference");
+  const double err = MaxError(hat, ref);
+  std::printf("moving hat, 100 S at 60 000 rpm: %d points, %.2e\n", hat.grid, err);
+  EXPECT_LT(err, 1e-3);
+  EXPECT_GE(hat.lowest, -1e-9);
+}
+
+}  // namespace
