@@ -510,8 +510,10 @@ double CLammIdeal::StepMovingHat() {
     if (CLxNextCheckTime - t == dt) {
       CLbOutputDue = false;
     }
-    CLbHatToBoundary = true;
-    CLbHatFirst = CLbHatStart = CLbHatFullPeriod = false;
+    // A scan during the start does not end it: the steps after it keep growing from the start
+    // step, as the young profile near the meniscus needs, instead of one jump to the period's end.
+    CLbHatToBoundary = !CLbHatStart;
+    CLbHatFirst = CLbHatFullPeriod = false;
   } else if (CLbHatStart) {
     // The start: steps from the start step, doubling, until the next would reach past half the
     // rest of the period; then to the period's end.

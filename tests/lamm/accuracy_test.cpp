@@ -311,9 +311,10 @@ namespace {
 // Truth: the static grid at four times the start-up fineness (converged to about 1e-5 here).  A
 // profile taken 150 s late is off by about 5e-3 of the loading; the tolerances are those of the
 // start values (1e-3) and of the fine setting (1e-4).
-lammtest::Solution SolveShortColumn(const std::vector<double>& times, const lammtest::Options& o) {
+lammtest::Solution SolveShortColumn(const std::vector<double>& times, const lammtest::Options& o,
+                                    double ramp = 0) {
   constexpr double m = 6.9, b = 7.2;
-  lammtest::Solution sol{lammtest::Scans(times, 15000, 0, 151, m, b)};
+  lammtest::Solution sol{lammtest::Scans(times, 15000, ramp, 151, m, b)};
   CLammIdeal L;
   L.CLbInWorkerThread = true;
   lammtest::Load(L, sol.scans, 2.0, 8e-7, m, b, 1.0, o);
@@ -338,15 +339,19 @@ TEST(MovingHatScans, EachScanShowsTheProfileAtItsOwnTime) {
     std::vector<double> times;
     const lammtest::Options* options;
     double tolerance;
+    double ramp = 0;  // s of acceleration from rest
   } cases[] = {
       {"four scans to 1.5 h", {900, 1800, 3600, 5400}, &start, 1e-3},
       {"one scan at 3600 s, fine setting", {3600}, &fine, 1e-4},
       {"every 553 s from 844 s", EverySoOften(844, 553, 18000), &start, 1e-3},
       {"every 313 s from 342 s", EverySoOften(342, 313, 18000), &start, 1e-3},
+      // A scan early in the start phase: the steps after it go on growing from the start step
+      // (one jump to the period's end left the young meniscus region 1.6e-3 off at the next scan).
+      {"every 300 s from 104 s after a 60 s ramp", EverySoOften(104, 300, 3600), &start, 1e-3, 60},
   };
   for (const auto& c : cases) {
-    const lammtest::Solution sol = SolveShortColumn(c.times, *c.options);
-    const lammtest::Solution ref = SolveShortColumn(c.times, lammtest::Refined(4));
+    const lammtest::Solution sol = SolveShortColumn(c.times, *c.options, c.ramp);
+    const lammtest::Solution ref = SolveShortColumn(c.times, lammtest::Refined(4), c.ramp);
     const double err = lammtest::MaxError(sol, ref, {6.92, 7.15});
     std::printf("moving hat, slow species, %s: %.2e\n", c.what, err);
     EXPECT_LT(err, c.tolerance) << c.what;
