@@ -510,8 +510,10 @@ double CLammIdeal::StepMovingHat() {
     if (CLxNextCheckTime - t == dt) {
       CLbOutputDue = false;
     }
-    CLbHatToBoundary = true;
-    CLbHatFirst = CLbHatStart = CLbHatFullPeriod = false;
+    // A scan during the start does not end it: the steps after it keep growing from the start
+    // step, as the young profile near the meniscus needs, instead of one jump to the period's end.
+    CLbHatToBoundary = !CLbHatStart;
+    CLbHatFirst = CLbHatFullPeriod = false;
   } else if (CLbHatStart) {
     // The start: steps from the start step, doubling, until the next would reach past half the
     // rest of the period; then to the period's end.
@@ -561,10 +563,11 @@ double CLammIdeal::StepMovingHat() {
   const int watched = CLxS < 0 ? n : 1;
   const int neighbour = CLxS < 0 ? n - 1 : 2;
   while (!CLnSingular && CLpC[watched] < -0.001) {
-    dt *= 0.5;
     CLbHatFullPeriod = false;
     CLbHatToBoundary = true;
-    if (dt <= 0.1) {
+    if (0.5 * dt <= 0.1) {
+      // The profile is that of the step just made: the step keeps its length, so that the time
+      // stays the profile's own.
       SetHatEndpoints(tauStart);
       const double ww = HatNodeWeight(watched), wn = HatNodeWeight(neighbour);
       CLpC[neighbour] += ww * CLpC[watched] / wn;
@@ -572,6 +575,7 @@ double CLammIdeal::StepMovingHat() {
       CLpC[watched] = CLpCOld[watched] = 0;
       break;
     }
+    dt *= 0.5;
     AdvanceMovingHat(dt);
   }
   CLxDt = dt;

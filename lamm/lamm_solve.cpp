@@ -338,6 +338,10 @@ double CLammIdeal::MovingHatGridSize() const {
   if (g.pileUpLength > 0) {
     const double early = std::min(g.pileUpLength, width);
     pointsPerLogR = std::max(pointsPerLogR, (CLxS >= 0 ? g.b : g.m) * g.pointsPerWidth / early);
+    // Later the pile-up's tail reaches the fit limit on its side: there it needs the fineness the
+    // resolved static grid gives it, or its decay is off by far more than the boundary's error.
+    pointsPerLogR = std::max(pointsPerLogR,
+                             (CLxS >= 0 ? g.b : g.m) * g.pointsPerWidth * g.pileUpFineness / g.pileUpLength);
   }
   // The depleted layer at the meniscus (the bottom for flotation) with at most two cell Peclet
   // numbers' worth of spacing, as the resolved static grid has it.

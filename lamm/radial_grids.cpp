@@ -171,9 +171,10 @@ int BuildResolvedGrid(const ResolvedGridScales& g, double* r) {
 namespace {
 
 // The pile-up's tail at the right fit limit may be wrong by this much at the reference fineness
-// (six points per sigma), its equilibrium value taken as its size; the pile-up gets at most three
-// times the usual points per length for it.
-constexpr double kPileUpTailError = 4e-4, kPileUpMaxFineness = 3;
+// (six points per sigma), its equilibrium value taken as its size; the pile-up gets at most five
+// times the usual points per length for it.  Three were too few for small species in long runs
+// at high speed (1 S at 60 000 rpm for 5 h: 1.2e-3 of the loading at the right fit limit).
+constexpr double kPileUpTailError = 4e-4, kPileUpMaxFineness = 5;
 
 }  // namespace
 

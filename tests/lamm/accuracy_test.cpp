@@ -305,13 +305,16 @@ TEST_F(SingleSpecies, BandLoadedRunKeepsItsGridAndAmount) {
 
 namespace {
 
-// A slowly sedimenting species on the moving hat (2 S, D 8e-7 cm^2/s, 15 000 rpm, 6.9-7.2 cm): the steps of
-// its long start phase double, and a scan that falls inside one must still show the profile at its
-// own time.  Truth: the static grid at four times the start-up fineness; a profile taken a few
-// hundred seconds late is off by about 1e-2 of the loading.
-lammtest::Solution SolveShortColumn(const std::vector<double>& times, const lammtest::Options& o) {
+// A slowly sedimenting species on the moving hat (2 S, D 8e-7 cm^2/s, 15 000 rpm, 6.9-7.2 cm): its
+// grid period is many minutes long and its start phase lasts until the steps have grown to it, so
+// a scan may fall inside a long start step.  Each scan must still show the profile at its own time.
+// Truth: the static grid at four times the start-up fineness (converged to about 1e-5 here).  A
+// profile taken 150 s late is off by about 5e-3 of the loading; the tolerances are those of the
+// start values (1e-3) and of the fine setting (1e-4).
+lammtest::Solution SolveShortColumn(const std::vector<double>& times, const lammtest::Options& o,
+                                    double ramp = 0) {
   constexpr double m = 6.9, b = 7.2;
-  lammtest::Solution sol{lammtest::Scans(times, 15000, 0, 151, m, b)};
+  lammtest::Solution sol{lammtest::Scans(times, 15000, ramp, 151, m, b)};
   CLammIdeal L;
   L.CLbInWorkerThread = true;
   lammtest::Load(L, sol.scans, 2.0, 8e-7, m, b, 1.0, o);
@@ -320,14 +323,63 @@ lammtest::Solution SolveShortColumn(const std::vector<double>& times, const lamm
   return sol;
 }
 
+std::vector<double> EverySoOften(double first, double interval, double last) {
+  std::vector<double> times;
+  for (double t = first; t <= last; t += interval) times.push_back(t);
+  return times;
+}
+
 TEST(MovingHatScans, EachScanShowsTheProfileAtItsOwnTime) {
-  const std::vector<double> times = {900, 1800, 3600, 5400};
-  const lammtest::Solution sol = SolveShortColumn(times, lammtest::StartValues(true));
-  const lammtest::Solution ref = SolveShortColumn(times, lammtest::Refined(4));
-  const lammtest::FitLimits fit = {6.92, 7.15};
-  const double err = lammtest::MaxError(sol, ref, fit);
-  std::printf("moving hat, slow species: %.2e\n", err);
+  const lammtest::Options start = lammtest::StartValues(true);
+  lammtest::Options fine = start;
+  fine.CLxMaxDcPerC = kFinePointsPerSigma;
+  fine.CLnMaxGrid = kFineGridUpperLimit;
+  const struct {
+    const char* what;
+    std::vector<double> times;
+    const lammtest::Options* options;
+    double tolerance;
+    double ramp = 0;  // s of acceleration from rest
+  } cases[] = {
+      {"four scans to 1.5 h", {900, 1800, 3600, 5400}, &start, 1e-3},
+      {"one scan at 3600 s, fine setting", {3600}, &fine, 1e-4},
+      {"every 553 s from 844 s", EverySoOften(844, 553, 18000), &start, 1e-3},
+      {"every 313 s from 342 s", EverySoOften(342, 313, 18000), &start, 1e-3},
+      // A scan early in the start phase: the steps after it go on growing from the start step
+      // (one jump to the period's end left the young meniscus region 1.6e-3 off at the next scan).
+      {"every 300 s from 104 s after a 60 s ramp", EverySoOften(104, 300, 3600), &start, 1e-3, 60},
+  };
+  for (const auto& c : cases) {
+    const lammtest::Solution sol = SolveShortColumn(c.times, *c.options, c.ramp);
+    const lammtest::Solution ref = SolveShortColumn(c.times, lammtest::Refined(4), c.ramp);
+    const double err = lammtest::MaxError(sol, ref, {6.92, 7.15});
+    std::printf("moving hat, slow species, %s: %.2e\n", c.what, err);
+    EXPECT_LT(err, c.tolerance) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A large species at the highest speed on the moving hat (100 S, D of a compact particle, about
+// 1.1e-7 cm^2/s, 60 000 rpm): the depleted layer at the meniscus is a few 1e-5 cm thin, so the
+// first steps leave a negative value there and are shortened.  A shortened step must advance the
+// time by the length its profile was computed with; a profile half a period ahead, period after
+// period, puts the boundary at the first scan (300 s) about 4e-3 of the loading off.  Truth: the static
+// grid at twice the start-up fineness, within 2e-4 of the converged solution here (four and eight
+// times agree to 1e-5 but cost seconds): enough to tell 7e-3 from the 1e-3 of the start values.
+TEST(MovingHatScans, ShortenedStepsKeepTheProfileAtItsOwnTime) {
+  testkit::ScriptedDialogHost host;
+  bStopRequest = 0;
+  const double s = 100, D = CompactParticleD(s);
+  const std::vector<double> times = {300};
+  const Solution hat = lammtest::SolveSpecies(times, 60000, 0, s, D, kFit, StartValues(true), "moving hat");
+  const Solution ref = lammtest::SolveSpecies(times, 60000, 0, s, D, kFit, Refined(2), "reference");
+  const double err = MaxError(hat, ref);
+  std::printf("moving hat, 100 S at 60 000 rpm: %d points, %.2e\n", hat.grid, err);
   EXPECT_LT(err, 1e-3);
+  EXPECT_GE(hat.lowest, -1e-9);
 }
 
 }  // namespace

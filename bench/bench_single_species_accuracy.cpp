@@ -1,0 +1,150 @@
+// One species on either engine of the solver object, at the program's start values of the Lamm
+// options and at the documented fine setting: CPU time per solution beside the error against a
+// converged reference, for sedimentation coefficients from 0.5 to 100 S, rotor speeds up to
+// 60 000 rpm and runs up to 5 h.
+//
+// Error: max |c - c_ref| over every scan inside m + 0.02 .. b - 0.05, in units of the loading.
+// Reference: the static grid at 16 times the points per sigma and grid limits (and so 16 times
+// shorter steps), computed once per case; the tests check that such a reference has converged.
+// Goal: error below 1e-3 at the start values and 1e-4 at the fine setting.
+//
+// Arguments: case (index into kCases), engine (0 static grid, 1 moving hat), setting (0 start
+// values, 1 fine).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "lamm/lamm_ideal.h"
+#include "lamm/lamm_options.h"
+#include "platform/core/interrupt.h"
+#include "tests/lamm/lamm_fixture.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  double s, D;        // S, cm^2/s (0: the D of a compact particle, f/f0 1.5)
+  double rpm, m, b;   // rpm, cm
+  double first, end;  // first scan and last possible scan, s; scans every 300 s in between
+};
+
+const Case kCases[] = {
+    {"2 S, D 8e-7, 15 000 rpm, 6.9-7.2 cm, 5 h", 2, 8e-7, 15000, 6.9, 7.2, 300, 18000},
+    {"0.5 S, 60 000 rpm, 5 h", 0.5, 0, 60000, 6.0, 7.2, 1200, 18000},
+    {"1 S, 60 000 rpm, 5 h", 1, 0, 60000, 6.0, 7.2, 1200, 18000},
+    {"1 S, 50 000 rpm, 3 h", 1, 0, 50000, 6.0, 7.2, 300, 10800},
+    {"2 S, D 8e-7, 60 000 rpm, 5 h", 2, 8e-7, 60000, 6.0, 7.2, 1200, 18000},
+    {"4.3 S, 60 000 rpm, 5 h", 4.3, 0, 60000, 6.0, 7.2, 300, 18000},
+    {"20 S, 60 000 rpm", 20, 0, 60000, 6.0, 7.2, 300, 18000},
+    {"100 S, 20 000 rpm", 100, 0, 20000, 6.0, 7.2, 300, 18000},
+    {"100 S, 60 000 rpm", 100, 0, 60000, 6.0, 7.2, 300, 18000},
+};
+
+// D of a particle with f/f0 1.5 and vbar 0.73 ml/g in water at 20 C that sediments with s (S).
+double CompactParticleD(double s) {
+  const double pi = lammtest::kPi, NA = 6.02214076e23, R = 8.314462618e7, T = 293.15, eta = 0.01002,
+               rho = 0.99823, vbar = 0.73;
+  const double buoyancy = 1 - vbar * rho;
+  const double k = NA * 1.5 * 6 * pi * eta * std::cbrt(3 * vbar / (4 * pi * NA)) / buoyancy;
+  const double M = std::pow(s * 1e-13 * k, 1.5);
+  return s * 1e-13 * R * T / (M * buoyancy);
+}
+
+std::vector<double> ScanTimes(const Case& c) {
+  // Scans until the boundary has passed the right fit limit.
+  const double past = std::log((c.b - 0.05) / c.m) / (std::pow(c.rpm * lammtest::kPi / 30, 2) * c.s * 1e-13);
+  std::vector<double> times;
+  for (double t = c.first; t <= c.end; t += 300) {
+    times.push_back(t);
+    if (t > past) break;
+  }
+  return times;
+}
+
+lammtest::Options Setting(int engine, int setting, int refined = 1) {
+  lammtest::Options o;
+  o.CLbAutoAlgorithm = false;
+  o.CLbMovingHat = engine == 1;
+  o.CLbClaverie = engine != 1;
+  if (setting == 1) {
+    o.CLxMaxDcPerC = kFinePointsPerSigma;
+    o.CLnMaxGrid = kFineGridUpperLimit;
+  }
+  o.CLxMaxDcPerC *= refined;
+  o.CLnMinGrid *= refined;
+  o.CLnMaxGrid *= refined;
+  return o;
+}
+
+struct Result {
+  lammtest::Scans scans;
+  int grid = 0;
+  int status = 0;
+};
+
+Result Solve(const Case& c, const lammtest::Options& o) {
+  const double D = c.D > 0 ? c.D : CompactParticleD(c.s);
+  Result r{lammtest::Scans(ScanTimes(c), c.rpm, 0, 301, c.m, c.b)};
+  CLammIdeal L;
+  L.CLbInWorkerThread = true;
+  lammtest::Load(L, r.scans, c.s, D, c.m, c.b, 1.0, o);
+  L.LoadSpeciesAndGeometry(c.s, D, c.m, c.b, 1.0, static_cast<float>(c.m + 0.02),
+                           static_cast<float>(c.b - 0.05));
+  r.status = L.Solve();
+  r.grid = L.CLnGrid;
+  return r;
+}
+
+double MaxError(const Case& c, const Result& a, const Result& ref) {
+  double worst = 0;
+  for (int j = 1; j <= a.scans.n; ++j)
+    for (int i = 1; i <= a.scans.points; ++i) {
+      const double r = a.scans.radius[i];
+      if (r < c.m + 0.02 - 1e-6 || r > c.b - 0.05 + 1e-6) continue;
+      worst = std::max(worst, std::fabs(static_cast<double>(a.scans.rows[j][i]) - ref.scans.rows[j][i]));
+    }
+  return worst;
+}
+
+const Result& Reference(int index) {
+  static std::map<int, Result> references;
+  auto found = references.find(index);
+  if (found == references.end())
+    found = references.emplace(index, Solve(kCases[index], Setting(0, 0, 16))).first;
+  return found->second;
+}
+
+void BM_SingleSpeciesAccuracy(benchmark::State& state) {
+  bStopRequest = 0;
+  const int index = static_cast<int>(state.range(0));
+  const int engine = static_cast<int>(state.range(1)), setting = static_cast<int>(state.range(2));
+  const Case& c = kCases[index];
+  const lammtest::Options o = Setting(engine, setting);
+  const Result& ref = Reference(index);
+  Result last{lammtest::Scans({1}, 1, 0, 2, 6, 7)};
+  for (auto _ : state) {
+    last = Solve(c, o);
+    benchmark::DoNotOptimize(last.scans.rows.data());
+  }
+  state.SetLabel(std::string(c.name) + (engine ? ", moving hat" : ", static grid") +
+                 (setting ? ", fine" : ", start values"));
+  state.counters["error"] = last.status == 0 ? MaxError(c, last, ref) : -1;
+  state.counters["goal"] = setting ? 1e-4 : 1e-3;
+  state.counters["points"] = last.grid;
+}
+
+void Cases(benchmark::internal::Benchmark* b) {
+  for (int i = 0; i < static_cast<int>(std::size(kCases)); ++i)
+    for (int engine = 0; engine < 2; ++engine)
+      for (int setting = 0; setting < 2; ++setting) b->Args({i, engine, setting});
+}
+
+BENCHMARK(BM_SingleSpeciesAccuracy)->Apply(Cases)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
