@@ -1,10 +1,11 @@
 // The automatic grid of the concentration-dependent global solvers against converged solutions:
 // each model solved at the default settings (automatic grid, the evaluation's step targets) must
-// lie within 1e-3 of the loading of the same solver at four times finer settings (four times the
-// points per boundary width and a quarter of the step targets), whose own convergence is shown by
-// its distance to the solution at twice finer settings.  The measure is the largest difference at
-// any scan inside meniscus + 0.02 ... bottom - 0.05 cm, where the fits look.  Beside that: the
-// amount kept, no concentration below -1e-9 of the loading, and a grid that is refined toward the
+// lie within 1e-3 of the loading of the static-grid solver at four times finer settings (four
+// times the points per boundary width and a quarter of the step targets), whose own convergence is
+// shown by its distance to the solution at twice finer settings.  The moving frame, measured
+// against that independent solution, must come closer to it at twice its own fineness.  The measure is the
+// largest difference at any scan inside meniscus + 0.02 ... bottom - 0.05 cm, where the fits look.  Beside
+// that: the amount kept, no concentration below -1e-9 of the loading, and a grid that is refined toward the
 // bottom.
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lamm/globals.h"
@@ -78,17 +80,16 @@ Solution Solve(Solver solver, Model model, int fineness) {
   nGridSize = 1000;
   nGridLowerLimit = 75;
   nGridUpperLimit = 2000 * fineness;
-  xMaxDcPerC = 6.0f * fineness;
+  xMaxDcPerC = 5.0f * fineness;  // the program's "points per sigma"
   Solution res;
   auto run = [&](StaticGridRun& r) {
     r.Species(xCurrentS, xCurrentD, kRpm);
     r.Load(kC0);
-    // The evaluation's step targets for a step setting of 1.
-    // The moving frame's steps are fractions of its period, which shrinks with the spacing.
-    double steps = solver == Solver::kMoving ? 1.0 : fineness;
-    xDtMaxRelIncrease = 1.0 / steps;
-    xDtMinRelIncrease = 0.05 / steps;
-    xDtTargetRelIncrease = 0.2 / steps;
+    // The evaluation's step targets for a step setting of 1 (on the moving frame the fraction of
+    // its period a step takes: whole periods).
+    xDtMaxRelIncrease = 1.0 / fineness;
+    xDtMinRelIncrease = 0.05 / fineness;
+    xDtTargetRelIncrease = 0.2 / fineness;
     xLammDt = 1.0 / fineness;
     lammsystemstest::StartGlobalSolution(0);
     res.grid = SizeConcDepGrid();
@@ -142,17 +143,30 @@ const Case kCases[] = {
     {"non-ideal, static grid", Solver::kStatic, Model::kNonideal},
     {"monomer-dimer, static grid", Solver::kStatic, Model::kDimer},
     {"monomer-trimer, static grid", Solver::kStatic, Model::kTrimer},
+    {"non-ideal, moving frame", Solver::kMoving, Model::kNonideal},
+    {"monomer-dimer, moving frame", Solver::kMoving, Model::kDimer},
 };
 
 class ModelGridAccuracy : public ::testing::TestWithParam<Case> {};
+
+// The static-grid solution of a model at twice and four times the default fineness, made once for
+// the rows of both solvers.
+const std::pair<Solution, Solution>& StaticReference(Model model) {
+  static std::map<Model, std::pair<Solution, Solution>> made;
+  auto it = made.find(model);
+  if (it == made.end())
+    it = made.emplace(model,
+                      std::make_pair(Solve(Solver::kStatic, model, 2), Solve(Solver::kStatic, model, 4)))
+             .first;
+  return it->second;
+}
 
 TEST_P(ModelGridAccuracy, DefaultsWithinOnePermilleOfTheConvergedSolution) {
   const Case& c = GetParam();
   const std::clock_t start = std::clock();
   const Solution def = Solve(c.solver, c.model, 1);
   const double cpu = 1e3 * (std::clock() - start) / CLOCKS_PER_SEC;
-  const Solution half = Solve(c.solver, c.model, 2);
-  const Solution fine = Solve(c.solver, c.model, 4);
+  const auto& [half, fine] = StaticReference(c.model);
   ASSERT_EQ(def.error + half.error + fine.error, 0) << c.name;
   // Second order: the fine solution lies about a third of the half-fine distance from the limit.
   const double converged = MaxDifference(half, fine);
@@ -161,7 +175,21 @@ TEST_P(ModelGridAccuracy, DefaultsWithinOnePermilleOfTheConvergedSolution) {
   EXPECT_LT(err, 1e-3 * kC0) << c.name;
   std::printf("%-30s grid %5d / %5d  default error %.2e (%.0f ms)  half-fine %.2e\n", c.name, def.grid,
               fine.grid, err, cpu, converged);
-  for (const Solution* s : {&def, &fine}) {
+  std::vector<const Solution*> checked = {&def, &fine};
+  Solution finer;
+  if (c.solver == Solver::kMoving) {
+    // Twice the points and half the step: the frame's error falls toward the static grid's
+    // converged solution, the time and the space error no longer cancelling at the default.
+    finer = Solve(c.solver, c.model, 2);
+    ASSERT_EQ(finer.error, 0) << c.name;
+    const double finerErr = MaxDifference(finer, fine);
+    // (Where the default is already as close as the reference's own error, within that.)
+    EXPECT_LT(finerErr, std::max(0.6 * err, converged)) << c.name;
+    EXPECT_GT(finer.grid, def.grid) << c.name;
+    std::printf("%-30s grid %5d at twice the fineness: error %.2e\n", c.name, finer.grid, finerErr);
+    checked.push_back(&finer);
+  }
+  for (const Solution* s : checked) {
     // The moving frame weighs its moved nodes: round-off over its 1e5 steps.
     const double kept = c.solver == Solver::kMoving ? 1e-8 : 1e-10;
     EXPECT_NEAR(s->amount / s->amount0, 1.0, kept) << c.name;
