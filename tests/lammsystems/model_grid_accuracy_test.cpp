@@ -3,7 +3,9 @@
 // lie within 1e-3 of the loading of the static-grid solver at four times finer settings (four
 // times the points per boundary width and a quarter of the step targets), whose own convergence is
 // shown by its distance to the solution at twice finer settings.  The moving frame, measured
-// against that independent solution, must come closer to it at twice its own fineness.  The measure is the
+// against that independent solution, must come closer to it at twice its own fineness.  The solver
+// object's engine, whose rule s0 (1 - ks c) no global solver has, is measured against itself at
+// those finer settings.  The measure is the
 // largest difference at any scan inside meniscus + 0.02 ... bottom - 0.05 cm, where the fits look.  Beside
 // that: the amount kept, no concentration below -1e-9 of the loading, and a grid that is refined toward the
 // bottom.
@@ -21,12 +23,15 @@
 #include <vector>
 
 #include "lamm/globals.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/solver_arrays.h"
+#include "lammsystems/conc_dep_engine.h"
 #include "lammsystems/conc_dep_moving_solver.h"
 #include "lammsystems/conc_dep_static_solver.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/model_grid.h"
 #include "scandata/globals.h"
+#include "tests/lamm/single_species.h"
 #include "tests/lammsystems/conc_dep_fixture.h"
 #include "tests/lammsystems/moving_frame_fixture.h"
 
@@ -44,8 +49,10 @@ std::vector<double> Times() {
   return t;
 }
 
-enum class Solver { kStatic, kMoving };
-enum class Model { kNonideal, kDimer, kTrimer };
+// The global static-grid and moving-frame solvers, and the solver object's engine.
+enum class Solver { kStatic, kMoving, kObject };
+// The object's engine knows one non-ideal rule only: s0 (1 - ks c), D0 (1 + kd c).
+enum class Model { kNonideal, kDimer, kTrimer, kNonidealLinear };
 
 struct Solution {
   std::vector<std::vector<double>> rows;  // [scan][radius]
@@ -66,12 +73,54 @@ void SetModel(ConcDepModel& m, Model model) {
     case Model::kTrimer:
       m.Trimer(1.0, 8.5);
       break;
+    case Model::kNonidealLinear:
+      break;
   }
+}
+
+// The object's non-ideal species at the program's numerical options, with the settings scaled
+// as for the global solvers ("max dc/c" divided).
+Solution SolveObject(int fineness) {
+  struct EngineInstalled {
+    EngineInstalled() { CLammIdeal::SetConcDepEngine(SolveConcDepEngine); }
+    ~EngineInstalled() { CLammIdeal::SetConcDepEngine(nullptr); }
+  } engine;
+  lammtest::Scans scans(Times(), kRpm, 0, lammtest::kColumnRadii, kM, kB);
+  lammtest::Options o;
+  o.CLxMaxDcPerC = 5.0f * fineness;
+  o.CLnMaxGrid = 2000 * fineness;
+  o.CLxFixedDt = 1.0 / fineness;
+
+  CLammIdeal L;
+  L.CLbInWorkerThread = true;
+  lammtest::Load(L, scans, lammsystemstest::kS1, lammsystemstest::kD1, kM, kB, kC0, o);
+  L.LoadSpeciesAndGeometry(lammsystemstest::kS1, lammsystemstest::kD1, kM, kB, kC0,
+                           static_cast<float>(kM + 0.02), static_cast<float>(kB - 0.05));
+  L.LoadNonIdeality(false, true, true, true, false, 0, nullptr, nullptr, nullptr, nullptr,
+                    static_cast<float>(std::log10(0.05)), static_cast<float>(std::log10(0.02)), true, true,
+                    1.0, lammsystemstest::kS1, lammsystemstest::kD1, kC0);
+  L.CLbTrackTotalAmount = 1;
+  Solution res;
+  res.error = L.Solve();
+  res.grid = L.CLnGrid;
+  res.gridRadius.assign(L.CLpR, L.CLpR + L.CLnGrid + 1);
+  res.radius = scans.radius;
+  res.rows.assign(scans.n + 1, std::vector<double>(scans.points + 1));
+  for (int k = 1; k <= scans.n; ++k)
+    for (int i = 1; i <= scans.points; ++i) {
+      res.rows[k][i] = scans.rows[k][i];
+      res.lowest = std::min(res.lowest, res.rows[k][i]);
+    }
+  for (int i = 1; i <= L.CLnGrid; ++i) res.lowest = std::min(res.lowest, L.CLpC[i]);
+  res.amount = L.CLxTotalAmount;
+  res.amount0 = 1.2 * M_PI / 90 * kC0 * (kB * kB - kM * kM) / 2;
+  return res;
 }
 
 // One solution at `fineness` times the default settings: points per boundary width and the
 // upper grid limit multiplied, step targets divided.
 Solution Solve(Solver solver, Model model, int fineness) {
+  if (solver == Solver::kObject) return SolveObject(fineness);
   ConcDepModel keepModel;
   testkit::GlobalsRestorer keep;
   keep.keep(bAutoGridSize, nGridSize, nGridLowerLimit, nGridUpperLimit, xMaxDcPerC, bAutoSGrid);
@@ -145,19 +194,19 @@ const Case kCases[] = {
     {"monomer-trimer, static grid", Solver::kStatic, Model::kTrimer},
     {"non-ideal, moving frame", Solver::kMoving, Model::kNonideal},
     {"monomer-dimer, moving frame", Solver::kMoving, Model::kDimer},
+    {"non-ideal, solver object", Solver::kObject, Model::kNonidealLinear},
 };
 
 class ModelGridAccuracy : public ::testing::TestWithParam<Case> {};
 
-// The static-grid solution of a model at twice and four times the default fineness, made once for
-// the rows of both solvers.
-const std::pair<Solution, Solution>& StaticReference(Model model) {
+// The reference of a case at twice and four times the default fineness, made once for the rows
+// of both global solvers: the global static-grid solver, or the object's engine for its own rule.
+const std::pair<Solution, Solution>& Reference(Solver solver, Model model) {
   static std::map<Model, std::pair<Solution, Solution>> made;
+  const Solver by = solver == Solver::kObject ? solver : Solver::kStatic;
   auto it = made.find(model);
   if (it == made.end())
-    it = made.emplace(model,
-                      std::make_pair(Solve(Solver::kStatic, model, 2), Solve(Solver::kStatic, model, 4)))
-             .first;
+    it = made.emplace(model, std::make_pair(Solve(by, model, 2), Solve(by, model, 4))).first;
   return it->second;
 }
 
@@ -166,7 +215,7 @@ TEST_P(ModelGridAccuracy, DefaultsWithinOnePermilleOfTheConvergedSolution) {
   const std::clock_t start = std::clock();
   const Solution def = Solve(c.solver, c.model, 1);
   const double cpu = 1e3 * (std::clock() - start) / CLOCKS_PER_SEC;
-  const auto& [half, fine] = StaticReference(c.model);
+  const auto& [half, fine] = Reference(c.solver, c.model);
   ASSERT_EQ(def.error + half.error + fine.error, 0) << c.name;
   // Second order: the fine solution lies about a third of the half-fine distance from the limit.
   const double converged = MaxDifference(half, fine);
@@ -195,8 +244,10 @@ TEST_P(ModelGridAccuracy, DefaultsWithinOnePermilleOfTheConvergedSolution) {
     EXPECT_NEAR(s->amount / s->amount0, 1.0, kept) << c.name;
     EXPECT_GT(s->lowest, -1e-9 * kC0) << c.name;
   }
-  // Refined toward the bottom on the static grid: the last element is the shortest by far.
-  if (c.solver == Solver::kStatic) {
+  // Refined toward the bottom on the static grids: the last element is the shortest by far.
+  if (c.solver != Solver::kMoving) {
+    // The finer settings reach the solver: a grid of their own, not the set size again.
+    EXPECT_GT(fine.grid, 2 * def.grid) << c.name;
     const std::vector<double>& r = def.gridRadius;
     const int n = def.grid;
     EXPECT_LT(r[n] - r[n - 1], 0.5 * (r[n / 2 + 1] - r[n / 2])) << c.name;
