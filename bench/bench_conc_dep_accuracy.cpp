@@ -12,7 +12,8 @@
 //   4 the monomer-dimer on the moving frame                      (reference: the static grid's)
 //   5 non-ideal s0 (1 - ks c), D0 (1 + kd c), the solver object's engine (its own reference)
 // Goal: error below 1e-3; time at most twice that of the former fixed 1000-point default, which
-// arg + 10 runs (the set grid of 1000 points, no automatic size).
+// arg + 10 runs (the set grid of 1000 points, no automatic size).  Arg + 20 runs the documented
+// fine setting (four times the default fineness), whose goal is an error below 1e-4.
 
 #include <benchmark/benchmark.h>
 
@@ -176,14 +177,16 @@ const Reference& ConvergedSolution(int c) {
   return it->second;
 }
 
-// Arg c: the case at its defaults; c + 10: the same case at the former fixed 1000-point grid.
+// Arg c: the case at its defaults; c + 10: the same case at the former fixed 1000-point grid;
+// c + 20: at the fine setting.
 void BM_ConcDepAccuracy(benchmark::State& state) {
   const int c = static_cast<int>(state.range(0)) % 10;
-  const bool automatic = state.range(0) < 10;
+  const bool automatic = state.range(0) < 10 || state.range(0) >= 20;
+  const int fineness = state.range(0) >= 20 ? 4 : 1;
   const Reference& ref = ConvergedSolution(c);
   Result r;
   for (auto _ : state) {
-    r = Solve(c, 1, automatic);
+    r = Solve(c, fineness, automatic);
     if (!r.ok) state.SkipWithError("solution failed");
   }
   state.counters["error"] = MaxDifference(r.rows, ref.rows);
@@ -193,6 +196,7 @@ void BM_ConcDepAccuracy(benchmark::State& state) {
 BENCHMARK(BM_ConcDepAccuracy)
     ->DenseRange(0, 5)
     ->DenseRange(10, 15)
+    ->DenseRange(20, 25)
     ->ArgName("case")
     ->Unit(benchmark::kMillisecond);
 

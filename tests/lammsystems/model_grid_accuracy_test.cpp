@@ -119,8 +119,10 @@ Solution SolveObject(int fineness) {
 
 // One solution at `fineness` times the default settings: points per boundary width and the
 // upper grid limit multiplied, step targets divided.
-Solution Solve(Solver solver, Model model, int fineness) {
+// `steps` divides the step settings alone (0: as `fineness`).
+Solution Solve(Solver solver, Model model, int fineness, int steps = 0) {
   if (solver == Solver::kObject) return SolveObject(fineness);
+  if (steps == 0) steps = fineness;
   ConcDepModel keepModel;
   testkit::GlobalsRestorer keep;
   keep.keep(bAutoGridSize, nGridSize, nGridLowerLimit, nGridUpperLimit, xMaxDcPerC, bAutoSGrid);
@@ -136,10 +138,10 @@ Solution Solve(Solver solver, Model model, int fineness) {
     r.Load(kC0);
     // The evaluation's step targets for a step setting of 1 (on the moving frame the fraction of
     // its period a step takes: whole periods).
-    xDtMaxRelIncrease = 1.0 / fineness;
-    xDtMinRelIncrease = 0.05 / fineness;
-    xDtTargetRelIncrease = 0.2 / fineness;
-    xLammDt = 1.0 / fineness;
+    xDtMaxRelIncrease = 1.0 / steps;
+    xDtMinRelIncrease = 0.05 / steps;
+    xDtTargetRelIncrease = 0.2 / steps;
+    xLammDt = 1.0 / steps;
     lammsystemstest::StartGlobalSolution(0);
     res.grid = SizeConcDepGrid();
     res.gridRadius.assign(pLammRadius, pLammRadius + nLammGrid + 1);
@@ -237,6 +239,13 @@ TEST_P(ModelGridAccuracy, DefaultsWithinOnePermilleOfTheConvergedSolution) {
     EXPECT_GT(finer.grid, def.grid) << c.name;
     std::printf("%-30s grid %5d at twice the fineness: error %.2e\n", c.name, finer.grid, finerErr);
     checked.push_back(&finer);
+    // A quarter of the step on the default grid: the frame's time error no longer holds the
+    // default within 1e-3 by cancelling its space error (it did at the former fixed grid).
+    const Solution shorter = Solve(c.solver, c.model, 1, 4);
+    ASSERT_EQ(shorter.error, 0) << c.name;
+    EXPECT_EQ(shorter.grid, def.grid) << c.name;
+    EXPECT_LT(MaxDifference(shorter, fine), 1e-3 * kC0) << c.name;
+    std::printf("%-30s quarter steps: error %.2e\n", c.name, MaxDifference(shorter, fine));
   }
   for (const Solution* s : checked) {
     // The moving frame weighs its moved nodes: round-off over its 1e5 steps.
