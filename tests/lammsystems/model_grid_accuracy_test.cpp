@@ -196,6 +196,7 @@ const Case kCases[] = {
     {"monomer-trimer, static grid", Solver::kStatic, Model::kTrimer},
     {"non-ideal, moving frame", Solver::kMoving, Model::kNonideal},
     {"monomer-dimer, moving frame", Solver::kMoving, Model::kDimer},
+    {"monomer-trimer, moving frame", Solver::kMoving, Model::kTrimer},
     {"non-ideal, solver object", Solver::kObject, Model::kNonidealLinear},
 };
 
