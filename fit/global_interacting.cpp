@@ -96,9 +96,11 @@ void SimulateAssociationSystem() {
   bool ran;
   const int setSize = nLammGrid;
   if (ThreeSpeciesScheme() || !MovingFrameSelected()) {
-    SizeConcDepGrid();
+    // The three-species schemes keep the moving frame's grid at its set size.
+    if (!MovingFrameSelected()) SizeConcDepGrid();
     ran = RunEntry(e.solveLammConcDepClaverie, "SolveLammConcDepClaverie");
   } else {
+    SizeConcDepGrid();
     ran = RunEntry(e.solveLammConcDepMovingHat, "SolveLammConcDepMovingHat");
     if (ran) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
   }

@@ -48,7 +48,7 @@ bool SolveNonidealComponent(double s, double D) {
   xNonidealD1 = static_cast<float>(D);
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
   const int setSize = nLammGrid;
-  if (!MovingFrameSelected()) SizeConcDepGrid();
+  SizeConcDepGrid();
   const bool ran = MovingFrameSelected() ? RunEntry(e.solveLammConcDepMovingHat, "SolveLammConcDepMovingHat")
                                          : RunEntry(e.solveLammConcDepClaverie, "SolveLammConcDepClaverie");
   bNonidealSingle = 0;

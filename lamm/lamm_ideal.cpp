@@ -324,6 +324,7 @@ void CLammIdeal::LoadNonIdeality(bool ideal, bool nonIdealModel, bool associatio
   CLxConcDepS = sModel;
   CLxConcDepD = dModel;
   CLxConcDepC0 = c0Model;
+  CLbConcDepAutoGrid = CLbAutoGridSize;
   CLbAutoGridSize = false;
   CLbOptimizeGridSpacing = false;
   CLbModelSet = true;

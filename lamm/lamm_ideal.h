@@ -160,6 +160,9 @@ struct CLammSettings {
   bool CLbKsNegative = true, CLbKdNegative = true;
   double CLxNonIdealScale = 3.3;
   double CLxConcDepS = 0, CLxConcDepD = 0, CLxConcDepC0 = 0;
+  // The automatic grid size asked for when the model was loaded (the loader turns the object's own
+  // automatic size off): the concentration-dependent engine then runs on the resolved grid.
+  bool CLbConcDepAutoGrid = false;
 
   // Band loading and the initial profile.
   bool CLbBandLoading = false;
@@ -530,6 +533,11 @@ class CLammIdeal : public LammNumericalOptions,
   void BuildResolvedGridOfSize(int n, double* r);
   // The number of points the moving grid needs for the scales of CLxGridScales.
   double MovingHatGridSize() const;
+  // The resolved static grid of the concentration-dependent engine (lamm_conc_dep_grid.cpp): the
+  // scales at the largest s and the smallest D/s its rule reaches over 0 .. 20 times the loading,
+  // allocated and built as ResolveStaticGrid does; returns the count, 0 when the model gives no
+  // sedimentation to resolve (the arrays are then left as they are).
+  int ResolveConcDepGrid();
 
   // ---- element integrals (lamm_element_integrals.cpp) ----------------------------------------
   double HatMass(int i, int j) const;

@@ -241,6 +241,8 @@ void CLammIdeal::SetupGrid() {
     CLnGrid = CLnRequestedGrid;
     AllocArrays();
     CLbShutOffBackDiffusion = BackDiffusionNegligible(CLxConcDepS, CLxConcDepD);
+    if (CLbConcDepAutoGrid && !CLbBandLoading && !CLbInitialProfile && CLbArraysAllocated)
+      ResolveConcDepGrid();
     return;
   }
 

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr double kNegativeTolerance = 1e-6;
+constexpr double kResolvedStepTargets = 0.5;
 
 using Doubles = std::vector<double>;
 
@@ -301,6 +302,13 @@ void Engine::Run() {
   L.CLnSingular = L.CLnGridError = 0;
   negativeEvents_ = 0;
   L.CLxTruncateLevel = kNegativeTolerance;
+  // On the resolved grid the spacing no longer hides the time error: the step targets are halved
+  // (the measured error at the bottom falls with both).
+  if (L.CLbConcDepAutoGrid && L.CLbAdaptedGridDone && !L.CLbRetryMode) {
+    L.CLxDtMaxIncrease *= kResolvedStepTargets;
+    L.CLxDtWindowLow *= kResolvedStepTargets;
+    L.CLxDtWindowHigh *= kResolvedStepTargets;
+  }
 
   for (Doubles* v : {&mLo_, &mDi_,   &mUp_,   &kLo_,   &kDi_,   &kUp_,   &lLo_,   &lDi_,  &lUp_,
                      &rLo_, &rDi_,   &rUp_,   &rhs_,   &gamma_, &nodeS_, &nodeD_, &pred_, &fs_,

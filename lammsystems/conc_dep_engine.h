@@ -2,7 +2,9 @@
 // The concentration-dependent engine of the solver object CLammIdeal (installed with
 // CLammIdeal::SetConcDepEngine; CLammIdeal::RunEngine runs it for a loaded non-ideal model): one
 // species, or several species that share one concentration dependence ("Multiple Species"), on the
-// object's static grid CLpR[1..CLnGrid] (the integrals per element on the actual radii).
+// object's static grid CLpR[1..CLnGrid] (the integrals per element on the actual radii).  With the
+// automatic grid size asked for (CLbConcDepAutoGrid) that grid is the resolved one of the largest
+// s/D the rule reaches (CLammIdeal::ResolveConcDepGrid), and the step targets below are halved on it.
 //
 // Rule (linear in the total concentration): one species s = s0 (1 - ks c), D = D0 (1 + kd c);
 // several species k with their own s0_k, D0_k: c_tot = the unweighted sum of the species'

@@ -107,13 +107,30 @@ class KeptProfile {
   std::vector<double> r_, c_;
 };
 
+// The moving frame's spacing at r is r ln(b/m)/(n - 1) wherever the boundary is, and it cannot be
+// refined toward the bottom.  Its count makes that spacing nowhere coarser, between the fit limits,
+// than the resolved static grid's: the boundary's width everywhere and, near the right fit limit,
+// the pile-up's tail that reaches it.  The pile-up inside the right fit limit and the depleted layer
+// at the meniscus are left to the frame's own spacing: resolving them would square the cost (the
+// frame period, and so the step, shrinks with the spacing), and they do not reach the fit range.
+int MovingFrameCount(const ResolvedGridScales& g, double leftFit, double rightFit) {
+  constexpr int kProbes = 400;
+  double perLogR = 0;
+  for (int k = 0; k <= kProbes; ++k) {
+    const double r = leftFit + (rightFit - leftFit) * k / kProbes;
+    perLogR = std::max(perLogR, r / ResolvedGridSpacing(g, r));
+  }
+  const double n = 1 + std::ceil(std::log(g.b / g.m) * perLogR);
+  return n < 1e7 ? static_cast<int>(n) : 10000000;
+}
+
 int SizeModelGrid(double s, double dOverS) {
   const double m = Meniscus, b = Bottom;
   const double omega = PlateauRpm() * M_PI / 30;
-  // The moving frame cannot refine toward the bottom: at the size that resolves the pile-up its
-  // cost grows with the square of the points, so it keeps the set size.
-  const bool automatic =
-      bAutoGridSize && !bMovingHatAlgorithm && s != 0 && dOverS > 0 && omega > 0 && b > m && nScans > 0;
+  // A floating solute runs on the static grid even with the moving frame chosen (the frame moves
+  // outward only): that keeps the set size.
+  const bool automatic = bAutoGridSize && s != 0 && dOverS > 0 && omega > 0 && b > m && nScans > 0 &&
+                         !(bMovingHatAlgorithm && s < 0);
   if (!automatic) {
     ClearResolvedLammGrid();
     return nLammArraysAllocated ? nLammGrid : 0;
@@ -133,14 +150,23 @@ int SizeModelGrid(double s, double dOverS) {
   p.pileUp = true;
   p.leftFit = FitLeftLim > m && FitLeftLim < b ? FitLeftLim : m;
   p.rightFit = FitRightLim > m && FitRightLim < b ? FitRightLim : b;
-  const int n =
-      ResolveLammGrid(ResolvedGridScalesOf(p), std::max(3, nGridLowerLimit), std::max(3, nGridUpperLimit));
+  const ResolvedGridScales scales = ResolvedGridScalesOf(p);
+  int n;
+  if (bMovingHatAlgorithm) {
+    ClearResolvedLammGrid();
+    n = std::clamp(MovingFrameCount(scales, p.leftFit, p.rightFit), std::max(3, nGridLowerLimit),
+                   std::max(3, nGridUpperLimit));
+    if (!ResizeLammArrays(n)) n = 0;
+  } else {
+    n = ResolveLammGrid(scales, std::max(3, nGridLowerLimit), std::max(3, nGridUpperLimit));
+  }
   if (!n || !pLammConc || !pLammRadius) return 0;
   gInUse = true;
   gTargets[0] = xDtMaxRelIncrease;
   gTargets[1] = xDtMinRelIncrease;
   gTargets[2] = xDtTargetRelIncrease;
-  if (!bFixedDt) {
+  // The moving frame steps by fractions of its period, which shrinks with the spacing.
+  if (!bFixedDt && !bMovingHatAlgorithm) {
     xDtMaxRelIncrease *= kStaticStepTargets;
     xDtMinRelIncrease *= kStaticStepTargets;
     xDtTargetRelIncrease *= kStaticStepTargets;

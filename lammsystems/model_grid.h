@@ -6,17 +6,20 @@
 // at the meniscus and the pile-up at the bottom, each at the largest s/D the model reaches (a
 // self-associating solute piles up as its largest oligomer, a non-ideal one spreads least where it
 // is dilute).  The static grid is refined toward the bottom, and its step targets are halved (the
-// time error dominates there once the bottom is resolved); the moving frame, which cannot refine
-// toward the bottom, keeps the size it has.
+// time error dominates there once the bottom is resolved).  The moving frame, whose geometric grid
+// cannot be refined toward the bottom, gets the count at which its spacing between the fit limits
+// is as fine as the static grid's there (the pile-up's tail at the right fit limit sets it), and
+// keeps stepping by the set fraction of its period ("max dc/c"; whole periods at 1).  Fine setting
+// of both: four times the points per width (and the grid limit), a quarter of the step setting.
 //
 // Called by the evaluations after the loading profile is in pLammConc and the solution's start
 // (xLammTime, xCurrentRpm, the ramp, the scans) is set, just before the solver runs; the loading
 // is carried over to the new grid.  GUI thread, the global solvers' state.
 
-// The grid size the concentration-dependent solvers use: the automatic size with bAutoGridSize on
-// the static grid, else the present nLammGrid.  Also builds the grid, reallocates the arrays and
-// moves the loading onto it.
-// Returns the size (nLammGrid), or 0 when the arrays could not be made (nothing to solve then).
+// The grid size the concentration-dependent solvers use: the automatic size with bAutoGridSize
+// (a floating solute on the moving frame excepted), else the present nLammGrid.  Also builds the grid,
+// reallocates the arrays and moves the loading onto it. Returns the size (nLammGrid), or 0 when the arrays
+// could not be made (nothing to solve then).
 int SizeConcDepGrid();
 
 // The same for a model of which the caller knows the largest s (S, sign of sedimentation) and the

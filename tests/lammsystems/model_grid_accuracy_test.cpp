@@ -1,10 +1,13 @@
 // The automatic grid of the concentration-dependent global solvers against converged solutions:
 // each model solved at the default settings (automatic grid, the evaluation's step targets) must
-// lie within 1e-3 of the loading of the same solver at four times finer settings (four times the
-// points per boundary width and a quarter of the step targets), whose own convergence is shown by
-// its distance to the solution at twice finer settings.  The measure is the largest difference at
-// any scan inside meniscus + 0.02 ... bottom - 0.05 cm, where the fits look.  Beside that: the
-// amount kept, no concentration below -1e-9 of the loading, and a grid that is refined toward the
+// lie within 1e-3 of the loading of the static-grid solver at four times finer settings (four
+// times the points per boundary width and a quarter of the step targets), whose own convergence is
+// shown by its distance to the solution at twice finer settings.  The moving frame, measured
+// against that independent solution, must come closer to it at twice its own fineness.  The solver
+// object's engine, whose rule s0 (1 - ks c) no global solver has, is measured against itself at
+// those finer settings.  The measure is the
+// largest difference at any scan inside meniscus + 0.02 ... bottom - 0.05 cm, where the fits look.  Beside
+// that: the amount kept, no concentration below -1e-9 of the loading, and a grid that is refined toward the
 // bottom.
 
 #include <gtest/gtest.h>
@@ -16,15 +19,19 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lamm/globals.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/solver_arrays.h"
+#include "lammsystems/conc_dep_engine.h"
 #include "lammsystems/conc_dep_moving_solver.h"
 #include "lammsystems/conc_dep_static_solver.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/model_grid.h"
 #include "scandata/globals.h"
+#include "tests/lamm/single_species.h"
 #include "tests/lammsystems/conc_dep_fixture.h"
 #include "tests/lammsystems/moving_frame_fixture.h"
 
@@ -42,8 +49,10 @@ std::vector<double> Times() {
   return t;
 }
 
-enum class Solver { kStatic, kMoving };
-enum class Model { kNonideal, kDimer, kTrimer };
+// The global static-grid and moving-frame solvers, and the solver object's engine.
+enum class Solver { kStatic, kMoving, kObject };
+// The object's engine knows one non-ideal rule only: s0 (1 - ks c), D0 (1 + kd c).
+enum class Model { kNonideal, kDimer, kTrimer, kNonidealLinear };
 
 struct Solution {
   std::vector<std::vector<double>> rows;  // [scan][radius]
@@ -64,12 +73,56 @@ void SetModel(ConcDepModel& m, Model model) {
     case Model::kTrimer:
       m.Trimer(1.0, 8.5);
       break;
+    case Model::kNonidealLinear:
+      break;
   }
+}
+
+// The object's non-ideal species at the program's numerical options, with the settings scaled
+// as for the global solvers ("max dc/c" divided).
+Solution SolveObject(int fineness) {
+  struct EngineInstalled {
+    EngineInstalled() { CLammIdeal::SetConcDepEngine(SolveConcDepEngine); }
+    ~EngineInstalled() { CLammIdeal::SetConcDepEngine(nullptr); }
+  } engine;
+  lammtest::Scans scans(Times(), kRpm, 0, lammtest::kColumnRadii, kM, kB);
+  lammtest::Options o;
+  o.CLxMaxDcPerC = 5.0f * fineness;
+  o.CLnMaxGrid = 2000 * fineness;
+  o.CLxFixedDt = 1.0 / fineness;
+
+  CLammIdeal L;
+  L.CLbInWorkerThread = true;
+  lammtest::Load(L, scans, lammsystemstest::kS1, lammsystemstest::kD1, kM, kB, kC0, o);
+  L.LoadSpeciesAndGeometry(lammsystemstest::kS1, lammsystemstest::kD1, kM, kB, kC0,
+                           static_cast<float>(kM + 0.02), static_cast<float>(kB - 0.05));
+  L.LoadNonIdeality(false, true, true, true, false, 0, nullptr, nullptr, nullptr, nullptr,
+                    static_cast<float>(std::log10(0.05)), static_cast<float>(std::log10(0.02)), true, true,
+                    1.0, lammsystemstest::kS1, lammsystemstest::kD1, kC0);
+  L.CLbTrackTotalAmount = 1;
+  Solution res;
+  res.error = L.Solve();
+  res.grid = L.CLnGrid;
+  res.gridRadius.assign(L.CLpR, L.CLpR + L.CLnGrid + 1);
+  res.radius = scans.radius;
+  res.rows.assign(scans.n + 1, std::vector<double>(scans.points + 1));
+  for (int k = 1; k <= scans.n; ++k)
+    for (int i = 1; i <= scans.points; ++i) {
+      res.rows[k][i] = scans.rows[k][i];
+      res.lowest = std::min(res.lowest, res.rows[k][i]);
+    }
+  for (int i = 1; i <= L.CLnGrid; ++i) res.lowest = std::min(res.lowest, L.CLpC[i]);
+  res.amount = L.CLxTotalAmount;
+  res.amount0 = 1.2 * M_PI / 90 * kC0 * (kB * kB - kM * kM) / 2;
+  return res;
 }
 
 // One solution at `fineness` times the default settings: points per boundary width and the
 // upper grid limit multiplied, step targets divided.
-Solution Solve(Solver solver, Model model, int fineness) {
+// `steps` divides the step settings alone (0: as `fineness`).
+Solution Solve(Solver solver, Model model, int fineness, int steps = 0) {
+  if (solver == Solver::kObject) return SolveObject(fineness);
+  if (steps == 0) steps = fineness;
   ConcDepModel keepModel;
   testkit::GlobalsRestorer keep;
   keep.keep(bAutoGridSize, nGridSize, nGridLowerLimit, nGridUpperLimit, xMaxDcPerC, bAutoSGrid);
@@ -78,18 +131,17 @@ Solution Solve(Solver solver, Model model, int fineness) {
   nGridSize = 1000;
   nGridLowerLimit = 75;
   nGridUpperLimit = 2000 * fineness;
-  xMaxDcPerC = 6.0f * fineness;
+  xMaxDcPerC = 5.0f * fineness;  // the program's "points per sigma"
   Solution res;
   auto run = [&](StaticGridRun& r) {
     r.Species(xCurrentS, xCurrentD, kRpm);
     r.Load(kC0);
-    // The evaluation's step targets for a step setting of 1.
-    // The moving frame's steps are fractions of its period, which shrinks with the spacing.
-    double steps = solver == Solver::kMoving ? 1.0 : fineness;
+    // The evaluation's step targets for a step setting of 1 (on the moving frame the fraction of
+    // its period a step takes: whole periods).
     xDtMaxRelIncrease = 1.0 / steps;
     xDtMinRelIncrease = 0.05 / steps;
     xDtTargetRelIncrease = 0.2 / steps;
-    xLammDt = 1.0 / fineness;
+    xLammDt = 1.0 / steps;
     lammsystemstest::StartGlobalSolution(0);
     res.grid = SizeConcDepGrid();
     res.gridRadius.assign(pLammRadius, pLammRadius + nLammGrid + 1);
@@ -142,17 +194,31 @@ const Case kCases[] = {
     {"non-ideal, static grid", Solver::kStatic, Model::kNonideal},
     {"monomer-dimer, static grid", Solver::kStatic, Model::kDimer},
     {"monomer-trimer, static grid", Solver::kStatic, Model::kTrimer},
+    {"non-ideal, moving frame", Solver::kMoving, Model::kNonideal},
+    {"monomer-dimer, moving frame", Solver::kMoving, Model::kDimer},
+    {"monomer-trimer, moving frame", Solver::kMoving, Model::kTrimer},
+    {"non-ideal, solver object", Solver::kObject, Model::kNonidealLinear},
 };
 
 class ModelGridAccuracy : public ::testing::TestWithParam<Case> {};
+
+// The reference of a case at twice and four times the default fineness, made once for the rows
+// of both global solvers: the global static-grid solver, or the object's engine for its own rule.
+const std::pair<Solution, Solution>& Reference(Solver solver, Model model) {
+  static std::map<Model, std::pair<Solution, Solution>> made;
+  const Solver by = solver == Solver::kObject ? solver : Solver::kStatic;
+  auto it = made.find(model);
+  if (it == made.end())
+    it = made.emplace(model, std::make_pair(Solve(by, model, 2), Solve(by, model, 4))).first;
+  return it->second;
+}
 
 TEST_P(ModelGridAccuracy, DefaultsWithinOnePermilleOfTheConvergedSolution) {
   const Case& c = GetParam();
   const std::clock_t start = std::clock();
   const Solution def = Solve(c.solver, c.model, 1);
   const double cpu = 1e3 * (std::clock() - start) / CLOCKS_PER_SEC;
-  const Solution half = Solve(c.solver, c.model, 2);
-  const Solution fine = Solve(c.solver, c.model, 4);
+  const auto& [half, fine] = Reference(c.solver, c.model);
   ASSERT_EQ(def.error + half.error + fine.error, 0) << c.name;
   // Second order: the fine solution lies about a third of the half-fine distance from the limit.
   const double converged = MaxDifference(half, fine);
@@ -161,14 +227,37 @@ TEST_P(ModelGridAccuracy, DefaultsWithinOnePermilleOfTheConvergedSolution) {
   EXPECT_LT(err, 1e-3 * kC0) << c.name;
   std::printf("%-30s grid %5d / %5d  default error %.2e (%.0f ms)  half-fine %.2e\n", c.name, def.grid,
               fine.grid, err, cpu, converged);
-  for (const Solution* s : {&def, &fine}) {
+  std::vector<const Solution*> checked = {&def, &fine};
+  Solution finer;
+  if (c.solver == Solver::kMoving) {
+    // Twice the points and half the step: the frame's error falls toward the static grid's
+    // converged solution, the time and the space error no longer cancelling at the default.
+    finer = Solve(c.solver, c.model, 2);
+    ASSERT_EQ(finer.error, 0) << c.name;
+    const double finerErr = MaxDifference(finer, fine);
+    // (Where the default is already as close as the reference's own error, within that.)
+    EXPECT_LT(finerErr, std::max(0.6 * err, converged)) << c.name;
+    EXPECT_GT(finer.grid, def.grid) << c.name;
+    std::printf("%-30s grid %5d at twice the fineness: error %.2e\n", c.name, finer.grid, finerErr);
+    checked.push_back(&finer);
+    // A quarter of the step on the default grid: the frame's time error no longer holds the
+    // default within 1e-3 by cancelling its space error (it did at the former fixed grid).
+    const Solution shorter = Solve(c.solver, c.model, 1, 4);
+    ASSERT_EQ(shorter.error, 0) << c.name;
+    EXPECT_EQ(shorter.grid, def.grid) << c.name;
+    EXPECT_LT(MaxDifference(shorter, fine), 1e-3 * kC0) << c.name;
+    std::printf("%-30s quarter steps: error %.2e\n", c.name, MaxDifference(shorter, fine));
+  }
+  for (const Solution* s : checked) {
     // The moving frame weighs its moved nodes: round-off over its 1e5 steps.
     const double kept = c.solver == Solver::kMoving ? 1e-8 : 1e-10;
     EXPECT_NEAR(s->amount / s->amount0, 1.0, kept) << c.name;
     EXPECT_GT(s->lowest, -1e-9 * kC0) << c.name;
   }
-  // Refined toward the bottom on the static grid: the last element is the shortest by far.
-  if (c.solver == Solver::kStatic) {
+  // Refined toward the bottom on the static grids: the last element is the shortest by far.
+  if (c.solver != Solver::kMoving) {
+    // The finer settings reach the solver: a grid of their own, not the set size again.
+    EXPECT_GT(fine.grid, 2 * def.grid) << c.name;
     const std::vector<double>& r = def.gridRadius;
     const int n = def.grid;
     EXPECT_LT(r[n] - r[n - 1], 0.5 * (r[n / 2 + 1] - r[n / 2])) << c.name;
