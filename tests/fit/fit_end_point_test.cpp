@@ -83,12 +83,13 @@ class FitEndPoint : public EvaluationTest {
 };
 
 // Started 0.01 cm off the meniscus and 3 % off in s, D and loading, the simplex ends near the
-// least rmsd for every seed.  The least rmsd is that of Marquardt-Levenberg started at the truth
-// (Gauss-Newton steps converge to the local minimum; the noise makes it about 0.005).  Every fit
-// ends with the meniscus off its bounds and within 4 % of the least rmsd (formerly a fit could
-// stop 1.8 times above it with the meniscus on its lower bound and s 2 % high), s within 1.5 % of
-// the truth and the loadings within 6 % (the minor species' loading correlates with its D, the
-// slowest direction of the simplex).
+// least rmsd for every one of 20 seeds.  The least rmsd is that of Marquardt-Levenberg started at
+// the truth (Gauss-Newton steps converge to the local minimum; the noise makes it about 0.005).
+// Every fit ends with the meniscus off its bounds and within 1.5 % of the least rmsd, most within
+// 0.5 % (formerly a fit could stop 1.8 times above it with the meniscus on its lower bound and s
+// 2 % high, and with restarts that stopped after one 1 % simplex, 6 % above it), s within 1.5 % of
+// the truth and the loadings within 7 % (the minor species' loading trades off against its D
+// along a long valley whose floor rises by less than a percent of the rmsd).
 TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsNearTheLeastRmsd) {
   MakeTwoSpecies(kSigma, 41);
   Start(6.0f, 0);
@@ -98,23 +99,24 @@ TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsNearTheLeastRmsd) {
   EXPECT_NEAR(least, kSigma, 0.1 * kSigma);
   int within = 0;
   std::vector<float> ratios;
-  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);
     Start(6.01f, 0.03f);
     nFitSeedRequested = seed * 7919u;
     const float r = Fit();
     EXPECT_EQ(nLastFitSeed, seed * 7919u);
     EXPECT_EQ(FloatedParametersOnBounds(), "");
-    EXPECT_LE(r, 1.04f * least);
+    EXPECT_LE(r, 1.015f * least);
     EXPECT_NEAR(pS[1], kS1, 0.015 * kS1);
     EXPECT_NEAR(pS[2], kS2, 0.015 * kS2);
-    EXPECT_NEAR(pConc[1] * (1 - pConc[2]), kC1, 0.06 * kC1);
-    EXPECT_NEAR(pConc[1] * pConc[2], kC2, 0.06 * kC2);
+    EXPECT_NEAR(pConc[1] * (1 - pConc[2]), kC1, 0.07 * kC1);
+    EXPECT_NEAR(pConc[1] * pConc[2], kC2, 0.07 * kC2);
     within += r <= 1.005f * least;
     ratios.push_back(r / least);
   }
+  EXPECT_GE(within, 15);
   for (float q : ratios) std::printf("%.4f ", double{q});
-  std::printf("\n[ end point ] least rmsd %.6f, %d of 10 seeds within 0.5 %%\n", double{least}, within);
+  std::printf("\n[ end point ] least rmsd %.6f, %d of 20 seeds within 0.5 %%\n", double{least}, within);
 }
 
 // A fit repeated with the seed its report shows ends at the same point, bit for bit; a fresh
