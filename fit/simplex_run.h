@@ -58,7 +58,7 @@ class SimplexRun {
   // A restart builds the simplex of the Part around vertex 1, with two additions for long, gently
   // sloping valleys (two species whose s, D and loadings trade off against each other): each
   // coordinate spreads at least as far as it moved in the run before, and the last vertex
-  // continues that run's step once more.  A run stopped by its value tolerance partway down such a
+  // continues that run's step twice over.  A run stopped by its value tolerance partway down such a
   // valley then goes on at the pace it had instead of crawling back to 1 % simplexes.
   float Restart(float ftol, int& counter) {
     std::vector<float> step(n_ + 1, 0.0f), spread(n_ + 1, 0.0f);
@@ -72,7 +72,8 @@ class SimplexRun {
     for (int j = 1; j <= n_; ++j) moved = moved || step[j] != 0;
     if (moved) {
       const SimplexCoordinateBounds b = FloatingCoordinateBounds(n_);
-      for (int j = 1; j <= n_; ++j) p_[n_ + 1][j] = FoldIntoBounds(p_[1][j] + step[j], b.low[j], b.high[j]);
+      for (int j = 1; j <= n_; ++j)
+        p_[n_ + 1][j] = FoldIntoBounds(p_[1][j] + 2 * step[j], b.low[j], b.high[j]);
     }
     Evaluate(1, n_ + 1, 1);
     NelderMead(p_, y_, n_, ftol, SimplexSim, counter);

@@ -92,8 +92,10 @@ class FitEndPoint : public EvaluationTest {
 // Every fit ends with the meniscus off its bounds and within 1.5 % of the least rmsd, most within
 // 0.5 % (formerly a fit could stop 1.8 times above it with the meniscus on its lower bound and s
 // 2 % high, and with restarts that stopped after one 1 % simplex, 6 % above it), s within 1.5 % of
-// the truth and the loadings within 7 % (the minor species' loading trades off against its D
-// along a long valley whose floor rises by less than a percent of the rmsd).
+// the truth and the loadings within 10 %: the loadings trade off against s and D along a long
+// valley whose floor rises by less than a percent of the rmsd, so that fits 0.2 % above the least
+// rmsd still differ from it by 7 % in the minor loading (the least-rmsd point itself lies 1.4 %
+// from the true one).
 TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsNearTheLeastRmsd) {
   MakeTwoSpecies(kSigma, 41);
   Start(6.0f, 0);
@@ -113,12 +115,12 @@ TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsNearTheLeastRmsd) {
     EXPECT_LE(r, 1.015f * least);
     EXPECT_NEAR(pS[1], kS1, 0.015 * kS1);
     EXPECT_NEAR(pS[2], kS2, 0.015 * kS2);
-    EXPECT_NEAR(pConc[1] * (1 - pConc[2]), kC1, 0.07 * kC1);
-    EXPECT_NEAR(pConc[1] * pConc[2], kC2, 0.07 * kC2);
+    EXPECT_NEAR(pConc[1] * (1 - pConc[2]), kC1, 0.1 * kC1);
+    EXPECT_NEAR(pConc[1] * pConc[2], kC2, 0.1 * kC2);
     within += r <= 1.005f * least;
     ratios.push_back(r / least);
   }
-  EXPECT_GE(within, 15);
+  EXPECT_GE(within, 16);
   for (float q : ratios) std::printf("%.4f ", double{q});
   std::printf("\n[ end point ] least rmsd %.6f, %d of 20 seeds within 0.5 %%\n", double{least}, within);
 }
