@@ -32,8 +32,9 @@ namespace {
 constexpr float kSimplexTolerance = 0.0005f;
 // The share of xFitTolerance that the rmsd may still change by between two restarts: 1 % of the
 // rmsd is 2 % of chi-square, hundreds of standard deviations of it on a few thousand points, and a
-// restart that still gains that much is still on its way down a valley.
-constexpr float kRmsdShare = 0.1f;
+// restart that still gains a tenth of that is still on its way down a valley; the restarts go on
+// until one gains less than 0.02 % of the rmsd.
+constexpr float kRmsdShare = 0.02f;
 
 void ErrorMessage(const char* text) {
   PlayErrorSound();

@@ -189,9 +189,12 @@ void ApplyStartRules(int e, float v1, float& c) {
 
 }  // namespace
 
-void MakeInitialSimplex(int n, float** p) {
-  for (int i = 1; i <= n; ++i)
-    for (int j = 2; j <= n + 1; ++j) p[j][i] = p[1][i] + gasdev(xSimplexRandomization * p[1][i]);
+void MakeInitialSimplex(int n, float** p, const float* spread) {
+  for (int i = 1; i <= n; ++i) {
+    float sd = xSimplexRandomization * p[1][i];
+    if (spread && spread[i] > std::fabs(sd)) sd = spread[i];
+    for (int j = 2; j <= n + 1; ++j) p[j][i] = p[1][i] + gasdev(sd);
+  }
   if (!pbFitParams) return;
   for (int e = 1; e <= nFitParams; ++e) {
     const int pos = PackedPositionOfEntry(e);

@@ -36,7 +36,10 @@ float SimplexSim(float* vector);
 // folded into them by mirroring at the bound (so that no vertex sits on a bound where the clamped
 // objective is flat); 15 and 22 drawn with the absolute spread; 23 negative -> 0; 24 (s) drawn with
 // its value and 100 s as spreads; 25, 27, 29, 31, 33 negative -> 0; 26, 30, 34 into [0, 1].
-void MakeInitialSimplex(int n, float** simplex);
+// With spread (1-based, n entries), a coordinate's relative spread is widened to spread[i] where
+// that is larger: a restart after a run that travelled far along a valley spans the distance it
+// travelled, so the next run can go on at the same pace instead of a 1 % crawl.
+void MakeInitialSimplex(int n, float** simplex, const float* spread = nullptr);
 
 // The coordinate bounds of a fit over n packed coordinates (nelder_mead.h): entry 13 within
 // [MINMENISCUS, MAXMENISCUS], entry 14 within [MINBOTTOM, MAXBOTTOM] (not with electrophoresis,

@@ -49,13 +49,32 @@ class SimplexRun {
   // the best point whenever a run ended by its tolerance test); both return ApplyBest's value.
   float FirstRun(float ftol, int& counter) {
     StartAtCurrentValues();
+    KeepRunStart();
     MakeInitialSimplex(n_, p_);
     Evaluate(n_ + 1, 1, -1);
     NelderMead(p_, y_, n_, ftol, SimplexSim, counter);
     return ApplyBest();
   }
+  // A restart builds the simplex of the Part around vertex 1, with two additions for long, gently
+  // sloping valleys (two species whose s, D and loadings trade off against each other): each
+  // coordinate spreads at least as far as it moved in the run before, and the last vertex
+  // continues that run's step twice over.  A run stopped by its value tolerance partway down such a
+  // valley then goes on at the pace it had instead of crawling back to 1 % simplexes.
   float Restart(float ftol, int& counter) {
-    MakeInitialSimplex(n_, p_);
+    std::vector<float> step(n_ + 1, 0.0f), spread(n_ + 1, 0.0f);
+    for (int j = 1; j <= n_; ++j) {
+      step[j] = p_[1][j] - start_[j];
+      spread[j] = std::fabs(step[j]);
+    }
+    KeepRunStart();
+    MakeInitialSimplex(n_, p_, spread.data());
+    bool moved = false;
+    for (int j = 1; j <= n_; ++j) moved = moved || step[j] != 0;
+    if (moved) {
+      const SimplexCoordinateBounds b = FloatingCoordinateBounds(n_);
+      for (int j = 1; j <= n_; ++j)
+        p_[n_ + 1][j] = FoldIntoBounds(p_[1][j] + 2 * step[j], b.low[j], b.high[j]);
+    }
     Evaluate(1, n_ + 1, 1);
     NelderMead(p_, y_, n_, ftol, SimplexSim, counter);
     return ApplyBest();
@@ -78,6 +97,7 @@ class SimplexRun {
   }
   float* best() { return best_.data(); }
   // The starting point stands as the best until a vertex with a finite value is found.
+  void KeepRunStart() { start_.assign(p_[1], p_[1] + n_ + 1); }
   void KeepFirstVertex() {
     for (int j = 1; j <= n_; ++j) best_[j] = p_[1][j];
   }
@@ -107,5 +127,6 @@ class SimplexRun {
   float** p_;
   float* y_;
   std::vector<float> best_;
+  std::vector<float> start_;  // vertex 1 when the last run began
   ScopedSimplexBounds bounds_;
 };

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
+#include "fit/fit_driver.h"
 #include "fit/globals.h"
+#include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
 #include "fit/rmsd.h"
 #include "lamm/globals.h"
@@ -131,6 +134,98 @@ TEST(FitDiscreteSpecies, RecoversSAndDAndTheMeniscusOfSeededScans) {
   EXPECT_EQ(rows[6].second, text);
   EXPECT_EQ(rows[10].second, "vbar = 0.7300 (fix)");
   // The set goes while the window's hooks are installed, so that its plots go with it.
+  FreeScanSet();
+  FreeFileList();
+  program.Stop();
+  Meniscus = Bottom = FitLeftLim = FitRightLim = 0;
+}
+
+// The meniscus typed into the parameter dialog, then Fit, as a user does it: the automatic bounds
+// set at load around the default 5.95 cm (5.93 to 5.97) follow the typed 6.0 cm, so the fit is
+// not clamped onto a stale bound; it ends at the least rmsd, that of Marquardt-Levenberg started
+// at the truth, with the meniscus inside its bounds.
+TEST(FitDiscreteSpecies, AMeniscusTypedInTheDialogThenFitEndsAtTheLeastRmsd) {
+  runtest::ModelSnapshot model;
+  runtest::Restore saved{&bDiscreteSpecies,
+                         &bFitMAndS,
+                         &bConcentrationsByNNLS,
+                         &blocalAutoVaryBaseline,
+                         &blocalFitTimeIndepNoise,
+                         &blocalFitRINoise,
+                         &bInfoWizardMessages,
+                         &blocalVaryMeniscus,
+                         &blocalVaryBottom,
+                         &MINMENISCUS,
+                         &MAXMENISCUS,
+                         &MINBOTTOM,
+                         &MAXBOTTOM,
+                         &bUserMeniscusBottomLimits,
+                         &bSaveBestParamsDuringFit,
+                         &xFitTolerance,
+                         &bShowFitInfoOnPaint,
+                         &bFitBaseline,
+                         &blocalVaryMeniscusWarned,
+                         &bMarquardtLevenberg};
+  const synthetic::Settings st = synthetic::SingleSpeciesSettings();  // meniscus 6.0 cm
+  const std::vector<synthetic::Scan> scans = synthetic::MakeScans(st);
+  testkit::TempFolder data;
+  const std::vector<std::string> paths = synthetic::WriteScanFiles(scans, data.path().string());
+  std::vector<std::string> names;
+  for (const std::string& p : paths) names.push_back(std::filesystem::path(p).filename().string());
+
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  program.dialogs.answerFiles(data.path().string(), names).answerPrompt("1");
+  w.SendCommand(CM_LOAD_NEW_FILES);
+  ASSERT_EQ(nScans, 20);
+  bDiscreteSpecies = 1;
+  bFitMAndS = 0;
+  bConcentrationsByNNLS = blocalAutoVaryBaseline = blocalFitTimeIndepNoise = blocalFitRINoise = 0;
+  bInfoWizardMessages = 0;
+  bSaveBestParamsDuringFit = 0;
+  bMarquardtLevenberg = 0;
+  xFitTolerance = 0.01f;
+  blocalVaryMeniscusWarned = 1;
+  for (int c = 1; c <= 4; ++c) pbComponentIncluded[c] = c == 1;
+  pS[1] = 5.5f, pMorD[1] = 6.6f, pConc[1] = 0.88f;
+  pbFitS[1] = pbFitMorD[1] = pbFitConc[1] = 1;
+  xBaseline = 0;
+  Meniscus = 5.95f;
+  Bottom = 7.2f;
+  blocalVaryBottom = 0;
+  bUserMeniscusBottomLimits = 0;
+  SetAutoMeniscusBottomLimits();
+  ASSERT_FLOAT_EQ(MAXMENISCUS, 5.97f);
+  CopyParamsToFitVector();
+
+  // Meniscus 6.0 typed and floated in the dialog, then Fit.
+  program.dialogs.clear();
+  program.dialogs.answerParam({{434, "1"}, {435, "6.0"}}, platform::IDOK);
+  w.SendCommand(CM_PARAMETERS);
+  ASSERT_FLOAT_EQ(Meniscus, 6.0f);
+  ASSERT_EQ(blocalVaryMeniscus, 1);
+  nFitSeedRequested = 7;
+  w.SendCommand(CM_FIT);
+  nFitSeedRequested = 0;
+  const float rmsd = CalculateRmsd();
+  EXPECT_GT(Meniscus, MINMENISCUS + 1e-3f * (MAXMENISCUS - MINMENISCUS));
+  EXPECT_LT(Meniscus, MAXMENISCUS - 1e-3f * (MAXMENISCUS - MINMENISCUS));
+  EXPECT_NEAR(Meniscus, 6.0f, 0.002f);
+  EXPECT_NEAR(pS[1], 5.0f, 0.025f);
+  EXPECT_EQ(FloatedParametersOnBounds(), "");
+
+  // The least rmsd: Marquardt-Levenberg from the truth.
+  pS[1] = 5.0f, pMorD[1] = 6.0f, pConc[1] = 0.8f;
+  Meniscus = 6.0f;
+  CopyParamsToFitVector();
+  bMarquardtLevenberg = 1;
+  program.dialogs.clear();
+  w.SendCommand(CM_FIT);
+  bMarquardtLevenberg = 0;
+  const float least = CalculateRmsd();
+  EXPECT_NEAR(least, 0.005f, 0.05f * 0.005f);
+  EXPECT_LE(rmsd, 1.005f * least);
+  std::printf("[ typed meniscus ] fit rmsd %.6f, least %.6f\n", double{rmsd}, double{least});
   FreeScanSet();
   FreeFileList();
   program.Stop();

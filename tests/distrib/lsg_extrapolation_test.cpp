@@ -19,6 +19,7 @@
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
+#include "lamm/lamm_numerical_options.h"
 #include "lammsystems/globals.h"
 #include "numerics/random.h"
 #include "platform/core/interrupt.h"
@@ -59,8 +60,9 @@ class LsgExtrapolationTest : public distribtest::DistribTest {
     display.showSetDistribution = [this](int set) { shownSets.push_back(set); };
     display.makeAnalysisPlot = [this] { ++analysisPlots; };
     SetDistributionDisplay(std::move(display));
-    previousStatus = platform::SetStatusTextDisplay(
-        [this](int x, int y, const std::string& text) { status.push_back({x, y, text}); });
+    previousStatus = platform::SetStatusTextDisplay([this](int x, int y, const std::string& text) {
+      status.push_back({x, y, text});
+    });
     bInfoWizardMessages = 0;
     bMultiThreading = 1;
     nThreads = 2;
@@ -178,6 +180,32 @@ TEST_F(LsgExtrapolationTest, NonDiffusingSpeciesExtrapolatesToItsS) {
   for (int j = 1; j <= 20; ++j) EXPECT_EQ(ppExtrapLines[j][10], pMCDGrid[j]);
 }
 
+// Real runs reach speed by a ramp: the same species with a 250 s ramp, its scans solved through
+// the ramp.  The s* of every set comes from the scans' omega^2 t, so each set's g*(s) peaks at
+// 4 S and the intercepts stay at 4 S; from the recorded times they would lie low by (t - 2T/3)/t,
+// 11 % for the first set.
+TEST_F(LsgExtrapolationTest, RampedDataPeakAndExtrapolateAtTheSpeciesS) {
+  synthetic::Settings st = NonDiffusing();
+  st.accelTime = 250;
+  LammNumericalOptions o = LammNumericalOptionsFromGlobals();
+  o.CLbRampOmega = true;
+  st.options = o;
+  Install(st, 20, 3, 3, 5, 101);  // a grid every 0.02 S
+  ASSERT_TRUE(RunLsgExtrapolation());
+  ASSERT_EQ(nSetsDone, 9);
+  ASSERT_EQ(nMCDGridPoints, 101);
+  for (int i = 1; i <= nSetsDone; ++i) {
+    int peak = 1;
+    for (int k = 2; k <= nMCDGridPoints; ++k)
+      if (ppSetDistribution[i][k] > ppSetDistribution[i][peak]) peak = k;
+    EXPECT_NEAR(pSetGrid[peak], 4.0, 0.02 * 4.0) << "set " << i;
+  }
+  double mean = 0;
+  for (int j = 1; j <= 20; ++j) mean += pMCDGrid[j] / 20;
+  EXPECT_NEAR(mean, 4.0, 0.02 * 4.0);
+  for (int j = 3; j <= 18; ++j) EXPECT_NEAR(pMCDGrid[j], 4.0, 0.03 * 4.0) << "fraction " << j;
+}
+
 TEST_F(LsgExtrapolationTest, GridBeyondTheOuterLimitIsZeroInEachSet) {
   // The later sets cannot show 10 S: its boundary has left the fit range by their first scan.
   Install(NonDiffusing(), 20, 3);
@@ -271,7 +299,8 @@ TEST_F(LsgExtrapolationTest, Refusals) {
   // Fewer than two sets: 5 scans in sets of 3.
   Install(NonDiffusing(5), 20, 3);
   EXPECT_FALSE(RunLsgExtrapolation());
-  EXPECT_EQ(host.countContaining("at least two sets of scans are needed for the extrapolation (5 scans, 3 scans per set)"),
+  EXPECT_EQ(host.countContaining(
+                "at least two sets of scans are needed for the extrapolation (5 scans, 3 scans per set)"),
             1);
   EXPECT_EQ(bFitAvailable, 0);
   // The sliding frame makes three sets of them.

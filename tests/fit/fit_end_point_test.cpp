@@ -4,10 +4,13 @@
 // fit started at the truth reaches; every other fit is judged against it and against the truth.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "lamm/globals.h"
 #include "numerics/random.h"
 #include "platform/core/interrupt.h"
+#include "platform/core/program_paths.h"
 #include "scandata/globals.h"
 #include "tests/fit/evaluation_fixture.h"
 
@@ -83,12 +87,15 @@ class FitEndPoint : public EvaluationTest {
 };
 
 // Started 0.01 cm off the meniscus and 3 % off in s, D and loading, the simplex ends near the
-// least rmsd for every seed.  The least rmsd is that of Marquardt-Levenberg started at the truth
-// (Gauss-Newton steps converge to the local minimum; the noise makes it about 0.005).  Every fit
-// ends with the meniscus off its bounds and within 4 % of the least rmsd (formerly a fit could
-// stop 1.8 times above it with the meniscus on its lower bound and s 2 % high), s within 1.5 % of
-// the truth and the loadings within 6 % (the minor species' loading correlates with its D, the
-// slowest direction of the simplex).
+// least rmsd for every one of 20 seeds.  The least rmsd is that of Marquardt-Levenberg started at
+// the truth (Gauss-Newton steps converge to the local minimum; the noise makes it about 0.005).
+// Every fit ends with the meniscus off its bounds and within 1.5 % of the least rmsd, most within
+// 0.5 % (formerly a fit could stop 1.8 times above it with the meniscus on its lower bound and s
+// 2 % high, and with restarts that stopped after one 1 % simplex, 6 % above it), s within 1.5 % of
+// the truth and the loadings within 10 %: the loadings trade off against s and D along a long
+// valley whose floor rises by less than a percent of the rmsd, so that fits 0.2 % above the least
+// rmsd still differ from it by 7 % in the minor loading (the least-rmsd point itself lies 1.4 %
+// from the true one).
 TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsNearTheLeastRmsd) {
   MakeTwoSpecies(kSigma, 41);
   Start(6.0f, 0);
@@ -98,23 +105,94 @@ TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsNearTheLeastRmsd) {
   EXPECT_NEAR(least, kSigma, 0.1 * kSigma);
   int within = 0;
   std::vector<float> ratios;
-  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);
     Start(6.01f, 0.03f);
     nFitSeedRequested = seed * 7919u;
     const float r = Fit();
     EXPECT_EQ(nLastFitSeed, seed * 7919u);
     EXPECT_EQ(FloatedParametersOnBounds(), "");
-    EXPECT_LE(r, 1.04f * least);
+    EXPECT_LE(r, 1.015f * least);
     EXPECT_NEAR(pS[1], kS1, 0.015 * kS1);
     EXPECT_NEAR(pS[2], kS2, 0.015 * kS2);
-    EXPECT_NEAR(pConc[1] * (1 - pConc[2]), kC1, 0.06 * kC1);
-    EXPECT_NEAR(pConc[1] * pConc[2], kC2, 0.06 * kC2);
+    EXPECT_NEAR(pConc[1] * (1 - pConc[2]), kC1, 0.1 * kC1);
+    EXPECT_NEAR(pConc[1] * pConc[2], kC2, 0.1 * kC2);
     within += r <= 1.005f * least;
     ratios.push_back(r / least);
   }
+  EXPECT_GE(within, 16);
   for (float q : ratios) std::printf("%.4f ", double{q});
-  std::printf("\n[ end point ] least rmsd %.6f, %d of 10 seeds within 0.5 %%\n", double{least}, within);
+  std::printf("\n[ end point ] least rmsd %.6f, %d of 20 seeds within 0.5 %%\n", double{least}, within);
+}
+
+// The 1-sigma errors of the Marquardt-Levenberg table on one species (s, D and loading floating):
+// they follow the noise (the same draw at half the noise halves them) and cover the truth at about
+// the 1-sigma rate over a few draws (the errors of (J^T J)^-1 alone would be the same for any
+// noise, tens of times too wide here).
+TEST_F(FitEndPoint, MarquardtLevenbergErrorsFollowTheNoiseAndCoverTheTruth) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("ravlen_ml_errors_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string keptFolder = szProgramFolder;
+  szProgramFolder = dir.string();
+  const double truth[] = {0, D7(kS1), kS1, kC1};  // the packed order: D, s, loading
+  // One fit from 3 % off the truth; the values and errors of its table.
+  auto fit = [&](double sigma, std::uint32_t seed, std::vector<double>& value, std::vector<double>& error) {
+    synthetic::Settings st = AcceptanceSettings('R', 100);
+    st.times = synthetic::EvenTimes(600, 400, 10);
+    st.species = {{kS1, D7(kS1) * 1e-7, kC1}};
+    st.options = StaticGridOptions(2000);
+    st.sigma = sigma;
+    st.seed = seed;
+    MakeAndInstall(st);
+    SetComponent(1, static_cast<float>(kS1) * 1.03f, static_cast<float>(D7(kS1)) / 1.03f,
+                 static_cast<float>(kC1) * 1.03f);
+    pbFitS[1] = pbFitMorD[1] = pbFitConc[1] = 1;
+    bConcentrationsByNNLS = 0;
+    blocalVaryMeniscus = blocalVaryBottom = 0;
+    CopyParamsToFitVector();
+    bMarquardtLevenberg = 1;
+    EXPECT_TRUE(FitDiscreteModel());
+    bMarquardtLevenberg = 0;
+    std::ifstream in(dir / "mlcovariance.txt");
+    std::string line;
+    value.assign(4, 0);
+    error.assign(4, 0);
+    int rows = 0;
+    while (std::getline(in, line)) {
+      int i = 0;
+      double v = 0, e = 0;
+      if (std::sscanf(line.c_str(), "%d: %lf (%lf)", &i, &v, &e) == 3 && i >= 1 && i <= 3) {
+        value[i] = v;
+        error[i] = e;
+        ++rows;
+      }
+    }
+    EXPECT_EQ(rows, 3);
+  };
+  std::vector<double> v1, e1, v2, e2;
+  fit(0.01, 5, v1, e1);
+  fit(0.005, 5, v2, e2);
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(e1[i], 0);
+    EXPECT_NEAR(e2[i] / e1[i], 0.5, 0.03);
+  }
+  int covered = 0, compared = 0;
+  for (std::uint32_t seed = 11; seed <= 16; ++seed) {
+    fit(0.01, seed, v1, e1);
+    for (int i = 1; i <= 3; ++i) {
+      covered += std::fabs(v1[i] - truth[i]) <= e1[i];
+      ++compared;
+      // Never off by more than 4 sigma.
+      EXPECT_LE(std::fabs(v1[i] - truth[i]), 4 * e1[i]) << "seed " << seed << " parameter " << i;
+    }
+  }
+  std::printf("[ ML errors ] %d of %d within 1 sigma\n", covered, compared);
+  EXPECT_GE(covered, 7);  // 68 % of 18 is 12; binomially, 7..17 holds with 99.5 %
+  EXPECT_LE(covered, 17);
+  szProgramFolder = keptFolder;
+  std::filesystem::remove_all(dir);
 }
 
 // A fit repeated with the seed its report shows ends at the same point, bit for bit; a fresh

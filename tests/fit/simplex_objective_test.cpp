@@ -274,6 +274,31 @@ TEST_F(SimplexObjective, TheInitialSimplexSpreadsEachCoordinateByItsRule) {
   free_matrix(p, 1, n + 1, 1, n);
 }
 
+// A restart's simplex spans at least the distance each coordinate moved in the run before: a
+// wider spread replaces the relative 1 %, a narrower one leaves it.
+TEST_F(SimplexObjective, ARestartSpreadWiderThanTheRelativeOneTakesItsPlace) {
+  pbFitParams[5] = pbFitParams[9] = 1;
+  pFitParams[5] = 4.0f;
+  pFitParams[9] = 0.5f;
+  const int n = PackFloatingParameters(0, nullptr);
+  ASSERT_EQ(n, 2);
+  SeedGasdev(5);
+  float** p = matrix(1, n + 1, 1, n);
+  const float spread[] = {0, 0.2f, 0.001f};  // s moved 5 %, the loading 0.2 %
+  double sum2[3] = {};
+  const int draws = 10000;
+  for (int k = 0; k < draws; ++k) {
+    PackFloatingParameters(n, p[1]);
+    MakeInitialSimplex(n, p, spread);
+    for (int j = 2; j <= n + 1; ++j)
+      for (int i = 1; i <= n; ++i) sum2[i] += (p[j][i] - p[1][i]) * (p[j][i] - p[1][i]);
+  }
+  EXPECT_NEAR(std::sqrt(sum2[1] / (draws * n)), 0.2, 0.02 * 0.2) << "s: the distance moved";
+  const double relative = 0.5 * xSimplexRandomization;
+  EXPECT_NEAR(std::sqrt(sum2[2] / (draws * n)), relative, 0.02 * relative) << "loading: 1 % of it";
+  free_matrix(p, 1, n + 1, 1, n);
+}
+
 TEST_F(SimplexObjective, TheInitialSimplexMovesNonZeroCoordinatesByTheRelativeSpread) {
   pbFitParams[5] = 1;
   pFitParams[5] = 4.0f;
