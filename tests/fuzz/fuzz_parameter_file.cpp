@@ -8,6 +8,7 @@
 
 #include "app/parameter_file.h"
 #include "app/parameter_file_entries.h"
+#include "fit/model_parameters.h"
 #include "numerics/cvector.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -22,6 +23,8 @@ bool Whole(const Entry& e) { return e.kind == Kind::Flag || e.kind == Kind::Int 
 // The globals behind the entries as the first input found them.
 const std::vector<double>& Initial() {
   static const std::vector<double> values = [] {
+    // The model's arrays, as the program makes them at its start.
+    InitModelParameters();
     std::vector<double> v;
     for (const Entry& e : tmpparams::Entries()) v.push_back(e.get());
     return v;
