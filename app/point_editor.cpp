@@ -163,8 +163,6 @@ void TXLAWindow::ReloadKeepingZoom() {
     bLoadingScans = 1;
     ReloadAllDataAndRun();
     bLoadingScans = 0;
-    // A paint held during the reload follows now.
-    if (IsInvalid()) Invalidate();
     if (pDataPlot) {
       pDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
                           pZoomYMax[nZoomLevel]);

@@ -81,16 +81,11 @@ class TXLAWindow : public platform::FrameWindow {
   // as above.  The single-file settings stay on ofnOpen.
   bool ChooseOpenFileName(char* path, int maxLength, const char* title);
 
-  // Marks the window's prompts open for its lifetime: what the window was asked to paint before is
-  // painted first, so that the boxes stand over the current picture; meanwhile the window draws
-  // nothing new and keeps its pixels, and what it was asked to paint then is painted when the
-  // prompts have closed.
+  // Marks the window's prompts open for its lifetime: the window paints nothing meanwhile, and
+  // what it was asked to paint then is painted when the prompts have closed.
   class PromptScope {
    public:
-    explicit PromptScope(TXLAWindow& w) : w_(w), outer_(w.bPromptOpen == 0) {
-      if (outer_ && w_.IsInvalid()) w_.BackingImage();
-      w_.bPromptOpen = 1;
-    }
+    explicit PromptScope(TXLAWindow& w) : w_(w), outer_(w.bPromptOpen == 0) { w_.bPromptOpen = 1; }
     ~PromptScope() {
       if (!outer_) return;
       w_.bPromptOpen = 0;
