@@ -1,6 +1,5 @@
 #include "app/parameter_file.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -26,41 +25,14 @@
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 
+using tmpparams::Converted;
 using tmpparams::Entry;
+using tmpparams::InIntRange;
 using tmpparams::Kind;
 using tmpparams::Missing;
+using tmpparams::ReadNumbers;
 
 namespace {
-
-std::vector<float> ReadNumbers(const std::string& path) {
-  CVector file;
-  file.ReadFromFile(path.c_str());
-  return std::vector<float>(file.data, file.data + file.count);
-}
-
-bool InIntRange(double v) {
-  return v > static_cast<double>(INT_MIN) - 1 && v < static_cast<double>(INT_MAX) + 1;
-}
-
-// The number an entry's global takes, or false when the dialogs would refuse it.
-bool Converted(const Entry& e, float stored, double* value) {
-  const double v = stored;
-  switch (e.kind) {
-    case Kind::Flag:
-      *value = v == 1 ? 1 : 0;
-      return true;
-    case Kind::Int:
-    case Kind::IntFloor:
-      if (!std::isfinite(v) || !InIntRange(v)) return false;
-      *value = e.kind == Kind::Int ? std::trunc(v) : std::floor(v);
-      break;
-    default:
-      if (!std::isfinite(v)) return false;
-      *value = v;
-      break;
-  }
-  return !e.usable || e.usable(*value);
-}
 
 // Reads the model's entries and remembers the ones it had to leave.
 class EntryReader {

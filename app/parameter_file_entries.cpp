@@ -1,9 +1,13 @@
 #include "app/parameter_file_entries.h"
 
+#include <climits>
+#include <cmath>
+
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
+#include "numerics/cvector.h"
 #include "numerics/globals.h"
 #include "scandata/globals.h"
 
@@ -276,6 +280,35 @@ int ContinuousModelCode() {
   if (bFMScalingLaw) return 6;
   if (bCsPlusDiscrete) return 2;
   return 1;
+}
+
+std::vector<float> ReadNumbers(const std::string& path) {
+  CVector file;
+  file.ReadFromFile(path.c_str());
+  return std::vector<float>(file.data, file.data + file.count);
+}
+
+bool InIntRange(double v) {
+  return v > static_cast<double>(INT_MIN) - 1 && v < static_cast<double>(INT_MAX) + 1;
+}
+
+bool Converted(const Entry& e, float stored, double* value) {
+  const double v = stored;
+  switch (e.kind) {
+    case Kind::Flag:
+      *value = v == 1 ? 1 : 0;
+      return true;
+    case Kind::Int:
+    case Kind::IntFloor:
+      if (!std::isfinite(v) || !InIntRange(v)) return false;
+      *value = e.kind == Kind::Int ? std::trunc(v) : std::floor(v);
+      break;
+    default:
+      if (!std::isfinite(v)) return false;
+      *value = v;
+      break;
+  }
+  return !e.usable || e.usable(*value);
 }
 
 const std::vector<Entry>& Entries() {

@@ -6,6 +6,7 @@
 // GUI thread only.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace tmpparams {
@@ -43,5 +44,15 @@ const std::vector<Entry>& Entries();
 // model without a code of its own), 2 c(s) with one discrete component, 3 c(s,ff0), 4 c(s,ff0)
 // with a discrete species, 5 c(s) with a scaling law, 6 f(M) with a scaling law.
 int ContinuousModelCode();
+
+// The numbers of a parameter file in order (the CVector text form); none when it cannot be read.
+std::vector<float> ReadNumbers(const std::string& path);
+
+// Whether a number fits the integer range (before it is converted to an integer).
+bool InIntRange(double v);
+
+// The number an entry's global takes from the number stored, or false when the program's dialogs
+// would refuse it (not a number, beyond the integer range, outside the entry's usable values).
+bool Converted(const Entry& e, float stored, double* value);
 
 }  // namespace tmpparams

@@ -63,7 +63,10 @@ int ResidualBandUnits() {
 }
 
 void LayoutMainPlots() {
-  if (pDataPlot) pDataPlot->SetPlotRect(nDataPlotTop, nPlotLeft, nDataPlotBottom, nPlotRight);
+  // The histogram takes its width from the residual pane; the data pane above gives up the same
+  // width, so that a radius lies on the same column in both panes.
+  const int right = bShowResidualHistogram && bShowResiduals ? nPlotRight - nHistogramWidth : nPlotRight;
+  if (pDataPlot) pDataPlot->SetPlotRect(nDataPlotTop, nPlotLeft, nDataPlotBottom, right);
   const int top = nResidPlotTop + ResidualBandUnits();
   if (bShowResidualHistogram) {
     if (pResidualPlot)
@@ -153,7 +156,7 @@ namespace {
 
 // The residual pane below the data pane shows the same radii at the same pixels: its x range is
 // the data plot's (its y range still comes from the fitting range), and each scan's residuals are
-// drawn over that scan's fitting range only.  Not while the histogram narrows the residual pane.
+// drawn over that scan's fitting range only.  Only while both panes have the same width.
 void AlignResidualXWithData(bool limits) {
   if (!pDataPlot || pDataPlot->nCurves <= 0 || pResidualPlot->nCurves <= 0) return;
   if (pResidualPlot->nLeft != pDataPlot->nLeft || pResidualPlot->nRight != pDataPlot->nRight) return;

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -20,6 +19,7 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
 #include "platform/core/file_reading.h"
+#include "platform/core/file_writing.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/prompts.h"
 #include "platform/core/services.h"
@@ -180,11 +180,9 @@ bool AskHydroProParameters(HydroProParameters* p) {
              "partial-specific volume (ml/g)", 0.73f, &p->vbar);
 }
 
+// Through a file beside it, so that a full disk leaves no half-written parameters for HYDROPRO.
 bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
+  return platform::ReplaceFileText(path, text) == platform::WriteStatus::Ok;
 }
 
 bool ReadWhole(const std::string& path, std::string* text) {

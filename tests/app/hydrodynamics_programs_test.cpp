@@ -149,6 +149,26 @@ TEST_F(HydroPro, RunWritesItsParametersRunsInItsFolderAndReports) {
   EXPECT_EQ(launches().launches[2].workingFolder, Work("teststruct_"));
 }
 
+TEST_F(HydroPro, AFullDiskLeavesNoParametersBehindAndStartsNothing) {
+  // Small enough that the program and the structure are copied and the parameters are not.
+  testkit::WriteStandIn(program.file("hydropro7cmsd.exe"), "exit 0\n");
+  AnswerRun(Standard());
+  std::vector<testkit::Asked> asked;
+  {
+    testkit::FileSizeLimit full(64);
+    asked = Send(CM_START_HYDRO_PRO);
+  }
+  const std::string folder = Work("teststruct");
+  const auto boxes = OfKind(asked, Kind::Message);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().caption, "ERROR");
+  EXPECT_EQ(boxes.back().text, "could not open " + folder + "/hydropro.dat for writing");
+  EXPECT_TRUE(launches().launches.empty());
+  EXPECT_TRUE(fs::exists(folder + "/teststruct.pdb"));
+  for (const std::string& name : testkit::FolderEntries(folder))
+    EXPECT_TRUE(name == "hydropro7cmsd.exe" || name == "teststruct.pdb") << name;
+}
+
 TEST_F(HydroPro, BeadRadiiAreAskedAndWrittenOnlyWithNsig) {
   AnswerRun({"3.0", "1", "1.5", "2.5", "293.15", "0.99823", "0.01002", "-1", "0.73"});
   const auto prompts = OfKind(Send(CM_START_HYDRO_PRO), Kind::Prompt);

@@ -21,6 +21,7 @@
 #include "platform/qt/screen_fit.h"
 #include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
+#include "plot/data_panes.h"
 #include "plot/globals.h"
 #include "plot/screen_button.h"
 #include "resources/command_ids.h"
@@ -61,29 +62,43 @@ int Column(const CWINPlot& plot, float v, float width) { return MarkerPixelX(plo
 
 TEST_F(WindowLayout, DataAndResidualPanesMapARadiusToTheSameColumn) {
   Load();
-  for (const QSize size : kSizes) {
-    SCOPED_TRACE(size.width());
-    const QImage image = Show(size);
-    testkit::SaveImage(image, Name("panes-x-mapping", size));
-    ASSERT_NE(pResidualPlot, nullptr);
-    EXPECT_EQ(pResidualPlot->xMin, pDataPlot->xMin);
-    EXPECT_EQ(pResidualPlot->xMax, pDataPlot->xMax);
-    for (float v : {5.95f, 6.05f, 6.5f, 7.0f, 7.15f, 7.25f})
-      EXPECT_EQ(Column(*pResidualPlot, v, w->fClientWidth), Column(*pDataPlot, v, w->fClientWidth)) << v;
-    // The residuals are drawn only over the fitting range: nothing of a scan's colour left of it
-    // inside the residual frame.
-    const int left = Column(*pResidualPlot, FitLeftLim, w->fClientWidth);
-    const int frameLeft = ClientPixelX(pResidualPlot->nLeft, w->fClientWidth);
-    const int top = ClientPixelY(pResidualPlot->nTop, w->fClientHeight) + 2,
-              bottom = ClientPixelY(pResidualPlot->nBottom, w->fClientHeight) - 2;
-    int coloured = 0;
-    for (int y = top; y <= bottom; ++y)
-      for (int x = frameLeft + 2; x < left - 2; ++x) {
-        const QColor c = image.pixelColor(x, y);
-        coloured += c.saturation() > 60;
+  // With the residual histogram beside the residual pane, too.
+  for (const bool histogram : {false, true})
+    for (const QSize size : kSizes) {
+      SCOPED_TRACE(size.width());
+      SCOPED_TRACE(histogram ? "with the histogram" : "without the histogram");
+      bShowResidualHistogram = histogram ? 1 : 0;
+      LayoutAndRenderMainPlots();
+      const QImage image = Show(size);
+      testkit::SaveImage(image, Name(histogram ? "panes-x-mapping-histogram" : "panes-x-mapping", size));
+      ASSERT_NE(pResidualPlot, nullptr);
+      EXPECT_EQ(pResidualPlot->nLeft, pDataPlot->nLeft);
+      EXPECT_EQ(pResidualPlot->nRight, pDataPlot->nRight);
+      if (histogram) {
+        ASSERT_NE(pResidualHistPlot, nullptr);
+        EXPECT_GT(pResidualHistPlot->nLeft, pResidualPlot->nRight)
+            << "the histogram stands beside the residuals";
       }
-    EXPECT_EQ(coloured, 0);
-  }
+      EXPECT_EQ(pResidualPlot->xMin, pDataPlot->xMin);
+      EXPECT_EQ(pResidualPlot->xMax, pDataPlot->xMax);
+      for (float v : {5.95f, 6.05f, 6.5f, 7.0f, 7.15f, 7.25f})
+        EXPECT_EQ(Column(*pResidualPlot, v, w->fClientWidth), Column(*pDataPlot, v, w->fClientWidth)) << v;
+      // The residuals are drawn only over the fitting range: nothing of a scan's colour left of it
+      // inside the residual frame.
+      const int left = Column(*pResidualPlot, FitLeftLim, w->fClientWidth);
+      const int frameLeft = ClientPixelX(pResidualPlot->nLeft, w->fClientWidth);
+      const int top = ClientPixelY(pResidualPlot->nTop, w->fClientHeight) + 2,
+                bottom = ClientPixelY(pResidualPlot->nBottom, w->fClientHeight) - 2;
+      int coloured = 0;
+      for (int y = top; y <= bottom; ++y)
+        for (int x = frameLeft + 2; x < left - 2; ++x) {
+          const QColor c = image.pixelColor(x, y);
+          coloured += c.saturation() > 60;
+        }
+      EXPECT_EQ(coloured, 0);
+    }
+  bShowResidualHistogram = 0;
+  LayoutAndRenderMainPlots();
 }
 
 // A data range zoomed in past the meniscus bounds: the bounds' dashed lines are not drawn left of

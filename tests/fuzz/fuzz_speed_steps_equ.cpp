@@ -23,6 +23,17 @@ bool AccelerationWrittenAsZero(const std::string& text) {
   return false;
 }
 
+// Whether a line of the text is longer than the speed-step reader's line (99 characters): the
+// reader counts such a line as two steps, and the second, unread, refuses the file.  "%f" writes
+// absurd values of a method file (a speed of 3e36 rpm) in full, 44 digits and more.
+bool LineLongerThanTheReaders(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.size() + 1 > 99) return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // is there: a refused file is emptied.
     // The file holds six decimals: an acceleration below 5e-7 rpm/s is written as 0, which the
     // reader refuses as it should.
-    if (!AccelerationWrittenAsZero(fuzz::Contents(out))) {
+    const std::string written = fuzz::Contents(out);
+    if (!AccelerationWrittenAsZero(written) && !LineLongerThanTheReaders(written)) {
       CRotorSpeedProfile back;
       back.ReadFile(out.c_str());
       fuzz::Check(back.nSteps >= 1, "converted speed steps do not read back");
