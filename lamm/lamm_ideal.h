@@ -655,7 +655,7 @@ class CLammIdeal : public LammNumericalOptions,
   void StepCosolute();
   void InitSolventFactors(const double* radii);
   // True when a factor changed.
-  bool UpdateSolventFactors(const double* radii);
+  bool UpdateSolventFactors(const double* radii, double ahead = 0);
   double SolventCorrectedS(double s);
   void LoadCosoluteTable();
   // A sedimenting co-solute runs only within the inhomogeneous-solvent model.
