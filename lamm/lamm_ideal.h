@@ -519,6 +519,9 @@ class CLammIdeal : public LammNumericalOptions,
   double GrowthResidual(double g) const;
   double zbrent(double x1, double x2, double tol);
   bool AllocGradientArrays();
+  // Points of the co-solute's grid: the requested count, or more where its own layers at the
+  // meniscus and bottom would otherwise span only a few cells.
+  int CosoluteGridPoints() const;
   void FreeGradientArrays();
   // The resolved static grid (radial_grids.h, lamm_resolved_grid.cpp).  FillGridScales:
   // CLxGridScales from the species, the rotor, the scan times and CLxMaxDcPerC (points per
