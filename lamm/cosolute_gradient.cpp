@@ -219,7 +219,7 @@ double CosoluteGradient::At(double x) const {
   return c[k] + t * (c[k + 1] - c[k]);
 }
 
-void CosoluteGradient::Sample(const double* x, int n, double* out) const {
+void CosoluteGradient::Sample(const double* x, int n, double* out, double ahead) const {
   if (m < 2 || n < 1) {
     for (int i = 1; i <= n; ++i) out[i] = At(x[i]);
     return;
@@ -253,6 +253,15 @@ void CosoluteGradient::Sample(const double* x, int n, double* out) const {
         sampleT[i] = (xi - r[k]) / (r[k + 1] - r[k]);
       }
     }
+  }
+  if (ahead > 0 && old.size() == c.size()) {
+    auto node = [&](int k) { return std::max(0.0, c[k] + ahead * (c[k] - old[k])); };
+    for (int i = 1; i <= n; ++i) {
+      const int k = sampleCell[i];
+      const double t = sampleT[i];
+      out[i] = t == 0 ? node(k) : node(k) + t * (node(k + 1) - node(k));
+    }
+    return;
   }
   for (int i = 1; i <= n; ++i) {
     const int k = sampleCell[i];

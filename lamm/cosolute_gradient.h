@@ -22,7 +22,7 @@
 // Where the co-solute's s and D come from.
 struct CosoluteLaws {
   bool nonideal = false;
-  bool csCl = false;              // the built-in CsCl relations (non-ideal)
+  bool csCl = false;  // the built-in CsCl relations (non-ideal)
   double csClMolarMass = kCsClMolarMass;
   double s = 0, D = 0;            // ideal co-solute (S, cm^2/s)
   const double* sCoef = nullptr;  // [1..nS] s(c) polynomial (non-ideal, not CsCl)
@@ -48,8 +48,10 @@ class CosoluteGradient {
 
   // Profile value at radius x, linear between the nodes, the end values outside.
   double At(double x) const;
-  // out[i] = At(x[i]) for i = 1..n.
-  void Sample(const double* x, int n, double* out) const;
+  // out[i] = At(x[i]) for i = 1..n.  With ahead > 0 the profile is first carried on along the
+  // last step, by `ahead` times that step's change (not below 0): the profile expected that part
+  // of a step later.
+  void Sample(const double* x, int n, double* out, double ahead = 0) const;
   // sum_i (M c)_i = int r c dr of the profile.
   double Amount() const;
 

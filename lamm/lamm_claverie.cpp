@@ -196,8 +196,9 @@ void CLammIdeal::ResizeStaticMatrices(int n) {
 }
 
 void CLammIdeal::FormClaverieSystem(double dt, int n) {
-  CrankNicolsonBands({CLpStaticMSub, CLpStaticMDiag, CLpStaticMSuper}, {CLpStaticASub, CLpStaticADiag, CLpStaticASuper},
-                     dt, {CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, {CLpRightSub, CLpRightDiag, CLpRightSuper},
+  CrankNicolsonBands({CLpStaticMSub, CLpStaticMDiag, CLpStaticMSuper},
+                     {CLpStaticASub, CLpStaticADiag, CLpStaticASuper}, dt,
+                     {CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, {CLpRightSub, CLpRightDiag, CLpRightSuper},
                      std::min(n, CLnGrid));
 }
 
@@ -768,7 +769,10 @@ void CLammIdeal::SolveClaverie() {
       // The coefficients follow the co-solute a step behind; the local error estimate from the
       // last solutions assumes fixed coefficients and would read that lag as roughness in time,
       // shrinking the steps without end.  While they change, the relative change rules the step.
-      if (UpdateSolventFactors(CLpR)) ResetStepHistory();
+      // The next step's coefficients are those of its middle.
+      double next = CLbFixedDt ? CLxDtMaxIncrease : std::max(CLxDt, CLxNaturalDt);
+      if (CLbOutputDue && CLxT + next > CLxNextCheckTime) next = CLxNextCheckTime - CLxT;
+      if (UpdateSolventFactors(CLpR, 0.5 * std::max(0.0, next))) ResetStepHistory();
       RebuildStaticTransport(CLnHighActive);
       CLbMatricesChanged = true;
     }

@@ -3,6 +3,7 @@
 // the adapted (uniform, then growing spacing) grids of the static engine, and the refinement of
 // an adapted grid toward the bottom with a growth factor found by Brent's method.
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "numerics/roots.h"
 
 namespace {
+
+// Cells across the co-solute's bottom layer, and the most points its grid is given for them.
+constexpr double kCosoluteCellsPerLayer = 24;
+constexpr double kMaxCosoluteGrid = 4000;
 
 // Arrays of n + 1 doubles carved from the block, in this order.
 constexpr int kGridArrays = 41;
@@ -176,11 +181,28 @@ double CLammIdeal::zbrent(double x1, double x2, double tol) {
 bool CLammIdeal::AllocGradientArrays() {
   FreeGradientArrays();
   auto gradient = std::unique_ptr<CosoluteGradient>(new (std::nothrow) CosoluteGradient);
-  if (!gradient || gradient->Setup(CLnCosoluteGrid, CLxMeniscus, CLxBottom) != 0) return false;
+  if (!gradient || gradient->Setup(CosoluteGridPoints(), CLxMeniscus, CLxBottom) != 0) return false;
   CLpCosolute = std::move(gradient);
   CLpCosoluteR = CLpCosolute->r.data();
   CLpCosoluteC = CLpCosolute->c.data();
   return true;
+}
+
+int CLammIdeal::CosoluteGridPoints() const {
+  const int requested = CLnCosoluteGrid;
+  if (requested < 2 || CLbCosoluteNonideal) return requested;
+  // The co-solute's layer at the bottom is D/(omega^2 s b) thick.  A dense co-solute turns small
+  // errors of its profile into large ones of the macromolecule's boundary, through the local
+  // viscosity and buoyancy: the layer gets about two dozen cells, as the macromolecule's own grid
+  // gives its narrowest feature.
+  const double rpm = std::max(CLxOmegaStep, CLbRampOmega ? CLxPlateauRpm : 0.0);
+  const double w2s = std::pow(rpm * PI / 30, 2) * std::fabs(CLxCosoluteS) * 1e-13;
+  const double length = CLxBottom - CLxMeniscus;
+  if (!(w2s > 0) || !(CLxCosoluteD > 0) || !(length > 0)) return requested;
+  const double layer = CLxCosoluteD / (w2s * std::max(CLxMeniscus, CLxBottom));
+  const double needed = std::ceil(kCosoluteCellsPerLayer * length / layer) + 1;
+  return static_cast<int>(std::clamp(needed, static_cast<double>(requested),
+                                     std::max(static_cast<double>(requested), kMaxCosoluteGrid)));
 }
 
 void CLammIdeal::FreeGradientArrays() {

@@ -522,6 +522,9 @@ class CLammIdeal : public LammNumericalOptions,
   double GrowthResidual(double g) const;
   double zbrent(double x1, double x2, double tol);
   bool AllocGradientArrays();
+  // Points of the co-solute's grid: the requested count, or more where its own layers at the
+  // meniscus and bottom would otherwise span only a few cells.
+  int CosoluteGridPoints() const;
   void FreeGradientArrays();
   // The resolved static grid (radial_grids.h, lamm_resolved_grid.cpp).  FillGridScales:
   // CLxGridScales from the species, the rotor, the scan times and CLxMaxDcPerC (points per
@@ -663,7 +666,7 @@ class CLammIdeal : public LammNumericalOptions,
   void StepCosolute();
   void InitSolventFactors(const double* radii);
   // True when a factor changed.
-  bool UpdateSolventFactors(const double* radii);
+  bool UpdateSolventFactors(const double* radii, double ahead = 0);
   double SolventCorrectedS(double s);
   void LoadCosoluteTable();
   // A sedimenting co-solute runs only within the inhomogeneous-solvent model.

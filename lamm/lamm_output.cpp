@@ -158,7 +158,7 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
     }
     if (CosoluteActive() && !CLbInFit && !CLbInDistributionSimplex && CLpCosoluteR && CLpCosoluteC &&
         CLnCosoluteGrid > 0 && CLnSpecies == 1) {
-      const int m = CLnCosoluteGrid;
+      const int m = CLpCosolute ? CLpCosolute->m : CLnCosoluteGrid;
       std::vector<float> cr(static_cast<std::size_t>(m) + 1), cc(static_cast<std::size_t>(m) + 1);
       for (int i = 1; i <= m; ++i) {
         cr[i] = static_cast<float>(CLpCosoluteR[i]);

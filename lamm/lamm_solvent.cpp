@@ -109,7 +109,7 @@ void CLammIdeal::InitSolventFactors(const double* radii) {
   }
 }
 
-bool CLammIdeal::UpdateSolventFactors(const double* radii) {
+bool CLammIdeal::UpdateSolventFactors(const double* radii, double ahead) {
   const int n = CLnGrid;
   if (!CLbDynamicGradient || !CosoluteActive() || !CLpCosolute || !CLpViscosityFactor || !CLpBuoyancyFactor ||
       CLnSolventFactorSize != n)
@@ -121,7 +121,11 @@ bool CLammIdeal::UpdateSolventFactors(const double* radii) {
   const double* viscosityCoef = CLpViscosityCoef.data();
   const int densityCount = CLnDensityCoef, viscosityCount = CLnViscosityCoef;
   // Linear interpolation works from 2 co-solute points on and writes every node.
-  CLpCosolute->Sample(radii, n, CLpCosoluteOnGrid.data());
+  // A step that takes its coefficients from the start of the step is first order in time however
+  // short the steps; taken at the step's middle (carried on from the last co-solute step) it is
+  // second order, as the rest of the step.
+  const double carry = ahead > 0 && CLxCosoluteDt > 0 ? ahead / CLxCosoluteDt : 0.0;
+  CLpCosolute->Sample(radii, n, CLpCosoluteOnGrid.data(), carry);
   for (int i = 1; i <= n; ++i) {
     const double c = CLpCosoluteOnGrid[i];
     double rho, eta;

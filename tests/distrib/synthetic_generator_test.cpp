@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "fit/nonlinear_detection.h"
 #include "fit/rmsd.h"
 #include "lamm/globals.h"
+#include "lamm/lamm_options_table.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
@@ -784,6 +786,65 @@ TEST_F(SyntheticGenerator, CsOfNoiseFreeDataThroughTheBottomPileUpReturnsTheGene
       ++count;
     }
   EXPECT_LT(std::sqrt(ssr / count), 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+// The generator at the options' start values against itself at 16 times the points per sigma and
+// grid limits, checked by 8 times: 4.3 S, loading 1, a 250 s ramp to 50 000 rpm, 50 scans to
+// 12 300 s on 0.001 cm, noise 0; the error inside meniscus + 0.02 .. bottom - 0.05, every scan.
+class GeneratorAccuracy : public SyntheticGenerator {
+ protected:
+  std::vector<std::vector<float>> Run(double D, int factor) {
+    LammOptionValues v;
+    v.xMaxDcPerC *= static_cast<float>(factor);
+    v.nGridLowerLimit *= factor;
+    v.nGridUpperLimit *= factor;
+    SetLammOptions(v);
+    pS[1] = 4.3f;
+    pMorD[1] = static_cast<float>(D * 1e7);
+    pConc[1] = 1;
+    CopyParamsToFitVector();
+    SyntheticDataRequest q = Request(0.001f, 50, 0, 200);
+    q.interval = 241;
+    EXPECT_EQ(GenerateSyntheticData(q), kSyntheticDone);
+    bComputing = 0;
+    std::vector<std::vector<float>> rows;
+    for (int i = 1; i <= nScans; ++i) rows.emplace_back(ppScanFit[i] + 1, ppScanFit[i] + 1 + pnScanPoints[i]);
+    return rows;
+  }
+  static double Worst(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
+    double worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      for (std::size_t k = 0; k < a[i].size(); ++k) {
+        const double r = ppScanRadius[i + 1][k + 1];
+        if (r >= Meniscus + 0.02 && r <= Bottom - 0.05)
+          worst = std::max(worst, std::fabs(static_cast<double>(a[i][k]) - b[i][k]));
+      }
+    return worst;
+  }
+  void TearDown() override {
+    SetLammOptions(LammOptionValues{});
+    SyntheticGenerator::TearDown();
+  }
+};
+
+// D of a compact particle (f/f0 1.5, vbar 0.73, water at 20 C) of 4.3 S, and the 6e-7 cm^2/s the
+// generator's model starts with.
+TEST_F(GeneratorAccuracy, StartValuesWithinOnePermilleOfTheConvergedSolution) {
+  const double NA = 6.02214076e23, R = 8.314462618e7, T = 293.15, eta = 0.01002, rho = 0.99823, vbar = 0.73;
+  const double buoyancy = 1 - vbar * rho, s = 4.3e-13;
+  const double k = NA * 1.5 * 6 * M_PI * eta * std::cbrt(3 * vbar / (4 * M_PI * NA)) / buoyancy;
+  const double compact = s * R * T / (std::pow(s * k, 1.5) * buoyancy);
+  for (const double D : {compact, 6e-7}) {
+    const auto ref = Run(D, 16);
+    const double half = Worst(Run(D, 8), ref), start = Worst(Run(D, 1), ref);
+    std::printf("generator, D %.3g: start values %.3g, half %.3g\n", D, start, half);
+    EXPECT_LT(half, 5e-5) << D;
+    EXPECT_LT(start, 1e-3) << D;
+  }
 }
 
 }  // namespace

@@ -210,8 +210,7 @@ TEST(SolventFactors, IsopycnicBandInACosoluteGradient) {
   EXPECT_NEAR(sc.radius[peak], r0, 0.003);
   EXPECT_GT(r0, m + 0.5);
   EXPECT_LT(r0, b - 0.05);
-  for (int i = 1; i <= sc.points; ++i)
-    EXPECT_NEAR(sc.rows[1][i], want[i], 0.01 * want[peak]) << sc.radius[i];
+  for (int i = 1; i <= sc.points; ++i) EXPECT_NEAR(sc.rows[1][i], want[i], 0.01 * want[peak]) << sc.radius[i];
 }
 
 // With the model off, a co-solute that is asked for neither runs nor is saved, and the solution is
@@ -272,7 +271,6 @@ TEST(SolventFactors, CosoluteTakesTheSpeedOfItsOwnRampStep) {
   }
 }
 
-
 // A solution in a co-solute gradient that changes the solvent along the cell and in time, at the
 // start values of the options, is within 2e-3 of the same solution with 16 times the resolution in
 // space and time, in a fraction of a second (the coefficients change every step).
@@ -307,6 +305,67 @@ TEST(SolventFactors, CosoluteGradientSolutionConverges) {
   EXPECT_LT(worst, 2e-3);
   // The gradient matters: the boundary has moved less than it would in water.
   EXPECT_GT(rows[1][4][300], 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+// One solution of 5 S in a gradient of a fast co-solute at the given options and co-solute grid;
+// the scans at `times`.
+std::vector<std::vector<float>> CosoluteCase(const lammtest::Options& o, int cosoluteGrid,
+                                             const std::vector<double>& times) {
+  using namespace lammtest;
+  Scans sc(times, 50000, 0, kColumnRadii, kColumnM, kColumnB);
+  CLammIdeal L;
+  L.CLbInWorkerThread = true;
+  Load(L, sc, 5, CompactParticleD(5), kColumnM, kColumnB, 1.0, o);
+  L.LoadSpeciesAndGeometry(5, CompactParticleD(5), kColumnM, kColumnB, 1.0,
+                           static_cast<float>(kColumnM + 0.02), static_cast<float>(kColumnB - 0.05));
+  LoadIdealCosolute(L, cosoluteGrid, kColumnM, kColumnB);
+  L.CLxCosoluteS = 2;
+  L.CLpDensityCoef = {0, 0.99823, 0, 15};
+  L.CLnDensityCoef = 3;
+  L.CLpViscosityCoef = {0, 1, 0, 10};
+  L.CLnViscosityCoef = 3;
+  EXPECT_EQ(L.Solve(), 0);
+  return sc.rows;
+}
+
+double WorstInFitRange(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b,
+                       const std::vector<double>& times) {
+  using namespace lammtest;
+  Scans sc(times, 50000, 0, kColumnRadii, kColumnM, kColumnB);
+  double worst = 0;
+  for (int j = 1; j <= sc.n; ++j)
+    for (int i = 1; i <= sc.points; ++i)
+      if (sc.radius[i] >= kColumnM + 0.02 && sc.radius[i] <= kColumnB - 0.05)
+        worst = std::max(worst, std::fabs(static_cast<double>(a[j][i]) - b[j][i]));
+  return worst;
+}
+
+// The same case against a converged solution: 16 times the points per sigma, grid limits and
+// co-solute points and 1/16 of "max dc/c", checked by the solution at half those settings.  The
+// solvent factors of a step are those of its middle (taken at its start they made every setting
+// first order in time: the half-setting solution was 1e-3 from the reference), and the co-solute
+// gets enough points for its own bottom layer (its 50 requested points made the start values 5e-2
+// off).
+TEST(SolventFactors, CosoluteGradientAgainstAConvergedSolution) {
+  using namespace lammtest;
+  const std::vector<double> times = {1200, 2400, 3600, 4800};
+  auto Finer = [](int f) {
+    Options o = Refined(f);
+    o.CLxFixedDt /= f;
+    return o;
+  };
+  const auto ref = CosoluteCase(Finer(16), 1600, times);
+  const double half = WorstInFitRange(CosoluteCase(Finer(8), 800, times), ref, times);
+  const double start = WorstInFitRange(CosoluteCase(StartValues(false), 50, times), ref, times);
+  const double fine = WorstInFitRange(CosoluteCase(Finer(4), 800, times), ref, times);
+  std::printf("co-solute gradient: half %.3g, start values %.3g, fine %.3g\n", half, start, fine);
+  EXPECT_LT(half, 1.5e-4);
+  EXPECT_LT(start, 2e-3);
+  EXPECT_LT(fine, 2e-4);
 }
 
 }  // namespace
