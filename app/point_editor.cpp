@@ -163,6 +163,8 @@ void TXLAWindow::ReloadKeepingZoom() {
     bLoadingScans = 1;
     ReloadAllDataAndRun();
     bLoadingScans = 0;
+    // A paint held during the reload follows now.
+    if (IsInvalid()) Invalidate();
     if (pDataPlot) {
       pDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
                           pZoomYMax[nZoomLevel]);

@@ -22,6 +22,7 @@
 #include "platform/core/program_paths.h"
 #include "platform/core/services.h"
 #include "platform/core/sound_cues.h"
+#include "platform/qt/paint_hold.h"
 #include "plot/external_viewers.h"
 #include "plot/fenk_plots.h"
 #include "plot/globals.h"
@@ -64,6 +65,15 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
   statusTexts_ = std::make_unique<WindowStatusTexts>(
       *this, [this](int x, int y) { return PanesTextPlace(x, y, fClientWidth); });
   InstallEngineHooks(*this, lammView_.get());
+  // While a command's boxes or a parameter dialog are open the window draws nothing new: the
+  // picture stays behind the box, and the paint follows when they have closed.
+  platform::SetPaintHold(*this, [this] {
+    if (bPromptOpen) {
+      bPaintSkippedForPrompt = 1;
+      return true;
+    }
+    return bDialogOpen != 0 || bLoadingScans != 0;
+  });
 
   bHelpMode = 0;
   BindCommands();
@@ -84,6 +94,7 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
 }
 
 TXLAWindow::~TXLAWindow() {
+  platform::SetPaintHold(*this, {});
   // The Fenk plots show this window's state; a later window makes its own.
   FreeFenkPlots();
   RemoveEngineHooks();

@@ -29,10 +29,14 @@
 
 namespace {
 
-// Marks the modal dialog open (the window does not paint meanwhile) for its lifetime.
+// Marks the modal dialog open (the window does not paint meanwhile, its picture stays) for its
+// lifetime; a paint asked for meanwhile follows when it has closed.
 struct DialogOpen {
   explicit DialogOpen(TXLAWindow& w) : w_(w) { w_.bDialogOpen = 1; }
-  ~DialogOpen() { w_.bDialogOpen = 0; }
+  ~DialogOpen() {
+    w_.bDialogOpen = 0;
+    if (w_.IsInvalid()) w_.Invalidate();
+  }
   DialogOpen(const DialogOpen&) = delete;
   DialogOpen& operator=(const DialogOpen&) = delete;
   TXLAWindow& w_;

@@ -19,6 +19,7 @@
 #include "platform/core/computation_state.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/keys.h"
+#include "platform/qt/paint_hold.h"
 
 namespace platform {
 
@@ -164,7 +165,8 @@ class ClientWidget : public QWidget {
     using E = FrameWindow::MouseEvent;
     LeaveMenuBar(*owner_);
     if (e->button() == Qt::LeftButton) owner_->DeliverMouse(E::LeftDown, modKeys(e), e->position().toPoint());
-    if (e->button() == Qt::RightButton) owner_->DeliverMouse(E::RightDown, modKeys(e), e->position().toPoint());
+    if (e->button() == Qt::RightButton)
+      owner_->DeliverMouse(E::RightDown, modKeys(e), e->position().toPoint());
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     using E = FrameWindow::MouseEvent;
@@ -173,8 +175,10 @@ class ClientWidget : public QWidget {
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     using E = FrameWindow::MouseEvent;
-    if (e->button() == Qt::LeftButton) owner_->DeliverMouse(E::LeftDouble, modKeys(e), e->position().toPoint());
-    if (e->button() == Qt::RightButton) owner_->DeliverMouse(E::RightDouble, modKeys(e), e->position().toPoint());
+    if (e->button() == Qt::LeftButton)
+      owner_->DeliverMouse(E::LeftDouble, modKeys(e), e->position().toPoint());
+    if (e->button() == Qt::RightButton)
+      owner_->DeliverMouse(E::RightDouble, modKeys(e), e->position().toPoint());
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     owner_->DeliverMouse(FrameWindow::MouseEvent::Move, modKeys(e), e->position().toPoint());
@@ -215,7 +219,31 @@ FrameWindow::FrameWindow(const std::string& caption, QWidget* parent) : QMainWin
   client_->setCursor(QtCursor(CurrentCursor()));
 }
 
+namespace {
+
+// The holds of the windows that have one (platform/qt/paint_hold.h).
+std::map<const FrameWindow*, std::function<bool()>>& PaintHolds() {
+  static std::map<const FrameWindow*, std::function<bool()>> holds;
+  return holds;
+}
+
+bool PaintHeld(const FrameWindow* window) {
+  const auto& holds = PaintHolds();
+  const auto it = holds.find(window);
+  return it != holds.end() && it->second();
+}
+
+}  // namespace
+
+void SetPaintHold(FrameWindow& window, std::function<bool()> held) {
+  if (held)
+    PaintHolds()[&window] = std::move(held);
+  else
+    PaintHolds().erase(&window);
+}
+
 FrameWindow::~FrameWindow() {
+  PaintHolds().erase(this);
   SetCursorDisplay(previousCursorDisplay_);
   // A DC left open would paint on a freed image.
   if (painter_) painter_->painter.end();
@@ -601,9 +629,15 @@ void FrameWindow::ensureBacking() {
   const QSize pixels(qCeil(size.width() * dpr), qCeil(size.height() * dpr));
   // Never under a live painter: a resize meanwhile waits for the last DC to end.
   if (!painter_ && (backing_.size() != pixels || backing_.devicePixelRatio() != dpr)) {
-    backing_ = QImage(pixels, QImage::Format_RGB32);
-    backing_.setDevicePixelRatio(dpr);
-    backing_.fill(Qt::white);
+    QImage resized(pixels, QImage::Format_RGB32);
+    resized.setDevicePixelRatio(dpr);
+    resized.fill(Qt::white);
+    // A held paint keeps the picture on the screen: the old pixels stay where they were.
+    if (!backing_.isNull() && PaintHeld(this)) {
+      QPainter keep(&resized);
+      keep.drawImage(QPointF(0, 0), backing_);
+    }
+    backing_ = std::move(resized);
     invalid_ = true;
     eraseRequested_ = true;
     invalidRect_ = QRect();
@@ -613,7 +647,8 @@ void FrameWindow::ensureBacking() {
 
 void FrameWindow::paintPending() {
   // Paint may ask for another paint (a paint without erase turns itself into one with erase);
-  // that one follows at once, a few times at most.
+  // that one follows at once, a few times at most.  A held paint waits, the pixels as they are.
+  if (PaintHeld(this)) return;
   for (int round = 0; invalid_ && !painting_ && round < 4; ++round) {
     const QRect whole(QPoint(0, 0), (QSizeF(backing_.size()) / backing_.devicePixelRatio()).toSize());
     const QRect rect = invalidRect_.isEmpty() ? whole : invalidRect_.intersected(whole);
@@ -813,13 +848,27 @@ void FrameWindow::DeliverMouse(MouseEvent event, unsigned modKeys, QPoint point)
   }
   runGated([&] {
     switch (event) {
-      case MouseEvent::LeftDown: EvLButtonDown(modKeys, point); break;
-      case MouseEvent::LeftUp: EvLButtonUp(modKeys, point); break;
-      case MouseEvent::LeftDouble: EvLButtonDblClk(modKeys, point); break;
-      case MouseEvent::RightDown: EvRButtonDown(modKeys, point); break;
-      case MouseEvent::RightUp: EvRButtonUp(modKeys, point); break;
-      case MouseEvent::RightDouble: EvRButtonDblClk(modKeys, point); break;
-      case MouseEvent::Move: EvMouseMove(modKeys, point); break;
+      case MouseEvent::LeftDown:
+        EvLButtonDown(modKeys, point);
+        break;
+      case MouseEvent::LeftUp:
+        EvLButtonUp(modKeys, point);
+        break;
+      case MouseEvent::LeftDouble:
+        EvLButtonDblClk(modKeys, point);
+        break;
+      case MouseEvent::RightDown:
+        EvRButtonDown(modKeys, point);
+        break;
+      case MouseEvent::RightUp:
+        EvRButtonUp(modKeys, point);
+        break;
+      case MouseEvent::RightDouble:
+        EvRButtonDblClk(modKeys, point);
+        break;
+      case MouseEvent::Move:
+        EvMouseMove(modKeys, point);
+        break;
     }
   });
 }
@@ -960,13 +1009,13 @@ struct KeyPair {
   int vk;
 };
 const KeyPair kKeys[] = {
-    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB}, {Qt::Key_Return, VK_RETURN},
-    {Qt::Key_Enter, VK_RETURN},   {Qt::Key_Shift, VK_SHIFT}, {Qt::Key_Control, VK_CONTROL},
-    {Qt::Key_Alt, VK_MENU},       {Qt::Key_Pause, VK_PAUSE}, {Qt::Key_Escape, VK_ESCAPE},
-    {Qt::Key_Space, VK_SPACE},    {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
-    {Qt::Key_End, VK_END},        {Qt::Key_Home, VK_HOME},   {Qt::Key_Left, VK_LEFT},
-    {Qt::Key_Up, VK_UP},          {Qt::Key_Right, VK_RIGHT}, {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE}, {Qt::Key_Asterisk, VK_MULTIPLY},
+    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},        {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},   {Qt::Key_Shift, VK_SHIFT},    {Qt::Key_Control, VK_CONTROL},
+    {Qt::Key_Alt, VK_MENU},       {Qt::Key_Pause, VK_PAUSE},    {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},    {Qt::Key_PageUp, VK_PRIOR},   {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},        {Qt::Key_Home, VK_HOME},      {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},          {Qt::Key_Right, VK_RIGHT},    {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE},  {Qt::Key_Asterisk, VK_MULTIPLY},
     {Qt::Key_Plus, VK_ADD},       {Qt::Key_Minus, VK_SUBTRACT}, {Qt::Key_Slash, VK_DIVIDE},
 };
 }  // namespace

@@ -438,15 +438,15 @@ TEST_F(Panes, ScanColorTemperatureRecoloursTheLoadedScans) {
 
 TEST_F(Panes, NothingIsPaintedWhileAPromptIsOpenAndThePanesFollowItsEnd) {
   Load();
-  w->RenderClient();
+  const QImage before = w->RenderClient().convertToFormat(QImage::Format_RGB32);
   std::vector<platform::Primitive> log;
   w->SetDrawLog(&log);
   {
     TXLAWindow::PromptScope prompts(*w);
     w->Invalidate();
-    w->RenderClient();
+    // The paint waits; the window keeps its picture behind the prompt rather than going blank.
+    EXPECT_TRUE(w->RenderClient().convertToFormat(QImage::Format_RGB32) == before);
     EXPECT_EQ(CountPictures(log, "data plot"), 0);
-    EXPECT_FALSE(w->IsInvalid());
   }
   EXPECT_TRUE(w->IsInvalid()) << "the paint missed during the prompt follows";
   w->RenderClient();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "platform/core/preference_files.h"
 #include "platform/core/status_text.h"
 #include "plot/analysis_plots.h"
+#include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/globals.h"
@@ -677,3 +680,110 @@ TEST(WindowStatusTexts, ATextShownInsideAPaintIsDrawnOverWhatThePaintDrewBefore)
 }
 
 }  // namespace
+
+// ---- The window behind modal boxes --------------------------------------------------------------
+
+namespace {
+
+// Passes every box on to the scripted host, and first looks at the window as a paint of it during
+// the box would find it (the system paints the window behind a box from what it holds): once as it
+// is, and once more after a paint was asked for while the box is up.
+class LookingHost final : public platform::DialogHost {
+ public:
+  LookingHost(platform::FrameWindow& w, platform::DialogHost& inner) : w_(w), inner_(inner) {
+    previous_ = platform::setDialogHost(this);
+  }
+  ~LookingHost() override { platform::setDialogHost(previous_); }
+  int messageBox(const platform::MessageRequest& r) override {
+    Look();
+    return inner_.messageBox(r);
+  }
+  std::optional<std::string> prompt(const platform::PromptRequest& r) override {
+    Look();
+    return inner_.prompt(r);
+  }
+  platform::FileDialogResult fileDialog(const platform::FileDialogRequest& r) override {
+    return inner_.fileDialog(r);
+  }
+  platform::PrintDialogResult printDialog(const platform::PrintDialogRequest& r) override {
+    return inner_.printDialog(r);
+  }
+  int paramDialog(platform::ParamDialog& d) override {
+    Look();
+    return inner_.paramDialog(d);
+  }
+  void beep() override { inner_.beep(); }
+
+  std::vector<QImage> seen, seenAfterPaintRequest;
+
+ private:
+  void Look() {
+    seen.push_back(w_.RenderClient().convertToFormat(QImage::Format_RGB32));
+    w_.Invalidate();
+    seenAfterPaintRequest.push_back(w_.RenderClient().convertToFormat(QImage::Format_RGB32));
+  }
+  platform::FrameWindow& w_;
+  platform::DialogHost& inner_;
+  platform::DialogHost* previous_;
+};
+
+// The share of pixels of a client rectangle that are not white.
+double InkShare(const QImage& image, const QRect& rect) {
+  long ink = 0, all = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x, ++all) ink += image.pixel(x, y) != qRgb(255, 255, 255);
+  return all ? static_cast<double>(ink) / all : 0;
+}
+
+}  // namespace
+
+// A command's prompt and a parameter dialog, each opened with a paint still pending: behind the box
+// the window keeps the data as painted (the paint that would draw nothing while the box is up no
+// longer erases the client area to white), and a paint asked for while the box is up leaves that
+// picture as it is.
+TEST_F(WindowPaint, TheWindowStaysDrawnBehindEveryBox) {
+  Load();
+  struct Case {
+    const char* what;
+    int command;
+    std::function<void(testkit::ScriptedDialogHost&)> answer;
+  };
+  const Case cases[] = {
+      {"Set Range, cancelled at its first field", CM_SET_RANGE,
+       [](testkit::ScriptedDialogHost& d) { d.answerPrompt(std::nullopt); }},
+      {"the parameter dialog, cancelled", CM_PARAMETERS,
+       [](testkit::ScriptedDialogHost& d) { d.answerParam({}, platform::IDCANCEL); }},
+  };
+  for (const QSize size : {QSize(1000, 720), QSize(1600, 1000)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(size.width());
+      SCOPED_TRACE(c.what);
+      w->SetClientSize(size.width(), size.height());
+      const QImage expected = w->RenderClient().convertToFormat(QImage::Format_RGB32);
+      // A paint asked for and not yet done when the command begins.
+      w->Invalidate();
+      program.dialogs.clear();
+      c.answer(program.dialogs);
+      std::vector<QImage> seen, seenAfterPaintRequest;
+      {
+        LookingHost host(*w, program.dialogs);
+        w->SendCommand(c.command);
+        seen = host.seen;
+        seenAfterPaintRequest = host.seenAfterPaintRequest;
+      }
+      ASSERT_FALSE(seen.empty());
+      testkit::SaveImage(seen[0], std::string("behind-box-") +
+                                      (c.command == CM_SET_RANGE ? "prompt-" : "dialog-") +
+                                      std::to_string(size.width()) + ".png");
+      const QRect dataPane(
+          ClientPixelX(pDataPlot->nLeft, w->fClientWidth), ClientPixelY(pDataPlot->nTop, w->fClientHeight),
+          ClientPixelX(pDataPlot->nRight, w->fClientWidth) - ClientPixelX(pDataPlot->nLeft, w->fClientWidth),
+          ClientPixelY(pDataPlot->nBottom, w->fClientHeight) -
+              ClientPixelY(pDataPlot->nTop, w->fClientHeight));
+      EXPECT_GT(InkShare(seen[0], dataPane), 0.01) << "the data pane is drawn behind the box";
+      EXPECT_TRUE(seen[0] == expected) << "behind the box the window shows the data as painted";
+      for (std::size_t k = 0; k < seen.size(); ++k)
+        EXPECT_TRUE(seenAfterPaintRequest[k] == seen[k]) << "a paint during the box erased box " << k;
+    }
+  }
+}
