@@ -35,20 +35,10 @@ void ResizeSpeedParams(int n) {
   pSpeedParams = vector(1, n);
 }
 
-// The start of a pass from the stored vector: its score becomes xBestValue and xStartValue, then
-// the two passes of the optimizer (1 rpm, then 100 rpm).
+// The two passes of the optimizer from the stored vector.
 void RefinePasses(const std::vector<float>& start) {
   for (int j = 1; j <= nSpeedParams; ++j) pSpeedParams[j] = start[j];
-  xRoundRpm = 1;
-  AppEqSimplexSim(pSpeedParams);
-  xBestValue = xStartValue = pOptimizerSim ? pOptimizerSim->fTeqRms / 3600 : kFailedCandidateScore;
-  ShowOptimizerProgress(xBestValue, pSpeedParams);
-  for (float round : {1.0f, 100.0f}) {
-    xRoundRpm = round;
-    OptimizeBySimplex();
-    bAbortFit = 0;
-    bStopRequest = 0;
-  }
+  RunOptimizerPassesFromSpeedParams();
 }
 
 }  // namespace
