@@ -147,9 +147,12 @@ void CApproachToEqSim::CopyFrom(const CApproachToEqSim& o) {
   bSetUp = o.bSetUp;
 }
 
-bool CApproachToEqSim::Setup(LammLiveView* window, float durationH, float bottom, float meniscus,
-                             float rightLimit, float leftLimit, int n, const float* c0, const float* s,
-                             const float* D, float vbar, float temperature, float rpm) {
+bool CApproachToEqSim::Setup(LammLiveView* window, const ApproachToEqRun& run) {
+  const float durationH = run.durationH, bottom = run.bottom, meniscus = run.meniscus;
+  float rightLimit = run.rightLimit, leftLimit = run.leftLimit;
+  const int n = run.nSpecies;
+  const float *c0 = run.c0, *s = run.s, *D = run.D;
+  const float vbar = run.vbar, temperature = run.temperature, rpm = run.rpm;
   bSetUp = false;
   auto refuse = [](const char* text) {
     ErrorBox(text, 0);

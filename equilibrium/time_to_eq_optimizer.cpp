@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "equilibrium/approach_to_eq_sim.h"
+#include "equilibrium/fenk_runs.h"
 #include "equilibrium/globals.h"
 #include "equilibrium/speed_law.h"
 #include "equilibrium/time_to_eq_simplex.h"
@@ -121,8 +122,8 @@ std::unique_ptr<CApproachToEqSim> PrepareTrial(const float* p) {
   if (!BuildSpeedSteps(p, &steps, round, round ? xRoundRpm : 1)) return nullptr;
   auto trial = std::make_unique<CApproachToEqSim>();
   CApproachToEqSim& sim = *trial;
-  if (sim.Setup(GetLammLiveView(), xSimDuration / 3600, xBottom, xMeniscus, xRightLimit, xLeftLimit,
-                nSimSpecies, pSimC0.data(), pSimS.data(), pSimD.data(), xVbar1, xSimTemperature, xFinalRpm)) {
+  if (sim.Setup(GetLammLiveView(), PlannedRun(xSimDuration / 3600, nSimSpecies, pSimC0.data(), pSimS.data(),
+                                              pSimD.data(), xVbar1))) {
     SetPlannedInitialState(sim);
     sim.SetSpeedSchedule(steps.n, steps.time.data(), steps.speed.data(), steps.accel.data(), 2);
     sim.bExponential = bExponentialLaw != 0;

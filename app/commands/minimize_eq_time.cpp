@@ -92,8 +92,8 @@ float OptimizeSpeedProfile(TXLAWindow& w) {
   const PlannedSpecies species = PlanSpecies();
   nSimSpecies = species.n;
   CApproachToEqSim& ref = *pConstSpeedSim;
-  if (!ref.Setup(GetLammLiveView(), xMaxSimTime, xBottom, xMeniscus, xRightLimit, xLeftLimit, species.n,
-                 species.c0, species.s, species.d, PlannedVbar(xVbar1), xSimTemperature, xFinalRpm))
+  if (!ref.Setup(GetLammLiveView(),
+                 PlannedRun(xMaxSimTime, species.n, species.c0, species.s, species.d, PlannedVbar(xVbar1))))
     return -1;
   SetPlannedInitialState(ref);
   if (!ref.RunSimulation()) return -1;
