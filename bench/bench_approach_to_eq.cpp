@@ -16,7 +16,18 @@ void BM_ConstantSpeedReference(benchmark::State& state) {
   const float c0[2] = {0, 1}, s[2] = {0, 4.31f}, D[2] = {0, 5.957e-7f};
   for (auto _ : state) {
     CApproachToEqSim sim;
-    sim.Setup(nullptr, 1.5f * 37.6f, 7.2f, 6.75f, 7.15f, 6.77f, 1, c0, s, D, 0.73f, 20, 15000);
+    sim.Setup(nullptr, {.durationH = 1.5f * 37.6f,
+                        .bottom = 7.2f,
+                        .meniscus = 6.75f,
+                        .rightLimit = 7.15f,
+                        .leftLimit = 6.77f,
+                        .nSpecies = 1,
+                        .c0 = c0,
+                        .s = s,
+                        .D = D,
+                        .vbar = 0.73f,
+                        .temperature = 20,
+                        .rpm = 15000});
     sim.RunSimulation();
     sim.EvaluateApproach(0.001f, 0.001f);
     benchmark::DoNotOptimize(sim.fTeqRms);

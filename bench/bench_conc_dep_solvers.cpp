@@ -91,8 +91,22 @@ void BM_ObjectMultipleSpecies(benchmark::State& state) {
     L.CLbInWorkerThread = true;
     lammtest::Load(L, scans, s[1], D[1], kM, kB, 1.0, o);
     if (three)
-      L.LoadNonIdeality(false, false, true, true, true, 3, c0, s, D, w, -1.5f, -2, true, true, 1.0, s[1],
-                        D[1], c0[1]);
+      L.LoadNonIdeality({.associationModel = true,
+                         .concDepEngine = true,
+                         .multiComponent = true,
+                         .n = 3,
+                         .c0 = c0,
+                         .s = s,
+                         .D = D,
+                         .weight = w,
+                         .log10Ks = -1.5f,
+                         .log10Kd = -2,
+                         .ksNegative = true,
+                         .kdNegative = true,
+                         .scale = 1.0,
+                         .sModel = s[1],
+                         .dModel = D[1],
+                         .c0Model = c0[1]});
     if (L.Solve() != 0) state.SkipWithError("solution failed");
     steps = L.CLnSteps;
     benchmark::DoNotOptimize(scans.rows[kScans][300]);

@@ -190,7 +190,7 @@ bool EquilibriumKernels(int N) {
     Tell("", "Meniscus must lie below Bottom");
     return false;
   }
-  const double RTemp = 8.31451e7 * (ContiRelationTemperature() + 273.15);
+  const double RTemp = RGAS * (ContiRelationTemperature() + 273.15);
   const bool sModel = IsSTypeModel();
   char text[200];
   for (int i = 1; i <= N; ++i) {

@@ -102,7 +102,7 @@ void SolventState() {
   }
   xTemperatureK = static_cast<float>(kelvin / nScans);
   RELVISCOSITY = static_cast<float>(viscosity / nScans * kPerWaterViscosity);
-  RT = static_cast<float>(xTemperatureK * 8.31451 * 1e7);
+  RT = static_cast<float>(RTOfKelvin(xTemperatureK));
   // The continuous models take the viscosity from the fit vector (poise) when they unpack it.
   if (pFitParams) pFitParams[12] = static_cast<float>(viscosity / nScans);
 }

@@ -137,7 +137,7 @@ void DeriveKernelSpecies(int i, float T, double* sOut, double* DOut, double* vba
     p.D = DFromMS(static_cast<float>(M), static_cast<float>(p.s), T);
   } else if (bCMInvariantD && !bElectrophoresisCv) {
     p.D = xFrictionalRatio * 1e-7;
-    p.s = 1e13 * M * p.D / ((T + 273.15) * 8.31451 * 1e7);
+    p.s = 1e13 * M * p.D / RTOfKelvin(T + 273.15);
   } else if (bElectrophoresisCv) {
     p.D = xCvConstantD * 1e-7;
   } else if (bLsGStar) {

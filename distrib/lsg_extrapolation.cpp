@@ -21,6 +21,7 @@
 #include "fit/rmsd.h"
 #include "lammsystems/globals.h"
 #include "numerics/nrutil.h"
+#include "numerics/physical_constants.h"
 #include "numerics/random.h"
 #include "numerics/statistics.h"
 #include "platform/core/dialog_host.h"
@@ -32,11 +33,10 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr float kAbortValue = 1e10f;
 
 double Omega2() {
-  const double omega = xCurrentRpm * 2 * kPi / 60;
+  const double omega = xCurrentRpm * 2 * PI / 60;
   return omega * omega;
 }
 

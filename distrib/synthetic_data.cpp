@@ -292,7 +292,9 @@ int GenerateSyntheticData(const SyntheticDataRequest& q) {
     FitRightLim = Bottom - 0.01f;
   }
   xTemperatureK = pScanHeaders[nScans].fTemperature + 273.15f;
-  RT = xTemperatureK * 8.31451e7f;
+  // RT as the loaders set it when these scans are read back, so that a fit of the set made here
+  // and of the same files loaded later start from one RT.
+  RT = static_cast<float>(RTOfKelvin(pScanHeaders[nScans].fTemperature + KELVIN_AT_0C));
 
   bComputing = 1;
   const std::uint8_t rampOmega = bRampOmega, timesFromW2t = bTimesFromW2t;

@@ -12,17 +12,17 @@
 #include "fit/globals.h"
 #include "fit/rmsd.h"
 #include "lamm/globals.h"
+#include "numerics/physical_constants.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kCaption = "Van Holde Weischet Analysis";
 
 double Omega2() {
-  const double omega = pScanHeaders[1].fRpm * 2 * kPi / 60;
+  const double omega = pScanHeaders[1].fRpm * 2 * PI / 60;
   return omega * omega;
 }
 

@@ -13,6 +13,7 @@
 #include "lammsystems/globals.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
+#include "numerics/physical_constants.h"
 #include "platform/core/error_box.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
@@ -23,7 +24,6 @@ CApproachToEqSim* pConstSpeedSim = nullptr;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kHeaderAccel = 280;  // rpm/s of the synthetic headers
 constexpr float kJumpAccel = 1e6f;    // rpm/s: a ramp the solver takes as a jump
 
@@ -35,12 +35,12 @@ void SetHeaderTime(ScanHeader& h, double t) {
   h.dAccelRate = kHeaderAccel;
   const double rpm = h.fRpm;
   const double ta = rpm / kHeaderAccel;
-  const double k = 4 * kPi * kPi / 3600;
+  const double k = 4 * PI * PI / 3600;
   if (t < ta) {
     h.dAccelTime = t;
     h.fRpm = static_cast<float>(kHeaderAccel * t);
     const double rh = h.fRpm;
-    h.dW2t = (1.0 / 3600) * (1.0 / 3) * rh * rh * t * 4 * kPi * kPi;
+    h.dW2t = (1.0 / 3600) * (1.0 / 3) * rh * rh * t * 4 * PI * PI;
   } else {
     h.dAccelTime = ta;
     h.dW2t = k * rpm * rpm * (t - ta) + k * (1.0 / 3) * rpm * rpm * ta;
@@ -74,7 +74,7 @@ CApproachToEqSim::CApproachToEqSim() = default;
 CApproachToEqSim::~CApproachToEqSim() = default;
 
 double CApproachToEqSim::ReducedSigma(double s, double D, double rpm) {
-  const double w2 = 4 * kPi * kPi * rpm * rpm / 3600;
+  const double w2 = 4 * PI * PI * rpm * rpm / 3600;
   return s / D * 1e-13 * w2 / 2;
 }
 
@@ -147,9 +147,12 @@ void CApproachToEqSim::CopyFrom(const CApproachToEqSim& o) {
   bSetUp = o.bSetUp;
 }
 
-bool CApproachToEqSim::Setup(LammLiveView* window, float durationH, float bottom, float meniscus,
-                             float rightLimit, float leftLimit, int n, const float* c0, const float* s,
-                             const float* D, float vbar, float temperature, float rpm) {
+bool CApproachToEqSim::Setup(LammLiveView* window, const ApproachToEqRun& run) {
+  const float durationH = run.durationH, bottom = run.bottom, meniscus = run.meniscus;
+  float rightLimit = run.rightLimit, leftLimit = run.leftLimit;
+  const int n = run.nSpecies;
+  const float *c0 = run.c0, *s = run.s, *D = run.D;
+  const float vbar = run.vbar, temperature = run.temperature, rpm = run.rpm;
   bSetUp = false;
   auto refuse = [](const char* text) {
     ErrorBox(text, 0);

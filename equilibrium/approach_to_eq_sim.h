@@ -38,6 +38,25 @@ class CCurve;
 class CRotorSpeedProfile;
 class LammLiveView;
 
+// What a simulation of the approach is set up with (CApproachToEqSim::Setup): the duration (h),
+// the cell and the limits of the evaluation (cm), the species' loadings, s (S) and D (cm^2/s) as
+// 1-based arrays [1..nSpecies] of the caller (read during Setup only), vbar (ml/g), the temperature
+// (deg C) and the final speed (rpm).
+struct ApproachToEqRun {
+  float durationH = 0;
+  float bottom = 0;
+  float meniscus = 0;
+  float rightLimit = 0;
+  float leftLimit = 0;
+  int nSpecies = 0;
+  const float* c0 = nullptr;
+  const float* s = nullptr;
+  const float* D = nullptr;
+  float vbar = 0;
+  float temperature = 20;
+  float rpm = 0;
+};
+
 class CApproachToEqSim {
  public:
   CApproachToEqSim();
@@ -56,9 +75,7 @@ class CApproachToEqSim {
   // Returns false with a message in the error box (and nothing set up) for input the simulation
   // cannot run: D <= 0, a duration that is <= 0 or not finite, nSpecies not 1 or 2, a bottom not beyond the
   // meniscus.  s = 0 gives the uniform equilibrium profile.
-  bool Setup(LammLiveView* window, float durationH, float bottom, float meniscus, float rightLimit,
-             float leftLimit, int nSpecies, const float* c0, const float* s, const float* D, float vbar,
-             float temperature, float rpm);
+  bool Setup(LammLiveView* window, const ApproachToEqRun& run);
 
   // The initial state (pInitial per species, pInitialHeader, fHistoryDuration):
   //  - history != null and historyDuration > 0: the end state of a run from uniform loading along
@@ -150,30 +167,30 @@ class CApproachToEqSim {
   float fRadialStep = 0.002f;    // cm, spacing of the radial grid
   int nOutputs = 0;
   int nPoints = 0;
-  int iLeftIndex = 0;   // first grid index beyond the left limit
-  int iRightIndex = 0;  // last grid index not beyond the right limit
-  std::vector<float> pRadius;                               // [1..nPoints] cm
-  std::vector<float> pEqProfile;                            // [1..nPoints] equilibrium at fRpm, loading 1
-  std::vector<std::vector<float>> pScans;                   // [1..nOutputs][1..nPoints] total
-  std::vector<std::vector<float>> pInitial;                 // [1..nSpecies][1..nPoints]; empty = uniform
+  int iLeftIndex = 0;                                          // first grid index beyond the left limit
+  int iRightIndex = 0;                                         // last grid index not beyond the right limit
+  std::vector<float> pRadius;                                  // [1..nPoints] cm
+  std::vector<float> pEqProfile;                               // [1..nPoints] equilibrium at fRpm, loading 1
+  std::vector<std::vector<float>> pScans;                      // [1..nOutputs][1..nPoints] total
+  std::vector<std::vector<float>> pInitial;                    // [1..nSpecies][1..nPoints]; empty = uniform
   std::vector<std::vector<std::vector<float>>> pSpeciesScans;  // [1..nSpecies][1..nOutputs][1..nPoints]
-  std::vector<int> pScanOrder;                              // [1..nOutputs] identity
-  std::vector<ScanHeader> pOutputHeaders;                   // [1..nOutputs]
-  std::unique_ptr<ScanHeader> pInitialHeader;               // null until MakeInitialDistribution
-  std::unique_ptr<CRotorSpeedProfile> pHistory;             // history that led to the initial state
-  float fHistoryDuration = 0;                               // s, elapsed time of the initial state
-  float fStartRpm = 0;  // rpm the rotor holds in the initial state (0: at rest, a step loading)
-  LammLiveView* pWindow = nullptr;                          // not owned
-  float fLeftLimit = 0, fRightLimit = 0;                    // cm
-  float fMeniscus = 6.75f, fBottom = 7.2f;                  // cm
-  float fVbar = 0.73f;                                      // ml/g
-  float fTemperature = 4;                                   // deg C
-  float fRpm = 10000;                                       // final speed
+  std::vector<int> pScanOrder;                                 // [1..nOutputs] identity
+  std::vector<ScanHeader> pOutputHeaders;                      // [1..nOutputs]
+  std::unique_ptr<ScanHeader> pInitialHeader;                  // null until MakeInitialDistribution
+  std::unique_ptr<CRotorSpeedProfile> pHistory;                // history that led to the initial state
+  float fHistoryDuration = 0;                                  // s, elapsed time of the initial state
+  float fStartRpm = 0;              // rpm the rotor holds in the initial state (0: at rest, a step loading)
+  LammLiveView* pWindow = nullptr;  // not owned
+  float fLeftLimit = 0, fRightLimit = 0;    // cm
+  float fMeniscus = 6.75f, fBottom = 7.2f;  // cm
+  float fVbar = 0.73f;                      // ml/g
+  float fTemperature = 4;                   // deg C
+  float fRpm = 10000;                       // final speed
   int nSpecies = 1;
   std::vector<double> pC0, pS, pD;  // [1..nSpecies] loading fraction, S, cm^2/s
   int nSolverError = 0;
-  int nGridBase = 80;  // finite-element grid parameter (the solver's grid, see GridSizeFor)
-  int nGridUsed = 0;   // grid size of the last RunSimulation
+  int nGridBase = 80;    // finite-element grid parameter (the solver's grid, see GridSizeFor)
+  int nGridUsed = 0;     // grid size of the last RunSimulation
   float fMaxDcPerC = 5;  // the solver's "max dc/c" (step control) of the planning's runs
   float fEpsRms = 0.001f, fEpsMax = 0.001f;
   float fTeqRms = -1, fTeqMax = -1;  // s
@@ -184,7 +201,7 @@ class CApproachToEqSim {
   int nSchedule = 0;
   std::vector<float> pSchedTime, pSchedSpeed, pSchedAccel;  // [1..nSchedule]
   int nScheduleMode = 0;
-  bool bExponential = true;   // speed law of pParams
+  bool bExponential = true;    // speed law of pParams
   std::vector<float> pParams;  // [1..nParams] speed-law parameters of this result
   int nParams = 0;
   bool bSetUp = false;  // Setup has run

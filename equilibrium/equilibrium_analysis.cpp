@@ -29,10 +29,11 @@
 
 namespace {
 
-// The gas constant of the equilibrium exponential (erg/(mol K)), as single precision holds it.
-constexpr double kEqGasConstant = static_cast<double>(8.314472e7f);
-// The gas constant of the buoyant mass from s and D.
-constexpr double kSvedbergGasConstant = 8.31451e7;
+// The exponential's gas constant was taken in single precision; it is exact there, and 2R is the
+// 166289440 of the bottom-refinement measure, so neither use moves by a bit.
+static_assert(static_cast<double>(static_cast<float>(RGAS_EQUILIBRIUM)) == RGAS_EQUILIBRIUM);
+static_assert(2 * RGAS_EQUILIBRIUM == 166289440.0);
+
 constexpr double kMaxExponent = 80;
 constexpr float kNoFit = 1e10f;
 
@@ -124,14 +125,14 @@ bool EqTimeInvariantNoiseDeterminable(std::string* why) {
 double EquilibriumExponential(double r, double buoyantMass, double rpm, double temperatureC, double r0) {
   const double omega = rpm * 2 * PI / 60;
   const double x =
-      buoyantMass * omega * omega / (2 * kEqGasConstant * (temperatureC + 273.15)) * (r * r - r0 * r0);
+      buoyantMass * omega * omega / (2 * RGAS_EQUILIBRIUM * (temperatureC + 273.15)) * (r * r - r0 * r0);
   return std::exp(std::min(x, kMaxExponent));
 }
 
 double EqComponentBuoyantMass(double temperatureC) {
   if (!pMorD || !pS) return 0;
   if (bFitMAndS) return pMorD[1] * (1 - static_cast<double>(VBARRHO));
-  return pS[1] * 1e-6 * kSvedbergGasConstant * (temperatureC + 273.15) / pMorD[1];
+  return pS[1] * 1e-6 * RGAS * (temperatureC + 273.15) / pMorD[1];
 }
 
 bool AllocEquilibriumAnalysis() {

@@ -35,20 +35,10 @@ void ResizeSpeedParams(int n) {
   pSpeedParams = vector(1, n);
 }
 
-// The start of a pass from the stored vector: its score becomes xBestValue and xStartValue, then
-// the two passes of the optimizer (1 rpm, then 100 rpm).
+// The two passes of the optimizer from the stored vector.
 void RefinePasses(const std::vector<float>& start) {
   for (int j = 1; j <= nSpeedParams; ++j) pSpeedParams[j] = start[j];
-  xRoundRpm = 1;
-  AppEqSimplexSim(pSpeedParams);
-  xBestValue = xStartValue = pOptimizerSim ? pOptimizerSim->fTeqRms / 3600 : kFailedCandidateScore;
-  ShowOptimizerProgress(xBestValue, pSpeedParams);
-  for (float round : {1.0f, 100.0f}) {
-    xRoundRpm = round;
-    OptimizeBySimplex();
-    bAbortFit = 0;
-    bStopRequest = 0;
-  }
+  RunOptimizerPassesFromSpeedParams();
 }
 
 }  // namespace
@@ -69,6 +59,24 @@ PlannedSpecies PlanSpecies() {
 
 float PlannedDensity() { return xDensity > 0 ? xDensity : fBufferDensity; }
 float PlannedVbar(float vbar) { return vbar > 0 ? vbar : VBAR; }
+
+ApproachToEqRun PlannedRun(float durationH, int n, const float* c0, const float* s, const float* D,
+                           float vbar) {
+  ApproachToEqRun run;
+  run.durationH = durationH;
+  run.bottom = xBottom;
+  run.meniscus = xMeniscus;
+  run.rightLimit = xRightLimit;
+  run.leftLimit = xLeftLimit;
+  run.nSpecies = n;
+  run.c0 = c0;
+  run.s = s;
+  run.D = D;
+  run.vbar = vbar;
+  run.temperature = xSimTemperature;
+  run.rpm = xFinalRpm;
+  return run;
+}
 
 bool PlannedSpeciesHaveD(const PlannedSpecies& species) {
   for (int k = 1; k <= species.n; ++k)
@@ -126,8 +134,8 @@ bool SimulateConstantSpeedReference() {
   delete pConstSpeedSim;
   pConstSpeedSim = new CApproachToEqSim;
   CApproachToEqSim& sim = *pConstSpeedSim;
-  if (!sim.Setup(GetLammLiveView(), xMaxSimTime, xBottom, xMeniscus, xRightLimit, xLeftLimit, nSimSpecies,
-                 pSimC0.data(), pSimS.data(), pSimD.data(), PlannedVbar(xVbar1), xSimTemperature, xFinalRpm))
+  if (!sim.Setup(GetLammLiveView(), PlannedRun(xMaxSimTime, nSimSpecies, pSimC0.data(), pSimS.data(),
+                                               pSimD.data(), PlannedVbar(xVbar1))))
     return false;
   if (bContinueHistory && pFenkSim && pFenkSim->pHistory)
     sim.MakeInitialDistribution(xInitialRpm, pFenkSim->pHistory.get(), pFenkSim->fHistoryDuration, 0);

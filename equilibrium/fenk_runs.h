@@ -12,7 +12,7 @@
 
 #include <string>
 
-class CApproachToEqSim;
+#include "equilibrium/approach_to_eq_sim.h"
 
 // The species of a planned run, 1-based (entry 0 unused): two when bSecondSpecies is set and
 // xFraction2, xM2, xVbar2 and xFf02 are all above 0 (loading 1 - xFraction2 and xFraction2), else
@@ -29,6 +29,12 @@ PlannedSpecies PlanSpecies();
 // density fBufferDensity, vbar VBAR (ml/g).
 float PlannedDensity();
 float PlannedVbar(float vbar);
+
+// The set-up of a planned simulation: the planning's cell (xBottom, xMeniscus), limits
+// (xRightLimit, xLeftLimit), temperature (xSimTemperature) and final speed (xFinalRpm) with the
+// given duration (h), species [1..n] (the caller's arrays) and vbar (ml/g).
+ApproachToEqRun PlannedRun(float durationH, int n, const float* c0, const float* s, const float* D,
+                           float vbar);
 
 // False, after a message that points to Parameters, when a planned species has D <= 0 (the
 // default parameter file holds 0 until the dialog has derived D): no estimate or simulation can

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "equilibrium/approach_to_eq_sim.h"
+#include "equilibrium/fenk_runs.h"
 #include "equilibrium/globals.h"
 #include "equilibrium/speed_law.h"
 #include "equilibrium/time_to_eq_simplex.h"
@@ -93,17 +94,6 @@ void PollStop() {
   }
 }
 
-void SetInitialState(CApproachToEqSim& sim) {
-  if (bContinueHistory) {
-    const CRotorSpeedProfile* history = bFenkMode ? pHistoryProfile : pRotorSpeedProfile;
-    sim.MakeInitialDistribution(xInitialRpm, history, xHistoryDuration, 0);
-  } else if (xInitialRpm > 0) {
-    sim.MakeInitialDistribution(xInitialRpm, nullptr, 0, 0);
-  } else if (xMeniscus < xInitialStep) {
-    sim.MakeInitialDistribution(xFinalRpm, nullptr, 0, xInitialStep);
-  }
-}
-
 // The row of the lowest value, ties to the first.
 int BestRow(const float* y, int rows) {
   int best = 1;
@@ -132,9 +122,9 @@ std::unique_ptr<CApproachToEqSim> PrepareTrial(const float* p) {
   if (!BuildSpeedSteps(p, &steps, round, round ? xRoundRpm : 1)) return nullptr;
   auto trial = std::make_unique<CApproachToEqSim>();
   CApproachToEqSim& sim = *trial;
-  if (sim.Setup(GetLammLiveView(), xSimDuration / 3600, xBottom, xMeniscus, xRightLimit, xLeftLimit,
-                nSimSpecies, pSimC0.data(), pSimS.data(), pSimD.data(), xVbar1, xSimTemperature, xFinalRpm)) {
-    SetInitialState(sim);
+  if (sim.Setup(GetLammLiveView(), PlannedRun(xSimDuration / 3600, nSimSpecies, pSimC0.data(), pSimS.data(),
+                                              pSimD.data(), xVbar1))) {
+    SetPlannedInitialState(sim);
     sim.SetSpeedSchedule(steps.n, steps.time.data(), steps.speed.data(), steps.accel.data(), 2);
     sim.bExponential = bExponentialLaw != 0;
     sim.pParams.assign(p, p + n + 1);
@@ -326,6 +316,17 @@ bool Converged(const float* previous, const float* now, int n, float previousVal
 
 }  // namespace
 
+void SetPlannedInitialState(CApproachToEqSim& sim) {
+  if (bContinueHistory) {
+    const CRotorSpeedProfile* history = bFenkMode ? pHistoryProfile : pRotorSpeedProfile;
+    sim.MakeInitialDistribution(xInitialRpm, history, xHistoryDuration, 0);
+  } else if (xInitialRpm > 0) {
+    sim.MakeInitialDistribution(xInitialRpm, nullptr, 0, 0);
+  } else if (xMeniscus < xInitialStep) {
+    sim.MakeInitialDistribution(xFinalRpm, nullptr, 0, xInitialStep);
+  }
+}
+
 OptimizerPlotDisplay SetOptimizerPlotDisplay(OptimizerPlotDisplay display) {
   OptimizerPlotDisplay previous = std::move(PlotDisplay());
   PlotDisplay() = std::move(display);
@@ -482,6 +483,10 @@ void RunOptimizerPasses() {
   EnsureSpeedParams();
   for (int j = 1; j <= nSpeedParams; ++j) pSpeedParams[j] = 1.0f;
   if (!bExponentialLaw) pSpeedParams[1] = 1.5f;
+  RunOptimizerPassesFromSpeedParams();
+}
+
+void RunOptimizerPassesFromSpeedParams() {
   xRoundRpm = 1;
   AppEqSimplexSim(pSpeedParams);
   xBestValue = xStartValue = pOptimizerSim ? pOptimizerSim->fTeqRms / 3600 : kFailedCandidateScore;

@@ -73,11 +73,18 @@ bool OptimizeBySimplex();
 // -3), then the simplex from its best point.
 bool OptimizeByAnnealing();
 
+// The initial state of a planned run: a continued history (the Fenk mode's loaded history, else
+// the loaded data's speed profile), an initial equilibrium at xInitialRpm, a step at xInitialStep,
+// or uniform loading.
+void SetPlannedInitialState(CApproachToEqSim& sim);
+
 // The two passes the planning commands run from the start vector (every parameter 1.0, the first
 // 1.5 with the step law): its score becomes xBestValue and xStartValue, then a pass with speeds to
 // 1 rpm and one with speeds to multiples of 100 rpm, clearing bAbortFit and the stop request after
 // each.  Needs StoreOptimizerSpecies first.
 void RunOptimizerPasses();
+// The same two passes from the vector already in pSpeedParams (nSpeedParams entries).
+void RunOptimizerPassesFromSpeedParams();
 
 // How the window shows a new best simulation (the rms difference and the rotor speed against
 // time over the data and residual panes).  Installing returns the previous display; empty: none.

@@ -12,8 +12,8 @@ bool CanShutOffBackDiffusion(double s, double D) {
   const ScanHeader& last = pScanHeaders[pnScanOrder[nScans]];
   const double T = last.fTemperature + 273.15;
   const double omega = last.fRpm * 2 * PI / 60;
-  const double buoyantMass = 1e-13 * s * T * 8.31451e7 / D;
-  const double sigma = buoyantMass * omega * omega / (T * 166289440.0);
+  const double buoyantMass = 1e-13 * s * T * RGAS / D;
+  const double sigma = buoyantMass * omega * omega / (T * (2 * RGAS_EQUILIBRIUM));
   if (sigma > 100) return true;
   const double m = Meniscus, b = Bottom, rR = FitRightLim;
   const double q = (std::exp(sigma * (b * b - rR * rR)) - std::exp(sigma * (m * m - rR * rR))) / (2 * sigma);

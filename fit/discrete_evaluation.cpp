@@ -90,20 +90,32 @@ void SimulateNonidealSystem() {
   CLammIdeal L;
   LoadCommon(L, 1, xCurrentS, xCurrentD, 1.0);
   const double D1 = 1e-7 * xNonidealD1;
+  NonIdealitySettings model;
+  model.associationModel = true;
+  model.concDepEngine = true;
+  model.log10Ks = xLog10Ks;
+  model.log10Kd = xLog10Kd;
+  model.ksNegative = bNonidealCoeffSign != 0;
+  model.kdNegative = bNonidealKdSign != 0;
+  model.scale = xSignalPerMgMl;
+  model.sModel = xNonidealS1;
+  model.dModel = D1;
+  model.c0Model = pConc[1];
+  const double c0[4] = {0, pConc[1], ExtraParams[27].x, ExtraParams[31].x};
+  const double s[4] = {0, xNonidealS1, ExtraParams[28].x, ExtraParams[32].x};
+  const double D[4] = {0, D1, 1e-7 * ExtraParams[29].x, 1e-7 * ExtraParams[33].x};
+  const double w[4] = {0, xMultiSpeciesExtinction[1], xMultiSpeciesExtinction[2], xMultiSpeciesExtinction[3]};
   if (!(ExtraParams[27].x > 0) && !(ExtraParams[31].x > 0)) {
-    L.LoadNonIdeality(false, true, true, true, false, 0, nullptr, nullptr, nullptr, nullptr, xLog10Ks,
-                      xLog10Kd, bNonidealCoeffSign != 0, bNonidealKdSign != 0, xSignalPerMgMl, xNonidealS1,
-                      D1, pConc[1]);
+    model.nonIdealModel = true;
   } else {
-    const double c0[4] = {0, pConc[1], ExtraParams[27].x, ExtraParams[31].x};
-    const double s[4] = {0, xNonidealS1, ExtraParams[28].x, ExtraParams[32].x};
-    const double D[4] = {0, D1, 1e-7 * ExtraParams[29].x, 1e-7 * ExtraParams[33].x};
-    const double w[4] = {0, xMultiSpeciesExtinction[1], xMultiSpeciesExtinction[2],
-                         xMultiSpeciesExtinction[3]};
-    L.LoadNonIdeality(false, false, true, true, true, 3, c0, s, D, w, xLog10Ks, xLog10Kd,
-                      bNonidealCoeffSign != 0, bNonidealKdSign != 0, xSignalPerMgMl, xNonidealS1, D1,
-                      pConc[1]);
+    model.multiComponent = true;
+    model.n = 3;
+    model.c0 = c0;
+    model.s = s;
+    model.D = D;
+    model.weight = w;
   }
+  L.LoadNonIdeality(model);
   SolveAndReport(L);
 }
 

@@ -162,8 +162,8 @@ void SimulateLammSpecies(int c, double s, double D) {
     // bottom.
     const double T = LastScanHeader().fTemperature + 273.15;
     const double omega = LastScanOmega();
-    const double buoyantMass = s * 1e-13 * T * 8.31451e7 / D;
-    RefineStaticGridTowardBottom(buoyantMass * omega * omega / (166289440.0 * T));
+    const double buoyantMass = s * 1e-13 * T * RGAS / D;
+    RefineStaticGridTowardBottom(buoyantMass * omega * omega / ((2 * RGAS_EQUILIBRIUM) * T));
   }
   PrepareSolution(true, true);
   PrepareSolutionRows(c);

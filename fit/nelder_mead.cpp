@@ -8,7 +8,6 @@
 #include "fit/fit_info.h"
 #include "fit/floating_parameters.h"
 #include "fit/globals.h"
-#include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
 
 namespace {
@@ -122,11 +121,17 @@ SimplexBestVertexDisplay SetSimplexBestVertexDisplay(SimplexBestVertexDisplay di
   return display;
 }
 
-float NelderMeadTry(float** p, float* y, float* psum, int n, const SimplexObjective& objective, int worst,
-                    float factor, float* trial) {
+void NelderMeadTrialPoint(const float* psum, const float* worst, int n, float factor, float* trial) {
   const float f1 = (1.0f - factor) / static_cast<float>(n);
   const float f2 = f1 - factor;
-  for (int j = 1; j <= n; ++j) trial[j] = psum[j] * f1 - p[worst][j] * f2;
+  for (int j = 1; j <= n; ++j) trial[j] = psum[j] * f1 - worst[j] * f2;
+}
+
+void NelderMeadColumnSums(float** p, int n, float* sums) { SumColumns(p, n, sums); }
+
+float NelderMeadTry(float** p, float* y, float* psum, int n, const SimplexObjective& objective, int worst,
+                    float factor, float* trial) {
+  NelderMeadTrialPoint(psum, p[worst], n, factor, trial);
   KeepInsideSimplexBounds(trial, n);
   const float value = objective(trial);
   if (value < y[worst]) {
@@ -139,19 +144,59 @@ float NelderMeadTry(float** p, float* y, float* psum, int n, const SimplexObject
   return value;
 }
 
+namespace {
+
+// The steps of the serial run: each point evaluated by the objective when it is asked for.
+class SerialSteps final : public NelderMeadSteps {
+ public:
+  SerialSteps(float** p, float* y, int n, const SimplexObjective& objective)
+      : p(p),
+        y(y),
+        n(n),
+        objective(objective),
+        psum(static_cast<std::size_t>(std::max(n, 0)) + 1),
+        trial(psum.size()) {
+    if (n >= 1) SumColumns(p, n, psum.data());
+  }
+
+  void Show(float* best, int m, float value) override { ShowSimplexBestVertex(best, m, value); }
+  float Try(int worst, float factor) override {
+    return NelderMeadTry(p, y, psum.data(), n, objective, worst, factor, trial.data());
+  }
+  void Shrink(int best) override {
+    for (int i = 1; i <= n + 1; ++i) {
+      if (i == best) continue;
+      for (int j = 1; j <= n; ++j) p[i][j] = trial[j] = 0.5f * (p[i][j] + p[best][j]);
+      y[i] = objective(trial.data());  // the vertex keeps the midpoint, whatever the objective corrects
+    }
+    SumColumns(p, n, psum.data());
+  }
+
+ private:
+  float** p;
+  float* y;
+  const int n;
+  const SimplexObjective& objective;
+  std::vector<float> psum, trial;
+};
+
+}  // namespace
+
 void NelderMead(float** p, float* y, int n, float ftol, const SimplexObjective& objective, int& counter) {
+  SerialSteps steps(p, y, n, objective);
+  NelderMeadRun(p, y, n, ftol, steps, counter);
+}
+
+void NelderMeadRun(float** p, float* y, int n, float ftol, NelderMeadSteps& steps, int& counter) {
   bSimplexCollapsed = 0;
   nFitStepCount += 1;
   nFitEvalCount = 0;
   counter = 0;
   if (n < 1) return;
-  float* psum = vector(1, n);
-  float* trial = vector(1, n);
-  SumColumns(p, n, psum);
   for (;;) {
     if (bAbortFit) break;
     const Ranking r = Rank(y, n);
-    ShowSimplexBestVertex(p[r.best], n, y[r.best]);
+    steps.Show(p[r.best], n, y[r.best]);
     const double worst = y[r.worst], best = y[r.best];
     const float rtol =
         static_cast<float>(2.0 * std::fabs(worst - best) / (std::fabs(worst) + std::fabs(best)));
@@ -172,25 +217,22 @@ void NelderMead(float** p, float* y, int n, float ftol, const SimplexObjective& 
       break;
     }
     counter += 2;
-    float ytry = NelderMeadTry(p, y, psum, n, objective, r.worst, -1.0f, trial);
+    steps.BeginStep(r.worst);
+    float ytry = steps.Try(r.worst, -1.0f);
     if (ytry <= y[r.best]) {
-      NelderMeadTry(p, y, psum, n, objective, r.worst, 2.0f, trial);
+      steps.Try(r.worst, 2.0f);
     } else if (ytry >= y[r.secondWorst]) {
       const float ysave = y[r.worst];
-      ytry = NelderMeadTry(p, y, psum, n, objective, r.worst, 0.5f, trial);
+      ytry = steps.Try(r.worst, 0.5f);
       if (ytry >= ysave) {
-        for (int i = 1; i <= n + 1; ++i) {
-          if (i == r.best) continue;
-          for (int j = 1; j <= n; ++j) p[i][j] = trial[j] = 0.5f * (p[i][j] + p[r.best][j]);
-          y[i] = objective(trial);  // the vertex keeps the midpoint, whatever the objective corrects
-        }
+        steps.EndStep();
+        steps.Shrink(r.best);
         counter += n;
-        SumColumns(p, n, psum);
       }
     } else {
       counter -= 1;
     }
+    steps.EndStep();
   }
-  free_vector(trial, 1, n);
-  free_vector(psum, 1, n);
+  steps.EndStep();
 }

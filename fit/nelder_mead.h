@@ -71,6 +71,33 @@ inline constexpr int kNelderMeadMaxEvaluations = 5000;
 void NelderMead(float** simplex, float* values, int n, float ftol, const SimplexObjective& objective,
                 int& counter);
 
+// The run of NelderMead with its evaluations left to the caller, for a search that computes its
+// points its own way (several at once, say) and must still follow the serial run bit for bit.
+// The run ranks, shows, tests and counts exactly as NelderMead; a step asks the steps object for
+// its trial points and its shrink.  NelderMead is this run with steps that call the objective.
+class NelderMeadSteps {
+ public:
+  virtual ~NelderMeadSteps() = default;
+  // Shows the best vertex of the iteration (NelderMead: ShowSimplexBestVertex).
+  virtual void Show(float* best, int n, float value) = 0;
+  // A step from this simplex begins; worst is the vertex it will move.
+  virtual void BeginStep(int worst) { (void)worst; }
+  // NelderMeadTry from the worst vertex with factor; returns the trial point's value.
+  virtual float Try(int worst, float factor) = 0;
+  // Every vertex but the best halfway toward it, each evaluated in vertex order; the column sums
+  // follow.
+  virtual void Shrink(int best) = 0;
+  // The step's trial points are done: before a shrink, after every step and when the run ends.
+  virtual void EndStep() {}
+};
+void NelderMeadRun(float** simplex, float* values, int n, float ftol, NelderMeadSteps& steps, int& counter);
+
+// The trial point of NelderMeadTry before the bounds fold it: the worst vertex reflected through
+// the centroid of the others and scaled by factor, from the column sums.  trial [1..n].
+void NelderMeadTrialPoint(const float* columnSums, const float* worst, int n, float factor, float* trial);
+// The column sums of the simplex (sums[j] = sum over the n+1 vertices of coordinate j).
+void NelderMeadColumnSums(float** simplex, int n, float* sums);
+
 // One trial point: the worst vertex reflected through the centroid of the others and scaled by
 // factor (-1 reflection, 2 expansion, 0.5 contraction), from the column sums of the simplex
 // (columnSums[j] = sum over the vertices of coordinate j).  Accepted in place of the worst vertex

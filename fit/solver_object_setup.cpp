@@ -1,5 +1,7 @@
 #include "fit/solver_object_setup.h"
 
+#include <array>
+
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
@@ -19,20 +21,46 @@ void LoadSignalCorrections(CLammIdeal& L) {
 void LoadModelSolvent(CLammIdeal& L) {
   L.LoadSolvent(xTemperatureK - 273.15, VBAR, fBufferDensity, RELVISCOSITY);
   if (!bInhomogeneousSolvent) return;
-  const double gradient[4] = {1, 1, 1, 1};
-  L.LoadInhomogeneousSolvent(true, true, bCompressibleSolvent != 0, false, xCompressibility, xApparentVbar,
-                             STANDARDVISCOSITY * RELVISCOSITY, fBufferDensity, VBAR, VBARRHO,
-                             xSolventDensity1atm, xSolventViscosity1atm, xSolventRelViscosity, 0.7287079f,
-                             gradient);
+  InhomogeneousSolventSettings solvent;
+  solvent.inhomogeneous = true;
+  solvent.switch1 = true;
+  solvent.compressible = bCompressibleSolvent != 0;
+  solvent.compressibility = xCompressibility;
+  solvent.apparentVbar = xApparentVbar;
+  solvent.viscosity = STANDARDVISCOSITY * RELVISCOSITY;
+  solvent.density = fBufferDensity;
+  solvent.vbar = VBAR;
+  solvent.vbarRho = VBARRHO;
+  solvent.density1Atm = xSolventDensity1atm;
+  solvent.viscosity1Atm = xSolventViscosity1atm;
+  solvent.relViscosity1Atm = xSolventRelViscosity;
+  solvent.solventConst4 = 0.7287079f;
+  solvent.densityGradientCoef = std::array<double, 4>{1, 1, 1, 1};
+  L.LoadInhomogeneousSolvent(solvent);
   // A sedimenting co-solute makes the gradient as the solute sediments: the object runs it beside
   // each species with the same laws as the global solvers.
   if (bCompressibleSolvent || !bApparentVbar) return;
-  L.LoadCosoluteSedimentation(
-      true, true, bAddH2OCompressibility != 0, xCosoluteS, xCosoluteD, bSimulateCosolute != 0, nCosoluteGrid,
-      bCosoluteNonideal != 0, bCosoluteNonideal != 0, xCosoluteLoadingConc, false, false, xCompressibility,
-      szTempFolder.c_str(), bCsClCosolute != 0, szSnonidFile.c_str(), szDnonidFile.c_str(),
-      nViscosityCoeffs > 0 ? pViscosityCoeffs.data() : nullptr, nViscosityCoeffs,
-      nDensityCoeffs > 0 ? pDensityCoeffs.data() : nullptr, nDensityCoeffs);
+  CosoluteSedimentationSettings cosolute;
+  cosolute.inhomogeneous = true;
+  cosolute.dynamicGradient = true;
+  cosolute.addWaterCompressibility = bAddH2OCompressibility != 0;
+  cosolute.cosoluteS = xCosoluteS;
+  cosolute.cosoluteD = xCosoluteD;
+  cosolute.sedimentingCosolute = bSimulateCosolute != 0;
+  cosolute.cosoluteGrid = nCosoluteGrid;
+  cosolute.cosoluteNonideal = bCosoluteNonideal != 0;
+  cosolute.readTable = bCosoluteNonideal != 0;
+  cosolute.cosoluteC0 = xCosoluteLoadingConc;
+  cosolute.compressibility = xCompressibility;
+  cosolute.folder = szTempFolder;
+  cosolute.cosoluteCsCl = bCsClCosolute != 0;
+  cosolute.sFile = szSnonidFile;
+  cosolute.dFile = szDnonidFile;
+  cosolute.viscosityCoef = nViscosityCoeffs > 0 ? pViscosityCoeffs.data() : nullptr;
+  cosolute.nViscosityCoef = nViscosityCoeffs;
+  cosolute.densityCoef = nDensityCoeffs > 0 ? pDensityCoeffs.data() : nullptr;
+  cosolute.nDensityCoef = nDensityCoeffs;
+  L.LoadCosoluteSedimentation(cosolute);
 }
 
 void LoadScanStartRadius(CLammIdeal& L) {

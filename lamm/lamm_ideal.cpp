@@ -243,71 +243,59 @@ void CLammIdeal::LoadSolvent(double temperature, double vbar, double density, do
   CLxFrictionalRatio = static_cast<float>(ratio);
 }
 
-void CLammIdeal::LoadInhomogeneousSolvent(bool inhomogeneous, bool switch1, bool compressible, bool switch3,
-                                          double compressibility, float apparentVbar, float viscosity,
-                                          float density, float vbar, float vbarRho, float density1Atm,
-                                          float viscosity1Atm, float relViscosity1Atm, float solventConst4,
-                                          const double densityGradientCoef[4]) {
-  CLbInhomogeneousSolvent = inhomogeneous;
-  CLbSolventSwitch1 = switch1;
-  CLbCompressibleSolvent = compressible;
-  CLbSolventSwitch3 = switch3;
-  CLxCompressibility = compressibility;
-  CLxApparentVbar = apparentVbar;
-  CLxViscosity = viscosity;
-  CLxDensity = density;
-  CLxVbar = vbar;
-  CLxVbarRho = vbarRho;
-  CLxDensity1Atm = density1Atm;
-  CLxViscosity1Atm = viscosity1Atm;
-  CLxRelViscosity1Atm = relViscosity1Atm;
-  CLxSolventConst4 = solventConst4;
-  if (densityGradientCoef)
-    for (int k = 0; k < 4; ++k) CLpDensityGradientCoef[k] = densityGradientCoef[k];
+void CLammIdeal::LoadInhomogeneousSolvent(const InhomogeneousSolventSettings& x) {
+  CLbInhomogeneousSolvent = x.inhomogeneous;
+  CLbSolventSwitch1 = x.switch1;
+  CLbCompressibleSolvent = x.compressible;
+  CLbSolventSwitch3 = x.switch3;
+  CLxCompressibility = x.compressibility;
+  CLxApparentVbar = x.apparentVbar;
+  CLxViscosity = x.viscosity;
+  CLxDensity = x.density;
+  CLxVbar = x.vbar;
+  CLxVbarRho = x.vbarRho;
+  CLxDensity1Atm = x.density1Atm;
+  CLxViscosity1Atm = x.viscosity1Atm;
+  CLxRelViscosity1Atm = x.relViscosity1Atm;
+  CLxSolventConst4 = x.solventConst4;
+  if (x.densityGradientCoef)
+    for (int k = 0; k < 4; ++k) CLpDensityGradientCoef[k] = (*x.densityGradientCoef)[k];
 }
 
-void CLammIdeal::LoadCosoluteSedimentation(bool inhomogeneous, bool dynamicGradient,
-                                           bool addWaterCompressibility, double cosoluteS, double cosoluteD,
-                                           bool sedimentingCosolute, int cosoluteGrid, bool cosoluteNonideal,
-                                           bool readTable, double cosoluteC0, bool showCosolute,
-                                           bool saveCosoluteScans, double compressibility, const char* folder,
-                                           bool cosoluteCsCl, const char* sFile, const char* dFile,
-                                           const double* viscosityCoef, int nViscosityCoef,
-                                           const double* densityCoef, int nDensityCoef) {
-  CLbInhomogeneousSolvent = inhomogeneous;
-  CLbDynamicGradient = dynamicGradient;
-  CLbAddWaterCompressibility = addWaterCompressibility;
-  CLxCosoluteS = cosoluteS;
-  CLxCosoluteD = cosoluteD;
-  CLbSedimentingCosolute = sedimentingCosolute;
-  CLnCosoluteGrid = cosoluteGrid;
-  CLbCosoluteNonideal = cosoluteNonideal;
-  CLbReadCosoluteTable = readTable;
-  CLxCosoluteC0 = cosoluteC0;
-  CLbShowCosolute = showCosolute;
-  CLbSaveCosoluteScans = saveCosoluteScans;
-  CLxCompressibility = compressibility;
-  auto bounded = [](const char* text) {
-    std::string s = text ? text : "";
-    if (s.size() > 259) s.resize(259);
-    return s;
-  };
-  CLpCosoluteFolder = bounded(folder);
-  CLbCosoluteCsCl = cosoluteCsCl;
-  CLpCosoluteSFile = bounded(sFile);
-  CLpCosoluteDFile = bounded(dFile);
-  CLpViscosityCoef = CopyDoubles(viscosityCoef, nViscosityCoef);
-  CLnViscosityCoef = CLpViscosityCoef.empty() ? 0 : nViscosityCoef;
-  CLpDensityCoef = CopyDoubles(densityCoef, nDensityCoef);
-  CLnDensityCoef = CLpDensityCoef.empty() ? 0 : nDensityCoef;
-  if (readTable && cosoluteNonideal) LoadCosoluteTable();
+void CLammIdeal::LoadCosoluteSedimentation(const CosoluteSedimentationSettings& x) {
+  CLbInhomogeneousSolvent = x.inhomogeneous;
+  CLbDynamicGradient = x.dynamicGradient;
+  CLbAddWaterCompressibility = x.addWaterCompressibility;
+  CLxCosoluteS = x.cosoluteS;
+  CLxCosoluteD = x.cosoluteD;
+  CLbSedimentingCosolute = x.sedimentingCosolute;
+  CLnCosoluteGrid = x.cosoluteGrid;
+  CLbCosoluteNonideal = x.cosoluteNonideal;
+  CLbReadCosoluteTable = x.readTable;
+  CLxCosoluteC0 = x.cosoluteC0;
+  CLbShowCosolute = x.showCosolute;
+  CLbSaveCosoluteScans = x.saveCosoluteScans;
+  CLxCompressibility = x.compressibility;
+  auto bounded = [](const std::string& text) { return text.size() > 259 ? text.substr(0, 259) : text; };
+  CLpCosoluteFolder = bounded(x.folder);
+  CLbCosoluteCsCl = x.cosoluteCsCl;
+  CLpCosoluteSFile = bounded(x.sFile);
+  CLpCosoluteDFile = bounded(x.dFile);
+  CLpViscosityCoef = CopyDoubles(x.viscosityCoef, x.nViscosityCoef);
+  CLnViscosityCoef = CLpViscosityCoef.empty() ? 0 : x.nViscosityCoef;
+  CLpDensityCoef = CopyDoubles(x.densityCoef, x.nDensityCoef);
+  CLnDensityCoef = CLpDensityCoef.empty() ? 0 : x.nDensityCoef;
+  if (x.readTable && x.cosoluteNonideal) LoadCosoluteTable();
 }
 
-void CLammIdeal::LoadNonIdeality(bool ideal, bool nonIdealModel, bool associationModel, bool concDepEngine,
-                                 bool multiComponent, int n, const double* c0, const double* s,
-                                 const double* D, const double* weight, float log10Ks, float log10Kd,
-                                 bool ksNegative, bool kdNegative, double scale, double sModel, double dModel,
-                                 double c0Model) {
+void CLammIdeal::LoadNonIdeality(const NonIdealitySettings& x) {
+  const bool ideal = x.ideal, nonIdealModel = x.nonIdealModel, associationModel = x.associationModel;
+  const bool concDepEngine = x.concDepEngine, multiComponent = x.multiComponent;
+  const bool ksNegative = x.ksNegative, kdNegative = x.kdNegative;
+  const int n = x.n;
+  const double *c0 = x.c0, *s = x.s, *D = x.D, *weight = x.weight;
+  const float log10Ks = x.log10Ks, log10Kd = x.log10Kd;
+  const double scale = x.scale, sModel = x.sModel, dModel = x.dModel, c0Model = x.c0Model;
   FreeComponents();
   CLbIdealModel = ideal;
   CLbNonIdealModel = nonIdealModel;

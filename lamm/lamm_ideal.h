@@ -53,6 +53,7 @@
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
 #include "lamm/radial_grids.h"
+#include "lamm/solver_loader_settings.h"
 #include "platform/core/latest_value.h"
 
 struct ScanHeader;
@@ -456,23 +457,10 @@ class CLammIdeal : public LammNumericalOptions,
   bool LoadInitialProfile(int m, const float* radii, const float* values);
   // Temperature in deg C, vbar ml/g, density g/ml, viscosity relative to water at 20 C.
   void LoadSolvent(double temperature, double vbar, double density, double viscosity);
-  void LoadInhomogeneousSolvent(bool inhomogeneous, bool switch1, bool compressible, bool switch3,
-                                double compressibility, float apparentVbar, float viscosity, float density,
-                                float vbar, float vbarRho, float density1Atm, float viscosity1Atm,
-                                float relViscosity1Atm, float solventConst4,
-                                const double densityGradientCoef[4]);
-  void LoadCosoluteSedimentation(bool inhomogeneous, bool dynamicGradient, bool addWaterCompressibility,
-                                 double cosoluteS, double cosoluteD, bool sedimentingCosolute,
-                                 int cosoluteGrid, bool cosoluteNonideal, bool readTable, double cosoluteC0,
-                                 bool showCosolute, bool saveCosoluteScans, double compressibility,
-                                 const char* folder, bool cosoluteCsCl, const char* sFile, const char* dFile,
-                                 const double* viscosityCoef, int nViscosityCoef, const double* densityCoef,
-                                 int nDensityCoef);
+  void LoadInhomogeneousSolvent(const InhomogeneousSolventSettings& solvent);
+  void LoadCosoluteSedimentation(const CosoluteSedimentationSettings& cosolute);
   // Concentration-dependent model (arrays 1-based, n components).
-  void LoadNonIdeality(bool ideal, bool nonIdealModel, bool associationModel, bool concDepEngine,
-                       bool multiComponent, int n, const double* c0, const double* s, const double* D,
-                       const double* weight, float log10Ks, float log10Kd, bool ksNegative, bool kdNegative,
-                       double scale, double sModel, double dModel, double c0Model);
+  void LoadNonIdeality(const NonIdealitySettings& model);
   void SetScanStartRadius(float r);
   // One entry of a species list: s, D and its output rows (radii as in LoadOutput).
   void LoadSpeciesJob(double s, double D, float** outputRows, float* commonRadius, int nCommon,

@@ -10,7 +10,7 @@ float RELVISCOSITY = 1.0f;
 float VBARRHO = 0.73f;
 float HYDRATION = 0.3f;
 float xTemperatureK = 293.15f;
-float RT = static_cast<float>(RGAS * 293.15);
+float RT = static_cast<float>(RTOfKelvin(293.15));
 float xFrictionalRatio = 1.2f;
 int bFitFrictionalRatio = 0;
 

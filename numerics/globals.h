@@ -13,14 +13,7 @@
 #include <cstdint>
 #include <string>
 
-// Physical constants, one of each for the whole program.  The gas constant is the one the
-// hydrodynamic relations, the Lamm solvers and the equilibrium code all use.
-inline constexpr float AVOGADRO = 6.02214e23f;         // 1/mol
-inline constexpr double RGAS = 8.31451e7;              // erg/(mol K)
-inline constexpr float BOLTZMANN = 1.38065e-23f;       // J/K
-inline constexpr double PI = 3.14159265358979323846;   // pi, to double precision
-inline constexpr float STANDARDVISCOSITY = 0.001002f;  // Pa s, water at 20 C
-inline constexpr float STANDARDDENSITY = 0.99823f;     // g/ml, water at 20 C
+#include "numerics/physical_constants.h"
 
 // Solvent and particle state of the experiment.  VBARRHO must always equal VBAR * fBufferDensity:
 // whoever writes either recomputes it.

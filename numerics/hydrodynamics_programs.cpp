@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "numerics/physical_constants.h"
 #include "numerics/straight_line.h"
 
 const char* const kHydroProReference =
@@ -173,8 +174,7 @@ BoundaryElementExtrapolation ExtrapolateBoundaryElementModels(
 }
 
 float BoundaryElementSValue(float mass, float vbar, float d0) {
-  return static_cast<float>(static_cast<double>(mass) * d0 * (1.0 - vbar * 0.99823) / (8.31451e7 * 293.15) *
-                            1e13);
+  return static_cast<float>(static_cast<double>(mass) * d0 * (1.0 - vbar * 0.99823) / (RGAS * 293.15) * 1e13);
 }
 
 std::string BoundaryElementReportText(const std::string& path, const BoundaryElementExtrapolation& e,

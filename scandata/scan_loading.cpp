@@ -179,7 +179,7 @@ void SortByTime() {
 void TemperatureFromLastScan() {
   const float t = pScanHeaders[nScans].fTemperature;
   xTemperatureK = t + 273.15f;
-  RT = static_cast<float>((t + 273.15) * 8.31451 * 1e7);
+  RT = static_cast<float>(RTOfKelvin(t + KELVIN_AT_0C));
 }
 
 void SetSdistFilePath() {

@@ -124,7 +124,7 @@ void ReadBufferSedTransfer(const BufferSedTransferBuffer& b) {
   if (!bBufMeniscusDiff) pbBufFit[3] = pbBufFit[4] = 0;
   if (!bBufRefDiffers) pbBufFit[5] = pbBufFit[6] = 0;
   if (nScans == 0) {
-    RT = 2.436002e10f;
+    RT = RT_ASSUMED_20C;
     platform::MessageBox("", "assuming t = 20 'C", platform::Icon::None, platform::Buttons::OK, false);
   }
   if (massAndS) {

@@ -97,7 +97,7 @@ void ToggleFitMAndS(TXLAWindow& w) {
     return;
   }
   if (nScans == 0) {
-    RT = 2.4360020e10f;
+    RT = RT_ASSUMED_20C;
     platform::MessageBox("", "assuming t = 20 'C", platform::Icon::None, platform::Buttons::OK, true);
   }
   bFitMAndS = bFitMAndS ? 0 : 1;

@@ -46,19 +46,6 @@ bool FolderExists(const std::string& file) {
   return std::filesystem::is_directory(std::filesystem::path(file).parent_path(), ec);
 }
 
-// The initial state of the planned run: a continued history (the loaded data's speed profile), an
-// initial equilibrium at xInitialRpm, a step at xInitialStep, or uniform loading.
-void SetPlannedInitialState(CApproachToEqSim& sim) {
-  if (bContinueHistory) {
-    const CRotorSpeedProfile* history = bFenkMode ? pHistoryProfile : pRotorSpeedProfile;
-    sim.MakeInitialDistribution(xInitialRpm, history, xHistoryDuration, 0);
-  } else if (xInitialRpm > 0) {
-    sim.MakeInitialDistribution(xInitialRpm, nullptr, 0, 0);
-  } else if (xMeniscus < xInitialStep) {
-    sim.MakeInitialDistribution(xFinalRpm, nullptr, 0, xInitialStep);
-  }
-}
-
 // The optimization from the start vector over nRepeats repeats, the best kept; with one repeat the
 // passes' own result.
 void OptimizeOverRepeats() {
@@ -105,8 +92,8 @@ float OptimizeSpeedProfile(TXLAWindow& w) {
   const PlannedSpecies species = PlanSpecies();
   nSimSpecies = species.n;
   CApproachToEqSim& ref = *pConstSpeedSim;
-  if (!ref.Setup(GetLammLiveView(), xMaxSimTime, xBottom, xMeniscus, xRightLimit, xLeftLimit, species.n,
-                 species.c0, species.s, species.d, PlannedVbar(xVbar1), xSimTemperature, xFinalRpm))
+  if (!ref.Setup(GetLammLiveView(),
+                 PlannedRun(xMaxSimTime, species.n, species.c0, species.s, species.d, PlannedVbar(xVbar1))))
     return -1;
   SetPlannedInitialState(ref);
   if (!ref.RunSimulation()) return -1;

@@ -285,6 +285,16 @@ TEST_F(SyntheticGenerator, GridPointCountFollowsTheSinglePrecisionStepping) {
   }
 }
 
+// The scans are at 20 C: RT is R (8.31451e7 erg/(mol K)) times 293.15 K rounded once to float,
+// the value the loaders give the same files read back.  A gas constant rounded to float first
+// (83145104) lands one unit in the last place higher and sets the fit of the generated set apart
+// from the fit of its files.
+TEST_F(SyntheticGenerator, RTIsTheLoadersRTForTheScansTemperature) {
+  RT = 0;
+  ASSERT_EQ(GenerateSyntheticData(Request(0.02f, 2, 0)), kSyntheticDone);
+  EXPECT_EQ(RT, static_cast<float>(8.31451e7 * 293.15));
+}
+
 // A ramp, noise 0.01 OD over 50 scans of 1201 points: the files read back by the loader's reader
 // carry the radii, the signals to their printed digits and the times; the comment is time-stamped;
 // the realised noise is shown as "mean dev" and matches its sigma within its sampling error.

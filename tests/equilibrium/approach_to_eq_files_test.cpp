@@ -30,7 +30,18 @@ std::unique_ptr<CApproachToEqSim> Filled(float hours, float step = 0.002f) {
   auto sim = std::make_unique<CApproachToEqSim>();
   sim->fRadialStep = step;
   const float c0[2] = {0, 1}, s[2] = {0, 4.31f}, D[2] = {0, 5.957e-7f};
-  EXPECT_TRUE(sim->Setup(nullptr, hours, 7.2f, 6.75f, 7.15f, 6.77f, 1, c0, s, D, 0.73f, 20, 15000));
+  EXPECT_TRUE(sim->Setup(nullptr, {.durationH = hours,
+                                   .bottom = 7.2f,
+                                   .meniscus = 6.75f,
+                                   .rightLimit = 7.15f,
+                                   .leftLimit = 6.77f,
+                                   .nSpecies = 1,
+                                   .c0 = c0,
+                                   .s = s,
+                                   .D = D,
+                                   .vbar = 0.73f,
+                                   .temperature = 20,
+                                   .rpm = 15000}));
   for (int i = 1; i <= sim->nOutputs; ++i)
     for (int j = 1; j <= sim->nPoints; ++j)
       sim->pScans[i][j] = 1 + (sim->pEqProfile[j] - 1) * i / sim->nOutputs;

@@ -15,8 +15,8 @@
 
 #include "equilibrium/globals.h"
 #include "lamm/globals.h"
-#include "platform/core/interrupt.h"
 #include "numerics/ccurve.h"
+#include "platform/core/interrupt.h"
 #include "speedprofile/rotor_speed_profile.h"
 #include "tests/testkit/core.h"
 
@@ -35,16 +35,30 @@ long double Sigma(double s, double D, double rpm) {
 // c0 sigma (b^2 - m^2) e^{sigma (r^2 - b^2)} / (1 - e^{sigma (m^2 - b^2)}).
 long double ClosedForm(long double sigma, double r) {
   const long double m = kMeniscus, b = kBottom, x = r;
-  return sigma * (b * b - m * m) * std::exp(sigma * (x * x - b * b)) / (1 - std::exp(sigma * (m * m - b * b)));
+  return sigma * (b * b - m * m) * std::exp(sigma * (x * x - b * b)) /
+         (1 - std::exp(sigma * (m * m - b * b)));
 }
 
-const double kLoadedAmount = (static_cast<double>(kBottom) * kBottom - static_cast<double>(kMeniscus) * kMeniscus) / 2;
+const double kLoadedAmount =
+    (static_cast<double>(kBottom) * kBottom - static_cast<double>(kMeniscus) * kMeniscus) / 2;
 
 // One species of the defaults, set up for duration hours at rpm.
-std::unique_ptr<CApproachToEqSim> Defaults(float hours, float rpm = 15000, float left = 6.77f, float right = 7.15f) {
+std::unique_ptr<CApproachToEqSim> Defaults(float hours, float rpm = 15000, float left = 6.77f,
+                                           float right = 7.15f) {
   auto sim = std::make_unique<CApproachToEqSim>();
   const float c0[2] = {0, 1}, s[2] = {0, kS}, D[2] = {0, kD};
-  EXPECT_TRUE(sim->Setup(nullptr, hours, kBottom, kMeniscus, right, left, 1, c0, s, D, 0.73f, 20, rpm));
+  EXPECT_TRUE(sim->Setup(nullptr, {.durationH = hours,
+                                   .bottom = kBottom,
+                                   .meniscus = kMeniscus,
+                                   .rightLimit = right,
+                                   .leftLimit = left,
+                                   .nSpecies = 1,
+                                   .c0 = c0,
+                                   .s = s,
+                                   .D = D,
+                                   .vbar = 0.73f,
+                                   .temperature = 20,
+                                   .rpm = rpm}));
   return sim;
 }
 
@@ -65,7 +79,9 @@ double RmsToClosedForm(const CApproachToEqSim& sim, const std::vector<float>& c,
 // The Fenk parameters the simulation reads, kept and put back.
 struct FenkScope {
   testkit::GlobalsRestorer keep;
-  FenkScope() { keep.keep(xInitialRpm, xInitialStep, bContinueHistory, xMeniscus, xEpsilon, xSimTemperature); }
+  FenkScope() {
+    keep.keep(xInitialRpm, xInitialStep, bContinueHistory, xMeniscus, xEpsilon, xSimTemperature);
+  }
 };
 
 }  // namespace
@@ -122,7 +138,18 @@ TEST(ApproachSetup, SyntheticHeaders) {
   CApproachToEqSim early;
   early.fOutputInterval = 30;
   const float c0[2] = {0, 1}, s[2] = {0, kS}, D[2] = {0, kD};
-  ASSERT_TRUE(early.Setup(nullptr, 0.1f, kBottom, kMeniscus, 7.15f, 6.77f, 1, c0, s, D, 0.73f, 20, 15000));
+  ASSERT_TRUE(early.Setup(nullptr, {.durationH = 0.1f,
+                                    .bottom = kBottom,
+                                    .meniscus = kMeniscus,
+                                    .rightLimit = 7.15f,
+                                    .leftLimit = 6.77f,
+                                    .nSpecies = 1,
+                                    .c0 = c0,
+                                    .s = s,
+                                    .D = D,
+                                    .vbar = 0.73f,
+                                    .temperature = 20,
+                                    .rpm = 15000}));
   EXPECT_FLOAT_EQ(early.pOutputHeaders[1].fRpm, 8400);
   EXPECT_DOUBLE_EQ(early.pOutputHeaders[1].dAccelTime, 30);
   EXPECT_NEAR(early.pOutputHeaders[1].dW2t / 7.7378e6, 1, 2e-5);
@@ -139,16 +166,32 @@ TEST(ApproachSetup, RefusesWhatCannotRun) {
     int species;
   };
   const Case cases[] = {
-      {"D = 0", 10, 0, kBottom, 1},       {"D < 0", 10, -1e-7f, kBottom, 1},  {"duration 0", 0, kD, kBottom, 1},
-      {"duration < 0", -1, kD, kBottom, 1}, {"duration NaN", nan, kD, kBottom, 1}, {"duration inf", inf, kD, kBottom, 1},
-      {"bottom at meniscus", 10, kD, kMeniscus, 1}, {"no species", 10, kD, kBottom, 0},
+      {"D = 0", 10, 0, kBottom, 1},
+      {"D < 0", 10, -1e-7f, kBottom, 1},
+      {"duration 0", 0, kD, kBottom, 1},
+      {"duration < 0", -1, kD, kBottom, 1},
+      {"duration NaN", nan, kD, kBottom, 1},
+      {"duration inf", inf, kD, kBottom, 1},
+      {"bottom at meniscus", 10, kD, kMeniscus, 1},
+      {"no species", 10, kD, kBottom, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host.clear();
     const float D[2] = {0, c.D};
     CApproachToEqSim sim;
-    EXPECT_FALSE(sim.Setup(nullptr, c.hours, c.bottom, kMeniscus, 7.15f, 6.77f, c.species, c0, s, D, 0.73f, 20, 15000));
+    EXPECT_FALSE(sim.Setup(nullptr, {.durationH = c.hours,
+                                     .bottom = c.bottom,
+                                     .meniscus = kMeniscus,
+                                     .rightLimit = 7.15f,
+                                     .leftLimit = 6.77f,
+                                     .nSpecies = c.species,
+                                     .c0 = c0,
+                                     .s = s,
+                                     .D = D,
+                                     .vbar = 0.73f,
+                                     .temperature = 20,
+                                     .rpm = 15000}));
     EXPECT_EQ(host.countContaining("Attention"), 1);
     EXPECT_FALSE(sim.MakeInitialDistribution(0, nullptr, 0, 0));
     EXPECT_FALSE(sim.RunSimulation());
@@ -163,7 +206,18 @@ TEST(ApproachEquilibriumProfile, ClosedFormAndLoading) {
     SCOPED_TRACE(testing::Message() << c.rpm << " rpm, s " << c.s);
     CApproachToEqSim sim;
     const float c0[2] = {0, 1}, s[2] = {0, c.s}, D[2] = {0, kD};
-    ASSERT_TRUE(sim.Setup(nullptr, 10, kBottom, kMeniscus, 7.15f, 6.77f, 1, c0, s, D, 0.73f, 20, c.rpm));
+    ASSERT_TRUE(sim.Setup(nullptr, {.durationH = 10,
+                                    .bottom = kBottom,
+                                    .meniscus = kMeniscus,
+                                    .rightLimit = 7.15f,
+                                    .leftLimit = 6.77f,
+                                    .nSpecies = 1,
+                                    .c0 = c0,
+                                    .s = s,
+                                    .D = D,
+                                    .vbar = 0.73f,
+                                    .temperature = 20,
+                                    .rpm = c.rpm}));
     const long double sigma = Sigma(c.s, kD, c.rpm);
     for (int j = 1; j <= sim.nPoints; ++j) {
       // s = 0: the uniform loading, the limit sigma -> 0 of the closed form.
@@ -188,7 +242,18 @@ TEST(ApproachEquilibriumProfile, ClosedFormAndLoading) {
   // Two species add by their loading fractions.
   CApproachToEqSim two;
   const float c0[3] = {0, 0.4f, 0.6f}, s[3] = {0, kS, 6.5f}, D[3] = {0, kD, 4.5e-7f};
-  ASSERT_TRUE(two.Setup(nullptr, 10, kBottom, kMeniscus, 7.15f, 6.77f, 2, c0, s, D, 0.73f, 20, 15000));
+  ASSERT_TRUE(two.Setup(nullptr, {.durationH = 10,
+                                  .bottom = kBottom,
+                                  .meniscus = kMeniscus,
+                                  .rightLimit = 7.15f,
+                                  .leftLimit = 6.77f,
+                                  .nSpecies = 2,
+                                  .c0 = c0,
+                                  .s = s,
+                                  .D = D,
+                                  .vbar = 0.73f,
+                                  .temperature = 20,
+                                  .rpm = 15000}));
   const long double s1 = Sigma(kS, kD, 15000), s2 = Sigma(6.5, 4.5e-7, 15000);
   for (int j = 1; j <= two.nPoints; j += 15) {
     const long double want = 0.4L * ClosedForm(s1, two.pRadius[j]) + 0.6L * ClosedForm(s2, two.pRadius[j]);
@@ -220,7 +285,8 @@ TEST(ApproachPhysics, ApproachToTheClosedForm) {
     EXPECT_LE(teqH, c.teqHigh);
     EXPECT_LT(sim->pRmsDiff[sim->iEqRms], kEps);
     EXPECT_GE(sim->pRmsDiff[sim->iEqRms - 1], kEps);
-    for (int i = 2; i <= sim->iEqRms; ++i) EXPECT_LT(sim->pRmsDiff[i], sim->pRmsDiff[i - 1]) << "output " << i;
+    for (int i = 2; i <= sim->iEqRms; ++i)
+      EXPECT_LT(sim->pRmsDiff[i], sim->pRmsDiff[i - 1]) << "output " << i;
     for (int i = 1; i <= sim->nOutputs; ++i)
       EXPECT_NEAR(sim->LoadingIntegral(sim->pScans[i]), kLoadedAmount, 1e-3) << "output " << i;
     // The maximum difference is never below the rms one, so it gets there no sooner.
@@ -242,12 +308,24 @@ TEST(ApproachPhysics, TwoSpeciesReachTheMixture) {
   FenkScope fenk;
   CApproachToEqSim sim;
   const float c0[3] = {0, 0.5f, 0.5f}, s[3] = {0, kS, 6.5f}, D[3] = {0, kD, 4.5e-7f};
-  ASSERT_TRUE(sim.Setup(nullptr, 150, kBottom, kMeniscus, 7.15f, 6.77f, 2, c0, s, D, 0.73f, 20, 15000));
+  ASSERT_TRUE(sim.Setup(nullptr, {.durationH = 150,
+                                  .bottom = kBottom,
+                                  .meniscus = kMeniscus,
+                                  .rightLimit = 7.15f,
+                                  .leftLimit = 6.77f,
+                                  .nSpecies = 2,
+                                  .c0 = c0,
+                                  .s = s,
+                                  .D = D,
+                                  .vbar = 0.73f,
+                                  .temperature = 20,
+                                  .rpm = 15000}));
   ASSERT_TRUE(sim.RunSimulation());
   sim.EvaluateApproach(kEps, kEps);
   for (int i : {1, 10, sim.nOutputs})
     for (int j : {1, 100, sim.nPoints})
-      EXPECT_NEAR(sim.pScans[i][j], 0.5 * sim.pSpeciesScans[1][i][j] + 0.5 * sim.pSpeciesScans[2][i][j], 1e-6);
+      EXPECT_NEAR(sim.pScans[i][j], 0.5 * sim.pSpeciesScans[1][i][j] + 0.5 * sim.pSpeciesScans[2][i][j],
+                  1e-6);
   // The two species differ: the heavier one is further from uniform at the first output.
   EXPECT_GT(sim.pSpeciesScans[2][1][sim.nPoints], sim.pSpeciesScans[1][1][sim.nPoints]);
   const long double s1 = Sigma(kS, kD, 15000), s2 = Sigma(6.5, 4.5e-7, 15000);
@@ -255,7 +333,8 @@ TEST(ApproachPhysics, TwoSpeciesReachTheMixture) {
   int n = 0;
   for (int j = sim.iLeftIndex; j <= sim.iRightIndex; ++j) {
     if (!(sim.pRadius[j] < sim.fRightLimit)) continue;
-    const double want = static_cast<double>(0.5L * ClosedForm(s1, sim.pRadius[j]) + 0.5L * ClosedForm(s2, sim.pRadius[j]));
+    const double want =
+        static_cast<double>(0.5L * ClosedForm(s1, sim.pRadius[j]) + 0.5L * ClosedForm(s2, sim.pRadius[j]));
     const double d = sim.pScans[sim.nOutputs][j] - want;
     sum += d * d;
     ++n;
@@ -402,7 +481,8 @@ TEST(ApproachInitialState, Table) {
     scheduled->SetSpeedSchedule(2, t, w, a, 2);
     ASSERT_TRUE(scheduled->RunSimulation());
     scheduled->EvaluateApproach(kEps, kEps);
-    for (int i = 1; i <= scheduled->nOutputs; ++i) EXPECT_LT(scheduled->pRmsDiff[i], kEps / 3) << "output " << i;
+    for (int i = 1; i <= scheduled->nOutputs; ++i)
+      EXPECT_LT(scheduled->pRmsDiff[i], kEps / 3) << "output " << i;
     xInitialRpm = 0;
   }
   // A history: 20000 rpm for an hour, then 15000 rpm.  Long enough, it ends at the 15000-rpm
@@ -428,7 +508,8 @@ TEST(ApproachInitialState, Table) {
     ASSERT_TRUE(along->RunSimulation());
     double worst = 0;
     for (int j = 1; j <= along->nPoints; ++j)
-      worst = std::max(worst, std::fabs(static_cast<double>(early->pInitial[1][j]) - along->pSpeciesScans[1][4][j]));
+      worst = std::max(worst,
+                       std::fabs(static_cast<double>(early->pInitial[1][j]) - along->pSpeciesScans[1][4][j]));
     EXPECT_LT(worst, 1e-4);
     // Not yet at either equilibrium.
     EXPECT_GT(RmsToClosedForm(*early, early->pInitial[1], 15000), 0.05);
@@ -443,7 +524,8 @@ TEST(ApproachSchedule, RpmCourseAndDeepCopy) {
   std::vector<float> th, rpm;
   std::unique_ptr<CCurve> curve;
   ASSERT_EQ(sim->RpmCourseArrays(&th, &rpm, &curve), 5);
-  const double want[6][2] = {{0, 0}, {0, 0}, {53.5714 / 3600, 15000}, {1, 15000}, {3617.857 / 3600, 20000}, {10, 20000}};
+  const double want[6][2] = {
+      {0, 0}, {0, 0}, {53.5714 / 3600, 15000}, {1, 15000}, {3617.857 / 3600, 20000}, {10, 20000}};
   for (int i = 1; i <= 5; ++i) {
     EXPECT_NEAR(th[i], want[i][0], 1e-6) << i;
     EXPECT_FLOAT_EQ(rpm[i], want[i][1]) << i;
@@ -514,7 +596,18 @@ TEST(ApproachSplitRun, ASimulationSolvedOnAThreadOfItsOwnEqualsTheListSolversRun
   const float c0[3] = {0, 0.6f, 0.4f}, s[3] = {0, kS, 6.5f}, D[3] = {0, kD, 4.5e-7f};
   auto make = [&] {
     auto sim = std::make_unique<CApproachToEqSim>();
-    EXPECT_TRUE(sim->Setup(nullptr, 12, kBottom, kMeniscus, 7.15f, 6.77f, 2, c0, s, D, 0.73f, 20, 15000));
+    EXPECT_TRUE(sim->Setup(nullptr, {.durationH = 12,
+                                     .bottom = kBottom,
+                                     .meniscus = kMeniscus,
+                                     .rightLimit = 7.15f,
+                                     .leftLimit = 6.77f,
+                                     .nSpecies = 2,
+                                     .c0 = c0,
+                                     .s = s,
+                                     .D = D,
+                                     .vbar = 0.73f,
+                                     .temperature = 20,
+                                     .rpm = 15000}));
     EXPECT_TRUE(sim->MakeInitialDistribution(8000, nullptr, 0, 0));
     const float t[3] = {0, 0, 3600}, w[3] = {0, 20000, 15000}, a[3] = {0, 280, 280};
     sim->SetSpeedSchedule(2, t, w, a, 2);

@@ -180,8 +180,21 @@ TEST(LammLoaders, CopiesOwnTheirArrays) {
   const float starts[] = {0, 0, 500}, speeds[] = {0, 20000, 50000}, accels[] = {0, 200, 300};
   tmpl->LoadSpeedSchedule(2, starts, speeds, accels, 0);
   const double c0[] = {0, 1, 2}, s[] = {0, 3, 5}, D[] = {0, 5e-7, 4e-7};
-  tmpl->LoadNonIdeality(false, true, false, true, true, 2, c0, s, D, nullptr, -8, -8, true, true, 3.3, 4,
-                        6e-7, 1);
+  tmpl->LoadNonIdeality({.nonIdealModel = true,
+                         .concDepEngine = true,
+                         .multiComponent = true,
+                         .n = 2,
+                         .c0 = c0,
+                         .s = s,
+                         .D = D,
+                         .log10Ks = -8,
+                         .log10Kd = -8,
+                         .ksNegative = true,
+                         .kdNegative = true,
+                         .scale = 3.3,
+                         .sModel = 4,
+                         .dModel = 6e-7,
+                         .c0Model = 1});
   const float r[] = {0, 5.9f, 6.5f, 7.3f}, v[] = {0, 1, 2, 3};
   tmpl->CLbMultiComponent = false;
   ASSERT_TRUE(tmpl->LoadInitialProfile(3, r, v));

@@ -123,8 +123,16 @@ TEST_F(SolverObject, SolveRefusesWhatItCannotDo) {
   {
     CLammIdeal L;
     lammtest::Load(L, scans, 4, 6e-7, 6.0, 7.2, 1.0);
-    L.LoadNonIdeality(false, true, false, true, false, 0, nullptr, nullptr, nullptr, nullptr, -8, -8, true,
-                      true, 3.3, 4, 0, 1);  // D = 0 is no valid non-ideal model
+    L.LoadNonIdeality({.nonIdealModel = true,
+                       .concDepEngine = true,
+                       .log10Ks = -8,
+                       .log10Kd = -8,
+                       .ksNegative = true,
+                       .kdNegative = true,
+                       .scale = 3.3,
+                       .sModel = 4,
+                       .dModel = 0,
+                       .c0Model = 1});  // D = 0 is no valid non-ideal model
     EXPECT_EQ(L.Solve(), 6);
     EXPECT_EQ(host.countContaining("non-ideality parameters not loaded properly in CLammIdeal"), 1);
   }

@@ -60,8 +60,17 @@ ObjectRun SolveNonideal(const std::vector<double>& times, const lammtest::Option
   const int n = static_cast<int>(species.size());
   double signal0 = 0;
   if (n == 1) {
-    L.LoadNonIdeality(false, true, true, true, false, 0, nullptr, nullptr, nullptr, nullptr, log10Ks, log10Kd,
-                      ksPositive, true, 1.0, first.s, first.D, first.c0);
+    L.LoadNonIdeality({.nonIdealModel = true,
+                       .associationModel = true,
+                       .concDepEngine = true,
+                       .log10Ks = log10Ks,
+                       .log10Kd = log10Kd,
+                       .ksNegative = ksPositive,
+                       .kdNegative = true,
+                       .scale = 1.0,
+                       .sModel = first.s,
+                       .dModel = first.D,
+                       .c0Model = first.c0});
     signal0 = first.c0;
   } else {
     std::vector<double> c0(n + 1), s(n + 1), D(n + 1), w(n + 1);
@@ -69,8 +78,22 @@ ObjectRun SolveNonideal(const std::vector<double>& times, const lammtest::Option
       c0[k] = species[k - 1].c0, s[k] = species[k - 1].s, D[k] = species[k - 1].D, w[k] = species[k - 1].w;
       signal0 += w[k] * c0[k];
     }
-    L.LoadNonIdeality(false, false, true, true, true, n, c0.data(), s.data(), D.data(), w.data(), log10Ks,
-                      log10Kd, ksPositive, true, 1.0, first.s, first.D, first.c0);
+    L.LoadNonIdeality({.associationModel = true,
+                       .concDepEngine = true,
+                       .multiComponent = true,
+                       .n = n,
+                       .c0 = c0.data(),
+                       .s = s.data(),
+                       .D = D.data(),
+                       .weight = w.data(),
+                       .log10Ks = log10Ks,
+                       .log10Kd = log10Kd,
+                       .ksNegative = ksPositive,
+                       .kdNegative = true,
+                       .scale = 1.0,
+                       .sModel = first.s,
+                       .dModel = first.D,
+                       .c0Model = first.c0});
   }
   L.CLbTrackTotalAmount = 1;
   if (tweak) tweak(L);
