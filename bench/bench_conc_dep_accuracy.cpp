@@ -132,9 +132,17 @@ Result SolveObject(int fineness, bool automatic = true) {
   lammtest::Load(L, scans, kS1, kD1, kM, kB, 1.0, o);
   L.LoadSpeciesAndGeometry(kS1, kD1, kM, kB, 1.0, static_cast<float>(kM + 0.02),
                            static_cast<float>(kB - 0.05));
-  L.LoadNonIdeality(false, true, true, true, false, 0, nullptr, nullptr, nullptr, nullptr,
-                    static_cast<float>(std::log10(kKs)), static_cast<float>(std::log10(kKd)), true, true, 1.0,
-                    kS1, kD1, 1.0);
+  L.LoadNonIdeality({.nonIdealModel = true,
+                     .associationModel = true,
+                     .concDepEngine = true,
+                     .log10Ks = static_cast<float>(std::log10(kKs)),
+                     .log10Kd = static_cast<float>(std::log10(kKd)),
+                     .ksNegative = true,
+                     .kdNegative = true,
+                     .scale = 1.0,
+                     .sModel = kS1,
+                     .dModel = kD1,
+                     .c0Model = 1.0});
   Result r;
   r.ok = L.Solve() == 0;
   r.grid = L.CLnGrid;

@@ -96,9 +96,17 @@ Solution SolveObject(int fineness) {
   lammtest::Load(L, scans, lammsystemstest::kS1, lammsystemstest::kD1, kM, kB, kC0, o);
   L.LoadSpeciesAndGeometry(lammsystemstest::kS1, lammsystemstest::kD1, kM, kB, kC0,
                            static_cast<float>(kM + 0.02), static_cast<float>(kB - 0.05));
-  L.LoadNonIdeality(false, true, true, true, false, 0, nullptr, nullptr, nullptr, nullptr,
-                    static_cast<float>(std::log10(0.05)), static_cast<float>(std::log10(0.02)), true, true,
-                    1.0, lammsystemstest::kS1, lammsystemstest::kD1, kC0);
+  L.LoadNonIdeality({.nonIdealModel = true,
+                     .associationModel = true,
+                     .concDepEngine = true,
+                     .log10Ks = static_cast<float>(std::log10(0.05)),
+                     .log10Kd = static_cast<float>(std::log10(0.02)),
+                     .ksNegative = true,
+                     .kdNegative = true,
+                     .scale = 1.0,
+                     .sModel = lammsystemstest::kS1,
+                     .dModel = lammsystemstest::kD1,
+                     .c0Model = kC0});
   L.CLbTrackTotalAmount = 1;
   Solution res;
   res.error = L.Solve();
