@@ -469,7 +469,9 @@ TEST_F(RunAndFit, ABoundInsideTheFitLimitsIsMovedOutOnYesAndStopsTheFitOnNo) {
   EXPECT_EQ(whiteLines, 1);
   EXPECT_EQ(greyDashes, 30);
   const QImage& img = w->BackingImage();
-  for (int y = top; y < bottom; ++y) ASSERT_EQ(img.pixelColor(oldX, y), QColor(Qt::white)) << y;
+  // The old bound's dashes are gone (the picture behind the box is kept, so curves drawn since may
+  // cross the column).
+  for (int y = top; y < bottom; ++y) ASSERT_NE(img.pixelColor(oldX, y), QColor(200, 200, 200)) << y;
   const int newX = w->DataPixelX(MAXMENISCUS);
   ASSERT_NE(newX, oldX);
   int grey = 0, gaps = 0;
