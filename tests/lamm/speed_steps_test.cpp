@@ -297,7 +297,9 @@ TEST_F(SpeedSteps, TheStartOfTheFullSpeedStepOfALowSpeedPhase) {
 }
 
 TEST_F(SpeedSteps, TheRealStepsOfAnEquilibriumRunAreFoundFromItsScans) {
-  const fs::path data = fs::path(RAVLEN_SOURCE_DIR) / ".." / "shared" / "realdata" / "abs-equilibrium-segb";
+  const std::string realData = testkit::RealDataDir();
+  if (realData.empty()) GTEST_SKIP() << "real data not present";
+  const fs::path data = fs::path(realData) / "abs-equilibrium-segb";
   if (!fs::exists(data / "00001.RA2")) GTEST_SKIP() << "real data not present";
   FileSelection selection{data.string() + "/"};
   for (int k = 1; k <= 44; ++k) {

@@ -285,7 +285,9 @@ TEST_F(TimeStamps, TimesAreRebuiltAroundAReferenceScan) {
 }
 
 TEST_F(TimeStamps, RealScansWhoseFileTimesFollowTheRecordedTimesNeedNoCorrection) {
-  const fs::path data = fs::path(RAVLEN_SOURCE_DIR) / ".." / "shared" / "realdata" / "abs-equilibrium-segb";
+  const std::string realData = testkit::RealDataDir();
+  if (realData.empty()) GTEST_SKIP() << "real data not present";
+  const fs::path data = fs::path(realData) / "abs-equilibrium-segb";
   if (!fs::exists(data / "00001.RA2")) GTEST_SKIP() << "real data not present";
   names.clear();
   for (int k = 1; k <= 44; ++k) {
