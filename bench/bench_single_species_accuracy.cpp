@@ -1,12 +1,12 @@
 // One species on either engine of the solver object, at the program's start values of the Lamm
-// options and at the documented fine setting: CPU time per solution beside the error against a
-// converged reference, for sedimentation coefficients from 0.5 to 100 S, rotor speeds up to
-// 60 000 rpm and runs up to 5 h.
+// options and at the fine setting (kFinePointsPerSigma, kFineGridUpperLimit): CPU time per
+// solution beside the error against a converged reference, for sedimentation coefficients from
+// 0.5 to 100 S, rotor speeds up to 60 000 rpm and runs up to 5 h.
 //
 // Error: max |c - c_ref| over every scan inside m + 0.02 .. b - 0.05, in units of the loading.
 // Reference: the static grid at 16 times the points per sigma and grid limits (and so 16 times
 // shorter steps), computed once per case; the tests check that such a reference has converged.
-// Goal: error below 1e-3 at the start values and 1e-4 at the fine setting.
+// Target: error below 1e-3 of the loading at the start values and 1e-4 at the fine setting.
 //
 // Arguments: case (index into kCases), engine (0 static grid, 1 moving hat), setting (0 start
 // values, 1 fine).
