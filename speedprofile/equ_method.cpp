@@ -129,6 +129,23 @@ double DurationSeconds(const std::string& text) {
   return 3600 * Number(text.substr(0, colon)) + 60 * Number(minutes);
 }
 
+// True when every step's speed is one a rotor can run at; otherwise the error box names the first
+// that is not (a not-a-number included) and the result is false.
+bool SpeedsInRange(const CRotorSpeedProfile& p, const char* source) {
+  for (int i = 1; i <= p.nSteps; ++i) {
+    const double w = p.pSpeed[i];
+    if (w >= 0 && w <= static_cast<double>(kMaxMethodRpm)) continue;
+    char speeds[96];  // "%g" keeps any float short
+    std::snprintf(speeds, sizeof speeds, " runs at %g rpm, outside 0 to %g rpm", w,
+                  static_cast<double>(kMaxMethodRpm));
+    const std::string text = "\n\aAttention: speed step " + std::to_string(i) + " of " +
+                             std::string(source ? source : "") + speeds + " - nothing converted";
+    ErrorBox(text.c_str(), 0);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CRotorSpeedProfile::WriteEquMethod(const char* path, float scanCycle, int temperature, int nFinalScans,
@@ -253,7 +270,7 @@ bool CRotorSpeedProfile::ReadEquMethod(const char* path) {
 
 bool ConvertEquToSpeedSteps(const char* equPath, const char* stepsPath) {
   CRotorSpeedProfile profile;
-  if (!profile.ReadEquMethod(equPath)) return false;
+  if (!profile.ReadEquMethod(equPath) || !SpeedsInRange(profile, equPath)) return false;
   return profile.WriteFile(stepsPath);
 }
 
@@ -261,6 +278,6 @@ bool WriteEquFromSpeedSteps(const char* stepsPath, const char* equPath, float sc
                             int nFinalScans, int nMaxScans) {
   CRotorSpeedProfile profile;
   profile.ReadFile(stepsPath);
-  if (profile.nSteps < 1) return false;
+  if (profile.nSteps < 1 || !SpeedsInRange(profile, stepsPath)) return false;
   return profile.WriteEquMethod(equPath, scanCycle, temperature, nFinalScans, nMaxScans, false);
 }

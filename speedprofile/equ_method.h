@@ -34,14 +34,20 @@
 
 #include "speedprofile/rotor_speed_profile.h"
 
+// The speeds both conversions take, rpm: a rotor at rest up to the highest speed an analytical
+// ultracentrifuge runs at.  A step outside them (a typing error such as 10^7 rpm, or a negative
+// speed) is refused with "\n\aAttention: speed step <i> of <file> runs at <w> rpm, outside 0 to
+// 60000 rpm - nothing converted" in the error box, and nothing is written.
+inline constexpr float kMaxMethodRpm = 60000.0f;
+
 // Reads the EQU file into a profile and writes its steps as the speed-step file stepsPath.  True
-// when both succeeded; when the EQU file could not be read (or the question was cancelled) nothing
-// is written and an existing stepsPath stays as it was.
+// when both succeeded; when the EQU file could not be read (or the question was cancelled), or a
+// speed is out of range, nothing is written and an existing stepsPath stays as it was.
 bool ConvertEquToSpeedSteps(const char* equPath, const char* stepsPath);
 
 // Reads the speed-step file (CRotorSpeedProfile::ReadFile: its messages, its repair) and writes its
 // steps as the EQU file with "MethodRows.txt" beside it, without conversion back.  A profile of one
-// step is written too.  True when both succeeded; when the step file could not be read nothing is
-// written.
+// step is written too.  True when both succeeded; when the step file could not be read, or a speed is
+// out of range, nothing is written.
 bool WriteEquFromSpeedSteps(const char* stepsPath, const char* equPath, float scanCycle, int temperature,
                             int nFinalScans, int nMaxScans);

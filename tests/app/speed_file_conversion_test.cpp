@@ -137,6 +137,69 @@ TEST_P(SpeedFileConversion, CancelOrABadInputWritesNothing) {
   EXPECT_TRUE(program.launcher.launches.empty());
 }
 
+// A speed no rotor runs at -- a typing error of 10^7 rpm, a negative speed -- is refused in either
+// direction with a message naming the step and its speed, and nothing is written: before this
+// check such a method converted "successfully" into speed steps that the program's own reader
+// could not always take back.  The highest speed itself, 60000 rpm, still converts.
+TEST_P(SpeedFileConversion, SpeedsNoRotorRunsAtAreRefused) {
+  struct Case {
+    const char* speed;  // of the second step
+    const char* shown;  // how the message gives it
+    bool converts;
+  };
+  const std::vector<Case> cases = {
+      {"10000000", "1e+07", false},
+      {"-20000", "-20000", false},
+      {"60001", "60001", false},
+      {"60000", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    // A method file: 15000 rpm, then the speed of the case held.
+    std::string method = "15000\n300\n0:59\n20\n0\nNO\n" + std::string(c.speed) + "\n300\nhold\n20\n0\nNO\n";
+    for (int k = 3; k <= 100; ++k) method += "0\n400\n0:00\n20\n0\nNO\n";
+    testkit::WriteFile(data.file("method.EQU"), method);
+    testkit::WriteFile(data.file("speedsteps.txt"), "kept");
+    program.launcher.launches.clear();
+    Script("method.EQU", "speedsteps.txt", {});
+    w->SendCommand(command());
+    const std::string refusal = std::string("speed step 2 of ") + data.file("method.EQU") + " runs at " +
+                                c.shown + " rpm, outside 0 to 60000 rpm - nothing converted";
+    if (c.converts) {
+      EXPECT_EQ(testkit::ReadFile(data.file("speedsteps.txt")),
+                "0.000000\t15000.000000\t300.000000\n3540.000000\t60000.000000\t300.000000\n");
+      EXPECT_EQ(program.launcher.launches.size(), 1u);
+    } else {
+      EXPECT_EQ(program.dialogs.countContaining(refusal), 1);
+      EXPECT_EQ(testkit::ReadFile(data.file("speedsteps.txt")), "kept");
+      EXPECT_TRUE(program.launcher.launches.empty());
+    }
+
+    // The same speed typed into a speed-step file.
+    const std::string steps = "0\t15000\t300\n3600\t" + std::string(c.speed) + "\t300\n";
+    testkit::WriteFile(data.file("typed.txt"), steps);
+    testkit::WriteFile(data.file("typed.EQU"), "kept");
+    fs::remove(data.file("MethodRows.txt"));
+    program.launcher.launches.clear();
+    Script("typed.txt", "typed.EQU", {"20", "90", "1", "0"});
+    w->SendCommand(command());
+    EXPECT_TRUE(program.dialogs.allAnswersUsed());
+    if (c.converts) {
+      // The first row: 15000 rpm reached in 75 s (0:01), one 156 s scan in the hour.
+      EXPECT_EQ(testkit::ReadFile(data.file("typed.EQU")).substr(0, 23), "15000\n300\n0:01\n20\n1\nNO\n");
+      EXPECT_TRUE(fs::exists(data.file("MethodRows.txt")));
+    } else {
+      const std::string typedRefusal = std::string("speed step 2 of ") + data.file("typed.txt") +
+                                       " runs at " + c.shown +
+                                       " rpm, outside 0 to 60000 rpm - nothing converted";
+      EXPECT_EQ(program.dialogs.countContaining(typedRefusal), 1);
+      EXPECT_EQ(testkit::ReadFile(data.file("typed.EQU")), "kept");
+      EXPECT_FALSE(fs::exists(data.file("MethodRows.txt")));
+      EXPECT_TRUE(program.launcher.launches.empty());
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, SpeedFileConversion,
                          ::testing::Values(static_cast<int>(CM_CONVERT_SPEED_STEPS_EQU),
                                            static_cast<int>(CM_RUN_SPEED_STEPS_CONVERTER)));
