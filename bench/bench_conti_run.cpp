@@ -26,16 +26,13 @@
 
 #include <chrono>
 #include <ctime>
-#include <vector>
 
-#include "distrib/conti_grid.h"
+#include "bench/conti_kernel_species.h"
 #include "distrib/conti_results.h"
 #include "distrib/conti_run.h"
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/globals.h"
-#include "distrib/kernel_relation.h"
 #include "distrib/kernel_storage.h"
-#include "distrib/kernels.h"
 #include "distrib/maxent.h"
 #include "distrib/normal_equations.h"
 #include "distrib/tikhonov.h"
@@ -149,15 +146,10 @@ void BM_RunContiSedStages(benchmark::State& state) {
     bStopRequest = 0;
     const double p0 = ProcessCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
-    if (!SetupContiGrid()) {
-      state.SkipWithError("no grid");
-      return;
-    }
-    const int n = nMCDGridPoints;
-    std::vector<double> s(n + 1), D(n + 1), vbar(n + 1);
-    const float T = ContiRelationTemperature();
-    for (int i = 1; i <= n; ++i) DeriveKernelSpecies(i, T, &s[i], &D[i], &vbar[i]);
-    RunSVContiSedList(n, s.data(), D.data(), vbar.data());
+    benchsupport::ContiKernelSpecies k;
+    if (!benchsupport::SetUpContiKernelSpecies(state, &k)) return;
+    const int n = k.n;
+    k.Solve();
     const auto t1 = std::chrono::steady_clock::now();
     const double p1 = ProcessCpuMs();
     BuildSelectedNormalEquations();
@@ -264,16 +256,10 @@ void BM_KernelCost(benchmark::State& state) {
   double cpu = 0;
   for (auto _ : state) {
     bStopRequest = 0;
-    if (!SetupContiGrid()) {
-      state.SkipWithError("no grid");
-      return;
-    }
-    const int n = nMCDGridPoints;
-    std::vector<double> s(n + 1), D(n + 1), vbar(n + 1);
-    const float T = ContiRelationTemperature();
-    for (int i = 1; i <= n; ++i) DeriveKernelSpecies(i, T, &s[i], &D[i], &vbar[i]);
+    benchsupport::ContiKernelSpecies k;
+    if (!benchsupport::SetUpContiKernelSpecies(state, &k)) return;
     const std::clock_t c0 = std::clock();
-    RunSVContiSedList(n, s.data(), D.data(), vbar.data());
+    k.Solve();
     cpu += 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
   }
   xRadialResolution = 0.001f;

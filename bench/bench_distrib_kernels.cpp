@@ -5,12 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
-#include "distrib/conti_grid.h"
+#include "bench/conti_kernel_species.h"
 #include "distrib/globals.h"
-#include "distrib/kernel_relation.h"
-#include "distrib/kernels.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
 #include "numerics/globals.h"
@@ -32,22 +28,16 @@ void BM_ContiKernels(benchmark::State& state) {
   MCDsmax = 15;
   xMCDResolution = static_cast<float>(state.range(0));
   xFrictionalRatio = 1.2f;
-  if (!SetupContiGrid()) {
-    state.SkipWithError("no grid");
-    return;
-  }
-  const int n = nMCDGridPoints;
-  std::vector<double> s(n + 1), D(n + 1), vbar(n + 1);
-  const float T = ContiRelationTemperature();
-  for (int i = 1; i <= n; ++i) DeriveKernelSpecies(i, T, &s[i], &D[i], &vbar[i]);
+  benchsupport::ContiKernelSpecies k;
+  if (!benchsupport::SetUpContiKernelSpecies(state, &k)) return;
   const int saved = nLammThreads;
   nLammThreads = static_cast<int>(state.range(1));
   for (auto _ : state) {
     bStopRequest = 0;
-    benchmark::DoNotOptimize(RunSVContiSedList(n, s.data(), D.data(), vbar.data()));
+    benchmark::DoNotOptimize(k.Solve());
   }
   nLammThreads = saved;
-  state.SetItemsProcessed(state.iterations() * n);
+  state.SetItemsProcessed(state.iterations() * k.n);
 }
 
 }  // namespace

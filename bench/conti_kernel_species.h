@@ -1,0 +1,43 @@
+#pragma once
+// The species whose kernels a Run of a continuous model solves: the grid of the selected model
+// set up from its parameters, then s, D and vbar of every grid point at the relation's
+// temperature, 1-based as the list solver takes them.  The benchmarks of the kernel stage set them
+// up this way and time what they choose around it.  Benchmark support, not part of the program.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "distrib/conti_grid.h"
+#include "distrib/globals.h"
+#include "distrib/kernel_relation.h"
+#include "distrib/kernels.h"
+
+namespace benchsupport {
+
+struct ContiKernelSpecies {
+  int n = 0;                       // grid points (nMCDGridPoints)
+  std::vector<double> s, D, vbar;  // S, cm^2/s, ml/g; indices 1..n
+
+  // RunSVContiSedList on these species.
+  int Solve() { return RunSVContiSedList(n, s.data(), D.data(), vbar.data()); }
+};
+
+// Sets up the grid and the species.  False after telling the benchmark when the grid cannot be set
+// up (the species are then empty).
+inline bool SetUpContiKernelSpecies(benchmark::State& state, ContiKernelSpecies* k) {
+  *k = ContiKernelSpecies{};
+  if (!SetupContiGrid()) {
+    state.SkipWithError("no grid");
+    return false;
+  }
+  k->n = nMCDGridPoints;
+  k->s.assign(k->n + 1, 0.0);
+  k->D.assign(k->n + 1, 0.0);
+  k->vbar.assign(k->n + 1, 0.0);
+  const float T = ContiRelationTemperature();
+  for (int i = 1; i <= k->n; ++i) DeriveKernelSpecies(i, T, &k->s[i], &k->D[i], &k->vbar[i]);
+  return true;
+}
+
+}  // namespace benchsupport
