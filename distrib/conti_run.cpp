@@ -28,6 +28,7 @@
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "fit/nonlinear_detection.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
@@ -138,9 +139,9 @@ bool GridReady() {
 // arrays and their grid, which the fit rebuilds when the meniscus or bottom move.
 bool LammArraysReady() {
   if (bDLSData || bEquilibriumData) return true;  // their kernels need no Lamm solutions
-  if (bInContiSimplex && nLammArraysAllocated && nLammArraysSize >= nLammGrid) return true;
+  if (bInContiSimplex && nLammArraysAllocated && nLammArraysSize >= GlobalGrid().points) return true;
   if (!nLammArraysAllocated) AllocLammArrays();
-  ResizeLammArrays(nLammGrid);
+  ResizeLammArrays(GlobalGrid().points);
   return nLammArraysAllocated != 0;
 }
 
@@ -207,11 +208,11 @@ bool EquilibriumKernels(int N) {
     if (sModel)
       std::snprintf(text, sizeof text,
                     "solving Lamm equation for s = %.3f S (D=%1.3e cm^2/sec, M=%.0f), n=%d    ", pKernelS[i],
-                    pKernelD[i], M, nLammGrid);
+                    pKernelD[i], M, GlobalGrid().points);
     else
       std::snprintf(text, sizeof text,
                     "solving Lamm equation for M = %.0f Da (D=%1.3e cm^2/sec, s=%.3fS), n=%d    ", M,
-                    pKernelD[i], pKernelS[i], nLammGrid);
+                    pKernelD[i], pKernelS[i], GlobalGrid().points);
     Status(30, text);
     profiles(buoyantMass, 1.0);
     if (bStopRequest) return false;

@@ -9,6 +9,7 @@
 
 #include "distrib/globals.h"
 #include "fit/globals.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lammsystems/ctot_table.h"
 #include "numerics/interpolation.h"
@@ -179,7 +180,7 @@ int BuildIsoConcentrationTable() {
   if (nScans < 1 || !pScanHeaders || (bCtotFromData && (!ppGridSignal || !pGridRadius)) ||
       (!bCtotFromData && (!ppScanFit || !ppScanRadius || !pnFitFirstPoint || !pnFitLastPoint)))
     return 1;
-  if (!bCtotTableAllocated || nCtotTableScans != nScans || nCtotTableGrid != nLammGrid)
+  if (!bCtotTableAllocated || nCtotTableScans != nScans || nCtotTableGrid != GlobalGrid().points)
     if (!AllocIsoConcentrationTable()) return 1;
   const int L = nCtotLevels;
 

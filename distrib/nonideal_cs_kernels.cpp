@@ -15,6 +15,7 @@
 #include "fit/global_path.h"
 #include "fit/global_solver_entries.h"
 #include "fit/globals.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/solver_arrays.h"
@@ -74,7 +75,7 @@ void SizeGrid(double s, double D) {
   if (bAutoGridSize && !bDLSData && !bZoneCentrifugation && !bEquilibriumData)
     AutomaticGridSize(s, D);
   else
-    ResizeLammArrays(nLammGrid);
+    ResizeLammArrays(GlobalGrid().points);
   bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D);
   bShutOffBackDiffusion = shutOff;
   if (!bBackDiffusionNegligible && !bZoneCentrifugation && s > 0 && !MovingFrameSelected()) {
@@ -88,7 +89,7 @@ void SizeGrid(double s, double D) {
 }
 
 void StartSolution() {
-  for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = 1.0;
+  for (int i = 1; i <= GlobalGrid().points; ++i) pLammConc[i] = 1.0;
   bAccelerating = 0;
   xPlateauRpm = LastScanHeader().fRpm;
   if (bRampOmega && !bDLSData) {
@@ -201,10 +202,10 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
     xCurrentD = D[i];
     xNonidealS1 = static_cast<float>(s[i]);
     xNonidealD1 = static_cast<float>(D[i]);
-    Status(s[i], D[i], nLammGrid);
+    Status(s[i], D[i], GlobalGrid().points);
     ChooseEngine(s[i]);
     SizeGrid(s[i], D[i]);
-    Status(s[i], D[i], nLammGrid);
+    Status(s[i], D[i], GlobalGrid().points);
     if (!nLammArraysAllocated) {
       status = kNonidealKernelsRefused;
       break;
@@ -222,7 +223,7 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
       // grid follows the sedimentation, solves it again and overwrites every scan's kernel row.
       SelectMovingFrame();
       SizeGrid(s[i], D[i]);
-      Status(s[i], D[i], nLammGrid);
+      Status(s[i], D[i], GlobalGrid().points);
       if (!nLammArraysAllocated) {
         status = kNonidealKernelsRefused;
         break;

@@ -15,6 +15,7 @@
 #include "fit/linear_amplitudes.h"
 #include "fit/model_parameters.h"
 #include "fit/nonlinear_detection.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
@@ -36,7 +37,7 @@ double LastScanOmega() { return LastScanHeader().fRpm * 2 * PI / 60; }
 
 void BuildLoadingProfile(float amplitude, float fraction) {
   if (!nLammArraysAllocated || !pLammConc || !pLammRadius) return;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (bExperimentalInitialDistribution && nInitScanPoints > 0) {
     InterpolateCurveDF(n, pLammRadius, pLammConc, nInitScanPoints, pInitScanRadius, pInitScanSignal);
     for (int i = 1; i <= n; ++i) {
@@ -85,14 +86,15 @@ void DiscardSolution(int c) {
 void LoadingProfileToGridRows(int c) {
   if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !nLammArraysAllocated) return;
   for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos)
-    InterpolateCurveFD(nGridPoints, pGridRadius, ppComponentGridSignal[c][pnScanOrder[pos]], nLammGrid,
-                       pLammRadius, pLammConc);
+    InterpolateCurveFD(nGridPoints, pGridRadius, ppComponentGridSignal[c][pnScanOrder[pos]],
+                       GlobalGrid().points, pLammRadius, pLammConc);
 }
 
 void FinalProfileToLastScan() {
   if (!nLammArraysAllocated) return;
   const int s = pnScanOrder[nScans];
-  InterpolateCurveFD(pnScanPoints[s], ppScanRadius[s], ppScanFit[s], nLammGrid, pLammRadius, pLammConc);
+  InterpolateCurveFD(pnScanPoints[s], ppScanRadius[s], ppScanFit[s], GlobalGrid().points, pLammRadius,
+                     pLammConc);
 }
 
 namespace {
@@ -109,13 +111,13 @@ bool FieldAutocorrelation() { return pDLSHeaders && pDLSHeaders[1].bFieldACF; }
 
 // ---- Preparation ------------------------------------------------------------------------------------
 
-// The arrays of the global solvers for nLammGrid, the selected engine and the meniscus.
+// The arrays of the global solvers for GlobalGrid().points, the selected engine and the meniscus.
 bool PrepareGlobalSolverArrays() {
   if (!nLammArraysAllocated) {
     AllocLammArrays();
   } else {
-    if (nLammGrid != nLammArraysSize) ResizeLammArrays(nLammGrid);
-    if (bMovingHatAlgorithm && !pLammFEWork) ResizeLammArrays(nLammGrid);
+    if (GlobalGrid().points != nLammArraysSize) ResizeLammArrays(GlobalGrid().points);
+    if (bMovingHatAlgorithm && !pLammFEWork) ResizeLammArrays(GlobalGrid().points);
     if (nLammArraysAllocated && std::fabs(pLammRadius[1] - Meniscus) > 1e-5) BuildLammGrid();
   }
   return nLammArraysAllocated != 0;
@@ -372,7 +374,7 @@ void SimulateComponents() {
     if (c == 1 && bNonidealComponent1) {
       // The arrays of the concentration-dependent solvers come with the non-ideal model's flag.
       bNonidealSingle = 1;
-      ResizeLammArrays(nLammGrid);
+      ResizeLammArrays(GlobalGrid().points);
       bNonidealSingle = 0;
     }
     if (bDLSData)

@@ -7,6 +7,7 @@
 #include "fit/back_diffusion.h"
 #include "fit/global_path.h"
 #include "fit/globals.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
@@ -22,7 +23,7 @@ void SelectStaticGrid() {
   bMovingHatAlgorithm = 0;
   bClaverieAlgorithm = 1;
   bFixedDt = 0;
-  ResizeLammArrays(nLammGrid);
+  ResizeLammArrays(GlobalGrid().points);
 }
 
 void SelectMovingFrame() {
@@ -30,7 +31,7 @@ void SelectMovingFrame() {
   bMovingHatAlgorithm = 1;
   bClaverieAlgorithm = 0;
   bAutoSGrid = 1;
-  ResizeLammArrays(nLammGrid);
+  ResizeLammArrays(GlobalGrid().points);
 }
 
 double EngineThreshold(bool optimizedVariant) {
@@ -76,7 +77,7 @@ void AutomaticGridSize(double s, double D) {
     bBackDiffusionNegligible = 0;
     bSuppressTruncation = 1;
     nLammGrid = nGridSize;
-    ResizeLammArrays(nLammGrid);
+    ResizeLammArrays(GlobalGrid().points);
     return;
   }
   bSuppressTruncation = 0;
@@ -117,5 +118,5 @@ void AutomaticGridSize(double s, double D) {
   if (!MovingFrameSelected() && bOptimizeGridSpacing && bBackDiffusionNegligible && !bZoneCentrifugation)
     AdaptStaticGridSize(static_cast<float>(r1));
   else
-    ResizeLammArrays(nLammGrid);
+    ResizeLammArrays(GlobalGrid().points);
 }

@@ -8,6 +8,7 @@
 #include "fit/global_path.h"
 #include "fit/global_solver_entries.h"
 #include "fit/globals.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/model_grid.h"
@@ -94,7 +95,7 @@ void SimulateAssociationSystem() {
   PrepareSolutionRows(1);
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
   bool ran;
-  const int setSize = nLammGrid;
+  const int setSize = GlobalGrid().points;
   if (ThreeSpeciesScheme() || !MovingFrameSelected()) {
     // The three-species schemes keep the moving frame's grid at its set size.
     if (!MovingFrameSelected()) SizeConcDepGrid();

@@ -11,6 +11,7 @@
 #include "fit/global_path.h"
 #include "fit/global_solver_entries.h"
 #include "fit/globals.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/solver_arrays.h"
@@ -47,7 +48,7 @@ bool SolveNonidealComponent(double s, double D) {
   xNonidealS1 = static_cast<float>(s);
   xNonidealD1 = static_cast<float>(D);
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
-  const int setSize = nLammGrid;
+  const int setSize = GlobalGrid().points;
   SizeConcDepGrid();
   const bool ran = MovingFrameSelected() ? RunEntry(e.solveLammConcDepMovingHat, "SolveLammConcDepMovingHat")
                                          : RunEntry(e.solveLammConcDepClaverie, "SolveLammConcDepClaverie");
@@ -93,7 +94,7 @@ void RetryFailedSolution(int c, double s, double D) {
     bMovingHatAlgorithm = 1;
     bClaverieAlgorithm = 0;
     nLammGrid = ClampGridSize(xMovingGridPoints, nGridUpperLimit);
-    ResizeLammArrays(nLammGrid);
+    ResizeLammArrays(GlobalGrid().points);
     StartRetry(c);
     SolveIdealSpecies(true);
     // ... and back to the static grid at its own size for what follows.
@@ -106,7 +107,7 @@ void RetryFailedSolution(int c, double s, double D) {
       AdaptStaticGridSize(xFirstFitRadius);
     } else {
       nLammGrid = ClampGridSize(xStaticGridPoints, nGridUpperLimit);
-      ResizeLammArrays(nLammGrid);
+      ResizeLammArrays(GlobalGrid().points);
     }
   }
   if (SolutionFailed()) {

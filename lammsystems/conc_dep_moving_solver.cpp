@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "lamm/frame_reestablishment.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/radial_grids.h"
 #include "lammsystems/band_entries.h"
@@ -62,7 +63,7 @@ double W2(double rpm) {
 void SetEnds(double tau) { SetFrameEnds(tau); }
 void RestoreEnds() {
   pLammFEWork[1] = Meniscus;
-  pLammFEWork[nLammGrid] = Bottom;
+  pLammFEWork[GlobalGrid().points] = Bottom;
 }
 
 // The two parts of the nodal stiffness (sedimentation without w2, diffusion) of the current node
@@ -72,15 +73,15 @@ BandTriple SedParts() { return {gSed[0].data(), gSed[1].data(), gSed[2].data()};
 BandTriple DifParts() { return {gDif[0].data(), gDif[1].data(), gDif[2].data()}; }
 
 void AssembleStiffnessParts() {
-  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), nLammGrid, 1,
-                              nLammGrid);
+  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), GlobalGrid().points, 1,
+                              GlobalGrid().points);
 }
 
 // Rows 1, 2, n - 1 and n (those of the moving end elements) of the explicit side M0 + weight N0 at
 // tau (weight (1 - theta) dt, scale 1), or of the implicit side e (M1 - theta dt N1) at tau + dt
 // (weight -theta dt, scale e), into the band; the interior rows do not depend on the ends.
 void FormEndRows(double tau, double weight, double scale, BandTriple out) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double a = xFrameRate, E = std::exp(a * tau), f = 1 / (E * E), w2 = gW2;
   SetEnds(tau);
   gFrame.FillEndRows(n);
@@ -110,7 +111,7 @@ double DiffusionFactor(double tau) {
 // the end rows of both sides here, the interior rows, the product and the elimination in one
 // sweep (SolveFrameSides).
 void FrameStep(double tau, double dt, double theta, const double* from, double* to) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double e = std::exp(2 * xFrameRate * dt);
   const BandTriple right{pLammRightSub, pLammRightDiag, pLammRightSuper};
   const BandTriple left{pLammLeftSub, pLammLeftDiag, pLammLeftSuper};
@@ -135,7 +136,7 @@ void FrameStep(double tau, double dt, double theta, const double* from, double* 
 // The step of length dt from pLammConcOld into out with the node coefficients in place: two fully
 // implicit half steps on the first step of the solution, else Crank-Nicolson.
 void SolveFrameStep(double dt, double* out) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double tau = xLammTime - xFrameStartTime;
   if (nLammIterations == 0) {
     FrameStep(tau, 0.5 * dt, 1.0, pLammConcOld, gWork.data());
@@ -175,7 +176,7 @@ void AdvanceConcDepStep() {
 }
 
 bool Overflows(const double* c) {
-  for (int i = 1; i <= nLammGrid; ++i)
+  for (int i = 1; i <= GlobalGrid().points; ++i)
     if (!(std::fabs(c[i]) <= 1e100)) return true;
   return false;
 }
@@ -197,7 +198,7 @@ double FrameS() {
 bool ConcDepFrameRunning() { return gFrameRunning; }
 
 void ShiftConcDepFrame() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double tau = xLammTime - xFrameStartTime, E = std::exp(xFrameRate * tau);
   SetEnds(tau);
   RestoreEnds();
@@ -211,7 +212,7 @@ void ShiftConcDepFrame() {
 }
 
 double StepLammConcDepMovingHat() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   double dt = nLammIterations == 0 ? 1.0 : xFrameDt;
   if (std::fabs(xLammTime - xFrameStartTime - xFramePeriod) < 1e-10) ShiftConcDepFrame();
   const double frameEnd = xFrameStartTime + xFramePeriod;
@@ -253,10 +254,10 @@ double StepLammConcDepMovingHat() {
 }
 
 void SolveLammConcDepMovingHat() {
-  if (!nLammArraysAllocated || !pLammConc || !pLammFEWork || !pLammRadius || nLammGrid < 4 ||
-      nLammGrid > nLammArraysSize)
+  if (!nLammArraysAllocated || !pLammConc || !pLammFEWork || !pLammRadius || GlobalGrid().points < 4 ||
+      GlobalGrid().points > nLammArraysSize)
     return;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const std::uint8_t fixedDt = bFixedDt;
   nLammError = nLammError2 = 0;
   EnsureConcDepNodeArrays(n);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/solvent_laws.h"
 #include "lammsystems/conc_dep_moving_solver.h"
@@ -50,11 +51,11 @@ double NonNegative(double c) { return c > 0 ? c : 0.0; }
 // Predict at pLammConcOld, correct as the mean with the value at pLammConcPred.
 template <class Rule>
 void Predict(Rule rule) {
-  for (int i = 1; i <= nLammGrid; ++i) rule(pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
+  for (int i = 1; i <= GlobalGrid().points; ++i) rule(pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
 }
 template <class Rule>
 void Correct(Rule rule) {
-  for (int i = 1; i <= nLammGrid; ++i) {
+  for (int i = 1; i <= GlobalGrid().points; ++i) {
     double s, D;
     rule(pLammConcPred[i], &s, &D);
     pNodeS[i] = 0.5 * (pNodeS[i] + s);
@@ -221,7 +222,7 @@ void NonidealCoefficients(double c, double* s, double* D, bool* undefined) {
 
 void DimerCoefficientsPredict() {
   const double ks = xKs;
-  for (int i = 1; i <= nLammGrid; ++i) {
+  for (int i = 1; i <= GlobalGrid().points; ++i) {
     const double c = pLammConcOld[i];
     double s, D;
     DimerRule(c, &s, &D);
@@ -239,7 +240,7 @@ void DimerCoefficientsPredict() {
 
 void DimerCoefficientsCorrect() {
   const double ks = xKs;
-  for (int i = 1; i <= nLammGrid; ++i) {
+  for (int i = 1; i <= GlobalGrid().points; ++i) {
     const double old = pLammConcOld[i], pred = pLammConcPred[i];
     double s, D;
     DimerRule(pred, &s, &D);
@@ -266,8 +267,8 @@ void NonidealCoefficientsPredict() {
     // The total concentration of distribution and component at the middle of the step, at the
     // radii the nodes have then.
     const double t = xLammTime + 0.5 * xPredictorDt;
-    const bool have = InterpolateCtotProfileAt(t, ConcDepNodeRadiiAt(t), nLammGrid);
-    for (int i = 1; i <= nLammGrid; ++i)
+    const bool have = InterpolateCtotProfileAt(t, ConcDepNodeRadiiAt(t), GlobalGrid().points);
+    for (int i = 1; i <= GlobalGrid().points; ++i)
       NonidealRule(have ? pCtotProfile[i] : pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
     return;
   }
@@ -395,7 +396,7 @@ void LookupAssociationTable(double c, double* s, double* D) {
 
 const double* ConcDepNodeRadiiAt(double t) {
   if (!ConcDepFrameRunning() || !pLammFEWork) return pLammRadius;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   gMidRadii.assign(static_cast<std::size_t>(n) + 1, 0.0);
   const double E = std::exp(xFrameRate * (t - xFrameStartTime));
   gMidRadii[1] = Meniscus;

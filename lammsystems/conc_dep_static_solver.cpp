@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/sector_integrals.h"
 #include "lammsystems/band_entries.h"
@@ -40,7 +41,7 @@ BandTriple Left() { return {pLammLeftSub, pLammLeftDiag, pLammLeftSuper}; }
 BandTriple Right() { return {pLammRightSub, pLammRightDiag, pLammRightSuper}; }
 
 void AssembleConcDepIntegrals() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   for (int i = 1; i <= n; ++i) {
     pLammMassSub[i] = i > 1 ? MassIntegral(i, i - 1, n) : 0.0;
     pLammMassDiag[i] = MassIntegral(i, i, n);
@@ -53,7 +54,7 @@ void AssembleConcDepIntegrals() {
 
 // Stiffness from the node arrays, the Crank-Nicolson bands and the solve from pLammConcOld into out.
 void SolveStep(double dt, double* out) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   AssembleNodalStiffness(gTriples, pNodeS, pNodeD, gW2, 1.0, Stiffness(), n);
   bLammMatricesChanged = 0;
   xLammLastStepDt = dt;
@@ -65,7 +66,7 @@ void SolveStep(double dt, double* out) {
 }
 
 bool PredictionOverflows() {
-  for (int i = 1; i <= nLammGrid; ++i)
+  for (int i = 1; i <= GlobalGrid().points; ++i)
     if (!(std::fabs(pLammConcPred[i]) <= 1e100)) return true;
   return false;
 }
@@ -74,7 +75,7 @@ bool PredictionOverflows() {
 double MeasureChange(bool adaptive) {
   bool negative = false;
   const double change =
-      ConcDepRelativeChange(pLammConcPred, pLammConcOld, nLammGrid, kNegativeLimit, &negative);
+      ConcDepRelativeChange(pLammConcPred, pLammConcOld, GlobalGrid().points, kNegativeLimit, &negative);
   if (!negative) return change;
   if (!adaptive) return 0;
   xDtMaxRelIncrease *= 0.5;
@@ -114,7 +115,8 @@ double ConcDepClaverieChange() { return MeasureChange(true); }
 
 double ConcDepClaverieTotalAmount() {
   double sum = 0;
-  for (int i = 1; i <= nLammGrid; ++i) sum += SectorNodeWeight(pLammRadius, nLammGrid, i) * pLammConc[i];
+  for (int i = 1; i <= GlobalGrid().points; ++i)
+    sum += SectorNodeWeight(pLammRadius, GlobalGrid().points, i) * pLammConc[i];
   return 1.2 * M_PI / 90 * sum;
 }
 
@@ -132,7 +134,7 @@ void AcceptConcDepClaverieStep() {
 }
 
 double StepLammConcDepClaverie() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   double& dt = xLammDt;
   const double t = xLammTime;
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
@@ -211,9 +213,10 @@ double StepLammConcDepClaverie() {
 }
 
 void SolveLammConcDepClaverie() {
-  if (!nLammArraysAllocated || !pLammConc || !pLammRadius || nLammGrid < 3 || nLammGrid > nLammArraysSize)
+  if (!nLammArraysAllocated || !pLammConc || !pLammRadius || GlobalGrid().points < 3 ||
+      GlobalGrid().points > nLammArraysSize)
     return;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   nLammError = nLammError2 = 0;
   nNegativeConcRetries = 0;
   EnsureConcDepNodeArrays(n);

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "scandata/globals.h"
 
@@ -34,7 +35,7 @@ void SetCtotTableAllocationLimit(std::size_t maxValues) { gLimit = maxValues; }
 bool AllocIsoConcentrationTable() {
   FreeIsoConcentrationTable();
   if (nScans < 1) return false;
-  const int L = std::max(1, std::min(100, nLammGrid));
+  const int L = std::max(1, std::min(100, GlobalGrid().points));
   const std::size_t row = static_cast<std::size_t>(L) + 1;
   const std::size_t rows = static_cast<std::size_t>(nScans) + nCtotTimes;
   // The rows of both tables, the times, the levels and the level radii at a time.
@@ -62,7 +63,7 @@ bool AllocIsoConcentrationTable() {
   ppTimeLevelRadius = timeRows;
   nCtotLevels = L;
   nCtotTableScans = nScans;
-  nCtotTableGrid = nLammGrid;
+  nCtotTableGrid = GlobalGrid().points;
   xCtotLevelStep = 0;
   bCtotTableAllocated = 1;
   return true;
@@ -118,4 +119,6 @@ bool InterpolateCtotProfileAt(double t, const double* radii, int n) {
   return true;
 }
 
-bool InterpolateCtotProfile(double t) { return InterpolateCtotProfileAt(t, pLammRadius, nLammGrid); }
+bool InterpolateCtotProfile(double t) {
+  return InterpolateCtotProfileAt(t, pLammRadius, GlobalGrid().points);
+}

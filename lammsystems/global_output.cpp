@@ -7,14 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "lamm/cosolute_gradient.h"
 #include "lamm/equilibrium_stop.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/radial_resolution.h"
-#include "lamm/cosolute_gradient.h"
 #include "lammsystems/globals.h"
-#include "lammsystems/reacting_solver.h"
 #include "lammsystems/inhomogeneous_solvent.h"
+#include "lammsystems/reacting_solver.h"
 #include "numerics/interpolation.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/interrupt.h"
@@ -76,7 +77,7 @@ void ShowReactingProfiles() {
   LammLiveView* view = pLammOwnerWindow;
   CWINPlot* plot = view ? view->LivePlot() : nullptr;
   if (!plot) return;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const std::vector<float> r(pLammRadius + 1, pLammRadius + n + 1);
   const int roles[3] = {kReactA, kReactB, kReactAB};
   const int colours[3][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
@@ -88,7 +89,7 @@ void ShowReactingProfiles() {
 
 // pLammScanProfile, complete, to the consumer of data scan k.
 void RouteScanProfile(int k) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   switch (gTargets.route) {
     case LammProfileRoute::kKernel:
       if (gTargets.storeKernel) gTargets.storeKernel(k, pLammRadius, pLammConcSaved, n);
@@ -140,7 +141,7 @@ void OutputCosoluteProfile(int k) {
 
 // Composes the current scan's profile; true when it is complete.
 bool ComposeScanProfile() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (!TimeResolutionOn()) {
     std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcSaved + 1);
     return true;
@@ -189,7 +190,7 @@ void FinalProfileToRemainingScans() {
   if (!gStoppedEarly || gAllScansOutput || bStopRequest || nLammError || nLammError2) return;
   if (!nLammArraysAllocated || iLammOutputScan < 1 || nScans < 1) return;
   if (bMovingHatAlgorithm && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const int from = TimeResolutionOn() ? gScan.lastIndex + 1 : 1;
   std::copy(pLammConc + from, pLammConc + n + 1, pLammConcSaved + from);
   for (int pos = iLammOutputScan; pos <= nScans; ++pos) {

@@ -5,9 +5,10 @@
 
 #include "lamm/band_solves.h"
 #include "lamm/cosolute_gradient.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
-#include "lamm/solver_arrays.h"
 #include "lamm/solvent_laws.h"
+#include "lamm/solver_arrays.h"
 #include "lammsystems/global_output.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
@@ -83,7 +84,7 @@ void StepCosoluteGradient() {
 const CosoluteGradient* GlobalCosoluteGradient() { return gCosoluteReady ? &gCosolute : nullptr; }
 
 void InitLocalSolventFactors(const double* r) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (n < 1 || !r) return;
   if (nLocalFactorSize != n) {
     try {
@@ -129,7 +130,7 @@ void InitLocalSolventFactors(const double* r) {
 }
 
 void UpdateLocalSolventFactors(const double* r) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (!bInhomogeneousSolvent || !bApparentVbar || !bSimulateCosolute || !gCosoluteReady || !r ||
       nLocalFactorSize != n || n < 1)
     return;
@@ -163,7 +164,8 @@ double CosoluteDensity(double c) {
 
 void CompressedSolventDensity(double* out, const double* r, double rho0, double kappa) {
   const double rpm = nScans >= 1 && pScanHeaders ? pScanHeaders[1].fRpm : 0.0;
-  for (int i = 1; i <= nLammGrid; ++i) out[i] = CompressedSolventDensity(rho0, kappa, rpm, Meniscus, r[i]);
+  for (int i = 1; i <= GlobalGrid().points; ++i)
+    out[i] = CompressedSolventDensity(rho0, kappa, rpm, Meniscus, r[i]);
 }
 
 void ReadNonIdealTables() { ReadNonIdealTables(bCsClCosolute != 0); }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/radial_grids.h"
 #include "lamm/solver_arrays.h"
@@ -80,7 +81,7 @@ bool ConcDepCoefficientRange(double c0, double* sMax, double* dOverS) {
 // The profile in pLammConc, kept across a change of the grid.
 class KeptProfile {
  public:
-  KeptProfile() : n_(nLammArraysAllocated && pLammRadius && pLammConc ? nLammGrid : 0) {
+  KeptProfile() : n_(nLammArraysAllocated && pLammRadius && pLammConc ? GlobalGrid().points : 0) {
     if (n_ < 2) return;
     r_.assign(pLammRadius, pLammRadius + n_ + 1);
     c_.assign(pLammConc, pLammConc + n_ + 1);
@@ -88,7 +89,7 @@ class KeptProfile {
   // Linear between the kept points onto the present grid, the end values beyond them.
   void Restore() const {
     if (n_ < 2 || !pLammConc || !pLammRadius) return;
-    for (int i = 1; i <= nLammGrid; ++i) {
+    for (int i = 1; i <= GlobalGrid().points; ++i) {
       const double x = pLammRadius[i];
       const int j = static_cast<int>(std::lower_bound(r_.begin() + 1, r_.end(), x) - r_.begin());
       if (j <= 1) {
@@ -133,7 +134,7 @@ int SizeModelGrid(double s, double dOverS) {
                          !(bMovingHatAlgorithm && s < 0);
   if (!automatic) {
     ClearResolvedLammGrid();
-    return nLammArraysAllocated ? nLammGrid : 0;
+    return nLammArraysAllocated ? GlobalGrid().points : 0;
   }
   const KeptProfile loading;
   SpeciesGridSettings p;
@@ -177,7 +178,7 @@ int SizeModelGrid(double s, double dOverS) {
 
 int SizeConcDepGrid() {
   double c0 = 0;
-  for (int i = 1; pLammConc && i <= nLammGrid; ++i) c0 = std::max(c0, std::fabs(pLammConc[i]));
+  for (int i = 1; pLammConc && i <= GlobalGrid().points; ++i) c0 = std::max(c0, std::fabs(pLammConc[i]));
   double s = 0, dOverS = 0;
   if (!ConcDepCoefficientRange(c0, &s, &dOverS)) s = 0;
   return SizeModelGrid(s, dOverS);

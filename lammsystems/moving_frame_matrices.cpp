@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/sector_integrals.h"
 #include "lammsystems/globals.h"
@@ -54,10 +55,10 @@ void EntriesAt(int e, int n, bool coMoving, double* mass, double* stiffness, dou
 
 // ---- Element routines ---------------------------------------------------------------------------
 
-double MassElement(int i, int j) { return SectorMass(X(), nLammGrid, i, j); }
+double MassElement(int i, int j) { return SectorMass(X(), GlobalGrid().points, i, j); }
 
 double StiffnessElement(int i, int j) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (bInhomogeneousSolvent) return DiffusionIntegralVarCoef(i, j, X(), n);
   double v = SectorStiffness(X(), n, i, j);
   if (BottomOutflow() && i == n && (j == n || j == n - 1)) {
@@ -68,23 +69,25 @@ double StiffnessElement(int i, int j) {
 }
 
 double SedimentationElement(int i, int j) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (bInhomogeneousSolvent) return SedimentationIntegralVarCoef(i, j, X(), n);
   double v = SectorSedimentation(X(), n, i, j);
   if (BottomOutflow() && i == n && j == n) v -= X()[n] * X()[n];
   return v;
 }
 
-double FrameMotionElement(int i, int j) { return SectorGridMotion(X(), nLammGrid, nLammGrid, i, j); }
+double FrameMotionElement(int i, int j) {
+  return SectorGridMotion(X(), GlobalGrid().points, GlobalGrid().points, i, j);
+}
 
 double FrameNetConvectionElement(int i, int j) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   double v = SectorGridMotion(X(), n, n, i, j) - SectorSedimentation(X(), n, i, j);
   if (BottomOutflow() && i == n && j == n) v += X()[n] * X()[n];
   return v;
 }
 
-double NodeWeight(int i) { return SectorNodeWeight(X(), nLammGrid, i); }
+double NodeWeight(int i) { return SectorNodeWeight(X(), GlobalGrid().points, i); }
 
 // ---- Bands --------------------------------------------------------------------------------------
 
@@ -109,7 +112,7 @@ FrameEndEntries& FrameStartOfStepEntries() { return gStartOfStep; }
 // The mass entries of the first element [a, b] change with a = x_1, those of the last with b = x_n;
 // the derivatives of h(3a + b)/12, (b^2 - a^2)/12 and h(a + 3b)/12 times dx/dt = -k x.
 double MassRateElement(int i, int j) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (i < 1 || j < 1 || i > n || j > n || std::abs(i - j) > 1) return 0.0;
   const double* x = X();
   const double k = xFrameRate;
@@ -133,7 +136,7 @@ const FrameEndWeights& MovingFrameEndWeights() { return gWeights; }
 
 void BuildMovingFrameMatrices() {
   BuildMovingFrameGrid();
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const BandTriple K = MovingFrameStiffness(), B = MovingFrameSedimentation(), C = MovingFrameConvection(),
                    M = MovingFrameMass();
   const bool coMoving = bAutoSGrid && !bInhomogeneousSolvent;
@@ -154,7 +157,7 @@ void BuildMovingFrameMatrices() {
 void RebuildSpeedMatrices() {
   const double omega = xCurrentRpm * M_PI / 30;
   xSedRate = omega * omega * xCurrentS * 1e-13;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const BandTriple K = MovingFrameStiffness(), B = MovingFrameSedimentation(), C = MovingFrameConvection();
   for (int i = 1; i <= n; ++i)
     for (int j = std::max(1, i - 1); j <= std::min(n, i + 1); ++j) {
@@ -171,7 +174,7 @@ void RebuildSpeedMatrices() {
 }
 
 void EndElementMatricesNow() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const bool coMoving = CoMovingForm();
   const BandTriple K = MovingFrameStiffness(), B = MovingFrameSedimentation(), C = MovingFrameConvection(),
                    M = MovingFrameMass();
@@ -187,7 +190,7 @@ void EndElementMatricesNow() {
 }
 
 void EndElementMatricesAt(double tau) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   double* x = pLammFEWork;
   const double x1 = x[1], xn = x[n];
   SetFrameEnds(tau);

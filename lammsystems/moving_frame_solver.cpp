@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "lamm/frame_reestablishment.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/radial_grids.h"
 #include "lammsystems/band_entries.h"
@@ -44,8 +45,8 @@ MovingFrameStepObserver gObserver;
 MovingFrameSystemHook gSystemHook;
 
 bool FrameArraysPresent() {
-  return nLammArraysAllocated && pLammConc && pLammFEWork && ppMovingFrameSet[18] && nLammGrid >= 4 &&
-         nLammGrid <= nLammArraysSize;
+  return nLammArraysAllocated && pLammConc && pLammFEWork && ppMovingFrameSet[18] &&
+         GlobalGrid().points >= 4 && GlobalGrid().points <= nLammArraysSize;
 }
 
 double& At(BandTriple band, int i, int j) { return j == i ? band.diag[i] : (j < i ? band.lower[i] : band.upper[i]); }
@@ -72,10 +73,10 @@ bool AtFrameEnd(double t) { return std::fabs(t - (xFrameStartTime + xFramePeriod
 // Between steps the frame's end nodes are the cell's ends.
 void RestoreFrameEnds() {
   pLammFEWork[1] = Meniscus;
-  pLammFEWork[nLammGrid] = Bottom;
+  pLammFEWork[GlobalGrid().points] = Bottom;
 }
 
-void SaveProfile() { std::copy(pLammConc + 1, pLammConc + nLammGrid + 1, pLammConcOld + 1); }
+void SaveProfile() { std::copy(pLammConc + 1, pLammConc + GlobalGrid().points + 1, pLammConcOld + 1); }
 
 // Whole-period mode: a step that becomes shorter than planned goes to the frame's end next.
 void ToFrameEndNext() {
@@ -130,7 +131,7 @@ double ChooseWholePeriodStep(double t) {
 // A negative value at the end the frame leaves: the step is halved and retaken; from 0.1 s on the
 // end node's amount goes to its neighbour instead.  Returns the length of the step taken.
 double RepairLeavingEnd(double t, double dt) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const int end = xFrameRate >= 0 ? 1 : n, neighbour = xFrameRate >= 0 ? 2 : n - 1;
   double* c = pLammConc;
   bool repaired = false;
@@ -172,7 +173,7 @@ MovingFrameSystemHook SetMovingFrameSystemHook(MovingFrameSystemHook hook) {
 // ---- Frame ----------------------------------------------------------------------------------------
 
 void BuildMovingFrameGrid() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double m = Meniscus, b = Bottom;
   const double omega = xCurrentRpm * M_PI / 30;
   nFrameShifts = 0;
@@ -187,13 +188,13 @@ void BuildMovingFrameGrid() {
 void SetFrameEnds(double tau) {
   const double E = std::exp(xFrameRate * tau);
   pLammFEWork[1] = Meniscus / E;
-  pLammFEWork[nLammGrid] = Bottom / E;
+  pLammFEWork[GlobalGrid().points] = Bottom / E;
 }
 
 void UpdateMovingGridRadii() {
   if (!nLammArraysAllocated || !pLammFEWork || !pLammRadius) return;
   const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
-  for (int i = 2; i <= nLammGrid - 1; ++i) pLammRadius[i] = pLammFEWork[i] * E;
+  for (int i = 2; i <= GlobalGrid().points - 1; ++i) pLammRadius[i] = pLammFEWork[i] * E;
 }
 
 double MovingHatTotalAmount() {
@@ -201,14 +202,14 @@ double MovingHatTotalAmount() {
   SetFrameEnds(tau);
   const double E = std::exp(xFrameRate * tau);
   double sum = 0;
-  for (int i = 1; i <= nLammGrid; ++i) sum += NodeWeight(i) * pLammConc[i];
+  for (int i = 1; i <= GlobalGrid().points; ++i) sum += NodeWeight(i) * pLammConc[i];
   RestoreFrameEnds();
   return kSectorArea * kPath * E * E * sum;
 }
 
 void DampOverflowAtEnds() {
   if (xCurrentD > 2e-8) return;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   double* c = pLammConc;
   if (xCurrentS > 0 && std::fabs(c[n]) >= 1e30) {
     for (int i = n; i >= std::max(1, n - 20); --i)
@@ -240,7 +241,7 @@ void TridiagMatVecBlend(ConstBandTriple m, double alpha, ConstBandTriple l, doub
 // right = M0 + dt/2 N0 (start geometry, bands and FrameStartOfStepEntries()), left = e (M1 -
 // dt/2 N1) (end entries from FrameEndOfStepEntries()).
 void FormStepBands(double tau, double dt, BandTriple right, BandTriple left, double theta = 0.5) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double k = xFrameRate, D = xCurrentD;
   const double E0 = std::exp(k * tau), E1 = std::exp(k * (tau + dt));
   const double D0 = D / (E0 * E0), D1 = D / (E1 * E1), e = std::exp(2 * k * dt);
@@ -272,7 +273,7 @@ void FormStepBands(double tau, double dt, BandTriple right, BandTriple left, dou
 }
 
 bool PrecomputeFramePropagator() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const BandTriple left = MovingFramePeriodImplicit();
   FormStepBands(0, xFramePeriod, {pLammRightSub, pLammRightDiag, pLammRightSuper}, left);
   // Factored once: a zero right-hand side solved keeps the factors.
@@ -286,14 +287,14 @@ bool PrecomputeFramePropagator() {
 }
 
 void SolveWithFramePropagator(const double* rhs, double* result) {
-  TridiagResolve(MovingFramePeriodImplicit().lower, MovingFramePeriodGamma(), MovingFramePeriodPivot(), rhs, result,
-                 nLammGrid);
+  TridiagResolve(MovingFramePeriodImplicit().lower, MovingFramePeriodGamma(), MovingFramePeriodPivot(), rhs,
+                 result, GlobalGrid().points);
 }
 
 // ---- Steps ----------------------------------------------------------------------------------------
 
 void CrankNicolsonMovingHat(double dt, bool wholePeriod) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double t = xLammTime, tau = t - xFrameStartTime;
   double* c = pLammConc;
   const double* old = pLammConcOld;
@@ -347,7 +348,7 @@ void AcceptMovingHatStep() {
 }
 
 void ReestablishMovingFrame() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double tau = xLammTime - xFrameStartTime;
   SetFrameEnds(tau);
   ReestablishFrameProfile(pLammConc, pLammFEWork, n, std::exp(xFrameRate * tau), Meniscus, Bottom, xFrameRate >= 0,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/reacting_solver.h"
@@ -22,9 +23,9 @@ void EquilibrateReactingAB() {
   xReactLastDt = 0;
   double* A[] = {ppReactingSystemSet[kReactA], ppReactingSystemSet[kReactAOld], ppReactingSystemSet[kReactAPrev]};
   double* B[] = {ppReactingSystemSet[kReactB], ppReactingSystemSet[kReactBOld], ppReactingSystemSet[kReactBPrev]};
-  if (!nLammArraysAllocated || !A[0] || !B[0] || !pLammConc || nLammGrid > nLammArraysSize) return;
+  if (!nLammArraysAllocated || !A[0] || !B[0] || !pLammConc || GlobalGrid().points > nLammArraysSize) return;
   const double freeA = static_cast<double>(a - c), freeB = static_cast<double>(b - c);
-  for (int i = 1; i <= nLammGrid; ++i)
+  for (int i = 1; i <= GlobalGrid().points; ++i)
     for (int k = 0; k < 3; ++k) {
       A[k][i] = freeA;
       B[k][i] = freeB;

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_live_view.h"
 #include "lammsystems/globals.h"
@@ -46,7 +47,7 @@ void HandleKeys() {
 
 void ShowTable(bool predictor) {
   if (!pLammOwnerWindow || !nLammArraysAllocated || !Arr(kReactA)) return;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   char text[512];
   std::snprintf(text, sizeof text, "%.0f sec", xLammTime);
   Draw(50, text);

@@ -2,6 +2,7 @@
 
 #include "lammsystems/reacting_matrices.h"
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/reacting_solver.h"
@@ -28,7 +29,7 @@ double* ReactTripleBand(int family, int p) {
 }
 
 void AssembleReactMatrices() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double w2 = xReactW2e13, sFrame = xAutoSGridValue, K = xReactK;
   const double DA = xReactMA, DB = xReactMB, DAB = xReactMAB;
   const double sA = xReactSA, sB = xReactSB, sAB = xReactSAB;
@@ -58,7 +59,7 @@ void AssembleReactMatrices() {
 }
 
 void HalveReactMatrices() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   for (const BandTriple t : {ReactMassBands(), ReactOperatorBandsOf(1), ReactOperatorBandsOf(2)})
     for (double* band : {t.lower, t.diag, t.upper})
       for (int i = 1; i <= n; ++i) band[i] *= 0.5;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/radial_grids.h"
 #include "lammsystems/band_entries.h"
@@ -46,13 +47,13 @@ bool ArraysReady() {
     return false;
   for (int k = 1; k <= kReactingSystemArrays; ++k)
     if (k != kReactUnused && !ppReactingSystemSet[k]) return false;
-  return nLammGrid >= 3 && nLammGrid <= nLammArraysSize;
+  return GlobalGrid().points >= 3 && GlobalGrid().points <= nLammArraysSize;
 }
 
 // out = M (new - old)/tau + L (new + old)/2 with the species' halved operator; zeros for tau = 0.
 // The average and the rate are left in pReactMid and pReactRate.
 void ReactFluxResidual(double* out, const double* now, const double* old, double tau, ConstBandTriple op) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (tau == 0) {
     std::fill(out + 1, out + n + 1, 0.0);
     return;
@@ -78,7 +79,7 @@ void ReactFluxResidual(double* out, const double* now, const double* old, double
 // step of free plus complex with the partner's profile given.
 void SolveSpecies(int species, const double* x, const double* y, const double* start, const double* end,
                   double tau, const double* old, double* out, double h) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   double *mid = Arr(kReactMid), *rate = Arr(kReactRate);
   for (int i = 1; i <= n; ++i) {
     mid[i] = y ? 0.5 * (x[i] + y[i]) : x[i];
@@ -94,7 +95,7 @@ void SolveSpecies(int species, const double* x, const double* y, const double* s
 }
 
 double Mismatch() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double *fa = Arr(kReactFluxA), *fb = Arr(kReactFluxB);
   double sum = 0;
   for (int i = 1; i <= n; ++i) sum += std::fabs(fa[i] - fb[i]);
@@ -153,7 +154,7 @@ BandTriple Bands(std::vector<double>* b) { return {b[0].data(), b[1].data(), b[2
 
 // out = T[x] / h + C[(x + x0)/2] / 2 = T[x / h] + C[(x + x0)/4] (both contractions are linear).
 void CouplingBands(const double* x, const double* x0, double h, std::vector<double>* out) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   double *quarter = gNewton.mid.data(), *scaled = gNewton.band[0].data();
   const double ih = 1 / h;
   for (int i = 1; i <= n; ++i) {
@@ -176,7 +177,7 @@ inline double BandRow(ConstBandTriple b, const double* x, int i, int n) {
 // whose Jacobian is block tridiagonal with 2 x 2 blocks; the correction is applied times lambda.
 // Returns the largest full correction, or -1 when a block could not be inverted (nLammError set).
 double NewtonPass(double* a, double* b, const double* a0, const double* b0, double h, double lambda) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   CouplingBands(b, b0, h, gNewton.tb);  // d/dA of the complex terms
   CouplingBands(a, a0, h, gNewton.ta);  // d/dB
   const ConstBandTriple M = Const(ReactMassBands()), LA = Const(ReactOperatorBandsOf(1)),
@@ -295,7 +296,7 @@ void ExtrapolationWeights(double h, double* l0, double* l1, double* l2) {
 // from the quadratic through them instead, which is as close as the predictor and costs no solve;
 // the predictor is then made only for the table's eyes, so a view changes nothing in the result.
 void ReactCoupledStep(bool extrapolated = false) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double h = xLammDt, theta = xReactLastDt;
   double *a = Arr(kReactA), *b = Arr(kReactB), *aOld = Arr(kReactAOld), *bOld = Arr(kReactBOld);
   double *aPrev = Arr(kReactAPrev), *bPrev = Arr(kReactBPrev), *aTemp = Arr(kReactATemp),
@@ -387,7 +388,7 @@ void AcceptReactStep() {
 }
 
 void ShiftHistories() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   std::copy(Arr(kReactAOld) + 1, Arr(kReactAOld) + n + 1, Arr(kReactAPrev) + 1);
   std::copy(Arr(kReactBOld) + 1, Arr(kReactBOld) + n + 1, Arr(kReactBPrev) + 1);
   std::copy(Arr(kReactA) + 1, Arr(kReactA) + n + 1, Arr(kReactAOld) + 1);
@@ -429,7 +430,7 @@ void UpdateReactingSignal() {
   const double K = xReactK, eA = xReactExtA, eB = xReactExtB, eAB = xReactExtAB;
   const double *a = Arr(kReactA), *b = Arr(kReactB);
   double* ab = Arr(kReactAB);
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   for (int i = 1; i <= n; ++i) {
     ab[i] = K * a[i] * b[i];
     pLammConc[i] = eA * a[i] + eB * b[i] + eAB * ab[i];
@@ -451,7 +452,7 @@ void UpdateReactingSignal() {
 }
 
 void BuildReactFrameGrid() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double m = Meniscus, b = Bottom, sFrame = xAutoSGridValue;
   const double omega = xCurrentRpm * 2 * M_PI / 60;
   nFrameShifts = 0;
@@ -469,7 +470,7 @@ void BuildReactFrameGrid() {
 
 double ReactSectorAmount(const double* c) {
   const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const bool kept = static_cast<int>(gNodeWeights.size()) == n + 1 && n >= 2 &&
                     gNodeWeights[0] == pLammFEWork[1] && gNodeEnd == pLammFEWork[n];
   double sum = 0;
@@ -478,7 +479,7 @@ double ReactSectorAmount(const double* c) {
 }
 
 double ReactComplexAmount() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   double sum = 0;
   for (int i = 1; i <= n; ++i) sum += ProductMassRow(Arr(kReactA), Arr(kReactB), i, n);
   const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
@@ -531,7 +532,7 @@ double FixedStep() {
 // tolerance (the rule where the solution is smooth) skips the filter's two solves.  Needs three
 // accepted states (two steps done).
 double TrapezoidalStepError(double h, double tolerance) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double t1 = xReactLastDt, t2 = gControl.theta2;
   double l0, l1, l2;
   ExtrapolationWeights(h, &l0, &l1, &l2);
@@ -571,7 +572,7 @@ double TrapezoidalStepError(double h, double tolerance) {
 // short of it), and tried again shorter while its error exceeds the tolerance or its corrector
 // passes do not settle.
 double ControlledStep() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double frameEnd = xFrameStartTime + xFramePeriod;
   const bool first = nLammIterations == 0, estimated = nLammIterations >= 2;
   const double tolerance = kReactStepTolerance * xDtMaxRelIncrease;
@@ -661,9 +662,9 @@ void SolveLammReactingAB() {
   BuildReactFrameGrid();
   AssembleReactMatrices();
   HalveReactMatrices();
-  gNewton.Resize(nLammGrid);
+  gNewton.Resize(GlobalGrid().points);
   gControl = StepControl{};
-  gControl.Resize(nLammGrid);
+  gControl.Resize(GlobalGrid().points);
   gControl.scale = std::max({static_cast<double>(xReactSignalA) / xReactExtA,
                              static_cast<double>(xReactSignalB) / xReactExtB, 1e-30});
   gControl.next = std::max(kReactFirstStep * xDtMaxRelIncrease, kReactMinStep);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/sector_integrals.h"
 #include "lammsystems/globals.h"
@@ -18,7 +19,7 @@ double xLoadingInterfaceRadius = xLoadingTaperLength;
 
 namespace {
 
-int Clip(int e) { return std::min(e, nLammGrid); }
+int Clip(int e) { return std::min(e, GlobalGrid().points); }
 const double* R() { return pLammRadius; }
 
 // ---- the geometry weight and the two hats of a numerical integral -------------------------------
@@ -46,7 +47,7 @@ Hat gColumn, gRow;
 
 // Node k with the virtual nodes 0.1 cm beyond both ends.
 double Node(int k) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (k < 1) return R()[1] - 0.1;
   if (k > n) return R()[n] + 0.1;
   return R()[k];
@@ -55,7 +56,7 @@ Hat HatOf(int k) { return Hat{Node(k - 1), Node(k), Node(k + 1)}; }
 
 // The interval of the pair (column i, row j); false when the hats share no element.
 bool PairInterval(int i, int j, double* a, double* b) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (i < 1 || i > n || j < 1 || j > n) return false;
   if (i == 1 || j == 1) {
     if (std::abs(i - j) > 1) return false;
@@ -79,7 +80,7 @@ bool PairInterval(int i, int j, double* a, double* b) {
 // element contributes nothing there.
 double IntegrateElements(Integrand f, double a, double b) {
   double sum = 0;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const int start = std::max<int>(1, static_cast<int>(std::upper_bound(R() + 1, R() + n + 1, a) - R()) - 1);
   for (int k = start; k < n && R()[k] < b; ++k) {
     const double lo = R()[k], hi = R()[k + 1];
@@ -99,7 +100,7 @@ double NumericPair(int i, int j, Integrand f) {
 }
 
 // Length of the element [k, k+1], 0 outside the grid.
-double Element(int k) { return k >= 1 && k < nLammGrid ? R()[k + 1] - R()[k] : 0.0; }
+double Element(int k) { return k >= 1 && k < GlobalGrid().points ? R()[k + 1] - R()[k] : 0.0; }
 
 // The loading cell's closed form applies to the pair when the taper is full or both hats end
 // above the interface.
@@ -107,7 +108,7 @@ double Element(int k) { return k >= 1 && k < nLammGrid ? R()[k + 1] - R()[k] : 0
 bool TaperFull() { return xOilVolume >= static_cast<float>(xLoadingTaperVolume); }
 
 bool LoadingClosedForm(int i, int j) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (TaperFull()) return true;
   return i < n && j < n && R()[i + 1] < xLoadingInterfaceRadius && R()[j + 1] < xLoadingInterfaceRadius;
 }
@@ -145,7 +146,7 @@ double BottomSedimentationOutflowVarCoef(const double* radii, int e) {
 // ---- Constant cross-section ---------------------------------------------------------------------
 
 double LinearMassIntegral(int i, int j) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (i < 1 || i > n || j < 1 || j > n) return 0.0;
   if (i == j) {
     if (j == 1) return (R()[2] - Meniscus) / 3;
@@ -158,7 +159,7 @@ double LinearMassIntegral(int i, int j) {
 
 // On the elements' own lengths: on the uniform grid these are the steps (Bottom - Meniscus)/(n - 1).
 double LinearDiffusionIntegral(int i, int j) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (i < 1 || i > n || j < 1 || j > n) return 0.0;
   if (i == j) {
     double v = 0;
@@ -171,7 +172,7 @@ double LinearDiffusionIntegral(int i, int j) {
 }
 
 double LinearSedimentationIntegral(int i, int j) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (i < 1 || i > n || j < 1 || j > n || std::abs(i - j) > 1) return 0.0;
   // Per element [a, b] = [r_k, r_(k+1)], row first: (k, k) -(2a + b)/6, (k, k+1) -(a + 2b)/6,
   // (k+1, k) (2a + b)/6, (k+1, k+1) (a + 2b)/6.
@@ -187,7 +188,7 @@ double LinearSedimentationIntegral(int i, int j) {
 }
 
 double ElectrophoresisDriftIntegral(int i, int j) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (i < 1 || i > n || j < 1 || j > n) return 0.0;
   if (i == j) return j == 1 ? -0.5 : (j == n ? 0.5 : 0.0);
   if (i == j - 1) return 0.5;
@@ -196,8 +197,8 @@ double ElectrophoresisDriftIntegral(int i, int j) {
 }
 
 double LinearMassWeight(int k) {
-  if (k < 1 || k > nLammGrid) return 0.0;
-  return k == 1 || k == nLammGrid ? 0.5 : 1.0;
+  if (k < 1 || k > GlobalGrid().points) return 0.0;
+  return k == 1 || k == GlobalGrid().points ? 0.5 : 1.0;
 }
 
 // ---- Loading cell -----------------------------------------------------------------------------------
@@ -212,8 +213,9 @@ void UpdateLoadingCellInterface() {
     xOilHeight = L + std::max(0.0, V - Vt) / area;
   else
     xOilHeight = (std::sqrt((1 - f) * (1 - f) + 2 * f * V / (L * area)) + f - 1) * L / f;
-  xLoadingInterfaceRadius = pLammRadius && nLammGrid >= 1 ? pLammRadius[nLammGrid] - (L - xOilHeight)
-                                                          : L - (L - xOilHeight);
+  xLoadingInterfaceRadius = pLammRadius && GlobalGrid().points >= 1
+                                ? pLammRadius[GlobalGrid().points] - (L - xOilHeight)
+                                : L - (L - xOilHeight);
 }
 
 double UnitGeometryWeight(double) { return 1.0; }
@@ -244,8 +246,7 @@ double LoadingCellSedimentationIntegral(int i, int j) {
   return LoadingClosedForm(i, j) ? LinearSedimentationIntegral(i, j) : NumericSedimentationIntegral(i, j);
 }
 double LoadingCellMassWeight(int k) {
-  const bool closed =
-      TaperFull() || (k < nLammGrid && R()[k + 1] < xLoadingInterfaceRadius);
+  const bool closed = TaperFull() || (k < GlobalGrid().points && R()[k + 1] < xLoadingInterfaceRadius);
   return closed ? LinearMassWeight(k) : NumericMassWeight(k);
 }
 
@@ -285,7 +286,7 @@ double NumericDiffusionIntegral(int i, int j) { return NumericPair(i, j, Diffusi
 double NumericSedimentationIntegral(int i, int j) { return NumericPair(i, j, SedimentationIntegrand); }
 
 double NumericMassWeight(int k) {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (k < 1 || k > n) return 0.0;
   gRow = HatOf(k);
   const double a = R()[k == 1 ? 1 : k - 1], b = R()[k == n ? n : k + 1];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lamm/band_solves.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/static_grid_integrals.h"
@@ -27,7 +28,7 @@ void FormRow(int j, int e, double a) {
   const double* r = pLammRadius;
   double mLo = 0, mDi = 0, mUp = 0, kLo = 0, kDi = 0, kUp = 0;
   if (UniformClosedForms()) {
-    const double h = (static_cast<double>(Bottom) - Meniscus) / (nLammGrid - 1);
+    const double h = (static_cast<double>(Bottom) - Meniscus) / (GlobalGrid().points - 1);
     const double x = r[j];
     if (j == 1) {
       mDi = (h / 3) * (x + h / 4);
@@ -98,7 +99,7 @@ double SedimentationRate(double rpm, double s) {
 }
 
 void AssembleClaverieMatrices(int e) {
-  e = std::min(e, nLammGrid);
+  e = std::min(e, GlobalGrid().points);
   const double a = CurrentRate();
   if (bRampOmega) gBands.omega2s = a;
   for (int j = 1; j <= e; ++j) FormRow(j, e, a);
@@ -108,7 +109,7 @@ void AssembleClaverieMatrices(int e) {
 }
 
 void ReassembleClaverieEnd(int e) {
-  e = std::min(e, nLammGrid);
+  e = std::min(e, GlobalGrid().points);
   if (e == gBands.assembledEnd) return;
   gBands.changed = true;
   if (e > gBands.largestAssembledEnd) {
@@ -130,7 +131,7 @@ void ReassembleClaverieEnd(int e) {
 }
 
 int AssembleSpecialGeometryMatrices() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double v = bElectrophoresis ? xCurrentS * 1e-4 : CurrentRate();
   const double D = xCurrentD;
   SelectGeometryWeight();
@@ -152,7 +153,7 @@ int AssembleSpecialGeometryMatrices() {
 }
 
 void BuildStepMatrices(double dt, int e) {
-  e = std::min(e, nLammGrid);
+  e = std::min(e, GlobalGrid().points);
   CrankNicolsonBands({pLammMassSub, pLammMassDiag, pLammMassSuper},
                      {pLammTransportSub, pLammTransportDiag, pLammTransportSuper}, dt,
                      {pLammLeftSub, pLammLeftDiag, pLammLeftSuper}, {pLammRightSub, pLammRightDiag, pLammRightSuper}, e);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lammsystems/band_entries.h"
 #include "lammsystems/global_output.h"
@@ -50,7 +51,7 @@ StaticGridStepObserver SetStaticGridStepObserver(StaticGridStepObserver observer
 // ---- Amount ---------------------------------------------------------------------------------------
 
 double LammTotalAmount() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double* r = pLammRadius;
   const double* c = pLammConc;
   double sum = 0;
@@ -66,14 +67,14 @@ double LammTotalAmount() {
 
 double LammTotalAmountSpecial() {
   double sum = 0;
-  for (int i = 1; i <= nLammGrid; ++i) sum += SpecialMassWeight(i) * pLammConc[i];
+  for (int i = 1; i <= GlobalGrid().points; ++i) sum += SpecialMassWeight(i) * pLammConc[i];
   return sum * 1.2;
 }
 
 // ---- Depletion watch and meniscus repair ------------------------------------------------------------
 
 void InitDepletionWatch() {
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   const double* r = pLammRadius;
   int& w = gState.watchedIndex;
   gState.first = 1;  // nothing truncated yet (a static solution may have left its first index)
@@ -94,7 +95,7 @@ void InitDepletionWatch() {
 
 bool IsWatchedPointDepleted() {
   if (bInhomogeneousSolvent || bZoneCentrifugation) return false;
-  const int w = std::clamp(gState.watchedIndex, 1, nLammGrid);
+  const int w = std::clamp(gState.watchedIndex, 1, GlobalGrid().points);
   return pLammConc[w] < gState.watchedLevel || gState.first > w;
 }
 
@@ -103,12 +104,12 @@ void FixNegativeMeniscusValue() {
   if (!bRepairMeniscusConc || !(c[1] < 0 && c[1] > -gState.innerLevel)) return;
   double w1, w2;
   if (!bNonUniformStaticGrid) {
-    const double h = (static_cast<double>(Bottom) - Meniscus) / (nLammGrid - 1);
+    const double h = (static_cast<double>(Bottom) - Meniscus) / (GlobalGrid().points - 1);
     w1 = (h / 6) * (3 * pLammRadius[1] + h);
     w2 = h * pLammRadius[2];
   } else {
-    w1 = MassWeightIntegral(1, nLammGrid);
-    w2 = MassWeightIntegral(2, nLammGrid);
+    w1 = MassWeightIntegral(1, GlobalGrid().points);
+    w2 = MassWeightIntegral(2, GlobalGrid().points);
   }
   const double magnitude = -c[1];
   c[1] = magnitude;
@@ -134,7 +135,7 @@ int UpdateTruncationStart() {
 
 int UpdateTruncationEnd(double t) {
   StaticGridSolverState& S = gState;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   if (!S.outerTruncation || bSuppressTruncation) {
     S.last = n;
     return n;
@@ -166,7 +167,7 @@ int UpdateTruncationEnd(double t) {
 void CrankNicolsonStep(double dt) {
   StaticGridSolverState& S = gState;
   StaticGridBands& B = StaticGridBandState();
-  const int n = nLammGrid, first = S.first, last = S.last;
+  const int n = GlobalGrid().points, first = S.first, last = S.last;
   double* c = pLammConc;
   if (bRampOmega && bAccelerating) {
     xCurrentRpm = StepOmegaGlobal(xLammTime, dt);
@@ -206,7 +207,7 @@ void CrankNicolsonStep(double dt) {
 void HandOnTinyZoneValues() {
   const double* r = pLammRadius;
   double* c = pLammConc;
-  for (int i = 2; i < nLammGrid; ++i)
+  for (int i = 2; i < GlobalGrid().points; ++i)
     if (c[i] < 1e-10) {
       c[i - 1] += c[i] * r[i] / (2 * r[i - 1]);
       c[i + 1] += c[i] * r[i] / (2 * r[i + 1]);
@@ -253,7 +254,7 @@ void AcceptLammClaverieStep() {
       if (SpecialGeometry()) {
         AssembleSpecialGeometryMatrices();
       } else {
-        AssembleClaverieMatrices(bApparentVbar ? gState.last : nLammGrid);
+        AssembleClaverieMatrices(bApparentVbar ? gState.last : GlobalGrid().points);
         ReassembleClaverieEnd(gState.last);
       }
     }
@@ -265,7 +266,7 @@ void AcceptLammClaverieStep() {
 
 float StepLammClaverie() {
   StaticGridSolverState& S = gState;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   double& dt = xLammDt;
   const double t = xLammTime;
   double* c = pLammConc;
@@ -344,7 +345,7 @@ float StepLammClaverie() {
 void SolveLammClaverie() {
   if (bVariableSpeed || !nLammArraysAllocated || !pLammConc) return;
   StaticGridSolverState& S = gState;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   double* c = pLammConc;
   xLammChange = 1.0f;
   xLammLastStepDt = 0;

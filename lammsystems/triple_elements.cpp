@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
 #include "lamm/sector_integrals.h"
 
@@ -77,17 +78,25 @@ double TripleFrameMotionOn(const double* x, int n, int i, int j, int k) {
   });
 }
 
-double ReactNodeWeight(int i) { return SectorNodeWeight(Frame(), nLammGrid, i); }
-double ReactMassElement(int i, int j) { return SectorMass(Frame(), nLammGrid, i, j); }
-double ReactStiffnessElement(int i, int j) { return SectorStiffness(Frame(), nLammGrid, i, j); }
-double ReactSedimentationElement(int i, int j) { return SectorSedimentation(Frame(), nLammGrid, i, j); }
-double ReactFrameMotionElement(int i, int j) { return SectorGridMotion(Frame(), nLammGrid, nLammGrid, i, j); }
-double TripleMassElement(int i, int j, int k) { return TripleMassOn(Frame(), nLammGrid, i, j, k); }
-double TripleStiffnessElement(int i, int j, int k) { return TripleStiffnessOn(Frame(), nLammGrid, i, j, k); }
+double ReactNodeWeight(int i) { return SectorNodeWeight(Frame(), GlobalGrid().points, i); }
+double ReactMassElement(int i, int j) { return SectorMass(Frame(), GlobalGrid().points, i, j); }
+double ReactStiffnessElement(int i, int j) { return SectorStiffness(Frame(), GlobalGrid().points, i, j); }
+double ReactSedimentationElement(int i, int j) {
+  return SectorSedimentation(Frame(), GlobalGrid().points, i, j);
+}
+double ReactFrameMotionElement(int i, int j) {
+  return SectorGridMotion(Frame(), GlobalGrid().points, GlobalGrid().points, i, j);
+}
+double TripleMassElement(int i, int j, int k) { return TripleMassOn(Frame(), GlobalGrid().points, i, j, k); }
+double TripleStiffnessElement(int i, int j, int k) {
+  return TripleStiffnessOn(Frame(), GlobalGrid().points, i, j, k);
+}
 double TripleSedimentationElement(int i, int j, int k) {
-  return TripleSedimentationOn(Frame(), nLammGrid, i, j, k);
+  return TripleSedimentationOn(Frame(), GlobalGrid().points, i, j, k);
 }
 double TripleFrameMotionElement(int i, int j, int k) {
-  return TripleFrameMotionOn(Frame(), nLammGrid, i, j, k);
+  return TripleFrameMotionOn(Frame(), GlobalGrid().points, i, j, k);
 }
-double TripleDiffusionElement(int i, int j, int k) { return TripleDiffusionOn(Frame(), nLammGrid, i, j, k); }
+double TripleDiffusionElement(int i, int j, int k) {
+  return TripleDiffusionOn(Frame(), GlobalGrid().points, i, j, k);
+}
