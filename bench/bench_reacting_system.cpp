@@ -144,9 +144,14 @@ void BM_ReactingAccuracy(benchmark::State& state) {
     reference[state.range(0)] = FitRows(scans);
   }
   int steps = 0;
-  SetReactStepObserver([&] { ++steps; });
+  double passes = 0;
+  SetReactStepObserver([&] {
+    ++steps;
+    passes += nReactCorrectorPasses;
+  });
   for (auto _ : state) {
     steps = 0;
+    passes = 0;
     SolveReactCase(scans, c, 1000, 1.0, fixed);
     if (nLammError || nLammError2) state.SkipWithError("solution failed");
     benchmark::DoNotOptimize(scans.rows[kScans][300]);
@@ -161,6 +166,8 @@ void BM_ReactingAccuracy(benchmark::State& state) {
     }
   bABComplex = 0;
   state.counters["steps"] = steps;
+  state.counters["rejected"] = nReactRejectedSteps;
+  if (steps > 0) state.counters["passes_per_step"] = passes / steps;
   state.counters["error"] = worst / (c.signalA + c.signalB);
 }
 BENCHMARK(BM_ReactingAccuracy)
