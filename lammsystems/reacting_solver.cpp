@@ -122,6 +122,15 @@ struct NewtonWork {
   bool oldValid = false;
   int newStep = -1;
   bool factored = false;  // the factor above belongs to the step under way
+  // The equations are quadratic in the free concentrations, so what a full pass leaves is its own
+  // correction's square times a constant of the step, about proportional to the step's length (the
+  // inverse Jacobian's scale): kappa, the second correction over the first one squared and over the
+  // step's length, measured whenever a step makes a second pass (-1: not yet this solution).  A
+  // step without a view may end after its first pass when kappa predicts the second correction
+  // far below the tolerance, but no more than kMaxUnverified steps in a row: the next makes its
+  // second pass and measures kappa anew.
+  double kappa = -1;
+  int unverified = 0;
   void Resize(int n) {
     inv.assign(4 * (n + 2), 0.0);
     factor.assign(4 * (n + 2), 0.0);
@@ -132,11 +141,20 @@ struct NewtonWork {
     oldValid = false;
     newStep = -1;
     factored = false;
+    kappa = -1;
+    unverified = 0;
   }
 };
 NewtonWork gNewton;
 // The corrector passes end when no correction exceeds this part of the largest free concentration.
 constexpr double kNewtonTolerance = 1e-11;
+// A first pass ends the step when kappa predicts the next correction below this part of the
+// tolerance taken of the larger loading concentration (not of the bottom's pile-up, which the
+// passes' own tolerance follows): the part a step leaves unsolved is the complex of the
+// correction's square, whose amount the step then loses, so the margin keeps the amounts to
+// round-off over thousands of steps.  At most kMaxUnverified steps in a row end so.
+constexpr double kFirstPassMargin = 0.01;
+constexpr int kMaxUnverified = 3;
 
 // The step control of the solution under way.
 struct StepControl {
@@ -384,7 +402,7 @@ void ReactCoupledStep(bool extrapolated = false) {
   double lambda = 1, lastChange = HUGE_VAL;
   // The first pass factors the Jacobian; the passes after it keep that factor while each correction
   // falls to below a tenth of the one before, and factor it anew when the passes slow down.
-  bool refactor = true;
+  bool refactor = true, lastRefactor = true, firstPassFull = false;
   for (;;) {
     if (nReactCorrectorPasses == kReactMaxCorrectorPasses) {
       // The passes do not settle: the step is too long for this grid.
@@ -399,10 +417,24 @@ void ReactCoupledStep(bool extrapolated = false) {
       return;
     }
     // Settled when this correction, or the one the passes' rate of contraction predicts next
-    // (change^2 / last change, the passes converging quadratically), is below the tolerance.
-    const bool settled =
-        change <= tolerance || (lambda == 1 && lastChange < HUGE_VAL && change < lastChange &&
-                                change * change <= tolerance * lastChange);
+    // (change^2 / last change, read only between two passes of one kind: the first kept-factor pass
+    // after a full one measures the full pass's quadratic remainder, not its own contraction), is
+    // below the tolerance; or, after a full first pass without a view, when the step's quadratic
+    // remainder kappa change^2 is predicted far below it.
+    const bool firstFull = nReactCorrectorPasses == 1 && refactor && lambda == 1;
+    if (nReactCorrectorPasses == 2 && firstPassFull && lastChange > 0) {
+      gNewton.kappa = change / (lastChange * lastChange * h);
+      gNewton.unverified = 0;
+    }
+    const bool predicted =
+        firstFull && !shown && gNewton.kappa >= 0 && gNewton.unverified < kMaxUnverified &&
+        gNewton.kappa * h * change * change <= kFirstPassMargin * kNewtonTolerance * gControl.scale;
+    const bool settled = change <= tolerance || predicted ||
+                         (lambda == 1 && lastChange < HUGE_VAL && change < lastChange &&
+                          refactor == lastRefactor && change * change <= tolerance * lastChange);
+    lastRefactor = refactor;
+    if (predicted && change > tolerance) ++gNewton.unverified;
+    if (firstFull) firstPassFull = true;
     if (change > lastChange) lambda = std::max(lambda / 2, 1.0 / 64);
     refactor = !(change < 0.1 * lastChange);
     lastChange = change;
@@ -415,6 +447,7 @@ void ReactCoupledStep(bool extrapolated = false) {
     }
     // Negative free concentrations become 0 before the complex is formed; the passes themselves
     // run on the unclamped iterates, which they would otherwise chase.
+    if (!shown && !settled) continue;
     const double K = xReactK;
     double* ab = Arr(kReactAB);
     for (int i = 1; i <= n; ++i) {
