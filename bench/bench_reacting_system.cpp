@@ -99,7 +99,8 @@ BENCHMARK(BM_ReactingSystem)->Arg(0)->Arg(1)->Arg(2)->ArgName("reacting")->Unit(
 // s 7, 7, 11 S, D 6e-7, 6e-7, 5e-7 cm^2/s, log K 0); 1: most of B in the complex (signals 1.0 and
 // 0.25, s 7, 4, 10 S, D 6e-7, 8e-7, 5e-7, log K 1.5).  Mode 0: error-controlled steps (the
 // default); 1: the fixed one-second steps of old (bReactFixedStep).  No view.  Goal: at most 100 ms
-// and within 1e-3 of the loading.
+// and within 1e-3 of the loading.  Counters: steps, steps tried again shorter (rejected), corrector
+// passes per accepted step, error (part of the loading).
 struct ReactCase {
   float signalA, signalB, sA, sB, sAB, DA, DB, DAB, logK;
 };
