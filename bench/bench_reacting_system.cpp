@@ -99,7 +99,8 @@ BENCHMARK(BM_ReactingSystem)->Arg(0)->Arg(1)->Arg(2)->ArgName("reacting")->Unit(
 // s 7, 7, 11 S, D 6e-7, 6e-7, 5e-7 cm^2/s, log K 0); 1: most of B in the complex (signals 1.0 and
 // 0.25, s 7, 4, 10 S, D 6e-7, 8e-7, 5e-7, log K 1.5).  Mode 0: error-controlled steps (the
 // default); 1: the fixed one-second steps of old (bReactFixedStep).  No view.  Goal: at most 100 ms
-// and within 1e-3 of the loading.
+// and within 1e-3 of the loading.  Counters: steps, steps tried again shorter (rejected), corrector
+// passes per accepted step, error (part of the loading).
 struct ReactCase {
   float signalA, signalB, sA, sB, sAB, DA, DB, DAB, logK;
 };
@@ -144,9 +145,14 @@ void BM_ReactingAccuracy(benchmark::State& state) {
     reference[state.range(0)] = FitRows(scans);
   }
   int steps = 0;
-  SetReactStepObserver([&] { ++steps; });
+  double passes = 0;
+  SetReactStepObserver([&] {
+    ++steps;
+    passes += nReactCorrectorPasses;
+  });
   for (auto _ : state) {
     steps = 0;
+    passes = 0;
     SolveReactCase(scans, c, 1000, 1.0, fixed);
     if (nLammError || nLammError2) state.SkipWithError("solution failed");
     benchmark::DoNotOptimize(scans.rows[kScans][300]);
@@ -161,6 +167,8 @@ void BM_ReactingAccuracy(benchmark::State& state) {
     }
   bABComplex = 0;
   state.counters["steps"] = steps;
+  state.counters["rejected"] = nReactRejectedSteps;
+  if (steps > 0) state.counters["passes_per_step"] = passes / steps;
   state.counters["error"] = worst / (c.signalA + c.signalB);
 }
 BENCHMARK(BM_ReactingAccuracy)

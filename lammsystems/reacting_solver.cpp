@@ -108,30 +108,54 @@ void UpdateFluxes(const double* a, const double* b, double h) {
   xReactFluxMismatch = Mismatch();
 }
 
-// Work of the corrector's Newton passes, sized once per solution.
+// Work of the corrector's Newton passes, sized once per solution.  The factor of the Jacobian made
+// by the first pass of a step serves the passes after it (each still takes the full residual), so
+// they cost a residual and two sweeps instead of the bands and the elimination.
 struct NewtonWork {
-  std::vector<double> tb[3], ta[3];  // T[B]/h + C[B-bar]/2 and T[A]/h + C[A-bar]/2 (lower, diag, upper)
-  std::vector<double> inv;           // 4 per row: inverse of the eliminated diagonal block
-  std::vector<double> rhs;           // 2 per row
-  std::vector<double> complex0;      // T[B_old] A_old / h
-  std::vector<double> mid, band[3];
-  std::vector<double> dA, sA, dB, sB;  // X - X0 and X + X0 of both constituents
+  std::vector<double> inv;     // 4 per row: inverse of the eliminated diagonal block
+  std::vector<double> factor;  // 4 per row: L_i D'_{i-1}^{-1} of the elimination
+  std::vector<double> upper;   // 4 per row: the upper block U_i
+  std::vector<double> rhs;     // 2 per row
+  // The rows of T[B] A at the state at the step's start (rowsOld, valid with oldValid) and at the
+  // last accepted state (rowsNew, made for the amount after step newStep): the step's start is the
+  // state the step before accepted, so the rows made for its amount serve the next step's residual.
+  std::vector<double> rowsOld, rowsNew;
+  bool oldValid = false;
+  int newStep = -1;
+  bool factored = false;  // the factor above belongs to the step under way
+  // The equations are quadratic in the free concentrations, so what a full pass leaves is its own
+  // correction's square times a constant of the step, about proportional to the step's length (the
+  // inverse Jacobian's scale): kappa, the second correction over the first one squared and over the
+  // step's length, measured whenever a step makes a second pass (-1: not yet this solution).  A
+  // step without a view may end after its first pass when kappa predicts the second correction
+  // far below the tolerance, but no more than kMaxUnverified steps in a row: the next makes its
+  // second pass and measures kappa anew.
+  double kappa = -1;
+  int unverified = 0;
   void Resize(int n) {
-    for (auto* v : {&dA, &sA, &dB, &sB}) v->assign(n + 2, 0.0);
-    for (int d = 0; d < 3; ++d) {
-      tb[d].assign(n + 2, 0.0);
-      ta[d].assign(n + 2, 0.0);
-      band[d].assign(n + 2, 0.0);
-    }
     inv.assign(4 * (n + 2), 0.0);
+    factor.assign(4 * (n + 2), 0.0);
+    upper.assign(4 * (n + 2), 0.0);
     rhs.assign(2 * (n + 2), 0.0);
-    complex0.assign(n + 2, 0.0);
-    mid.assign(n + 2, 0.0);
+    rowsOld.assign(n + 2, 0.0);
+    rowsNew.assign(n + 2, 0.0);
+    oldValid = false;
+    newStep = -1;
+    factored = false;
+    kappa = -1;
+    unverified = 0;
   }
 };
 NewtonWork gNewton;
 // The corrector passes end when no correction exceeds this part of the largest free concentration.
 constexpr double kNewtonTolerance = 1e-11;
+// A first pass ends the step when kappa predicts the next correction below this part of the
+// tolerance taken of the larger loading concentration (not of the bottom's pile-up, which the
+// passes' own tolerance follows): the part a step leaves unsolved is the complex of the
+// correction's square, whose amount the step then loses, so the margin keeps the amounts to
+// round-off over thousands of steps.  At most kMaxUnverified steps in a row end so.
+constexpr double kFirstPassMargin = 0.01;
+constexpr int kMaxUnverified = 3;
 
 // The step control of the solution under way.
 struct StepControl {
@@ -149,122 +173,162 @@ StepControl gControl;
 // While a solution runs (its product-mass bands assembled for its grid and K) the signal takes the
 // complex from them, so that its amount is the amount the step keeps.
 bool gComplexFromElements = false;
+// Each node's share of the product's deficit on its two elements (UpdateReactingSignal), per unit
+// K dA dB of the element: h (3x + 2y) / (60 w_x) for the element's first node, h (2x + 3y) / (60 w_y)
+// for its last; made with the node weights of the grid.
+std::vector<double> gDeficitFirst, gDeficitLast;
 
-BandTriple Bands(std::vector<double>* b) { return {b[0].data(), b[1].data(), b[2].data()}; }
-
-// out = T[x] / h + C[(x + x0)/2] / 2 = T[x / h] + C[(x + x0)/4] (both contractions are linear).
-void CouplingBands(const double* x, const double* x0, double h, std::vector<double>* out) {
-  const int n = GlobalGrid().points;
-  double *quarter = gNewton.mid.data(), *scaled = gNewton.band[0].data();
-  const double ih = 1 / h;
-  for (int i = 1; i <= n; ++i) {
-    quarter[i] = 0.25 * (x[i] + x0[i]);
-    scaled[i] = x[i] * ih;
+// The rows of the seven-band families at row i: p (K times the triple mass integrals, T) and c
+// (the complex transport, C).
+struct TripleRow {
+  double p[7], c[7];
+};
+inline void LoadTripleRow(const double* const* pb, const double* const* cb, int i, TripleRow* t) {
+  for (int q = 0; q < 7; ++q) {
+    t->p[q] = pb[q][i];
+    t->c[q] = cb[q][i];
   }
-  // The operator is taken times 0: any finite bands serve.
-  ReactOperatorBands(Const(ReactMassBands()), 0.0, quarter, scaled, Bands(out), n);
+}
+// Row i of a seven-band contraction, sum band(i, j, k) x_j y_k over the row's pairs (x at i-1, i,
+// i+1 as xl, xc, xr, zero outside the grid; likewise y).
+inline double TripleForm(const double* band, double xl, double xc, double xr, double yl, double yc,
+                         double yr) {
+  return xl * (band[0] * yl + band[1] * yc) + xc * (band[2] * yl + band[3] * yc + band[4] * yr) +
+         xr * (band[5] * yc + band[6] * yr);
 }
 
-inline double BandRow(ConstBandTriple b, const double* x, int i, int n) {
-  double s = b.diag[i] * x[i];
-  if (i > 1) s += b.lower[i] * x[i - 1];
-  if (i < n) s += b.upper[i] * x[i + 1];
-  return s;
+// out[i] = (T[y] x)_i, the rows of the product-mass contraction (ProductMassRow for every row);
+// returns their sum, the amount of the product before the sector's factor.
+double ProductRows(const double* x, const double* y, double* out, int n) {
+  const double* pb[7];
+  for (int q = 0; q < 7; ++q) pb[q] = ReactTripleBand(0, q);
+  double sum = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double band[7] = {pb[0][i], pb[1][i], pb[2][i], pb[3][i], pb[4][i], pb[5][i], pb[6][i]};
+    const double xl = i > 1 ? x[i - 1] : 0, xr = i < n ? x[i + 1] : 0;
+    const double yl = i > 1 ? y[i - 1] : 0, yr = i < n ? y[i + 1] : 0;
+    out[i] = TripleForm(band, xl, x[i], xr, yl, y[i], yr);
+    sum += out[i];
+  }
+  return sum;
 }
 
 // One Newton pass on the coupled Crank-Nicolson equations of both constituents,
 //   R_X = 2M (X - X0)/h + 2L_X (X + X0)/2 + (T[B] A - T[B0] A0)/h + C[B-bar] A-bar = 0,
-// whose Jacobian is block tridiagonal with 2 x 2 blocks; the correction is applied times lambda.
-// Returns the largest full correction, or -1 when a block could not be inverted (nLammError set).
-double NewtonPass(double* a, double* b, const double* a0, const double* b0, double h, double lambda) {
+// whose Jacobian is block tridiagonal with 2 x 2 blocks
+//   [[DA + TB, TA], [TB, DB + TA]], DX = 2M/h + L_X, TB = T[B]/h + C[B-bar]/2, TA = T[A]/h + C[A-bar]/2.
+// With refactor the Jacobian is formed at the iterate and factored (block elimination, one sweep
+// with the residual); without, the factor of the step's last refactoring pass is used (a
+// simplified Newton pass).  The correction is applied times lambda.  Returns the largest full
+// correction, or -1 when a block could not be inverted (nLammError set).
+double NewtonPass(double* a, double* b, const double* a0, const double* b0, double h, double lambda,
+                  bool refactor) {
   const int n = GlobalGrid().points;
-  CouplingBands(b, b0, h, gNewton.tb);  // d/dA of the complex terms
-  CouplingBands(a, a0, h, gNewton.ta);  // d/dB
   const ConstBandTriple M = Const(ReactMassBands()), LA = Const(ReactOperatorBandsOf(1)),
                         LB = Const(ReactOperatorBandsOf(2));
-  const ConstBandTriple TB = Const(Bands(gNewton.tb)), TA = Const(Bands(gNewton.ta));
-  // The complex terms at the iterate: T[B] A / h + C[B-bar] A-bar.  With TB = T[B]/h + C[B-bar]/2:
-  // TB A = T[B] A / h + C[B-bar] A / 2, and C[B-bar] A0 / 2 is C[B-bar] contracted the other way, so
-  // the terms are TB A + (C[B-bar]/2) A0 = TB A + (TB - T[B]/h) A0.
+  const double* pb[7];
+  const double* cb[7];
+  for (int q = 0; q < 7; ++q) {
+    pb[q] = ReactTripleBand(0, q);
+    cb[q] = ReactTripleBand(1, q);
+  }
   double* r = gNewton.rhs.data();
   double* inv = gNewton.inv.data();
-  const double ih = 1 / h;
-  // Pieces for the residual: C[B-bar]/2 A0 = TB A0 - T[B] A0 / h; T[B] A0 = T[A0] B.
-  double *dA = gNewton.dA.data(), *sA = gNewton.sA.data(), *dB = gNewton.dB.data(), *sB = gNewton.sB.data();
+  double* W = gNewton.factor.data();
+  double* Ub = gNewton.upper.data();
+  const double* rowsOld = gNewton.rowsOld.data();
+  const double ih = 1 / h, twoIh = 2 / h;
+  auto at = [n](const double* x, int j) { return j >= 1 && j <= n ? x[j] : 0.0; };
+  TripleRow t;
   for (int i = 1; i <= n; ++i) {
-    dA[i] = a[i] - a0[i];
-    sA[i] = a[i] + a0[i];
-    dB[i] = b[i] - b0[i];
-    sB[i] = b[i] + b0[i];
-  }
-  const double* p[7];
-  for (int q = 0; q < 7; ++q) p[q] = ReactTripleBand(0, q);
-  for (int i = 1; i <= n; ++i) {
-    // (T[B] A0)_i, as ProductMassRow(a0, b, i, n).
-    const double yl = i > 1 ? b[i - 1] : 0, yc = b[i], yr = i < n ? b[i + 1] : 0;
-    const double xl = i > 1 ? a0[i - 1] : 0, xc = a0[i], xr = i < n ? a0[i + 1] : 0;
-    const double tB_A0 = xl * (p[0][i] * yl + p[1][i] * yc) +
-                         xc * (p[2][i] * yl + p[3][i] * yc + p[4][i] * yr) +
-                         xr * (p[5][i] * yc + p[6][i] * yr);
-    const double complexTerms = BandRow(TB, sA, i, n) - tB_A0 * ih - gNewton.complex0[i];
-    const double ra = 2 * ih * BandRow(M, dA, i, n) + BandRow(LA, sA, i, n) + complexTerms;
-    const double rb = 2 * ih * BandRow(M, dB, i, n) + BandRow(LB, sB, i, n) + complexTerms;
-    r[2 * i] = -ra;
-    r[2 * i + 1] = -rb;
-  }
-  // Blocks of row i at offset d: [[DA + TB, TA], [TB, DB + TA]], DX = 2M/h + L_X.
-  auto block = [&](int i, int d, double* k) {
-    const double* const mb[3] = {M.lower, M.diag, M.upper};
-    const double* const la[3] = {LA.lower, LA.diag, LA.upper};
-    const double* const lb[3] = {LB.lower, LB.diag, LB.upper};
-    const double* const tb[3] = {TB.lower, TB.diag, TB.upper};
-    const double* const ta[3] = {TA.lower, TA.diag, TA.upper};
-    const double m = 2 * ih * mb[d][i];
-    k[0] = m + la[d][i] + tb[d][i];
-    k[1] = ta[d][i];
-    k[2] = tb[d][i];
-    k[3] = m + lb[d][i] + ta[d][i];
-  };
-  auto invert = [](const double* k, double* out) {
-    const double det = k[0] * k[3] - k[1] * k[2];
-    if (!(std::fabs(det) > 0) || !std::isfinite(det)) return false;
-    out[0] = k[3] / det;
-    out[1] = -k[1] / det;
-    out[2] = -k[2] / det;
-    out[3] = k[0] / det;
-    return true;
-  };
-  double D[4], U[4], L[4], W[4];
-  for (int i = 1; i <= n; ++i) {
-    block(i, 1, D);
+    LoadTripleRow(pb, cb, i, &t);
+    const double Al = at(a, i - 1), Ac = a[i], Ar = at(a, i + 1);
+    const double Bl = at(b, i - 1), Bc = b[i], Br = at(b, i + 1);
+    const double A0l = at(a0, i - 1), A0c = a0[i], A0r = at(a0, i + 1);
+    const double B0l = at(b0, i - 1), B0c = b0[i], B0r = at(b0, i + 1);
+    // The complex terms at the iterate: T[B] A / h + C[B-bar] A-bar - T[B0] A0 / h.
+    const double complexTerms =
+        ih * TripleForm(t.p, Al, Ac, Ar, Bl, Bc, Br) +
+        0.25 * TripleForm(t.c, Al + A0l, Ac + A0c, Ar + A0r, Bl + B0l, Bc + B0c, Br + B0r) - ih * rowsOld[i];
+    double ml = 0, mc = M.diag[i], mr = 0, lal = 0, lac = LA.diag[i], lar = 0, lbl = 0, lbc = LB.diag[i],
+           lbr = 0;
+    if (i > 1) ml = M.lower[i], lal = LA.lower[i], lbl = LB.lower[i];
+    if (i < n) mr = M.upper[i], lar = LA.upper[i], lbr = LB.upper[i];
+    const double ra = twoIh * (ml * (Al - A0l) + mc * (Ac - A0c) + mr * (Ar - A0r)) +
+                      (lal * (Al + A0l) + lac * (Ac + A0c) + lar * (Ar + A0r)) + complexTerms;
+    const double rb = twoIh * (ml * (Bl - B0l) + mc * (Bc - B0c) + mr * (Br - B0r)) +
+                      (lbl * (Bl + B0l) + lbc * (Bc + B0c) + lbr * (Br + B0r)) + complexTerms;
+    double r0 = -ra, r1 = -rb;
+    if (!refactor) {
+      if (i > 1) {
+        const double* w = W + 4 * i;
+        const double p0 = r[2 * (i - 1)], p1 = r[2 * (i - 1) + 1];
+        r0 -= w[0] * p0 + w[1] * p1;
+        r1 -= w[2] * p0 + w[3] * p1;
+      }
+      r[2 * i] = r0;
+      r[2 * i + 1] = r1;
+      continue;
+    }
+    // The coupling bands of row i: TB from x = B/h (T) and q = (B + B0)/4 (C); TA likewise.
+    const double xbl = Bl * ih, xbc = Bc * ih, xbr = Br * ih;
+    const double qbl = 0.25 * (Bl + B0l), qbc = 0.25 * (Bc + B0c), qbr = 0.25 * (Br + B0r);
+    const double xal = Al * ih, xac = Ac * ih, xar = Ar * ih;
+    const double qal = 0.25 * (Al + A0l), qac = 0.25 * (Ac + A0c), qar = 0.25 * (Ar + A0r);
+    const double tbL = i > 1 ? t.p[0] * xbl + t.p[1] * xbc + t.c[0] * qbl + t.c[1] * qbc : 0.0;
+    const double tbD =
+        t.p[2] * xbl + t.p[3] * xbc + t.p[4] * xbr + t.c[2] * qbl + t.c[3] * qbc + t.c[4] * qbr;
+    const double tbU = i < n ? t.p[5] * xbc + t.p[6] * xbr + t.c[5] * qbc + t.c[6] * qbr : 0.0;
+    const double taL = i > 1 ? t.p[0] * xal + t.p[1] * xac + t.c[0] * qal + t.c[1] * qac : 0.0;
+    const double taD =
+        t.p[2] * xal + t.p[3] * xac + t.p[4] * xar + t.c[2] * qal + t.c[3] * qac + t.c[4] * qar;
+    const double taU = i < n ? t.p[5] * xac + t.p[6] * xar + t.c[5] * qac + t.c[6] * qar : 0.0;
+    double D[4] = {twoIh * mc + lac + tbD, taD, tbD, twoIh * mc + lbc + taD};
     if (i > 1) {
       // W = L_i D'_{i-1}^{-1}; D' = D - W U_{i-1}; r' = r - W r'_{i-1}.
-      block(i, 0, L);
-      block(i - 1, 2, U);
+      const double L[4] = {twoIh * ml + lal + tbL, taL, tbL, twoIh * ml + lbl + taL};
       const double* iv = inv + 4 * (i - 1);
-      W[0] = L[0] * iv[0] + L[1] * iv[2];
-      W[1] = L[0] * iv[1] + L[1] * iv[3];
-      W[2] = L[2] * iv[0] + L[3] * iv[2];
-      W[3] = L[2] * iv[1] + L[3] * iv[3];
-      D[0] -= W[0] * U[0] + W[1] * U[2];
-      D[1] -= W[0] * U[1] + W[1] * U[3];
-      D[2] -= W[2] * U[0] + W[3] * U[2];
-      D[3] -= W[2] * U[1] + W[3] * U[3];
-      const double r0 = r[2 * (i - 1)], r1 = r[2 * (i - 1) + 1];
-      r[2 * i] -= W[0] * r0 + W[1] * r1;
-      r[2 * i + 1] -= W[2] * r0 + W[3] * r1;
+      const double* U = Ub + 4 * (i - 1);
+      double* w = W + 4 * i;
+      w[0] = L[0] * iv[0] + L[1] * iv[2];
+      w[1] = L[0] * iv[1] + L[1] * iv[3];
+      w[2] = L[2] * iv[0] + L[3] * iv[2];
+      w[3] = L[2] * iv[1] + L[3] * iv[3];
+      D[0] -= w[0] * U[0] + w[1] * U[2];
+      D[1] -= w[0] * U[1] + w[1] * U[3];
+      D[2] -= w[2] * U[0] + w[3] * U[2];
+      D[3] -= w[2] * U[1] + w[3] * U[3];
+      const double p0 = r[2 * (i - 1)], p1 = r[2 * (i - 1) + 1];
+      r0 -= w[0] * p0 + w[1] * p1;
+      r1 -= w[2] * p0 + w[3] * p1;
     }
-    if (!invert(D, inv + 4 * i)) {
+    r[2 * i] = r0;
+    r[2 * i + 1] = r1;
+    double* U = Ub + 4 * i;
+    U[0] = twoIh * mr + lar + tbU;
+    U[1] = taU;
+    U[2] = tbU;
+    U[3] = twoIh * mr + lbr + taU;
+    const double det = D[0] * D[3] - D[1] * D[2];
+    if (!(std::fabs(det) > 0) || !std::isfinite(det)) {
       ErrorBox(i == 1 ? "Error 1 in tridag" : "Error 2 in tridag", 0);
       nLammError = 1;
+      gNewton.factored = false;
       return -1;
     }
+    const double rdet = 1 / det;
+    double* iv = inv + 4 * i;
+    iv[0] = D[3] * rdet;
+    iv[1] = -D[1] * rdet;
+    iv[2] = -D[2] * rdet;
+    iv[3] = D[0] * rdet;
   }
+  if (refactor) gNewton.factored = true;
   double worst = 0, x0 = 0, x1 = 0;
   for (int i = n; i >= 1; --i) {
     double s0 = r[2 * i], s1 = r[2 * i + 1];
     if (i < n) {
-      block(i, 2, U);
+      const double* U = Ub + 4 * i;
       s0 -= U[0] * x0 + U[1] * x1;
       s1 -= U[2] * x0 + U[3] * x1;
     }
@@ -327,15 +391,19 @@ void ReactCoupledStep(bool extrapolated = false) {
     std::copy(bTemp + 1, bTemp + n + 1, b + 1);
   }
   double scale = 0;
-  for (int i = 1; i <= n; ++i) {
-    scale = std::max({scale, std::fabs(aOld[i]), std::fabs(bOld[i])});
-    gNewton.complex0[i] = ProductMassRow(aOld, bOld, i, n) / h;  // T[B_old] A_old / h
+  for (int i = 1; i <= n; ++i) scale = std::max({scale, std::fabs(aOld[i]), std::fabs(bOld[i])});
+  if (!gNewton.oldValid) {
+    ProductRows(aOld, bOld, gNewton.rowsOld.data(), n);
+    gNewton.oldValid = true;
   }
   const double tolerance = kNewtonTolerance * std::max(scale, 1e-30);
   nReactCorrectorPasses = 0;
   // A correction larger than the one before (far from the solution, where the free concentrations
   // turn negative) damps the passes that follow.
   double lambda = 1, lastChange = HUGE_VAL;
+  // The first pass factors the Jacobian; the passes after it keep that factor while each correction
+  // falls to below a tenth of the one before, and factor it anew when the passes slow down.
+  bool refactor = true, lastRefactor = true, firstPassFull = false;
   for (;;) {
     if (nReactCorrectorPasses == kReactMaxCorrectorPasses) {
       // The passes do not settle: the step is too long for this grid.
@@ -343,18 +411,33 @@ void ReactCoupledStep(bool extrapolated = false) {
       return;
     }
     ++nReactCorrectorPasses;
-    const double change = NewtonPass(a, b, aOld, bOld, h, lambda);
+    const double change = NewtonPass(a, b, aOld, bOld, h, lambda, refactor);
     if (nLammError) return;
     if (!std::isfinite(change)) {
       nLammError2 = 1;
       return;
     }
     // Settled when this correction, or the one the passes' rate of contraction predicts next
-    // (change^2 / last change, the passes converging quadratically), is below the tolerance.
-    const bool settled =
-        change <= tolerance || (lambda == 1 && lastChange < HUGE_VAL && change < lastChange &&
-                                change * change <= tolerance * lastChange);
+    // (change^2 / last change, read only between two passes of one kind: the first kept-factor pass
+    // after a full one measures the full pass's quadratic remainder, not its own contraction), is
+    // below the tolerance; or, after a full first pass without a view, when the step's quadratic
+    // remainder kappa change^2 is predicted far below it.
+    const bool firstFull = nReactCorrectorPasses == 1 && refactor && lambda == 1;
+    if (nReactCorrectorPasses == 2 && firstPassFull && lastChange > 0) {
+      gNewton.kappa = change / (lastChange * lastChange * h);
+      gNewton.unverified = 0;
+    }
+    const bool predicted =
+        firstFull && !shown && gNewton.kappa >= 0 && gNewton.unverified < kMaxUnverified &&
+        gNewton.kappa * h * change * change <= kFirstPassMargin * kNewtonTolerance * gControl.scale;
+    const bool settled = change <= tolerance || predicted ||
+                         (lambda == 1 && lastChange < HUGE_VAL && change < lastChange &&
+                          refactor == lastRefactor && change * change <= tolerance * lastChange);
+    lastRefactor = refactor;
+    if (predicted && change > tolerance) ++gNewton.unverified;
+    if (firstFull) firstPassFull = true;
     if (change > lastChange) lambda = std::max(lambda / 2, 1.0 / 64);
+    refactor = !(change < 0.1 * lastChange);
     lastChange = change;
     if (shown || settled) {
       UpdateFluxes(a, b, h);
@@ -365,6 +448,7 @@ void ReactCoupledStep(bool extrapolated = false) {
     }
     // Negative free concentrations become 0 before the complex is formed; the passes themselves
     // run on the unclamped iterates, which they would otherwise chase.
+    if (!shown && !settled) continue;
     const double K = xReactK;
     double* ab = Arr(kReactAB);
     for (int i = 1; i <= n; ++i) {
@@ -384,7 +468,11 @@ void AcceptReactStep() {
   ++nLammIterations;
   xLammTime += xLammDt;
   UpdateReactingSignal();
-  if (bTrackTotalAmount) xLammTotalAmount = ReactSignalAmount();
+  if (bTrackTotalAmount) {
+    // Its complex's rows are the next step's T[B_old] A_old.
+    xLammTotalAmount = ReactSignalAmount();
+    gNewton.newStep = nLammIterations;
+  }
 }
 
 void ShiftHistories() {
@@ -394,6 +482,9 @@ void ShiftHistories() {
   std::copy(Arr(kReactA) + 1, Arr(kReactA) + n + 1, Arr(kReactAOld) + 1);
   std::copy(Arr(kReactB) + 1, Arr(kReactB) + n + 1, Arr(kReactBOld) + 1);
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
+  gNewton.oldValid = gNewton.newStep == nLammIterations && gNewton.rowsNew.size() == gNewton.rowsOld.size();
+  if (gNewton.oldValid) std::swap(gNewton.rowsOld, gNewton.rowsNew);
+  gNewton.newStep = -1;
 }
 
 // Puts the switches the solution changes back on every exit.
@@ -435,7 +526,7 @@ void UpdateReactingSignal() {
     ab[i] = K * a[i] * b[i];
     pLammConc[i] = eA * a[i] + eB * b[i] + eAB * ab[i];
   }
-  if (!gComplexFromElements || static_cast<int>(gNodeWeights.size()) != n + 1) return;
+  if (!gComplexFromElements || static_cast<int>(gDeficitFirst.size()) != n + 1) return;
   // The solution keeps the amount of the product of the two finite-element functions, K A_h B_h,
   // which on an element [x, y] of length h lies below the line through its nodal values by
   // K A' B' (r - x)(y - r) = K dA dB phi_x phi_y: the nodal product alone would show the amount of
@@ -443,11 +534,11 @@ void UpdateReactingSignal() {
   // Each node gives up its share of that deficit, int K dA dB phi_x phi_y phi_i r dr / w_i: the
   // signal's amount, sum w_i pLammConc_i, is then the solution's own, and each node moves by
   // O(h^2 A' B') only, so the profile keeps the second order of the nodal values.
-  const double* x = pLammFEWork;
+  const double *first = gDeficitFirst.data(), *last = gDeficitLast.data();
   for (int e = 1; e < n; ++e) {
-    const double h = x[e + 1] - x[e], dd = K * (a[e + 1] - a[e]) * (b[e + 1] - b[e]) * h / 60;
-    pLammConc[e] -= eAB * dd * (3 * x[e] + 2 * x[e + 1]) / gNodeWeights[e];
-    pLammConc[e + 1] -= eAB * dd * (2 * x[e] + 3 * x[e + 1]) / gNodeWeights[e + 1];
+    const double dd = eAB * K * (a[e + 1] - a[e]) * (b[e + 1] - b[e]);
+    pLammConc[e] -= dd * first[e];
+    pLammConc[e + 1] -= dd * last[e];
   }
 }
 
@@ -466,6 +557,14 @@ void BuildReactFrameGrid() {
   for (int i = 1; i <= n; ++i) gNodeWeights[i] = ReactNodeWeight(i);
   gNodeWeights[0] = pLammFEWork[1];
   gNodeEnd = pLammFEWork[n];
+  gDeficitFirst.assign(n + 1, 0.0);
+  gDeficitLast.assign(n + 1, 0.0);
+  const double* x = pLammFEWork;
+  for (int e = 1; e < n; ++e) {
+    const double h = x[e + 1] - x[e];
+    gDeficitFirst[e] = h * (3 * x[e] + 2 * x[e + 1]) / (60 * gNodeWeights[e]);
+    gDeficitLast[e] = h * (2 * x[e] + 3 * x[e + 1]) / (60 * gNodeWeights[e + 1]);
+  }
 }
 
 double ReactSectorAmount(const double* c) {
@@ -480,8 +579,15 @@ double ReactSectorAmount(const double* c) {
 
 double ReactComplexAmount() {
   const int n = GlobalGrid().points;
-  double sum = 0;
-  for (int i = 1; i <= n; ++i) sum += ProductMassRow(Arr(kReactA), Arr(kReactB), i, n);
+  std::vector<double> own;
+  double* rows = gNewton.rowsNew.data();
+  if (static_cast<int>(gNewton.rowsNew.size()) != n + 2) {
+    own.assign(n + 2, 0.0);
+    rows = own.data();
+  }
+  // Outside the step's bookkeeping the rows made here belong to no step.
+  if (rows == gNewton.rowsNew.data()) gNewton.newStep = -1;
+  const double sum = ProductRows(Arr(kReactA), Arr(kReactB), rows, n);
   const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
   return sum * E * E * 1.2 * (2 * M_PI / 180);
 }

@@ -28,7 +28,11 @@
 // second step, from the quadratic through the last three states, until no correction exceeds a
 // 1e-11 part of the largest free concentration (at most kReactMaxCorrectorPasses; beyond that a
 // controlled step is tried again at a quarter of its length, a fixed step ends the solution with
-// nLammError2).  The step keeps the amounts of the A and B constituents (free plus complex).
+// nLammError2).  The passes after a step's first keep its Jacobian factor while they contract
+// fast; without a view a step ends after its first pass when the quadratic remainder measured on
+// the steps before predicts the next correction a hundredth of the tolerance (of the loading), at
+// most three steps in a row.  The step keeps the amounts of the A and B constituents (free plus
+// complex).
 //
 // After the predictor and after every corrector pass the flux table is drawn into
 // pLammOwnerWindow (reacting_flux_table.h); every solution starts with it paused, waiting for a

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lammsystems/reacting_equilibrium.h"
+#include "lammsystems/reacting_matrices.h"
 #include "lammsystems/triple_elements.h"
 #include "tests/lammsystems/reacting_fixture.h"
 
@@ -302,6 +303,78 @@ TEST(ReactingSolution, StepsLandOnTheOutputTimes) {
   EXPECT_EQ(xLammTime, t);
   EXPECT_EQ(xReactLastDt, lastDt);
   EXPECT_EQ(nLammIterations, steps);
+}
+
+// Every accepted step solves the coupled Crank-Nicolson equations of both constituents (free plus
+// complex), evaluated here from the assembled bands alone:
+//   R_X = 2M (X - X0)/h + L_X (X + X0) + (T[B] A - T[B0] A0)/h + C[(B + B0)/2] (A + A0)/2
+// (M and L_X the halved bands), whatever shortcuts its passes take (a kept Jacobian factor, a last
+// pass predicted from the one before): each row's residual over its own diagonal, a concentration,
+// stays below 1e-9 of the loading.  The two reaction-flux estimates then agree, far inside the
+// corrector's 1e-4/h; a strong association with fixed one-second steps and with controlled steps
+// (whose first steps start far from the solution).
+TEST(ReactingSolution, EveryStepSolvesTheCoupledEquations) {
+  for (const bool fixed : {true, false}) {
+    ReactingRun run({600, 1200}, 500, kM, kB);
+    run.Model({1.0, 0.25, 1, 1, 7, 4, 10, 6e-7, 8e-7, 5e-7, 2});
+    bReactFixedStep = fixed;
+    int steps = 0, clampedRows = 0;
+    double worst = 0, worstMismatch = 0;
+    const int n = 500;
+    std::vector<double> mid(n + 2), mean(n + 2), rhs(n + 2), lower(n + 2), diag(n + 2), upper(n + 2);
+    SetReactStepObserver([&] {
+      ++steps;
+      const double h = xReactLastDt;
+      const double *a = run.Array(kReactA), *b = run.Array(kReactB);
+      const double *a0 = run.Array(kReactAOld), *b0 = run.Array(kReactBOld);
+      const BandTriple mass = ReactMassBands();
+      const ConstBandTriple M{mass.lower, mass.diag, mass.upper};
+      // C[(B + B0)/2] as bands (the operator taken times 0).
+      for (int i = 1; i <= n; ++i) {
+        mid[i] = 0.5 * (b[i] + b0[i]);
+        mean[i] = 0.5 * (a[i] + a0[i]);
+      }
+      ReactOperatorBands(M, 0.0, mid.data(), nullptr, {lower.data(), diag.data(), upper.data()}, n);
+      const ConstBandTriple C{lower.data(), diag.data(), upper.data()};
+      std::vector<double> complexTerms(n + 2, 0.0);
+      AddBandProduct(C, C, 0.0, mean.data(), complexTerms.data(), n);
+      for (int species = 1; species <= 2; ++species) {
+        const double* x = species == 1 ? a : b;
+        const double* x0 = species == 1 ? a0 : b0;
+        const BandTriple op = ReactOperatorBandsOf(species);
+        const ConstBandTriple L{op.lower, op.diag, op.upper};
+        std::vector<double> change(n + 2), sum(n + 2), massTerm(n + 2, 0.0), opTerm(n + 2, 0.0);
+        for (int i = 1; i <= n; ++i) {
+          change[i] = 2 * (x[i] - x0[i]) / h;
+          sum[i] = x[i] + x0[i];
+        }
+        AddBandProduct(M, M, 0.0, change.data(), massTerm.data(), n);
+        AddBandProduct(L, L, 0.0, sum.data(), opTerm.data(), n);
+        for (int i = 1; i <= n; ++i) {
+          const double product = (ProductMassRow(a, b, i, n) - ProductMassRow(a0, b0, i, n)) / h;
+          const double r = massTerm[i] + opTerm[i] + product + complexTerms[i];
+          // (Rows where a negative free concentration was set to 0 after the step hold no equation.)
+          bool clamped = false;
+          for (int j = std::max(1, i - 1); j <= std::min(n, i + 1); ++j) clamped |= a[j] == 0 || b[j] == 0;
+          if (clamped) {
+            ++clampedRows;
+            continue;
+          }
+          // In concentration: over the row's own diagonal (mass and transport), against the loading.
+          worst = std::max(worst, std::fabs(r) / (2 * M.diag[i] / h + std::fabs(L.diag[i])) / 1.25);
+        }
+      }
+      worstMismatch = std::max(worstMismatch, xReactFluxMismatch * h / 1e-4);
+    });
+    run.Solve(1.0, kRpm);
+    ASSERT_EQ(nLammError + nLammError2, 0) << fixed;
+    EXPECT_GT(steps, fixed ? 1000 : 20) << fixed;
+    EXPECT_EQ(clampedRows, 0) << fixed;
+    // The passes' own tolerance is 1e-11 of the largest free concentration; a pass that stopped on a
+    // misread rate of convergence leaves 1e-7 here.
+    EXPECT_LE(worst, 1e-9) << fixed;
+    EXPECT_LE(worstMismatch, 1e-3) << fixed;
+  }
 }
 
 // Error-controlled steps: the first one a tenth of a second ("max dc/c" 1), then longer as the
