@@ -161,16 +161,13 @@ int SolveSharedPartsSpecies(ConstBandTriple mass, ConstBandTriple sed, ConstBand
   return failures;
 }
 
-int SolveFrameSides(const FrameSideArrays& arrays, double fRight, double wRight, double fLeft, double wLeft,
-                    double eLeft, ConstBandTriple right, ConstBandTriple left, const double* from, double* to,
-                    double* gamma, int n) {
-  if (n < 4) return kBandFirstPivot;
-  const double a = arrays.a, w2 = arrays.w2;
-  const double* mb[3] = {arrays.mass.lower, arrays.mass.diag, arrays.mass.upper};
-  const double* rb[3] = {arrays.massRate.lower, arrays.massRate.diag, arrays.massRate.upper};
-  const double* sb[3] = {arrays.sed.lower, arrays.sed.diag, arrays.sed.upper};
-  const double* db[3] = {arrays.diff.lower, arrays.diff.diag, arrays.diff.upper};
-  const double* fb[3] = {arrays.frame.lower, arrays.frame.diag, arrays.frame.upper};
+namespace {
+
+// The Thomas sweep of a frame step: rows 1, 2, n - 1 and n from the formed end rows, the interior
+// rows from `interior`(i, lv, rv), which forms row i of the left and right sides.
+template <class InteriorRow>
+int FrameSweep(InteriorRow interior, ConstBandTriple right, ConstBandTriple left, const double* from,
+               double* to, double* gamma, int n) {
   double pivot = 0, u = 0, upperPrev = 0;
   // Row i of the elimination with its left band (lo, di, up) and right-hand side.
   auto eliminate = [&](int i, double lo, double di, double up, double rhs) {
@@ -202,13 +199,7 @@ int SolveFrameSides(const FrameSideArrays& arrays, double fRight, double wRight,
     if (const int status = endRow(i); status != kBandSolved) return status;
   for (int i = 3; i <= n - 2; ++i) {
     double rv[3], lv[3];
-    for (int b = 0; b < 3; ++b) {
-      const double m = mb[b][i], rate = rb[b][i], sed = sb[b][i], dif = db[b][i], fr = fb[b][i];
-      const double nRight = 2 * a * m + rate + w2 * sed + fRight * dif - a * fr;
-      const double nLeft = 2 * a * m + rate + w2 * sed + fLeft * dif - a * fr;
-      rv[b] = 1.0 * (m + wRight * nRight);
-      lv[b] = eLeft * (m + wLeft * nLeft);
-    }
+    interior(i, lv, rv);
     const double rhs = rv[0] * from[i - 1] + rv[1] * from[i] + rv[2] * from[i + 1];
     if (const int status = eliminate(i, lv[0], lv[1], lv[2], rhs); status != kBandSolved) return status;
   }
@@ -216,4 +207,75 @@ int SolveFrameSides(const FrameSideArrays& arrays, double fRight, double wRight,
     if (const int status = endRow(i); status != kBandSolved) return status;
   for (int i = n - 1; i >= 1; --i) to[i] = u = to[i] - gamma[i + 1] * u;
   return kBandSolved;
+}
+
+}  // namespace
+
+int SolveFrameSides(const FrameSideArrays& arrays, double fRight, double wRight, double fLeft, double wLeft,
+                    double eLeft, ConstBandTriple right, ConstBandTriple left, const double* from, double* to,
+                    double* gamma, int n) {
+  if (n < 4) return kBandFirstPivot;
+  const double a = arrays.a, w2 = arrays.w2;
+  const double* mb[3] = {arrays.mass.lower, arrays.mass.diag, arrays.mass.upper};
+  const double* rb[3] = {arrays.massRate.lower, arrays.massRate.diag, arrays.massRate.upper};
+  const double* sb[3] = {arrays.sed.lower, arrays.sed.diag, arrays.sed.upper};
+  const double* db[3] = {arrays.diff.lower, arrays.diff.diag, arrays.diff.upper};
+  const double* fb[3] = {arrays.frame.lower, arrays.frame.diag, arrays.frame.upper};
+  auto interior = [&](int i, double* lv, double* rv) {
+    for (int b = 0; b < 3; ++b) {
+      const double m = mb[b][i], rate = rb[b][i], sed = sb[b][i], dif = db[b][i], fr = fb[b][i];
+      const double nRight = 2 * a * m + rate + w2 * sed + fRight * dif - a * fr;
+      const double nLeft = 2 * a * m + rate + w2 * sed + fLeft * dif - a * fr;
+      rv[b] = 1.0 * (m + wRight * nRight);
+      lv[b] = eLeft * (m + wLeft * nLeft);
+    }
+  };
+  return FrameSweep(interior, right, left, from, to, gamma, n);
+}
+
+void PackFrameInteriorRows(const ConcDepTriples& t, const FrameSideArrays& arrays, int n,
+                           std::vector<FrameInteriorRow>* rows) {
+  rows->assign(static_cast<std::size_t>(std::max(n, 0)) + 1, FrameInteriorRow{});
+  const double a = arrays.a;
+  const double* mb[3] = {arrays.mass.lower, arrays.mass.diag, arrays.mass.upper};
+  const double* rb[3] = {arrays.massRate.lower, arrays.massRate.diag, arrays.massRate.upper};
+  const double* fb[3] = {arrays.frame.lower, arrays.frame.diag, arrays.frame.upper};
+  for (int i = 3; i <= n - 2; ++i) {
+    FrameInteriorRow& row = (*rows)[i];
+    for (int p = 0; p < kTriplePairs; ++p) {
+      row.S[p] = t.S[p][i];
+      row.T[p] = t.T[p][i];
+    }
+    for (int b = 0; b < 3; ++b) {
+      const double m = mb[b][i];
+      row.mass[b] = m;
+      // The leading terms of N, grouped as SolveFrameSides adds them.
+      row.massTerm[b] = 2 * a * m + rb[b][i];
+      row.frameTerm[b] = a * fb[b][i];
+    }
+  }
+}
+
+int SolveFrameSidesNodal(const FrameInteriorRow* rows, const double* s, const double* D, double w2,
+                         double fRight, double wRight, double fLeft, double wLeft, double eLeft,
+                         ConstBandTriple right, ConstBandTriple left, const double* from, double* to,
+                         double* gamma, int n) {
+  if (n < 4) return kBandFirstPivot;
+  auto interior = [&](int i, double* lv, double* rv) {
+    const FrameInteriorRow& row = rows[i];
+    const double* S = row.S;
+    const double* T = row.T;
+    // AssembleNodalStiffnessParts' expressions for a row with both neighbours.
+    const double sp = s[i - 1], sn = s[i + 1], si = s[i];
+    const double dp = D[i - 1], dn = D[i + 1], di = D[i];
+    const double sed[3] = {sp * S[0] + si * S[2], sp * S[1] + si * S[3] + sn * S[5], si * S[4] + sn * S[6]};
+    const double dif[3] = {-(dp * T[0] + di * T[2]), -(dp * T[1] + di * T[3] + dn * T[5]),
+                           -(di * T[4] + dn * T[6])};
+    for (int b = 0; b < 3; ++b) {
+      const double m = row.mass[b], lead = row.massTerm[b] + w2 * sed[b], fr = row.frameTerm[b];
+      rv[b] = m + wRight * (lead + fRight * dif[b] - fr);
+      lv[b] = eLeft * (m + wLeft * (lead + fLeft * dif[b] - fr));
+    }
+  };
+  return FrameSweep(interior, right, left, from, to, gamma, n);
 }

@@ -88,3 +88,28 @@ struct FrameSideArrays {
 int SolveFrameSides(const FrameSideArrays& arrays, double fRight, double wRight, double fLeft, double wLeft,
                     double eLeft, ConstBandTriple right, ConstBandTriple left, const double* from, double* to,
                     double* gamma, int n);
+
+// The same step with the interior rows' stiffness parts formed inside the sweep from the nodal
+// coefficients, so that no pass over the grid stores them first.  A frame's interior rows (3..n-2)
+// do not see its moving ends, so their element integrals and the terms of N that neither the
+// coefficients nor the step change (2 a M + R and a F) are packed once per solution, row by row,
+// in the order the sweep reads them.
+struct FrameInteriorRow {
+  double S[kTriplePairs];  // sedimentation triples (without w2)
+  double T[kTriplePairs];  // diffusion triples
+  double mass[3];          // M: lower, diag, upper
+  double massTerm[3];      // 2 a M + R
+  double frameTerm[3];     // a F
+};
+// rows[i] for i = 3..n-2 from the triples and the bands of `arrays` (its sed and diff unused);
+// rows is resized to n + 1.
+void PackFrameInteriorRows(const ConcDepTriples& t, const FrameSideArrays& arrays, int n,
+                           std::vector<FrameInteriorRow>* rows);
+// As SolveFrameSides with arrays.sed and arrays.diff of rows 3..n-2 taken as
+// AssembleNodalStiffnessParts(t, s, D, ...) would store them: every value is computed by the same
+// expressions in the same order, so the result equals SolveFrameSides' bit for bit.  s and D are
+// the nodal coefficients (1..n), w2 = omega^2 1e-13 of the step.
+int SolveFrameSidesNodal(const FrameInteriorRow* rows, const double* s, const double* D, double w2,
+                         double fRight, double wRight, double fLeft, double wLeft, double eLeft,
+                         ConstBandTriple right, ConstBandTriple left, const double* from, double* to,
+                         double* gamma, int n);

@@ -50,6 +50,7 @@ struct FrameBands {
 };
 
 FrameBands gFrame;
+std::vector<FrameInteriorRow> gInterior;  // the frame's interior rows, packed once per solution
 std::vector<double> gWork;
 bool gFrameRunning = false;
 double gW2 = 0;
@@ -65,15 +66,22 @@ void RestoreEnds() {
   pLammFEWork[nLammGrid] = Bottom;
 }
 
-// The two parts of the nodal stiffness (sedimentation without w2, diffusion) of the current node
-// coefficients: the interior rows serve both sides of every step; the end rows follow the ends.
+// The two parts of the nodal stiffness (sedimentation without w2, diffusion) of the end rows, which
+// follow the ends; the sweep forms those of the interior rows itself.
 std::vector<double> gSed[3], gDif[3];
 BandTriple SedParts() { return {gSed[0].data(), gSed[1].data(), gSed[2].data()}; }
 BandTriple DifParts() { return {gDif[0].data(), gDif[1].data(), gDif[2].data()}; }
 
-void AssembleStiffnessParts() {
-  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), nLammGrid, 1,
-                              nLammGrid);
+FrameSideArrays FrameArrays() {
+  FrameSideArrays arrays;
+  arrays.mass = {gFrame.m[0].data(), gFrame.m[1].data(), gFrame.m[2].data()};
+  arrays.massRate = {gFrame.rate[0].data(), gFrame.rate[1].data(), gFrame.rate[2].data()};
+  arrays.sed = {gSed[0].data(), gSed[1].data(), gSed[2].data()};
+  arrays.diff = {gDif[0].data(), gDif[1].data(), gDif[2].data()};
+  arrays.frame = {gFrame.f[0].data(), gFrame.f[1].data(), gFrame.f[2].data()};
+  arrays.a = xFrameRate;
+  arrays.w2 = gW2;
+  return arrays;
 }
 
 // Rows 1, 2, n - 1 and n (those of the moving end elements) of the explicit side M0 + weight N0 at
@@ -107,8 +115,8 @@ double DiffusionFactor(double tau) {
 }
 
 // One theta step from `from` into `to` over [tau, tau + dt] with the current node coefficients:
-// the end rows of both sides here, the interior rows, the product and the elimination in one
-// sweep (SolveFrameSides).
+// the end rows of both sides here, the interior rows' stiffness, both sides, the product and the
+// elimination in one sweep (SolveFrameSidesNodal).
 void FrameStep(double tau, double dt, double theta, const double* from, double* to) {
   const int n = nLammGrid;
   const double e = std::exp(2 * xFrameRate * dt);
@@ -119,17 +127,9 @@ void FrameStep(double tau, double dt, double theta, const double* from, double* 
   FormEndRows(tau + dt, wLeft, e, left);
   double* gamma = BandSolveWork(n);
   if (!gamma) return;
-  FrameSideArrays arrays;
-  arrays.mass = {gFrame.m[0].data(), gFrame.m[1].data(), gFrame.m[2].data()};
-  arrays.massRate = {gFrame.rate[0].data(), gFrame.rate[1].data(), gFrame.rate[2].data()};
-  arrays.sed = {gSed[0].data(), gSed[1].data(), gSed[2].data()};
-  arrays.diff = {gDif[0].data(), gDif[1].data(), gDif[2].data()};
-  arrays.frame = {gFrame.f[0].data(), gFrame.f[1].data(), gFrame.f[2].data()};
-  arrays.a = xFrameRate;
-  arrays.w2 = gW2;
-  ReportBandSolve(SolveFrameSides(arrays, DiffusionFactor(tau), wRight, DiffusionFactor(tau + dt), wLeft, e,
-                                  {right.lower, right.diag, right.upper}, {left.lower, left.diag, left.upper},
-                                  from, to, gamma, n));
+  ReportBandSolve(SolveFrameSidesNodal(
+      gInterior.data(), pNodeS, pNodeD, gW2, DiffusionFactor(tau), wRight, DiffusionFactor(tau + dt), wLeft,
+      e, {right.lower, right.diag, right.upper}, {left.lower, left.diag, left.upper}, from, to, gamma, n));
 }
 
 // The step of length dt from pLammConcOld into out with the node coefficients in place: two fully
@@ -153,13 +153,11 @@ void PredictConcDepStep(double dt) {
     xCurrentRpm = StepOmegaGlobal(xLammTime, dt);
     gW2 = W2(xCurrentRpm);
   }
-  AssembleStiffnessParts();
   SolveFrameStep(dt, pLammConcPred);
 }
 
 void CorrectConcDepStep() {
   ConcDepCoefficientsCorrect();
-  AssembleStiffnessParts();
   SolveFrameStep(xPredictorDt, pLammConc);
 }
 
@@ -289,6 +287,7 @@ void SolveLammConcDepMovingHat() {
     gSed[b].assign(n + 2, 0.0);
     gDif[b].assign(n + 2, 0.0);
   }
+  PackFrameInteriorRows(gFrame.triples, FrameArrays(), n, &gInterior);
   bFixedDt = 1;
   xFrameDt = sGrid != 0 ? xDtMaxRelIncrease * xFramePeriod : xDtMaxRelIncrease;
   xFrameDt = std::min(xFrameDt, xFramePeriod);

@@ -4,7 +4,9 @@
 //   stiffness from the parts, CrankNicolsonBands, TridiagProduct and TridiagSolve give it alone; a
 //   species with a zero pivot keeps its old profile and leaves the others alone;
 // - the moving frame's step, both sides formed and solved in one sweep, as the bands formed row by
-//   row, TridiagProduct and TridiagSolve give it; a zero pivot reported with its status.
+//   row, TridiagProduct and TridiagSolve give it; a zero pivot reported with its status;
+// - the same step with the interior stiffness formed inside the sweep from the element integrals
+//   and the nodal coefficients, as the stiffness assembled whole first gives it.
 
 #include <gtest/gtest.h>
 
@@ -213,6 +215,89 @@ TEST(FrameSides, TheSweepEqualsFormedBandsProductAndSolveBitForBit) {
     for (int i = 3; i <= n - 2; ++i) right.diag[i] = left.diag[i] = std::nan("");
     ASSERT_EQ(SolveFrameSides(arrays, fR, wR, fL, wL, e, right.in(), left.in(), c.from[0].data(), to.data(),
                               work.data(), n),
+              kBandSolved);
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(to[i], ref[i]) << "row " << i;
+  }
+}
+
+// The frame step that forms the interior stiffness itself: the element integrals of a geometric
+// frame grid, nodal s and D of a concentration-dependent species (s near 4 S falling with c, D near
+// 6e-7 cm^2/s), the constant parts packed once; the reference assembles the stiffness parts of
+// every row first, forms both sides whole and multiplies and solves with the band routines.
+TEST(FrameSides, TheSweepFormingTheStiffnessEqualsTheAssembledStiffnessBitForBit) {
+  struct Row {
+    int n;
+    double dt, theta;
+  };
+  const Row rows[] = {{5, 20.0, 0.5}, {6, 1.0, 1.0}, {2000, 8.1, 0.5}, {700, 0.5, 1.0}};
+  unsigned seed = 29;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "n " << row.n << ", dt " << row.dt << ", theta " << row.theta);
+    const int n = row.n;
+    const Case c(n, 1, seed++);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-1, 1);
+    Doubles x(n + 2, 0.0), s(n + 2, 0.0), D(n + 2, 0.0);
+    for (int i = 1; i <= n; ++i) {
+      x[i] = 6.0 * std::pow(7.2 / 6.0, (i - 1.0) / (n - 1));
+      s[i] = 4.3 / (1 + 0.05 * (1 + u(rng)));
+      D[i] = 6e-7 * (1 + 0.02 * (1 + u(rng)));
+    }
+    ConcDepTriples triples;
+    triples.Resize(n);
+    triples.Fill(x.data());
+    Bands rate(n), frame(n), sed(n), diff(n);
+    for (int i = 1; i <= n; ++i) {
+      rate.lower[i] = 1e-4 * u(rng);
+      rate.diag[i] = 1e-4 * u(rng);
+      rate.upper[i] = 1e-4 * u(rng);
+      frame.lower[i] = 0.5 * u(rng);
+      frame.diag[i] = 0.5 * u(rng);
+      frame.upper[i] = 0.5 * u(rng);
+    }
+    AssembleNodalStiffnessParts(triples, s.data(), D.data(), sed.out(), diff.out(), n, 1, n);
+    FrameSideArrays arrays;
+    arrays.mass = c.mass.in();
+    arrays.massRate = rate.in();
+    arrays.sed = sed.in();
+    arrays.diff = diff.in();
+    arrays.frame = frame.in();
+    arrays.w2 = 2.74e7 * 1e-13;
+    arrays.a = arrays.w2 * 4.1;
+    const double a = arrays.a, w2 = arrays.w2, tau = 5.0;
+    const double fR = std::exp(-2 * a * tau), fL = std::exp(-2 * a * (tau + row.dt));
+    const double wR = (1 - row.theta) * row.dt, wL = -row.theta * row.dt, e = std::exp(2 * a * row.dt);
+    Bands right(n), left(n);
+    const double* mb[3] = {c.mass.lower.data(), c.mass.diag.data(), c.mass.upper.data()};
+    const double* rb[3] = {rate.lower.data(), rate.diag.data(), rate.upper.data()};
+    const double* sb[3] = {sed.lower.data(), sed.diag.data(), sed.upper.data()};
+    const double* db[3] = {diff.lower.data(), diff.diag.data(), diff.upper.data()};
+    const double* fb[3] = {frame.lower.data(), frame.diag.data(), frame.upper.data()};
+    double* ro[3] = {right.lower.data(), right.diag.data(), right.upper.data()};
+    double* lo[3] = {left.lower.data(), left.diag.data(), left.upper.data()};
+    for (int b = 0; b < 3; ++b)
+      for (int i = 1; i <= n; ++i) {
+        const double m = mb[b][i] * (i <= 2 || i >= n - 1 ? 1.01 : 1.0);
+        const double NR = 2 * a * m + rb[b][i] + w2 * sb[b][i] + fR * db[b][i] - a * fb[b][i];
+        const double NL = 2 * a * m + rb[b][i] + w2 * sb[b][i] + fL * db[b][i] - a * fb[b][i];
+        ro[b][i] = m + wR * NR;
+        lo[b][i] = e * (m + wL * NL);
+      }
+    right.lower[1] = right.upper[n] = left.lower[1] = left.upper[n] = 0;
+    Doubles rhs(n + 2, 0.0), ref(n + 2, 0.0), gamma(n + 2, 0.0), to(n + 2, 0.0), work(n + 2, 0.0);
+    TridiagProduct(right.lower.data(), right.diag.data(), right.upper.data(), c.from[0].data(), rhs.data(),
+                   n);
+    ASSERT_EQ(TridiagSolve(left.lower.data(), left.diag.data(), left.upper.data(), rhs.data(), ref.data(),
+                           gamma.data(), n),
+              kBandSolved);
+    // Only the packed rows and the end rows may be read: the assembled parts and the formed
+    // interior rows are spoilt to show it.
+    std::vector<FrameInteriorRow> packed;
+    PackFrameInteriorRows(triples, arrays, n, &packed);
+    for (int i = 1; i <= n; ++i) sed.diag[i] = diff.diag[i] = std::nan("");
+    for (int i = 3; i <= n - 2; ++i) right.diag[i] = left.diag[i] = std::nan("");
+    ASSERT_EQ(SolveFrameSidesNodal(packed.data(), s.data(), D.data(), w2, fR, wR, fL, wL, e, right.in(),
+                                   left.in(), c.from[0].data(), to.data(), work.data(), n),
               kBandSolved);
     for (int i = 1; i <= n; ++i) ASSERT_EQ(to[i], ref[i]) << "row " << i;
   }
