@@ -164,7 +164,7 @@ int SolveSharedPartsSpecies(ConstBandTriple mass, ConstBandTriple sed, ConstBand
 namespace {
 
 // The Thomas sweep of a frame step: rows 1, 2, n - 1 and n from the formed end rows, the interior
-// rows from `interior`(i, lv, rv), which forms row i of the left and right sides.
+// rows from `interior`(i, lv, &rhs), which forms row i of the left side and of the right-hand side.
 template <class InteriorRow>
 int FrameSweep(InteriorRow interior, ConstBandTriple right, ConstBandTriple left, const double* from,
                double* to, double* gamma, int n) {
@@ -198,9 +198,8 @@ int FrameSweep(InteriorRow interior, ConstBandTriple right, ConstBandTriple left
   for (int i : {1, 2})
     if (const int status = endRow(i); status != kBandSolved) return status;
   for (int i = 3; i <= n - 2; ++i) {
-    double rv[3], lv[3];
-    interior(i, lv, rv);
-    const double rhs = rv[0] * from[i - 1] + rv[1] * from[i] + rv[2] * from[i + 1];
+    double lv[3], rhs;
+    interior(i, lv, &rhs);
     if (const int status = eliminate(i, lv[0], lv[1], lv[2], rhs); status != kBandSolved) return status;
   }
   for (int i : {n - 1, n})
@@ -221,7 +220,8 @@ int SolveFrameSides(const FrameSideArrays& arrays, double fRight, double wRight,
   const double* sb[3] = {arrays.sed.lower, arrays.sed.diag, arrays.sed.upper};
   const double* db[3] = {arrays.diff.lower, arrays.diff.diag, arrays.diff.upper};
   const double* fb[3] = {arrays.frame.lower, arrays.frame.diag, arrays.frame.upper};
-  auto interior = [&](int i, double* lv, double* rv) {
+  auto interior = [&](int i, double* lv, double* rhs) {
+    double rv[3];
     for (int b = 0; b < 3; ++b) {
       const double m = mb[b][i], rate = rb[b][i], sed = sb[b][i], dif = db[b][i], fr = fb[b][i];
       const double nRight = 2 * a * m + rate + w2 * sed + fRight * dif - a * fr;
@@ -229,53 +229,74 @@ int SolveFrameSides(const FrameSideArrays& arrays, double fRight, double wRight,
       rv[b] = 1.0 * (m + wRight * nRight);
       lv[b] = eLeft * (m + wLeft * nLeft);
     }
+    *rhs = rv[0] * from[i - 1] + rv[1] * from[i] + rv[2] * from[i + 1];
   };
   return FrameSweep(interior, right, left, from, to, gamma, n);
 }
 
 void PackFrameInteriorRows(const ConcDepTriples& t, const FrameSideArrays& arrays, int n,
-                           std::vector<FrameInteriorRow>* rows) {
-  rows->assign(static_cast<std::size_t>(std::max(n, 0)) + 1, FrameInteriorRow{});
+                           FrameInteriorRows* rows) {
+  rows->n = n;
+  rows->pairs.assign(static_cast<std::size_t>(std::max(n - 3, 0) / 2), FrameInteriorPair{});
   const double a = arrays.a;
   const double* mb[3] = {arrays.mass.lower, arrays.mass.diag, arrays.mass.upper};
   const double* rb[3] = {arrays.massRate.lower, arrays.massRate.diag, arrays.massRate.upper};
   const double* fb[3] = {arrays.frame.lower, arrays.frame.diag, arrays.frame.upper};
   for (int i = 3; i <= n - 2; ++i) {
-    FrameInteriorRow& row = (*rows)[i];
+    FrameInteriorPair& pair = rows->pairs[static_cast<std::size_t>((i - 3) / 2)];
+    const int lane = (i - 3) % 2;
     for (int p = 0; p < kTriplePairs; ++p) {
-      row.S[p] = t.S[p][i];
-      row.T[p] = t.T[p][i];
+      pair.S[p][lane] = t.S[p][i];
+      pair.T[p][lane] = t.T[p][i];
     }
     for (int b = 0; b < 3; ++b) {
       const double m = mb[b][i];
-      row.mass[b] = m;
+      pair.mass[b][lane] = m;
       // The leading terms of N, grouped as SolveFrameSides adds them.
-      row.massTerm[b] = 2 * a * m + rb[b][i];
-      row.frameTerm[b] = a * fb[b][i];
+      pair.massTerm[b][lane] = 2 * a * m + rb[b][i];
+      pair.frameTerm[b][lane] = a * fb[b][i];
     }
   }
 }
 
-int SolveFrameSidesNodal(const FrameInteriorRow* rows, const double* s, const double* D, double w2,
+int SolveFrameSidesNodal(const FrameInteriorRows& rows, const double* s, const double* D, double w2,
                          double fRight, double wRight, double fLeft, double wLeft, double eLeft,
                          ConstBandTriple right, ConstBandTriple left, const double* from, double* to,
                          double* gamma, int n) {
-  if (n < 4) return kBandFirstPivot;
-  auto interior = [&](int i, double* lv, double* rv) {
-    const FrameInteriorRow& row = rows[i];
-    const double* S = row.S;
-    const double* T = row.T;
-    // AssembleNodalStiffnessParts' expressions for a row with both neighbours.
-    const double sp = s[i - 1], sn = s[i + 1], si = s[i];
-    const double dp = D[i - 1], dn = D[i + 1], di = D[i];
-    const double sed[3] = {sp * S[0] + si * S[2], sp * S[1] + si * S[3] + sn * S[5], si * S[4] + sn * S[6]};
-    const double dif[3] = {-(dp * T[0] + di * T[2]), -(dp * T[1] + di * T[3] + dn * T[5]),
-                           -(di * T[4] + dn * T[6])};
-    for (int b = 0; b < 3; ++b) {
-      const double m = row.mass[b], lead = row.massTerm[b] + w2 * sed[b], fr = row.frameTerm[b];
-      rv[b] = m + wRight * (lead + fRight * dif[b] - fr);
-      lv[b] = eLeft * (m + wLeft * (lead + fLeft * dif[b] - fr));
+  if (n < 4 || rows.n != n) return kBandFirstPivot;
+  const FrameLanes W2 = {w2, w2}, FR = {fRight, fRight}, WR = {wRight, wRight}, FL = {fLeft, fLeft},
+                   WL = {wLeft, wLeft}, EL = {eLeft, eLeft};
+  // Rows i and i + 1 formed together; the lanes of the last pair past n - 2 are formed from
+  // zeros and ignored.
+  FrameLanes lv[3], rhs;
+  int formed = 0;  // first row of the pair in lv / rhs
+  auto interior = [&](int i, double* l, double* r) {
+    if (formed != i - (i - 3) % 2) {
+      formed = i - (i - 3) % 2;
+      const FrameInteriorPair& pair = rows.pairs[static_cast<std::size_t>((formed - 3) / 2)];
+      const int k = formed;
+      const FrameLanes sp = {s[k - 1], s[k]}, si = {s[k], s[k + 1]}, sn = {s[k + 1], s[k + 2]};
+      const FrameLanes dp = {D[k - 1], D[k]}, di = {D[k], D[k + 1]}, dn = {D[k + 1], D[k + 2]};
+      const FrameLanes* S = pair.S;
+      const FrameLanes* T = pair.T;
+      // AssembleNodalStiffnessParts' expressions for a row with both neighbours.
+      const FrameLanes sed[3] = {sp * S[0] + si * S[2], sp * S[1] + si * S[3] + sn * S[5],
+                                 si * S[4] + sn * S[6]};
+      const FrameLanes dif[3] = {-(dp * T[0] + di * T[2]), -(dp * T[1] + di * T[3] + dn * T[5]),
+                                 -(di * T[4] + dn * T[6])};
+      FrameLanes rv[3];
+      for (int b = 0; b < 3; ++b) {
+        const FrameLanes m = pair.mass[b], lead = pair.massTerm[b] + W2 * sed[b], fr = pair.frameTerm[b];
+        rv[b] = m + WR * (lead + FR * dif[b] - fr);
+        lv[b] = EL * (m + WL * (lead + FL * dif[b] - fr));
+      }
+      const FrameLanes cp = {from[k - 1], from[k]}, ci = {from[k], from[k + 1]},
+                       cn = {from[k + 1], from[k + 2]};
+      rhs = rv[0] * cp + rv[1] * ci + rv[2] * cn;
     }
+    const int lane = i - formed;
+    for (int b = 0; b < 3; ++b) l[b] = lv[b][lane];
+    *r = rhs[lane];
   };
   return FrameSweep(interior, right, left, from, to, gamma, n);
 }

@@ -50,7 +50,7 @@ struct FrameBands {
 };
 
 FrameBands gFrame;
-std::vector<FrameInteriorRow> gInterior;  // the frame's interior rows, packed once per solution
+FrameInteriorRows gInterior;  // the frame's interior rows, packed once per solution
 std::vector<double> gWork;
 bool gFrameRunning = false;
 double gW2 = 0;
@@ -128,8 +128,8 @@ void FrameStep(double tau, double dt, double theta, const double* from, double* 
   double* gamma = BandSolveWork(n);
   if (!gamma) return;
   ReportBandSolve(SolveFrameSidesNodal(
-      gInterior.data(), pNodeS, pNodeD, gW2, DiffusionFactor(tau), wRight, DiffusionFactor(tau + dt), wLeft,
-      e, {right.lower, right.diag, right.upper}, {left.lower, left.diag, left.upper}, from, to, gamma, n));
+      gInterior, pNodeS, pNodeD, gW2, DiffusionFactor(tau), wRight, DiffusionFactor(tau + dt), wLeft, e,
+      {right.lower, right.diag, right.upper}, {left.lower, left.diag, left.upper}, from, to, gamma, n));
 }
 
 // The step of length dt from pLammConcOld into out with the node coefficients in place: two fully

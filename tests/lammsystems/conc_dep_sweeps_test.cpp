@@ -292,12 +292,12 @@ TEST(FrameSides, TheSweepFormingTheStiffnessEqualsTheAssembledStiffnessBitForBit
               kBandSolved);
     // Only the packed rows and the end rows may be read: the assembled parts and the formed
     // interior rows are spoilt to show it.
-    std::vector<FrameInteriorRow> packed;
+    FrameInteriorRows packed;
     PackFrameInteriorRows(triples, arrays, n, &packed);
     for (int i = 1; i <= n; ++i) sed.diag[i] = diff.diag[i] = std::nan("");
     for (int i = 3; i <= n - 2; ++i) right.diag[i] = left.diag[i] = std::nan("");
-    ASSERT_EQ(SolveFrameSidesNodal(packed.data(), s.data(), D.data(), w2, fR, wR, fL, wL, e, right.in(),
-                                   left.in(), c.from[0].data(), to.data(), work.data(), n),
+    ASSERT_EQ(SolveFrameSidesNodal(packed, s.data(), D.data(), w2, fR, wR, fL, wL, e, right.in(), left.in(),
+                                   c.from[0].data(), to.data(), work.data(), n),
               kBandSolved);
     for (int i = 1; i <= n; ++i) ASSERT_EQ(to[i], ref[i]) << "row " << i;
   }
