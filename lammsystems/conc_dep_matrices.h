@@ -119,3 +119,16 @@ int SolveFrameSidesNodal(const FrameInteriorRows& rows, const double* s, const d
                          double fRight, double wRight, double fLeft, double wLeft, double eLeft,
                          ConstBandTriple right, ConstBandTriple left, const double* from, double* to,
                          double* gamma, int n);
+
+// The same step, eliminated from both ends at once: rows 1..p downward and rows n..p+1 upward
+// (p = n / 2), the two unknowns of the middle from the two reduced rows, then both halves
+// substituted outward.  The two elimination chains are independent, so the processor runs them
+// side by side and the elimination takes about the time of half a sweep; every row is formed as in
+// SolveFrameSidesNodal.  Not the arithmetic of the Thomas algorithm: the result agrees with it to
+// round-off for the frame's diagonally dominant systems.  A zero or non-finite pivot returns
+// kBandFirstPivot in row 1 and kBandLaterPivot elsewhere (to is then partly written).  gamma holds
+// the factors of both halves (n + 1 long).
+int SolveFrameSidesNodalFromBothEnds(const FrameInteriorRows& rows, const double* s, const double* D,
+                                     double w2, double fRight, double wRight, double fLeft, double wLeft,
+                                     double eLeft, ConstBandTriple right, ConstBandTriple left,
+                                     const double* from, double* to, double* gamma, int n);

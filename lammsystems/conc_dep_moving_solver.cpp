@@ -116,7 +116,7 @@ double DiffusionFactor(double tau) {
 
 // One theta step from `from` into `to` over [tau, tau + dt] with the current node coefficients:
 // the end rows of both sides here, the interior rows' stiffness, both sides, the product and the
-// elimination in one sweep (SolveFrameSidesNodal).
+// elimination in one sweep from both ends (SolveFrameSidesNodalFromBothEnds).
 void FrameStep(double tau, double dt, double theta, const double* from, double* to) {
   const int n = nLammGrid;
   const double e = std::exp(2 * xFrameRate * dt);
@@ -127,7 +127,7 @@ void FrameStep(double tau, double dt, double theta, const double* from, double* 
   FormEndRows(tau + dt, wLeft, e, left);
   double* gamma = BandSolveWork(n);
   if (!gamma) return;
-  ReportBandSolve(SolveFrameSidesNodal(
+  ReportBandSolve(SolveFrameSidesNodalFromBothEnds(
       gInterior, pNodeS, pNodeD, gW2, DiffusionFactor(tau), wRight, DiffusionFactor(tau + dt), wLeft, e,
       {right.lower, right.diag, right.upper}, {left.lower, left.diag, left.upper}, from, to, gamma, n));
 }
