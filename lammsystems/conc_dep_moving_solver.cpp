@@ -47,6 +47,61 @@ struct FrameBands {
   void FillEndRows(int n) {
     for (int i : {1, 2, n - 1, n}) FillRow(i);
   }
+
+  // The end rows' integrals at frame time tau (ends at m/E and b/E).  They depend on tau alone
+  // within a solution, and the steps meet few times: the predictor and the corrector the same two,
+  // and every whole-period step the frame's start and end; so the rows of the last few times are
+  // kept and copied back, the same values their integrals gave.
+  void FillEndRowsAt(double tau, int n) {
+    const int rows[4] = {1, 2, n - 1, n};
+    for (const EndRows& kept : kept_)
+      if (kept.tau == tau) {
+        for (int r = 0; r < 4; ++r) Put(kept, r, rows[r]);
+        return;
+      }
+    SetFrameEnds(tau);
+    FillEndRows(n);
+    pLammFEWork[1] = Meniscus;
+    pLammFEWork[n] = Bottom;
+    EndRows& slot = kept_.size() < kKept ? kept_.emplace_back() : kept_[next_++ % kKept];
+    slot.tau = tau;
+    for (int r = 0; r < 4; ++r) Take(&slot, r, rows[r]);
+  }
+  void ForgetEndRows() {
+    kept_.clear();
+    next_ = 0;
+  }
+
+ private:
+  struct EndRows {
+    double tau = 0;
+    double m[3][4], f[3][4], rate[3][4], S[kTriplePairs][4], T[kTriplePairs][4];
+  };
+  static constexpr std::size_t kKept = 4;
+  void Take(EndRows* e, int r, int i) const {
+    for (int b = 0; b < 3; ++b) {
+      e->m[b][r] = m[b][i];
+      e->f[b][r] = f[b][i];
+      e->rate[b][r] = rate[b][i];
+    }
+    for (int p = 0; p < kTriplePairs; ++p) {
+      e->S[p][r] = triples.S[p][i];
+      e->T[p][r] = triples.T[p][i];
+    }
+  }
+  void Put(const EndRows& e, int r, int i) {
+    for (int b = 0; b < 3; ++b) {
+      m[b][i] = e.m[b][r];
+      f[b][i] = e.f[b][r];
+      rate[b][i] = e.rate[b][r];
+    }
+    for (int p = 0; p < kTriplePairs; ++p) {
+      triples.S[p][i] = e.S[p][r];
+      triples.T[p][i] = e.T[p][r];
+    }
+  }
+  std::vector<EndRows> kept_;
+  std::size_t next_ = 0;
 };
 
 FrameBands gFrame;
@@ -90,8 +145,7 @@ FrameSideArrays FrameArrays() {
 void FormEndRows(double tau, double weight, double scale, BandTriple out) {
   const int n = nLammGrid;
   const double a = xFrameRate, E = std::exp(a * tau), f = 1 / (E * E), w2 = gW2;
-  SetEnds(tau);
-  gFrame.FillEndRows(n);
+  gFrame.FillEndRowsAt(tau, n);
   AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, 1, 2);
   AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, n - 1, n);
   double* o[3] = {out.lower, out.diag, out.upper};
@@ -105,7 +159,6 @@ void FormEndRows(double tau, double weight, double scale, BandTriple out) {
     }
   }
   out.lower[1] = out.upper[n] = 0;
-  RestoreEnds();
 }
 
 // The diffusion factor 1/E^2 of the frame at tau.
@@ -281,6 +334,7 @@ void SolveLammConcDepMovingHat() {
   BuildMovingFrameGrid(m, b, n, false, pLammFEWork);
   std::copy(pLammFEWork + 1, pLammFEWork + n + 1, pLammRadius + 1);
   gFrame.Resize(n);
+  gFrame.ForgetEndRows();
   for (int i = 1; i <= n; ++i) gFrame.FillRow(i);
   gWork.assign(n + 2, 0.0);
   for (int b = 0; b < 3; ++b) {
