@@ -11,6 +11,7 @@
 //   3 the non-ideal case on the moving frame                     (reference: the static grid's)
 //   4 the monomer-dimer on the moving frame                      (reference: the static grid's)
 //   5 non-ideal s0 (1 - ks c), D0 (1 + kd c), the solver object's engine (its own reference)
+//   6 the monomer-trimer on the moving frame                     (reference: the static grid's)
 // Goal: error below 1e-3; time at most twice that of the former fixed 1000-point default, which
 // arg + 10 runs (the set grid of 1000 points, no automatic size).  Arg + 20 runs the documented
 // fine setting (four times the default fineness), whose goal is an error below 1e-4.
@@ -48,9 +49,17 @@ struct Result {
   bool ok = false;
 };
 
-enum Case { kNonidealStatic, kDimerStatic, kTrimerStatic, kNonidealMoving, kDimerMoving, kObject };
+enum Case {
+  kNonidealStatic,
+  kDimerStatic,
+  kTrimerStatic,
+  kNonidealMoving,
+  kDimerMoving,
+  kObject,
+  kTrimerMoving
+};
 
-bool Moving(int c) { return c == kNonidealMoving || c == kDimerMoving; }
+bool Moving(int c) { return c == kNonidealMoving || c == kDimerMoving || c == kTrimerMoving; }
 
 void SetModel(int c) {
   bMonomerDimer = bMonomerTrimer = bMonomer148 = bMonomer124 = bAssocNonideal = bNonidealSingle = 0;
@@ -76,6 +85,7 @@ void SetModel(int c) {
       xAssocLog10K = 0;
       break;
     case kTrimerStatic:
+    case kTrimerMoving:
       bMonomerTrimer = 1;
       xNonidealS2 = 8.5f;
       xNonidealD2 = static_cast<float>(8.5 * kD1 / (3 * kS1));
@@ -176,7 +186,10 @@ struct Reference {
 };
 const Reference& ConvergedSolution(int c) {
   static std::map<int, Reference> made;
-  const int by = c == kNonidealMoving ? kNonidealStatic : c == kDimerMoving ? kDimerStatic : c;
+  const int by = c == kNonidealMoving ? kNonidealStatic
+                 : c == kDimerMoving  ? kDimerStatic
+                 : c == kTrimerMoving ? kTrimerStatic
+                                      : c;
   auto it = made.find(by);
   if (it == made.end()) {
     const Result coarse = Solve(by, 8), fine = Solve(by, 16);
@@ -202,9 +215,9 @@ void BM_ConcDepAccuracy(benchmark::State& state) {
   state.counters["refcheck"] = ref.check;
 }
 BENCHMARK(BM_ConcDepAccuracy)
-    ->DenseRange(0, 5)
-    ->DenseRange(10, 15)
-    ->DenseRange(20, 25)
+    ->DenseRange(0, 6)
+    ->DenseRange(10, 16)
+    ->DenseRange(20, 26)
     ->ArgName("case")
     ->Unit(benchmark::kMillisecond);
 

@@ -88,3 +88,47 @@ struct FrameSideArrays {
 int SolveFrameSides(const FrameSideArrays& arrays, double fRight, double wRight, double fLeft, double wLeft,
                     double eLeft, ConstBandTriple right, ConstBandTriple left, const double* from, double* to,
                     double* gamma, int n);
+
+// The same step with the interior rows' stiffness parts formed inside the sweep from the nodal
+// coefficients, so that no pass over the grid stores them first.  A frame's interior rows (3..n-2)
+// do not see its moving ends, so their element integrals and the terms of N that neither the
+// coefficients nor the step change (2 a M + R and a F) are packed once per solution, two rows
+// side by side (lane 0 row i, lane 1 row i + 1), so that both rows are formed by the same packed
+// operations; the elimination then takes them one after the other.
+using FrameLanes = double __attribute__((vector_size(16)));
+struct FrameInteriorPair {
+  FrameLanes S[kTriplePairs];  // sedimentation triples (without w2)
+  FrameLanes T[kTriplePairs];  // diffusion triples
+  FrameLanes mass[3];          // M: lower, diag, upper
+  FrameLanes massTerm[3];      // 2 a M + R
+  FrameLanes frameTerm[3];     // a F
+};
+struct FrameInteriorRows {
+  std::vector<FrameInteriorPair> pairs;  // pair q: rows 3 + 2q and 4 + 2q (an odd last row alone)
+  int n = 0;
+};
+// The pairs of rows 3..n-2 from the triples and the bands of `arrays` (its sed and diff unused).
+void PackFrameInteriorRows(const ConcDepTriples& t, const FrameSideArrays& arrays, int n,
+                           FrameInteriorRows* rows);
+// As SolveFrameSides with arrays.sed and arrays.diff of rows 3..n-2 taken as
+// AssembleNodalStiffnessParts(t, s, D, ...) would store them: every value is computed by the same
+// expressions in the same order (each lane of a packed operation is the scalar operation), so the
+// result equals SolveFrameSides' bit for bit.  s and D are the nodal coefficients (1..n), w2 =
+// omega^2 1e-13 of the step; rows packed for this n.
+int SolveFrameSidesNodal(const FrameInteriorRows& rows, const double* s, const double* D, double w2,
+                         double fRight, double wRight, double fLeft, double wLeft, double eLeft,
+                         ConstBandTriple right, ConstBandTriple left, const double* from, double* to,
+                         double* gamma, int n);
+
+// The same step, eliminated from both ends at once: rows 1..p downward and rows n..p+1 upward
+// (p = n / 2), the two unknowns of the middle from the two reduced rows, then both halves
+// substituted outward.  The two elimination chains are independent, so the processor runs them
+// side by side and the elimination takes about the time of half a sweep; every row is formed as in
+// SolveFrameSidesNodal.  Not the arithmetic of the Thomas algorithm: the result agrees with it to
+// round-off for the frame's diagonally dominant systems.  A zero or non-finite pivot returns
+// kBandFirstPivot in row 1 and kBandLaterPivot elsewhere (to is then partly written).  gamma holds
+// the factors of both halves (n + 1 long).
+int SolveFrameSidesNodalFromBothEnds(const FrameInteriorRows& rows, const double* s, const double* D,
+                                     double w2, double fRight, double wRight, double fLeft, double wLeft,
+                                     double eLeft, ConstBandTriple right, ConstBandTriple left,
+                                     const double* from, double* to, double* gamma, int n);

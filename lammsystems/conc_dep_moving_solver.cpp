@@ -48,9 +48,65 @@ struct FrameBands {
   void FillEndRows(int n) {
     for (int i : {1, 2, n - 1, n}) FillRow(i);
   }
+
+  // The end rows' integrals at frame time tau (ends at m/E and b/E).  They depend on tau alone
+  // within a solution, and the steps meet few times: the predictor and the corrector the same two,
+  // and every whole-period step the frame's start and end; so the rows of the last few times are
+  // kept and copied back, the same values their integrals gave.
+  void FillEndRowsAt(double tau, int n) {
+    const int rows[4] = {1, 2, n - 1, n};
+    for (const EndRows& kept : kept_)
+      if (kept.tau == tau) {
+        for (int r = 0; r < 4; ++r) Put(kept, r, rows[r]);
+        return;
+      }
+    SetFrameEnds(tau);
+    FillEndRows(n);
+    pLammFEWork[1] = Meniscus;
+    pLammFEWork[n] = Bottom;
+    EndRows& slot = kept_.size() < kKept ? kept_.emplace_back() : kept_[next_++ % kKept];
+    slot.tau = tau;
+    for (int r = 0; r < 4; ++r) Take(&slot, r, rows[r]);
+  }
+  void ForgetEndRows() {
+    kept_.clear();
+    next_ = 0;
+  }
+
+ private:
+  struct EndRows {
+    double tau = 0;
+    double m[3][4], f[3][4], rate[3][4], S[kTriplePairs][4], T[kTriplePairs][4];
+  };
+  static constexpr std::size_t kKept = 4;
+  void Take(EndRows* e, int r, int i) const {
+    for (int b = 0; b < 3; ++b) {
+      e->m[b][r] = m[b][i];
+      e->f[b][r] = f[b][i];
+      e->rate[b][r] = rate[b][i];
+    }
+    for (int p = 0; p < kTriplePairs; ++p) {
+      e->S[p][r] = triples.S[p][i];
+      e->T[p][r] = triples.T[p][i];
+    }
+  }
+  void Put(const EndRows& e, int r, int i) {
+    for (int b = 0; b < 3; ++b) {
+      m[b][i] = e.m[b][r];
+      f[b][i] = e.f[b][r];
+      rate[b][i] = e.rate[b][r];
+    }
+    for (int p = 0; p < kTriplePairs; ++p) {
+      triples.S[p][i] = e.S[p][r];
+      triples.T[p][i] = e.T[p][r];
+    }
+  }
+  std::vector<EndRows> kept_;
+  std::size_t next_ = 0;
 };
 
 FrameBands gFrame;
+FrameInteriorRows gInterior;  // the frame's interior rows, packed once per solution
 std::vector<double> gWork;
 bool gFrameRunning = false;
 double gW2 = 0;
@@ -66,15 +122,22 @@ void RestoreEnds() {
   pLammFEWork[GlobalGrid().points] = Bottom;
 }
 
-// The two parts of the nodal stiffness (sedimentation without w2, diffusion) of the current node
-// coefficients: the interior rows serve both sides of every step; the end rows follow the ends.
+// The two parts of the nodal stiffness (sedimentation without w2, diffusion) of the end rows, which
+// follow the ends; the sweep forms those of the interior rows itself.
 std::vector<double> gSed[3], gDif[3];
 BandTriple SedParts() { return {gSed[0].data(), gSed[1].data(), gSed[2].data()}; }
 BandTriple DifParts() { return {gDif[0].data(), gDif[1].data(), gDif[2].data()}; }
 
-void AssembleStiffnessParts() {
-  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), GlobalGrid().points, 1,
-                              GlobalGrid().points);
+FrameSideArrays FrameArrays() {
+  FrameSideArrays arrays;
+  arrays.mass = {gFrame.m[0].data(), gFrame.m[1].data(), gFrame.m[2].data()};
+  arrays.massRate = {gFrame.rate[0].data(), gFrame.rate[1].data(), gFrame.rate[2].data()};
+  arrays.sed = {gSed[0].data(), gSed[1].data(), gSed[2].data()};
+  arrays.diff = {gDif[0].data(), gDif[1].data(), gDif[2].data()};
+  arrays.frame = {gFrame.f[0].data(), gFrame.f[1].data(), gFrame.f[2].data()};
+  arrays.a = xFrameRate;
+  arrays.w2 = gW2;
+  return arrays;
 }
 
 // Rows 1, 2, n - 1 and n (those of the moving end elements) of the explicit side M0 + weight N0 at
@@ -83,8 +146,7 @@ void AssembleStiffnessParts() {
 void FormEndRows(double tau, double weight, double scale, BandTriple out) {
   const int n = GlobalGrid().points;
   const double a = xFrameRate, E = std::exp(a * tau), f = 1 / (E * E), w2 = gW2;
-  SetEnds(tau);
-  gFrame.FillEndRows(n);
+  gFrame.FillEndRowsAt(tau, n);
   AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, 1, 2);
   AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, n - 1, n);
   double* o[3] = {out.lower, out.diag, out.upper};
@@ -98,7 +160,6 @@ void FormEndRows(double tau, double weight, double scale, BandTriple out) {
     }
   }
   out.lower[1] = out.upper[n] = 0;
-  RestoreEnds();
 }
 
 // The diffusion factor 1/E^2 of the frame at tau.
@@ -108,8 +169,8 @@ double DiffusionFactor(double tau) {
 }
 
 // One theta step from `from` into `to` over [tau, tau + dt] with the current node coefficients:
-// the end rows of both sides here, the interior rows, the product and the elimination in one
-// sweep (SolveFrameSides).
+// the end rows of both sides here, the interior rows' stiffness, both sides, the product and the
+// elimination in one sweep from both ends (SolveFrameSidesNodalFromBothEnds).
 void FrameStep(double tau, double dt, double theta, const double* from, double* to) {
   const int n = GlobalGrid().points;
   const double e = std::exp(2 * xFrameRate * dt);
@@ -120,17 +181,9 @@ void FrameStep(double tau, double dt, double theta, const double* from, double* 
   FormEndRows(tau + dt, wLeft, e, left);
   double* gamma = BandSolveWork(n);
   if (!gamma) return;
-  FrameSideArrays arrays;
-  arrays.mass = {gFrame.m[0].data(), gFrame.m[1].data(), gFrame.m[2].data()};
-  arrays.massRate = {gFrame.rate[0].data(), gFrame.rate[1].data(), gFrame.rate[2].data()};
-  arrays.sed = {gSed[0].data(), gSed[1].data(), gSed[2].data()};
-  arrays.diff = {gDif[0].data(), gDif[1].data(), gDif[2].data()};
-  arrays.frame = {gFrame.f[0].data(), gFrame.f[1].data(), gFrame.f[2].data()};
-  arrays.a = xFrameRate;
-  arrays.w2 = gW2;
-  ReportBandSolve(SolveFrameSides(arrays, DiffusionFactor(tau), wRight, DiffusionFactor(tau + dt), wLeft, e,
-                                  {right.lower, right.diag, right.upper}, {left.lower, left.diag, left.upper},
-                                  from, to, gamma, n));
+  ReportBandSolve(SolveFrameSidesNodalFromBothEnds(
+      gInterior, pNodeS, pNodeD, gW2, DiffusionFactor(tau), wRight, DiffusionFactor(tau + dt), wLeft, e,
+      {right.lower, right.diag, right.upper}, {left.lower, left.diag, left.upper}, from, to, gamma, n));
 }
 
 // The step of length dt from pLammConcOld into out with the node coefficients in place: two fully
@@ -154,13 +207,11 @@ void PredictConcDepStep(double dt) {
     xCurrentRpm = StepOmegaGlobal(xLammTime, dt);
     gW2 = W2(xCurrentRpm);
   }
-  AssembleStiffnessParts();
   SolveFrameStep(dt, pLammConcPred);
 }
 
 void CorrectConcDepStep() {
   ConcDepCoefficientsCorrect();
-  AssembleStiffnessParts();
   SolveFrameStep(xPredictorDt, pLammConc);
 }
 
@@ -284,12 +335,14 @@ void SolveLammConcDepMovingHat() {
   BuildMovingFrameGrid(m, b, n, false, pLammFEWork);
   std::copy(pLammFEWork + 1, pLammFEWork + n + 1, pLammRadius + 1);
   gFrame.Resize(n);
+  gFrame.ForgetEndRows();
   for (int i = 1; i <= n; ++i) gFrame.FillRow(i);
   gWork.assign(n + 2, 0.0);
   for (int b = 0; b < 3; ++b) {
     gSed[b].assign(n + 2, 0.0);
     gDif[b].assign(n + 2, 0.0);
   }
+  PackFrameInteriorRows(gFrame.triples, FrameArrays(), n, &gInterior);
   bFixedDt = 1;
   xFrameDt = sGrid != 0 ? xDtMaxRelIncrease * xFramePeriod : xDtMaxRelIncrease;
   xFrameDt = std::min(xFrameDt, xFramePeriod);

@@ -262,6 +262,34 @@ void DimerCoefficientsCorrect() {
 void TrimerCoefficientsPredict() { Predict(TrimerRule); }
 void TrimerCoefficientsCorrect() { Correct(TrimerRule); }
 
+namespace {
+
+// The constant-coefficient law s1 / (1 + ks c), D1 (1 + kd c) over the grid in one loop with its
+// constants held in registers: the same expressions, node by node, as NonidealCoefficients, so the
+// values are its values; it runs for every node of both halves of every step.
+template <bool kCorrect>
+void ConstantNonidealLaw(const double* c) {
+  const double ks = xKs, kd = xKd, s1 = xNonidealS1, d1 = xNonidealD1;
+  const int n = nLammGrid;
+  bool undefined = false;
+  for (int i = 1; i <= n; ++i) {
+    const double fs = 1 + ks * c[i], fd = 1 + kd * c[i];
+    const bool bad = !(fs > 0) || !(fd >= 0);
+    undefined |= bad;
+    const double s = bad ? s1 : s1 / fs, D = bad ? d1 : d1 * fd;
+    if constexpr (kCorrect) {
+      pNodeS[i] = 0.5 * (pNodeS[i] + s);
+      pNodeD[i] = 0.5 * (pNodeD[i] + D);
+    } else {
+      pNodeS[i] = s;
+      pNodeD[i] = D;
+    }
+  }
+  if (undefined) Undefined();
+}
+
+}  // namespace
+
 void NonidealCoefficientsPredict() {
   if (CsNonidealDiscreteModel() && !bNonidealTablesActive) {
     // The total concentration of distribution and component at the middle of the step, at the
@@ -272,13 +300,19 @@ void NonidealCoefficientsPredict() {
       NonidealRule(have ? pCtotProfile[i] : pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
     return;
   }
-  Predict(NonidealRule);
+  if (bNonidealTablesActive)
+    Predict(NonidealRule);
+  else
+    ConstantNonidealLaw<false>(pLammConcOld);
 }
 
 void NonidealCoefficientsCorrect() {
   // The c(s) variant keeps the coefficients of the middle of the step.
   if (CsNonidealDiscreteModel() && !bNonidealTablesActive) return;
-  Correct(NonidealRule);
+  if (bNonidealTablesActive)
+    Correct(NonidealRule);
+  else
+    ConstantNonidealLaw<true>(pLammConcPred);
 }
 
 void AssociationTablePredict() { Predict(TableRule); }

@@ -4,10 +4,14 @@
 //   stiffness from the parts, CrankNicolsonBands, TridiagProduct and TridiagSolve give it alone; a
 //   species with a zero pivot keeps its old profile and leaves the others alone;
 // - the moving frame's step, both sides formed and solved in one sweep, as the bands formed row by
-//   row, TridiagProduct and TridiagSolve give it; a zero pivot reported with its status.
+//   row, TridiagProduct and TridiagSolve give it; a zero pivot reported with its status;
+// - the same step with the interior stiffness formed inside the sweep from the element integrals
+//   and the nodal coefficients, as the stiffness assembled whole first gives it; eliminated from
+//   both ends, the same to round-off.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -215,6 +219,148 @@ TEST(FrameSides, TheSweepEqualsFormedBandsProductAndSolveBitForBit) {
                               work.data(), n),
               kBandSolved);
     for (int i = 1; i <= n; ++i) ASSERT_EQ(to[i], ref[i]) << "row " << i;
+  }
+}
+
+// A frame step whose interior stiffness the sweep forms itself: the element integrals of a
+// geometric frame grid (6.0-7.2 cm), nodal s and D of a concentration-dependent species (s near
+// 4 S falling with c, D near 6e-7 cm^2/s) at 50 000 rpm, the constant parts packed once; `ref` is
+// the step the way the solver took it before: the stiffness parts of every row assembled first,
+// both sides formed whole, TridiagProduct and TridiagSolve.  The end rows are slightly off the
+// interior formula, as the moving ends make them.
+struct NodalFrameCase {
+  int n;
+  Doubles s, D, from, ref;
+  Bands right, left;
+  FrameInteriorRows packed;
+  double w2 = 0, fR = 0, wR = 0, fL = 0, wL = 0, e = 0;
+  NodalFrameCase(int points, double dt, double theta, unsigned seed)
+      : n(points), s(points + 2, 0.0), D(points + 2, 0.0), right(points), left(points) {
+    const Case c(n, 1, seed);
+    from = c.from[0];
+    std::mt19937 rng(seed + 1);
+    std::uniform_real_distribution<double> u(-1, 1);
+    Doubles x(n + 2, 0.0);
+    for (int i = 1; i <= n; ++i) {
+      x[i] = 6.0 * std::pow(7.2 / 6.0, (i - 1.0) / (n - 1));
+      s[i] = 4.3 / (1 + 0.05 * (1 + u(rng)));
+      D[i] = 6e-7 * (1 + 0.02 * (1 + u(rng)));
+    }
+    ConcDepTriples triples;
+    triples.Resize(n);
+    triples.Fill(x.data());
+    Bands rate(n), frame(n), sed(n), diff(n);
+    for (int i = 1; i <= n; ++i) {
+      rate.lower[i] = 1e-4 * u(rng);
+      rate.diag[i] = 1e-4 * u(rng);
+      rate.upper[i] = 1e-4 * u(rng);
+      frame.lower[i] = 0.5 * u(rng);
+      frame.diag[i] = 0.5 * u(rng);
+      frame.upper[i] = 0.5 * u(rng);
+    }
+    AssembleNodalStiffnessParts(triples, s.data(), D.data(), sed.out(), diff.out(), n, 1, n);
+    FrameSideArrays arrays;
+    arrays.mass = c.mass.in();
+    arrays.massRate = rate.in();
+    arrays.sed = sed.in();
+    arrays.diff = diff.in();
+    arrays.frame = frame.in();
+    arrays.w2 = w2 = 2.74e7 * 1e-13;
+    arrays.a = arrays.w2 * 4.1;
+    const double a = arrays.a, tau = 5.0;
+    fR = std::exp(-2 * a * tau);
+    fL = std::exp(-2 * a * (tau + dt));
+    wR = (1 - theta) * dt;
+    wL = -theta * dt;
+    e = std::exp(2 * a * dt);
+    const double* mb[3] = {c.mass.lower.data(), c.mass.diag.data(), c.mass.upper.data()};
+    const double* rb[3] = {rate.lower.data(), rate.diag.data(), rate.upper.data()};
+    const double* sb[3] = {sed.lower.data(), sed.diag.data(), sed.upper.data()};
+    const double* db[3] = {diff.lower.data(), diff.diag.data(), diff.upper.data()};
+    const double* fb[3] = {frame.lower.data(), frame.diag.data(), frame.upper.data()};
+    double* ro[3] = {right.lower.data(), right.diag.data(), right.upper.data()};
+    double* lo[3] = {left.lower.data(), left.diag.data(), left.upper.data()};
+    for (int b = 0; b < 3; ++b)
+      for (int i = 1; i <= n; ++i) {
+        const double m = mb[b][i] * (i <= 2 || i >= n - 1 ? 1.01 : 1.0);
+        const double NR = 2 * a * m + rb[b][i] + w2 * sb[b][i] + fR * db[b][i] - a * fb[b][i];
+        const double NL = 2 * a * m + rb[b][i] + w2 * sb[b][i] + fL * db[b][i] - a * fb[b][i];
+        ro[b][i] = m + wR * NR;
+        lo[b][i] = e * (m + wL * NL);
+      }
+    right.lower[1] = right.upper[n] = left.lower[1] = left.upper[n] = 0;
+    Doubles rhs(n + 2, 0.0), gamma(n + 2, 0.0);
+    ref.assign(n + 2, 0.0);
+    TridiagProduct(right.lower.data(), right.diag.data(), right.upper.data(), from.data(), rhs.data(), n);
+    solved = TridiagSolve(left.lower.data(), left.diag.data(), left.upper.data(), rhs.data(), ref.data(),
+                          gamma.data(), n) == kBandSolved;
+    PackFrameInteriorRows(triples, arrays, n, &packed);
+    // Only the packed rows and the end rows may be read: the formed interior rows are spoilt to
+    // show it (the assembled parts went out of scope).
+    for (int i = 3; i <= n - 2; ++i) right.diag[i] = left.diag[i] = std::nan("");
+  }
+  bool solved = false;
+};
+
+struct NodalRow {
+  int n;
+  double dt, theta;  // a Crank-Nicolson step, or a damped first half step (theta 1)
+};
+// Short grids (the packed pairs' odd and even ends) and the solver's sizes; dt up to the frame
+// period of a 2000-point frame.
+const NodalRow kNodalRows[] = {{4, 3.0, 0.5},    {5, 20.0, 0.5},  {6, 1.0, 1.0},   {7, 8.1, 0.5},
+                               {2000, 8.1, 0.5}, {701, 0.5, 1.0}, {1999, 4.0, 0.5}};
+
+TEST(FrameSides, TheSweepFormingTheStiffnessEqualsTheAssembledStiffnessBitForBit) {
+  unsigned seed = 29;
+  for (const NodalRow& row : kNodalRows) {
+    SCOPED_TRACE(testing::Message() << "n " << row.n << ", dt " << row.dt << ", theta " << row.theta);
+    NodalFrameCase c(row.n, row.dt, row.theta, seed++);
+    ASSERT_TRUE(c.solved);
+    const int n = c.n;
+    Doubles to(n + 2, 0.0), work(n + 2, 0.0);
+    ASSERT_EQ(SolveFrameSidesNodal(c.packed, c.s.data(), c.D.data(), c.w2, c.fR, c.wR, c.fL, c.wL, c.e,
+                                   c.right.in(), c.left.in(), c.from.data(), to.data(), work.data(), n),
+              kBandSolved);
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(to[i], c.ref[i]) << "row " << i;
+  }
+}
+
+// Eliminated from both ends the arithmetic differs from the Thomas algorithm's, so the two agree to
+// round-off only: these systems are diagonally dominant (mass plus a step of diffusion), so both
+// solutions lie within a few units of the last place of each other; 1e-13 of the largest value
+// allows a hundred of them and still catches a wrong factor in any row or a mis-joined middle
+// (either moves values by far more than 1e-6).
+TEST(FrameSides, TheSweepFromBothEndsAgreesWithTheThomasAlgorithmToRoundOff) {
+  unsigned seed = 29;
+  for (const NodalRow& row : kNodalRows) {
+    SCOPED_TRACE(testing::Message() << "n " << row.n << ", dt " << row.dt << ", theta " << row.theta);
+    NodalFrameCase c(row.n, row.dt, row.theta, seed++);
+    ASSERT_TRUE(c.solved);
+    const int n = c.n;
+    Doubles to(n + 2, 0.0), work(n + 2, 0.0);
+    ASSERT_EQ(
+        SolveFrameSidesNodalFromBothEnds(c.packed, c.s.data(), c.D.data(), c.w2, c.fR, c.wR, c.fL, c.wL, c.e,
+                                         c.right.in(), c.left.in(), c.from.data(), to.data(), work.data(), n),
+        kBandSolved);
+    double largest = 0;
+    for (int i = 1; i <= n; ++i) largest = std::max(largest, std::fabs(c.ref[i]));
+    for (int i = 1; i <= n; ++i) ASSERT_NEAR(to[i], c.ref[i], 1e-13 * largest) << "row " << i;
+  }
+}
+
+// From both ends: a zero pivot in the first row gives the first-pivot status, at the bottom end
+// the later-pivot status.
+TEST(FrameSides, TheSweepFromBothEndsReportsAZeroPivot) {
+  for (int which : {1, 2}) {
+    NodalFrameCase c(40, 8.1, 0.5, 3);
+    const int n = c.n;
+    (which == 1 ? c.left.diag[1] : c.left.diag[n]) = 0;
+    Doubles to(n + 2, 0.0), work(n + 2, 0.0);
+    EXPECT_EQ(
+        SolveFrameSidesNodalFromBothEnds(c.packed, c.s.data(), c.D.data(), c.w2, c.fR, c.wR, c.fL, c.wL, c.e,
+                                         c.right.in(), c.left.in(), c.from.data(), to.data(), work.data(), n),
+        which == 1 ? kBandFirstPivot : kBandLaterPivot);
   }
 }
 
