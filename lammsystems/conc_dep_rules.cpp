@@ -270,7 +270,7 @@ namespace {
 template <bool kCorrect>
 void ConstantNonidealLaw(const double* c) {
   const double ks = xKs, kd = xKd, s1 = xNonidealS1, d1 = xNonidealD1;
-  const int n = nLammGrid;
+  const int n = GlobalGrid().points;
   bool undefined = false;
   for (int i = 1; i <= n; ++i) {
     const double fs = 1 + ks * c[i], fd = 1 + kd * c[i];
