@@ -351,9 +351,12 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
       }))
     return false;
   std::vector<std::unique_ptr<TileScratch>> scratch(static_cast<std::size_t>(std::max(threads, 1)) + 1);
-  for (auto& s : scratch) s = std::make_unique<TileScratch>(p.M);
+  // Each worker clears its own scratch on its first tile: in parallel, and not at all for a worker
+  // that gets none, instead of the GUI thread clearing (and faulting in) all of them up front.
   const bool complete = RunItems(static_cast<int>(p.tiles.size()), threads, [&](int worker, int item) {
-    return Tile(p, p.tiles[item].first, p.tiles[item].second, *scratch[worker]);
+    std::unique_ptr<TileScratch>& mine = scratch[static_cast<std::size_t>(worker)];
+    if (!mine) mine = std::make_unique<TileScratch>(p.M);
+    return Tile(p, p.tiles[item].first, p.tiles[item].second, *mine);
   });
   ShowNeqProgress(1.0);
   return complete;
