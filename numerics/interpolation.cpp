@@ -126,8 +126,15 @@ double MonotoneSlope(int k, int N, const double* X, const double* Y) {
 }  // namespace
 
 void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const double* X, const double* Y) {
-  InterpolateCurveFD(m, x, y, N, X, Y);
   if (m < 5 || N < 5) return;
+  // The straight line first gives the points the cubic leaves alone: those outside the old range,
+  // those that are not a number and those in an interval of no width.  When there is none (new
+  // points ascending inside a strictly ascending old range), every point it would write is
+  // written again below, and it is left out.
+  bool cubicEverywhere = x[1] >= X[1] && x[m] <= X[N];
+  for (int c = 2; cubicEverywhere && c <= m; ++c) cubicEverywhere = x[c] >= x[c - 1];
+  for (int k = 2; cubicEverywhere && k <= N; ++k) cubicEverywhere = X[k] > X[k - 1];
+  if (!cubicEverywhere) InterpolateCurveFD(m, x, y, N, X, Y);
   if (x[m] < X[1] || X[N] < x[1] || x[5] > X[N - 4]) return;
   int k = 1;  // interval [X[k], X[k+1]]
   // The slopes at both ends of the last interval used: the new points are usually many to an
