@@ -6,12 +6,14 @@
 //
 // Counters: the evaluations of the fit, the wall time per evaluation, and the split of one
 // evaluation at the fitted point into kernels (the Lamm solutions of the grid), the assembly of
-// the normal equations and the non-negative least squares; the found meniscus and f/f0.
+// the normal equations and the non-negative least squares (wall, and for the first two the CPU time
+// of all threads); the found meniscus and f/f0.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,14 @@ double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::ti
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// CPU time of all threads of the process (ms): beside a stage's wall time it shows how well the
+// stage's threads kept the cores busy.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
 void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   double evaluations = 0, fitMs = 0;
@@ -118,17 +128,22 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   for (int i = 1; i <= n; ++i) DeriveKernelSpecies(i, T, &s[i], &D[i], &vbar[i]);
   bInContiSimplex = 1;
   bContiFitFinalRun = 0;
+  const double c0 = ProcessCpuMs();
   const auto t0 = std::chrono::steady_clock::now();
   RunSVContiSedList(n, s.data(), D.data(), vbar.data());
   const auto t1 = std::chrono::steady_clock::now();
+  const double c1 = ProcessCpuMs();
   BuildSelectedNormalEquations();
   const auto t2 = std::chrono::steady_clock::now();
+  const double c2 = ProcessCpuMs();
   nMCDRegPoints = n;
   RegularizeMaxEnt(ContiDegreesOfFreedom());  // inside a search: the non-negative solution only
   const auto t3 = std::chrono::steady_clock::now();
   bInContiSimplex = 0;
   state.counters["kernels_ms"] = Ms(t0, t1);
   state.counters["assembly_ms"] = Ms(t1, t2);
+  state.counters["kernels_cpu_ms"] = c1 - c0;
+  state.counters["assembly_cpu_ms"] = c2 - c1;
   state.counters["nnls_ms"] = Ms(t2, t3);
 }
 

@@ -1,11 +1,15 @@
 #include "distrib/kernel_storage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "distrib/globals.h"
+#include "lamm/globals.h"
 #include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
 
@@ -13,9 +17,33 @@ namespace {
 
 constexpr std::size_t kAlign = 64;
 
+// Clears a block.  A large one is cleared by the Lamm worker count of threads, each a run of whole
+// pages: clearing a fresh block of tens of MB is mostly its page faults, which on one thread held
+// the GUI thread up for a noticeable part of a Run while every core but one waited.
+void ClearBlock(void* p, std::size_t bytes) {
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kParallelFrom = std::size_t{4} << 20;  // below this, starting threads costs more
+  const std::size_t threads = static_cast<std::size_t>(std::clamp(nLammThreads, 1, 64));
+  if (bytes < kParallelFrom || threads < 2) {
+    std::memset(p, 0, bytes);
+    return;
+  }
+  const std::size_t pages = (bytes + kPage - 1) / kPage;
+  const std::size_t share = (pages + threads - 1) / threads * kPage;
+  auto clear = [p, bytes, share](std::size_t t) {
+    const std::size_t from = t * share;
+    if (from < bytes) std::memset(static_cast<char*>(p) + from, 0, std::min(share, bytes - from));
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(clear, t);
+  clear(0);
+  for (std::thread& h : helpers) h.join();
+}
+
 void* StandardAllocator(int, std::size_t bytes) {
   void* p = std::aligned_alloc(kAlign, bytes);
-  if (p) std::memset(p, 0, bytes);
+  if (p) ClearBlock(p, bytes);
   return p;
 }
 
@@ -79,7 +107,7 @@ bool AllocKernelMatrix(int n, int S, int R) {
   if (!allocator && bytes != 0 && spareKernel.bytes == bytes) {
     block = static_cast<float*>(std::exchange(spareKernel.block, nullptr));
     spareKernel.bytes = 0;
-    std::memset(block, 0, bytes);
+    ClearBlock(block, bytes);
   } else {
     spareKernel.Drop();
     block = static_cast<float*>(AllocBlock(kKernelBlock, bytes));

@@ -9,7 +9,9 @@
 // zero-filled, 64-byte aligned heap allocation with separate tables of row pointers for 1-based
 // access; an existing block is always released before a new one is made, so a block never
 // changes size in place.  The memory of a released kernel block may be kept, and cleared, for the
-// next block of the same size (the standard allocator only).  Every index runs from 1.
+// next block of the same size (the standard allocator only).  The standard allocator clears a
+// block of 4 MB or more on nLammThreads threads (joined before it returns), so that its first
+// touch is not paid on the calling thread alone.  Every index runs from 1.
 //
 // Sizes: n variables (grid points), S scans, R radii of the common grid.
 // Thread: GUI thread.  Workers may write the blocks' rows while no allocation runs.

@@ -184,6 +184,47 @@ void Micro4x4(const double* a, const double* c, int M, double* acc, int ld) {
   }
 }
 
+// The same sums four columns to a register where the processor has 256-bit vectors: each element
+// of acc still gets its own products added radius by radius in ascending order, with no fused
+// multiply-add, so the two give the same bits.
+#if defined(__x86_64__)
+#define RAVLEN_WIDE_TILES 1
+typedef double v4d __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) void Micro4x4Wide(const double* a, const double* c, int M, double* acc,
+                                                  int ld) {
+  v4d s0{0, 0, 0, 0}, s1{0, 0, 0, 0}, s2{0, 0, 0, 0}, s3{0, 0, 0, 0};
+  for (int r = 0; r < M; ++r) {
+    const double* ar = a + static_cast<std::size_t>(r) * kTile;
+    v4d cr;
+    std::memcpy(&cr, c + static_cast<std::size_t>(r) * kTile, sizeof cr);
+    const v4d a0{ar[0], ar[0], ar[0], ar[0]}, a1{ar[1], ar[1], ar[1], ar[1]};
+    const v4d a2{ar[2], ar[2], ar[2], ar[2]}, a3{ar[3], ar[3], ar[3], ar[3]};
+    s0 += a0 * cr;
+    s1 += a1 * cr;
+    s2 += a2 * cr;
+    s3 += a3 * cr;
+  }
+  const v4d rows[4] = {s0, s1, s2, s3};
+  for (int ii = 0; ii < 4; ++ii) {
+    double* out = acc + ii * ld;
+    for (int ll = 0; ll < 4; ++ll) out[ll] += rows[ii][ll];
+  }
+}
+#endif
+
+using MicroKernel = void (*)(const double*, const double*, int, double*, int);
+std::atomic<bool> narrowTilesForced{false};
+
+// Chosen once per assembly on the GUI thread, read by its workers.
+MicroKernel ChooseMicroKernel() {
+#ifdef RAVLEN_WIDE_TILES
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && !narrowTilesForced.load()) return Micro4x4Wide;
+#endif
+  return Micro4x4;
+}
+
 // Work space of one worker.
 struct TileScratch {
   explicit TileScratch(int M)
@@ -195,7 +236,7 @@ struct TileScratch {
 };
 
 // One tile of A (and of b on the diagonal).  False when a stop request interrupted it.
-bool Tile(const Plan& p, int ti, int li, TileScratch& w) {
+bool Tile(const Plan& p, int ti, int li, TileScratch& w, MicroKernel micro) {
   const int i0 = ti * kTile, l0 = li * kTile;  // 0-based first variables
   const int rowsI = std::min(kTile, p.n - i0), rowsL = std::min(kTile, p.n - l0);
   const bool diagonal = ti == li;
@@ -213,7 +254,7 @@ bool Tile(const Plan& p, int ti, int li, TileScratch& w) {
     // Each 4 x 4 block sums this scan's products over the radii, then adds the sum to the tile.
     for (int i4 = 0; i4 < rowsI; i4 += 4)
       for (int l4 = 0; l4 < (diagonal ? i4 + 4 : rowsL); l4 += 4)
-        Micro4x4(w.a.data() + i4, c + l4, p.M, w.acc.data() + i4 * kTile + l4, kTile);
+        micro(w.a.data() + i4, c + l4, p.M, w.acc.data() + i4 * kTile + l4, kTile);
     if (diagonal) {
       const double* y = &p.yc[static_cast<std::size_t>(q) * p.M];
       for (int i = 0; i < rowsI; ++i) {
@@ -351,9 +392,13 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
       }))
     return false;
   std::vector<std::unique_ptr<TileScratch>> scratch(static_cast<std::size_t>(std::max(threads, 1)) + 1);
-  for (auto& s : scratch) s = std::make_unique<TileScratch>(p.M);
+  // Each worker clears its own scratch on its first tile: in parallel, and not at all for a worker
+  // that gets none, instead of the GUI thread clearing (and faulting in) all of them up front.
+  const MicroKernel micro = ChooseMicroKernel();
   const bool complete = RunItems(static_cast<int>(p.tiles.size()), threads, [&](int worker, int item) {
-    return Tile(p, p.tiles[item].first, p.tiles[item].second, *scratch[worker]);
+    std::unique_ptr<TileScratch>& mine = scratch[static_cast<std::size_t>(worker)];
+    if (!mine) mine = std::make_unique<TileScratch>(p.M);
+    return Tile(p, p.tiles[item].first, p.tiles[item].second, *mine, micro);
   });
   ShowNeqProgress(1.0);
   return complete;
@@ -374,3 +419,5 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y) {
   for (int t = 1; t <= threads; ++t) workers[t].Worker().Join();
   return true;
 }
+
+void SetNeqAssemblyNarrowTiles(bool narrow) { narrowTilesForced = narrow; }

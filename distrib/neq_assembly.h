@@ -44,6 +44,10 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request);
 // False (nothing written) when the block, the kernels or y do not fit.
 bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y);
 
+// Forces the two-column sums of a tile even where the processor offers four (for tests and
+// benchmarks: the two give the same bits).
+void SetNeqAssemblyNarrowTiles(bool narrow);
+
 // A worker of the threaded assembly: number k (1..N; 0 after construction) and its thread, which
 // runs body(k).
 class MultiContiNEQThread {

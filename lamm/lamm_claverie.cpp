@@ -214,12 +214,20 @@ void CLammIdeal::ClaverieRightHandSide(const double* bSub, const double* bDiag, 
     result[1] = bDiag[1] * old[1];
     return;
   }
-  for (int i = first; i <= n; ++i) {
+  // The end rows apart, so that the inner rows run without tests (and in vector registers); every
+  // row sums its terms in the same order as before.
+  int from = first;
+  if (from == 1) {
+    result[1] = bDiag[1] * old[1] + bSuper[1] * old[2];
+    from = 2;
+  }
+  for (int i = from; i < n; ++i) {
     double v = bDiag[i] * old[i];
-    if (i > 1) v += bSub[i] * old[i - 1];
-    if (i < n) v += bSuper[i] * old[i + 1];
+    v += bSub[i] * old[i - 1];
+    v += bSuper[i] * old[i + 1];
     result[i] = v;
   }
+  if (n >= from) result[n] = bDiag[n] * old[n] + bSub[n] * old[n - 1];
 }
 
 namespace {
@@ -253,7 +261,15 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     return;
   }
   // Every pivot is tested, also those of the dropped rows below the window.
+  // The forward substitution runs in the same loop as the factorisation: its recurrence does not
+  // wait for the pivots' divisions, so it costs almost nothing beside them.  Each value is computed
+  // as the separate pass computes it.  A failed pivot leaves rows first.. written; the caller
+  // restores the profile from the step's start then.
+  const int lo = CLnLowActive;
+  const int first = lo >= 4 ? lo - 1 : 1;
   inv[1] = 1 / lDiag[1];
+  double u = first == 1 ? rhs[1] * inv[1] : 0.0;
+  if (first == 1) result[1] = u;
   for (int i = 2; i <= n; ++i) {
     gam[i] = lSuper[i - 1] * inv[i - 1];
     const double bet = lDiag[i] - lSub[i] * gam[i];
@@ -265,8 +281,13 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     }
     inv[i] = 1 / bet;
     CLpSubInv[i] = lSub[i] * inv[i];
+    if (i > first)
+      result[i] = u = rhs[i] * inv[i] - CLpSubInv[i] * u;
+    else if (i == first)
+      result[i] = u = rhs[i] * inv[i];
   }
-  Substitute(inv, CLpSubInv, gam, CLnLowActive, rhs, result, n);
+  if (first > 1) std::fill(result + 1, result + first, 0.0);
+  for (int i = n - 1; i >= first; --i) result[i] = u = result[i] - gam[i + 1] * u;
 }
 
 void CLammIdeal::SolveFactoredClaverie(const double* rhs, double* result, int n) {
@@ -421,13 +442,24 @@ void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
     const double* cm2 = CLpCHist2;
     const double a = 1 / (t1 - t0), b = 1 / (t0 - tm1), d = 1 / (tm1 - tm2);
     const double e = 1 / (t1 - tm1), f = 1 / (t0 - tm2), g = 1 / (t1 - tm2);
-    double worst = 0;
     const int lo = std::max({from, CLnHistFrom1, CLnHistFrom2}), hi = std::min({to, CLnHistTo1, CLnHistTo2});
-    for (int i = lo; i <= hi; ++i) {
+    auto third = [&](int i) {
       const double f01 = (c[i] - c0[i]) * a, f12 = (c0[i] - cm1[i]) * b, f23 = (cm1[i] - cm2[i]) * d;
-      const double f3 = ((f01 - f12) * e - (f12 - f23) * f) * g;
-      worst = std::max(worst, std::fabs(f3));
+      return std::fabs(((f01 - f12) * e - (f12 - f23) * f) * g);
+    };
+    // Four running maxima instead of one: the largest value is the same in any grouping (a value
+    // that is not a number is passed over in each, as in one), and the rows need not wait for
+    // each other.
+    double w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    int i = lo;
+    for (; i + 3 <= hi; i += 4) {
+      w0 = std::max(w0, third(i));
+      w1 = std::max(w1, third(i + 1));
+      w2 = std::max(w2, third(i + 2));
+      w3 = std::max(w3, third(i + 3));
     }
+    for (; i <= hi; ++i) w0 = std::max(w0, third(i));
+    const double worst = std::max(std::max(w0, w1), std::max(w2, w3));
     // The error of the run is the sum of the local errors: each step may add its share of the
     // whole run's allowance, in proportion to its length (h^3 f3/2 <= rate h).
     // Early in a run, while the fronts at the cell ends form, the allowance goes by the logarithm

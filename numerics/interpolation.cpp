@@ -126,10 +126,22 @@ double MonotoneSlope(int k, int N, const double* X, const double* Y) {
 }  // namespace
 
 void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const double* X, const double* Y) {
-  InterpolateCurveFD(m, x, y, N, X, Y);
   if (m < 5 || N < 5) return;
+  // The straight line first gives the points the cubic leaves alone: those outside the old range,
+  // those that are not a number and those in an interval of no width.  When there is none (new
+  // points ascending inside a strictly ascending old range), every point it would write is
+  // written again below, and it is left out.
+  bool cubicEverywhere = x[1] >= X[1] && x[m] <= X[N];
+  for (int c = 2; cubicEverywhere && c <= m; ++c) cubicEverywhere = x[c] >= x[c - 1];
+  for (int k = 2; cubicEverywhere && k <= N; ++k) cubicEverywhere = X[k] > X[k - 1];
+  if (!cubicEverywhere) InterpolateCurveFD(m, x, y, N, X, Y);
   if (x[m] < X[1] || X[N] < x[1] || x[5] > X[N - 4]) return;
   int k = 1;  // interval [X[k], X[k+1]]
+  // The slopes at both ends of the last interval used: the new points are usually many to an
+  // interval, or move on to the next one, whose left slope is the last right one.  The slope of a
+  // point does not depend on where it was asked for, so reusing it changes no digit.
+  int slopeAt = 0;  // the slopes below belong to old points slopeAt and slopeAt + 1 (0: none)
+  double left = 0, right = 0;
   for (int c = 1; c <= m; ++c) {
     const double at = x[c];
     if (!(at >= X[1] && at <= X[N])) continue;  // also skips a point that is not a number
@@ -138,7 +150,12 @@ void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const do
     const double h = X[k + 1] - X[k];
     if (!(h > 0)) continue;
     const double t = (at - X[k]) / h;
-    const double s0 = MonotoneSlope(k, N, X, Y) * h, s1 = MonotoneSlope(k + 1, N, X, Y) * h;
+    if (k != slopeAt) {
+      left = slopeAt != 0 && k == slopeAt + 1 ? right : MonotoneSlope(k, N, X, Y);
+      right = MonotoneSlope(k + 1, N, X, Y);
+      slopeAt = k;
+    }
+    const double s0 = left * h, s1 = right * h;
     const double t2 = t * t, t3 = t2 * t;
     const double value = (2 * t3 - 3 * t2 + 1) * Y[k] + (t3 - 2 * t2 + t) * s0 +
                          (-2 * t3 + 3 * t2) * Y[k + 1] + (t3 - t2) * s1;

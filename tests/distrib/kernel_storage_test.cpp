@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "distrib/globals.h"
+#include "lamm/globals.h"
 #include "tests/distrib/distrib_fixture.h"
 
 namespace {
@@ -56,11 +57,16 @@ TEST_F(KernelStorage, EveryKernelValueOfAFreshBlockReadsZeroAndProfilesDoNotOver
 TEST_F(KernelStorage, AKernelBlockMadeAfterARunOfTheSameSizeReadsZeroAgain) {
   // The kernels of one Run must never show through in the next: the same size (memory that may be
   // reused) and a different one, each after every value was written.
+  // The large sizes (about 10 MB, not a whole number of pages per thread) are cleared by several
+  // threads, with 6 and 5 of them: every share, the last one too, must read zero.
   struct Size {
-    int n, S, R;
-  } sizes[] = {{6, 4, 11}, {6, 4, 11}, {5, 4, 11}, {5, 4, 11}};
+    int n, S, R, threads;
+  } sizes[] = {{6, 4, 11, 2},     {6, 4, 11, 2},     {5, 4, 11, 2},     {5, 4, 11, 2},
+               {61, 40, 1003, 6}, {61, 40, 1003, 6}, {59, 41, 1001, 5}, {59, 41, 1001, 1}};
+  const int keptThreads = nLammThreads;
   for (const Size& z : sizes) {
-    SCOPED_TRACE(testing::Message() << z.n << " x " << z.S << " x " << z.R);
+    SCOPED_TRACE(testing::Message() << z.n << " x " << z.S << " x " << z.R << " on " << z.threads);
+    nLammThreads = z.threads;
     ASSERT_TRUE(AllocKernelMatrix(z.n, z.S, z.R));
     for (int i = 1; i <= z.n; ++i)
       for (int j = 1; j <= z.S; ++j)
@@ -72,6 +78,7 @@ TEST_F(KernelStorage, AKernelBlockMadeAfterARunOfTheSameSizeReadsZeroAgain) {
     EXPECT_EQ(ppMCDKernel, nullptr);
     EXPECT_EQ(hKernelBlock, nullptr);
   }
+  nLammThreads = keptThreads;
 }
 
 TEST_F(KernelStorage, NormalEquationMembersFollowTheLayoutAndStartAtZero) {

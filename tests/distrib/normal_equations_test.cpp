@@ -2,7 +2,6 @@
 // same centred values (written in neq_problem.cpp), a dense least-squares fit that carries the
 // noise as unknowns (Householder QR, below), and data made from known amplitudes and noise.
 
-#include "distrib/neq_assembly.h"
 #include "distrib/normal_equations.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "distrib/fitted_curves.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
+#include "distrib/neq_assembly.h"
 #include "distrib/nnls_normal.h"
 #include "distrib/tikhonov.h"
 #include "fit/globals.h"
@@ -123,6 +123,13 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesThePartsSystem) {
       // Tile by tile, every element is summed in the same order on any number of threads.
       EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
     }
+    // Two columns to a register instead of four: the same sums in the same order, the same bits.
+    SetNeqAssemblyNarrowTiles(true);
+    nThreads = 3;
+    const bool built = BuildSelectedNormalEquations();
+    SetNeqAssemblyNarrowTiles(false);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
   }
 }
 

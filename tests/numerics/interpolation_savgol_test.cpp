@@ -231,3 +231,40 @@ TEST(InterpolateMonotoneCubic, ThirdOrderOnSmoothCurvesMonotoneOnSteps) {
     EXPECT_EQ(y[c], line[c]) << x[c];
   }
 }
+
+// Every new point gets the Hermite cubic of its own interval with the Fritsch-Carlson slopes
+// (Brodlie's weights) of that interval's two old points, whatever the order of the new points: many
+// to one interval, intervals skipped, a run that goes back, and old values with a peak and a flat
+// stretch (zero slopes).  The reference is the formula written out here, point by point.
+TEST(InterpolateMonotoneCubic, EachPointUsesTheSlopesOfItsOwnInterval) {
+  const int N = 40;
+  std::vector<double> X(N + 1), Y(N + 1);
+  for (int i = 1; i <= N; ++i) {
+    X[i] = 6.0 + 0.03 * (i - 1) + 0.004 * std::sin(1.7 * i);  // uneven spacing
+    Y[i] = i >= 20 && i <= 23 ? 0.8 : std::exp(-0.5 * std::pow((X[i] - 6.4) / 0.15, 2)) + 0.01 * i;
+  }
+  auto slope = [&](int k) {
+    if (k <= 1) return (Y[2] - Y[1]) / (X[2] - X[1]);
+    if (k >= N) return (Y[N] - Y[N - 1]) / (X[N] - X[N - 1]);
+    const double h0 = X[k] - X[k - 1], h1 = X[k + 1] - X[k];
+    const double d0 = (Y[k] - Y[k - 1]) / h0, d1 = (Y[k + 1] - Y[k]) / h1;
+    if (d0 * d1 <= 0) return 0.0;
+    return (3 * h0 + 3 * h1) / ((2 * h1 + h0) / d0 + (h1 + 2 * h0) / d1);
+  };
+  auto reference = [&](double at) {
+    int k = 1;
+    while (k < N - 1 && X[k + 1] < at) ++k;
+    const double h = X[k + 1] - X[k], t = (at - X[k]) / h;
+    return (2 * t * t * t - 3 * t * t + 1) * Y[k] + (t * t * t - 2 * t * t + t) * slope(k) * h +
+           (-2 * t * t * t + 3 * t * t) * Y[k + 1] + (t * t * t - t * t) * slope(k + 1) * h;
+  };
+  std::vector<float> x = {0.0f};
+  for (int c = 0; c < 60; ++c) x.push_back(static_cast<float>(6.006 + 0.0021 * c));  // dense
+  for (int c = 0; c < 12; ++c) x.push_back(static_cast<float>(6.13 + 0.071 * c));    // skips
+  for (int c = 0; c < 15; ++c) x.push_back(static_cast<float>(6.95 - 0.0137 * c));   // back
+  for (int c = 0; c < 10; ++c) x.push_back(static_cast<float>(6.5 + 0.031 * c));     // forward
+  const int m = static_cast<int>(x.size()) - 1;
+  std::vector<float> y(x.size(), -1);
+  InterpolateMonotoneCubicFD(m, x.data(), y.data(), N, X.data(), Y.data());
+  for (int c = 1; c <= m; ++c) EXPECT_NEAR(y[c], reference(x[c]), 2e-6) << c << " at " << x[c];
+}
