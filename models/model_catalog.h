@@ -69,6 +69,8 @@ struct ModelRow {
   std::span<const FitSlot> fitSlots;  // (not "slots": a Qt keyword where Qt is included)
   ModelEngine run;
   ModelEngine fit;
+  int layout[2];        // its parameter dialog's layout, components by D and s [0] or M and s [1]
+  int bufferLayout[2];  // the same in buffer-mismatch mode (0: as without)
 };
 
 // Every row, in the order of the menu families.
@@ -110,6 +112,14 @@ const ModelRow* SelectedModel();
 // first row whose own (last) flag is set, else the family's first row.  Any state of the flags
 // thus has one, also one that no command makes.
 const ModelRow* DispatchedModel();
+
+// The row whose parameter dialog opens: the first in a fixed order of the flags that choose a
+// layout (equilibrium analysis, the discrete species and their geometries, the interacting
+// systems, the continuous models with their variants before their base, the reacting system);
+// nullptr when no model has a dialog (van Holde-Weischet).
+const ModelRow* LayoutModel();
+// Its layout in the components' mode and the buffer-mismatch mode (0: none).
+int ParamsLayout(bool mAndS, bool bufferMismatch);
 
 // An engine's name (for the box when it is missing) and its entry.
 struct ModelEngineEntry {

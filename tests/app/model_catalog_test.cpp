@@ -127,6 +127,10 @@ TEST_P(EveryCatalogRow, SelectedThroughItsCommandSetsExactlyItsFlagsAndItem) {
   EXPECT_EQ(SelectedModel(), &row);
   EXPECT_EQ(DispatchedModel()->run, row.run);
   EXPECT_EQ(DispatchedModel()->fit, row.fit);
+  // Its parameter dialog opens with its layout.
+  const ModelRow* shown = LayoutModel();
+  const int k = bFitMAndS ? 1 : 0;
+  EXPECT_EQ(shown ? shown->layout[k] : 0, row.layout[k]);
 }
 
 std::string RowName(const ::testing::TestParamInfo<int>& info) {
