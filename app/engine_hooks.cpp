@@ -44,6 +44,7 @@
 #include "lammsystems/conc_dep_rules.h"
 #include "lammsystems/ctot_table.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/globals.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/dialog_host.h"
@@ -159,7 +160,7 @@ void ForgetResultsOfTheReplacedSet() {
   FreeContiModelArrays();
   bRelayoutOnFree = 1;
   FreeLsgExtrapolation();
-  bShowAnalysisPlot = 0;
+  SetModelOption(bShowAnalysisPlot, false);
   bFitAvailable = 0;
 }
 

@@ -1,4 +1,4 @@
-// The parameter dialog: its layout by the model flags, the dialog over the transfer buffer, and
+// The parameter dialog: its layout by the model catalog, the dialog over the transfer buffer, and
 // its check before it closes.
 
 #include "app/params_box.h"
@@ -9,6 +9,7 @@
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "platform/core/param_dialog.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/prompts.h"
@@ -17,57 +18,6 @@
 #include "scandata/globals.h"
 
 namespace {
-
-int DiscreteResource() {
-  if (!bFitMAndS) {
-    if (bElectrophoresis) return 322;
-    if (bZoneCentrifugation) return 317;
-    if (bDlsStokesRadii) return 339;
-    if (bCumulantAnalysis) return 891;
-    if (bBufferSedCorrection) return 573;
-    return 400;
-  }
-  if (bZoneCentrifugation) return 316;
-  if (bBufferSedCorrection) return 574;
-  return 306;
-}
-
-int ContinuousResource() {
-  struct Row {
-    const std::uint8_t& flag;
-    int resource;
-  };
-  // Tested in this order; the ls-g*(s) and c(s) rows have their own variants below.
-  const Row variants[] = {
-      {bElectrophoresisCv, 328},
-      {bCsff0PlusDiscrete, 599},
-      {bCsff0, 596},
-      {bCsBimodalFf0, 340},
-      {bCsBimodalFf0PlusDiscrete, 871},
-      {bCsFixFf0FloatVbar, 604},
-      {bFMScalingLaw, 888},
-      {bCsScalingLaw, 873},
-      {bCsWormlikeChain, 605},
-      {bCsConformationalChange, 329},
-      {bCsPlusDiscreteD, 337},
-      {bCsPlusDiscrete, 338},
-      {bCsWithMsTable, 588},
-      {bCsPlusNonidealDiscrete, 586},
-      {bCsInvariantD, 336},
-      {bCsLinearRods, 332},
-  };
-  for (const Row& r : variants)
-    if (r.flag) return r.resource;
-  if (bBoundaryAnalysis && bLsGExtrapolation) return 324;
-  if (bLsGStarPlusDiscrete) return 538;
-  if (bLsGStar) return bElectrophoresisLsG ? 323 : bZoneLsGStar ? 327 : 319;
-  if (bMCDinS) return bZoneCs ? 326 : 320;
-  if (bCMInvariantD) return 321;
-  if (bDLSID) return 334;
-  if (bDLSIRh) return 333;
-  if (bDLSIRhTimeCourse) return 335;
-  return 311;
-}
 
 bool BufferModeOfDiscreteFamily() { return bDiscreteSpecies && bBufferSedCorrection; }
 
@@ -78,19 +28,7 @@ bool Refuse(const char* text) {
 
 }  // namespace
 
-int ChooseParamsResource() {
-  if (bEquilibriumAnalysis) return bFitMAndS ? 306 : 400;
-  if (bDiscreteSpecies) return DiscreteResource();
-  if (bMonomerDimer) return bFitMAndS ? 308 : 307;
-  if (bMonomer148) return 330;
-  if (bMonomer124) return 331;
-  if (bNonidealSingle) return 325;
-  if (bNonidealMultiSpecies) return 892;
-  if (bMonomerTrimer) return bFitMAndS ? 310 : 309;
-  if (bContinuousModel) return ContinuousResource();
-  if (bABComplex || bEquilibriumABAnalysis) return 318;
-  return 0;
-}
+int ChooseParamsResource() { return ParamsLayout(bFitMAndS != 0, bBufferSedCorrection != 0); }
 
 bool CanCloseParams(const ParamsTransferBuffer& b) {
   if (bDLSData && bDiscreteSpecies &&

@@ -4,7 +4,7 @@
 // over the window's ParamsTransferBuffer (fit/params_transfer.h).
 //
 // What happens around the dialog is split by who owns it:
-//   ChooseParamsResource      the layout, by the model flags (0: the model has no dialog);
+//   ChooseParamsResource      the layout, by the model catalog (0: the model has no dialog);
 //   FillParamsTransfer        the buffer from the model, the same for every layout;
 //   PrepareParamsModel        what a layout fills in its own way, before the dialog;
 //   TParamsBox                the dialog, with its check before it closes (CanCloseParams);

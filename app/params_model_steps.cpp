@@ -13,6 +13,7 @@
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/prompts.h"
 #include "scandata/globals.h"
@@ -243,14 +244,14 @@ void ReadBackParamsModel(TXLAWindow& w, int resource, ParamsTransferBuffer& b, P
   switch (resource) {
     case 400:
     case 573:
-      bNonidealComponent1 = b.st450 != 0;
+      SetModelOption(bNonidealComponent1, b.st450 != 0);
       if (bNonidealComponent1) AskNonidealComponent1(w);
       break;
     case 316:
-      bZoneComplement = b.st446 != 0;
+      SetModelOption(bZoneComplement, b.st446 != 0);
       break;
     case 308:
-      bAssocNonideal = b.st425 != 0;
+      SetModelOption(bAssocNonideal, b.st425 != 0);
       if (bAssocNonideal) xLog10Ks = Number(b.sz428);
       break;
     case 325:

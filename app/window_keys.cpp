@@ -25,6 +25,7 @@
 #include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
@@ -141,7 +142,7 @@ void TXLAWindow::EscapeKey() {
     if (pSelectRangeButton) pSelectRangeButton->Show(*this);
   }
   if (bShowAnalysisPlot && pAnalysisPlot) {
-    bShowAnalysisPlot = 0;
+    SetModelOption(bShowAnalysisPlot, false);
     FreeLsgExtrapolation();
     RequestRepaint();
   }

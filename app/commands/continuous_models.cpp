@@ -36,13 +36,24 @@ namespace {
 // Buffer viscosity in poise per unit of RELVISCOSITY (water at 20 C).
 constexpr float kPoisePerRelativeViscosity = 0.01002f;
 
+// A model flag set now or set by the model being chosen (the continuous base decides by both).
+bool Intends(const ModelRow* intended, const std::uint8_t& flag) {
+  if (flag) return true;
+  if (!intended) return false;
+  for (const std::uint8_t* f : intended->flags)
+    if (f == &flag) return true;
+  return false;
+}
+
 // The variants of the c(s) family that keep their own relation between s and M (or a discrete
 // species beside the distribution): the base notes whether one was active.
-bool AnyCsVariant() {
-  return bCsLinearRods || bCsConformationalChange || bCsWithMsTable || bCsff0 || bCsff0PlusDiscrete ||
-         bCsScalingLaw || bCsWormlikeChain || bCsFixFf0FloatVbar || bCsBimodalFf0PlusDiscrete ||
-         bCsBimodalFf0 || bLsGStarPlusDiscrete || bCsPlusDiscrete || bCsPlusNonidealDiscrete ||
-         bCsPlusDiscreteD || bCsInvariantD;
+bool AnyCsVariant(const ModelRow* intended) {
+  for (const std::uint8_t* flag :
+       {&bCsLinearRods, &bCsConformationalChange, &bCsWithMsTable, &bCsff0, &bCsff0PlusDiscrete,
+        &bCsScalingLaw, &bCsWormlikeChain, &bCsFixFf0FloatVbar, &bCsBimodalFf0PlusDiscrete, &bCsBimodalFf0,
+        &bLsGStarPlusDiscrete, &bCsPlusDiscrete, &bCsPlusNonidealDiscrete, &bCsPlusDiscreteD, &bCsInvariantD})
+    if (Intends(intended, *flag)) return true;
+  return false;
 }
 
 // Base step 5: every variant of the continuous family off, with its menu item.
@@ -51,39 +62,13 @@ void ClearContinuousVariants(TXLAWindow& w) {
   bMCDLogGrid = 0;
   pbFitParams[3] = pbFitParams[4] = 0;
   pbFitMorD[3] = pbFitMorD[4] = 0;
-  for (std::uint8_t* flag : {&bCMWithVbarPrior,
-                             &bCMInvariantD,
-                             &bCMPowerLaw,
-                             &bLsGStar,
-                             &bLsGStarPlusDiscrete,
-                             &bInContiSimplex,
-                             &bDLSIRh,
-                             &bDLSIRhTimeCourse,
-                             &bDLSID,
-                             &bElectrophoresis,
-                             &bElectrophoresisLsG,
-                             &bZoneCs,
-                             &bZoneLsGStar,
-                             &bElectrophoresisCv,
-                             &bCsLinearRods,
-                             &bCsConformationalChange,
-                             &bCsWithMsTable,
-                             &bCsff0,
-                             &bCsff0PlusDiscrete,
-                             &bCsScalingLaw,
-                             &bCsWormlikeChain,
-                             &bCsFixFf0FloatVbar,
-                             &bCsBimodalFf0PlusDiscrete,
-                             &bCsBimodalFf0,
-                             &bCsPlusDiscrete,
-                             &bCsPlusNonidealDiscrete,
-                             &bCsPlusDiscreteD,
-                             &bCsInvariantD,
-                             &bFMScalingLaw})
-    *flag = 0;
-  for (int id : {291, 501, 526, 503, 502, 511, 510, 595, 598, 277, 278, 279, 288,
-                 513, 514, 531, 587, 585, 539, 521, 602, 872, 603, 548, 870, 887})
-    w.CheckMenuItem(id, false);
+  bInContiSimplex = 0;
+  SelectModel(nullptr, MenuMarks(w), ModelReset::Distribution);
+}
+
+// A continuous model's row selected in place of the current variant (the model stays continuous).
+void SelectDistribution(TXLAWindow& w, const ModelRow* row, ModelReset reset = ModelReset::Distribution) {
+  SelectModel(row, MenuMarks(w), reset);
 }
 
 void SwitchOffLsgsTimes(TXLAWindow& w) {
@@ -179,14 +164,19 @@ void InvariantDEntries() {
 }
 void LinearRodEntries() { SetEntry(11, static_cast<float>(xRodMassPerLength)); }
 
-std::uint8_t& PlusDiscreteFlag() { return bFitMAndS ? bCsPlusDiscrete : bCsPlusDiscreteD; }
+const std::uint8_t& PlusDiscreteFlag() { return bFitMAndS ? bCsPlusDiscrete : bCsPlusDiscreteD; }
+
+// The row of a c(s) variant; 531 by the mode in force now.
+const ModelRow* VariantRow(int item) {
+  return FindModel(item, bFitMAndS ? ModelCondition::MAndSMode : ModelCondition::DAndSMode);
+}
 
 // One c(s) model with prior knowledge: its item, help test, own flag, the neighbours it unchecks,
 // whether it needs the M-and-s mode, its default s range (none: the range stays), and its entries.
 struct CsVariant {
   int item;
   bool helpTest;
-  std::uint8_t& (*flag)();
+  const std::uint8_t& (*flag)();
   int alsoUnchecked[2];  // 0: none
   bool mAndS;
   bool hasRange;
@@ -195,7 +185,7 @@ struct CsVariant {
 };
 
 template <std::uint8_t& Flag>
-std::uint8_t& FlagOf() {
+const std::uint8_t& FlagOf() {
   return Flag;
 }
 
@@ -273,19 +263,17 @@ void SelectCsVariant(TXLAWindow& w, int item) {
   const CsVariant& v = VariantOf(item);
   if (v.helpTest && w.HelpModeTest()) return;
   if (VariantRefused(item) || VariantSelected(item)) return;
+  // The base counts these two as chosen already (a c(s) variant to convert from); the others reach
+  // it with the grid in s.
   const bool ownPreset = item == CM_CONTINUOUS_CS_INVARIANT_D || item == CM_CONTINUOUS_CS_LINEAR_ROD;
-  if (ownPreset)
-    v.flag() = 1;
-  else
-    bMCDinS = 1;
-  if (!ContinuousBase(w)) return;
+  if (!ownPreset) bMCDinS = 1;
+  if (!ContinuousBase(w, ownPreset ? item : 0)) return;
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
   w.CheckMenuItem(CM_CONTINUOUS_CS, false);
   for (int id : v.alsoUnchecked)
     if (id) w.CheckMenuItem(id, false);
-  w.CheckMenuItem(item, true);
   bMCDinS = 0;
-  v.flag() = 1;  // 531: by the mode in force now
+  SelectDistribution(w, VariantRow(item));
   if (v.mAndS) RequireMAndSMode(w, true);
   bQuietDistPlotSetup = 1;
   CreateDistributionPlot();
@@ -316,19 +304,8 @@ void CmCsVariant(TXLAWindow& w) {
 // keeping the grid and its size.  Ends that are still molar masses (a plot without an s abscissa
 // kept them from c(M)) are converted as the c(s) variants convert them.
 void CsInPlace(TXLAWindow& w) {
-  for (int id : {277, 278, 279, 288, 235}) w.CheckMenuItem(id, false);
-  bCMInvariantD = bCMPowerLaw = bCMWithVbarPrior = 0;
-  w.CheckMenuItem(CM_CONTINUOUS_CS, true);
-  for (const CsVariant& v : kCsVariants) {
-    if (!VariantSelected(v.item)) continue;
-    v.flag() = 0;
-    if (v.item == CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT) bCsPlusDiscrete = bCsPlusDiscreteD = 0;
-    w.CheckMenuItem(v.item, false);
-  }
-  if (bFMScalingLaw) {
-    bFMScalingLaw = 0;
-    w.CheckMenuItem(CM_F_MVS_M_SCALING_LAW, false);
-  }
+  w.CheckMenuItem(CM_CONTINUOUS_CM, false);
+  SelectDistribution(w, FindModel(CM_CONTINUOUS_CS));
   bMCDinS = 1;
   CreateDistributionPlot();
   if (MCDsmin > 1000) {
@@ -353,11 +330,8 @@ void CmContinuousCs(TXLAWindow& w) {
   }
   bMCDinS = 1;
   if (!ContinuousBase(w)) return;
-  bZoneCentrifugation = 0;
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
-  w.CheckMenuItem(CM_CONTINUOUS_CS, true);
-  bLsGStarPlusDiscrete = 0;
-  w.CheckMenuItem(CM_LSGS_WITH_DISCRETE_COMPONENT, false);
+  SelectDistribution(w, FindModel(CM_CONTINUOUS_CS), ModelReset::DistributionAndBand);
   bMCDinS = 1;
   bQuietDistPlotSetup = 1;
   CreateDistributionPlot();
@@ -370,12 +344,12 @@ void CmZoneCentrifugationCs(TXLAWindow& w) {
   if (RefuseForDlsData() || w.HelpModeTest()) return;
   if (bZoneCs && bContinuousModel && bMCDinS) return;
   ResetModelFlags(w);
-  bMCDinS = bZoneCs = bZoneCentrifugation = 1;
+  bMCDinS = 1;
   if (!ContinuousBase(w)) return;
-  bMCDinS = bZoneCs = bZoneCentrifugation = 1;
+  bMCDinS = 1;
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
   w.CheckMenuItem(CM_CONTINUOUS_CS, false);
-  w.CheckMenuItem(CM_ZONE_CENTRIFUGATION_CS, true);
+  SelectDistribution(w, FindModel(CM_ZONE_CENTRIFUGATION_CS));
   ApplySRange(2, 20);
   bConstantInitialDistribution = 1;
   bExperimentalInitialDistribution = 0;
@@ -387,9 +361,7 @@ void CmZoneCentrifugationCs(TXLAWindow& w) {
 
 void CmCMInvariantD(TXLAWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData() || !ContinuousBase(w)) return;
-  bCMInvariantD = 1;
-  bElectrophoresisCv = 0;
-  w.CheckMenuItem(CM_CM_INVARIANT_D, true);
+  SelectDistribution(w, FindModel(CM_CM_INVARIANT_D));
   Note(kApplicationName, "distribution will be c(Mbuoyant)");
 }
 
@@ -400,8 +372,7 @@ struct Coefficient {
   const char* prompt;
 };
 template <int N>
-bool AskCoefficients(TXLAWindow& w, Coefficient (&c)[N], std::uint8_t& relation, int item,
-                     const char* missing) {
+bool AskCoefficients(TXLAWindow& w, Coefficient (&c)[N], const char* missing) {
   bool all = true;
   for (Coefficient& k : c) {
     float typed = static_cast<float>(k.value);
@@ -412,18 +383,16 @@ bool AskCoefficients(TXLAWindow& w, Coefficient (&c)[N], std::uint8_t& relation,
   }
   if (all) return true;
   Note(kApplicationName, missing);
-  relation = 0;
-  w.CheckMenuItem(item, false);
+  SelectDistribution(w, FindModel(CM_CONTINUOUS_CM));  // the relation off again: plain c(M)
   return false;
 }
 
 void CmCMPowerLaw(TXLAWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData() || !ContinuousBase(w)) return;
-  bCMPowerLaw = 1;
-  w.CheckMenuItem(CM_CM_POWER_LAW, true);
+  SelectDistribution(w, FindModel(CM_CM_POWER_LAW));
   Coefficient c[] = {{xSofMCoeffA, "Using power-law s(M) = a*M^b. Enter a:"},
                      {xSofMCoeffB, "Using power-law s(M) = a*M^b. Enter b:"}};
-  if (!AskCoefficients(w, c, bCMPowerLaw, CM_CM_POWER_LAW, "information missing, switching off s(M)")) return;
+  if (!AskCoefficients(w, c, "information missing, switching off s(M)")) return;
   Note(kApplicationName, "using power law s(M) \n(disregard f/f0 and viscosity entry)");
   xSofMCoeffA = c[0].value;
   xSofMCoeffB = c[1].value;
@@ -431,15 +400,12 @@ void CmCMPowerLaw(TXLAWindow& w) {
 
 void CmCMPriorVbar(TXLAWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData() || !ContinuousBase(w)) return;
-  bCMWithVbarPrior = 1;
-  w.CheckMenuItem(CM_CM_PRIOR_VBAR, true);
+  SelectDistribution(w, FindModel(CM_CM_PRIOR_VBAR));
   Note(kApplicationName, "using vbar(M)= v0 + a*[(M/10^s)]^1/3");
   Coefficient c[] = {{xVbarMOffset, "Enter zero offset v0 (M=0):"},
                      {xVbarMIncrement, "Enter increment a:"},
                      {static_cast<double>(nVbarMScale), "Enter M-scale s:"}};
-  if (!AskCoefficients(w, c, bCMWithVbarPrior, CM_CM_PRIOR_VBAR,
-                       "information missing, switching off vbar(M)"))
-    return;
+  if (!AskCoefficients(w, c, "information missing, switching off vbar(M)")) return;
   Note(kApplicationName, "using vbar(M) relationship \n(disregard vbar entry)");
   xVbarMOffset = c[0].value;
   xVbarMIncrement = c[1].value;
@@ -452,9 +418,8 @@ void CmFMvsMScalingLaw(TXLAWindow& w) {
   if (!ContinuousBase(w)) return;
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
   w.CheckMenuItem(CM_CONTINUOUS_CS, false);
-  w.CheckMenuItem(CM_F_MVS_M_SCALING_LAW, true);
   bMCDinS = 0;
-  bFMScalingLaw = 1;
+  SelectDistribution(w, FindModel(CM_F_MVS_M_SCALING_LAW));
   bQuietDistPlotSetup = 1;
   CreateDistributionPlot();
   bQuietDistPlotSetup = 0;
@@ -477,12 +442,17 @@ void CmFMvsMScalingLaw(TXLAWindow& w) {
 
 namespace model_commands {
 
-bool ContinuousBase(TXLAWindow& w) {
+bool ContinuousBase(TXLAWindow& w, int intendedCommand) {
+  const ModelRow* intended = intendedCommand ? FindModel(intendedCommand) : nullptr;
+  const auto intends = [intended](const std::uint8_t& flag) { return Intends(intended, flag); };
   SwitchOffLsgsTimes(w);
-  if (!bDLSIRh && !bDLSID && !bDLSIRhTimeCourse && RefuseForDlsData()) return false;
-  if ((bLsGStar || bLsGStarPlusDiscrete || bMCDinS || bDLSIRh || bDLSIRhTimeCourse) && bRegTikhonov)
+  if (!intends(bDLSIRh) && !intends(bDLSID) && !intends(bDLSIRhTimeCourse) && RefuseForDlsData())
+    return false;
+  if ((intends(bLsGStar) || intends(bLsGStarPlusDiscrete) || bMCDinS || intends(bDLSIRh) ||
+       intends(bDLSIRhTimeCourse)) &&
+      bRegTikhonov)
     SwitchToMaxEntropy(w);
-  const bool variant = AnyCsVariant();
+  const bool variant = AnyCsVariant(intended);
   ClearContinuousVariants(w);
   // A boundary analysis is left through the reset: it has no c(M) form to convert to.
   if (bContinuousModel && !bBoundaryAnalysis) {
@@ -499,10 +469,8 @@ bool ContinuousBase(TXLAWindow& w) {
     return true;
   }
   ResetModelFlags(w);
-  bContinuousModel = 1;
+  SelectModelRow(w, CM_CONTINUOUS_CM);
   bMCDinS = 0;
-  w.CheckMenuItem(CM_CONTINUOUS_CM, true);
-  w.CheckMenuItem(CM_CONTINUOUS_CS, false);
   bConstantInitialDistribution = 1;
   bExperimentalInitialDistribution = 0;
   // Ends below 100 are s-values of an s-type model: the c(M) grid starts from their molar masses.

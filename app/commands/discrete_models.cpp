@@ -63,9 +63,8 @@ void CmNonInteractingDiscreteSpecies(TXLAWindow& w) {
   ComponentsFromLightScatteringModels();
   ResetModelFlags(w);
   for (int c = 1; c <= nComponents; ++c) pbComponentIncluded[c] = 0;
-  bDiscreteSpecies = 1;
+  SelectModelRow(w, CM_NON_INTERACTING_DISCRETE_SPECIES);
   bAutoFEAlgorithm = 1;
-  w.CheckMenuItem(CM_NON_INTERACTING_DISCRETE_SPECIES, true);
   FixedParametersWithoutConcentrations();
   // The buffer-mismatch correction's check of the model joins with the correction's own command.
   ReallocateSolverArrays();
@@ -80,20 +79,18 @@ void AskOilVolume() {
 
 // Discrete species in a cell of another shape (the special geometries, electrophoresis) on the
 // static-grid engine, every parameter fixed: false when the geometry is already selected.
-bool SelectStaticGridSpecies(TXLAWindow& w, std::uint8_t& geometry, int item) {
+bool SelectStaticGridSpecies(TXLAWindow& w, const std::uint8_t& geometry, int item) {
   LeaveContinuousModel();
   if (geometry) return false;
   ResetModelFlags(w);
-  bDiscreteSpecies = 1;
-  geometry = 1;
+  SelectModelRow(w, item);
   StaticGridEngine();
-  w.CheckMenuItem(item, true);
   FixedParametersWithoutConcentrations();
   return true;
 }
 
 // The special geometries 280, 281, 282 (281 asks for the oil also when selected again).
-void SelectSpecialGeometry(TXLAWindow& w, std::uint8_t& geometry, int item, bool askOil) {
+void SelectSpecialGeometry(TXLAWindow& w, const std::uint8_t& geometry, int item, bool askOil) {
   const bool selected = SelectStaticGridSpecies(w, geometry, item);
   if (askOil) AskOilVolume();
   if (selected) ReallocateSolverArrays();
@@ -134,9 +131,7 @@ void CmZoneCentrifugationSpecies(TXLAWindow& w) {
   LeaveContinuousModel();
   if (bZoneCentrifugation && bDiscreteSpecies) return;
   ResetModelFlags(w);
-  bDiscreteSpecies = 1;
-  bZoneCentrifugation = 1;
-  w.CheckMenuItem(CM_ZONE_CENTRIFUGATION_SPECIES, true);
+  SelectModelRow(w, CM_ZONE_CENTRIFUGATION_SPECIES);
   bConstantInitialDistribution = 1;
   bExperimentalInitialDistribution = 0;
   pbComponentIncluded[4] = 0;

@@ -23,16 +23,15 @@ namespace {
 // The standard start of these commands after their help test and refusals: a continuous model is
 // left, a selected model ends the command (false), otherwise the reset, the model's flag and its
 // check mark.
-bool StandardStart(TXLAWindow& w, std::uint8_t& flag, int item) {
+bool StandardStart(TXLAWindow& w, const std::uint8_t& flag, int item) {
   LeaveContinuousModel();
   if (flag) return false;
   ResetModelFlags(w);
-  flag = 1;
-  w.CheckMenuItem(item, true);
+  SelectModelRow(w, item);
   return true;
 }
 
-void SelectTwoSpeciesAssociation(TXLAWindow& w, std::uint8_t& flag, int item) {
+void SelectTwoSpeciesAssociation(TXLAWindow& w, const std::uint8_t& flag, int item) {
   if (w.HelpModeTest() || RefuseForDlsData() || !StandardStart(w, flag, item)) return;
   ClearAllFitFlags();
   ReallocateSolverArrays();
@@ -43,7 +42,8 @@ void CmMonomerTrimer(TXLAWindow& w) { SelectTwoSpeciesAssociation(w, bMonomerTri
 
 // The two-step schemes 1-4-8 (factors 4 and 8) and 1-2-4 (2 and 4): the larger species' molar
 // masses follow the monomer's.
-void SelectThreeSpeciesAssociation(TXLAWindow& w, std::uint8_t& flag, int item, float middle, float largest) {
+void SelectThreeSpeciesAssociation(TXLAWindow& w, const std::uint8_t& flag, int item, float middle,
+                                   float largest) {
   if (w.HelpModeTest() || RefuseForDlsData() || !StandardStart(w, flag, item)) return;
   // The mode switch maps the vector, which does not hold this model yet, onto the block.
   const float m1 = xM1mer, s1 = xS1mer, s4 = xS4mer, s8 = xS8mer, k1 = xAssocLog10K1, k2 = xAssocLog10K2;
@@ -155,10 +155,9 @@ void CmABComplexModel(TXLAWindow& w) {
   bExperimentalInitialDistribution = 0;
   bMovingHatAlgorithm = 1;
   ClearAllFitFlags();
-  bABComplex = 1;
+  SelectModelRow(w, CM_AB_COMPLEX_MODEL);
   bConcentrationsByNNLS = 0;
   blocalAutoVaryBaseline = 0;
-  w.CheckMenuItem(CM_AB_COMPLEX_MODEL, true);
   CopyReactingSystem();
   pS[1] = xReactSA;
   SetEntry(5, xReactSA);
@@ -174,14 +173,13 @@ void CmABComplexModel(TXLAWindow& w) {
 }
 
 // The equilibrium analyses take any data; without equilibrium data they only warn.
-bool SelectEquilibriumAnalysis(TXLAWindow& w, std::uint8_t& flag, int item) {
+bool SelectEquilibriumAnalysis(TXLAWindow& w, const std::uint8_t& flag, int item) {
   if (flag) return false;
   if (!bEquilibriumData) Note("Equilibrium Analysis", "please load equilibrium data");
   ResetModelFlags(w);
-  flag = 1;
+  SelectModelRow(w, item);
   blocalFitTimeIndepNoise = 1;
   blocalFitRINoise = 1;
-  w.CheckMenuItem(item, true);
   return true;
 }
 

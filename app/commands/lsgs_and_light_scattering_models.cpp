@@ -74,11 +74,10 @@ void CmLsgs(TXLAWindow& w) {
 
 void CmLsgsWithDiscreteComponent(TXLAWindow& w) {
   if (RefuseForDlsData()) return;
-  bLsGStarPlusDiscrete = 1;
-  if (!ContinuousBase(w)) return;
+  if (!ContinuousBase(w, CM_LSGS_WITH_DISCRETE_COMPONENT)) return;
   if (!bRegTikhonov && !bRegShowBoth) SwitchToTikhonovPhillips(w);
   UseW2tTimesForLsgs(w);  // these times stay when the model is left
-  bLsGStarPlusDiscrete = 1;
+  SelectModel(FindModel(CM_LSGS_WITH_DISCRETE_COMPONENT), MenuMarks(w), ModelReset::Distribution);
   bMCDinS = 1;
   ApparentGrid(0.683f, 1, 20);
   SetEntry(10, xDiscreteM);
@@ -93,9 +92,7 @@ void CmLsgsWithDiscreteComponent(TXLAWindow& w) {
 void SelectLsgsVariant(TXLAWindow& w, int item) {
   ResetModelFlags(w);
   SelectLsgs(w);
-  w.CheckMenuItem(CM_LSGS, false);
-  w.CheckMenuItem(item, true);
-  bDiscreteSpecies = 0;
+  SelectModel(FindModel(item), MenuMarks(w), ModelReset::Distribution);
   NoEngineChoice();
 }
 
@@ -103,8 +100,6 @@ void CmZoneCentrifugationLsgs(TXLAWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData() || bZoneLsGStar) return;
   LeaveContinuousModel();
   SelectLsgsVariant(w, CM_ZONE_CENTRIFUGATION_LSGS);
-  bZoneCentrifugation = 1;
-  bZoneLsGStar = 1;
   xFrictionalRatio = 1.0f;
   FixedParametersOfApparentModel();
   ApparentGrid(0.95f, 1, 20);
@@ -119,7 +114,6 @@ void CmElectrophoresisLsgv(TXLAWindow& w) {
   LeaveContinuousModel();
   if (bElectrophoresisLsG) return;
   SelectLsgsVariant(w, CM_ELECTROPHORESIS_LSGV);
-  bElectrophoresisLsG = 1;
   FixedParametersOfApparentModel();
   ApparentGrid(0.683f, 1, 20);
   ApplyEntries();
@@ -132,15 +126,12 @@ void CmElectrophoresisCv(TXLAWindow& w) {
   if (w.HelpModeTest() || RefuseWithoutElectrophoresisData()) return;
   LeaveContinuousModel();
   if (bElectrophoresisCv || !ContinuousBase(w)) return;
-  bElectrophoresisCv = 1;
-  bCMInvariantD = 1;
-  bElectrophoresis = 1;
+  SelectModel(FindModel(CM_ELECTROPHORESIS_CV), MenuMarks(w), ModelReset::Distribution);
   bClaverieAlgorithm = 1;
   bAutoFEAlgorithm = 0;
   bMovingHatAlgorithm = 0;
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
   w.CheckMenuItem(CM_CONTINUOUS_CS, false);
-  w.CheckMenuItem(CM_ELECTROPHORESIS_CV, true);
   SetEntry(9, 0);
   SetEntry(10, 0);
   ApparentGrid(0.683f, 1, 20);
@@ -171,9 +162,7 @@ void CmLsgsExtrapolation(TXLAWindow& w) {
       "details. In general, I found the c(s) method to give generally better results. \nP.S.",
       platform::Icon::Error, platform::Buttons::OK, true);
   ResetModelFlags(w);
-  bBoundaryAnalysis = 1;
-  bLsGExtrapolation = 1;
-  bContinuousModel = 1;
+  SelectModelRow(w, CM_LSGS_EXTRAPOLATION);
   SetEntry(1, 1.0f);
   SetEntry(5, 10.0f);
   SetEntry(9, 50.0f);
@@ -182,7 +171,6 @@ void CmLsgsExtrapolation(TXLAWindow& w) {
   SetEntry(3, static_cast<float>(nScansPerSet));
   ApplyEntries();
   xRegConfidenceLevel = 0.9f;
-  w.CheckMenuItem(CM_LSGS_EXTRAPOLATION, true);
   bRegShowBoth = 0;
   AskForAnalysisPlot();
 }
@@ -190,11 +178,11 @@ void CmLsgsExtrapolation(TXLAWindow& w) {
 // Sedimentation or flotation, and the number of boundary fractions; false when the prompt was
 // cancelled.
 bool AskVanHoldeWeischetSettings() {
-  bVhwFlotation = 0;
+  SetModelOption(bVhwFlotation, false);
   if (platform::MessageBox("Van Holde Weischet Analysis",
                            "van Holde-Weischet for sedimentation? ('no' for flotation)",
                            platform::Icon::Question, platform::Buttons::YesNo, true) == platform::IDNO)
-    bVhwFlotation = 1;
+    SetModelOption(bVhwFlotation, true);
   return InputFloat(&xMCDResolution, xMCDResolution, true, "enter resolution", "Van Holde Weischet Analysis");
 }
 
@@ -207,12 +195,13 @@ void CmVanHoldeWeischet(TXLAWindow& w) {
     return;
   }
   ResetModelFlags(w);
-  bBoundaryAnalysis = 1;
-  bVanHoldeWeischet = 1;
+  SelectModelRow(w, CM_VAN_HOLDE_WEISCHET);
   blocalFitTimeIndepNoise = 0;
   blocalFitRINoise = 0;
-  if (!AskVanHoldeWeischetSettings()) return;
-  w.CheckMenuItem(CM_VAN_HOLDE_WEISCHET, true);
+  if (!AskVanHoldeWeischetSettings()) {
+    w.CheckMenuItem(CM_VAN_HOLDE_WEISCHET, false);  // a cancelled question leaves the analysis unchecked
+    return;
+  }
   if (bInterferenceData)
     Note("Van Holde Weischet Analysis",
          "this function is only for absorbance data, \nrecommending extrapolation of s(app) vs 1/srqt(time) "
@@ -229,13 +218,12 @@ void MarkLightScatteringModel(TXLAWindow& w, int item) {
 
 // The light-scattering distributions of the hydrodynamic radius (nm), of its time course and of D
 // (1e-7 cm^2/s).
-void SelectLightScatteringDistribution(TXLAWindow& w, std::uint8_t& flag, int item, float low, float high) {
+void SelectLightScatteringDistribution(TXLAWindow& w, int item, float low, float high) {
   if (w.HelpModeTest() || RefuseWithoutDlsData()) return;
-  flag = 1;
-  if (!ContinuousBase(w)) return;
+  if (!ContinuousBase(w, item)) return;
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
-  flag = 1;
-  if (&flag == &bDLSIRhTimeCourse) SetEntry(11, xDLSTimeInterval);
+  SelectModel(FindModel(item), MenuMarks(w), ModelReset::Distribution);
+  if (item == CM_DLS_I_RH_TIME_COURSE) SetEntry(11, xDLSTimeInterval);
   MCDsmin = low;
   MCDsmax = high;
   SetEntry(1, low);
@@ -247,22 +235,21 @@ void SelectLightScatteringDistribution(TXLAWindow& w, std::uint8_t& flag, int it
 }
 
 void CmDlsIRhDistribution(TXLAWindow& w) {
-  SelectLightScatteringDistribution(w, bDLSIRh, CM_DLS_I_RH_DISTRIBUTION, 1, 50);
+  SelectLightScatteringDistribution(w, CM_DLS_I_RH_DISTRIBUTION, 1, 50);
 }
 void CmDlsIRhTimeCourse(TXLAWindow& w) {
-  SelectLightScatteringDistribution(w, bDLSIRhTimeCourse, CM_DLS_I_RH_TIME_COURSE, 1, 50);
+  SelectLightScatteringDistribution(w, CM_DLS_I_RH_TIME_COURSE, 1, 50);
 }
 void CmDlsIDDistribution(TXLAWindow& w) {
-  SelectLightScatteringDistribution(w, bDLSID, CM_DLS_ID_DISTRIBUTION, 0.1f, 10);
+  SelectLightScatteringDistribution(w, CM_DLS_ID_DISTRIBUTION, 0.1f, 10);
 }
 
 // The discrete models of light-scattering data: their species described by D and s, every
 // parameter fixed but the baseline.
-void StartLightScatteringSpecies(TXLAWindow& w, std::uint8_t& flag) {
+void StartLightScatteringSpecies(TXLAWindow& w, int item) {
   LeaveContinuousModel();
   ResetModelFlags(w);
-  bDiscreteSpecies = 1;
-  flag = 1;
+  SelectModelRow(w, item);
   RequireMAndSMode(w, false);
   ClearAllFitFlags();
   bFitBaseline = 1;
@@ -278,7 +265,7 @@ void CmDlsDiscreteStokesRadii(TXLAWindow& w) {
     return;
   RELVISCOSITY = 0.1f * poise / STANDARDVISCOSITY;
   if (bDlsStokesRadii) return;
-  StartLightScatteringSpecies(w, bDlsStokesRadii);
+  StartLightScatteringSpecies(w, CM_DLS_DISCRETE_STOKES_RADII);
   const float celsius = xTemperatureK - 273.15f;
   for (int c = 1; c <= nComponents; ++c) {
     if (pMorD[c] <= 0) {
@@ -295,7 +282,7 @@ void CmDlsDiscreteStokesRadii(TXLAWindow& w) {
 
 void CmDlsCumulantAnalysis(TXLAWindow& w) {
   if (RefuseWithoutDlsData() || bCumulantAnalysis) return;
-  StartLightScatteringSpecies(w, bCumulantAnalysis);
+  StartLightScatteringSpecies(w, CM_DLS_CUMULANT_ANALYSIS);
   pbComponentIncluded[1] = 1;
   pbFitConc[1] = 1;
   pbFitParams[9] = 1;
@@ -315,11 +302,10 @@ void CmDlsCumulantAnalysis(TXLAWindow& w) {
 namespace model_commands {
 
 void SelectLsgs(TXLAWindow& w) {
-  bLsGStar = 1;
-  if (!ContinuousBase(w)) return;
+  if (!ContinuousBase(w, CM_LSGS)) return;
   if (bRegMaxEnt) SwitchToTikhonovPhillips(w);
   if (UseW2tTimesForLsgs(w)) bW2tTimesByLsgs = 1;
-  bLsGStar = 1;
+  SelectModel(FindModel(CM_LSGS), MenuMarks(w), ModelReset::Distribution);
   bMCDinS = 1;
   ApparentGrid(0.683f, 1, 20);
   ApplyEntries();

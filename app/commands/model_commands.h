@@ -13,6 +13,7 @@
 // GUI thread only.
 
 #include "app/txla_window.h"
+#include "models/model_catalog.h"
 
 namespace model_commands {
 
@@ -33,6 +34,12 @@ bool RefuseInBufferMismatchMode();  // "this model does not work in buffer misma
 bool RefuseWithoutDlsData();        // "need DLS data for this analysis"
 // "need electrophoresis data for this model": no sound, the application's name as caption.
 bool RefuseWithoutElectrophoresisData();
+
+// The window's check marks for the catalog's selection.
+ModelMenuMark MenuMarks(TXLAWindow& w);
+// The catalog's row of the command (of the condition, for a command with two rows) selected: every
+// model flag and item reset, then the row's flags set and its item checked.
+void SelectModelRow(TXLAWindow& w, int command, ModelCondition condition = ModelCondition::Always);
 
 // A plain box owned by the window (OK button).
 void Note(const char* caption, const char* text);
@@ -63,9 +70,11 @@ void FloatLamellaOnMovingFrame();
 // regularization switched to maximum entropy for the s-type models, every variant cleared, and
 // either the current continuous model converted in place to c(M) or, from any other model, the
 // c(M) model set up from the reset (grid ends as molar masses, entries 1-5, 7, 9, 11, 12, the
-// working grid of 500 points).  Callers preset bMCDinS or their own flag to choose the path.
+// working grid of 500 points).  Callers preset bMCDinS, or name the model they choose
+// (intendedCommand: its flags count as set for the refusal, the regularization and the in-place
+// conversion), to choose the path.
 // False when it refused.
-bool ContinuousBase(TXLAWindow& w);
+bool ContinuousBase(TXLAWindow& w, int intendedCommand = 0);
 
 // The grid range of the c(s) commands: with scans loaded and the lower end above 1000 (the ends
 // are still molar masses), both ends are converted to s at the temperature of the last scan;
@@ -76,6 +85,11 @@ void ApplySRange(float low, float high);
 // Lamm model) without their help tests.
 void SelectLsgs(TXLAWindow& w);
 void SelectElectrophoresisDiscreteSpecies(TXLAWindow& w);
+
+// A catalog row selected as its family's plain member (the handler of a row without a command of
+// its own), and the binding of every such row (BindModelMenu, after the family files).
+void SelectCatalogRow(TXLAWindow& w, int command);
+void BindCatalogRows(TXLAWindow& w);
 
 // Handlers of each family file, entered by BindModelMenu.
 void BindDiscreteModels(TXLAWindow& w);

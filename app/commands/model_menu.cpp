@@ -3,7 +3,8 @@
 // commands of the Options menu (292, 293 of the size-distribution options, 530 of the
 // calculator) are bound here with their families.
 
-#include <cstdint>
+#include <algorithm>
+#include <iterator>
 
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
@@ -19,79 +20,13 @@
 #include "lamm/globals.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/sound_cues.h"
 #include "plot/distribution_plot.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
-
-namespace {
-
-// Every model family and variant flag that a model command replaces (bMCDinS stays: the c(M)
-// commands clear it themselves; the non-ideal options and signs stay with their dialogs).
-std::uint8_t* const kModelFlags[] = {
-    &bDiscreteSpecies,
-    &bNonidealComponent1,
-    &bLinearLammEquation,
-    &bExternalLoadingCell,
-    &bSpecialGeometry282,
-    &bZoneCentrifugation,
-    &bZoneComplement,
-    &bElectrophoresis,
-    &bDlsStokesRadii,
-    &bCumulantAnalysis,
-    &bMonomerDimer,
-    &bAssocNonideal,
-    &bMonomerTrimer,
-    &bMonomer148,
-    &bMonomer124,
-    &bNonidealSingle,
-    &bNonidealMultiSpecies,
-    &bABComplex,
-    &bContinuousModel,
-    &bCsPlusNonidealDiscrete,
-    &bCsWithMsTable,
-    &bCsPlusDiscrete,
-    &bCsPlusDiscreteD,
-    &bElectrophoresisCv,
-    &bCsConformationalChange,
-    &bCsBimodalFf0,
-    &bCsBimodalFf0PlusDiscrete,
-    &bCsFixFf0FloatVbar,
-    &bCsScalingLaw,
-    &bFMScalingLaw,
-    &bCsWormlikeChain,
-    &bCsff0,
-    &bCsff0PlusDiscrete,
-    &bCsInvariantD,
-    &bCsLinearRods,
-    &bCMInvariantD,
-    &bCMWithVbarPrior,
-    &bCMPowerLaw,
-    &bDLSIRh,
-    &bDLSID,
-    &bDLSIRhTimeCourse,
-    &bLsGStar,
-    &bLsGStarPlusDiscrete,
-    &bZoneCs,
-    &bZoneLsGStar,
-    &bElectrophoresisLsG,
-    &bBoundaryAnalysis,
-    &bVanHoldeWeischet,
-    &bLsGExtrapolation,
-    &bVhwFlotation,
-    &bShowAnalysisPlot,
-    &bEquilibriumAnalysis,
-    &bEquilibriumABAnalysis,
-};
-
-// The menu items of the models, each checked while its model is selected.
-const int kModelItems[] = {198, 280, 281, 282, 291, 501, 536, 197, 229, 520, 228, 227, 893, 235, 526, 275,
-                           267, 277, 278, 279, 288, 539, 503, 522, 502, 292, 293, 284, 523, 246, 511, 510,
-                           513, 514, 531, 521, 585, 587, 595, 598, 602, 603, 872, 887, 548, 870, 890};
-
-}  // namespace
 
 void ResetModelFlags(TXLAWindow& w) {
   if (bW2tTimesByLsgs) {
@@ -106,13 +41,20 @@ void ResetModelFlags(TXLAWindow& w) {
     bContiGridActive = 0;
   }
   if (bApproachToEqTest) LeaveEqTestMode();
-  for (std::uint8_t* flag : kModelFlags) *flag = 0;
+  SelectModel(nullptr, model_commands::MenuMarks(w));
   if (bMStarScreen) LeaveMStarSingle(w);
   bMStarScreen = 0;
-  for (int id : kModelItems) w.CheckMenuItem(id, false);
 }
 
 namespace model_commands {
+
+ModelMenuMark MenuMarks(TXLAWindow& w) {
+  return [&w](int item, bool checked) { w.CheckMenuItem(item, checked); };
+}
+
+void SelectModelRow(TXLAWindow& w, int command, ModelCondition condition) {
+  SelectModel(FindModel(command, condition), MenuMarks(w));
+}
 
 void Note(const char* caption, const char* text) {
   platform::MessageBox(caption, text, platform::Icon::None, platform::Buttons::OK, true);
@@ -194,9 +136,50 @@ void FloatLamellaOnMovingFrame() {
 
 }  // namespace model_commands
 
+namespace model_commands {
+
+// A catalog row without a command of its own: selected as its family's plain member.  A discrete
+// family's model from the reset (the discrete models' refusal of light-scattering data, the
+// solver arrays made again); a continuous one through the continuous base, in place of the
+// variant, on its grid preset.
+void SelectCatalogRow(TXLAWindow& w, int command) {
+  const ModelRow* row = FindModel(command);
+  if (!row || w.HelpModeTest()) return;
+  const bool continuous =
+      std::find(std::begin(row->flags), std::end(row->flags), &bContinuousModel) != std::end(row->flags);
+  if (row->family != ModelFamily::LightScattering && RefuseForDlsData()) return;
+  if (SelectedModel() == row) return;
+  if (continuous) {
+    if (!ContinuousBase(w, command)) return;
+    w.CheckMenuItem(CM_CONTINUOUS_CM, row->alsoChecked == CM_CONTINUOUS_CM);
+    SelectModel(row, MenuMarks(w), ModelReset::Distribution);
+  } else {
+    LeaveContinuousModel();
+    ResetModelFlags(w);
+    SelectModel(row, MenuMarks(w));
+  }
+  if (row->grid == GridPreset::Static200) nLammGrid = 200;
+  ReallocateSolverArrays();
+}
+
+void BindCatalogRows(TXLAWindow& w) {
+  for (const ModelRow& row : ModelCatalog()) {
+    if (w.HasCommand(row.command)) continue;
+    const int command = row.command;
+    w.BindCommand(command, [&w, command] {
+      TXLAWindow::PromptScope prompts(w);
+      SelectCatalogRow(w, command);
+    });
+  }
+}
+
+}  // namespace model_commands
+
 void BindModelMenu(TXLAWindow& w) {
   model_commands::BindDiscreteModels(w);
   model_commands::BindInteractingModels(w);
   model_commands::BindContinuousModels(w);
   model_commands::BindLsgsAndLightScatteringModels(w);
+  // Last: only the rows that no family file binds.
+  model_commands::BindCatalogRows(w);
 }

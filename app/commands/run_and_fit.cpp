@@ -1,9 +1,9 @@
 // Run (213) and Fit (215): the hand-over to the one engine of the selected model, with the checks
 // before it, the busy flags of the interruption protocol and the Help Wizard after it.
 //
-// Neither command knows a model: each tests the model flags in a fixed order and calls exactly one
-// engine entry (fit/, distrib/, equilibrium/ engine_entries.h).  Run and Fit are bound once one of
-// the entries they reach is filled; a model whose entry is still empty is refused with a box that
+// Neither command knows a model: each takes the engines of the model catalog's selected row and
+// calls exactly one engine entry (fit/, distrib/, equilibrium/ engine_entries.h).  Run and Fit are bound once
+// one of the entries they reach is filled; a model whose entry is still empty is refused with a box that
 // names the missing computation, before any busy flag is set.  A stop request (a key or click
 // while the flags are set) ends the engine early; Run and Fit still end through all their steps.
 
@@ -27,6 +27,7 @@
 #include "fit/meniscus_bottom_bounds.h"
 #include "fit/rmsd.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
@@ -46,27 +47,23 @@ struct Engine {
   bool available() const { return static_cast<bool>(*entry); }
 };
 
-Engine RunEngine() {
-  if (bApproachToEqTest) return {"TestEquilibriumApproach", &pfnTestEquilibriumApproach};
-  if (bContinuousModel && !bBoundaryAnalysis)
-    return bDLSIRhTimeCourse ? Engine{"RunContiModel", &pfnRunContiModel}
-                             : Engine{"RunContiSed", &pfnRunContiSed};
-  if (bEquilibriumAnalysis || bEquilibriumABAnalysis)
-    return {"RunEquilibriumAnalysis", &pfnRunEquilibriumAnalysis};
-  if (bBoundaryAnalysis)
-    return bLsGExtrapolation ? Engine{"RunLsgExtrapolation", &pfnRunLsgExtrapolation}
-                             : Engine{"RunVanHoldeWeischet", &pfnRunVanHoldeWeischet};
-  return {"RunDiscreteSed", &pfnRunDiscreteSed};
+// The selected model's engines (the catalog's row that Run and Fit dispatch on).  The test of
+// approach to equilibrium is a mode over any model.
+Engine OfModel(ModelEngine engine) {
+  const ModelEngineEntry e = EngineEntry(engine);
+  return {e.name, e.entry};
 }
 
-// The boundary analyses have nothing to fit: their Fit is their Run.
-Engine FitEngine() {
-  if (bBoundaryAnalysis) return RunEngine();
+Engine RunEngine() {
   if (bApproachToEqTest) return {"TestEquilibriumApproach", &pfnTestEquilibriumApproach};
-  if (bContinuousModel) return {"ContiSimplexFit", &pfnContiSimplexFit};
-  if (bEquilibriumAnalysis || bEquilibriumABAnalysis)
-    return {"FitEquilibriumAnalysis", &pfnFitEquilibriumAnalysis};
-  return {"FitDiscreteModel", &pfnFitDiscreteModel};
+  return OfModel(DispatchedModel()->run);
+}
+
+Engine FitEngine() {
+  const ModelRow* row = DispatchedModel();
+  if (row->family == ModelFamily::BoundaryAnalysis) return RunEngine();
+  if (bApproachToEqTest) return {"TestEquilibriumApproach", &pfnTestEquilibriumApproach};
+  return OfModel(row->fit);
 }
 
 // False, after telling the user, when the engine of the selected model is not built yet.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "lamm/globals.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/globals.h"
 #include "numerics/mofs_table.h"
 #include "platform/core/preference_files.h"
@@ -33,69 +35,15 @@
 
 namespace modeltest {
 
-// Every model flag of the model commands (bMCDinS apart).
+// Every model flag of the model commands (bMCDinS apart), as the catalog lists them.
 inline std::vector<std::uint8_t*> ModelFlags() {
-  return {&bDiscreteSpecies,
-          &bNonidealComponent1,
-          &bLinearLammEquation,
-          &bExternalLoadingCell,
-          &bSpecialGeometry282,
-          &bZoneCentrifugation,
-          &bZoneComplement,
-          &bElectrophoresis,
-          &bDlsStokesRadii,
-          &bCumulantAnalysis,
-          &bMonomerDimer,
-          &bAssocNonideal,
-          &bMonomerTrimer,
-          &bMonomer148,
-          &bMonomer124,
-          &bNonidealSingle,
-          &bNonidealMultiSpecies,
-          &bABComplex,
-          &bContinuousModel,
-          &bCsPlusNonidealDiscrete,
-          &bCsWithMsTable,
-          &bCsPlusDiscrete,
-          &bCsPlusDiscreteD,
-          &bElectrophoresisCv,
-          &bCsConformationalChange,
-          &bCsBimodalFf0,
-          &bCsBimodalFf0PlusDiscrete,
-          &bCsFixFf0FloatVbar,
-          &bCsScalingLaw,
-          &bFMScalingLaw,
-          &bCsWormlikeChain,
-          &bCsff0,
-          &bCsff0PlusDiscrete,
-          &bCsInvariantD,
-          &bCsLinearRods,
-          &bCMInvariantD,
-          &bCMWithVbarPrior,
-          &bCMPowerLaw,
-          &bDLSIRh,
-          &bDLSID,
-          &bDLSIRhTimeCourse,
-          &bLsGStar,
-          &bLsGStarPlusDiscrete,
-          &bZoneCs,
-          &bZoneLsGStar,
-          &bElectrophoresisLsG,
-          &bBoundaryAnalysis,
-          &bVanHoldeWeischet,
-          &bLsGExtrapolation,
-          &bVhwFlotation,
-          &bShowAnalysisPlot,
-          &bEquilibriumAnalysis,
-          &bEquilibriumABAnalysis};
+  const std::span<std::uint8_t* const> flags = ::ModelFlags();
+  return {flags.begin(), flags.end()};
 }
 
 // The menu items of the models.
 inline const std::vector<int>& ModelItems() {
-  static const std::vector<int> items = {198, 280, 281, 282, 291, 501, 536, 197, 229, 520, 228, 227,
-                                         893, 235, 526, 275, 267, 277, 278, 279, 288, 539, 503, 522,
-                                         502, 292, 293, 284, 523, 246, 511, 510, 513, 514, 531, 521,
-                                         585, 587, 595, 598, 602, 603, 872, 887, 548, 870, 890};
+  static const std::vector<int> items(::ModelItems().begin(), ::ModelItems().end());
   return items;
 }
 

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The check that only the model catalog writes the model flags: the program code passes it, and a
+# scratch copy of the catalog with a command file that assigns a model flag (plain, chained,
+# compound) fails it and names the file; a comparison and a read pass.
+set -uo pipefail
+source_dir=$1
+check="$source_dir/cmake/check_model_flags.sh"
+fail=0
+if ! output=$(bash "$check" "$source_dir" 2>&1); then
+  echo "$output"; echo "the program code fails the check"; fail=1
+fi
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/models" "$root/app/commands"
+cp "$source_dir/models/model_catalog.cpp" "$root/models/"
+# run <expect: pass|fail> <lines of a command file...>
+run() {
+  local expect=$1
+  shift
+  printf '%s\n' "$@" > "$root/app/commands/scratch.cpp"
+  output=$(bash "$check" "$root" 2>&1)
+  status=$?
+  if [ "$expect" = pass ] && [ "$status" -ne 0 ]; then
+    echo "$output"; echo "rejected: $*"; fail=1
+  elif [ "$expect" = fail ]; then
+    if [ "$status" -eq 0 ]; then
+      echo "accepted: $*"; fail=1
+    elif ! grep -q "app/commands/scratch.cpp:" <<<"$output"; then
+      echo "$output"; echo "the failure does not name the file"; fail=1
+    fi
+  fi
+}
+run fail "void F() { bCsScalingLaw = 1; }"
+run fail "void F() { bMCDinS = bZoneCs = bZoneCentrifugation = 1; }"
+run fail "void F() { bLsGStar |= 1; }"
+run fail "  bDiscreteSpecies=0;"
+run pass "bool F() { return bCsScalingLaw == 1 || bLsGStar != 0; }"
+run pass "void F() { SelectModelRow(w, CM_LSGS); int x = bContinuousModel; }"
+run pass "// bLsGStar = 1 in a comment"
+exit $fail
