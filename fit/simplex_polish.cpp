@@ -1,5 +1,6 @@
 #include "fit/simplex_polish.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -8,24 +9,6 @@
 #include "fit/marquardt_levenberg.h"
 #include "fit/simplex_objective.h"
 #include "numerics/text_format.h"
-
-namespace {
-
-// True when every coordinate of q lies inside its bounds and the objective took it as it is.
-bool EvaluatedWhereItLies(const std::vector<float>& q, const std::vector<float>& taken, int n) {
-  const SimplexCoordinateBounds b = FloatingCoordinateBounds(n);
-  for (int j = 1; j <= n; ++j) {
-    if (!(q[j] >= b.low[j] && q[j] <= b.high[j])) return false;
-    if (taken[j] != q[j]) return false;  // an extra parameter corrected by the objective
-  }
-  for (int e = 1; e <= nFitParams; ++e) {
-    const int pos = pbFitParams[e] ? PackedPositionOfEntry(e) : 0;
-    if (pos >= 1 && pos <= n && pFitParams[e] != q[pos]) return false;  // a clamp of the objective
-  }
-  return true;
-}
-
-}  // namespace
 
 PolishEnd PolishSimplexEndPoint(float* point, int n, float& value) {
   std::vector<float> q(point, point + n + 1);
@@ -43,12 +26,15 @@ PolishEnd PolishSimplexEndPoint(float* point, int n, float& value) {
   if (end == MLEnd::NoMemory) return PolishEnd::NoMemory;
   if (end == MLEnd::Interrupted || bAbortFit) return PolishEnd::Interrupted;
   for (int j = 1; j <= n; ++j)
-    if (!std::isfinite(q[j])) return PolishEnd::OutsideBounds;
+    if (!std::isfinite(q[j])) return PolishEnd::NotFinite;
+  // The search's steps may cross a bound, where the objective evaluates the point at the bound:
+  // the value found there belongs to the point inside the bounds, which is the one kept.
+  const SimplexCoordinateBounds b = FloatingCoordinateBounds(n);
+  for (int j = 1; j <= n; ++j) q[j] = std::clamp(q[j], b.low[j], b.high[j]);
   std::vector<float> taken(q);
   const float polished = SimplexSim(taken.data());
   nFitEvalCount = keptEvaluations + evaluations + 1;
   if (bAbortFit) return PolishEnd::Interrupted;
-  if (!EvaluatedWhereItLies(q, taken, n)) return PolishEnd::OutsideBounds;
   if (!(polished < value)) return PolishEnd::NotLower;
   for (int j = 1; j <= n; ++j) point[j] = q[j];
   value = polished;
@@ -64,8 +50,8 @@ std::string PolishReportLine(PolishEnd end, float before, float after) {
     case PolishEnd::NotLower:
       why = "it did not lower the rmsd";
       break;
-    case PolishEnd::OutsideBounds:
-      why = "it left the bounds of a parameter";
+    case PolishEnd::NotFinite:
+      why = "it gave no finite point";
       break;
     case PolishEnd::Interrupted:
       why = "stopped";

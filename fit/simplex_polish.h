@@ -4,18 +4,19 @@
 // simplex ended.  A simplex stops by its value tolerance; in a long, gently sloping valley (two
 // species whose s, D and loadings trade off, a floated meniscus) that can be short of the valley
 // floor, where damped Gauss-Newton steps that use the curvature of the whole valley arrive in a few
-// iterations.  The search only ever replaces the simplex's point by a better one that lies inside
-// every bound: a polished point is taken only when its rmsd is lower and every coordinate is
-// evaluated where it lies (inside the coordinate bounds of FloatingCoordinateBounds and on no clamp
-// of SimplexSim, such as a loading below 0 taken as 0).  Only floating parameters are coordinates,
-// so a fixed parameter stays as it is.
+// iterations.  The search only ever replaces the simplex's point by a better one inside every bound:
+// its end point is taken as the objective evaluates it (a coordinate beyond a bound of
+// FloatingCoordinateBounds at that bound, as SimplexSim clamps it), and only when its rmsd there is
+// lower than the simplex's.  Other clamps of SimplexSim (a loading below 0 taken as 0) act on the
+// model as they do for the simplex's own vertices.  Only floating parameters are coordinates, so a
+// fixed parameter stays as it is.
 //
 // Thread: GUI thread; a key or bStopRequest ends the search (bAbortFit stays set for the caller).
 
 #include <string>
 
 // How a polish ended: Taken (point and value replaced), or why the simplex's point stands.
-enum class PolishEnd { Taken, NotLower, OutsideBounds, Interrupted, NoMemory };
+enum class PolishEnd { Taken, NotLower, NotFinite, Interrupted, NoMemory };
 
 // The iterations the search may take: from near the floor of a valley it ends in a handful; the
 // cap bounds the cost where it does not (each iteration costs n + 1 evaluations).

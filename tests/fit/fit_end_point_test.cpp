@@ -136,6 +136,58 @@ TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsAtTheLeastRmsd) {
   std::printf("\n[ end point ] least rmsd %.6f, %d of 20 end points polished\n", double{least}, polished);
 }
 
+// A meniscus whose least-rmsd value lies outside the user's bounds (truth 6.0 cm, bounds 6.004 to
+// 6.03 cm): the fit ends with the meniscus on its lower bound, said so, and at the least rmsd that
+// the bounds allow, that of the fit with the meniscus fixed at the bound (Marquardt-Levenberg from
+// the truth).  The polish of the end point steps below the bound, where the objective evaluates
+// the meniscus at the bound; what it keeps is the point at the bound, so the meniscus of the model
+// and of the fit vector stays inside.
+TEST_F(FitEndPoint, AMeniscusBoundThatExcludesTheTruthHoldsAndEndsAtTheBoundedLeastRmsd) {
+  constexpr float kLow = 6.004f, kHigh = 6.03f;
+  synthetic::Settings st = AcceptanceSettings('R', 100);
+  st.times = synthetic::EvenTimes(600, 400, 10);
+  st.species = {{kS1, D7(kS1) * 1e-7, kC1}};
+  st.options = StaticGridOptions(2000);
+  st.sigma = kSigma;
+  st.seed = 7;
+  MakeAndInstall(st);
+  bConcentrationsByNNLS = 0;
+  blocalVaryBottom = 0;
+  bUserMeniscusBottomLimits = 1;
+  auto start = [&](float meniscus, float f, bool floatMeniscus) {
+    SetComponent(1, static_cast<float>(kS1) * f, static_cast<float>(D7(kS1)) / f,
+                 static_cast<float>(kC1) * f);
+    pbFitS[1] = pbFitMorD[1] = pbFitConc[1] = 1;
+    Meniscus = meniscus;
+    blocalVaryMeniscus = floatMeniscus;
+    MINMENISCUS = kLow;
+    MAXMENISCUS = kHigh;
+    CopyParamsToFitVector();
+    bStopRequest = 0;
+  };
+  start(kLow, 1, false);
+  bMarquardtLevenberg = 1;
+  const float bounded = Fit();
+  bMarquardtLevenberg = 0;
+  for (std::uint32_t seed : {3u, 5u, 11u}) {
+    SCOPED_TRACE(seed);
+    start(6.015f, 1.03f, true);
+    nFitSeedRequested = seed;
+    const float r = Fit();
+    // The fit vector as well as the model: the stored parameters are those of the fit vector.
+    for (float m : {Meniscus, pFitParams[13]}) {
+      EXPECT_GE(m, kLow);
+      EXPECT_LE(m, kHigh);
+    }
+    EXPECT_EQ(FloatedParametersOnBounds(), "meniscus on its lower bound 6.0040 cm");
+    EXPECT_LE(r, 1.001f * bounded);
+    EXPECT_GE(r, 0.9999f * bounded) << "nothing lower inside the bounds";
+    EXPECT_FALSE(szFitPolishReport.empty());
+    std::printf("[ bounded ] %.6f / %.6f, meniscus %.5f: %s\n", double{r}, double{bounded}, double{Meniscus},
+                szFitPolishReport.c_str());
+  }
+}
+
 // The 1-sigma errors of the Marquardt-Levenberg table on one species (s, D and loading floating):
 // they follow the noise (the same draw at half the noise halves them) and cover the truth at about
 // the 1-sigma rate over a few draws (the errors of (J^T J)^-1 alone would be the same for any
