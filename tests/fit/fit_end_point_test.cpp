@@ -115,13 +115,14 @@ TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsAtTheLeastRmsd) {
   // The premise of the fixture: its least-rmsd point lies within 3 % of the true loadings.
   ASSERT_NEAR(pConc[1] * (1 - pConc[2]), kC1, 0.03 * kC1);
   ASSERT_NEAR(pConc[1] * pConc[2], kC2, 0.03 * kC2);
-  int polished = 0;
+  int polished = 0, evaluations = 0;
   std::vector<float> ratios;
   for (std::uint32_t seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);
     Start(6.01f, 0.03f);
     nFitSeedRequested = seed * 7919u;
     const float r = Fit();
+    evaluations += nSimCount;
     EXPECT_EQ(nLastFitSeed, seed * 7919u);
     EXPECT_EQ(FloatedParametersOnBounds(), "");
     EXPECT_LE(r, 1.005f * least);
@@ -133,7 +134,8 @@ TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsAtTheLeastRmsd) {
     ratios.push_back(r / least);
   }
   for (float q : ratios) std::printf("%.5f ", double{q});
-  std::printf("\n[ end point ] least rmsd %.6f, %d of 20 end points polished\n", double{least}, polished);
+  std::printf("\n[ end point ] least rmsd %.6f, %d of 20 end points polished, %.1f evaluations per fit\n",
+              double{least}, polished, evaluations / 20.0);
 }
 
 // A meniscus whose least-rmsd value lies outside the user's bounds (truth 6.0 cm, bounds 6.004 to
