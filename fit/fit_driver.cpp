@@ -11,6 +11,7 @@
 #include "fit/ml_optimize.h"
 #include "fit/nelder_mead.h"
 #include "fit/simplex_objective.h"
+#include "fit/simplex_polish.h"
 #include "fit/simplex_run.h"
 #include "fit/simulated_annealing.h"
 #include "lamm/globals.h"
@@ -104,6 +105,13 @@ bool RunSimplexDriver() {
     kept = std::move(now);
     if (done) break;
   }
+  // A simplex that ended by its restart test is polished where it stands (simplex_polish.h).
+  std::vector<float> end(run.best(), run.best() + n + 1);
+  if (!failed && !bAbortFit) {
+    float value = previous;
+    const PolishEnd polish = PolishSimplexEndPoint(end.data(), n, value);
+    szFitPolishReport = PolishReportLine(polish, previous, value);
+  }
   bFitInProgress = 0;
   if (bAbortFit) {
     bUserInterrupted = 1;
@@ -118,7 +126,8 @@ bool RunSimplexDriver() {
     else
       ErrorBox("fit stopped: the model gave no finite rmsd", 0);
   }
-  SimplexSim(failed ? lastFinite.data() : run.best());
+  if (!failed) ApplyFloatingVertex(end.data(), n);
+  SimplexSim(failed ? lastFinite.data() : end.data());
   bComputing = keptComputing;
   if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(false);
   RequestEvaluationRepaint();
@@ -189,6 +198,7 @@ bool StartDiscreteFit() {
   bAbortFit = 0;
   nFitEvalCount = 0;
   nSimCount = 0;
+  szFitPolishReport.clear();
   ShowFitInfo();
   return true;
 }

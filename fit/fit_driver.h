@@ -7,8 +7,10 @@
 // (nelder_mead.h) over the packed floating parameters (floating_parameters.h) with SimplexSim
 // (simplex_objective.h) as objective, restarted around the best vertex until neither the rmsd nor
 // any floating value changes by more than xFitTolerance between two restarts (relative to the
-// value, or to the bound width for a bounded meniscus or bottom).  Trial points stay inside the
-// coordinate bounds (FloatingCoordinateBounds).  When a floated parameter ends on one of its
+// value, or to the bound width for a bounded meniscus or bottom), then the end point polished by a
+// short Marquardt-Levenberg search, taken only when it lowers the rmsd inside every bound
+// (simplex_polish.h; the fit report says how it went).  Trial points stay inside the coordinate
+// bounds (FloatingCoordinateBounds).  When a floated parameter ends on one of its
 // bounds, the status line under the fit information says which (FloatedParametersOnBounds).  The
 // result is left in the model globals, the fit vector, xRmsd and xNFitPoints, the fitted scans,
 // and (while bSaveBestParamsDuringFit and bSaveFitParamsAllowed are set) the data set's parameter

@@ -74,6 +74,7 @@ std::string FitReportText(bool clipboard) {
   const std::string onBounds = FloatedParametersOnBounds();
   if (!onBounds.empty()) t += "fit ended with the " + onBounds + "\n";
   if (nLastFitSeed != 0) Append(t, "random seed of the fit %u\n", static_cast<unsigned>(nLastFitSeed));
+  if (!szFitPolishReport.empty()) t += szFitPolishReport + "\n";
   if (!szModelFitReport.empty()) t += szModelFitReport + "\n";
   return t;
 }

@@ -61,6 +61,7 @@ std::uint8_t bConcentrationsByNNLS = 0;
 std::uint8_t blocalAutoVaryBaseline = 0;
 std::uint8_t blocalFitTimeIndepNoise = 0;
 std::string szModelFitReport;
+std::string szFitPolishReport;
 std::uint8_t blocalFitRINoise = 0;
 std::uint8_t bFaxenMode = 0;
 std::uint8_t bGeneratingSeries = 0;

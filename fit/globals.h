@@ -86,9 +86,12 @@ extern std::uint8_t blocalAutoVaryBaseline;   // 0: baseline solved linearly
 extern std::uint8_t blocalFitTimeIndepNoise;  // 0: time-invariant noise fitted
 // What a model's own fit adds to the fit report (its parameter uncertainty); empty when none.
 extern std::string szModelFitReport;
-extern std::uint8_t blocalFitRINoise;         // 0: radially invariant noise fitted
-extern std::uint8_t bFaxenMode;               // 0: Faxen approximation instead of Lamm solutions
-extern std::uint8_t bGeneratingSeries;        // 0: Generate Series is writing its data sets
+// The fit report's line on the Marquardt-Levenberg polish of the simplex's end point; empty when
+// the last fit had none (simplex_polish.h).
+extern std::string szFitPolishReport;
+extern std::uint8_t blocalFitRINoise;   // 0: radially invariant noise fitted
+extern std::uint8_t bFaxenMode;         // 0: Faxen approximation instead of Lamm solutions
+extern std::uint8_t bGeneratingSeries;  // 0: Generate Series is writing its data sets
 // Equilibrium analyses of discrete species (solved by the equilibrium tools with this family's
 // parameters; the vector's mapping and the linear options read them).
 extern std::uint8_t bEquilibriumAnalysis;    // 0: equilibrium analysis of discrete species (284)

@@ -275,7 +275,7 @@ void MLStep(MLEngine& e, double* a, int n, double& chi2, double& lambda) {
 }
 
 MLEnd RunMLSearch(MLEngine& e, float* p, int n, const std::function<void(int n)>& fillSteps,
-                  const std::function<void()>& progress) {
+                  const std::function<void()>& progress, int maxIterations) {
   if (!AllocMLArrays(n)) return MLEnd::NoMemory;
   if (fillSteps) fillSteps(n);
   std::vector<double> a(n + 1, 0.0);
@@ -293,7 +293,7 @@ MLEnd RunMLSearch(MLEngine& e, float* p, int n, const std::function<void(int n)>
   MLStep(e, a.data(), n, xMLChiSquare, xMLLambda);
   if (progress) progress();
   bool firstMark = false, stop = false;
-  while (!bAbortFit && !stop && nFitStepCount < nMLMaxIterations) {
+  while (!bAbortFit && !stop && nFitStepCount < maxIterations) {
     nFitStepCount += 1;
     const double oldChi2 = xMLChiSquare;
     MLStep(e, a.data(), n, xMLChiSquare, xMLLambda);

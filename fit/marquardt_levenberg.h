@@ -71,14 +71,16 @@ double** MLCovariance();
 enum class MLEnd { Converged, Interrupted, NoMemory };
 
 // The driver loop shared by the discrete and the continuous fit: start values p[1..n] (physical),
-// allocation, derivative steps (fillSteps), scaling, the start call, up to nMLMaxIterations steps
+// allocation, derivative steps (fillSteps), scaling, the start call, up to maxIterations steps
 // (counted in nFitStepCount from 0)
 // until the second converging event (progress after the start call and after each converging
 // step: the caller's display and save), then on a normal end
 // the covariance call.  On return p holds the last accepted physical parameters and, when the end
 // is Converged, MLCovariance() the covariance.  The caller frees the set (FreeMLArrays).
+// A search that ends by maxIterations ends as Converged, with the last accepted parameters (the
+// least chi^2 it found).
 MLEnd RunMLSearch(MLEngine& e, float* p, int n, const std::function<void(int n)>& fillSteps,
-                  const std::function<void()>& progress);
+                  const std::function<void()>& progress, int maxIterations = nMLMaxIterations);
 
 // The parameter table: a header line starting with "#" that says how the errors are scaled, then
 // one line per parameter "%d: %e\t(%e)\t - " (index, value, 1-sigma error) and "%e\t" per

@@ -16,6 +16,7 @@
 
 #include "fit/engine_entries.h"
 #include "fit/evaluation_hooks.h"
+#include "fit/fit_report.h"
 #include "fit/globals.h"
 #include "fit/marquardt_levenberg.h"
 #include "fit/ml_optimize.h"
@@ -137,6 +138,58 @@ TEST_F(FitDriver, RecoversTheLeastSquaresLineAndSavesAlongTheWay) {
   for (size_t k = 0; k + 1 < saves_.size(); ++k) EXPECT_TRUE(saves_[k]) << "saved during the fit";
   EXPECT_TRUE(boxes_.empty());
   EXPECT_TRUE(host_.asked().empty());
+}
+
+// The simplex with the polish of its end point on the line, with both parameters floating and with
+// the intercept fixed at a wrong value: the fit ends at the least-squares answer (with the intercept
+// fixed, the slope through it, sum r (y - a0) / sum r^2), the fixed intercept stays exactly as
+// typed, and the fit report says how the polish went.  Here the simplex ends closer than the
+// engine's smallest relative step (1e-4 of each parameter), so the polish finds nothing lower and
+// the simplex's point stands; the two-species end-point test (fit_end_point_test.cpp) shows it taken.
+TEST_F(FitDriver, AFixedParameterStaysAndThePolishOfTheEndPointIsReported) {
+  double a, b, rmsd;
+  LeastSquaresLine(a, b, rmsd);
+  double srr = 0, sry = 0, ss = 0;
+  const float a0 = static_cast<float>(a) + 0.2f;
+  for (int s = 1; s <= nScans; ++s)
+    for (int j = 1; j <= pnScanPoints[s]; ++j) {
+      const double r = ppScanRadius[s][j];
+      srr += r * r, sry += r * (ppScanSignal[s][j] - a0);
+    }
+  const double bFixed = sry / srr;
+  for (int s = 1; s <= nScans; ++s)
+    for (int j = 1; j <= pnScanPoints[s]; ++j) {
+      const double d = ppScanSignal[s][j] - (a0 + bFixed * ppScanRadius[s][j]);
+      ss += d * d;
+    }
+  const double rmsdFixed = std::sqrt(ss / (2 * kPoints));
+  struct Case {
+    const char* name;
+    bool interceptFloats;
+    double slope, intercept, rmsd;
+  };
+  const Case cases[] = {{"both floating", true, b, a, rmsd},
+                        {"intercept fixed", false, bFixed, a0, rmsdFixed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FloatLine(a0, static_cast<float>(b) - 0.05f);
+    pbFitParams[9] = c.interceptFloats;
+    ASSERT_TRUE(FitDiscreteModel());
+    // As in the test above: within 0.1 % of the least rmsd, slope and intercept to the size of the
+    // step that changes the rmsd by that much.
+    EXPECT_NEAR(xRmsd, c.rmsd, 1e-3 * c.rmsd);
+    EXPECT_NEAR(pFitParams[5], c.slope, 0.01);
+    EXPECT_NEAR(pFitParams[9], c.intercept, 0.07);
+    if (!c.interceptFloats) {
+      EXPECT_EQ(pFitParams[9], a0);
+    }
+    EXPECT_EQ(xRmsd, CalculateRmsd()) << "the fitted curves belong to the result";
+    EXPECT_EQ(szFitPolishReport,
+              "Marquardt-Levenberg polish of the end point not taken: it did not lower the rmsd");
+    EXPECT_NE(FitReportText(false).find(szFitPolishReport), std::string::npos);
+    EXPECT_GE(nFitStepCount, 2) << "still the count of simplex runs";
+    EXPECT_TRUE(boxes_.empty());
+  }
 }
 
 TEST_F(FitDriver, TwoRestartsWithTheSameBestVertexEndTheFit) {

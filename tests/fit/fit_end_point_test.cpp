@@ -50,11 +50,12 @@ class FitEndPoint : public EvaluationTest {
   }
   static double D7(double s) { return 1e7 * synthetic::DiffusionOfFrictionalRatio(s, 1.3); }
 
-  // A small set: 10 scans every 400 s from 600 s, 100 radii from 6.05 to 7.15 cm.
-  void MakeTwoSpecies(double sigma, std::uint32_t seed) {
+  // The scans span 600 s to about 4500 s: 10 of them every 400 s (the small set), or 40 every
+  // 100 s as in the report that found the stalled fits; 100 radii from 6.05 to 7.15 cm.
+  void MakeTwoSpecies(double sigma, std::uint32_t seed, int scans = 10) {
     synthetic::Settings st = AcceptanceSettings('R', 100);
     st.accelTime = 250;
-    st.times = synthetic::EvenTimes(600, 400, 10);
+    st.times = synthetic::EvenTimes(600, 4000.0 / scans, scans);
     st.species = {{kS1, D7(kS1) * 1e-7, kC1}, {kS2, D7(kS2) * 1e-7, kC2}};
     st.options = StaticGridOptions(2000);
     st.options->CLbRampOmega = true;  // data and model take the ramp from the scan headers
@@ -86,43 +87,107 @@ class FitEndPoint : public EvaluationTest {
   }
 };
 
-// Started 0.01 cm off the meniscus and 3 % off in s, D and loading, the simplex ends near the
-// least rmsd for every one of 20 seeds.  The least rmsd is that of Marquardt-Levenberg started at
-// the truth (Gauss-Newton steps converge to the local minimum; the noise makes it about 0.005).
-// Every fit ends with the meniscus off its bounds and within 1.5 % of the least rmsd, most within
-// 0.5 % (formerly a fit could stop 1.8 times above it with the meniscus on its lower bound and s
-// 2 % high, and with restarts that stopped after one 1 % simplex, 6 % above it), s within 1.5 % of
-// the truth and the loadings within 10 %: the loadings trade off against s and D along a long
-// valley whose floor rises by less than a percent of the rmsd, so that fits 0.2 % above the least
-// rmsd still differ from it by 7 % in the minor loading (the least-rmsd point itself lies 1.4 %
-// from the true one).
-TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsNearTheLeastRmsd) {
-  MakeTwoSpecies(kSigma, 41);
+// Started 0.01 cm off the meniscus and 3 % off in s, D and loading, the simplex ends at the least
+// rmsd for every one of 20 seeds.  The least rmsd is that of Marquardt-Levenberg started at the
+// truth (Gauss-Newton steps converge to the local minimum; the noise makes it about 0.005).
+//
+// The fixture is the set of the report that found the stalled fits: 40 scans.  Its many scans make
+// the valley in which s, D and the loadings trade off narrow enough that its floor lies within 3 %
+// of the true loadings (on 10 scans points 0.2 % above the least rmsd differ from it by 7 % in the
+// minor loading), so "at the least rmsd" and "loadings within 3 % of the truth" can both be asked
+// of every seed.  Without noise the least-rmsd point lies within 0.5 % of the truth in every
+// parameter (the model's own error); with noise 0.005 its minor loading scatters by about 2 % from
+// draw to draw (4 % and 2 % off for draws 41 and 43), and draw 42 is one whose least-rmsd point
+// lies within 3 % of the true loadings, which the test asserts first.  100 radii per scan keep an
+// evaluation cheap; the 20 fits share one fixture and take about two minutes together.
+//
+// Formerly a fit could stop 1.8 times above the least rmsd with the meniscus on its lower bound
+// and s 2 % high, and, with restarts that stopped after one 1 % simplex, up to 6 % above it with
+// the minor loading 10 % off; the restarted simplex alone still stopped up to 1 % above it, short
+// of the floor of the valley, which the polish of its end point reaches.
+TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsAtTheLeastRmsd) {
+  MakeTwoSpecies(kSigma, 42, 40);
   Start(6.0f, 0);
   bMarquardtLevenberg = 1;
   const float least = Fit();
   bMarquardtLevenberg = 0;
-  EXPECT_NEAR(least, kSigma, 0.1 * kSigma);
-  int within = 0;
+  EXPECT_NEAR(least, kSigma, 0.05 * kSigma);
+  // The premise of the fixture: its least-rmsd point lies within 3 % of the true loadings.
+  ASSERT_NEAR(pConc[1] * (1 - pConc[2]), kC1, 0.03 * kC1);
+  ASSERT_NEAR(pConc[1] * pConc[2], kC2, 0.03 * kC2);
+  int polished = 0, evaluations = 0;
   std::vector<float> ratios;
   for (std::uint32_t seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE(seed);
     Start(6.01f, 0.03f);
     nFitSeedRequested = seed * 7919u;
     const float r = Fit();
+    evaluations += nSimCount;
     EXPECT_EQ(nLastFitSeed, seed * 7919u);
     EXPECT_EQ(FloatedParametersOnBounds(), "");
-    EXPECT_LE(r, 1.015f * least);
-    EXPECT_NEAR(pS[1], kS1, 0.015 * kS1);
-    EXPECT_NEAR(pS[2], kS2, 0.015 * kS2);
-    EXPECT_NEAR(pConc[1] * (1 - pConc[2]), kC1, 0.1 * kC1);
-    EXPECT_NEAR(pConc[1] * pConc[2], kC2, 0.1 * kC2);
-    within += r <= 1.005f * least;
+    EXPECT_LE(r, 1.005f * least);
+    EXPECT_NEAR(pS[1], kS1, 0.01 * kS1);
+    EXPECT_NEAR(pS[2], kS2, 0.01 * kS2);
+    EXPECT_NEAR(pConc[1] * (1 - pConc[2]), kC1, 0.03 * kC1);
+    EXPECT_NEAR(pConc[1] * pConc[2], kC2, 0.03 * kC2);
+    polished += FitReportText(false).find("end point polished by Marquardt-Levenberg") != std::string::npos;
     ratios.push_back(r / least);
   }
-  EXPECT_GE(within, 16);
-  for (float q : ratios) std::printf("%.4f ", double{q});
-  std::printf("\n[ end point ] least rmsd %.6f, %d of 20 seeds within 0.5 %%\n", double{least}, within);
+  for (float q : ratios) std::printf("%.5f ", double{q});
+  std::printf("\n[ end point ] least rmsd %.6f, %d of 20 end points polished, %.1f evaluations per fit\n",
+              double{least}, polished, evaluations / 20.0);
+}
+
+// A meniscus whose least-rmsd value lies outside the user's bounds (truth 6.0 cm, bounds 6.004 to
+// 6.03 cm): the fit ends with the meniscus on its lower bound, said so, and at the least rmsd that
+// the bounds allow, that of the fit with the meniscus fixed at the bound (Marquardt-Levenberg from
+// the truth).  The polish of the end point steps below the bound, where the objective evaluates
+// the meniscus at the bound; what it keeps is the point at the bound, so the meniscus of the model
+// and of the fit vector stays inside.
+TEST_F(FitEndPoint, AMeniscusBoundThatExcludesTheTruthHoldsAndEndsAtTheBoundedLeastRmsd) {
+  constexpr float kLow = 6.004f, kHigh = 6.03f;
+  synthetic::Settings st = AcceptanceSettings('R', 100);
+  st.times = synthetic::EvenTimes(600, 400, 10);
+  st.species = {{kS1, D7(kS1) * 1e-7, kC1}};
+  st.options = StaticGridOptions(2000);
+  st.sigma = kSigma;
+  st.seed = 7;
+  MakeAndInstall(st);
+  bConcentrationsByNNLS = 0;
+  blocalVaryBottom = 0;
+  bUserMeniscusBottomLimits = 1;
+  auto start = [&](float meniscus, float f, bool floatMeniscus) {
+    SetComponent(1, static_cast<float>(kS1) * f, static_cast<float>(D7(kS1)) / f,
+                 static_cast<float>(kC1) * f);
+    pbFitS[1] = pbFitMorD[1] = pbFitConc[1] = 1;
+    Meniscus = meniscus;
+    blocalVaryMeniscus = floatMeniscus;
+    MINMENISCUS = kLow;
+    MAXMENISCUS = kHigh;
+    CopyParamsToFitVector();
+    bStopRequest = 0;
+  };
+  start(kLow, 1, false);
+  bMarquardtLevenberg = 1;
+  const float bounded = Fit();
+  bMarquardtLevenberg = 0;
+  for (std::uint32_t seed : {3u, 5u, 11u}) {
+    SCOPED_TRACE(seed);
+    start(6.015f, 1.03f, true);
+    nFitSeedRequested = seed;
+    const float r = Fit();
+    // The fit vector as well as the model: the stored parameters are those of the fit vector.
+    for (float m : {Meniscus, pFitParams[13]}) {
+      EXPECT_GE(m, kLow);
+      EXPECT_LE(m, kHigh);
+    }
+    EXPECT_EQ(FloatedParametersOnBounds(), "meniscus on its lower bound 6.0040 cm");
+    EXPECT_LE(r, 1.001f * bounded);
+    EXPECT_GE(r, 0.9999f * bounded) << "nothing lower inside the bounds";
+    EXPECT_FALSE(szFitPolishReport.empty());
+    std::printf("[ bounded ] %.6f / %.6f, meniscus %.5f: %s\n", double{r}, double{bounded}, double{Meniscus},
+                szFitPolishReport.c_str());
+  }
 }
 
 // The 1-sigma errors of the Marquardt-Levenberg table on one species (s, D and loading floating):
