@@ -16,7 +16,7 @@
 namespace {
 
 // Cells across the co-solute's bottom layer, and the most points its grid is given for them.
-constexpr double kCosoluteCellsPerLayer = 24;
+constexpr double kCosoluteCellsPerLayer = 48;
 constexpr double kMaxCosoluteGrid = 4000;
 
 // Arrays of n + 1 doubles carved from the block, in this order.
@@ -188,14 +188,15 @@ bool CLammIdeal::AllocGradientArrays() {
   return true;
 }
 
-int CLammIdeal::CosoluteGridPoints() const {
+int CLammIdeal::CosoluteGridPoints(double atRpm) const {
   const int requested = CLnCosoluteGrid;
   if (requested < 2 || CLbCosoluteNonideal) return requested;
   // The co-solute's layer at the bottom is D/(omega^2 s b) thick.  A dense co-solute turns small
   // errors of its profile into large ones of the macromolecule's boundary, through the local
-  // viscosity and buoyancy: the layer gets about two dozen cells, as the macromolecule's own grid
-  // gives its narrowest feature.
-  const double rpm = std::max(CLxOmegaStep, CLbRampOmega ? CLxPlateauRpm : 0.0);
+  // viscosity and buoyancy: the layer gets four dozen cells.  (Two dozen, as the macromolecule's
+  // own grid gives its narrowest feature, still moved a band of a macromolecule stopped in the
+  // gradient by a few 1e-4 of its loading.)
+  const double rpm = std::max({atRpm, CLxOmegaStep, CLbRampOmega ? CLxPlateauRpm : 0.0});
   const double w2s = std::pow(rpm * PI / 30, 2) * std::fabs(CLxCosoluteS) * 1e-13;
   const double length = CLxBottom - CLxMeniscus;
   if (!(w2s > 0) || !(CLxCosoluteD > 0) || !(length > 0)) return requested;

@@ -250,7 +250,7 @@ TEST(SolventFactors, CosoluteTakesTheSpeedOfItsOwnRampStep) {
   };
   for (const Case& k : {Case{100, 110}, Case{195, 215}}) {
     CLammIdeal L;
-    LoadIdealCosolute(L, 50, kColumnM, kColumnB);
+    LoadIdealCosolute(L, 100, kColumnM, kColumnB);
     LoadTestRamp(L);
     L.CLxOmegaStep = 777;  // the engine's speed of its step
     ASSERT_TRUE(L.InitCosolute());
@@ -262,12 +262,12 @@ TEST(SolventFactors, CosoluteTakesTheSpeedOfItsOwnRampStep) {
     const double v0 = 250 * k.from, v1 = 250 * k.to;
     const double rpm = std::min(50000.0, std::sqrt(0.5 * (v0 * v0 + v1 * v1)));
     CosoluteGradient g;
-    ASSERT_EQ(g.Setup(50, kColumnM, kColumnB), 0);
+    ASSERT_EQ(g.Setup(100, kColumnM, kColumnB), 0);
     CosoluteLaws laws;
     laws.s = 0.2, laws.D = 3e-6;
     g.Load(1.5, 0, laws);
     ASSERT_EQ(g.Step(k.to - k.from, rpm, false, laws), 0);
-    for (int i = 1; i <= 50; ++i) EXPECT_EQ(L.CLpCosolute->c[i], g.c[i]) << k.from << " " << i;
+    for (int i = 1; i <= 100; ++i) EXPECT_EQ(L.CLpCosolute->c[i], g.c[i]) << k.from << " " << i;
   }
 }
 
@@ -344,12 +344,14 @@ double WorstInFitRange(const std::vector<std::vector<float>>& a, const std::vect
   return worst;
 }
 
-// The same case against a converged solution: 16 times the points per sigma, grid limits and
-// co-solute points and 1/16 of "max dc/c", checked by the solution at half those settings.  The
-// solvent factors of a step are those of its middle (taken at its start they made every setting
-// first order in time: the half-setting solution was 1e-3 from the reference), and the co-solute
-// gets enough points for its own bottom layer (its 50 requested points made the start values 5e-2
-// off).
+// The same case against a converged solution: 16 times the points per sigma and grid limits,
+// 1/16 of "max dc/c" and 3200 co-solute points, checked by the solution at half those settings.
+// The solvent factors of a step are those of its middle (taken at its start they made every
+// setting first order in time: the half-setting solution was 1e-3 from the reference), and the
+// co-solute gets enough points for its own bottom layer (its 50 requested points made the start
+// values 5e-2 off).  The co-solute piles up at the bottom until the species' buoyancy changes sign
+// there (at 2.48 M) and stops it in a band of several times the loading a few hundredths of a cm
+// wide: on a grid sized for the species in water that band alone was 1.8e-3 off.
 TEST(SolventFactors, CosoluteGradientAgainstAConvergedSolution) {
   using namespace lammtest;
   const std::vector<double> times = {1200, 2400, 3600, 4800};
@@ -358,14 +360,24 @@ TEST(SolventFactors, CosoluteGradientAgainstAConvergedSolution) {
     o.CLxFixedDt /= f;
     return o;
   };
-  const auto ref = CosoluteCase(Finer(16), 1600, times);
-  const double half = WorstInFitRange(CosoluteCase(Finer(8), 800, times), ref, times);
+  const auto ref = CosoluteCase(Finer(16), 3200, times);
+  const double half = WorstInFitRange(CosoluteCase(Finer(8), 1600, times), ref, times);
   const double start = WorstInFitRange(CosoluteCase(StartValues(false), 50, times), ref, times);
-  const double fine = WorstInFitRange(CosoluteCase(Finer(4), 800, times), ref, times);
+  // The documented fine setting: 4 times the points per sigma and grid limits, "max dc/c" / 4 and
+  // 1600 co-solute points.
+  const double fine = WorstInFitRange(CosoluteCase(Finer(4), 1600, times), ref, times);
   std::printf("co-solute gradient: half %.3g, start values %.3g, fine %.3g\n", half, start, fine);
-  EXPECT_LT(half, 1.5e-4);
-  EXPECT_LT(start, 2e-3);
-  EXPECT_LT(fine, 2e-4);
+  EXPECT_LT(half, 5e-5);
+  EXPECT_LT(start, 1e-3);
+  EXPECT_LT(fine, 1e-4);
+  // The band is there: at the last scan the species peaks at several times its loading inside the
+  // fit range, near the bottom.
+  Scans sc(times, 50000, 0, kColumnRadii, kColumnM, kColumnB);
+  int peak = 1;
+  for (int i = 1; i <= sc.points; ++i)
+    if (sc.radius[i] <= kColumnB - 0.05 && ref[4][i] > ref[4][peak]) peak = i;
+  EXPECT_GT(ref[4][peak], 3.0);
+  EXPECT_GT(sc.radius[peak], kColumnB - 0.15);
 }
 
 }  // namespace
