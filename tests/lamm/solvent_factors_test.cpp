@@ -380,4 +380,24 @@ TEST(SolventFactors, CosoluteGradientAgainstAConvergedSolution) {
   EXPECT_GT(sc.radius[peak], kColumnB - 0.15);
 }
 
+// The moving hat in the same gradient on one fixed grid: against the same grid with steps 16 times
+// shorter its error falls with the step as the square of it.  (With the solvent factors of a step
+// taken at its start, as they once were, the error fell only in proportion to the step.)
+TEST(SolventFactors, MovingHatInACosoluteGradientConvergesInTime) {
+  using namespace lammtest;
+  const std::vector<double> times = {1200, 2400, 3600, 4800};
+  auto Steps = [](double maxDcPerC) {
+    Options o = FixedGrid(true, 500);
+    o.CLxFixedDt = maxDcPerC;
+    return o;
+  };
+  const auto ref = CosoluteCase(Steps(1.0 / 64), 400, times);
+  std::vector<double> errors;
+  for (double f : {1.0 / 2, 1.0 / 4, 1.0 / 8})
+    errors.push_back(WorstInFitRange(CosoluteCase(Steps(f), 400, times), ref, times));
+  std::printf("moving hat in the co-solute gradient: %.3g %.3g %.3g\n", errors[0], errors[1], errors[2]);
+  EXPECT_GT(errors[0] / errors[1], 3.0);
+  EXPECT_GT(errors[1] / errors[2], 3.0);
+}
+
 }  // namespace
