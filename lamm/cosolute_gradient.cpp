@@ -109,6 +109,22 @@ void CosoluteGradient::AssembleTransport(double rpm) {
   assembledRpm = rpm;
 }
 
+bool CosoluteLawsAt(const CosoluteLaws& laws, double c, double* s, double* D) {
+  if (!laws.nonideal) {
+    *s = laws.s, *D = laws.D;
+    return true;
+  }
+  if (laws.csCl) {
+    *s = CsClSedimentationCoefficient(c, laws.csClMolarMass);
+    *D = CsClDiffusionCoefficient(c);
+    return true;
+  }
+  if (!laws.sCoef || !laws.dCoef || laws.nS <= 0 || laws.nD <= 0) return false;
+  *s = EvalNonIdealPolynomial(laws.sCoef, laws.nS, c);
+  *D = EvalNonIdealPolynomial(laws.dCoef, laws.nD, c);
+  return true;
+}
+
 void CosoluteGradient::NodeCoefficients(const Row& profile, const CosoluteLaws& laws) {
   if (!laws.nonideal) {
     std::fill(nodeS.begin() + 1, nodeS.end(), laws.s);

@@ -31,6 +31,10 @@ struct CosoluteLaws {
   int nD = 0;
 };
 
+// The co-solute's s (S) and D (cm^2/s) at concentration c by its laws (the constants of an ideal
+// one); false when a non-ideal co-solute's laws are not all given.
+bool CosoluteLawsAt(const CosoluteLaws& laws, double c, double* s, double* D);
+
 class CosoluteGradient {
  public:
   using Row = std::vector<double>;  // 1-based, [0] unused

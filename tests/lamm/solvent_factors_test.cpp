@@ -314,7 +314,7 @@ namespace {
 // One solution of 5 S in a gradient of a fast co-solute at the given options and co-solute grid;
 // the scans at `times`.
 std::vector<std::vector<float>> CosoluteCase(const lammtest::Options& o, int cosoluteGrid,
-                                             const std::vector<double>& times) {
+                                             const std::vector<double>& times, bool nonideal = false) {
   using namespace lammtest;
   Scans sc(times, 50000, 0, kColumnRadii, kColumnM, kColumnB);
   CLammIdeal L;
@@ -324,6 +324,13 @@ std::vector<std::vector<float>> CosoluteCase(const lammtest::Options& o, int cos
                            static_cast<float>(kColumnM + 0.02), static_cast<float>(kColumnB - 0.05));
   LoadIdealCosolute(L, cosoluteGrid, kColumnM, kColumnB);
   L.CLxCosoluteS = 2;
+  if (nonideal) {  // the same co-solute given by laws s(c) and D(c) that do not change with c
+    L.CLbCosoluteNonideal = true;
+    L.CLpCosoluteSCoef = {0, 2};
+    L.CLnCosoluteSCoef = 1;
+    L.CLpCosoluteDCoef = {0, 3e-6};
+    L.CLnCosoluteDCoef = 1;
+  }
   L.CLpDensityCoef = {0, 0.99823, 0, 15};
   L.CLnDensityCoef = 3;
   L.CLpViscosityCoef = {0, 1, 0, 10};
@@ -366,10 +373,15 @@ TEST(SolventFactors, CosoluteGradientAgainstAConvergedSolution) {
   // The documented fine setting: 4 times the points per sigma and grid limits, "max dc/c" / 4 and
   // 1600 co-solute points.
   const double fine = WorstInFitRange(CosoluteCase(Finer(4), 1600, times), ref, times);
-  std::printf("co-solute gradient: half %.3g, start values %.3g, fine %.3g\n", half, start, fine);
+  // A non-ideal co-solute whose laws do not change with c is the ideal one, and its grid is sized
+  // from its laws as the ideal one's (with the 50 requested points it was 5e-2 off).
+  const double nonideal = WorstInFitRange(CosoluteCase(StartValues(false), 50, times, true), ref, times);
+  std::printf("co-solute gradient: half %.3g, start values %.3g, fine %.3g, non-ideal laws %.3g\n", half,
+              start, fine, nonideal);
   EXPECT_LT(half, 5e-5);
   EXPECT_LT(start, 1e-3);
   EXPECT_LT(fine, 1e-4);
+  EXPECT_LT(nonideal, 1e-3);
   // The band is there: at the last scan the species peaks at several times its loading inside the
   // fit range, near the bottom.
   Scans sc(times, 50000, 0, kColumnRadii, kColumnM, kColumnB);
