@@ -16,14 +16,6 @@
 
 namespace {
 
-// Cells across the co-solute's bottom layer, and the most points its grid is given for them.
-constexpr double kCosoluteCellsPerLayer = 48;
-constexpr double kMaxCosoluteGrid = 4000;
-// A non-ideal co-solute's layer is sized from its laws at this many concentrations from 0 to
-// kCosolutePileUp times its loading.
-constexpr int kCosoluteLawSamples = 32;
-constexpr double kCosolutePileUp = 8;
-
 // Arrays of n + 1 doubles carved from the block, in this order.
 constexpr int kGridArrays = 41;
 
@@ -194,32 +186,8 @@ bool CLammIdeal::AllocGradientArrays() {
 }
 
 int CLammIdeal::CosoluteGridPoints(double atRpm) const {
-  const int requested = CLnCosoluteGrid;
-  if (requested < 2) return requested;
-  // The co-solute's layer at the bottom is D/(omega^2 s b) thick.  A dense co-solute turns small
-  // errors of its profile into large ones of the macromolecule's boundary, through the local
-  // viscosity and buoyancy: the layer gets four dozen cells.  (Two dozen, as the macromolecule's
-  // own grid gives its narrowest feature, still moved a band of a macromolecule stopped in the
-  // gradient by a few 1e-4 of its loading.)  A non-ideal co-solute's layer is the thinnest its
-  // s(c) and D(c) give up to kCosolutePileUp times the loading, which it may reach at the bottom.
   const double rpm = std::max({atRpm, CLxOmegaStep, CLbRampOmega ? CLxPlateauRpm : 0.0});
-  const double w2 = std::pow(rpm * PI / 30, 2) * 1e-13;
-  const double length = CLxBottom - CLxMeniscus;
-  if (!(w2 > 0) || !(length > 0)) return requested;
-  double thinnest = HUGE_VAL;
-  const CosoluteLaws laws = CosoluteLawsOf();
-  const int samples = laws.nonideal ? kCosoluteLawSamples : 0;
-  for (int k = 0; k <= samples; ++k) {
-    const double c = CLxCosoluteC0 * kCosolutePileUp * k / std::max(1, samples);
-    double s = laws.s, D = laws.D;
-    if (laws.nonideal && !CosoluteLawsAt(laws, c, &s, &D)) return requested;
-    if (s != 0 && D > 0)
-      thinnest = std::min(thinnest, D / (w2 * std::fabs(s) * std::max(CLxMeniscus, CLxBottom)));
-  }
-  if (!(thinnest > 0) || !std::isfinite(thinnest)) return requested;
-  const double needed = std::ceil(kCosoluteCellsPerLayer * length / thinnest) + 1;
-  return static_cast<int>(std::clamp(needed, static_cast<double>(requested),
-                                     std::max(static_cast<double>(requested), kMaxCosoluteGrid)));
+  return CosoluteGridPointsFor(CLnCosoluteGrid, CosoluteLawsOf(), CLxCosoluteC0, rpm, CLxMeniscus, CLxBottom);
 }
 
 void CLammIdeal::FreeGradientArrays() {
