@@ -1,6 +1,7 @@
 #include "lamm/cosolute_gradient.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "lamm/band_solves.h"
@@ -12,6 +13,14 @@ namespace {
 // Three-point Gauss-Legendre on [0, 1]: exact for polynomials up to degree 5.
 constexpr double kGaussX[3] = {0.11270166537925831, 0.5, 0.88729833462074169};
 constexpr double kGaussW[3] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
+
+// Cells across the co-solute's bottom layer, and the most points its grid is given for them; a
+// non-ideal co-solute's layer is sized from its laws at kCosoluteLawSamples concentrations from 0
+// to kCosolutePileUp times its loading.
+constexpr double kCosoluteCellsPerLayer = 48;
+constexpr double kMaxCosoluteGrid = 4000;
+constexpr int kCosoluteLawSamples = 32;
+constexpr double kCosolutePileUp = 8;
 
 // Adds value to the entry (i, j) of a band matrix.
 inline void AddEntry(std::vector<double>& sub, std::vector<double>& diag, std::vector<double>& super, int i,
@@ -107,6 +116,48 @@ void CosoluteGradient::AssembleTransport(double rpm) {
   }
   transSuper[m] = 0;
   assembledRpm = rpm;
+}
+
+bool CosoluteLawsAt(const CosoluteLaws& laws, double c, double* s, double* D) {
+  if (!laws.nonideal) {
+    *s = laws.s, *D = laws.D;
+    return true;
+  }
+  if (laws.csCl) {
+    *s = CsClSedimentationCoefficient(c, laws.csClMolarMass);
+    *D = CsClDiffusionCoefficient(c);
+    return true;
+  }
+  if (!laws.sCoef || !laws.dCoef || laws.nS <= 0 || laws.nD <= 0) return false;
+  *s = EvalNonIdealPolynomial(laws.sCoef, laws.nS, c);
+  *D = EvalNonIdealPolynomial(laws.dCoef, laws.nD, c);
+  return true;
+}
+
+int CosoluteGridPointsFor(int requested, const CosoluteLaws& laws, double c0, double rpm, double meniscus,
+                          double bottom) {
+  if (requested < 2) return requested;
+  // A dense co-solute turns small errors of its profile into large ones of the macromolecule's
+  // boundary, through the local viscosity and buoyancy: its layer at the bottom gets four dozen
+  // cells.  (Two dozen, as the macromolecule's own grid gives its narrowest feature, still moved
+  // a band of a macromolecule stopped in the gradient by a few 1e-4 of its loading.)  A non-ideal
+  // co-solute's layer is the thinnest its s(c) and D(c) give up to kCosolutePileUp times the
+  // loading, which it may reach at the bottom.
+  const double w2 = std::pow(rpm * PI / 30, 2) * 1e-13;
+  const double length = bottom - meniscus;
+  if (!(w2 > 0) || !(length > 0)) return requested;
+  double thinnest = HUGE_VAL;
+  const int samples = laws.nonideal ? kCosoluteLawSamples : 0;
+  for (int k = 0; k <= samples; ++k) {
+    const double c = c0 * kCosolutePileUp * k / std::max(1, samples);
+    double s = laws.s, D = laws.D;
+    if (laws.nonideal && !CosoluteLawsAt(laws, c, &s, &D)) return requested;
+    if (s != 0 && D > 0) thinnest = std::min(thinnest, D / (w2 * std::fabs(s) * std::max(meniscus, bottom)));
+  }
+  if (!(thinnest > 0) || !std::isfinite(thinnest)) return requested;
+  const double needed = std::ceil(kCosoluteCellsPerLayer * length / thinnest) + 1;
+  return static_cast<int>(std::clamp(needed, static_cast<double>(requested),
+                                     std::max(static_cast<double>(requested), kMaxCosoluteGrid)));
 }
 
 void CosoluteGradient::NodeCoefficients(const Row& profile, const CosoluteLaws& laws) {

@@ -31,6 +31,17 @@ struct CosoluteLaws {
   int nD = 0;
 };
 
+// The co-solute's s (S) and D (cm^2/s) at concentration c by its laws (the constants of an ideal
+// one); false when a non-ideal co-solute's laws are not all given.
+bool CosoluteLawsAt(const CosoluteLaws& laws, double c, double* s, double* D);
+
+// The points of a co-solute's grid from meniscus to bottom (cm) when `requested` are asked for: more
+// where its layer at the bottom, D/(omega^2 s b) at the top speed rpm, would otherwise span fewer
+// than four dozen cells (at most 4000, never fewer than requested).  The solver object sizes its
+// co-solute so; the global solvers take the requested count.
+int CosoluteGridPointsFor(int requested, const CosoluteLaws& laws, double c0, double rpm, double meniscus,
+                          double bottom);
+
 class CosoluteGradient {
  public:
   using Row = std::vector<double>;  // 1-based, [0] unused

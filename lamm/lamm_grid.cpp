@@ -8,16 +8,13 @@
 #include <new>
 #include <vector>
 
+#include "lamm/cosolute_gradient.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/radial_grids.h"
 #include "numerics/globals.h"
 #include "numerics/roots.h"
 
 namespace {
-
-// Cells across the co-solute's bottom layer, and the most points its grid is given for them.
-constexpr double kCosoluteCellsPerLayer = 24;
-constexpr double kMaxCosoluteGrid = 4000;
 
 // Arrays of n + 1 doubles carved from the block, in this order.
 constexpr int kGridArrays = 41;
@@ -188,21 +185,9 @@ bool CLammIdeal::AllocGradientArrays() {
   return true;
 }
 
-int CLammIdeal::CosoluteGridPoints() const {
-  const int requested = CLnCosoluteGrid;
-  if (requested < 2 || CLbCosoluteNonideal) return requested;
-  // The co-solute's layer at the bottom is D/(omega^2 s b) thick.  A dense co-solute turns small
-  // errors of its profile into large ones of the macromolecule's boundary, through the local
-  // viscosity and buoyancy: the layer gets about two dozen cells, as the macromolecule's own grid
-  // gives its narrowest feature.
-  const double rpm = std::max(CLxOmegaStep, CLbRampOmega ? CLxPlateauRpm : 0.0);
-  const double w2s = std::pow(rpm * PI / 30, 2) * std::fabs(CLxCosoluteS) * 1e-13;
-  const double length = CLxBottom - CLxMeniscus;
-  if (!(w2s > 0) || !(CLxCosoluteD > 0) || !(length > 0)) return requested;
-  const double layer = CLxCosoluteD / (w2s * std::max(CLxMeniscus, CLxBottom));
-  const double needed = std::ceil(kCosoluteCellsPerLayer * length / layer) + 1;
-  return static_cast<int>(std::clamp(needed, static_cast<double>(requested),
-                                     std::max(static_cast<double>(requested), kMaxCosoluteGrid)));
+int CLammIdeal::CosoluteGridPoints(double atRpm) const {
+  const double rpm = std::max({atRpm, CLxOmegaStep, CLbRampOmega ? CLxPlateauRpm : 0.0});
+  return CosoluteGridPointsFor(CLnCosoluteGrid, CosoluteLawsOf(), CLxCosoluteC0, rpm, CLxMeniscus, CLxBottom);
 }
 
 void CLammIdeal::FreeGradientArrays() {

@@ -511,8 +511,9 @@ class CLammIdeal : public LammNumericalOptions,
   double zbrent(double x1, double x2, double tol);
   bool AllocGradientArrays();
   // Points of the co-solute's grid: the requested count, or more where its own layers at the
-  // meniscus and bottom would otherwise span only a few cells.
-  int CosoluteGridPoints() const;
+  // meniscus and bottom would otherwise span only a few cells (at the top speed of the run, or
+  // atRpm if that is higher).
+  int CosoluteGridPoints(double atRpm = 0) const;
   void FreeGradientArrays();
   // The resolved static grid (radial_grids.h, lamm_resolved_grid.cpp).  FillGridScales:
   // CLxGridScales from the species, the rotor, the scan times and CLxMaxDcPerC (points per
@@ -520,6 +521,10 @@ class CLammIdeal : public LammNumericalOptions,
   // so that the count stays within CLnMinGrid..CLnMaxGrid), allocates it and builds it; returns the
   // number of points, 0 when the allocation failed.  BuildResolvedGridOfSize: fills r[1..n].
   void FillGridScales();
+  // Where the solvent follows a sedimenting co-solute, the scales' solvent length and its place:
+  // the narrowest feature of the species' local equilibrium profile in the co-solute's profile at
+  // the last scan (run ahead here at the plateau speed); 0 otherwise.
+  void NarrowGridScalesForTheGradient(ResolvedGridScales& g) const;
   int ResolveStaticGrid();
   void BuildResolvedGridOfSize(int n, double* r);
   // The number of points the moving grid needs for the scales of CLxGridScales.

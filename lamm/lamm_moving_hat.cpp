@@ -264,8 +264,15 @@ void CLammIdeal::SolveHatPeriodStep(const double* rhs, double* result) {
 void CLammIdeal::AdvanceMovingHat(double dt) {
   const int n = CLnGrid;
   const double t = CLxT, tau = t - CLxHatResetTime, T = CLxHatPeriod;
+  // Coefficients taken at the step's start would make every step first order in time however
+  // short: a changing solvent gives the step those of its middle, the co-solute carried on along
+  // its last step.
+  const bool changingSolvent = CLbDynamicGradient && CLbInhomogeneousSolvent;
+  if (changingSolvent) UpdateSolventFactors(CLpHatR, 0.5 * dt);
   if ((CLbRampOmega || CLbSpeedSchedule) && CLbAccelerating) {
     CLxOmegaStep = StepOmega(t, dt);
+    UpdateHatSpeed();
+  } else if (changingSolvent) {
     UpdateHatSpeed();
   }
   const bool prepared = (CLbHatPeriodMode && CLbHatFullPeriod) || (dt == T && t == CLxHatResetTime);
@@ -636,11 +643,8 @@ void CLammIdeal::SolveMovingHat() {
     const double change = CLxStepChange;
     // A failed step ends the run; its time and profile are not output.
     if (CLnSingular || CLnGridError) break;
+    // The solvent factors follow in the next step, at its middle.
     if (CosoluteActive()) StepCosolute();
-    if (CLbDynamicGradient && CLbInhomogeneousSolvent) {
-      UpdateSolventFactors(CLpHatR);
-      UpdateHatSpeed();
-    }
     CLEachIterationOutput(change);
     if (DepletionReached()) CLbRunning = false;
     if (EquilibriumReached(prev, change)) CLbRunning = false;

@@ -325,6 +325,7 @@ void CLammIdeal::FillGridScales() {
   p.leftFit = CLxLeftFitLimit;
   p.rightFit = CLxRightFitLimit;
   CLxGridScales = ResolvedGridScalesOf(p);
+  NarrowGridScalesForTheGradient(CLxGridScales);
 }
 
 double CLammIdeal::MovingHatGridSize() const {

@@ -3,12 +3,22 @@
 // a sedimenting co-solute (lamm/cosolute_gradient.h, the laws in lamm/solvent_laws.h).
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "lamm/band_solves.h"
+#include "lamm/cosolute_gradient.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/solvent_laws.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
+
+namespace {
+
+// Longest step (s) of the co-solute's run ahead that sizes the species' grid.
+constexpr double kGradientGridStep = 60;
+
+}  // namespace
 
 CosoluteLaws CLammIdeal::CosoluteLawsOf() const {
   CosoluteLaws laws;
@@ -138,6 +148,54 @@ bool CLammIdeal::UpdateSolventFactors(const double* radii, double ahead) {
     CLpBuoyancyFactor[i] = sigma;
   }
   return changed;
+}
+
+void CLammIdeal::NarrowGridScalesForTheGradient(ResolvedGridScales& g) const {
+  g.bandWidth = 0;
+  if (!CLbDynamicGradient || !CosoluteActive() || CLbCompressibleSolvent || CLxS == 0 || !(CLxD > 0) ||
+      !(g.w2s > 0) || !(g.tLast > 0))
+    return;
+  // The co-solute alone, run ahead over the whole run at the plateau speed (which piles it up a
+  // little sooner than the acceleration does).
+  const double w2 = g.w2s / (std::fabs(CLxS) * 1e-13), rpm = std::sqrt(w2) * 30 / PI;
+  const int points = CosoluteGridPoints(rpm);
+  CosoluteGradient gradient;
+  if (points < 2 || gradient.Setup(points, CLxMeniscus, CLxBottom) != 0) return;
+  const CosoluteLaws laws = CosoluteLawsOf();
+  gradient.Load(CLxCosoluteC0, CLbBandLoading ? CLxBandWidth : 0.0, laws);
+  const int steps = static_cast<int>(std::clamp(std::ceil(g.tLast / kGradientGridStep), 40.0, 2000.0));
+  // The species' local equilibrium profile has the slope d ln c/dr = w^2 r s sigma(r) / D (the
+  // viscosity factor cancels).  Where the co-solute makes the buoyancy sigma change sign the
+  // species is stopped in a band of width 1/sqrt(|d slope/dr|) there, far narrower than its
+  // pile-up in water and holding several times the loading; the band forms where the co-solute
+  // first gets dense enough and moves with it.
+  std::vector<double> slope(points + 1), sigma(points + 1);
+  double narrowest = 0, from = CLxBottom, to = CLxMeniscus;
+  for (int k = 0; k < steps; ++k) {
+    if (gradient.Step(g.tLast / steps, rpm, true, laws) != 0) return;
+    for (int i = 1; i <= points; ++i) {
+      double rho, eta;
+      CosoluteDensityAndViscosity(CLpDensityCoef.data(), CLnDensityCoef, CLpViscosityCoef.data(),
+                                  CLnViscosityCoef, gradient.c[i], &rho, &eta);
+      if (CLbAddWaterCompressibility)
+        rho +=
+            CompressedSolventDensity(STANDARDDENSITY, CLxCompressibility, rpm, CLxMeniscus, gradient.r[i]) -
+            STANDARDDENSITY;
+      sigma[i] = BuoyancyFactor(CLxApparentVbar, rho, CLxVbar);
+      slope[i] = w2 * gradient.r[i] * CLxS * 1e-13 * sigma[i] / CLxD;
+    }
+    for (int i = 1; i < points; ++i) {
+      if ((sigma[i] > 0) == (sigma[i + 1] > 0)) continue;
+      const double bend = std::fabs((slope[i + 1] - slope[i]) / (gradient.r[i + 1] - gradient.r[i]));
+      narrowest = std::max(narrowest, bend);
+      from = std::min(from, gradient.r[i]);
+      to = std::max(to, gradient.r[i + 1]);
+    }
+  }
+  if (!(narrowest > 0) || !std::isfinite(narrowest)) return;
+  g.bandWidth = 1 / std::sqrt(narrowest);
+  g.bandFrom = from;
+  g.bandTo = to;
 }
 
 double CLammIdeal::SolventCorrectedS(double s) {

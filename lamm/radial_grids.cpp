@@ -112,6 +112,8 @@ namespace {
 constexpr double kGrading = 0.25;
 // Extent of the bottom zone with the full resolution of the pile-up, in equilibrium lengths.
 constexpr double kPileUpLengths = 10;
+// Points per width of a band in a co-solute gradient, relative to the points per width.
+constexpr double kBandFineness = 3;
 
 }  // namespace
 
@@ -133,6 +135,11 @@ double ResolvedGridSpacing(const ResolvedGridScales& g, double r) {
     const double tail = length + kGrading * std::max(0.0, fromPile - kPileUpLengths * length);
     const double pileUp = fromPile <= g.pileUpFineReach ? g.pileUpFineness : 1.0;
     h = std::min(h, std::min(growing, tail) / (g.pointsPerWidth * pileUp));
+  }
+  if (g.bandWidth > 0) {
+    const double w = g.bandWidth;
+    const double away = std::max({0.0, g.bandFrom - 3 * w - r, r - g.bandTo - 3 * w});
+    h = std::min(h, (w + kGrading * away) / (g.pointsPerWidth * kBandFineness));
   }
   return g.stretch * std::max(h, 1e-7 * (g.b - g.m));
 }

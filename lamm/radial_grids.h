@@ -82,6 +82,12 @@ struct ResolvedGridScales {
   double pileUpFineReach = 0;    // ... up to this distance from the pile-up's end, cm
   double depletedLayer = 0;      // cm, D/(omega^2 |s| start): the depleted layer at the start
   double stretch = 1;            // factor on every spacing (to keep the count within limits)
+  // In a solvent that changes along the cell (a co-solute gradient) the species may be stopped
+  // in a band where its buoyancy changes sign: the band's narrowest width (0: no band) and the
+  // radii it passes.  The band holds several times the loading and needs a finer spacing than
+  // the points per width alone give, held over three widths beyond those radii, growing beyond.
+  double bandWidth = 0;             // cm
+  double bandFrom = 0, bandTo = 0;  // cm
 };
 // The spacing (cm) the scales ask for at radius r.
 double ResolvedGridSpacing(const ResolvedGridScales& scales, double r);

@@ -250,7 +250,7 @@ TEST(SolventFactors, CosoluteTakesTheSpeedOfItsOwnRampStep) {
   };
   for (const Case& k : {Case{100, 110}, Case{195, 215}}) {
     CLammIdeal L;
-    LoadIdealCosolute(L, 50, kColumnM, kColumnB);
+    LoadIdealCosolute(L, 100, kColumnM, kColumnB);
     LoadTestRamp(L);
     L.CLxOmegaStep = 777;  // the engine's speed of its step
     ASSERT_TRUE(L.InitCosolute());
@@ -262,12 +262,12 @@ TEST(SolventFactors, CosoluteTakesTheSpeedOfItsOwnRampStep) {
     const double v0 = 250 * k.from, v1 = 250 * k.to;
     const double rpm = std::min(50000.0, std::sqrt(0.5 * (v0 * v0 + v1 * v1)));
     CosoluteGradient g;
-    ASSERT_EQ(g.Setup(50, kColumnM, kColumnB), 0);
+    ASSERT_EQ(g.Setup(100, kColumnM, kColumnB), 0);
     CosoluteLaws laws;
     laws.s = 0.2, laws.D = 3e-6;
     g.Load(1.5, 0, laws);
     ASSERT_EQ(g.Step(k.to - k.from, rpm, false, laws), 0);
-    for (int i = 1; i <= 50; ++i) EXPECT_EQ(L.CLpCosolute->c[i], g.c[i]) << k.from << " " << i;
+    for (int i = 1; i <= 100; ++i) EXPECT_EQ(L.CLpCosolute->c[i], g.c[i]) << k.from << " " << i;
   }
 }
 
@@ -314,7 +314,7 @@ namespace {
 // One solution of 5 S in a gradient of a fast co-solute at the given options and co-solute grid;
 // the scans at `times`.
 std::vector<std::vector<float>> CosoluteCase(const lammtest::Options& o, int cosoluteGrid,
-                                             const std::vector<double>& times) {
+                                             const std::vector<double>& times, bool nonideal = false) {
   using namespace lammtest;
   Scans sc(times, 50000, 0, kColumnRadii, kColumnM, kColumnB);
   CLammIdeal L;
@@ -324,6 +324,13 @@ std::vector<std::vector<float>> CosoluteCase(const lammtest::Options& o, int cos
                            static_cast<float>(kColumnM + 0.02), static_cast<float>(kColumnB - 0.05));
   LoadIdealCosolute(L, cosoluteGrid, kColumnM, kColumnB);
   L.CLxCosoluteS = 2;
+  if (nonideal) {  // the same co-solute given by laws s(c) and D(c) that do not change with c
+    L.CLbCosoluteNonideal = true;
+    L.CLpCosoluteSCoef = {0, 2};
+    L.CLnCosoluteSCoef = 1;
+    L.CLpCosoluteDCoef = {0, 3e-6};
+    L.CLnCosoluteDCoef = 1;
+  }
   L.CLpDensityCoef = {0, 0.99823, 0, 15};
   L.CLnDensityCoef = 3;
   L.CLpViscosityCoef = {0, 1, 0, 10};
@@ -344,12 +351,14 @@ double WorstInFitRange(const std::vector<std::vector<float>>& a, const std::vect
   return worst;
 }
 
-// The same case against a converged solution: 16 times the points per sigma, grid limits and
-// co-solute points and 1/16 of "max dc/c", checked by the solution at half those settings.  The
-// solvent factors of a step are those of its middle (taken at its start they made every setting
-// first order in time: the half-setting solution was 1e-3 from the reference), and the co-solute
-// gets enough points for its own bottom layer (its 50 requested points made the start values 5e-2
-// off).
+// The same case against a converged solution: 16 times the points per sigma and grid limits,
+// 1/16 of "max dc/c" and 3200 co-solute points, checked by the solution at half those settings.
+// The solvent factors of a step are those of its middle (taken at its start they made every
+// setting first order in time: the half-setting solution was 1e-3 from the reference), and the
+// co-solute gets enough points for its own bottom layer (its 50 requested points made the start
+// values 5e-2 off).  The co-solute piles up at the bottom until the species' buoyancy changes sign
+// there (at 2.48 M) and stops it in a band of several times the loading a few hundredths of a cm
+// wide: on a grid sized for the species in water that band alone was 1.8e-3 off.
 TEST(SolventFactors, CosoluteGradientAgainstAConvergedSolution) {
   using namespace lammtest;
   const std::vector<double> times = {1200, 2400, 3600, 4800};
@@ -358,14 +367,49 @@ TEST(SolventFactors, CosoluteGradientAgainstAConvergedSolution) {
     o.CLxFixedDt /= f;
     return o;
   };
-  const auto ref = CosoluteCase(Finer(16), 1600, times);
-  const double half = WorstInFitRange(CosoluteCase(Finer(8), 800, times), ref, times);
+  const auto ref = CosoluteCase(Finer(16), 3200, times);
+  const double half = WorstInFitRange(CosoluteCase(Finer(8), 1600, times), ref, times);
   const double start = WorstInFitRange(CosoluteCase(StartValues(false), 50, times), ref, times);
-  const double fine = WorstInFitRange(CosoluteCase(Finer(4), 800, times), ref, times);
-  std::printf("co-solute gradient: half %.3g, start values %.3g, fine %.3g\n", half, start, fine);
-  EXPECT_LT(half, 1.5e-4);
-  EXPECT_LT(start, 2e-3);
-  EXPECT_LT(fine, 2e-4);
+  // The documented fine setting: 4 times the points per sigma and grid limits, "max dc/c" / 4 and
+  // 1600 co-solute points.
+  const double fine = WorstInFitRange(CosoluteCase(Finer(4), 1600, times), ref, times);
+  // A non-ideal co-solute whose laws do not change with c is the ideal one, and its grid is sized
+  // from its laws as the ideal one's (with the 50 requested points it was 5e-2 off).
+  const double nonideal = WorstInFitRange(CosoluteCase(StartValues(false), 50, times, true), ref, times);
+  std::printf("co-solute gradient: half %.3g, start values %.3g, fine %.3g, non-ideal laws %.3g\n", half,
+              start, fine, nonideal);
+  EXPECT_LT(half, 5e-5);
+  EXPECT_LT(start, 1e-3);
+  EXPECT_LT(fine, 1e-4);
+  EXPECT_LT(nonideal, 1e-3);
+  // The band is there: at the last scan the species peaks at several times its loading inside the
+  // fit range, near the bottom.
+  Scans sc(times, 50000, 0, kColumnRadii, kColumnM, kColumnB);
+  int peak = 1;
+  for (int i = 1; i <= sc.points; ++i)
+    if (sc.radius[i] <= kColumnB - 0.05 && ref[4][i] > ref[4][peak]) peak = i;
+  EXPECT_GT(ref[4][peak], 3.0);
+  EXPECT_GT(sc.radius[peak], kColumnB - 0.15);
+}
+
+// The moving hat in the same gradient on one fixed grid: against the same grid with steps 16 times
+// shorter its error falls with the step as the square of it.  (With the solvent factors of a step
+// taken at its start, as they once were, the error fell only in proportion to the step.)
+TEST(SolventFactors, MovingHatInACosoluteGradientConvergesInTime) {
+  using namespace lammtest;
+  const std::vector<double> times = {1200, 2400, 3600, 4800};
+  auto Steps = [](double maxDcPerC) {
+    Options o = FixedGrid(true, 500);
+    o.CLxFixedDt = maxDcPerC;
+    return o;
+  };
+  const auto ref = CosoluteCase(Steps(1.0 / 64), 400, times);
+  std::vector<double> errors;
+  for (double f : {1.0 / 2, 1.0 / 4, 1.0 / 8})
+    errors.push_back(WorstInFitRange(CosoluteCase(Steps(f), 400, times), ref, times));
+  std::printf("moving hat in the co-solute gradient: %.3g %.3g %.3g\n", errors[0], errors[1], errors[2]);
+  EXPECT_GT(errors[0] / errors[1], 3.0);
+  EXPECT_GT(errors[1] / errors[2], 3.0);
 }
 
 }  // namespace

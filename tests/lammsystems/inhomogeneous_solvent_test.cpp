@@ -17,8 +17,8 @@
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_live_view.h"
-#include "lamm/solver_arrays.h"
 #include "lamm/solvent_laws.h"
+#include "lamm/solver_arrays.h"
 #include "lammsystems/global_output.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
@@ -41,8 +41,9 @@ constexpr double kRhoW = 0.99823f;  // STANDARDDENSITY as the program holds it
 // recorded; the co-solute arrays know the grid size.
 struct SolventGlobals {
   SolventGlobals() {
-    keep.keep(bInhomogeneousSolvent, bApparentVbar, bSimulateCosolute, bCompressibleSolvent, bCosoluteNonideal,
-              bCsClCosolute, bAddH2OCompressibility, bPlotCosoluteData, bSaveCosoluteData, nCosoluteGrid);
+    keep.keep(bInhomogeneousSolvent, bApparentVbar, bSimulateCosolute, bCompressibleSolvent,
+              bCosoluteNonideal, bCsClCosolute, bAddH2OCompressibility, bPlotCosoluteData, bSaveCosoluteData,
+              nCosoluteGrid);
     keep.keep(xCosoluteS, xCosoluteD, xCosoluteLoadingConc, xCompressibility, xSolventDensity1atm,
               xSolventRelViscosity, xApparentVbar, VBAR, pDensityCoeffs, nDensityCoeffs, pViscosityCoeffs,
               nViscosityCoeffs, pNonidealSCoeffs, nNonidealSCoeffs, pNonidealDCoeffs, nNonidealDCoeffs);
@@ -53,7 +54,8 @@ struct SolventGlobals {
     model.cosoluteGrid = [] { return nCosoluteGrid; };
     model.cosoluteNonideal = [] { return bCosoluteNonideal != 0; };
     previousModel = SetLammArrayModel(model);
-    previousBox = platform::SetErrorBoxHandler([this](const std::string& text, bool) { boxes.push_back(text); });
+    previousBox =
+        platform::SetErrorBoxHandler([this](const std::string& text, bool) { boxes.push_back(text); });
     bInhomogeneousSolvent = 1;
     bApparentVbar = bSimulateCosolute = 1;
     bCompressibleSolvent = 0;
@@ -278,7 +280,8 @@ TEST(GlobalCosolute, NonidealTablesAndCsCl) {
   EXPECT_TRUE(pNonidealSCoeffs.empty());
   const CosoluteGradient* g = GlobalCosoluteGradient();
   for (int i = 1; i <= 50; ++i) {
-    EXPECT_NEAR(g->nodeS[i], 0.596 - 0.000322 * 168.4 * 1.5 - 0.0633 * std::exp(-0.00399 * 168.4 * 1.5), 1e-12);
+    EXPECT_NEAR(g->nodeS[i], 0.596 - 0.000322 * 168.4 * 1.5 - 0.0633 * std::exp(-0.00399 * 168.4 * 1.5),
+                1e-12);
     EXPECT_NEAR(g->nodeD[i], CsClDiffusionCoefficient(1.5), 1e-18);
   }
   const double amount0 = g->Amount();
@@ -355,10 +358,13 @@ TEST(GlobalCosolute, EqualsTheSolverObjectsStepForStep) {
     xAccelRate = 250;
     xPlateauRpm = 50000;
     xCurrentRpm = 0;
+    // More points than the solver object gives this co-solute of its own (77 at 50 000 rpm), so that
+    // both step the same grid.
+    nCosoluteGrid = 100;
     ASSERT_TRUE(InitCosoluteGradient());
 
     CLammIdeal L;
-    lammtest::LoadIdealCosolute(L, 50, Meniscus, Bottom);
+    lammtest::LoadIdealCosolute(L, 100, Meniscus, Bottom);
     lammtest::LoadTestRamp(L);
     L.CLbCosoluteNonideal = csCl;
     L.CLbCosoluteCsCl = csCl;
@@ -381,10 +387,11 @@ TEST(GlobalCosolute, EqualsTheSolverObjectsStepForStep) {
       const std::vector<double>& object = L.CLpCosolute->c;
       const std::vector<double> global = Profile();
       ASSERT_EQ(object.size(), global.size());
-      for (int i = 1; i <= 50; ++i) ASSERT_NEAR(object[i], global[i], 1e-12) << csCl << " " << step << " " << i;
+      for (int i = 1; i <= 100; ++i)
+        ASSERT_NEAR(object[i], global[i], 1e-12) << csCl << " " << step << " " << i;
     }
     EXPECT_EQ(nLammError, 0);
-    EXPECT_GT(Profile()[50], 1.5);
+    EXPECT_GT(Profile()[100], 1.5);
   }
 }
 
@@ -491,7 +498,8 @@ TEST(GlobalCosolute, ProfileDrawnAndSavedWithEachScan) {
       ScanHeader header;
       int count = 0;
       float *radius = nullptr, *signal = nullptr;
-      ASSERT_EQ(ReadScanFile(path.c_str(), &header, &count, &radius, &signal, nullptr, nullptr, 0), 1) << path;
+      ASSERT_EQ(ReadScanFile(path.c_str(), &header, &count, &radius, &signal, nullptr, nullptr, 0), 1)
+          << path;
       ASSERT_EQ(count, 50);
       EXPECT_NE(std::string(header.szComment).find("component 2"), std::string::npos);
       for (int i = 1; i <= 50; ++i) EXPECT_NEAR(signal[i], view.curves[k - 1].y[i - 1], 1e-4);

@@ -121,7 +121,9 @@ TEST(StaticGridSolvent, IsopycnicBandInACosoluteGradient) {
     run.Load(1.0);
     bInhomogeneousSolvent = bApparentVbar = bSimulateCosolute = 1;
     bCompressibleSolvent = bCosoluteNonideal = bAddH2OCompressibility = 0;
-    nCosoluteGrid = 50;
+    // More points than the solver object gives this co-solute of its own (77 at 50 000 rpm), so that
+    // both solve it on the same grid.
+    nCosoluteGrid = 100;
     xCosoluteS = 0.2;
     xCosoluteD = 3e-6;
     xCosoluteLoadingConc = 1.5;
@@ -166,7 +168,7 @@ TEST(StaticGridSolvent, IsopycnicBandInACosoluteGradient) {
   // its grid for a band at rest: 0.1, 0.04, 0.02 from the formula on 600, 1200, 2400 points.)
   const std::vector<float> object =
       ObjectSolution(false, t, rpm, s, D, m, b, grid, points, [&](CLammIdeal& L) {
-        lammtest::LoadIdealCosolute(L, 50, m, b);
+        lammtest::LoadIdealCosolute(L, 100, m, b);
         L.CLpDensityCoef = {0, 0.99823, 0, 15};
         L.CLnDensityCoef = 3;
       });
