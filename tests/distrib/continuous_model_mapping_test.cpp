@@ -15,6 +15,7 @@
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/globals.h"
 #include "tests/testkit/core.h"
 
@@ -40,7 +41,7 @@ class ContinuousMapping : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = SetContinuousModelMapping({ContinuousModelActive, MapContinuousModel});
-    for (std::uint8_t* flag : VariantFlags()) keep_.keep(*flag);
+    for (std::uint8_t* flag : ModelFlags()) keep_.keep(*flag);
     keep_.keep(bContinuousModel);
     keep_.keep(bMCDinS);
     keep_.keep(bSolventGradientActive);
@@ -93,31 +94,8 @@ class ContinuousMapping : public ::testing::Test {
   }
   void TearDown() override {
     SetContinuousModelMapping(previous_);
-    for (std::uint8_t* flag : VariantFlags()) *flag = 0;
-    bContinuousModel = 0;
+    SelectModel(nullptr, [](int, bool) {});
     InitModelParameters();
-  }
-  static std::vector<std::uint8_t*> VariantFlags() {
-    return {&bCsPlusNonidealDiscrete,
-            &bCsWithMsTable,
-            &bCsPlusDiscrete,
-            &bCsPlusDiscreteD,
-            &bElectrophoresisCv,
-            &bCsConformationalChange,
-            &bCsBimodalFf0,
-            &bCsBimodalFf0PlusDiscrete,
-            &bCsFixFf0FloatVbar,
-            &bCsScalingLaw,
-            &bFMScalingLaw,
-            &bCsWormlikeChain,
-            &bCsff0,
-            &bCsff0PlusDiscrete,
-            &bCsInvariantD,
-            &bCsLinearRods,
-            &bDLSIRhTimeCourse,
-            &bLsGStarPlusDiscrete,
-            &bLsGExtrapolation,
-            &bBoundaryAnalysis};
   }
   // Writes entries (value, flag) into the vector and unpacks it.
   static void Unpack(const std::map<int, std::pair<float, int>>& entries) {

@@ -8,57 +8,23 @@
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/globals.h"
 #include "numerics/mofs_table.h"
 #include "platform/core/interrupt.h"
+#include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "tests/scandata/scan_set_builder.h"
 
 namespace distribtest {
 
 void ResetDistributionModel() {
-  for (std::uint8_t* flag : {&bContinuousModel,
-                             &bMCDinS,
-                             &bCsPlusNonidealDiscrete,
-                             &bCsWithMsTable,
-                             &bCsPlusDiscrete,
-                             &bCsPlusDiscreteD,
-                             &bElectrophoresisCv,
-                             &bCsConformationalChange,
-                             &bCsBimodalFf0,
-                             &bCsBimodalFf0PlusDiscrete,
-                             &bCsFixFf0FloatVbar,
-                             &bCsScalingLaw,
-                             &bFMScalingLaw,
-                             &bCsWormlikeChain,
-                             &bCsff0,
-                             &bCsff0PlusDiscrete,
-                             &bCsInvariantD,
-                             &bCsLinearRods,
-                             &bCMInvariantD,
-                             &bCMWithVbarPrior,
-                             &bCMPowerLaw,
-                             &bDLSIRh,
-                             &bDLSID,
-                             &bDLSIRhTimeCourse,
-                             &bLsGStar,
-                             &bLsGStarPlusDiscrete,
-                             &bZoneCs,
-                             &bZoneLsGStar,
-                             &bElectrophoresisLsG,
-                             &bBoundaryAnalysis,
-                             &bBufferSedCorrection,
-                             &bInhomogeneousSolvent,
-                             &bZoneCentrifugation,
-                             &bDLSData,
-                             &bMCDLogGrid,
-                             &bMCDGridFromFile,
-                             &bInContiSimplex,
-                             &bSyntheticDistribution,
-                             &bSRangeWarningAccepted,
+  // The model flags as the c(s) command leaves them; then the state of the distributions' own.
+  SelectModel(FindModel(CM_CONTINUOUS_CS), [](int, bool) {});
+  for (std::uint8_t* flag : {&bMCDinS, &bBufferSedCorrection, &bInhomogeneousSolvent, &bDLSData, &bMCDLogGrid,
+                             &bMCDGridFromFile, &bInContiSimplex, &bSyntheticDistribution, &bSRangeWarningAccepted,
                              &bChangedSinceRun})
     *flag = 0;
-  bContinuousModel = 1;
   bMCDinS = 1;
   bCompressibleSolvent = 1;
   MCDsmin = 0;

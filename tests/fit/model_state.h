@@ -1,7 +1,6 @@
 #pragma once
-// Puts the model state of the discrete, self-association, non-ideal and reacting families back to
-// the program's start: the start-up parameters and vector, every family flag of these families
-// off but the discrete species, the linear options cleared.  Fixtures call it before and after
+// Puts the model state back to the program's start: the start-up parameters and vector, the
+// model flags as the discrete species' selection leaves them, the linear options cleared.  Fixtures call it before and after
 // each test, since the model state is global.
 
 #include <gtest/gtest.h>
@@ -10,36 +9,20 @@
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
+#include "resources/command_ids.h"
 #include "scandata/globals.h"
 
 namespace fittest {
 
 inline void ResetModelState() {
-  for (std::uint8_t* flag : {&bMonomerDimer,
-                             &bMonomerTrimer,
-                             &bMonomer148,
-                             &bMonomer124,
-                             &bAssocNonideal,
-                             &bNonidealSingle,
-                             &bNonidealMultiSpecies,
-                             &bNonidealComponent1,
-                             &bABComplex,
-                             &bZoneCentrifugation,
-                             &bElectrophoresis,
-                             &bEquilibriumAnalysis,
-                             &bEquilibriumABAnalysis,
-                             &bCumulantAnalysis,
-                             &bBufferSedCorrection,
-                             &bConcentrationsByNNLS,
-                             &blocalAutoVaryBaseline,
-                             &blocalFitTimeIndepNoise,
-                             &blocalFitRINoise,
-                             &bExperimentalInitialDistribution,
-                             &bFitSimStartTime,
-                             &bDLSData})
+  // The model flags as the discrete species' command leaves them.
+  SelectModel(FindModel(CM_NON_INTERACTING_DISCRETE_SPECIES), [](int, bool) {});
+  for (std::uint8_t* flag : {&bBufferSedCorrection, &bConcentrationsByNNLS, &blocalAutoVaryBaseline,
+                             &blocalFitTimeIndepNoise, &blocalFitRINoise, &bExperimentalInitialDistribution,
+                             &bFitSimStartTime, &bDLSData})
     *flag = 0;
   for (std::uint8_t& f : pbBufFit) f = 0;
-  bDiscreteSpecies = 1;
   bFitMAndS = 1;
   bConstantInitialDistribution = 1;
   bLocalConc = 1;
