@@ -204,37 +204,31 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
     xNonidealD1 = static_cast<float>(D[i]);
     Status(s[i], D[i], GlobalGrid().points);
     ChooseEngine(s[i]);
-    SizeGrid(s[i], D[i]);
-    Status(s[i], D[i], GlobalGrid().points);
-    if (!nLammArraysAllocated) {
-      status = kNonidealKernelsRefused;
-      break;
-    }
-    StartSolution();
-    Solve();
-    bLammRunning = 0;
-    if (bStopRequest) {
-      status = kNonidealKernelsStopped;
-      break;
-    }
-    if ((nLammError || nLammError2) && !MovingFrameSelected()) {
-      // The static grid could not carry this point through (a species that has long left the
-      // meniscus and piles up at the bottom swings below zero there): the moving frame, whose
-      // grid follows the sedimentation, solves it again and overwrites every scan's kernel row.
-      SelectMovingFrame();
+    // One solution of this point on the engine chosen; false (with the status) when its arrays
+    // could not be made or a stop came.
+    const auto solvePoint = [&]() {
       SizeGrid(s[i], D[i]);
       Status(s[i], D[i], GlobalGrid().points);
       if (!nLammArraysAllocated) {
         status = kNonidealKernelsRefused;
-        break;
+        return false;
       }
       StartSolution();
       Solve();
       bLammRunning = 0;
       if (bStopRequest) {
         status = kNonidealKernelsStopped;
-        break;
+        return false;
       }
+      return true;
+    };
+    if (!solvePoint()) break;
+    if ((nLammError || nLammError2) && !MovingFrameSelected()) {
+      // The static grid could not carry this point through (a species that has long left the
+      // meniscus and piles up at the bottom swings below zero there): the moving frame, whose
+      // grid follows the sedimentation, solves it again and overwrites every scan's kernel row.
+      SelectMovingFrame();
+      if (!solvePoint()) break;
     }
     ReportErrors();
     pLammOwnerWindow = nullptr;
