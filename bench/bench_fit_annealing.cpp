@@ -15,8 +15,8 @@
 
 #include "fit/fit_driver.h"
 #include "fit/globals.h"
-#include "fit/ml_optimize.h"
 #include "fit/meniscus_bottom_bounds.h"
+#include "fit/ml_optimize.h"
 #include "fit/model_parameters.h"
 #include "fit/rmsd.h"
 #include "lamm/globals.h"
@@ -118,7 +118,8 @@ void BM_AnnealTwoSpecies(benchmark::State& state) {
     evaluations += nSimCount;
     rmsd += CalculateRmsd();
     ds = std::max({ds, std::fabs(pS[1] / kS1 - 1), std::fabs(pS[2] / kS2 - 1)});
-    dc = std::max({dc, std::fabs(pConc[1] * (1 - pConc[2]) / kC1 - 1), std::fabs(pConc[1] * pConc[2] / kC2 - 1)});
+    dc = std::max(
+        {dc, std::fabs(pConc[1] * (1 - pConc[2]) / kC1 - 1), std::fabs(pConc[1] * pConc[2] / kC2 - 1)});
   }
   nFitSeedRequested = 0;
   pfnMLOptimize = MLOptimize;
