@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fit/discrete_evaluation.h"
+#include "fit/engine_entries.h"
 #include "fit/fit_driver.h"
 #include "fit/fit_report.h"
 #include "fit/globals.h"
@@ -44,6 +45,8 @@ class FitEndPoint : public EvaluationTest {
   void TearDown() override {
     nFitSeedRequested = 0;
     bMarquardtLevenberg = 0;
+    bSimulatedAnnealing = 0;
+    pfnRunDiscreteSed = RunDiscreteSed;
     bRampOmega = 0;
     bUserMeniscusBottomLimits = 0;
     EvaluationTest::TearDown();
@@ -52,8 +55,8 @@ class FitEndPoint : public EvaluationTest {
 
   // The scans span 600 s to about 4500 s: 10 of them every 400 s (the small set), or 40 every
   // 100 s as in the report that found the stalled fits; 100 radii from 6.05 to 7.15 cm.
-  void MakeTwoSpecies(double sigma, std::uint32_t seed, int scans = 10) {
-    synthetic::Settings st = AcceptanceSettings('R', 100);
+  void MakeTwoSpecies(double sigma, std::uint32_t seed, int scans = 10, int radii = 100) {
+    synthetic::Settings st = AcceptanceSettings('R', radii);
     st.accelTime = 250;
     st.times = synthetic::EvenTimes(600, 4000.0 / scans, scans);
     st.species = {{kS1, D7(kS1) * 1e-7, kC1}, {kS2, D7(kS2) * 1e-7, kC2}};
@@ -136,6 +139,59 @@ TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsAtTheLeastRmsd) {
   for (float q : ratios) std::printf("%.5f ", double{q});
   std::printf("\n[ end point ] least rmsd %.6f, %d of 20 end points polished, %.1f evaluations per fit\n",
               double{least}, polished, evaluations / 20.0);
+}
+
+// Simulated annealing at its defaults (start temperature 2 relative to the best rmsd, 10
+// temperatures of 500 iterations, Marquardt-Levenberg after it) on a small two-species set (10
+// scans of 50 radii), started 3 % off and 0.01 cm off the meniscus: it ends within 0.5 % of the
+// least rmsd (Marquardt-Levenberg started at the truth), and every model it evaluates on the way
+// stays physical and inside the bounds: s and D positive, s below the s that would carry a species
+// from the lowest allowed meniscus to the bottom by the first scan (beyond it every curve is flat
+// and a Lamm solution costs ever more), loadings positive, the fraction of species 2 in [0, 1]
+// and the meniscus inside its bounds.  Formerly the hot walk went to thousands of S, where one
+// evaluation took seconds, and the fit did not end.
+TEST_F(FitEndPoint, AnnealingAtItsDefaultsStaysInsideTheBoundsAndEndsAtTheLeastRmsd) {
+  MakeTwoSpecies(kSigma, 42, 10, 50);
+  Start(6.0f, 0);
+  bMarquardtLevenberg = 1;
+  const float least = Fit();
+  bMarquardtLevenberg = 0;
+  EXPECT_NEAR(least, kSigma, 0.1 * kSigma);
+  ASSERT_FLOAT_EQ(xSAStartTemp, 2.0f);
+  ASSERT_EQ(nSANumberOfTemps, 10);
+  ASSERT_EQ(nSAItMax, 500);
+  ASSERT_EQ(bSAFinalML, 1);
+
+  Start(6.01f, 0.03f);
+  const float lowMeniscus = MINMENISCUS, highMeniscus = MAXMENISCUS;
+  ASSERT_LT(lowMeniscus, 6.0f);
+  ASSERT_GT(highMeniscus, 6.01f);
+  const double w2t = pScanHeaders[pnScanOrder[1]].dW2t;
+  ASSERT_GT(w2t, 0);
+  const double sReach = std::log(Bottom / static_cast<double>(lowMeniscus)) / w2t * 1e13;
+  int evaluations = 0, outside = 0;
+  double sHighest = 0;
+  pfnRunDiscreteSed = [&] {
+    ++evaluations;
+    for (int c = 1; c <= 2; ++c) {
+      sHighest = std::max(sHighest, double{pS[c]});
+      if (!(pS[c] > 0 && pS[c] <= sReach && pMorD[c] > 0)) ++outside;
+    }
+    if (!(pConc[1] > 0 && pConc[2] >= 0 && pConc[2] <= 1)) ++outside;
+    if (!(Meniscus >= lowMeniscus && Meniscus <= highMeniscus)) ++outside;
+    RunDiscreteSed();
+  };
+  nFitSeedRequested = 7919;
+  bSimulatedAnnealing = 1;
+  const float r = Fit();
+  EXPECT_EQ(outside, 0) << "of " << evaluations << " evaluations";
+  EXPECT_GT(evaluations, 500) << "the annealing ran";
+  EXPECT_LE(r, 1.005f * least);
+  EXPECT_NEAR(pS[1], kS1, 0.02 * kS1);
+  EXPECT_NEAR(pS[2], kS2, 0.02 * kS2);
+  EXPECT_FLOAT_EQ(xSATemperature, xSAStartTemp) << "the typed start temperature is kept";
+  std::printf("[ annealing ] rmsd %.6f / least %.6f after %d evaluations, highest s %.2f (reach %.1f)\n",
+              double{r}, double{least}, evaluations, sHighest, sReach);
 }
 
 // A meniscus whose least-rmsd value lies outside the user's bounds (truth 6.0 cm, bounds 6.004 to
