@@ -58,9 +58,6 @@ TXLAWindow& StartWithCs(testkit::TestProgram& program, testkit::TempFolder& data
   w.SendCommand(CM_LOAD_NEW_FILES);
   EXPECT_EQ(nScans, 12);
   bInfoWizardMessages = 0;
-  // The solution as at program start (the scans were made for it), whatever the tests before left.
-  VBAR = VBARRHO = 0.73f;
-  fBufferDensity = RELVISCOSITY = 1.0f;
   w.SendCommand(CM_CONTINUOUS_CS);
   EXPECT_EQ(bMCDinS, 1);
   // The entries as the parameter dialog leaves them: grid 1-12 S of 30 points, P 0.68, f/f0 1.3
@@ -101,11 +98,10 @@ void CleanUp(testkit::TestProgram& program) {
 }
 
 // The settings each test changes and gives back.
-#define RESTORED_FIT_SETTINGS                                                                                \
-  &blocalVaryMeniscus, &blocalVaryBottom, &bInfoWizardMessages, &blocalFitTimeIndepNoise, &blocalFitRINoise, \
-      &blocalAutoVaryBaseline, &bRegShowBoth, &bRegMaxEnt, &MINMENISCUS, &MAXMENISCUS,                       \
-      &bUserMeniscusBottomLimits, &xFitTolerance, &bSaveBestParamsDuringFit, &bShowFitInfoOnPaint,           \
-      &nLammThreads, &nThreads, &bMultiThreading, &VBAR, &VBARRHO, &fBufferDensity, &RELVISCOSITY
+#define RESTORED_FIT_SETTINGS                                                                                     \
+  &blocalVaryMeniscus, &blocalVaryBottom, &bInfoWizardMessages, &blocalFitTimeIndepNoise, &blocalFitRINoise,   \
+      &blocalAutoVaryBaseline, &bRegShowBoth, &bRegMaxEnt, &MINMENISCUS, &MAXMENISCUS, &bUserMeniscusBottomLimits, \
+      &xFitTolerance, &bSaveBestParamsDuringFit, &bShowFitInfoOnPaint, &nLammThreads, &nThreads, &bMultiThreading
 
 TEST(FitContinuousDistribution, MeniscusAndFrictionalRatioOfACsAreFoundAndShownWhileFitting) {
   runtest::ModelSnapshot model;
