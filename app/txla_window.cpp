@@ -23,6 +23,7 @@
 #include "platform/core/services.h"
 #include "platform/core/sound_cues.h"
 #include "platform/qt/paint_hold.h"
+#include "plot/data_panes.h"
 #include "plot/external_viewers.h"
 #include "plot/fenk_plots.h"
 #include "plot/globals.h"
@@ -97,6 +98,10 @@ TXLAWindow::~TXLAWindow() {
   platform::SetPaintHold(*this, {});
   // The Fenk plots show this window's state; a later window makes its own.
   FreeFenkPlots();
+  // The panes hold the curves of the loaded scans, and only this window's hooks free them with
+  // those scans: once the hooks are gone a later release of the set would leave them pointing into
+  // freed memory for the next window to paint.
+  DestroyDataPlots();
   RemoveEngineHooks();
   platform::SetErrorBoxHandler(previousErrorBox_);
   platform::SetKeyCodeDisplay(previousKeyCodeDisplay_);

@@ -31,8 +31,9 @@ class BufferAndSolventCommands : public ::testing::Test {
   BufferAndSolventCommands() {
     keep.keep(bBufferSedCorrection, xBufSignal, xBufSignalSign, bBufSignalPositive, bBufSignalNegative, xBufD,
               xBufMb, xBufS, bBufMeniscusDiff, xBufMeniscusDiff, xBufConcRatio, bBufRefDiffers, xBufRefD);
-    keep.keep(xBufRefMb, xBufRefS, bBufDataNoteShown, RT, bFitMAndS, bCsff0, bEquilibriumData, bInterferenceData,
-              bContinuousModel, bMCDinS, blocalFitTimeIndepNoise, blocalFitRINoise, bDiscreteSpecies);
+    keep.keep(xBufRefMb, xBufRefS, bBufDataNoteShown, RT, bFitMAndS, bCsff0, bEquilibriumData,
+              bInterferenceData, bContinuousModel, bMCDinS, blocalFitTimeIndepNoise, blocalFitRINoise,
+              bDiscreteSpecies);
     for (std::uint8_t& f : pbBufFit) keep.keep(f);
     keep.keep(bInhomogeneousSolvent, bSolventGradientActive, bApparentVbar, bSimulateCosolute,
               bCompressibleSolvent, xCompressibility, xSolventDensity1atm, xSolventViscosity1atm,
@@ -43,6 +44,9 @@ class BufferAndSolventCommands : public ::testing::Test {
     w = &program.Start();
     bInterferenceData = 1;
     bFitMAndS = 0;
+    // The discrete model as at program start, whatever the tests before chose (kept above).
+    bDiscreteSpecies = 1;
+    bContinuousModel = 0;
     RT = 2.436002e10f;
   }
   int Count(const std::string& text) const { return program.dialogs.countContaining(text); }
@@ -55,7 +59,8 @@ class BufferAndSolventCommands : public ::testing::Test {
 // Signal -30: magnitude 30, excess in the reference, shown -30.000 again; the meniscus mismatch
 // unchecked clears its flags; without scans 20 C is assumed; the dialog is resource 572.
 TEST_F(BufferAndSolventCommands, BufferDialogSignalSignAndFlags) {
-  program.dialogs.answerParam({{553, "1"}, {560, "-30"}, {562, "0"}, {564, "1"}, {566, "1"}, {556, "86"}}, IDOK);
+  program.dialogs.answerParam({{553, "1"}, {560, "-30"}, {562, "0"}, {564, "1"}, {566, "1"}, {556, "86"}},
+                              IDOK);
   ASSERT_TRUE(w->SendCommand(CM_BUFFER_SEDIMENTATION));
   ASSERT_FALSE(program.dialogs.asked().empty());
   EXPECT_EQ(program.dialogs.asked()[0].text, "572");
@@ -116,7 +121,8 @@ TEST_F(BufferAndSolventCommands, BufferCompatibility) {
   };
   const Case cases[] = {
       {"equilibrium data", [] { bEquilibriumData = 1; },
-       "buffer sedimentation model is incompatible with this model\nswitching buffer sedimentation off", false},
+       "buffer sedimentation model is incompatible with this model\nswitching buffer sedimentation off",
+       false},
       {"absorbance data", [] { bInterferenceData = 0; },
        "Note: buffer sedimentation model is intended only for interference data", true},
       {"component 4 in use", [] { pS[4] = 3, pMorD[4] = 50; },
@@ -145,7 +151,8 @@ TEST_F(BufferAndSolventCommands, FixedBufferSignalInCsFloatsWithoutBothNoises) {
   blocalFitTimeIndepNoise = 1, blocalFitRINoise = 0;
   program.dialogs.answerParam({{553, "1"}, {561, "0"}}, IDOK);
   w->SendCommand(CM_BUFFER_SEDIMENTATION);
-  EXPECT_EQ(Count("fixed buffer concentration in c(s) only implemented with TI and RI noise - floating c now"), 1);
+  EXPECT_EQ(
+      Count("fixed buffer concentration in c(s) only implemented with TI and RI noise - floating c now"), 1);
   EXPECT_EQ(pbBufFit[2], 1);
   EXPECT_EQ(bFitBufferSignal, 1);
 }
@@ -157,7 +164,8 @@ TEST_F(BufferAndSolventCommands, SolventConversionsToStandardAndBack) {
   const float s0[] = {0, 4.0f, 10.0f, 0.5f, 2.0f}, d0[] = {0, 5.0f, 0, 60.0f, 1.0f};
   for (int i = 1; i <= 4; ++i) pS[i] = s0[i], pMorD[i] = d0[i];
   program.dialogs.answerParam(
-      {{857, "1"}, {838, "0.73"}, {840, "1"}, {844, "0"}, {842, "1.05"}, {843, "0.012024"}, {841, "4.591"}}, IDOK);
+      {{857, "1"}, {838, "0.73"}, {840, "1"}, {844, "0"}, {842, "1.05"}, {843, "0.012024"}, {841, "4.591"}},
+      IDOK);
   w->SendCommand(CM_INHOMOGENEOUS_SOLVENT);
   EXPECT_EQ(Count("changing s and D (and M) to standard conditions!"), 1);
   EXPECT_EQ(bSolventGradientActive, 1);
@@ -176,7 +184,9 @@ TEST_F(BufferAndSolventCommands, SolventConversionsToStandardAndBack) {
   w->SendCommand(CM_SET_VBAR_RHO);
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
   EXPECT_FLOAT_EQ(fBufferDensity, STANDARDDENSITY);
-  EXPECT_EQ(Count("buffer conditions cannot be changed - if this is necessary switch off inhomogeneous solvent"), 1);
+  EXPECT_EQ(
+      Count("buffer conditions cannot be changed - if this is necessary switch off inhomogeneous solvent"),
+      1);
 
   // Switched off with the dialog's other fields as they were shown: nothing is lost by rounding.
   program.dialogs.clear();
@@ -200,8 +210,8 @@ TEST_F(BufferAndSolventCommands, SolventConversionKeepsMolarMasses) {
   bFitMAndS = 1;
   pS[1] = 4.0f, pMorD[1] = 66000;
   CopyParamsToFitVector();
-  program.dialogs.answerParam({{857, "1"}, {838, "0.73"}, {840, "1"}, {844, "0"}, {842, "1.05"}, {843, "0.012024"}},
-                              IDOK);
+  program.dialogs.answerParam(
+      {{857, "1"}, {838, "0.73"}, {840, "1"}, {844, "0"}, {842, "1.05"}, {843, "0.012024"}}, IDOK);
   w->SendCommand(CM_INHOMOGENEOUS_SOLVENT);
   EXPECT_EQ(bFitMAndS, 1);
   EXPECT_NEAR(pMorD[1], 66000, 66000 * 1e-5);
@@ -211,8 +221,14 @@ TEST_F(BufferAndSolventCommands, SolventConversionKeepsMolarMasses) {
 // The co-solute case, grid size, Cancel, load requests and a conversion that cannot be made.
 TEST_F(BufferAndSolventCommands, CosoluteSettings) {
   VBAR = 0.73f;
-  program.dialogs.answerParam({{857, "1"}, {840, "0"}, {844, "1"}, {845, "0.75"}, {846, "0.5"}, {856, "1"},
-                               {841, "9.9"}, {851, "50.9"}},
+  program.dialogs.answerParam({{857, "1"},
+                               {840, "0"},
+                               {844, "1"},
+                               {845, "0.75"},
+                               {846, "0.5"},
+                               {856, "1"},
+                               {841, "9.9"},
+                               {851, "50.9"}},
                               IDOK);
   w->SendCommand(CM_INHOMOGENEOUS_SOLVENT);
   EXPECT_DOUBLE_EQ(xCompressibility, 4.591e-4);
@@ -241,8 +257,13 @@ TEST_F(BufferAndSolventCommands, CosoluteSettings) {
     SCOPED_TRACE(cscl);
     program.dialogs.clear();
     program.dialogs
-        .answerParam({{857, "0"}, {844, "1"}, {840, "0"}, {863, "0"}, {847, cscl ? "0" : "1"},
-                      {850, cscl ? "1" : "0"}, {858, "1"}},
+        .answerParam({{857, "0"},
+                      {844, "1"},
+                      {840, "0"},
+                      {863, "0"},
+                      {847, cscl ? "0" : "1"},
+                      {850, cscl ? "1" : "0"},
+                      {858, "1"}},
                      IDOK)
         .answerFileCancel();
     w->SendCommand(CM_INHOMOGENEOUS_SOLVENT);

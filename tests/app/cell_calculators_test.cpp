@@ -48,6 +48,12 @@ double AveragedPlateau(double sS, double w2t) {
 
 class CellCalculators : public calctest::CalculatorTest {
  protected:
+  // The scans are installed here without a loader, which would forget an earlier fit: no fit is
+  // available at the start, whatever the tests before left.
+  void SetUp() override {
+    CalculatorTest::SetUp();
+    bFitAvailable = 0;
+  }
   void TearDown() override {
     bSoundOn = 0;
     CalculatorTest::TearDown();

@@ -321,6 +321,13 @@ TEST_F(Generate, SingleTurnsAssociationConstantsIntoTheModelsLogarithms) {
 
 class Series : public Generate {
  protected:
+  // A series is made only for the discrete model: it is chosen here, whatever model the tests
+  // before left set (the fixture puts the flags back afterwards).
+  void SetUp() override {
+    Generate::SetUp();
+    bDiscreteSpecies = 1;
+    bContinuousModel = bBoundaryAnalysis = 0;
+  }
   // Two values in every list (dr 0.001/0.002, 40000/50000 rpm, noise 0.01/0.005, menisci 6.1/6.2,
   // traces 1 %/5 %), no acceleration, scans every 300 s.
   void ScriptSeries(const std::string& folder, const std::string& scans, const std::string& offset,
