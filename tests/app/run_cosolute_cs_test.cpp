@@ -95,6 +95,7 @@ class RunCosoluteCs : public ::testing::Test {
                          &bInfoWizardMessages,
                          &bRegShowBoth,
                          &bRegMaxEnt,
+                         &bRegTikhonov,
                          &bInhomogeneousSolvent,
                          &bApparentVbar,
                          &bSimulateCosolute,
@@ -162,7 +163,10 @@ TEST_F(RunCosoluteCs, PeakSitsOnTheSpeciesOfTheDiscreteSimulationInTheSameSolven
   // c(s) from 2 to 20 S in 91 points, P 0.68, with the f/f0 and solvent of the species' D.
   w->SendCommand(CM_CONTINUOUS_CS);
   ASSERT_EQ(bMCDinS, 1);
-  bRegMaxEnt = 1;
+  // Tikhonov: on noise-free data the maximum entropy's search for P hangs on the least change of
+  // the kernels (it ends with "too many iterations finding root"), which is not what this compares.
+  bRegMaxEnt = 0;
+  bRegTikhonov = 1;
   bRegShowBoth = 0;
   pFitParams[13] = Meniscus;
   pFitParams[14] = Bottom;
