@@ -370,7 +370,7 @@ TEST(SolventFactors, CosoluteGradientAgainstAConvergedSolution) {
   const auto ref = CosoluteCase(Finer(16), 3200, times);
   const double half = WorstInFitRange(CosoluteCase(Finer(8), 1600, times), ref, times);
   const double start = WorstInFitRange(CosoluteCase(StartValues(false), 50, times), ref, times);
-  // The documented fine setting: 4 times the points per sigma and grid limits, "max dc/c" / 4 and
+  // The fine setting: 4 times the points per sigma and grid limits, "max dc/c" / 4 and
   // 1600 co-solute points.
   const double fine = WorstInFitRange(CosoluteCase(Finer(4), 1600, times), ref, times);
   // A non-ideal co-solute whose laws do not change with c is the ideal one, and its grid is sized
