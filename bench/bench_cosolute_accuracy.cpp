@@ -20,21 +20,14 @@
 
 #include "lamm/lamm_ideal.h"
 #include "tests/lamm/lamm_fixture.h"
+#include "tests/lamm/single_species.h"
 
 namespace {
 
 constexpr double kM = 6.0, kB = 7.2, kRpm = 50000, kS = 5;
 constexpr int kRadii = 601;
 
-// D of a particle with f/f0 1.5 and vbar 0.73 ml/g in water at 20 C that sediments with s (S).
-double CompactParticleD(double s) {
-  const double pi = lammtest::kPi, NA = 6.02214076e23, R = 8.314462618e7, T = 293.15, eta = 0.01002,
-               rho = 0.99823, vbar = 0.73;
-  const double buoyancy = 1 - vbar * rho;
-  const double k = NA * 1.5 * 6 * pi * eta * std::cbrt(3 * vbar / (4 * pi * NA)) / buoyancy;
-  const double M = std::pow(s * 1e-13 * k, 1.5);
-  return s * 1e-13 * R * T / (M * buoyancy);
-}
+using lammtest::CompactParticleD;  // a compact particle with f/f0 1.5 in water at 20 C
 
 const std::vector<double> kTimes = {1200, 2400, 3600, 4800};
 

@@ -22,6 +22,7 @@
 #include "lamm/lamm_options.h"
 #include "platform/core/interrupt.h"
 #include "tests/lamm/lamm_fixture.h"
+#include "tests/lamm/single_species.h"
 
 namespace {
 
@@ -44,15 +45,7 @@ const Case kCases[] = {
     {"100 S, 60 000 rpm", 100, 0, 60000, 6.0, 7.2, 300, 18000},
 };
 
-// D of a particle with f/f0 1.5 and vbar 0.73 ml/g in water at 20 C that sediments with s (S).
-double CompactParticleD(double s) {
-  const double pi = lammtest::kPi, NA = 6.02214076e23, R = 8.314462618e7, T = 293.15, eta = 0.01002,
-               rho = 0.99823, vbar = 0.73;
-  const double buoyancy = 1 - vbar * rho;
-  const double k = NA * 1.5 * 6 * pi * eta * std::cbrt(3 * vbar / (4 * pi * NA)) / buoyancy;
-  const double M = std::pow(s * 1e-13 * k, 1.5);
-  return s * 1e-13 * R * T / (M * buoyancy);
-}
+using lammtest::CompactParticleD;  // a compact particle with f/f0 1.5 in water at 20 C
 
 std::vector<double> ScanTimes(const Case& c) {
   // Scans until the boundary has passed the right fit limit.
