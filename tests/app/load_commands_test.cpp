@@ -530,7 +530,7 @@ TEST_F(LoadCommands, RealEquilibriumRunLoadsInTimeOrder) {
   std::vector<std::string> names;
   const long long base = 1600000000;  // s since 1970
   for (int k = 1; k <= 44; ++k) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "%05d.RA2", k);
     names.push_back(name);
     fs::copy_file(source + "/" + name, Path(name));
@@ -573,7 +573,7 @@ TEST_F(LoadCommands, NewDataReplaceTheOldSetsDistributionAndMarkers) {
     w->SetClientSize(client.width(), client.height());
     const testkit::TempFolder velocity, equilibrium;
     for (int k = 1; k <= 3; ++k) {
-      char name[16];
+      char name[24];
       std::snprintf(name, sizeof name, "v%d.RA1", k);
       testkit::WriteTestScan(velocity.file(name), Scan('R', 1000 * k, 5.9, 7.3));
     }
@@ -608,7 +608,7 @@ TEST_F(LoadCommands, NewDataReplaceTheOldSetsDistributionAndMarkers) {
 
     std::vector<std::string> names;
     for (int k = 1; k <= 3; ++k) {
-      char name[16];
+      char name[24];
       std::snprintf(name, sizeof name, "e%d.RA2", k);
       testkit::WriteTestScan(equilibrium.file(name), Scan('R', 100000 * k, 6.8, 7.15, 0.005));
       names.push_back(name);
