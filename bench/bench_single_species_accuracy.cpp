@@ -126,7 +126,7 @@ void BM_SingleSpeciesAccuracy(benchmark::State& state) {
   state.SetLabel(std::string(c.name) + (engine ? ", moving hat" : ", static grid") +
                  (setting ? ", fine" : ", start values"));
   state.counters["error"] = last.status == 0 ? MaxError(c, last, ref) : -1;
-  state.counters["goal"] = setting ? 1e-4 : 1e-3;
+  state.counters["error_bound"] = setting ? 1e-4 : 1e-3;  // the accuracy the setting holds to
   state.counters["points"] = last.grid;
 }
 

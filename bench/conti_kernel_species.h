@@ -2,7 +2,7 @@
 // The species whose kernels a Run of a continuous model solves: the grid of the selected model
 // set up from its parameters, then s, D and vbar of every grid point at the relation's
 // temperature, 1-based as the list solver takes them.  The benchmarks of the kernel stage set them
-// up this way and time what they choose around it.  Benchmark support, not part of the program.
+// up this way and time what they choose around it.  Benchmark support only; the program never includes it.
 
 #include <benchmark/benchmark.h>
 
