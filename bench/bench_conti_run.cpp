@@ -16,8 +16,8 @@
 // BM_KernelCost: the kernel stage alone on the Run's data and on the continuous fit's (below).
 //
 // BM_RunContiSff0: the Run of the 2-D c(s,f/f0) model on the same data, 50 s values over
-// 0.5-15 S times 10 f/f0 values over 1-2.5 (500 species), P = 0.68, maximum entropy, TI and RI
-// noise, nThreads = nLammThreads = 8, its kernels solved afresh every time.  Its counters split
+// 0.5-15 S times 10 f/f0 values over 1-2.5 (500 species), P = 0.68, TI and RI noise (the 2-D
+// models always regularize by Tikhonov), nThreads = nLammThreads = 8, its kernels solved afresh every time.  Its counters split
 // the Run, each stage repeated alone on the blocks the 2-D model keeps after its Run: the normal
 // equations, the regularization with the fitted curves, and the kernel stage (grid set-up and
 // kernels) as what remains of the whole Run; goal_ratio is the whole Run over its kernel stage.
@@ -220,7 +220,7 @@ void BM_RunContiSff0(benchmark::State& state) {
     const auto t2 = std::chrono::steady_clock::now();
     BuildSelectedNormalEquations();
     const auto t3 = std::chrono::steady_clock::now();
-    RegularizeMaxEnt(ContiDegreesOfFreedom());
+    RegularizeContiSolution();  // the 2-D models' own regularization (Tikhonov)
     FinishContiRun();
     const auto t4 = std::chrono::steady_clock::now();
     state.ResumeTiming();
