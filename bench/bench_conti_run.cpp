@@ -17,10 +17,10 @@
 //
 // BM_RunContiSff0: the Run of the 2-D c(s,f/f0) model on the same data, 50 s values over
 // 0.5-15 S times 10 f/f0 values over 1-2.5 (500 species), P = 0.68, TI and RI noise (the 2-D
-// models always regularize by Tikhonov), nThreads = nLammThreads = 8, its kernels solved afresh every time.  Its counters split
-// the Run, each stage repeated alone on the blocks the 2-D model keeps after its Run: the normal
-// equations, the regularization with the fitted curves, and the kernel stage (grid set-up and
-// kernels) as what remains of the whole Run; goal_ratio is the whole Run over its kernel stage.
+// models always regularize by Tikhonov), nThreads = nLammThreads = 8, its kernels solved afresh every time.
+// Its counters split the Run, each stage repeated alone on the blocks the 2-D model keeps after its Run: the
+// normal equations, the regularization with the fitted curves, and the kernel stage (grid set-up and kernels)
+// as what remains of the whole Run; run_over_kernels is the whole Run over its kernel stage.
 
 #include <benchmark/benchmark.h>
 
@@ -233,7 +233,7 @@ void BM_RunContiSff0(benchmark::State& state) {
   state.counters["neq_ms"] = neq / runs;
   state.counters["regularization_curves_ms"] = rest / runs;
   state.counters["kernels_ms"] = kernels;
-  state.counters["goal_ratio"] = kernels > 0 ? whole / runs / kernels : 0;
+  state.counters["run_over_kernels"] = kernels > 0 ? whole / runs / kernels : 0;
   bCsff0 = 0;
   bMCDinS = 1;
 }
