@@ -1,6 +1,11 @@
 #include "platform/core/worker_pool.h"
 
+#include <algorithm>
 #include <chrono>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -15,12 +20,36 @@ namespace {
 
 // How long a helper waits for the next loop by spinning before it sleeps: longer than the serial
 // stretch between two loops of a factorization, far shorter than anything a user would notice.
-constexpr auto kSpinTime = std::chrono::microseconds(200);
+constexpr auto kSpinTime = std::chrono::microseconds(300);
+
+// A waiting thread gives its processor up to others now and then, so that one that waits for a
+// thread that is not running does not hold the very processor that thread needs.
+constexpr int kPausesPerYield = 1024;
+
+void Relax(int& spins) {
+  if (++spins % kPausesPerYield == 0)
+    std::this_thread::yield();
+  else
+    RAVLEN_SPIN_PAUSE();
+}
+
+std::uint32_t LoopOf(std::uint64_t state) { return static_cast<std::uint32_t>(state >> 32); }
+std::uint32_t ItemOf(std::uint64_t state) { return static_cast<std::uint32_t>(state); }
 
 }  // namespace
 
+int UsableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 ForkJoinPool::ForkJoinPool(int threads) {
-  for (int t = 1; t < threads; ++t) helpers_.emplace_back([this] { HelperLoop(); });
+  const int usable = std::min(threads, UsableProcessors());
+  for (int t = 1; t < usable; ++t) helpers_.emplace_back([this] { HelperLoop(); });
 }
 
 ForkJoinPool::~ForkJoinPool() {
@@ -32,10 +61,21 @@ ForkJoinPool::~ForkJoinPool() {
   for (std::thread& helper : helpers_) helper.join();
 }
 
-void ForkJoinPool::RunItems() {
-  for (int item = next_.fetch_add(1, std::memory_order_relaxed); item < count_;
-       item = next_.fetch_add(1, std::memory_order_relaxed))
-    (*body_)(item);
+void ForkJoinPool::RunItems(std::uint32_t loop) {
+  for (;;) {
+    std::uint64_t state = state_.load(std::memory_order_acquire);
+    if (LoopOf(state) != loop) return;
+    // Read before the claim; the claim succeeds only while the loop is still this one, so these
+    // are its body and count.
+    const std::function<void(int)>* body = body_.load(std::memory_order_relaxed);
+    const int count = count_.load(std::memory_order_relaxed);
+    const std::uint32_t item = ItemOf(state);
+    if (static_cast<int>(item) >= count) return;
+    if (!state_.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+      continue;
+    (*body)(static_cast<int>(item));
+    done_.fetch_add(1, std::memory_order_release);
+  }
 }
 
 void ForkJoinPool::ForEach(int count, const std::function<void(int)>& body) {
@@ -44,40 +84,37 @@ void ForkJoinPool::ForEach(int count, const std::function<void(int)>& body) {
     for (int item = 0; item < count; ++item) body(item);
     return;
   }
-  body_ = &body;
-  count_ = count;
-  next_.store(0, std::memory_order_relaxed);
-  finished_.store(0, std::memory_order_relaxed);
-  loop_.fetch_add(1);  // publishes body_, count_ and next_ to the helpers
+  const std::uint32_t loop = LoopOf(state_.load()) + 1;
+  body_.store(&body, std::memory_order_relaxed);
+  count_.store(count, std::memory_order_relaxed);
+  done_.store(0, std::memory_order_relaxed);
+  state_.store(static_cast<std::uint64_t>(loop) << 32);  // publishes the loop to the helpers
   if (sleepers_.load() > 0) {
     std::lock_guard lock(mutex_);
     wake_.notify_all();
   }
-  RunItems();
-  const int helpers = static_cast<int>(helpers_.size());
-  while (finished_.load(std::memory_order_acquire) < helpers) RAVLEN_SPIN_PAUSE();
-  body_ = nullptr;
+  RunItems(loop);
+  for (int spins = 0; done_.load(std::memory_order_acquire) < count;) Relax(spins);
 }
 
 void ForkJoinPool::HelperLoop() {
-  std::uint64_t seen = 0;
+  std::uint32_t seen = 0;
   for (;;) {
     // Wait for the next loop: spin first, then sleep.
     const auto spinUntil = std::chrono::steady_clock::now() + kSpinTime;
     int spins = 0;
-    while (loop_.load() == seen && !stop_.load()) {
-      RAVLEN_SPIN_PAUSE();
-      if (++spins % 64 == 0 && std::chrono::steady_clock::now() > spinUntil) {
+    while (LoopOf(state_.load(std::memory_order_acquire)) == seen && !stop_.load()) {
+      Relax(spins);
+      if (spins % 64 == 0 && std::chrono::steady_clock::now() > spinUntil) {
         std::unique_lock lock(mutex_);
         sleepers_.fetch_add(1);
-        wake_.wait(lock, [&] { return loop_.load() != seen || stop_.load(); });
+        wake_.wait(lock, [&] { return LoopOf(state_.load()) != seen || stop_.load(); });
         sleepers_.fetch_sub(1);
       }
     }
     if (stop_.load()) return;
-    seen = loop_.load();
-    RunItems();
-    finished_.fetch_add(1, std::memory_order_release);
+    seen = LoopOf(state_.load(std::memory_order_acquire));
+    RunItems(seen);
   }
 }
 

@@ -26,10 +26,14 @@
 
 namespace platform {
 
+// The processors this process may run on (its affinity), at least 1.
+int UsableProcessors();
+
 class ForkJoinPool {
  public:
-  // threads: the threads that share each loop, the owner included (values below 1 count as 1:
-  // no helpers, every loop runs on the owner alone).
+  // threads: the threads that share each loop, the owner included, at most UsableProcessors()
+  // (more would only wait for each other); values below 1 count as 1: no helpers, every loop runs
+  // on the owner alone.
   explicit ForkJoinPool(int threads);
   ~ForkJoinPool();  // wakes and joins the helpers
   ForkJoinPool(const ForkJoinPool&) = delete;
@@ -40,16 +44,21 @@ class ForkJoinPool {
 
  private:
   void HelperLoop();
-  void RunItems();
+  // Claims and runs items of the loop numbered loop until none is left; false when that loop is over.
+  void RunItems(std::uint32_t loop);
 
   std::vector<std::thread> helpers_;
-  const std::function<void(int)>* body_ = nullptr;
-  int count_ = 0;
-  std::atomic<int> next_{0};
-  std::atomic<int> finished_{0};        // helpers done with the current loop
-  std::atomic<std::uint64_t> loop_{0};  // number of the current loop; a change starts the helpers
+  // The loop's body and item count, and one word that holds the loop's number (high half) and the
+  // next unclaimed item (low half): a helper claims an item only of the loop it read the body of,
+  // and the owner waits for the items to be done, not for every helper to look in, so a helper
+  // that is not running when a loop starts never holds it up.  Each word that several threads
+  // write has a cache line of its own.
+  std::atomic<const std::function<void(int)>*> body_{nullptr};
+  std::atomic<int> count_{0};
+  alignas(64) std::atomic<std::uint64_t> state_{0};
+  alignas(64) std::atomic<int> done_{0};
+  alignas(64) std::atomic<int> sleepers_{0};
   std::atomic<bool> stop_{false};
-  std::atomic<int> sleepers_{0};
   std::mutex mutex_;
   std::condition_variable wake_;
 };

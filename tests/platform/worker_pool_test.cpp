@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -18,7 +19,7 @@ TEST(ForkJoinPool, EveryItemRunsOnceAndTheLoopIsJoinedOnReturn) {
   for (int threads : {1, 2, 3, 8}) {
     SCOPED_TRACE(threads);
     platform::ForkJoinPool pool(threads);
-    EXPECT_EQ(pool.Threads(), threads);
+    EXPECT_EQ(pool.Threads(), std::min(threads, platform::UsableProcessors()));
     for (int count : {0, 1, 2, 7, 1000}) {
       // Plain (non-atomic) outputs, one per item: read right after the join.
       std::vector<int> runs(static_cast<std::size_t>(count), 0);
