@@ -53,11 +53,14 @@ struct MaxEnt {
   // inverse H of their Schur complement (row-major, c x c) and its transposed triangular factor
   // inverse Wt serve the removals.
   std::vector<double> H, Wt, hrow;
-  // The threaded path's second H (rebuilt over the live candidates), the batch of removals and its
-  // live part, the kept compact indices, the sums of a diagonal block of the factorization.
-  std::vector<double> H1, V, Vc, square;
-  std::vector<double> ax;  // A x of an evaluation
-  std::vector<int> keep;
+  // The threaded path: the sums of a diagonal block of the factorization; the factor's rows as the
+  // removals leave them, with their elements, diagonals, forward solution, step, and the column and
+  // right-hand side of a deletion.
+  std::vector<double> square;
+  std::vector<double*> rows;
+  std::vector<int> rowElement;
+  std::vector<double> rowDiag, rowZ, rowStep, rowColumn, rowRhs;
+  std::vector<double> ax;        // A x of an evaluation
   std::vector<int> slot, where;  // compact H: slot -> candidate, candidate -> slot
   int m = 0;                     // active elements of the factor
   int nf = 0;                    // of which the first nf are no candidates
@@ -75,10 +78,8 @@ platform::ForkJoinPool* pool = nullptr;
 // Problems smaller than this are solved on the calling thread alone: the joins would cost more
 // than the threads gain.
 constexpr int kMinThreadedSize = 32;
-// The threaded path factors by column blocks of this width (a multiple of four) and applies the
-// removals of the positivity control to the candidates' inverse in batches of this many.
+// The threaded path factors by column blocks of this width (a multiple of four).
 constexpr int kFactorBlock = 16;
-constexpr int kDelayed = 16;
 
 // body(item) for every item in [0, count), over the pool's threads when there is one; joined on
 // return.
@@ -445,9 +446,16 @@ __attribute__((target("avx2,fma"))) bool FactorBlocked(double lambda) {
 bool FactorCurvature(double lambda, const double* x) {
   const int n = me.n;
   int m = 0;
+  // The threaded path takes the candidates in decreasing index order (RemoveBlockedByDeletion).
+#ifdef RAVLEN_MAXENT_WIDE
+  const bool descending = Dot == DotWide;
+#else
+  const bool descending = false;
+#endif
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) me.nf = m;
-    for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= n; ++k) {
+      const int i = pass == 1 && descending ? n + 1 - k : k;
       if (Candidate(x, i) != (pass == 1)) continue;
       me.position[i] = 0;
       const double d = me.cdiag[i] * (1 + lambda);
@@ -588,210 +596,94 @@ void SolveOthers(double* delta) {
   for (int a = 1; a <= nf; ++a) delta[me.active[a]] = w[a];
 }
 #ifdef RAVLEN_MAXENT_WIDE
-// The threaded path's inverse of the candidates' Schur complement, with rows of stride Cs (c rounded
-// up to four; the padding is zero).  Wt row j is column j of W = L_S^-1, kept zero over
-// [4 floor(j/4), j) so that the four columns of a group share their sums' start.
-__attribute__((target("avx2,fma"))) void InvertGroup(int g, int nf, int c, int Cs, double* Wt) {
-  const int j0 = 4 * g, j1 = std::min(j0 + 4, c);
-  const double* rd = me.rdiag.data() + nf + 1;
-  for (int j = j0; j < j1; ++j) {
-    double* w = Wt + static_cast<std::size_t>(j) * Cs;
-    std::fill(w + j0, w + j, 0.0);
-    std::fill(w + c, w + Cs, 0.0);
-    w[j] = rd[j];
-  }
-  // Rows in fours: the four-lane part of a row's sum, over [j0, i4), needs none of the rows of its
-  // own four, so four rows share one tile; the rest of each sum follows row by row.
-  for (int i4 = j0; i4 < c; i4 += 4) {
-    const int nr = std::min(4, c - i4);
-    double s[4][4] = {};
-    if (i4 > j0) {  // then the group is full and all its columns lie before i4
-      const double* a[4];
-      for (int x = 0; x < nr; ++x) a[x] = FRow(nf + i4 + x) + nf + j0;
-      const double* b[4];
-      for (int q = 0; q < 4; ++q) b[q] = Wt + static_cast<std::size_t>(j0 + q) * Cs + j0;
-      DotBlock(a, nr, b, 4, i4 - j0, &s[0][0], 4);
-    }
-    for (int i = std::max(i4, j0 + 1); i < i4 + nr; ++i) {
-      const double* Li = FRow(nf + i) + nf;
-      for (int j = j0; j < std::min(j1, i); ++j) {
-        double* w = Wt + static_cast<std::size_t>(j) * Cs;
-        double t = s[i - i4][j - j0];
-        for (int q = i4; q < i; ++q) t = std::fma(Li[q], w[q], t);
-        w[i] = -t * rd[i];
-      }
-    }
-  }
-}
-
-// Rows 2p and 2p + 1 of H = W'W on and right of the diagonal, and their mirror images.
-void ProductRows(int p, int c, int Cs, const double* Wt, double* H) {
-  const int j = 2 * p, nr = std::min(2, c - j);
-  double out[2 * 4];
-  for (int l0 = 4 * (j / 4); l0 < c; l0 += 4) {
-    const int nl = std::min(4, c - l0);
-    const double* a[2] = {Wt + static_cast<std::size_t>(j) * Cs + l0,
-                          nr > 1 ? Wt + static_cast<std::size_t>(j + 1) * Cs + l0 : nullptr};
-    const double* b[4];
-    for (int q = 0; q < nl; ++q) b[q] = Wt + static_cast<std::size_t>(l0 + q) * Cs + l0;
-    DotBlock(a, nr, b, nl, Cs - l0, out, 4);
-    for (int i = 0; i < nr; ++i)
-      for (int q = 0; q < nl; ++q) {
-        const int r = j + i, l = l0 + q;
-        if (l < r) continue;
-        H[static_cast<std::size_t>(r) * Cs + l] = H[static_cast<std::size_t>(l) * Cs + r] = out[i * 4 + q];
-      }
-  }
-}
-
-void InvertCandidateBlockWide() {
-  const int nf = me.nf, c = me.m - me.nf, Cs = (c + 3) & ~3;
-  double* Wt = me.Wt.data();
-  double* H = me.H.data();
-  Parallel((c + 3) / 4, [&](int g) { InvertGroup(g, nf, c, Cs, Wt); });
-  Parallel((c + 1) / 2, [&](int p) { ProductRows(p, c, Cs, Wt, H); });
-}
-
-// v = g - sum_s e_s V_s over L elements, each element summed in the order of s.
-__attribute__((target("avx2,fma"))) void SubtractCombination(const double* g, const double* V,
-                                                             const double* e, int t, int L, int Cs,
-                                                             double* v) {
-  int a = 0;
-  for (; a + 4 <= L; a += 4) {
-    __m256d acc = _mm256_loadu_pd(g + a);
-    for (int s = 0; s < t; ++s)
-      acc = _mm256_fnmadd_pd(_mm256_set1_pd(e[s]), _mm256_loadu_pd(V + static_cast<std::size_t>(s) * Cs + a),
-                             acc);
-    _mm256_storeu_pd(v + a, acc);
-  }
-  for (; a < L; ++a) {
-    double acc = g[a];
-    for (int s = 0; s < t; ++s) acc = std::fma(-e[s], V[static_cast<std::size_t>(s) * Cs + a], acc);
-    v[a] = acc;
-  }
-}
-
-// SubtractCombination for two rows at once over their first L elements (the same sums, element by
-// element): one load of V feeds both rows.
-__attribute__((target("avx2,fma"))) void SubtractCombination2(double* v0, double* v1, const double* V,
-                                                              const double* e0, const double* e1, int t,
-                                                              int L, int Cs) {
-  int a = 0;
-  for (; a + 8 <= L; a += 8) {
-    __m256d p0 = _mm256_loadu_pd(v0 + a), q0 = _mm256_loadu_pd(v0 + a + 4);
-    __m256d p1 = _mm256_loadu_pd(v1 + a), q1 = _mm256_loadu_pd(v1 + a + 4);
-    for (int s = 0; s < t; ++s) {
-      const double* Vs = V + static_cast<std::size_t>(s) * Cs + a;
-      const __m256d x = _mm256_loadu_pd(Vs), y = _mm256_loadu_pd(Vs + 4);
-      const __m256d f0 = _mm256_set1_pd(e0[s]), f1 = _mm256_set1_pd(e1[s]);
-      p0 = _mm256_fnmadd_pd(f0, x, p0);
-      q0 = _mm256_fnmadd_pd(f0, y, q0);
-      p1 = _mm256_fnmadd_pd(f1, x, p1);
-      q1 = _mm256_fnmadd_pd(f1, y, q1);
-    }
-    _mm256_storeu_pd(v0 + a, p0);
-    _mm256_storeu_pd(v0 + a + 4, q0);
-    _mm256_storeu_pd(v1 + a, p1);
-    _mm256_storeu_pd(v1 + a + 4, q1);
-  }
-  SubtractCombination(v0 + a, V + a, e0, t, L - a, Cs, v0 + a);
-  SubtractCombination(v1 + a, V + a, e1, t, L - a, Cs, v1 + a);
-}
-
-// The removals of RemoveBlocked on the threaded path.  H is not downdated at every removal:
-// the column of the current inverse that a removal needs is H's column less the batch's earlier
-// removals (v_s, d_s: H'_.q = H_.q - sum_s v_s v_s,q / d_s), and after kDelayed removals H is
-// rebuilt over the live candidates with the whole batch at once, over the threads.  Only the
-// lower triangle of the rebuilt H is formed (a column is read as row and column).  Same
+// The removals of RemoveBlocked on the threaded path, on the step's factor itself.  The candidates
+// are factored last in decreasing index order, so the first blocked element (the candidate of
+// least index whose step is negative) is found by back substitution from the last row up, and the
+// rows below it are only the few candidates of lesser index that stayed in.  A removal deletes its
+// row and column from the factor: the rows below take a rank-one update (stable, it never breaks
+// down) and their part of the forward solution is solved anew; nothing else changes.  Each removal
+// thus costs the square of the rows below it instead of the square of all candidates.  Same
 // contract as RemoveBlocked.
-bool RemoveBlockedWide(const double* x, double* delta, std::vector<char>& removed) {
-  const int n = me.n, nf = me.nf, c = me.m - me.nf, Cs = (c + 3) & ~3;
-  const int* element = me.active.data() + nf + 1;  // of candidate slot k
-  double* G = me.H.data();
-  double* G1 = me.H1.data();
-  double* V = me.V.data();
-  double* Vc = me.Vc.data();
-  int* live = me.slot.data();  // compact index -> candidate slot
-  int* at = me.where.data();   // candidate slot -> compact index
-  int* keep = me.keep.data();
-  double d[kDelayed], e[kDelayed];
-  bool inverted = false, any = false;
-  int L = c, t = 0;
+bool RemoveBlockedByDeletion(double* delta, std::vector<char>& removed) {
+  const int m = me.m, nf = me.nf;
+  std::vector<double*>& R = me.rows;
+  std::vector<int>& elem = me.rowElement;
+  double* ld = me.rowDiag.data();
+  double* z = me.rowZ.data();
+  double* dl = me.rowStep.data();
+  double* l = me.rowColumn.data();
+  double* rhs = me.rowRhs.data();
+  for (int a = 0; a < m; ++a) {
+    R[static_cast<std::size_t>(a)] = FRow(a);
+    elem[static_cast<std::size_t>(a)] = me.active[a + 1];
+    ld[a] = me.ldiag[a + 1];
+    z[a] = me.z[a + 1];
+  }
+  int mc = m;  // rows left; rows nf..mc-1 are candidates
+  bool any = false;
   for (;;) {
-    int blocked = 0;
-    for (int i = 1; i <= n && !blocked; ++i)
-      if (!removed[i] && delta[i] < 0 && Candidate(x, i)) blocked = i;
-    if (!blocked) break;
-    if (!inverted) {
-      InvertCandidateBlockWide();
-      for (int k = 0; k < c; ++k) live[k] = at[k] = k;
-      inverted = true;
+    // The candidates' step from the last row up, to the first that is negative.
+    int P = -1;
+    for (int a = mc - 1; a >= nf && P < 0; --a) {
+      double s = z[a];
+      for (int b = a + 1; b < mc; ++b) s -= R[static_cast<std::size_t>(b)][a] * dl[b];
+      dl[a] = s / ld[a];
+      if (dl[a] < 0) P = a;
     }
-    if (t == kDelayed) {
-      int L1 = 0;
-      for (int a = 0; a < L; ++a)
-        if (!removed[element[live[a]]]) keep[L1++] = a;
-      for (int s = 0; s < t; ++s)
-        for (int a = 0; a < L1; ++a)
-          Vc[static_cast<std::size_t>(s) * Cs + a] = V[static_cast<std::size_t>(s) * Cs + keep[a]];
-      // Rows a0 and a0 + 1 (when there is one) over their lower triangle.
-      auto rebuildPair = [&](int a0) {
-        const int nr = std::min(2, L1 - a0);
-        double w[2][kDelayed];
-        double* out[2] = {nullptr, nullptr};
-        for (int i = 0; i < nr; ++i) {
-          const int ka = keep[a0 + i];
-          const double* g = G + static_cast<std::size_t>(ka) * Cs;
-          out[i] = G1 + static_cast<std::size_t>(a0 + i) * Cs;
-          for (int s = 0; s < t; ++s) w[i][s] = V[static_cast<std::size_t>(s) * Cs + ka] / d[s];
-          for (int b = 0; b <= a0 + i; ++b) out[i][b] = g[keep[b]];
-        }
-        if (nr == 1) {
-          SubtractCombination(out[0], Vc, w[0], t, a0 + 1, Cs, out[0]);
-          return;
-        }
-        SubtractCombination2(out[0], out[1], Vc, w[0], w[1], t, a0 + 1, Cs);
-        const int b = a0 + 1;  // the second row's diagonal
-        double acc = out[1][b];
-        for (int s = 0; s < t; ++s) acc = std::fma(-w[1][s], Vc[static_cast<std::size_t>(s) * Cs + b], acc);
-        out[1][b] = acc;
-      };
-      if (L1 >= 64)
-        Parallel((L1 + 3) / 4, [&](int item) {
-          rebuildPair(4 * item);
-          if (4 * item + 2 < L1) rebuildPair(4 * item + 2);
-        });
-      else
-        for (int a = 0; a < L1; a += 2) rebuildPair(a);
-      for (int a = 0; a < L1; ++a) {
-        live[a] = live[keep[a]];
-        at[live[a]] = a;
-      }
-      std::swap(G, G1);
-      L = L1;
-      t = 0;
-    }
-    removed[blocked] = 1;
+    if (P < 0) break;
     any = true;
-    const int q = at[me.position[blocked] - nf - 1];  // candidates are active: delta < 0
-    double* v = V + static_cast<std::size_t>(t) * Cs;
-    for (int s = 0; s < t; ++s) e[s] = V[static_cast<std::size_t>(s) * Cs + q] / d[s];
-    const double* gq = G + static_cast<std::size_t>(q) * Cs;
-    for (int b = 0; b <= q; ++b) v[b] = gq[b];
-    for (int b = q + 1; b < L; ++b) v[b] = G[static_cast<std::size_t>(b) * Cs + q];
-    SubtractCombination(v, V, e, t, L, Cs, v);
-    const double dq = v[q];
-    if (!(dq > 0)) return false;
-    d[t++] = dq;
-    const double f = delta[blocked] / dq;
-    for (int a = 0; a < L; ++a) {
-      const int i = element[live[a]];
-      if (!removed[i]) delta[i] -= f * v[a];
+    removed[elem[static_cast<std::size_t>(P)]] = 1;
+    // Delete row and column P: the rows below lose column P (kept in l) and move up one.
+    const int k = mc - P - 1;
+    const double zP = z[P];
+    for (int i = 0; i < k; ++i) {
+      double* row = R[static_cast<std::size_t>(P + 1 + i)];
+      l[i] = row[P];
+      std::copy(row + P + 1, row + P + 1 + i, row + P);
     }
-    delta[blocked] = 0;
+    for (int a = P; a < mc - 1; ++a) {
+      R[static_cast<std::size_t>(a)] = R[static_cast<std::size_t>(a) + 1];
+      elem[static_cast<std::size_t>(a)] = elem[static_cast<std::size_t>(a) + 1];
+      ld[a] = ld[a + 1];
+      z[a] = z[a + 1];
+    }
+    --mc;
+    // The rows below now solve L33~ z3~ = L33 z3 + l zP with L33~ L33~' = L33 L33' + l l'.
+    for (int i = 0; i < k; ++i) {
+      const double* row = R[static_cast<std::size_t>(P + i)];
+      double s = l[i] * zP + ld[P + i] * z[P + i];
+      for (int j = 0; j < i; ++j) s += row[P + j] * z[P + j];
+      rhs[i] = s;
+    }
+    for (int j = 0; j < k; ++j) {
+      const int a = P + j;
+      const double r = std::sqrt(ld[a] * ld[a] + l[j] * l[j]);
+      const double c = r / ld[a], s = l[j] / ld[a];
+      ld[a] = r;
+      for (int i = j + 1; i < k; ++i) {
+        double& Lij = R[static_cast<std::size_t>(P + i)][a];
+        Lij = (Lij + s * l[i]) / c;
+        l[i] = c * l[i] - s * Lij;
+      }
+    }
+    for (int i = 0; i < k; ++i) {
+      const double* row = R[static_cast<std::size_t>(P + i)];
+      double s = rhs[i];
+      for (int j = 0; j < i; ++j) s -= row[P + j] * z[P + j];
+      z[P + i] = s / ld[P + i];
+    }
   }
   if (!any) return true;
-  SolveOthers(delta);
+  // No candidate is blocked: the others' step follows the candidates' (all known now).
+  double* w = pNeqWorkDiag;
+  std::copy(z, z + nf, w);
+  for (int b = nf; b < mc; ++b) SubtractScaled(w, R[static_cast<std::size_t>(b)], dl[b], nf);
+  for (int a = nf - 1; a >= 0; --a) {
+    dl[a] = w[a] / ld[a];
+    SubtractScaled(w, R[static_cast<std::size_t>(a)], dl[a], a);
+  }
+  for (int a = 1; a <= m; ++a) delta[me.active[a]] = 0;
+  for (int a = 0; a < mc; ++a) delta[elem[static_cast<std::size_t>(a)]] = dl[a];
   return true;
 }
 #endif
@@ -832,7 +724,7 @@ bool Direction(double lambda, const double* x, double* delta) {
   if (factored && !me.referenceSolves) {
 #ifdef RAVLEN_MAXENT_WIDE
     if (Dot == DotWide)
-      fast = RemoveBlockedWide(x, delta, removed);
+      fast = RemoveBlockedByDeletion(delta, removed);
     else
 #endif
       fast = RemoveBlocked(x, delta, removed);
@@ -1123,14 +1015,12 @@ void SetUp(int n) {
   me.position.assign(size, 0);
   me.removedMark.assign(size, 0);
   me.z.assign(size, 0.0);
-  const std::size_t padded = static_cast<std::size_t>(n) + 4;
-  me.H.assign(static_cast<std::size_t>(n) * padded, 0.0);
-  me.Wt.assign(static_cast<std::size_t>(n) * padded, 0.0);
-  me.H1.assign(static_cast<std::size_t>(n) * padded, 0.0);
-  me.V.assign(static_cast<std::size_t>(kDelayed) * padded, 0.0);
-  me.Vc.assign(static_cast<std::size_t>(kDelayed) * padded, 0.0);
-  me.keep.assign(size, 0);
+  me.H.assign(static_cast<std::size_t>(n) * n, 0.0);
+  me.Wt.assign(static_cast<std::size_t>(n) * n, 0.0);
   me.square.assign(static_cast<std::size_t>(kFactorBlock) * kFactorBlock, 0.0);
+  me.rows.assign(size, nullptr);
+  me.rowElement.assign(size, 0);
+  for (auto* v : {&me.rowDiag, &me.rowZ, &me.rowStep, &me.rowColumn, &me.rowRhs}) v->assign(size, 0.0);
   me.hrow.assign(size, 0.0);
   me.slot.assign(size, 0);
   me.where.assign(size, 0);
