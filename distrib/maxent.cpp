@@ -345,41 +345,49 @@ __attribute__((target("avx2,fma"))) void FinishRowInBlock(int r, int J0, int kEn
   }
 }
 
-// FinishRowInBlock for the columns [J0, J1) of the nr (up to four) rows from r0, all below the
-// block, one row in each lane (the same sums, element by element).
-__attribute__((target("avx2,fma"))) void FinishRowsInBlock(int r0, int nr, int J0, int J1) {
-  alignas(32) double X[kFactorBlock][4] = {};
-  const double* rd = me.rdiag.data();
-  for (int i = 0; i < nr; ++i) {
-    const double* Fr = FRow(r0 + i);
-    for (int k = J0; k < J1; ++k) X[k - J0][i] = Fr[k];
-  }
-  for (int k = J0; k < J1; ++k) {
-    const double* Fk = FRow(k);
-    __m256d t = _mm256_load_pd(X[k - J0]);
-    for (int q = J0; q < k; ++q) t = _mm256_fnmadd_pd(_mm256_load_pd(X[q - J0]), _mm256_set1_pd(Fk[q]), t);
-    _mm256_store_pd(X[k - J0], _mm256_mul_pd(t, _mm256_set1_pd(rd[k + 1])));
-  }
-  for (int i = 0; i < nr; ++i) {
-    double* Fr = FRow(r0 + i);
-    for (int k = J0; k < J1; ++k) Fr[k] = X[k - J0][i];
-  }
-}
+// The rows below a block take its columns this many at a time (two groups of four lanes).
+constexpr int kRowsPerItem = 8;
 
-// Columns [J0, J1) of the nr (up to four) rows from r0, all below the block: D(r,k) less the sum
-// over the blocks before J0.
-void EarlierBlocks(int r0, int nr, int J0, int J1) {
+// Columns [J0, J1) of the nr (up to kRowsPerItem) rows from r0, all below the block: D(r,k) less
+// the sum over the blocks before J0 (four-lane tiles), then the block's own columns as in
+// FinishRowInBlock with one row in each lane (the same sums, element by element).
+__attribute__((target("avx2,fma"))) void BelowBlock(int r0, int nr, int J0, int J1) {
   const int* act = me.active.data();
-  double sums[4 * kFactorBlock] = {};
-  const double* a[4];
+  const double* rd = me.rdiag.data();
+  const int w = J1 - J0;
+  alignas(32) double sums[kRowsPerItem * kFactorBlock];
+  const double* a[kRowsPerItem];
   for (int i = 0; i < nr; ++i) a[i] = FRow(r0 + i);
   const double* b[kFactorBlock];
   for (int k = J0; k < J1; ++k) b[k - J0] = FRow(k);
-  if (J0 > 0) DotBlock(a, nr, b, J1 - J0, J0, sums, kFactorBlock);
-  for (int i = 0; i < nr; ++i) {
-    double* Fr = FRow(r0 + i);
+  if (J0 > 0)
+    DotBlock(a, nr, b, w, J0, sums, kFactorBlock);
+  else
+    std::fill(sums, sums + kRowsPerItem * kFactorBlock, 0.0);
+  alignas(32) double X[kFactorBlock][kRowsPerItem];
+  for (int i = 0; i < kRowsPerItem; ++i) {
+    if (i >= nr) {
+      for (int k = 0; k < w; ++k) X[k][i] = 0;
+      continue;
+    }
     const double* Ar = ppNeqMatrix[act[r0 + i + 1]];
-    for (int k = J0; k < J1; ++k) Fr[k] = Ar[act[k + 1]] - sums[i * kFactorBlock + k - J0];
+    for (int k = 0; k < w; ++k) X[k][i] = Ar[act[J0 + k + 1]] - sums[i * kFactorBlock + k];
+  }
+  for (int k = 0; k < w; ++k) {
+    const double* Fk = FRow(J0 + k) + J0;
+    __m256d t0 = _mm256_load_pd(X[k]), t1 = _mm256_load_pd(X[k] + 4);
+    for (int q = 0; q < k; ++q) {
+      const __m256d f = _mm256_set1_pd(Fk[q]);
+      t0 = _mm256_fnmadd_pd(_mm256_load_pd(X[q]), f, t0);
+      t1 = _mm256_fnmadd_pd(_mm256_load_pd(X[q] + 4), f, t1);
+    }
+    const __m256d r = _mm256_set1_pd(rd[J0 + k + 1]);
+    _mm256_store_pd(X[k], _mm256_mul_pd(t0, r));
+    _mm256_store_pd(X[k] + 4, _mm256_mul_pd(t1, r));
+  }
+  for (int i = 0; i < nr; ++i) {
+    double* Fr = FRow(r0 + i) + J0;
+    for (int k = 0; k < w; ++k) Fr[k] = X[k][i];
   }
 }
 
@@ -397,8 +405,8 @@ void BlockSquare(int J1, int J2, double* T) {
 
 // The factorization of FactorCurvature by column blocks (the same factor up to round-off).  A
 // block's diagonal part is factored on this thread; the rows below it then take the block's
-// columns in fours over the threads, and the first of those items also prepares the next
-// diagonal block.  Every element is summed in one order whatever thread computes it.
+// columns kRowsPerItem rows at a time over the threads, and the first of those items also prepares
+// the next diagonal block.  Every element is summed in one order whatever thread computes it.
 __attribute__((target("avx2,fma"))) bool FactorBlocked(double lambda) {
   const int m = me.m;
   const int* act = me.active.data();
@@ -420,19 +428,14 @@ __attribute__((target("avx2,fma"))) bool FactorBlocked(double lambda) {
     }
     if (J1 == m) break;
     const int J2 = std::min(J1 + kFactorBlock, m);
-    Parallel(1 + (m - J2 + 3) / 4, [&](int item) {
+    Parallel(1 + (m - J2 + kRowsPerItem - 1) / kRowsPerItem, [&](int item) {
       if (item == 0) {
-        for (int r = J1; r < J2; r += 4) {
-          const int nr = std::min(4, J2 - r);
-          EarlierBlocks(r, nr, J0, J1);
-          FinishRowsInBlock(r, nr, J0, J1);
-        }
+        for (int r = J1; r < J2; r += kRowsPerItem) BelowBlock(r, std::min(kRowsPerItem, J2 - r), J0, J1);
         BlockSquare(J1, J2, T);
         return;
       }
-      const int r = J2 + 4 * (item - 1), nr = std::min(4, m - r);
-      EarlierBlocks(r, nr, J0, J1);
-      FinishRowsInBlock(r, nr, J0, J1);
+      const int r = J2 + kRowsPerItem * (item - 1);
+      BelowBlock(r, std::min(kRowsPerItem, m - r), J0, J1);
     });
   }
   return true;
