@@ -33,8 +33,14 @@ void Relax(int& spins) {
     RAVLEN_SPIN_PAUSE();
 }
 
+// The state word: the loop's number (high half), its item count and the next unclaimed item.  One
+// word, so that a thread always reads a loop's count together with its number.
 std::uint32_t LoopOf(std::uint64_t state) { return static_cast<std::uint32_t>(state >> 32); }
-std::uint32_t ItemOf(std::uint64_t state) { return static_cast<std::uint32_t>(state); }
+int CountOf(std::uint64_t state) { return static_cast<int>((state >> 16) & 0xFFFFu); }
+int NextOf(std::uint64_t state) { return static_cast<int>(state & 0xFFFFu); }
+std::uint64_t StateOf(std::uint32_t loop, int count) {
+  return static_cast<std::uint64_t>(loop) << 32 | static_cast<std::uint64_t>(count) << 16;
+}
 
 }  // namespace
 
@@ -64,18 +70,28 @@ ForkJoinPool::~ForkJoinPool() {
 void ForkJoinPool::RunItems(std::uint32_t loop) {
   for (;;) {
     std::uint64_t state = state_.load(std::memory_order_acquire);
-    if (LoopOf(state) != loop) return;
-    // Read before the claim; the claim succeeds only while the loop is still this one, so these
-    // are its body and count.
+    if (LoopOf(state) != loop || NextOf(state) >= CountOf(state)) return;
+    // The body is read before the claim; the claim succeeds only while the loop is still this one
+    // (and cannot end before the claimed item is done), so it is this loop's body.
     const std::function<void(int)>* body = body_.load(std::memory_order_relaxed);
-    const int count = count_.load(std::memory_order_relaxed);
-    const std::uint32_t item = ItemOf(state);
-    if (static_cast<int>(item) >= count) return;
     if (!state_.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
       continue;
-    (*body)(static_cast<int>(item));
+    (*body)(NextOf(state));
     done_.fetch_add(1, std::memory_order_release);
   }
+}
+
+void ForkJoinPool::Run(int count, const std::function<void(int)>& body) {
+  const std::uint32_t loop = LoopOf(state_.load()) + 1;
+  body_.store(&body, std::memory_order_relaxed);
+  done_.store(0, std::memory_order_relaxed);
+  state_.store(StateOf(loop, count));  // publishes the loop to the helpers
+  if (sleepers_.load() > 0) {
+    std::lock_guard lock(mutex_);
+    wake_.notify_all();
+  }
+  RunItems(loop);
+  for (int spins = 0; done_.load(std::memory_order_acquire) < count;) Relax(spins);
 }
 
 void ForkJoinPool::ForEach(int count, const std::function<void(int)>& body) {
@@ -84,17 +100,13 @@ void ForkJoinPool::ForEach(int count, const std::function<void(int)>& body) {
     for (int item = 0; item < count; ++item) body(item);
     return;
   }
-  const std::uint32_t loop = LoopOf(state_.load()) + 1;
-  body_.store(&body, std::memory_order_relaxed);
-  count_.store(count, std::memory_order_relaxed);
-  done_.store(0, std::memory_order_relaxed);
-  state_.store(static_cast<std::uint64_t>(loop) << 32);  // publishes the loop to the helpers
-  if (sleepers_.load() > 0) {
-    std::lock_guard lock(mutex_);
-    wake_.notify_all();
+  // The state word holds up to kMaxLoopItems items; more go in several loops.
+  if (count <= kMaxLoopItems) {
+    Run(count, body);
+    return;
   }
-  RunItems(loop);
-  for (int spins = 0; done_.load(std::memory_order_acquire) < count;) Relax(spins);
+  for (int from = 0; from < count; from += kMaxLoopItems)
+    Run(std::min(kMaxLoopItems, count - from), [&](int item) { body(from + item); });
 }
 
 void ForkJoinPool::HelperLoop() {

@@ -43,18 +43,20 @@ class ForkJoinPool {
   void ForEach(int count, const std::function<void(int)>& body);
 
  private:
+  static constexpr int kMaxLoopItems = 0xFFFF;
+  // One loop of at most kMaxLoopItems items.
+  void Run(int count, const std::function<void(int)>& body);
   void HelperLoop();
-  // Claims and runs items of the loop numbered loop until none is left; false when that loop is over.
+  // Claims and runs items of the loop numbered loop, in order, until none is left.
   void RunItems(std::uint32_t loop);
 
   std::vector<std::thread> helpers_;
-  // The loop's body and item count, and one word that holds the loop's number (high half) and the
-  // next unclaimed item (low half): a helper claims an item only of the loop it read the body of,
-  // and the owner waits for the items to be done, not for every helper to look in, so a helper
-  // that is not running when a loop starts never holds it up.  Each word that several threads
-  // write has a cache line of its own.
+  // The loop's body, and one word that holds the loop's number, its item count and the next
+  // unclaimed item: a helper claims an item only of the loop it read the body of, and the owner
+  // waits for the items to be done, not for every helper to look in, so a helper that is not
+  // running when a loop starts never holds it up.  Each word that several threads write has a
+  // cache line of its own.
   std::atomic<const std::function<void(int)>*> body_{nullptr};
-  std::atomic<int> count_{0};
   alignas(64) std::atomic<std::uint64_t> state_{0};
   alignas(64) std::atomic<int> done_{0};
   alignas(64) std::atomic<int> sleepers_{0};

@@ -20,7 +20,7 @@ TEST(ForkJoinPool, EveryItemRunsOnceAndTheLoopIsJoinedOnReturn) {
     SCOPED_TRACE(threads);
     platform::ForkJoinPool pool(threads);
     EXPECT_EQ(pool.Threads(), std::min(threads, platform::UsableProcessors()));
-    for (int count : {0, 1, 2, 7, 1000}) {
+    for (int count : {0, 1, 2, 7, 1000, 70000}) {  // the last more than one loop word holds
       // Plain (non-atomic) outputs, one per item: read right after the join.
       std::vector<int> runs(static_cast<std::size_t>(count), 0);
       std::vector<long> squares(static_cast<std::size_t>(count), -1);
