@@ -76,8 +76,8 @@ bool referenceSolvesOverride = false;
 platform::ForkJoinPool* pool = nullptr;
 
 // Problems smaller than this are solved on the calling thread alone: the joins would cost more
-// than the threads gain.
-constexpr int kMinThreadedSize = 32;
+// than the threads gain (at 100 elements a step takes some 40 us on one thread).
+constexpr int kMinThreadedSize = 128;
 // The threaded path factors by column blocks of this width (a multiple of four).
 constexpr int kFactorBlock = 16;
 
