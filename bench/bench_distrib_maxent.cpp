@@ -2,8 +2,9 @@
 // two-species data (60 scans x 400 radii, TI and RI noise, Lamm kernels over 0.5-15 S) with
 // n = 100 and 200 grid points, at P = 0.68 and 0.95; and the same data without noise (no random
 // noise, no TI and RI offsets) at n = 200 and 400, P = 0.68, beside the noisy data of that size.
-// Each case runs with the four-lane sums (wide 1, where the processor has them) and in the
-// reference order (wide 0) side by side.  Counters: alpha trials and damped Newton steps of one
+// Each case runs with the four-lane sums (wide 1, where the processor has them) on 1 and 8 threads
+// (the program's thread count for the distributions) and in the reference order (wide 0, one
+// thread) side by side.  Counters: alpha trials and damped Newton steps of one
 // regularization, and the CPU time of one Newton step.
 
 #include <benchmark/benchmark.h>
@@ -43,10 +44,16 @@ void BM_RegularizeMaxEnt(benchmark::State& state) {
   bInfoWizardMessages = 0;
   const float nu = ContiDegreesOfFreedom();
   SetMaxEntReferenceKernels(state.range(3) == 0);
+  const int savedThreads = nThreads;
+  const std::uint8_t savedMulti = bMultiThreading;
+  nThreads = static_cast<int>(state.range(4));
+  bMultiThreading = 1;
   const double start = ThreadCpuMs();
   for (auto _ : state) RegularizeMaxEnt(nu);
   const double cpu = ThreadCpuMs() - start;
   SetMaxEntReferenceKernels(false);
+  nThreads = savedThreads;
+  bMultiThreading = savedMulti;
   state.counters["alpha_trials"] = nMaxEntAlphaTrials;
   state.counters["newton_steps"] = nMaxEntNewtonSteps;
   state.counters["chi2_ratio"] = xContiSSR / xChi2Unregularized;
@@ -57,9 +64,11 @@ void BM_RegularizeMaxEnt(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RegularizeMaxEnt)
-    ->ArgsProduct({{100, 200}, {68, 95}, {1}, {1, 0}})
-    ->ArgsProduct({{200, 400}, {68}, {0, 1}, {1, 0}})
-    ->ArgNames({"n", "P%", "noise", "wide"})
+    ->ArgsProduct({{100, 200}, {68, 95}, {1}, {1}, {1, 8}})
+    ->ArgsProduct({{100, 200}, {68, 95}, {1}, {0}, {1}})
+    ->ArgsProduct({{200, 400}, {68}, {0, 1}, {1}, {1, 8}})
+    ->ArgsProduct({{200, 400}, {68}, {0, 1}, {0}, {1}})
+    ->ArgNames({"n", "P%", "noise", "wide", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -20,6 +22,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/status_text.h"
+#include "platform/core/worker_pool.h"
 
 namespace {
 
@@ -50,6 +53,14 @@ struct MaxEnt {
   // inverse H of their Schur complement (row-major, c x c) and its transposed triangular factor
   // inverse Wt serve the removals.
   std::vector<double> H, Wt, hrow;
+  // The threaded path: the sums of a diagonal block of the factorization; the factor's rows as the
+  // removals leave them, with their elements, diagonals, forward solution, step, and the column and
+  // right-hand side of a deletion.
+  std::vector<double> square;
+  std::vector<double*> rows;
+  std::vector<int> rowElement;
+  std::vector<double> rowDiag, rowZ, rowStep, rowColumn, rowRhs;
+  std::vector<double> ax;        // A x of an evaluation
   std::vector<int> slot, where;  // compact H: slot -> candidate, candidate -> slot
   int m = 0;                     // active elements of the factor
   int nf = 0;                    // of which the first nf are no candidates
@@ -61,6 +72,27 @@ struct MaxEnt {
 int iterationLimitOverride = 0;
 bool referenceSolvesOverride = false;
 
+// The helpers of the dense kernels, for the length of one call (none: everything on this thread).
+platform::ForkJoinPool* pool = nullptr;
+
+// Problems smaller than this are solved on the calling thread alone: the joins would cost more
+// than the threads gain (at 100 elements a step takes some 40 us on one thread).
+constexpr int kMinThreadedSize = 128;
+// The threaded path factors by column blocks of this width (a multiple of four).
+constexpr int kFactorBlock = 16;
+
+// body(item) for every item in [0, count), over the pool's threads when there is one; joined on
+// return.
+void Parallel(int count, const std::function<void(int)>& body) {
+  if (pool)
+    pool->ForEach(count, body);
+  else
+    for (int item = 0; item < count; ++item) body(item);
+}
+
+// The threads of the call: the program's thread count for the distributions.
+int ThreadCount() { return bMultiThreading ? std::clamp(nThreads, 1, kMaxThreadCount) : 1; }
+
 bool InE(int i) { return !(me.discrete && i == 1); }
 
 void Poll() {
@@ -68,6 +100,61 @@ void Poll() {
   if (now - me.lastPoll < 20) return;
   me.lastPoll = now;
   if (KeyWasPressed()) bStopRequest = 1;
+}
+
+// ax[i] = sum_j A_ij x_j (1-based), each sum in the plain order j = 1..n: a multiply, then an add.
+void RowProductsPlain(const double* x, double* ax, int n, int from) {
+  for (int i = from; i <= n; ++i) {
+    const double* Ai = ppNeqMatrix[i];
+    double s = 0;
+    for (int j = 1; j <= n; ++j) s += Ai[j] * x[j];
+    ax[i] = s;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// RowProductsPlain four rows at a time, one row in each lane: the same operations in the same order
+// (no fused multiply-adds in this unit), so the same bits.
+__attribute__((target("avx2"))) void RowProductsFour(const double* x, double* ax, int n) {
+  int i0 = 1;
+  for (; i0 + 3 <= n; i0 += 4) {
+    const double* R0 = ppNeqMatrix[i0] + 1;
+    const double* R1 = ppNeqMatrix[i0 + 1] + 1;
+    const double* R2 = ppNeqMatrix[i0 + 2] + 1;
+    const double* R3 = ppNeqMatrix[i0 + 3] + 1;
+    __m256d acc = _mm256_setzero_pd();
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+      // The 4 x 4 block of rows i0.. and columns j.., transposed: c_k holds column j + k.
+      const __m256d r0 = _mm256_loadu_pd(R0 + j), r1 = _mm256_loadu_pd(R1 + j);
+      const __m256d r2 = _mm256_loadu_pd(R2 + j), r3 = _mm256_loadu_pd(R3 + j);
+      const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+      const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+      const __m256d c0 = _mm256_permute2f128_pd(t0, t2, 0x20), c1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+      const __m256d c2 = _mm256_permute2f128_pd(t0, t2, 0x31), c3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+      acc = _mm256_add_pd(acc, _mm256_mul_pd(c0, _mm256_set1_pd(x[j + 1])));
+      acc = _mm256_add_pd(acc, _mm256_mul_pd(c1, _mm256_set1_pd(x[j + 2])));
+      acc = _mm256_add_pd(acc, _mm256_mul_pd(c2, _mm256_set1_pd(x[j + 3])));
+      acc = _mm256_add_pd(acc, _mm256_mul_pd(c3, _mm256_set1_pd(x[j + 4])));
+    }
+    for (; j < n; ++j) {
+      const __m256d c = _mm256_set_pd(R3[j], R2[j], R1[j], R0[j]);
+      acc = _mm256_add_pd(acc, _mm256_mul_pd(c, _mm256_set1_pd(x[j + 1])));
+    }
+    _mm256_storeu_pd(ax + i0, acc);
+  }
+  RowProductsPlain(x, ax, n, i0);
+}
+#endif
+
+void RowProducts(const double* x, double* ax, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) {
+    RowProductsFour(x, ax, n);
+    return;
+  }
+#endif
+  RowProductsPlain(x, ax, n, 1);
 }
 
 // Q at x; the half gradient into beta and the curvature diagonal into diag (both optional).
@@ -80,11 +167,12 @@ double Evaluate(const double* x, double* beta, double* diag) {
     L[i] = me.usePrior ? std::log(x[i] / pMCDPrior[i]) : std::log(x[i] / me.M);
     if (me.suppress && i == 1) L[i] += ln1000;
   }
+  if (me.ax.size() < static_cast<std::size_t>(n) + 1) me.ax.resize(static_cast<std::size_t>(n) + 1);
+  RowProducts(x, me.ax.data(), n);
   double chi2 = xSumSqData, T = 0;
   for (int i = 1; i <= n; ++i) {
     const double* Ai = ppNeqMatrix[i];
-    double ax = 0;
-    for (int j = 1; j <= n; ++j) ax += Ai[j] * x[j];
+    const double ax = me.ax[i];
     chi2 += x[i] * (ax - 2 * pNeqRhs[i]);
     if (InE(i)) {
       double t = x[i] * L[i];
@@ -170,49 +258,54 @@ __attribute__((target("avx2,fma"))) void SubtractScaledWide(double* y, const dou
   for (; k < count; ++k) y[k] -= a * x[k];
 }
 
-// The four dot products of rows a0, a1 with rows b0, b1 over count elements: s = {a0.b0, a0.b1,
-// a1.b0, a1.b1}.  One load feeds two products, which the single dot cannot offer.
-__attribute__((target("avx2,fma"))) void Dot2x2(const double* a0, const double* a1, const double* b0,
-                                                const double* b1, int count, double s[4]) {
-  __m256d c00 = _mm256_setzero_pd(), c01 = c00, c10 = c00, c11 = c00;
-  __m256d d00 = c00, d01 = c00, d10 = c00, d11 = c00;
-  int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    const __m256d x0 = _mm256_loadu_pd(a0 + k), x1 = _mm256_loadu_pd(a1 + k);
-    const __m256d y0 = _mm256_loadu_pd(b0 + k), y1 = _mm256_loadu_pd(b1 + k);
-    c00 = _mm256_fmadd_pd(x0, y0, c00);
-    c01 = _mm256_fmadd_pd(x0, y1, c01);
-    c10 = _mm256_fmadd_pd(x1, y0, c10);
-    c11 = _mm256_fmadd_pd(x1, y1, c11);
-    const __m256d u0 = _mm256_loadu_pd(a0 + k + 4), u1 = _mm256_loadu_pd(a1 + k + 4);
-    const __m256d v0 = _mm256_loadu_pd(b0 + k + 4), v1 = _mm256_loadu_pd(b1 + k + 4);
-    d00 = _mm256_fmadd_pd(u0, v0, d00);
-    d01 = _mm256_fmadd_pd(u0, v1, d01);
-    d10 = _mm256_fmadd_pd(u1, v0, d10);
-    d11 = _mm256_fmadd_pd(u1, v1, d11);
+// The tiled kernels of the threaded path.  Each element's sum has one order, whichever tile shape
+// computes it and whichever thread runs the tile: one four-lane accumulator per element over k in
+// steps of four from the start (len is a multiple of four), its lanes added as (l0 + l1) + (l2 + l3).
+// That is what makes the result the same bits for every thread count.
+template <int R, int Cn>
+__attribute__((target("avx2,fma"))) inline void DotTile(const double* const* a, const double* const* b,
+                                                        int len, double* out, int ldo) {
+  __m256d acc[R][Cn];
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) acc[r][c] = _mm256_setzero_pd();
+  for (int k = 0; k < len; k += 4) {
+    __m256d bv[Cn];
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) bv[c] = _mm256_loadu_pd(b[c] + k);
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+      const __m256d av = _mm256_loadu_pd(a[r] + k);
+#pragma GCC unroll 8
+      for (int c = 0; c < Cn; ++c) acc[r][c] = _mm256_fmadd_pd(av, bv[c], acc[r][c]);
+    }
   }
-  for (; k + 4 <= count; k += 4) {
-    const __m256d x0 = _mm256_loadu_pd(a0 + k), x1 = _mm256_loadu_pd(a1 + k);
-    const __m256d y0 = _mm256_loadu_pd(b0 + k), y1 = _mm256_loadu_pd(b1 + k);
-    c00 = _mm256_fmadd_pd(x0, y0, c00);
-    c01 = _mm256_fmadd_pd(x0, y1, c01);
-    c10 = _mm256_fmadd_pd(x1, y0, c10);
-    c11 = _mm256_fmadd_pd(x1, y1, c11);
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) {
+      alignas(32) double l[4];
+      _mm256_store_pd(l, acc[r][c]);
+      out[r * ldo + c] = (l[0] + l[1]) + (l[2] + l[3]);
+    }
+}
+
+// out[i ldo + j] = a_i . b_j over len elements (a multiple of four) for i < na, j < nb, in tiles of
+// up to two rows by four columns.
+__attribute__((target("avx2,fma"))) void DotBlock(const double* const* a, int na, const double* const* b,
+                                                  int nb, int len, double* out, int ldo) {
+  int i = 0;
+  for (; i + 2 <= na; i += 2) {
+    int j = 0;
+    for (; j + 4 <= nb; j += 4) DotTile<2, 4>(a + i, b + j, len, out + i * ldo + j, ldo);
+    for (; j < nb; ++j) DotTile<2, 1>(a + i, b + j, len, out + i * ldo + j, ldo);
   }
-  // Horizontal sums of the four products at once.
-  const __m256d p00 = _mm256_add_pd(c00, d00), p01 = _mm256_add_pd(c01, d01);
-  const __m256d p10 = _mm256_add_pd(c10, d10), p11 = _mm256_add_pd(c11, d11);
-  const __m256d h0 = _mm256_hadd_pd(p00, p01), h1 = _mm256_hadd_pd(p10, p11);
-  const __m256d t = _mm256_add_pd(_mm256_permute2f128_pd(h0, h1, 0x20), _mm256_permute2f128_pd(h0, h1, 0x31));
-  alignas(32) double r[4];
-  _mm256_store_pd(r, t);
-  for (; k < count; ++k) {
-    r[0] += a0[k] * b0[k];
-    r[1] += a0[k] * b1[k];
-    r[2] += a1[k] * b0[k];
-    r[3] += a1[k] * b1[k];
+  for (; i < na; ++i) {
+    int j = 0;
+    for (; j + 4 <= nb; j += 4) DotTile<1, 4>(a + i, b + j, len, out + i * ldo + j, ldo);
+    for (; j < nb; ++j) DotTile<1, 1>(a + i, b + j, len, out + i * ldo + j, ldo);
   }
-  for (int q = 0; q < 4; ++q) s[q] = r[q];
 }
 #endif
 
@@ -236,53 +329,114 @@ void ChooseKernels() {
 bool Candidate(const double* x, int i) { return x[i] <= 1e-14 || (me.hold && !me.freeMark[i]); }
 
 #ifdef RAVLEN_MAXENT_WIDE
-// The factorization of FactorCurvature two rows and two columns at a time (the same factor up to
-// round-off): every element of a pair of rows against a pair of earlier rows comes from one pass.
-bool FactorPairs(double lambda) {
-  double** F = ppNeqWorkMatrix;
+// Row r (from 0) of the factor: L(r, 0..r-1).
+double* FRow(int r) { return ppNeqWorkMatrix[r + 1]; }
+
+// Columns [J0, kEnd) of row r within their block: on entry F(r,k) holds D(r,k) less the sum over
+// the earlier blocks.
+__attribute__((target("avx2,fma"))) void FinishRowInBlock(int r, int J0, int kEnd) {
+  double* Fr = FRow(r);
+  const double* rd = me.rdiag.data();
+  for (int k = J0; k < kEnd; ++k) {
+    const double* Fk = FRow(k);
+    double t = Fr[k];
+    for (int q = J0; q < k; ++q) t = std::fma(-Fr[q], Fk[q], t);
+    Fr[k] = t * rd[k + 1];
+  }
+}
+
+// The rows below a block take its columns this many at a time (two groups of four lanes).
+constexpr int kRowsPerItem = 8;
+
+// Columns [J0, J1) of the nr (up to kRowsPerItem) rows from r0, all below the block: D(r,k) less
+// the sum over the blocks before J0 (four-lane tiles), then the block's own columns as in
+// FinishRowInBlock with one row in each lane (the same sums, element by element).
+__attribute__((target("avx2,fma"))) void BelowBlock(int r0, int nr, int J0, int J1) {
+  const int* act = me.active.data();
+  const double* rd = me.rdiag.data();
+  const int w = J1 - J0;
+  alignas(32) double sums[kRowsPerItem * kFactorBlock];
+  const double* a[kRowsPerItem];
+  for (int i = 0; i < nr; ++i) a[i] = FRow(r0 + i);
+  const double* b[kFactorBlock];
+  for (int k = J0; k < J1; ++k) b[k - J0] = FRow(k);
+  if (J0 > 0)
+    DotBlock(a, nr, b, w, J0, sums, kFactorBlock);
+  else
+    std::fill(sums, sums + kRowsPerItem * kFactorBlock, 0.0);
+  alignas(32) double X[kFactorBlock][kRowsPerItem];
+  for (int i = 0; i < kRowsPerItem; ++i) {
+    if (i >= nr) {
+      for (int k = 0; k < w; ++k) X[k][i] = 0;
+      continue;
+    }
+    const double* Ar = ppNeqMatrix[act[r0 + i + 1]];
+    for (int k = 0; k < w; ++k) X[k][i] = Ar[act[J0 + k + 1]] - sums[i * kFactorBlock + k];
+  }
+  for (int k = 0; k < w; ++k) {
+    const double* Fk = FRow(J0 + k) + J0;
+    __m256d t0 = _mm256_load_pd(X[k]), t1 = _mm256_load_pd(X[k] + 4);
+    for (int q = 0; q < k; ++q) {
+      const __m256d f = _mm256_set1_pd(Fk[q]);
+      t0 = _mm256_fnmadd_pd(_mm256_load_pd(X[q]), f, t0);
+      t1 = _mm256_fnmadd_pd(_mm256_load_pd(X[q] + 4), f, t1);
+    }
+    const __m256d r = _mm256_set1_pd(rd[J0 + k + 1]);
+    _mm256_store_pd(X[k], _mm256_mul_pd(t0, r));
+    _mm256_store_pd(X[k] + 4, _mm256_mul_pd(t1, r));
+  }
+  for (int i = 0; i < nr; ++i) {
+    double* Fr = FRow(r0 + i) + J0;
+    for (int k = 0; k < w; ++k) Fr[k] = X[k][i];
+  }
+}
+
+// The sums over [0, J1) of the rows of the block [J1, J2) with each other (lower triangle and
+// diagonal), for that block's own factorization: T[i][k] = L(J1+i, .) . L(J1+k, .), k <= i.
+void BlockSquare(int J1, int J2, double* T) {
+  for (int i = 0; i < J2 - J1; i += 2) {
+    const int nr = std::min(2, J2 - J1 - i);
+    const double* a[2] = {FRow(J1 + i), nr > 1 ? FRow(J1 + i + 1) : nullptr};
+    const double* b[kFactorBlock];
+    for (int k = 0; k < i + nr; ++k) b[k] = FRow(J1 + k);
+    DotBlock(a, nr, b, i + nr, J1, T + i * kFactorBlock, kFactorBlock);
+  }
+}
+
+// The factorization of FactorCurvature by column blocks (the same factor up to round-off).  A
+// block's diagonal part is factored on this thread; the rows below it then take the block's
+// columns kRowsPerItem rows at a time over the threads, and the first of those items also prepares
+// the next diagonal block.  Every element is summed in one order whatever thread computes it.
+__attribute__((target("avx2,fma"))) bool FactorBlocked(double lambda) {
   const int m = me.m;
   const int* act = me.active.data();
-  double* rd = me.rdiag.data();
-  for (int a = 1; a <= m; a += 2) {
-    const bool pair = a < m;
-    const int i0 = act[a], i1 = pair ? act[a + 1] : 0;
-    const double* A0 = ppNeqMatrix[i0];
-    const double* A1 = pair ? ppNeqMatrix[i1] : nullptr;
-    double* F0 = F[a];
-    double* F1 = pair ? F[a + 1] : nullptr;
-    int b = 1;
-    for (; b + 1 < a; b += 2) {
-      const int j0 = act[b], j1 = act[b + 1];
-      const double* G0 = F[b];
-      const double* G1 = F[b + 1];
-      double sum[4];
-      if (pair) {
-        Dot2x2(F0, F1, G0, G1, b - 1, sum);
-      } else {
-        sum[0] = DotWide(F0, G0, b - 1);
-        sum[1] = DotWide(F0, G1, b - 1);
-      }
-      F0[b - 1] = (A0[j0] - sum[0]) * rd[b];
-      F0[b] = (A0[j1] - sum[1] - F0[b - 1] * G1[b - 1]) * rd[b + 1];
-      if (pair) {
-        F1[b - 1] = (A1[j0] - sum[2]) * rd[b];
-        F1[b] = (A1[j1] - sum[3] - F1[b - 1] * G1[b - 1]) * rd[b + 1];
-      }
+  double* T = me.square.data();
+  std::fill(me.square.begin(), me.square.end(), 0.0);
+  for (int J0 = 0; J0 < m; J0 += kFactorBlock) {
+    const int J1 = std::min(J0 + kFactorBlock, m);
+    for (int r = J0; r < J1; ++r) {
+      double* Fr = FRow(r);
+      const double* Ar = ppNeqMatrix[act[r + 1]];
+      const double* Tr = T + (r - J0) * kFactorBlock;
+      for (int k = J0; k < r; ++k) Fr[k] = Ar[act[k + 1]] - Tr[k - J0];
+      FinishRowInBlock(r, J0, r);
+      double s = me.cdiag[act[r + 1]] * (1 + lambda) - Tr[r - J0];
+      for (int q = J0; q < r; ++q) s = std::fma(-Fr[q], Fr[q], s);
+      if (!(s > 0)) return false;
+      me.ldiag[r + 1] = std::sqrt(s);
+      me.rdiag[r + 1] = 1 / me.ldiag[r + 1];
     }
-    if (b < a) {  // one earlier row left
-      F0[b - 1] = (A0[act[b]] - DotWide(F0, F[b], b - 1)) * rd[b];
-      if (pair) F1[b - 1] = (A1[act[b]] - DotWide(F1, F[b], b - 1)) * rd[b];
-    }
-    const double s0 = me.cdiag[i0] * (1 + lambda) - DotWide(F0, F0, a - 1);
-    if (!(s0 > 0)) return false;
-    me.ldiag[a] = std::sqrt(s0);
-    rd[a] = 1 / me.ldiag[a];
-    if (!pair) break;
-    F1[a - 1] = (A1[i0] - DotWide(F1, F0, a - 1)) * rd[a];
-    const double s1 = me.cdiag[i1] * (1 + lambda) - DotWide(F1, F1, a);
-    if (!(s1 > 0)) return false;
-    me.ldiag[a + 1] = std::sqrt(s1);
-    rd[a + 1] = 1 / me.ldiag[a + 1];
+    if (J1 == m) break;
+    const int J2 = std::min(J1 + kFactorBlock, m);
+    Parallel(1 + (m - J2 + kRowsPerItem - 1) / kRowsPerItem, [&](int item) {
+      if (item == 0) {
+        for (int r = J1; r < J2; r += kRowsPerItem) BelowBlock(r, std::min(kRowsPerItem, J2 - r), J0, J1);
+        BlockSquare(J1, J2, T);
+        return;
+      }
+      const int r = J2 + kRowsPerItem * (item - 1);
+      BelowBlock(r, std::min(kRowsPerItem, m - r), J0, J1);
+    });
   }
   return true;
 }
@@ -295,9 +449,16 @@ bool FactorPairs(double lambda) {
 bool FactorCurvature(double lambda, const double* x) {
   const int n = me.n;
   int m = 0;
+  // The threaded path takes the candidates in decreasing index order (RemoveBlockedByDeletion).
+#ifdef RAVLEN_MAXENT_WIDE
+  const bool descending = Dot == DotWide;
+#else
+  const bool descending = false;
+#endif
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) me.nf = m;
-    for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= n; ++k) {
+      const int i = pass == 1 && descending ? n + 1 - k : k;
       if (Candidate(x, i) != (pass == 1)) continue;
       me.position[i] = 0;
       const double d = me.cdiag[i] * (1 + lambda);
@@ -310,7 +471,7 @@ bool FactorCurvature(double lambda, const double* x) {
   }
   me.m = m;
 #ifdef RAVLEN_MAXENT_WIDE
-  if (Dot == DotWide) return FactorPairs(lambda);
+  if (Dot == DotWide) return FactorBlocked(lambda);
 #endif
   double** F = ppNeqWorkMatrix;
   for (int a = 1; a <= m; ++a) {
@@ -343,41 +504,6 @@ void SolveFactored(const double* rhs, double* y) {
   for (int a = 1; a <= m; ++a) y[me.active[a]] = w[a];
 }
 
-#ifdef RAVLEN_MAXENT_WIDE
-// H = W'W of InvertCandidateBlock two rows and two columns of H at a time (the same H up to
-// round-off).  Column j of W (row j of Wt) is read from element j on only.
-void ProductPairs(const double* Wt, double* H, int c) {
-  const std::size_t C = static_cast<std::size_t>(c);
-  auto single = [&](int j, int l) {  // l >= j
-    H[j * C + l] = H[l * C + j] = DotWide(Wt + j * C + l, Wt + l * C + l, c - l);
-  };
-  int j = 0;
-  for (; j + 1 < c; j += 2) {
-    const double* W0 = Wt + j * C;
-    const double* W1 = W0 + C;
-    single(j, j);
-    single(j, j + 1);
-    single(j + 1, j + 1);
-    int l = j + 2;
-    for (; l + 1 < c; l += 2) {
-      const double* V0 = Wt + l * C;
-      const double* V1 = V0 + C;
-      double sum[4];
-      Dot2x2(W0 + l + 1, W1 + l + 1, V0 + l + 1, V1 + l + 1, c - l - 1, sum);
-      H[j * C + l] = H[l * C + j] = sum[0] + W0[l] * V0[l];
-      H[j * C + l + 1] = H[(l + 1) * C + j] = sum[1];
-      H[(j + 1) * C + l] = H[l * C + j + 1] = sum[2] + W1[l] * V0[l];
-      H[(j + 1) * C + l + 1] = H[(l + 1) * C + j + 1] = sum[3];
-    }
-    for (; l < c; ++l) {
-      single(j, l);
-      single(j + 1, l);
-    }
-  }
-  if (j < c) single(j, j);
-}
-#endif
-
 // H = S^-1 for the c candidates, S the Schur complement of the others in D, L_S its factor (the
 // trailing block of the factor): H = W'W with W = L_S^-1 (Wt holds W transposed).
 void InvertCandidateBlock() {
@@ -394,12 +520,6 @@ void InvertCandidateBlock() {
       wj[i] = sum * me.rdiag[nf + 1 + i];
     }
   }
-#ifdef RAVLEN_MAXENT_WIDE
-  if (Dot == DotWide) {
-    ProductPairs(Wt, H, c);
-    return;
-  }
-#endif
   for (int j = 0; j < c; ++j)
     for (int l = j; l < c; ++l) {
       const int from = l;  // W is lower triangular: W_il = 0 for i < l
@@ -415,6 +535,8 @@ void InvertCandidateBlock() {
 // live candidates only (most of a step's candidates are removed).  The others' step follows from
 // the factor at the end.  False (delta then undefined) when the downdate breaks down numerically;
 // removed marks the elements taken out so far.
+void SolveOthers(double* delta);
+
 bool RemoveBlocked(const double* x, double* delta, std::vector<char>& removed) {
   const int n = me.n, nf = me.nf, c = me.m - me.nf;
   const std::size_t C = static_cast<std::size_t>(c);
@@ -454,7 +576,14 @@ bool RemoveBlocked(const double* x, double* delta, std::vector<char>& removed) {
     delta[blocked] = 0;
   }
   if (!any) return true;
-  // The others: L_F' delta_F = z_F - L_CF' delta_C.
+  SolveOthers(delta);
+  return true;
+}
+
+// The step of the elements that are no candidates once the candidates' step is final:
+// L_F' delta_F = z_F - L_CF' delta_C.
+void SolveOthers(double* delta) {
+  const int nf = me.nf, c = me.m - me.nf;
   double** F = ppNeqWorkMatrix;
   double* w = pNeqWorkDiag;
   std::copy(me.z.begin(), me.z.begin() + nf + 1, w);
@@ -468,8 +597,99 @@ bool RemoveBlocked(const double* x, double* delta, std::vector<char>& removed) {
     SubtractScaled(w + 1, F[a], w[a], a - 1);
   }
   for (int a = 1; a <= nf; ++a) delta[me.active[a]] = w[a];
+}
+#ifdef RAVLEN_MAXENT_WIDE
+// The removals of RemoveBlocked on the threaded path, on the step's factor itself.  The candidates
+// are factored last in decreasing index order, so the first blocked element (the candidate of
+// least index whose step is negative) is found by back substitution from the last row up, and the
+// rows below it are only the few candidates of lesser index that stayed in.  A removal deletes its
+// row and column from the factor: the rows below take a rank-one update (stable, it never breaks
+// down) and their part of the forward solution is solved anew; nothing else changes.  Each removal
+// thus costs the square of the rows below it instead of the square of all candidates.  Same
+// contract as RemoveBlocked.
+bool RemoveBlockedByDeletion(double* delta, std::vector<char>& removed) {
+  const int m = me.m, nf = me.nf;
+  std::vector<double*>& R = me.rows;
+  std::vector<int>& elem = me.rowElement;
+  double* ld = me.rowDiag.data();
+  double* z = me.rowZ.data();
+  double* dl = me.rowStep.data();
+  double* l = me.rowColumn.data();
+  double* rhs = me.rowRhs.data();
+  for (int a = 0; a < m; ++a) {
+    R[static_cast<std::size_t>(a)] = FRow(a);
+    elem[static_cast<std::size_t>(a)] = me.active[a + 1];
+    ld[a] = me.ldiag[a + 1];
+    z[a] = me.z[a + 1];
+  }
+  int mc = m;  // rows left; rows nf..mc-1 are candidates
+  bool any = false;
+  for (;;) {
+    // The candidates' step from the last row up, to the first that is negative.
+    int P = -1;
+    for (int a = mc - 1; a >= nf && P < 0; --a) {
+      double s = z[a];
+      for (int b = a + 1; b < mc; ++b) s -= R[static_cast<std::size_t>(b)][a] * dl[b];
+      dl[a] = s / ld[a];
+      if (dl[a] < 0) P = a;
+    }
+    if (P < 0) break;
+    any = true;
+    removed[elem[static_cast<std::size_t>(P)]] = 1;
+    // Delete row and column P: the rows below lose column P (kept in l) and move up one.
+    const int k = mc - P - 1;
+    const double zP = z[P];
+    for (int i = 0; i < k; ++i) {
+      double* row = R[static_cast<std::size_t>(P + 1 + i)];
+      l[i] = row[P];
+      std::copy(row + P + 1, row + P + 1 + i, row + P);
+    }
+    for (int a = P; a < mc - 1; ++a) {
+      R[static_cast<std::size_t>(a)] = R[static_cast<std::size_t>(a) + 1];
+      elem[static_cast<std::size_t>(a)] = elem[static_cast<std::size_t>(a) + 1];
+      ld[a] = ld[a + 1];
+      z[a] = z[a + 1];
+    }
+    --mc;
+    // The rows below now solve L33~ z3~ = L33 z3 + l zP with L33~ L33~' = L33 L33' + l l'.
+    for (int i = 0; i < k; ++i) {
+      const double* row = R[static_cast<std::size_t>(P + i)];
+      double s = l[i] * zP + ld[P + i] * z[P + i];
+      for (int j = 0; j < i; ++j) s += row[P + j] * z[P + j];
+      rhs[i] = s;
+    }
+    for (int j = 0; j < k; ++j) {
+      const int a = P + j;
+      const double r = std::sqrt(ld[a] * ld[a] + l[j] * l[j]);
+      const double c = r / ld[a], s = l[j] / ld[a];
+      ld[a] = r;
+      for (int i = j + 1; i < k; ++i) {
+        double& Lij = R[static_cast<std::size_t>(P + i)][a];
+        Lij = (Lij + s * l[i]) / c;
+        l[i] = c * l[i] - s * Lij;
+      }
+    }
+    for (int i = 0; i < k; ++i) {
+      const double* row = R[static_cast<std::size_t>(P + i)];
+      double s = rhs[i];
+      for (int j = 0; j < i; ++j) s -= row[P + j] * z[P + j];
+      z[P + i] = s / ld[P + i];
+    }
+  }
+  if (!any) return true;
+  // No candidate is blocked: the others' step follows the candidates' (all known now).
+  double* w = pNeqWorkDiag;
+  std::copy(z, z + nf, w);
+  for (int b = nf; b < mc; ++b) SubtractScaled(w, R[static_cast<std::size_t>(b)], dl[b], nf);
+  for (int a = nf - 1; a >= 0; --a) {
+    dl[a] = w[a] / ld[a];
+    SubtractScaled(w, R[static_cast<std::size_t>(a)], dl[a], a);
+  }
+  for (int a = 1; a <= m; ++a) delta[me.active[a]] = 0;
+  for (int a = 0; a < mc; ++a) delta[elem[static_cast<std::size_t>(a)]] = dl[a];
   return true;
 }
+#endif
 
 // The general solver on a dense copy of D without the removed elements (D not positive definite:
 // rare).
@@ -503,7 +723,15 @@ bool Direction(double lambda, const double* x, double* delta) {
   bool any = me.hold;
   for (int i = 1; i <= n && !any; ++i) any = x[i] + delta[i] <= 0;
   if (!any) return false;
-  const bool fast = factored && !me.referenceSolves && RemoveBlocked(x, delta, removed);
+  bool fast = false;
+  if (factored && !me.referenceSolves) {
+#ifdef RAVLEN_MAXENT_WIDE
+    if (Dot == DotWide)
+      fast = RemoveBlockedByDeletion(delta, removed);
+    else
+#endif
+      fast = RemoveBlocked(x, delta, removed);
+  }
   if (fast) return true;
   if (std::any_of(removed.begin(), removed.end(), [](char r) { return r != 0; }))
     DenseStep(lambda, removed, delta);
@@ -792,6 +1020,10 @@ void SetUp(int n) {
   me.z.assign(size, 0.0);
   me.H.assign(static_cast<std::size_t>(n) * n, 0.0);
   me.Wt.assign(static_cast<std::size_t>(n) * n, 0.0);
+  me.square.assign(static_cast<std::size_t>(kFactorBlock) * kFactorBlock, 0.0);
+  me.rows.assign(size, nullptr);
+  me.rowElement.assign(size, 0);
+  for (auto* v : {&me.rowDiag, &me.rowZ, &me.rowStep, &me.rowColumn, &me.rowRhs}) v->assign(size, 0.0);
   me.hrow.assign(size, 0.0);
   me.slot.assign(size, 0);
   me.where.assign(size, 0);
@@ -799,6 +1031,25 @@ void SetUp(int n) {
   ChooseKernels();
   nMaxEntAlphaTrials = nMaxEntNewtonSteps = 0;
 }
+
+// The helpers of one call, made when the threaded path serves a problem large enough for them.
+class PoolScope {
+ public:
+  explicit PoolScope(int n) {
+#ifdef RAVLEN_MAXENT_WIDE
+    if (Dot == DotWide && n >= kMinThreadedSize && ThreadCount() > 1) {
+      owned_ = std::make_unique<platform::ForkJoinPool>(ThreadCount());
+      pool = owned_.get();
+    }
+#endif
+  }
+  ~PoolScope() { pool = nullptr; }
+  PoolScope(const PoolScope&) = delete;
+  PoolScope& operator=(const PoolScope&) = delete;
+
+ private:
+  std::unique_ptr<platform::ForkJoinPool> owned_;
+};
 
 }  // namespace
 
@@ -811,6 +1062,7 @@ void MaxEntMinimizeAtAlpha(double alpha, double eps) {
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
   SetUp(n);
+  const PoolScope threads(n);
   me.alpha = alpha;
   me.h = alpha / 2;
   me.eps = eps;
@@ -821,6 +1073,7 @@ void MaxEntStepDirection(double alpha, double lambda, bool literal, double* delt
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
   SetUp(n);
+  const PoolScope threads(n);
   me.alpha = alpha;
   me.h = alpha / 2;
   me.referenceSolves = literal;
@@ -863,6 +1116,7 @@ void RegularizeMaxEnt(float nu) {
   me.nu = nu;
   me.P = P;
   if (!bMonteCarloRunning) bStopRequest = 0;
+  const PoolScope threads(n);
   FindMaxEntAlpha(AlphaObjective, std::log(0.0001), 0.01, 0.001 * (R - 1), 0.005);
   xContiSSR = NormalEquationsChi2();
   if (!bMonteCarloRunning) bStopRequest = 0;

@@ -12,9 +12,13 @@
 // distribution found so far; every step is one dense Cholesky factorization (the elements the
 // positivity control takes out are removed on the inverse of their Schur complement rather than
 // by refactoring), and nothing is allocated per step.  Where the processor has AVX2 and FMA the
-// factorizations and solves sum four lanes at a time (chosen at run time at each call), otherwise
-// in the reference order; the two differ by round-off, which can change the Newton path slightly
-// but not the result beyond the search's tolerances.
+// factorizations and solves sum four lanes at a time in register tiles (chosen at run time at each
+// call), and their loops are shared over the program's thread count for the distributions
+// (nThreads while bMultiThreading is on) by a pool that lives for one call; otherwise everything
+// runs in the reference order on the calling thread.  The two orders differ by round-off, which
+// can change the Newton path slightly but not the result beyond the search's tolerances; the
+// thread count changes no bit (every element is summed in one order whichever thread computes it).
+// The search, the steps and the keyboard polls stay on the calling thread.
 //
 // Storage (kernel_storage.h): A = ppNeqMatrix, b = pNeqRhs, yy = xSumSqData, x = pMCDSolution;
 // the Cholesky factor of the damped curvature lives in ppNeqWorkMatrix, the gradient in
@@ -24,7 +28,7 @@
 //
 // Each call starts afresh: the hold flag of the positivity control and the relative tolerance of
 // the first trial are reset, so the same problem always gives the same x.
-// Thread: GUI thread.
+// Thread: GUI thread (the helpers of the pool run only inside the dense kernels of a step).
 
 // Regularizes with nu degrees of freedom (ContiDegreesOfFreedom() for the distributions).  Leaves x
 // and xContiSSR.  No regularization (x = x0): an all-zero x0 (silently), P <= 0.5, P = 1 or fewer
@@ -61,8 +65,9 @@ void SetMaxEntIterationLimit(int limit);
 // Tests: each element that a step blocks is taken out by solving the reduced system afresh (the
 // literal procedure) instead of updating the one factorization of the step.
 void SetMaxEntReferenceSolves(bool on);
-// Tests: the factorizations and solves sum in the reference order (two lanes) even where the
-// processor offers four-lane fused multiply-adds; the orders differ only by round-off.
+// Tests: the factorizations and solves sum in the reference order (two lanes, on the calling thread
+// alone) even where the processor offers four-lane fused multiply-adds; the orders differ only by
+// round-off.
 void SetMaxEntReferenceKernels(bool on);
 // Tests: the systems of the last call (since its set-up) solved by the general dense solver, not
 // on the step's factorization (the damped curvature was not positive definite, or the literal

@@ -451,6 +451,51 @@ TEST_F(MaxEntOnData, FourLaneSumsGiveTheReferenceSearchsResultWithinItsTolerance
   }
 }
 
+TEST_F(MaxEntOnData, EveryThreadCountGivesTheSameBits) {
+  // The dense kernels of a step share their loops over the program's thread count, and every
+  // element is summed in one order whichever thread computes it, so 1, 3 and 8 threads give the
+  // same bits: for one step from the unregularized solution at a small alpha (the elements at the
+  // floor are coupled and most of them are taken out, more than the batches of removals hold) and
+  // for the whole search.  130 grid points take several blocks of the factorization.
+  distribtest::ReleaseDistribution();
+  ASSERT_TRUE(synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), 130, 0.5f, 15));
+  const int n = nMCDGridPoints;
+  const float dof = ContiDegreesOfFreedom();
+  const int savedThreads = nThreads;
+  const std::uint8_t savedMulti = bMultiThreading;
+  bMultiThreading = 1;
+  BuildRegularizedMatrix(0);
+  ASSERT_EQ(NNLS(), kNeqNnlsOk);
+  std::vector<double> atFloor(n + 1);
+  for (int i = 1; i <= n; ++i) atFloor[i] = pMCDSolution[i] == 0 ? 1e-14 : pMCDSolution[i];
+  float trace = 0;
+  for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
+  const double alpha = 1e-10 * trace / (6.0 * n - 12);
+  xRegConfidenceLevel = 0.95f;
+  std::vector<std::vector<double>> steps, results;
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    nThreads = threads;
+    std::copy(atFloor.begin(), atFloor.end(), pMCDSolution);
+    std::vector<double> delta(n + 1);
+    MaxEntStepDirection(alpha, 0.001, false, delta.data());
+    EXPECT_EQ(MaxEntDenseSolves(), 0);  // the step's factorization and its updates did the work
+    steps.push_back(delta);
+    RegularizeMaxEnt(dof);
+    EXPECT_TRUE(MeetsConfidenceLevel(xContiSSR / xChi2Unregularized, 0.95f, dof));
+    results.push_back(X(n));
+  }
+  nThreads = savedThreads;
+  bMultiThreading = savedMulti;
+  int out = 0;
+  for (int i = 1; i <= n; ++i) out += steps[0][i] == 0 && atFloor[i] <= 1e-14;
+  EXPECT_GT(out, 40);
+  for (std::size_t k = 1; k < steps.size(); ++k) {
+    EXPECT_EQ(steps[k], steps[0]) << k;
+    EXPECT_EQ(results[k], results[0]) << k;
+  }
+}
+
 TEST_F(MaxEntOnData, MaximumEntropyAndTikhonovFindTheSamePeaks) {
   xRegConfidenceLevel = 0.95f;
   RegularizeMaxEnt(nu);

@@ -1,0 +1,80 @@
+// The fork-join pool: every item of a loop runs exactly once, the loop is joined when ForEach
+// returns (its outputs are all there to read without further synchronisation), loops follow one
+// another without losing a wake-up whether the helpers spin or sleep, and a pool of one thread
+// runs everything on its owner.
+
+#include "platform/core/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(ForkJoinPool, EveryItemRunsOnceAndTheLoopIsJoinedOnReturn) {
+  for (int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    platform::ForkJoinPool pool(threads);
+    EXPECT_EQ(pool.Threads(), std::min(threads, platform::UsableProcessors()));
+    for (int count : {0, 1, 2, 7, 1000, 70000}) {  // the last more than one loop word holds
+      // Plain (non-atomic) outputs, one per item: read right after the join.
+      std::vector<int> runs(static_cast<std::size_t>(count), 0);
+      std::vector<long> squares(static_cast<std::size_t>(count), -1);
+      pool.ForEach(count, [&](int item) {
+        ++runs[static_cast<std::size_t>(item)];
+        squares[static_cast<std::size_t>(item)] = static_cast<long>(item) * item;
+      });
+      for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(runs[static_cast<std::size_t>(i)], 1) << i;
+        EXPECT_EQ(squares[static_cast<std::size_t>(i)], static_cast<long>(i) * i) << i;
+      }
+    }
+  }
+}
+
+TEST(ForkJoinPool, ManyLoopsInARowEachSeeTheLastOnesResults) {
+  // Each loop reads what the previous one wrote (a running prefix over the rows), the pattern of a
+  // blocked factorization: a lost or early join shows up as a wrong sum.
+  platform::ForkJoinPool pool(4);
+  const int width = 64, loops = 2000;
+  std::vector<long> row(width, 0);
+  for (int k = 1; k <= loops; ++k) {
+    std::vector<long> next(width);
+    pool.ForEach(
+        width, [&](int i) { next[static_cast<std::size_t>(i)] = row[static_cast<std::size_t>(i)] + i + k; });
+    row.swap(next);
+  }
+  const long sumK = static_cast<long>(loops) * (loops + 1) / 2;
+  for (int i = 0; i < width; ++i)
+    EXPECT_EQ(row[static_cast<std::size_t>(i)], static_cast<long>(loops) * i + sumK) << i;
+}
+
+TEST(ForkJoinPool, SleepingHelpersWakeForTheNextLoop) {
+  // Pauses far longer than the helpers spin put them to sleep before every loop.
+  platform::ForkJoinPool pool(3);
+  for (int k = 0; k < 5; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::atomic<int> total{0};
+    pool.ForEach(100, [&](int item) { total.fetch_add(item + 1); });
+    EXPECT_EQ(total.load(), 5050);
+  }
+}
+
+TEST(ForkJoinPool, OneThreadRunsEveryItemOnItsOwnerInOrder) {
+  platform::ForkJoinPool pool(1);
+  std::vector<int> order;
+  const auto owner = std::this_thread::get_id();
+  bool allOnOwner = true;
+  pool.ForEach(5, [&](int item) {
+    order.push_back(item);
+    allOnOwner = allOnOwner && std::this_thread::get_id() == owner;
+  });
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_TRUE(allOnOwner);
+}
+
+}  // namespace
