@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "distrib/distribution_arrays.h"
@@ -48,6 +49,12 @@ bool Prepare(int n, int S, int R) {
   return true;
 }
 
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
 void BM_NormalEquationsTIRI(benchmark::State& state) {
   if (!Prepare(200, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) {
     state.SkipWithError("no problem");
@@ -55,11 +62,14 @@ void BM_NormalEquationsTIRI(benchmark::State& state) {
   }
   bMultiThreading = 1;
   nThreads = static_cast<int>(state.range(2));
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     bStopRequest = 0;
     BuildNormalEquationsMT();
   }
   state.SetItemsProcessed(state.iterations() * 200LL * 200 / 2 * nScans * (nGridFitLast - nGridFitFirst + 1));
+  // CPU time of all threads per assembly: beside the wall time it shows how well they share it.
+  state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
 }
 
 void BM_NnlsAndTikhonov(benchmark::State& state) {
@@ -87,8 +97,8 @@ void BM_NnlsAndTikhonov(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_NormalEquationsTIRI)
-    ->ArgsProduct({{60}, {400}, {1, 2, 4, 8}})
-    ->ArgsProduct({{100}, {500}, {1, 2, 4, 8}})
+    ->ArgsProduct({{60}, {400}, {1, 2, 4, 6, 8}})
+    ->ArgsProduct({{100}, {500}, {1, 2, 4, 6, 8}})
     ->ArgNames({"scans", "radii", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -98,7 +98,7 @@ class NormalEquations : public DistribTest {
 
 TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesThePartsSystem) {
   NeqProblem p;
-  p.n = 70;  // more than one tile of the assembly
+  p.n = 70;  // more than one tile of the assembly, and a last block of 6 variables
   p.S = 5;
   p.R = 24;
   p.f0 = 3;
@@ -106,6 +106,14 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesThePartsSystem) {
   p.sigma = 0.01;
   distribtest::InstallNeqProblem(p);
   xBaseline = 0.05f;
+  // Bit for bit: A below the diagonal and b against the scan-by-scan order, A and b together.
+  auto expectScanByScanBits = [&](const distribtest::ReferenceSystem& order) {
+    for (int i = 1; i <= p.n; ++i) {
+      EXPECT_EQ(std::memcmp(ppNeqMatrix[i] + 1, order.A[i].data() + 1, p.n * sizeof(double)), 0)
+          << "row " << i;
+      EXPECT_EQ(std::memcmp(&pNeqRhs[i], &order.b[i], sizeof(double)), 0) << "b " << i;
+    }
+  };
   for (const NoiseCase& c : kNoiseCases) {
     SCOPED_TRACE(c.name);
     Options(c);
@@ -113,16 +121,24 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesThePartsSystem) {
     bMultiThreading = 0;
     ASSERT_TRUE(BuildSelectedNormalEquations());
     ExpectMatchesReference(ref, p.n, 1e-12);
+    const auto order = distribtest::ScanByScanNormalEquations(c.model, xBaseline);
+    expectScanByScanBits(order);
     const std::vector<double> single(ppNeqMatrix[1], ppNeqMatrix[1] + (p.n + 1) * p.n);
     bMultiThreading = 1;
-    for (int threads : {1, 2, 3, 100}) {
-      SCOPED_TRACE(threads);
-      nThreads = threads;
-      ASSERT_TRUE(BuildSelectedNormalEquations());
-      ExpectMatchesReference(ref, p.n, 1e-12);
-      // Tile by tile, every element is summed in the same order on any number of threads.
-      EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
+    // Any number of threads, and any number of scans summed together (one chunk, one scan at a
+    // time, chunks that do not divide the scans): every element in the same order.
+    for (int chunk : {0, 1, 2}) {
+      SetNeqAssemblyChunkScans(chunk);
+      for (int threads : {1, 2, 3, 100}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, chunks of " << chunk);
+        nThreads = threads;
+        ASSERT_TRUE(BuildSelectedNormalEquations());
+        ExpectMatchesReference(ref, p.n, 1e-12);
+        EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
+        expectScanByScanBits(order);
+      }
     }
+    SetNeqAssemblyChunkScans(0);
     // Two columns to a register instead of four: the same sums in the same order, the same bits.
     SetNeqAssemblyNarrowTiles(true);
     nThreads = 3;
