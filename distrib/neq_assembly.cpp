@@ -301,10 +301,13 @@ MicroKernel ChooseWideMicroKernel() {
 // Rows of A in one work item of the tiles, by preference: each pass over a column slab serves as
 // many rows as possible, while fewer rows give more tiles to share among the workers.
 constexpr int kGroupRowChoices[] = {kTile, kTile / 2, kTile / 4};
-// Bytes of centred slabs per chunk of scans: the two chunks in flight stay in the shared cache.
+// Bytes of centred slabs per chunk of scans (at least one scan): the chunks in flight stay in the
+// shared cache.
 constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
-// Chunks whose slabs exist at once: room for the workers to go on while a slow one ends a chunk.
+// Chunks whose slabs exist at once: room for the workers to go on while a slow one ends a chunk;
+// fewer (but two) where one scan's slabs are large.
 constexpr int kChunksInFlight = 6;
+constexpr std::size_t kSlabBytesInFlight = std::size_t{16} << 20;
 
 // The work of one assembly, as a list of items in an order that respects their dependencies:
 // the means of every kernel, then per chunk of scans the centring of each (scan, column block)
@@ -323,12 +326,13 @@ struct Schedule {
     int group;  // row group: rows group * groupRows .. (0-based variables)
     int block;  // column block: columns block * kTile ..
   };
-  int blocks = 0, M = 0, groupRows = kTile;
+  int blocks = 0, groupRows = kTile;
   std::vector<int> chunkFirst;  // first scan position of each chunk, and one past the last
   std::vector<TileSpec> tiles;
   std::vector<Item> items;
   std::size_t slabDoubles = 0, chunkDoubles = 0;
   std::unique_ptr<double[]> storage;  // the chunks of slabs, 64-byte aligned through base
+  std::size_t storageDoubles = 0;
   int buffers = 1;
   double* base = nullptr;
   // Progress of the dependencies, read with acquire and advanced with release.
@@ -341,6 +345,42 @@ struct Schedule {
            (static_cast<std::size_t>(q) * blocks + block) * slabDoubles;
   }
 };
+
+// The slab storage of the last assembly, kept for the next: fresh memory costs a page fault per
+// page on first touch (on a virtual machine as much as the centring of that page), and the
+// evaluations of a fit and the runs of a session assemble again and again.
+struct SlabStorageCache {
+  std::mutex mutex;
+  std::unique_ptr<double[]> storage;  // guarded by mutex
+  std::size_t doubles = 0;            // guarded by mutex
+};
+
+SlabStorageCache& SlabCache() {
+  static SlabStorageCache cache;
+  return cache;
+}
+
+// Storage of at least `doubles` doubles, not cleared.
+std::unique_ptr<double[]> TakeSlabStorage(std::size_t doubles) {
+  SlabStorageCache& cache = SlabCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.storage && cache.doubles >= doubles) {
+    cache.doubles = 0;
+    return std::move(cache.storage);
+  }
+  cache.storage.reset();
+  cache.doubles = 0;
+  return std::unique_ptr<double[]>(new double[doubles]);
+}
+
+void KeepSlabStorage(std::unique_ptr<double[]> storage, std::size_t doubles) {
+  SlabStorageCache& cache = SlabCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (!cache.storage || doubles > cache.doubles) {
+    cache.storage = std::move(storage);
+    cache.doubles = doubles;
+  }
+}
 
 // Tiles of the lower triangle, in groups of groupRows rows by blocks of kTile columns; the
 // larger first, so that the workers finish a chunk together.
@@ -363,7 +403,6 @@ std::vector<Schedule::TileSpec> MakeTiles(int n, int groupRows) {
 
 void MakeSchedule(const Plan& p, int threads, Schedule& s) {
   s.blocks = (p.n + kTile - 1) / kTile;
-  s.M = p.M;
   s.slabDoubles = static_cast<std::size_t>(p.M) * kTile;
   const std::size_t perScan = s.slabDoubles * sizeof(double) * static_cast<std::size_t>(s.blocks);
   const int S = p.scans();
@@ -375,10 +414,13 @@ void MakeSchedule(const Plan& p, int threads, Schedule& s) {
   s.chunkFirst.push_back(S);
   const int chunks = s.chunks();
   s.chunkDoubles = static_cast<std::size_t>(perChunk) * s.blocks * s.slabDoubles;
-  s.buffers = std::min(chunks, kChunksInFlight);
+  const std::size_t chunkBytes = s.chunkDoubles * sizeof(double);
+  s.buffers =
+      std::min({chunks, kChunksInFlight, std::max(2, static_cast<int>(kSlabBytesInFlight / chunkBytes))});
   // Not cleared: every slab is written in full before it is read (the centring pads the last
   // block with zeros).
-  s.storage.reset(new double[s.chunkDoubles * static_cast<std::size_t>(s.buffers) + 8]);
+  s.storageDoubles = s.chunkDoubles * static_cast<std::size_t>(s.buffers) + 8;
+  s.storage = TakeSlabStorage(s.storageDoubles);
   const auto address = reinterpret_cast<std::uintptr_t>(s.storage.get());
   double* aligned = s.storage.get() + (64 - address % 64) % 64 / sizeof(double);
   s.base = aligned;
@@ -417,7 +459,8 @@ bool TileOverChunk(const Plan& p, const Schedule& s, int chunk, const Schedule::
   const int cols = diagonal ? inBlock + rows : std::min(kTile, p.n - l0);
   auto limit = [&](int i) { return diagonal ? inBlock + i + 1 : cols; };  // columns of row i
   const bool last = chunk + 1 == s.chunks();
-  double acc[kTile * kTile] = {};
+  double acc[kTile * kTile];  // the rows in use; what is not loaded from A is summed but never stored
+  std::fill(acc, acc + (rows + 3) / 4 * 4 * kTile, 0.0);
   double b[kTile] = {};
   for (int i = 0; i < rows; ++i) {
     const double* A = ppNeqMatrix[i0 + i + 1] + l0 + 1;
@@ -671,6 +714,7 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
   Schedule schedule;
   MakeSchedule(p, threads, schedule);
   const bool complete = RunSchedule(p, schedule, threads);
+  KeepSlabStorage(std::move(schedule.storage), schedule.storageDoubles);
   ShowNeqProgress(1.0);
   return complete;
 }
@@ -694,3 +738,10 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y) {
 void SetNeqAssemblyNarrowTiles(bool narrow) { narrowTilesForced = narrow; }
 
 void SetNeqAssemblyChunkScans(int scans) { forcedChunkScans = std::max(0, scans); }
+
+void ReleaseNeqAssemblyStorage() {
+  SlabStorageCache& cache = SlabCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.storage.reset();
+  cache.doubles = 0;
+}

@@ -49,6 +49,10 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y);
 // Forces the two-column sums of a tile even where the processor offers four (for tests and
 // benchmarks: the two give the same bits).
 void SetNeqAssemblyNarrowTiles(bool narrow);
+// The centred slabs of an assembly (a few MB; more only where one scan's slabs are larger than
+// 8 MB) are kept for the next one, so that assemblies reuse memory already mapped; this frees them.
+// Any thread, outside an assembly.
+void ReleaseNeqAssemblyStorage();
 // Forces the number of scans whose centred kernels are summed together (for tests: any number
 // gives the same bits); 0: sized to stay in the shared cache.
 void SetNeqAssemblyChunkScans(int scans);

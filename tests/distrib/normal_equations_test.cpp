@@ -129,6 +129,7 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesThePartsSystem) {
     // time, chunks that do not divide the scans): every element in the same order.
     for (int chunk : {0, 1, 2}) {
       SetNeqAssemblyChunkScans(chunk);
+      if (chunk == 1) ReleaseNeqAssemblyStorage();  // fresh storage for the next assembly
       for (int threads : {1, 2, 3, 100}) {
         SCOPED_TRACE(testing::Message() << threads << " threads, chunks of " << chunk);
         nThreads = threads;
