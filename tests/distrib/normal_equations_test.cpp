@@ -21,6 +21,7 @@
 #include "fit/globals.h"
 #include "lammsystems/globals.h"
 #include "numerics/cholesky.h"
+#include "numerics/interpolation.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
@@ -271,6 +272,55 @@ TEST_F(NormalEquations, FittedCurvesReproduceDataMadeOfKernelsAndNoise) {
     }
     distribtest::ReleaseDistribution();
   }
+}
+
+// The fitted curves are each scan's own sums: on any number of threads the same bits, and those of
+// the model summed kernel after kernel (ascending, the zero amplitudes left out) in double, rounded
+// to the grid's floats and interpolated onto the scan's radii on top of the noise.
+TEST_F(NormalEquations, FittedCurvesAreTheSameOnAnyNumberOfThreads) {
+  NeqProblem p;
+  p.n = 150;  // enough products (n x scans x radii, over 3 million) for the curves to take 4 threads
+  p.S = 50;
+  p.R = 500;
+  p.f0 = 20;
+  p.f1 = 480;
+  p.sigma = 0.01;
+  distribtest::InstallNeqProblem(p);
+  const NoiseCase& tiri = kNoiseCases[4];
+  Options(tiri);
+  bMultiThreading = 0;
+  ASSERT_TRUE(BuildSelectedNormalEquations());
+  for (int i = 1; i <= p.n; ++i) pMCDSolution[i] = i % 7 == 0 ? 0.0 : 0.01 * i;
+  ASSERT_EQ(CalculateppAFit(), 0);
+  std::vector<std::vector<float>> single;
+  for (int j = 1; j <= nScans; ++j) single.emplace_back(ppScanFit[j] + 1, ppScanFit[j] + pnScanPoints[j] + 1);
+  // The term-by-term model on top of the noise the same call computed.
+  for (int j = 1; j <= nScans; ++j) {
+    std::vector<double> sum(static_cast<std::size_t>(nGridPoints) + 1, 0.0);
+    for (int i = 1; i <= p.n; ++i)
+      if (pMCDSolution[i] != 0)
+        for (int r = 1; r <= nGridPoints; ++r) sum[r] += pMCDSolution[i] * ppMCDKernel[i][j][r];
+    std::vector<float> grid(sum.size(), 0.0f), model(static_cast<std::size_t>(pnScanPoints[j]) + 1, 0.0f),
+        noise(model.size(), 0.0f);
+    for (int r = 1; r <= nGridPoints; ++r) grid[r] = static_cast<float>(sum[r]);
+    InterpolateCurve(pnScanPoints[j], ppScanRadius[j], model.data(), nGridPoints, pGridRadius, grid.data());
+    InterpolateCurve(pnScanPoints[j], ppScanRadius[j], noise.data(), nGridPoints, pGridRadius, pTINoise);
+    for (int q = 1; q <= pnScanPoints[j]; ++q) {
+      const float expected = (noise[q] + pRINoise[j]) + model[q];
+      ASSERT_EQ(std::memcmp(&single[j - 1][q - 1], &expected, sizeof(float)), 0) << j << " " << q;
+    }
+  }
+  bMultiThreading = 1;
+  for (int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    nThreads = threads;
+    for (int j = 1; j <= nScans; ++j) std::fill(ppScanFit[j] + 1, ppScanFit[j] + pnScanPoints[j] + 1, -1.0f);
+    ASSERT_EQ(CalculateppAFit(), 0);
+    for (int j = 1; j <= nScans; ++j)
+      EXPECT_EQ(std::memcmp(ppScanFit[j] + 1, single[j - 1].data(), single[j - 1].size() * sizeof(float)), 0)
+          << j;
+  }
+  distribtest::ReleaseDistribution();
 }
 
 TEST_F(NormalEquations, TheLoadedDataAndTheKernelsAreNeverChanged) {
