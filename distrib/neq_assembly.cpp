@@ -277,6 +277,45 @@ void Micro4x8(const double* a, const double* c, int M, double* acc, int ld) {
   Micro4x4(a, c + 4, M, acc + 4, ld);
 }
 
+#if defined(RAVLEN_WIDE_TILES)
+typedef float v4f __attribute__((vector_size(16)));
+
+// CentreSlab's values for four variables (kernel rows K, TI means t or null, constants c), four
+// radii at a time: each value is still the kernel in double minus its TI mean minus c, then the
+// four by four block is turned so that each radius gets its four neighbouring doubles.
+__attribute__((target("avx2"))) void CentreFourWide(const float* const* K, const double* const* t,
+                                                    const double* c, int f0, int f1, double* out) {
+  int r = f0;
+  for (; r + 3 <= f1; r += 4) {
+    v4d v[4];
+    for (int w = 0; w < 4; ++w) {
+      v4f k;
+      std::memcpy(&k, K[w] + r, sizeof k);
+      v4d d = __builtin_convertvector(k, v4d);
+      if (t) {
+        v4d m;
+        std::memcpy(&m, t[w] + r, sizeof m);
+        d = d - m;
+      }
+      v[w] = d - v4d{c[w], c[w], c[w], c[w]};
+    }
+    const v4d a = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6),
+              b = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7);
+    const v4d e = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6),
+              f = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
+    const v4d rows[4] = {__builtin_shufflevector(a, e, 0, 1, 4, 5), __builtin_shufflevector(b, f, 0, 1, 4, 5),
+                         __builtin_shufflevector(a, e, 2, 3, 6, 7),
+                         __builtin_shufflevector(b, f, 2, 3, 6, 7)};
+    double* o = out + static_cast<std::size_t>(r - f0) * kTile;
+    for (int q = 0; q < 4; ++q) std::memcpy(o + q * kTile, &rows[q], sizeof rows[q]);
+  }
+  for (; r <= f1; ++r) {
+    double* o = out + static_cast<std::size_t>(r - f0) * kTile;
+    for (int w = 0; w < 4; ++w) o[w] = t ? K[w][r] - t[w][r] - c[w] : K[w][r] - c[w];
+  }
+}
+#endif
+
 using MicroKernel = void (*)(const double*, const double*, int, double*, int);
 std::atomic<bool> narrowTilesForced{false};
 std::atomic<int> forcedChunkScans{0};
@@ -296,6 +335,29 @@ MicroKernel ChooseWideMicroKernel() {
   if (wide && !narrowTilesForced.load()) return Micro4x8Wide;
 #endif
   return Micro4x8;
+}
+
+// CentreSlab, with the whole groups of four variables centred four radii at a time where the
+// processor has 256-bit vectors (the same values).
+void CentreSlabForTiles(const Plan& p, int v0, int rows, int j, double* slab) {
+  int done = 0;
+#ifdef RAVLEN_WIDE_TILES
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && !narrowTilesForced.load(std::memory_order_relaxed))
+    for (; done + 4 <= rows; done += 4) {
+      const float* K[4];
+      const double* t[4];
+      double c[4];
+      for (int w = 0; w < 4; ++w) {
+        const int k = v0 + done + w + p.offset;
+        K[w] = ppMCDKernel[k][j];
+        t[w] = p.ti ? ppTIKernelMean[k] : nullptr;
+        c[w] = (p.ri ? ppRIKernelMean[k][j] : 0.0) - p.grandSign * pBaselineKernelMean[k];
+      }
+      CentreFourWide(K, p.ti ? t : nullptr, c, p.f0, p.f1, slab + done);
+    }
+#endif
+  if (done < rows) CentreSlab(p, v0 + done, rows - done, j, slab + done);
 }
 
 // Rows of A in one work item of the tiles, by preference: each pass over a column slab serves as
@@ -427,7 +489,7 @@ void MakeSchedule(const Plan& p, int threads, Schedule& s) {
   for (int rows : kGroupRowChoices) {
     s.groupRows = rows;
     s.tiles = MakeTiles(p.n, rows);
-    if (static_cast<int>(s.tiles.size()) >= 3 * threads) break;
+    if (static_cast<int>(s.tiles.size()) >= threads) break;
   }
   s.centred = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(chunks));
   s.tilesDone = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(chunks));
@@ -551,7 +613,7 @@ bool RunItem(const Plan& p, Schedule& s, int index, MicroKernel micro4, MicroKer
       const int v0 = item.block * kTile;
       const int rows = std::min(kTile, p.n - v0);
       double* slab = s.Slab(item.chunk, item.a, item.block);
-      CentreSlab(p, v0 + 1, rows, p.js[static_cast<std::size_t>(item.a)], slab);
+      CentreSlabForTiles(p, v0 + 1, rows, p.js[static_cast<std::size_t>(item.a)], slab);
       if (rows < kTile)  // the columns past the last variable enter sums that are never stored
         for (int r = 0; r < p.M; ++r) std::fill(slab + r * kTile + rows, slab + (r + 1) * kTile, 0.0);
       return true;
