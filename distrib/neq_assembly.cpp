@@ -521,6 +521,7 @@ bool TileOverChunk(const Plan& p, const Schedule& s, int chunk, const Schedule::
   const int cols = diagonal ? inBlock + rows : std::min(kTile, p.n - l0);
   auto limit = [&](int i) { return diagonal ? inBlock + i + 1 : cols; };  // columns of row i
   const bool last = chunk + 1 == s.chunks();
+  if (bStopRequest.load(std::memory_order_relaxed)) return false;  // as for the centring
   double acc[kTile * kTile];  // the rows in use; what is not loaded from A is summed but never stored
   std::fill(acc, acc + (rows + 3) / 4 * 4 * kTile, 0.0);
   double b[kTile] = {};
@@ -610,6 +611,8 @@ bool RunItem(const Plan& p, Schedule& s, int index, MicroKernel micro4, MicroKer
       KernelMeans(p, item.a);
       return true;
     case Schedule::kCentre: {
+      // After a stop the items skipped by others count as done: nothing may be written then.
+      if (bStopRequest.load(std::memory_order_relaxed)) return false;
       const int v0 = item.block * kTile;
       const int rows = std::min(kTile, p.n - v0);
       double* slab = s.Slab(item.chunk, item.a, item.block);
