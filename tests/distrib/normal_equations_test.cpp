@@ -366,6 +366,36 @@ TEST_F(NormalEquations, AStopBeforeTheStartLeavesTheSystemZero) {
   }
 }
 
+// A stop while the workers run, raised from the progress line whenever the GUI thread first shows
+// progress (under load perhaps never): the assembly reports exactly whether it was stopped, the
+// loaded data and the kernels are untouched, and the next assembly is whole again, bit for bit.
+TEST_F(NormalEquations, AStopWhileTheWorkersRunEndsTheAssembly) {
+  NeqProblem p;
+  p.n = 360;  // long enough (on two workers) for the progress line to be shown before the end
+  p.S = 40;
+  p.R = 300;
+  p.f0 = 10;
+  p.f1 = 290;
+  distribtest::InstallNeqProblem(p);
+  NeqAssemblyRequest request;
+  request.model = NoiseModel::TIRI;
+  request.threads = 0;
+  ASSERT_TRUE(AssembleNormalEquations(request));
+  const std::vector<double> whole(ppNeqMatrix[1], ppNeqMatrix[1] + (p.n + 1) * p.n);
+  const std::vector<float> before = Snapshot();
+  SetNeqProgressLine([](double f) {
+    if (f < 1) bStopRequest = 1;
+  });
+  request.threads = 2;
+  const bool complete = AssembleNormalEquations(request);
+  EXPECT_EQ(complete, bStopRequest.load() == 0);
+  EXPECT_EQ(Snapshot(), before);
+  SetNeqProgressLine(nullptr);
+  bStopRequest = 0;
+  ASSERT_TRUE(AssembleNormalEquations(request));
+  EXPECT_EQ(std::memcmp(ppNeqMatrix[1], whole.data(), whole.size() * sizeof(double)), 0);
+}
+
 TEST_F(NormalEquations, TheFixedFirstComponentIsFittedWithWeightOne) {
   NeqProblem p;
   p.seed = 12;
