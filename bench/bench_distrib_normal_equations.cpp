@@ -1,9 +1,9 @@
 // The linear heart of a c(s) run: the normal equations with TI and RI noise of n = 200 grid
 // points on 60 scans x 400 radii and 100 scans x 500 radii (kernels of smooth boundaries; the
 // assembly does not care what they are) on 1, 2, 4, 6 and 8 threads (with the CPU time of all
-// threads per assembly), and NNLS and the Tikhonov
-// search at P = 0.95 on the resulting systems of n = 100 and 200.  BM_NormalEquationsFitCase: the
-// size of the continuous fit's evaluations (n = 100, 40 scans x 1092 radii, no systematic noise).
+// threads per assembly), and NNLS and the Tikhonov search at P = 0.95 on the resulting systems of
+// n = 100 and 200.  BM_NormalEquationsFitCase: the size of the continuous fit's evaluations
+// (n = 100, 40 scans x 1092 radii, no systematic noise).
 
 #include <benchmark/benchmark.h>
 
