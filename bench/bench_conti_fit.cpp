@@ -7,7 +7,7 @@
 // Counters: the evaluations of the fit, the wall time per evaluation, and the split of one
 // evaluation at the fitted point into kernels (the Lamm solutions of the grid), the assembly of
 // the normal equations and the non-negative least squares (wall, and for the first two the CPU time
-// of all threads); the found meniscus and f/f0.
+// of all threads), the assembly again on one thread and its speed-up; the found meniscus and f/f0.
 
 #include <benchmark/benchmark.h>
 
@@ -145,6 +145,14 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   state.counters["kernels_cpu_ms"] = c1 - c0;
   state.counters["assembly_cpu_ms"] = c2 - c1;
   state.counters["nnls_ms"] = Ms(t2, t3);
+  // The same assembly on one worker thread: its scaling over the threads.
+  nThreads = 1;
+  const auto t4 = std::chrono::steady_clock::now();
+  BuildSelectedNormalEquations();
+  const double oneThread = Ms(t4, std::chrono::steady_clock::now());
+  nThreads = threads;
+  state.counters["assembly_1thread_ms"] = oneThread;
+  state.counters["assembly_speedup"] = oneThread / Ms(t1, t2);
 }
 
 // The same fit by Marquardt-Levenberg (method 3) and by annealing over 3 temperatures of 30

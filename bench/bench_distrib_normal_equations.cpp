@@ -1,11 +1,14 @@
 // The linear heart of a c(s) run: the normal equations with TI and RI noise of n = 200 grid
 // points on 60 scans x 400 radii and 100 scans x 500 radii (kernels of smooth boundaries; the
-// assembly does not care what they are) on 1, 2, 4 and 8 threads, and NNLS and the Tikhonov
-// search at P = 0.95 on the resulting systems of n = 100 and 200.
+// assembly does not care what they are) on 1, 2, 4, 6 and 8 threads (with the CPU time of all
+// threads per assembly), and NNLS and the Tikhonov search at P = 0.95 on the resulting systems of
+// n = 100 and 200.  BM_NormalEquationsFitCase: the size of the continuous fit's evaluations
+// (n = 100, 40 scans x 1092 radii, no systematic noise).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "distrib/distribution_arrays.h"
@@ -48,6 +51,12 @@ bool Prepare(int n, int S, int R) {
   return true;
 }
 
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
 void BM_NormalEquationsTIRI(benchmark::State& state) {
   if (!Prepare(200, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) {
     state.SkipWithError("no problem");
@@ -55,11 +64,31 @@ void BM_NormalEquationsTIRI(benchmark::State& state) {
   }
   bMultiThreading = 1;
   nThreads = static_cast<int>(state.range(2));
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     bStopRequest = 0;
     BuildNormalEquationsMT();
   }
   state.SetItemsProcessed(state.iterations() * 200LL * 200 / 2 * nScans * (nGridFitLast - nGridFitFirst + 1));
+  // CPU time of all threads per assembly: beside the wall time it shows how well they share it.
+  state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
+}
+
+// The continuous fit's case: n = 100 on 40 scans x 1092 radii, no systematic noise.
+void BM_NormalEquationsFitCase(benchmark::State& state) {
+  if (!Prepare(100, 40, 1092)) {
+    state.SkipWithError("no problem");
+    return;
+  }
+  blocalFitTimeIndepNoise = blocalFitRINoise = 0;
+  bMultiThreading = 1;
+  nThreads = static_cast<int>(state.range(0));
+  const double cpu0 = ProcessCpuMs();
+  for (auto _ : state) {
+    bStopRequest = 0;
+    BuildNormalEquationsMT();
+  }
+  state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
 }
 
 void BM_NnlsAndTikhonov(benchmark::State& state) {
@@ -87,9 +116,14 @@ void BM_NnlsAndTikhonov(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_NormalEquationsTIRI)
-    ->ArgsProduct({{60}, {400}, {1, 2, 4, 8}})
-    ->ArgsProduct({{100}, {500}, {1, 2, 4, 8}})
+    ->ArgsProduct({{60}, {400}, {1, 2, 4, 6, 8}})
+    ->ArgsProduct({{100}, {500}, {1, 2, 4, 6, 8}})
     ->ArgNames({"scans", "radii", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_NormalEquationsFitCase)
+    ->ArgsProduct({{1, 2, 4, 6, 8}})
+    ->ArgNames({"threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_NnlsAndTikhonov)

@@ -1,6 +1,8 @@
 #include "distrib/fitted_curves.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "distrib/globals.h"
@@ -9,6 +11,8 @@
 #include "fit/globals.h"
 #include "fit/nonlinear_detection.h"
 #include "numerics/interpolation.h"
+#include "platform/core/preference_files.h"
+#include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -18,18 +22,71 @@ bool SystemReady(int n) {
          nGridPoints >= 1 && ppScanFit && ppScanSpeciesSignal && pTINoise && pRINoise;
 }
 
-// sum_i x_i K_i(j, r) + (fixed form: K_1) on the common grid, for i = first..n.
-void ModelOnGrid(int j, int first, int n, std::vector<float>& out) {
-  std::vector<double> sum(static_cast<std::size_t>(nGridPoints) + 1, 0.0);
-  for (int i = first; i <= n; ++i) {
-    const double x = pMCDSolution[i];
-    if (x == 0) continue;
-    const float* K = ppMCDKernel[i][j];
-    for (int r = 1; r <= nGridPoints; ++r) sum[r] += x * K[r];
+typedef double v4d __attribute__((vector_size(32)));
+typedef float v4f __attribute__((vector_size(16)));
+
+// sum[r] += x_a K_a[r] for each of the `count` kernels in turn, r = 1..R: each element gets the
+// same products in the same order as one kernel after the other, four radii at a time.
+void AddKernels(const double* x, const float* const* K, int count, int R, double* sum) {
+  int r = 1;
+  for (; r + 3 <= R; r += 4) {
+    v4d s;
+    std::memcpy(&s, sum + r, sizeof s);
+    for (int a = 0; a < count; ++a) {
+      v4f k;
+      std::memcpy(&k, K[a] + r, sizeof k);
+      const v4d xa{x[a], x[a], x[a], x[a]};
+      s += xa * __builtin_convertvector(k, v4d);
+    }
+    std::memcpy(sum + r, &s, sizeof s);
   }
-  if (first == 2)
-    for (int r = 1; r <= nGridPoints; ++r) sum[r] += ppMCDKernel[1][j][r];
-  out.assign(sum.size(), 0.0f);
+  for (; r <= R; ++r)
+    for (int a = 0; a < count; ++a) sum[r] += x[a] * K[a][r];
+}
+
+// The kernels of the model sums: those with x_i != 0 for i = first..n, in ascending order.
+struct ModelTerms {
+  std::vector<double> x;
+  std::vector<int> i;
+};
+
+ModelTerms NonZeroTerms(int first, int n) {
+  ModelTerms t;
+  for (int i = first; i <= n; ++i)
+    if (pMCDSolution[i] != 0) {
+      t.x.push_back(pMCDSolution[i]);
+      t.i.push_back(i);
+    }
+  return t;
+}
+
+// sum_i x_i K_i(j, r) (+ K_1 in the fixed form) on the common grid for the scans j0..j1, into
+// sums[(j - j0) * (R + 1) + r]: the terms eight at a time, each batch over the scans of the range
+// in turn, so that every kernel is read in its storage order; every element gets the terms in
+// ascending order.
+void ModelOnGrid(int j0, int j1, const ModelTerms& terms, bool fixedFirst, std::vector<double>& sums) {
+  const int R = nGridPoints;
+  const std::size_t row = static_cast<std::size_t>(R) + 1;
+  sums.assign(static_cast<std::size_t>(j1 - j0 + 1) * row, 0.0);
+  constexpr int kBatch = 8;
+  const int count = static_cast<int>(terms.x.size());
+  for (int a0 = 0; a0 < count; a0 += kBatch) {
+    const int batch = std::min(kBatch, count - a0);
+    const float* K[kBatch];
+    for (int j = j0; j <= j1; ++j) {
+      for (int a = 0; a < batch; ++a) K[a] = ppMCDKernel[terms.i[static_cast<std::size_t>(a0 + a)]][j];
+      AddKernels(&terms.x[static_cast<std::size_t>(a0)], K, batch, R,
+                 &sums[static_cast<std::size_t>(j - j0) * row]);
+    }
+  }
+  if (fixedFirst)
+    for (int j = j0; j <= j1; ++j)
+      for (int r = 1; r <= R; ++r) sums[static_cast<std::size_t>(j - j0) * row + r] += ppMCDKernel[1][j][r];
+}
+
+// The float grid profile of one scan's sums.
+void ToGrid(const double* sum, std::vector<float>& out) {
+  out.assign(static_cast<std::size_t>(nGridPoints) + 1, 0.0f);
   for (int r = 1; r <= nGridPoints; ++r) out[r] = static_cast<float>(sum[r]);
 }
 
@@ -80,22 +137,46 @@ int CalculateppAFit() {
     for (int i = 1; i <= n; ++i) b -= x[i] * pBaselineKernelMean[i];
     SetBaseline(static_cast<float>(b));
   }
-  std::vector<float> grid;
-  for (int k = 1; k <= nScans; ++k) {
-    const int j = pnScanOrder ? pnScanOrder[k] : k;
-    const int m = pnScanPoints[j];
-    float* fit = ppScanFit[j];
-    if (ti) {
-      std::fill(fit + 1, fit + m + 1, 0.0f);
-      InterpolateCurve(m, ppScanRadius[j], fit, nGridPoints, pGridRadius, pTINoise);
-      if (ri)
-        for (int p = 1; p <= m; ++p) fit[p] += pRINoise[j];
-    } else {
-      const float start = ri ? pRINoise[j] : xBaseline;
-      std::fill(fit + 1, fit + m + 1, start);
+  // Each scan's fit is its own (its fit and species work rows): ranges of scans are shared among
+  // the threads, with the same result however they are cut.
+  const float baseline = xBaseline;
+  const ModelTerms terms = NonZeroTerms(first, n);
+  auto fitScans = [&](int j0, int j1) {
+    std::vector<double> sums;
+    std::vector<float> grid;
+    ModelOnGrid(j0, j1, terms, first == 2, sums);
+    for (int j = j0; j <= j1; ++j) {
+      const int m = pnScanPoints[j];
+      float* fit = ppScanFit[j];
+      if (ti) {
+        std::fill(fit + 1, fit + m + 1, 0.0f);
+        InterpolateCurve(m, ppScanRadius[j], fit, nGridPoints, pGridRadius, pTINoise);
+        if (ri)
+          for (int p = 1; p <= m; ++p) fit[p] += pRINoise[j];
+      } else {
+        const float start = ri ? pRINoise[j] : baseline;
+        std::fill(fit + 1, fit + m + 1, start);
+      }
+      ToGrid(&sums[static_cast<std::size_t>(j - j0) * (static_cast<std::size_t>(nGridPoints) + 1)], grid);
+      AddInterpolated(j, grid);
     }
-    ModelOnGrid(j, first, n, grid);
-    AddInterpolated(j, grid);
+  };
+  // Starting a thread costs about as much as a few hundred thousand of these products: a thread
+  // only for every million of them.
+  const long products = static_cast<long>(terms.x.size()) * nScans * nGridPoints;
+  const int threads =
+      bMultiThreading ? static_cast<int>(std::min<long>({nThreads, nScans, 1 + products / 1000000})) : 1;
+  if (threads < 2) {
+    fitScans(1, nScans);
+  } else {
+    std::vector<std::unique_ptr<platform::WorkerThread>> workers;
+    for (int t = 0; t < threads; ++t) {
+      const int j0 = 1 + static_cast<int>(static_cast<long>(nScans) * t / threads);
+      const int j1 = static_cast<int>(static_cast<long>(nScans) * (t + 1) / threads);
+      workers.push_back(std::make_unique<platform::WorkerThread>());
+      workers.back()->Start([&fitScans, j0, j1] { fitScans(j0, j1); });
+    }
+    for (auto& w : workers) w->Join();
   }
   TransformModelNonlinearDetection();
   return 0;
@@ -107,10 +188,13 @@ void CalculateScanRangeFit() {
   double b = xDataMean;
   for (int i = 1; i <= n; ++i) b -= pMCDSolution[i] * pBaselineKernelMean[i];
   SetBaseline(static_cast<float>(b));
+  std::vector<double> sum;
   std::vector<float> grid;
+  const ModelTerms terms = NonZeroTerms(1, n);
   for (int j = std::max(1, nContiFirstScan); j <= std::min(nScans, nContiLastScan); ++j) {
     std::fill(ppScanFit[j] + 1, ppScanFit[j] + pnScanPoints[j] + 1, xBaseline);
-    ModelOnGrid(j, 1, n, grid);
+    ModelOnGrid(j, j, terms, false, sum);
+    ToGrid(sum.data(), grid);
     AddInterpolated(j, grid);
   }
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "distrib/globals.h"
@@ -16,7 +19,7 @@
 
 namespace {
 
-constexpr int kTile = 32;  // rows and columns of a tile of A; a multiple of 4
+constexpr int kTile = 32;  // variables of a centred slab (a block of columns of A); a multiple of 8
 
 // What the centring of one assembly subtracts, and where.
 struct Plan {
@@ -30,7 +33,6 @@ struct Plan {
   bool minusFirst = false;       // the data are y - K_1 (fixed first component)
   float* const* data = nullptr;  // y[j][r]: the loaded data on the grid, or the caller's rows
   std::vector<double> yc;        // centred data [q * M + (r - f0)], q the position of the scan in js
-  std::vector<std::pair<int, int>> tiles;
   int scans() const { return static_cast<int>(js.size()); }
 };
 
@@ -84,20 +86,40 @@ void DataMeans(Plan& p) {
   xSumSqData = yy;
 }
 
-// The means of kernel k (one work item).
+// The means of kernel k (one work item).  Each mean is summed in the order of its definition
+// (scan after scan, radius after radius); the loops only run several independent sums side by
+// side.
 void KernelMeans(const Plan& p, int k) {
   const int S = p.scans();
   float** K = ppMCDKernel[k];
   if (p.ti) {
     double* t = ppTIKernelMean[k];
-    for (int r = 1; r <= nGridPoints; ++r) {
-      double s = 0;
-      for (int j : p.js) s += K[j][r];
-      t[r] = s / S;
+    std::fill(t + 1, t + nGridPoints + 1, 0.0);
+    for (int j : p.js) {
+      const float* Kj = K[j];
+      for (int r = 1; r <= nGridPoints; ++r) t[r] += Kj[r];
     }
+    for (int r = 1; r <= nGridPoints; ++r) t[r] /= S;
   }
   double grand = 0;
-  for (int j : p.js) {
+  int q = 0;
+  for (; q + 4 <= S; q += 4) {
+    const int* j = &p.js[static_cast<std::size_t>(q)];
+    const float *K0 = K[j[0]], *K1 = K[j[1]], *K2 = K[j[2]], *K3 = K[j[3]];
+    double s[4] = {0, 0, 0, 0};
+    for (int r = p.f0; r <= p.f1; ++r) {
+      s[0] += K0[r];
+      s[1] += K1[r];
+      s[2] += K2[r];
+      s[3] += K3[r];
+    }
+    for (int w = 0; w < 4; ++w) {
+      if (p.ri) ppRIKernelMean[k][j[w]] = s[w] / p.M;
+      grand += s[w];
+    }
+  }
+  for (; q < S; ++q) {
+    const int j = p.js[static_cast<std::size_t>(q)];
     double s = 0;
     for (int r = p.f0; r <= p.f1; ++r) s += K[j][r];
     if (p.ri) ppRIKernelMean[k][j] = s / p.M;
@@ -213,8 +235,90 @@ __attribute__((target("avx2"))) void Micro4x4Wide(const double* a, const double*
 }
 #endif
 
+#if defined(RAVLEN_WIDE_TILES)
+// Four rows by eight columns: twice the independent sums of Micro4x4Wide for each load of the rows'
+// values, each element still summed radius by radius in ascending order without fused
+// multiply-add.
+__attribute__((target("avx2"))) void Micro4x8Wide(const double* a, const double* c, int M, double* acc,
+                                                  int ld) {
+  v4d s00{0, 0, 0, 0}, s01{0, 0, 0, 0}, s10{0, 0, 0, 0}, s11{0, 0, 0, 0};
+  v4d s20{0, 0, 0, 0}, s21{0, 0, 0, 0}, s30{0, 0, 0, 0}, s31{0, 0, 0, 0};
+  for (int r = 0; r < M; ++r) {
+    const double* ar = a + static_cast<std::size_t>(r) * kTile;
+    const double* cp = c + static_cast<std::size_t>(r) * kTile;
+    v4d c0, c1;
+    std::memcpy(&c0, cp, sizeof c0);
+    std::memcpy(&c1, cp + 4, sizeof c1);
+    const v4d a0{ar[0], ar[0], ar[0], ar[0]}, a1{ar[1], ar[1], ar[1], ar[1]};
+    const v4d a2{ar[2], ar[2], ar[2], ar[2]}, a3{ar[3], ar[3], ar[3], ar[3]};
+    s00 += a0 * c0;
+    s01 += a0 * c1;
+    s10 += a1 * c0;
+    s11 += a1 * c1;
+    s20 += a2 * c0;
+    s21 += a2 * c1;
+    s30 += a3 * c0;
+    s31 += a3 * c1;
+  }
+  const v4d rows[4][2] = {{s00, s01}, {s10, s11}, {s20, s21}, {s30, s31}};
+  for (int ii = 0; ii < 4; ++ii) {
+    double* out = acc + ii * ld;
+    for (int ll = 0; ll < 4; ++ll) {
+      out[ll] += rows[ii][0][ll];
+      out[4 + ll] += rows[ii][1][ll];
+    }
+  }
+}
+#endif
+
+// Four rows by eight columns as two blocks of four columns.
+void Micro4x8(const double* a, const double* c, int M, double* acc, int ld) {
+  Micro4x4(a, c, M, acc, ld);
+  Micro4x4(a, c + 4, M, acc + 4, ld);
+}
+
+#if defined(RAVLEN_WIDE_TILES)
+typedef float v4f __attribute__((vector_size(16)));
+
+// CentreSlab's values for four variables (kernel rows K, TI means t or null, constants c), four
+// radii at a time: each value is still the kernel in double minus its TI mean minus c, then the
+// four by four block is turned so that each radius gets its four neighbouring doubles.
+__attribute__((target("avx2"))) void CentreFourWide(const float* const* K, const double* const* t,
+                                                    const double* c, int f0, int f1, double* out) {
+  int r = f0;
+  for (; r + 3 <= f1; r += 4) {
+    v4d v[4];
+    for (int w = 0; w < 4; ++w) {
+      v4f k;
+      std::memcpy(&k, K[w] + r, sizeof k);
+      v4d d = __builtin_convertvector(k, v4d);
+      if (t) {
+        v4d m;
+        std::memcpy(&m, t[w] + r, sizeof m);
+        d = d - m;
+      }
+      v[w] = d - v4d{c[w], c[w], c[w], c[w]};
+    }
+    const v4d a = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6),
+              b = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7);
+    const v4d e = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6),
+              f = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
+    const v4d rows[4] = {__builtin_shufflevector(a, e, 0, 1, 4, 5), __builtin_shufflevector(b, f, 0, 1, 4, 5),
+                         __builtin_shufflevector(a, e, 2, 3, 6, 7),
+                         __builtin_shufflevector(b, f, 2, 3, 6, 7)};
+    double* o = out + static_cast<std::size_t>(r - f0) * kTile;
+    for (int q = 0; q < 4; ++q) std::memcpy(o + q * kTile, &rows[q], sizeof rows[q]);
+  }
+  for (; r <= f1; ++r) {
+    double* o = out + static_cast<std::size_t>(r - f0) * kTile;
+    for (int w = 0; w < 4; ++w) o[w] = t ? K[w][r] - t[w][r] - c[w] : K[w][r] - c[w];
+  }
+}
+#endif
+
 using MicroKernel = void (*)(const double*, const double*, int, double*, int);
 std::atomic<bool> narrowTilesForced{false};
+std::atomic<int> forcedChunkScans{0};
 
 // Chosen once per assembly on the GUI thread, read by its workers.
 MicroKernel ChooseMicroKernel() {
@@ -225,61 +329,347 @@ MicroKernel ChooseMicroKernel() {
   return Micro4x4;
 }
 
-// Work space of one worker.
-struct TileScratch {
-  explicit TileScratch(int M)
-      : a(static_cast<std::size_t>(M) * kTile, 0.0),
-        c(static_cast<std::size_t>(M) * kTile, 0.0),
-        acc(static_cast<std::size_t>(kTile) * kTile),
-        b(kTile) {}
-  std::vector<double> a, c, acc, b;
+MicroKernel ChooseWideMicroKernel() {
+#ifdef RAVLEN_WIDE_TILES
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && !narrowTilesForced.load()) return Micro4x8Wide;
+#endif
+  return Micro4x8;
+}
+
+// CentreSlab, with the whole groups of four variables centred four radii at a time where the
+// processor has 256-bit vectors (the same values).
+void CentreSlabForTiles(const Plan& p, int v0, int rows, int j, double* slab) {
+  int done = 0;
+#ifdef RAVLEN_WIDE_TILES
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && !narrowTilesForced.load(std::memory_order_relaxed))
+    for (; done + 4 <= rows; done += 4) {
+      const float* K[4];
+      const double* t[4];
+      double c[4];
+      for (int w = 0; w < 4; ++w) {
+        const int k = v0 + done + w + p.offset;
+        K[w] = ppMCDKernel[k][j];
+        t[w] = p.ti ? ppTIKernelMean[k] : nullptr;
+        c[w] = (p.ri ? ppRIKernelMean[k][j] : 0.0) - p.grandSign * pBaselineKernelMean[k];
+      }
+      CentreFourWide(K, p.ti ? t : nullptr, c, p.f0, p.f1, slab + done);
+    }
+#endif
+  if (done < rows) CentreSlab(p, v0 + done, rows - done, j, slab + done);
+}
+
+// Rows of A in one work item of the tiles, by preference: each pass over a column slab serves as
+// many rows as possible, while fewer rows give more tiles to share among the workers.
+constexpr int kGroupRowChoices[] = {kTile, kTile / 2, kTile / 4};
+// Bytes of centred slabs per chunk of scans (at least one scan): the chunks in flight stay in the
+// shared cache.
+constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+// Chunks whose slabs exist at once: room for the workers to go on while a slow one ends a chunk;
+// fewer (but two) where one scan's slabs are large.
+constexpr int kChunksInFlight = 6;
+constexpr std::size_t kSlabBytesInFlight = std::size_t{16} << 20;
+
+// The work of one assembly, as a list of items in an order that respects their dependencies:
+// the means of every kernel, then per chunk of scans the centring of each (scan, column block)
+// slab and the tiles (a group of rows of A by a block of columns) summed over that chunk's scans.
+// Every element of A and b is added to scan after scan in the scan order, chunk after chunk, by
+// whichever worker takes its tile: the same sums as one tile over all scans, the same bits.
+struct Schedule {
+  enum Kind : int { kMeans, kCentre, kTile };
+  struct Item {
+    Kind kind;
+    int chunk;  // chunk of scans (centring and tiles)
+    int a;      // kernel (means), position of the scan in Plan::js (centring), tile index (tiles)
+    int block;  // column block (centring)
+  };
+  struct TileSpec {
+    int group;  // row group: rows group * groupRows .. (0-based variables)
+    int block;  // column block: columns block * kTile ..
+  };
+  int blocks = 0, groupRows = kTile;
+  std::vector<int> chunkFirst;  // first scan position of each chunk, and one past the last
+  std::vector<TileSpec> tiles;
+  std::vector<Item> items;
+  std::size_t slabDoubles = 0, chunkDoubles = 0;
+  std::unique_ptr<double[]> storage;  // the chunks of slabs, 64-byte aligned through base
+  std::size_t storageDoubles = 0;
+  int buffers = 1;
+  double* base = nullptr;
+  // Progress of the dependencies, read with acquire and advanced with release.
+  std::atomic<int> meansDone{0};
+  std::unique_ptr<std::atomic<int>[]> centred, tilesDone, tileChunks;
+  int chunks() const { return static_cast<int>(chunkFirst.size()) - 1; }
+  double* Slab(int chunk, int position, int block) const {
+    const int q = position - chunkFirst[static_cast<std::size_t>(chunk)];
+    return base + static_cast<std::size_t>(chunk % buffers) * chunkDoubles +
+           (static_cast<std::size_t>(q) * blocks + block) * slabDoubles;
+  }
 };
 
-// One tile of A (and of b on the diagonal).  False when a stop request interrupted it.
-bool Tile(const Plan& p, int ti, int li, TileScratch& w, MicroKernel micro) {
-  const int i0 = ti * kTile, l0 = li * kTile;  // 0-based first variables
-  const int rowsI = std::min(kTile, p.n - i0), rowsL = std::min(kTile, p.n - l0);
-  const bool diagonal = ti == li;
-  std::fill(w.acc.begin(), w.acc.end(), 0.0);
-  std::fill(w.b.begin(), w.b.end(), 0.0);
-  for (int q = 0; q < p.scans(); ++q) {
-    const int j = p.js[static_cast<std::size_t>(q)];
-    if (bStopRequest.load(std::memory_order_relaxed)) return false;
-    CentreSlab(p, i0 + 1, rowsI, j, w.a.data());
-    const double* c = w.a.data();
-    if (!diagonal) {
-      CentreSlab(p, l0 + 1, rowsL, j, w.c.data());
-      c = w.c.data();
-    }
-    // Each 4 x 4 block sums this scan's products over the radii, then adds the sum to the tile.
-    for (int i4 = 0; i4 < rowsI; i4 += 4)
-      for (int l4 = 0; l4 < (diagonal ? i4 + 4 : rowsL); l4 += 4)
-        micro(w.a.data() + i4, c + l4, p.M, w.acc.data() + i4 * kTile + l4, kTile);
-    if (diagonal) {
-      const double* y = &p.yc[static_cast<std::size_t>(q) * p.M];
-      for (int i = 0; i < rowsI; ++i) {
-        double s = 0;
-        for (int r = 0; r < p.M; ++r) s += w.a[static_cast<std::size_t>(r) * kTile + i] * y[r];
-        w.b[i] += s;
-      }
+// The slab storage of the last assembly, kept for the next: fresh memory costs a page fault per
+// page on first touch (on a virtual machine as much as the centring of that page), and the
+// evaluations of a fit and the runs of a session assemble again and again.
+struct SlabStorageCache {
+  std::mutex mutex;
+  std::unique_ptr<double[]> storage;  // guarded by mutex
+  std::size_t doubles = 0;            // guarded by mutex
+};
+
+SlabStorageCache& SlabCache() {
+  static SlabStorageCache cache;
+  return cache;
+}
+
+// Storage of at least `doubles` doubles, not cleared.
+std::unique_ptr<double[]> TakeSlabStorage(std::size_t doubles) {
+  SlabStorageCache& cache = SlabCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.storage && cache.doubles >= doubles) {
+    cache.doubles = 0;
+    return std::move(cache.storage);
+  }
+  cache.storage.reset();
+  cache.doubles = 0;
+  return std::unique_ptr<double[]>(new double[doubles]);
+}
+
+void KeepSlabStorage(std::unique_ptr<double[]> storage, std::size_t doubles) {
+  SlabStorageCache& cache = SlabCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (!cache.storage || doubles > cache.doubles) {
+    cache.storage = std::move(storage);
+    cache.doubles = doubles;
+  }
+}
+
+// Tiles of the lower triangle, in groups of groupRows rows by blocks of kTile columns; the
+// larger first, so that the workers finish a chunk together.
+std::vector<Schedule::TileSpec> MakeTiles(int n, int groupRows) {
+  std::vector<std::pair<long, Schedule::TileSpec>> costed;
+  const int groups = (n + groupRows - 1) / groupRows;
+  for (int g = 0; g < groups; ++g) {
+    const int i0 = g * groupRows, rows = std::min(groupRows, n - i0), diagonalBlock = i0 / kTile;
+    for (int l = 0; l <= diagonalBlock; ++l) {
+      const int cols = l < diagonalBlock ? std::min(kTile, n - l * kTile) : i0 % kTile + rows;
+      costed.push_back({static_cast<long>(rows) * ((cols + 3) / 4 * 4), {g, l}});
     }
   }
-  for (int i = 0; i < rowsI; ++i)
-    for (int l = 0; l < (diagonal ? i + 1 : rowsL); ++l) {
-      const double v = w.acc[static_cast<std::size_t>(i) * kTile + l];
-      ppNeqMatrix[i0 + i + 1][l0 + l + 1] = v;
-      ppNeqMatrix[l0 + l + 1][i0 + i + 1] = v;
+  std::stable_sort(costed.begin(), costed.end(),
+                   [](const auto& x, const auto& y) { return x.first > y.first; });
+  std::vector<Schedule::TileSpec> tiles;
+  for (const auto& c : costed) tiles.push_back(c.second);
+  return tiles;
+}
+
+void MakeSchedule(const Plan& p, int threads, Schedule& s) {
+  s.blocks = (p.n + kTile - 1) / kTile;
+  s.slabDoubles = static_cast<std::size_t>(p.M) * kTile;
+  const std::size_t perScan = s.slabDoubles * sizeof(double) * static_cast<std::size_t>(s.blocks);
+  const int S = p.scans();
+  int perChunk =
+      static_cast<int>(std::clamp<std::size_t>(kChunkBytes / perScan, 1, static_cast<std::size_t>(S)));
+  const int forced = forcedChunkScans.load();
+  if (forced > 0) perChunk = std::min(forced, S);
+  for (int q = 0; q < S; q += perChunk) s.chunkFirst.push_back(q);
+  s.chunkFirst.push_back(S);
+  const int chunks = s.chunks();
+  s.chunkDoubles = static_cast<std::size_t>(perChunk) * s.blocks * s.slabDoubles;
+  const std::size_t chunkBytes = s.chunkDoubles * sizeof(double);
+  s.buffers =
+      std::min({chunks, kChunksInFlight, std::max(2, static_cast<int>(kSlabBytesInFlight / chunkBytes))});
+  // Not cleared: every slab is written in full before it is read (the centring pads the last
+  // block with zeros).
+  s.storageDoubles = s.chunkDoubles * static_cast<std::size_t>(s.buffers) + 8;
+  s.storage = TakeSlabStorage(s.storageDoubles);
+  const auto address = reinterpret_cast<std::uintptr_t>(s.storage.get());
+  double* aligned = s.storage.get() + (64 - address % 64) % 64 / sizeof(double);
+  s.base = aligned;
+  for (int rows : kGroupRowChoices) {
+    s.groupRows = rows;
+    s.tiles = MakeTiles(p.n, rows);
+    if (static_cast<int>(s.tiles.size()) >= threads) break;
+  }
+  s.centred = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(chunks));
+  s.tilesDone = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(chunks));
+  s.tileChunks = std::make_unique<std::atomic<int>[]>(s.tiles.size());
+  for (int k = 1; k <= p.n; ++k) s.items.push_back({Schedule::kMeans, 0, k + p.offset, 0});
+  // The slabs of a chunk are centred `lead` chunks before its tiles are summed, so that a tile
+  // finds its slabs ready; a chunk's buffer is reused once the tiles of the chunk `buffers` back
+  // are done, which come earlier in the list.
+  const int lead = std::max(0, s.buffers - 2);
+  auto centre = [&s](int c) {
+    for (int q = s.chunkFirst[static_cast<std::size_t>(c)]; q < s.chunkFirst[static_cast<std::size_t>(c) + 1];
+         ++q)
+      for (int b = 0; b < s.blocks; ++b) s.items.push_back({Schedule::kCentre, c, q, b});
+  };
+  for (int c = 0; c < std::min(lead, chunks); ++c) centre(c);
+  for (int c = 0; c < chunks; ++c) {
+    if (c + lead < chunks) centre(c + lead);
+    for (int t = 0; t < static_cast<int>(s.tiles.size()); ++t) s.items.push_back({Schedule::kTile, c, t, 0});
+  }
+}
+
+// One tile of A (and of b on the diagonal) over the scans of one chunk, added to the sums that
+// the earlier chunks left in A and b.  False when a stop request interrupted it.
+bool TileOverChunk(const Plan& p, const Schedule& s, int chunk, const Schedule::TileSpec& t,
+                   MicroKernel micro4, MicroKernel micro8) {
+  const int i0 = t.group * s.groupRows, rows = std::min(s.groupRows, p.n - i0);
+  const int rowBlock = i0 / kTile, inBlock = i0 % kTile, l0 = t.block * kTile;
+  const bool diagonal = t.block == rowBlock;
+  const int cols = diagonal ? inBlock + rows : std::min(kTile, p.n - l0);
+  auto limit = [&](int i) { return diagonal ? inBlock + i + 1 : cols; };  // columns of row i
+  const bool last = chunk + 1 == s.chunks();
+  if (bStopRequest.load(std::memory_order_relaxed)) return false;  // as for the centring
+  double acc[kTile * kTile];  // the rows in use; what is not loaded from A is summed but never stored
+  std::fill(acc, acc + (rows + 3) / 4 * 4 * kTile, 0.0);
+  double b[kTile] = {};
+  for (int i = 0; i < rows; ++i) {
+    const double* A = ppNeqMatrix[i0 + i + 1] + l0 + 1;
+    for (int l = 0; l < limit(i); ++l) acc[i * kTile + l] = A[l];
+    if (diagonal) b[i] = pNeqRhs[i0 + i + 1];
+  }
+  const int q0 = s.chunkFirst[static_cast<std::size_t>(chunk)],
+            q1 = s.chunkFirst[static_cast<std::size_t>(chunk) + 1];
+  for (int q = q0; q < q1; ++q) {
+    if (bStopRequest.load(std::memory_order_relaxed)) return false;
+    const double* a = s.Slab(chunk, q, rowBlock) + inBlock;
+    const double* c = s.Slab(chunk, q, t.block);
+    // Each 4 x 8 (or 4 x 4) block sums this scan's products over the radii, then adds the sum.
+    for (int i4 = 0; i4 < rows; i4 += 4) {
+      const int width = (diagonal ? inBlock + i4 + 4 : (cols + 3) / 4 * 4);
+      int l = 0;
+      for (; l + 8 <= width; l += 8) micro8(a + i4, c + l, p.M, acc + i4 * kTile + l, kTile);
+      if (l < width) micro4(a + i4, c + l, p.M, acc + i4 * kTile + l, kTile);
     }
-  if (diagonal)
-    for (int i = 0; i < rowsI; ++i) pNeqRhs[i0 + i + 1] = w.b[i];
+    if (diagonal) {
+      const double* y = &p.yc[static_cast<std::size_t>(q) * p.M];
+      double sum[kTile] = {};  // the rows' sums side by side, each over the radii in order
+      for (int r = 0; r < p.M; ++r) {
+        const double* ar = a + static_cast<std::size_t>(r) * kTile;
+        for (int i = 0; i < rows; ++i) sum[i] += ar[i] * y[r];
+      }
+      for (int i = 0; i < rows; ++i) b[i] += sum[i];
+    }
+  }
+  for (int i = 0; i < rows; ++i) {
+    double* A = ppNeqMatrix[i0 + i + 1] + l0 + 1;
+    for (int l = 0; l < limit(i); ++l) {
+      A[l] = acc[i * kTile + l];
+      if (last) ppNeqMatrix[l0 + l + 1][i0 + i + 1] = acc[i * kTile + l];
+    }
+    if (diagonal) pNeqRhs[i0 + i + 1] = b[i];
+  }
   return true;
 }
 
-// Runs work(worker, item) for items 0..count-1 on `threads` workers taking items from a shared
-// counter (threads 0: on this thread between its polls).  The calling GUI thread shows the
-// progress of the items done and turns a key press into a stop request.  False after a stop.
-bool RunItems(int count, int threads, const std::function<bool(int worker, int item)>& work) {
-  std::atomic<int> next{0}, done{0};
+int ChunkSlabs(const Schedule& s, int c) {
+  return (s.chunkFirst[static_cast<std::size_t>(c) + 1] - s.chunkFirst[static_cast<std::size_t>(c)]) *
+         s.blocks;
+}
+
+// Whether everything item `index` reads is in place (and, for a centring, its buffer free).
+bool Ready(const Plan& p, const Schedule& s, int index) {
+  const Schedule::Item& item = s.items[static_cast<std::size_t>(index)];
+  switch (item.kind) {
+    case Schedule::kMeans:
+      return true;
+    case Schedule::kCentre:
+      return s.meansDone.load(std::memory_order_acquire) >= p.n &&
+             (item.chunk < s.buffers || s.tilesDone[item.chunk - s.buffers].load(std::memory_order_acquire) >=
+                                            static_cast<int>(s.tiles.size()));
+    case Schedule::kTile:
+      return s.centred[item.chunk].load(std::memory_order_acquire) >= ChunkSlabs(s, item.chunk) &&
+             s.tileChunks[item.a].load(std::memory_order_acquire) >= item.chunk;
+  }
+  return false;
+}
+
+// Marks item `index` done: what waits for it may go on.
+void Finish(Schedule& s, int index) {
+  const Schedule::Item& item = s.items[static_cast<std::size_t>(index)];
+  switch (item.kind) {
+    case Schedule::kMeans:
+      s.meansDone.fetch_add(1, std::memory_order_acq_rel);
+      break;
+    case Schedule::kCentre:
+      s.centred[item.chunk].fetch_add(1, std::memory_order_acq_rel);
+      break;
+    case Schedule::kTile:
+      s.tileChunks[item.a].store(item.chunk + 1, std::memory_order_release);
+      s.tilesDone[item.chunk].fetch_add(1, std::memory_order_acq_rel);
+      break;
+  }
+}
+
+// Does item `index` (which is ready).  False when a stop request interrupted it.
+bool RunItem(const Plan& p, Schedule& s, int index, MicroKernel micro4, MicroKernel micro8) {
+  const Schedule::Item& item = s.items[static_cast<std::size_t>(index)];
+  switch (item.kind) {
+    case Schedule::kMeans:
+      KernelMeans(p, item.a);
+      return true;
+    case Schedule::kCentre: {
+      // After a stop the items skipped by others count as done: nothing may be written then.
+      if (bStopRequest.load(std::memory_order_relaxed)) return false;
+      const int v0 = item.block * kTile;
+      const int rows = std::min(kTile, p.n - v0);
+      double* slab = s.Slab(item.chunk, item.a, item.block);
+      CentreSlabForTiles(p, v0 + 1, rows, p.js[static_cast<std::size_t>(item.a)], slab);
+      if (rows < kTile)  // the columns past the last variable enter sums that are never stored
+        for (int r = 0; r < p.M; ++r) std::fill(slab + r * kTile + rows, slab + (r + 1) * kTile, 0.0);
+      return true;
+    }
+    case Schedule::kTile:
+      return TileOverChunk(p, s, item.chunk, s.tiles[static_cast<std::size_t>(item.a)], micro4, micro8);
+  }
+  return true;
+}
+
+// Hands out the items: the first ready one among the earliest items not yet taken.  Only ready
+// items are taken, so no worker ever holds an item while it waits, and one that finds nothing
+// ready yet waits without holding any: a worker that the system pauses in the middle of an item
+// delays only what depends on that item.  The earliest item not taken always becomes ready (its
+// dependencies come before it), so the work always ends.
+class Dispatcher {
+ public:
+  Dispatcher(const Plan& p, const Schedule& s) : p_(p), s_(s), taken_(s.items.size(), 0) {
+    const int perChunk = static_cast<int>(s.tiles.size()) + ChunkSlabs(s, 0);
+    window_ = std::max(256, 3 * perChunk);
+  }
+  static constexpr int kAllTaken = -1, kNoneReady = -2;
+  // An item to do (any item when `any`: after a stop, to mark it done), kNoneReady or kAllTaken.
+  int Take(bool any) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int count = static_cast<int>(taken_.size());
+    while (first_ < count && taken_[static_cast<std::size_t>(first_)]) ++first_;
+    if (first_ == count) return kAllTaken;
+    for (int i = first_; i < std::min(count, first_ + window_); ++i)
+      if (!taken_[static_cast<std::size_t>(i)] && (any || Ready(p_, s_, i))) {
+        taken_[static_cast<std::size_t>(i)] = 1;
+        return i;
+      }
+    return kNoneReady;
+  }
+
+ private:
+  const Plan& p_;
+  const Schedule& s_;
+  std::mutex mutex_;
+  std::vector<std::uint8_t> taken_;  // guarded by mutex_
+  int first_ = 0;                    // guarded by mutex_: every item before it is taken
+  int window_ = 256;
+};
+
+// Runs the schedule's items on `threads` workers (threads 0: on this thread between its polls,
+// in list order).  The calling GUI thread shows the progress and turns a key press into a stop
+// request.  False after a stop.
+bool RunSchedule(const Plan& p, Schedule& s, int threads) {
+  const MicroKernel micro4 = ChooseMicroKernel(), micro8 = ChooseWideMicroKernel();
+  const int count = static_cast<int>(s.items.size());
+  Dispatcher dispatcher(p, s);
+  std::atomic<int> done{0};
   std::atomic<bool> stopped{false};
   double lastPoll = platform::NowMs();
   auto poll = [&]() {
@@ -289,26 +679,29 @@ bool RunItems(int count, int threads, const std::function<bool(int worker, int i
     if (KeyWasPressed()) bStopRequest = 1;
     ShowNeqProgress(count > 0 ? static_cast<double>(done.load()) / count : 1.0);
   };
-  if (threads < 1) {
-    for (int item = 0; item < count; ++item) {
-      if (bStopRequest.load() || !work(1, item)) return false;
-      done.fetch_add(1);
-      poll();
-    }
-    return !bStopRequest.load();
-  }
-  auto workers = std::make_unique<MultiContiNEQThread[]>(static_cast<std::size_t>(threads) + 1);
-  for (int k = 1; k <= threads; ++k)
-    workers[k].Start(k, [&](int worker) {
-      for (int item = next.fetch_add(1); item < count; item = next.fetch_add(1)) {
-        if (bStopRequest.load(std::memory_order_relaxed) || !work(worker, item)) {
-          stopped = true;
-          break;
-        }
-        done.fetch_add(1);
+  auto work = [&](int) {
+    for (;;) {
+      const bool stop =
+          stopped.load(std::memory_order_relaxed) || bStopRequest.load(std::memory_order_relaxed);
+      const int item = dispatcher.Take(stop);
+      if (item == Dispatcher::kAllTaken) break;
+      if (item == Dispatcher::kNoneReady) {
+        std::this_thread::yield();
+        continue;
       }
-    });
-  for (int k = 1; k <= threads; ++k) platform::JoinWhilePolling(workers[k].Worker(), poll);
+      if (stop || !RunItem(p, s, item, micro4, micro8)) stopped = true;
+      Finish(s, item);
+      done.fetch_add(1, std::memory_order_relaxed);
+      if (threads < 1) poll();
+    }
+  };
+  if (threads < 1) {
+    work(1);
+  } else {
+    auto workers = std::make_unique<MultiContiNEQThread[]>(static_cast<std::size_t>(threads) + 1);
+    for (int k = 1; k <= threads; ++k) workers[k].Start(k, work);
+    for (int k = 1; k <= threads; ++k) platform::JoinWhilePolling(workers[k].Worker(), poll);
+  }
   return !stopped.load() && !bStopRequest.load();
 }
 
@@ -342,9 +735,6 @@ bool MakePlan(NoiseModel model, Plan& p, float* const* data, const std::vector<i
   if (model == NoiseModel::Baseline || model == NoiseModel::BaselineScanRange) p.grandSign = -1;
   if (p.ti && p.ri) p.grandSign = 1;
   p.minusFirst = model == NoiseModel::TIRIFixedFirst;
-  const int blocks = (p.n + kTile - 1) / kTile;
-  for (int t = 0; t < blocks; ++t)
-    for (int l = 0; l <= t; ++l) p.tiles.emplace_back(t, l);
   return true;
 }
 
@@ -386,20 +776,10 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
   if (bStopRequest.load()) return false;
   const int threads = std::max(0, request.threads);
   DataMeans(p);
-  if (!RunItems(p.n, threads, [&p](int, int item) {
-        KernelMeans(p, item + 1 + p.offset);
-        return true;
-      }))
-    return false;
-  std::vector<std::unique_ptr<TileScratch>> scratch(static_cast<std::size_t>(std::max(threads, 1)) + 1);
-  // Each worker clears its own scratch on its first tile: in parallel, and not at all for a worker
-  // that gets none, instead of the GUI thread clearing (and faulting in) all of them up front.
-  const MicroKernel micro = ChooseMicroKernel();
-  const bool complete = RunItems(static_cast<int>(p.tiles.size()), threads, [&](int worker, int item) {
-    std::unique_ptr<TileScratch>& mine = scratch[static_cast<std::size_t>(worker)];
-    if (!mine) mine = std::make_unique<TileScratch>(p.M);
-    return Tile(p, p.tiles[item].first, p.tiles[item].second, *mine, micro);
-  });
+  Schedule schedule;
+  MakeSchedule(p, threads, schedule);
+  const bool complete = RunSchedule(p, schedule, threads);
+  KeepSlabStorage(std::move(schedule.storage), schedule.storageDoubles);
   ShowNeqProgress(1.0);
   return complete;
 }
@@ -421,3 +801,12 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y) {
 }
 
 void SetNeqAssemblyNarrowTiles(bool narrow) { narrowTilesForced = narrow; }
+
+void SetNeqAssemblyChunkScans(int scans) { forcedChunkScans = std::max(0, scans); }
+
+void ReleaseNeqAssemblyStorage() {
+  SlabStorageCache& cache = SlabCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.storage.reset();
+  cache.doubles = 0;
+}

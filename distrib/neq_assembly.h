@@ -1,15 +1,17 @@
 #pragma once
-// The assembly engine of the normal equations (normal_equations.h): means, centring on the fly in
-// double, and the Gram matrix tile by tile on worker threads.
+// The assembly engine of the normal equations (normal_equations.h): means, centring in double,
+// and the Gram matrix tile by tile on worker threads.
 //
-// A tile is a block of rows I by a block of columns L <= I of A; for every scan of the range it
-// centres the kernels of both blocks into transposed double slabs and adds their products (and, on
-// the diagonal, the products with the centred data into b).  Each element of A is thus summed scan
-// by scan and, within a scan, radius by radius in ascending order, whichever worker computes its
-// tile: the result does not depend on the number of threads.  Workers take tiles from a shared
-// counter, write only their own tiles of A and b, read the atomic stop request once per scan and
-// never touch the window; the GUI thread waits, shows the progress and turns a key press into a
-// stop request.
+// The scans are taken in chunks small enough to stay in the shared cache.  For each scan of a
+// chunk the kernels are centred once into transposed double slabs of 32 variables; a tile, a group
+// of rows of A by a block of columns at or left of the diagonal, then adds the products of its
+// slabs over the chunk's scans (and, on the diagonal, the products with the centred data into b)
+// to what the earlier chunks left.  Each element of A is thus summed scan by scan and, within a
+// scan, radius by radius in ascending order, whoever computes its tile and however the scans are
+// chunked: the result does not depend on the number of threads.  Workers take the first ready
+// item (means, centring, tiles) from a shared list, write only their own slabs, tiles of A and
+// entries of b, read the atomic stop request once per scan and never touch the window; the GUI
+// thread waits, shows the progress and turns a key press into a stop request.
 //
 // Thread: call on the GUI thread.
 
@@ -47,6 +49,13 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y);
 // Forces the two-column sums of a tile even where the processor offers four (for tests and
 // benchmarks: the two give the same bits).
 void SetNeqAssemblyNarrowTiles(bool narrow);
+// The centred slabs of an assembly (a few MB; more only where one scan's slabs are larger than
+// 8 MB) are kept for the next one, so that assemblies reuse memory already mapped; this frees them.
+// Any thread, outside an assembly.
+void ReleaseNeqAssemblyStorage();
+// Forces the number of scans whose centred kernels are summed together (for tests: any number
+// gives the same bits); 0: sized to stay in the shared cache.
+void SetNeqAssemblyChunkScans(int scans);
 
 // A worker of the threaded assembly: number k (1..N; 0 after construction) and its thread, which
 // runs body(k).

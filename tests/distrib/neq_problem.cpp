@@ -113,4 +113,34 @@ ReferenceSystem ReferenceNormalEquations(int model, double xBaselineValue) {
   return s;
 }
 
+ReferenceSystem ScanByScanNormalEquations(int model, double xBaselineValue) {
+  const int n = nMCDGridPoints, S = nScans, f0 = nGridFitFirst, f1 = nGridFitLast;
+  const bool ti = model == 2 || model == 4, ri = model == 3 || model == 4;
+  const int grandSign = model == 1 ? -1 : (model == 4 ? 1 : 0);
+  // Kernel i (i = 0: the data) of scan j at radius r, centred.
+  auto centred = [&](int i, int j, int r) -> double {
+    if (i == 0) {
+      double y = ppGridSignal[j][r];
+      if (model == 0) y -= xBaselineValue;
+      const double c = (ri ? pRIDataMean[j] : 0.0) - grandSign * xDataMean;
+      return y - (ti ? pTIDataMean[r] : 0.0) - c;
+    }
+    const double c = (ri ? ppRIKernelMean[i][j] : 0.0) - grandSign * pBaselineKernelMean[i];
+    return ti ? ppMCDKernel[i][j][r] - ppTIKernelMean[i][r] - c : ppMCDKernel[i][j][r] - c;
+  };
+  ReferenceSystem s;
+  s.A.assign(n + 1, std::vector<double>(n + 1, 0.0));
+  s.b.assign(n + 1, 0.0);
+  for (int i = 1; i <= n; ++i)
+    for (int l = 0; l <= i; ++l)  // l = 0: the data, for b
+      for (int j = 1; j <= S; ++j) {
+        double sum = 0;
+        for (int r = f0; r <= f1; ++r) sum += centred(i, j, r) * centred(l, j, r);
+        (l == 0 ? s.b[i] : s.A[i][l]) += sum;
+      }
+  for (int i = 1; i <= n; ++i)
+    for (int l = 1; l < i; ++l) s.A[l][i] = s.A[i][l];
+  return s;
+}
+
 }  // namespace distribtest

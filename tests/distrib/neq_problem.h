@@ -30,5 +30,11 @@ struct ReferenceSystem {
   double yy = 0;
 };
 ReferenceSystem ReferenceNormalEquations(int model, double xBaselineValue);
+// The same system (models 0 to 4) in the order of the tiled assembly, to the bit: every value
+// centred in double as kernel (or data) minus its TI mean minus (its RI mean minus the sign of the
+// grand mean times the grand mean), with the means the last assembly left in the block; every
+// element the sum over the scans, in scan order, of its products summed over the radii of the fit
+// range in ascending order.
+ReferenceSystem ScanByScanNormalEquations(int model, double xBaselineValue);
 
 }  // namespace distribtest

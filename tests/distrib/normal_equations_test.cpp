@@ -21,6 +21,7 @@
 #include "fit/globals.h"
 #include "lammsystems/globals.h"
 #include "numerics/cholesky.h"
+#include "numerics/interpolation.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
@@ -98,7 +99,7 @@ class NormalEquations : public DistribTest {
 
 TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesThePartsSystem) {
   NeqProblem p;
-  p.n = 70;  // more than one tile of the assembly
+  p.n = 70;  // more than one tile of the assembly, and a last block of 6 variables
   p.S = 5;
   p.R = 24;
   p.f0 = 3;
@@ -106,6 +107,14 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesThePartsSystem) {
   p.sigma = 0.01;
   distribtest::InstallNeqProblem(p);
   xBaseline = 0.05f;
+  // Bit for bit: A below the diagonal and b against the scan-by-scan order, A and b together.
+  auto expectScanByScanBits = [&](const distribtest::ReferenceSystem& order) {
+    for (int i = 1; i <= p.n; ++i) {
+      EXPECT_EQ(std::memcmp(ppNeqMatrix[i] + 1, order.A[i].data() + 1, p.n * sizeof(double)), 0)
+          << "row " << i;
+      EXPECT_EQ(std::memcmp(&pNeqRhs[i], &order.b[i], sizeof(double)), 0) << "b " << i;
+    }
+  };
   for (const NoiseCase& c : kNoiseCases) {
     SCOPED_TRACE(c.name);
     Options(c);
@@ -113,16 +122,25 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesThePartsSystem) {
     bMultiThreading = 0;
     ASSERT_TRUE(BuildSelectedNormalEquations());
     ExpectMatchesReference(ref, p.n, 1e-12);
+    const auto order = distribtest::ScanByScanNormalEquations(c.model, xBaseline);
+    expectScanByScanBits(order);
     const std::vector<double> single(ppNeqMatrix[1], ppNeqMatrix[1] + (p.n + 1) * p.n);
     bMultiThreading = 1;
-    for (int threads : {1, 2, 3, 100}) {
-      SCOPED_TRACE(threads);
-      nThreads = threads;
-      ASSERT_TRUE(BuildSelectedNormalEquations());
-      ExpectMatchesReference(ref, p.n, 1e-12);
-      // Tile by tile, every element is summed in the same order on any number of threads.
-      EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
+    // Any number of threads, and any number of scans summed together (one chunk, one scan at a
+    // time, chunks that do not divide the scans): every element in the same order.
+    for (int chunk : {0, 1, 2}) {
+      SetNeqAssemblyChunkScans(chunk);
+      if (chunk == 1) ReleaseNeqAssemblyStorage();  // fresh storage for the next assembly
+      for (int threads : {1, 2, 3, 100}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, chunks of " << chunk);
+        nThreads = threads;
+        ASSERT_TRUE(BuildSelectedNormalEquations());
+        ExpectMatchesReference(ref, p.n, 1e-12);
+        EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
+        expectScanByScanBits(order);
+      }
     }
+    SetNeqAssemblyChunkScans(0);
     // Two columns to a register instead of four: the same sums in the same order, the same bits.
     SetNeqAssemblyNarrowTiles(true);
     nThreads = 3;
@@ -256,6 +274,55 @@ TEST_F(NormalEquations, FittedCurvesReproduceDataMadeOfKernelsAndNoise) {
   }
 }
 
+// The fitted curves are each scan's own sums: on any number of threads the same bits, and those of
+// the model summed kernel after kernel (ascending, the zero amplitudes left out) in double, rounded
+// to the grid's floats and interpolated onto the scan's radii on top of the noise.
+TEST_F(NormalEquations, FittedCurvesAreTheSameOnAnyNumberOfThreads) {
+  NeqProblem p;
+  p.n = 150;  // enough products (n x scans x radii, over 3 million) for the curves to take 4 threads
+  p.S = 50;
+  p.R = 500;
+  p.f0 = 20;
+  p.f1 = 480;
+  p.sigma = 0.01;
+  distribtest::InstallNeqProblem(p);
+  const NoiseCase& tiri = kNoiseCases[4];
+  Options(tiri);
+  bMultiThreading = 0;
+  ASSERT_TRUE(BuildSelectedNormalEquations());
+  for (int i = 1; i <= p.n; ++i) pMCDSolution[i] = i % 7 == 0 ? 0.0 : 0.01 * i;
+  ASSERT_EQ(CalculateppAFit(), 0);
+  std::vector<std::vector<float>> single;
+  for (int j = 1; j <= nScans; ++j) single.emplace_back(ppScanFit[j] + 1, ppScanFit[j] + pnScanPoints[j] + 1);
+  // The term-by-term model on top of the noise the same call computed.
+  for (int j = 1; j <= nScans; ++j) {
+    std::vector<double> sum(static_cast<std::size_t>(nGridPoints) + 1, 0.0);
+    for (int i = 1; i <= p.n; ++i)
+      if (pMCDSolution[i] != 0)
+        for (int r = 1; r <= nGridPoints; ++r) sum[r] += pMCDSolution[i] * ppMCDKernel[i][j][r];
+    std::vector<float> grid(sum.size(), 0.0f), model(static_cast<std::size_t>(pnScanPoints[j]) + 1, 0.0f),
+        noise(model.size(), 0.0f);
+    for (int r = 1; r <= nGridPoints; ++r) grid[r] = static_cast<float>(sum[r]);
+    InterpolateCurve(pnScanPoints[j], ppScanRadius[j], model.data(), nGridPoints, pGridRadius, grid.data());
+    InterpolateCurve(pnScanPoints[j], ppScanRadius[j], noise.data(), nGridPoints, pGridRadius, pTINoise);
+    for (int q = 1; q <= pnScanPoints[j]; ++q) {
+      const float expected = (noise[q] + pRINoise[j]) + model[q];
+      ASSERT_EQ(std::memcmp(&single[j - 1][q - 1], &expected, sizeof(float)), 0) << j << " " << q;
+    }
+  }
+  bMultiThreading = 1;
+  for (int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    nThreads = threads;
+    for (int j = 1; j <= nScans; ++j) std::fill(ppScanFit[j] + 1, ppScanFit[j] + pnScanPoints[j] + 1, -1.0f);
+    ASSERT_EQ(CalculateppAFit(), 0);
+    for (int j = 1; j <= nScans; ++j)
+      EXPECT_EQ(std::memcmp(ppScanFit[j] + 1, single[j - 1].data(), single[j - 1].size() * sizeof(float)), 0)
+          << j;
+  }
+  distribtest::ReleaseDistribution();
+}
+
 TEST_F(NormalEquations, TheLoadedDataAndTheKernelsAreNeverChanged) {
   NeqProblem p;
   p.n = 66;
@@ -297,6 +364,36 @@ TEST_F(NormalEquations, AStopBeforeTheStartLeavesTheSystemZero) {
     EXPECT_EQ(bStopRequest.load(), 1);
     bStopRequest = 0;
   }
+}
+
+// A stop while the workers run, raised from the progress line whenever the GUI thread first shows
+// progress (under load perhaps never): the assembly reports exactly whether it was stopped, the
+// loaded data and the kernels are untouched, and the next assembly is whole again, bit for bit.
+TEST_F(NormalEquations, AStopWhileTheWorkersRunEndsTheAssembly) {
+  NeqProblem p;
+  p.n = 360;  // long enough (on two workers) for the progress line to be shown before the end
+  p.S = 40;
+  p.R = 300;
+  p.f0 = 10;
+  p.f1 = 290;
+  distribtest::InstallNeqProblem(p);
+  NeqAssemblyRequest request;
+  request.model = NoiseModel::TIRI;
+  request.threads = 0;
+  ASSERT_TRUE(AssembleNormalEquations(request));
+  const std::vector<double> whole(ppNeqMatrix[1], ppNeqMatrix[1] + (p.n + 1) * p.n);
+  const std::vector<float> before = Snapshot();
+  SetNeqProgressLine([](double f) {
+    if (f < 1) bStopRequest = 1;
+  });
+  request.threads = 2;
+  const bool complete = AssembleNormalEquations(request);
+  EXPECT_EQ(complete, bStopRequest.load() == 0);
+  EXPECT_EQ(Snapshot(), before);
+  SetNeqProgressLine(nullptr);
+  bStopRequest = 0;
+  ASSERT_TRUE(AssembleNormalEquations(request));
+  EXPECT_EQ(std::memcmp(ppNeqMatrix[1], whole.data(), whole.size() * sizeof(double)), 0);
 }
 
 TEST_F(NormalEquations, TheFixedFirstComponentIsFittedWithWeightOne) {
