@@ -11,16 +11,17 @@
 // (ms per Run): grid and kernels, assembly of the normal equations, regularization, fitted curves
 // and densities; the CPU time of the two regularizations; after_kernels_share is the wall time of
 // the stages after the kernels over the kernel stage's; the CPU time of all threads in the kernel
-// stage and in the assembly.  The hot path also runs on one thread, for the kernel stage's scaling.
+// stage and in the assembly; kernel_checksum, a hash of the whole kernel block's bits, the same on
+// every thread count.  The hot path also runs on one thread, for the kernel stage's scaling.
 //
 // BM_KernelCost: the kernel stage alone on the Run's data and on the continuous fit's (below).
 //
 // BM_RunContiSff0: the Run of the 2-D c(s,f/f0) model on the same data, 50 s values over
 // 0.5-15 S times 10 f/f0 values over 1-2.5 (500 species), P = 0.68, TI and RI noise (the 2-D
-// models always regularize by Tikhonov), nThreads = nLammThreads = 8, its kernels solved afresh every time.  Its counters split
-// the Run, each stage repeated alone on the blocks the 2-D model keeps after its Run: the normal
-// equations, the regularization with the fitted curves, and the kernel stage (grid set-up and
-// kernels) as what remains of the whole Run; goal_ratio is the whole Run over its kernel stage.
+// models always regularize by Tikhonov), nThreads = nLammThreads = 8, its kernels solved afresh every time.
+// Its counters split the Run, each stage repeated alone on the blocks the 2-D model keeps after its Run: the
+// normal equations, the regularization with the fitted curves, and the kernel stage (grid set-up and kernels)
+// as what remains of the whole Run; goal_ratio is the whole Run over its kernel stage.
 
 #include <benchmark/benchmark.h>
 
@@ -141,7 +142,7 @@ void BM_RunContiSedStages(benchmark::State& state) {
     return;
   }
   double kernels = 0, assembly = 0, regularization = 0, curves = 0, tikhonovCpu = 0, maxEntCpu = 0;
-  double kernelsCpu = 0, assemblyCpu = 0;
+  double kernelsCpu = 0, assemblyCpu = 0, checksum = 0;
   for (auto _ : state) {
     bStopRequest = 0;
     const double p0 = ProcessCpuMs();
@@ -153,9 +154,11 @@ void BM_RunContiSedStages(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     const double p1 = ProcessCpuMs();
     BuildSelectedNormalEquations();
-    const auto t2 = std::chrono::steady_clock::now();
+    const auto t2assembled = std::chrono::steady_clock::now();
     kernelsCpu += p1 - p0;
     assemblyCpu += ProcessCpuMs() - p1;
+    checksum = benchsupport::KernelBlockChecksum(n);  // outside the stages' times
+    const auto t2 = std::chrono::steady_clock::now();
     nMCDRegPoints = n;
     const float nu = ContiDegreesOfFreedom();
     const double c0 = ThreadCpuMs();
@@ -171,7 +174,7 @@ void BM_RunContiSedStages(benchmark::State& state) {
     FinishContiRun();
     const auto t4 = std::chrono::steady_clock::now();
     kernels += Ms(t0, t1);
-    assembly += Ms(t1, t2);
+    assembly += Ms(t1, t2assembled);
     regularization += Ms(t2, t3);
     curves += Ms(t3, t4);
   }
@@ -185,6 +188,7 @@ void BM_RunContiSedStages(benchmark::State& state) {
   state.counters["after_kernels_share"] = kernels > 0 ? (assembly + regularization + curves) / kernels : 0;
   state.counters["kernels_cpu_ms"] = kernelsCpu / runs;
   state.counters["assembly_cpu_ms"] = assemblyCpu / runs;
+  state.counters["kernel_checksum"] = checksum;
 }
 
 // The c(s,f/f0) model with 50 x 10 species through the fit vector as its dialog leaves it.
