@@ -285,7 +285,9 @@ void BM_KernelCost(benchmark::State& state) {
       ->UseRealTime()
 
 BENCHMARK(BM_RunContiSed)->RAVLEN_CONTI_RUN_CASES;
-BENCHMARK(BM_RunContiSedStages)->RAVLEN_CONTI_RUN_CASES->Args({200, 68, 1, 1});
+// The hot path on one thread and on six: the kernel stage's scaling, also where two of eight cores
+// are taken by other work.
+BENCHMARK(BM_RunContiSedStages)->RAVLEN_CONTI_RUN_CASES->Args({200, 68, 1, 1})->Args({200, 68, 1, 6});
 BENCHMARK(BM_KernelCost)
     ->ArgsProduct({{0, 1}, {1, 0}, {0}})
     ->Args({1, 1, 1})
