@@ -1,5 +1,6 @@
 #include "distrib/kernel_reuse.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -45,7 +46,23 @@ struct Reuse {
 
 Reuse state;
 
+// Keeping doubles the kernel memory for the length of a fit: up to this size of block only.
+std::size_t keepLimit = std::size_t{256} << 20;
+
+bool KeepingFits() {
+  const std::size_t bytes = static_cast<std::size_t>(nKernelBlockRows) *
+                            static_cast<std::size_t>(nKernelBlockScans) *
+                            (static_cast<std::size_t>(nKernelBlockRadii) + 1) * sizeof(float);
+  return bytes <= keepLimit;
+}
+
 }  // namespace
+
+std::size_t SetKernelReuseByteLimit(std::size_t bytes) {
+  const std::size_t previous = keepLimit;
+  keepLimit = bytes;
+  return previous;
+}
 
 void BeginKernelReuse(int n) {
   state.Forget();
@@ -127,7 +144,7 @@ void NoteKernelsSolved(bool complete) {
 
 void NoteKernelReuseValue(float value) {
   if (!state.active || state.stage.empty() || state.present != state.stage) return;
-  if (!(value < state.best)) return;
+  if (!(value < state.best) || !KeepingFits()) return;
   state.best = value;
   state.kept = state.present;
   state.keptInPresent = true;

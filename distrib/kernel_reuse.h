@@ -15,6 +15,8 @@
 // NoteKernelsSolved), then NoteKernelReuseValue; EndKernelReuse when the search has ended.
 // Thread: GUI thread.
 
+#include <cstddef>
+
 // A search of n packed parameters begins: nothing is kept yet.
 void BeginKernelReuse(int n);
 // The search has ended: the second block is freed; later kernel stages solve as always.
@@ -33,6 +35,10 @@ bool ReuseKernels(int N, const double* s, const double* D, const double* vbar);
 void NoteKernelsSolved(bool complete);
 // The value of the evaluation: the lowest one of the search so far keeps its kernels.
 void NoteKernelReuseValue(float value);
+// The largest kernel block whose kernels are kept (a second block of its size lives as long as
+// the search); above it only a point repeated at once is reused.  Initially 256 MB.  Returns the
+// previous limit.
+std::size_t SetKernelReuseByteLimit(std::size_t bytes);
 // Kernel stages since the last BeginKernelReuse that reused kernels instead of solving them (kept
 // after EndKernelReuse, for the figures of a whole fit).
 int KernelReuseCount();

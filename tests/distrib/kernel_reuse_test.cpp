@@ -166,6 +166,23 @@ TEST_F(KernelReuse, NothingIsReusedThatThePresentInputsDidNotMake) {
   EXPECT_EQ(KernelReuseCount(), 1) << "after the search";
 }
 
+// Above the size limit of kept blocks no second block is made: the best point is solved again
+// after another point, and only a point repeated at once is reused.
+TEST_F(KernelReuse, ABlockAboveTheLimitIsNotKept) {
+  Species a(1.2), b(1.4);
+  const std::size_t previous = SetKernelReuseByteLimit(1000);
+  BeginKernelReuse(2);
+  Evaluate(1.2f, a, 0.01f);
+  Evaluate(1.4f, b, 0.02f);
+  Evaluate(1.2f, a, 0.01f);
+  EXPECT_EQ(KernelReuseCount(), 0);
+  Evaluate(1.2f, a, 0.01f);
+  EXPECT_EQ(KernelReuseCount(), 1);
+  EndKernelReuse();
+  SetKernelReuseByteLimit(previous);
+  EXPECT_TRUE(Same(Block(), Fresh(a)));
+}
+
 // Every kernel value of every scan is written by each solution, whatever the block held before:
 // a block that held other kernels (as the kept block does when the blocks are exchanged) gives
 // the same bits as a fresh one.
