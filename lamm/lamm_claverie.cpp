@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "lamm/band_solves.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/globals.h"
@@ -25,7 +29,74 @@ constexpr double kEarlyTimeFactor = 4;
 constexpr double kStepGrowthThreshold = 1.25;
 // The "points per sigma" at which CLxStepErrorTolerance is the allowance of the time steps.
 constexpr double kReferencePointsPerWidth = 6;
+
+bool wideRows = true;
+
+#if defined(__x86_64__)
+bool HasAvx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return wideRows && has;
+}
+
+// Rows from..n-1 of the right-hand side four at a time, without fused multiply-adds: each lane
+// does a row's three products and two sums in the scalar loop's order, so each row is the same
+// bits.  Returns the first row left to the scalar loop.
+__attribute__((target("avx"))) int InnerRowsWide(const double* bSub, const double* bDiag,
+                                                 const double* bSuper, const double* old, double* result,
+                                                 int from, int n) {
+  int i = from;
+  for (; i + 3 < n; i += 4) {
+    __m256d v = _mm256_mul_pd(_mm256_loadu_pd(bDiag + i), _mm256_loadu_pd(old + i));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(bSub + i), _mm256_loadu_pd(old + i - 1)));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(bSuper + i), _mm256_loadu_pd(old + i + 1)));
+    _mm256_storeu_pd(result + i, v);
+  }
+  return i;
+}
+
+// The profiles of four times and the reciprocal spacings of the third divided difference.
+struct ThirdDifferenceRows {
+  const double *c, *c0, *cm1, *cm2;
+  double a, b, d, e, f, g;
+};
+
+// The largest |third divided difference| of rows lo.. in groups of four, the lanes computing the
+// scalar formula's operations in its order (no fused multiply-adds); a lane's value that is not a
+// number is passed over, as std::max passes it over.  The maximum is exact in any grouping, so
+// *worst (which must hold 0 or a running maximum) gets the scalar loop's value.  Returns the first
+// row left to the scalar loop.
+__attribute__((target("avx"))) int LargestThirdDifferenceWide(const ThirdDifferenceRows& r, int lo, int hi,
+                                                              double* worst) {
+  const __m256d a = _mm256_set1_pd(r.a), b = _mm256_set1_pd(r.b), d = _mm256_set1_pd(r.d),
+                e = _mm256_set1_pd(r.e), f = _mm256_set1_pd(r.f), g = _mm256_set1_pd(r.g);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  __m256d w = _mm256_setzero_pd();
+  int i = lo;
+  for (; i + 3 <= hi; i += 4) {
+    const __m256d c = _mm256_loadu_pd(r.c + i), c0 = _mm256_loadu_pd(r.c0 + i);
+    const __m256d cm1 = _mm256_loadu_pd(r.cm1 + i), cm2 = _mm256_loadu_pd(r.cm2 + i);
+    const __m256d f01 = _mm256_mul_pd(_mm256_sub_pd(c, c0), a);
+    const __m256d f12 = _mm256_mul_pd(_mm256_sub_pd(c0, cm1), b);
+    const __m256d f23 = _mm256_mul_pd(_mm256_sub_pd(cm1, cm2), d);
+    const __m256d third = _mm256_mul_pd(
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(f01, f12), e), _mm256_mul_pd(_mm256_sub_pd(f12, f23), f)),
+        g);
+    // The second operand is returned when the first is not a number: w stays.
+    w = _mm256_max_pd(_mm256_and_pd(third, magnitude), w);
+  }
+  alignas(32) double lanes[4];
+  _mm256_store_pd(lanes, w);
+  for (double v : lanes) *worst = std::max(*worst, v);
+  return i;
+}
+#endif
 }  // namespace
+
+bool SetClaverieWideRows(bool on) {
+  const bool previous = wideRows;
+  wideRows = on;
+  return previous;
+}
 
 // ---- matrices ---------------------------------------------------------------------------------
 
@@ -221,6 +292,9 @@ void CLammIdeal::ClaverieRightHandSide(const double* bSub, const double* bDiag, 
     result[1] = bDiag[1] * old[1] + bSuper[1] * old[2];
     from = 2;
   }
+#if defined(__x86_64__)
+  if (HasAvx()) from = InnerRowsWide(bSub, bDiag, bSuper, old, result, from, n);
+#endif
   for (int i = from; i < n; ++i) {
     double v = bDiag[i] * old[i];
     v += bSub[i] * old[i - 1];
@@ -452,6 +526,12 @@ void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
     // each other.
     double w0 = 0, w1 = 0, w2 = 0, w3 = 0;
     int i = lo;
+#if defined(__x86_64__)
+    if (HasAvx()) {
+      const ThirdDifferenceRows rows{c, c0, cm1, cm2, a, b, d, e, f, g};
+      i = LargestThirdDifferenceWide(rows, lo, hi, &w0);
+    }
+#endif
     for (; i + 3 <= hi; i += 4) {
       w0 = std::max(w0, third(i));
       w1 = std::max(w1, third(i + 1));
