@@ -90,6 +90,46 @@ __attribute__((target("avx"))) int LargestThirdDifferenceWide(const ThirdDiffere
   return i;
 }
 #endif
+
+// One row of the relative change of a step, rows taken from the top down.  |d/old| > change is
+// tested as |d| > change old (old > 0): a division only for a new maximum.
+inline void ChangeOfRow(const double* c, const double* old, double ref, int i, double& change) {
+  const double d = c[i] - old[i];
+  if (old[i] > ref) {
+    if (std::fabs(d) > change * old[i]) change = std::fabs(d / old[i]);
+  } else if (d > ref) {
+    if (old[i + 1] > ref)
+      change = std::max(change, std::fabs(d / old[i + 1]));
+    else if (i > 1 && old[i - 1] > ref)
+      change = std::max(change, std::fabs(d / old[i - 1]));
+  }
+}
+
+#if defined(__x86_64__)
+// Rows hi - 1 down to lo of the relative change, for a step whose negative values do not stop it.
+// Four rows are first tested together with the change so far: when none of them would change it
+// (the usual case), the change after them is the change before them; otherwise the four are taken
+// one by one from the top, as the row-by-row loop takes them.  So the result is the same bits.
+__attribute__((target("avx"))) double LargestChangeWide(const double* c, const double* old, double ref,
+                                                        double change, int lo, int hi) {
+  const __m256d refv = _mm256_set1_pd(ref), sign = _mm256_set1_pd(-0.0);
+  int i = hi - 1;
+  for (; i - 3 >= lo; i -= 4) {
+    const int base = i - 3;
+    const __m256d o = _mm256_loadu_pd(old + base);
+    const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
+    const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
+    const __m256d grows =
+        _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(_mm256_set1_pd(change), o), _CMP_GT_OQ);
+    const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
+    const __m256d acts = _mm256_or_pd(_mm256_and_pd(above, grows), _mm256_andnot_pd(above, rises));
+    if (_mm256_movemask_pd(acts) == 0) continue;
+    for (int k = i; k >= base; --k) ChangeOfRow(c, old, ref, k, change);
+  }
+  for (; i >= lo; --i) ChangeOfRow(c, old, ref, i, change);
+  return change;
+}
+#endif
 }  // namespace
 
 bool SetClaverieWideRows(bool on) {
@@ -433,21 +473,16 @@ double CLammIdeal::RelativeChangeClaverie() {
   cmax = std::max(cmax, CLxC1Start);
   const double ref = 1e-4 * cmax;
   double change = (c[hi] > ref && old[hi] >= ref) ? std::fabs((c[hi] - old[hi]) / old[hi]) : 0.0;
+  const bool negativeStops = !CLbBandLoading && !CLbInitialProfile && CLxT < 10;
+#if defined(__x86_64__)
+  if (!negativeStops && HasAvx()) return LargestChangeWide(c, old, ref, change, lo, hi);
+#endif
   for (int i = hi - 1; i >= lo; --i) {
-    if (c[i] < -CLxTruncateLevel && !CLbBandLoading && !CLbInitialProfile && CLxT < 10) {
+    if (negativeStops && c[i] < -CLxTruncateLevel) {
       ++CLnStepRetries;
       return 2 * CLxDtMaxIncrease;
     }
-    // |d/old| > change is tested as |d| > change old (old > 0): a division only for a new maximum.
-    const double d = c[i] - old[i];
-    if (old[i] > ref) {
-      if (std::fabs(d) > change * old[i]) change = std::fabs(d / old[i]);
-    } else if (d > ref) {
-      if (old[i + 1] > ref)
-        change = std::max(change, std::fabs(d / old[i + 1]));
-      else if (i > 1 && old[i - 1] > ref)
-        change = std::max(change, std::fabs(d / old[i - 1]));
-    }
+    ChangeOfRow(c, old, ref, i, change);
   }
   return change;
 }
