@@ -130,6 +130,21 @@ __attribute__((target("avx"))) double LargestChangeWide(const double* c, const d
   return change;
 }
 #endif
+
+#if defined(__x86_64__)
+// The largest of c[lo..] four at a time into *largest (0 or a running maximum); a value that is not
+// a number is passed over, as std::max passes it over, and the maximum is exact in any grouping,
+// so the result is the row-by-row one.  Returns the first row left to the scalar loop.
+__attribute__((target("avx"))) int LargestValueWide(const double* c, int lo, int hi, double* largest) {
+  __m256d w = _mm256_setzero_pd();
+  int i = lo;
+  for (; i + 3 <= hi; i += 4) w = _mm256_max_pd(_mm256_loadu_pd(c + i), w);  // w stays beside a NaN
+  alignas(32) double lanes[4];
+  _mm256_store_pd(lanes, w);
+  for (double v : lanes) *largest = std::max(*largest, v);
+  return i;
+}
+#endif
 }  // namespace
 
 bool SetClaverieWideRows(bool on) {
@@ -468,7 +483,11 @@ double CLammIdeal::RelativeChangeClaverie() {
   const double* c = CLpC;
   const double* old = CLpCOld;
   double cmax = 0;
-  for (int i = lo; i <= hi; ++i) cmax = std::max(cmax, c[i]);
+  int from = lo;
+#if defined(__x86_64__)
+  if (HasAvx()) from = LargestValueWide(c, lo, hi, &cmax);
+#endif
+  for (int i = from; i <= hi; ++i) cmax = std::max(cmax, c[i]);
   if (CLbInhomogeneousSolvent && cmax < CLxDepletionLevel) return 0;
   cmax = std::max(cmax, CLxC1Start);
   const double ref = 1e-4 * cmax;
