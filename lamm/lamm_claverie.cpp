@@ -145,6 +145,33 @@ __attribute__((target("avx"))) int LargestValueWide(const double* c, int lo, int
   return i;
 }
 #endif
+
+// True when every c[1..n] has a magnitude of at most 1e100 (a value that is not a number has
+// none).
+bool AllWithinBoundRows(const double* c, int from, int n) {
+  for (int i = from; i <= n; ++i)
+    if (!(std::fabs(c[i]) <= 1e100)) return false;
+  return true;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx"))) bool AllWithinBoundWide(const double* c, int n) {
+  const __m256d bound = _mm256_set1_pd(1e100), sign = _mm256_set1_pd(-0.0);
+  int i = 1;
+  for (; i + 3 <= n; i += 4) {
+    const __m256d within = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(c + i)), bound, _CMP_LE_OQ);
+    if (_mm256_movemask_pd(within) != 0xf) return false;
+  }
+  return AllWithinBoundRows(c, i, n);
+}
+#endif
+
+bool AllWithinBound(const double* c, int n) {
+#if defined(__x86_64__)
+  if (HasAvx()) return AllWithinBoundWide(c, n);
+#endif
+  return AllWithinBoundRows(c, 1, n);
+}
 }  // namespace
 
 bool SetClaverieWideRows(bool on) {
@@ -730,12 +757,11 @@ double CLammIdeal::StepClaverie() {
   }
   const bool startsLoaded = CLpCOld[1] > 0;
   AdvanceClaverie(dt);
-  for (int i = 1; i <= N; ++i)
-    if (!(std::fabs(CLpC[i]) <= 1e100)) {
-      CLnGridError = 1;
-      CLxDt = dt;
-      return 0;
-    }
+  if (!AllWithinBound(CLpC, N)) {
+    CLnGridError = 1;
+    CLxDt = dt;
+    return 0;
+  }
   const bool loadedShape = CLbBandLoading || CLbInitialProfile;
   if (loadedShape && CLxT < 10) {
     double* c = CLpC;
