@@ -1,5 +1,6 @@
 #include "numerics/interpolation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__x86_64__)
@@ -225,10 +226,13 @@ void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const do
     }
     // The new points that follow in the same interval: for each, the tests and searches above
     // would keep this k, so they take this interval's cubic together.
+    // The first point of the run passed X[1] and X[N], and h > 0: all four bounds are numbers, so
+    // the two below test what the four comparisons test.
+    const double lowest = std::max(X[1], X[k]), highest = std::min(X[N], X[k + 1]);
     int last = c;
     while (last < m) {
       const double next = x[last + 1];
-      if (!(next >= X[1] && next <= X[N] && next >= X[k] && next <= X[k + 1])) break;
+      if (!(next >= lowest && next <= highest)) break;
       ++last;
     }
     const CubicInterval q{X[k], h, Y[k], Y[k + 1], left * h, right * h};
