@@ -4,10 +4,11 @@
 // 1-12 S, P = 0.68, maximum entropy for the final evaluation; all 8 threads for kernels and
 // normal equations.
 //
-// Counters: the evaluations of the fit, the wall time per evaluation, and the split of one
-// evaluation at the fitted point into kernels (the Lamm solutions of the grid), the assembly of
-// the normal equations and the non-negative least squares (wall, and for the first two the CPU time
-// of all threads), the assembly again on one thread and its speed-up; the found meniscus and f/f0.
+// Counters: the evaluations of the fit, the kernel stages that reused the kept kernels of a point
+// evaluated before (the final evaluation repeats the best point), the wall time per evaluation, and the split
+// of one evaluation at the fitted point into kernels (the Lamm solutions of the grid), the assembly of the
+// normal equations and the non-negative least squares (wall, and for the first two the CPU time of all
+// threads), the assembly again on one thread and its speed-up; the found meniscus and f/f0.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_relation.h"
+#include "distrib/kernel_reuse.h"
 #include "distrib/kernels.h"
 #include "distrib/maxent.h"
 #include "distrib/normal_equations.h"
@@ -119,6 +121,7 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   state.counters["ms_per_evaluation"] = fitMs / evaluations;
   state.counters["meniscus"] = Meniscus;
   state.counters["ff0"] = xFrictionalRatio;
+  state.counters["kernel_reuses"] = KernelReuseCount();
 
   // One evaluation's steps at the fitted point.
   if (!SetupContiGrid()) return;
@@ -174,9 +177,10 @@ void BM_ContiFitByMethod(benchmark::State& state) {
     nSAItMax = 30;
     bSAFinalML = 1;
     int sims = 0;
-    const platform::StatusTextDisplay kept = platform::SetStatusTextDisplay([&sims](int, int y, const std::string& t) {
-      if (y == 30 && t.rfind("sim #", 0) == 0) ++sims;  // every evaluation's counters line
-    });
+    const platform::StatusTextDisplay kept =
+        platform::SetStatusTextDisplay([&sims](int, int y, const std::string& t) {
+          if (y == 30 && t.rfind("sim #", 0) == 0) ++sims;  // every evaluation's counters line
+        });
     state.ResumeTiming();
     bStopRequest = 0;
     const auto t0 = std::chrono::steady_clock::now();
@@ -196,7 +200,13 @@ void BM_ContiFitByMethod(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ContiFitByMethod)->Arg(3)->Arg(2)->ArgName("method")->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ContiFitByMethod)
+    ->Arg(3)
+    ->Arg(2)
+    ->ArgName("method")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 BENCHMARK(BM_ContiFitMeniscusAndFf0)
     ->Arg(8)

@@ -11,9 +11,13 @@
 // (ms per Run): grid and kernels, assembly of the normal equations, regularization, fitted curves
 // and densities; the CPU time of the two regularizations; after_kernels_share is the wall time of
 // the stages after the kernels over the kernel stage's; the CPU time of all threads in the kernel
-// stage and in the assembly.  The hot path also runs on one thread, for the kernel stage's scaling.
+// stage and in the assembly; kernel_checksum, a hash of the whole kernel block's bits, the same on
+// every thread count; grid_setup_ms, the part of the kernel stage before the list solver (grid,
+// blocks, species).  The hot path also runs on one thread, for the kernel stage's scaling.
 //
 // BM_KernelCost: the kernel stage alone on the Run's data and on the continuous fit's (below).
+// BM_KernelSchedule: the kernel stage's scaling as the sharing of species among workers allows it
+// (below).
 //
 // BM_RunContiSff0: the Run of the 2-D c(s,f/f0) model on the same data, 50 s values over
 // 0.5-15 S times 10 f/f0 values over 1-2.5 (500 species), P = 0.68, TI and RI noise (the 2-D
@@ -24,8 +28,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "bench/conti_kernel_species.h"
 #include "distrib/conti_results.h"
@@ -141,7 +148,7 @@ void BM_RunContiSedStages(benchmark::State& state) {
     return;
   }
   double kernels = 0, assembly = 0, regularization = 0, curves = 0, tikhonovCpu = 0, maxEntCpu = 0;
-  double kernelsCpu = 0, assemblyCpu = 0;
+  double kernelsCpu = 0, assemblyCpu = 0, checksum = 0, gridSetup = 0;
   for (auto _ : state) {
     bStopRequest = 0;
     const double p0 = ProcessCpuMs();
@@ -149,13 +156,16 @@ void BM_RunContiSedStages(benchmark::State& state) {
     benchsupport::ContiKernelSpecies k;
     if (!benchsupport::SetUpContiKernelSpecies(state, &k)) return;
     const int n = k.n;
+    gridSetup += Ms(t0, std::chrono::steady_clock::now());
     k.Solve();
     const auto t1 = std::chrono::steady_clock::now();
     const double p1 = ProcessCpuMs();
     BuildSelectedNormalEquations();
-    const auto t2 = std::chrono::steady_clock::now();
+    const auto t2assembled = std::chrono::steady_clock::now();
     kernelsCpu += p1 - p0;
     assemblyCpu += ProcessCpuMs() - p1;
+    checksum = benchsupport::KernelBlockChecksum(n);  // outside the stages' times
+    const auto t2 = std::chrono::steady_clock::now();
     nMCDRegPoints = n;
     const float nu = ContiDegreesOfFreedom();
     const double c0 = ThreadCpuMs();
@@ -171,7 +181,7 @@ void BM_RunContiSedStages(benchmark::State& state) {
     FinishContiRun();
     const auto t4 = std::chrono::steady_clock::now();
     kernels += Ms(t0, t1);
-    assembly += Ms(t1, t2);
+    assembly += Ms(t1, t2assembled);
     regularization += Ms(t2, t3);
     curves += Ms(t3, t4);
   }
@@ -185,6 +195,8 @@ void BM_RunContiSedStages(benchmark::State& state) {
   state.counters["after_kernels_share"] = kernels > 0 ? (assembly + regularization + curves) / kernels : 0;
   state.counters["kernels_cpu_ms"] = kernelsCpu / runs;
   state.counters["assembly_cpu_ms"] = assemblyCpu / runs;
+  state.counters["kernel_checksum"] = checksum;
+  state.counters["grid_setup_ms"] = gridSetup / runs;
 }
 
 // The c(s,f/f0) model with 50 x 10 species through the fit vector as its dialog leaves it.
@@ -270,6 +282,53 @@ void BM_KernelCost(benchmark::State& state) {
   state.counters["cpu_us_per_species_scan"] = 1000 * cpu / runs / (static_cast<double>(r.n) * nScans);
 }
 
+// The kernel stage's scaling as its schedule allows it, whatever else the machine runs: the hot
+// path's species solved one at a time (CPU time of the process per species), then the time each
+// way of sharing them would take on P workers that run undisturbed: the fixed deal (species i to
+// worker (i mod P) + 1) and the shared counter (each free worker takes the next species in order).
+// Counters: the sum of the species' times over the longest worker's, for P = 6 and P = 8.
+void BM_KernelSchedule(benchmark::State& state) {
+  RunSettings r = FromState(state);
+  r.threads = 1;
+  if (!Prepare(r)) {
+    state.SkipWithError("no scan set");
+    return;
+  }
+  std::vector<double> cost;
+  for (auto _ : state) {
+    bStopRequest = 0;
+    benchsupport::ContiKernelSpecies k;
+    if (!benchsupport::SetUpContiKernelSpecies(state, &k)) return;
+    cost.assign(k.n + 1, 0.0);
+    for (int i = 1; i <= k.n; ++i) {
+      const double c0 = ProcessCpuMs();
+      RunSVContiSedList(1, &k.s[i - 1], &k.D[i - 1], &k.vbar[i - 1]);  // into kernel row 1
+      cost[i] = ProcessCpuMs() - c0;
+    }
+  }
+  const int n = static_cast<int>(cost.size()) - 1;
+  double total = 0;
+  for (int i = 1; i <= n; ++i) total += cost[i];
+  for (int P : {6, 8}) {
+    std::vector<double> dealt(P + 1, 0.0), shared(P + 1, 0.0);
+    for (int i = 1; i <= n; ++i) {
+      dealt[(i % P) + 1] += cost[i];
+      *std::min_element(shared.begin() + 1, shared.end()) += cost[i];  // the first worker free
+    }
+    const double dealtSpan = *std::max_element(dealt.begin() + 1, dealt.end());
+    const double sharedSpan = *std::max_element(shared.begin() + 1, shared.end());
+    state.counters["fixed_deal_x" + std::to_string(P)] = total / dealtSpan;
+    state.counters["shared_counter_x" + std::to_string(P)] = total / sharedSpan;
+  }
+  double most = 0, least = 1e300;
+  for (int i = 1; i <= n; ++i) {
+    most = std::max(most, cost[i]);
+    least = std::min(least, cost[i]);
+  }
+  state.counters["species_cpu_ms"] = total;
+  state.counters["costliest_over_cheapest"] = least > 0 ? most / least : 0;
+}
+
 }  // namespace
 
 // n, P (%), both regularizations, threads: the hot path, then a fresh c(s) at its defaults.
@@ -281,7 +340,15 @@ void BM_KernelCost(benchmark::State& state) {
       ->UseRealTime()
 
 BENCHMARK(BM_RunContiSed)->RAVLEN_CONTI_RUN_CASES;
-BENCHMARK(BM_RunContiSedStages)->RAVLEN_CONTI_RUN_CASES->Args({200, 68, 1, 1});
+// The hot path on one thread and on six: the kernel stage's scaling, also where two of eight cores
+// are taken by other work.
+BENCHMARK(BM_RunContiSedStages)->RAVLEN_CONTI_RUN_CASES->Args({200, 68, 1, 1})->Args({200, 68, 1, 6});
+BENCHMARK(BM_KernelSchedule)
+    ->Args({200, 68, 1, 1})
+    ->ArgNames({"n", "P%", "both", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_KernelCost)
     ->ArgsProduct({{0, 1}, {1, 0}, {0}})
     ->Args({1, 1, 1})

@@ -6,12 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "distrib/conti_grid.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_relation.h"
 #include "distrib/kernels.h"
+#include "scandata/globals.h"
 
 namespace benchsupport {
 
@@ -22,6 +25,26 @@ struct ContiKernelSpecies {
   // RunSVContiSedList on these species.
   int Solve() { return RunSVContiSedList(n, s.data(), D.data(), vbar.data()); }
 };
+
+// A 32-bit FNV-1a hash of the bits of every kernel value of the grid (rows 1..n, every scan, radii
+// 1..nGridPoints): equal hashes across thread counts show the same kernel block.  32 bits, so that
+// a benchmark counter (a double) holds it exactly.
+inline double KernelBlockChecksum(int n) {
+  std::uint32_t h = 2166136261u;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= nScans; ++j) {
+      const float* row = ppMCDKernel[i][j];
+      for (int r = 1; r <= nGridPoints; ++r) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &row[r], sizeof bits);
+        for (int b = 0; b < 4; ++b) {
+          h ^= (bits >> (8 * b)) & 0xffu;
+          h *= 16777619u;
+        }
+      }
+    }
+  return static_cast<double>(h);
+}
 
 // Sets up the grid and the species.  False after telling the benchmark when the grid cannot be set
 // up (the species are then empty).

@@ -10,6 +10,7 @@
 #include "distrib/conti_run.h"
 #include "distrib/fitted_curves.h"
 #include "distrib/globals.h"
+#include "distrib/kernel_reuse.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/fit_driver.h"
 #include "fit/globals.h"
@@ -90,6 +91,16 @@ class BestVertexDisplayScope {
 
  private:
   SimplexBestVertexDisplay previous_;
+};
+
+// The kernels of a search's points are kept for the points it evaluates again (the best one,
+// repeated by the regularized evaluation at its end) from its start to its end.
+class KernelReuseScope {
+ public:
+  explicit KernelReuseScope(int n) { BeginKernelReuse(n); }
+  ~KernelReuseScope() { EndKernelReuse(); }
+  KernelReuseScope(const KernelReuseScope&) = delete;
+  KernelReuseScope& operator=(const KernelReuseScope&) = delete;
 };
 
 // The simplex of one fit: n + 1 vertices of n coordinates, their values and the saved packed
@@ -206,6 +217,7 @@ int StartSearch(bool resetStartRmsd) {
 }
 
 void SimplexSearch(int n) {
+  KernelReuseScope reuse(n);
   ContiSimplex s(n);
   int counter = 0;
   bAbortFit = 0;
@@ -256,6 +268,7 @@ float ContiSimplexSim(float* v) {
   WriteDebugLog("\nEntering ContiSimplexSim");
   nFitEvalCount += 1;
   UnpackContiFitParams(v);
+  NoteKernelReusePoint(v);
   xContiSSR = 1e10;
   const bool stopPending = bStopRequest != 0;  // a key between evaluations is not lost by the run
   bInContiSimplex = 1;
@@ -275,6 +288,7 @@ float ContiSimplexSim(float* v) {
   const double ssr = std::isfinite(xContiSSR) ? xContiSSR : 1e10;
   xRmsd = static_cast<float>(std::sqrt(ssr / FitPointCount()));
   if (bNonlinearDetection) xRmsd = GetUntransformedRmsd();
+  NoteKernelReuseValue(xRmsd);
   nFitEvalCount += 1;
   nSimCount += 1;
   WriteDebugLog("\n start info output  in ContiSimplexSim");
@@ -308,6 +322,7 @@ AnnealEnd AnnealSearch(float t0) {
   const int n = StartSearch(false);
   if (n <= 0) return n == 0 ? AnnealEnd::Done : AnnealEnd::Refused;
   xStartRmsd = xBestRmsd = xRmsd;
+  KernelReuseScope reuse(n);
   ContiSimplex s(n);
   PackContiFitParams(n, s.p()[1]);
   s.Spread(1);
@@ -326,8 +341,8 @@ AnnealEnd AnnealSearch(float t0) {
       nFitEvalCount = 0;
       int budget = nSAItMax;
       xSATemperature = AnnealingTemperature(t0, nSANumberOfTemps, k);
-      NelderMeadAnneal(xSATemperature, s.p(), s.y(), n, best.data(), bestValue, kSimplexTolerance, ContiSimplexSim,
-                       budget);
+      NelderMeadAnneal(xSATemperature, s.p(), s.y(), n, best.data(), bestValue, kSimplexTolerance,
+                       ContiSimplexSim, budget);
       if (budget > 0) break;  // converged at this temperature with budget left
     }
   }
@@ -358,6 +373,7 @@ bool MLContiFit() {
   FitScope scope;
   const int n = StartSearch(true);
   if (n <= 0) return n == 0;
+  KernelReuseScope reuse(n);
   std::vector<float> p(n + 1, 0.0f);
   PackContiFitParams(n, p.data());
   auto duringSave = [] {

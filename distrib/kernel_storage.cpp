@@ -96,13 +96,48 @@ DistribBlockAllocator SetDistribBlockAllocator(DistribBlockAllocator a) {
   return previous;
 }
 
+namespace {
+
+unsigned long kernelGeneration = 0;
+
+// The table of row pointers of a kernel block of n grid points, S scans and R radii laid out in
+// `block`, or null.
+float*** MakeKernelTable(float* block, int n, int S, int R) {
+  const std::size_t profile = static_cast<std::size_t>(R) + 1;
+  float*** top = NewTable<float*>(static_cast<std::size_t>(n) + 1);
+  if (!top) return nullptr;
+  for (int i = 1; i <= n; ++i) {
+    top[i] = NewTable<float>(static_cast<std::size_t>(S) + 1);
+    if (!top[i]) {
+      for (int k = 1; k < i; ++k) std::free(top[k]);
+      std::free(top);
+      return nullptr;
+    }
+    for (int j = 1; j <= S; ++j)
+      top[i][j] = block + ((static_cast<std::size_t>(i) - 1) * S + (j - 1)) * profile;
+  }
+  return top;
+}
+
+void FreeKernelTable(float*** top, int n) {
+  if (!top) return;
+  for (int i = 1; i <= n; ++i) std::free(top[i]);
+  std::free(top);
+}
+
+std::size_t KernelBlockBytes(int n, int S, int R) {
+  return BlockBytes(Product(Product(static_cast<std::size_t>(n), static_cast<std::size_t>(S)),
+                            static_cast<std::size_t>(R) + 1),
+                    sizeof(float));
+}
+
+}  // namespace
+
 bool AllocKernelMatrix(int n, int S, int R) {
   FreeKernelMatrix(nKernelBlockRows);
+  ++kernelGeneration;
   if (n < 1 || S < 1 || R < 1) return false;
-  const std::size_t profile = static_cast<std::size_t>(R) + 1;
-  const std::size_t count =
-      Product(Product(static_cast<std::size_t>(n), static_cast<std::size_t>(S)), profile);
-  const std::size_t bytes = BlockBytes(count, sizeof(float));
+  const std::size_t bytes = KernelBlockBytes(n, S, R);
   float* block = nullptr;
   if (!allocator && bytes != 0 && spareKernel.bytes == bytes) {
     block = static_cast<float*>(std::exchange(spareKernel.block, nullptr));
@@ -113,21 +148,8 @@ bool AllocKernelMatrix(int n, int S, int R) {
     block = static_cast<float*>(AllocBlock(kKernelBlock, bytes));
   }
   if (!block) return false;
-  float*** top = NewTable<float*>(static_cast<std::size_t>(n) + 1);
-  bool ok = top != nullptr;
-  for (int i = 1; ok && i <= n; ++i) {
-    top[i] = NewTable<float>(static_cast<std::size_t>(S) + 1);
-    if (!top[i]) {
-      ok = false;
-      break;
-    }
-    for (int j = 1; j <= S; ++j)
-      top[i][j] = block + ((static_cast<std::size_t>(i) - 1) * S + (j - 1)) * profile;
-  }
-  if (!ok) {
-    if (top)
-      for (int i = 1; i <= n; ++i) std::free(top[i]);
-    std::free(top);
+  float*** top = MakeKernelTable(block, n, S, R);
+  if (!top) {
     std::free(block);
     return false;
   }
@@ -141,20 +163,46 @@ bool AllocKernelMatrix(int n, int S, int R) {
 
 void FreeKernelMatrix(int) {
   if (!ppMCDKernel || !hKernelBlock) return;
-  for (int i = 1; i <= nKernelBlockRows; ++i) std::free(ppMCDKernel[i]);
-  std::free(ppMCDKernel);
+  ++kernelGeneration;
+  FreeKernelTable(ppMCDKernel, nKernelBlockRows);
   if (!allocator) {
     spareKernel.Drop();
     spareKernel.block = hKernelBlock;
-    spareKernel.bytes = BlockBytes(static_cast<std::size_t>(nKernelBlockRows) * nKernelBlockScans *
-                                       (static_cast<std::size_t>(nKernelBlockRadii) + 1),
-                                   sizeof(float));
+    spareKernel.bytes = KernelBlockBytes(nKernelBlockRows, nKernelBlockScans, nKernelBlockRadii);
   } else {
     std::free(hKernelBlock);
   }
   ppMCDKernel = nullptr;
   hKernelBlock = nullptr;
   nKernelBlockRows = nKernelBlockScans = nKernelBlockRadii = 0;
+}
+
+unsigned long KernelMatrixGeneration() { return kernelGeneration; }
+
+bool ExchangeKernelMatrix(KernelMatrixSlot* slot) {
+  if (!slot || !ppMCDKernel || !hKernelBlock) return false;
+  const int n = nKernelBlockRows, S = nKernelBlockScans, R = nKernelBlockRadii;
+  if (slot->block && (slot->rows != n || slot->scans != S || slot->radii != R)) FreeKernelMatrixSlot(slot);
+  if (!slot->block) {
+    float* block = static_cast<float*>(AllocBlock(kKernelBlock, KernelBlockBytes(n, S, R)));
+    if (!block) return false;
+    float*** top = MakeKernelTable(block, n, S, R);
+    if (!top) {
+      std::free(block);
+      return false;
+    }
+    *slot = {top, block, n, S, R};
+  }
+  std::swap(ppMCDKernel, slot->table);
+  std::swap(hKernelBlock, slot->block);
+  return true;
+}
+
+void FreeKernelMatrixSlot(KernelMatrixSlot* slot) {
+  if (!slot || !slot->block) return;
+  FreeKernelTable(slot->table, slot->rows);
+  std::free(slot->block);
+  *slot = {};
 }
 
 namespace {

@@ -26,6 +26,25 @@ bool AllocKernelMatrix(int n, int S, int R);
 // none exists.
 void FreeKernelMatrix(int n);
 
+// A second kernel block of the present block's sizes, for a caller that keeps one set of kernels
+// while the next is computed (the continuous fit keeps the kernels of its best point).
+struct KernelMatrixSlot {
+  float*** table = nullptr;  // row pointers [1..rows][1..scans] into block
+  float* block = nullptr;
+  int rows = 0, scans = 0, radii = 0;
+};
+// Exchanges the present kernel block (ppMCDKernel, hKernelBlock) with the slot's, making the
+// slot's block first (zero-filled, of the present sizes) when it has none or one of other sizes.
+// The block sizes (nKernelBlockRows, ...) stay.  False, with nothing changed, when there is no
+// present block or the slot's block cannot be had.  Not an allocation of the kernel block in the
+// sense of KernelMatrixGeneration.
+bool ExchangeKernelMatrix(KernelMatrixSlot* slot);
+// Frees the slot's block and table; an empty slot is left alone.
+void FreeKernelMatrixSlot(KernelMatrixSlot* slot);
+// Counts the allocations and releases of the kernel block (AllocKernelMatrix, FreeKernelMatrix):
+// kernels that a caller keeps across calls belong to the present block while it stays the same.
+unsigned long KernelMatrixGeneration();
+
 // Makes the normal-equation block for n variables, S scans and R radii (releasing an existing one
 // first), and the NNLS marks and lists pNeqPassive, pNeqPassiveList, pNeqFactoredList [1..n].  On failure
 // (also of a pointer table) shows the error box "could not allocate arrays, increase memory or take fewer

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "distrib/globals.h"
+#include "distrib/kernel_reuse.h"
 #include "fit/detection_transforms.h"
 #include "fit/evaluation_steps.h"
 #include "fit/global_solver_entries.h"
@@ -16,6 +17,7 @@
 #include "numerics/globals.h"
 #include "numerics/interpolation.h"
 #include "platform/core/debug_log.h"
+#include "platform/core/interrupt.h"
 #include "scandata/globals.h"
 #include "speedprofile/rotor_speed_profile.h"
 
@@ -76,13 +78,17 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar) {
     vbar = uniformVbar.data();
   }
   std::vector<int> failed(static_cast<std::size_t>(N) + 1, 0);
-  int code;
-  {
-    CLammIdeal tmpl;
-    LoadTemplate(tmpl, s[1], D[1]);
-    code = CLRunMTList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, nullptr, nullptr,
-                       failed.data());
-    WriteDebugLog(" --> done with sims");
+  int code = 0;
+  // A continuous fit that returns to a point it has evaluated finds its kernels kept.
+  if (!ReuseKernels(N, s, D, vbar)) {
+    {
+      CLammIdeal tmpl;
+      LoadTemplate(tmpl, s[1], D[1]);
+      code = CLRunMTList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, nullptr, nullptr,
+                         failed.data());
+      WriteDebugLog(" --> done with sims");
+    }
+    NoteKernelsSolved(code == 0 && !bStopRequest);
   }
   WriteDebugLog(" --> pLammSolutions deleted");
   // A failed solution may have left part of a profile: its kernel is no kernel at all.

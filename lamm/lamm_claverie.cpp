@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "lamm/band_solves.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/globals.h"
@@ -25,7 +29,189 @@ constexpr double kEarlyTimeFactor = 4;
 constexpr double kStepGrowthThreshold = 1.25;
 // The "points per sigma" at which CLxStepErrorTolerance is the allowance of the time steps.
 constexpr double kReferencePointsPerWidth = 6;
+
+bool wideRows = true;
+
+#if defined(__x86_64__)
+bool HasAvx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return wideRows && has;
+}
+
+// Rows from..n-1 of the right-hand side four at a time, without fused multiply-adds: each lane
+// does a row's three products and two sums in the scalar loop's order, so each row is the same
+// bits.  Returns the first row left to the scalar loop.
+__attribute__((target("avx"))) int InnerRowsWide(const double* bSub, const double* bDiag,
+                                                 const double* bSuper, const double* old, double* result,
+                                                 int from, int n) {
+  int i = from;
+  for (; i + 3 < n; i += 4) {
+    __m256d v = _mm256_mul_pd(_mm256_loadu_pd(bDiag + i), _mm256_loadu_pd(old + i));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(bSub + i), _mm256_loadu_pd(old + i - 1)));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(bSuper + i), _mm256_loadu_pd(old + i + 1)));
+    _mm256_storeu_pd(result + i, v);
+  }
+  return i;
+}
+
+// The profiles of four times and the reciprocal spacings of the third divided difference.
+struct ThirdDifferenceRows {
+  const double *c, *c0, *cm1, *cm2;
+  double a, b, d, e, f, g;
+};
+
+// The largest |third divided difference| of rows lo.. in groups of four, the lanes computing the
+// scalar formula's operations in its order (no fused multiply-adds); a lane's value that is not a
+// number is passed over, as std::max passes it over.  The maximum is exact in any grouping, so
+// *worst (which must hold 0 or a running maximum) gets the scalar loop's value.  Returns the first
+// row left to the scalar loop.
+__attribute__((target("avx"))) int LargestThirdDifferenceWide(const ThirdDifferenceRows& r, int lo, int hi,
+                                                              double* worst) {
+  const __m256d a = _mm256_set1_pd(r.a), b = _mm256_set1_pd(r.b), d = _mm256_set1_pd(r.d),
+                e = _mm256_set1_pd(r.e), f = _mm256_set1_pd(r.f), g = _mm256_set1_pd(r.g);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  __m256d w = _mm256_setzero_pd();
+  int i = lo;
+  for (; i + 3 <= hi; i += 4) {
+    const __m256d c = _mm256_loadu_pd(r.c + i), c0 = _mm256_loadu_pd(r.c0 + i);
+    const __m256d cm1 = _mm256_loadu_pd(r.cm1 + i), cm2 = _mm256_loadu_pd(r.cm2 + i);
+    const __m256d f01 = _mm256_mul_pd(_mm256_sub_pd(c, c0), a);
+    const __m256d f12 = _mm256_mul_pd(_mm256_sub_pd(c0, cm1), b);
+    const __m256d f23 = _mm256_mul_pd(_mm256_sub_pd(cm1, cm2), d);
+    const __m256d third = _mm256_mul_pd(
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(f01, f12), e), _mm256_mul_pd(_mm256_sub_pd(f12, f23), f)),
+        g);
+    // The second operand is returned when the first is not a number: w stays.
+    w = _mm256_max_pd(_mm256_and_pd(third, magnitude), w);
+  }
+  alignas(32) double lanes[4];
+  _mm256_store_pd(lanes, w);
+  for (double v : lanes) *worst = std::max(*worst, v);
+  return i;
+}
+#endif
+
+// One row of the relative change of a step, rows taken from the top down.  |d/old| > change is
+// tested as |d| > change old (old > 0): a division only for a new maximum.
+inline void ChangeOfRow(const double* c, const double* old, double ref, int i, double& change) {
+  const double d = c[i] - old[i];
+  if (old[i] > ref) {
+    if (std::fabs(d) > change * old[i]) change = std::fabs(d / old[i]);
+  } else if (d > ref) {
+    if (old[i + 1] > ref)
+      change = std::max(change, std::fabs(d / old[i + 1]));
+    else if (i > 1 && old[i - 1] > ref)
+      change = std::max(change, std::fabs(d / old[i - 1]));
+  }
+}
+
+#if defined(__x86_64__)
+// Rows hi - 1 down to lo of the relative change, for a step whose negative values do not stop it.
+// Four rows are first tested together with the change so far: when none of them would change it
+// (the usual case), the change after them is the change before them; otherwise the four are taken
+// one by one from the top, as the row-by-row loop takes them.  So the result is the same bits.
+__attribute__((target("avx"))) double LargestChangeWide(const double* c, const double* old, double ref,
+                                                        double change, int lo, int hi) {
+  const __m256d refv = _mm256_set1_pd(ref), sign = _mm256_set1_pd(-0.0);
+  int i = hi - 1;
+  for (; i - 3 >= lo; i -= 4) {
+    const int base = i - 3;
+    const __m256d o = _mm256_loadu_pd(old + base);
+    const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
+    const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
+    const __m256d grows =
+        _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(_mm256_set1_pd(change), o), _CMP_GT_OQ);
+    const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
+    const __m256d acts = _mm256_or_pd(_mm256_and_pd(above, grows), _mm256_andnot_pd(above, rises));
+    if (_mm256_movemask_pd(acts) == 0) continue;
+    for (int k = i; k >= base; --k) ChangeOfRow(c, old, ref, k, change);
+  }
+  for (; i >= lo; --i) ChangeOfRow(c, old, ref, i, change);
+  return change;
+}
+#endif
+
+#if defined(__x86_64__)
+// The largest of c[lo..] four at a time into *largest (0 or a running maximum); a value that is not
+// a number is passed over, as std::max passes it over, and the maximum is exact in any grouping,
+// so the result is the row-by-row one.  Returns the first row left to the scalar loop.
+__attribute__((target("avx"))) int LargestValueWide(const double* c, int lo, int hi, double* largest) {
+  __m256d w = _mm256_setzero_pd();
+  int i = lo;
+  for (; i + 3 <= hi; i += 4) w = _mm256_max_pd(_mm256_loadu_pd(c + i), w);  // w stays beside a NaN
+  alignas(32) double lanes[4];
+  _mm256_store_pd(lanes, w);
+  for (double v : lanes) *largest = std::max(*largest, v);
+  return i;
+}
+#endif
+
+// True when every c[1..n] has a magnitude of at most 1e100 (a value that is not a number has
+// none).
+bool AllWithinBoundRows(const double* c, int from, int n) {
+  for (int i = from; i <= n; ++i)
+    if (!(std::fabs(c[i]) <= 1e100)) return false;
+  return true;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx"))) bool AllWithinBoundWide(const double* c, int n) {
+  const __m256d bound = _mm256_set1_pd(1e100), sign = _mm256_set1_pd(-0.0);
+  int i = 1;
+  for (; i + 3 <= n; i += 4) {
+    const __m256d within = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(c + i)), bound, _CMP_LE_OQ);
+    if (_mm256_movemask_pd(within) != 0xf) return false;
+  }
+  return AllWithinBoundRows(c, i, n);
+}
+#endif
+
+bool AllWithinBound(const double* c, int n) {
+#if defined(__x86_64__)
+  if (HasAvx()) return AllWithinBoundWide(c, n);
+#endif
+  return AllWithinBoundRows(c, 1, n);
+}
+
+#if defined(__x86_64__)
+// CrankNicolsonBands (band_solves.h) four rows at a time: each entry is the same one product and
+// one sum or difference, so the same bits.  The six bands written are other arrays than the six read.
+__attribute__((target("avx"))) void CrankNicolsonBandsWide(ConstBandTriple mass, ConstBandTriple transport,
+                                                           double dt, BandTriple left, BandTriple right,
+                                                           int n) {
+  const double h = 0.5 * dt;
+  const __m256d hv = _mm256_set1_pd(h);
+  int i = 1;
+  for (; i + 3 <= n; i += 4) {
+    const __m256d ml = _mm256_loadu_pd(mass.lower + i), md = _mm256_loadu_pd(mass.diag + i),
+                  mu = _mm256_loadu_pd(mass.upper + i);
+    const __m256d tl = _mm256_mul_pd(hv, _mm256_loadu_pd(transport.lower + i)),
+                  td = _mm256_mul_pd(hv, _mm256_loadu_pd(transport.diag + i)),
+                  tu = _mm256_mul_pd(hv, _mm256_loadu_pd(transport.upper + i));
+    _mm256_storeu_pd(left.lower + i, _mm256_sub_pd(ml, tl));
+    _mm256_storeu_pd(left.diag + i, _mm256_sub_pd(md, td));
+    _mm256_storeu_pd(left.upper + i, _mm256_sub_pd(mu, tu));
+    _mm256_storeu_pd(right.lower + i, _mm256_add_pd(ml, tl));
+    _mm256_storeu_pd(right.diag + i, _mm256_add_pd(md, td));
+    _mm256_storeu_pd(right.upper + i, _mm256_add_pd(mu, tu));
+  }
+  for (; i <= n; ++i) {
+    left.lower[i] = mass.lower[i] - h * transport.lower[i];
+    left.diag[i] = mass.diag[i] - h * transport.diag[i];
+    left.upper[i] = mass.upper[i] - h * transport.upper[i];
+    right.lower[i] = mass.lower[i] + h * transport.lower[i];
+    right.diag[i] = mass.diag[i] + h * transport.diag[i];
+    right.upper[i] = mass.upper[i] + h * transport.upper[i];
+  }
+}
+#endif
 }  // namespace
+
+bool SetClaverieWideRows(bool on) {
+  const bool previous = wideRows;
+  wideRows = on;
+  return previous;
+}
 
 // ---- matrices ---------------------------------------------------------------------------------
 
@@ -196,10 +382,17 @@ void CLammIdeal::ResizeStaticMatrices(int n) {
 }
 
 void CLammIdeal::FormClaverieSystem(double dt, int n) {
-  CrankNicolsonBands({CLpStaticMSub, CLpStaticMDiag, CLpStaticMSuper},
-                     {CLpStaticASub, CLpStaticADiag, CLpStaticASuper}, dt,
-                     {CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, {CLpRightSub, CLpRightDiag, CLpRightSuper},
-                     std::min(n, CLnGrid));
+  const ConstBandTriple mass{CLpStaticMSub, CLpStaticMDiag, CLpStaticMSuper};
+  const ConstBandTriple transport{CLpStaticASub, CLpStaticADiag, CLpStaticASuper};
+  const BandTriple left{CLpLeftSub, CLpLeftDiag, CLpLeftSuper},
+      right{CLpRightSub, CLpRightDiag, CLpRightSuper};
+#if defined(__x86_64__)
+  if (HasAvx()) {
+    CrankNicolsonBandsWide(mass, transport, dt, left, right, std::min(n, CLnGrid));
+    return;
+  }
+#endif
+  CrankNicolsonBands(mass, transport, dt, left, right, std::min(n, CLnGrid));
 }
 
 void CLammIdeal::ClaverieRightHandSide(const double* bSub, const double* bDiag, const double* bSuper,
@@ -221,6 +414,9 @@ void CLammIdeal::ClaverieRightHandSide(const double* bSub, const double* bDiag, 
     result[1] = bDiag[1] * old[1] + bSuper[1] * old[2];
     from = 2;
   }
+#if defined(__x86_64__)
+  if (HasAvx()) from = InnerRowsWide(bSub, bDiag, bSuper, old, result, from, n);
+#endif
   for (int i = from; i < n; ++i) {
     double v = bDiag[i] * old[i];
     v += bSub[i] * old[i - 1];
@@ -354,26 +550,25 @@ double CLammIdeal::RelativeChangeClaverie() {
   const double* c = CLpC;
   const double* old = CLpCOld;
   double cmax = 0;
-  for (int i = lo; i <= hi; ++i) cmax = std::max(cmax, c[i]);
+  int from = lo;
+#if defined(__x86_64__)
+  if (HasAvx()) from = LargestValueWide(c, lo, hi, &cmax);
+#endif
+  for (int i = from; i <= hi; ++i) cmax = std::max(cmax, c[i]);
   if (CLbInhomogeneousSolvent && cmax < CLxDepletionLevel) return 0;
   cmax = std::max(cmax, CLxC1Start);
   const double ref = 1e-4 * cmax;
   double change = (c[hi] > ref && old[hi] >= ref) ? std::fabs((c[hi] - old[hi]) / old[hi]) : 0.0;
+  const bool negativeStops = !CLbBandLoading && !CLbInitialProfile && CLxT < 10;
+#if defined(__x86_64__)
+  if (!negativeStops && HasAvx()) return LargestChangeWide(c, old, ref, change, lo, hi);
+#endif
   for (int i = hi - 1; i >= lo; --i) {
-    if (c[i] < -CLxTruncateLevel && !CLbBandLoading && !CLbInitialProfile && CLxT < 10) {
+    if (negativeStops && c[i] < -CLxTruncateLevel) {
       ++CLnStepRetries;
       return 2 * CLxDtMaxIncrease;
     }
-    // |d/old| > change is tested as |d| > change old (old > 0): a division only for a new maximum.
-    const double d = c[i] - old[i];
-    if (old[i] > ref) {
-      if (std::fabs(d) > change * old[i]) change = std::fabs(d / old[i]);
-    } else if (d > ref) {
-      if (old[i + 1] > ref)
-        change = std::max(change, std::fabs(d / old[i + 1]));
-      else if (i > 1 && old[i - 1] > ref)
-        change = std::max(change, std::fabs(d / old[i - 1]));
-    }
+    ChangeOfRow(c, old, ref, i, change);
   }
   return change;
 }
@@ -452,6 +647,12 @@ void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
     // each other.
     double w0 = 0, w1 = 0, w2 = 0, w3 = 0;
     int i = lo;
+#if defined(__x86_64__)
+    if (HasAvx()) {
+      const ThirdDifferenceRows rows{c, c0, cm1, cm2, a, b, d, e, f, g};
+      i = LargestThirdDifferenceWide(rows, lo, hi, &w0);
+    }
+#endif
     for (; i + 3 <= hi; i += 4) {
       w0 = std::max(w0, third(i));
       w1 = std::max(w1, third(i + 1));
@@ -596,12 +797,11 @@ double CLammIdeal::StepClaverie() {
   }
   const bool startsLoaded = CLpCOld[1] > 0;
   AdvanceClaverie(dt);
-  for (int i = 1; i <= N; ++i)
-    if (!(std::fabs(CLpC[i]) <= 1e100)) {
-      CLnGridError = 1;
-      CLxDt = dt;
-      return 0;
-    }
+  if (!AllWithinBound(CLpC, N)) {
+    CLnGridError = 1;
+    CLxDt = dt;
+    return 0;
+  }
   const bool loadedShape = CLbBandLoading || CLbInitialProfile;
   if (loadedShape && CLxT < 10) {
     double* c = CLpC;

@@ -692,3 +692,8 @@ class CLammIdeal : public LammNumericalOptions,
   // A step shortened to end on an output time ends exactly there, not an ulp before it.
   void SnapToCheckTime();
 };
+
+// The static-grid engine forms its right-hand sides and its step-error estimate four rows at a
+// time with AVX where the processor has it, each value the same bits as row by row.  Tests: false
+// keeps them row by row; returns the previous setting.
+bool SetClaverieWideRows(bool on);

@@ -1,6 +1,7 @@
 #include "lamm/lamm_threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -67,14 +68,24 @@ int MultiThreadCLammIdeal::SolveSpecies(int i, bool* interrupted) {
   return code;
 }
 
+int MultiThreadCLammIdeal::NextSpecies(int previous) const {
+  if (MTpNextSpecies) return MTpNextSpecies->fetch_add(1, std::memory_order_relaxed);
+  for (int i = previous + 1; i <= MTnSpecies; ++i)
+    if ((i % MTnThreads) + 1 == MTnThreadIndex) return i;
+  return MTnSpecies + 1;
+}
+
 int MultiThreadCLammIdeal::Run() {
   DebugLog("\nstart MultiThreadCLammIdeal::Run()");
   const int me = MTnThreadIndex;
   MTpErrorCodes[me] = MTpErrorSpecies[me] = 0;
   if (MTpS && MTpD && MTppOutput && MTpTemplate) {
-    for (int i = 1; i <= MTnSpecies; ++i) {
-      if ((i % MTnThreads) + 1 != me) continue;
+    // A species is taken only while nothing has stopped the list, so that a stop leaves the
+    // untaken species untouched rather than half of them.
+    for (int i = 0;;) {
       if (MTpErrorCodes[me] > 0 || bStopRequest.load()) break;
+      i = NextSpecies(i);
+      if (i > MTnSpecies) break;
       char text[160];
       std::snprintf(text, sizeof text,
                     "\nstarting new debugging session for Lamm equation #%d (s = %.4f S, D = %.3f F)", i,
@@ -166,6 +177,11 @@ int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float**
           DrawLammStatusLines(*view, FormatLammStatusLines(values));
         });
 
+  // The species' costs differ by several times (a slow species sediments through the whole run), so a
+  // fixed deal leaves workers idle at the end; each worker takes the next species when it is free.
+  // Every species is solved alone on its own copy of the template, so which worker takes it does not
+  // change a bit of its rows.
+  std::atomic<int> nextSpecies{1};
   auto workers = std::make_unique<MultiThreadCLammIdeal[]>(N + 1);
   if (log) tmpl->DebugLog(" ... pLammThreads allocated");
   for (int i = 1; i <= N; ++i) {
@@ -173,6 +189,7 @@ int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float**
     workers[i].LoadJob(tmpl, n, s, D, vbar, outputs, commonRadius, nCommon, scanRadius, scanPoints);
     if (m > 0) workers[i].LoadInitialProfiles(m, profileRadius, profiles);
     workers[i].SetErrorSlots(codes.data(), species.data());
+    workers[i].MTpNextSpecies = &nextSpecies;
     workers[i].MTpStatusChannel = status.get();
   }
   if (log) tmpl->DebugLog(", loaded");

@@ -5,8 +5,10 @@
 // simulation one per species.  The caller loads one CLammIdeal as a template (calling order of
 // lamm_ideal.h up to step 11) and hands it, with the species' s and D (and optionally vbar and
 // initial profiles), to CLRunMTList or CLRunMTListWithProfiles.  These make N + 1 workers
-// (N = nLammThreads, at least 1 and at most n; element 0 stays idle), deal species i (1-based) to worker
-// (i mod N) + 1, start them on std::thread, and wait for each in turn while the calling (GUI)
+// (N = nLammThreads, at least 1 and at most n; element 0 stays idle), start them on std::thread,
+// each taking the next untaken species (in the order 1..n) from a shared counter whenever it is
+// free, so that species of different cost keep every worker busy to the end; they wait for each
+// worker in turn while the calling (GUI)
 // thread keeps processing events, so that the window repaints and a key press becomes a stop
 // request (platform::JoinWhilePolling).  Each worker solves its species one after the other on
 // private copies of the template and writes species i's scans only into outputs[i].  What the
@@ -22,9 +24,14 @@
 // is reported after the joins in one error box "error #%d in simulation #%d".  A failure or a
 // user interruption sets bStopRequest, after which every worker skips its remaining species.
 //
-// Threads: call on the GUI thread.  Workers share no writable state but the stop byte (atomic)
-// and their own slots of the error arrays, read by the caller after the join.
+// Which worker solves a species changes none of its bits: each species is solved alone on a
+// private copy of the template.
+//
+// Threads: call on the GUI thread.  Workers share no writable state but the stop byte and the
+// species counter (atomics) and their own slots of the error arrays, read by the caller after the
+// join.
 
+#include <atomic>
 #include <string>
 
 #include "lamm/lamm_live_view.h"
@@ -47,8 +54,12 @@ class MultiThreadCLammIdeal {
   void LoadInitialProfiles(int m, const float* radii, float** profiles);
   // The shared slot arrays [1..N]: each worker writes only its own index.
   void SetErrorSlots(int* errorCodes, int* errorSpecies);
-  // The thread body: solves every species dealt to this worker.  Returns 0.
+  // The thread body: solves species until none is left or the list has stopped (a failure of this
+  // worker or the stop byte, both tested before each species).  Returns 0.
   int Run();
+  // The species after `previous` for this worker: the shared counter's next value when one is set
+  // (MTpNextSpecies), else the next i with (i mod N) + 1 = this thread's index.  Above n: none left.
+  int NextSpecies(int previous) const;
   // Species i (1-based) of the loaded job on the calling thread, as Run solves it: a private copy
   // of the template with the species' s, D, vbar, output rows and initial profile.  Returns Solve's
   // code; *interrupted (optional) tells whether a key stopped the solution.  Touches neither the
@@ -85,6 +96,8 @@ class MultiThreadCLammIdeal {
   int MTnProfilePoints = 0;
   const float* MTpProfileRadius = nullptr;
   float** MTppProfiles = nullptr;
+  // The launcher's counter of the next untaken species (null: the fixed deal by i mod N).
+  std::atomic<int>* MTpNextSpecies = nullptr;
   // The launcher's channel for the status lines of the workers' solutions (may be null).
   platform::LatestValue<LammStatusValues>* MTpStatusChannel = nullptr;
 

@@ -1,6 +1,11 @@
 #include "numerics/interpolation.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <type_traits>
 
 namespace {
@@ -125,6 +130,65 @@ double MonotoneSlope(int k, int N, const double* X, const double* Y) {
 
 }  // namespace
 
+namespace {
+
+// The Hermite cubic of one old interval: its left end and width, its end values and the slopes
+// times the width.
+struct CubicInterval {
+  double Xk, h, Yk, Yk1, s0, s1;
+};
+
+inline float CubicAt(const CubicInterval& q, float xc) {
+  const double t = (static_cast<double>(xc) - q.Xk) / q.h;
+  const double t2 = t * t, t3 = t2 * t;
+  const double value =
+      (2 * t3 - 3 * t2 + 1) * q.Yk + (t3 - 2 * t2 + t) * q.s0 + (-2 * t3 + 3 * t2) * q.Yk1 + (t3 - t2) * q.s1;
+  return static_cast<float>(value);
+}
+
+#if defined(__x86_64__)
+// Four new points at a time in AVX registers, without fused multiply-adds: every lane does the
+// operations of CubicAt in its order, each correctly rounded, so each value is the same bits.
+// Returns the first point left for CubicAt.
+__attribute__((target("avx"))) int CubicRunWide(const CubicInterval& q, const float* x, float* y, int from,
+                                                int to) {
+  const __m256d Xk = _mm256_set1_pd(q.Xk), h = _mm256_set1_pd(q.h), Yk = _mm256_set1_pd(q.Yk),
+                Yk1 = _mm256_set1_pd(q.Yk1), s0 = _mm256_set1_pd(q.s0), s1 = _mm256_set1_pd(q.s1);
+  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2), three = _mm256_set1_pd(3),
+                minusTwo = _mm256_set1_pd(-2);
+  int c = from;
+  for (; c + 3 <= to; c += 4) {
+    const __m256d t = _mm256_div_pd(_mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(x + c)), Xk), h);
+    const __m256d t2 = _mm256_mul_pd(t, t);
+    const __m256d t3 = _mm256_mul_pd(t2, t);
+    const __m256d a = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(two, t3), _mm256_mul_pd(three, t2)), one);
+    const __m256d b = _mm256_add_pd(_mm256_sub_pd(t3, _mm256_mul_pd(two, t2)), t);
+    const __m256d d = _mm256_add_pd(_mm256_mul_pd(minusTwo, t3), _mm256_mul_pd(three, t2));
+    const __m256d e = _mm256_sub_pd(t3, t2);
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(a, Yk), _mm256_mul_pd(b, s0));
+    v = _mm256_add_pd(v, _mm256_mul_pd(d, Yk1));
+    v = _mm256_add_pd(v, _mm256_mul_pd(e, s1));
+    _mm_storeu_ps(y + c, _mm256_cvtpd_ps(v));
+  }
+  return c;
+}
+
+bool HasAvx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
+#endif
+
+bool useWideCubic = true;
+
+}  // namespace
+
+bool SetWideMonotoneCubic(bool on) {
+  const bool previous = useWideCubic;
+  useWideCubic = on;
+  return previous;
+}
+
 void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const double* X, const double* Y) {
   if (m < 5 || N < 5) return;
   // The straight line first gives the points the cubic leaves alone: those outside the old range,
@@ -142,24 +206,42 @@ void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const do
   // point does not depend on where it was asked for, so reusing it changes no digit.
   int slopeAt = 0;  // the slopes below belong to old points slopeAt and slopeAt + 1 (0: none)
   double left = 0, right = 0;
-  for (int c = 1; c <= m; ++c) {
+  for (int c = 1; c <= m;) {
     const double at = x[c];
-    if (!(at >= X[1] && at <= X[N])) continue;  // also skips a point that is not a number
+    if (!(at >= X[1] && at <= X[N])) {  // also skips a point that is not a number
+      ++c;
+      continue;
+    }
     while (k < N - 1 && X[k + 1] < at) ++k;
     while (k > 1 && X[k] > at) --k;
     const double h = X[k + 1] - X[k];
-    if (!(h > 0)) continue;
-    const double t = (at - X[k]) / h;
+    if (!(h > 0)) {
+      ++c;
+      continue;
+    }
     if (k != slopeAt) {
       left = slopeAt != 0 && k == slopeAt + 1 ? right : MonotoneSlope(k, N, X, Y);
       right = MonotoneSlope(k + 1, N, X, Y);
       slopeAt = k;
     }
-    const double s0 = left * h, s1 = right * h;
-    const double t2 = t * t, t3 = t2 * t;
-    const double value = (2 * t3 - 3 * t2 + 1) * Y[k] + (t3 - 2 * t2 + t) * s0 +
-                         (-2 * t3 + 3 * t2) * Y[k + 1] + (t3 - t2) * s1;
-    y[c] = static_cast<float>(value);
+    // The new points that follow in the same interval: for each, the tests and searches above
+    // would keep this k, so they take this interval's cubic together.
+    // The first point of the run passed X[1] and X[N], and h > 0: all four bounds are numbers, so
+    // the two below test what the four comparisons test.
+    const double lowest = std::max(X[1], X[k]), highest = std::min(X[N], X[k + 1]);
+    int last = c;
+    while (last < m) {
+      const double next = x[last + 1];
+      if (!(next >= lowest && next <= highest)) break;
+      ++last;
+    }
+    const CubicInterval q{X[k], h, Y[k], Y[k + 1], left * h, right * h};
+    int from = c;
+#if defined(__x86_64__)
+    if (useWideCubic && last - from >= 3 && HasAvx()) from = CubicRunWide(q, x, y, from, last);
+#endif
+    for (; from <= last; ++from) y[from] = CubicAt(q, x[from]);
+    c = last + 1;
   }
 }
 

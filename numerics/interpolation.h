@@ -22,7 +22,11 @@ void InterpolateCurveDD(int m, const double* x, double* y, int N, const double* 
 // piecewise-cubic (Fritsch-Carlson) interpolant of the old points instead of the straight line:
 // third-order accurate where the curve is smooth, and never beyond the two neighbouring old values,
 // so it keeps monotone stretches monotone and non-negative data non-negative.
+// The cubic's values of a run of new points in one old interval are computed four at a time where
+// the processor has AVX, each the same bits as the point-by-point formula.
 void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const double* X, const double* Y);
+// Tests: false computes every point alone (the point-by-point form); returns the previous setting.
+bool SetWideMonotoneCubic(bool on);
 
 // Interpolates only the new points that lie inside the old range X[1]..X[N]; the points before
 // and after it keep their values.  There is no minimum number of points (but N >= 2); nothing is

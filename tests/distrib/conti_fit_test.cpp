@@ -26,6 +26,7 @@
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/distribution_display.h"
 #include "distrib/globals.h"
+#include "distrib/kernel_reuse.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/globals.h"
 #include "fit/marquardt_levenberg.h"
@@ -240,8 +241,10 @@ TEST_F(ContiFitTest, MeniscusAndFrictionalRatioOfSeededDataAreFound) {
   EXPECT_EQ(xRmsd, CalculateRmsd());
   EXPECT_LE(xRmsd, 1.05 * kSigma);
   EXPECT_GT(xRmsd, 0.95 * kSigma);
-  // The last evaluation was the regularized one, and the only one.
+  // The last evaluation was the regularized one, and the only one; it repeated the search's best
+  // point, whose kernels were kept, so the result above was made from kept kernels.
   EXPECT_EQ(LogCount("Starting Regularization"), 1);
+  EXPECT_EQ(KernelReuseCount(), 1);
   EXPECT_GT(xContiSSR, xChi2Unregularized);
   // The result as a Run leaves it: blocks released, the distribution shown, the parameter file
   // written once at the end (c(s) is a saved model).

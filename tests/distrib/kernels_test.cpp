@@ -76,14 +76,16 @@ TEST_F(Kernels, EachPlateauIsTheRadiallyDilutedLoading) {
 }
 
 TEST_F(Kernels, KernelsAreBitIdenticalWhateverTheNumberOfThreads) {
-  const int N = 6;
+  // More species than workers, of costs that differ, so that the workers take different species
+  // on every thread count.
+  const int N = 20;
   std::vector<double> s(N + 1), D(N + 1);
   for (int i = 1; i <= N; ++i) {
-    s[i] = 1.0 + 1.7 * i;
+    s[i] = 0.5 + 0.6 * i;
     D[i] = 9e-7 / std::sqrt(static_cast<double>(i));
   }
   std::vector<float> reference;
-  for (int threads : {1, 2, 4}) {
+  for (int threads : {1, 3, 8}) {
     SCOPED_TRACE(threads);
     nLammThreads = threads;
     ASSERT_TRUE(AllocKernelMatrix(N, nScans, nGridPoints));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -328,6 +329,46 @@ TEST(StaticEngine, NothingToSedimentStillFillsTheScans) {
   EXPECT_DOUBLE_EQ(L.CLxT, 200);  // 10 s at a time
   for (int j = 1; j <= 2; ++j)
     for (int i = 1; i <= scans.points; ++i) EXPECT_EQ(scans.rows[j][i], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The static-grid engine's right-hand sides and step-error estimates four rows at a time give the
+// bits of row by row: species that sediment slowly and fast, with the window of active rows
+// truncated at the meniscus and at the plateau or not, at constant speed and after a ramp, and a
+// band that sediments into empty rows.
+TEST(StaticEngineRows, FourRowsAtATimeGiveTheRowByRowBits) {
+  struct Case {
+    double s, D, ramp;
+    bool truncate, band;
+  };
+  for (const Case& k :
+       {Case{0.7, 9e-7, 0, true, false}, Case{6.0, 5e-7, 0, true, false}, Case{14.0, 3e-7, 240, true, false},
+        Case{4.0, 6e-7, 0, false, false}, Case{5.0, 4e-7, 0, true, true}}) {
+    SCOPED_TRACE(testing::Message() << "s " << k.s << ", ramp " << k.ramp << ", truncated " << k.truncate);
+    std::vector<std::vector<float>> rows[2];
+    for (int wide = 0; wide < 2; ++wide) {
+      const bool previous = SetClaverieWideRows(wide != 0);
+      Scans scans({600, 1500, 2400, 3600}, 50000, k.ramp, 300, 6.0, 7.2);
+      lammtest::Options o = lammtest::FixedGrid(false, 400);
+      o.CLbTruncateGrid = k.truncate;
+      o.CLbRampOmega = k.ramp > 0;
+      CLammIdeal L;
+      lammtest::Load(L, scans, k.s, k.D, 6.0, 7.2, 1.0, o);
+      // A band moves into rows that held nothing: rows below the reference that rise.
+      if (k.band) L.LoadBandLoading(true, 0.02f, false);
+      const int code = L.Solve();
+      SetClaverieWideRows(previous);
+      ASSERT_EQ(code, 0);
+      rows[wide] = scans.rows;
+    }
+    for (int j = 1; j < static_cast<int>(rows[0].size()); ++j)
+      ASSERT_EQ(std::memcmp(rows[0][j].data(), rows[1][j].data(), rows[0][j].size() * sizeof(float)), 0)
+          << "scan " << j;
+    EXPECT_GT(*std::max_element(rows[1][1].begin(), rows[1][1].end()), k.band ? 0.01f : 0.5f);
+  }
 }
 
 }  // namespace

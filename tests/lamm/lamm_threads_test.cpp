@@ -1,4 +1,4 @@
-// Lamm solutions of species lists on worker threads: the dealing of species to workers, results
+// Lamm solutions of species lists on worker threads: the sharing of species among workers, results
 // identical to solving the species one by one, failures and the stop request.
 
 #include "lamm/lamm_threads.h"
@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -74,7 +75,17 @@ class LammThreads : public ::testing::Test {
   testkit::ScriptedDialogHost host;
 };
 
-TEST_F(LammThreads, DealsSpeciesCyclicallyAndMatchesSerialSolutions) {
+// Which worker solved which species, from the workers' logs.
+std::set<int> SolvedBy(const testkit::TempFolder& folder, int worker) {
+  const std::string log = testkit::ReadFile(folder.file("temp/MTdebug_t" + std::to_string(worker) + ".txt"));
+  std::set<int> species;
+  const std::string tag = "Lamm equation #";
+  for (std::size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1))
+    species.insert(std::stoi(log.substr(at + tag.size())));
+  return species;
+}
+
+TEST_F(LammThreads, EverySpeciesSolvedOnceByOneWorkerAndAsItsSerialSolution) {
   testkit::TempFolder folder(true);
   std::filesystem::create_directories(folder.path() / "temp");
   bDebugLammThreads = 1;
@@ -87,18 +98,13 @@ TEST_F(LammThreads, DealsSpeciesCyclicallyAndMatchesSerialSolutions) {
                         scans.radius.data(), scans.points, nullptr, nullptr),
             0);
 
-  // Which worker solved which species, from the workers' logs.
-  auto solvedBy = [&](int worker) {
-    const std::string log =
-        testkit::ReadFile(folder.file("temp/MTdebug_t" + std::to_string(worker) + ".txt"));
-    std::set<int> species;
-    const std::string tag = "Lamm equation #";
-    for (std::size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1))
-      species.insert(std::stoi(log.substr(at + tag.size())));
-    return species;
-  };
-  EXPECT_EQ(solvedBy(1), (std::set<int>{2, 4}));
-  EXPECT_EQ(solvedBy(2), (std::set<int>{1, 3, 5}));
+  // The workers take species from a shared counter: which worker takes which depends on their
+  // speed, but together they take each species exactly once.
+  const std::set<int> first = SolvedBy(folder, 1), second = SolvedBy(folder, 2);
+  std::set<int> all = first;
+  all.insert(second.begin(), second.end());
+  EXPECT_EQ(all, (std::set<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(first.size() + second.size(), 5u);
 
   // Each species solved alone, in the same way, gives the same bits.
   for (int i = 1; i <= 5; ++i) {
@@ -136,7 +142,7 @@ TEST_F(LammThreads, FailingSpeciesIsReportedAfterTheJoin) {
   CLammIdeal tmpl;
   LoadTemplate(tmpl, scans);
   SpeciesList list(4, scans);
-  list.s[1] = std::numeric_limits<double>::quiet_NaN();  // worker 2's first species cannot be solved
+  list.s[1] = std::numeric_limits<double>::quiet_NaN();  // the first species taken cannot be solved
   EXPECT_EQ(CLRunMTList(&tmpl, 4, list.s.data(), list.D.data(), nullptr, list.outputs.data(),
                         scans.radius.data(), scans.points, nullptr, nullptr),
             3);
@@ -148,10 +154,14 @@ TEST_F(LammThreads, FailingSpeciesIsReportedAfterTheJoin) {
 }
 
 // A key pressed before the list starts is taken by the key test that follows the first worker's
-// start, so the stop request is raised before the second worker starts: that worker skips every
-// species dealt to it.  How many species the first worker began before the key test is a matter of
-// scheduling and is not tested.
+// start, so the stop request is raised before the second worker starts: that worker takes no
+// species, and the first stops taking them.  How many species the first worker began before the
+// key test is a matter of scheduling and is not tested; they are the first ones of the list,
+// since species are taken in their order.
 TEST_F(LammThreads, KeyTakenAfterTheFirstStartStopsTheNextWorkerBeforeItsFirstSpecies) {
+  testkit::TempFolder folder(true);
+  std::filesystem::create_directories(folder.path() / "temp");
+  bDebugLammThreads = 1;
   nLammThreads = 2;
   Scans scans({600, 1800, 3600}, 50000, 0, 60, 6.0, 7.2);
   CLammIdeal tmpl;
@@ -162,7 +172,41 @@ TEST_F(LammThreads, KeyTakenAfterTheFirstStartStopsTheNextWorkerBeforeItsFirstSp
                         scans.radius.data(), scans.points, nullptr, nullptr),
             0);
   EXPECT_EQ(bStopRequest.load(), 1);
-  for (int i = 1; i <= 200; i += 2) EXPECT_FALSE(list.Solved(i)) << "species " << i << " of worker 2";
+  EXPECT_TRUE(SolvedBy(folder, 2).empty());
+  int taken = 0;
+  while (taken < 200 && list.Solved(taken + 1)) ++taken;
+  EXPECT_LT(taken, 200);
+  for (int i = taken + 1; i <= 200; ++i) EXPECT_FALSE(list.Solved(i)) << "species " << i;
+}
+
+// Species of very different cost (slow ones sediment through the whole run, fast ones leave the
+// cell in the first scans) on 1, 3 and 8 workers: every species' rows are the same bits whichever
+// worker took it and however many there were.
+TEST_F(LammThreads, TheSameBitsOnOneThreeAndEightWorkers) {
+  Scans scans({600, 1800, 3600}, 50000, 0, 60, 6.0, 7.2);
+  CLammIdeal tmpl;
+  LoadTemplate(tmpl, scans);
+  std::vector<std::vector<std::vector<float>>> reference;
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    nLammThreads = threads;
+    SpeciesList list(17, scans);
+    for (int i = 1; i <= 17; ++i) list.s[i] = (i % 3 == 0) ? 0.3 * i : 2.0 * i;
+    ASSERT_EQ(CLRunMTList(&tmpl, 17, list.s.data(), list.D.data(), nullptr, list.outputs.data(),
+                          scans.radius.data(), scans.points, nullptr, nullptr),
+              0);
+    for (int i = 1; i <= 17; ++i) ASSERT_TRUE(list.Solved(i)) << i;
+    if (reference.empty()) {
+      reference = list.rows;
+      continue;
+    }
+    for (int i = 1; i <= 17; ++i)
+      for (int j = 1; j <= scans.n; ++j)
+        ASSERT_EQ(std::memcmp(list.rows[i][j].data(), reference[i][j].data(),
+                              list.rows[i][j].size() * sizeof(float)),
+                  0)
+            << "species " << i << " scan " << j;
+  }
 }
 
 TEST_F(LammThreads, InitialProfilesAndUniformVbar) {

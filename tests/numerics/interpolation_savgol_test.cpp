@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "numerics/interpolation.h"
@@ -229,6 +231,105 @@ TEST(InterpolateMonotoneCubic, ThirdOrderOnSmoothCurvesMonotoneOnSteps) {
   for (int c = 1; c <= m; ++c) {
     if (x[c] >= 1 && x[c] <= 20) continue;
     EXPECT_EQ(y[c], line[c]) << x[c];
+  }
+}
+
+// The point-by-point form of the monotone cubic, as each new point was computed before points
+// of one interval were taken together: the reference of the test below.
+void MonotoneCubicPointByPoint(int m, const float* x, float* y, int N, const double* X, const double* Y) {
+  if (m < 5 || N < 5) return;
+  InterpolateCurveFD(m, x, y, N, X, Y);
+  if (x[m] < X[1] || X[N] < x[1] || x[5] > X[N - 4]) return;
+  auto slope = [&](int k) {
+    if (k <= 1) return (Y[2] - Y[1]) / (X[2] - X[1]);
+    if (k >= N) return (Y[N] - Y[N - 1]) / (X[N] - X[N - 1]);
+    const double h0 = X[k] - X[k - 1], h1 = X[k + 1] - X[k];
+    const double d0 = (Y[k] - Y[k - 1]) / h0, d1 = (Y[k + 1] - Y[k]) / h1;
+    if (d0 * d1 <= 0) return 0.0;
+    const double w0 = 2 * h1 + h0, w1 = h1 + 2 * h0;
+    return (w0 + w1) / (w0 / d0 + w1 / d1);
+  };
+  int k = 1;
+  for (int c = 1; c <= m; ++c) {
+    const double at = x[c];
+    if (!(at >= X[1] && at <= X[N])) continue;
+    while (k < N - 1 && X[k + 1] < at) ++k;
+    while (k > 1 && X[k] > at) --k;
+    const double h = X[k + 1] - X[k];
+    if (!(h > 0)) continue;
+    const double t = (at - X[k]) / h;
+    const double s0 = slope(k) * h, s1 = slope(k + 1) * h;
+    const double t2 = t * t, t3 = t2 * t;
+    const double value = (2 * t3 - 3 * t2 + 1) * Y[k] + (t3 - 2 * t2 + t) * s0 +
+                         (-2 * t3 + 3 * t2) * Y[k + 1] + (t3 - t2) * s1;
+    y[c] = static_cast<float>(value);
+  }
+}
+
+// New points of one interval computed together (four at a time where the processor allows) give
+// the bits of the point-by-point form: a Lamm profile on its uneven grid sampled at a kernel's
+// fine radii (many points to an interval), and a hostile mix of points that are not a number,
+// outside the old range, going back, repeated, and old points of no spacing and out of order.
+TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits) {
+  struct Case {
+    std::vector<double> X, Y;
+    std::vector<float> x;
+  };
+  std::vector<Case> cases;
+  {
+    Case kernel;
+    const int N = 211;
+    kernel.X.assign(N + 1, 0);
+    kernel.Y.assign(N + 1, 0);
+    for (int i = 1; i <= N; ++i) {
+      const double u = (i - 1.0) / (N - 1);
+      kernel.X[i] = 6.0 * std::pow(7.2 / 6.0, u);
+      kernel.Y[i] = 0.93 * 0.5 * std::erfc((6.45 - kernel.X[i]) / 0.03) + 1e-3 * std::sin(40 * u);
+    }
+    kernel.x.assign(1093, 0.0f);
+    for (int c = 1; c <= 1092; ++c) kernel.x[c] = static_cast<float>(6.05 + 0.001 * (c - 1));
+    cases.push_back(kernel);
+  }
+  {
+    Case mix;
+    const int N = 30;
+    mix.X.assign(N + 1, 0);
+    mix.Y.assign(N + 1, 0);
+    for (int i = 1; i <= N; ++i) {
+      mix.X[i] = 1.0 + 0.1 * i;
+      mix.Y[i] = std::cos(0.4 * i) + (i > 12 && i < 16 ? 0.5 : 0.0);
+    }
+    mix.X[8] = mix.X[7];              // an interval of no width
+    std::swap(mix.X[20], mix.X[21]);  // old points out of order
+    mix.x = {0.0f};
+    for (int c = 0; c < 40; ++c) mix.x.push_back(static_cast<float>(1.05 + 0.013 * c));
+    mix.x.push_back(std::nanf(""));
+    for (int c = 0; c < 9; ++c) mix.x.push_back(static_cast<float>(2.4 - 0.011 * c));  // back
+    mix.x.push_back(0.5f);                                                             // outside
+    for (int c = 0; c < 6; ++c) mix.x.push_back(2.01f);                                // repeated
+    for (int c = 0; c < 30; ++c) mix.x.push_back(static_cast<float>(1.95 + 0.0093 * c));
+    mix.x.push_back(9.0f);
+    for (int c = 0; c < 25; ++c) mix.x.push_back(static_cast<float>(3.0 + 0.0041 * c));
+    cases.push_back(mix);
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& k = cases[i];
+    const int m = static_cast<int>(k.x.size()) - 1, N = static_cast<int>(k.X.size()) - 1;
+    std::vector<float> reference(k.x.size(), -7.0f);
+    MonotoneCubicPointByPoint(m, k.x.data(), reference.data(), N, k.X.data(), k.Y.data());
+    for (bool wide : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "case " << i << (wide ? ", wide" : ", point by point"));
+      const bool previous = SetWideMonotoneCubic(wide);
+      std::vector<float> y(k.x.size(), -7.0f);
+      InterpolateMonotoneCubicFD(m, k.x.data(), y.data(), N, k.X.data(), k.Y.data());
+      SetWideMonotoneCubic(previous);
+      for (int c = 1; c <= m; ++c) {
+        std::uint32_t a, b;
+        std::memcpy(&a, &y[c], 4);
+        std::memcpy(&b, &reference[c], 4);
+        ASSERT_EQ(a, b) << "point " << c << " at " << k.x[c] << ": " << y[c] << " against " << reference[c];
+      }
+    }
   }
 }
 
