@@ -705,6 +705,184 @@ bool RunSchedule(const Plan& p, Schedule& s, int threads) {
   return !stopped.load() && !bStopRequest.load();
 }
 
+// Where the triangles of all scans together are small (the usual c(s) and c(M) fits), each worker
+// takes whole scans: it centres the scan's slabs in its own scratch, where they stay in its own
+// cache, and sums the scan's whole triangle of A and its part of b into that scan's buffer; then
+// the buffers are added up in scan order, element by element, over all workers.  Every element is
+// still its per-scan sums over the radii in ascending order, added scan after scan from zero: the
+// bits of the chunked path.  (Sharing freshly centred slabs between cores moves tens of MB of
+// cache lines per assembly, which is what limits that path on many threads at small n.)
+constexpr std::size_t kPerScanBytes = std::size_t{16} << 20;
+std::atomic<int> forcedPath{0};  // 0: by size; 1: scan by scan; 2: chunked
+
+struct PerScan {
+  int blocks = 0;
+  std::size_t slabDoubles = 0;     // one centred slab (M radii by kTile variables)
+  std::size_t scratchDoubles = 0;  // one worker's slabs of a scan
+  std::size_t stride = 0;          // one scan's triangle and b, rounded to a cache line
+  std::size_t triangle = 0;        // n (n + 1) / 2
+  std::unique_ptr<double[]> storage;
+  std::size_t storageDoubles = 0;
+  double* base = nullptr;   // workers' scratch, then the scans' buffers
+  double* scans = nullptr;  // scan q's triangle (row i at i (i + 1) / 2, 0-based) then b
+  std::atomic<int> nextMean{0}, meansDone{0}, nextScan{0}, scansDone{0}, nextRow{0};
+};
+
+std::size_t TriangleDoubles(const Plan& p) { return static_cast<std::size_t>(p.n) * (p.n + 1) / 2; }
+
+bool TakesPerScanPath(const Plan& p, int threads) {
+  const int forced = forcedPath.load();
+  if (forced != 0) return forced == 1;
+  const std::size_t bytes = (TriangleDoubles(p) + p.n) * sizeof(double) * static_cast<std::size_t>(p.scans());
+  return bytes <= kPerScanBytes && p.scans() >= threads;
+}
+
+// Scan q's triangle and b into its buffer.  False when a stop request came first.
+bool SumOneScan(const Plan& p, PerScan& s, int q, double* slabs, MicroKernel micro4, MicroKernel micro8) {
+  if (bStopRequest.load(std::memory_order_relaxed)) return false;
+  const int j = p.js[static_cast<std::size_t>(q)];
+  for (int block = 0; block < s.blocks; ++block) {
+    const int v0 = block * kTile, rows = std::min(kTile, p.n - v0);
+    double* slab = slabs + static_cast<std::size_t>(block) * s.slabDoubles;
+    CentreSlabForTiles(p, v0 + 1, rows, j, slab);
+    if (rows < kTile)  // the columns past the last variable enter sums that are never stored
+      for (int r = 0; r < p.M; ++r) std::fill(slab + r * kTile + rows, slab + (r + 1) * kTile, 0.0);
+  }
+  double* out = s.scans + static_cast<std::size_t>(q) * s.stride;
+  double* bOut = out + s.triangle;
+  const double* y = &p.yc[static_cast<std::size_t>(q) * p.M];
+  double acc[kTile * kTile];
+  for (int rowBlock = 0; rowBlock < s.blocks; ++rowBlock) {
+    if (bStopRequest.load(std::memory_order_relaxed)) return false;
+    const int i0 = rowBlock * kTile, rows = std::min(kTile, p.n - i0);
+    const double* a = slabs + static_cast<std::size_t>(rowBlock) * s.slabDoubles;
+    for (int colBlock = 0; colBlock <= rowBlock; ++colBlock) {
+      const bool diagonal = colBlock == rowBlock;
+      const int l0 = colBlock * kTile, cols = diagonal ? rows : std::min(kTile, p.n - l0);
+      const double* c = slabs + static_cast<std::size_t>(colBlock) * s.slabDoubles;
+      std::fill(acc, acc + (rows + 3) / 4 * 4 * kTile, 0.0);
+      for (int i4 = 0; i4 < rows; i4 += 4) {
+        const int width = diagonal ? i4 + 4 : (cols + 3) / 4 * 4;
+        int l = 0;
+        for (; l + 8 <= width; l += 8) micro8(a + i4, c + l, p.M, acc + i4 * kTile + l, kTile);
+        if (l < width) micro4(a + i4, c + l, p.M, acc + i4 * kTile + l, kTile);
+      }
+      for (int i = 0; i < rows; ++i) {
+        const int row = i0 + i;
+        double* o = out + static_cast<std::size_t>(row) * (row + 1) / 2 + l0;
+        const int limit = diagonal ? i + 1 : cols;
+        std::memcpy(o, acc + i * kTile, static_cast<std::size_t>(limit) * sizeof(double));
+      }
+    }
+    double sum[kTile] = {};  // the rows' sums side by side, each over the radii in order
+    for (int r = 0; r < p.M; ++r) {
+      const double* ar = a + static_cast<std::size_t>(r) * kTile;
+      for (int i = 0; i < rows; ++i) sum[i] += ar[i] * y[r];
+    }
+    std::memcpy(bOut + i0, sum, static_cast<std::size_t>(rows) * sizeof(double));
+  }
+  return true;
+}
+
+// Row `row` (0-based) of A, both halves, from the scans' buffers in scan order; row n: b.
+void AddScansIntoRow(const Plan& p, const PerScan& s, int row) {
+  const bool rhs = row == p.n;
+  const std::size_t first = rhs ? s.triangle : static_cast<std::size_t>(row) * (row + 1) / 2;
+  const int count = rhs ? p.n : row + 1;
+  double sum[512];
+  for (int l0 = 0; l0 < count; l0 += 512) {
+    const int width = std::min(512, count - l0);
+    std::fill(sum, sum + width, 0.0);
+    for (int q = 0; q < p.scans(); ++q) {
+      const double* in = s.scans + static_cast<std::size_t>(q) * s.stride + first + l0;
+      for (int l = 0; l < width; ++l) sum[l] += in[l];
+    }
+    for (int l = 0; l < width; ++l) {
+      if (rhs) {
+        pNeqRhs[l0 + l + 1] = sum[l];
+      } else {
+        ppNeqMatrix[row + 1][l0 + l + 1] = sum[l];
+        ppNeqMatrix[l0 + l + 1][row + 1] = sum[l];
+      }
+    }
+  }
+}
+
+// The scan-by-scan assembly on `threads` workers (0: on this thread between its polls).  False
+// after a stop.
+bool RunPerScan(const Plan& p, int threads) {
+  const MicroKernel micro4 = ChooseMicroKernel(), micro8 = ChooseWideMicroKernel();
+  PerScan s;
+  s.blocks = (p.n + kTile - 1) / kTile;
+  s.slabDoubles = static_cast<std::size_t>(p.M) * kTile;
+  s.scratchDoubles = s.slabDoubles * static_cast<std::size_t>(s.blocks);
+  s.triangle = TriangleDoubles(p);
+  s.stride = (s.triangle + p.n + 7) / 8 * 8;
+  const int workers = std::max(1, threads);
+  s.storageDoubles = s.scratchDoubles * static_cast<std::size_t>(workers) +
+                     s.stride * static_cast<std::size_t>(p.scans()) + 8;
+  // Not cleared: every slab and every buffer element that is read is written first.
+  s.storage = TakeSlabStorage(s.storageDoubles);
+  const auto address = reinterpret_cast<std::uintptr_t>(s.storage.get());
+  s.base = s.storage.get() + (64 - address % 64) % 64 / sizeof(double);
+  s.scans = s.base + s.scratchDoubles * static_cast<std::size_t>(workers);
+  const int S = p.scans(), count = p.n + S + p.n + 1;
+  std::atomic<int> done{0};
+  std::atomic<bool> stopped{false};
+  double lastPoll = platform::NowMs();
+  auto poll = [&]() {
+    const double now = platform::NowMs();
+    if (now - lastPoll < 20) return;
+    lastPoll = now;
+    if (KeyWasPressed()) bStopRequest = 1;
+    ShowNeqProgress(static_cast<double>(done.load()) / count);
+  };
+  auto stopNow = [&]() {
+    return stopped.load(std::memory_order_relaxed) || bStopRequest.load(std::memory_order_relaxed);
+  };
+  // Waits (without work to hold) until `counter` reaches `target`; the work before it always ends.
+  auto await = [&](std::atomic<int>& counter, int target) {
+    while (counter.load(std::memory_order_acquire) < target) {
+      if (threads < 1) poll();
+      std::this_thread::yield();
+    }
+  };
+  auto work = [&](int k) {
+    double* slabs = s.base + s.scratchDoubles * static_cast<std::size_t>(k - 1);
+    for (int m; (m = s.nextMean.fetch_add(1)) < p.n;) {
+      if (!stopNow()) KernelMeans(p, m + 1 + p.offset);
+      s.meansDone.fetch_add(1, std::memory_order_acq_rel);
+      done.fetch_add(1, std::memory_order_relaxed);
+      if (threads < 1) poll();
+    }
+    await(s.meansDone, p.n);
+    for (int q; (q = s.nextScan.fetch_add(1)) < S;) {
+      if (stopNow() || !SumOneScan(p, s, q, slabs, micro4, micro8)) stopped = true;
+      s.scansDone.fetch_add(1, std::memory_order_acq_rel);
+      done.fetch_add(1, std::memory_order_relaxed);
+      if (threads < 1) poll();
+    }
+    await(s.scansDone, S);
+    for (int row; (row = s.nextRow.fetch_add(1)) <= p.n;) {
+      if (stopNow())
+        stopped = true;
+      else
+        AddScansIntoRow(p, s, row);
+      done.fetch_add(1, std::memory_order_relaxed);
+      if (threads < 1) poll();
+    }
+  };
+  if (threads < 1) {
+    work(1);
+  } else {
+    auto pool = std::make_unique<MultiContiNEQThread[]>(static_cast<std::size_t>(threads) + 1);
+    for (int k = 1; k <= threads; ++k) pool[k].Start(k, work);
+    for (int k = 1; k <= threads; ++k) platform::JoinWhilePolling(pool[k].Worker(), poll);
+  }
+  KeepSlabStorage(std::move(s.storage), s.storageDoubles);
+  return !stopped.load() && !bStopRequest.load();
+}
+
 bool MakePlan(NoiseModel model, Plan& p, float* const* data, const std::vector<int>& scans) {
   const int kernels = ContiKernelCount();
   p.model = model;
@@ -776,10 +954,15 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
   if (bStopRequest.load()) return false;
   const int threads = std::max(0, request.threads);
   DataMeans(p);
-  Schedule schedule;
-  MakeSchedule(p, threads, schedule);
-  const bool complete = RunSchedule(p, schedule, threads);
-  KeepSlabStorage(std::move(schedule.storage), schedule.storageDoubles);
+  bool complete = false;
+  if (TakesPerScanPath(p, threads)) {
+    complete = RunPerScan(p, threads);
+  } else {
+    Schedule schedule;
+    MakeSchedule(p, threads, schedule);
+    complete = RunSchedule(p, schedule, threads);
+    KeepSlabStorage(std::move(schedule.storage), schedule.storageDoubles);
+  }
   ShowNeqProgress(1.0);
   return complete;
 }
@@ -803,6 +986,8 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y) {
 void SetNeqAssemblyNarrowTiles(bool narrow) { narrowTilesForced = narrow; }
 
 void SetNeqAssemblyChunkScans(int scans) { forcedChunkScans = std::max(0, scans); }
+
+void SetNeqAssemblyPath(NeqAssemblyPath path) { forcedPath = static_cast<int>(path); }
 
 void ReleaseNeqAssemblyStorage() {
   SlabStorageCache& cache = SlabCache();

@@ -56,6 +56,12 @@ void ReleaseNeqAssemblyStorage();
 // Forces the number of scans whose centred kernels are summed together (for tests: any number
 // gives the same bits); 0: sized to stay in the shared cache.
 void SetNeqAssemblyChunkScans(int scans);
+// Which of the two ways an assembly takes (for tests and benchmarks: both give the same bits).
+// By size: scan by scan (each worker centres and sums whole scans into a buffer per scan, which
+// are then added in scan order) where the scans' triangles of A take at most 16 MB together and
+// there are at least as many scans as threads; otherwise the chunked tiles above.
+enum class NeqAssemblyPath { BySize = 0, ScanByScan = 1, Chunked = 2 };
+void SetNeqAssemblyPath(NeqAssemblyPath path);
 
 // A worker of the threaded assembly: number k (1..N; 0 after construction) and its thread, which
 // runs body(k).

@@ -62,6 +62,8 @@ class NormalEquations : public DistribTest {
     bExportMatrices = 0;
     bFitBufferSignal = 1;
     SetNeqProgressLine(nullptr);
+    SetNeqAssemblyPath(NeqAssemblyPath::BySize);
+    SetNeqAssemblyChunkScans(0);
     platform::ClearPolledKeys();
     DistribTest::TearDown();
   }
@@ -126,28 +128,43 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesThePartsSystem) {
     expectScanByScanBits(order);
     const std::vector<double> single(ppNeqMatrix[1], ppNeqMatrix[1] + (p.n + 1) * p.n);
     bMultiThreading = 1;
-    // Any number of threads, and any number of scans summed together (one chunk, one scan at a
-    // time, chunks that do not divide the scans): every element in the same order.
-    for (int chunk : {0, 1, 2}) {
-      SetNeqAssemblyChunkScans(chunk);
-      if (chunk == 1) ReleaseNeqAssemblyStorage();  // fresh storage for the next assembly
-      for (int threads : {1, 2, 3, 100}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads, chunks of " << chunk);
-        nThreads = threads;
-        ASSERT_TRUE(BuildSelectedNormalEquations());
-        ExpectMatchesReference(ref, p.n, 1e-12);
-        EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
-        expectScanByScanBits(order);
+    // Any number of threads, either way of assembling (by size this system is summed scan by
+    // scan on up to 5 threads and in chunks on 100), and any number of scans summed together (one
+    // chunk, one scan at a time, chunks that do not divide the scans): every element in the same
+    // order.
+    const NeqAssemblyPath paths[] = {NeqAssemblyPath::BySize, NeqAssemblyPath::ScanByScan,
+                                     NeqAssemblyPath::Chunked};
+    for (NeqAssemblyPath path : paths) {
+      SetNeqAssemblyPath(path);
+      for (int chunk : {0, 1, 2}) {
+        SetNeqAssemblyChunkScans(chunk);
+        if (chunk == 1) ReleaseNeqAssemblyStorage();  // fresh storage for the next assembly
+        for (int threads : {0, 1, 2, 3, 100}) {
+          SCOPED_TRACE(testing::Message()
+                       << threads << " threads, chunks of " << chunk << ", path " << static_cast<int>(path));
+          bMultiThreading = threads > 0 ? 1 : 0;
+          nThreads = std::max(1, threads);
+          ASSERT_TRUE(BuildSelectedNormalEquations());
+          ExpectMatchesReference(ref, p.n, 1e-12);
+          EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
+          expectScanByScanBits(order);
+        }
       }
     }
+    SetNeqAssemblyPath(NeqAssemblyPath::BySize);
     SetNeqAssemblyChunkScans(0);
+    bMultiThreading = 1;
     // Two columns to a register instead of four: the same sums in the same order, the same bits.
     SetNeqAssemblyNarrowTiles(true);
     nThreads = 3;
-    const bool built = BuildSelectedNormalEquations();
+    for (NeqAssemblyPath path : {NeqAssemblyPath::ScanByScan, NeqAssemblyPath::Chunked}) {
+      SetNeqAssemblyPath(path);
+      const bool built = BuildSelectedNormalEquations();
+      ASSERT_TRUE(built);
+      EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
+    }
+    SetNeqAssemblyPath(NeqAssemblyPath::BySize);
     SetNeqAssemblyNarrowTiles(false);
-    ASSERT_TRUE(built);
-    EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
   }
 }
 
@@ -383,17 +400,24 @@ TEST_F(NormalEquations, AStopWhileTheWorkersRunEndsTheAssembly) {
   ASSERT_TRUE(AssembleNormalEquations(request));
   const std::vector<double> whole(ppNeqMatrix[1], ppNeqMatrix[1] + (p.n + 1) * p.n);
   const std::vector<float> before = Snapshot();
-  SetNeqProgressLine([](double f) {
-    if (f < 1) bStopRequest = 1;
-  });
-  request.threads = 2;
-  const bool complete = AssembleNormalEquations(request);
-  EXPECT_EQ(complete, bStopRequest.load() == 0);
-  EXPECT_EQ(Snapshot(), before);
-  SetNeqProgressLine(nullptr);
-  bStopRequest = 0;
-  ASSERT_TRUE(AssembleNormalEquations(request));
-  EXPECT_EQ(std::memcmp(ppNeqMatrix[1], whole.data(), whole.size() * sizeof(double)), 0);
+  // By size this system is assembled in chunks; scan by scan when forced.
+  for (NeqAssemblyPath path : {NeqAssemblyPath::BySize, NeqAssemblyPath::ScanByScan}) {
+    SCOPED_TRACE(static_cast<int>(path));
+    SetNeqAssemblyPath(path);
+    SetNeqProgressLine([](double f) {
+      if (f < 1) bStopRequest = 1;
+    });
+    request.threads = 2;
+    const bool complete = AssembleNormalEquations(request);
+    EXPECT_EQ(complete, bStopRequest.load() == 0);
+    EXPECT_EQ(Snapshot(), before);
+    SetNeqProgressLine(nullptr);
+    bStopRequest = 0;
+    const bool again = AssembleNormalEquations(request);
+    SetNeqAssemblyPath(NeqAssemblyPath::BySize);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(std::memcmp(ppNeqMatrix[1], whole.data(), whole.size() * sizeof(double)), 0);
+  }
 }
 
 TEST_F(NormalEquations, TheFixedFirstComponentIsFittedWithWeightOne) {
