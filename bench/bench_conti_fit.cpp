@@ -26,6 +26,7 @@
 #include "distrib/kernel_reuse.h"
 #include "distrib/kernels.h"
 #include "distrib/maxent.h"
+#include "distrib/neq_assembly.h"
 #include "distrib/normal_equations.h"
 #include "distrib/tikhonov.h"
 #include "fit/globals.h"
@@ -102,6 +103,8 @@ double ProcessCpuMs() {
 
 void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
+  // path 0: the assembly chosen by size; 2: the chunked tiles, for comparison.
+  SetNeqAssemblyPath(static_cast<NeqAssemblyPath>(state.range(1)));
   double evaluations = 0, fitMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -156,6 +159,7 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   nThreads = threads;
   state.counters["assembly_1thread_ms"] = oneThread;
   state.counters["assembly_speedup"] = oneThread / Ms(t1, t2);
+  SetNeqAssemblyPath(NeqAssemblyPath::BySize);
 }
 
 // The same fit by Marquardt-Levenberg (method 3) and by annealing over 3 temperatures of 30
@@ -209,8 +213,8 @@ BENCHMARK(BM_ContiFitByMethod)
     ->Iterations(1);
 
 BENCHMARK(BM_ContiFitMeniscusAndFf0)
-    ->Arg(8)
-    ->ArgName("threads")
+    ->ArgsProduct({{8}, {0, 2}})
+    ->ArgNames({"threads", "path"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

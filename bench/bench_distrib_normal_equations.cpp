@@ -14,6 +14,7 @@
 #include "distrib/distribution_arrays.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
+#include "distrib/neq_assembly.h"
 #include "distrib/nnls_normal.h"
 #include "distrib/normal_equations.h"
 #include "distrib/tikhonov.h"
@@ -83,12 +84,15 @@ void BM_NormalEquationsFitCase(benchmark::State& state) {
   blocalFitTimeIndepNoise = blocalFitRINoise = 0;
   bMultiThreading = 1;
   nThreads = static_cast<int>(state.range(0));
+  // path 0: chosen by size (scan by scan here); 2: the chunked tiles, for comparison.
+  SetNeqAssemblyPath(static_cast<NeqAssemblyPath>(state.range(1)));
   const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     bStopRequest = 0;
     BuildNormalEquationsMT();
   }
   state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
+  SetNeqAssemblyPath(NeqAssemblyPath::BySize);
 }
 
 void BM_NnlsAndTikhonov(benchmark::State& state) {
@@ -122,8 +126,8 @@ BENCHMARK(BM_NormalEquationsTIRI)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_NormalEquationsFitCase)
-    ->ArgsProduct({{1, 2, 4, 6, 8}})
-    ->ArgNames({"threads"})
+    ->ArgsProduct({{1, 2, 4, 6, 8}, {0, 2}})
+    ->ArgNames({"threads", "path"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_NnlsAndTikhonov)
