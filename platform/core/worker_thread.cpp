@@ -1,31 +1,102 @@
 #include "platform/core/worker_thread.h"
 
 #include <chrono>
+#include <thread>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+// The system threads between bodies.  Each waits on its own slot; Run hands a body to the most
+// recently parked one, or starts a new thread when none waits.  At most kMaxIdle wait: a thread
+// whose body ends when that many already wait ends too.
+class ThreadReservoir {
+ public:
+  void Run(std::function<void()> body) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        Slot* slot = idle_.back();
+        idle_.pop_back();
+        slot->body = std::move(body);
+        slot->wake.notify_one();
+        return;
+      }
+    }
+    std::thread([this, body = std::move(body)]() mutable { Serve(std::move(body)); }).detach();
+    ++started_;
+  }
+
+  int Started() const { return started_.load(); }
+
+  int Idle() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(idle_.size());
+  }
+
+ private:
+  static constexpr std::size_t kMaxIdle = 64;
+  struct Slot {
+    std::condition_variable wake;
+    std::function<void()> body;
+  };
+
+  void Serve(std::function<void()> body) {
+    Slot slot;
+    for (;;) {
+      body();
+      body = nullptr;
+      std::unique_lock lock(mutex_);
+      if (idle_.size() >= kMaxIdle) return;
+      idle_.push_back(&slot);
+      slot.wake.wait(lock, [&slot] { return static_cast<bool>(slot.body); });
+      body = std::move(slot.body);
+      slot.body = nullptr;
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<Slot*> idle_;
+  std::atomic<int> started_{0};
+};
+
+// Never destroyed: parked threads wait on it until the process ends.
+ThreadReservoir& Reservoir() {
+  static ThreadReservoir* reservoir = new ThreadReservoir;
+  return *reservoir;
+}
+
+}  // namespace
 
 WorkerThread::~WorkerThread() { Join(); }
 
 void WorkerThread::Start(std::function<void()> body) {
   Join();
-  finished_ = false;
-  thread_ = std::thread([this, body = std::move(body)] {
+  auto completion = std::make_shared<Completion>();
+  completion_ = completion;
+  Reservoir().Run([completion, body = std::move(body)]() mutable {
     body();
+    body = nullptr;  // what the body holds goes before the launcher learns that it has ended
     {
-      std::lock_guard lock(mutex_);
-      finished_ = true;
+      std::lock_guard lock(completion->mutex);
+      completion->finished = true;
     }
-    done_.notify_all();
+    completion->done.notify_all();
   });
 }
 
 bool WorkerThread::WaitFor(int milliseconds) {
-  std::unique_lock lock(mutex_);
-  return done_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return finished_.load(); });
+  if (!completion_) return true;
+  std::unique_lock lock(completion_->mutex);
+  return completion_->done.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                    [this] { return completion_->finished.load(); });
 }
 
 void WorkerThread::Join() {
-  if (thread_.joinable()) thread_.join();
+  if (!completion_) return;
+  std::unique_lock lock(completion_->mutex);
+  completion_->done.wait(lock, [this] { return completion_->finished.load(); });
 }
 
 void JoinWhilePolling(WorkerThread& worker, const std::function<void()>& poll, int sliceMs) {
@@ -33,5 +104,8 @@ void JoinWhilePolling(WorkerThread& worker, const std::function<void()>& poll, i
     if (poll) poll();
   worker.Join();
 }
+
+int IdleWorkerSystemThreads() { return Reservoir().Idle(); }
+int WorkerSystemThreadsStarted() { return Reservoir().Started(); }
 
 }  // namespace platform

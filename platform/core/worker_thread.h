@@ -6,39 +6,52 @@
 // and a key becomes a stop request).  After the joins the launcher drains the hand-offs its
 // workers posted (platform::DrainPosted) before it frees what they refer to.
 //
+// The body runs on a system thread of its own for as long as it runs.  Launchers start their
+// workers anew for every stage of a computation (every kernel stage and every assembly of a fit's
+// evaluations), and starting a system thread can cost more than a short stage's work, so a system
+// thread whose body has ended waits for the next worker's body instead of ending.
+//
 // Thread: Start, WaitFor, Join and JoinWhilePolling on the launching (GUI) thread; the body runs
-// on the new thread.
+// on another thread.
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace platform {
 
 class WorkerThread {
  public:
   WorkerThread() = default;
-  ~WorkerThread();  // joins a thread that is still running
+  ~WorkerThread();  // waits for a body that is still running
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
 
   void Start(std::function<void()> body);
-  // Waits up to the given time for the body to end; true when it has ended.
+  // Waits up to the given time for the body to end; true when it has ended (or none was started).
   bool WaitFor(int milliseconds);
   void Join();
-  bool Finished() const { return finished_.load(); }
+  bool Finished() const { return completion_ && completion_->finished.load(); }
 
  private:
-  std::thread thread_;
-  std::atomic<bool> finished_{false};
-  std::mutex mutex_;
-  std::condition_variable done_;
+  // Shared with the system thread that runs the body, so that the worker object may go as soon as
+  // the body has ended.
+  struct Completion {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::atomic<bool> finished{false};
+  };
+  std::shared_ptr<Completion> completion_;
 };
 
 // Waits for the worker to end, calling poll after every wait of sliceMs milliseconds, then joins
 // it.  poll is the caller's: usually a key test that also processes the window's events.
 void JoinWhilePolling(WorkerThread& worker, const std::function<void()>& poll, int sliceMs = 5);
+
+// System threads waiting for a worker's body, and those started so far (tests).
+int IdleWorkerSystemThreads();
+int WorkerSystemThreadsStarted();
 
 }  // namespace platform

@@ -62,6 +62,56 @@ TEST(HandOff, JoinWhilePollingPollsUntilTheWorkerEnds) {
   EXPECT_GE(polls, 3);
 }
 
+// Launchers start their workers anew for every stage; the system threads of ended bodies serve the
+// next ones instead of being started again.
+TEST(HandOff, WorkersOfALaterStageRunOnTheSystemThreadsOfEarlierOnes) {
+  static constexpr int kWorkers = 4;
+  auto stage = [](std::vector<std::thread::id>* ids) {
+    std::vector<std::unique_ptr<platform::WorkerThread>> workers;
+    std::atomic<int> ran{0};
+    ids->assign(kWorkers, std::thread::id());
+    for (int t = 0; t < kWorkers; ++t) {
+      workers.push_back(std::make_unique<platform::WorkerThread>());
+      // Every body waits for all of the stage's bodies, so each has a system thread of its own.
+      workers.back()->Start([&ran, ids, t] {
+        (*ids)[t] = std::this_thread::get_id();
+        ++ran;
+        while (ran.load() < kWorkers) std::this_thread::yield();
+      });
+    }
+    for (auto& worker : workers) platform::JoinWhilePolling(*worker, nullptr);
+    EXPECT_EQ(ran.load(), kWorkers);
+    for (auto& worker : workers) EXPECT_TRUE(worker->Finished());
+  };
+  std::vector<std::thread::id> first, second;
+  stage(&first);
+  for (int t = 0; t < kWorkers; ++t) {
+    EXPECT_NE(first[t], std::this_thread::get_id());
+    for (int u = 0; u < t; ++u) EXPECT_NE(first[t], first[u]);
+  }
+  // The ended bodies' threads park after the join has returned.
+  while (platform::IdleWorkerSystemThreads() < kWorkers) std::this_thread::yield();
+  const int started = platform::WorkerSystemThreadsStarted();
+  stage(&second);
+  EXPECT_EQ(platform::WorkerSystemThreadsStarted(), started);
+  for (const auto& id : second) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+// What a body holds is gone when its worker reports the end, and the worker object may go at once.
+TEST(HandOff, ABodysCapturesAreReleasedBeforeItsWorkerEnds) {
+  auto held = std::make_shared<int>(7);
+  for (int round = 0; round < 50; ++round) {
+    auto worker = std::make_unique<platform::WorkerThread>();
+    worker->Start([held] { EXPECT_EQ(*held, 7); });
+    worker->Join();
+    EXPECT_EQ(held.use_count(), 1);
+    worker.reset();
+  }
+  platform::WorkerThread never;
+  EXPECT_TRUE(never.WaitFor(0));  // nothing started: nothing to wait for
+  EXPECT_FALSE(never.Finished());
+}
+
 // A progress line as the long operations draw it: a bar of 100 pixels that only grows.
 struct ProgressBar {
   explicit ProgressBar(platform::FrameWindow& w) : window(w) {}
