@@ -55,7 +55,7 @@ class SimplexRun {
     NelderMead(p_, y_, n_, ftol, SimplexSim, counter);
     return ApplyBest();
   }
-  // A restart builds the simplex of the Part around vertex 1, with two additions for long, gently
+  // A restart builds the usual start simplex around vertex 1, with two additions for long, gently
   // sloping valleys (two species whose s, D and loadings trade off against each other): each
   // coordinate spreads at least as far as it moved in the run before, and the last vertex
   // continues that run's step twice over.  A run stopped by its value tolerance partway down such a

@@ -99,7 +99,7 @@ class NormalEquations : public DistribTest {
   std::uint8_t savedMulti = 1;
 };
 
-TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesThePartsSystem) {
+TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesTheScanByScanSystem) {
   NeqProblem p;
   p.n = 70;  // more than one tile of the assembly, and a last block of 6 variables
   p.S = 5;
