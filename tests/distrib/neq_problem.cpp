@@ -99,7 +99,7 @@ ReferenceSystem ReferenceNormalEquations(int model, double xBaselineValue) {
   ReferenceSystem s;
   s.A.assign(m + 1, std::vector<double>(m + 1, 0.0));
   s.b.assign(m + 1, 0.0);
-  // The Part's loop order: row by row, scan by scan, radius by radius, the lower triangle mirrored.
+  // The plain loop order: row by row, scan by scan, radius by radius, the lower triangle mirrored.
   for (int i = 1; i <= m; ++i)
     for (int j = 1; j <= S; ++j)
       for (int r = f0; r <= f1; ++r) {

@@ -21,7 +21,7 @@ struct NeqProblem {
 
 // Installs the scans (data of the problem), allocates the blocks for n kernels and fills them.
 void InstallNeqProblem(NeqProblem& p);
-// The centred values of the Part's definitions in double: kernel i (1-based) or the data (i = 0),
+// The centred values of the plain definitions in double: kernel i (1-based) or the data (i = 0),
 // scan j, radius r, for the noise model (0 none, 1 baseline, 2 TI, 3 RI, 4 TI+RI, 5 TI+RI with the
 // first kernel fixed: data y - K_1, kernels 2..n).
 struct ReferenceSystem {

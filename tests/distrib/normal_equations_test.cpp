@@ -1,4 +1,4 @@
-// Normal equations with the systematic noise eliminated.  Truths: the Part's loop order on the
+// Normal equations with the systematic noise eliminated.  Truths: the plain scan-by-scan loop order on the
 // same centred values (written in neq_problem.cpp), a dense least-squares fit that carries the
 // noise as unknowns (Householder QR, below), and data made from known amplitudes and noise.
 
