@@ -1,12 +1,12 @@
-// One species on either engine of the solver object, at the program's start values of the Lamm
-// options and at the fine setting (kFinePointsPerSigma, kFineGridUpperLimit): CPU time per
-// solution beside the error against a converged reference, for sedimentation coefficients from
-// 0.5 to 100 S, rotor speeds up to 60 000 rpm and runs up to 5 h.
+// Accuracy against cost of one ideal species on the static-grid and the moving-hat engine, with
+// the Lamm options as the program starts and at the fine setting (kFinePointsPerSigma,
+// kFineGridUpperLimit): CPU time per solution and the error against a converged reference, over
+// s from 0.5 to 100 S, 15 000 to 60 000 rpm and up to five hours of scans.
 //
 // Error: max |c - c_ref| over every scan inside m + 0.02 .. b - 0.05, in units of the loading.
 // Reference: the static grid at 16 times the points per sigma and grid limits (and so 16 times
 // shorter steps), computed once per case; the tests check that such a reference has converged.
-// Target: error below 1e-3 of the loading at the start values and 1e-4 at the fine setting.
+// Aim: an error under 0.001 of the loading as started, under 0.0001 at the fine setting.
 //
 // Arguments: case (index into kCases), engine (0 static grid, 1 moving hat), setting (0 start
 // values, 1 fine).
@@ -34,15 +34,15 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"2 S, D 8e-7, 15 000 rpm, 6.9-7.2 cm, 5 h", 2, 8e-7, 15000, 6.9, 7.2, 300, 18000},
-    {"0.5 S, 60 000 rpm, 5 h", 0.5, 0, 60000, 6.0, 7.2, 1200, 18000},
-    {"1 S, 60 000 rpm, 5 h", 1, 0, 60000, 6.0, 7.2, 1200, 18000},
-    {"1 S, 50 000 rpm, 3 h", 1, 0, 50000, 6.0, 7.2, 300, 10800},
-    {"2 S, D 8e-7, 60 000 rpm, 5 h", 2, 8e-7, 60000, 6.0, 7.2, 1200, 18000},
-    {"4.3 S, 60 000 rpm, 5 h", 4.3, 0, 60000, 6.0, 7.2, 300, 18000},
-    {"20 S, 60 000 rpm", 20, 0, 60000, 6.0, 7.2, 300, 18000},
-    {"100 S, 20 000 rpm", 100, 0, 20000, 6.0, 7.2, 300, 18000},
-    {"100 S, 60 000 rpm", 100, 0, 60000, 6.0, 7.2, 300, 18000},
+    {"2 S, D=8e-7, 15000 rpm, short column, 5 h", 2, 8e-7, 15000, 6.9, 7.2, 300, 18000},
+    {"0.5 S, 60000 rpm, 5 h", 0.5, 0, 60000, 6.0, 7.2, 1200, 18000},
+    {"1 S, 60000 rpm, 5 h", 1, 0, 60000, 6.0, 7.2, 1200, 18000},
+    {"1 S, 50000 rpm, 3 h", 1, 0, 50000, 6.0, 7.2, 300, 10800},
+    {"2 S, D=8e-7, 60000 rpm, 5 h", 2, 8e-7, 60000, 6.0, 7.2, 1200, 18000},
+    {"4.3 S, 60000 rpm, 5 h", 4.3, 0, 60000, 6.0, 7.2, 300, 18000},
+    {"20 S, 60000 rpm", 20, 0, 60000, 6.0, 7.2, 300, 18000},
+    {"100 S, 20000 rpm", 100, 0, 20000, 6.0, 7.2, 300, 18000},
+    {"100 S, 60000 rpm", 100, 0, 60000, 6.0, 7.2, 300, 18000},
 };
 
 using lammtest::CompactParticleD;  // a compact particle with f/f0 1.5 in water at 20 C

@@ -1,8 +1,7 @@
 #pragma once
-// The species whose kernels a Run of a continuous model solves: the grid of the selected model
-// set up from its parameters, then s, D and vbar of every grid point at the relation's
-// temperature, 1-based as the list solver takes them.  The benchmarks of the kernel stage set them
-// up this way and time what they choose around it.  Benchmark support only; the program never includes it.
+// Benchmark helper: builds the distribution grid from the current fit vector and derives each
+// grid point's s, D and vbar (SetupContiGrid, DeriveKernelSpecies), 1-based, ready for
+// RunSVContiSedList.  The kernel benchmarks time the solve and whatever follows it.
 
 #include <benchmark/benchmark.h>
 
@@ -46,8 +45,7 @@ inline double KernelBlockChecksum(int n) {
   return static_cast<double>(h);
 }
 
-// Sets up the grid and the species.  False after telling the benchmark when the grid cannot be set
-// up (the species are then empty).
+// Fills *k; false (k left empty, the benchmark marked skipped) when SetupContiGrid refuses.
 inline bool SetUpContiKernelSpecies(benchmark::State& state, ContiKernelSpecies* k) {
   *k = ContiKernelSpecies{};
   if (!SetupContiGrid()) {
