@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 bool BadPivot(double p) { return p == 0.0 || !std::isfinite(p); }
@@ -83,10 +87,11 @@ void TridiagResolve(const double* lower, const double* gamma, const double* pivo
   Substitute(lower, gamma, pivot, rhs, x, n, start);
 }
 
-void CrankNicolsonBands(ConstBandTriple mass, ConstBandTriple transport, double dt, BandTriple left,
-                        BandTriple right, int n) {
-  const double h = 0.5 * dt;
-  for (int i = 1; i <= n; ++i) {
+namespace {
+
+void CrankNicolsonRows(ConstBandTriple mass, ConstBandTriple transport, double h, BandTriple left,
+                       BandTriple right, int from, int n) {
+  for (int i = from; i <= n; ++i) {
     left.lower[i] = mass.lower[i] - h * transport.lower[i];
     left.diag[i] = mass.diag[i] - h * transport.diag[i];
     left.upper[i] = mass.upper[i] - h * transport.upper[i];
@@ -94,4 +99,42 @@ void CrankNicolsonBands(ConstBandTriple mass, ConstBandTriple transport, double 
     right.diag[i] = mass.diag[i] + h * transport.diag[i];
     right.upper[i] = mass.upper[i] + h * transport.upper[i];
   }
+}
+
+#if defined(__x86_64__)
+// Rows 1.. four at a time while four are left; returns the first row not written.  Each entry is
+// the same one product and one sum or difference as in CrankNicolsonRows (no fused multiply-add),
+// so the same bits.  The six bands written are other arrays than the six read.
+__attribute__((target("avx"))) int CrankNicolsonFourRows(ConstBandTriple mass, ConstBandTriple transport,
+                                                         double h, BandTriple left, BandTriple right, int n) {
+  const __m256d hv = _mm256_set1_pd(h);
+  int i = 1;
+  for (; i + 3 <= n; i += 4) {
+    const __m256d ml = _mm256_loadu_pd(mass.lower + i), md = _mm256_loadu_pd(mass.diag + i),
+                  mu = _mm256_loadu_pd(mass.upper + i);
+    const __m256d tl = _mm256_mul_pd(hv, _mm256_loadu_pd(transport.lower + i)),
+                  td = _mm256_mul_pd(hv, _mm256_loadu_pd(transport.diag + i)),
+                  tu = _mm256_mul_pd(hv, _mm256_loadu_pd(transport.upper + i));
+    _mm256_storeu_pd(left.lower + i, _mm256_sub_pd(ml, tl));
+    _mm256_storeu_pd(left.diag + i, _mm256_sub_pd(md, td));
+    _mm256_storeu_pd(left.upper + i, _mm256_sub_pd(mu, tu));
+    _mm256_storeu_pd(right.lower + i, _mm256_add_pd(ml, tl));
+    _mm256_storeu_pd(right.diag + i, _mm256_add_pd(md, td));
+    _mm256_storeu_pd(right.upper + i, _mm256_add_pd(mu, tu));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void CrankNicolsonBands(ConstBandTriple mass, ConstBandTriple transport, double dt, BandTriple left,
+                        BandTriple right, int n) {
+  const double h = 0.5 * dt;
+  int from = 1;
+#if defined(__x86_64__)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) from = CrankNicolsonFourRows(mass, transport, h, left, right, n);
+#endif
+  CrankNicolsonRows(mass, transport, h, left, right, from, n);
 }

@@ -173,38 +173,6 @@ bool AllWithinBound(const double* c, int n) {
   return AllWithinBoundRows(c, 1, n);
 }
 
-#if defined(__x86_64__)
-// CrankNicolsonBands (band_solves.h) four rows at a time: each entry is the same one product and
-// one sum or difference, so the same bits.  The six bands written are other arrays than the six read.
-__attribute__((target("avx"))) void CrankNicolsonBandsWide(ConstBandTriple mass, ConstBandTriple transport,
-                                                           double dt, BandTriple left, BandTriple right,
-                                                           int n) {
-  const double h = 0.5 * dt;
-  const __m256d hv = _mm256_set1_pd(h);
-  int i = 1;
-  for (; i + 3 <= n; i += 4) {
-    const __m256d ml = _mm256_loadu_pd(mass.lower + i), md = _mm256_loadu_pd(mass.diag + i),
-                  mu = _mm256_loadu_pd(mass.upper + i);
-    const __m256d tl = _mm256_mul_pd(hv, _mm256_loadu_pd(transport.lower + i)),
-                  td = _mm256_mul_pd(hv, _mm256_loadu_pd(transport.diag + i)),
-                  tu = _mm256_mul_pd(hv, _mm256_loadu_pd(transport.upper + i));
-    _mm256_storeu_pd(left.lower + i, _mm256_sub_pd(ml, tl));
-    _mm256_storeu_pd(left.diag + i, _mm256_sub_pd(md, td));
-    _mm256_storeu_pd(left.upper + i, _mm256_sub_pd(mu, tu));
-    _mm256_storeu_pd(right.lower + i, _mm256_add_pd(ml, tl));
-    _mm256_storeu_pd(right.diag + i, _mm256_add_pd(md, td));
-    _mm256_storeu_pd(right.upper + i, _mm256_add_pd(mu, tu));
-  }
-  for (; i <= n; ++i) {
-    left.lower[i] = mass.lower[i] - h * transport.lower[i];
-    left.diag[i] = mass.diag[i] - h * transport.diag[i];
-    left.upper[i] = mass.upper[i] - h * transport.upper[i];
-    right.lower[i] = mass.lower[i] + h * transport.lower[i];
-    right.diag[i] = mass.diag[i] + h * transport.diag[i];
-    right.upper[i] = mass.upper[i] + h * transport.upper[i];
-  }
-}
-#endif
 }  // namespace
 
 bool SetClaverieWideRows(bool on) {
@@ -386,12 +354,6 @@ void CLammIdeal::FormClaverieSystem(double dt, int n) {
   const ConstBandTriple transport{CLpStaticASub, CLpStaticADiag, CLpStaticASuper};
   const BandTriple left{CLpLeftSub, CLpLeftDiag, CLpLeftSuper},
       right{CLpRightSub, CLpRightDiag, CLpRightSuper};
-#if defined(__x86_64__)
-  if (HasAvx()) {
-    CrankNicolsonBandsWide(mass, transport, dt, left, right, std::min(n, CLnGrid));
-    return;
-  }
-#endif
   CrankNicolsonBands(mass, transport, dt, left, right, std::min(n, CLnGrid));
 }
 
