@@ -662,6 +662,32 @@ class Dispatcher {
   int window_ = 256;
 };
 
+// The calling thread's poll while an assembly runs: at most every 20 ms a key press becomes a
+// stop request and the progress line shows fraction().
+template <class Fraction>
+auto NeqPoll(Fraction fraction) {
+  return [fraction, lastPoll = platform::NowMs()]() mutable {
+    const double now = platform::NowMs();
+    if (now - lastPoll < 20) return;
+    lastPoll = now;
+    if (KeyWasPressed()) bStopRequest = 1;
+    ShowNeqProgress(fraction());
+  };
+}
+
+// work(k) on `threads` workers k = 1..threads, joined while the calling thread polls; threads 0:
+// work(1) on the calling thread (which then polls from inside work).
+template <class Work, class Poll>
+void RunOnNeqWorkers(int threads, Work& work, Poll& poll) {
+  if (threads < 1) {
+    work(1);
+    return;
+  }
+  auto workers = std::make_unique<MultiContiNEQThread[]>(static_cast<std::size_t>(threads) + 1);
+  for (int k = 1; k <= threads; ++k) workers[k].Start(k, work);
+  for (int k = 1; k <= threads; ++k) platform::JoinWhilePolling(workers[k].Worker(), poll);
+}
+
 // Runs the schedule's items on `threads` workers (threads 0: on this thread between its polls,
 // in list order).  The calling GUI thread shows the progress and turns a key press into a stop
 // request.  False after a stop.
@@ -671,14 +697,7 @@ bool RunSchedule(const Plan& p, Schedule& s, int threads) {
   Dispatcher dispatcher(p, s);
   std::atomic<int> done{0};
   std::atomic<bool> stopped{false};
-  double lastPoll = platform::NowMs();
-  auto poll = [&]() {
-    const double now = platform::NowMs();
-    if (now - lastPoll < 20) return;
-    lastPoll = now;
-    if (KeyWasPressed()) bStopRequest = 1;
-    ShowNeqProgress(count > 0 ? static_cast<double>(done.load()) / count : 1.0);
-  };
+  auto poll = NeqPoll([&] { return count > 0 ? static_cast<double>(done.load()) / count : 1.0; });
   auto work = [&](int) {
     for (;;) {
       const bool stop =
@@ -695,13 +714,7 @@ bool RunSchedule(const Plan& p, Schedule& s, int threads) {
       if (threads < 1) poll();
     }
   };
-  if (threads < 1) {
-    work(1);
-  } else {
-    auto workers = std::make_unique<MultiContiNEQThread[]>(static_cast<std::size_t>(threads) + 1);
-    for (int k = 1; k <= threads; ++k) workers[k].Start(k, work);
-    for (int k = 1; k <= threads; ++k) platform::JoinWhilePolling(workers[k].Worker(), poll);
-  }
+  RunOnNeqWorkers(threads, work, poll);
   return !stopped.load() && !bStopRequest.load();
 }
 
@@ -829,14 +842,7 @@ bool RunPerScan(const Plan& p, int threads) {
   const int S = p.scans(), count = p.n + S + p.n + 1;
   std::atomic<int> done{0};
   std::atomic<bool> stopped{false};
-  double lastPoll = platform::NowMs();
-  auto poll = [&]() {
-    const double now = platform::NowMs();
-    if (now - lastPoll < 20) return;
-    lastPoll = now;
-    if (KeyWasPressed()) bStopRequest = 1;
-    ShowNeqProgress(static_cast<double>(done.load()) / count);
-  };
+  auto poll = NeqPoll([&] { return static_cast<double>(done.load()) / count; });
   auto stopNow = [&]() {
     return stopped.load(std::memory_order_relaxed) || bStopRequest.load(std::memory_order_relaxed);
   };
@@ -872,13 +878,7 @@ bool RunPerScan(const Plan& p, int threads) {
       if (threads < 1) poll();
     }
   };
-  if (threads < 1) {
-    work(1);
-  } else {
-    auto pool = std::make_unique<MultiContiNEQThread[]>(static_cast<std::size_t>(threads) + 1);
-    for (int k = 1; k <= threads; ++k) pool[k].Start(k, work);
-    for (int k = 1; k <= threads; ++k) platform::JoinWhilePolling(pool[k].Worker(), poll);
-  }
+  RunOnNeqWorkers(threads, work, poll);
   KeepSlabStorage(std::move(s.storage), s.storageDoubles);
   return !stopped.load() && !bStopRequest.load();
 }
