@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "lamm/globals.h"
 #include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
+#include "platform/core/worker_thread.h"
 
 namespace {
 
@@ -34,11 +34,10 @@ void ClearBlock(void* p, std::size_t bytes) {
     const std::size_t from = t * share;
     if (from < bytes) std::memset(static_cast<char*>(p) + from, 0, std::min(share, bytes - from));
   };
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(clear, t);
+  std::vector<platform::WorkerThread> helpers(threads - 1);
+  for (std::size_t t = 1; t < threads; ++t) helpers[t - 1].Start([&clear, t] { clear(t); });
   clear(0);
-  for (std::thread& h : helpers) h.join();
+  for (platform::WorkerThread& h : helpers) h.Join();
 }
 
 void* StandardAllocator(int, std::size_t bytes) {

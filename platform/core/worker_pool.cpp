@@ -55,7 +55,10 @@ int UsableProcessors() {
 
 ForkJoinPool::ForkJoinPool(int threads) {
   const int usable = std::min(threads, UsableProcessors());
-  for (int t = 1; t < usable; ++t) helpers_.emplace_back([this] { HelperLoop(); });
+  for (int t = 1; t < usable; ++t) {
+    helpers_.push_back(std::make_unique<WorkerThread>());
+    helpers_.back()->Start([this] { HelperLoop(); });
+  }
 }
 
 ForkJoinPool::~ForkJoinPool() {
@@ -64,7 +67,7 @@ ForkJoinPool::~ForkJoinPool() {
     stop_.store(true);
   }
   wake_.notify_all();
-  for (std::thread& helper : helpers_) helper.join();
+  for (auto& helper : helpers_) helper->Join();
 }
 
 void ForkJoinPool::RunItems(std::uint32_t loop) {

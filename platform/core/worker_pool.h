@@ -20,9 +20,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/core/worker_thread.h"
 
 namespace platform {
 
@@ -50,7 +53,7 @@ class ForkJoinPool {
   // Claims and runs items of the loop numbered loop, in order, until none is left.
   void RunItems(std::uint32_t loop);
 
-  std::vector<std::thread> helpers_;
+  std::vector<std::unique_ptr<WorkerThread>> helpers_;  // bodies on reused system threads
   // The loop's body, and one word that holds the loop's number, its item count and the next
   // unclaimed item: a helper claims an item only of the loop it read the body of, and the owner
   // waits for the items to be done, not for every helper to look in, so a helper that is not
