@@ -1,10 +1,12 @@
 #include "distrib/maxent.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -53,10 +55,8 @@ struct MaxEnt {
   // inverse H of their Schur complement (row-major, c x c) and its transposed triangular factor
   // inverse Wt serve the removals.
   std::vector<double> H, Wt, hrow;
-  // The threaded path: the sums of a diagonal block of the factorization; the factor's rows as the
-  // removals leave them, with their elements, diagonals, forward solution, step, and the column and
-  // right-hand side of a deletion.
-  std::vector<double> square;
+  // The threaded path: the factor's rows as the removals leave them, with their elements,
+  // diagonals, forward solution, step, and the column and right-hand side of a deletion.
   std::vector<double*> rows;
   std::vector<int> rowElement;
   std::vector<double> rowDiag, rowZ, rowStep, rowColumn, rowRhs;
@@ -332,38 +332,30 @@ bool Candidate(const double* x, int i) { return x[i] <= 1e-14 || (me.hold && !me
 // Row r (from 0) of the factor: L(r, 0..r-1).
 double* FRow(int r) { return ppNeqWorkMatrix[r + 1]; }
 
-// Columns [J0, kEnd) of row r within their block: on entry F(r,k) holds D(r,k) less the sum over
-// the earlier blocks.
-__attribute__((target("avx2,fma"))) void FinishRowInBlock(int r, int J0, int kEnd) {
-  double* Fr = FRow(r);
-  const double* rd = me.rdiag.data();
-  for (int k = J0; k < kEnd; ++k) {
-    const double* Fk = FRow(k);
-    double t = Fr[k];
-    for (int q = J0; q < k; ++q) t = std::fma(-Fr[q], Fk[q], t);
-    Fr[k] = t * rd[k + 1];
-  }
-}
-
 // The rows below a block take its columns this many at a time (two groups of four lanes).
 constexpr int kRowsPerItem = 8;
 
-// Columns [J0, J1) of the nr (up to kRowsPerItem) rows from r0, all below the block: D(r,k) less
-// the sum over the blocks before J0 (four-lane tiles), then the block's own columns as in
-// FinishRowInBlock with one row in each lane (the same sums, element by element).
-__attribute__((target("avx2,fma"))) void BelowBlock(int r0, int nr, int J0, int J1) {
-  const int* act = me.active.data();
-  const double* rd = me.rdiag.data();
-  const int w = J1 - J0;
-  alignas(32) double sums[kRowsPerItem * kFactorBlock];
+// Columns [J0, J1) of the nr (up to kRowsPerItem) rows from r0, all below the block, in two parts:
+// BelowBlockSums, the sums over the blocks before J0 (four-lane tiles), which need only the
+// block's rows left of J0; then BelowBlockFinish, D(r,k) less those sums and the block's own
+// columns one by one with one row in each lane (the same sums, element by element),
+// which needs the block's rows whole.
+__attribute__((target("avx2,fma"))) void BelowBlockSums(int r0, int nr, int J0, int J1, double* sums) {
+  if (J0 == 0) {
+    std::fill(sums, sums + kRowsPerItem * kFactorBlock, 0.0);
+    return;
+  }
   const double* a[kRowsPerItem];
   for (int i = 0; i < nr; ++i) a[i] = FRow(r0 + i);
   const double* b[kFactorBlock];
   for (int k = J0; k < J1; ++k) b[k - J0] = FRow(k);
-  if (J0 > 0)
-    DotBlock(a, nr, b, w, J0, sums, kFactorBlock);
-  else
-    std::fill(sums, sums + kRowsPerItem * kFactorBlock, 0.0);
+  DotBlock(a, nr, b, J1 - J0, J0, sums, kFactorBlock);
+}
+
+__attribute__((target("avx2,fma"))) void BelowBlockFinish(int r0, int nr, int J0, int J1, const double* sums) {
+  const int* act = me.active.data();
+  const double* rd = me.rdiag.data();
+  const int w = J1 - J0;
   alignas(32) double X[kFactorBlock][kRowsPerItem];
   for (int i = 0; i < kRowsPerItem; ++i) {
     if (i >= nr) {
@@ -391,54 +383,224 @@ __attribute__((target("avx2,fma"))) void BelowBlock(int r0, int nr, int J0, int 
   }
 }
 
-// The sums over [0, J1) of the rows of the block [J1, J2) with each other (lower triangle and
-// diagonal), for that block's own factorization: T[i][k] = L(J1+i, .) . L(J1+k, .), k <= i.
-void BlockSquare(int J1, int J2, double* T) {
-  for (int i = 0; i < J2 - J1; i += 2) {
-    const int nr = std::min(2, J2 - J1 - i);
-    const double* a[2] = {FRow(J1 + i), nr > 1 ? FRow(J1 + i + 1) : nullptr};
-    const double* b[kFactorBlock];
-    for (int k = 0; k < i + nr; ++k) b[k] = FRow(J1 + k);
-    DotBlock(a, nr, b, i + nr, J1, T + i * kFactorBlock, kFactorBlock);
+// Accumulates the four-lane sums of DotTile over [from, to) into acc (na x nb, row stride
+// kFactorBlock), tiles of up to two rows by four columns; a sum taken in pieces this way has the
+// bits of DotTile's over the whole range.
+template <int R, int Cn>
+__attribute__((target("avx2,fma"))) inline void AccumulateTile(const double* const* a, const double* const* b,
+                                                              int from, int to, __m256d* acc) {
+  __m256d s[R][Cn];
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) s[r][c] = acc[r * kFactorBlock + c];
+  for (int k = from; k < to; k += 4) {
+    __m256d bv[Cn];
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) bv[c] = _mm256_loadu_pd(b[c] + k);
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+      const __m256d av = _mm256_loadu_pd(a[r] + k);
+#pragma GCC unroll 8
+      for (int c = 0; c < Cn; ++c) s[r][c] = _mm256_fmadd_pd(av, bv[c], s[r][c]);
+    }
+  }
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) acc[r * kFactorBlock + c] = s[r][c];
+}
+
+__attribute__((target("avx2,fma"))) void AccumulateBlock(const double* const* a, int na, const double* const* b,
+                                                         int nb, int from, int to, __m256d* acc) {
+  if (from >= to) return;
+  int i = 0;
+  for (; i + 2 <= na; i += 2) {
+    int j = 0;
+    for (; j + 4 <= nb; j += 4) AccumulateTile<2, 4>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
+    for (; j < nb; ++j) AccumulateTile<2, 1>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
+  }
+  for (; i < na; ++i) {
+    int j = 0;
+    for (; j + 4 <= nb; j += 4) AccumulateTile<1, 4>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
+    for (; j < nb; ++j) AccumulateTile<1, 1>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
   }
 }
 
-// The factorization of FactorCurvature by column blocks (the same factor up to round-off).  A
-// block's diagonal part is factored on this thread; the rows below it then take the block's
-// columns kRowsPerItem rows at a time over the threads, and the first of those items also prepares
-// the next diagonal block.  Every element is summed in one order whatever thread computes it.
-__attribute__((target("avx2,fma"))) bool FactorBlocked(double lambda) {
-  const int m = me.m;
+// The threaded factorization runs by groups of kRowsPerItem rows (two to a column block), each group
+// one item of the pool, as soon as what it needs is there.  A group's columns of an earlier block
+// need that block's rows left of the block for the sums (their marks' off), then those rows whole
+// (all) for the rest.  The sums of the group's own block over the columns before the last block
+// (early: its rows and the block's earlier rows that far) are taken before the last block is done,
+// so that between one block's end and the next's only the last block's share is left.  Items are
+// claimed in increasing order and a thread keeps its item to the end, so a group waits only for
+// groups that are running or done.  A mark is done when it holds the number of the factorization
+// in progress; a group that finds the factorization failed skips its work but still sets its marks.
+struct GroupMarks {
+  alignas(64) std::atomic<unsigned> early{0};
+  std::atomic<unsigned> off{0};
+  std::atomic<unsigned> all{0};
+};
+std::unique_ptr<GroupMarks[]> groupMarks;
+int groupMarkCount = 0;
+unsigned factorNumber = 0;
+std::atomic<unsigned> failedFactor{0};
+
+// Makes room for the marks of groups row groups (between factorizations only).
+void ReserveGroupMarks(int groups) {
+  if (groups <= groupMarkCount) return;
+  groupMarks = std::make_unique<GroupMarks[]>(static_cast<std::size_t>(groups));
+  groupMarkCount = groups;
+}
+
+unsigned NextFactorNumber() {
+  if (++factorNumber == 0) {  // the numbers wrapped: no old mark may look done
+    for (int g = 0; g < groupMarkCount; ++g)
+      for (auto* mark : {&groupMarks[g].early, &groupMarks[g].off, &groupMarks[g].all})
+        mark->store(0, std::memory_order_relaxed);
+    failedFactor.store(0, std::memory_order_relaxed);
+    factorNumber = 1;
+  }
+  return factorNumber;
+}
+
+void WaitForMark(const std::atomic<unsigned>& mark, unsigned number) {
+  for (int spins = 0; mark.load(std::memory_order_acquire) != number;) {
+    if (++spins % 1024 == 0)
+      std::this_thread::yield();
+    else
+      _mm_pause();
+  }
+}
+
+void WaitForGroups(int first, int last, std::atomic<unsigned> GroupMarks::*mark, unsigned number) {
+  for (int e = first; e < last; ++e) WaitForMark(groupMarks[e].*mark, number);
+}
+
+void SetMark(int g, std::atomic<unsigned> GroupMarks::*mark, unsigned number) {
+  (groupMarks[g].*mark).store(number, std::memory_order_release);
+}
+
+bool FactorFailed(unsigned number) { return failedFactor.load(std::memory_order_acquire) == number; }
+
+// The columns [J0, r) of the rows r of [r0, r0 + nr) in their own block, and their diagonals, from
+// T = the sums over [0, J0) (row stride kFactorBlock, columns from J0): each element is D's less
+// T, less the block's products in column order, times its column's reciprocal diagonal; each
+// diagonal D's less T, less the squares in column order.  The group's rows go in the lanes, column
+// by column; a row of the group takes its diagonal just before its own column.  The block's rows
+// before r0 are done.  False when D is not positive definite.
+__attribute__((target("avx2,fma"))) bool DiagonalBlockRows(int r0, int nr, int J0, const double* T, double lambda) {
   const int* act = me.active.data();
-  double* T = me.square.data();
-  std::fill(me.square.begin(), me.square.end(), 0.0);
-  for (int J0 = 0; J0 < m; J0 += kFactorBlock) {
-    const int J1 = std::min(J0 + kFactorBlock, m);
-    for (int r = J0; r < J1; ++r) {
-      double* Fr = FRow(r);
-      const double* Ar = ppNeqMatrix[act[r + 1]];
-      const double* Tr = T + (r - J0) * kFactorBlock;
-      for (int k = J0; k < r; ++k) Fr[k] = Ar[act[k + 1]] - Tr[k - J0];
-      FinishRowInBlock(r, J0, r);
-      double s = me.cdiag[act[r + 1]] * (1 + lambda) - Tr[r - J0];
-      for (int q = J0; q < r; ++q) s = std::fma(-Fr[q], Fr[q], s);
-      if (!(s > 0)) return false;
-      me.ldiag[r + 1] = std::sqrt(s);
-      me.rdiag[r + 1] = 1 / me.ldiag[r + 1];
-    }
-    if (J1 == m) break;
-    const int J2 = std::min(J1 + kFactorBlock, m);
-    Parallel(1 + (m - J2 + kRowsPerItem - 1) / kRowsPerItem, [&](int item) {
-      if (item == 0) {
-        for (int r = J1; r < J2; r += kRowsPerItem) BelowBlock(r, std::min(kRowsPerItem, J2 - r), J0, J1);
-        BlockSquare(J1, J2, T);
-        return;
+  const int nb = r0 + nr - J0;
+  for (int k = J0; k < r0; ++k) {  // the earlier rows' columns of this block, written elsewhere
+    _mm_prefetch(reinterpret_cast<const char*>(FRow(k) + J0), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(FRow(k) + k - 1), _MM_HINT_T0);
+  }
+  alignas(32) double X[kFactorBlock][kRowsPerItem];
+  for (int k = 0; k < nb; ++k)
+    for (int i = 0; i < kRowsPerItem; ++i)
+      X[k][i] = i < nr ? ppNeqMatrix[act[r0 + i + 1]][act[J0 + k + 1]] - T[i * kFactorBlock + k] : 0.0;
+  alignas(32) double own[kFactorBlock];
+  for (int k = 0; k < nb; ++k) {
+    const int row = J0 + k;
+    const double* Fk;
+    if (row < r0) {
+      Fk = FRow(row) + J0;
+    } else {
+      const int j = row - r0;
+      double s = me.cdiag[act[row + 1]] * (1 + lambda) - T[j * kFactorBlock + row - J0];
+      for (int q = 0; q < k; ++q) {
+        own[q] = X[q][j];
+        s = std::fma(-own[q], own[q], s);
       }
-      const int r = J2 + kRowsPerItem * (item - 1);
-      BelowBlock(r, std::min(kRowsPerItem, m - r), J0, J1);
-    });
+      if (!(s > 0)) return false;
+      me.ldiag[row + 1] = std::sqrt(s);
+      me.rdiag[row + 1] = 1 / me.ldiag[row + 1];
+      Fk = own;
+    }
+    __m256d t0 = _mm256_load_pd(X[k]), t1 = _mm256_load_pd(X[k] + 4);
+    for (int q = 0; q < k; ++q) {
+      const __m256d f = _mm256_set1_pd(Fk[q]);
+      t0 = _mm256_fnmadd_pd(_mm256_load_pd(X[q]), f, t0);
+      t1 = _mm256_fnmadd_pd(_mm256_load_pd(X[q] + 4), f, t1);
+    }
+    const __m256d r = _mm256_set1_pd(me.rdiag[row + 1]);
+    _mm256_store_pd(X[k], _mm256_mul_pd(t0, r));
+    _mm256_store_pd(X[k] + 4, _mm256_mul_pd(t1, r));
+  }
+  for (int i = 0; i < nr; ++i) {
+    double* Fr = FRow(r0 + i) + J0;
+    for (int k = 0; k < r0 + i - J0; ++k) Fr[k] = X[k][i];
   }
   return true;
+}
+
+// Rows [r0, r0 + nr) of the factor: a group below the column blocks before J0, and in the block
+// from J0.
+__attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, unsigned number) {
+  const int m = me.m;
+  const int r0 = kRowsPerItem * g, nr = std::min(kRowsPerItem, m - r0);
+  const int J0 = r0 / kFactorBlock * kFactorBlock;
+  const int P = std::max(0, J0 - kFactorBlock);  // the early sums of the own block end here
+  const int firstInBlock = J0 / kRowsPerItem;     // the block's groups before this one: [.., g)
+  const int nb = r0 + nr - J0;                    // the block's rows up to this group's last
+  const double* a[kRowsPerItem];
+  for (int i = 0; i < nr; ++i) a[i] = FRow(r0 + i);
+  const double* b[kFactorBlock];
+  for (int k = 0; k < nb; ++k) b[k] = FRow(J0 + k);
+  alignas(32) double sums[kRowsPerItem * kFactorBlock];
+  alignas(32) __m256d acc[kRowsPerItem * kFactorBlock];
+  for (auto& v : acc) v = _mm256_setzero_pd();
+  bool failed = FactorFailed(number);
+  for (int C0 = 0; C0 < J0; C0 += kFactorBlock) {
+    const int first = C0 / kRowsPerItem, last = first + kFactorBlock / kRowsPerItem;
+    if (C0 == P) {
+      SetMark(g, &GroupMarks::early, number);
+      WaitForGroups(firstInBlock, g, &GroupMarks::early, number);
+      failed = failed || FactorFailed(number);
+      if (!failed) AccumulateBlock(a, nr, b, nb, 0, P, acc);
+    }
+    WaitForGroups(first, last, &GroupMarks::off, number);
+    if (!failed) BelowBlockSums(r0, nr, C0, C0 + kFactorBlock, sums);
+    WaitForGroups(first, last, &GroupMarks::all, number);
+    failed = failed || FactorFailed(number);
+    if (!failed) BelowBlockFinish(r0, nr, C0, C0 + kFactorBlock, sums);
+  }
+  if (J0 == 0) SetMark(g, &GroupMarks::early, number);
+  SetMark(g, &GroupMarks::off, number);
+  // The own block's sums over its last columns, then its rows one by one as the unthreaded
+  // factorization takes them.
+  WaitForGroups(firstInBlock, g, &GroupMarks::off, number);
+  failed = failed || FactorFailed(number);
+  if (!failed) {
+    AccumulateBlock(a, nr, b, nb, P, J0, acc);
+    for (int i = 0; i < nr; ++i)
+      for (int k = 0; k < nb; ++k) {
+        alignas(32) double l[4];
+        _mm256_store_pd(l, acc[i * kFactorBlock + k]);
+        sums[i * kFactorBlock + k] = (l[0] + l[1]) + (l[2] + l[3]);
+      }
+  }
+  WaitForGroups(firstInBlock, g, &GroupMarks::all, number);
+  failed = failed || FactorFailed(number);
+  if (!failed && !DiagonalBlockRows(r0, nr, J0, sums, lambda)) {
+    failedFactor.store(number, std::memory_order_release);
+    failed = true;
+  }
+  SetMark(g, &GroupMarks::all, number);
+}
+
+// The factorization of FactorCurvature by column blocks of kFactorBlock (the same factor up to
+// round-off): every element is D's less the four-lane sum over the blocks before its own, then
+// less its own block's products one by one, divided by its column's diagonal; so every element is
+// summed in one order whatever thread computes it, and the factor has the same bits for every
+// thread count.
+bool FactorBlocked(double lambda) {
+  const int groups = (me.m + kRowsPerItem - 1) / kRowsPerItem;
+  ReserveGroupMarks(groups);
+  const unsigned number = NextFactorNumber();
+  Parallel(groups, [&](int g) { FactorGroup(g, lambda, number); });
+  return !FactorFailed(number);
 }
 #endif
 
@@ -1020,7 +1182,6 @@ void SetUp(int n) {
   me.z.assign(size, 0.0);
   me.H.assign(static_cast<std::size_t>(n) * n, 0.0);
   me.Wt.assign(static_cast<std::size_t>(n) * n, 0.0);
-  me.square.assign(static_cast<std::size_t>(kFactorBlock) * kFactorBlock, 0.0);
   me.rows.assign(size, nullptr);
   me.rowElement.assign(size, 0);
   for (auto* v : {&me.rowDiag, &me.rowZ, &me.rowStep, &me.rowColumn, &me.rowRhs}) v->assign(size, 0.0);

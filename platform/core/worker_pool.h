@@ -11,7 +11,9 @@
 // after every item has finished (the join).  Which thread runs which item varies from call to
 // call, so a body that must give the same bits for every thread count writes only its own item's
 // outputs and computes each of them the same way whoever runs it.  body must not throw and must
-// not call ForEach of the same pool.
+// not call ForEach of the same pool.  Items are claimed in increasing order and a thread runs the
+// item it claimed to the end before it claims another, so an item may wait for items before it
+// (a dataflow loop): they are running or done, whatever the number of threads.
 //
 // Thread: construct, call ForEach and destroy on one thread (the owner); body runs on the owner
 // and on the helpers.

@@ -1,7 +1,7 @@
 // The fork-join pool: every item of a loop runs exactly once, the loop is joined when ForEach
 // returns (its outputs are all there to read without further synchronisation), loops follow one
-// another without losing a wake-up whether the helpers spin or sleep, and a pool of one thread
-// runs everything on its owner.
+// another without losing a wake-up whether the helpers spin or sleep, an item may wait for the
+// items before it, and a pool of one thread runs everything on its owner.
 
 #include "platform/core/worker_pool.h"
 
@@ -61,6 +61,33 @@ TEST(ForkJoinPool, SleepingHelpersWakeForTheNextLoop) {
     std::atomic<int> total{0};
     pool.ForEach(100, [&](int item) { total.fetch_add(item + 1); });
     EXPECT_EQ(total.load(), 5050);
+  }
+}
+
+TEST(ForkJoinPool, AnItemMayWaitForTheItemsBeforeIt) {
+  // A dataflow loop: each item spins until the item before it is done.  Items are claimed in
+  // increasing order and kept to the end, so this finishes on any number of threads, including
+  // helpers that are asleep when the loop starts.
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    platform::ForkJoinPool pool(threads);
+    for (int k = 0; k < 50; ++k) {
+      if (k % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const int count = 64;
+      std::vector<std::atomic<int>> done(count);
+      std::vector<long> value(count, 0);
+      pool.ForEach(count, [&](int item) {
+        long previous = 0;
+        if (item > 0) {
+          while (done[static_cast<std::size_t>(item) - 1].load(std::memory_order_acquire) == 0)
+            std::this_thread::yield();
+          previous = value[static_cast<std::size_t>(item) - 1];
+        }
+        value[static_cast<std::size_t>(item)] = previous + item;
+        done[static_cast<std::size_t>(item)].store(1, std::memory_order_release);
+      });
+      EXPECT_EQ(value.back(), static_cast<long>(count) * (count - 1) / 2);
+    }
   }
 }
 
