@@ -157,6 +157,23 @@ std::vector<double> CoordinateDescent(int n, double alpha, double M, const std::
   return x;
 }
 
+TEST_F(MaxEnt, ChiSquareOfAnEvaluationSumsEveryRowInColumnOrderWhateverTheSize) {
+  // Without entropy (alpha = 0) the objective is chi^2 with each row of A x summed column by column,
+  // products then additions: the same bits as the plain loops, for sizes that fill the grouped rows
+  // and sizes that leave rows over.
+  for (int n : {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23}) {
+    SCOPED_TRACE(n);
+    distribtest::ReleaseDistribution();
+    RandomSystem(n, 40 + static_cast<unsigned>(n));
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    MaxEntMinimizeAtAlpha(1.0, 1e-6);  // sets up the reference the entropy needs
+    std::vector<double> x(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) x[static_cast<std::size_t>(i)] = 0.05 + 0.013 * i;
+    EXPECT_EQ(MaxEntObjective(0.0, x.data(), nullptr), Chi2Of(x));
+  }
+}
+
 TEST_F(MaxEnt, AtAFixedAlphaTheDampedNewtonIterationReachesTheMinimum) {
   struct Case {
     double alpha;
