@@ -513,6 +513,44 @@ TEST_F(MaxEntOnData, EveryThreadCountGivesTheSameBits) {
   }
 }
 
+TEST_F(MaxEnt, ACurvatureThatIsNotPositiveDefiniteFallsBackToTheDenseSolverOnEveryThreadCount) {
+  // A coupling larger than its two diagonals allow makes D indefinite: the factorization fails at
+  // the later element of the pair, in the first of its blocks or in the last.  The threaded
+  // factorization must give up there as the unthreaded one does (not wait for rows that will never
+  // come, nor keep a factor that is wrong), so the step comes from the dense solver, the same bits
+  // on every thread count and as the literal procedure's.
+  const int n = 150;
+  const int savedThreads = nThreads;
+  const std::uint8_t savedMulti = bMultiThreading;
+  bMultiThreading = 1;
+  for (auto [p, q] : {std::pair{3, 5}, std::pair{70, 71}, std::pair{140, 147}}) {
+    SCOPED_TRACE(q);
+    distribtest::ReleaseDistribution();
+    RandomSystem(n, 90);
+    const double coupling = 2 * std::sqrt(ppNeqMatrix[p][p] * ppNeqMatrix[q][q]);
+    ppNeqMatrix[p][q] = ppNeqMatrix[q][p] = coupling;
+    std::vector<std::vector<double>> steps;
+    for (int threads : {1, 3, 8}) {
+      SCOPED_TRACE(threads);
+      nThreads = threads;
+      for (int i = 1; i <= n; ++i) pMCDSolution[i] = 1;
+      std::vector<double> delta(n + 1, -1);
+      MaxEntStepDirection(1e-6, 0.001, false, delta.data());
+      EXPECT_GE(MaxEntDenseSolves(), 1);
+      steps.push_back(delta);
+    }
+    nThreads = 8;
+    for (int i = 1; i <= n; ++i) pMCDSolution[i] = 1;
+    std::vector<double> literal(n + 1, -1);
+    MaxEntStepDirection(1e-6, 0.001, true, literal.data());
+    for (std::size_t k = 1; k < steps.size(); ++k) EXPECT_EQ(steps[k], steps[0]) << k;
+    EXPECT_EQ(literal, steps[0]);
+    EXPECT_TRUE(std::all_of(steps[0].begin() + 1, steps[0].end(), [](double d) { return std::isfinite(d); }));
+  }
+  nThreads = savedThreads;
+  bMultiThreading = savedMulti;
+}
+
 TEST_F(MaxEntOnData, MaximumEntropyAndTikhonovFindTheSamePeaks) {
   xRegConfidenceLevel = 0.95f;
   RegularizeMaxEnt(nu);
