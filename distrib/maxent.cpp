@@ -278,72 +278,13 @@ __attribute__((target("avx2,fma"))) void SubtractScaledWide(double* y, const dou
   for (; k < count; ++k) y[k] -= a * x[k];
 }
 
-// The tiled kernels of the threaded path.  Each element's sum has one order, whichever tile shape
-// computes it and whichever thread runs the tile: one four-lane accumulator per element over k in
-// steps of four from the start (len is a multiple of four), its lanes added as (l0 + l1) + (l2 + l3).
-// That is what makes the result the same bits for every thread count.
-template <int R, int Cn>
-__attribute__((target("avx2,fma"))) inline void DotTile(const double* const* a, const double* const* b,
-                                                        int len, double* out, int ldo) {
-  __m256d acc[R][Cn];
-#pragma GCC unroll 8
-  for (int r = 0; r < R; ++r)
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) acc[r][c] = _mm256_setzero_pd();
-  for (int k = 0; k < len; k += 4) {
-    __m256d bv[Cn];
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) bv[c] = _mm256_loadu_pd(b[c] + k);
-#pragma GCC unroll 8
-    for (int r = 0; r < R; ++r) {
-      const __m256d av = _mm256_loadu_pd(a[r] + k);
-#pragma GCC unroll 8
-      for (int c = 0; c < Cn; ++c) acc[r][c] = _mm256_fmadd_pd(av, bv[c], acc[r][c]);
-    }
-  }
-#pragma GCC unroll 8
-  for (int r = 0; r < R; ++r)
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) {
-      alignas(32) double l[4];
-      _mm256_store_pd(l, acc[r][c]);
-      out[r * ldo + c] = (l[0] + l[1]) + (l[2] + l[3]);
-    }
-}
-
-// out[i ldo + j] = a_i . b_j over len elements (a multiple of four) for i < na, j < nb, in tiles of
-// up to two rows by four columns.
-__attribute__((target("avx2,fma"))) void DotBlock(const double* const* a, int na, const double* const* b,
-                                                  int nb, int len, double* out, int ldo) {
-  int i = 0;
-  for (; i + 2 <= na; i += 2) {
-    int j = 0;
-    for (; j + 4 <= nb; j += 4) DotTile<2, 4>(a + i, b + j, len, out + i * ldo + j, ldo);
-    for (; j < nb; ++j) DotTile<2, 1>(a + i, b + j, len, out + i * ldo + j, ldo);
-  }
-  for (; i < na; ++i) {
-    int j = 0;
-    for (; j + 4 <= nb; j += 4) DotTile<1, 4>(a + i, b + j, len, out + i * ldo + j, ldo);
-    for (; j < nb; ++j) DotTile<1, 1>(a + i, b + j, len, out + i * ldo + j, ldo);
-  }
-}
 #endif
 
 bool wideKernelsOverride = true;  // off: the reference order everywhere
+bool twoRowTilesOverride = false;
 
 double (*Dot)(const double*, const double*, int) = DotNarrow;
 void (*SubtractScaled)(double*, const double*, double, int) = SubtractScaledNarrow;
-
-void ChooseKernels() {
-  Dot = DotNarrow;
-  SubtractScaled = SubtractScaledNarrow;
-#ifdef RAVLEN_MAXENT_WIDE
-  if (wideKernelsOverride && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-    Dot = DotWide;
-    SubtractScaled = SubtractScaledWide;
-  }
-#endif
-}
 
 // An element that a step may block: at the floor, or held by the positivity control and not free.
 bool Candidate(const double* x, int i) { return x[i] <= 1e-14 || (me.hold && !me.freeMark[i]); }
@@ -354,6 +295,94 @@ double* FRow(int r) { return ppNeqWorkMatrix[r + 1]; }
 
 // The rows below a block take its columns this many at a time (two groups of four lanes).
 constexpr int kRowsPerItem = 8;
+
+// The tiled sums of the threaded path.  Each element's sum has one order, whichever tile shape
+// computes it and whichever thread runs the tile: one four-lane accumulator per element over k in
+// steps of four from the start (the range a multiple of four), its lanes added as
+// (l0 + l1) + (l2 + l3) at the end.  That is what makes the result the same bits for every thread
+// count and every tile shape.  AccumulateTile adds the products over [from, to) to the
+// accumulators acc (R x Cn of them, row stride kFactorBlock), so a sum taken in pieces has the
+// bits of one taken whole.
+template <int R, int Cn>
+__attribute__((target("avx2,fma"), always_inline)) inline void AccumulateTile(const double* const* a, const double* const* b,
+                                                              int from, int to, __m256d* acc) {
+  __m256d s[R][Cn];
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) s[r][c] = acc[r * kFactorBlock + c];
+  for (int k = from; k < to; k += 4) {
+    __m256d bv[Cn];
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) bv[c] = _mm256_loadu_pd(b[c] + k);
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+      const __m256d av = _mm256_loadu_pd(a[r] + k);
+#pragma GCC unroll 8
+      for (int c = 0; c < Cn; ++c) s[r][c] = _mm256_fmadd_pd(av, bv[c], s[r][c]);
+    }
+  }
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) acc[r * kFactorBlock + c] = s[r][c];
+}
+
+// The na x nb accumulators of rows a and columns b over [from, to): tiles of TileRows rows by four
+// columns first, then of two rows and of one.  Four rows by four columns need sixteen accumulators
+// and five more registers: the processors with 32 vector registers take them.
+template <int TileRows>
+__attribute__((target("avx2,fma"), always_inline)) inline void AccumulateTiles(const double* const* a, int na,
+                                                                             const double* const* b, int nb,
+                                                                             int from, int to, __m256d* acc) {
+  int i = 0;
+  if constexpr (TileRows == 4) {
+    for (; i + 4 <= na; i += 4) {
+      int j = 0;
+      for (; j + 4 <= nb; j += 4) AccumulateTile<4, 4>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
+      for (; j < nb; ++j) AccumulateTile<4, 1>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
+    }
+  }
+  for (; i + 2 <= na; i += 2) {
+    int j = 0;
+    for (; j + 4 <= nb; j += 4) AccumulateTile<2, 4>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
+    for (; j < nb; ++j) AccumulateTile<2, 1>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
+  }
+  for (; i < na; ++i) {
+    int j = 0;
+    for (; j + 4 <= nb; j += 4) AccumulateTile<1, 4>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
+    for (; j < nb; ++j) AccumulateTile<1, 1>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
+  }
+}
+
+__attribute__((target("avx2,fma"))) void AccumulateBlockTwoRows(const double* const* a, int na,
+                                                                const double* const* b, int nb, int from, int to,
+                                                                __m256d* acc) {
+  if (from < to) AccumulateTiles<2>(a, na, b, nb, from, to, acc);
+}
+
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void AccumulateBlockFourRows(const double* const* a, int na,
+                                                                                  const double* const* b, int nb,
+                                                                                  int from, int to, __m256d* acc) {
+  if (from < to) AccumulateTiles<4>(a, na, b, nb, from, to, acc);
+}
+
+void (*AccumulateBlock)(const double* const*, int, const double* const*, int, int, int,
+                        __m256d*) = AccumulateBlockTwoRows;
+
+// out[i kFactorBlock + j] = a_i . b_j over [0, len) for i < na <= kRowsPerItem, j < nb <= kFactorBlock.
+__attribute__((target("avx2,fma"))) void DotBlock(const double* const* a, int na, const double* const* b, int nb,
+                                                  int len, double* out) {
+  alignas(32) __m256d acc[kRowsPerItem * kFactorBlock];
+  for (auto& v : acc) v = _mm256_setzero_pd();
+  AccumulateBlock(a, na, b, nb, 0, len, acc);
+  for (int i = 0; i < na; ++i)
+    for (int j = 0; j < nb; ++j) {
+      alignas(32) double l[4];
+      _mm256_store_pd(l, acc[i * kFactorBlock + j]);
+      out[i * kFactorBlock + j] = (l[0] + l[1]) + (l[2] + l[3]);
+    }
+}
 
 // Columns [J0, J1) of the nr (up to kRowsPerItem) rows from r0, all below the block, in two parts:
 // BelowBlockSums, the sums over the blocks before J0 (four-lane tiles), which need only the
@@ -369,7 +398,7 @@ __attribute__((target("avx2,fma"))) void BelowBlockSums(int r0, int nr, int J0, 
   for (int i = 0; i < nr; ++i) a[i] = FRow(r0 + i);
   const double* b[kFactorBlock];
   for (int k = J0; k < J1; ++k) b[k - J0] = FRow(k);
-  DotBlock(a, nr, b, J1 - J0, J0, sums, kFactorBlock);
+  DotBlock(a, nr, b, J1 - J0, J0, sums);
 }
 
 __attribute__((target("avx2,fma"))) void BelowBlockFinish(int r0, int nr, int J0, int J1, const double* sums) {
@@ -400,50 +429,6 @@ __attribute__((target("avx2,fma"))) void BelowBlockFinish(int r0, int nr, int J0
   for (int i = 0; i < nr; ++i) {
     double* Fr = FRow(r0 + i) + J0;
     for (int k = 0; k < w; ++k) Fr[k] = X[k][i];
-  }
-}
-
-// Accumulates the four-lane sums of DotTile over [from, to) into acc (na x nb, row stride
-// kFactorBlock), tiles of up to two rows by four columns; a sum taken in pieces this way has the
-// bits of DotTile's over the whole range.
-template <int R, int Cn>
-__attribute__((target("avx2,fma"))) inline void AccumulateTile(const double* const* a, const double* const* b,
-                                                              int from, int to, __m256d* acc) {
-  __m256d s[R][Cn];
-#pragma GCC unroll 8
-  for (int r = 0; r < R; ++r)
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) s[r][c] = acc[r * kFactorBlock + c];
-  for (int k = from; k < to; k += 4) {
-    __m256d bv[Cn];
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) bv[c] = _mm256_loadu_pd(b[c] + k);
-#pragma GCC unroll 8
-    for (int r = 0; r < R; ++r) {
-      const __m256d av = _mm256_loadu_pd(a[r] + k);
-#pragma GCC unroll 8
-      for (int c = 0; c < Cn; ++c) s[r][c] = _mm256_fmadd_pd(av, bv[c], s[r][c]);
-    }
-  }
-#pragma GCC unroll 8
-  for (int r = 0; r < R; ++r)
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) acc[r * kFactorBlock + c] = s[r][c];
-}
-
-__attribute__((target("avx2,fma"))) void AccumulateBlock(const double* const* a, int na, const double* const* b,
-                                                         int nb, int from, int to, __m256d* acc) {
-  if (from >= to) return;
-  int i = 0;
-  for (; i + 2 <= na; i += 2) {
-    int j = 0;
-    for (; j + 4 <= nb; j += 4) AccumulateTile<2, 4>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
-    for (; j < nb; ++j) AccumulateTile<2, 1>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
-  }
-  for (; i < na; ++i) {
-    int j = 0;
-    for (; j + 4 <= nb; j += 4) AccumulateTile<1, 4>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
-    for (; j < nb; ++j) AccumulateTile<1, 1>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
   }
 }
 
@@ -623,6 +608,20 @@ bool FactorBlocked(double lambda) {
   return !FactorFailed(number);
 }
 #endif
+
+void ChooseKernels() {
+  Dot = DotNarrow;
+  SubtractScaled = SubtractScaledNarrow;
+#ifdef RAVLEN_MAXENT_WIDE
+  if (wideKernelsOverride && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    Dot = DotWide;
+    SubtractScaled = SubtractScaledWide;
+    AccumulateBlock = AccumulateBlockTwoRows;
+    if (!twoRowTilesOverride && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+      AccumulateBlock = AccumulateBlockFourRows;
+  }
+#endif
+}
 
 // The damped curvature D = A off the diagonal and cdiag (1 + lambda) on it, over the active
 // elements (rows that are entirely zero carry no information: their step is 0), the candidates of
@@ -1237,6 +1236,7 @@ class PoolScope {
 void SetMaxEntIterationLimit(int limit) { iterationLimitOverride = limit; }
 void SetMaxEntReferenceSolves(bool on) { referenceSolvesOverride = on; }
 void SetMaxEntReferenceKernels(bool on) { wideKernelsOverride = !on; }
+void SetMaxEntTwoRowTiles(bool on) { twoRowTilesOverride = on; }
 int MaxEntDenseSolves() { return me.denseSolves; }
 
 void MaxEntMinimizeAtAlpha(double alpha, double eps) {

@@ -69,6 +69,9 @@ void SetMaxEntReferenceSolves(bool on);
 // alone) even where the processor offers four-lane fused multiply-adds; the orders differ only by
 // round-off.
 void SetMaxEntReferenceKernels(bool on);
+// Tests: the factorization's sums in tiles of two rows even where the processor has the registers
+// for tiles of four (the same bits either way).
+void SetMaxEntTwoRowTiles(bool on);
 // Tests: the systems of the last call (since its set-up) solved by the general dense solver, not
 // on the step's factorization (the damped curvature was not positive definite, or the literal
 // procedure was asked for).

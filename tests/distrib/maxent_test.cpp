@@ -513,6 +513,34 @@ TEST_F(MaxEntOnData, EveryThreadCountGivesTheSameBits) {
   }
 }
 
+TEST_F(MaxEntOnData, TilesOfTwoAndOfFourRowsGiveTheSameBits) {
+  // The factorization's sums go in tiles of four rows where the processor has the registers for
+  // them (of two elsewhere); every element keeps its one order, so the whole search ends on the
+  // same bits, on one thread and on several.
+  distribtest::ReleaseDistribution();
+  ASSERT_TRUE(synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), 150, 0.5f, 15));
+  const int n = nMCDGridPoints;
+  const float dof = ContiDegreesOfFreedom();
+  const int savedThreads = nThreads;
+  const std::uint8_t savedMulti = bMultiThreading;
+  bMultiThreading = 1;
+  xRegConfidenceLevel = 0.68f;
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    nThreads = threads;
+    std::vector<double> results[2];
+    for (bool two : {false, true}) {
+      SetMaxEntTwoRowTiles(two);
+      RegularizeMaxEnt(dof);
+      results[two] = X(n);
+    }
+    SetMaxEntTwoRowTiles(false);
+    EXPECT_EQ(results[0], results[1]);
+  }
+  nThreads = savedThreads;
+  bMultiThreading = savedMulti;
+}
+
 TEST_F(MaxEnt, ACurvatureThatIsNotPositiveDefiniteFallsBackToTheDenseSolverOnEveryThreadCount) {
   // A coupling larger than its two diagonals allow makes D indefinite: the factorization fails at
   // the later element of the pair, in the first of its blocks or in the last.  The threaded
