@@ -573,8 +573,7 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, unsig
   }
   if (J0 == 0) SetMark(g, &GroupMarks::early, number);
   SetMark(g, &GroupMarks::off, number);
-  // The own block's sums over its last columns, then its rows one by one as the unthreaded
-  // factorization takes them.
+  // The own block's sums over its last columns, then its own columns and diagonals.
   WaitForGroups(firstInBlock, g, &GroupMarks::off, number);
   failed = failed || FactorFailed(number);
   if (!failed) {
