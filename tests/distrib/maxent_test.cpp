@@ -468,12 +468,14 @@ TEST_F(MaxEntOnData, FourLaneSumsGiveTheReferenceSearchsResultWithinItsTolerance
   }
 }
 
-TEST_F(MaxEntOnData, EveryThreadCountGivesTheSameBits) {
+TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
   // The dense kernels of a step share their loops over the program's thread count, and every
-  // element is summed in one order whichever thread computes it, so 1, 3 and 8 threads give the
-  // same bits: for one step from the unregularized solution at a small alpha (the elements at the
-  // floor are coupled and most of them are taken out, more than the batches of removals hold) and
-  // for the whole search.  130 grid points take several blocks of the factorization.
+  // element is summed in one order whichever thread computes it and whatever the shape of the
+  // tiles (four rows where the processor has the registers for them, two elsewhere), so 1, 3 and
+  // 8 threads and both shapes give the same bits: for one step from the unregularized solution at
+  // a small alpha (the elements at the floor are coupled and most of them are taken out, more than
+  // the batches of removals hold) and for the whole search.  130 grid points take several blocks
+  // of the factorization.
   distribtest::ReleaseDistribution();
   ASSERT_TRUE(synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), 130, 0.5f, 15));
   const int n = nMCDGridPoints;
@@ -490,18 +492,21 @@ TEST_F(MaxEntOnData, EveryThreadCountGivesTheSameBits) {
   const double alpha = 1e-10 * trace / (6.0 * n - 12);
   xRegConfidenceLevel = 0.95f;
   std::vector<std::vector<double>> steps, results;
-  for (int threads : {1, 3, 8}) {
-    SCOPED_TRACE(threads);
-    nThreads = threads;
-    std::copy(atFloor.begin(), atFloor.end(), pMCDSolution);
-    std::vector<double> delta(n + 1);
-    MaxEntStepDirection(alpha, 0.001, false, delta.data());
-    EXPECT_EQ(MaxEntDenseSolves(), 0);  // the step's factorization and its updates did the work
-    steps.push_back(delta);
-    RegularizeMaxEnt(dof);
-    EXPECT_TRUE(MeetsConfidenceLevel(xContiSSR / xChi2Unregularized, 0.95f, dof));
-    results.push_back(X(n));
-  }
+  for (int threads : {1, 3, 8})
+    for (bool twoRows : {false, true}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, tiles of " << (twoRows ? 2 : 4) << " rows");
+      nThreads = threads;
+      SetMaxEntTwoRowTiles(twoRows);
+      std::copy(atFloor.begin(), atFloor.end(), pMCDSolution);
+      std::vector<double> delta(n + 1);
+      MaxEntStepDirection(alpha, 0.001, false, delta.data());
+      EXPECT_EQ(MaxEntDenseSolves(), 0);  // the step's factorization and its updates did the work
+      steps.push_back(delta);
+      RegularizeMaxEnt(dof);
+      EXPECT_TRUE(MeetsConfidenceLevel(xContiSSR / xChi2Unregularized, 0.95f, dof));
+      results.push_back(X(n));
+    }
+  SetMaxEntTwoRowTiles(false);
   nThreads = savedThreads;
   bMultiThreading = savedMulti;
   int out = 0;
@@ -511,34 +516,6 @@ TEST_F(MaxEntOnData, EveryThreadCountGivesTheSameBits) {
     EXPECT_EQ(steps[k], steps[0]) << k;
     EXPECT_EQ(results[k], results[0]) << k;
   }
-}
-
-TEST_F(MaxEntOnData, TilesOfTwoAndOfFourRowsGiveTheSameBits) {
-  // The factorization's sums go in tiles of four rows where the processor has the registers for
-  // them (of two elsewhere); every element keeps its one order, so the whole search ends on the
-  // same bits, on one thread and on several.
-  distribtest::ReleaseDistribution();
-  ASSERT_TRUE(synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), 150, 0.5f, 15));
-  const int n = nMCDGridPoints;
-  const float dof = ContiDegreesOfFreedom();
-  const int savedThreads = nThreads;
-  const std::uint8_t savedMulti = bMultiThreading;
-  bMultiThreading = 1;
-  xRegConfidenceLevel = 0.68f;
-  for (int threads : {1, 8}) {
-    SCOPED_TRACE(threads);
-    nThreads = threads;
-    std::vector<double> results[2];
-    for (bool two : {false, true}) {
-      SetMaxEntTwoRowTiles(two);
-      RegularizeMaxEnt(dof);
-      results[two] = X(n);
-    }
-    SetMaxEntTwoRowTiles(false);
-    EXPECT_EQ(results[0], results[1]);
-  }
-  nThreads = savedThreads;
-  bMultiThreading = savedMulti;
 }
 
 TEST_F(MaxEnt, ACurvatureThatIsNotPositiveDefiniteFallsBackToTheDenseSolverOnEveryThreadCount) {
