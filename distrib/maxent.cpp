@@ -262,7 +262,8 @@ __attribute__((target("avx2,fma"))) double DotWide(const double* a, const double
   const __m256d s = _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
   const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(s), _mm256_extractf128_pd(s, 1));
   double r = _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
-  for (; k < count; ++k) r += a[k] * b[k];
+  // Fused, written out: left to the compiler, a vectorised tail would round the products apart.
+  for (; k < count; ++k) r = std::fma(a[k], b[k], r);
   return r;
 }
 
@@ -275,7 +276,7 @@ __attribute__((target("avx2,fma"))) void SubtractScaledWide(double* y, const dou
   }
   for (; k + 4 <= count; k += 4)
     _mm256_storeu_pd(y + k, _mm256_fnmadd_pd(av, _mm256_loadu_pd(x + k), _mm256_loadu_pd(y + k)));
-  for (; k < count; ++k) y[k] -= a * x[k];
+  for (; k < count; ++k) y[k] = std::fma(-a, x[k], y[k]);  // fused, as the vector lanes
 }
 
 #endif
@@ -513,7 +514,8 @@ __attribute__((target("avx2,fma"))) bool DiagonalBlockRows(int r0, int nr, int J
       Fk = FRow(row) + J0;
     } else {
       const int j = row - r0;
-      double s = me.cdiag[act[row + 1]] * (1 + lambda) - T[j * kFactorBlock + row - J0];
+      // Fused, written out, so that no optimisation level changes it.
+      double s = std::fma(me.cdiag[act[row + 1]], 1 + lambda, -T[j * kFactorBlock + row - J0]);
       for (int q = 0; q < k; ++q) {
         own[q] = X[q][j];
         s = std::fma(-own[q], own[q], s);
