@@ -18,13 +18,19 @@ function(ravlen_compile_settings target)
   endif()
 endfunction()
 
-# ravlen_add_library(<name> [QT] [HOT] [SOURCE_DIR <dir>] [EXCLUDE <sub-folders...>] DEPS <libs...>)
+# ravlen_hot_sources(<sources...>)
+# Sources of the calling folder whose loops gain from -O3's vectorisation and unrolling: the
+# optimised builds compile them with it instead of the build type's -O2.  (Only these few: -O3
+# costs about a fifth more compile time.)
+function(ravlen_hot_sources)
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release>:-O3>")
+endfunction()
+
+# ravlen_add_library(<name> [QT] [SOURCE_DIR <dir>] [EXCLUDE <sub-folders...>] DEPS <libs...>)
 # Builds every .cpp of the calling folder (or of SOURCE_DIR) into the static library
 # ravlen_<name>.  Sources in sub-folders are picked up too, except those of the EXCLUDE folders.
-# HOT: the library holds the numerical hot paths (the Lamm solvers, the distribution fits); its
-# optimised builds use -O3 (loop vectorisation and unrolling) instead of the build type's -O2.
 function(ravlen_add_library name)
-  cmake_parse_arguments(ARG "QT;HOT" "SOURCE_DIR" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "SOURCE_DIR" "DEPS;EXCLUDE" ${ARGN})
   if(NOT ARG_SOURCE_DIR)
     set(ARG_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -43,9 +49,6 @@ function(ravlen_add_library name)
     set_target_properties(ravlen_${name} PROPERTIES AUTOMOC ON)
   endif()
   ravlen_compile_settings(ravlen_${name})
-  if(ARG_HOT)
-    target_compile_options(ravlen_${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O3>)
-  endif()
 endfunction()
 
 # ravlen_add_test_suite(<name> [CORE] DEPS <libs...>)
