@@ -3,6 +3,10 @@
 function(ravlen_compile_settings target)
   # -Wrestrict: GCC 12 reports false positives inside std::string concatenation.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-restrict)
+  # The arithmetic is what the code says, at every optimisation level and for every instruction
+  # set a function is compiled for: a product and a sum are fused only where the code asks for it
+  # (std::fma, the fused intrinsics), never on the compiler's own choice.
+  target_compile_options(${target} PRIVATE -ffp-contract=off)
   if(RAVLEN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
