@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -471,12 +470,7 @@ unsigned NextFactorNumber() {
 }
 
 void WaitForMark(const std::atomic<unsigned>& mark, unsigned number) {
-  for (int spins = 0; mark.load(std::memory_order_acquire) != number;) {
-    if (++spins % 1024 == 0)
-      std::this_thread::yield();
-    else
-      _mm_pause();
-  }
+  for (int spins = 0; mark.load(std::memory_order_acquire) != number;) platform::Relax(spins);
 }
 
 void WaitForGroups(int first, int last, std::atomic<unsigned> GroupMarks::*mark, unsigned number) {

@@ -26,13 +26,6 @@ constexpr auto kSpinTime = std::chrono::microseconds(300);
 // thread that is not running does not hold the very processor that thread needs.
 constexpr int kPausesPerYield = 1024;
 
-void Relax(int& spins) {
-  if (++spins % kPausesPerYield == 0)
-    std::this_thread::yield();
-  else
-    RAVLEN_SPIN_PAUSE();
-}
-
 // The state word: the loop's number (high half), its item count and the next unclaimed item.  One
 // word, so that a thread always reads a loop's count together with its number.
 std::uint32_t LoopOf(std::uint64_t state) { return static_cast<std::uint32_t>(state >> 32); }
@@ -43,6 +36,13 @@ std::uint64_t StateOf(std::uint32_t loop, int count) {
 }
 
 }  // namespace
+
+void Relax(int& spins) {
+  if (++spins % kPausesPerYield == 0)
+    std::this_thread::yield();
+  else
+    RAVLEN_SPIN_PAUSE();
+}
 
 int UsableProcessors() {
 #if defined(__linux__)

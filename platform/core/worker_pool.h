@@ -34,6 +34,11 @@ namespace platform {
 // The processors this process may run on (its affinity), at least 1.
 int UsableProcessors();
 
+// One round of a thread that spins while it waits for another: a processor pause, and a yield every
+// 1024th call, so that a waiter never holds the processor the awaited thread needs.  spins counts
+// the calls of one wait (start it at 0).
+void Relax(int& spins);
+
 class ForkJoinPool {
  public:
   // threads: the threads that share each loop, the owner included, at most UsableProcessors()
