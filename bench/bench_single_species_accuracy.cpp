@@ -6,7 +6,8 @@
 // Error: max |c - c_ref| over every scan inside m + 0.02 .. b - 0.05, in units of the loading.
 // Reference: the static grid at 16 times the points per sigma and grid limits (and so 16 times
 // shorter steps), computed once per case; the tests check that such a reference has converged.
-// Aim: an error under 0.001 of the loading as started, under 0.0001 at the fine setting.
+// The error_bound counter shows what each setting is held to in the tests: 1e-3 of the loading
+// with the options as the program starts, 1e-4 at the fine setting.
 //
 // Arguments: case (index into kCases), engine (0 static grid, 1 moving hat), setting (0 start
 // values, 1 fine).

@@ -1,7 +1,8 @@
 #pragma once
-// Benchmark helper: builds the distribution grid from the current fit vector and derives each
-// grid point's s, D and vbar (SetupContiGrid, DeriveKernelSpecies), 1-based, ready for
-// RunSVContiSedList.  The kernel benchmarks time the solve and whatever follows it.
+// Shared by the kernel benchmarks: SetupContiGrid lays out the c(s) grid of the model now set,
+// DeriveKernelSpecies gives every grid point its sedimentation and diffusion coefficients and
+// partial specific volume (1-based arrays), and Solve hands them to RunSVContiSedList.  The
+// benchmarks time Solve and the stages after it.
 
 #include <benchmark/benchmark.h>
 
