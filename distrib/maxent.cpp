@@ -63,6 +63,7 @@ struct MaxEnt {
   std::vector<int> slot, where;  // compact H: slot -> candidate, candidate -> slot
   int m = 0;                     // active elements of the factor
   int nf = 0;                    // of which the first nf are no candidates
+  bool forwardSolved = false;    // the factorization left the forward solution of its rhs in z
   bool referenceSolves = false;
   int denseSolves = 0;  // steps solved by the general solver (tests)
   double bestQ = 0;
@@ -102,8 +103,9 @@ void Poll() {
 }
 
 // ax[i] = sum_j A_ij x_j (1-based), each sum in the plain order j = 1..n: a multiply, then an add.
-void RowProductsPlain(const double* x, double* ax, int n, int from) {
-  for (int i = from; i <= n; ++i) {
+// Rows [from, to) (1-based), each sum over the n columns.
+void RowProductsPlain(const double* x, double* ax, int n, int from, int to) {
+  for (int i = from; i < to; ++i) {
     const double* Ai = ppNeqMatrix[i];
     double s = 0;
     for (int j = 1; j <= n; ++j) s += Ai[j] * x[j];
@@ -135,9 +137,9 @@ __attribute__((target("avx2"))) inline void AddColumn(const double* const* R, co
   acc = _mm256_add_pd(acc, _mm256_mul_pd(c, _mm256_set1_pd(x[j + 1])));
 }
 
-__attribute__((target("avx2"))) void RowProductsFour(const double* x, double* ax, int n) {
-  int i0 = 1;
-  for (; i0 + 7 <= n; i0 += 8) {
+__attribute__((target("avx2"))) void RowProductsFour(const double* x, double* ax, int n, int from, int to) {
+  int i0 = from;
+  for (; i0 + 8 <= to; i0 += 8) {
     const double* R[8];
     for (int r = 0; r < 8; ++r) R[r] = ppNeqMatrix[i0 + r] + 1;
     __m256d a0 = _mm256_setzero_pd(), a1 = a0;
@@ -153,7 +155,7 @@ __attribute__((target("avx2"))) void RowProductsFour(const double* x, double* ax
     _mm256_storeu_pd(ax + i0, a0);
     _mm256_storeu_pd(ax + i0 + 4, a1);
   }
-  for (; i0 + 3 <= n; i0 += 4) {
+  for (; i0 + 4 <= to; i0 += 4) {
     const double* R[4];
     for (int r = 0; r < 4; ++r) R[r] = ppNeqMatrix[i0 + r] + 1;
     __m256d acc = _mm256_setzero_pd();
@@ -162,37 +164,54 @@ __attribute__((target("avx2"))) void RowProductsFour(const double* x, double* ax
     for (; j < n; ++j) AddColumn(R, x, j, acc);
     _mm256_storeu_pd(ax + i0, acc);
   }
-  RowProductsPlain(x, ax, n, i0);
+  RowProductsPlain(x, ax, n, i0, to);
 }
 #endif
 
-void RowProducts(const double* x, double* ax, int n) {
+// ax[i] = sum_j A_ij x_j for the rows [from, to): each row's sum is the same whatever range holds it.
+void RowProducts(const double* x, double* ax, int n, int from, int to) {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (__builtin_cpu_supports("avx2")) {
-    RowProductsFour(x, ax, n);
+    RowProductsFour(x, ax, n, from, to);
     return;
   }
 #endif
-  RowProductsPlain(x, ax, n, 1);
+  RowProductsPlain(x, ax, n, from, to);
 }
 
-// Q at x; the half gradient into beta and the curvature diagonal into diag (both optional).
+// Q at x; the half gradient into beta and the curvature diagonal into diag (both optional).  The
+// elements' own part goes over the call's threads when there are helpers; the sums of chi^2 and of
+// the entropy stay on this thread, in element order.
 double Evaluate(const double* x, double* beta, double* diag) {
   Poll();
   const int n = me.n;
   double* L = pNeqWorkZ;
-  const double ln1000 = std::log(1000.0);
-  for (int i = 1; i <= n; ++i) {
-    L[i] = me.usePrior ? std::log(x[i] / pMCDPrior[i]) : std::log(x[i] / me.M);
-    if (me.suppress && i == 1) L[i] += ln1000;
-  }
   if (me.ax.size() < static_cast<std::size_t>(n) + 1) me.ax.resize(static_cast<std::size_t>(n) + 1);
-  RowProducts(x, me.ax.data(), n);
+  double* AX = me.ax.data();
+  // Everything of one element: its logarithm, its row's product, its gradient and diagonal.
+  const auto elements = [&](int from, int to) {
+    const double ln1000 = std::log(1000.0);
+    for (int i = from; i < to; ++i) {
+      L[i] = me.usePrior ? std::log(x[i] / pMCDPrior[i]) : std::log(x[i] / me.M);
+      if (me.suppress && i == 1) L[i] += ln1000;
+    }
+    RowProducts(x, AX, n, from, to);
+    for (int i = from; i < to; ++i) {
+      if (beta) beta[i] = pNeqRhs[i] - AX[i] - (InE(i) ? me.h * (L[i] + (me.usePrior ? 0.0 : 1.0)) : 0.0);
+      if (diag) diag[i] = ppNeqMatrix[i][i] + (InE(i) ? me.h / x[i] : 0.0);
+    }
+  };
+  if (pool) {
+    constexpr int kRows = 8;
+    Parallel((n + kRows - 1) / kRows,
+             [&](int b) { elements(1 + b * kRows, std::min(n, (b + 1) * kRows) + 1); });
+  } else {
+    elements(1, n + 1);
+  }
+  // The sums in element order.
   double chi2 = xSumSqData, T = 0;
   for (int i = 1; i <= n; ++i) {
-    const double* Ai = ppNeqMatrix[i];
-    const double ax = me.ax[i];
-    chi2 += x[i] * (ax - 2 * pNeqRhs[i]);
+    chi2 += x[i] * (AX[i] - 2 * pNeqRhs[i]);
     if (InE(i)) {
       double t = x[i] * L[i];
       if (me.usePrior) {
@@ -201,8 +220,6 @@ double Evaluate(const double* x, double* beta, double* diag) {
       }
       T += t;
     }
-    if (beta) beta[i] = pNeqRhs[i] - ax - (InE(i) ? me.h * (L[i] + (me.usePrior ? 0.0 : 1.0)) : 0.0);
-    if (diag) diag[i] = Ai[i] + (InE(i) ? me.h / x[i] : 0.0);
   }
   me.entropy = -T;
   return chi2 + me.alpha * T;
@@ -445,6 +462,7 @@ struct GroupMarks {
   alignas(64) std::atomic<unsigned> early{0};
   std::atomic<unsigned> off{0};
   std::atomic<unsigned> all{0};
+  std::atomic<unsigned> solved{0};  // the group's part of the forward solution
 };
 std::unique_ptr<GroupMarks[]> groupMarks;
 int groupMarkCount = 0;
@@ -461,7 +479,7 @@ void ReserveGroupMarks(int groups) {
 unsigned NextFactorNumber() {
   if (++factorNumber == 0) {  // the numbers wrapped: no old mark may look done
     for (int g = 0; g < groupMarkCount; ++g)
-      for (auto* mark : {&groupMarks[g].early, &groupMarks[g].off, &groupMarks[g].all})
+      for (auto* mark : {&groupMarks[g].early, &groupMarks[g].off, &groupMarks[g].all, &groupMarks[g].solved})
         mark->store(0, std::memory_order_relaxed);
     failedFactor.store(0, std::memory_order_relaxed);
     factorNumber = 1;
@@ -537,8 +555,9 @@ __attribute__((target("avx2,fma"))) bool DiagonalBlockRows(int r0, int nr, int J
 }
 
 // Rows [r0, r0 + nr) of the factor: a group below the column blocks before J0, and in the block
-// from J0.
-__attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, unsigned number) {
+// from J0; then their part of the forward solution L z = rhs, as SolveFactored takes it, once the
+// groups before have theirs.
+__attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const double* rhs, unsigned number) {
   const int m = me.m;
   const int r0 = kRowsPerItem * g, nr = std::min(kRowsPerItem, m - r0);
   const int J0 = r0 / kFactorBlock * kFactorBlock;
@@ -588,6 +607,13 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, unsig
     failed = true;
   }
   SetMark(g, &GroupMarks::all, number);
+  if (g > 0) WaitForMark(groupMarks[g - 1].solved, number);
+  if (!FactorFailed(number)) {
+    double* z = me.z.data();
+    for (int row = r0 + 1; row <= r0 + nr; ++row)
+      z[row] = (rhs[me.active[row]] - Dot(FRow(row - 1), z + 1, row - 1)) / me.ldiag[row];
+  }
+  SetMark(g, &GroupMarks::solved, number);
 }
 
 // The factorization of FactorCurvature by column blocks of kFactorBlock (the same factor up to
@@ -595,12 +621,13 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, unsig
 // less its own block's products one by one, divided by its column's diagonal; so every element is
 // summed in one order whatever thread computes it, and the factor has the same bits for every
 // thread count.
-bool FactorBlocked(double lambda) {
+bool FactorBlocked(double lambda, const double* rhs) {
   const int groups = (me.m + kRowsPerItem - 1) / kRowsPerItem;
   ReserveGroupMarks(groups);
   const unsigned number = NextFactorNumber();
-  Parallel(groups, [&](int g) { FactorGroup(g, lambda, number); });
-  return !FactorFailed(number);
+  Parallel(groups, [&](int g) { FactorGroup(g, lambda, rhs, number); });
+  me.forwardSolved = !FactorFailed(number);
+  return me.forwardSolved;
 }
 #endif
 
@@ -622,9 +649,10 @@ void ChooseKernels() {
 // elements (rows that are entirely zero carry no information: their step is 0), the candidates of
 // the positivity control last.  Factors D into ppNeqWorkMatrix (row a holds L[a][0..a-1], the
 // diagonal in ldiag) once per step; false when D is not positive definite.
-bool FactorCurvature(double lambda, const double* x) {
+bool FactorCurvature(double lambda, const double* x, const double* rhs) {
   const int n = me.n;
   int m = 0;
+  me.forwardSolved = false;
   // The threaded path takes the candidates in decreasing index order (RemoveBlockedByDeletion).
 #ifdef RAVLEN_MAXENT_WIDE
   const bool descending = Dot == DotWide;
@@ -647,7 +675,7 @@ bool FactorCurvature(double lambda, const double* x) {
   }
   me.m = m;
 #ifdef RAVLEN_MAXENT_WIDE
-  if (Dot == DotWide) return FactorBlocked(lambda);
+  if (Dot == DotWide) return FactorBlocked(lambda, rhs);
 #endif
   double** F = ppNeqWorkMatrix;
   for (int a = 1; a <= m; ++a) {
@@ -670,7 +698,8 @@ void SolveFactored(const double* rhs, double* y) {
   double* z = me.z.data();
   double* w = pNeqWorkDiag;
   const int m = me.m;
-  for (int a = 1; a <= m; ++a) z[a] = (rhs[me.active[a]] - Dot(F[a], z + 1, a - 1)) / me.ldiag[a];
+  if (!me.forwardSolved)
+    for (int a = 1; a <= m; ++a) z[a] = (rhs[me.active[a]] - Dot(F[a], z + 1, a - 1)) / me.ldiag[a];
   std::copy(z, z + m + 1, w);
   for (int a = m; a >= 1; --a) {
     w[a] /= me.ldiag[a];
@@ -888,7 +917,7 @@ void DenseStep(double lambda, const std::vector<char>& removed, double* delta) {
 // reduced system afresh.  lambda = 0 only solves.
 bool Direction(double lambda, const double* x, double* delta) {
   const int n = me.n;
-  const bool factored = FactorCurvature(lambda, x);
+  const bool factored = FactorCurvature(lambda, x, pNeqWorkRhs);
   std::vector<char>& removed = me.removedMark;
   std::fill(removed.begin(), removed.end(), 0);
   if (factored)
