@@ -78,6 +78,10 @@ platform::ForkJoinPool* pool = nullptr;
 // Problems smaller than this are solved on the calling thread alone: the joins would cost more
 // than the threads gain (at 100 elements a step takes some 40 us on one thread).
 constexpr int kMinThreadedSize = 128;
+// Evaluations share the helpers from this size: the products of an evaluation are O(n^2) against
+// the factorization's O(n^3), and below it handing the rows out and back costs more than it saves
+// (at 200 elements 8.9 us on eight threads against 6.5 us on one; at 400, 17 against 32 us).
+constexpr int kMinThreadedEvaluation = 300;
 // The threaded path factors by column blocks of this width (a multiple of four).
 constexpr int kFactorBlock = 16;
 
@@ -180,8 +184,8 @@ void RowProducts(const double* x, double* ax, int n, int from, int to) {
 }
 
 // Q at x; the half gradient into beta and the curvature diagonal into diag (both optional).  The
-// elements' own part goes over the call's threads when there are helpers; the sums of chi^2 and of
-// the entropy stay on this thread, in element order.
+// elements' own part goes over the call's threads when there are helpers and the problem is large
+// enough; the sums of chi^2 and of the entropy stay on this thread, in element order.
 double Evaluate(const double* x, double* beta, double* diag) {
   Poll();
   const int n = me.n;
@@ -201,7 +205,7 @@ double Evaluate(const double* x, double* beta, double* diag) {
       if (diag) diag[i] = ppNeqMatrix[i][i] + (InE(i) ? me.h / x[i] : 0.0);
     }
   };
-  if (pool) {
+  if (pool && n >= kMinThreadedEvaluation) {
     constexpr int kRows = 8;
     Parallel((n + kRows - 1) / kRows,
              [&](int b) { elements(1 + b * kRows, std::min(n, (b + 1) * kRows) + 1); });

@@ -475,47 +475,50 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
   // 8 threads and both shapes give the same bits: for one step from the unregularized solution at
   // a small alpha (the elements at the floor are coupled and most of them are taken out, more than
   // the batches of removals hold) and for the whole search.  130 grid points take several blocks
-  // of the factorization.
-  distribtest::ReleaseDistribution();
-  ASSERT_TRUE(synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), 130, 0.5f, 15));
-  const int n = nMCDGridPoints;
-  const float dof = ContiDegreesOfFreedom();
+  // of the factorization; 320 also share each evaluation's elements among the threads.
   const int savedThreads = nThreads;
   const std::uint8_t savedMulti = bMultiThreading;
   bMultiThreading = 1;
-  BuildRegularizedMatrix(0);
-  ASSERT_EQ(NNLS(), kNeqNnlsOk);
-  std::vector<double> atFloor(n + 1);
-  for (int i = 1; i <= n; ++i) atFloor[i] = pMCDSolution[i] == 0 ? 1e-14 : pMCDSolution[i];
-  float trace = 0;
-  for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
-  const double alpha = 1e-10 * trace / (6.0 * n - 12);
-  xRegConfidenceLevel = 0.95f;
-  std::vector<std::vector<double>> steps, results;
-  for (int threads : {1, 3, 8})
-    for (bool twoRows : {false, true}) {
-      SCOPED_TRACE(testing::Message() << threads << " threads, tiles of " << (twoRows ? 2 : 4) << " rows");
-      nThreads = threads;
-      SetMaxEntTwoRowTiles(twoRows);
-      std::copy(atFloor.begin(), atFloor.end(), pMCDSolution);
-      std::vector<double> delta(n + 1);
-      MaxEntStepDirection(alpha, 0.001, false, delta.data());
-      EXPECT_EQ(MaxEntDenseSolves(), 0);  // the step's factorization and its updates did the work
-      steps.push_back(delta);
-      RegularizeMaxEnt(dof);
-      EXPECT_TRUE(MeetsConfidenceLevel(xContiSSR / xChi2Unregularized, 0.95f, dof));
-      results.push_back(X(n));
+  for (int points : {130, 320}) {
+    SCOPED_TRACE(testing::Message() << points << " grid points");
+    distribtest::ReleaseDistribution();
+    ASSERT_TRUE(synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), points, 0.5f, 15));
+    const int n = nMCDGridPoints;
+    const float dof = ContiDegreesOfFreedom();
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    std::vector<double> atFloor(n + 1);
+    for (int i = 1; i <= n; ++i) atFloor[i] = pMCDSolution[i] == 0 ? 1e-14 : pMCDSolution[i];
+    float trace = 0;
+    for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
+    const double alpha = 1e-10 * trace / (6.0 * n - 12);
+    xRegConfidenceLevel = 0.95f;
+    std::vector<std::vector<double>> steps, results;
+    for (int threads : {1, 3, 8})
+      for (bool twoRows : {false, true}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, tiles of " << (twoRows ? 2 : 4) << " rows");
+        nThreads = threads;
+        SetMaxEntTwoRowTiles(twoRows);
+        std::copy(atFloor.begin(), atFloor.end(), pMCDSolution);
+        std::vector<double> delta(n + 1);
+        MaxEntStepDirection(alpha, 0.001, false, delta.data());
+        EXPECT_EQ(MaxEntDenseSolves(), 0);  // the step's factorization and its updates did the work
+        steps.push_back(delta);
+        RegularizeMaxEnt(dof);
+        EXPECT_TRUE(MeetsConfidenceLevel(xContiSSR / xChi2Unregularized, 0.95f, dof));
+        results.push_back(X(n));
+      }
+    SetMaxEntTwoRowTiles(false);
+    int out = 0;
+    for (int i = 1; i <= n; ++i) out += steps[0][i] == 0 && atFloor[i] <= 1e-14;
+    EXPECT_GT(out, 40);
+    for (std::size_t k = 1; k < steps.size(); ++k) {
+      EXPECT_EQ(steps[k], steps[0]) << k;
+      EXPECT_EQ(results[k], results[0]) << k;
     }
-  SetMaxEntTwoRowTiles(false);
+  }
   nThreads = savedThreads;
   bMultiThreading = savedMulti;
-  int out = 0;
-  for (int i = 1; i <= n; ++i) out += steps[0][i] == 0 && atFloor[i] <= 1e-14;
-  EXPECT_GT(out, 40);
-  for (std::size_t k = 1; k < steps.size(); ++k) {
-    EXPECT_EQ(steps[k], steps[0]) << k;
-    EXPECT_EQ(results[k], results[0]) << k;
-  }
 }
 
 TEST_F(MaxEnt, ACurvatureThatIsNotPositiveDefiniteFallsBackToTheDenseSolverOnEveryThreadCount) {
