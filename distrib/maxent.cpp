@@ -71,6 +71,7 @@ struct MaxEnt {
 
 int iterationLimitOverride = 0;
 bool referenceSolvesOverride = false;
+bool threadsFollowLoad = true;
 
 // The helpers of the dense kernels, for the length of one call (none: everything on this thread).
 platform::ForkJoinPool* pool = nullptr;
@@ -1240,13 +1241,19 @@ void SetUp(int n) {
   nMaxEntAlphaTrials = nMaxEntNewtonSteps = 0;
 }
 
-// The helpers of one call, made when the threaded path serves a problem large enough for them.
+// The helpers of one call, made when the threaded path serves a problem large enough for them; no
+// more threads than the processors that other work leaves free when the call starts.  The
+// factorization's groups wait for each other many times per step, so a helper that loses its
+// processor to another program holds up all the others: with every processor busy elsewhere, eight
+// threads took two to three times as long as one.  The thread count changes only the time, never
+// the bits.
 class PoolScope {
  public:
   explicit PoolScope(int n) {
 #ifdef RAVLEN_MAXENT_WIDE
-    if (Dot == DotWide && n >= kMinThreadedSize && ThreadCount() > 1) {
-      owned_ = std::make_unique<platform::ForkJoinPool>(ThreadCount());
+    const int threads = threadsFollowLoad ? std::min(ThreadCount(), platform::FreeProcessors()) : ThreadCount();
+    if (Dot == DotWide && n >= kMinThreadedSize && threads > 1) {
+      owned_ = std::make_unique<platform::ForkJoinPool>(threads);
       pool = owned_.get();
     }
 #endif
@@ -1265,6 +1272,7 @@ void SetMaxEntIterationLimit(int limit) { iterationLimitOverride = limit; }
 void SetMaxEntReferenceSolves(bool on) { referenceSolvesOverride = on; }
 void SetMaxEntReferenceKernels(bool on) { wideKernelsOverride = !on; }
 void SetMaxEntTwoRowTiles(bool on) { twoRowTilesOverride = on; }
+void SetMaxEntThreadsFollowLoad(bool on) { threadsFollowLoad = on; }
 int MaxEntDenseSolves() { return me.denseSolves; }
 
 void MaxEntMinimizeAtAlpha(double alpha, double eps) {

@@ -72,6 +72,9 @@ void SetMaxEntReferenceKernels(bool on);
 // Tests: the factorization's sums in tiles of two rows even where the processor has the registers
 // for tiles of four (the same bits either way).
 void SetMaxEntTwoRowTiles(bool on);
+// Tests: off, a call takes the program's thread count even where other work keeps the processors
+// busy (on by default: no more threads than the processors left free).
+void SetMaxEntThreadsFollowLoad(bool on);
 // Tests: the systems of the last call (since its set-up) solved by the general dense solver, not
 // on the step's factorization (the damped curvature was not positive definite, or the literal
 // procedure was asked for).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -51,6 +52,42 @@ int UsableProcessors() {
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
 #endif
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+int RunnableFromLoadAverage(std::string_view text) {
+  // Three load averages, then "runnable/total" and the last process id.
+  std::size_t at = 0;
+  for (int field = 0; field < 3; ++field) {
+    at = text.find_first_not_of(" \t", at);
+    if (at == std::string_view::npos) return -1;
+    at = text.find_first_of(" \t", at);
+    if (at == std::string_view::npos) return -1;
+  }
+  at = text.find_first_not_of(" \t", at);
+  if (at == std::string_view::npos) return -1;
+  const std::size_t slash = text.find('/', at);
+  if (slash == std::string_view::npos || slash == at || slash - at > 9) return -1;
+  int runnable = 0;
+  for (std::size_t i = at; i < slash; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    runnable = 10 * runnable + (text[i] - '0');
+  }
+  return runnable;
+}
+
+int FreeProcessors() {
+  const int usable = UsableProcessors();
+#if defined(__linux__)
+  char buffer[128];
+  std::size_t length = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    length = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+  }
+  const int runnable = RunnableFromLoadAverage(std::string_view(buffer, length));
+  if (runnable >= 1) return std::clamp(usable - (runnable - 1), 1, usable);
+#endif
+  return usable;
 }
 
 ForkJoinPool::ForkJoinPool(int threads) {

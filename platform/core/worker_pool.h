@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,16 @@ namespace platform {
 
 // The processors this process may run on (its affinity), at least 1.
 int UsableProcessors();
+
+// The usable processors that other work leaves to the caller right now, its own included: the
+// usable ones less the threads of the system that are ready to run besides the caller (Linux: the
+// runnable count of /proc/loadavg, which counts the caller too), at least 1; UsableProcessors()
+// where the system does not say.  A snapshot, for work so fine-grained that a helper which loses
+// its processor holds up all the others.
+int FreeProcessors();
+// The runnable count of a /proc/loadavg text ("0.52 0.58 0.59 3/512 12345" gives 3); -1 without
+// one.
+int RunnableFromLoadAverage(std::string_view text);
 
 // One round of a thread that spins while it waits for another: a processor pause, and a yield every
 // 1024th call, so that a waiter never holds the processor the awaited thread needs.  spins counts

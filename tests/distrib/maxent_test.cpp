@@ -479,6 +479,7 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
   const int savedThreads = nThreads;
   const std::uint8_t savedMulti = bMultiThreading;
   bMultiThreading = 1;
+  SetMaxEntThreadsFollowLoad(false);  // every thread count, however busy the machine
   for (int points : {130, 320}) {
     SCOPED_TRACE(testing::Message() << points << " grid points");
     distribtest::ReleaseDistribution();
@@ -519,6 +520,7 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
   }
   nThreads = savedThreads;
   bMultiThreading = savedMulti;
+  SetMaxEntThreadsFollowLoad(true);
 }
 
 TEST_F(MaxEnt, ACurvatureThatIsNotPositiveDefiniteFallsBackToTheDenseSolverOnEveryThreadCount) {
@@ -531,6 +533,7 @@ TEST_F(MaxEnt, ACurvatureThatIsNotPositiveDefiniteFallsBackToTheDenseSolverOnEve
   const int savedThreads = nThreads;
   const std::uint8_t savedMulti = bMultiThreading;
   bMultiThreading = 1;
+  SetMaxEntThreadsFollowLoad(false);  // every thread count, however busy the machine
   for (auto [p, q] : {std::pair{3, 5}, std::pair{70, 71}, std::pair{140, 147}}) {
     SCOPED_TRACE(q);
     distribtest::ReleaseDistribution();
@@ -557,6 +560,7 @@ TEST_F(MaxEnt, ACurvatureThatIsNotPositiveDefiniteFallsBackToTheDenseSolverOnEve
   }
   nThreads = savedThreads;
   bMultiThreading = savedMulti;
+  SetMaxEntThreadsFollowLoad(true);
 }
 
 TEST_F(MaxEntOnData, MaximumEntropyAndTikhonovFindTheSamePeaks) {
