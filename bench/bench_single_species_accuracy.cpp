@@ -1,16 +1,18 @@
-// Accuracy against cost of one ideal species on the static-grid and the moving-hat engine, with
-// the Lamm options as the program starts and at the fine setting (kFinePointsPerSigma,
-// kFineGridUpperLimit): CPU time per solution and the error against a converged reference, over
-// s from 0.5 to 100 S, 15 000 to 60 000 rpm and up to five hours of scans.
+// How accurate, and at what price, a lone non-interacting solute comes out of the two Lamm engines
+// (static grid, moving hat), once with the options Ravlen starts with and once with the refined
+// pair kFinePointsPerSigma / kFineGridUpperLimit.  Counters: CPU time of one simulation, and the
+// worst deviation from a reference solution.  The cases run from 0.5 S to 100 S and from 15 krpm
+// to 60 krpm, with scans for at most five hours.
 //
-// Error: max |c - c_ref| over every scan inside m + 0.02 .. b - 0.05, in units of the loading.
-// Reference: the static grid at 16 times the points per sigma and grid limits (and so 16 times
-// shorter steps), computed once per case; the tests check that such a reference has converged.
-// The error_bound counter shows what each setting is held to in the tests: 1e-3 of the loading
-// with the options as the program starts, 1e-4 at the fine setting.
+// Deviation: the largest |c - reference| of any scan, between 0.02 cm right of the meniscus and
+// 0.05 cm left of the bottom, as a fraction of the loading concentration.  The reference is the
+// static grid with points per sigma and grid limits both 16-fold (so 16-fold shorter time steps),
+// solved once per case; the Lamm tests show that a reference of this kind is converged.  The
+// error_bound counter repeats the tolerance the tests apply to each setting: 1e-3 with the start
+// options, 1e-4 with the refined ones.
 //
 // Arguments: case (index into kCases), engine (0 static grid, 1 moving hat), setting (0 start
-// values, 1 fine).
+// options, 1 refined).
 
 #include <benchmark/benchmark.h>
 
@@ -29,27 +31,27 @@ namespace {
 
 struct Case {
   const char* name;
-  double s, D;        // S, cm^2/s (0: the D of a compact particle, f/f0 1.5)
+  double s, D;        // S, cm^2/s (0: CompactParticleD(s))
   double rpm, m, b;   // rpm, cm
   double first, end;  // first scan and last possible scan, s; scans every 300 s in between
 };
 
 const Case kCases[] = {
-    {"2 S, D=8e-7, 15000 rpm, short column, 5 h", 2, 8e-7, 15000, 6.9, 7.2, 300, 18000},
-    {"0.5 S, 60000 rpm, 5 h", 0.5, 0, 60000, 6.0, 7.2, 1200, 18000},
-    {"1 S, 60000 rpm, 5 h", 1, 0, 60000, 6.0, 7.2, 1200, 18000},
-    {"1 S, 50000 rpm, 3 h", 1, 0, 50000, 6.0, 7.2, 300, 10800},
-    {"2 S, D=8e-7, 60000 rpm, 5 h", 2, 8e-7, 60000, 6.0, 7.2, 1200, 18000},
-    {"4.3 S, 60000 rpm, 5 h", 4.3, 0, 60000, 6.0, 7.2, 300, 18000},
-    {"20 S, 60000 rpm", 20, 0, 60000, 6.0, 7.2, 300, 18000},
-    {"100 S, 20000 rpm", 100, 0, 20000, 6.0, 7.2, 300, 18000},
-    {"100 S, 60000 rpm", 100, 0, 60000, 6.0, 7.2, 300, 18000},
+    {"s2 D8e-7 15krpm m6.9 b7.2 to5h", 2, 8e-7, 15000, 6.9, 7.2, 300, 18000},
+    {"s0.5 60krpm to5h", 0.5, 0, 60000, 6.0, 7.2, 1200, 18000},
+    {"s1 60krpm to5h", 1, 0, 60000, 6.0, 7.2, 1200, 18000},
+    {"s1 50krpm to3h", 1, 0, 50000, 6.0, 7.2, 300, 10800},
+    {"s2 D8e-7 60krpm to5h", 2, 8e-7, 60000, 6.0, 7.2, 1200, 18000},
+    {"s4.3 60krpm to5h", 4.3, 0, 60000, 6.0, 7.2, 300, 18000},
+    {"s20 60krpm", 20, 0, 60000, 6.0, 7.2, 300, 18000},
+    {"s100 20krpm", 100, 0, 20000, 6.0, 7.2, 300, 18000},
+    {"s100 60krpm", 100, 0, 60000, 6.0, 7.2, 300, 18000},
 };
 
-using lammtest::CompactParticleD;  // a compact particle with f/f0 1.5 in water at 20 C
+using lammtest::CompactParticleD;
 
 std::vector<double> ScanTimes(const Case& c) {
-  // Scans until the boundary has passed the right fit limit.
+  // Scans stop once the boundary midpoint is beyond the last radius that is compared.
   const double past = std::log((c.b - 0.05) / c.m) / (std::pow(c.rpm * lammtest::kPi / 30, 2) * c.s * 1e-13);
   std::vector<double> times;
   for (double t = c.first; t <= c.end; t += 300) {

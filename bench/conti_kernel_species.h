@@ -1,8 +1,8 @@
 #pragma once
-// Shared by the kernel benchmarks: SetupContiGrid lays out the c(s) grid of the model now set,
-// DeriveKernelSpecies gives every grid point its sedimentation and diffusion coefficients and
-// partial specific volume (1-based arrays), and Solve hands them to RunSVContiSedList.  The
-// benchmarks time Solve and the stages after it.
+// Helper of the kernel benchmarks.  SetupContiGrid makes the c(s) grid for the current model;
+// DeriveKernelSpecies fills s (S), D (cm^2/s) and vbar (ml/g) for each point of it, indexed from 1;
+// Solve passes those arrays to RunSVContiSedList.  What the benchmarks time is Solve and whatever
+// they run after it.
 
 #include <benchmark/benchmark.h>
 
