@@ -392,18 +392,42 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void AccumulateBlockFourRow
 void (*AccumulateBlock)(const double* const*, int, const double* const*, int, int, int,
                         __m256d*) = AccumulateBlockTwoRows;
 
-// out[i kFactorBlock + j] = a_i . b_j over [0, len) for i < na <= kRowsPerItem, j < nb <= kFactorBlock.
-__attribute__((target("avx2,fma"))) void DotBlock(const double* const* a, int na, const double* const* b, int nb,
-                                                  int len, double* out) {
-  alignas(32) __m256d acc[kRowsPerItem * kFactorBlock];
-  for (auto& v : acc) v = _mm256_setzero_pd();
-  AccumulateBlock(a, na, b, nb, 0, len, acc);
+// out[i kFactorBlock + j] = the sum of accumulator acc[i kFactorBlock + j]'s lanes, as
+// (l0 + l1) + (l2 + l3), for i < na, j < nb.
+__attribute__((target("avx2,fma"))) void ReduceLanes(const __m256d* acc, int na, int nb, double* out) {
   for (int i = 0; i < na; ++i)
     for (int j = 0; j < nb; ++j) {
       alignas(32) double l[4];
       _mm256_store_pd(l, acc[i * kFactorBlock + j]);
       out[i * kFactorBlock + j] = (l[0] + l[1]) + (l[2] + l[3]);
     }
+}
+
+// out[i kFactorBlock + j] = a_i . b_j over [0, len) for i < na <= kRowsPerItem, j < nb <= kFactorBlock.
+__attribute__((target("avx2,fma"))) void DotBlock(const double* const* a, int na, const double* const* b, int nb,
+                                                  int len, double* out) {
+  alignas(32) __m256d acc[kRowsPerItem * kFactorBlock];
+  for (auto& v : acc) v = _mm256_setzero_pd();
+  AccumulateBlock(a, na, b, nb, 0, len, acc);
+  ReduceLanes(acc, na, nb, out);
+}
+
+// Column k of the rows in the lanes of X (X[q][i]: column q of the group's row i): X[k] less
+// X[q] Fk[q] for q < k, fused, in that order, times r (the column's reciprocal diagonal).
+__attribute__((target("avx2,fma"), always_inline)) inline void ScaleLanes(double (*X)[kRowsPerItem], int k,
+                                                                        const double* Fk, double r) {
+  constexpr int V = kRowsPerItem / 4;
+  __m256d t[V];
+#pragma GCC unroll 4
+  for (int v = 0; v < V; ++v) t[v] = _mm256_load_pd(X[k] + 4 * v);
+  for (int q = 0; q < k; ++q) {
+    const __m256d f = _mm256_set1_pd(Fk[q]);
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) t[v] = _mm256_fnmadd_pd(_mm256_load_pd(X[q] + 4 * v), f, t[v]);
+  }
+  const __m256d rv = _mm256_set1_pd(r);
+#pragma GCC unroll 4
+  for (int v = 0; v < V; ++v) _mm256_store_pd(X[k] + 4 * v, _mm256_mul_pd(t[v], rv));
 }
 
 // Columns [J0, J1) of the nr (up to kRowsPerItem) rows from r0, all below the block, in two parts:
@@ -438,15 +462,7 @@ __attribute__((target("avx2,fma"))) void BelowBlockFinish(int r0, int nr, int J0
   }
   for (int k = 0; k < w; ++k) {
     const double* Fk = FRow(J0 + k) + J0;
-    __m256d t0 = _mm256_load_pd(X[k]), t1 = _mm256_load_pd(X[k] + 4);
-    for (int q = 0; q < k; ++q) {
-      const __m256d f = _mm256_set1_pd(Fk[q]);
-      t0 = _mm256_fnmadd_pd(_mm256_load_pd(X[q]), f, t0);
-      t1 = _mm256_fnmadd_pd(_mm256_load_pd(X[q] + 4), f, t1);
-    }
-    const __m256d r = _mm256_set1_pd(rd[J0 + k + 1]);
-    _mm256_store_pd(X[k], _mm256_mul_pd(t0, r));
-    _mm256_store_pd(X[k] + 4, _mm256_mul_pd(t1, r));
+    ScaleLanes(X, k, Fk, rd[J0 + k + 1]);
   }
   for (int i = 0; i < nr; ++i) {
     double* Fr = FRow(r0 + i) + J0;
@@ -542,15 +558,7 @@ __attribute__((target("avx2,fma"))) bool DiagonalBlockRows(int r0, int nr, int J
       me.rdiag[row + 1] = 1 / me.ldiag[row + 1];
       Fk = own;
     }
-    __m256d t0 = _mm256_load_pd(X[k]), t1 = _mm256_load_pd(X[k] + 4);
-    for (int q = 0; q < k; ++q) {
-      const __m256d f = _mm256_set1_pd(Fk[q]);
-      t0 = _mm256_fnmadd_pd(_mm256_load_pd(X[q]), f, t0);
-      t1 = _mm256_fnmadd_pd(_mm256_load_pd(X[q] + 4), f, t1);
-    }
-    const __m256d r = _mm256_set1_pd(me.rdiag[row + 1]);
-    _mm256_store_pd(X[k], _mm256_mul_pd(t0, r));
-    _mm256_store_pd(X[k] + 4, _mm256_mul_pd(t1, r));
+    ScaleLanes(X, k, Fk, me.rdiag[row + 1]);
   }
   for (int i = 0; i < nr; ++i) {
     double* Fr = FRow(r0 + i) + J0;
@@ -598,12 +606,7 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
   failed = failed || FactorFailed(number);
   if (!failed) {
     AccumulateBlock(a, nr, b, nb, P, J0, acc);
-    for (int i = 0; i < nr; ++i)
-      for (int k = 0; k < nb; ++k) {
-        alignas(32) double l[4];
-        _mm256_store_pd(l, acc[i * kFactorBlock + k]);
-        sums[i * kFactorBlock + k] = (l[0] + l[1]) + (l[2] + l[3]);
-      }
+    ReduceLanes(acc, nr, nb, sums);
   }
   WaitForGroups(firstInBlock, g, &GroupMarks::all, number);
   failed = failed || FactorFailed(number);
@@ -1251,8 +1254,9 @@ class PoolScope {
  public:
   explicit PoolScope(int n) {
 #ifdef RAVLEN_MAXENT_WIDE
+    if (Dot != DotWide || n < kMinThreadedSize || ThreadCount() < 2) return;
     const int threads = threadsFollowLoad ? std::min(ThreadCount(), platform::FreeProcessors()) : ThreadCount();
-    if (Dot == DotWide && n >= kMinThreadedSize && threads > 1) {
+    if (threads > 1) {
       owned_ = std::make_unique<platform::ForkJoinPool>(threads);
       pool = owned_.get();
     }
