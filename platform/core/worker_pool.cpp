@@ -1,6 +1,7 @@
 #include "platform/core/worker_pool.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 
@@ -64,14 +65,11 @@ int RunnableFromLoadAverage(std::string_view text) {
     if (at == std::string_view::npos) return -1;
   }
   at = text.find_first_not_of(" \t", at);
-  if (at == std::string_view::npos) return -1;
-  const std::size_t slash = text.find('/', at);
-  if (slash == std::string_view::npos || slash == at || slash - at > 9) return -1;
-  int runnable = 0;
-  for (std::size_t i = at; i < slash; ++i) {
-    if (text[i] < '0' || text[i] > '9') return -1;
-    runnable = 10 * runnable + (text[i] - '0');
-  }
+  if (at == std::string_view::npos || text[at] < '0' || text[at] > '9') return -1;
+  int runnable = -1;
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(text.data() + at, end, runnable);
+  if (error != std::errc() || next == end || *next != '/') return -1;
   return runnable;
 }
 

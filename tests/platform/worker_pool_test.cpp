@@ -24,10 +24,11 @@ TEST(FreeProcessors, TheRunnableCountOfTheLoadAverageAndTheProcessorsItLeaves) {
       {"12.00 9.41 5.10 17/1030 99", 17},
       {"0.00 0.00 0.00 1/64 1", 1},
       {"0.52  0.58\t0.59   4/512 12345", 4},
-      {"0.52 0.58 0.59 /512 12345", -1},    // no count
-      {"0.52 0.58 0.59 x3/512 12345", -1},  // not a number
-      {"0.52 0.58 0.59 3512 12345", -1},    // no total
-      {"0.52 0.58", -1},                    // cut short
+      {"0.52 0.58 0.59 /512 12345", -1},         // no count
+      {"0.52 0.58 0.59 x3/512 12345", -1},       // not a number
+      {"0.52 0.58 0.59 3512 12345", -1},         // no total
+      {"0.52 0.58", -1},                         // cut short
+      {"0.52 0.58 0.59 99999999999/512 1", -1},  // too large
       {"", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::RunnableFromLoadAverage(c.text), c.runnable) << c.text;
