@@ -236,38 +236,48 @@ __attribute__((target("avx2"))) void Micro4x4Wide(const double* a, const double*
 #endif
 
 #if defined(RAVLEN_WIDE_TILES)
-// Four rows by eight columns: twice the independent sums of Micro4x4Wide for each load of the rows'
-// values, each element still summed radius by radius in ascending order without fused
-// multiply-add.
-__attribute__((target("avx2"))) void Micro4x8Wide(const double* a, const double* c, int M, double* acc,
-                                                  int ld) {
-  v4d s00{0, 0, 0, 0}, s01{0, 0, 0, 0}, s10{0, 0, 0, 0}, s11{0, 0, 0, 0};
-  v4d s20{0, 0, 0, 0}, s21{0, 0, 0, 0}, s30{0, 0, 0, 0}, s31{0, 0, 0, 0};
+// Rows (four or eight) by eight columns: each radius's two loads of the columns serve every row,
+// and each element is still summed radius by radius in ascending order without fused
+// multiply-add, then added to acc.  Compiled into the callers below for their processors.
+template <int Rows>
+__attribute__((always_inline)) inline void MicroRowsBy8(const double* a, const double* c, int M, double* acc,
+                                                        int ld) {
+  v4d s[Rows][2];
+  for (int i = 0; i < Rows; ++i) s[i][0] = s[i][1] = v4d{0, 0, 0, 0};
   for (int r = 0; r < M; ++r) {
     const double* ar = a + static_cast<std::size_t>(r) * kTile;
     const double* cp = c + static_cast<std::size_t>(r) * kTile;
     v4d c0, c1;
     std::memcpy(&c0, cp, sizeof c0);
     std::memcpy(&c1, cp + 4, sizeof c1);
-    const v4d a0{ar[0], ar[0], ar[0], ar[0]}, a1{ar[1], ar[1], ar[1], ar[1]};
-    const v4d a2{ar[2], ar[2], ar[2], ar[2]}, a3{ar[3], ar[3], ar[3], ar[3]};
-    s00 += a0 * c0;
-    s01 += a0 * c1;
-    s10 += a1 * c0;
-    s11 += a1 * c1;
-    s20 += a2 * c0;
-    s21 += a2 * c1;
-    s30 += a3 * c0;
-    s31 += a3 * c1;
-  }
-  const v4d rows[4][2] = {{s00, s01}, {s10, s11}, {s20, s21}, {s30, s31}};
-  for (int ii = 0; ii < 4; ++ii) {
-    double* out = acc + ii * ld;
-    for (int ll = 0; ll < 4; ++ll) {
-      out[ll] += rows[ii][0][ll];
-      out[4 + ll] += rows[ii][1][ll];
+#pragma GCC unroll 8
+    for (int i = 0; i < Rows; ++i) {
+      const v4d ai{ar[i], ar[i], ar[i], ar[i]};
+      s[i][0] += ai * c0;
+      s[i][1] += ai * c1;
     }
   }
+  for (int i = 0; i < Rows; ++i) {
+    double* out = acc + i * ld;
+    for (int ll = 0; ll < 4; ++ll) {
+      out[ll] += s[i][0][ll];
+      out[4 + ll] += s[i][1][ll];
+    }
+  }
+}
+
+// Four rows by eight columns: twice the independent sums of Micro4x4Wide for each load of the rows'
+// values.
+__attribute__((target("avx2"))) void Micro4x8Wide(const double* a, const double* c, int M, double* acc,
+                                                  int ld) {
+  MicroRowsBy8<4>(a, c, M, acc, ld);
+}
+
+// Eight rows by eight columns where the processor has 32 vector registers: sixteen sums held at
+// once.
+__attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x8Wide(const double* a, const double* c, int M,
+                                                                  double* acc, int ld) {
+  MicroRowsBy8<8>(a, c, M, acc, ld);
 }
 #endif
 
@@ -335,6 +345,51 @@ MicroKernel ChooseWideMicroKernel() {
   if (wide && !narrowTilesForced.load()) return Micro4x8Wide;
 #endif
   return Micro4x8;
+}
+
+std::atomic<bool> eightRowTilesOff{false};
+
+// The blocks of eight rows, where the processor has them (null: blocks of four rows only).
+MicroKernel ChooseEightRowMicroKernel() {
+#ifdef RAVLEN_WIDE_TILES
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                           __builtin_cpu_supports("avx512vl");
+  if (wide && !narrowTilesForced.load() && !eightRowTilesOff.load()) return Micro8x8Wide;
+#endif
+  return nullptr;
+}
+
+// The block kernels of one assembly, chosen once on the GUI thread and read by its workers.
+struct TileKernels {
+  MicroKernel micro4 = ChooseMicroKernel(), micro8 = ChooseWideMicroKernel(),
+              micro8x8 = ChooseEightRowMicroKernel();
+};
+
+// One scan's products of a tile: rows [0, rows) of slab a against the columns of slab c, added
+// to acc (row stride kTile).  Off the diagonal every row takes cols columns; on it row i takes the
+// columns up to inBlock + i (with those of its block of rows up to the block's last; the extra
+// sums are never stored).  Each block of the tile sums its products over the radii, then adds
+// the sums.
+void SumTileScan(const TileKernels& k, const double* a, const double* c, int M, double* acc, int rows,
+                 bool diagonal, int inBlock, int cols) {
+  const int rows4 = (rows + 3) / 4 * 4, cols4 = (cols + 3) / 4 * 4;
+  int i = 0;
+  if (k.micro8x8)
+    for (; i + 8 <= rows4; i += 8) {
+      const int width = diagonal ? inBlock + i + 8 : cols4;
+      int l = 0;
+      for (; l + 8 <= width; l += 8) k.micro8x8(a + i, c + l, M, acc + i * kTile + l, kTile);
+      if (l < width) {
+        k.micro4(a + i, c + l, M, acc + i * kTile + l, kTile);
+        k.micro4(a + i + 4, c + l, M, acc + (i + 4) * kTile + l, kTile);
+      }
+    }
+  for (; i < rows; i += 4) {
+    const int width = diagonal ? inBlock + i + 4 : cols4;
+    int l = 0;
+    for (; l + 8 <= width; l += 8) k.micro8(a + i, c + l, M, acc + i * kTile + l, kTile);
+    if (l < width) k.micro4(a + i, c + l, M, acc + i * kTile + l, kTile);
+  }
 }
 
 // CentreSlab, with the whole groups of four variables centred four radii at a time where the
@@ -514,7 +569,7 @@ void MakeSchedule(const Plan& p, int threads, Schedule& s) {
 // One tile of A (and of b on the diagonal) over the scans of one chunk, added to the sums that
 // the earlier chunks left in A and b.  False when a stop request interrupted it.
 bool TileOverChunk(const Plan& p, const Schedule& s, int chunk, const Schedule::TileSpec& t,
-                   MicroKernel micro4, MicroKernel micro8) {
+                   const TileKernels& kernels) {
   const int i0 = t.group * s.groupRows, rows = std::min(s.groupRows, p.n - i0);
   const int rowBlock = i0 / kTile, inBlock = i0 % kTile, l0 = t.block * kTile;
   const bool diagonal = t.block == rowBlock;
@@ -536,13 +591,7 @@ bool TileOverChunk(const Plan& p, const Schedule& s, int chunk, const Schedule::
     if (bStopRequest.load(std::memory_order_relaxed)) return false;
     const double* a = s.Slab(chunk, q, rowBlock) + inBlock;
     const double* c = s.Slab(chunk, q, t.block);
-    // Each 4 x 8 (or 4 x 4) block sums this scan's products over the radii, then adds the sum.
-    for (int i4 = 0; i4 < rows; i4 += 4) {
-      const int width = (diagonal ? inBlock + i4 + 4 : (cols + 3) / 4 * 4);
-      int l = 0;
-      for (; l + 8 <= width; l += 8) micro8(a + i4, c + l, p.M, acc + i4 * kTile + l, kTile);
-      if (l < width) micro4(a + i4, c + l, p.M, acc + i4 * kTile + l, kTile);
-    }
+    SumTileScan(kernels, a, c, p.M, acc, rows, diagonal, inBlock, cols);
     if (diagonal) {
       const double* y = &p.yc[static_cast<std::size_t>(q) * p.M];
       double sum[kTile] = {};  // the rows' sums side by side, each over the radii in order
@@ -604,7 +653,7 @@ void Finish(Schedule& s, int index) {
 }
 
 // Does item `index` (which is ready).  False when a stop request interrupted it.
-bool RunItem(const Plan& p, Schedule& s, int index, MicroKernel micro4, MicroKernel micro8) {
+bool RunItem(const Plan& p, Schedule& s, int index, const TileKernels& kernels) {
   const Schedule::Item& item = s.items[static_cast<std::size_t>(index)];
   switch (item.kind) {
     case Schedule::kMeans:
@@ -622,7 +671,7 @@ bool RunItem(const Plan& p, Schedule& s, int index, MicroKernel micro4, MicroKer
       return true;
     }
     case Schedule::kTile:
-      return TileOverChunk(p, s, item.chunk, s.tiles[static_cast<std::size_t>(item.a)], micro4, micro8);
+      return TileOverChunk(p, s, item.chunk, s.tiles[static_cast<std::size_t>(item.a)], kernels);
   }
   return true;
 }
@@ -692,7 +741,7 @@ void RunOnNeqWorkers(int threads, Work& work, Poll& poll) {
 // in list order).  The calling GUI thread shows the progress and turns a key press into a stop
 // request.  False after a stop.
 bool RunSchedule(const Plan& p, Schedule& s, int threads) {
-  const MicroKernel micro4 = ChooseMicroKernel(), micro8 = ChooseWideMicroKernel();
+  const TileKernels kernels;
   const int count = static_cast<int>(s.items.size());
   Dispatcher dispatcher(p, s);
   std::atomic<int> done{0};
@@ -708,7 +757,7 @@ bool RunSchedule(const Plan& p, Schedule& s, int threads) {
         std::this_thread::yield();
         continue;
       }
-      if (stop || !RunItem(p, s, item, micro4, micro8)) stopped = true;
+      if (stop || !RunItem(p, s, item, kernels)) stopped = true;
       Finish(s, item);
       done.fetch_add(1, std::memory_order_relaxed);
       if (threads < 1) poll();
@@ -751,7 +800,7 @@ bool TakesPerScanPath(const Plan& p, int threads) {
 }
 
 // Scan q's triangle and b into its buffer.  False when a stop request came first.
-bool SumOneScan(const Plan& p, PerScan& s, int q, double* slabs, MicroKernel micro4, MicroKernel micro8) {
+bool SumOneScan(const Plan& p, PerScan& s, int q, double* slabs, const TileKernels& kernels) {
   if (bStopRequest.load(std::memory_order_relaxed)) return false;
   const int j = p.js[static_cast<std::size_t>(q)];
   for (int block = 0; block < s.blocks; ++block) {
@@ -774,12 +823,7 @@ bool SumOneScan(const Plan& p, PerScan& s, int q, double* slabs, MicroKernel mic
       const int l0 = colBlock * kTile, cols = diagonal ? rows : std::min(kTile, p.n - l0);
       const double* c = slabs + static_cast<std::size_t>(colBlock) * s.slabDoubles;
       std::fill(acc, acc + (rows + 3) / 4 * 4 * kTile, 0.0);
-      for (int i4 = 0; i4 < rows; i4 += 4) {
-        const int width = diagonal ? i4 + 4 : (cols + 3) / 4 * 4;
-        int l = 0;
-        for (; l + 8 <= width; l += 8) micro8(a + i4, c + l, p.M, acc + i4 * kTile + l, kTile);
-        if (l < width) micro4(a + i4, c + l, p.M, acc + i4 * kTile + l, kTile);
-      }
+      SumTileScan(kernels, a, c, p.M, acc, rows, diagonal, 0, cols);
       for (int i = 0; i < rows; ++i) {
         const int row = i0 + i;
         double* o = out + static_cast<std::size_t>(row) * (row + 1) / 2 + l0;
@@ -824,7 +868,7 @@ void AddScansIntoRow(const Plan& p, const PerScan& s, int row) {
 // The scan-by-scan assembly on `threads` workers (0: on this thread between its polls).  False
 // after a stop.
 bool RunPerScan(const Plan& p, int threads) {
-  const MicroKernel micro4 = ChooseMicroKernel(), micro8 = ChooseWideMicroKernel();
+  const TileKernels kernels;
   PerScan s;
   s.blocks = (p.n + kTile - 1) / kTile;
   s.slabDoubles = static_cast<std::size_t>(p.M) * kTile;
@@ -863,7 +907,7 @@ bool RunPerScan(const Plan& p, int threads) {
     }
     await(s.meansDone, p.n);
     for (int q; (q = s.nextScan.fetch_add(1)) < S;) {
-      if (stopNow() || !SumOneScan(p, s, q, slabs, micro4, micro8)) stopped = true;
+      if (stopNow() || !SumOneScan(p, s, q, slabs, kernels)) stopped = true;
       s.scansDone.fetch_add(1, std::memory_order_acq_rel);
       done.fetch_add(1, std::memory_order_relaxed);
       if (threads < 1) poll();
@@ -984,6 +1028,8 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y) {
 }
 
 void SetNeqAssemblyNarrowTiles(bool narrow) { narrowTilesForced = narrow; }
+
+void SetNeqAssemblyEightRowTiles(bool allowed) { eightRowTilesOff = !allowed; }
 
 void SetNeqAssemblyChunkScans(int scans) { forcedChunkScans = std::max(0, scans); }
 

@@ -64,6 +64,8 @@ class NormalEquations : public DistribTest {
     SetNeqProgressLine(nullptr);
     SetNeqAssemblyPath(NeqAssemblyPath::BySize);
     SetNeqAssemblyChunkScans(0);
+    SetNeqAssemblyNarrowTiles(false);
+    SetNeqAssemblyEightRowTiles(true);
     platform::ClearPolledKeys();
     DistribTest::TearDown();
   }
@@ -154,17 +156,23 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesTheScanByScanSystem) {
     SetNeqAssemblyPath(NeqAssemblyPath::BySize);
     SetNeqAssemblyChunkScans(0);
     bMultiThreading = 1;
-    // Two columns to a register instead of four: the same sums in the same order, the same bits.
-    SetNeqAssemblyNarrowTiles(true);
+    // Two columns to a register instead of four, or blocks of four rows where the processor could
+    // take eight: the same sums in the same order, the same bits.
     nThreads = 3;
-    for (NeqAssemblyPath path : {NeqAssemblyPath::ScanByScan, NeqAssemblyPath::Chunked}) {
-      SetNeqAssemblyPath(path);
-      const bool built = BuildSelectedNormalEquations();
-      ASSERT_TRUE(built);
-      EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
+    for (const bool narrow : {true, false}) {
+      SCOPED_TRACE(narrow ? "two columns to a register" : "blocks of four rows");
+      SetNeqAssemblyNarrowTiles(narrow);
+      SetNeqAssemblyEightRowTiles(false);
+      for (NeqAssemblyPath path : {NeqAssemblyPath::ScanByScan, NeqAssemblyPath::Chunked}) {
+        SetNeqAssemblyPath(path);
+        const bool built = BuildSelectedNormalEquations();
+        ASSERT_TRUE(built);
+        EXPECT_EQ(std::memcmp(ppNeqMatrix[1], single.data(), single.size() * sizeof(double)), 0);
+      }
     }
     SetNeqAssemblyPath(NeqAssemblyPath::BySize);
     SetNeqAssemblyNarrowTiles(false);
+    SetNeqAssemblyEightRowTiles(true);
   }
 }
 
