@@ -359,7 +359,8 @@ MicroKernel ChooseEightRowMicroKernel() {
   return nullptr;
 }
 
-// The block kernels of one assembly, chosen once on the GUI thread and read by its workers.
+// The block kernels of one assembly: picked once per assembly on the calling thread, then only
+// read by the workers.
 struct TileKernels {
   MicroKernel micro4 = ChooseMicroKernel(), micro8 = ChooseWideMicroKernel(),
               micro8x8 = ChooseEightRowMicroKernel();

@@ -50,7 +50,7 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y);
 // benchmarks: the two give the same bits).
 void SetNeqAssemblyNarrowTiles(bool narrow);
 // Keeps the sums of a tile to blocks of four rows even where the processor has the registers for
-// eight (for tests and benchmarks: the same bits).
+// eight (used by tests and benchmarks; the bits are the same either way).
 void SetNeqAssemblyEightRowTiles(bool allowed);
 // The centred slabs of an assembly (a few MB; more only where one scan's slabs are larger than
 // 8 MB) are kept for the next one, so that assemblies reuse memory already mapped; this frees them.
