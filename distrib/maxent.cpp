@@ -308,6 +308,14 @@ bool twoRowTilesOverride = false;
 double (*Dot)(const double*, const double*, int) = DotNarrow;
 void (*SubtractScaled)(double*, const double*, double, int) = SubtractScaledNarrow;
 
+// Rows first..last (1-based, over the active elements) of the forward solution L z = rhs, in
+// order; the rows before first must be solved already.
+void ForwardRows(const double* rhs, int first, int last) {
+  double** F = ppNeqWorkMatrix;
+  double* z = me.z.data();
+  for (int a = first; a <= last; ++a) z[a] = (rhs[me.active[a]] - Dot(F[a], z + 1, a - 1)) / me.ldiag[a];
+}
+
 // An element that a step may block: at the floor, or held by the positivity control and not free.
 bool Candidate(const double* x, int i) { return x[i] <= 1e-14 || (me.hold && !me.freeMark[i]); }
 
@@ -616,11 +624,7 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
   }
   SetMark(g, &GroupMarks::all, number);
   if (g > 0) WaitForMark(groupMarks[g - 1].solved, number);
-  if (!FactorFailed(number)) {
-    double* z = me.z.data();
-    for (int row = r0 + 1; row <= r0 + nr; ++row)
-      z[row] = (rhs[me.active[row]] - Dot(FRow(row - 1), z + 1, row - 1)) / me.ldiag[row];
-  }
+  if (!FactorFailed(number)) ForwardRows(rhs, r0 + 1, r0 + nr);
   SetMark(g, &GroupMarks::solved, number);
 }
 
@@ -706,8 +710,7 @@ void SolveFactored(const double* rhs, double* y) {
   double* z = me.z.data();
   double* w = pNeqWorkDiag;
   const int m = me.m;
-  if (!me.forwardSolved)
-    for (int a = 1; a <= m; ++a) z[a] = (rhs[me.active[a]] - Dot(F[a], z + 1, a - 1)) / me.ldiag[a];
+  if (!me.forwardSolved) ForwardRows(rhs, 1, m);
   std::copy(z, z + m + 1, w);
   for (int a = m; a >= 1; --a) {
     w[a] /= me.ldiag[a];
