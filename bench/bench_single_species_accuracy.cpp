@@ -1,18 +1,15 @@
-// How accurate, and at what price, a lone non-interacting solute comes out of the two Lamm engines
-// (static grid, moving hat), once with the options Ravlen starts with and once with the refined
-// pair kFinePointsPerSigma / kFineGridUpperLimit.  Counters: CPU time of one simulation, and the
-// worst deviation from a reference solution.  The cases run from 0.5 S to 100 S and from 15 krpm
-// to 60 krpm, with scans for at most five hours.
+// One sedimenting species, solved by both of Ravlen's ideal Lamm engines (0: static grid, 1:
+// moving hat) with the numerical options the program opens with (0) and with the finer ones (1:
+// kFinePointsPerSigma, kFineGridUpperLimit).  Per case the benchmark reports the CPU time of a
+// solution, its grid size and its error.
 //
-// Deviation: the largest |c - reference| of any scan, between 0.02 cm right of the meniscus and
-// 0.05 cm left of the bottom, as a fraction of the loading concentration.  The reference is the
-// static grid with points per sigma and grid limits both 16-fold (so 16-fold shorter time steps),
-// solved once per case; the Lamm tests show that a reference of this kind is converged.  The
-// error_bound counter repeats the tolerance the tests apply to each setting: 1e-3 with the start
-// options, 1e-4 with the refined ones.
+// The yardstick of a case is a static-grid solution with 16 times the points per sigma and the
+// grid limits, hence 16 times shorter steps, solved once; the Lamm tests check that such a solution
+// has converged.  "error" is the largest distance from it, over every scan and the radii from the
+// meniscus + 0.02 cm to the bottom - 0.05 cm, for a loading of 1.  "error_bound" shows the limit
+// the Lamm tests hold each option set to: 1e-3 for the opening options, 1e-4 for the finer ones.
 //
-// Arguments: case (index into kCases), engine (0 static grid, 1 moving hat), setting (0 start
-// options, 1 refined).
+// Arguments: case (index into kCases), engine, options.
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +48,7 @@ const Case kCases[] = {
 using lammtest::CompactParticleD;
 
 std::vector<double> ScanTimes(const Case& c) {
-  // Scans stop once the boundary midpoint is beyond the last radius that is compared.
+  // No scans after the one in which the boundary has moved past the last compared radius.
   const double past = std::log((c.b - 0.05) / c.m) / (std::pow(c.rpm * lammtest::kPi / 30, 2) * c.s * 1e-13);
   std::vector<double> times;
   for (double t = c.first; t <= c.end; t += 300) {
@@ -127,9 +124,9 @@ void BM_SingleSpeciesAccuracy(benchmark::State& state) {
     benchmark::DoNotOptimize(last.scans.rows.data());
   }
   state.SetLabel(std::string(c.name) + (engine ? ", moving hat" : ", static grid") +
-                 (setting ? ", fine" : ", start values"));
+                 (setting ? ", finer options" : ", opening options"));
   state.counters["error"] = last.status == 0 ? MaxError(c, last, ref) : -1;
-  state.counters["error_bound"] = setting ? 1e-4 : 1e-3;  // the accuracy the setting holds to
+  state.counters["error_bound"] = setting ? 1e-4 : 1e-3;  // the Lamm tests' limit for these options
   state.counters["points"] = last.grid;
 }
 

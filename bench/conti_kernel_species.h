@@ -1,8 +1,8 @@
 #pragma once
-// Helper of the kernel benchmarks.  SetupContiGrid makes the c(s) grid for the current model;
-// DeriveKernelSpecies fills s (S), D (cm^2/s) and vbar (ml/g) for each point of it, indexed from 1;
-// Solve passes those arrays to RunSVContiSedList.  What the benchmarks time is Solve and whatever
-// they run after it.
+// Shared by the benchmarks of the distribution kernels.  ContiKernelSpecies holds one species per
+// point of the c(s) grid that SetupContiGrid lays out for the model in use: its s (S), D (cm^2/s)
+// and vbar (ml/g) as DeriveKernelSpecies gives them, element 0 unused.  A benchmark times Solve,
+// which hands them to RunSVContiSedList, and whatever it does with the kernels next.
 
 #include <benchmark/benchmark.h>
 
