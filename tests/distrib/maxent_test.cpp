@@ -58,6 +58,9 @@ class MaxEnt : public DistribTest {
     bInfoWizardMessages = 1;
     SetMaxEntIterationLimit(0);
     SetMaxEntReferenceSolves(false);
+    SetMaxEntReferenceKernels(false);
+    SetMaxEntTwoRowTiles(false);
+    SetMaxEntThreadsFollowLoad(true);
     platform::ClearPolledKeys();
     DistribTest::TearDown();
   }
