@@ -6,11 +6,22 @@
 // (the program's thread count for the distributions) and in the reference order (wide 0, one
 // thread) side by side.  Counters: alpha trials and damped Newton steps of one
 // regularization, and the CPU time of one Newton step.
+//
+// BM_ProcessorHandOff measures what a hand-over between two processors costs on this machine: a
+// flag passed back and forth between each pair of allowed processors in turn.
+// The factorization of each Newton step passes its rows' groups between threads some 25 times
+// at n = 200, so its speed on many threads follows these figures more than the arithmetic.
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 #include "distrib/globals.h"
 #include "distrib/maxent.h"
@@ -61,7 +72,77 @@ void BM_RegularizeMaxEnt(benchmark::State& state) {
   state.counters["step_cpu_us"] = 1000 * cpu / state.iterations() / std::max(1, nMaxEntNewtonSteps);
 }
 
+bool PinTo(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// Round trip of one flag between processors a and b, in ns (the mean over many trips).
+double RoundTripNs(int a, int b) {
+  struct alignas(64) Line {
+    std::atomic<int> flag{0};
+    char rest[64 - sizeof(std::atomic<int>)];
+  };
+  static Line line;  // a cache line of its own, shared with no other variable
+  std::atomic<int>& flag = line.flag;
+  flag.store(0);
+  constexpr int kTrips = 10000;
+  // Both threads settle on their processors first: a move takes far longer than a trip.
+  std::thread echo([&] {
+    PinTo(b);
+    flag.store(-1, std::memory_order_release);
+    for (int i = 0; i < kTrips; ++i) {
+      while (flag.load(std::memory_order_acquire) != 2 * i + 1) {
+      }
+      flag.store(2 * i + 2, std::memory_order_release);
+    }
+  });
+  PinTo(a);
+  while (flag.load(std::memory_order_acquire) != -1) {
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kTrips; ++i) {
+    flag.store(2 * i + 1, std::memory_order_release);
+    while (flag.load(std::memory_order_acquire) != 2 * i + 2) {
+    }
+  }
+  const auto end = std::chrono::steady_clock::now();
+  echo.join();
+  return std::chrono::duration<double, std::nano>(end - start).count() / kTrips;
+}
+
+void BM_ProcessorHandOff(benchmark::State& state) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+    state.SkipWithError("the allowed processors are not known");
+    return;
+  }
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+  if (cpus.size() < 2) {
+    state.SkipWithError("one processor only");
+    return;
+  }
+  std::vector<double> trips;
+  for (auto _ : state) {
+    trips.clear();
+    for (std::size_t a = 0; a < cpus.size(); ++a)
+      for (std::size_t b = a + 1; b < cpus.size(); ++b) trips.push_back(RoundTripNs(cpus[a], cpus[b]));
+  }
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  std::sort(trips.begin(), trips.end());
+  state.counters["nearest_ns"] = trips.front();
+  state.counters["median_ns"] = trips[trips.size() / 2];
+  state.counters["farthest_ns"] = trips.back();
+}
+
 }  // namespace
+
+BENCHMARK(BM_ProcessorHandOff)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_RegularizeMaxEnt)
     ->ArgsProduct({{100, 200}, {68, 95}, {1}, {1}, {1, 8}})
