@@ -67,6 +67,7 @@ void BM_RegularizeMaxEnt(benchmark::State& state) {
   bMultiThreading = savedMulti;
   state.counters["alpha_trials"] = nMaxEntAlphaTrials;
   state.counters["newton_steps"] = nMaxEntNewtonSteps;
+  state.counters["settled_steps"] = MaxEntSettledSteps();
   state.counters["chi2_ratio"] = xContiSSR / xChi2Unregularized;
   state.counters["cpu_ms"] = cpu / state.iterations();
   state.counters["step_cpu_us"] = 1000 * cpu / state.iterations() / std::max(1, nMaxEntNewtonSteps);

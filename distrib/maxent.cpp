@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,11 @@ struct MaxEnt {
   std::vector<int> rowElement;
   std::vector<double> rowDiag, rowZ, rowStep, rowColumn, rowRhs;
   std::vector<double> ax;        // A x of an evaluation
+  // The steps whose candidates are all at the floor: each candidate's Schur diagonal, its step
+  // alone, the norm of its factor row over the others, and the bounds on its step's sign.
+  std::vector<double> schur, alone, gnorm, bound, slack, weight, mark;
+  std::vector<double> absA;      // |A|, row i from i (n + 1)
+  int settledSteps = 0;          // steps decided that way (tests)
   std::vector<int> slot, where;  // compact H: slot -> candidate, candidate -> slot
   int m = 0;                     // active elements of the factor
   int nf = 0;                    // of which the first nf are no candidates
@@ -70,6 +76,7 @@ struct MaxEnt {
 } me;
 
 int iterationLimitOverride = 0;
+bool settledCandidates = true;
 bool referenceSolvesOverride = false;
 bool threadsFollowLoad = true;
 
@@ -657,11 +664,10 @@ void ChooseKernels() {
 #endif
 }
 
-// The damped curvature D = A off the diagonal and cdiag (1 + lambda) on it, over the active
-// elements (rows that are entirely zero carry no information: their step is 0), the candidates of
-// the positivity control last.  Factors D into ppNeqWorkMatrix (row a holds L[a][0..a-1], the
-// diagonal in ldiag) once per step; false when D is not positive definite.
-bool FactorCurvature(double lambda, const double* x, const double* rhs) {
+// The active elements of the damped curvature D = A off the diagonal and cdiag (1 + lambda) on it
+// (rows that are entirely zero carry no information: their step is 0), the candidates of the
+// positivity control last: me.active[1..m], the first nf no candidates.
+void OrderActive(double lambda, const double* x) {
   const int n = me.n;
   int m = 0;
   me.forwardSolved = false;
@@ -686,6 +692,13 @@ bool FactorCurvature(double lambda, const double* x, const double* rhs) {
     }
   }
   me.m = m;
+}
+
+// Factors D over the active elements into ppNeqWorkMatrix (row a holds L[a][0..a-1], the diagonal
+// in ldiag) once per step; false when D is not positive definite.
+bool FactorCurvature(double lambda, const double* x, const double* rhs) {
+  OrderActive(lambda, x);
+  const int m = me.m;
 #ifdef RAVLEN_MAXENT_WIDE
   if (Dot == DotWide) return FactorBlocked(lambda, rhs);
 #endif
@@ -907,6 +920,159 @@ bool RemoveBlockedByDeletion(double* delta, std::vector<char>& removed) {
 }
 #endif
 
+// The step of a damped Newton step whose candidates are all at the floor (the hold flag clear),
+// decided without factoring their rows whole.  Such a candidate's curvature h / x_i dwarfs every
+// coupling, so its step in any system that keeps some of the candidates has the sign of its step
+// alone, d_i = r_i / S_ii (r the candidates' right-hand side and S their Schur complement, both
+// after eliminating the others, S_ii its diagonal).  With E = the off-diagonal part of S over its
+// diagonal, each such step lies within sum_k>=1 (|E|^k |d|)_i of d_i, which is bounded from |A_ij|
+// and the norms of the candidates' factor rows over the others (|S_ij| <= |A_ij| + |g_i| |g_j|).
+// When every d_i clears twice its bound (and a generous allowance for round-off in r_i), the
+// signs stand for every system the removals pass through: the blocked candidates are exactly
+// those with d_i < 0, whatever the order of taking them out, so they all go and the step solves
+// the system of the others and the candidates that stay, factored afresh.  Also the positivity
+// control must certainly apply (some candidate certainly runs into zero).  False, with nothing
+// decided, when any of this is in doubt: the step then takes the general way.
+// Rows 1..nf of the factor of D (the elements that are no candidates) with their part of the
+// forward solution, and the candidates' rows nf + 1..m over columns 0..nf - 1 only; false when the
+// first nf rows are not positive definite.  The threaded path's blocks and tiles where it serves,
+// its candidate rows by groups over the pool.
+bool FactorOthersAndCandidateRows(double lambda, const double* rhs) {
+  const int m = me.m, nf = me.nf;
+  double** F = ppNeqWorkMatrix;
+#ifdef RAVLEN_MAXENT_WIDE
+  if (Dot == DotWide) {
+    me.m = nf;
+    const bool factored = nf == 0 || FactorBlocked(lambda, rhs);
+    me.m = m;
+    if (!factored) return false;
+    const int groups = (m - nf + kRowsPerItem - 1) / kRowsPerItem;
+    Parallel(groups, [&](int g) {
+      const int r0 = nf + g * kRowsPerItem, nr = std::min(kRowsPerItem, m - r0);
+      alignas(32) double sums[kRowsPerItem * kFactorBlock];
+      for (int C0 = 0; C0 < nf; C0 += kFactorBlock) {
+        const int C1 = std::min(C0 + kFactorBlock, nf);
+        BelowBlockSums(r0, nr, C0, C1, sums);
+        BelowBlockFinish(r0, nr, C0, C1, sums);
+      }
+    });
+    return true;
+  }
+#endif
+  for (int a = 1; a <= m; ++a) {
+    const int i = me.active[a];
+    double* Fa = F[a];
+    const int columns = std::min(a - 1, nf);
+    for (int b = 1; b <= columns; ++b)
+      Fa[b - 1] = (ppNeqMatrix[i][me.active[b]] - Dot(Fa, F[b], b - 1)) * me.rdiag[b];
+    if (a > nf) continue;
+    const double sd = me.cdiag[i] * (1 + lambda) - Dot(Fa, Fa, columns);
+    if (!(sd > 0)) return false;
+    me.ldiag[a] = std::sqrt(sd);
+    me.rdiag[a] = 1 / me.ldiag[a];
+  }
+  ForwardRows(rhs, 1, nf);
+  return true;
+}
+
+bool SettledCandidatesStep(double lambda, const double* x, double* delta, std::vector<char>& removed) {
+  if (me.hold || !(lambda > 0) || me.referenceSolves) return false;
+  OrderActive(lambda, x);
+  const int m = me.m, nf = me.nf, c = m - nf;
+  if (c == 0) return false;
+  double** F = ppNeqWorkMatrix;
+  const double* rhs = pNeqWorkRhs;
+  double* schur = me.schur.data();
+  double* alone = me.alone.data();
+  double* gnorm = me.gnorm.data();
+  double* bound = me.bound.data();
+  double* slack = me.slack.data();
+  // The others' factor with their forward solution, and the candidates' rows over the others'
+  // columns.
+  if (!FactorOthersAndCandidateRows(lambda, rhs)) return false;
+  for (int t = 0; t < c; ++t) {
+    const int a = nf + 1 + t;
+    const double g2 = Dot(F[a], F[a], nf);
+    schur[t] = me.cdiag[me.active[a]] * (1 + lambda) - g2;
+    if (!(schur[t] > 0)) return false;
+    gnorm[t] = std::sqrt(g2);
+  }
+  const double* z = me.z.data();
+  // |d_t| widened by the round-off of r_t: a sum of nf + 1 terms whose magnitudes add up to at
+  // most |rhs_i| + |g_t| |z|, with room for the factor's own round-off (dear when r cancels deeply).
+  const double unit = 16 * (nf + 2) * std::numeric_limits<double>::epsilon();
+  const double zNorm = std::sqrt(Dot(z + 1, z + 1, nf));
+  const int n = me.n;
+  double* weight = me.weight.data();  // over all elements: |d| + slack for a candidate, else 0
+  double* mark = me.mark.data();      // 1 for a candidate, else 0
+  std::fill(weight, weight + n + 1, 0.0);
+  std::fill(mark, mark + n + 1, 0.0);
+  double largest = 0, ballSum = 0, gSum = 0;
+  for (int t = 0; t < c; ++t) {
+    const int a = nf + 1 + t, i = me.active[a];
+    alone[t] = (rhs[i] - Dot(F[a], z + 1, nf)) / schur[t];
+    slack[t] = unit * (std::fabs(rhs[i]) + gnorm[t] * zNorm) / schur[t];
+    weight[i] = std::fabs(alone[t]) + slack[t];
+    mark[i] = 1;
+    largest = std::max(largest, weight[i]);
+    ballSum += gnorm[t] * weight[i];
+    gSum += gnorm[t];
+  }
+  // bound_t = (|E| (|d| + slack))_t, and the largest row sum of |E|, with |S_tu| <= |A_iu| +
+  // |g_t| |g_u|: the |A| parts over whole rows (the weights pick the candidates), the |g| parts
+  // from the sums over all u, each less its u = t term.
+  double eta = 0;
+  for (int t = 0; t < c; ++t) {
+    const int i = me.active[nf + 1 + t];
+    const double* Ai = me.absA.data() + static_cast<std::size_t>(i) * (n + 1);
+    const double own = Ai[i], ownD = weight[i];
+    const double row = Dot(Ai + 1, mark + 1, n) - own + gnorm[t] * (gSum - gnorm[t]);
+    const double sum = Dot(Ai + 1, weight + 1, n) - own * ownD + gnorm[t] * (ballSum - gnorm[t] * ownD);
+    eta = std::max(eta, row / schur[t]);
+    bound[t] = std::max(sum, 0.0) / schur[t];
+  }
+  if (!(eta < 0.5)) return false;
+  // The higher powers of |E|: at most eta^2 / (1 - eta) of the largest |d| + slack.
+  const double tail = eta * eta / (1 - eta) * largest;
+  bool applies = false;
+  for (int t = 0; t < c; ++t) {
+    const double margin = bound[t] + tail + slack[t];
+    if (!(std::fabs(alone[t]) > 2 * margin)) return false;
+    if (alone[t] + 2 * margin < -x[me.active[nf + 1 + t]]) applies = true;
+  }
+  if (!applies) return false;
+  // The candidates that stay follow the others, in their order; their rows are factored on.
+  int kept = nf;
+  for (int t = 0; t < c; ++t) {
+    const int a = nf + 1 + t;
+    const int i = me.active[a];
+    if (alone[t] < 0) {
+      removed[i] = 1;
+      continue;
+    }
+    ++kept;
+    if (kept != a) {
+      std::copy(F[a], F[a] + nf, F[kept]);
+      me.active[kept] = i;
+    }
+    double* Fk = F[kept];
+    for (int b = nf + 1; b < kept; ++b)
+      Fk[b - 1] = (ppNeqMatrix[i][me.active[b]] - Dot(Fk, F[b], b - 1)) * me.rdiag[b];
+    const double sd = me.cdiag[i] * (1 + lambda) - Dot(Fk, Fk, kept - 1);
+    if (!(sd > 0)) return false;
+    me.ldiag[kept] = std::sqrt(sd);
+    me.rdiag[kept] = 1 / me.ldiag[kept];
+  }
+  me.m = kept;
+  ForwardRows(rhs, nf + 1, kept);
+  me.forwardSolved = true;
+  SolveFactored(rhs, delta);
+  for (int a = nf + 1; a <= kept; ++a)
+    if (delta[me.active[a]] < 0) return false;  // the bound was not enough after all
+  ++me.settledSteps;
+  return true;
+}
+
 // The general solver on a dense copy of D without the removed elements (D not positive definite:
 // rare).
 void DenseStep(double lambda, const std::vector<char>& removed, double* delta) {
@@ -928,9 +1094,11 @@ void DenseStep(double lambda, const std::vector<char>& removed, double* delta) {
 // reduced system afresh.  lambda = 0 only solves.
 bool Direction(double lambda, const double* x, double* delta) {
   const int n = me.n;
-  const bool factored = FactorCurvature(lambda, x, pNeqWorkRhs);
   std::vector<char>& removed = me.removedMark;
   std::fill(removed.begin(), removed.end(), 0);
+  if (settledCandidates && SettledCandidatesStep(lambda, x, delta, removed)) return true;
+  std::fill(removed.begin(), removed.end(), 0);
+  const bool factored = FactorCurvature(lambda, x, pNeqWorkRhs);
   if (factored)
     SolveFactored(pNeqWorkRhs, delta);
   else
@@ -1240,6 +1408,13 @@ void SetUp(int n) {
   me.rowElement.assign(size, 0);
   for (auto* v : {&me.rowDiag, &me.rowZ, &me.rowStep, &me.rowColumn, &me.rowRhs}) v->assign(size, 0.0);
   me.hrow.assign(size, 0.0);
+  for (auto* v : {&me.schur, &me.alone, &me.gnorm, &me.bound, &me.slack, &me.weight, &me.mark})
+    v->assign(size, 0.0);
+  me.absA.assign(size * size, 0.0);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j)
+      me.absA[static_cast<std::size_t>(i) * size + static_cast<std::size_t>(j)] =
+          std::fabs(ppNeqMatrix[i][j]);
   me.slot.assign(size, 0);
   me.where.assign(size, 0);
   me.referenceSolves = referenceSolvesOverride;
@@ -1281,6 +1456,8 @@ void SetMaxEntReferenceKernels(bool on) { wideKernelsOverride = !on; }
 void SetMaxEntTwoRowTiles(bool on) { twoRowTilesOverride = on; }
 void SetMaxEntThreadsFollowLoad(bool on) { threadsFollowLoad = on; }
 int MaxEntDenseSolves() { return me.denseSolves; }
+void SetMaxEntSettledCandidates(bool on) { settledCandidates = on; }
+int MaxEntSettledSteps() { return me.settledSteps; }
 
 void MaxEntMinimizeAtAlpha(double alpha, double eps) {
   const int n = RegularizationSize();

@@ -11,7 +11,11 @@
 // Newton iteration (Levenberg-Marquardt with positivity control) minimises Q from the best
 // distribution found so far; every step is one dense Cholesky factorization (the elements the
 // positivity control takes out are removed on the inverse of their Schur complement rather than
-// by refactoring), and nothing is allocated per step.  Where the processor has AVX2 and FMA the
+// by refactoring), and nothing is allocated per step.  Most steps have nearly every candidate of
+// the positivity control at the floor, where its curvature h / x dwarfs its couplings: such a step
+// factors only the other elements, settles each candidate's sign from its Schur diagonal where a
+// bound on the couplings proves it for every reduced system, and solves the system of what stays;
+// where the bound leaves any doubt, the step takes the general way.  Where the processor has AVX2 and FMA the
 // factorizations and solves sum four lanes at a time in register tiles (chosen at run time at each
 // call), and their loops are shared over the program's thread count for the distributions
 // (nThreads while bMultiThreading is on) by a pool that lives for one call; otherwise everything
@@ -59,6 +63,11 @@ double MaxEntObjective(double alpha, const double* x, double* entropy);
 // x is not changed.
 void MaxEntStepDirection(double alpha, double lambda, bool literal, double* delta);
 
+// Tests: off, every step factors all its active elements, also when its candidates are all at the
+// floor and their signs are settled without (see SettledCandidatesStep); the count of the steps of
+// the last call or step direction decided that way.
+void SetMaxEntSettledCandidates(bool on);
+int MaxEntSettledSteps();
 // Tests: the most iterations of the alpha search before "too many iterations finding root"
 // (0 restores 1000).
 void SetMaxEntIterationLimit(int limit);

@@ -61,6 +61,7 @@ class MaxEnt : public DistribTest {
     SetMaxEntReferenceKernels(false);
     SetMaxEntTwoRowTiles(false);
     SetMaxEntThreadsFollowLoad(true);
+    SetMaxEntSettledCandidates(true);
     platform::ClearPolledKeys();
     DistribTest::TearDown();
   }
@@ -406,6 +407,99 @@ TEST_F(MaxEntOnData, UpdatingTheStepsFactorAgreesWithSolvingEachReducedSystemAfr
   EXPECT_NEAR(fastSSR, xContiSSR, 1e-6 * xContiSSR);
 }
 
+TEST_F(MaxEntOnData, StepsWhoseCandidatesAreAllAtTheFloorAgreeWithFactoringThemWhole) {
+  // A step whose candidates all sit at the floor, with their signs settled by their Schur
+  // diagonals, takes out exactly the elements that the general way takes out and solves the
+  // system of the rest to round-off; where the signs are in doubt (a tiny alpha couples the
+  // candidates, or one of them sits above the floor under the hold flag) it takes the general
+  // way.  Starts: the unregularized solution with its zeros at 1e-14 and at 1e-20, and the same
+  // with every small element pushed to the floor; both kernel orders, one and eight threads, on
+  // 60 grid points and on 130 (the threaded path's blocks and groups).
+  const int savedThreads = nThreads;
+  const std::uint8_t savedMulti = bMultiThreading;
+  bMultiThreading = 1;
+  SetMaxEntThreadsFollowLoad(false);
+  int settled = 0, general = 0;
+  for (int points : {60, 130}) {
+    if (points != nMCDGridPoints) {
+      distribtest::ReleaseDistribution();
+      ASSERT_TRUE(
+          synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), points, 0.5f, 15));
+    }
+    const int n = nMCDGridPoints;
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    const auto x0 = X(n);
+    const double peak = *std::max_element(x0.begin() + 1, x0.end());
+    float trace = 0;
+    for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
+    const double s = trace / (6.0 * n - 12);
+    for (bool reference : {false, true})
+      for (int threads : {1, 8})
+        for (double floor : {1e-14, 1e-20})
+          for (double small : {0.0, 0.01})
+            for (double alphaScale : {1e-16, 1e-10, 1e-6, 1e-4}) {
+              SCOPED_TRACE(testing::Message()
+                           << points << " points, " << (reference ? "reference" : "wide") << " " << threads
+                           << " threads, floor " << floor << " small " << small << " alpha " << alphaScale);
+              SetMaxEntReferenceKernels(reference);
+              nThreads = threads;
+              std::vector<double> start(n + 1);
+              for (int i = 1; i <= n; ++i) start[i] = x0[i] <= small * peak ? floor : x0[i];
+              std::vector<double> fast(n + 1), whole(n + 1);
+              std::copy(start.begin(), start.end(), pMCDSolution);
+              MaxEntStepDirection(alphaScale * s, 0.001, false, fast.data());
+              const bool wasSettled = MaxEntSettledSteps() == 1;
+              SetMaxEntSettledCandidates(false);
+              MaxEntStepDirection(alphaScale * s, 0.001, false, whole.data());
+              EXPECT_EQ(MaxEntSettledSteps(), 0);
+              SetMaxEntSettledCandidates(true);
+              EXPECT_EQ(X(n), start);
+              double scale = 0;
+              for (int i = 1; i <= n; ++i) scale = std::max(scale, std::fabs(whole[i]));
+              ASSERT_GT(scale, 0.0);
+              for (int i = 1; i <= n; ++i) {
+                EXPECT_EQ(fast[i] == 0, whole[i] == 0) << i;  // the same elements taken out
+                EXPECT_NEAR(fast[i], whole[i], 1e-9 * scale) << i;
+              }
+              (wasSettled ? settled : general) += 1;
+            }
+  }
+  nThreads = savedThreads;
+  bMultiThreading = savedMulti;
+  SetMaxEntReferenceKernels(false);
+  SetMaxEntThreadsFollowLoad(true);
+  EXPECT_GT(settled, 8);
+  EXPECT_GT(general, 8);
+}
+
+TEST_F(MaxEntOnData, SettlingTheCandidatesAtTheFloorGivesTheSearchsResultWithinItsTolerances) {
+  // The whole search with and without settling the candidates at the floor by their Schur
+  // diagonals: the steps agree to round-off, so the searches reach the same distribution within
+  // the tolerances they work to (as the two kernel orders do), with or without a prior.
+  for (bool prior : {false, true})
+    for (float P : {0.95f, 0.68f}) {
+      SCOPED_TRACE(testing::Message() << P << (prior ? " prior" : ""));
+      for (int i = 1; i <= nMCDGridPoints; ++i) pMCDPrior[i] = 0.01 * (1 + 0.5 * std::sin(0.2 * i));
+      bUsePriorProbabilities = prior;
+      xRegConfidenceLevel = P;
+      RegularizeMaxEnt(nu);
+      EXPECT_GT(MaxEntSettledSteps(), nMaxEntNewtonSteps / 4);
+      const auto fast = X(nMCDGridPoints);
+      const double fastRatio = xContiSSR / xChi2Unregularized;
+      SetMaxEntSettledCandidates(false);
+      RegularizeMaxEnt(nu);
+      SetMaxEntSettledCandidates(true);
+      const auto whole = X(nMCDGridPoints);
+      const double ratio = xContiSSR / xChi2Unregularized;
+      const double R = FStatFromConfidence(P, nu, nu);
+      EXPECT_TRUE(MeetsConfidenceLevel(fastRatio, P, nu)) << fastRatio;
+      EXPECT_NEAR(fastRatio, ratio, 0.001 * (R - 1));
+      const double peak = *std::max_element(whole.begin() + 1, whole.end());
+      for (int i = 1; i <= nMCDGridPoints; ++i) EXPECT_NEAR(fast[i], whole[i], 1e-5 * peak) << i;
+    }
+}
+
 TEST_F(MaxEntOnData, FourLaneSumsGiveTheReferenceSearchsResultWithinItsTolerances) {
   // The factorizations and solves sum four lanes at a time with fused multiply-adds where the
   // processor has them, otherwise in the reference order.  Only round-off differs, so a single step
@@ -564,6 +658,48 @@ TEST_F(MaxEnt, ACurvatureThatIsNotPositiveDefiniteFallsBackToTheDenseSolverOnEve
   nThreads = savedThreads;
   bMultiThreading = savedMulti;
   SetMaxEntThreadsFollowLoad(true);
+}
+
+TEST_F(MaxEnt, CandidatesCoupledEnoughToTurnASignAreTakenOutAsTheLiteralProcedureDoes) {
+  // Four free elements and two at the floor, 5 and 6, coupled by -0.9 with the curvature h / x of
+  // each candidate about equal to its A_ii.  Alone, element 5 would move up (beta_5 > 0), but with
+  // element 6 moving down it moves down too, so the literal procedure takes out 5 and then 6.
+  // Settling the signs by the Schur diagonals alone would keep 5: the coupling must send such a
+  // step the general way.  With the coupling at -0.001 the signs are settled, and agree.
+  const int n = 6;
+  for (double coupling : {-0.9, -0.001}) {
+    SCOPED_TRACE(coupling);
+    distribtest::ReleaseDistribution();
+    ASSERT_TRUE(AllocNormalEquations(n, 1, 1));
+    nMCDGridPoints = nMCDRegPoints = n;
+    bMaxEntSuppressBaseline = 0;
+    const double x[] = {0, 1, 1, 1, 1, 1e-14, 1e-14};
+    const double beta[] = {0, 0.3, -0.2, 0.1, 0.4, 0.1, -1};
+    for (int i = 1; i <= n; ++i) {
+      for (int j = 1; j <= n; ++j)
+        ppNeqMatrix[i][j] = i == j ? (i <= 4 ? 2 : 1) : (i <= 4 && j <= 4 ? 0.1 : 0);
+      pMCDSolution[i] = x[i];
+    }
+    ppNeqMatrix[5][6] = ppNeqMatrix[6][5] = coupling;
+    // b = beta + A x (the entropy's part of the gradient is below 1e-11 at this alpha).
+    for (int i = 1; i <= n; ++i) {
+      pNeqRhs[i] = beta[i];
+      for (int j = 1; j <= n; ++j) pNeqRhs[i] += ppNeqMatrix[i][j] * x[j];
+    }
+    xSumSqData = 100;
+    const double alpha = 2e-14;  // h / x = 1 at the floor
+    std::vector<double> fast(n + 1), literal(n + 1);
+    MaxEntStepDirection(alpha, 0.001, false, fast.data());
+    const int settled = MaxEntSettledSteps();
+    MaxEntStepDirection(alpha, 0.001, true, literal.data());
+    EXPECT_EQ(settled, coupling == -0.001 ? 1 : 0);
+    if (coupling == -0.001)
+      EXPECT_GT(literal[5], 0.0);
+    else
+      EXPECT_EQ(literal[5], 0.0);
+    EXPECT_EQ(literal[6], 0.0);
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(fast[i], literal[i], 1e-12) << i;
+  }
 }
 
 TEST_F(MaxEntOnData, MaximumEntropyAndTikhonovFindTheSamePeaks) {
