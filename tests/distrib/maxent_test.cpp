@@ -133,6 +133,29 @@ bool MeetsConfidenceLevel(double ratio, float P, float nu) {
   return std::fabs(ratio - R) <= 0.001 * (R - 1) || std::fabs((1 - FProbability(ratio, nu, nu)) - P) < 0.005;
 }
 
+// The search at P as it is and again with switchOther(true): both meet the confidence level and
+// reach the same distribution within the tolerances the search works to, the chi-square ratio
+// within the root tolerance 0.001 (R - 1) and each element within 1e-5 of the peak (the relative
+// change of Q at which the Newton iteration stops is 1e-6 or less).
+void ExpectTheSameSearch(float P, float dof, void (*switchOther)(bool)) {
+  const int n = nMCDGridPoints;
+  xRegConfidenceLevel = P;
+  RegularizeMaxEnt(dof);
+  const std::vector<double> first(pMCDSolution, pMCDSolution + n + 1);
+  const double firstRatio = xContiSSR / xChi2Unregularized;
+  switchOther(true);
+  RegularizeMaxEnt(dof);
+  switchOther(false);
+  const std::vector<double> other(pMCDSolution, pMCDSolution + n + 1);
+  const double otherRatio = xContiSSR / xChi2Unregularized;
+  const double R = FStatFromConfidence(P, dof, dof);
+  EXPECT_TRUE(MeetsConfidenceLevel(firstRatio, P, dof)) << firstRatio;
+  EXPECT_TRUE(MeetsConfidenceLevel(otherRatio, P, dof)) << otherRatio;
+  EXPECT_NEAR(firstRatio, otherRatio, 0.001 * (R - 1));
+  const double peak = *std::max_element(other.begin() + 1, other.end());
+  for (int i = 1; i <= n; ++i) EXPECT_NEAR(first[i], other[i], 1e-5 * peak) << i;
+}
+
 // Minimises Q(x) = chi^2(x) + alpha sum T_i(x_i) over x > 0 by cyclic coordinate descent; each
 // coordinate solves 2 A_ii x + 2 c + alpha T'(x) = 0 (monotone in x) by bisection in ln x.
 std::vector<double> CoordinateDescent(int n, double alpha, double M, const std::vector<double>* prior) {
@@ -485,18 +508,7 @@ TEST_F(MaxEntOnData, SettlingTheCandidatesAtTheFloorGivesTheSearchsResultWithinI
       xRegConfidenceLevel = P;
       RegularizeMaxEnt(nu);
       EXPECT_GT(MaxEntSettledSteps(), nMaxEntNewtonSteps / 4);
-      const auto fast = X(nMCDGridPoints);
-      const double fastRatio = xContiSSR / xChi2Unregularized;
-      SetMaxEntSettledCandidates(false);
-      RegularizeMaxEnt(nu);
-      SetMaxEntSettledCandidates(true);
-      const auto whole = X(nMCDGridPoints);
-      const double ratio = xContiSSR / xChi2Unregularized;
-      const double R = FStatFromConfidence(P, nu, nu);
-      EXPECT_TRUE(MeetsConfidenceLevel(fastRatio, P, nu)) << fastRatio;
-      EXPECT_NEAR(fastRatio, ratio, 0.001 * (R - 1));
-      const double peak = *std::max_element(whole.begin() + 1, whole.end());
-      for (int i = 1; i <= nMCDGridPoints; ++i) EXPECT_NEAR(fast[i], whole[i], 1e-5 * peak) << i;
+      ExpectTheSameSearch(P, nu, [](bool whole) { SetMaxEntSettledCandidates(!whole); });
     }
 }
 
@@ -548,20 +560,7 @@ TEST_F(MaxEntOnData, FourLaneSumsGiveTheReferenceSearchsResultWithinItsTolerance
       for (int i = 1; i <= n; ++i) EXPECT_NEAR(wide[i], reference[i], 1e-9 * scale) << i;
     }
     // The whole search.
-    RegularizeMaxEnt(dof);
-    const auto fast = X(n);
-    const double fastRatio = xContiSSR / xChi2Unregularized;
-    SetMaxEntReferenceKernels(true);
-    RegularizeMaxEnt(dof);
-    SetMaxEntReferenceKernels(false);
-    const auto ref = X(n);
-    const double refRatio = xContiSSR / xChi2Unregularized;
-    const double R = FStatFromConfidence(c.P, dof, dof);
-    EXPECT_TRUE(MeetsConfidenceLevel(refRatio, c.P, dof)) << refRatio;
-    EXPECT_TRUE(MeetsConfidenceLevel(fastRatio, c.P, dof)) << fastRatio;
-    EXPECT_NEAR(fastRatio, refRatio, 0.001 * (R - 1));
-    const double peak = *std::max_element(ref.begin() + 1, ref.end());
-    for (int i = 1; i <= n; ++i) EXPECT_NEAR(fast[i], ref[i], 1e-5 * peak) << i;
+    ExpectTheSameSearch(c.P, dof, SetMaxEntReferenceKernels);
   }
 }
 
