@@ -5,7 +5,8 @@
 // Each case runs with the four-lane sums (wide 1, where the processor has them) on 1 and 8 threads
 // (the program's thread count for the distributions) and in the reference order (wide 0, one
 // thread) side by side.  Counters: alpha trials and damped Newton steps of one
-// regularization, and the CPU time of one Newton step.
+// regularization, the steps whose candidates at the floor were settled without factoring them
+// (settled_steps), and the CPU time of one Newton step.
 //
 // BM_ProcessorHandOff measures what a hand-over between two processors costs on this machine: a
 // flag passed back and forth between each pair of allowed processors in turn.
