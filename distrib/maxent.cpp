@@ -694,6 +694,26 @@ void OrderActive(double lambda, const double* x) {
   me.m = m;
 }
 
+// Columns first..last (1-based) of row a of the factor, row by row: each element D's less the
+// products with the columns before it, times its column's reciprocal diagonal.
+void FactorColumns(int a, int first, int last) {
+  double** F = ppNeqWorkMatrix;
+  const double* Ai = ppNeqMatrix[me.active[a]];
+  double* Fa = F[a];
+  for (int b = first; b <= last; ++b) Fa[b - 1] = (Ai[me.active[b]] - Dot(Fa, F[b], b - 1)) * me.rdiag[b];
+}
+
+// The diagonal of row a of the factor once its columns are done; false when D is not positive
+// definite there.
+bool FactorDiagonal(int a, double lambda) {
+  const double* Fa = ppNeqWorkMatrix[a];
+  const double s = me.cdiag[me.active[a]] * (1 + lambda) - Dot(Fa, Fa, a - 1);
+  if (!(s > 0)) return false;
+  me.ldiag[a] = std::sqrt(s);
+  me.rdiag[a] = 1 / me.ldiag[a];
+  return true;
+}
+
 // Factors D over the active elements into ppNeqWorkMatrix (row a holds L[a][0..a-1], the diagonal
 // in ldiag) once per step; false when D is not positive definite.
 bool FactorCurvature(double lambda, const double* x, const double* rhs) {
@@ -702,16 +722,9 @@ bool FactorCurvature(double lambda, const double* x, const double* rhs) {
 #ifdef RAVLEN_MAXENT_WIDE
   if (Dot == DotWide) return FactorBlocked(lambda, rhs);
 #endif
-  double** F = ppNeqWorkMatrix;
   for (int a = 1; a <= m; ++a) {
-    const int i = me.active[a];
-    double* Fa = F[a];
-    for (int b = 1; b < a; ++b)
-      Fa[b - 1] = (ppNeqMatrix[i][me.active[b]] - Dot(Fa, F[b], b - 1)) * me.rdiag[b];
-    const double s = me.cdiag[i] * (1 + lambda) - Dot(Fa, Fa, a - 1);
-    if (!(s > 0)) return false;
-    me.ldiag[a] = std::sqrt(s);
-    me.rdiag[a] = 1 / me.ldiag[a];
+    FactorColumns(a, 1, a - 1);
+    if (!FactorDiagonal(a, lambda)) return false;
   }
   return true;
 }
@@ -920,26 +933,12 @@ bool RemoveBlockedByDeletion(double* delta, std::vector<char>& removed) {
 }
 #endif
 
-// The step of a damped Newton step whose candidates are all at the floor (the hold flag clear),
-// decided without factoring their rows whole.  Such a candidate's curvature h / x_i dwarfs every
-// coupling, so its step in any system that keeps some of the candidates has the sign of its step
-// alone, d_i = r_i / S_ii (r the candidates' right-hand side and S their Schur complement, both
-// after eliminating the others, S_ii its diagonal).  With E = the off-diagonal part of S over its
-// diagonal, each such step lies within sum_k>=1 (|E|^k |d|)_i of d_i, which is bounded from |A_ij|
-// and the norms of the candidates' factor rows over the others (|S_ij| <= |A_ij| + |g_i| |g_j|).
-// When every d_i clears twice its bound (and a generous allowance for round-off in r_i), the
-// signs stand for every system the removals pass through: the blocked candidates are exactly
-// those with d_i < 0, whatever the order of taking them out, so they all go and the step solves
-// the system of the others and the candidates that stay, factored afresh.  Also the positivity
-// control must certainly apply (some candidate certainly runs into zero).  False, with nothing
-// decided, when any of this is in doubt: the step then takes the general way.
 // Rows 1..nf of the factor of D (the elements that are no candidates) with their part of the
 // forward solution, and the candidates' rows nf + 1..m over columns 0..nf - 1 only; false when the
 // first nf rows are not positive definite.  The threaded path's blocks and tiles where it serves,
 // its candidate rows by groups over the pool.
 bool FactorOthersAndCandidateRows(double lambda, const double* rhs) {
   const int m = me.m, nf = me.nf;
-  double** F = ppNeqWorkMatrix;
 #ifdef RAVLEN_MAXENT_WIDE
   if (Dot == DotWide) {
     me.m = nf;
@@ -960,22 +959,27 @@ bool FactorOthersAndCandidateRows(double lambda, const double* rhs) {
   }
 #endif
   for (int a = 1; a <= m; ++a) {
-    const int i = me.active[a];
-    double* Fa = F[a];
-    const int columns = std::min(a - 1, nf);
-    for (int b = 1; b <= columns; ++b)
-      Fa[b - 1] = (ppNeqMatrix[i][me.active[b]] - Dot(Fa, F[b], b - 1)) * me.rdiag[b];
-    if (a > nf) continue;
-    const double sd = me.cdiag[i] * (1 + lambda) - Dot(Fa, Fa, columns);
-    if (!(sd > 0)) return false;
-    me.ldiag[a] = std::sqrt(sd);
-    me.rdiag[a] = 1 / me.ldiag[a];
+    FactorColumns(a, 1, std::min(a - 1, nf));
+    if (a <= nf && !FactorDiagonal(a, lambda)) return false;
   }
   ForwardRows(rhs, 1, nf);
   return true;
 }
 
-bool SettledCandidatesStep(double lambda, const double* x, double* delta, std::vector<char>& removed) {
+// The step of a damped Newton step whose candidates are all at the floor (the hold flag clear),
+// decided without factoring their rows whole.  Such a candidate's curvature h / x_i dwarfs every
+// coupling, so its step in any system that keeps some of the candidates has the sign of its step
+// alone, d_i = r_i / S_ii (r the candidates' right-hand side and S their Schur complement, both
+// after eliminating the others, S_ii its diagonal).  With E = the off-diagonal part of S over its
+// diagonal, each such step lies within sum_k>=1 (|E|^k |d|)_i of d_i, which is bounded from |A_ij|
+// and the norms of the candidates' factor rows over the others (|S_ij| <= |A_ij| + |g_i| |g_j|).
+// When every d_i clears twice its bound (and a generous allowance for round-off in r_i), the
+// signs stand for every system the removals pass through: the blocked candidates are exactly
+// those with d_i < 0, whatever the order of taking them out, so they all go and the step solves
+// the system of the others and the candidates that stay, factored afresh.  Also the positivity
+// control must certainly apply (some candidate certainly runs into zero).  False, with nothing
+// decided, when any of this is in doubt: the step then takes the general way.
+bool SettledCandidatesStep(double lambda, const double* x, double* delta) {
   if (me.hold || !(lambda > 0) || me.referenceSolves) return false;
   OrderActive(lambda, x);
   const int m = me.m, nf = me.nf, c = m - nf;
@@ -1041,27 +1045,19 @@ bool SettledCandidatesStep(double lambda, const double* x, double* delta, std::v
     if (alone[t] + 2 * margin < -x[me.active[nf + 1 + t]]) applies = true;
   }
   if (!applies) return false;
-  // The candidates that stay follow the others, in their order; their rows are factored on.
+  // The candidates that stay follow the others, in their order; their rows are factored on.  The
+  // others (delta 0) are taken out.
   int kept = nf;
   for (int t = 0; t < c; ++t) {
     const int a = nf + 1 + t;
-    const int i = me.active[a];
-    if (alone[t] < 0) {
-      removed[i] = 1;
-      continue;
-    }
+    if (alone[t] < 0) continue;
     ++kept;
     if (kept != a) {
       std::copy(F[a], F[a] + nf, F[kept]);
-      me.active[kept] = i;
+      me.active[kept] = me.active[a];
     }
-    double* Fk = F[kept];
-    for (int b = nf + 1; b < kept; ++b)
-      Fk[b - 1] = (ppNeqMatrix[i][me.active[b]] - Dot(Fk, F[b], b - 1)) * me.rdiag[b];
-    const double sd = me.cdiag[i] * (1 + lambda) - Dot(Fk, Fk, kept - 1);
-    if (!(sd > 0)) return false;
-    me.ldiag[kept] = std::sqrt(sd);
-    me.rdiag[kept] = 1 / me.ldiag[kept];
+    FactorColumns(kept, nf + 1, kept - 1);
+    if (!FactorDiagonal(kept, lambda)) return false;
   }
   me.m = kept;
   ForwardRows(rhs, nf + 1, kept);
@@ -1094,9 +1090,8 @@ void DenseStep(double lambda, const std::vector<char>& removed, double* delta) {
 // reduced system afresh.  lambda = 0 only solves.
 bool Direction(double lambda, const double* x, double* delta) {
   const int n = me.n;
+  if (settledCandidates && SettledCandidatesStep(lambda, x, delta)) return true;
   std::vector<char>& removed = me.removedMark;
-  std::fill(removed.begin(), removed.end(), 0);
-  if (settledCandidates && SettledCandidatesStep(lambda, x, delta, removed)) return true;
   std::fill(removed.begin(), removed.end(), 0);
   const bool factored = FactorCurvature(lambda, x, pNeqWorkRhs);
   if (factored)
