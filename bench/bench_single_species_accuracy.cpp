@@ -1,15 +1,12 @@
-// One sedimenting species, solved by both of Ravlen's ideal Lamm engines (0: static grid, 1:
-// moving hat) with the numerical options the program opens with (0) and with the finer ones (1:
-// kFinePointsPerSigma, kFineGridUpperLimit).  Per case the benchmark reports the CPU time of a
-// solution, its grid size and its error.
-//
-// The yardstick of a case is a static-grid solution with 16 times the points per sigma and the
-// grid limits, hence 16 times shorter steps, solved once; the Lamm tests check that such a solution
-// has converged.  "error" is the largest distance from it, over every scan and the radii from the
-// meniscus + 0.02 cm to the bottom - 0.05 cm, for a loading of 1.  "error_bound" shows the limit
-// the Lamm tests hold each option set to: 1e-3 for the opening options, 1e-4 for the finer ones.
-//
-// Arguments: case (index into kCases), engine, options.
+// BM_SingleSpeciesAccuracy times CLammIdeal::Solve for one ideal species (a row of kCases) and
+// reports how far its scans lie from a reference solution.
+//   Arguments: the case; the engine (0: static grid, 1: moving hat); the options (0: as the program
+//   starts, 1: with kFinePointsPerSigma and kFineGridUpperLimit; see Setting).
+//   Counters: "points", the grid size the engine chose; "error", the largest absolute difference
+//   from the reference (MaxError: every scan, radii from Case::m + 0.02 to Case::b - 0.05 cm, unit
+//   loading); "error_bound", the limit that the Lamm tests set for the same options.
+// The reference (Reference) is the static-grid engine with every grid setting scaled up 16-fold,
+// solved once per case.
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #pragma once
-// Shared by the benchmarks of the distribution kernels.  ContiKernelSpecies holds one species per
-// point of the c(s) grid that SetupContiGrid lays out for the model in use: its s (S), D (cm^2/s)
-// and vbar (ml/g) as DeriveKernelSpecies gives them, element 0 unused.  A benchmark times Solve,
-// which hands them to RunSVContiSedList, and whatever it does with the kernels next.
+// Grid species for the kernel benchmarks.  SetUpContiKernelSpecies lays out the current model's
+// grid (SetupContiGrid) and fills s, D and vbar for each of its points (DeriveKernelSpecies);
+// Solve passes them to RunSVContiSedList, which fills the kernel block.  KernelBlockChecksum hashes
+// the block's bits, so that runs on different thread counts can be compared.
 
 #include <benchmark/benchmark.h>
 
