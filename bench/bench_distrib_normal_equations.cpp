@@ -1,8 +1,9 @@
 // The linear heart of a c(s) run: the normal equations with TI and RI noise of n = 200 grid
 // points on 60 scans x 400 radii and 100 scans x 500 radii (kernels of smooth boundaries; the
 // assembly does not care what they are) on 1, 2, 4, 6 and 8 threads (with the CPU time of all
-// threads per assembly; the tiles summed in blocks of eight rows or of four), and NNLS and the
-// Tikhonov search at P = 0.95 on the resulting systems of n = 100 and 200.
+// threads per assembly; the tiles summed in blocks of eight rows by sixteen or by eight columns,
+// or of four rows), and NNLS and the Tikhonov search at P = 0.95 on the resulting systems of
+// n = 100 and 200.
 // BM_NormalEquationsFitCase: the size of the continuous fit's evaluations (n = 100, 40 scans x
 // 1092 radii, no systematic noise).
 
@@ -66,14 +67,17 @@ void BM_NormalEquationsTIRI(benchmark::State& state) {
   }
   bMultiThreading = 1;
   nThreads = static_cast<int>(state.range(2));
-  // rows8 0: the tiles' sums in blocks of four rows only, for comparison with blocks of eight.
+  // tiles 0: the tiles' sums in blocks of four rows only; 1: blocks of eight rows by eight columns;
+  // 2: by sixteen columns where the processor has 512-bit registers (the default).
   SetNeqAssemblyEightRowTiles(state.range(3) != 0);
+  SetNeqAssemblySixteenColumnTiles(state.range(3) == 2);
   const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     bStopRequest = 0;
     BuildNormalEquationsMT();
   }
   SetNeqAssemblyEightRowTiles(true);
+  SetNeqAssemblySixteenColumnTiles(true);
   state.SetItemsProcessed(state.iterations() * 200LL * 200 / 2 * nScans * (nGridFitLast - nGridFitFirst + 1));
   // CPU time of all threads per assembly: beside the wall time it shows how well they share it.
   state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
@@ -124,9 +128,9 @@ void BM_NnlsAndTikhonov(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_NormalEquationsTIRI)
-    ->ArgsProduct({{60}, {400}, {1, 2, 4, 6, 8}, {1, 0}})
-    ->ArgsProduct({{100}, {500}, {1, 2, 4, 6, 8}, {1, 0}})
-    ->ArgNames({"scans", "radii", "threads", "rows8"})
+    ->ArgsProduct({{60}, {400}, {1, 2, 4, 6, 8}, {2, 1, 0}})
+    ->ArgsProduct({{100}, {500}, {1, 2, 4, 6, 8}, {2, 1, 0}})
+    ->ArgNames({"scans", "radii", "threads", "tiles"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_NormalEquationsFitCase)

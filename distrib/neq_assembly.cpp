@@ -279,6 +279,38 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x8Wide(const double*
                                                                   double* acc, int ld) {
   MicroRowsBy8<8>(a, c, M, acc, ld);
 }
+
+// Eight rows by sixteen columns in 512-bit registers where the processor has them: each radius's
+// two loads of the columns serve every row, and each element is still summed radius by radius in
+// ascending order without fused multiply-add, then added to acc.
+typedef double v8d __attribute__((vector_size(64)));
+
+__attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x16Wide(const double* a, const double* c, int M,
+                                                                   double* acc, int ld) {
+  v8d s[8][2];
+  for (int i = 0; i < 8; ++i) s[i][0] = s[i][1] = v8d{0, 0, 0, 0, 0, 0, 0, 0};
+  for (int r = 0; r < M; ++r) {
+    const double* ar = a + static_cast<std::size_t>(r) * kTile;
+    const double* cp = c + static_cast<std::size_t>(r) * kTile;
+    v8d c0, c1;
+    std::memcpy(&c0, cp, sizeof c0);
+    std::memcpy(&c1, cp + 8, sizeof c1);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      const double v = ar[i];
+      const v8d ai{v, v, v, v, v, v, v, v};
+      s[i][0] += ai * c0;
+      s[i][1] += ai * c1;
+    }
+  }
+  for (int i = 0; i < 8; ++i) {
+    double* out = acc + i * ld;
+    for (int ll = 0; ll < 8; ++ll) {
+      out[ll] += s[i][0][ll];
+      out[8 + ll] += s[i][1][ll];
+    }
+  }
+}
 #endif
 
 // Four rows by eight columns as two blocks of four columns.
@@ -359,11 +391,21 @@ MicroKernel ChooseEightRowMicroKernel() {
   return nullptr;
 }
 
+std::atomic<bool> sixteenColumnTilesOff{false};
+
+// Eight rows by sixteen columns, where the processor has them (null: eight columns at most).
+MicroKernel ChooseSixteenColumnMicroKernel() {
+#ifdef RAVLEN_WIDE_TILES
+  if (ChooseEightRowMicroKernel() && !sixteenColumnTilesOff.load()) return Micro8x16Wide;
+#endif
+  return nullptr;
+}
+
 // The block kernels of one assembly: picked once per assembly on the calling thread, then only
 // read by the workers.
 struct TileKernels {
   MicroKernel micro4 = ChooseMicroKernel(), micro8 = ChooseWideMicroKernel(),
-              micro8x8 = ChooseEightRowMicroKernel();
+              micro8x8 = ChooseEightRowMicroKernel(), micro8x16 = ChooseSixteenColumnMicroKernel();
 };
 
 // One scan's products of a tile: rows [0, rows) of slab a against the columns of slab c, added
@@ -379,6 +421,8 @@ void SumTileScan(const TileKernels& k, const double* a, const double* c, int M, 
     for (; i + 8 <= rows4; i += 8) {
       const int width = diagonal ? inBlock + i + 8 : cols4;
       int l = 0;
+      if (k.micro8x16)
+        for (; l + 16 <= width; l += 16) k.micro8x16(a + i, c + l, M, acc + i * kTile + l, kTile);
       for (; l + 8 <= width; l += 8) k.micro8x8(a + i, c + l, M, acc + i * kTile + l, kTile);
       if (l < width) {
         k.micro4(a + i, c + l, M, acc + i * kTile + l, kTile);
@@ -1031,6 +1075,8 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y) {
 void SetNeqAssemblyNarrowTiles(bool narrow) { narrowTilesForced = narrow; }
 
 void SetNeqAssemblyEightRowTiles(bool allowed) { eightRowTilesOff = !allowed; }
+
+void SetNeqAssemblySixteenColumnTiles(bool allowed) { sixteenColumnTilesOff = !allowed; }
 
 void SetNeqAssemblyChunkScans(int scans) { forcedChunkScans = std::max(0, scans); }
 

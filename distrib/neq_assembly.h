@@ -52,6 +52,9 @@ void SetNeqAssemblyNarrowTiles(bool narrow);
 // Keeps the sums of a tile to blocks of four rows even where the processor has the registers for
 // eight (used by tests and benchmarks; the bits are the same either way).
 void SetNeqAssemblyEightRowTiles(bool allowed);
+// Keeps the blocks of eight rows to eight columns even where the processor has 512-bit registers
+// for sixteen (tests and benchmarks; the same bits either way).
+void SetNeqAssemblySixteenColumnTiles(bool allowed);
 // The centred slabs of an assembly (a few MB; more only where one scan's slabs are larger than
 // 8 MB) are kept for the next one, so that assemblies reuse memory already mapped; this frees them.
 // Any thread, outside an assembly.

@@ -66,6 +66,7 @@ class NormalEquations : public DistribTest {
     SetNeqAssemblyChunkScans(0);
     SetNeqAssemblyNarrowTiles(false);
     SetNeqAssemblyEightRowTiles(true);
+    SetNeqAssemblySixteenColumnTiles(true);
     platform::ClearPolledKeys();
     DistribTest::TearDown();
   }
@@ -156,13 +157,17 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesTheScanByScanSystem) {
     SetNeqAssemblyPath(NeqAssemblyPath::BySize);
     SetNeqAssemblyChunkScans(0);
     bMultiThreading = 1;
-    // Two columns to a register instead of four, or blocks of four rows where the processor could
-    // take eight: the same sums in the same order, the same bits.
+    // Two columns to a register instead of four, blocks of four rows where the processor could
+    // take eight, or blocks of eight columns where it could take sixteen: the same sums in the
+    // same order, the same bits.
     nThreads = 3;
-    for (const bool narrow : {true, false}) {
-      SCOPED_TRACE(narrow ? "two columns to a register" : "blocks of four rows");
-      SetNeqAssemblyNarrowTiles(narrow);
-      SetNeqAssemblyEightRowTiles(false);
+    for (const int variant : {0, 1, 2}) {
+      SCOPED_TRACE(variant == 0   ? "two columns to a register"
+                   : variant == 1 ? "blocks of four rows"
+                                  : "blocks of eight columns");
+      SetNeqAssemblyNarrowTiles(variant == 0);
+      SetNeqAssemblyEightRowTiles(variant == 2);
+      SetNeqAssemblySixteenColumnTiles(false);
       for (NeqAssemblyPath path : {NeqAssemblyPath::ScanByScan, NeqAssemblyPath::Chunked}) {
         SetNeqAssemblyPath(path);
         const bool built = BuildSelectedNormalEquations();
@@ -173,6 +178,7 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesTheScanByScanSystem) {
     SetNeqAssemblyPath(NeqAssemblyPath::BySize);
     SetNeqAssemblyNarrowTiles(false);
     SetNeqAssemblyEightRowTiles(true);
+    SetNeqAssemblySixteenColumnTiles(true);
   }
 }
 
