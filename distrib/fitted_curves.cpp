@@ -115,15 +115,19 @@ int CalculateppAFit() {
   const bool ti = model == NoiseModel::TIRI || model == NoiseModel::TI;
   const bool ri = model == NoiseModel::TIRI || model == NoiseModel::RI;
   if (ti || ri) SetBaseline(0);
-  for (int r = 1; r <= nGridPoints; ++r) {
-    double t = 0;
-    if (ti) {
-      t = pTIDataMean[r] - (model == NoiseModel::TIRI ? xDataMean : 0.0);
-      for (int i = first; i <= n; ++i)
-        t -= x[i] * (ppTIKernelMean[i][r] - (model == NoiseModel::TIRI ? pBaselineKernelMean[i] : 0.0));
+  // The TI noise at every radius: its data mean less the kernels' means in ascending order, the
+  // kernels in the outer loop so that each kernel's means are read in their storage order.
+  std::vector<double> tiNoise(static_cast<std::size_t>(nGridPoints) + 1, 0.0);
+  if (ti) {
+    const double dataShift = model == NoiseModel::TIRI ? xDataMean : 0.0;
+    for (int r = 1; r <= nGridPoints; ++r) tiNoise[r] = pTIDataMean[r] - dataShift;
+    for (int i = first; i <= n; ++i) {
+      const double xi = x[i], shift = model == NoiseModel::TIRI ? pBaselineKernelMean[i] : 0.0;
+      const double* mean = ppTIKernelMean[i];
+      for (int r = 1; r <= nGridPoints; ++r) tiNoise[r] -= xi * (mean[r] - shift);
     }
-    pTINoise[r] = static_cast<float>(t);
   }
+  for (int r = 1; r <= nGridPoints; ++r) pTINoise[r] = static_cast<float>(tiNoise[r]);
   for (int j = 1; j <= nScans; ++j) {
     double u = 0;
     if (ri) {
