@@ -2,9 +2,10 @@
 // two-species data (60 scans x 400 radii, TI and RI noise, Lamm kernels over 0.5-15 S) with
 // n = 100 and 200 grid points, at P = 0.68 and 0.95; and the same data without noise (no random
 // noise, no TI and RI offsets) at n = 200 and 400, P = 0.68, beside the noisy data of that size.
-// Each case runs with the four-lane sums (wide 1, where the processor has them) on 1 and 8 threads
-// (the program's thread count for the distributions) and in the reference order (wide 0, one
-// thread) side by side.  Counters: alpha trials and damped Newton steps of one
+// Each case runs with the factorization's tiles in eight lanes (wide 2, where the processor has
+// them) and in four (wide 1), the other sums four lanes wide either way, on 1 and 8 threads (the
+// program's thread count for the distributions), and in the reference order (wide 0, one thread)
+// side by side.  Counters: alpha trials and damped Newton steps of one
 // regularization, the steps whose candidates at the floor were settled without factoring them
 // (settled_steps), and the CPU time of one Newton step.
 //
@@ -56,6 +57,7 @@ void BM_RegularizeMaxEnt(benchmark::State& state) {
   bInfoWizardMessages = 0;
   const float nu = ContiDegreesOfFreedom();
   SetMaxEntReferenceKernels(state.range(3) == 0);
+  SetMaxEntEightLanes(state.range(3) == 2);
   const int savedThreads = nThreads;
   const std::uint8_t savedMulti = bMultiThreading;
   nThreads = static_cast<int>(state.range(4));
@@ -64,6 +66,7 @@ void BM_RegularizeMaxEnt(benchmark::State& state) {
   for (auto _ : state) RegularizeMaxEnt(nu);
   const double cpu = ThreadCpuMs() - start;
   SetMaxEntReferenceKernels(false);
+  SetMaxEntEightLanes(true);
   nThreads = savedThreads;
   bMultiThreading = savedMulti;
   state.counters["alpha_trials"] = nMaxEntAlphaTrials;
@@ -147,9 +150,9 @@ void BM_ProcessorHandOff(benchmark::State& state) {
 BENCHMARK(BM_ProcessorHandOff)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_RegularizeMaxEnt)
-    ->ArgsProduct({{100, 200}, {68, 95}, {1}, {1}, {1, 8}})
+    ->ArgsProduct({{100, 200}, {68, 95}, {1}, {2, 1}, {1, 8}})
     ->ArgsProduct({{100, 200}, {68, 95}, {1}, {0}, {1}})
-    ->ArgsProduct({{200, 400}, {68}, {0, 1}, {1}, {1, 8}})
+    ->ArgsProduct({{200, 400}, {68}, {0, 1}, {2}, {1, 8}})
     ->ArgsProduct({{200, 400}, {68}, {0, 1}, {0}, {1}})
     ->ArgNames({"n", "P%", "noise", "wide", "threads"})
     ->Unit(benchmark::kMillisecond)

@@ -311,6 +311,7 @@ __attribute__((target("avx2,fma"))) void SubtractScaledWide(double* y, const dou
 
 bool wideKernelsOverride = true;  // off: the reference order everywhere
 bool twoRowTilesOverride = false;
+bool eightLanesOverride = true;  // off: four lanes even where the processor has eight
 
 double (*Dot)(const double*, const double*, int) = DotNarrow;
 void (*SubtractScaled)(double*, const double*, double, int) = SubtractScaledNarrow;
@@ -334,15 +335,25 @@ double* FRow(int r) { return ppNeqWorkMatrix[r + 1]; }
 constexpr int kRowsPerItem = 8;
 
 // The tiled sums of the threaded path.  Each element's sum has one order, whichever tile shape
-// computes it and whichever thread runs the tile: one four-lane accumulator per element over k in
-// steps of four from the start (the range a multiple of four), its lanes added as
-// (l0 + l1) + (l2 + l3) at the end.  That is what makes the result the same bits for every thread
-// count and every tile shape.  AccumulateTile adds the products over [from, to) to the
-// accumulators acc (R x Cn of them, row stride kFactorBlock), so a sum taken in pieces has the
-// bits of one taken whole.
+// computes it and whichever thread runs the tile: one accumulator of L lanes per element over k
+// in steps of L from the start (the range a multiple of L), its lanes added pairwise at the end,
+// (l0 + l1) + (l2 + l3) for four lanes and ((l0 + l1) + (l2 + l3)) + ((l4 + l5) + (l6 + l7)) for
+// eight.  L is eight where the processor has 512-bit registers and four elsewhere, the same for
+// every tile shape.  That is what makes the result the same bits for every thread count and every
+// tile shape.  AccumulateTile adds the products over [from, to) to the accumulators acc (R x Cn of
+// them, row stride kFactorBlock, L doubles each), so a sum taken in pieces has the bits of one
+// taken whole.
+constexpr int kMaxLanes = 8;
+// The accumulators of a block of at most kRowsPerItem x kFactorBlock sums.
+struct alignas(64) BlockAccumulators {
+  double v[kRowsPerItem * kFactorBlock * kMaxLanes];
+  void Clear() { std::fill(std::begin(v), std::end(v), 0.0); }
+};
+
 template <int R, int Cn>
 __attribute__((target("avx2,fma"), always_inline)) inline void AccumulateTile(const double* const* a, const double* const* b,
-                                                              int from, int to, __m256d* acc) {
+                                                              int from, int to, double* accStore) {
+  __m256d* acc = reinterpret_cast<__m256d*>(accStore);
   __m256d s[R][Cn];
 #pragma GCC unroll 8
   for (int r = 0; r < R; ++r)
@@ -365,66 +376,116 @@ __attribute__((target("avx2,fma"), always_inline)) inline void AccumulateTile(co
     for (int c = 0; c < Cn; ++c) acc[r * kFactorBlock + c] = s[r][c];
 }
 
+// AccumulateTile with eight lanes.
+template <int R, int Cn>
+__attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline void AccumulateTileEight(
+    const double* const* a, const double* const* b, int from, int to, double* accStore) {
+  __m512d* acc = reinterpret_cast<__m512d*>(accStore);
+  __m512d s[R][Cn];
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) s[r][c] = acc[r * kFactorBlock + c];
+  for (int k = from; k < to; k += 8) {
+    __m512d bv[Cn];
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) bv[c] = _mm512_loadu_pd(b[c] + k);
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+      const __m512d av = _mm512_loadu_pd(a[r] + k);
+#pragma GCC unroll 8
+      for (int c = 0; c < Cn; ++c) s[r][c] = _mm512_fmadd_pd(av, bv[c], s[r][c]);
+    }
+  }
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+    for (int c = 0; c < Cn; ++c) acc[r * kFactorBlock + c] = s[r][c];
+}
+
 // The na x nb accumulators of rows a and columns b over [from, to): tiles of TileRows rows by four
 // columns first, then of two rows and of one.  Four rows by four columns need sixteen accumulators
-// and five more registers: the processors with 32 vector registers take them.
+// and five more registers: the processors with 32 vector registers take them.  Tile is
+// AccumulateTile or AccumulateTileEight, with lanes doubles to an accumulator.
+#define RAVLEN_ACCUMULATE_TILES(Tile, lanes)                                                              \
+  int i = 0;                                                                                             \
+  if constexpr (TileRows == 4) {                                                                         \
+    for (; i + 4 <= na; i += 4) {                                                                        \
+      int j = 0;                                                                                         \
+      for (; j + 4 <= nb; j += 4) Tile<4, 4>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes); \
+      for (; j < nb; ++j) Tile<4, 1>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);      \
+    }                                                                                                    \
+  }                                                                                                      \
+  for (; i + 2 <= na; i += 2) {                                                                          \
+    int j = 0;                                                                                           \
+    for (; j + 4 <= nb; j += 4) Tile<2, 4>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);   \
+    for (; j < nb; ++j) Tile<2, 1>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);        \
+  }                                                                                                      \
+  for (; i < na; ++i) {                                                                                  \
+    int j = 0;                                                                                           \
+    for (; j + 4 <= nb; j += 4) Tile<1, 4>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);   \
+    for (; j < nb; ++j) Tile<1, 1>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);        \
+  }
+
 template <int TileRows>
 __attribute__((target("avx2,fma"), always_inline)) inline void AccumulateTiles(const double* const* a, int na,
                                                                              const double* const* b, int nb,
-                                                                             int from, int to, __m256d* acc) {
-  int i = 0;
-  if constexpr (TileRows == 4) {
-    for (; i + 4 <= na; i += 4) {
-      int j = 0;
-      for (; j + 4 <= nb; j += 4) AccumulateTile<4, 4>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
-      for (; j < nb; ++j) AccumulateTile<4, 1>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
-    }
-  }
-  for (; i + 2 <= na; i += 2) {
-    int j = 0;
-    for (; j + 4 <= nb; j += 4) AccumulateTile<2, 4>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
-    for (; j < nb; ++j) AccumulateTile<2, 1>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
-  }
-  for (; i < na; ++i) {
-    int j = 0;
-    for (; j + 4 <= nb; j += 4) AccumulateTile<1, 4>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
-    for (; j < nb; ++j) AccumulateTile<1, 1>(a + i, b + j, from, to, acc + i * kFactorBlock + j);
-  }
+                                                                             int from, int to, double* acc) {
+  RAVLEN_ACCUMULATE_TILES(AccumulateTile, 4)
 }
+
+template <int TileRows>
+__attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline void AccumulateTilesEight(
+    const double* const* a, int na, const double* const* b, int nb, int from, int to, double* acc) {
+  RAVLEN_ACCUMULATE_TILES(AccumulateTileEight, 8)
+}
+#undef RAVLEN_ACCUMULATE_TILES
 
 __attribute__((target("avx2,fma"))) void AccumulateBlockTwoRows(const double* const* a, int na,
                                                                 const double* const* b, int nb, int from, int to,
-                                                                __m256d* acc) {
+                                                                double* acc) {
   if (from < to) AccumulateTiles<2>(a, na, b, nb, from, to, acc);
 }
 
-__attribute__((target("avx512f,avx512vl,avx2,fma"))) void AccumulateBlockFourRows(const double* const* a, int na,
-                                                                                  const double* const* b, int nb,
-                                                                                  int from, int to, __m256d* acc) {
-  if (from < to) AccumulateTiles<4>(a, na, b, nb, from, to, acc);
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void AccumulateBlockEightLanesTwoRows(
+    const double* const* a, int na, const double* const* b, int nb, int from, int to, double* acc) {
+  if (from < to) AccumulateTilesEight<2>(a, na, b, nb, from, to, acc);
+}
+
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void AccumulateBlockEightLanesFourRows(
+    const double* const* a, int na, const double* const* b, int nb, int from, int to, double* acc) {
+  if (from < to) AccumulateTilesEight<4>(a, na, b, nb, from, to, acc);
 }
 
 void (*AccumulateBlock)(const double* const*, int, const double* const*, int, int, int,
-                        __m256d*) = AccumulateBlockTwoRows;
+                        double*) = AccumulateBlockTwoRows;
 
-// out[i kFactorBlock + j] = the sum of accumulator acc[i kFactorBlock + j]'s lanes, as
-// (l0 + l1) + (l2 + l3), for i < na, j < nb.
-__attribute__((target("avx2,fma"))) void ReduceLanes(const __m256d* acc, int na, int nb, double* out) {
+// out[i kFactorBlock + j] = the sum of accumulator i kFactorBlock + j's lanes, pairwise, for
+// i < na, j < nb.
+void ReduceFourLanes(const double* acc, int na, int nb, double* out) {
   for (int i = 0; i < na; ++i)
     for (int j = 0; j < nb; ++j) {
-      alignas(32) double l[4];
-      _mm256_store_pd(l, acc[i * kFactorBlock + j]);
+      const double* l = acc + (i * kFactorBlock + j) * 4;
       out[i * kFactorBlock + j] = (l[0] + l[1]) + (l[2] + l[3]);
     }
 }
 
+void ReduceEightLanes(const double* acc, int na, int nb, double* out) {
+  for (int i = 0; i < na; ++i)
+    for (int j = 0; j < nb; ++j) {
+      const double* l = acc + (i * kFactorBlock + j) * 8;
+      out[i * kFactorBlock + j] = ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
+    }
+}
+
+void (*ReduceLanes)(const double*, int, int, double*) = ReduceFourLanes;
+
 // out[i kFactorBlock + j] = a_i . b_j over [0, len) for i < na <= kRowsPerItem, j < nb <= kFactorBlock.
-__attribute__((target("avx2,fma"))) void DotBlock(const double* const* a, int na, const double* const* b, int nb,
-                                                  int len, double* out) {
-  alignas(32) __m256d acc[kRowsPerItem * kFactorBlock];
-  for (auto& v : acc) v = _mm256_setzero_pd();
-  AccumulateBlock(a, na, b, nb, 0, len, acc);
-  ReduceLanes(acc, na, nb, out);
+void DotBlock(const double* const* a, int na, const double* const* b, int nb, int len, double* out) {
+  BlockAccumulators acc;
+  acc.Clear();
+  AccumulateBlock(a, na, b, nb, 0, len, acc.v);
+  ReduceLanes(acc.v, na, nb, out);
 }
 
 // Column k of the rows in the lanes of X (X[q][i]: column q of the group's row i): X[k] less
@@ -597,8 +658,8 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
   const double* b[kFactorBlock];
   for (int k = 0; k < nb; ++k) b[k] = FRow(J0 + k);
   alignas(32) double sums[kRowsPerItem * kFactorBlock];
-  alignas(32) __m256d acc[kRowsPerItem * kFactorBlock];
-  for (auto& v : acc) v = _mm256_setzero_pd();
+  BlockAccumulators acc;
+  acc.Clear();
   bool failed = FactorFailed(number);
   for (int C0 = 0; C0 < J0; C0 += kFactorBlock) {
     const int first = C0 / kRowsPerItem, last = first + kFactorBlock / kRowsPerItem;
@@ -606,7 +667,7 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
       SetMark(g, &GroupMarks::early, number);
       WaitForGroups(firstInBlock, g, &GroupMarks::early, number);
       failed = failed || FactorFailed(number);
-      if (!failed) AccumulateBlock(a, nr, b, nb, 0, P, acc);
+      if (!failed) AccumulateBlock(a, nr, b, nb, 0, P, acc.v);
     }
     WaitForGroups(first, last, &GroupMarks::off, number);
     if (!failed) BelowBlockSums(r0, nr, C0, C0 + kFactorBlock, sums);
@@ -620,8 +681,8 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
   WaitForGroups(firstInBlock, g, &GroupMarks::off, number);
   failed = failed || FactorFailed(number);
   if (!failed) {
-    AccumulateBlock(a, nr, b, nb, P, J0, acc);
-    ReduceLanes(acc, nr, nb, sums);
+    AccumulateBlock(a, nr, b, nb, P, J0, acc.v);
+    ReduceLanes(acc.v, nr, nb, sums);
   }
   WaitForGroups(firstInBlock, g, &GroupMarks::all, number);
   failed = failed || FactorFailed(number);
@@ -658,8 +719,11 @@ void ChooseKernels() {
     Dot = DotWide;
     SubtractScaled = SubtractScaledWide;
     AccumulateBlock = AccumulateBlockTwoRows;
-    if (!twoRowTilesOverride && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
-      AccumulateBlock = AccumulateBlockFourRows;
+    ReduceLanes = ReduceFourLanes;
+    if (eightLanesOverride && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
+      AccumulateBlock = twoRowTilesOverride ? AccumulateBlockEightLanesTwoRows : AccumulateBlockEightLanesFourRows;
+      ReduceLanes = ReduceEightLanes;
+    }
   }
 #endif
 }
@@ -1449,6 +1513,8 @@ void SetMaxEntIterationLimit(int limit) { iterationLimitOverride = limit; }
 void SetMaxEntReferenceSolves(bool on) { referenceSolvesOverride = on; }
 void SetMaxEntReferenceKernels(bool on) { wideKernelsOverride = !on; }
 void SetMaxEntTwoRowTiles(bool on) { twoRowTilesOverride = on; }
+
+void SetMaxEntEightLanes(bool on) { eightLanesOverride = on; }
 void SetMaxEntThreadsFollowLoad(bool on) { threadsFollowLoad = on; }
 int MaxEntDenseSolves() { return me.denseSolves; }
 void SetMaxEntSettledCandidates(bool on) { settledCandidates = on; }

@@ -60,6 +60,7 @@ class MaxEnt : public DistribTest {
     SetMaxEntReferenceSolves(false);
     SetMaxEntReferenceKernels(false);
     SetMaxEntTwoRowTiles(false);
+    SetMaxEntEightLanes(true);
     SetMaxEntThreadsFollowLoad(true);
     SetMaxEntSettledCandidates(true);
     platform::ClearPolledKeys();
@@ -559,8 +560,11 @@ TEST_F(MaxEntOnData, FourLaneSumsGiveTheReferenceSearchsResultWithinItsTolerance
       ASSERT_GT(scale, 0.0);
       for (int i = 1; i <= n; ++i) EXPECT_NEAR(wide[i], reference[i], 1e-9 * scale) << i;
     }
-    // The whole search.
+    // The whole search, with the tiles in eight lanes where the processor has them and in four.
     ExpectTheSameSearch(c.P, dof, SetMaxEntReferenceKernels);
+    SetMaxEntEightLanes(false);
+    ExpectTheSameSearch(c.P, dof, SetMaxEntReferenceKernels);
+    SetMaxEntEightLanes(true);
   }
 }
 
@@ -591,27 +595,38 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
     const double alpha = 1e-10 * trace / (6.0 * n - 12);
     xRegConfidenceLevel = 0.95f;
     std::vector<std::vector<double>> steps, results;
-    for (int threads : {1, 3, 8})
-      for (bool twoRows : {false, true}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads, tiles of " << (twoRows ? 2 : 4) << " rows");
-        nThreads = threads;
-        SetMaxEntTwoRowTiles(twoRows);
-        std::copy(atFloor.begin(), atFloor.end(), pMCDSolution);
-        std::vector<double> delta(n + 1);
-        MaxEntStepDirection(alpha, 0.001, false, delta.data());
-        EXPECT_EQ(MaxEntDenseSolves(), 0);  // the step's factorization and its updates did the work
-        steps.push_back(delta);
-        RegularizeMaxEnt(dof);
-        EXPECT_TRUE(MeetsConfidenceLevel(xContiSSR / xChi2Unregularized, 0.95f, dof));
-        results.push_back(X(n));
-      }
+    for (bool eightLanes : {true, false})
+      for (int threads : {1, 3, 8})
+        for (bool twoRows : {false, true}) {
+          SCOPED_TRACE(testing::Message() << threads << " threads, tiles of " << (twoRows ? 2 : 4) << " rows, "
+                                          << (eightLanes ? 8 : 4) << " lanes");
+          nThreads = threads;
+          SetMaxEntTwoRowTiles(twoRows);
+          SetMaxEntEightLanes(eightLanes);
+          std::copy(atFloor.begin(), atFloor.end(), pMCDSolution);
+          std::vector<double> delta(n + 1);
+          MaxEntStepDirection(alpha, 0.001, false, delta.data());
+          EXPECT_EQ(MaxEntDenseSolves(), 0);  // the step's factorization and its updates did the work
+          steps.push_back(delta);
+          RegularizeMaxEnt(dof);
+          EXPECT_TRUE(MeetsConfidenceLevel(xContiSSR / xChi2Unregularized, 0.95f, dof));
+          results.push_back(X(n));
+        }
     SetMaxEntTwoRowTiles(false);
+    SetMaxEntEightLanes(true);
     int out = 0;
     for (int i = 1; i <= n; ++i) out += steps[0][i] == 0 && atFloor[i] <= 1e-14;
     EXPECT_GT(out, 40);
-    for (std::size_t k = 1; k < steps.size(); ++k) {
-      EXPECT_EQ(steps[k], steps[0]) << k;
-      EXPECT_EQ(results[k], results[0]) << k;
+    // The same bits within each lane count (where the processor has only four, both runs take
+    // four); between the two, the step agrees to round-off.
+    const std::size_t perLanes = steps.size() / 2;
+    double scale = 0;
+    for (int i = 1; i <= n; ++i) scale = std::max(scale, std::fabs(steps[0][i]));
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      const std::size_t first = k / perLanes * perLanes;
+      EXPECT_EQ(steps[k], steps[first]) << k;
+      EXPECT_EQ(results[k], results[first]) << k;
+      for (int i = 1; i <= n; ++i) EXPECT_NEAR(steps[k][i], steps[0][i], 1e-9 * scale) << k << " " << i;
     }
   }
   nThreads = savedThreads;
