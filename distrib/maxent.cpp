@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -342,12 +343,11 @@ constexpr int kRowsPerItem = 8;
 // every tile shape.  That is what makes the result the same bits for every thread count and every
 // tile shape.  AccumulateTile adds the products over [from, to) to the accumulators acc (R x Cn of
 // them, row stride kFactorBlock, L doubles each), so a sum taken in pieces has the bits of one
-// taken whole.
+// taken whole; a sum from 0 starts from zero, whatever acc holds.
 constexpr int kMaxLanes = 8;
 // The accumulators of a block of at most kRowsPerItem x kFactorBlock sums.
 struct alignas(64) BlockAccumulators {
   double v[kRowsPerItem * kFactorBlock * kMaxLanes];
-  void Clear() { std::fill(std::begin(v), std::end(v), 0.0); }
 };
 
 template <int R, int Cn>
@@ -358,7 +358,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline void AccumulateTile(co
 #pragma GCC unroll 8
   for (int r = 0; r < R; ++r)
 #pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) s[r][c] = acc[r * kFactorBlock + c];
+    for (int c = 0; c < Cn; ++c) s[r][c] = from == 0 ? _mm256_setzero_pd() : acc[r * kFactorBlock + c];
   for (int k = from; k < to; k += 4) {
     __m256d bv[Cn];
 #pragma GCC unroll 8
@@ -385,7 +385,7 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline void 
 #pragma GCC unroll 8
   for (int r = 0; r < R; ++r)
 #pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) s[r][c] = acc[r * kFactorBlock + c];
+    for (int c = 0; c < Cn; ++c) s[r][c] = from == 0 ? _mm512_setzero_pd() : acc[r * kFactorBlock + c];
   for (int k = from; k < to; k += 8) {
     __m512d bv[Cn];
 #pragma GCC unroll 8
@@ -470,20 +470,44 @@ void ReduceFourLanes(const double* acc, int na, int nb, double* out) {
     }
 }
 
-void ReduceEightLanes(const double* acc, int na, int nb, double* out) {
-  for (int i = 0; i < na; ++i)
-    for (int j = 0; j < nb; ++j) {
+// Eight accumulators at a time where they fill a register: the same additions, in lanes.
+typedef double v8d __attribute__((vector_size(64)));
+
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void ReduceEightLanes(const double* acc, int na, int nb,
+                                                                          double* out) {
+  for (int i = 0; i < na; ++i) {
+    int j = 0;
+    for (; j + 8 <= nb; j += 8) {
+      const double* p = acc + (i * kFactorBlock + j) * 8;
+      v8d v[8];
+      for (int q = 0; q < 8; ++q) std::memcpy(&v[q], p + 8 * q, sizeof v[q]);
+      // Accumulators 2q and 2q + 1: (l0 + l1), (l2 + l3), ... of each, interleaved.
+      v8d pairs[4];
+      for (int q = 0; q < 4; ++q)
+        pairs[q] = __builtin_shufflevector(v[2 * q], v[2 * q + 1], 0, 8, 2, 10, 4, 12, 6, 14) +
+                   __builtin_shufflevector(v[2 * q], v[2 * q + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+      // Four accumulators each: their (l0 + l1) + (l2 + l3), then their (l4 + l5) + (l6 + l7).
+      v8d quads[2];
+      for (int q = 0; q < 2; ++q)
+        quads[q] = __builtin_shufflevector(pairs[2 * q], pairs[2 * q + 1], 0, 1, 4, 5, 8, 9, 12, 13) +
+                   __builtin_shufflevector(pairs[2 * q], pairs[2 * q + 1], 2, 3, 6, 7, 10, 11, 14, 15);
+      const v8d sums = __builtin_shufflevector(quads[0], quads[1], 0, 1, 4, 5, 8, 9, 12, 13) +
+                       __builtin_shufflevector(quads[0], quads[1], 2, 3, 6, 7, 10, 11, 14, 15);
+      std::memcpy(out + i * kFactorBlock + j, &sums, sizeof sums);
+    }
+    for (; j < nb; ++j) {
       const double* l = acc + (i * kFactorBlock + j) * 8;
       out[i * kFactorBlock + j] = ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
     }
+  }
 }
 
 void (*ReduceLanes)(const double*, int, int, double*) = ReduceFourLanes;
 
-// out[i kFactorBlock + j] = a_i . b_j over [0, len) for i < na <= kRowsPerItem, j < nb <= kFactorBlock.
+// out[i kFactorBlock + j] = a_i . b_j over [0, len) for i < na <= kRowsPerItem, j < nb <= kFactorBlock
+// (len > 0).
 void DotBlock(const double* const* a, int na, const double* const* b, int nb, int len, double* out) {
   BlockAccumulators acc;
-  acc.Clear();
   AccumulateBlock(a, na, b, nb, 0, len, acc.v);
   ReduceLanes(acc.v, na, nb, out);
 }
@@ -659,7 +683,6 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
   for (int k = 0; k < nb; ++k) b[k] = FRow(J0 + k);
   alignas(32) double sums[kRowsPerItem * kFactorBlock];
   BlockAccumulators acc;
-  acc.Clear();
   bool failed = FactorFailed(number);
   for (int C0 = 0; C0 < J0; C0 += kFactorBlock) {
     const int first = C0 / kRowsPerItem, last = first + kFactorBlock / kRowsPerItem;
@@ -680,7 +703,9 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
   // The own block's sums over its last columns, then its own columns and diagonals.
   WaitForGroups(firstInBlock, g, &GroupMarks::off, number);
   failed = failed || FactorFailed(number);
-  if (!failed) {
+  if (!failed && J0 == 0) {
+    std::fill(sums, sums + kRowsPerItem * kFactorBlock, 0.0);
+  } else if (!failed) {
     AccumulateBlock(a, nr, b, nb, P, J0, acc.v);
     ReduceLanes(acc.v, nr, nb, sums);
   }
