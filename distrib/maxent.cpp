@@ -65,7 +65,6 @@ struct MaxEnt {
   // The steps whose candidates are all at the floor: each candidate's Schur diagonal, its step
   // alone, the norm of its factor row over the others, and the bounds on its step's sign.
   std::vector<double> schur, alone, gnorm, bound, slack, weight, mark;
-  std::vector<double> absA;      // |A|, row i from i (n + 1)
   int settledSteps = 0;          // steps decided that way (tests)
   std::vector<int> slot, where;  // compact H: slot -> candidate, candidate -> slot
   int m = 0;                     // active elements of the factor
@@ -241,7 +240,9 @@ double Evaluate(const double* x, double* beta, double* diag) {
 // The two kernels of the factorizations and solves, in two orders: the reference order (two
 // lanes, two partial sums) and, where the processor has them, four-lane fused multiply-adds with
 // four partial sums.  The orders differ only by round-off (the tests compare whole searches).
-double DotNarrow(const double* a, const double* b, int count) {
+// The dot products of a and b, or (Abs) of |a| and b, in the same order.
+template <bool Abs>
+double DotNarrowOf(const double* a, const double* b, int count) {
   v2d s0{0, 0}, s1{0, 0};
   int k = 0;
   for (; k + 4 <= count; k += 4) {
@@ -250,13 +251,20 @@ double DotNarrow(const double* a, const double* b, int count) {
     __builtin_memcpy(&a1, a + k + 2, 16);
     __builtin_memcpy(&b0, b + k, 16);
     __builtin_memcpy(&b1, b + k + 2, 16);
+    if constexpr (Abs) {
+      a0 = v2d{std::fabs(a0[0]), std::fabs(a0[1])};
+      a1 = v2d{std::fabs(a1[0]), std::fabs(a1[1])};
+    }
     s0 += a0 * b0;
     s1 += a1 * b1;
   }
   double s = (s0[0] + s1[0]) + (s0[1] + s1[1]);
-  for (; k < count; ++k) s += a[k] * b[k];
+  for (; k < count; ++k) s += (Abs ? std::fabs(a[k]) : a[k]) * b[k];
   return s;
 }
+
+double DotNarrow(const double* a, const double* b, int count) { return DotNarrowOf<false>(a, b, count); }
+double AbsDotNarrow(const double* a, const double* b, int count) { return DotNarrowOf<true>(a, b, count); }
 
 // y -= a x over count elements (y and x do not overlap).
 void SubtractScaledNarrow(double* y, const double* x, double a, int count) {
@@ -278,22 +286,40 @@ void SubtractScaledNarrow(double* y, const double* x, double a, int count) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define RAVLEN_MAXENT_WIDE 1
-__attribute__((target("avx2,fma"))) double DotWide(const double* a, const double* b, int count) {
+// Four elements of a, or of |a|.
+template <bool Abs>
+__attribute__((target("avx2,fma"), always_inline)) inline __m256d LoadFour(const double* a) {
+  const __m256d v = _mm256_loadu_pd(a);
+  if constexpr (Abs) return _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff)));
+  return v;
+}
+
+template <bool Abs>
+__attribute__((target("avx2,fma"), always_inline)) inline double DotWideOf(const double* a, const double* b,
+                                                                          int count) {
   __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
   int k = 0;
   for (; k + 16 <= count; k += 16) {
-    s0 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k), _mm256_loadu_pd(b + k), s0);
-    s1 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k + 4), _mm256_loadu_pd(b + k + 4), s1);
-    s2 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k + 8), _mm256_loadu_pd(b + k + 8), s2);
-    s3 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k + 12), _mm256_loadu_pd(b + k + 12), s3);
+    s0 = _mm256_fmadd_pd(LoadFour<Abs>(a + k), _mm256_loadu_pd(b + k), s0);
+    s1 = _mm256_fmadd_pd(LoadFour<Abs>(a + k + 4), _mm256_loadu_pd(b + k + 4), s1);
+    s2 = _mm256_fmadd_pd(LoadFour<Abs>(a + k + 8), _mm256_loadu_pd(b + k + 8), s2);
+    s3 = _mm256_fmadd_pd(LoadFour<Abs>(a + k + 12), _mm256_loadu_pd(b + k + 12), s3);
   }
-  for (; k + 4 <= count; k += 4) s0 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k), _mm256_loadu_pd(b + k), s0);
+  for (; k + 4 <= count; k += 4) s0 = _mm256_fmadd_pd(LoadFour<Abs>(a + k), _mm256_loadu_pd(b + k), s0);
   const __m256d s = _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
   const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(s), _mm256_extractf128_pd(s, 1));
   double r = _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
   // Fused, written out: left to the compiler, a vectorised tail would round the products apart.
-  for (; k < count; ++k) r = std::fma(a[k], b[k], r);
+  for (; k < count; ++k) r = std::fma(Abs ? std::fabs(a[k]) : a[k], b[k], r);
   return r;
+}
+
+__attribute__((target("avx2,fma"))) double DotWide(const double* a, const double* b, int count) {
+  return DotWideOf<false>(a, b, count);
+}
+
+__attribute__((target("avx2,fma"))) double AbsDotWide(const double* a, const double* b, int count) {
+  return DotWideOf<true>(a, b, count);
 }
 
 __attribute__((target("avx2,fma"))) void SubtractScaledWide(double* y, const double* x, double a, int count) {
@@ -315,6 +341,8 @@ bool twoRowTilesOverride = false;
 bool eightLanesOverride = true;  // off: four lanes even where the processor has eight
 
 double (*Dot)(const double*, const double*, int) = DotNarrow;
+// |a| . b in Dot's order.
+double (*AbsDot)(const double*, const double*, int) = AbsDotNarrow;
 void (*SubtractScaled)(double*, const double*, double, int) = SubtractScaledNarrow;
 
 // Rows first..last (1-based, over the active elements) of the forward solution L z = rhs, in
@@ -738,10 +766,12 @@ bool FactorBlocked(double lambda, const double* rhs) {
 
 void ChooseKernels() {
   Dot = DotNarrow;
+  AbsDot = AbsDotNarrow;
   SubtractScaled = SubtractScaledNarrow;
 #ifdef RAVLEN_MAXENT_WIDE
   if (wideKernelsOverride && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     Dot = DotWide;
+    AbsDot = AbsDotWide;
     SubtractScaled = SubtractScaledWide;
     AccumulateBlock = AccumulateBlockTwoRows;
     ReduceLanes = ReduceFourLanes;
@@ -1117,10 +1147,10 @@ bool SettledCandidatesStep(double lambda, const double* x, double* delta) {
   double eta = 0;
   for (int t = 0; t < c; ++t) {
     const int i = me.active[nf + 1 + t];
-    const double* Ai = me.absA.data() + static_cast<std::size_t>(i) * (n + 1);
-    const double own = Ai[i], ownD = weight[i];
-    const double row = Dot(Ai + 1, mark + 1, n) - own + gnorm[t] * (gSum - gnorm[t]);
-    const double sum = Dot(Ai + 1, weight + 1, n) - own * ownD + gnorm[t] * (ballSum - gnorm[t] * ownD);
+    const double* Ai = ppNeqMatrix[i];
+    const double own = std::fabs(Ai[i]), ownD = weight[i];
+    const double row = AbsDot(Ai + 1, mark + 1, n) - own + gnorm[t] * (gSum - gnorm[t]);
+    const double sum = AbsDot(Ai + 1, weight + 1, n) - own * ownD + gnorm[t] * (ballSum - gnorm[t] * ownD);
     eta = std::max(eta, row / schur[t]);
     bound[t] = std::max(sum, 0.0) / schur[t];
   }
@@ -1494,11 +1524,6 @@ void SetUp(int n) {
   me.hrow.assign(size, 0.0);
   for (auto* v : {&me.schur, &me.alone, &me.gnorm, &me.bound, &me.slack, &me.weight, &me.mark})
     v->assign(size, 0.0);
-  me.absA.assign(size * size, 0.0);
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j)
-      me.absA[static_cast<std::size_t>(i) * size + static_cast<std::size_t>(j)] =
-          std::fabs(ppNeqMatrix[i][j]);
   me.slot.assign(size, 0);
   me.where.assign(size, 0);
   me.referenceSolves = referenceSolvesOverride;
