@@ -498,29 +498,40 @@ void ReduceFourLanes(const double* acc, int na, int nb, double* out) {
     }
 }
 
-// Eight accumulators at a time where they fill a register: the same additions, in lanes.
+// The sums of the lanes of the eight accumulators first + q stride (q = 0..7; 64-byte aligned,
+// stride a multiple of 8), lane q of the result each: ((l0 + l1) + (l2 + l3)) + ((l4 + l5) + (l6 + l7)), in one register.
 typedef double v8d __attribute__((vector_size(64)));
+
+__attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline v8d ReduceEight(const double* first,
+                                                                                          std::size_t stride) {
+  const v8d* v = reinterpret_cast<const v8d*>(first);
+  const std::size_t step = stride / 8;
+  // Accumulators 2q and 2q + 1: (l0 + l1), (l2 + l3), ... of each, interleaved.
+  const v8d v0 = v[0], v1 = v[step], v2 = v[2 * step], v3 = v[3 * step], v4 = v[4 * step], v5 = v[5 * step],
+            v6 = v[6 * step], v7 = v[7 * step];
+  const v8d p0 = __builtin_shufflevector(v0, v1, 0, 8, 2, 10, 4, 12, 6, 14) +
+                 __builtin_shufflevector(v0, v1, 1, 9, 3, 11, 5, 13, 7, 15);
+  const v8d p1 = __builtin_shufflevector(v2, v3, 0, 8, 2, 10, 4, 12, 6, 14) +
+                 __builtin_shufflevector(v2, v3, 1, 9, 3, 11, 5, 13, 7, 15);
+  const v8d p2 = __builtin_shufflevector(v4, v5, 0, 8, 2, 10, 4, 12, 6, 14) +
+                 __builtin_shufflevector(v4, v5, 1, 9, 3, 11, 5, 13, 7, 15);
+  const v8d p3 = __builtin_shufflevector(v6, v7, 0, 8, 2, 10, 4, 12, 6, 14) +
+                 __builtin_shufflevector(v6, v7, 1, 9, 3, 11, 5, 13, 7, 15);
+  // Four accumulators each: their (l0 + l1) + (l2 + l3), then their (l4 + l5) + (l6 + l7).
+  const v8d q0 = __builtin_shufflevector(p0, p1, 0, 1, 4, 5, 8, 9, 12, 13) +
+                 __builtin_shufflevector(p0, p1, 2, 3, 6, 7, 10, 11, 14, 15);
+  const v8d q1 = __builtin_shufflevector(p2, p3, 0, 1, 4, 5, 8, 9, 12, 13) +
+                 __builtin_shufflevector(p2, p3, 2, 3, 6, 7, 10, 11, 14, 15);
+  return __builtin_shufflevector(q0, q1, 0, 1, 4, 5, 8, 9, 12, 13) +
+         __builtin_shufflevector(q0, q1, 2, 3, 6, 7, 10, 11, 14, 15);
+}
 
 __attribute__((target("avx512f,avx512vl,avx2,fma"))) void ReduceEightLanes(const double* acc, int na, int nb,
                                                                           double* out) {
   for (int i = 0; i < na; ++i) {
     int j = 0;
     for (; j + 8 <= nb; j += 8) {
-      const double* p = acc + (i * kFactorBlock + j) * 8;
-      v8d v[8];
-      for (int q = 0; q < 8; ++q) std::memcpy(&v[q], p + 8 * q, sizeof v[q]);
-      // Accumulators 2q and 2q + 1: (l0 + l1), (l2 + l3), ... of each, interleaved.
-      v8d pairs[4];
-      for (int q = 0; q < 4; ++q)
-        pairs[q] = __builtin_shufflevector(v[2 * q], v[2 * q + 1], 0, 8, 2, 10, 4, 12, 6, 14) +
-                   __builtin_shufflevector(v[2 * q], v[2 * q + 1], 1, 9, 3, 11, 5, 13, 7, 15);
-      // Four accumulators each: their (l0 + l1) + (l2 + l3), then their (l4 + l5) + (l6 + l7).
-      v8d quads[2];
-      for (int q = 0; q < 2; ++q)
-        quads[q] = __builtin_shufflevector(pairs[2 * q], pairs[2 * q + 1], 0, 1, 4, 5, 8, 9, 12, 13) +
-                   __builtin_shufflevector(pairs[2 * q], pairs[2 * q + 1], 2, 3, 6, 7, 10, 11, 14, 15);
-      const v8d sums = __builtin_shufflevector(quads[0], quads[1], 0, 1, 4, 5, 8, 9, 12, 13) +
-                       __builtin_shufflevector(quads[0], quads[1], 2, 3, 6, 7, 10, 11, 14, 15);
+      const v8d sums = ReduceEight(acc + (i * kFactorBlock + j) * 8, 8);
       std::memcpy(out + i * kFactorBlock + j, &sums, sizeof sums);
     }
     for (; j < nb; ++j) {
@@ -532,13 +543,6 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void ReduceEightLanes(const
 
 void (*ReduceLanes)(const double*, int, int, double*) = ReduceFourLanes;
 
-// out[i kFactorBlock + j] = a_i . b_j over [0, len) for i < na <= kRowsPerItem, j < nb <= kFactorBlock
-// (len > 0).
-void DotBlock(const double* const* a, int na, const double* const* b, int nb, int len, double* out) {
-  BlockAccumulators acc;
-  AccumulateBlock(a, na, b, nb, 0, len, acc.v);
-  ReduceLanes(acc.v, na, nb, out);
-}
 
 // Column k of the rows in the lanes of X (X[q][i]: column q of the group's row i): X[k] less
 // X[q] Fk[q] for q < k, fused, in that order, times r (the column's reciprocal diagonal).
@@ -563,19 +567,38 @@ __attribute__((target("avx2,fma"), always_inline)) inline void ScaleLanes(double
 // block's rows left of J0; then BelowBlockFinish, D(r,k) less those sums and the block's own
 // columns one by one with one row in each lane (the same sums, element by element),
 // which needs the block's rows whole.
-__attribute__((target("avx2,fma"))) void BelowBlockSums(int r0, int nr, int J0, int J1, double* sums) {
+// The sums of BelowBlockSums: in sums (row stride kFactorBlock), or, for a whole group and a whole
+// block where BelowBlockFinishEight takes them (inLanes), still in their eight-lane accumulators.
+struct BelowSums {
+  BlockAccumulators acc;
+  alignas(64) double sums[kRowsPerItem * kFactorBlock];
+  bool inLanes = false;
+};
+
+bool eightLaneRows = false;  // BelowBlockFinishEight where it serves (chosen with the kernels)
+
+bool TakesEightLaneRows(int nr, int J0, int J1) {
+  return eightLaneRows && nr == kRowsPerItem && J1 - J0 == kFactorBlock;
+}
+
+void BelowBlockSums(int r0, int nr, int J0, int J1, BelowSums& out) {
+  out.inLanes = false;
   if (J0 == 0) {
-    std::fill(sums, sums + kRowsPerItem * kFactorBlock, 0.0);
+    std::fill(std::begin(out.sums), std::end(out.sums), 0.0);
     return;
   }
   const double* a[kRowsPerItem];
   for (int i = 0; i < nr; ++i) a[i] = FRow(r0 + i);
   const double* b[kFactorBlock];
   for (int k = J0; k < J1; ++k) b[k - J0] = FRow(k);
-  DotBlock(a, nr, b, J1 - J0, J0, sums);
+  AccumulateBlock(a, nr, b, J1 - J0, 0, J0, out.acc.v);
+  if (TakesEightLaneRows(nr, J0, J1))
+    out.inLanes = true;
+  else
+    ReduceLanes(out.acc.v, nr, J1 - J0, out.sums);
 }
 
-__attribute__((target("avx2,fma"))) void BelowBlockFinish(int r0, int nr, int J0, int J1, const double* sums) {
+__attribute__((target("avx2,fma"))) void BelowBlockFinishFour(int r0, int nr, int J0, int J1, const double* sums) {
   const int* act = me.active.data();
   const double* rd = me.rdiag.data();
   const int w = J1 - J0;
@@ -596,6 +619,62 @@ __attribute__((target("avx2,fma"))) void BelowBlockFinish(int r0, int nr, int J0
     double* Fr = FRow(r0 + i) + J0;
     for (int k = 0; k < w; ++k) Fr[k] = X[k][i];
   }
+}
+
+// The transpose of the 8 x 8 block r (r[k][i] to out[i][k]).
+__attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline void Transpose8(const v8d* r, v8d* out) {
+  v8d t[8], u[8];
+  for (int q = 0; q < 4; ++q) {
+    t[2 * q] = __builtin_shufflevector(r[2 * q], r[2 * q + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+    t[2 * q + 1] = __builtin_shufflevector(r[2 * q], r[2 * q + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+  }
+  for (int h = 0; h < 2; ++h)
+    for (int q = 0; q < 2; ++q) {
+      u[4 * h + q] = __builtin_shufflevector(t[4 * h + q], t[4 * h + q + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+      u[4 * h + q + 2] = __builtin_shufflevector(t[4 * h + q], t[4 * h + q + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+  for (int q = 0; q < 4; ++q) {
+    out[q] = __builtin_shufflevector(u[q], u[q + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    out[q + 4] = __builtin_shufflevector(u[q], u[q + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
+// BelowBlockFinishFour for a whole group and a whole block with the group's eight rows in one
+// 512-bit register: the same operations lane by lane, so the same bits.  D's elements come in by
+// gathers, the sums straight from their accumulators (nothing to take off before the first
+// block), and the results go out through 8 x 8 transposes.
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(int r0, int J0,
+                                                                               const BelowSums& in) {
+  const int* act = me.active.data();
+  const double* rd = me.rdiag.data();
+  alignas(64) long long rows[kRowsPerItem];
+  for (int i = 0; i < kRowsPerItem; ++i) rows[i] = reinterpret_cast<long long>(ppNeqMatrix[act[r0 + i + 1]]);
+  const __m512i rowAddresses = _mm512_load_si512(rows);
+  v8d X[kFactorBlock];
+  for (int k = 0; k < kFactorBlock; ++k) {
+    const __m512i at = _mm512_add_epi64(rowAddresses, _mm512_set1_epi64(8LL * act[J0 + k + 1]));
+    X[k] = reinterpret_cast<v8d>(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, at, nullptr, 1));
+    if (in.inLanes) X[k] -= ReduceEight(in.acc.v + k * 8, kFactorBlock * 8);
+  }
+  for (int k = 0; k < kFactorBlock; ++k) {
+    const double* Fk = FRow(J0 + k) + J0;
+    __m512d t = reinterpret_cast<__m512d>(X[k]);
+    for (int q = 0; q < k; ++q)
+      t = _mm512_fnmadd_pd(reinterpret_cast<__m512d>(X[q]), _mm512_set1_pd(Fk[q]), t);
+    X[k] = reinterpret_cast<v8d>(_mm512_mul_pd(t, _mm512_set1_pd(rd[J0 + k + 1])));
+  }
+  for (int b = 0; b < kFactorBlock; b += 8) {
+    v8d out[8];
+    Transpose8(X + b, out);
+    for (int i = 0; i < kRowsPerItem; ++i) std::memcpy(FRow(r0 + i) + J0 + b, &out[i], sizeof out[i]);
+  }
+}
+
+void BelowBlockFinish(int r0, int nr, int J0, int J1, const BelowSums& in) {
+  if (TakesEightLaneRows(nr, J0, J1))
+    BelowBlockFinishEight(r0, J0, in);
+  else
+    BelowBlockFinishFour(r0, nr, J0, J1, in.sums);
 }
 
 // The threaded factorization runs by groups of kRowsPerItem rows (two to a column block), each group
@@ -711,6 +790,7 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
   for (int k = 0; k < nb; ++k) b[k] = FRow(J0 + k);
   alignas(32) double sums[kRowsPerItem * kFactorBlock];
   BlockAccumulators acc;
+  BelowSums below;
   bool failed = FactorFailed(number);
   for (int C0 = 0; C0 < J0; C0 += kFactorBlock) {
     const int first = C0 / kRowsPerItem, last = first + kFactorBlock / kRowsPerItem;
@@ -721,10 +801,10 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
       if (!failed) AccumulateBlock(a, nr, b, nb, 0, P, acc.v);
     }
     WaitForGroups(first, last, &GroupMarks::off, number);
-    if (!failed) BelowBlockSums(r0, nr, C0, C0 + kFactorBlock, sums);
+    if (!failed) BelowBlockSums(r0, nr, C0, C0 + kFactorBlock, below);
     WaitForGroups(first, last, &GroupMarks::all, number);
     failed = failed || FactorFailed(number);
-    if (!failed) BelowBlockFinish(r0, nr, C0, C0 + kFactorBlock, sums);
+    if (!failed) BelowBlockFinish(r0, nr, C0, C0 + kFactorBlock, below);
   }
   if (J0 == 0) SetMark(g, &GroupMarks::early, number);
   SetMark(g, &GroupMarks::off, number);
@@ -775,9 +855,11 @@ void ChooseKernels() {
     SubtractScaled = SubtractScaledWide;
     AccumulateBlock = AccumulateBlockTwoRows;
     ReduceLanes = ReduceFourLanes;
+    eightLaneRows = false;
     if (eightLanesOverride && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
       AccumulateBlock = twoRowTilesOverride ? AccumulateBlockEightLanesTwoRows : AccumulateBlockEightLanesFourRows;
       ReduceLanes = ReduceEightLanes;
+      eightLaneRows = true;
     }
   }
 #endif
@@ -1067,11 +1149,11 @@ bool FactorOthersAndCandidateRows(double lambda, const double* rhs) {
     const int groups = (m - nf + kRowsPerItem - 1) / kRowsPerItem;
     Parallel(groups, [&](int g) {
       const int r0 = nf + g * kRowsPerItem, nr = std::min(kRowsPerItem, m - r0);
-      alignas(32) double sums[kRowsPerItem * kFactorBlock];
+      BelowSums below;
       for (int C0 = 0; C0 < nf; C0 += kFactorBlock) {
         const int C1 = std::min(C0 + kFactorBlock, nf);
-        BelowBlockSums(r0, nr, C0, C1, sums);
-        BelowBlockFinish(r0, nr, C0, C1, sums);
+        BelowBlockSums(r0, nr, C0, C1, below);
+        BelowBlockFinish(r0, nr, C0, C1, below);
       }
     });
     return true;
