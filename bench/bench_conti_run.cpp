@@ -13,7 +13,8 @@
 // the stages after the kernels over the kernel stage's; the CPU time of all threads in the kernel
 // stage and in the assembly; kernel_checksum, a hash of the whole kernel block's bits, the same on
 // every thread count; grid_setup_ms, the part of the kernel stage before the list solver (grid,
-// blocks, species).  The hot path also runs on one thread, for the kernel stage's scaling.
+// blocks, species); maxent_steps and maxent_settled_steps, the damped Newton steps of the maximum
+// entropy and those whose candidates at the floor were settled without factoring them.  The hot path also runs on one thread, for the kernel stage's scaling.
 //
 // BM_KernelCost: the kernel stage alone on the Run's data and on the continuous fit's (below).
 // BM_KernelSchedule: the kernel stage's scaling as the sharing of species among workers allows it
@@ -197,6 +198,8 @@ void BM_RunContiSedStages(benchmark::State& state) {
   state.counters["assembly_cpu_ms"] = assemblyCpu / runs;
   state.counters["kernel_checksum"] = checksum;
   state.counters["grid_setup_ms"] = gridSetup / runs;
+  state.counters["maxent_steps"] = nMaxEntNewtonSteps;
+  state.counters["maxent_settled_steps"] = MaxEntSettledSteps();
 }
 
 // The c(s,f/f0) model with 50 x 10 species through the fit vector as its dialog leaves it.
