@@ -20,6 +20,7 @@
 #include "fit/globals.h"
 #include "numerics/cholesky.h"
 #include "numerics/statistics.h"
+#include "numerics/transpose8.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
 #include "platform/core/interrupt.h"
@@ -500,7 +501,7 @@ void ReduceFourLanes(const double* acc, int na, int nb, double* out) {
 
 // The sums of the lanes of the eight accumulators first + q stride (q = 0..7; 64-byte aligned,
 // stride a multiple of 8), lane q of the result each: ((l0 + l1) + (l2 + l3)) + ((l4 + l5) + (l6 + l7)), in one register.
-typedef double v8d __attribute__((vector_size(64)));
+using numerics::v8d;
 
 __attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline v8d ReduceEight(const double* first,
                                                                                           std::size_t stride) {
@@ -621,23 +622,6 @@ __attribute__((target("avx2,fma"))) void BelowBlockFinishFour(int r0, int nr, in
   }
 }
 
-// The transpose of the 8 x 8 block r (r[k][i] to out[i][k]).
-__attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline void Transpose8(const v8d* r, v8d* out) {
-  v8d t[8], u[8];
-  for (int q = 0; q < 4; ++q) {
-    t[2 * q] = __builtin_shufflevector(r[2 * q], r[2 * q + 1], 0, 8, 2, 10, 4, 12, 6, 14);
-    t[2 * q + 1] = __builtin_shufflevector(r[2 * q], r[2 * q + 1], 1, 9, 3, 11, 5, 13, 7, 15);
-  }
-  for (int h = 0; h < 2; ++h)
-    for (int q = 0; q < 2; ++q) {
-      u[4 * h + q] = __builtin_shufflevector(t[4 * h + q], t[4 * h + q + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-      u[4 * h + q + 2] = __builtin_shufflevector(t[4 * h + q], t[4 * h + q + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-  for (int q = 0; q < 4; ++q) {
-    out[q] = __builtin_shufflevector(u[q], u[q + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-    out[q + 4] = __builtin_shufflevector(u[q], u[q + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-  }
-}
 
 // BelowBlockFinishFour for a whole group and a whole block with the group's eight rows in one
 // 512-bit register: the same operations lane by lane, so the same bits.  D's elements come in by
@@ -665,7 +649,7 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(
   }
   for (int b = 0; b < kFactorBlock; b += 8) {
     v8d out[8];
-    Transpose8(X + b, out);
+    numerics::Transpose8(X + b, out);
     for (int i = 0; i < kRowsPerItem; ++i) std::memcpy(FRow(r0 + i) + J0 + b, &out[i], sizeof out[i]);
   }
 }

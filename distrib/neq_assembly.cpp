@@ -14,6 +14,7 @@
 #include "distrib/model_families.h"
 #include "fit/globals.h"
 #include "platform/core/interrupt.h"
+#include "numerics/transpose8.h"
 #include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
 
@@ -35,6 +36,9 @@ struct Plan {
   std::vector<double> yc;        // centred data [q * M + (r - f0)], q the position of the scan in js
   int scans() const { return static_cast<int>(js.size()); }
 };
+
+// Set by tests and benchmarks: the sums without the wider vectors (the same bits).
+std::atomic<bool> narrowTilesForced{false};
 
 // The data value of scan j at radius r before centring.
 double DataValue(const Plan& p, int j, int r) {
@@ -86,6 +90,32 @@ void DataMeans(Plan& p) {
   xSumSqData = yy;
 }
 
+#if defined(RAVLEN_HAS_TRANSPOSE8)
+typedef float v8f __attribute__((vector_size(32)));
+
+// out[w] = the sum of K[w][r] over r = f0..f1 in ascending order, for the eight rows K[w]: the
+// rows in the lanes, eight radii at a time turned from eight loads of each row.
+__attribute__((target("avx512f,avx512vl"))) void SumEightRows(const float* const* K, int f0, int f1, double* out) {
+  numerics::v8d s{0, 0, 0, 0, 0, 0, 0, 0};
+  int r = f0;
+  for (; r + 7 <= f1; r += 8) {
+    numerics::v8d rows[8], radii[8];
+    for (int w = 0; w < 8; ++w) {
+      v8f v;
+      std::memcpy(&v, K[w] + r, sizeof v);
+      rows[w] = __builtin_convertvector(v, numerics::v8d);
+    }
+    numerics::Transpose8(rows, radii);
+    for (int i = 0; i < 8; ++i) s += radii[i];
+  }
+  for (int w = 0; w < 8; ++w) {
+    double t = s[w];
+    for (int q = r; q <= f1; ++q) t += K[w][q];
+    out[w] = t;
+  }
+}
+#endif
+
 // The means of kernel k (one work item).  Each mean is summed in the order of its definition
 // (scan after scan, radius after radius); the loops only run several independent sums side by
 // side.
@@ -103,6 +133,21 @@ void KernelMeans(const Plan& p, int k) {
   }
   double grand = 0;
   int q = 0;
+#if defined(RAVLEN_HAS_TRANSPOSE8)
+  static const bool eight = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  if (eight && !narrowTilesForced.load(std::memory_order_relaxed))
+    for (; q + 8 <= S; q += 8) {
+      const int* j = &p.js[static_cast<std::size_t>(q)];
+      const float* rows[8];
+      for (int w = 0; w < 8; ++w) rows[w] = K[j[w]];
+      double s[8];
+      SumEightRows(rows, p.f0, p.f1, s);
+      for (int w = 0; w < 8; ++w) {
+        if (p.ri) ppRIKernelMean[k][j[w]] = s[w] / p.M;
+        grand += s[w];
+      }
+    }
+#endif
   for (; q + 4 <= S; q += 4) {
     const int* j = &p.js[static_cast<std::size_t>(q)];
     const float *K0 = K[j[0]], *K1 = K[j[1]], *K2 = K[j[2]], *K3 = K[j[3]];
@@ -359,7 +404,6 @@ __attribute__((target("avx2"))) void CentreFourWide(const float* const* K, const
 #endif
 
 using MicroKernel = void (*)(const double*, const double*, int, double*, int);
-std::atomic<bool> narrowTilesForced{false};
 std::atomic<int> forcedChunkScans{0};
 
 // Chosen once per assembly on the GUI thread, read by its workers.

@@ -105,7 +105,7 @@ class NormalEquations : public DistribTest {
 TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesTheScanByScanSystem) {
   NeqProblem p;
   p.n = 70;  // more than one tile of the assembly, and a last block of 6 variables
-  p.S = 5;
+  p.S = 13;  // eight scans, four and one: every width of the kernel means
   p.R = 24;
   p.f0 = 3;
   p.f1 = 21;
@@ -132,7 +132,7 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesTheScanByScanSystem) {
     const std::vector<double> single(ppNeqMatrix[1], ppNeqMatrix[1] + (p.n + 1) * p.n);
     bMultiThreading = 1;
     // Any number of threads, either way of assembling (by size this system is summed scan by
-    // scan on up to 5 threads and in chunks on 100), and any number of scans summed together (one
+    // scan on up to 13 threads and in chunks on 100), and any number of scans summed together (one
     // chunk, one scan at a time, chunks that do not divide the scans): every element in the same
     // order.
     const NeqAssemblyPath paths[] = {NeqAssemblyPath::BySize, NeqAssemblyPath::ScanByScan,
