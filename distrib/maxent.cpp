@@ -573,30 +573,60 @@ __attribute__((target("avx2,fma"), always_inline)) inline void ScaleLanes(double
 struct BelowSums {
   BlockAccumulators acc;
   alignas(64) double sums[kRowsPerItem * kFactorBlock];
+  v8d lanes[kFactorBlock];  // by the group's panel: column k's sums, the group's rows in the lanes
   bool inLanes = false;
 };
 
-bool eightLaneRows = false;  // BelowBlockFinishEight where it serves (chosen with the kernels)
+bool eightLaneRows = false;  // the group panels and BelowBlockFinishEight where they serve
 
 bool TakesEightLaneRows(int nr, int J0, int J1) {
   return eightLaneRows && nr == kRowsPerItem && J1 - J0 == kFactorBlock;
 }
 
-void BelowBlockSums(int r0, int nr, int J0, int J1, BelowSums& out) {
+// The columns a group of eight rows has finished, turned: panel[8 q + i] is row r0 + i's column
+// q.  The group keeps it as it goes (one per thread, reused by the thread's next group), so that
+// the sums of its next blocks need no lanes added across and no rows turned.
+double* GroupPanel(int columns) {
+  thread_local std::vector<double> store;
+  const std::size_t size = static_cast<std::size_t>(kRowsPerItem) * std::max(columns, 1);
+  if (store.size() < size) store.resize(size);
+  return store.data();
+}
+
+// out[k] = the sums over q in [0, J0) of panel row q times FRow(J0 + k)[q], each in order from q =
+// 0 with fused multiply-adds, the group's rows in the lanes.
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void PanelSums(const double* panel, int J0, v8d* out) {
+  const double* B[kFactorBlock];
+  for (int k = 0; k < kFactorBlock; ++k) B[k] = FRow(J0 + k);
+  __m512d s[kFactorBlock];
+  for (auto& v : s) v = _mm512_setzero_pd();
+  for (int q = 0; q < J0; ++q) {
+    const __m512d p = _mm512_loadu_pd(panel + kRowsPerItem * q);
+#pragma GCC unroll 16
+    for (int k = 0; k < kFactorBlock; ++k) s[k] = _mm512_fmadd_pd(p, _mm512_set1_pd(B[k][q]), s[k]);
+  }
+  for (int k = 0; k < kFactorBlock; ++k) out[k] = reinterpret_cast<v8d>(s[k]);
+}
+
+// The sums over the blocks before J0 for rows [r0, r0 + nr) and columns [J0, J1): from the
+// group's panel where one is given and the group and the block are whole, else by the tiles.
+void BelowBlockSums(int r0, int nr, int J0, int J1, BelowSums& out, const double* panel) {
   out.inLanes = false;
+  if (panel && TakesEightLaneRows(nr, J0, J1)) {
+    PanelSums(panel, J0, out.lanes);
+    out.inLanes = true;
+    return;
+  }
   if (J0 == 0) {
     std::fill(std::begin(out.sums), std::end(out.sums), 0.0);
     return;
   }
-  const double* a[kRowsPerItem];
+  const double* a[kRowsPerItem] = {};
   for (int i = 0; i < nr; ++i) a[i] = FRow(r0 + i);
-  const double* b[kFactorBlock];
+  const double* b[kFactorBlock] = {};
   for (int k = J0; k < J1; ++k) b[k - J0] = FRow(k);
   AccumulateBlock(a, nr, b, J1 - J0, 0, J0, out.acc.v);
-  if (TakesEightLaneRows(nr, J0, J1))
-    out.inLanes = true;
-  else
-    ReduceLanes(out.acc.v, nr, J1 - J0, out.sums);
+  ReduceLanes(out.acc.v, nr, J1 - J0, out.sums);
 }
 
 __attribute__((target("avx2,fma"))) void BelowBlockFinishFour(int r0, int nr, int J0, int J1, const double* sums) {
@@ -623,12 +653,11 @@ __attribute__((target("avx2,fma"))) void BelowBlockFinishFour(int r0, int nr, in
 }
 
 
-// BelowBlockFinishFour for a whole group and a whole block with the group's eight rows in one
-// 512-bit register: the same operations lane by lane, so the same bits.  D's elements come in by
-// gathers, the sums straight from their accumulators (nothing to take off before the first
-// block), and the results go out through 8 x 8 transposes.
-__attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(int r0, int J0,
-                                                                               const BelowSums& in) {
+// BelowBlockFinishFour for a whole group and a whole block, from the panel's sums, with the
+// group's eight rows in one 512-bit register: D's elements come in by gathers, the results go out
+// through 8 x 8 transposes to the rows and as they are to the panel.
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(int r0, int J0, const BelowSums& in,
+                                                                               double* panel) {
   const int* act = me.active.data();
   const double* rd = me.rdiag.data();
   alignas(64) long long rows[kRowsPerItem];
@@ -637,8 +666,8 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(
   v8d X[kFactorBlock];
   for (int k = 0; k < kFactorBlock; ++k) {
     const __m512i at = _mm512_add_epi64(rowAddresses, _mm512_set1_epi64(8LL * act[J0 + k + 1]));
-    X[k] = reinterpret_cast<v8d>(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, at, nullptr, 1));
-    if (in.inLanes) X[k] -= ReduceEight(in.acc.v + k * 8, kFactorBlock * 8);
+    X[k] = reinterpret_cast<v8d>(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, at, nullptr, 1)) -
+           in.lanes[k];
   }
   for (int k = 0; k < kFactorBlock; ++k) {
     const double* Fk = FRow(J0 + k) + J0;
@@ -646,6 +675,7 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(
     for (int q = 0; q < k; ++q)
       t = _mm512_fnmadd_pd(reinterpret_cast<__m512d>(X[q]), _mm512_set1_pd(Fk[q]), t);
     X[k] = reinterpret_cast<v8d>(_mm512_mul_pd(t, _mm512_set1_pd(rd[J0 + k + 1])));
+    std::memcpy(panel + kRowsPerItem * (J0 + k), &X[k], sizeof X[k]);
   }
   for (int b = 0; b < kFactorBlock; b += 8) {
     v8d out[8];
@@ -654,9 +684,10 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(
   }
 }
 
-void BelowBlockFinish(int r0, int nr, int J0, int J1, const BelowSums& in) {
-  if (TakesEightLaneRows(nr, J0, J1))
-    BelowBlockFinishEight(r0, J0, in);
+// Columns [J0, J1) of the rows [r0, r0 + nr), from BelowBlockSums' sums (panel: as given to it).
+void BelowBlockFinish(int r0, int nr, int J0, int J1, const BelowSums& in, double* panel) {
+  if (in.inLanes)
+    BelowBlockFinishEight(r0, J0, in, panel);
   else
     BelowBlockFinishFour(r0, nr, J0, J1, in.sums);
 }
@@ -775,6 +806,7 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
   alignas(32) double sums[kRowsPerItem * kFactorBlock];
   BlockAccumulators acc;
   BelowSums below;
+  double* panel = eightLaneRows && nr == kRowsPerItem ? GroupPanel(J0) : nullptr;
   bool failed = FactorFailed(number);
   for (int C0 = 0; C0 < J0; C0 += kFactorBlock) {
     const int first = C0 / kRowsPerItem, last = first + kFactorBlock / kRowsPerItem;
@@ -785,10 +817,10 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
       if (!failed) AccumulateBlock(a, nr, b, nb, 0, P, acc.v);
     }
     WaitForGroups(first, last, &GroupMarks::off, number);
-    if (!failed) BelowBlockSums(r0, nr, C0, C0 + kFactorBlock, below);
+    if (!failed) BelowBlockSums(r0, nr, C0, C0 + kFactorBlock, below, panel);
     WaitForGroups(first, last, &GroupMarks::all, number);
     failed = failed || FactorFailed(number);
-    if (!failed) BelowBlockFinish(r0, nr, C0, C0 + kFactorBlock, below);
+    if (!failed) BelowBlockFinish(r0, nr, C0, C0 + kFactorBlock, below, panel);
   }
   if (J0 == 0) SetMark(g, &GroupMarks::early, number);
   SetMark(g, &GroupMarks::off, number);
@@ -1134,10 +1166,11 @@ bool FactorOthersAndCandidateRows(double lambda, const double* rhs) {
     Parallel(groups, [&](int g) {
       const int r0 = nf + g * kRowsPerItem, nr = std::min(kRowsPerItem, m - r0);
       BelowSums below;
+      double* panel = eightLaneRows && nr == kRowsPerItem ? GroupPanel(nf) : nullptr;
       for (int C0 = 0; C0 < nf; C0 += kFactorBlock) {
         const int C1 = std::min(C0 + kFactorBlock, nf);
-        BelowBlockSums(r0, nr, C0, C1, below);
-        BelowBlockFinish(r0, nr, C0, C1, below);
+        BelowBlockSums(r0, nr, C0, C1, below, panel);
+        BelowBlockFinish(r0, nr, C0, C1, below, panel);
       }
     });
     return true;
