@@ -669,9 +669,12 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(
     X[k] = reinterpret_cast<v8d>(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, at, nullptr, 1)) -
            in.lanes[k];
   }
+  // Unrolled whole, so that the block stays in registers along its chain of columns.
+#pragma GCC unroll 16
   for (int k = 0; k < kFactorBlock; ++k) {
     const double* Fk = FRow(J0 + k) + J0;
     __m512d t = reinterpret_cast<__m512d>(X[k]);
+#pragma GCC unroll 16
     for (int q = 0; q < k; ++q)
       t = _mm512_fnmadd_pd(reinterpret_cast<__m512d>(X[q]), _mm512_set1_pd(Fk[q]), t);
     X[k] = reinterpret_cast<v8d>(_mm512_mul_pd(t, _mm512_set1_pd(rd[J0 + k + 1])));
