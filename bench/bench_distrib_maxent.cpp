@@ -2,8 +2,9 @@
 // two-species data (60 scans x 400 radii, TI and RI noise, Lamm kernels over 0.5-15 S) with
 // n = 100 and 200 grid points, at P = 0.68 and 0.95; and the same data without noise (no random
 // noise, no TI and RI offsets) at n = 200 and 400, P = 0.68, beside the noisy data of that size.
-// Each case runs with the factorization's tiles in eight lanes (wide 2, where the processor has
-// them) and in four (wide 1), the other sums four lanes wide either way, on 1 and 8 threads (the
+// Each case runs with the factorization's eight-row panels and eight-lane tiles (wide 2, where the
+// processor has 512-bit registers) and with four-lane tiles (wide 1), the other sums four lanes
+// wide either way, on 1 and 8 threads (the
 // program's thread count for the distributions), and in the reference order (wide 0, one thread)
 // side by side.  Counters: alpha trials and damped Newton steps of one
 // regularization, the steps whose candidates at the floor were settled without factoring them

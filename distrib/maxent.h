@@ -81,8 +81,9 @@ void SetMaxEntReferenceKernels(bool on);
 // Tests: the factorization's sums in tiles of two rows even where the processor has the registers
 // for tiles of four (the same bits either way).
 void SetMaxEntTwoRowTiles(bool on);
-// Tests and benchmarks: off, the factorization's tiles sum in four lanes even where the processor
-// has eight (on by default; the orders differ only by round-off).
+// Tests and benchmarks: off, the factorization sums in four-lane tiles even where the processor
+// has 512-bit registers for its eight-row panels and eight-lane tiles (on by default; the orders
+// differ only by round-off).
 void SetMaxEntEightLanes(bool on);
 // Tests: off, a call takes the program's thread count even where other work keeps the processors
 // busy (on by default: no more threads than the processors left free).
