@@ -4,11 +4,10 @@
 // noise, no TI and RI offsets) at n = 200 and 400, P = 0.68, beside the noisy data of that size.
 // Each case runs with the factorization's eight-row panels and eight-lane tiles (wide 2, where the
 // processor has 512-bit registers) and with four-lane tiles (wide 1), the other sums four lanes
-// wide either way, on 1 and 8 threads (the
-// program's thread count for the distributions), and in the reference order (wide 0, one thread)
-// side by side.  Counters: alpha trials and damped Newton steps of one
-// regularization, the steps whose candidates at the floor were settled without factoring them
-// (settled_steps), and the CPU time of one Newton step.
+// wide either way, on 1 and 8 threads (the program's thread count for the distributions), and in
+// the reference order (wide 0, one thread) side by side.  Counters: alpha trials and damped Newton
+// steps of one regularization, the steps whose candidates at the floor were settled without
+// factoring them (settled_steps), and the CPU time of one Newton step.
 //
 // BM_ProcessorHandOff measures what a hand-over between two processors costs on this machine: a
 // flag passed back and forth between each pair of allowed processors in turn.
