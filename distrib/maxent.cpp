@@ -379,58 +379,37 @@ struct alignas(64) BlockAccumulators {
   double v[kRowsPerItem * kFactorBlock * kMaxLanes];
 };
 
+// The body of AccumulateTile for one register width: V, its load, fused multiply-add and zero, and
+// the lanes (doubles) of one register.
+#define RAVLEN_ACCUMULATE_TILE(V, Load, Fmadd, Zero, lanes)                                       \
+  V* acc = reinterpret_cast<V*>(accStore);                                                         \
+  V s[R][Cn];                                                                                      \
+  _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) _Pragma("GCC unroll 8") for (int c = 0; c < Cn; ++c) \
+      s[r][c] = from == 0 ? Zero() : acc[r * kFactorBlock + c];                                    \
+  for (int k = from; k < to; k += lanes) {                                                         \
+    V bv[Cn];                                                                                      \
+    _Pragma("GCC unroll 8") for (int c = 0; c < Cn; ++c) bv[c] = Load(b[c] + k);                 \
+    _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {                                         \
+      const V av = Load(a[r] + k);                                                                 \
+      _Pragma("GCC unroll 8") for (int c = 0; c < Cn; ++c) s[r][c] = Fmadd(av, bv[c], s[r][c]);  \
+    }                                                                                              \
+  }                                                                                                \
+  _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) _Pragma("GCC unroll 8") for (int c = 0; c < Cn; ++c) \
+      acc[r * kFactorBlock + c] = s[r][c];
+
 template <int R, int Cn>
 __attribute__((target("avx2,fma"), always_inline)) inline void AccumulateTile(const double* const* a, const double* const* b,
                                                               int from, int to, double* accStore) {
-  __m256d* acc = reinterpret_cast<__m256d*>(accStore);
-  __m256d s[R][Cn];
-#pragma GCC unroll 8
-  for (int r = 0; r < R; ++r)
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) s[r][c] = from == 0 ? _mm256_setzero_pd() : acc[r * kFactorBlock + c];
-  for (int k = from; k < to; k += 4) {
-    __m256d bv[Cn];
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) bv[c] = _mm256_loadu_pd(b[c] + k);
-#pragma GCC unroll 8
-    for (int r = 0; r < R; ++r) {
-      const __m256d av = _mm256_loadu_pd(a[r] + k);
-#pragma GCC unroll 8
-      for (int c = 0; c < Cn; ++c) s[r][c] = _mm256_fmadd_pd(av, bv[c], s[r][c]);
-    }
-  }
-#pragma GCC unroll 8
-  for (int r = 0; r < R; ++r)
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) acc[r * kFactorBlock + c] = s[r][c];
+  RAVLEN_ACCUMULATE_TILE(__m256d, _mm256_loadu_pd, _mm256_fmadd_pd, _mm256_setzero_pd, 4)
 }
 
 // AccumulateTile with eight lanes.
 template <int R, int Cn>
 __attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline void AccumulateTileEight(
     const double* const* a, const double* const* b, int from, int to, double* accStore) {
-  __m512d* acc = reinterpret_cast<__m512d*>(accStore);
-  __m512d s[R][Cn];
-#pragma GCC unroll 8
-  for (int r = 0; r < R; ++r)
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) s[r][c] = from == 0 ? _mm512_setzero_pd() : acc[r * kFactorBlock + c];
-  for (int k = from; k < to; k += 8) {
-    __m512d bv[Cn];
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) bv[c] = _mm512_loadu_pd(b[c] + k);
-#pragma GCC unroll 8
-    for (int r = 0; r < R; ++r) {
-      const __m512d av = _mm512_loadu_pd(a[r] + k);
-#pragma GCC unroll 8
-      for (int c = 0; c < Cn; ++c) s[r][c] = _mm512_fmadd_pd(av, bv[c], s[r][c]);
-    }
-  }
-#pragma GCC unroll 8
-  for (int r = 0; r < R; ++r)
-#pragma GCC unroll 8
-    for (int c = 0; c < Cn; ++c) acc[r * kFactorBlock + c] = s[r][c];
+  RAVLEN_ACCUMULATE_TILE(__m512d, _mm512_loadu_pd, _mm512_fmadd_pd, _mm512_setzero_pd, 8)
 }
+#undef RAVLEN_ACCUMULATE_TILE
 
 // The na x nb accumulators of rows a and columns b over [from, to): tiles of TileRows rows by four
 // columns first, then of two rows and of one.  Four rows by four columns need sixteen accumulators

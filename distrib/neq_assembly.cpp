@@ -281,32 +281,39 @@ __attribute__((target("avx2"))) void Micro4x4Wide(const double* a, const double*
 #endif
 
 #if defined(RAVLEN_WIDE_TILES)
-// Rows (four or eight) by eight columns: each radius's two loads of the columns serve every row,
-// and each element is still summed radius by radius in ascending order without fused
-// multiply-add, then added to acc.  Compiled into the callers below for their processors.
-template <int Rows>
-__attribute__((always_inline)) inline void MicroRowsBy8(const double* a, const double* c, int M, double* acc,
-                                                        int ld) {
-  v4d s[Rows][2];
-  for (int i = 0; i < Rows; ++i) s[i][0] = s[i][1] = v4d{0, 0, 0, 0};
+// Rows (four or eight) by two registers of columns (V: four or eight doubles): each radius's two
+// loads of the columns serve every row, and each element is still summed radius by radius in
+// ascending order without fused multiply-add, then added to acc.  Compiled into the callers below
+// for their processors.
+template <int Rows, class V>
+__attribute__((always_inline)) inline void MicroRowsByTwoRegisters(const double* a, const double* c, int M,
+                                                                   double* acc, int ld) {
+  constexpr int L = sizeof(V) / sizeof(double);
+  V s[Rows][2];
+  for (int i = 0; i < Rows; ++i) s[i][0] = s[i][1] = V{};
   for (int r = 0; r < M; ++r) {
     const double* ar = a + static_cast<std::size_t>(r) * kTile;
     const double* cp = c + static_cast<std::size_t>(r) * kTile;
-    v4d c0, c1;
+    V c0, c1;
     std::memcpy(&c0, cp, sizeof c0);
-    std::memcpy(&c1, cp + 4, sizeof c1);
+    std::memcpy(&c1, cp + L, sizeof c1);
 #pragma GCC unroll 8
     for (int i = 0; i < Rows; ++i) {
-      const v4d ai{ar[i], ar[i], ar[i], ar[i]};
+      const double v = ar[i];
+      V ai;
+      if constexpr (L == 8)
+        ai = V{v, v, v, v, v, v, v, v};
+      else
+        ai = V{v, v, v, v};
       s[i][0] += ai * c0;
       s[i][1] += ai * c1;
     }
   }
   for (int i = 0; i < Rows; ++i) {
     double* out = acc + i * ld;
-    for (int ll = 0; ll < 4; ++ll) {
+    for (int ll = 0; ll < L; ++ll) {
       out[ll] += s[i][0][ll];
-      out[4 + ll] += s[i][1][ll];
+      out[L + ll] += s[i][1][ll];
     }
   }
 }
@@ -315,46 +322,22 @@ __attribute__((always_inline)) inline void MicroRowsBy8(const double* a, const d
 // values.
 __attribute__((target("avx2"))) void Micro4x8Wide(const double* a, const double* c, int M, double* acc,
                                                   int ld) {
-  MicroRowsBy8<4>(a, c, M, acc, ld);
+  MicroRowsByTwoRegisters<4, v4d>(a, c, M, acc, ld);
 }
 
 // Eight rows by eight columns where the processor has 32 vector registers: sixteen sums held at
 // once.
 __attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x8Wide(const double* a, const double* c, int M,
                                                                   double* acc, int ld) {
-  MicroRowsBy8<8>(a, c, M, acc, ld);
+  MicroRowsByTwoRegisters<8, v4d>(a, c, M, acc, ld);
 }
 
-// Eight rows by sixteen columns in 512-bit registers where the processor has them: each radius's
-// two loads of the columns serve every row, and each element is still summed radius by radius in
-// ascending order without fused multiply-add, then added to acc.
+// Eight rows by sixteen columns in 512-bit registers where the processor has them.
 typedef double v8d __attribute__((vector_size(64)));
 
 __attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x16Wide(const double* a, const double* c, int M,
                                                                    double* acc, int ld) {
-  v8d s[8][2];
-  for (int i = 0; i < 8; ++i) s[i][0] = s[i][1] = v8d{0, 0, 0, 0, 0, 0, 0, 0};
-  for (int r = 0; r < M; ++r) {
-    const double* ar = a + static_cast<std::size_t>(r) * kTile;
-    const double* cp = c + static_cast<std::size_t>(r) * kTile;
-    v8d c0, c1;
-    std::memcpy(&c0, cp, sizeof c0);
-    std::memcpy(&c1, cp + 8, sizeof c1);
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
-      const double v = ar[i];
-      const v8d ai{v, v, v, v, v, v, v, v};
-      s[i][0] += ai * c0;
-      s[i][1] += ai * c1;
-    }
-  }
-  for (int i = 0; i < 8; ++i) {
-    double* out = acc + i * ld;
-    for (int ll = 0; ll < 8; ++ll) {
-      out[ll] += s[i][0][ll];
-      out[8 + ll] += s[i][1][ll];
-    }
-  }
+  MicroRowsByTwoRegisters<8, v8d>(a, c, M, acc, ld);
 }
 #endif
 
