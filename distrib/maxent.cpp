@@ -478,32 +478,26 @@ void ReduceFourLanes(const double* acc, int na, int nb, double* out) {
     }
 }
 
-// The sums of the lanes of the eight accumulators first + q stride (q = 0..7; 64-byte aligned,
-// stride a multiple of 8), lane q of the result each: ((l0 + l1) + (l2 + l3)) + ((l4 + l5) + (l6 + l7)), in one register.
 using numerics::v8d;
 
-__attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline v8d ReduceEight(const double* first,
-                                                                                          std::size_t stride) {
+// (l0 + l1), (l2 + l3), ... of a and of b, interleaved: a's sums in the even lanes.
+__attribute__((target("avx512f,avx512vl"), always_inline)) inline v8d AddPairs(v8d a, v8d b) {
+  return __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14) +
+         __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
+}
+
+// The neighbouring pairs of 128-bit chunks of a and of b added: a's in the lower half.
+__attribute__((target("avx512f,avx512vl"), always_inline)) inline v8d AddChunkPairs(v8d a, v8d b) {
+  return __builtin_shufflevector(a, b, 0, 1, 4, 5, 8, 9, 12, 13) +
+         __builtin_shufflevector(a, b, 2, 3, 6, 7, 10, 11, 14, 15);
+}
+
+// The sums of the lanes of the eight accumulators v[0..7] (64-byte aligned), lane q of the result
+// v[q]'s: ((l0 + l1) + (l2 + l3)) + ((l4 + l5) + (l6 + l7)), in registers.
+__attribute__((target("avx512f,avx512vl"), always_inline)) inline v8d ReduceEight(const double* first) {
   const v8d* v = reinterpret_cast<const v8d*>(first);
-  const std::size_t step = stride / 8;
-  // Accumulators 2q and 2q + 1: (l0 + l1), (l2 + l3), ... of each, interleaved.
-  const v8d v0 = v[0], v1 = v[step], v2 = v[2 * step], v3 = v[3 * step], v4 = v[4 * step], v5 = v[5 * step],
-            v6 = v[6 * step], v7 = v[7 * step];
-  const v8d p0 = __builtin_shufflevector(v0, v1, 0, 8, 2, 10, 4, 12, 6, 14) +
-                 __builtin_shufflevector(v0, v1, 1, 9, 3, 11, 5, 13, 7, 15);
-  const v8d p1 = __builtin_shufflevector(v2, v3, 0, 8, 2, 10, 4, 12, 6, 14) +
-                 __builtin_shufflevector(v2, v3, 1, 9, 3, 11, 5, 13, 7, 15);
-  const v8d p2 = __builtin_shufflevector(v4, v5, 0, 8, 2, 10, 4, 12, 6, 14) +
-                 __builtin_shufflevector(v4, v5, 1, 9, 3, 11, 5, 13, 7, 15);
-  const v8d p3 = __builtin_shufflevector(v6, v7, 0, 8, 2, 10, 4, 12, 6, 14) +
-                 __builtin_shufflevector(v6, v7, 1, 9, 3, 11, 5, 13, 7, 15);
-  // Four accumulators each: their (l0 + l1) + (l2 + l3), then their (l4 + l5) + (l6 + l7).
-  const v8d q0 = __builtin_shufflevector(p0, p1, 0, 1, 4, 5, 8, 9, 12, 13) +
-                 __builtin_shufflevector(p0, p1, 2, 3, 6, 7, 10, 11, 14, 15);
-  const v8d q1 = __builtin_shufflevector(p2, p3, 0, 1, 4, 5, 8, 9, 12, 13) +
-                 __builtin_shufflevector(p2, p3, 2, 3, 6, 7, 10, 11, 14, 15);
-  return __builtin_shufflevector(q0, q1, 0, 1, 4, 5, 8, 9, 12, 13) +
-         __builtin_shufflevector(q0, q1, 2, 3, 6, 7, 10, 11, 14, 15);
+  return AddChunkPairs(AddChunkPairs(AddPairs(v[0], v[1]), AddPairs(v[2], v[3])),
+                       AddChunkPairs(AddPairs(v[4], v[5]), AddPairs(v[6], v[7])));
 }
 
 __attribute__((target("avx512f,avx512vl,avx2,fma"))) void ReduceEightLanes(const double* acc, int na, int nb,
@@ -511,7 +505,7 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void ReduceEightLanes(const
   for (int i = 0; i < na; ++i) {
     int j = 0;
     for (; j + 8 <= nb; j += 8) {
-      const v8d sums = ReduceEight(acc + (i * kFactorBlock + j) * 8, 8);
+      const v8d sums = ReduceEight(acc + (i * kFactorBlock + j) * 8);
       std::memcpy(out + i * kFactorBlock + j, &sums, sizeof sums);
     }
     for (; j < nb; ++j) {
