@@ -43,6 +43,7 @@ struct MaxEnt {
   double alpha = 0, h = 0;
   double eps = 1e-6;
   bool hold = false;
+  bool symmetric = false;  // A equals its transpose bit for bit (its columns may stand for its rows)
   double entropy = 0;
   double chi2Start = 0, R = 0, s = 0;
   float nu = 0, P = 0;
@@ -179,11 +180,47 @@ __attribute__((target("avx2"))) void RowProductsFour(const double* x, double* ax
   }
   RowProductsPlain(x, ax, n, i0, to);
 }
+
+// RowProductsPlain for a symmetric A with eight rows in the lanes of a 512-bit register: row i's
+// element j is column i's, so each column j adds A_ji x_j to eight neighbouring rows at once from
+// one load, a multiply then an add, in the plain order: the same bits.  Four such blocks go side
+// by side, each on its own chain of additions.
+__attribute__((target("avx512f,avx512vl"))) void RowProductsSymmetric(const double* x, double* ax, int n, int from,
+                                                                      int to) {
+  int i0 = from;
+  for (; i0 + 32 <= to; i0 += 32) {
+    __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+    for (int j = 1; j <= n; ++j) {
+      const double* Aj = ppNeqMatrix[j] + i0;
+      const __m512d xj = _mm512_set1_pd(x[j]);
+      a0 = _mm512_add_pd(a0, _mm512_mul_pd(_mm512_loadu_pd(Aj), xj));
+      a1 = _mm512_add_pd(a1, _mm512_mul_pd(_mm512_loadu_pd(Aj + 8), xj));
+      a2 = _mm512_add_pd(a2, _mm512_mul_pd(_mm512_loadu_pd(Aj + 16), xj));
+      a3 = _mm512_add_pd(a3, _mm512_mul_pd(_mm512_loadu_pd(Aj + 24), xj));
+    }
+    _mm512_storeu_pd(ax + i0, a0);
+    _mm512_storeu_pd(ax + i0 + 8, a1);
+    _mm512_storeu_pd(ax + i0 + 16, a2);
+    _mm512_storeu_pd(ax + i0 + 24, a3);
+  }
+  for (; i0 + 8 <= to; i0 += 8) {
+    __m512d a = _mm512_setzero_pd();
+    for (int j = 1; j <= n; ++j)
+      a = _mm512_add_pd(a, _mm512_mul_pd(_mm512_loadu_pd(ppNeqMatrix[j] + i0), _mm512_set1_pd(x[j])));
+    _mm512_storeu_pd(ax + i0, a);
+  }
+  RowProductsFour(x, ax, n, i0, to);
+}
 #endif
 
 // ax[i] = sum_j A_ij x_j for the rows [from, to): each row's sum is the same whatever range holds it.
 void RowProducts(const double* x, double* ax, int n, int from, int to) {
 #if defined(__x86_64__) && defined(__GNUC__)
+  static const bool eight = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  if (eight && me.symmetric) {
+    RowProductsSymmetric(x, ax, n, from, to);
+    return;
+  }
   if (__builtin_cpu_supports("avx2")) {
     RowProductsFour(x, ax, n, from, to);
     return;
@@ -1601,6 +1638,10 @@ void SetUp(int n) {
     v->assign(size, 0.0);
   me.slot.assign(size, 0);
   me.where.assign(size, 0);
+  me.symmetric = true;
+  for (int i = 2; i <= n && me.symmetric; ++i)
+    for (int j = 1; j < i && me.symmetric; ++j)
+      me.symmetric = std::memcmp(&ppNeqMatrix[i][j], &ppNeqMatrix[j][i], sizeof(double)) == 0;
   me.referenceSolves = referenceSolvesOverride;
   ChooseKernels();
   nMaxEntAlphaTrials = nMaxEntNewtonSteps = 0;
