@@ -192,17 +192,17 @@ TEST_F(MaxEnt, ChiSquareOfAnEvaluationSumsEveryRowInColumnOrderWhateverTheSize) 
   // one element changed on one side of the diagonal (they may not).
   for (int n : {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 40, 71})
     for (bool symmetric : {true, false}) {
-    if (!symmetric && n < 9) continue;
-    SCOPED_TRACE(testing::Message() << n << (symmetric ? " symmetric" : " not symmetric"));
-    distribtest::ReleaseDistribution();
-    RandomSystem(n, 40 + static_cast<unsigned>(n));
-    BuildRegularizedMatrix(0);
-    ASSERT_EQ(NNLS(), kNeqNnlsOk);
-    if (!symmetric) ppNeqMatrix[9][2] *= 1.25;
-    MaxEntMinimizeAtAlpha(1.0, 1e-6);  // sets up the reference the entropy needs
-    std::vector<double> x(static_cast<std::size_t>(n) + 1);
-    for (int i = 1; i <= n; ++i) x[static_cast<std::size_t>(i)] = 0.05 + 0.013 * i;
-    EXPECT_EQ(MaxEntObjective(0.0, x.data(), nullptr), Chi2Of(x));
+      if (!symmetric && n < 9) continue;
+      SCOPED_TRACE(testing::Message() << n << (symmetric ? " symmetric" : " not symmetric"));
+      distribtest::ReleaseDistribution();
+      RandomSystem(n, 40 + static_cast<unsigned>(n));
+      BuildRegularizedMatrix(0);
+      ASSERT_EQ(NNLS(), kNeqNnlsOk);
+      if (!symmetric) ppNeqMatrix[9][2] *= 1.25;
+      MaxEntMinimizeAtAlpha(1.0, 1e-6);  // sets up the reference the entropy needs
+      std::vector<double> x(static_cast<std::size_t>(n) + 1);
+      for (int i = 1; i <= n; ++i) x[static_cast<std::size_t>(i)] = 0.05 + 0.013 * i;
+      EXPECT_EQ(MaxEntObjective(0.0, x.data(), nullptr), Chi2Of(x));
     }
 }
 
