@@ -14,7 +14,8 @@
 // stage and in the assembly; kernel_checksum, a hash of the whole kernel block's bits, the same on
 // every thread count; grid_setup_ms, the part of the kernel stage before the list solver (grid,
 // blocks, species); maxent_steps and maxent_settled_steps, the damped Newton steps of the maximum
-// entropy and those whose candidates at the floor were settled without factoring them.  The hot path also runs on one thread, for the kernel stage's scaling.
+// entropy and those whose candidates at the floor were settled without factoring them.  The hot
+// path also runs on one thread, for the kernel stage's scaling.
 //
 // BM_KernelCost: the kernel stage alone on the Run's data and on the continuous fit's (below).
 // BM_KernelSchedule: the kernel stage's scaling as the sharing of species among workers allows it

@@ -185,8 +185,8 @@ __attribute__((target("avx2"))) void RowProductsFour(const double* x, double* ax
 // element j is column i's, so each column j adds A_ji x_j to eight neighbouring rows at once from
 // one load, a multiply then an add, in the plain order: the same bits.  Four such blocks go side
 // by side, each on its own chain of additions.
-__attribute__((target("avx512f,avx512vl"))) void RowProductsSymmetric(const double* x, double* ax, int n, int from,
-                                                                      int to) {
+__attribute__((target("avx512f,avx512vl"))) void RowProductsSymmetric(const double* x, double* ax, int n,
+                                                                      int from, int to) {
   int i0 = from;
   for (; i0 + 32 <= to; i0 += 32) {
     __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
@@ -334,7 +334,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256d LoadFour(const
 
 template <bool Abs>
 __attribute__((target("avx2,fma"), always_inline)) inline double DotWideOf(const double* a, const double* b,
-                                                                          int count) {
+                                                                           int count) {
   __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
   int k = 0;
   for (; k + 16 <= count; k += 16) {
@@ -418,25 +418,27 @@ struct alignas(64) BlockAccumulators {
 
 // The body of AccumulateTile for one register width: V, its load, fused multiply-add and zero, and
 // the lanes (doubles) of one register.
-#define RAVLEN_ACCUMULATE_TILE(V, Load, Fmadd, Zero, lanes)                                       \
-  V* acc = reinterpret_cast<V*>(accStore);                                                         \
-  V s[R][Cn];                                                                                      \
+#define RAVLEN_ACCUMULATE_TILE(V, Load, Fmadd, Zero, lanes)                                                \
+  V* acc = reinterpret_cast<V*>(accStore);                                                                 \
+  V s[R][Cn];                                                                                              \
   _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) _Pragma("GCC unroll 8") for (int c = 0; c < Cn; ++c) \
-      s[r][c] = from == 0 ? Zero() : acc[r * kFactorBlock + c];                                    \
-  for (int k = from; k < to; k += lanes) {                                                         \
-    V bv[Cn];                                                                                      \
-    _Pragma("GCC unroll 8") for (int c = 0; c < Cn; ++c) bv[c] = Load(b[c] + k);                 \
-    _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {                                         \
-      const V av = Load(a[r] + k);                                                                 \
-      _Pragma("GCC unroll 8") for (int c = 0; c < Cn; ++c) s[r][c] = Fmadd(av, bv[c], s[r][c]);  \
-    }                                                                                              \
-  }                                                                                                \
+      s[r][c] = from == 0 ? Zero() : acc[r * kFactorBlock + c];                                            \
+  for (int k = from; k < to; k += lanes) {                                                                 \
+    V bv[Cn];                                                                                              \
+    _Pragma("GCC unroll 8") for (int c = 0; c < Cn; ++c) bv[c] = Load(b[c] + k);                           \
+    _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {                                                  \
+      const V av = Load(a[r] + k);                                                                         \
+      _Pragma("GCC unroll 8") for (int c = 0; c < Cn; ++c) s[r][c] = Fmadd(av, bv[c], s[r][c]);            \
+    }                                                                                                      \
+  }                                                                                                        \
   _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) _Pragma("GCC unroll 8") for (int c = 0; c < Cn; ++c) \
       acc[r * kFactorBlock + c] = s[r][c];
 
 template <int R, int Cn>
-__attribute__((target("avx2,fma"), always_inline)) inline void AccumulateTile(const double* const* a, const double* const* b,
-                                                              int from, int to, double* accStore) {
+__attribute__((target("avx2,fma"), always_inline)) inline void AccumulateTile(const double* const* a,
+                                                                              const double* const* b,
+                                                                              int from, int to,
+                                                                              double* accStore) {
   RAVLEN_ACCUMULATE_TILE(__m256d, _mm256_loadu_pd, _mm256_fmadd_pd, _mm256_setzero_pd, 4)
 }
 
@@ -452,30 +454,31 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline void 
 // columns first, then of two rows and of one.  Four rows by four columns need sixteen accumulators
 // and five more registers: the processors with 32 vector registers take them.  Tile is
 // AccumulateTile or AccumulateTileEight, with lanes doubles to an accumulator.
-#define RAVLEN_ACCUMULATE_TILES(Tile, lanes)                                                              \
-  int i = 0;                                                                                             \
-  if constexpr (TileRows == 4) {                                                                         \
-    for (; i + 4 <= na; i += 4) {                                                                        \
-      int j = 0;                                                                                         \
+#define RAVLEN_ACCUMULATE_TILES(Tile, lanes)                                                                \
+  int i = 0;                                                                                                \
+  if constexpr (TileRows == 4) {                                                                            \
+    for (; i + 4 <= na; i += 4) {                                                                           \
+      int j = 0;                                                                                            \
       for (; j + 4 <= nb; j += 4) Tile<4, 4>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes); \
-      for (; j < nb; ++j) Tile<4, 1>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);      \
-    }                                                                                                    \
-  }                                                                                                      \
-  for (; i + 2 <= na; i += 2) {                                                                          \
-    int j = 0;                                                                                           \
+      for (; j < nb; ++j) Tile<4, 1>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);         \
+    }                                                                                                       \
+  }                                                                                                         \
+  for (; i + 2 <= na; i += 2) {                                                                             \
+    int j = 0;                                                                                              \
     for (; j + 4 <= nb; j += 4) Tile<2, 4>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);   \
-    for (; j < nb; ++j) Tile<2, 1>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);        \
-  }                                                                                                      \
-  for (; i < na; ++i) {                                                                                  \
-    int j = 0;                                                                                           \
+    for (; j < nb; ++j) Tile<2, 1>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);           \
+  }                                                                                                         \
+  for (; i < na; ++i) {                                                                                     \
+    int j = 0;                                                                                              \
     for (; j + 4 <= nb; j += 4) Tile<1, 4>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);   \
-    for (; j < nb; ++j) Tile<1, 1>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);        \
+    for (; j < nb; ++j) Tile<1, 1>(a + i, b + j, from, to, acc + (i * kFactorBlock + j) * lanes);           \
   }
 
 template <int TileRows>
 __attribute__((target("avx2,fma"), always_inline)) inline void AccumulateTiles(const double* const* a, int na,
-                                                                             const double* const* b, int nb,
-                                                                             int from, int to, double* acc) {
+                                                                               const double* const* b, int nb,
+                                                                               int from, int to,
+                                                                               double* acc) {
   RAVLEN_ACCUMULATE_TILES(AccumulateTile, 4)
 }
 
@@ -487,8 +490,8 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline void 
 #undef RAVLEN_ACCUMULATE_TILES
 
 __attribute__((target("avx2,fma"))) void AccumulateBlockTwoRows(const double* const* a, int na,
-                                                                const double* const* b, int nb, int from, int to,
-                                                                double* acc) {
+                                                                const double* const* b, int nb, int from,
+                                                                int to, double* acc) {
   if (from < to) AccumulateTiles<2>(a, na, b, nb, from, to, acc);
 }
 
@@ -538,7 +541,7 @@ __attribute__((target("avx512f,avx512vl"), always_inline)) inline v8d ReduceEigh
 }
 
 __attribute__((target("avx512f,avx512vl,avx2,fma"))) void ReduceEightLanes(const double* acc, int na, int nb,
-                                                                          double* out) {
+                                                                           double* out) {
   for (int i = 0; i < na; ++i) {
     int j = 0;
     for (; j + 8 <= nb; j += 8) {
@@ -553,7 +556,6 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void ReduceEightLanes(const
 }
 
 void (*ReduceLanes)(const double*, int, int, double*) = ReduceFourLanes;
-
 
 // Column k of the rows in the lanes of X (X[q][i]: column q of the group's row i): X[k] less
 // X[q] Fk[q] for q < k, fused, in that order, times r (the column's reciprocal diagonal).
@@ -639,7 +641,8 @@ void BelowBlockSums(int r0, int nr, int J0, int J1, BelowSums& out, const double
   ReduceLanes(out.acc.v, nr, J1 - J0, out.sums);
 }
 
-__attribute__((target("avx2,fma"))) void BelowBlockFinishFour(int r0, int nr, int J0, int J1, const double* sums) {
+__attribute__((target("avx2,fma"))) void BelowBlockFinishFour(int r0, int nr, int J0, int J1,
+                                                              const double* sums) {
   const int* act = me.active.data();
   const double* rd = me.rdiag.data();
   const int w = J1 - J0;
@@ -662,12 +665,12 @@ __attribute__((target("avx2,fma"))) void BelowBlockFinishFour(int r0, int nr, in
   }
 }
 
-
 // BelowBlockFinishFour for a whole group and a whole block, from the panel's sums, with the
 // group's eight rows in one 512-bit register: D's elements come in by gathers, the results go out
 // through 8 x 8 transposes to the rows and as they are to the panel.
-__attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(int r0, int J0, const BelowSums& in,
-                                                                               double* panel) {
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(int r0, int J0,
+                                                                                const BelowSums& in,
+                                                                                double* panel) {
   const int* act = me.active.data();
   const double* rd = me.rdiag.data();
   alignas(64) long long rows[kRowsPerItem];
@@ -886,7 +889,8 @@ void ChooseKernels() {
     ReduceLanes = ReduceFourLanes;
     eightLaneRows = false;
     if (eightLanesOverride && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
-      AccumulateBlock = twoRowTilesOverride ? AccumulateBlockEightLanesTwoRows : AccumulateBlockEightLanesFourRows;
+      AccumulateBlock =
+          twoRowTilesOverride ? AccumulateBlockEightLanesTwoRows : AccumulateBlockEightLanesFourRows;
       ReduceLanes = ReduceEightLanes;
       eightLaneRows = true;
     }

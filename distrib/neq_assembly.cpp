@@ -13,8 +13,8 @@
 #include "distrib/globals.h"
 #include "distrib/model_families.h"
 #include "fit/globals.h"
-#include "platform/core/interrupt.h"
 #include "numerics/transpose8.h"
+#include "platform/core/interrupt.h"
 #include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
 
@@ -95,7 +95,8 @@ typedef float v8f __attribute__((vector_size(32)));
 
 // out[w] = the sum of K[w][r] over r = f0..f1 in ascending order, for the eight rows K[w]: the
 // rows in the lanes, eight radii at a time turned from eight loads of each row.
-__attribute__((target("avx512f,avx512vl"))) void SumEightRows(const float* const* K, int f0, int f1, double* out) {
+__attribute__((target("avx512f,avx512vl"))) void SumEightRows(const float* const* K, int f0, int f1,
+                                                              double* out) {
   numerics::v8d s{0, 0, 0, 0, 0, 0, 0, 0};
   int r = f0;
   for (; r + 7 <= f1; r += 8) {
@@ -336,7 +337,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x8Wide(const double*
 typedef double v8d __attribute__((vector_size(64)));
 
 __attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x16Wide(const double* a, const double* c, int M,
-                                                                   double* acc, int ld) {
+                                                                    double* acc, int ld) {
   MicroRowsByTwoRegisters<8, v8d>(a, c, M, acc, ld);
 }
 #endif

@@ -602,8 +602,8 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
     for (bool eightLanes : {true, false})
       for (int threads : {1, 3, 8})
         for (bool twoRows : {false, true}) {
-          SCOPED_TRACE(testing::Message() << threads << " threads, tiles of " << (twoRows ? 2 : 4) << " rows, "
-                                          << (eightLanes ? 8 : 4) << " lanes");
+          SCOPED_TRACE(testing::Message() << threads << " threads, tiles of " << (twoRows ? 2 : 4)
+                                          << " rows, " << (eightLanes ? 8 : 4) << " lanes");
           nThreads = threads;
           SetMaxEntTwoRowTiles(twoRows);
           SetMaxEntEightLanes(eightLanes);
