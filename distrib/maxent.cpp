@@ -576,12 +576,12 @@ __attribute__((target("avx2,fma"), always_inline)) inline void ScaleLanes(double
 }
 
 // Columns [J0, J1) of the nr (up to kRowsPerItem) rows from r0, all below the block, in two parts:
-// BelowBlockSums, the sums over the blocks before J0 (four-lane tiles), which need only the
-// block's rows left of J0; then BelowBlockFinish, D(r,k) less those sums and the block's own
-// columns one by one with one row in each lane (the same sums, element by element),
-// which needs the block's rows whole.
-// The sums of BelowBlockSums: in sums (row stride kFactorBlock), or, for a whole group and a whole
-// block where BelowBlockFinishEight takes them (inLanes), still in their eight-lane accumulators.
+// BelowBlockSums, the sums over the blocks before J0 (by the tiles, or from the group's panel),
+// which need only the block's rows left of J0; then BelowBlockFinish, D(r,k) less those sums and
+// the block's own columns one by one with one row in each lane (the same sums, element by
+// element), which needs the block's rows whole.
+// The sums of BelowBlockSums: in sums (row stride kFactorBlock) from the tiles, or, for a whole
+// group and a whole block with the group's panel (inLanes), in lanes, one register per column.
 struct BelowSums {
   BlockAccumulators acc;
   alignas(64) double sums[kRowsPerItem * kFactorBlock];
@@ -1683,7 +1683,6 @@ void SetMaxEntIterationLimit(int limit) { iterationLimitOverride = limit; }
 void SetMaxEntReferenceSolves(bool on) { referenceSolvesOverride = on; }
 void SetMaxEntReferenceKernels(bool on) { wideKernelsOverride = !on; }
 void SetMaxEntTwoRowTiles(bool on) { twoRowTilesOverride = on; }
-
 void SetMaxEntEightLanes(bool on) { eightLanesOverride = on; }
 void SetMaxEntThreadsFollowLoad(bool on) { threadsFollowLoad = on; }
 int MaxEntDenseSolves() { return me.denseSolves; }

@@ -15,9 +15,11 @@
 // the positivity control at the floor, where its curvature h / x dwarfs its couplings: such a step
 // factors only the other elements, settles each candidate's sign from its Schur diagonal where a
 // bound on the couplings proves it for every reduced system, and solves the system of what stays;
-// where the bound leaves any doubt, the step takes the general way.  Where the processor has AVX2 and FMA the
-// factorizations and solves sum four lanes at a time in register tiles (chosen at run time at each
-// call), and their loops are shared over the program's thread count for the distributions
+// where the bound leaves any doubt, the step takes the general way.  Where the processor has AVX2
+// and FMA the factorizations and solves sum four lanes at a time in register tiles, and where it
+// also has 512-bit registers the factorizations sum in eight lanes and each group of eight rows
+// sums its next blocks from its finished columns with its rows in the lanes (all chosen at run
+// time at each call); their loops are shared over the program's thread count for the distributions
 // (nThreads while bMultiThreading is on) by a pool that lives for one call; otherwise everything
 // runs in the reference order on the calling thread.  The two orders differ by round-off, which
 // can change the Newton path slightly but not the result beyond the search's tolerances; the

@@ -334,11 +334,9 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x8Wide(const double*
 }
 
 // Eight rows by sixteen columns in 512-bit registers where the processor has them.
-typedef double v8d __attribute__((vector_size(64)));
-
 __attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x16Wide(const double* a, const double* c, int M,
                                                                     double* acc, int ld) {
-  MicroRowsByTwoRegisters<8, v8d>(a, c, M, acc, ld);
+  MicroRowsByTwoRegisters<8, numerics::v8d>(a, c, M, acc, ld);
 }
 #endif
 

@@ -46,8 +46,9 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request);
 // False (nothing written) when the block, the kernels or y do not fit.
 bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y);
 
-// Forces the two-column sums of a tile even where the processor offers four (for tests and
-// benchmarks: the two give the same bits).
+// Forces the two-column sums of a tile even where the processor offers four, and the kernel means
+// one scan to a chain even where it could take eight scans to a register (for tests and
+// benchmarks: both give the same bits).
 void SetNeqAssemblyNarrowTiles(bool narrow);
 // Keeps the sums of a tile to blocks of four rows even where the processor has the registers for
 // eight (used by tests and benchmarks; the bits are the same either way).

@@ -519,7 +519,8 @@ TEST_F(MaxEntOnData, SettlingTheCandidatesAtTheFloorGivesTheSearchsResultWithinI
 
 TEST_F(MaxEntOnData, FourLaneSumsGiveTheReferenceSearchsResultWithinItsTolerances) {
   // The factorizations and solves sum four lanes at a time with fused multiply-adds where the
-  // processor has them, otherwise in the reference order.  Only round-off differs, so a single step
+  // processor has them (the factorizations eight lanes and by group panels where it has 512-bit
+  // registers), otherwise in the reference order.  Only round-off differs, so a single step
   // agrees to round-off and a whole search reaches the same distribution within the tolerances it
   // works to: the chi-square ratio within the root tolerance 0.001 (R - 1), each element within
   // 1e-5 of the peak (the relative change of Q at which the Newton iteration stops is 1e-6 or less).
