@@ -1,12 +1,10 @@
-// BM_SingleSpeciesAccuracy times CLammIdeal::Solve for one ideal species (a row of kCases) and
-// reports how far its scans lie from a reference solution.
-//   Arguments: the case; the engine (0: static grid, 1: moving hat); the options (0: as the program
-//   starts, 1: with kFinePointsPerSigma and kFineGridUpperLimit; see Setting).
-//   Counters: "points", the grid size the engine chose; "error", the largest absolute difference
-//   from the reference (MaxError: every scan, radii from Case::m + 0.02 to Case::b - 0.05 cm, unit
-//   loading); "error_bound", the limit that the Lamm tests set for the same options.
-// The reference (Reference) is the static-grid engine with every grid setting scaled up 16-fold,
-// solved once per case.
+// Cost and accuracy of Ravlen's Lamm solver for one ideal solute.  Each run solves all scans of
+// one case of kCases with one engine (argument 2: 0 static grid, 1 moving hat) and one choice of
+// grid options (argument 3: 0 the options a fresh session has, 1 the finer points per sigma and
+// grid limit), and compares them with a solution on a 16 times finer static grid computed once per
+// case.  "error" is the worst |c - c_fine| over all scans between 0.02 cm inside the meniscus and
+// 0.05 cm inside the bottom, at a loading of 1; "error_bound" is what the solver is held to with
+// those options (1e-3, 1e-4); "points" is the size of the grid the engine picked.
 
 #include <benchmark/benchmark.h>
 
@@ -123,7 +121,7 @@ void BM_SingleSpeciesAccuracy(benchmark::State& state) {
   state.SetLabel(std::string(c.name) + (engine ? ", moving hat" : ", static grid") +
                  (setting ? ", finer options" : ", opening options"));
   state.counters["error"] = last.status == 0 ? MaxError(c, last, ref) : -1;
-  state.counters["error_bound"] = setting ? 1e-4 : 1e-3;  // the Lamm tests' limit for these options
+  state.counters["error_bound"] = setting ? 1e-4 : 1e-3;
   state.counters["points"] = last.grid;
 }
 

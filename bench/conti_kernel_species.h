@@ -1,8 +1,8 @@
 #pragma once
-// Grid species for the kernel benchmarks.  SetUpContiKernelSpecies lays out the current model's
-// grid (SetupContiGrid) and fills s, D and vbar for each of its points (DeriveKernelSpecies);
-// Solve passes them to RunSVContiSedList, which fills the kernel block.  KernelBlockChecksum hashes
-// the block's bits, so that runs on different thread counts can be compared.
+// What the benchmarks of the kernel stage share: the species of every point of the current c(s)
+// grid (s, D and vbar, filled after the grid is laid out), the call that computes the kernel block
+// from them, and a hash of that block's bits, so that runs on different thread counts can be
+// compared.
 
 #include <benchmark/benchmark.h>
 
