@@ -1,8 +1,10 @@
 #include "distrib/tikhonov.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "lammsystems/globals.h"
 #include "numerics/roots.h"
 #include "numerics/statistics.h"
+#include "numerics/transpose8.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/status_text.h"
@@ -169,11 +172,133 @@ void BuildRegularizedMatrix(double alpha) {
   }
 }
 
+namespace {
+
+std::atomic<bool> plainChi2Forced{false};
+
+#if defined(RAVLEN_HAS_TRANSPOSE8)
+using numerics::v8d;
+
+// v in every lane.
+__attribute__((target("avx512f,avx512vl"), always_inline)) inline v8d All(double v) {
+  return v8d{v, v, v, v, v, v, v, v};
+}
+
+// s += the products of the eight rows r[0..7] at columns j..j+7 with x[j..j+7], one row to a lane,
+// column after column: the rows' eight loads turned into their eight columns in registers (the
+// shuffles of numerics::Transpose8, on named values so that they stay in registers).
+__attribute__((target("avx512f,avx512vl"), always_inline)) inline v8d AddEightColumns(v8d s,
+                                                                                      const double* const* r,
+                                                                                      int j,
+                                                                                      const double* x) {
+  v8d r0, r1, r2, r3, r4, r5, r6, r7;
+  std::memcpy(&r0, r[0] + j, sizeof(v8d));
+  std::memcpy(&r1, r[1] + j, sizeof(v8d));
+  std::memcpy(&r2, r[2] + j, sizeof(v8d));
+  std::memcpy(&r3, r[3] + j, sizeof(v8d));
+  std::memcpy(&r4, r[4] + j, sizeof(v8d));
+  std::memcpy(&r5, r[5] + j, sizeof(v8d));
+  std::memcpy(&r6, r[6] + j, sizeof(v8d));
+  std::memcpy(&r7, r[7] + j, sizeof(v8d));
+  // Pairs of rows interleaved: t0 holds the even columns of rows 0 and 1, t1 their odd ones.
+  const v8d t0 = __builtin_shufflevector(r0, r1, 0, 8, 2, 10, 4, 12, 6, 14);
+  const v8d t1 = __builtin_shufflevector(r0, r1, 1, 9, 3, 11, 5, 13, 7, 15);
+  const v8d t2 = __builtin_shufflevector(r2, r3, 0, 8, 2, 10, 4, 12, 6, 14);
+  const v8d t3 = __builtin_shufflevector(r2, r3, 1, 9, 3, 11, 5, 13, 7, 15);
+  const v8d t4 = __builtin_shufflevector(r4, r5, 0, 8, 2, 10, 4, 12, 6, 14);
+  const v8d t5 = __builtin_shufflevector(r4, r5, 1, 9, 3, 11, 5, 13, 7, 15);
+  const v8d t6 = __builtin_shufflevector(r6, r7, 0, 8, 2, 10, 4, 12, 6, 14);
+  const v8d t7 = __builtin_shufflevector(r6, r7, 1, 9, 3, 11, 5, 13, 7, 15);
+  // Rows 0-3 and 4-7 of the columns (0, 4), (1, 5), (2, 6) and (3, 7).
+  const v8d u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  const v8d u1 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  const v8d u2 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  const v8d u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+  const v8d u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+  const v8d u5 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+  const v8d u6 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+  const v8d u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+  const v8d c0 = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+  const v8d c1 = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+  const v8d c2 = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+  const v8d c3 = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+  const v8d c4 = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+  const v8d c5 = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+  const v8d c6 = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+  const v8d c7 = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+  s += c0 * All(x[j]);
+  s += c1 * All(x[j + 1]);
+  s += c2 * All(x[j + 2]);
+  s += c3 * All(x[j + 3]);
+  s += c4 * All(x[j + 4]);
+  s += c5 * All(x[j + 5]);
+  s += c6 * All(x[j + 6]);
+  s += c7 * All(x[j + 7]);
+  return s;
+}
+
+// row[i] = sum_j A_ij x_j over j = 1..m for the G * 8 rows from i0, each summed from zero in column
+// order (a product, then its sum): eight rows to a register, one lane each; G registers of rows
+// side by side.
+template <int G>
+__attribute__((target("avx512f,avx512vl"), always_inline)) inline void RowSumGroup(double* const* A,
+                                                                                   const double* x, int m,
+                                                                                   int i0, double* row) {
+  v8d s[G];
+#pragma GCC unroll 2
+  for (int g = 0; g < G; ++g) s[g] = v8d{};
+  int j = 1;
+  for (; j + 7 <= m; j += 8) {
+#pragma GCC unroll 2
+    for (int g = 0; g < G; ++g) s[g] = AddEightColumns(s[g], A + i0 + 8 * g, j, x);
+  }
+  for (; j <= m; ++j) {
+    const double v = x[j];
+#pragma GCC unroll 2
+    for (int g = 0; g < G; ++g) {
+      const double* const* r = A + i0 + 8 * g;
+      const v8d c{r[0][j], r[1][j], r[2][j], r[3][j], r[4][j], r[5][j], r[6][j], r[7][j]};
+      s[g] += c * All(v);
+    }
+  }
+#pragma GCC unroll 2
+  for (int g = 0; g < G; ++g) std::memcpy(row + i0 + 8 * g, &s[g], sizeof(v8d));
+}
+
+// The same for every row 1..m: 16 rows at a time, then eight, then one by one.
+__attribute__((target("avx512f,avx512vl"))) void RowSumsEightLanes(double* const* A, const double* x, int m,
+                                                                   double* row) {
+  int i0 = 1;
+  for (; i0 + 15 <= m; i0 += 16) RowSumGroup<2>(A, x, m, i0, row);
+  for (; i0 + 7 <= m; i0 += 8) RowSumGroup<1>(A, x, m, i0, row);
+  for (; i0 <= m; ++i0) {
+    double r = 0;
+    for (int j = 1; j <= m; ++j) r += A[i0][j] * x[j];
+    row[i0] = r;
+  }
+}
+#endif
+
+}  // namespace
+
+void SetPlainNormalEquationsChi2(bool plain) { plainChi2Forced = plain; }
+
 double NormalEquationsChi2() {
   int m = IsTwoDimensionalModel() ? nMCDsResolution2D : nMCDGridPoints - (bMCDFirstFixed ? 1 : 0);
   m = std::min(m, nNeqBlockRows);
   const double* x = pMCDSolution;
   double chi2 = xSumSqData;
+#if defined(RAVLEN_HAS_TRANSPOSE8)
+  static const bool eight = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  if (eight && m >= 8 && !plainChi2Forced.load(std::memory_order_relaxed)) {
+    // The rows' sums side by side (each the same sum as below), then chi^2 in row order.
+    thread_local std::vector<double> rows;
+    if (rows.size() < static_cast<std::size_t>(m) + 1) rows.resize(static_cast<std::size_t>(m) + 1);
+    RowSumsEightLanes(ppNeqMatrix, x, m, rows.data());
+    for (int i = 1; i <= m; ++i) chi2 += x[i] * (rows[i] - 2 * pNeqRhs[i]);
+    return chi2;
+  }
+#endif
   for (int i = 1; i <= m; ++i) {
     double row = 0;
     for (int j = 1; j <= m; ++j) row += ppNeqMatrix[i][j] * x[j];

@@ -41,8 +41,12 @@ double RegularizationAlphaScale(int n);
 // B := A + alpha P over the regularization's variables (elements of a discrete component and
 // runs of fewer than three points get no penalty).
 void BuildRegularizedMatrix(double alpha);
-// chi^2 of the current x against the unregularized system.
+// chi^2 of the current x against the unregularized system: yy + sum_i x_i (row_i - 2 b_i), row_i
+// = sum_j A_ij x_j summed in column order, the terms added in row order (where the processor has
+// 512-bit registers, eight rows' sums side by side: the same bits).
 double NormalEquationsChi2();
+// Tests and benchmarks: the rows one after the other (the same bits).
+void SetPlainNormalEquationsChi2(bool plain);
 
 // Regularizes at xRegConfidenceLevel with nu degrees of freedom (ContiDegreesOfFreedom() for the
 // distributions; the light-scattering models and the boundary analyses pass their own).  Leaves x

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -162,6 +163,40 @@ void MakeProblem(int n, int rows, unsigned seed) {
   }
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j < i; ++j) ppNeqMatrix[j][i] = ppNeqMatrix[i][j];
+}
+
+TEST_F(Tikhonov, ChiSquareIsTheQuadraticFormWithEveryRowInColumnOrderWhateverTheSize) {
+  // chi^2(x) = yy - 2 x.b + x'Ax on systems that are not symmetric, with zeros and negative values
+  // in x, for sizes around the eight and 32 rows summed side by side: the same bits as the rows
+  // summed one after the other, and within round-off of the form summed in long double.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> value(-1, 1);
+  for (int n : {1, 7, 8, 9, 31, 32, 33, 47, 70, 203}) {
+    SCOPED_TRACE(n);
+    distribtest::ReleaseDistribution();
+    Block(n);
+    xSumSqData = 50.0 * n;
+    for (int i = 1; i <= n; ++i) {
+      pNeqRhs[i] = value(rng);
+      pMCDSolution[i] = i % 5 == 0 ? 0.0 : value(rng);
+      for (int j = 1; j <= n; ++j) ppNeqMatrix[i][j] = value(rng);
+    }
+    long double exact = xSumSqData, scale = xSumSqData;
+    for (int i = 1; i <= n; ++i) {
+      long double row = 0;
+      for (int j = 1; j <= n; ++j) {
+        row += static_cast<long double>(ppNeqMatrix[i][j]) * pMCDSolution[j];
+        scale += std::fabs(ppNeqMatrix[i][j] * pMCDSolution[j] * pMCDSolution[i]);
+      }
+      exact += pMCDSolution[i] * (row - 2 * static_cast<long double>(pNeqRhs[i]));
+    }
+    const double lanes = NormalEquationsChi2();
+    SetPlainNormalEquationsChi2(true);
+    const double plain = NormalEquationsChi2();
+    SetPlainNormalEquationsChi2(false);
+    EXPECT_EQ(std::memcmp(&lanes, &plain, sizeof lanes), 0) << lanes << " " << plain;
+    EXPECT_NEAR(lanes, static_cast<double>(exact), 1e-14 * static_cast<double>(scale));
+  }
 }
 
 TEST_F(Tikhonov, TheRatioMeetsTheFTestAtTheConfidenceLevel) {
