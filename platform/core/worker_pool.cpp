@@ -82,8 +82,10 @@ int FreeProcessors() {
     length = std::fread(buffer, 1, sizeof buffer - 1, f);
     std::fclose(f);
   }
+  // Our own threads that spin for their next body give it up to whatever work comes.
   const int runnable = RunnableFromLoadAverage(std::string_view(buffer, length));
-  if (runnable >= 1) return std::clamp(usable - (runnable - 1), 1, usable);
+  if (runnable >= 1)
+    return std::clamp(usable - std::max(0, runnable - 1 - SpinningWorkerSystemThreads()), 1, usable);
 #endif
   return usable;
 }

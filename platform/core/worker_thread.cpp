@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/worker_pool.h"
+
 namespace platform {
 
 namespace {
@@ -11,6 +13,9 @@ namespace {
 // The system threads between bodies.  Each waits on its own slot; Run hands a body to the most
 // recently parked one, or starts a new thread when none waits.  At most kMaxIdle wait: a thread
 // whose body ends when that many already wait ends too.
+// How long a thread whose body has ended spins for the next one before it sleeps.
+constexpr auto kSpinBeforeSleep = std::chrono::milliseconds(2);
+
 class ThreadReservoir {
  public:
   void Run(std::function<void()> body) {
@@ -20,6 +25,7 @@ class ThreadReservoir {
         Slot* slot = idle_.back();
         idle_.pop_back();
         slot->body = std::move(body);
+        slot->handed.store(true, std::memory_order_release);
         slot->wake.notify_one();
         return;
       }
@@ -29,6 +35,7 @@ class ThreadReservoir {
   }
 
   int Started() const { return started_.load(); }
+  int Spinning() const { return spinning_.load(std::memory_order_relaxed); }
 
   int Idle() {
     std::lock_guard lock(mutex_);
@@ -39,7 +46,8 @@ class ThreadReservoir {
   static constexpr std::size_t kMaxIdle = 64;
   struct Slot {
     std::condition_variable wake;
-    std::function<void()> body;
+    std::function<void()> body;       // set under the mutex
+    std::atomic<bool> handed{false};  // a body is in `body`: read without the mutex while spinning
   };
 
   void Serve(std::function<void()> body) {
@@ -47,18 +55,34 @@ class ThreadReservoir {
     for (;;) {
       body();
       body = nullptr;
+      {
+        std::lock_guard lock(mutex_);
+        if (idle_.size() >= kMaxIdle) return;
+        idle_.push_back(&slot);
+      }
+      // The stages of one computation follow each other closely (a kernel stage, the assembly,
+      // the regularization's helpers, the fitted curves), and waking a sleeping thread can cost a
+      // tenth of a millisecond or more: spin a short while for the next body before sleeping.
+      const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+      spinning_.fetch_add(1, std::memory_order_relaxed);
+      int spins = 0;
+      while (!slot.handed.load(std::memory_order_acquire)) {
+        if ((spins & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
+        Relax(spins);
+      }
+      spinning_.fetch_sub(1, std::memory_order_relaxed);
       std::unique_lock lock(mutex_);
-      if (idle_.size() >= kMaxIdle) return;
-      idle_.push_back(&slot);
-      slot.wake.wait(lock, [&slot] { return static_cast<bool>(slot.body); });
+      slot.wake.wait(lock, [&slot] { return slot.handed.load(std::memory_order_relaxed); });
       body = std::move(slot.body);
       slot.body = nullptr;
+      slot.handed.store(false, std::memory_order_relaxed);
     }
   }
 
   std::mutex mutex_;
   std::vector<Slot*> idle_;
   std::atomic<int> started_{0};
+  std::atomic<int> spinning_{0};
 };
 
 // Never destroyed: parked threads wait on it until the process ends.
@@ -107,5 +131,6 @@ void JoinWhilePolling(WorkerThread& worker, const std::function<void()>& poll, i
 
 int IdleWorkerSystemThreads() { return Reservoir().Idle(); }
 int WorkerSystemThreadsStarted() { return Reservoir().Started(); }
+int SpinningWorkerSystemThreads() { return Reservoir().Spinning(); }
 
 }  // namespace platform

@@ -9,7 +9,8 @@
 // The body runs on a system thread of its own for as long as it runs.  Launchers start their
 // workers anew for every stage of a computation (every kernel stage and every assembly of a fit's
 // evaluations), and starting a system thread can cost more than a short stage's work, so a system
-// thread whose body has ended waits for the next worker's body instead of ending.
+// thread whose body has ended waits for the next worker's body instead of ending: spinning for a
+// short while (waking a sleeping thread can cost a tenth of a millisecond), then asleep.
 //
 // Thread: Start, WaitFor, Join and JoinWhilePolling on the launching (GUI) thread; the body runs
 // on another thread.
@@ -53,5 +54,8 @@ void JoinWhilePolling(WorkerThread& worker, const std::function<void()>& poll, i
 // System threads waiting for a worker's body, and those started so far (tests).
 int IdleWorkerSystemThreads();
 int WorkerSystemThreadsStarted();
+// The waiting system threads that still spin for their next body (they sleep after a short while):
+// they count as runnable to the system, but give their processor up to any body.
+int SpinningWorkerSystemThreads();
 
 }  // namespace platform

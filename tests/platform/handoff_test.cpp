@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -95,6 +96,30 @@ TEST(HandOff, WorkersOfALaterStageRunOnTheSystemThreadsOfEarlierOnes) {
   stage(&second);
   EXPECT_EQ(platform::WorkerSystemThreadsStarted(), started);
   for (const auto& id : second) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+// A system thread whose body has ended spins a short while for the next body, then sleeps: a body
+// handed to it at once, after a pause within the spin or after a pause long past it, runs exactly
+// once on that thread, and the waiting threads end up asleep, no longer counted as spinning.
+TEST(HandOff, AThreadTakesItsNextBodyWhetherItStillSpinsOrSleeps) {
+  platform::WorkerThread warm;
+  warm.Start([] {});
+  warm.Join();
+  while (platform::IdleWorkerSystemThreads() < 1) std::this_thread::yield();
+  const int started = platform::WorkerSystemThreadsStarted();
+  std::atomic<int> ran{0};
+  for (int pauseUs : {0, 0, 200, 1000, 20000, 0, 50000}) {
+    std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
+    platform::WorkerThread worker;
+    worker.Start([&ran] { ++ran; });
+    worker.Join();
+    EXPECT_TRUE(worker.Finished());
+  }
+  EXPECT_EQ(ran.load(), 7);
+  EXPECT_EQ(platform::WorkerSystemThreadsStarted(), started);
+  while (platform::SpinningWorkerSystemThreads() > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GE(platform::IdleWorkerSystemThreads(), 1);
 }
 
 // What a body holds is gone when its worker reports the end, and the worker object may go at once.
