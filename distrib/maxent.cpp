@@ -676,13 +676,16 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(
   alignas(64) long long rows[kRowsPerItem];
   for (int i = 0; i < kRowsPerItem; ++i) rows[i] = reinterpret_cast<long long>(ppNeqMatrix[act[r0 + i + 1]]);
   const __m512i rowAddresses = _mm512_load_si512(rows);
+  // Unrolled whole, and X's address never taken, so that the block stays in registers along its
+  // chain of columns.
+  static_assert(kFactorBlock == 16 && kRowsPerItem == 8);
   v8d X[kFactorBlock];
+#pragma GCC unroll 16
   for (int k = 0; k < kFactorBlock; ++k) {
     const __m512i at = _mm512_add_epi64(rowAddresses, _mm512_set1_epi64(8LL * act[J0 + k + 1]));
     X[k] = reinterpret_cast<v8d>(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, at, nullptr, 1)) -
            in.lanes[k];
   }
-  // Unrolled whole, so that the block stays in registers along its chain of columns.
 #pragma GCC unroll 16
   for (int k = 0; k < kFactorBlock; ++k) {
     const double* Fk = FRow(J0 + k) + J0;
@@ -691,12 +694,21 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(
     for (int q = 0; q < k; ++q)
       t = _mm512_fnmadd_pd(reinterpret_cast<__m512d>(X[q]), _mm512_set1_pd(Fk[q]), t);
     X[k] = reinterpret_cast<v8d>(_mm512_mul_pd(t, _mm512_set1_pd(rd[J0 + k + 1])));
-    std::memcpy(panel + kRowsPerItem * (J0 + k), &X[k], sizeof X[k]);
+    _mm512_storeu_pd(panel + kRowsPerItem * (J0 + k), reinterpret_cast<__m512d>(X[k]));
   }
+#pragma GCC unroll 2
   for (int b = 0; b < kFactorBlock; b += 8) {
-    v8d out[8];
-    numerics::Transpose8(X + b, out);
-    for (int i = 0; i < kRowsPerItem; ++i) std::memcpy(FRow(r0 + i) + J0 + b, &out[i], sizeof out[i]);
+    v8d c0 = X[b], c1 = X[b + 1], c2 = X[b + 2], c3 = X[b + 3], c4 = X[b + 4], c5 = X[b + 5], c6 = X[b + 6],
+        c7 = X[b + 7];
+    numerics::Transpose8InPlace(c0, c1, c2, c3, c4, c5, c6, c7);  // now row r0 + i in c_i
+    _mm512_storeu_pd(FRow(r0) + J0 + b, reinterpret_cast<__m512d>(c0));
+    _mm512_storeu_pd(FRow(r0 + 1) + J0 + b, reinterpret_cast<__m512d>(c1));
+    _mm512_storeu_pd(FRow(r0 + 2) + J0 + b, reinterpret_cast<__m512d>(c2));
+    _mm512_storeu_pd(FRow(r0 + 3) + J0 + b, reinterpret_cast<__m512d>(c3));
+    _mm512_storeu_pd(FRow(r0 + 4) + J0 + b, reinterpret_cast<__m512d>(c4));
+    _mm512_storeu_pd(FRow(r0 + 5) + J0 + b, reinterpret_cast<__m512d>(c5));
+    _mm512_storeu_pd(FRow(r0 + 6) + J0 + b, reinterpret_cast<__m512d>(c6));
+    _mm512_storeu_pd(FRow(r0 + 7) + J0 + b, reinterpret_cast<__m512d>(c7));
   }
 }
 

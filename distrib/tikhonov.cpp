@@ -185,8 +185,7 @@ __attribute__((target("avx512f,avx512vl"), always_inline)) inline v8d All(double
 }
 
 // s += the products of the eight rows r[0..7] at columns j..j+7 with x[j..j+7], one row to a lane,
-// column after column: the rows' eight loads turned into their eight columns in registers (the
-// shuffles of numerics::Transpose8, on named values so that they stay in registers).
+// column after column: the rows' eight loads turned into their eight columns in registers.
 __attribute__((target("avx512f,avx512vl"), always_inline)) inline v8d AddEightColumns(v8d s,
                                                                                       const double* const* r,
                                                                                       int j,
@@ -200,40 +199,15 @@ __attribute__((target("avx512f,avx512vl"), always_inline)) inline v8d AddEightCo
   std::memcpy(&r5, r[5] + j, sizeof(v8d));
   std::memcpy(&r6, r[6] + j, sizeof(v8d));
   std::memcpy(&r7, r[7] + j, sizeof(v8d));
-  // Pairs of rows interleaved: t0 holds the even columns of rows 0 and 1, t1 their odd ones.
-  const v8d t0 = __builtin_shufflevector(r0, r1, 0, 8, 2, 10, 4, 12, 6, 14);
-  const v8d t1 = __builtin_shufflevector(r0, r1, 1, 9, 3, 11, 5, 13, 7, 15);
-  const v8d t2 = __builtin_shufflevector(r2, r3, 0, 8, 2, 10, 4, 12, 6, 14);
-  const v8d t3 = __builtin_shufflevector(r2, r3, 1, 9, 3, 11, 5, 13, 7, 15);
-  const v8d t4 = __builtin_shufflevector(r4, r5, 0, 8, 2, 10, 4, 12, 6, 14);
-  const v8d t5 = __builtin_shufflevector(r4, r5, 1, 9, 3, 11, 5, 13, 7, 15);
-  const v8d t6 = __builtin_shufflevector(r6, r7, 0, 8, 2, 10, 4, 12, 6, 14);
-  const v8d t7 = __builtin_shufflevector(r6, r7, 1, 9, 3, 11, 5, 13, 7, 15);
-  // Rows 0-3 and 4-7 of the columns (0, 4), (1, 5), (2, 6) and (3, 7).
-  const v8d u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-  const v8d u1 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-  const v8d u2 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-  const v8d u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-  const v8d u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
-  const v8d u5 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
-  const v8d u6 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
-  const v8d u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
-  const v8d c0 = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
-  const v8d c1 = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
-  const v8d c2 = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
-  const v8d c3 = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
-  const v8d c4 = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
-  const v8d c5 = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
-  const v8d c6 = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
-  const v8d c7 = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
-  s += c0 * All(x[j]);
-  s += c1 * All(x[j + 1]);
-  s += c2 * All(x[j + 2]);
-  s += c3 * All(x[j + 3]);
-  s += c4 * All(x[j + 4]);
-  s += c5 * All(x[j + 5]);
-  s += c6 * All(x[j + 6]);
-  s += c7 * All(x[j + 7]);
+  numerics::Transpose8InPlace(r0, r1, r2, r3, r4, r5, r6, r7);  // now column j + k in r_k
+  s += r0 * All(x[j]);
+  s += r1 * All(x[j + 1]);
+  s += r2 * All(x[j + 2]);
+  s += r3 * All(x[j + 3]);
+  s += r4 * All(x[j + 4]);
+  s += r5 * All(x[j + 5]);
+  s += r6 * All(x[j + 6]);
+  s += r7 * All(x[j + 7]);
   return s;
 }
 
