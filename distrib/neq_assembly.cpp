@@ -349,6 +349,21 @@ void Micro4x8(const double* a, const double* c, int M, double* acc, int ld) {
 #if defined(RAVLEN_WIDE_TILES)
 typedef float v4f __attribute__((vector_size(16)));
 
+// One variable's values at radii r..r + 3: the kernel K in double minus its TI mean t (when given)
+// minus c.
+__attribute__((target("avx2"), always_inline)) inline v4d CentredFour(const float* K, const double* t,
+                                                                      double c, int r) {
+  v4f k;
+  std::memcpy(&k, K + r, sizeof k);
+  v4d d = __builtin_convertvector(k, v4d);
+  if (t) {
+    v4d m;
+    std::memcpy(&m, t + r, sizeof m);
+    d = d - m;
+  }
+  return d - v4d{c, c, c, c};
+}
+
 // CentreSlab's values for four variables (kernel rows K, TI means t or null, constants c), four
 // radii at a time: each value is still the kernel in double minus its TI mean minus c, then the
 // four by four block is turned so that each radius gets its four neighbouring doubles.
@@ -356,27 +371,21 @@ __attribute__((target("avx2"))) void CentreFourWide(const float* const* K, const
                                                     const double* c, int f0, int f1, double* out) {
   int r = f0;
   for (; r + 3 <= f1; r += 4) {
-    v4d v[4];
-    for (int w = 0; w < 4; ++w) {
-      v4f k;
-      std::memcpy(&k, K[w] + r, sizeof k);
-      v4d d = __builtin_convertvector(k, v4d);
-      if (t) {
-        v4d m;
-        std::memcpy(&m, t[w] + r, sizeof m);
-        d = d - m;
-      }
-      v[w] = d - v4d{c[w], c[w], c[w], c[w]};
-    }
-    const v4d a = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6),
-              b = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7);
-    const v4d e = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6),
-              f = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
-    const v4d rows[4] = {__builtin_shufflevector(a, e, 0, 1, 4, 5), __builtin_shufflevector(b, f, 0, 1, 4, 5),
-                         __builtin_shufflevector(a, e, 2, 3, 6, 7),
-                         __builtin_shufflevector(b, f, 2, 3, 6, 7)};
+    const v4d v0 = CentredFour(K[0], t ? t[0] : nullptr, c[0], r),
+              v1 = CentredFour(K[1], t ? t[1] : nullptr, c[1], r);
+    const v4d v2 = CentredFour(K[2], t ? t[2] : nullptr, c[2], r),
+              v3 = CentredFour(K[3], t ? t[3] : nullptr, c[3], r);
+    const v4d a = __builtin_shufflevector(v0, v1, 0, 4, 2, 6),
+              b = __builtin_shufflevector(v0, v1, 1, 5, 3, 7);
+    const v4d e = __builtin_shufflevector(v2, v3, 0, 4, 2, 6),
+              f = __builtin_shufflevector(v2, v3, 1, 5, 3, 7);
+    const v4d q0 = __builtin_shufflevector(a, e, 0, 1, 4, 5), q1 = __builtin_shufflevector(b, f, 0, 1, 4, 5);
+    const v4d q2 = __builtin_shufflevector(a, e, 2, 3, 6, 7), q3 = __builtin_shufflevector(b, f, 2, 3, 6, 7);
     double* o = out + static_cast<std::size_t>(r - f0) * kTile;
-    for (int q = 0; q < 4; ++q) std::memcpy(o + q * kTile, &rows[q], sizeof rows[q]);
+    std::memcpy(o, &q0, sizeof q0);
+    std::memcpy(o + kTile, &q1, sizeof q1);
+    std::memcpy(o + 2 * kTile, &q2, sizeof q2);
+    std::memcpy(o + 3 * kTile, &q3, sizeof q3);
   }
   for (; r <= f1; ++r) {
     double* o = out + static_cast<std::size_t>(r - f0) * kTile;
