@@ -10,12 +10,12 @@ namespace platform {
 
 namespace {
 
-// The system threads between bodies.  Each waits on its own slot; Run hands a body to the most
-// recently parked one, or starts a new thread when none waits.  At most kMaxIdle wait: a thread
-// whose body ends when that many already wait ends too.
 // How long a thread whose body has ended spins for the next one before it sleeps.
 constexpr auto kSpinBeforeSleep = std::chrono::milliseconds(2);
 
+// The system threads between bodies.  Each waits on its own slot; Run hands a body to the most
+// recently parked one, or starts a new thread when none waits.  At most kMaxIdle wait: a thread
+// whose body ends when that many already wait ends too.
 class ThreadReservoir {
  public:
   void Run(std::function<void()> body) {
