@@ -100,7 +100,8 @@ TEST(HandOff, WorkersOfALaterStageRunOnTheSystemThreadsOfEarlierOnes) {
 
 // A system thread whose body has ended spins a short while for the next body, then sleeps: a body
 // handed to it at once, after a pause within the spin or after a pause long past it, runs exactly
-// once on that thread, and the waiting threads end up asleep, no longer counted as spinning.
+// once on a kept thread (none is started), and the waiting threads end up asleep, no longer
+// counted as spinning.
 TEST(HandOff, AThreadTakesItsNextBodyWhetherItStillSpinsOrSleeps) {
   platform::WorkerThread warm;
   warm.Start([] {});
@@ -109,6 +110,9 @@ TEST(HandOff, AThreadTakesItsNextBodyWhetherItStillSpinsOrSleeps) {
   const int started = platform::WorkerSystemThreadsStarted();
   std::atomic<int> ran{0};
   for (int pauseUs : {0, 0, 200, 1000, 20000, 0, 50000}) {
+    // The ended body's thread waits among the idle ones once it has left the body (the join may
+    // return just before).
+    while (platform::IdleWorkerSystemThreads() < 1) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
     platform::WorkerThread worker;
     worker.Start([&ran] { ++ran; });
@@ -117,9 +121,10 @@ TEST(HandOff, AThreadTakesItsNextBodyWhetherItStillSpinsOrSleeps) {
   }
   EXPECT_EQ(ran.load(), 7);
   EXPECT_EQ(platform::WorkerSystemThreadsStarted(), started);
+  // In the end every waiting thread sleeps.
+  while (platform::IdleWorkerSystemThreads() < 1) std::this_thread::yield();
   while (platform::SpinningWorkerSystemThreads() > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_GE(platform::IdleWorkerSystemThreads(), 1);
 }
 
 // What a body holds is gone when its worker reports the end, and the worker object may go at once.
