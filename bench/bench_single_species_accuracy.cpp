@@ -1,10 +1,11 @@
-// Cost and accuracy of Ravlen's Lamm solver for one ideal solute.  Each run solves all scans of
-// one case of kCases with one engine (argument 2: 0 static grid, 1 moving hat) and one choice of
-// grid options (argument 3: 0 the options a fresh session has, 1 the finer points per sigma and
-// grid limit), and compares them with a solution on a 16 times finer static grid computed once per
-// case.  "error" is the worst |c - c_fine| over all scans between 0.02 cm inside the meniscus and
-// 0.05 cm inside the bottom, at a loading of 1; "error_bound" is what the solver is held to with
-// those options (1e-3, 1e-4); "points" is the size of the grid the engine picked.
+// Time and error of the ideal Lamm solver on one solute, against the accuracy that
+// lamm/lamm_options.h states for it.  Every case of kCases is solved with the static-grid or the
+// moving-hat engine (second argument 0 or 1), at the start values of the options or with
+// kFinePointsPerSigma and kFineGridUpperLimit (third argument 0 or 1), and compared with the same
+// case solved once on a static grid 16 times finer.  Counters: "error", the largest |c - c_ref|
+// over all scans from the meniscus + 0.02 cm to the bottom - 0.05 cm at a loading of 1 (-1 when
+// the solver failed); "error_bound", the limit lamm_options.h gives for that choice (1e-3 or
+// 1e-4); "points", the grid size the engine chose.
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +120,7 @@ void BM_SingleSpeciesAccuracy(benchmark::State& state) {
     benchmark::DoNotOptimize(last.scans.rows.data());
   }
   state.SetLabel(std::string(c.name) + (engine ? ", moving hat" : ", static grid") +
-                 (setting ? ", finer options" : ", opening options"));
+                 (setting ? ", fine setting" : ", start values"));
   state.counters["error"] = last.status == 0 ? MaxError(c, last, ref) : -1;
   state.counters["error_bound"] = setting ? 1e-4 : 1e-3;
   state.counters["points"] = last.grid;

@@ -1,8 +1,9 @@
 #pragma once
-// What the benchmarks of the kernel stage share: the species of every point of the current c(s)
-// grid (s, D and vbar, filled after the grid is laid out), the call that computes the kernel block
-// from them, and a hash of that block's bits, so that runs on different thread counts can be
-// compared.
+// Set-up shared by the benchmarks that time the c(s) kernel stage: SetUpContiKernelSpecies lays
+// out the grid for the loaded scans and gives each grid point its species through
+// DeriveKernelSpecies, ContiKernelSpecies::Solve computes the kernel block from them, and
+// KernelBlockChecksum hashes that block's bits so that runs on different numbers of threads can be
+// compared through a counter.
 
 #include <benchmark/benchmark.h>
 
