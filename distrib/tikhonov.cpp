@@ -239,17 +239,14 @@ __attribute__((target("avx512f,avx512vl"), always_inline)) inline void RowSumGro
   for (int g = 0; g < G; ++g) std::memcpy(row + i0 + 8 * g, &s[g], sizeof(v8d));
 }
 
-// The same for every row 1..m: 16 rows at a time, then eight, then one by one.
-__attribute__((target("avx512f,avx512vl"))) void RowSumsEightLanes(double* const* A, const double* x, int m,
-                                                                   double* row) {
+// The same for the rows 1.. in whole groups of eight, sixteen at a time where they can; returns the
+// first row left.
+__attribute__((target("avx512f,avx512vl"))) int RowSumsEightLanes(double* const* A, const double* x, int m,
+                                                                  double* row) {
   int i0 = 1;
   for (; i0 + 15 <= m; i0 += 16) RowSumGroup<2>(A, x, m, i0, row);
   for (; i0 + 7 <= m; i0 += 8) RowSumGroup<1>(A, x, m, i0, row);
-  for (; i0 <= m; ++i0) {
-    double r = 0;
-    for (int j = 1; j <= m; ++j) r += A[i0][j] * x[j];
-    row[i0] = r;
-  }
+  return i0;
 }
 #endif
 
@@ -259,25 +256,24 @@ void SetPlainNormalEquationsChi2(bool plain) { plainChi2Forced = plain; }
 
 double NormalEquationsChi2() {
   int m = IsTwoDimensionalModel() ? nMCDsResolution2D : nMCDGridPoints - (bMCDFirstFixed ? 1 : 0);
-  m = std::min(m, nNeqBlockRows);
+  m = std::max(0, std::min(m, nNeqBlockRows));
   const double* x = pMCDSolution;
-  double chi2 = xSumSqData;
+  thread_local std::vector<double> rows;
+  if (rows.size() < static_cast<std::size_t>(m) + 1) rows.resize(static_cast<std::size_t>(m) + 1);
+  int i = 1;
 #if defined(RAVLEN_HAS_TRANSPOSE8)
+  // Eight rows' sums side by side where the processor has 512-bit registers: the same sums.
   static const bool eight = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-  if (eight && m >= 8 && !plainChi2Forced.load(std::memory_order_relaxed)) {
-    // The rows' sums side by side (each the same sum as below), then chi^2 in row order.
-    thread_local std::vector<double> rows;
-    if (rows.size() < static_cast<std::size_t>(m) + 1) rows.resize(static_cast<std::size_t>(m) + 1);
-    RowSumsEightLanes(ppNeqMatrix, x, m, rows.data());
-    for (int i = 1; i <= m; ++i) chi2 += x[i] * (rows[i] - 2 * pNeqRhs[i]);
-    return chi2;
-  }
+  if (eight && !plainChi2Forced.load(std::memory_order_relaxed))
+    i = RowSumsEightLanes(ppNeqMatrix, x, m, rows.data());
 #endif
-  for (int i = 1; i <= m; ++i) {
+  for (; i <= m; ++i) {
     double row = 0;
     for (int j = 1; j <= m; ++j) row += ppNeqMatrix[i][j] * x[j];
-    chi2 += x[i] * (row - 2 * pNeqRhs[i]);
+    rows[i] = row;
   }
+  double chi2 = xSumSqData;
+  for (int k = 1; k <= m; ++k) chi2 += x[k] * (rows[k] - 2 * pNeqRhs[k]);
   return chi2;
 }
 
