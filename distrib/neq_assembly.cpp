@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -865,9 +866,22 @@ struct PerScan {
   std::size_t triangle = 0;        // n (n + 1) / 2
   std::unique_ptr<double[]> storage;
   std::size_t storageDoubles = 0;
-  double* base = nullptr;   // workers' scratch, then the scans' buffers
+  double* base = nullptr;   // workers' scratch, then the scans' buffers, then the total
   double* scans = nullptr;  // scan q's triangle (row i at i (i + 1) / 2, 0-based) then b
-  std::atomic<int> nextMean{0}, meansDone{0}, nextScan{0}, scansDone{0}, nextRow{0};
+  double* total = nullptr;  // the scans' buffers added so far, in the layout of one buffer
+  std::atomic<int> nextMean{0}, meansDone{0}, nextScan{0}, scansDone{0}, nextStripe{0};
+  std::unique_ptr<std::atomic<bool>[]> ready;  // scan q's buffer is complete
+  // The total in stripes of whole rows (the last one b), each added to by one worker at a time,
+  // scan after scan in scan order, as soon as the next scan's buffer is ready.
+  struct Stripe {
+    std::size_t first = 0, count = 0;  // elements of the total
+    int row0 = 0, rows = 0;            // its rows of A (0-based), none for b
+    bool rhs = false;                  // the stripe of b
+    std::atomic<bool> busy{false};
+    std::atomic<int> added{0};  // scans added so far (guarded by busy)
+  };
+  std::unique_ptr<Stripe[]> stripes;
+  int stripeCount = 0;
 };
 
 std::size_t TriangleDoubles(const Plan& p) { return static_cast<std::size_t>(p.n) * (p.n + 1) / 2; }
@@ -921,28 +935,68 @@ bool SumOneScan(const Plan& p, PerScan& s, int q, double* slabs, const TileKerne
   return true;
 }
 
-// Row `row` (0-based) of A, both halves, from the scans' buffers in scan order; row n: b.
-void AddScansIntoRow(const Plan& p, const PerScan& s, int row) {
-  const bool rhs = row == p.n;
-  const std::size_t first = rhs ? s.triangle : static_cast<std::size_t>(row) * (row + 1) / 2;
-  const int count = rhs ? p.n : row + 1;
-  double sum[512];
-  for (int l0 = 0; l0 < count; l0 += 512) {
-    const int width = std::min(512, count - l0);
-    std::fill(sum, sum + width, 0.0);
-    for (int q = 0; q < p.scans(); ++q) {
-      const double* in = s.scans + static_cast<std::size_t>(q) * s.stride + first + l0;
-      for (int l = 0; l < width; ++l) sum[l] += in[l];
-    }
-    for (int l = 0; l < width; ++l) {
-      if (rhs) {
-        pNeqRhs[l0 + l + 1] = sum[l];
-      } else {
-        ppNeqMatrix[row + 1][l0 + l + 1] = sum[l];
-        ppNeqMatrix[l0 + l + 1][row + 1] = sum[l];
-      }
+// Splits the total into stripes of whole rows of about equal size, and b.
+void MakeStripes(const Plan& p, PerScan& s, int threads) {
+  const int count = std::clamp(2 * threads, 1, std::max(1, p.n));
+  s.stripes = std::make_unique<PerScan::Stripe[]>(static_cast<std::size_t>(count) + 1);
+  int row = 0;
+  for (int t = 0; t < count; ++t) {
+    // Row r starts at element r (r + 1) / 2: equal shares of the triangle end near n sqrt(t / count).
+    const double end = p.n * std::sqrt(static_cast<double>(t + 1) / count);
+    const int last = t + 1 == count ? p.n : std::clamp(static_cast<int>(end + 0.5), row, p.n);
+    PerScan::Stripe& stripe = s.stripes[static_cast<std::size_t>(t)];
+    stripe.row0 = row;
+    stripe.rows = last - row;
+    stripe.first = static_cast<std::size_t>(row) * (row + 1) / 2;
+    stripe.count = static_cast<std::size_t>(last) * (last + 1) / 2 - stripe.first;
+    row = last;
+  }
+  PerScan::Stripe& rhs = s.stripes[static_cast<std::size_t>(count)];
+  rhs.first = s.triangle;
+  rhs.count = static_cast<std::size_t>(p.n);
+  rhs.rhs = true;
+  s.stripeCount = count + 1;
+}
+
+// Adds to the stripe, in scan order, every scan whose buffer is ready and follows those added
+// before; the caller holds the stripe.  Each element of the total is thus 0 plus the scans' values
+// in scan order: the bits of the scan-by-scan sums.
+void AddReadyScans(const Plan& p, PerScan& s, PerScan::Stripe& stripe) {
+  int q = stripe.added.load(std::memory_order_relaxed);
+  double* out = s.total + stripe.first;
+  for (; q < p.scans() && s.ready[static_cast<std::size_t>(q)].load(std::memory_order_acquire); ++q) {
+    const double* in = s.scans + static_cast<std::size_t>(q) * s.stride + stripe.first;
+    for (std::size_t e = 0; e < stripe.count; ++e) out[e] += in[e];
+  }
+  stripe.added.store(q, std::memory_order_relaxed);
+}
+
+// Adds what is ready to every stripe that no other worker holds, from stripe `from` on.
+void AddWhereFree(const Plan& p, PerScan& s, int from) {
+  for (int k = 0; k < s.stripeCount; ++k) {
+    PerScan::Stripe& stripe = s.stripes[static_cast<std::size_t>((from + k) % s.stripeCount)];
+    if (stripe.busy.exchange(true, std::memory_order_acquire)) continue;
+    AddReadyScans(p, s, stripe);
+    stripe.busy.store(false, std::memory_order_release);
+  }
+}
+
+// Ends the stripe once every scan is ready: adds the rest and copies it into A (both halves) or b.
+template <class Wait>
+void FinishStripe(const Plan& p, PerScan& s, PerScan::Stripe& stripe, Wait wait) {
+  while (stripe.busy.exchange(true, std::memory_order_acquire)) wait();
+  AddReadyScans(p, s, stripe);
+  const double* in = s.total + stripe.first;
+  if (stripe.rhs) {
+    std::copy(in, in + p.n, pNeqRhs + 1);
+  } else {
+    for (int row = stripe.row0; row < stripe.row0 + stripe.rows; ++row) {
+      const double* sums = s.total + static_cast<std::size_t>(row) * (row + 1) / 2;
+      std::copy(sums, sums + row + 1, ppNeqMatrix[row + 1] + 1);
+      for (int l = 0; l < row; ++l) ppNeqMatrix[l + 1][row + 1] = sums[l];
     }
   }
+  stripe.busy.store(false, std::memory_order_release);
 }
 
 // The scan-by-scan assembly on `threads` workers (0: on this thread between its polls).  False
@@ -957,13 +1011,18 @@ bool RunPerScan(const Plan& p, int threads) {
   s.stride = (s.triangle + p.n + 7) / 8 * 8;
   const int workers = std::max(1, threads);
   s.storageDoubles = s.scratchDoubles * static_cast<std::size_t>(workers) +
-                     s.stride * static_cast<std::size_t>(p.scans()) + 8;
+                     s.stride * (static_cast<std::size_t>(p.scans()) + 1) + 8;
   // Not cleared: every slab and every buffer element that is read is written first.
   s.storage = TakeSlabStorage(s.storageDoubles);
   const auto address = reinterpret_cast<std::uintptr_t>(s.storage.get());
   s.base = s.storage.get() + (64 - address % 64) % 64 / sizeof(double);
   s.scans = s.base + s.scratchDoubles * static_cast<std::size_t>(workers);
-  const int S = p.scans(), count = p.n + S + p.n + 1;
+  s.total = s.scans + s.stride * static_cast<std::size_t>(p.scans());
+  std::fill(s.total, s.total + s.stride, 0.0);
+  s.ready = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(p.scans()));
+  for (int q = 0; q < p.scans(); ++q) s.ready[static_cast<std::size_t>(q)].store(false);
+  MakeStripes(p, s, workers);
+  const int S = p.scans(), count = p.n + S + s.stripeCount;
   std::atomic<int> done{0};
   std::atomic<bool> stopped{false};
   auto poll = NeqPoll([&] { return static_cast<double>(done.load()) / count; });
@@ -986,18 +1045,25 @@ bool RunPerScan(const Plan& p, int threads) {
       if (threads < 1) poll();
     }
     await(s.meansDone, p.n);
+    // Each scan's buffer goes into the total as soon as the scans before it are in, while it is
+    // still in a cache; what is left waits for the end.
     for (int q; (q = s.nextScan.fetch_add(1)) < S;) {
-      if (stopNow() || !SumOneScan(p, s, q, slabs, kernels)) stopped = true;
+      if (stopNow() || !SumOneScan(p, s, q, slabs, kernels)) {
+        stopped = true;
+      } else {
+        s.ready[static_cast<std::size_t>(q)].store(true, std::memory_order_release);
+        AddWhereFree(p, s, k - 1);
+      }
       s.scansDone.fetch_add(1, std::memory_order_acq_rel);
       done.fetch_add(1, std::memory_order_relaxed);
       if (threads < 1) poll();
     }
     await(s.scansDone, S);
-    for (int row; (row = s.nextRow.fetch_add(1)) <= p.n;) {
+    for (int t; (t = s.nextStripe.fetch_add(1)) < s.stripeCount;) {
       if (stopNow())
         stopped = true;
       else
-        AddScansIntoRow(p, s, row);
+        FinishStripe(p, s, s.stripes[static_cast<std::size_t>(t)], [] { std::this_thread::yield(); });
       done.fetch_add(1, std::memory_order_relaxed);
       if (threads < 1) poll();
     }
