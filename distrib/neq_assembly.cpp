@@ -850,8 +850,10 @@ bool RunSchedule(const Plan& p, Schedule& s, int threads) {
 
 // Where the triangles of all scans together are small (the usual c(s) and c(M) fits), each worker
 // takes whole scans: it centres the scan's slabs in its own scratch, where they stay in its own
-// cache, and sums the scan's whole triangle of A and its part of b into that scan's buffer; then
-// the buffers are added up in scan order, element by element, over all workers.  Every element is
+// cache, and sums the scan's whole triangle of A and its part of b into that scan's buffer.  The
+// buffers go into a running total in scan order, stripe by stripe, as soon as the scans before
+// them are in (by whichever worker finds a stripe free), so that most are added while still in a
+// cache instead of all being read back at the end.  Every element is
 // still its per-scan sums over the radii in ascending order, added scan after scan from zero: the
 // bits of the chunked path.  (Sharing freshly centred slabs between cores moves tens of MB of
 // cache lines per assembly, which is what limits that path on many threads at small n.)
