@@ -9,7 +9,9 @@
 //
 // BM_RunContiSedStages: the same steps one by one with their share of the wall time as counters
 // (ms per Run): grid and kernels, assembly of the normal equations, regularization, fitted curves
-// and densities; the CPU time of the two regularizations; after_kernels_share is the wall time of
+// and densities; the CPU time of the calling thread in the regularization (with both, the maximum
+// entropy and the start of Tikhonov's search, which runs beside it on a worker) and of a Tikhonov
+// regularization alone (outside the stages); after_kernels_share is the wall time of
 // the stages after the kernels over the kernel stage's; the CPU time of all threads in the kernel
 // stage and in the assembly; kernel_checksum, a hash of the whole kernel block's bits, the same on
 // every thread count; grid_setup_ms, the part of the kernel stage before the list solver (grid,
@@ -171,21 +173,28 @@ void BM_RunContiSedStages(benchmark::State& state) {
     nMCDRegPoints = n;
     const float nu = ContiDegreesOfFreedom();
     const double c0 = ThreadCpuMs();
-    if (r.both) {
-      RegularizeTikhonov(nu);
-      for (int i = 1; i <= n; ++i) pMCDSolution2[i] = pMCDSolution[i];
-    }
-    const double c1 = ThreadCpuMs();
-    RegularizeMaxEnt(nu);
+    if (r.both)
+      RegularizeBoth(nu);  // as the Run: the Tikhonov search on a worker beside the maximum entropy
+    else
+      RegularizeMaxEnt(nu);
     const auto t3 = std::chrono::steady_clock::now();
-    tikhonovCpu += c1 - c0;
-    maxEntCpu += ThreadCpuMs() - c1;
+    maxEntCpu += ThreadCpuMs() - c0;
+    if (r.both) {  // the Tikhonov regularization alone, outside the stages' times
+      const std::vector<double> shown(pMCDSolution, pMCDSolution + n + 1);
+      const double ssr = xContiSSR;
+      const double c1 = ThreadCpuMs();
+      RegularizeTikhonov(nu);
+      tikhonovCpu += ThreadCpuMs() - c1;
+      std::copy(shown.begin(), shown.end(), pMCDSolution);
+      xContiSSR = ssr;
+    }
+    const auto t3curves = std::chrono::steady_clock::now();
     FinishContiRun();
     const auto t4 = std::chrono::steady_clock::now();
     kernels += Ms(t0, t1);
     assembly += Ms(t1, t2assembled);
     regularization += Ms(t2, t3);
-    curves += Ms(t3, t4);
+    curves += Ms(t3curves, t4);
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["kernels_ms"] = kernels / runs;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "distrib/conti_grid.h"
 #include "distrib/conti_results.h"
@@ -19,6 +20,7 @@
 #include "distrib/kernels.h"
 #include "distrib/maxent.h"
 #include "distrib/model_families.h"
+#include "distrib/nnls_normal.h"
 #include "distrib/nonideal_cs_kernels.h"
 #include "distrib/normal_equations.h"
 #include "distrib/priors.h"
@@ -37,10 +39,12 @@
 #include "platform/core/computation_state.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/gui_thread.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/sound_cues.h"
 #include "platform/core/status_text.h"
+#include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 
@@ -329,6 +333,34 @@ void SyntheticDistributionFit() {
 
 }  // namespace
 
+void RegularizeBoth(float nu) {
+  const int n = nMCDGridPoints;
+  TikhonovStart start;
+  const bool search = StartTikhonov(nu, &start);
+  const bool beside = search && bMultiThreading && nThreads >= 2;
+  if (!beside) {
+    if (search) xContiSSR = SearchTikhonov(start, false);
+    for (int i = 1; i <= n; ++i) pMCDSolution2[i] = pMCDSolution[i];
+    RegularizeMaxEnt(nu);
+    return;
+  }
+  // The search's arrays are as many as the storage's, so that its NNLS clears the same elements;
+  // they are made on the worker, which thus also takes their first touches.
+  std::vector<double> tikhonov;
+  const int rows = nNeqBlockRows;
+  platform::WorkerThread worker;
+  worker.Start([&start, &tikhonov, rows, n] {
+    const OwnedNnlsArrays arrays(rows);
+    const NnlsArraysScope scope(arrays.Arrays());
+    SearchTikhonov(start, true);
+    tikhonov.assign(arrays.Arrays().x, arrays.Arrays().x + n + 1);
+  });
+  RegularizeMaxEnt(nu);
+  worker.Join();
+  platform::DrainPosted();
+  for (int i = 1; i <= n; ++i) pMCDSolution2[i] = tikhonov[static_cast<std::size_t>(i)];
+}
+
 void RegularizeContiSolution() {
   const int n = nMCDGridPoints;
   nMCDRegPoints = n;
@@ -346,9 +378,7 @@ void RegularizeContiSolution() {
   if (logged) WriteDebugLog("\nStarting Regularization");
   const float nu = ContiDegreesOfFreedom();
   if (bRegShowBoth) {
-    RegularizeTikhonov(nu);
-    for (int i = 1; i <= n; ++i) pMCDSolution2[i] = pMCDSolution[i];
-    RegularizeMaxEnt(nu);
+    RegularizeBoth(nu);
   } else if (bRegMaxEnt) {
     RegularizeMaxEnt(nu);
   } else {

@@ -67,6 +67,13 @@ void RunContiSed();
 // pMCDSolution2) as bRegShowBoth and bRegMaxEnt say; the fixed first component kept out of it.
 // Sets nMCDRegPoints.  The solution is left in pMCDSolution.
 void RegularizeContiSolution();
+// Both regularizations of "Show both regularizations" with nu degrees of freedom: Tikhonov's
+// solution into pMCDSolution2[1..nMCDGridPoints], the maximum entropy's into pMCDSolution, with the
+// results and messages of RegularizeTikhonov followed by RegularizeMaxEnt.  With several threads
+// for the distributions the Tikhonov search runs on a worker thread, on arrays of its own, while
+// the maximum entropy runs on this one; the solutions are the same bits either way, and the
+// search's box (no alpha reaches the ratio) is shown once both have ended.
+void RegularizeBoth(float nu);
 
 // The silent re-evaluation on the grid and blocks set up before: false at once while bAbortFit is
 // set.  Otherwise RunContiSed with bInContiSimplex set (kernels always, no grid rebuild, no

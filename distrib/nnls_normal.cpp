@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "distrib/globals.h"
 #include "distrib/model_families.h"
@@ -60,9 +61,60 @@ bool FactorRow(double** B, const int* members, double** L, double* d, int r) {
 }
 
 // The unconstrained solution of B x = b over 1..n (the fall-back after a failure).
-void Unconstrained(int n) { dCholSolve(ppNeqRegMatrix, pNeqRhs, n, pMCDSolution, pNeqWorkDiag); }
+void Unconstrained(const NnlsArrays& a, int n) { dCholSolve(a.B, a.b, n, a.x, a.d); }
+
+thread_local const NnlsArrays* threadArrays = nullptr;
 
 }  // namespace
+
+NnlsArrays StorageNnlsArrays() {
+  NnlsArrays a;
+  a.B = ppNeqRegMatrix;
+  a.b = pNeqRhs;
+  a.x = pMCDSolution;
+  a.w = pNeqGradient;
+  a.L = ppNeqWorkMatrix;
+  a.d = pNeqWorkDiag;
+  a.r = pNeqWorkRhs;
+  a.z = pNeqWorkZ;
+  a.zFull = pNeqTrial;
+  a.passive = pNeqPassive;
+  a.members = pNeqPassiveList;
+  a.factored = pNeqFactoredList;
+  a.rows = nNeqBlockRows;
+  return a;
+}
+
+NnlsArrays CurrentNnlsArrays() { return threadArrays ? *threadArrays : StorageNnlsArrays(); }
+
+NnlsArraysScope::NnlsArraysScope(const NnlsArrays& arrays) : previous_(threadArrays) {
+  threadArrays = &arrays;
+}
+
+NnlsArraysScope::~NnlsArraysScope() { threadArrays = previous_; }
+
+OwnedNnlsArrays::OwnedNnlsArrays(int n) {
+  const std::size_t size = static_cast<std::size_t>(n) + 1;
+  matrices_.assign(2 * size * size, 0.0);
+  vectors_.assign(7 * size, 0.0);
+  marks_.assign(3 * size, 0);
+  rowPointers_.resize(2 * size);
+  for (std::size_t i = 0; i < 2 * size; ++i) rowPointers_[i] = matrices_.data() + i * size;
+  auto vector = [&](int k) { return vectors_.data() + static_cast<std::size_t>(k) * size; };
+  arrays_.B = rowPointers_.data();
+  arrays_.L = rowPointers_.data() + size;
+  arrays_.x = vector(0);
+  arrays_.w = vector(1);
+  arrays_.d = vector(2);
+  arrays_.r = vector(3);
+  arrays_.z = vector(4);
+  arrays_.zFull = vector(5);
+  arrays_.b = pNeqRhs;
+  arrays_.passive = marks_.data();
+  arrays_.members = marks_.data() + size;
+  arrays_.factored = marks_.data() + 2 * size;
+  arrays_.rows = n;
+}
 
 void SetNnlsIterationLimit(double limit) { iterationLimit = limit; }
 
@@ -71,20 +123,25 @@ int NNLS() { return NNLSOf(NeqSystemSize()); }
 int NNLSOf(int n) {
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows || !pNeqPassiveList || !pNeqFactoredList)
     return kNeqNnlsNoSystem;
-  double** B = ppNeqRegMatrix;
-  const double* b = pNeqRhs;
-  double* x = pMCDSolution;
-  double* w = pNeqGradient;
-  double** L = ppNeqWorkMatrix;
-  double* d = pNeqWorkDiag;
-  double* r = pNeqWorkRhs;
-  double* z = pNeqWorkZ;
-  double* zFull = pNeqTrial;
-  int* passive = pNeqPassive;
-  int* members = pNeqPassiveList;    // the passive indices p_1 < ... < p_m
-  int* factored = pNeqFactoredList;  // the indices of the factor's valid rows
+  return NNLSWith(CurrentNnlsArrays(), n);
+}
+
+int NNLSWith(const NnlsArrays& a, int n) {
+  if (n < 1 || n > a.rows) return kNeqNnlsNoSystem;
+  double** B = a.B;
+  const double* b = a.b;
+  double* x = a.x;
+  double* w = a.w;
+  double** L = a.L;
+  double* d = a.d;
+  double* r = a.r;
+  double* z = a.z;
+  double* zFull = a.zFull;
+  int* passive = a.passive;
+  int* members = a.members;    // the passive indices p_1 < ... < p_m
+  int* factored = a.factored;  // the indices of the factor's valid rows
   int nFactored = 0;
-  for (int i = 1; i <= nNeqBlockRows; ++i) {
+  for (int i = 1; i <= a.rows; ++i) {
     passive[i] = 0;
     x[i] = 0;
   }
@@ -108,7 +165,7 @@ int NNLSOf(int n) {
     if (t == 0) return kNeqNnlsOk;
     if (count > limit) {
       Report("max #iteration exceeded in NNLS", kNeqNnlsIterationLimit);
-      Unconstrained(n);
+      Unconstrained(a, n);
       return kNeqNnlsIterationLimit;
     }
     passive[t] = 1;
@@ -124,7 +181,7 @@ int NNLSOf(int n) {
       for (int k = q; k <= m; ++k) {
         if (!FactorRow(B, members, L, d, k)) {
           Report("matrix not positive definite in NNLS", kNeqNnlsNotPositive);
-          Unconstrained(n);
+          Unconstrained(a, n);
           return kNeqNnlsNotPositive;
         }
         factored[k] = members[k];

@@ -13,7 +13,10 @@
 // work: pNeqGradient, ppNeqWorkMatrix (the factor), pNeqWorkRhs, pNeqWorkDiag, pNeqWorkZ, pNeqTrial,
 // pNeqPassive and the passive lists beside it.  Nothing is allocated per solve, except that the
 // unconstrained fall-back solves on a copy of B.
-// Thread: GUI thread; not re-entrant (one set of work arrays).
+// Thread: GUI thread on the storage's arrays (one set: not re-entrant); any thread on arrays of
+// its own (NNLSWith, NnlsArraysScope).
+
+#include <vector>
 
 // Status of NNLS.  The failures carry the batch-fit codes they record.
 constexpr int kNeqNnlsOk = 0;
@@ -33,6 +36,48 @@ int NeqSystemSize();
 int NNLS();
 // The same for an explicit n (the equilibrium analysis: one variable per scan).
 int NNLSOf(int n);
+
+// The arrays of one solve: the system (B, rows 1..n; b) and the solution x, all 1-based, and the
+// work arrays (w, d, r, z, zFull: n + 1 doubles; L: n + 1 rows of n + 1; passive, members,
+// factored: n + 1 ints).  rows: the largest n they hold; passive and x are cleared over all of it.
+struct NnlsArrays {
+  double** B = nullptr;
+  const double* b = nullptr;
+  double* x = nullptr;
+  double *w = nullptr, **L = nullptr, *d = nullptr, *r = nullptr, *z = nullptr, *zFull = nullptr;
+  int *passive = nullptr, *members = nullptr, *factored = nullptr;
+  int rows = 0;
+};
+// The storage's arrays, as listed above.
+NnlsArrays StorageNnlsArrays();
+// NNLS on the given arrays (any thread; the arrays its own).  Failures as for NNLS; nothing is
+// checked of the normal-equation block.
+int NNLSWith(const NnlsArrays& arrays, int n);
+// The arrays that NNLS, NNLSOf and the regularization's matrix builder and chi^2 use on this
+// thread: the storage's, unless a scope on this thread gave others.
+NnlsArrays CurrentNnlsArrays();
+class NnlsArraysScope {
+ public:
+  explicit NnlsArraysScope(const NnlsArrays& arrays);  // kept by reference for the scope
+  ~NnlsArraysScope();
+  NnlsArraysScope(const NnlsArraysScope&) = delete;
+  NnlsArraysScope& operator=(const NnlsArraysScope&) = delete;
+
+ private:
+  const NnlsArrays* previous_;
+};
+// A private set of arrays for n variables (b is the storage's pNeqRhs, only read).
+class OwnedNnlsArrays {
+ public:
+  explicit OwnedNnlsArrays(int n);
+  const NnlsArrays& Arrays() const { return arrays_; }
+
+ private:
+  std::vector<double> matrices_, vectors_;
+  std::vector<int> marks_;
+  std::vector<double*> rowPointers_;
+  NnlsArrays arrays_;
+};
 
 // Tests: the limit of outer iterations (0 restores n squared).
 void SetNnlsIterationLimit(double limit);

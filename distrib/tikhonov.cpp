@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "distrib/globals.h"
@@ -18,6 +19,7 @@
 #include "numerics/statistics.h"
 #include "numerics/transpose8.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/gui_thread.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
@@ -31,28 +33,31 @@ struct Search {
   double target = 0;     // R
   float nu = 0;
   float P = 0;
-} search;
+  double alphaScale = 0;  // s
+  bool quiet = false;     // no progress text: the search runs beside the maximum entropy
+};
+thread_local Search search;  // the search that runs on this thread
 
 // Adds scale(a, b) x D'D of the second differences over the variables idx[0..L-1].
 template <class Scale>
-void AddSecondDifferences(const std::vector<int>& idx, Scale scale) {
+void AddSecondDifferences(double** B, const std::vector<int>& idx, Scale scale) {
   const int L = static_cast<int>(idx.size());
   static const double d[3] = {1, -2, 1};
   for (int row = 0; row + 2 < L; ++row)
     for (int a = 0; a < 3; ++a)
       for (int b = 0; b < 3; ++b) {
         const int i = idx[row + a], j = idx[row + b];
-        ppNeqRegMatrix[i][j] += d[a] * d[b] * scale(i, j);
+        B[i][j] += d[a] * d[b] * scale(i, j);
       }
 }
 
 // Adds scale(a, b) x (e_i - e_j)(e_i - e_j)'.
 template <class Scale>
-void AddFirstDifference(int i, int j, Scale scale) {
-  ppNeqRegMatrix[i][i] += scale(i, i);
-  ppNeqRegMatrix[j][j] += scale(j, j);
-  ppNeqRegMatrix[i][j] -= scale(i, j);
-  ppNeqRegMatrix[j][i] -= scale(j, i);
+void AddFirstDifference(double** B, int i, int j, Scale scale) {
+  B[i][i] += scale(i, i);
+  B[j][j] += scale(j, j);
+  B[i][j] -= scale(i, j);
+  B[j][i] -= scale(j, i);
 }
 
 bool FirstElementDiscrete(int n) {
@@ -60,14 +65,14 @@ bool FirstElementDiscrete(int n) {
          bCsPlusDiscrete || bCsWithMsTable || (bBufferSedCorrection && n == nMCDGridPoints);
 }
 
-void CopyA(int n) {
-  for (int i = 1; i <= n; ++i) std::copy(ppNeqMatrix[i] + 1, ppNeqMatrix[i] + n + 1, ppNeqRegMatrix[i] + 1);
+void CopyA(double** B, int n) {
+  for (int i = 1; i <= n; ++i) std::copy(ppNeqMatrix[i] + 1, ppNeqMatrix[i] + n + 1, B[i] + 1);
 }
 
 bool MessagesAllowed() { return !bInContiSimplex && !bSerialFitRunning && !bMonteCarloRunning; }
 
 void ShowProgress(double alpha, double ratio) {
-  if (bMonteCarloRunning || bFitInProgress) return;
+  if (bMonteCarloRunning || bFitInProgress || search.quiet) return;
   char text[160];
   if (search.P < 1)
     std::snprintf(text, sizeof text, "Scaling regularization alpha=%f, P = %f (please wait...)", alpha,
@@ -79,7 +84,8 @@ void ShowProgress(double alpha, double ratio) {
 }
 
 void ZeroSolution(int n) {
-  for (int i = 1; i <= n; ++i) pMCDSolution[i] = 0;
+  double* x = CurrentNnlsArrays().x;
+  for (int i = 1; i <= n; ++i) x[i] = 0;
 }
 
 }  // namespace
@@ -132,13 +138,14 @@ float ContiDegreesOfFreedom() {
 void BuildRegularizedMatrix(double alpha) {
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
-  CopyA(n);
+  double** B = CurrentNnlsArrays().B;
+  CopyA(B, n);
   if (alpha == 0) return;
   const bool prior = bUsePriorProbabilities && pMCDPrior;
   if (!IsTwoDimensionalModel()) {
     std::vector<int> run;
     for (int i = FirstElementDiscrete(n) ? 2 : 1; i <= n; ++i) run.push_back(i);
-    AddSecondDifferences(run,
+    AddSecondDifferences(B, run,
                          [&](int i, int j) { return prior ? alpha / (pMCDPrior[i] * pMCDPrior[j]) : alpha; });
     return;
   }
@@ -147,7 +154,7 @@ void BuildRegularizedMatrix(double alpha) {
   for (int a = 1; a <= F; ++a) {
     std::vector<int> run;
     for (int k = (bCsff0PlusDiscrete && a == 1) ? 2 : 1; k <= ns; ++k) run.push_back((a - 1) * ns + k);
-    AddSecondDifferences(run, [&](int i, int j) {
+    AddSecondDifferences(B, run, [&](int i, int j) {
       return prior ? alpha / (pMCDPrior[sIndex(i)] * pMCDPrior[sIndex(j)]) : alpha;
     });
   }
@@ -164,10 +171,10 @@ void BuildRegularizedMatrix(double alpha) {
   for (int k = 1; k <= ns; ++k) {
     std::vector<int> run;
     for (int a = 1; a <= F; ++a) run.push_back((a - 1) * ns + k);
-    AddSecondDifferences(run, scale(1));
+    AddSecondDifferences(B, run, scale(1));
     if (F >= 2) {
-      AddFirstDifference(run[0], run[1], scale(10));
-      AddFirstDifference(run[F - 2], run[F - 1], scale(10));
+      AddFirstDifference(B, run[0], run[1], scale(10));
+      AddFirstDifference(B, run[F - 2], run[F - 1], scale(10));
     }
   }
 }
@@ -257,7 +264,7 @@ void SetPlainNormalEquationsChi2(bool plain) { plainChi2Forced = plain; }
 double NormalEquationsChi2() {
   int m = IsTwoDimensionalModel() ? nMCDsResolution2D : nMCDGridPoints - (bMCDFirstFixed ? 1 : 0);
   m = std::max(0, std::min(m, nNeqBlockRows));
-  const double* x = pMCDSolution;
+  const double* x = CurrentNnlsArrays().x;
   thread_local std::vector<double> rows;
   if (rows.size() < static_cast<std::size_t>(m) + 1) rows.resize(static_cast<std::size_t>(m) + 1);
   int i = 1;
@@ -278,7 +285,7 @@ double NormalEquationsChi2() {
 }
 
 float RegularizationObjective(float u) {
-  const double alpha = xRegAlphaScale * std::exp(static_cast<double>(std::min(u, 100.0f)));
+  const double alpha = search.alphaScale * std::exp(static_cast<double>(std::min(u, 100.0f)));
   BuildRegularizedMatrix(alpha);
   if (NNLSOf(search.n) != kNeqNnlsOk) {
     ZeroSolution(search.n);
@@ -328,49 +335,63 @@ int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, f
   return kBracketFound;
 }
 
-void RegularizeTikhonov(float nu) {
+bool StartTikhonov(float nu, TikhonovStart* start) {
   const int n = RegularizationSize();
-  if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
+  if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return false;
   BuildRegularizedMatrix(0);
   if (NNLSOf(n) != kNeqNnlsOk) {
     ZeroSolution(n);
     xContiSSR = xSumSqData;
-    return;
+    return false;
   }
   const double chi2 = NormalEquationsChi2();
   xChi2Unregularized = xContiSSR = chi2;
-  const float P = xRegConfidenceLevel;
   double R;
-  if (!RegularizationTargetRatio(n, nu, &R)) return;
+  if (!RegularizationTargetRatio(n, nu, &R)) return false;
   xRegAlphaScale = RegularizationAlphaScale(n);
-  if (xRegAlphaScale == 0) return;
-  search = {n, chi2, R, nu, P};
-  const std::vector<double> x0(pMCDSolution, pMCDSolution + n + 1);
-  const float tol = static_cast<float>(0.001 * (R - 1));
+  if (xRegAlphaScale == 0) return false;
+  start->n = n;
+  start->chi2 = chi2;
+  start->R = R;
+  start->nu = nu;
+  start->P = xRegConfidenceLevel;
+  start->alphaScale = xRegAlphaScale;
+  start->x0.assign(pMCDSolution, pMCDSolution + n + 1);
+  return true;
+}
+
+double SearchTikhonov(const TikhonovStart& start, bool quiet) {
+  search = {start.n, start.chi2, start.R, start.nu, start.P, start.alphaScale, quiet};
+  double* x = CurrentNnlsArrays().x;
+  const float tol = static_cast<float>(0.001 * (start.R - 1));
   float u1 = 0, u2 = 0, nearest = 0;
   const int bracket = BracketRegularizationRoot(RegularizationObjective, &u1, &u2, &nearest);
   if (bracket == kBracketFlat) {
     // The objective stays flat: no alpha reaches the ratio.  Keep the unregularized solution.
-    std::copy(x0.begin(), x0.end(), pMCDSolution);
-    xContiSSR = chi2;
-    return;
+    std::copy(start.x0.begin(), start.x0.end(), x);
+    return start.chi2;
   }
   if (bracket == kBracketNoCrossing) {
     // No alpha reaches the ratio: the trial closest to it from below stands (x0 when none does).
     const float g = std::isnan(nearest) ? 0 : RegularizationObjective(nearest);
-    if (std::isnan(nearest) || !(g <= 0)) std::copy(x0.begin(), x0.end(), pMCDSolution);
-    xContiSSR = NormalEquationsChi2();
+    if (std::isnan(nearest) || !(g <= 0)) std::copy(start.x0.begin(), start.x0.end(), x);
+    const double chi2 = NormalEquationsChi2();
     if (MessagesAllowed()) {
       char text[300];
       std::snprintf(text, sizeof text,
                     "regularization: no alpha reaches the chi-square ratio %f of the confidence level; the "
                     "regularization closest to it is used (ratio %f)",
-                    R, xContiSSR / chi2);
-      platform::MessageBox("", text);
+                    start.R, chi2 / start.chi2);
+      platform::RunOnGui([message = std::string(text)] { platform::MessageBox("", message); });
     }
-    return;
+    return chi2;
   }
   const float u = zbrentf(RegularizationObjective, u1, u2, tol);
   RegularizationObjective(u);
-  xContiSSR = NormalEquationsChi2();
+  return NormalEquationsChi2();
+}
+
+void RegularizeTikhonov(float nu) {
+  TikhonovStart start;
+  if (StartTikhonov(nu, &start)) xContiSSR = SearchTikhonov(start, false);
 }

@@ -12,9 +12,10 @@
 //
 // Storage (kernel_storage.h): A = ppNeqMatrix, b = pNeqRhs, yy = xSumSqData, B = ppNeqRegMatrix,
 // x = pMCDSolution.  Results: xChi2Unregularized, xContiSSR (chi^2 of the x left), xRegAlphaScale.
-// Thread: GUI thread.
+// Thread: GUI thread, except SearchTikhonov (below).
 
 #include <functional>
+#include <vector>
 
 // The number of variables of the regularization: nMCDsResolution2D for the 2-D models, else
 // nMCDRegPoints (set by the run: the grid points, one less in the fixed-component form).
@@ -60,6 +61,24 @@ void SetPlainNormalEquationsChi2(bool plain);
 // NNLS of x0 leaves x = 0 and xContiSSR = yy.
 void RegularizeTikhonov(float nu);
 
+// RegularizeTikhonov in two steps, so that the search can run on another thread beside the
+// maximum entropy (which reads the same system).  StartTikhonov, on the GUI thread: x0 by NNLS on
+// the storage's arrays, its chi^2 and the ratio, with the messages and the results of
+// RegularizeTikhonov up to the search (xChi2Unregularized, xContiSSR, xRegAlphaScale).  False when
+// no search follows: x and xContiSSR are then final.  SearchTikhonov, on any thread: the alpha
+// search from the start, on the arrays that thread's NNLS uses (CurrentNnlsArrays, nnls_normal.h),
+// whose x it leaves regularized; returns its chi^2 (xContiSSR is not written).  quiet: no progress
+// text.  Its one box (no alpha reaches the ratio) goes to the GUI thread (platform::RunOnGui).
+struct TikhonovStart {
+  int n = 0;
+  double chi2 = 0;  // chi^2(x0)
+  double R = 0;     // the target ratio
+  float nu = 0, P = 0;
+  double alphaScale = 0;
+  std::vector<double> x0;  // [0..n]
+};
+bool StartTikhonov(float nu, TikhonovStart* start);
+double SearchTikhonov(const TikhonovStart& start, bool quiet);
 // The objective of the alpha search: chi^2(x_alpha)/chi^2(x0) - R for alpha = xRegAlphaScale e^u
 // (x then holds x_alpha; a failed NNLS gives x = 0 and 1e10).  Valid inside RegularizeTikhonov.
 float RegularizationObjective(float u);

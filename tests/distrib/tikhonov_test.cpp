@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "distrib/conti_run.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
 #include "distrib/nnls_normal.h"
@@ -394,3 +395,50 @@ TEST(RegularizationBracket, EndsOnEveryShapeOfTheObjective) {
 }
 
 }  // namespace
+
+// Both regularizations of "Show both": the Tikhonov search on a worker beside the maximum entropy
+// leaves the bits, results and boxes of the two run one after the other.
+TEST_F(Tikhonov, BothRegularizationsGiveTheSameResultWhetherTheSearchRunsBesideTheMaximumEntropyOrBefore) {
+  const std::uint8_t savedMulti = bMultiThreading;
+  const int savedThreads = nThreads;
+  struct Outcome {
+    std::vector<double> maxEnt, tikhonov;
+    double ssr, chi2, scale;
+    int boxes, noCrossing;
+  };
+  auto run = [&](bool beside, float P) {
+    distribtest::ReleaseDistribution();
+    MakeProblem(60, 600, 4);
+    xRegConfidenceLevel = P;
+    bMultiThreading = beside ? 1 : 0;
+    nThreads = beside ? 4 : 1;
+    host.clear();
+    RegularizeBoth(540);
+    return Outcome{std::vector<double>(pMCDSolution + 1, pMCDSolution + 61),
+                   std::vector<double>(pMCDSolution2 + 1, pMCDSolution2 + 61),
+                   xContiSSR,
+                   xChi2Unregularized,
+                   xRegAlphaScale,
+                   static_cast<int>(host.asked().size()),
+                   host.countContaining("no alpha reaches")};
+  };
+  // A ratio that the confidence level sets, and one (P > 1) that no alpha reaches.
+  for (const float P : {0.9f, 1e5f}) {
+    SCOPED_TRACE(P);
+    const Outcome before = run(false, P), beside = run(true, P);
+    EXPECT_EQ(std::memcmp(before.maxEnt.data(), beside.maxEnt.data(), 60 * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(before.tikhonov.data(), beside.tikhonov.data(), 60 * sizeof(double)), 0);
+    EXPECT_EQ(before.ssr, beside.ssr);
+    EXPECT_EQ(before.chi2, beside.chi2);
+    EXPECT_EQ(before.scale, beside.scale);
+    EXPECT_EQ(before.boxes, beside.boxes);
+    EXPECT_EQ(beside.noCrossing, P > 1 ? 1 : 0);
+    EXPECT_EQ(before.noCrossing, beside.noCrossing);
+    // The Tikhonov solution is the one RegularizeTikhonov leaves, and it differs from the other.
+    RegularizeTikhonov(540);
+    EXPECT_EQ(std::memcmp(pMCDSolution + 1, beside.tikhonov.data(), 60 * sizeof(double)), 0);
+    EXPECT_NE(before.maxEnt, before.tikhonov);
+  }
+  bMultiThreading = savedMulti;
+  nThreads = savedThreads;
+}
