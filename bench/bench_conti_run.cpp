@@ -161,7 +161,7 @@ void BM_RunContiSedStages(benchmark::State& state) {
     if (!benchsupport::SetUpContiKernelSpecies(state, &k)) return;
     const int n = k.n;
     gridSetup += Ms(t0, std::chrono::steady_clock::now());
-    k.Solve();
+    k.Solve(true);  // as the Run: the assembly's kernel means taken as the kernels are made
     const auto t1 = std::chrono::steady_clock::now();
     const double p1 = ProcessCpuMs();
     BuildSelectedNormalEquations();

@@ -23,8 +23,11 @@ struct ContiKernelSpecies {
   int n = 0;                       // grid points (nMCDGridPoints)
   std::vector<double> s, D, vbar;  // S, cm^2/s, ml/g; indices 1..n
 
-  // RunSVContiSedList on these species.
-  int Solve() { return RunSVContiSedList(n, s.data(), D.data(), vbar.data()); }
+  // RunSVContiSedList on these species; meansAhead as the Run (the kernel means of the assembly
+  // that follows taken as each kernel is made).
+  int Solve(bool meansAhead = false) {
+    return RunSVContiSedList(n, s.data(), D.data(), vbar.data(), meansAhead);
+  }
 };
 
 // A 32-bit FNV-1a hash of the bits of every kernel value of the grid (rows 1..n, every scan, radii

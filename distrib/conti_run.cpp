@@ -20,6 +20,7 @@
 #include "distrib/kernels.h"
 #include "distrib/maxent.h"
 #include "distrib/model_families.h"
+#include "distrib/neq_assembly.h"
 #include "distrib/nnls_normal.h"
 #include "distrib/nonideal_cs_kernels.h"
 #include "distrib/normal_equations.h"
@@ -74,6 +75,7 @@ class RunScope {
  public:
   RunScope() { RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, true); }
   ~RunScope() {
+    DisarmKernelMeansAhead();  // means taken ahead serve this Run's assembly alone
     FreeSpeciesLists();
     RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
   }
@@ -454,7 +456,7 @@ void RunContiSed() {
         return ReleaseBlocks();
       }
       const int code =
-          bDLSData || bEquilibriumData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar);
+          bDLSData || bEquilibriumData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar, true);
       if (code > 0 && bInContiSimplex) {
         // A species the solver failed on stops the list with a stop request of its own: inside a
         // fit that is a refused evaluation, not the user's stop.

@@ -1,9 +1,12 @@
 #include "distrib/kernels.h"
 
+#include <functional>
 #include <vector>
 
 #include "distrib/globals.h"
 #include "distrib/kernel_reuse.h"
+#include "distrib/neq_assembly.h"
+#include "distrib/normal_equations.h"
 #include "fit/detection_transforms.h"
 #include "fit/evaluation_steps.h"
 #include "fit/global_solver_entries.h"
@@ -67,7 +70,7 @@ float* KernelRow(int scan) {
 
 }  // namespace
 
-int RunSVContiSedList(int N, double* s, double* D, double* vbar) {
+int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead) {
   WriteDebugLog("\nEnter RunSVContiSedList");
   if (N < 1 || !ppMCDKernel || N > nKernelBlockRows || nScans < 1 || nScans > nKernelBlockScans ||
       nGridPoints < 1 || nGridPoints > nKernelBlockRadii || !pGridRadius || !s || !D)
@@ -79,13 +82,19 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar) {
   }
   std::vector<int> failed(static_cast<std::size_t>(N) + 1, 0);
   int code = 0;
+  DisarmKernelMeansAhead();
   // A continuous fit that returns to a point it has evaluated finds its kernels kept.
   if (!ReuseKernels(N, s, D, vbar)) {
     {
       CLammIdeal tmpl;
       LoadTemplate(tmpl, s[1], D[1]);
+      // The buffer's kernel changes after the list, and the time course sums a range of scans.
+      const bool ahead = meansAhead && !bBufferSedCorrection && !bDLSIRhTimeCourse &&
+                         ArmKernelMeansAhead(SelectedNoiseModel());
+      const std::function<void(int)> taken = KernelMeansAhead;
       code = CLRunMTList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, nullptr, nullptr,
-                         failed.data());
+                         failed.data(), ahead ? &taken : nullptr);
+      if (code != 0 || bStopRequest) DisarmKernelMeansAhead();
       WriteDebugLog(" --> done with sims");
     }
     NoteKernelsSolved(code == 0 && !bStopRequest);

@@ -19,7 +19,10 @@
 // when the block, the scans or the grid do not fit N.  With the buffer mismatch grid point 1 is the
 // buffer: after the list its kernel becomes the buffer's signal (the evaluation's buffer routine,
 // fit/global_solver_entries.h), of unit loading when its signal is solved as an amplitude.
-int RunSVContiSedList(int N, double* s, double* D, double* vbar);
+// meansAhead: the assembly of the selected noise model follows at once, and the kernel stage
+// takes each kernel's means for it as the kernel is made (neq_assembly.h); not for the buffer
+// mismatch or the time course, and disarmed when the list fails or stops.
+int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead = false);
 
 // Interpolates a simulated profile r[1..count] (cm), c[1..count] of scan `scan` (file order)
 // linearly onto the kernel radii (the common grid; for synthetic data the first scan's radii) and

@@ -35,6 +35,9 @@ struct Plan {
   bool minusFirst = false;       // the data are y - K_1 (fixed first component)
   float* const* data = nullptr;  // y[j][r]: the loaded data on the grid, or the caller's rows
   std::vector<double> yc;        // centred data [q * M + (r - f0)], q the position of the scan in js
+  // Variables whose kernel means the kernel stage has taken (empty: none).
+  std::vector<std::uint8_t> meansDone;
+  bool MeansDone(int v) const { return !meansDone.empty() && meansDone[static_cast<std::size_t>(v)]; }
   int scans() const { return static_cast<int>(js.size()); }
 };
 
@@ -738,7 +741,7 @@ bool RunItem(const Plan& p, Schedule& s, int index, const TileKernels& kernels) 
   const Schedule::Item& item = s.items[static_cast<std::size_t>(index)];
   switch (item.kind) {
     case Schedule::kMeans:
-      KernelMeans(p, item.a);
+      if (!p.MeansDone(item.a - p.offset)) KernelMeans(p, item.a);
       return true;
     case Schedule::kCentre: {
       // After a stop the items skipped by others count as done: nothing may be written then.
@@ -1041,7 +1044,7 @@ bool RunPerScan(const Plan& p, int threads) {
   auto work = [&](int k) {
     double* slabs = s.base + s.scratchDoubles * static_cast<std::size_t>(k - 1);
     for (int m; (m = s.nextMean.fetch_add(1)) < p.n;) {
-      if (!stopNow()) KernelMeans(p, m + 1 + p.offset);
+      if (!stopNow() && !p.MeansDone(m + 1)) KernelMeans(p, m + 1 + p.offset);
       s.meansDone.fetch_add(1, std::memory_order_acq_rel);
       done.fetch_add(1, std::memory_order_relaxed);
       if (threads < 1) poll();
@@ -1108,6 +1111,26 @@ bool MakePlan(NoiseModel model, Plan& p, float* const* data, const std::vector<i
   return true;
 }
 
+// The kernel means taken ahead by the kernel stage: the plan they follow and which kernels are
+// done.  Armed and disarmed on the GUI thread; between the two only the kernel stage's workers
+// write the means of their own kernels and their marks.
+struct MeansAhead {
+  bool armed = false;
+  Plan plan;
+  std::unique_ptr<std::atomic<bool>[]> done;  // [kernel], 1-based
+  int kernels = 0;
+};
+
+MeansAhead& Ahead() {
+  static MeansAhead ahead;
+  return ahead;
+}
+
+bool SamePlan(const Plan& a, const Plan& b) {
+  return a.n == b.n && a.offset == b.offset && a.js == b.js && a.f0 == b.f0 && a.f1 == b.f1 && a.ti == b.ti &&
+         a.ri == b.ri;
+}
+
 void ClearSystem() {
   for (int i = 1; i <= nNeqBlockRows; ++i) {
     pNeqRhs[i] = 0;
@@ -1141,7 +1164,17 @@ void RhsShare(const Plan& p, int index, int stride) {
 
 bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
   Plan p;
-  if (!MakePlan(request.model, p, ppGridSignal, request.scans)) return false;
+  const bool planned = MakePlan(request.model, p, ppGridSignal, request.scans);
+  // Means taken ahead serve this assembly if they follow its plan; any assembly ends them.
+  MeansAhead& ahead = Ahead();
+  if (planned && ahead.armed && SamePlan(ahead.plan, p)) {
+    p.meansDone.assign(static_cast<std::size_t>(p.n) + 1, 0);
+    for (int v = 1; v <= p.n; ++v)
+      p.meansDone[static_cast<std::size_t>(v)] =
+          ahead.done[static_cast<std::size_t>(v + p.offset)].load(std::memory_order_acquire) ? 1 : 0;
+  }
+  DisarmKernelMeansAhead();
+  if (!planned) return false;
   ClearSystem();
   if (bStopRequest.load()) return false;
   const int threads = std::max(0, request.threads);
@@ -1190,4 +1223,29 @@ void ReleaseNeqAssemblyStorage() {
   std::lock_guard<std::mutex> lock(cache.mutex);
   cache.storage.reset();
   cache.doubles = 0;
+}
+
+bool ArmKernelMeansAhead(NoiseModel model) {
+  DisarmKernelMeansAhead();
+  MeansAhead& ahead = Ahead();
+  if (!MakePlan(model, ahead.plan, ppGridSignal, {})) return false;
+  ahead.kernels = ahead.plan.n + ahead.plan.offset;
+  ahead.done = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(ahead.kernels) + 1);
+  for (int k = 0; k <= ahead.kernels; ++k) ahead.done[static_cast<std::size_t>(k)].store(false);
+  ahead.armed = true;
+  return true;
+}
+
+void KernelMeansAhead(int k) {
+  const MeansAhead& ahead = Ahead();
+  if (!ahead.armed || k <= ahead.plan.offset || k > ahead.kernels) return;
+  KernelMeans(ahead.plan, k);
+  ahead.done[static_cast<std::size_t>(k)].store(true, std::memory_order_release);
+}
+
+void DisarmKernelMeansAhead() {
+  MeansAhead& ahead = Ahead();
+  ahead.armed = false;
+  ahead.done.reset();
+  ahead.kernels = 0;
 }

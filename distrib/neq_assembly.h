@@ -46,6 +46,20 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request);
 // False (nothing written) when the block, the kernels or y do not fit.
 bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y);
 
+// Kernel means taken ahead: the kernel stage of a Run, whose assembly follows at once, takes each
+// kernel's means (TI, RI and grand, as the assembly would) right after the kernel is made, while
+// its rows are still in the cache of the processor that made them.  ArmKernelMeansAhead(model)
+// (GUI thread, before the kernel stage) plans them as an assembly of that noise model over every
+// scan would; false (nothing armed) when no assembly could be planned.  KernelMeansAhead(k) (any
+// thread, each kernel on one) takes the means of kernel k once its rows are final; nothing when
+// not armed or k is no variable of the plan.  The next AssembleNormalEquations takes the means
+// taken ahead when its plan is the same (the same bits as its own: the same sums in the same
+// order) and computes the others; every assembly, and DisarmKernelMeansAhead (GUI thread), ends
+// them: whoever changes kernels after they were taken must disarm first.
+bool ArmKernelMeansAhead(NoiseModel model);
+void KernelMeansAhead(int k);
+void DisarmKernelMeansAhead();
+
 // Forces the two-column sums of a tile even where the processor offers four, and the kernel means
 // one scan to a chain even where it could take eight scans to a register (for tests and
 // benchmarks: both give the same bits).

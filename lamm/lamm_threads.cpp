@@ -99,6 +99,7 @@ int MultiThreadCLammIdeal::Run() {
         bStopRequest = 1;
       }
       if (interrupted) bStopRequest = 1;
+      if (code <= 0 && !interrupted && MTpSpeciesDone && *MTpSpeciesDone) (*MTpSpeciesDone)(i);
       DebugLog(" -> OK");
     }
   }
@@ -157,7 +158,8 @@ void TestKey(CLammIdeal* tmpl) {
 
 int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
             float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
-            float* profileRadius, float** profiles, int* failedSpecies) {
+            float* profileRadius, float** profiles, int* failedSpecies,
+            const std::function<void(int)>* speciesDone = nullptr) {
   // No more workers than species: an idle worker would only cost its start and join.
   const int N = std::max(1, std::min(nLammThreads, n));
   std::vector<int> codes(N + 1, 0), species(N + 1, 0);
@@ -191,6 +193,7 @@ int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float**
     workers[i].SetErrorSlots(codes.data(), species.data());
     workers[i].MTpNextSpecies = &nextSpecies;
     workers[i].MTpStatusChannel = status.get();
+    workers[i].MTpSpeciesDone = speciesDone;
   }
   if (log) tmpl->DebugLog(", loaded");
   for (int i = 1; i <= N; ++i) {
@@ -229,9 +232,10 @@ int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float**
 }  // namespace
 
 int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
-                float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int* failedSpecies) {
+                float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int* failedSpecies,
+                const std::function<void(int)>* speciesDone) {
   return RunList(tmpl, n, s, D, vbar, outputs, commonRadius, nCommon, scanRadius, scanPoints, 0, nullptr,
-                 nullptr, failedSpecies);
+                 nullptr, failedSpecies, speciesDone);
 }
 
 int CLRunMTListWithProfiles(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,

@@ -32,6 +32,7 @@
 // join.
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "lamm/lamm_live_view.h"
@@ -100,16 +101,21 @@ class MultiThreadCLammIdeal {
   std::atomic<int>* MTpNextSpecies = nullptr;
   // The launcher's channel for the status lines of the workers' solutions (may be null).
   platform::LatestValue<LammStatusValues>* MTpStatusChannel = nullptr;
+  // The launcher's hook for every species solved without failure or interruption (may be null).
+  const std::function<void(int)>* MTpSpeciesDone = nullptr;
 
  private:
   platform::WorkerThread MTWorker;
 };
 
 // failedSpecies (optional, [1..n], the caller's): entry i is set to the Solve code of species i
-// when it failed (other entries are not touched).
+// when it failed (other entries are not touched).  speciesDone (optional): called with i on the
+// worker that solved species i, right after its rows are stored and only when it neither failed
+// nor was interrupted, so that the caller can take what it needs of those rows while they are
+// still in that processor's cache; called for different species at once on different workers.
 int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                 float* commonRadius, int nCommon, float** scanRadius, int* scanPoints,
-                int* failedSpecies = nullptr);
+                int* failedSpecies = nullptr, const std::function<void(int)>* speciesDone = nullptr);
 int CLRunMTListWithProfiles(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                             float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
                             float* profileRadius, float** profiles);

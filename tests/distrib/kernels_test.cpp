@@ -14,11 +14,14 @@
 
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
+#include "distrib/normal_equations.h"
 #include "fit/detection_transforms.h"
+#include "fit/globals.h"
 #include "lamm/globals.h"
 #include "numerics/globals.h"
 #include "platform/core/gui_thread.h"
 #include "platform/core/interrupt.h"
+#include "platform/core/preference_files.h"
 #include "scandata/globals.h"
 #include "tests/distrib/distrib_fixture.h"
 
@@ -178,3 +181,98 @@ TEST_F(ProfileStores, RadialResolutionAveragesOnlyTheStoredKernel) {
 }
 
 }  // namespace
+
+// The kernel means that the assembly of a Run needs are taken by the kernel stage as each kernel is
+// made: after the list they are in place, and the assembly that follows gives the bits of one
+// that computes them itself; an assembly of another noise model computes its own.
+TEST_F(Kernels, TheAssemblysKernelMeansTakenWhileTheKernelsAreMadeAreItsOwnBits) {
+  const int N = 20;
+  std::vector<double> s(N + 1), D(N + 1);
+  for (int i = 1; i <= N; ++i) {
+    s[i] = 0.5 + 0.6 * i;
+    D[i] = 9e-7 / std::sqrt(static_cast<double>(i));
+  }
+  // The options this test sets, restored on every way out.
+  struct Restore {
+    int threads = nThreads, gridPoints = nMCDGridPoints, first = nGridFitFirst, last = nGridFitLast;
+    std::uint8_t multi = bMultiThreading, ti = blocalFitTimeIndepNoise, ri = blocalFitRINoise;
+    ~Restore() {
+      nThreads = threads;
+      nMCDGridPoints = gridPoints;
+      nGridFitFirst = first;
+      nGridFitLast = last;
+      bMultiThreading = multi;
+      blocalFitTimeIndepNoise = ti;
+      blocalFitRINoise = ri;
+    }
+  } restore;
+  nLammThreads = 3;
+  nThreads = 3;
+  bMultiThreading = 1;
+  nMCDGridPoints = N;
+  ASSERT_TRUE(AllocKernelMatrix(N, nScans, nGridPoints));
+  ASSERT_TRUE(AllocNormalEquations(N, nScans, nGridPoints));
+  const int R = nGridPoints;
+  nGridFitFirst = 12;  // a fit range inside the grid: the RI means run over it alone
+  nGridFitLast = R - 20;
+  auto means = [&] {
+    std::vector<double> all;
+    for (int i = 1; i <= N; ++i) {
+      all.insert(all.end(), ppTIKernelMean[i] + 1, ppTIKernelMean[i] + R + 1);
+      all.insert(all.end(), ppRIKernelMean[i] + 1, ppRIKernelMean[i] + nScans + 1);
+      all.push_back(pBaselineKernelMean[i]);
+    }
+    return all;
+  };
+  auto system = [&] {
+    std::vector<double> all;
+    for (int i = 1; i <= N; ++i) all.insert(all.end(), ppNeqMatrix[i] + 1, ppNeqMatrix[i] + N + 1);
+    all.insert(all.end(), pNeqRhs + 1, pNeqRhs + N + 1);
+    return all;
+  };
+  auto clearMeans = [&] {
+    for (int i = 1; i <= N; ++i) {
+      std::fill(ppTIKernelMean[i] + 1, ppTIKernelMean[i] + R + 1, std::nan(""));
+      std::fill(ppRIKernelMean[i] + 1, ppRIKernelMean[i] + nScans + 1, std::nan(""));
+      pBaselineKernelMean[i] = std::nan("");
+    }
+  };
+  auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+  };
+  struct Noise {
+    const char* name;
+    std::uint8_t ti, ri;
+  };
+  for (const Noise& noise : {Noise{"TI and RI", 1, 1}, Noise{"TI", 1, 0}, Noise{"RI", 0, 1}}) {
+    SCOPED_TRACE(noise.name);
+    blocalFitTimeIndepNoise = noise.ti;
+    blocalFitRINoise = noise.ri;
+    clearMeans();
+    ASSERT_EQ(RunSVContiSedList(N, s.data(), D.data(), nullptr, true), 0);
+    const std::vector<double> ahead = means();
+    ASSERT_TRUE(BuildSelectedNormalEquations());
+    const std::vector<double> taken = system(), used = means();
+    // Every mean the model needs was in place before the assembly, and the assembly kept them.
+    EXPECT_TRUE(same(ahead, used));
+    for (int i = 1; i <= N; ++i) {
+      EXPECT_FALSE(std::isnan(pBaselineKernelMean[i]));
+      EXPECT_EQ(std::isnan(ppTIKernelMean[i][1]), !noise.ti) << i;
+      EXPECT_EQ(std::isnan(ppRIKernelMean[i][1]), !noise.ri) << i;
+    }
+    // An assembly of the same kernels that takes every mean itself: the same bits.
+    clearMeans();
+    ASSERT_TRUE(BuildSelectedNormalEquations());
+    EXPECT_TRUE(same(system(), taken));
+    EXPECT_TRUE(same(means(), used));
+  }
+  // Means taken for TI and RI do not serve an assembly of TI alone: it takes its own, and its
+  // system is that of TI noise.
+  blocalFitTimeIndepNoise = blocalFitRINoise = 1;
+  ASSERT_EQ(RunSVContiSedList(N, s.data(), D.data(), nullptr, true), 0);
+  blocalFitRINoise = 0;
+  ASSERT_TRUE(BuildSelectedNormalEquations());
+  const std::vector<double> tiAfterTiri = system();
+  ASSERT_TRUE(BuildSelectedNormalEquations());
+  EXPECT_TRUE(same(system(), tiAfterTiri));
+}
