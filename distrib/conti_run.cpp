@@ -357,7 +357,8 @@ void RegularizeBoth(float nu) {
     SearchTikhonov(start, true);
     tikhonov.assign(arrays.Arrays().x, arrays.Arrays().x + n + 1);
   });
-  RegularizeMaxEnt(nu);
+  // The maximum entropy starts from the same x0, which the start of Tikhonov's left in place.
+  RegularizeMaxEntFromUnregularized(nu, start.chi2);
   worker.Join();
   platform::DrainPosted();
   for (int i = 1; i <= n; ++i) pMCDSolution2[i] = tikhonov[static_cast<std::size_t>(i)];

@@ -1745,7 +1745,12 @@ void RegularizeMaxEnt(float nu) {
     xContiSSR = xSumSqData;  // the chi^2 of what is left, not of an earlier run
     return;
   }
-  const double chi2 = NormalEquationsChi2();
+  RegularizeMaxEntFromUnregularized(nu, NormalEquationsChi2());
+}
+
+void RegularizeMaxEntFromUnregularized(float nu, double chi2) {
+  const int n = RegularizationSize();
+  if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
   xChi2Unregularized = xContiSSR = chi2;
   SetUp(n);
   if (me.M == 0) return;
