@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "distrib/globals.h"
@@ -165,21 +166,26 @@ int CalculateppAFit() {
       AddInterpolated(j, grid);
     }
   };
-  // Starting a thread costs about as much as a few hundred thousand of these products: a thread
-  // only for every million of them.
+  // Handing a share to a kept worker thread costs about as much as some hundred thousand of these
+  // products: a share for every quarter million of them.  The calling thread takes the last share.
   const long products = static_cast<long>(terms.x.size()) * nScans * nGridPoints;
   const int threads =
-      bMultiThreading ? static_cast<int>(std::min<long>({nThreads, nScans, 1 + products / 1000000})) : 1;
+      bMultiThreading ? static_cast<int>(std::min<long>({nThreads, nScans, 1 + products / 250000})) : 1;
   if (threads < 2) {
     fitScans(1, nScans);
   } else {
+    auto share = [&](int t) {
+      return std::pair{1 + static_cast<int>(static_cast<long>(nScans) * t / threads),
+                       static_cast<int>(static_cast<long>(nScans) * (t + 1) / threads)};
+    };
     std::vector<std::unique_ptr<platform::WorkerThread>> workers;
-    for (int t = 0; t < threads; ++t) {
-      const int j0 = 1 + static_cast<int>(static_cast<long>(nScans) * t / threads);
-      const int j1 = static_cast<int>(static_cast<long>(nScans) * (t + 1) / threads);
+    for (int t = 0; t + 1 < threads; ++t) {
+      const auto [j0, j1] = share(t);
       workers.push_back(std::make_unique<platform::WorkerThread>());
       workers.back()->Start([&fitScans, j0, j1] { fitScans(j0, j1); });
     }
+    const auto [j0, j1] = share(threads - 1);
+    fitScans(j0, j1);
     for (auto& w : workers) w->Join();
   }
   TransformModelNonlinearDetection();

@@ -310,7 +310,7 @@ TEST_F(NormalEquations, FittedCurvesReproduceDataMadeOfKernelsAndNoise) {
 // to the grid's floats and interpolated onto the scan's radii on top of the noise.
 TEST_F(NormalEquations, FittedCurvesAreTheSameOnAnyNumberOfThreads) {
   NeqProblem p;
-  p.n = 150;  // enough products (n x scans x radii, over 3 million) for the curves to take 4 threads
+  p.n = 150;  // enough products (n x scans x radii, over 3 million) for the curves to take 8 threads
   p.S = 50;
   p.R = 500;
   p.f0 = 20;
