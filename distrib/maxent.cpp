@@ -304,6 +304,12 @@ double DotNarrowOf(const double* a, const double* b, int count) {
 double DotNarrow(const double* a, const double* b, int count) { return DotNarrowOf<false>(a, b, count); }
 double AbsDotNarrow(const double* a, const double* b, int count) { return DotNarrowOf<true>(a, b, count); }
 
+// |a| . b and |a| . c, each as AbsDot takes it alone.
+void AbsDotPairNarrow(const double* a, const double* b, const double* c, int count, double* ab, double* ac) {
+  *ab = AbsDotNarrow(a, b, count);
+  *ac = AbsDotNarrow(a, c, count);
+}
+
 // y -= a x over count elements (y and x do not overlap).
 void SubtractScaledNarrow(double* y, const double* x, double a, int count) {
   const v2d av{a, a};
@@ -332,6 +338,14 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256d LoadFour(const
   return v;
 }
 
+// (s0 + s1) + (s2 + s3), then its lanes: (l0 + l2) + (l1 + l3).
+__attribute__((target("avx2,fma"), always_inline)) inline double SumFourAccumulators(__m256d s0, __m256d s1,
+                                                                                     __m256d s2, __m256d s3) {
+  const __m256d s = _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
+  const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(s), _mm256_extractf128_pd(s, 1));
+  return _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
+}
+
 template <bool Abs>
 __attribute__((target("avx2,fma"), always_inline)) inline double DotWideOf(const double* a, const double* b,
                                                                            int count) {
@@ -344,9 +358,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline double DotWideOf(const
     s3 = _mm256_fmadd_pd(LoadFour<Abs>(a + k + 12), _mm256_loadu_pd(b + k + 12), s3);
   }
   for (; k + 4 <= count; k += 4) s0 = _mm256_fmadd_pd(LoadFour<Abs>(a + k), _mm256_loadu_pd(b + k), s0);
-  const __m256d s = _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
-  const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(s), _mm256_extractf128_pd(s, 1));
-  double r = _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
+  double r = SumFourAccumulators(s0, s1, s2, s3);
   // Fused, written out: left to the compiler, a vectorised tail would round the products apart.
   for (; k < count; ++k) r = std::fma(Abs ? std::fabs(a[k]) : a[k], b[k], r);
   return r;
@@ -358,6 +370,38 @@ __attribute__((target("avx2,fma"))) double DotWide(const double* a, const double
 
 __attribute__((target("avx2,fma"))) double AbsDotWide(const double* a, const double* b, int count) {
   return DotWideOf<true>(a, b, count);
+}
+
+// AbsDotWide of a with b and with c in one pass over a: each sum in its own registers and order,
+// the same bits as two calls; the two chains of each step overlap.
+__attribute__((target("avx2,fma"))) void AbsDotPairWide(const double* a, const double* b, const double* c,
+                                                        int count, double* ab, double* ac) {
+  __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, t0 = s0, t1 = s0, t2 = s0, t3 = s0;
+  int k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m256d a0 = LoadFour<true>(a + k), a1 = LoadFour<true>(a + k + 4), a2 = LoadFour<true>(a + k + 8),
+                  a3 = LoadFour<true>(a + k + 12);
+    s0 = _mm256_fmadd_pd(a0, _mm256_loadu_pd(b + k), s0);
+    t0 = _mm256_fmadd_pd(a0, _mm256_loadu_pd(c + k), t0);
+    s1 = _mm256_fmadd_pd(a1, _mm256_loadu_pd(b + k + 4), s1);
+    t1 = _mm256_fmadd_pd(a1, _mm256_loadu_pd(c + k + 4), t1);
+    s2 = _mm256_fmadd_pd(a2, _mm256_loadu_pd(b + k + 8), s2);
+    t2 = _mm256_fmadd_pd(a2, _mm256_loadu_pd(c + k + 8), t2);
+    s3 = _mm256_fmadd_pd(a3, _mm256_loadu_pd(b + k + 12), s3);
+    t3 = _mm256_fmadd_pd(a3, _mm256_loadu_pd(c + k + 12), t3);
+  }
+  for (; k + 4 <= count; k += 4) {
+    const __m256d a0 = LoadFour<true>(a + k);
+    s0 = _mm256_fmadd_pd(a0, _mm256_loadu_pd(b + k), s0);
+    t0 = _mm256_fmadd_pd(a0, _mm256_loadu_pd(c + k), t0);
+  }
+  double rb = SumFourAccumulators(s0, s1, s2, s3), rc = SumFourAccumulators(t0, t1, t2, t3);
+  for (; k < count; ++k) {
+    rb = std::fma(std::fabs(a[k]), b[k], rb);
+    rc = std::fma(std::fabs(a[k]), c[k], rc);
+  }
+  *ab = rb;
+  *ac = rc;
 }
 
 __attribute__((target("avx2,fma"))) void SubtractScaledWide(double* y, const double* x, double a, int count) {
@@ -381,6 +425,8 @@ bool eightLanesOverride = true;  // off: four lanes even where the processor has
 double (*Dot)(const double*, const double*, int) = DotNarrow;
 // |a| . b in Dot's order.
 double (*AbsDot)(const double*, const double*, int) = AbsDotNarrow;
+// AbsDot of one a with two vectors.
+void (*AbsDotPair)(const double*, const double*, const double*, int, double*, double*) = AbsDotPairNarrow;
 void (*SubtractScaled)(double*, const double*, double, int) = SubtractScaledNarrow;
 
 // Rows first..last (1-based, over the active elements) of the forward solution L z = rhs, in
@@ -891,11 +937,13 @@ bool FactorBlocked(double lambda, const double* rhs) {
 void ChooseKernels() {
   Dot = DotNarrow;
   AbsDot = AbsDotNarrow;
+  AbsDotPair = AbsDotPairNarrow;
   SubtractScaled = SubtractScaledNarrow;
 #ifdef RAVLEN_MAXENT_WIDE
   if (wideKernelsOverride && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     Dot = DotWide;
     AbsDot = AbsDotWide;
+    AbsDotPair = AbsDotPairWide;
     SubtractScaled = SubtractScaledWide;
     AccumulateBlock = AccumulateBlockTwoRows;
     ReduceLanes = ReduceFourLanes;
@@ -1277,8 +1325,10 @@ bool SettledCandidatesStep(double lambda, const double* x, double* delta) {
     const int i = me.active[nf + 1 + t];
     const double* Ai = ppNeqMatrix[i];
     const double own = std::fabs(Ai[i]), ownD = weight[i];
-    const double row = AbsDot(Ai + 1, mark + 1, n) - own + gnorm[t] * (gSum - gnorm[t]);
-    const double sum = AbsDot(Ai + 1, weight + 1, n) - own * ownD + gnorm[t] * (ballSum - gnorm[t] * ownD);
+    double marked = 0, weighted = 0;
+    AbsDotPair(Ai + 1, mark + 1, weight + 1, n, &marked, &weighted);
+    const double row = marked - own + gnorm[t] * (gSum - gnorm[t]);
+    const double sum = weighted - own * ownD + gnorm[t] * (ballSum - gnorm[t] * ownD);
     eta = std::max(eta, row / schur[t]);
     bound[t] = std::max(sum, 0.0) / schur[t];
   }
