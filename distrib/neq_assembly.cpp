@@ -52,46 +52,76 @@ double DataValue(const Plan& p, int j, int r) {
   return y;
 }
 
-// The means of the data (main thread) and the centred data of every scan of the range.
-void DataMeans(Plan& p) {
+// The means of the data and the centred data of every scan of the range, as DataMeans leaves
+// them in the storage and the plan.
+struct DataMeansResult {
+  double sumRaw = 0, nValues = 0, dataMean = 0, sumSq = 0;
+  std::vector<double> ti;  // [r], 1..nGridPoints (with TI noise)
+  std::vector<double> ri;  // [j], the scans of the plan (with RI noise)
+  std::vector<double> yc;  // as Plan::yc
+};
+
+// Computes them without writing anything else (any thread: it reads only the data and the plan).
+void ComputeDataMeans(const Plan& p, DataMeansResult& out) {
   const int S = p.scans();
   double sumRaw = 0;
   for (int j : p.js)
     for (int r = p.f0; r <= p.f1; ++r) sumRaw += p.data[j][r];
-  xSumData = sumRaw;
-  xNDataValues = static_cast<double>(S) * p.M;
+  out.sumRaw = sumRaw;
+  out.nValues = static_cast<double>(S) * p.M;
+  out.ti.assign(p.ti ? static_cast<std::size_t>(nGridPoints) + 1 : 0, 0.0);
   if (p.ti)
     for (int r = 1; r <= nGridPoints; ++r) {
       double s = 0;
       for (int j : p.js) s += DataValue(p, j, r);
-      pTIDataMean[r] = s / S;
+      out.ti[static_cast<std::size_t>(r)] = s / S;
     }
+  out.ri.assign(p.ri ? static_cast<std::size_t>(nScans) + 1 : 0, 0.0);
   double grand = 0;
   for (int j : p.js) {
     double s = 0;
     for (int r = p.f0; r <= p.f1; ++r) s += DataValue(p, j, r);
-    if (p.ri) pRIDataMean[j] = s / p.M;
+    if (p.ri) out.ri[static_cast<std::size_t>(j)] = s / p.M;
     grand += s;
   }
-  grand /= xNDataValues;
+  grand /= out.nValues;
   // The grand mean of the data as the centring sees them (the reduced data of the fixed form);
   // without noise model the mean of the data themselves.
-  xDataMean = p.model == NoiseModel::None ? sumRaw / xNDataValues : grand;
-  p.yc.assign(static_cast<std::size_t>(S) * p.M, 0.0);
+  out.dataMean = p.model == NoiseModel::None ? sumRaw / out.nValues : grand;
+  out.yc.assign(static_cast<std::size_t>(S) * p.M, 0.0);
   double yy = 0;
   for (int q = 0; q < S; ++q) {
     const int j = p.js[static_cast<std::size_t>(q)];
-    const double c = (p.ri ? pRIDataMean[j] : 0.0) - p.grandSign * grand;
-    double* out = &p.yc[static_cast<std::size_t>(q) * p.M];
+    const double c = (p.ri ? out.ri[static_cast<std::size_t>(j)] : 0.0) - p.grandSign * grand;
+    double* yc = &out.yc[static_cast<std::size_t>(q) * p.M];
     double scanSum = 0;
     for (int r = p.f0; r <= p.f1; ++r) {
-      const double v = DataValue(p, j, r) - (p.ti ? pTIDataMean[r] : 0.0) - c;
-      out[r - p.f0] = v;
+      const double v = DataValue(p, j, r) - (p.ti ? out.ti[static_cast<std::size_t>(r)] : 0.0) - c;
+      yc[r - p.f0] = v;
       scanSum += v * v;
     }
     yy += scanSum;
   }
-  xSumSqData = yy;
+  out.sumSq = yy;
+}
+
+// Writes them into the storage and the plan (GUI thread).
+void ApplyDataMeans(Plan& p, DataMeansResult&& m) {
+  xSumData = m.sumRaw;
+  xNDataValues = m.nValues;
+  if (p.ti) std::copy(m.ti.begin() + 1, m.ti.end(), pTIDataMean + 1);
+  if (p.ri)
+    for (int j : p.js) pRIDataMean[j] = m.ri[static_cast<std::size_t>(j)];
+  xDataMean = m.dataMean;
+  xSumSqData = m.sumSq;
+  p.yc = std::move(m.yc);
+}
+
+// The means of the data (main thread) and the centred data of every scan of the range.
+void DataMeans(Plan& p) {
+  DataMeansResult m;
+  ComputeDataMeans(p, m);
+  ApplyDataMeans(p, std::move(m));
 }
 
 #if defined(RAVLEN_HAS_TRANSPOSE8)
@@ -1105,6 +1135,7 @@ bool MakePlan(NoiseModel model, Plan& p, float* const* data, const std::vector<i
   p.data = data;
   p.ti = model == NoiseModel::TI || model == NoiseModel::TIRI || model == NoiseModel::TIRIFixedFirst;
   p.ri = model == NoiseModel::RI || model == NoiseModel::TIRI || model == NoiseModel::TIRIFixedFirst;
+  p.grandSign = 0;
   if (model == NoiseModel::Baseline || model == NoiseModel::BaselineScanRange) p.grandSign = -1;
   if (p.ti && p.ri) p.grandSign = 1;
   p.minusFirst = model == NoiseModel::TIRIFixedFirst;
@@ -1119,6 +1150,9 @@ struct MeansAhead {
   Plan plan;
   std::unique_ptr<std::atomic<bool>[]> done;  // [kernel], 1-based
   int kernels = 0;
+  // The data's means, taken on a worker of their own while the kernels are made.
+  std::unique_ptr<platform::WorkerThread> dataWorker;
+  DataMeansResult data;
 };
 
 MeansAhead& Ahead() {
@@ -1127,8 +1161,8 @@ MeansAhead& Ahead() {
 }
 
 bool SamePlan(const Plan& a, const Plan& b) {
-  return a.n == b.n && a.offset == b.offset && a.js == b.js && a.f0 == b.f0 && a.f1 == b.f1 && a.ti == b.ti &&
-         a.ri == b.ri;
+  return a.model == b.model && a.data == b.data && a.n == b.n && a.offset == b.offset && a.js == b.js &&
+         a.f0 == b.f0 && a.f1 == b.f1 && a.ti == b.ti && a.ri == b.ri;
 }
 
 void ClearSystem() {
@@ -1167,18 +1201,24 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
   const bool planned = MakePlan(request.model, p, ppGridSignal, request.scans);
   // Means taken ahead serve this assembly if they follow its plan; any assembly ends them.
   MeansAhead& ahead = Ahead();
-  if (planned && ahead.armed && SamePlan(ahead.plan, p)) {
+  const bool taken = planned && ahead.armed && SamePlan(ahead.plan, p);
+  if (taken) {
     p.meansDone.assign(static_cast<std::size_t>(p.n) + 1, 0);
     for (int v = 1; v <= p.n; ++v)
       p.meansDone[static_cast<std::size_t>(v)] =
           ahead.done[static_cast<std::size_t>(v + p.offset)].load(std::memory_order_acquire) ? 1 : 0;
+    ahead.dataWorker->Join();
   }
+  DataMeansResult dataAhead = taken ? std::move(ahead.data) : DataMeansResult{};
   DisarmKernelMeansAhead();
   if (!planned) return false;
   ClearSystem();
   if (bStopRequest.load()) return false;
   const int threads = std::max(0, request.threads);
-  DataMeans(p);
+  if (taken)
+    ApplyDataMeans(p, std::move(dataAhead));
+  else
+    DataMeans(p);
   bool complete = false;
   if (TakesPerScanPath(p, threads)) {
     complete = RunPerScan(p, threads);
@@ -1228,11 +1268,14 @@ void ReleaseNeqAssemblyStorage() {
 bool ArmKernelMeansAhead(NoiseModel model) {
   DisarmKernelMeansAhead();
   MeansAhead& ahead = Ahead();
+  ahead.plan = Plan{};
   if (!MakePlan(model, ahead.plan, ppGridSignal, {})) return false;
   ahead.kernels = ahead.plan.n + ahead.plan.offset;
   ahead.done = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(ahead.kernels) + 1);
   for (int k = 0; k <= ahead.kernels; ++k) ahead.done[static_cast<std::size_t>(k)].store(false);
   ahead.armed = true;
+  ahead.dataWorker = std::make_unique<platform::WorkerThread>();
+  ahead.dataWorker->Start([&ahead] { ComputeDataMeans(ahead.plan, ahead.data); });
   return true;
 }
 
@@ -1245,6 +1288,9 @@ void KernelMeansAhead(int k) {
 
 void DisarmKernelMeansAhead() {
   MeansAhead& ahead = Ahead();
+  if (ahead.dataWorker) ahead.dataWorker->Join();
+  ahead.dataWorker.reset();
+  ahead.data = DataMeansResult{};
   ahead.armed = false;
   ahead.done.reset();
   ahead.kernels = 0;

@@ -183,8 +183,9 @@ TEST_F(ProfileStores, RadialResolutionAveragesOnlyTheStoredKernel) {
 }  // namespace
 
 // The kernel means that the assembly of a Run needs are taken by the kernel stage as each kernel is
-// made: after the list they are in place, and the assembly that follows gives the bits of one
-// that computes them itself; an assembly of another noise model computes its own.
+// made, and the data's means beside it: after the list the kernel means are in place, and the
+// assembly that follows gives the bits of one that computes them all itself; an assembly of another
+// noise model computes its own.
 TEST_F(Kernels, TheAssemblysKernelMeansTakenWhileTheKernelsAreMadeAreItsOwnBits) {
   const int N = 20;
   std::vector<double> s(N + 1), D(N + 1);
@@ -215,6 +216,12 @@ TEST_F(Kernels, TheAssemblysKernelMeansTakenWhileTheKernelsAreMadeAreItsOwnBits)
   const int R = nGridPoints;
   nGridFitFirst = 12;  // a fit range inside the grid: the RI means run over it alone
   nGridFitLast = R - 20;
+  // Data with a profile, a drift from scan to scan and some roughness: every mean and b differ
+  // from zero.
+  for (int j = 1; j <= nScans; ++j)
+    for (int r = 1; r <= R; ++r)
+      ppGridSignal[j][r] =
+          static_cast<float>(0.5 + 0.3 * std::sin(0.05 * r + j) + 0.02 * j + 0.001 * ((r * 7 + j) % 5));
   auto means = [&] {
     std::vector<double> all;
     for (int i = 1; i <= N; ++i) {
@@ -228,6 +235,10 @@ TEST_F(Kernels, TheAssemblysKernelMeansTakenWhileTheKernelsAreMadeAreItsOwnBits)
     std::vector<double> all;
     for (int i = 1; i <= N; ++i) all.insert(all.end(), ppNeqMatrix[i] + 1, ppNeqMatrix[i] + N + 1);
     all.insert(all.end(), pNeqRhs + 1, pNeqRhs + N + 1);
+    // and what the data's means leave
+    all.insert(all.end(), {xSumSqData, xSumData, xDataMean, xNDataValues});
+    if (blocalFitTimeIndepNoise) all.insert(all.end(), pTIDataMean + 1, pTIDataMean + R + 1);
+    if (blocalFitRINoise) all.insert(all.end(), pRIDataMean + 1, pRIDataMean + nScans + 1);
     return all;
   };
   auto clearMeans = [&] {
@@ -236,6 +247,9 @@ TEST_F(Kernels, TheAssemblysKernelMeansTakenWhileTheKernelsAreMadeAreItsOwnBits)
       std::fill(ppRIKernelMean[i] + 1, ppRIKernelMean[i] + nScans + 1, std::nan(""));
       pBaselineKernelMean[i] = std::nan("");
     }
+    xSumSqData = xSumData = xDataMean = xNDataValues = std::nan("");
+    std::fill(pTIDataMean + 1, pTIDataMean + R + 1, std::nan(""));
+    std::fill(pRIDataMean + 1, pRIDataMean + nScans + 1, std::nan(""));
   };
   auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
