@@ -1666,9 +1666,26 @@ double FindMaxEntAlpha(double (*g)(double), double u0, double h0, double tol, do
   return u;
 }
 
+// Whether A[1..n][1..n] equals its transpose bit for bit; compared in blocks whose rows and
+// columns stay in the cache together.
+bool IsSymmetric(double* const* A, int n) {
+  constexpr int kBlock = 32;
+  for (int i0 = 1; i0 <= n; i0 += kBlock)
+    for (int j0 = 1; j0 <= i0; j0 += kBlock)
+      for (int i = i0; i < std::min(i0 + kBlock, n + 1); ++i)
+        for (int j = j0; j < std::min(j0 + kBlock, i); ++j)
+          if (std::memcmp(&A[i][j], &A[j][i], sizeof(double)) != 0) return false;
+  return true;
+}
+
 // The reference, the set E and the work vectors of a call, from x0 = the current x.
 void SetUp(int n) {
+  // The two n x n work matrices keep their storage from call to call: clearing or faulting in
+  // fresh pages of them took longer than the rest of the set-up.
+  std::vector<double> H = std::move(me.H), Wt = std::move(me.Wt);
   me = MaxEnt();
+  me.H = std::move(H);
+  me.Wt = std::move(Wt);
   me.n = n;
   me.discrete = bLsGStarPlusDiscrete || bCsPlusDiscrete || bCsPlusDiscreteD || bCsPlusNonidealDiscrete ||
                 bCsWithMsTable;
@@ -1694,8 +1711,9 @@ void SetUp(int n) {
   me.position.assign(size, 0);
   me.removedMark.assign(size, 0);
   me.z.assign(size, 0.0);
-  me.H.assign(static_cast<std::size_t>(n) * n, 0.0);
-  me.Wt.assign(static_cast<std::size_t>(n) * n, 0.0);
+  // Every element of H and Wt that a step reads it has written first: no clearing.
+  if (me.H.size() < static_cast<std::size_t>(n) * n) me.H.resize(static_cast<std::size_t>(n) * n);
+  if (me.Wt.size() < static_cast<std::size_t>(n) * n) me.Wt.resize(static_cast<std::size_t>(n) * n);
   me.rows.assign(size, nullptr);
   me.rowElement.assign(size, 0);
   for (auto* v : {&me.rowDiag, &me.rowZ, &me.rowStep, &me.rowColumn, &me.rowRhs}) v->assign(size, 0.0);
@@ -1704,10 +1722,7 @@ void SetUp(int n) {
     v->assign(size, 0.0);
   me.slot.assign(size, 0);
   me.where.assign(size, 0);
-  me.symmetric = true;
-  for (int i = 2; i <= n && me.symmetric; ++i)
-    for (int j = 1; j < i && me.symmetric; ++j)
-      me.symmetric = std::memcmp(&ppNeqMatrix[i][j], &ppNeqMatrix[j][i], sizeof(double)) == 0;
+  me.symmetric = IsSymmetric(ppNeqMatrix, n);
   me.referenceSolves = referenceSolvesOverride;
   ChooseKernels();
   nMaxEntAlphaTrials = nMaxEntNewtonSteps = 0;
