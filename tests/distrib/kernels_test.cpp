@@ -53,6 +53,18 @@ class Kernels : public DistribTest {
         static_cast<std::size_t>(nKernelBlockRows) * nKernelBlockScans * (nKernelBlockRadii + 1);
     return std::vector<float>(hKernelBlock, hKernelBlock + floats);
   }
+  // A list of kListSpecies grid species of costs that differ (s in S, D in cm^2/s; 1-based).
+  static constexpr int kListSpecies = 20;
+  static std::vector<double> ListS() {
+    std::vector<double> s(kListSpecies + 1);
+    for (int i = 1; i <= kListSpecies; ++i) s[i] = 0.5 + 0.6 * i;
+    return s;
+  }
+  static std::vector<double> ListD() {
+    std::vector<double> D(kListSpecies + 1);
+    for (int i = 1; i <= kListSpecies; ++i) D[i] = 9e-7 / std::sqrt(static_cast<double>(i));
+    return D;
+  }
   int savedThreads = 2;
   std::vector<synthetic::Scan> scans;
 };
@@ -81,12 +93,8 @@ TEST_F(Kernels, EachPlateauIsTheRadiallyDilutedLoading) {
 TEST_F(Kernels, KernelsAreBitIdenticalWhateverTheNumberOfThreads) {
   // More species than workers, of costs that differ, so that the workers take different species
   // on every thread count.
-  const int N = 20;
-  std::vector<double> s(N + 1), D(N + 1);
-  for (int i = 1; i <= N; ++i) {
-    s[i] = 0.5 + 0.6 * i;
-    D[i] = 9e-7 / std::sqrt(static_cast<double>(i));
-  }
+  const int N = kListSpecies;
+  std::vector<double> s = ListS(), D = ListD();
   std::vector<float> reference;
   for (int threads : {1, 3, 8}) {
     SCOPED_TRACE(threads);
@@ -187,12 +195,8 @@ TEST_F(ProfileStores, RadialResolutionAveragesOnlyTheStoredKernel) {
 // assembly that follows gives the bits of one that computes them all itself; an assembly of another
 // noise model computes its own.
 TEST_F(Kernels, TheAssemblysKernelMeansTakenWhileTheKernelsAreMadeAreItsOwnBits) {
-  const int N = 20;
-  std::vector<double> s(N + 1), D(N + 1);
-  for (int i = 1; i <= N; ++i) {
-    s[i] = 0.5 + 0.6 * i;
-    D[i] = 9e-7 / std::sqrt(static_cast<double>(i));
-  }
+  const int N = kListSpecies;
+  std::vector<double> s = ListS(), D = ListD();
   // The options this test sets, restored on every way out.
   struct Restore {
     int threads = nThreads, gridPoints = nMCDGridPoints, first = nGridFitFirst, last = nGridFitLast;
