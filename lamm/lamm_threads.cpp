@@ -99,7 +99,7 @@ int MultiThreadCLammIdeal::Run() {
         bStopRequest = 1;
       }
       if (interrupted) bStopRequest = 1;
-      if (code <= 0 && !interrupted && MTpSpeciesDone && *MTpSpeciesDone) (*MTpSpeciesDone)(i);
+      if (code == 0 && !interrupted && MTpSpeciesDone && *MTpSpeciesDone) (*MTpSpeciesDone)(i);
       DebugLog(" -> OK");
     }
   }
