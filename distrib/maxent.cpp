@@ -346,62 +346,60 @@ __attribute__((target("avx2,fma"), always_inline)) inline double SumFourAccumula
   return _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
 }
 
-template <bool Abs>
-__attribute__((target("avx2,fma"), always_inline)) inline double DotWideOf(const double* a, const double* b,
-                                                                           int count) {
-  __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+// a . b[v] (or |a| . b[v]) for the V vectors b[v] in one pass over a: each sum in four
+// accumulators of four lanes over k in steps of 16, then its four-lane steps in the first, the
+// accumulators added by SumFourAccumulators and the tail fused element by element.  Every sum has
+// that order whatever V is; for V > 1 the chains of the vectors overlap.
+template <bool Abs, int V>
+__attribute__((target("avx2,fma"), always_inline)) inline void DotsWideOf(const double* a,
+                                                                          const double* const* b, int count,
+                                                                          double* out) {
+  __m256d s[V][4];
+#pragma GCC unroll 2
+  for (int v = 0; v < V; ++v) s[v][0] = s[v][1] = s[v][2] = s[v][3] = _mm256_setzero_pd();
   int k = 0;
   for (; k + 16 <= count; k += 16) {
-    s0 = _mm256_fmadd_pd(LoadFour<Abs>(a + k), _mm256_loadu_pd(b + k), s0);
-    s1 = _mm256_fmadd_pd(LoadFour<Abs>(a + k + 4), _mm256_loadu_pd(b + k + 4), s1);
-    s2 = _mm256_fmadd_pd(LoadFour<Abs>(a + k + 8), _mm256_loadu_pd(b + k + 8), s2);
-    s3 = _mm256_fmadd_pd(LoadFour<Abs>(a + k + 12), _mm256_loadu_pd(b + k + 12), s3);
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+      const __m256d aq = LoadFour<Abs>(a + k + 4 * q);
+#pragma GCC unroll 2
+      for (int v = 0; v < V; ++v) s[v][q] = _mm256_fmadd_pd(aq, _mm256_loadu_pd(b[v] + k + 4 * q), s[v][q]);
+    }
   }
-  for (; k + 4 <= count; k += 4) s0 = _mm256_fmadd_pd(LoadFour<Abs>(a + k), _mm256_loadu_pd(b + k), s0);
-  double r = SumFourAccumulators(s0, s1, s2, s3);
-  // Fused, written out: left to the compiler, a vectorised tail would round the products apart.
-  for (; k < count; ++k) r = std::fma(Abs ? std::fabs(a[k]) : a[k], b[k], r);
-  return r;
+  for (; k + 4 <= count; k += 4) {
+    const __m256d a0 = LoadFour<Abs>(a + k);
+#pragma GCC unroll 2
+    for (int v = 0; v < V; ++v) s[v][0] = _mm256_fmadd_pd(a0, _mm256_loadu_pd(b[v] + k), s[v][0]);
+  }
+#pragma GCC unroll 2
+  for (int v = 0; v < V; ++v) {
+    double r = SumFourAccumulators(s[v][0], s[v][1], s[v][2], s[v][3]);
+    // Fused, written out: left to the compiler, a vectorised tail would round the products apart.
+    for (int t = k; t < count; ++t) r = std::fma(Abs ? std::fabs(a[t]) : a[t], b[v][t], r);
+    out[v] = r;
+  }
 }
 
 __attribute__((target("avx2,fma"))) double DotWide(const double* a, const double* b, int count) {
-  return DotWideOf<false>(a, b, count);
+  double r;
+  DotsWideOf<false, 1>(a, &b, count, &r);
+  return r;
 }
 
 __attribute__((target("avx2,fma"))) double AbsDotWide(const double* a, const double* b, int count) {
-  return DotWideOf<true>(a, b, count);
+  double r;
+  DotsWideOf<true, 1>(a, &b, count, &r);
+  return r;
 }
 
-// AbsDotWide of a with b and with c in one pass over a: each sum in its own registers and order,
-// the same bits as two calls; the two chains of each step overlap.
+// AbsDotWide of a with b and with c in one pass over a: the same bits as two calls.
 __attribute__((target("avx2,fma"))) void AbsDotPairWide(const double* a, const double* b, const double* c,
                                                         int count, double* ab, double* ac) {
-  __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, t0 = s0, t1 = s0, t2 = s0, t3 = s0;
-  int k = 0;
-  for (; k + 16 <= count; k += 16) {
-    const __m256d a0 = LoadFour<true>(a + k), a1 = LoadFour<true>(a + k + 4), a2 = LoadFour<true>(a + k + 8),
-                  a3 = LoadFour<true>(a + k + 12);
-    s0 = _mm256_fmadd_pd(a0, _mm256_loadu_pd(b + k), s0);
-    t0 = _mm256_fmadd_pd(a0, _mm256_loadu_pd(c + k), t0);
-    s1 = _mm256_fmadd_pd(a1, _mm256_loadu_pd(b + k + 4), s1);
-    t1 = _mm256_fmadd_pd(a1, _mm256_loadu_pd(c + k + 4), t1);
-    s2 = _mm256_fmadd_pd(a2, _mm256_loadu_pd(b + k + 8), s2);
-    t2 = _mm256_fmadd_pd(a2, _mm256_loadu_pd(c + k + 8), t2);
-    s3 = _mm256_fmadd_pd(a3, _mm256_loadu_pd(b + k + 12), s3);
-    t3 = _mm256_fmadd_pd(a3, _mm256_loadu_pd(c + k + 12), t3);
-  }
-  for (; k + 4 <= count; k += 4) {
-    const __m256d a0 = LoadFour<true>(a + k);
-    s0 = _mm256_fmadd_pd(a0, _mm256_loadu_pd(b + k), s0);
-    t0 = _mm256_fmadd_pd(a0, _mm256_loadu_pd(c + k), t0);
-  }
-  double rb = SumFourAccumulators(s0, s1, s2, s3), rc = SumFourAccumulators(t0, t1, t2, t3);
-  for (; k < count; ++k) {
-    rb = std::fma(std::fabs(a[k]), b[k], rb);
-    rc = std::fma(std::fabs(a[k]), c[k], rc);
-  }
-  *ab = rb;
-  *ac = rc;
+  const double* const bc[2] = {b, c};
+  double r[2];
+  DotsWideOf<true, 2>(a, bc, count, r);
+  *ab = r[0];
+  *ac = r[1];
 }
 
 __attribute__((target("avx2,fma"))) void SubtractScaledWide(double* y, const double* x, double a, int count) {
