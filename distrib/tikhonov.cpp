@@ -26,17 +26,12 @@
 
 namespace {
 
-// State of one regularization, read by the objective.
+// State of one regularization, read by the objective: the search that runs on this thread.
 struct Search {
-  int n = 0;
-  double chi2Start = 0;  // chi^2(x0)
-  double target = 0;     // R
-  float nu = 0;
-  float P = 0;
-  double alphaScale = 0;  // s
-  bool quiet = false;     // no progress text: the search runs beside the maximum entropy
+  TikhonovStart start;
+  bool quiet = false;  // no progress text: the search runs beside the maximum entropy
 };
-thread_local Search search;  // the search that runs on this thread
+thread_local Search search;
 
 // Adds scale(a, b) x D'D of the second differences over the variables idx[0..L-1].
 template <class Scale>
@@ -74,9 +69,9 @@ bool MessagesAllowed() { return !bInContiSimplex && !bSerialFitRunning && !bMont
 void ShowProgress(double alpha, double ratio) {
   if (bMonteCarloRunning || bFitInProgress || search.quiet) return;
   char text[160];
-  if (search.P < 1)
+  if (search.start.P < 1)
     std::snprintf(text, sizeof text, "Scaling regularization alpha=%f, P = %f (please wait...)", alpha,
-                  1 - FProbability(ratio, search.nu, search.nu));
+                  1 - FProbability(ratio, search.start.nu, search.start.nu));
   else
     std::snprintf(text, sizeof text, "Scaling regularization alpha=%f, ratio = %f (please wait...)", alpha,
                   ratio);
@@ -285,15 +280,15 @@ double NormalEquationsChi2() {
 }
 
 float RegularizationObjective(float u) {
-  const double alpha = search.alphaScale * std::exp(static_cast<double>(std::min(u, 100.0f)));
+  const double alpha = search.start.alphaScale * std::exp(static_cast<double>(std::min(u, 100.0f)));
   BuildRegularizedMatrix(alpha);
-  if (NNLSOf(search.n) != kNeqNnlsOk) {
-    ZeroSolution(search.n);
+  if (NNLSOf(search.start.n) != kNeqNnlsOk) {
+    ZeroSolution(search.start.n);
     return 1e10f;
   }
-  const double ratio = NormalEquationsChi2() / search.chi2Start;
+  const double ratio = NormalEquationsChi2() / search.start.chi2;
   ShowProgress(alpha, ratio);
-  return static_cast<float>(ratio - search.target);
+  return static_cast<float>(ratio - search.start.R);
 }
 
 int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, float* u2, float* nearest) {
@@ -361,7 +356,7 @@ bool StartTikhonov(float nu, TikhonovStart* start) {
 }
 
 double SearchTikhonov(const TikhonovStart& start, bool quiet) {
-  search = {start.n, start.chi2, start.R, start.nu, start.P, start.alphaScale, quiet};
+  search = {start, quiet};
   double* x = CurrentNnlsArrays().x;
   const float tol = static_cast<float>(0.001 * (start.R - 1));
   float u1 = 0, u2 = 0, nearest = 0;
