@@ -1146,10 +1146,10 @@ bool MakePlan(NoiseModel model, Plan& p, float* const* data, const std::vector<i
 // done.  Armed and disarmed on the GUI thread; between the two only the kernel stage's workers
 // write the means of their own kernels and their marks.
 struct MeansAhead {
-  bool armed = false;
   Plan plan;
-  std::unique_ptr<std::atomic<bool>[]> done;  // [kernel], 1-based
-  int kernels = 0;
+  std::unique_ptr<std::atomic<bool>[]> done;  // [kernel], 1-based; none while not armed
+  bool Armed() const { return done != nullptr; }
+  int Kernels() const { return plan.n + plan.offset; }
   // The data's means, taken on a worker of their own while the kernels are made.
   std::unique_ptr<platform::WorkerThread> dataWorker;
   DataMeansResult data;
@@ -1160,9 +1160,9 @@ MeansAhead& Ahead() {
   return ahead;
 }
 
+// The model fixes the rest of a plan (the centring, the fixed first variable).
 bool SamePlan(const Plan& a, const Plan& b) {
-  return a.model == b.model && a.data == b.data && a.n == b.n && a.offset == b.offset && a.js == b.js &&
-         a.f0 == b.f0 && a.f1 == b.f1 && a.ti == b.ti && a.ri == b.ri;
+  return a.model == b.model && a.data == b.data && a.n == b.n && a.js == b.js && a.f0 == b.f0 && a.f1 == b.f1;
 }
 
 void ClearSystem() {
@@ -1201,7 +1201,7 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
   const bool planned = MakePlan(request.model, p, ppGridSignal, request.scans);
   // Means taken ahead serve this assembly if they follow its plan; any assembly ends them.
   MeansAhead& ahead = Ahead();
-  const bool taken = planned && ahead.armed && SamePlan(ahead.plan, p);
+  const bool taken = planned && ahead.Armed() && SamePlan(ahead.plan, p);
   if (taken) {
     p.meansDone.assign(static_cast<std::size_t>(p.n) + 1, 0);
     for (int v = 1; v <= p.n; ++v)
@@ -1270,10 +1270,8 @@ bool ArmKernelMeansAhead(NoiseModel model) {
   MeansAhead& ahead = Ahead();
   ahead.plan = Plan{};
   if (!MakePlan(model, ahead.plan, ppGridSignal, {})) return false;
-  ahead.kernels = ahead.plan.n + ahead.plan.offset;
-  ahead.done = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(ahead.kernels) + 1);
-  for (int k = 0; k <= ahead.kernels; ++k) ahead.done[static_cast<std::size_t>(k)].store(false);
-  ahead.armed = true;
+  ahead.done = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(ahead.Kernels()) + 1);
+  for (int k = 0; k <= ahead.Kernels(); ++k) ahead.done[static_cast<std::size_t>(k)].store(false);
   ahead.dataWorker = std::make_unique<platform::WorkerThread>();
   ahead.dataWorker->Start([&ahead] { ComputeDataMeans(ahead.plan, ahead.data); });
   return true;
@@ -1281,7 +1279,7 @@ bool ArmKernelMeansAhead(NoiseModel model) {
 
 void KernelMeansAhead(int k) {
   const MeansAhead& ahead = Ahead();
-  if (!ahead.armed || k <= ahead.plan.offset || k > ahead.kernels) return;
+  if (!ahead.Armed() || k <= ahead.plan.offset || k > ahead.Kernels()) return;
   KernelMeans(ahead.plan, k);
   ahead.done[static_cast<std::size_t>(k)].store(true, std::memory_order_release);
 }
@@ -1291,7 +1289,5 @@ void DisarmKernelMeansAhead() {
   if (ahead.dataWorker) ahead.dataWorker->Join();
   ahead.dataWorker.reset();
   ahead.data = DataMeansResult{};
-  ahead.armed = false;
   ahead.done.reset();
-  ahead.kernels = 0;
 }
