@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/conti_kernel_species.h"
+#include "bench/conti_kernel_stage.h"
 #include "distrib/conti_results.h"
 #include "distrib/conti_run.h"
 #include "distrib/continuous_model_mapping.h"

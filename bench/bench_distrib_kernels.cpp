@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/conti_kernel_species.h"
+#include "bench/conti_kernel_stage.h"
 #include "distrib/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"

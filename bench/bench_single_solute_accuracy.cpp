@@ -107,7 +107,7 @@ const Result& Reference(int index) {
   return found->second;
 }
 
-void BM_SingleSpeciesAccuracy(benchmark::State& state) {
+void BM_SingleSoluteAccuracy(benchmark::State& state) {
   bStopRequest = 0;
   const int index = static_cast<int>(state.range(0));
   const int engine = static_cast<int>(state.range(1)), setting = static_cast<int>(state.range(2));
@@ -132,7 +132,7 @@ void Cases(benchmark::internal::Benchmark* b) {
       for (int setting = 0; setting < 2; ++setting) b->Args({i, engine, setting});
 }
 
-BENCHMARK(BM_SingleSpeciesAccuracy)->Apply(Cases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SingleSoluteAccuracy)->Apply(Cases)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
