@@ -419,6 +419,7 @@ __attribute__((target("avx2,fma"))) void SubtractScaledWide(double* y, const dou
 bool wideKernelsOverride = true;  // off: the reference order everywhere
 bool twoRowTilesOverride = false;
 bool eightLanesOverride = true;  // off: four lanes even where the processor has eight
+bool gathersOnlyOverride = false;
 
 double (*Dot)(const double*, const double*, int) = DotNarrow;
 // |a| . b in Dot's order.
@@ -717,18 +718,35 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(
                                                                                 double* panel) {
   const int* act = me.active.data();
   const double* rd = me.rdiag.data();
-  alignas(64) long long rows[kRowsPerItem];
-  for (int i = 0; i < kRowsPerItem; ++i) rows[i] = reinterpret_cast<long long>(ppNeqMatrix[act[r0 + i + 1]]);
-  const __m512i rowAddresses = _mm512_load_si512(rows);
   // Unrolled whole, and X's address never taken, so that the block stays in registers along its
   // chain of columns.
   static_assert(kFactorBlock == 16 && kRowsPerItem == 8);
   v8d X[kFactorBlock];
+  // The group's elements of D in column k: where A equals its transpose and the group's elements
+  // run on in steps of one (up or down), they lie side by side in row k's element, one load
+  // (turned round for a run downwards); else one gather from the eight rows.
+  const int e0 = act[r0 + 1];
+  const int step = act[r0 + 2] - e0;
+  bool run = me.symmetric && !gathersOnlyOverride && (step == 1 || step == -1);
+  for (int i = 2; i < kRowsPerItem && run; ++i) run = act[r0 + i + 1] == e0 + i * step;
+  if (run) {
+    const int from = step == 1 ? e0 : e0 - (kRowsPerItem - 1);
 #pragma GCC unroll 16
-  for (int k = 0; k < kFactorBlock; ++k) {
-    const __m512i at = _mm512_add_epi64(rowAddresses, _mm512_set1_epi64(8LL * act[J0 + k + 1]));
-    X[k] = reinterpret_cast<v8d>(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, at, nullptr, 1)) -
-           in.lanes[k];
+    for (int k = 0; k < kFactorBlock; ++k) {
+      v8d v = reinterpret_cast<v8d>(_mm512_loadu_pd(ppNeqMatrix[act[J0 + k + 1]] + from));
+      if (step != 1) v = __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+      X[k] = v - in.lanes[k];
+    }
+  } else {
+    alignas(64) long long rows[kRowsPerItem];
+    for (int i = 0; i < kRowsPerItem; ++i) rows[i] = reinterpret_cast<long long>(ppNeqMatrix[act[r0 + i + 1]]);
+    const __m512i rowAddresses = _mm512_load_si512(rows);
+#pragma GCC unroll 16
+    for (int k = 0; k < kFactorBlock; ++k) {
+      const __m512i at = _mm512_add_epi64(rowAddresses, _mm512_set1_epi64(8LL * act[J0 + k + 1]));
+      X[k] = reinterpret_cast<v8d>(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, at, nullptr, 1)) -
+             in.lanes[k];
+    }
   }
 #pragma GCC unroll 16
   for (int k = 0; k < kFactorBlock; ++k) {
@@ -1759,6 +1777,7 @@ void SetMaxEntReferenceSolves(bool on) { referenceSolvesOverride = on; }
 void SetMaxEntReferenceKernels(bool on) { wideKernelsOverride = !on; }
 void SetMaxEntTwoRowTiles(bool on) { twoRowTilesOverride = on; }
 void SetMaxEntEightLanes(bool on) { eightLanesOverride = on; }
+void SetMaxEntGathersOnly(bool on) { gathersOnlyOverride = on; }
 void SetMaxEntThreadsFollowLoad(bool on) { threadsFollowLoad = on; }
 int MaxEntDenseSolves() { return me.denseSolves; }
 void SetMaxEntSettledCandidates(bool on) { settledCandidates = on; }
