@@ -380,15 +380,98 @@ __attribute__((target("avx2,fma"), always_inline)) inline void DotsWideOf(const 
   }
 }
 
+// Eight elements of a, or of |a|.
+template <bool Abs>
+__attribute__((target("avx512f"), always_inline)) inline __m512d LoadEight(const double* a) {
+  const __m512d v = _mm512_loadu_pd(a);
+  if constexpr (Abs)
+    return _mm512_castsi512_pd(
+        _mm512_and_si512(_mm512_castpd_si512(v), _mm512_set1_epi64(0x7fffffffffffffff)));
+  return v;
+}
+
+// The lower or upper four lanes of v.
+template <int Half>
+__attribute__((target("avx512f"), always_inline)) inline __m256d HalfOf(__m512d v) {
+  typedef double v4 __attribute__((vector_size(32)));
+  const numerics::v8d w = reinterpret_cast<numerics::v8d>(v);
+  if constexpr (Half == 0) return reinterpret_cast<__m256d>(v4(__builtin_shufflevector(w, w, 0, 1, 2, 3)));
+  return reinterpret_cast<__m256d>(v4(__builtin_shufflevector(w, w, 4, 5, 6, 7)));
+}
+
+// v in the lower four lanes, zeros above.
+__attribute__((target("avx512f"), always_inline)) inline __m512d WidenedFour(__m256d v) {
+  typedef double v4 __attribute__((vector_size(32)));
+  const v4 w = reinterpret_cast<v4>(v), zero = {0, 0, 0, 0};
+  return reinterpret_cast<__m512d>(numerics::v8d(__builtin_shufflevector(w, zero, 0, 1, 2, 3, 4, 5, 6, 7)));
+}
+
+// DotsWideOf with the four accumulators in two 512-bit registers, the first and second in one and
+// the third and fourth in the other; the four-lane steps go to the first's lanes alone.  Every
+// lane gets the same products in the same order, and the accumulators are added as there: the
+// same bits in half the instructions.
+template <bool Abs, int V>
+__attribute__((target("avx512f,avx512vl,avx2,fma"), always_inline)) inline void DotsEightOf(
+    const double* a, const double* const* b, int count, double* out) {
+  __m512d s01[V], s23[V];
+#pragma GCC unroll 2
+  for (int v = 0; v < V; ++v) s01[v] = s23[v] = _mm512_setzero_pd();
+  int k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m512d a01 = LoadEight<Abs>(a + k), a23 = LoadEight<Abs>(a + k + 8);
+#pragma GCC unroll 2
+    for (int v = 0; v < V; ++v) {
+      s01[v] = _mm512_fmadd_pd(a01, _mm512_loadu_pd(b[v] + k), s01[v]);
+      s23[v] = _mm512_fmadd_pd(a23, _mm512_loadu_pd(b[v] + k + 8), s23[v]);
+    }
+  }
+  for (; k + 4 <= count; k += 4) {
+    const __m512d a0 = WidenedFour(LoadFour<Abs>(a + k));
+#pragma GCC unroll 2
+    for (int v = 0; v < V; ++v)
+      s01[v] = _mm512_mask3_fmadd_pd(a0, WidenedFour(_mm256_loadu_pd(b[v] + k)), s01[v], 0x0F);
+  }
+#pragma GCC unroll 2
+  for (int v = 0; v < V; ++v) {
+    double r =
+        SumFourAccumulators(HalfOf<0>(s01[v]), HalfOf<1>(s01[v]), HalfOf<0>(s23[v]), HalfOf<1>(s23[v]));
+    for (int t = k; t < count; ++t) r = std::fma(Abs ? std::fabs(a[t]) : a[t], b[v][t], r);
+    out[v] = r;
+  }
+}
+
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void DotsEight(const double* a, const double* b,
+                                                                    int count, double* out) {
+  DotsEightOf<false, 1>(a, &b, count, out);
+}
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void AbsDotsEight(const double* a, const double* b,
+                                                                       int count, double* out) {
+  DotsEightOf<true, 1>(a, &b, count, out);
+}
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void AbsDotPairsEight(const double* a,
+                                                                           const double* const* bc, int count,
+                                                                           double* out) {
+  DotsEightOf<true, 2>(a, bc, count, out);
+}
+
+// The dot products below in 512-bit registers where the processor has them (the same bits).
+bool eightLaneDots = false;
+
 __attribute__((target("avx2,fma"))) double DotWide(const double* a, const double* b, int count) {
   double r;
-  DotsWideOf<false, 1>(a, &b, count, &r);
+  if (eightLaneDots)
+    DotsEight(a, b, count, &r);
+  else
+    DotsWideOf<false, 1>(a, &b, count, &r);
   return r;
 }
 
 __attribute__((target("avx2,fma"))) double AbsDotWide(const double* a, const double* b, int count) {
   double r;
-  DotsWideOf<true, 1>(a, &b, count, &r);
+  if (eightLaneDots)
+    AbsDotsEight(a, b, count, &r);
+  else
+    DotsWideOf<true, 1>(a, &b, count, &r);
   return r;
 }
 
@@ -397,7 +480,10 @@ __attribute__((target("avx2,fma"))) void AbsDotPairWide(const double* a, const d
                                                         int count, double* ab, double* ac) {
   const double* const bc[2] = {b, c};
   double r[2];
-  DotsWideOf<true, 2>(a, bc, count, r);
+  if (eightLaneDots)
+    AbsDotPairsEight(a, bc, count, r);
+  else
+    DotsWideOf<true, 2>(a, bc, count, r);
   *ab = r[0];
   *ac = r[1];
 }
@@ -419,7 +505,7 @@ __attribute__((target("avx2,fma"))) void SubtractScaledWide(double* y, const dou
 bool wideKernelsOverride = true;  // off: the reference order everywhere
 bool twoRowTilesOverride = false;
 bool eightLanesOverride = true;  // off: four lanes even where the processor has eight
-bool gathersOnlyOverride = false;
+bool plainLoadsOverride = false;  // on: gathers in the panels, 256-bit dot products
 
 double (*Dot)(const double*, const double*, int) = DotNarrow;
 // |a| . b in Dot's order.
@@ -727,7 +813,7 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(
   // (turned round for a run downwards); else one gather from the eight rows.
   const int e0 = act[r0 + 1];
   const int step = act[r0 + 2] - e0;
-  bool run = me.symmetric && !gathersOnlyOverride && (step == 1 || step == -1);
+  bool run = me.symmetric && !plainLoadsOverride && (step == 1 || step == -1);
   for (int i = 2; i < kRowsPerItem && run; ++i) run = act[r0 + i + 1] == e0 + i * step;
   if (run) {
     const int from = step == 1 ? e0 : e0 - (kRowsPerItem - 1);
@@ -964,6 +1050,8 @@ void ChooseKernels() {
     AccumulateBlock = AccumulateBlockTwoRows;
     ReduceLanes = ReduceFourLanes;
     eightLaneRows = false;
+    eightLaneDots =
+        !plainLoadsOverride && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     if (eightLanesOverride && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
       AccumulateBlock =
           twoRowTilesOverride ? AccumulateBlockEightLanesTwoRows : AccumulateBlockEightLanesFourRows;
@@ -1777,7 +1865,7 @@ void SetMaxEntReferenceSolves(bool on) { referenceSolvesOverride = on; }
 void SetMaxEntReferenceKernels(bool on) { wideKernelsOverride = !on; }
 void SetMaxEntTwoRowTiles(bool on) { twoRowTilesOverride = on; }
 void SetMaxEntEightLanes(bool on) { eightLanesOverride = on; }
-void SetMaxEntGathersOnly(bool on) { gathersOnlyOverride = on; }
+void SetMaxEntPlainLoads(bool on) { plainLoadsOverride = on; }
 void SetMaxEntThreadsFollowLoad(bool on) { threadsFollowLoad = on; }
 int MaxEntDenseSolves() { return me.denseSolves; }
 void SetMaxEntSettledCandidates(bool on) { settledCandidates = on; }

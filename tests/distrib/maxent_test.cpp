@@ -576,12 +576,12 @@ TEST_F(MaxEntOnData, FourLaneSumsGiveTheReferenceSearchsResultWithinItsTolerance
 TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
   // The dense kernels of a step share their loops over the program's thread count, and every
   // element is summed in one order whichever thread computes it and whatever the shape of the
-  // tiles (four rows where the processor has the registers for them, two elsewhere) and however
-  // the panels take D's elements, so 1, 3 and 8 threads, both shapes and both ways of loading
-  // give the same bits: for one step from the unregularized solution at
-  // a small alpha (the elements at the floor are coupled and most of them are taken out, more than
-  // the batches of removals hold) and for the whole search.  130 grid points take several blocks
-  // of the factorization; 320 also share each evaluation's elements among the threads.
+  // tiles (four rows where the processor has the registers for them, two elsewhere), however the
+  // panels take D's elements and whatever registers the dot products run in, so 1, 3 and 8
+  // threads, both shapes and both ways of loading give the same bits: for one step from the unregularized
+  // solution at a small alpha (the elements at the floor are coupled and most of them are taken out, more
+  // than the batches of removals hold) and for the whole search.  130 grid points take several blocks of the
+  // factorization; 320 also share each evaluation's elements among the threads.
   const int savedThreads = nThreads;
   const std::uint8_t savedMulti = bMultiThreading;
   bMultiThreading = 1;
@@ -604,15 +604,16 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
     for (bool eightLanes : {true, false})
       for (int threads : {1, 3, 8})
         for (bool twoRows : {false, true}) {
-          // The runs of elements loaded side by side, or gathered one by one.
-          const bool gathers = twoRows && threads == 3;
-          SCOPED_TRACE(testing::Message() << threads << " threads, tiles of " << (twoRows ? 2 : 4)
-                                          << " rows, " << (eightLanes ? 8 : 4) << " lanes"
-                                          << (gathers ? ", gathers only" : ""));
+          // The runs of elements loaded side by side and the dot products in the widest registers,
+          // or gathered one by one and in 256-bit registers.
+          const bool plain = twoRows && threads == 3;
+          SCOPED_TRACE(testing::Message()
+                       << threads << " threads, tiles of " << (twoRows ? 2 : 4) << " rows, "
+                       << (eightLanes ? 8 : 4) << " lanes" << (plain ? ", plain loads" : ""));
           nThreads = threads;
           SetMaxEntTwoRowTiles(twoRows);
           SetMaxEntEightLanes(eightLanes);
-          SetMaxEntGathersOnly(gathers);
+          SetMaxEntPlainLoads(plain);
           std::copy(atFloor.begin(), atFloor.end(), pMCDSolution);
           std::vector<double> delta(n + 1);
           MaxEntStepDirection(alpha, 0.001, false, delta.data());
@@ -624,7 +625,7 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
         }
     SetMaxEntTwoRowTiles(false);
     SetMaxEntEightLanes(true);
-    SetMaxEntGathersOnly(false);
+    SetMaxEntPlainLoads(false);
     int out = 0;
     for (int i = 1; i <= n; ++i) out += steps[0][i] == 0 && atFloor[i] <= 1e-14;
     EXPECT_GT(out, 40);
