@@ -1026,11 +1026,35 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
 // less its own block's products one by one, divided by its column's diagonal; so every element is
 // summed in one order whatever thread computes it, and the factor has the same bits for every
 // thread count.
-bool FactorBlocked(double lambda, const double* rhs) {
-  const int groups = (me.m + kRowsPerItem - 1) / kRowsPerItem;
+//
+// Rows [me.m, below) (none by default) take the factor's columns only, that is columns [0, me.m):
+// they are more items of the same loop, after the factor's groups, each taking a column block as
+// soon as the factor's rows of that block are done.
+bool FactorBlocked(double lambda, const double* rhs, int below = 0) {
+  const int m = me.m;
+  const int groups = (m + kRowsPerItem - 1) / kRowsPerItem;
+  const int belowGroups = below > m ? (below - m + kRowsPerItem - 1) / kRowsPerItem : 0;
   ReserveGroupMarks(groups);
   const unsigned number = NextFactorNumber();
-  Parallel(groups, [&](int g) { FactorGroup(g, lambda, rhs, number); });
+  Parallel(groups + belowGroups, [&](int item) {
+    if (item < groups) {
+      FactorGroup(item, lambda, rhs, number);
+      return;
+    }
+    const int r0 = m + (item - groups) * kRowsPerItem, nr = std::min(kRowsPerItem, below - r0);
+    BelowSums sums;
+    double* panel = eightLaneRows && nr == kRowsPerItem ? GroupPanel(m) : nullptr;
+    for (int C0 = 0; C0 < m; C0 += kFactorBlock) {
+      const int C1 = std::min(C0 + kFactorBlock, m);
+      const int first = C0 / kRowsPerItem, last = std::min(groups, first + kFactorBlock / kRowsPerItem);
+      WaitForGroups(first, last, &GroupMarks::off, number);
+      if (FactorFailed(number)) return;
+      BelowBlockSums(r0, nr, C0, C1, sums, panel);
+      WaitForGroups(first, last, &GroupMarks::all, number);
+      if (FactorFailed(number)) return;
+      BelowBlockFinish(r0, nr, C0, C1, sums, panel);
+    }
+  });
   me.forwardSolved = !FactorFailed(number);
   return me.forwardSolved;
 }
@@ -1334,27 +1358,16 @@ bool RemoveBlockedByDeletion(double* delta, std::vector<char>& removed) {
 // Rows 1..nf of the factor of D (the elements that are no candidates) with their part of the
 // forward solution, and the candidates' rows nf + 1..m over columns 0..nf - 1 only; false when the
 // first nf rows are not positive definite.  The threaded path's blocks and tiles where it serves,
-// its candidate rows by groups over the pool.
+// its candidate rows by groups in the same loop over the pool.
 bool FactorOthersAndCandidateRows(double lambda, const double* rhs) {
   const int m = me.m, nf = me.nf;
 #ifdef RAVLEN_MAXENT_WIDE
   if (Dot == DotWide) {
+    if (nf == 0) return true;
     me.m = nf;
-    const bool factored = nf == 0 || FactorBlocked(lambda, rhs);
+    const bool factored = FactorBlocked(lambda, rhs, m);
     me.m = m;
-    if (!factored) return false;
-    const int groups = (m - nf + kRowsPerItem - 1) / kRowsPerItem;
-    Parallel(groups, [&](int g) {
-      const int r0 = nf + g * kRowsPerItem, nr = std::min(kRowsPerItem, m - r0);
-      BelowSums below;
-      double* panel = eightLaneRows && nr == kRowsPerItem ? GroupPanel(nf) : nullptr;
-      for (int C0 = 0; C0 < nf; C0 += kFactorBlock) {
-        const int C1 = std::min(C0 + kFactorBlock, nf);
-        BelowBlockSums(r0, nr, C0, C1, below, panel);
-        BelowBlockFinish(r0, nr, C0, C1, below, panel);
-      }
-    });
-    return true;
+    return factored;
   }
 #endif
   for (int a = 1; a <= m; ++a) {
