@@ -67,6 +67,7 @@ struct MaxEnt {
   // The steps whose candidates are all at the floor: each candidate's Schur diagonal, its step
   // alone, the norm of its factor row over the others, and the bounds on its step's sign.
   std::vector<double> schur, alone, gnorm, bound, slack, weight, mark;
+  std::vector<double> chunkMax;  // the largest row sum of |E| in each chunk of candidates
   int settledSteps = 0;          // steps decided that way (tests)
   std::vector<int> slot, where;  // compact H: slot -> candidate, candidate -> slot
   int m = 0;                     // active elements of the factor
@@ -1406,13 +1407,6 @@ bool SettledCandidatesStep(double lambda, const double* x, double* delta) {
   // The others' factor with their forward solution, and the candidates' rows over the others'
   // columns.
   if (!FactorOthersAndCandidateRows(lambda, rhs)) return false;
-  for (int t = 0; t < c; ++t) {
-    const int a = nf + 1 + t;
-    const double g2 = Dot(F[a], F[a], nf);
-    schur[t] = me.cdiag[me.active[a]] * (1 + lambda) - g2;
-    if (!(schur[t] > 0)) return false;
-    gnorm[t] = std::sqrt(g2);
-  }
   const double* z = me.z.data();
   // |d_t| widened by the round-off of r_t: a sum of nf + 1 terms whose magnitudes add up to at
   // most |rhs_i| + |g_t| |z|, with room for the factor's own round-off (dear when r cancels deeply).
@@ -1423,13 +1417,33 @@ bool SettledCandidatesStep(double lambda, const double* x, double* delta) {
   double* mark = me.mark.data();      // 1 for a candidate, else 0
   std::fill(weight, weight + n + 1, 0.0);
   std::fill(mark, mark + n + 1, 0.0);
+  // Each candidate's own values by chunks of candidates over the pool; what they add up stays in
+  // candidate order on this thread, and the largest values are the same whatever the chunks.
+  constexpr int kChunk = 16;
+  const int chunks = (c + kChunk - 1) / kChunk;
+  std::vector<double>& chunkMax = me.chunkMax;
+  chunkMax.assign(static_cast<std::size_t>(chunks), 0.0);
+  std::atomic<bool> indefinite{false};
+  Parallel(chunks, [&](int k) {
+    for (int t = k * kChunk; t < std::min(c, (k + 1) * kChunk); ++t) {
+      const int a = nf + 1 + t, i = me.active[a];
+      const double g2 = Dot(F[a], F[a], nf);
+      schur[t] = me.cdiag[i] * (1 + lambda) - g2;
+      if (!(schur[t] > 0)) {
+        indefinite.store(true, std::memory_order_relaxed);
+        return;
+      }
+      gnorm[t] = std::sqrt(g2);
+      alone[t] = (rhs[i] - Dot(F[a], z + 1, nf)) / schur[t];
+      slack[t] = unit * (std::fabs(rhs[i]) + gnorm[t] * zNorm) / schur[t];
+      weight[i] = std::fabs(alone[t]) + slack[t];
+      mark[i] = 1;
+    }
+  });
+  if (indefinite.load(std::memory_order_relaxed)) return false;
   double largest = 0, ballSum = 0, gSum = 0;
   for (int t = 0; t < c; ++t) {
-    const int a = nf + 1 + t, i = me.active[a];
-    alone[t] = (rhs[i] - Dot(F[a], z + 1, nf)) / schur[t];
-    slack[t] = unit * (std::fabs(rhs[i]) + gnorm[t] * zNorm) / schur[t];
-    weight[i] = std::fabs(alone[t]) + slack[t];
-    mark[i] = 1;
+    const int i = me.active[nf + 1 + t];
     largest = std::max(largest, weight[i]);
     ballSum += gnorm[t] * weight[i];
     gSum += gnorm[t];
@@ -1437,18 +1451,23 @@ bool SettledCandidatesStep(double lambda, const double* x, double* delta) {
   // bound_t = (|E| (|d| + slack))_t, and the largest row sum of |E|, with |S_tu| <= |A_iu| +
   // |g_t| |g_u|: the |A| parts over whole rows (the weights pick the candidates), the |g| parts
   // from the sums over all u, each less its u = t term.
+  Parallel(chunks, [&](int k) {
+    double most = 0;
+    for (int t = k * kChunk; t < std::min(c, (k + 1) * kChunk); ++t) {
+      const int i = me.active[nf + 1 + t];
+      const double* Ai = ppNeqMatrix[i];
+      const double own = std::fabs(Ai[i]), ownD = weight[i];
+      double marked = 0, weighted = 0;
+      AbsDotPair(Ai + 1, mark + 1, weight + 1, n, &marked, &weighted);
+      const double row = marked - own + gnorm[t] * (gSum - gnorm[t]);
+      const double sum = weighted - own * ownD + gnorm[t] * (ballSum - gnorm[t] * ownD);
+      most = std::max(most, row / schur[t]);
+      bound[t] = std::max(sum, 0.0) / schur[t];
+    }
+    chunkMax[static_cast<std::size_t>(k)] = most;
+  });
   double eta = 0;
-  for (int t = 0; t < c; ++t) {
-    const int i = me.active[nf + 1 + t];
-    const double* Ai = ppNeqMatrix[i];
-    const double own = std::fabs(Ai[i]), ownD = weight[i];
-    double marked = 0, weighted = 0;
-    AbsDotPair(Ai + 1, mark + 1, weight + 1, n, &marked, &weighted);
-    const double row = marked - own + gnorm[t] * (gSum - gnorm[t]);
-    const double sum = weighted - own * ownD + gnorm[t] * (ballSum - gnorm[t] * ownD);
-    eta = std::max(eta, row / schur[t]);
-    bound[t] = std::max(sum, 0.0) / schur[t];
-  }
+  for (double most : chunkMax) eta = std::max(eta, most);
   if (!(eta < 0.5)) return false;
   // The higher powers of |E|: at most eta^2 / (1 - eta) of the largest |d| + slack.
   const double tail = eta * eta / (1 - eta) * largest;
