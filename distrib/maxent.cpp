@@ -1030,8 +1030,10 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
 //
 // Rows [me.m, below) (none by default) take the factor's columns only, that is columns [0, me.m):
 // they are more items of the same loop, after the factor's groups, each taking a column block as
-// soon as the factor's rows of that block are done.
-bool FactorBlocked(double lambda, const double* rhs, int below = 0) {
+// soon as the factor's rows of that block are done.  Each such item then hands its rows (first,
+// count) to rowsDone, when given, once the forward solution of the factor's rows is in place.
+bool FactorBlocked(double lambda, const double* rhs, int below = 0,
+                   const std::function<void(int, int)>* rowsDone = nullptr) {
   const int m = me.m;
   const int groups = (m + kRowsPerItem - 1) / kRowsPerItem;
   const int belowGroups = below > m ? (below - m + kRowsPerItem - 1) / kRowsPerItem : 0;
@@ -1055,6 +1057,9 @@ bool FactorBlocked(double lambda, const double* rhs, int below = 0) {
       if (FactorFailed(number)) return;
       BelowBlockFinish(r0, nr, C0, C1, sums, panel);
     }
+    if (!rowsDone) return;
+    WaitForMark(groupMarks[groups - 1].solved, number);  // the forward solution of the factor's rows
+    if (!FactorFailed(number)) (*rowsDone)(r0, nr);
   });
   me.forwardSolved = !FactorFailed(number);
   return me.forwardSolved;
@@ -1359,14 +1364,20 @@ bool RemoveBlockedByDeletion(double* delta, std::vector<char>& removed) {
 // Rows 1..nf of the factor of D (the elements that are no candidates) with their part of the
 // forward solution, and the candidates' rows nf + 1..m over columns 0..nf - 1 only; false when the
 // first nf rows are not positive definite.  The threaded path's blocks and tiles where it serves,
-// its candidate rows by groups in the same loop over the pool.
-bool FactorOthersAndCandidateRows(double lambda, const double* rhs) {
+// its candidate rows by groups in the same loop over the pool.  rowsDone(first, count) takes the
+// candidates' rows (from 0) once they and the forward solution are done, on whichever thread.
+bool FactorOthersAndCandidateRows(double lambda, const double* rhs,
+                                  const std::function<void(int, int)>& rowsDone) {
   const int m = me.m, nf = me.nf;
 #ifdef RAVLEN_MAXENT_WIDE
   if (Dot == DotWide) {
-    if (nf == 0) return true;
+    if (nf == 0) {
+      Parallel((m + kRowsPerItem - 1) / kRowsPerItem,
+               [&](int g) { rowsDone(g * kRowsPerItem, std::min(kRowsPerItem, m - g * kRowsPerItem)); });
+      return true;
+    }
     me.m = nf;
-    const bool factored = FactorBlocked(lambda, rhs, m);
+    const bool factored = FactorBlocked(lambda, rhs, m, &rowsDone);
     me.m = m;
     return factored;
   }
@@ -1376,6 +1387,7 @@ bool FactorOthersAndCandidateRows(double lambda, const double* rhs) {
     if (a <= nf && !FactorDiagonal(a, lambda)) return false;
   }
   ForwardRows(rhs, 1, nf);
+  rowsDone(nf, m - nf);
   return true;
 }
 
@@ -1404,28 +1416,21 @@ bool SettledCandidatesStep(double lambda, const double* x, double* delta) {
   double* gnorm = me.gnorm.data();
   double* bound = me.bound.data();
   double* slack = me.slack.data();
-  // The others' factor with their forward solution, and the candidates' rows over the others'
-  // columns.
-  if (!FactorOthersAndCandidateRows(lambda, rhs)) return false;
   const double* z = me.z.data();
   // |d_t| widened by the round-off of r_t: a sum of nf + 1 terms whose magnitudes add up to at
   // most |rhs_i| + |g_t| |z|, with room for the factor's own round-off (dear when r cancels deeply).
   const double unit = 16 * (nf + 2) * std::numeric_limits<double>::epsilon();
-  const double zNorm = std::sqrt(Dot(z + 1, z + 1, nf));
   const int n = me.n;
   double* weight = me.weight.data();  // over all elements: |d| + slack for a candidate, else 0
   double* mark = me.mark.data();      // 1 for a candidate, else 0
   std::fill(weight, weight + n + 1, 0.0);
   std::fill(mark, mark + n + 1, 0.0);
-  // Each candidate's own values by chunks of candidates over the pool; what they add up stays in
-  // candidate order on this thread, and the largest values are the same whatever the chunks.
-  constexpr int kChunk = 16;
-  const int chunks = (c + kChunk - 1) / kChunk;
-  std::vector<double>& chunkMax = me.chunkMax;
-  chunkMax.assign(static_cast<std::size_t>(chunks), 0.0);
+  // Each candidate's own values as soon as its row and the others' forward solution are done, by
+  // whichever thread made the row; what they add up stays in candidate order on this thread.
   std::atomic<bool> indefinite{false};
-  Parallel(chunks, [&](int k) {
-    for (int t = k * kChunk; t < std::min(c, (k + 1) * kChunk); ++t) {
+  const std::function<void(int, int)> ownValues = [&](int first, int count) {
+    const double zNorm = std::sqrt(Dot(z + 1, z + 1, nf));
+    for (int t = first - nf; t < first - nf + count; ++t) {
       const int a = nf + 1 + t, i = me.active[a];
       const double g2 = Dot(F[a], F[a], nf);
       schur[t] = me.cdiag[i] * (1 + lambda) - g2;
@@ -1439,7 +1444,14 @@ bool SettledCandidatesStep(double lambda, const double* x, double* delta) {
       weight[i] = std::fabs(alone[t]) + slack[t];
       mark[i] = 1;
     }
-  });
+  };
+  // The others' factor with their forward solution, and the candidates' rows over the others'
+  // columns.
+  if (!FactorOthersAndCandidateRows(lambda, rhs, ownValues)) return false;
+  constexpr int kChunk = 16;
+  const int chunks = (c + kChunk - 1) / kChunk;
+  std::vector<double>& chunkMax = me.chunkMax;
+  chunkMax.assign(static_cast<std::size_t>(chunks), 0.0);
   if (indefinite.load(std::memory_order_relaxed)) return false;
   double largest = 0, ballSum = 0, gSum = 0;
   for (int t = 0; t < c; ++t) {
