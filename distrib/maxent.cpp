@@ -798,8 +798,8 @@ __attribute__((target("avx2,fma"))) void BelowBlockFinishFour(int r0, int nr, in
 }
 
 // BelowBlockFinishFour for a whole group and a whole block, from the panel's sums, with the
-// group's eight rows in one 512-bit register: D's elements come in by gathers, the results go out
-// through 8 x 8 transposes to the rows and as they are to the panel.
+// group's eight rows in one 512-bit register: D's elements come in by loads or gathers, the
+// results go out through 8 x 8 transposes to the rows and as they are to the panel.
 __attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(int r0, int J0,
                                                                                 const BelowSums& in,
                                                                                 double* panel) {
@@ -1026,12 +1026,10 @@ __attribute__((target("avx2,fma"))) void FactorGroup(int g, double lambda, const
 // round-off): every element is D's less the four-lane sum over the blocks before its own, then
 // less its own block's products one by one, divided by its column's diagonal; so every element is
 // summed in one order whatever thread computes it, and the factor has the same bits for every
-// thread count.
-//
-// Rows [me.m, below) (none by default) take the factor's columns only, that is columns [0, me.m):
-// they are more items of the same loop, after the factor's groups, each taking a column block as
-// soon as the factor's rows of that block are done.  Each such item then hands its rows (first,
-// count) to rowsDone, when given, once the forward solution of the factor's rows is in place.
+// thread count.  Rows [me.m, below) (none by default) take the factor's columns only, that is columns [0,
+// me.m): they are more items of the same loop, after the factor's groups, each taking a column block as soon
+// as the factor's rows of that block are done.  Each such item then hands its rows (first, count) to
+// rowsDone, when given, once the forward solution of the factor's rows is in place.
 bool FactorBlocked(double lambda, const double* rhs, int below = 0,
                    const std::function<void(int, int)>* rowsDone = nullptr) {
   const int m = me.m;
