@@ -1537,6 +1537,17 @@ bool Direction(double lambda, const double* x, double* delta) {
   std::vector<char>& removed = me.removedMark;
   std::fill(removed.begin(), removed.end(), 0);
   const bool factored = FactorCurvature(lambda, x, pNeqWorkRhs);
+#ifdef RAVLEN_MAXENT_WIDE
+  // With the hold flag set the removals start at once, from the factor and its forward solution;
+  // the whole solution is needed only when they take nothing out.
+  if (factored && lambda != 0 && me.hold && !me.referenceSolves && Dot == DotWide) {
+    std::fill(delta + 1, delta + n + 1, 0.0);  // the elements left out of the factor do not move
+    RemoveBlockedByDeletion(delta, removed);
+    if (std::none_of(removed.begin(), removed.end(), [](char r) { return r != 0; }))
+      SolveFactored(pNeqWorkRhs, delta);
+    return true;
+  }
+#endif
   if (factored)
     SolveFactored(pNeqWorkRhs, delta);
   else
@@ -1924,10 +1935,14 @@ void MaxEntMinimizeAtAlpha(double alpha, double eps) {
   SolveForAlpha();
 }
 
-void MaxEntStepDirection(double alpha, double lambda, bool literal, double* delta) {
+void MaxEntStepDirection(double alpha, double lambda, bool literal, double* delta, const char* held) {
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
   SetUp(n);
+  if (held) {
+    me.hold = true;
+    for (int i = 1; i <= n; ++i) me.freeMark[static_cast<std::size_t>(i)] = held[i] ? 0 : 1;
+  }
   const PoolScope threads(n);
   me.alpha = alpha;
   me.h = alpha / 2;

@@ -65,8 +65,10 @@ double MaxEntObjective(double alpha, const double* x, double* entropy);
 // Tests: the direction delta[1..n] of one damped Newton step at alpha and damping lambda from the
 // current x as it is (set up as MaxEntMinimizeAtAlpha does), elements that would run into zero
 // taken out; by the step's one factorization or (literal) by solving each reduced system afresh.
-// x is not changed.
-void MaxEntStepDirection(double alpha, double lambda, bool literal, double* delta);
+// held (1-based, optional): the step comes after one that ran the elements with held[i] != 0
+// almost into zero, so the positivity control holds them.  x is not changed.
+void MaxEntStepDirection(double alpha, double lambda, bool literal, double* delta,
+                         const char* held = nullptr);
 
 // Tests: off, every step factors all its active elements, also when its candidates are all at the
 // floor and their signs are settled without (see SettledCandidatesStep); the count of the steps of

@@ -418,6 +418,58 @@ TEST_F(MaxEntOnData, AStepTakesOutTheElementsThatWouldRunIntoZero) {
   }
 }
 
+TEST_F(MaxEntOnData, AStepUnderTheHoldFlagTakesOutWhatTheLiteralProcedureTakesOut) {
+  // A step after one that ran elements almost into zero: the positivity control holds them, so
+  // they are candidates although none sits at the floor.  Holding every element (most are taken
+  // out), holding only elements whose step is positive (none is taken out: the step is the plain
+  // solution of the same factor), and an element whose row is empty (left out of the factor: its
+  // step is 0), updating the step's one factorization gives the literal procedure's step.
+  const int n = nMCDGridPoints;
+  BuildRegularizedMatrix(0);
+  ASSERT_EQ(NNLS(), kNeqNnlsOk);
+  double mean = 0;
+  for (int i = 1; i <= n; ++i) mean += pMCDSolution[i] / n;
+  for (int i = 1; i <= n; ++i) pMCDSolution[i] = 0.5 * pMCDSolution[i] + 1e-3 * mean;
+  float trace = 0;
+  for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
+  const double lambda = 0.001;
+  const auto compare = [&](const std::vector<double>& fast, const std::vector<double>& literal) {
+    double scale = 0;
+    for (int i = 1; i <= n; ++i) scale = std::max(scale, std::fabs(literal[i]));
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(fast[i], literal[i], 1e-9 * scale) << i;
+  };
+  for (double alphaScale : {1e-12, 1e-9, 1e-6}) {
+    SCOPED_TRACE(alphaScale);
+    const double alpha = alphaScale * trace / (6.0 * n - 12);
+    std::vector<double> free(n + 1), fast(n + 1), literal(n + 1);
+    MaxEntStepDirection(alpha, lambda, false, free.data());
+    std::vector<char> all(n + 1, 1);
+    MaxEntStepDirection(alpha, lambda, false, fast.data(), all.data());
+    MaxEntStepDirection(alpha, lambda, true, literal.data(), all.data());
+    compare(fast, literal);
+    int out = 0;
+    for (int i = 1; i <= n; ++i) out += fast[i] == 0;
+    EXPECT_GT(out, 3);
+    EXPECT_LT(out, n);
+    std::vector<char> rising(n + 1, 0);
+    for (int i = 1; i <= n; ++i) rising[i] = free[i] > 0;
+    MaxEntStepDirection(alpha, lambda, false, fast.data(), rising.data());
+    MaxEntStepDirection(alpha, lambda, true, literal.data(), rising.data());
+    EXPECT_EQ(fast, literal);
+    for (int i = 1; i <= n; ++i) EXPECT_NE(fast[i], 0.0) << i;
+  }
+  // Element 5's row and column emptied; with alpha = 0 its curvature is its empty diagonal.
+  const int empty = 5;
+  for (int j = 1; j <= n; ++j) ppNeqMatrix[empty][j] = ppNeqMatrix[j][empty] = 0;
+  std::vector<char> all(n + 1, 1);
+  std::vector<double> fast(n + 1), literal(n + 1);
+  MaxEntStepDirection(0, lambda, false, fast.data(), all.data());
+  MaxEntStepDirection(0, lambda, true, literal.data(), all.data());
+  compare(fast, literal);
+  EXPECT_EQ(fast[empty], 0.0);
+  EXPECT_EQ(literal[empty], 0.0);
+}
+
 TEST_F(MaxEntOnData, UpdatingTheStepsFactorAgreesWithSolvingEachReducedSystemAfresh) {
   // Blocked elements are taken out of a step by updating its one factorization; the literal
   // procedure solves every reduced system anew.  Both reach the same distribution.
