@@ -1538,20 +1538,18 @@ bool Direction(double lambda, const double* x, double* delta) {
   std::fill(removed.begin(), removed.end(), 0);
   const bool factored = FactorCurvature(lambda, x, pNeqWorkRhs);
 #ifdef RAVLEN_MAXENT_WIDE
-  // With the hold flag set the removals start at once, from the factor and its forward solution;
-  // the whole solution is needed only when they take nothing out.
-  if (factored && lambda != 0 && me.hold && !me.referenceSolves && Dot == DotWide) {
-    std::fill(delta + 1, delta + n + 1, 0.0);  // the elements left out of the factor do not move
-    RemoveBlockedByDeletion(delta, removed);
-    if (std::none_of(removed.begin(), removed.end(), [](char r) { return r != 0; }))
-      SolveFactored(pNeqWorkRhs, delta);
-    return true;
-  }
+  // With the hold flag set the removals below run whatever the step, from the factor and its
+  // forward solution: the whole solution is needed only when they take nothing out.
+  const bool deletesAtOnce = factored && lambda != 0 && me.hold && !me.referenceSolves && Dot == DotWide;
+#else
+  const bool deletesAtOnce = false;
 #endif
-  if (factored)
-    SolveFactored(pNeqWorkRhs, delta);
-  else
+  if (!factored)
     DenseStep(lambda, removed, delta);
+  else if (deletesAtOnce)
+    std::fill(delta + 1, delta + n + 1, 0.0);  // the elements left out of the factor do not move
+  else
+    SolveFactored(pNeqWorkRhs, delta);
   if (lambda == 0) return false;
   bool any = me.hold;
   for (int i = 1; i <= n && !any; ++i) any = x[i] + delta[i] <= 0;
@@ -1565,9 +1563,13 @@ bool Direction(double lambda, const double* x, double* delta) {
 #endif
       fast = RemoveBlocked(x, delta, removed);
   }
+  const auto anyRemoved = [&] {
+    return std::any_of(removed.begin(), removed.end(), [](char r) { return r != 0; });
+  };
+  // Nothing deleted: the factor is still whole.
+  if (deletesAtOnce && !anyRemoved()) SolveFactored(pNeqWorkRhs, delta);
   if (fast) return true;
-  if (std::any_of(removed.begin(), removed.end(), [](char r) { return r != 0; }))
-    DenseStep(lambda, removed, delta);
+  if (anyRemoved()) DenseStep(lambda, removed, delta);
   for (;;) {
     int blocked = 0;
     for (int i = 1; i <= n && !blocked; ++i)
