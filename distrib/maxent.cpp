@@ -1427,7 +1427,6 @@ bool SettledCandidatesStep(double lambda, const double* x, double* delta) {
   // whichever thread made the row; what they add up stays in candidate order on this thread.
   std::atomic<bool> indefinite{false};
   const std::function<void(int, int)> ownValues = [&](int first, int count) {
-    const double zNorm = std::sqrt(Dot(z + 1, z + 1, nf));
     for (int t = first - nf; t < first - nf + count; ++t) {
       const int a = nf + 1 + t, i = me.active[a];
       const double g2 = Dot(F[a], F[a], nf);
@@ -1438,26 +1437,27 @@ bool SettledCandidatesStep(double lambda, const double* x, double* delta) {
       }
       gnorm[t] = std::sqrt(g2);
       alone[t] = (rhs[i] - Dot(F[a], z + 1, nf)) / schur[t];
-      slack[t] = unit * (std::fabs(rhs[i]) + gnorm[t] * zNorm) / schur[t];
-      weight[i] = std::fabs(alone[t]) + slack[t];
-      mark[i] = 1;
     }
   };
   // The others' factor with their forward solution, and the candidates' rows over the others'
   // columns.
   if (!FactorOthersAndCandidateRows(lambda, rhs, ownValues)) return false;
-  constexpr int kChunk = 16;
-  const int chunks = (c + kChunk - 1) / kChunk;
-  std::vector<double>& chunkMax = me.chunkMax;
-  chunkMax.assign(static_cast<std::size_t>(chunks), 0.0);
   if (indefinite.load(std::memory_order_relaxed)) return false;
+  const double zNorm = std::sqrt(Dot(z + 1, z + 1, nf));
   double largest = 0, ballSum = 0, gSum = 0;
   for (int t = 0; t < c; ++t) {
     const int i = me.active[nf + 1 + t];
+    slack[t] = unit * (std::fabs(rhs[i]) + gnorm[t] * zNorm) / schur[t];
+    weight[i] = std::fabs(alone[t]) + slack[t];
+    mark[i] = 1;
     largest = std::max(largest, weight[i]);
     ballSum += gnorm[t] * weight[i];
     gSum += gnorm[t];
   }
+  constexpr int kChunk = 16;  // candidates to an item of the pool
+  const int chunks = (c + kChunk - 1) / kChunk;
+  std::vector<double>& chunkMax = me.chunkMax;
+  chunkMax.assign(static_cast<std::size_t>(chunks), 0.0);
   // bound_t = (|E| (|d| + slack))_t, and the largest row sum of |E|, with |S_tu| <= |A_iu| +
   // |g_t| |g_u|: the |A| parts over whole rows (the weights pick the candidates), the |g| parts
   // from the sums over all u, each less its u = t term.
