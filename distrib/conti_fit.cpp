@@ -1,6 +1,8 @@
 #include "distrib/conti_fit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "distrib/conti_fit_display.h"
@@ -122,11 +124,11 @@ class ContiSimplex {
   float* saved() { return saved_; }
 
   // Every vertex but `center` drawn around vertex `center`, entry by entry.
-  void Spread(int center) {
+  void Spread(int center, float spread = kSpread) {
     for (int k = 1; k <= n_ + 1; ++k) {
       if (k == center) continue;
       for (int i = 1; i <= n_; ++i)
-        p_[k][i] = p_[center][i] + gasdev(ContiFitInitialStep(i) * kSpread * p_[center][i]);
+        p_[k][i] = p_[center][i] + gasdev(ContiFitInitialStep(i) * spread * p_[center][i]);
     }
   }
   void Evaluate(int from, int to, int step, int skip = 0) {
@@ -193,6 +195,7 @@ void EndSearch(float* best, float* saved) {
 // 0: nothing floats, the model evaluated once as a Run does it (true); else the number of rows.
 int StartSearch(bool resetStartRmsd) {
   bContiFitFinalRun = 0;
+  szFitPolishReport.clear();
   if (!CheckFitPrerequisites()) return -1;
   if (!SetupContiGrid()) return -1;
   xContiSSR = 1e10;  // nothing solved on the new blocks yet
@@ -214,6 +217,46 @@ int StartSearch(bool resetStartRmsd) {
     RequestEvaluationRepaint();
   }
   return n;
+}
+
+// The restart test of the search is relative to the rmsd (xFitTolerance, 1 % by default), and the
+// simplex's own test to 0.5 %; on noisy data both are coarser than the change of f/f0 or of the
+// meniscus that the data still determine (a change of chi^2 by one noise variance moves the rmsd
+// by 1 / (2 N) of itself, N the points), so that the search may end where it started.  After it,
+// further restarts run at a tolerance of the noise, a twentieth of that change, until a restart
+// no longer lowers the rmsd by more than that: the end is the least rmsd the objective resolves.
+// A restart's vertices are drawn around the best one as the search draws them, a quarter as far.
+constexpr float kRefineSpread = 0.25f * kSpread;
+constexpr int kRefineRestarts = 6;
+
+// Not below what the float rmsd resolves.
+float NoiseTolerance() { return static_cast<float>(std::max(1e-6, 1.0 / (40.0 * FitPointCount()))); }
+
+// Refines the search's end, vertex best of the simplex; returns the best vertex.  The fit
+// report's line says what it did.
+int RefineAtNoiseTolerance(ContiSimplex& s, int best, int n, int& counter) {
+  const float before = s.y()[best];
+  const float tol = std::min(kSimplexTolerance, NoiseTolerance());
+  float previous = before;
+  for (int round = 0; round < kRefineRestarts && !bAbortFit; ++round) {
+    s.Spread(best, kRefineSpread);
+    s.Evaluate(1, n + 1, 1, best);
+    NelderMead(s.p(), s.y(), n, tol, ContiSimplexSim, counter);
+    best = s.Best();
+    const float now = s.y()[best];
+    const bool settled = !(previous - now > tol * previous);
+    previous = std::min(previous, now);
+    if (settled) break;
+  }
+  if (bAbortFit) return best;
+  UnpackContiFitParams(s.p()[best]);
+  PackContiFitParams(n, s.saved());
+  const float after = s.y()[best];
+  szFitPolishReport =
+      after < before ? StringPrintf("end point refined at the tolerance of the noise: rmsd %.6f -> %.6f",
+                                    static_cast<double>(before), static_cast<double>(after))
+                     : std::string("end point refined at the tolerance of the noise: no lower rmsd found");
+  return best;
 }
 
 void SimplexSearch(int n) {
@@ -242,6 +285,7 @@ void SimplexSearch(int n) {
     previous = s.y()[best];
     if (converged) break;
   }
+  if (!bAbortFit) best = RefineAtNoiseTolerance(s, best, n, counter);
   EndSearch(s.p()[best], s.saved());
 }
 

@@ -8,7 +8,9 @@
 // set up at the start (conti_run.h, with bInContiSimplex): kernels, normal equations and the
 // unregularized non-negative solution; only the evaluation after the search (bContiFitFinalRun)
 // is regularized.  The search is restarted Nelder-Mead (fit/nelder_mead.h) until the rmsd and
-// every parameter settle within xFitTolerance; simulated annealing and Marquardt-Levenberg
+// every parameter settle within xFitTolerance, then further restarts at a tolerance of the noise
+// (1 / (40 N) of the rmsd, N the points) bring its end to the least rmsd the data resolve, which
+// the fit report's line (szFitPolishReport) states; simulated annealing and Marquardt-Levenberg
 // (ContiAnnealFit, MLContiFit) are the other searches.  While the search runs, the
 // simplex's best vertex is applied and shown at each iteration (conti_fit_display.h).  The loaded
 // scans are only read.

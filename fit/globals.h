@@ -86,8 +86,9 @@ extern std::uint8_t blocalAutoVaryBaseline;   // 0: baseline solved linearly
 extern std::uint8_t blocalFitTimeIndepNoise;  // 0: time-invariant noise fitted
 // What a model's own fit adds to the fit report (its parameter uncertainty); empty when none.
 extern std::string szModelFitReport;
-// The fit report's line on the Marquardt-Levenberg polish of the simplex's end point; empty when
-// the last fit had none (simplex_polish.h).
+// The fit report's line on the refinement of the simplex's end point: the discrete fits' Marquardt-
+// Levenberg polish (simplex_polish.h), the continuous fits' restarts at the noise's tolerance
+// (distrib/conti_fit.h); empty when the last fit had none.
 extern std::string szFitPolishReport;
 extern std::uint8_t blocalFitRINoise;   // 0: radially invariant noise fitted
 extern std::uint8_t bFaxenMode;         // 0: Faxen approximation instead of Lamm solutions

@@ -631,4 +631,79 @@ TEST_F(ContiFitTest, TheMethodFlagsChooseTheSearch) {
   pfnMLContiFit = MLContiFit;
 }
 
+// Noisy data whose f/f0 the data determine by less than the simplex's restart tolerance: two
+// species 15 % apart (5.0 and 5.75 S, 0.5 OD each, f/f0 1.25), sigma 0.02 OD.  The independent
+// truth is a scan of fixed values: Runs over a grid of f/f0 (and meniscus) values, the least rmsd
+// refined by a parabola through the lowest point and its neighbours, for the rmsd a user's Run
+// shows (regularized, on the scans' radii) and for the rmsd the search minimizes (unregularized,
+// on the common grid).  From starts 1.1, 1.2 and 1.5, with maximum entropy and with Tikhonov, the
+// Fit of f/f0 (and of f/f0 with the meniscus) ends within 0.02 of the former, and within 0.006 of
+// the latter, a quarter of the f/f0 change that moves chi^2 by one noise variance here.
+TEST_F(ContiFitTest, NoisyDataFitEndsAtTheLeastRmsdOfAScanOfFixedValues) {
+  synthetic::Settings st = synthetic::TwoSpeciesFf0Settings(24, 400, 120, 77);
+  st.species = {{5.0, synthetic::DiffusionOfFrictionalRatio(5.0, 1.25), 0.5},
+                {5.75, synthetic::DiffusionOfFrictionalRatio(5.75, 1.25), 0.5}};
+  st.sigma = 0.02;
+  DataSet noisy{st, synthetic::MakeScans(st)};
+  Load(noisy);
+
+  struct Least {
+    double ff0 = 0, rmsd = 1e30;
+  };
+  // The least of a parabola through the lowest of equally spaced values and its neighbours.
+  auto least = [](const std::vector<double>& y, double first, double h) {
+    std::size_t l = 1;
+    for (std::size_t k = 1; k + 1 < y.size(); ++k)
+      if (y[k] < y[l]) l = k;
+    const double curvature = y[l - 1] - 2 * y[l] + y[l + 1];
+    const double x = first + h * static_cast<double>(l);
+    return Least{curvature > 0 ? x + 0.5 * h * (y[l - 1] - y[l + 1]) / curvature : x, y[l]};
+  };
+  const double first = 1.1, h = 0.04;
+  const std::vector<float> menisci = {5.996f, 6.0f, 6.004f};
+  for (const bool maxEnt : {true, false}) {
+    bRegMaxEnt = maxEnt;
+    bRegTikhonov = !maxEnt;
+    // [meniscus][0: shown, 1: searched]
+    Least at[3][2];
+    for (std::size_t m = 0; m < menisci.size(); ++m) {
+      std::vector<double> shown, searched;
+      for (int k = 0; k <= 9; ++k) {
+        SelectCs(40, static_cast<float>(first + h * k), menisci[m], {});
+        RunContiSed();
+        shown.push_back(CalculateRmsd());
+        searched.push_back(std::sqrt(xChi2Unregularized / FitPoints()));
+      }
+      at[m][0] = least(shown, first, h);
+      at[m][1] = least(searched, first, h);
+    }
+    auto overMenisci = [&](int which) {
+      Least b = at[0][which];
+      for (const auto& m : at)
+        if (m[which].rmsd < b.rmsd) b = m[which];
+      return b.ff0;
+    };
+    for (const bool withMeniscus : {false, true}) {
+      const double shownTruth = withMeniscus ? overMenisci(0) : at[1][0].ff0;
+      const double searchedTruth = withMeniscus ? overMenisci(1) : at[1][1].ff0;
+      for (const float start : {1.1f, 1.2f, 1.5f}) {
+        SelectCs(40, start, withMeniscus ? 6.004f : 6.0f,
+                 withMeniscus ? std::vector<int>{11, 13} : std::vector<int>{11});
+        ASSERT_TRUE(ContiSimplexFit());
+        const std::string which = std::string(maxEnt ? "maximum entropy" : "Tikhonov") + ", start " +
+                                  std::to_string(start) + (withMeniscus ? ", with the meniscus" : "");
+        EXPECT_NEAR(xFrictionalRatio, shownTruth, 0.02) << which;
+        EXPECT_NEAR(xFrictionalRatio, searchedTruth, 0.006) << which;
+        EXPECT_EQ(szFitPolishReport.rfind("end point refined at the tolerance of the noise", 0), 0u) << which;
+        std::printf(
+            "[ fit      ] %s: f/f0 %.4f (Runs %.4f, search %.4f), meniscus %.4f, %d evaluations; %s\n",
+            which.c_str(), double{xFrictionalRatio}, shownTruth, searchedTruth, double{Meniscus}, nSimCount,
+            szFitPolishReport.c_str());
+      }
+    }
+  }
+  bRegMaxEnt = 1;
+  bRegTikhonov = 0;
+}
+
 }  // namespace
