@@ -70,7 +70,7 @@ void CopyScanColumnsToClipboard(const float* const* x, const float* const* y, co
 
 QRectF PlotPictureRect(const CWINPlot* plot) {
   if (!plot || !plot->hMetaFile || plot->hMetaFile->IsEmpty()) return QRectF();
-  const QRectF drawn = QRectF(plot->hMetaFile->Picture().boundingRect());
+  const QRectF drawn = plot->hMetaFile->DrawnRect();
   if (drawn.isEmpty()) return QRectF();
   const QRectF canvas(QPointF(0, 0), QSizeF(plot->hMetaFile->Extent()));
   return drawn.adjusted(-kPlotPictureMargin, -kPlotPictureMargin, kPlotPictureMargin, kPlotPictureMargin)

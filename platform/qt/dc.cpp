@@ -260,6 +260,8 @@ void DC::TextOut(double x, double y, const std::string& text) {
   p_.drawText(QPointF(dx, baseline), s);
   const QRectF mapped = p_.transform().mapRect(box);
   p_.restore();
+  if (textBounds_ && !text.empty())
+    *textBounds_ = textBounds_->isNull() ? mapped : textBounds_->united(mapped);
   if (updateCP) {
     // Left-aligned text moves the position on by its advance, right-aligned text back by it;
     // centred text leaves it where it was.

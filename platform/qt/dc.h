@@ -130,6 +130,10 @@ class DC {
     return p_;
   }
   void setLog(std::vector<Primitive>* log) { log_ = log; }
+  // Every text box drawn from now on (in the painter's device coordinates, rotation and every
+  // transform applied) is united into *bounds; null: none is kept.  A recorder keeps them, since
+  // a recorded picture's own bounding rectangle does not hold the full extent of its texts.
+  void setTextBounds(QRectF* bounds) { textBounds_ = bounds; }
   void setOrigin(Primitive::Origin origin) { origin_ = origin; }
 
   void SelectPen(int style, int width, QColor color);
@@ -198,6 +202,7 @@ class DC {
   PainterState saved_;  // while another DC of the shared painter holds it
   Primitive::Origin origin_ = Primitive::Origin::Other;
   std::vector<Primitive>* log_;
+  QRectF* textBounds_ = nullptr;
   QPen pen_;
   FontSpec font_;
   QColor textColor_ = Qt::black;

@@ -7,7 +7,15 @@ namespace platform {
 
 void Metafile::Clear() {
   picture_ = QPicture();
+  textBounds_ = QRectF();
   recorded_ = false;
+}
+
+QRectF Metafile::DrawnRect() const {
+  if (!recorded_) return QRectF();
+  const QRectF drawn(picture_.boundingRect());
+  if (textBounds_.isNull()) return drawn;
+  return drawn.isEmpty() ? textBounds_ : drawn.united(textBounds_);
 }
 
 void Metafile::Play(QPainter& painter, const QRectF& target) const {
@@ -64,12 +72,14 @@ MetafileRecorder::MetafileRecorder(Metafile& target, int width, int height, std:
   target_.extent_ = QSize(width, height);
   painter_.begin(&picture_);
   dc_ = std::make_unique<DC>(painter_, log);
+  dc_->setTextBounds(&textBounds_);
 }
 
 MetafileRecorder::~MetafileRecorder() {
   dc_.reset();
   painter_.end();
   target_.picture_ = picture_;
+  target_.textBounds_ = textBounds_;
   target_.recorded_ = true;
 }
 

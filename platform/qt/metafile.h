@@ -26,6 +26,9 @@ class Metafile {
   void Clear();
   QSize Extent() const { return extent_; }
   const QPicture& Picture() const { return picture_; }
+  // What the recording drew, on its canvas: the picture's bounding rectangle united with the
+  // boxes of its texts (the picture's own rectangle leaves parts of texts out); empty when nothing.
+  QRectF DrawnRect() const;
 
   // Stretches the logical canvas onto target.
   void Play(QPainter& painter, const QRectF& target) const;
@@ -43,6 +46,7 @@ class Metafile {
  private:
   friend class MetafileRecorder;
   QPicture picture_;
+  QRectF textBounds_;
   QSize extent_{kCanvasWidth, kCanvasHeight};
   bool recorded_ = false;
 };
@@ -61,6 +65,7 @@ class MetafileRecorder {
  private:
   Metafile& target_;
   QPicture picture_;
+  QRectF textBounds_;
   QPainter painter_;
   std::unique_ptr<DC> dc_;
 };

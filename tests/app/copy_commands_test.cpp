@@ -749,6 +749,16 @@ TEST_F(CopyDistribution, PlotIsCopiedAtItsOwnExtent) {
     EXPECT_LE(picture.height(), 900);
     EXPECT_TRUE(picture.width() == 1300 || picture.height() == 900) << "as large as the bound allows";
     const QRect ink = InkRect(picture);
+    // Every text whole: the x title below the tick labels is the lowest thing drawn, and a margin of
+    // white stays on every side, so nothing is cut by the picture's edges.
+    EXPECT_TRUE(QRect(1, 1, picture.width() - 2, picture.height() - 2).contains(ink))
+        << "ink " << ink.left() << "," << ink.top() << " - " << ink.right() << "," << ink.bottom() << " in "
+        << picture.width() << " x " << picture.height();
+    EXPECT_GT(ink.bottom(),
+              static_cast<int>((pDistributionPlot->nBottom - PlotPictureRect(pDistributionPlot).top()) *
+                               picture.width() / PlotPictureRect(pDistributionPlot).width()) +
+                  30)
+        << "the x title lies well below the frame";
     EXPECT_GE(static_cast<double>(ink.width()) * ink.height(), 0.8 * picture.width() * picture.height())
         << "drawn " << ink.width() << " x " << ink.height() << " of " << picture.width() << " x "
         << picture.height();
