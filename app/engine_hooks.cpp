@@ -293,7 +293,7 @@ DistributionDisplay ProgramDistributionDisplay(TXLAWindow& w) {
     platform::ShowStatusText(10, 50, text);
     *line = std::make_unique<CProgressLine>();
     (*line)->SetAltColor();
-    const QPoint at = PanesTextPlace(10, 65, w.fClientWidth);
+    const QPoint at = PanesTextPlace(10, 65, static_cast<float>(w.ClientSize().width()));
     (*line)->Place(w, at.x(), at.y());
   };
   display.progress = [&w, line](double fraction) {

@@ -64,13 +64,19 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
   transfers_ = std::make_unique<DialogTransfers>();
   lammView_ = std::make_unique<WindowLammLiveView>(*this);
   statusTexts_ = std::make_unique<WindowStatusTexts>(
-      *this, [this](int x, int y) { return PanesTextPlace(x, y, fClientWidth); });
+      *this, [this](int x, int y) { return PanesTextPlace(x, y, static_cast<float>(ClientSize().width())); });
   InstallEngineHooks(*this, lammView_.get());
   // While a command's boxes or a parameter dialog are open the window draws nothing new: the
-  // picture stays behind the box, and the paint follows when they have closed.
+  // picture stays behind the box, and the paint follows when they have closed.  So while Run or
+  // Fit works: the last picture stays, under the progress and the panes the fit redraws itself,
+  // instead of an erased client area that the busy paint would leave white.
   platform::SetPaintHold(*this, [this] {
     if (bPromptOpen) {
       bPaintSkippedForPrompt = 1;
+      return true;
+    }
+    if (bRunActive || bFitActive) {
+      bPaintSkippedForWork = 1;
       return true;
     }
     return bDialogOpen != 0 || bLoadingScans != 0;

@@ -102,6 +102,13 @@ class TXLAWindow : public platform::FrameWindow {
     bool outer_;
   };
   std::uint8_t bPaintSkippedForPrompt = 0;  // a paint came while the prompts were open
+  std::uint8_t bPaintSkippedForWork = 0;    // a paint came while Run or Fit worked
+  // Run or Fit has ended (its busy flag cleared): a paint held meanwhile is asked for again.
+  void PaintHeldWork() {
+    if (!bPaintSkippedForWork) return;
+    bPaintSkippedForWork = 0;
+    Invalidate();
+  }
 
   // ---- menus ----
   // Adjusts the data-dependent menu items after a load: "FloTools" (915) before 552 for

@@ -71,6 +71,7 @@ class BusyRun {
   ~BusyRun() {
     bComputing = 0;
     w_.bRunActive = 0;
+    w_.PaintHeldWork();
   }
 
  private:

@@ -346,6 +346,7 @@ void CmRun(TXLAWindow& w) {
   bComputing = 0;
   bChangedSinceRun = 0;
   w.bRunActive = 0;
+  w.PaintHeldWork();
   bShowFitInfoOnPaint = 1;
   w.RequestRepaint();
   if (bInfoWizardMessages && !bApproachToEqTest) HelpWizard(w);
@@ -358,10 +359,12 @@ void CmFit(TXLAWindow& w) {
   if (bBoundaryAnalysis) {
     CmRun(w);
     w.bFitActive = 0;
+    w.PaintHeldWork();
     return;
   }
   if (!StartValuesInsideBounds(w) || !FitLimitsInsideBounds(w)) {
     w.bFitActive = 0;
+    w.PaintHeldWork();
     return;
   }
   platform::SetCursor(platform::Cursor::Wait);
@@ -369,6 +372,7 @@ void CmFit(TXLAWindow& w) {
   platform::SetCursor(platform::Cursor::Arrow);
   PlayFitDoneSound();
   w.bFitActive = 0;
+  w.PaintHeldWork();
   bChangedSinceRun = 0;
   bShowFitInfoOnPaint = 1;
   // The new distribution and curves of the continuous fit and of the equilibrium analysis are

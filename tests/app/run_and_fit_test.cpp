@@ -26,8 +26,10 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/sound_cues.h"
+#include "platform/core/status_text.h"
 #include "plot/analysis_plots.h"
 #include "plot/data_panes.h"
+#include "plot/globals.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "tests/app/recording_entries.h"
@@ -228,6 +230,52 @@ TEST_F(RunAndFit, FitHandsOverBusyPlaysTheFitDoneSoundAndShowsTheResult) {
   EXPECT_EQ(platform::CurrentCursor(), platform::Cursor::Arrow);
   ASSERT_EQ(program.sounds.played.size(), 1u);
   EXPECT_EQ(program.sounds.played[0].path, program.file("sounds/fitdone.wav"));
+}
+
+// While Run or Fit works the window keeps its last picture: a repaint asked for meanwhile (the
+// engines ask for one with erasing) is held, a progress text is drawn over the kept picture, and
+// the held paint follows the end.  Checked on the rendered client area at two sizes: the pixels of
+// the data pane below the progress text are those of the picture before the work.
+TEST_F(RunAndFit, DuringTheWorkTheWindowKeepsItsLastPictureUnderTheProgress) {
+  Start();
+  Load();
+  for (const QSize client : {QSize(1000, 720), QSize(1280, 800)}) {
+    SCOPED_TRACE(client.width());
+    w->SetClientSize(client.width(), client.height());
+    const QImage before = w->RenderClient();
+    QImage during;
+    entries.action = [&](const std::string& name) {
+      if (name != "FitDiscreteModel" && name != "RunDiscreteSed") return;
+      w->Invalidate(true);
+      platform::ShowStatusText(10, 30, "s1, step #2");
+      during = w->RenderClient();
+    };
+    for (const int command : {CM_FIT, CM_RUN}) {
+      std::vector<platform::FrameWindow::PaintCall> paints;
+      w->SetPaintLog(&paints);
+      w->SendCommand(command);
+      ASSERT_FALSE(during.isNull());
+      testkit::SaveImage(
+          during, "during-work-" + std::to_string(command) + "-" + std::to_string(client.width()) + ".png");
+      EXPECT_TRUE(paints.empty()) << "no paint while busy";
+      const int top = static_cast<int>(std::ceil(nDataPlotTop * client.height() / 1000.0)) + 40;
+      const int bottom = static_cast<int>(nDataPlotBottom * client.height() / 1000.0);
+      int differing = 0, inked = 0;
+      for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < client.width(); ++x) {
+          differing += during.pixel(x, y) != before.pixel(x, y);
+          inked += before.pixel(x, y) != qRgb(255, 255, 255);
+        }
+      EXPECT_EQ(differing, 0) << "the data pane changed under the progress";
+      EXPECT_GT(inked, 100) << "the kept picture has the scans";
+      EXPECT_NE(during, before) << "the progress is drawn";
+      w->RenderClient();
+      EXPECT_FALSE(paints.empty()) << "the held paint follows the end";
+      w->SetPaintLog(nullptr);
+      during = QImage();
+    }
+    entries.action = nullptr;
+  }
 }
 
 TEST_F(RunAndFit, AKeyAtTheEnginesPollStopsItAndRunStillEndsThroughItsSteps) {
