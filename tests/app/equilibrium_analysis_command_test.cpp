@@ -572,27 +572,35 @@ TEST_F(EquilibriumDataCommands, RealChannelSigmaAgreesWithAnIndependentFitOfTheM
   EXPECT_NE(std::string(szModelFitReport).find(value), std::string::npos) << szModelFitReport;
 }
 
-// Known noise, known truth: 40 noise realizations (sigma 0.004 OD, seeds 1..40) of one species of
-// Mb 12 000 g/mol at 10 000, 15 000 and 22 000 rpm, each scan 81 points 0.005 cm apart on 6.8 ..
-// 7.2 cm (the common grid holds five values per point), fitted through Fit from 1.2 times the
-// mass, with and without time-invariant noise.  The scatter of the fitted masses over the
-// realizations is the true 1 sigma; the reported 1 sigma (root mean square over the realizations)
-// lies within 25 % of it: the standard error of a standard deviation from 40 samples is 11 %, and
-// grid values counted as data would report less than half.
+// Known noise, known truth: 100 noise realizations (sigma 0.004 OD, seeds 1..100) of one species of
+// Mb 12 000 g/mol, each scan 81 points 0.005 cm apart on 6.8 .. 7.2 cm (the common grid holds five
+// values per point), fitted through Fit from 1.2 times the mass: three scans at 10 000, 15 000 and
+// 22 000 rpm without and with time-invariant noise, and one scan at 15 000 rpm.  The scatter of
+// the fitted masses over the realizations is the true 1 sigma; the reported 1 sigma (root mean
+// square over the realizations) lies within 25 % of it: the standard error of a standard deviation
+// from 100 samples is 7 %, and grid values counted as data reported less than half.
 TEST_F(EquilibriumDataCommands, ReportedSigmaMatchesTheScatterOverNoiseRealizations) {
   const double mb = 12000, M = mb / 0.27;
-  constexpr int kRealizations = 40;
-  for (int ti : {0, 1}) {
-    SCOPED_TRACE(ti ? "with time-invariant noise" : "without time-invariant noise");
+  constexpr int kRealizations = 100;
+  struct Case {
+    const char* what;
+    std::vector<Speed> speeds;
+    int ti;
+  } cases[] = {
+      {"three speeds", {{10000, 20, 60000}, {15000, 20, 120000}, {22000, 20, 180000}}, 0},
+      {"three speeds, time-invariant noise", {{10000, 20, 60000}, {15000, 20, 120000}, {22000, 20, 180000}}, 1},
+      {"one scan", {{15000, 20, 60000}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     std::vector<double> masses;
     double sumSigma2 = 0;
     for (int seed = 1; seed <= kRealizations; ++seed) {
       SeedGasdev(static_cast<unsigned>(seed));
-      Load(ProfileScans({{10000, 20, 60000}, {15000, 20, 120000}, {22000, 20, 180000}}, mb, 0.6, 6.75, 7.25,
-                        6.8f, 7.2f, 81, 0.004, static_cast<double>(8.314472e7f)));
+      Load(ProfileScans(c.speeds, mb, 0.6, 6.75, 7.25, 6.8f, 7.2f, 81, 0.004, static_cast<double>(8.314472e7f)));
       Cell(6.75f, 7.25f, 6.8f, 7.2f);
       SelectAnalysis(static_cast<float>(1.2 * M), 1);
-      blocalFitTimeIndepNoise = static_cast<std::uint8_t>(ti);
+      blocalFitTimeIndepNoise = static_cast<std::uint8_t>(c.ti);
       bSaveBestParamsDuringFit = 0;
       SeedGasdev(3);
       program.dialogs.clear();
@@ -606,7 +614,7 @@ TEST_F(EquilibriumDataCommands, ReportedSigmaMatchesTheScatterOverNoiseRealizati
     for (double m : masses) mean += m / kRealizations;
     for (double m : masses) var += (m - mean) * (m - mean) / (kRealizations - 1);
     const double scatter = std::sqrt(var), reported = std::sqrt(sumSigma2 / kRealizations);
-    std::printf("TI %d: mean M %.0f (true %.0f), scatter %.0f, reported 1 sigma %.0f g/mol\n", ti, mean, M,
+    std::printf("%s: mean M %.0f (true %.0f), scatter %.0f, reported 1 sigma %.0f g/mol\n", c.what, mean, M,
                 scatter, reported);
     EXPECT_NEAR(mean, M, 3 * scatter / std::sqrt(kRealizations)) << "the fit is unbiased";
     EXPECT_GT(reported, 0.75 * scatter);
