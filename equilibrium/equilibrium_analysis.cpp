@@ -455,20 +455,61 @@ double RefineMinimum(double p, double fp) {
   return p;
 }
 
-// 1 sigma of the fitted parameter from the curvature of the sum of squares over it (amplitudes and
-// noise solved anew at each point), scaled by the residual variance: sigma^2 = 2 s^2 / SSR'',
-// s^2 = SSR / (points - free values).  0 when the surface shows no minimum there.
-double ParameterSigma(double p, double rmsd) {
-  const double points = xNDataValues;
-  const int perScan = nGridFitLast - nGridFitFirst + 1;
-  const double free = 1 + 2.0 * nScans + (blocalFitTimeIndepNoise ? perScan : 0);
-  if (!(p > 0) || points - free < 1) return 0;
+// The sum of squares of the scans' own points in their fit ranges against the curves of the
+// solution now in the blocks (ComputeEqFitCurves), and the number of those points.  The normal
+// equations sum over the common grid, whose 0.001-cm values interpolate the measured points:
+// several grid values stand for one measurement and carry no noise of their own, so neither their
+// count nor their smoothed residuals say how well the data determine a parameter.
+struct MeasuredFit {
+  double ssr = 0;
+  long points = 0;
+};
+
+MeasuredFit MeasuredPointsFit() {
+  MeasuredFit m;
+  if (!pnScanPoints || !ppScanSignal || !ppScanFit || !pnFitFirstPoint || !pnFitLastPoint) return m;
+  ComputeEqFitCurves();
+  for (int i = 1; i <= nScans; ++i) {
+    const float* signal = ppScanSignal[i];
+    const float* fit = ppScanFit[i];
+    if (!signal || !fit) continue;
+    for (int j = std::max(1, pnFitFirstPoint[i]); j <= std::min(pnFitLastPoint[i], pnScanPoints[i]); ++j) {
+      const double d = static_cast<double>(signal[j]) - fit[j];
+      m.ssr += d * d;
+      ++m.points;
+    }
+  }
+  return m;
+}
+
+// The measured points' fit at a parameter value: the analysis solved there (amplitudes and noise
+// anew), its curves taken on the scans' radii.
+MeasuredFit MeasuredFitAt(double parameter) {
+  RmsdAt(parameter);
+  return MeasuredPointsFit();
+}
+
+// 1 sigma of the fitted parameter, on the scans' measured points: from the curvature of their
+// sum of squares over the parameter (amplitudes and noise solved anew at each point), scaled by
+// their residual variance, sigma^2 = 2 s^2 / SSR'', s^2 = SSR / (points - free values).  The free
+// values are the parameter, an amplitude and an offset per scan, and with time-invariant noise one
+// value per radius, less the offset it shares with the scans' offsets: on the measured points that
+// is the mean number of points per scan (each point takes 1/scans of its own value back through
+// the noise profile).  0 when the surface shows no minimum there; kNoDegreesOfFreedom when the
+// points leave no degree of freedom for the residual variance.
+constexpr double kNoDegreesOfFreedom = -1;
+
+double ParameterSigma(double p) {
+  if (!(p > 0)) return 0;
   const double h = 0.02 * p;
-  const double lo = RmsdAt(p - h), hi = RmsdAt(p + h);
-  const double ssr = rmsd * rmsd * points;
-  const double curvature = (lo * lo + hi * hi - 2 * rmsd * rmsd) * points / (h * h);
+  const MeasuredFit lo = MeasuredFitAt(p - h), hi = MeasuredFitAt(p + h), at = MeasuredFitAt(p);
+  if (bAbortFit) return 0;
+  const double points = static_cast<double>(at.points);
+  const double free = 1 + 2.0 * nScans + (blocalFitTimeIndepNoise && nScans > 0 ? points / nScans - 1 : 0);
+  if (points - free < 1) return kNoDegreesOfFreedom;
+  const double curvature = (lo.ssr + hi.ssr - 2 * at.ssr) / (h * h);
   if (!(curvature > 0)) return 0;
-  return std::sqrt(2 * ssr / (points - free) / curvature);
+  return std::sqrt(2 * at.ssr / (points - free) / curvature);
 }
 
 // The report line of a fit: the parameter with its 1 sigma, and whether time-invariant noise was
@@ -479,7 +520,12 @@ std::string FitReportLine(double p, double sigma, double rmsd) {
                                               : "radially invariant noise fitted, no time-invariant noise";
   const char* what = bFitMAndS ? "M" : "D";
   const char* unit = bFitMAndS ? "g/mol" : "*10^-7 cm^2/sec";
-  if (sigma > 0)
+  if (sigma == kNoDegreesOfFreedom)
+    std::snprintf(text, sizeof text,
+                  "equilibrium analysis: %s = %.6g %s, no error: the scans' points in the fit range leave no "
+                  "degree of freedom beyond the fitted values, rmsd %.5f, %s",
+                  what, p, unit, rmsd, noise);
+  else if (sigma > 0)
     std::snprintf(text, sizeof text,
                   "equilibrium analysis: %s = %.6g +/- %.2g %s (1 sigma, scaled by the residual variance), "
                   "rmsd %.5f, %s",
@@ -552,13 +598,13 @@ int FitEquilibriumAnalysis() {
       best = static_cast<float>(refined);
       bestValue = static_cast<float>(value);
     }
-    if (!bAbortFit) sigma = ParameterSigma(best, bestValue);
+    if (!bAbortFit) sigma = ParameterSigma(best);
   }
   if (bAbortFit) {
     bAbortFit = 0;
     bStopRequest = 0;
   }
-  lastFit = {best, sigma, bestValue, blocalFitTimeIndepNoise != 0};
+  lastFit = {best, std::max(sigma, 0.0), bestValue, blocalFitTimeIndepNoise != 0};
   szModelFitReport = FitReportLine(best, sigma, bestValue);
   // The best parameter found is set and evaluated once more, so that the curves are its own.
   float vertex[2] = {0, best};

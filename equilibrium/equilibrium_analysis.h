@@ -57,13 +57,15 @@ const std::vector<double>& EqAnalysisAmplitudes();
 // are released at once and no parameter and no curve changes.  After the restarted simplex a
 // golden-section search takes the parameter to the least rmsd (to 1e-4 of its value), so that the
 // end does not depend on the start; the parameter's 1 sigma then comes from the curvature of the
-// sum of squares (LastEqFitResult, and the line of the fit report szModelFitReport).  A key press
-// ends the fit after the current simplex with the best parameter found set and its curves
-// computed.  Returns 0, or 1 when nothing was fitted (refused, not flagged, no memory).
+// sum of squares of the scans' measured points (not of the common grid's interpolated values) and
+// their residual variance (LastEqFitResult, and the line of the fit report szModelFitReport).  A
+// key press ends the fit after the current simplex with the best parameter found set and its
+// curves computed.  Returns 0, or 1 when nothing was fitted (refused, not flagged, no memory).
 int FitEquilibriumAnalysis();
 
 // The end of the last Fit: the parameter (M in g/mol, or D in 1e-7 cm^2/s), its 1 sigma (0 when
-// the rmsd shows no minimum there), the rmsd, and whether time-invariant noise was fitted.
+// the rmsd shows no minimum there or the measured points leave no degree of freedom), the rmsd (of
+// the common grid, as the fit minimizes it), and whether time-invariant noise was fitted.
 struct EqFitResult {
   double parameter = 0, sigma = 0, rmsd = 0;
   bool timeInvariantNoise = false;

@@ -77,6 +77,126 @@ std::vector<synthetic::Scan> ProfileScans(const std::vector<Speed>& speeds, doub
   return scans;
 }
 
+// ---- An independent 1 sigma of the molar mass from the scans' own points ----------------------
+
+// One scan's measured points: radii (cm) and signal, with its rotor speed (rpm) and temperature.
+struct MeasuredScan {
+  double rpm = 0, temperature = 20;
+  std::vector<double> r, y;
+};
+
+// Reads a radial scan file of the instrument's ASCII form: two header lines (the second "R cell
+// T rpm ..."), then "radius signal sd" per line.
+MeasuredScan ReadScanFile(const fs::path& path) {
+  MeasuredScan s;
+  std::FILE* f = std::fopen(path.string().c_str(), "r");
+  if (!f) return s;
+  char line[256];
+  if (!std::fgets(line, sizeof line, f) || !std::fgets(line, sizeof line, f)) {
+    std::fclose(f);
+    return s;
+  }
+  char type = 0;
+  int cell = 0;
+  std::sscanf(line, " %c %d %lf %lf", &type, &cell, &s.temperature, &s.rpm);
+  double r = 0, y = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "%lf %lf", &r, &y) == 2) s.r.push_back(r), s.y.push_back(y);
+  std::fclose(f);
+  return s;
+}
+
+// The linearized 1 sigma of M in the model y = a_i exp(c_i M (r^2 - r0^2)) + b_i (one species of
+// partial specific volume times density vbarRho, an amplitude a_i and a baseline b_i per scan),
+// fitted by least squares to the points with left <= r <= right: M by a golden-section search of
+// the sum of squares with a_i and b_i solved linearly at each M, then sigma^2 = s^2 [(J^T J)^-1]_MM
+// with the full Jacobian of the 1 + 2 scans parameters and s^2 = SSR / (n - p).  Nothing of the
+// program's code is used.
+struct IndependentFit {
+  double M = 0, sigma = 0, rmsd = 0;
+  int points = 0;
+};
+
+IndependentFit IndependentSigma(const std::vector<MeasuredScan>& scans, double left, double right,
+                                double vbarRho, double mLo, double mHi) {
+  constexpr double R = 8.31451e7, r0 = 7.0;
+  struct Pt {
+    std::size_t scan;
+    double x, y;  // x = r^2 - r0^2
+  };
+  std::vector<Pt> pts;
+  std::vector<double> c;
+  for (std::size_t i = 0; i < scans.size(); ++i) {
+    const double w = scans[i].rpm * 2 * kPi / 60;
+    c.push_back((1 - vbarRho) * w * w / (2 * R * (scans[i].temperature + 273.15)));
+    for (std::size_t k = 0; k < scans[i].r.size(); ++k)
+      if (scans[i].r[k] >= left && scans[i].r[k] <= right)
+        pts.push_back({i, scans[i].r[k] * scans[i].r[k] - r0 * r0, scans[i].y[k]});
+  }
+  const std::size_t S = scans.size();
+  // a_i, b_i at M by least squares per scan; the sum of squares.
+  auto solve = [&](double M, std::vector<double>& a, std::vector<double>& b) {
+    a.assign(S, 0), b.assign(S, 0);
+    double ssr = 0;
+    for (std::size_t i = 0; i < S; ++i) {
+      double n = 0, se = 0, see = 0, sy = 0, sey = 0;
+      for (const Pt& p : pts)
+        if (p.scan == i) {
+          const double e = std::exp(c[i] * M * p.x);
+          n += 1, se += e, see += e * e, sy += p.y, sey += e * p.y;
+        }
+      const double det = n * see - se * se;
+      a[i] = (n * sey - se * sy) / det;
+      b[i] = (sy - a[i] * se) / n;
+      for (const Pt& p : pts)
+        if (p.scan == i) ssr += std::pow(p.y - a[i] * std::exp(c[i] * M * p.x) - b[i], 2);
+    }
+    return ssr;
+  };
+  std::vector<double> a, b;
+  double lo = mLo, hi = mHi;
+  const double g = 0.3819660112501051;
+  double x1 = lo + g * (hi - lo), x2 = hi - g * (hi - lo), f1 = solve(x1, a, b), f2 = solve(x2, a, b);
+  while (hi - lo > 1e-7 * hi) {
+    if (f1 < f2)
+      hi = x2, x2 = x1, f2 = f1, x1 = lo + g * (hi - lo), f1 = solve(x1, a, b);
+    else
+      lo = x1, x1 = x2, f1 = f2, x2 = hi - g * (hi - lo), f2 = solve(x2, a, b);
+  }
+  IndependentFit out;
+  out.M = (lo + hi) / 2;
+  const double ssr = solve(out.M, a, b);
+  // J^T J over (M, a_1..a_S, b_1..b_S), then its inverse's first element by elimination.
+  const std::size_t P = 1 + 2 * S;
+  std::vector<std::vector<double>> A(P, std::vector<double>(P + 1, 0.0));
+  for (const Pt& p : pts) {
+    std::vector<double> j(P, 0.0);
+    const double e = std::exp(c[p.scan] * out.M * p.x);
+    j[0] = a[p.scan] * e * c[p.scan] * p.x;
+    j[1 + p.scan] = e;
+    j[1 + S + p.scan] = 1;
+    for (std::size_t u = 0; u < P; ++u)
+      for (std::size_t v = 0; v < P; ++v) A[u][v] += j[u] * j[v];
+  }
+  A[0][P] = 1;  // right-hand side e_0
+  for (std::size_t col = 0; col < P; ++col) {
+    std::size_t piv = col;
+    for (std::size_t r = col + 1; r < P; ++r)
+      if (std::fabs(A[r][col]) > std::fabs(A[piv][col])) piv = r;
+    std::swap(A[col], A[piv]);
+    for (std::size_t r = 0; r < P; ++r) {
+      if (r == col) continue;
+      const double f = A[r][col] / A[col][col];
+      for (std::size_t k = col; k <= P; ++k) A[r][k] -= f * A[col][k];
+    }
+  }
+  const double inverse00 = A[0][P] / A[0][0];
+  out.points = static_cast<int>(pts.size());
+  out.rmsd = std::sqrt(ssr / out.points);
+  out.sigma = std::sqrt(ssr / (out.points - static_cast<double>(P)) * inverse00);
+  return out;
+}
+
 class EquilibriumDataCommands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -400,6 +520,106 @@ TEST_F(EquilibriumDataCommands, RealChannelFitsEndAtOneMassWhateverTheStart) {
             1);
   EXPECT_EQ(blocalFitTimeIndepNoise, 0);
   EXPECT_GT(xRmsd, 0.0005f) << "the rmsd is the scan's noise";
+}
+
+// The 1 sigma of the mass on the real outer channel at 10 000, 14 000 and 20 000 rpm, radially
+// invariant noise only (a baseline per scan): the reported 1 sigma within a factor 1.4 of the
+// linearized sigma of an independent least-squares fit of the scans' own points with the same
+// model (per-scan amplitude and baseline; about 150 measured points against about 630 values of
+// the 0.001-cm grid, which counted as data made the error two to three times too small).
+TEST_F(EquilibriumDataCommands, RealChannelSigmaAgreesWithAnIndependentFitOfTheMeasuredPoints) {
+  const std::string real = testkit::RealDataDir();
+  const fs::path folder = fs::path(real) / "abs-equilibrium-segb" / "derived-final-scans-split-by-channel";
+  if (real.empty() || !fs::exists(folder)) GTEST_SKIP() << "no real data beside the repository";
+  std::vector<std::string> names;
+  std::vector<MeasuredScan> measured;
+  int k = 0;
+  for (const char* rpm : {"10000", "14000", "20000"}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d.RA2", ++k);
+    const fs::path file = folder / (std::string("DUM") + rpm + "_CH3.txt");
+    fs::copy_file(file, data.path() / name, fs::copy_options::overwrite_existing);
+    names.push_back(name);
+    measured.push_back(ReadScanFile(file));
+    ASSERT_GT(measured.back().r.size(), 40u);
+  }
+  LoadNames(names);
+  float first = 0, last = 1e9f;
+  for (int i = 1; i <= nScans; ++i) {
+    first = std::max(first, ppScanRadius[i][1]);
+    last = std::min(last, ppScanRadius[i][pnScanPoints[i]]);
+  }
+  Cell(first - 0.01f, last + 0.01f, first + 0.01f, last - 0.01f);
+  SelectAnalysis(37000, 1);
+  blocalFitTimeIndepNoise = 0;
+  bSaveBestParamsDuringFit = 0;
+  SeedGasdev(3);
+  w->SendCommand(CM_FIT);
+  EXPECT_TRUE(program.dialogs.asked().empty()) << program.dialogs.asked().front().text;
+  const EqFitResult& fit = LastEqFitResult();
+
+  const IndependentFit truth = IndependentSigma(measured, FitLeftLim, FitRightLim, 0.73, 5000, 200000);
+  std::printf(
+      "program: M = %.0f +/- %.0f g/mol; independent fit of %d measured points: M = %.0f +/- %.0f, "
+      "rmsd %.5f\n",
+      fit.parameter, fit.sigma, truth.points, truth.M, truth.sigma, truth.rmsd);
+  ASSERT_GT(truth.sigma, 0);
+  EXPECT_NEAR(fit.parameter, truth.M, 2 * truth.sigma) << "the two fits find one mass";
+  EXPECT_LT(fit.sigma, 1.4 * truth.sigma);
+  EXPECT_GT(fit.sigma, truth.sigma / 1.4);
+  char value[64];
+  std::snprintf(value, sizeof value, "+/- %.2g g/mol (1 sigma", fit.sigma);
+  EXPECT_NE(std::string(szModelFitReport).find(value), std::string::npos) << szModelFitReport;
+}
+
+// Known noise, known truth: 100 noise realizations (sigma 0.004 OD, seeds 1..100) of one species of
+// Mb 12 000 g/mol, each scan 81 points 0.005 cm apart on 6.8 .. 7.2 cm (the common grid holds five
+// values per point), fitted through Fit from 1.2 times the mass: three scans at 10 000, 15 000 and
+// 22 000 rpm without and with time-invariant noise, and one scan at 15 000 rpm.  The scatter of
+// the fitted masses over the realizations is the true 1 sigma; the reported 1 sigma (root mean
+// square over the realizations) lies within 25 % of it: the standard error of a standard deviation
+// from 100 samples is 7 %, and grid values counted as data reported less than half.
+TEST_F(EquilibriumDataCommands, ReportedSigmaMatchesTheScatterOverNoiseRealizations) {
+  const double mb = 12000, M = mb / 0.27;
+  constexpr int kRealizations = 100;
+  struct Case {
+    const char* what;
+    std::vector<Speed> speeds;
+    int ti;
+  } cases[] = {
+      {"three speeds", {{10000, 20, 60000}, {15000, 20, 120000}, {22000, 20, 180000}}, 0},
+      {"three speeds, time-invariant noise", {{10000, 20, 60000}, {15000, 20, 120000}, {22000, 20, 180000}}, 1},
+      {"one scan", {{15000, 20, 60000}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> masses;
+    double sumSigma2 = 0;
+    for (int seed = 1; seed <= kRealizations; ++seed) {
+      SeedGasdev(static_cast<unsigned>(seed));
+      Load(ProfileScans(c.speeds, mb, 0.6, 6.75, 7.25, 6.8f, 7.2f, 81, 0.004, static_cast<double>(8.314472e7f)));
+      Cell(6.75f, 7.25f, 6.8f, 7.2f);
+      SelectAnalysis(static_cast<float>(1.2 * M), 1);
+      blocalFitTimeIndepNoise = static_cast<std::uint8_t>(c.ti);
+      bSaveBestParamsDuringFit = 0;
+      SeedGasdev(3);
+      program.dialogs.clear();
+      w->SendCommand(CM_FIT);
+      ASSERT_TRUE(program.dialogs.asked().empty()) << program.dialogs.asked().front().text;
+      ASSERT_GT(LastEqFitResult().sigma, 0) << "seed " << seed;
+      masses.push_back(LastEqFitResult().parameter);
+      sumSigma2 += std::pow(LastEqFitResult().sigma, 2);
+    }
+    double mean = 0, var = 0;
+    for (double m : masses) mean += m / kRealizations;
+    for (double m : masses) var += (m - mean) * (m - mean) / (kRealizations - 1);
+    const double scatter = std::sqrt(var), reported = std::sqrt(sumSigma2 / kRealizations);
+    std::printf("%s: mean M %.0f (true %.0f), scatter %.0f, reported 1 sigma %.0f g/mol\n", c.what, mean, M,
+                scatter, reported);
+    EXPECT_NEAR(mean, M, 3 * scatter / std::sqrt(kRealizations)) << "the fit is unbiased";
+    EXPECT_GT(reported, 0.75 * scatter);
+    EXPECT_LT(reported, 1.25 * scatter);
+  }
 }
 
 }  // namespace

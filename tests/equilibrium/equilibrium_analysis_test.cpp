@@ -247,6 +247,22 @@ TEST_F(EquilibriumAnalysis, FitRecoversTheBuoyantMassOfNoisyScans) {
   EXPECT_EQ(lastAt(110), text);
 }
 
+// One scan of three points (noisy, sigma 0.002 OD) carries exactly the three values the fit takes
+// from it (mass, amplitude, offset): nothing is left to measure the noise by, so the fit reports no
+// error and says why, instead of an error from a residual of 0.
+TEST_F(EquilibriumAnalysis, NoErrorWithoutADegreeOfFreedom) {
+  SeedGasdev(7);
+  const double mb = 10000, M = mb / 0.27;
+  Install(MakeEqScans({{14000, 20, 0.5, 0.01}}, mb, 0.002, 3, Cell(), false), 1.2 * M, 1);
+  blocalFitTimeIndepNoise = 0;
+  ASSERT_EQ(FitEquilibriumAnalysis(), 0);
+  EXPECT_EQ(LastEqFitResult().sigma, 0);
+  EXPECT_NE(szModelFitReport.find("no error: the scans' points in the fit range leave no degree of freedom"),
+            std::string::npos)
+      << szModelFitReport;
+  EXPECT_EQ(szModelFitReport.find("+/-"), std::string::npos) << szModelFitReport;
+}
+
 // A key press during the fit ends it after the current simplex: the best parameter found is set,
 // and the curves drawn are that parameter's own (a Run at it gives the same curves).
 TEST_F(EquilibriumAnalysis, KeyEndsTheFitWithTheBestVertexAndItsCurves) {
