@@ -54,3 +54,13 @@ std::string WorkFolderFor(const std::string& dataFolder) {
                          platform::Icon::Information, platform::Buttons::OK, true);
   return szTempFolder;
 }
+
+std::string SaveFolderFor(const std::string& folder) {
+  if (folder.empty() || szTempFolder.empty()) return folder;
+  const bool separator = folder.back() == '/' || folder.back() == '\\';
+  // The probe and WorkFolderFor see a folder with its separator, as the loaders hand it over.
+  if (FolderAcceptsFiles(separator ? folder : folder + "/")) return folder;
+  std::string temp = szTempFolder;
+  if (!separator && temp.size() > 1 && (temp.back() == '/' || temp.back() == '\\')) temp.pop_back();
+  return temp;
+}
