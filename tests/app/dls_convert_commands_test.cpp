@@ -545,6 +545,45 @@ TEST_F(DlsConvertCommands, AReadOnlyFolderIsNotProposedAndIsReportedOnce) {
   EXPECT_EQ(shareFiles(), before);
 }
 
+// An export cut after a whole line inside its correlation block (a copy broken off, no empty line
+// after it) converted to shortened functions with the success message; the command now names the
+// file and its last line and writes nothing.  A synthetic export always; a copy of the real
+// polypropylene export cut at line 120 (of its lags on lines 59..240) when the data are at hand.
+TEST_F(DlsConvertCommands, AlvExportCutInsideItsBlockIsRefusedNamingTheLine) {
+  struct Cut {
+    std::string what, text;
+    int line;
+  };
+  std::vector<Cut> cuts;
+  const std::string synthetic = EightAngleAlvExport(12);
+  cuts.push_back({"synthetic", synthetic.substr(0, synthetic.find("\"Count Rate\"")), 36});
+  const std::string root = testkit::RealDataDir();
+  const fs::path real = fs::path(root) / "alv-dls-polypropylene/mw002-03/7 2021 MW002-030000_0001.ASC";
+  if (!root.empty() && fs::exists(real)) {
+    const std::string text = testkit::ReadFile(real.string());
+    std::size_t at = 0;
+    for (int i = 0; i < 120; ++i) at = text.find('\n', at) + 1;
+    cuts.push_back({"real", text.substr(0, at), 120});
+  }
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    for (const auto& e : fs::directory_iterator(Out())) fs::remove(e.path());
+    testkit::WriteFile(data.file("cut.asc"), cut.text);
+    program.dialogs.clear();
+    program.dialogs.answerMessage(platform::IDYES);
+    program.dialogs.answerFiles(In(), {"cut.asc"});
+    program.dialogs.answerFiles(Out(), {"x.dlsdat"});
+    ASSERT_TRUE(w->SendCommand(CM_CONVERT_DLS_ALV));
+    EXPECT_TRUE(OutFiles().empty());
+    ASSERT_EQ(program.dialogs.asked().size(), 4u);
+    EXPECT_EQ(
+        Describe(program.dialogs.asked()[3]),
+        Box("no data converted from " + data.file("cut.asc") +
+            "\nthe correlation block has no empty line after it: " + data.file("cut.asc") + " ends at line " +
+            std::to_string(cut.line) + ", the export is cut short\nnothing was written"));
+  }
+}
+
 // The commands with the help test show the help in help mode and ask nothing of their own.
 TEST_F(DlsConvertCommands, HelpModeShowsTheHelpInstead) {
   for (int id : {CM_CONVERT_DLS_ALV, CM_CONVERT_DLS_BIC, CM_CONVERT_DLS_PS99V520}) {
