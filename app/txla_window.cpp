@@ -30,6 +30,7 @@
 #include "resources/command_ids.h"
 #include "resources/menus.h"
 #include "scandata/globals.h"
+#include "scandata/work_folder.h"
 
 namespace {
 
@@ -208,7 +209,8 @@ bool TXLAWindow::ChooseSaveFileName(char* path, int maxLength, const char* title
   request.title = title ? title : "";
   request.filters = {{"All Files (*.*)", "*.*"}};
   const std::size_t slash = proposal.find_last_of('/');
-  request.initialFolder = slash == std::string::npos ? std::string() : proposal.substr(0, slash);
+  request.initialFolder =
+      SaveFolderFor(slash == std::string::npos ? std::string() : proposal.substr(0, slash));
   request.initialName = slash == std::string::npos ? proposal : proposal.substr(slash + 1);
   request.defaultExt = defaultExt ? defaultExt : "";
   request.pathMustExist = true;

@@ -81,11 +81,6 @@ bool EndsBlock(std::string_view line) {
   return true;
 }
 
-// 1-based number of the line that starts at pos (line ends are LF once the export is read).
-std::size_t LineNumber(const std::string& text, std::size_t pos) {
-  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(pos), '\n'));
-}
-
 // A line as the message shows it: tabs as blanks, cut to a readable length.
 std::string Shown(std::string_view line) {
   std::string s(line.substr(0, 120));
@@ -129,10 +124,14 @@ int ConvertDlsALV(const char* input, const char* output, std::string* why) {
   }
   std::vector<double> row(static_cast<std::size_t>(nAngles) + 1);
   int n = 0;
+  bool closed = false;
   for (std::size_t line = NextLineStart(text, title); line != std::string::npos && n < kMaxBlockPoints;
        line = NextLineStart(text, line), ++n) {
     const std::string_view content = LineAt(text, line);
-    if (EndsBlock(content)) break;
+    if (EndsBlock(content)) {
+      closed = true;
+      break;
+    }
     // A lag with fewer values than angles, or a value such as NaN, is a damaged export: ending the
     // block there would write shortened functions that look whole and fit to wrong sizes.
     if (!LeadingNumbers(content, "", nAngles + 1, row.data()))
@@ -142,10 +141,17 @@ int ConvertDlsALV(const char* input, const char* output, std::string* why) {
                                        "\nnothing was written");
     for (int k = 0; k < nAngles; ++k) sets[k].Add(row[0] * 1e-3, row[k + 1]);
   }
-  int written = 0;
-  for (int k = 0; k < nAngles; ++k) {
-    const std::string name = multiAngle ? AngleFileName(output, k + 1) : std::string(output);
-    written += WriteConvertedSet(name, sets[k]) ? 1 : 0;
-  }
-  return written;
+  // The export closes the block with an empty line (or the next block's title).  A text that ends
+  // inside it was cut: its last lines are missing, and a function shortened at a line end looks
+  // whole and fits to wrong sizes.  1000 points end the block as well.
+  if (!closed && n < kMaxBlockPoints)
+    return NothingConverted(why, CutShort(text, input, "the correlation block has no empty line after it"));
+  if (n == 0)
+    return NothingConverted(why, "the correlation block after line " +
+                                     std::to_string(LineNumber(text, title)) + " of " + input +
+                                     " holds no lines\nnothing was written");
+  DlsOutputFiles files;
+  for (int k = 0; k < nAngles; ++k)
+    files.emplace_back(multiAngle ? AngleFileName(output, k + 1) : std::string(output), &sets[k]);
+  return WriteConvertedSets(files, why);
 }

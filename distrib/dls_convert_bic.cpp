@@ -34,8 +34,9 @@ int ConvertBicStream(const char* input, const char* output, int firstData, bool 
   std::vector<double> head(static_cast<std::size_t>(firstData), 0.0);  // [1..firstData-1]
   for (int w = 1; w < firstData; ++w)
     if (!words.Number(&head[w]))
-      return NothingConverted(
-          why, "the header ends at word " + std::to_string(w) + " of " + std::to_string(firstData - 1));
+      return NothingConverted(why, CutShort(text, input,
+                                            "the header ends at word " + std::to_string(w) + " of " +
+                                                std::to_string(firstData - 1)));
   const long first = Truncate<long>(head[7]);
   const long second = withDescription ? Truncate<long>(head[21]) : 0;
   if (second > 0 ? first > std::numeric_limits<long>::max() - second
@@ -57,18 +58,23 @@ int ConvertBicStream(const char* input, const char* output, int firstData, bool 
   for (long p = 1; p <= points; ++p) {
     double lag = 0, counts = 0;
     if (!words.Number(&lag) || !words.Number(&counts))
-      return NothingConverted(
-          why, "the data end after " + std::to_string(p - 1) + " of " + std::to_string(points) + " points");
+      return NothingConverted(why, CutShort(text, input,
+                                            "the data end after " + std::to_string(p - 1) + " of " +
+                                                std::to_string(points) + " points"));
     set.Add(lag * 1e-6, counts / baseline - 1);
   }
   if (withDescription) {
+    // The four lines of description follow the pairs: a text that ends on the line of the last
+    // pair was cut, perhaps inside its last number.
+    if (text.find('\n', words.Position()) == std::string::npos)
+      return NothingConverted(why, CutShort(text, input, "the description lines after the data are missing"));
     std::size_t line = NextLineStart(text, words.Position() == 0 ? 0 : words.Position() - 1);
     std::string parts[4];
     for (std::string& part : parts) part = DescriptionLine(text, &line);
     set.description = "sample: " + parts[0] + ", operator: " + parts[1] + ", " + parts[2] + ", " + parts[3];
     if (set.description.size() > kDescriptionChars) set.description.resize(kDescriptionChars);
   }
-  return WriteConvertedSet(output, set) ? 1 : 0;
+  return WriteConvertedSets({{output, &set}}, why);
 }
 
 }  // namespace

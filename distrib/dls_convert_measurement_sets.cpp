@@ -31,8 +31,8 @@ int CountOccurrences(const std::string& text, const std::string& what) {
 }
 
 // The channels (lag, value - 1) of measurement k into set.
-bool ReadMeasurementPairs(const std::string& text, int k, int channels, ConvertedDlsSet* set,
-                          std::string* why) {
+bool ReadMeasurementPairs(const std::string& text, const char* input, int k, int channels,
+                          ConvertedDlsSet* set, std::string* why) {
   const std::string marker = MeasurementMarker(k);
   const std::size_t at = text.find(marker);
   if (at == std::string::npos) {
@@ -44,8 +44,9 @@ bool ReadMeasurementPairs(const std::string& text, int k, int channels, Converte
   for (int c = 1; c <= channels; ++c) {
     double lag = 0, value = 0;
     if (!words.Number(&lag) || !words.Number(&value)) {
-      *why =
-          marker + " ends after " + std::to_string(c - 1) + " of " + std::to_string(channels) + " channels";
+      *why = CutShort(
+          text, input,
+          marker + " ends after " + std::to_string(c - 1) + " of " + std::to_string(channels) + " channels");
       return false;
     }
     set->Add(lag, value - 1);
@@ -60,8 +61,8 @@ struct TableRow {
 // The measurement table after the column title "SOS": as many rows as line ends between the title
 // and the first end character after it, less one; each row of width numbers, the time, temperature
 // and intensity at the given positions (1-based).
-bool ReadMeasurementTable(const std::string& text, char end, int width, int timeAt, int temperatureAt,
-                          int intensityAt, std::vector<TableRow>* rows, std::string* why) {
+bool ReadMeasurementTable(const std::string& text, const char* input, char end, int width, int timeAt,
+                          int temperatureAt, int intensityAt, std::vector<TableRow>* rows, std::string* why) {
   const std::size_t title = text.find("SOS");
   if (title == std::string::npos) {
     *why = MissingKey("SOS");
@@ -84,7 +85,7 @@ bool ReadMeasurementTable(const std::string& text, char end, int width, int time
   for (int r = 1; r <= n; ++r) {
     for (int c = 1; c <= width; ++c)
       if (!words.Number(&row[c])) {
-        *why = "the measurement table ends in row " + std::to_string(r);
+        *why = CutShort(text, input, "the measurement table ends in row " + std::to_string(r));
         return false;
       }
     rows->push_back({row[timeAt], row[temperatureAt], row[intensityAt]});
@@ -102,11 +103,11 @@ DlsHeader Optics(float refractiveIndex, float viscosity, float angle, float wave
   return h;
 }
 
-// Writes every set, or none when a name is missing; returns the number written.
-int WriteAll(const std::vector<std::pair<std::string, ConvertedDlsSet>>& files) {
-  int written = 0;
-  for (const auto& [path, set] : files) written += WriteConvertedSet(path, set) ? 1 : 0;
-  return written;
+// Writes every set (WriteConvertedSets); returns the number written.
+int WriteAll(const std::vector<std::pair<std::string, ConvertedDlsSet>>& files, std::string* why) {
+  DlsOutputFiles out;
+  for (const auto& [path, set] : files) out.emplace_back(path, &set);
+  return WriteConvertedSets(out, why);
 }
 
 bool CheckArguments(const char* input, const char* output, int channels, std::string* text,
@@ -137,7 +138,7 @@ int ConvertDlsPSv4(const char* input, const char* output, float refractiveIndex,
     set.header.xTemperature = temperature;
     set.header.xTime = k;
     set.description = input;
-    if (!ReadMeasurementPairs(text, k, channels, &set, &reason)) return NothingConverted(why, reason);
+    if (!ReadMeasurementPairs(text, input, k, channels, &set, &reason)) return NothingConverted(why, reason);
     files.emplace_back(MeasurementFile(output, k), std::move(set));
   }
   ConvertedDlsSet average;
@@ -151,7 +152,7 @@ int ConvertDlsPSv4(const char* input, const char* output, float refractiveIndex,
     average.Add(last.lags[c], sum / n);
   }
   files.emplace_back(FolderOfPath(output) + "average.dlsdat", std::move(average));
-  return WriteAll(files);
+  return WriteAll(files, why);
 }
 
 int ConvertDlsPS99v520(const char* input, const char* output, float refractiveIndex, float viscosity,
@@ -159,7 +160,8 @@ int ConvertDlsPS99v520(const char* input, const char* output, float refractiveIn
   std::string text, reason;
   if (!CheckArguments(input, output, channels, &text, &reason)) return NothingConverted(why, reason);
   std::vector<TableRow> rows;
-  if (!ReadMeasurementTable(text, 'M', 17, 2, 14, 15, &rows, &reason)) return NothingConverted(why, reason);
+  if (!ReadMeasurementTable(text, input, 'M', 17, 2, 14, 15, &rows, &reason))
+    return NothingConverted(why, reason);
   std::vector<std::pair<std::string, ConvertedDlsSet>> files;
   for (int k = 1; k <= static_cast<int>(rows.size()); ++k) {
     const TableRow& row = rows[static_cast<std::size_t>(k - 1)];
@@ -169,10 +171,10 @@ int ConvertDlsPS99v520(const char* input, const char* output, float refractiveIn
     set.header.xTemperature = static_cast<float>(row.temperature);
     set.header.xMeanIntensity = static_cast<float>(row.intensity);
     set.description = input;
-    if (!ReadMeasurementPairs(text, k, channels, &set, &reason)) return NothingConverted(why, reason);
+    if (!ReadMeasurementPairs(text, input, k, channels, &set, &reason)) return NothingConverted(why, reason);
     files.emplace_back(MeasurementFile(output, k), std::move(set));
   }
-  return WriteAll(files);
+  return WriteAll(files, why);
 }
 
 int ConvertDlsPS99v526(const char* input, const char* output, float refractiveIndex, float viscosity,
@@ -185,7 +187,8 @@ int ConvertDlsPS99v526(const char* input, const char* output, float refractiveIn
   if (!NumberRightAfterKey(text, "Scattering Angle (deg) =", &angle))
     return NothingConverted(why, MissingKey("Scattering Angle (deg) ="));
   std::vector<TableRow> rows;
-  if (!ReadMeasurementTable(text, '-', 11, 2, 8, 9, &rows, &reason)) return NothingConverted(why, reason);
+  if (!ReadMeasurementTable(text, input, '-', 11, 2, 8, 9, &rows, &reason))
+    return NothingConverted(why, reason);
   const int n = static_cast<int>(rows.size());
   const std::size_t block = text.find("Coefficients (Ave)");
   if (block == std::string::npos) return NothingConverted(why, MissingKey("Coefficients (Ave)"));
@@ -198,12 +201,14 @@ int ConvertDlsPS99v526(const char* input, const char* output, float refractiveIn
   for (int c = 1; c <= channels; ++c) {
     double lag = 0;
     if (!words.Number(&lag))
-      return NothingConverted(why, "the coefficients end after " + std::to_string(c - 1) + " of " +
-                                       std::to_string(channels) + " channels");
+      return NothingConverted(why, CutShort(text, input,
+                                            "the coefficients end after " + std::to_string(c - 1) + " of " +
+                                                std::to_string(channels) + " channels"));
     for (int k = 1; k <= n + 1; ++k) {
       double value = 0;
       if (!words.Number(&value))
-        return NothingConverted(why, "the coefficients end in channel " + std::to_string(c));
+        return NothingConverted(
+            why, CutShort(text, input, "the coefficients end in channel " + std::to_string(c)));
       columns[static_cast<std::size_t>(k)].Add(lag, value - 1);
     }
   }
@@ -231,5 +236,5 @@ int ConvertDlsPS99v526(const char* input, const char* output, float refractiveIn
   average.header.xMeanIntensity = static_cast<float>(intensity / n);
   average.description = input;
   files.emplace_back(FolderOfPath(output) + "average.dlsdat", std::move(average));
-  return WriteAll(files);
+  return WriteAll(files, why);
 }

@@ -45,7 +45,7 @@ int ConvertCoefficientBlock(const char* input, const char* output, bool commaSep
     line = NextLineStart(text, line);
   }
   if (set.Count() == 0) return NothingConverted(why, "no lag and coefficient lines after \"Coef\"");
-  return WriteConvertedSet(output, set) ? 1 : 0;
+  return WriteConvertedSets({{output, &set}}, why);
 }
 
 // Every line of two numbers, as read.
@@ -102,7 +102,7 @@ int ConvertDlsPhotoCor(const char* input, const char* output, std::string* why) 
     if (!NumberRightAfterKey(text, acfKey, &acf)) return NothingConverted(why, MissingKey(acfKey));
     set.Add(arg * sampleTime, acf);
   }
-  return WriteConvertedSet(output, set) ? 1 : 0;
+  return WriteConvertedSets({{output, &set}}, why);
 }
 
 int ConvertDlsTwoColumnG2(const char* input, const char* output, float lagUnit, float baseline,
@@ -118,7 +118,7 @@ int ConvertDlsTwoColumnG2(const char* input, const char* output, float lagUnit, 
   ConvertedDlsSet set;
   set.header = Optics(temperature, time, countRate, refractiveIndex, viscosity, angle, wavelength);
   for (const auto& [lag, counts] : rows) set.Add(lag * lagUnit, counts / baseline - 1);
-  return WriteConvertedSet(output, set) ? 1 : 0;
+  return WriteConvertedSets({{output, &set}}, why);
 }
 
 int ConvertDlsTwoColumnG2m1(const char* input, const char* output, float temperature, float time,
@@ -132,5 +132,5 @@ int ConvertDlsTwoColumnG2m1(const char* input, const char* output, float tempera
   ConvertedDlsSet set;
   set.header = Optics(temperature, time, meanIntensity, refractiveIndex, viscosity, angle, wavelength);
   for (const auto& [lag, value] : rows) set.Add(lag * 1e-6, value);
-  return WriteConvertedSet(output, set) ? 1 : 0;
+  return WriteConvertedSets({{output, &set}}, why);
 }

@@ -7,9 +7,12 @@
 //
 // Every converter returns the number of files it wrote: 0 when it wrote nothing.  It then writes
 // nothing at all: a key, marker or data line that the export lacks stops it before any file is
-// written, and nothing is read beyond the export's text.  *why (when given) then names what was
-// missing or wrong, for the command's message.  A file that cannot be created is reported by the
-// writer's own box.
+// written, and nothing is read beyond the export's text.  An export whose text ends inside a block
+// that must be closed or counted out was cut, and is refused the same way, *why naming the file
+// and its last line.  *why (when given) names what was missing or wrong, for the command's
+// message.  Writing shows no box: a folder that refuses files writes nothing, and a file that
+// cannot be written stops the files after it; *why says which, once (WriteConvertedSets,
+// distrib/dls_export_text.h), also when some files were written before it.
 //
 // Thread: GUI thread.
 
@@ -30,7 +33,8 @@ int ConvertDlsPhotoCor(const char* input, const char* output, std::string* why =
 
 // ALV-5000 ASCII export: clock time, header values after their keys and a tab, the block after
 // "Lag [ms]" (or "Correlation"), lag in ms and g(2)-1, up to an empty line, the quoted title of the
-// next block, the end of the text or 1000 points.  Any other line of the block must hold a lag and
+// next block or 1000 points; a block that reaches the end of the text instead, or holds no line,
+// writes nothing (the export was cut).  Any other line of the block must hold a lag and
 // a value per angle: one that does not (a missing column, NaN) stops the conversion before any
 // file is written, *why naming the line and the file.  A multi-angle export (keys "Angle(1)" ..
 // "Angle(K)" instead of "Angle ") writes file k from column k with angle k and "MeanCRk ", named
@@ -50,7 +54,8 @@ int ConvertDlsTwoColumnG2m1(const char* input, const char* output, float tempera
 // BIC exports, read as one stream of numbers by position (mean intensity word 2, points word 7
 // (+ word 21 for 9kdlsw32), angle 9, wavelength 10 nm, temperature 11 K, viscosity 12 cP,
 // refractive index 14, baseline 23, lag (us) and count pairs from word 38 (old DOS: 24)).
-// 9kdlsw32 takes its description from the four lines after the pairs.  Time 0.
+// 9kdlsw32 takes its description from the four lines after the pairs; a text that ends on the line
+// of the last pair was cut there.  Time 0.
 int ConvertDlsBIC(const char* input, const char* output, std::string* why = nullptr);
 int ConvertDlsOldDosBIC(const char* input, const char* output, std::string* why = nullptr);
 

@@ -1,11 +1,13 @@
 #include "distrib/dls_export_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "scandata/dlsdat_format.h"
 #include "scandata/globals.h"
 #include "scandata/text_words.h"
+#include "scandata/work_folder.h"
 
 bool ReadExportText(const char* path, std::string& text) {
   text.clear();
@@ -117,6 +119,25 @@ bool WriteConvertedSet(const std::string& path, const ConvertedDlsSet& set) {
   return true;
 }
 
+int WriteConvertedSets(const DlsOutputFiles& files, std::string* why) {
+  if (files.empty()) return 0;
+  // Every file goes into one folder: one that refuses files is said once, not once per file.
+  const std::string folder = FolderOfPath(files.front().first);
+  if (!FolderAcceptsFiles(folder))
+    return NothingConverted(why, "the folder " + (folder.empty() ? std::string(".") : folder) +
+                                     " cannot be written to\nnothing was written");
+  int written = 0;
+  for (const auto& [path, set] : files) {
+    if (!WriteConvertedSet(path, *set)) {
+      const bool more = written + 1 < static_cast<int>(files.size());
+      if (why) *why = "could not write " + path + (more ? "\nthe files after it were not written" : "");
+      return written;
+    }
+    ++written;
+  }
+  return written;
+}
+
 std::vector<DlsWrittenFile>& DlsConversionLog() {
   static std::vector<DlsWrittenFile> log;
   return log;
@@ -130,6 +151,19 @@ std::string FolderOfPath(const std::string& path) {
 int NothingConverted(std::string* why, const std::string& reason) {
   if (why) *why = reason;
   return 0;
+}
+
+std::size_t LineNumber(const std::string& text, std::size_t pos) {
+  pos = std::min(pos, text.size());
+  return 1 + static_cast<std::size_t>(
+                 std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+}
+
+std::string CutShort(const std::string& text, const char* input, const std::string& what) {
+  // The line end that closes the last line does not begin another.
+  const std::size_t last = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
+  return what + ": " + (input ? input : "") + " ends at line " + std::to_string(LineNumber(text, last)) +
+         ", the export is cut short\nnothing was written";
 }
 
 std::string MissingKey(std::string_view key) { return "missing: " + std::string(key); }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scandata/scan_header.h"
@@ -73,9 +74,17 @@ struct ConvertedDlsSet {
 };
 
 // Writes the set to path with bDlsLagsInSeconds set (cleared again afterwards).  True when the
-// file was written (the writer's own box reports a failure).  A written file is added to the
-// conversion log below, values above 1 noted there rather than shown file by file.
+// file was written; a failure shows no box (WriteConvertedSets reports it once).  A written file
+// is added to the conversion log below, values above 1 noted there rather than shown file by file.
 bool WriteConvertedSet(const std::string& path, const ConvertedDlsSet& set);
+
+// The files of one conversion, in the order they are written.
+using DlsOutputFiles = std::vector<std::pair<std::string, const ConvertedDlsSet*>>;
+// Writes them all, one failure said once: when the folder of the first refuses files (a read-only
+// share, a folder that is gone) nothing is written and *why says "the folder <folder> cannot be
+// written to"; when a file cannot be written, the files after it are not tried and *why names it
+// ("could not write <path>"; those before it stay written).  Returns the number written.
+int WriteConvertedSets(const DlsOutputFiles& files, std::string* why);
 
 // The files written since the log was last cleared, in the order written: what the command tells
 // the user once the conversion is over (which file holds which angle, which hold values above 1).
@@ -90,6 +99,14 @@ std::vector<DlsWrittenFile>& DlsConversionLog();
 int NothingConverted(std::string* why, const std::string& reason);
 // The reason for a key that the export lacks: "missing: <key>".
 std::string MissingKey(std::string_view key);
+
+// 1-based number of the line that holds pos (line ends are LF once the export is read).
+std::size_t LineNumber(const std::string& text, std::size_t pos);
+// The reason for an export whose text ends inside a block that must be closed or counted out: the
+// export was cut (a copy broken off, a transfer stopped), so what it holds would convert to a
+// shortened function that looks whole.  "<what>: <input> ends at line <n>, the export is cut
+// short\nnothing was written", n the last line of the text.
+std::string CutShort(const std::string& text, const char* input, const std::string& what);
 
 // The folder of a path with its trailing separator ("" for a bare name).
 std::string FolderOfPath(const std::string& path);

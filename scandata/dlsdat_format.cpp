@@ -147,15 +147,16 @@ int ReadDlsdatFile(const char* path, DlsHeader* header, int* nPoints, float** la
 
 namespace {
 
-// The writer itself; *aboveOne tells whether a written value exceeds 1.
+// The writer itself; *aboveOne tells whether a written value exceeds 1.  reportFailure: a file
+// that cannot be written is reported here; otherwise the caller reports it.
 int WriteDlsdatCurve(const char* path, const CCurve& curve, const char* description, const DlsHeader& header,
-                     bool* aboveOneOut) {
+                     bool* aboveOneOut, bool reportFailure = true) {
   *aboveOneOut = false;
   if (!path) return 1;
   platform::ReplacingFile out(path, "w");
   std::FILE* f = out.get();
   if (!f) {
-    ReportCannotOpen(path);
+    if (reportFailure) ReportCannotOpen(path);
     return 1;
   }
   const DlsHeader& h = header;
@@ -173,7 +174,7 @@ int WriteDlsdatCurve(const char* path, const CCurve& curve, const char* descript
     std::fprintf(f, "   %1.5e  %1.5e \n", lag, value);
   }
   if (!out.Commit()) {
-    ReportCannotOpen(path);
+    if (reportFailure) ReportCannotOpen(path);
     return 1;
   }
   *aboveOneOut = aboveOne;
@@ -200,7 +201,7 @@ int WriteDlsdatArraysChecked(const char* path, int n, const float* lags, const f
     x.AttachFrom(const_cast<float*>(lags), static_cast<std::uint32_t>(n), 1);
     y.AttachFrom(const_cast<float*>(values), static_cast<std::uint32_t>(n), 1);
     CCurve curve(&x, &y);
-    result = WriteDlsdatCurve(path, curve, description, header, &above);
+    result = WriteDlsdatCurve(path, curve, description, header, &above, aboveOne == nullptr);
   }
   if (aboveOne)
     *aboveOne = above;

@@ -53,7 +53,8 @@ int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* desc
 int WriteDlsdatArrays(const char* path, int n, const float* lags, const float* values,
                       const char* description, const DlsHeader& header);
 // The same, except that with aboveOne given no box is shown: *aboveOne tells the caller whether a
-// written value exceeds 1, so that it can report the range once for a set of files.
+// written value exceeds 1, and a file that cannot be written is only returned (1), so that a
+// caller writing a set of files reports the range, or the one failure, once for the set.
 int WriteDlsdatArraysChecked(const char* path, int n, const float* lags, const float* values,
                              const char* description, const DlsHeader& header, bool* aboveOne);
 // The same, a null description taking the record's szDescription.

@@ -9,6 +9,7 @@
 #include "numerics/random.h"
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/error_box.h"
 #include "platform/core/prompts.h"
 #include "platform/core/sound_cues.h"
 #include "scandata/dlsdat_format.h"
@@ -16,6 +17,7 @@
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
 #include "scandata/scanfile_format.h"
+#include "scandata/work_folder.h"
 
 namespace {
 
@@ -81,9 +83,20 @@ std::string FolderOf(const std::string& path) {
   return p.drive + p.dir;
 }
 
+// A set's files all go into the folder of path: one that refuses files (a read-only share, a folder
+// that is gone) is said once, with what was not saved, instead of once per file.  True then.
+bool FolderRefuses(const std::string& path, const char* refusal) {
+  const std::string folder = FolderOf(path);
+  if (FolderAcceptsFiles(folder)) return false;
+  PlayInfoSound();
+  Say("the folder " + (folder.empty() ? std::string(".") : folder) + " cannot be written to\n" + refusal);
+  return true;
+}
+
 // Writes the fit-range rows of values (fit or residuals) of every scan.
 int SaveSetRows(const std::string& path, char marker, float** values, const char* commentHead, bool third,
                 bool convert, const char* refusal) {
+  if (FolderRefuses(path, refusal)) return 1;
   platform::WaitCursor wait;
   SetOverwrite overwrite(refusal);
   for (int i = 1; i <= nScans; ++i) {
@@ -139,6 +152,7 @@ float SignedRoot(float v) { return v > 0 ? std::sqrt(v) : v < 0 ? -std::sqrt(-v)
 // as g(2)-1 whatever form the set is held in: a fit held as g(1) is squared keeping its sign, one
 // held as g(2)-1 is written as it is (noise for the field autocorrelation goes onto its root).
 int SaveFittedDlsSets(const std::string& path) {
+  if (FolderRefuses(path, "fit not saved")) return 1;
   platform::WaitCursor wait;
   SetOverwrite overwrite("fit not saved");
   for (int i = 1; i <= nScans; ++i) {
@@ -160,7 +174,15 @@ int SaveFittedDlsSets(const std::string& path) {
       y[k] = v;
     }
     const std::string comment = "fitted to " + ScanName(i);
-    WriteDlsdatFile(file.c_str(), last - first + 1, lag.data(), y.data(), comment.c_str(), pDLSHeaders[i]);
+    bool aboveOne = false;
+    if (WriteDlsdatArraysChecked(file.c_str(), last - first + 1, lag.data(), y.data(), comment.c_str(),
+                                 pDLSHeaders[i], &aboveOne) != 0) {
+      // Whatever stopped this file would stop the next: one report, and the sets after it wait.
+      PlayInfoSound();
+      Say("could not open " + file + (i < nScans ? "\nthe fits of the sets after it were not saved" : ""));
+      return 1;
+    }
+    if (aboveOne) ErrorBox("please check DLSDAT format - should be g(2)-1", 0);
   }
   return 0;
 }
@@ -187,6 +209,8 @@ namespace {
 template <class NameOf>
 int SaveRawScans(const std::string& path, NameOf nameOf) {
   if (RefuseDls() || nScans <= 0) return 1;
+  // Before the data folder moves there.
+  if (FolderRefuses(path, "raw data not saved")) return 1;
   platform::WaitCursor wait;
   MoveDataFolder(path);
   const std::string folder = FolderOf(path);
@@ -230,6 +254,7 @@ int SaveFittedScans(const std::string& path, bool convertToAbsorbance) {
 
 int SaveAlignedInterferenceData(const std::string& path) {
   if (nScans <= 0) return 0;
+  if (FolderRefuses(path, "aligned data not saved")) return 1;
   platform::WaitCursor wait;
   for (int i = 1; i <= nScans; ++i) {
     if (!ppScanRadius[i] || !ppScanSignal[i] || pnScanPoints[i] < 1) continue;

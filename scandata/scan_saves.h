@@ -13,8 +13,11 @@
 // Overwriting: the set writers (fits, residuals) ask once, at the first file that exists, "file
 // %s already exists!\nOverwrite all?" (caption "ERROR"); No ends the set ("fit not saved",
 // "residuals not saved"; files already written stay).  The noise writers ask "file %s already
-// exists!\nOverwrite?" and on No say "file not saved".  A file that cannot be written is reported
-// by the scan-file writer and the set goes on with the next scan.
+// exists!\nOverwrite?" and on No say "file not saved".  A folder that refuses files is said once
+// before anything else ("the folder %s cannot be written to\n" and what was not saved, caption
+// "ERROR"), and the set writes nothing; a file that cannot be written in a folder that takes files
+// is reported by the scan-file writer and the set goes on with the next scan (the light-scattering
+// fits stop there, with one report).
 //
 // Light-scattering data: the residuals, noise and raw-data writers refuse with "not implemented
 // for DLS data" (caption "ERROR"); the fitted curves of light-scattering data go to ".dlsdat"

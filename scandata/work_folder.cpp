@@ -54,3 +54,16 @@ std::string WorkFolderFor(const std::string& dataFolder) {
                          platform::Icon::Information, platform::Buttons::OK, true);
   return szTempFolder;
 }
+
+std::string SaveFolderFor(const std::string& folder) {
+  if (folder.empty() || szTempFolder.empty()) return folder;
+  const bool separator = folder.back() == '/' || folder.back() == '\\';
+  // A folder that is not there is left to the dialog, which shows one that is.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(std::filesystem::path(folder), ec)) return folder;
+  // The probe and WorkFolderFor see a folder with its separator, as the loaders hand it over.
+  if (FolderAcceptsFiles(separator ? folder : folder + "/")) return folder;
+  std::string temp = szTempFolder;
+  if (!separator && temp.size() > 1 && (temp.back() == '/' || temp.back() == '\\')) temp.pop_back();
+  return temp;
+}

@@ -24,3 +24,10 @@ FolderWriteProbe SetFolderWriteProbe(FolderWriteProbe probe);
 // folder <folder> cannot be written to:\nwork files of this data set go to <temp folder>" the
 // first time a load meets that folder.
 std::string WorkFolderFor(const std::string& dataFolder);
+
+// The folder a save dialog proposes when it would propose folder (a data folder, with or without
+// its trailing separator): folder itself when it accepts files, else the program's temp folder
+// (with a trailing separator exactly when folder has one), where the work files of such a data set
+// go, so that no dialog proposes a folder the program knows it cannot write.  No box; "", a folder
+// that does not exist and a program without a temp folder leave folder as it is.
+std::string SaveFolderFor(const std::string& folder);

@@ -32,6 +32,7 @@
 #include "scandata/path_parts.h"
 #include "scandata/scan_loading.h"
 #include "scandata/time_stamps.h"
+#include "scandata/work_folder.h"
 
 namespace {
 
@@ -96,9 +97,11 @@ bool LoadSet(TXLAWindow& w, const SetLoad& kind) {
   }
   if (!kind.equilibrium) model_commands::RequireMAndSMode(w, false);
 
+  // The list goes where the set's other work files go: beside the data, or in the temp folder when
+  // theirs cannot be written (an instrument share), as Load New Files does.
   if (!fromList) {
     const PathParts first = SplitPath(FirstSelectedFile(selection));
-    if (!WriteListText(first.drive + first.dir + "list" + first.ext, listText)) return false;
+    if (!WriteListText(WorkFolderFor(first.drive + first.dir) + "list" + first.ext, listText)) return false;
   }
   return true;
 }

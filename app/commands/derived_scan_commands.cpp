@@ -24,6 +24,7 @@
 #include "scandata/scan_derivations.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "scandata/work_folder.h"
 #include "speedprofile/rotor_stretch.h"
 
 namespace {
@@ -106,7 +107,7 @@ void CmAverageScans(TXLAWindow& w) {
   platform::FileDialogRequest request;
   request.save = true;
   request.title = "select filename for averaged scan";
-  request.initialFolder = first.drive + first.dir;
+  request.initialFolder = SaveFolderFor(first.drive + first.dir);
   request.initialName = "average" + first.ext;
   request.filters = {{"All Files (*.*)", "*.*"}};
   request.bufferChars = kPathChars;

@@ -34,6 +34,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/scan_loading.h"
+#include "scandata/work_folder.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ void CmSaveContinuousDistribution(TXLAWindow& w) {
   platform::FileDialogRequest request;
   request.save = true;
   request.title = "save mass distribution as";
-  request.initialFolder = DataFolder();
+  request.initialFolder = SaveFolderFor(DataFolder());
   request.initialName = "newdat.dat";
   request.defaultExt = "dat";
   request.overwritePrompt = true;

@@ -20,6 +20,7 @@
 #include "platform/core/prompts.h"
 #include "resources/command_ids.h"
 #include "scandata/scan_loading.h"
+#include "scandata/work_folder.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ platform::FileDialogRequest FileRequest(const char* title, const std::string& na
   request.save = save;
   request.title = title;
   request.initialName = name;
-  request.initialFolder = DataFolder();
+  // The export is read where the data are; the files made go where they can be written.
+  request.initialFolder = save ? SaveFolderFor(DataFolder()) : DataFolder();
   const std::size_t dot = name.rfind('.');
   request.defaultExt = dot == std::string::npos ? "" : name.substr(dot + 1);
   request.fileMustExist = !save;
@@ -116,7 +118,8 @@ std::string AngleText(float degrees) {
 // Tells the user what the conversion did, then refreshes the data-dependent menu items: when
 // nothing was written, why; otherwise at most one warning naming the files whose values exceed 1
 // (a real first lag can, so it is no error), then one message listing each file written with its
-// angle, since a multi-angle export is split into files the user did not name.
+// angle, since a multi-angle export is split into files the user did not name, and the file that
+// stopped the writing, if one did.  A failure is said once, whatever number of files it stopped.
 void Finish(TXLAWindow& w, const ConversionFiles& files, int written, const std::string& why,
             bool refreshMenu = true) {
   const std::vector<DlsWrittenFile> log = std::move(DlsConversionLog());
@@ -135,8 +138,9 @@ void Finish(TXLAWindow& w, const ConversionFiles& files, int written, const std:
       platform::MessageBox(kCaption,
                            "please check DLSDAT format - should be g(2)-1: values above 1 in" + high,
                            platform::Icon::Warning, platform::Buttons::OK, true);
-    platform::MessageBox(kCaption, "converted " + files.input + " into" + list, platform::Icon::Information,
-                         platform::Buttons::OK, true);
+    platform::MessageBox(
+        kCaption, "converted " + files.input + " into" + list + (why.empty() ? "" : "\n\n" + why),
+        why.empty() ? platform::Icon::Information : platform::Icon::Warning, platform::Buttons::OK, true);
   }
   if (refreshMenu) w.UpdateDataMenuItems();
 }

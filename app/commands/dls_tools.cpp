@@ -14,6 +14,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/scan_loading.h"
+#include "scandata/work_folder.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void CmSaveMeanDlsData(TXLAWindow& w) {
   request.save = true;
   request.title = "select filename for new average DLS data set";
   request.initialName = "mean.dlsdat";
-  request.initialFolder = DataFolder();
+  request.initialFolder = SaveFolderFor(DataFolder());
   request.defaultExt = "dlsdat";
   request.bufferChars = 260;
   const platform::FileDialogResult picked = platform::dialogs().fileDialog(request);

@@ -21,6 +21,7 @@
 #include "resources/command_ids.h"
 #include "scandata/dravnik_files.h"
 #include "scandata/globals.h"
+#include "scandata/work_folder.h"
 
 namespace {
 
@@ -77,7 +78,10 @@ std::string AskXpPath(TXLAWindow& w) {
   ofn.pathMustExist = true;
   ofn.fileMustExist = false;  // a new file is the usual choice
   ofn.bufferChars = kPathChars;
-  const platform::FileDialogResult result = platform::dialogs().fileDialog(ofn);
+  // The open dialogs after it keep proposing the data folder.
+  platform::FileDialogRequest request = ofn;
+  request.initialFolder = SaveFolderFor(ofn.initialFolder);
+  const platform::FileDialogResult result = platform::dialogs().fileDialog(request);
   if (!result.ok || result.names.empty()) return {};
   return result.path();
 }

@@ -17,6 +17,7 @@
 #include "plot/side_plots.h"
 #include "resources/command_ids.h"
 #include "scandata/path_parts.h"
+#include "scandata/work_folder.h"
 #include "speedprofile/equ_method.h"
 
 namespace {
@@ -76,7 +77,7 @@ std::optional<std::string> AskFileName(const std::string& proposal, const char* 
   request.save = true;
   request.title = title;
   request.filters = {{"All Files (*.*)", "*.*"}};
-  request.initialFolder = parts.drive + parts.dir;
+  request.initialFolder = SaveFolderFor(parts.drive + parts.dir);
   if (!request.initialFolder.empty() && request.initialFolder.back() == '/') request.initialFolder.pop_back();
   request.initialName = parts.name + parts.ext;
   request.defaultExt = defaultExt;

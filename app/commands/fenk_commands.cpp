@@ -28,6 +28,7 @@
 #include "platform/core/prompts.h"
 #include "resources/command_ids.h"
 #include "scandata/path_parts.h"
+#include "scandata/work_folder.h"
 #include "speedprofile/rotor_speed_profile.h"
 
 std::optional<std::string> AskPlanningFile(bool save, const std::string& proposal, const char* title) {
@@ -36,7 +37,7 @@ std::optional<std::string> AskPlanningFile(bool save, const std::string& proposa
   request.save = save;
   request.title = title;
   request.filters = {{"All Files (*.*)", "*.*"}};
-  request.initialFolder = parts.drive + parts.dir;
+  request.initialFolder = save ? SaveFolderFor(parts.drive + parts.dir) : parts.drive + parts.dir;
   if (!request.initialFolder.empty() && request.initialFolder.back() == '/') request.initialFolder.pop_back();
   request.initialName = parts.name + parts.ext;
   request.fileMustExist = !save;

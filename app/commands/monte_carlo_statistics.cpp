@@ -16,6 +16,7 @@
 #include "platform/core/prompts.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "scandata/work_folder.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::string AskFolder(TXLAWindow& w, const char* defaultExt) {
   platform::FileDialogRequest request;
   request.save = true;
   request.title = "select directory (dummy file) for Monte Carlo for Distributions";
-  request.initialFolder = std::string(szDataDrive) + szDataDir;
+  request.initialFolder = SaveFolderFor(std::string(szDataDrive) + szDataDir);
   request.initialName = "blank";
   request.defaultExt = defaultExt;
   request.bufferChars = 260;

@@ -16,6 +16,7 @@
 #include "platform/core/prompts.h"
 #include "platform/core/sound_cues.h"
 #include "resources/command_ids.h"
+#include "scandata/work_folder.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ std::string AskSavePath(TXLAWindow& w, const char* title, const char* name, std:
   ofn.overwritePrompt = overwritePrompt;
   ofn.defaultExt.clear();
   ofn.bufferChars = bufferChars;
+  ofn.initialFolder = SaveFolderFor(ofn.initialFolder);
   const platform::FileDialogResult result = platform::dialogs().fileDialog(ofn);
   TXLAWindow::SetLoadSettings(w.ofnOpen);
   if (!result.ok || result.names.empty()) return {};

@@ -4,8 +4,10 @@
 // could be converted, the converted files loaded by "load DLS Data", and command 528.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -13,9 +15,11 @@
 #include <vector>
 
 #include "numerics/globals.h"
+#include "platform/core/program_paths.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
+#include "scandata/work_folder.h"
 #include "tests/testkit/main_window.h"
 
 namespace {
@@ -200,7 +204,7 @@ std::vector<CommandCase> Cases() {
        "Time :\t\"12:30:15\"\nTemperature [K] :\t298.15\nViscosity [cp]  :\t0.89\nRefractive Index:\t1.332\n"
        "Wavelength [nm] :\t632.8\nAngle [deg]     :\t90.0\nMeanCR0 [kHz]   :\t12.5\n\n\"Lag "
        "[ms]\"\t\"Correlation\"\n"
-       "1.0E-003\t9.5E-001\n2.0E-003\t9.0E-001\n4.0E-003\t8.0E-001\n",
+       "1.0E-003\t9.5E-001\n2.0E-003\t9.0E-001\n4.0E-003\t8.0E-001\n\n",
        {"YES"},
        {Box("needs data of ALV-5000/E V.2.0.6.2 (6/99), exported with File->Save As...->Datatype:  ALV-5000 "
             "Data "
@@ -431,6 +435,152 @@ TEST_F(DlsConvertCommands, DamagedAlvBlockIsRefusedNamingTheLine) {
                          0),
               0u)
         << last;
+  }
+}
+
+// An ALV export of eight detectors (26..138 deg) with lags lags of 0.1 ms doubling, its block
+// closed by the title of the count-rate block.
+std::string EightAngleAlvExport(int lags) {
+  std::string text =
+      "ALV-7004 CGS-8F Data, Single Run Data\nTime :\t\"15:56:06\"\nTemperature [K] :\t292.93\n"
+      "Viscosity [cp]  :\t1.007\nRefractive Index:\t1.332\nWavelength [nm] :\t632.8\n";
+  for (int k = 1; k <= 8; ++k)
+    text += "Angle(" + std::to_string(k) + ")[deg]     :\t" + std::to_string(10 + 16 * k) + ".0\n";
+  for (int k = 1; k <= 8; ++k) text += "MeanCR" + std::to_string(k) + " [kHz]   :\t100.0\n";
+  text += "\n\"Correlation\"\n";
+  double lag = 1e-4;
+  for (int i = 0; i < lags; ++i, lag *= 2) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.5E", lag);
+    text += line;
+    for (int k = 1; k <= 8; ++k) {
+      std::snprintf(line, sizeof line, "\t%.5E", 0.9 * std::exp(-lag * k * 0.01));
+      text += line;
+    }
+    text += "\n";
+  }
+  return text + "\"Count Rate\"\n0.1\t100.0\n";
+}
+
+// A folder the program has found read-only (light-scattering data loaded from an instrument share):
+// the convert command's save dialog proposes the program's temp folder instead, and a user who picks
+// the read-only folder all the same hears of it once, naming the folder, not once per angle file
+// followed by "no data converted"; nothing is written there.  A file that cannot be written halfway
+// (a folder in the way of the third angle's name) stops the writing with one report naming it,
+// the files before it listed as written.  Root ignores permission bits: then the folder's write
+// probe refuses it, and nothing may land there all the same.
+TEST_F(DlsConvertCommands, AReadOnlyFolderIsNotProposedAndIsReportedOnce) {
+  const fs::path share = data.path() / "share";
+  fs::create_directories(share);
+  testkit::WriteFile((share / "export.asc").string(), EightAngleAlvExport(12));
+  for (const char* name : {"00001.dlsdat", "00002.dlsdat"})
+    testkit::WriteFile((share / name).string(),
+                       std::string("run\nA 20 1 1 1.332 0.01 90 6.328e-07\n") +
+                           "   1.00000e-06  9.00000e-01 \n   2.00000e-06  8.00000e-01 \n"
+                           "   4.00000e-06  6.00000e-01 \n");
+  fs::permissions(share, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::string shareFolder = share.string() + "/";
+  struct Restore {
+    fs::path folder;
+    ~Restore() {
+      SetFolderWriteProbe(nullptr);
+      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    }
+  } restore{share};
+  if (::access(share.c_str(), W_OK) == 0)
+    SetFolderWriteProbe([shareFolder](const std::string& f) { return f != shareFolder; });
+  const auto shareFiles = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(share)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = shareFiles();
+
+  program.dialogs.answerFiles(share.string(), {"00001.dlsdat", "00002.dlsdat"});
+  ASSERT_TRUE(w->SendCommand(CM_LOAD_DLS_DATA));
+  ASSERT_EQ(nScans, 2);
+  ASSERT_EQ(program.dialogs.countContaining("cannot be written to"), 1);
+
+  program.dialogs.clear();
+  program.dialogs.answerMessage(platform::IDYES);
+  program.dialogs.answerFiles(share.string(), {"export.asc"});
+  program.dialogs.answerFiles(share.string(), {"mw.dlsdat"});
+  ASSERT_TRUE(w->SendCommand(CM_CONVERT_DLS_ALV));
+  const std::vector<testkit::Asked>& asked = program.dialogs.asked();
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[1].file.initialFolder, shareFolder) << "the export is read where the data are";
+  EXPECT_EQ(asked[2].file.initialFolder, szTempFolder) << "no dialog proposes a folder known read-only";
+  EXPECT_EQ(Describe(asked[3]), Box("no data converted from " + shareFolder + "export.asc\nthe folder " +
+                                    shareFolder + " cannot be written to\nnothing was written"));
+  EXPECT_EQ(program.dialogs.countContaining("could not open"), 0);
+  EXPECT_EQ(shareFiles(), before);
+
+  // A folder in the way of the third file: files 1 and 2 written, the rest not tried, one report.
+  fs::create_directories(fs::path(Out()) / "mw_3.dlsdat");
+  program.dialogs.clear();
+  program.dialogs.answerMessage(platform::IDYES);
+  program.dialogs.answerFiles(share.string(), {"export.asc"});
+  program.dialogs.answerFiles(Out(), {"mw.dlsdat"});
+  ASSERT_TRUE(w->SendCommand(CM_CONVERT_DLS_ALV));
+  ASSERT_EQ(program.dialogs.asked().size(), 4u);
+  const std::string out = Out() + "/mw_";
+  EXPECT_EQ(program.dialogs.asked()[3].text, "converted " + shareFolder + "export.asc into\n" + out +
+                                                 "1.dlsdat  (26 degrees)\n" + out +
+                                                 "2.dlsdat  (42 degrees)\n\ncould not write " + out +
+                                                 "3.dlsdat\nthe files after it were not written");
+  EXPECT_EQ(OutFiles(), (std::vector<std::string>{"mw_1.dlsdat", "mw_2.dlsdat", "mw_3.dlsdat"}));
+  EXPECT_TRUE(fs::is_directory(fs::path(Out()) / "mw_3.dlsdat"));
+
+  // The folder proposed takes the eight files.
+  program.dialogs.clear();
+  program.dialogs.answerMessage(platform::IDYES);
+  program.dialogs.answerFiles(share.string(), {"export.asc"});
+  program.dialogs.answerFiles(szTempFolder.substr(0, szTempFolder.size() - 1), {"mw.dlsdat"});
+  ASSERT_TRUE(w->SendCommand(CM_CONVERT_DLS_ALV));
+  ASSERT_EQ(program.dialogs.asked().size(), 4u);
+  EXPECT_EQ(program.dialogs.asked()[3].text.rfind("converted " + shareFolder + "export.asc into\n", 0), 0u);
+  for (int k = 1; k <= 8; ++k) EXPECT_TRUE(fs::exists(szTempFolder + "mw_" + std::to_string(k) + ".dlsdat"));
+  EXPECT_EQ(shareFiles(), before);
+}
+
+// An export cut after a whole line inside its correlation block (a copy broken off, no empty line
+// after it) converted to shortened functions with the success message; the command now names the
+// file and its last line and writes nothing.  A synthetic export always; a copy of the real
+// polypropylene export cut at line 120 (of its lags on lines 59..240) when the data are at hand.
+TEST_F(DlsConvertCommands, AlvExportCutInsideItsBlockIsRefusedNamingTheLine) {
+  struct Cut {
+    std::string what, text;
+    int line;
+  };
+  std::vector<Cut> cuts;
+  const std::string synthetic = EightAngleAlvExport(12);
+  cuts.push_back({"synthetic", synthetic.substr(0, synthetic.find("\"Count Rate\"")), 36});
+  const std::string root = testkit::RealDataDir();
+  const fs::path real = fs::path(root) / "alv-dls-polypropylene/mw002-03/7 2021 MW002-030000_0001.ASC";
+  if (!root.empty() && fs::exists(real)) {
+    const std::string text = testkit::ReadFile(real.string());
+    std::size_t at = 0;
+    for (int i = 0; i < 120; ++i) at = text.find('\n', at) + 1;
+    cuts.push_back({"real", text.substr(0, at), 120});
+  }
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    for (const auto& e : fs::directory_iterator(Out())) fs::remove(e.path());
+    testkit::WriteFile(data.file("cut.asc"), cut.text);
+    program.dialogs.clear();
+    program.dialogs.answerMessage(platform::IDYES);
+    program.dialogs.answerFiles(In(), {"cut.asc"});
+    program.dialogs.answerFiles(Out(), {"x.dlsdat"});
+    ASSERT_TRUE(w->SendCommand(CM_CONVERT_DLS_ALV));
+    EXPECT_TRUE(OutFiles().empty());
+    ASSERT_EQ(program.dialogs.asked().size(), 4u);
+    EXPECT_EQ(
+        Describe(program.dialogs.asked()[3]),
+        Box("no data converted from " + data.file("cut.asc") +
+            "\nthe correlation block has no empty line after it: " + data.file("cut.asc") + " ends at line " +
+            std::to_string(cut.line) + ", the export is cut short\nnothing was written"));
   }
 }
 

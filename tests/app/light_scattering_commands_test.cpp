@@ -3,6 +3,7 @@
 // autocorrelation fct" (898) and "save mean DLS Data in ravlen format" (500).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "numerics/nrutil.h"
 #include "numerics/random.h"
 #include "platform/core/preference_files.h"
+#include "platform/core/program_paths.h"
 #include "plot/analysis_plots.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
@@ -25,6 +27,7 @@
 #include "scandata/dlsdat_format.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
+#include "scandata/work_folder.h"
 #include "tests/testkit/main_window.h"
 
 namespace {
@@ -237,6 +240,56 @@ TEST_F(LightScatteringCommands, DiscreteStokesRadiusOfTheParticlesFitsTheirData)
   for (int k = 1; k <= pnScanPoints[1]; ++k)
     worst = std::max(worst, static_cast<double>(std::fabs(ppScanFit[1][k] - ppScanSignal[1][k])));
   EXPECT_GT(worst, 0.03);
+}
+
+// Sets loaded from a folder the program cannot write (an instrument share): the save dialogs of
+// Save Fit Data and of the mean never propose it (the mean's, which starts from the data folder,
+// proposes the program's temp folder), and the user who picks
+// the share all the same hears of it once, naming the folder, before any question about noise;
+// nothing lands there.  Root ignores permission bits: then the folder's write probe refuses it.
+TEST_F(LightScatteringCommands, SavesIntoAReadOnlyFolderAreNotProposedAndAreRefusedOnce) {
+  WriteParticles(data.file("a.dlsdat"), 5e-9, 1);
+  WriteParticles(data.file("b.dlsdat"), 5e-9, 2);
+  namespace fs = std::filesystem;
+  fs::permissions(data.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::string share = Folder() + "/";
+  struct Restore {
+    fs::path folder;
+    ~Restore() {
+      SetFolderWriteProbe(nullptr);
+      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    }
+  } restore{data.path()};
+  if (::access(data.path().c_str(), W_OK) == 0)
+    SetFolderWriteProbe([share](const std::string& f) { return f != share; });
+  const auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(data.path())) all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  Load({"a.dlsdat", "b.dlsdat"});
+  ASSERT_EQ(nScans, 2);
+  EXPECT_EQ(program.dialogs.countContaining("cannot be written to"), 1);
+  for (int i = 1; i <= nScans; ++i)
+    for (int k = 1; k <= pnScanPoints[i]; ++k) ppScanFit[i][k] = ppScanSignal[i][k];
+  const std::string temp = szTempFolder.substr(0, szTempFolder.size() - 1);
+
+  program.dialogs.clear();
+  program.dialogs.answerFiles(Folder(), {"f0000x.rxx"});
+  w->SendCommand(CM_SAVE_FIT_DATA);
+  ASSERT_EQ(program.dialogs.asked().size(), 2u);
+  EXPECT_NE(program.dialogs.asked()[0].file.initialFolder, share);
+  EXPECT_EQ(program.dialogs.asked()[1].text, "the folder " + share + " cannot be written to\nfit not saved");
+
+  program.dialogs.clear();
+  program.dialogs.answerFileCancel();
+  w->SendCommand(CM_SAVE_MEAN_DLS_DATA);
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(program.dialogs.asked()[0].file.initialFolder.rfind(temp, 0), 0u)
+      << program.dialogs.asked()[0].file.initialFolder;
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.dlsdat", "b.dlsdat"}));
 }
 
 // 203 with light-scattering data: each set's fit as a ".dlsdat" file of g(2)-1 named by the marker

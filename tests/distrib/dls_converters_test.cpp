@@ -154,11 +154,48 @@ const std::string kAlvFile = "\nA 25.000000 45015 12500.00 1.332000 0.008900 90.
                              P("4.00000e-06", "8.00000e-01");
 
 // Clock time 12:30:15 = 45015 s, 298.15 K = 25 deg C, 0.89 cP, 12.5 kHz x 1000; lags in ms.  The
-// block ends at the empty line, at the end of the text, or at a line whose first word is no number.
+// block ends at the empty line or at the quoted title of the next block.
 TEST_F(DlsConverters, AlvSingleAngleExport) {
   ExpectFiles(kAlvHeader + "\n\"Count Rate\"\n1.0\t15\n", ConvertDlsALV, {{"00001.dlsdat", kAlvFile}});
-  ExpectFiles(kAlvHeader, ConvertDlsALV, {{"00001.dlsdat", kAlvFile}});
+  ExpectFiles(kAlvHeader + "\n", ConvertDlsALV, {{"00001.dlsdat", kAlvFile}});
   ExpectFiles(kAlvHeader + "\"Count Rate\"\n1.0\t15\n", ConvertDlsALV, {{"00001.dlsdat", kAlvFile}});
+}
+
+// An export whose text ends inside the correlation block, with no empty line after it, was cut (a
+// copy broken off): converted, it would give functions shortened at a line end that look whole and
+// fit to wrong sizes.  Refused before any file is written, naming the file and its last line; so
+// is a block with no line at all.  kAlvHeader's block has its three lines on lines 11 to 13.
+TEST_F(DlsConverters, AlvExportCutInsideItsCorrelationBlockIsRefused) {
+  const struct {
+    const char* what;
+    std::string text;
+    int lastLine;
+  } cases[] = {
+      {"cut after a whole line", kAlvHeader, 13},
+      {"cut after the second line", kAlvHeader.substr(0, kAlvHeader.find("4.0E-003")), 12},
+      {"cut before the last line end", kAlvHeader.substr(0, kAlvHeader.size() - 1), 13},
+      {"cut inside the last value (8.0E-00 reads as 8)", kAlvHeader.substr(0, kAlvHeader.size() - 2), 13},
+      {"cut after the title", kAlvHeader.substr(0, kAlvHeader.find("1.0E-003")), 10},
+  };
+  for (const auto& c : cases) {
+    for (const char* end : {"\n", "\r\n"}) {
+      SCOPED_TRACE(std::string(c.what) + (end[1] ? ", CR LF" : ", LF"));
+      int written = -1;
+      std::string why;
+      const Files files = Convert(WithLineEnds(c.text, end), ConvertDlsALV, &written, &why);
+      EXPECT_EQ(written, 0);
+      EXPECT_TRUE(files.empty());
+      EXPECT_EQ(why, "the correlation block has no empty line after it: " + lastInput_ + " ends at line " +
+                         std::to_string(c.lastLine) + ", the export is cut short\nnothing was written");
+    }
+  }
+  int written = -1;
+  std::string why;
+  EXPECT_TRUE(Convert(kAlvHeader.substr(0, kAlvHeader.find("1.0E-003")) + "\n", ConvertDlsALV, &written, &why)
+                  .empty());
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(why,
+            "the correlation block after line 10 of " + lastInput_ + " holds no lines\nnothing was written");
 }
 
 // Angles "Angle(1)", "Angle(2)" with "MeanCR1 ", "MeanCR2 ": one file per angle from its column,
@@ -180,7 +217,7 @@ TEST_F(DlsConverters, AlvMultiAngleExportWritesOneFilePerAngle) {
 // A line of the correlation block that cannot be read (a value missing, NaN as a value or as the
 // lag, a word) stops the conversion before any file is written, naming the line and the file:
 // ending the block there would write shortened functions that look whole.  The title of the next
-// block, an empty line or the end of the text end it as before.
+// block or an empty line end it as before.
 TEST_F(DlsConverters, AlvDamagedCorrelationLineIsRefused) {
   const std::string head =
       "ALV-7004 Data\nTime :\t\"01:00:02\"\nTemperature [K] :\t293.15\nViscosity [cp]  :\t1.0\n"
@@ -222,7 +259,7 @@ TEST_F(DlsConverters, ValuesAboveOneAreLoggedNotBoxed) {
       "ALV-7004 Data\nTime :\t\"01:00:02\"\nTemperature [K] :\t293.15\nViscosity [cp]  :\t1.0\n"
       "Refractive Index:\t1.33\nWavelength [nm] :\t632.8\nAngle(1)[deg]     :\t30.0\n"
       "Angle(2)[deg]     :\t90.0\nMeanCR1 [kHz]   :\t100.5\nMeanCR2 [kHz]   :\t50.25\n\n\"Correlation\"\n"
-      "1.0E-004\t9.5E-001\t1.0058E+000\n2.0E-004\t7.5E-001\t6.0E-001\n";
+      "1.0E-004\t9.5E-001\t1.0058E+000\n2.0E-004\t7.5E-001\t6.0E-001\n\n";
   DlsConversionLog().clear();
   int written = 0;
   EXPECT_EQ(Convert(text, ConvertDlsALV, &written, nullptr, "mw.dlsdat").size(), 2u);
@@ -400,11 +437,14 @@ TEST_F(DlsConverters, AnExportThatLacksAKeyWritesNothingAndSaysWhat) {
   const std::string photoCor =
       kPhotoCorHeader + "ARG[1] = 1\nACF[1] = 0.95\nARG[2] = 2\nACF[2] = 0.90\nARG[3] = 4\nACF[3] = 0.80\n";
   const std::string bic = kBicHead + "1.5 195000\n3.0 190000\n6.0 180000\nlysozyme\nop1\n01/02/2003\nrun 1\n";
+  // cutAt: the last line of an export that ends inside what must follow (0: not cut), named with
+  // the file after the reason.
   struct Case {
     const char* name;
     std::string text;
     std::function<int(const char*, const char*, std::string*)> convert;
     std::string why;
+    int cutAt = 0;
   };
   const std::vector<Case> cases = {
       {"PhotoCor without ACF[3]", without(photoCor, "ACF[3] = 0.80\n"), ConvertDlsPhotoCor,
@@ -427,14 +467,14 @@ TEST_F(DlsConverters, AnExportThatLacksAKeyWritesNothingAndSaysWhat) {
        "no lag and coefficient lines after \"Coef\""},
       {"g(2) table without numbers", "lag counts\n\n", TwoColumnG2, "no line of two numbers"},
       {"BIC ending in its header", "BIC 15000 0 0 0 0 2 0 90 632.8\n", ConvertDlsBIC,
-       "the header ends at word 11 of 37"},
+       "the header ends at word 11 of 37", 1},
       {"BIC with two of three pairs", without(bic, "6.0 180000\nlysozyme\nop1\n01/02/2003\nrun 1\n"),
-       ConvertDlsBIC, "the data end after 2 of 3 points"},
+       ConvertDlsBIC, "the data end after 2 of 3 points", 6},
       {"BIC with a zero baseline", without(bic, "100000 "), ConvertDlsBIC,
        "the baseline (word 23) is not positive"},
       {"version 4 without measurements", "Results\n", v4, "missing: Measurement number 1"},
       {"version 4 with a short second measurement", without(kTwoMeasurements, "6.0e-06 1.88\n"), v4,
-       "Measurement number 2 ends after 2 of 3 channels"},
+       "Measurement number 2 ends after 2 of 3 channels", 9},
       {"5.20.05 without its table", kTwoMeasurements, v520, "missing: SOS"},
       {"5.20.05 without measurement 2",
        kTable520 + kTwoMeasurements.substr(0, kTwoMeasurements.find("Measurement number 2")), v520,
@@ -444,10 +484,10 @@ TEST_F(DlsConverters, AnExportThatLacksAKeyWritesNothingAndSaysWhat) {
       {"5.26.38 without coefficients", kExport526.substr(0, kExport526.find("Coefficients")), v526,
        "missing: Coefficients (Ave)"},
       {"5.26.38 with a short coefficient table", without(kExport526, "6.0e-06 1.80 1.88 1.84\n"), v526,
-       "the coefficients end after 2 of 3 channels"},
+       "the coefficients end after 2 of 3 channels", 9},
       // The table then reaches to the first "-" of the coefficients, and they run short.
       {"5.26.38 without the end of its table", without(kExport526, "----\n"), v526,
-       "the coefficients end in channel 3"},
+       "the coefficients end in channel 3", 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -456,7 +496,9 @@ TEST_F(DlsConverters, AnExportThatLacksAKeyWritesNothingAndSaysWhat) {
     const Files files = Convert(c.text, c.convert, &written, &why);
     EXPECT_EQ(written, 0);
     EXPECT_TRUE(files.empty()) << files.begin()->first;
-    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(why, c.cutAt == 0 ? c.why
+                                : c.why + ": " + lastInput_ + " ends at line " + std::to_string(c.cutAt) +
+                                      ", the export is cut short\nnothing was written");
   }
   EXPECT_TRUE(dialogs_.asked().empty());
 }
@@ -598,6 +640,47 @@ TEST_F(DlsConverters, RealMultiAngleAlvExports) {
     EXPECT_EQ(five.substr(headerEnd + 1, P("", "").size() + 22), P("1.00000e-07", run.firstValue5));
     EXPECT_NE(five.find("\n   2.93601e+00  "), std::string::npos);
   }
+}
+
+// Every real export at hand converts, eight files each, with the success of a whole block; a copy
+// of one cut after a whole line inside its correlation block (line 120 of the 182 lags, no empty
+// line after it) is refused, naming the copy and that line, and writes nothing.
+TEST_F(DlsConverters, EveryRealAlvExportConvertsAndACutCopyIsRefused) {
+  const std::string root = testkit::RealDataDir();
+  const fs::path base = root + "/alv-dls-polypropylene";
+  if (root.empty() || !fs::exists(base)) GTEST_SKIP() << "no real light-scattering data";
+  int exports = 0;
+  std::string first;
+  for (const auto& dir : fs::directory_iterator(base)) {
+    if (!dir.is_directory()) continue;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().extension() != ".ASC") continue;
+      SCOPED_TRACE(entry.path().string());
+      ++exports;
+      if (first.empty() || entry.path().string() < first) first = entry.path().string();
+      const fs::path out = base_.path() / ("real" + std::to_string(exports));
+      fs::create_directories(out);
+      std::string why;
+      EXPECT_EQ(ConvertDlsALV(entry.path().string().c_str(), (out / "mw.dlsdat").string().c_str(), &why), 8)
+          << why;
+      EXPECT_EQ(why, "");
+    }
+  }
+  ASSERT_GT(exports, 0);
+
+  std::string text = testkit::ReadFile(first);
+  std::size_t at = 0;
+  for (int line = 0; line < 120; ++line) at = text.find('\n', at) + 1;
+  ASSERT_NE(text.find("\"Correlation\""), std::string::npos);
+  ASSERT_LT(text.find("\"Correlation\""), at);
+  ASSERT_LT(at, text.find("\"Count Rate\""));
+  int written = -1;
+  std::string why;
+  const Files files = Convert(text.substr(0, at), ConvertDlsALV, &written, &why, "mw.dlsdat");
+  EXPECT_EQ(written, 0);
+  EXPECT_TRUE(files.empty());
+  EXPECT_EQ(why, "the correlation block has no empty line after it: " + lastInput_ +
+                     " ends at line 120, the export is cut short\nnothing was written");
 }
 
 }  // namespace

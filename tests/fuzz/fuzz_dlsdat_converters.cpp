@@ -1,7 +1,9 @@
 // Light-scattering files: .dlsdat and every converter of instrument exports.  The first byte
 // picks the reader; a converter that reports no file wrote none, and every file it wrote reads
-// back through the .dlsdat reader.
+// back through the .dlsdat reader.  An ALV export whose text ends inside its correlation block
+// (no empty line or quoted title after it, fewer than 1000 lines) was cut: it writes nothing.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +53,31 @@ int ReadBackFolder(const std::string& folder) {
     free_vector(y, 1, n);
   }
   return files;
+}
+
+// Whether an ALV export's text ends inside its correlation block: after the line holding the
+// block's title ("Lag [ms]", else "Correlation"), every line up to the end of the text holds
+// something other than blanks and does not begin with a double quote, and there are fewer than
+// 1000 of them.  Line ends are LF, CR LF or a lone CR.
+bool AlvBlockRunsToTheEnd(std::string text) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+    text.erase(at, 1);
+  for (char& c : text)
+    if (c == '\r') c = '\n';
+  std::size_t title = text.find("Lag [ms]");
+  if (title == std::string::npos) title = text.find("Correlation");
+  if (title == std::string::npos) return false;
+  std::size_t line = text.find('\n', title);
+  int lines = 0;
+  while (line != std::string::npos && line + 1 < text.size()) {
+    ++line;
+    const std::size_t end = std::min(text.find('\n', line), text.size());
+    const std::size_t first = text.find_first_not_of(" \t", line);
+    if (first == std::string::npos || first >= end || text[first] == '"') return false;
+    if (++lines >= 1000) return false;
+    line = end == text.size() ? std::string::npos : end;
+  }
+  return true;
 }
 
 int Convert(int which, const char* in, const char* out) {
@@ -108,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int written = Convert(which, in.c_str(), (folder + "00001.dlsdat").c_str());
     fuzz::Check(written >= 0, "a negative count of files");
     fuzz::Check(ReadBackFolder(folder) == written, "the files written are not the files reported");
+    if (which == 3 && AlvBlockRunsToTheEnd(bytes))
+      fuzz::Check(written == 0, "an ALV export cut inside its correlation block was converted");
   }
   fuzz::Check(fuzz::Contents(in) == bytes, "a reader changed its input");
   return 0;

@@ -123,10 +123,22 @@ TEST_F(ScanSaves, AnExistingFileIsOverwrittenOnlyWhenTheUserSaysSo) {
   EXPECT_STREQ(Read(Out("fit.ip1")).header.szComment, "[T OK]fitted to 00013.ip1");
 }
 
+// A folder that cannot take the files (here one that is gone) is said once for the set, naming it,
+// and nothing is tried; a file that cannot be written in a folder that can (a folder in the way of
+// its name) is reported and the set goes on with the next scan.
 TEST_F(ScanSaves, UnwritableFilesAreReportedAndTheSetGoesOn) {
   TwoScans();
-  EXPECT_EQ(SaveResiduals(folder_.file("missing/r.rxx")), 0);
-  EXPECT_EQ(dialogs_.countContaining("could not open"), 2);
+  EXPECT_EQ(SaveResiduals(folder_.file("missing/r.rxx")), 1);
+  ASSERT_EQ(dialogs_.asked().size(), 1u);
+  EXPECT_EQ(dialogs_.asked()[0].text,
+            "the folder " + folder_.file("missing/") + " cannot be written to\nresiduals not saved");
+  EXPECT_EQ(dialogs_.countContaining("could not open"), 0);
+
+  dialogs_.clear();
+  fs::create_directories(Out("r0012.ip1"));
+  EXPECT_EQ(SaveResiduals(Out("r.rxx")), 0);
+  EXPECT_EQ(dialogs_.countContaining("could not open"), 1);
+  EXPECT_TRUE(Read(Out("r0013.ip1")).ok);
 }
 
 TEST_F(ScanSaves, IntensitiesBecomeAbsorbanceOnRequest) {
