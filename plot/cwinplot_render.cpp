@@ -268,8 +268,9 @@ void CWINPlot::DrawCurve(DC& dc, int i) {
     if (bShowLegend && style != 0 && pLegendTexts[i]) {
       const QColor previous = dc.TextColor();
       dc.SetTextAlign(platform::TA_LEFT | platform::TA_TOP);
-      // A legend is text: in the curve's ink, dark enough to be read on the white plot.
-      dc.SetTextColor(curveColor);
+      // A legend is text: in the curve's hue, dark enough to be read on the white plot (also the
+      // legend of a curve hidden in white).
+      dc.SetTextColor(platform::ColorFromRef(LegibleOnWhite(pColors[i])));
       dc.TextOut(nLeft + 5, nTop + 20 * i + 5, pLegendTexts[i]);
       dc.SetTextColor(previous);
     }
