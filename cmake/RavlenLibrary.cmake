@@ -55,12 +55,14 @@ function(ravlen_add_library name)
   ravlen_compile_settings(ravlen_${name})
 endfunction()
 
-# ravlen_add_test_suite(<name> [CORE] DEPS <libs...>)
+# ravlen_add_test_suite(<name> [CORE] DEPS <libs...> [SECOND_FONT_SET <gtest filter>])
 # Builds every .cpp of the calling folder into one GoogleTest program and registers its tests.
 # CORE: the program runs on the Qt-free test kit (no QApplication), as the engines' suites do;
 # otherwise on the full test kit, whose main() runs the tests in a Qt application.
+# SECOND_FONT_SET: the tests that render text, registered once more as "SecondFontSet.<test>" to
+# run with the second font set (tests/CMakeLists.txt) when it is installed.
 function(ravlen_add_test_suite name)
-  cmake_parse_arguments(ARG "CORE" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "SECOND_FONT_SET" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -102,6 +104,21 @@ function(ravlen_add_test_suite name)
     "  set_tests_properties(\${test_${name}_tests} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
+  if(ARG_SECOND_FONT_SET AND RAVLEN_SECOND_FONT_SET_ENV)
+    gtest_discover_tests(test_${name}
+      TEST_PREFIX "SecondFontSet."
+      TEST_FILTER "${ARG_SECOND_FONT_SET}"
+      TEST_LIST test_${name}_font_tests
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 600)
+    set(font_env ${env} ${RAVLEN_SECOND_FONT_SET_ENV})
+    set(font_script ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_font_environment.cmake)
+    file(WRITE ${font_script}
+      "if(test_${name}_font_tests)\n"
+      "  set_tests_properties(\${test_${name}_font_tests} PROPERTIES ENVIRONMENT [==[${font_env}]==])\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${font_script})
+  endif()
 endfunction()
 
 # ravlen_linked_libraries(<target> <out-var>)

@@ -9,14 +9,16 @@
 #include "numerics/nrutil.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
+#include "plot/legible_colors.h"
 
 using platform::DC;
 
 namespace {
 
+// A row's colour as the overlay draws it: in its curve ink (plot/legible_colors.h).
 QColor RowColor(int** rows, int r) {
   const int* row = rows[r];
-  return QColor(row[1] & 0xff, row[2] & 0xff, row[3] & 0xff);
+  return platform::ColorFromRef(CurveInk(platform::RGB(row[1] & 0xff, row[2] & 0xff, row[3] & 0xff)));
 }
 
 }  // namespace
@@ -32,7 +34,7 @@ std::unique_ptr<platform::Metafile> CWINPlot::RecordOverlay(const CCurve* curve,
   {
     platform::MetafileRecorder recorder(*picture, width, height, pDrawLog);
     DC& dc = recorder.dc();
-    QColor pen = rows ? RowColor(rows, std::max(first, 1)) : platform::ColorFromRef(color);
+    QColor pen = rows ? RowColor(rows, std::max(first, 1)) : platform::ColorFromRef(CurveInk(color));
     dc.SelectPen(platform::PS_SOLID, 0, pen);
     if (style == 15)
       dc.SelectNullBrush();

@@ -190,7 +190,8 @@ void CWINPlot::DrawColorBar(DC& dc) {
   if (n == 1) n = 2;
   const int xL = nRight + nColorBarOffset;
   for (int k = 1; k <= n; ++k) {
-    const QColor c = platform::ColorFromRef(ColorForFraction(static_cast<float>(k) / static_cast<float>(n)));
+    const QColor c =
+        platform::ColorFromRef(CurveInk(ColorForFraction(static_cast<float>(k) / static_cast<float>(n))));
     dc.SelectPen(platform::PS_SOLID, 0, c);
     dc.SelectBrush(c);
     const int yc =
@@ -246,7 +247,9 @@ void CWINPlot::DrawCurve(DC& dc, int i) {
   if (end <= 0) return;
 
   const int style = GetCurveStyle(i);
-  const QColor curveColor = platform::ColorFromRef(pColors[i]);
+  // Lines, symbols and legends in the curve's ink; a filled area (style 20) keeps its own colour,
+  // a light fill being as visible as a dark one.
+  const QColor curveColor = platform::ColorFromRef(style == 20 ? pColors[i] : CurveInk(pColors[i]));
   auto selectCurveTools = [&] {
     dc.SelectPen(platform::PS_SOLID, 0, curveColor);
     if (style == 15)
@@ -265,7 +268,8 @@ void CWINPlot::DrawCurve(DC& dc, int i) {
     if (bShowLegend && style != 0 && pLegendTexts[i]) {
       const QColor previous = dc.TextColor();
       dc.SetTextAlign(platform::TA_LEFT | platform::TA_TOP);
-      // A legend is text: in the curve's hue, dark enough to be read on the white plot.
+      // A legend is text: in the curve's hue, dark enough to be read on the white plot (also the
+      // legend of a curve hidden in white).
       dc.SetTextColor(platform::ColorFromRef(LegibleOnWhite(pColors[i])));
       dc.TextOut(nLeft + 5, nTop + 20 * i + 5, pLegendTexts[i]);
       dc.SetTextColor(previous);
@@ -290,7 +294,7 @@ void CWINPlot::DrawCurve(DC& dc, int i) {
         float f = pColorValues[k] / fColorValueMax;
         if (!(f >= 0)) f = 0;
         if (f > 1) f = 1;
-        pen = platform::ColorFromRef(ColorForFraction(f));
+        pen = platform::ColorFromRef(CurveInk(ColorForFraction(f)));
         dc.SelectPen(platform::PS_SOLID, 0, pen);
         if (style != 15) dc.SelectBrush(pen);
       }

@@ -21,6 +21,15 @@
 
 namespace {
 
+// The colours of the Fenk views, each at least 3:1 on the white plot so that a thin curve can be
+// followed: the rotor-speed courses green, the constant-speed reference a blue lavender, the
+// profile result magenta, the optimized course blue.
+constexpr platform::COLORREF kRotorSpeedColour = platform::RGB(0, 150, 0);
+constexpr platform::COLORREF kReferenceColour = platform::RGB(120, 120, 255);
+constexpr platform::COLORREF kProfileColour = platform::RGB(255, 0, 255);
+constexpr platform::COLORREF kOptimizedCourseColour = platform::RGB(0, 0, 240);
+constexpr platform::COLORREF kGrey = platform::RGB(100, 100, 100);
+
 struct InsetCurves {
   CVector refR, refD, profR, profD;
   std::unique_ptr<CCurve> ref, prof;
@@ -113,10 +122,10 @@ bool PaintFenkMode() {
     std::vector<float> t, rpm;
     const int n = pFenkSim->RpmCourseArrays(&t, &rpm);
     const float scale = bShowDifferences ? xPlotDiffMax / xPlotRpmMax : 1.0f;
-    if (n >= 1) AddTimeCurve(plot, n, Copy(t, n), Copy(rpm, n, scale), platform::RGB(0, 240, 0));
+    if (n >= 1) AddTimeCurve(plot, n, Copy(t, n), Copy(rpm, n, scale), kRotorSpeedColour);
   }
-  if (bConstResult && pConstSpeedSim) AddRmsCurve(plot, *pConstSpeedSim, platform::RGB(220, 220, 255));
-  if (bProfileResult) AddRmsCurve(plot, *pFenkSim, platform::RGB(255, 0, 255));
+  if (bConstResult && pConstSpeedSim) AddRmsCurve(plot, *pConstSpeedSim, kReferenceColour);
+  if (bProfileResult) AddRmsCurve(plot, *pFenkSim, kProfileColour);
 
   CWINPlot& p = *plot.pPlot;
   const bool rpmAxis = bProfileLoaded && !bShowDifferences;
@@ -143,7 +152,7 @@ bool PaintFenkMode() {
   pApproachEqPlot = &p;
 
   if (pConstSpeedSim)
-    MakeApproachInsetPlot(*pConstSpeedSim, bProfileResult ? pFenkSim : nullptr, platform::RGB(220, 220, 255));
+    MakeApproachInsetPlot(*pConstSpeedSim, bProfileResult ? pFenkSim : nullptr, kReferenceColour);
   SetTimePlotTexts();
   return true;
 }
@@ -176,7 +185,7 @@ void MakeApproachInsetPlot(const CApproachToEqSim& ref, const CApproachToEqSim* 
   plot->AddCurve(inset->ref.get());
   plot->AddCurve(inset->prof.get());
   plot->SetCurveColor(0, refColor);
-  plot->SetCurveColor(1, platform::RGB(255, 0, 255));
+  plot->SetCurveColor(1, kProfileColour);
   plot->ToggleConnectPoints();
   plot->SetXLabel("radius (cm)");
   plot->SetYLabel("difference to eq");
@@ -215,8 +224,7 @@ void ShowMinimizeTimePlots(const CApproachToEqSim& ref, const CApproachToEqSim& 
   pSideCurve[4] = new CCurve(pSideVecY[6], pSideVecY[7]);
   pSidePlot = new CWINPlot();
   pSidePlot->SetPlotRect(nDataPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
-  const platform::COLORREF colours[] = {platform::RGB(100, 100, 100), platform::RGB(200, 255, 200),
-                                        platform::RGB(255, 0, 255), platform::RGB(0, 0, 240)};
+  const platform::COLORREF colours[] = {kGrey, kRotorSpeedColour, kProfileColour, kOptimizedCourseColour};
   for (int k = 1; k <= 4; ++k) {
     pSidePlot->AddCurve(pSideCurve[k]);
     pSidePlot->SetCurveColor(k - 1, colours[k - 1]);
@@ -227,7 +235,7 @@ void ShowMinimizeTimePlots(const CApproachToEqSim& ref, const CApproachToEqSim& 
   const float teqH = ref.fTeqRms > 0 ? ref.fTeqRms / 3600 : (nRef >= 1 ? ref.pTimeH[nRef] : 1.0f);
   pSidePlot->SetRange(0, teqH, 0, xPlotDiffMax);
   bSidePlotFixedRange = 1;
-  MakeApproachInsetPlot(ref, &opt, platform::RGB(100, 100, 100));
+  MakeApproachInsetPlot(ref, &opt, kGrey);
 }
 
 void FreeFenkPlots() {

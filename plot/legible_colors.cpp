@@ -21,3 +21,8 @@ platform::COLORREF LegibleOnWhite(platform::COLORREF colour) {
   }
   return platform::RGB(0, 0, 0);
 }
+
+platform::COLORREF CurveInk(platform::COLORREF colour) {
+  if ((colour & 0xFFFFFF) == 0xFFFFFF) return colour;
+  return LegibleOnWhite(colour);
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/preference_files.h"
+#include "plot/legible_colors.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -40,7 +41,9 @@ COLORREF CycleColor(int i) {
 
 }  // namespace
 
-COLORREF ScanColor(int i) {
+COLORREF ScanColor(int i) { return CurveInk(ScanTableColor(i)); }
+
+COLORREF ScanTableColor(int i) {
   if (bScanColorFromTime) return ColorFromFraction(i, nScans);
   if (nScans <= 0 || i < 1 || i > nScans) return platform::RGB(0, 0, 0);
   return CycleColor(i);

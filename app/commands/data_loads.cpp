@@ -1,6 +1,6 @@
 // Data: the load commands beside Load New Files: 226 "Add More Files ^A", 298 "load DLS Data", 515
 // "load sedimentation equilibrium data", 201 "&Edit Data Files", 827 "Update Saved Fit Parameters"
-// and 896 "transform equilibrium data and calculate M*", 202 "&Set Initial Data" and 922 "Restore Time
+// and 896 "transform equilibrium data and calculate M*", 202 "Set &Initial Data" and 922 "Restore Time
 // and w^2t Entries".  The reading is the loaders' (scandata).
 
 #include <algorithm>

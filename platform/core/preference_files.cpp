@@ -78,12 +78,29 @@ bool SaveOneParameterPreference(int index, int value) {
 void ReadLastDataFolder(std::string& folder) {
   std::FILE* f = platform::OpenFileForReading(szFolderFile.c_str(), "r");
   if (!f) return;
-  char line[101] = {};
-  if (std::fgets(line, sizeof line, f)) {
-    line[std::strcspn(line, "\r\n")] = 0;
-    folder = FolderOf(line);
+  std::string line;
+  bool read = false;
+  char piece[101] = {};
+  while (std::fgets(piece, sizeof piece, f)) {
+    read = true;
+    const std::size_t end = std::strcspn(piece, "\r\n");
+    line.append(piece, end);
+    if (piece[end] != 0) break;
   }
   std::fclose(f);
+  if (!read) return;
+  // The start-up writes the program folder into a missing file: that names no data folder yet, so
+  // the first file dialog opens in the home folder rather than among the program's own files.
+  auto bare = [](std::string path) {
+    path = ToProgramPath(path);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  };
+  if (!szProgramFolder.empty() && bare(line) == bare(szProgramFolder)) {
+    folder.clear();
+    return;
+  }
+  folder = FolderOf(line.substr(0, 100));
 }
 
 void SaveLastDataFolder(const std::string& dataFilePath) {

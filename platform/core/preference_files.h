@@ -61,7 +61,9 @@ bool SaveOneParameterPreference(int index, int value);
 bool ReadPreferenceNumbers(const std::string& path, std::vector<double>& numbers);
 
 // Reads the first line of the last-folder file (at most 100 characters) and puts its folder part
-// (with trailing '/') into folder.  Leaves folder unchanged when the file cannot be opened.
+// (with trailing '/') into folder.  Leaves folder unchanged when the file cannot be opened or is
+// empty; empties it when the file still holds the program folder that the start-up wrote (no
+// data folder yet: the file dialogs then open in the home folder).
 void ReadLastDataFolder(std::string& folder);
 // Writes the folder part of a data file's path into the last-folder file.  Does nothing when the
 // file cannot be made or written (the previous file then stays as it was).

@@ -123,6 +123,16 @@ QFont DC::qfont() const {
   f.setWeight(font_.weight >= 600 ? QFont::Bold : QFont::Normal);
   f.setItalic(font_.italic);
   f.setStyleStrategy(QFont::PreferAntialias);
+  if (font_.height > 0) {
+    // Some faces have a far taller cell for their size than others (the URW and Noto faces that
+    // fontconfig may give for "Arial" or "monospace"): such a face is made smaller until its cell
+    // is about the height asked for, so that lines placed that far apart do not run into each other.
+    const double cell = QFontMetricsF(f).height();
+    if (cell > h + 1.0) {
+      px = std::max(1, static_cast<int>(std::lround(px * h / cell)));
+      f.setPixelSize(px);
+    }
+  }
   if (font_.width > 0) {
     QFontMetricsF fm(f);
     double natural = fm.averageCharWidth();

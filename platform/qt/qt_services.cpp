@@ -109,11 +109,17 @@ std::string QtNameFilter(const FileFilter& f) {
   return (text + " (" + patterns.join(' ') + ")").toStdString();
 }
 
-FileDialogResult QtDialogHost::fileDialog(const FileDialogRequest& r) {
-  FileDialogResult result;
-  QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title));
-  QStringList filters;
-  for (const FileFilter& f : r.filters) filters << QString::fromStdString(QtNameFilter(f));
+namespace {
+QStringList QtNameFilters(const std::vector<FileFilter>& filters) {
+  QStringList list;
+  for (const FileFilter& f : filters) list << QString::fromStdString(QtNameFilter(f));
+  return list;
+}
+}  // namespace
+
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& r) {
+  dialog.setWindowTitle(QString::fromStdString(r.title));
+  const QStringList filters = QtNameFilters(r.filters);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
     const int index = std::clamp(r.filterIndex, 1, static_cast<int>(filters.size()));
@@ -137,7 +143,15 @@ FileDialogResult QtDialogHost::fileDialog(const FileDialogRequest& r) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(r.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   }
+  FitFileDialogColumns(dialog);
+}
+
+FileDialogResult QtDialogHost::fileDialog(const FileDialogRequest& r) {
+  FileDialogResult result;
+  QFileDialog dialog(QApplication::activeWindow());
+  PrepareFileDialog(dialog, r);
   if (dialog.exec() != QDialog::Accepted) return result;
+  const QStringList filters = QtNameFilters(r.filters);
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return result;
   result.folder = QFileInfo(files.first()).absolutePath().toStdString();

@@ -4,6 +4,8 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/services.h"
 
+class QFileDialog;
+
 namespace platform {
 
 class QtDialogHost final : public DialogHost {
@@ -34,5 +36,9 @@ class QtLauncher final : public Launcher {
 // Qt's name filter for one of our filters: the patterns separated by blanks, in both cases,
 // because scan files come with upper- and lower-case extensions.
 std::string QtNameFilter(const FileFilter& filter);
+
+// Sets a file dialog up for a request, as the dialog host shows it: title, filters, folder (the
+// one asked for, or the home folder), size, proposed name, open or save, and columns that fit.
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 }  // namespace platform

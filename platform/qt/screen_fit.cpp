@@ -1,9 +1,12 @@
 #include "platform/qt/screen_fit.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 
@@ -12,6 +15,30 @@ namespace platform {
 namespace {
 // The decorations a window manager adds before a window has its own: a title bar and borders.
 constexpr int kTitleEstimate = 32, kBorderEstimate = 4;
+
+// The detail views of a file dialog: the name column stretches over what the others, sized to
+// their contents, leave.
+void FitDetailColumns(QWidget& dialog) {
+  for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
+    QHeaderView* header = view->header();
+    if (header->count() < 2) continue;
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+}
+
+// Qt makes a file dialog's widgets when it is first shown (unless the desktop's dialog is used).
+class DetailColumnsAtShow final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+      FitDetailColumns(*static_cast<QWidget*>(watched));
+    return false;
+  }
+};
 
 QRect AvailableFor(const QWidget& window, const QRect& given) {
   if (!given.isEmpty()) return given;
@@ -63,6 +90,11 @@ void FitDialogSizeToScreen(QWidget& dialog, const QRect& given) {
 QSize FileDialogSize(const QRect& available) {
   const QSize wanted(900, 560);
   return available.isEmpty() ? wanted : wanted.boundedTo(available.size());
+}
+
+void FitFileDialogColumns(QWidget& dialog) {
+  dialog.installEventFilter(new DetailColumnsAtShow(&dialog));
+  if (dialog.isVisible()) FitDetailColumns(dialog);
 }
 
 std::string FileDialogFolder(const std::string& initialFolder) {

@@ -28,6 +28,11 @@ void FitDialogSizeToScreen(QWidget& dialog, const QRect& available = QRect());
 // The size in which a file dialog opens: 900 x 560 (room for the name, size, type and date
 // columns), within the available area.
 QSize FileDialogSize(const QRect& available);
+// A file dialog drawn by Qt itself (not the desktop's own): from the moment it is shown, the size,
+// type and date columns of its detail view are as wide as their titles and the entries in view,
+// and the name column takes the rest of the width, so no column is cut short while room is left
+// empty.  Nothing for a dialog of the desktop.
+void FitFileDialogColumns(QWidget& dialog);
 // The folder in which a file dialog opens: the initial folder asked for when it exists, else the
 // user's home folder (never the working folder, which is the program's).
 std::string FileDialogFolder(const std::string& initialFolder);

@@ -276,7 +276,8 @@ TEST_F(ConfidenceCommands, WithoutScansOrInHelpModeNothingIsComputed) {
 // in steps of 20 at x = 350.
 TEST_F(ConfidenceCommands, SurfaceProgressLinesShowInTheWindow) {
   Load();
-  w->RenderClient();  // the loaded scans painted: the lines are drawn over them, outside the paint
+  // The loaded scans painted: the lines are drawn over them, outside the paint.
+  const QImage before = w->RenderClient();
   nErrorProgressRow = 0;
   const std::function<float()> kept = pfnRefitForErrorSurface;
   pfnRefitForErrorSurface = [] { return pFitParams[5] + pFitParams[1] / 100; };
@@ -285,11 +286,13 @@ TEST_F(ConfidenceCommands, SurfaceProgressLinesShowInTheWindow) {
   const QImage image = w->RenderClient();
   testkit::SaveImage(image, "error_surface_progress.png");
   ASSERT_EQ(image.size(), QSize(1400, 1000));
-  // Nine lines: text in each band of rows 1..9 to the right of x = 350, nothing in row 10's band.
+  // Nine lines: text in each band of rows 1..9 to the right of x = 350, nothing in row 10's band
+  // (dark pixels that were not there with the scans alone).
   auto inkIn = [&](int top, int bottom) {
     int dark = 0;
     for (int y = top; y < bottom; ++y)
-      for (int x = 350; x < 560; ++x) dark += qGray(image.pixel(x, y)) < 128;
+      for (int x = 350; x < 560; ++x)
+        dark += qGray(image.pixel(x, y)) < 128 && image.pixel(x, y) != before.pixel(x, y);
     return dark;
   };
   for (int row = 1; row <= 9; ++row) EXPECT_GT(inkIn(20 * row + 10, 20 * row + 26), 20) << row;

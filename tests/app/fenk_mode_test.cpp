@@ -34,6 +34,7 @@
 #include "resources/command_ids.h"
 #include "speedprofile/rotor_speed_profile.h"
 #include "tests/app/fenk_fixture.h"
+#include "tests/app/legible_ink.h"
 
 namespace {
 
@@ -105,9 +106,36 @@ TEST_F(FenkWindow, LoadingAProfileSetsTheRangesAndOffersTheParametersBesideIt) {
     EXPECT_FLOAT_EQ(pApproachEqPlot->yMax, 22000);
     EXPECT_STREQ(pApproachEqPlot->szYLabel, "rotor speed");
     ASSERT_EQ(pApproachEqPlot->nCurves, 1);
-    EXPECT_EQ(pApproachEqPlot->GetCurveColor(0), platform::RGB(0, 240, 0));
+    EXPECT_EQ(pApproachEqPlot->GetCurveColor(0), platform::RGB(0, 150, 0));
   }
   testkit::SaveImage(w->RenderClient(), "fenk-profile-1400x1000.png");
+}
+
+// The Fenk view with a loaded profile and the constant-speed reference: the rotor-speed course, the
+// reference's difference in the time plot and in the inset, and their labels all drawn with a
+// contrast of at least 3:1 on the white plot.
+TEST_F(FenkWindow, CurvesOfTheProfileAndTheReferenceAreDrawnLegibly) {
+  Start();
+  SetSpecies();
+  const std::string folder = program.file("legible");
+  fs::create_directories(folder);
+  testkit::WriteFile(folder + "/steps.txt", "0\t10000\t280\n3600\t20000\t280\n7200\t15000\t280");
+  program.dialogs.answerFiles(folder, {"steps.txt"});
+  w->SendCommand(CM_LOAD_ROTOR_SPEED_PROFILE);
+  w->SendCommand(CM_RUN_CONSTANT_SPEED);
+  std::vector<platform::Primitive> log;
+  w->SetDrawLog(&log);
+  const QImage image = w->RenderClient();
+  w->SetDrawLog(nullptr);
+  testkit::SaveImage(image, "fenk-profile-and-reference-1400x1000.png");
+  ASSERT_NE(pApproachEqPlot, nullptr);
+  ASSERT_NE(pSideInsetPlot, nullptr);
+  EXPECT_EQ(pApproachEqPlot->nCurves, 2);
+  int strokes = 0;
+  for (const platform::Primitive& p : log) strokes += p.kind != platform::Primitive::Kind::Text;
+  EXPECT_GT(strokes, 100);
+  const std::vector<std::string> illegible = legible::IllegibleInk(log);
+  EXPECT_TRUE(illegible.empty()) << legible::Summary(illegible);
 }
 
 // The reference: its time to equilibrium, the start it came from, its remaining difference in the
@@ -143,7 +171,7 @@ TEST_F(FenkWindow, ConstantSpeedShowsTheReferenceTimeAndItsRemainingDifference) 
   }
   ASSERT_GT(n, 100);
   EXPECT_NEAR(std::sqrt(sum / n), ref.pRmsDiff[ref.iEqRms], 1e-5);
-  EXPECT_EQ(pSideInsetPlot->GetCurveColor(0), platform::RGB(220, 220, 255));
+  EXPECT_EQ(pSideInsetPlot->GetCurveColor(0), platform::RGB(120, 120, 255));
   const std::string folder = FolderOf(szFenkResultPath);
   EXPECT_TRUE(fs::exists(folder + "constantspeed_DeltaEQ.txt"));
   // The time plot: the reference's difference over 0 .. its time to equilibrium.

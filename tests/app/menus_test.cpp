@@ -27,21 +27,21 @@
 namespace {
 
 const char* const kMenuAnalysisOutline = R"menu(
-menu bar: popup "&Data", popup "&Copy", popup "D&isplay", popup "M&odel", 212 "&Parameters", 213 "&Run", 215 "&Fit", popup "&Generate", popup "Statistics", popup "&Options", popup "Plot", popup "&Help"
-"&Data": 200 "&Load New Files\t^L", 226 "Add More Files\t^A", 202 "&Set Initial Data", 828 "Change Cell (Same Selection)", —, 298 "load DLS Data", 515 "load sedimentation equilibrium data", —, 540 "Realtime Update of Files", 541 "Stop Realtime Update", —, 201 "&Edit Data Files", —, 577 "Export Data to DRAVNIK", —, 203 "&Save Fit Data\t^S", 827 "Update Saved Fit Parameters", popup "Save S&ystematic Noise", —, 271 "Save Continuous Distribution", —, 230 "Exit"
+menu bar: popup "&Data", popup "&Copy", popup "Displa&y", popup "Mod&el", 212 "&Parameters", 213 "&Run", 215 "Fi&t", popup "Ge&nerate", popup "&Statistics", popup "&Options", popup "P&lot", popup "&Help"
+"&Data": 200 "&Load New Files\t^L", 226 "Add More Files\t^A", 202 "Set &Initial Data", 828 "Change Cell (Same Selection)", —, 298 "load DLS Data", 515 "load sedimentation equilibrium data", —, 540 "Realtime Update of Files", 541 "Stop Realtime Update", —, 201 "&Edit Data Files", —, 577 "Export Data to DRAVNIK", —, 203 "&Save Fit Data\t^S", 827 "Update Saved Fit Parameters", popup "Save S&ystematic Noise", —, 271 "Save Continuous Distribution", —, 230 "Exit"
 "&Data" > "Save S&ystematic Noise": 252 "save Noise in file", 253 "subtract Noise from Eq Data"
-"&Copy": 204 "Copy &Fit Parameters", —, 205 "Copy &Data Plot", 206 "Copy &Residuals Plot", 507 "Copy &Residuals Bitmap", 945 "Copy Residuals Histogram", 273 "Copy Distribution Plot", 646 "Copy Screenshot \t^C", —, 258 "Copy &Data Table", 259 "Copy &Fit Data Table", 260 "Copy &Residuals Table", 632 "Copy Prior Knowledge Table", 262 "Copy &TI Noise Table", 261 "Copy &RI Noise Table", —, 274 "Copy Distribution"
-"D&isplay": 207 "Set Range", 208 "Full Range", 518 "Data Range \t^D", 257 "Update", —, 211 "Data Mark Size", 232 "Show Data" (marked), 209 "Show Residuals" (marked), 504 "Show Residuals Bitmap" (marked), 943 "Show Residuals Histogram" (marked), 537 "Show Temperature Plot", 946 "Show Rotor Speed Plot", —, 508 "Subtract Calculated TI Noise From Raw Data", 509 "Subtract Calculated RI Noise From Raw Data", 519 "Subtract All Systematic Noise From Raw Data \t^N", 607 "Restore Original TI Noise to Data", —, 457 "Rescale Distribution Plot", 458 "Fullscale Distribution Plot", 608 "Show Peak Mw in c(s) \t^M", —, 517 "Show Last Fit Info Again \t^o"
-"M&odel": 198 "Non-Interacting Discrete Species" (marked), —, popup "Nonideal Sedimentation", —, 235 "Continuous c(M) Distribution", popup "Continuous c(M) with other prior knowledge", —, 275 "Continuous c(s) Distribution", popup "Continuous c(s) with other prior knowledge", —, 595 "Continuous c(s,ff0)", 598 "Continuous c(s,ff0) with 1 discrete component", —, 288 "ls-g*(s)", 539 "ls-g*(s) with 1 discrete Lamm Eq. component", —, popup "Analytical Zone Centrifugation", —, popup "Dynamic Light Scattering", —, popup "Other Geometries", —, popup "Special"
-"M&odel" > "Nonideal Sedimentation": 227 "Single Species", 893 "Multiple Species"
-"M&odel" > "Continuous c(M) with other prior knowledge": 277 "c(M) with invariant D ", 279 "c(M) with prior knowledge vbar(M)", 887 "f(M) vs M (with scaling law)"
-"M&odel" > "Continuous c(s) with other prior knowledge": 514 "Continuous c(s) Conformational Change Model", 526 "Continuous c(s) with invariant D", 531 "Continuous c(s) with 1 discrete component", 548 "Continuous c(s) with bimodal f/f0", 870 "Continuous c(s) with bimodal f/f0 and 1 discrete component", 602 "Continuous c(s) with fix f/f0 and floating vbar", 603 "Continuous c(s) for wormlike chain", 872 "Continuous c(s) with general scaling law", 587 "Continuous c(s) with M(s) table"
-"M&odel" > "Analytical Zone Centrifugation": 246 "Analytical Zone Centrifugation indep. species", 511 "Analytical Zone Centrifugation c(s)", 510 "Analytical Zone Centrifugation ls-g*(s)"
-"M&odel" > "Dynamic Light Scattering": 536 "discrete Stokes Radii", 890 "cumulant analysis", —, 503 "DLS: Continuous I(Rh)-Distribution", 502 "DLS: Continuous I(D)-Distribution", —, 522 "Continuous I(Rh,t)-Time-Course"
-"M&odel" > "Other Geometries": 280 "linear Lamm Equation", 281 "external loading cell", —, 291 "Electrophoresis: Lamm equation for discrete species", 501 "Electrophoresis: ls-g*(v)", 513 "Electrophoresis: c(v) distribution with constant D"
-"M&odel" > "Special": 256 "&Sedimentation Time Offset", 255 "&Fit t0 of sedimentation", 266 "Fit &Time Dependent s,M (e.g. in Archibald analysis)"
-"&Generate": 214 "Single", 647 "Series"
-"Statistics": 272 "calculate variance ratio (F-statistics)", —, 296 "Monte-Carlo for Distributions", 546 "Monte-Carlo for integrated weight-average s values"
+"&Copy": 204 "Copy &Fit Parameters", —, 205 "Copy &Data Plot", 206 "Copy &Residuals Plot", 507 "Copy Residuals &Bitmap", 945 "Copy Residuals Histogram", 273 "Copy Distribution Plot", 646 "Copy Screenshot \t^C", —, 258 "Copy Data &Table", 259 "Copy Fit D&ata Table", 260 "Copy R&esiduals Table", 632 "Copy Prior Knowledge Table", 262 "Copy T&I Noise Table", 261 "Copy RI &Noise Table", —, 274 "Copy Distribution"
+"Displa&y": 207 "Set Range", 208 "Full Range", 518 "Data Range \t^D", 257 "Update", —, 211 "Data Mark Size", 232 "Show Data" (marked), 209 "Show Residuals" (marked), 504 "Show Residuals Bitmap" (marked), 943 "Show Residuals Histogram" (marked), 537 "Show Temperature Plot", 946 "Show Rotor Speed Plot", —, 508 "Subtract Calculated TI Noise From Raw Data", 509 "Subtract Calculated RI Noise From Raw Data", 519 "Subtract All Systematic Noise From Raw Data \t^N", 607 "Restore Original TI Noise to Data", —, 457 "Rescale Distribution Plot", 458 "Fullscale Distribution Plot", 608 "Show Peak Mw in c(s) \t^M", —, 517 "Show Last Fit Info Again \t^o"
+"Mod&el": 198 "Non-Interacting Discrete Species" (marked), —, popup "Nonideal Sedimentation", —, 235 "Continuous c(M) Distribution", popup "Continuous c(M) with other prior knowledge", —, 275 "Continuous c(s) Distribution", popup "Continuous c(s) with other prior knowledge", —, 595 "Continuous c(s,ff0)", 598 "Continuous c(s,ff0) with 1 discrete component", —, 288 "ls-g*(s)", 539 "ls-g*(s) with 1 discrete Lamm Eq. component", —, popup "Analytical Zone Centrifugation", —, popup "Dynamic Light Scattering", —, popup "Other Geometries", —, popup "Special"
+"Mod&el" > "Nonideal Sedimentation": 227 "Single Species", 893 "Multiple Species"
+"Mod&el" > "Continuous c(M) with other prior knowledge": 277 "c(M) with invariant D ", 279 "c(M) with prior knowledge vbar(M)", 887 "f(M) vs M (with scaling law)"
+"Mod&el" > "Continuous c(s) with other prior knowledge": 514 "Continuous c(s) Conformational Change Model", 526 "Continuous c(s) with invariant D", 531 "Continuous c(s) with 1 discrete component", 548 "Continuous c(s) with bimodal f/f0", 870 "Continuous c(s) with bimodal f/f0 and 1 discrete component", 602 "Continuous c(s) with fix f/f0 and floating vbar", 603 "Continuous c(s) for wormlike chain", 872 "Continuous c(s) with general scaling law", 587 "Continuous c(s) with M(s) table"
+"Mod&el" > "Analytical Zone Centrifugation": 246 "Analytical Zone Centrifugation indep. species", 511 "Analytical Zone Centrifugation c(s)", 510 "Analytical Zone Centrifugation ls-g*(s)"
+"Mod&el" > "Dynamic Light Scattering": 536 "discrete Stokes Radii", 890 "cumulant analysis", —, 503 "DLS: Continuous I(Rh)-Distribution", 502 "DLS: Continuous I(D)-Distribution", —, 522 "Continuous I(Rh,t)-Time-Course"
+"Mod&el" > "Other Geometries": 280 "linear Lamm Equation", 281 "external loading cell", —, 291 "Electrophoresis: Lamm equation for discrete species", 501 "Electrophoresis: ls-g*(v)", 513 "Electrophoresis: c(v) distribution with constant D"
+"Mod&el" > "Special": 256 "&Sedimentation Time Offset", 255 "&Fit t0 of sedimentation", 266 "Fit &Time Dependent s,M (e.g. in Archibald analysis)"
+"Ge&nerate": 214 "Single", 647 "Series"
+"&Statistics": 272 "calculate variance ratio (F-statistics)", —, 296 "Monte-Carlo for Distributions", 546 "Monte-Carlo for integrated weight-average s values"
 "&Options": 218 "Set &v*rho", 542 "Inhomogeneous Solvent\talt-I", popup "Fitting Options", popup "Size-Distribution Options", popup "Loading Options and Tools", popup "DLS Tools", popup "Fluorescence Tools", popup "Equilibrium Tools", popup "Calculator", popup "Bitmaps + Colors", 594 "Sound" (marked)
 "&Options" > "Fitting Options": 552 "Corrections for &Buffer Sedimentation", —, 217 "Fit &M and s" (marked), 240 "Set fit limits for meniscus & bottom", 611 "Lamm Equation Parameters\talt-G", 592 "Change Fit Updating Preferences", —, 826 "Simplex Algorithm", 825 "Simulated Annealing", 824 "Marquardt Levenberg", —, 593 "Serialize Fit by Cell or dir#", 904 "Serialize Fit by list.* File", 923 "Serialize Fit With VIMBO Monitoring"
 "&Options" > "Size-Distribution Options": 836 "transform s-distribution to s20w-distribution", 525 "transform s-distribution to r-distribution", 589 "transform c(s) to c(M)", 460 "transfrom differential to integral distribution", —, 294 "Regularization by 2nd derivative", 295 "Regularization by Max Ent" (marked), 642 "Show both regularizations", 529 "Use Prior Probabilities\t^W", 633 "Prior Knowledge of Discrete Species \t^X", —, 456 "integrate distribution \t^I", 644 "use c(s) integration ranges from file", —, 533 "transform g(s*) (as ASCII) to direct boundary model", 292 "van Holde - Weischet transform", 293 "extrapolate area fractions of ls-g*(s) vs 1/sqrt(time)", —, 648 "compute with multiple threads", 829 "suppress baseline correlation in Max Ent"
@@ -52,18 +52,18 @@ menu bar: popup "&Data", popup "&Copy", popup "D&isplay", popup "M&odel", 212 "&
 "&Options" > "Equilibrium Tools": 645 "Test Approach to Equilibrium", 524 "Save 6-channel Raw Data in 3 Subsets", 579 "Sort Eq Data to Disk \t^E", 283 "Subtract Blank Scan", 917 "Average Scans", —, 875 "Estimate Equilibrium Rotor Speeds", 874 "Minimize Time to Equilibrium", 928 "Convert speedsteps.txt And speedssteps.EQU", —, 896 "transform equilibrium data and calculate M*", 918 "Copy Ln(c) Data", 919 "Copy M* Data", 920 "Copy Mavg Data"
 "&Options" > "Calculator": 582 "calculate s(20,w) from s(xp)", —, 270 "calculate axial and frictional coefficient ratios", 547 "calculate shapes from frictional ratio", 276 "calculate s(M) for spherical particle", 606 "calculate M(s) for spherical or asymmetric particle", 831 "calculate Rh(s) for spherical particle", 830 "calculate s(Rh) for spherical particle", —, 876 "calculate hydrodynamic properties with HYDROPRO (by J. Garcia de la Torre)", 885 "extract s-value from BEST/BEMINE output (by S. Aragon)", —, 272 "calculate variance ratio (F-statistics)", —, 530 "simulate non-interacting species with Faxen approximation", —, 462 "calculate weight-average s by second moment integration", 545 "calculate weight-average s by differential second moment integration", —, 461 "calculate radial dilution", 463 "calculate pressure", 578 "calculate hydrodynamic friction force", —, 889 "calculate ratio diffusional spread / differential sedimentation", —, 895 "calculate vbar, dndc, and extinction280 from protein sequence"
 "&Options" > "Bitmaps + Colors": 505 "black and white" (marked), 506 "continuous shading" (marked), 609 "scan color temperature from time" (marked)
-"Plot": 900 "VIMBO data-fit-residuals plot", 899 "VIMBO c(s) plot", —, 878 "Plot Data as 3d", 879 "Make Sedimentation Movie", —, 880 "MATLAB Plot Data + Fit + Res", 881 "MATLAB Plot Data + Fit + Res + Distribution", 882 "MATLAB Plot Size-and-Shape Distribution", —, 883 "Plot Triangulated Structure from BEST"
+"P&lot": 900 "VIMBO data-fit-residuals plot", 899 "VIMBO c(s) plot", —, 878 "Plot Data as 3d", 879 "Make Sedimentation Movie", —, 880 "MATLAB Plot Data + Fit + Res", 881 "MATLAB Plot Data + Fit + Res + Distribution", 882 "MATLAB Plot Size-and-Shape Distribution", —, 883 "Plot Triangulated Structure from BEST"
 "&Help": 610 "Info and Wizard Messages" (marked), 268 "&How to Get Help", 869 "Keyboard Shortcuts", 867 "Diagnostics Output to Files", 221 "About"
 )menu";
 
 const char* const kMenuMStarOutline = R"menu(
-menu bar: popup "&Data", popup "&Copy", popup "D&isplay", popup "M&odel", 212 "&Parameters", 896 "MSTAR", 213 "&Run", 215 "&Fit", popup "Statistics", popup "&Options", popup "&Help"
+menu bar: popup "&Data", popup "&Copy", popup "Displa&y", popup "Mod&el", 212 "&Parameters", 896 "MST&AR", 213 "&Run", 215 "Fi&t", popup "&Statistics", popup "&Options", popup "&Help"
 "&Data": 515 "load sedimentation equilibrium data", 226 "Add More Files\t^A", —, 203 "&Save Fit Data\t^S", 827 "Update Saved Fit Parameters", popup "Save S&ystematic Noise", —, 271 "Save Continuous Distribution", —, 230 "Exit"
 "&Data" > "Save S&ystematic Noise": 252 "save Noise in file", 253 "subtract Noise from Eq Data"
-"&Copy": 204 "Copy &Fit Parameters", —, 205 "Copy &Data Plot", 206 "Copy &Residuals Plot", 507 "Copy &Residuals Bitmap", 273 "Copy Distribution Plot", 646 "Copy Screenshot \t^C", —, 258 "Copy &Data Table", 259 "Copy &Fit Data Table", 260 "Copy &Residuals Table", 632 "Copy Prior Knowledge Table", 262 "Copy &TI Noise Table", 261 "Copy &RI Noise Table", —, 274 "Copy Distribution", 918 "Copy Ln(c) Data", 919 "Copy M* Data", 920 "Copy Mwavg Data"
-"D&isplay": 207 "Set Range", 208 "Full Range", 518 "Data Range \t^D", 257 "Update", —, 211 "Data Mark Size", 232 "Show Data" (marked), 209 "Show Residuals" (marked), 504 "Show Residuals Bitmap" (marked), —, 508 "Subtract Calculated TI Noise From Raw Data", 509 "Subtract Calculated RI Noise From Raw Data", 519 "Subtract All Systematic Noise From Raw Data \t^N", 607 "Restore Original TI Noise to Data", —, 457 "Rescale Distribution Plot", 458 "Fullscale Distribution Plot", —, 517 "Show Last Fit Info Again \t^o"
-"M&odel": 198 "Non-Interacting Discrete Species" (marked), 235 "Continuous c(M) Distribution"
-"Statistics": 272 "calculate variance ratio (F-statistics)", —, 296 "Monte-Carlo for Distributions", 546 "Monte-Carlo for integrated weight-average s values"
+"&Copy": 204 "Copy &Fit Parameters", —, 205 "Copy &Data Plot", 206 "Copy &Residuals Plot", 507 "Copy Residuals &Bitmap", 273 "Copy Distribution Plot", 646 "Copy Screenshot \t^C", —, 258 "Copy Data &Table", 259 "Copy Fit D&ata Table", 260 "Copy R&esiduals Table", 632 "Copy Prior Knowledge Table", 262 "Copy T&I Noise Table", 261 "Copy RI &Noise Table", —, 274 "Copy Distribution", 918 "Copy Ln(c) Data", 919 "Copy M* Data", 920 "Copy Mwavg Data"
+"Displa&y": 207 "Set Range", 208 "Full Range", 518 "Data Range \t^D", 257 "Update", —, 211 "Data Mark Size", 232 "Show Data" (marked), 209 "Show Residuals" (marked), 504 "Show Residuals Bitmap" (marked), —, 508 "Subtract Calculated TI Noise From Raw Data", 509 "Subtract Calculated RI Noise From Raw Data", 519 "Subtract All Systematic Noise From Raw Data \t^N", 607 "Restore Original TI Noise to Data", —, 457 "Rescale Distribution Plot", 458 "Fullscale Distribution Plot", —, 517 "Show Last Fit Info Again \t^o"
+"Mod&el": 198 "Non-Interacting Discrete Species" (marked), 235 "Continuous c(M) Distribution"
+"&Statistics": 272 "calculate variance ratio (F-statistics)", —, 296 "Monte-Carlo for Distributions", 546 "Monte-Carlo for integrated weight-average s values"
 "&Options": 218 "Set &v*rho", popup "Loading Options", popup "Fitting Options", popup "Size-Distribution Options"
 "&Options" > "Loading Options": 247 "Don't Load Spikes" (marked), 868 "Flag Too Strong Gradients" (marked), 590 "set radial resolution", —, 220 "Eliminate Interference Offset", 287 "Remove Integral Fringe Jumps (within one scan)", 264 "Eliminate Jitter", 283 "Subtract Blank Scan", 459 "Add or Subtract Simulated Sedimentation Data", 551 "Add Noise to Data or Multiply Signals", 634 "Subtract Constant Value from Scan", 549 "Correct Erroneous IF Radial Calibration", 550 "Add Constant Time and w^2t to data", 922 "Restore Time and w^2t Entries", 917 "Average Scans", —, 645 "Test Approach to Equilibrium", 579 "Sort Eq Data to Disk \t^E", —, 231 "Save &Intensity Data as Absorbance Data" (disabled), 289 "Save Intensity as 2 Pseudo Absorbance Data Sets", 263 "Save Raw Data Set", 524 "Save 6-channel Raw Data in 3 Subsets", 581 "Exclude Region from Raw Data", 591 "Exclude Worst Scan", 535 "Invert Raw Data", —
 "&Options" > "Fitting Options": 217 "Fit &M and s" (marked), 240 "Set fit limits for meniscus & bottom", —, 826 "Simplex Algorithm", 825 "Simulated Annealing", 824 "Marquardt Levenberg"
@@ -72,11 +72,11 @@ menu bar: popup "&Data", popup "&Copy", popup "D&isplay", popup "M&odel", 212 "&
 )menu";
 
 const char* const kMenuFenkOutline = R"menu(
-menu bar: popup "&File", 646 "&Copy", 933 "&Parameters", popup "&Run", 932 "&Optimize", popup "Options", popup "Plot", 221 "About", 230 "Exit"
+menu bar: popup "&File", 646 "&Copy", 933 "&Parameters", popup "&Run", 932 "&Optimize", popup "Op&tions", popup "P&lot", 221 "&About", 230 "E&xit"
 "&File": 929 "load rotor speed profile \t^L", 940 "load parameter file ", —, 936 "save results files", 941 "save parameter files", —, 928 "convert speed file <-> EQU methods file"
-"&Run": 934 "&Run speed profile ^R", 938 "&Run constant speed"
-"Options": 826 "Simplex Algorithm", 825 "Simulated Annealing"
-"Plot": 935 "VIMBO simulated approach to SE scans \t^G"
+"&Run": 934 "&Run speed profile ^R", 938 "Run &constant speed"
+"Op&tions": 826 "Simplex Algorithm", 825 "Simulated Annealing"
+"P&lot": 935 "VIMBO simulated approach to SE scans \t^G"
 )menu";
 // Reads one quoted text at text[pos] (which must be '"'), moving pos past it.
 std::string Quoted(const std::string& text, std::size_t& pos) {
@@ -356,6 +356,45 @@ TEST(Keys, EveryAdvertisedKeyDoesWhatTheMenuSays) {
     ASSERT_NE(OpenPopup(), nullptr);
     EXPECT_EQ(OpenPopup(), w.menuBar()->actions()[0]->menu());
     ClosePopups(w);
+  }
+}
+
+// Every title of each mode's menu bar underlines a letter of its own, one that no Alt accelerator
+// takes, so Alt and that letter opens it (the test above presses them); inside every popup the
+// underlined letters differ too, so one key chooses its entry instead of cycling between two.
+TEST(Keys, EveryMenuTitleHasALetterOfItsOwnAndNoPopupRepeatsOne) {
+  for (BuildMode mode : {BuildMode::Analysis, BuildMode::MStar, BuildMode::Fenk}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    testkit::TestProgram program(mode);
+    TXLAWindow& w = program.Start();
+    std::set<int> altKeys;
+    for (const platform::AccelDef& a : w.Accelerators())
+      if (a.modifiers == platform::kAccelAlt) altKeys.insert(a.key);
+
+    std::function<void(const QList<QAction*>&, const std::string&, bool)> check =
+        [&](const QList<QAction*>& entries, const std::string& where, bool bar) {
+          std::map<int, std::string> taken;
+          for (QAction* entry : entries) {
+            if (entry->isSeparator()) continue;
+            const std::string text = entry->text().toStdString();
+            const QKeySequence mnemonic = QKeySequence::mnemonic(entry->text());
+            if (bar) {
+              EXPECT_FALSE(mnemonic.isEmpty()) << where << " \"" << text << "\" has no underlined letter";
+            }
+            if (!mnemonic.isEmpty()) {
+              const int vk = platform::VirtualKeyFromQt(mnemonic[0].key() & ~Qt::KeyboardModifierMask);
+              const auto [at, fresh] = taken.emplace(vk, text);
+              EXPECT_TRUE(fresh) << where << ": \"" << text << "\" and \"" << at->second
+                                 << "\" underline one letter";
+              if (bar) {
+                EXPECT_EQ(altKeys.count(vk), 0u)
+                    << "Alt+" << char(vk) << " is an accelerator: \"" << text << "\"";
+              }
+            }
+            if (entry->menu()) check(entry->menu()->actions(), where + " > " + text, false);
+          }
+        };
+    check(w.menuBar()->actions(), "menu bar", true);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/globals.h"
+#include "plot/legible_colors.h"
 #include "plot/scan_colors.h"
 #include "plot/scan_rms_file.h"
 #include "resources/command_ids.h"
@@ -427,7 +428,7 @@ TEST_F(Panes, ReleasingTheScanSetDeletesThePanes) {
 
 TEST_F(Panes, ScanColorTemperatureRecoloursTheLoadedScans) {
   Load();
-  ASSERT_EQ(pDataPlot->GetCurveColor(0), ColorFromFraction(1, 3));
+  ASSERT_EQ(pDataPlot->GetCurveColor(0), CurveInk(ColorFromFraction(1, 3)));
   program.dialogs.answerMessage(platform::IDNO);  // not as default
   w->SendCommand(CM_SCAN_COLOR_TEMPERATURE);
   EXPECT_EQ(bScanColorFromTime, 0);

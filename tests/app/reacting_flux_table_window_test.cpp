@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <cmath>
 
 #include "lamm/globals.h"
 #include "lamm/lamm_live_view.h"
@@ -14,6 +16,8 @@
 #include "lammsystems/reacting_flux_table.h"
 #include "lammsystems/reacting_solver.h"
 #include "platform/core/interrupt.h"
+#include "platform/qt/dc.h"
+#include "platform/qt/frame_window.h"
 #include "scandata/globals.h"
 #include "tests/testkit/core.h"
 #include "tests/testkit/main_window.h"
@@ -28,6 +32,15 @@ int Ink(const QImage& img, int x0, int x1, int y0, int y1) {
     for (int x = static_cast<int>(x0 * r); x < static_cast<int>(x1 * r); ++x)
       if (img.pixelColor(x, y).lightness() < 128) ++ink;
   return ink;
+}
+
+// The height of a text cell in a font, as the drawing context measures it.
+double CellHeight(const platform::FontSpec& font) {
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  QPainter painter(&scratch);
+  platform::DC dc(painter);
+  dc.SelectFont(font);
+  return dc.GetTextExtent("Xg").height();
 }
 
 TEST(ReactingFluxTableWindow, RowsAndTotalsAtTheirPlacesInTheClientArea) {
@@ -77,13 +90,16 @@ TEST(ReactingFluxTableWindow, RowsAndTotalsAtTheirPlacesInTheClientArea) {
     const int y = 70 + 15 * k + (k >= 11 ? 10 : 0) + (k >= 21 ? 10 : 0);
     EXPECT_GT(Ink(img, 10, 600, y, y + 12), 50) << k;
   }
-  // The gaps before rows 11 and 21 stay white below the previous row's underscores; "sum:" and the
-  // totals 30 and 45 below the last row; nothing of the table further down.
-  EXPECT_EQ(Ink(img, 0, 1400, 70 + 150 + 17, 70 + 165 + 10), 0);
-  EXPECT_EQ(Ink(img, 0, 1400, 70 + 300 + 27, 70 + 315 + 20), 0);
+  // Each line's text lies in its box, the height of a cell of the window's font (whichever face the
+  // font set gives): the gaps before rows 11 and 21 stay white below the previous row's box; "sum:"
+  // and the totals 30 and 45 below the last row; nothing of the table below the last line's box.
+  const int cell = static_cast<int>(std::ceil(CellHeight(platform::FrameWindow::WindowFont())));
+  EXPECT_LE(cell, 17);
+  EXPECT_EQ(Ink(img, 0, 1400, 70 + 150 + cell, 70 + 165 + 10), 0);
+  EXPECT_EQ(Ink(img, 0, 1400, 70 + 300 + 10 + cell, 70 + 315 + 20), 0);
   EXPECT_GT(Ink(img, 10, 300, 570, 582), 20);
   EXPECT_GT(Ink(img, 10, 300, 585, 597), 20);
-  EXPECT_EQ(Ink(img, 0, 1400, 602, 1000), 0);
+  EXPECT_EQ(Ink(img, 0, 1400, 585 + cell, 1000), 0);
   FreeLammArrays();
 }
 

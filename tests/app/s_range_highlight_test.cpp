@@ -16,6 +16,7 @@
 
 #include "distrib/distribution_arrays.h"
 #include "numerics/globals.h"
+#include "plot/legible_colors.h"
 #include "tests/app/marker_edit_fixture.h"
 
 namespace {
@@ -129,13 +130,21 @@ TEST_F(SRangeHighlight, PointsInsideTheRangeAreRedInEveryScansFittingRange) {
     for (int x = 0; x < after.width(); ++x)
       if (x < left || x > right) changed += after.pixel(x, y) != shown.pixel(x, y);
   EXPECT_EQ(changed, 0);
-  // Every colour drawn is on the fade: red, or (150 + floor(105 g), 150 + floor(-150 g), same).
+  // Every colour drawn is on the fade, in its curve ink: red, or the ink of (150 + floor(105 g),
+  // 150 + floor(-150 g), same).
   for (QRgb c : colours) {
     const QColor q(c);
     if (q == QColor(255, 0, 0)) continue;
     EXPECT_EQ(q.green(), q.blue());
-    const double g = (q.red() - 150) / 105.0;
-    EXPECT_NEAR(q.green(), 150 + std::floor(-150 * g), 2);
+    bool onFade = false;
+    for (int step = 0; step <= 1000 && !onFade; ++step) {
+      const double g = step / 1000.0;
+      const int r = 150 + static_cast<int>(std::floor(105 * g)),
+                gb = 150 + static_cast<int>(std::floor(-150 * g));
+      const QColor ink = platform::ColorFromRef(CurveInk(platform::RGB(r, gb, gb)));
+      onFade = std::abs(ink.red() - q.red()) <= 2 && std::abs(ink.green() - q.green()) <= 2;
+    }
+    EXPECT_TRUE(onFade) << q.name().toStdString();
   }
 }
 
@@ -144,9 +153,10 @@ TEST_F(SRangeHighlight, ARangeBelowTheGridClampsToItsFirstValue) {
   const std::set<QRgb> colours = Draw(0.01f, 0.2f);
   EXPECT_FALSE(colours.empty());
   EXPECT_FALSE(colours.count(QColor(255, 0, 0).rgb()));
-  // Scans whose apparent s is far above 0.5 S are grey (g all but 0).
+  // Scans whose apparent s is far above 0.5 S are grey (g all but 0: the ink of 150 grey).
+  const QColor greyInk = platform::ColorFromRef(CurveInk(platform::RGB(150, 150, 150)));
   int grey = 0;
-  for (QRgb c : colours) grey += QColor(c).red() == 150 && QColor(c).green() >= 149;
+  for (QRgb c : colours) grey += QColor(c).red() == greyInk.red() && QColor(c).green() >= greyInk.green() - 1;
   EXPECT_GT(grey, 0);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -11,9 +12,12 @@
 #include "app/dialog_transfers.h"
 #include "equilibrium/fenk_params.h"
 #include "equilibrium/globals.h"
+#include "platform/core/preference_files.h"
 #include "platform/core/program_paths.h"
+#include "platform/qt/screen_fit.h"
 #include "plot/external_viewers.h"
 #include "plot/globals.h"
+#include "resources/command_ids.h"
 #include "tests/testkit/main_window.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +75,31 @@ TEST(StartUp, ExistingLastFolderFileIsKept) {
   testkit::WriteFile(program.file("ravlen.ini"), "/data/run7/");
   program.Start();
   EXPECT_EQ(testkit::ReadFile(program.file("ravlen.ini")), "/data/run7/");
+}
+
+// The program folder that the start-up writes into the new last-folder file names no data: the
+// first open dialogs (the loads' and the single-file one) start in the home folder, and once data
+// were loaded, in their folder.
+TEST(StartUp, FirstFileDialogsOpenAtHomeThenInTheLastDataFolder) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  ASSERT_EQ(testkit::ReadFile(program.file("ravlen.ini")), program.folder.str());
+  const std::string home = QDir::homePath().toStdString();
+
+  program.dialogs.answerFileCancel();
+  w.SendCommand(CM_LOAD_NEW_FILES);
+  ASSERT_EQ(program.dialogs.asked().size(), 1u);
+  EXPECT_EQ(platform::FileDialogFolder(program.dialogs.asked().back().file.initialFolder), home);
+  program.dialogs.answerFileCancel();
+  char path[260] = {};
+  EXPECT_FALSE(w.ChooseOpenFileName(path, sizeof path, "Pick Rotor Speed File"));
+  EXPECT_EQ(platform::FileDialogFolder(program.dialogs.asked().back().file.initialFolder), home);
+
+  const testkit::TempFolder data;
+  SaveLastDataFolder(data.file("00001.RA1"));
+  program.dialogs.answerFileCancel();
+  w.SendCommand(CM_LOAD_NEW_FILES);
+  EXPECT_EQ(program.dialogs.asked().back().file.initialFolder, data.str());
 }
 
 TEST(StartUp, CaptionOfEachBuildMode) {

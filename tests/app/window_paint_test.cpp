@@ -30,6 +30,7 @@
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/globals.h"
+#include "plot/legible_colors.h"
 #include "plot/scan_colors.h"
 #include "plot/screen_button.h"
 #include "resources/command_ids.h"
@@ -234,7 +235,7 @@ TEST_F(WindowPaint, DataPaneShowsMarkersFitsNoiseAndInitialDataInTheirColours) {
   EXPECT_EQ(order, (std::vector<std::string>{"data plot", "fitted curve", "time-invariant noise",
                                              "initial data", "residual plot"}));
   // The pixels: the meniscus red, the bottom blue, the limits green over the data pane; inside the
-  // frame the noise black and the initial data green.
+  // frame the noise black and the initial data in the curve ink of green (legible on white).
   const int mid = 300;
   EXPECT_EQ(img.pixelColor(X(6.0f), mid), kRed);
   EXPECT_EQ(img.pixelColor(X(7.2f), mid), kBlue);
@@ -243,7 +244,7 @@ TEST_F(WindowPaint, DataPaneShowsMarkersFitsNoiseAndInitialDataInTheirColours) {
   for (int y = 60; y < 470; ++y)
     for (int x = X(6.3f); x < X(6.9f); ++x) {
       blackPixels += img.pixelColor(x, y) == kBlack;
-      greenPixels += img.pixelColor(x, y) == kGreen;
+      greenPixels += img.pixelColor(x, y) == platform::ColorFromRef(CurveInk(platform::RGB(0, 255, 0)));
     }
   EXPECT_GT(blackPixels, 100);
   EXPECT_GT(greenPixels, 100);
@@ -376,11 +377,11 @@ TEST_F(WindowPaint, PriorIsDrawnDashedOverTheDistributionScaledToItsHeight) {
   w->RenderClient();
   EXPECT_EQ(Pictures(log, "distribution plot"), 1);
   EXPECT_EQ(Pictures(log, "prior"), 1);
-  // Its largest value reaches the distribution's yMax; it is drawn in light red.
+  // Its largest value reaches the distribution's yMax; it is drawn in light red (its curve ink).
   double top = 1e9;
   int red = 0;
   for (const auto& p : overlay) {
-    if (p.color != QColor(255, 100, 100)) continue;
+    if (p.color != platform::ColorFromRef(CurveInk(platform::RGB(255, 100, 100)))) continue;
     ++red;
     for (const QPointF& q : p.points) top = std::min(top, q.y());
   }

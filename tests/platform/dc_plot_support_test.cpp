@@ -77,3 +77,54 @@ TEST(DCPlotSupport, RomanFamilyWithoutAFaceNameGivesASerifFace) {
   // The cell height stays the requested 18 units, within a unit.
   EXPECT_NEAR(dc.GetTextExtent("Xg").height(), 18, 2);
 }
+
+// A positive font height is the cell height, whichever face the font set gives for the name or the
+// family (some give faces with far taller cells for their size), and the ink of a text lies in the
+// box that the drawing context reports for it (the box a window clears to replace the text).
+TEST(DCPlotSupport, CellHeightHoldsForEveryFaceAndTheInkStaysInsideTheTextBox) {
+  struct Case {
+    const char* face;
+    int family, height, weight;
+  };
+  const Case cases[] = {{"", platform::FF_MODERN, 16, 400},
+                        {"", platform::FF_SWISS, 20, 400},
+                        {"", platform::FF_ROMAN, 20, 400},
+                        {"Arial", 0, 20, 400},
+                        {"Arial", 0, 14, 400},
+                        {"Arial", 0, 30, 700},
+                        {"Times New Roman", 0, 24, 400},
+                        {"Courier New", 0, 16, 400}};
+  for (const Case& c : cases) {
+    QImage img(900, 80, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    std::vector<platform::Primitive> log;
+    {
+      QPainter painter(&img);
+      platform::DC dc(painter, &log);
+      platform::FontSpec font{c.height, 0, 0, c.weight, false, c.face};
+      font.family = c.family;
+      dc.SelectFont(font);
+      dc.SetTextAlign(platform::TA_LEFT | platform::TA_TOP);
+      dc.SetBkTransparent(false);
+      dc.SetBkColor(QColor(250, 250, 250));
+      dc.TextOut(10, 20, "Total A = 0.165876; gjpqy_|[]");
+      const QFontInfo info(painter.font());
+      SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + " -> " +
+                   info.family().toStdString());
+      const double cell = dc.GetTextExtent("Xg").height();
+      EXPECT_LE(cell, c.height + 1.0);
+      EXPECT_GE(cell, 0.8 * c.height);
+    }
+    ASSERT_EQ(log.size(), 1u);
+    const QRectF box = log[0].bounds;
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) < 160) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.top(), std::floor(box.top())) << c.face << " " << c.height;
+    EXPECT_LE(ink.bottom() + 1, std::ceil(box.bottom())) << c.face << " " << c.height;
+    EXPECT_GE(ink.left() + 1, std::floor(box.left())) << c.face << " " << c.height;
+    EXPECT_LE(ink.right(), std::ceil(box.right()) + 1) << c.face << " " << c.height;
+  }
+}

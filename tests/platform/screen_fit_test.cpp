@@ -7,10 +7,19 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <chrono>
+#include <fstream>
 
 #include "platform/qt/frame_window.h"
+#include "platform/qt/qt_services.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -79,6 +88,67 @@ TEST(ScreenFit, FileDialogsOpenLargeInTheFolderAskedForOrAtHome) {
   EXPECT_EQ(platform::FileDialogFolder(folder.str()), folder.str());
   EXPECT_EQ(platform::FileDialogFolder(""), QDir::homePath().toStdString()) << "the first time";
   EXPECT_EQ(platform::FileDialogFolder(folder.file("gone")), QDir::homePath().toStdString());
+}
+
+// The file dialog as the dialog host shows it, at 900 x 560 on a folder of scans: the size, type
+// and date columns are as wide as their titles and the entries in view (nothing in them is cut
+// short), and together with the name column they fill the view, leaving no empty strip.
+TEST(ScreenFit, FileDialogColumnsFitTheirContentsAndFillTheView) {
+  const testkit::TempFolder folder;
+  // The dialog keeps its header and side bar in the user's settings; here in the temporary folder.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString(folder.file("settings")));
+  const testkit::TempFolder scans;
+  QDir(QString::fromStdString(scans.str())).mkdir("run7_interference_overnight");
+  for (const auto& [name, bytes] :
+       std::vector<std::pair<std::string, int>>{{"00001.RA1", 4000},
+                                                {"00002.RA1", 250000},
+                                                {"a_scan_file_with_a_long_name_00003.RI1", 1500000},
+                                                {"speedsteps.txt", 90}}) {
+    std::ofstream(scans.file(name)) << std::string(static_cast<std::size_t>(bytes), '1');
+  }
+  {
+    QFileDialog dialog;
+    platform::FileDialogRequest request;
+    request.title = "select files";
+    request.initialFolder = scans.str();
+    request.multiSelect = true;
+    platform::PrepareFileDialog(dialog, request);
+    dialog.resize(900, 560);
+    dialog.show();
+    QTreeView* view = nullptr;
+    for (QTreeView* v : dialog.findChildren<QTreeView*>())
+      if (v->isVisible() && v->header()->count() >= 4) view = v;
+    ASSERT_NE(view, nullptr) << "no detail view";
+    // The folder is read by a thread of the dialog's model: wait for its five entries, with a
+    // generous deadline that fails instead of hanging.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (view->model()->rowCount(view->rootIndex()) < 5) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the folder was not read";
+      testkit::ProcessEvents();
+      QThread::msleep(5);
+    }
+    for (int i = 0; i < 20; ++i) testkit::ProcessEvents();
+    testkit::SaveImage(dialog.grab().toImage(), "file_dialog_900x560.png");
+
+    QHeaderView* header = view->header();
+    const QFontMetrics titles(header->font());
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      total += header->sectionSize(column);
+      if (column == 0) continue;
+      const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+      EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column))
+          << title.toStdString();
+      EXPECT_GT(header->sectionSize(column), titles.horizontalAdvance(title)) << title.toStdString();
+    }
+    EXPECT_GE(total, view->viewport()->width() - 1) << "empty strip right of the columns";
+    EXPECT_LE(total, view->viewport()->width() + 1) << "columns beyond the view";
+    EXPECT_GT(header->sectionSize(0), 300) << "the name column gets the room that is left";
+  }
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
 }  // namespace

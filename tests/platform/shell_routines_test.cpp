@@ -147,6 +147,24 @@ TEST_F(PreferenceFiles, LastDataFolderKeepsTheFolderOfTheLastFile) {
   testkit::WriteFile(szFolderFile, "c:\\data\\run8\\");
   ReadLastDataFolder(folder);
   EXPECT_EQ(folder, "c:/data/run8/");
+  // The program folder, as the start-up writes it into a new file, names no data folder yet, also
+  // when it is longer than the 100 characters read of a data folder; a folder inside it does.
+  const std::string savedProgramFolder = szProgramFolder;
+  szProgramFolder = "/opt/ravlen/";
+  for (const char* written : {"/opt/ravlen/", "/opt/ravlen"}) {
+    folder = "unchanged";
+    testkit::WriteFile(szFolderFile, written);
+    ReadLastDataFolder(folder);
+    EXPECT_EQ(folder, "") << written;
+  }
+  testkit::WriteFile(szFolderFile, "/opt/ravlen/data/");
+  ReadLastDataFolder(folder);
+  EXPECT_EQ(folder, "/opt/ravlen/data/");
+  szProgramFolder = "/" + std::string(120, 'p') + "/";
+  testkit::WriteFile(szFolderFile, szProgramFolder);
+  ReadLastDataFolder(folder);
+  EXPECT_EQ(folder, "");
+  szProgramFolder = savedProgramFolder;
 }
 
 }  // namespace

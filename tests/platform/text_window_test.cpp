@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QUrl>
+#include <set>
 #include <string>
 
 #include "platform/qt/qt_services.h"
@@ -74,12 +75,15 @@ int DarkPixels(const QImage& image, QRect area) {
 TEST(TextWindow, OpensWithTheTextAndHandsBackWhatWasTypedOnClosing) {
   platform::QtDialogHost host;
   QString shownTitle, shownText;
-  bool fixedPitch = false;
+  std::set<qreal> advances;  // of narrow and wide letters, digits and marks in the editor's font
   QImage image;
   WhenWindowOpens([&](QDialog* window, QPlainTextEdit* edit) {
     shownTitle = window->windowTitle();
     shownText = edit->toPlainText();
-    fixedPitch = QFontInfo(edit->font()).fixedPitch();
+    // Fixed pitch as the user sees it: every glyph as wide as every other (whatever the font
+    // database says of the font; some monospaced fonts are not flagged so).
+    const QFontMetricsF metrics(edit->font());
+    for (QChar c : QString("iIl.:1WMm@_ ")) advances.insert(metrics.horizontalAdvance(c));
     window->resize(600, 360);
     QApplication::processEvents();
     image = window->grab().toImage();
@@ -90,7 +94,7 @@ TEST(TextWindow, OpensWithTheTextAndHandsBackWhatWasTypedOnClosing) {
   EXPECT_EQ(host.textWindow(Request(kHint)), "WY\nkv");
   EXPECT_EQ(shownTitle, "CALCULATE VBAR, EXT280 AND DNDC FROM SEQUENCE");
   EXPECT_EQ(shownText, kHint);
-  EXPECT_TRUE(fixedPitch);
+  EXPECT_EQ(advances.size(), 1u) << "glyphs of different widths";
 
   // The rendering: 600 x 360 device pixels, the hint's letters dark on the editor's light page in
   // its first line, the editor filling the window above the Close button.

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
+#include "plot/legible_colors.h"
 #include "tests/plot/plot_test_util.h"
 
 using plottest::FindText;
@@ -86,8 +88,9 @@ TEST(CWINPlotRender, ColourBarBesideA425UnitFrameHas43Bands) {
   for (const auto& p : f.log)
     if (p.kind == Kind::Rectangle && p.points[0].x() == xL && p.fill.isValid()) bands.push_back(p);
   ASSERT_EQ(bands.size(), 43u);
-  // Light at the bottom, dark red reaching the top edge of the frame.
-  EXPECT_EQ(bands.front().fill, platform::ColorFromRef(CWINPlot::ColorForFraction(1.0f / 43)));
+  // Light at the bottom (in the ink of the points it stands for), dark red reaching the top edge of
+  // the frame.
+  EXPECT_EQ(bands.front().fill, platform::ColorFromRef(CurveInk(CWINPlot::ColorForFraction(1.0f / 43))));
   EXPECT_EQ(bands.front().points[1].y(), 475 - 10 + 5);
   EXPECT_EQ(bands.back().fill, Rgb(191, 0, 0));
   EXPECT_EQ(bands.back().points[0].y(), 50);
@@ -467,4 +470,58 @@ TEST(CWINPlotRender, ClippedCurvesStayInsideTheFrameTheirMarkersOnItsEdges) {
         EXPECT_GT(outside, 50);
     }
   }
+}
+
+// Whatever colour a caller gives a curve, the plot draws its lines, markers, legend and colour bar,
+// and its overlays, with a contrast of at least 3:1 on the white plot (WCAG relative luminance),
+// darkened in the curve's hue where the colour is lighter; white stays white (a curve drawn in the
+// background's colour is hidden on purpose).  A sweep of colours over the RGB cube, every kind of
+// symbol, a colour-coded curve with its bar, and overlays in the same colours.
+TEST(CWINPlotRender, EveryCurveMarkerLegendAndOverlayIsDrawnLegiblyOnWhite) {
+  Fixture f;
+  const int levels[] = {0, 80, 160, 200, 240, 255};
+  const int styles[] = {-1, 1, 2, 6, 11, 12, 13, 14, 15, 16, 17, 19};
+  std::vector<COLORREF> colours;
+  for (int r : levels)
+    for (int g : levels)
+      for (int b : levels)
+        if (r + g + b < 3 * 255) colours.push_back(platform::RGB(r, g, b));
+  std::vector<std::unique_ptr<plottest::TestCurve>> curves;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const float y = 0.1f + 0.8f * static_cast<float>(i) / static_cast<float>(colours.size());
+    curves.push_back(MakeCurve({1, 2, 3, 4}, {y, y + 0.05f, y, y + 0.05f}));
+    f.plot.AddCurve(&curves.back()->curve);
+    const int c = f.plot.nCurves - 1;
+    f.plot.SetCurveColor(c, colours[i]);
+    f.plot.SetCurveStyle(c, styles[i % std::size(styles)]);
+    f.plot.SetLegendText(c, ("curve " + std::to_string(i)).c_str());
+  }
+  curves.push_back(MakeCurve({1, 2, 3, 4, 5}, {0.5f, 0.6f, 0.7f, 0.8f, 0.9f}));
+  f.plot.AddCurve(&curves.back()->curve);
+  float values[5] = {1, 2.5f, 5, 7.5f, 10};
+  f.plot.SetColorValues(f.plot.nCurves - 1, values, 0, 4);
+  f.plot.bColorBar = 1;
+  f.plot.ShowLegend();
+  f.plot.SetRange(0, 5, 0, 1);
+  ASSERT_TRUE(f.plot.MakeMetaFile());
+  for (COLORREF colour : colours) f.plot.MakeWholeCurveMetaFile(&curves[0]->curve, colour, -1, 1);
+
+  const QColor white(255, 255, 255);
+  int strokes = 0, texts = 0;
+  for (const platform::Primitive& p : f.log) {
+    const bool stroke =
+        p.kind == Kind::Line || p.kind == Kind::Polyline || p.kind == Kind::Pixel ||
+        ((p.kind == Kind::Rectangle || p.kind == Kind::Ellipse || p.kind == Kind::Polygon) && p.outlined);
+    if (p.kind == Kind::Text) {
+      ++texts;
+      EXPECT_GE(ContrastOnWhite(platform::RGB(p.color.red(), p.color.green(), p.color.blue())), 3.0)
+          << "text \"" << p.text << "\" in " << p.color.name().toStdString();
+    } else if (stroke && p.color != white) {
+      ++strokes;
+      EXPECT_GE(ContrastOnWhite(platform::RGB(p.color.red(), p.color.green(), p.color.blue())), 3.0)
+          << static_cast<int>(p.kind) << " in " << p.color.name().toStdString();
+    }
+  }
+  EXPECT_GT(texts, static_cast<int>(colours.size()));
+  EXPECT_GT(strokes, 10 * static_cast<int>(colours.size()));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/preference_files.h"
+#include "plot/legible_colors.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST(ScanColor, CycleRampAndPositionsWithoutScan) {
   for (const ColorCase& c : cases) {
     bScanColorFromTime = c.fromTime;
     nScans = c.scans;
-    EXPECT_EQ(ScanColor(c.i), c.expected) << c.why << " (scan " << c.i << " of " << c.scans << ")";
+    EXPECT_EQ(ScanTableColor(c.i), c.expected) << c.why << " (scan " << c.i << " of " << c.scans << ")";
   }
   nScans = 0;
   bScanColorFromTime = saved;
@@ -59,6 +60,40 @@ TEST(ScanColor, RampRunsFromDarkBlueOverCyanAndYellowToDarkRed) {
   EXPECT_EQ(ColorFromFraction(9, 10), RGB(255, 0, 0));
   EXPECT_EQ(ColorFromFraction(12, 10), RGB(191, 0, 0)) << "beyond 1 the fraction is limited";
   EXPECT_EQ(ColorFromFraction(3, 0), RGB(0, 0, 0)) << "no scans";
+}
+
+// A scan is drawn in its table colour darkened in its hue until it shows on white with a contrast
+// of at least 3:1 (WCAG relative luminance): the cycle's green (1.4:1), cyan and yellow and the
+// ramp's cyan to yellow are too light as they stand; red, blue and black keep their colour.
+TEST(ScanColor, EveryScanIsDrawnDarkEnoughToBeSeenOnWhite) {
+  const std::uint8_t saved = bScanColorFromTime;
+  for (int fromTime : {0, 1}) {
+    bScanColorFromTime = static_cast<std::uint8_t>(fromTime);
+    for (int scans : {3, 14, 44, 100}) {
+      nScans = scans;
+      for (int i = 1; i <= scans; ++i) {
+        const COLORREF table = ScanTableColor(i), drawn = ScanColor(i);
+        EXPECT_GE(ContrastOnWhite(drawn), 3.0) << "scan " << i << " of " << scans << ", time " << fromTime;
+        if (ContrastOnWhite(table) >= 3.0) {
+          EXPECT_EQ(drawn, table) << "scan " << i << " of " << scans;
+        }
+        // The same hue: the components keep their order.
+        const auto r = [](COLORREF c) { return c & 0xFF; };
+        const auto g = [](COLORREF c) { return (c >> 8) & 0xFF; };
+        const auto b = [](COLORREF c) { return (c >> 16) & 0xFF; };
+        EXPECT_EQ(r(table) >= g(table), r(drawn) >= g(drawn)) << i;
+        EXPECT_EQ(g(table) >= b(table), g(drawn) >= b(drawn)) << i;
+      }
+    }
+  }
+  bScanColorFromTime = 0;
+  nScans = 3;
+  EXPECT_EQ(ScanColor(1), RGB(255, 0, 0));
+  EXPECT_EQ(ScanColor(3), RGB(0, 0, 255));
+  EXPECT_GE(ContrastOnWhite(ScanColor(2)), 3.0);
+  EXPECT_EQ((ScanColor(2) & 0xFF) + ((ScanColor(2) >> 16) & 0xFF), 0u) << "green stays green";
+  nScans = 0;
+  bScanColorFromTime = saved;
 }
 
 }  // namespace

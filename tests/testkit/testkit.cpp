@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/core/gui_thread.h"
@@ -46,8 +47,17 @@ void ProcessEvents() {
 
 QImage RenderMetafile(const platform::Metafile& metafile, QSize size) { return metafile.Render(size); }
 
+namespace {
+// Where the images go: the build folder's "test-images", or the folder that RAVLEN_TEST_IMAGES
+// names (the run of the rendering tests with the second font set keeps its own).
+fs::path ImageFolder() {
+  if (const char* folder = std::getenv("RAVLEN_TEST_IMAGES"); folder && *folder) return fs::path(folder);
+  return fs::path(RAVLEN_TEST_OUTPUT_DIR);
+}
+}  // namespace
+
 std::string SaveImage(const QImage& image, const std::string& name) {
-  const fs::path dir = fs::path(RAVLEN_TEST_OUTPUT_DIR);
+  const fs::path dir = ImageFolder();
   std::error_code ec;
   fs::create_directories(dir, ec);
   const std::string path = (dir / name).string();
@@ -56,7 +66,9 @@ std::string SaveImage(const QImage& image, const std::string& name) {
 }
 
 std::string SaveArtifact(const QImage& image, const std::string& name) {
-  const fs::path dir = fs::path(RAVLEN_TEST_OUTPUT_DIR).parent_path() / "test-artifacts";
+  const char* own = std::getenv("RAVLEN_TEST_IMAGES");
+  const fs::path dir = own && *own ? ImageFolder() / "artifacts"
+                                   : fs::path(RAVLEN_TEST_OUTPUT_DIR).parent_path() / "test-artifacts";
   std::error_code ec;
   fs::create_directories(dir, ec);
   const std::string path = (dir / name).string();

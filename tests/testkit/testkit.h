@@ -90,10 +90,11 @@ void ProcessEvents();
 // Renders a metafile onto a white image of the given size.
 QImage RenderMetafile(const platform::Metafile& metafile, QSize size = QSize(1399, 1000));
 
-// Saves an image for a person to look at, under the build folder's "test-images"; returns the
-// path.
+// Saves an image for a person to look at, under the build folder's "test-images" (or the folder
+// that the environment variable RAVLEN_TEST_IMAGES names); returns the path.
 std::string SaveImage(const QImage& image, const std::string& name);
-// The same under the build folder's "test-artifacts", for renderings of real data.
+// The same under the build folder's "test-artifacts" (or RAVLEN_TEST_IMAGES' "artifacts"), for
+// renderings of real data.
 std::string SaveArtifact(const QImage& image, const std::string& name);
 
 // Mouse input as the window receives it from the system, in the real order of events and with the
