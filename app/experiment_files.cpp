@@ -1,6 +1,7 @@
 #include "app/experiment_files.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "numerics/physics.h"
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/prompts.h"
 #include "platform/core/replacing_file.h"
 #include "platform/core/sound_cues.h"
@@ -229,7 +231,8 @@ bool WriteXpFile(TXLAWindow* w, const std::string& path) {
 
 void LoadXpFile(TXLAWindow& w, const std::string& path) {
   LeaveEqTestMode();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // Only the head of the file is read, so its size does not matter.
+  std::FILE* f = platform::OpenFileForReading(path, "rb", SIZE_MAX);
   if (!f) {
     Refuse("could not open " + path);
     return;

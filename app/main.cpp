@@ -8,6 +8,7 @@
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "platform/core/build_mode.h"
+#include "platform/core/replacing_file.h"
 #include "platform/qt/application.h"
 #include "platform/qt/screen_fit.h"
 #include "resources/command_ids.h"
@@ -36,6 +37,7 @@ void ExitAfterStartWhenAsked(TXLAWindow& window) {
 }
 
 int OwlMain(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   if (!platform::Application::CheckDisplay(argc > 0 ? argv[0] : "ravlen")) return 2;
   platform::Application app(argc, argv, kDesktopName);
   TXLAApp ravlen;

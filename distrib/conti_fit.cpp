@@ -434,7 +434,7 @@ bool MLContiFit() {
   const bool interrupted = end == MLEnd::Interrupted;
   EndSearch(p.data(), p.data());
   // The covariance of the fitted parameters, as the discrete fit writes it.
-  if (!interrupted) WriteParameterTable(p.data(), MLCovariance(), n);
+  if (!interrupted) WriteParameterTableOrReport(p.data(), MLCovariance(), n);
   FreeMLArrays();
   if (interrupted)
     duringSave();

@@ -72,8 +72,9 @@ bool ContiAnnealFit();
 
 // Marquardt-Levenberg (fit/marquardt_levenberg.h) over ContiSimplexSim with the derivative steps
 // of FillContiDerivativeSteps.  The last accepted point is evaluated regularized and applied; a
-// normal end writes the parameter table with the covariance (WriteParameterTable) and the final
-// save, and returns true.  A stop ends as the simplex's does and returns false; so does a failed
+// normal end writes the parameter table with the covariance (WriteParameterTableOrReport: a
+// table that cannot be written is reported, not during a batch fit) and the final save, and
+// returns true.  A stop ends as the simplex's does and returns false; so does a failed
 // allocation of the work arrays ("could not allocate arrays in Marquard Levenberg routine,
 // increase memory").
 bool MLContiFit();

@@ -94,7 +94,7 @@ std::string Shown(std::string_view line) {
 int ConvertDlsALV(const char* input, const char* output, std::string* why) {
   std::string text;
   if (!output || !*output || !ReadExportText(input, text))
-    return NothingConverted(why, "the file cannot be read");
+    return NothingConverted(why, UnreadableExportReason(input));
   double time = 0;
   if (!ClockTime(text, &time)) return NothingConverted(why, MissingKey("Time"));
   const char* keys[] = {"Temperature ", "Viscosity ", "Index", "Wavelength "};

@@ -29,7 +29,7 @@ int ConvertBicStream(const char* input, const char* output, int firstData, bool 
                      std::string* why) {
   std::string text;
   if (!output || !*output || !ReadExportText(input, text))
-    return NothingConverted(why, "the file cannot be read");
+    return NothingConverted(why, UnreadableExportReason(input));
   ExportWords words(text, 0);
   std::vector<double> head(static_cast<std::size_t>(firstData), 0.0);  // [1..firstData-1]
   for (int w = 1; w < firstData; ++w)

@@ -113,7 +113,7 @@ int WriteAll(const std::vector<std::pair<std::string, ConvertedDlsSet>>& files, 
 bool CheckArguments(const char* input, const char* output, int channels, std::string* text,
                     std::string* why) {
   if (!output || !*output || !ReadExportText(input, *text)) {
-    *why = "the file cannot be read";
+    *why = UnreadableExportReason(input);
     return false;
   }
   if (channels < 1) {

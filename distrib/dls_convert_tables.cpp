@@ -32,7 +32,7 @@ int ConvertCoefficientBlock(const char* input, const char* output, bool commaSep
                             std::string* why) {
   std::string text;
   if (!output || !*output || !ReadExportText(input, text))
-    return NothingConverted(why, "the file cannot be read");
+    return NothingConverted(why, UnreadableExportReason(input));
   if (commaSeparated) std::replace(text.begin(), text.end(), ',', ' ');
   const std::size_t title = text.find("Coef");
   std::size_t line = NextLineStart(text, title == std::string::npos ? 0 : title);
@@ -75,7 +75,7 @@ int ConvertDlsPSDynamics6(const char* input, const char* output, float refractiv
 int ConvertDlsPhotoCor(const char* input, const char* output, std::string* why) {
   std::string text;
   if (!output || !*output || !ReadExportText(input, text))
-    return NothingConverted(why, "the file cannot be read");
+    return NothingConverted(why, UnreadableExportReason(input));
   struct Key {
     const char* key;
     double value;
@@ -110,7 +110,7 @@ int ConvertDlsTwoColumnG2(const char* input, const char* output, float lagUnit, 
                           float viscosity, float angle, float wavelength, std::string* why) {
   std::string text;
   if (!output || !*output || !ReadExportText(input, text))
-    return NothingConverted(why, "the file cannot be read");
+    return NothingConverted(why, UnreadableExportReason(input));
   if (!(baseline > 0)) return NothingConverted(why, "the baseline count rate is not positive");
   std::vector<std::pair<double, double>> rows = TwoNumberLines(text);
   if (rows.empty()) return NothingConverted(why, "no line of two numbers");
@@ -126,7 +126,7 @@ int ConvertDlsTwoColumnG2m1(const char* input, const char* output, float tempera
                             float wavelength, std::string* why) {
   std::string text;
   if (!output || !*output || !ReadExportText(input, text))
-    return NothingConverted(why, "the file cannot be read");
+    return NothingConverted(why, UnreadableExportReason(input));
   const std::vector<std::pair<double, double>> rows = TwoNumberLines(text);
   if (rows.empty()) return NothingConverted(why, "no line of two numbers");
   ConvertedDlsSet set;

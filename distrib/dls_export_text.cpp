@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/core/file_reading.h"
 #include "scandata/dlsdat_format.h"
 #include "scandata/globals.h"
 #include "scandata/text_words.h"
@@ -13,10 +14,15 @@ bool ReadExportText(const char* path, std::string& text) {
   text.clear();
   if (!path || !*path) return false;
   // ReadWholeFile has turned CR LF into LF; what CRs are left end lines of their own.
-  if (!ReadWholeFile(path, text)) return false;
+  if (!ReadWholeFile(path, text, kMaxExportFileBytes)) return false;
   for (char& c : text)
     if (c == '\r') c = '\n';
   return true;
+}
+
+std::string UnreadableExportReason(const char* path) {
+  const std::string tooLarge = platform::TooLargeText(path ? path : "", kMaxExportFileBytes);
+  return tooLarge.empty() ? std::string("the file cannot be read") : tooLarge;
 }
 
 bool WordIsNumber(std::string_view word, double* value) {

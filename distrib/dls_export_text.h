@@ -18,9 +18,16 @@
 
 #include "scandata/scan_header.h"
 
+// The largest export read: a whole time course of a few thousand measurements stays far below.
+inline constexpr std::size_t kMaxExportFileBytes = std::size_t{64} << 20;
+
 // The export's text as described above.  False when the path is null or empty, the file cannot be
-// read, or it is empty.
+// read, is not a regular file (a pipe or device is never opened), is larger than
+// kMaxExportFileBytes (refused unread), or it is empty.
 bool ReadExportText(const char* path, std::string& text);
+// Why ReadExportText refused the file, for the converter's message: its size when it is too large,
+// else "the file cannot be read".
+std::string UnreadableExportReason(const char* path);
 
 // True when the whole word reads as a finite decimal number (a sign, digits, a point, an
 // exponent); *value gets it.

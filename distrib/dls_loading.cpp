@@ -206,7 +206,7 @@ void LoadDlsData(const FileSelection& selection) {
     if (i == 1) SetNotesFilePath(files[0].name);
     if (!ReadSet(i, files[static_cast<std::size_t>(i - 1)])) {
       PlayInfoSound();
-      Tell(files[static_cast<std::size_t>(i - 1)].path);
+      Tell(UnreadDlsdatText(files[static_cast<std::size_t>(i - 1)].path));
       FreeScanSet();
       return;
     }

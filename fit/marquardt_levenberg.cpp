@@ -354,3 +354,10 @@ bool WriteParameterTable(const float* p, double** covariance, int n) {
   if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) return false;
   return out.Commit();
 }
+
+bool WriteParameterTableOrReport(const float* p, double** covariance, int n) {
+  if (WriteParameterTable(p, covariance, n)) return true;
+  if (!bSerialFitRunning)
+    ErrorBox(("could not write the parameter table " + ParameterTablePath()).c_str(), 0);
+  return false;
+}

@@ -94,4 +94,8 @@ std::string FormatParameterTable(const float* p, double** covariance, int n, dou
 // set, replacing an older one only once the new one is complete (platform::ReplacingFile).  False
 // when it could not be written; the caller reports it.
 bool WriteParameterTable(const float* p, double** covariance, int n);
+// WriteParameterTable as the fits call it at their normal end: a table that cannot be written is
+// reported in the error box ("could not write the parameter table" and its path), except during a
+// batch fit; the fit's result stands either way.  False when it was not written.
+bool WriteParameterTableOrReport(const float* p, double** covariance, int n);
 std::string ParameterTablePath();

@@ -11,7 +11,6 @@
 #include "fit/simplex_objective.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/debug_log.h"
-#include "platform/core/error_box.h"
 #include "scandata/globals.h"
 
 bool MLOptimize() {
@@ -52,8 +51,7 @@ bool MLOptimize() {
   bFitInProgress = 0;
   ApplyFloatingVertex(p.data(), n);
   SimplexSim(p.data());
-  if (!interrupted && !WriteParameterTable(p.data(), MLCovariance(), n) && !bSerialFitRunning)
-    ErrorBox(("could not write the parameter table " + ParameterTablePath()).c_str(), 0);
+  if (!interrupted) WriteParameterTableOrReport(p.data(), MLCovariance(), n);
   FreeMLArrays();
   bComputing = keptComputing;
   save();

@@ -7,6 +7,7 @@
 #include "lamm/globals.h"
 #include "numerics/cvector.h"
 #include "numerics/globals.h"
+#include "platform/core/file_reading.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -86,10 +87,7 @@ bool SaveLammEqParameterPreferences(const std::string& path, const LammDebugLog&
 bool ReadLammEqParameterPreferences(const std::string& path, const LammDebugLog& log) {
   Log(log, "\nEnter ReadLammEqParameterPreferences");
   // A missing file is the normal first start: no message, the start values stay.
-  if (FILE* probe = std::fopen(path.c_str(), "r"))
-    std::fclose(probe);
-  else
-    return false;
+  if (!platform::RegularFileOpens(path)) return false;
   CVector file;
   file.ReadFromFile(path.c_str());
   if (file.count < static_cast<std::uint32_t>(kLammOptionsFileMinimum)) return false;

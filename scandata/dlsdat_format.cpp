@@ -12,6 +12,7 @@
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/replacing_file.h"
 #include "scandata/globals.h"
 #include "scandata/text_words.h"
@@ -111,12 +112,17 @@ void ReportCannotOpen(const char* path) {
 
 }  // namespace
 
+std::string UnreadDlsdatText(const std::string& path) {
+  const std::string tooLarge = platform::TooLargeText(path, kMaxDlsdatFileBytes);
+  return tooLarge.empty() ? path : path + "\n" + tooLarge;
+}
+
 int ReadDlsdatFile(const char* path, DlsHeader* header, int* nPoints, float** lags, float** values,
                    int keepG2) {
   if (!path || !header || !nPoints || !lags || !values) return 0;
   *nPoints = 0;
   std::string text;
-  if (!ReadWholeFile(path, text)) return 0;
+  if (!ReadWholeFile(path, text, kMaxDlsdatFileBytes)) return 0;
   const std::vector<std::string_view> lines = Lines(text);
   if (lines.size() < 2) return 0;
   const char letter = HeaderLetter(lines[1]);

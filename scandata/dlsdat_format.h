@@ -17,9 +17,15 @@
 // Thread: the writers show their boxes through ErrorBox (any thread); otherwise no state but the
 // switch bDlsLagsInSeconds (scandata/globals.h), which the converters set around their writes.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "scandata/scan_header.h"
+
+// The largest ".dlsdat" file read: a measured function has a few hundred points, a few kB; a
+// larger file is refused by its size, unread.
+inline constexpr std::size_t kMaxDlsdatFileBytes = std::size_t{16} << 20;
 
 class CCurve;
 
@@ -34,9 +40,14 @@ class CCurve;
 // "0.000001 0.9", is a point); blank lines are passed over; the data end at the first other line.
 // A header or data value that is not a number reads as 0.
 // Returns 0, with no arrays made and *nPoints = 0, when an argument is null, the file cannot be
-// read or is empty, the second line does not begin with A or C (after blanks), or no point is read.
+// read, is not a regular file, is larger than kMaxDlsdatFileBytes or is empty, the second line
+// does not begin with A or C (after blanks), or no point is read.
 int ReadDlsdatFile(const char* path, DlsHeader* header, int* nPoints, float** lags, float** values,
                    int keepG2);
+
+// What the loader shows (caption "LOAD ERROR") for a file ReadDlsdatFile refused: its path, and on
+// a second line its size when it was refused for that.
+std::string UnreadDlsdatText(const std::string& path);
 
 // Writes one ".dlsdat" file from a curve (x = lag, y = g(2)-1 value, in curve order): the lag is
 // written as x itself while bDlsLagsInSeconds is set, else as 10^x (x = log10 s).  The header

@@ -77,7 +77,7 @@ int LoadInitialData(const char* path) {
   std::uint8_t tag = 0;
   InitScanHeader = ScanHeader();
   if (!ReadScanFile(path, &InitScanHeader, &n, &radius, &signal, &third, &tag, width)) {
-    LoadMessage("LOAD ERROR", path);
+    LoadMessage("LOAD ERROR", UnreadScanText(path));
     nInitScanPoints = 0;
     return 0;
   }

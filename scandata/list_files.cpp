@@ -98,21 +98,34 @@ ParsedList ParseListText(std::string text) {
   return list;
 }
 
-int ReadListText(const std::string& path, std::size_t maxChars, std::string& text) {
+namespace {
+
+// reportUnreadable: the load commands end at a list they cannot read and say which it was; the
+// batch fits pass over such a list without a word.
+int ReadList(const std::string& path, std::size_t maxChars, std::string& text, bool reportUnreadable) {
   std::string content;
   const platform::ReadStatus read = platform::ReadWholeFile(path, &content, maxChars);
   if (read == platform::ReadStatus::TooLong) {
     LoadMessage("list file too long (more than " + std::to_string(maxChars) + " characters):\n" + path);
     return 2;
   }
-  if (read != platform::ReadStatus::Ok) return 1;
+  if (read != platform::ReadStatus::Ok) {
+    if (reportUnreadable) ErrorBox(("\n\aAttention: could not open " + path).c_str(), 0);
+    return 1;
+  }
   text = std::move(content);
   return 0;
 }
 
+}  // namespace
+
+int ReadListText(const std::string& path, std::size_t maxChars, std::string& text) {
+  return ReadList(path, maxChars, text, true);
+}
+
 int ReadListFile(const std::string& path) {
   std::string text;
-  const int read = ReadListText(path, kMaxListTextChars, text);
+  const int read = ReadList(path, kMaxListTextChars, text, false);
   if (read != 0) return read;
   const ParsedList list = ParseListText(text);
   const std::vector<std::string> paths = ListedPaths(list);
@@ -209,9 +222,7 @@ void SetFolderNumberInFileList(int number) {
 
 bool AllListedFilesExist() {
   for (int i = 1; i <= nTmpFileNames; ++i) {
-    std::FILE* f = ppTmpFileName && ppTmpFileName[i] ? std::fopen(ppTmpFileName[i], "r") : nullptr;
-    if (!f) return false;
-    std::fclose(f);
+    if (!ppTmpFileName || !ppTmpFileName[i] || !platform::RegularFileOpens(ppTmpFileName[i])) return false;
   }
   return true;
 }

@@ -29,15 +29,17 @@ struct ParsedList {
 // Parses list text (as read from the file).
 ParsedList ParseListText(std::string text);
 
-// Reads a list file as text of at most maxChars characters.  0: read; 1: it cannot be opened
-// (nothing said); 2: longer than maxChars (reported, "LOAD ERROR").
+// Reads a list file as text of at most maxChars characters, for the load commands.  0: read; 1: it
+// cannot be opened or read, or is not a regular file (a missing file, a symbolic-link loop, a pipe
+// or device; reported through ErrorBox: "could not open" and the path); 2: longer than maxChars
+// (reported, "LOAD ERROR").
 int ReadListText(const std::string& path, std::size_t maxChars, std::string& text);
 
 // Reads a list file into the load list with the file's every-n-th factor (nLoadEveryNth), full
 // paths; it does not load.  szLoadPath becomes the first entry, and a loaded set is released.
-// 0: the load list was replaced; 1: the file cannot be opened (nothing changes); 2: the list text
-// is too long; 3: more than kMaxScans files ("too many scans selected"; the load list stays);
-// 4: a path does not fit kPathChars (reported; nothing changes).
+// 0: the load list was replaced; 1: the file cannot be opened (nothing said, nothing changes);
+// 2: the list text is too long; 3: more than kMaxScans files ("too many scans selected"; the load
+// list stays); 4: a path does not fit kPathChars (reported; nothing changes).
 int ReadListFile(const std::string& path);
 
 // Replaces the load list by these full paths.  0: replaced; 1: a path does not fit kPathChars
@@ -60,5 +62,5 @@ void SetCellInFileList(int cell);
 // The last folder of every entry becomes the number ("/data/run3/x.RA1" with 5 becomes
 // "/data/5/x.RA1").  An entry that would not fit kPathChars stays as it was (reported once).
 void SetFolderNumberInFileList(int number);
-// True when every entry of the load list opens for reading.
+// True when every entry of the load list is a regular file that opens for reading.
 bool AllListedFilesExist();

@@ -298,7 +298,7 @@ void ReloadList(bool andRun) {
   nScans = n;
   for (int i = 1; i <= n; ++i) {
     if (!ReadIntoSlot(i, files[i - 1], width, nullptr)) {
-      if (!andRun || !SerialFitRunning()) LoadMessage("LOAD ERROR", files[i - 1].path);
+      if (!andRun || !SerialFitRunning()) LoadMessage("LOAD ERROR", UnreadScanText(files[i - 1].path));
       ReleaseAfterFailedRead(i);
       return;
     }
@@ -435,7 +435,7 @@ void LoadAllData(const FileSelection& selection) {
   for (int i = 1; i <= count; ++i) {
     if (i == 1) SetNotesFilePath(files[0].name);
     if (!ReadIntoSlot(i, files[i - 1], width, nullptr)) {
-      LoadMessage("LOAD ERROR", files[i - 1].path);
+      LoadMessage("LOAD ERROR", UnreadScanText(files[i - 1].path));
       ReleaseAfterFailedRead(i);
       return;
     }
@@ -510,7 +510,7 @@ void AddMoreData(const FileSelection& selection) {
     const ScanFile& file = files[static_cast<std::size_t>(i - oldCount - 1)];
     std::uint8_t tag = 0;
     if (!ReadIntoSlot(i, file, width, &tag)) {
-      LoadMessage("LOAD ERROR", file.path);
+      LoadMessage("LOAD ERROR", UnreadScanText(file.path));
       failed = true;
       continue;
     }

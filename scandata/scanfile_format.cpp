@@ -16,6 +16,7 @@
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/file_times.h"
 #include "platform/core/replacing_file.h"
 #include "scandata/globals.h"
@@ -277,7 +278,7 @@ int ReadScanFile(const char* path, ScanHeader* header, int* count, float** radiu
   h = ScanHeader{};
 
   std::string text;
-  if (!ReadWholeFile(path, text)) return 0;
+  if (!ReadWholeFile(path, text, kMaxScanFileBytes)) return 0;
   ReadFileTimes(path, h);
 
   const bool electrophoresis = bElectrophoresisData != 0;
@@ -337,6 +338,11 @@ int ReadScanFile(const char* path, ScanHeader* header, int* count, float** radiu
   *signal = y;
   if (third) *third = z;
   return 1;
+}
+
+std::string UnreadScanText(const std::string& path) {
+  const std::string tooLarge = platform::TooLargeText(path, kMaxScanFileBytes);
+  return tooLarge.empty() ? path : path + "\n" + tooLarge;
 }
 
 int ReadForeignScanFile(const char* path, ScanHeader* header, int* count, float** radius, float** signal,

@@ -23,9 +23,15 @@
 // Thread: any thread, as long as no other thread changes the reader options or the detection
 // flags (globals.h) meanwhile; the reader writes those flags and the error box posts to the GUI.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "scandata/scan_header.h"
+
+// The largest scan file read: real scans hold a few thousand points, a few hundred kB at most;
+// a larger file is refused by its size, unread (platform::TooLargeText gives the loaders' note).
+inline constexpr std::size_t kMaxScanFileBytes = std::size_t{64} << 20;
 
 // Reads one scan file.  Arguments: path; header to fill; point count (out); radius and signal
 // (out: new 1-based arrays 1..count from vector(), owned by the caller, freed with
@@ -46,11 +52,16 @@
 // File times: POSIX keeps no creation time, so ftCreation receives the last-write time;
 // ftLastAccess and ftLastWrite are the file's access and modification times.
 //
-// Returns 1 on success, 0 on failure (null argument, file missing, empty or unreadable, no
+// Returns 1 on success, 0 on failure (null argument, file missing, empty, unreadable, not a
+// regular file (a pipe or device is never opened) or larger than kMaxScanFileBytes, no
 // header line with a valid type letter in its first column, no data row); on failure no array
 // is returned and the header may be partly filled (comment, meniscus, file times, time tag).
 int ReadScanFile(const char* path, ScanHeader* header, int* count, float** radius, float** signal,
                  float** third, std::uint8_t* timeTag, float width);
+
+// What the loaders show (caption "LOAD ERROR") for a scan file ReadScanFile refused: its path,
+// and on a second line its size when it was refused for that.
+std::string UnreadScanText(const std::string& path);
 
 // ReadScanFile for a scan that joins no loaded set (a blank, a file to correct): the detection
 // flags of the loaded data (bAbsorbanceData, bIntensityData, bInterferenceData, bFluorescenceData)

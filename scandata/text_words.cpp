@@ -41,10 +41,10 @@ std::string_view WordReader::next() {
   return std::string_view(text_).substr(start, pos_ - start);
 }
 
-bool ReadWholeFile(const char* path, std::string& text) {
+bool ReadWholeFile(const char* path, std::string& text, std::size_t maxBytes) {
   bool ok = true;
   try {
-    ok = platform::ReadOk(platform::ReadWholeFile(path ? path : "", &text));
+    ok = platform::ReadOk(platform::ReadWholeFile(path ? path : "", &text, maxBytes));
   } catch (const std::bad_alloc&) {
     ok = false;
   }

@@ -45,6 +45,7 @@ class WordReader {
   std::size_t pos_;
 };
 
-// The whole file with CR LF line ends turned into LF.  False when it cannot be read, memory for
-// it cannot be had, or it is empty.
-bool ReadWholeFile(const char* path, std::string& text);
+// The whole file with CR LF line ends turned into LF.  False when it cannot be read, is not a
+// regular file (a folder, pipe or device), holds more than maxBytes bytes (refused by its size,
+// unread: platform::TooLargeText says so), memory for it cannot be had, or it is empty.
+bool ReadWholeFile(const char* path, std::string& text, std::size_t maxBytes);

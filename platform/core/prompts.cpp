@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/core/dialog_host.h"
+#include "platform/core/file_reading.h"
 #include "platform/core/sound_cues.h"
 
 namespace {
@@ -109,12 +109,4 @@ bool InputPositiveFloatInWindow(const void*, float* value, float defaultValue, b
   return InputPositiveFloat(value, defaultValue, showDefault, prompt, title);
 }
 
-bool FileExists(const char* path) {
-  if (!path || !*path) return false;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
+bool FileExists(const char* path) { return path && platform::RegularFileOpens(path); }

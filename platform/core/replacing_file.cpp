@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,7 +36,13 @@ ReplacingFile::ReplacingFile(const std::string& path, const char* mode) : target
   struct stat st {};
   const bool exists = stat(target_.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
-    file_ = std::fopen(target_.c_str(), mode);
+    // Without waiting: a FIFO that no program reads would hold a blocking open for ever; it fails
+    // at once (ENXIO) instead, as does a socket.  A device or a FIFO being read is written as
+    // before, its writes blocking again.
+    const int fd = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(file_ = fdopen(fd, mode))) close(fd);
     return;
   }
   // A name of our own beside the target: same folder, so that the rename stays on one file system.
@@ -74,5 +81,7 @@ bool ReplacingFile::Commit() {
   temporary_.clear();
   return replaced;
 }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace platform

@@ -9,7 +9,8 @@
 // The new file keeps the permissions of the one it replaces.
 //
 // A target that exists and is not a regular file (a device such as /dev/null or /dev/full, a
-// pipe) is written in place; a symbolic link is followed and its target replaced.
+// pipe) is written in place; one that cannot take writes at once (a FIFO no program reads, a
+// socket) cannot be opened.  A symbolic link is followed and its target replaced.
 //
 //   platform::ReplacingFile out(path);
 //   if (!out) { report "could not open"; }
@@ -47,5 +48,10 @@ class ReplacingFile {
   std::string temporary_;  // "" when writing in place
   std::FILE* file_ = nullptr;
 };
+
+// Each program calls this first thing: a write beyond the file-size limit (ulimit -f) then fails
+// with EFBIG, which Commit reports like a full disk, instead of ending the program by SIGXFSZ with
+// the temporary file left beside its target.
+void IgnoreFileSizeSignal();
 
 }  // namespace platform

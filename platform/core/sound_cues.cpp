@@ -1,10 +1,10 @@
 #include "platform/core/sound_cues.h"
 
-#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <random>
 
+#include "platform/core/file_reading.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/services.h"
 
@@ -49,13 +49,7 @@ const std::string& BasePath(SoundKind kind) {
   return szErrorSoundFile;
 }
 
-bool CanOpen(const std::string& path) {
-  if (path.empty()) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
+bool CanOpen(const std::string& path) { return platform::RegularFileOpens(path); }
 
 void Reseed() { gRandom.seed(static_cast<unsigned>(std::time(nullptr))); }
 

@@ -9,6 +9,11 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/core/file_reading.h"
 
 namespace platform {
 
@@ -44,9 +49,13 @@ void TextWindowEdit::insertFromMimeData(const QMimeData* source) {
     return;
   }
   for (const QString& path : files) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    insertPlainText(QString::fromUtf8(file.read(kMaxDroppedFileBytes)));
+    // Regular files only: a pipe dropped here would wait for a writer, a device never end.
+    std::FILE* f = OpenFileForReading(QFile::encodeName(path).toStdString(), "rb", SIZE_MAX);
+    if (!f) continue;
+    std::string bytes(static_cast<std::size_t>(kMaxDroppedFileBytes), '\0');
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    insertPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(got)));
   }
 }
 

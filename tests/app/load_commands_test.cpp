@@ -4,6 +4,7 @@
 // was told.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <cmath>
@@ -425,9 +426,11 @@ TEST_F(LoadCommands, FoldersAndFilesFailingMidReadAreReportedNotFatal) {
   ASSERT_EQ(nScans, 3);
   fs::create_directory(Path("list.RA9"));
   program.dialogs.clear();
-  Load({"list.RA9"}, nullptr);  // a list that cannot be read changes nothing and says nothing
+  Load({"list.RA9"}, nullptr);  // a list that cannot be read changes nothing and says which it was
   EXPECT_EQ(nScans, 3);
-  EXPECT_TRUE(program.dialogs.messageTexts().empty());
+  EXPECT_EQ(program.dialogs.messageTexts(),
+            std::vector<std::string>{"\n\aAttention: could not open " + Path("list.RA9")});
+  program.dialogs.clear();
 
   testkit::WriteFile(Path("list.RA2"), "newformat n=1\n" + Folder() + "\n00001.RA1\n00002.RA1\n");
   {
@@ -435,7 +438,15 @@ TEST_F(LoadCommands, FoldersAndFilesFailingMidReadAreReportedNotFatal) {
     Load({"list.RA2"}, nullptr);
   }
   EXPECT_EQ(nScans, 3);
-  EXPECT_TRUE(program.dialogs.messageTexts().empty());
+  EXPECT_EQ(program.dialogs.messageTexts(),
+            std::vector<std::string>{"\n\aAttention: could not open " + Path("list.RA2")});
+  // A symbolic-link loop as the list: the same.
+  ASSERT_EQ(::symlink(Path("list.RA3").c_str(), Path("list.RA3").c_str()), 0);
+  program.dialogs.clear();
+  Load({"list.RA3"}, nullptr);
+  EXPECT_EQ(nScans, 3);
+  EXPECT_EQ(program.dialogs.messageTexts(),
+            std::vector<std::string>{"\n\aAttention: could not open " + Path("list.RA3")});
 
   // A scan that is a folder, or fails while it is read: the load error names it.
   fs::create_directory(Path("00004.RA1"));

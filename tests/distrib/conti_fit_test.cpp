@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -536,6 +537,39 @@ TEST_F(ContiFitTest, MarquardtLevenbergAndAnnealingFindMeniscusAndFrictionalRati
     std::printf("[ fit      ] %s: %d evaluations: meniscus %.4f cm, f/f0 %.3f, rmsd %.5f\n", c.name,
                 nSimCount, double{Meniscus}, double{xFrictionalRatio}, double{xRmsd});
   }
+  szProgramFolder = keptFolder;
+}
+
+// A parameter table that cannot be written (a folder in its place) is reported once at the end of
+// the Marquardt-Levenberg fit, as the discrete fit reports it, and the fit's result stands; during
+// a batch fit nothing is shown.
+TEST_F(ContiFitTest, AParameterTableThatCannotBeWrittenIsReported) {
+  const std::string keptFolder = szProgramFolder;
+  szProgramFolder = temp.str();
+  std::filesystem::create_directory(ParameterTablePath());
+  std::vector<std::string> boxes;
+  const platform::ErrorBoxHandler kept =
+      platform::SetErrorBoxHandler([&](const std::string& text, bool) { boxes.push_back(text); });
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch fit" : "fit");
+    boxes.clear();
+    bSerialFitRunning = batch;
+    Load(*gSmall);
+    SelectCs(30, 1.3f, 6.01f, {11});
+    UseMethod(false, true);
+    ResetDebugLog();
+    EXPECT_TRUE(ContiSimplexFit());
+    EXPECT_EQ(LogCount(" --> MLContiFit done."), 1);
+    EXPECT_NE(xFrictionalRatio, 1.3f) << "the fit moved and its result stands";
+    if (batch)
+      EXPECT_TRUE(boxes.empty());
+    else
+      EXPECT_EQ(boxes,
+                std::vector<std::string>{"could not write the parameter table " + ParameterTablePath()});
+    EXPECT_TRUE(std::filesystem::is_directory(ParameterTablePath()));
+  }
+  bSerialFitRunning = 0;
+  platform::SetErrorBoxHandler(kept);
   szProgramFolder = keptFolder;
 }
 

@@ -1,16 +1,26 @@
 #include "tests/testkit/core.h"
 
-#include "platform/core/gui_thread.h"
-
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
+
+#include "platform/core/gui_thread.h"
 
 namespace fs = std::filesystem;
 
@@ -88,6 +98,61 @@ FileSizeLimit::~FileSizeLimit() {
   limit.rlim_cur = static_cast<rlim_t>(previousSoft_);
   setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, previousHandler_);
+}
+
+struct HangGuard::State {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+};
+
+HangGuard::HangGuard(std::string what, int seconds) : state_(std::make_shared<State>()) {
+  std::thread([state = state_, what = std::move(what), seconds] {
+    std::unique_lock lock(state->mutex);
+    if (state->ended.wait_for(lock, std::chrono::seconds(seconds), [&] { return state->done; })) return;
+    std::fprintf(stderr, "\nFAILED: %s has not returned after %d s: it hangs\n", what.c_str(), seconds);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }).detach();
+}
+
+HangGuard::~HangGuard() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->done = true;
+  }
+  state_->ended.notify_all();
+}
+
+bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+bool MakeSocketFile(const std::string& path) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);  // the socket's name stays in the folder
+  return bound;
+}
+
+bool MakeLink(const std::string& path, const std::string& target) {
+  return ::symlink(target.c_str(), path.c_str()) == 0;
+}
+
+bool MakeSparseFile(const std::string& path, unsigned long long bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool sized = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+  return ::close(fd) == 0 && sized;
+}
+
+unsigned long long PeakResidentBytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<unsigned long long>(usage.ru_maxrss) * 1024;  // kB on Linux
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {

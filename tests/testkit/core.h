@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,34 @@ class FileSizeLimit {
   unsigned long long previousSoft_;
   void (*previousHandler_)(int);
 };
+
+// Ends the test program with a failure when it is still alive `seconds` after the guard was made
+// and the guard has not ended: the guard of a test whose fault is a hang (a read that waits on a
+// pipe for ever, a device read without end), so that the fault fails the test instead of hanging
+// it.  Not a speed measurement: the limit is generous and nothing is asserted about the time taken.
+class HangGuard {
+ public:
+  explicit HangGuard(std::string what, int seconds = 30);
+  ~HangGuard();
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Files that are not regular files, as a reader may be given them: a FIFO (no writer ever opens
+// it), a Unix-domain socket, and a symbolic link (to a device such as /dev/zero).  False when the
+// system refused to make it.
+bool MakeFifo(const std::string& path);
+bool MakeSocketFile(const std::string& path);
+bool MakeLink(const std::string& path, const std::string& target);
+// A regular file of `bytes` bytes whose blocks are never written (a sparse file): made at once,
+// taking no room on the disk, reading as zero bytes.
+bool MakeSparseFile(const std::string& path, unsigned long long bytes);
+// The process's peak resident size so far (getrusage), bytes.
+unsigned long long PeakResidentBytes();
 
 // The names in a folder, sorted (to see that no temporary file was left behind).
 std::vector<std::string> FolderEntries(const std::string& folder);
