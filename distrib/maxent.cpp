@@ -1733,6 +1733,20 @@ double FailWithBest(const char* format, double gb, double ub, bool attention) {
   return ub;
 }
 
+// Every step away from the best point (ub, gb), however short, came out worse: either it is a
+// true local minimum, or gb is not what its alpha gives.  gb came from an iteration that started
+// at the distribution of an earlier alpha, and the damped Newton iteration can end short of the
+// minimum (it ends at rejected steps) - near the unregularized solution so far short that no alpha
+// seems to reach the ratio yet.  The best point evaluated afresh from its own distribution tells
+// the two apart: false when it gives gb again (within tol); otherwise true, with its fresh value
+// and distribution the best point (u = ub, gv = gb).
+bool Reevaluated(double (*g)(double), double tol, double u, double& gv, double& ub, double& gb) {
+  gv = g(u);
+  if (!(std::fabs(gv - gb) > tol)) return false;
+  KeepBest(u, gv, ub, gb);
+  return true;
+}
+
 double FindMaxEntAlpha(double (*g)(double), double u0, double h0, double tol, double dPtol) {
   const double hmax = 0.25;
   int k = 1;
@@ -1784,8 +1798,15 @@ double FindMaxEntAlpha(double (*g)(double), double u0, double h0, double tol, do
       gv = gb;
       halved = false;
       h /= 2;
-      if (std::fabs(h) <= 1e-10 || KeyWasPressed() || bStopRequest.load())
+      const bool stuck = std::fabs(h) <= 1e-10;
+      if (KeyWasPressed() || bStopRequest.load() || (stuck && !Reevaluated(g, tol, u, gv, ub, gb)))
         return FailWithBest("caught in local minimum or user interrupt at P = %f", gb, ub, true);
+      if (stuck) {
+        // The best point's value was out of line: the search starts again from it, as from its
+        // first point.
+        if (!direction()) return u;
+        h = down ? -std::fabs(h0) : std::fabs(h0);
+      }
     } else {
       if (std::fabs(gv) > 0.001) {
         if (gv < 0) {

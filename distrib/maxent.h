@@ -46,7 +46,10 @@
 // during Monte-Carlo runs, whose loop must see a stop).
 // Failures of the search: "problem with regularization, caught at P = %f" (the objective stays
 // flat) and "caught in local minimum or user interrupt at P = %f" (caption "ATTENTION"; a worse
-// step after the step shrank to 1e-10 or a key was pressed) leave the best distribution in x;
+// step after a key was pressed, or after the step shrank to 1e-10 when the best point evaluated
+// afresh from its own distribution gives its value again - a value out of line, left by a damped
+// Newton iteration that ended short of its minimum, is replaced by the fresh one and the search
+// goes on from there) leave the best distribution in x;
 // "too many iterations finding root" leaves the last.  During batch fits they record the codes 6,
 // 6 and 8, during Monte-Carlo runs they are counted in nMCRegularizationFailures; no box then.
 void RegularizeMaxEnt(float nu);

@@ -863,6 +863,37 @@ TEST_F(MaxEnt, AKeyPressEndsTheSearchAtItsNextWorseStepAndNeverReachesTheCaller)
   bSerialFitRunning = 0;
 }
 
+TEST_F(MaxEnt, AFirstValueThatStopsShortOfItsMinimumDoesNotEndTheSearch) {
+  // 4 S and 8 S on 40 scans of 443 radii, 9.93 units each, noise 0.0035, seeded; a c(s) of 144
+  // points over 0-13.3 S with f/f0 1.59, TI and RI noise; P = 0.51, just above where the F test
+  // allows any regularization.  The damped Newton iteration of the first alpha, started at the
+  // unregularized solution, ends at rejected steps almost where it started: the ratio looks like
+  // that of no regularization (P 0.50), though at that alpha it is well above the target.  The
+  // search climbs from there; every step away from that first value, however short, is worse
+  // than it.  That is no local minimum: the first point evaluated afresh from its own
+  // distribution gives the value of its alpha, and the search goes on from it to the ratio of
+  // the F test at P (truth: the F statistics of the stated degrees of freedom; tolerance 0.005
+  // in P, the search's own stopping rule).  No box, no batch error.
+  const double scale = 19.8642;
+  synthetic::Settings settings = synthetic::TwoSpeciesFf0Settings(40, 200, 443, 624);
+  settings.sigma *= scale * 0.0349926;
+  for (synthetic::Species& species : settings.species) species.loading *= scale;
+  ASSERT_TRUE(synthetic::BuildCsNormalEquations(settings, 144, 0.0f, 13.3081f, 1.58945f));
+  const float nu = ContiDegreesOfFreedom();
+  bInfoWizardMessages = 0;
+  xRegConfidenceLevel = 0.51f;
+  for (Mode mode : {kAlone, kBatch}) {
+    SCOPED_TRACE(mode);
+    EnterMode(mode);
+    RegularizeMaxEnt(nu);
+    EXPECT_TRUE(host.asked().empty()) << host.asked().front().text;
+    EXPECT_EQ(nSerialFitError, 0);
+    EXPECT_EQ(xContiSSR, NormalEquationsChi2());
+    const double ratio = xContiSSR / xChi2Unregularized;
+    EXPECT_NEAR(1 - FProbability(ratio, nu, nu), 0.51, 0.005) << ratio;
+  }
+}
+
 TEST_F(MaxEntOnData, AStopDuringMonteCarloRunsStaysForTheirLoopAndNothingIsDrawn) {
   RecordingView view;
   xRegConfidenceLevel = 0.95f;
