@@ -15,6 +15,7 @@
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_numerical_options.h"
+#include "lamm/run_guard.h"
 #include "lamm/two_step_profile.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
@@ -255,6 +256,14 @@ void ReportSimulationError(int code) {
       break;
     case 5:
       ReportSlowAcceleration();
+      break;
+    case 7:
+      // Outside a fit the solver has shown its refusal; a fit reports the first one only.
+      if (bFitInProgress && !bSimErrorReported) {
+        bSimErrorReported = 1;
+        PlayErrorSound();
+        EvaluationMessage(kSimulationError, LastLammRefusal(), platform::Icon::Warning);
+      }
       break;
     case 6:
       PlayErrorSound();

@@ -5,6 +5,7 @@
 
 #include "fit/globals.h"
 #include "fit/model_mapping.h"
+#include "lamm/run_guard.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "platform/core/sound_cues.h"
@@ -77,8 +78,19 @@ float ComponentAmplitude(int c, int first) {
 }
 
 double DiffusionFromMass(double s, double M) {
-  if (!(M > 0)) M = 1e-10;
+  if (!(M >= kSmallestMolarMass)) M = kSmallestMolarMass;
   return 1e-13 * s * RT / ((1 - VBARRHO) * M);
+}
+
+bool TrialOutsideDomain() {
+  if (!bFitMAndS || !bDiscreteSpecies || bEquilibriumData || bDLSData || !pbFitParams || !pFitParams)
+    return false;
+  // Entries 1-4 of the fit vector are the components' molar masses.
+  for (int c = 1; c <= nComponents && c <= 4; ++c) {
+    if (!pbFitParams[c] || !IsComponentIncluded(c) || BufferComponent(c)) continue;
+    if (!(pFitParams[c] > 0)) return true;
+  }
+  return false;
 }
 
 double ComponentD(int c) {
@@ -101,8 +113,12 @@ void ShowDiscretizationWarning(bool everyTime) {
   if (!everyTime && bFitInProgress && bDiscretizationWarned) return;
   bDiscretizationWarned = 1;
   PlayInfoSound();
-  EvaluationMessage("DISCRETIZATION ERROR", "change grid size and readjust max dc/c",
-                    platform::Icon::Warning);
+  // A refused solution failed for its parameters, not for the grid settings.
+  if (bLammStepLimitReached)
+    EvaluationMessage("ERROR in simulation", LastLammRefusal(), platform::Icon::Warning);
+  else
+    EvaluationMessage("DISCRETIZATION ERROR", "change grid size and readjust max dc/c",
+                      platform::Icon::Warning);
 }
 
 namespace {

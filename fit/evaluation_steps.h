@@ -40,9 +40,18 @@ bool PrepareGridRows(int c);
 // their own pConc, as fractions of pConc[first]; a negative fraction is 0.  Sets
 // xCurrentFraction.  With bConcentrationsByNNLS an amplitude of exactly 0 becomes 1.
 float ComponentAmplitude(int c, int first);
+// The smallest molar mass (g/mol) a model species is simulated with.  Below it (a fit's coordinate
+// at or below 0 among them) D grows without bound, and a Lamm solution at such a D never ends;
+// the mass is held at this bound instead, where a solution costs what any other does.
+inline constexpr double kSmallestMolarMass = 1.0;
 // D (cm^2/s) of a species of s (S) and molar mass M (g/mol) by the Svedberg relation,
-// 1e-13 s RT / ((1 - VBARRHO) M), a mass that is not positive taken as 1e-10.
+// 1e-13 s RT / ((1 - VBARRHO) M), a mass below kSmallestMolarMass (or not a number) held there.
 double DiffusionFromMass(double s, double M);
+// Whether a fit's trial point leaves the physical domain of the model before anything is
+// simulated: in the Fit-M-and-s mode a floating molar mass of an included discrete species at or
+// below 0.  The fit objectives refuse such a point (kOutsideDomainObjective) instead of evaluating it.
+bool TrialOutsideDomain();
+inline constexpr float kOutsideDomainObjective = 1e10f;
 // D (cm^2/s) of component c: DiffusionFromMass in the Fit-M-and-s mode, else the entry in units of
 // 1e-7 cm^2/s; never negative.
 double ComponentD(int c);

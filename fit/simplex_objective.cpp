@@ -7,6 +7,7 @@
 
 #include "fit/discrete_evaluation.h"
 #include "fit/engine_entries.h"
+#include "fit/evaluation_steps.h"
 #include "fit/floating_parameters.h"
 #include "fit/globals.h"
 #include "fit/nelder_mead.h"
@@ -145,6 +146,11 @@ float SimplexSim(float* v) {
   }
   nFitEvalCount += 1;
   nSimCount += 1;
+  // Refused before any solution starts: the simplex and the annealing turn away from it.
+  if (TrialOutsideDomain()) {
+    WriteDebugLog(" --> SimplexSim outside the model's domain");
+    return kOutsideDomainObjective;
+  }
   ShowEvaluationStatus();
   if (pfnRunDiscreteSed)
     pfnRunDiscreteSed();

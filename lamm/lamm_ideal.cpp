@@ -112,7 +112,8 @@ void CLammIdeal::LoadSpeciesAndGeometry(double s, double D, double meniscus, dou
   const float m = static_cast<float>(meniscus), b = static_cast<float>(bottom);
   const float left = static_cast<float>(CLxLeftFitLimit), right = static_cast<float>(CLxRightFitLimit);
   CLbRightLimitInCell = right >= m && right <= b;
-  const bool limitsInCell = left >= m && left <= b && CLbRightLimitInCell;
+  CLbLeftLimitInCell = left >= m && left <= b;
+  const bool limitsInCell = CLbLeftLimitInCell && CLbRightLimitInCell;
   CLbGeometryValid = !(meniscus > bottom || meniscus <= 0 || bottom <= 0 || !limitsInCell || c0 < 0 || D < 0);
   CLnGeometryError = 0;
   if (meniscus <= 0 || bottom <= 0) CLnGeometryError = 1;

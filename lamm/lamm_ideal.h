@@ -22,7 +22,10 @@
 //
 // Solve returns 0 success, 1 grid arrays not allocated, 2 grid too coarse, 3 singular tridiagonal
 // system, 4 invalid or missing parameters, 5 rotor acceleration too slow, 6 non-ideality
-// parameters invalid.  Parameter errors are also shown in the error box (ErrorBox, any thread).
+// parameters invalid, 7 refused: the run would need more time steps than any sound model does
+// (run_guard.h; the message names D or s).  Parameter errors are also shown in the error box
+// (ErrorBox, any thread); a refusal only outside fits (CLbInFit, CLbInDistributionSimplex), where
+// the caller reports LastLammRefusal (run_guard.h) once.
 //
 // Arrays are 1-based.  The object owns what it allocates (grid and work arrays, the species
 // result matrix, signal factors and convolution kernel, initial profile, component and schedule
@@ -53,6 +56,7 @@
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
 #include "lamm/radial_grids.h"
+#include "lamm/run_guard.h"
 #include "lamm/solver_loader_settings.h"
 #include "platform/core/latest_value.h"
 
@@ -79,6 +83,7 @@ struct CLammSettings {
   // Checks of the loaders.
   bool CLbGeometryValid = false;
   bool CLbRightLimitInCell = false;
+  bool CLbLeftLimitInCell = false;
   int CLnGeometryError = 0;
   bool CLbModelSet = false;
   bool CLbDiscretizationLoaded = false;
@@ -213,6 +218,9 @@ struct CLammWorkState {
   // Threads and the output in progress.
   bool CLbInWorkerThread = false;
   bool CLbInterrupted = false;
+  // The bound on the run's cost (run_guard.h), made afresh by every run; set when it refused.
+  LammRunGuard CLRunGuard;
+  bool CLbStepLimitReached = false;
   bool CLbOwnScanOrder = false;         // CLpScanOrder was made by this object
   float** CLppSpeciesResult = nullptr;  // [1..nScans][1..CLnSpeciesResultPoints]
   int CLnSpeciesResultScans = 0, CLnSpeciesResultPoints = 0;
@@ -682,6 +690,15 @@ class CLammIdeal : public LammNumericalOptions,
   // Rows of one scan: the row to fill (species result or output), its radii and point count.
   float* ScanRow(int scan, const float** radii, int* n);
   void FillUnreachedScans();
+  // After each accepted step: false when the run must end (a stop request, or a step count beyond
+  // the guard's cap); the reason is left in CLbInterrupted or CLbStepLimitReached.
+  bool GuardRun();
+  // The message and status of a run the guard refused: it names the parameter the grid cannot
+  // follow (D or s, from the cell and the time of the first scan).  Returns 7.
+  int RefuseStepCount();
+  // The one message of an invalid species and geometry load: it names what is wrong (the meniscus
+  // or bottom, a fit limit against them, c0 or D).
+  std::string GeometryErrorText() const;
   // After a stop at equilibrium or depletion: the scans the run did not reach get the final
   // profile (per-scan rows after depletion stay without contribution).
   void FillUnreachedWithFinalProfile();

@@ -91,6 +91,7 @@ void CLammIdeal::ShowLiveRow(const float* radii, const float* row, int n) {
 
 void CLammIdeal::CLEachIterationOutput(double ri) {
   PostStatusLines(ri);
+  if (CLbRunning && !GuardRun()) return;
   if (CLnNextOutput > CLnScans) return;  // every scan is done; the run goes on toward equilibrium
   if (CLxT < CLxNextOutputTime) {
     CLnCompositeDone = CLnCompositeBand = CLnCompositeStep = 0;

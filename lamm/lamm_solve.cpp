@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "lamm/globals.h"
@@ -64,13 +66,7 @@ int CLammIdeal::Solve() {
     return 4;
   }
   if (!CLbGeometryValid) {
-    ErrorBox(CLbRightLimitInCell
-                 ? "invalid geometry or s, D parameters loaded in CLammIdeal"
-                 : "meniscus or bottom parameters in conflict with fitting limits in CLammIdeal",
-             0);
-    if (CLnGeometryError == 1) ErrorBox("meniscus or bottom <= 0 loaded in CLammIdeal", 0);
-    if (CLnGeometryError == 2) ErrorBox("c0 < 0 loaded in CLammIdeal", 0);
-    if (CLnGeometryError == 3) ErrorBox("diffcoeff < 0 loaded in CLammIdeal", 0);
+    ErrorBox(GeometryErrorText().c_str(), 0);
     return 4;
   }
   if (!CLbOutputLoaded) {
@@ -125,10 +121,12 @@ int CLammIdeal::Solve() {
 
   CLbStaticProfile = false;
   RunEngine();
+  // A refused run is not retried: a retry would spend the same steps again.
+  if (CLbStepLimitReached) return RefuseStepCount();
   auto failed = [this] { return CLnGridError || CLnSingular; };
   // Each retry starts the solution afresh from the start time.
   auto rerun = [this] {
-    if (!CLbArraysAllocated) return;
+    if (!CLbArraysAllocated || CLbStepLimitReached) return;
     SetInitialCondition();
     RunEngine();
   };
@@ -178,6 +176,7 @@ int CLammIdeal::Solve() {
       CLbTruncateGrid = truncate;
     }
   }
+  if (CLbStepLimitReached) return RefuseStepCount();
 
   if (CLbPerScanRadii && CLppSpeciesResult) {
     for (int j = 1; j <= CLnScans; ++j) {
@@ -397,6 +396,8 @@ void CLammIdeal::RunEngine() {
   CLnNextOutput = 1;
   CLxNextOutputTime = ScanOutputTime(1);
   CLbInterrupted = false;
+  CLRunGuard = LammRunGuard(!CLbInWorkerThread);
+  CLbStepLimitReached = false;
   CLbStoppedEarly = false;
   CLbStoppedAtEquilibrium = false;
   CLbOutputDue = true;
@@ -422,6 +423,8 @@ void CLammIdeal::RunEngine() {
     bStopRequest = 1;
     // The scans the interrupted run never reached get what an early stop gives them.
     CLbStoppedEarly = true;
+  } else if (CLbStepLimitReached) {
+    CLbStoppedEarly = true;
   } else if (CLbStoppedEarly) {
     FillUnreachedWithFinalProfile();
   }
@@ -433,7 +436,61 @@ void CLammIdeal::RunEngine() {
       CorrectScan(j, row, radii, n);
     }
   }
-  if (CLbInterrupted) FillUnreachedScans();
+  if (CLbInterrupted || CLbStepLimitReached) FillUnreachedScans();
+}
+
+std::string CLammIdeal::GeometryErrorText() const {
+  // The cell itself first: a fit limit can only be judged against a sound cell.
+  if (CLnGeometryError == 1) return "meniscus or bottom <= 0 loaded in CLammIdeal";
+  if (CLxMeniscus > CLxBottom) {
+    char text[160];
+    std::snprintf(text, sizeof text, "meniscus (%.4f cm) beyond bottom (%.4f cm) loaded in CLammIdeal",
+                  CLxMeniscus, CLxBottom);
+    return text;
+  }
+  if (!CLbLeftLimitInCell || !CLbRightLimitInCell) {
+    const bool left = !CLbLeftLimitInCell;
+    const double limit = left ? CLxLeftFitLimit : CLxRightFitLimit;
+    const bool belowMeniscus = static_cast<float>(limit) < static_cast<float>(CLxMeniscus);
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "%s fitting limit (%.4f cm) lies %s (%.4f cm): meniscus or bottom parameters in "
+                  "conflict with fitting limits in CLammIdeal",
+                  left ? "left" : "right", limit,
+                  belowMeniscus ? "left of the meniscus" : "right of the bottom",
+                  belowMeniscus ? CLxMeniscus : CLxBottom);
+    return text;
+  }
+  if (CLnGeometryError == 2) return "c0 < 0 loaded in CLammIdeal";
+  if (CLnGeometryError == 3) return "diffcoeff < 0 loaded in CLammIdeal";
+  return "invalid geometry or s, D parameters loaded in CLammIdeal";
+}
+
+bool CLammIdeal::GuardRun() {
+  // After the last scan a run toward equilibrium has no end time: only the total cap holds there.
+  const double end = CLnNextOutput > CLnScans ? 1e8 : ScanOutputTime(CLnScans);
+  switch (CLRunGuard.AfterStep(CLnSteps, CLxT, end)) {
+    case LammRunGuard::Verdict::kGo:
+      return true;
+    case LammRunGuard::Verdict::kStopRequested:
+      CLbRunning = false;
+      CLbInterrupted = true;
+      return false;
+    case LammRunGuard::Verdict::kTooManySteps:
+      CLbRunning = false;
+      CLbStepLimitReached = true;
+      return false;
+  }
+  return true;
+}
+
+int CLammIdeal::RefuseStepCount() {
+  const double steps = std::max(CLRunGuard.ProjectedSteps(), static_cast<double>(LammRunGuard::kStepCap));
+  const std::string text = LammRefusalText(CLxS, CLxD, CLxMeniscus, CLxBottom,
+                                           ScanOutputTime(1) - CLxStartTime, CLxPlateauRpm, steps);
+  NoteLammRefusal(text);
+  if (!CLbInFit && !CLbInDistributionSimplex) ErrorBox(text.c_str(), 0);
+  return 7;
 }
 
 void CLammIdeal::FillUnreachedWithFinalProfile() {

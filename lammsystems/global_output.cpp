@@ -13,11 +13,13 @@
 #include "lamm/globals.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/radial_resolution.h"
+#include "lamm/run_guard.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/inhomogeneous_solvent.h"
 #include "lammsystems/reacting_solver.h"
 #include "numerics/interpolation.h"
 #include "platform/core/computation_state.h"
+#include "platform/core/gui_thread.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
@@ -290,11 +292,28 @@ void RunGlobalSolution(const std::function<double(double* dt0)>& step) {
   gScan.Reset();
   gStoppedEarly = false;
   gAllScansOutput = false;
+  bLammStepLimitReached = 0;
+  // The reacting system's flux table takes the keys itself.
+  LammRunGuard guard(platform::IsGuiThread() && !(bABComplex && bFluxTableOwnsKeys));
   while (bLammRunning && !nLammError && !nLammError2) {
     double dt0 = xLammDt;
     const double change = step(&dt0);
     if (nLammError || nLammError2) break;
     xLammChange = static_cast<float>(change);
+    const double end = gAllScansOutput ? 1e8 : ScanOutputTime(nScans);
+    const LammRunGuard::Verdict verdict = guard.AfterStep(nLammIterations, xLammTime, end);
+    if (verdict == LammRunGuard::Verdict::kStopRequested) {
+      bLammRunning = 0;
+      break;
+    }
+    if (verdict == LammRunGuard::Verdict::kTooManySteps) {
+      bLammRunning = 0;
+      bLammStepLimitReached = 1;
+      nLammError2 = 1;
+      NoteLammRefusal(LammRefusalText(xCurrentS, xCurrentD, Meniscus, Bottom, ScanOutputTime(1), xPlateauRpm,
+                                      guard.ProjectedSteps()));
+      break;
+    }
     EachIterationOutputGlobal(change);
     xLammChange = static_cast<float>(xLammChange / dt0);
     if (bLammRunning && EquilibriumStopReached(gQuietSteps, dt0, xLammTime, xLammChange, xLammStopThreshold,

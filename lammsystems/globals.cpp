@@ -151,6 +151,7 @@ int bLammTargetTime = 0;
 double xMaxLammDt = 1000;
 int nLammError = 0;
 int nLammError2 = 0;
+std::uint8_t bLammStepLimitReached = 0;
 int nCurrentComponent = 0;
 std::uint8_t bKeepFinalProfile = 0;
 std::uint8_t& bSimulateToEquilibrium = bKeepFinalProfile;

@@ -197,6 +197,9 @@ extern int bLammTargetTime;     // 0
 extern double xMaxLammDt;       // 1000: longest step of the adaptive solvers
 extern int nLammError;          // 0: the solution met a singular tridiagonal system
 extern int nLammError2;         // 0: the solution's step control gave up (grid too coarse)
+// The solution was refused (lamm/run_guard.h: more steps than any sound model needs); nLammError2
+// is set with it, and LastLammRefusal names the parameter.
+extern std::uint8_t bLammStepLimitReached;  // 0
 // The component (1..4) being simulated: its rows, signal table and curve colour (the per-step
 // output reads it; also named iCurrentSpecies).
 extern int nCurrentComponent;  // 0

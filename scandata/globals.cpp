@@ -80,6 +80,8 @@ float Meniscus = 0;
 float Bottom = 0;
 float FitLeftLim = 0;
 float FitRightLim = 0;
+float xAutoFitLeftLim = 0;
+float xAutoFitRightLim = 0;
 std::uint8_t blocalVaryMeniscusWarned = 0;
 
 // Common radial grid.

@@ -115,6 +115,11 @@ extern float Meniscus;
 extern float Bottom;
 extern float FitLeftLim;
 extern float FitRightLim;
+// The fit limits the automatic rule placed last (0: none).  A limit that still holds its value is
+// an automatic one and follows the meniscus or bottom when they are typed (FitLimitsFollowCell);
+// any other value was set by the user.
+extern float xAutoFitLeftLim;
+extern float xAutoFitRightLim;
 extern std::uint8_t blocalVaryMeniscusWarned;  // meniscus/bottom bounds asked once for this set
 
 // Common radial grid of the set (radial_grid.h); all null / 0 when no grid exists.

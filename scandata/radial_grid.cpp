@@ -311,6 +311,53 @@ void FitLimitsDefaultToCell() {
   }
 }
 
+void PlaceAutomaticFitLimits(bool left, bool right) {
+  if (left) {
+    FitLeftLim = static_cast<float>(Meniscus + 0.005);
+    ApplyLeftFitLimit();
+    xAutoFitLeftLim = FitLeftLim;
+  }
+  if (right) {
+    FitRightLim = static_cast<float>(Bottom - 0.15);
+    ApplyRightFitLimit();
+    xAutoFitRightLim = FitRightLim;
+  }
+}
+
+void FitLimitsFollowCell() {
+  if (nScans < 1 || Meniscus <= 0 || Bottom <= Meniscus) return;
+  PlaceAutomaticFitLimits(xAutoFitLeftLim != 0 && FitLeftLim == xAutoFitLeftLim,
+                          xAutoFitRightLim != 0 && FitRightLim == xAutoFitRightLim);
+}
+
+std::string MoveFitLimitsIntoCell() {
+  if (bDLSData || nScans < 1 || Meniscus <= 0 || Bottom <= Meniscus) return {};
+  const bool left = FitLeftLim != 0 && (FitLeftLim < Meniscus || FitLeftLim > Bottom);
+  const bool right = FitRightLim != 0 && (FitRightLim > Bottom || FitRightLim < Meniscus);
+  if (!left && !right) return {};
+  char text[400];
+  int used = 0;
+  if (left)
+    used = std::snprintf(text, sizeof text,
+                         "left fit limit %.3f cm lies outside the cell (meniscus %.3f cm): "
+                         "setting left fit limit to meniscus",
+                         static_cast<double>(FitLeftLim), static_cast<double>(Meniscus));
+  if (right)
+    std::snprintf(
+        text + used, sizeof text - used,
+        "%sright fit limit %.3f cm lies outside the cell (bottom %.3f cm): setting right fit limit to bottom",
+        left ? "\n" : "", static_cast<double>(FitRightLim), static_cast<double>(Bottom));
+  if (left) {
+    FitLeftLim = Meniscus;
+    ApplyLeftFitLimit();
+  }
+  if (right) {
+    FitRightLim = Bottom;
+    ApplyRightFitLimit();
+  }
+  return text;
+}
+
 void AllocSystematicNoiseArrays() {
   bool anyAllocated = false;
   for (int c = 1; c <= 4; ++c)

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <string>
 // The common radial grid of the loaded scans and the fit limits.
 //
 // The systematic-noise fits and the continuous distributions work on one radial grid shared by
@@ -46,6 +48,17 @@ void ApplyRightFitLimit();
 // The evaluations' start: an unset fit limit (0) takes the meniscus (the bottom) and is clamped as
 // above; a set limit stays as it is.
 void FitLimitsDefaultToCell();
+// The automatic fit limits: Meniscus + 0.005 cm and Bottom - 0.15 cm, clamped as above and
+// remembered in xAutoFitLeftLim / xAutoFitRightLim.  Each side only when its flag is set.
+void PlaceAutomaticFitLimits(bool left, bool right);
+// After a typed meniscus or bottom: each fit limit that is still the automatic one is placed
+// again by the rule; limits the user set stay.
+void FitLimitsFollowCell();
+// Before a computation that simulates the cell: a fit limit outside [Meniscus, Bottom] is moved to
+// the meniscus (left) or the bottom (right) and clamped as above.  Returns the one message that
+// names the limits moved and the meniscus or bottom they crossed, empty when none was (and for
+// light-scattering data or an unset cell).
+std::string MoveFitLimitsIntoCell();
 
 // The per-component gridded-signal and work arrays of the included discrete components
 // (pfnComponentIncluded), zeroed, sized nScans x nGridPoints.

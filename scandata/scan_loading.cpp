@@ -201,6 +201,9 @@ bool MixedDataTypes() {
   return false;
 }
 
+// Whether the load's geometry defaults placed the fit limits (read when the grid has clamped them).
+bool gAutoLeft = false, gAutoRight = false;
+
 // Meniscus, bottom and fit limits that were not set come from scan 1; the bounds of a fitted
 // meniscus and bottom follow.
 void GeometryDefaults() {
@@ -208,8 +211,10 @@ void GeometryDefaults() {
   const bool bottomDefaulted = Bottom == 0;
   if (meniscusDefaulted) Meniscus = ppScanRadius[1][1];
   if (bottomDefaulted) Bottom = ppScanRadius[1][pnScanPoints[1]];
-  if (FitLeftLim == 0) FitLeftLim = static_cast<float>(Meniscus + 0.005);
-  if (FitRightLim == 0) FitRightLim = static_cast<float>(Bottom - 0.15);
+  gAutoLeft = FitLeftLim == 0;
+  gAutoRight = FitRightLim == 0;
+  if (gAutoLeft) FitLeftLim = static_cast<float>(Meniscus + 0.005);
+  if (gAutoRight) FitRightLim = static_cast<float>(Bottom - 0.15);
   if (gHooks.newDataBounds) gHooks.newDataBounds(meniscusDefaulted, bottomDefaulted);
 }
 
@@ -217,6 +222,10 @@ void BuildGridAndClamp() {
   BuildCommonRadialGrid();
   if (FitLeftLim != 0) ApplyLeftFitLimit();
   if (FitRightLim != 0) ApplyRightFitLimit();
+  // The limits the rule placed are the automatic ones, as the clamps left them.
+  if (gAutoLeft) xAutoFitLeftLim = FitLeftLim;
+  if (gAutoRight) xAutoFitRightLim = FitRightLim;
+  gAutoLeft = gAutoRight = false;
 }
 
 // What every load of a whole set does once the scans are read (LoadAllData steps 13-22 and the

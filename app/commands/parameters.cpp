@@ -142,10 +142,12 @@ bool RunParameters(TXLAWindow& w) {
     }
   }
   ReadBackParamsTransfer(w, buffer, memory);
-  // Automatic fit bounds follow a meniscus or bottom typed in the dialog; left where they were,
-  // a fit would clamp the new value onto a stale bound.
-  if ((Meniscus != meniscusBefore || Bottom != bottomBefore) && !bUserMeniscusBottomLimits) {
-    SetAutoMeniscusBottomLimits();
+  // Automatic fit limits and bounds follow a meniscus or bottom typed in the dialog: left where
+  // they were, a limit could lie outside the new cell and a fit would clamp the new value onto a
+  // stale bound.  The limits go first, since the bounds keep clear of them.
+  if (Meniscus != meniscusBefore || Bottom != bottomBefore) {
+    FitLimitsFollowCell();
+    if (!bUserMeniscusBottomLimits) SetAutoMeniscusBottomLimits();
     w.RequestRepaint();
   }
   return !AfterOk(w, memory);

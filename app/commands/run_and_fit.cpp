@@ -36,6 +36,7 @@
 #include "plot/analysis_plots.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "scandata/radial_grid.h"
 
 namespace {
 
@@ -329,6 +330,13 @@ void HelpWizard(TXLAWindow& w) {
 void CmRun(TXLAWindow& w) {
   const Engine engine = RunEngine();
   if (!ReadyToHandOver(w, engine)) return;
+  // A fit limit the user left outside a changed cell is said once, before any solution starts,
+  // rather than by every solution that meets it.
+  if (const std::string moved = MoveFitLimitsIntoCell(); !moved.empty()) {
+    TXLAWindow::PromptScope prompts(w);
+    platform::MessageBox("", moved, platform::Icon::None, platform::Buttons::OK, true);
+    w.RequestRepaint();
+  }
   w.bRunActive = 1;
   if (bDiscretePriorOneShot) {
     bPriorFromDiscreteSpecies = 0;

@@ -440,17 +440,20 @@ TEST_F(RunAndFit, FourRisingSlopesAboveTheLimitInsideTheFitRangeRefuseRunAndFit)
 }
 
 TEST_F(RunAndFit, TheGradientCheckIsSkippedWhereItCannotJudge) {
+  // A fit limit left outside a moved cell is said once by the Run itself (and moved into the
+  // cell): that message, and no other, in those two cases.
   struct Case {
     const char* what;
     std::function<void()> set;
+    const char* limitMessage = nullptr;
   };
   const Case cases[] = {
       {"fluorescence data", [] { bFluorescenceData = 1; }},
       {"no left limit", [] { FitLeftLim = 0; }},
       {"no bottom", [] { Bottom = 0; }},
-      {"meniscus inside the fit range", [] { Meniscus = 6.03f; }},
+      {"meniscus inside the fit range", [] { Meniscus = 6.03f; }, "setting left fit limit to meniscus"},
       {"limits crossed", [] { FitLeftLim = 7.16f; }},
-      {"bottom inside the fit range", [] { Bottom = 7.1f; }},
+      {"bottom inside the fit range", [] { Bottom = 7.1f; }, "setting right fit limit to bottom"},
       {"check switched off", [] { bGradientCheck = 0; }},
   };
   Start();
@@ -465,7 +468,12 @@ TEST_F(RunAndFit, TheGradientCheckIsSkippedWhereItCannotJudge) {
     entries.calls.clear();
     w->SendCommand(CM_RUN);
     EXPECT_EQ(entries.names(), Names{"RunDiscreteSed"}) << c.what;
-    EXPECT_TRUE(Messages().empty()) << c.what;
+    if (c.limitMessage) {
+      ASSERT_EQ(Messages().size(), 1u) << c.what;
+      EXPECT_NE(Messages().front().find(c.limitMessage), std::string::npos) << Messages().front();
+    } else {
+      EXPECT_TRUE(Messages().empty()) << c.what;
+    }
     bGradientCheck = 1;
   }
 }

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,12 +18,14 @@
 
 #include "fit/discrete_evaluation.h"
 #include "fit/engine_entries.h"
+#include "fit/evaluation_steps.h"
 #include "fit/fit_driver.h"
 #include "fit/fit_report.h"
 #include "fit/globals.h"
 #include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
 #include "fit/rmsd.h"
+#include "fit/simplex_objective.h"
 #include "lamm/globals.h"
 #include "numerics/random.h"
 #include "platform/core/interrupt.h"
@@ -46,6 +50,7 @@ class FitEndPoint : public EvaluationTest {
     nFitSeedRequested = 0;
     bMarquardtLevenberg = 0;
     bSimulatedAnnealing = 0;
+    bFitMAndS = 0;
     pfnRunDiscreteSed = RunDiscreteSed;
     bRampOmega = 0;
     bUserMeniscusBottomLimits = 0;
@@ -335,6 +340,111 @@ TEST_F(FitEndPoint, TheRecordedSeedRepeatsTheFit) {
   EXPECT_EQ(pS[1], s1);
   EXPECT_EQ(pMorD[2], d2);
   EXPECT_EQ(Meniscus, m);
+}
+
+// "Fit M and s" from user-like starts: molar masses typed as round guesses (50 and 150 kDa for
+// species of about 44 and 100 kDa), s 4 and 7 S, loadings 1.0 and a fraction 0.3.  A simplex
+// vertex whose mass falls to 0 or below was evaluated at D ~ 1e9 cm^2/s, a Lamm solution that
+// never ended; now it is refused before any solution (the objective's kOutsideDomainObjective),
+// and no model is ever evaluated at a mass that is not positive.  Every fit ends, bounded by its
+// count of evaluations: none takes more than three times the median count.  Three seeds of the
+// simplex and one short annealing run here; RAVLEN_LONG_FITS=1 runs the 40 simplex seeds and 5
+// annealing runs of the acceptance and prints their wall times beside the counts.
+TEST_F(FitEndPoint, FitsOfMassAndSFromUserLikeStartsAllEndAndNeverEvaluateAMassAtOrBelowZero) {
+  MakeTwoSpecies(kSigma, 42, 10, 50);
+  const bool longRun = std::getenv("RAVLEN_LONG_FITS") != nullptr;
+  const int simplexFits = longRun ? 40 : 3, annealingFits = longRun ? 5 : 1;
+  bFitMAndS = 1;
+  // The short form anneals at 4 temperatures of 150 iterations without the refinement; the long
+  // form at the defaults (10 of 500, Marquardt-Levenberg after it).
+  const int temps = nSANumberOfTemps, iterations = nSAItMax;
+  const std::uint8_t finalMl = bSAFinalML;
+  if (!longRun) {
+    nSANumberOfTemps = 4;
+    nSAItMax = 150;
+    bSAFinalML = 0;
+  }
+  auto start = [&] {
+    Start(6.01f, 0);
+    const float guess[] = {0, 50000, 150000}, s[] = {0, 4, 7};
+    for (int c = 1; c <= 2; ++c) {
+      pMorD[c] = guess[c];
+      pS[c] = s[c];
+    }
+    pConc[1] = 1.0f;
+    pConc[2] = 0.3f;
+    CopyParamsToFitVector();
+  };
+  int evaluations = 0, notPositive = 0;
+  pfnRunDiscreteSed = [&] {
+    ++evaluations;
+    for (int c = 1; c <= 2; ++c) notPositive += !(pMorD[c] > 0);
+    RunDiscreteSed();
+  };
+  struct Run {
+    int evaluations, refused;
+    double seconds;
+  };
+  std::vector<Run> runs;
+  auto fit = [&](std::uint32_t seed, bool annealing) {
+    SCOPED_TRACE(seed);
+    start();
+    evaluations = 0;
+    nFitSeedRequested = seed;
+    bSimulatedAnnealing = annealing ? 1 : 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    Fit();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    bSimulatedAnnealing = 0;
+    // The simplex's evaluations and those the objective refused; the annealing's final
+    // Marquardt-Levenberg search counts its own.
+    runs.push_back({evaluations, annealing ? 0 : nSimCount - evaluations, seconds});
+    EXPECT_GT(pMorD[1], 0);
+    EXPECT_GT(pMorD[2], 0);
+  };
+  for (int k = 1; k <= simplexFits; ++k) fit(static_cast<std::uint32_t>(k) * 7919u, false);
+  std::vector<int> counts;
+  for (const Run& r : runs) counts.push_back(r.evaluations);
+  std::sort(counts.begin(), counts.end());
+  const int median = counts[counts.size() / 2];
+  for (const Run& r : runs) EXPECT_LE(r.evaluations, 3 * median);
+  for (int k = 1; k <= annealingFits; ++k) fit(static_cast<std::uint32_t>(k) * 104729u, true);
+  nSANumberOfTemps = temps;
+  nSAItMax = iterations;
+  bSAFinalML = finalMl;
+  bFitMAndS = 0;
+  EXPECT_EQ(notPositive, 0);
+  if (!longRun) return;
+  std::vector<double> simplexSeconds;
+  for (int k = 0; k < simplexFits; ++k) simplexSeconds.push_back(runs[static_cast<std::size_t>(k)].seconds);
+  std::sort(simplexSeconds.begin(), simplexSeconds.end());
+  std::printf(
+      "[ mass and s ] simplex: median %.2f s, longest %.2f s (%.2f x median); evaluations median %d\n",
+      simplexSeconds[simplexSeconds.size() / 2], simplexSeconds.back(),
+      simplexSeconds.back() / simplexSeconds[simplexSeconds.size() / 2], median);
+  for (const Run& r : runs)
+    std::printf("  %d evaluations, %d refused, %.2f s\n", r.evaluations, r.refused, r.seconds);
+}
+
+// The objective refuses a trial mass at or below 0 before anything is simulated, and evaluates a
+// positive one.
+TEST_F(FitEndPoint, TheObjectiveRefusesATrialMassAtOrBelowZeroWithoutSimulating) {
+  MakeTwoSpecies(kSigma, 42, 10, 50);
+  Start(6.0f, 0);
+  bFitMAndS = 1;
+  for (int e = 1; e <= nFitParams; ++e) pbFitParams[e] = 0;
+  pbFitParams[1] = 1;  // the mass of species 1 floats alone
+  int evaluations = 0;
+  pfnRunDiscreteSed = [&] { ++evaluations; };
+  for (const float m : {-20000.0f, 0.0f}) {
+    float v[] = {0, m};
+    EXPECT_EQ(SimplexSim(v), kOutsideDomainObjective) << m;
+  }
+  EXPECT_EQ(evaluations, 0);
+  float v[] = {0, 50000};
+  EXPECT_LT(SimplexSim(v), kOutsideDomainObjective);
+  EXPECT_EQ(evaluations, 1);
+  bFitMAndS = 0;
 }
 
 }  // namespace

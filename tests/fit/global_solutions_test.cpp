@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fit/discrete_evaluation.h"
+#include "fit/evaluation_steps.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
@@ -578,7 +579,7 @@ TEST_F(InteractingSystems, ReactingSystemStartsFromItsEquilibriumWithDiffusionOf
     nLammError2 = 1;
   });
   CopyParamsToFitVector();
-  pFitParams[1] = 0;       // M of A: not positive, taken as 1e-10 g/mol
+  pFitParams[1] = 0;       // M of A: not positive, held at the smallest mass simulated (1 g/mol)
   pFitParams[2] = 100000;  // M of B
   pFitParams[5] = 7;
   pFitParams[6] = 7;
@@ -590,7 +591,7 @@ TEST_F(InteractingSystems, ReactingSystemStartsFromItsEquilibriumWithDiffusionOf
   EXPECT_EQ(bConstantInitialDistribution, 1);
   ASSERT_EQ(D.size(), 3u);
   EXPECT_TRUE(std::isfinite(D[0]));
-  EXPECT_NEAR(D[0], 7e-13 * RT / (0.27 * 1e-10), 1e-3 * D[0]);
+  EXPECT_NEAR(D[0], 7e-13 * RT / (0.27 * kSmallestMolarMass), 1e-3 * D[0]);
   EXPECT_NEAR(D[1], 7e-13 * RT / (0.27 * 1e5), 1e-3 * D[1]);
   EXPECT_NEAR(D[2], 11e-13 * RT / (0.27 * 1e5), 1e-3 * D[2]);  // M of AB = MA + MB
   EXPECT_EQ(solvers->count("UpdateMovingGridRadii"), 1);

@@ -108,10 +108,19 @@ TEST_F(SolverObject, SolveRefusesWhatItCannotDo) {
     EXPECT_EQ(
         host.countContaining("meniscus or bottom parameters in conflict with fitting limits in CLammIdeal"),
         1);
+    // One box, naming what is wrong: the right limit beyond the bottom above, c0 here, the left
+    // limit left of the meniscus below; never the generic "s, D" text for any of them.
+    EXPECT_EQ(host.countContaining("right fitting limit (7.5000 cm) lies right of the bottom (7.2000 cm)"),
+              1);
     L.LoadSpeciesAndGeometry(4, 6e-7, 6.0, 7.2, -2, 6.0f, 7.2f);
     EXPECT_EQ(L.Solve(), 4);
-    EXPECT_EQ(host.countContaining("invalid geometry or s, D parameters loaded in CLammIdeal"), 1);
     EXPECT_EQ(host.countContaining("c0 < 0 loaded in CLammIdeal"), 1);
+    L.LoadSpeciesAndGeometry(4, 6e-7, 6.0, 7.2, 1.0, 5.96f, 7.1f);
+    EXPECT_EQ(L.Solve(), 4);
+    EXPECT_EQ(host.countContaining("left fitting limit (5.9600 cm) lies left of the meniscus (6.0000 cm)"),
+              1);
+    EXPECT_EQ(host.countContaining("invalid geometry or s, D parameters loaded in CLammIdeal"), 0);
+    EXPECT_EQ(host.countContaining("conflict with fitting limits in CLammIdeal"), 2);
   }
   {
     CLammIdeal L;
