@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "bench/global_solver_case.h"
+#include "lamm/global_solver_grid.h"
 #include "lamm/lamm_live_view.h"
+#include "lammsystems/model_grid.h"
 #include "lammsystems/reacting_flux_table.h"
 #include "lammsystems/reacting_solver.h"
 
@@ -93,22 +95,29 @@ void BM_ReactingSystem(benchmark::State& state) {
 }
 BENCHMARK(BM_ReactingSystem)->Arg(0)->Arg(1)->Arg(2)->ArgName("reacting")->Unit(benchmark::kMillisecond);
 
-// The cases at the defaults (grid 1000, "max dc/c" 1) in the same column, 36 scans to 3 h:
-// the error against the converged solution (grid 4000, "max dc/c" 1/16, itself within 6e-5 of the
-// loading of grid 2000, 1/8) beside the time.  Model 0: the model's defaults (signals 0.5 and 0.5,
+// The cases at the defaults in the same column, 36 scans to 3 h: the error against the
+// converged solution (the automatic grid at 16 times the default points per width, "max dc/c" 1/16)
+// beside the time, inside the fit range ("error", to bottom - 0.05 cm) and to bottom - 0.01 cm
+// ("bottom_error").  Model 0: the model's defaults (signals 0.5 and 0.5,
 // s 7, 7, 11 S, D 6e-7, 6e-7, 5e-7 cm^2/s, log K 0); 1: most of B in the complex (signals 1.0 and
-// 0.25, s 7, 4, 10 S, D 6e-7, 8e-7, 5e-7, log K 1.5).  Mode 0: error-controlled steps (the
-// default); 1: the fixed one-second steps of old (bReactFixedStep).  No view.  Goal: at most 100 ms
-// and within 1e-3 of the loading.  Counters: steps, steps tried again shorter (rejected), corrector
-// passes per accepted step, error (part of the loading).
+// 0.25, s 7, 4, 10 S, D 6e-7, 8e-7, 5e-7, log K 1.5).  Mode 0: error-controlled steps on the set
+// grid of 1000 points; 1: the fixed one-second steps of old (bReactFixedStep) on it; 2: the
+// default, the evaluation's automatic grid ("points per sigma" 6) with error-controlled steps.  No view.
+// Goal: at most 100 ms and within 1e-3 of the loading.  Counters: steps, steps tried again shorter
+// (rejected), corrector passes per accepted step, error (part of the loading).
 struct ReactCase {
   float signalA, signalB, sA, sB, sAB, DA, DB, DAB, logK;
 };
 constexpr ReactCase kReactCases[] = {{0.5f, 0.5f, 7, 7, 11, 6e-7f, 6e-7f, 5e-7f, 0},
                                      {1.0f, 0.25f, 7, 4, 10, 6e-7f, 8e-7f, 5e-7f, 1.5f}};
 
+int gReactGrid = 0;  // the grid of the last solution
+
 // The output adds each solution into the scans' fit rows: they start from 0.
-void SolveReactCase(GlobalScans& scans, const ReactCase& c, int grid, double maxDcc, bool fixed) {
+// fineness > 0: the evaluation's automatic grid at that many times the default points per width,
+// "max dc/c" 1/fineness (grid only sets the size it gives back).
+void SolveReactCase(GlobalScans& scans, const ReactCase& c, int grid, double maxDcc, bool fixed,
+                    int fineness = 0) {
   for (auto& row : scans.rows) std::fill(row.begin(), row.end(), 0.0f);
   ResizeLammArrays(grid);
   bABComplex = 1;
@@ -123,11 +132,21 @@ void SolveReactCase(GlobalScans& scans, const ReactCase& c, int grid, double max
   xReactMA = c.DA;
   xReactMB = c.DB;
   xReactMAB = c.DAB;
-  xDtMaxRelIncrease = maxDcc;
+  xDtMaxRelIncrease = fineness > 0 ? 1.0 / fineness : maxDcc;
   bReactFixedStep = fixed;
   pLammOwnerWindow = nullptr;
+  bAutoGridSize = fineness > 0;
+  if (fineness > 0) {
+    xMaxDcPerC = 6.0f * fineness;
+    nGridLowerLimit = 75;
+    nGridUpperLimit = 2000 * fineness;
+    SizeReactingGrid();
+  }
+  gReactGrid = GlobalGrid().points;
   SolveLammReactingAB();
+  if (fineness > 0) ReleaseModelGrid(grid);
   bReactFixedStep = 0;
+  bAutoGridSize = 0;
 }
 
 std::vector<std::vector<float>> FitRows(const GlobalScans& scans) {
@@ -138,10 +157,10 @@ void BM_ReactingAccuracy(benchmark::State& state) {
   ReactingModelArrays model;
   GlobalScans scans(true);
   const ReactCase& c = kReactCases[state.range(0)];
-  const bool fixed = state.range(1) != 0;
+  const bool fixed = state.range(1) == 1, automatic = state.range(1) == 2;
   static std::vector<std::vector<float>> reference[2];
   if (reference[state.range(0)].empty()) {
-    SolveReactCase(scans, c, 4000, 1.0 / 16, false);
+    SolveReactCase(scans, c, 1000, 1.0, false, 16);
     reference[state.range(0)] = FitRows(scans);
   }
   int steps = 0;
@@ -153,26 +172,30 @@ void BM_ReactingAccuracy(benchmark::State& state) {
   for (auto _ : state) {
     steps = 0;
     passes = 0;
-    SolveReactCase(scans, c, 1000, 1.0, fixed);
+    SolveReactCase(scans, c, 1000, 1.0, fixed, automatic ? 1 : 0);
     if (nLammError || nLammError2) state.SkipWithError("solution failed");
     benchmark::DoNotOptimize(scans.rows[kScans][300]);
   }
   SetReactStepObserver(nullptr);
-  double worst = 0;
+  double worst = 0, bottom = 0;
   for (int k = 1; k <= kScans; ++k)
     for (int i = 1; i <= kPoints; ++i) {
       const double r = scans.radius[i];
-      if (r < kM + 0.02 - 1e-6 || r > kB - 0.05 + 1e-6) continue;
-      worst = std::max(worst, std::fabs(double(scans.rows[k][i]) - reference[state.range(0)][k][i]));
+      if (r < kM + 0.02 - 1e-6 || r > kB - 0.01 + 1e-6) continue;
+      const double d = std::fabs(double(scans.rows[k][i]) - reference[state.range(0)][k][i]);
+      bottom = std::max(bottom, d);
+      if (r <= kB - 0.05 + 1e-6) worst = std::max(worst, d);
     }
   bABComplex = 0;
   state.counters["steps"] = steps;
   state.counters["rejected"] = nReactRejectedSteps;
   if (steps > 0) state.counters["passes_per_step"] = passes / steps;
   state.counters["error"] = worst / (c.signalA + c.signalB);
+  state.counters["bottom_error"] = bottom / (c.signalA + c.signalB);
+  state.counters["grid"] = gReactGrid;
 }
 BENCHMARK(BM_ReactingAccuracy)
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->ArgNames({"model", "fixed"})
     ->Unit(benchmark::kMillisecond);
 

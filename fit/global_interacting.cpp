@@ -133,7 +133,10 @@ void SimulateReactingSystem() {
 
   PrepareSolution(false, false);
   PrepareSolutionRows(1);
+  const int setSize = GlobalGrid().points;
+  SizeReactingGrid();
   const bool ran = RunEntry(e.solveLammReactingAB, "SolveLammReactingAB");
   if (ran) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
   FinishInteractingSolution(ran, true);
+  ReleaseModelGrid(setSize);
 }

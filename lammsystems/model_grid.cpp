@@ -14,6 +14,7 @@
 #include "lammsystems/conc_dep_rules.h"
 #include "lammsystems/global_output.h"
 #include "lammsystems/globals.h"
+#include "lammsystems/reacting_solver.h"
 #include "scandata/globals.h"
 
 namespace {
@@ -26,6 +27,14 @@ constexpr int kSamples = 60;
 // D follow the concentration the time error, not the spacing, limits the accuracy at the
 // evaluation's targets, and half of them keeps the profile within 1e-3 of the loading.
 constexpr double kStaticStepTargets = 0.5;
+// How close to the bottom (cm) the reacting system's grid resolves its pile-up's tail.
+constexpr double kReactingBottomReach = 0.01;
+// The reacting system's signal holds the complex K A B, the product of both free profiles, which
+// carries the interpolation error of each: its grid has twice the points per width of one species.
+// Once the grid is that fine, the time error at the moving boundary dominates in the fit range, and
+// half the step tolerance ("max dc/c") brings it below the grid's own.
+constexpr double kReactingFineness = 2;
+constexpr double kReactingStepTargets = 0.5;
 
 // The model's s (S) and D (cm^2/s) at total concentration c.
 bool CoefficientsAt(double c, double* s, double* D) {
@@ -53,6 +62,28 @@ double gTargets[3] = {0, 0, 0};
 
 double PlateauRpm() {
   return bRampOmega && xAccelEndTime >= 10 && xPlateauRpm > 0 ? xPlateauRpm : xCurrentRpm;
+}
+
+// The resolved grid's scales for the largest s (S, sign of sedimentation) and the smallest D/|s|
+// of a model, at the evaluation's scans and fit limits; p gets the settings they came from.
+ResolvedGridScales ScalesOf(double s, double dOverS, SpeciesGridSettings* out) {
+  const double m = Meniscus, b = Bottom;
+  const double omega = PlateauRpm() * M_PI / 30;
+  SpeciesGridSettings& p = *out;
+  p.m = m;
+  p.b = b;
+  p.s = s;
+  p.D = dOverS * std::fabs(s);
+  p.w2s = omega * omega * s * 1e-13;
+  p.tShift = bRampOmega && xAccelEndTime >= 10 ? 2.0 / 3.0 * xAccelEndTime : 0.0;
+  p.tFirst = std::max(1.0, ScanOutputTime(1) - xLammTime);
+  p.tLast = std::max(p.tFirst, ScanOutputTime(nScans) - xLammTime);
+  p.pointsPerWidth = xMaxDcPerC > 0 ? xMaxDcPerC : 6;
+  // Back-diffusion of an interacting solute is never shut off: the bottom is always resolved.
+  p.pileUp = true;
+  p.leftFit = FitLeftLim > m && FitLeftLim < b ? FitLeftLim : m;
+  p.rightFit = FitRightLim > m && FitRightLim < b ? FitRightLim : b;
+  return ResolvedGridScalesOf(p);
 }
 
 }  // namespace
@@ -138,20 +169,7 @@ int SizeModelGrid(double s, double dOverS) {
   }
   const KeptProfile loading;
   SpeciesGridSettings p;
-  p.m = m;
-  p.b = b;
-  p.s = s;
-  p.D = dOverS * std::fabs(s);
-  p.w2s = omega * omega * s * 1e-13;
-  p.tShift = bRampOmega && xAccelEndTime >= 10 ? 2.0 / 3.0 * xAccelEndTime : 0.0;
-  p.tFirst = std::max(1.0, ScanOutputTime(1) - xLammTime);
-  p.tLast = std::max(p.tFirst, ScanOutputTime(nScans) - xLammTime);
-  p.pointsPerWidth = xMaxDcPerC > 0 ? xMaxDcPerC : 6;
-  // Back-diffusion of an interacting solute is never shut off: the bottom is always resolved.
-  p.pileUp = true;
-  p.leftFit = FitLeftLim > m && FitLeftLim < b ? FitLeftLim : m;
-  p.rightFit = FitRightLim > m && FitRightLim < b ? FitRightLim : b;
-  const ResolvedGridScales scales = ResolvedGridScalesOf(p);
+  const ResolvedGridScales scales = ScalesOf(s, dOverS, &p);
   int n;
   if (bMovingHatAlgorithm) {
     ClearResolvedLammGrid();
@@ -184,7 +202,54 @@ int SizeConcDepGrid() {
   return SizeModelGrid(s, dOverS);
 }
 
+int SizeReactingGrid() {
+  const double m = Meniscus, b = Bottom;
+  const double omega = PlateauRpm() * M_PI / 30;
+  // The grid serves the species that sediments fastest and piles up most steeply: the largest |s|
+  // and the smallest D/|s| of A, B and the complex (D in cm^2/s, as the solution holds them).
+  const double sv[3] = {xReactSA, xReactSB, xReactSAB}, dv[3] = {xReactMA, xReactMB, xReactMAB};
+  double s = 0, dOverS = 0;
+  bool sameSign = true;
+  for (int k = 0; k < 3; ++k) {
+    if (sv[k] * sv[0] < 0) sameSign = false;
+    if (std::fabs(sv[k]) > std::fabs(s)) s = sv[k];
+    if (sv[k] != 0 && dv[k] > 0 && (dOverS == 0 || dv[k] / std::fabs(sv[k]) < dOverS))
+      dOverS = dv[k] / std::fabs(sv[k]);
+  }
+  SetReactGrid({});
+  const bool automatic = bAutoGridSize && sameSign && s != 0 && std::isfinite(s) && dOverS > 0 &&
+                         std::isfinite(dOverS) && omega > 0 && b > m && nScans > 0 && nLammArraysAllocated;
+  if (!automatic) return nLammArraysAllocated ? GlobalGrid().points : 0;
+  SpeciesGridSettings p;
+  ScalesOf(s, dOverS, &p);
+  // The complex piles up at the bottom faster than either constituent would alone, and a user
+  // reads the profile up to the bottom's last hundredth of a centimetre, beyond the fit limit.
+  p.rightFit = std::max(p.rightFit, b - kReactingBottomReach);
+  p.pointsPerWidth *= kReactingFineness;
+  ResolvedGridScales scales = ResolvedGridScalesOf(p);
+  const int lower = std::max(3, nGridLowerLimit), upper = std::max(lower, nGridUpperLimit);
+  int n = BuildResolvedGrid(scales, nullptr);
+  // Within the limits by stretching (or shrinking) every spacing alike.
+  for (int pass = 0; pass < 8 && (n > upper || n < lower); ++pass) {
+    scales.stretch *= static_cast<double>(n) / (n > upper ? upper : lower);
+    n = BuildResolvedGrid(scales, nullptr);
+  }
+  ClearResolvedLammGrid();
+  if (!ResizeLammArrays(n) || !pLammConc || !pLammRadius) return 0;
+  std::vector<double> radii(n + 1, 0.0);
+  BuildResolvedGrid(scales, radii.data());
+  std::copy(radii.begin() + 1, radii.end(), pLammRadius + 1);
+  SetReactGrid(std::move(radii));
+  gInUse = true;
+  gTargets[0] = xDtMaxRelIncrease;
+  gTargets[1] = xDtMinRelIncrease;
+  gTargets[2] = xDtTargetRelIncrease;
+  xDtMaxRelIncrease *= kReactingStepTargets;
+  return n;
+}
+
 void ReleaseModelGrid(int size) {
+  SetReactGrid({});
   if (!gInUse) return;
   gInUse = false;
   xDtMaxRelIncrease = gTargets[0];

@@ -26,6 +26,13 @@ int SizeConcDepGrid();
 // smallest D/|s| (cm^2/s per S) over the concentrations of the solution.
 int SizeModelGrid(double s, double dOverS);
 
+// The automatic grid of the reacting system A + B <-> AB (lammsystems/reacting_solver.h), with the
+// model's s and D (D in cm^2/s, as a solution holds them): the resolved static grid, refined toward
+// the bottom, of the fastest sedimenting and most steeply piling-up species, on which the system
+// runs with its frame at rest.  Nothing without bAutoGridSize or when the three species do not
+// move the same way.  Returns the size, or 0 when the arrays could not be made.
+int SizeReactingGrid();
+
 // The plain grid again (uniform static or geometric moving frame) at `size` points, for what the
 // evaluation solves next; the profile in pLammConc is carried over (the arrays are made anew) and
 // the step targets are put back.  Nothing when the automatic grid was not in use.

@@ -33,6 +33,8 @@ std::function<void()> gStepObserver;
 // The node weights of the grid the last BuildReactFrameGrid built (the amounts of every table).
 std::vector<double> gNodeWeights;  // [0]: the first radius they were made for
 double gNodeEnd = 0;               // the last radius
+// The grid the automatic sizing chose (empty: the geometric frame grid).
+std::vector<double> gGivenGrid;
 
 double* Arr(int role) { return ppReactingSystemSet[role]; }
 
@@ -551,7 +553,12 @@ void BuildReactFrameGrid() {
   xFrameRate = xReactW2e13 * sFrame;
   xFrameStartTime = xLammTime;
   xFramePeriod = sFrame != 0 ? std::fabs(std::log(b / m) / ((n - 1) * xFrameRate)) : kReactRestPeriod;
-  BuildMovingFrameGrid(m, b, n, sFrame < 0, pLammFEWork);
+  const bool given = static_cast<int>(gGivenGrid.size()) == n + 1 && sFrame == 0 &&
+                     std::fabs(gGivenGrid[1] - m) < 1e-9 && std::fabs(gGivenGrid[n] - b) < 1e-9;
+  if (given)
+    std::copy(gGivenGrid.begin() + 1, gGivenGrid.end(), pLammFEWork + 1);
+  else
+    BuildMovingFrameGrid(m, b, n, sFrame < 0, pLammFEWork);
   std::copy(pLammFEWork + 1, pLammFEWork + n + 1, pLammRadius + 1);
   gNodeWeights.assign(n + 1, 0.0);
   for (int i = 1; i <= n; ++i) gNodeWeights[i] = ReactNodeWeight(i);
@@ -566,6 +573,8 @@ void BuildReactFrameGrid() {
     gDeficitLast[e] = h * (2 * x[e] + 3 * x[e + 1]) / (60 * gNodeWeights[e + 1]);
   }
 }
+
+void SetReactGrid(std::vector<double> radii) { gGivenGrid = std::move(radii); }
 
 double ReactSectorAmount(const double* c) {
   const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));

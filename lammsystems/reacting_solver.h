@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // ---- State of the reacting system ------------------------------------------------------------------
 extern double xReactLastDt;        // 0: length (s) of the previous step, 0 at the start of a solution
@@ -70,8 +71,13 @@ inline constexpr double kReactRestPeriod = 1e10;
 // line through its nodal values (O(h^2 A' B')), so that the signal's amount, sum w_i pLammConc_i,
 // is ReactSignalAmount() to round-off; outside a solution it is the nodal product.
 void UpdateReactingSignal();
-// The frame constants and the grid at rest, into pLammFEWork and pLammRadius.
+// The frame constants and the grid at rest, into pLammFEWork and pLammRadius: the radii given with
+// SetReactGrid when they fit the present grid (its size, meniscus and bottom), else the geometric
+// frame grid.
 void BuildReactFrameGrid();
+// The radii r[1..n] (r[0] unused) the next solutions run on while they fit; empty: the geometric
+// frame grid.  The automatic grid of the evaluation (lammsystems/model_grid.h) sets them.
+void SetReactGrid(std::vector<double> radii);
 // The amount (signal units cm^3) of c[1..n] in a 2-degree sector of 1.2 cm path length.
 double ReactSectorAmount(const double* c);
 // The amount of the complex K A B over the finite-element functions of free A and free B (the
