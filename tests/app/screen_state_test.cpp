@@ -175,6 +175,25 @@ TEST_F(ScreenState, MStarScreenGoesWithItsData) {
   }
 }
 
+// The data panes made anew while the M* screen stands in for the data pane: here by a model chosen
+// while the test of approach to equilibrium is on (leaving the test brings the panes of the scans
+// back).  The screen goes first, so that its signal plot is deleted once, by its owner.
+TEST_F(ScreenState, PanesMadeAnewUnderTheMStarScreen) {
+  program.dialogs.permissive([] { return 0u; });  // every question: Cancel or No
+  LoadEquilibrium(WriteEquilibriumScans(Folder(), 3, ""));
+  program.dialogs.permissive([] { return 1u; });  // the test's questions: Yes, OK, the defaults
+  w->SendCommand(CM_TEST_EQUILIBRIUM_APPROACH);
+  program.dialogs.permissive([] { return 0u; });
+  ASSERT_EQ(bApproachToEqTest, 1);
+  EnterMStar();
+  w->SendCommand(CM_MONOMER_DIMER);
+  EXPECT_EQ(bApproachToEqTest, 0);
+  ExpectPanesOfNewData("screen_state_mstar_over_eq_test_then_model.png");
+  LoadEquilibrium(WriteEquilibriumScans(Folder(), 2, "n"));
+  ExpectPanesOfNewData("screen_state_mstar_over_eq_test_then_load.png");
+  w->SendCommand(CM_NON_INTERACTING_DISCRETE_SPECIES);
+}
+
 // The modes that follow the loaded data end with them: the realtime update of files (which would
 // otherwise reload the old folder's files over the new set at its next tick) and the calibration
 // screen of the scaling-law models.  The realtime update's own reloads keep it running.
