@@ -9,7 +9,10 @@
 // a Fit ends in a moment.  Commands that start other programs, print, quit, or run long series of
 // computations (Monte-Carlo, contours, batch fits, the optimizers of rotor speeds) are not sent.
 //
-// Short form (every test run): 300 steps from seed 1.  Long form, e.g. under the sanitizer build:
+// The planning build (Fenk) walks its own commands.
+//
+// Short form (every test run): 300 steps from seed 1 (100 in the planning build).  Long form, e.g.
+// under the sanitizer build:
 //   RAVLEN_WALK_STEPS=100000 RAVLEN_WALK_SEED=7 test_walk --gtest_filter=CommandWalk.*
 // (scripts/walk runs it).  RAVLEN_WALK_TRACE=1 prints every step as it starts;
 // RAVLEN_WALK_STEP_SECONDS sets the deadline of one step (default 120 s), RAVLEN_WALK_STOP_SECONDS
@@ -199,8 +202,9 @@ class StepWatchdog {
   std::thread thread_;
 };
 
-class CommandWalk : public ::testing::Test {
+class WalkFixture : public ::testing::Test {
  protected:
+  explicit WalkFixture(BuildMode mode) : program(mode) {}
   void SetUp() override {
     folder = data.path().string();
     velocity = WriteVelocity(folder, 'R', ".RA1", 5);
@@ -227,7 +231,27 @@ class CommandWalk : public ::testing::Test {
   void Files(const std::vector<std::string>& names) { program.dialogs.answerFiles(folder, names); }
   void Send(int id) { w->SendCommand(id); }
 
-  std::vector<Action> Actions() {
+  // The keys and the mouse, in either build.
+  void AddInput(std::vector<Action>& a) {
+    auto key = [&](const char* name, int weight, Qt::Key k, const char* text) {
+      a.push_back(
+          {name, weight, [this, k, text] { testkit::PressKey(*w, k, Qt::NoModifier, QString(text)); }});
+    };
+    key("Esc", 6, Qt::Key_Escape, "\x1b");
+    key("Enter", 2, Qt::Key_Return, "\r");
+    key("Tab", 1, Qt::Key_Tab, "\t");
+    key("space", 1, Qt::Key_Space, " ");
+    key("x", 1, Qt::Key_X, "x");
+    key("Left", 1, Qt::Key_Left, "");
+    a.push_back({"left click", 4, [this] { testkit::Click(*w, Point()); }});
+    a.push_back({"double click", 2, [this] { testkit::DoubleClick(*w, Point()); }});
+    a.push_back({"right double click", 1, [this] { testkit::DoubleClick(*w, Point(), Qt::RightButton); }});
+    a.push_back({"left drag", 2, [this] { testkit::Drag(*w, Point(), Point()); }});
+    a.push_back({"right drag", 2, [this] { testkit::Drag(*w, Point(), Point(), 4, Qt::RightButton); }});
+  }
+
+  // The analysis build's commands.
+  std::vector<Action> AnalysisActions() {
     std::vector<Action> a;
     auto command = [&](const char* name, int weight, int id) {
       a.push_back({std::string(name) + " " + std::to_string(id), weight, [this, id] { Send(id); }});
@@ -279,32 +303,38 @@ class CommandWalk : public ::testing::Test {
     for (int id : {CM_SUBTRACT_ALL_SYSTEMATIC_NOISE, CM_INVERT_RAW_DATA, CM_EXCLUDE_WORST_SCAN,
                    CM_AVERAGE_SCANS, CM_SUBTRACT_CONSTANT_VALUE})
       command("raw data", 1, id);
-    // Keys and the mouse.
-    auto key = [&](const char* name, int weight, Qt::Key k, const char* text) {
-      a.push_back(
-          {name, weight, [this, k, text] { testkit::PressKey(*w, k, Qt::NoModifier, QString(text)); }});
+    AddInput(a);
+    return a;
+  }
+
+  // The rotor-speed planning build's commands (its optimizer, a long search, is left out).
+  std::vector<Action> FenkActions() {
+    std::vector<Action> a;
+    auto command = [&](const char* name, int weight, int id) {
+      a.push_back({std::string(name) + " " + std::to_string(id), weight, [this, id] { Send(id); }});
     };
-    key("Esc", 6, Qt::Key_Escape, "\x1b");
-    key("Enter", 2, Qt::Key_Return, "\r");
-    key("Tab", 1, Qt::Key_Tab, "\t");
-    key("space", 1, Qt::Key_Space, " ");
-    key("x", 1, Qt::Key_X, "x");
-    key("Left", 1, Qt::Key_Left, "");
-    a.push_back({"left click", 4, [this] { testkit::Click(*w, Point()); }});
-    a.push_back({"double click", 2, [this] { testkit::DoubleClick(*w, Point()); }});
-    a.push_back({"right double click", 1, [this] { testkit::DoubleClick(*w, Point(), Qt::RightButton); }});
-    a.push_back({"left drag", 2, [this] { testkit::Drag(*w, Point(), Point()); }});
-    a.push_back({"right drag", 2, [this] { testkit::Drag(*w, Point(), Point(), 4, Qt::RightButton); }});
+    command("parameters", 6, CM_FENK_PARAMETERS);
+    command("run speed profile", 4, CM_RUN_SPEED_PROFILE);
+    command("run constant speed", 4, CM_RUN_CONSTANT_SPEED);
+    command("plot simulated approach scans", 2, CM_PLOT_SIMULATED_APPROACH_SCANS);
+    command("load rotor speed profile", 2, CM_LOAD_ROTOR_SPEED_PROFILE);
+    command("reload speed steps", 1, CM_RELOAD_SPEED_STEPS);
+    command("load parameter file", 1, CM_LOAD_FENK_PARAMETER_FILE);
+    command("save parameter files", 1, CM_SAVE_FENK_PARAMETER_FILES);
+    command("save results", 1, CM_SAVE_FENK_RESULTS);
+    AddInput(a);
     return a;
   }
 
   QPoint Point() { return QPoint(static_cast<int>(rng() % 1000), static_cast<int>(rng() % 700)); }
 
   // The walk: steps actions drawn with their weights from seed; the window painted after each.
-  void Walk(long steps, unsigned seed, long stepSeconds, long stopSeconds, bool trace) {
+  void Walk(const std::vector<Action>& actions, long steps, unsigned seed) {
+    const long stepSeconds = EnvNumber("RAVLEN_WALK_STEP_SECONDS", 120);
+    const long stopSeconds = EnvNumber("RAVLEN_WALK_STOP_SECONDS", 2);
+    const bool trace = EnvNumber("RAVLEN_WALK_TRACE", 0) != 0;
     rng.seed(seed);
     program.dialogs.permissive([this] { return static_cast<unsigned>(rng()); });
-    const std::vector<Action> actions = Actions();
     std::vector<int> weights;
     for (const Action& a : actions) weights.push_back(a.weight);
     std::discrete_distribution<int> draw(weights.begin(), weights.end());
@@ -346,11 +376,25 @@ class CommandWalk : public ::testing::Test {
   std::mt19937 rng;
 };
 
+class CommandWalk : public WalkFixture {
+ protected:
+  CommandWalk() : WalkFixture(BuildMode::Analysis) {}
+};
+class FenkWalk : public WalkFixture {
+ protected:
+  FenkWalk() : WalkFixture(BuildMode::Fenk) {}
+};
+
 TEST_F(CommandWalk, RandomCommandsNeitherCrashNorHang) {
-  const long steps = EnvNumber("RAVLEN_WALK_STEPS", 300);
-  const unsigned seed = static_cast<unsigned>(EnvNumber("RAVLEN_WALK_SEED", 1));
-  Walk(steps, seed, EnvNumber("RAVLEN_WALK_STEP_SECONDS", 120), EnvNumber("RAVLEN_WALK_STOP_SECONDS", 2),
-       EnvNumber("RAVLEN_WALK_TRACE", 0) != 0);
+  Walk(AnalysisActions(), EnvNumber("RAVLEN_WALK_STEPS", 300),
+       static_cast<unsigned>(EnvNumber("RAVLEN_WALK_SEED", 1)));
+}
+
+// The planning build's views (the rotor speed and approach plots, the difference plot) under its
+// own commands.
+TEST_F(FenkWalk, RandomCommandsNeitherCrashNorHang) {
+  Walk(FenkActions(), EnvNumber("RAVLEN_WALK_STEPS", 100),
+       static_cast<unsigned>(EnvNumber("RAVLEN_WALK_SEED", 1)));
 }
 
 }  // namespace
