@@ -11,6 +11,7 @@
 #include "app/experiment_files.h"
 #include "app/globals.h"
 #include "app/parameter_file.h"
+#include "app/screen_state.h"
 #include "app/select_range_button.h"
 #include "app/status_texts.h"
 #include "app/txla_app.h"
@@ -332,7 +333,8 @@ OptimizerPlotDisplay ProgramOptimizerPlotDisplay(TXLAWindow& window) {
 struct Installed {
   LammArrayModel arrayModel;
   LammLiveView* view;
-  ScanVoidHook freeNonlinear, destroyPlots, showNoiseSubtraction, extrapolateLeft, extrapolateRight;
+  ScanVoidHook freeNonlinear, destroyPlots, showNoiseSubtraction, extrapolateLeft, extrapolateRight,
+      setReleasing, panesGoing;
   void (*reapplyNonlinear)(int);
   void (*freeCtotTable)();
   bool (*serialFit)();
@@ -352,6 +354,15 @@ struct Installed {
 };
 std::optional<Installed> gPrevious;
 
+// The window whose screens let go of the scans when the set is released (a plain function hook).
+TXLAWindow* gScreensWindow = nullptr;
+void ReleaseScreensOfTheSet() {
+  if (gScreensWindow) ReleaseScreens(*gScreensWindow, ScreenChange::DataReleased);
+}
+void LeaveScreensStandingInForThePanes() {
+  if (gScreensWindow) ReleaseScreens(*gScreensWindow, ScreenChange::DataPanesGoing);
+}
+
 }  // namespace
 
 void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
@@ -361,6 +372,8 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   previous.freeNonlinear = pfnFreeNonlinearDetectionArrays;
   previous.reapplyNonlinear = pfnReapplyNonlinearDetection;
   previous.destroyPlots = pfnDestroyDataPlots;
+  previous.setReleasing = pfnScanSetReleasing;
+  previous.panesGoing = pfnDataPanesGoing;
   previous.freeCtotTable = pfnFreeIsoConcentrationTable;
   previous.showNoiseSubtraction = pfnShowNoiseSubtraction;
   previous.serialFit = pfnSerialFitRunning;
@@ -385,6 +398,9 @@ void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
   pfnReapplyNonlinearDetection = ReapplyNonlinearDetectionForGrid;
   pfnDestroyDataPlots = DestroyDataPlots;
+  gScreensWindow = &window;
+  pfnScanSetReleasing = ReleaseScreensOfTheSet;
+  pfnDataPanesGoing = LeaveScreensStandingInForThePanes;
   pfnFreeIsoConcentrationTable = FreeIsoConcentrationTable;
   pfnShowNoiseSubtraction = ShowDataAfterNoiseSubtraction;
   pfnSerialFitRunning = SerialFitRunning;
@@ -410,6 +426,9 @@ void RemoveEngineHooks() {
   pfnFreeNonlinearDetectionArrays = p.freeNonlinear;
   pfnReapplyNonlinearDetection = p.reapplyNonlinear;
   pfnDestroyDataPlots = p.destroyPlots;
+  pfnScanSetReleasing = p.setReleasing;
+  pfnDataPanesGoing = p.panesGoing;
+  gScreensWindow = nullptr;
   pfnFreeIsoConcentrationTable = p.freeCtotTable;
   pfnShowNoiseSubtraction = p.showNoiseSubtraction;
   pfnSerialFitRunning = p.serialFit;

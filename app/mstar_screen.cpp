@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_state.h"
 #include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
@@ -655,6 +656,8 @@ void FollowMStarClientSize() {
 // ---- The screen -----------------------------------------------------------------------------------
 
 void StartMStarTransformation(TXLAWindow& w) {
+  // Entered anew (not rebuilt from its own c(M) button or run): the other screens give way.
+  if (!bMStarScreen && !bMStarData) ReleaseScreens(w, ScreenChange::ScreenStarts);
   pScreenWindow = &w;
   pfnMStarRefuseCMSmoothing = [&w] { MStarButtonClick(w, 6); };
   if (!bCMSmoothing && bMStarEnteredBefore && PlainCMModelSelected()) {

@@ -9,6 +9,7 @@
 #include "app/commands/command_modules.h"
 #include "app/distribution_tools.h"
 #include "app/globals.h"
+#include "app/screen_state.h"
 #include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "distrib/integrate_distribution.h"
@@ -188,7 +189,10 @@ bool LoadNewRealtimeFiles(TXLAWindow&) {
   // Without a listed name the folder alone would read as the path of one file.
   if (list.size() < 2) return false;
   nLoadEveryNth = RealtimeLoadStep();
-  LoadAllData(list);
+  {
+    RealtimeOwnLoad own;
+    LoadAllData(list);
+  }
   // A load that failed was reported by the loader and left no scans; it marks the realtime mode
   // as interrupted, but the mode goes on and loads again at the next tick.
   gFiles.reloadPending = nScans <= 0;

@@ -190,6 +190,8 @@ void FreeSetDistributions() {
   gSetColumns = 0;
 }
 
+int SetDistributionColumns() { return ppSetDistribution && pSetGrid ? gSetColumns : 0; }
+
 // Made by the extrapolation's run (lsg_extrapolation.cpp) through this helper, so that the sizes
 // the release needs stay here.
 bool AllocSetDistributions(int rows, int columns) {

@@ -65,6 +65,9 @@ void FreeExtrapolationTables();
 // The set distributions of the extrapolation: rows 1..rows of ppSetDistribution and pSetGrid,
 // columns 1..columns, zeroed (releasing present ones first); nSetsDone 0.
 bool AllocSetDistributions(int rows, int columns);
+// The columns (grid points) the set distributions were made with; 0 when there are none.  The grid
+// of the distribution (nMCDGridPoints) may have changed since, with another model or data set.
+int SetDistributionColumns();
 // Releases the set distributions (ppSetDistribution, pSetGrid, nSetsDone 0), their curves in the
 // distribution plot first.
 void FreeSetDistributions();

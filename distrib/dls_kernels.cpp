@@ -104,7 +104,8 @@ double ScatteringVectorSquared(const DlsHeader& header) {
 }
 
 int CalculateDlsKernel() {
-  if (!pDLSHeaders || nScans < 1) return 1;
+  // The headers belong to a light-scattering set, one per set; other data have none.
+  if (!bDLSData || !pDLSHeaders || nScans < 1) return 1;
   const bool distribution = bDLSIRh || bDLSID;
   for (int i = 1; i <= nScans; ++i) {
     if (distribution) {
@@ -117,7 +118,7 @@ int CalculateDlsKernel() {
 }
 
 int CalculateDlsTimeWindowKernel() {
-  if (!pDLSHeaders || nScans < 1) return 1;
+  if (!bDLSData || !pDLSHeaders || nScans < 1) return 1;
   const int first = std::max(1, nContiFirstScan), last = std::min(nScans, nContiLastScan);
   for (int i = first; i <= last; ++i) {
     if (KeyWasPressed()) bStopRequest = 1;

@@ -32,7 +32,8 @@ inline double DlsDecayRate(double D, double q2) { return 1e-4 * D * q2; }
 //    the current component's rows ppComponentGridSignal[nCurrentComponent][i] on the common grid;
 //  - other discrete models: added into ppScanFit[i] at the set's own lags.
 // The discrete forms take the cumulant decay when bCumulantAnalysis is set.
-// Returns 0, or 1 when the computation ended on a set held as g(2)-1 (or nothing is loaded).
+// Returns 0, or 1 when the computation ended on a set held as g(2)-1 (or no light-scattering set is
+// loaded).
 int CalculateDlsKernel();
 
 // The kernel of the current D over the data sets nContiFirstScan..nContiLastScan (the time

@@ -93,9 +93,12 @@ bool DivideBoundaryFractions() {
     const double h = pScanPlateau[i] / (N + 1.0);
     for (int p = pnFitFirstPoint[i]; p <= pnFitLastPoint[i] && h > 0; ++p) {
       const double d = ppScanSignal[i][p] - static_cast<double>(xBaseline);
-      // The first band whose upper edge reaches d; its lower edge lies below d then.
-      const int j = std::max(1, static_cast<int>(std::ceil(d / h - 0.5)));
-      if (j > N || d < (j - 0.5) * h) continue;
+      // The first band whose upper edge reaches d; its lower edge lies below d then.  A point beyond
+      // every band (or a signal that is not a number) belongs to none.
+      const double band = std::ceil(d / h - 0.5);
+      if (!(band <= N)) continue;
+      const int j = static_cast<int>(std::max(band, 1.0));
+      if (d < (j - 0.5) * h) continue;
       sum[static_cast<std::size_t>(j)] += ppScanRadius[i][p];
       ++count[static_cast<std::size_t>(j)];
     }

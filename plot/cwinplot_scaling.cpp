@@ -214,13 +214,16 @@ struct TickGrid {
   long n = 0;
 };
 
-// The first multiple of step not below lo, and how many multiples fit up to hi.
+// The first multiple of step not below lo, and how many multiples fit up to hi.  A step that the
+// finer subdivisions took below the float range (a span of a few denormals) places none.
 void PlaceTicks(TickGrid& g, float lo, float hi) {
+  g.n = 0;
+  if (!(g.step > 0)) return;
   const double k = std::floor(static_cast<double>(lo) / g.step);
   const float atK = static_cast<float>(k * g.step);
   g.first = atK == lo ? lo : static_cast<float>((k + 1) * g.step);
   const double count = std::floor((static_cast<double>(hi) - g.first) / g.step) + 1;
-  g.n = count > 1e9 ? 1000000000L : count < 0 ? 0 : static_cast<long>(count);
+  g.n = count > 1e9 ? 1000000000L : count >= 0 ? static_cast<long>(count) : 0;
 }
 
 }  // namespace

@@ -48,7 +48,10 @@ void SetDataTitles() {
 
 }  // namespace
 
+void (*pfnDataPanesGoing)() = nullptr;
+
 void DestroyDataPlots() {
+  if (pfnDataPanesGoing) pfnDataPanesGoing();
   DeletePlot(pDataPlot);
   DeletePlot(pResidualPlot);
   DeletePlot(pResidualHistPlot);

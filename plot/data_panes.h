@@ -29,8 +29,11 @@ void MakeDataPlots();
 void RedrawDataPlot(bool rescale);
 // Deletes the three pane plots and nulls their pointers (the scan set's pfnDestroyDataPlots); the
 // worst scan of the released set is forgotten with them (nWorstScan = 0), so that it never names a
-// scan of the next set.
+// scan of the next set.  A screen that stands in for the data pane (its plot is pDataPlot while it
+// is shown) is left first, through pfnDataPanesGoing, so that no pointer to a deleted plot is kept.
 void DestroyDataPlots();
+// Installed by the window: leaves any screen whose plot is the data pane.  Null: nothing to leave.
+extern void (*pfnDataPanesGoing)();
 
 // Places the data, residual and histogram plots by the switches: the residual plot starts below
 // the bitmap band (one layout unit per scan, at most half of the residual pane) when the bitmap is

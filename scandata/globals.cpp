@@ -126,6 +126,7 @@ std::uint8_t bRisingSpeedSteps = 0;
 ScanVoidHook pfnFreeNonlinearDetectionArrays = nullptr;
 void (*pfnReapplyNonlinearDetection)(int mode) = nullptr;
 ScanVoidHook pfnDestroyDataPlots = nullptr;
+ScanVoidHook pfnScanSetReleasing = nullptr;
 ScanVoidHook pfnShowNoiseSubtraction = nullptr;
 bool (*pfnSerialFitRunning)() = nullptr;
 bool (*pfnComponentIncluded)(int c) = nullptr;

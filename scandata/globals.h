@@ -177,6 +177,9 @@ extern ScanVoidHook pfnFreeNonlinearDetectionArrays;
 extern void (*pfnReapplyNonlinearDetection)(int mode);
 // Plots: destroy the data, residual and residual-histogram panes (and null their pointers).
 extern ScanVoidHook pfnDestroyDataPlots;
+// The window: the set is about to be released (FreeScanSet calls it first, while every scan is
+// still there); whatever shows or views the scans in place of the panes lets go of them.
+extern ScanVoidHook pfnScanSetReleasing;
 // Plots: show the scans after fitted noise was taken out of them (noise_subtraction.h): a new
 // display range around the data inside the fit limits, the residuals and their histogram.
 extern ScanVoidHook pfnShowNoiseSubtraction;

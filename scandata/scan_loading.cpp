@@ -489,6 +489,12 @@ void AddMoreData(const FileSelection& selection) {
     return;
   }
   if (selection.empty() || selection[0].empty()) return;
+  // Scan files cannot join a light-scattering set: they have no light-scattering header, and every
+  // kernel of the set reads one per set.  The loaded set stays.
+  if (bDLSData) {
+    LoadMessage("ERROR", "mixed data types");
+    return;
+  }
   const bool folderSelection = IsFolderSelection(selection);
   const std::string folder = SelectionFolder(selection);
   std::vector<ScanFile> files;

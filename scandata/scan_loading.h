@@ -83,7 +83,8 @@ void ReloadAllData();
 // serialized fit a failed read is not reported.
 void ReloadAllDataAndRun();
 // Appends the files of a selection (no every-n-th rule) to the loaded set, or loads them when no
-// set is loaded.  More than kMaxScans scans in all: "too many scans selected" and nothing changes.
+// set is loaded.  More than kMaxScans scans in all: "too many scans selected" and nothing changes;
+// with a light-scattering set loaded: "mixed data types" (caption "ERROR") and nothing changes.
 // A file that cannot be read is reported and, after the others were tried, the whole set is
 // released.
 void AddMoreData(const FileSelection& selection);

@@ -45,6 +45,7 @@ void FreeIntArray(int*& v, int n) {
 void (*pfnFreeIsoConcentrationTable)() = nullptr;
 
 void FreeScanSet() {
+  if (pfnScanSetReleasing) pfnScanSetReleasing();
   if (pfnFreeIsoConcentrationTable) pfnFreeIsoConcentrationTable();
   if (pfnFreeNonlinearDetectionArrays) pfnFreeNonlinearDetectionArrays();
 

@@ -9,7 +9,8 @@
 
 class CVector;
 
-// Releases the whole set: the nonlinear-detection arrays (pfnFreeNonlinearDetectionArrays),
+// Releases the whole set: first what the window shows of it (pfnScanSetReleasing), the
+// nonlinear-detection arrays (pfnFreeNonlinearDetectionArrays),
 // every per-scan array, view, curve and name, the per-scan pointer and value arrays, the common
 // grid and noise arrays (FreeCommonRadialGrid) and the three data panes (pfnDestroyDataPlots).
 // Afterwards nScans = 0, every per-scan pointer is null, bSRangeWarningAccepted = 0 and

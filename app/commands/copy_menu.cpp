@@ -14,6 +14,7 @@
 #include "app/commands/command_modules.h"
 #include "app/fit_report_clipboard.h"
 #include "app/txla_window.h"
+#include "distrib/boundary_analysis.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "platform/core/dialog_host.h"
@@ -161,8 +162,11 @@ bool CopyDistributionTable(TXLAWindow& w) {
       sets = AskYes("", "ls-g*(s) distributions?");
     }
     if (sets) {
-      if (!pSetGrid || !ppSetDistribution || nSetsDone < 1) return false;
-      CopyColumnsToClipboard(pSetGrid, ppSetDistribution, 1, n, nSetsDone, nullptr);
+      // The set distributions keep the size of the run that made them: the grid may have changed
+      // since (another model, other data).
+      const int rows = std::min(nSetsDone, nSetDistributionRows), points = SetDistributionColumns();
+      if (!pSetGrid || !ppSetDistribution || rows < 1 || points < 1) return false;
+      CopyColumnsToClipboard(pSetGrid, ppSetDistribution, 1, points, rows, nullptr);
       return true;
     }
     if (!pMCDGrid || !pMCDValues) return false;

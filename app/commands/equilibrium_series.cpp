@@ -11,6 +11,7 @@
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
 #include "app/realtime_update.h"
+#include "app/screen_state.h"
 #include "app/txla_window.h"
 #include "equilibrium/eq_approach_test.h"
 #include "equilibrium/eq_scan_series.h"
@@ -188,6 +189,7 @@ void CmTestEquilibriumApproach(TXLAWindow& w) {
                          true);
     return;
   }
+  ReleaseScreens(w, ScreenChange::ScreenStarts);
   ResetEqTestSelection();
   const int before = nEqSeries;
   BuildEqTestSeries();

@@ -8,7 +8,7 @@
 
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
-#include "app/mstar_screen.h"
+#include "app/screen_state.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "distrib/distribution_arrays.h"
@@ -42,8 +42,7 @@ void ResetModelFlags(TXLAWindow& w) {
   }
   if (bApproachToEqTest) LeaveEqTestMode();
   SelectModel(nullptr, model_commands::MenuMarks(w));
-  if (bMStarScreen) LeaveMStarSingle(w);
-  bMStarScreen = 0;
+  ReleaseScreens(w, ScreenChange::ModelChosen);
 }
 
 namespace model_commands {

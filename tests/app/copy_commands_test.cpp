@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "distrib/boundary_analysis.h"
 #include "distrib/distribution_arrays.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
@@ -634,21 +635,34 @@ TEST_F(CopyDistribution, TwoDimensionalDistributionAsSixColumnsOrAsItsMarginal) 
 TEST_F(CopyDistribution, ExtrapolationCopiesTheSetDistributionsOrTheExtrapolatedOne) {
   MakeDistribution(&bBoundaryAnalysis);
   bLsGExtrapolation = 1;
-  float grid[6] = {0, 1, 2, 3, 4, 5};
-  float set1[6] = {0, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, set2[6] = {0, 1, 2, 3, 4, 5};
-  float* sets[3] = {nullptr, set1, set2};
-  pSetGrid = grid, ppSetDistribution = sets, nSetsDone = 2;
+  ASSERT_TRUE(AllocSetDistributions(2, 5));
+  for (int k = 1; k <= 5; ++k) {
+    pSetGrid[k] = static_cast<float>(k);
+    ppSetDistribution[1][k] = 0.1f * static_cast<float>(k);
+    ppSetDistribution[2][k] = static_cast<float>(k);
+  }
+  nSetsDone = 2;
   nBoundaryFractions = 3;
   program.dialogs.answerMessage(platform::IDYES);
   w->SendCommand(CM_COPY_DISTRIBUTION);
   ASSERT_EQ(program.dialogs.asked().size(), 1u);
   EXPECT_EQ(program.dialogs.asked()[0].caption, "");
   EXPECT_EQ(program.dialogs.asked()[0].text, "ls-g*(s) distributions?");
-  EXPECT_EQ(program.clipboard.text(), "1\t0.1\t1\n2\t0.2\t2\n3\t0.3\t3\n4\t0.4\t4\n5\t0.5\t5\n");
+  const std::string sets = "1\t0.1\t1\n2\t0.2\t2\n3\t0.3\t3\n4\t0.4\t4\n5\t0.5\t5\n";
+  EXPECT_EQ(program.clipboard.text(), sets);
   program.dialogs.answerMessage(platform::IDNO);
   w->SendCommand(CM_COPY_DISTRIBUTION);
   EXPECT_EQ(program.clipboard.text(), "1\t0.5\n2\t1.25\n3\t2\n");
   EXPECT_EQ(OkSounds(), 2);
+  // The set distributions keep the size of the run that made them when the grid changes after it
+  // (another model or data set): the copy reads no further.
+  const int points = nMCDGridPoints;
+  nMCDGridPoints = 50;
+  program.dialogs.answerMessage(platform::IDYES);
+  w->SendCommand(CM_COPY_DISTRIBUTION);
+  nMCDGridPoints = points;
+  EXPECT_EQ(program.clipboard.text(), sets);
+  FreeSetDistributions();
 }
 
 // Without scans, or without a distribution model, nothing happens; unset fit limits become the

@@ -29,6 +29,7 @@
 #include "scandata/scan_set.h"
 #include "scandata/work_folder.h"
 #include "tests/testkit/main_window.h"
+#include "tests/testkit/scan_files.h"
 
 namespace {
 
@@ -177,6 +178,27 @@ TEST_F(LightScatteringCommands, RunOnIntensityDataAsksToTransform) {
             "DLS data for this model must be field autocorrelation g(1) - transform?");
   EXPECT_EQ(pDLSHeaders[1].bFieldACF, 0);
   EXPECT_EQ(bFitAvailable, 0);
+}
+
+// 226 over a light-scattering set: scan files have no light-scattering header to join it with (the
+// kernels read one per set), so the set stays as it was and the user is told once; Run then
+// computes on the light-scattering set alone.
+TEST_F(LightScatteringCommands, AddMoreFilesKeepsScanFilesOutOfALightScatteringSet) {
+  WriteParticles(data.file("one.dlsdat"), 5e-9, 1);
+  Load({"one.dlsdat"});
+  ASSERT_EQ(nScans, 1);
+  testkit::WriteTestScan(data.file("00001.RA1"),
+                         testkit::MakeScan('R', 50, 6.0, 0.02, [](double r) { return r > 6.5 ? 1.0 : 0.0; }));
+  program.dialogs.clearAsked();
+  program.dialogs.answerFiles(Folder(), {"00001.RA1"});
+  w->SendCommand(CM_ADD_MORE_FILES);
+  EXPECT_EQ(nScans, 1);
+  EXPECT_EQ(bDLSData, 1);
+  EXPECT_EQ(program.dialogs.countContaining("mixed data types"), 1);
+  program.dialogs.permissive([] { return 1u; });  // the model's questions: their defaults
+  w->SendCommand(CM_DLS_DISCRETE_STOKES_RADII);
+  w->SendCommand(CM_RUN);
+  w->RenderClient();
 }
 
 // 500 without light-scattering data says so and asks nothing; with data it offers "mean.dlsdat"

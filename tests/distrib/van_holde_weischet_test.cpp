@@ -223,6 +223,23 @@ TEST_F(VanHoldeWeischetTest, EmptyFractionsLowerTheResolution) {
   EXPECT_EQ(divisions, 50 - N + 1);
 }
 
+// Points above every band, far above or not a number (a signal spoiled by an earlier tool), belong
+// to no fraction: the fractions are those without them (the sanitizer build checks that no band
+// number is formed from them).
+TEST_F(VanHoldeWeischetTest, PointsBeyondEveryBandBelongToNone) {
+  Install(Boundaries(4.0, 6e-7, 25, 1800), 10);
+  ASSERT_TRUE(RunVanHoldeWeischet());
+  const int N = nVhwFractions, last = pnFitLastPoint[1];
+  std::vector<float> clean(ppFractionRadius[1] + 1, ppFractionRadius[1] + N + 1);
+  for (float spoiled : {std::nanf(""), 1e30f}) {
+    const float kept = ppScanSignal[1][last];
+    ppScanSignal[1][last] = spoiled;
+    ASSERT_TRUE(DivideBoundaryFractions());
+    ppScanSignal[1][last] = kept;
+    EXPECT_EQ(std::vector<float>(ppFractionRadius[1] + 1, ppFractionRadius[1] + N + 1), clean) << spoiled;
+  }
+}
+
 TEST_F(VanHoldeWeischetTest, BelowFiveFractionsThereIsNoResult) {
   Install(Boundaries(8.0, 2e-7, 8, 1800, 0.1f), 6);
   host.clearAsked();  // the loader's note on the right limit of such coarse scans

@@ -278,6 +278,11 @@ TEST(CWINPlotTicks, DegenerateLimitsGiveNoTicks) {
   EXPECT_TRUE(Ticks(plot, 1, -1e31f, 0).empty());
   EXPECT_TRUE(Ticks(plot, 1, std::nanf(""), 1).empty());
   EXPECT_TRUE(Ticks(plot, 1, 5, 1).empty());  // reversed
+  // A span of a few denormals: the minor ticks' step (a fifth of half the major step) is below
+  // the float range; no tick count is formed from a division by it (the sanitizer build checks the
+  // conversion).
+  EXPECT_LE(Ticks(plot, 0, 0, 1e-44f).size(), 10000u);
+  EXPECT_LE(Ticks(plot, 0, 1e-44f, 3e-44f).size(), 10000u);
 }
 
 TEST(CWINPlotTicks, TickCountIsCapped) {

@@ -75,6 +75,27 @@ ScriptedDialogHost& ScriptedDialogHost::strictOkBoxes(bool strict) {
   return *this;
 }
 
+ScriptedDialogHost& ScriptedDialogHost::permissive(std::function<unsigned()> choose, int closeAfter) {
+  choose_ = std::move(choose);
+  closeAfter_ = closeAfter;
+  improvised_ = 0;
+  return *this;
+}
+
+template <class T>
+bool ScriptedDialogHost::improvise() {
+  if (!choose_) return false;
+  if (!script_.empty() && std::holds_alternative<T>(script_.front())) return false;
+  ++improvised_;
+  return true;
+}
+
+// One of n answers, the first (the one that ends the dialogue) once the budget is spent.
+unsigned ScriptedDialogHost::pick(unsigned n) {
+  if (n <= 1 || improvised_ > closeAfter_) return 0;
+  return choose_() % n;
+}
+
 std::vector<std::string> ScriptedDialogHost::messageTexts() const {
   std::vector<std::string> out;
   for (const Asked& a : asked_)
@@ -93,6 +114,7 @@ void ScriptedDialogHost::clear() {
   script_.clear();
   asked_.clear();
   beeps_ = 0;
+  improvised_ = 0;
 }
 
 template <class T>
@@ -117,6 +139,22 @@ int ScriptedDialogHost::messageBox(const platform::MessageRequest& r) {
   asked_.push_back(a);
   if (r.text.find('\a') != std::string::npos) ++beeps_;
   if (r.buttons == platform::Buttons::OK && !strict_) return platform::IDOK;
+  if (improvise<MessageAnswer>()) {
+    switch (r.buttons) {
+      case platform::Buttons::OK:
+        return platform::IDOK;
+      case platform::Buttons::OKCancel:
+        return pick(2) ? platform::IDOK : platform::IDCANCEL;
+      case platform::Buttons::YesNo:
+        return pick(2) ? platform::IDYES : platform::IDNO;
+      case platform::Buttons::YesNoCancel: {
+        const int answers[] = {platform::IDCANCEL, platform::IDYES, platform::IDNO};
+        return answers[pick(3)];
+      }
+      case platform::Buttons::RetryCancel:
+        return platform::IDCANCEL;
+    }
+  }
   auto answer = take<MessageAnswer>(a);
   if (answer) return answer->result;
   return r.buttons == platform::Buttons::OK ? platform::IDOK : platform::IDCANCEL;
@@ -125,6 +163,7 @@ int ScriptedDialogHost::messageBox(const platform::MessageRequest& r) {
 std::optional<std::string> ScriptedDialogHost::prompt(const platform::PromptRequest& r) {
   Asked a{Asked::Kind::Prompt, r.title, r.initial, {}, r, {}, {}};
   asked_.push_back(a);
+  if (improvise<PromptAnswer>()) return pick(2) ? std::optional<std::string>(r.initial) : std::nullopt;
   auto answer = take<PromptAnswer>(a);
   if (answer && answer->keepInitial) return r.initial;
   if (!answer || !answer->text) return std::nullopt;
@@ -137,6 +176,7 @@ std::optional<std::string> ScriptedDialogHost::prompt(const platform::PromptRequ
 platform::FileDialogResult ScriptedDialogHost::fileDialog(const platform::FileDialogRequest& r) {
   Asked a{Asked::Kind::File, r.title, r.initialName, {}, {}, r, {}};
   asked_.push_back(a);
+  if (improvise<FileAnswer>()) return {};
   auto answer = take<FileAnswer>(a);
   if (!answer) return {};
   platform::FileDialogResult result = answer->result;
@@ -153,6 +193,7 @@ platform::FileDialogResult ScriptedDialogHost::fileDialog(const platform::FileDi
 platform::PrintDialogResult ScriptedDialogHost::printDialog(const platform::PrintDialogRequest& r) {
   Asked a{Asked::Kind::Print, r.title, {}, {}, {}, {}, {}};
   asked_.push_back(a);
+  if (improvise<PrintAnswer>()) return {};
   auto answer = take<PrintAnswer>(a);
   return answer ? answer->result : platform::PrintDialogResult{};
 }
@@ -169,6 +210,8 @@ int ScriptedDialogHost::paramDialog(platform::ParamDialog& d) {
       if (!d.find(id)->hidden) fields[id] = value;
   };
   reload();
+  if (improvise<ParamAnswer>())
+    return pick(2) && d.TryClose(fields, *this) ? platform::IDOK : platform::IDCANCEL;
   for (;;) {
     auto answer = take<ParamAnswer>(a);
     if (!answer) return platform::IDCANCEL;
@@ -205,6 +248,7 @@ int ScriptedDialogHost::paramDialog(platform::ParamDialog& d) {
 std::string ScriptedDialogHost::textWindow(const platform::TextWindowRequest& r) {
   Asked a{Asked::Kind::TextWindow, r.title, r.initial, {}, {}, {}, r};
   asked_.push_back(a);
+  if (improvise<TextWindowAnswer>()) return r.initial.substr(0, std::min(r.initial.size(), r.maxChars));
   auto answer = take<TextWindowAnswer>(a);
   if (!answer) return {};
   return answer->text.substr(0, std::min(answer->text.size(), r.maxChars));

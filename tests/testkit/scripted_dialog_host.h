@@ -7,6 +7,7 @@
 // caption and text.  The host installs itself for its lifetime.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,14 @@ class ScriptedDialogHost final : public platform::DialogHost {
   ScriptedDialogHost& answerTextWindow(std::string text);
   // OK-only boxes also take a scripted answer instead of being acknowledged.
   ScriptedDialogHost& strictOkBoxes(bool strict);
+  // Walk mode: an interaction that the script does not answer (the script is empty, or its next
+  // answer is of another kind, which then stays for a later interaction) is answered as a user
+  // might, instead of failing: choose() picks among the answers that close the box (a question's
+  // buttons, a prompt's default or Cancel, a parameter dialog's OK on what it shows or Cancel);
+  // file, print and text dialogs are cancelled or left as they are.  After closeAfter such answers
+  // (since the last clearAsked or clear) only the answers that end a dialogue are given (Cancel,
+  // No), so that a command asking again and again comes to an end.  Null: strict (the default).
+  ScriptedDialogHost& permissive(std::function<unsigned()> choose, int closeAfter = 40);
 
   const std::vector<Asked>& asked() const { return asked_; }
   std::vector<std::string> messageTexts() const;
@@ -63,7 +72,10 @@ class ScriptedDialogHost final : public platform::DialogHost {
   bool allAnswersUsed() const { return script_.empty(); }
   void clear();
   // Forgets what was asked; scripted answers stay.
-  void clearAsked() { asked_.clear(); }
+  void clearAsked() {
+    asked_.clear();
+    improvised_ = 0;
+  }
 
   int messageBox(const platform::MessageRequest& request) override;
   std::optional<std::string> prompt(const platform::PromptRequest& request) override;
@@ -100,11 +112,18 @@ class ScriptedDialogHost final : public platform::DialogHost {
 
   template <class T>
   std::optional<T> take(const Asked& asked);
+  // Walk mode: true when the script has no answer of kind T next (the host then improvises).
+  template <class T>
+  bool improvise();
+  unsigned pick(unsigned n);
 
   std::deque<Answer> script_;
   std::vector<Asked> asked_;
   int beeps_ = 0;
   bool strict_ = false;
+  std::function<unsigned()> choose_;
+  int closeAfter_ = 40;
+  int improvised_ = 0;
   platform::DialogHost* previous_ = nullptr;
 };
 
