@@ -19,6 +19,8 @@ const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
 const COLORREF kBandColor = RGB(230, 250, 230);
 const int kColorBarWidth = 10;
+// Clear space between the y tick labels and the y title (and the y-end texts).
+const int kTitleLabelGap = 4;
 
 int CanvasWidth() { return static_cast<int>(std::floor(static_cast<double>(xPlotAspect) * xPlotUnit)); }
 int CanvasHeight() { return static_cast<int>(std::floor(xPlotUnit)); }
@@ -97,9 +99,10 @@ bool CWINPlot::RecordOnce() {
     dc.SetTextColor(kBlack);
     dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
     dc.SelectFont(hTickFont);
-    DrawAxes(dc, &widest);
+    double measured = 0;
+    DrawAxes(dc, &widest, &measured);
     if (bColorCoded && bColorBar) DrawColorBar(dc);
-    DrawTexts(dc, widest);
+    DrawTexts(dc, widest, measured);
   }
 
   // Room for the widest y label in the next recording's background box.
@@ -115,7 +118,7 @@ bool CWINPlot::RecordOnce() {
   return true;
 }
 
-void CWINPlot::DrawAxes(DC& dc, int* widestLabel) {
+void CWINPlot::DrawAxes(DC& dc, int* widestLabel, double* measuredWidest) {
   char label[25];
   CVector* ticks = nullptr;
 
@@ -147,13 +150,28 @@ void CWINPlot::DrawAxes(DC& dc, int* widestLabel) {
   const int labelHeight = 18;
   dc.SetTextAlign(platform::TA_RIGHT | platform::TA_BASELINE);
   MakeTicks(1, yMin, yMax, &ticks);
+  // Every major tick keeps its tick, but in a short pane the labels would run into each other:
+  // only every stride-th tick is labelled, so that labels are at least one text height (and a
+  // small gap) apart, counted from the tick at zero when there is one so that 0 stays labelled.
+  std::uint32_t stride = 1, anchor = 0;
+  if (ticks->count > 1) {
+    const double spacing = std::fabs(static_cast<double>(MapY(ticks->data[1])) - MapY(ticks->data[0]));
+    const double needed = dc.GetTextExtent("0").height() + 2;
+    if (spacing > 0 && spacing < needed) stride = static_cast<std::uint32_t>(std::ceil(needed / spacing));
+    for (std::uint32_t j = 0; j < ticks->count; ++j)
+      if (std::fabs(ticks->data[j]) < 1e-3 * std::fabs(static_cast<double>(ticks->data[1]) - ticks->data[0]))
+        anchor = j;
+  }
   for (std::uint32_t j = 0; j < ticks->count; ++j) {
     const int y = MapY(ticks->data[j]);
     Line(dc, nLeft, y, nLeft - nMajorTickLength, y);
     const int len = ticks->FormatLabel(j, label, 20, fLabelScale);
     *widestLabel = std::max(*widestLabel, len * labelHeight);
-    if (!bHideTickLabels) dc.TextOut(nLeft - nMajorTickLength - nTickLabelGap, y + labelHeight / 3, label);
+    const bool labelled = (j + stride - anchor % stride) % stride == 0;
+    if (labelled) *measuredWidest = std::max(*measuredWidest, dc.GetTextExtent(label).width());
     Line(dc, nRight, y, nRight + nMajorTickLength, y);
+    if (!labelled) continue;
+    if (!bHideTickLabels) dc.TextOut(nLeft - nMajorTickLength - nTickLabelGap, y + labelHeight / 3, label);
     if (bRightTickLabels && !bHideTickLabels) {
       dc.SetTextAlign(platform::TA_LEFT | platform::TA_BASELINE);
       // The canvas ends a little right of the frame: a label wider than the room left is narrowed
@@ -207,10 +225,24 @@ void CWINPlot::DrawColorBar(DC& dc) {
   dc.LineTo(xL - 1, nBottom - 1);
 }
 
-void CWINPlot::DrawTexts(DC& dc, int widest) {
+void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest) {
   const int xMid = static_cast<int>(nLeft + 0.5 * (nRight - nLeft));
   const int yMid = static_cast<int>(nBottom + 0.5 * (nTop - nBottom));
-  const int xLeftTexts = nLeft - widest / 2 - nMajorTickLength;
+  // Half the labels' nominal width left of the ticks, but never onto the labels as the font
+  // draws them: wider digits than the nominal estimate push the texts further out (to the
+  // canvas edge at most).
+  int xLeftTexts = nLeft - widest / 2 - nMajorTickLength;
+  if (!bHideTickLabels && measuredWidest > 0) {
+    const int clear =
+        static_cast<int>(std::floor(nLeft - nMajorTickLength - nTickLabelGap - measuredWidest)) -
+        kTitleLabelGap;
+    xLeftTexts = std::min(xLeftTexts, clear);
+  }
+  if (bYLabel) {
+    dc.SelectFont(hRotatedAxisFont);
+    const int titleHeight = static_cast<int>(std::ceil(dc.GetTextExtent(szYLabel).height()));
+    xLeftTexts = std::max(xLeftTexts, std::min(titleHeight, nLeft - nMajorTickLength));
+  }
   dc.SelectFont(hAxisFont);
   dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
   // The x title sits below the tick labels (tick, gap, label height, gap).
