@@ -568,5 +568,9 @@ TEST_P(YAxisTexts, LabelsOfAShortPaneDoNotTouch) {
     for (const auto& p : Select(f.log, Kind::Line))
       if (p.points[0].x() == f.plot.nLeft && p.points[1].x() == f.plot.nLeft - 8) ++ticks;
     EXPECT_EQ(ticks, 9);
+    if (height == 100) {
+      const std::string name = GetParam().empty() ? std::string("default") : GetParam();
+      Render(f.plot).save(QString::fromStdString(RAVLEN_TEST_OUTPUT_DIR "/short_pane_" + name + ".png"));
+    }
   }
 }
