@@ -68,6 +68,7 @@ bool CWINPlot::RecordOnce() {
   bRescaleRequested = 0;
   auto picture = std::make_unique<platform::Metafile>();
   int widest = 0;
+  QRectF textReach;  // the boxes of the labels right of the frame and of the titles
   {
     platform::MetafileRecorder recorder(*picture, CanvasWidth(), CanvasHeight(), pDrawLog);
     DC& dc = recorder.dc();
@@ -100,9 +101,9 @@ bool CWINPlot::RecordOnce() {
     dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
     dc.SelectFont(hTickFont);
     double measured = 0;
-    DrawAxes(dc, &widest, &measured);
+    DrawAxes(dc, &widest, &measured, &textReach);
     if (bColorCoded && bColorBar) DrawColorBar(dc);
-    DrawTexts(dc, widest, measured);
+    DrawTexts(dc, widest, measured, &textReach);
   }
 
   // Room for the widest y label in the next recording's background box.
@@ -111,6 +112,17 @@ bool CWINPlot::RecordOnce() {
     nBoxLeft = nLeft - 5;
     nBoxRight = nRight + 5;
   }
+  // A pane redrawn at once over its last picture (during a Fit) is cleared by this box alone: it
+  // reaches over the right labels and the titles too, which would otherwise be drawn again over
+  // themselves and look double-struck.
+  if (!textReach.isNull()) {
+    const int canvasRight = CanvasWidth();
+    nBoxLeft = std::min(nBoxLeft, std::max(0, static_cast<int>(std::floor(textReach.left())) - 1));
+    nBoxRight =
+        std::max(nBoxRight, std::min(canvasRight, static_cast<int>(std::ceil(textReach.right())) + 1));
+    nBoxTop = std::min(nBoxTop, std::max(0, static_cast<int>(std::floor(textReach.top())) - 1));
+    nBoxBottom = std::max(nBoxBottom, static_cast<int>(std::ceil(textReach.bottom())) + 1);
+  }
 
   if (bOwnsMetaFile) delete hMetaFile;
   hMetaFile = picture.release();
@@ -118,7 +130,7 @@ bool CWINPlot::RecordOnce() {
   return true;
 }
 
-void CWINPlot::DrawAxes(DC& dc, int* widestLabel, double* measuredWidest) {
+void CWINPlot::DrawAxes(DC& dc, int* widestLabel, double* measuredWidest, QRectF* reach) {
   char label[25];
   CVector* ticks = nullptr;
 
@@ -177,7 +189,10 @@ void CWINPlot::DrawAxes(DC& dc, int* widestLabel, double* measuredWidest) {
       // The canvas ends a little right of the frame: a label wider than the room left is narrowed
       // (to half its width at most) so that the window's edge does not cut it.
       const int x0 = nRight + nMajorTickLength + nTickLabelGap;
-      const double room = CanvasWidth() - 2 - x0, width = dc.GetTextExtent(label).width();
+      const QSizeF extent = dc.GetTextExtent(label);
+      const double room = CanvasWidth() - 2 - x0, width = extent.width();
+      const double drawn = room > 0 && width > room ? width * std::max(room / width, 0.5) : width;
+      *reach = reach->united(QRectF(x0, y + labelHeight / 3.0 - extent.height(), drawn, 2 * extent.height()));
       if (room > 0 && width > room) {
         QPainter& p = dc.painter();
         p.save();
@@ -225,7 +240,7 @@ void CWINPlot::DrawColorBar(DC& dc) {
   dc.LineTo(xL - 1, nBottom - 1);
 }
 
-void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest) {
+void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest, QRectF* reach) {
   const int xMid = static_cast<int>(nLeft + 0.5 * (nRight - nLeft));
   const int yMid = static_cast<int>(nBottom + 0.5 * (nTop - nBottom));
   // Half the labels' nominal width left of the ticks, but never onto the labels as the font
@@ -246,7 +261,12 @@ void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest) {
   dc.SelectFont(hAxisFont);
   dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
   // The x title sits below the tick labels (tick, gap, label height, gap).
-  if (bXLabel) dc.TextOut(xMid, nBottom + nMajorTickLength + 18 + nTickLabelGap, szXLabel);
+  if (bXLabel) {
+    const int top = nBottom + nMajorTickLength + 18 + nTickLabelGap;
+    dc.TextOut(xMid, top, szXLabel);
+    const QSizeF extent = dc.GetTextExtent(szXLabel);
+    *reach = reach->united(QRectF(xMid - extent.width() / 2, top, extent.width(), extent.height()));
+  }
   dc.SetTextAlign(platform::TA_RIGHT | platform::TA_BASELINE);
   if (bYMinText) dc.TextOut(xLeftTexts, nBottom, szYMinText);
   if (bYMaxText) dc.TextOut(xLeftTexts, nTop, szYMaxText);
@@ -254,12 +274,18 @@ void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest) {
     dc.SetTextAlign(platform::TA_CENTER | platform::TA_BOTTOM);
     dc.SelectFont(hRotatedAxisFont);
     dc.TextOut(xLeftTexts, yMid, szYLabel);
+    const QSizeF extent = dc.GetTextExtent(szYLabel);
+    *reach = reach->united(
+        QRectF(xLeftTexts - extent.height(), yMid - extent.width() / 2, extent.height(), extent.width()));
     dc.SetTextAlign(platform::TA_CENTER);
   }
   if (bCaption) {
     dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
     dc.SelectFont(hTitleFont);
     dc.TextOut(xMid, nTop - 35 - 2 + nCaptionYOffset, szCaption);
+    const QSizeF extent = dc.GetTextExtent(szCaption);
+    *reach = reach->united(
+        QRectF(xMid - extent.width() / 2, nTop - 35 - 2 + nCaptionYOffset, extent.width(), extent.height()));
   }
 }
 

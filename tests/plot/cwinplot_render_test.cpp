@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <cmath>
 #include <string>
 
@@ -571,6 +572,40 @@ TEST_P(YAxisTexts, LabelsOfAShortPaneDoNotTouch) {
     if (height == 100) {
       const std::string name = GetParam().empty() ? std::string("default") : GetParam();
       Render(f.plot).save(QString::fromStdString(RAVLEN_TEST_OUTPUT_DIR "/short_pane_" + name + ".png"));
+    }
+  }
+}
+
+// A pane redrawn at once over its last picture (the data pane during a Fit, many times) looks as
+// drawn once: its background box clears everything it draws, right labels and titles included,
+// whose antialiased edges would otherwise darken with every drawing.
+TEST_P(YAxisTexts, APlotDrawnOverItselfLooksAsDrawnOnce) {
+  const PlotFace face(GetParam());
+  Fixture f;
+  auto c = MakeCurve({0, 1, 2}, {0, 50, 100});
+  f.plot.AddCurve(&c->curve);
+  f.plot.SetRange(0, 2, 0, 100);
+  f.plot.ShowRightTickLabels();
+  f.plot.SetXLabel("radius (cm)");
+  f.plot.SetYLabel("absorbance [OD]");
+  f.plot.SetCaption("Data");
+  f.plot.MakeMetaFile();
+  f.plot.MakeMetaFile();  // the box of a recording follows what the previous one drew
+  for (const QSize size : {QSize(1000, 720), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    const QImage once = Render(f.plot, size).convertToFormat(QImage::Format_RGB32);
+    QImage thrice = once.copy();
+    {
+      QPainter painter(&thrice);
+      for (int k = 0; k < 2; ++k) f.plot.hMetaFile->Play(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    long differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) differing += once.pixel(x, y) != thrice.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    if (differing != 0) {
+      const std::string name = GetParam().empty() ? std::string("default") : GetParam();
+      thrice.save(QString::fromStdString(RAVLEN_TEST_OUTPUT_DIR "/drawn_thrice_" + name + ".png"));
     }
   }
 }
