@@ -1,5 +1,6 @@
 #include "app/engine_hooks.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -52,6 +53,7 @@
 #include "platform/core/status_text.h"
 #include "plot/analysis_plots.h"
 #include "plot/boundary_analysis_plot.h"
+#include "plot/clipboard_export.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/distribution_plot.h"
@@ -319,12 +321,26 @@ bool RecordBatchFailure(int code, const char* message) {
 bool WormChainModelActive() { return bCsWormlikeChain != 0; }
 
 // The time-to-equilibrium optimizer's best simulation, drawn at once over the data and residual
-// panes (it is not kept for the next paint).
+// panes (it is not kept for the next paint).  It replaces what those panes showed: the band of the
+// client area that it, the previous best and the plots of that place draw into is cleared first,
+// so that its texts (the same x title as the Fenk plot's, at the same place) and curves are drawn
+// once, not over their predecessors.
 OptimizerPlotDisplay ProgramOptimizerPlotDisplay(TXLAWindow& window) {
   return [&window](const CApproachToEqSim& sim) {
+    QRectF band = PlotPictureRect(OptimizerProgressPlot());
+    for (const CWINPlot* under : {pApproachEqPlot, pSideInsetPlot, pSidePlot})
+      band = band.united(PlotPictureRect(under));
     CWINPlot* plot = MakeOptimizerProgressPlot(sim, xSimDuration / 3600);
     plot->MakeMetaFile();
+    band = band.united(PlotPictureRect(plot));
     platform::FrameWindow::ClientDC dc(window);
+    if (!band.isEmpty() && plot->hMetaFile) {
+      const QRectF client(QPointF(0, 0), QSizeF(window.ClientSize()));
+      const double sy = client.height() / plot->hMetaFile->Extent().height();
+      dc.dc().FillRect(QRectF(client.left(), client.top() + std::floor(band.top() * sy), client.width(),
+                              std::ceil(band.height() * sy) + 2),
+                       QColor(255, 255, 255));
+    }
     window.PlayPlot(dc.dc(), plot, "optimizer progress");
   };
 }

@@ -269,9 +269,9 @@ class CWINPlot {
   void FreeBins();
   void ComputeScales(bool xToo, bool yToo);
   void PointIndexRange(int i, long* first, long* last) const;
-  void DrawAxes(platform::DC& dc, int* widestLabel);
+  void DrawAxes(platform::DC& dc, int* widestLabel, double* measuredWidest, QRectF* reach);
   void DrawColorBar(platform::DC& dc);
-  void DrawTexts(platform::DC& dc, int widestLabel);
+  void DrawTexts(platform::DC& dc, int widestLabel, double measuredWidest, QRectF* reach);
   // Draws the marker of one point (style table) with half-size s; (px, py) is the previous drawn
   // point, pen the colour of the selected pen.  Point labels (4) and bars (21) need the plot's own
   // curve i and point k (ownCurve); overlays draw no marker for them.  Returns with the current

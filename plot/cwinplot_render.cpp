@@ -19,6 +19,8 @@ const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
 const COLORREF kBandColor = RGB(230, 250, 230);
 const int kColorBarWidth = 10;
+// Clear space between the y tick labels and the y title (and the y-end texts).
+const int kTitleLabelGap = 4;
 
 int CanvasWidth() { return static_cast<int>(std::floor(static_cast<double>(xPlotAspect) * xPlotUnit)); }
 int CanvasHeight() { return static_cast<int>(std::floor(xPlotUnit)); }
@@ -66,6 +68,7 @@ bool CWINPlot::RecordOnce() {
   bRescaleRequested = 0;
   auto picture = std::make_unique<platform::Metafile>();
   int widest = 0;
+  QRectF textReach;  // the boxes of the labels right of the frame and of the titles
   {
     platform::MetafileRecorder recorder(*picture, CanvasWidth(), CanvasHeight(), pDrawLog);
     DC& dc = recorder.dc();
@@ -97,9 +100,10 @@ bool CWINPlot::RecordOnce() {
     dc.SetTextColor(kBlack);
     dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
     dc.SelectFont(hTickFont);
-    DrawAxes(dc, &widest);
+    double measured = 0;
+    DrawAxes(dc, &widest, &measured, &textReach);
     if (bColorCoded && bColorBar) DrawColorBar(dc);
-    DrawTexts(dc, widest);
+    DrawTexts(dc, widest, measured, &textReach);
   }
 
   // Room for the widest y label in the next recording's background box.
@@ -108,6 +112,17 @@ bool CWINPlot::RecordOnce() {
     nBoxLeft = nLeft - 5;
     nBoxRight = nRight + 5;
   }
+  // A pane redrawn at once over its last picture (during a Fit) is cleared by this box alone: it
+  // reaches over the right labels and the titles too, which would otherwise be drawn again over
+  // themselves and look double-struck.
+  if (!textReach.isNull()) {
+    const int canvasRight = CanvasWidth();
+    nBoxLeft = std::min(nBoxLeft, std::max(0, static_cast<int>(std::floor(textReach.left())) - 1));
+    nBoxRight =
+        std::max(nBoxRight, std::min(canvasRight, static_cast<int>(std::ceil(textReach.right())) + 1));
+    nBoxTop = std::min(nBoxTop, std::max(0, static_cast<int>(std::floor(textReach.top())) - 1));
+    nBoxBottom = std::max(nBoxBottom, static_cast<int>(std::ceil(textReach.bottom())) + 1);
+  }
 
   if (bOwnsMetaFile) delete hMetaFile;
   hMetaFile = picture.release();
@@ -115,7 +130,7 @@ bool CWINPlot::RecordOnce() {
   return true;
 }
 
-void CWINPlot::DrawAxes(DC& dc, int* widestLabel) {
+void CWINPlot::DrawAxes(DC& dc, int* widestLabel, double* measuredWidest, QRectF* reach) {
   char label[25];
   CVector* ticks = nullptr;
 
@@ -147,19 +162,37 @@ void CWINPlot::DrawAxes(DC& dc, int* widestLabel) {
   const int labelHeight = 18;
   dc.SetTextAlign(platform::TA_RIGHT | platform::TA_BASELINE);
   MakeTicks(1, yMin, yMax, &ticks);
+  // Every major tick keeps its tick, but in a short pane the labels would run into each other:
+  // only every stride-th tick is labelled, so that labels are at least one text height (and a
+  // small gap) apart, counted from the tick at zero when there is one so that 0 stays labelled.
+  std::uint32_t stride = 1, anchor = 0;
+  if (ticks->count > 1) {
+    const double spacing = std::fabs(static_cast<double>(MapY(ticks->data[1])) - MapY(ticks->data[0]));
+    const double needed = dc.GetTextExtent("0").height() + 2;
+    if (spacing > 0 && spacing < needed) stride = static_cast<std::uint32_t>(std::ceil(needed / spacing));
+    for (std::uint32_t j = 0; j < ticks->count; ++j)
+      if (std::fabs(ticks->data[j]) < 1e-3 * std::fabs(static_cast<double>(ticks->data[1]) - ticks->data[0]))
+        anchor = j;
+  }
   for (std::uint32_t j = 0; j < ticks->count; ++j) {
     const int y = MapY(ticks->data[j]);
     Line(dc, nLeft, y, nLeft - nMajorTickLength, y);
     const int len = ticks->FormatLabel(j, label, 20, fLabelScale);
     *widestLabel = std::max(*widestLabel, len * labelHeight);
-    if (!bHideTickLabels) dc.TextOut(nLeft - nMajorTickLength - nTickLabelGap, y + labelHeight / 3, label);
+    const bool labelled = (j + stride - anchor % stride) % stride == 0;
+    if (labelled) *measuredWidest = std::max(*measuredWidest, dc.GetTextExtent(label).width());
     Line(dc, nRight, y, nRight + nMajorTickLength, y);
+    if (!labelled) continue;
+    if (!bHideTickLabels) dc.TextOut(nLeft - nMajorTickLength - nTickLabelGap, y + labelHeight / 3, label);
     if (bRightTickLabels && !bHideTickLabels) {
       dc.SetTextAlign(platform::TA_LEFT | platform::TA_BASELINE);
       // The canvas ends a little right of the frame: a label wider than the room left is narrowed
       // (to half its width at most) so that the window's edge does not cut it.
       const int x0 = nRight + nMajorTickLength + nTickLabelGap;
-      const double room = CanvasWidth() - 2 - x0, width = dc.GetTextExtent(label).width();
+      const QSizeF extent = dc.GetTextExtent(label);
+      const double room = CanvasWidth() - 2 - x0, width = extent.width();
+      const double drawn = room > 0 && width > room ? width * std::max(room / width, 0.5) : width;
+      *reach = reach->united(QRectF(x0, y + labelHeight / 3.0 - extent.height(), drawn, 2 * extent.height()));
       if (room > 0 && width > room) {
         QPainter& p = dc.painter();
         p.save();
@@ -208,14 +241,33 @@ void CWINPlot::DrawColorBar(DC& dc) {
   dc.LineTo(xL - 1, nBottom - 1);
 }
 
-void CWINPlot::DrawTexts(DC& dc, int widest) {
+void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest, QRectF* reach) {
   const int xMid = static_cast<int>(nLeft + 0.5 * (nRight - nLeft));
   const int yMid = static_cast<int>(nBottom + 0.5 * (nTop - nBottom));
-  const int xLeftTexts = nLeft - widest / 2 - nMajorTickLength;
+  // Half the labels' nominal width left of the ticks, but never onto the labels as the font
+  // draws them: wider digits than the nominal estimate push the texts further out (to the
+  // canvas edge at most).
+  int xLeftTexts = nLeft - widest / 2 - nMajorTickLength;
+  if (!bHideTickLabels && measuredWidest > 0) {
+    const int clear =
+        static_cast<int>(std::floor(nLeft - nMajorTickLength - nTickLabelGap - measuredWidest)) -
+        kTitleLabelGap;
+    xLeftTexts = std::min(xLeftTexts, clear);
+  }
+  if (bYLabel) {
+    dc.SelectFont(hRotatedAxisFont);
+    const int titleHeight = static_cast<int>(std::ceil(dc.GetTextExtent(szYLabel).height()));
+    xLeftTexts = std::max(xLeftTexts, std::min(titleHeight, nLeft - nMajorTickLength));
+  }
   dc.SelectFont(hAxisFont);
   dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
   // The x title sits below the tick labels (tick, gap, label height, gap).
-  if (bXLabel) dc.TextOut(xMid, nBottom + nMajorTickLength + 18 + nTickLabelGap, szXLabel);
+  if (bXLabel) {
+    const int top = nBottom + nMajorTickLength + 18 + nTickLabelGap;
+    dc.TextOut(xMid, top, szXLabel);
+    const QSizeF extent = dc.GetTextExtent(szXLabel);
+    *reach = reach->united(QRectF(xMid - extent.width() / 2, top, extent.width(), extent.height()));
+  }
   dc.SetTextAlign(platform::TA_RIGHT | platform::TA_BASELINE);
   if (bYMinText) dc.TextOut(xLeftTexts, nBottom, szYMinText);
   if (bYMaxText) dc.TextOut(xLeftTexts, nTop, szYMaxText);
@@ -223,12 +275,18 @@ void CWINPlot::DrawTexts(DC& dc, int widest) {
     dc.SetTextAlign(platform::TA_CENTER | platform::TA_BOTTOM);
     dc.SelectFont(hRotatedAxisFont);
     dc.TextOut(xLeftTexts, yMid, szYLabel);
+    const QSizeF extent = dc.GetTextExtent(szYLabel);
+    *reach = reach->united(
+        QRectF(xLeftTexts - extent.height(), yMid - extent.width() / 2, extent.height(), extent.width()));
     dc.SetTextAlign(platform::TA_CENTER);
   }
   if (bCaption) {
     dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
     dc.SelectFont(hTitleFont);
     dc.TextOut(xMid, nTop - 35 - 2 + nCaptionYOffset, szCaption);
+    const QSizeF extent = dc.GetTextExtent(szCaption);
+    *reach = reach->united(
+        QRectF(xMid - extent.width() / 2, nTop - 35 - 2 + nCaptionYOffset, extent.width(), extent.height()));
   }
 }
 

@@ -30,7 +30,9 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/program_paths.h"
 #include "plot/analysis_plots.h"
+#include "plot/clipboard_export.h"
 #include "plot/cwinplot.h"
+#include "plot/optimizer_progress_plot.h"
 #include "resources/command_ids.h"
 #include "speedprofile/rotor_speed_profile.h"
 #include "tests/app/fenk_fixture.h"
@@ -359,6 +361,45 @@ TEST_F(FenkWindow, OptimizeSavesTheResultFolderAndBeatsTheConstantSpeed) {
   EXPECT_EQ(program.dialogs.asked()[0].text, "refine current rotor speed profile?");
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown[0], std::vector<float>({0, 1, 1}));
+}
+
+// While the optimizer works, each better simulation is drawn at once over the Fenk plot, whose x
+// title "time (h)" it shares at the same place.  The band of rows it draws into then holds exactly
+// its own picture on white: its texts and curves drawn once, nothing of the plot, inset, texts or
+// previous best beneath.
+TEST_F(FenkWindow, TheOptimizersProgressReplacesTheFenkPlotInsteadOfDrawingOverIt) {
+  Start();
+  SetSpecies();
+  w->SendCommand(CM_RUN_CONSTANT_SPEED);
+  ASSERT_NE(pConstSpeedSim, nullptr);
+  const OptimizerPlotDisplay display = SetOptimizerPlotDisplay(nullptr);
+  SetOptimizerPlotDisplay(display);
+  ASSERT_TRUE(display);
+  for (const QSize size : {QSize(1000, 720), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    w->SetClientSize(size.width(), size.height());
+    w->Invalidate();
+    testkit::SaveImage(w->RenderClient(), "fenk-before-progress-" + std::to_string(size.width()) + ".png");
+    display(*pConstSpeedSim);
+    display(*pConstSpeedSim);
+    const QImage shown = w->RenderClient().convertToFormat(QImage::Format_RGB32);
+    const CWINPlot* plot = OptimizerProgressPlot();
+    ASSERT_TRUE(plot && plot->hMetaFile);
+    const QImage alone = plot->hMetaFile->Render(size).convertToFormat(QImage::Format_RGB32);
+    const QRectF drawn = PlotPictureRect(plot);
+    const double sy = static_cast<double>(size.height()) / plot->hMetaFile->Extent().height();
+    const int top = static_cast<int>(std::ceil(drawn.top() * sy)) + 1;
+    const int bottom = static_cast<int>(std::floor(drawn.bottom() * sy)) - 1;
+    ASSERT_LT(top, bottom);
+    long differing = 0, total = 0;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = 0; x < size.width(); ++x, ++total) differing += shown.pixel(x, y) != alone.pixel(x, y);
+    // Drawn once: a text drawn again over itself darkens its antialiased edges, which a
+    // tolerance would let pass.
+    EXPECT_EQ(differing, 0) << "of " << total;
+    testkit::SaveImage(shown, "fenk-optimizer-progress-" + std::to_string(size.width()) + ".png");
+  }
+  FreeOptimizerProgressPlot();
 }
 
 // Refining a stored profile of 7 parameters while 5 are set: the run goes on with the 7 stored

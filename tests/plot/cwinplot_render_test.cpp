@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <cmath>
 #include <string>
 
@@ -524,4 +525,143 @@ TEST(CWINPlotRender, EveryCurveMarkerLegendAndOverlayIsDrawnLegiblyOnWhite) {
   }
   EXPECT_GT(texts, static_cast<int>(colours.size()));
   EXPECT_GT(strokes, 10 * static_cast<int>(colours.size()));
+}
+
+namespace {
+
+// The y labels as drawn left of the frame: tick-font texts right of nothing but the frame.
+std::vector<platform::Primitive> LeftYLabels(const Prims& log, const CWINPlot& plot) {
+  std::vector<platform::Primitive> out;
+  for (const auto& p : log)
+    if (p.kind == Kind::Text && p.font.height == hTickFont.height && p.font.escapement == 0 &&
+        p.bounds.right() <= plot.nLeft && p.bounds.bottom() <= plot.nBottom + 20)
+      out.push_back(p);
+  return out;
+}
+
+// The plot fonts with another face, put back at the end of the test.
+class PlotFace {
+ public:
+  explicit PlotFace(const std::string& face) : saved_{hTickFont, hAxisFont, hRotatedAxisFont, hTitleFont} {
+    for (auto* f : {&hTickFont, &hAxisFont, &hRotatedAxisFont, &hTitleFont}) f->face = face;
+  }
+  ~PlotFace() {
+    hTickFont = saved_[0];
+    hAxisFont = saved_[1];
+    hRotatedAxisFont = saved_[2];
+    hTitleFont = saved_[3];
+  }
+
+ private:
+  platform::FontSpec saved_[4];
+};
+
+// The default faces and two common font sets of desktop systems, the monospaced one with digits
+// wider than the nominal label width.
+class YAxisTexts : public ::testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Faces, YAxisTexts,
+                         ::testing::Values("", "Noto Sans Mono", "Nimbus Roman", "Nimbus Sans"),
+                         [](const auto& info) {
+                           std::string name = info.param.empty() ? "Default" : info.param;
+                           std::erase(name, ' ');
+                           return name;
+                         });
+
+}  // namespace
+
+// A pane with three-digit y labels (the light-scattering distribution: 0 ... 300) and a long
+// rotated title: the title's box stays clear of every label's box, and of the canvas edge.
+TEST_P(YAxisTexts, TheYTitleClearsTheTickLabels) {
+  const PlotFace face(GetParam());
+  for (const float top : {300.0f, 0.0025f, 45000.0f}) {
+    SCOPED_TRACE(top);
+    Fixture f;
+    f.plot.SetPlotRect(520, 75, 950, 975);
+    auto c = MakeCurve({0, 1, 2}, {0, top / 2, top});
+    f.plot.AddCurve(&c->curve);
+    f.plot.SetRange(0, 2, 0, top);
+    f.plot.SetYLabel("Scattering Intensity");
+    f.log.clear();
+    f.plot.MakeMetaFile();
+    const auto* title = FindText(f.log, "Scattering Intensity");
+    ASSERT_NE(title, nullptr);
+    const auto labels = LeftYLabels(f.log, f.plot);
+    ASSERT_GE(labels.size(), 2u);
+    for (const auto& l : labels) EXPECT_FALSE(title->bounds.intersects(l.bounds)) << l.text;
+    EXPECT_GE(title->bounds.left(), -0.5);
+    EXPECT_LT(title->bounds.right(), f.plot.nLeft);
+    if (top == 300.0f) {
+      QImage image = Render(f.plot);
+      const std::string name = GetParam().empty() ? std::string("default") : GetParam();
+      image.save(QString::fromStdString(RAVLEN_TEST_OUTPUT_DIR "/ytitle_" + name + ".png"));  // to look at
+    }
+  }
+}
+
+// A short pane (the residual pane, 100 units high) over a range with many major ticks: every
+// tick is drawn, but labels only as many as fit one above the other; zero keeps its label.
+TEST_P(YAxisTexts, LabelsOfAShortPaneDoNotTouch) {
+  const PlotFace face(GetParam());
+  for (const int height : {60, 100, 160, 400}) {
+    SCOPED_TRACE(height);
+    Fixture f;
+    f.plot.SetPlotRect(480, 75, 480 + height, 975);
+    auto c = MakeCurve({0, 1, 2}, {-0.045f, 0, 0.045f});
+    f.plot.AddCurve(&c->curve);
+    f.plot.SetRange(0, 2, -0.045f, 0.045f);
+    f.plot.ShowRightTickLabels();
+    f.log.clear();
+    f.plot.MakeMetaFile();
+    const auto labels = LeftYLabels(f.log, f.plot);
+    ASSERT_GE(labels.size(), 2u);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      for (std::size_t k = i + 1; k < labels.size(); ++k)
+        EXPECT_FALSE(labels[i].bounds.intersects(labels[k].bounds))
+            << labels[i].text << " / " << labels[k].text;
+    EXPECT_NE(FindText(f.log, "0"), nullptr);
+    // The major ticks left of the frame: 9 of them (-0.04 ... 0.04 by 0.01), labelled or not.
+    int ticks = 0;
+    for (const auto& p : Select(f.log, Kind::Line))
+      if (p.points[0].x() == f.plot.nLeft && p.points[1].x() == f.plot.nLeft - 8) ++ticks;
+    EXPECT_EQ(ticks, 9);
+    if (height == 100) {
+      const std::string name = GetParam().empty() ? std::string("default") : GetParam();
+      Render(f.plot).save(QString::fromStdString(RAVLEN_TEST_OUTPUT_DIR "/short_pane_" + name + ".png"));
+    }
+  }
+}
+
+// A pane redrawn at once over its last picture (the data pane during a Fit, many times) looks as
+// drawn once: its background box clears everything it draws, right labels and titles included,
+// whose antialiased edges would otherwise darken with every drawing.
+TEST_P(YAxisTexts, APlotDrawnOverItselfLooksAsDrawnOnce) {
+  const PlotFace face(GetParam());
+  Fixture f;
+  auto c = MakeCurve({0, 1, 2}, {0, 50, 100});
+  f.plot.AddCurve(&c->curve);
+  f.plot.SetRange(0, 2, 0, 100);
+  f.plot.ShowRightTickLabels();
+  f.plot.SetXLabel("radius (cm)");
+  f.plot.SetYLabel("absorbance [OD]");
+  f.plot.SetCaption("Data");
+  f.plot.MakeMetaFile();
+  f.plot.MakeMetaFile();  // the box of a recording follows what the previous one drew
+  for (const QSize size : {QSize(1000, 720), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    const QImage once = Render(f.plot, size).convertToFormat(QImage::Format_RGB32);
+    QImage thrice = once.copy();
+    {
+      QPainter painter(&thrice);
+      for (int k = 0; k < 2; ++k) f.plot.hMetaFile->Play(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    long differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) differing += once.pixel(x, y) != thrice.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    if (differing != 0) {
+      const std::string name = GetParam().empty() ? std::string("default") : GetParam();
+      thrice.save(QString::fromStdString(RAVLEN_TEST_OUTPUT_DIR "/drawn_thrice_" + name + ".png"));
+    }
+  }
 }
