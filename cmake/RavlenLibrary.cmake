@@ -1,8 +1,10 @@
 # Shared compile settings and the helpers that define Ravlen's libraries and tests.
 
 function(ravlen_compile_settings target)
-  # -Wrestrict: GCC 12 reports false positives inside std::string concatenation.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-restrict)
+  # -Wrestrict: GCC 12 reports false positives inside std::string concatenation (clang has no
+  # such warning and would warn about the unknown option instead).
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+                                           $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
   # The arithmetic is what the code says, at every optimisation level and for every instruction
   # set a function is compiled for: a product and a sum are fused only where the code asks for it
   # (std::fma, the fused intrinsics), never on the compiler's own choice.

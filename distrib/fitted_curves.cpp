@@ -182,7 +182,9 @@ int CalculateppAFit() {
     for (int t = 0; t + 1 < threads; ++t) {
       const auto [j0, j1] = share(t);
       workers.push_back(std::make_unique<platform::WorkerThread>());
-      workers.back()->Start([&fitScans, j0, j1] { fitScans(j0, j1); });
+      // Copied into new names: clang before 16 cannot capture a structured binding,
+      // which C++20 allows.
+      workers.back()->Start([&fitScans, j0 = j0, j1 = j1] { fitScans(j0, j1); });
     }
     const auto [j0, j1] = share(threads - 1);
     fitScans(j0, j1);
