@@ -8,6 +8,8 @@
 
 namespace {
 
+int gArrayPoints = 0;
+
 void FreeF(float*& p) {
   free_vector(p, 1, 0);
   p = nullptr;
@@ -18,6 +20,7 @@ void FreeD(double*& p) {
 }
 
 void FreeGridArrays() {
+  gArrayPoints = 0;
   FreeF(pMCDGridAlt);
   FreeF(pMCDGrid);
   FreeF(pMCDValues);
@@ -54,8 +57,11 @@ bool AllocDistributionArrays(int n) {
   }
   for (int i = 1; i <= n; ++i) pMCDPrior[i] = 0.01;
   nMCDGridPoints = n;
+  gArrayPoints = n;
   return true;
 }
+
+int DistributionArrayPoints() { return gArrayPoints; }
 
 bool AllocTwoDimensionalArrays(int points, int nFf0) {
   FreeTwoDimensionalArrays();

@@ -1,9 +1,11 @@
 #include "plot/distribution_plot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
+#include "distrib/distribution_arrays.h"
 #include "distrib/globals.h"
 #include "distrib/model_families.h"
 #include "lammsystems/globals.h"
@@ -32,6 +34,10 @@ void Delete(T*& p) {
   delete p;
   p = nullptr;
 }
+
+// The points of the distribution arrays that a view may show: the model's grid, never more than the
+// arrays were made for.
+int ArrayPoints() { return std::min(nMCDGridPoints, DistributionArrayPoints()); }
 
 // A view onto points 1..n of a 1-based array.
 CVector* View(float* array, int n, int first = 1) {
@@ -65,7 +71,7 @@ void NewPlotInPane() {
 
 // The value views and curves over the current abscissa view, made when missing.
 void MakeValueCurves() {
-  const int n = nMCDGridPoints;
+  const int n = ArrayPoints();
   if (!pDistPlotYVector) pDistPlotYVector = View(pMCDValues, n);
   if (!pDistPlotY2Vector) pDistPlotY2Vector = View(pMCDValues2, n);
   pDistCurve = new CCurve(pDistPlotXVector, pDistPlotYVector);
@@ -238,7 +244,7 @@ void CreateDistributionPlot() {
   Delete(pDistributionPlot);
   Delete2DDisplay();  // the new plot is a 1-D one
   b2DPlotShown = 0;
-  const int n = nMCDGridPoints;
+  const int n = ArrayPoints();
   float* abscissa = IsSTypeModel() || bDLSIRh || bDLSIRhTimeCourse ? pMCDGrid : pMCDGridAlt;
   pDistPlotXVector = View(abscissa, n);
   // An abscissa that the run has not filled yet (the s column of a c(M) grid) keeps the limits.
@@ -282,7 +288,7 @@ void MakeDistributionPlot() {
     FreeDistributionPlot();
     bRelayoutOnFree = relayout;
   }
-  const int n = nMCDGridPoints;
+  const int n = ArrayPoints();
   if (IsGridAbscissaModel()) {
     pDistPlotXVector = View(pMCDGrid, n);
     bDistPlotShowsM = 0;
@@ -318,7 +324,7 @@ void Create2DDistributionPlot() {
 
 void PlotCsAsCM() {
   if (b2DPlotShown || bMsTableRun || bDistPlotShowsM || !pDistributionPlot) return;
-  const int n = nMCDGridPoints;
+  const int n = ArrayPoints();
   if (n < 2 || !pMCDValues || !pMCDGrid || !pMCDGridAlt) return;
   Delete(pDistPlotXVector);
   Delete(pDistCurve);

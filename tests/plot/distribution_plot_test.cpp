@@ -289,6 +289,29 @@ TEST_F(DistributionPlot, ANewModelAfterARunKeepsTheGridAndItsEnds) {
   EXPECT_FLOAT_EQ(MCDsmax, pMCDGridAlt[40]);
 }
 
+// The model's grid may run ahead of the arrays it is shown from (the equilibrium analysis counts its
+// scans in nMCDGridPoints, an ls-g*(s) set-up that is then refused has already set it): a plot
+// made then shows the points the arrays hold, never more (AddressSanitizer reads past them
+// otherwise), whether it is made anew by a model command or by a Run's display.
+TEST_F(DistributionPlot, AGridLargerThanItsArraysShowsOnlyThePointsTheyHold) {
+  xMCDResolution = 2;
+  SetUpGrid();
+  ASSERT_EQ(nMCDGridPoints, 2);
+  bQuietDistPlotSetup = 1;
+  for (const bool byModelCommand : {true, false}) {
+    nMCDGridPoints = 60;
+    if (byModelCommand)
+      CreateDistributionPlot();
+    else
+      MakeDistributionPlot();
+    ASSERT_NE(pDistributionPlot, nullptr);
+    ASSERT_GE(pDistributionPlot->nCurves, 1);
+    EXPECT_EQ(pDistributionPlot->pCurves[0]->Count(), 2u) << byModelCommand;
+    pDistributionPlot->MakeMetaFile();
+  }
+  nMCDGridPoints = 2;
+}
+
 // ---- The 2-D display ------------------------------------------------------------------------------
 
 struct RectangleCase {
