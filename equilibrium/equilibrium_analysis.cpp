@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "distrib/distribution_arrays.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
 #include "distrib/nnls_normal.h"
@@ -287,6 +288,10 @@ void ComputeEqFitCurves() {
 int RunEquilibriumAnalysis() {
   if (nScans < 1) return kEqAnalysisNothing;
   if (Refused()) return kEqAnalysisRefused;
+  // The analysis counts its scans in nMCDGridPoints; arrays of a distribution made for another
+  // count (a boundary analysis or c(s) run before) would then be read over the wrong length by
+  // every tool that pairs them with it, so they go with their plot.
+  if (DistributionArrayPoints() != 0 && DistributionArrayPoints() != nScans) FreeContiModelArrays();
   nMCDGridPoints = nScans;
   xMCDResolution = static_cast<float>(nScans);
   FitLimitsDefaultToCell();

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "distrib/distribution_arrays.h"
 #include "distrib/globals.h"
 #include "distrib/nnls_normal.h"
 #include "fit/globals.h"
@@ -159,6 +160,18 @@ TEST_F(EquilibriumAnalysis, RunRecoversAmplitudesAndNoiseOfExactScans) {
   EXPECT_EQ(xBaseline, 0.0f);
   EXPECT_EQ(Signals(), before);
   EXPECT_EQ(ppMCDKernel, nullptr) << "the blocks are released after Run";
+}
+
+// The analysis counts its scans in nMCDGridPoints: arrays of a distribution left by an earlier model
+// for another count are released, so that no tool reads them over the analysis's count.
+TEST_F(EquilibriumAnalysis, ArraysOfAnotherDistributionDoNotOutliveTheScanCount) {
+  const double mb = 5000;
+  Install(MakeEqScans(kThreeSpeeds, mb, 0), mb / 0.27);
+  ASSERT_TRUE(AllocDistributionArrays(2));
+  ASSERT_EQ(RunEquilibriumAnalysis(), kEqAnalysisOk);
+  EXPECT_EQ(nMCDGridPoints, nScans);
+  EXPECT_TRUE(DistributionArrayPoints() == 0 || DistributionArrayPoints() >= nMCDGridPoints);
+  EXPECT_EQ(pMCDValues, nullptr);
 }
 
 // The normal equations the analysis builds equal the brute-force sums over G_ijf of the
