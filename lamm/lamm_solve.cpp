@@ -468,7 +468,7 @@ std::string CLammIdeal::GeometryErrorText() const {
 
 bool CLammIdeal::GuardRun() {
   // After the last scan a run toward equilibrium has no end time: only the total cap holds there.
-  const double end = CLnNextOutput > CLnScans ? 1e8 : ScanOutputTime(CLnScans);
+  const double end = CLnNextOutput > CLnScans ? LammRunGuard::kOpenEnd : ScanOutputTime(CLnScans);
   switch (CLRunGuard.AfterStep(CLnSteps, CLxT, end)) {
     case LammRunGuard::Verdict::kGo:
       return true;

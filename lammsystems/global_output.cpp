@@ -300,7 +300,7 @@ void RunGlobalSolution(const std::function<double(double* dt0)>& step) {
     const double change = step(&dt0);
     if (nLammError || nLammError2) break;
     xLammChange = static_cast<float>(change);
-    const double end = gAllScansOutput ? 1e8 : ScanOutputTime(nScans);
+    const double end = gAllScansOutput ? LammRunGuard::kOpenEnd : ScanOutputTime(nScans);
     const LammRunGuard::Verdict verdict = guard.AfterStep(nLammIterations, xLammTime, end);
     if (verdict == LammRunGuard::Verdict::kStopRequested) {
       bLammRunning = 0;
