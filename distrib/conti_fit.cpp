@@ -197,6 +197,7 @@ int StartSearch(bool resetStartRmsd) {
   bContiFitFinalRun = 0;
   szFitPolishReport.clear();
   if (!CheckFitPrerequisites()) return -1;
+  if (ContiRunRefused()) return -1;
   if (!SetupContiGrid()) return -1;
   xContiSSR = 1e10;  // nothing solved on the new blocks yet
   // The global solvers' grid at the meniscus and bottom the search starts from; the evaluations
@@ -228,6 +229,9 @@ int StartSearch(bool resetStartRmsd) {
 // A restart's vertices are drawn around the best one as the search draws them, a quarter as far.
 constexpr float kRefineSpread = 0.25f * kSpread;
 constexpr int kRefineRestarts = 6;
+
+// The value of an evaluation whose run ended without a solution (xContiSSR left at 1e10).
+float RefusedScore() { return 0.999f * static_cast<float>(std::sqrt(1e10 / FitPointCount())); }
 
 // Not below what the float rmsd resolves.
 float NoiseTolerance() { return static_cast<float>(std::max(1e-6, 1.0 / (40.0 * FitPointCount()))); }
@@ -284,6 +288,9 @@ void SimplexSearch(int n) {
     PackContiFitParams(n, s.saved());
     previous = s.y()[best];
     if (converged) break;
+    // No vertex has had a solution (each run refused for the values tried): restarts around the
+    // refused values only wander, so the search ends here with what it had.
+    if (!(previous < RefusedScore())) break;
   }
   if (!bAbortFit) best = RefineAtNoiseTolerance(s, best, n, counter);
   EndSearch(s.p()[best], s.saved());
@@ -322,6 +329,8 @@ float ContiSimplexSim(float* v) {
   CalculateppAFit();
   WriteDebugLog(" --> done");
   bInContiSimplex = 0;
+  // A run that solves no Lamm equation polls nothing itself: the key is taken here.
+  if (KeyWasPressed()) bStopRequest = 1;
   if (bStopRequest || stopPending) {
     bUserInterrupted = 1;
     bFitInterrupted = 1;

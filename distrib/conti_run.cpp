@@ -409,6 +409,8 @@ double MaxObservableS() {
   return std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / w2t;
 }
 
+bool ContiRunRefused() { return nScans >= 1 && Refused(); }
+
 void RunContiSed() {
   WriteDebugLog("\nEntering RunContiSed");
   bContiSystemSolved = 0;

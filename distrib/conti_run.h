@@ -62,6 +62,11 @@
 // as refused, without a stop request.
 void RunContiSed();
 
+// The Run's refusals that no fitted value can change (the data kind, the model, a meniscus or
+// bottom not set), with their messages as the Run gives them: true when the Run would refuse.
+// A fit asks once before its search, so that it does not evaluate a refused model over and over.
+bool ContiRunRefused();
+
 // The regularization of a Run on the solved system (A, b, yy in the block) at xRegConfidenceLevel:
 // the 2-D models by Tikhonov; otherwise Tikhonov, maximum entropy, or both (Tikhonov's solution in
 // pMCDSolution2) as bRegShowBoth and bRegMaxEnt say; the fixed first component kept out of it.

@@ -31,7 +31,9 @@
 #include "scandata/scan_set.h"
 #include "tests/app/recording_entries.h"
 #include "tests/synthetic/synthetic_scans.h"
+#include "tests/testkit/core.h"
 #include "tests/testkit/main_window.h"
+#include "tests/testkit/scan_files.h"
 
 namespace {
 
@@ -202,6 +204,84 @@ TEST(FitContinuousDistribution, MarquardtLevenbergShowsItsStepAndDampingWhileFit
   // The two lines stand in the window.
   EXPECT_GT(DarkIn(during, 10, 200, 30, 44), 60);
   EXPECT_GT(DarkIn(during, 10, 200, 50, 64), 60);
+  CleanUp(program);
+}
+
+// A key pressed while a continuous model is being fitted ends the fit, whichever model: the
+// objective polls the window after each evaluation, so that a model whose runs solve no Lamm
+// equation (ls-g*(s)) is stopped as promptly as one whose runs do.  The key arrives at the first
+// poll of the fit; without it each of these fits runs to its own end (hundreds of evaluations).
+TEST(FitContinuousDistribution, AKeyEndsTheFitOfEveryContinuousModel) {
+  for (const int model : {CM_LSGS, CM_CONTINUOUS_CS}) {
+    runtest::ModelSnapshot snapshot;
+    runtest::Restore saved{RESTORED_FIT_SETTINGS};
+    testkit::TempFolder data;
+    testkit::TestProgram program;
+    TXLAWindow& w = StartWithCs(program, data);
+    w.SendCommand(model);
+    bStopRequest = 0;
+    pbFitParams[13] = 1;  // the meniscus floats in both
+    CopyFitVectorToParams();
+    program.dialogs.clear();
+    {
+      testkit::PollScript script;
+      script.At(1, [&] { testkit::PressKey(w, Qt::Key_Space, Qt::NoModifier, " "); });
+      w.SendCommand(CM_FIT);
+      EXPECT_GE(script.polls(), 1) << model;
+    }
+    EXPECT_FALSE(w.bFitActive || bComputing) << model;
+    EXPECT_EQ(bFitInterrupted, 1) << model;
+    // The evaluations after the key return at once; the fit's final evaluation follows.
+    EXPECT_LT(nSimCount, 40) << model;
+    CleanUp(program);
+  }
+}
+
+// Equilibrium gradients at three speeds, loaded with "load sedimentation equilibrium data".
+TXLAWindow& StartWithEquilibrium(testkit::TestProgram& program, testkit::TempFolder& data) {
+  std::vector<std::string> names;
+  for (int k = 1; k <= 3; ++k) {
+    testkit::ScanFileSpec s = testkit::MakeScan('R', 76, 6.9, 0.004, [k](double r) {
+      return 0.05 + 0.3 * std::exp((1.0 + k) * (r * r - 7.2 * 7.2) / 2);
+    });
+    s.rpm = 2000 + 1000 * k;
+    s.time = 60.0 * k;
+    names.push_back("eq" + std::to_string(k) + ".RA2");
+    testkit::WriteTestScan(data.path().string() + "/" + names.back(), s);
+  }
+  TXLAWindow& w = program.Start();
+  w.SetClientSize(1000, 720);
+  program.dialogs.answerFiles(data.path().string(), names);
+  w.SendCommand(CM_LOAD_EQUILIBRIUM_DATA);
+  EXPECT_EQ(nScans, 3);
+  bInfoWizardMessages = 0;
+  return w;
+}
+
+// A continuous model whose Run refuses equilibrium data (ls-g*(s) has no diffusion) is not
+// searched: the Fit gives the Run's one message and evaluates nothing, where each evaluation
+// used to give the message again and the restarts wandered around refused values for ever.
+TEST(FitContinuousDistribution, AModelTheRunRefusesForTheDataIsNotSearched) {
+  runtest::ModelSnapshot snapshot;
+  runtest::Restore saved{RESTORED_FIT_SETTINGS};
+  testkit::TempFolder data;
+  testkit::TestProgram program;
+  TXLAWindow& w = StartWithEquilibrium(program, data);
+  w.SendCommand(CM_LSGS);
+  ASSERT_EQ(bLsGStar, 1);
+  pFitParams[5] = 100000;  // a grid that reaches every radius
+  pFitParams[11] = 1.3f;
+  pbFitParams[11] = pbFitParams[13] = 1;
+  CopyFitVectorToParams();
+  program.dialogs.clear();
+  nSimCount = 0;
+  {
+    testkit::HangGuard guard("the Fit of a refused model", 120);
+    w.SendCommand(CM_FIT);
+  }
+  EXPECT_EQ(program.dialogs.countContaining("not available for equilibrium data"), 1);
+  EXPECT_EQ(nSimCount, 0);  // nothing evaluated
+  EXPECT_FALSE(w.bFitActive || bComputing);
   CleanUp(program);
 }
 
