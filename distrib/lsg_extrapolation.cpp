@@ -9,6 +9,7 @@
 #include "distrib/boundary_analysis.h"
 #include "distrib/conti_grid.h"
 #include "distrib/distribution_display.h"
+#include "distrib/distribution_arrays.h"
 #include "distrib/globals.h"
 #include "distrib/neq_assembly.h"
 #include "distrib/normal_equations.h"
@@ -340,7 +341,11 @@ bool RunLsgExtrapolation() {
   }
   bLsGStar = 1;
   nMCDGridPoints = static_cast<int>(std::floor(xMCDResolution));
-  if (!SetupContiGrid()) return false;
+  if (!SetupContiGrid()) {
+    // The count goes back to the arrays there are, so that no reader takes the new count over them.
+    nMCDGridPoints = DistributionArrayPoints();
+    return false;
+  }
   const int n = nMCDGridPoints;
   const int K = std::max(1, std::min(nBoundaryFractions, n));
   nBoundaryFractions = K;

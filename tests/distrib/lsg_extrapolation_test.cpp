@@ -17,6 +17,7 @@
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/distribution_display.h"
 #include "distrib/globals.h"
+#include "distrib/distribution_arrays.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/lamm_numerical_options.h"
@@ -314,6 +315,22 @@ TEST_F(LsgExtrapolationTest, Refusals) {
   EXPECT_FALSE(RunLsgExtrapolation());
   EXPECT_EQ(host.countContaining("set Meniscus and Bottom first"), 1);
   EXPECT_EQ(bFitAvailable, 0);
+}
+
+// A grid the set-up refuses (maximum below minimum) at a new resolution leaves the count of grid
+// points at the arrays there are: the readers of the distribution (copy, peaks, files) take that
+// count over those arrays.
+TEST_F(LsgExtrapolationTest, ARefusedGridLeavesTheCountOfTheArraysThereAre) {
+  Install(NonDiffusing(), 20, 3);
+  ASSERT_TRUE(RunLsgExtrapolation());
+  ASSERT_EQ(nMCDGridPoints, 100);
+  ASSERT_EQ(DistributionArrayPoints(), 100);
+  host.clear();
+  pFitParams[9] = 150;
+  pFitParams[1] = 12;  // above the maximum of 10
+  EXPECT_FALSE(RunLsgExtrapolation());
+  EXPECT_EQ(host.countContaining("must exceed the minimum"), 1);
+  EXPECT_EQ(nMCDGridPoints, DistributionArrayPoints());
 }
 
 }  // namespace
