@@ -34,7 +34,7 @@ bool CanCloseParams(const ParamsTransferBuffer& b) {
   if (bDLSData && bDiscreteSpecies &&
       ((b.st404 && b.st403) || (b.st411 && b.st410) || (b.st418 && b.st417) || (b.st425 && b.st424)))
     return Refuse("linear dependent floating parameters for modeling DLS data");
-  if (bCsInvariantD && !(std::atof(b.sz419) > 0)) return Refuse("diffusion coefficient must be positive");
+  if (bCsInvariantD && !(LeadingNumber(b.sz419) > 0)) return Refuse("diffusion coefficient must be positive");
   const char* numbers[] = {b.sz405, b.sz412, b.sz419, b.sz406, b.sz420, b.sz407,
                            b.sz414, b.sz421, b.sz433, b.sz435, b.sz437, b.sz443};
   const char* nonNegative[] = {b.sz413, b.sz438, b.sz439, b.sz440};

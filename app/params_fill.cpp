@@ -13,6 +13,7 @@
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
+#include "platform/core/prompts.h"
 #include "plot/distribution_plot.h"
 #include "scandata/globals.h"
 
@@ -201,7 +202,7 @@ void ReadTexts(const ParamsTransferBuffer& b) {
     Bottom = Number(b.sz437);
   }
   if (Meniscus != meniscus || Bottom != bottom) bChangedSinceRun = 1;
-  if (SignalPerMgMlShown()) xSignalPerMgMl = std::atof(b.sz440);
+  if (SignalPerMgMlShown()) xSignalPerMgMl = LeadingNumber(b.sz440);
 }
 
 void ReadChecks(const ParamsTransferBuffer& b) {

@@ -112,7 +112,7 @@ void FillRegularization2D(ParamsTransferBuffer& b, ParamsDialogMemory& m) {
 
 void ReadRegularization2D(ParamsTransferBuffer& b, const ParamsDialogMemory& m) {
   xReg2DWeight = Number(b.sz419);
-  Format(b.sz419, "%.5f", std::atof(m.frictionalRatio));
+  Format(b.sz419, "%.5f", LeadingNumber(m.frictionalRatio));
 }
 
 // ---- Bimodal f/f0 with a discrete species (871) ---------------------------------------------

@@ -5,9 +5,9 @@
 // GUI thread only.
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "fit/params_transfer.h"
+#include "platform/core/prompts.h"
 
 namespace params_text {
 
@@ -19,6 +19,6 @@ void Format(char (&field)[kParamsEditSize], const char* format, Args... args) {
 // A check state.
 inline std::uint32_t State(bool set) { return set ? 1u : 0u; }
 // The number of a text: the standard conversion, 0 for a text that is no number.
-inline float Number(const char* text) { return static_cast<float>(std::atof(text)); }
+inline float Number(const char* text) { return static_cast<float>(LeadingNumber(text)); }
 
 }  // namespace params_text

@@ -16,10 +16,7 @@ using RowTexts = char (Buffer::*)[kPriorRows][kPriorEditSize];
 
 void Show(char* field, double value) { std::snprintf(field, kPriorEditSize, "%.3f ", value); }
 
-double Value(const char* text) {
-  double v = 0;
-  return ReadLeadingNumber(text, &v) ? v : 0.0;
-}
+double Value(const char* text) { return LeadingNumber(text); }
 
 // Row k's text of one column, bound to control id.
 platform::FieldBinding RowText(int id, RowTexts column, int k) {

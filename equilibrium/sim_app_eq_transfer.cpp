@@ -19,10 +19,7 @@ void Format(char (&field)[kSimAppEqEditSize], const char* format, Args... args) 
   std::snprintf(field, sizeof field, format, args...);
 }
 
-double Value(const char* text) {
-  double v = 0;
-  return ReadLeadingNumber(text, &v) ? v : 0.0;
-}
+double Value(const char* text) { return LeadingNumber(text); }
 
 std::uint32_t State(bool set) { return set ? 1u : 0u; }
 

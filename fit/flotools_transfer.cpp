@@ -20,10 +20,7 @@ std::uint32_t State(std::uint8_t flag) { return flag ? 1u : 0u; }
 std::uint8_t Flag(std::uint32_t state) { return state ? 1 : 0; }
 
 // The value of an edit that passed its number test.
-float Value(const char* text) {
-  double v = 0;
-  return ReadLeadingNumber(text, &v) ? static_cast<float>(v) : 0.0f;
-}
+float Value(const char* text) { return static_cast<float>(LeadingNumber(text)); }
 
 }  // namespace
 

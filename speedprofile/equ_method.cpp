@@ -102,10 +102,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The number at the start of a line (C notation); 0 when none is there.
-double Number(const std::string& text) {
-  double v = 0;
-  return ReadLeadingNumber(text.c_str(), &v) ? v : 0.0;
-}
+double Number(const std::string& text) { return LeadingNumber(text.c_str()); }
 
 // A number of the file as a step value; beyond the float range it is infinite, which SetSteps refuses.
 float StepValue(double x) {

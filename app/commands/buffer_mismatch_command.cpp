@@ -27,11 +27,6 @@
 
 namespace {
 
-double Number(const char* text) {
-  double v = 0;
-  return ReadLeadingNumber(text, &v) ? v : 0.0;
-}
-
 void Format(char (&field)[kBufferSedEditSize], const char* format, double value) {
   std::snprintf(field, sizeof field, format, value);
 }
@@ -95,13 +90,13 @@ void ReadBufferSedTransfer(const BufferSedTransferBuffer& b) {
   const bool massAndS = bFitMAndS != 0;
   bBufferSedCorrection = b.st553 ? 1 : 0;
   if (massAndS)
-    xBufMb = Number(b.sz556);
+    xBufMb = LeadingNumber(b.sz556);
   else
-    xBufD = std::fabs(Number(b.sz556));
+    xBufD = std::fabs(LeadingNumber(b.sz556));
   pbBufFit[0] = b.st557 ? 1 : 0;
-  xBufS = Number(b.sz558);
+  xBufS = LeadingNumber(b.sz558);
   pbBufFit[1] = b.st559 ? 1 : 0;
-  const double signal = Number(b.sz560);
+  const double signal = LeadingNumber(b.sz560);
   const bool sample = signal >= 0;
   bBufSignalPositive = sample ? 1 : 0;
   bBufSignalNegative = sample ? 0 : 1;
@@ -109,17 +104,17 @@ void ReadBufferSedTransfer(const BufferSedTransferBuffer& b) {
   xBufSignal = std::fabs(signal);
   pbBufFit[2] = b.st561 ? 1 : 0;
   bBufMeniscusDiff = b.st562 ? 1 : 0;
-  xBufMeniscusDiff = Number(b.sz563);
+  xBufMeniscusDiff = LeadingNumber(b.sz563);
   pbBufFit[3] = b.st564 ? 1 : 0;
-  xBufConcRatio = Number(b.sz565);
+  xBufConcRatio = LeadingNumber(b.sz565);
   pbBufFit[4] = b.st566 ? 1 : 0;
   bBufRefDiffers = b.st567 ? 1 : 0;
   if (massAndS)
-    xBufRefMb = Number(b.sz568);
+    xBufRefMb = LeadingNumber(b.sz568);
   else
-    xBufRefD = std::fabs(Number(b.sz568));
+    xBufRefD = std::fabs(LeadingNumber(b.sz568));
   pbBufFit[5] = b.st569 ? 1 : 0;
-  xBufRefS = Number(b.sz570);
+  xBufRefS = LeadingNumber(b.sz570);
   pbBufFit[6] = b.st571 ? 1 : 0;
   if (!bBufMeniscusDiff) pbBufFit[3] = pbBufFit[4] = 0;
   if (!bBufRefDiffers) pbBufFit[5] = pbBufFit[6] = 0;

@@ -34,11 +34,6 @@ namespace {
 
 using B = DensgradTransferBuffer;
 
-double Number(const char* text) {
-  double v = 0;
-  return ReadLeadingNumber(text, &v) ? v : 0.0;
-}
-
 template <std::size_t N>
 void Format(char (&field)[N], const char* format, double value) {
   std::snprintf(field, N, format, value);
@@ -101,8 +96,8 @@ void FillDensgradTransfer(B& b) {
 
 // The buoyancy factor the conversions divide by: 1 - vbar rho1 of the case in the dialog.
 double ConversionBuoyancy(const B& b) {
-  const double vbar = b.st844 ? Number(b.sz845) : Number(b.sz838);
-  const double rho1 = b.st844 ? CosoluteDensity(Number(b.sz846)) : Number(b.sz842);
+  const double vbar = b.st844 ? LeadingNumber(b.sz845) : LeadingNumber(b.sz838);
+  const double rho1 = b.st844 ? CosoluteDensity(LeadingNumber(b.sz846)) : LeadingNumber(b.sz842);
   return 1 - vbar * rho1;
 }
 
@@ -134,22 +129,22 @@ void ReadCoefficients(const std::string& path, std::vector<double>* coef, int* c
 }
 
 void ReadDensgradTransfer(const B& b) {
-  VBAR = static_cast<float>(Number(b.sz838));
+  VBAR = static_cast<float>(LeadingNumber(b.sz838));
   VBARRHO = VBAR * fBufferDensity;
   bFloatVbar = b.st839 ? 1 : 0;
-  xCompressibility = Number(b.sz841) * 1e-4;
-  xSolventDensity1atm = static_cast<float>(Number(b.sz842));
-  xSolventViscosity1atm = static_cast<float>(Number(b.sz843) * 0.1);
+  xCompressibility = LeadingNumber(b.sz841) * 1e-4;
+  xSolventDensity1atm = static_cast<float>(LeadingNumber(b.sz842));
+  xSolventViscosity1atm = static_cast<float>(LeadingNumber(b.sz843) * 0.1);
   xSolventRelViscosity = xSolventViscosity1atm / STANDARDVISCOSITY;
   const bool cosolute = b.st844 != 0;
   bApparentVbar = bSimulateCosolute = cosolute ? 1 : 0;
   bCompressibleSolvent = cosolute ? 0 : 1;
-  xSolvatedVbar = static_cast<float>(Number(b.sz845));
+  xSolvatedVbar = static_cast<float>(LeadingNumber(b.sz845));
   xApparentVbar = cosolute ? xSolvatedVbar : VBAR;
-  xCosoluteLoadingConc = Number(b.sz846);
+  xCosoluteLoadingConc = LeadingNumber(b.sz846);
   bNonidealCosolute = b.st863 ? 0 : 1;
-  xCosoluteS = Number(b.sz864);
-  xCosoluteD = Number(b.sz865) * 1e-7;
+  xCosoluteS = LeadingNumber(b.sz864);
+  xCosoluteD = LeadingNumber(b.sz865) * 1e-7;
   bCsClCosolute = b.st850 ? 1 : 0;
   const struct {
     std::uint32_t requested;
@@ -170,7 +165,7 @@ void ReadDensgradTransfer(const B& b) {
     ErrorBox(p.failure, 0);
     if (!bCsClCosolute) bNonidealCosolute = 0;
   }
-  nCosoluteGrid = nCosoluteGridChoice = static_cast<int>(Number(b.sz851));
+  nCosoluteGrid = nCosoluteGridChoice = static_cast<int>(LeadingNumber(b.sz851));
   bPlotCosoluteData = b.st852 ? 1 : 0;
   bSaveCosoluteData = b.st853 ? 1 : 0;
   const struct {

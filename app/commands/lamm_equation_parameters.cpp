@@ -28,15 +28,9 @@ namespace {
 
 constexpr const char* kCaption = "LAMM EQUATION PARAMETERS";
 
-// The value of an entry, read as the number tests of the edit fields read it.
-double Value(const char* text) {
-  double v = 0;
-  return ReadLeadingNumber(text, &v) ? v : 0.0;
-}
-
 // The integer part of an entered number, kept inside the range of int.
 int IntegerPart(const char* text) {
-  const double v = Value(text);
+  const double v = LeadingNumber(text);
   if (!(v > static_cast<double>(INT_MIN))) return v < 0 ? INT_MIN : 0;
   if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
   return static_cast<int>(v);
@@ -51,9 +45,9 @@ struct Remembered {
 };
 
 void ApplyGridAndAlgorithmThresholds(const LammPTransferBuffer& b) {
-  xTruncateThreshold = std::pow(10.0, Value(b.szTruncateLog10));
-  xAutoAlgorithmThreshold = static_cast<float>(Value(b.szAutoThreshold));
-  xGridOptimizeLevel = static_cast<float>(Value(b.szOptimizeLevel));
+  xTruncateThreshold = std::pow(10.0, LeadingNumber(b.szTruncateLog10));
+  xAutoAlgorithmThreshold = static_cast<float>(LeadingNumber(b.szAutoThreshold));
+  xGridOptimizeLevel = static_cast<float>(LeadingNumber(b.szOptimizeLevel));
   bTruncateGrid = b.stTruncateGrid ? 1 : 0;
   if (bInhomogeneousSolvent)
     platform::MessageBox(kCaption,
@@ -63,14 +57,14 @@ void ApplyGridAndAlgorithmThresholds(const LammPTransferBuffer& b) {
 
 void ApplyGridSize(const LammPTransferBuffer& b, const Remembered& before) {
   bShutOffBackDiffusion = b.stShutOffBackDiffusion ? 1 : 0;
-  xBackDiffusionThreshold = Value(b.szBackDiffusionLevel);
+  xBackDiffusionThreshold = LeadingNumber(b.szBackDiffusionLevel);
   bAutoGridSize = b.stAutoGridSize ? 1 : 0;
   nGridSize = IntegerPart(b.szGridSize);
   nLammGrid = nContiRememberedGrid = nGridSize;
   if (nGridSize != before.lammGrid) ResizeLammArrays(nGridSize);
   nGridUpperLimit = IntegerPart(b.szGridUpperLimit);
   nGridLowerLimit = IntegerPart(b.szGridLowerLimit);
-  xMaxDcPerC = static_cast<float>(Value(b.szPointsPerSigma));
+  xMaxDcPerC = static_cast<float>(LeadingNumber(b.szPointsPerSigma));
 }
 
 void ApplyRotorAndScanTimes(LammPTransferBuffer& b, const SpeedStepActions& speedSteps) {
@@ -117,9 +111,9 @@ void ApplyAlgorithm(const LammPTransferBuffer& b, const Remembered& before) {
   if (bMovingHatAlgorithm != before.movingHat && nLammArraysAllocated) FreeLammArrays();
 
   bAutoSGrid = b.stAutoSGrid ? 1 : 0;
-  xAutoSGridValue = Value(b.szSGridValue);
-  xFitTolerance = static_cast<float>(Value(b.szTolerancePercent) * 0.01);
-  xFixedDt = Value(b.szMaxDc);
+  xAutoSGridValue = LeadingNumber(b.szSGridValue);
+  xFitTolerance = static_cast<float>(LeadingNumber(b.szTolerancePercent) * 0.01);
+  xFixedDt = LeadingNumber(b.szMaxDc);
   if (xFixedDt != before.fixedDt) {
     xDtMaxRelIncrease = xFixedDt;
     xDtMinRelIncrease = 0.05 * xFixedDt;
@@ -135,8 +129,8 @@ void ApplyResolution(const LammPTransferBuffer& b) {
                          "scan time correction for fluorescence data not yet implemented, switching off");
   }
   bSimulateRadialResolution = b.stSimulateRadialResolution ? 1 : 0;
-  xScannerSpeed = static_cast<float>(Value(b.szScannerSpeed));
-  xRadialConvolutionRange = static_cast<float>(Value(b.szConvolutionRange));
+  xScannerSpeed = static_cast<float>(LeadingNumber(b.szScannerSpeed));
+  xRadialConvolutionRange = static_cast<float>(LeadingNumber(b.szConvolutionRange));
 }
 
 void ApplyInitialDistribution(const LammPTransferBuffer& b, bool intensityOrZone) {

@@ -12,14 +12,9 @@
 
 namespace {
 
-double ParseLeadingNumber(const char* text) {
-  double value = 0;
-  return ReadLeadingNumber(text, &value) ? value : 0.0;
-}
-
 bool Passes(const char* text, bool nonNegative) {
   if (!text) return false;
-  const double d = ParseLeadingNumber(text);
+  const double d = LeadingNumber(text);
   if (!std::isfinite(d)) return false;
   const float f = static_cast<float>(d);
   if (!std::isfinite(f)) return false;
@@ -76,11 +71,16 @@ bool ReadLeadingNumber(const char* text, double* value) {
   return true;
 }
 
+double LeadingNumber(const char* text) {
+  double value = 0;
+  return ReadLeadingNumber(text, &value) ? value : 0.0;
+}
+
 bool IsNumber(const char* text) { return Passes(text, false); }
 bool IsNonNegativeNumber(const char* text) { return Passes(text, true); }
 
 float TextToFloat(const char* text) {
-  const double d = ParseLeadingNumber(text);
+  const double d = LeadingNumber(text);
   return std::isfinite(d) ? static_cast<float>(d) : 0.0f;
 }
 

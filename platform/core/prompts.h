@@ -20,6 +20,9 @@ bool IsNonNegativeNumber(const char* text);
 // Reads the number at the start of a text (leading blanks and a sign allowed, the rest of the
 // text ignored).  False when no number starts the text.
 bool ReadLeadingNumber(const char* text, double* value);
+// The number at the start of a text as ReadLeadingNumber reads it; 0 when none is there.  Every
+// value the program reads from an edit field or a typed line goes through this one reader.
+double LeadingNumber(const char* text);
 // The value of a text that passed IsNumber (0 for any other text).
 float TextToFloat(const char* text);
 
