@@ -19,6 +19,7 @@
 #include "app/txla_window.h"
 #include "equilibrium/globals.h"
 #include "fit/globals.h"
+#include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
 #include "lammsystems/globals.h"
 #include "numerics/nrutil.h"
@@ -356,15 +357,15 @@ void TXLAWindow::SlideMarker() {
 }
 
 bool ApplyMaxMeniscusRule() {
-  if (bMStarScreen || !(FitLeftLim > 0 && MAXMENISCUS > 0 && FitLeftLim < MAXMENISCUS)) return false;
-  MAXMENISCUS = Offset(FitLeftLim, -0.001);
+  if (bMStarScreen || !MaxMeniscusBeyondLeftLimit()) return false;
+  MAXMENISCUS = MaxMeniscusBelowLeftLimit();
   if (MAXMENISCUS < Meniscus) MAXMENISCUS = Offset(Meniscus, 0.0001);
   return true;
 }
 
 bool ApplyMinBottomRule() {
-  if (bMStarScreen || !(FitRightLim > 0 && MINBOTTOM > 0 && MINBOTTOM < FitRightLim)) return false;
-  MINBOTTOM = Offset(FitRightLim, 0.001);
+  if (bMStarScreen || !MinBottomInsideRightLimit()) return false;
+  MINBOTTOM = MinBottomBeyondRightLimit();
   if (MINBOTTOM > Bottom) MINBOTTOM = Offset(Bottom, -0.0001);
   return true;
 }

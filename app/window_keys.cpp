@@ -246,14 +246,14 @@ bool TXLAWindow::PlaceMeniscusOrBottom(float x) {
   }
   if (Meniscus > Bottom) std::swap(Meniscus, Bottom);
   CopyParamsToFitVector();
-  if (FitLeftLim > 0 && MAXMENISCUS > 0 && FitLeftLim < MAXMENISCUS) {
+  if (MaxMeniscusBeyondLeftLimit()) {
     EraseMarker(MAXMENISCUS);
-    MAXMENISCUS = Offset(FitLeftLim, -0.001);
+    MAXMENISCUS = MaxMeniscusBelowLeftLimit();
     DrawMarker(kMaxMeniscusMarker, MAXMENISCUS);
   }
-  if (FitRightLim > 0 && MINBOTTOM > 0 && MINBOTTOM < FitRightLim) {
+  if (MinBottomInsideRightLimit()) {
     EraseMarker(MINBOTTOM);
-    MINBOTTOM = Offset(FitRightLim, 0.001);
+    MINBOTTOM = MinBottomBeyondRightLimit();
     DrawMarker(kMinBottomMarker, MINBOTTOM);
   }
   SetAutoMeniscusBottomLimits();

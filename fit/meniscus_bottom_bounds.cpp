@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr double kBoundClearance = 0.001;  // cm
+
 float Offset(float value, double delta) { return static_cast<float>(static_cast<double>(value) + delta); }
 
 }  // namespace
@@ -17,6 +19,11 @@ void SetAutoMeniscusBottomLimits() {
   MINMENISCUS = Offset(Meniscus, -meniscusRange);
   MAXBOTTOM = Offset(Bottom, bottomRange);
   MINBOTTOM = Offset(Bottom, -bottomRange);
-  if (MAXMENISCUS >= FitLeftLim) MAXMENISCUS = Offset(FitLeftLim, -0.001);
-  if (MINBOTTOM <= FitRightLim) MINBOTTOM = Offset(FitRightLim, 0.001);
+  if (MaxMeniscusBeyondLeftLimit()) MAXMENISCUS = MaxMeniscusBelowLeftLimit();
+  if (MinBottomInsideRightLimit()) MINBOTTOM = MinBottomBeyondRightLimit();
 }
+
+bool MaxMeniscusBeyondLeftLimit() { return FitLeftLim > 0 && MAXMENISCUS > 0 && MAXMENISCUS > FitLeftLim; }
+float MaxMeniscusBelowLeftLimit() { return Offset(FitLeftLim, -kBoundClearance); }
+bool MinBottomInsideRightLimit() { return FitRightLim > 0 && MINBOTTOM > 0 && MINBOTTOM < FitRightLim; }
+float MinBottomBeyondRightLimit() { return Offset(FitRightLim, kBoundClearance); }

@@ -11,3 +11,13 @@
 // fit limit (at most FitLeftLim - 0.001) and the bottom beyond the right one (at least
 // FitRightLim + 0.001).
 void SetAutoMeniscusBottomLimits();
+
+// The one rule between the bounds and the fit limits: a fitted meniscus stays below the left fit
+// limit and a fitted bottom beyond the right one, by 0.001 cm.  The first of each pair says
+// whether the bound breaks the rule (both set, and the bound lies beyond the limit), the second gives
+// the bound that keeps it.  Every place that mends or asks about a bound (the automatic bounds,
+// the keys, the marker slides, the Fit's question) goes through these.
+bool MaxMeniscusBeyondLeftLimit();
+float MaxMeniscusBelowLeftLimit();
+bool MinBottomInsideRightLimit();
+float MinBottomBeyondRightLimit();

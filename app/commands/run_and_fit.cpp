@@ -117,7 +117,7 @@ bool StartValuesInsideBounds(TXLAWindow& w) {
 
 bool FitLimitsInsideBounds(TXLAWindow& w) {
   TXLAWindow::PromptScope prompts(w);
-  if (blocalVaryMeniscus && FitLeftLim > 0 && MAXMENISCUS > 0 && FitLeftLim < MAXMENISCUS) {
+  if (blocalVaryMeniscus && MaxMeniscusBeyondLeftLimit()) {
     if (platform::MessageBox(
             "PROBLEM WITH FITTING",
             "Left fitting limit is at smaller radius than maximum potential meniscus value.\n"
@@ -125,16 +125,16 @@ bool FitLimitsInsideBounds(TXLAWindow& w) {
             "Fix by repositioning maximum meniscus?",
             platform::Icon::Question, platform::Buttons::YesNo, true) != platform::IDYES)
       return false;
-    MoveBoundLine(w, MAXMENISCUS, FitLeftLim - 0.001f);
+    MoveBoundLine(w, MAXMENISCUS, MaxMeniscusBelowLeftLimit());
   }
-  if (blocalVaryBottom && FitRightLim > 0 && MINBOTTOM > 0 && FitRightLim > MINBOTTOM) {
+  if (blocalVaryBottom && MinBottomInsideRightLimit()) {
     if (platform::MessageBox("PROBLEM WITH FITTING",
                              "Right fitting limit is at higher radius than minimum potential bottom value.\n"
                              "This could cause problems during the fit.\n"
                              "Fix by repositioning minimum bottom?",
                              platform::Icon::Question, platform::Buttons::YesNo, true) != platform::IDYES)
       return false;
-    MoveBoundLine(w, MINBOTTOM, FitRightLim + 0.001f);
+    MoveBoundLine(w, MINBOTTOM, MinBottomBeyondRightLimit());
   }
   return true;
 }

@@ -46,4 +46,34 @@ TEST(MeniscusBottomBounds, FollowTheCellInsideTheFitLimits) {
   Meniscus = Bottom = FitLeftLim = FitRightLim = 0;
 }
 
+// The rule holds at its edges: a bound beyond the limit is moved, one at it is left; with no fit limit
+// (nothing loaded) or no bound set there is nothing to keep apart.  The bottom's cases are the
+// meniscus's mirrored about 6.6 cm.
+TEST(MeniscusBottomBounds, TheRuleBetweenBoundsAndLimits) {
+  struct Case {
+    const char* what;
+    float limit, bound;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"beyond the limit", 6.05f, 6.06f, true}, {"at the limit", 6.05f, 6.05f, false},
+      {"inside", 6.05f, 6.04f, false},          {"no fit limit", 0.0f, 6.02f, false},
+      {"no bound", 6.05f, 0.0f, false},
+  };
+  const auto mirrored = [](float x) { return x > 0 ? 13.2f - x : 0.0f; };
+  for (const Case& c : cases) {
+    FitLeftLim = c.limit;
+    MAXMENISCUS = c.bound;
+    FitRightLim = mirrored(c.limit);
+    MINBOTTOM = mirrored(c.bound);
+    EXPECT_EQ(MaxMeniscusBeyondLeftLimit(), c.reaches) << c.what;
+    EXPECT_EQ(MinBottomInsideRightLimit(), c.reaches) << c.what;
+  }
+  FitLeftLim = 6.05f;
+  FitRightLim = 7.15f;
+  EXPECT_FLOAT_EQ(MaxMeniscusBelowLeftLimit(), 6.049f);
+  EXPECT_FLOAT_EQ(MinBottomBeyondRightLimit(), 7.151f);
+  MAXMENISCUS = MINBOTTOM = FitLeftLim = FitRightLim = 0;
+}
+
 }  // namespace
