@@ -45,7 +45,7 @@ using Rows = std::vector<std::vector<double>>;  // [scan][radius], 1-based
 
 struct Result {
   Rows rows;
-  int grid = 0;
+  int grid = 0, steps = 0;
   bool ok = false;
 };
 
@@ -96,9 +96,10 @@ void SetModel(int c) {
   }
 }
 
-// One global solution at `fineness` times the default settings; automatic = false: the former
-// default, the set grid of 1000 points.
-Result SolveGlobal(int c, int fineness, bool automatic = true) {
+// One global solution at `grid` times the default points per width (and grid limit) and a
+// `steps`-th of the default step settings; automatic = false: the former default, the set grid of
+// 1000 points.
+Result SolveGlobal(int c, int grid, int steps, bool automatic = true) {
   GlobalScans scans(Moving(c));
   SetModel(c);
   bTruncateGrid = 0;
@@ -106,13 +107,13 @@ Result SolveGlobal(int c, int fineness, bool automatic = true) {
   bFixedDt = 0;
   bAutoGridSize = automatic;
   nGridLowerLimit = 75;
-  nGridUpperLimit = 2000 * fineness;
-  xMaxDcPerC = 5.0f * fineness;
+  nGridUpperLimit = 2000 * grid;
+  xMaxDcPerC = 5.0f * grid;
   StartSolution(kS1, kD1);
-  xDtMaxRelIncrease = 1.0 / fineness;
-  xDtMinRelIncrease = 0.05 / fineness;
-  xDtTargetRelIncrease = 0.2 / fineness;
-  xLammDt = 1.0 / fineness;
+  xDtMaxRelIncrease = 1.0 / steps;
+  xDtMinRelIncrease = 0.05 / steps;
+  xDtTargetRelIncrease = 0.2 / steps;
+  xLammDt = 1.0 / steps;
   Result r;
   r.grid = SizeConcDepGrid();
   if (Moving(c))
@@ -120,6 +121,7 @@ Result SolveGlobal(int c, int fineness, bool automatic = true) {
   else
     SolveLammConcDepClaverie();
   r.ok = r.grid > 0 && !nLammError && !nLammError2;
+  r.steps = nLammIterations;
   r.rows.assign(kScans + 1, std::vector<double>(kPoints + 1));
   for (int k = 1; k <= kScans; ++k)
     for (int i = 1; i <= kPoints; ++i) r.rows[k][i] = ppScanSpeciesSignal[k][i];
@@ -164,7 +166,7 @@ Result SolveObject(int fineness, bool automatic = true) {
 }
 
 Result Solve(int c, int fineness, bool automatic = true) {
-  return c == kObject ? SolveObject(fineness, automatic) : SolveGlobal(c, fineness, automatic);
+  return c == kObject ? SolveObject(fineness, automatic) : SolveGlobal(c, fineness, fineness, automatic);
 }
 
 double MaxDifference(const Rows& a, const Rows& b) {
@@ -219,6 +221,34 @@ BENCHMARK(BM_ConcDepAccuracy)
     ->DenseRange(10, 16)
     ->DenseRange(20, 26)
     ->ArgName("case")
+    ->Unit(benchmark::kMillisecond);
+
+// Convergence of the moving frame toward the static grid's converged solution (16 times the
+// default fineness), error and time side by side.  Arg case: 3 the non-ideal species, 4 the
+// monomer-dimer; arg level: 0..3 the spacing and the step setting halved together 0..3 times
+// (fineness 1, 2, 4, 8), 11..12 the step setting alone halved once or twice, 21..22 the spacing
+// alone halved once or twice.  A sound solver's error falls along each of these lines.
+void BM_FrameConvergence(benchmark::State& state) {
+  const int c = static_cast<int>(state.range(0));
+  const int level = static_cast<int>(state.range(1));
+  const int halvings = level % 10;
+  const int grid = level >= 10 && level < 20 ? 1 : 1 << halvings;
+  const int steps = level >= 20 ? 1 : 1 << halvings;
+  const Reference& ref = ConvergedSolution(c);
+  Result r;
+  for (auto _ : state) {
+    r = SolveGlobal(c, grid, steps);
+    if (!r.ok) state.SkipWithError("solution failed");
+  }
+  state.counters["error"] = MaxDifference(r.rows, ref.rows);
+  state.counters["grid"] = r.grid;
+  state.counters["steps"] = r.steps;
+  state.counters["refcheck"] = ref.check;
+}
+BENCHMARK(BM_FrameConvergence)
+    ->ArgsProduct({{kNonidealMoving, kDimerMoving}, {0, 1, 2, 3, 11, 12, 21, 22}})
+    ->ArgNames({"case", "level"})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -90,8 +90,8 @@ double SectorSedimentation(const double* x, int n, int i, int j) {
 double SectorGridMotion(const double* x, int n, int last, int i, int j) {
   return SumOverElements(i, j, n, [&](int k) {
     const double a = x[k], b = x[k + 1], h = b - a;
-    const double va = (k == 1) ? 0.0 : a;
-    const double vb = (k + 1 == last) ? 0.0 : b;
+    const double va = (k == 1 || k >= last) ? 0.0 : a;
+    const double vb = (k + 1 >= last) ? 0.0 : b;
     const int li = Local(i, k);
     // integral r (va phi_a + vb phi_b) phi_i
     const double withA = RInt(a, b, 1 + (li == 0), li == 1);

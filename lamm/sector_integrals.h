@@ -22,7 +22,8 @@ double SectorStiffness(const double* x, int n, int i, int j);
 // integral of r^2 phi_i' phi_j dr
 double SectorSedimentation(const double* x, int n, int i, int j);
 // -integral of r v phi_i phi_j' dr with the grid velocity v interpolated from r at the interior
-// nodes and 0 at nodes 1 and `last` (the moving frame's fixed ends).
+// nodes and 0 at node 1 and at nodes `last` .. n (the moving frame's fixed ends: the bottom, or a
+// bottom zone from node `last` on).
 double SectorGridMotion(const double* x, int n, int last, int i, int j);
 // integral of r phi_i dr
 double SectorNodeWeight(const double* x, int n, int i);

@@ -335,13 +335,15 @@ int SolveFrameSidesNodalFromBothEnds(const FrameInteriorRows& rows, const double
                                      double w2, double fRight, double wRight, double fLeft, double wLeft,
                                      double eLeft, ConstBandTriple right, ConstBandTriple left,
                                      const double* from, double* to, double* gamma, int n) {
-  if (n < 4 || rows.n != n) return kBandFirstPivot;
+  if (n < 4 || rows.n < 4 || rows.n > n) return kBandFirstPivot;
+  // The packed rows end at rows.n - 2; the rows after them (a bottom zone's) come from the sides.
+  const int lastPacked = rows.n - 2;
   // Each end keeps its own pair in hand.
   InteriorPairs top(rows, s, D, from, w2, fRight, wRight, fLeft, wLeft, eLeft);
   InteriorPairs bottom(rows, s, D, from, w2, fRight, wRight, fLeft, wLeft, eLeft);
   // Row i of the left side and of the right-hand side.
   auto row = [&](InteriorPairs & pairs, int i, double* lv, double* rhs) __attribute__((always_inline)) {
-    if (i > 2 && i < n - 1) {
+    if (i > 2 && i <= lastPacked) {
       pairs(i, lv, rhs);
       return;
     }

@@ -127,7 +127,9 @@ int SolveFrameSidesNodal(const FrameInteriorRows& rows, const double* s, const d
 // SolveFrameSidesNodal.  Not the arithmetic of the Thomas algorithm: the result agrees with it to
 // round-off for the frame's diagonally dominant systems.  A zero or non-finite pivot returns
 // kBandFirstPivot in row 1 and kBandLaterPivot elsewhere (to is then partly written).  gamma holds
-// the factors of both halves (n + 1 long).
+// the factors of both halves (n + 1 long).  Rows packed for fewer points than n (rows.n < n: a
+// frame whose nodes from rows.n on stay in place, a bottom zone) serve rows 3..rows.n - 2; the rows
+// from rows.n - 1 on are read from `right` and `left` like the end rows.
 int SolveFrameSidesNodalFromBothEnds(const FrameInteriorRows& rows, const double* s, const double* D,
                                      double w2, double fRight, double wRight, double fLeft, double wLeft,
                                      double eLeft, ConstBandTriple right, ConstBandTriple left,

@@ -22,8 +22,40 @@
 
 namespace {
 
+// dM_ij/dt on a frame with a bottom zone: node 1 and the zone's nodes (from q on) stay in the lab,
+// so in the frame they move as dx/dt = -a x, and every element they bound changes; the derivatives
+// of h(3A + B)/12, (B^2 - A^2)/12 and h(A + 3B)/12 with respect to the ends A and B.
+double MassRateWithZone(int i, int j, int q) {
+  const int n = GlobalGrid().points;
+  if (i < 1 || j < 1 || i > n || j > n || std::abs(i - j) > 1) return 0.0;
+  const double* x = pLammFEWork;
+  const double a = xFrameRate;
+  auto stays = [q](int l) { return l == 1 || l >= q; };
+  double rate = 0;
+  for (int k = std::max({i, j}) - 1; k <= std::min(i, j); ++k) {
+    if (k < 1 || k + 1 > n) continue;
+    const double A = x[k], B = x[k + 1];
+    const int li = i - k, lj = j - k;
+    double dA, dB;
+    if (li == 0 && lj == 0) {
+      dA = (2 * B - 6 * A) / 12;
+      dB = (2 * A + 2 * B) / 12;
+    } else if (li != lj) {
+      dA = -2 * A / 12;
+      dB = 2 * B / 12;
+    } else {
+      dA = -(2 * A + 2 * B) / 12;
+      dB = (6 * B - 2 * A) / 12;
+    }
+    if (stays(k)) rate += -a * A * dA;
+    if (stays(k + 1)) rate += -a * B * dB;
+  }
+  return rate;
+}
+
 // Mass M, frame motion F (without a), mass rate dM/dt (only the end entries are non-zero), and the
-// three-index integrals of the frame; interior rows fixed, the end rows follow the fixed cell ends.
+// three-index integrals of the frame; interior rows fixed, the end rows follow the fixed cell ends
+// (rows 1 and 2, and the rows from n - 1 on, or from q - 1 on with a bottom zone from node q).
 struct FrameBands {
   std::vector<double> m[3], f[3], rate[3];  // lower, diag, upper
   ConcDepTriples triples;
@@ -36,37 +68,40 @@ struct FrameBands {
     triples.Resize(n);
   }
   void FillRow(int i) {
+    const int n = GlobalGrid().points, q = FrameFirstStaticNode();
     for (int b = 0; b < 3; ++b) {
       const int j = i + b - 1;
       m[b][i] = MassElement(i, j);
       f[b][i] = FrameMotionElement(i, j);
-      rate[b][i] = MassRateElement(i, j);
+      rate[b][i] = q == n ? MassRateElement(i, j) : MassRateWithZone(i, j, q);
     }
     triples.FillRow(pLammFEWork, i);
   }
-  // The rows that touch the first or the last element.
-  void FillEndRows(int n) {
-    for (int i : {1, 2, n - 1, n}) FillRow(i);
+  // The rows that touch the first element or the last one, which follow the cell's ends; with a
+  // bottom zone from node q, the last travelling element's rows q - 1 and q (the rows inside the
+  // zone keep the integrals of the frame's start, see FormZoneRows).
+  void SetEndRows(int n) {
+    const int q = FrameFirstStaticNode();
+    endRows_ = {1, 2, q - 1, q};
   }
+  const std::vector<int>& EndRowList() const { return endRows_; }
 
-  // The end rows' integrals at frame time tau (ends at m/E and b/E).  They depend on tau alone
-  // within a solution, and the steps meet few times: the predictor and the corrector the same two,
-  // and every whole-period step the frame's start and end; so the rows of the last few times are
-  // kept and copied back, the same values their integrals gave.
-  void FillEndRowsAt(double tau, int n) {
-    const int rows[4] = {1, 2, n - 1, n};
+  // The end rows' integrals at frame time tau (ends at m/E and b/E, a bottom zone at its radii/E).
+  // They depend on tau alone within a solution, and the steps meet few times: the predictor and
+  // the corrector the same two, and every whole-period step the frame's start and end; so the rows
+  // of the last few times are kept and copied back, the same values their integrals gave.
+  void FillEndRowsAt(double tau) {
     for (const EndRows& kept : kept_)
       if (kept.tau == tau) {
-        for (int r = 0; r < 4; ++r) Put(kept, r, rows[r]);
+        Put(kept);
         return;
       }
     SetFrameEnds(tau);
-    FillEndRows(n);
-    pLammFEWork[1] = Meniscus;
-    pLammFEWork[n] = Bottom;
+    for (int i : endRows_) FillRow(i);
+    RestoreFrameEnds();
     EndRows& slot = kept_.size() < kKept ? kept_.emplace_back() : kept_[next_++ % kKept];
     slot.tau = tau;
-    for (int r = 0; r < 4; ++r) Take(&slot, r, rows[r]);
+    Take(&slot);
   }
   void ForgetEndRows() {
     kept_.clear();
@@ -74,41 +109,55 @@ struct FrameBands {
   }
 
  private:
+  // Per end row: M, F and dM/dt (3 each), then the triples (S and T, kTriplePairs each).
+  static constexpr std::size_t kPerRow = 9 + 2 * kTriplePairs;
   struct EndRows {
     double tau = 0;
-    double m[3][4], f[3][4], rate[3][4], S[kTriplePairs][4], T[kTriplePairs][4];
+    std::vector<double> values;
   };
   static constexpr std::size_t kKept = 4;
-  void Take(EndRows* e, int r, int i) const {
-    for (int b = 0; b < 3; ++b) {
-      e->m[b][r] = m[b][i];
-      e->f[b][r] = f[b][i];
-      e->rate[b][r] = rate[b][i];
-    }
-    for (int p = 0; p < kTriplePairs; ++p) {
-      e->S[p][r] = triples.S[p][i];
-      e->T[p][r] = triples.T[p][i];
+  void Take(EndRows* e) const {
+    e->values.resize(kPerRow * endRows_.size());
+    double* v = e->values.data();
+    for (int i : endRows_) {
+      for (int b = 0; b < 3; ++b) {
+        *v++ = m[b][i];
+        *v++ = f[b][i];
+        *v++ = rate[b][i];
+      }
+      for (int p = 0; p < kTriplePairs; ++p) {
+        *v++ = triples.S[p][i];
+        *v++ = triples.T[p][i];
+      }
     }
   }
-  void Put(const EndRows& e, int r, int i) {
-    for (int b = 0; b < 3; ++b) {
-      m[b][i] = e.m[b][r];
-      f[b][i] = e.f[b][r];
-      rate[b][i] = e.rate[b][r];
-    }
-    for (int p = 0; p < kTriplePairs; ++p) {
-      triples.S[p][i] = e.S[p][r];
-      triples.T[p][i] = e.T[p][r];
+  void Put(const EndRows& e) {
+    const double* v = e.values.data();
+    for (int i : endRows_) {
+      for (int b = 0; b < 3; ++b) {
+        m[b][i] = *v++;
+        f[b][i] = *v++;
+        rate[b][i] = *v++;
+      }
+      for (int p = 0; p < kTriplePairs; ++p) {
+        triples.S[p][i] = *v++;
+        triples.T[p][i] = *v++;
+      }
     }
   }
   std::vector<EndRows> kept_;
   std::size_t next_ = 0;
+  std::vector<int> endRows_;
 };
 
 FrameBands gFrame;
 FrameInteriorRows gInterior;  // the frame's interior rows, packed once per solution
 std::vector<double> gWork;
 bool gFrameRunning = false;
+double gSolutionStart = 0;  // xLammTime at the start of the solution
+double gStepSetting = 1;    // xDtMaxRelIncrease as the solution found it ("max dc/c")
+// A step at most this part of the time since the start of the solution (times "max dc/c").
+constexpr double kEarlyGrowth = 0.25;
 double gW2 = 0;
 
 double W2(double rpm) {
@@ -117,10 +166,7 @@ double W2(double rpm) {
 }
 
 void SetEnds(double tau) { SetFrameEnds(tau); }
-void RestoreEnds() {
-  pLammFEWork[1] = Meniscus;
-  pLammFEWork[GlobalGrid().points] = Bottom;
-}
+void RestoreEnds() { RestoreFrameEnds(); }
 
 // The two parts of the nodal stiffness (sedimentation without w2, diffusion) of the end rows, which
 // follow the ends; the sweep forms those of the interior rows itself.
@@ -143,22 +189,46 @@ FrameSideArrays FrameArrays() {
 // Rows 1, 2, n - 1 and n (those of the moving end elements) of the explicit side M0 + weight N0 at
 // tau (weight (1 - theta) dt, scale 1), or of the implicit side e (M1 - theta dt N1) at tau + dt
 // (weight -theta dt, scale e), into the band; the interior rows do not depend on the ends.
-void FormEndRows(double tau, double weight, double scale, BandTriple out) {
-  const int n = GlobalGrid().points;
-  const double a = xFrameRate, E = std::exp(a * tau), f = 1 / (E * E), w2 = gW2;
-  gFrame.FillEndRowsAt(tau, n);
-  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, 1, 2);
-  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, n - 1, n);
+// The listed rows of one side: scale (M + weight N) with the diffusion factor f.
+void FormRows(const std::vector<int>& rows, double f, double weight, double scale, BandTriple out) {
+  const double a = xFrameRate, w2 = gW2;
   double* o[3] = {out.lower, out.diag, out.upper};
   for (int b = 0; b < 3; ++b) {
     const double *m = gFrame.m[b].data(), *rate = gFrame.rate[b].data(), *fr = gFrame.f[b].data();
     const double *sed = gSed[b].data(), *dif = gDif[b].data();
     double* ob = o[b];
-    for (int i : {1, 2, n - 1, n}) {
+    for (int i : rows) {
       const double N = 2 * a * m[i] + rate[i] + w2 * sed[i] + f * dif[i] - a * fr[i];
       ob[i] = scale * (m[i] + weight * N);
     }
   }
+}
+
+// Rows q + 1 .. n of a bottom zone.  Their nodes stay in the lab, at radius/E in the frame, so the
+// integrals of the frame's start (kept in the bands) scale: M and the sedimentation part go as
+// E^-2, the diffusion part does not, dM/dt = -2 a M, and the frame's motion does not reach them.
+// N = E^-2 (w2 sed + dif) then, and a row is scale E^-2 (M + weight (w2 sed + dif)) at the start's
+// integrals: the static grid's rows, in the frame's units.
+void FormZoneRows(double tau, double weight, double scale, BandTriple out, int q, int n) {
+  const double E = std::exp(xFrameRate * tau), e2 = scale / (E * E), w2 = gW2;
+  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, q + 1, n);
+  double* o[3] = {out.lower, out.diag, out.upper};
+  for (int b = 0; b < 3; ++b) {
+    const double *m = gFrame.m[b].data(), *sed = gSed[b].data(), *dif = gDif[b].data();
+    double* ob = o[b];
+    for (int i = q + 1; i <= n; ++i) ob[i] = e2 * (m[i] + weight * (w2 * sed[i] + dif[i]));
+  }
+}
+
+void FormEndRows(double tau, double weight, double scale, BandTriple out) {
+  const int n = GlobalGrid().points, q = FrameFirstStaticNode();
+  const double E = std::exp(xFrameRate * tau), f = 1 / (E * E);
+  gFrame.FillEndRowsAt(tau);
+  const std::vector<int>& rows = gFrame.EndRowList();
+  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, 1, 2);
+  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, q - 1, q);
+  FormRows(rows, f, weight, scale, out);
+  if (q < n) FormZoneRows(tau, weight, scale, out, q, n);
   out.lower[1] = out.upper[n] = 0;
 }
 
@@ -248,14 +318,35 @@ double FrameS() {
 
 bool ConcDepFrameRunning() { return gFrameRunning; }
 
+// The amounts (per radian and unit length) of a linear element [a, b] carried by its left and by its
+// right node: integral r phi dr.
+double LeftPart(double a, double b) { return (b - a) * (2 * a + b) / 6; }
+double RightPart(double a, double b) { return (b - a) * (a + 2 * b) / 6; }
+
 void ShiftConcDepFrame() {
-  const int n = GlobalGrid().points;
+  const int n = GlobalGrid().points, q = FrameFirstStaticNode();
   const double tau = xLammTime - xFrameStartTime, E = std::exp(xFrameRate * tau);
   SetEnds(tau);
   RestoreEnds();
-  const FrameEndWeights W = FrameEndWeightsOf(pLammFEWork, n);
+  const FrameEndWeights W = FrameEndWeightsOf(pLammFEWork, q);
   SetEnds(tau);
-  ReestablishFrameProfile(pLammConc, pLammFEWork, n, E, Meniscus, Bottom, true, xNonidealS1, xNonidealD1, W);
+  if (q == n) {
+    ReestablishFrameProfile(pLammConc, pLammFEWork, n, E, Meniscus, Bottom, true, xNonidealS1, xNonidealD1,
+                            W);
+  } else {
+    // The travelling nodes end at the zone's first node q as they end at the bottom without a zone;
+    // the node that reached it (q - 1) leaves, and node q takes the value that keeps the amount
+    // between the new node q - 1 and node q + 1, which stay where they were in the lab.
+    double* c = pLammConc;
+    const double rA = pLammFEWork[q - 2] * E, rB = pLammFEWork[q - 1] * E;
+    const double rq = FrameBottomZone()[0], rq1 = FrameBottomZone()[1];
+    const double cA = c[q - 2], cB = c[q - 1], cQ = c[q];
+    const double amount = cA * LeftPart(rA, rB) + cB * (RightPart(rA, rB) + LeftPart(rB, rq)) +
+                          cQ * (RightPart(rB, rq) + LeftPart(rq, rq1));
+    ReestablishFrameProfile(c, pLammFEWork, q, E, Meniscus, rq, true, xNonidealS1, xNonidealD1, W);
+    c[q - 1] = cA;
+    c[q] = (amount - cA * LeftPart(rA, rq)) / (RightPart(rA, rq) + LeftPart(rq, rq1));
+  }
   RestoreEnds();
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
   xFrameStartTime = xLammTime;
@@ -265,6 +356,11 @@ void ShiftConcDepFrame() {
 double StepLammConcDepMovingHat() {
   const int n = GlobalGrid().points;
   double dt = nLammIterations == 0 ? 1.0 : xFrameDt;
+  // The solution starts with a step at the meniscus (the boundary and the depleted layer sqrt(D t)
+  // thin) that Crank-Nicolson follows only with steps short against the time elapsed: they grow
+  // geometrically until they reach the frame's own.
+  if (nLammIterations > 0)
+    dt = std::min(dt, kEarlyGrowth * gStepSetting * std::max(xLammTime - gSolutionStart, 1.0));
   if (std::fabs(xLammTime - xFrameStartTime - xFramePeriod) < 1e-10) ShiftConcDepFrame();
   const double frameEnd = xFrameStartTime + xFramePeriod;
   if (xLammTime + dt > frameEnd) dt = frameEnd - xLammTime;
@@ -324,25 +420,34 @@ void SolveLammConcDepMovingHat() {
     SolveLammConcDepClaverie();
     return;
   }
+  gStepSetting = xDtMaxRelIncrease;
   if (sGrid < 1 && xDtMaxRelIncrease >= 1) xDtMaxRelIncrease = 0.1;
   gW2 = W2(xCurrentRpm);
   nFrameShifts = 0;
   xFrameRate = gW2 * sGrid;
   xSedRate = gW2 * xNonidealS1;
   xFrameStartTime = xLammTime;
-  const double m = Meniscus, b = Bottom;
-  xFramePeriod = sGrid != 0 ? std::log(b / m) / ((n - 1) * xFrameRate) : 1e10;
-  BuildMovingFrameGrid(m, b, n, false, pLammFEWork);
+  // The travelling nodes run from the meniscus to the bottom, or to the first node of a bottom zone
+  // (q), whose nodes stay at their radii.
+  const int q = FrameFirstStaticNode();
+  const double m = Meniscus, b = q < n ? FrameBottomZone()[0] : static_cast<double>(Bottom);
+  xFramePeriod = sGrid != 0 ? std::log(b / m) / ((q - 1) * xFrameRate) : 1e10;
+  BuildMovingFrameGrid(m, b, q, false, pLammFEWork);
+  for (int j = q; j < n && q < n; ++j) pLammFEWork[j] = FrameBottomZone()[j - q];
+  if (q < n) pLammFEWork[n] = FrameBottomZone().back();
   std::copy(pLammFEWork + 1, pLammFEWork + n + 1, pLammRadius + 1);
   gFrame.Resize(n);
   gFrame.ForgetEndRows();
+  gFrame.SetEndRows(n);
   for (int i = 1; i <= n; ++i) gFrame.FillRow(i);
   gWork.assign(n + 2, 0.0);
   for (int b = 0; b < 3; ++b) {
     gSed[b].assign(n + 2, 0.0);
     gDif[b].assign(n + 2, 0.0);
   }
-  PackFrameInteriorRows(gFrame.triples, FrameArrays(), n, &gInterior);
+  // The rows that never see the ends (3..q - 2) are packed; with a bottom zone the rows from q - 1
+  // on follow the ends.
+  PackFrameInteriorRows(gFrame.triples, FrameArrays(), q, &gInterior);
   bFixedDt = 1;
   xFrameDt = sGrid != 0 ? xDtMaxRelIncrease * xFramePeriod : xDtMaxRelIncrease;
   xFrameDt = std::min(xFrameDt, xFramePeriod);
@@ -350,6 +455,7 @@ void SolveLammConcDepMovingHat() {
   xLammDt = xDtMaxRelIncrease;
   xMaxLammDt = 1000;
   gFrameRunning = true;
+  gSolutionStart = xLammTime;
   RunGlobalSolution([](double* dt0) {
     *dt0 = xLammDt == 0 ? 1.0 : xLammDt;
     const double start = xLammTime;

@@ -5,7 +5,12 @@
 // moving-frame solver (moving_frame_solver.h): interior nodes travel as r_i = x_i E(t), E = exp(a (t
 // - t0)), a = omega^2 s_grid 1e-13 fixed for the solution, while the meniscus and the bottom stay;
 // every period P = ln(b/m)/((n - 1) a) the profile moves by one node (ReestablishFrameProfile, the
-// bottom's end elements keeping their amount).
+// bottom's end elements keeping their amount).  With a bottom zone (SetFrameBottomZone,
+// moving_frame_solver.h; the automatic grid of model_grid.h sets it) the nodes from the zone's
+// first, q, on stay at their radii, refined toward the bottom where the solute piles up at rest;
+// the travelling nodes 2..q-1 run from the meniscus to node q (P = ln(r_q/m)/((q - 1) a)), and at
+// every period the node that reached node q leaves, node q taking the value that keeps the amount
+// between its neighbours.
 //
 // s_grid: with bAutoSGrid (s1 + s2)/2, for a non-ideal species its s at the first point's loading
 // concentration (written to xAutoSGridValue), else xAutoSGridValue; below 1 S with
@@ -13,8 +18,9 @@
 // static-grid solver (conc_dep_static_solver.h) instead, on the same grid, with the frame at rest.
 //
 // Steps: fixed, xFrameDt = xDtMaxRelIncrease P (xDtMaxRelIncrease seconds for s_grid = 0; P =
-// 1e10 s then), at most P, the first 1 s; a step lands on every frame end, on the end of the
-// rotor's ramp and on the output time.  Each step is a predictor-corrector (the coefficients of the
+// 1e10 s then), at most P, the first 1 s, and at most a quarter of the time since the start times
+// the "max dc/c" setting (the boundary and the depleted layer at the meniscus are sqrt(D t) thin at
+// first); a step lands on every frame end, on the end of the rotor's ramp and on the output time.  Each step is a predictor-corrector (the coefficients of the
 // old profile, then those averaged with the predicted profile) of Crank-Nicolson steps on the
 // frame's conservative form d(E^2 M c)/dt = E^2 N c, N = 2a M + dM/dt + K - a F with the nodal
 // stiffness K = w2 sum s_k S_k - E^-2 sum D_k T_k, whose columns sum to 0, so that the amount is kept

@@ -15,6 +15,7 @@
 #include "lammsystems/ctot_table.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/inhomogeneous_solvent.h"
+#include "lammsystems/moving_frame_solver.h"
 #include "scandata/globals.h"
 
 float xAssocK = 1e10f;
@@ -433,8 +434,10 @@ const double* ConcDepNodeRadiiAt(double t) {
   const int n = GlobalGrid().points;
   gMidRadii.assign(static_cast<std::size_t>(n) + 1, 0.0);
   const double E = std::exp(xFrameRate * (t - xFrameStartTime));
+  const int q = FrameFirstStaticNode();
   gMidRadii[1] = Meniscus;
-  for (int i = 2; i <= n - 1; ++i) gMidRadii[i] = pLammFEWork[i] * E;
+  for (int i = 2; i <= q - 1; ++i) gMidRadii[i] = pLammFEWork[i] * E;
   gMidRadii[n] = Bottom;
+  for (int i = q; i < n; ++i) gMidRadii[i] = FrameBottomZone()[i - q];
   return gMidRadii.data();
 }

@@ -14,6 +14,7 @@
 #include "lammsystems/conc_dep_rules.h"
 #include "lammsystems/global_output.h"
 #include "lammsystems/globals.h"
+#include "lammsystems/moving_frame_solver.h"
 #include "lammsystems/reacting_solver.h"
 #include "scandata/globals.h"
 
@@ -35,6 +36,11 @@ constexpr double kReactingBottomReach = 0.01;
 // half the step tolerance ("max dc/c") brings it below the grid's own.
 constexpr double kReactingFineness = 2;
 constexpr double kReactingStepTargets = 0.5;
+
+// The moving frame with a bottom zone has the points per width of the static grid times this: its
+// spacing, even in log r, cannot follow the first scan's boundary at the meniscus as closely as the
+// static grid's, and its whole-period steps make the finer grid cheap.
+constexpr double kFrameFineness = 2.5;
 
 // The model's s (S) and D (cm^2/s) at total concentration c.
 bool CoefficientsAt(double c, double* s, double* D) {
@@ -141,10 +147,11 @@ class KeptProfile {
 
 // The moving frame's spacing at r is r ln(b/m)/(n - 1) wherever the boundary is, and it cannot be
 // refined toward the bottom.  Its count makes that spacing nowhere coarser, between the fit limits,
-// than the resolved static grid's: the boundary's width everywhere and, near the right fit limit,
-// the pile-up's tail that reaches it.  The pile-up inside the right fit limit and the depleted layer
-// at the meniscus are left to the frame's own spacing: resolving them would square the cost (the
-// frame period, and so the step, shrinks with the spacing), and they do not reach the fit range.
+// than the resolved static grid's: the boundary's width everywhere and, near the right fit limit
+// (unless the scales leave the pile-up out), the pile-up's tail that reaches it.  The pile-up inside
+// the right fit limit and the depleted layer at the meniscus are left to the frame's own spacing:
+// resolving them would square the cost (the frame period, and so the step, shrinks with the
+// spacing), and they do not reach the fit range.
 int MovingFrameCount(const ResolvedGridScales& g, double leftFit, double rightFit) {
   constexpr int kProbes = 400;
   double perLogR = 0;
@@ -156,6 +163,34 @@ int MovingFrameCount(const ResolvedGridScales& g, double leftFit, double rightFi
   return n < 1e7 ? static_cast<int>(n) : 10000000;
 }
 
+// The frame with a bottom zone: its travelling nodes resolve the boundary (the count of
+// MovingFrameCount without the pile-up), and where the resolved static grid, refined toward the
+// bottom for the pile-up and its tail at the right fit limit, is finer than the frame, its nodes
+// stay in place: the pile-up forms at rest in the lab, where a geometric frame cannot be refined.
+// Returns the count (the zone's radii in *zone, the bottom last), or 0 when the static grid is
+// nowhere finer than the frame near the bottom or the count leaves [lower, upper].
+int FrameWithBottomZone(const ResolvedGridScales& scales, double leftFit, double rightFit, int lower,
+                        int upper, std::vector<double>* zone) {
+  ResolvedGridScales travelling = scales;
+  travelling.pileUpLength = 0;
+  const int frame = MovingFrameCount(travelling, leftFit, rightFit);
+  if (frame < 4) return 0;
+  const double m = scales.m, b = scales.b, logRatio = std::log(b / m) / (frame - 1);
+  const int count = BuildResolvedGrid(scales, nullptr);
+  std::vector<double> r(count + 1, 0.0);
+  BuildResolvedGrid(scales, r.data());
+  int first = count;
+  while (first > 2 && r[first] - r[first - 1] < r[first - 1] * logRatio) --first;
+  constexpr int kLeast = 3;  // zone nodes, the bottom included
+  if (count - first + 1 < kLeast) return 0;
+  const int q = 1 + static_cast<int>(std::ceil(std::log(r[first] / m) / logRatio));
+  const int n = q + count - first;
+  if (q < 4 || n < lower || n > upper) return 0;
+  zone->assign(r.begin() + first, r.end());
+  zone->back() = b;
+  return n;
+}
+
 int SizeModelGrid(double s, double dOverS) {
   const double m = Meniscus, b = Bottom;
   const double omega = PlateauRpm() * M_PI / 30;
@@ -163,6 +198,7 @@ int SizeModelGrid(double s, double dOverS) {
   // outward only): that keeps the set size.
   const bool automatic = bAutoGridSize && s != 0 && dOverS > 0 && omega > 0 && b > m && nScans > 0 &&
                          !(bMovingHatAlgorithm && s < 0);
+  SetFrameBottomZone({});
   if (!automatic) {
     ClearResolvedLammGrid();
     return nLammArraysAllocated ? GlobalGrid().points : 0;
@@ -173,9 +209,21 @@ int SizeModelGrid(double s, double dOverS) {
   int n;
   if (bMovingHatAlgorithm) {
     ClearResolvedLammGrid();
-    n = std::clamp(MovingFrameCount(scales, p.leftFit, p.rightFit), std::max(3, nGridLowerLimit),
-                   std::max(3, nGridUpperLimit));
-    if (!ResizeLammArrays(n)) n = 0;
+    const int lower = std::max(3, nGridLowerLimit), upper = std::max(3, nGridUpperLimit);
+    std::vector<double> zone;
+    SpeciesGridSettings frameSettings = p;
+    frameSettings.pointsPerWidth *= kFrameFineness;
+    n = FrameWithBottomZone(ResolvedGridScalesOf(frameSettings), p.leftFit, p.rightFit, lower, upper, &zone);
+    if (!n) n = std::clamp(MovingFrameCount(scales, p.leftFit, p.rightFit), lower, upper);
+    if (!ResizeLammArrays(n)) {
+      n = 0;
+    } else if (!zone.empty() && pLammRadius) {
+      // The loading is carried over onto the radii the frame will have.
+      const int q = n - static_cast<int>(zone.size()) + 1;
+      BuildMovingFrameGrid(m, zone[0], q, false, pLammRadius);
+      std::copy(zone.begin(), zone.end(), pLammRadius + q);
+      SetFrameBottomZone(std::move(zone));
+    }
   } else {
     n = ResolveLammGrid(scales, std::max(3, nGridLowerLimit), std::max(3, nGridUpperLimit));
   }
@@ -250,6 +298,7 @@ int SizeReactingGrid() {
 
 void ReleaseModelGrid(int size) {
   SetReactGrid({});
+  SetFrameBottomZone({});
   if (!gInUse) return;
   gInUse = false;
   xDtMaxRelIncrease = gTargets[0];

@@ -6,11 +6,16 @@
 // at the meniscus and the pile-up at the bottom, each at the largest s/D the model reaches (a
 // self-associating solute piles up as its largest oligomer, a non-ideal one spreads least where it
 // is dilute).  The static grid is refined toward the bottom, and its step targets are halved (the
-// time error dominates there once the bottom is resolved).  The moving frame, whose geometric grid
-// cannot be refined toward the bottom, gets the count at which its spacing between the fit limits
-// is as fine as the static grid's there (the pile-up's tail at the right fit limit sets it), and
-// keeps stepping by the set fraction of its period ("max dc/c"; whole periods at 1).  Fine setting
-// of both: four times the points per width (and the grid limit), a quarter of the step setting.
+// time error dominates there once the bottom is resolved).  The moving frame's travelling nodes,
+// geometric, resolve the boundary between the fit limits (at 2.5 times the points per width: its
+// spacing, even in log r, follows the first scan's boundary less closely than the static grid's),
+// and a bottom zone of nodes that stay in place (SetFrameBottomZone, moving_frame_solver.h) takes
+// the static grid's refinement where that is finer than the frame: the pile-up forms at rest in
+// the lab.  Without such a zone (the static grid nowhere finer near the bottom, or a count beyond
+// the limits) the frame alone gets the count at which its spacing between the fit limits is as
+// fine as the static grid's.  The frame keeps stepping by the set fraction of its period ("max
+// dc/c"; whole periods at 1).  Fine setting of both: four times the points per width (and the
+// grid limit), a quarter of the step setting.
 //
 // Called by the evaluations after the loading profile is in pLammConc and the solution's start
 // (xLammTime, xCurrentRpm, the ramp, the scans) is set, just before the solver runs; the loading

@@ -77,7 +77,7 @@ double SedimentationElement(int i, int j) {
 }
 
 double FrameMotionElement(int i, int j) {
-  return SectorGridMotion(X(), GlobalGrid().points, GlobalGrid().points, i, j);
+  return SectorGridMotion(X(), GlobalGrid().points, FrameFirstStaticNode(), i, j);
 }
 
 double FrameNetConvectionElement(int i, int j) {

@@ -42,6 +42,8 @@ PeriodSteps gPeriod;
 // The step was clipped to the next output time: its end is that time exactly.
 bool gLandsOnTarget = false;
 MovingFrameStepObserver gObserver;
+// The radii of the frame's bottom zone (SetFrameBottomZone).
+std::vector<double> gBottomZone;
 MovingFrameSystemHook gSystemHook;
 
 bool FrameArraysPresent() {
@@ -71,10 +73,6 @@ bool ClipToTarget(double t, double& dt) {
 bool AtFrameEnd(double t) { return std::fabs(t - (xFrameStartTime + xFramePeriod)) < 1e-10; }
 
 // Between steps the frame's end nodes are the cell's ends.
-void RestoreFrameEnds() {
-  pLammFEWork[1] = Meniscus;
-  pLammFEWork[GlobalGrid().points] = Bottom;
-}
 
 void SaveProfile() { std::copy(pLammConc + 1, pLammConc + GlobalGrid().points + 1, pLammConcOld + 1); }
 
@@ -173,6 +171,7 @@ MovingFrameSystemHook SetMovingFrameSystemHook(MovingFrameSystemHook hook) {
 // ---- Frame ----------------------------------------------------------------------------------------
 
 void BuildMovingFrameGrid() {
+  gBottomZone.clear();
   const int n = GlobalGrid().points;
   const double m = Meniscus, b = Bottom;
   const double omega = xCurrentRpm * M_PI / 30;
@@ -187,14 +186,36 @@ void BuildMovingFrameGrid() {
 
 void SetFrameEnds(double tau) {
   const double E = std::exp(xFrameRate * tau);
+  const int n = GlobalGrid().points, q = FrameFirstStaticNode();
   pLammFEWork[1] = Meniscus / E;
-  pLammFEWork[GlobalGrid().points] = Bottom / E;
+  if (q == n) {
+    pLammFEWork[n] = Bottom / E;
+    return;
+  }
+  for (int j = q; j <= n; ++j) pLammFEWork[j] = gBottomZone[j - q] / E;
+}
+
+void RestoreFrameEnds() {
+  const int n = GlobalGrid().points, q = FrameFirstStaticNode();
+  pLammFEWork[1] = Meniscus;
+  if (q == n) {
+    pLammFEWork[n] = Bottom;
+    return;
+  }
+  for (int j = q; j <= n; ++j) pLammFEWork[j] = gBottomZone[j - q];
+}
+
+void SetFrameBottomZone(std::vector<double> radii) { gBottomZone = std::move(radii); }
+const std::vector<double>& FrameBottomZone() { return gBottomZone; }
+int FrameFirstStaticNode() {
+  const int n = GlobalGrid().points, size = static_cast<int>(gBottomZone.size());
+  return size >= 2 && size <= n - 3 ? n - size + 1 : n;
 }
 
 void UpdateMovingGridRadii() {
   if (!nLammArraysAllocated || !pLammFEWork || !pLammRadius) return;
   const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
-  for (int i = 2; i <= GlobalGrid().points - 1; ++i) pLammRadius[i] = pLammFEWork[i] * E;
+  for (int i = 2; i <= FrameFirstStaticNode() - 1; ++i) pLammRadius[i] = pLammFEWork[i] * E;
 }
 
 double MovingHatTotalAmount() {

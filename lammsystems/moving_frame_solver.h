@@ -37,21 +37,35 @@
 // Units: s, cm, rpm, S, cm^2/s; arrays 1-based.  Thread: GUI thread; one global solution at a time.
 
 #include <functional>
+#include <vector>
 
 #include "lamm/band_solves.h"
 
 void SolveLammMovingHat();
-// r_i = x_i exp(k (xLammTime - t0)) in pLammRadius for i = 2..n-1; r_1 and r_n are not touched.
-// Nothing without the moving-frame block.
+// r_i = x_i exp(k (xLammTime - t0)) in pLammRadius for the travelling nodes i = 2..q-1 (q =
+// FrameFirstStaticNode()); r_1 and the nodes from q on are not touched.  Nothing without the
+// moving-frame block.
 void UpdateMovingGridRadii();
+
+// The bottom zone of a frame: its last nodes may stay in place at radii refined toward the bottom,
+// where the solute piles up at rest (a geometric frame cannot be refined there).  radii are those
+// of the nodes n - size + 1 .. n in increasing order, the last the bottom; empty: no zone (node n
+// alone stays).  Set by the automatic grid of the concentration-dependent models (model_grid.h)
+// before their frame runs, cleared by ReleaseModelGrid and by every frame built for the ideal solver.
+void SetFrameBottomZone(std::vector<double> radii);
+const std::vector<double>& FrameBottomZone();
+// The first node that stays in place: the zone's first node, else n.
+int FrameFirstStaticNode();
 
 // The frame: nFrameShifts 0, xSedRate and xFrameRate from xCurrentRpm, xCurrentS and the frame s
 // (xAutoSGridValue), t0 = xLammTime, P (1e10 s for s_grid = 0); the nodes x_1 = m, x_n = b and
 // x_i = m (b/m)^((i - 1.5)/(n - 1)) (s_grid >= 0; (i - 0.5)/(n - 1) for s_grid < 0, the half
 // interval at the bottom), copied into pLammRadius.
 void BuildMovingFrameGrid();
-// The end nodes for the frame tau seconds after its start: x_1 = Meniscus/E, x_n = Bottom/E.
+// The end nodes for the frame tau seconds after its start: x_1 = Meniscus/E, x_n = Bottom/E (and
+// every node of a bottom zone at its radius/E); RestoreFrameEnds puts them at their radii again.
 void SetFrameEnds(double tau);
+void RestoreFrameEnds();
 
 // One step (its length chosen as above) and its acceptance; returns the change: the step length
 // for the first step of a solution, else 1 (and 1 without a step, when the step would have length

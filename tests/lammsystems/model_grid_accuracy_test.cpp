@@ -3,7 +3,8 @@
 // lie within 1e-3 of the loading of the static-grid solver at four times finer settings (four
 // times the points per boundary width and a quarter of the step targets), whose own convergence is
 // shown by its distance to the solution at twice finer settings.  The moving frame, measured
-// against that independent solution, must come closer to it at twice its own fineness.  The solver
+// against that independent solution, must come closer to it at twice its own fineness and with a
+// quarter of its step; its convergence toward a 16 times finer solution is shown at three levels.  The solver
 // object's engine, whose rule s0 (1 - ks c) no global solver has, is measured against itself at
 // those finer settings.  The measure is the
 // largest difference at any scan inside meniscus + 0.02 ... bottom - 0.05 cm, where the fits look.  Beside
@@ -248,12 +249,13 @@ TEST_P(ModelGridAccuracy, DefaultsWithinOnePermilleOfTheConvergedSolution) {
     EXPECT_GT(finer.grid, def.grid) << c.name;
     std::printf("%-30s grid %5d at twice the fineness: error %.2e\n", c.name, finer.grid, finerErr);
     checked.push_back(&finer);
-    // A quarter of the step on the default grid: the frame's time error no longer holds the
-    // default within 1e-3 by cancelling its space error (it did at the former fixed grid).
+    // A quarter of the step on the default grid: the default's accuracy does not rest on its time
+    // error cancelling its space error (where the default is already as close as the reference's
+    // own error, within that).
     const Solution shorter = Solve(c.solver, c.model, 1, 4);
     ASSERT_EQ(shorter.error, 0) << c.name;
     EXPECT_EQ(shorter.grid, def.grid) << c.name;
-    EXPECT_LT(MaxDifference(shorter, fine), 1e-3 * kC0) << c.name;
+    EXPECT_LT(MaxDifference(shorter, fine), std::max(err, converged)) << c.name;
     std::printf("%-30s quarter steps: error %.2e\n", c.name, MaxDifference(shorter, fine));
   }
   for (const Solution* s : checked) {
@@ -262,13 +264,50 @@ TEST_P(ModelGridAccuracy, DefaultsWithinOnePermilleOfTheConvergedSolution) {
     EXPECT_NEAR(s->amount / s->amount0, 1.0, kept) << c.name;
     EXPECT_GT(s->lowest, -1e-9 * kC0) << c.name;
   }
-  // Refined toward the bottom on the static grids: the last element is the shortest by far.
+  // Refined toward the bottom (on the moving frame by its bottom zone): the last element is the
+  // shortest by far.
+  const std::vector<double>& r = def.gridRadius;
+  const int n = def.grid;
+  EXPECT_LT(r[n] - r[n - 1], 0.5 * (r[n / 2 + 1] - r[n / 2])) << c.name;
+  // The finer settings reach the solver: a grid of their own, not the set size again.
   if (c.solver != Solver::kMoving) {
-    // The finer settings reach the solver: a grid of their own, not the set size again.
     EXPECT_GT(fine.grid, 2 * def.grid) << c.name;
-    const std::vector<double>& r = def.gridRadius;
-    const int n = def.grid;
-    EXPECT_LT(r[n] - r[n - 1], 0.5 * (r[n / 2 + 1] - r[n / 2])) << c.name;
+  }
+}
+
+// The moving frame converges: halving the spacing and the step setting together, twice, and each
+// alone once, brings it closer to the static grid's solution at 16 times the default fineness,
+// whose own distance to the solution at 8 times shows it converged far below the errors compared
+// (the frame's error at four times the fineness is a few 1e-6).  The old frame, whose geometric grid
+// had no refinement toward the bottom, erred more with a shorter step alone or at twice the
+// fineness, its default resting on the whole-period step's time error cancelling its space error
+// at the pile-up's tail.
+TEST(MovingFrameConvergence, FinerSettingsComeCloserToTheConvergedSolution) {
+  for (const Model model : {Model::kDimer, Model::kNonideal}) {
+    const char* name = model == Model::kDimer ? "monomer-dimer" : "non-ideal";
+    const Solution reference = Solve(Solver::kStatic, model, 16);
+    const Solution half = Solve(Solver::kStatic, model, 8);
+    ASSERT_EQ(reference.error + half.error, 0) << name;
+    EXPECT_LT(MaxDifference(half, reference), 1e-5 * kC0) << name;
+    double last = HUGE_VAL, atDefault = 0;
+    for (int f : {1, 2, 4}) {
+      const Solution s = Solve(Solver::kMoving, model, f);
+      ASSERT_EQ(s.error, 0) << name << " " << f;
+      const double error = MaxDifference(s, reference);
+      std::printf("%-14s fineness %d: grid %5d, error %.2e\n", name, f, s.grid, error);
+      if (f == 1) {
+        EXPECT_LT(error, 1e-3 * kC0) << name;
+        atDefault = error;
+      }
+      EXPECT_LT(error, last) << name << " " << f;
+      last = error;
+    }
+    // Each alone: half the step on the default grid, half the spacing at the default step setting.
+    const double shorterSteps = MaxDifference(Solve(Solver::kMoving, model, 1, 2), reference);
+    const double finerGrid = MaxDifference(Solve(Solver::kMoving, model, 2, 1), reference);
+    std::printf("%-14s half the step %.2e, half the spacing %.2e\n", name, shorterSteps, finerGrid);
+    EXPECT_LT(shorterSteps, atDefault) << name;
+    EXPECT_LT(finerGrid, atDefault) << name;
   }
 }
 
