@@ -3,6 +3,7 @@
 #include "equilibrium/globals.h"
 #include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
+#include "plot/data_panes.h"
 #include "plot/globals.h"
 
 using platform::DC;
@@ -12,7 +13,7 @@ MarkerGeometry MarkerGeometry::DataPane(float width, float height) {
   g.width = width;
   g.height = height;
   g.paneTop = nDataPlotTop;
-  g.paneBottom = nDataPlotBottom;
+  g.paneBottom = DataPaneBottom();
   return g;
 }
 
