@@ -62,99 +62,19 @@ COLORREF SeriesColor(int i, int k, int count) {
 
 bool AtTopSpeed(int i) { return static_cast<double>(Rpm(i)) == xEqTopSpeed; }
 
-// What a plot draws, recorded into its metafile as it renders (a log the caller may have attached
-// receives the primitives too).
-std::vector<platform::Primitive> RecordDrawn(CWINPlot& plot) {
-  std::vector<platform::Primitive> drawn;
-  std::vector<platform::Primitive>* attached = plot.pDrawLog;
-  plot.pDrawLog = &drawn;
-  plot.MakeMetaFile();
-  plot.pDrawLog = attached;
-  if (attached) attached->insert(attached->end(), drawn.begin(), drawn.end());
-  return drawn;
-}
-
-// The box of everything a recording drew (text boxes, line ends, shapes), in canvas units.
-QRectF DrawnBox(const std::vector<platform::Primitive>& drawn) {
-  QRectF box;
-  for (const platform::Primitive& p : drawn) {
-    if (p.kind == platform::Primitive::Kind::Picture) continue;
-    QRectF r = p.kind == platform::Primitive::Kind::Text ? p.bounds : QRectF();
-    for (const QPointF& q : p.points)
-      if (p.kind != platform::Primitive::Kind::Text)
-        r = r.isNull() ? QRectF(q, QSizeF(1, 1)) : r.united(QRectF(q, QSizeF(1, 1)));
-    if (!r.isNull()) box = box.isNull() ? r : box.united(r);
-  }
-  return box;
-}
-
-// Clear space between the inset (with its labels and titles) and anything of the data pane.
-constexpr int kInsetGap = 6;
-
 // Frame sizes of the inset (layout units), the Part's own first, then smaller ones.
-constexpr QSize kInsetSizes[] = {QSize(315, 240), QSize(280, 210), QSize(250, 180), QSize(220, 150),
-                                 QSize(200, 125)};
-
-// Tries every inset size, largest first, in the part of the data pane that its curves, markers
-// and legends leave free; places the inset there.  False when no size finds room.
-bool PlaceInsetInFreeRoom() {
-  CWINPlot& data = *pEqTestDataPlot;
-  CWINPlot& inset = *pEqTestInsetPlot;
-  const QRect frame(QPoint(data.nLeft, data.nTop), QPoint(data.nRight, data.nBottom));
-  const QRect inside = frame.adjusted(2, 2, -2, -2);
-  CanvasOccupancy occupancy(inside);
-  for (const platform::Primitive& p : RecordDrawn(data)) {
-    // The background box and the frame enclose the whole pane; they are no obstacle.
-    if (p.kind == platform::Primitive::Kind::Rectangle && p.points.size() == 2 &&
-        QRectF(p.points[0], p.points[1]).normalized().contains(QRectF(frame)))
-      continue;
-    occupancy.Mark(p);
-  }
-  for (const QSize size : kInsetSizes) {
-    // The inset's reach beyond its frame (tick labels, titles), found by drawing it once.
-    inset.SetPlotRect(60, 650, 60 + size.height(), 650 + size.width());
-    inset.FullScale();
-    const QRectF reach = DrawnBox(RecordDrawn(inset));
-    const QRect own(QPoint(inset.nLeft, inset.nTop), QPoint(inset.nRight, inset.nBottom));
-    const int marginLeft = own.left() - static_cast<int>(std::floor(reach.left())) + kInsetGap;
-    const int marginTop = own.top() - static_cast<int>(std::floor(reach.top())) + kInsetGap;
-    const int marginRight = static_cast<int>(std::ceil(reach.right())) - own.right() + kInsetGap;
-    const int marginBottom = static_cast<int>(std::ceil(reach.bottom())) - own.bottom() + kInsetGap;
-    const QSize footprint(own.width() + std::max(0, marginLeft) + std::max(0, marginRight) + 2,
-                          own.height() + std::max(0, marginTop) + std::max(0, marginBottom) + 2);
-    const std::optional<QRect> place =
-        FindFreePlace(occupancy, inside, footprint, QPoint(inside.right(), inside.top()));
-    if (!place) continue;
-    // The frame in layout units (its left rounded up, so that the truncation of SetPlotRect keeps
-    // it inside the free place).
-    const int left = static_cast<int>(std::ceil((place->left() + std::max(0, marginLeft) + 1) / xPlotAspect));
-    const int top = place->top() + std::max(0, marginTop) + 1;
-    inset.SetPlotRect(top, left, top + size.height(), left + size.width());
-    inset.FullScale();
-    const QRectF drawn = DrawnBox(RecordDrawn(inset));
-    const QRect needed =
-        drawn.toAlignedRect().adjusted(-kInsetGap / 2, -kInsetGap / 2, kInsetGap / 2, kInsetGap / 2);
-    if (occupancy.Free(needed)) return true;
-  }
-  return false;
-}
+const std::vector<QSize> kInsetSizes = {QSize(315, 240), QSize(280, 210), QSize(250, 180), QSize(220, 150),
+                                        QSize(200, 125)};
 
 // The inset of the last scans' shapes stands inside the data pane where neither the rmsd curves
 // nor the legends are, nearest to the upper right.  When they leave no room, the data pane's y
-// range grows upward, so that the curves keep to the lower part and the upper part is the inset's.
+// range grows upward, so that the curves keep to the lower part and the upper part is the inset's;
+// failing that too, the inset keeps its first place.
 void PlaceInsetClearOfCurves() {
   if (!pEqTestInsetPlot || !pEqTestDataPlot) return;
   if (pEqTestInsetPlot->nCurves <= 0 || pEqTestDataPlot->nCurves <= 0) return;
-  if (PlaceInsetInFreeRoom()) return;
-  CWINPlot& data = *pEqTestDataPlot;
-  const float xmin = data.xMin, xmax = data.xMax, ymin = data.yMin, ymax = data.yMax;
-  for (const float room : {1.6f, 2.2f, 3.0f}) {
-    data.SetRange(xmin, xmax, ymin, ymin + (ymax - ymin) * room);
-    if (PlaceInsetInFreeRoom()) return;
-  }
-  data.SetRange(xmin, xmax, ymin, ymax);
-  data.MakeMetaFile();
-  pEqTestInsetPlot->SetPlotRect(60, 650, 300, 965);
+  if (!PlaceInsetInside(*pEqTestDataPlot, *pEqTestInsetPlot, kInsetSizes))
+    pEqTestInsetPlot->SetPlotRect(60, 650, 300, 965);
 }
 
 }  // namespace

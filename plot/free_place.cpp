@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "plot/cwinplot.h"
+#include "plot/globals.h"
+
 namespace {
 // One cell per canvas unit: markers of a few units and one-unit lines are kept apart.
 constexpr int kCell = 1;
@@ -113,4 +116,94 @@ std::optional<QRect> FindFreePlace(const CanvasOccupancy& occupancy, const QRect
       bestDistance = d;
     }
   return best;
+}
+
+namespace {
+
+// What a plot draws, recorded into its metafile as it renders (a log the caller may have attached
+// receives the primitives too).
+std::vector<platform::Primitive> RecordDrawn(CWINPlot& plot) {
+  std::vector<platform::Primitive> drawn;
+  std::vector<platform::Primitive>* attached = plot.pDrawLog;
+  plot.pDrawLog = &drawn;
+  plot.MakeMetaFile();
+  plot.pDrawLog = attached;
+  if (attached) attached->insert(attached->end(), drawn.begin(), drawn.end());
+  return drawn;
+}
+
+// The box of everything a recording drew (text boxes, line ends, shapes), in canvas units.
+QRectF DrawnBox(const std::vector<platform::Primitive>& drawn) {
+  QRectF box;
+  for (const platform::Primitive& p : drawn) {
+    if (p.kind == platform::Primitive::Kind::Picture) continue;
+    QRectF r = p.kind == platform::Primitive::Kind::Text ? p.bounds : QRectF();
+    for (const QPointF& q : p.points)
+      if (p.kind != platform::Primitive::Kind::Text)
+        r = r.isNull() ? QRectF(q, QSizeF(1, 1)) : r.united(QRectF(q, QSizeF(1, 1)));
+    if (!r.isNull()) box = box.isNull() ? r : box.united(r);
+  }
+  return box;
+}
+
+// Clear space between the inset (with its labels and titles) and anything of the host.
+constexpr int kInsetGap = 6;
+
+// Tries every size, largest first, in the part of the host's frame that its curves, markers and
+// legends leave free; places the inset there.  False when no size finds room.
+bool PlaceInFreeRoom(CWINPlot& host, CWINPlot& inset, const std::vector<QSize>& sizes) {
+  const QRect frame(QPoint(host.nLeft, host.nTop), QPoint(host.nRight, host.nBottom));
+  const QRect inside = frame.adjusted(2, 2, -2, -2);
+  CanvasOccupancy occupancy(inside);
+  for (const platform::Primitive& p : RecordDrawn(host)) {
+    // The background box and the frame enclose the whole pane; they are no obstacle.
+    if (p.kind == platform::Primitive::Kind::Rectangle && p.points.size() == 2 &&
+        QRectF(p.points[0], p.points[1]).normalized().contains(QRectF(frame)))
+      continue;
+    occupancy.Mark(p);
+  }
+  for (const QSize size : sizes) {
+    // The inset's reach beyond its frame (tick labels, titles), found by drawing it once.
+    inset.SetPlotRect(60, 650, 60 + size.height(), 650 + size.width());
+    inset.FullScale();
+    const QRectF reach = DrawnBox(RecordDrawn(inset));
+    const QRect own(QPoint(inset.nLeft, inset.nTop), QPoint(inset.nRight, inset.nBottom));
+    const int marginLeft = own.left() - static_cast<int>(std::floor(reach.left())) + kInsetGap;
+    const int marginTop = own.top() - static_cast<int>(std::floor(reach.top())) + kInsetGap;
+    const int marginRight = static_cast<int>(std::ceil(reach.right())) - own.right() + kInsetGap;
+    const int marginBottom = static_cast<int>(std::ceil(reach.bottom())) - own.bottom() + kInsetGap;
+    const QSize footprint(own.width() + std::max(0, marginLeft) + std::max(0, marginRight) + 2,
+                          own.height() + std::max(0, marginTop) + std::max(0, marginBottom) + 2);
+    const std::optional<QRect> place =
+        FindFreePlace(occupancy, inside, footprint, QPoint(inside.right(), inside.top()));
+    if (!place) continue;
+    // The frame in layout units (its left rounded up, so that the truncation of SetPlotRect keeps
+    // it inside the free place).
+    const int left = static_cast<int>(std::ceil((place->left() + std::max(0, marginLeft) + 1) / xPlotAspect));
+    const int top = place->top() + std::max(0, marginTop) + 1;
+    inset.SetPlotRect(top, left, top + size.height(), left + size.width());
+    inset.FullScale();
+    const QRectF drawn = DrawnBox(RecordDrawn(inset));
+    const QRect needed =
+        drawn.toAlignedRect().adjusted(-kInsetGap / 2, -kInsetGap / 2, kInsetGap / 2, kInsetGap / 2);
+    if (occupancy.Free(needed)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PlaceInsetInside(CWINPlot& host, CWINPlot& inset, const std::vector<QSize>& sizes) {
+  if (PlaceInFreeRoom(host, inset, sizes)) return true;
+  const float xmin = host.xMin, xmax = host.xMax, ymin = host.yMin, ymax = host.yMax;
+  const int fixedX = host.bFixedX, fixedY = host.bFixedY;
+  for (const float room : {1.6f, 2.2f, 3.0f}) {
+    host.SetRange(xmin, xmax, ymin, ymin + (ymax - ymin) * room);
+    if (PlaceInFreeRoom(host, inset, sizes)) return true;
+  }
+  host.SetRange(xmin, xmax, ymin, ymax);
+  host.bFixedX = fixedX;
+  host.bFixedY = fixedY;
+  host.MakeMetaFile();
+  return false;
 }

@@ -13,6 +13,8 @@
 
 #include "platform/qt/dc.h"
 
+class CWINPlot;
+
 class CanvasOccupancy {
  public:
   // An empty occupancy over area (logical units); nothing outside it is ever free.
@@ -45,3 +47,11 @@ class CanvasOccupancy {
 // place is free.
 std::optional<QRect> FindFreePlace(const CanvasOccupancy& occupancy, const QRect& area, QSize size,
                                    QPoint preferredTopRight, int step = 4);
+
+// Places inset inside host's frame where nothing host draws is (curves, markers, legends), with
+// the inset's own labels and titles and a small gap around them: the largest of sizes (layout
+// units: the frame's width and height) that finds room, nearest to the upper right.  When none
+// does, host's y range grows upward (to 1.6, 2.2, at most 3 times its span, its ranges then fixed)
+// so that its curves keep to the lower part and leave the upper part to the inset.  Both plots are
+// rendered.  False, with host's ranges as they were, when even that leaves no room.
+bool PlaceInsetInside(CWINPlot& host, CWINPlot& inset, const std::vector<QSize>& sizes);

@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <vector>
+
+#include "plot/cwinplot.h"
+#include "tests/app/text_boxes.h"
+#include "tests/plot/plot_test_util.h"
+
 namespace {
 
 using Kind = platform::Primitive::Kind;
@@ -45,6 +53,46 @@ TEST(FreePlace, TextBoxesAreObstaclesToTheUnit) {
   EXPECT_TRUE(occupancy.Free(QRect(231, 60, 10, 10)));
   EXPECT_TRUE(occupancy.Free(QRect(150, 79, 10, 10)));
   EXPECT_FALSE(FindFreePlace(occupancy, area, QSize(301, 10), QPoint(399, 50)).has_value());
+}
+
+// A pane full of curves (a zigzag from its bottom to its top every few units): no size of the inset
+// finds room, so the pane's y range grows upward and the inset, with its tick labels and titles,
+// stands in the freed upper part, clear of everything the pane draws.
+TEST(FreePlace, AFullPaneGrowsUpwardToLeaveTheInsetItsPlace) {
+  std::vector<float> zx, zy;
+  for (int k = 0; k <= 200; ++k) {
+    zx.push_back(static_cast<float>(k));
+    zy.push_back(k % 2 ? 1.0f : 0.0f);
+  }
+  auto zigzag = plottest::MakeCurve(zx, zy);
+  CWINPlot host;
+  host.SetPlotRect(50, 75, 475, 975);
+  host.AddCurve(&zigzag->curve);
+  host.SetCurveStyle(0, -1);
+  host.FullScale();
+  const float span = host.yMax - host.yMin;
+  auto shape = plottest::MakeCurve({-0.1f, 0.0f, 0.1f}, {-0.3f, 0.0f, 0.6f});
+  CWINPlot inset;
+  inset.AddCurve(&shape->curve);
+  inset.SetXLabel("radius");
+  inset.SetYLabel("relative signal of last scan");
+  inset.SetBackgroundBox(false);
+  ASSERT_TRUE(PlaceInsetInside(host, inset, {QSize(280, 210), QSize(200, 125)}));
+  EXPECT_GT(host.yMax - host.yMin, 1.5f * span);
+  const textboxes::Prims drawn = textboxes::Recording(host);
+  const QRectF reach = textboxes::Reach(textboxes::Recording(inset));
+  EXPECT_GT(reach.left(), host.nLeft);
+  EXPECT_LT(reach.right(), host.nRight);
+  EXPECT_GT(reach.top(), host.nTop);
+  EXPECT_LT(reach.bottom(), host.MapY(1.0f)) << "above the curves";
+  for (const auto& p : drawn) EXPECT_FALSE(textboxes::Meets(p, reach));
+  // To look at: the pane with its inset.
+  QImage image = host.hMetaFile->Render(QSize(1000, 720));
+  {
+    QPainter painter(&image);
+    inset.hMetaFile->Play(painter, QRectF(0, 0, 1000, 720));
+  }
+  image.save(RAVLEN_TEST_OUTPUT_DIR "/inset-over-a-full-pane.png");
 }
 
 }  // namespace
