@@ -3,7 +3,9 @@
 #include "equilibrium/globals.h"
 #include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
+#include "plot/data_panes.h"
 #include "plot/globals.h"
+#include "plot/legible_colors.h"
 
 using platform::DC;
 
@@ -12,7 +14,7 @@ MarkerGeometry MarkerGeometry::DataPane(float width, float height) {
   g.width = width;
   g.height = height;
   g.paneTop = nDataPlotTop;
-  g.paneBottom = nDataPlotBottom;
+  g.paneBottom = DataPaneBottom();
   return g;
 }
 
@@ -31,6 +33,8 @@ float PlotValueAtPixelY(const CWINPlot& plot, int y, float height) {
   return (static_cast<float>(ly) - plot.yOffset) / plot.yScale;
 }
 
+platform::COLORREF MarkerInk(platform::COLORREF colour) { return CurveInk(colour); }
+
 namespace {
 // A marker line stands only inside the data plot's frame: a bound or limit beyond the shown range
 // stays off the axis and its tick labels.
@@ -43,7 +47,7 @@ bool InsideFrame(const MarkerGeometry& g, int x) {
 void DrawMarkerLine(DC& dc, const MarkerGeometry& g, int x, platform::COLORREF colour) {
   if (!InsideFrame(g, x)) return;
   dc.SetROP2(platform::R2_COPYPEN);
-  dc.SelectPen(platform::PS_SOLID, 1, platform::ColorFromRef(colour));
+  dc.SelectPen(platform::PS_SOLID, 1, platform::ColorFromRef(MarkerInk(colour)));
   dc.MoveTo(x, MarkerPixelY(g.paneTop, g.height));
   dc.LineTo(x, MarkerPixelY(g.paneBottom, g.height));
 }
@@ -55,7 +59,7 @@ void DrawDashedMarkerLine(DC& dc, const MarkerGeometry& g, int x, platform::COLO
     return;
   }
   dc.SetROP2(platform::R2_COPYPEN);
-  dc.SelectPen(platform::PS_SOLID, 1, platform::ColorFromRef(colour));
+  dc.SelectPen(platform::PS_SOLID, 1, platform::ColorFromRef(MarkerInk(colour)));
   const double L = static_cast<double>(g.paneBottom - g.paneTop) / (2 * nDashes + 1);
   for (int k = 1; k <= nDashes; ++k) {
     dc.MoveTo(x, MarkerPixelY(g.paneTop + (2 * k - 2) * L, g.height));

@@ -36,10 +36,15 @@ int MarkerPixelY(double logicalY, float height);
 // The data y at pixel row y: ly = trunc(y 1000 / H) (0 for H <= 0), v = (ly - yOffset) / yScale.
 float PlotValueAtPixelY(const CWINPlot& plot, int y, float height);
 
-// A solid one-pixel line of the colour at pixel x over the pane (copy mode).
+// The colour a marker line of colour is drawn in: darkened in its hue until it shows on the white
+// pane with a contrast of at least 3:1 (plot/legible_colors.h), as the curves are; white, which
+// erases a line, stays white.
+platform::COLORREF MarkerInk(platform::COLORREF colour);
+
+// A solid one-pixel line of the colour's MarkerInk at pixel x over the pane (copy mode).
 void DrawMarkerLine(platform::DC& dc, const MarkerGeometry& g, int x, platform::COLORREF colour);
-// nDashes dashes of length L = pane height / (2 nDashes + 1), dash k from top + (2k - 2) L to
-// top + (2k - 1) L: the lowest 2L of the pane stay empty.  One dash is a solid line; fewer draw
+// nDashes dashes (in the colour's MarkerInk) of length L = pane height / (2 nDashes + 1), dash k from top +
+// (2k - 2) L to top + (2k - 1) L: the lowest 2L of the pane stay empty.  One dash is a solid line; fewer draw
 // nothing.
 void DrawDashedMarkerLine(platform::DC& dc, const MarkerGeometry& g, int x, platform::COLORREF colour,
                           int nDashes);

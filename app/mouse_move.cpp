@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/globals.h"
 #include "app/marker_lines.h"
@@ -32,21 +33,36 @@ struct HoverLine {
   int kind;  // a MarkerKind, or -1 for the pending line
   bool offMStar;
   platform::COLORREF colour;
+  platform::COLORREF own;  // the colour of the line when it is not lit
 };
 constexpr platform::COLORREF kBoundHover = platform::RGB(80, 80, 80);
 constexpr platform::COLORREF kLimitHover = platform::RGB(0, 180, 0);
 constexpr HoverLine kHoverOrder[] = {
-    {kMeniscusMarker, false, platform::RGB(180, 0, 0)},
-    {kRightLimitMarker, true, kLimitHover},
-    {kMinMeniscusMarker, true, kBoundHover},
-    {kMaxMeniscusMarker, true, kBoundHover},
-    {kMinBottomMarker, true, kBoundHover},
-    {kMaxBottomMarker, true, kBoundHover},
-    {kLeftLimitMarker, true, kLimitHover},
-    {kBottomMarker, false, platform::RGB(180, 180, 255)},
-    {-1, false, 0},
-    {kRefMeniscusMarker, true, platform::RGB(150, 0, 150)},
+    {kMeniscusMarker, false, platform::RGB(180, 0, 0), crMeniscusMarker},
+    {kRightLimitMarker, true, kLimitHover, crFitLimitMarker},
+    {kMinMeniscusMarker, true, kBoundHover, crBoundMarker},
+    {kMaxMeniscusMarker, true, kBoundHover, crBoundMarker},
+    {kMinBottomMarker, true, kBoundHover, crBoundMarker},
+    {kMaxBottomMarker, true, kBoundHover, crBoundMarker},
+    {kLeftLimitMarker, true, kLimitHover, crFitLimitMarker},
+    {kBottomMarker, false, platform::RGB(180, 180, 255), crBottomMarker},
+    {-1, false, 0, 0},
+    {kRefMeniscusMarker, true, platform::RGB(150, 0, 150), crRefMeniscusMarker},
 };
+
+// The lit line has to stand out from the line as it is drawn: where both come out alike once
+// darkened to show on white (the fit limits' two greens), the lit one is darker still, in its hue.
+platform::COLORREF LitColour(const HoverLine& line) {
+  const QColor lit = platform::ColorFromRef(MarkerInk(line.colour));
+  const QColor own = platform::ColorFromRef(MarkerInk(line.own));
+  for (int percent = 100; percent > 0; percent -= 5) {
+    const QColor c(lit.red() * percent / 100, lit.green() * percent / 100, lit.blue() * percent / 100);
+    const int apart =
+        std::abs(c.red() - own.red()) + std::abs(c.green() - own.green()) + std::abs(c.blue() - own.blue());
+    if (apart >= 60) return platform::RGB(c.red(), c.green(), c.blue());
+  }
+  return platform::RGB(0, 0, 0);
+}
 
 }  // namespace
 
@@ -106,7 +122,7 @@ void TXLAWindow::HoverMarkers(int x) {
       if (line.kind == kRefMeniscusMarker && !(bBufferSedCorrection && bBufMeniscusDiff)) continue;
       // A value of 0 is not set: it has no line.
       if (MarkerValue(line.kind) == 0 || !within(aMarkerHandles[line.kind].nPixelX)) continue;
-      DrawDashedMarkerLine(aMarkerHandles[line.kind].nPixelX, line.colour, kBoundDashes, 1);
+      DrawDashedMarkerLine(aMarkerHandles[line.kind].nPixelX, LitColour(line), kBoundDashes, 1);
     }
     SetCursor(platform::Cursor::SizeWE);
     bMarkerHoverCleared = 0;

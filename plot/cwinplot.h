@@ -255,6 +255,8 @@ class CWINPlot {
   float xScale = 0, yScale = 0, xOffset = 0, yOffset = 0;
   float xMin = 0, xMax = 0, yMin = 0, yMax = 0;
   int nBoxLeft = 0, nBoxBottom = 0, nBoxRight = 0, nBoxTop = 0;  // background box
+  // Cleared with the box: the boxes of the right labels and the titles of the last recording.
+  std::vector<QRect> textBackgrounds;
   int bConnectPoints = 0;                                        // lines between successive markers
   COLORREF* pPalette = nullptr;                                  // 10 colours
 
@@ -269,9 +271,9 @@ class CWINPlot {
   void FreeBins();
   void ComputeScales(bool xToo, bool yToo);
   void PointIndexRange(int i, long* first, long* last) const;
-  void DrawAxes(platform::DC& dc, int* widestLabel, double* measuredWidest, QRectF* reach);
+  void DrawAxes(platform::DC& dc, int* widestLabel, double* measuredWidest, std::vector<QRectF>* reach);
   void DrawColorBar(platform::DC& dc);
-  void DrawTexts(platform::DC& dc, int widestLabel, double measuredWidest, QRectF* reach);
+  void DrawTexts(platform::DC& dc, int widestLabel, double measuredWidest, std::vector<QRectF>* reach);
   // Draws the marker of one point (style table) with half-size s; (px, py) is the previous drawn
   // point, pen the colour of the selected pen.  Point labels (4) and bars (21) need the plot's own
   // curve i and point k (ownCurve); overlays draw no marker for them.  Returns with the current

@@ -68,7 +68,7 @@ bool CWINPlot::RecordOnce() {
   bRescaleRequested = 0;
   auto picture = std::make_unique<platform::Metafile>();
   int widest = 0;
-  QRectF textReach;  // the boxes of the labels right of the frame and of the titles
+  std::vector<QRectF> textReach;  // the boxes of the labels right of the frame and of the titles
   {
     platform::MetafileRecorder recorder(*picture, CanvasWidth(), CanvasHeight(), pDrawLog);
     DC& dc = recorder.dc();
@@ -77,7 +77,10 @@ bool CWINPlot::RecordOnce() {
     dc.SelectPen(platform::PS_NULL, 0, kBlack);
     dc.SelectBrush(kWhite);
 
-    if (bBackgroundBox) Rect(dc, nBoxLeft, nBoxBottom, nBoxRight, nBoxTop);
+    if (bBackgroundBox) {
+      Rect(dc, nBoxLeft, nBoxBottom, nBoxRight, nBoxTop);
+      for (const QRect& r : textBackgrounds) Rect(dc, r.left(), r.bottom(), r.right(), r.top());
+    }
 
     if (nBands > 0 && pBands) {
       dc.SelectBrush(platform::ColorFromRef(kBandColor));
@@ -112,16 +115,20 @@ bool CWINPlot::RecordOnce() {
     nBoxLeft = nLeft - 5;
     nBoxRight = nRight + 5;
   }
-  // A pane redrawn at once over its last picture (during a Fit) is cleared by this box alone: it
-  // reaches over the right labels and the titles too, which would otherwise be drawn again over
-  // themselves and look double-struck.
-  if (!textReach.isNull()) {
-    const int canvasRight = CanvasWidth();
-    nBoxLeft = std::min(nBoxLeft, std::max(0, static_cast<int>(std::floor(textReach.left())) - 1));
-    nBoxRight =
-        std::max(nBoxRight, std::min(canvasRight, static_cast<int>(std::ceil(textReach.right())) + 1));
-    nBoxTop = std::min(nBoxTop, std::max(0, static_cast<int>(std::floor(textReach.top())) - 1));
-    nBoxBottom = std::max(nBoxBottom, static_cast<int>(std::ceil(textReach.bottom())) + 1);
+  // A pane redrawn at once over its last picture (during a Fit) is cleared by its background
+  // alone: the box and, each of its own, the boxes of the right labels and the titles, which would
+  // otherwise be drawn again over themselves and look double-struck.  One box over all of them
+  // would reach as far as the longest title (a rotated y title longer than a short pane is high)
+  // over the whole width, and so over the texts of the pane beside it.
+  // A glyph's ink may stand out of its advance a little (the overhang of a serif face).
+  const int ink = 3;
+  textBackgrounds.clear();
+  for (const QRectF& r : textReach) {
+    const int left = std::max(0, static_cast<int>(std::floor(r.left())) - ink);
+    const int right = std::min(CanvasWidth(), static_cast<int>(std::ceil(r.right())) + ink);
+    const int top = std::max(0, static_cast<int>(std::floor(r.top())) - ink);
+    const int bottom = static_cast<int>(std::ceil(r.bottom())) + ink;
+    if (right > left && bottom > top) textBackgrounds.emplace_back(QPoint(left, top), QPoint(right, bottom));
   }
 
   if (bOwnsMetaFile) delete hMetaFile;
@@ -130,7 +137,7 @@ bool CWINPlot::RecordOnce() {
   return true;
 }
 
-void CWINPlot::DrawAxes(DC& dc, int* widestLabel, double* measuredWidest, QRectF* reach) {
+void CWINPlot::DrawAxes(DC& dc, int* widestLabel, double* measuredWidest, std::vector<QRectF>* reach) {
   char label[25];
   CVector* ticks = nullptr;
 
@@ -192,7 +199,7 @@ void CWINPlot::DrawAxes(DC& dc, int* widestLabel, double* measuredWidest, QRectF
       const QSizeF extent = dc.GetTextExtent(label);
       const double room = CanvasWidth() - 2 - x0, width = extent.width();
       const double drawn = room > 0 && width > room ? width * std::max(room / width, 0.5) : width;
-      *reach = reach->united(QRectF(x0, y + labelHeight / 3.0 - extent.height(), drawn, 2 * extent.height()));
+      reach->emplace_back(x0, y + labelHeight / 3.0 - extent.height(), drawn, 2 * extent.height());
       if (room > 0 && width > room) {
         QPainter& p = dc.painter();
         p.save();
@@ -241,7 +248,7 @@ void CWINPlot::DrawColorBar(DC& dc) {
   dc.LineTo(xL - 1, nBottom - 1);
 }
 
-void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest, QRectF* reach) {
+void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest, std::vector<QRectF>* reach) {
   const int xMid = static_cast<int>(nLeft + 0.5 * (nRight - nLeft));
   const int yMid = static_cast<int>(nBottom + 0.5 * (nTop - nBottom));
   // Half the labels' nominal width left of the ticks, but never onto the labels as the font
@@ -266,7 +273,7 @@ void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest, QRectF* reac
     const int top = nBottom + nMajorTickLength + 18 + nTickLabelGap;
     dc.TextOut(xMid, top, szXLabel);
     const QSizeF extent = dc.GetTextExtent(szXLabel);
-    *reach = reach->united(QRectF(xMid - extent.width() / 2, top, extent.width(), extent.height()));
+    reach->emplace_back(xMid - extent.width() / 2, top, extent.width(), extent.height());
   }
   dc.SetTextAlign(platform::TA_RIGHT | platform::TA_BASELINE);
   if (bYMinText) dc.TextOut(xLeftTexts, nBottom, szYMinText);
@@ -276,8 +283,8 @@ void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest, QRectF* reac
     dc.SelectFont(hRotatedAxisFont);
     dc.TextOut(xLeftTexts, yMid, szYLabel);
     const QSizeF extent = dc.GetTextExtent(szYLabel);
-    *reach = reach->united(
-        QRectF(xLeftTexts - extent.height(), yMid - extent.width() / 2, extent.height(), extent.width()));
+    reach->emplace_back(xLeftTexts - extent.height(), yMid - extent.width() / 2, extent.height(),
+                        extent.width());
     dc.SetTextAlign(platform::TA_CENTER);
   }
   if (bCaption) {
@@ -285,8 +292,8 @@ void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest, QRectF* reac
     dc.SelectFont(hTitleFont);
     dc.TextOut(xMid, nTop - 35 - 2 + nCaptionYOffset, szCaption);
     const QSizeF extent = dc.GetTextExtent(szCaption);
-    *reach = reach->united(
-        QRectF(xMid - extent.width() / 2, nTop - 35 - 2 + nCaptionYOffset, extent.width(), extent.height()));
+    reach->emplace_back(xMid - extent.width() / 2, nTop - 35 - 2 + nCaptionYOffset, extent.width(),
+                        extent.height());
   }
 }
 

@@ -44,6 +44,9 @@ void SetDataTitles() {
   if (!data) return;
   pDataPlot->SetYLabel(data);
   pResidualPlot->SetYLabel(residuals);
+  // The lag times of light-scattering data stand where the radii of scans do; unlike a radius
+  // their quantity is not evident from the values.
+  if (bDLSData) pDataPlot->SetXLabel("log10 of the lag time in seconds");
 }
 
 }  // namespace
@@ -65,11 +68,23 @@ int ResidualBandUnits() {
   return std::min(nScans, half);
 }
 
+int DataPaneBottom() {
+  // Only the panes made from light-scattering sets have an x title (the M* screen's signal plot,
+  // which stands in the data plot's place meanwhile, has its own layout).
+  if (!bDLSData || !pDataPlot || !pDataPlot->bXLabel || !bShowResiduals) return nDataPlotBottom;
+  // Below the frame: the ticks, the tick labels and the x title (CWINPlot::DrawTexts), whose box
+  // is at most a unit taller than the font's height; then a small gap before the band or the top
+  // ticks of the residual plot.
+  const int titleReach = nMajorTickLength + 18 + nTickLabelGap + hAxisFont.height + 1;
+  const int residualTop = std::min(nResidPlotTop, nResidPlotTop + ResidualBandUnits() - nMajorTickLength);
+  return std::min(nDataPlotBottom, residualTop - 2 - titleReach);
+}
+
 void LayoutMainPlots() {
   // The histogram takes its width from the residual pane; the data pane above gives up the same
   // width, so that a radius lies on the same column in both panes.
   const int right = bShowResidualHistogram && bShowResiduals ? nPlotRight - nHistogramWidth : nPlotRight;
-  if (pDataPlot) pDataPlot->SetPlotRect(nDataPlotTop, nPlotLeft, nDataPlotBottom, right);
+  if (pDataPlot) pDataPlot->SetPlotRect(nDataPlotTop, nPlotLeft, DataPaneBottom(), right);
   const int top = nResidPlotTop + ResidualBandUnits();
   if (bShowResidualHistogram) {
     if (pResidualPlot)

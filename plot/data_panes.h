@@ -40,6 +40,10 @@ extern void (*pfnDataPanesGoing)();
 // shown, and leaves nHistogramWidth to the histogram, which then starts at the band's top and has
 // no y ticks.
 void LayoutMainPlots();
+// The bottom of the data plot (layout units) as LayoutMainPlots places it: nDataPlotBottom, or a
+// little higher when the data plot of light-scattering sets has its x title (the lag times), which
+// would otherwise reach the residual pane's bitmap band or top ticks.
+int DataPaneBottom();
 // LayoutMainPlots, then each existing plot rendered.
 void LayoutAndRenderMainPlots();
 // The data plot (the residual plot) alone over both panes, then rendered.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "equilibrium/eq_approach_test.h"
 #include "equilibrium/eq_scan_series.h"
@@ -14,6 +15,7 @@
 #include "platform/core/preference_files.h"
 #include "plot/analysis_plots.h"
 #include "plot/cwinplot.h"
+#include "plot/free_place.h"
 #include "plot/globals.h"
 #include "plot/legible_colors.h"
 #include "plot/scan_colors.h"
@@ -59,17 +61,18 @@ COLORREF SeriesColor(int i, int k, int count) {
 
 bool AtTopSpeed(int i) { return static_cast<double>(Rpm(i)) == xEqTopSpeed; }
 
-// The inset of the last scans' shapes stands in the upper left of the data pane, below the
-// legends (one row of 20 units per series): there the rmsd curves, which fall towards the last
-// scan's time on the left, leave room, whereas they reach the top on the right.  With too many
-// legend rows for it, it keeps the upper right.
-void PlaceInsetBelowLegends(int legendRows) {
-  if (!pEqTestInsetPlot) return;
-  const int top = nDataPlotTop + 5 + 20 * legendRows + 35;
-  const int bottom = std::min(top + 220, nDataPlotBottom - 60);
-  if (bottom - top >= 120)
-    pEqTestInsetPlot->SetPlotRect(top, nPlotLeft + 40, bottom, nPlotLeft + 360);
-  else
+// Frame sizes of the inset (layout units), the Part's own first, then smaller ones.
+const std::vector<QSize> kInsetSizes = {QSize(315, 240), QSize(280, 210), QSize(250, 180), QSize(220, 150),
+                                        QSize(200, 125)};
+
+// The inset of the last scans' shapes stands inside the data pane where neither the rmsd curves
+// nor the legends are, nearest to the upper right.  When they leave no room, the data pane's y
+// range grows upward, so that the curves keep to the lower part and the upper part is the inset's;
+// failing that too, the inset keeps its first place.
+void PlaceInsetClearOfCurves() {
+  if (!pEqTestInsetPlot || !pEqTestDataPlot) return;
+  if (pEqTestInsetPlot->nCurves <= 0 || pEqTestDataPlot->nCurves <= 0) return;
+  if (!PlaceInsetInside(*pEqTestDataPlot, *pEqTestInsetPlot, kInsetSizes))
     pEqTestInsetPlot->SetPlotRect(60, 650, 300, 965);
 }
 
@@ -99,7 +102,6 @@ void MakeEqTestPlots() {
   pEqTestInsetPlot->SetYLabel("relative signal of last scan");
   pEqTestInsetPlot->SetXLabel("radius");
   pEqTestInsetPlot->ToggleConnectPoints();
-  pEqTestInsetPlot->HideTickLabels();
   pEqTestInsetPlot->SetBackgroundBox(false);
 }
 
@@ -148,7 +150,6 @@ void ShowEqTestCurves() {
     pEqTestInsetPlot->SetCurveColor(ci, colour);
   }
   bScanColorFromTime = colorsFromTime;
-  PlaceInsetBelowLegends(shown);
   pEqTestDataPlot->ShowLegend();
   pEqTestResidualPlot->ShowLegend();
   if (nZoomLevel > 0)
@@ -159,10 +160,13 @@ void ShowEqTestCurves() {
   pEqTestResidualPlot->FullScale();
   pEqTestDataPlot->MakeMetaFile();
   pEqTestResidualPlot->MakeMetaFile();
+  PlaceInsetClearOfCurves();
 }
 
 platform::Metafile* RenderEqTestInset() {
-  if (!pEqTestInsetPlot) return nullptr;
+  // Without a curve (no series at the top speed) there is nothing to show; the last picture
+  // belongs to an earlier pass.
+  if (!pEqTestInsetPlot || pEqTestInsetPlot->nCurves <= 0) return nullptr;
   pEqTestInsetPlot->FullScale();
   pEqTestInsetPlot->MakeMetaFile();
   return pEqTestInsetPlot->hMetaFile;

@@ -14,8 +14,8 @@
 // New empty plots for the test: the data pane (y "rmsd difference", x "time difference to last
 // scan in series (hours)", points connected), the residual pane (y "difference last 2 scans",
 // x "radius (cm)") at their usual places, and the inset at top 60, left 650, bottom 300, right
-// 965 of the layout square (y "relative signal of last scan", x "radius", points connected, no
-// tick labels, no background box).  Older ones are freed first.
+// 965 of the layout square (y "relative signal of last scan", x "radius", points connected, tick
+// labels, no background box).  Older ones are freed first.
 void MakeEqTestPlots();
 // Frees the three plots and the curves they show.
 void FreeEqTestPlots();
@@ -26,10 +26,15 @@ void FreeEqTestPlots();
 // the last two scans and the shape of the latest scan of every shown series at the top speed
 // (style 12 at the current speed, lines otherwise).  Colours by the fraction of the series (by the
 // cell's scan colour for interference data of several cells), with the colour temperature off.
-// The data pane keeps the zoomed range while the zoom history is beyond its first entry.
+// The data pane keeps the zoomed range while the zoom history is beyond its first entry.  The
+// inset then takes a place inside the data pane that none of its curves, markers or legends
+// covers, with its labels and titles (the largest of a few sizes that finds one, nearest to the
+// upper right); when there is none, the data pane's y range grows upward to leave the inset the
+// upper part.
 void ShowEqTestCurves();
 
-// Renders the inset into its metafile and returns it; null without an inset.
+// Renders the inset into its metafile and returns it; null without an inset or without a curve in
+// it.
 platform::Metafile* RenderEqTestInset();
 platform::Metafile* GetEqTestPlotMetaFile();
 

@@ -33,6 +33,7 @@
 #include "scandata/globals.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "tests/app/text_boxes.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
 
@@ -55,6 +56,66 @@ void ResetState() {
   aEqExcluded.clear();
   aEqAccepted.clear();
   bEqTestKeepGoing = bEqTestAllCells = 0;
+}
+
+// The inset of the last scans' shapes on the rendered window at the two common sizes: it has tick
+// labels on both axes and its two titles, none of its texts runs into another or into its frame
+// and ticks, and it covers nothing the data pane draws (curves, markers, legends): the data pane
+// drawn alone leaves the inset's whole reach white.
+void ExpectInsetClearOfTheDataPane(TXLAWindow& w, const std::string& name) {
+  using textboxes::Kind;
+  ASSERT_NE(pEqTestInsetPlot, nullptr);
+  ASSERT_NE(pEqTestDataPlot, nullptr);
+  for (const QSize size : {QSize(1000, 720), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    w.SetClientSize(size.width(), size.height());
+    w.Invalidate();
+    testkit::SaveImage(w.RenderClient(), name + "-" + std::to_string(size.width()) + "x" +
+                                             std::to_string(size.height()) + ".png");
+    const textboxes::Prims data = textboxes::Recording(*pEqTestDataPlot);
+    textboxes::Prims inset;
+    pEqTestInsetPlot->pDrawLog = &inset;
+    ASSERT_NE(RenderEqTestInset(), nullptr);
+    pEqTestInsetPlot->pDrawLog = nullptr;
+    const CWINPlot& in = *pEqTestInsetPlot;
+    const textboxes::Prims texts = textboxes::Texts(inset);
+    ASSERT_NE(textboxes::Text(texts, "relative signal of last scan"), nullptr);
+    ASSERT_NE(textboxes::Text(texts, "radius"), nullptr);
+    int below = 0, left = 0;
+    for (const auto& t : texts) {
+      if (t.text == "radius" || t.text == "relative signal of last scan") continue;
+      below += t.bounds.top() > in.nBottom;
+      left += t.bounds.right() < in.nLeft;
+    }
+    EXPECT_GE(below, 2) << "x tick labels";
+    EXPECT_GE(left, 2) << "y tick labels";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      for (std::size_t k = i + 1; k < texts.size(); ++k)
+        EXPECT_FALSE(texts[i].bounds.intersects(texts[k].bounds)) << texts[i].text << " / " << texts[k].text;
+      for (const auto& p : inset) {
+        if (p.kind != Kind::Line && p.kind != Kind::Rectangle) continue;
+        EXPECT_FALSE(textboxes::Meets(p, texts[i].bounds)) << "\"" << texts[i].text << "\" on a line";
+      }
+    }
+    // Inside the data pane's frame, clear of everything it draws there.
+    const QRectF reach = textboxes::Reach(inset);
+    EXPECT_GT(reach.left(), pEqTestDataPlot->nLeft);
+    EXPECT_LT(reach.right(), pEqTestDataPlot->nRight);
+    EXPECT_GT(reach.top(), pEqTestDataPlot->nTop);
+    EXPECT_LT(reach.bottom(), pEqTestDataPlot->nBottom);
+    for (const auto& p : data) EXPECT_FALSE(textboxes::Meets(p, reach)) << "data pane: \"" << p.text << "\"";
+    const QImage alone = pEqTestDataPlot->hMetaFile->Render(size).convertToFormat(QImage::Format_RGB32);
+    const double sx = size.width() / static_cast<double>(platform::kCanvasWidth),
+                 sy = size.height() / static_cast<double>(platform::kCanvasHeight);
+    int ink = 0;
+    for (int y = static_cast<int>(std::floor(reach.top() * sy));
+         y <= static_cast<int>(std::ceil(reach.bottom() * sy)); ++y)
+      for (int x = static_cast<int>(std::floor(reach.left() * sx));
+           x <= static_cast<int>(std::ceil(reach.right() * sx)); ++x)
+        ink += alone.valid(x, y) && alone.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_EQ(ink, 0) << "pixels of the data pane under the inset";
+  }
+  w.SetClientSize(1400, 1000);
 }
 
 class EquilibriumSeries : public ::testing::Test {
@@ -188,6 +249,7 @@ TEST_F(EquilibriumSeries, RealRunPassesTheApproachOverTheOuterChannel) {
   EXPECT_GT(DrawnShare(img, *pEqTestDataPlot, aEqTestResults[3].dtHours, aEqTestResults[3].rmsd), 0.9);
   EXPECT_GT(DrawnShare(img, *pEqTestResidualPlot, aEqTestResults[3].pairRadius, aEqTestResults[3].pairDiff),
             0.9);
+  ExpectInsetClearOfTheDataPane(*w, "eq-test-inset-real");
   // The time courses: one file per series, "%f %f %f" per earlier scan.
   for (int i = 1; i <= 3; ++i) {
     const std::string text =
@@ -391,6 +453,43 @@ TEST_F(EquilibriumSeriesSynthetic, RealtimeWithAutoAcceptTakesNewSeriesSilently)
   EXPECT_EQ(nScans, 5);
   EXPECT_EQ(nEqSeries, 2);
   EXPECT_EQ(pEqTestDataPlot->nCurves, 2);
+}
+
+// Three speeds of one cell on their way to equilibrium: each scan differs from its speed's final
+// profile by a tilt that decays with the time, so that the rmsd curves fall from the upper left of
+// their series towards the last scan, the slowest series over the whole time axis.  The inset
+// finds room beside them.
+TEST_F(EquilibriumSeriesSynthetic, TheInsetStandsWhereNoCurveIsWithItsLabels) {
+  std::vector<std::string> names;
+  const double rpm[] = {10000, 14000, 20000};
+  const int counts[] = {20, 12, 10};
+  double t = 1000;
+  int number = 1;
+  for (int series = 0; series < 3; ++series) {
+    const double start = t;
+    for (int k = 0; k < counts[series]; ++k, ++number, t += 4000) {
+      const double tilt = 0.08 * std::exp(-(t - start) / 20000.0);
+      testkit::ScanFileSpec s = testkit::MakeScan('R', 120, 6.0, 0.01, [&](double r) {
+        return 0.3 * std::exp((1 + series) * (r - 6.0)) + tilt * (r - 6.6) / 0.6;
+      });
+      s.rpm = rpm[series];
+      s.time = t;
+      char name[16];
+      std::snprintf(name, sizeof name, "%05d.RA1", number);
+      testkit::WriteTestScan(data.file(name), s);
+      names.push_back(name);
+    }
+  }
+  Load(names);
+  ASSERT_EQ(nScans, 42);
+  program.dialogs.clear();
+  for (int s = 0; s < 3; ++s) program.dialogs.answerMessage(IDYES);
+  program.dialogs.answerMessage(IDNO).answerMessage(IDNO);
+  w->SendCommand(CM_TEST_EQUILIBRIUM_APPROACH);
+  EXPECT_TRUE(program.dialogs.allAnswersUsed());
+  ASSERT_EQ(nEqSeries, 3);
+  ASSERT_EQ(pEqTestDataPlot->nCurves, 3);
+  ExpectInsetClearOfTheDataPane(*w, "eq-test-inset-synthetic");
 }
 
 }  // namespace

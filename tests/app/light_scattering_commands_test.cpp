@@ -28,6 +28,7 @@
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
 #include "scandata/work_folder.h"
+#include "tests/app/text_boxes.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
 
@@ -133,6 +134,96 @@ TEST_F(LightScatteringCommands, LoadAndRunTheRadiusDistributionInTheWindow) {
   for (int y = 640; y < 940; ++y)
     for (int x = 120; x < 1350; ++x) dark += qGray(shot.pixel(x, y)) < 100;
   EXPECT_GT(dark, 300);
+}
+
+// The three panes of a light-scattering analysis on the rendered window at the two common sizes:
+// the data pane's x axis carries the lag time's title, whole and clear of every tick label and
+// of the residual pane below it; no text of the panes runs into another text, an axis line or a
+// tick, nor lies under the background of a pane drawn after it (the distribution peaking at 300
+// gives three-digit labels beside its y title; the residual pane is short).
+TEST_F(LightScatteringCommands, PaneTextsClearOfEachOtherAndOfTheAxes) {
+  using textboxes::Kind;
+  WriteParticles(data.file("b.dlsdat"), 8e-9, 20, 2e-4);
+  WriteParticles(data.file("a.dlsdat"), 8e-9, 10, 2e-4);
+  Load({"b.dlsdat", "a.dlsdat"});
+  ASSERT_EQ(nScans, 2);
+  w->SendCommand(CM_DLS_I_RH_DISTRIBUTION);
+  bRegMaxEnt = 0;
+  bRegShowBoth = 0;
+  pFitParams[1] = 1;
+  pFitParams[5] = 100;
+  pFitParams[9] = 60;
+  pFitParams[2] = 0.68f;
+  pFitParams[15] = 0;
+  CopyFitVectorToParams();
+  w->SendCommand(CM_RUN);
+  ASSERT_EQ(bFitAvailable, 1);
+  ASSERT_TRUE(pDataPlot && pResidualPlot && pDistributionPlot);
+  float peak = 0;
+  for (int i = 1; i <= nMCDGridPoints; ++i) peak = std::max(peak, pMCDValues[i]);
+  ASSERT_GT(peak, 0);
+  for (int i = 1; i <= nMCDGridPoints; ++i) pMCDValues[i] *= 300 / peak;
+  const std::string xTitle = "log10 of the lag time in seconds";
+  for (const QSize size : {QSize(1000, 720), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    w->SetClientSize(size.width(), size.height());
+    w->Invalidate();
+    const QImage shot = w->RenderClient().convertToFormat(QImage::Format_RGB32);
+    testkit::SaveImage(shot, "light-scattering-panes-" + std::to_string(size.width()) + "x" +
+                                 std::to_string(size.height()) + ".png");
+    // In the order the window draws them.
+    CWINPlot* panes[] = {pDataPlot, pResidualPlot, pDistributionPlot};
+    std::vector<textboxes::Prims> drawn;
+    for (CWINPlot* pane : panes) drawn.push_back(textboxes::Recording(*pane));
+    const platform::Primitive* title = textboxes::Text(drawn[0], xTitle);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(textboxes::Text(drawn[2], "300"), nullptr);
+    for (std::size_t a = 0; a < drawn.size(); ++a)
+      for (const auto& t : textboxes::Texts(drawn[a])) {
+        EXPECT_GE(t.bounds.left(), -0.5) << t.text;
+        EXPECT_LE(t.bounds.right(), platform::kCanvasWidth + 0.5) << t.text;
+        EXPECT_GE(t.bounds.top(), -0.5) << t.text;
+        EXPECT_LE(t.bounds.bottom(), platform::kCanvasHeight + 0.5) << t.text;
+        for (std::size_t b = 0; b < drawn.size(); ++b) {
+          for (const auto& p : drawn[b]) {
+            if (&p == &t || (p.kind == Kind::Text && a == b && p.bounds == t.bounds && p.text == t.text))
+              continue;
+            if (p.kind != Kind::Line && p.kind != Kind::Rectangle && p.kind != Kind::Text) continue;
+            EXPECT_FALSE(textboxes::Meets(p, t.bounds))
+                << "\"" << t.text << "\" of pane " << a << " meets \"" << p.text << "\" of pane " << b
+                << " at " << p.points[0].x() << "," << p.points[0].y();
+          }
+          // A pane drawn later clears its background box first.
+          if (b > a) {
+            const CWINPlot& later = *panes[b];
+            const QRectF box(QPointF(later.nBoxLeft, later.nBoxTop),
+                             QPointF(later.nBoxRight, later.nBoxBottom));
+            EXPECT_FALSE(box.normalized().intersects(t.bounds)) << "\"" << t.text << "\" under pane " << b;
+            for (const QRect& r : later.textBackgrounds)
+              EXPECT_FALSE(QRectF(r).intersects(t.bounds))
+                  << "\"" << t.text << "\" under a text of pane " << b;
+          }
+        }
+      }
+    // The title whole on the screen: its ink reaches from near its box's left to near its right.
+    const double sx = size.width() / static_cast<double>(platform::kCanvasWidth),
+                 sy = size.height() / static_cast<double>(platform::kCanvasHeight);
+    const QRect box(
+        QPoint(static_cast<int>(title->bounds.left() * sx), static_cast<int>(title->bounds.top() * sy)),
+        QPoint(static_cast<int>(title->bounds.right() * sx), static_cast<int>(title->bounds.bottom() * sy)));
+    int first = -1, last = -1;
+    for (int x = box.left(); x <= box.right(); ++x)
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        if (shot.valid(x, y) && qGray(shot.pixel(x, y)) < 128) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    ASSERT_GE(first, 0) << "the title is drawn";
+    EXPECT_LE(first - box.left(), 0.05 * box.width());
+    EXPECT_LE(box.right() - last, 0.05 * box.width());
+  }
+  w->SetClientSize(1400, 1000);
 }
 
 // 898: data set 1 decides the target; a set already in it stays as it is; the panes' titles

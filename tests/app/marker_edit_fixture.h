@@ -35,8 +35,10 @@ namespace markertest {
 
 using Prims = std::vector<platform::Primitive>;
 
-inline const QColor kRed(255, 0, 0), kBlue(0, 0, 255), kGreen(0, 255, 0), kGrey(200, 200, 200),
-    kWhite(255, 255, 255);
+// The marker lines as drawn: each colour's ink, dark enough in its hue to show on white.
+inline QColor Ink(platform::COLORREF c) { return platform::ColorFromRef(MarkerInk(c)); }
+inline const QColor kRed = Ink(crMeniscusMarker), kBlue = Ink(crBottomMarker), kGreen = Ink(crFitLimitMarker),
+                    kGrey = Ink(crBoundMarker), kWhite(255, 255, 255);
 
 // The marker values of the fixture.
 struct Markers {

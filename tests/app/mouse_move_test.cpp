@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/core/cursors.h"
 #include "platform/core/interrupt.h"
+#include "plot/legible_colors.h"
 #include "plot/scan_colors.h"
 #include "tests/app/marker_edit_fixture.h"
 
@@ -73,15 +76,16 @@ TEST_F(MouseMove, TheLineUnderThePointerIsLitInItsColourWithTheSizingCursor) {
   struct Case {
     const char* name;
     float value;
-    QColor lit;
+    QColor lit;  // the highlight's hue
+    platform::COLORREF own;
   };
   const Case cases[] = {
-      {"meniscus", 5.90f, QColor(180, 0, 0)},
-      {"bottom", 7.20f, QColor(180, 180, 255)},
-      {"lower meniscus bound", 5.80f, QColor(80, 80, 80)},
-      {"upper bottom bound", 7.30f, QColor(80, 80, 80)},
-      {"right fit limit", 7.00f, QColor(0, 180, 0)},
-      {"left fit limit", 6.70f, QColor(0, 180, 0)},
+      {"meniscus", 5.90f, QColor(180, 0, 0), crMeniscusMarker},
+      {"bottom", 7.20f, QColor(180, 180, 255), crBottomMarker},
+      {"lower meniscus bound", 5.80f, QColor(80, 80, 80), crBoundMarker},
+      {"upper bottom bound", 7.30f, QColor(80, 80, 80), crBoundMarker},
+      {"right fit limit", 7.00f, QColor(0, 180, 0), crFitLimitMarker},
+      {"left fit limit", 6.70f, QColor(0, 180, 0), crFitLimitMarker},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,7 +97,21 @@ TEST_F(MouseMove, TheLineUnderThePointerIsLitInItsColourWithTheSizingCursor) {
     Move(line + 1, Y());
     EXPECT_EQ(w->CurrentCursor(), platform::Cursor::SizeWE);
     const QImage lit = w->BackingImage().copy();
-    EXPECT_EQ(Runs(lit, line, c.lit), 30) << "30 dashes";
+    // The first dash starts at the pane's top: its colour is the highlight's hue, shown on white
+    // with a contrast of at least 3:1 and told from the line's own colour as drawn.
+    const QColor drawn = lit.pixelColor(line, PaneTop() + 1);
+    EXPECT_EQ(Runs(lit, line, drawn), 30) << "30 dashes";
+    EXPECT_GE(ContrastOnWhite(platform::RGB(drawn.red(), drawn.green(), drawn.blue())), 3.0);
+    const double k = std::max({drawn.red(), drawn.green(), drawn.blue()}) /
+                     static_cast<double>(std::max({c.lit.red(), c.lit.green(), c.lit.blue()}));
+    EXPECT_NEAR(drawn.red(), k * c.lit.red(), 2.0);
+    EXPECT_NEAR(drawn.green(), k * c.lit.green(), 2.0);
+    EXPECT_NEAR(drawn.blue(), k * c.lit.blue(), 2.0);
+    const QColor own = markertest::Ink(c.own);
+    EXPECT_GE(std::abs(drawn.red() - own.red()) + std::abs(drawn.green() - own.green()) +
+                  std::abs(drawn.blue() - own.blue()),
+              60)
+        << "lit like the line itself";
     std::string file = std::string("hover-") + c.name + ".png";
     for (char& ch : file)
       if (ch == ' ') ch = '-';

@@ -17,6 +17,7 @@
 
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
+#include "app/marker_lines.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "fit/globals.h"
@@ -37,6 +38,9 @@
 #include "tests/testkit/main_window.h"
 
 namespace {
+
+// The bounds' dashed lines as drawn (their grey darkened to show on white).
+QColor BoundInk() { return platform::ColorFromRef(MarkerInk(crBoundMarker)); }
 
 using runtest::Restore;
 using Names = std::vector<std::string>;
@@ -493,7 +497,7 @@ TEST_F(RunAndFit, ABoundInsideTheFitLimitsIsMovedOutOnYesAndStopsTheFitOnNo) {
   {
     const QImage before = w->RenderClient();
     int grey = 0;
-    for (int y = top; y < bottom; ++y) grey += before.pixelColor(oldX, y) == QColor(200, 200, 200);
+    for (int y = top; y < bottom; ++y) grey += before.pixelColor(oldX, y) == BoundInk();
     ASSERT_GT(grey, 100) << "the bound is drawn dashed before the fit";
   }
   // No: nothing is fitted and the bound stays.
@@ -520,21 +524,21 @@ TEST_F(RunAndFit, ABoundInsideTheFitLimitsIsMovedOutOnYesAndStopsTheFitOnNo) {
     if (p.kind != platform::Primitive::Kind::Line) continue;
     EXPECT_EQ(p.origin, platform::Primitive::Origin::Direct);
     whiteLines += p.color == QColor(Qt::white) && p.points[0].x() == w->DataPixelX(6.05f);
-    greyDashes += p.color == QColor(200, 200, 200) && p.points[0].x() == w->DataPixelX(MAXMENISCUS);
+    greyDashes += p.color == BoundInk() && p.points[0].x() == w->DataPixelX(MAXMENISCUS);
   }
   EXPECT_EQ(whiteLines, 1);
   EXPECT_EQ(greyDashes, 30);
   const QImage& img = w->BackingImage();
   // The old bound's dashes are gone (the picture behind the box is kept, so curves drawn since may
   // cross the column).
-  for (int y = top; y < bottom; ++y) ASSERT_NE(img.pixelColor(oldX, y), QColor(200, 200, 200)) << y;
+  for (int y = top; y < bottom; ++y) ASSERT_NE(img.pixelColor(oldX, y), BoundInk()) << y;
   const int newX = w->DataPixelX(MAXMENISCUS);
   ASSERT_NE(newX, oldX);
   int grey = 0, gaps = 0;
   for (int y = top; y < bottom; ++y) {
-    const bool g = img.pixelColor(newX, y) == QColor(200, 200, 200);
+    const bool g = img.pixelColor(newX, y) == BoundInk();
     grey += g;
-    gaps += y > top && !g && img.pixelColor(newX, y - 1) == QColor(200, 200, 200);
+    gaps += y > top && !g && img.pixelColor(newX, y - 1) == BoundInk();
   }
   EXPECT_GT(grey, 150);
   EXPECT_EQ(gaps, 30) << "30 dashes";

@@ -116,8 +116,8 @@ TEST_F(WindowLayout, MarkerLinesStayInsideTheDataPlotsFrame) {
     const int frameRight = ClientPixelX(pDataPlot->nRight, w->fClientWidth);
     const int top = ClientPixelY(nDataPlotTop, w->fClientHeight),
               bottom = ClientPixelY(nDataPlotBottom, w->fClientHeight);
-    const QColor bound = platform::ColorFromRef(crBoundMarker),
-                 meniscus = platform::ColorFromRef(crMeniscusMarker);
+    const QColor bound = platform::ColorFromRef(MarkerInk(crBoundMarker)),
+                 meniscus = platform::ColorFromRef(MarkerInk(crMeniscusMarker));
     // A line is a column holding its colour over many rows (a text's edge may hold one pixel).
     int outside = 0;
     for (int x = 0; x < image.width(); ++x) {

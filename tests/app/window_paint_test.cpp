@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -46,8 +47,12 @@ using Kind = platform::Primitive::Kind;
 using Origin = platform::Primitive::Origin;
 using Prims = std::vector<platform::Primitive>;
 
-const QColor kRed(255, 0, 0), kBlue(0, 0, 255), kGreen(0, 255, 0), kGrey(200, 200, 200),
-    kMagenta(255, 0, 255);
+// The marker lines as drawn: each colour's ink, dark enough in its hue to show on white (the
+// meniscus red, the bottom blue and the reference magenta have that contrast already; the fit
+// limits' green and the bounds' grey are darkened).
+QColor Ink(platform::COLORREF c) { return platform::ColorFromRef(MarkerInk(c)); }
+const QColor kRed = Ink(crMeniscusMarker), kBlue = Ink(crBottomMarker), kGreen = Ink(crFitLimitMarker),
+             kGrey = Ink(crBoundMarker), kMagenta = Ink(crRefMeniscusMarker);
 const QColor kWhite(255, 255, 255), kBlack(0, 0, 0);
 
 // The vertical lines of a log in one colour, by their x.
@@ -309,6 +314,53 @@ TEST_F(WindowPaint, LightScatteringDataAndPlacementsHideTheirMarkers) {
   for (const auto& p : log)
     inverted += p.kind == Kind::Line && p.rop == platform::R2_NOT && p.points[0].x() == X(6.6f);
   EXPECT_EQ(inverted, 1);
+}
+
+// Every marker line as the window draws it, at the two common client sizes, shows on the white
+// pane with a contrast of at least 3:1 and keeps the hue of its colour (the fit limits' green and
+// the bounds' grey, 1.4:1 and 1.7:1 as given, are darkened).
+TEST_F(WindowPaint, EveryMarkerLineShowsOnWhiteInItsHue) {
+  Load();
+  const double savedDiff = xBufMeniscusDiff;
+  bBufferSedCorrection = bBufMeniscusDiff = 1;
+  xBufMeniscusDiff = 0.03;
+  const struct {
+    const char* name;
+    float value;
+    platform::COLORREF colour;
+  } lines[] = {
+      {"meniscus", 6.0f, crMeniscusMarker},
+      {"reference meniscus", 5.97f, crRefMeniscusMarker},
+      {"bottom", 7.2f, crBottomMarker},
+      {"left fit limit", 6.05f, crFitLimitMarker},
+      {"right fit limit", 7.15f, crFitLimitMarker},
+      {"lower meniscus bound", 5.95f, crBoundMarker},
+  };
+  for (const QSize size : {QSize(1000, 720), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    w->SetClientSize(size.width(), size.height());
+    w->Invalidate();
+    const QImage img = w->RenderClient().convertToFormat(QImage::Format_RGB32);
+    testkit::SaveImage(
+        img, "marker-lines-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ".png");
+    // The first row inside the pane: every line and the first dash of a bound are drawn there.
+    const int y = MarkerPixelY(nDataPlotTop, w->fClientHeight) + 1;
+    for (const auto& line : lines) {
+      SCOPED_TRACE(line.name);
+      const QColor c = img.pixelColor(X(line.value), y);
+      EXPECT_GE(ContrastOnWhite(platform::RGB(c.red(), c.green(), c.blue())), 3.0);
+      const QColor given = platform::ColorFromRef(line.colour);
+      const double k = std::max({c.red(), c.green(), c.blue()}) /
+                       static_cast<double>(std::max({given.red(), given.green(), given.blue()}));
+      EXPECT_LE(k, 1.0);
+      EXPECT_NEAR(c.red(), k * given.red(), 2.0);
+      EXPECT_NEAR(c.green(), k * given.green(), 2.0);
+      EXPECT_NEAR(c.blue(), k * given.blue(), 2.0);
+    }
+  }
+  xBufMeniscusDiff = savedDiff;
+  bBufferSedCorrection = bBufMeniscusDiff = 0;
+  w->SetClientSize(1400, 1000);
 }
 
 TEST_F(WindowPaint, PaneRepaintsDrawTheirOwnMarkers) {
