@@ -15,6 +15,7 @@
 #include "distrib/kernel_reuse.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/fit_driver.h"
+#include "fit/fit_scope.h"
 #include "fit/globals.h"
 #include "fit/marquardt_levenberg.h"
 #include "fit/nelder_mead.h"
@@ -63,21 +64,6 @@ void ShowEvaluationStatus() {
   else
     platform::ShowStatusText(10, 50, StringPrintf("testrmsd=%e             ", static_cast<double>(xRmsd)));
 }
-
-// Saves bComputing and clears it for the fit; every exit restores it and ends the fit's state.
-class FitScope {
- public:
-  FitScope() : computing_(bComputing) { bComputing = 0; }
-  ~FitScope() {
-    bFitInProgress = 0;
-    bComputing = computing_;
-  }
-  FitScope(const FitScope&) = delete;
-  FitScope& operator=(const FitScope&) = delete;
-
- private:
-  std::uint8_t computing_;
-};
 
 // While the search runs, each simplex iteration applies and shows its best vertex.
 class BestVertexDisplayScope {

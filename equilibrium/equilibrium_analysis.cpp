@@ -13,6 +13,7 @@
 #include "distrib/kernel_storage.h"
 #include "distrib/nnls_normal.h"
 #include "fit/evaluation_hooks.h"
+#include "fit/fit_scope.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "fit/nelder_mead.h"
@@ -548,10 +549,8 @@ std::string FitReportLine(double p, double sigma, double rmsd) {
 int FitEquilibriumAnalysis() {
   if (nScans < 1) return 1;
   if (Refused()) return 1;
-  const std::uint8_t keptComputing = bComputing;
-  bComputing = 0;
+  FitScope scope;
   if (!AllocEquilibriumAnalysis()) {
-    bComputing = keptComputing;
     return 1;
   }
   nFitEvalCount = 0;
@@ -562,7 +561,6 @@ int FitEquilibriumAnalysis() {
     // Nothing floats: the blocks go again, and the curves stay those of the last Run.
     FreeKernelMatrix(nKernelBlockRows);
     FreeNormalEquations(nNeqBlockRows);
-    bComputing = keptComputing;
     return 1;
   }
   CheckTimeInvariantNoise();
@@ -617,8 +615,7 @@ int FitEquilibriumAnalysis() {
   EvaluateInPlace();
   FreeEquilibriumAnalysis();
   SetSimplexBestVertexDisplay(keptDisplay);
-  bFitInProgress = 0;
-  bComputing = keptComputing;
+  scope.End();
   RedrawEvaluationPanes();
   RequestEvaluationRepaint();
   ShowEquilibriumFitStatus();

@@ -6,6 +6,7 @@
 
 #include "fit/evaluation_hooks.h"
 #include "fit/fit_info.h"
+#include "fit/fit_scope.h"
 #include "fit/floating_parameters.h"
 #include "fit/globals.h"
 #include "fit/ml_optimize.h"
@@ -68,21 +69,15 @@ bool RunSimplexDriver() {
   nFitStepCount = 0;
   bFitInProgress = 1;
   bSimErrorReported = 0;
-  const std::uint8_t keptComputing = bComputing;
-  bComputing = 0;
-  auto leave = [&](bool result) {
-    bFitInProgress = 0;
-    bComputing = keptComputing;
-    return result;
-  };
-  if (!StartDiscreteFit()) return leave(false);
+  FitScope scope;
+  if (!StartDiscreteFit()) return false;
   // The refinement after an annealing goes on with the annealing's random sequence.
   if (!(bSimulatedAnnealing && xSATemperature == 0)) BeginFitRandomSequence();
   int counter = 0;
   xStartRmsd = xRmsd;
   xBestRmsd = xStartRmsd;
   const int n = PackFloatingParameters(0, nullptr);
-  if (n == 0) return leave(true);
+  if (n == 0) return true;
   xGridMemoMeniscus = 0;
   xGridMemoBottom = 0;
 
@@ -128,7 +123,7 @@ bool RunSimplexDriver() {
   }
   if (!failed) ApplyFloatingVertex(end.data(), n);
   SimplexSim(failed ? lastFinite.data() : end.data());
-  bComputing = keptComputing;
+  scope.End();
   if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(false);
   RequestEvaluationRepaint();
   RedrawFitOverlay();

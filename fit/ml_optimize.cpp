@@ -5,6 +5,7 @@
 #include "fit/evaluation_hooks.h"
 #include "fit/fit_driver.h"
 #include "fit/fit_info.h"
+#include "fit/fit_scope.h"
 #include "fit/floating_parameters.h"
 #include "fit/globals.h"
 #include "fit/marquardt_levenberg.h"
@@ -16,16 +17,10 @@
 bool MLOptimize() {
   WriteDebugLog("\nEnter MLOptimize");
   nFitStepCount = 0;
-  const std::uint8_t keptComputing = bComputing;
-  bComputing = 0;
-  auto leave = [&](bool result) {
-    bFitInProgress = 0;
-    bComputing = keptComputing;
-    return result;
-  };
-  if (!StartDiscreteFit()) return leave(false);
+  FitScope scope;
+  if (!StartDiscreteFit()) return false;
   const int n = PackFloatingParameters(0, nullptr);
-  if (n == 0) return leave(true);
+  if (n == 0) return true;
   xGridMemoMeniscus = 0;
   xGridMemoBottom = 0;
   std::vector<float> p(n + 1, 0.0f);
@@ -41,7 +36,7 @@ bool MLOptimize() {
     if (!firstProgress) ShowFitInfo();
     firstProgress = false;
   });
-  if (end == MLEnd::NoMemory) return leave(false);
+  if (end == MLEnd::NoMemory) return false;
   const bool interrupted = end == MLEnd::Interrupted;
   if (interrupted) {
     bAbortFit = 0;
@@ -53,7 +48,7 @@ bool MLOptimize() {
   SimplexSim(p.data());
   if (!interrupted) WriteParameterTableOrReport(p.data(), MLCovariance(), n);
   FreeMLArrays();
-  bComputing = keptComputing;
+  scope.End();
   save();
   RequestEvaluationRepaint();
   RedrawFitOverlay();

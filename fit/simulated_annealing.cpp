@@ -6,6 +6,7 @@
 #include "fit/evaluation_hooks.h"
 #include "fit/fit_driver.h"
 #include "fit/fit_info.h"
+#include "fit/fit_scope.h"
 #include "fit/floating_parameters.h"
 #include "fit/globals.h"
 #include "fit/simplex_objective.h"
@@ -132,11 +133,8 @@ bool SimulatedAnnealingFit() {
   const float t0 = xSAStartTemp;
   xSATemperature = t0;
   nFitStepCount = 0;
-  const std::uint8_t keptComputing = bComputing;
-  bComputing = 0;
-  auto leave = [&](bool result) {
-    bFitInProgress = 0;
-    bComputing = keptComputing;
+  FitScope scope;
+  auto leave = [t0](bool result) {
     xSATemperature = t0;
     return result;
   };
@@ -183,7 +181,7 @@ bool SimulatedAnnealingFit() {
   SimplexSim(best.data());
   free_vector(y, 1, n + 1);
   free_matrix(p, 1, n + 1, 1, n);
-  bComputing = keptComputing;
+  scope.End();
   if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(false);
   xSATemperature = 0;
   if ((bSAFinalML || bSARefine) && !stopped) {
