@@ -1,5 +1,6 @@
 #include "equilibrium/mstar_transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -113,6 +114,36 @@ void LnCDerivative(const std::vector<float>& lnc, const std::vector<float>& r2, 
     out[j] = dx != 0 ? static_cast<float>((static_cast<double>(lnc[j + 1]) - lnc[j]) * e / dx) : 0.0f;
   }
   if (n >= 2) out[n] = out[n - 1];
+}
+
+// The points of set i inside the fit limits (the radii are sorted, so they follow each other):
+// *first .. *last, false when fewer than two.
+bool LimitRun(int i, int* first, int* last) {
+  const std::vector<float>& r = pMSRadius[i];
+  int a = 0, z = 0;
+  for (int j = 1; j <= nMSPoints[i]; ++j)
+    if (InLimits(r[j])) {
+      if (a == 0) a = j;
+      z = j;
+    }
+  *first = a, *last = z;
+  return a > 0 && z > a;
+}
+
+// Smooths y at points a..z of the set's n points on an even grid of x: the grid keeps the spacing
+// of a grid of kSmoothingGrid points over the whole set, so that the half width means the same
+// share of the sector; a run too short for the window is smoothed with the widest window it holds.
+void SmoothRun(std::vector<float>& y, std::vector<float>& x, int a, int z, int n) {
+  const double whole = std::fabs(static_cast<double>(x[n]) - x[1]),
+               part = std::fabs(static_cast<double>(x[z]) - x[a]);
+  if (!(whole > 0) || !(part > 0)) return;
+  const int grid = std::max(2, static_cast<int>(std::lround((kSmoothingGrid - 1) * part / whole)) + 1);
+  const int half = std::min(nSGHalfWidth, (grid - 1) / 2);
+  if (half < 1 || !MStarSmoothingFits(half, nSGOrder) || 2 * half + 1 <= nSGOrder) return;
+  CVector xv, yv;
+  xv.AttachFrom(x.data(), static_cast<std::uint32_t>(z - a + 1), static_cast<std::uint32_t>(a));
+  yv.AttachFrom(y.data(), static_cast<std::uint32_t>(z - a + 1), static_cast<std::uint32_t>(a));
+  yv.SmoothOnEvenGrid(grid, xv, half, half, nSGOrder);
 }
 
 }  // namespace
@@ -368,14 +399,13 @@ void ComputeLnC(int i) {
   }
   pMSLnCSmooth[i] = pMSLnC[i];
   pMSCorrSmooth[i] = pMSCorr[i];
-  CVector r2v, rv, lnc, corr;
-  View(r2v, pMSR2[i], n);
-  View(rv, pMSRadius[i], n);
-  View(lnc, pMSLnCSmooth[i], n);
-  View(corr, pMSCorrSmooth[i], n);
-  if (MStarSmoothingFits(nSGHalfWidth, nSGOrder)) {
-    lnc.SmoothOnEvenGrid(kSmoothingGrid, r2v, nSGHalfWidth, nSGHalfWidth, nSGOrder);
-    corr.SmoothOnEvenGrid(kSmoothingGrid, rv, nSGHalfWidth, nSGHalfWidth, nSGOrder);
+  // Only the points inside the fit limits are smoothed: the zeros beyond them are no signal, and
+  // a window reaching over them would bend the ends of the curve (and every point of a range a
+  // few windows wide) toward them.
+  int a = 0, z = 0;
+  if (LimitRun(i, &a, &z) && MStarSmoothingFits(nSGHalfWidth, nSGOrder)) {
+    SmoothRun(pMSLnCSmooth[i], pMSR2[i], a, z, n);
+    SmoothRun(pMSCorrSmooth[i], pMSRadius[i], a, z, n);
   }
   if (bCMSmoothing) {
     const std::vector<float>& fit = pMSFit[i];
@@ -425,20 +455,33 @@ void ComputeMwapp(int i) {
   const std::vector<float>& r = pMSRadius[i];
   const std::vector<float>& c = pMSCorrSmooth[i];
   LnCDerivative(pMSLnCSmooth[i], pMSR2[i], e, pMwappLnC[i], n);
+  // A slope is the sample's only between two points inside the fit limits; the step from the
+  // zeros beyond them to the data is none of its mass.
+  int a = 0, z = 0;
+  const bool run = LimitRun(i, &a, &z);
+  auto defined = [&](int j) { return run && j >= a && j + 1 <= z; };
+  for (int j = 1; j < n; ++j)
+    if (!defined(j)) pMwappLnC[i][j] = 0;
+  if (n >= 2) pMwappLnC[i][n] = pMwappLnC[i][n - 1];
   std::vector<float>& dcdr = pMwappDcDr[i];
   for (int j = 1; j < n; ++j) {
     const double sum = static_cast<double>(c[j + 1]) + c[j];
     const double dr = static_cast<double>(r[j + 1]) - r[j];
-    dcdr[j] = sum != 0 && dr != 0
+    dcdr[j] = defined(j) && sum != 0 && dr != 0
                   ? static_cast<float>(e * 0.5 * (static_cast<double>(c[j + 1]) - c[j]) / dr /
                                        ((sum / 2) * ((static_cast<double>(r[j + 1]) + r[j]) / 2)))
                   : 0.0f;
   }
   dcdr[n] = dcdr[n - 1];
-  CVector shown;
-  View(shown, bMwappFromDcDr ? pMwappDcDr[i] : pMwappLnC[i], n);
-  if (nMwappBoxHalfWidth > 0 && 2 * nMwappBoxHalfWidth + 1 <= n)
-    shown.Smooth(nMwappBoxHalfWidth, nMwappBoxHalfWidth, 1);
+  // The moving average runs over the slopes inside the limits only, its half width no wider than
+  // half of them, so that a narrow range keeps its own values.
+  const int slopes = run ? z - a : 0, box = std::min(nMwappBoxHalfWidth, (slopes - 1) / 2);
+  if (box > 0) {
+    CVector shown;
+    shown.AttachFrom((bMwappFromDcDr ? pMwappDcDr[i] : pMwappLnC[i]).data(),
+                     static_cast<std::uint32_t>(slopes), static_cast<std::uint32_t>(a));
+    shown.Smooth(box, box, 1);
+  }
   if (bCMSmoothing) LnCDerivative(pMSLnCFit[i], pMSR2[i], e, pMwappFit[i], n);
 }
 
