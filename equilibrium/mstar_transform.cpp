@@ -130,9 +130,26 @@ bool LimitRun(int i, int* first, int* last) {
   return a > 0 && z > a;
 }
 
+// The moving average of y[0..count-1] with half width half; toward the ends the window shrinks
+// to the points on both sides that are there, so that a straight line comes out unchanged and no
+// end is pulled toward the values further in.
+void CentredMovingAverage(float* y, int count, int half) {
+  if (half < 1 || count < 3) return;
+  std::vector<double> sums(static_cast<std::size_t>(count) + 1, 0.0);
+  for (int k = 0; k < count; ++k) sums[k + 1] = sums[k] + y[k];
+  std::vector<float> out(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const int h = std::min({half, k, count - 1 - k});
+    out[k] = static_cast<float>((sums[k + h + 1] - sums[k - h]) / (2 * h + 1));
+  }
+  std::copy(out.begin(), out.end(), y);
+}
+
 // Smooths y at points a..z of the set's n points on an even grid of x: the grid keeps the spacing
 // of a grid of kSmoothingGrid points over the whole set, so that the half width means the same
 // share of the sector; a run too short for the window is smoothed with the widest window it holds.
+// The moving average (order 1) keeps its window centred at the ends of the run, the polynomial
+// windows (higher orders) fit their polynomial to the points there are.
 void SmoothRun(std::vector<float>& y, std::vector<float>& x, int a, int z, int n) {
   const double whole = std::fabs(static_cast<double>(x[n]) - x[1]),
                part = std::fabs(static_cast<double>(x[z]) - x[a]);
@@ -140,10 +157,21 @@ void SmoothRun(std::vector<float>& y, std::vector<float>& x, int a, int z, int n
   const int grid = std::max(2, static_cast<int>(std::lround((kSmoothingGrid - 1) * part / whole)) + 1);
   const int half = std::min(nSGHalfWidth, (grid - 1) / 2);
   if (half < 1 || !MStarSmoothingFits(half, nSGOrder) || 2 * half + 1 <= nSGOrder) return;
-  CVector xv, yv;
-  xv.AttachFrom(x.data(), static_cast<std::uint32_t>(z - a + 1), static_cast<std::uint32_t>(a));
-  yv.AttachFrom(y.data(), static_cast<std::uint32_t>(z - a + 1), static_cast<std::uint32_t>(a));
-  yv.SmoothOnEvenGrid(grid, xv, half, half, nSGOrder);
+  const int count = z - a + 1;
+  const float lo = std::min(x[a], x[z]), hi = std::max(x[a], x[z]);
+  std::vector<float> gx(static_cast<std::size_t>(grid) + 1), gy(static_cast<std::size_t>(grid) + 1, 0.0f);
+  for (int k = 1; k <= grid; ++k)
+    gx[k] = lo + (hi - lo) / static_cast<float>(grid - 1) * static_cast<float>(k - 1);
+  // The interpolation routines take 1-based arrays.
+  InterpolateCurve(grid, gx.data(), gy.data(), count, x.data() + a - 1, y.data() + a - 1);
+  if (nSGOrder <= 1) {
+    CentredMovingAverage(gy.data() + 1, grid, half);
+  } else {
+    CVector view;
+    view.AttachFrom(gy.data(), static_cast<std::uint32_t>(grid), 1);
+    view.Smooth(half, half, nSGOrder);
+  }
+  InterpolateCurve(count, x.data() + a - 1, y.data() + a - 1, grid, gx.data(), gy.data());
 }
 
 }  // namespace
@@ -476,12 +504,7 @@ void ComputeMwapp(int i) {
   // The moving average runs over the slopes inside the limits only, its half width no wider than
   // half of them, so that a narrow range keeps its own values.
   const int slopes = run ? z - a : 0, box = std::min(nMwappBoxHalfWidth, (slopes - 1) / 2);
-  if (box > 0) {
-    CVector shown;
-    shown.AttachFrom((bMwappFromDcDr ? pMwappDcDr[i] : pMwappLnC[i]).data(),
-                     static_cast<std::uint32_t>(slopes), static_cast<std::uint32_t>(a));
-    shown.Smooth(box, box, 1);
-  }
+  if (box > 0) CentredMovingAverage((bMwappFromDcDr ? pMwappDcDr[i] : pMwappLnC[i]).data() + a, slopes, box);
   if (bCMSmoothing) LnCDerivative(pMSLnCFit[i], pMSR2[i], e, pMwappFit[i], n);
 }
 
