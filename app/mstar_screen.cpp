@@ -554,7 +554,8 @@ void SetRanges() {
         ++drawn;
       }
     }
-    if (drawn >= 2) bMwappDrawable = true;
+    // With c(M) smoothing the fit's curve runs from the meniscus to the bottom.
+    if (drawn >= 2 || (bCMSmoothing && bot - men - 1 >= 2)) bMwappDrawable = true;
     const int at = last - margin - 1;
     if (at >= 1 && at <= nMSPoints[i]) largestSignal = std::max(largestSignal, pMSSignal[i][at]);
   }
