@@ -105,13 +105,7 @@ bool TXLAWindow::PressOnButtons(int x, int y) {
                        ? std::floor(1000.0f * static_cast<float>(y) / static_cast<float>(client.height()))
                        : 0;
 
-  if (bMStarScreen && nMStarButtons > 0) {
-    for (int i = 1; i <= nMStarButtons && i < static_cast<int>(pMStarButtons.size()); ++i)
-      if (pMStarButtons[i] && pMStarButtons[i]->HitTest(xb, yb)) {
-        MStarButtonClick(*this, i);
-        return true;
-      }
-  }
+  if (bMStarScreen && nMStarButtons > 0 && MStarPressOnButtons(*this, xb, yb)) return true;
   for (int i = 1; i <= nPeakLabels && i <= 10; ++i)
     if (apPeakLabelButtons[i] && apPeakLabelButtons[i]->HitTest(xb, yb)) {
       ShowPeakInfoAtCursor(*this, i);

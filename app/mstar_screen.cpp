@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/globals.h"
 #include "app/screen_state.h"
 #include "app/txla_window.h"
 #include "distrib/globals.h"
@@ -119,12 +121,6 @@ bool bMarkSizeSaved = false;
 TXLAWindow* pScreenWindow = nullptr;
 
 // ---- Buttons ------------------------------------------------------------------------------------
-struct ButtonLayout {
-  int chars = 0;  // characters of the released label at creation
-  float charWidth = 2.5f;
-};
-std::vector<ButtonLayout> aButtonLayouts;
-int nLaidOutWidth = 0, nLaidOutHeight = 0;
 
 int N() { return Sets(); }
 int MwavgIndex(int i) { return nMStarFixedButtons + i; }
@@ -196,70 +192,266 @@ std::string MwappYTitle() {
   return text;
 }
 
-// The rectangle of button k for the current client size: (top, left, bottom, right).
+// ---- Layout ---------------------------------------------------------------------------------------
+// The screen is laid out from the platform's text metrics at the client size of the last paint:
+// every button as large as its label needs, the fixed buttons in a row above the plots they act
+// on, and the per-set buttons in a table of columns (A0, baseline, Mwavg, linear fit) below the
+// plots, one page of sets at a time when all of them do not fit, with buttons to turn the pages
+// (and PageUp, PageDown).  The plots take the room that is left; nothing lies on a plot.  All
+// places are in logical units of the canvas (x 0..1399, y 0..1000).
 struct Rect {
   float top, left, bottom, right;
 };
-Rect ButtonRect(int k) {
-  const float H = nClientHeight > 0 ? static_cast<float>(nClientHeight) : 1000.0f;
-  const float W = nClientWidth > 0 ? static_cast<float>(nClientWidth) : 1400.0f;
-  const float h = 0.018f * H;
-  const ButtonLayout s = k < static_cast<int>(aButtonLayouts.size()) ? aButtonLayouts[k] : ButtonLayout();
-  const float w = s.charWidth * static_cast<float>(s.chars) * W / 1400.0f;
-  constexpr float L = 450 * 1.4f;
-  const int n = N();
-  switch (k) {
-    case 1:
-      return {50 + 0.5f * h, 205, 50 + 1.5f * h, 235 + w};
-    case 2:
-      return {50 + 0.5f * h, 785, 50 + 1.5f * h, 845 + w};
-    case 3:
-      return {525 + 0.5f * h, 785, 525 + 1.5f * h, 845 + w};
-    case 4:
-      return {525 + 0.5f * h, L - 60 - w, 525 + 1.5f * h, L - 30};
-    case 5:
-      return {49 - h, L - 8, 48, L + 42 + w};
-    case 6:
-      return {49 - 2 * h, L - 8, 48 - h, L + 92 + w};
-    case 7:
-      return {49 - 2 * h, L + 117, 48 - h, L + 167 + w};
-    case 8:
-      return {525 + 1.75f * h, 665, 525 + 2.75f * h, 725 + w};
-    default:
-      break;
+constexpr float kRowGap = 6;       // between rows of buttons
+constexpr float kButtonGap = 8;    // between buttons of a row
+constexpr float kMarginX = 6;      // from the canvas edges
+constexpr float kAboveFrame = 14;  // the top tick label reaches above the frame
+constexpr float kBelowFrame = 66;  // the x tick labels and the x title below the frame
+constexpr float kMinFrame = 280;   // the plots' height that the rows of sets may leave
+constexpr float kMaxFrame = 400;   // the plots' height when there is room to spare
+constexpr int kPlotLeft = 75, kPlotMid = 450, kPlotRightLeft = 550, kPlotRight = 975;  // layout x
+
+struct ScreenLayout {
+  int upperTop = 50, upperBottom = 450, lowerTop = 525, lowerBottom = 925;
+  int rowsPerPage = 1;
+  bool paging = false;
+  float statusX = 10, statusY1 = 30, statusY2 = 50;
+};
+ScreenLayout gLayout;
+std::vector<Rect> aButtonRects;
+int nMStarPage = 0;  // the page of sets shown (from 0)
+int nLaidOutWidth = 0, nLaidOutHeight = 0;
+std::uint8_t bLaidOutRealtime = 0;
+
+// The buttons that turn the pages and the label between them (not among the screen's numbered
+// buttons, whose indices the commands know).
+enum PagingButton { kPreviousPage, kPageLabel, kNextPage, kPagingButtons };
+std::unique_ptr<CScreenButton> apPaging[kPagingButtons];
+
+const char* const kPreviousPageText = "previous sets";
+const char* const kNextPageText = "next sets";
+const char* const kTooFewMwappPoints = "too few points inside the fit limits for Mwapp";
+
+// The labels a button may carry besides its current ones (set while a prompt or a drag waits).
+std::vector<std::string> OtherLabels(int k) {
+  if (k == 1) return {"extrap."};
+  if (k == 4) return {"drag right mouse in A(r)"};
+  if (k > MeniscusIndex(0) && k <= MeniscusIndex(N()))
+    return {"drag right mouse", MeniscusLabel(k - MeniscusIndex(0)) + " (fix)"};
+  if (k == 8) return {" toggle to dlnc/dr2", " toggle to (1/2)(1/(c*r))(dc/dr)"};
+  if (k == MwappAxisIndex()) return {"go to Mwapp(r)", "go to Mwapp(c)"};
+  return {};
+}
+
+float ButtonWidth(const CScreenButton* b, const std::vector<std::string>& others) {
+  float w = 0;
+  if (b) {
+    w = std::max<float>(w, static_cast<float>(CScreenButton::LegibleSize(b->pszOffText).width()));
+    w = std::max<float>(w, static_cast<float>(CScreenButton::LegibleSize(b->pszOnText).width()));
   }
-  if (k == MwappAxisIndex()) return {525 + 0.5f * h, 665, 525 + 1.5f * h, 725 + w};
-  const int group = (k - nMStarFixedButtons - 1) / n, i = (k - nMStarFixedButtons - 1) % n + 1;
-  const float fi = static_cast<float>(i);
-  switch (group) {
-    case 0:
-      return {525 + (fi + 1) * h, L - 90 - w, 525 + (fi + 2) * h, L - 30};
-    case 1:
-      return {450 - (11 - fi) * h, 1225, 450 - (10 - fi) * h, 1285 + w};
-    case 2:
-      return {49 - (3 - fi) * h, L - 70 - w, 50 - (2 - fi) * h, L - 10};
-    default:
-      return {50 + (fi - 0.5f) * h, 110, 50 + (fi + 0.5f) * h, 170 + w};
+  for (const std::string& o : others)
+    w = std::max<float>(w, static_cast<float>(CScreenButton::LegibleSize(o.c_str()).width()));
+  return w;
+}
+
+float RowHeight() { return static_cast<float>(CScreenButton::LegibleSize("").height()); }
+float CanvasRight() { return static_cast<float>(platform::kCanvasWidth) - kMarginX; }
+
+// Places buttons in a row from x, each group from its own start where there is room; a button that
+// does not fit the canvas width begins a new row.  Rows are counted from 0; returns their number.
+struct Placed {
+  int k;
+  float left, right;
+  int row;
+};
+int Flow(const std::vector<std::pair<float, std::vector<int>>>& groups, std::vector<Placed>* out) {
+  float x = kMarginX;
+  int row = 0;
+  bool any = false;
+  for (const auto& [start, buttons] : groups) {
+    // A group begins over its plot, or as much further left as keeps it on one row.
+    float width = 0;
+    for (int k : buttons)
+      if (const CScreenButton* b = Button(k)) width += ButtonWidth(b, OtherLabels(k)) + kButtonGap;
+    x = std::max(x, std::min(start, CanvasRight() - width + kButtonGap));
+    for (int k : buttons) {
+      const CScreenButton* b = Button(k);
+      if (!b) continue;
+      const float w = ButtonWidth(b, OtherLabels(k));
+      if (any && x + w > CanvasRight()) {
+        ++row;
+        x = std::min(start, std::max(kMarginX, CanvasRight() - w));
+      }
+      out->push_back({k, x, x + w, row});
+      x += w + kButtonGap;
+      any = true;
+    }
+  }
+  return any ? row + 1 : 0;
+}
+
+// The per-set columns in the order of the table, with their widths; laid out in as many bands as
+// the canvas width needs.
+struct Column {
+  int group;  // 0 Mwavg, 1 linear fit, 2 baseline, 3 A0 (the order of the indices)
+  float width;
+};
+std::vector<std::vector<Column>> ColumnBands() {
+  std::vector<Column> columns;
+  for (int group : {3, 2, 0, 1}) {
+    if (group == 1 && bCMSmoothing) continue;
+    float w = 0;
+    for (int i = 1; i <= N(); ++i) {
+      const int k = nMStarFixedButtons + group * N() + i;
+      w = std::max(w, ButtonWidth(Button(k), OtherLabels(k)));
+    }
+    if (w > 0) columns.push_back({group, w});
+  }
+  std::vector<std::vector<Column>> bands;
+  float x = kMarginX;
+  for (const Column& c : columns) {
+    if (bands.empty() || x + c.width > CanvasRight()) {
+      bands.emplace_back();
+      x = kMarginX;
+    }
+    bands.back().push_back(c);
+    x += c.width + kButtonGap;
+  }
+  return bands;
+}
+
+void SetPagingLabel() {
+  if (!apPaging[kPageLabel]) return;
+  const int first = nMStarPage * gLayout.rowsPerPage + 1,
+            last = std::min(N(), first + gLayout.rowsPerPage - 1);
+  char text[80];
+  std::snprintf(text, sizeof text, "sets %d-%d of %d", first, last, N());
+  apPaging[kPageLabel]->SetTexts(text, static_cast<int>(std::strlen(text)), text,
+                                 static_cast<int>(std::strlen(text)));
+}
+
+void MakePagingButtons() {
+  const COLORREF grey = platform::RGB(240, 240, 240), pink = platform::RGB(255, 200, 200);
+  const char* texts[kPagingButtons] = {kPreviousPageText, "sets 100-100 of 100", kNextPageText};
+  for (int p = 0; p < kPagingButtons; ++p) {
+    apPaging[p] = std::make_unique<CScreenButton>();
+    CScreenButton& b = *apPaging[p];
+    b.nType = 1;
+    b.crFace = p == kPageLabel ? platform::RGB(255, 255, 255) : grey;
+    b.crFaceOn = p == kPageLabel ? platform::RGB(255, 255, 255) : pink;
+    b.SetTexts(texts[p], static_cast<int>(std::strlen(texts[p])), texts[p],
+               static_cast<int>(std::strlen(texts[p])));
   }
 }
 
-void PlaceButton(int k) {
-  if (CScreenButton* b = Button(k)) {
-    const Rect r = ButtonRect(k);
-    b->SetRect(r.top, r.left, r.bottom, r.right);
+void LayOut() {
+  const int n = N();
+  const float R = RowHeight(), row = R + kRowGap;
+  aButtonRects.assign(pMStarButtons.size(), Rect{0, 0, 0, 0});
+  const float upperPlots = kPlotLeft * 1.4f, rightPlots = kPlotRightLeft * 1.4f;
+  std::vector<Placed> upper, lower;
+  const int upperRows = Flow({{upperPlots, {1, 5, 6, 7}}, {rightPlots, {2}}}, &upper);
+  const int lowerRows = Flow({{upperPlots, {4}}, {rightPlots, {3, 8, MwappAxisIndex()}}}, &lower);
+  const std::vector<std::vector<Column>> bands = ColumnBands();
+  const int nBands = static_cast<int>(bands.size());
+  const float status = bRealtimeUpdate ? 2 * R : 0;
+
+  const float upperTop = std::max(50.0f, kMarginX + upperRows * row + kAboveFrame);
+  auto frameFor = [&](int rows) {
+    const bool paging = rows < n;
+    const float panel = ((paging ? 1 : 0) + nBands * rows) * row;
+    const float fixed =
+        upperTop + kBelowFrame + lowerRows * row + kAboveFrame + kBelowFrame + panel + status + 4;
+    return (1000.0f - fixed) / 2;
+  };
+  int rows = std::max(1, n);
+  while (rows > 1 && frameFor(rows) < kMinFrame) --rows;
+  const float frame = std::min(kMaxFrame, frameFor(rows));
+  gLayout.rowsPerPage = rows;
+  gLayout.paging = rows < n;
+  const int pages = (n + rows - 1) / rows;
+  nMStarPage = std::clamp(nMStarPage, 0, std::max(0, pages - 1));
+
+  gLayout.upperTop = static_cast<int>(upperTop);
+  gLayout.upperBottom = static_cast<int>(upperTop + frame);
+  const float lowerHeader = gLayout.upperBottom + kBelowFrame;
+  gLayout.lowerTop = static_cast<int>(lowerHeader + lowerRows * row + kAboveFrame);
+  gLayout.lowerBottom = static_cast<int>(gLayout.lowerTop + frame);
+
+  for (const Placed& p : upper)
+    aButtonRects[p.k] = {kMarginX + p.row * row, p.left, kMarginX + p.row * row + R, p.right};
+  for (const Placed& p : lower)
+    aButtonRects[p.k] = {lowerHeader + p.row * row, p.left, lowerHeader + p.row * row + R, p.right};
+
+  // The table of sets, under the lower plots' x titles.
+  float y = gLayout.lowerBottom + kBelowFrame;
+  if (gLayout.paging) {
+    if (!apPaging[0]) MakePagingButtons();
+    SetPagingLabel();
+    float x = kMarginX;
+    for (int p = 0; p < kPagingButtons; ++p) {
+      const float w = ButtonWidth(apPaging[p].get(), {p == kPageLabel ? "sets 100-100 of 100" : ""});
+      apPaging[p]->SetRect(y, x, y + R, x + w);
+      apPaging[p]->bHidden = 0;
+      apPaging[p]->Render();
+      x += w + kButtonGap;
+    }
+    y += row;
+  } else {
+    for (auto& b : apPaging)
+      if (b) b->bHidden = 1;
   }
+  const int firstSet = nMStarPage * rows + 1;
+  float tableRight = kMarginX;
+  for (const std::vector<Column>& band : bands) {
+    float x = kMarginX;
+    for (const Column& c : band) {
+      for (int i = 1; i <= n; ++i) {
+        const int k = nMStarFixedButtons + c.group * n + i;
+        CScreenButton* b = Button(k);
+        if (!b) continue;
+        const int place = i - firstSet;
+        b->bHidden = place < 0 || place >= rows ? 1 : 0;
+        if (!b->bHidden) aButtonRects[k] = {y + place * row, x, y + place * row + R, x + c.width};
+      }
+      x += c.width + kButtonGap;
+    }
+    tableRight = std::max(tableRight, x);
+    y += rows * row;
+  }
+  // The realtime mode's two lines in a band of their own at the bottom.
+  gLayout.statusX = kMarginX;
+  gLayout.statusY1 = y + 2;
+  gLayout.statusY2 = y + 2 + R;
+  (void)tableRight;
+
+  for (int k = 1; k < static_cast<int>(pMStarButtons.size()); ++k)
+    if (CScreenButton* b = pMStarButtons[k]) {
+      const Rect& r = aButtonRects[k];
+      b->SetRect(r.top, r.left, r.bottom, r.right);
+    }
+  nDataPlotTop = gLayout.upperTop;
+  nDataPlotBottom = gLayout.upperBottom;
+  if (pMStarSignalPlot)
+    pMStarSignalPlot->SetPlotRect(gLayout.upperTop, kPlotLeft, gLayout.upperBottom, kPlotMid);
+  if (pMStarPlot) pMStarPlot->SetPlotRect(gLayout.lowerTop, kPlotLeft, gLayout.lowerBottom, kPlotMid);
+  if (pMStarLnCPlot)
+    pMStarLnCPlot->SetPlotRect(gLayout.upperTop, kPlotRightLeft, gLayout.upperBottom, kPlotRight);
+  if (pMStarMwappPlot)
+    pMStarMwappPlot->SetPlotRect(gLayout.lowerTop, kPlotRightLeft, gLayout.lowerBottom, kPlotRight);
+  nLaidOutWidth = nClientWidth;
+  nLaidOutHeight = nClientHeight;
+  bLaidOutRealtime = bRealtimeUpdate;
 }
 
 void MakeButton(int k, const std::string& off, const std::string& on, int type, COLORREF face,
-                COLORREF pressed, float charWidth = 2.5f) {
+                COLORREF pressed) {
   auto* b = new CScreenButton();
   b->nType = type;
   b->crFace = face;
   b->crFaceOn = pressed;
   pMStarButtons[k] = b;
-  aButtonLayouts[k] = {static_cast<int>(off.size()), charWidth};
   SetLabels(k, off, on);
-  PlaceButton(k);
 }
 
 // The labels that every recompute writes, and the states that follow the options.
@@ -280,6 +472,8 @@ void RelabelButtons() {
   SetPressed(6, bCMSmoothing != 0);
   SetPressed(8, !bMwappFromDcDr);
   SetPressed(MwappAxisIndex(), !bMwappVersusSignal);
+  // New values may need wider columns.
+  LayOut();
   for (int k = 1; k <= nMStarButtons; ++k) RenderButton(k);
 }
 
@@ -316,6 +510,9 @@ Span CentralSpan(std::vector<float> values, double share) {
 // but never more than a quarter of the range, so that a real scan of a few dozen points inside
 // the limits keeps a curve (its windows then shrink at the ends, and CentralSpan keeps their
 // outliers out of the scale).
+// Whether some set has at least two points of Mw,app to draw (else the pane says so).
+bool bMwappDrawable = true;
+
 int MwappMargin(int first, int last) {
   return std::max(0, std::min(nSGHalfWidth + nMwappBoxHalfWidth, (last - first) / 4));
 }
@@ -325,6 +522,7 @@ void SetRanges() {
   const float m = Meniscus, b = Bottom;
   Span ms, sig, lnc, mw;
   std::vector<float> mwValues;
+  bMwappDrawable = false;
   float largestMwavg = 0, largestSignal = 0;
   for (int i = 1; i <= n; ++i) {
     if (nMSPoints[i] < 2) continue;
@@ -346,10 +544,18 @@ void SetRanges() {
     for (int j = first + 1; j <= last - 1; ++j) lnc.Take(pMSLnC[i][j]);
     // Only points of the data inside the fit limits: the points added beyond the data carry no
     // signal (0), and their derivative none of the sample's mass.
+    // The values of the form shown, at the points its curve draws.
     const int margin = MwappMargin(first, last);
-    for (int j = std::max(first + margin + 1, 1); j <= last - margin - 1 && j <= nMSPoints[i]; ++j) {
-      if (pMSSignal[i][j] != 0 && std::isfinite(pMwappLnC[i][j])) mwValues.push_back(pMwappLnC[i][j]);
+    const Rows& shown = bMwappFromDcDr ? pMwappDcDr : pMwappLnC;
+    int drawn = 0;
+    for (int j = std::max(first + margin, 1); j <= last - margin - 1 && j <= nMSPoints[i]; ++j) {
+      if (pMSSignal[i][j] != 0 && shown[i][j] != 0 && std::isfinite(shown[i][j])) {
+        mwValues.push_back(shown[i][j]);
+        ++drawn;
+      }
     }
+    // With c(M) smoothing the fit's curve runs from the meniscus to the bottom.
+    if (drawn >= 2 || (bCMSmoothing && bot - men - 1 >= 2)) bMwappDrawable = true;
     const int at = last - margin - 1;
     if (at >= 1 && at <= nMSPoints[i]) largestSignal = std::max(largestSignal, pMSSignal[i][at]);
   }
@@ -475,7 +681,7 @@ bool ComputeMStarSets(TXLAWindow& w) {
   abMeniscusTyped.assign(static_cast<std::size_t>(N()) + 1, 0);
   FreeMStarSignalPlot();
   CWINPlot* p = pMStarSignalPlot = new CWINPlot();
-  p->SetPlotRect(50, 75, 450, 450);
+  p->SetPlotRect(gLayout.upperTop, kPlotLeft, gLayout.upperBottom, kPlotMid);
   p->bClipCurvesToFrame = 1;
   const int n = N();
   for (int i = 1; i <= n; ++i) AddCurve(p, kSignal, pMSRadius, pMSSignal, i, -1, platform::RGB(0, 0, 0));
@@ -503,8 +709,8 @@ bool ComputeMStarSets(TXLAWindow& w) {
     pSavedDataPlot = {pDataPlot, nDataPlotTop, nDataPlotBottom, true};
   }
   pDataPlot = p;
-  nDataPlotTop = 50;
-  nDataPlotBottom = 450;
+  nDataPlotTop = gLayout.upperTop;
+  nDataPlotBottom = gLayout.upperBottom;
   (void)w;
   return true;
 }
@@ -534,7 +740,7 @@ void FreeMwappPlot() { DeletePlot(pMStarMwappPlot, kMwapp); }
 void BuildMStarPlot(TXLAWindow&) {
   FreeMStarPlot();
   CWINPlot* p = pMStarPlot = new CWINPlot();
-  p->SetPlotRect(525, 75, 925, 450);
+  p->SetPlotRect(gLayout.lowerTop, kPlotLeft, gLayout.lowerBottom, kPlotMid);
   p->bClipCurvesToFrame = 1;
   const int n = N();
   for (int i = 1; i <= n; ++i) AddCurve(p, kMStar, pMSRadius, pMStar, i, -1, platform::RGB(100, 0, 0));
@@ -555,7 +761,7 @@ void BuildMStarPlot(TXLAWindow&) {
 void BuildLnCPlot(TXLAWindow&) {
   FreeLnCPlot();
   CWINPlot* p = pMStarLnCPlot = new CWINPlot();
-  p->SetPlotRect(50, 550, 450, 975);
+  p->SetPlotRect(gLayout.upperTop, kPlotRightLeft, gLayout.upperBottom, kPlotRight);
   p->bClipCurvesToFrame = 1;
   const int n = N();
   for (int i = 1; i <= n; ++i)
@@ -581,7 +787,7 @@ void BuildLnCPlot(TXLAWindow&) {
 void BuildMwappPlot(TXLAWindow&) {
   FreeMwappPlot();
   CWINPlot* p = pMStarMwappPlot = new CWINPlot();
-  p->SetPlotRect(525, 550, 925, 975);
+  p->SetPlotRect(gLayout.lowerTop, kPlotRightLeft, gLayout.lowerBottom, kPlotRight);
   p->bClipCurvesToFrame = 1;
   const int n = N();
   Rows& x = bMwappVersusSignal ? pMSSignal : pMSRadius;
@@ -602,7 +808,8 @@ void DeleteMStarButtons(TXLAWindow&) {
     b = nullptr;
   }
   pMStarButtons.clear();
-  aButtonLayouts.clear();
+  aButtonRects.clear();
+  for (auto& b : apPaging) b.reset();
   nMStarButtons = 0;
 }
 
@@ -611,9 +818,7 @@ void CreateMStarButtons(TXLAWindow& w) {
   const int n = N();
   nMStarButtons = 4 * n + 9;
   pMStarButtons.assign(static_cast<std::size_t>(nMStarButtons) + 1, nullptr);
-  aButtonLayouts.assign(static_cast<std::size_t>(nMStarButtons) + 1, {});
-  nLaidOutWidth = nClientWidth;
-  nLaidOutHeight = nClientHeight;
+  nMStarPage = 0;
   const COLORREF grey = platform::RGB(240, 240, 240), pink = platform::RGB(255, 200, 200);
   const COLORREF blue = platform::RGB(230, 230, 255), lilac = platform::RGB(210, 210, 255);
   const COLORREF white = platform::RGB(255, 255, 255);
@@ -632,7 +837,7 @@ void CreateMStarButtons(TXLAWindow& w) {
     MakeButton(MwavgIndex(i), MwavgLabel(i), MwavgLabel(i), 1, white, white);
     if (!bCMSmoothing) MakeButton(LinearIndex(i), LinearLabel(i), LinearLabel(i), 1, white, white);
     MakeButton(BaselineIndex(i), BaselineLabel(i), "set", 1, platform::RGB(150, 199, 255),
-               platform::RGB(255, 150, 150), 3.0f);
+               platform::RGB(255, 150, 150));
     MakeButton(MeniscusIndex(i), MeniscusLabel(i), MeniscusLabel(i), 1, platform::RGB(255, 240, 240), pink);
   }
   MakeButton(MwappAxisIndex(), "go to Mwapp(r)", "go to Mwapp(c)", 2, lilac, platform::RGB(220, 220, 255));
@@ -640,17 +845,80 @@ void CreateMStarButtons(TXLAWindow& w) {
   SetPressed(6, bCMSmoothing != 0);
   SetPressed(8, !bMwappFromDcDr);
   SetPressed(MwappAxisIndex(), !bMwappVersusSignal);
+  LayOut();
   for (int k = 1; k <= nMStarButtons; ++k) RenderButton(k);
 }
 
 void FollowMStarClientSize() {
-  if (nMStarButtons <= 0 || (nLaidOutWidth == nClientWidth && nLaidOutHeight == nClientHeight)) return;
-  nLaidOutWidth = nClientWidth;
-  nLaidOutHeight = nClientHeight;
-  for (int k = 1; k <= nMStarButtons; ++k) {
-    PlaceButton(k);
-    RenderButton(k);
+  if (nMStarButtons <= 0 || (nLaidOutWidth == nClientWidth && nLaidOutHeight == nClientHeight &&
+                             bLaidOutRealtime == bRealtimeUpdate))
+    return;
+  LayOut();
+  for (int k = 1; k <= nMStarButtons; ++k) RenderButton(k);
+}
+
+void TurnMStarPage(TXLAWindow& w, int step) {
+  if (nMStarButtons <= 0 || !gLayout.paging) return;
+  const int pages = (N() + gLayout.rowsPerPage - 1) / gLayout.rowsPerPage;
+  const int page = std::clamp(nMStarPage + step, 0, pages - 1);
+  if (page == nMStarPage) return;
+  nMStarPage = page;
+  LayOut();
+  for (int k = 1; k <= nMStarButtons; ++k) RenderButton(k);
+  w.RequestRepaint();
+}
+
+int MStarPage() { return nMStarPage; }
+int MStarSetsPerPage() { return gLayout.rowsPerPage; }
+
+bool MStarPressOnButtons(TXLAWindow& w, float x, float y) {
+  for (int i = 1; i <= nMStarButtons && i < static_cast<int>(pMStarButtons.size()); ++i)
+    if (pMStarButtons[i] && pMStarButtons[i]->HitTest(x, y)) {
+      MStarButtonClick(w, i);
+      return true;
+    }
+  for (int p : {kPreviousPage, kNextPage})
+    if (apPaging[p] && apPaging[p]->HitTest(x, y)) {
+      TurnMStarPage(w, p == kNextPage ? 1 : -1);
+      return true;
+    }
+  return false;
+}
+
+std::vector<const CScreenButton*> MStarPagingButtons() {
+  std::vector<const CScreenButton*> out;
+  for (const auto& b : apPaging)
+    if (b && !b->bHidden) out.push_back(b.get());
+  return out;
+}
+
+void ShowMStarButtons(platform::DC& dc, QSize client) {
+  for (int k = 1; k <= nMStarButtons && k < static_cast<int>(pMStarButtons.size()); ++k)
+    if (pMStarButtons[k]) pMStarButtons[k]->Show(dc, client);
+  for (const auto& b : apPaging)
+    if (b) b->Show(dc, client);
+  // A fit range too short for a curve of Mw,app: said in its pane.
+  if (!bMwappDrawable && pMStarMwappPlot) {
+    const CWINPlot& p = *pMStarMwappPlot;
+    QPainter& painter = dc.painter();
+    painter.save();
+    painter.scale(client.width() / static_cast<double>(platform::kCanvasWidth),
+                  client.height() / static_cast<double>(platform::kCanvasHeight));
+    dc.SetTextColor(Qt::black);
+    dc.SetBkTransparent(true);
+    dc.SelectFont(hAxisFont);
+    dc.SetTextAlign(platform::TA_CENTER | platform::TA_BASELINE);
+    dc.TextOut((p.nLeft + p.nRight) / 2, (p.nTop + p.nBottom) / 2, kTooFewMwappPoints);
+    painter.restore();
   }
+}
+
+bool MStarStatusPlace(int* x, int* y1, int* y2) {
+  if (!bMStarScreen) return false;
+  *x = static_cast<int>(gLayout.statusX);
+  *y1 = static_cast<int>(gLayout.statusY1);
+  *y2 = static_cast<int>(gLayout.statusY2);
+  return true;
 }
 
 // ---- The screen -----------------------------------------------------------------------------------

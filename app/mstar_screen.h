@@ -10,8 +10,11 @@
 //
 // GUI thread only.
 
+#include <QSize>
 #include <cstdint>
+#include <vector>
 
+class CScreenButton;
 class TXLAWindow;
 namespace platform {
 class DC;
@@ -35,9 +38,28 @@ void MStarButtonClick(TXLAWindow& window, int index);
 // only while its drag is armed), 0 recompute; left and right x in client pixels.
 void MStarMouseRelease(TXLAWindow& window, int kind, int leftX, int rightX);
 
-// Lays the buttons out again for the client size of the last paint, when it changed since the
-// buttons were laid out (the window's paint calls it).
+// Lays the screen out again for the client size of the last paint, when it (or the realtime
+// mode, whose lines get a band of their own) changed since the last layout (the window's paint
+// calls it).
 void FollowMStarClientSize();
+
+// The buttons of the sets are shown a page of sets at a time when they do not all fit below the
+// plots: the page shown (from 0), the sets on a page, and a step of pages (PageUp -1, PageDown
+// +1; the screen's own buttons do the same).
+int MStarPage();
+int MStarSetsPerPage();
+void TurnMStarPage(TXLAWindow& window, int step);
+// A left click at layout point (x, y) (1000 x 1000 units): the numbered buttons (their action),
+// then the page buttons; false when none was hit.
+bool MStarPressOnButtons(TXLAWindow& window, float x, float y);
+// The page buttons shown (none while every set fits).
+std::vector<const CScreenButton*> MStarPagingButtons();
+// Plays the buttons onto a client area of the given size, and in the Mw,app pane the note that
+// the fit range holds too few points for its curve, when it does.
+void ShowMStarButtons(platform::DC& dc, QSize client);
+// Where the realtime mode's two lines go while the screen is shown (a band below its buttons,
+// canvas units); false when the screen is not shown.
+bool MStarStatusPlace(int* x, int* y1, int* y2);
 
 // The signal plot's frame and the data plot it stands in for while the screen is shown.
 void FreeMStarSignalPlot();

@@ -158,12 +158,14 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
   }
 
   if (bRealtimeUpdate) {
-    LogicalText(dc, 500, 30, szRealtimeStatus);
-    LogicalText(dc, 500, 50, szRealtimeTimes);
+    // The M* screen keeps a band for the two lines, clear of its buttons.
+    int x = 500, y1 = 30, y2 = 50;
+    MStarStatusPlace(&x, &y1, &y2);
+    LogicalText(dc, x, y1, szRealtimeStatus);
+    LogicalText(dc, x, y2, szRealtimeTimes);
   }
   if (bMStarScreen) {
-    for (int k = 1; k <= nMStarButtons && k < static_cast<int>(pMStarButtons.size()); ++k)
-      if (pMStarButtons[k]) pMStarButtons[k]->Show(dc, client);
+    ShowMStarButtons(dc, client);
     if (bMStarMomentsPending) {
       DrawMStarMoments(dc);
       bMStarMomentsPending = 0;

@@ -79,6 +79,10 @@ void TXLAWindow::EvKeyDown(unsigned key, unsigned, unsigned) {
   }
   bKeyInterrupt = 1;
   if (bRealtimeUpdate) EvTimer(kRealtimeTimerId);
+  if (bMStarScreen && (key == platform::VK_PRIOR || key == platform::VK_NEXT)) {
+    TurnMStarPage(*this, key == platform::VK_NEXT ? 1 : -1);
+    return;
+  }
   if (!pDataPlot || !bCursorShown || (key != platform::VK_LEFT && key != platform::VK_RIGHT)) return;
   xCursorValue = Offset(xCursorValue, key == platform::VK_LEFT ? -0.0003 : 0.0003);
   // The pending line keeps its place (nPendingMarkerX); a confirmation takes xCursorValue.

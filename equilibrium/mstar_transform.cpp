@@ -1,5 +1,6 @@
 #include "equilibrium/mstar_transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -113,6 +114,64 @@ void LnCDerivative(const std::vector<float>& lnc, const std::vector<float>& r2, 
     out[j] = dx != 0 ? static_cast<float>((static_cast<double>(lnc[j + 1]) - lnc[j]) * e / dx) : 0.0f;
   }
   if (n >= 2) out[n] = out[n - 1];
+}
+
+// The points of set i inside the fit limits (the radii are sorted, so they follow each other):
+// *first .. *last, false when fewer than two.
+bool LimitRun(int i, int* first, int* last) {
+  const std::vector<float>& r = pMSRadius[i];
+  int a = 0, z = 0;
+  for (int j = 1; j <= nMSPoints[i]; ++j)
+    if (InLimits(r[j])) {
+      if (a == 0) a = j;
+      z = j;
+    }
+  *first = a, *last = z;
+  return a > 0 && z > a;
+}
+
+// The moving average of y[0..count-1] with half width half; toward the ends the window shrinks
+// to the points on both sides that are there, so that a straight line comes out unchanged and no
+// end is pulled toward the values further in.
+void CentredMovingAverage(float* y, int count, int half) {
+  if (half < 1 || count < 3) return;
+  std::vector<double> sums(static_cast<std::size_t>(count) + 1, 0.0);
+  for (int k = 0; k < count; ++k) sums[k + 1] = sums[k] + y[k];
+  std::vector<float> out(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const int h = std::min({half, k, count - 1 - k});
+    out[k] = static_cast<float>((sums[k + h + 1] - sums[k - h]) / (2 * h + 1));
+  }
+  std::copy(out.begin(), out.end(), y);
+}
+
+// Smooths y at points a..z of the set's n points on an even grid of x: the grid keeps the spacing
+// of a grid of kSmoothingGrid points over the whole set, so that the half width means the same
+// share of the sector; a run too short for the window is smoothed with the widest window it holds.
+// The moving average (order 1) keeps its window centred at the ends of the run, the polynomial
+// windows (higher orders) fit their polynomial to the points there are.
+void SmoothRun(std::vector<float>& y, std::vector<float>& x, int a, int z, int n) {
+  const double whole = std::fabs(static_cast<double>(x[n]) - x[1]),
+               part = std::fabs(static_cast<double>(x[z]) - x[a]);
+  if (!(whole > 0) || !(part > 0)) return;
+  const int grid = std::max(2, static_cast<int>(std::lround((kSmoothingGrid - 1) * part / whole)) + 1);
+  const int half = std::min(nSGHalfWidth, (grid - 1) / 2);
+  if (half < 1 || !MStarSmoothingFits(half, nSGOrder) || 2 * half + 1 <= nSGOrder) return;
+  const int count = z - a + 1;
+  const float lo = std::min(x[a], x[z]), hi = std::max(x[a], x[z]);
+  std::vector<float> gx(static_cast<std::size_t>(grid) + 1), gy(static_cast<std::size_t>(grid) + 1, 0.0f);
+  for (int k = 1; k <= grid; ++k)
+    gx[k] = lo + (hi - lo) / static_cast<float>(grid - 1) * static_cast<float>(k - 1);
+  // The interpolation routines take 1-based arrays.
+  InterpolateCurve(grid, gx.data(), gy.data(), count, x.data() + a - 1, y.data() + a - 1);
+  if (nSGOrder <= 1) {
+    CentredMovingAverage(gy.data() + 1, grid, half);
+  } else {
+    CVector view;
+    view.AttachFrom(gy.data(), static_cast<std::uint32_t>(grid), 1);
+    view.Smooth(half, half, nSGOrder);
+  }
+  InterpolateCurve(count, x.data() + a - 1, y.data() + a - 1, grid, gx.data(), gy.data());
 }
 
 }  // namespace
@@ -368,14 +427,13 @@ void ComputeLnC(int i) {
   }
   pMSLnCSmooth[i] = pMSLnC[i];
   pMSCorrSmooth[i] = pMSCorr[i];
-  CVector r2v, rv, lnc, corr;
-  View(r2v, pMSR2[i], n);
-  View(rv, pMSRadius[i], n);
-  View(lnc, pMSLnCSmooth[i], n);
-  View(corr, pMSCorrSmooth[i], n);
-  if (MStarSmoothingFits(nSGHalfWidth, nSGOrder)) {
-    lnc.SmoothOnEvenGrid(kSmoothingGrid, r2v, nSGHalfWidth, nSGHalfWidth, nSGOrder);
-    corr.SmoothOnEvenGrid(kSmoothingGrid, rv, nSGHalfWidth, nSGHalfWidth, nSGOrder);
+  // Only the points inside the fit limits are smoothed: the zeros beyond them are no signal, and
+  // a window reaching over them would bend the ends of the curve (and every point of a range a
+  // few windows wide) toward them.
+  int a = 0, z = 0;
+  if (LimitRun(i, &a, &z) && MStarSmoothingFits(nSGHalfWidth, nSGOrder)) {
+    SmoothRun(pMSLnCSmooth[i], pMSR2[i], a, z, n);
+    SmoothRun(pMSCorrSmooth[i], pMSRadius[i], a, z, n);
   }
   if (bCMSmoothing) {
     const std::vector<float>& fit = pMSFit[i];
@@ -425,20 +483,28 @@ void ComputeMwapp(int i) {
   const std::vector<float>& r = pMSRadius[i];
   const std::vector<float>& c = pMSCorrSmooth[i];
   LnCDerivative(pMSLnCSmooth[i], pMSR2[i], e, pMwappLnC[i], n);
+  // A slope is the sample's only between two points inside the fit limits; the step from the
+  // zeros beyond them to the data is none of its mass.
+  int a = 0, z = 0;
+  const bool run = LimitRun(i, &a, &z);
+  auto defined = [&](int j) { return run && j >= a && j + 1 <= z; };
+  for (int j = 1; j < n; ++j)
+    if (!defined(j)) pMwappLnC[i][j] = 0;
+  if (n >= 2) pMwappLnC[i][n] = pMwappLnC[i][n - 1];
   std::vector<float>& dcdr = pMwappDcDr[i];
   for (int j = 1; j < n; ++j) {
     const double sum = static_cast<double>(c[j + 1]) + c[j];
     const double dr = static_cast<double>(r[j + 1]) - r[j];
-    dcdr[j] = sum != 0 && dr != 0
+    dcdr[j] = defined(j) && sum != 0 && dr != 0
                   ? static_cast<float>(e * 0.5 * (static_cast<double>(c[j + 1]) - c[j]) / dr /
                                        ((sum / 2) * ((static_cast<double>(r[j + 1]) + r[j]) / 2)))
                   : 0.0f;
   }
   dcdr[n] = dcdr[n - 1];
-  CVector shown;
-  View(shown, bMwappFromDcDr ? pMwappDcDr[i] : pMwappLnC[i], n);
-  if (nMwappBoxHalfWidth > 0 && 2 * nMwappBoxHalfWidth + 1 <= n)
-    shown.Smooth(nMwappBoxHalfWidth, nMwappBoxHalfWidth, 1);
+  // The moving average runs over the slopes inside the limits only, its half width no wider than
+  // half of them, so that a narrow range keeps its own values.
+  const int slopes = run ? z - a : 0, box = std::min(nMwappBoxHalfWidth, (slopes - 1) / 2);
+  if (box > 0) CentredMovingAverage((bMwappFromDcDr ? pMwappDcDr[i] : pMwappLnC[i]).data() + a, slopes, box);
   if (bCMSmoothing) LnCDerivative(pMSLnCFit[i], pMSR2[i], e, pMwappFit[i], n);
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
@@ -261,10 +263,36 @@ void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest, std::vector<
         kTitleLabelGap;
     xLeftTexts = std::min(xLeftTexts, clear);
   }
+  // A y title longer than the frame is high goes on two lines, broken at the space that balances
+  // them best, and is set smaller when it still is too long: it ends where the frame ends and runs
+  // into nothing placed above or below the plot.
+  platform::FontSpec yTitleFont = hRotatedAxisFont;
+  std::vector<std::string> yTitle;
+  double yTitleLine = 0;
   if (bYLabel) {
-    dc.SelectFont(hRotatedAxisFont);
-    const int titleHeight = static_cast<int>(std::ceil(dc.GetTextExtent(szYLabel).height()));
-    xLeftTexts = std::max(xLeftTexts, std::min(titleHeight, nLeft - nMajorTickLength));
+    dc.SelectFont(yTitleFont);
+    const std::string whole = szYLabel;
+    const double room = std::abs(nBottom - nTop);
+    auto longest = [&dc](const std::vector<std::string>& lines) {
+      double w = 0;
+      for (const std::string& line : lines) w = std::max(w, dc.GetTextExtent(line).width());
+      return w;
+    };
+    yTitle = {whole};
+    double length = longest(yTitle);
+    if (room > 0 && length > room) {
+      for (std::size_t k = whole.find(' '); k != std::string::npos; k = whole.find(' ', k + 1)) {
+        std::vector<std::string> two = {whole.substr(0, k), whole.substr(k + 1)};
+        const double w = longest(two);
+        if (w < length) length = w, yTitle = std::move(two);
+      }
+      if (length > room)
+        yTitleFont.height = std::max(10, static_cast<int>(std::floor(yTitleFont.height * room / length)));
+    }
+    dc.SelectFont(yTitleFont);
+    yTitleLine = std::ceil(dc.GetTextExtent(whole).height());
+    const int titleWidth = static_cast<int>(yTitleLine * static_cast<double>(yTitle.size()));
+    xLeftTexts = std::max(xLeftTexts, std::min(titleWidth, nLeft - nMajorTickLength));
   }
   dc.SelectFont(hAxisFont);
   dc.SetTextAlign(platform::TA_CENTER | platform::TA_TOP);
@@ -280,11 +308,15 @@ void CWINPlot::DrawTexts(DC& dc, int widest, double measuredWidest, std::vector<
   if (bYMaxText) dc.TextOut(xLeftTexts, nTop, szYMaxText);
   if (bYLabel) {
     dc.SetTextAlign(platform::TA_CENTER | platform::TA_BOTTOM);
-    dc.SelectFont(hRotatedAxisFont);
-    dc.TextOut(xLeftTexts, yMid, szYLabel);
-    const QSizeF extent = dc.GetTextExtent(szYLabel);
-    reach->emplace_back(xLeftTexts - extent.height(), yMid - extent.width() / 2, extent.height(),
-                        extent.width());
+    dc.SelectFont(yTitleFont);
+    // Read from the bottom up, the first line lies furthest from the frame.
+    const std::size_t lines = yTitle.size();
+    for (std::size_t k = 0; k < lines; ++k) {
+      const int x = xLeftTexts - static_cast<int>(yTitleLine * static_cast<double>(lines - 1 - k));
+      dc.TextOut(x, yMid, yTitle[k]);
+      const QSizeF extent = dc.GetTextExtent(yTitle[k]);
+      reach->emplace_back(x - extent.height(), yMid - extent.width() / 2, extent.height(), extent.width());
+    }
     dc.SetTextAlign(platform::TA_CENTER);
   }
   if (bCaption) {

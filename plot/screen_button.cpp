@@ -69,7 +69,25 @@ int LegibleTextHeight() {
   return static_cast<int>(std::ceil(std::max(metrics.height(), 12) * 1000.0 / nClientHeight));
 }
 
+// The height in logical units of the label of a button whose face has room for it.
+int LabelHeight() { return std::max(16, LegibleTextHeight()); }
+
 }  // namespace
+
+QSizeF CScreenButton::LegibleSize(const char* label, bool bold) {
+  const int height = LabelHeight();
+  platform::FontSpec font = ButtonFont(bold);
+  font.height = height;
+  platform::Metafile scratch;
+  double width = 0;
+  {
+    platform::MetafileRecorder recorder(scratch, platform::kCanvasWidth, platform::kCanvasHeight);
+    recorder.dc().SelectFont(font);
+    if (label && *label) width = recorder.dc().GetTextExtent(label).width();
+  }
+  // Draw narrows a label wider than the face less 4 units; the room each side is more than that.
+  return QSizeF(std::ceil(width + 4 + 0.8 * height), height + 8);
+}
 
 CScreenButton::CScreenButton()
     : pszOffText(NewLabel(1000, "ScreenButton")), pszOnText(NewLabel(1000, "ON STATE")) {}

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QSize>
+#include <QSizeF>
 #include <cstdint>
 
 #include "platform/qt/dc.h"
@@ -51,6 +52,13 @@ class CScreenButton {
   // between the top and bottom edges, edges included, in either order.  A toggle button that is
   // hit flips (once per call).  A hidden button, or one of zero width, is never hit.
   bool HitTest(float x, float y);
+
+  // The size in logical units of a button that shows the label whole at the platform's text size
+  // at the last paint's client size (the size Draw then gives its label): the label's extent in
+  // the button font with about a character's room at each side, and the line with room above and
+  // below.  The label is measured as a recording measures it, so a button of this size draws it
+  // without narrowing.
+  static QSizeF LegibleSize(const char* label, bool bold = false);
 
   // Draws face, edges and label in logical units (into the button's metafile).
   void Draw(platform::DC& dc);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "equilibrium/mstar_transform.h"
@@ -29,6 +30,7 @@
 #include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
+#include "plot/legible_colors.h"
 #include "plot/screen_button.h"
 #include "plot/side_plots.h"
 #include "resources/command_ids.h"
@@ -195,8 +197,9 @@ TEST_F(MStarScreen, ButtonsAndLabelsForOneAndThreeScans) {
     }
     // The signal plot is the data plot while the screen is shown, with its own pane.
     EXPECT_EQ(pDataPlot, pMStarSignalPlot);
-    EXPECT_EQ(nDataPlotTop, 50);
-    EXPECT_EQ(nDataPlotBottom, 450);
+    EXPECT_EQ(nDataPlotTop, pMStarSignalPlot->nTop);
+    EXPECT_EQ(nDataPlotBottom, pMStarSignalPlot->nBottom);
+    EXPECT_GT(nDataPlotBottom - nDataPlotTop, 300);
     const QImage image = w->RenderClient();
     ASSERT_EQ(image.size(), QSize(1400, 1000));
     testkit::SaveImage(image, "mstar_screen_" + std::to_string(n) + "scan_1400x1000.png");
@@ -497,12 +500,13 @@ TEST_F(MStarScreen, RealOuterChannel) {
                 double(xMSMwavg[i]));
   }
   // The Mw,app(c) pane: its y range is that of the points inside the fit limits, around the
-  // sample's 25..40 kDa, not the thousands of kDa of a few noisy end points; and the curves are
-  // drawn there (their colour found at the points they map to, on the image at 1400 x 1000).
+  // sample's mass (the linear fits' mean, within 10 %), not the thousands of kDa of a few noisy
+  // end points; and the curves are drawn there (their colour found at the points they map to, on
+  // the image at 1400 x 1000).
   ASSERT_NE(pMStarMwappPlot, nullptr);
   const CWINPlot& mwPlot = *pMStarMwappPlot;
-  EXPECT_LT(mwPlot.yMin, 25);
-  EXPECT_GT(mwPlot.yMax, 40);
+  EXPECT_LT(mwPlot.yMin, 0.9 * mean);
+  EXPECT_GT(mwPlot.yMax, 1.1 * mean);
   EXPECT_LT(mwPlot.yMax - mwPlot.yMin, 400);
   const QImage image = w->RenderClient();
   ASSERT_EQ(image.size(), QSize(1400, 1000));
@@ -527,6 +531,265 @@ TEST_F(MStarScreen, RealOuterChannel) {
   }
   EXPECT_GT(inside, 40);
   EXPECT_GT(drawn, 0.8 * inside) << drawn << " of " << inside;
+}
+
+// The real outer channel at the markers the loader puts, at the window's first size: the fit
+// range holds a dozen points or so per set, and the Mw,app(c) pane draws them (the curve's ink
+// inside its frame, on the image); its y title lies on none of its tick labels and no button.
+TEST_F(MStarScreen, RealOuterChannelAtTheLoadersMarkersDrawsMwapp) {
+  const std::string real = testkit::RealDataDir();
+  const fs::path folder = fs::path(real) / "abs-equilibrium-segb" / "derived-final-scans-split-by-channel";
+  if (real.empty() || !fs::exists(folder)) GTEST_SKIP() << "no real data beside the repository";
+  const QSize size(1000, 720);
+  w->SetClientSize(size.width(), size.height());
+  std::vector<std::string> names;
+  int k = 0;
+  for (const char* rpm : {"10000", "14000", "20000"}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d.RA2", ++k);
+    fs::copy_file(folder / (std::string("DUM") + rpm + "_CH3.txt"), data.path() / name,
+                  fs::copy_options::overwrite_existing);
+    names.push_back(name);
+  }
+  // No markers yet, as in a program just started: the loader places them.
+  saved.keep(Meniscus, Bottom, FitLeftLim, FitRightLim);
+  Meniscus = Bottom = FitLeftLim = FitRightLim = 0;
+  LoadNames(names);
+  w->SendCommand(CM_M_STAR_TRANSFORM);
+  ASSERT_EQ(bMStarScreen, 1);
+  std::printf("fit limits %.3f .. %.3f\n", double(FitLeftLim), double(FitRightLim));
+  const QImage image = w->RenderClient();
+  testkit::SaveArtifact(image, "mstar_screen_real_loader_markers_1000x720.png");
+  ASSERT_NE(pMStarMwappPlot, nullptr);
+  CWINPlot& plot = *pMStarMwappPlot;
+  const QRgb ink = platform::ColorFromRef(CurveInk(plot.GetCurveColor(0))).rgb();
+  const double sx = size.width() / static_cast<double>(platform::kCanvasWidth),
+               sy = size.height() / static_cast<double>(platform::kCanvasHeight);
+  int inked = 0;
+  for (int y = static_cast<int>(plot.nTop * sy) + 2; y < static_cast<int>(plot.nBottom * sy) - 1; ++y)
+    for (int x = static_cast<int>(plot.nLeft * sx) + 2; x < static_cast<int>(plot.nRight * sx) - 1; ++x)
+      inked += (image.pixel(x, y) | 0xff000000u) == (ink | 0xff000000u);
+  EXPECT_GT(inked, 30) << "pixels of the Mw,app curve's ink in its pane";
+
+  std::vector<platform::Primitive> log;
+  plot.pDrawLog = &log;
+  plot.MakeMetaFile();
+  plot.pDrawLog = nullptr;
+  std::vector<QRectF> title, labels;
+  for (const platform::Primitive& p : log) {
+    if (p.kind != Kind::Text) continue;
+    if (p.font.escapement != 0)
+      title.push_back(p.bounds);
+    else if (p.text != plot.szXLabel)
+      labels.push_back(p.bounds);
+  }
+  ASSERT_FALSE(title.empty());
+  for (const QRectF& t : title) {
+    for (const QRectF& l : labels) EXPECT_FALSE(t.intersects(l)) << "y title on a tick label";
+    for (int b = 1; b <= nMStarButtons; ++b)
+      if (pMStarButtons[b] && !pMStarButtons[b]->bHidden) {
+        const CScreenButton& button = *pMStarButtons[b];
+        const QRectF box(
+            QPointF(std::min(button.nLeft, button.nRight), std::min(button.nTop, button.nBottom)),
+            QPointF(std::max(button.nLeft, button.nRight), std::max(button.nTop, button.nBottom)));
+        EXPECT_FALSE(t.intersects(box)) << "y title on " << button.pszOffText;
+      }
+  }
+}
+
+// ---- The screen's layout ----------------------------------------------------------------------
+// Boxes on the canvas (1399 x 1000 logical units, y down), which the window stretches onto its
+// client area: what is apart there is apart on the screen.
+
+QRectF BoxOf(const CScreenButton& b) {
+  return QRectF(QPointF(std::min(b.nLeft, b.nRight), std::min(b.nTop, b.nBottom)),
+                QPointF(std::max(b.nLeft, b.nRight), std::max(b.nTop, b.nBottom)));
+}
+
+// What a plot covers: its frame and every text it draws (tick labels, titles), from its own
+// recording.
+QRectF PlotBox(CWINPlot& plot) {
+  std::vector<platform::Primitive> log;
+  plot.pDrawLog = &log;
+  plot.MakeMetaFile();
+  plot.pDrawLog = nullptr;
+  QRectF box(QPointF(plot.nLeft, plot.nTop), QPointF(plot.nRight, plot.nBottom));
+  for (const platform::Primitive& p : log)
+    if (p.kind == Kind::Text) box = box.united(p.bounds);
+  return box;
+}
+
+// The box of a button's label as the button draws it, unnarrowed (null without a label).
+QRectF LabelBox(CScreenButton& b) {
+  platform::Metafile picture;
+  std::vector<platform::Primitive> log;
+  {
+    platform::MetafileRecorder recorder(picture, platform::kCanvasWidth, platform::kCanvasHeight, &log);
+    b.Draw(recorder.dc());
+  }
+  for (const platform::Primitive& p : log)
+    if (p.kind == Kind::Text) return p.bounds;
+  return QRectF();
+}
+
+QPoint ClientPoint(const QRectF& box, QSize size) {
+  return QPoint(static_cast<int>(box.center().x() * size.width() / 1400.0),
+                static_cast<int>(box.center().y() * size.height() / 1000.0));
+}
+
+// 44 scans, as a long equilibrium run gives, at the two common window sizes: every button shown
+// lies on the canvas and on no plot (frame, tick labels and titles), its label fits its face, and
+// the page buttons and PageDown / PageUp bring the buttons of every set into view, where a click
+// reaches them.
+TEST_F(MStarScreen, FortyFourScansEveryButtonReadableReachableAndOffThePlots) {
+  constexpr int n = 44;
+  for (const QSize size : {QSize(1000, 720), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    w->SetClientSize(size.width(), size.height());
+    std::vector<double> speeds;
+    for (int i = 0; i < n; ++i) speeds.push_back(10000 + 200 * i);
+    Enter(speeds);
+    ASSERT_EQ(nMStarButtons, 4 * n + 9);
+    QImage image = w->RenderClient();
+    ASSERT_EQ(image.size(), size);
+    const std::string tag = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    testkit::SaveImage(image, "mstar_screen_44scans_" + tag + ".png");
+    std::vector<QRectF> plots;
+    for (CWINPlot* plot : {pMStarSignalPlot, pMStarPlot, pMStarLnCPlot, pMStarMwappPlot}) {
+      ASSERT_NE(plot, nullptr);
+      plots.push_back(PlotBox(*plot));
+    }
+    const QRectF canvas(0, 0, platform::kCanvasWidth, platform::kCanvasHeight);
+    ASSERT_GT(MStarSetsPerPage(), 0);
+    ASSERT_LT(MStarSetsPerPage(), n) << "44 sets do not all fit: paged";
+    ASSERT_EQ(MStarPagingButtons().size(), 3u);
+
+    std::vector<int> seen(n + 1, 0);
+    const int pages = (n + MStarSetsPerPage() - 1) / MStarSetsPerPage();
+    for (int page = 0; page < pages; ++page) {
+      SCOPED_TRACE(page);
+      ASSERT_EQ(MStarPage(), page);
+      std::vector<CScreenButton*> shown;
+      for (int k = 1; k <= nMStarButtons; ++k)
+        if (pMStarButtons[k] && !pMStarButtons[k]->bHidden) shown.push_back(pMStarButtons[k]);
+      for (const CScreenButton* b : MStarPagingButtons()) shown.push_back(const_cast<CScreenButton*>(b));
+      for (CScreenButton* b : shown) {
+        const QRectF box = BoxOf(*b);
+        EXPECT_TRUE(canvas.contains(box)) << b->pszOffText;
+        for (const QRectF& plot : plots) EXPECT_FALSE(box.intersects(plot)) << b->pszOffText << " on a plot";
+        for (const std::uint8_t on : {0, 1}) {
+          b->bOn = on;
+          const QRectF label = LabelBox(*b);
+          const char* text = on ? b->pszOnText : b->pszOffText;
+          EXPECT_LE(label.height(), box.height()) << text;
+          EXPECT_GE(label.left(), box.left() - 0.5) << text;
+          EXPECT_LE(label.right(), box.right() + 0.5) << text;
+        }
+        b->bOn = 0;
+        b->Render();
+      }
+      // No two buttons shown overlap.
+      for (std::size_t a = 0; a < shown.size(); ++a)
+        for (std::size_t c = a + 1; c < shown.size(); ++c)
+          EXPECT_FALSE(BoxOf(*shown[a]).intersects(BoxOf(*shown[c])))
+              << shown[a]->pszOffText << " / " << shown[c]->pszOffText;
+      // The sets whose four buttons are all in view.
+      for (int i = 1; i <= n; ++i) {
+        int inView = 0;
+        for (int group = 0; group < 4; ++group) inView += !pMStarButtons[8 + group * n + i]->bHidden;
+        EXPECT_TRUE(inView == 0 || inView == 4) << i;
+        seen[i] += inView == 4;
+      }
+      // Every other page by key, the others by the "next" button.
+      if (page % 2 == 0) {
+        testkit::PressKey(*w, Qt::Key_PageDown);
+      } else {
+        const CScreenButton* next = MStarPagingButtons().back();
+        ASSERT_STREQ(next->pszOffText, "next sets");
+        testkit::Click(*w, ClientPoint(BoxOf(*next), size));
+      }
+      if (page == pages - 1) {
+        EXPECT_EQ(MStarPage(), page) << "the last page stays";
+      }
+      image = w->RenderClient();
+    }
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(seen[i], 1) << "set " << i;
+    testkit::SaveImage(image, "mstar_screen_44scans_last_page_" + tag + ".png");
+    // A click on the A0 button of the last set, on the last page, asks its value.
+    const CScreenButton& a0 = *pMStarButtons[8 + 3 * n + n];
+    ASSERT_FALSE(a0.bHidden);
+    program.dialogs.answerPrompt(std::nullopt);
+    testkit::Click(*w, ClientPoint(BoxOf(a0), size));
+    EXPECT_TRUE(Asked("new A0(44):"));
+    program.dialogs.clear();
+    // Back to the first page with PageUp.
+    for (int page = 0; page < pages; ++page) testkit::PressKey(*w, Qt::Key_PageUp);
+    EXPECT_EQ(MStarPage(), 0);
+    EXPECT_FALSE(pMStarButtons[8 + 1]->bHidden);
+
+    // The realtime mode's lines lie on no button and no plot.
+    {
+      testkit::GlobalsRestorer realtime;
+      realtime.keep(bRealtimeUpdate, szRealtimeStatus, szRealtimeTimes);
+      bRealtimeUpdate = 1;
+      szRealtimeStatus = "IN REALTIME UPDATE MODE. PRESS ANY KEY TO INTERRUPT.";
+      szRealtimeTimes = "last scan 12:00:00, next 12:05:00";
+      std::vector<platform::Primitive> log;
+      w->SetDrawLog(&log);
+      image = w->RenderClient();
+      w->SetDrawLog(nullptr);
+      testkit::SaveImage(image, "mstar_screen_44scans_realtime_" + tag + ".png");
+      std::vector<QRectF> taken;
+      for (int k = 1; k <= nMStarButtons; ++k)
+        if (pMStarButtons[k] && !pMStarButtons[k]->bHidden) taken.push_back(BoxOf(*pMStarButtons[k]));
+      for (const CScreenButton* b : MStarPagingButtons()) taken.push_back(BoxOf(*b));
+      for (CWINPlot* plot : {pMStarSignalPlot, pMStarPlot, pMStarLnCPlot, pMStarMwappPlot})
+        taken.push_back(PlotBox(*plot));
+      int lines = 0;
+      for (const platform::Primitive& p : log) {
+        if (p.kind != Kind::Text || (p.text != szRealtimeStatus && p.text != szRealtimeTimes)) continue;
+        ++lines;
+        EXPECT_LT(p.bounds.bottom(), 1000.5) << p.text;
+        for (const QRectF& box : taken)
+          EXPECT_FALSE(p.bounds.intersects(box)) << p.text << " at " << p.bounds.y() << " on " << box.y();
+      }
+      EXPECT_EQ(lines, 2);
+    }
+    testkit::PressKey(*w, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    ASSERT_EQ(bMStarScreen | bMStarData, 0);
+  }
+}
+
+// A fit range of two points holds no curve of Mw,app: its pane says so, inside its frame.
+TEST_F(MStarScreen, AFitRangeTooShortForMwappIsSaidInItsPane) {
+  w->SetClientSize(1000, 720);
+  Load(Profiles({10000}, {50000}));
+  Cell(6.9f, 7.2f, 7.0f, 7.0015f);
+  w->SendCommand(CM_M_STAR_TRANSFORM);
+  ASSERT_EQ(bMStarScreen, 1);
+  std::vector<platform::Primitive> log;
+  w->SetDrawLog(&log);
+  const QImage image = w->RenderClient();
+  w->SetDrawLog(nullptr);
+  testkit::SaveImage(image, "mstar_screen_mwapp_too_few_points_1000x720.png");
+  const CWINPlot& plot = *pMStarMwappPlot;
+  const QRectF frame(QPointF(plot.nLeft, plot.nTop), QPointF(plot.nRight, plot.nBottom));
+  int notes = 0;
+  for (const platform::Primitive& p : log)
+    if (p.kind == Kind::Text && p.text.find("too few points") != std::string::npos) {
+      ++notes;
+      EXPECT_TRUE(frame.contains(p.bounds)) << p.bounds.x() << "," << p.bounds.y();
+    }
+  EXPECT_EQ(notes, 1);
+
+  // A range wide enough draws its curve and no note.
+  Cell(6.9f, 7.2f, 6.91f, 7.19f);
+  PaintMStarMulti(*w);
+  log.clear();
+  w->SetDrawLog(&log);
+  w->RenderClient();
+  w->SetDrawLog(nullptr);
+  for (const platform::Primitive& p : log) EXPECT_EQ(p.text.find("too few points"), std::string::npos);
 }
 
 }  // namespace

@@ -149,6 +149,38 @@ TEST_F(MStarTransform, IdealSpeciesGivesItsMassInEveryForm) {
   }
 }
 
+// A fit range of 14 points, narrower than the smoothing windows (2 % of the sector for ln c, ten
+// points each side for Mw,app): the ideal species still gives its mass at every slope between two
+// points inside the limits, in both forms (the truth: M* = Mw,app = M for one ideal species; 1 %
+// for the float rounding of ln c and r^2 over steps of 0.001 cm), and the slopes that reach past
+// the limits are undefined (0), not the step from the zeros beyond them to the data.
+TEST_F(MStarTransform, ANarrowFitRangeGivesTheMassFromItsOwnPoints) {
+  Profile p;
+  p.masses = {50000};
+  for (bool dcdr : {true, false}) {
+    SCOPED_TRACE(dcdr ? "dc/dr" : "dlnc/dr2");
+    bMwappFromDcDr = dcdr;
+    Enter({p}, kM, kB, 7.0f, 7.0135f);
+    Recompute();
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+    const std::vector<float>& r = pMSRadius[1];
+    const std::vector<float>& shown = dcdr ? pMwappDcDr[1] : pMwappLnC[1];
+    int slopes = 0;
+    for (int j = 1; j < nMSPoints[1]; ++j) {
+      const bool inside = r[j] >= FitLeftLim && r[j + 1] <= FitRightLim;
+      if (inside) {
+        ++slopes;
+        EXPECT_NEAR(shown[j], 50.0, 0.5) << "r = " << r[j];
+      } else {
+        EXPECT_EQ(shown[j], 0.0f) << "r = " << r[j];
+      }
+    }
+    EXPECT_EQ(slopes, 13);
+    FreeMStarSets();
+    FreeScanSet();
+  }
+}
+
 TEST_F(MStarTransform, TwoSpeciesGiveTheWeightAverageAndARisingMStar) {
   Profile p;
   p.masses = {25000, 100000};

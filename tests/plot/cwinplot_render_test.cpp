@@ -599,6 +599,38 @@ TEST_P(YAxisTexts, TheYTitleClearsTheTickLabels) {
   }
 }
 
+// A y title much longer than its frame is high (the M* screen's Mw,app title on a 280-unit pane):
+// it is set on two lines within the frame's height, and neither line touches a tick label or
+// reaches past the canvas edge.
+TEST_P(YAxisTexts, AYTitleLongerThanTheFrameStaysWithinItsHeight) {
+  const PlotFace face(GetParam());
+  Fixture f;
+  f.plot.SetPlotRect(600, 550, 880, 975);
+  auto c = MakeCurve({0, 1, 2}, {28, 31, 35});
+  f.plot.AddCurve(&c->curve);
+  f.plot.SetRange(0, 2, 26, 37);
+  const std::string whole = "Mwapp(c) [=(1/k)*{(1/2)(1/(c*r))*(dc/dr)}] (kDa)";
+  f.plot.SetYLabel(whole.c_str());
+  f.log.clear();
+  f.plot.MakeMetaFile();
+  std::vector<platform::Primitive> lines;
+  for (const auto& p : f.log)
+    if (p.kind == Kind::Text && p.font.escapement != 0) lines.push_back(p);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text + " " + lines[1].text, whole) << "the words in their order";
+  EXPECT_LT(lines[0].bounds.right(), lines[1].bounds.right()) << "read from the left";
+  const auto labels = LeftYLabels(f.log, f.plot);
+  ASSERT_GE(labels.size(), 2u);
+  for (const auto& line : lines) {
+    EXPECT_GE(line.bounds.top(), f.plot.nTop - 0.5) << line.text;
+    EXPECT_LE(line.bounds.bottom(), f.plot.nBottom + 0.5) << line.text;
+    EXPECT_GE(line.bounds.left(), -0.5) << line.text;
+    for (const auto& l : labels)
+      EXPECT_FALSE(line.bounds.intersects(l.bounds)) << line.text << " / " << l.text;
+  }
+  EXPECT_FALSE(lines[0].bounds.intersects(lines[1].bounds));
+}
+
 // A short pane (the residual pane, 100 units high) over a range with many major ticks: every
 // tick is drawn, but labels only as many as fit one above the other; zero keeps its label.
 TEST_P(YAxisTexts, LabelsOfAShortPaneDoNotTouch) {
