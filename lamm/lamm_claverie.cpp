@@ -712,8 +712,13 @@ void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
   } else {
     CLxErrorStepDt = 0;
   }
-  std::swap(CLpCHist1, CLpCHist2);
-  std::copy(CLpCOld + from, CLpCOld + to + 1, CLpCHist1 + from);
+  // The step's start becomes the newest history and the oldest history's array the next start
+  // (every step copies its start into CLpCOld over the rows it reads): three arrays in turn, no
+  // copy.
+  double* spare = CLpCHist2;
+  CLpCHist2 = CLpCHist1;
+  CLpCHist1 = CLpCOld;
+  CLpCOld = spare;
   CLnHistFrom2 = CLnHistFrom1;
   CLnHistTo2 = CLnHistTo1;
   CLnHistFrom1 = from;
