@@ -4,12 +4,17 @@
 //     every 300 s for three hours), fit limits 0.02 cm inside the meniscus and 0.05 cm inside the
 //     bottom; the counter "error" is the largest difference inside the fit limits from the
 //     converged solution (the same solver with 16 times the points per sigma and grid limits);
-//   - on fixed grids of 500 and 1000 points, as before.
+//   - on fixed grids of 500 and 1000 points, as before;
+//   - BM_IdealSpeciesGoal: the static grid at the start values for both species, with the CPU time
+//     of one solution ("cpu_ms", this thread's CPU clock, so that other programs on a loaded
+//     machine count less) and its error beside the goals of one solution: "goal_cpu_ms" 0.3 ms and
+//     "goal_error" 1e-3 of the loading.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -107,6 +112,35 @@ void BM_LammSolve(benchmark::State& state, bool movingHat) {
   state.counters["steps"] = steps;
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Argument: the species (0: 4 S, 1: 4.3 S).
+void BM_IdealSpeciesGoal(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const Species sp = Case(which);
+  const lammtest::Scans& converged = Converged(which);
+  lammtest::Scans scans(sp.times, 50000, 0, 300, kM, kB);
+  lammtest::Options o;
+  o.CLbAutoAlgorithm = false;
+  o.CLbMovingHat = false;
+  o.CLbClaverie = true;
+  int grid = 0, steps = 0;
+  const double start = ThreadCpuSeconds();
+  for (auto _ : state) benchmark::DoNotOptimize(grid = Solve(sp, scans, o, &steps));
+  const double cpu = ThreadCpuSeconds() - start;
+  state.counters["cpu_ms"] =
+      1e3 * cpu / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["goal_cpu_ms"] = 0.3;
+  state.counters["error"] = MaxError(scans, converged);
+  state.counters["goal_error"] = 1e-3;
+  state.counters["grid"] = grid;
+  state.counters["steps"] = steps;
+}
+
 void BM_StaticGrid(benchmark::State& state) { BM_LammSolve(state, false); }
 void BM_MovingHat(benchmark::State& state) { BM_LammSolve(state, true); }
 
@@ -119,6 +153,7 @@ BENCHMARK(BM_StartValues)
     ->Args({1, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdealSpeciesGoal)->ArgName("species")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingHat)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -350,11 +350,32 @@ void CLammIdeal::ResizeStaticMatrices(int n) {
 }
 
 void CLammIdeal::FormClaverieSystem(double dt, int n) {
+  PrepareStaticFactorSlots();
+  const StaticFactorSlot& slot = CLStaticFactors[CLnStaticFactorSlot];
   const ConstBandTriple mass{CLpStaticMSub, CLpStaticMDiag, CLpStaticMSuper};
   const ConstBandTriple transport{CLpStaticASub, CLpStaticADiag, CLpStaticASuper};
-  const BandTriple left{CLpLeftSub, CLpLeftDiag, CLpLeftSuper},
-      right{CLpRightSub, CLpRightDiag, CLpRightSuper};
+  const BandTriple left{CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, right{slot.bSub, slot.bDiag, slot.bSuper};
   CrankNicolsonBands(mass, transport, dt, left, right, std::min(n, CLnGrid));
+}
+
+void CLammIdeal::PrepareStaticFactorSlots() {
+  const int N = CLnGrid;
+  if (N == CLnStaticFactorGrid && !CLpStaticFactorBlock.empty()) return;
+  constexpr int kSlotArrays = 6;
+  const std::size_t stride = static_cast<std::size_t>(std::max(N, 0)) + 1;
+  CLpStaticFactorBlock.assign(stride * 2 * kSlotArrays, 0.0);
+  double* p = CLpStaticFactorBlock.data();
+  for (StaticFactorSlot& slot : CLStaticFactors) {
+    double** arrays[kSlotArrays] = {&slot.bSub, &slot.bDiag,  &slot.bSuper,
+                                    &slot.inv,  &slot.subInv, &slot.gam};
+    for (double** a : arrays) {
+      *a = p;
+      p += stride;
+    }
+    slot.dt = 0;
+  }
+  CLnStaticFactorSlot = 0;
+  CLnStaticFactorGrid = N;
 }
 
 void CLammIdeal::ClaverieRightHandSide(const double* bSub, const double* bDiag, const double* bSuper,
@@ -410,12 +431,15 @@ void Substitute(const double* inv, const double* subInv, const double* gam, int 
 
 void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const double* lSuper,
                                 const double* rhs, double* result, int n) {
-  double* inv = CLpBet;  // reciprocal pivots
-  double* gam = CLpGam;
+  PrepareStaticFactorSlots();
+  StaticFactorSlot& slot = CLStaticFactors[CLnStaticFactorSlot];
+  double* inv = slot.inv;  // reciprocal pivots
+  double* gam = slot.gam;
+  double* subInv = slot.subInv;
   if (lDiag[1] == 0.0 || !std::isfinite(lDiag[1])) {
     ErrorBox("Error 1 in tridag", 0);
     CLnSingular = 1;
-    CLxFactorDt = 0;
+    CLxFactorDt = slot.dt = 0;
     return;
   }
   // Every pivot is tested, also those of the dropped rows below the window.
@@ -434,13 +458,13 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     if (bet == 0.0 || !std::isfinite(bet)) {
       ErrorBox("Error 2 in tridag", 0);
       CLnSingular = 1;
-      CLxFactorDt = 0;
+      CLxFactorDt = slot.dt = 0;
       return;
     }
     inv[i] = 1 / bet;
-    CLpSubInv[i] = lSub[i] * inv[i];
+    subInv[i] = lSub[i] * inv[i];
     if (i > first)
-      result[i] = u = rhs[i] * inv[i] - CLpSubInv[i] * u;
+      result[i] = u = rhs[i] * inv[i] - subInv[i] * u;
     else if (i == first)
       result[i] = u = rhs[i] * inv[i];
   }
@@ -449,7 +473,46 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
 }
 
 void CLammIdeal::SolveFactoredClaverie(const double* rhs, double* result, int n) {
-  Substitute(CLpBet, CLpSubInv, CLpGam, CLnLowActive, rhs, result, n);
+  const StaticFactorSlot& slot = CLStaticFactors[CLnStaticFactorSlot];
+  Substitute(slot.inv, slot.subInv, slot.gam, CLnLowActive, rhs, result, n);
+}
+
+void CLammIdeal::SolveFactoredClaverieFrom(const double* bSub, const double* bDiag, const double* bSuper,
+                                           const double* old, double* result, int n) {
+  // The rows below the window, the single row and the rows the right-hand side takes apart are
+  // left to the separate calls.
+  const int lo = CLnLowActive;
+  const int first = lo >= 4 ? lo - 1 : 1;
+  if (n - first < 2 || result == old) {
+    ClaverieRightHandSide(bSub, bDiag, bSuper, old, CLpRhs, n);
+    SolveFactoredClaverie(CLpRhs, result, n);
+    return;
+  }
+  const StaticFactorSlot& slot = CLStaticFactors[CLnStaticFactorSlot];
+  const double* inv = slot.inv;
+  const double* subInv = slot.subInv;
+  const double* gam = slot.gam;
+  if (first > 1) std::fill(result + 1, result + first, 0.0);
+  // Row first as ClaverieRightHandSide forms it: the end row's two terms at row 1, else three.
+  double r;
+  if (first == 1) {
+    r = bDiag[1] * old[1] + bSuper[1] * old[2];
+  } else {
+    r = bDiag[first] * old[first];
+    r += bSub[first] * old[first - 1];
+    r += bSuper[first] * old[first + 1];
+  }
+  double u = r * inv[first];
+  result[first] = u;
+  for (int i = first + 1; i < n; ++i) {
+    double v = bDiag[i] * old[i];
+    v += bSub[i] * old[i - 1];
+    v += bSuper[i] * old[i + 1];
+    result[i] = u = v * inv[i] - subInv[i] * u;
+  }
+  r = bDiag[n] * old[n] + bSub[n] * old[n - 1];
+  result[n] = u = r * inv[n] - subInv[n] * u;
+  for (int i = n - 1; i >= first; --i) result[i] = u = result[i] - gam[i + 1] * u;
 }
 
 // ---- one step ---------------------------------------------------------------------------------
@@ -462,25 +525,36 @@ void CLammIdeal::AdvanceClaverie(double dt) {
     BuildStaticMatrices(n);
   }
   if (n != CLnMatrixSize) ResizeStaticMatrices(n);
-  const bool refactor =
-      !(dt == CLxFactorDt && !CLbMatricesChanged && !CLbAccelerating && !CLbMatricesRebuilt);
-  if (refactor) {
-    CLbMatricesChanged = false;
-    CLxFactorDt = dt;
-    FormClaverieSystem(dt, n);
+  PrepareStaticFactorSlots();
+  // A factorisation serves while the matrices stay as they were; either of the two kept serves a
+  // step of its length.
+  StaticFactorSlot* slots = CLStaticFactors;
+  if (CLbMatricesChanged || CLbAccelerating || CLbMatricesRebuilt) slots[0].dt = slots[1].dt = 0;
+  bool refactor = false;
+  if (dt != slots[CLnStaticFactorSlot].dt) {
+    CLnStaticFactorSlot = 1 - CLnStaticFactorSlot;
+    if (dt != slots[CLnStaticFactorSlot].dt) {
+      // The new factorisation replaces the one used longer ago.
+      refactor = true;
+      slots[CLnStaticFactorSlot].dt = dt;
+      CLbMatricesChanged = false;
+      FormClaverieSystem(dt, n);
+    }
   }
+  CLxFactorDt = dt;
+  const StaticFactorSlot& slot = slots[CLnStaticFactorSlot];
   // A damped step is two fully implicit half steps, (M - dt/2 A) c' = M c: the same left matrix as
   // the Crank-Nicolson step of length dt, so the factorisation serves both.
   const bool damped = CLnDampedSteps > 0;
-  if (damped)
-    ClaverieRightHandSide(CLpStaticMSub, CLpStaticMDiag, CLpStaticMSuper, CLpCOld, CLpRhs, n);
-  else
-    ClaverieRightHandSide(CLpRightSub, CLpRightDiag, CLpRightSuper, CLpCOld, CLpRhs, n);
+  const double* bSub = damped ? CLpStaticMSub : slot.bSub;
+  const double* bDiag = damped ? CLpStaticMDiag : slot.bDiag;
+  const double* bSuper = damped ? CLpStaticMSuper : slot.bSuper;
   if (refactor) {
+    ClaverieRightHandSide(bSub, bDiag, bSuper, CLpCOld, CLpRhs, n);
     tridagClaverie(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, CLpRhs, c, n);
     CLbMatricesRebuilt = false;
   } else {
-    SolveFactoredClaverie(CLpRhs, c, n);
+    SolveFactoredClaverieFrom(bSub, bDiag, bSuper, CLpCOld, c, n);
   }
   if (damped && !CLnSingular) {
     ClaverieRightHandSide(CLpStaticMSub, CLpStaticMDiag, CLpStaticMSuper, c, CLpRhs, n);
@@ -638,8 +712,13 @@ void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
   } else {
     CLxErrorStepDt = 0;
   }
-  std::swap(CLpCHist1, CLpCHist2);
-  std::copy(CLpCOld + from, CLpCOld + to + 1, CLpCHist1 + from);
+  // The step's start becomes the newest history and the oldest history's array the next start
+  // (every step copies its start into CLpCOld over the rows it reads): three arrays in turn, no
+  // copy.
+  double* spare = CLpCHist2;
+  CLpCHist2 = CLpCHist1;
+  CLpCHist1 = CLpCOld;
+  CLpCOld = spare;
   CLnHistFrom2 = CLnHistFrom1;
   CLnHistTo2 = CLnHistTo1;
   CLnHistFrom1 = from;
@@ -869,6 +948,8 @@ void CLammIdeal::SolveClaverie() {
   CLnSingular = CLnGridError = 0;
   CLnStepRetries = 0;
   CLxFactorDt = 0;
+  PrepareStaticFactorSlots();
+  CLStaticFactors[0].dt = CLStaticFactors[1].dt = 0;
   const int N = CLnGrid;
   double* c = CLpC;
   bool anyPositive = false;

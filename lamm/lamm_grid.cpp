@@ -17,7 +17,7 @@
 namespace {
 
 // Arrays of n + 1 doubles carved from the block, in this order.
-constexpr int kGridArrays = 41;
+constexpr int kGridArrays = 39;
 
 }  // namespace
 
@@ -38,7 +38,6 @@ bool CLammIdeal::AllocArrays() {
                                    &CLpCOld,
                                    &CLpRhs,
                                    &CLpGam,
-                                   &CLpBet,
                                    &CLpHatR,
                                    &CLpHatMSub,
                                    &CLpHatMDiag,
@@ -71,7 +70,6 @@ bool CLammIdeal::AllocArrays() {
                                    &CLpBuoyancyFactor,
                                    &CLpCHist1,
                                    &CLpCHist2,
-                                   &CLpSubInv,
                                    nullptr};
     for (int k = 0; k < kGridArrays; ++k)
       if (slots[k]) *slots[k] = p + k * stride;
@@ -84,7 +82,7 @@ bool CLammIdeal::AllocArrays() {
 
 void CLammIdeal::FreeArrays() {
   CLpArrayBlock.reset();
-  CLpOutputProfile = CLpC = CLpR = CLpCOld = CLpRhs = CLpGam = CLpBet = CLpHatR = nullptr;
+  CLpOutputProfile = CLpC = CLpR = CLpCOld = CLpRhs = CLpGam = CLpHatR = nullptr;
   CLpHatMSub = CLpHatMDiag = CLpHatMSuper = CLpHatSSub = CLpHatSDiag = CLpHatSSuper = nullptr;
   CLpHatQsSub = CLpHatQsDiag = CLpHatQsSuper = CLpHatCSub = CLpHatCDiag = CLpHatCSuper = nullptr;
   CLpLeftSub = CLpLeftDiag = CLpLeftSuper = CLpRightSub = CLpRightDiag = CLpRightSuper = nullptr;
@@ -92,7 +90,7 @@ void CLammIdeal::FreeArrays() {
   CLpStaticMSub = CLpStaticMDiag = CLpStaticMSuper = nullptr;
   CLpStaticASub = CLpStaticADiag = CLpStaticASuper = nullptr;
   CLpViscosityFactor = CLpBuoyancyFactor = nullptr;
-  CLpCHist1 = CLpCHist2 = CLpSubInv = nullptr;
+  CLpCHist1 = CLpCHist2 = nullptr;
   CLnAllocatedGrid = 0;
   CLbArraysAllocated = 0;
 }

@@ -321,10 +321,8 @@ struct CLammWorkState {
   int CLnDepletionIndex = 0;
   float CLxDepletionLevel = 0;
   int CLnLowActive = 1;
-  double* CLpRhs = nullptr;     // right-hand side of a step
-  double* CLpGam = nullptr;     // elimination factors of the tridiagonal solves
-  double* CLpBet = nullptr;     // pivots of the tridiagonal solves (the static engine: reciprocals)
-  double* CLpSubInv = nullptr;  // static engine: sub-diagonal times reciprocal pivot, row by row
+  double* CLpRhs = nullptr;  // right-hand side of a step
+  double* CLpGam = nullptr;  // elimination factors of the moving hat's tridiagonal solves
   // Start-up damping: after a discontinuity (the start of a run, the end of an acceleration, a new
   // speed step) the next kDampedSteps steps are made as two fully implicit half steps each, which
   // damp the oscillations Crank-Nicolson leaves at sharp fronts.  (The re-basing of the moving grid
@@ -417,6 +415,19 @@ struct CLammWorkState {
   LammDoubles CLpStaticElementGeometry;
   int CLnStaticElementGrid = 0;  // grid size the geometry belongs to (0: none)
   int CLnTinySteps = 0;
+  // The factorisations of the left matrix for the last two step lengths, each with its right
+  // matrix: a step cut short to end on a scan time is followed by the length before it, whose
+  // factors are then still at hand.  Both are dropped when the matrices change.  Their arrays lie
+  // in one block made for the grid size by PrepareStaticFactorSlots.
+  struct StaticFactorSlot {
+    double dt = 0;                                                // s; 0: no factorisation
+    double *bSub = nullptr, *bDiag = nullptr, *bSuper = nullptr;  // right matrix
+    double *inv = nullptr, *subInv = nullptr, *gam = nullptr;     // 1/pivot, sub-diagonal/pivot, multiplier
+  };
+  StaticFactorSlot CLStaticFactors[2];
+  int CLnStaticFactorSlot = 0;  // the slot of the step being made
+  LammDoubles CLpStaticFactorBlock;
+  int CLnStaticFactorGrid = 0;  // grid size the block was made for (0: none)
 };
 
 class CLammIdeal : public LammNumericalOptions,
@@ -640,6 +651,14 @@ class CLammIdeal : public LammNumericalOptions,
   void tridagClaverie(const double* lSub, const double* lDiag, const double* lSuper, const double* rhs,
                       double* result, int n);
   void SolveFactoredClaverie(const double* rhs, double* result, int n);
+  // The right-hand side B old and the solve with the stored factorisation in one pass: each row's
+  // right-hand side is formed as ClaverieRightHandSide forms it, inside the forward substitution,
+  // whose recurrence leaves the time for it; the same bits as the two calls.
+  void SolveFactoredClaverieFrom(const double* bSub, const double* bDiag, const double* bSuper,
+                                 const double* old, double* result, int n);
+  // Makes the block of the two factorisations for the grid size when it was made for another
+  // (both are then forgotten).
+  void PrepareStaticFactorSlots();
   int UpdateLowerActiveIndex();
   int UpdateUpperActiveIndex(double t);
   void FixMeniscusValue();

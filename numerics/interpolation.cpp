@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #endif
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -181,6 +182,105 @@ bool HasAvx() {
 
 bool useWideCubic = true;
 
+#if defined(__x86_64__)
+// MonotoneSlope of the inner old points from..to (1 < from, to < N) into slope[from..to], four at
+// a time: each lane does MonotoneSlope's operations in its order (no fused multiply-adds), and the
+// slope of a point whose secants do not have one sign is 0 as there; so each is the same bits.
+// Returns the first point left to MonotoneSlope.
+__attribute__((target("avx"))) int InnerSlopesWide(const double* X, const double* Y, double* slope, int from,
+                                                   int to) {
+  const __m256d two = _mm256_set1_pd(2), zero = _mm256_setzero_pd();
+  int k = from;
+  for (; k + 3 <= to; k += 4) {
+    const __m256d xl = _mm256_loadu_pd(X + k - 1), xk = _mm256_loadu_pd(X + k),
+                  xr = _mm256_loadu_pd(X + k + 1);
+    const __m256d yl = _mm256_loadu_pd(Y + k - 1), yk = _mm256_loadu_pd(Y + k),
+                  yr = _mm256_loadu_pd(Y + k + 1);
+    const __m256d h0 = _mm256_sub_pd(xk, xl), h1 = _mm256_sub_pd(xr, xk);
+    const __m256d d0 = _mm256_div_pd(_mm256_sub_pd(yk, yl), h0),
+                  d1 = _mm256_div_pd(_mm256_sub_pd(yr, yk), h1);
+    const __m256d w0 = _mm256_add_pd(_mm256_mul_pd(two, h1), h0),
+                  w1 = _mm256_add_pd(h1, _mm256_mul_pd(two, h0));
+    const __m256d v =
+        _mm256_div_pd(_mm256_add_pd(w0, w1), _mm256_add_pd(_mm256_div_pd(w0, d0), _mm256_div_pd(w1, d1)));
+    const __m256d flat = _mm256_cmp_pd(_mm256_mul_pd(d0, d1), zero, _CMP_LE_OQ);
+    _mm256_storeu_pd(slope + k, _mm256_blendv_pd(v, zero, flat));
+  }
+  return k;
+}
+
+// The cubics of new points from..to, each in its own old interval (the per-point arrays of the
+// interval's left end, width, end values and slopes times width), four at a time: CubicRunWide's
+// operations lane by lane, so each value is CubicAt's bits.  Returns the first point left.
+struct CubicPoints {
+  const double *Xk, *h, *Yk, *Yk1, *s0, *s1;
+};
+__attribute__((target("avx"))) int CubicPointsWide(const CubicPoints& q, const float* x, float* y, int from,
+                                                   int to) {
+  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2), three = _mm256_set1_pd(3),
+                minusTwo = _mm256_set1_pd(-2);
+  int c = from;
+  for (; c + 3 <= to; c += 4) {
+    const __m256d t =
+        _mm256_div_pd(_mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(x + c)), _mm256_loadu_pd(q.Xk + c)),
+                      _mm256_loadu_pd(q.h + c));
+    const __m256d t2 = _mm256_mul_pd(t, t);
+    const __m256d t3 = _mm256_mul_pd(t2, t);
+    const __m256d a = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(two, t3), _mm256_mul_pd(three, t2)), one);
+    const __m256d b = _mm256_add_pd(_mm256_sub_pd(t3, _mm256_mul_pd(two, t2)), t);
+    const __m256d d = _mm256_add_pd(_mm256_mul_pd(minusTwo, t3), _mm256_mul_pd(three, t2));
+    const __m256d e = _mm256_sub_pd(t3, t2);
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(a, _mm256_loadu_pd(q.Yk + c)),
+                              _mm256_mul_pd(b, _mm256_loadu_pd(q.s0 + c)));
+    v = _mm256_add_pd(v, _mm256_mul_pd(d, _mm256_loadu_pd(q.Yk1 + c)));
+    v = _mm256_add_pd(v, _mm256_mul_pd(e, _mm256_loadu_pd(q.s1 + c)));
+    _mm_storeu_ps(y + c, _mm256_cvtpd_ps(v));
+  }
+  return c;
+}
+
+// The common case of a Lamm solution put onto a scan's radii: new points ascending inside a
+// strictly ascending old range.  Every point's interval is the one the search of
+// InterpolateMonotoneCubicFD finds, each slope is MonotoneSlope's and each value CubicAt's: the
+// slopes of all intervals used come first, four at a time, then the points' cubics four at a time.
+void MonotoneCubicAscendingWide(int m, const float* x, float* y, int N, const double* X, const double* Y) {
+  thread_local std::vector<int> interval;
+  thread_local std::vector<double> slope, fields;
+  interval.resize(static_cast<std::size_t>(m) + 1);
+  int k = 1;
+  for (int c = 1; c <= m; ++c) {
+    const double at = x[c];
+    while (k < N - 1 && X[k + 1] < at) ++k;
+    interval[c] = k;
+  }
+  const int lo = interval[1], hi = interval[m] + 1;  // the old points whose slopes are used
+  slope.resize(static_cast<std::size_t>(N) + 1);
+  int j = lo;
+  if (j == 1) slope[j++] = MonotoneSlope(1, N, X, Y);
+  const int innerEnd = std::min(hi, N - 1);
+  if (j <= innerEnd) j = InnerSlopesWide(X, Y, slope.data(), j, innerEnd);
+  for (; j <= hi; ++j) slope[j] = MonotoneSlope(j, N, X, Y);
+  const std::size_t stride = static_cast<std::size_t>(m) + 1;
+  fields.resize(6 * stride);
+  double* f = fields.data();
+  const CubicPoints q{f, f + stride, f + 2 * stride, f + 3 * stride, f + 4 * stride, f + 5 * stride};
+  double *Xk = f, *h = f + stride, *Yk = f + 2 * stride, *Yk1 = f + 3 * stride, *s0 = f + 4 * stride,
+         *s1 = f + 5 * stride;
+  for (int c = 1; c <= m; ++c) {
+    const int i = interval[c];
+    const double width = X[i + 1] - X[i];
+    Xk[c] = X[i];
+    h[c] = width;
+    Yk[c] = Y[i];
+    Yk1[c] = Y[i + 1];
+    s0[c] = slope[i] * width;
+    s1[c] = slope[i + 1] * width;
+  }
+  int c = CubicPointsWide(q, x, y, 1, m);
+  for (; c <= m; ++c) y[c] = CubicAt(CubicInterval{Xk[c], h[c], Yk[c], Yk1[c], s0[c], s1[c]}, x[c]);
+}
+#endif
+
 }  // namespace
 
 bool SetWideMonotoneCubic(bool on) {
@@ -200,6 +300,12 @@ void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const do
   for (int k = 2; cubicEverywhere && k <= N; ++k) cubicEverywhere = X[k] > X[k - 1];
   if (!cubicEverywhere) InterpolateCurveFD(m, x, y, N, X, Y);
   if (x[m] < X[1] || X[N] < x[1] || x[5] > X[N - 4]) return;
+#if defined(__x86_64__)
+  if (cubicEverywhere && useWideCubic && HasAvx()) {
+    MonotoneCubicAscendingWide(m, x, y, N, X, Y);
+    return;
+  }
+#endif
   int k = 1;  // interval [X[k], X[k+1]]
   // The slopes at both ends of the last interval used: the new points are usually many to an
   // interval, or move on to the next one, whose left slope is the last right one.  The slope of a

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
@@ -296,6 +297,49 @@ TEST(Tridiagonal, EveryPivotIsTested) {
         L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x.data(), n);
       EXPECT_EQ(L.CLnSingular, 1) << c.row;
       EXPECT_EQ(host.countContaining(c.message), 1) << c.row << (movingHat ? " hat" : " static");
+    }
+  }
+}
+
+// A reused factorisation forms the right-hand side inside its forward substitution: for every
+// window (rows below it dropped or not, down to windows of one to three rows, which take the two
+// calls) the result is the bits of the right-hand side and the substitution made one after the
+// other, on random diagonally dominant systems.
+TEST(Tridiagonal, RightHandSideInsideTheSubstitutionGivesTheBitsOfTwoPasses) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int n : {1, 2, 3, 4, 5, 8, 13, 64}) {
+    CLammIdeal L;
+    L.CLxMeniscus = 6;
+    L.CLxBottom = 7;
+    L.CLbClaverie = true;
+    ASSERT_TRUE(L.SetGridSize(n));
+    std::vector<double> sub(n + 1), diag(n + 1), super(n + 1), rhs(n + 1), x(n + 1);
+    for (int i = 1; i <= n; ++i) {
+      sub[i] = u(rng);
+      super[i] = u(rng);
+      diag[i] = 2.5 + u(rng);
+      rhs[i] = u(rng);
+    }
+    L.CLnLowActive = 1;
+    L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x.data(), n);
+    ASSERT_EQ(L.CLnSingular, 0);
+    for (int lo : {1, 2, 3, 4, 5, 9}) {
+      if (lo > n) continue;
+      SCOPED_TRACE(testing::Message() << "n " << n << ", lower window index " << lo);
+      L.CLnLowActive = lo;
+      std::vector<double> bSub(n + 1), bDiag(n + 1), bSuper(n + 1), old(n + 1), two(n + 1, 7.0),
+          one(n + 1, -7.0), r(n + 1, 0.0);
+      for (int i = 1; i <= n; ++i) {
+        bSub[i] = u(rng);
+        bDiag[i] = u(rng);
+        bSuper[i] = u(rng);
+        old[i] = u(rng);
+      }
+      L.ClaverieRightHandSide(bSub.data(), bDiag.data(), bSuper.data(), old.data(), r.data(), n);
+      L.SolveFactoredClaverie(r.data(), two.data(), n);
+      L.SolveFactoredClaverieFrom(bSub.data(), bDiag.data(), bSuper.data(), old.data(), one.data(), n);
+      ASSERT_EQ(std::memcmp(one.data() + 1, two.data() + 1, n * sizeof(double)), 0);
     }
   }
 }

@@ -268,8 +268,10 @@ void MonotoneCubicPointByPoint(int m, const float* x, float* y, int N, const dou
 
 // New points of one interval computed together (four at a time where the processor allows) give
 // the bits of the point-by-point form: a Lamm profile on its uneven grid sampled at a kernel's
-// fine radii (many points to an interval), and a hostile mix of points that are not a number,
-// outside the old range, going back, repeated, and old points of no spacing and out of order.
+// fine radii (many points to an interval), a uniform grid's profile at about one point to an
+// interval (the slopes of all intervals then come first, four at a time), and a hostile mix of points that
+// are not a number, outside the old range, going back, repeated, and old points of no spacing and out of
+// order.
 TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits) {
   struct Case {
     std::vector<double> X, Y;
@@ -289,6 +291,29 @@ TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits
     kernel.x.assign(1093, 0.0f);
     for (int c = 1; c <= 1092; ++c) kernel.x[c] = static_cast<float>(6.05 + 0.001 * (c - 1));
     cases.push_back(kernel);
+  }
+  for (int first : {1, 2, 5}) {
+    // A static-grid solution on a scan's radii, about one new point to an old interval: depleted
+    // (zero) at the meniscus, a boundary, a flat plateau; new points from the old range's first
+    // point, or inside it, to its last point, and one new point on an old point (to float
+    // precision).
+    Case scan;
+    const int N = 318;
+    scan.X.assign(N + 1, 0);
+    scan.Y.assign(N + 1, 0);
+    for (int i = 1; i <= N; ++i) {
+      scan.X[i] = 6.0 + 1.2 * (i - 1) / (N - 1);
+      scan.Y[i] = i < 40 ? 0.0 : i > 250 ? 0.97 : 0.97 * 0.5 * std::erfc((6.5 - scan.X[i]) / 0.05);
+    }
+    const int m = 301 - first;
+    scan.x.assign(m + 1, 0.0f);
+    for (int c = 1; c <= m; ++c) scan.x[c] = static_cast<float>(6.0 + 0.004 * (c + first - 2));
+    scan.x[m] = static_cast<float>(scan.X[N]);
+    int nearest = 1;
+    for (int c = 1; c <= m; ++c)
+      if (std::fabs(scan.x[c] - scan.X[N / 2]) < std::fabs(scan.x[nearest] - scan.X[N / 2])) nearest = c;
+    scan.x[nearest] = static_cast<float>(scan.X[N / 2]);
+    cases.push_back(scan);
   }
   {
     Case mix;
