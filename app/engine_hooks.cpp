@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/application_name.h"
 #include "app/buffer_mismatch.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/equilibrium_series.h"
@@ -15,7 +16,6 @@
 #include "app/screen_state.h"
 #include "app/select_range_button.h"
 #include "app/status_texts.h"
-#include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/distribution_arrays.h"

@@ -4,7 +4,8 @@
 // dialogs (so that each dialog opens with the values of its last use), the help mode, the busy
 // flags of Run and Fit, and the two open-file descriptions of the loaders.  The command handlers
 // themselves live in the command modules of their menu areas (app/commands/command_modules.h),
-// which BindCommands joins into the window's response table.
+// which the application joins into the window's response table; it installs the engine hooks
+// too (TXLAWindow::Parts).  The window knows neither.
 //
 // Construction follows the build mode (platform/core/build_mode.h): the analysis and M* modes
 // show "Sedimentation Analysis", the Fenk mode its own caption and reads its parameter file.
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
@@ -25,6 +27,7 @@
 
 struct DialogTransfers;  // app/dialog_transfers.h
 class CWINPlot;
+class LammLiveView;
 class WindowLammLiveView;
 class WindowStatusTexts;
 
@@ -34,7 +37,19 @@ inline constexpr std::size_t kSelectedFilesChars = 128000;
 class TXLAWindow : public platform::FrameWindow {
   Q_OBJECT
  public:
-  explicit TXLAWindow(const char* caption);
+  // What the application gives the window it makes (TXLAApp::InitMainWindow): the engine hooks,
+  // installed first thing with the window's live view of the Lamm solutions and removed as it
+  // closes (app/engine_hooks.h); the command modules' handlers, entered in the response table
+  // (app/commands/command_modules.h); the help prompt that help mode shows instead of a command;
+  // and the load of files dropped on the window.  A part left empty is skipped.
+  struct Parts {
+    std::function<void(TXLAWindow&, LammLiveView*)> installEngineHooks;
+    std::function<void()> removeEngineHooks;
+    std::function<void(TXLAWindow&)> bindCommands;
+    std::function<void(TXLAWindow&)> helpPrompt;
+    std::function<void(TXLAWindow&, const std::vector<std::string>&)> dropFiles;
+  };
+  TXLAWindow(const char* caption, Parts parts);
   ~TXLAWindow() override;
 
   // Plays a plot's current metafile onto the whole client area (the 1399 x 1000 canvas stretched
@@ -354,9 +369,7 @@ class TXLAWindow : public platform::FrameWindow {
   // (dashed with dashedErase); nothing for a value of 0.
   void DrawMarker(int kind, float value);
   void EraseMarker(float value, bool dashedErase = false);
-  // Enters every built handler in the response table: the Bind function of every command module
-  // (app/command_table.cpp).
-  void BindCommands();
+  Parts parts_;
   std::unique_ptr<DialogTransfers> transfers_;
   // What the Lamm solutions show while they run, drawn into this window (app/lamm_live_view.h).
   std::unique_ptr<WindowLammLiveView> lammView_;

@@ -1,9 +1,9 @@
 #pragma once
 // The main window's command handlers, grouped by the menu area that offers them: one module per
 // area, each a file of app/commands with a Bind function that enters its handlers in the window's
-// response table.  TXLAWindow::BindCommands (app/command_table.cpp) calls every Bind function.  A
-// new command joins the module of its menu area (or a new module of a new area, with one line in
-// BindCommands); the window's header does not change.
+// response table.  BindCommandModules (app/commands/command_modules.cpp) calls every Bind
+// function.  A new command joins the module of its menu area (or a new module of a new area, with
+// one line in BindCommandModules); the window's header does not change.
 //
 // Handlers are free functions named Cm plus the command, taking the window.  They run on the GUI
 // thread inside the window's busy scope; a handler with the help test begins with
@@ -17,6 +17,10 @@
 #include "scandata/file_selection.h"
 
 class TXLAWindow;
+
+// Enters the handlers of every command module below, and the M* screen's copy commands, in the
+// window's response table (the application gives it to the window it makes: TXLAWindow::Parts).
+void BindCommandModules(TXLAWindow& window);
 
 // ---- Modules, in the order of the menus -----------------------------------------------------------
 void BindDataMenu(TXLAWindow& window);               // Data (data_menu.cpp)

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "app/application_name.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
 #include "app/power_law_calibration.h"
-#include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"

@@ -22,18 +22,9 @@
 #include "platform/qt/printing.h"
 #include "resources/command_ids.h"
 
-#ifndef RAVLEN_HELP_PAGE
-#define RAVLEN_HELP_PAGE ""
-#endif
 #ifndef RAVLEN_VERSION
 #define RAVLEN_VERSION ""
 #endif
-
-std::string HelpPageAddress() {
-  if (const char* page = std::getenv("RAVLEN_HELP_PAGE"); page && *page) return page;
-  if (*RAVLEN_HELP_PAGE) return RAVLEN_HELP_PAGE;
-  return "file://" + szProgramFolder + "help/index.html";
-}
 
 void CmHowToGetHelp(TXLAWindow& w) {
   szHelpPage = HelpPageAddress();

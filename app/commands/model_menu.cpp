@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/application_name.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
 #include "app/screen_state.h"
-#include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "distrib/distribution_arrays.h"
 #include "distrib/globals.h"
