@@ -1,6 +1,6 @@
 #include "app/buffer_mismatch.h"
 
-#include "app/txla_window.h"
+#include "app/command_window.h"
 #include "distrib/buffer_signal_routing.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
@@ -33,7 +33,7 @@ void FloatSignalOfContinuousModel() {
 
 }  // namespace
 
-bool CheckBufferSedCompatibility(TXLAWindow& w) {
+bool CheckBufferSedCompatibility(CommandWindow& w) {
   if (RefusesBufferMismatch()) {
     Attention(
         "buffer sedimentation model is incompatible with this model\nswitching buffer sedimentation off");
@@ -62,7 +62,7 @@ bool CheckBufferSedCompatibility(TXLAWindow& w) {
   return true;
 }
 
-void SwitchOffBufferSedimentation(TXLAWindow& w) {
+void SwitchOffBufferSedimentation(CommandWindow& w) {
   w.CheckMenuItem(CM_BUFFER_SEDIMENTATION, false);
   if (!bDiscreteSpecies) return;
   const int c = nComponents;
@@ -83,6 +83,6 @@ void ApplyBufferFitFlags() {
   AllocSystematicNoiseArrays();
 }
 
-void RunBufferGradient(TXLAWindow& w) {
+void RunBufferGradient(CommandWindow& w) {
   if (CheckBufferSedCompatibility(w)) SimulateBufferSignal();
 }

@@ -13,6 +13,10 @@ void TXLAWindow::BindHandler(int id, CommandHandler handler) {
   BindCommand(id, [this, handler] { handler(*this); });
 }
 
+void TXLAWindow::BindHandler(int id, void (*handler)(TXLAWindow& window)) {
+  BindCommand(id, [this, handler] { handler(*this); });
+}
+
 void TXLAWindow::SetCommandEnabled(int id, bool enabled) { EnableMenuItem(id, enabled && HasCommand(id)); }
 
 void TXLAWindow::EnableBoundCommands() {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/screen_state.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "equilibrium/mstar_transform.h"
@@ -116,7 +116,7 @@ std::vector<std::uint8_t> abMeniscusTyped;
 // The data mark size before the screen set its own.
 int nSavedMarkSize = 0;
 bool bMarkSizeSaved = false;
-TXLAWindow* pScreenWindow = nullptr;
+CommandWindow* pScreenWindow = nullptr;
 
 // ---- Buttons ------------------------------------------------------------------------------------
 struct ButtonLayout {
@@ -153,7 +153,7 @@ void SetPressed(int k, bool on) {
 void RenderButton(int k) {
   if (CScreenButton* b = Button(k)) b->Render();
 }
-void ShowButton(TXLAWindow& w, int k) {
+void ShowButton(CommandWindow& w, int k) {
   if (CScreenButton* b = Button(k)) {
     b->Render();
     b->Show(w);
@@ -404,7 +404,7 @@ void SetCurveRanges() {
 }
 
 // The meniscus and bottom drags wait for a band; the meniscus-signal buttons say so.
-void ArmMeniscusDrag(TXLAWindow& w) {
+void ArmMeniscusDrag(CommandWindow& w) {
   bMeniscusDragArmed = 1;
   for (int i = 1; i <= N(); ++i) {
     SetLabel(MeniscusIndex(i), "drag right mouse");
@@ -414,7 +414,7 @@ void ArmMeniscusDrag(TXLAWindow& w) {
   platform::SetCursor(platform::Cursor::Cross);
 }
 
-void ReleaseMeniscusButtons(TXLAWindow& w) {
+void ReleaseMeniscusButtons(CommandWindow& w) {
   abMeniscusTyped.assign(static_cast<std::size_t>(N()) + 1, 0);
   for (int i = 1; i <= N(); ++i) {
     SetLabel(MeniscusIndex(i), MeniscusLabel(i));
@@ -467,7 +467,7 @@ bool PlainCMModelSelected() {
 }
 
 // Enters (or builds anew) the per-set tables and the signal plot, which becomes the data plot.
-bool ComputeMStarSets(TXLAWindow& w) {
+bool ComputeMStarSets(CommandWindow& w) {
   InitMStarSets();
   if (!PrepareMStarData()) return false;
   anLineFirst.assign(static_cast<std::size_t>(N()) + 1, 0);
@@ -531,7 +531,7 @@ void FreeMStarPlot() { DeletePlot(pMStarPlot, kMStar); }
 void FreeLnCPlot() { DeletePlot(pMStarLnCPlot, kLnC); }
 void FreeMwappPlot() { DeletePlot(pMStarMwappPlot, kMwapp); }
 
-void BuildMStarPlot(TXLAWindow&) {
+void BuildMStarPlot(CommandWindow&) {
   FreeMStarPlot();
   CWINPlot* p = pMStarPlot = new CWINPlot();
   p->SetPlotRect(525, 75, 925, 450);
@@ -552,7 +552,7 @@ void BuildMStarPlot(TXLAWindow&) {
   p->nMarkerSize = 3;
 }
 
-void BuildLnCPlot(TXLAWindow&) {
+void BuildLnCPlot(CommandWindow&) {
   FreeLnCPlot();
   CWINPlot* p = pMStarLnCPlot = new CWINPlot();
   p->SetPlotRect(50, 550, 450, 975);
@@ -578,7 +578,7 @@ void BuildLnCPlot(TXLAWindow&) {
   p->SetYLabel("ln(signal-baseline)");
 }
 
-void BuildMwappPlot(TXLAWindow&) {
+void BuildMwappPlot(CommandWindow&) {
   FreeMwappPlot();
   CWINPlot* p = pMStarMwappPlot = new CWINPlot();
   p->SetPlotRect(525, 550, 925, 975);
@@ -596,7 +596,7 @@ void BuildMwappPlot(TXLAWindow&) {
 
 // ---- Buttons --------------------------------------------------------------------------------------
 
-void DeleteMStarButtons(TXLAWindow&) {
+void DeleteMStarButtons(CommandWindow&) {
   for (CScreenButton*& b : pMStarButtons) {
     delete b;
     b = nullptr;
@@ -606,7 +606,7 @@ void DeleteMStarButtons(TXLAWindow&) {
   nMStarButtons = 0;
 }
 
-void CreateMStarButtons(TXLAWindow& w) {
+void CreateMStarButtons(CommandWindow& w) {
   DeleteMStarButtons(w);
   const int n = N();
   nMStarButtons = 4 * n + 9;
@@ -655,7 +655,7 @@ void FollowMStarClientSize() {
 
 // ---- The screen -----------------------------------------------------------------------------------
 
-void StartMStarTransformation(TXLAWindow& w) {
+void StartMStarTransformation(CommandWindow& w) {
   // Entered anew (not rebuilt from its own c(M) button or run): the other screens give way.
   if (!bMStarScreen && !bMStarData) ReleaseScreens(w, ScreenChange::ScreenStarts);
   pScreenWindow = &w;
@@ -679,7 +679,7 @@ void StartMStarTransformation(TXLAWindow& w) {
 
 int nMStarRecomputes = 0;
 
-void PaintMStarMulti(TXLAWindow& w) {
+void PaintMStarMulti(CommandWindow& w) {
   ++nMStarRecomputes;
   if (!bMStarData || nMSSets < 1) return;
   if (!PrepareMStarData()) return;
@@ -695,7 +695,7 @@ void PaintMStarMulti(TXLAWindow& w) {
   if (bCMSmoothing) ShowCMMoments(w);
 }
 
-void LeaveMStarMulti(TXLAWindow& w) {
+void LeaveMStarMulti(CommandWindow& w) {
   FreeMwappPlot();
   FreeLnCPlot();
   FreeMStarPlot();
@@ -710,14 +710,14 @@ void LeaveMStarMulti(TXLAWindow& w) {
   w.RequestRepaint();
 }
 
-void LeaveMStarSingle(TXLAWindow& w) {
+void LeaveMStarSingle(CommandWindow& w) {
   // The menu's copy items are part of its table, never inserted at run time: none to remove.
   LeaveMStarMulti(w);
 }
 
-void MStarButtonClick(TXLAWindow& w, int index) {
+void MStarButtonClick(CommandWindow& w, int index) {
   const int n = N();
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   auto pressWhile = [&](int k) {
     SetPressed(k, true);
     ShowButton(w, k);
@@ -843,7 +843,7 @@ void MStarButtonClick(TXLAWindow& w, int index) {
   w.RequestRepaint();
 }
 
-void MStarMouseRelease(TXLAWindow& w, int kind, int leftX, int rightX) {
+void MStarMouseRelease(CommandWindow& w, int kind, int leftX, int rightX) {
   // While the screen is shown the data plot is its signal plot.
   const CWINPlot* plot = pDataPlot;
   if (!plot || plot->xScale == 0) return;

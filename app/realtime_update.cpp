@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/distribution_tools.h"
 #include "app/globals.h"
 #include "app/screen_state.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "distrib/integrate_distribution.h"
 #include "equilibrium/globals.h"
@@ -105,15 +105,15 @@ int BatchFromAnswer(float answer) {
   return answer >= 1e6f ? 1000000 : static_cast<int>(answer);
 }
 
-void NoNumberBox(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void NoNumberBox(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   platform::MessageBox("REALTIME MODE", "realtime update needs scan files named by number, e.g. 00012.RA1",
                        platform::Icon::Information, platform::Buttons::OK, true);
 }
 
 // The start's questions: the two of the equilibrium test, or the batch prompt.
-void AskStartQuestions(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void AskStartQuestions(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (EqTest()) {
     nRealtimeBatch = 1000;
     bEqTestKeepGoing =
@@ -180,7 +180,7 @@ int RealtimeLoadStep() {
   return static_cast<int>(std::max<long long>(1, (span + batch - 1) / batch));
 }
 
-bool LoadNewRealtimeFiles(TXLAWindow&) {
+bool LoadNewRealtimeFiles(CommandWindow&) {
   bool load = FindNewRealtimeFiles();
   if (bRangeAdjusted && !EqTest()) load = true;
   if (gFiles.reloadPending) load = true;
@@ -200,7 +200,7 @@ bool LoadNewRealtimeFiles(TXLAWindow&) {
   return true;
 }
 
-void CheckTemperatureFluctuation(TXLAWindow& w) {
+void CheckTemperatureFluctuation(CommandWindow& w) {
   if (bTemperatureWarned || nScans < 2 || !pScanHeaders || !pnScanOrder) return;
   const double first = pScanHeaders[pnScanOrder[1]].fTemperature;
   for (int k = 2; k <= nScans; ++k) {
@@ -208,7 +208,7 @@ void CheckTemperatureFluctuation(TXLAWindow& w) {
     // few millionths smaller, which must still count.
     if (std::fabs(pScanHeaders[pnScanOrder[k]].fTemperature - first) >= 1.0 - 1e-4) {
       bTemperatureWarned = 1;
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       platform::MessageBox(
           "", "temperature fluctuations > 1 C, convection likely, restarting run should be considered",
           platform::Icon::Warning, platform::Buttons::OK, true);
@@ -242,7 +242,7 @@ void AdjustDistributionRange() {
   bRangeAdjusted = 1;
 }
 
-void CmRealtimeUpdateOfFiles(TXLAWindow& w) {
+void CmRealtimeUpdateOfFiles(CommandWindow& w) {
   if (nScans <= 0 || !pnScanOrder || !ppScanFileName) return;
   int earliest = 1;
   if (!EqTest() && !RealtimeFileNumber(ppScanFileName[pnScanOrder[1]], &earliest)) {
@@ -256,7 +256,7 @@ void CmRealtimeUpdateOfFiles(TXLAWindow& w) {
     if (gScanIdentificationBefore < 0) gScanIdentificationBefore = bScanIdentification ? 1 : 0;
     if (!bScanIdentification) SetScanIdentification(w, true);
     if (bContinuousModel) {
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       bRealtimeNoAutoRange =
           platform::MessageBox("REALTIME MODE", "auto adjust distribution range?", platform::Icon::Question,
                                platform::Buttons::YesNo, true) != platform::IDYES;
@@ -295,7 +295,7 @@ void CmRealtimeUpdateOfFiles(TXLAWindow& w) {
   w.SetTimer(kRealtimeTimerId, kRealtimeTimerMilliseconds);
 }
 
-void CmStopRealtimeUpdate(TXLAWindow& w) {
+void CmStopRealtimeUpdate(CommandWindow& w) {
   w.KillTimer(kRealtimeTimerId);
   bRealtimeUpdate = 0;
   gFiles.names.clear();
@@ -308,7 +308,7 @@ void CmStopRealtimeUpdate(TXLAWindow& w) {
   w.CheckMenuItem(CM_REALTIME_UPDATE_OF_FILES, false);
 }
 
-void RealtimeTimerTick(TXLAWindow& w, unsigned id) {
+void RealtimeTimerTick(CommandWindow& w, unsigned id) {
   if (!bRealtimeUpdate || bRealtimeStopping || id != kRealtimeTimerId) return;
   const platform::LocalTime now = platform::NowLocal();
   if (bAbortFit) bUserInterrupted = 1;
@@ -342,7 +342,7 @@ void RealtimeTimerTick(TXLAWindow& w, unsigned id) {
   bRealtimeStopping = 1;
   PlayOkSound();
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox("", "realtime update stopped by user interrupt", platform::Icon::None,
                          platform::Buttons::OK, true);
   }

@@ -54,7 +54,7 @@ void CopyPath(const std::string& from, char* to, int maxLength) {
 }  // namespace
 
 TXLAWindow::TXLAWindow(const char* caption, Parts parts)
-    : platform::FrameWindow(caption ? caption : ""), parts_(std::move(parts)) {
+    : CommandWindow(caption ? caption : ""), parts_(std::move(parts)) {
   previousErrorBox_ = platform::SetErrorBoxHandler(ShowErrorBox);
   previousKeyCodeDisplay_ = platform::SetKeyCodeDisplay([](platform::FrameWindow* window, int code) {
     platform::FrameWindow::ClientDC dc(*window);
@@ -165,38 +165,6 @@ void TXLAWindow::SetupWindow() {
   CountSoundFiles();
   PlayHelloSound();
   DragAcceptFiles(true);
-}
-
-std::vector<platform::FileFilter> TXLAWindow::LoadFilters() {
-  std::vector<platform::FileFilter> filters = {
-      {"All AUC Files (*.IP*;*.RA*;*.RI*;*.R0*;*.FI*;*.xp;*list*.*)",
-       "*.IP*;*.RA*;*.RI*;*.R0*;*.FI*;*.xp;*list*.*"},
-      {"Previously Loaded Lists (list*.*)", "list*.*"},
-      {"DRAVNIK Experiments (*.xp)", "*.xp"},
-  };
-  for (int cell = 1; cell <= 8; ++cell) {
-    const std::string n = std::to_string(cell);
-    filters.push_back({"cell " + n + " (*.*" + n + ")", "*.*" + n});
-  }
-  filters.push_back({"Interference Files (*.IP*)", "*.IP*"});
-  filters.push_back({"Absorbance Files (*.RA*)", "*.RA*"});
-  filters.push_back({"Intensity Files (*.RI*)", "*.RI*"});
-  filters.push_back({"Fluorescence Files (*.FI*)", "*.FI*"});
-  filters.push_back({"All Files (*.*)", "*.*"});
-  return filters;
-}
-
-void TXLAWindow::SetLoadSettings(platform::FileDialogRequest& ofn) {
-  ofn = platform::FileDialogRequest{};
-  ofn.title = "select files";
-  ofn.filters = LoadFilters();
-  ofn.filterIndex = 1;
-  ofn.multiSelect = true;
-  ofn.fileMustExist = true;
-  ofn.pathMustExist = true;
-  ofn.defaultExt = "*";
-  ofn.initialFolder = szLastDataFolder;
-  ofn.bufferChars = kSelectedFilesChars;
 }
 
 void TXLAWindow::WriteDebugLog(const char* text) { ::WriteDebugLog(text); }

@@ -4,7 +4,7 @@
 
 #include "app/mstar_screen.h"
 
-void BindCommandModules(TXLAWindow& window) {
+void BindCommandModules(CommandWindow& window) {
   // One command module per menu area (app/commands/command_modules.h).
   BindDataMenu(window);
   BindFurtherLoadCommands(window);

@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "app/application_name.h"
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
 #include "app/screen_state.h"
-#include "app/txla_window.h"
 #include "distrib/distribution_arrays.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
@@ -28,7 +28,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 
-void ResetModelFlags(TXLAWindow& w) {
+void ResetModelFlags(CommandWindow& w) {
   if (bW2tTimesByLsgs) {
     w.UseRecordedScanTimes();
     bW2tTimesByLsgs = 0;
@@ -47,11 +47,11 @@ void ResetModelFlags(TXLAWindow& w) {
 
 namespace model_commands {
 
-ModelMenuMark MenuMarks(TXLAWindow& w) {
+ModelMenuMark MenuMarks(CommandWindow& w) {
   return [&w](int item, bool checked) { w.CheckMenuItem(item, checked); };
 }
 
-void SelectModelRow(TXLAWindow& w, int command, ModelCondition condition) {
+void SelectModelRow(CommandWindow& w, int command, ModelCondition condition) {
   SelectModel(FindModel(command, condition), MenuMarks(w));
 }
 
@@ -94,7 +94,7 @@ void ReallocateSolverArrays() {
   AllocLammArrays();
 }
 
-void SwitchToTikhonovPhillips(TXLAWindow& w) {
+void SwitchToTikhonovPhillips(CommandWindow& w) {
   Note("ls-g(s)", "Please Note: Switching now to Tikhonov-Phillips Regularization");
   bRegTikhonov = 1;
   w.CheckMenuItem(CM_REGULARIZATION_2ND_DERIVATIVE, true);
@@ -102,7 +102,7 @@ void SwitchToTikhonovPhillips(TXLAWindow& w) {
   w.CheckMenuItem(CM_REGULARIZATION_MAX_ENT, false);
 }
 
-void SwitchToMaxEntropy(TXLAWindow& w) {
+void SwitchToMaxEntropy(CommandWindow& w) {
   Note("continuous distribution", "Please Note: Switching now to Maximum Entropy Regularization");
   bRegTikhonov = 0;
   w.CheckMenuItem(CM_REGULARIZATION_2ND_DERIVATIVE, false);
@@ -110,7 +110,7 @@ void SwitchToMaxEntropy(TXLAWindow& w) {
   w.CheckMenuItem(CM_REGULARIZATION_MAX_ENT, true);
 }
 
-void RequireMAndSMode(TXLAWindow& w, bool on) {
+void RequireMAndSMode(CommandWindow& w, bool on) {
   if ((bFitMAndS != 0) != on) ToggleFitMAndS(w);
 }
 
@@ -141,7 +141,7 @@ namespace model_commands {
 // family's model from the reset (the discrete models' refusal of light-scattering data, the
 // solver arrays made again); a continuous one through the continuous base, in place of the
 // variant, on its grid preset.
-void SelectCatalogRow(TXLAWindow& w, int command) {
+void SelectCatalogRow(CommandWindow& w, int command) {
   const ModelRow* row = FindModel(command);
   if (!row || w.HelpModeTest()) return;
   const bool continuous =
@@ -161,12 +161,12 @@ void SelectCatalogRow(TXLAWindow& w, int command) {
   ReallocateSolverArrays();
 }
 
-void BindCatalogRows(TXLAWindow& w) {
+void BindCatalogRows(CommandWindow& w) {
   for (const ModelRow& row : ModelCatalog()) {
     if (w.HasCommand(row.command)) continue;
     const int command = row.command;
     w.BindCommand(command, [&w, command] {
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       SelectCatalogRow(w, command);
     });
   }
@@ -174,7 +174,7 @@ void BindCatalogRows(TXLAWindow& w) {
 
 }  // namespace model_commands
 
-void BindModelMenu(TXLAWindow& w) {
+void BindModelMenu(CommandWindow& w) {
   model_commands::BindDiscreteModels(w);
   model_commands::BindInteractingModels(w);
   model_commands::BindContinuousModels(w);
