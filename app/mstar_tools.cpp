@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/command_window.h"
-#include "app/commands/model_commands.h"
+#include "app/fit_entries.h"
 #include "app/mstar_screen.h"
 #include "distrib/globals.h"
 #include "distrib/integrate_distribution.h"

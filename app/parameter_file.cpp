@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ask_yes.h"
 #include "app/buffer_mismatch.h"
 #include "app/command_window.h"
-#include "app/commands/command_modules.h"
 #include "app/globals.h"
+#include "app/model_reset.h"
 #include "app/parameter_file_entries.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ask_yes.h"
 #include "app/command_window.h"
-#include "app/commands/command_modules.h"
 #include "app/params_box.h"
 #include "app/params_text.h"
 #include "app/power_law_calibration.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ask_yes.h"
 #include "app/command_window.h"
-#include "app/commands/command_modules.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"

@@ -7,10 +7,8 @@
 #include <cstdio>
 
 #include "app/command_window.h"
-#include "app/commands/command_modules.h"
 #include "app/distribution_tools.h"
 #include "app/globals.h"
-#include "app/screen_state.h"
 #include "distrib/globals.h"
 #include "distrib/integrate_distribution.h"
 #include "equilibrium/globals.h"
@@ -24,6 +22,34 @@
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
 #include "scandata/scan_loading.h"
+
+namespace {
+
+RealtimeUpdateCommands commands;
+
+void RunCommand(CommandWindow& w) {
+  if (commands.run) commands.run(w);
+}
+
+void SetScanIdentificationCommand(CommandWindow& w, bool on) {
+  if (commands.setScanIdentification) commands.setScanIdentification(w, on);
+}
+
+void SubtractSystematicNoiseCommand(CommandWindow& w) {
+  if (commands.subtractSystematicNoise) commands.subtractSystematicNoise(w);
+}
+
+}  // namespace
+
+void SetRealtimeUpdateCommands(const RealtimeUpdateCommands& installed) { commands = installed; }
+
+namespace {
+bool gRealtimeOwnLoad = false;
+}
+
+RealtimeOwnLoad::RealtimeOwnLoad() : previous_(gRealtimeOwnLoad) { gRealtimeOwnLoad = true; }
+RealtimeOwnLoad::~RealtimeOwnLoad() { gRealtimeOwnLoad = previous_; }
+bool RealtimeOwnLoad::Running() { return gRealtimeOwnLoad; }
 
 namespace {
 
@@ -254,7 +280,7 @@ void CmRealtimeUpdateOfFiles(CommandWindow& w) {
   platform::SetCursor(platform::Cursor::Wait);
   if (!EqTest()) {
     if (gScanIdentificationBefore < 0) gScanIdentificationBefore = bScanIdentification ? 1 : 0;
-    if (!bScanIdentification) SetScanIdentification(w, true);
+    if (!bScanIdentification) SetScanIdentificationCommand(w, true);
     if (bContinuousModel) {
       CommandWindow::PromptScope prompts(w);
       bRealtimeNoAutoRange =
@@ -281,9 +307,9 @@ void CmRealtimeUpdateOfFiles(CommandWindow& w) {
   bRangeAdjusted = 0;
   gFiles.lastChange = platform::NowLocal();
   LoadNewRealtimeFiles(w);
-  if (nScans > 0) CmRun(w);
+  if (nScans > 0) RunCommand(w);
   if (!EqTest()) {
-    SubtractAllSystematicNoise(w);
+    SubtractSystematicNoiseCommand(w);
     CheckTemperatureFluctuation(w);
     AdjustDistributionRange();
     bDistZoomKept = 0;
@@ -302,7 +328,7 @@ void CmStopRealtimeUpdate(CommandWindow& w) {
   gFiles.names.shrink_to_fit();
   gFiles.reloadPending = false;
   if (gScanIdentificationBefore >= 0 && bScanIdentification != gScanIdentificationBefore)
-    SetScanIdentification(w, gScanIdentificationBefore != 0);
+    SetScanIdentificationCommand(w, gScanIdentificationBefore != 0);
   gScanIdentificationBefore = -1;
   platform::SetCursor(platform::Cursor::Arrow);
   w.CheckMenuItem(CM_REALTIME_UPDATE_OF_FILES, false);
@@ -316,10 +342,10 @@ void RealtimeTimerTick(CommandWindow& w, unsigned id) {
     if (LoadNewRealtimeFiles(w)) {
       gFiles.lastChange = now;
       if (nScans > 0) {
-        CmRun(w);
+        RunCommand(w);
         PlayOkSound();
         if (!bUserInterrupted && !EqTest()) {
-          SubtractAllSystematicNoise(w);
+          SubtractSystematicNoiseCommand(w);
           CheckTemperatureFluctuation(w);
           if (bContinuousModel) {
             AdjustDistributionRange();

@@ -55,6 +55,30 @@ void CmStopRealtimeUpdate(CommandWindow& window);
 // kRealtimeTimerId and the mode is not being ended.
 void RealtimeTimerTick(CommandWindow& window, unsigned id);
 
+// The realtime update's own load of the growing set: the mode goes on through it.  Any other
+// release of the set while the mode runs (another data set loaded) ends the mode.
+class RealtimeOwnLoad {
+ public:
+  RealtimeOwnLoad();
+  ~RealtimeOwnLoad();
+  RealtimeOwnLoad(const RealtimeOwnLoad&) = delete;
+  RealtimeOwnLoad& operator=(const RealtimeOwnLoad&) = delete;
+  static bool Running();
+
+ private:
+  bool previous_;
+};
+
+// The commands that the update runs (installed with the command modules, BindCommandModules):
+// Run, the scan identification switch and the removal of the fitted systematic noise.  One left
+// empty is not run.
+struct RealtimeUpdateCommands {
+  void (*run)(CommandWindow& window) = nullptr;
+  void (*setScanIdentification)(CommandWindow& window, bool on) = nullptr;
+  void (*subtractSystematicNoise)(CommandWindow& window) = nullptr;
+};
+void SetRealtimeUpdateCommands(const RealtimeUpdateCommands& commands);
+
 // The number that names a scan file (its name without extension, digits only); false for any
 // other name.
 bool RealtimeFileNumber(const std::string& fileName, int* number);

@@ -10,14 +10,6 @@
 #include "plot/analysis_plots.h"
 #include "plot/side_plots.h"
 
-namespace {
-bool gRealtimeOwnLoad = false;
-}
-
-RealtimeOwnLoad::RealtimeOwnLoad() : previous_(gRealtimeOwnLoad) { gRealtimeOwnLoad = true; }
-RealtimeOwnLoad::~RealtimeOwnLoad() { gRealtimeOwnLoad = previous_; }
-bool RealtimeOwnLoad::Running() { return gRealtimeOwnLoad; }
-
 void ReleaseScreens(CommandWindow& w, ScreenChange change) {
   // The M* screen's signal plot is the data pane while it is shown, and its tables were made from
   // the scans: it goes with them, with a model, and before any other screen.

@@ -27,17 +27,3 @@ enum class ScreenChange {
 };
 
 void ReleaseScreens(CommandWindow& window, ScreenChange change);
-
-// The realtime update's own load of the growing set: the mode goes on through it.  Any other
-// release of the set while the mode runs (another data set loaded) ends the mode.
-class RealtimeOwnLoad {
- public:
-  RealtimeOwnLoad();
-  ~RealtimeOwnLoad();
-  RealtimeOwnLoad(const RealtimeOwnLoad&) = delete;
-  RealtimeOwnLoad& operator=(const RealtimeOwnLoad&) = delete;
-  static bool Running();
-
- private:
-  bool previous_;
-};

@@ -3,8 +3,10 @@
 #include "app/commands/command_modules.h"
 
 #include "app/mstar_screen.h"
+#include "app/realtime_update.h"
 
 void BindCommandModules(CommandWindow& window) {
+  SetRealtimeUpdateCommands({CmRun, SetScanIdentification, SubtractAllSystematicNoise});
   // One command module per menu area (app/commands/command_modules.h).
   BindDataMenu(window);
   BindFurtherLoadCommands(window);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ask_yes.h"
+#include "app/model_reset.h"
 #include "platform/core/dialog_host.h"
 #include "scandata/file_selection.h"
 
@@ -118,12 +120,6 @@ bool WriteListText(const std::string& path, const std::string& text);
 // interference optics load (asking to erase a loaded set and for the every-n-th step), one
 // experiment file loads its experiment, one parameter file ("~...") is offered.
 void DropFiles(CommandWindow& window, const std::vector<std::string>& files);
-// The model reset that every model command begins with (model_menu.cpp): the w^2t scan times of
-// ls-g*(s) switched back (with a note), the working grid of the continuous models given back to
-// nGridSize, the test of approach to equilibrium and the M* screen left, every model flag off (but
-// bMCDinS), the model items unchecked, the automatic choice of the Lamm engine back on and
-// bChangedSinceRun set.  The fit vector, the components and the mode switches stay.
-void ResetModelFlags(CommandWindow& window);
 // Command 217 "Fit M and s" (fitting_options.cpp): the help test, then ToggleFitMAndS.
 void CmFitMAndS(CommandWindow& window);
 // Switches the components between M and s and D and s (bFitMAndS, check mark 217), converting
@@ -180,8 +176,6 @@ void ShowDataAfterNoiseSubtraction();
 void CmLammEquationParameters(CommandWindow& window);
 
 // ---- Shared dialogue of the option commands ---------------------------------------------------------
-// A yes/no question owned by the window; true for Yes.
-bool AskYes(const char* caption, const char* question);
 // "save as default setting?" with the caption "SET PREFERENCE".
 bool AskSaveAsDefault();
 // The save dialog on the loaders' description (CommandWindow::ofnOpen, in its folder with the filters

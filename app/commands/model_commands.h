@@ -13,6 +13,7 @@
 // GUI thread only.
 
 #include "app/command_window.h"
+#include "app/fit_entries.h"
 #include "models/model_catalog.h"
 
 namespace model_commands {
@@ -56,10 +57,7 @@ void SwitchToMaxEntropy(CommandWindow& w);
 // Puts the components into the M-and-s (on) or the D-and-s mode (ToggleFitMAndS when it differs).
 void RequireMAndSMode(CommandWindow& w, bool on);
 
-// Fit-vector entry k (1..34) with or without its fit flag; ApplyEntries unpacks the vector.
-void SetEntry(int k, float value);
-void SetEntry(int k, float value, int flag);
-void ApplyEntries();
+// SetEntry and ApplyEntries: app/fit_entries.h.
 
 // The zone models: the lamella width (entry 23) floated, the entries applied, and the moving-frame
 // engine with the solver arrays resized to the working grid.

@@ -28,23 +28,6 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 
-void ResetModelFlags(CommandWindow& w) {
-  if (bW2tTimesByLsgs) {
-    w.UseRecordedScanTimes();
-    bW2tTimesByLsgs = 0;
-    model_commands::Note("", "switching off times from w^2t option");
-  }
-  bChangedSinceRun = 1;
-  bAutoFEAlgorithm = 1;
-  if (bContiGridActive) {
-    nLammGrid = nGridSize;
-    bContiGridActive = 0;
-  }
-  if (bApproachToEqTest) LeaveEqTestMode();
-  SelectModel(nullptr, model_commands::MenuMarks(w));
-  ReleaseScreens(w, ScreenChange::ModelChosen);
-}
-
 namespace model_commands {
 
 ModelMenuMark MenuMarks(CommandWindow& w) {
@@ -113,15 +96,6 @@ void SwitchToMaxEntropy(CommandWindow& w) {
 void RequireMAndSMode(CommandWindow& w, bool on) {
   if ((bFitMAndS != 0) != on) ToggleFitMAndS(w);
 }
-
-void SetEntry(int k, float value) { pFitParams[k] = value; }
-
-void SetEntry(int k, float value, int flag) {
-  pFitParams[k] = value;
-  pbFitParams[k] = flag;
-}
-
-void ApplyEntries() { CopyFitVectorToParams(); }
 
 void FloatLamellaOnMovingFrame() {
   bFitZoneParam = 1;

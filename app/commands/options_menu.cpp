@@ -66,11 +66,6 @@ void CmSetVbarRho(CommandWindow& w) {
 
 }  // namespace
 
-bool AskYes(const char* caption, const char* question) {
-  return platform::MessageBox(caption, question, platform::Icon::Question, platform::Buttons::YesNo, true) ==
-         platform::IDYES;
-}
-
 bool AskSaveAsDefault() { return AskYes("SET PREFERENCE", "save as default setting?"); }
 
 std::string AskSavePath(CommandWindow& w, const char* title, const char* name, std::size_t bufferChars,
