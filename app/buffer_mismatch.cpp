@@ -1,14 +1,22 @@
 #include "app/buffer_mismatch.h"
 
-#include "app/txla_window.h"
+#include <cstdint>
+#include <cstdio>
+
+#include "app/command_window.h"
 #include "distrib/buffer_signal_routing.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
+#include "lammsystems/buffer_sed_transfer.h"
 #include "lammsystems/globals.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/param_dialog.h"
+#include "platform/core/prompts.h"
+#include "platform/core/sound_cues.h"
 #include "resources/command_ids.h"
+#include "resources/dialogs.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 
@@ -33,7 +41,7 @@ void FloatSignalOfContinuousModel() {
 
 }  // namespace
 
-bool CheckBufferSedCompatibility(TXLAWindow& w) {
+bool CheckBufferSedCompatibility(CommandWindow& w) {
   if (RefusesBufferMismatch()) {
     Attention(
         "buffer sedimentation model is incompatible with this model\nswitching buffer sedimentation off");
@@ -62,7 +70,7 @@ bool CheckBufferSedCompatibility(TXLAWindow& w) {
   return true;
 }
 
-void SwitchOffBufferSedimentation(TXLAWindow& w) {
+void SwitchOffBufferSedimentation(CommandWindow& w) {
   w.CheckMenuItem(CM_BUFFER_SEDIMENTATION, false);
   if (!bDiscreteSpecies) return;
   const int c = nComponents;
@@ -83,6 +91,66 @@ void ApplyBufferFitFlags() {
   AllocSystematicNoiseArrays();
 }
 
-void RunBufferGradient(TXLAWindow& w) {
+void RunBufferGradient(CommandWindow& w) {
   if (CheckBufferSedCompatibility(w)) SimulateBufferSignal();
+}
+
+namespace {
+
+void Format(char (&field)[kBufferSedEditSize], const char* format, double value) {
+  std::snprintf(field, sizeof field, format, value);
+}
+
+std::uint32_t State(bool set) { return set ? 1u : 0u; }
+
+const platform::BindingTable<BufferSedTransferBuffer>& BufferSedBindings() {
+  using B = BufferSedTransferBuffer;
+  using platform::StateField;
+  using platform::TextField;
+  static const platform::BindingTable<B> table{{
+      StateField(553, &B::st553),          StateField(554, &B::st554),
+      StateField(555, &B::st555),          TextField(556, &B::sz556, IsNonNegativeNumber),
+      StateField(557, &B::st557),          TextField(558, &B::sz558, IsNumber),
+      StateField(559, &B::st559),          TextField(560, &B::sz560, IsNumber),
+      StateField(561, &B::st561),          StateField(562, &B::st562),
+      TextField(563, &B::sz563, IsNumber), StateField(564, &B::st564),
+      TextField(565, &B::sz565, IsNumber), StateField(566, &B::st566),
+      StateField(567, &B::st567),          TextField(568, &B::sz568, IsNonNegativeNumber),
+      StateField(569, &B::st569),          TextField(570, &B::sz570, IsNumber),
+      StateField(571, &B::st571),
+  }};
+  return table;
+}
+
+void FillBufferSedTransfer(BufferSedTransferBuffer& b) {
+  const bool massAndS = bFitMAndS != 0;
+  b.st553 = State(bBufferSedCorrection);
+  Format(b.sz556, "%.3f ", massAndS ? xBufMb : xBufD);
+  b.st557 = State(pbBufFit[0]);
+  Format(b.sz558, "%.4f ", xBufS);
+  b.st559 = State(pbBufFit[1]);
+  Format(b.sz560, "%.3f ", bBufSignalPositive ? xBufSignal : -xBufSignal);
+  b.st561 = State(pbBufFit[2]);
+  b.st562 = State(bBufMeniscusDiff);
+  Format(b.sz563, "%.4f ", xBufMeniscusDiff);
+  b.st564 = State(pbBufFit[3]);
+  Format(b.sz565, "%.3f ", xBufConcRatio);
+  b.st566 = State(pbBufFit[4]);
+  b.st567 = State(bBufRefDiffers);
+  Format(b.sz568, "%.3f ", massAndS ? xBufRefMb : xBufRefD);
+  b.st569 = State(pbBufFit[5]);
+  Format(b.sz570, "%.4f ", xBufRefS);
+  b.st571 = State(pbBufFit[6]);
+}
+
+}  // namespace
+
+void FillBufferSedDialog(BufferSedTransferBuffer& b) { FillBufferSedTransfer(b); }
+
+platform::ParamDialog BufferSedBox(BufferSedTransferBuffer& b) {
+  platform::ParamDialog d;
+  platform::BuildParamDialog(bFitMAndS ? Dialog575() : Dialog572(), BufferSedBindings(), b, &d);
+  d.invalidCaption = "Input Error";
+  d.invalidSound = [] { PlayInfoSound(); };
+  return d;
 }

@@ -8,7 +8,7 @@
 
 #include "platform/core/param_dialog.h"
 
-class TXLAWindow;
+class CommandWindow;
 struct BufferSedTransferBuffer;
 
 // True when the current model allows the correction: then, outside interference data, the note
@@ -17,16 +17,16 @@ struct BufferSedTransferBuffer;
 // concentration floated by pbBufFit[2]; a continuous model without both TI and RI noise floats
 // the signal.  Otherwise "buffer sedimentation model is incompatible with this model\nswitching
 // buffer sedimentation off" (caption "Attention"), the correction switched off, and false.
-bool CheckBufferSedCompatibility(TXLAWindow& window);
+bool CheckBufferSedCompatibility(CommandWindow& window);
 // Unchecks item 552; in the discrete family component 4 leaves the model with its fit flags.
-void SwitchOffBufferSedimentation(TXLAWindow& window);
+void SwitchOffBufferSedimentation(CommandWindow& window);
 // In the discrete family: with NNLS amplitudes every included component 1-3 floated, component 4's
 // concentration by pbBufFit[2]; then the linear options, the fit vector and the noise arrays.
 void ApplyBufferFitFlags();
 
 // The buffer's signal of the current parameters (distrib/buffer_signal_routing.h), when the model
 // still allows the correction.
-void RunBufferGradient(TXLAWindow& window);
+void RunBufferGradient(CommandWindow& window);
 
 // The dialog "Buffer Mismatch" over the buffer: resource 575 in M-and-s mode, else 572; an entry
 // that is not a number (D or Mb: not a number >= 0) shows "Invalid Entry" ("Input Error").

@@ -1,10 +1,8 @@
 // The window's response table: which command id runs which handler.  Every command module enters
-// its handlers (app/commands/command_modules.h); a menu item without an entry
+// its handlers (app/commands/command_modules.h, BindCommandModules); a menu item without an entry
 // stays disabled, and the menus follow the table (EnableBoundCommands).
 // Ids that are not in the table do nothing when they arrive.
 
-#include "app/commands/command_modules.h"
-#include "app/mstar_screen.h"
 #include "app/txla_window.h"
 #include "platform/core/build_mode.h"
 #include "resources/command_ids.h"
@@ -15,49 +13,8 @@ void TXLAWindow::BindHandler(int id, CommandHandler handler) {
   BindCommand(id, [this, handler] { handler(*this); });
 }
 
-void TXLAWindow::BindCommands() {
-  // One command module per menu area (app/commands/command_modules.h).
-  BindDataMenu(*this);
-  BindFurtherLoadCommands(*this);
-  BindMStarCopyCommands(*this);
-  BindDataSaves(*this);
-  BindDravnikExport(*this);
-  BindOptionsMenu(*this);
-  BindFittingOptions(*this);
-  BindBufferMismatchCommand(*this);
-  BindInhomogeneousSolventCommand(*this);
-  BindSerialFits(*this);
-  BindSizeDistributionOptions(*this);
-  BindPriorCommands(*this);
-  BindLoadingOptions(*this);
-  BindRawDataTools(*this);
-  BindDerivedScanCommands(*this);
-  BindNoiseCommands(*this);
-  BindDlsTools(*this);
-  BindDlsConverters(*this);
-  BindEquilibriumTools(*this);
-  BindMinimizeEquilibriumTime(*this);
-  BindFenkCommands(*this);
-  BindEquilibriumSeriesCommands(*this);
-  BindFluorescenceTools(*this);
-  BindBitmapsAndColors(*this);
-  BindHydrodynamicCalculators(*this);
-  BindCellCalculators(*this);
-  BindSequenceCalculator(*this);
-  BindHydrodynamicsPrograms(*this);
-  BindDisplayMenu(*this);
-  BindExternalPlots(*this);
-  BindCopyMenu(*this);
-  BindHelpMenu(*this);
-  BindParameters(*this);
-  BindRunAndFit(*this);
-  BindGenerateMenu(*this);
-  BindUnlistedCommands(*this);
-  BindModelMenu(*this);
-  BindSpecialModelCommands(*this);
-  BindErrorSurfaces(*this);
-  BindDistributionTools(*this);
-  BindMonteCarloStatistics(*this);
+void TXLAWindow::BindHandler(int id, void (*handler)(TXLAWindow& window)) {
+  BindCommand(id, [this, handler] { handler(*this); });
 }
 
 void TXLAWindow::SetCommandEnabled(int id, bool enabled) { EnableMenuItem(id, enabled && HasCommand(id)); }

@@ -1,6 +1,6 @@
 #pragma once
 // The transfer buffers of the main window's parameter dialogs: each dialog opens with the texts of
-// its last use.  The window owns them (TXLAWindow::Transfers) and clears them when it is built;
+// its last use.  The window owns them (CommandWindow::Transfers) and clears them when it is built;
 // the command modules of the dialogs include this header, the window's own header does not.
 //
 // GUI thread only.

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/globals.h"
 #include "app/s_range_highlight.h"
 #include "app/select_range_button.h"
-#include "app/txla_window.h"
 #include "distrib/distribution_peaks.h"
 #include "distrib/distribution_ranges.h"
 #include "distrib/globals.h"
@@ -38,7 +38,7 @@ constexpr platform::COLORREF kRed = 0x0000FF;
 constexpr platform::COLORREF kLabelFaceOn = 0x9696FF;
 
 // Plays an overlay picture of the 1399 x 1000 canvas onto the whole client area at once.
-void PlayOverlay(TXLAWindow& w, const platform::Metafile& picture, const char* name) {
+void PlayOverlay(CommandWindow& w, const platform::Metafile& picture, const char* name) {
   platform::FrameWindow::ClientDC dc(w);
   picture.Play(dc.dc(), QRectF(QPointF(0, 0), QSizeF(w.ClientSize())), name);
 }
@@ -69,7 +69,7 @@ float LargestInside(const CVector* x, const CVector* y, float lo, float hi) {
   return largest;
 }
 
-void ShowButton(TXLAWindow& w, CScreenButton* button) {
+void ShowButton(CommandWindow& w, CScreenButton* button) {
   if (button) button->Show(w);
 }
 
@@ -127,7 +127,7 @@ std::string IntegralText(float x1, float x2, float y1, float y2, float a, float 
 
 // ---- Peak labels --------------------------------------------------------------------------------
 
-void DestroyPeakButtons(TXLAWindow* w) {
+void DestroyPeakButtons(CommandWindow* w) {
   if (nPeakLabels > 0) {
     for (int k = 10; k >= 1; --k) {
       pPeakSw[k] = pPeakArea[k] = pPeakFraction[k] = 0;
@@ -142,7 +142,7 @@ void DestroyPeakButtons(TXLAWindow* w) {
   bPeakInfoShown = 0;
 }
 
-void ShowPeakLabels(TXLAWindow& w) {
+void ShowPeakLabels(CommandWindow& w) {
   if (nPeakLabels >= 1) DestroyPeakButtons(&w);
   bPeakInfoShown = 0;
   if (!pDistributionPlot || !pDistCurve || bMCDTransformed) return;
@@ -169,7 +169,7 @@ void ShowPeakLabels(TXLAWindow& w) {
   bPeakInfoShown = 0;
 }
 
-void ShowPeakInfoAtCursor(TXLAWindow& w, int k) {
+void ShowPeakInfoAtCursor(CommandWindow& w, int k) {
   if (k < 1 || k > nPeakLabels || k > 10 || !apPeakLabelButtons[k]) return;
   CScreenButton* label = apPeakLabelButtons[k];
   label->Show(w);
@@ -184,7 +184,7 @@ void ShowPeakInfoAtCursor(TXLAWindow& w, int k) {
   HighlightSRangeInFits(w, bounds.xLow, bounds.xHigh);
   bPeakInfoBoxOpen = 1;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox("PEAK INFO", text, platform::Icon::None, platform::Buttons::OK, true);
   }
   bPeakInfoBoxOpen = 0;
@@ -199,7 +199,7 @@ void ShowPeakInfoAtCursor(TXLAWindow& w, int k) {
 
 // ---- Ranges -------------------------------------------------------------------------------------
 
-void ShadeDistributionRange(TXLAWindow& w, float x1, float x2, int style, platform::COLORREF colour) {
+void ShadeDistributionRange(CommandWindow& w, float x1, float x2, int style, platform::COLORREF colour) {
   if (x1 == x2 || !pDistributionPlot || bDLSData || bBoundaryAnalysis) return;
   // The curve as it is plotted: its abscissa (s, s20,w, Stokes radius, M) and pMCDValues.
   const CVector* xs = pDistPlotXVector;
@@ -245,7 +245,7 @@ void ShadeDistributionRange(TXLAWindow& w, float x1, float x2, int style, platfo
   if (picture) PlayOverlay(w, *picture, "shaded range");
 }
 
-void ReportDistributionIntegral(TXLAWindow& w, float x1, float x2, float y1, float y2) {
+void ReportDistributionIntegral(CommandWindow& w, float x1, float x2, float y1, float y2) {
   ToggleSelectRangeButton();
   ShowButton(w, pSelectRangeButton);
   ShadeDistributionRange(w, x1, x2, 12, kRed);
@@ -261,13 +261,13 @@ void ReportDistributionIntegral(TXLAWindow& w, float x1, float x2, float y1, flo
   CopyColumnsToClipboard(row, columns, 1, 1, 1, nullptr);
   if (!bDLSData && x1 > 0 && x2 > 0) HighlightSRangeInFits(w, x1, x2);
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox("INTEGRATE DISTRIBUTION", text, platform::Icon::None, platform::Buttons::OK, true);
   }
   FullscaleDistributionPlot(w);
 }
 
-bool IntegrateDistributionRanges(TXLAWindow& w) {
+bool IntegrateDistributionRanges(CommandWindow& w) {
   std::string report;
   std::vector<RangeIntegral> rows;
   if (!IntegrateRanges(&report, &rows)) return false;
@@ -280,7 +280,7 @@ bool IntegrateDistributionRanges(TXLAWindow& w) {
       written = out.Commit();
     }
   }
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   if (!written) {
     PlayErrorSound();
     platform::MessageBox("ERROR", "could not open file " + path + " for writing", platform::Icon::None,
@@ -309,7 +309,7 @@ bool IntegrateDistributionRanges(TXLAWindow& w) {
 
 // ---- Zoom ---------------------------------------------------------------------------------------
 
-void ZoomDistributionPlot(TXLAWindow& w, float x1, float x2) {
+void ZoomDistributionPlot(CommandWindow& w, float x1, float x2) {
   bRangeZoom = bRangeSelectionArmed = 0;
   if (!pDistributionPlot) return;
   const float ymax = TransformedTwoDShown() ? LargestInside(p2DPlotXVector, p2DPlotYVector, x1, x2)
@@ -323,7 +323,7 @@ void ZoomDistributionPlot(TXLAWindow& w, float x1, float x2) {
   }
 }
 
-void FullscaleDistributionPlot(TXLAWindow& w) {
+void FullscaleDistributionPlot(CommandWindow& w) {
   bRangeZoom = bRangeSelectionArmed = 0;
   if (!pDistributionPlot || !pDistPlotXVector || pDistPlotXVector->count < 1) return;
   const CVector& x = *pDistPlotXVector;

@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/application_name.h"
 #include "app/buffer_mismatch.h"
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/equilibrium_series.h"
 #include "app/continuous_fit_info.h"
@@ -15,8 +17,6 @@
 #include "app/screen_state.h"
 #include "app/select_range_button.h"
 #include "app/status_texts.h"
-#include "app/txla_app.h"
-#include "app/txla_window.h"
 #include "distrib/continuous_model_mapping.h"
 #include "distrib/distribution_arrays.h"
 #include "distrib/distribution_display.h"
@@ -141,7 +141,7 @@ void LoadFinished() {
 // A restored analysis is shown with its fit: the panes, the noise arrays, one evaluation of the
 // discrete models and its rmsd beside the data.  A continuous model or boundary analysis is not a
 // discrete evaluation's to show: its distribution comes from the next Run.
-bool RestoreAndShowPreviousAnalysis(TXLAWindow& w) {
+bool RestoreAndShowPreviousAnalysis(CommandWindow& w) {
   if (!RestorePreviousAnalysis(w)) return false;
   MakeDataPlots();
   bComputing = 0;
@@ -167,7 +167,7 @@ void ForgetResultsOfTheReplacedSet() {
   bFitAvailable = 0;
 }
 
-ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
+ScanLoadHooks ProgramScanLoadHooks(CommandWindow& w) {
   ScanLoadHooks hooks;
   hooks.timesFromW2t = [] { return bTimesFromW2t != 0; };
   hooks.intensityScanRead = [] {
@@ -208,7 +208,7 @@ ScanLoadHooks ProgramScanLoadHooks(TXLAWindow& w) {
 
 // ---- The model evaluations ------------------------------------------------------------------------
 
-EvaluationHooks ProgramEvaluationHooks(TXLAWindow& w) {
+EvaluationHooks ProgramEvaluationHooks(CommandWindow& w) {
   EvaluationHooks hooks;
   hooks.requestRepaint = [&w] { w.Invalidate(); };
   // The panes keep their plots (and what the user set on them); only their contents follow.
@@ -232,7 +232,7 @@ EvaluationHooks ProgramEvaluationHooks(TXLAWindow& w) {
 
 // ---- The global path of the discrete evaluation: the kernels of the libraries above it ---------
 
-GlobalSolverEntries ProgramGlobalSolverEntries(TXLAWindow& w) {
+GlobalSolverEntries ProgramGlobalSolverEntries(CommandWindow& w) {
   GlobalSolverEntries entries = LowerLibraryGlobalSolverEntries();
   // The buffer's signal, for a model that still allows the correction.
   entries.simulateBufferGradient = [&w] { RunBufferGradient(w); };
@@ -258,7 +258,7 @@ ContinuousModelMapping ProgramContinuousModelMapping() {
 
 // ---- The distributions: their plot and the progress line of their normal equations -----------
 
-DistributionDisplay ProgramDistributionDisplay(TXLAWindow& w) {
+DistributionDisplay ProgramDistributionDisplay(CommandWindow& w) {
   DistributionDisplay display;
   // The select-range button lives with the plot.
   display.release = [] {
@@ -325,7 +325,7 @@ bool WormChainModelActive() { return bCsWormlikeChain != 0; }
 // client area that it, the previous best and the plots of that place draw into is cleared first,
 // so that its texts (the same x title as the Fenk plot's, at the same place) and curves are drawn
 // once, not over their predecessors.
-OptimizerPlotDisplay ProgramOptimizerPlotDisplay(TXLAWindow& window) {
+OptimizerPlotDisplay ProgramOptimizerPlotDisplay(CommandWindow& window) {
   return [&window](const CApproachToEqSim& sim) {
     QRectF band = PlotPictureRect(OptimizerProgressPlot());
     for (const CWINPlot* under : {pApproachEqPlot, pSideInsetPlot, pSidePlot})
@@ -371,7 +371,7 @@ struct Installed {
 std::optional<Installed> gPrevious;
 
 // The window whose screens let go of the scans when the set is released (a plain function hook).
-TXLAWindow* gScreensWindow = nullptr;
+CommandWindow* gScreensWindow = nullptr;
 void ReleaseScreensOfTheSet() {
   if (gScreensWindow) ReleaseScreens(*gScreensWindow, ScreenChange::DataReleased);
 }
@@ -381,7 +381,7 @@ void LeaveScreensStandingInForThePanes() {
 
 }  // namespace
 
-void InstallEngineHooks(TXLAWindow& window, LammLiveView* view) {
+void InstallEngineHooks(CommandWindow& window, LammLiveView* view) {
   Installed previous;
   previous.arrayModel = SetLammArrayModel(ProgramArrayModel());
   previous.view = SetLammLiveView(view);

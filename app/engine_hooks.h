@@ -12,9 +12,9 @@
 // GUI thread only.
 
 class LammLiveView;
-class TXLAWindow;
+class CommandWindow;
 
 // Installs every hook for the main window; view is its live view of the Lamm solutions.
-void InstallEngineHooks(TXLAWindow& window, LammLiveView* view);
+void InstallEngineHooks(CommandWindow& window, LammLiveView* view);
 // Puts back what was installed before InstallEngineHooks.
 void RemoveEngineHooks();

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/globals.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "equilibrium/mode_exits.h"
 #include "fit/globals.h"
@@ -180,7 +180,7 @@ void ApplyXpSettings(const std::vector<double>& settings) {
 
 }  // namespace
 
-bool WriteXpFile(TXLAWindow* w, const std::string& path) {
+bool WriteXpFile(CommandWindow* w, const std::string& path) {
   if (nScans <= 0) return false;
   platform::ReplacingFile out(path, "wb");
   if (!out) {
@@ -195,7 +195,7 @@ bool WriteXpFile(TXLAWindow* w, const std::string& path) {
   XpFileList(szLoadPath, names, v.folder, v.names);
   if (!bSerialFitRunning && !bGeneratingSeries) {
     if (w) {
-      TXLAWindow::PromptScope prompts(*w);
+      CommandWindow::PromptScope prompts(*w);
       AskExperimentValues(v);
     } else {
       AskExperimentValues(v);
@@ -229,7 +229,7 @@ bool WriteXpFile(TXLAWindow* w, const std::string& path) {
   return true;
 }
 
-void LoadXpFile(TXLAWindow& w, const std::string& path) {
+void LoadXpFile(CommandWindow& w, const std::string& path) {
   LeaveEqTestMode();
   // Only the head of the file is read, so its size does not matter.
   std::FILE* f = platform::OpenFileForReading(path, "rb", SIZE_MAX);
@@ -281,7 +281,7 @@ void LoadXpFile(TXLAWindow& w, const std::string& path) {
   if (nScans > 0) ApplyXpSettings(xp.settings);
 }
 
-bool WriteDravnikParFile(TXLAWindow&, const std::string& analysisPath, const std::string& xpPath) {
+bool WriteDravnikParFile(CommandWindow&, const std::string& analysisPath, const std::string& xpPath) {
   const PathParts analysis = SplitPath(analysisPath);
   CopyToBuffer(szDataDrive, kPathChars, analysis.drive);
   CopyToBuffer(szDataDir, kPathChars, analysis.dir);

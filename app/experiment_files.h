@@ -8,7 +8,7 @@
 
 #include <string>
 
-class TXLAWindow;
+class CommandWindow;
 
 // Writes the xp file of the loaded set at path; false, writing nothing, when no scans are loaded
 // or the file cannot be opened ("could not open %s", caption "ERROR").  Outside a serialized fit
@@ -18,7 +18,7 @@ class TXLAWindow;
 // answers also become the program's density, relative viscosity and vbar.  window (may be null):
 // the main window, whose painting waits while the questions are open.  The program installs it as
 // pfnWriteXpFile (scandata/engine_entries.h) when the window is built.
-bool WriteXpFile(TXLAWindow* window, const std::string& path);
+bool WriteXpFile(CommandWindow* window, const std::string& path);
 
 // Loads the scans an xp file of a velocity experiment lists and takes over its lines 4-21
 // (density, viscosity, vbar, meniscus, bottom, their bounds, the fit limits, the noise and
@@ -26,10 +26,10 @@ bool WriteXpFile(TXLAWindow* window, const std::string& path);
 // other experiments ("can only load xp files from sedimentation velocity"), files of the old form
 // ("old XP-file format (use newer version of Dravnik)"), file lists without their closing quotes
 // and lists beyond the selection buffer, each with a message (caption "ERROR"), loading nothing.
-void LoadXpFile(TXLAWindow& window, const std::string& path);
+void LoadXpFile(CommandWindow& window, const std::string& path);
 
 // Writes the Dravnik parameter file (analysis path with the extension "Dravnik_PAR") and the
 // analysis file naming xpPath; true when both were written.  The data file's drive, folder, name
 // and extension (szDataDrive ...) become those of the analysis path.  With bPeaksAsSpecies the
 // peaks in pPeakS / pPeakM are the first species.
-bool WriteDravnikParFile(TXLAWindow& window, const std::string& analysisPath, const std::string& xpPath);
+bool WriteDravnikParFile(CommandWindow& window, const std::string& analysisPath, const std::string& xpPath);

@@ -3,7 +3,7 @@
 #include "fit/fit_report.h"
 #include "platform/qt/clipboard.h"
 
-int CopyFitReportToClipboard(TXLAWindow&) {
+int CopyFitReportToClipboard(CommandWindow&) {
   platform::clipboard().setText(FitReportText(true));
   return 1;
 }

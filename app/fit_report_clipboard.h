@@ -4,8 +4,8 @@
 //
 // GUI thread only.
 
-class TXLAWindow;
+class CommandWindow;
 
 // Puts the report on the clipboard; returns 1 (the clipboard of the platform takes the text or
 // keeps its own state without a message).
-int CopyFitReportToClipboard(TXLAWindow& window);
+int CopyFitReportToClipboard(CommandWindow& window);

@@ -1,5 +1,13 @@
 #include "app/globals.h"
 
+#include <cstdlib>
+
+#include "platform/core/program_paths.h"
+
+#ifndef RAVLEN_HELP_PAGE
+#define RAVLEN_HELP_PAGE ""
+#endif
+
 std::string szWizardHint;
 std::uint8_t bGradientCheck = 1;
 float xMaxGradient = 500;
@@ -94,3 +102,9 @@ std::uint8_t bPeaksAsSpecies = 0;
 int nPeakSpecies = 0;
 float* pPeakS = nullptr;
 float* pPeakM = nullptr;
+
+std::string HelpPageAddress() {
+  if (const char* page = std::getenv("RAVLEN_HELP_PAGE"); page && *page) return page;
+  if (*RAVLEN_HELP_PAGE) return RAVLEN_HELP_PAGE;
+  return "file://" + szProgramFolder + "help/index.html";
+}

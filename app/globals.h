@@ -101,7 +101,7 @@ extern float xShiftedBoundHigh;
 // Set only while the confirm pair of that question is made: it then reads "move fit limits,
 // too?" and stands where the previous pair stood.
 extern std::uint8_t bAskMoveBounds;
-// The pixel position given to the last TXLAWindow::ShowConfirmButtons.
+// The pixel position given to the last CommandWindow::ShowConfirmButtons.
 extern int nConfirmButtonsX;
 extern int nConfirmButtonsY;
 

@@ -5,12 +5,11 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include "app/commands/command_modules.h"
 #include "app/txla_window.h"
 
 bool TXLAWindow::HelpModeTest() {
   if (!bHelpMode) return false;
-  CmHowToGetHelp(*this);
+  if (parts_.helpPrompt) parts_.helpPrompt(*this);
   bHelpMode = 0;
   return true;
 }

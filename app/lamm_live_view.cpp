@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QRectF>
 
-#include "app/txla_window.h"
+#include "app/command_window.h"
 #include "platform/core/status_text.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"

@@ -8,11 +8,11 @@
 
 #include "lamm/lamm_live_view.h"
 
-class TXLAWindow;
+class CommandWindow;
 
 class WindowLammLiveView final : public LammLiveView {
  public:
-  explicit WindowLammLiveView(TXLAWindow& window) : window_(window) {}
+  explicit WindowLammLiveView(CommandWindow& window) : window_(window) {}
   void DrawStatusText(int x, int y, const std::string& text) override;
   void PlayLiveCurve(CWINPlot* plot, const std::vector<float>& x, const std::vector<float>& y, int red,
                      int green, int blue) override;
@@ -20,5 +20,5 @@ class WindowLammLiveView final : public LammLiveView {
   CWINPlot* LivePlot() const override;
 
  private:
-  TXLAWindow& window_;
+  CommandWindow& window_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The vertical marker lines of the data pane (meniscus, reference meniscus, bottom, fit limits and
 // the four fit bounds), the inverting cursor line and the rubber band, drawn onto a DC in client
-// pixels.  The window draws them at once outside the paint cycle (TXLAWindow::DrawMarkerLine and
+// pixels.  The window draws them at once outside the paint cycle (CommandWindow::DrawMarkerLine and
 // its relatives open a DC for one drawing) and its paint draws them from the same state.
 //
 // Mapping between data x and the window's pixels (W x H: the client size of the last paint):

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/globals.h"
-#include "app/txla_window.h"
 #include "numerics/nrutil.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/interrupt.h"
@@ -184,7 +184,7 @@ bool SlidePath(int lower, int upper, int start, int** positions, float** delays,
   return ComputeSlidePath(lower, upper, start, positions, delays, count);
 }
 
-void CmMouseSliding(TXLAWindow& w) {
+void CmMouseSliding(CommandWindow& w) {
   const char* text;
   if (bMouseSlidingOff) {
     text = "switching on mouse sliding";
@@ -198,6 +198,6 @@ void CmMouseSliding(TXLAWindow& w) {
     bMouseSlidingOff = 1;
     bMouseBouncing = 1;
   }
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   platform::MessageBox("MOUSE SLIDING", text, platform::Icon::None, platform::Buttons::OK, true);
 }

@@ -2,7 +2,7 @@
 // Mouse sliding: a marker line released while the pointer still moves slides on by its momentum,
 // slowed by friction and stopped or bounced by its neighbouring lines.  The left button's drag
 // records the pointer's last positions (RecordSlideSample); at the release SlideVelocity fits them
-// and TXLAWindow::SlideMarker plays the path that ComputeSlidePath makes between the line's
+// and CommandWindow::SlideMarker plays the path that ComputeSlidePath makes between the line's
 // neighbours.  Sliding is off at every start; command 837 (Alt+M) switches it and the bouncing.
 //
 // The state is in app/globals.h (bMouseSlidingOff, bMouseBouncing, the sample ring, the physics).
@@ -12,7 +12,7 @@
 
 #include <functional>
 
-class TXLAWindow;
+class CommandWindow;
 
 // Adds the pointer sample (x, y device pixels) at the clock's time as the newest of the ring; with
 // eight held the oldest is dropped.  Nothing while sliding is off.
@@ -36,7 +36,7 @@ float SlideVelocity();
 // positions after a timed step cuts it there.
 bool ComputeSlidePath(int lower, int upper, int start, int** positions, float** delays, int* count);
 
-// Where TXLAWindow::SlideMarker takes its path from: ComputeSlidePath, or a source a test
+// Where CommandWindow::SlideMarker takes its path from: ComputeSlidePath, or a source a test
 // installs to play a fixed path.  Returns the previous source (empty: ComputeSlidePath).
 using SlidePathSource =
     std::function<bool(int lower, int upper, int start, int** positions, float** delays, int* count)>;
@@ -47,4 +47,4 @@ bool SlidePath(int lower, int upper, int start, int** positions, float** delays,
 // Command 837 (no menu item; Alt+M): sliding off -> on with bouncing ("switching on mouse
 // sliding"), on with bouncing -> without ("toggling mouse bouncing"), without -> off with bouncing
 // set again ("switching off mouse sliding"); each announced in a box "MOUSE SLIDING".
-void CmMouseSliding(TXLAWindow& window);
+void CmMouseSliding(CommandWindow& window);

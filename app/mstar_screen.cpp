@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/globals.h"
 #include "app/screen_state.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "equilibrium/mstar_transform.h"
@@ -118,7 +118,7 @@ std::vector<std::uint8_t> abMeniscusTyped;
 // The data mark size before the screen set its own.
 int nSavedMarkSize = 0;
 bool bMarkSizeSaved = false;
-TXLAWindow* pScreenWindow = nullptr;
+CommandWindow* pScreenWindow = nullptr;
 
 // ---- Buttons ------------------------------------------------------------------------------------
 
@@ -149,7 +149,7 @@ void SetPressed(int k, bool on) {
 void RenderButton(int k) {
   if (CScreenButton* b = Button(k)) b->Render();
 }
-void ShowButton(TXLAWindow& w, int k) {
+void ShowButton(CommandWindow& w, int k) {
   if (CScreenButton* b = Button(k)) {
     b->Render();
     b->Show(w);
@@ -610,7 +610,7 @@ void SetCurveRanges() {
 }
 
 // The meniscus and bottom drags wait for a band; the meniscus-signal buttons say so.
-void ArmMeniscusDrag(TXLAWindow& w) {
+void ArmMeniscusDrag(CommandWindow& w) {
   bMeniscusDragArmed = 1;
   for (int i = 1; i <= N(); ++i) {
     SetLabel(MeniscusIndex(i), "drag right mouse");
@@ -620,7 +620,7 @@ void ArmMeniscusDrag(TXLAWindow& w) {
   platform::SetCursor(platform::Cursor::Cross);
 }
 
-void ReleaseMeniscusButtons(TXLAWindow& w) {
+void ReleaseMeniscusButtons(CommandWindow& w) {
   abMeniscusTyped.assign(static_cast<std::size_t>(N()) + 1, 0);
   for (int i = 1; i <= N(); ++i) {
     SetLabel(MeniscusIndex(i), MeniscusLabel(i));
@@ -673,7 +673,7 @@ bool PlainCMModelSelected() {
 }
 
 // Enters (or builds anew) the per-set tables and the signal plot, which becomes the data plot.
-bool ComputeMStarSets(TXLAWindow& w) {
+bool ComputeMStarSets(CommandWindow& w) {
   InitMStarSets();
   if (!PrepareMStarData()) return false;
   anLineFirst.assign(static_cast<std::size_t>(N()) + 1, 0);
@@ -737,7 +737,7 @@ void FreeMStarPlot() { DeletePlot(pMStarPlot, kMStar); }
 void FreeLnCPlot() { DeletePlot(pMStarLnCPlot, kLnC); }
 void FreeMwappPlot() { DeletePlot(pMStarMwappPlot, kMwapp); }
 
-void BuildMStarPlot(TXLAWindow&) {
+void BuildMStarPlot(CommandWindow&) {
   FreeMStarPlot();
   CWINPlot* p = pMStarPlot = new CWINPlot();
   p->SetPlotRect(gLayout.lowerTop, kPlotLeft, gLayout.lowerBottom, kPlotMid);
@@ -758,7 +758,7 @@ void BuildMStarPlot(TXLAWindow&) {
   p->nMarkerSize = 3;
 }
 
-void BuildLnCPlot(TXLAWindow&) {
+void BuildLnCPlot(CommandWindow&) {
   FreeLnCPlot();
   CWINPlot* p = pMStarLnCPlot = new CWINPlot();
   p->SetPlotRect(gLayout.upperTop, kPlotRightLeft, gLayout.upperBottom, kPlotRight);
@@ -784,7 +784,7 @@ void BuildLnCPlot(TXLAWindow&) {
   p->SetYLabel("ln(signal-baseline)");
 }
 
-void BuildMwappPlot(TXLAWindow&) {
+void BuildMwappPlot(CommandWindow&) {
   FreeMwappPlot();
   CWINPlot* p = pMStarMwappPlot = new CWINPlot();
   p->SetPlotRect(gLayout.lowerTop, kPlotRightLeft, gLayout.lowerBottom, kPlotRight);
@@ -802,7 +802,7 @@ void BuildMwappPlot(TXLAWindow&) {
 
 // ---- Buttons --------------------------------------------------------------------------------------
 
-void DeleteMStarButtons(TXLAWindow&) {
+void DeleteMStarButtons(CommandWindow&) {
   for (CScreenButton*& b : pMStarButtons) {
     delete b;
     b = nullptr;
@@ -813,7 +813,7 @@ void DeleteMStarButtons(TXLAWindow&) {
   nMStarButtons = 0;
 }
 
-void CreateMStarButtons(TXLAWindow& w) {
+void CreateMStarButtons(CommandWindow& w) {
   DeleteMStarButtons(w);
   const int n = N();
   nMStarButtons = 4 * n + 9;
@@ -857,7 +857,7 @@ void FollowMStarClientSize() {
   for (int k = 1; k <= nMStarButtons; ++k) RenderButton(k);
 }
 
-void TurnMStarPage(TXLAWindow& w, int step) {
+void TurnMStarPage(CommandWindow& w, int step) {
   if (nMStarButtons <= 0 || !gLayout.paging) return;
   const int pages = (N() + gLayout.rowsPerPage - 1) / gLayout.rowsPerPage;
   const int page = std::clamp(nMStarPage + step, 0, pages - 1);
@@ -871,7 +871,7 @@ void TurnMStarPage(TXLAWindow& w, int step) {
 int MStarPage() { return nMStarPage; }
 int MStarSetsPerPage() { return gLayout.rowsPerPage; }
 
-bool MStarPressOnButtons(TXLAWindow& w, float x, float y) {
+bool MStarPressOnButtons(CommandWindow& w, float x, float y) {
   for (int i = 1; i <= nMStarButtons && i < static_cast<int>(pMStarButtons.size()); ++i)
     if (pMStarButtons[i] && pMStarButtons[i]->HitTest(x, y)) {
       MStarButtonClick(w, i);
@@ -923,7 +923,7 @@ bool MStarStatusPlace(int* x, int* y1, int* y2) {
 
 // ---- The screen -----------------------------------------------------------------------------------
 
-void StartMStarTransformation(TXLAWindow& w) {
+void StartMStarTransformation(CommandWindow& w) {
   // Entered anew (not rebuilt from its own c(M) button or run): the other screens give way.
   if (!bMStarScreen && !bMStarData) ReleaseScreens(w, ScreenChange::ScreenStarts);
   pScreenWindow = &w;
@@ -947,7 +947,7 @@ void StartMStarTransformation(TXLAWindow& w) {
 
 int nMStarRecomputes = 0;
 
-void PaintMStarMulti(TXLAWindow& w) {
+void PaintMStarMulti(CommandWindow& w) {
   ++nMStarRecomputes;
   if (!bMStarData || nMSSets < 1) return;
   if (!PrepareMStarData()) return;
@@ -963,7 +963,7 @@ void PaintMStarMulti(TXLAWindow& w) {
   if (bCMSmoothing) ShowCMMoments(w);
 }
 
-void LeaveMStarMulti(TXLAWindow& w) {
+void LeaveMStarMulti(CommandWindow& w) {
   FreeMwappPlot();
   FreeLnCPlot();
   FreeMStarPlot();
@@ -978,14 +978,14 @@ void LeaveMStarMulti(TXLAWindow& w) {
   w.RequestRepaint();
 }
 
-void LeaveMStarSingle(TXLAWindow& w) {
+void LeaveMStarSingle(CommandWindow& w) {
   // The menu's copy items are part of its table, never inserted at run time: none to remove.
   LeaveMStarMulti(w);
 }
 
-void MStarButtonClick(TXLAWindow& w, int index) {
+void MStarButtonClick(CommandWindow& w, int index) {
   const int n = N();
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   auto pressWhile = [&](int k) {
     SetPressed(k, true);
     ShowButton(w, k);
@@ -1111,7 +1111,7 @@ void MStarButtonClick(TXLAWindow& w, int index) {
   w.RequestRepaint();
 }
 
-void MStarMouseRelease(TXLAWindow& w, int kind, int leftX, int rightX) {
+void MStarMouseRelease(CommandWindow& w, int kind, int leftX, int rightX) {
   // While the screen is shown the data plot is its signal plot.
   const CWINPlot* plot = pDataPlot;
   if (!plot || plot->xScale == 0) return;

@@ -6,7 +6,7 @@
 // usual, and every accepted move recomputes the screen.  Left clicks go to the buttons; the end of
 // a right-button band sets an armed extrapolation range; Esc or a model command leaves it.
 //
-// Entered by command 896 (TXLAWindow's CmMStarTransform) when equilibrium data are loaded.
+// Entered by command 896 (CommandWindow's CmMStarTransform) when equilibrium data are loaded.
 //
 // GUI thread only.
 
@@ -15,28 +15,28 @@
 #include <vector>
 
 class CScreenButton;
-class TXLAWindow;
+class CommandWindow;
 namespace platform {
 class DC;
 }
 
 // Enters the screen, or builds it anew (c(M) button, c(M) smoothing run).
-void StartMStarTransformation(TXLAWindow& window);
+void StartMStarTransformation(CommandWindow& window);
 // Recomputes every set and updates the curves, ranges and labels (the screen's recompute).
-void PaintMStarMulti(TXLAWindow& window);
+void PaintMStarMulti(CommandWindow& window);
 // How often the recompute was asked for since the program started (the window's hooks call it).
 extern int nMStarRecomputes;
 // Leaves the screen (Esc) and frees everything it made.
-void LeaveMStarMulti(TXLAWindow& window);
+void LeaveMStarMulti(CommandWindow& window);
 // The leave of the model reset: the same as LeaveMStarMulti, and the copy commands' run-time menu
 // items go too.
-void LeaveMStarSingle(TXLAWindow& window);
+void LeaveMStarSingle(CommandWindow& window);
 
 // The action of button index (1..nMStarButtons); index 0 only recomputes and redraws.
-void MStarButtonClick(TXLAWindow& window, int index);
+void MStarButtonClick(CommandWindow& window, int index);
 // A right-button band released over the screen: kind 1 the meniscus range, 4 the bottom range (each
 // only while its drag is armed), 0 recompute; left and right x in client pixels.
-void MStarMouseRelease(TXLAWindow& window, int kind, int leftX, int rightX);
+void MStarMouseRelease(CommandWindow& window, int kind, int leftX, int rightX);
 
 // Lays the screen out again for the client size of the last paint, when it (or the realtime
 // mode, whose lines get a band of their own) changed since the last layout (the window's paint
@@ -48,10 +48,10 @@ void FollowMStarClientSize();
 // +1; the screen's own buttons do the same).
 int MStarPage();
 int MStarSetsPerPage();
-void TurnMStarPage(TXLAWindow& window, int step);
+void TurnMStarPage(CommandWindow& window, int step);
 // A left click at layout point (x, y) (1000 x 1000 units): the numbered buttons (their action),
 // then the page buttons; false when none was hit.
-bool MStarPressOnButtons(TXLAWindow& window, float x, float y);
+bool MStarPressOnButtons(CommandWindow& window, float x, float y);
 // The page buttons shown (none while every set fits).
 std::vector<const CScreenButton*> MStarPagingButtons();
 // Plays the buttons onto a client area of the given size, and in the Mw,app pane the note that
@@ -63,25 +63,25 @@ bool MStarStatusPlace(int* x, int* y1, int* y2);
 
 // The signal plot's frame and the data plot it stands in for while the screen is shown.
 void FreeMStarSignalPlot();
-void BuildMStarPlot(TXLAWindow& window);
-void BuildLnCPlot(TXLAWindow& window);
-void BuildMwappPlot(TXLAWindow& window);
+void BuildMStarPlot(CommandWindow& window);
+void BuildLnCPlot(CommandWindow& window);
+void BuildMwappPlot(CommandWindow& window);
 void FreeMStarPlot();
 void FreeLnCPlot();
 void FreeMwappPlot();
-void CreateMStarButtons(TXLAWindow& window);
-void DeleteMStarButtons(TXLAWindow& window);
+void CreateMStarButtons(CommandWindow& window);
+void DeleteMStarButtons(CommandWindow& window);
 
 // The tools of the screen (app/mstar_tools.cpp).
 // The hinge point of every set in turn: its loading signal, the radius where the signal first
 // reaches it and Mw,app there, drawn over the plots and reported.
-void ShowHingePointInfo(TXLAWindow& window);
+void ShowHingePointInfo(CommandWindow& window);
 // The c(M) distribution fitted to the scans with preset options; the screen is then entered
 // again with c(M) smoothing on.
-void RunCMForMStar(TXLAWindow& window);
+void RunCMForMStar(CommandWindow& window);
 // With c(M) smoothing on: rmsd, loading signal and averages of the c(M) distribution, written on
 // the window.
-void ShowCMMoments(TXLAWindow& window);
+void ShowCMMoments(CommandWindow& window);
 // Hinge point helpers, for set i (1-based): the loading signal c0 averaged over the sector from
 // meniscus to bottom (0 after an error), and Mw,app averaged over the first window of radial
 // width interval whose mean signal above the baseline exceeds c0 (0 when none does; then
@@ -95,4 +95,4 @@ extern std::uint8_t bMStarMomentsPending;
 void DrawMStarMoments(platform::DC& dc);
 
 // The copy commands 918, 919 and 920 of the M* results.
-void BindMStarCopyCommands(TXLAWindow& window);
+void BindMStarCopyCommands(CommandWindow& window);

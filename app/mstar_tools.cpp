@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/model_commands.h"
+#include "app/command_window.h"
+#include "app/fit_entries.h"
 #include "app/mstar_screen.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "distrib/integrate_distribution.h"
 #include "equilibrium/globals.h"
@@ -125,10 +125,10 @@ float FindHingePoint(int i, float c0, float interval, float* hinge, float* first
 
 namespace {
 
-void DrawHingePoint(TXLAWindow& w, int i, float c0, float mw, float hinge) {
+void DrawHingePoint(CommandWindow& w, int i, float c0, float mw, float hinge) {
   const float W = static_cast<float>(nClientWidth > 0 ? nClientWidth : 1400);
   const float H = static_cast<float>(nClientHeight > 0 ? nClientHeight : 1000);
-  TXLAWindow::ClientDC client(w);
+  CommandWindow::ClientDC client(w);
   platform::DC& dc = client.dc();
   dc.SetROP2(platform::R2_COPYPEN);
   dc.SelectPen(platform::PS_SOLID, 1, platform::ColorFromRef(platform::RGB(203, 0, 245)));
@@ -165,7 +165,7 @@ void DrawHingePoint(TXLAWindow& w, int i, float c0, float mw, float hinge) {
 
 }  // namespace
 
-void ShowHingePointInfo(TXLAWindow& w) {
+void ShowHingePointInfo(CommandWindow& w) {
   float interval = 0.01f;
   char text[200];
   for (int i = 1; i <= nMSSets; ++i) {
@@ -188,7 +188,7 @@ void ShowHingePointInfo(TXLAWindow& w) {
 
 // ---- c(M) smoothing ------------------------------------------------------------------------------
 
-void RunCMForMStar(TXLAWindow& w) {
+void RunCMForMStar(CommandWindow& w) {
   if (bAskCMRange && nMSSets >= 1) {
     float low = xMSMwavg[1], high = xMSMwavg[1];
     for (int i = 2; i <= nMSSets; ++i) {
@@ -252,7 +252,7 @@ void RunCMForMStar(TXLAWindow& w) {
   StartMStarTransformation(w);
 }
 
-void ShowCMMoments(TXLAWindow& w) {
+void ShowCMMoments(CommandWindow& w) {
   if (!bCMSmoothing) return;
   float area = 0, mean = 0, total = 0, stddev = 0, numberAvg = 0, zAvg = 0;
   IntegrateDistribution(MCDsmin, MCDsmax, &area, &mean, &total, &stddev, &numberAvg, &zAvg);
@@ -269,7 +269,7 @@ void ShowCMMoments(TXLAWindow& w) {
   std::snprintf(text, sizeof text, "Mz = %.1f kDa", zAvg * 0.001);
   asMomentLines.push_back(text);
   bMStarMomentsPending = 1;
-  TXLAWindow::ClientDC client(w);
+  CommandWindow::ClientDC client(w);
   DrawMStarMoments(client.dc());
 }
 
@@ -307,7 +307,7 @@ void CopyTables(const char* caption, const std::vector<CopyTable>& tables) {
   }
 }
 
-void CmCopyLnCData(TXLAWindow&) {
+void CmCopyLnCData(CommandWindow&) {
   const char* caption = "COPY LNC DATA";
   const int i = CopySet(caption);
   if (!i) return;
@@ -326,7 +326,7 @@ void CmCopyLnCData(TXLAWindow&) {
   CopyTables(caption, tables);
 }
 
-void CmCopyMStarData(TXLAWindow&) {
+void CmCopyMStarData(CommandWindow&) {
   const char* caption = "COPY M* DATA";
   const int i = CopySet(caption);
   if (!i) return;
@@ -341,7 +341,7 @@ void CmCopyMStarData(TXLAWindow&) {
   CopyTables(caption, tables);
 }
 
-void CmCopyMavgData(TXLAWindow&) {
+void CmCopyMavgData(CommandWindow&) {
   const char* caption = "COPY MW DATA";
   const int i = CopySet(caption);
   if (!i) return;
@@ -374,7 +374,7 @@ void DrawMStarMoments(platform::DC& dc) {
     dc.TextOut(275, 30 + 20 * static_cast<int>(k), asMomentLines[k]);
 }
 
-void BindMStarCopyCommands(TXLAWindow& w) {
+void BindMStarCopyCommands(CommandWindow& w) {
   w.BindHandler(CM_COPY_LN_C_DATA, CmCopyLnCData);
   w.BindHandler(CM_COPY_M_STAR_DATA, CmCopyMStarData);
   w.BindHandler(CM_COPY_MAVG_DATA, CmCopyMavgData);

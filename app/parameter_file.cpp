@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ask_yes.h"
 #include "app/buffer_mismatch.h"
-#include "app/commands/command_modules.h"
+#include "app/command_window.h"
 #include "app/globals.h"
+#include "app/model_reset.h"
 #include "app/parameter_file_entries.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
@@ -84,7 +85,8 @@ class EntryReader {
 // Entry 72: the continuous model of the file selected by its command.  What the reader stored
 // before is packed first, so that the command's own unpacking keeps it; the command's presets of
 // the components give way to the file's afterwards.
-void SelectContinuousModel(TXLAWindow& w, int code, const std::vector<Entry>& entries, EntryReader& reader) {
+void SelectContinuousModel(CommandWindow& w, int code, const std::vector<Entry>& entries,
+                           EntryReader& reader) {
   if (code < 1) return;
   CopyParamsToFitVector();
   ResetModelFlags(w);
@@ -116,7 +118,7 @@ bool ReadModelCode(const std::vector<float>& numbers, int* code) {
 }
 
 // Entries 1-94, with the follow-ups of some.
-void ReadModel(TXLAWindow& w, const std::vector<float>& numbers, EntryReader& reader) {
+void ReadModel(CommandWindow& w, const std::vector<float>& numbers, EntryReader& reader) {
   const std::vector<Entry>& entries = tmpparams::Entries();
   for (int i = 1; i <= 94; ++i) {
     const Entry& e = entries[static_cast<std::size_t>(i)];
@@ -175,7 +177,7 @@ void ApplyScanTimes() {
 }
 
 // The menu's marks and the buffer mismatch as the file left them.
-void ApplyToWindow(TXLAWindow& w, std::uint8_t bufferWasOn, std::uint8_t signalFloatedBefore) {
+void ApplyToWindow(CommandWindow& w, std::uint8_t bufferWasOn, std::uint8_t signalFloatedBefore) {
   w.CheckMenuItem(CM_FIT_M_AND_S, bFitMAndS != 0);
   if (bFitSimStartTime) {
     w.CheckMenuItem(CM_FIT_T0, true);
@@ -188,7 +190,7 @@ void ApplyToWindow(TXLAWindow& w, std::uint8_t bufferWasOn, std::uint8_t signalF
   w.CheckMenuItem(CM_BUFFER_SEDIMENTATION, bBufferSedCorrection != 0);
 }
 
-void CheckSignalTermItems(TXLAWindow& w) {
+void CheckSignalTermItems(CommandWindow& w) {
   const struct {
     int id;
     const std::uint8_t& on;
@@ -210,7 +212,7 @@ void CheckSignalTermItems(TXLAWindow& w) {
 
 }  // namespace
 
-void TmpSaveBestParams(TXLAWindow& w, bool intermediate) {
+void TmpSaveBestParams(CommandWindow& w, bool intermediate) {
   w.WriteDebugLog("\nEnter TmpSaveBestParams");
   if (szTmpParsFile[0] == '\0') return;
   if (bConcentrationsByNNLS)
@@ -224,7 +226,7 @@ void TmpSaveBestParams(TXLAWindow& w, bool intermediate) {
   w.WriteDebugLog(" --> done.");
 }
 
-bool LoadTmpParams(TXLAWindow& w, const std::string& path) {
+bool LoadTmpParams(CommandWindow& w, const std::string& path) {
   const std::vector<float> numbers = ReadNumbers(path);
   if (static_cast<int>(numbers.size()) < kTmpParamsMinimum) return false;
   const std::uint8_t bufferWasOn = bBufferSedCorrection, signalFloated = pbBufFit[2];
@@ -250,7 +252,7 @@ bool LoadTmpParams(TXLAWindow& w, const std::string& path) {
   return true;
 }
 
-bool RestorePreviousAnalysis(TXLAWindow& w) {
+bool RestorePreviousAnalysis(CommandWindow& w) {
   if (!FileExists(szTmpParsFile)) return false;
   const std::vector<float> numbers = ReadNumbers(szTmpParsFile);
   if (static_cast<int>(numbers.size()) < kTmpParamsMinimum) return false;

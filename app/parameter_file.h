@@ -23,7 +23,7 @@
 
 #include <string>
 
-class TXLAWindow;
+class CommandWindow;
 
 // The number of entries the writer writes, and the fewest a readable file holds.
 inline constexpr int kTmpParamsEntries = 188;
@@ -32,16 +32,16 @@ inline constexpr int kTmpParamsMinimum = 95;
 // Writes the file of the current data set; nothing while szTmpParsFile is empty.  intermediate:
 // the best point of a running fit (entry 0 = 0).  With amplitudes solved by NNLS the stored
 // concentration fit flags are the included flags.
-void TmpSaveBestParams(TXLAWindow& window, bool intermediate);
+void TmpSaveBestParams(CommandWindow& window, bool intermediate);
 
 // Reads a parameter file and applies it: the model reset, every entry with its follow-up (the fit
 // limits applied, a continuous model selected again by its command), the linear options, the scan
 // times, vbar at 20 C (asked when the file holds 0), the fit vector, the menu check marks, the
 // buffer-mismatch settings.  False, changing nothing, for a file of fewer than 95 numbers.
-bool LoadTmpParams(TXLAWindow& window, const std::string& path);
+bool LoadTmpParams(CommandWindow& window, const std::string& path);
 
 // Offers to restore the current data set's parameter file: without a question in a serialized fit
 // that restores parameters, otherwise "restore previous data?" (written during a fit) or "load
 // previous analysis?".  True when it was loaded; false without a question when there is no
 // readable file of at least 95 numbers.
-bool RestorePreviousAnalysis(TXLAWindow& window);
+bool RestorePreviousAnalysis(CommandWindow& window);

@@ -16,7 +16,7 @@
 #include "fit/params_transfer.h"
 #include "platform/core/dialog_host.h"
 
-class TXLAWindow;
+class CommandWindow;
 
 // What the steps of one opening remember between filling and reading back.
 struct ParamsDialogMemory {
@@ -50,9 +50,9 @@ platform::ParamDialog TParamsBox(int resource, ParamsTransferBuffer& buffer);
 bool CanCloseParams(const ParamsTransferBuffer& buffer);
 
 // The model's own reading-back after OK (prompts and questions of some layouts included).
-void ReadBackParamsModel(TXLAWindow& window, int resource, ParamsTransferBuffer& buffer,
+void ReadBackParamsModel(CommandWindow& window, int resource, ParamsTransferBuffer& buffer,
                          ParamsDialogMemory& memory);
 // Every field back into the model: texts as numbers (a text that is no number gives 0), checks as
 // set when non-zero.  A changed plot choice of the c(s,ff0) models rebuilds the 2-D plot.
-void ReadBackParamsTransfer(TXLAWindow& window, const ParamsTransferBuffer& buffer,
+void ReadBackParamsTransfer(CommandWindow& window, const ParamsTransferBuffer& buffer,
                             const ParamsDialogMemory& memory);

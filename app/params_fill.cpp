@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_window.h"
 #include "app/params_box.h"
 #include "app/params_text.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
@@ -268,7 +268,7 @@ void ReadChecks(const ParamsTransferBuffer& b) {
 }
 
 // The plot choices of the c(s,ff0) models; a changed one rebuilds the two-dimensional plot.
-void ReadPlotChoice(TXLAWindow& w, const ParamsTransferBuffer& b, const ParamsDialogMemory& m) {
+void ReadPlotChoice(CommandWindow& w, const ParamsTransferBuffer& b, const ParamsDialogMemory& m) {
   if (!SizeAndShape()) return;
   b2DShowD = b.st429 != 0;
   b2DShowMFf0 = b.st430 != 0;
@@ -293,7 +293,7 @@ void FillParamsTransfer(ParamsTransferBuffer& b, ParamsDialogMemory& m) {
   m.showMFf0 = b2DShowMFf0 != 0;
 }
 
-void ReadBackParamsTransfer(TXLAWindow& w, const ParamsTransferBuffer& b, const ParamsDialogMemory& m) {
+void ReadBackParamsTransfer(CommandWindow& w, const ParamsTransferBuffer& b, const ParamsDialogMemory& m) {
   ReadTexts(b);
   ReadChecks(b);
   ReadPlotChoice(w, b, m);

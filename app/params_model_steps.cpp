@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/commands/command_modules.h"
+#include "app/ask_yes.h"
+#include "app/command_window.h"
 #include "app/params_box.h"
 #include "app/params_text.h"
 #include "app/power_law_calibration.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lammsystems/globals.h"
@@ -26,7 +26,7 @@ using params_text::State;
 
 // ---- Discrete family in the D-and-s mode: a non-ideal component 1 ---------------------------
 
-void AskNonidealComponent1(TXLAWindow&) {
+void AskNonidealComponent1(CommandWindow&) {
   const char* title = "NONIDEAL COMPONENT 1";
   InputFloat(&xLog10Ks, xLog10Ks, true, "log10(ks/(mg/ml)):", title);
   bFitLog10Ks = AskYes(title, "fit ks?") ? 1 : 0;
@@ -149,7 +149,7 @@ void FixScalingLaw(ParamsTransferBuffer& b) {
   pbFitCompExtra[3] = pbFitParams[18] = 0;
 }
 
-void ReadScalingLaw(TXLAWindow& w, ParamsTransferBuffer& b, ParamsDialogMemory& m, bool fOfM) {
+void ReadScalingLaw(CommandWindow& w, ParamsTransferBuffer& b, ParamsDialogMemory& m, bool fOfM) {
   xScalingBs = pCompExtra[3] = pFitParams[18] = Number(b.sz428);
   bFitScalingBs = pbFitCompExtra[3] = pbFitParams[18] = b.st425 != 0;
   xScalingKs = pFitParams[11] = Number(b.sz419);
@@ -240,7 +240,7 @@ void PrepareParamsModel(int resource, ParamsTransferBuffer& b, ParamsDialogMemor
   }
 }
 
-void ReadBackParamsModel(TXLAWindow& w, int resource, ParamsTransferBuffer& b, ParamsDialogMemory& m) {
+void ReadBackParamsModel(CommandWindow& w, int resource, ParamsTransferBuffer& b, ParamsDialogMemory& m) {
   switch (resource) {
     case 400:
     case 573:

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/command_modules.h"
-#include "app/txla_window.h"
+#include "app/ask_yes.h"
+#include "app/command_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
@@ -70,7 +70,7 @@ bool AllEqual(const std::vector<float>& v) {
 
 // Renders the side plot and plays it at once over a white rectangle from (1, 1) to (1400, 1000)
 // of the window's logical units (plot/client_pixels.h); its texts go to the window's draw log.
-void ShowPlot(TXLAWindow& w) {
+void ShowPlot(CommandWindow& w) {
   if (!bSidePlotFixedRange) pSidePlot->Rescale();
   pSidePlot->pDrawLog = w.DrawLog();
   pSidePlot->MakeMetaFile();
@@ -97,7 +97,7 @@ bool WaitForKey() {
 
 }  // namespace
 
-int CalibrateCMPowerLaw(TXLAWindow& w) {
+int CalibrateCMPowerLaw(CommandWindow& w) {
   if (!AskYes(kCaption,
               "select enter ASCII file with calibration data\nformat: each row with two columns containing "
               "(s M) pairs, tab or space-delimited\n(if there's only one calibration point, scaling exponent "

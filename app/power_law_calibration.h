@@ -8,7 +8,7 @@
 //
 // GUI thread only.
 
-class TXLAWindow;
+class CommandWindow;
 
 // Runs the calibration dialogue (the file is looked for in the data folder of the per-data-set
 // parameter file, "calibration.dat" proposed).  Pairs with s or M not above 0 have no logarithm
@@ -19,4 +19,4 @@ class TXLAWindow;
 // it once more), cancels the file dialog,
 // the file holds no usable pair, or all pairs have the same M ("all calibration points have the
 // same molar mass ..." with the caption "C(M) POWERLAW": no line can be fitted).
-int CalibrateCMPowerLaw(TXLAWindow& window);
+int CalibrateCMPowerLaw(CommandWindow& window);

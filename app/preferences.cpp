@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/txla_window.h"
+#include "app/command_window.h"
 #include "distrib/distribution_ranges.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
@@ -56,13 +56,13 @@ void SetFitMethod(int method) {
 
 int FitMethod() { return bSimplexFit ? 1 : bSimulatedAnnealing ? 2 : bMarquardtLevenberg ? 3 : 0; }
 
-void MarkRegularization(TXLAWindow& w) {
+void MarkRegularization(CommandWindow& w) {
   w.CheckMenuItem(CM_REGULARIZATION_MAX_ENT, bRegMaxEnt != 0);
   w.CheckMenuItem(CM_REGULARIZATION_2ND_DERIVATIVE, bRegTikhonov != 0);
   w.CheckMenuItem(CM_SHOW_BOTH_REGULARIZATIONS, bRegShowBoth != 0);
 }
 
-void MarkFitMethod(TXLAWindow& w) {
+void MarkFitMethod(CommandWindow& w) {
   w.CheckMenuItem(CM_SIMPLEX_ALGORITHM, bSimplexFit != 0);
   w.CheckMenuItem(CM_SIMULATED_ANNEALING, bSimulatedAnnealing != 0);
   w.CheckMenuItem(CM_MARQUARDT_LEVENBERG, bMarquardtLevenberg != 0);
@@ -77,7 +77,7 @@ int TimestampCheckEntry(bool on, double threshold) {
   return on ? std::max(1, stored) : std::min(0, -stored);
 }
 
-bool ReadParameterPreferences(TXLAWindow& w) {
+bool ReadParameterPreferences(CommandWindow& w) {
   std::vector<double> e;
   if (!ReadPreferenceNumbers(szParamPrefsFile, e) || e.empty()) return false;
   const auto has = [&](std::size_t k) { return e.size() > k; };
@@ -206,7 +206,7 @@ bool ReadParameterPreferences(TXLAWindow& w) {
   return true;
 }
 
-bool SaveParameterPreferences(TXLAWindow&) {
+bool SaveParameterPreferences(CommandWindow&) {
   const auto report = [] {
     PlayInfoSound();
     platform::MessageBox("ERROR",

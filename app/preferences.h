@@ -19,7 +19,7 @@
 //
 // GUI thread only.
 
-class TXLAWindow;
+class CommandWindow;
 
 inline constexpr int kPreferenceEntries = 19;
 
@@ -27,13 +27,13 @@ inline constexpr int kPreferenceEntries = 19;
 // or holds no number (every option then keeps its built-in value).  Missing entries take their
 // default or are asked (entries 2 and 3, caption "SET PREFERENCE"), and the file is then rewritten
 // whole.
-bool ReadParameterPreferences(TXLAWindow& window);
+bool ReadParameterPreferences(CommandWindow& window);
 
 // Writes the whole file from the current options.  False, after the message "could not write to
 // disk into directory <file> \nPlease generate directory or make write-accessible" (caption
 // "ERROR"), when the file cannot be made or written (a full disk); the previous file is then left
 // as it was.
-bool SaveParameterPreferences(TXLAWindow& window);
+bool SaveParameterPreferences(CommandWindow& window);
 
 // The number stored in entry 17 for a switch state and threshold.
 int TimestampCheckEntry(bool on, double threshold);

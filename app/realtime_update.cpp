@@ -6,11 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/commands/command_modules.h"
+#include "app/command_window.h"
 #include "app/distribution_tools.h"
 #include "app/globals.h"
-#include "app/screen_state.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "distrib/integrate_distribution.h"
 #include "equilibrium/globals.h"
@@ -24,6 +22,34 @@
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
 #include "scandata/scan_loading.h"
+
+namespace {
+
+RealtimeUpdateCommands commands;
+
+void RunCommand(CommandWindow& w) {
+  if (commands.run) commands.run(w);
+}
+
+void SetScanIdentificationCommand(CommandWindow& w, bool on) {
+  if (commands.setScanIdentification) commands.setScanIdentification(w, on);
+}
+
+void SubtractSystematicNoiseCommand(CommandWindow& w) {
+  if (commands.subtractSystematicNoise) commands.subtractSystematicNoise(w);
+}
+
+}  // namespace
+
+void SetRealtimeUpdateCommands(const RealtimeUpdateCommands& installed) { commands = installed; }
+
+namespace {
+bool gRealtimeOwnLoad = false;
+}
+
+RealtimeOwnLoad::RealtimeOwnLoad() : previous_(gRealtimeOwnLoad) { gRealtimeOwnLoad = true; }
+RealtimeOwnLoad::~RealtimeOwnLoad() { gRealtimeOwnLoad = previous_; }
+bool RealtimeOwnLoad::Running() { return gRealtimeOwnLoad; }
 
 namespace {
 
@@ -105,15 +131,15 @@ int BatchFromAnswer(float answer) {
   return answer >= 1e6f ? 1000000 : static_cast<int>(answer);
 }
 
-void NoNumberBox(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void NoNumberBox(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   platform::MessageBox("REALTIME MODE", "realtime update needs scan files named by number, e.g. 00012.RA1",
                        platform::Icon::Information, platform::Buttons::OK, true);
 }
 
 // The start's questions: the two of the equilibrium test, or the batch prompt.
-void AskStartQuestions(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void AskStartQuestions(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (EqTest()) {
     nRealtimeBatch = 1000;
     bEqTestKeepGoing =
@@ -180,7 +206,7 @@ int RealtimeLoadStep() {
   return static_cast<int>(std::max<long long>(1, (span + batch - 1) / batch));
 }
 
-bool LoadNewRealtimeFiles(TXLAWindow&) {
+bool LoadNewRealtimeFiles(CommandWindow&) {
   bool load = FindNewRealtimeFiles();
   if (bRangeAdjusted && !EqTest()) load = true;
   if (gFiles.reloadPending) load = true;
@@ -200,7 +226,7 @@ bool LoadNewRealtimeFiles(TXLAWindow&) {
   return true;
 }
 
-void CheckTemperatureFluctuation(TXLAWindow& w) {
+void CheckTemperatureFluctuation(CommandWindow& w) {
   if (bTemperatureWarned || nScans < 2 || !pScanHeaders || !pnScanOrder) return;
   const double first = pScanHeaders[pnScanOrder[1]].fTemperature;
   for (int k = 2; k <= nScans; ++k) {
@@ -208,7 +234,7 @@ void CheckTemperatureFluctuation(TXLAWindow& w) {
     // few millionths smaller, which must still count.
     if (std::fabs(pScanHeaders[pnScanOrder[k]].fTemperature - first) >= 1.0 - 1e-4) {
       bTemperatureWarned = 1;
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       platform::MessageBox(
           "", "temperature fluctuations > 1 C, convection likely, restarting run should be considered",
           platform::Icon::Warning, platform::Buttons::OK, true);
@@ -242,7 +268,7 @@ void AdjustDistributionRange() {
   bRangeAdjusted = 1;
 }
 
-void CmRealtimeUpdateOfFiles(TXLAWindow& w) {
+void CmRealtimeUpdateOfFiles(CommandWindow& w) {
   if (nScans <= 0 || !pnScanOrder || !ppScanFileName) return;
   int earliest = 1;
   if (!EqTest() && !RealtimeFileNumber(ppScanFileName[pnScanOrder[1]], &earliest)) {
@@ -254,9 +280,9 @@ void CmRealtimeUpdateOfFiles(TXLAWindow& w) {
   platform::SetCursor(platform::Cursor::Wait);
   if (!EqTest()) {
     if (gScanIdentificationBefore < 0) gScanIdentificationBefore = bScanIdentification ? 1 : 0;
-    if (!bScanIdentification) SetScanIdentification(w, true);
+    if (!bScanIdentification) SetScanIdentificationCommand(w, true);
     if (bContinuousModel) {
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       bRealtimeNoAutoRange =
           platform::MessageBox("REALTIME MODE", "auto adjust distribution range?", platform::Icon::Question,
                                platform::Buttons::YesNo, true) != platform::IDYES;
@@ -281,9 +307,9 @@ void CmRealtimeUpdateOfFiles(TXLAWindow& w) {
   bRangeAdjusted = 0;
   gFiles.lastChange = platform::NowLocal();
   LoadNewRealtimeFiles(w);
-  if (nScans > 0) CmRun(w);
+  if (nScans > 0) RunCommand(w);
   if (!EqTest()) {
-    SubtractAllSystematicNoise(w);
+    SubtractSystematicNoiseCommand(w);
     CheckTemperatureFluctuation(w);
     AdjustDistributionRange();
     bDistZoomKept = 0;
@@ -295,20 +321,20 @@ void CmRealtimeUpdateOfFiles(TXLAWindow& w) {
   w.SetTimer(kRealtimeTimerId, kRealtimeTimerMilliseconds);
 }
 
-void CmStopRealtimeUpdate(TXLAWindow& w) {
+void CmStopRealtimeUpdate(CommandWindow& w) {
   w.KillTimer(kRealtimeTimerId);
   bRealtimeUpdate = 0;
   gFiles.names.clear();
   gFiles.names.shrink_to_fit();
   gFiles.reloadPending = false;
   if (gScanIdentificationBefore >= 0 && bScanIdentification != gScanIdentificationBefore)
-    SetScanIdentification(w, gScanIdentificationBefore != 0);
+    SetScanIdentificationCommand(w, gScanIdentificationBefore != 0);
   gScanIdentificationBefore = -1;
   platform::SetCursor(platform::Cursor::Arrow);
   w.CheckMenuItem(CM_REALTIME_UPDATE_OF_FILES, false);
 }
 
-void RealtimeTimerTick(TXLAWindow& w, unsigned id) {
+void RealtimeTimerTick(CommandWindow& w, unsigned id) {
   if (!bRealtimeUpdate || bRealtimeStopping || id != kRealtimeTimerId) return;
   const platform::LocalTime now = platform::NowLocal();
   if (bAbortFit) bUserInterrupted = 1;
@@ -316,10 +342,10 @@ void RealtimeTimerTick(TXLAWindow& w, unsigned id) {
     if (LoadNewRealtimeFiles(w)) {
       gFiles.lastChange = now;
       if (nScans > 0) {
-        CmRun(w);
+        RunCommand(w);
         PlayOkSound();
         if (!bUserInterrupted && !EqTest()) {
-          SubtractAllSystematicNoise(w);
+          SubtractSystematicNoiseCommand(w);
           CheckTemperatureFluctuation(w);
           if (bContinuousModel) {
             AdjustDistributionRange();
@@ -342,7 +368,7 @@ void RealtimeTimerTick(TXLAWindow& w, unsigned id) {
   bRealtimeStopping = 1;
   PlayOkSound();
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox("", "realtime update stopped by user interrupt", platform::Icon::None,
                          platform::Buttons::OK, true);
   }

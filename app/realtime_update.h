@@ -5,7 +5,7 @@
 // minute (timer kRealtimeTimerId) it looks for new numbered files next to the loaded ones, reloads
 // the growing set thinned to about nRealtimeBatch files, runs the current model again, for the
 // continuous distributions widens or narrows the range when the distribution runs into its upper
-// end, and warns once when the scans' temperatures drift.  A key press (TXLAWindow::EvKeyDown
+// end, and warns once when the scans' temperatures drift.  A key press (CommandWindow::EvKeyDown
 // hands it to a tick at once), an interrupted run, an aborted fit or command 541 end it.
 //
 // In the test of approach to equilibrium (bApproachToEqTest) the mode follows the test's series
@@ -21,7 +21,7 @@
 #include "platform/core/local_time.h"
 #include "scandata/file_selection.h"
 
-class TXLAWindow;
+class CommandWindow;
 
 // The id of the realtime update's timer and its period.
 inline constexpr unsigned kRealtimeTimerId = 13;
@@ -46,14 +46,38 @@ RealtimeFileList& RealtimeFiles();
 // Command 540 "Realtime Update of Files": starts the mode (nothing without scans).  Outside the
 // equilibrium test the earliest scan's name must be a number, else "realtime update needs scan
 // files named by number, e.g. 00012.RA1" (caption "REALTIME MODE") and nothing changes.
-void CmRealtimeUpdateOfFiles(TXLAWindow& window);
+void CmRealtimeUpdateOfFiles(CommandWindow& window);
 // Command 541 "Stop Realtime Update": the timer killed, the mode off, the scan identification as
 // it was before the start, the arrow cursor, check mark 540 cleared.
-void CmStopRealtimeUpdate(TXLAWindow& window);
+void CmStopRealtimeUpdate(CommandWindow& window);
 
-// One tick of the window's timer (TXLAWindow::EvTimer): nothing unless the mode runs, the id is
+// One tick of the window's timer (CommandWindow::EvTimer): nothing unless the mode runs, the id is
 // kRealtimeTimerId and the mode is not being ended.
-void RealtimeTimerTick(TXLAWindow& window, unsigned id);
+void RealtimeTimerTick(CommandWindow& window, unsigned id);
+
+// The realtime update's own load of the growing set: the mode goes on through it.  Any other
+// release of the set while the mode runs (another data set loaded) ends the mode.
+class RealtimeOwnLoad {
+ public:
+  RealtimeOwnLoad();
+  ~RealtimeOwnLoad();
+  RealtimeOwnLoad(const RealtimeOwnLoad&) = delete;
+  RealtimeOwnLoad& operator=(const RealtimeOwnLoad&) = delete;
+  static bool Running();
+
+ private:
+  bool previous_;
+};
+
+// The commands that the update runs (installed with the command modules, BindCommandModules):
+// Run, the scan identification switch and the removal of the fitted systematic noise.  One left
+// empty is not run.
+struct RealtimeUpdateCommands {
+  void (*run)(CommandWindow& window) = nullptr;
+  void (*setScanIdentification)(CommandWindow& window, bool on) = nullptr;
+  void (*subtractSystematicNoise)(CommandWindow& window) = nullptr;
+};
+void SetRealtimeUpdateCommands(const RealtimeUpdateCommands& commands);
 
 // The number that names a scan file (its name without extension, digits only); false for any
 // other name.
@@ -73,12 +97,12 @@ int RealtimeLoadStep();
 // Finds new files and loads the list when there are any (or when the previous tick changed the
 // distribution range, or its load failed); true when a load was made.  A load that failed leaves
 // no scans and does not end the mode.
-bool LoadNewRealtimeFiles(TXLAWindow& window);
+bool LoadNewRealtimeFiles(CommandWindow& window);
 
 // Unless bTemperatureWarned: the first later scan (time order) 1 degree C or more off the
 // earliest one gives "temperature fluctuations > 1 C, convection likely, restarting run should be
 // considered" once.
-void CheckTemperatureFluctuation(TXLAWindow& window);
+void CheckTemperatureFluctuation(CommandWindow& window);
 // For a continuous model (unless bRealtimeNoAutoRange or a boundary analysis): when the last grid
 // interval holds more than 3 % of the distribution's area the upper limit MCDsmax grows by 1.5,
 // below 0.1 % it shrinks by 0.9 (also in the fit vector's entry nComponents + 1) and

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/txla_window.h"
+#include "app/command_window.h"
 #include "distrib/distribution_peaks.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
@@ -50,7 +50,7 @@ void SRangeHighlightColour(double sStar, float s1, float s2, double w1, double w
   rgb[1] = rgb[2] = 150 + static_cast<int>(std::floor(-150.0 * g));
 }
 
-void HighlightSRangeInFits(TXLAWindow& window, float s1, float s2) {
+void HighlightSRangeInFits(CommandWindow& window, float s1, float s2) {
   ++nSRangeHighlights;
   xHighlightS1 = s1;
   xHighlightS2 = s2;

@@ -8,13 +8,13 @@
 //
 // GUI thread.
 
-class TXLAWindow;
+class CommandWindow;
 
 // s1, s2 in S, the lower and upper end of the range, clamped to the distribution grid.  Only for
 // continuous distributions in s (not c(M), discrete models, boundary analyses or light-scattering
 // data) with a fit; nothing with the meniscus at 0 or below or a rotor speed of 0; a scan whose
 // elapsed time is 0 or less is left as it is.
-void HighlightSRangeInFits(TXLAWindow& window, float s1, float s2);
+void HighlightSRangeInFits(CommandWindow& window, float s1, float s2);
 
 // The colour (red, green, blue) of a point with apparent sedimentation coefficient sStar (s, not
 // S) for the range s1..s2 (S) with the fade widths w1, w2 (S^2) of the two ends: red (255, 0, 0)

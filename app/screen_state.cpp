@@ -1,24 +1,16 @@
 #include "app/screen_state.h"
 
+#include "app/command_window.h"
 #include "app/distribution_tools.h"
 #include "app/globals.h"
 #include "app/mstar_screen.h"
 #include "app/realtime_update.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "plot/analysis_plots.h"
 #include "plot/side_plots.h"
 
-namespace {
-bool gRealtimeOwnLoad = false;
-}
-
-RealtimeOwnLoad::RealtimeOwnLoad() : previous_(gRealtimeOwnLoad) { gRealtimeOwnLoad = true; }
-RealtimeOwnLoad::~RealtimeOwnLoad() { gRealtimeOwnLoad = previous_; }
-bool RealtimeOwnLoad::Running() { return gRealtimeOwnLoad; }
-
-void ReleaseScreens(TXLAWindow& w, ScreenChange change) {
+void ReleaseScreens(CommandWindow& w, ScreenChange change) {
   // The M* screen's signal plot is the data pane while it is shown, and its tables were made from
   // the scans: it goes with them, with a model, and before any other screen.
   if (bMStarScreen || bMStarData) {

@@ -17,7 +17,7 @@
 //
 // GUI thread only.
 
-class TXLAWindow;
+class CommandWindow;
 
 enum class ScreenChange {
   DataReleased,    // the scan set is about to be released (its scans are still there)
@@ -26,18 +26,4 @@ enum class ScreenChange {
   ScreenStarts,    // another screen takes the panes
 };
 
-void ReleaseScreens(TXLAWindow& window, ScreenChange change);
-
-// The realtime update's own load of the growing set: the mode goes on through it.  Any other
-// release of the set while the mode runs (another data set loaded) ends the mode.
-class RealtimeOwnLoad {
- public:
-  RealtimeOwnLoad();
-  ~RealtimeOwnLoad();
-  RealtimeOwnLoad(const RealtimeOwnLoad&) = delete;
-  RealtimeOwnLoad& operator=(const RealtimeOwnLoad&) = delete;
-  static bool Running();
-
- private:
-  bool previous_;
-};
+void ReleaseScreens(CommandWindow& window, ScreenChange change);

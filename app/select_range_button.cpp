@@ -1,8 +1,8 @@
 #include "app/select_range_button.h"
 
+#include "app/command_window.h"
 #include "app/distribution_tools.h"
 #include "app/globals.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
@@ -36,7 +36,7 @@ void ToggleSelectRangeButton() {
   if (pSelectRangeButton) pSelectRangeButton->Toggle();
 }
 
-void OnSelectRangeButton(TXLAWindow& w) {
+void OnSelectRangeButton(CommandWindow& w) {
   if (bRangeSelectionArmed) {
     bRangeBand = bRangeSelectionArmed = bIntegrationRangeRequest = bRangeZoom = 0;
     if (pSelectRangeButton) pSelectRangeButton->Show(w);
@@ -54,10 +54,10 @@ void OnSelectRangeButton(TXLAWindow& w) {
   StartRangeSelection(w);
 }
 
-void StartRangeSelection(TXLAWindow& w) {
+void StartRangeSelection(CommandWindow& w) {
   if (!pDistributionPlot) return;
   if (bInfoWizardMessages) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox(bIntegrationRangeRequest ? "SELECT INTEGRATION RANGE" : "SELECT RANGE",
                          "determine the range by drawing a rectangle while the right mouse button is down",
                          platform::Icon::None, platform::Buttons::OK, true);

@@ -11,7 +11,7 @@
 //
 // GUI thread.
 
-class TXLAWindow;
+class CommandWindow;
 
 // Makes the button when it is missing, rendered but not shown.  Its rectangle in logical units,
 // from the client size of the last paint (W x H pixels): right nPlotRight * 1.4 - 10, left right -
@@ -24,8 +24,8 @@ void ToggleSelectRangeButton();
 // cleared, the button shown, the arrow cursor); otherwise the peak labels go, and either every
 // range of the range file is integrated at once (the button turned back) or an integration range
 // is asked for (StartRangeSelection).
-void OnSelectRangeButton(TXLAWindow& window);
+void OnSelectRangeButton(CommandWindow& window);
 // With the distribution plot: the hint "determine the range by drawing a rectangle while the right
 // mouse button is down" (caption "SELECT INTEGRATION RANGE" for an integration, else "SELECT
 // RANGE") while "Info and Wizard Messages" is on, then the cross cursor and bRangeSelectionArmed.
-void StartRangeSelection(TXLAWindow& window);
+void StartRangeSelection(CommandWindow& window);

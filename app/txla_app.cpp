@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/commands/command_modules.h"
+#include "app/engine_hooks.h"
 #include "app/globals.h"
 #include "app/txla_window.h"
 #include "fit/model_parameters.h"
@@ -74,7 +76,10 @@ void TXLAApp::InitMainWindow() {
   InitModelParameters();
   BuildDataFilePaths();
   window_.reset();
-  window_ = std::make_unique<TXLAWindow>("Sedimentation Analysis");
+  // The window's commands and the engines' hooks are the application's to give.
+  window_ = std::make_unique<TXLAWindow>(
+      "Sedimentation Analysis", TXLAWindow::Parts{InstallEngineHooks, RemoveEngineHooks, BindCommandModules,
+                                                  CmHowToGetHelp, DropFiles});
   window_->SetupWindow();
   ClearZoomHistory();
   szWizardHint = "\n\n\n(to switch off wizard messages, use menu Help->Info and Wizard Messages)";

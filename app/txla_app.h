@@ -8,12 +8,9 @@
 #include <memory>
 #include <string>
 
-class TXLAWindow;
+#include "app/application_name.h"
 
-// The application object's own name, and the name the desktop shows for the program (its task-bar
-// entry and window class).
-inline constexpr const char kApplicationName[] = "ZADErazedaz";
-inline constexpr const char kDesktopName[] = "Ravlen";
+class TXLAWindow;
 
 // The option files of the program folder: preferences, Lamm options, Fenk parameters.
 void BuildOptionFilePaths(const std::string& programFolder);

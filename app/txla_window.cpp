@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
-#include "app/commands/command_modules.h"
 #include "app/dialog_transfers.h"
-#include "app/engine_hooks.h"
 #include "app/globals.h"
 #include "app/icons.h"
 #include "app/lamm_live_view.h"
@@ -54,7 +53,8 @@ void CopyPath(const std::string& from, char* to, int maxLength) {
 
 }  // namespace
 
-TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? caption : "") {
+TXLAWindow::TXLAWindow(const char* caption, Parts parts)
+    : CommandWindow(caption ? caption : ""), parts_(std::move(parts)) {
   previousErrorBox_ = platform::SetErrorBoxHandler(ShowErrorBox);
   previousKeyCodeDisplay_ = platform::SetKeyCodeDisplay([](platform::FrameWindow* window, int code) {
     platform::FrameWindow::ClientDC dc(*window);
@@ -66,7 +66,7 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
   lammView_ = std::make_unique<WindowLammLiveView>(*this);
   statusTexts_ = std::make_unique<WindowStatusTexts>(
       *this, [this](int x, int y) { return PanesTextPlace(x, y, static_cast<float>(ClientSize().width())); });
-  InstallEngineHooks(*this, lammView_.get());
+  if (parts_.installEngineHooks) parts_.installEngineHooks(*this, lammView_.get());
   // While a command's boxes or a parameter dialog are open the window draws nothing new: the
   // picture stays behind the box, and the paint follows when they have closed.  So while Run or
   // Fit works: the last picture stays, under the progress and the panes the fit redraws itself,
@@ -84,7 +84,7 @@ TXLAWindow::TXLAWindow(const char* caption) : platform::FrameWindow(caption ? ca
   });
 
   bHelpMode = 0;
-  BindCommands();
+  if (parts_.bindCommands) parts_.bindCommands(*this);
   ApplyBuildMode();
   if (nBuildMode == BuildMode::Fenk) InitFenkMode();
 
@@ -109,7 +109,7 @@ TXLAWindow::~TXLAWindow() {
   // those scans: once the hooks are gone a later release of the set would leave them pointing into
   // freed memory for the next window to paint.
   DestroyDataPlots();
-  RemoveEngineHooks();
+  if (parts_.removeEngineHooks) parts_.removeEngineHooks();
   platform::SetErrorBoxHandler(previousErrorBox_);
   platform::SetKeyCodeDisplay(previousKeyCodeDisplay_);
 }
@@ -167,38 +167,6 @@ void TXLAWindow::SetupWindow() {
   DragAcceptFiles(true);
 }
 
-std::vector<platform::FileFilter> TXLAWindow::LoadFilters() {
-  std::vector<platform::FileFilter> filters = {
-      {"All AUC Files (*.IP*;*.RA*;*.RI*;*.R0*;*.FI*;*.xp;*list*.*)",
-       "*.IP*;*.RA*;*.RI*;*.R0*;*.FI*;*.xp;*list*.*"},
-      {"Previously Loaded Lists (list*.*)", "list*.*"},
-      {"DRAVNIK Experiments (*.xp)", "*.xp"},
-  };
-  for (int cell = 1; cell <= 8; ++cell) {
-    const std::string n = std::to_string(cell);
-    filters.push_back({"cell " + n + " (*.*" + n + ")", "*.*" + n});
-  }
-  filters.push_back({"Interference Files (*.IP*)", "*.IP*"});
-  filters.push_back({"Absorbance Files (*.RA*)", "*.RA*"});
-  filters.push_back({"Intensity Files (*.RI*)", "*.RI*"});
-  filters.push_back({"Fluorescence Files (*.FI*)", "*.FI*"});
-  filters.push_back({"All Files (*.*)", "*.*"});
-  return filters;
-}
-
-void TXLAWindow::SetLoadSettings(platform::FileDialogRequest& ofn) {
-  ofn = platform::FileDialogRequest{};
-  ofn.title = "select files";
-  ofn.filters = LoadFilters();
-  ofn.filterIndex = 1;
-  ofn.multiSelect = true;
-  ofn.fileMustExist = true;
-  ofn.pathMustExist = true;
-  ofn.defaultExt = "*";
-  ofn.initialFolder = szLastDataFolder;
-  ofn.bufferChars = kSelectedFilesChars;
-}
-
 void TXLAWindow::WriteDebugLog(const char* text) { ::WriteDebugLog(text); }
 
 bool TXLAWindow::ChooseSaveFileName(char* path, int maxLength, const char* title, const char* defaultExt) {
@@ -241,7 +209,9 @@ void TXLAWindow::CheckExternalViewers() {
   for (int id : FindExternalViewers(szProgramFolder)) DeleteMenuItem(id);
 }
 
-void TXLAWindow::EvDropFiles(const std::vector<std::string>& files) { DropFiles(*this, files); }
+void TXLAWindow::EvDropFiles(const std::vector<std::string>& files) {
+  if (parts_.dropFiles) parts_.dropFiles(*this, files);
+}
 
 void TXLAWindow::UseRecordedScanTimes() { RestoreRecordedScanTimes(); }
 void TXLAWindow::DropRotorRamp() { ClearRotorRampOption(); }

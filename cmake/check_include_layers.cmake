@@ -3,20 +3,32 @@
 # the library may use: its own folders and those of the libraries it links, directly or through
 # others.  The layer file (written by the configuration, see ravlen_check_include_layers) sets
 # LIBRARY, FOLDERS (the library's own folders), ALLOWED (the folders below it) and PROJECT_FOLDERS
-# (every folder of the project's code); paths are relative to ROOT.  Includes outside the
-# project's folders (<...> and third-party headers) are not looked at.
+# (every folder of the project's code); paths are relative to ROOT.  Both forms of include are
+# read: "..." as the compiler looks for it (beside the including file, then from the root) and
+# <...> from the root only, since the project's root is on every target's include path, so that
+# <app/...> is as much an upward include as "app/...".  Headers outside the project's folders
+# (the system's, Qt's, third-party ones) are not looked at.
 include(${LAYERS})
 set(problems "")
 foreach(folder ${FOLDERS})
   file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
   foreach(file ${files})
     get_filename_component(dir ${file} DIRECTORY)
-    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line ${lines})
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" header "${line}")
-      # As the compiler looks: beside the including file first, then from the root; a path that
-      # climbs out of the including file's folder is meant from there.
-      if(EXISTS ${dir}/${header} OR header MATCHES "^\\.\\./")
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
+        set(header "${CMAKE_MATCH_1}")
+        set(quoted FALSE)
+      elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+        set(header "${CMAKE_MATCH_1}")
+        set(quoted TRUE)
+      else()
+        continue()
+      endif()
+      # As the compiler looks: a quoted header beside the including file first, then from the
+      # root; a quoted path that climbs out of the including file's folder is meant from there.
+      # An angle-bracket header only from the root.
+      if(quoted AND (EXISTS ${dir}/${header} OR header MATCHES "^\\.\\./"))
         get_filename_component(path ${dir}/${header} ABSOLUTE)
       else()
         get_filename_component(path ${ROOT}/${header} ABSOLUTE)
@@ -39,7 +51,11 @@ foreach(folder ${FOLDERS})
       endforeach()
       if(NOT allowed)
         file(RELATIVE_PATH shown ${ROOT} ${file})
-        string(APPEND problems "\n  ${shown} includes \"${header}\"")
+        if(quoted)
+          string(APPEND problems "\n  ${shown} includes \"${header}\"")
+        else()
+          string(APPEND problems "\n  ${shown} includes <${header}>")
+        endif()
       endif()
     endforeach()
   endforeach()

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "app/buffer_mismatch.h"
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/dialog_transfers.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lammsystems/buffer_sed_transfer.h"
@@ -27,64 +27,11 @@
 
 namespace {
 
-void Format(char (&field)[kBufferSedEditSize], const char* format, double value) {
-  std::snprintf(field, sizeof field, format, value);
-}
-
-std::uint32_t State(bool set) { return set ? 1u : 0u; }
-
-const platform::BindingTable<BufferSedTransferBuffer>& BufferSedBindings() {
-  using B = BufferSedTransferBuffer;
-  using platform::StateField;
-  using platform::TextField;
-  static const platform::BindingTable<B> table{{
-      StateField(553, &B::st553),
-      StateField(554, &B::st554),
-      StateField(555, &B::st555),
-      TextField(556, &B::sz556, IsNonNegativeNumber),
-      StateField(557, &B::st557),
-      TextField(558, &B::sz558, IsNumber),
-      StateField(559, &B::st559),
-      TextField(560, &B::sz560, IsNumber),
-      StateField(561, &B::st561),
-      StateField(562, &B::st562),
-      TextField(563, &B::sz563, IsNumber),
-      StateField(564, &B::st564),
-      TextField(565, &B::sz565, IsNumber),
-      StateField(566, &B::st566),
-      StateField(567, &B::st567),
-      TextField(568, &B::sz568, IsNonNegativeNumber),
-      StateField(569, &B::st569),
-      TextField(570, &B::sz570, IsNumber),
-      StateField(571, &B::st571),
-  }};
-  return table;
-}
-
-void FillBufferSedTransfer(BufferSedTransferBuffer& b) {
-  const bool massAndS = bFitMAndS != 0;
-  b.st553 = State(bBufferSedCorrection);
-  Format(b.sz556, "%.3f ", massAndS ? xBufMb : xBufD);
-  b.st557 = State(pbBufFit[0]);
-  Format(b.sz558, "%.4f ", xBufS);
-  b.st559 = State(pbBufFit[1]);
-  Format(b.sz560, "%.3f ", bBufSignalPositive ? xBufSignal : -xBufSignal);
-  b.st561 = State(pbBufFit[2]);
-  b.st562 = State(bBufMeniscusDiff);
-  Format(b.sz563, "%.4f ", xBufMeniscusDiff);
-  b.st564 = State(pbBufFit[3]);
-  Format(b.sz565, "%.3f ", xBufConcRatio);
-  b.st566 = State(pbBufFit[4]);
-  b.st567 = State(bBufRefDiffers);
-  Format(b.sz568, "%.3f ", massAndS ? xBufRefMb : xBufRefD);
-  b.st569 = State(pbBufFit[5]);
-  Format(b.sz570, "%.4f ", xBufRefS);
-  b.st571 = State(pbBufFit[6]);
-}
-
 // D (1e-7 cm^2/s) of a buffer given by s and Mb; an Mb below the simulation's 10 g/mol is taken as
 // 10, so that an Mb of 0 gives the D the simulation will use, not a division by 0.
-double DFromBuoyantMass(double s, double Mb) { return std::fabs(s) * 1e-6 * RT / std::max(std::fabs(Mb), 10.0); }
+double DFromBuoyantMass(double s, double Mb) {
+  return std::fabs(s) * 1e-6 * RT / std::max(std::fabs(Mb), 10.0);
+}
 
 void ReadBufferSedTransfer(const BufferSedTransferBuffer& b) {
   const bool massAndS = bFitMAndS != 0;
@@ -131,27 +78,29 @@ void ReadBufferSedTransfer(const BufferSedTransferBuffer& b) {
     xBufRefMb = xBufRefD > 0 ? 1e-6 * xBufRefS * RT / xBufRefD : 0;
   }
   if (bContinuousModel && !pbBufFit[2] && !(blocalFitTimeIndepNoise && blocalFitRINoise)) {
-    platform::MessageBox("Attention", "fixed buffer concentration in c(s) only implemented with TI and RI noise - floating c now",
-                         platform::Icon::None, platform::Buttons::OK, true);
+    platform::MessageBox(
+        "Attention",
+        "fixed buffer concentration in c(s) only implemented with TI and RI noise - floating c now",
+        platform::Icon::None, platform::Buttons::OK, true);
     pbBufFit[2] = 1;
   }
 }
 
 // Fills, runs and on OK reads back the dialog.
-void RunBufferSedDialog(TXLAWindow& w) {
+void RunBufferSedDialog(CommandWindow& w) {
   BufferSedTransferBuffer& b = w.Transfers().BufferSedTransfer;
-  FillBufferSedTransfer(b);
+  FillBufferSedDialog(b);
   platform::ParamDialog d = BufferSedBox(b);
   if (platform::dialogs().paramDialog(d) != platform::IDOK) return;
   ReadBufferSedTransfer(b);
 }
 
-void CmBufferSedimentation(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmBufferSedimentation(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (bCsff0 || bCsff0PlusDiscrete) {
     PlayInfoSound();
-    platform::MessageBox("ERROR", "c(s,ff0) model does not work in buffer mismatch mode", platform::Icon::None,
-                         platform::Buttons::OK, true);
+    platform::MessageBox("ERROR", "c(s,ff0) model does not work in buffer mismatch mode",
+                         platform::Icon::None, platform::Buttons::OK, true);
     return;
   }
   const bool wasOn = bBufferSedCorrection != 0;
@@ -167,14 +116,6 @@ void CmBufferSedimentation(TXLAWindow& w) {
 
 }  // namespace
 
-void FillBufferSedDialog(BufferSedTransferBuffer& b) { FillBufferSedTransfer(b); }
-
-platform::ParamDialog BufferSedBox(BufferSedTransferBuffer& b) {
-  platform::ParamDialog d;
-  platform::BuildParamDialog(bFitMAndS ? Dialog575() : Dialog572(), BufferSedBindings(), b, &d);
-  d.invalidCaption = "Input Error";
-  d.invalidSound = [] { PlayInfoSound(); };
-  return d;
+void BindBufferMismatchCommand(CommandWindow& w) {
+  w.BindHandler(CM_BUFFER_SEDIMENTATION, CmBufferSedimentation);
 }
-
-void BindBufferMismatchCommand(TXLAWindow& w) { w.BindHandler(CM_BUFFER_SEDIMENTATION, CmBufferSedimentation); }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/commands/calculator_dialogue.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "numerics/cell_relations.h"
 #include "numerics/globals.h"
 #include "numerics/second_moment.h"
@@ -39,9 +39,9 @@ bool RefuseWithoutFitLimits() {
 }
 
 // ---- 889 -------------------------------------------------------------------------------------------
-void CmCalcBoundaryBroadening(TXLAWindow& w) {
+void CmCalcBoundaryBroadening(CommandWindow& w) {
   constexpr const char* kCaption = "BOUNDARY BROADENING ANALYSIS";
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   // The cell's meniscus and bottom when they are set; asked otherwise, and not kept.
   float meniscus = Meniscus, bottom = Bottom;
   if (meniscus == 0 && !Ask(&meniscus, 6.2f, "enter meniscus (cm)", kCaption)) return;
@@ -68,10 +68,10 @@ void CmCalcBoundaryBroadening(TXLAWindow& w) {
 }
 
 // ---- 461 -------------------------------------------------------------------------------------------
-void CmCalcRadialDilution(TXLAWindow& w) {
+void CmCalcRadialDilution(CommandWindow& w) {
   constexpr const char* kCaption = "CALCULATE RADIAL DILUTION";
   if (nScans <= 0) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   if (RefuseWithoutFitLimits()) return;
   float s = 0;
   if (!Ask(&s, 5, "enter s-value [Da]", kCaption)) return;
@@ -110,9 +110,9 @@ void CmCalcRadialDilution(TXLAWindow& w) {
 }
 
 // ---- 463 -------------------------------------------------------------------------------------------
-void CmCalcPressure(TXLAWindow& w) {
+void CmCalcPressure(CommandWindow& w) {
   if (nScans <= 0) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const double omega = AngularVelocity(pScanHeaders[1].fRpm);
   const double middle = (static_cast<double>(Bottom) + Meniscus) / 2;
   const double atBottom = ColumnPressureBar(fBufferDensity, Meniscus, Bottom, omega * omega);
@@ -128,10 +128,10 @@ constexpr const char* kMomentCaption = "CALCULATE SW BY SECOND MOMENT";
 
 // The second moments of the loaded scans; the scans' fits become their equivalent steps, the table
 // of s against time goes to the clipboard.  Nothing changes when a scan's moment is not defined.
-void CalculateSwBySecondMoment(TXLAWindow& w, bool differential) {
+void CalculateSwBySecondMoment(CommandWindow& w, bool differential) {
   if (nScans <= 0) return;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (RefuseWithoutFitLimits()) return;
     if (differential && nScans < 2) {
       ShowResult(kMomentCaption, "the differential second moment needs at least two scans");
@@ -197,12 +197,12 @@ void CalculateSwBySecondMoment(TXLAWindow& w, bool differential) {
   w.RequestRepaint();
 }
 
-void CmCalcSwSecondMoment(TXLAWindow& w) { CalculateSwBySecondMoment(w, false); }
-void CmCalcSwDifferentialSecondMoment(TXLAWindow& w) { CalculateSwBySecondMoment(w, true); }
+void CmCalcSwSecondMoment(CommandWindow& w) { CalculateSwBySecondMoment(w, false); }
+void CmCalcSwDifferentialSecondMoment(CommandWindow& w) { CalculateSwBySecondMoment(w, true); }
 
 }  // namespace
 
-void BindCellCalculators(TXLAWindow& w) {
+void BindCellCalculators(CommandWindow& w) {
   w.BindHandler(CM_CALC_BOUNDARY_BROADENING, CmCalcBoundaryBroadening);
   w.BindHandler(CM_CALC_RADIAL_DILUTION, CmCalcRadialDilution);
   w.BindHandler(CM_CALC_PRESSURE, CmCalcPressure);

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
+#include "app/application_name.h"
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
 #include "app/power_law_calibration.h"
-#include "app/txla_app.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
@@ -57,7 +57,7 @@ bool AnyCsVariant(const ModelRow* intended) {
 }
 
 // Base step 5: every variant of the continuous family off, with its menu item.
-void ClearContinuousVariants(TXLAWindow& w) {
+void ClearContinuousVariants(CommandWindow& w) {
   bMCDGridFromFile = 0;
   bMCDLogGrid = 0;
   pbFitParams[3] = pbFitParams[4] = 0;
@@ -67,18 +67,18 @@ void ClearContinuousVariants(TXLAWindow& w) {
 }
 
 // A continuous model's row selected in place of the current variant (the model stays continuous).
-void SelectDistribution(TXLAWindow& w, const ModelRow* row, ModelReset reset = ModelReset::Distribution) {
+void SelectDistribution(CommandWindow& w, const ModelRow* row, ModelReset reset = ModelReset::Distribution) {
   SelectModel(row, MenuMarks(w), reset);
 }
 
-void SwitchOffLsgsTimes(TXLAWindow& w) {
+void SwitchOffLsgsTimes(CommandWindow& w) {
   if (!bW2tTimesByLsgs) return;
   w.UseRecordedScanTimes();
   bW2tTimesByLsgs = 0;
   Note("", "switching off times from w^2t option");
 }
 
-void CmContinuousCM(TXLAWindow& w) {
+void CmContinuousCM(CommandWindow& w) {
   SwitchOffLsgsTimes(w);
   if (w.HelpModeTest()) return;
   ContinuousBase(w);
@@ -259,7 +259,7 @@ void InvariantDRange() {
   MCDsmax = fromMolarMasses ? 10.0f : 20.0f;
 }
 
-void SelectCsVariant(TXLAWindow& w, int item) {
+void SelectCsVariant(CommandWindow& w, int item) {
   const CsVariant& v = VariantOf(item);
   if (v.helpTest && w.HelpModeTest()) return;
   if (VariantRefused(item) || VariantSelected(item)) return;
@@ -296,14 +296,14 @@ void SelectCsVariant(TXLAWindow& w, int item) {
 }
 
 template <int Item>
-void CmCsVariant(TXLAWindow& w) {
+void CmCsVariant(CommandWindow& w) {
   SelectCsVariant(w, Item);
 }
 
 // Plain c(s) from another continuous model: the c(M) and c(s) variants are switched off in place,
 // keeping the grid and its size.  Ends that are still molar masses (a plot without an s abscissa
 // kept them from c(M)) are converted as the c(s) variants convert them.
-void CsInPlace(TXLAWindow& w) {
+void CsInPlace(CommandWindow& w) {
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
   SelectDistribution(w, FindModel(CM_CONTINUOUS_CS));
   bMCDinS = 1;
@@ -318,7 +318,7 @@ void CsInPlace(TXLAWindow& w) {
   w.Invalidate(true);
 }
 
-void CmContinuousCs(TXLAWindow& w) {
+void CmContinuousCs(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData()) return;
   // The zone c(s) and the electrophoretic c(v) are left as the base leaves them, band loading and
   // the electrophoresis geometry included.
@@ -340,7 +340,7 @@ void CmContinuousCs(TXLAWindow& w) {
   ApplyEntries();
 }
 
-void CmZoneCentrifugationCs(TXLAWindow& w) {
+void CmZoneCentrifugationCs(CommandWindow& w) {
   if (RefuseForDlsData() || w.HelpModeTest()) return;
   if (bZoneCs && bContinuousModel && bMCDinS) return;
   ResetModelFlags(w);
@@ -359,7 +359,7 @@ void CmZoneCentrifugationCs(TXLAWindow& w) {
   FloatLamellaOnMovingFrame();
 }
 
-void CmCMInvariantD(TXLAWindow& w) {
+void CmCMInvariantD(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData() || !ContinuousBase(w)) return;
   SelectDistribution(w, FindModel(CM_CM_INVARIANT_D));
   Note(kApplicationName, "distribution will be c(Mbuoyant)");
@@ -372,7 +372,7 @@ struct Coefficient {
   const char* prompt;
 };
 template <int N>
-bool AskCoefficients(TXLAWindow& w, Coefficient (&c)[N], const char* missing) {
+bool AskCoefficients(CommandWindow& w, Coefficient (&c)[N], const char* missing) {
   bool all = true;
   for (Coefficient& k : c) {
     float typed = static_cast<float>(k.value);
@@ -387,7 +387,7 @@ bool AskCoefficients(TXLAWindow& w, Coefficient (&c)[N], const char* missing) {
   return false;
 }
 
-void CmCMPowerLaw(TXLAWindow& w) {
+void CmCMPowerLaw(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData() || !ContinuousBase(w)) return;
   SelectDistribution(w, FindModel(CM_CM_POWER_LAW));
   Coefficient c[] = {{xSofMCoeffA, "Using power-law s(M) = a*M^b. Enter a:"},
@@ -398,7 +398,7 @@ void CmCMPowerLaw(TXLAWindow& w) {
   xSofMCoeffB = c[1].value;
 }
 
-void CmCMPriorVbar(TXLAWindow& w) {
+void CmCMPriorVbar(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData() || !ContinuousBase(w)) return;
   SelectDistribution(w, FindModel(CM_CM_PRIOR_VBAR));
   Note(kApplicationName, "using vbar(M)= v0 + a*[(M/10^s)]^1/3");
@@ -412,7 +412,7 @@ void CmCMPriorVbar(TXLAWindow& w) {
   nVbarMScale = static_cast<int>(c[2].value);
 }
 
-void CmFMvsMScalingLaw(TXLAWindow& w) {
+void CmFMvsMScalingLaw(CommandWindow& w) {
   if (RefuseForDlsData() || bFMScalingLaw) return;
   bCalibrationScreen = 1;
   if (!ContinuousBase(w)) return;
@@ -442,7 +442,7 @@ void CmFMvsMScalingLaw(TXLAWindow& w) {
 
 namespace model_commands {
 
-bool ContinuousBase(TXLAWindow& w, int intendedCommand) {
+bool ContinuousBase(CommandWindow& w, int intendedCommand) {
   const ModelRow* intended = intendedCommand ? FindModel(intendedCommand) : nullptr;
   const auto intends = [intended](const std::uint8_t& flag) { return Intends(intended, flag); };
   SwitchOffLsgsTimes(w);
@@ -511,7 +511,7 @@ void ApplySRange(float low, float high) {
   SetEntry(5, MCDsmax);
 }
 
-void BindContinuousModels(TXLAWindow& w) {
+void BindContinuousModels(CommandWindow& w) {
   w.BindHandler(CM_CONTINUOUS_CM, WithPromptsOpen<CmContinuousCM>);
   w.BindHandler(CM_CONTINUOUS_CS, WithPromptsOpen<CmContinuousCs>);
   w.BindHandler(CM_CONTINUOUS_CS_WITH_MS_TABLE, WithPromptsOpen<CmCsVariant<CM_CONTINUOUS_CS_WITH_MS_TABLE>>);

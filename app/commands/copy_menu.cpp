@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/fit_report_clipboard.h"
-#include "app/txla_window.h"
 #include "distrib/boundary_analysis.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
@@ -33,7 +33,7 @@ namespace {
 
 // ---- The fit report -----------------------------------------------------------------------------
 
-void CmCopyFitParameters(TXLAWindow& w) {
+void CmCopyFitParameters(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   CopyFitReportToClipboard(w);
 }
@@ -79,7 +79,7 @@ enum class ScanTable { Data, Fit, Residuals };
 
 // The scans in time order from their first to their last point inside the fit limits (the residual
 // table one point less).  Interference scans share one radius column, scan 1's over its fit range.
-void CopyScanTable(TXLAWindow& w, ScanTable table) {
+void CopyScanTable(CommandWindow& w, ScanTable table) {
   if (w.HelpModeTest()) return;
   if (nScans > 0) SetUnsetFitLimits(table == ScanTable::Data);
   if (table != ScanTable::Residuals && bShowAnalysisPlot && pAnalysisPlot) {
@@ -104,12 +104,12 @@ void CopyScanTable(TXLAWindow& w, ScanTable table) {
   if (table != ScanTable::Residuals) PlayOkSound();
 }
 
-void CmCopyDataTable(TXLAWindow& w) { CopyScanTable(w, ScanTable::Data); }
-void CmCopyFitDataTable(TXLAWindow& w) { CopyScanTable(w, ScanTable::Fit); }
-void CmCopyResidualsTable(TXLAWindow& w) { CopyScanTable(w, ScanTable::Residuals); }
+void CmCopyDataTable(CommandWindow& w) { CopyScanTable(w, ScanTable::Data); }
+void CmCopyFitDataTable(CommandWindow& w) { CopyScanTable(w, ScanTable::Fit); }
+void CmCopyResidualsTable(CommandWindow& w) { CopyScanTable(w, ScanTable::Residuals); }
 
 // The elapsed time and the radially invariant noise of every scan, in time order.
-void CmCopyRINoiseTable(TXLAWindow& w) {
+void CmCopyRINoiseTable(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!ScansPresent() || !blocalFitRINoise || !pRINoise || !pScanHeaders) return;
   SetUnsetFitLimits(false);
@@ -125,7 +125,7 @@ void CmCopyRINoiseTable(TXLAWindow& w) {
 }
 
 // The time-invariant noise over the common grid inside the fit limits.
-void CmCopyTINoiseTable(TXLAWindow& w) {
+void CmCopyTINoiseTable(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!ScansPresent() || !blocalFitTimeIndepNoise || !pGridRadius || !pTINoise) return;
   SetUnsetFitLimits(false);
@@ -153,12 +153,12 @@ const float* ListedAbscissa() {
 // The distribution as a table.  Which one is asked when there are several (the scan distributions
 // of the ls-g*(s) extrapolation, the 2-D distribution, the two regularizations); a No to both
 // regularizations copies nothing.  False when nothing was copied.
-bool CopyDistributionTable(TXLAWindow& w) {
+bool CopyDistributionTable(CommandWindow& w) {
   const int n = nMCDGridPoints;
   if (bLsGExtrapolation) {
     bool sets;
     {
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       sets = AskYes("", "ls-g*(s) distributions?");
     }
     if (sets) {
@@ -177,7 +177,7 @@ bool CopyDistributionTable(TXLAWindow& w) {
   if (bCsff0 || bCsff0PlusDiscrete) {
     bool twoD;
     {
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       twoD = AskYes("", "2d distributions?");
     }
     if (twoD) {
@@ -194,7 +194,7 @@ bool CopyDistributionTable(TXLAWindow& w) {
   }
   const float* values = pMCDValues;
   if (bRegShowBoth) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (!AskYes("", "Max Ent distribution?")) {
       if (!AskYes("", "Tikhonov distribution?")) return false;
       values = pMCDValues2;
@@ -207,7 +207,7 @@ bool CopyDistributionTable(TXLAWindow& w) {
   return true;
 }
 
-void CmCopyDistribution(TXLAWindow& w) {
+void CmCopyDistribution(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans <= 0 || !(bContinuousModel || bBoundaryAnalysis)) return;
   SetUnsetFitLimits(true);
@@ -216,7 +216,7 @@ void CmCopyDistribution(TXLAWindow& w) {
 
 // The prior the regularization uses, against its abscissa, over the distribution's grid points.
 // Like the screenshot it answers no help mode: it only reads.
-void CmCopyPriorTable(TXLAWindow&) {
+void CmCopyPriorTable(CommandWindow&) {
   if (!bPriorDefined) return;
   if (nScans > 0) SetUnsetFitLimits(true);
   if (nScans <= 0 || !(bContinuousModel || bBoundaryAnalysis) || !bUsePriorProbabilities) return;
@@ -233,7 +233,7 @@ void CmCopyPriorTable(TXLAWindow&) {
 }
 
 // The distribution plot as the pane shows it (not rendered again).
-void CmCopyDistributionPlot(TXLAWindow& w) {
+void CmCopyDistributionPlot(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!(bContinuousModel || bBoundaryAnalysis) || !pDistributionPlot) return;
   if (CopyPlotToClipboard(pDistributionPlot)) PlayOkSound();
@@ -279,7 +279,7 @@ void SetScanCurveColors(CWINPlot* plot, COLORREF color) {
   for (int i = 0; i < nScans && i < plot->nCurves; ++i) plot->SetCurveColor(i, color);
 }
 
-void CmCopyDataPlot(TXLAWindow& w) {
+void CmCopyDataPlot(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (bShowAnalysisPlot && pAnalysisPlot) {
     pAnalysisPlot->Rescale();
@@ -290,7 +290,7 @@ void CmCopyDataPlot(TXLAWindow& w) {
   if (!pDataPlot) return;
   bool lines, black;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     lines = AskYes("Copy Data Plot to Clipboard", "connect data points with lines?");
     black = AskYes("Copy Data Plot to Clipboard", "Paint Black and White?");
   }
@@ -307,12 +307,12 @@ void CmCopyDataPlot(TXLAWindow& w) {
   pDataPlot->MakeMetaFile();
 }
 
-void CmCopyResidualsPlot(TXLAWindow& w) {
+void CmCopyResidualsPlot(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!pResidualPlot) return;
   bool black;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     black = AskYes("Copy Residuals Plot to Clipboard", "Paint Black and White?");
   }
   {
@@ -328,9 +328,9 @@ void CmCopyResidualsPlot(TXLAWindow& w) {
   if (black) pResidualPlot->MakeMetaFile();
 }
 
-void CmCopyResidualsHistogram(TXLAWindow& w) {
+void CmCopyResidualsHistogram(CommandWindow& w) {
   if (!bShowResidualHistogram) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox("Copy Residuals Histogram to Clipboard",
                          "sorry, needs to be switched on in Display menu first", platform::Icon::None,
                          platform::Buttons::OK, true);
@@ -343,18 +343,18 @@ void CmCopyResidualsHistogram(TXLAWindow& w) {
 
 // ---- Bitmaps -------------------------------------------------------------------------------------
 
-void CmCopyResidualsBitmap(TXLAWindow& w) {
+void CmCopyResidualsBitmap(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   w.CopyResidualBitmap();
   PlayOkSound();
 }
 
 // The whole client area as the window shows it (no help test: Ctrl+C copies in help mode too).
-void CmCopyScreenshot(TXLAWindow& w) { platform::clipboard().setImage(w.RenderClient()); }
+void CmCopyScreenshot(CommandWindow& w) { platform::clipboard().setImage(w.RenderClient()); }
 
 }  // namespace
 
-void BindCopyMenu(TXLAWindow& w) {
+void BindCopyMenu(CommandWindow& w) {
   w.BindHandler(CM_COPY_FIT_PARAMETERS, CmCopyFitParameters);
   w.BindHandler(CM_COPY_DATA_TABLE, CmCopyDataTable);
   w.BindHandler(CM_COPY_FIT_DATA_TABLE, CmCopyFitDataTable);

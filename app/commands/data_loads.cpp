@@ -7,12 +7,12 @@
 #include <cctype>
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
 #include "app/globals.h"
 #include "app/mstar_screen.h"
 #include "app/parameter_file.h"
-#include "app/txla_window.h"
 #include "distrib/dls_loading.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
@@ -36,11 +36,11 @@
 
 namespace {
 
-void CmAddMoreFiles(TXLAWindow& w) {
+void CmAddMoreFiles(CommandWindow& w) {
   if (bMStarScreen || bMStarData) return;
   if (w.HelpModeTest()) return;
   LeaveEqTestMode();
-  TXLAWindow::SetLoadSettings(w.ofnOpen);
+  CommandWindow::SetLoadSettings(w.ofnOpen);
   w.ofnOpen.title = "select files to add to set 1";
   const platform::FileDialogResult picked = platform::dialogs().fileDialog(w.ofnOpen);
   if (picked.ok && !picked.names.empty()) {
@@ -58,9 +58,9 @@ struct SetLoad {
 
 // The procedure of commands 515 and 298.  False when it ended at once (a list file that cannot be
 // opened, a new list file that cannot be written).
-bool LoadSet(TXLAWindow& w, const SetLoad& kind) {
+bool LoadSet(CommandWindow& w, const SetLoad& kind) {
   ReadLastDataFolder(szLastDataFolder);
-  TXLAWindow::SetLoadSettings(w.ofnOpen);
+  CommandWindow::SetLoadSettings(w.ofnOpen);
   w.ofnOpen.title = "select files in set 1 to fit";
   if (!kind.equilibrium) w.ofnOpen.filters = {{"Ravlen DLS Files (*.dlsdat*)", "*.dlsdat*"}};
   const platform::FileDialogResult picked = platform::dialogs().fileDialog(w.ofnOpen);
@@ -106,7 +106,7 @@ bool LoadSet(TXLAWindow& w, const SetLoad& kind) {
   return true;
 }
 
-void CmLoadEquilibriumData(TXLAWindow& w) {
+void CmLoadEquilibriumData(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   LeaveEqTestMode();
   // The M* tables are sized by the scans they were made for: the screen goes before the load.
@@ -117,17 +117,17 @@ void CmLoadEquilibriumData(TXLAWindow& w) {
   w.UpdateDataMenuItems();
 }
 
-void CmLoadDLSData(TXLAWindow& w) {
+void CmLoadDLSData(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   LeaveEqTestMode();
   const bool finished = LoadSet(w, {"LIGHT SCATTERING ANALYSIS -> ", false});
-  TXLAWindow::SetLoadSettings(w.ofnOpen);
+  CommandWindow::SetLoadSettings(w.ofnOpen);
   if (!finished) return;
   w.UpdateDataMenuItems();
 }
 
 // One existing scan file picked in the open dialog of the scan files.
-platform::FileDialogResult PickScanFile(const TXLAWindow& w, const char* title) {
+platform::FileDialogResult PickScanFile(const CommandWindow& w, const char* title) {
   platform::FileDialogRequest ofn;
   ofn.title = title;
   ofn.filters = {{"XLA Files (*.R*)", "*.r*"}, {"All Files (*.*)", "*.*"}};
@@ -138,18 +138,18 @@ platform::FileDialogResult PickScanFile(const TXLAWindow& w, const char* title) 
 }
 
 // The chosen file opens in the text editor (its program started with the file as its one argument).
-void CmEditDataFiles(TXLAWindow& w) {
+void CmEditDataFiles(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   const platform::FileDialogResult picked = PickScanFile(w, "Select File to Edit");
   if (!picked.ok || picked.names.empty()) return;
   platform::OpenInTextEditor(picked.path());
 }
 
-void CmUpdateSavedFitParameters(TXLAWindow& w) {
+void CmUpdateSavedFitParameters(CommandWindow& w) {
   if (ModelKeepsSavedFitParameters()) TmpSaveBestParams(w, false);
 }
 
-void CmMStarTransform(TXLAWindow& w) {
+void CmMStarTransform(CommandWindow& w) {
   if (!bEquilibriumData || nScans < 1) {
     PlayInfoSound();
     platform::MessageBox("ERROR", "equilibrium data set must be loaded for MSTAR", platform::Icon::None,
@@ -160,7 +160,7 @@ void CmMStarTransform(TXLAWindow& w) {
 }
 
 // A measured scan becomes the initial condition of the simulations.
-void CmSetInitialData(TXLAWindow& w) {
+void CmSetInitialData(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   const platform::FileDialogResult picked = PickScanFile(w, "Select Initial Data");
   if (!picked.ok || picked.names.empty()) return;
@@ -170,8 +170,8 @@ void CmSetInitialData(TXLAWindow& w) {
 
 // Every scan's time and omega^2 t from the file times around a reference scan; the data can then
 // be saved as a new set (command 263).
-void CmRestoreTimeAndW2t(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmRestoreTimeAndW2t(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (RestoreTimeAndW2tFromFileTimes()) w.SendCommand(CM_SAVE_RAW_DATA_SET);
 }
 
@@ -187,7 +187,7 @@ bool ModelKeepsSavedFitParameters() {
   return model && !excluded;
 }
 
-void BindFurtherLoadCommands(TXLAWindow& w) {
+void BindFurtherLoadCommands(CommandWindow& w) {
   w.BindHandler(CM_ADD_MORE_FILES, CmAddMoreFiles);
   w.BindHandler(CM_LOAD_EQUILIBRIUM_DATA, CmLoadEquilibriumData);
   w.BindHandler(CM_LOAD_DLS_DATA, CmLoadDLSData);

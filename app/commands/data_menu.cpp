@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/experiment_files.h"
 #include "app/globals.h"
 #include "app/parameter_file.h"
 #include "app/realtime_update.h"
-#include "app/txla_window.h"
 #include "equilibrium/globals.h"
 #include "equilibrium/mode_exits.h"
 #include "lamm/solver_arrays.h"
@@ -61,14 +61,14 @@ bool IsDropExtension(const std::string& ext) {
   return upper.compare(0, 3, ".IP") == 0 || upper.compare(0, 3, ".RA") == 0;
 }
 
-void CmLoadNewFiles(TXLAWindow& w) {
+void CmLoadNewFiles(CommandWindow& w) {
   if (bMStarScreen || bMStarData) return;
   if (w.HelpModeTest()) return;
   bElectrophoresisData = bLoadAsElectrophoresis;
   bEquilibriumData = 0;
 
   ReadLastDataFolder(szLastDataFolder);
-  TXLAWindow::SetLoadSettings(w.ofnOpen);
+  CommandWindow::SetLoadSettings(w.ofnOpen);
   w.ofnOpen.title = "select files to fit";
   const platform::FileDialogResult picked = platform::dialogs().fileDialog(w.ofnOpen);
   if (!picked.ok || picked.names.empty()) {
@@ -149,13 +149,13 @@ void CmLoadNewFiles(TXLAWindow& w) {
 
 // The same scans of another cell: the load list is rebuilt from the loaded scans with the cell digit
 // of their extensions replaced, and loaded.  Without scans the files are picked first.
-void CmChangeCell(TXLAWindow& w) {
+void CmChangeCell(CommandWindow& w) {
   if (nScans <= 0) CmLoadNewFiles(w);
   if (nScans <= 0) return;
   BuildFileListFromScans(0);
   float cell = static_cast<float>(pScanHeaders[pnScanOrder[1]].nCell);
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     InputFloat(&cell, cell, true, "cell number:", "LOAD DATA");
   }
   SetCellInFileList(WholePart(cell));
@@ -173,7 +173,7 @@ void CmChangeCell(TXLAWindow& w) {
 // The program ends without saving anything: the solver arrays, the initial data and the scan set
 // are released, the end of the program is asked for, and the farewell sound plays to its end
 // before the message loop ends.
-void CmExit(TXLAWindow& w) {
+void CmExit(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   FreeLammArrays();
   FreeInitialData();
@@ -210,7 +210,7 @@ bool WriteListText(const std::string& path, const std::string& text) {
   return out.Commit();
 }
 
-void DropFiles(TXLAWindow& w, const std::vector<std::string>& files) {
+void DropFiles(CommandWindow& w, const std::vector<std::string>& files) {
   if (files.empty()) return;
   if (files.size() == 1) {
     const PathParts p = SplitPath(files[0]);
@@ -240,7 +240,7 @@ void DropFiles(TXLAWindow& w, const std::vector<std::string>& files) {
   w.UpdateDataMenuItems();
 }
 
-void BindDataMenu(TXLAWindow& w) {
+void BindDataMenu(CommandWindow& w) {
   w.BindHandler(CM_LOAD_NEW_FILES, CmLoadNewFiles);
   w.BindHandler(CM_CHANGE_CELL, CmChangeCell);
   w.BindHandler(CM_REALTIME_UPDATE_OF_FILES, CmRealtimeUpdateOfFiles);

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/parameter_file.h"
-#include "app/txla_window.h"
 #include "equilibrium/equilibrium_scan_files.h"
 #include "fit/fit_report.h"
 #include "fit/globals.h"
@@ -19,12 +19,12 @@
 namespace {
 
 // A save dialog of these commands: the default name of the file-name convention in force.
-std::string AskSave(TXLAWindow& w, const char* title, const char* name, const char* oldName,
+std::string AskSave(CommandWindow& w, const char* title, const char* name, const char* oldName,
                     bool overwritePrompt) {
   return AskSavePath(w, title, bOldFilenameConvention ? oldName : name, kPathChars, overwritePrompt);
 }
 
-void CmSaveFitData(TXLAWindow& w) {
+void CmSaveFitData(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (ModelKeepsSavedFitParameters()) TmpSaveBestParams(w, false);
 
@@ -45,7 +45,7 @@ void CmSaveFitData(TXLAWindow& w) {
   if (!report.empty()) WriteFitReport(report);
 }
 
-void CmSaveNoiseInFile(TXLAWindow& w) {
+void CmSaveNoiseInFile(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (blocalFitTimeIndepNoise) {
     const std::string path =
@@ -59,7 +59,7 @@ void CmSaveNoiseInFile(TXLAWindow& w) {
   }
 }
 
-void CmSaveRawDataSet(TXLAWindow& w) {
+void CmSaveRawDataSet(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans <= 0) return;
   if (!bDLSData &&
@@ -72,7 +72,7 @@ void CmSaveRawDataSet(TXLAWindow& w) {
   if (!path.empty()) SaveRawData(path);
 }
 
-void CmSaveEquilibriumData(TXLAWindow& w) {
+void CmSaveEquilibriumData(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!bKeepFinalProfile) return;
   const std::string path = AskSave(w, "save equilibrium data as", "eq.rxx", "eq.rxx", true);
@@ -81,7 +81,7 @@ void CmSaveEquilibriumData(TXLAWindow& w) {
 
 }  // namespace
 
-void BindDataSaves(TXLAWindow& w) {
+void BindDataSaves(CommandWindow& w) {
   w.BindHandler(CM_SAVE_FIT_DATA, CmSaveFitData);
   w.BindHandler(CM_SAVE_NOISE_IN_FILE, CmSaveNoiseInFile);
   w.BindHandler(CM_SAVE_RAW_DATA_SET, CmSaveRawDataSet);

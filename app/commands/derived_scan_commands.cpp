@@ -8,9 +8,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/equilibrium_series.h"
-#include "app/txla_window.h"
 #include "equilibrium/eq_sorting.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
@@ -33,22 +33,22 @@ void Say(const char* caption, const char* text) {
   platform::MessageBox(caption, text, platform::Icon::Information, platform::Buttons::OK, true);
 }
 
-void CmSaveIntensityAsAbsorbance(TXLAWindow& w) {
+void CmSaveIntensityAsAbsorbance(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   SaveIntensityAsAbsorbance();
 }
 
-void CmSaveIntensityAsPseudoAbsorbance(TXLAWindow& w) {
+void CmSaveIntensityAsPseudoAbsorbance(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   SaveIntensityAsPseudoAbsorbance();
 }
 
-void CmSaveSixChannelSubsets(TXLAWindow& w) {
+void CmSaveSixChannelSubsets(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans <= 0) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const char* caption = "cut 6-channel data files";
   float r1 = 6.2f, r2 = 6.75f;
   // Cancel keeps the default.
@@ -74,9 +74,9 @@ std::string UnstretchDestination() {
   return first;
 }
 
-void CmUndoRotorStretch(TXLAWindow& w) {
+void CmUndoRotorStretch(CommandWindow& w) {
   if (nScans <= 0) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const char* caption = "Undo Rotor Stretch";
   float rotor = 8;
   if (!InputFloatInWindow(&w, &rotor, rotor, true, "rotor (4 or 8)", caption)) return;
@@ -96,8 +96,8 @@ void CmUndoRotorStretch(TXLAWindow& w) {
   SaveUnstretchedScans(module, destination, maintainField);
 }
 
-void CmAverageScans(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmAverageScans(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (nScans <= 0) {
     Say("AVERAGE SCANS", "please load scans first");
     return;
@@ -122,14 +122,14 @@ void CmAverageScans(TXLAWindow& w) {
 
 // Writes the latest scan of every confirmed series of the equilibrium run under a systematic name,
 // with an xp file per cell and wavelength on request (equilibrium/eq_sorting.h).
-void CmSortEqDataToDisk(TXLAWindow& w) {
+void CmSortEqDataToDisk(CommandWindow& w) {
   if (nScans <= 0) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     Say("Sort SE data", "please load data first");
     return;
   }
   if (xRadialResolution > 0.001f) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     PlayInfoSound();
     if (!AskYes("sort EQ data", "resolution is limiting data points - continue?") &&
         AskYes("sort EQ data", "change resolution?"))
@@ -139,7 +139,7 @@ void CmSortEqDataToDisk(TXLAWindow& w) {
   EqSortRequest request;
   request.tolerance = 5;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     request.destination = AskSavePath(w, "select filename for sorted eq data", "eq.ra1", kPathChars, true);
     if (request.destination.empty()) {
       PlayOkSound();
@@ -182,7 +182,7 @@ void CmSortEqDataToDisk(TXLAWindow& w) {
 
 }  // namespace
 
-void BindDerivedScanCommands(TXLAWindow& w) {
+void BindDerivedScanCommands(CommandWindow& w) {
   w.BindHandler(CM_SAVE_INTENSITY_AS_ABSORBANCE, CmSaveIntensityAsAbsorbance);
   w.BindHandler(CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE, CmSaveIntensityAsPseudoAbsorbance);
   w.BindHandler(CM_SAVE_SIX_CHANNEL_SUBSETS, CmSaveSixChannelSubsets);

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
-#include "app/txla_window.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
@@ -54,7 +54,7 @@ void ComponentsFromLightScatteringModels() {
   }
 }
 
-void CmNonInteractingDiscreteSpecies(TXLAWindow& w) {
+void CmNonInteractingDiscreteSpecies(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   LeaveContinuousModel();
   if (bDiscreteSpecies && !bZoneCentrifugation && !bDlsStokesRadii && !bCumulantAnalysis &&
@@ -79,7 +79,7 @@ void AskOilVolume() {
 
 // Discrete species in a cell of another shape (the special geometries, electrophoresis) on the
 // static-grid engine, every parameter fixed: false when the geometry is already selected.
-bool SelectStaticGridSpecies(TXLAWindow& w, const std::uint8_t& geometry, int item) {
+bool SelectStaticGridSpecies(CommandWindow& w, const std::uint8_t& geometry, int item) {
   LeaveContinuousModel();
   if (geometry) return false;
   ResetModelFlags(w);
@@ -90,33 +90,33 @@ bool SelectStaticGridSpecies(TXLAWindow& w, const std::uint8_t& geometry, int it
 }
 
 // The special geometries 280, 281, 282 (281 asks for the oil also when selected again).
-void SelectSpecialGeometry(TXLAWindow& w, const std::uint8_t& geometry, int item, bool askOil) {
+void SelectSpecialGeometry(CommandWindow& w, const std::uint8_t& geometry, int item, bool askOil) {
   const bool selected = SelectStaticGridSpecies(w, geometry, item);
   if (askOil) AskOilVolume();
   if (selected) ReallocateSolverArrays();
 }
 
-void CmLinearLammEquation(TXLAWindow& w) {
+void CmLinearLammEquation(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData()) return;
   SelectSpecialGeometry(w, bLinearLammEquation, CM_LINEAR_LAMM_EQUATION, false);
 }
 
-void CmExternalLoadingCell(TXLAWindow& w) {
+void CmExternalLoadingCell(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData()) return;
   SelectSpecialGeometry(w, bExternalLoadingCell, CM_EXTERNAL_LOADING_CELL, true);
 }
 
-void CmConstantAreaGeometry(TXLAWindow& w) {
+void CmConstantAreaGeometry(CommandWindow& w) {
   SelectSpecialGeometry(w, bSpecialGeometry282, CM_CONSTANT_AREA_GEOMETRY, false);
 }
 
-void CmElectrophoresisDiscreteSpecies(TXLAWindow& w) {
+void CmElectrophoresisDiscreteSpecies(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData()) return;
   SelectElectrophoresisDiscreteSpecies(w);
 }
 
 // The data are read as electrophoresis data, and the electrophoresis model is selected at once.
-void CmLoadElectrophoresisData(TXLAWindow& w) {
+void CmLoadElectrophoresisData(CommandWindow& w) {
   bElectrophoresisData = 1;
   bLoadAsElectrophoresis = 1;
   w.SendCommand(CM_LOAD_NEW_FILES);
@@ -126,7 +126,7 @@ void CmLoadElectrophoresisData(TXLAWindow& w) {
   w.UpdateDataMenuItems();
 }
 
-void CmZoneCentrifugationSpecies(TXLAWindow& w) {
+void CmZoneCentrifugationSpecies(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   LeaveContinuousModel();
   if (bZoneCentrifugation && bDiscreteSpecies) return;
@@ -140,7 +140,7 @@ void CmZoneCentrifugationSpecies(TXLAWindow& w) {
 }
 
 // One Run of the discrete species with the Faxen approximation in place of the Lamm solutions.
-void CmFaxenSimulation(TXLAWindow& w) {
+void CmFaxenSimulation(CommandWindow& w) {
   bFaxenMode = 1;
   w.SendCommand(CM_RUN);
   bFaxenMode = 0;
@@ -150,7 +150,7 @@ void CmFaxenSimulation(TXLAWindow& w) {
 
 namespace model_commands {
 
-void SelectElectrophoresisDiscreteSpecies(TXLAWindow& w) {
+void SelectElectrophoresisDiscreteSpecies(CommandWindow& w) {
   if (!SelectStaticGridSpecies(w, bElectrophoresis, CM_ELECTROPHORESIS_DISCRETE_SPECIES)) return;
   Bottom = Meniscus + xElectrophoresisLength;
   SetEntry(14, Bottom);
@@ -159,7 +159,7 @@ void SelectElectrophoresisDiscreteSpecies(TXLAWindow& w) {
   ReallocateSolverArrays();
 }
 
-void BindDiscreteModels(TXLAWindow& w) {
+void BindDiscreteModels(CommandWindow& w) {
   w.BindHandler(CM_NON_INTERACTING_DISCRETE_SPECIES, WithPromptsOpen<CmNonInteractingDiscreteSpecies>);
   w.BindHandler(CM_LINEAR_LAMM_EQUATION, WithPromptsOpen<CmLinearLammEquation>);
   w.BindHandler(CM_EXTERNAL_LOADING_CELL, WithPromptsOpen<CmExternalLoadingCell>);

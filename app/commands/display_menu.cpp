@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
-#include "app/txla_window.h"
 #include "fit/engine_entries.h"
 #include "platform/core/prompts.h"
 #include "plot/cwinplot.h"
@@ -25,14 +25,14 @@
 
 namespace {
 
-void CmSetRange(TXLAWindow& w) {
+void CmSetRange(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!pDataPlot) return;
   static const char* const kPrompts[] = {"smallest r", "highest r", "smallest absorbance",
                                          "highest absorbance"};
   float v[4] = {};
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     for (int i = 0; i < 4; ++i)
       if (!InputFloat(&v[i], 0, false, kPrompts[i], "SET DISPLAY RANGE")) return;
   }
@@ -47,7 +47,7 @@ void CmSetRange(TXLAWindow& w) {
 
 // After a change of the panes shown: the data plot takes the range of the current zoom level again
 // (the full range at level 0), is rendered, and the window repainted.
-void ShowRangeOfZoomLevel(TXLAWindow& w) {
+void ShowRangeOfZoomLevel(CommandWindow& w) {
   if (nZoomLevel > 0)
     pDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
                         pZoomYMax[nZoomLevel]);
@@ -60,7 +60,7 @@ void ShowRangeOfZoomLevel(TXLAWindow& w) {
 // Show Residuals and Show Data, the same with the roles of the panes exchanged: a pane switched
 // off leaves the other plot alone over both panes; switched on, both panes share the room again, or
 // its own plot has the room alone while the other pane is off.
-void TogglePane(TXLAWindow& w, int command, std::uint8_t& shown, bool otherShown, void (*otherAlone)(),
+void TogglePane(CommandWindow& w, int command, std::uint8_t& shown, bool otherShown, void (*otherAlone)(),
                 void (*ownAlone)()) {
   if (w.HelpModeTest()) return;
   if (!pDataPlot) return;
@@ -76,12 +76,12 @@ void TogglePane(TXLAWindow& w, int command, std::uint8_t& shown, bool otherShown
   ShowRangeOfZoomLevel(w);
 }
 
-void CmShowResiduals(TXLAWindow& w) {
+void CmShowResiduals(CommandWindow& w) {
   TogglePane(w, CM_SHOW_RESIDUALS, bShowResiduals, bShowData != 0, LayoutDataPlotFull,
              LayoutResidualPlotFull);
 }
 
-void CmShowData(TXLAWindow& w) {
+void CmShowData(CommandWindow& w) {
   TogglePane(w, CM_SHOW_DATA, bShowData, bShowResiduals != 0, LayoutResidualPlotFull, LayoutDataPlotFull);
 }
 
@@ -93,12 +93,12 @@ void SetScanCurveStyles(int style) {
   for (int i = 0; i < nScans && i < pDataPlot->nCurves; ++i) pDataPlot->SetCurveStyle(i, style);
 }
 
-void CmDataMarkSize(TXLAWindow& w) {
+void CmDataMarkSize(CommandWindow& w) {
   if (nScans <= 0 || !pDataPlot) return;
   const float current = static_cast<float>(pDataPlot->nMarkerSize);
   float answer = current;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     // A Cancel leaves the current size as the answer.
     InputFloatInWindow(&w, &answer, current, true, "enter data mark size (-1 for lines):", nullptr);
   }
@@ -117,22 +117,22 @@ void CmDataMarkSize(TXLAWindow& w) {
   w.RepaintDataPaneAndMarkers();
 }
 
-void CmToggleScanIdentification(TXLAWindow& w) {
+void CmToggleScanIdentification(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   SetScanIdentification(w, !bScanIdentification);
 }
 
-void CmShowLastFitInfo(TXLAWindow& w) {
+void CmShowLastFitInfo(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (pfnShowFitInfo) pfnShowFitInfo();
 }
 
-void CmShowResidualsBitmap(TXLAWindow& w) {
+void CmShowResidualsBitmap(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (bShowResidualBitmap) {
     bShowResidualBitmap = 0;
   } else {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     float scale = xBitmapFullScale;
     if (InputFloat(&scale, xBitmapFullScale, true, "bitmap brightness full scale (0 for autoscale)",
                    "BITMAP BRIGHTNESS SCALE"))
@@ -147,11 +147,11 @@ void CmShowResidualsBitmap(TXLAWindow& w) {
   w.Invalidate();
 }
 
-void CmShowResidualsHistogram(TXLAWindow& w) {
+void CmShowResidualsHistogram(CommandWindow& w) {
   if (bDLSData) return;
   bool switchDefault;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     switchDefault = AskYes("SET PREFERENCE", bShowResidualHistogram ? "switch default histogram display off?"
                                                                     : "switch default histogram display on?");
   }
@@ -165,28 +165,28 @@ void CmShowResidualsHistogram(TXLAWindow& w) {
   if (nScans > 0 && ShowHistogramSidePlot()) w.RequestRepaint();
 }
 
-void CmShowTemperaturePlot(TXLAWindow& w) {
+void CmShowTemperaturePlot(CommandWindow& w) {
   if (ShowTemperaturePlot()) w.RequestRepaint();
 }
 
-void CmShowRotorSpeedPlot(TXLAWindow& w) {
+void CmShowRotorSpeedPlot(CommandWindow& w) {
   if (ShowRotorSpeedPlot()) w.RequestRepaint();
 }
 
 }  // namespace
 
-void SetScanIdentification(TXLAWindow& w, bool on) {
+void SetScanIdentification(CommandWindow& w, bool on) {
   bScanIdentification = on ? 1 : 0;
   w.CheckMenuItem(CM_TOGGLE_SCAN_IDENTIFICATION, on);
   w.RequestRepaint();
 }
 
-void CmUpdate(TXLAWindow& w) {
+void CmUpdate(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   w.Invalidate(true);
 }
 
-void CmFullRange(TXLAWindow& w) {
+void CmFullRange(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!pDataPlot) return;
   bZoomBand = 0;
@@ -196,7 +196,7 @@ void CmFullRange(TXLAWindow& w) {
   w.RepaintDataPaneAndMarkers();
 }
 
-void CmDataRange(TXLAWindow& w) {
+void CmDataRange(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans <= 0) return;
   float xmin, xmax, ymin, ymax;
@@ -213,7 +213,7 @@ void CmDataRange(TXLAWindow& w) {
   w.Invalidate(true);
 }
 
-void BindDisplayMenu(TXLAWindow& w) {
+void BindDisplayMenu(CommandWindow& w) {
   w.BindHandler(CM_SET_RANGE, CmSetRange);
   w.BindHandler(CM_FULL_RANGE, CmFullRange);
   w.BindHandler(CM_UPDATE, CmUpdate);

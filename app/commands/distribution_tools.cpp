@@ -13,10 +13,10 @@
 
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
 #include "app/select_range_button.h"
-#include "app/txla_window.h"
 #include "distrib/distribution_files.h"
 #include "distrib/distribution_ranges.h"
 #include "distrib/distribution_transforms.h"
@@ -47,7 +47,7 @@ void ErrorMessage(const char* text) {
 
 // The s20,w transform with its questions (836, and the first steps of 525).  True when the
 // distribution is over s20,w now; *vbar20 the partial specific volume at 20 C entered.
-bool AskAndTransformToS20w(TXLAWindow& w, float* vbar20) {
+bool AskAndTransformToS20w(CommandWindow& w, float* vbar20) {
   *vbar20 = VBAR20;
   float vbar = VBAR, density = 1, viscosity = 0.01002f * RELVISCOSITY;
   if (bMCDTransformed) {
@@ -94,9 +94,9 @@ std::string AskCoefficientFile() {
   return result.path();
 }
 
-void CmTransformSToRh(TXLAWindow& w) {
+void CmTransformSToRh(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   float vbar20 = 0;
   if (!AskAndTransformToS20w(w, &vbar20)) return;
   if (!AskYes("", "transform s20 to Stokes-Radius?")) return;
@@ -115,13 +115,13 @@ void CmTransformSToRh(TXLAWindow& w) {
   w.RequestRepaint();
 }
 
-void CmTransformCsToCM(TXLAWindow& w) {
+void CmTransformCsToCM(CommandWindow& w) {
   if (!pDistributionPlot) return;
   PlotCsAsCM();
   w.Invalidate(true);
 }
 
-void CmDifferentialToIntegral(TXLAWindow& w) {
+void CmDifferentialToIntegral(CommandWindow& w) {
   if (!pDistributionPlot || bDLSData || bBoundaryAnalysis) return;
   TransformToIntegralDistribution();
   w.Invalidate(true);
@@ -136,11 +136,11 @@ bool PeakModel() {
          bCsPlusDiscrete || bCsPlusNonidealDiscrete || bCsInvariantD || bCsLinearRods;
 }
 
-void CmShowPeakMw(TXLAWindow& w) {
+void CmShowPeakMw(CommandWindow& w) {
   if (pDistCurve && !IsTwoDimensionalModel() && PeakModel()) ShowPeakLabels(w);
 }
 
-void CmIntegrateDistribution(TXLAWindow& w) {
+void CmIntegrateDistribution(CommandWindow& w) {
   if (!pDistributionPlot || bDLSData || bBoundaryAnalysis || bMCDGridInRh || bMCDTransformed) return;
   if (pSelectRangeButton) {
     pSelectRangeButton->Toggle();
@@ -149,16 +149,16 @@ void CmIntegrateDistribution(TXLAWindow& w) {
   OnSelectRangeButton(w);
 }
 
-void CmRescaleDistributionPlot(TXLAWindow& w) {
+void CmRescaleDistributionPlot(CommandWindow& w) {
   if (!pDistributionPlot) return;
   bRangeZoom = 1;
   StartRangeSelection(w);
 }
 
-void CmFullscaleDistributionPlot(TXLAWindow& w) { FullscaleDistributionPlot(w); }
+void CmFullscaleDistributionPlot(CommandWindow& w) { FullscaleDistributionPlot(w); }
 
-void CmUseIntegrationRangesFile(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmUseIntegrationRangesFile(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (bIntegrationRangesFromFile) {
     bIntegrationRangesFromFile = 0;
     w.CheckMenuItem(CM_USE_INTEGRATION_RANGES_FILE, false);
@@ -186,10 +186,10 @@ void CmUseIntegrationRangesFile(TXLAWindow& w) {
 // The plotted curve, one line "%e %e" per point (its abscissa as shown: s, M, or a transformed
 // one), or for the 2-D models on request the six columns of every 2-D point.  The name is chosen
 // freely: the save dialog asks before replacing a file.
-void CmSaveContinuousDistribution(TXLAWindow& w) {
+void CmSaveContinuousDistribution(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!(bContinuousModel || bBoundaryAnalysis) || !pDistCurve) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   platform::FileDialogRequest request;
   request.save = true;
   request.title = "save mass distribution as";
@@ -210,13 +210,13 @@ void CmSaveContinuousDistribution(TXLAWindow& w) {
 
 }  // namespace
 
-void CmTransformSToS20w(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmTransformSToS20w(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   float vbar20 = 0;
   AskAndTransformToS20w(w, &vbar20);
 }
 
-void BindDistributionTools(TXLAWindow& w) {
+void BindDistributionTools(CommandWindow& w) {
   w.BindHandler(CM_SAVE_CONTINUOUS_DISTRIBUTION, CmSaveContinuousDistribution);
   w.BindHandler(CM_RESCALE_DISTRIBUTION_PLOT, CmRescaleDistributionPlot);
   w.BindHandler(CM_FULLSCALE_DISTRIBUTION_PLOT, CmFullscaleDistributionPlot);

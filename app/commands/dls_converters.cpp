@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "distrib/dls_export_text.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/prompts.h"
@@ -57,7 +57,7 @@ platform::FileDialogRequest FileRequest(const char* title, const std::string& na
 }
 
 // Steps before the values: help test, information box, input and output dialogs.
-ConversionFiles AskFiles(TXLAWindow& w, const ConverterDialogs& d) {
+ConversionFiles AskFiles(CommandWindow& w, const ConverterDialogs& d) {
   ConversionFiles files;
   if (d.helpTest && w.HelpModeTest()) return files;
   if (d.information && platform::MessageBox(kCaption, d.information, platform::Icon::Information,
@@ -120,7 +120,7 @@ std::string AngleText(float degrees) {
 // (a real first lag can, so it is no error), then one message listing each file written with its
 // angle, since a multi-angle export is split into files the user did not name, and the file that
 // stopped the writing, if one did.  A failure is said once, whatever number of files it stopped.
-void Finish(TXLAWindow& w, const ConversionFiles& files, int written, const std::string& why,
+void Finish(CommandWindow& w, const ConversionFiles& files, int written, const std::string& why,
             bool refreshMenu = true) {
   const std::vector<DlsWrittenFile> log = std::move(DlsConversionLog());
   DlsConversionLog().clear();
@@ -145,8 +145,8 @@ void Finish(TXLAWindow& w, const ConversionFiles& files, int written, const std:
   if (refreshMenu) w.UpdateDataMenuItems();
 }
 
-void CmConvertDlsDynamics7(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertDlsDynamics7(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const ConversionFiles f =
       AskFiles(w, {false, "needs data of Wyatt DLS (Dynamics 7.0.2.7.)", "*.csv", kFormattedFiles});
   if (!f.ok) return;
@@ -166,8 +166,8 @@ void CmConvertDlsDynamics7(TXLAWindow& w) {
   Finish(w, f, written, why);
 }
 
-void CmConvertDlsPSDynamics6(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertDlsPSDynamics6(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const ConversionFiles f = AskFiles(
       w, {false,
           "needs data of Protein Solutions (Dynamics Version 6.2.05), exported by right-clicking in the "
@@ -184,8 +184,8 @@ void CmConvertDlsPSDynamics6(TXLAWindow& w) {
   Finish(w, f, written, why);
 }
 
-void CmConvertDlsPS99v526(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertDlsPS99v526(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const ConversionFiles f = AskFiles(
       w, {false,
           "needs data of Protein Solutions 99 (Version 5.26.38), exported as 'this experiment only', with "
@@ -204,8 +204,8 @@ void CmConvertDlsPS99v526(TXLAWindow& w) {
   Finish(w, f, written, why);
 }
 
-void CmConvertDlsPS99v520(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertDlsPS99v520(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const ConversionFiles f = AskFiles(
       w, {true,
           "needs data of Protein Solutions 99 (Version 5.20.05), exported with options:\nanalysis results, "
@@ -222,8 +222,8 @@ void CmConvertDlsPS99v520(TXLAWindow& w) {
   Finish(w, f, written, why, false);
 }
 
-void CmConvertDlsPSv4(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertDlsPSv4(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const ConversionFiles f = AskFiles(
       w, {false,
           "needs data of Protein Solutions Dynamics Version 4, exported with options:\nanalysis results, "
@@ -242,8 +242,8 @@ void CmConvertDlsPSv4(TXLAWindow& w) {
   Finish(w, f, written, why);
 }
 
-void CmConvertDlsALV(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertDlsALV(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const ConversionFiles f =
       AskFiles(w, {true,
                    "needs data of ALV-5000/E V.2.0.6.2 (6/99), exported with File->Save "
@@ -254,24 +254,24 @@ void CmConvertDlsALV(TXLAWindow& w) {
   Finish(w, f, ConvertDlsALV(f.input.c_str(), f.output.c_str(), &why), why);
 }
 
-void CmConvertDlsBIC(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertDlsBIC(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const ConversionFiles f = AskFiles(w, {true, nullptr, "*.dat", kRavlenFile});
   if (!f.ok) return;
   std::string why;
   Finish(w, f, ConvertDlsBIC(f.input.c_str(), f.output.c_str(), &why), why);
 }
 
-void CmConvertDlsOldDosBIC(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertDlsOldDosBIC(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const ConversionFiles f = AskFiles(w, {false, nullptr, "*.dat", kRavlenFile});
   if (!f.ok) return;
   std::string why;
   Finish(w, f, ConvertDlsOldDosBIC(f.input.c_str(), f.output.c_str(), &why), why);
 }
 
-void CmConvertDlsPhotoCor(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertDlsPhotoCor(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const ConversionFiles f = AskFiles(
       w, {false, "needs data of PhotoCor (Version 0.3), exported as 'PhotoCor Runtime Report' txt file",
           "*.txt", kFormattedFiles});
@@ -280,8 +280,8 @@ void CmConvertDlsPhotoCor(TXLAWindow& w) {
   Finish(w, f, ConvertDlsPhotoCor(f.input.c_str(), f.output.c_str(), &why), why);
 }
 
-void CmConvertDlsTwoColumnG2(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertDlsTwoColumnG2(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const ConversionFiles f = AskFiles(
       w, {false, "needs two-column ASCII data of intensity autocorrelation g(2)", "*.txt", kRavlenFile});
   if (!f.ok) return;
@@ -301,8 +301,8 @@ void CmConvertDlsTwoColumnG2(TXLAWindow& w) {
   Finish(w, f, written, why);
 }
 
-void CmConvertDlsTwoColumnG2m1(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertDlsTwoColumnG2m1(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const ConversionFiles f =
       AskFiles(w, {false,
                    "needs two-column ASCII data of intensity autocorrelation g(2)-1 versus "
@@ -322,9 +322,9 @@ void CmConvertDlsTwoColumnG2m1(TXLAWindow& w) {
   Finish(w, f, written, why);
 }
 
-void CmFormatCdData(TXLAWindow& w) {
+void CmFormatCdData(CommandWindow& w) {
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox("Format CD DATA", "not implemented yet", platform::Icon::None,
                          platform::Buttons::YesNo, true);
   }
@@ -333,7 +333,7 @@ void CmFormatCdData(TXLAWindow& w) {
 
 }  // namespace
 
-void BindDlsConverters(TXLAWindow& w) {
+void BindDlsConverters(CommandWindow& w) {
   w.BindHandler(CM_CONVERT_DLS_DYNAMICS_7, CmConvertDlsDynamics7);
   w.BindHandler(CM_CONVERT_DLS_PS_DYNAMICS_6, CmConvertDlsPSDynamics6);
   w.BindHandler(CM_CONVERT_DLS_PS99V526, CmConvertDlsPS99v526);

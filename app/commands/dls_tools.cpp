@@ -1,8 +1,8 @@
 // Options > DLS Tools: 500 "save mean DLS Data in ravlen format", 894 "always load intensity
 // autocorrelation g(2)-1" and 898 "toggle intensity <-> field autocorrelation fct".
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "distrib/dls_forms.h"
 #include "distrib/dls_loading.h"
 #include "platform/core/dialog_host.h"
@@ -18,8 +18,8 @@
 
 namespace {
 
-void CmAlwaysLoadG2(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmAlwaysLoadG2(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   bAlwaysLoadG2 =
       AskYes("SET PREFERENCE", "calculate with DLS data as g(2)-1 intensity autocorrelation function?");
   w.CheckMenuItem(CM_ALWAYS_LOAD_G2, bAlwaysLoadG2 != 0);
@@ -29,9 +29,9 @@ void CmAlwaysLoadG2(TXLAWindow& w) {
 
 // The mean of the loaded sets as a new ".dlsdat" file; without light-scattering data the command
 // says so and asks nothing.
-void CmSaveMeanDlsData(TXLAWindow& w) {
+void CmSaveMeanDlsData(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   if (!bDLSData || !pDLSHeaders || nScans < 1) {
     platform::MessageBox("ERROR", "no DLS data loaded", platform::Icon::None, platform::Buttons::OK, true);
     return;
@@ -54,7 +54,7 @@ void SetAutocorrelationTitles(const char* title) {
 }
 
 // Every set to the other form, the one data set 1 is not held in; a set already in that form stays.
-void CmToggleFieldAutocorrelation(TXLAWindow& w) {
+void CmToggleFieldAutocorrelation(CommandWindow& w) {
   if (nScans < 1 || !bDLSData || !pDLSHeaders) return;
   if (pDLSHeaders[1].bFieldACF) {
     ConvertLoadedDlsSets(false);
@@ -70,7 +70,7 @@ void CmToggleFieldAutocorrelation(TXLAWindow& w) {
 
 }  // namespace
 
-void BindDlsTools(TXLAWindow& w) {
+void BindDlsTools(CommandWindow& w) {
   w.BindHandler(CM_ALWAYS_LOAD_G2, CmAlwaysLoadG2);
   w.BindHandler(CM_SAVE_MEAN_DLS_DATA, CmSaveMeanDlsData);
   w.BindHandler(CM_TOGGLE_FIELD_AUTOCORRELATION, CmToggleFieldAutocorrelation);

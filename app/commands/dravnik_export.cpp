@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/experiment_files.h"
 #include "app/globals.h"
-#include "app/txla_window.h"
 #include "distrib/distribution_peaks.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
@@ -65,7 +65,7 @@ void ConvertPeaksToSpecies() {
   }
 }
 
-std::string AskXpPath(TXLAWindow& w) {
+std::string AskXpPath(CommandWindow& w) {
   platform::FileDialogRequest& ofn = w.ofnOpen;
   ofn.save = true;
   ofn.title = "export data as Dravnik xp file";
@@ -86,7 +86,7 @@ std::string AskXpPath(TXLAWindow& w) {
   return result.path();
 }
 
-void ExportToDravnik(TXLAWindow& w) {
+void ExportToDravnik(CommandWindow& w) {
   const std::string xp = AskXpPath(w);
   if (xp.empty() || !WriteXpFile(&w, xp)) return;
   if (!AskYes("", "launch Dravnik with data?")) return;
@@ -100,16 +100,16 @@ void ExportToDravnik(TXLAWindow& w) {
   platform::LaunchOrReport(request);
 }
 
-void CmExportDataToDravnik(TXLAWindow& w) {
+void CmExportDataToDravnik(CommandWindow& w) {
   if (bFMScalingLaw) return;
   bPeaksAsSpecies = 0;
   ExportToDravnik(w);
   FreePeakSpecies();
   // Left set, a later model file (a serialized fit's) would lose the distribution's resolution.
   bPeaksAsSpecies = 0;
-  TXLAWindow::SetLoadSettings(w.ofnOpen);
+  CommandWindow::SetLoadSettings(w.ofnOpen);
 }
 
 }  // namespace
 
-void BindDravnikExport(TXLAWindow& w) { w.BindHandler(CM_EXPORT_DATA_TO_DRAVNIK, CmExportDataToDravnik); }
+void BindDravnikExport(CommandWindow& w) { w.BindHandler(CM_EXPORT_DATA_TO_DRAVNIK, CmExportDataToDravnik); }

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
 #include "app/realtime_update.h"
 #include "app/screen_state.h"
-#include "app/txla_window.h"
 #include "equilibrium/eq_approach_test.h"
 #include "equilibrium/eq_scan_series.h"
 #include "equilibrium/globals.h"
@@ -61,7 +61,7 @@ void RangeFromRadii(int scan, float rMin, float rMax, int* first, int* last) {
 enum class SeriesAnswer { Declined, Accepted, Cancelled };
 
 // The questions for series i.
-SeriesAnswer SelectOneSeries(TXLAWindow& w, int i) {
+SeriesAnswer SelectOneSeries(CommandWindow& w, int i) {
   for (;;) {
     const int first = ppEqSeriesScans[i][1];
     const int latest = ppEqSeriesScans[i][pnEqSeriesScans[i]];
@@ -93,7 +93,7 @@ SeriesAnswer SelectOneSeries(TXLAWindow& w, int i) {
         "region or artifacts)",
         Krpm(first));
     if (!Ask(kCaption, text)) {
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       float rMin = ppScanRadius[latest][a], rMax = ppScanRadius[latest][b];
       // Cancel on either limit stops the whole test: the user asked for no more questions.
       if (!InputFloatInWindow(&w, &rMin, rMin, true, "r-min:", kCaption) ||
@@ -109,7 +109,7 @@ SeriesAnswer SelectOneSeries(TXLAWindow& w, int i) {
 }
 
 // The questions for every series; false when the user cancelled them.
-bool SelectEqTestSeries(TXLAWindow& w) {
+bool SelectEqTestSeries(CommandWindow& w) {
   bEqTestSeriesSelection = 1;
   for (int i = 1; i <= nEqSeries; ++i) {
     const int first = ppEqSeriesScans[i][1];
@@ -133,7 +133,7 @@ bool SelectEqTestSeries(TXLAWindow& w) {
 }
 
 // After a cancelled selection: the test ends, and its next use asks about every series again.
-void AbandonEqTest(TXLAWindow& w) {
+void AbandonEqTest(CommandWindow& w) {
   if (bApproachToEqTest || bEqTestPlotsMade) {
     LeaveEqTestMode();
   } else {
@@ -153,7 +153,7 @@ void PlotEqTestResults() {
 
 // Rebuilds the series; the questions and new plots when their number changed.  False when the
 // user cancelled the questions.
-bool RebuildSeries(TXLAWindow& w) {
+bool RebuildSeries(CommandWindow& w) {
   const int before = nEqSeries;
   BuildEqTestSeries();
   if (nEqSeries != before) {
@@ -163,7 +163,7 @@ bool RebuildSeries(TXLAWindow& w) {
   return true;
 }
 
-void SaveTimeCourses(TXLAWindow& w) {
+void SaveTimeCourses(CommandWindow& w) {
   if (!Ask(kCaption, "save approach to equilibrium data?")) return;
   const PathParts data = SplitPath(szTmpParsFile);
   platform::FileDialogRequest request;
@@ -183,7 +183,7 @@ void SaveTimeCourses(TXLAWindow& w) {
   (void)w;
 }
 
-void CmTestEquilibriumApproach(TXLAWindow& w) {
+void CmTestEquilibriumApproach(CommandWindow& w) {
   if (nScans <= 0) {
     platform::MessageBox(kCaption, "please load data first", platform::Icon::None, platform::Buttons::OK,
                          true);
@@ -211,7 +211,7 @@ void CmTestEquilibriumApproach(TXLAWindow& w) {
 
 }  // namespace
 
-bool TestEquilibriumApproach(TXLAWindow& w) {
+bool TestEquilibriumApproach(CommandWindow& w) {
   if (!bEqTestPlotsMade || bRealtimeUpdate) PlotEqTestResults();
   if (!RebuildSeries(w)) {
     AbandonEqTest(w);
@@ -228,7 +228,7 @@ bool TestEquilibriumApproach(TXLAWindow& w) {
   return true;
 }
 
-bool ConfirmEquilibriumScan(TXLAWindow& w, const std::vector<int>& members, int latest) {
+bool ConfirmEquilibriumScan(CommandWindow& w, const std::vector<int>& members, int latest) {
   const int count = static_cast<int>(members.size()) - 1;
   int a = 1, b = 0;
   EqScanFitRange(latest, &a, &b);
@@ -259,13 +259,13 @@ bool ConfirmEquilibriumScan(TXLAWindow& w, const std::vector<int>& members, int 
   return Ask("EQ Test", text);
 }
 
-void ShowPanesAfterEqTest(TXLAWindow& w) {
+void ShowPanesAfterEqTest(CommandWindow& w) {
   FreeEqTestPlots();
   MakeDataPlots();
   LayoutAndRenderMainPlots();
   w.RequestRepaint();
 }
 
-void BindEquilibriumSeriesCommands(TXLAWindow& w) {
+void BindEquilibriumSeriesCommands(CommandWindow& w) {
   w.BindHandler(CM_TEST_EQUILIBRIUM_APPROACH, CmTestEquilibriumApproach);
 }

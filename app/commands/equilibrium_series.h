@@ -7,15 +7,15 @@
 
 #include <vector>
 
-class TXLAWindow;
+class CommandWindow;
 
 // One pass of the test of approach to equilibrium (the entry pfnTestEquilibriumApproach); false
 // when it stopped: the user cancelled the questions about new series (the test is then left) or
 // the computation failed (reported).
-bool TestEquilibriumApproach(TXLAWindow& window);
+bool TestEquilibriumApproach(CommandWindow& window);
 // Shows a series in the side plot and asks whether its latest scan is the equilibrium scan to
 // write; members 1-based in time order, the latest last.
-bool ConfirmEquilibriumScan(TXLAWindow& window, const std::vector<int>& members, int latest);
+bool ConfirmEquilibriumScan(CommandWindow& window, const std::vector<int>& members, int latest);
 // Removes the test's plots and brings the panes of the loaded scans back (the display side of
 // LeaveEqTestMode).
-void ShowPanesAfterEqTest(TXLAWindow& window);
+void ShowPanesAfterEqTest(CommandWindow& window);

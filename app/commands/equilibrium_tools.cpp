@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "equilibrium/eq_rotor_speeds.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
@@ -52,11 +52,11 @@ bool AskEqSpeedInput(EqRotorSpeedInput* in) {
 // Proposes three speeds for an equilibrium run over a range of molar masses, shows the
 // equilibrium profiles at them in the side plot and reports the speeds and the time to the first
 // equilibrium.  Needs no scans.
-void CmEstimateEqRotorSpeeds(TXLAWindow& w) {
+void CmEstimateEqRotorSpeeds(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   EqRotorSpeedInput input;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (!AskEqSpeedInput(&input)) return;
   }
   EqRotorSpeedPlan plan;
@@ -94,8 +94,8 @@ int RoundedDown(float value) { return WholePart(std::floor(value)); }
 // The input decides the way: an extension beginning with 't' (a speed-step file) gives an EQU
 // file of the same name, any other an EQU file read into "speedsteps.txt" in its folder.  Every
 // question ends the command on Cancel.  The converted file opens in the text editor.
-void CmConvertSpeedStepsEqu(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmConvertSpeedStepsEqu(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const std::optional<std::string> input =
       AskFileName(szProgramFolder + "speedsteps.txt", "input file", "txt");
   if (!input) return;
@@ -128,7 +128,7 @@ void CmConvertSpeedStepsEqu(TXLAWindow& w) {
 
 }  // namespace
 
-void BindEquilibriumTools(TXLAWindow& w) {
+void BindEquilibriumTools(CommandWindow& w) {
   w.BindHandler(CM_ESTIMATE_EQ_ROTOR_SPEEDS, CmEstimateEqRotorSpeeds);
   w.BindHandler(CM_CONVERT_SPEED_STEPS_EQU, CmConvertSpeedStepsEqu);
   w.BindHandler(CM_RUN_SPEED_STEPS_CONVERTER, CmConvertSpeedStepsEqu);

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "fit/engine_entries.h"
 #include "fit/fit_driver.h"
 #include "fit/globals.h"
@@ -43,7 +43,7 @@ struct RangeTexts {
   bool signedStep;
 };
 
-bool AskRange(TXLAWindow& w, const char* caption, const RangeTexts& texts, float proposal, float fraction,
+bool AskRange(CommandWindow& w, const char* caption, const RangeTexts& texts, float proposal, float fraction,
               float& min, float& max, float& step) {
   min = max = proposal;
   if (!InputPositiveFloatInWindow(&w, &min, min, true, texts.min, caption)) return false;
@@ -56,8 +56,8 @@ bool AskRange(TXLAWindow& w, const char* caption, const RangeTexts& texts, float
 }
 
 // The contour level (0: the whole grid), proposed as 0.01 but shown empty, and the start point.
-bool AskLevelAndStart(TXLAWindow& w, const char* levelCaption, const char* startCaption, const char* startP,
-                      const char* startQ, ErrorSurfaceRequest& r) {
+bool AskLevelAndStart(CommandWindow& w, const char* levelCaption, const char* startCaption,
+                      const char* startP, const char* startQ, ErrorSurfaceRequest& r) {
   r.level = 0.01f;
   if (!InputPositiveFloatInWindow(&w, &r.level, r.level, false, "rmsd contour level (0 for all)",
                                   levelCaption))
@@ -67,7 +67,7 @@ bool AskLevelAndStart(TXLAWindow& w, const char* levelCaption, const char* start
 }
 
 // The file of the values, proposed as name.
-bool AskFile(TXLAWindow& w, const char* name, std::string& path) {
+bool AskFile(CommandWindow& w, const char* name, std::string& path) {
   path = AskSavePath(w, "save generated data as", name, kPathChars);
   return !path.empty();
 }
@@ -79,8 +79,8 @@ void RunEngine(const std::function<void(const Request&)>& engine, const Request&
   engine(request);
 }
 
-bool AskSMSurface(TXLAWindow& w, ErrorSurfaceRequest& r) {
-  TXLAWindow::PromptScope prompts(w);
+bool AskSMSurface(CommandWindow& w, ErrorSurfaceRequest& r) {
+  CommandWindow::PromptScope prompts(w);
   const char* caption = "s and M Contour";
   r.pStart = pS[1];
   r.qStart = pMorD[1];
@@ -92,8 +92,8 @@ bool AskSMSurface(TXLAWindow& w, ErrorSurfaceRequest& r) {
          AskFile(w, "contour.dat", r.path);
 }
 
-bool AskS1S2Surface(TXLAWindow& w, ErrorSurfaceRequest& r) {
-  TXLAWindow::PromptScope prompts(w);
+bool AskS1S2Surface(CommandWindow& w, ErrorSurfaceRequest& r) {
+  CommandWindow::PromptScope prompts(w);
   const char* caption = "s1,s2 Contour";
   r.pStart = xNonidealS1;
   r.qStart = xNonidealS2;
@@ -105,26 +105,26 @@ bool AskS1S2Surface(TXLAWindow& w, ErrorSurfaceRequest& r) {
          AskFile(w, "contour.dat", r.path);
 }
 
-bool AskKProfile(TXLAWindow& w, ErrorProfileRequest& r) {
-  TXLAWindow::PromptScope prompts(w);
+bool AskKProfile(CommandWindow& w, ErrorProfileRequest& r) {
+  CommandWindow::PromptScope prompts(w);
   return AskRange(w, "K Contour", {"minimum lg(K)", "maximum lg(K)", "lg(K) increment", false}, pFitParams[3],
                   0.1f, r.kMin, r.kMax, r.kStep) &&
          AskFile(w, "Kcontour.dat", r.path);
 }
 
-void CmSMContour(TXLAWindow& w) {
+void CmSMContour(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   ErrorSurfaceRequest request;
   if (AskSMSurface(w, request)) RunEngine(pfnErrorSurfaceSM, request);
 }
 
-void CmS1S2Contour(TXLAWindow& w) {
+void CmS1S2Contour(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   ErrorSurfaceRequest request;
   if (AskS1S2Surface(w, request)) RunEngine(pfnErrorSurfaceS1S2, request);
 }
 
-void CmKContour(TXLAWindow& w) {
+void CmKContour(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!bMonomerDimer && !bMonomerTrimer) return;
   ErrorProfileRequest request;
@@ -183,7 +183,7 @@ std::string ConfidenceText(const char* valueFormat, const char* limitFormat, con
   return text;
 }
 
-void CmCalculateErrorIn(TXLAWindow& w, bool s) {
+void CmCalculateErrorIn(CommandWindow& w, bool s) {
   if (w.HelpModeTest()) return;
   if (nScans == 0) return;
   const float v = pFitParams[s ? 5 : 1];
@@ -198,7 +198,7 @@ void CmCalculateErrorIn(TXLAWindow& w, bool s) {
               "other unknowns"};
   float level = 0.683f, h = 0;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (!InputPositiveFloatInWindow(&w, &level, level, true, "confidence level", texts.caption)) return;
     const float proposal = (!s && bFitMAndS) ? 100.0f : 0.01f;
     if (!InputPositiveFloatInWindow(&w, &h, proposal, true, texts.intervalPrompt, texts.caption)) return;
@@ -236,12 +236,12 @@ void CmCalculateErrorIn(TXLAWindow& w, bool s) {
   platform::MessageBox(texts.caption, text, platform::Icon::None, platform::Buttons::OK, true);
 }
 
-void CmCalculateErrorInS(TXLAWindow& w) { CmCalculateErrorIn(w, true); }
-void CmCalculateErrorInM(TXLAWindow& w) { CmCalculateErrorIn(w, false); }
+void CmCalculateErrorInS(CommandWindow& w) { CmCalculateErrorIn(w, true); }
+void CmCalculateErrorInM(CommandWindow& w) { CmCalculateErrorIn(w, false); }
 
 }  // namespace
 
-void BindErrorSurfaces(TXLAWindow& w) {
+void BindErrorSurfaces(CommandWindow& w) {
   if (pfnErrorSurfaceSM) w.BindHandler(CM_SM_CONTOUR, CmSMContour);
   if (pfnErrorSurfaceS1S2) w.BindHandler(CM_S1_S2_CONTOUR, CmS1S2Contour);
   if (pfnErrorProfileK) w.BindHandler(CM_K_CONTOUR, CmKContour);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
@@ -101,17 +101,17 @@ std::vector<std::string> ScanViewerArgs(int files, const ViewerRanges& r, bool w
   return args;
 }
 
-void CmPlotData3D(TXLAWindow& w) {
+void CmPlotData3D(CommandWindow& w) {
   if (!VelocityScansShown() || !Present(1)) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const ViewerRanges r = AskViewerRanges(CM_PLOT_DATA_3D);
   const int files = WriteScanDataFiles();
   StartViewer(1, ScanViewerArgs(files, r, true));
 }
 
-void CmMakeSedimentationMovie(TXLAWindow& w) {
+void CmMakeSedimentationMovie(CommandWindow& w) {
   if (!VelocityScansShown() || !Present(2)) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const ViewerRanges r = AskViewerRanges(CM_MAKE_SEDIMENTATION_MOVIE);
   const int files = WriteScanDataFiles();
   const PathParts data = SplitPath(szTmpParsFile);
@@ -129,20 +129,20 @@ void CmMakeSedimentationMovie(TXLAWindow& w) {
   StartViewer(2, args);
 }
 
-void CmExtPlotDataFitRes(TXLAWindow& w) {
+void CmExtPlotDataFitRes(CommandWindow& w) {
   if (!VelocityScansShown() || !Present(3)) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const ViewerRanges r = AskViewerRanges(CM_EXT_PLOT_DATA_FIT_RES);
   const int files = WriteScanDataFiles();
   WriteScanFitFiles();
   StartViewer(3, ScanViewerArgs(files, r, true));
 }
 
-void CmExtPlotDataFitResDist(TXLAWindow& w) {
+void CmExtPlotDataFitResDist(CommandWindow& w) {
   if (!VelocityScansShown() || !Present(4)) return;
   if (!bMCDinS && !bCsBimodalFf0 && !bCsBimodalFf0PlusDiscrete) return;
   if (!WriteDistFile(false)) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const ViewerRanges r = AskViewerRanges(CM_EXT_PLOT_DATA_FIT_RES_DIST);
   const int files = WriteScanDataFiles();
   WriteScanFitFiles();
@@ -165,14 +165,14 @@ void Extent(const float* values, int n, float scale, float* low, float* high) {
   }
 }
 
-void CmExtPlotSizeShapeDist(TXLAWindow& w) {
+void CmExtPlotSizeShapeDist(CommandWindow& w) {
   if (!bCsff0 && !bCsff0PlusDiscrete) return;
   if (!Present(5)) return;
   WriteSizeShapeDistFile();
   const int discrete = bCsff0PlusDiscrete ? 1 : 0;
   const int kind = b2DShowMFf0 ? 2 : b2DShowRh ? 3 : b2DShowD ? 4 : b2DShowM ? 5 : 1;
   float range[10] = {};  // s, f/f0, M (kDa), Rh (nm), D (F): low and high each
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const auto ask = [](float* low, float* high, const char* axis, float lowDefault, float highDefault) {
     const std::string a = axis;
     *low = lowDefault;
@@ -206,9 +206,9 @@ void CmExtPlotSizeShapeDist(TXLAWindow& w) {
   StartViewer(5, args);
 }
 
-void CmExtPlotBestStructure(TXLAWindow& w) {
+void CmExtPlotBestStructure(CommandWindow& w) {
   if (!Present(6)) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const PathParts data = SplitPath(szTmpParsFile);
   platform::FileDialogRequest request;
   request.title = "select filename for movie file";
@@ -252,21 +252,21 @@ void StartVimbo(const char* option, const std::string& file, const char* missing
                          platform::Icon::Error, platform::Buttons::OK, true);
 }
 
-void VimboPlotDlsData(TXLAWindow&) {
+void VimboPlotDlsData(CommandWindow&) {
   if (nScans <= 0 || !bDLSData || !pDataPlot || !WriteDlsDataFile()) return;
   const bool field = pDLSHeaders && pDLSHeaders[1].bFieldACF;
   StartVimbo(field ? "--dls" : "--idls", szTempFolder + "dlsdata.dat", "script", false);
 }
 
-void VimboPlotSEData(TXLAWindow&) {
+void VimboPlotSEData(CommandWindow&) {
   if (nScans <= 0 || !bEquilibriumData || !pDataPlot || !WriteSEDataFile()) return;
   StartVimbo("--sedfr", szTempFolder + "SEdata.dat", "script", false);
 }
 
-void CmVimboCsPlot(TXLAWindow& w) {
+void CmVimboCsPlot(CommandWindow& w) {
   if (nScans <= 0 || !pDataPlot) return;
   if (bDLSData) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox("Attention", "Vimbo distribution will be in log10(R/nM)", platform::Icon::None,
                          platform::Buttons::OK, true);
   }
@@ -274,7 +274,7 @@ void CmVimboCsPlot(TXLAWindow& w) {
   StartVimbo("--cofs", szTempFolder + "dist.txt", "executable", true);
 }
 
-void CmVimboDataPlot(TXLAWindow& w) {
+void CmVimboDataPlot(CommandWindow& w) {
   if (nScans <= 0) return;
   if (bDLSData) return VimboPlotDlsData(w);
   if (bEquilibriumData) return VimboPlotSEData(w);
@@ -284,15 +284,15 @@ void CmVimboDataPlot(TXLAWindow& w) {
 
 namespace {
 
-void CmVimboPlots(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmVimboPlots(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (AskYes("Vimbo", "Vimbo for data, fit, and residuals?")) CmVimboDataPlot(w);
   if (bContinuousModel && AskYes("Vimbo", "Vimbo for c(s)?")) CmVimboCsPlot(w);
 }
 
 }  // namespace
 
-void BindExternalPlots(TXLAWindow& w) {
+void BindExternalPlots(CommandWindow& w) {
   w.BindHandler(CM_PLOT_DATA_3D, CmPlotData3D);
   w.BindHandler(CM_MAKE_SEDIMENTATION_MOVIE, CmMakeSedimentationMovie);
   w.BindHandler(CM_EXT_PLOT_DATA_FIT_RES, CmExtPlotDataFitRes);

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/fenk_files.h"
 #include "app/dialog_transfers.h"
-#include "app/txla_window.h"
 #include "equilibrium/approach_to_eq_sim.h"
 #include "equilibrium/fenk_params.h"
 #include "equilibrium/fenk_runs.h"
@@ -95,10 +95,10 @@ bool AskNumber(float* value, float defaultValue, const char* prompt) {
 
 // The profile is simulated over twice the start of its last step, its speeds drawn up to 1.1 times
 // the highest.
-void CmLoadRotorSpeedProfile(TXLAWindow& w) {
+void CmLoadRotorSpeedProfile(CommandWindow& w) {
   bool useParams = false;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (!PickRotorSpeedFile(&useParams, &szParamFileName)) return;
   }
   SpeedSteps steps;
@@ -115,11 +115,11 @@ void CmLoadRotorSpeedProfile(TXLAWindow& w) {
 }
 
 // The chosen file's parameters also become the defaults of the next start.
-void CmLoadFenkParameterFile(TXLAWindow& w) {
+void CmLoadFenkParameterFile(CommandWindow& w) {
   if (szParamFileName.empty()) szParamFileName = szFenkParamsFile;
   std::optional<std::string> chosen;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     chosen = AskPlanningFile(false, szParamFileName, "Pick A Parameter Filename");
   }
   if (!chosen) return;
@@ -127,11 +127,11 @@ void CmLoadFenkParameterFile(TXLAWindow& w) {
   if (ReadSimAppEqParams(szParamFileName)) SaveSimAppEqParams(szFenkParamsFile);
 }
 
-void CmSaveFenkParameterFiles(TXLAWindow& w) {
+void CmSaveFenkParameterFiles(CommandWindow& w) {
   if (szParamFileName.empty()) szParamFileName = szFenkParamsFile;
   std::optional<std::string> chosen;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     chosen = AskPlanningFile(true, szParamFileName, "Pick A Parameter Filename");
   }
   if (!chosen) return;
@@ -140,8 +140,8 @@ void CmSaveFenkParameterFiles(TXLAWindow& w) {
 
 // The history to continue is picked when none is loaded (an empty profile counts as none) or a
 // new one was asked for; its final speed is the initial speed.
-void CmFenkParameters(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmFenkParameters(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (!RunSimAppEqParamsDialog(w.Transfers().SimAppEqTransfer)) return;
   if (!bFenkMode) return;
   if (bContinueHistory && (!pHistoryProfile || !pHistoryProfile->bValid || bLoadNewHistory)) {
@@ -163,7 +163,7 @@ void CmFenkParameters(TXLAWindow& w) {
   if (bContinueHistory) xInitialRpm = pHistoryProfile->GetFinalSpeed();
 }
 
-void CmRunConstantSpeed(TXLAWindow& w) {
+void CmRunConstantSpeed(CommandWindow& w) {
   {
     PlanningRun run;
     if (!PrepareFenkRun()) return;
@@ -172,7 +172,7 @@ void CmRunConstantSpeed(TXLAWindow& w) {
   w.RequestRepaint();
 }
 
-void CmOptimizeSpeedProfile(TXLAWindow& w) {
+void CmOptimizeSpeedProfile(CommandWindow& w) {
   {
     PlanningRun run;
     if (!PrepareFenkRun()) return;
@@ -180,7 +180,7 @@ void CmOptimizeSpeedProfile(TXLAWindow& w) {
     bJustRunFile = 0;
     bool refine = false;
     if (FenkProfileRefinable()) {
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       refine =
           platform::MessageBox("OPTIMIZE speed profile", "refine current rotor speed profile?",
                                platform::Icon::Question, platform::Buttons::YesNo, true) == platform::IDYES;
@@ -190,14 +190,14 @@ void CmOptimizeSpeedProfile(TXLAWindow& w) {
   w.RequestRepaint();
 }
 
-void CmRunSpeedProfile(TXLAWindow& w) {
+void CmRunSpeedProfile(CommandWindow& w) {
   bool optimize = false;
   {
     PlanningRun run;
     if (!PrepareFenkRun()) return;
     SimulateConstantSpeedReference();
     if (!pFenkSim || !pFenkSim->bHasSchedule) {
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       if (platform::MessageBox("RUN speed profile", "no rotor speed profile loaded -> optimize from scratch?",
                                platform::Icon::Question, platform::Buttons::YesNo, true) != platform::IDYES)
         return;
@@ -213,9 +213,9 @@ void CmRunSpeedProfile(TXLAWindow& w) {
   w.RequestRepaint();
 }
 
-void CmSaveFenkResults(TXLAWindow& w) {
+void CmSaveFenkResults(CommandWindow& w) {
   if (!bProfileResult || !pFenkSim) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const std::optional<std::string> chosen =
       AskPlanningFile(true, szProgramFolder + "bestspeedsteps.txt", "Pick A Path");
   if (!chosen) return;
@@ -232,12 +232,12 @@ void CmSaveFenkResults(TXLAWindow& w) {
 
 // The scans of the shown result (the profile's, else the reference's) up to a time typed in hours,
 // two per hour, as Vimbo's data-fit-residuals file.
-void CmPlotSimulatedApproachScans(TXLAWindow& w) {
+void CmPlotSimulatedApproachScans(CommandWindow& w) {
   const CApproachToEqSim* sim = bProfileResult ? pFenkSim : bConstResult ? pConstSpeedSim : nullptr;
   if (!sim || sim->nOutputs < 1) return;
   float hours = 0;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (!AskNumber(&hours, EqOutputTimeH(*sim), "max time (hours)")) return;
   }
   const double scans = std::floor(2.0 * hours);
@@ -248,7 +248,7 @@ void CmPlotSimulatedApproachScans(TXLAWindow& w) {
 
 }  // namespace
 
-void BindFenkCommands(TXLAWindow& w) {
+void BindFenkCommands(CommandWindow& w) {
   w.BindHandler(CM_LOAD_ROTOR_SPEED_PROFILE, CmLoadRotorSpeedProfile);
   w.BindHandler(CM_LOAD_FENK_PARAMETER_FILE, CmLoadFenkParameterFile);
   w.BindHandler(CM_SAVE_FENK_PARAMETER_FILES, CmSaveFenkParameterFiles);

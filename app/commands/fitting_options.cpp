@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/preferences.h"
-#include "app/txla_window.h"
 #include "fit/globals.h"
 #include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
@@ -23,8 +23,8 @@
 
 namespace {
 
-void CmChangeFitUpdatingPreferences(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmChangeFitUpdatingPreferences(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   bUpdateDataPlotDuringFit = AskYes("UPDATE DURING FIT", "data and fit plot?");
   bUpdateResidualPlotDuringFit = AskYes("UPDATE DURING FIT", "residuals plot?");
   bUpdateBitmapDuringFit = AskYes("UPDATE DURING FIT", "residuals bitmap?");
@@ -41,7 +41,7 @@ void CmChangeFitUpdatingPreferences(TXLAWindow& w) {
 enum FitMethod { kSimplex = 1, kSimulatedAnnealing = 2, kMarquardtLevenberg = 3 };
 
 // Exactly one method flag set, and its check mark alone.
-void SetFitMethod(TXLAWindow& w, int method) {
+void SetFitMethod(CommandWindow& w, int method) {
   bSimplexFit = method == kSimplex;
   bSimulatedAnnealing = method == kSimulatedAnnealing;
   bMarquardtLevenberg = method == kMarquardtLevenberg;
@@ -50,20 +50,20 @@ void SetFitMethod(TXLAWindow& w, int method) {
   w.CheckMenuItem(CM_MARQUARDT_LEVENBERG, bMarquardtLevenberg != 0);
 }
 
-void ChooseFitMethod(TXLAWindow& w, int method) {
+void ChooseFitMethod(CommandWindow& w, int method) {
   SetFitMethod(w, method);
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   if (AskSaveAsDefault()) SaveOneParameterPreference(12, method);
 }
 
-void CmSimplexAlgorithm(TXLAWindow& w) { ChooseFitMethod(w, kSimplex); }
-void CmMarquardtLevenberg(TXLAWindow& w) { ChooseFitMethod(w, kMarquardtLevenberg); }
+void CmSimplexAlgorithm(CommandWindow& w) { ChooseFitMethod(w, kSimplex); }
+void CmMarquardtLevenberg(CommandWindow& w) { ChooseFitMethod(w, kMarquardtLevenberg); }
 
 // Annealing with its schedule (a cancelled prompt keeps its setting); outside the Fenk mode also the
 // refinement that follows it, and the method as the default.
-void CmSimulatedAnnealing(TXLAWindow& w) {
+void CmSimulatedAnnealing(CommandWindow& w) {
   SetFitMethod(w, kSimulatedAnnealing);
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const char* caption = "Fit With Simulated Annealing";
   if (InputFloatInWindow(&w, &xSAStartTemp, xSAStartTemp, true,
                          "starting 'temperature' (rel increase glob.chisq)", caption))
@@ -87,7 +87,7 @@ void CmSimulatedAnnealing(TXLAWindow& w) {
 // The components switch between M (g/mol) and D (1e-7 cm^2/s) through the Svedberg relation
 // s = M D (1 - vbar rho) / RT; the same formula turns D back into M.  With vbar rho = 1 neither
 // can be had from the other: the mode stays and the user is told why.
-void ToggleFitMAndS(TXLAWindow& w) {
+void ToggleFitMAndS(CommandWindow& w) {
   if (1 - VBARRHO == 0) {
     PlayInfoSound();
     platform::MessageBox("ERROR",
@@ -110,14 +110,14 @@ void ToggleFitMAndS(TXLAWindow& w) {
   CopyParamsToFitVector();
 }
 
-void CmFitMAndS(TXLAWindow& w) {
+void CmFitMAndS(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   ToggleFitMAndS(w);
 }
 
-void CmSetFitLimitsForMeniscusBottom(TXLAWindow& w) {
+void CmSetFitLimitsForMeniscusBottom(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const char* const upper = "enter upper limit (0 for auto default)";
   const char* const lower = "enter lower limit (0 for auto default)";
   const char* const meniscus = "SET RANGE FOR MENISCUS VARIATION";
@@ -151,7 +151,7 @@ void CmSetFitLimitsForMeniscusBottom(TXLAWindow& w) {
   w.RequestRepaint();
 }
 
-void BindFittingOptions(TXLAWindow& w) {
+void BindFittingOptions(CommandWindow& w) {
   w.BindHandler(CM_FIT_M_AND_S, CmFitMAndS);
   w.BindHandler(CM_SET_FIT_LIMITS_FOR_MENISCUS_BOTTOM, CmSetFitLimitsForMeniscusBottom);
   w.BindHandler(CM_CHANGE_FIT_UPDATING_PREFERENCES, CmChangeFitUpdatingPreferences);

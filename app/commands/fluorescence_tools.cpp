@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/dialog_transfers.h"
-#include "app/txla_window.h"
 #include "fit/flotools_transfer.h"
 #include "fit/fluorescence_sort.h"
 #include "fit/globals.h"
@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* kProceedQuestion = "this is intended for fluorescence data - proceed anyway?";
 
-void CheckPair(TXLAWindow& w, int id1, int id2, bool checked) {
+void CheckPair(CommandWindow& w, int id1, int id2, bool checked) {
   w.CheckMenuItem(id1, checked);
   w.CheckMenuItem(id2, checked);
 }
@@ -59,8 +59,8 @@ struct Term {
   std::vector<TermStep> steps;
 };
 
-void RunTermCommand(TXLAWindow& w, const Term& t) {
-  TXLAWindow::PromptScope prompts(w);
+void RunTermCommand(CommandWindow& w, const Term& t) {
+  CommandWindow::PromptScope prompts(w);
   if (!Proceed(t.caption) || !AskYes(t.caption, t.question)) {
     *t.on = *t.fit = 0;
     CheckPair(w, t.hidden, t.shown, false);
@@ -76,7 +76,7 @@ void RunTermCommand(TXLAWindow& w, const Term& t) {
   }
 }
 
-void CmSignalRadialConvolution(TXLAWindow& w) {
+void CmSignalRadialConvolution(CommandWindow& w) {
   RunTermCommand(w, {"Signal Radial Convolution",
                      "use radial convolution?",
                      CM_SIGNAL_RADIAL_CONVOLUTION_HIDDEN,
@@ -88,7 +88,7 @@ void CmSignalRadialConvolution(TXLAWindow& w) {
                       {"consider dist factor", nullptr, &xConvolutionStdRange}}});
 }
 
-void CmExcitationShadow(TXLAWindow& w) {
+void CmExcitationShadow(CommandWindow& w) {
   RunTermCommand(
       w, {"Signal Excitation Shadow",
           "account for excitation shadow at bottom of cell??",
@@ -99,7 +99,7 @@ void CmExcitationShadow(TXLAWindow& w) {
           {{"cone radius (cm)", nullptr, &xShadowConeRadius}, {"fit cone radius?", &bFitShadowCone}}});
 }
 
-void CmSignalMagnificationRadialGradient(TXLAWindow& w) {
+void CmSignalMagnificationRadialGradient(CommandWindow& w) {
   RunTermCommand(w, {"Signal Amplitude Change With Radius",
                      "use radial magnification gradient?",
                      CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN,
@@ -112,8 +112,8 @@ void CmSignalMagnificationRadialGradient(TXLAWindow& w) {
 
 // ---- 925 ----------------------------------------------------------------------------------------
 
-void CmJohnstonOgstonDepletion(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmJohnstonOgstonDepletion(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const char* caption = "Johnston Ogston Signal Depletion";
   if (!Proceed(caption) ||
       !AskYes(caption, "account for Johnston Ogston anomaly of moving signal depletion?")) {
@@ -139,8 +139,8 @@ void CmJohnstonOgstonDepletion(TXLAWindow& w) {
 
 // ---- 909, 910: two terms, each asked for -------------------------------------------------------
 
-void CmSignalMagnificationDrift(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmSignalMagnificationDrift(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const char* caption = "Signal Amplitude Change With Time";
   const int hidden = CM_SIGNAL_MAGNIFICATION_DRIFT_HIDDEN, shown = CM_SIGNAL_MAGNIFICATION_DRIFT;
   bTemporalSignalChange = bLinearDrift = bFitLinearDrift = 0;
@@ -168,13 +168,13 @@ void CmSignalMagnificationDrift(TXLAWindow& w) {
 
 // ---- 906, 908 -----------------------------------------------------------------------------------
 
-void NonlinearDetectionOff(TXLAWindow& w) {
+void NonlinearDetectionOff(CommandWindow& w) {
   bNonlinearDetection = bFitNonlinearPower = 0;
   CheckPair(w, CM_NONLINEAR_DETECTION_HIDDEN, CM_NONLINEAR_DETECTION, false);
 }
 
-void CmNonlinearDetection(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmNonlinearDetection(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const char* caption = "Nonlinear Detection";
   if (!Proceed(caption)) {
     NonlinearDetectionOff(w);
@@ -201,7 +201,7 @@ void CmNonlinearDetection(TXLAWindow& w) {
 // ---- 915 ----------------------------------------------------------------------------------------
 
 // The marks of every term after the dialog.
-void CheckFluorescenceTerms(TXLAWindow& w) {
+void CheckFluorescenceTerms(CommandWindow& w) {
   w.CheckMenuItem(CM_JOHNSTON_OGSTON_DEPLETION, bJODepletion != 0);
   CheckPair(w, CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN, CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT,
             bRadialMagGradient != 0);
@@ -212,8 +212,8 @@ void CheckFluorescenceTerms(TXLAWindow& w) {
   CheckPair(w, CM_NONLINEAR_DETECTION_HIDDEN, CM_NONLINEAR_DETECTION, bNonlinearDetection != 0);
 }
 
-void CmFloTools(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmFloTools(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (!Proceed("FloTools")) return;
   FloToolsTransferBuffer& buffer = w.Transfers().FloToolsTransfer;
   FillFloToolsTransfer(buffer);
@@ -225,9 +225,9 @@ void CmFloTools(TXLAWindow& w) {
 
 // ---- 903: copies of the scans sorted by detector settings ----------------------------------------
 
-void CmSortFluorescenceData(TXLAWindow& w) {
+void CmSortFluorescenceData(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   constexpr const char* kCaption = "SORT FLUORESCENCE AUC DATA";
   if (!bFluorescenceData || nScans < 1) {
     platform::MessageBox("Sort Fluorescence AUC data", "please load data");
@@ -262,7 +262,7 @@ void CmSortFluorescenceData(TXLAWindow& w) {
 
 }  // namespace
 
-void BindFluorescenceTools(TXLAWindow& w) {
+void BindFluorescenceTools(CommandWindow& w) {
   w.BindHandler(CM_SORT_FLUORESCENCE_DATA, CmSortFluorescenceData);
   w.BindHandler(CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT_HIDDEN, CmSignalMagnificationRadialGradient);
   w.BindHandler(CM_SIGNAL_MAGNIFICATION_RADIAL_GRADIENT, CmSignalMagnificationRadialGradient);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/engine_entries.h"
 #include "fit/globals.h"
@@ -40,14 +40,14 @@ constexpr const char* kCaption = "GENERATE DATA";
 constexpr float kSeriesBufferDensity = 0.99823f;
 
 // A number prompt of the Generate commands, the default shown.  False on Cancel.
-bool Ask(TXLAWindow& w, const char* prompt, float defaultValue, float* value) {
+bool Ask(CommandWindow& w, const char* prompt, float defaultValue, float* value) {
   *value = defaultValue;
   return InputPositiveFloatInWindow(&w, value, defaultValue, true, prompt, kCaption);
 }
 
 // "simulate with rotor acceleration phase?": the acceleration in rpm/s, or -1 (at speed from the
 // start) for No and for a cancelled rate.
-float AskAcceleration(TXLAWindow& w) {
+float AskAcceleration(CommandWindow& w) {
   if (platform::MessageBox(kCaption, "simulate with rotor acceleration phase?", platform::Icon::Question,
                            platform::Buttons::YesNo, true) != platform::IDYES)
     return -1;
@@ -56,7 +56,7 @@ float AskAcceleration(TXLAWindow& w) {
 }
 
 // The save dialog of both commands on the loaders' description.  The chosen path, or "" on Cancel.
-std::string ChooseDataFile(TXLAWindow& w) {
+std::string ChooseDataFile(CommandWindow& w) {
   // Folders of any depth: not the 260 characters of the classic file dialog.
   return AskSavePath(w, "save generated data as", "0000x.RA0", kSelectedFilesChars);
 }
@@ -72,7 +72,7 @@ void Generate(const SyntheticDataRequest& request) {
 
 // The self-association models: the loading and the association constants from an extinction
 // coefficient, a molar concentration and constants in 1/M.  False on Cancel.
-bool AskAssociationConstants(TXLAWindow& w) {
+bool AskAssociationConstants(CommandWindow& w) {
   float typed = 0;
   if (!Ask(w, "extinction coefficient [M^-1cm^-1]", 100000, &typed)) return false;
   const double eps = typed * 1.2;
@@ -103,17 +103,17 @@ bool AskAssociationConstants(TXLAWindow& w) {
   return true;
 }
 
-void CmGenerateSingle(TXLAWindow& w) {
+void CmGenerateSingle(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (bBoundaryAnalysis) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox(kCaption, "no simulation for van Holde-Weischet boundaries implemented",
                          platform::Icon::None, platform::Buttons::OK, true);
     return;
   }
   SyntheticDataRequest request;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (bContinuousModel)
       bFitMAndS = 1;
     else
@@ -155,7 +155,7 @@ struct SeriesLists {
 };
 
 // "# <what>?" and then each value.  False on Cancel.
-bool AskList(TXLAWindow& w, const char* countPrompt, const char* valuePrompt, float defaultValue,
+bool AskList(CommandWindow& w, const char* countPrompt, const char* valuePrompt, float defaultValue,
              std::vector<float>* list) {
   float count = 0;
   if (!Ask(w, countPrompt, 2, &count)) return false;
@@ -169,7 +169,7 @@ bool AskList(TXLAWindow& w, const char* countPrompt, const char* valuePrompt, fl
   return true;
 }
 
-bool AskSeries(TXLAWindow& w, SeriesLists* s) {
+bool AskSeries(CommandWindow& w, SeriesLists* s) {
   if (!AskList(w, "# radial increments?", "%d - density of points dr (cm)", 0.001f, &s->dr)) return false;
   if (!AskList(w, "# rotor speeds?", "%d - rotor speed (rpm)?", 50000, &s->rpm)) return false;
   s->acceleration = AskAcceleration(w);
@@ -234,7 +234,7 @@ struct GeneratingSeries {
   ~GeneratingSeries() { bGeneratingSeries = 0; }
 };
 
-void CmGenerateSeries(TXLAWindow& w) {
+void CmGenerateSeries(CommandWindow& w) {
   if (!bDiscreteSpecies || bContinuousModel || bBoundaryAnalysis) return;
   bParamsDialogAccepted = 0;
   w.SendCommand(CM_PARAMETERS);
@@ -242,7 +242,7 @@ void CmGenerateSeries(TXLAWindow& w) {
   SeriesLists s;
   std::filesystem::path chosen;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     const std::string path = ChooseDataFile(w);
     if (path.empty()) return;
     chosen = path;
@@ -276,7 +276,7 @@ void CmGenerateSeries(TXLAWindow& w) {
             std::error_code ec;
             std::filesystem::create_directory(folder, ec);
             if (!std::filesystem::is_directory(folder, ec)) {
-              TXLAWindow::PromptScope prompts(w);
+              CommandWindow::PromptScope prompts(w);
               platform::MessageBox("", "could not create new directory", platform::Icon::None,
                                    platform::Buttons::OK, true);
               folderFailed = true;
@@ -317,7 +317,7 @@ void CmGenerateSeries(TXLAWindow& w) {
 
 }  // namespace
 
-void BindGenerateMenu(TXLAWindow& w) {
+void BindGenerateMenu(CommandWindow& w) {
   if (!pfnGenerateSyntheticData) return;
   w.BindHandler(CM_GENERATE_SINGLE, CmGenerateSingle);
   w.BindHandler(CM_GENERATE_SERIES, CmGenerateSeries);

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
-#include "app/txla_window.h"
 #include "lamm/globals.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/dialog_host.h"
@@ -22,22 +22,13 @@
 #include "platform/qt/printing.h"
 #include "resources/command_ids.h"
 
-#ifndef RAVLEN_HELP_PAGE
-#define RAVLEN_HELP_PAGE ""
-#endif
 #ifndef RAVLEN_VERSION
 #define RAVLEN_VERSION ""
 #endif
 
-std::string HelpPageAddress() {
-  if (const char* page = std::getenv("RAVLEN_HELP_PAGE"); page && *page) return page;
-  if (*RAVLEN_HELP_PAGE) return RAVLEN_HELP_PAGE;
-  return "file://" + szProgramFolder + "help/index.html";
-}
-
-void CmHowToGetHelp(TXLAWindow& w) {
+void CmHowToGetHelp(CommandWindow& w) {
   szHelpPage = HelpPageAddress();
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   // The page in the program folder needs no connection: it is shown without asking.  An address
   // on the net is offered first.
   const bool local = szHelpPage.rfind("file://", 0) == 0;
@@ -59,9 +50,9 @@ void CmHowToGetHelp(TXLAWindow& w) {
 
 namespace {
 
-void CmHelp(TXLAWindow& w) { CmHowToGetHelp(w); }
+void CmHelp(CommandWindow& w) { CmHowToGetHelp(w); }
 
-void CmKeyboardShortcuts(TXLAWindow& w) {
+void CmKeyboardShortcuts(CommandWindow& w) {
   std::string text = "current keyboard shortcuts (with control key unless otherwise mentioned):\n\n";
   for (const char* piece : {"\nL - Data->Load New Files",
                             "\nA - Data->Add More Files",
@@ -84,20 +75,20 @@ void CmKeyboardShortcuts(TXLAWindow& w) {
                             "\nX - Options->Size-Distribution Options->Prior Knowledge of Discrete Species",
                             "\n\n(M - toggle mouse sliding)"})
     text += piece;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   platform::MessageBox("KEYBOARD SHORTCUTS", text, platform::Icon::None, platform::Buttons::OK, true);
 }
 
-void CmAbout(TXLAWindow& w) {
+void CmAbout(CommandWindow& w) {
   PlayOkSound();
   std::string text = "Ravlen";
   if (*RAVLEN_VERSION) text += std::string(" version ") + RAVLEN_VERSION;
   text += "\nSedimentation analysis for analytical ultracentrifugation";
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   platform::MessageBox("About Ravlen", text, platform::Icon::Information, platform::Buttons::OK, true);
 }
 
-void CmPrint(TXLAWindow& w) {
+void CmPrint(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!w.pPrinter) w.pPrinter = std::make_unique<platform::Printer>();
   w.bPrinterMade = 1;
@@ -118,21 +109,21 @@ void CmPrint(TXLAWindow& w) {
   });
 }
 
-void CmPrinterSetup(TXLAWindow& w) {
+void CmPrinterSetup(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   // Before the first print there is no printer whose settings could be changed.
   if (!w.pPrinter) return;
   w.pPrinter->Setup("Print Setup");
 }
 
-void CmInfoAndWizardMessages(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmInfoAndWizardMessages(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   bInfoWizardMessages = bInfoWizardMessages ? 0 : 1;
   w.CheckMenuItem(CM_INFO_AND_WIZARD_MESSAGES, bInfoWizardMessages != 0);
   if (AskYes("HELP MESSAGES", "Save Setting?")) SaveOneParameterPreference(8, bInfoWizardMessages);
 }
 
-void CmDiagnosticsOutputToFiles(TXLAWindow& w) {
+void CmDiagnosticsOutputToFiles(CommandWindow& w) {
   const std::string path = DebugLogPath();
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) {
@@ -150,7 +141,7 @@ void CmDiagnosticsOutputToFiles(TXLAWindow& w) {
 
 }  // namespace
 
-void BindHelpMenu(TXLAWindow& w) {
+void BindHelpMenu(CommandWindow& w) {
   w.BindHandler(CM_INFO_AND_WIZARD_MESSAGES, CmInfoAndWizardMessages);
   w.BindHandler(CM_HOW_TO_GET_HELP, CmHowToGetHelp);
   w.BindHandler(CM_HELP, CmHelp);

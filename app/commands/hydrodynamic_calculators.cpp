@@ -11,9 +11,9 @@
 
 #include <cmath>
 
+#include "app/command_window.h"
 #include "app/commands/calculator_dialogue.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "numerics/cell_relations.h"
@@ -51,9 +51,9 @@ bool AskSphereSolvent(SphereSolvent* k, const char* caption) {
 }
 
 // ---- 547 -------------------------------------------------------------------------------------------
-void CmCalcShapesFromFrictionalRatio(TXLAWindow& w) {
+void CmCalcShapesFromFrictionalRatio(CommandWindow& w) {
   constexpr const char* kCaption = "CALCULATE SHAPE FROM AXIAL RATIOS";
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   float ratio = 0, vbar = 0, hydration = 0;
   if (!Ask(&ratio, xFrictionalRatio, "enter frictional ratio", kCaption) ||
       !Ask(&vbar, VBAR, "enter partial specific volume (ml/g)", kCaption) ||
@@ -70,11 +70,11 @@ void CmCalcShapesFromFrictionalRatio(TXLAWindow& w) {
 }
 
 // ---- 270 -------------------------------------------------------------------------------------------
-void CmCalcFrictionalAndAxialRatios(TXLAWindow& w) {
+void CmCalcFrictionalAndAxialRatios(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   constexpr const char* kPromptCaption = "CALCULATE FRICTIONAL AND AXIAL RATIOS";
   constexpr const char* kCaption = "CALCUALTE FRICTIONAL AND AXIAL RATIOS";
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   float mass = 0, s = 0, vbar = 0, hydration = 0, temperature = 0, density = 0, poise = 0;
   if (!Ask(&mass, 100000, "enter molar mass [Da]", kPromptCaption) ||
       !Ask(&s, 7, "enter sedimentation coefficient [S]", kPromptCaption) ||
@@ -107,9 +107,9 @@ void CmCalcFrictionalAndAxialRatios(TXLAWindow& w) {
 }
 
 // ---- 578 -------------------------------------------------------------------------------------------
-void CmCalcFrictionForce(TXLAWindow& w) {
+void CmCalcFrictionForce(CommandWindow& w) {
   constexpr const char* kCaption = "CALCULATE HYDRODYNAMIC FRICTIONAL FORCE";
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const float shownRpm = nScans > 0 && !bDLSData ? pScanHeaders[1].fRpm : 50000.0f;
   float s = 0, radius = 0, ratio = 0, rpm = 0, mass = 0, vbar = 0, relVisc = 0;
   if (!Ask(&s, 5, "enter s-value [S]", kCaption) ||
@@ -139,9 +139,9 @@ void CmCalcFrictionForce(TXLAWindow& w) {
 constexpr const char* kSpherePromptCaption = "CALCULATE SEDCOEFFICIENT OF SPHERE";
 constexpr const char* kSphereCaption = "CALCUALTE SEDCOEFFICIENT OF SPHERE";
 
-void CmCalcSOfMSphere(TXLAWindow& w) {
+void CmCalcSOfMSphere(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   float mass = 0;
   SphereSolvent k;
   if (!Ask(&mass, 100000, "enter molar mass [Da]", kSpherePromptCaption) ||
@@ -163,8 +163,8 @@ void CmCalcSOfMSphere(TXLAWindow& w) {
                     double{d}));
 }
 
-void CmCalcSOfRhSphere(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmCalcSOfRhSphere(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   float radiusNm = 0;
   SphereSolvent k;
   if (!Ask(&radiusNm, 10, "enter particle radius [nm]", kSpherePromptCaption) ||
@@ -185,10 +185,10 @@ void CmCalcSOfRhSphere(TXLAWindow& w) {
                     double{s}, double{d}));
 }
 
-void CmCalcRhOfSSphere(TXLAWindow& w) {
+void CmCalcRhOfSSphere(CommandWindow& w) {
   constexpr const char* kPromptCaption = "CALCULATE RADIUS OF SPHERE";
   constexpr const char* kCaption = "CALCUALTE RADIUS OF SPHERE";
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   float s = 0;
   SphereSolvent k;
   if (!Ask(&s, 100, "enter s-value [S]", kPromptCaption) || !AskSphereSolvent(&k, kPromptCaption)) return;
@@ -213,10 +213,10 @@ void CmCalcRhOfSSphere(TXLAWindow& w) {
 }
 
 // ---- 606 -------------------------------------------------------------------------------------------
-void CmCalcMOfS(TXLAWindow& w) {
+void CmCalcMOfS(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   constexpr const char* kCaption = "CALCULATE M FROM S";
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   float s = 0, ratio = 0;
   if (!Ask(&s, 7, "enter s-value [S]", kCaption) ||
       !Ask(&ratio, xFrictionalRatio, "enter hydrated frictional ratio", kCaption))
@@ -232,10 +232,10 @@ void CmCalcMOfS(TXLAWindow& w) {
 }
 
 // ---- 582 -------------------------------------------------------------------------------------------
-void CmCalcS20w(TXLAWindow& w) {
+void CmCalcS20w(CommandWindow& w) {
   constexpr const char* kPromptCaption = "CALCULATE s(xp) TO s(20,w)";
   constexpr const char* kCaption = "CALCUALTE s(xp) TO s(20,w)";
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   // A distribution in s can be transformed whole, once the distribution tools offer it.
   if (bMCDinS && w.HasCommand(CM_TRANSFORM_S_TO_S20W) && AskYes("", "transform the complete distribution?")) {
     w.SendCommand(CM_TRANSFORM_S_TO_S20W);
@@ -263,10 +263,10 @@ void CmCalcS20w(TXLAWindow& w) {
 }
 
 // ---- 272 -------------------------------------------------------------------------------------------
-void CmCalcFStatistics(TXLAWindow& w) {
+void CmCalcFStatistics(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   constexpr const char* kCaption = "CALCULATE SOSQ RATIO";
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   // The degrees of freedom of the current fit: the data points inside the fit limits.
   float points = 1000;
   if (nScans > 0) {
@@ -298,7 +298,7 @@ void CmCalcFStatistics(TXLAWindow& w) {
 
 }  // namespace
 
-void BindHydrodynamicCalculators(TXLAWindow& w) {
+void BindHydrodynamicCalculators(CommandWindow& w) {
   w.BindHandler(CM_CALC_SHAPES_FROM_FRICTIONAL_RATIO, CmCalcShapesFromFrictionalRatio);
   w.BindHandler(CM_CALC_FRICTIONAL_AND_AXIAL_RATIOS, CmCalcFrictionalAndAxialRatios);
   w.BindHandler(CM_CALC_FRICTION_FORCE, CmCalcFrictionForce);

@@ -13,8 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
@@ -189,8 +189,8 @@ bool ReadWhole(const std::string& path, std::string* text) {
   return platform::ReadOk(platform::ReadWholeFile(path, text));
 }
 
-void CmStartHydroPro(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmStartHydroPro(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   const std::string exe = szProgramFolder + kHydroProExe;
   if (!EnsureHydroProProgram(exe)) return;
   if (Box("HYDROPRO",
@@ -261,8 +261,8 @@ void CmStartHydroPro(TXLAWindow& w) {
   Box("HYDROPRO RESULTS", HydroProReportText(result));
 }
 
-void CmExtractSFromBemine(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmExtractSFromBemine(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   constexpr const char* kCaption = "read BEST/BEMINE";
   float mass = 100000, vbar = VBAR;
   if (!InputFloat(&mass, mass, true, "molar mass (Da)", kCaption) || !(mass > 0)) return;
@@ -300,7 +300,7 @@ void CmExtractSFromBemine(TXLAWindow& w) {
 
 }  // namespace
 
-void BindHydrodynamicsPrograms(TXLAWindow& w) {
+void BindHydrodynamicsPrograms(CommandWindow& w) {
   w.BindHandler(CM_START_HYDRO_PRO, CmStartHydroPro);
   w.BindHandler(CM_EXTRACT_S_FROM_BEMINE, CmExtractSFromBemine);
 }

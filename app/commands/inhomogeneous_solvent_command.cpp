@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/dialog_transfers.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
@@ -50,14 +50,14 @@ const platform::BindingTable<B>& DensgradBindings() {
   using platform::TextField;
   // The numbers are tested by the whole-dialog check, silently, and only with the model on.
   static const platform::BindingTable<B> table{{
-      StateField(857, &B::st857), TextField(838, &B::sz838), StateField(839, &B::st839),
-      StateField(840, &B::st840), TextField(841, &B::sz841), TextField(842, &B::sz842),
-      TextField(843, &B::sz843), StateField(844, &B::st844), TextField(845, &B::sz845),
-      TextField(846, &B::sz846), StateField(863, &B::st863), TextField(864, &B::sz864),
-      TextField(865, &B::sz865), StateField(847, &B::st847), TextField(848, &B::sz848),
-      TextField(849, &B::sz849), StateField(850, &B::st850), TextField(851, &B::sz851),
+      StateField(857, &B::st857), TextField(838, &B::sz838),  StateField(839, &B::st839),
+      StateField(840, &B::st840), TextField(841, &B::sz841),  TextField(842, &B::sz842),
+      TextField(843, &B::sz843),  StateField(844, &B::st844), TextField(845, &B::sz845),
+      TextField(846, &B::sz846),  StateField(863, &B::st863), TextField(864, &B::sz864),
+      TextField(865, &B::sz865),  StateField(847, &B::st847), TextField(848, &B::sz848),
+      TextField(849, &B::sz849),  StateField(850, &B::st850), TextField(851, &B::sz851),
       StateField(852, &B::st852), StateField(853, &B::st853), TextField(854, &B::sz854),
-      TextField(855, &B::sz855), StateField(856, &B::st856), StateField(858, &B::st858),
+      TextField(855, &B::sz855),  StateField(856, &B::st856), StateField(858, &B::st858),
       StateField(859, &B::st859), StateField(860, &B::st860), StateField(861, &B::st861),
       TextField(862, &B::sz862),
   }};
@@ -152,8 +152,10 @@ void ReadDensgradTransfer(const B& b) {
     std::string* path;
     const char* failure;
   } polynomials[] = {
-      {b.st858, "Select NONIDEAL D(c) Data File", &szDnonidFile, "Could Not Open New NONIDEAL D(c) Data File"},
-      {b.st859, "Select NONIDEAL s(c) Data File", &szSnonidFile, "Could Not Open New NONIDEAL s(c) Data File"},
+      {b.st858, "Select NONIDEAL D(c) Data File", &szDnonidFile,
+       "Could Not Open New NONIDEAL D(c) Data File"},
+      {b.st859, "Select NONIDEAL s(c) Data File", &szSnonidFile,
+       "Could Not Open New NONIDEAL s(c) Data File"},
   };
   for (const auto& p : polynomials) {
     if (!p.requested) continue;
@@ -223,7 +225,7 @@ void Note(std::uint8_t& shown, const char* caption, const char* text) {
   platform::MessageBox(caption, text, platform::Icon::None, platform::Buttons::OK, true);
 }
 
-void SwitchOn(TXLAWindow& w) {
+void SwitchOn(CommandWindow& w) {
   bInhomogeneousSolvent = 1;
   if (bMCDinS && pFitParams) {
     pFitParams[3] = VBAR;
@@ -249,12 +251,12 @@ void SwitchOn(TXLAWindow& w) {
   ConvertToStandardConditions(w);
 }
 
-void SwitchOff(TXLAWindow& w) {
+void SwitchOff(CommandWindow& w) {
   bInhomogeneousSolvent = 0;
   w.CheckMenuItem(CM_INHOMOGENEOUS_SOLVENT, false);
   if (bSolventGradientActive) {
-    platform::MessageBox("", "changing s and D (and M) back to experimental conditions!", platform::Icon::None,
-                         platform::Buttons::OK, true);
+    platform::MessageBox("", "changing s and D (and M) back to experimental conditions!",
+                         platform::Icon::None, platform::Buttons::OK, true);
     ConvertToExperimentalConditions(w);
   }
   std::vector<double>().swap(pViscosityCoeffs);
@@ -267,7 +269,7 @@ void SwitchOff(TXLAWindow& w) {
   }
 }
 
-void RunDensgradDialog(TXLAWindow& w) {
+void RunDensgradDialog(CommandWindow& w) {
   const bool wasOn = bInhomogeneousSolvent != 0;
   B& b = w.Transfers().DensgradTransfer;
   FillDensgradTransfer(b);
@@ -281,8 +283,8 @@ void RunDensgradDialog(TXLAWindow& w) {
   if (!on && wasOn) SwitchOff(w);
 }
 
-void CmInhomogeneousSolvent(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmInhomogeneousSolvent(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   RunDensgradDialog(w);
 }
 
@@ -297,7 +299,7 @@ platform::ParamDialog DensgradBox(DensgradTransferBuffer& b) {
 
 void FillDensgradDialog(DensgradTransferBuffer& b) { FillDensgradTransfer(b); }
 
-void ConvertToStandardConditions(TXLAWindow& w) {
+void ConvertToStandardConditions(CommandWindow& w) {
   const bool massMode = !bContinuousModel && bFitMAndS;
   if (massMode) CmFitMAndS(w);
   const double sFactor = SFactor(), nu = xSolventRelViscosity;
@@ -314,7 +316,7 @@ void ConvertToStandardConditions(TXLAWindow& w) {
   bSolventGradientActive = 1;
 }
 
-void ConvertToExperimentalConditions(TXLAWindow& w) {
+void ConvertToExperimentalConditions(CommandWindow& w) {
   const bool massMode = bFitMAndS != 0;
   if (massMode) CmFitMAndS(w);
   const double sFactor = SFactor(), nu = xSolventRelViscosity;
@@ -336,6 +338,6 @@ void ConvertToExperimentalConditions(TXLAWindow& w) {
   if (massMode) CmFitMAndS(w);
 }
 
-void BindInhomogeneousSolventCommand(TXLAWindow& w) {
+void BindInhomogeneousSolventCommand(CommandWindow& w) {
   w.BindHandler(CM_INHOMOGENEOUS_SOLVENT, CmInhomogeneousSolvent);
 }

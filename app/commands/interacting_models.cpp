@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
-#include "app/txla_window.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
@@ -23,7 +23,7 @@ namespace {
 // The standard start of these commands after their help test and refusals: a continuous model is
 // left, a selected model ends the command (false), otherwise the reset, the model's flag and its
 // check mark.
-bool StandardStart(TXLAWindow& w, const std::uint8_t& flag, int item) {
+bool StandardStart(CommandWindow& w, const std::uint8_t& flag, int item) {
   LeaveContinuousModel();
   if (flag) return false;
   ResetModelFlags(w);
@@ -31,18 +31,18 @@ bool StandardStart(TXLAWindow& w, const std::uint8_t& flag, int item) {
   return true;
 }
 
-void SelectTwoSpeciesAssociation(TXLAWindow& w, const std::uint8_t& flag, int item) {
+void SelectTwoSpeciesAssociation(CommandWindow& w, const std::uint8_t& flag, int item) {
   if (w.HelpModeTest() || RefuseForDlsData() || !StandardStart(w, flag, item)) return;
   ClearAllFitFlags();
   ReallocateSolverArrays();
 }
 
-void CmMonomerDimer(TXLAWindow& w) { SelectTwoSpeciesAssociation(w, bMonomerDimer, CM_MONOMER_DIMER); }
-void CmMonomerTrimer(TXLAWindow& w) { SelectTwoSpeciesAssociation(w, bMonomerTrimer, CM_MONOMER_TRIMER); }
+void CmMonomerDimer(CommandWindow& w) { SelectTwoSpeciesAssociation(w, bMonomerDimer, CM_MONOMER_DIMER); }
+void CmMonomerTrimer(CommandWindow& w) { SelectTwoSpeciesAssociation(w, bMonomerTrimer, CM_MONOMER_TRIMER); }
 
 // The two-step schemes 1-4-8 (factors 4 and 8) and 1-2-4 (2 and 4): the larger species' molar
 // masses follow the monomer's.
-void SelectThreeSpeciesAssociation(TXLAWindow& w, const std::uint8_t& flag, int item, float middle,
+void SelectThreeSpeciesAssociation(CommandWindow& w, const std::uint8_t& flag, int item, float middle,
                                    float largest) {
   if (w.HelpModeTest() || RefuseForDlsData() || !StandardStart(w, flag, item)) return;
   // The mode switch maps the vector, which does not hold this model yet, onto the block.
@@ -70,10 +70,10 @@ void SelectThreeSpeciesAssociation(TXLAWindow& w, const std::uint8_t& flag, int 
   ReallocateSolverArrays();
 }
 
-void CmMonomerTetramerOctamer(TXLAWindow& w) {
+void CmMonomerTetramerOctamer(CommandWindow& w) {
   SelectThreeSpeciesAssociation(w, bMonomer148, CM_MONOMER_TETRAMER_OCTAMER, 4, 8);
 }
-void CmMonomerDimerTetramer(TXLAWindow& w) {
+void CmMonomerDimerTetramer(CommandWindow& w) {
   SelectThreeSpeciesAssociation(w, bMonomer124, CM_MONOMER_DIMER_TETRAMER, 2, 4);
 }
 
@@ -94,7 +94,7 @@ void NonidealConstants() {
   SetEntry(11, xLog10Kd);
 }
 
-void SelectNonidealSingle(TXLAWindow& w) {
+void SelectNonidealSingle(CommandWindow& w) {
   if (!StandardStart(w, bNonidealSingle, CM_NONIDEAL_SINGLE_SPECIES)) return;
   NonidealConstants();
   RequireMAndSMode(w, false);
@@ -103,12 +103,12 @@ void SelectNonidealSingle(TXLAWindow& w) {
   ReallocateSolverArrays();
 }
 
-void CmNonidealSingleSpecies(TXLAWindow& w) {
+void CmNonidealSingleSpecies(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData() || RefuseForEquilibriumData()) return;
   SelectNonidealSingle(w);
 }
 
-void CmNonidealMultipleSpecies(TXLAWindow& w) {
+void CmNonidealMultipleSpecies(CommandWindow& w) {
   if (RefuseForDlsData() || RefuseForEquilibriumData()) return;
   if (!StandardStart(w, bNonidealMultiSpecies, CM_NONIDEAL_MULTIPLE_SPECIES)) return;
   bNonidealTables = 0;
@@ -145,7 +145,7 @@ void CopyReactingSystem() {
   both(8, pS[4], xReactLogK);
 }
 
-void CmABComplexModel(TXLAWindow& w) {
+void CmABComplexModel(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData()) return;
   LeaveContinuousModel();
   if (bABComplex) return;
@@ -173,7 +173,7 @@ void CmABComplexModel(TXLAWindow& w) {
 }
 
 // The equilibrium analyses take any data; without equilibrium data they only warn.
-bool SelectEquilibriumAnalysis(TXLAWindow& w, const std::uint8_t& flag, int item) {
+bool SelectEquilibriumAnalysis(CommandWindow& w, const std::uint8_t& flag, int item) {
   if (flag) return false;
   if (!bEquilibriumData) Note("Equilibrium Analysis", "please load equilibrium data");
   ResetModelFlags(w);
@@ -183,13 +183,13 @@ bool SelectEquilibriumAnalysis(TXLAWindow& w, const std::uint8_t& flag, int item
   return true;
 }
 
-void CmEquilibriumAnalysis(TXLAWindow& w) {
+void CmEquilibriumAnalysis(CommandWindow& w) {
   SelectEquilibriumAnalysis(w, bEquilibriumAnalysis, CM_EQUILIBRIUM_ANALYSIS);
 }
 
 // The preset variant holds A and B at equilibrium: their s are 1 and fixed, and the complex at
 // loading follows from mass action, which needs both signal factors (a = signal / factor).
-void CmEquilibriumAnalysisPreset(TXLAWindow& w) {
+void CmEquilibriumAnalysisPreset(CommandWindow& w) {
   if (bEquilibriumABAnalysis) return;
   if ((xReactExtA == 0 || xReactExtB == 0) &&
       Refuse("the signal factors of A and B must not be 0:\nthe complex at equilibrium cannot be computed"))
@@ -211,7 +211,7 @@ void CmEquilibriumAnalysisPreset(TXLAWindow& w) {
 
 namespace model_commands {
 
-void BindInteractingModels(TXLAWindow& w) {
+void BindInteractingModels(CommandWindow& w) {
   w.BindHandler(CM_MONOMER_DIMER, WithPromptsOpen<CmMonomerDimer>);
   w.BindHandler(CM_MONOMER_TRIMER, WithPromptsOpen<CmMonomerTrimer>);
   w.BindHandler(CM_MONOMER_TETRAMER_OCTAMER, WithPromptsOpen<CmMonomerTetramerOctamer>);

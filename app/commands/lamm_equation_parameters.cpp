@@ -9,10 +9,10 @@
 #include <cmath>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/dialog_transfers.h"
 #include "app/speed_steps.h"
-#include "app/txla_window.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_options.h"
 #include "lamm/lamm_options_table.h"
@@ -190,8 +190,8 @@ int RunLammOptionsCommand(LammPTransferBuffer& b, const std::string& optionsPath
   return button;
 }
 
-void CmLammEquationParameters(TXLAWindow& window) {
-  TXLAWindow::PromptScope prompts(window);
+void CmLammEquationParameters(CommandWindow& window) {
+  CommandWindow::PromptScope prompts(window);
   RunLammOptionsCommand(window.Transfers().LammPTransfer, szLammPrefsFile,
                         [](const char* text) { ::WriteDebugLog(text); });
 }

@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
 #include "app/preferences.h"
-#include "app/txla_window.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/prompts.h"
@@ -27,8 +27,8 @@ namespace {
 // The smallest radial resolution: every point of the data.
 constexpr float kAllDataResolution = 0.001f;
 
-void CmCheckTimestamps(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmCheckTimestamps(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   // With more than one scan loaded, the loaded scans are checked now (and reloaded when corrected).
   if (nScans > 1 && CheckTimeStamps()) ReloadAllData();
   if (AskYes("SET PREFERENCE", "Always Check Timestamps Automatically?")) {
@@ -55,12 +55,12 @@ void CmCheckTimestamps(TXLAWindow& w) {
 
 // Switching on asks for the spike levels (a cancelled prompt keeps its level); the reader removes
 // spikes from the next load on.
-void CmDontLoadSpikes(TXLAWindow& w) {
+void CmDontLoadSpikes(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (bRemoveSpikes) {
     bRemoveSpikes = 0;
   } else {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     InputFloat(&xSpikeLevelAbsorbance, xSpikeLevelAbsorbance, true,
                "level considered as spike when occuring isolated:", "EXCLUDE SPIKES");
     InputFloat(&xSpikeLevelFluorescence, xSpikeLevelFluorescence, true,
@@ -71,11 +71,11 @@ void CmDontLoadSpikes(TXLAWindow& w) {
 }
 
 // Switching on asks for the steepest gradient Run and Fit accept (a cancelled prompt keeps it).
-void CmFlagTooStrongGradients(TXLAWindow& w) {
+void CmFlagTooStrongGradients(CommandWindow& w) {
   if (bGradientCheck) {
     bGradientCheck = 0;
   } else {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     InputFloat(&xMaxGradient, xMaxGradient, true,
                "maximum gradient allowed (signal/cm):", "EXCLUDE EXCESS GRADIENTS");
     bGradientCheck = 1;
@@ -84,12 +84,12 @@ void CmFlagTooStrongGradients(TXLAWindow& w) {
 }
 
 // Data files with more columns than the optics write: the reader keeps the first two of each line.
-void CmSetNColumns(TXLAWindow& w) {
+void CmSetNColumns(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (bNColumnFormat) {
     bNColumnFormat = 0;
   } else {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     float columns = static_cast<float>(nDataFileColumns);
     if (!InputFloat(&columns, columns, true, "enter number of columns in data file (r|A|?...)",
                     "SET N COLUMNS"))
@@ -100,15 +100,15 @@ void CmSetNColumns(TXLAWindow& w) {
   w.CheckMenuItem(CM_SET_N_COLUMNS, bNColumnFormat != 0);
 }
 
-void CmOldFilenameConvention(TXLAWindow& w) {
+void CmOldFilenameConvention(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   bOldFilenameConvention = bOldFilenameConvention ? 0 : 1;
   w.CheckMenuItem(CM_OLD_FILENAME_CONVENTION, bOldFilenameConvention != 0);
 }
 
 // The questions of the radial resolution; true when the scans are to be read again with it.
-bool AskRadialResolution(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+bool AskRadialResolution(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   float resolution = xRadialResolution;
   InputFloat(&resolution, resolution, true, "defaut 0.001 (=all data):", "SET RADIAL RESOLUTION");
   if (resolution < kAllDataResolution) {
@@ -124,7 +124,7 @@ bool AskRadialResolution(TXLAWindow& w) {
 }
 
 // The scans are averaged over the resolution as they are read, so a new value needs a reload.
-void CmSetRadialResolution(TXLAWindow& w) {
+void CmSetRadialResolution(CommandWindow& w) {
   if (!AskRadialResolution(w)) return;
   BuildFileListFromScans(0);
   ReloadAllDataAndRun();
@@ -132,11 +132,11 @@ void CmSetRadialResolution(TXLAWindow& w) {
 
 // The scan with the largest rms residual (named by the last "ScanRms.dat") leaves the load list;
 // the rest is loaded and run again.  Nothing to do before that file has named a scan of this set.
-void CmExcludeWorstScan(TXLAWindow& w) {
+void CmExcludeWorstScan(CommandWindow& w) {
   if (nScans <= 0 || nWorstScan < 1 || nWorstScan > nScans || !ppScanFileName) return;
   const int worst = nWorstScan;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox("REMOVING SCAN", std::string("removing ") + ppScanFileName[worst],
                          platform::Icon::None, platform::Buttons::OK, true);
   }
@@ -144,9 +144,9 @@ void CmExcludeWorstScan(TXLAWindow& w) {
   ReloadAllDataAndRun();
 }
 
-void CmSetPolynomOrder(TXLAWindow& w) {
+void CmSetPolynomOrder(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   float order = static_cast<float>(nInitPolyOrder);
   if (!InputFloatInWindow(&w, &order, order, true, "polynom order = ", nullptr)) return;
   nInitPolyOrder = WholePart(order);
@@ -155,10 +155,10 @@ void CmSetPolynomOrder(TXLAWindow& w) {
 }
 
 // Interference scans shifted by whole fringes to agree at one radius, and offered to be saved.
-void CmEliminateInterferenceOffset(TXLAWindow& w) {
+void CmEliminateInterferenceOffset(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!bInterferenceData) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   float radius = 7;
   if (!InputFloatInWindow(&w, &radius, radius, true, "sort at radius (cm)", nullptr)) return;
   pfnAlignInterferenceScans(0, radius);
@@ -172,7 +172,7 @@ void CmEliminateInterferenceOffset(TXLAWindow& w) {
 
 }  // namespace
 
-void BindLoadingOptions(TXLAWindow& w) {
+void BindLoadingOptions(CommandWindow& w) {
   w.BindHandler(CM_CHECK_TIMESTAMPS, CmCheckTimestamps);
   w.BindHandler(CM_DONT_LOAD_SPIKES, CmDontLoadSpikes);
   w.BindHandler(CM_FLAG_TOO_STRONG_GRADIENTS, CmFlagTooStrongGradients);

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
@@ -41,7 +41,7 @@ void ApparentGrid(float confidence, float low, float high) {
 
 // ls-g*(s) takes its scan times from omega^2 t (not for light-scattering or electrophoresis data).
 // Returns whether it switched them on.
-bool UseW2tTimesForLsgs(TXLAWindow& w) {
+bool UseW2tTimesForLsgs(CommandWindow& w) {
   if (bTimesFromW2t || bDLSData || bElectrophoresisData) return false;
   w.UseW2tScanTimes();
   Note("", "switching on times from w^2t option");
@@ -67,12 +67,12 @@ void NoEngineChoice() {
   bClaverieAlgorithm = 0;
 }
 
-void CmLsgs(TXLAWindow& w) {
+void CmLsgs(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData()) return;
   SelectLsgs(w);
 }
 
-void CmLsgsWithDiscreteComponent(TXLAWindow& w) {
+void CmLsgsWithDiscreteComponent(CommandWindow& w) {
   if (RefuseForDlsData()) return;
   if (!ContinuousBase(w, CM_LSGS_WITH_DISCRETE_COMPONENT)) return;
   if (!bRegTikhonov && !bRegShowBoth) SwitchToTikhonovPhillips(w);
@@ -89,14 +89,14 @@ void CmLsgsWithDiscreteComponent(TXLAWindow& w) {
 
 // ls-g*(s) in another geometry: the model from the reset and the ls-g*(s) command, checked as its
 // own item, without discrete species or automatic engine, every parameter fixed.
-void SelectLsgsVariant(TXLAWindow& w, int item) {
+void SelectLsgsVariant(CommandWindow& w, int item) {
   ResetModelFlags(w);
   SelectLsgs(w);
   SelectModel(FindModel(item), MenuMarks(w), ModelReset::Distribution);
   NoEngineChoice();
 }
 
-void CmZoneCentrifugationLsgs(TXLAWindow& w) {
+void CmZoneCentrifugationLsgs(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData() || bZoneLsGStar) return;
   LeaveContinuousModel();
   SelectLsgsVariant(w, CM_ZONE_CENTRIFUGATION_LSGS);
@@ -109,7 +109,7 @@ void CmZoneCentrifugationLsgs(TXLAWindow& w) {
   ReallocateSolverArrays();
 }
 
-void CmElectrophoresisLsgv(TXLAWindow& w) {
+void CmElectrophoresisLsgv(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData()) return;
   LeaveContinuousModel();
   if (bElectrophoresisLsG) return;
@@ -122,7 +122,7 @@ void CmElectrophoresisLsgv(TXLAWindow& w) {
 
 // The electrophoretic c(v) with one D for every velocity, on the static grid of 200 points (the
 // solver arrays follow at the next run).
-void CmElectrophoresisCv(TXLAWindow& w) {
+void CmElectrophoresisCv(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseWithoutElectrophoresisData()) return;
   LeaveContinuousModel();
   if (bElectrophoresisCv || !ContinuousBase(w)) return;
@@ -151,7 +151,7 @@ void AskForAnalysisPlot() {
     bWantAnalysisPlot = 1;
 }
 
-void CmLsgsExtrapolation(TXLAWindow& w) {
+void CmLsgsExtrapolation(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData() || bLsGExtrapolation) return;
   platform::MessageBox(
       "ATTENTION",
@@ -186,7 +186,7 @@ bool AskVanHoldeWeischetSettings() {
   return InputFloat(&xMCDResolution, xMCDResolution, true, "enter resolution", "Van Holde Weischet Analysis");
 }
 
-void CmVanHoldeWeischet(TXLAWindow& w) {
+void CmVanHoldeWeischet(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData()) return;
   if (bBoundaryAnalysis && !bLsGExtrapolation) {
     // Selected again: the questions again.  (Releasing a shown extrapolation plot joins with the
@@ -211,14 +211,14 @@ void CmVanHoldeWeischet(TXLAWindow& w) {
 }
 
 // The models of light-scattering data exclude each other: only the chosen one is checked.
-void MarkLightScatteringModel(TXLAWindow& w, int item) {
+void MarkLightScatteringModel(CommandWindow& w, int item) {
   for (int id : {890, 198, 536, 522, 503, 502}) w.CheckMenuItem(id, false);
   w.CheckMenuItem(item, true);
 }
 
 // The light-scattering distributions of the hydrodynamic radius (nm), of its time course and of D
 // (1e-7 cm^2/s).
-void SelectLightScatteringDistribution(TXLAWindow& w, int item, float low, float high) {
+void SelectLightScatteringDistribution(CommandWindow& w, int item, float low, float high) {
   if (w.HelpModeTest() || RefuseWithoutDlsData()) return;
   if (!ContinuousBase(w, item)) return;
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
@@ -234,19 +234,19 @@ void SelectLightScatteringDistribution(TXLAWindow& w, int item, float low, float
   MarkLightScatteringModel(w, item);
 }
 
-void CmDlsIRhDistribution(TXLAWindow& w) {
+void CmDlsIRhDistribution(CommandWindow& w) {
   SelectLightScatteringDistribution(w, CM_DLS_I_RH_DISTRIBUTION, 1, 50);
 }
-void CmDlsIRhTimeCourse(TXLAWindow& w) {
+void CmDlsIRhTimeCourse(CommandWindow& w) {
   SelectLightScatteringDistribution(w, CM_DLS_I_RH_TIME_COURSE, 1, 50);
 }
-void CmDlsIDDistribution(TXLAWindow& w) {
+void CmDlsIDDistribution(CommandWindow& w) {
   SelectLightScatteringDistribution(w, CM_DLS_ID_DISTRIBUTION, 0.1f, 10);
 }
 
 // The discrete models of light-scattering data: their species described by D and s, every
 // parameter fixed but the baseline.
-void StartLightScatteringSpecies(TXLAWindow& w, int item) {
+void StartLightScatteringSpecies(CommandWindow& w, int item) {
   LeaveContinuousModel();
   ResetModelFlags(w);
   SelectModelRow(w, item);
@@ -258,7 +258,7 @@ void StartLightScatteringSpecies(TXLAWindow& w, int item) {
 
 // Discrete species of light-scattering data described by their Stokes radii (nm) in place of D.
 // The solvent's viscosity is asked at every selection.
-void CmDlsDiscreteStokesRadii(TXLAWindow& w) {
+void CmDlsDiscreteStokesRadii(CommandWindow& w) {
   if (RefuseWithoutDlsData()) return;
   float poise = 10 * RELVISCOSITY * STANDARDVISCOSITY;
   if (!InputFloat(&poise, poise, true, "absolute viscosity of solvent (Poise)", "DISCRETE STOKES RADII"))
@@ -280,7 +280,7 @@ void CmDlsDiscreteStokesRadii(TXLAWindow& w) {
   MarkLightScatteringModel(w, CM_DLS_DISCRETE_STOKES_RADII);
 }
 
-void CmDlsCumulantAnalysis(TXLAWindow& w) {
+void CmDlsCumulantAnalysis(CommandWindow& w) {
   if (RefuseWithoutDlsData() || bCumulantAnalysis) return;
   StartLightScatteringSpecies(w, CM_DLS_CUMULANT_ANALYSIS);
   pbComponentIncluded[1] = 1;
@@ -301,7 +301,7 @@ void CmDlsCumulantAnalysis(TXLAWindow& w) {
 
 namespace model_commands {
 
-void SelectLsgs(TXLAWindow& w) {
+void SelectLsgs(CommandWindow& w) {
   if (!ContinuousBase(w, CM_LSGS)) return;
   if (bRegMaxEnt) SwitchToTikhonovPhillips(w);
   if (UseW2tTimesForLsgs(w)) bW2tTimesByLsgs = 1;
@@ -313,7 +313,7 @@ void SelectLsgs(TXLAWindow& w) {
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
 }
 
-void BindLsgsAndLightScatteringModels(TXLAWindow& w) {
+void BindLsgsAndLightScatteringModels(CommandWindow& w) {
   w.BindHandler(CM_LSGS, WithPromptsOpen<CmLsgs>);
   w.BindHandler(CM_LSGS_WITH_DISCRETE_COMPONENT, WithPromptsOpen<CmLsgsWithDiscreteComponent>);
   w.BindHandler(CM_ZONE_CENTRIFUGATION_LSGS, WithPromptsOpen<CmZoneCentrifugationLsgs>);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/fenk_files.h"
 #include "app/dialog_transfers.h"
-#include "app/txla_window.h"
 #include "equilibrium/approach_to_eq_sim.h"
 #include "equilibrium/fenk_params.h"
 #include "equilibrium/fenk_runs.h"
@@ -82,7 +82,7 @@ bool WritePlannedEquMethod() {
 // The driver of the command: the time to equilibrium at constant speed (h), -1 when the reference
 // simulation fails, 0 when cancelled, with a distribution model, or when no profile could be
 // simulated.
-float OptimizeSpeedProfile(TXLAWindow& w) {
+float OptimizeSpeedProfile(CommandWindow& w) {
   delete pConstSpeedSim;
   pConstSpeedSim = new CApproachToEqSim;
   if (bDistributionModel) {
@@ -119,7 +119,7 @@ float OptimizeSpeedProfile(TXLAWindow& w) {
   if (bSaveScans) opt.WriteSimulatedScans(szResultPath);
   opt.WriteDeltaEqFile(szResultPath, "optimized_DeltaEQ.txt");
   if (bSaveEqu) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (!WritePlannedEquMethod()) return 0;
   }
   ShowMinimizeTimePlots(ref, opt);
@@ -129,8 +129,8 @@ float OptimizeSpeedProfile(TXLAWindow& w) {
 
 // The parameters, the history, the rotor speed file to run and the result folder; false when the
 // dialog (or the pick of the file to run) was cancelled.
-bool PrepareEquilibriumTimeRun(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+bool PrepareEquilibriumTimeRun(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (!RunSimAppEqParamsDialog(w.Transfers().SimAppEqTransfer)) return false;
   if (bContinueHistory) {
     if (nScans <= 0 || !pScanHeaders || !pnScanOrder) {
@@ -162,10 +162,10 @@ bool PrepareEquilibriumTimeRun(TXLAWindow& w) {
   return true;
 }
 
-void CmMinimizeEquilibriumTime(TXLAWindow& w) {
+void CmMinimizeEquilibriumTime(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     Tell(
         "Please Note:  This estimate is only a guide for the order of magnitude it's really going to take. "
         "It "
@@ -197,7 +197,7 @@ void CmMinimizeEquilibriumTime(TXLAWindow& w) {
       else
         run = false;
     } else {
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       Tell("...need to implement maximum time calculation... please enter manually (h)");
       if (!InputFloat(&xMaxSimTime, xMaxSimTime, true, "max sim time (h)", kCaption)) run = false;
     }
@@ -219,6 +219,6 @@ void CmMinimizeEquilibriumTime(TXLAWindow& w) {
 
 }  // namespace
 
-void BindMinimizeEquilibriumTime(TXLAWindow& w) {
+void BindMinimizeEquilibriumTime(CommandWindow& w) {
   w.BindHandler(CM_MINIMIZE_EQUILIBRIUM_TIME, CmMinimizeEquilibriumTime);
 }

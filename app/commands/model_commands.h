@@ -12,16 +12,17 @@
 //
 // GUI thread only.
 
-#include "app/txla_window.h"
+#include "app/command_window.h"
+#include "app/fit_entries.h"
 #include "models/model_catalog.h"
 
 namespace model_commands {
 
 // A model command's handler with the window's prompts marked open for its length (the window
 // paints nothing while its boxes are up).
-template <void (*Handler)(TXLAWindow&)>
-void WithPromptsOpen(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+template <void (*Handler)(CommandWindow&)>
+void WithPromptsOpen(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   Handler(w);
 }
 
@@ -36,10 +37,10 @@ bool RefuseWithoutDlsData();        // "need DLS data for this analysis"
 bool RefuseWithoutElectrophoresisData();
 
 // The window's check marks for the catalog's selection.
-ModelMenuMark MenuMarks(TXLAWindow& w);
+ModelMenuMark MenuMarks(CommandWindow& w);
 // The catalog's row of the command (of the condition, for a command with two rows) selected: every
 // model flag and item reset, then the row's flags set and its item checked.
-void SelectModelRow(TXLAWindow& w, int command, ModelCondition condition = ModelCondition::Always);
+void SelectModelRow(CommandWindow& w, int command, ModelCondition condition = ModelCondition::Always);
 
 // A plain box owned by the window (OK button).
 void Note(const char* caption, const char* text);
@@ -51,15 +52,12 @@ void LeaveContinuousModel();
 void ReallocateSolverArrays();
 
 // The regularization kind of the continuous models, with its note and check marks (294, 295).
-void SwitchToTikhonovPhillips(TXLAWindow& w);
-void SwitchToMaxEntropy(TXLAWindow& w);
+void SwitchToTikhonovPhillips(CommandWindow& w);
+void SwitchToMaxEntropy(CommandWindow& w);
 // Puts the components into the M-and-s (on) or the D-and-s mode (ToggleFitMAndS when it differs).
-void RequireMAndSMode(TXLAWindow& w, bool on);
+void RequireMAndSMode(CommandWindow& w, bool on);
 
-// Fit-vector entry k (1..34) with or without its fit flag; ApplyEntries unpacks the vector.
-void SetEntry(int k, float value);
-void SetEntry(int k, float value, int flag);
-void ApplyEntries();
+// SetEntry and ApplyEntries: app/fit_entries.h.
 
 // The zone models: the lamella width (entry 23) floated, the entries applied, and the moving-frame
 // engine with the solver arrays resized to the working grid.
@@ -74,7 +72,7 @@ void FloatLamellaOnMovingFrame();
 // (intendedCommand: its flags count as set for the refusal, the regularization and the in-place
 // conversion), to choose the path.
 // False when it refused.
-bool ContinuousBase(TXLAWindow& w, int intendedCommand = 0);
+bool ContinuousBase(CommandWindow& w, int intendedCommand = 0);
 
 // The grid range of the c(s) commands: with scans loaded and the lower end above 1000 (the ends
 // are still molar masses), both ends are converted to s at the temperature of the last scan;
@@ -83,18 +81,18 @@ void ApplySRange(float low, float high);
 
 // Discrete-model handlers that other model commands run: 288 (ls-g*(s)) and 291 (electrophoresis
 // Lamm model) without their help tests.
-void SelectLsgs(TXLAWindow& w);
-void SelectElectrophoresisDiscreteSpecies(TXLAWindow& w);
+void SelectLsgs(CommandWindow& w);
+void SelectElectrophoresisDiscreteSpecies(CommandWindow& w);
 
 // A catalog row selected as its family's plain member (the handler of a row without a command of
 // its own), and the binding of every such row (BindModelMenu, after the family files).
-void SelectCatalogRow(TXLAWindow& w, int command);
-void BindCatalogRows(TXLAWindow& w);
+void SelectCatalogRow(CommandWindow& w, int command);
+void BindCatalogRows(CommandWindow& w);
 
 // Handlers of each family file, entered by BindModelMenu.
-void BindDiscreteModels(TXLAWindow& w);
-void BindInteractingModels(TXLAWindow& w);
-void BindContinuousModels(TXLAWindow& w);
-void BindLsgsAndLightScatteringModels(TXLAWindow& w);
+void BindDiscreteModels(CommandWindow& w);
+void BindInteractingModels(CommandWindow& w);
+void BindContinuousModels(CommandWindow& w);
+void BindLsgsAndLightScatteringModels(CommandWindow& w);
 
 }  // namespace model_commands

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/application_name.h"
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
 #include "app/screen_state.h"
-#include "app/txla_app.h"
-#include "app/txla_window.h"
 #include "distrib/distribution_arrays.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
@@ -28,30 +28,13 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 
-void ResetModelFlags(TXLAWindow& w) {
-  if (bW2tTimesByLsgs) {
-    w.UseRecordedScanTimes();
-    bW2tTimesByLsgs = 0;
-    model_commands::Note("", "switching off times from w^2t option");
-  }
-  bChangedSinceRun = 1;
-  bAutoFEAlgorithm = 1;
-  if (bContiGridActive) {
-    nLammGrid = nGridSize;
-    bContiGridActive = 0;
-  }
-  if (bApproachToEqTest) LeaveEqTestMode();
-  SelectModel(nullptr, model_commands::MenuMarks(w));
-  ReleaseScreens(w, ScreenChange::ModelChosen);
-}
-
 namespace model_commands {
 
-ModelMenuMark MenuMarks(TXLAWindow& w) {
+ModelMenuMark MenuMarks(CommandWindow& w) {
   return [&w](int item, bool checked) { w.CheckMenuItem(item, checked); };
 }
 
-void SelectModelRow(TXLAWindow& w, int command, ModelCondition condition) {
+void SelectModelRow(CommandWindow& w, int command, ModelCondition condition) {
   SelectModel(FindModel(command, condition), MenuMarks(w));
 }
 
@@ -94,7 +77,7 @@ void ReallocateSolverArrays() {
   AllocLammArrays();
 }
 
-void SwitchToTikhonovPhillips(TXLAWindow& w) {
+void SwitchToTikhonovPhillips(CommandWindow& w) {
   Note("ls-g(s)", "Please Note: Switching now to Tikhonov-Phillips Regularization");
   bRegTikhonov = 1;
   w.CheckMenuItem(CM_REGULARIZATION_2ND_DERIVATIVE, true);
@@ -102,7 +85,7 @@ void SwitchToTikhonovPhillips(TXLAWindow& w) {
   w.CheckMenuItem(CM_REGULARIZATION_MAX_ENT, false);
 }
 
-void SwitchToMaxEntropy(TXLAWindow& w) {
+void SwitchToMaxEntropy(CommandWindow& w) {
   Note("continuous distribution", "Please Note: Switching now to Maximum Entropy Regularization");
   bRegTikhonov = 0;
   w.CheckMenuItem(CM_REGULARIZATION_2ND_DERIVATIVE, false);
@@ -110,18 +93,9 @@ void SwitchToMaxEntropy(TXLAWindow& w) {
   w.CheckMenuItem(CM_REGULARIZATION_MAX_ENT, true);
 }
 
-void RequireMAndSMode(TXLAWindow& w, bool on) {
+void RequireMAndSMode(CommandWindow& w, bool on) {
   if ((bFitMAndS != 0) != on) ToggleFitMAndS(w);
 }
-
-void SetEntry(int k, float value) { pFitParams[k] = value; }
-
-void SetEntry(int k, float value, int flag) {
-  pFitParams[k] = value;
-  pbFitParams[k] = flag;
-}
-
-void ApplyEntries() { CopyFitVectorToParams(); }
 
 void FloatLamellaOnMovingFrame() {
   bFitZoneParam = 1;
@@ -141,7 +115,7 @@ namespace model_commands {
 // family's model from the reset (the discrete models' refusal of light-scattering data, the
 // solver arrays made again); a continuous one through the continuous base, in place of the
 // variant, on its grid preset.
-void SelectCatalogRow(TXLAWindow& w, int command) {
+void SelectCatalogRow(CommandWindow& w, int command) {
   const ModelRow* row = FindModel(command);
   if (!row || w.HelpModeTest()) return;
   const bool continuous =
@@ -161,12 +135,12 @@ void SelectCatalogRow(TXLAWindow& w, int command) {
   ReallocateSolverArrays();
 }
 
-void BindCatalogRows(TXLAWindow& w) {
+void BindCatalogRows(CommandWindow& w) {
   for (const ModelRow& row : ModelCatalog()) {
     if (w.HasCommand(row.command)) continue;
     const int command = row.command;
     w.BindCommand(command, [&w, command] {
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       SelectCatalogRow(w, command);
     });
   }
@@ -174,7 +148,7 @@ void BindCatalogRows(TXLAWindow& w) {
 
 }  // namespace model_commands
 
-void BindModelMenu(TXLAWindow& w) {
+void BindModelMenu(CommandWindow& w) {
   model_commands::BindDiscreteModels(w);
   model_commands::BindInteractingModels(w);
   model_commands::BindContinuousModels(w);

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "distrib/monte_carlo.h"
 #include "platform/core/computation_state.h"
@@ -30,13 +30,13 @@ bool AskContinue(const std::string& text) {
                               true) == platform::IDYES;
 }
 
-bool AskNumber(TXLAWindow& w, float* value, float start, const char* prompt) {
+bool AskNumber(CommandWindow& w, float* value, float start, const char* prompt) {
   return InputPositiveFloatInWindow(&w, value, start, true, prompt, kCaption);
 }
 
 // A confidence level below 1: a level of 1 or more (whose band limits lie outside the replicates)
 // is refused with a message and asked again.  False on Cancel.
-bool AskConfidenceLevel(TXLAWindow& w, float* c, float start, const char* prompt) {
+bool AskConfidenceLevel(CommandWindow& w, float* c, float start, const char* prompt) {
   for (;;) {
     if (!AskNumber(w, c, start, prompt)) return false;
     if (*c < 1) return true;
@@ -47,7 +47,7 @@ bool AskConfidenceLevel(TXLAWindow& w, float* c, float start, const char* prompt
 }
 
 // The folder of the files, chosen with a placeholder file name.  "" on Cancel.
-std::string AskFolder(TXLAWindow& w, const char* defaultExt) {
+std::string AskFolder(CommandWindow& w, const char* defaultExt) {
   platform::FileDialogRequest request;
   request.save = true;
   request.title = "select directory (dummy file) for Monte Carlo for Distributions";
@@ -65,7 +65,7 @@ bool ModelReady() { return nScans >= 1 && (bContinuousModel || bBoundaryAnalysis
 // The run with the window busy: a key or click stops it at the next replicate.
 class BusyRun {
  public:
-  explicit BusyRun(TXLAWindow& w) : w_(w) {
+  explicit BusyRun(CommandWindow& w) : w_(w) {
     w_.bRunActive = 1;
     bComputing = 1;
   }
@@ -76,11 +76,11 @@ class BusyRun {
   }
 
  private:
-  TXLAWindow& w_;
+  CommandWindow& w_;
   platform::WaitCursor wait_;
 };
 
-void Finish(TXLAWindow& w) {
+void Finish(CommandWindow& w) {
   {
     BusyRun busy(w);
     EndMonteCarlo();
@@ -88,14 +88,14 @@ void Finish(TXLAWindow& w) {
   w.RequestRepaint();
 }
 
-void CmMonteCarloDistributions(TXLAWindow& w) {
+void CmMonteCarloDistributions(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!ModelReady()) return;
   float number = 100, c = 0.68f;
   std::string path;
   bool writeEach = false;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (!AskContinue(kIntro)) return;
     if (!AskNumber(w, &number, 100, "number of simulations")) return;
     if (!AskConfidenceLevel(w, &c, 0.68f, "confidence level for display")) return;
@@ -110,7 +110,7 @@ void CmMonteCarloDistributions(TXLAWindow& w) {
   }
   w.RequestRepaint();
   while (status == kMCDone) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (!AskConfidenceLevel(w, &c, c, "change confidence level")) break;
     MonteCarloPercentiles(c);
     w.RequestRepaint();
@@ -118,10 +118,10 @@ void CmMonteCarloDistributions(TXLAWindow& w) {
   Finish(w);
 }
 
-void CmMonteCarloSw(TXLAWindow& w) {
+void CmMonteCarloSw(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (!AskContinue(
             std::string(kIntro) +
             "It will not optimize at each step non-linear parameters (such as meniscus value) but considers "
@@ -139,7 +139,7 @@ void CmMonteCarloSw(TXLAWindow& w) {
   std::string path;
   bool writeEach = false;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (!AskNumber(w, &number, 100, "number of simulations")) return;
     if (!AskConfidenceLevel(w, &c, 0.68f, "confidence level of regularization (P-value, recommended 0.68)"))
       return;
@@ -156,7 +156,7 @@ void CmMonteCarloSw(TXLAWindow& w) {
   }
   w.RequestRepaint();
   while (status == kMCDone) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     if (!AskYes(kCaption, "other integration limits?")) break;
     if (!AskNumber(w, &smin, smin, "left integration limit (smin)")) break;
     if (!AskNumber(w, &smax, smax, "right integration limit (smax)")) break;
@@ -167,7 +167,7 @@ void CmMonteCarloSw(TXLAWindow& w) {
 
 }  // namespace
 
-void BindMonteCarloStatistics(TXLAWindow& w) {
+void BindMonteCarloStatistics(CommandWindow& w) {
   w.BindHandler(CM_MONTE_CARLO_DISTRIBUTIONS, CmMonteCarloDistributions);
   w.BindHandler(CM_MONTE_CARLO_SW, CmMonteCarloSw);
 }

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/buffer_mismatch.h"
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
-#include "app/txla_window.h"
 #include "fit/globals.h"
 #include "lammsystems/globals.h"
 #include "platform/core/cursors.h"
@@ -59,31 +59,31 @@ void Notice(const char* text) {
 }
 
 // The frame of 508 and 509: the help test, the requirement, the notice, the subtraction.
-void SubtractWithNotice(TXLAWindow& w, std::uint8_t fitted, const char* notice, int (*subtract)(bool)) {
+void SubtractWithNotice(CommandWindow& w, std::uint8_t fitted, const char* notice, int (*subtract)(bool)) {
   if (w.HelpModeTest()) return;
   if (nScans <= 0 || !fitted) return;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     Notice(notice);
   }
   subtract(true);
   w.Invalidate(true);
 }
 
-void CmSubtractTINoiseFromRawData(TXLAWindow& w) {
+void CmSubtractTINoiseFromRawData(CommandWindow& w) {
   SubtractWithNotice(w, blocalFitTimeIndepNoise, kNoticeTI, SubtractTINoiseFromData);
 }
 
-void CmSubtractRINoiseFromRawData(TXLAWindow& w) {
+void CmSubtractRINoiseFromRawData(CommandWindow& w) {
   SubtractWithNotice(w, blocalFitRINoise, kNoticeRI, SubtractRINoiseFromData);
 }
 
-void CmSubtractAllSystematicNoise(TXLAWindow& w) {
+void CmSubtractAllSystematicNoise(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   SubtractAllSystematicNoise(w);
 }
 
-void CmRestoreOriginalTINoise(TXLAWindow& w) {
+void CmRestoreOriginalTINoise(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans <= 0 || !blocalFitTimeIndepNoise) return;
   RestoreTINoiseToData(true);
@@ -92,15 +92,15 @@ void CmRestoreOriginalTINoise(TXLAWindow& w) {
 
 // The current estimate of the buffer mismatch comes off the scans; the correction is then off,
 // since the data no longer hold it.
-void CmSubtractBufferMismatch(TXLAWindow& w) {
+void CmSubtractBufferMismatch(CommandWindow& w) {
   if (nScans <= 0 || !bBufferSedCorrection) return;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     Notice(kNoticeMismatch);
   }
   bSubtractBufferMismatch = 1;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::WaitCursor wait;
     RunBufferGradient(w);
   }
@@ -113,10 +113,10 @@ void CmSubtractBufferMismatch(TXLAWindow& w) {
   w.Invalidate(true);
 }
 
-void CmSubtractNoiseFromEqData(TXLAWindow& w) {
+void CmSubtractNoiseFromEqData(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!blocalFitTimeIndepNoise) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   platform::FileDialogRequest open;
   open.title = "select equilbrium scan";
   open.initialFolder = szDataDrive + std::string(szDataDir);
@@ -141,7 +141,7 @@ void CmSubtractNoiseFromEqData(TXLAWindow& w) {
 
 }  // namespace
 
-void SubtractAllSystematicNoise(TXLAWindow& w) {
+void SubtractAllSystematicNoise(CommandWindow& w) {
   if (nScans <= 0 || !blocalFitRINoise) return;
   if (pRemoveNoiseButton) {
     pRemoveNoiseButton->Toggle();
@@ -153,7 +153,7 @@ void SubtractAllSystematicNoise(TXLAWindow& w) {
     }
   }
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     Notice(kNoticeAll);
   }
   SubtractAllNoiseFromData(true);
@@ -187,7 +187,7 @@ void ShowDataAfterNoiseSubtraction() {
   UpdateResidualHistogram(true);
 }
 
-void BindNoiseCommands(TXLAWindow& w) {
+void BindNoiseCommands(CommandWindow& w) {
   w.BindHandler(CM_SUBTRACT_TI_NOISE_FROM_RAW_DATA, CmSubtractTINoiseFromRawData);
   w.BindHandler(CM_SUBTRACT_RI_NOISE_FROM_RAW_DATA, CmSubtractRINoiseFromRawData);
   w.BindHandler(CM_SUBTRACT_ALL_SYSTEMATIC_NOISE, CmSubtractAllSystematicNoise);

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lammsystems/globals.h"
@@ -20,8 +20,8 @@
 
 namespace {
 
-void CmSound(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmSound(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   bSoundOn = AskYes("SET PREFERENCE", "Play Sounds?") ? 1 : 0;
   w.CheckMenuItem(CM_SOUND, bSoundOn != 0);
   if (AskSaveAsDefault()) SaveOneParameterPreference(6, bSoundOn ? 1 : 0);
@@ -39,8 +39,8 @@ void PutSolventIntoContinuousModel() {
 
 // Partial specific volume and buffer density: VBARRHO follows them, and so do the entries of a
 // continuous model.  The buffer of a solvent gradient that is set up cannot change here.
-void CmSetVbarRho(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmSetVbarRho(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (bApparentVbar && bSimulateCosolute) {
     platform::MessageBox("INHOMOGENEOUS SOLVENT",
                          "note: vbar at standard conditions and apparent vbar will be different \n(due to "
@@ -66,14 +66,9 @@ void CmSetVbarRho(TXLAWindow& w) {
 
 }  // namespace
 
-bool AskYes(const char* caption, const char* question) {
-  return platform::MessageBox(caption, question, platform::Icon::Question, platform::Buttons::YesNo, true) ==
-         platform::IDYES;
-}
-
 bool AskSaveAsDefault() { return AskYes("SET PREFERENCE", "save as default setting?"); }
 
-std::string AskSavePath(TXLAWindow& w, const char* title, const char* name, std::size_t bufferChars,
+std::string AskSavePath(CommandWindow& w, const char* title, const char* name, std::size_t bufferChars,
                         bool overwritePrompt) {
   platform::FileDialogRequest& ofn = w.ofnOpen;
   ofn.save = true;
@@ -86,7 +81,7 @@ std::string AskSavePath(TXLAWindow& w, const char* title, const char* name, std:
   ofn.bufferChars = bufferChars;
   ofn.initialFolder = SaveFolderFor(ofn.initialFolder);
   const platform::FileDialogResult result = platform::dialogs().fileDialog(ofn);
-  TXLAWindow::SetLoadSettings(w.ofnOpen);
+  CommandWindow::SetLoadSettings(w.ofnOpen);
   if (!result.ok || result.names.empty()) return {};
   return result.path();
 }
@@ -99,7 +94,7 @@ int WholePart(float value) {
   return static_cast<int>(whole);
 }
 
-void BindOptionsMenu(TXLAWindow& w) {
+void BindOptionsMenu(CommandWindow& w) {
   w.BindHandler(CM_SOUND, CmSound);
   w.BindHandler(CM_SET_VBAR_RHO, CmSetVbarRho);
 }

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/dialog_transfers.h"
 #include "app/params_box.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "distrib/grid_settings_check.h"
 #include "equilibrium/equilibrium_analysis.h"
@@ -32,14 +32,14 @@ namespace {
 // Marks the modal dialog open (the window does not paint meanwhile, its picture stays) for its
 // lifetime; a paint asked for meanwhile follows when it has closed.
 struct DialogOpen {
-  explicit DialogOpen(TXLAWindow& w) : w_(w) { w_.bDialogOpen = 1; }
+  explicit DialogOpen(CommandWindow& w) : w_(w) { w_.bDialogOpen = 1; }
   ~DialogOpen() {
     w_.bDialogOpen = 0;
     if (w_.IsInvalid()) w_.Invalidate();
   }
   DialogOpen(const DialogOpen&) = delete;
   DialogOpen& operator=(const DialogOpen&) = delete;
-  TXLAWindow& w_;
+  CommandWindow& w_;
 };
 
 // The continuous models whose vbar at 20 C follows the vbar of the experiment.
@@ -82,7 +82,7 @@ void PrepareModel() {
 }
 
 // The steps after OK; false when the dialog must open again.
-bool AfterOk(TXLAWindow& w, const ParamsDialogMemory& memory) {
+bool AfterOk(CommandWindow& w, const ParamsDialogMemory& memory) {
   if (bContinuousModel) {
     bMovingHatAlgorithm = bElectrophoresisCv ? 1 : 0;
     bClaverieAlgorithm = bElectrophoresisCv ? 0 : 1;
@@ -116,7 +116,7 @@ bool AfterOk(TXLAWindow& w, const ParamsDialogMemory& memory) {
 }
 
 // One opening of the dialog; true when it must open again.
-bool RunParameters(TXLAWindow& w) {
+bool RunParameters(CommandWindow& w) {
   if (w.HelpModeTest()) return false;
   if (bEqTestPlotsMade) {
     LeaveEqTestMode();
@@ -155,10 +155,10 @@ bool RunParameters(TXLAWindow& w) {
 
 }  // namespace
 
-void CmParameters(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmParameters(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   while (RunParameters(w)) {
   }
 }
 
-void BindParameters(TXLAWindow& w) { w.BindHandler(CM_PARAMETERS, CmParameters); }
+void BindParameters(CommandWindow& w) { w.BindHandler(CM_PARAMETERS, CmParameters); }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/dialog_transfers.h"
-#include "app/txla_window.h"
 #include "distrib/discrete_species_prior.h"
 #include "distrib/globals.h"
 #include "distrib/prior_params_transfer.h"
@@ -69,7 +69,7 @@ bool DistributionAllowsSpecies() {
 }
 
 // Writes the report to "DiscInts.dat" in the data folder and opens it in the text editor.
-void WriteDiscreteSpeciesReport(TXLAWindow& w, const std::string& text) {
+void WriteDiscreteSpeciesReport(CommandWindow& w, const std::string& text) {
   const std::string path = std::string(szDataDir) + "DiscInts.dat";
   platform::ReplacingFile file(path, "w");
   bool written = false;
@@ -78,7 +78,7 @@ void WriteDiscreteSpeciesReport(TXLAWindow& w, const std::string& text) {
     written = file.Commit();
   }
   if (!written) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     ErrorBox("Could Not Open DiscInts.dat File", 0);
     return;
   }
@@ -87,13 +87,13 @@ void WriteDiscreteSpeciesReport(TXLAWindow& w, const std::string& text) {
 
 // The discrete species of the current distribution as the prior.  forDialog: only the peak table
 // is filled, nothing runs.
-void PriorFromDiscreteSpecies(TXLAWindow& w, bool forDialog) {
+void PriorFromDiscreteSpecies(CommandWindow& w, bool forDialog) {
   if (!DistributionAllowsSpecies()) return;
   if (forDialog) ClearPriorPeak(1);
   std::vector<DiscreteSpecies> species;
   if (!MakeDiscreteSpeciesPrior(*pDistCurve, forDialog, &species)) return;
   if (IsTwoDimensionalSff0()) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     AskFf0Prior();
   }
   bPriorDefined = 1;
@@ -138,12 +138,12 @@ void LoadNewPriorFile(bool boundaryTable) {
 
 }  // namespace
 
-void RunPriorParamsDialog(TXLAWindow& w) {
+void RunPriorParamsDialog(CommandWindow& w) {
   PriorParamsTransferBuffer& b = w.Transfers().PriorParamsTransfer;
   FillPriorParamsTransfer(b);
   const bool wasOn = bUsePriorProbabilities != 0;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::ParamDialog dialog = TMCDPriorParamsBox(b);
     if (platform::dialogs().paramDialog(dialog) != platform::IDOK) return;
   }
@@ -164,7 +164,7 @@ void RunPriorParamsDialog(TXLAWindow& w) {
     bUsePriorProbabilities = 1;
     fromPeaks = true;
   }
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   if (fromPeaks) {
     PutPriorFileAside();
     if (!PriorPeakUsable(1)) {
@@ -186,12 +186,12 @@ void RunPriorParamsDialog(TXLAWindow& w) {
 
 namespace {
 
-void CmUsePriorProbabilities(TXLAWindow& w) {
+void CmUsePriorProbabilities(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   bBoundaryPriorImported = 0;
   RunPriorParamsDialog(w);
   if (IsTwoDimensionalSff0()) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     bUsePriorProbabilities = AskYes(kCaption, "use prior probability?") ? 1 : 0;
     AskFf0Prior();
   }
@@ -201,11 +201,11 @@ void CmUsePriorProbabilities(TXLAWindow& w) {
   if (on) bPriorDefined = 1;
 }
 
-void CmPriorKnowledgeDiscreteSpecies(TXLAWindow& w) { PriorFromDiscreteSpecies(w, false); }
+void CmPriorKnowledgeDiscreteSpecies(CommandWindow& w) { PriorFromDiscreteSpecies(w, false); }
 
 }  // namespace
 
-void BindPriorCommands(TXLAWindow& w) {
+void BindPriorCommands(CommandWindow& w) {
   w.BindHandler(CM_USE_PRIOR_PROBABILITIES, CmUsePriorProbabilities);
   w.BindHandler(CM_PRIOR_KNOWLEDGE_DISCRETE_SPECIES, CmPriorKnowledgeDiscreteSpecies);
 }

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "lamm/speed_steps_at_load.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-bool Ask(TXLAWindow& w, float* value, float defaultValue, const char* prompt, const char* caption) {
+bool Ask(CommandWindow& w, float* value, float defaultValue, const char* prompt, const char* caption) {
   return InputFloatInWindow(&w, value, defaultValue, true, prompt, caption);
 }
 
@@ -38,11 +38,11 @@ void Tell(const char* caption, const char* text, platform::Buttons buttons = pla
 }
 
 // The end of every tool: "save new data?" or "save data?" (empty caption); Yes saves the set.
-void OfferSave(TXLAWindow& w, const char* question) {
+void OfferSave(CommandWindow& w, const char* question) {
   if (AskYes("", question)) w.SendCommand(CM_SAVE_RAW_DATA_SET);
 }
 
-void RedrawAndOfferSave(TXLAWindow& w) {
+void RedrawAndOfferSave(CommandWindow& w) {
   RedrawDataPlot(true);
   w.RequestRepaint();
   OfferSave(w, "save data?");
@@ -56,8 +56,8 @@ bool DisplayedRadii(float* r1, float* r2) {
   return true;
 }
 
-void CmInvertRawData(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmInvertRawData(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   ScaleScanSignals(-1);
   RedrawDataPlot(false);
   w.RequestRepaint();
@@ -65,9 +65,9 @@ void CmInvertRawData(TXLAWindow& w) {
   OfferSave(w, "save new data?");
 }
 
-void CmCorrectIFRadialCalibration(TXLAWindow& w) {
+void CmCorrectIFRadialCalibration(CommandWindow& w) {
   if (nScans <= 0) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   Tell(
       "RECALIBRATE RADIUS",
       "correct radial calibration in interference requires location of the \n transition from fringes to "
@@ -84,9 +84,9 @@ void CmCorrectIFRadialCalibration(TXLAWindow& w) {
   OfferSave(w, "save new data?");
 }
 
-void CmAddConstantTimeAndW2t(TXLAWindow& w) {
+void CmAddConstantTimeAndW2t(CommandWindow& w) {
   if (nScans <= 0) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   Tell("TIME OFFSET", "correct time and w^2t entry of file (e.g. after power failure)");
   float dt = 0;
   if (!Ask(w, &dt, 0, "elapsed time offset (sec)", "TIME OFFSET")) return;
@@ -99,8 +99,8 @@ void CmAddConstantTimeAndW2t(TXLAWindow& w) {
   OfferSave(w, "save new data?");
 }
 
-void CmAddOrSubtractSimulatedData(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmAddOrSubtractSimulatedData(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   float factor = 0;
   if (AskYes("ADD OR SUBTRACT SCANS", "add simulated data to existing data?"))
     factor = 1;
@@ -111,8 +111,8 @@ void CmAddOrSubtractSimulatedData(TXLAWindow& w) {
   RedrawAndOfferSave(w);
 }
 
-void CmMirrorImageOfRawData(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmMirrorImageOfRawData(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   int answer = 0;
   Tell(
       "MIRROR DATA",
@@ -131,8 +131,8 @@ void CmMirrorImageOfRawData(TXLAWindow& w) {
   RedrawAndOfferSave(w);
 }
 
-void CmAddNoiseOrScaleSignals(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmAddNoiseOrScaleSignals(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   float factor = 1, sigma = 0.005f;
   if (!Ask(w, &factor, factor, "scale factor for scan signals", "SCALE SIGNAL")) return;
   if (!Ask(w, &sigma, sigma, "enter magnitude of noise", "ADD NOISE TO DATA")) return;
@@ -140,9 +140,9 @@ void CmAddNoiseOrScaleSignals(TXLAWindow& w) {
   RedrawAndOfferSave(w);
 }
 
-void CmSubtractBlankScan(TXLAWindow& w) {
+void CmSubtractBlankScan(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   platform::FileDialogRequest request;
   request.title = "select blank scan to be subtracted";
   request.initialFolder = szDataDrive + std::string(szDataDir);
@@ -155,16 +155,16 @@ void CmSubtractBlankScan(TXLAWindow& w) {
   RedrawAndOfferSave(w);
 }
 
-void CmSubtractConstantValue(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmSubtractConstantValue(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   float c = 0;
   if (!Ask(w, &c, c, "subtract constant (e.g. known baseline)", "SUBTRACT CONSTANT")) return;
   SubtractConstantFromSignals(c);
   RedrawAndOfferSave(w);
 }
 
-void CmExcludeRegionFromRawData(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmExcludeRegionFromRawData(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   float r1 = 0, r2 = 0;
   if (!DisplayedRadii(&r1, &r2)) return;
   if (!AskYes("exclude data from scans", "is the displayed radial range the region to exclude?")) return;
@@ -174,9 +174,9 @@ void CmExcludeRegionFromRawData(TXLAWindow& w) {
   OfferSave(w, "save new data?");
 }
 
-void CmEliminateJitter(TXLAWindow& w) {
+void CmEliminateJitter(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   float r1 = 0, r2 = 0;
   if (!DisplayedRadii(&r1, &r2)) return;
   if (!AskYes("eliminate jitter", "is the displayed data range the air-to-air region chosen for alignment?"))
@@ -187,10 +187,10 @@ void CmEliminateJitter(TXLAWindow& w) {
   PlayOkSound();
 }
 
-void CmRemoveIntegralFringeJumps(TXLAWindow& w) {
+void CmRemoveIntegralFringeJumps(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans <= 0) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const char* caption = "REMOVE INTEGRAL FRINGE JUMP WITHIN SCAN";
   float threshold = 0.8f;
   if (!Ask(w, &threshold, threshold, "enter threshold value", caption)) return;
@@ -203,7 +203,7 @@ void CmRemoveIntegralFringeJumps(TXLAWindow& w) {
   RedrawAndOfferSave(w);
 }
 
-void CmReloadSpeedSteps(TXLAWindow& w) {
+void CmReloadSpeedSteps(CommandWindow& w) {
   if (nScans <= 0) return;
   if (MakeSpeedStepsFromScans() && ShowRotorSpeedPlot()) w.RequestRepaint();
   if (bVariableSpeed) w.UseRecordedScanTimes();
@@ -211,7 +211,7 @@ void CmReloadSpeedSteps(TXLAWindow& w) {
 
 }  // namespace
 
-void BindRawDataTools(TXLAWindow& w) {
+void BindRawDataTools(CommandWindow& w) {
   w.BindHandler(CM_INVERT_RAW_DATA, CmInvertRawData);
   w.BindHandler(CM_CORRECT_IF_RADIAL_CALIBRATION, CmCorrectIFRadialCalibration);
   w.BindHandler(CM_ADD_CONSTANT_TIME_AND_W2T, CmAddConstantTimeAndW2t);

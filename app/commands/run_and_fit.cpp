@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
-#include "app/txla_window.h"
 #include "distrib/engine_entries.h"
 #include "distrib/globals.h"
 #include "distrib/integrate_distribution.h"
@@ -68,9 +68,9 @@ Engine FitEngine() {
 }
 
 // False, after telling the user, when the engine of the selected model is not built yet.
-bool EngineAvailable(TXLAWindow& w, const Engine& engine) {
+bool EngineAvailable(CommandWindow& w, const Engine& engine) {
   if (engine.available()) return true;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   PlayInfoSound();
   platform::MessageBox(
       "ERROR",
@@ -81,7 +81,7 @@ bool EngineAvailable(TXLAWindow& w, const Engine& engine) {
 
 // Moves a bound marker line of the data pane: erased in white at its old value, drawn dashed in
 // the bound colour at the new one.
-void MoveBoundLine(TXLAWindow& w, float& bound, float value) {
+void MoveBoundLine(CommandWindow& w, float& bound, float value) {
   w.DrawMarkerLine(w.DataPixelX(bound), platform::RGB(255, 255, 255), 1);
   bound = value;
   w.DrawDashedMarkerLine(w.DataPixelX(bound), crBoundMarker, kBoundDashes, 1);
@@ -93,7 +93,7 @@ void MoveBoundLine(TXLAWindow& w, float& bound, float value) {
 // A floated meniscus or bottom that starts outside its fit bounds would be evaluated on the
 // bound and the fit would start from a point the user did not give.  Automatic bounds follow the
 // start value; bounds the user entered stay, after the question whether to fit anyway.
-bool StartValuesInsideBounds(TXLAWindow& w) {
+bool StartValuesInsideBounds(CommandWindow& w) {
   auto outside = [](float v, float low, float high) { return v < low || v > high; };
   const bool meniscus = blocalVaryMeniscus && outside(Meniscus, MINMENISCUS, MAXMENISCUS);
   const bool bottom = blocalVaryBottom && !bElectrophoresis && outside(Bottom, MINBOTTOM, MAXBOTTOM);
@@ -103,7 +103,7 @@ bool StartValuesInsideBounds(TXLAWindow& w) {
     w.RequestRepaint();
     return true;
   }
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   char text[400];
   std::snprintf(text, sizeof text,
                 "The %s start value %.4f cm lies outside its fit bounds %.4f to %.4f cm.\n"
@@ -115,8 +115,8 @@ bool StartValuesInsideBounds(TXLAWindow& w) {
                               platform::Buttons::YesNo, true) == platform::IDYES;
 }
 
-bool FitLimitsInsideBounds(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+bool FitLimitsInsideBounds(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (blocalVaryMeniscus && MaxMeniscusBeyondLeftLimit()) {
     if (platform::MessageBox(
             "PROBLEM WITH FITTING",
@@ -142,13 +142,13 @@ bool FitLimitsInsideBounds(TXLAWindow& w) {
 // ---- Help Wizard --------------------------------------------------------------------------------
 
 // The window of the advice being given, until its first box has opened.
-TXLAWindow* gWizardWindow = nullptr;
+CommandWindow* gWizardWindow = nullptr;
 
 // The result the advice talks about is painted before its first box opens: the window paints
 // nothing while the boxes are open, so a paint still pending then would leave it blank behind them.
 void PaintTheResultBeforeTheFirstBox() {
   if (!gWizardWindow) return;
-  TXLAWindow& w = *gWizardWindow;
+  CommandWindow& w = *gWizardWindow;
   gWizardWindow = nullptr;
   const std::uint8_t open = w.bPromptOpen;
   w.bPromptOpen = 0;
@@ -225,7 +225,7 @@ void JudgeDistributionEnds() {
 
 // The checks of Run and Fit before any busy flag: the calibration screen gives the window back,
 // then the engine must exist and the data pass the gradient check.
-bool ReadyToHandOver(TXLAWindow& w, const Engine& engine) {
+bool ReadyToHandOver(CommandWindow& w, const Engine& engine) {
   bCalibrationScreen = 0;
   if (!EngineAvailable(w, engine)) return false;
   return !bGradientCheck || CheckMaxGradient(w);
@@ -241,7 +241,7 @@ void RunEntryNotingStop(const std::function<void()>& entry) {
 
 }  // namespace
 
-bool CheckMaxGradient(TXLAWindow& w) {
+bool CheckMaxGradient(CommandWindow& w) {
   if (bFluorescenceData) return true;
   if (Meniscus == 0 || Bottom == 0 || FitLeftLim == 0 || FitRightLim == 0) return true;
   if (!(Meniscus < FitLeftLim && FitLeftLim < FitRightLim && FitRightLim < Bottom)) return true;
@@ -264,7 +264,7 @@ bool CheckMaxGradient(TXLAWindow& w) {
       char text[160];
       std::snprintf(text, sizeof text, "max gradient exceeded:  grad = %.1f/cm at r ~ %.4fcm in scan ",
                     static_cast<double>(steepest), static_cast<double>(r[j]));
-      TXLAWindow::PromptScope prompts(w);
+      CommandWindow::PromptScope prompts(w);
       platform::MessageBox("ERROR", text + std::string(ppScanFileName ? ppScanFileName[i] : ""),
                            platform::Icon::None, platform::Buttons::OK, true);
       return false;
@@ -273,10 +273,10 @@ bool CheckMaxGradient(TXLAWindow& w) {
   return true;
 }
 
-void HelpWizard(TXLAWindow& w) {
+void HelpWizard(CommandWindow& w) {
   if (bApproachToEqTest || bRealtimeUpdate || bDLSData || bMonteCarloRunning || bSerialFitRunning) return;
   gWizardWindow = &w;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   const float rmsd = CalculateRmsd();
   if (rmsd > 0.02f)
     WizardBox(
@@ -327,13 +327,13 @@ void HelpWizard(TXLAWindow& w) {
   gWizardWindow = nullptr;
 }
 
-void CmRun(TXLAWindow& w) {
+void CmRun(CommandWindow& w) {
   const Engine engine = RunEngine();
   if (!ReadyToHandOver(w, engine)) return;
   // A fit limit the user left outside a changed cell is said once, before any solution starts,
   // rather than by every solution that meets it.
   if (const std::string moved = MoveFitLimitsIntoCell(); !moved.empty()) {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox("", moved, platform::Icon::None, platform::Buttons::OK, true);
     w.RequestRepaint();
   }
@@ -360,7 +360,7 @@ void CmRun(TXLAWindow& w) {
   if (bInfoWizardMessages && !bApproachToEqTest) HelpWizard(w);
 }
 
-void CmFit(TXLAWindow& w) {
+void CmFit(CommandWindow& w) {
   const Engine engine = FitEngine();
   if (!ReadyToHandOver(w, engine)) return;
   w.bFitActive = 1;
@@ -391,7 +391,7 @@ void CmFit(TXLAWindow& w) {
   if (bInfoWizardMessages) HelpWizard(w);
 }
 
-void BindRunAndFit(TXLAWindow& w) {
+void BindRunAndFit(CommandWindow& w) {
   const bool runs = pfnTestEquilibriumApproach || pfnRunContiModel || pfnRunContiSed ||
                     pfnRunEquilibriumAnalysis || pfnRunLsgExtrapolation || pfnRunVanHoldeWeischet ||
                     pfnRunDiscreteSed;

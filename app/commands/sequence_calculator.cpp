@@ -7,9 +7,9 @@
 
 #include "numerics/sequence_calculator.h"
 
+#include "app/command_window.h"
 #include "app/commands/calculator_dialogue.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
 #include "resources/command_ids.h"
@@ -24,8 +24,8 @@ namespace {
 constexpr const char* kCaption = "CALCULATE VBAR, EXT280 AND DNDC FROM SEQUENCE";
 constexpr std::size_t kSequenceChars = 9999;
 
-void CmCalcVbarFromSequence(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmCalcVbarFromSequence(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   platform::TextWindowRequest request;
   request.title = kCaption;
   request.initial = "delete this text, write (or paste) single letter aa sequence, and close this window";
@@ -76,6 +76,6 @@ void CmCalcVbarFromSequence(TXLAWindow& w) {
 
 }  // namespace
 
-void BindSequenceCalculator(TXLAWindow& w) {
+void BindSequenceCalculator(CommandWindow& w) {
   w.BindHandler(CM_CALC_VBAR_FROM_SEQUENCE, CmCalcVbarFromSequence);
 }

@@ -19,11 +19,11 @@
 #include <system_error>
 #include <vector>
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/experiment_files.h"
 #include "app/globals.h"
 #include "app/parameter_file.h"
-#include "app/txla_window.h"
 #include "distrib/globals.h"
 #include "distrib/integrate_distribution.h"
 #include "distrib/monte_carlo.h"
@@ -165,12 +165,12 @@ int AskMonteCarlo(int proposal) {
 
 // ---- One set ---------------------------------------------------------------------------------------
 
-void ShowSeriesCaption(TXLAWindow& w) {
+void ShowSeriesCaption(CommandWindow& w) {
   szStatusTitle = "SEDIMENTATION ANALYSIS -> " + FirstListedFile() + "...";
   w.SetCaption(szStatusTitle);
 }
 
-void RunSet(TXLAWindow& w, bool fitEach) {
+void RunSet(CommandWindow& w, bool fitEach) {
   if (pfnShowFitInfo) pfnShowFitInfo();
   CmRun(w);
   if (fitEach) CmFit(w);
@@ -244,7 +244,7 @@ void MonteCarloStep(const SerialSetFiles& files, int iterations, const std::vect
 }
 
 // The end of every set: the error file, the xp file and the Dravnik files.
-void ExportSet(TXLAWindow& w, const SerialSetFiles& files) {
+void ExportSet(CommandWindow& w, const SerialSetFiles& files) {
   WriteSerialErrorFile(files, nSerialFitError);
   const std::string xp = files.Path("data" + files.extUnderscore + ".xp");
   WriteXpFile(&w, xp);
@@ -263,7 +263,7 @@ struct SetParameters {
   std::string templatePath;
 };
 
-void ApplySetParameters(TXLAWindow& w, const SetParameters& p, const FluorescenceSettings& saved) {
+void ApplySetParameters(CommandWindow& w, const SetParameters& p, const FluorescenceSettings& saved) {
   if (!p.restore || !RestorePreviousAnalysis(w)) LoadTmpParams(w, p.templatePath);
   if (p.overwrite) saved.PutBack();
   if (p.rightLimit) {
@@ -278,7 +278,7 @@ void ApplySetParameters(TXLAWindow& w, const SetParameters& p, const Fluorescenc
 
 // Runs (and fits) a loaded list or watched set with its parameters; false when the series ends
 // here: no scans, "stop series?" answered Yes, or no distribution.
-bool RunLoadedListSet(TXLAWindow& w, const SetParameters& p, const FluorescenceSettings& saved,
+bool RunLoadedListSet(CommandWindow& w, const SetParameters& p, const FluorescenceSettings& saved,
                       bool fitEach) {
   nSerialFitError = 0;
   if (nScans < 1) return false;
@@ -311,10 +311,10 @@ bool LoadListSet(const std::string& listPath) {
 
 // ---- 593 -------------------------------------------------------------------------------------------
 
-void CmSerializeFitByCell(TXLAWindow& w) {
+void CmSerializeFitByCell(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans < 1) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   bSeriesInterrupted = 0;
   const std::uint8_t keepTI = blocalFitTimeIndepNoise, keepRI = blocalFitRINoise;
   SeriesScope series;
@@ -390,11 +390,11 @@ void CmSerializeFitByCell(TXLAWindow& w) {
 
 // ---- 904 -------------------------------------------------------------------------------------------
 
-void CmSerializeFitByList(TXLAWindow& w) {
+void CmSerializeFitByList(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   bSeriesInterrupted = 0;
   if (nScans < 1) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   if (!CsModelSelected()) {
     Tell("currently only implemented for c(s) distribution analysis (please switch first)");
     return;
@@ -487,7 +487,7 @@ bool MoveAside(const std::string& path, int* n) {
          platform::IDYES;
 }
 
-bool StartSeriesWatch(TXLAWindow& w) {
+bool StartSeriesWatch(CommandWindow& w) {
   if (nScans < 1) return false;
   if (!Ask("Are currently loaded data part of the series, and analyzed as the series should be?")) {
     Tell("please load first data set and analyze manually, then invoke serialization");
@@ -544,7 +544,7 @@ bool StartSeriesWatch(TXLAWindow& w) {
   return true;
 }
 
-bool SerialFitWatchedLists(TXLAWindow& w) {
+bool SerialFitWatchedLists(CommandWindow& w) {
   bSeriesInterrupted = 0;
   const bool fitEach = Ask(kFitEachQuestion);
   const FluorescenceSettings saved;
@@ -582,9 +582,9 @@ bool SerialFitWatchedLists(TXLAWindow& w) {
   return true;
 }
 
-void CmSerializeFitWithMonitoring(TXLAWindow& w) {
+void CmSerializeFitWithMonitoring(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   if (StartSeriesWatch(w) && ReadWatchedLists()) {
     SerialFitWatchedLists(w);
     WriteDistFinis();
@@ -593,7 +593,7 @@ void CmSerializeFitWithMonitoring(TXLAWindow& w) {
 
 }  // namespace
 
-void BindSerialFits(TXLAWindow& w) {
+void BindSerialFits(CommandWindow& w) {
   w.BindHandler(CM_SERIALIZE_FIT_BY_CELL, CmSerializeFitByCell);
   w.BindHandler(CM_SERIALIZE_FIT_BY_LIST, CmSerializeFitByList);
   w.BindHandler(CM_SERIALIZE_FIT_WITH_MONITORING, CmSerializeFitWithMonitoring);

@@ -3,8 +3,8 @@
 // baseline correlation in Max Ent".  Each stores its setting as a default on request.  533
 // "transform g(s*) (as ASCII) to direct boundary model" once the boundary model is built.
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "distrib/engine_entries.h"
 #include "fit/engine_entries.h"
 #include "lamm/globals.h"
@@ -22,7 +22,7 @@ namespace {
 int ThreadCount(float typed) { return ThreadCountFromNumber(typed, 1); }
 
 // 1 maximum entropy, 2 second derivative, 3 both.
-void ChooseRegularization(TXLAWindow& w, int kind) {
+void ChooseRegularization(CommandWindow& w, int kind) {
   const bool already =
       (kind == 1 && bRegMaxEnt) || (kind == 2 && bRegTikhonov) || (kind == 3 && bRegShowBoth);
   if (already) return;
@@ -32,25 +32,25 @@ void ChooseRegularization(TXLAWindow& w, int kind) {
   w.CheckMenuItem(CM_REGULARIZATION_MAX_ENT, bRegMaxEnt != 0);
   w.CheckMenuItem(CM_REGULARIZATION_2ND_DERIVATIVE, bRegTikhonov != 0);
   w.CheckMenuItem(CM_SHOW_BOTH_REGULARIZATIONS, bRegShowBoth != 0);
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   if (AskYes("SET PREFERENCE", "save new regularization as default setting?"))
     SaveOneParameterPreference(9, kind);
 }
 
-void CmShowBothRegularizations(TXLAWindow& w) { ChooseRegularization(w, 3); }
+void CmShowBothRegularizations(CommandWindow& w) { ChooseRegularization(w, 3); }
 
-void CmRegularization2ndDerivative(TXLAWindow& w) {
+void CmRegularization2ndDerivative(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   ChooseRegularization(w, 2);
 }
 
-void CmRegularizationMaxEnt(TXLAWindow& w) {
+void CmRegularizationMaxEnt(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   ChooseRegularization(w, 1);
 }
 
-void CmMultipleThreads(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmMultipleThreads(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (AskYes("SET PREFERENCE", "Use Multiple Threads?")) {
     bMultiThreading = 1;
     float typed = static_cast<float>(nThreads);
@@ -76,8 +76,8 @@ void CmMultipleThreads(TXLAWindow& w) {
   PlayOkSound();
 }
 
-void CmSuppressBaselineCorrelation(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmSuppressBaselineCorrelation(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   bMaxEntSuppressBaseline = AskYes("SET PREFERENCE", "Suppress Baseline Correlation in Max Ent?");
   w.CheckMenuItem(CM_SUPPRESS_BASELINE_CORRELATION, bMaxEntSuppressBaseline != 0);
   if (AskSaveAsDefault()) SaveOneParameterPreference(13, bMaxEntSuppressBaseline);
@@ -86,11 +86,11 @@ void CmSuppressBaselineCorrelation(TXLAWindow& w) {
 
 // 533: the boundary model from a g(s*) table that the dcdt analysis wrote (six columns: s*, g(s*)
 // and its error estimates).
-void CmGsToDirectBoundaryModel(TXLAWindow& w) {
+void CmGsToDirectBoundaryModel(CommandWindow& w) {
   if (nScans <= 0) return;
   std::string path;
   {
-    TXLAWindow::PromptScope prompts(w);
+    CommandWindow::PromptScope prompts(w);
     platform::MessageBox(
         "Make direct boundary model from g(s*)",
         "1) calculate g(s*) by dcdt (uncorrected s)\n2) write graph data to disk as ASCII (with "
@@ -101,7 +101,7 @@ void CmGsToDirectBoundaryModel(TXLAWindow& w) {
     ofn.initialName.clear();
     ofn.multiSelect = false;
     const platform::FileDialogResult picked = platform::dialogs().fileDialog(ofn);
-    TXLAWindow::SetLoadSettings(w.ofnOpen);
+    CommandWindow::SetLoadSettings(w.ofnOpen);
     if (!picked.ok || picked.names.empty()) return;
     path = picked.path();
   }
@@ -118,7 +118,7 @@ void CmGsToDirectBoundaryModel(TXLAWindow& w) {
 
 }  // namespace
 
-void BindSizeDistributionOptions(TXLAWindow& w) {
+void BindSizeDistributionOptions(CommandWindow& w) {
   w.BindHandler(CM_REGULARIZATION_2ND_DERIVATIVE, CmRegularization2ndDerivative);
   w.BindHandler(CM_REGULARIZATION_MAX_ENT, CmRegularizationMaxEnt);
   w.BindHandler(CM_SHOW_BOTH_REGULARIZATIONS, CmShowBothRegularizations);

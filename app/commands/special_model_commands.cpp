@@ -2,8 +2,8 @@
 // of the simulations, fit-vector entry 24, and its fit flag), and 266 "Fit Time Dependent s,M",
 // bound with the time-dependent fits.
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
-#include "app/txla_window.h"
 #include "distrib/engine_entries.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
@@ -20,28 +20,28 @@ namespace {
 
 // The start-time fit: the switch, the flag of entry 24 (kept by the vector's holder too, so that
 // the next packing keeps it) and check mark 255.
-void SetStartTimeFit(TXLAWindow& w, bool on) {
+void SetStartTimeFit(CommandWindow& w, bool on) {
   bFitT0 = on ? 1 : 0;
   pbFitParams[24] = bFitT0;
   w.CheckMenuItem(CM_FIT_T0, on);
 }
 
-void ToggleSedimentationTimeOffset(TXLAWindow& w) {
+void ToggleSedimentationTimeOffset(CommandWindow& w) {
   bSedTimeOffset = bSedTimeOffset ? 0 : 1;
   w.CheckMenuItem(CM_SEDIMENTATION_TIME_OFFSET, bSedTimeOffset != 0);
   if (!bSedTimeOffset) SetStartTimeFit(w, false);
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   InputFloat(&xSimStartTime, xSimStartTime, true, "offset by (sec)", "SET SIMULATION START TIME");
   pFitParams[24] = xSimStartTime;
 }
 
-void CmSedimentationTimeOffset(TXLAWindow& w) {
+void CmSedimentationTimeOffset(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   ToggleSedimentationTimeOffset(w);
 }
 
 // Fitting the start time needs the offset: it is switched on (and asked for) first.
-void CmFitT0(TXLAWindow& w) {
+void CmFitT0(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (bFitT0) {
     SetStartTimeFit(w, false);
@@ -54,8 +54,8 @@ void CmFitT0(TXLAWindow& w) {
 enum class TimeDepSets { None, Moving, Increasing };
 
 // The questions of the time-dependent fits: the scans per set and the kind of sets.
-TimeDepSets AskTimeDepSets(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+TimeDepSets AskTimeDepSets(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   if (!bExperimentalInitialDistribution) {
     platform::MessageBox("time dependence analysis",
                          "please switch to experimental initial  condition (in parameter box) and load "
@@ -74,7 +74,7 @@ TimeDepSets AskTimeDepSets(TXLAWindow& w) {
 
 // s and M over sets of scans from the experimental initial distribution: moving or increasing sets,
 // their plot to the clipboard, then the model runs again on the whole set.
-void CmFitTimeDependentSM(TXLAWindow& w) {
+void CmFitTimeDependentSM(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   switch (AskTimeDepSets(w)) {
     case TimeDepSets::None:
@@ -93,7 +93,7 @@ void CmFitTimeDependentSM(TXLAWindow& w) {
 
 }  // namespace
 
-void BindSpecialModelCommands(TXLAWindow& w) {
+void BindSpecialModelCommands(CommandWindow& w) {
   w.BindHandler(CM_SEDIMENTATION_TIME_OFFSET, CmSedimentationTimeOffset);
   w.BindHandler(CM_FIT_T0, CmFitT0);
   if (pfnFitTimeDepMovingSets && pfnFitTimeDepIncreasingSets)

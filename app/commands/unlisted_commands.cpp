@@ -4,9 +4,9 @@
 // Lamm solutions and the spread of the starting simplex, 837 switches mouse sliding (mouse_sliding.h).  (The
 // error surfaces, also on no menu, are in error_surfaces.cpp.)
 
+#include "app/command_window.h"
 #include "app/commands/command_modules.h"
 #include "app/mouse_sliding.h"
-#include "app/txla_window.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "platform/core/debug_log.h"
@@ -20,33 +20,33 @@
 
 namespace {
 
-void CmPlayBeerSound(TXLAWindow&) { PlayBeerSound(); }
+void CmPlayBeerSound(CommandWindow&) { PlayBeerSound(); }
 
-void CmToggleExportMatrices(TXLAWindow&) {
+void CmToggleExportMatrices(CommandWindow&) {
   bExportMatrices = bExportMatrices ? 0 : 1;
   platform::MessageBox("ERROR", bExportMatrices ? "Export Matrices is ON" : "Export Matrices is OFF",
                        platform::Icon::None, platform::Buttons::OK, true);
 }
 
-void CmToggleEquilibriumProfile(TXLAWindow& w) {
+void CmToggleEquilibriumProfile(CommandWindow& w) {
   bKeepFinalProfile = bKeepFinalProfile ? 0 : 1;
   w.CheckMenuItem(CM_TOGGLE_EQUILIBRIUM_PROFILE, bKeepFinalProfile != 0);
 }
 
 // The notes file goes to the editor as one argument, whatever blanks or characters its path holds.
-void CmEditNotes(TXLAWindow& w) {
+void CmEditNotes(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   const platform::LaunchResult r = platform::OpenInTextEditor(szNotesFile);
   if (r.started) return;
-  TXLAWindow::PromptScope prompts(w);
+  CommandWindow::PromptScope prompts(w);
   platform::MessageBox("ERROR",
                        std::string("could not open ") + szNotesFile + " in a text editor: " + r.error,
                        platform::Icon::None, platform::Buttons::OK, true);
 }
 
 // A cancelled prompt keeps its setting.
-void CmSimplexSettings(TXLAWindow& w) {
-  TXLAWindow::PromptScope prompts(w);
+void CmSimplexSettings(CommandWindow& w) {
+  CommandWindow::PromptScope prompts(w);
   float threshold = static_cast<float>(xLammStopThreshold);
   if (InputFloatInWindow(&w, &threshold, threshold, true, "maximum relativ change < ", nullptr))
     xLammStopThreshold = threshold;
@@ -56,7 +56,7 @@ void CmSimplexSettings(TXLAWindow& w) {
 
 }  // namespace
 
-void BindUnlistedCommands(TXLAWindow& w) {
+void BindUnlistedCommands(CommandWindow& w) {
   w.BindHandler(CM_PLAY_BEER_SOUND, CmPlayBeerSound);
   w.BindHandler(CM_TOGGLE_EXPORT_MATRICES, CmToggleExportMatrices);
   w.BindHandler(CM_TOGGLE_EQUILIBRIUM_PROFILE, CmToggleEquilibriumProfile);
