@@ -335,15 +335,17 @@ void SyntheticDistributionFit() {
 
 }  // namespace
 
-void RegularizeBoth(float nu) {
+void RegularizeBoth(float nu) { RegularizeBoth(nu, xRegConfidenceLevel); }
+
+void RegularizeBoth(float nu, float P) {
   const int n = nMCDGridPoints;
   TikhonovStart start;
-  const bool search = StartTikhonov(nu, &start);
+  const bool search = StartTikhonov(nu, P, &start);
   const bool beside = search && bMultiThreading && nThreads >= 2;
   if (!beside) {
     if (search) xContiSSR = SearchTikhonov(start, false);
     for (int i = 1; i <= n; ++i) pMCDSolution2[i] = pMCDSolution[i];
-    RegularizeMaxEnt(nu);
+    RegularizeMaxEnt(nu, P);
     return;
   }
   // The search's arrays are as many as the storage's, so that its NNLS clears the same elements;
@@ -358,17 +360,19 @@ void RegularizeBoth(float nu) {
     tikhonov.assign(arrays.Arrays().x, arrays.Arrays().x + n + 1);
   });
   // The maximum entropy starts from the same x0, which the start of Tikhonov's left in place.
-  RegularizeMaxEntFromUnregularized(nu, start.chi2);
+  RegularizeMaxEntFromUnregularized(nu, P, start.chi2);
   worker.Join();
   platform::DrainPosted();
   for (int i = 1; i <= n; ++i) pMCDSolution2[i] = tikhonov[static_cast<std::size_t>(i)];
 }
 
-void RegularizeContiSolution() {
+void RegularizeContiSolution() { RegularizeContiSolution(xRegConfidenceLevel); }
+
+void RegularizeContiSolution(float P) {
   const int n = nMCDGridPoints;
   nMCDRegPoints = n;
   if (IsTwoDimensionalModel()) {
-    RegularizeTikhonov(ContiDegreesOfFreedom());
+    RegularizeTikhonov(ContiDegreesOfFreedom(), P);
     return;
   }
   double firstPrior = 0;
@@ -381,11 +385,11 @@ void RegularizeContiSolution() {
   if (logged) WriteDebugLog("\nStarting Regularization");
   const float nu = ContiDegreesOfFreedom();
   if (bRegShowBoth) {
-    RegularizeBoth(nu);
+    RegularizeBoth(nu, P);
   } else if (bRegMaxEnt) {
-    RegularizeMaxEnt(nu);
+    RegularizeMaxEnt(nu, P);
   } else {
-    RegularizeTikhonov(nu);
+    RegularizeTikhonov(nu, P);
   }
   if (logged) WriteDebugLog(" --> DONE");
   if (bMCDFirstFixed) {
@@ -411,7 +415,15 @@ double MaxObservableS() {
 
 bool ContiRunRefused() { return nScans >= 1 && Refused(); }
 
-void RunContiSed() {
+ContiRunSettings StoredContiRunSettings() {
+  ContiRunSettings settings;
+  settings.confidenceLevel = xRegConfidenceLevel;
+  return settings;
+}
+
+void RunContiSed() { RunContiSed(StoredContiRunSettings()); }
+
+void RunContiSed(const ContiRunSettings& settings) {
   WriteDebugLog("\nEntering RunContiSed");
   bContiSystemSolved = 0;
   bMsTableRun = bCsWithMsTable ? 1 : 0;
@@ -483,7 +495,7 @@ void RunContiSed() {
     Tell("ERROR", "user interrupt", false);
     return ReleaseBlocks();
   }
-  RegularizeContiSolution();
+  RegularizeContiSolution(settings.confidenceLevel);
   bContiSystemSolved = 1;
   if (bBufferSedCorrection) xBufSignal = pMCDSolution[1];
   WriteDebugLog("\n RunContiSed cleanup start");

@@ -60,6 +60,16 @@
 // work arrays of the global solvers as they are, and an early end keeps the blocks for the fit's
 // next evaluation; a species the list solver failed on (after its message) ends such an evaluation
 // as refused, without a stop request.
+//
+// The settings are a value taken where the Run starts: the one-argument form runs with what the
+// caller gives (the Monte-Carlo best fit runs unregularized, at P = 0), the other with the stored
+// settings (StoredContiRunSettings).
+struct ContiRunSettings {
+  float confidenceLevel = 0.95f;  // P of the regularization (> 1: the chi-square ratio itself)
+};
+// The settings as the dialogs and the model commands left them (xRegConfidenceLevel).
+ContiRunSettings StoredContiRunSettings();
+void RunContiSed(const ContiRunSettings& settings);
 void RunContiSed();
 
 // The Run's refusals that no fitted value can change (the data kind, the model, a meniscus or
@@ -71,6 +81,7 @@ bool ContiRunRefused();
 // the 2-D models by Tikhonov; otherwise Tikhonov, maximum entropy, or both (Tikhonov's solution in
 // pMCDSolution2) as bRegShowBoth and bRegMaxEnt say; the fixed first component kept out of it.
 // Sets nMCDRegPoints.  The solution is left in pMCDSolution.
+void RegularizeContiSolution(float P);
 void RegularizeContiSolution();
 // Both regularizations of "Show both regularizations" with nu degrees of freedom: Tikhonov's
 // solution into pMCDSolution2[1..nMCDGridPoints], the maximum entropy's into pMCDSolution, with the
@@ -78,7 +89,8 @@ void RegularizeContiSolution();
 // for the distributions the Tikhonov search runs on a worker thread, on arrays of its own, while
 // the maximum entropy runs on this one; the solutions are the same bits either way, and the
 // search's box (no alpha reaches the ratio) is shown once both have ended.
-void RegularizeBoth(float nu);
+void RegularizeBoth(float nu, float P);
+void RegularizeBoth(float nu);  // at the stored level
 
 // The silent re-evaluation on the grid and blocks set up before: false at once while bAbortFit is
 // set.  Otherwise RunContiSed with bInContiSimplex set (kernels always, no grid rebuild, no

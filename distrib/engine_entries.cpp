@@ -11,7 +11,7 @@
 #include "fit/engine_entries.h"
 
 // Filled as the engines are built.
-std::function<void()> pfnRunContiSed = RunContiSed;
+std::function<void()> pfnRunContiSed = [] { RunContiSed(); };
 std::function<void()> pfnRunContiModel = [] { RunContiModel(); };
 std::function<void()> pfnContiSimplexFit = [] { ContiSimplexFit(); };
 std::function<void()> pfnRunLsgExtrapolation = [] { RunLsgExtrapolation(); };

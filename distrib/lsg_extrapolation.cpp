@@ -137,7 +137,9 @@ void StoreResult(int K) {
 
 }  // namespace
 
-bool ComputeSetLsgDistribution(int first, int last) {
+bool ComputeSetLsgDistribution(int first, int last) { return ComputeSetLsgDistribution(first, last, xRegConfidenceLevel); }
+
+bool ComputeSetLsgDistribution(int first, int last, float P) {
   PollKey();
   if (bAbortFit) return false;
   const int n = nMCDGridPoints;
@@ -157,7 +159,7 @@ bool ComputeSetLsgDistribution(int first, int last) {
   // The degrees of freedom of this set's chi^2, not of all scans.
   const int M = std::max(0, std::min(nGridPoints, nGridFitLast) - std::max(1, nGridFitFirst) + 1);
   nMCDRegPoints = n;
-  RegularizeTikhonov(static_cast<float>(M * static_cast<int>(scans.size()) - n));
+  RegularizeTikhonov(static_cast<float>(M * static_cast<int>(scans.size()) - n), P);
   PollKey();
   if (bAbortFit) return false;
   const double tFirst = BoundaryAnalysisTime(pnScanOrder[first], w2);
@@ -329,6 +331,9 @@ bool RunLsgExtrapolation() {
   if (Refused()) return false;
   FitLimitsDefaultToCell();
   CopyFitVectorToParams();
+  // The level of the extrapolation's own entry 2 (0.68 as the model command sets it), which the
+  // unpacking has just made the stored level; every set is regularized at it.
+  const float P = xRegConfidenceLevel;
   xCurrentRpm = pScanHeaders[nScans].fRpm;
   const ScanSets sets = LayOutScanSets(nScans, nScansPerSet, bSeparateScanSets != 0);
   if (sets.count() < 2) {
@@ -369,7 +374,7 @@ bool RunLsgExtrapolation() {
     double sum = 0;
     for (int p = a; p < a + m; ++p) sum += BoundaryAnalysisTime(pnScanOrder[p], Omega2());
     setTime[i] = static_cast<float>(sum / m);
-    if (!ComputeSetLsgDistribution(a, a + m - 1)) return release(), false;
+    if (!ComputeSetLsgDistribution(a, a + m - 1, P)) return release(), false;
     std::copy(pMCDValues + 1, pMCDValues + n + 1, ppSetDistribution[i] + 1);
     nSetsDone = i;
     ShowSetDistribution(i);

@@ -27,6 +27,8 @@ bool RunLsgExtrapolation();
 
 // The normalized ls-g*(s) of the scans at time-order positions first..last into pMCDValues.  False
 // when stopped (bAbortFit) or when the normal equations could not be built.
+bool ComputeSetLsgDistribution(int first, int last, float P);
+// At the stored level.
 bool ComputeSetLsgDistribution(int first, int last);
 
 // Cuts the set distribution in pMCDValues (over pMCDGrid) into K fractions of equal area: row

@@ -374,7 +374,9 @@ double MaxEntObjective(double alpha, const double* x, double* entropy) {
   return Q;
 }
 
-void RegularizeMaxEnt(float nu) {
+void RegularizeMaxEnt(float nu) { RegularizeMaxEnt(nu, xRegConfidenceLevel); }
+
+void RegularizeMaxEnt(float nu, float P) {
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
   BuildRegularizedMatrix(0);
@@ -383,18 +385,17 @@ void RegularizeMaxEnt(float nu) {
     xContiSSR = xSumSqData;  // the chi^2 of what is left, not of an earlier run
     return;
   }
-  RegularizeMaxEntFromUnregularized(nu, NormalEquationsChi2());
+  RegularizeMaxEntFromUnregularized(nu, P, NormalEquationsChi2());
 }
 
-void RegularizeMaxEntFromUnregularized(float nu, double chi2) {
+void RegularizeMaxEntFromUnregularized(float nu, float P, double chi2) {
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
   xChi2Unregularized = xContiSSR = chi2;
   SetUp(n);
   if (me.M == 0) return;
-  const float P = xRegConfidenceLevel;
   double R;
-  if (!RegularizationTargetRatio(n, nu, &R)) return;
+  if (!RegularizationTargetRatio(n, nu, P, &R)) return;
   me.s = xRegAlphaScale = RegularizationAlphaScale(n);
   if (me.s == 0) return;
   xMaxEntTargetRatio = me.R = R;

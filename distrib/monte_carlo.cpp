@@ -181,10 +181,9 @@ bool Refused() {
 
 // The unregularized best fit (a silent run at P = 0) and its curves; false when it failed.
 bool BestFit() {
-  const float P = xRegConfidenceLevel;
-  xRegConfidenceLevel = 0;
-  RunContiSed();
-  xRegConfidenceLevel = P;
+  ContiRunSettings unregularized = StoredContiRunSettings();
+  unregularized.confidenceLevel = 0;
+  RunContiSed(unregularized);
   if (!bContiSystemSolved || !hNeqBlock || !pMCDSolution || !pMCDValues || bStopRequest.load()) return false;
   CopySolutionToValues();
   ConvertAmplitudesToDensity();

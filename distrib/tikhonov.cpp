@@ -85,8 +85,7 @@ void ZeroSolution(int n) {
 
 }  // namespace
 
-bool RegularizationTargetRatio(int n, float nu, double* R) {
-  const float P = xRegConfidenceLevel;
+bool RegularizationTargetRatio(int n, float nu, float P, double* R) {
   if (!(P > 0.5f) || P == 1 || n < 4) {
     if (MessagesAllowed() && bInfoWizardMessages)
       platform::MessageBox("", "no regularization:  either P < 0.5, P = 1, or to low resolution");
@@ -330,7 +329,7 @@ int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, f
   return kBracketFound;
 }
 
-bool StartTikhonov(float nu, TikhonovStart* start) {
+bool StartTikhonov(float nu, float P, TikhonovStart* start) {
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return false;
   BuildRegularizedMatrix(0);
@@ -342,14 +341,14 @@ bool StartTikhonov(float nu, TikhonovStart* start) {
   const double chi2 = NormalEquationsChi2();
   xChi2Unregularized = xContiSSR = chi2;
   double R;
-  if (!RegularizationTargetRatio(n, nu, &R)) return false;
+  if (!RegularizationTargetRatio(n, nu, P, &R)) return false;
   xRegAlphaScale = RegularizationAlphaScale(n);
   if (xRegAlphaScale == 0) return false;
   start->n = n;
   start->chi2 = chi2;
   start->R = R;
   start->nu = nu;
-  start->P = xRegConfidenceLevel;
+  start->P = P;
   start->alphaScale = xRegAlphaScale;
   start->x0.assign(pMCDSolution, pMCDSolution + n + 1);
   return true;
@@ -386,7 +385,9 @@ double SearchTikhonov(const TikhonovStart& start, bool quiet) {
   return NormalEquationsChi2();
 }
 
-void RegularizeTikhonov(float nu) {
+void RegularizeTikhonov(float nu, float P) {
   TikhonovStart start;
-  if (StartTikhonov(nu, &start)) xContiSSR = SearchTikhonov(start, false);
+  if (StartTikhonov(nu, P, &start)) xContiSSR = SearchTikhonov(start, false);
 }
+
+void RegularizeTikhonov(float nu) { RegularizeTikhonov(nu, xRegConfidenceLevel); }

@@ -34,7 +34,7 @@ float ContiDegreesOfFreedom();
 // Monte-Carlo runs).  Otherwise true with the target ratio R: P itself for P > 1 (with the message
 // "P > 1 => interpreting P value as chi-square ratio" unless a batch fit runs), else the F value of
 // nu and nu degrees of freedom at the confidence level P.
-bool RegularizationTargetRatio(int n, float nu, double* R);
+bool RegularizationTargetRatio(int n, float nu, float P, double* R);
 // The scale s of alpha: trace(A)/(6n - 12), the trace summed in single precision (6n - 12 is the
 // trace of the second-difference penalty of n points).
 double RegularizationAlphaScale(int n);
@@ -59,6 +59,10 @@ void SetPlainNormalEquationsChi2(bool plain);
 // stays flat.  When no alpha reaches the ratio (the objective turns back short of zero) the trial
 // closest to it from below is kept, with a message outside fits, batch fits and Monte-Carlo runs.  A failed
 // NNLS of x0 leaves x = 0 and xContiSSR = yy.
+// P is the confidence level (the stored xRegConfidenceLevel unless the caller has its own, as the
+// Monte-Carlo replicates and the ls-g*(s) extrapolation have); the one-argument form takes the
+// stored level.
+void RegularizeTikhonov(float nu, float P);
 void RegularizeTikhonov(float nu);
 
 // RegularizeTikhonov in two steps, so that the search can run on another thread beside the
@@ -77,7 +81,7 @@ struct TikhonovStart {
   double alphaScale = 0;
   std::vector<double> x0;  // [0..n]
 };
-bool StartTikhonov(float nu, TikhonovStart* start);
+bool StartTikhonov(float nu, float P, TikhonovStart* start);
 double SearchTikhonov(const TikhonovStart& start, bool quiet);
 // The objective of the alpha search: chi^2(x_alpha)/chi^2(x0) - R for alpha = xRegAlphaScale e^u
 // (x then holds x_alpha; a failed NNLS gives x = 0 and 1e10).  Valid inside RegularizeTikhonov.
