@@ -22,6 +22,7 @@
 #include "platform/core/error_box.h"
 #include "platform/qt/frame_window.h"
 #include "platform/qt/printing.h"
+#include "plot/client_pixels.h"
 
 struct DialogTransfers;  // app/dialog_transfers.h
 class CWINPlot;
@@ -34,6 +35,18 @@ inline constexpr std::size_t kSelectedFilesChars = 128000;
 class TXLAWindow : public platform::FrameWindow {
   Q_OBJECT
  public:
+  // The part of the client area that the panes' canvas covers: all of it below the report band.
+  QRectF ClientRectF() const { return CanvasRect(ClientSize().width(), ClientSize().height()); }
+  // The height of the band above the panes that holds the status texts (0: none), the box in which
+  // the text asked for at (x, y) stands now (empty: none), and where a progress line asked for at
+  // (x, y) is placed (app/status_texts.h).
+  int ReportBandHeight() const;
+  QRectF StatusTextBox(int x, int y) const;
+  QPoint ProgressLinePlace(int x, int y) const;
+  // A report or a progress is about to be shown: the panes give it its band from the next paint on,
+  // or at once with now (nothing when the band is there already).  A Run or Fit asks without now:
+  // its work holds the picture, and the paint that follows it lays the panes out below the band.
+  void ReserveReportBand(bool now);
   explicit TXLAWindow(const char* caption);
   ~TXLAWindow() override;
 
@@ -316,7 +329,6 @@ class TXLAWindow : public platform::FrameWindow {
   // A text at a logical position of the 1399 x 1000 canvas, left and top aligned.
   void LogicalText(platform::DC& dc, int x, int y, const std::string& text);
   void MoveCursorLine(platform::DC& dc, int x, bool bEraseOld);
-  QRectF ClientRectF() const { return QRectF(QPointF(0, 0), QSizeF(ClientSize())); }
   // Sets every command's enabled state from the loaded menu and the response table.
   void EnableBoundCommands();
   std::uint8_t bFloToolsInserted = 0;

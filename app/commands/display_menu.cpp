@@ -124,6 +124,7 @@ void CmToggleScanIdentification(TXLAWindow& w) {
 
 void CmShowLastFitInfo(TXLAWindow& w) {
   if (w.HelpModeTest()) return;
+  w.ReserveReportBand(true);
   if (pfnShowFitInfo) pfnShowFitInfo();
 }
 
