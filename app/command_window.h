@@ -17,6 +17,7 @@
 #include "platform/core/dialog_host.h"
 #include "platform/qt/frame_window.h"
 #include "platform/qt/printing.h"
+#include "plot/client_pixels.h"
 
 struct DialogTransfers;  // app/dialog_transfers.h
 class CWINPlot;
@@ -27,6 +28,13 @@ inline constexpr std::size_t kSelectedFilesChars = 128000;
 class CommandWindow : public platform::FrameWindow {
  public:
   using platform::FrameWindow::FrameWindow;
+
+  // The part of the client area that the panes' canvas covers: all of it below the report band.
+  QRectF ClientRectF() const { return CanvasRect(ClientSize().width(), ClientSize().height()); }
+  // Where a progress line asked for at (x, y) is placed, and the report band made ready for a
+  // report or a progress (the main window's status texts, app/status_texts.h).
+  virtual QPoint ProgressLinePlace(int x, int y) const = 0;
+  virtual void ReserveReportBand(bool now) = 0;
 
   // Plays a plot's current metafile onto the whole client area (the 1399 x 1000 canvas stretched
   // onto it); nothing without the plot or its picture.

@@ -40,7 +40,7 @@ constexpr platform::COLORREF kLabelFaceOn = 0x9696FF;
 // Plays an overlay picture of the 1399 x 1000 canvas onto the whole client area at once.
 void PlayOverlay(CommandWindow& w, const platform::Metafile& picture, const char* name) {
   platform::FrameWindow::ClientDC dc(w);
-  picture.Play(dc.dc(), QRectF(QPointF(0, 0), QSizeF(w.ClientSize())), name);
+  picture.Play(dc.dc(), w.ClientRectF(), name);
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

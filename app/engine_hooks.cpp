@@ -296,7 +296,7 @@ DistributionDisplay ProgramDistributionDisplay(CommandWindow& w) {
     platform::ShowStatusText(10, 50, text);
     *line = std::make_unique<CProgressLine>();
     (*line)->SetAltColor();
-    const QPoint at = PanesTextPlace(10, 65, static_cast<float>(w.ClientSize().width()));
+    const QPoint at = w.ProgressLinePlace(10, 65);
     (*line)->Place(w, at.x(), at.y());
   };
   display.progress = [&w, line](double fraction) {
@@ -335,7 +335,7 @@ OptimizerPlotDisplay ProgramOptimizerPlotDisplay(CommandWindow& window) {
     band = band.united(PlotPictureRect(plot));
     platform::FrameWindow::ClientDC dc(window);
     if (!band.isEmpty() && plot->hMetaFile) {
-      const QRectF client(QPointF(0, 0), QSizeF(window.ClientSize()));
+      const QRectF client = window.ClientRectF();
       const double sy = client.height() / plot->hMetaFile->Extent().height();
       dc.dc().FillRect(QRectF(client.left(), client.top() + std::floor(band.top() * sy), client.width(),
                               std::ceil(band.height() * sy) + 2),

@@ -28,9 +28,9 @@ void WindowLammLiveView::PlayLiveCurve(CWINPlot* plot, const std::vector<float>&
   if (!picture) return;
   // The panes map a logical extent of 1400 x 1000 onto the client rectangle; the plot canvas is the
   // part of it that a pane fills.
-  const QSize client = window_.ClientSize();
-  const QRectF target(0, 0, client.width() * platform::kCanvasWidth / 1400.0,
-                      client.height() * platform::kCanvasHeight / 1000.0);
+  const QRectF canvas = window_.ClientRectF();
+  const QRectF target(canvas.left(), canvas.top(), canvas.width() * platform::kCanvasWidth / 1400.0,
+                      canvas.height() * platform::kCanvasHeight / 1000.0);
   platform::FrameWindow::ClientDC dc(window_);
   picture->Play(dc->painter(), target);
 }

@@ -22,6 +22,7 @@
 #include "lammsystems/globals.h"
 #include "platform/core/interrupt.h"
 #include "plot/analysis_plots.h"
+#include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "plot/screen_button.h"
@@ -74,9 +75,9 @@ bool HitResidualPoint(int s, float X, float Y, float tx, float ty) {
 
 bool TXLAWindow::IsInDataPane(int, int y) const {
   if (!pDataPlot || !bShowData) return false;
-  const int h = ClientSize().height();
+  const int h = ClientSize().height() - nCanvasTop;
   if (h <= 0) return false;
-  const float row = 1000.0f * static_cast<float>(y) / static_cast<float>(h);
+  const float row = 1000.0f * static_cast<float>(y - nCanvasTop) / static_cast<float>(h);
   return static_cast<float>(nDataPlotTop) < row && row < static_cast<float>(nDataPlotBottom);
 }
 
@@ -101,9 +102,11 @@ bool TXLAWindow::PressOnButtons(int x, int y) {
   const float xb = client.width() > 0
                        ? std::floor(1000.0f * static_cast<float>(x) / static_cast<float>(client.width()))
                        : 0;
-  const float yb = client.height() > 0
-                       ? std::floor(1000.0f * static_cast<float>(y) / static_cast<float>(client.height()))
-                       : 0;
+  const int canvasHeight = client.height() - nCanvasTop;
+  const float yb =
+      canvasHeight > 0
+          ? std::floor(1000.0f * static_cast<float>(y - nCanvasTop) / static_cast<float>(canvasHeight))
+          : 0;
 
   if (bMStarScreen && nMStarButtons > 0 && MStarPressOnButtons(*this, xb, yb)) return true;
   for (int i = 1; i <= nPeakLabels && i <= 10; ++i)
@@ -183,10 +186,10 @@ bool TXLAWindow::GrabMarker(int x, int y) {
 }
 
 int TXLAWindow::HitScanAt(int x, int y) {
-  const float W = fClientWidth, H = fClientHeight;
+  const float W = fClientWidth, H = fClientHeight - static_cast<float>(nCanvasTop);
   const bool sized = W > 0 && H > 0;
   const float X = sized ? static_cast<float>(x) * 1400.0f / W : 0;
-  const float Y = sized ? static_cast<float>(y) * 1000.0f / H : 0;
+  const float Y = sized ? static_cast<float>(y - nCanvasTop) * 1000.0f / H : 0;
   const float tx = sized ? static_cast<float>(nPointHitTolerance) * 1400.0f / W : 0;
   const float ty = sized ? static_cast<float>(nPointHitTolerance) * 1000.0f / H : 0;
   if (pDataPlot)

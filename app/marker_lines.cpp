@@ -28,8 +28,11 @@ float MarkerValueAtPixel(const CWINPlot& plot, int x, float width) {
 int MarkerPixelY(double logicalY, float height) { return ClientPixelY(logicalY, height); }
 
 float PlotValueAtPixelY(const CWINPlot& plot, int y, float height) {
+  const float h = height - static_cast<float>(nCanvasTop);
   const int ly =
-      height > 0 ? static_cast<int>(y * static_cast<double>(xPlotUnit) / static_cast<double>(height)) : 0;
+      height > 0 && h > 0
+          ? static_cast<int>((y - nCanvasTop) * static_cast<double>(xPlotUnit) / static_cast<double>(h))
+          : 0;
   return (static_cast<float>(ly) - plot.yOffset) / plot.yScale;
 }
 

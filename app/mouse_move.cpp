@@ -20,6 +20,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/keys.h"
 #include "plot/analysis_plots.h"
+#include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "plot/screen_button.h"
@@ -159,9 +160,10 @@ void TXLAWindow::EvLButtonDblClk(unsigned modKeys, QPoint point) {
 
   // On the noise or range buttons the double click is a second press.
   const QSize client = ClientSize();
-  if (client.width() > 0 && client.height() > 0) {
+  if (client.width() > 0 && client.height() > nCanvasTop) {
     const float xb = std::floor(1000.0f * static_cast<float>(x) / static_cast<float>(client.width()));
-    const float yb = std::floor(1000.0f * static_cast<float>(y) / static_cast<float>(client.height()));
+    const float yb = std::floor(1000.0f * static_cast<float>(y - nCanvasTop) /
+                                static_cast<float>(client.height() - nCanvasTop));
     const bool onButton = (pRemoveNoiseButton && pRemoveNoiseButton->HitTest(xb, yb)) ||
                           (pRestoreTINoiseButton && pRestoreTINoiseButton->HitTest(xb, yb)) ||
                           (pSelectRangeButton && pSelectRangeButton->HitTest(xb, yb));

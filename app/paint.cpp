@@ -27,6 +27,7 @@
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "fit/engine_entries.h"
+#include "fit/fit_info.h"
 #include "fit/globals.h"
 #include "fit/rmsd.h"
 #include "lamm/globals.h"
@@ -49,6 +50,17 @@
 
 namespace {
 
+// The fit report's rows as ShowFitInfo would write them now, by their row (y = 10 + 20 k), and
+// the row below them that the fit's end writes.
+std::vector<std::string> PlannedReportRows() {
+  std::vector<std::string> rows(15);
+  for (const FitInfoRow& row : ComposeFitInfoRows()) {
+    const std::size_t k = static_cast<std::size_t>(std::max(0, row.y / 20));
+    if (k < rows.size()) rows[k] = row.text;
+  }
+  return rows;
+}
+
 bool AnyPlot() { return pDataPlot || pResidualPlot || pSidePlot || pApproachEqPlot || pMStarSignalPlot; }
 
 void Render(CWINPlot* plot, bool rescale) {
@@ -69,7 +81,9 @@ void ScanCurvesBlack(CWINPlot* plot, bool black) {
 void TXLAWindow::LogicalText(platform::DC& dc, int x, int y, const std::string& text) {
   QPainter& p = dc.painter();
   p.save();
-  p.scale(fClientWidth / platform::kCanvasWidth, fClientHeight / platform::kCanvasHeight);
+  const QRectF canvas = ClientRectF();
+  p.translate(canvas.topLeft());
+  p.scale(canvas.width() / platform::kCanvasWidth, canvas.height() / platform::kCanvasHeight);
   dc.SetTextAlign(platform::TA_LEFT | platform::TA_TOP);
   dc.TextOut(x, y, text);
   p.restore();
@@ -98,7 +112,11 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
   if (bDialogOpen) return;
   if (bRunActive || bFitActive || bLoadingScans || !AnyPlot()) return;
   if (bPrinting) {
+    // The page takes the panes without the screen's band.
+    const int band = nCanvasTop;
+    nCanvasTop = 0;
     PaintPrinted(dc);
+    nCanvasTop = band;
     return;
   }
   if (!erase && !bFullRepaintPending) {
@@ -109,6 +127,18 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
   bFullRepaintPending = 0;
   bSidePlotShown = 0;
   bAdHocPlotShown = 0;
+  // Once there is a report or a progress to show, the panes give the status texts a band of their
+  // own above them, sized for the report as it would be shown now; the other views keep the whole
+  // client area.
+  const bool panes = nBuildMode == BuildMode::Analysis && pDataPlot &&
+                     !(bShowAnalysisPlot && pAnalysisPlot) && !bMStarScreen && !pApproachEqPlot && !pSidePlot;
+  if (panes && bShowFitInfoOnPaint && !bEqTestPlotsMade) statusTexts_->WantBand();
+  if (panes && statusTexts_->BandWanted()) {
+    nCanvasTop = statusTexts_->PlanBand(dc, client, PlannedReportRows());
+  } else {
+    statusTexts_->DropBand();
+    nCanvasTop = 0;
+  }
 
   const MarkerGeometry g = MarkerGeometry::DataPane(fClientWidth, fClientHeight);
   if (bShowAnalysisPlot && pAnalysisPlot) {

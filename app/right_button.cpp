@@ -24,6 +24,7 @@
 #include "platform/core/keys.h"
 #include "platform/core/sound_cues.h"
 #include "plot/analysis_plots.h"
+#include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "scandata/globals.h"
@@ -63,8 +64,8 @@ std::string MfReadoutText(float s) {
 
 bool TXLAWindow::IsInDistributionPane(int, int y) const {
   if (!pDistributionPlot) return false;
-  const float h = static_cast<float>(ClientSize().height());
-  return static_cast<int>(std::floor(h * static_cast<float>(nDistPlotTop) * 0.95f * 0.001f)) < y;
+  const float h = static_cast<float>(ClientSize().height() - nCanvasTop);
+  return nCanvasTop + static_cast<int>(std::floor(h * static_cast<float>(nDistPlotTop) * 0.95f * 0.001f)) < y;
 }
 
 void TXLAWindow::EvRButtonDown(unsigned, QPoint point) {
@@ -77,7 +78,8 @@ void TXLAWindow::EvRButtonDown(unsigned, QPoint point) {
   const int x = point.x();
   int y = point.y();
   if (FullHeightIntegrationBand())
-    y = static_cast<int>(std::floor(static_cast<float>(nDistPlotBottom) * fClientHeight / 1000.0f));
+    y = nCanvasTop + static_cast<int>(std::floor(static_cast<float>(nDistPlotBottom) *
+                                                 (fClientHeight - static_cast<float>(nCanvasTop)) / 1000.0f));
   nBandStartX = nBandX = nBandPrevX = nBandMinX = nBandMaxX = x;
   nBandStartY = nBandY = nBandPrevY = y;
   bBandActive = 1;
@@ -97,7 +99,9 @@ void TXLAWindow::EvRButtonDown(unsigned, QPoint point) {
 void TXLAWindow::MoveBand(int x, int y) {
   nBandX = x;
   nBandY = FullHeightIntegrationBand()
-               ? static_cast<int>(std::floor(static_cast<float>(nDistPlotTop) * fClientHeight / 1000.0f))
+               ? nCanvasTop +
+                     static_cast<int>(std::floor(static_cast<float>(nDistPlotTop) *
+                                                 (fClientHeight - static_cast<float>(nCanvasTop)) / 1000.0f))
                : y;
   DrawRubberBand(nBandStartX, nBandStartY, nBandPrevX, nBandPrevY);
   DrawRubberBand(nBandStartX, nBandStartY, nBandX, nBandY);
@@ -148,7 +152,10 @@ void TXLAWindow::EvRButtonUp(unsigned, QPoint) {
         if (bIntegrationRangeRequest) {
           const auto second = [this](int py) {
             return pDistributionPlot->SecondYAtDeviceY(
-                fClientHeight > 0 ? static_cast<int>(static_cast<float>(py) * 1000.0f / fClientHeight) : 0);
+                fClientHeight > static_cast<float>(nCanvasTop)
+                    ? static_cast<int>(static_cast<float>(py - nCanvasTop) * 1000.0f /
+                                       (fClientHeight - static_cast<float>(nCanvasTop)))
+                    : 0);
           };
           ReportDistributionIntegral(*this, a, b, second(y1), second(y0));
         }

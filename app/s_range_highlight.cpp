@@ -71,7 +71,7 @@ void HighlightSRangeInFits(CommandWindow& window, float s1, float s2) {
   const double d2 = DFromM(static_cast<float>(PeakMolarMass(s2)), celsius);
 
   platform::FrameWindow::ClientDC dc(window);
-  const QRectF client(QPointF(0, 0), QSizeF(window.ClientSize()));
+  const QRectF client = window.ClientRectF();
   for (int k = 1; k <= nScans; ++k) {
     const int i = pnScanOrder[k];
     const ScanHeader& header = pScanHeaders[i];

@@ -15,6 +15,7 @@
 #include "equilibrium/globals.h"
 #include "fit/globals.h"
 #include "platform/core/interrupt.h"
+#include "plot/client_pixels.h"
 #include "plot/globals.h"
 #include "plot/scan_colors.h"
 #include "plot/screen_button.h"
@@ -30,7 +31,8 @@ constexpr platform::COLORREF kButtonFaceOn = 0x9696FF;
 // paint); 0 without a size.
 float LogicalX(float px) { return nClientWidth > 0 ? px * 1400.0f / static_cast<float>(nClientWidth) : 0.0f; }
 float LogicalY(float py) {
-  return nClientHeight > 0 ? py * 1000.0f / static_cast<float>(nClientHeight) : 0.0f;
+  const int h = nClientHeight - nCanvasTop;
+  return h > 0 ? (py - static_cast<float>(nCanvasTop)) * 1000.0f / static_cast<float>(h) : 0.0f;
 }
 
 // A push button above the data pane, its rectangle in logical units.

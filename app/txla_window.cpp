@@ -103,6 +103,8 @@ TXLAWindow::TXLAWindow(const char* caption, Parts parts)
 
 TXLAWindow::~TXLAWindow() {
   platform::SetPaintHold(*this, {});
+  // The band belonged to this window's panes.
+  nCanvasTop = 0;
   // The Fenk plots show this window's state; a later window makes its own.
   FreeFenkPlots();
   // The panes hold the curves of the loaded scans, and only this window's hooks free them with
@@ -115,6 +117,18 @@ TXLAWindow::~TXLAWindow() {
 }
 
 bool TXLAWindow::IsComputing() const { return bRunActive || bFitActive || bComputing; }
+
+int TXLAWindow::ReportBandHeight() const { return statusTexts_->BandHeight(); }
+QRectF TXLAWindow::StatusTextBox(int x, int y) const { return statusTexts_->BoxOf(x, y); }
+QPoint TXLAWindow::ProgressLinePlace(int x, int y) const { return statusTexts_->ProgressPlace(x, y); }
+
+void TXLAWindow::ReserveReportBand(bool now) {
+  if (statusTexts_->BandWanted()) return;
+  statusTexts_->WantBand();
+  if (nBuildMode != BuildMode::Analysis || !pDataPlot || bSerialFitRunning) return;
+  Invalidate(true);
+  if (now) Flush();
+}
 
 void TXLAWindow::ApplyBuildMode() {
   if (nBuildMode == BuildMode::Fenk) {

@@ -26,6 +26,7 @@
 #include "platform/core/error_box.h"
 #include "platform/qt/frame_window.h"
 #include "platform/qt/printing.h"
+#include "plot/client_pixels.h"
 
 struct DialogTransfers;  // app/dialog_transfers.h
 class CWINPlot;
@@ -36,6 +37,16 @@ class WindowStatusTexts;
 class TXLAWindow : public CommandWindow {
   Q_OBJECT
  public:
+  // The height of the band above the panes that holds the status texts (0: none), the box in which
+  // the text asked for at (x, y) stands now (empty: none), and where a progress line asked for at
+  // (x, y) is placed (app/status_texts.h).
+  int ReportBandHeight() const;
+  QRectF StatusTextBox(int x, int y) const;
+  QPoint ProgressLinePlace(int x, int y) const override;
+  // A report or a progress is about to be shown: the panes give it its band from the next paint on,
+  // or at once with now (nothing when the band is there already).  A Run or Fit asks without now:
+  // its work holds the picture, and the paint that follows it lays the panes out below the band.
+  void ReserveReportBand(bool now) override;
   // What the application gives the window it makes (TXLAApp::InitMainWindow): the engine hooks,
   // installed first thing with the window's live view of the Lamm solutions and removed as it
   // closes (app/engine_hooks.h); the command modules' handlers, entered in the response table
@@ -171,7 +182,6 @@ class TXLAWindow : public CommandWindow {
   // A text at a logical position of the 1399 x 1000 canvas, left and top aligned.
   void LogicalText(platform::DC& dc, int x, int y, const std::string& text);
   void MoveCursorLine(platform::DC& dc, int x, bool bEraseOld);
-  QRectF ClientRectF() const { return QRectF(QPointF(0, 0), QSizeF(ClientSize())); }
   // Sets every command's enabled state from the loaded menu and the response table.
   void EnableBoundCommands();
   std::uint8_t bFloToolsInserted = 0;

@@ -415,13 +415,7 @@ double MaxObservableS() {
 
 bool ContiRunRefused() { return nScans >= 1 && Refused(); }
 
-ContiRunSettings StoredContiRunSettings() {
-  ContiRunSettings settings;
-  settings.confidenceLevel = xRegConfidenceLevel;
-  return settings;
-}
-
-void RunContiSed() { RunContiSed(StoredContiRunSettings()); }
+void RunContiSed() { RunContiSed(ContiRunSettings{}); }
 
 void RunContiSed(const ContiRunSettings& settings) {
   WriteDebugLog("\nEntering RunContiSed");
@@ -495,7 +489,7 @@ void RunContiSed(const ContiRunSettings& settings) {
     Tell("ERROR", "user interrupt", false);
     return ReleaseBlocks();
   }
-  RegularizeContiSolution(settings.confidenceLevel);
+  RegularizeContiSolution(settings.confidenceLevel.value_or(xRegConfidenceLevel));
   bContiSystemSolved = 1;
   if (bBufferSedCorrection) xBufSignal = pMCDSolution[1];
   WriteDebugLog("\n RunContiSed cleanup start");

@@ -38,6 +38,8 @@
 //
 // Thread: GUI thread.
 
+#include <optional>
+
 // The Run.  In order: nothing without scans; electrophoresis data with a model other than ls-g*(v)
 // or c(v): "not implemented for electrophoresis data"; meniscus or bottom 0: "set Meniscus and
 // Bottom first" (the previous distribution stays); the grid (2-D models only when
@@ -61,14 +63,12 @@
 // next evaluation; a species the list solver failed on (after its message) ends such an evaluation
 // as refused, without a stop request.
 //
-// The settings are a value taken where the Run starts: the one-argument form runs with what the
-// caller gives (the Monte-Carlo best fit runs unregularized, at P = 0), the other with the stored
-// settings (StoredContiRunSettings).
+// The settings are a value the caller gives: a setting left unset is the stored one as the Run's
+// own unpacking of the fit entries leaves it (xRegConfidenceLevel from entry 2 outside a fit's
+// evaluations); the Monte-Carlo best fit gives P = 0 (unregularized).
 struct ContiRunSettings {
-  float confidenceLevel = 0.95f;  // P of the regularization (> 1: the chi-square ratio itself)
+  std::optional<float> confidenceLevel;  // P of the regularization (> 1: the chi-square ratio itself)
 };
-// The settings as the dialogs and the model commands left them (xRegConfidenceLevel).
-ContiRunSettings StoredContiRunSettings();
 void RunContiSed(const ContiRunSettings& settings);
 void RunContiSed();
 

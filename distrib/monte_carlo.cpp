@@ -181,7 +181,7 @@ bool Refused() {
 
 // The unregularized best fit (a silent run at P = 0) and its curves; false when it failed.
 bool BestFit() {
-  ContiRunSettings unregularized = StoredContiRunSettings();
+  ContiRunSettings unregularized;
   unregularized.confidenceLevel = 0;
   RunContiSed(unregularized);
   if (!bContiSystemSolved || !hNeqBlock || !pMCDSolution || !pMCDValues || bStopRequest.load()) return false;

@@ -1,5 +1,7 @@
 #include "plot/globals.h"
 
+#include "plot/client_pixels.h"
+
 // Canvas geometry.
 const float xPlotAspect = 1.4f;
 const float xPlotUnit = 1000.0f;
@@ -57,6 +59,7 @@ int nHistogramWidth = 200;
 
 int nClientWidth = 0;
 int nClientHeight = 0;
+int nCanvasTop = 0;
 
 double nLastUpdateTick = 0;
 std::uint8_t bUpdateTimingStarted = 0;

@@ -93,7 +93,7 @@ QRect ResidualBitmapRect(int width, int height) {
   const int w = ClientPixelX(CanvasX(right) - CanvasX(nPlotLeft), width);
   const int band = ResidualBandUnits();
   const int top = ClientPixelY(nResidPlotTop, height);
-  const int bandPixels = ClientPixelY(band, height);
+  const int bandPixels = ClientPixelY(band, height) - nCanvasTop;
   if (band >= n) {
     // One pixel row per scan, the bottom row at the bottom of the band.
     return QRect(x, top + bandPixels - n, w, n);

@@ -64,9 +64,10 @@ QColor Qc(COLORREF c) { return platform::ColorFromRef(c); }
 // The height in logical units of a line of the platform's text at the last paint's client height
 // (0 before the first paint).
 int LegibleTextHeight() {
-  if (nClientHeight <= 0) return 0;
+  const int canvasHeight = nClientHeight - nCanvasTop;
+  if (canvasHeight <= 0) return 0;
   const QFontMetrics metrics(QGuiApplication::font());
-  return static_cast<int>(std::ceil(std::max(metrics.height(), 12) * 1000.0 / nClientHeight));
+  return static_cast<int>(std::ceil(std::max(metrics.height(), 12) * 1000.0 / canvasHeight));
 }
 
 // The height in logical units of the label of a button whose face has room for it.

@@ -124,6 +124,7 @@ void CmToggleScanIdentification(CommandWindow& w) {
 
 void CmShowLastFitInfo(CommandWindow& w) {
   if (w.HelpModeTest()) return;
+  w.ReserveReportBand(true);
   if (pfnShowFitInfo) pfnShowFitInfo();
 }
 

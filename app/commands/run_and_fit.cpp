@@ -344,6 +344,7 @@ void CmRun(CommandWindow& w) {
   }
   bInContiSimplex = 0;
   bComputing = 1;
+  w.ReserveReportBand(false);
   platform::SetCursor(platform::Cursor::Wait);
   RunEntryNotingStop(*engine.entry);
   // The rmsd shown belongs to the curves this Run left, not to the computation before it (the
@@ -375,6 +376,7 @@ void CmFit(CommandWindow& w) {
     w.PaintHeldWork();
     return;
   }
+  w.ReserveReportBand(false);
   platform::SetCursor(platform::Cursor::Wait);
   RunEntryNotingStop(*engine.entry);
   platform::SetCursor(platform::Cursor::Arrow);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "lamm/globals.h"
 #include "numerics/globals.h"
 #include "numerics/random.h"
+#include "platform/core/status_text.h"
+#include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "plot/side_plots.h"
@@ -282,23 +285,31 @@ TEST_F(EquilibriumDataCommands, AnalysisFitThroughTheCommands) {
   SelectAnalysis(static_cast<float>(1.3 * M), 1);
   bSaveBestParamsDuringFit = 0;
   std::vector<platform::Primitive> log;
+  std::map<int, std::vector<std::string>> asked;  // the texts the fit asked for, by their row
+  platform::StatusTextDisplay windowDisplay;
+  windowDisplay = platform::SetStatusTextDisplay([&](int x, int y, const std::string& text) {
+    windowDisplay(x, y, text);
+    if (x == 10) asked[y].push_back(text);
+  });
   w->SetDrawLog(&log);
   w->SendCommand(CM_FIT);
   w->SetDrawLog(nullptr);
+  platform::SetStatusTextDisplay(windowDisplay);
   EXPECT_TRUE(program.dialogs.asked().empty()) << program.dialogs.asked().front().text;
   EXPECT_NEAR(pMorD[1], M, 0.015 * M);
   EXPECT_LT(xRmsd, 0.002f);
   EXPECT_LT(WorstResidual(), 6 * 0.002);
 
-  // The fit's last status lines, drawn directly at their places (the fit information of the
-  // command writes its own rows there afterwards).
+  // The fit's last status lines at their rows, each drawn directly into the window (the fit
+  // information of the command writes its own rows there afterwards).
   auto lastAt = [&](int y, const std::string& prefix) {
     std::string text;
-    for (const platform::Primitive& p : log)
-      if (p.kind == Kind::Text && p.origin == Origin::Direct &&
-          p.points[0] == QPointF(PanesTextPlace(10, y, w->fClientWidth)) && p.text.rfind(prefix, 0) == 0)
-        text = p.text;
-    return text;
+    for (const std::string& t : asked[y])
+      if (t.rfind(prefix, 0) == 0) text = t;
+    const bool drawn = std::any_of(log.begin(), log.end(), [&](const platform::Primitive& p) {
+      return p.kind == Kind::Text && p.origin == Origin::Direct && p.text == text;
+    });
+    return drawn ? text : std::string("(not drawn) ") + text;
   };
   int steps = 0, evaluations = 0;
   ASSERT_EQ(std::sscanf(lastAt(70, "s").c_str(), "s%d, step #%d", &steps, &evaluations), 2)
@@ -319,7 +330,8 @@ TEST_F(EquilibriumDataCommands, AnalysisFitThroughTheCommands) {
   ASSERT_NE(pDataPlot, nullptr);
   for (int i = 1; i <= nScans; ++i) {
     const int k = pnScanPoints[i] * 3 / 4;
-    const QPoint at(pDataPlot->MapX(ppScanRadius[i][k]) * 1400 / 1399, pDataPlot->MapY(ppScanFit[i][k]));
+    const QPoint at(pDataPlot->MapX(ppScanRadius[i][k]) * 1400 / 1399,
+                    ClientPixelY(pDataPlot->MapY(ppScanFit[i][k]), w->fClientHeight));
     int inked = 0;
     for (int dy = -3; dy <= 3; ++dy)
       for (int dx = -3; dx <= 3; ++dx) inked += qGray(image.pixel(at.x() + dx, at.y() + dy)) < 200;

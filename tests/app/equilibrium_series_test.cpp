@@ -79,11 +79,19 @@ void ExpectInsetClearOfTheDataPane(TXLAWindow& w, const std::string& name) {
     pEqTestInsetPlot->pDrawLog = nullptr;
     const CWINPlot& in = *pEqTestInsetPlot;
     const textboxes::Prims texts = textboxes::Texts(inset);
-    ASSERT_NE(textboxes::Text(texts, "relative signal of last scan"), nullptr);
+    // The y title, on one line or, longer than the inset is high, on two (read in drawing order).
+    const std::string yTitle = "relative signal of last scan";
+    const auto titlePart = [&](const std::string& text) {
+      return text.size() > 3 && yTitle.find(text) != std::string::npos;
+    };
+    std::string drawnTitle;
+    for (const auto& t : texts)
+      if (titlePart(t.text)) drawnTitle += (drawnTitle.empty() ? "" : " ") + t.text;
+    ASSERT_EQ(drawnTitle, yTitle);
     ASSERT_NE(textboxes::Text(texts, "radius"), nullptr);
     int below = 0, left = 0;
     for (const auto& t : texts) {
-      if (t.text == "radius" || t.text == "relative signal of last scan") continue;
+      if (t.text == "radius" || titlePart(t.text)) continue;
       below += t.bounds.top() > in.nBottom;
       left += t.bounds.right() < in.nLeft;
     }

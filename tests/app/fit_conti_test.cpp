@@ -38,11 +38,20 @@
 namespace {
 
 // Dark pixels in a band of the image.
+// Dark pixels in the box of a text, as the window placed it.
+int DarkIn(const QImage& image, const QRectF& box);
+
 int DarkIn(const QImage& image, int x0, int x1, int y0, int y1) {
   int dark = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) dark += qGray(image.pixel(x, y)) < 100;
   return dark;
+}
+
+int DarkIn(const QImage& image, const QRectF& box) {
+  if (box.isEmpty()) return 0;
+  const QRect r = box.toAlignedRect();
+  return DarkIn(image, r.left(), r.right(), r.top(), r.bottom());
 }
 
 // The started program at 1400 x 1000 with the seeded scans loaded and c(s) chosen.
@@ -114,12 +123,17 @@ TEST(FitContinuousDistribution, MeniscusAndFrictionalRatioOfACsAreFoundAndShownW
 
   // The window as it is after the sixth evaluation has shown the parameter rows.
   QImage during;
+  QRectF rmsdBox, meniscusBox;  // where the window put those rows then
   std::vector<std::pair<int, std::string>> rows;
   platform::StatusTextDisplay windowDisplay;
   windowDisplay = platform::SetStatusTextDisplay([&](int x, int y, const std::string& text) {
     windowDisplay(x, y, text);
     if (x == 10 && y >= 70 && y <= 210 && during.isNull()) rows.emplace_back(y, text);
-    if (x == 10 && y == 210 && nSimCount >= 6 && during.isNull()) during = w.RenderClient();
+    if (x == 10 && y == 210 && nSimCount >= 6 && during.isNull()) {
+      during = w.RenderClient();
+      rmsdBox = w.StatusTextBox(10, 90);
+      meniscusBox = w.StatusTextBox(10, 150);
+    }
     if (during.isNull() && y == 210) rows.clear();
   });
   program.dialogs.clear();
@@ -148,9 +162,9 @@ TEST(FitContinuousDistribution, MeniscusAndFrictionalRatioOfACsAreFoundAndShownW
   const double shownMeniscus = std::atof(rows[4].second.c_str() + 11);
   EXPECT_TRUE(shownMeniscus >= 5.95 && shownMeniscus <= 6.05) << rows[4].second;
   EXPECT_EQ(rows[6].second, "vbar = 0.7300 (fix)");
-  // Their text stands in the window: dark pixels in the bands of the rmsd and meniscus rows.
-  EXPECT_GT(DarkIn(during, 10, 200, 90, 104), 60);
-  EXPECT_GT(DarkIn(during, 10, 200, 150, 164), 60);
+  // Their text stands in the window: dark pixels in the boxes of the rmsd and meniscus rows.
+  EXPECT_GT(DarkIn(during, rmsdBox), 60);
+  EXPECT_GT(DarkIn(during, meniscusBox), 60);
 
   // After the fit the window is painted anew: data with their fits, residuals, and the distribution
   // in its pane.
@@ -174,6 +188,7 @@ TEST(FitContinuousDistribution, MarquardtLevenbergShowsItsStepAndDampingWhileFit
   bSimplexFit = bSimulatedAnnealing = 0;
   bMarquardtLevenberg = 1;
   QImage during;
+  QRectF counterBox, engineBox;
   std::string counters, engine;
   platform::StatusTextDisplay windowDisplay;
   windowDisplay = platform::SetStatusTextDisplay([&](int x, int y, const std::string& text) {
@@ -183,6 +198,8 @@ TEST(FitContinuousDistribution, MarquardtLevenbergShowsItsStepAndDampingWhileFit
     if (y == 50 && nSimCount >= 4) {
       engine = text;
       during = w.RenderClient();
+      counterBox = w.StatusTextBox(10, 30);
+      engineBox = w.StatusTextBox(10, 50);
     }
   });
   program.dialogs.clear();
@@ -202,8 +219,8 @@ TEST(FitContinuousDistribution, MarquardtLevenbergShowsItsStepAndDampingWhileFit
   for (int s = 1; s <= nScans; ++s) points += pnFitLastPoint[s] - pnFitFirstPoint[s] + 1;
   EXPECT_NE(engine.find("(n=" + std::to_string(points) + ",lambda="), std::string::npos) << engine;
   // The two lines stand in the window.
-  EXPECT_GT(DarkIn(during, 10, 200, 30, 44), 60);
-  EXPECT_GT(DarkIn(during, 10, 200, 50, 64), 60);
+  EXPECT_GT(DarkIn(during, counterBox), 60);
+  EXPECT_GT(DarkIn(during, engineBox), 60);
   CleanUp(program);
 }
 

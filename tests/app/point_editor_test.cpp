@@ -21,6 +21,7 @@
 #include "app/txla_window.h"
 #include "fit/globals.h"
 #include "platform/core/text_editor.h"
+#include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "plot/scan_colors.h"
@@ -100,12 +101,16 @@ class PointEditor : public ::testing::Test {
   }
   std::string Path(int k) const { return (folder / names[static_cast<std::size_t>(k - 1)]).string(); }
   // The pixel of point i of the scan at time-order position k.
+  // (Logical positions of the 1400 x 1000 client, as pixels of the window's mapping: the same
+  // unless a report's band stands above the panes.)
   static QPoint PointAt(int k, int i) {
     const int s = pnScanOrder[k];
-    return QPoint(pDataPlot->MapX(ppScanRadius[s][i]), pDataPlot->MapY(ppScanSignal[s][i]));
+    return QPoint(ClientPixelX(pDataPlot->MapX(ppScanRadius[s][i]), nClientWidth),
+                  ClientPixelY(pDataPlot->MapY(ppScanSignal[s][i]), nClientHeight));
   }
   static QPoint Centre(const CScreenButton* b) {
-    return QPoint((b->nLeft + b->nRight) / 2, (b->nTop + b->nBottom) / 2);
+    return QPoint(ClientPixelX((b->nLeft + b->nRight) / 2, nClientWidth),
+                  ClientPixelY((b->nTop + b->nBottom) / 2, nClientHeight));
   }
   void Click(QPoint at) {
     testkit::FakeClock clock(10);

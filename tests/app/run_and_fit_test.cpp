@@ -13,13 +13,16 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
 #include "app/marker_lines.h"
+#include "distrib/distribution_arrays.h"
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
+#include "fit/fit_info.h"
 #include "fit/globals.h"
 #include "fit/rmsd.h"
 #include "lammsystems/globals.h"
@@ -28,9 +31,14 @@
 #include "platform/core/preference_files.h"
 #include "platform/core/sound_cues.h"
 #include "platform/core/status_text.h"
+#include "platform/qt/metafile.h"
 #include "plot/analysis_plots.h"
+#include "plot/client_pixels.h"
+#include "plot/cwinplot.h"
 #include "plot/data_panes.h"
+#include "plot/distribution_plot.h"
 #include "plot/globals.h"
+#include "plot/progress_line.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "tests/app/recording_entries.h"
@@ -246,7 +254,6 @@ TEST_F(RunAndFit, DuringTheWorkTheWindowKeepsItsLastPictureUnderTheProgress) {
   for (const QSize client : {QSize(1000, 720), QSize(1280, 800)}) {
     SCOPED_TRACE(client.width());
     w->SetClientSize(client.width(), client.height());
-    const QImage before = w->RenderClient();
     QImage during;
     entries.action = [&](const std::string& name) {
       if (name != "FitDiscreteModel" && name != "RunDiscreteSed") return;
@@ -255,6 +262,8 @@ TEST_F(RunAndFit, DuringTheWorkTheWindowKeepsItsLastPictureUnderTheProgress) {
       during = w->RenderClient();
     };
     for (const int command : {CM_FIT, CM_RUN}) {
+      // The picture before this work (the one before gave the report its band above the panes).
+      const QImage before = w->RenderClient();
       std::vector<platform::FrameWindow::PaintCall> paints;
       w->SetPaintLog(&paints);
       w->SendCommand(command);
@@ -262,8 +271,8 @@ TEST_F(RunAndFit, DuringTheWorkTheWindowKeepsItsLastPictureUnderTheProgress) {
       testkit::SaveImage(
           during, "during-work-" + std::to_string(command) + "-" + std::to_string(client.width()) + ".png");
       EXPECT_TRUE(paints.empty()) << "no paint while busy";
-      const int top = static_cast<int>(std::ceil(nDataPlotTop * client.height() / 1000.0)) + 40;
-      const int bottom = static_cast<int>(nDataPlotBottom * client.height() / 1000.0);
+      const int top = ClientPixelY(nDataPlotTop, client.height()) + 41;
+      const int bottom = ClientPixelY(nDataPlotBottom, client.height());
       int differing = 0, inked = 0;
       for (int y = top; y < bottom; ++y)
         for (int x = 0; x < client.width(); ++x) {
@@ -280,6 +289,152 @@ TEST_F(RunAndFit, DuringTheWorkTheWindowKeepsItsLastPictureUnderTheProgress) {
     }
     entries.action = nullptr;
   }
+}
+
+// What a plot draws, as boxes in client pixels of the window: every line, marker and frame of its
+// own recording, and the box of every text (tick labels and axis titles), the canvas played onto
+// the window's canvas rectangle.  Fills (the white ground) are left out.
+std::vector<QRectF> DrawnBoxes(CWINPlot* plot, const QRectF& canvas) {
+  std::vector<QRectF> boxes;
+  if (!plot) return boxes;
+  std::vector<platform::Primitive> recorded;
+  plot->pDrawLog = &recorded;
+  plot->MakeMetaFile();
+  plot->pDrawLog = nullptr;
+  const double sx = canvas.width() / platform::kCanvasWidth, sy = canvas.height() / platform::kCanvasHeight;
+  auto toClient = [&](const QRectF& r) {
+    return QRectF(canvas.left() + r.left() * sx, canvas.top() + r.top() * sy, r.width() * sx,
+                  r.height() * sy);
+  };
+  for (const platform::Primitive& p : recorded) {
+    using Kind = platform::Primitive::Kind;
+    if (p.kind == Kind::Text) {
+      boxes.push_back(toClient(p.bounds));
+    } else if (p.kind != Kind::FillRect && p.kind != Kind::Image && p.kind != Kind::Picture &&
+               !p.points.empty()) {
+      QRectF r(p.points[0], p.points[0]);
+      for (const QPointF& q : p.points) r = r.united(QRectF(q, q));
+      // A line of no width still covers its pixels.
+      boxes.push_back(toClient(r).adjusted(-1, -1, 1, 1));
+    }
+  }
+  return boxes;
+}
+
+// The fit report and the progress of a Fit stand in a band of their own above the panes, with the
+// distribution pane shown, at two window sizes: before the Fit (the report shown again), during it
+// (the report, a solver's line and a progress line over the kept picture) and after it (the report
+// the paint writes), no text box and no progress line meets anything the data, residual and
+// distribution panes draw (axis lines, ticks, tick labels, axis titles, data).  The report's rows
+// lie inside the client area in their order, each in its own box.  The images are saved for a look.
+TEST_F(RunAndFit, TheFitReportAndItsProgressCoverNothingOfThePanes) {
+  Restore distribution{&pDistributionPlot};
+  Start();
+  Load();
+  bContinuousModel = 1, bMCDinS = 1;
+  ASSERT_TRUE(AllocDistributionArrays(5));
+  const float values[] = {0.25f, 1.25f, 2, 0.75f, 0.25f};
+  for (int i = 1; i <= 5; ++i) {
+    pMCDGrid[i] = 2.0f * static_cast<float>(i);
+    pMCDValues[i] = values[i - 1];
+  }
+  MakeDistributionPlot();
+  RedrawDistributionPlot();
+  ASSERT_NE(pDistributionPlot, nullptr);
+
+  using Prims = std::vector<platform::Primitive>;
+  const std::vector<int> reportRows = {10, 30, 50, 70, 90, 110, 130, 150, 170, 190, 230, 250, 270};
+  for (const QSize client : {QSize(1000, 720), QSize(1280, 800)}) {
+    SCOPED_TRACE(client.width());
+    const std::string size = std::to_string(client.width()) + "x" + std::to_string(client.height());
+    w->SetClientSize(client.width(), client.height());
+    ASSERT_EQ(w->ClientSize(), client);
+    std::vector<std::pair<std::string, Prims>> phases;
+    QRect progress;
+    // The recorded engines write what the real ones write: the report, a solver's line and a
+    // progress line below them.
+    entries.action = [&](const std::string& name) {
+      if (name == "ShowFitInfo") ::ShowFitInfo();
+      if (name != "ContiSimplexFit") return;
+      ::ShowFitInfo();
+      platform::ShowStatusText(10, 30, "solving Lamm equations...");
+      CProgressLine line;
+      const QPoint at = w->ProgressLinePlace(10, 65);
+      line.Place(*w, at.x(), at.y());
+      line.Update(0.5f, *w);
+      progress = QRect(at.x() - 1, at.y() - 3, 103, 7);
+      testkit::SaveImage(w->RenderClient(), "fit-report-during-" + size + ".png");
+      line.Remove(*w);
+    };
+    Prims log;
+    w->SetDrawLog(&log);
+    w->SendCommand(CM_SHOW_LAST_FIT_INFO);
+    testkit::SaveImage(w->RenderClient(), "fit-report-before-" + size + ".png");
+    phases.emplace_back("before", std::move(log));
+    log.clear();
+    // During: what the engine drew; after: what the end of the Fit and the paint that follows drew.
+    std::size_t duringEnd = 0;
+    const auto engineAction = entries.action;
+    entries.action = [&](const std::string& name) {
+      engineAction(name);
+      if (name == "ContiSimplexFit") duringEnd = log.size();
+    };
+    w->SendCommand(CM_FIT);
+    const QImage after = w->RenderClient();
+    testkit::SaveImage(after, "fit-report-after-" + size + ".png");
+    w->SetDrawLog(nullptr);
+    entries.action = nullptr;
+    ASSERT_GT(duringEnd, 0u);
+    phases.emplace_back("during", Prims(log.begin(), log.begin() + static_cast<long>(duringEnd)));
+    phases.emplace_back("after", Prims(log.begin() + static_cast<long>(duringEnd), log.end()));
+
+    const QRectF canvas = w->ClientRectF();
+    ASSERT_GT(w->ReportBandHeight(), 0);
+    EXPECT_EQ(canvas.top(), w->ReportBandHeight());
+    std::vector<QRectF> panes;
+    for (CWINPlot* plot : {pDataPlot, pResidualPlot, pDistributionPlot}) {
+      const std::vector<QRectF> drawn = DrawnBoxes(plot, canvas);
+      EXPECT_GT(drawn.size(), 10u);
+      panes.insert(panes.end(), drawn.begin(), drawn.end());
+    }
+    for (const auto& [phase, drawn] : phases) {
+      SCOPED_TRACE(phase);
+      int texts = 0;
+      for (const platform::Primitive& p : drawn) {
+        if (p.kind != platform::Primitive::Kind::Text || p.origin != platform::Primitive::Origin::Direct)
+          continue;
+        ++texts;
+        for (const QRectF& box : panes)
+          ASSERT_FALSE(p.bounds.intersects(box))
+              << "\"" << p.text << "\" at " << p.bounds.x() << "," << p.bounds.y() << " meets " << box.x()
+              << "," << box.y() << " " << box.width() << " x " << box.height();
+        if (phase == "during") {
+          EXPECT_FALSE(p.bounds.intersects(progress)) << p.text;
+        }
+      }
+      EXPECT_GE(texts, 10);
+    }
+    ASSERT_FALSE(progress.isEmpty());
+    for (const QRectF& box : panes) EXPECT_FALSE(QRectF(progress).intersects(box));
+    EXPECT_LE(progress.bottom(), canvas.top());
+
+    // The report as the paint left it: every row that has a text inside the client area, in its
+    // order (down a column, then on in the next one to the right), no two boxes overlapping.
+    std::vector<QRectF> rows;
+    for (int y : reportRows)
+      if (const QRectF box = w->StatusTextBox(10, y); !box.isEmpty()) rows.push_back(box);
+    EXPECT_GE(rows.size(), 10u);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(client)).contains(rows[k]));
+      if (k > 0) {
+        EXPECT_TRUE((rows[k].left() == rows[k - 1].left() && rows[k].top() > rows[k - 1].top()) ||
+                    rows[k].left() > rows[k - 1].right());
+      }
+      for (std::size_t j = 0; j < k; ++j) EXPECT_FALSE(rows[k].intersects(rows[j]));
+    }
+  }
+  FreeContiModelArrays();
 }
 
 TEST_F(RunAndFit, AKeyAtTheEnginesPollStopsItAndRunStillEndsThroughItsSteps) {
@@ -493,7 +648,7 @@ TEST_F(RunAndFit, ABoundInsideTheFitLimitsIsMovedOutOnYesAndStopsTheFitOnNo) {
   MINBOTTOM = 7.25f, MAXBOTTOM = 7.3f;
   w->RenderClient();
   const int oldX = w->DataPixelX(6.05f);
-  const int top = 50, bottom = 475;  // the data pane at a client height of 1000
+  int top = 50, bottom = 475;  // the data pane at a client height of 1000
   {
     const QImage before = w->RenderClient();
     int grey = 0;
@@ -529,6 +684,9 @@ TEST_F(RunAndFit, ABoundInsideTheFitLimitsIsMovedOutOnYesAndStopsTheFitOnNo) {
   EXPECT_EQ(whiteLines, 1);
   EXPECT_EQ(greyDashes, 30);
   const QImage& img = w->BackingImage();
+  // The picture is painted anew after the fit, the panes below the report's band.
+  top = ClientPixelY(nDataPlotTop, w->fClientHeight),
+  bottom = ClientPixelY(nDataPlotBottom, w->fClientHeight);
   // The old bound's dashes are gone (the picture behind the box is kept, so curves drawn since may
   // cross the column).
   for (int y = top; y < bottom; ++y) ASSERT_NE(img.pixelColor(oldX, y), BoundInk()) << y;

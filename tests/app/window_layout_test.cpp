@@ -186,25 +186,27 @@ TEST_F(WindowLayout, FitInformationCoversNoAxisTitle) {
     SCOPED_TRACE(size.width());
     Show(size);
     // The axis titles' boxes in client pixels, from the plots' own recordings.
+    Prims log;
+    w->SetDrawLog(&log);
+    w->SendCommand(CM_SHOW_LAST_FIT_INFO);
+    w->SetDrawLog(nullptr);
+    // The titles as the panes stand with the report shown (the canvas below the report's band).
     std::vector<QRectF> titles;
+    const QRectF canvas = w->ClientRectF();
     for (CWINPlot* plot : {pDataPlot, pResidualPlot}) {
       Prims recorded;
       plot->pDrawLog = &recorded;
       plot->MakeMetaFile();
       plot->pDrawLog = nullptr;
-      const double sx = size.width() / static_cast<double>(platform::kCanvasWidth),
-                   sy = size.height() / static_cast<double>(platform::kCanvasHeight);
+      const double sx = canvas.width() / static_cast<double>(platform::kCanvasWidth),
+                   sy = canvas.height() / static_cast<double>(platform::kCanvasHeight);
       for (const platform::Primitive& p : recorded)
         if (p.kind == platform::Primitive::Kind::Text &&
             (p.text == plot->szXLabel || p.text == plot->szYLabel))
-          titles.push_back(QRectF(p.bounds.left() * sx, p.bounds.top() * sy, p.bounds.width() * sx,
-                                  p.bounds.height() * sy));
+          titles.push_back(QRectF(canvas.left() + p.bounds.left() * sx, canvas.top() + p.bounds.top() * sy,
+                                  p.bounds.width() * sx, p.bounds.height() * sy));
     }
     ASSERT_GE(titles.size(), 2u);
-    Prims log;
-    w->SetDrawLog(&log);
-    w->SendCommand(CM_SHOW_LAST_FIT_INFO);
-    w->SetDrawLog(nullptr);
     const QImage image = w->RenderClient();
     testkit::SaveImage(image, Name("fit-information", size));
     int texts = 0;

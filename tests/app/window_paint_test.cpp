@@ -690,6 +690,43 @@ TEST_F(WindowPaint, AStatusTextWhileAnotherDcIsOpenIsDrawnAtOnce) {
   EXPECT_NE(plottest::FindText(log, "solving"), nullptr);
 }
 
+// With a report shown, the status texts stand in the band above the panes.  There a text replaces
+// the one of its row whole, also when it is shorter, and a row that grows past its column moves
+// the columns to its right: after a long row, a short one in its place, and the report written
+// again, the band holds ink only inside the boxes of the texts it shows, none over another.
+TEST_F(WindowPaint, TheReportsBandHoldsOnlyItsCurrentTexts) {
+  Load();
+  w->SetClientSize(1000, 720);
+  w->SendCommand(CM_SHOW_LAST_FIT_INFO);
+  w->RenderClient();
+  ASSERT_GT(w->ReportBandHeight(), 0);
+  ASSERT_EQ(w->ClientRectF().top(), w->ReportBandHeight());
+  const std::string longRow(80, 'm');
+  platform::ShowStatusText(10, 30, longRow);
+  const QRectF longBox = w->StatusTextBox(10, 30);
+  platform::ShowStatusText(10, 30, "ab");
+  w->SendCommand(CM_SHOW_LAST_FIT_INFO);
+  platform::ShowStatusText(10, 290, "fit ended");
+  const QImage img = w->RenderClient().convertToFormat(QImage::Format_RGB32);
+  testkit::SaveImage(img, "report-band-rewritten.png");
+  EXPECT_LT(w->StatusTextBox(10, 30).width(), longBox.width() / 4);
+  std::vector<QRectF> boxes;
+  for (int y = 10; y <= 290; y += 20)
+    if (const QRectF box = w->StatusTextBox(10, y); !box.isEmpty()) boxes.push_back(box);
+  ASSERT_GE(boxes.size(), 10u);
+  for (std::size_t k = 0; k < boxes.size(); ++k)
+    for (std::size_t j = 0; j < k; ++j) EXPECT_FALSE(boxes[k].intersects(boxes[j]));
+  int stray = 0;
+  for (int y = 0; y < w->ReportBandHeight(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      if (img.pixel(x, y) == qRgb(255, 255, 255)) continue;
+      bool inside = false;
+      for (const QRectF& box : boxes) inside = inside || box.adjusted(-2, -1, 2, 1).contains(QPointF(x, y));
+      stray += !inside;
+    }
+  EXPECT_EQ(stray, 0) << "ink of an earlier text is left in the band";
+}
+
 // A window whose paint fills its client area and then shows a status text, as the fit information
 // of a paint does.
 class StatusPaintWindow : public platform::FrameWindow {
