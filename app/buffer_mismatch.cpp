@@ -7,6 +7,7 @@
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "platform/core/dialog_host.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
@@ -15,11 +16,8 @@
 namespace {
 
 bool RefusesBufferMismatch() {
-  return bLsGStarPlusDiscrete || bCsPlusDiscreteD || bCsPlusNonidealDiscrete || bCsPlusDiscrete ||
-         bCsWithMsTable || bEquilibriumData || bDLSData || bInhomogeneousSolvent ||
-         bExperimentalInitialDistribution || bLsGExtrapolation || bBoundaryAnalysis || bVanHoldeWeischet ||
-         bZoneCentrifugation || bZoneCs || bZoneLsGStar || bExternalLoadingCell || bElectrophoresis ||
-         bElectrophoresisLsG || bElectrophoresisCv;
+  return ModelHas(ModelProperty::NoBufferMismatch) || bEquilibriumData || bDLSData || bInhomogeneousSolvent ||
+         bExperimentalInitialDistribution;
 }
 
 void Attention(const char* text) {

@@ -433,25 +433,41 @@ const ModelRow* SelectedModel() {
 
 namespace {
 
-// Whether a row is on: its own flags are set (c(s), the continuous base with no flag of its own:
-// its grid is in s).
-bool RowOn(const ModelRow& row) {
-  bool own = false;
-  for (const std::uint8_t* flag : row.flags) {
-    if (!flag || flag == &bContinuousModel || flag == &bDiscreteSpecies) continue;
-    if (!*flag) return false;
-    own = true;
-  }
-  if (own) return true;
-  if (row.command == CM_CONTINUOUS_CS) return bMCDinS != 0;
-  return false;
+// The flags that tell a model has the property: each flag of a row's own (not the continuous or
+// the discrete base; for c(s), which has none, the grid in s) whose every row has it.
+std::vector<const std::uint8_t*> TellingFlags(ModelProperty p) {
+  const auto own = [](const ModelRow& row, auto&& each) {
+    if (row.command == CM_CONTINUOUS_CS) return each(&bMCDinS);
+    for (const std::uint8_t* flag : row.flags)
+      if (flag && flag != &bContinuousModel && flag != &bDiscreteSpecies) each(flag);
+  };
+  std::vector<const std::uint8_t*> flags;
+  for (const ModelRow& row : kRows)
+    own(row, [&](const std::uint8_t* flag) {
+      if (std::find(flags.begin(), flags.end(), flag) != flags.end()) return;
+      bool all = true;
+      for (const ModelRow& other : kRows)
+        own(other, [&](const std::uint8_t* f) { all = all && (f != flag || other.Has(p)); });
+      if (all) flags.push_back(flag);
+    });
+  return flags;
 }
+
+constexpr std::size_t kPropertyCount = 32;
 
 }  // namespace
 
 bool ModelHas(ModelProperty p) {
-  for (const ModelRow& row : kRows)
-    if (row.Has(p) && RowOn(row)) return true;
+  static const std::array<std::vector<const std::uint8_t*>, kPropertyCount> telling = [] {
+    std::array<std::vector<const std::uint8_t*>, kPropertyCount> t;
+    for (std::size_t k = 0; k < kPropertyCount; ++k) t[k] = TellingFlags(static_cast<ModelProperty>(1u << k));
+    return t;
+  }();
+  const auto bits = static_cast<std::uint32_t>(p);
+  for (std::size_t k = 0; k < kPropertyCount; ++k)
+    if (bits & (1u << k))
+      for (const std::uint8_t* flag : telling[k])
+        if (*flag) return true;
   return false;
 }
 

@@ -140,11 +140,12 @@ void SetModelOption(std::uint8_t& option, bool on);
 // c(M); nullptr when none is (no model flag set).
 const ModelRow* SelectedModel();
 
-// Whether the model the flags describe has the property: whether a row that has it is on, a row
-// being on when its own flags are set (those besides the continuous and the discrete base; for
-// c(s), which has none, the grid in s).  A refined model is thus also its base (the zone ls-g*(s)
-// is an ls-g*(s)), and a flag that an engine switches on for one computation counts as the
-// model whose flag it is.
+// Whether the model the flags describe has the property: whether a flag is set that only rows
+// with the property have among their own flags (those besides the continuous and the discrete
+// base; for c(s), which has none, the grid in s).  Thus a flag that an engine switches on for one
+// computation, or a test sets alone, counts as the model whose flag it is, and a refined model
+// as its base where its base's flag is set (the zone ls-g*(s) is an ls-g*(s)).  For a set of
+// properties: whether it has any of them.
 bool ModelHas(ModelProperty p);
 
 // The row whose engines Run and Fit take: the family by the family flags, in the order continuous
