@@ -196,127 +196,136 @@ const ModelRow kRows[] = {
     {CM_CONTINUOUS_CS, "Continuous c(s) Distribution", F::Sedimentation, C::Always, {&bContinuousModel}, 0, true,
      G::Continuous, kSedimentationSlots, E::RunContiSed, E::ContiSimplexFit, {320, 320}, {0, 0},
      P::ListedOverGrid | P::KeepsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_WITH_MS_TABLE, "c(s) with M and s of a discrete species", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsWithMsTable}, 0, false, G::Continuous, kDiscreteComponentSlots, E::RunContiSed,
      E::ContiSimplexFit, {588, 588}, {0, 0},
      P::NoBufferMismatch | P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType |
-     P::WizardJudgesEnds | P::RealtimeSDistribution | P::DiscreteComponent | P::MfReadout | P::SRangeHighlight},
+     P::WizardJudgesEnds | P::RealtimeSDistribution | P::DiscreteComponent | P::MfReadout | P::SRangeHighlight |
+     P::SOrOtherAbscissa | P::DiscretePointFamily},
     {CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT, "c(s) with one discrete component (by M)", F::Sedimentation,
      C::MAndSMode, {&bContinuousModel, &bCsPlusDiscrete}, 0, false, G::Continuous, kDiscreteComponentSlots,
      E::RunContiSed, E::ContiSimplexFit, {338, 338}, {0, 0},
      P::NoBufferMismatch | P::ListedOverGrid | P::KeepsSavedFitParameters | P::PeakLabels | P::SType |
      P::WizardLeavesEnds | P::DiscreteSpeciesInFitInfo | P::RealtimeSDistribution | P::DiscreteComponent |
-     P::MfReadout | P::SRangeHighlight},
+     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::DiscretePointFamily},
     {CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT, "c(s) with one discrete component (by D)", F::Sedimentation,
      C::DAndSMode, {&bContinuousModel, &bCsPlusDiscreteD}, 0, false, G::Continuous, kDiscreteComponentSlots,
      E::RunContiSed, E::ContiSimplexFit, {337, 337}, {0, 0},
      P::NoBufferMismatch | P::ListedOverGrid | P::PeakLabels | P::SType | P::WizardLeavesEnds |
-     P::RealtimeSDistribution | P::DiscreteComponent | P::MfReadout | P::SRangeHighlight},
+     P::RealtimeSDistribution | P::DiscreteComponent | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa |
+     P::DiscretePointFamily},
     {CM_CONTINUOUS_CS_NONIDEAL, "c(s) with a non-ideal discrete species", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsPlusNonidealDiscrete}, 0, false, G::Continuous, kNonidealDiscreteSlots,
      E::RunContiSed, E::ContiSimplexFit, {586, 586}, {0, 0},
      P::NoBufferMismatch | P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType |
      P::WizardLeavesEnds | P::DiscreteSpeciesInFitInfo | P::ConcentrationDependent | P::NonidealSedimentation |
-     P::RealtimeSDistribution | P::DiscreteComponent | P::SRangeHighlight},
+     P::RealtimeSDistribution | P::DiscreteComponent | P::SRangeHighlight | P::SOrOtherAbscissa |
+     P::DiscretePointFamily},
     {CM_CONTINUOUS_CS_CONFORMATIONAL_CHANGE, "c(s) with conformational change", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsConformationalChange}, 0, false, G::Continuous, kConformationalChangeSlots,
      E::RunContiSed, E::ContiSimplexFit, {329, 329}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_BIMODAL_FF0, "c(s) with bimodal f/f0", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsBimodalFf0}, 0, false, G::Continuous, kBimodalSlots, E::RunContiSed,
      E::ContiSimplexFit, {340, 340}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_BIMODAL_FF0_WITH_DISCRETE, "c(s) with bimodal f/f0 and a discrete species",
      F::Sedimentation, C::Always, {&bContinuousModel, &bCsBimodalFf0PlusDiscrete}, 0, false, G::Continuous,
      kBimodalSlots, E::RunContiSed, E::ContiSimplexFit, {871, 871}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::DiscreteSpeciesInFitInfo | P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight},
+     P::DiscreteSpeciesInFitInfo | P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight |
+     P::SOrOtherAbscissa | P::DiscretePointFamily},
     {CM_CONTINUOUS_CS_FIX_FF0_FLOATING_VBAR, "c(s) with fixed f/f0 and floating vbar", F::Sedimentation,
      C::Always, {&bContinuousModel, &bCsFixFf0FloatVbar}, 0, false, G::Continuous, kFloatingVbarSlots,
      E::RunContiSed, E::ContiSimplexFit, {604, 604}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_SCALING_LAW, "c(s) with scaling law", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsScalingLaw}, 0, false, G::Continuous, kScalingLawSlots, E::RunContiSed,
      E::ContiSimplexFit, {873, 873}, {0, 0},
      P::ListedOverGrid | P::PeakLabels | P::SType | P::WizardJudgesEnds | P::RealtimeSDistribution |
-     P::MfReadout | P::SRangeHighlight},
+     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_WORMLIKE_CHAIN, "c(s) of worm-like chains", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsWormlikeChain}, 0, false, G::Continuous, kWormlikeChainSlots, E::RunContiSed,
      E::ContiSimplexFit, {605, 605}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_FF0, "size-and-shape c(s,f/f0)", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsff0}, 0, false, G::Continuous, kSizeAndShapeSlots, E::RunContiSed,
      E::ContiSimplexFit, {596, 596}, {0, 0},
-     P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds | P::SRangeHighlight},
+     P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds | P::SRangeHighlight |
+     P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_FF0_WITH_DISCRETE, "size-and-shape c(s,f/f0) with a discrete species", F::Sedimentation,
      C::Always, {&bContinuousModel, &bCsff0PlusDiscrete}, 0, false, G::Continuous, kSizeAndShapeSlots,
      E::RunContiSed, E::ContiSimplexFit, {599, 599}, {0, 0},
      P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds |
-     P::DiscreteSpeciesInFitInfo | P::SRangeHighlight},
+     P::DiscreteSpeciesInFitInfo | P::SRangeHighlight | P::SOrOtherAbscissa | P::DiscretePointFamily},
     {CM_CONTINUOUS_CS_INVARIANT_D, "c(s) with one D", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsInvariantD}, 0, false, G::Continuous, kInvariantDSlots, E::RunContiSed,
      E::ContiSimplexFit, {336, 336}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_LINEAR_ROD, "c(s) of linear rods", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsLinearRods}, 0, false, G::Continuous, kLinearRodSlots, E::RunContiSed,
      E::ContiSimplexFit, {332, 332}, {0, 0},
      P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds | P::RealtimeSDistribution |
-     P::MfReadout | P::SRangeHighlight},
+     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_ZONE_CENTRIFUGATION_CS, "Analytical Zone Centrifugation c(s)", F::Sedimentation, C::Always,
      {&bContinuousModel, &bZoneCs, &bZoneCentrifugation}, 0, true, G::Continuous, kZoneDistributionSlots,
      E::RunContiSed, E::ContiSimplexFit, {326, 326}, {0, 0},
-     P::NoBufferMismatch | P::CsFromContinuousBase},
+     P::NoBufferMismatch | P::CsFromContinuousBase | P::SOrOtherAbscissa},
     // The apparent distributions.
     {CM_LSGS, "ls-g*(s)", F::Apparent, C::Always, {&bContinuousModel, &bLsGStar}, 0, true, G::Continuous,
      kApparentSlots, E::RunContiSed, E::ContiSimplexFit, {319, 319}, {0, 0},
-     P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds | P::RealtimeSDistribution},
+     P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds | P::RealtimeSDistribution |
+     P::GridAbscissa | P::SOrOtherAbscissa},
     {CM_LSGS_WITH_DISCRETE_COMPONENT, "ls-g*(s) with 1 discrete Lamm Eq. component", F::Apparent, C::Always,
      {&bContinuousModel, &bLsGStarPlusDiscrete}, 0, true, G::Continuous, kApparentSlots, E::RunContiSed,
      E::ContiSimplexFit, {538, 538}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
-     P::RealtimeSDistribution | P::DiscreteComponent},
+     P::RealtimeSDistribution | P::DiscreteComponent | P::GridAbscissa | P::SOrOtherAbscissa |
+     P::DiscretePointFamily},
     {CM_ZONE_CENTRIFUGATION_LSGS, "Analytical Zone Centrifugation ls-g*(s)", F::Apparent, C::Always,
      {&bContinuousModel, &bLsGStar, &bZoneCentrifugation, &bZoneLsGStar}, 0, true, G::Continuous,
      kZoneDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {327, 327}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
-     P::RealtimeSDistribution},
+     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa},
     {CM_ELECTROPHORESIS_LSGV, "Electrophoresis: ls-g*(v)", F::Apparent, C::Always,
      {&bContinuousModel, &bLsGStar, &bElectrophoresisLsG}, 0, true, G::Continuous, kApparentSlots,
      E::RunContiSed, E::ContiSimplexFit, {323, 323}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
-     P::RealtimeSDistribution},
+     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa},
     {CM_ELECTROPHORESIS_CV, "Electrophoresis: c(v) distribution with constant D", F::Apparent, C::Always,
      {&bContinuousModel, &bElectrophoresisCv, &bCMInvariantD, &bElectrophoresis}, 0, false, G::Static200, kCvSlots,
      E::RunContiSed, E::ContiSimplexFit, {328, 328}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardJudgesEnds |
-     P::RealtimeSDistribution},
+     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa},
     // Boundary analyses: nothing to fit, their Fit is their Run.  van Holde-Weischet first: Run and
     // Fit take it for a boundary analysis of no other kind.
     {CM_VAN_HOLDE_WEISCHET, "van Holde-Weischet", F::BoundaryAnalysis, C::Always,
      {&bBoundaryAnalysis, &bVanHoldeWeischet}, 0, false, G::Working, kVanHoldeWeischetSlots,
      E::RunVanHoldeWeischet, E::RunVanHoldeWeischet, {0, 0}, {0, 0},
-     P::NoBufferMismatch | P::CsFromContinuousBase | P::ListedOverGrid | P::RealtimeSDistribution},
+     P::NoBufferMismatch | P::CsFromContinuousBase | P::ListedOverGrid | P::RealtimeSDistribution |
+     P::GridAbscissa},
     {CM_LSGS_EXTRAPOLATION, "extrapolation of s(app) vs 1/sqrt(time)", F::BoundaryAnalysis, C::Always,
      {&bContinuousModel, &bBoundaryAnalysis, &bLsGExtrapolation}, 0, false, G::Working, kExtrapolationSlots,
      E::RunLsgExtrapolation, E::RunLsgExtrapolation, {324, 324}, {0, 0},
-     P::NoBufferMismatch | P::CsFromContinuousBase | P::ListedOverGrid | P::RealtimeSDistribution},
+     P::NoBufferMismatch | P::CsFromContinuousBase | P::ListedOverGrid | P::RealtimeSDistribution |
+     P::GridAbscissa},
     // Light-scattering data.
     {CM_DLS_I_RH_DISTRIBUTION, "I(Rh) distribution", F::LightScattering, C::Always, {&bContinuousModel, &bDLSIRh},
      0, false, G::Continuous, kLightScatteringDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {333, 333}, {0, 0},
-     P::ListedOverGrid | P::SRangeHighlight},
+     P::ListedOverGrid | P::SRangeHighlight | P::GridAbscissa | P::SOrOtherAbscissa},
     {CM_DLS_I_RH_TIME_COURSE, "I(Rh) time course", F::LightScattering, C::Always,
      {&bContinuousModel, &bDLSIRhTimeCourse}, 0, false, G::Continuous, kLightScatteringDistributionSlots,
      E::RunContiModel, E::ContiSimplexFit, {335, 335}, {0, 0},
-     P::SRangeHighlight},
+     P::SRangeHighlight | P::GridAbscissa | P::SOrOtherAbscissa},
     {CM_DLS_ID_DISTRIBUTION, "I(D) distribution", F::LightScattering, C::Always, {&bContinuousModel, &bDLSID},
      0, false, G::Continuous, kLightScatteringDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {334, 334}, {0, 0},
-     P::None},
+     P::SOrOtherAbscissa},
     {CM_DLS_DISCRETE_STOKES_RADII, "discrete Stokes radii", F::LightScattering, C::Always,
      {&bDiscreteSpecies, &bDlsStokesRadii}, 0, false, G::Working, kStokesRadiiSlots, kDiscreteRun, kDiscreteFit, {339, 306}, {339, 574},
      P::None},

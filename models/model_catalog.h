@@ -74,6 +74,11 @@ enum class ModelProperty : std::uint32_t {
   DropsSavedFitParameters = 1u << 14,  // ... unless this holds as well
   NoBufferMismatch = 1u << 15,         // buffer-mismatch mode is refused for it
   CsFromContinuousBase = 1u << 16,     // the c(s) command starts from the continuous base, not in place
+  // The families the engines below the catalog tell by their own lists (distrib/model_families.h);
+  // the catalog's test holds those to these columns.
+  GridAbscissa = 1u << 17,         // besides the s-type ones, its distribution lies over its grid
+  SOrOtherAbscissa = 1u << 18,     // a continuous model whose grid is not in M
+  DiscretePointFamily = 1u << 19,  // its result has a discrete point beside the distribution
 };
 constexpr ModelProperty operator|(ModelProperty a, ModelProperty b) {
   return static_cast<ModelProperty>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
