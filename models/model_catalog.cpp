@@ -257,12 +257,13 @@ const ModelRow kRows[] = {
      {&bContinuousModel, &bCsff0}, 0, false, G::Continuous, kSizeAndShapeSlots, E::RunContiSed,
      E::ContiSimplexFit, {596, 596}, {0, 0},
      P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds | P::SRangeHighlight |
-     P::SOrOtherAbscissa},
+     P::SOrOtherAbscissa | P::TwoDimensionalGrid},
     {CM_CONTINUOUS_CS_FF0_WITH_DISCRETE, "size-and-shape c(s,f/f0) with a discrete species", F::Sedimentation,
      C::Always, {&bContinuousModel, &bCsff0PlusDiscrete}, 0, false, G::Continuous, kSizeAndShapeSlots,
      E::RunContiSed, E::ContiSimplexFit, {599, 599}, {0, 0},
      P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds |
-     P::DiscreteSpeciesInFitInfo | P::SRangeHighlight | P::SOrOtherAbscissa | P::DiscretePointFamily},
+     P::DiscreteSpeciesInFitInfo | P::SRangeHighlight | P::SOrOtherAbscissa | P::DiscretePointFamily |
+     P::TwoDimensionalGrid},
     {CM_CONTINUOUS_CS_INVARIANT_D, "c(s) with one D", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsInvariantD}, 0, false, G::Continuous, kInvariantDSlots, E::RunContiSed,
      E::ContiSimplexFit, {336, 336}, {0, 0},
@@ -281,23 +282,23 @@ const ModelRow kRows[] = {
     {CM_LSGS, "ls-g*(s)", F::Apparent, C::Always, {&bContinuousModel, &bLsGStar}, 0, true, G::Continuous,
      kApparentSlots, E::RunContiSed, E::ContiSimplexFit, {319, 319}, {0, 0},
      P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds | P::RealtimeSDistribution |
-     P::GridAbscissa | P::SOrOtherAbscissa},
+     P::GridAbscissa | P::SOrOtherAbscissa | P::NonDiffusing},
     {CM_LSGS_WITH_DISCRETE_COMPONENT, "ls-g*(s) with 1 discrete Lamm Eq. component", F::Apparent, C::Always,
      {&bContinuousModel, &bLsGStarPlusDiscrete}, 0, true, G::Continuous, kApparentSlots, E::RunContiSed,
      E::ContiSimplexFit, {538, 538}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
      P::RealtimeSDistribution | P::DiscreteComponent | P::GridAbscissa | P::SOrOtherAbscissa |
-     P::DiscretePointFamily},
+     P::DiscretePointFamily | P::NonDiffusing},
     {CM_ZONE_CENTRIFUGATION_LSGS, "Analytical Zone Centrifugation ls-g*(s)", F::Apparent, C::Always,
      {&bContinuousModel, &bLsGStar, &bZoneCentrifugation, &bZoneLsGStar}, 0, true, G::Continuous,
      kZoneDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {327, 327}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
-     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa},
+     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa | P::NonDiffusing},
     {CM_ELECTROPHORESIS_LSGV, "Electrophoresis: ls-g*(v)", F::Apparent, C::Always,
      {&bContinuousModel, &bLsGStar, &bElectrophoresisLsG}, 0, true, G::Continuous, kApparentSlots,
      E::RunContiSed, E::ContiSimplexFit, {323, 323}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
-     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa},
+     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa | P::NonDiffusing},
     {CM_ELECTROPHORESIS_CV, "Electrophoresis: c(v) distribution with constant D", F::Apparent, C::Always,
      {&bContinuousModel, &bElectrophoresisCv, &bCMInvariantD, &bElectrophoresis}, 0, false, G::Static200, kCvSlots,
      E::RunContiSed, E::ContiSimplexFit, {328, 328}, {0, 0},
@@ -318,14 +319,15 @@ const ModelRow kRows[] = {
     // Light-scattering data.
     {CM_DLS_I_RH_DISTRIBUTION, "I(Rh) distribution", F::LightScattering, C::Always, {&bContinuousModel, &bDLSIRh},
      0, false, G::Continuous, kLightScatteringDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {333, 333}, {0, 0},
-     P::ListedOverGrid | P::SRangeHighlight | P::GridAbscissa | P::SOrOtherAbscissa},
+     P::ListedOverGrid | P::SRangeHighlight | P::GridAbscissa | P::SOrOtherAbscissa |
+     P::LightScatteringDistribution},
     {CM_DLS_I_RH_TIME_COURSE, "I(Rh) time course", F::LightScattering, C::Always,
      {&bContinuousModel, &bDLSIRhTimeCourse}, 0, false, G::Continuous, kLightScatteringDistributionSlots,
      E::RunContiModel, E::ContiSimplexFit, {335, 335}, {0, 0},
-     P::SRangeHighlight | P::GridAbscissa | P::SOrOtherAbscissa},
+     P::SRangeHighlight | P::GridAbscissa | P::SOrOtherAbscissa | P::LightScatteringDistribution},
     {CM_DLS_ID_DISTRIBUTION, "I(D) distribution", F::LightScattering, C::Always, {&bContinuousModel, &bDLSID},
      0, false, G::Continuous, kLightScatteringDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {334, 334}, {0, 0},
-     P::SOrOtherAbscissa},
+     P::SOrOtherAbscissa | P::LightScatteringDistribution},
     {CM_DLS_DISCRETE_STOKES_RADII, "discrete Stokes radii", F::LightScattering, C::Always,
      {&bDiscreteSpecies, &bDlsStokesRadii}, 0, false, G::Working, kStokesRadiiSlots, kDiscreteRun, kDiscreteFit, {339, 306}, {339, 574},
      P::None},

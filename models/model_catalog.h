@@ -76,9 +76,12 @@ enum class ModelProperty : std::uint32_t {
   CsFromContinuousBase = 1u << 16,     // the c(s) command starts from the continuous base, not in place
   // The families the engines below the catalog tell by their own lists (distrib/model_families.h);
   // the catalog's test holds those to these columns.
-  GridAbscissa = 1u << 17,         // besides the s-type ones, its distribution lies over its grid
-  SOrOtherAbscissa = 1u << 18,     // a continuous model whose grid is not in M
-  DiscretePointFamily = 1u << 19,  // its result has a discrete point beside the distribution
+  GridAbscissa = 1u << 17,                 // besides the s-type ones, its distribution lies over its grid
+  SOrOtherAbscissa = 1u << 18,             // a continuous model whose grid is not in M
+  DiscretePointFamily = 1u << 19,          // its result has a discrete point beside the distribution
+  TwoDimensionalGrid = 1u << 20,           // its grid has two abscissae, s and f/f0
+  NonDiffusing = 1u << 21,                 // its grid species do not diffuse (step boundaries)
+  LightScatteringDistribution = 1u << 22,  // a distribution of light-scattering data
 };
 constexpr ModelProperty operator|(ModelProperty a, ModelProperty b) {
   return static_cast<ModelProperty>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));

@@ -144,6 +144,9 @@ TEST_P(EveryCatalogRow, SelectedThroughItsCommandSetsExactlyItsFlagsAndItem) {
   EXPECT_EQ(IsMolarMassFamily(),
             !bDLSData && !bBoundaryAnalysis && !ModelHas(ModelProperty::SOrOtherAbscissa));
   EXPECT_EQ(IsDiscretePointFamily(), ModelHas(ModelProperty::DiscretePointFamily) || bBufferSedCorrection);
+  EXPECT_EQ(IsTwoDimensionalModel(), ModelHas(ModelProperty::TwoDimensionalGrid));
+  EXPECT_EQ(IsNonDiffusingModel(), ModelHas(ModelProperty::NonDiffusing));
+  EXPECT_EQ(IsLightScatteringModel(), bDLSData && ModelHas(ModelProperty::LightScatteringDistribution));
 }
 
 std::string RowName(const ::testing::TestParamInfo<int>& info) {
