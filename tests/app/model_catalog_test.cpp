@@ -147,6 +147,7 @@ TEST_P(EveryCatalogRow, SelectedThroughItsCommandSetsExactlyItsFlagsAndItem) {
   EXPECT_EQ(IsTwoDimensionalModel(), ModelHas(ModelProperty::TwoDimensionalGrid));
   EXPECT_EQ(IsNonDiffusingModel(), ModelHas(ModelProperty::NonDiffusing));
   EXPECT_EQ(IsLightScatteringModel(), bDLSData && ModelHas(ModelProperty::LightScatteringDistribution));
+  EXPECT_EQ(SelfAssociationModel(), ModelHas(ModelProperty::SelfAssociation));
 }
 
 std::string RowName(const ::testing::TestParamInfo<int>& info) {

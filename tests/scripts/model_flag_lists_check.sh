@@ -18,7 +18,7 @@ cp "$source_dir/models/model_catalog.cpp" "$root/models/"
 run() {
   local expect=$1 file=$2
   shift 2
-  rm -f "$root/app/commands/"*.cpp "$root/tests/app/"*.cpp "$root/lamm/"*.cpp
+  rm -f "$root/app/commands/"*.cpp "$root/tests/app/"*.cpp "$root/lamm/"*
   printf '%s\n' "$@" > "$root/$file"
   output=$(bash "$check" "$root" 2>&1)
   status=$?
@@ -42,7 +42,7 @@ run pass $cmd "// bCsWormlikeChain || bCsScalingLaw || bCsInvariantD || bCsLinea
 run pass $cmd 'const char* k = "bCsWormlikeChain || bCsScalingLaw || bCsInvariantD || bCsLinearRods";'
 run pass $cmd "bool F() { return ModelHas(ModelProperty::SType) || bBufferSedCorrection; }"
 run pass tests/app/scratch_test.cpp "bool F() { return bCsWormlikeChain || bCsScalingLaw || bCsInvariantD || bCsLinearRods; }"
-run pass lamm/lamm_solve.cpp "bool F() { return bLinearLammEquation || bExternalLoadingCell || bSpecialGeometry282 || bElectrophoresis; }"
+run pass lamm/globals.h "inline bool F() { return bLinearLammEquation || bExternalLoadingCell || bSpecialGeometry282 || bElectrophoresis; }"
 # The line: the list's second line in a file whose list starts on line 2.
 printf '%s\n' "int x;" "bool F() { return bCsff0 || bCsff0PlusDiscrete ||" "  bCsBimodalFf0 || bCsBimodalFf0PlusDiscrete; }" > "$root/$cmd"
 output=$(bash "$check" "$root" 2>&1)
