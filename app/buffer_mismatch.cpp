@@ -11,6 +11,7 @@
 #include "lamm/globals.h"
 #include "lammsystems/buffer_sed_transfer.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/param_dialog.h"
 #include "platform/core/prompts.h"
@@ -23,11 +24,8 @@
 namespace {
 
 bool RefusesBufferMismatch() {
-  return bLsGStarPlusDiscrete || bCsPlusDiscreteD || bCsPlusNonidealDiscrete || bCsPlusDiscrete ||
-         bCsWithMsTable || bEquilibriumData || bDLSData || bInhomogeneousSolvent ||
-         bExperimentalInitialDistribution || bLsGExtrapolation || bBoundaryAnalysis || bVanHoldeWeischet ||
-         bZoneCentrifugation || bZoneCs || bZoneLsGStar || bExternalLoadingCell || bElectrophoresis ||
-         bElectrophoresisLsG || bElectrophoresisCv;
+  return ModelHas(ModelProperty::NoBufferMismatch) || bEquilibriumData || bDLSData || bInhomogeneousSolvent ||
+         bExperimentalInitialDistribution;
 }
 
 void Attention(const char* text) {

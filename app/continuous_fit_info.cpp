@@ -6,6 +6,7 @@
 
 #include "distrib/globals.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/globals.h"
 #include "numerics/text_format.h"
 #include "platform/core/preference_files.h"
@@ -57,7 +58,7 @@ std::string ContinuousRow() {
     row = StringPrintf("frict ratio = %f, vbar = %.4f     ", D(xFrictionalRatio), D(VBAR));
   else
     row = StringPrintf("frict ratio = %f        ", D(xFrictionalRatio));
-  if (bCsBimodalFf0PlusDiscrete || bCsPlusDiscrete || bCsPlusNonidealDiscrete || bCsff0PlusDiscrete)
+  if (ModelHas(ModelProperty::DiscreteSpeciesInFitInfo))
     row += StringPrintf(" - [s1 = %.3f, M1 = %.3f]", D(xDiscreteS), D(xDiscreteM));
   return row;
 }

@@ -79,10 +79,7 @@ namespace {
 LammArrayModel ProgramArrayModel() {
   LammArrayModel model;
   model.reactingSystem = [] { return bABComplex != 0; };
-  model.concentrationDependent = [] {
-    return bMonomerDimer || bMonomerTrimer || bMonomer124 || bMonomer148 || bNonidealSingle ||
-           bCsPlusNonidealDiscrete;
-  };
+  model.concentrationDependent = [] { return ModelHas(ModelProperty::ConcentrationDependent); };
   model.cosoluteGrid = [] { return nCosoluteGrid; };
   model.cosoluteNonideal = [] { return bCosoluteNonideal != 0; };
   return model;

@@ -13,6 +13,7 @@
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/globals.h"
 #include "numerics/physics.h"
 #include "platform/core/cursors.h"
@@ -71,7 +72,7 @@ void AskExperimentValues(XpFileValues& v) {
   RELVISCOSITY = centipoise / (STANDARDVISCOSITY * 1000.0f);
   VBAR = Ask("partial-specific volume (ml/g)", VBAR);
   VBARRHO = VBAR * fBufferDensity;
-  if (bMonomerDimer || bMonomer148 || bMonomer124 || bMonomerTrimer)
+  if (ModelHas(ModelProperty::SelfAssociation))
     v.extinctionCoeffA = Ask("molar extinction coefficient", 1.0f);
   if (bEquilibriumData && !bDLSData && !bElectrophoresisData)
     v.centerpiece = Ask("centerpiece (2 or 6)", 2.0f) == 6.0f ? 6 : 2;

@@ -13,6 +13,7 @@
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "platform/core/prompts.h"
 #include "plot/distribution_plot.h"
 #include "scandata/globals.h"
@@ -27,13 +28,9 @@ bool ScalingLaw() { return bCsScalingLaw || bFMScalingLaw; }
 bool NonidealDiscreteCs() { return bCsPlusNonidealDiscrete != 0; }
 bool NonidealSpecies() { return bNonidealSingle || bNonidealMultiSpecies; }
 bool Zone() { return bZoneCentrifugation != 0; }
-bool SignalPerMgMlShown() {
-  return bAssocNonideal || bCsPlusNonidealDiscrete || bNonidealSingle || bNonidealMultiSpecies;
-}
+bool SignalPerMgMlShown() { return bAssocNonideal || ModelHas(ModelProperty::NonidealSedimentation); }
 // M and D are shown with decimals where they are D values or grid values.
-bool MOrDWithDecimals() {
-  return !bFitMAndS || bMonomerDimer || bMonomerTrimer || bMonomer124 || bMonomer148 || bContinuousModel;
-}
+bool MOrDWithDecimals() { return !bFitMAndS || ModelHas(ModelProperty::SelfAssociation) || bContinuousModel; }
 
 using params_text::Format;
 using params_text::Number;

@@ -13,6 +13,7 @@
 #include "distrib/integrate_distribution.h"
 #include "equilibrium/globals.h"
 #include "fit/globals.h"
+#include "models/model_catalog.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
@@ -111,17 +112,9 @@ std::string TimeText(const char* format, const platform::LocalTime& a, const pla
   return text;
 }
 
-bool IsSDistribution() {
-  return bLsGStar || bCsWithMsTable || bLsGStarPlusDiscrete || bElectrophoresisCv || bMCDinS ||
-         bCsConformationalChange || bCsScalingLaw || bCsWormlikeChain || bCsFixFf0FloatVbar ||
-         bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 || bCsPlusDiscreteD || bCsPlusDiscrete ||
-         bCsPlusNonidealDiscrete || bCsInvariantD || bCsLinearRods || bBoundaryAnalysis;
-}
+bool IsSDistribution() { return ModelHas(ModelProperty::RealtimeSDistribution); }
 
-bool HasDiscreteComponent() {
-  return bCsPlusDiscreteD || bCsWithMsTable || bCsPlusDiscrete || bCsPlusNonidealDiscrete ||
-         bLsGStarPlusDiscrete;
-}
+bool HasDiscreteComponent() { return ModelHas(ModelProperty::DiscreteComponent); }
 
 // The answer of the batch prompt as a count of files: its whole part, at least 1 (0 or less
 // would make the loader's step 0 or negative), at most a million (a float above INT_MAX has no

@@ -18,6 +18,7 @@
 #include "distrib/globals.h"
 #include "equilibrium/globals.h"
 #include "fit/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/hydrodynamics.h"
 #include "platform/core/cursors.h"
 #include "platform/core/interrupt.h"
@@ -43,11 +44,7 @@ std::string Format(const char* format, double a, double b) {
 
 }  // namespace
 
-bool MfReadoutModel() {
-  return bMCDinS || bCsPlusDiscrete || bCsPlusDiscreteD || bCsBimodalFf0 || bCsBimodalFf0PlusDiscrete ||
-         bCsInvariantD || bCsLinearRods || bCsWithMsTable || bCsWormlikeChain || bCsScalingLaw ||
-         bCsFixFf0FloatVbar || bCsConformationalChange;
-}
+bool MfReadoutModel() { return ModelHas(ModelProperty::MfReadout); }
 
 std::string MfReadoutText(float s) {
   const double m = PeakMolarMass(s);

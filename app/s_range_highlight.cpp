@@ -8,6 +8,7 @@
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/globals.h"
 #include "numerics/hydrodynamics.h"
 #include "numerics/nrutil.h"
@@ -23,10 +24,7 @@ namespace {
 
 bool ContinuousInS() {
   if (bDLSData || !bContinuousModel || bBoundaryAnalysis || bLsGStarPlusDiscrete) return false;
-  return bMCDinS || bDLSIRh || bCsff0 || bCsff0PlusDiscrete || bDLSIRhTimeCourse || bCsConformationalChange ||
-         bCsFixFf0FloatVbar || bCsScalingLaw || bCsWormlikeChain || bCsBimodalFf0PlusDiscrete ||
-         bCsBimodalFf0 || bCsPlusDiscreteD || bBufferSedCorrection || bCsWithMsTable || bCsPlusDiscrete ||
-         bCsInvariantD || bCsPlusNonidealDiscrete || bCsLinearRods;
+  return ModelHas(ModelProperty::SRangeHighlight) || bBufferSedCorrection;
 }
 
 // The fade factor of s* (s) at the end (S) with fade width w (S^2).  A width that is 0 or not

@@ -131,7 +131,7 @@ void UseFolderOf(const std::string& path) {
 // The loading of the initial-data scan: the first included component's, or a self-association
 // model's total loading.
 float InitialLoading() {
-  if (bMonomerDimer || bMonomerTrimer || bMonomer124 || bMonomer148) return xAssocLoadingConc;
+  if (SelfAssociationModel()) return xAssocLoadingConc;
   for (int c = 1; c <= 4; ++c)
     if (pbComponentIncluded && pbComponentIncluded[c]) return pConc[c];
   return 0;

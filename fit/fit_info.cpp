@@ -342,7 +342,7 @@ std::vector<std::string> ComposePrintedFitInfoRows() {
         rows[5] += StringPrintf("%.3f | ", P(8 + i));
       }
     rows[5] += "(first is total, next are fractions)";
-  } else if (bMonomerDimer || bMonomerTrimer || bMonomer148 || bMonomer124) {
+  } else if (SelfAssociationModel()) {
     ModelRows(rows[3], rows[4], rows[5]);
   }
   rows[6] = StringPrintf("Meniscus = %f  ", P(13));

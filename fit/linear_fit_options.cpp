@@ -111,6 +111,6 @@ void SetLinearFitOptions() {
   BaselineOptions();
   if (bDiscreteSpecies) DiscreteSpeciesOptions();
   if (bNonidealSingle || bNonidealMultiSpecies) bConcentrationsByNNLS = 0;
-  if (bMonomerDimer || bMonomerTrimer || bMonomer124 || bMonomer148) SelfAssociationOptions();
+  if (SelfAssociationModel()) SelfAssociationOptions();
   if (bABComplex || ContinuousModelSelected()) bConcentrationsByNNLS = 0;
 }

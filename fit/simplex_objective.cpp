@@ -22,7 +22,7 @@
 
 namespace {
 
-bool SelfAssociation() { return bMonomerDimer || bMonomerTrimer || bMonomer124 || bMonomer148; }
+bool SelfAssociation() { return SelfAssociationModel(); }
 
 float NonNegative(float v) { return v < 0 ? 0.0f : v; }
 

@@ -139,3 +139,6 @@ extern std::uint8_t bLinearLammEquation;   // 0
 extern std::uint8_t bExternalLoadingCell;  // 0
 extern std::uint8_t bSpecialGeometry282;   // 0
 extern std::uint8_t bElectrophoresis;      // 0
+inline bool SpecialGeometrySelected() {
+  return bLinearLammEquation || bExternalLoadingCell || bSpecialGeometry282 || bElectrophoresis;
+}

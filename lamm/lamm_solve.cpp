@@ -61,7 +61,7 @@ float* CLammIdeal::ScanRow(int scan, const float** radii, int* n) {
 
 int CLammIdeal::Solve() {
   if (CLbDebug) DebugLog(nullptr);
-  if (bLinearLammEquation || bExternalLoadingCell || bSpecialGeometry282 || bElectrophoresis) {
+  if (SpecialGeometrySelected()) {
     ErrorBox("can't do special geometries in CLammIdeal", 0);
     return 4;
   }

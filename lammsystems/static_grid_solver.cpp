@@ -25,9 +25,7 @@ StaticGridSolverState gState;
 bool gLandsOnTarget = false;
 StaticGridStepObserver gObserver;
 
-bool SpecialGeometry() {
-  return bLinearLammEquation || bExternalLoadingCell || bElectrophoresis || bSpecialGeometry282;
-}
+bool SpecialGeometry() { return SpecialGeometrySelected(); }
 
 // The full assembly of the current geometry to the active end.
 void AssembleAll(int end) {

@@ -119,6 +119,7 @@ using F = ModelFamily;
 using C = ModelCondition;
 using G = GridPreset;
 using E = ModelEngine;
+using P = ModelProperty;
 constexpr auto kDiscreteRun = E::RunDiscreteSed;
 constexpr auto kDiscreteFit = E::FitDiscreteModel;
 
@@ -126,134 +127,213 @@ constexpr auto kDiscreteFit = E::FitDiscreteModel;
 const ModelRow kRows[] = {
     // Discrete species and the special geometries.
     {CM_NON_INTERACTING_DISCRETE_SPECIES, "Non-Interacting Discrete Species", F::Discrete, C::Always,
-     {&bDiscreteSpecies}, 0, false, G::Working, kDiscreteSlots, kDiscreteRun, kDiscreteFit, {400, 306}, {573, 574}},
+     {&bDiscreteSpecies}, 0, false, G::Working, kDiscreteSlots, kDiscreteRun, kDiscreteFit, {400, 306}, {573, 574},
+     P::None},
     {CM_LINEAR_LAMM_EQUATION, "linear Lamm Equation", F::Discrete, C::Always,
-     {&bDiscreteSpecies, &bLinearLammEquation}, 0, false, G::Working, kDiscreteSlots, kDiscreteRun, kDiscreteFit, {400, 306}, {573, 574}},
+     {&bDiscreteSpecies, &bLinearLammEquation}, 0, false, G::Working, kDiscreteSlots, kDiscreteRun, kDiscreteFit, {400, 306}, {573, 574},
+     P::None},
     {CM_EXTERNAL_LOADING_CELL, "external loading cell", F::Discrete, C::Always,
-     {&bDiscreteSpecies, &bExternalLoadingCell}, 0, false, G::Working, kDiscreteSlots, kDiscreteRun, kDiscreteFit, {400, 306}, {573, 574}},
+     {&bDiscreteSpecies, &bExternalLoadingCell}, 0, false, G::Working, kDiscreteSlots, kDiscreteRun, kDiscreteFit, {400, 306}, {573, 574},
+     P::NoBufferMismatch},
     {CM_CONSTANT_AREA_GEOMETRY, "constant-area geometry", F::Discrete, C::Always,
-     {&bDiscreteSpecies, &bSpecialGeometry282}, 0, false, G::Working, kDiscreteSlots, kDiscreteRun, kDiscreteFit, {400, 306}, {573, 574}},
+     {&bDiscreteSpecies, &bSpecialGeometry282}, 0, false, G::Working, kDiscreteSlots, kDiscreteRun, kDiscreteFit, {400, 306}, {573, 574},
+     P::None},
     {CM_ELECTROPHORESIS_DISCRETE_SPECIES, "Electrophoresis: Lamm equation for discrete species", F::Discrete,
      C::Always, {&bDiscreteSpecies, &bElectrophoresis}, 0, false, G::Working, kElectrophoresisSlots, kDiscreteRun,
-     kDiscreteFit, {322, 306}, {322, 574}},
+     kDiscreteFit, {322, 306}, {322, 574},
+     P::NoBufferMismatch},
     {CM_ZONE_CENTRIFUGATION_SPECIES, "Analytical Zone Centrifugation indep. species", F::Discrete, C::Always,
-     {&bDiscreteSpecies, &bZoneCentrifugation}, 0, false, G::Working, kZoneSpeciesSlots, kDiscreteRun, kDiscreteFit, {317, 316}, {0, 0}},
+     {&bDiscreteSpecies, &bZoneCentrifugation}, 0, false, G::Working, kZoneSpeciesSlots, kDiscreteRun, kDiscreteFit, {317, 316}, {0, 0},
+     P::NoBufferMismatch},
     // Interacting and non-ideal species.
     {CM_MONOMER_DIMER, "monomer-dimer", F::Interacting, C::Always, {&bMonomerDimer}, 0, false, G::Working,
-     kTwoSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {307, 308}, {0, 0}},
+     kTwoSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {307, 308}, {0, 0},
+     P::SelfAssociation | P::ConcentrationDependent},
     {CM_MONOMER_TRIMER, "monomer-trimer", F::Interacting, C::Always, {&bMonomerTrimer}, 0, false, G::Working,
-     kTwoSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {309, 310}, {0, 0}},
+     kTwoSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {309, 310}, {0, 0},
+     P::SelfAssociation | P::ConcentrationDependent},
     {CM_MONOMER_TETRAMER_OCTAMER, "monomer-tetramer-octamer", F::Interacting, C::Always, {&bMonomer148}, 0, false,
-     G::Working, kThreeSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {330, 330}, {0, 0}},
+     G::Working, kThreeSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {330, 330}, {0, 0},
+     P::SelfAssociation | P::ConcentrationDependent},
     {CM_MONOMER_DIMER_TETRAMER, "monomer-dimer-tetramer", F::Interacting, C::Always, {&bMonomer124}, 0, false,
-     G::Working, kThreeSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {331, 331}, {0, 0}},
+     G::Working, kThreeSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {331, 331}, {0, 0},
+     P::SelfAssociation | P::ConcentrationDependent},
     {CM_NONIDEAL_SINGLE_SPECIES, "Nonideal Sedimentation: Single Species", F::Interacting, C::Always,
-     {&bNonidealSingle}, 0, false, G::Working, kNonidealSlots, kDiscreteRun, kDiscreteFit, {325, 325}, {0, 0}},
+     {&bNonidealSingle}, 0, false, G::Working, kNonidealSlots, kDiscreteRun, kDiscreteFit, {325, 325}, {0, 0},
+     P::ConcentrationDependent | P::NonidealSedimentation},
     {CM_NONIDEAL_MULTIPLE_SPECIES, "Nonideal Sedimentation: Multiple Species", F::Interacting, C::Always,
-     {&bNonidealMultiSpecies}, 0, false, G::Working, kNonidealMultipleSlots, kDiscreteRun, kDiscreteFit, {892, 892}, {0, 0}},
+     {&bNonidealMultiSpecies}, 0, false, G::Working, kNonidealMultipleSlots, kDiscreteRun, kDiscreteFit, {892, 892}, {0, 0},
+     P::NonidealSedimentation},
     {CM_AB_COMPLEX_MODEL, "A + B <-> AB", F::Interacting, C::Always, {&bABComplex}, 0, false, G::Working,
-     kReactingSlots, kDiscreteRun, kDiscreteFit, {318, 318}, {0, 0}},
+     kReactingSlots, kDiscreteRun, kDiscreteFit, {318, 318}, {0, 0},
+     P::None},
     // Equilibrium analyses.
     {CM_EQUILIBRIUM_ANALYSIS, "equilibrium analysis", F::Equilibrium, C::Always, {&bEquilibriumAnalysis}, 0, false,
-     G::Working, kEquilibriumSlots, E::RunEquilibriumAnalysis, E::FitEquilibriumAnalysis, {400, 306}, {0, 0}},
+     G::Working, kEquilibriumSlots, E::RunEquilibriumAnalysis, E::FitEquilibriumAnalysis, {400, 306}, {0, 0},
+     P::None},
     {CM_EQUILIBRIUM_ANALYSIS_PRESET, "equilibrium analysis of A + B <-> AB at equilibrium", F::Equilibrium,
      C::Always, {&bEquilibriumABAnalysis}, 0, false, G::Working, kEquilibriumSlots, E::RunEquilibriumAnalysis,
-     E::FitEquilibriumAnalysis, {318, 318}, {0, 0}},
+     E::FitEquilibriumAnalysis, {318, 318}, {0, 0},
+     P::None},
     // c(M) and its models with prior knowledge.
     {CM_CONTINUOUS_CM, "Continuous c(M) Distribution", F::MolarMass, C::Always, {&bContinuousModel}, 0, false,
-     G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {311, 311}, {0, 0}},
+     G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {311, 311}, {0, 0},
+     P::None},
     {CM_CM_INVARIANT_D, "c(M) with one D", F::MolarMass, C::Always, {&bContinuousModel, &bCMInvariantD}, CM_CONTINUOUS_CM, false,
-     G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {321, 321}, {0, 0}},
+     G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {321, 321}, {0, 0},
+     P::None},
     {CM_CM_POWER_LAW, "c(M) with power-law s(M)", F::MolarMass, C::Always, {&bContinuousModel, &bCMPowerLaw},
-     CM_CONTINUOUS_CM, false, G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {311, 311}, {0, 0}},
+     CM_CONTINUOUS_CM, false, G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {311, 311}, {0, 0},
+     P::None},
     {CM_CM_PRIOR_VBAR, "c(M) with vbar(M)", F::MolarMass, C::Always, {&bContinuousModel, &bCMWithVbarPrior},
-     CM_CONTINUOUS_CM, false, G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {311, 311}, {0, 0}},
+     CM_CONTINUOUS_CM, false, G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {311, 311}, {0, 0},
+     P::DropsSavedFitParameters},
     {CM_F_MVS_M_SCALING_LAW, "f(M) vs M (with scaling law)", F::MolarMass, C::Always,
      {&bContinuousModel, &bFMScalingLaw}, 0, false, G::Continuous, kScalingLawSlots, E::RunContiSed,
-     E::ContiSimplexFit, {888, 888}, {0, 0}},
+     E::ContiSimplexFit, {888, 888}, {0, 0},
+     P::None},
     // c(s) and its models with prior knowledge.
     {CM_CONTINUOUS_CS, "Continuous c(s) Distribution", F::Sedimentation, C::Always, {&bContinuousModel}, 0, true,
-     G::Continuous, kSedimentationSlots, E::RunContiSed, E::ContiSimplexFit, {320, 320}, {0, 0}},
+     G::Continuous, kSedimentationSlots, E::RunContiSed, E::ContiSimplexFit, {320, 320}, {0, 0},
+     P::ListedOverGrid | P::KeepsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_WITH_MS_TABLE, "c(s) with M and s of a discrete species", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsWithMsTable}, 0, false, G::Continuous, kDiscreteComponentSlots, E::RunContiSed,
-     E::ContiSimplexFit, {588, 588}, {0, 0}},
+     E::ContiSimplexFit, {588, 588}, {0, 0},
+     P::NoBufferMismatch | P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType |
+     P::WizardJudgesEnds | P::RealtimeSDistribution | P::DiscreteComponent | P::MfReadout | P::SRangeHighlight |
+     P::SOrOtherAbscissa | P::DiscretePointFamily},
     {CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT, "c(s) with one discrete component (by M)", F::Sedimentation,
      C::MAndSMode, {&bContinuousModel, &bCsPlusDiscrete}, 0, false, G::Continuous, kDiscreteComponentSlots,
-     E::RunContiSed, E::ContiSimplexFit, {338, 338}, {0, 0}},
+     E::RunContiSed, E::ContiSimplexFit, {338, 338}, {0, 0},
+     P::NoBufferMismatch | P::ListedOverGrid | P::KeepsSavedFitParameters | P::PeakLabels | P::SType |
+     P::WizardLeavesEnds | P::DiscreteSpeciesInFitInfo | P::RealtimeSDistribution | P::DiscreteComponent |
+     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::DiscretePointFamily},
     {CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT, "c(s) with one discrete component (by D)", F::Sedimentation,
      C::DAndSMode, {&bContinuousModel, &bCsPlusDiscreteD}, 0, false, G::Continuous, kDiscreteComponentSlots,
-     E::RunContiSed, E::ContiSimplexFit, {337, 337}, {0, 0}},
+     E::RunContiSed, E::ContiSimplexFit, {337, 337}, {0, 0},
+     P::NoBufferMismatch | P::ListedOverGrid | P::PeakLabels | P::SType | P::WizardLeavesEnds |
+     P::RealtimeSDistribution | P::DiscreteComponent | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa |
+     P::DiscretePointFamily},
     {CM_CONTINUOUS_CS_NONIDEAL, "c(s) with a non-ideal discrete species", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsPlusNonidealDiscrete}, 0, false, G::Continuous, kNonidealDiscreteSlots,
-     E::RunContiSed, E::ContiSimplexFit, {586, 586}, {0, 0}},
+     E::RunContiSed, E::ContiSimplexFit, {586, 586}, {0, 0},
+     P::NoBufferMismatch | P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType |
+     P::WizardLeavesEnds | P::DiscreteSpeciesInFitInfo | P::ConcentrationDependent | P::NonidealSedimentation |
+     P::RealtimeSDistribution | P::DiscreteComponent | P::SRangeHighlight | P::SOrOtherAbscissa |
+     P::DiscretePointFamily},
     {CM_CONTINUOUS_CS_CONFORMATIONAL_CHANGE, "c(s) with conformational change", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsConformationalChange}, 0, false, G::Continuous, kConformationalChangeSlots,
-     E::RunContiSed, E::ContiSimplexFit, {329, 329}, {0, 0}},
+     E::RunContiSed, E::ContiSimplexFit, {329, 329}, {0, 0},
+     P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_BIMODAL_FF0, "c(s) with bimodal f/f0", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsBimodalFf0}, 0, false, G::Continuous, kBimodalSlots, E::RunContiSed,
-     E::ContiSimplexFit, {340, 340}, {0, 0}},
+     E::ContiSimplexFit, {340, 340}, {0, 0},
+     P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_BIMODAL_FF0_WITH_DISCRETE, "c(s) with bimodal f/f0 and a discrete species",
      F::Sedimentation, C::Always, {&bContinuousModel, &bCsBimodalFf0PlusDiscrete}, 0, false, G::Continuous,
-     kBimodalSlots, E::RunContiSed, E::ContiSimplexFit, {871, 871}, {0, 0}},
+     kBimodalSlots, E::RunContiSed, E::ContiSimplexFit, {871, 871}, {0, 0},
+     P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
+     P::DiscreteSpeciesInFitInfo | P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight |
+     P::SOrOtherAbscissa | P::DiscretePointFamily},
     {CM_CONTINUOUS_CS_FIX_FF0_FLOATING_VBAR, "c(s) with fixed f/f0 and floating vbar", F::Sedimentation,
      C::Always, {&bContinuousModel, &bCsFixFf0FloatVbar}, 0, false, G::Continuous, kFloatingVbarSlots,
-     E::RunContiSed, E::ContiSimplexFit, {604, 604}, {0, 0}},
+     E::RunContiSed, E::ContiSimplexFit, {604, 604}, {0, 0},
+     P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_SCALING_LAW, "c(s) with scaling law", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsScalingLaw}, 0, false, G::Continuous, kScalingLawSlots, E::RunContiSed,
-     E::ContiSimplexFit, {873, 873}, {0, 0}},
+     E::ContiSimplexFit, {873, 873}, {0, 0},
+     P::ListedOverGrid | P::PeakLabels | P::SType | P::WizardJudgesEnds | P::RealtimeSDistribution |
+     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_WORMLIKE_CHAIN, "c(s) of worm-like chains", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsWormlikeChain}, 0, false, G::Continuous, kWormlikeChainSlots, E::RunContiSed,
-     E::ContiSimplexFit, {605, 605}, {0, 0}},
+     E::ContiSimplexFit, {605, 605}, {0, 0},
+     P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_FF0, "size-and-shape c(s,f/f0)", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsff0}, 0, false, G::Continuous, kSizeAndShapeSlots, E::RunContiSed,
-     E::ContiSimplexFit, {596, 596}, {0, 0}},
+     E::ContiSimplexFit, {596, 596}, {0, 0},
+     P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds | P::SRangeHighlight |
+     P::SOrOtherAbscissa | P::TwoDimensionalGrid},
     {CM_CONTINUOUS_CS_FF0_WITH_DISCRETE, "size-and-shape c(s,f/f0) with a discrete species", F::Sedimentation,
      C::Always, {&bContinuousModel, &bCsff0PlusDiscrete}, 0, false, G::Continuous, kSizeAndShapeSlots,
-     E::RunContiSed, E::ContiSimplexFit, {599, 599}, {0, 0}},
+     E::RunContiSed, E::ContiSimplexFit, {599, 599}, {0, 0},
+     P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds |
+     P::DiscreteSpeciesInFitInfo | P::SRangeHighlight | P::SOrOtherAbscissa | P::DiscretePointFamily |
+     P::TwoDimensionalGrid},
     {CM_CONTINUOUS_CS_INVARIANT_D, "c(s) with one D", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsInvariantD}, 0, false, G::Continuous, kInvariantDSlots, E::RunContiSed,
-     E::ContiSimplexFit, {336, 336}, {0, 0}},
+     E::ContiSimplexFit, {336, 336}, {0, 0},
+     P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_LINEAR_ROD, "c(s) of linear rods", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsLinearRods}, 0, false, G::Continuous, kLinearRodSlots, E::RunContiSed,
-     E::ContiSimplexFit, {332, 332}, {0, 0}},
+     E::ContiSimplexFit, {332, 332}, {0, 0},
+     P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds | P::RealtimeSDistribution |
+     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_ZONE_CENTRIFUGATION_CS, "Analytical Zone Centrifugation c(s)", F::Sedimentation, C::Always,
      {&bContinuousModel, &bZoneCs, &bZoneCentrifugation}, 0, true, G::Continuous, kZoneDistributionSlots,
-     E::RunContiSed, E::ContiSimplexFit, {326, 326}, {0, 0}},
+     E::RunContiSed, E::ContiSimplexFit, {326, 326}, {0, 0},
+     P::NoBufferMismatch | P::CsFromContinuousBase | P::SOrOtherAbscissa},
     // The apparent distributions.
     {CM_LSGS, "ls-g*(s)", F::Apparent, C::Always, {&bContinuousModel, &bLsGStar}, 0, true, G::Continuous,
-     kApparentSlots, E::RunContiSed, E::ContiSimplexFit, {319, 319}, {0, 0}},
+     kApparentSlots, E::RunContiSed, E::ContiSimplexFit, {319, 319}, {0, 0},
+     P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds | P::RealtimeSDistribution |
+     P::GridAbscissa | P::SOrOtherAbscissa | P::NonDiffusing},
     {CM_LSGS_WITH_DISCRETE_COMPONENT, "ls-g*(s) with 1 discrete Lamm Eq. component", F::Apparent, C::Always,
      {&bContinuousModel, &bLsGStarPlusDiscrete}, 0, true, G::Continuous, kApparentSlots, E::RunContiSed,
-     E::ContiSimplexFit, {538, 538}, {0, 0}},
+     E::ContiSimplexFit, {538, 538}, {0, 0},
+     P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
+     P::RealtimeSDistribution | P::DiscreteComponent | P::GridAbscissa | P::SOrOtherAbscissa |
+     P::DiscretePointFamily | P::NonDiffusing},
     {CM_ZONE_CENTRIFUGATION_LSGS, "Analytical Zone Centrifugation ls-g*(s)", F::Apparent, C::Always,
      {&bContinuousModel, &bLsGStar, &bZoneCentrifugation, &bZoneLsGStar}, 0, true, G::Continuous,
-     kZoneDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {327, 327}, {0, 0}},
+     kZoneDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {327, 327}, {0, 0},
+     P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
+     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa | P::NonDiffusing},
     {CM_ELECTROPHORESIS_LSGV, "Electrophoresis: ls-g*(v)", F::Apparent, C::Always,
      {&bContinuousModel, &bLsGStar, &bElectrophoresisLsG}, 0, true, G::Continuous, kApparentSlots,
-     E::RunContiSed, E::ContiSimplexFit, {323, 323}, {0, 0}},
+     E::RunContiSed, E::ContiSimplexFit, {323, 323}, {0, 0},
+     P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
+     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa | P::NonDiffusing},
     {CM_ELECTROPHORESIS_CV, "Electrophoresis: c(v) distribution with constant D", F::Apparent, C::Always,
      {&bContinuousModel, &bElectrophoresisCv, &bCMInvariantD, &bElectrophoresis}, 0, false, G::Static200, kCvSlots,
-     E::RunContiSed, E::ContiSimplexFit, {328, 328}, {0, 0}},
+     E::RunContiSed, E::ContiSimplexFit, {328, 328}, {0, 0},
+     P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardJudgesEnds |
+     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa},
     // Boundary analyses: nothing to fit, their Fit is their Run.  van Holde-Weischet first: Run and
     // Fit take it for a boundary analysis of no other kind.
     {CM_VAN_HOLDE_WEISCHET, "van Holde-Weischet", F::BoundaryAnalysis, C::Always,
      {&bBoundaryAnalysis, &bVanHoldeWeischet}, 0, false, G::Working, kVanHoldeWeischetSlots,
-     E::RunVanHoldeWeischet, E::RunVanHoldeWeischet, {0, 0}, {0, 0}},
+     E::RunVanHoldeWeischet, E::RunVanHoldeWeischet, {0, 0}, {0, 0},
+     P::NoBufferMismatch | P::CsFromContinuousBase | P::ListedOverGrid | P::RealtimeSDistribution |
+     P::GridAbscissa},
     {CM_LSGS_EXTRAPOLATION, "extrapolation of s(app) vs 1/sqrt(time)", F::BoundaryAnalysis, C::Always,
      {&bContinuousModel, &bBoundaryAnalysis, &bLsGExtrapolation}, 0, false, G::Working, kExtrapolationSlots,
-     E::RunLsgExtrapolation, E::RunLsgExtrapolation, {324, 324}, {0, 0}},
+     E::RunLsgExtrapolation, E::RunLsgExtrapolation, {324, 324}, {0, 0},
+     P::NoBufferMismatch | P::CsFromContinuousBase | P::ListedOverGrid | P::RealtimeSDistribution |
+     P::GridAbscissa},
     // Light-scattering data.
     {CM_DLS_I_RH_DISTRIBUTION, "I(Rh) distribution", F::LightScattering, C::Always, {&bContinuousModel, &bDLSIRh},
-     0, false, G::Continuous, kLightScatteringDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {333, 333}, {0, 0}},
+     0, false, G::Continuous, kLightScatteringDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {333, 333}, {0, 0},
+     P::ListedOverGrid | P::SRangeHighlight | P::GridAbscissa | P::SOrOtherAbscissa |
+     P::LightScatteringDistribution},
     {CM_DLS_I_RH_TIME_COURSE, "I(Rh) time course", F::LightScattering, C::Always,
      {&bContinuousModel, &bDLSIRhTimeCourse}, 0, false, G::Continuous, kLightScatteringDistributionSlots,
-     E::RunContiModel, E::ContiSimplexFit, {335, 335}, {0, 0}},
+     E::RunContiModel, E::ContiSimplexFit, {335, 335}, {0, 0},
+     P::SRangeHighlight | P::GridAbscissa | P::SOrOtherAbscissa | P::LightScatteringDistribution},
     {CM_DLS_ID_DISTRIBUTION, "I(D) distribution", F::LightScattering, C::Always, {&bContinuousModel, &bDLSID},
-     0, false, G::Continuous, kLightScatteringDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {334, 334}, {0, 0}},
+     0, false, G::Continuous, kLightScatteringDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {334, 334}, {0, 0},
+     P::SOrOtherAbscissa | P::LightScatteringDistribution},
     {CM_DLS_DISCRETE_STOKES_RADII, "discrete Stokes radii", F::LightScattering, C::Always,
-     {&bDiscreteSpecies, &bDlsStokesRadii}, 0, false, G::Working, kStokesRadiiSlots, kDiscreteRun, kDiscreteFit, {339, 306}, {339, 574}},
+     {&bDiscreteSpecies, &bDlsStokesRadii}, 0, false, G::Working, kStokesRadiiSlots, kDiscreteRun, kDiscreteFit, {339, 306}, {339, 574},
+     P::None},
     {CM_DLS_CUMULANT_ANALYSIS, "cumulant analysis", F::LightScattering, C::Always,
-     {&bDiscreteSpecies, &bCumulantAnalysis}, 0, false, G::Working, kCumulantSlots, kDiscreteRun, kDiscreteFit, {891, 306}, {891, 574}},
+     {&bDiscreteSpecies, &bCumulantAnalysis}, 0, false, G::Working, kCumulantSlots, kDiscreteRun, kDiscreteFit, {891, 306}, {891, 574},
+     P::None},
 };
 
 // Every model flag: those of the rows, and those of the model options that a new model leaves off
@@ -360,6 +440,46 @@ const ModelRow* SelectedModel() {
     }
   }
   return best;
+}
+
+namespace {
+
+// The flags that tell a model has the property: each flag of a row's own (not the continuous or
+// the discrete base; for c(s), which has none, the grid in s) whose every row has it.
+std::vector<const std::uint8_t*> TellingFlags(ModelProperty p) {
+  const auto own = [](const ModelRow& row, auto&& each) {
+    if (row.command == CM_CONTINUOUS_CS) return each(&bMCDinS);
+    for (const std::uint8_t* flag : row.flags)
+      if (flag && flag != &bContinuousModel && flag != &bDiscreteSpecies) each(flag);
+  };
+  std::vector<const std::uint8_t*> flags;
+  for (const ModelRow& row : kRows)
+    own(row, [&](const std::uint8_t* flag) {
+      if (std::find(flags.begin(), flags.end(), flag) != flags.end()) return;
+      bool all = true;
+      for (const ModelRow& other : kRows)
+        own(other, [&](const std::uint8_t* f) { all = all && (f != flag || other.Has(p)); });
+      if (all) flags.push_back(flag);
+    });
+  return flags;
+}
+
+constexpr std::size_t kPropertyCount = 32;
+
+}  // namespace
+
+bool ModelHas(ModelProperty p) {
+  static const std::array<std::vector<const std::uint8_t*>, kPropertyCount> telling = [] {
+    std::array<std::vector<const std::uint8_t*>, kPropertyCount> t;
+    for (std::size_t k = 0; k < kPropertyCount; ++k) t[k] = TellingFlags(static_cast<ModelProperty>(1u << k));
+    return t;
+  }();
+  const auto bits = static_cast<std::uint32_t>(p);
+  for (std::size_t k = 0; k < kPropertyCount; ++k)
+    if (bits & (1u << k))
+      for (const std::uint8_t* flag : telling[k])
+        if (*flag) return true;
+  return false;
 }
 
 namespace {

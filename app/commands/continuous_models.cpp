@@ -17,6 +17,7 @@
 #include "lamm/globals.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/globals.h"
 #include "numerics/hydrodynamics.h"
 #include "numerics/physics.h"
@@ -322,8 +323,7 @@ void CmContinuousCs(CommandWindow& w) {
   if (w.HelpModeTest() || RefuseForDlsData()) return;
   // The zone c(s) and the electrophoretic c(v) are left as the base leaves them, band loading and
   // the electrophoresis geometry included.
-  const bool fromBase = !bContinuousModel || bLsGStar || bLsGStarPlusDiscrete || bBoundaryAnalysis ||
-                        bZoneCs || bElectrophoresisCv;
+  const bool fromBase = !bContinuousModel || ModelHas(ModelProperty::CsFromContinuousBase);
   if (!fromBase) {
     CsInPlace(w);
     return;

@@ -17,6 +17,7 @@
 #include "distrib/boundary_analysis.h"
 #include "distrib/globals.h"
 #include "fit/globals.h"
+#include "models/model_catalog.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/sound_cues.h"
@@ -143,11 +144,7 @@ void CmCopyTINoiseTable(CommandWindow& w) {
 // light-scattering data) with the molar mass or D column.
 const float* ListedAbscissa() {
   if (bDistPlotShowsM) return pMCDGridAlt;
-  const bool overGrid = bMCDinS || bCsff0 || bCsff0PlusDiscrete || bCsConformationalChange ||
-                        bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 || bCsScalingLaw || bCsWormlikeChain ||
-                        bCsFixFf0FloatVbar || bCsPlusNonidealDiscrete || bCsWithMsTable || bCsPlusDiscrete ||
-                        bCsPlusDiscreteD || bCsInvariantD || bDLSIRh || bBoundaryAnalysis;
-  return overGrid ? pMCDGrid : pMCDGridAlt;
+  return ModelHas(ModelProperty::ListedOverGrid) ? pMCDGrid : pMCDGridAlt;
 }
 
 // The distribution as a table.  Which one is asked when there are several (the scan distributions

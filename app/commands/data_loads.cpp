@@ -18,6 +18,7 @@
 #include "equilibrium/globals.h"
 #include "equilibrium/mode_exits.h"
 #include "fit/globals.h"
+#include "models/model_catalog.h"
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
@@ -178,12 +179,8 @@ void CmRestoreTimeAndW2t(CommandWindow& w) {
 }  // namespace
 
 bool ModelKeepsSavedFitParameters() {
-  const bool model = bMCDinS || bCsPlusDiscrete || bCsff0 || bCsff0PlusDiscrete;
-  const bool excluded = bLsGStar || bCsLinearRods || bCsInvariantD || bCsWithMsTable ||
-                        bCsPlusNonidealDiscrete || bCsConformationalChange || bCsWormlikeChain ||
-                        bCsFixFf0FloatVbar || bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 ||
-                        bCMWithVbarPrior || bLsGStarPlusDiscrete || bDLSData || bElectrophoresisCv ||
-                        bEquilibriumData;
+  const bool model = ModelHas(ModelProperty::KeepsSavedFitParameters);
+  const bool excluded = ModelHas(ModelProperty::DropsSavedFitParameters) || bDLSData || bEquilibriumData;
   return model && !excluded;
 }
 

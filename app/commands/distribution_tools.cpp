@@ -22,6 +22,7 @@
 #include "distrib/distribution_transforms.h"
 #include "distrib/globals.h"
 #include "distrib/model_families.h"
+#include "models/model_catalog.h"
 #include "numerics/ccurve.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
@@ -130,11 +131,7 @@ void CmDifferentialToIntegral(CommandWindow& w) {
 // ---- Peaks, integration and zoom ----------------------------------------------------------------
 
 // The c(s) models whose peaks stand for a molar mass or an sw of their own.
-bool PeakModel() {
-  return bMCDinS || bCsConformationalChange || bCsFixFf0FloatVbar || bCsScalingLaw || bCsWormlikeChain ||
-         bCsBimodalFf0 || bCsBimodalFf0PlusDiscrete || bCsWithMsTable || bCsPlusDiscreteD ||
-         bCsPlusDiscrete || bCsPlusNonidealDiscrete || bCsInvariantD || bCsLinearRods;
-}
+bool PeakModel() { return ModelHas(ModelProperty::PeakLabels); }
 
 void CmShowPeakMw(CommandWindow& w) {
   if (pDistCurve && !IsTwoDimensionalModel() && PeakModel()) ShowPeakLabels(w);

@@ -12,6 +12,7 @@
 #include "distrib/globals.h"
 #include "fit/globals.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/ccurve.h"
 #include "numerics/nrutil.h"
 #include "platform/core/dialog_host.h"
@@ -29,10 +30,7 @@ constexpr int kMaxPeakSpecies = 10;
 
 bool PeakConversionOffered() {
   if (bDiscreteSpecies || !pDistCurve) return false;
-  return bMCDinS || bCsff0 || bCsff0PlusDiscrete || bCsConformationalChange || bCsFixFf0FloatVbar ||
-         bCsScalingLaw || bCsWormlikeChain || bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 ||
-         bCsPlusDiscreteD || bBufferSedCorrection || bCsWithMsTable || bCsPlusDiscrete || bCsInvariantD ||
-         bCsPlusNonidealDiscrete || bCsLinearRods;
+  return ModelHas(ModelProperty::SType) || bBufferSedCorrection;
 }
 
 void FreePeakSpecies() {

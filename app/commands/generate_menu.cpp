@@ -21,6 +21,7 @@
 #include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/globals.h"
 #include "platform/core/computation_state.h"
 #include "platform/core/cursors.h"
@@ -135,8 +136,7 @@ void CmGenerateSingle(CommandWindow& w) {
     Bottom = 7.2f;
     CopyParamsToFitVector();
     SetAutoMeniscusBottomLimits();
-    if ((bMonomerDimer || bMonomerTrimer || bMonomer124 || bMonomer148) && !AskAssociationConstants(w))
-      return;
+    if (ModelHas(ModelProperty::SelfAssociation) && !AskAssociationConstants(w)) return;
   }
   w.SendCommand(CM_PARAMETERS);
   request.path = ChooseDataFile(w);

@@ -189,12 +189,8 @@ float EdgeRms(bool meniscusSide) {
 // ls-g*(s).
 bool CsTypeDistribution() {
   if (!bContinuousModel || bBoundaryAnalysis) return false;
-  if (bLsGStarPlusDiscrete || bElectrophoresisLsG || bZoneLsGStar || bCsff0 || bCsff0PlusDiscrete ||
-      bCsPlusDiscreteD || bCsPlusDiscrete || bLsGStar || bCsPlusNonidealDiscrete)
-    return false;
-  return bMCDinS || bElectrophoresisCv || bCsConformationalChange || bCsFixFf0FloatVbar || bCsScalingLaw ||
-         bCsWormlikeChain || bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 || bBufferSedCorrection ||
-         bCsWithMsTable || bCsInvariantD || bCsLinearRods;
+  if (ModelHas(ModelProperty::WizardLeavesEnds)) return false;
+  return ModelHas(ModelProperty::WizardJudgesEnds) || bBufferSedCorrection;
 }
 
 float PartialArea(float lo, float hi, float* total = nullptr) {

@@ -18,6 +18,7 @@
 
 #include "app/commands/command_modules.h"
 #include "app/commands/model_commands.h"
+#include "distrib/model_families.h"
 #include "tests/app/model_commands_fixture.h"
 
 // A named namespace: the test batches compile this file with the model commands' tests.
@@ -131,6 +132,22 @@ TEST_P(EveryCatalogRow, SelectedThroughItsCommandSetsExactlyItsFlagsAndItem) {
   const ModelRow* shown = LayoutModel();
   const int k = bFitMAndS ? 1 : 0;
   EXPECT_EQ(shown ? shown->layout[k] : 0, row.layout[k]);
+  // What code decides from the model is the row's column, and c(s)'s where the grid is in s.
+  const ModelRow& cs = *FindModel(CM_CONTINUOUS_CS);
+  for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
+    const auto p = static_cast<ModelProperty>(bit);
+    EXPECT_EQ(ModelHas(p), row.Has(p) || (bMCDinS && cs.Has(p))) << "property " << bit;
+  }
+  // The engines below the catalog tell the families by lists of their own: they agree with it.
+  EXPECT_EQ(IsSTypeModel(), ModelHas(ModelProperty::SType) || bBufferSedCorrection);
+  EXPECT_EQ(IsGridAbscissaModel(), IsSTypeModel() || ModelHas(ModelProperty::GridAbscissa));
+  EXPECT_EQ(IsMolarMassFamily(),
+            !bDLSData && !bBoundaryAnalysis && !ModelHas(ModelProperty::SOrOtherAbscissa));
+  EXPECT_EQ(IsDiscretePointFamily(), ModelHas(ModelProperty::DiscretePointFamily) || bBufferSedCorrection);
+  EXPECT_EQ(IsTwoDimensionalModel(), ModelHas(ModelProperty::TwoDimensionalGrid));
+  EXPECT_EQ(IsNonDiffusingModel(), ModelHas(ModelProperty::NonDiffusing));
+  EXPECT_EQ(IsLightScatteringModel(), bDLSData && ModelHas(ModelProperty::LightScatteringDistribution));
+  EXPECT_EQ(SelfAssociationModel(), ModelHas(ModelProperty::SelfAssociation));
 }
 
 std::string RowName(const ::testing::TestParamInfo<int>& info) {
@@ -143,6 +160,59 @@ std::string RowName(const ::testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(ModelCatalog, EveryCatalogRow,
                          ::testing::Range(0, static_cast<int>(ModelCatalog().size())), RowName);
+
+// One continuous model after another, through their commands: none of the first model's flags
+// survives into the second, for every ordered pair of continuous rows with commands of their own
+// (the two rows of one command follow the M-and-s mode, not the command).  The band loading of
+// zone centrifugation belongs to the experiment and stays among the continuous models.
+bool Continuous(const ModelRow& row) {
+  return std::find(std::begin(row.flags), std::end(row.flags), &bContinuousModel) != std::end(row.flags);
+}
+
+std::vector<int> ContinuousRows() {
+  std::vector<int> rows;
+  for (std::size_t k = 0; k < ModelCatalog().size(); ++k)
+    if (Continuous(ModelCatalog()[k])) rows.push_back(static_cast<int>(k));
+  return rows;
+}
+
+class EveryContinuousRowAfterAnother : public ModelCommandsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryContinuousRowAfterAnother, LeavesNoFlagOfTheFirst) {
+  const ModelRow& first = ModelCatalog()[GetParam()];
+  keep.keep(bDLSData, bElectrophoresisData, xRadialResolution, blocalFitTimeIndepNoise, blocalFitRINoise,
+            bFitMAndS);
+  const auto select = [this](const ModelRow& row) {
+    bDLSData = 0;
+    bElectrophoresisData = 0;
+    const auto prepare = Preparations().find(row.command);
+    if (prepare != Preparations().end()) prepare->second(*this, row);
+    w->SendCommand(row.command);
+  };
+  int pairs = 0;
+  for (const ModelRow& second : ModelCatalog()) {
+    if (!Continuous(second) || second.command == first.command) continue;
+    SCOPED_TRACE(std::string(first.name) + " then " + second.name);
+    ++pairs;
+    w->SendCommand(CM_NON_INTERACTING_DISCRETE_SPECIES);
+    select(first);
+    ASSERT_EQ(SelectedModel(), &first);
+    select(second);
+    ASSERT_TRUE(program.dialogs.allAnswersUsed());
+    const auto own = [](const ModelRow& row, const std::uint8_t* flag) {
+      return std::find(std::begin(row.flags), std::end(row.flags), flag) != std::end(row.flags);
+    };
+    for (std::uint8_t* flag : modeltest::ModelFlags()) {
+      if (flag == &bZoneCentrifugation && own(first, flag)) continue;
+      EXPECT_EQ(*flag, own(second, flag) ? 1 : 0) << "flag " << (flag - modeltest::ModelFlags()[0]);
+    }
+    EXPECT_EQ(SelectedModel(), &second);
+  }
+  EXPECT_GE(pairs, 20);  // the continuous rows were walked, not skipped
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelCatalog, EveryContinuousRowAfterAnother, ::testing::ValuesIn(ContinuousRows()),
+                         RowName);
 
 // SelectModel alone: the flags of another model are cleared, the options too, and the marks end
 // with only the row's item checked.
