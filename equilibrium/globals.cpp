@@ -1,9 +1,12 @@
 #include "equilibrium/globals.h"
 
+#include "equilibrium/approach_to_eq_sim.h"
 #include "equilibrium/eq_approach_test.h"
 #include "equilibrium/equilibrium_analysis.h"
 #include "equilibrium/mstar_transform.h"
+#include "numerics/nrutil.h"
 #include "platform/core/start_state.h"
+#include "speedprofile/rotor_speed_profile.h"
 
 std::uint8_t bApproachToEqTest = 0;
 std::uint8_t bEqTestPlotsMade = 0;
@@ -154,4 +157,12 @@ std::uint8_t bFenkParamsRead = 0;
       FreeEqTestResults();
       FreeEquilibriumAnalysis();
       FreeMStarSets();
+      // The Fenk mode's simulations and speed law, made at its start and by its runs.
+      delete pFenkSim;
+      delete pConstSpeedSim;
+      delete pHistoryProfile;
+      pFenkSim = pConstSpeedSim = nullptr;
+      pHistoryProfile = nullptr;
+      if (pSpeedParams) free_vector(pSpeedParams, 1, nSpeedParams);
+      pSpeedParams = nullptr;
     });

@@ -212,8 +212,8 @@ float* pMLDerivDelta = nullptr;
 [[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
     platform::Layer::Fit,
     [](platform::StartState& s) {
-      s.keep(nComponents, nFitParams, blocalVaryMeniscus, blocalVaryBottom, xBaseline, bFitBaseline,
-             xSpareParam20, xSpareParam21, xSpareParam22, bFitSpareParam20, bFitSpareParam21,
+      s.keep(nComponents, nFitParams, gLinNormalStorage, blocalVaryMeniscus, blocalVaryBottom, xBaseline,
+             bFitBaseline, xSpareParam20, xSpareParam21, xSpareParam22, bFitSpareParam20, bFitSpareParam21,
              bFitSpareParam22, bFitZoneParam, xSimStartTime, bFitSimStartTime, bSedTimeOffset, ExtraParams,
              xMultiSpeciesExtinction, bSyntheticBoundary, bLocalBaseline, bLocalBottom, bLocalMeniscus,
              bLocalConc, MINMENISCUS, MAXMENISCUS, MINBOTTOM, MAXBOTTOM, bUserMeniscusBottomLimits,
