@@ -121,7 +121,8 @@ function(ravlen_add_test_suite name)
   add_test(NAME Whole.test_${name}
     COMMAND test_${name} --gtest_shuffle --gtest_random_seed=${RAVLEN_WHOLE_SEED} ${whole_filter})
   # Its images go beside the others', not over the ones the per-test run is writing.
-  set_tests_properties(Whole.test_${name} PROPERTIES TIMEOUT 900
+  # Started early (a high cost), so that the longest of them do not end the run alone.
+  set_tests_properties(Whole.test_${name} PROPERTIES TIMEOUT 900 COST 1000
     ENVIRONMENT "${env};RAVLEN_TEST_IMAGES=${CMAKE_BINARY_DIR}/test-images/whole")
   endif()
   if(ARG_SECOND_FONT_SET AND RAVLEN_SECOND_FONT_SET_ENV)
