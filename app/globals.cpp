@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "app/select_range_button.h"
 #include "platform/core/program_paths.h"
+#include "platform/core/start_state.h"
 
 #ifndef RAVLEN_HELP_PAGE
 #define RAVLEN_HELP_PAGE ""
@@ -108,3 +110,24 @@ std::string HelpPageAddress() {
   if (*RAVLEN_HELP_PAGE) return RAVLEN_HELP_PAGE;
   return "file://" + szProgramFolder + "help/index.html";
 }
+
+// The start state of these globals and the release of what they own (platform/core/start_state.h).
+[[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
+    platform::Layer::App,
+    [](platform::StartState& s) {
+      s.keep(szWizardHint, bGradientCheck, xMaxGradient, szHelpPage, bPrinting, szStatusTitle,
+             bFullRepaintPending, bAdHocPlotShown, xCursorValue, bCursorShown, nCursorLineX,
+             bPlaceMeniscusBottom, bPlaceRefMeniscus, bPlaceFitLimit, aMarkerHandles, bMarkerDragging,
+             nMarkerHitTolerance, bMarkerEditPending, nPendingMarkerX, bSlideEndedByKey, xShiftedBoundLow,
+             xShiftedBoundHigh, bAskMoveBounds, nConfirmButtonsX, nConfirmButtonsY, nPointEditScan,
+             nPointEditPoint, nPointActionX, nPointActionY, bPointActionRight, nScanNameX, nScanNameY,
+             nScanNameShown, nHitPointIndex, nPointHitTolerance, szReadout1, szReadout2, bRightDragging,
+             nBandStartX, nBandStartY, nBandX, nBandY, nBandPrevX, nBandPrevY, nBandMinX, nBandMaxX,
+             bMarkerHoverCleared, xReadoutX, xReadoutY, bMouseSlidingOff, bMouseBouncing, nSlideSamples,
+             aSlideX, aSlideTime, xSlideVelocity, xSlideLastInterval, xSlideDeceleration, xSlideWallPull,
+             xSlideBounceLoss, xSlideTimeStep, bShowFitInfoOnPaint, bRealtimeUpdate, szRealtimeStatus,
+             szRealtimeTimes, nRealtimeBatch, nRealtimeMaxNumber, bRealtimeNoAutoRange, bRangeAdjusted,
+             bTemperatureWarned, bRealtimeStopping, bDataLines, bScanIdentification, bZoomBand, bRangeBand,
+             bZoomHistoryHasY, bPeaksAsSpecies, nPeakSpecies);
+    },
+    [] { DestroySelectRangeButton(); });

@@ -57,14 +57,19 @@ function(ravlen_add_library name)
   ravlen_compile_settings(ravlen_${name})
 endfunction()
 
-# ravlen_add_test_suite(<name> [CORE] DEPS <libs...> [SECOND_FONT_SET <gtest filter>])
+# ravlen_add_test_suite(<name> [CORE] DEPS <libs...> [SECOND_FONT_SET <gtest filter>]
+#                       [WHOLE_EXCLUDE <gtest filter>])
 # Builds every .cpp of the calling folder into one GoogleTest program and registers its tests.
 # CORE: the program runs on the Qt-free test kit (no QApplication), as the engines' suites do;
 # otherwise on the full test kit, whose main() runs the tests in a Qt application.
 # SECOND_FONT_SET: the tests that render text, registered once more as "SecondFontSet.<test>" to
 # run with the second font set (tests/CMakeLists.txt) when it is installed.
+# Besides one process per test, the program runs once whole as "Whole.test_<name>": every test in
+# one process, in a shuffled order of a fixed seed, so that state one test leaves behind cannot
+# reach another unseen.  WHOLE_EXCLUDE: the few long tests left out of that run (they still run
+# one per process).
 function(ravlen_add_test_suite name)
-  cmake_parse_arguments(ARG "CORE" "SECOND_FONT_SET" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "SECOND_FONT_SET;WHOLE_EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -106,6 +111,20 @@ function(ravlen_add_test_suite name)
     "  set_tests_properties(\${test_${name}_tests} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
+  set(whole_filter "")
+  if(ARG_WHOLE_EXCLUDE)
+    set(whole_filter "--gtest_filter=-${ARG_WHOLE_EXCLUDE}")
+  endif()
+  # Not under ThreadSanitizer: it ends a process that starts threads after a fork, which a program
+  # whose earlier tests have started threads does when a later one launches an outside program.
+  if(NOT RAVLEN_TSAN)
+  add_test(NAME Whole.test_${name}
+    COMMAND test_${name} --gtest_shuffle --gtest_random_seed=${RAVLEN_WHOLE_SEED} ${whole_filter})
+  # Its images go beside the others', not over the ones the per-test run is writing.
+  # Started early (a high cost), so that the longest of them do not end the run alone.
+  set_tests_properties(Whole.test_${name} PROPERTIES TIMEOUT 900 COST 1000
+    ENVIRONMENT "${env};RAVLEN_TEST_IMAGES=${CMAKE_BINARY_DIR}/test-images/whole")
+  endif()
   if(ARG_SECOND_FONT_SET AND RAVLEN_SECOND_FONT_SET_ENV)
     gtest_discover_tests(test_${name}
       TEST_PREFIX "SecondFontSet."

@@ -1,5 +1,15 @@
 #include "distrib/globals.h"
 
+#include "distrib/boundary_analysis.h"
+#include "distrib/distribution_arrays.h"
+#include "distrib/distribution_ranges.h"
+#include "distrib/kernel_storage.h"
+#include "distrib/monte_carlo.h"
+#include "distrib/neq_assembly.h"
+#include "distrib/priors.h"
+#include "distrib/time_dependent_sm.h"
+#include "platform/core/start_state.h"
+
 std::uint8_t bContinuousModel = 0;
 std::uint8_t bMCDinS = 0;
 std::uint8_t bCsPlusNonidealDiscrete = 0;
@@ -277,3 +287,60 @@ float xMCNoiseRmsd = 0;
 int nMCReplicate = 0;
 float xMCSwMean = 0, xMCSwStdDev = 0, xMCSwLow = 0, xMCSwHigh = 0;
 float xMCAreaMean = 0, xMCAreaStdDev = 0, xMCAreaLow = 0, xMCAreaHigh = 0;
+
+// The start state of these globals and the release of what they own (platform/core/start_state.h).
+[[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
+    platform::Layer::Distrib,
+    [](platform::StartState& s) {
+      s.keep(
+          bContinuousModel, bMCDinS, bCsPlusNonidealDiscrete, bCsWithMsTable, bCsPlusDiscrete,
+          bCsPlusDiscreteD, bElectrophoresisCv, bCsConformationalChange, bCsBimodalFf0,
+          bCsBimodalFf0PlusDiscrete, bCsFixFf0FloatVbar, bCsScalingLaw, bFMScalingLaw, bCsWormlikeChain,
+          bCsff0, bCsff0PlusDiscrete, bCsInvariantD, bCsLinearRods, bCMInvariantD, bCMWithVbarPrior,
+          bCMPowerLaw, bDLSIRh, bDLSID, bDLSIRhTimeCourse, bLsGStar, bLsGStarPlusDiscrete, bZoneCs,
+          bZoneLsGStar, bElectrophoresisLsG, bBoundaryAnalysis, bVanHoldeWeischet, bLsGExtrapolation,
+          bVhwFlotation, b2DShowM, b2DShowD, b2DShowMFf0, b2DShowRh, MCDsmin, MCDsmax, xMCDResolution,
+          nMCDGridPoints, bMCDLogGrid, bMCDGridFromFile, ff0min, ff0max, ff0resolution, nFf0Grid,
+          nMCDsResolution2D, xCsff0GridTotal, bDLSGridLogRh, bDLSGridLogInvTau, bDLSGridInvTau,
+          bDLSIntegrateLinear, bDLSStepMode, bDLSAwaitingKey, nDLSIntervals, xRegConfidenceLevel,
+          xReg2DWeight, xBimodalSLow, xBimodalSHigh, xFf0Second, xConfChangeM, xConfChangeSMin,
+          xConfChangeSMax, xCvConstantD, xDiscreteM, xDiscreteS, xDiscreteD, xInvariantD, xScalingKs,
+          xScalingBs, xDLSTimeInterval, bCtotFromData, bFitFf0Second, bFitCvConstantD, bFitDiscreteM,
+          bFitDiscreteS, bFitFloatingVbar, bFitInvariantD, bFitScalingKs, bFitScalingBs, bFitWlcPersistence,
+          bFMNoDiffusion, xMCDResolutionUsed, nMCDsResolution2DUsed, ff0resolutionUsed, MCDsminUsed,
+          MCDsmaxUsed, ff0minUsed, ff0maxUsed, bMCDKernelRecalc, nKernelBlockRows, nKernelBlockScans,
+          nKernelBlockRadii, nNeqBlockRows, xSumSqData, xSumData, xNDataValues, xDataMean, nCurrentKernel,
+          xCurrentM, xStepBoundaryRate, bMsTableRun, xMaxObservableS, bMCDGridInRh, bMCDTransformed,
+          bSyntheticDistribution, bSyntheticNormalized, xSyntheticSum, xSyntheticArea, xSyntheticScale,
+          bContiFitFinalRun, bMCDFirstFixed, xMCDFirstFixedValue, nMCDRegPoints, nContiFirstScan,
+          nContiLastScan, xChi2Unregularized, xContiSSR, xRegAlphaScale, bUseFf0Prior, xMaxEntTargetRatio,
+          bMaxEntUsePrior, nMaxEntAlphaTrials, nMaxEntNewtonSteps, nMCRegularizationFailures, bInContiSimplex,
+          bMonteCarloRunning, bContiSystemSolved, bUsePriorProbabilities, bPriorDefined, szPriorFileName,
+          szRememberedPriorFile, bPriorFileChosen, bPriorFromDiscreteSpecies, bBoundaryPriorImported,
+          bPriorPeaksToDialog, nPriorDialogPeaks, bDiscretePriorOneShot, aPriorPeakLocation, aPriorPeakWidth,
+          aPriorPeakAmplitude, aFf0PriorLocation, aFf0PriorHalfWidth, aFf0PriorEnhancement, nPriorCurvePoints,
+          nDistPlotTop, nDistPlotBottom, bQuietDistPlotSetup, bRelayoutOnFree, bDistPlotShowsM,
+          bPeakInfoShown, bPeakInfoBoxOpen, bIntegrationRangeRequest, bRangeSelectionArmed, bRangeZoom,
+          bDistZoomKept, xDistZoomLow, xDistZoomHigh, bIntegrationRangesFromFile, bIntegrationRangesLoaded,
+          szIntegrationRangeDataFile, nIntegrationRanges, pPeakSw, pPeakArea, pPeakFraction, pPeakIndex,
+          x2DRangeLow, x2DRangeHigh, xMCD2DMeanM, xMCD2DStdM, xMCD2DMeanRh, xMCD2DStdRh, xMCD2DMeanFf0,
+          xMCD2DMassFromSD, bShowAnalysisPlot, bWantAnalysisPlot, nBoundaryFractions, nScansPerSet,
+          nScansPerTimeSet, bSeparateScanSets, bExtrapResultAsDGds, nExtrapTimes, nSetsDone,
+          nSetDistributionRows, nAnalysisScans, nAnalysisFractions, xLoadingConc, nVhwFractions,
+          bVhwResolutionLowered, nContiMeniscusIndex, nContiBottomIndex, nContiZoneIndex, xContiGridMeniscus,
+          xContiGridBottom, nMCRows, nMCAllocatedRows, nMCTableWidth, xMCNoiseRmsd, nMCReplicate, xMCSwMean,
+          xMCSwStdDev, xMCSwLow, xMCSwHigh, xMCAreaMean, xMCAreaStdDev, xMCAreaLow, xMCAreaHigh);
+    },
+    [] {
+      FreeMCTables();
+      FreeSetDistributions();
+      FreeExtrapolationTables();
+      FreeBoundaryAnalysisArrays();
+      FreeIntegrationRanges();
+      FreeContiModelArrays();
+      FreeKernelMatrix(0);
+      FreeNormalEquations(0);
+      ReleaseNeqAssemblyStorage();
+      ReleasePriorCurve();
+      FreeTimeDepSeries();
+    });

@@ -1,5 +1,13 @@
 #include "equilibrium/globals.h"
 
+#include "equilibrium/approach_to_eq_sim.h"
+#include "equilibrium/eq_approach_test.h"
+#include "equilibrium/equilibrium_analysis.h"
+#include "equilibrium/mstar_transform.h"
+#include "numerics/nrutil.h"
+#include "platform/core/start_state.h"
+#include "speedprofile/rotor_speed_profile.h"
+
 std::uint8_t bApproachToEqTest = 0;
 std::uint8_t bEqTestPlotsMade = 0;
 std::uint8_t& bEqTestScreen = bEqTestPlotsMade;
@@ -117,3 +125,44 @@ float xPlotRpmMax = 35000.0f;
 
 std::string szResultPath;
 std::uint8_t bFenkParamsRead = 0;
+
+// The start state of these globals and the release of what they own (platform/core/start_state.h).
+[[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
+    platform::Layer::Equilibrium,
+    [](platform::StartState& s) {
+      s.keep(bApproachToEqTest, bEqTestPlotsMade, bEqTestSeriesSelection, bEqTestKeepGoing, bEqTestAllCells,
+             nEqSeries, pnEqSeriesScans, pnEqSeriesFirstPoint, pnEqSeriesLastPoint, pbEqSeriesIncluded,
+             pbEqSeriesCurrentSpeed, pEqSeriesLastPairRmsd, xEqTopSpeed, bEqSingleCell, nEqSingleCell,
+             aEqExcluded, aEqAccepted, nEqSeriesExt, ppszEqSeriesExt, pnEqExtFirstNumber, bMStarScreen,
+             bMStarData, bMStarEnteredBefore, bMeniscusDragArmed, bBottomDragArmed, bMwappVersusSignal,
+             bAskCMRange, nMSSets, nMSPoints, nMSPrepended, nMSFirstFit, nMSLastFit, nMSMeniscusIndex,
+             nMSBottomIndex, xMSBuoyantFactor, xMSMeniscusSignal, xMSLinearFitM, xMSMwavg, nMSSetProblem,
+             nSGHalfWidth, nSGOrder, nMwappBoxHalfWidth, nMeniscusExtrapOrder, nBottomExtrapOrder,
+             pMeniscusExtrapRange, pBottomExtrapRange, bMeniscusSignalFixed, bMwappFromDcDr, bCMSmoothing,
+             bMStarArraysResized, xFinalRpm, xInitialRpm, xAccelUp, xAccelDown, xStepInterval, xOverspeedTime,
+             xBottom, xMeniscus, xRightLimit, xLeftLimit, nSimSpecies, xVbar1, xSimTemperature, xEpsilon,
+             nSpeedParams, xMaxOverConc, bDistributionModel, bUseLoadedScans, nRepeats, bSaveScans, bSaveEqu,
+             xDensity, xViscosity, xS1, xM1, xFf01, bUseFf01, bSecondSpecies, xFraction2, xS2, xM2, xVbar2,
+             xFf02, bUseFf02, xD1, xD2, xBestValue, xRoundRpm, bExponentialLaw, bContinueHistory,
+             xInitialStep, xHistoryDuration, bJustRunFile, bLoadNewHistory, szParamFileName, szFenkResultPath,
+             szRotorSpeedFile, szFenkTeqConstText, szFenkTeqText, szFenkInitialText, bProfileLoaded,
+             bProfileResult, bConstResult, bShowDifferences, szHistoryFile, xPlotDiffMax, xPlotRpmMax,
+             szResultPath, bFenkParamsRead, ppEqSeriesScans, pMSSignal, pMSRadius, pMSFit, pMSWork, pMStar,
+             pMStarFit, pMSR2, pMSLnC, pMSLnCSmooth, pMSCorr, pMSCorrSmooth, pMSLnCLine, pMSLnCFit, pMwappLnC,
+             pMwappDcDr, pMwappFit, pMSMeniscusCurveX, pMSMeniscusCurveY, pMSBottomCurveX, pMSBottomCurveY,
+             pMSBaselineCurveX, pMSBaselineCurveY, pMSMeniscusMarkerX, pMSMeniscusMarkerY, pMSMwavgMarkerX,
+             pMSMwavgMarkerY);
+    },
+    [] {
+      FreeEqTestResults();
+      FreeEquilibriumAnalysis();
+      FreeMStarSets();
+      // The Fenk mode's simulations and speed law, made at its start and by its runs.
+      delete pFenkSim;
+      delete pConstSpeedSim;
+      delete pHistoryProfile;
+      pFenkSim = pConstSpeedSim = nullptr;
+      pHistoryProfile = nullptr;
+      if (pSpeedParams) free_vector(pSpeedParams, 1, nSpeedParams);
+      pSpeedParams = nullptr;
+    });

@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "fit/error_surfaces.h"
+#include "fit/file_name_tables.h"
+#include "fit/marquardt_levenberg.h"
+#include "fit/nonlinear_detection.h"
 #include "fit/rmsd.h"
+#include "platform/core/start_state.h"
 
 int nComponents = 4;
 int nFitParams = 34;
@@ -202,3 +207,45 @@ std::uint8_t bSerialMonteCarlo = 0;
 
 float* pMLDerivFactor = nullptr;
 float* pMLDerivDelta = nullptr;
+
+// The start state of these globals and the release of what they own (platform/core/start_state.h).
+[[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
+    platform::Layer::Fit,
+    [](platform::StartState& s) {
+      s.keep(nComponents, nFitParams, gLinNormalStorage, blocalVaryMeniscus, blocalVaryBottom, xBaseline,
+             bFitBaseline, xSpareParam20, xSpareParam21, xSpareParam22, bFitSpareParam20, bFitSpareParam21,
+             bFitSpareParam22, bFitZoneParam, xSimStartTime, bFitSimStartTime, bSedTimeOffset, ExtraParams,
+             xMultiSpeciesExtinction, bSyntheticBoundary, bLocalBaseline, bLocalBottom, bLocalMeniscus,
+             bLocalConc, MINMENISCUS, MAXMENISCUS, MINBOTTOM, MAXBOTTOM, bUserMeniscusBottomLimits,
+             bDiscreteSpecies, bDlsStokesRadii, bCumulantAnalysis, bFitMAndS, bConcentrationsByNNLS,
+             blocalAutoVaryBaseline, blocalFitTimeIndepNoise, szModelFitReport, szFitPolishReport,
+             blocalFitRINoise, bFaxenMode, bGeneratingSeries, bEquilibriumAnalysis, bEquilibriumABAnalysis,
+             bRadialConvolution, xConvolutionWidth, bFitConvolutionWidth, xConvolutionStdRange, bJODepletion,
+             xJOs, xJOD, xJOAmplitude, xJOLogKs, bFitJOs, bFitJOD, bFitJOAmplitude, bFitJOks,
+             bExcitationShadow, xShadowConeRadius, bFitShadowCone, bTemporalSignalChange, bLinearDrift,
+             xLinearDriftRate, bFitLinearDrift, bPhotophysicsExp, xPhotophysicsRate, bFitPhotophysicsRate,
+             xPhotophysicsLimit, bFitPhotophysicsLimit, bRadialMagGradient, xRadialMagFactor,
+             bFitRadialMagGradient, bNonlinearDetection, xNonlinearPower, xNonlinearBaseline,
+             bFitNonlinearPower, bShowTransformed, nOutputMode, nFirstSimulatedScan, xCurrentFraction,
+             bConstantSpecies, pComponentAmplitude, bDiscretizationWarned, xSOmega2, xCurrentFf0,
+             xDiffusionLength, xMovingGridPoints, xStaticGridPoints, xFirstFitRadius, xDlsAmplitude,
+             xCumulantMeanD, xCumulantMu2, xCumulantMu3, nLinComponents, pnLinComponents, pLinRightSide,
+             pLinCompMean, nNonlinScans, xAppliedNonlinPower, xAppliedNonlinBaseline, bShowingTransformed,
+             xTransformedRmsd, xUntransformedRmsd, bNonlinKeepGrid, bNonlinRefreshing, bSimplexFit,
+             bSimulatedAnnealing, bMarquardtLevenberg, xRmsd, xStartRmsd, xBestRmsd, xNFitPoints,
+             nFitEvalCount, nSimCount, nFitStepCount, bFitInProgress, bFitBoundaryFractions, bAbortFit,
+             xSimplexRandomization, bSaveBestParamsDuringFit, bSimErrorReported, bSimplexCollapsed,
+             nFitSeedRequested, nLastFitSeed, xGridMemoMeniscus, xGridMemoBottom, bScanSubsetFit,
+             nSubsetFirstScan, nSubsetLastScan, xSAStartTemp, xSATemperature, nSANumberOfTemps, nSAItMax,
+             bSAFinalML, bSARefine, nAnnealSeed, xMLLambda, xMLChiSquare, xMLTestRmsd, xMLPointCount,
+             bMLStepTooSmall, bParamsDialogAccepted, bSaveFitParamsAllowed, nErrorGridPoints,
+             nErrorGridColumns, nErrorGridIndex, nErrorProgressRow, bSerialFitRunning, nSerialFitError,
+             bSeriesInterrupted, bFitInterrupted, bSerialRestoreParams, bSerialMonteCarlo);
+    },
+    [] {
+      FreeMLArrays();
+      FreeErrorGrid();
+      FreeNonlinearDetectionArrays();
+      FreeFileNameTables();
+      FreeGroupKeys();
+    });

@@ -1,5 +1,8 @@
 #include "lamm/globals.h"
 
+#include "lamm/solver_arrays.h"
+#include "platform/core/start_state.h"
+
 // ===== Numerical options of every Lamm solution (lamm_options.cpp) ==========================
 #define LAMM_DEFINE_OPTION(name, type, start, entry, form, change) type name = start;
 LAMM_OPTION_FIELDS(LAMM_DEFINE_OPTION)
@@ -62,3 +65,21 @@ std::uint8_t bLinearLammEquation = 0;
 std::uint8_t bExternalLoadingCell = 0;
 std::uint8_t bSpecialGeometry282 = 0;
 std::uint8_t bElectrophoresis = 0;
+
+// The start state of these globals and the release of what they own (platform/core/start_state.h).
+[[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
+    platform::Layer::Lamm,
+    [](platform::StartState& s) {
+#define LAMM_KEEP_OPTION(name, type, start, entry, form, change) s.keep(name);
+      LAMM_OPTION_FIELDS(LAMM_KEEP_OPTION)
+#undef LAMM_KEEP_OPTION
+      s.keep(nLammThreads);
+      s.keep(bDebugLammSolver, bDebugLammThreads, bContiGridActive, bW2tTimesByLsgs, nLammGrid,
+             nLammArraysSize, nLammArraysAllocated, bTwoZoneStaticGrid, xUniformZoneEnd, xUniformZoneStep,
+             bNonUniformStaticGrid, bBackDiffusionNegligible, bCosoluteArraysAllocated, nCosoluteArraysSize,
+             bLinearLammEquation, bExternalLoadingCell, bSpecialGeometry282, bElectrophoresis);
+    },
+    [] {
+      FreeLammArrays();
+      FreeCosoluteArrays();
+    });

@@ -1,5 +1,9 @@
 #include "lammsystems/globals.h"
 
+#include "lammsystems/conc_dep_rules.h"
+#include "lammsystems/ctot_table.h"
+#include "platform/core/start_state.h"
+
 std::uint8_t bMonomerDimer = 0;
 std::uint8_t bMonomerTrimer = 0;
 std::uint8_t bMonomer148 = 0;
@@ -170,3 +174,40 @@ double xFramePeriod = 0;
 double xFrameDt = 0;
 std::uint8_t bFrameStepMode = 0;
 int nFrameShifts = 0;
+
+// The start state of these globals and the release of what they own (platform/core/start_state.h).
+[[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
+    platform::Layer::Lammsystems,
+    [](platform::StartState& s) {
+      s.keep(bMonomerDimer, bMonomerTrimer, bMonomer148, bMonomer124, bAssocNonideal, bNonidealSingle,
+             bNonidealMultiSpecies, bNonidealComponent1, bABComplex, bZoneCentrifugation, bZoneComplement,
+             xZoneParam, bNonidealTables, bNonidealCsClLaws, bNonidealCoeffSign, bNonidealKdSign, xNonidealS1,
+             xNonidealS2, xNonidealD1, xNonidealD2, xAssocLog10K, xAssocLoadingConc, xLog10Ks, xLog10Kd,
+             xS1mer, xS4mer, xS8mer, xM1mer, xM4mer, xM8mer, xAssocLog10K1, xAssocLog10K2, bFitNonidealS1,
+             bFitNonidealS2, bFitNonidealD1, bFitAssocLog10K, bFitLog10Ks, bFitLog10Kd, bFitAssocLoadingConc,
+             bFitAssocLog10KFirst, bFitAssocLog10KSecond, bFitM1mer, bFitS1mer, bFitS4mer, bFitS8mer,
+             xReactSignalA, xReactSignalB, xReactComplex0, xReactExtA, xReactExtB, xReactMA, xReactMB,
+             xReactMAB, xReactSA, xReactSB, xReactSAB, xReactLogK, xReactK, xReactExtAB,
+             xElectrophoresisLength, xOilVolume, bInhomogeneousSolvent, bApparentVbar, bSimulateCosolute,
+             bSolventGradientActive, bFloatVbar, xApparentVbar, nCosoluteGrid, bCosoluteNonideal,
+             bCsClCosolute, bAddH2OCompressibility, bPlotCosoluteData, bSaveCosoluteData, xCosoluteS,
+             xCosoluteD, xCosoluteLoadingConc, xCsClMolarMass, pDensityCoeffs, nDensityCoeffs,
+             pViscosityCoeffs, nViscosityCoeffs, pNonidealSCoeffs, nNonidealSCoeffs, pNonidealDCoeffs,
+             nNonidealDCoeffs, pLocalViscosityFactor, pLocalBuoyancyFactor, pLocalCosoluteConc,
+             pLocalCompressionDensity, nLocalFactorSize, xCosoluteTime, xCosoluteDt, xCosolutePrevDt,
+             xCosoluteLastDt, bBufferSedCorrection, bBufMeniscusDiff, xBufMeniscusDiff, xBufSignal,
+             bBufSignalPositive, bBufSignalNegative, xBufSignalSign, bSubtractBufferMismatch, xBufD, xBufMb,
+             xBufS, xBufConcRatio, bBufRefDiffers, xBufRefD, xBufRefMb, xBufRefS, bBufDataNoteShown, pbBufFit,
+             bCompressibleSolvent, xCompressibility, xSolventDensity1atm, xSolventViscosity1atm,
+             xSolventRelViscosity, xCurrentS, xCurrentD, bLammRunning, nLammIterations, xLammTime, xLammDt,
+             xInitialDt, xCurrentRpm, xPlateauRpm, xAccelRate, xAccelEndTime, bAccelerating, xAccelDt,
+             iLammOutputScan, xLammOutputTime, xLammTargetTime, bLammTargetTime, xMaxLammDt, nLammError,
+             nLammError2, bLammStepLimitReached, nCurrentComponent, bKeepFinalProfile, xLammChange,
+             xLammTotalAmount, xLammLastStepDt, bLammMatricesChanged, bFluxTableOwnsKeys, bSuppressTruncation,
+             bRepairMeniscusConc, xSedRate, xFrameRate, xFrameStartTime, xFramePeriod, xFrameDt,
+             bFrameStepMode, nFrameShifts);
+    },
+    [] {
+      FreeAssociationTable();
+      FreeIsoConcentrationTable();
+    });

@@ -1,6 +1,8 @@
 #include "numerics/globals.h"
 
+#include "numerics/mofs_table.h"
 #include "platform/core/error_box.h"
+#include "platform/core/start_state.h"
 
 // Solvent and particle state.
 float VBAR = 0.73f;
@@ -49,3 +51,15 @@ std::uint8_t bMofSTableLoaded = 0;
 int nMofSTable = 0;
 double* pMofSTableS = nullptr;
 double* pMofSTableM = nullptr;
+
+// The start state of these globals and the release of what they own (platform/core/start_state.h).
+[[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
+    platform::Layer::Numerics,
+    [](platform::StartState& s) {
+      s.keep(VBAR, VBAR20, fBufferDensity, RELVISCOSITY, VBARRHO, HYDRATION, xTemperatureK, RT,
+             xFrictionalRatio, bFitFrictionalRatio, xSofMCoeffA, xSofMCoeffB, xVbarMOffset, xVbarMIncrement,
+             nVbarMScale, xRodMassPerLength, xRodTargetS, xWlcCrossSection, xWlcPersistenceLength,
+             xWlcMonomerMw, xWlcHydration, xWlcTargetS, bWlcBracketWarning, szWormChainMofsFile,
+             bMofSTableLoaded, nMofSTable);
+    },
+    [] { FreeMofSTable(); });

@@ -1,6 +1,17 @@
 #include "plot/globals.h"
 
+#include "platform/core/start_state.h"
+#include "plot/analysis_plots.h"
+#include "plot/boundary_analysis_plot.h"
 #include "plot/client_pixels.h"
+#include "plot/data_panes.h"
+#include "plot/distribution_plot.h"
+#include "plot/eq_test_plots.h"
+#include "plot/fenk_plots.h"
+#include "plot/optimizer_progress_plot.h"
+#include "plot/residual_histogram.h"
+#include "plot/side_plots.h"
+#include "plot/time_dep_plot.h"
 
 // Canvas geometry.
 const float xPlotAspect = 1.4f;
@@ -116,3 +127,28 @@ void CreatePlotFonts() {
   hRotatedAxisFont = PlotFont(20, 900);
   hTitleFont = PlotFont(35, 0);
 }
+
+// The start state of these globals and the release of what they own (platform/core/start_state.h).
+[[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
+    platform::Layer::Plot,
+    [](platform::StartState& s) {
+      s.keep(nCanvasTop, bDecadeTicks, bRescaleRequested, nDashPhase, hTickFont, hAxisFont, hRotatedAxisFont, hTitleFont,
+             bShowData, bShowResiduals, bShowResidualBitmap, bShowResidualHistogram, nPlotLeft, nPlotRight,
+             nDataPlotTop, nDataPlotBottom, nResidPlotTop, nResidPlotBottom, nHistogramWidth, nClientWidth,
+             nClientHeight, nLastUpdateTick, bUpdateTimingStarted, bWriteScanRms, nWorstScan, bBitmapGrey,
+             bBitmapShading, bBitmapHighlight, xBitmapFullScale, nHistBins, nSidePoints, bSidePlotShown,
+             bSidePlotFixedRange, nMarkSize, nZoomLevel, pZoomXMin, pZoomXMax, pZoomYMin, pZoomYMax);
+    },
+    [] {
+      DestroyDataPlots();
+      FreeDistributionPlot();
+      FreeEqTestPlots();
+      FreeFenkPlots();
+      FreeSidePlot();
+      FreeBoundaryAnalysisPlot();
+      FreeLsgExtrapolation();
+      FreeTimeDepPlot();
+      FreeOptimizerProgressPlot();
+      FreeResidualHistogramCurves();
+      ClearZoomHistory();
+    });

@@ -1,5 +1,9 @@
 #include "scandata/globals.h"
 
+#include "platform/core/start_state.h"
+#include "scandata/initial_data.h"
+#include "scandata/scan_set.h"
+
 // Scan set.
 int nScans = 0;
 int* pnScanOrder = nullptr;
@@ -132,3 +136,26 @@ bool (*pfnSerialFitRunning)() = nullptr;
 bool (*pfnComponentIncluded)(int c) = nullptr;
 ScanVoidHook pfnExtrapolateInitialDataLeft = nullptr;
 ScanVoidHook pfnExtrapolateInitialDataRight = nullptr;
+
+// The start state of these globals and the release of what they own (platform/core/start_state.h).
+[[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
+    platform::Layer::Scandata,
+    [](platform::StartState& s) {
+      s.keep(nScans, bAbsorbanceData, bIntensityData, bInterferenceData, bFluorescenceData,
+             bElectrophoresisData, bDLSData, bDlsLagsInSeconds, bEquilibriumData, bLoadAsElectrophoresis,
+             bMixedDataTypes, xSignalPerMgMl, szDataDrive, szDataDir, szDataName, szDataExt, szLoadPath,
+             szTmpParsFile, szSdistFile, szNotesFile, szSelectionDrive, szSelectionDir, bUseListFileFolder,
+             bOldFilenameConvention, bChangedSinceRun, bFitAvailable, bSRangeWarningAccepted,
+             bUserInterrupted, bLoadingScans, nTmpFileNames, nLoadEveryNth, bRemoveSpikes,
+             xSpikeLevelAbsorbance, xSpikeLevelFluorescence, xSpikeLevel, bNColumnFormat, nDataFileColumns,
+             xRadialResolution, Meniscus, Bottom, FitLeftLim, FitRightLim, xAutoFitLeftLim, xAutoFitRightLim,
+             blocalVaryMeniscusWarned, nGridPoints, bGridInterpolated, xGridSignalSum, xNGridValues,
+             nGridFitFirst, nGridFitLast, nNoiseWorkScans, nNoiseWorkPoints, nInitScanPoints,
+             bInitialScanLoaded, nInitPolyOrder, xInitExtrapolationFactor, InitScanHeader, bVariableSpeed,
+             bMixedSpeedSeries, bRisingSpeedSteps);
+    },
+    [] {
+      FreeScanSet();
+      FreeInitialData();
+      FreeFileList();
+    });

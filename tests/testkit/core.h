@@ -4,6 +4,8 @@
 // engines' suites run on it alone, without a Qt application (tests/testkit/core_main.cpp); the
 // window's suites use the full kit (tests/testkit/testkit.h), which adds what needs Qt.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/local_time.h"
 #include "platform/core/services.h"
+#include "platform/core/start_state.h"
 #include "tests/testkit/scripted_dialog_host.h"
 
 namespace testkit {
@@ -53,6 +56,14 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 // One number per line, written "%f": the form of the options and parameter files.
 void WriteNumberLines(const std::string& path, const std::vector<double>& values);
+
+// Puts the program's state back to that of a fresh start (platform::RestoreStartState) before
+// each test, so that a test program run whole, in any order, gives each test what a process of
+// its own would.  The test programs' main() installs it.
+class StartStateRestorer final : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override { platform::RestoreStartState(); }
+};
 
 // Keeps the values of globals and puts them back, in reverse order, when it ends: tests of the
 // program's shared state leave it as they found it.

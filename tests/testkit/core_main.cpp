@@ -9,6 +9,7 @@
 #include "platform/core/gui_thread.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/services.h"
+#include "platform/core/start_state.h"
 #include "tests/testkit/core.h"
 
 int main(int argc, char** argv) {
@@ -23,5 +24,9 @@ int main(int argc, char** argv) {
   testkit::TempFolder programFolder;
   platform::SetProgramFolder(programFolder.str());
   szProgramFolder = programFolder.str();
+  // Every test starts from the state of a fresh start, whatever the tests before it in this process
+  // left behind: as when each runs in a process of its own.
+  platform::RecordStartState();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new testkit::StartStateRestorer);
   return RUN_ALL_TESTS();
 }
