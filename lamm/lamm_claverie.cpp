@@ -15,6 +15,7 @@
 
 #include "lamm/band_solves.h"
 #include "lamm/lamm_ideal.h"
+#include "lamm/run_guard.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
 
@@ -803,15 +804,20 @@ double CLammIdeal::ErrorLimitedStep(double dt, double previous) const {
     // a quarter more.
     double next = std::min({CLxErrorStepDt, 2 * previous, CLxMaxDt});
     if (next >= previous && next < kStepGrowthThreshold * previous) next = previous;
-    // The estimate shortens a step at most fourfold per step, and never below 1e-9 of the run: a
+    // The estimate shortens a step at most fourfold per step, and never below the floor: a
     // profile that is not smooth in time would otherwise drive it to nothing.
-    return std::max({next, 0.25 * previous, 1e-9 * CLxErrorDuration});
+    return std::max({next, 0.25 * previous, StepFloor()});
   }
   return std::min(dt, 2 * previous);
 }
 
+bool CLammIdeal::HeldAtStepFloor(double dt) const {
+  return !CLbFixedDt && CLxErrorStepDt > 0 && CLxErrorStepDt < StepFloor() && dt <= StepFloor();
+}
+
 double CLammIdeal::StepClaverie() {
   CLbEventMark = false;
+  CLbHeldAtFloor = false;
   CLxPrevDt = 1;
   double dt = CLbFixedDt ? CLxDtMaxIncrease : CLxDt;
   // A step shortened to end on an output time is followed by the length the control had chosen.
@@ -889,6 +895,7 @@ double CLammIdeal::StepClaverie() {
   CLxDt = dt;
   AcceptStepClaverie();
   dt = ErrorLimitedStep(NextStepLength(dt, change), dt);
+  CLbHeldAtFloor = HeldAtStepFloor(dt);
   if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) {
     CLxNaturalDt = dt;
     dt = CLxNextCheckTime - CLxT;
@@ -1027,6 +1034,12 @@ void CLammIdeal::SolveClaverie() {
     if (v > 0 && !CLbFixedDt) CLxDt = std::min(CLxDt, std::max(1e-3, kStartStepFraction * CLxD / (v * v)));
   }
   int tiny = 0;
+  CLnFloorSteps = 0;
+  // A species beyond any grid of the cell is left to the run guard, which refuses it naming D or
+  // s: another grid would not serve it better.
+  const bool anotherGridMayServe =
+      LammBeyondTheGrid(CLxS, CLxD, CLxMeniscus, CLxBottom, ScanOutputTime(1) - CLxStartTime,
+                        CLxPlateauRpm) == LammGridLimit::kNone;
   CLQuietSteps.Reset();
   while (CLbRunning && !CLnSingular && !CLnGridError) {
     const double prev = CLxDt != 0 ? CLxDt : 1.0;
@@ -1055,6 +1068,15 @@ void CLammIdeal::SolveClaverie() {
       if (++tiny > 100) CLnGridError = 1;
     } else {
       tiny = 0;
+    }
+    // A solution whose error estimate keeps asking for less than the floor is not smooth in time
+    // on this grid (a front too sharp for its spacing rings and never settles): at the floor it
+    // would step through the rest of the run a billionth at a time.  It fails as too coarse a
+    // grid, so that the solution is retried on another.
+    if (CLbHeldAtFloor && anotherGridMayServe) {
+      if (++CLnFloorSteps > kMaxStepsAtFloor) CLnGridError = 1;
+    } else {
+      CLnFloorSteps = 0;
     }
     CLEachIterationOutput(change);
     if (DepletionReached()) CLbRunning = false;

@@ -415,6 +415,10 @@ struct CLammWorkState {
   LammDoubles CLpStaticElementGeometry;
   int CLnStaticElementGrid = 0;  // grid size the geometry belongs to (0: none)
   int CLnTinySteps = 0;
+  // Consecutive steps of the run whose length the error estimate held at the floor of the step
+  // length (StepFloor), and whether the last step's successor is one of them.
+  int CLnFloorSteps = 0;
+  bool CLbHeldAtFloor = false;
   // The factorisations of the left matrix for the last two step lengths, each with its right
   // matrix: a step cut short to end on a scan time is followed by the length before it, whose
   // factors are then still at hand.  Both are dropped when the matrices change.  Their arrays lie
@@ -678,6 +682,12 @@ class CLammIdeal : public LammNumericalOptions,
   static constexpr int kDampedSteps = 2;
   // dt limited by the error estimate (or, without one, to twice the previous step).
   double ErrorLimitedStep(double dt, double previous) const;
+  // The shortest step the error estimate may ask for: 1e-9 of the run (s).
+  double StepFloor() const { return 1e-9 * CLxErrorDuration; }
+  // True when the next step dt is the floor because the error estimate asked for less.
+  bool HeldAtStepFloor(double dt) const;
+  // More consecutive steps held at the floor than this fail the run as a grid error.
+  static constexpr int kMaxStepsAtFloor = 100;
   // Time (s) of the scan at a position in time order, as the engines must reach it.
   double ScanOutputTime(int position) const;
 

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
+#include "lamm/lamm_options.h"
 #include "platform/core/interrupt.h"
 #include "tests/lamm/lamm_fixture.h"
+#include "tests/lamm/single_species.h"
 #include "tests/testkit/scripted_dialog_host.h"
 
 namespace {
@@ -412,6 +414,69 @@ TEST(StaticEngineRows, FourRowsAtATimeGiveTheRowByRowBits) {
       ASSERT_EQ(std::memcmp(rows[0][j].data(), rows[1][j].data(), rows[0][j].size() * sizeof(float)), 0)
           << "scan " << j;
     EXPECT_GT(*std::max_element(rows[1][1].begin(), rows[1][1].end()), k.band ? 0.01f : 0.5f);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A static-grid run whose error estimate keeps asking for steps shorter than their floor (1e-9
+// of the run) is not smooth in time on its grid: it ends as a grid error after
+// kMaxStepsAtFloor + 1 such steps instead of stepping on at the floor, and Solve retries it as
+// for any grid error.  The cases get there today: 10 and 20 S with the D of compact particles at
+// 50000 rpm, four times the start values' points per sigma and the window of active nodes (its
+// lower edge at the depleted meniscus roughens the profile in time); without the count they went
+// on some 400 steps at the floor until the lower edge was taken as singular.  The truth for what
+// Solve then gives is the other engine at the fine setting: both within 1e-4 of the loading of the
+// converged solution (the accuracy tests), so within 2e-4 of each other.
+TEST(StaticEngine, AStepHeldAtItsFloorEndsTheRunAsAGridErrorAndSolveRetries) {
+  bStopRequest = 0;
+  testkit::ScriptedDialogHost host;
+  std::vector<double> times;
+  for (double t = 300; t <= 10800; t += 300) times.push_back(t);
+  for (const double s : {10.0, 20.0}) {
+    SCOPED_TRACE(testing::Message() << s << " S");
+    const double D = lammtest::CompactParticleD(s);
+    auto load = [&](CLammIdeal& L, Scans& scans, const lammtest::Options& o) {
+      L.CLbInWorkerThread = true;
+      lammtest::Load(L, scans, s, D, 6.0, 7.2, 1.0, o);
+      L.LoadSpeciesAndGeometry(s, D, 6.0, 7.2, 1.0, 6.02f, 7.15f);
+    };
+    {
+      // The first run alone, set up as Solve sets it up.
+      Scans scans(times, 50000, 0, 601, 6.0, 7.2);
+      CLammIdeal L;
+      load(L, scans, lammtest::Refined(4));
+      L.SetupAcceleration();
+      L.ChooseEngine();
+      L.LimitAccelStep();
+      L.SetupGrid();
+      ASSERT_TRUE(L.CLbArraysAllocated);
+      L.SetInitialCondition();
+      L.RunEngine();
+      EXPECT_EQ(L.CLnGridError, 1);
+      EXPECT_EQ(L.CLnSingular, 0);
+      EXPECT_EQ(L.CLnFloorSteps, CLammIdeal::kMaxStepsAtFloor + 1);
+      EXPECT_LT(L.CLxT, times.back());
+    }
+    Scans retried(times, 50000, 0, 601, 6.0, 7.2), hat(times, 50000, 0, 601, 6.0, 7.2);
+    CLammIdeal A, B;
+    load(A, retried, lammtest::Refined(4));
+    lammtest::Options fine = lammtest::StartValues(true);
+    fine.CLxMaxDcPerC = kFinePointsPerSigma;
+    fine.CLnMaxGrid = kFineGridUpperLimit;
+    load(B, hat, fine);
+    ASSERT_EQ(A.Solve(), 0);
+    ASSERT_EQ(B.Solve(), 0);
+    double worst = 0;
+    for (int j = 1; j <= retried.n; ++j)
+      for (int i = 1; i <= retried.points; ++i) {
+        const double r = retried.radius[i];
+        if (r < 6.02 || r > 7.15) continue;
+        worst = std::max(worst, std::fabs(static_cast<double>(retried.rows[j][i]) - hat.rows[j][i]));
+      }
+    EXPECT_LT(worst, 2e-4);
   }
 }
 
