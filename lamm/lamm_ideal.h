@@ -427,6 +427,11 @@ struct CLammWorkState {
     double dt = 0;                                                // s; 0: no factorisation
     double *bSub = nullptr, *bDiag = nullptr, *bSuper = nullptr;  // right matrix
     double *inv = nullptr, *subInv = nullptr, *gam = nullptr;     // 1/pivot, sub-diagonal/pivot, multiplier
+    // The substitutions four rows at a time: what a row's unknown owes to the one 2, 3 and 4 rows
+    // before it (forward: products of -subInv over rows k-1..k, k-2..k, k-3..k) and after it (back:
+    // products of -gam over rows k+1..k+2, ..k+3, ..k+4).
+    double *fwd2 = nullptr, *fwd3 = nullptr, *fwd4 = nullptr;
+    double *back2 = nullptr, *back3 = nullptr, *back4 = nullptr;
   };
   StaticFactorSlot CLStaticFactors[2];
   int CLnStaticFactorSlot = 0;  // the slot of the step being made
@@ -743,3 +748,8 @@ class CLammIdeal : public LammNumericalOptions,
 // time with AVX where the processor has it, each value the same bits as row by row.  Tests: false
 // keeps them row by row; returns the previous setting.
 bool SetClaverieWideRows(bool on);
+// The static-grid engine's substitutions with a stored factorisation take four rows per step of
+// their recurrences (the rows' own terms first, then what they owe to the row before the four):
+// the same values to round-off, not the same bits.  Tests: false takes them row by row; returns
+// the previous setting.
+bool SetClaverieFourRowsAhead(bool on);
