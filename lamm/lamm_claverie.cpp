@@ -15,6 +15,7 @@
 
 #include "lamm/band_solves.h"
 #include "lamm/lamm_ideal.h"
+#include "lamm/run_guard.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
 
@@ -31,6 +32,7 @@ constexpr double kStepGrowthThreshold = 1.25;
 constexpr double kReferencePointsPerWidth = 6;
 
 bool wideRows = true;
+bool fourRowsAhead = true;
 
 #if defined(__x86_64__)
 bool HasAvx() {
@@ -178,6 +180,12 @@ bool AllWithinBound(const double* c, int n) {
 bool SetClaverieWideRows(bool on) {
   const bool previous = wideRows;
   wideRows = on;
+  return previous;
+}
+
+bool SetClaverieFourRowsAhead(bool on) {
+  const bool previous = fourRowsAhead;
+  fourRowsAhead = on;
   return previous;
 }
 
@@ -361,13 +369,14 @@ void CLammIdeal::FormClaverieSystem(double dt, int n) {
 void CLammIdeal::PrepareStaticFactorSlots() {
   const int N = CLnGrid;
   if (N == CLnStaticFactorGrid && !CLpStaticFactorBlock.empty()) return;
-  constexpr int kSlotArrays = 6;
+  constexpr int kSlotArrays = 12;
   const std::size_t stride = static_cast<std::size_t>(std::max(N, 0)) + 1;
   CLpStaticFactorBlock.assign(stride * 2 * kSlotArrays, 0.0);
   double* p = CLpStaticFactorBlock.data();
   for (StaticFactorSlot& slot : CLStaticFactors) {
-    double** arrays[kSlotArrays] = {&slot.bSub, &slot.bDiag,  &slot.bSuper,
-                                    &slot.inv,  &slot.subInv, &slot.gam};
+    double** arrays[kSlotArrays] = {&slot.bSub,   &slot.bDiag, &slot.bSuper, &slot.inv,
+                                    &slot.subInv, &slot.gam,   &slot.fwd2,   &slot.fwd3,
+                                    &slot.fwd4,   &slot.back2, &slot.back3,  &slot.back4};
     for (double** a : arrays) {
       *a = p;
       p += stride;
@@ -414,17 +423,66 @@ namespace {
 // Forward and back substitution of a factorised tridiagonal matrix with the reciprocal pivots
 // inv, the sub-diagonal times those (subInv) and the multipliers gam; rows below lo - 1 are 0 when
 // lo >= 4.  The products keep the recurrences to one multiplication and one subtraction per row.
-void Substitute(const double* inv, const double* subInv, const double* gam, int lo, const double* rhs,
-                double* result, int n) {
+//
+// Four rows ahead: the recurrence u_i = a_i - subInv_i u_(i-1) is a chain of dependent products.
+// For four rows i..i+3 the terms of their own right-hand sides (A_0..A_3, the recurrence started
+// from 0) need nothing from before them, and each row adds what it owes to u_(i-1): the product of
+// -subInv over the rows between, stored with the factorisation.  So the chain advances by one
+// product and one sum per four rows; the back substitution alike with -gam.  Rows that do not fill
+// a group of four are taken one by one.  rhsOf(i) gives row i's right-hand side.
+struct FactorRows {
+  const double *inv, *subInv, *gam, *fwd2, *fwd3, *fwd4, *back2, *back3, *back4;
+};
+
+FactorRows RowsOf(const CLammIdeal::StaticFactorSlot& slot) {
+  return {slot.inv,  slot.subInv, slot.gam,   slot.fwd2, slot.fwd3,
+          slot.fwd4, slot.back2,  slot.back3, slot.back4};
+}
+
+// Rows first+1..n of the forward substitution from u = u_first, then the back substitution from
+// row n - 1 down to first.
+template <class Rhs>
+inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, double u, double* result, int first, int n) {
+  int i = first + 1;
+  if (fourRowsAhead) {
+    for (; i + 3 <= n; i += 4) {
+      const double a0 = rhsOf(i) * f.inv[i];
+      const double a1 = rhsOf(i + 1) * f.inv[i + 1] - f.subInv[i + 1] * a0;
+      const double a2 = rhsOf(i + 2) * f.inv[i + 2] - f.subInv[i + 2] * a1;
+      const double a3 = rhsOf(i + 3) * f.inv[i + 3] - f.subInv[i + 3] * a2;
+      result[i] = a0 - f.subInv[i] * u;
+      result[i + 1] = a1 + f.fwd2[i + 1] * u;
+      result[i + 2] = a2 + f.fwd3[i + 2] * u;
+      result[i + 3] = u = a3 + f.fwd4[i + 3] * u;
+    }
+  }
+  for (; i <= n; ++i) result[i] = u = rhsOf(i) * f.inv[i] - f.subInv[i] * u;
+  i = n - 1;
+  if (fourRowsAhead) {
+    for (; i - 3 >= first; i -= 4) {
+      const double b0 = result[i];
+      const double b1 = result[i - 1] - f.gam[i] * b0;
+      const double b2 = result[i - 2] - f.gam[i - 1] * b1;
+      const double b3 = result[i - 3] - f.gam[i - 2] * b2;
+      result[i] = b0 - f.gam[i + 1] * u;
+      result[i - 1] = b1 + f.back2[i - 1] * u;
+      result[i - 2] = b2 + f.back3[i - 2] * u;
+      result[i - 3] = u = b3 + f.back4[i - 3] * u;
+    }
+  }
+  for (; i >= first; --i) result[i] = u = result[i] - f.gam[i + 1] * u;
+}
+
+void Substitute(const FactorRows& f, int lo, const double* rhs, double* result, int n) {
   int first = 1;
   if (lo >= 4) {
     std::fill(result + 1, result + lo - 1, 0.0);
     first = lo - 1;
   }
-  double u = rhs[first] * inv[first];
+  const double u = rhs[first] * f.inv[first];
   result[first] = u;
-  for (int i = first + 1; i <= n; ++i) result[i] = u = rhs[i] * inv[i] - subInv[i] * u;
-  for (int i = n - 1; i >= first; --i) result[i] = u = result[i] - gam[i + 1] * u;
+  auto rhsOf = [rhs](int i) { return rhs[i]; };
+  SubstituteFrom(f, rhsOf, u, result, first, n);
 }
 
 }  // namespace
@@ -469,12 +527,24 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
       result[i] = u = rhs[i] * inv[i];
   }
   if (first > 1) std::fill(result + 1, result + first, 0.0);
+  // What the substitutions four rows ahead owe to the row before the four, for every window.
+  double* fwd2 = slot.fwd2;
+  double* fwd3 = slot.fwd3;
+  double* fwd4 = slot.fwd4;
+  for (int i = 3; i <= n; ++i) fwd2[i] = subInv[i] * subInv[i - 1];
+  for (int i = 4; i <= n; ++i) fwd3[i] = -subInv[i] * fwd2[i - 1];
+  for (int i = 5; i <= n; ++i) fwd4[i] = -subInv[i] * fwd3[i - 1];
+  double* back2 = slot.back2;
+  double* back3 = slot.back3;
+  double* back4 = slot.back4;
+  for (int i = n - 2; i >= 1; --i) back2[i] = gam[i + 1] * gam[i + 2];
+  for (int i = n - 3; i >= 1; --i) back3[i] = -gam[i + 1] * back2[i + 1];
+  for (int i = n - 4; i >= 1; --i) back4[i] = -gam[i + 1] * back3[i + 1];
   for (int i = n - 1; i >= first; --i) result[i] = u = result[i] - gam[i + 1] * u;
 }
 
 void CLammIdeal::SolveFactoredClaverie(const double* rhs, double* result, int n) {
-  const StaticFactorSlot& slot = CLStaticFactors[CLnStaticFactorSlot];
-  Substitute(slot.inv, slot.subInv, slot.gam, CLnLowActive, rhs, result, n);
+  Substitute(RowsOf(CLStaticFactors[CLnStaticFactorSlot]), CLnLowActive, rhs, result, n);
 }
 
 void CLammIdeal::SolveFactoredClaverieFrom(const double* bSub, const double* bDiag, const double* bSuper,
@@ -488,10 +558,7 @@ void CLammIdeal::SolveFactoredClaverieFrom(const double* bSub, const double* bDi
     SolveFactoredClaverie(CLpRhs, result, n);
     return;
   }
-  const StaticFactorSlot& slot = CLStaticFactors[CLnStaticFactorSlot];
-  const double* inv = slot.inv;
-  const double* subInv = slot.subInv;
-  const double* gam = slot.gam;
+  const FactorRows f = RowsOf(CLStaticFactors[CLnStaticFactorSlot]);
   if (first > 1) std::fill(result + 1, result + first, 0.0);
   // Row first as ClaverieRightHandSide forms it: the end row's two terms at row 1, else three.
   double r;
@@ -502,17 +569,17 @@ void CLammIdeal::SolveFactoredClaverieFrom(const double* bSub, const double* bDi
     r += bSub[first] * old[first - 1];
     r += bSuper[first] * old[first + 1];
   }
-  double u = r * inv[first];
+  const double u = r * f.inv[first];
   result[first] = u;
-  for (int i = first + 1; i < n; ++i) {
+  // The rows in the substitution's groups of four as the separate substitution takes them.
+  auto rhsOf = [=](int i) {
+    if (i == n) return bDiag[n] * old[n] + bSub[n] * old[n - 1];
     double v = bDiag[i] * old[i];
     v += bSub[i] * old[i - 1];
     v += bSuper[i] * old[i + 1];
-    result[i] = u = v * inv[i] - subInv[i] * u;
-  }
-  r = bDiag[n] * old[n] + bSub[n] * old[n - 1];
-  result[n] = u = r * inv[n] - subInv[n] * u;
-  for (int i = n - 1; i >= first; --i) result[i] = u = result[i] - gam[i + 1] * u;
+    return v;
+  };
+  SubstituteFrom(f, rhsOf, u, result, first, n);
 }
 
 // ---- one step ---------------------------------------------------------------------------------
@@ -803,15 +870,20 @@ double CLammIdeal::ErrorLimitedStep(double dt, double previous) const {
     // a quarter more.
     double next = std::min({CLxErrorStepDt, 2 * previous, CLxMaxDt});
     if (next >= previous && next < kStepGrowthThreshold * previous) next = previous;
-    // The estimate shortens a step at most fourfold per step, and never below 1e-9 of the run: a
+    // The estimate shortens a step at most fourfold per step, and never below the floor: a
     // profile that is not smooth in time would otherwise drive it to nothing.
-    return std::max({next, 0.25 * previous, 1e-9 * CLxErrorDuration});
+    return std::max({next, 0.25 * previous, StepFloor()});
   }
   return std::min(dt, 2 * previous);
 }
 
+bool CLammIdeal::HeldAtStepFloor(double dt) const {
+  return !CLbFixedDt && CLxErrorStepDt > 0 && CLxErrorStepDt < StepFloor() && dt <= StepFloor();
+}
+
 double CLammIdeal::StepClaverie() {
   CLbEventMark = false;
+  CLbHeldAtFloor = false;
   CLxPrevDt = 1;
   double dt = CLbFixedDt ? CLxDtMaxIncrease : CLxDt;
   // A step shortened to end on an output time is followed by the length the control had chosen.
@@ -889,6 +961,7 @@ double CLammIdeal::StepClaverie() {
   CLxDt = dt;
   AcceptStepClaverie();
   dt = ErrorLimitedStep(NextStepLength(dt, change), dt);
+  CLbHeldAtFloor = HeldAtStepFloor(dt);
   if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) {
     CLxNaturalDt = dt;
     dt = CLxNextCheckTime - CLxT;
@@ -1027,6 +1100,12 @@ void CLammIdeal::SolveClaverie() {
     if (v > 0 && !CLbFixedDt) CLxDt = std::min(CLxDt, std::max(1e-3, kStartStepFraction * CLxD / (v * v)));
   }
   int tiny = 0;
+  CLnFloorSteps = 0;
+  // A species beyond any grid of the cell is left to the run guard, which refuses it naming D or
+  // s: another grid would not serve it better.
+  const bool anotherGridMayServe =
+      LammBeyondTheGrid(CLxS, CLxD, CLxMeniscus, CLxBottom, ScanOutputTime(1) - CLxStartTime,
+                        CLxPlateauRpm) == LammGridLimit::kNone;
   CLQuietSteps.Reset();
   while (CLbRunning && !CLnSingular && !CLnGridError) {
     const double prev = CLxDt != 0 ? CLxDt : 1.0;
@@ -1055,6 +1134,15 @@ void CLammIdeal::SolveClaverie() {
       if (++tiny > 100) CLnGridError = 1;
     } else {
       tiny = 0;
+    }
+    // A solution whose error estimate keeps asking for less than the floor is not smooth in time
+    // on this grid (a front too sharp for its spacing rings and never settles): at the floor it
+    // would step through the rest of the run a billionth at a time.  It fails as too coarse a
+    // grid, so that the solution is retried on another.
+    if (CLbHeldAtFloor && anotherGridMayServe) {
+      if (++CLnFloorSteps > kMaxStepsAtFloor) CLnGridError = 1;
+    } else {
+      CLnFloorSteps = 0;
     }
     CLEachIterationOutput(change);
     if (DepletionReached()) CLbRunning = false;

@@ -415,6 +415,10 @@ struct CLammWorkState {
   LammDoubles CLpStaticElementGeometry;
   int CLnStaticElementGrid = 0;  // grid size the geometry belongs to (0: none)
   int CLnTinySteps = 0;
+  // Consecutive steps of the run whose length the error estimate held at the floor of the step
+  // length (StepFloor), and whether the last step's successor is one of them.
+  int CLnFloorSteps = 0;
+  bool CLbHeldAtFloor = false;
   // The factorisations of the left matrix for the last two step lengths, each with its right
   // matrix: a step cut short to end on a scan time is followed by the length before it, whose
   // factors are then still at hand.  Both are dropped when the matrices change.  Their arrays lie
@@ -423,6 +427,11 @@ struct CLammWorkState {
     double dt = 0;                                                // s; 0: no factorisation
     double *bSub = nullptr, *bDiag = nullptr, *bSuper = nullptr;  // right matrix
     double *inv = nullptr, *subInv = nullptr, *gam = nullptr;     // 1/pivot, sub-diagonal/pivot, multiplier
+    // The substitutions four rows at a time: what a row's unknown owes to the one 2, 3 and 4 rows
+    // before it (forward: products of -subInv over rows k-1..k, k-2..k, k-3..k) and after it (back:
+    // products of -gam over rows k+1..k+2, ..k+3, ..k+4).
+    double *fwd2 = nullptr, *fwd3 = nullptr, *fwd4 = nullptr;
+    double *back2 = nullptr, *back3 = nullptr, *back4 = nullptr;
   };
   StaticFactorSlot CLStaticFactors[2];
   int CLnStaticFactorSlot = 0;  // the slot of the step being made
@@ -678,6 +687,12 @@ class CLammIdeal : public LammNumericalOptions,
   static constexpr int kDampedSteps = 2;
   // dt limited by the error estimate (or, without one, to twice the previous step).
   double ErrorLimitedStep(double dt, double previous) const;
+  // The shortest step the error estimate may ask for: 1e-9 of the run (s).
+  double StepFloor() const { return 1e-9 * CLxErrorDuration; }
+  // True when the next step dt is the floor because the error estimate asked for less.
+  bool HeldAtStepFloor(double dt) const;
+  // More consecutive steps held at the floor than this fail the run as a grid error.
+  static constexpr int kMaxStepsAtFloor = 100;
   // Time (s) of the scan at a position in time order, as the engines must reach it.
   double ScanOutputTime(int position) const;
 
@@ -733,3 +748,8 @@ class CLammIdeal : public LammNumericalOptions,
 // time with AVX where the processor has it, each value the same bits as row by row.  Tests: false
 // keeps them row by row; returns the previous setting.
 bool SetClaverieWideRows(bool on);
+// The static-grid engine's substitutions with a stored factorisation take four rows per step of
+// their recurrences (the rows' own terms first, then what they owe to the row before the four):
+// the same values to round-off, not the same bits.  Tests: false takes them row by row; returns
+// the previous setting.
+bool SetClaverieFourRowsAhead(bool on);

@@ -22,17 +22,25 @@ void NoteLammRefusal(const std::string& text) {
   gLastRefusal = text;
 }
 
-std::string LammRefusalText(double s, double D, double m, double b, double firstScan, double rpm,
-                            double steps) {
+LammGridLimit LammBeyondTheGrid(double s, double D, double m, double b, double firstScan, double rpm) {
   const double first = std::max(1.0, firstScan);
   const double omega = rpm * 3.14159265358979323846 / 30.0;
+  if (D * first > 100 * (b - m) * (b - m)) return LammGridLimit::kDiffusion;
+  if (m > 0 && b > m && std::fabs(s) * 1e-13 * omega * omega * first > 10 * std::log(b / m))
+    return LammGridLimit::kSedimentation;
+  return LammGridLimit::kNone;
+}
+
+std::string LammRefusalText(double s, double D, double m, double b, double firstScan, double rpm,
+                            double steps) {
+  const LammGridLimit limit = LammBeyondTheGrid(s, D, m, b, firstScan, rpm);
   char text[400];
-  if (D * first > 100 * (b - m) * (b - m))
+  if (limit == LammGridLimit::kDiffusion)
     std::snprintf(text, sizeof text,
                   "diffusion coefficient D = %.3g cm^2/s (s = %.4g S) is far beyond what the radial grid "
                   "resolves: the Lamm solution would need %.3g time steps - solution refused",
                   D, s, steps);
-  else if (m > 0 && b > m && std::fabs(s) * 1e-13 * omega * omega * first > 10 * std::log(b / m))
+  else if (limit == LammGridLimit::kSedimentation)
     std::snprintf(text, sizeof text,
                   "sedimentation coefficient s = %.4g S (D = %.3g cm^2/s) leaves the cell long before the "
                   "first scan: the Lamm solution would need %.3g time steps - solution refused",

@@ -43,6 +43,12 @@ class LammRunGuard {
   double projected_ = 0;
 };
 
+// What puts a species beyond any radial grid of the cell [m, b] (cm) by its first scan (firstScan,
+// s after the start, at rpm): diffusion that evens the column out long before it, or a boundary
+// that leaves the cell by then.  Such a solution is not retried on another grid.
+enum class LammGridLimit { kNone, kDiffusion, kSedimentation };
+LammGridLimit LammBeyondTheGrid(double s, double D, double m, double b, double firstScan, double rpm);
+
 // The message of a refused solution.  It names the parameter the grid cannot follow: D when
 // diffusion evens the column [m, b] (cm) out long before the first scan (firstScan, s after the
 // start), s when the boundary leaves the column by then at rpm; else both.  steps: the projection.

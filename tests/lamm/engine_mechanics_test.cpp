@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
+#include "lamm/lamm_options.h"
 #include "platform/core/interrupt.h"
 #include "tests/lamm/lamm_fixture.h"
+#include "tests/lamm/single_species.h"
 #include "tests/testkit/scripted_dialog_host.h"
 
 namespace {
@@ -344,6 +346,70 @@ TEST(Tridiagonal, RightHandSideInsideTheSubstitutionGivesTheBitsOfTwoPasses) {
   }
 }
 
+// The substitutions four rows ahead against row by row, with the same factorisation: on random
+// diagonally dominant systems and on the static engine's Crank-Nicolson matrices (4 S, 6e-7
+// cm^2/s at 50000 rpm on 1000 nodes, steps of 0.01 to 1000 s), for windows with and without the
+// rows below them dropped.  Both orders compute the same sums of products of factors below 1 in
+// magnitude in other groupings, so they agree to round-off: within 1e-12 of the largest value.
+TEST(Tridiagonal, FourRowsAheadAgreesWithRowByRowToRoundOff) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-1, 1);
+  auto compare = [&](CLammIdeal& L, int n) {
+    for (int lo : {1, 2, 4, 5, 6, 7, 9, 50}) {
+      if (lo > n) continue;
+      SCOPED_TRACE(testing::Message() << "n " << n << ", lower window index " << lo);
+      L.CLnLowActive = lo;
+      std::vector<double> rhs(n + 1), ahead(n + 1), rows(n + 1);
+      for (int i = 1; i <= n; ++i) rhs[i] = u(rng);
+      const bool previous = SetClaverieFourRowsAhead(true);
+      L.SolveFactoredClaverie(rhs.data(), ahead.data(), n);
+      SetClaverieFourRowsAhead(false);
+      L.SolveFactoredClaverie(rhs.data(), rows.data(), n);
+      SetClaverieFourRowsAhead(previous);
+      double largest = 0, worst = 0;
+      for (int i = 1; i <= n; ++i) {
+        largest = std::max(largest, std::fabs(rows[i]));
+        worst = std::max(worst, std::fabs(ahead[i] - rows[i]));
+      }
+      EXPECT_GT(largest, 0);
+      EXPECT_LE(worst, 1e-12 * largest);
+    }
+  };
+  for (int n : {4, 5, 6, 7, 8, 9, 13, 64, 1000}) {
+    CLammIdeal L;
+    L.CLxMeniscus = 6;
+    L.CLxBottom = 7;
+    L.CLbClaverie = true;
+    ASSERT_TRUE(L.SetGridSize(n));
+    std::vector<double> sub(n + 1), diag(n + 1), super(n + 1), rhs(n + 1), x(n + 1);
+    for (int i = 1; i <= n; ++i) {
+      sub[i] = u(rng);
+      super[i] = u(rng);
+      diag[i] = 2.5 + u(rng);
+      rhs[i] = u(rng);
+    }
+    L.CLnLowActive = 1;
+    L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x.data(), n);
+    ASSERT_EQ(L.CLnSingular, 0);
+    compare(L, n);
+  }
+  for (const double dt : {0.01, 1.0, 30.0, 1000.0}) {
+    SCOPED_TRACE(testing::Message() << "step " << dt << " s");
+    const int n = 1000;
+    CLammIdeal L;
+    Column(L);
+    L.CLbClaverie = true;
+    ASSERT_TRUE(L.SetGridSize(n));
+    L.BuildStaticMatrices(n);
+    L.FormClaverieSystem(dt, n);
+    std::vector<double> rhs(n + 1, 1.0), x(n + 1);
+    L.CLnLowActive = 1;
+    L.tridagClaverie(L.CLpLeftSub, L.CLpLeftDiag, L.CLpLeftSuper, rhs.data(), x.data(), n);
+    ASSERT_EQ(L.CLnSingular, 0);
+    compare(L, n);
+  }
+}
+
 TEST(Tridiagonal, DegenerateCellEndsAsSingularWithoutNaN) {
   testkit::ScriptedDialogHost host;
   bStopRequest = 0;
@@ -413,6 +479,110 @@ TEST(StaticEngineRows, FourRowsAtATimeGiveTheRowByRowBits) {
           << "scan " << j;
     EXPECT_GT(*std::max_element(rows[1][1].begin(), rows[1][1].end()), k.band ? 0.01f : 0.5f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The first run of a static-grid solution, set up as Solve sets it up, with the substitutions of
+// the stored factorisations row by row or four rows ahead (two roundings of the same steps).
+void FirstRun(CLammIdeal& L, bool fourRowsAhead) {
+  L.SetupAcceleration();
+  L.ChooseEngine();
+  L.LimitAccelStep();
+  L.SetupGrid();
+  ASSERT_TRUE(L.CLbArraysAllocated);
+  L.SetInitialCondition();
+  const bool previous = SetClaverieFourRowsAhead(fourRowsAhead);
+  L.RunEngine();
+  SetClaverieFourRowsAhead(previous);
+}
+
+// A static-grid run whose error estimate keeps asking for steps shorter than their floor (1e-9
+// of the run) is not smooth in time on its grid: it ends as a grid error after
+// kMaxStepsAtFloor + 1 such steps instead of stepping on at the floor, and Solve retries it as
+// for any grid error.  The cases get there with either rounding: 15 and 20 S with the D of compact
+// particles at 50000 rpm, eight times the start values' points per sigma and the window of active
+// nodes (its lower edge at the depleted meniscus roughens the profile in time); without the count
+// they went on some 400 steps at the floor until the lower edge was taken as singular.  The truth
+// for what Solve then gives is the other engine at the fine setting: both within 1e-4 of the
+// loading of the converged solution (the accuracy tests), so within 2e-4 of each other.
+TEST(StaticEngine, AStepHeldAtItsFloorEndsTheRunAsAGridErrorAndSolveRetries) {
+  bStopRequest = 0;
+  testkit::ScriptedDialogHost host;
+  std::vector<double> times;
+  for (double t = 300; t <= 10800; t += 300) times.push_back(t);
+  auto load = [](CLammIdeal& L, Scans& scans, double s, const lammtest::Options& o) {
+    const double D = lammtest::CompactParticleD(s);
+    L.CLbInWorkerThread = true;
+    lammtest::Load(L, scans, s, D, 6.0, 7.2, 1.0, o);
+    L.LoadSpeciesAndGeometry(s, D, 6.0, 7.2, 1.0, 6.02f, 7.15f);
+  };
+  for (const bool ahead : {false, true})
+    for (const double s : {15.0, 20.0}) {
+      SCOPED_TRACE(testing::Message() << s << " S, four rows ahead " << ahead);
+      Scans scans(times, 50000, 0, 601, 6.0, 7.2);
+      CLammIdeal L;
+      load(L, scans, s, lammtest::Refined(8));
+      FirstRun(L, ahead);
+      EXPECT_EQ(L.CLnGridError, 1);
+      EXPECT_EQ(L.CLnSingular, 0);
+      EXPECT_EQ(L.CLnFloorSteps, CLammIdeal::kMaxStepsAtFloor + 1);
+      EXPECT_LT(L.CLxT, times.back());
+    }
+  Scans retried(times, 50000, 0, 601, 6.0, 7.2), hat(times, 50000, 0, 601, 6.0, 7.2);
+  CLammIdeal A, B;
+  load(A, retried, 20, lammtest::Refined(8));
+  lammtest::Options fine = lammtest::StartValues(true);
+  fine.CLxMaxDcPerC = kFinePointsPerSigma;
+  fine.CLnMaxGrid = kFineGridUpperLimit;
+  load(B, hat, 20, fine);
+  ASSERT_EQ(A.Solve(), 0);
+  ASSERT_EQ(B.Solve(), 0);
+  double worst = 0;
+  for (int j = 1; j <= retried.n; ++j)
+    for (int i = 1; i <= retried.points; ++i) {
+      const double r = retried.radius[i];
+      if (r < 6.02 || r > 7.15) continue;
+      worst = std::max(worst, std::fabs(static_cast<double>(retried.rows[j][i]) - hat.rows[j][i]));
+    }
+  EXPECT_LT(worst, 2e-4);
+}
+
+// Species of 26 to 34 S (D 6.6e-7 to 7.4e-7 cm^2/s) at 50000 rpm on a fixed grid of 200 points
+// (0.006 cm, the boundary is 0.004 cm wide at 10 s) ring at the start and their steps fall to the
+// floor within about 50 steps.  Whether a negative value before 10 s then exhausts the retries of
+// a step, or the step stays at the floor, depends on the rounding: either way the first run ends
+// as a grid error within a bounded count of steps, and Solve solves the species on its retry grid
+// (before, a run that stayed at the floor went on until the run guard refused the species).
+TEST(StaticEngine, RingingAtTheStartEndsAsAGridErrorWhateverTheRounding) {
+  bStopRequest = 0;
+  testkit::ScriptedDialogHost host;
+  for (const bool ahead : {false, true})
+    for (const double s : {26.0, 28.0, 32.0, 34.0}) {
+      SCOPED_TRACE(testing::Message() << s << " S, four rows ahead " << ahead);
+      lammtest::Options o = lammtest::FixedGrid(false, 200);
+      o.CLbRampOmega = false;
+      Scans first({600, 1800, 3600}, 50000, 0, 60, 6.0, 7.2),
+          solved({600, 1800, 3600}, 50000, 0, 60, 6.0, 7.2);
+      CLammIdeal L, M;
+      L.CLbInWorkerThread = M.CLbInWorkerThread = true;
+      lammtest::Load(L, first, s, 4e-7 + 1e-8 * s, 6.0, 7.2, 1.0, o);
+      FirstRun(L, ahead);
+      EXPECT_EQ(L.CLnGridError, 1);
+      EXPECT_LE(L.CLnFloorSteps, CLammIdeal::kMaxStepsAtFloor + 1);
+      EXPECT_LT(L.CLnSteps, 300);
+      lammtest::Load(M, solved, s, 4e-7 + 1e-8 * s, 6.0, 7.2, 1.0, o);
+      const bool previous = SetClaverieFourRowsAhead(ahead);
+      const int code = M.Solve();
+      SetClaverieFourRowsAhead(previous);
+      EXPECT_EQ(code, 0);
+      EXPECT_NE(M.CLnGrid, 200);
+      // Every scan was reached: by 3600 s the boundary (6 exp(s omega^2 t) cm) has passed the
+      // bottom, where the species piles up.
+      EXPECT_GT(solved.rows[3][60], 1.0f);
+    }
 }
 
 }  // namespace
