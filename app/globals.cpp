@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "app/select_range_button.h"
 #include "platform/core/program_paths.h"
 #include "platform/core/start_state.h"
 

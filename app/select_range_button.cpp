@@ -7,6 +7,7 @@
 #include "platform/core/cursors.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/preference_files.h"
+#include "platform/core/start_state.h"
 #include "plot/analysis_plots.h"
 #include "plot/globals.h"
 #include "plot/screen_button.h"
@@ -65,3 +66,8 @@ void StartRangeSelection(CommandWindow& w) {
   w.SetCursor(platform::Cursor::Cross);
   bRangeSelectionArmed = 1;
 }
+
+// The button goes with the rest of the window's state when the start state is restored
+// (platform/core/start_state.h).
+[[maybe_unused]] static const bool kStartStateKept =
+    platform::AddStartState(platform::Layer::App, [](platform::StartState&) {}, [] { DestroySelectRangeButton(); });

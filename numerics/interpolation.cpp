@@ -151,25 +151,31 @@ inline float CubicAt(const CubicInterval& q, float xc) {
 // Four new points at a time in AVX registers, without fused multiply-adds: every lane does the
 // operations of CubicAt in its order, each correctly rounded, so each value is the same bits.
 // Returns the first point left for CubicAt.
+// CubicAt's value at t in each lane, its operations in its order: the Hermite weights of the end
+// values and slopes, then their sum term by term.
+__attribute__((target("avx"))) inline __m256d CubicLanes(__m256d t, __m256d Yk, __m256d s0, __m256d Yk1,
+                                                         __m256d s1) {
+  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2), three = _mm256_set1_pd(3),
+                minusTwo = _mm256_set1_pd(-2);
+  const __m256d t2 = _mm256_mul_pd(t, t);
+  const __m256d t3 = _mm256_mul_pd(t2, t);
+  const __m256d a = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(two, t3), _mm256_mul_pd(three, t2)), one);
+  const __m256d b = _mm256_add_pd(_mm256_sub_pd(t3, _mm256_mul_pd(two, t2)), t);
+  const __m256d d = _mm256_add_pd(_mm256_mul_pd(minusTwo, t3), _mm256_mul_pd(three, t2));
+  const __m256d e = _mm256_sub_pd(t3, t2);
+  __m256d v = _mm256_add_pd(_mm256_mul_pd(a, Yk), _mm256_mul_pd(b, s0));
+  v = _mm256_add_pd(v, _mm256_mul_pd(d, Yk1));
+  return _mm256_add_pd(v, _mm256_mul_pd(e, s1));
+}
+
 __attribute__((target("avx"))) int CubicRunWide(const CubicInterval& q, const float* x, float* y, int from,
                                                 int to) {
   const __m256d Xk = _mm256_set1_pd(q.Xk), h = _mm256_set1_pd(q.h), Yk = _mm256_set1_pd(q.Yk),
                 Yk1 = _mm256_set1_pd(q.Yk1), s0 = _mm256_set1_pd(q.s0), s1 = _mm256_set1_pd(q.s1);
-  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2), three = _mm256_set1_pd(3),
-                minusTwo = _mm256_set1_pd(-2);
   int c = from;
   for (; c + 3 <= to; c += 4) {
     const __m256d t = _mm256_div_pd(_mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(x + c)), Xk), h);
-    const __m256d t2 = _mm256_mul_pd(t, t);
-    const __m256d t3 = _mm256_mul_pd(t2, t);
-    const __m256d a = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(two, t3), _mm256_mul_pd(three, t2)), one);
-    const __m256d b = _mm256_add_pd(_mm256_sub_pd(t3, _mm256_mul_pd(two, t2)), t);
-    const __m256d d = _mm256_add_pd(_mm256_mul_pd(minusTwo, t3), _mm256_mul_pd(three, t2));
-    const __m256d e = _mm256_sub_pd(t3, t2);
-    __m256d v = _mm256_add_pd(_mm256_mul_pd(a, Yk), _mm256_mul_pd(b, s0));
-    v = _mm256_add_pd(v, _mm256_mul_pd(d, Yk1));
-    v = _mm256_add_pd(v, _mm256_mul_pd(e, s1));
-    _mm_storeu_ps(y + c, _mm256_cvtpd_ps(v));
+    _mm_storeu_ps(y + c, _mm256_cvtpd_ps(CubicLanes(t, Yk, s0, Yk1, s1)));
   }
   return c;
 }
@@ -217,23 +223,13 @@ struct CubicPoints {
 };
 __attribute__((target("avx"))) int CubicPointsWide(const CubicPoints& q, const float* x, float* y, int from,
                                                    int to) {
-  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2), three = _mm256_set1_pd(3),
-                minusTwo = _mm256_set1_pd(-2);
   int c = from;
   for (; c + 3 <= to; c += 4) {
     const __m256d t =
         _mm256_div_pd(_mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(x + c)), _mm256_loadu_pd(q.Xk + c)),
                       _mm256_loadu_pd(q.h + c));
-    const __m256d t2 = _mm256_mul_pd(t, t);
-    const __m256d t3 = _mm256_mul_pd(t2, t);
-    const __m256d a = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(two, t3), _mm256_mul_pd(three, t2)), one);
-    const __m256d b = _mm256_add_pd(_mm256_sub_pd(t3, _mm256_mul_pd(two, t2)), t);
-    const __m256d d = _mm256_add_pd(_mm256_mul_pd(minusTwo, t3), _mm256_mul_pd(three, t2));
-    const __m256d e = _mm256_sub_pd(t3, t2);
-    __m256d v = _mm256_add_pd(_mm256_mul_pd(a, _mm256_loadu_pd(q.Yk + c)),
-                              _mm256_mul_pd(b, _mm256_loadu_pd(q.s0 + c)));
-    v = _mm256_add_pd(v, _mm256_mul_pd(d, _mm256_loadu_pd(q.Yk1 + c)));
-    v = _mm256_add_pd(v, _mm256_mul_pd(e, _mm256_loadu_pd(q.s1 + c)));
+    const __m256d v = CubicLanes(t, _mm256_loadu_pd(q.Yk + c), _mm256_loadu_pd(q.s0 + c),
+                                 _mm256_loadu_pd(q.Yk1 + c), _mm256_loadu_pd(q.s1 + c));
     _mm_storeu_ps(y + c, _mm256_cvtpd_ps(v));
   }
   return c;

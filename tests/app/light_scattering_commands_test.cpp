@@ -206,11 +206,14 @@ TEST_F(LightScatteringCommands, PaneTextsClearOfEachOtherAndOfTheAxes) {
         }
       }
     // The title whole on the screen: its ink reaches from near its box's left to near its right.
-    const double sx = size.width() / static_cast<double>(platform::kCanvasWidth),
-                 sy = size.height() / static_cast<double>(platform::kCanvasHeight);
-    const QRect box(
-        QPoint(static_cast<int>(title->bounds.left() * sx), static_cast<int>(title->bounds.top() * sy)),
-        QPoint(static_cast<int>(title->bounds.right() * sx), static_cast<int>(title->bounds.bottom() * sy)));
+    // (the canvas stands in the client area below the report band, as the window maps it)
+    const QRectF canvas = w->ClientRectF();
+    const double sx = canvas.width() / static_cast<double>(platform::kCanvasWidth),
+                 sy = canvas.height() / static_cast<double>(platform::kCanvasHeight);
+    const auto px = [&](double x) { return static_cast<int>(canvas.left() + x * sx); };
+    const auto py = [&](double y) { return static_cast<int>(canvas.top() + y * sy); };
+    const QRect box(QPoint(px(title->bounds.left()), py(title->bounds.top())),
+                    QPoint(px(title->bounds.right()), py(title->bounds.bottom())));
     int first = -1, last = -1;
     for (int x = box.left(); x <= box.right(); ++x)
       for (int y = box.top(); y <= box.bottom(); ++y)
