@@ -128,5 +128,4 @@ std::string HelpPageAddress() {
              szRealtimeTimes, nRealtimeBatch, nRealtimeMaxNumber, bRealtimeNoAutoRange, bRangeAdjusted,
              bTemperatureWarned, bRealtimeStopping, bDataLines, bScanIdentification, bZoomBand, bRangeBand,
              bZoomHistoryHasY, bPeaksAsSpecies, nPeakSpecies);
-    },
-    [] { DestroySelectRangeButton(); });
+    });
