@@ -674,6 +674,11 @@ bool PlainCMModelSelected() {
 
 // Enters (or builds anew) the per-set tables and the signal plot, which becomes the data plot.
 bool ComputeMStarSets(CommandWindow& w) {
+  // The plots that view the tables go with them: a layout before the plots are built again (the
+  // buttons lay out every plot there is) must not scale curves over freed rows.
+  FreeMStarPlot();
+  FreeLnCPlot();
+  FreeMwappPlot();
   InitMStarSets();
   if (!PrepareMStarData()) return false;
   anLineFirst.assign(static_cast<std::size_t>(N()) + 1, 0);

@@ -212,6 +212,27 @@ TEST_F(MStarScreen, ButtonsAndLabelsForOneAndThreeScans) {
   }
 }
 
+// The transformation entered again while its screen is shown builds its tables anew: the plots
+// that viewed the old tables go before them, so that laying out the buttons scales no curve over
+// freed rows (the sanitizer build sees such a read), and the new plots show the new tables.
+TEST_F(MStarScreen, EnteredAgainWhileShownBuildsItsPlotsOnTheNewTables) {
+  for (const std::vector<double>& speeds : {std::vector<double>{10000}, {10000, 14000, 20000}}) {
+    const int n = static_cast<int>(speeds.size());
+    w->SetClientSize(1000, 700);
+    Enter(speeds);
+    for (int again = 0; again < 2; ++again) {
+      w->SendCommand(CM_M_STAR_TRANSFORM);
+      ASSERT_EQ(bMStarScreen, 1);
+      ASSERT_EQ(nMSSets, n);
+      ASSERT_TRUE(pMStarPlot && pMStarLnCPlot && pMStarMwappPlot && pMStarSignalPlot);
+      EXPECT_EQ(nMStarButtons, 4 * n + 9);
+      EXPECT_EQ(w->RenderClient().size(), QSize(1000, 700));
+    }
+    testkit::PressKey(*w, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  }
+  w->SetClientSize(1400, 1000);
+}
+
 TEST_F(MStarScreen, WithCMSmoothingTheExtrapolationButtonsAndLineLabelsAreAbsent) {
   bCMSmoothing = 1;
   Enter({10000, 14000});
