@@ -1,6 +1,6 @@
-// Model > Special: 256 "Sedimentation Time Offset" and 255 "Fit t0 of sedimentation" (the start time
-// of the simulations, fit-vector entry 24, and its fit flag), and 266 "Fit Time Dependent s,M",
-// bound with the time-dependent fits.
+// The Model menu's commands for the start of sedimentation: 256 "Sedimentation Time Offset" and
+// 255 "Fit t0 of sedimentation" (the start time of the simulations, fit-vector entry 24, and its
+// fit flag), and 266 "Fit Time Dependent s,M", bound with the time-dependent fits.
 
 #include "app/command_window.h"
 #include "app/commands/command_modules.h"
