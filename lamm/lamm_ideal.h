@@ -58,6 +58,7 @@
 #include "lamm/radial_grids.h"
 #include "lamm/run_guard.h"
 #include "lamm/solver_loader_settings.h"
+#include "numerics/interpolation.h"
 #include "platform/core/latest_value.h"
 
 struct ScanHeader;
@@ -436,6 +437,8 @@ struct CLammWorkState {
   StaticFactorSlot CLStaticFactors[2];
   int CLnStaticFactorSlot = 0;  // the slot of the step being made
   int CLnFactorisations = 0;    // factorisations of the left matrix in this run of the static grid
+  // The fixed grid's profile onto the scans' common radii: intervals and weights found once.
+  MonotoneCubicPlan CLOutputPlan;
   LammDoubles CLpStaticFactorBlock;
   int CLnStaticFactorGrid = 0;  // grid size the block was made for (0: none)
 };
