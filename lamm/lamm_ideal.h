@@ -250,6 +250,7 @@ struct CLammWorkState {
   // each radius follows the narrowest feature that passes there while the scans are taken.
   ResolvedGridScales CLxGridScales;
   bool CLbResolvedGrid = false;  // build the resolved static grid on the next allocation
+  int CLnResolvedGridCount = 0;  // points of CLxGridScales' grid as just counted (0: not known)
 
   // Co-solute grid and profile, null while no co-solute runs (they point into CLpCosolute).
   double* CLpCosoluteR = nullptr;
