@@ -103,7 +103,8 @@ class LaneBatch {
   // Per lane: transport band A, the two kept factorisations (the right matrix B and the pivots).
   std::vector<double> aSub_, aDiag_, aSup_;
   struct Slot {
-    std::vector<double> bSub, bDiag, bSup, inv, subInv, gam, fwd2, back2;
+    std::vector<double> bSub, bDiag, bSup, inv, subInv, gam, ahead[6];
+    double* aheadRows[6] = {};
     double dt = 0;
   } slots_[2];
   int slot_ = 0;
@@ -201,8 +202,11 @@ void LaneBatch::BuildBands() {
   for (auto* v : {&aSub_, &aDiag_, &aSup_, &c_, &old_, &hist1_, &hist2_, &rhs_, &scratch_})
     v->assign(lanes, 0.0);
   for (Slot& s : slots_) {
-    for (auto* v : {&s.bSub, &s.bDiag, &s.bSup, &s.inv, &s.subInv, &s.gam, &s.fwd2, &s.back2})
-      v->assign(lanes, 0.0);
+    for (auto* v : {&s.bSub, &s.bDiag, &s.bSup, &s.inv, &s.subInv, &s.gam}) v->assign(lanes, 0.0);
+    for (int q = 0; q < 6; ++q) {
+      s.ahead[q].assign(lanes, 0.0);
+      s.aheadRows[q] = s.ahead[q].data();
+    }
     s.dt = 0;
   }
 }
@@ -242,8 +246,7 @@ void LaneBatch::FormSystem(double dt, int slotIndex) {
   const int n = hi_;
   if (LaneKernels().form(dt, n, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[n], endMDiag_[n],
                          aSub_.data(), aDiag_.data(), aSup_.data(), s.bSub.data(), s.bDiag.data(),
-                         s.bSup.data(), s.inv.data(), s.subInv.data(), s.gam.data(), s.fwd2.data(),
-                         s.back2.data()) != 0)
+                         s.bSup.data(), s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows) != 0)
     failed_ = true;
   s.dt = dt;
 }
@@ -285,15 +288,15 @@ void LaneBatch::Advance(double dt) {
   if (dampedSteps_ > 0) {
     kern.massRhs(first, hi_, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[hi_], endMDiag_[hi_],
                  old_.data(), rhs_.data());
-    kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.fwd2.data(), s.back2.data(),
-                    rhs_.data(), c_.data());
+    kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows, rhs_.data(),
+                    c_.data());
     kern.massRhs(first, hi_, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[hi_], endMDiag_[hi_],
                  c_.data(), rhs_.data());
-    kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.fwd2.data(), s.back2.data(),
-                    rhs_.data(), c_.data());
+    kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows, rhs_.data(),
+                    c_.data());
   } else {
     kern.solveStep(first, hi_, s.bSub.data(), s.bDiag.data(), s.bSup.data(), old_.data(), s.inv.data(),
-                   s.subInv.data(), s.gam.data(), s.fwd2.data(), s.back2.data(), c_.data());
+                   s.subInv.data(), s.gam.data(), s.aheadRows, c_.data());
   }
   // Rows below the solved ones are 0 already (the windows only move up); below a species' own
   // window its profile stays dropped.

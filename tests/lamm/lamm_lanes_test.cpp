@@ -144,13 +144,15 @@ TEST(LaneKernels, BothInstructionSetsGiveTheSameBits) {
   }
   auto solve = [&](const LaneKernelTable& t) {
     std::vector<double> bS((n + 2) * 4), bD((n + 2) * 4), bU((n + 2) * 4), inv((n + 2) * 4), si((n + 2) * 4),
-        gam((n + 2) * 4), f2((n + 2) * 4), b2((n + 2) * 4), out((n + 2) * 4);
+        gam((n + 2) * 4), out((n + 2) * 4);
+    std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * 4));
+    double* rows[6];
+    for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
     EXPECT_EQ(t.form(0.7, n, mSub.data(), mDiag.data(), mSup.data(), 0.02, 0.03, aSub.data(), aDiag.data(),
-                     aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(),
-                     f2.data(), b2.data()),
+                     aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
               0);
-    t.solveStep(3, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(),
-                f2.data(), b2.data(), out.data());
+    t.solveStep(3, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
+                out.data());
     return out;
   };
   EXPECT_EQ(solve(LaneKernels()), solve(LaneKernelsBaseline()));
@@ -171,13 +173,16 @@ TEST(LaneKernels, TheStepSolvesItsSystem) {
   const double dt = 0.9, endSub = 0.07, endDiag = 0.3;
   const LaneKernelTable& t = LaneKernelsBaseline();
   std::vector<double> bS((n + 2) * 4), bD((n + 2) * 4), bU((n + 2) * 4), inv((n + 2) * 4), si((n + 2) * 4),
-      gam((n + 2) * 4), f2((n + 2) * 4), b2((n + 2) * 4), x((n + 2) * 4);
+      gam((n + 2) * 4), x((n + 2) * 4);
+  std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * 4));
+  double* rows[6];
+  for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
   ASSERT_EQ(t.form(dt, n, mSub.data(), mDiag.data(), mSup.data(), endSub, endDiag, aSub.data(), aDiag.data(),
-                   aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), f2.data(),
-                   b2.data()),
+                   aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
             0);
-  t.solveStep(first, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(),
-              f2.data(), b2.data(), x.data());
+  // From row 3 as well as from row 1: rows below first are taken as 0.
+  t.solveStep(first, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
+              x.data());
   for (int k = 0; k < 4; ++k)
     for (int i = 1; i <= n; ++i) {
       auto v = [&](const std::vector<double>& a, int row) {
