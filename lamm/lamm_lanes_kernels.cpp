@@ -4,7 +4,7 @@
 
 #include "lamm/lamm_lanes.h"
 
-static_assert(kLammLanes == 4, "the loops take four lanes per vector");
+static_assert(kLammLanes == 4 || kLammLanes == 8, "one or two vectors of four lanes per row");
 
 // The vector helpers are inlined inside each form and never cross a call: their ABI does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"

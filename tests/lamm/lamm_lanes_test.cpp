@@ -130,22 +130,24 @@ INSTANTIATE_TEST_SUITE_P(Kernels, LaneBatches, ::testing::ValuesIn(kBatches),
 TEST(LaneKernels, BothInstructionSetsGiveTheSameBits) {
   const int n = 37;
   std::vector<double> mSub(n + 2), mDiag(n + 2), mSup(n + 2);
-  std::vector<double> aSub((n + 2) * 4), aDiag((n + 2) * 4), aSup((n + 2) * 4), old((n + 2) * 4);
+  std::vector<double> aSub((n + 2) * kLammLanes), aDiag((n + 2) * kLammLanes), aSup((n + 2) * kLammLanes),
+      old((n + 2) * kLammLanes);
   for (int i = 1; i <= n; ++i) {
     mSub[i] = 0.01 * (1 + 0.1 * i);
     mDiag[i] = 0.04 * (1 + 0.1 * i);
     mSup[i] = 0.011 * (1 + 0.1 * i);
-    for (int k = 0; k < 4; ++k) {
-      aSub[i * 4 + k] = 0.3 + 0.01 * k + 0.001 * i;
-      aDiag[i * 4 + k] = -0.7 - 0.02 * k;
-      aSup[i * 4 + k] = 0.35 - 0.01 * k;
-      old[i * 4 + k] = std::sin(0.3 * i + k);
+    for (int k = 0; k < kLammLanes; ++k) {
+      aSub[i * kLammLanes + k] = 0.3 + 0.01 * k + 0.001 * i;
+      aDiag[i * kLammLanes + k] = -0.7 - 0.02 * k;
+      aSup[i * kLammLanes + k] = 0.35 - 0.01 * k;
+      old[i * kLammLanes + k] = std::sin(0.3 * i + k);
     }
   }
   auto solve = [&](const LaneKernelTable& t) {
-    std::vector<double> bS((n + 2) * 4), bD((n + 2) * 4), bU((n + 2) * 4), inv((n + 2) * 4), si((n + 2) * 4),
-        gam((n + 2) * 4), out((n + 2) * 4);
-    std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * 4));
+    std::vector<double> bS((n + 2) * kLammLanes), bD((n + 2) * kLammLanes), bU((n + 2) * kLammLanes),
+        inv((n + 2) * kLammLanes), si((n + 2) * kLammLanes), gam((n + 2) * kLammLanes),
+        out((n + 2) * kLammLanes);
+    std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * kLammLanes));
     double* rows[6];
     for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
     EXPECT_EQ(t.form(0.7, n, mSub.data(), mDiag.data(), mSup.data(), 0.02, 0.03, aSub.data(), aDiag.data(),
@@ -162,19 +164,20 @@ TEST(LaneKernels, BothInstructionSetsGiveTheSameBits) {
 TEST(LaneKernels, TheStepSolvesItsSystem) {
   const int n = 23, first = 1;
   std::vector<double> mSub(n + 2, 0.1), mDiag(n + 2, 0.5), mSup(n + 2, 0.12);
-  std::vector<double> aSub((n + 2) * 4), aDiag((n + 2) * 4), aSup((n + 2) * 4), old((n + 2) * 4);
+  std::vector<double> aSub((n + 2) * kLammLanes), aDiag((n + 2) * kLammLanes), aSup((n + 2) * kLammLanes),
+      old((n + 2) * kLammLanes);
   for (int i = 1; i <= n; ++i)
-    for (int k = 0; k < 4; ++k) {
-      aSub[i * 4 + k] = 0.2 + 0.05 * k;
-      aDiag[i * 4 + k] = -0.6 + 0.01 * i;
-      aSup[i * 4 + k] = 0.25;
-      old[i * 4 + k] = 1 + std::cos(0.5 * i * (k + 1));
+    for (int k = 0; k < kLammLanes; ++k) {
+      aSub[i * kLammLanes + k] = 0.2 + 0.05 * k;
+      aDiag[i * kLammLanes + k] = -0.6 + 0.01 * i;
+      aSup[i * kLammLanes + k] = 0.25;
+      old[i * kLammLanes + k] = 1 + std::cos(0.5 * i * (k + 1));
     }
   const double dt = 0.9, endSub = 0.07, endDiag = 0.3;
   const LaneKernelTable& t = LaneKernelsBaseline();
-  std::vector<double> bS((n + 2) * 4), bD((n + 2) * 4), bU((n + 2) * 4), inv((n + 2) * 4), si((n + 2) * 4),
-      gam((n + 2) * 4), x((n + 2) * 4);
-  std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * 4));
+  std::vector<double> bS((n + 2) * kLammLanes), bD((n + 2) * kLammLanes), bU((n + 2) * kLammLanes),
+      inv((n + 2) * kLammLanes), si((n + 2) * kLammLanes), gam((n + 2) * kLammLanes), x((n + 2) * kLammLanes);
+  std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * kLammLanes));
   double* rows[6];
   for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
   ASSERT_EQ(t.form(dt, n, mSub.data(), mDiag.data(), mSup.data(), endSub, endDiag, aSub.data(), aDiag.data(),
@@ -183,10 +186,10 @@ TEST(LaneKernels, TheStepSolvesItsSystem) {
   // From row 3 as well as from row 1: rows below first are taken as 0.
   t.solveStep(first, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
               x.data());
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < kLammLanes; ++k)
     for (int i = 1; i <= n; ++i) {
       auto v = [&](const std::vector<double>& a, int row) {
-        return row < 1 || row > n ? 0.0 : a[row * 4 + k];
+        return row < 1 || row > n ? 0.0 : a[row * kLammLanes + k];
       };
       const double ms = i == 1 ? 0 : (i == n ? endSub : mSub[i]), md = i == n ? endDiag : mDiag[i];
       const double mu = i == n ? 0 : mSup[i];
