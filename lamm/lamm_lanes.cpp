@@ -56,6 +56,7 @@ bool PrepareLane(CLammIdeal& L) {
 // The batch: grid, bands and profiles, row i of lane k at [i * K + k].
 class LaneBatch {
  public:
+  platform::LatestValue<LammStatusValues>* status_ = nullptr;
   explicit LaneBatch(std::vector<CLammIdeal*> lanes)
       : obj_(std::move(lanes)), used_(static_cast<int>(obj_.size())) {}
 
@@ -124,7 +125,7 @@ class LaneBatch {
   // Run state, as the static engine keeps it.
   double t_ = 0, dt_ = 1, naturalDt_ = 0, prevDt_ = 1, maxDt_ = 1000, truncateLevel_ = 0, c1Start_ = 1;
   double errorAllowance_ = 0, errorDuration_ = 1, errorStepDt_ = 0, lastErrorStepDt_ = 0;
-  double histT1_ = 0, histT2_ = 0, plateauTime_ = 0;
+  double histT1_ = 0, histT2_ = 0, plateauTime_ = 0, lastChange_ = 0;
   int histFrom1_ = 1, histTo1_ = 1, histFrom2_ = 1, histTo2_ = 1, history_ = 0;
   int solvedFrom_ = 1, hi_ = 0, highStep_ = 0, loMax_ = 1, dampedSteps_ = 0, retries_ = 0;
   long steps_ = 0;
@@ -607,6 +608,7 @@ void LaneBatch::Output() {
   }
   const CLammIdeal& o = *obj_[0];
   if (nextOutput_ > o.CLnScans || t_ < nextOutputTime_) return;
+  if (status_) status_->Publish(LammStatusValues{dt_, static_cast<int>(steps_), t_, false, 0, lastChange_});
   const int scan = o.CLpScanOrder[nextOutput_];
   if (cubic_.count > 0) {
     float* rows[K] = {};
@@ -718,6 +720,7 @@ int LaneBatch::Run(bool* interrupted) {
     const double prev = dt_ != 0 ? dt_ : 1.0;
     double change = 0;
     if (!Step(&change)) break;
+    lastChange_ = change;
     UpdateWindow();
     if (dt_ < 1e-12) {
       if (++tiny > 100) failed_ = true;
@@ -799,7 +802,7 @@ bool LammLanesServe(const CLammIdeal& t) {
 
 void SolveLammLaneBatch(const CLammIdeal& tmpl, const int* ids, int count, const double* s, const double* D,
                         const double* vbar, float*** outputs, float* commonRadius, int nCommon, int* codes,
-                        bool* interrupted) {
+                        bool* interrupted, platform::LatestValue<LammStatusValues>* status) {
   if (interrupted) *interrupted = false;
   std::vector<std::unique_ptr<CLammIdeal>> objects(static_cast<std::size_t>(count));
   std::vector<CLammIdeal*> lanes;
@@ -816,6 +819,9 @@ void SolveLammLaneBatch(const CLammIdeal& tmpl, const int* ids, int count, const
   if (lanes.size() >= 2) {
     bool stopped = false;
     LaneBatch batch(lanes);
+    // The status lines as a solution of the list shows them: only with live output outside fits.
+    if (tmpl.CLbLiveOutput && tmpl.CLpWindow && !tmpl.CLbInFit && !tmpl.CLbInDistributionSimplex)
+      batch.status_ = status;
     batchSolved = batch.Run(&stopped) == 0;
     if (batchSolved && stopped) {
       if (interrupted) *interrupted = true;
@@ -827,6 +833,7 @@ void SolveLammLaneBatch(const CLammIdeal& tmpl, const int* ids, int count, const
     if (batchSolved && laneOf[q] >= 0) continue;
     if (bStopRequest.load()) return;
     auto L = SpeciesObject(tmpl, ids[q], s, D, vbar, outputs, commonRadius, nCommon);
+    L->CLpStatusChannel = status;
     codes[q] = L->Solve();
     if (L->CLbInterrupted && interrupted) *interrupted = true;
     if (codes[q] > 0) return;
@@ -845,6 +852,7 @@ struct LaneRunShared {
   std::atomic<int> nextBatch{0};
   std::vector<int> codes, species;  // per worker
   const std::function<void(int)>* speciesDone;
+  platform::LatestValue<LammStatusValues>* status = nullptr;
 };
 
 void LaneWorker(LaneRunShared& run, int me) {
@@ -862,7 +870,7 @@ void LaneWorker(LaneRunShared& run, int me) {
     for (int q = 0; q < count; ++q) ids[q] = b * K + q + 1;
     bool interrupted = false;
     SolveLammLaneBatch(*run.tmpl, ids, count, run.s, run.D, run.vbar, run.outputs, run.commonRadius,
-                       run.nCommon, codes, &interrupted);
+                       run.nCommon, codes, &interrupted, run.status);
     for (int q = 0; q < count; ++q) {
       if (codes[q] > 0) {
         run.codes[me] = codes[q];
@@ -906,6 +914,14 @@ int CLRunLanesList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, 
   run.codes.assign(static_cast<std::size_t>(workers) + 1, 0);
   run.species.assign(static_cast<std::size_t>(workers) + 1, 0);
   run.speciesDone = speciesDone;
+  // The newest status lines of any batch go to the template's window.
+  std::unique_ptr<platform::LatestValue<LammStatusValues>> status;
+  if (LammLiveView* view = tmpl->CLpWindow)
+    status =
+        std::make_unique<platform::LatestValue<LammStatusValues>>([view](const LammStatusValues& values) {
+          DrawLammStatusLines(*view, FormatLammStatusLines(values));
+        });
+  run.status = status.get();
   std::vector<std::unique_ptr<platform::WorkerThread>> threads;
   for (int w = 1; w <= workers; ++w) {
     threads.push_back(std::make_unique<platform::WorkerThread>());
@@ -917,6 +933,7 @@ int CLRunLanesList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, 
     TestKey(tmpl);
   }
   platform::DrainPosted();
+  if (status) status->Flush();
   int result = 0;
   for (int w = 1; w <= workers; ++w) {
     if (run.codes[w] <= 0) continue;

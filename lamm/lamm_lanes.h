@@ -33,6 +33,9 @@
 
 #include <functional>
 
+#include "lamm/lamm_live_view.h"
+#include "platform/core/latest_value.h"
+
 class CLammIdeal;
 
 inline constexpr int kLammLanes = 4;
@@ -62,6 +65,8 @@ int CLRunLanesList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, 
 // batch (or all of them after a failed batch) solved alone.  codes[0..count-1] receive each
 // species' Solve code (0: solved); *interrupted (optional) tells whether a stop request ended it.
 // For tests and for the runner.
+// status (optional): where the batch publishes its status lines (time, steps, step) at each scan.
 void SolveLammLaneBatch(const CLammIdeal& tmpl, const int* ids, int count, const double* s, const double* D,
                         const double* vbar, float*** outputs, float* commonRadius, int nCommon, int* codes,
-                        bool* interrupted = nullptr);
+                        bool* interrupted = nullptr,
+                        platform::LatestValue<LammStatusValues>* status = nullptr);
