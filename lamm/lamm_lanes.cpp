@@ -68,7 +68,7 @@ class LaneBatch {
   bool BuildGrid();
   void BuildBands();
   void TransportRows(int n);
-  void FormSystem(double dt, int slot);
+  void FormSystem(double dt, int slot, int from);
   void Advance(double dt);
   double RelativeChange();
   bool Step(double* change);
@@ -107,6 +107,7 @@ class LaneBatch {
     std::vector<double> bSub, bDiag, bSup, inv, subInv, gam, ahead[6];
     double* aheadRows[6] = {};
     double dt = 0;
+    int from = 1;  // the first row of the factorisation
   } slots_[2];
   int slot_ = 0;
   int matrixSize_ = 0;
@@ -242,10 +243,11 @@ void LaneBatch::TransportRows(int n) {
   matricesChanged_ = true;
 }
 
-void LaneBatch::FormSystem(double dt, int slotIndex) {
+void LaneBatch::FormSystem(double dt, int slotIndex, int from) {
   Slot& s = slots_[slotIndex];
   const int n = hi_;
-  if (LaneKernels().form(dt, n, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[n], endMDiag_[n],
+  s.from = from;
+  if (LaneKernels().form(dt, from, n, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[n], endMDiag_[n],
                          aSub_.data(), aDiag_.data(), aSup_.data(), s.bSub.data(), s.bDiag.data(),
                          s.bSup.data(), s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows) != 0)
     failed_ = true;
@@ -270,19 +272,22 @@ void LaneBatch::Advance(double dt) {
     TransportRows(hi_);
   }
   if (hi_ != matrixSize_) TransportRows(hi_);
-  if (matricesChanged_) slots_[0].dt = slots_[1].dt = 0;
-  if (dt != slots_[slot_].dt) {
-    slot_ = 1 - slot_;
-    if (dt != slots_[slot_].dt) {
-      FormSystem(dt, slot_);
-      matricesChanged_ = false;
-    }
-  }
   int first = N_;
   for (int k = 0; k < K; ++k)
     if (Active(k)) first = std::min(first, lo_[k] >= 4 ? lo_[k] - 1 : 1);
   if (first > hi_ - 2) first = std::max(1, hi_ - 2);
   solvedFrom_ = first;
+  // A factorisation serves every later step of its length: the solved rows only move up.  It
+  // starts at the solved rows, the rows dropped below them being no part of the system.
+  if (matricesChanged_) slots_[0].dt = slots_[1].dt = 0;
+  auto serves = [&](const Slot& s) { return dt == s.dt && s.from <= first; };
+  if (!serves(slots_[slot_])) {
+    slot_ = 1 - slot_;
+    if (!serves(slots_[slot_])) {
+      FormSystem(dt, slot_, first);
+      matricesChanged_ = false;
+    }
+  }
   const Slot& s = slots_[slot_];
   const LaneKernelTable& kern = LaneKernels();
   // A damped step: two fully implicit half steps, (M - dt/2 A) c' = M c, on the same factorisation.

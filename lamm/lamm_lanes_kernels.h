@@ -19,16 +19,18 @@ struct LaneCubicPoints {
 };
 
 struct LaneKernelTable {
-  // The Crank-Nicolson matrices of rows 1..n, left L = M - dt/2 A and right B = M + dt/2 A (the
-  // end row n with the mass of a window cut at n), and the factorisation of L from row 1: the
+  // The Crank-Nicolson matrices of rows from..n, left L = M - dt/2 A and right B = M + dt/2 A (the
+  // end row n with the mass of a window cut at n), and the factorisation of L from row from (the
+  // rows below are no part of the system; a substitution may start at any row from on): the
   // reciprocal pivots inv, subInv = L_(i,i-1) inv_i and the multipliers gam_i = L_(i-1,i) inv_(i-1),
   // with the products of the substitutions four rows at a time in ahead[0..5]: fwd2_i =
   // subInv_i subInv_(i-1), fwd3_i = -subInv_i fwd2_(i-1), fwd4_i = -subInv_i fwd3_(i-1), back2_i =
   // gam_(i+1) gam_(i+2), back3_i = -gam_(i+1) back2_(i+1), back4_i = -gam_(i+1) back3_(i+1).
   // Returns 0, or 1 for a pivot that is 0 or not finite.
-  int (*form)(double dt, int n, const double* mSub, const double* mDiag, const double* mSup, double endMSub,
-              double endMDiag, const double* aSub, const double* aDiag, const double* aSup, double* bSub,
-              double* bDiag, double* bSup, double* inv, double* subInv, double* gam, double* const* ahead);
+  int (*form)(double dt, int from, int n, const double* mSub, const double* mDiag, const double* mSup,
+              double endMSub, double endMDiag, const double* aSub, const double* aDiag, const double* aSup,
+              double* bSub, double* bDiag, double* bSup, double* inv, double* subInv, double* gam,
+              double* const* ahead);
   // rhs rows first..n = B old (row 1 without its sub-diagonal, row n without its super-diagonal).
   void (*bandRhs)(int first, int n, const double* bSub, const double* bDiag, const double* bSup,
                   const double* old, double* rhs);

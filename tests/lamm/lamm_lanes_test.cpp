@@ -150,7 +150,7 @@ TEST(LaneKernels, BothInstructionSetsGiveTheSameBits) {
     std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * kLammLanes));
     double* rows[6];
     for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
-    EXPECT_EQ(t.form(0.7, n, mSub.data(), mDiag.data(), mSup.data(), 0.02, 0.03, aSub.data(), aDiag.data(),
+    EXPECT_EQ(t.form(0.7, 1, n, mSub.data(), mDiag.data(), mSup.data(), 0.02, 0.03, aSub.data(), aDiag.data(),
                      aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
               0);
     t.solveStep(3, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
@@ -180,9 +180,10 @@ TEST(LaneKernels, TheStepSolvesItsSystem) {
   std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * kLammLanes));
   double* rows[6];
   for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
-  ASSERT_EQ(t.form(dt, n, mSub.data(), mDiag.data(), mSup.data(), endSub, endDiag, aSub.data(), aDiag.data(),
-                   aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
-            0);
+  ASSERT_EQ(
+      t.form(dt, 1, n, mSub.data(), mDiag.data(), mSup.data(), endSub, endDiag, aSub.data(), aDiag.data(),
+             aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
+      0);
   // From row 3 as well as from row 1: rows below first are taken as 0.
   t.solveStep(first, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
               x.data());
