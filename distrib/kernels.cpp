@@ -14,6 +14,7 @@
 #include "fit/solver_object_setup.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
+#include "lamm/lamm_lanes.h"
 #include "lamm/lamm_numerical_options.h"
 #include "lamm/lamm_threads.h"
 #include "lammsystems/globals.h"
@@ -100,8 +101,13 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar, const KernelLis
       const bool ahead = meansAhead && !bBufferSedCorrection && !bDLSIRhTimeCourse &&
                          ArmKernelMeansAhead(SelectedNoiseModel());
       const std::function<void(int)> taken = KernelMeansAhead;
-      code = CLRunMTList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, nullptr, nullptr,
-                         failed.data(), ahead ? &taken : nullptr);
+      // Neighbouring grid species solved side by side where the options allow it.
+      if (LammLanesServe(tmpl))
+        code = CLRunLanesList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, failed.data(),
+                              ahead ? &taken : nullptr);
+      else
+        code = CLRunMTList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, nullptr, nullptr,
+                           failed.data(), ahead ? &taken : nullptr);
       if (code != 0 || bStopRequest) DisarmKernelMeansAhead();
       WriteDebugLog(" --> done with sims");
     }
