@@ -130,6 +130,7 @@ void BM_NnlsAndTikhonov(benchmark::State& state) {
 BENCHMARK(BM_NormalEquationsTIRI)
     ->ArgsProduct({{60}, {400}, {1, 2, 4, 6, 8}, {2, 1, 0}})
     ->ArgsProduct({{100}, {500}, {1, 2, 4, 6, 8}, {2, 1, 0}})
+    ->ArgsProduct({{50}, {1714}, {1, 8}, {2}})
     ->ArgNames({"scans", "radii", "threads", "tiles"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
