@@ -13,6 +13,7 @@
 
 #include "distrib/globals.h"
 #include "distrib/model_families.h"
+#include "distrib/neq_assembly_tiles.h"
 #include "fit/globals.h"
 #include "numerics/transpose8.h"
 #include "platform/core/interrupt.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kTile = 32;  // variables of a centred slab (a block of columns of A); a multiple of 8
+using neqtiles::kTile;  // variables of a centred slab (a block of columns of A)
 
 // What the centring of one assembly subtracts, and where.
 struct Plan {
@@ -251,134 +252,11 @@ void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab) {
   }
 }
 
-typedef double v2d __attribute__((vector_size(16)));
-
-inline v2d Load2(const double* p) {
-  v2d v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// acc[ii][ll] += sum over the M radii of a[r][ii] c[r][ll], ii, ll = 0..3, radius by radius.
-void Micro4x4(const double* a, const double* c, int M, double* acc, int ld) {
-  v2d s00{0, 0}, s01{0, 0}, s10{0, 0}, s11{0, 0}, s20{0, 0}, s21{0, 0}, s30{0, 0}, s31{0, 0};
-  for (int r = 0; r < M; ++r) {
-    const double* ar = a + static_cast<std::size_t>(r) * kTile;
-    const double* cr = c + static_cast<std::size_t>(r) * kTile;
-    const v2d c0 = Load2(cr), c1 = Load2(cr + 2);
-    const v2d a0{ar[0], ar[0]}, a1{ar[1], ar[1]}, a2{ar[2], ar[2]}, a3{ar[3], ar[3]};
-    s00 += a0 * c0;
-    s01 += a0 * c1;
-    s10 += a1 * c0;
-    s11 += a1 * c1;
-    s20 += a2 * c0;
-    s21 += a2 * c1;
-    s30 += a3 * c0;
-    s31 += a3 * c1;
-  }
-  const v2d rows[4][2] = {{s00, s01}, {s10, s11}, {s20, s21}, {s30, s31}};
-  for (int ii = 0; ii < 4; ++ii) {
-    double* out = acc + ii * ld;
-    out[0] += rows[ii][0][0];
-    out[1] += rows[ii][0][1];
-    out[2] += rows[ii][1][0];
-    out[3] += rows[ii][1][1];
-  }
-}
-
-// The same sums four columns to a register where the processor has 256-bit vectors: each element
-// of acc still gets its own products added radius by radius in ascending order, with no fused
-// multiply-add, so the two give the same bits.
+// The centring four variables at a time where the processor has 256-bit vectors.
 #if defined(__x86_64__)
 #define RAVLEN_WIDE_TILES 1
 typedef double v4d __attribute__((vector_size(32)));
-
-__attribute__((target("avx2"))) void Micro4x4Wide(const double* a, const double* c, int M, double* acc,
-                                                  int ld) {
-  v4d s0{0, 0, 0, 0}, s1{0, 0, 0, 0}, s2{0, 0, 0, 0}, s3{0, 0, 0, 0};
-  for (int r = 0; r < M; ++r) {
-    const double* ar = a + static_cast<std::size_t>(r) * kTile;
-    v4d cr;
-    std::memcpy(&cr, c + static_cast<std::size_t>(r) * kTile, sizeof cr);
-    const v4d a0{ar[0], ar[0], ar[0], ar[0]}, a1{ar[1], ar[1], ar[1], ar[1]};
-    const v4d a2{ar[2], ar[2], ar[2], ar[2]}, a3{ar[3], ar[3], ar[3], ar[3]};
-    s0 += a0 * cr;
-    s1 += a1 * cr;
-    s2 += a2 * cr;
-    s3 += a3 * cr;
-  }
-  const v4d rows[4] = {s0, s1, s2, s3};
-  for (int ii = 0; ii < 4; ++ii) {
-    double* out = acc + ii * ld;
-    for (int ll = 0; ll < 4; ++ll) out[ll] += rows[ii][ll];
-  }
-}
 #endif
-
-#if defined(RAVLEN_WIDE_TILES)
-// Rows (four or eight) by two registers of columns (V: four or eight doubles): each radius's two
-// loads of the columns serve every row, and each element is still summed radius by radius in
-// ascending order without fused multiply-add, then added to acc.  Compiled into the callers below
-// for their processors.
-template <int Rows, class V>
-__attribute__((always_inline)) inline void MicroRowsByTwoRegisters(const double* a, const double* c, int M,
-                                                                   double* acc, int ld) {
-  constexpr int L = sizeof(V) / sizeof(double);
-  V s[Rows][2];
-  for (int i = 0; i < Rows; ++i) s[i][0] = s[i][1] = V{};
-  for (int r = 0; r < M; ++r) {
-    const double* ar = a + static_cast<std::size_t>(r) * kTile;
-    const double* cp = c + static_cast<std::size_t>(r) * kTile;
-    V c0, c1;
-    std::memcpy(&c0, cp, sizeof c0);
-    std::memcpy(&c1, cp + L, sizeof c1);
-#pragma GCC unroll 8
-    for (int i = 0; i < Rows; ++i) {
-      const double v = ar[i];
-      V ai;
-      if constexpr (L == 8)
-        ai = V{v, v, v, v, v, v, v, v};
-      else
-        ai = V{v, v, v, v};
-      s[i][0] += ai * c0;
-      s[i][1] += ai * c1;
-    }
-  }
-  for (int i = 0; i < Rows; ++i) {
-    double* out = acc + i * ld;
-    for (int ll = 0; ll < L; ++ll) {
-      out[ll] += s[i][0][ll];
-      out[L + ll] += s[i][1][ll];
-    }
-  }
-}
-
-// Four rows by eight columns: twice the independent sums of Micro4x4Wide for each load of the rows'
-// values.
-__attribute__((target("avx2"))) void Micro4x8Wide(const double* a, const double* c, int M, double* acc,
-                                                  int ld) {
-  MicroRowsByTwoRegisters<4, v4d>(a, c, M, acc, ld);
-}
-
-// Eight rows by eight columns where the processor has 32 vector registers: sixteen sums held at
-// once.
-__attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x8Wide(const double* a, const double* c, int M,
-                                                                  double* acc, int ld) {
-  MicroRowsByTwoRegisters<8, v4d>(a, c, M, acc, ld);
-}
-
-// Eight rows by sixteen columns in 512-bit registers where the processor has them.
-__attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x16Wide(const double* a, const double* c, int M,
-                                                                    double* acc, int ld) {
-  MicroRowsByTwoRegisters<8, numerics::v8d>(a, c, M, acc, ld);
-}
-#endif
-
-// Four rows by eight columns as two blocks of four columns.
-void Micro4x8(const double* a, const double* c, int M, double* acc, int ld) {
-  Micro4x4(a, c, M, acc, ld);
-  Micro4x4(a, c + 4, M, acc + 4, ld);
-}
 
 #if defined(RAVLEN_WIDE_TILES)
 typedef float v4f __attribute__((vector_size(16)));
@@ -428,83 +306,19 @@ __attribute__((target("avx2"))) void CentreFourWide(const float* const* K, const
 }
 #endif
 
-using MicroKernel = void (*)(const double*, const double*, int, double*, int);
 std::atomic<int> forcedChunkScans{0};
-
-// Chosen once per assembly on the GUI thread, read by its workers.
-MicroKernel ChooseMicroKernel() {
-#ifdef RAVLEN_WIDE_TILES
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide && !narrowTilesForced.load()) return Micro4x4Wide;
-#endif
-  return Micro4x4;
-}
-
-MicroKernel ChooseWideMicroKernel() {
-#ifdef RAVLEN_WIDE_TILES
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide && !narrowTilesForced.load()) return Micro4x8Wide;
-#endif
-  return Micro4x8;
-}
-
 std::atomic<bool> eightRowTilesOff{false};
-
-// The blocks of eight rows, where the processor has them (null: blocks of four rows only).
-MicroKernel ChooseEightRowMicroKernel() {
-#ifdef RAVLEN_WIDE_TILES
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                           __builtin_cpu_supports("avx512vl");
-  if (wide && !narrowTilesForced.load() && !eightRowTilesOff.load()) return Micro8x8Wide;
-#endif
-  return nullptr;
-}
-
 std::atomic<bool> sixteenColumnTilesOff{false};
-
-// Eight rows by sixteen columns, where the processor has them (null: eight columns at most).
-MicroKernel ChooseSixteenColumnMicroKernel() {
-#ifdef RAVLEN_WIDE_TILES
-  if (ChooseEightRowMicroKernel() && !sixteenColumnTilesOff.load()) return Micro8x16Wide;
-#endif
-  return nullptr;
-}
 
 // The block kernels of one assembly: picked once per assembly on the calling thread, then only
 // read by the workers.
-struct TileKernels {
-  MicroKernel micro4 = ChooseMicroKernel(), micro8 = ChooseWideMicroKernel(),
-              micro8x8 = ChooseEightRowMicroKernel(), micro8x16 = ChooseSixteenColumnMicroKernel();
+struct TileKernels : neqtiles::TileKernels {
+  TileKernels()
+      : neqtiles::TileKernels(neqtiles::ChooseTileKernels(narrowTilesForced.load(), !eightRowTilesOff.load(),
+                                                          !sixteenColumnTilesOff.load())) {}
 };
 
-// One scan's products of a tile: rows [0, rows) of slab a against the columns of slab c, added
-// to acc (row stride kTile).  Off the diagonal every row takes cols columns; on it row i takes the
-// columns up to inBlock + i (with those of its block of rows up to the block's last; the extra
-// sums are never stored).  Each block of the tile sums its products over the radii, then adds
-// the sums.
-void SumTileScan(const TileKernels& k, const double* a, const double* c, int M, double* acc, int rows,
-                 bool diagonal, int inBlock, int cols) {
-  const int rows4 = (rows + 3) / 4 * 4, cols4 = (cols + 3) / 4 * 4;
-  int i = 0;
-  if (k.micro8x8)
-    for (; i + 8 <= rows4; i += 8) {
-      const int width = diagonal ? inBlock + i + 8 : cols4;
-      int l = 0;
-      if (k.micro8x16)
-        for (; l + 16 <= width; l += 16) k.micro8x16(a + i, c + l, M, acc + i * kTile + l, kTile);
-      for (; l + 8 <= width; l += 8) k.micro8x8(a + i, c + l, M, acc + i * kTile + l, kTile);
-      if (l < width) {
-        k.micro4(a + i, c + l, M, acc + i * kTile + l, kTile);
-        k.micro4(a + i + 4, c + l, M, acc + (i + 4) * kTile + l, kTile);
-      }
-    }
-  for (; i < rows; i += 4) {
-    const int width = diagonal ? inBlock + i + 4 : cols4;
-    int l = 0;
-    for (; l + 8 <= width; l += 8) k.micro8(a + i, c + l, M, acc + i * kTile + l, kTile);
-    if (l < width) k.micro4(a + i, c + l, M, acc + i * kTile + l, kTile);
-  }
-}
+using neqtiles::SumTileScan;
 
 // CentreSlab, with the whole groups of four variables centred four radii at a time where the
 // processor has 256-bit vectors (the same values).
@@ -1247,6 +1061,8 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y) {
   for (int t = 1; t <= threads; ++t) workers[t].Worker().Join();
   return true;
 }
+
+bool NeqAssemblyFusesProducts() { return neqtiles::FusesProducts(); }
 
 void SetNeqAssemblyNarrowTiles(bool narrow) { narrowTilesForced = narrow; }
 

@@ -8,7 +8,8 @@
 // slabs over the chunk's scans (and, on the diagonal, the products with the centred data into b)
 // to what the earlier chunks left.  Each element of A is thus summed scan by scan and, within a
 // scan, radius by radius in ascending order, whoever computes its tile and however the scans are
-// chunked: the result does not depend on the number of threads.  Workers take the first ready
+// chunked: the result does not depend on the number of threads.  Where the processor has FMA each
+// product of A is fused into its sum (neq_assembly_tiles.h).  Workers take the first ready
 // item (means, centring, tiles) from a shared list, write only their own slabs, tiles of A and
 // entries of b, read the atomic stop request once per scan and never touch the window; the GUI
 // thread waits, shows the progress and turns a key press into a stop request.
@@ -59,6 +60,10 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y);
 bool ArmKernelMeansAhead(NoiseModel model);
 void KernelMeansAhead(int k);
 void DisarmKernelMeansAhead();
+
+// Whether the products of A are fused into their sums (one rounding each) on this processor: where
+// it has FMA.  b, yy and the means are summed with products and sums apart everywhere.
+bool NeqAssemblyFusesProducts();
 
 // Forces the two-column sums of a tile even where the processor offers four, and the kernel means
 // one scan to a chain even where it could take eight scans to a register (for tests and
