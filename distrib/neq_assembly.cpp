@@ -209,10 +209,11 @@ void KernelMeans(const Plan& p, int k) {
   pBaselineKernelMean[k] = grand / (static_cast<double>(S) * p.M);
 }
 
-// Centres the kernels of variables v0..v0+rows-1 in scan j into slab[(r - f0) * kTile + i].
+// Centres the kernels of variables v0..v0+rows-1 in scan j at the radii r0..r1 (of the fit range)
+// into slab[(r - r0) * kTile + i].
 // Four variables at a time, so that each radius fills four neighbouring doubles of the slab's
 // row instead of touching a row of the slab per variable and radius.
-void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab) {
+void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab, int r0, int r1) {
   constexpr int kWidth = 4;
   for (int i = 0; i < rows; i += kWidth) {
     const int width = std::min(kWidth, rows - i);
@@ -227,8 +228,8 @@ void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab) {
     }
     double* out = slab + i;
     if (width == kWidth && p.ti) {
-      for (int r = p.f0; r <= p.f1; ++r) {
-        double* o = out + (r - p.f0) * kTile;
+      for (int r = r0; r <= r1; ++r) {
+        double* o = out + (r - r0) * kTile;
         o[0] = K[0][r] - t[0][r] - c[0];
         o[1] = K[1][r] - t[1][r] - c[1];
         o[2] = K[2][r] - t[2][r] - c[2];
@@ -237,8 +238,8 @@ void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab) {
       continue;
     }
     if (width == kWidth) {
-      for (int r = p.f0; r <= p.f1; ++r) {
-        double* o = out + (r - p.f0) * kTile;
+      for (int r = r0; r <= r1; ++r) {
+        double* o = out + (r - r0) * kTile;
         o[0] = K[0][r] - c[0];
         o[1] = K[1][r] - c[1];
         o[2] = K[2][r] - c[2];
@@ -247,8 +248,8 @@ void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab) {
       continue;
     }
     for (int w = 0; w < width; ++w)
-      for (int r = p.f0; r <= p.f1; ++r)
-        out[(r - p.f0) * kTile + w] = p.ti ? K[w][r] - t[w][r] - c[w] : K[w][r] - c[w];
+      for (int r = r0; r <= r1; ++r)
+        out[(r - r0) * kTile + w] = p.ti ? K[w][r] - t[w][r] - c[w] : K[w][r] - c[w];
   }
 }
 
@@ -322,7 +323,7 @@ using neqtiles::SumTileScan;
 
 // CentreSlab, with the whole groups of four variables centred four radii at a time where the
 // processor has 256-bit vectors (the same values).
-void CentreSlabForTiles(const Plan& p, int v0, int rows, int j, double* slab) {
+void CentreSlabForTiles(const Plan& p, int v0, int rows, int j, double* slab, int r0, int r1) {
   int done = 0;
 #ifdef RAVLEN_WIDE_TILES
   static const bool wide = __builtin_cpu_supports("avx2");
@@ -337,10 +338,10 @@ void CentreSlabForTiles(const Plan& p, int v0, int rows, int j, double* slab) {
         t[w] = p.ti ? ppTIKernelMean[k] : nullptr;
         c[w] = (p.ri ? ppRIKernelMean[k][j] : 0.0) - p.grandSign * pBaselineKernelMean[k];
       }
-      CentreFourWide(K, p.ti ? t : nullptr, c, p.f0, p.f1, slab + done);
+      CentreFourWide(K, p.ti ? t : nullptr, c, r0, r1, slab + done);
     }
 #endif
-  if (done < rows) CentreSlab(p, v0 + done, rows - done, j, slab + done);
+  if (done < rows) CentreSlab(p, v0 + done, rows - done, j, slab + done, r0, r1);
 }
 
 // Rows of A in one work item of the tiles, by preference: each pass over a column slab serves as
@@ -418,7 +419,11 @@ std::unique_ptr<double[]> TakeSlabStorage(std::size_t doubles) {
   return std::unique_ptr<double[]>(new double[doubles]);
 }
 
+// Storage above this is freed after its assembly rather than held between Runs.
+constexpr std::size_t kKeptSlabBytes = std::size_t{64} << 20;
+
 void KeepSlabStorage(std::unique_ptr<double[]> storage, std::size_t doubles) {
+  if (doubles * sizeof(double) > kKeptSlabBytes) return;
   SlabStorageCache& cache = SlabCache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   if (!cache.storage || doubles > cache.doubles) {
@@ -593,7 +598,7 @@ bool RunItem(const Plan& p, Schedule& s, int index, const TileKernels& kernels) 
       const int v0 = item.block * kTile;
       const int rows = std::min(kTile, p.n - v0);
       double* slab = s.Slab(item.chunk, item.a, item.block);
-      CentreSlabForTiles(p, v0 + 1, rows, p.js[static_cast<std::size_t>(item.a)], slab);
+      CentreSlabForTiles(p, v0 + 1, rows, p.js[static_cast<std::size_t>(item.a)], slab, p.f0, p.f1);
       if (rows < kTile)  // the columns past the last variable enter sums that are never stored
         for (int r = 0; r < p.M; ++r) std::fill(slab + r * kTile + rows, slab + (r + 1) * kTile, 0.0);
       return true;
@@ -695,113 +700,131 @@ bool RunSchedule(const Plan& p, Schedule& s, int threads) {
   return !stopped.load() && !bStopRequest.load();
 }
 
-// Where the triangles of all scans together are small (the usual c(s) and c(M) fits), each worker
-// takes whole scans: it centres the scan's slabs in its own scratch, where they stay in its own
-// cache, and sums the scan's whole triangle of A and its part of b into that scan's buffer.  The
-// buffers go into a running total in scan order, stripe by stripe, as soon as the scans before
-// them are in (by whichever worker finds a stripe free), so that most are added while still in a
-// cache instead of all being read back at the end.  Every element is
-// still its per-scan sums over the radii in ascending order, added scan after scan from zero: the
-// bits of the chunked path.  (Sharing freshly centred slabs between cores moves tens of MB of
-// cache lines per assembly, which is what limits that path on many threads at small n.)
-constexpr std::size_t kPerScanBytes = std::size_t{16} << 20;
-std::atomic<int> forcedPath{0};  // 0: by size; 1: scan by scan; 2: chunked
+// Where there are at least as many scans as workers, each worker takes whole scans: it centres
+// the scan's kernels a panel of radii at a time into its own scratch (small enough to stay in its
+// own cache) and continues the scan's sums of every tile of A, and of b, from panel to panel in
+// that scan's buffer; so every element of a scan's buffer is its sum over the radii in ascending
+// order from zero, the bits of the chunked path.  The buffers go into a running total in scan
+// order, stripe by stripe, as soon as the scans before them are in (by whichever worker finds a
+// stripe free), and a buffer is taken again for a later scan once its scan is in the total: a ring
+// of a few buffers per worker, whatever the number of scans.  (Sharing freshly centred slabs
+// between cores, as the chunked path does, moves tens of MB of cache lines per assembly.)
+constexpr std::size_t kPerScanRingBytes = std::size_t{512} << 20;  // above this, the chunked path
+std::atomic<int> forcedPath{0};                                    // 0: by size; 1: scan by scan; 2: chunked
+
+// Radii of a panel of slabs: for the usual sizes a worker's slabs of a panel stay in its L2 cache;
+// for large systems longer panels halve how often each tile's sums go to memory and back.
+int PerScanPanel(const Plan& p) { return p.n <= 512 ? 64 : 128; }
 
 struct PerScan {
-  int blocks = 0;
-  std::size_t slabDoubles = 0;     // one centred slab (M radii by kTile variables)
-  std::size_t scratchDoubles = 0;  // one worker's slabs of a scan
-  std::size_t stride = 0;          // one scan's triangle and b, rounded to a cache line
-  std::size_t triangle = 0;        // n (n + 1) / 2
+  int blocks = 0;                  // blocks of kTile variables
+  int panel = 0;                   // radii of a panel
+  std::size_t slabDoubles = 0;     // one centred slab of a panel (panel radii by kTile)
+  std::size_t scratchDoubles = 0;  // one worker's slabs of a panel
+  std::size_t tiles = 0;           // tiles of the lower triangle, (blocks + 1) blocks / 2
+  std::size_t stride = 0;          // one buffer: the tiles (kTile x kTile each) then b
+  int ring = 0;                    // buffers
   std::unique_ptr<double[]> storage;
   std::size_t storageDoubles = 0;
-  double* base = nullptr;   // workers' scratch, then the scans' buffers, then the total
-  double* scans = nullptr;  // scan q's triangle (row i at i (i + 1) / 2, 0-based) then b
+  double* base = nullptr;   // workers' scratch, then the ring of buffers, then the total
+  double* ring0 = nullptr;  // buffer k: tile t at k * stride + t * kTile * kTile, then b
   double* total = nullptr;  // the scans' buffers added so far, in the layout of one buffer
   std::atomic<int> nextMean{0}, meansDone{0}, nextScan{0}, scansDone{0}, nextStripe{0};
   std::unique_ptr<std::atomic<bool>[]> ready;  // scan q's buffer is complete
-  // The total in stripes of whole rows (the last one b), each added to by one worker at a time,
+  // The total in stripes of whole tiles (the last one b), each added to by one worker at a time,
   // scan after scan in scan order, as soon as the next scan's buffer is ready.
   struct Stripe {
     std::size_t first = 0, count = 0;  // elements of the total
-    int row0 = 0, rows = 0;            // its rows of A (0-based), none for b
-    bool rhs = false;                  // the stripe of b
+    std::size_t tile0 = 0, tileCount = 0;
+    bool rhs = false;  // the stripe of b
     std::atomic<bool> busy{false};
-    std::atomic<int> added{0};  // scans added so far (guarded by busy)
+    std::atomic<int> added{0};  // scans added so far (guarded by busy; read by the ring's wait)
   };
   std::unique_ptr<Stripe[]> stripes;
   int stripeCount = 0;
+  double* Buffer(int q) const { return ring0 + static_cast<std::size_t>(q % ring) * stride; }
+  // Tile (row block R, column block C <= R) at R (R + 1) / 2 + C.
+  static std::size_t Tile(int R, int C) { return static_cast<std::size_t>(R) * (R + 1) / 2 + C; }
 };
 
-std::size_t TriangleDoubles(const Plan& p) { return static_cast<std::size_t>(p.n) * (p.n + 1) / 2; }
+constexpr std::size_t kTileDoubles = static_cast<std::size_t>(kTile) * kTile;
+
+int PerScanRing(const Plan& p, int workers) { return std::min(p.scans(), 2 * workers + 2); }
+
+std::size_t PerScanStride(const Plan& p) {
+  const std::size_t blocks = static_cast<std::size_t>((p.n + kTile - 1) / kTile);
+  return (blocks * (blocks + 1) / 2 * kTileDoubles + static_cast<std::size_t>(p.n) + 7) / 8 * 8;
+}
 
 bool TakesPerScanPath(const Plan& p, int threads) {
   const int forced = forcedPath.load();
   if (forced != 0) return forced == 1;
-  const std::size_t bytes = (TriangleDoubles(p) + p.n) * sizeof(double) * static_cast<std::size_t>(p.scans());
-  return bytes <= kPerScanBytes && p.scans() >= threads;
+  const int workers = std::max(1, threads);
+  const std::size_t bytes =
+      PerScanStride(p) * sizeof(double) * static_cast<std::size_t>(PerScanRing(p, workers));
+  return bytes <= kPerScanRingBytes && p.scans() >= threads;
 }
 
-// Scan q's triangle and b into its buffer.  False when a stop request came first.
+// Scan q's tiles and b into its buffer (cleared first), panel by panel.  False when a stop
+// request came first.
 bool SumOneScan(const Plan& p, PerScan& s, int q, double* slabs, const TileKernels& kernels) {
   if (bStopRequest.load(std::memory_order_relaxed)) return false;
   const int j = p.js[static_cast<std::size_t>(q)];
-  for (int block = 0; block < s.blocks; ++block) {
-    const int v0 = block * kTile, rows = std::min(kTile, p.n - v0);
-    double* slab = slabs + static_cast<std::size_t>(block) * s.slabDoubles;
-    CentreSlabForTiles(p, v0 + 1, rows, j, slab);
-    if (rows < kTile)  // the columns past the last variable enter sums that are never stored
-      for (int r = 0; r < p.M; ++r) std::fill(slab + r * kTile + rows, slab + (r + 1) * kTile, 0.0);
-  }
-  double* out = s.scans + static_cast<std::size_t>(q) * s.stride;
-  double* bOut = out + s.triangle;
+  double* out = s.Buffer(q);
+  double* bOut = out + s.tiles * kTileDoubles;
+  std::fill(out, out + s.stride, 0.0);
   const double* y = &p.yc[static_cast<std::size_t>(q) * p.M];
-  double acc[kTile * kTile];
-  for (int rowBlock = 0; rowBlock < s.blocks; ++rowBlock) {
+  for (int p0 = 0; p0 < p.M; p0 += s.panel) {
     if (bStopRequest.load(std::memory_order_relaxed)) return false;
-    const int i0 = rowBlock * kTile, rows = std::min(kTile, p.n - i0);
-    const double* a = slabs + static_cast<std::size_t>(rowBlock) * s.slabDoubles;
-    for (int colBlock = 0; colBlock <= rowBlock; ++colBlock) {
-      const bool diagonal = colBlock == rowBlock;
-      const int l0 = colBlock * kTile, cols = diagonal ? rows : std::min(kTile, p.n - l0);
-      const double* c = slabs + static_cast<std::size_t>(colBlock) * s.slabDoubles;
-      std::fill(acc, acc + (rows + 3) / 4 * 4 * kTile, 0.0);
-      SumTileScan(kernels, a, c, p.M, acc, rows, diagonal, 0, cols);
-      for (int i = 0; i < rows; ++i) {
-        const int row = i0 + i;
-        double* o = out + static_cast<std::size_t>(row) * (row + 1) / 2 + l0;
-        const int limit = diagonal ? i + 1 : cols;
-        std::memcpy(o, acc + i * kTile, static_cast<std::size_t>(limit) * sizeof(double));
+    const int radii = std::min(s.panel, p.M - p0);
+    for (int block = 0; block < s.blocks; ++block) {
+      const int v0 = block * kTile, rows = std::min(kTile, p.n - v0);
+      double* slab = slabs + static_cast<std::size_t>(block) * s.slabDoubles;
+      CentreSlabForTiles(p, v0 + 1, rows, j, slab, p.f0 + p0, p.f0 + p0 + radii - 1);
+      if (rows < kTile)  // the columns past the last variable enter sums that are never stored
+        for (int r = 0; r < radii; ++r) std::fill(slab + r * kTile + rows, slab + (r + 1) * kTile, 0.0);
+    }
+    for (int rowBlock = 0; rowBlock < s.blocks; ++rowBlock) {
+      const int i0 = rowBlock * kTile, rows = std::min(kTile, p.n - i0);
+      const double* a = slabs + static_cast<std::size_t>(rowBlock) * s.slabDoubles;
+      for (int colBlock = 0; colBlock <= rowBlock; ++colBlock) {
+        const bool diagonal = colBlock == rowBlock;
+        const int l0 = colBlock * kTile, cols = diagonal ? rows : std::min(kTile, p.n - l0);
+        const double* c = slabs + static_cast<std::size_t>(colBlock) * s.slabDoubles;
+        neqtiles::SumTilePanel(kernels, a, c, radii, out + PerScan::Tile(rowBlock, colBlock) * kTileDoubles,
+                               rows, diagonal, 0, cols);
       }
+      // The rows' sums with the data side by side, each continuing over the radii in order.
+      double sum[kTile];
+      std::copy(bOut + i0, bOut + i0 + rows, sum);
+      const double* yp = y + p0;
+      for (int r = 0; r < radii; ++r) {
+        const double* ar = a + static_cast<std::size_t>(r) * kTile;
+        for (int i = 0; i < rows; ++i) sum[i] += ar[i] * yp[r];
+      }
+      std::copy(sum, sum + rows, bOut + i0);
     }
-    double sum[kTile] = {};  // the rows' sums side by side, each over the radii in order
-    for (int r = 0; r < p.M; ++r) {
-      const double* ar = a + static_cast<std::size_t>(r) * kTile;
-      for (int i = 0; i < rows; ++i) sum[i] += ar[i] * y[r];
-    }
-    std::memcpy(bOut + i0, sum, static_cast<std::size_t>(rows) * sizeof(double));
   }
   return true;
 }
 
-// Splits the total into stripes of whole rows of about equal size, and b.
+// Splits the total into stripes of whole tiles of about equal size, and b.
 void MakeStripes(const Plan& p, PerScan& s, int threads) {
-  const int count = std::clamp(2 * threads, 1, std::max(1, p.n));
+  const int count =
+      static_cast<int>(std::clamp<std::size_t>(2 * static_cast<std::size_t>(threads), 1, s.tiles));
   s.stripes = std::make_unique<PerScan::Stripe[]>(static_cast<std::size_t>(count) + 1);
-  int row = 0;
+  std::size_t tile = 0;
   for (int t = 0; t < count; ++t) {
-    // Row r starts at element r (r + 1) / 2: equal shares of the triangle end near n sqrt(t / count).
-    const double end = p.n * std::sqrt(static_cast<double>(t + 1) / count);
-    const int last = t + 1 == count ? p.n : std::clamp(static_cast<int>(end + 0.5), row, p.n);
+    const std::size_t last = s.tiles * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(count);
     PerScan::Stripe& stripe = s.stripes[static_cast<std::size_t>(t)];
-    stripe.row0 = row;
-    stripe.rows = last - row;
-    stripe.first = static_cast<std::size_t>(row) * (row + 1) / 2;
-    stripe.count = static_cast<std::size_t>(last) * (last + 1) / 2 - stripe.first;
-    row = last;
+    stripe.tile0 = tile;
+    stripe.tileCount = last - tile;
+    stripe.first = tile * kTileDoubles;
+    stripe.count = stripe.tileCount * kTileDoubles;
+    tile = last;
   }
   PerScan::Stripe& rhs = s.stripes[static_cast<std::size_t>(count)];
-  rhs.first = s.triangle;
+  rhs.first = s.tiles * kTileDoubles;
   rhs.count = static_cast<std::size_t>(p.n);
   rhs.rhs = true;
   s.stripeCount = count + 1;
@@ -814,10 +837,10 @@ void AddReadyScans(const Plan& p, PerScan& s, PerScan::Stripe& stripe) {
   int q = stripe.added.load(std::memory_order_relaxed);
   double* out = s.total + stripe.first;
   for (; q < p.scans() && s.ready[static_cast<std::size_t>(q)].load(std::memory_order_acquire); ++q) {
-    const double* in = s.scans + static_cast<std::size_t>(q) * s.stride + stripe.first;
+    const double* in = s.Buffer(q) + stripe.first;
     for (std::size_t e = 0; e < stripe.count; ++e) out[e] += in[e];
+    stripe.added.store(q + 1, std::memory_order_release);
   }
-  stripe.added.store(q, std::memory_order_relaxed);
 }
 
 // Adds what is ready to every stripe that no other worker holds, from stripe `from` on.
@@ -830,19 +853,40 @@ void AddWhereFree(const Plan& p, PerScan& s, int from) {
   }
 }
 
+// Whether scan q's buffer is free: the scan that used it last is in every stripe of the total.
+bool BufferFree(const PerScan& s, int q) {
+  const int previous = q - s.ring;
+  if (previous < 0) return true;
+  for (int k = 0; k < s.stripeCount; ++k)
+    if (s.stripes[static_cast<std::size_t>(k)].added.load(std::memory_order_acquire) <= previous)
+      return false;
+  return true;
+}
+
 // Ends the stripe once every scan is ready: adds the rest and copies it into A (both halves) or b.
 template <class Wait>
 void FinishStripe(const Plan& p, PerScan& s, PerScan::Stripe& stripe, Wait wait) {
   while (stripe.busy.exchange(true, std::memory_order_acquire)) wait();
   AddReadyScans(p, s, stripe);
-  const double* in = s.total + stripe.first;
   if (stripe.rhs) {
+    const double* in = s.total + stripe.first;
     std::copy(in, in + p.n, pNeqRhs + 1);
   } else {
-    for (int row = stripe.row0; row < stripe.row0 + stripe.rows; ++row) {
-      const double* sums = s.total + static_cast<std::size_t>(row) * (row + 1) / 2;
-      std::copy(sums, sums + row + 1, ppNeqMatrix[row + 1] + 1);
-      for (int l = 0; l < row; ++l) ppNeqMatrix[l + 1][row + 1] = sums[l];
+    for (std::size_t t = stripe.tile0; t < stripe.tile0 + stripe.tileCount; ++t) {
+      int R = 0;
+      while (PerScan::Tile(R + 1, 0) <= t) ++R;
+      const int C = static_cast<int>(t - PerScan::Tile(R, 0));
+      const int i0 = R * kTile, l0 = C * kTile, rows = std::min(kTile, p.n - i0);
+      const int cols = std::min(kTile, p.n - l0);
+      const double* tile = s.total + t * kTileDoubles;
+      for (int i = 0; i < rows; ++i) {
+        const int limit = R == C ? i + 1 : cols;
+        double* A = ppNeqMatrix[i0 + i + 1] + l0 + 1;
+        for (int l = 0; l < limit; ++l) {
+          A[l] = tile[i * kTile + l];
+          ppNeqMatrix[l0 + l + 1][i0 + i + 1] = tile[i * kTile + l];
+        }
+      }
     }
   }
   stripe.busy.store(false, std::memory_order_release);
@@ -853,20 +897,23 @@ void FinishStripe(const Plan& p, PerScan& s, PerScan::Stripe& stripe, Wait wait)
 bool RunPerScan(const Plan& p, int threads) {
   const TileKernels kernels;
   PerScan s;
-  s.blocks = (p.n + kTile - 1) / kTile;
-  s.slabDoubles = static_cast<std::size_t>(p.M) * kTile;
-  s.scratchDoubles = s.slabDoubles * static_cast<std::size_t>(s.blocks);
-  s.triangle = TriangleDoubles(p);
-  s.stride = (s.triangle + p.n + 7) / 8 * 8;
   const int workers = std::max(1, threads);
+  s.blocks = (p.n + kTile - 1) / kTile;
+  s.panel = PerScanPanel(p);
+  s.slabDoubles = static_cast<std::size_t>(s.panel) * kTile;
+  s.scratchDoubles = s.slabDoubles * static_cast<std::size_t>(s.blocks);
+  s.tiles = static_cast<std::size_t>(s.blocks) * (s.blocks + 1) / 2;
+  s.stride = PerScanStride(p);
+  s.ring = PerScanRing(p, workers);
   s.storageDoubles = s.scratchDoubles * static_cast<std::size_t>(workers) +
-                     s.stride * (static_cast<std::size_t>(p.scans()) + 1) + 8;
-  // Not cleared: every slab and every buffer element that is read is written first.
+                     s.stride * (static_cast<std::size_t>(s.ring) + 1) + 8;
+  // Not cleared: every slab element that is read is written first, and each buffer is cleared
+  // when its scan starts.
   s.storage = TakeSlabStorage(s.storageDoubles);
   const auto address = reinterpret_cast<std::uintptr_t>(s.storage.get());
   s.base = s.storage.get() + (64 - address % 64) % 64 / sizeof(double);
-  s.scans = s.base + s.scratchDoubles * static_cast<std::size_t>(workers);
-  s.total = s.scans + s.stride * static_cast<std::size_t>(p.scans());
+  s.ring0 = s.base + s.scratchDoubles * static_cast<std::size_t>(workers);
+  s.total = s.ring0 + s.stride * static_cast<std::size_t>(s.ring);
   std::fill(s.total, s.total + s.stride, 0.0);
   s.ready = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(p.scans()));
   for (int q = 0; q < p.scans(); ++q) s.ready[static_cast<std::size_t>(q)].store(false);
@@ -895,8 +942,13 @@ bool RunPerScan(const Plan& p, int threads) {
     }
     await(s.meansDone, p.n);
     // Each scan's buffer goes into the total as soon as the scans before it are in, while it is
-    // still in a cache; what is left waits for the end.
+    // still in a cache; a worker whose next buffer is still in use adds what is ready meanwhile.
     for (int q; (q = s.nextScan.fetch_add(1)) < S;) {
+      while (!stopNow() && !BufferFree(s, q)) {
+        AddWhereFree(p, s, k - 1);
+        if (threads < 1) poll();
+        if (!BufferFree(s, q)) std::this_thread::yield();
+      }
       if (stopNow() || !SumOneScan(p, s, q, slabs, kernels)) {
         stopped = true;
       } else {
@@ -992,7 +1044,7 @@ void ClearSystem() {
 double RhsElement(const Plan& p, int v, double* slab) {
   double b = 0;
   for (int q = 0; q < p.scans(); ++q) {
-    CentreSlab(p, v, 1, p.js[static_cast<std::size_t>(q)], slab);
+    CentreSlab(p, v, 1, p.js[static_cast<std::size_t>(q)], slab, p.f0, p.f1);
     const double* y = &p.yc[static_cast<std::size_t>(q) * p.M];
     double s = 0;
     for (int r = 0; r < p.M; ++r) s += slab[static_cast<std::size_t>(r) * kTile] * y[r];

@@ -14,6 +14,10 @@
 // entries of b, read the atomic stop request once per scan and never touch the window; the GUI
 // thread waits, shows the progress and turns a key press into a stop request.
 //
+// Where there are at least as many scans as workers, each worker instead takes whole scans and
+// sums them a panel of radii at a time into a buffer of its own, the buffers going into a running
+// total in scan order: the same bits.
+//
 // Thread: call on the GUI thread.
 
 #include <functional>
@@ -75,17 +79,18 @@ void SetNeqAssemblyEightRowTiles(bool allowed);
 // Keeps the blocks of eight rows to eight columns even where the processor has 512-bit registers
 // for sixteen (tests and benchmarks; the same bits either way).
 void SetNeqAssemblySixteenColumnTiles(bool allowed);
-// The centred slabs of an assembly (a few MB; more only where one scan's slabs are larger than
-// 8 MB) are kept for the next one, so that assemblies reuse memory already mapped; this frees them.
+// The work storage of an assembly (centred slabs and scan buffers: a few MB for the usual sizes)
+// is kept for the next one, up to 64 MB, so that assemblies reuse memory already mapped; this
+// frees it.
 // Any thread, outside an assembly.
 void ReleaseNeqAssemblyStorage();
 // Forces the number of scans whose centred kernels are summed together (for tests: any number
 // gives the same bits); 0: sized to stay in the shared cache.
 void SetNeqAssemblyChunkScans(int scans);
 // Which of the two ways an assembly takes (for tests and benchmarks: both give the same bits).
-// By size: scan by scan (each worker centres and sums whole scans into a buffer per scan, which
-// are then added in scan order) where the scans' triangles of A take at most 16 MB together and
-// there are at least as many scans as threads; otherwise the chunked tiles above.
+// By size: scan by scan (each worker centres and sums whole scans into one of a ring of buffers,
+// which are added in scan order) where there are at least as many scans as threads and the ring
+// takes at most 512 MB; otherwise the chunked tiles above.
 enum class NeqAssemblyPath { BySize = 0, ScanByScan = 1, Chunked = 2 };
 void SetNeqAssemblyPath(NeqAssemblyPath path);
 

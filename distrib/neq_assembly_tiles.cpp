@@ -205,35 +205,38 @@ TileKernels ChooseTileKernels(bool narrow, bool eightRows, bool sixteenColumns) 
   return k;
 }
 
+void SumTilePanel(const TileKernels& k, const double* a, const double* c, int radii, double* part, int rows,
+                  bool diagonal, int inBlock, int cols) {
+  const int rows4 = (rows + 3) / 4 * 4, cols4 = (cols + 3) / 4 * 4;
+  int i = 0;
+  if (k.micro8x8)
+    for (; i + 8 <= rows4; i += 8) {
+      const int width = diagonal ? inBlock + i + 8 : cols4;
+      int l = 0;
+      if (k.micro8x16)
+        for (; l + 16 <= width; l += 16) k.micro8x16(a + i, c + l, radii, part + i * kTile + l, kTile);
+      for (; l + 8 <= width; l += 8) k.micro8x8(a + i, c + l, radii, part + i * kTile + l, kTile);
+      if (l < width) {
+        k.micro4(a + i, c + l, radii, part + i * kTile + l, kTile);
+        k.micro4(a + i + 4, c + l, radii, part + (i + 4) * kTile + l, kTile);
+      }
+    }
+  for (; i < rows; i += 4) {
+    const int width = diagonal ? inBlock + i + 4 : cols4;
+    int l = 0;
+    for (; l + 8 <= width; l += 8) k.micro8(a + i, c + l, radii, part + i * kTile + l, kTile);
+    if (l < width) k.micro4(a + i, c + l, radii, part + i * kTile + l, kTile);
+  }
+}
+
 void SumTileScan(const TileKernels& k, const double* a, const double* c, int M, double* acc, int rows,
                  bool diagonal, int inBlock, int cols) {
-  const int rows4 = (rows + 3) / 4 * 4, cols4 = (cols + 3) / 4 * 4;
+  const int rows4 = (rows + 3) / 4 * 4;
   alignas(64) double part[kTile * kTile];  // the scan's sums of the rows in use
   std::fill(part, part + rows4 * kTile, 0.0);
-  for (int p0 = 0; p0 < M; p0 += kPanel) {
-    const int radii = std::min(kPanel, M - p0);
-    const double* ap = a + static_cast<long>(p0) * kTile;
-    const double* cp = c + static_cast<long>(p0) * kTile;
-    int i = 0;
-    if (k.micro8x8)
-      for (; i + 8 <= rows4; i += 8) {
-        const int width = diagonal ? inBlock + i + 8 : cols4;
-        int l = 0;
-        if (k.micro8x16)
-          for (; l + 16 <= width; l += 16) k.micro8x16(ap + i, cp + l, radii, part + i * kTile + l, kTile);
-        for (; l + 8 <= width; l += 8) k.micro8x8(ap + i, cp + l, radii, part + i * kTile + l, kTile);
-        if (l < width) {
-          k.micro4(ap + i, cp + l, radii, part + i * kTile + l, kTile);
-          k.micro4(ap + i + 4, cp + l, radii, part + (i + 4) * kTile + l, kTile);
-        }
-      }
-    for (; i < rows; i += 4) {
-      const int width = diagonal ? inBlock + i + 4 : cols4;
-      int l = 0;
-      for (; l + 8 <= width; l += 8) k.micro8(ap + i, cp + l, radii, part + i * kTile + l, kTile);
-      if (l < width) k.micro4(ap + i, cp + l, radii, part + i * kTile + l, kTile);
-    }
-  }
+  for (int p0 = 0; p0 < M; p0 += kPanel)
+    SumTilePanel(k, a + static_cast<long>(p0) * kTile, c + static_cast<long>(p0) * kTile,
+                 std::min(kPanel, M - p0), part, rows, diagonal, inBlock, cols);
   for (int e = 0; e < rows4 * kTile; ++e) acc[e] += part[e];
 }
 

@@ -39,6 +39,11 @@ bool FusesProducts();
 // blocks of sixteen columns where it has 512-bit registers.  Every choice gives the same bits.
 TileKernels ChooseTileKernels(bool narrow, bool eightRows, bool sixteenColumns);
 
+// Continues a tile's sums part (row stride kTile, room for rows rounded up to four) over the
+// first `radii` radii of slabs a and c, radius by radius; the rows and columns as SumTileScan's.
+void SumTilePanel(const TileKernels& k, const double* a, const double* c, int radii, double* part, int rows,
+                  bool diagonal, int inBlock, int cols);
+
 // One scan's products of a tile: rows [0, rows) of slab a against the columns of slab c, added
 // to acc (row stride kTile, room for rows rounded up to four).  Off the diagonal every row takes
 // cols columns; on it row i takes the columns up to inBlock + i (with those of its block of rows
