@@ -105,6 +105,8 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   // path 0: the assembly chosen by size; 2: the chunked tiles, for comparison.
   SetNeqAssemblyPath(static_cast<NeqAssemblyPath>(state.range(1)));
+  // polish 0: from the search's simplex; 1: restarts at a quarter of the search's spread.
+  const ContiPolishPath keptPolish = SetContiPolishPath(static_cast<ContiPolishPath>(state.range(2)));
   double evaluations = 0, fitMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -125,6 +127,7 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   state.counters["meniscus"] = Meniscus;
   state.counters["ff0"] = xFrictionalRatio;
   state.counters["kernel_reuses"] = KernelReuseCount();
+  SetContiPolishPath(keptPolish);
 
   // One evaluation's steps at the fitted point.
   if (!SetupContiGrid()) return;
@@ -213,8 +216,10 @@ BENCHMARK(BM_ContiFitByMethod)
     ->Iterations(1);
 
 BENCHMARK(BM_ContiFitMeniscusAndFf0)
-    ->ArgsProduct({{8}, {0, 2}})
-    ->ArgNames({"threads", "path"})
+    ->Args({8, 0, 0})
+    ->Args({8, 2, 0})
+    ->Args({8, 0, 1})
+    ->ArgNames({"threads", "path", "polish"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
