@@ -3,8 +3,8 @@
 // same pixel column, marker lines stay inside the data plot's frame, the marker-edit buttons are
 // legible in the platform's text metrics, the fit information covers no axis title, the residual
 // pane's tick labels stand apart and the "integrate" button covers no text of the panes (at 1000 x
-// 720 and 1280 x 800), and every program's main window fits a 1280 x 800 screen.  The images are saved under the build folder for
-// a look.
+// 720 and 1280 x 800), and every program's main window fits a 1280 x 800 screen.  The images are saved under
+// the build folder for a look.
 
 #include <gtest/gtest.h>
 
@@ -367,6 +367,13 @@ TEST_F(WindowLayout, ResidualTickLabelsStandApartAndTheIntegrateButtonCoversNoTe
         const QRectF button = canvasmap::PixelRect(
             *w, QRectF(QPointF(pSelectRangeButton->nLeft, pSelectRangeButton->nTop),
                        QPointF(pSelectRangeButton->nRight, pSelectRangeButton->nBottom)));
+        // Drawn where its rectangle is (where a click hits it): its grey face fills most of it.
+        int face = 0;
+        const QRect inside = button.toRect().intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+          for (int x = inside.left(); x <= inside.right(); ++x)
+            face += image.pixelColor(x, y) == QColor(200, 200, 200);
+        EXPECT_GT(face, inside.width() * inside.height() / 3);
         for (CWINPlot* plot : {pDataPlot, pResidualPlot, pDistributionPlot})
           for (const auto& [text, box] : TextBoxes(*plot, canvas))
             EXPECT_FALSE(button.intersects(box))
