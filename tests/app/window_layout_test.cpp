@@ -1,31 +1,38 @@
 // How the main window lays out what it draws, checked on the rendered window at the default client
 // size (1000 x 720) and a large one (1600 x 1000): the data and residual panes map a radius to the
 // same pixel column, marker lines stay inside the data plot's frame, the marker-edit buttons are
-// legible in the platform's text metrics, the fit information covers no axis title, and every
-// program's main window fits a 1280 x 800 screen.  The images are saved under the build folder for
-// a look.
+// legible in the platform's text metrics, the fit information covers no axis title, the residual
+// pane's tick labels stand apart and the "integrate" button covers no text of the panes (at 1000 x
+// 720 and 1280 x 800), and every program's main window fits a 1280 x 800 screen.  The images are saved under
+// the build folder for a look.
 
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
 #include "app/marker_lines.h"
+#include "app/select_range_button.h"
+#include "distrib/distribution_arrays.h"
+#include "distrib/globals.h"
 #include "fit/engine_entries.h"
 #include "fit/globals.h"
 #include "platform/qt/screen_fit.h"
 #include "plot/client_pixels.h"
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
+#include "plot/distribution_plot.h"
 #include "plot/globals.h"
 #include "plot/screen_button.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "tests/app/canvas_map.h"
 #include "tests/app/pane_window_fixture.h"
 #include "tests/plot/pane_scans.h"
 #include "tests/testkit/main_window.h"
@@ -242,3 +249,136 @@ TEST(WindowsOnTheScreen, EveryMainWindowFitsA1280By800Screen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text boxes a plot draws (tick labels and axis titles), in client pixels of the window's
+// canvas, with their texts.
+std::vector<std::pair<std::string, QRectF>> TextBoxes(CWINPlot& plot, const QRectF& canvas) {
+  Prims recorded;
+  plot.pDrawLog = &recorded;
+  plot.MakeMetaFile();
+  plot.pDrawLog = nullptr;
+  const double sx = canvas.width() / platform::kCanvasWidth, sy = canvas.height() / platform::kCanvasHeight;
+  std::vector<std::pair<std::string, QRectF>> boxes;
+  for (const platform::Primitive& p : recorded)
+    if (p.kind == platform::Primitive::Kind::Text && !p.text.empty())
+      boxes.emplace_back(p.text,
+                         QRectF(canvas.left() + p.bounds.left() * sx, canvas.top() + p.bounds.top() * sy,
+                                p.bounds.width() * sx, p.bounds.height() * sy));
+  return boxes;
+}
+
+// The rows of the image between top and bottom that hold ink between the columns left and right.
+std::vector<int> InkRows(const QImage& image, int left, int right, int top, int bottom) {
+  std::vector<int> rows;
+  for (int y = std::max(0, top); y <= std::min(image.height() - 1, bottom); ++y)
+    for (int x = std::max(0, left); x <= std::min(image.width() - 1, right); ++x)
+      if (qGray(image.pixel(x, y)) < 200) {
+        rows.push_back(y);
+        break;
+      }
+  return rows;
+}
+
+}  // namespace
+
+// The residual pane's y tick labels at 1000 x 720 and 1280 x 800, in the default layout and with a
+// distribution's pane below it (where the residual pane is shortest): no two label boxes meet, and
+// between the inks of two neighbouring labels lies a blank pixel row.  The distribution pane's
+// "integrate" button covers no tick label and no axis title of the data, residual and distribution
+// panes.  The images are saved for a look.
+TEST_F(WindowLayout, ResidualTickLabelsStandApartAndTheIntegrateButtonCoversNoText) {
+  // Residuals of several sizes: their labels are of several widths and steps.
+  // (negative: the residuals lie between 0 and its size, as those of scans without a fit do)
+  for (const float amplitude : {0.004f, 0.05f, 0.3f, 0.8f, 2.5f, 70.0f, -0.8f, -0.35f})
+    for (const bool distribution : {false, true})
+      for (const QSize size : {QSize(1000, 720), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        SCOPED_TRACE(distribution ? "with the distribution pane" : "default layout");
+        SCOPED_TRACE(amplitude);
+        if (!distribution && size.width() == 1000) {
+          // The default layout again, and the scans with residuals of this size.
+          DestroySelectRangeButton();
+          FreeContiModelArrays();
+          panetest::PaneScans setup;
+          setup.residual = [amplitude](int k, int j) {
+            return amplitude > 0 ? amplitude * std::sin(0.9f * j + k)
+                                 : -amplitude * (0.5f + 0.5f * std::sin(0.9f * j + k));
+          };
+          PaneWindowTest::Load(setup);
+          bFitAvailable = 1;
+        }
+        if (distribution && !pDistributionPlot) {
+          bContinuousModel = 1, bMCDinS = 1;
+          ASSERT_TRUE(AllocDistributionArrays(5));
+          const float values[] = {0.25f, 1.25f, 2, 0.75f, 0.25f};
+          for (int i = 1; i <= 5; ++i) {
+            pMCDGrid[i] = 2.0f * static_cast<float>(i);
+            pMCDValues[i] = values[i - 1];
+          }
+          MakeDistributionPlot();
+        }
+        Show(size);
+        if (distribution) {
+          // Made as the distribution's display makes it, at this client size.
+          DestroySelectRangeButton();
+          CreateSelectRangeButton();
+          ASSERT_NE(pSelectRangeButton, nullptr);
+        }
+        const QImage image = Show(size);
+        const std::string look = std::string(distribution ? "distribution-" : "") + std::to_string(amplitude);
+        testkit::SaveImage(image, Name(("residual-ticks-" + look).c_str(), size));
+        const QRectF canvas = w->ClientRectF();
+        ASSERT_NE(pResidualPlot, nullptr);
+
+        // The y tick labels: left of the frame, beside it (not the axis title).
+        std::vector<QRectF> labels;
+        const double frameLeft =
+            canvas.left() + pResidualPlot->nLeft * canvas.width() / platform::kCanvasWidth;
+        const double frameBottom =
+            canvas.top() + pResidualPlot->nBottom * canvas.height() / platform::kCanvasHeight;
+        for (const auto& [text, box] : TextBoxes(*pResidualPlot, canvas))
+          if (text != pResidualPlot->szYLabel && box.right() <= frameLeft && box.top() < frameBottom)
+            labels.push_back(box);
+        ASSERT_GE(labels.size(), 3u);
+        std::sort(labels.begin(), labels.end(),
+                  [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+        for (std::size_t k = 1; k < labels.size(); ++k)
+          EXPECT_FALSE(labels[k].intersects(labels[k - 1])) << k;
+        // Their inks: as many runs of inked rows as labels, each apart from the next.
+        double left = labels[0].left(), right = labels[0].right();
+        for (const QRectF& box : labels)
+          left = std::min(left, box.left()), right = std::max(right, box.right());
+        const std::vector<int> rows =
+            InkRows(image, static_cast<int>(left), static_cast<int>(right) - 1,
+                    static_cast<int>(labels.front().top()) - 2, static_cast<int>(labels.back().bottom()) + 2);
+        // Four times enlarged for a look.
+        const QRect column(
+            QPoint(static_cast<int>(left) - 4, static_cast<int>(labels.front().top()) - 4),
+            QPoint(static_cast<int>(frameLeft) + 40, static_cast<int>(labels.back().bottom()) + 4));
+        testkit::SaveImage(image.copy(column).scaled(column.size() * 4),
+                           Name(("residual-tick-labels-" + look).c_str(), size));
+        int runs = 0;
+        for (std::size_t k = 0; k < rows.size(); ++k) runs += k == 0 || rows[k] > rows[k - 1] + 1;
+        EXPECT_EQ(runs, static_cast<int>(labels.size())) << "labels touching";
+
+        if (!distribution) continue;
+        const QRectF button = canvasmap::PixelRect(
+            *w, QRectF(QPointF(pSelectRangeButton->nLeft, pSelectRangeButton->nTop),
+                       QPointF(pSelectRangeButton->nRight, pSelectRangeButton->nBottom)));
+        // Drawn where its rectangle is (where a click hits it): its grey face fills most of it.
+        int face = 0;
+        const QRect inside = button.toRect().intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+          for (int x = inside.left(); x <= inside.right(); ++x)
+            face += image.pixelColor(x, y) == QColor(200, 200, 200);
+        EXPECT_GT(face, inside.width() * inside.height() / 3);
+        for (CWINPlot* plot : {pDataPlot, pResidualPlot, pDistributionPlot})
+          for (const auto& [text, box] : TextBoxes(*plot, canvas))
+            EXPECT_FALSE(button.intersects(box))
+                << "\"integrate\" over \"" << text << "\" at " << box.x() << "," << box.y();
+      }
+  DestroySelectRangeButton();
+  FreeContiModelArrays();
+}
