@@ -325,16 +325,45 @@ bool FitLsgExtrapolation() {
   return true;
 }
 
+namespace {
+bool Extrapolate(const LsgExtrapolationSettings& settings);
+}  // namespace
+
+LsgExtrapolationSettings LsgExtrapolationSettingsFromGlobals() {
+  LsgExtrapolationSettings settings;
+  settings.confidenceLevel = xRegConfidenceLevel;
+  settings.scansPerSet = nScansPerSet;
+  settings.separateSets = bSeparateScanSets != 0;
+  settings.gridPoints = static_cast<int>(std::floor(xMCDResolution));
+  settings.fractions = nBoundaryFractions;
+  settings.fitFractions = bFitBoundaryFractions != 0;
+  settings.analysisPlot = bWantAnalysisPlot != 0;
+  return settings;
+}
+
 bool RunLsgExtrapolation() {
   bAbortFit = 0;
   if (Refused()) return false;
   FitLimitsDefaultToCell();
+  // The settings of the extrapolation's own entries (entry 2, 0.68 as the model command sets it,
+  // the level of every set), as the unpacking has just made them the stored ones.
   CopyFitVectorToParams();
-  // The level of the extrapolation's own entry 2 (0.68 as the model command sets it), which the
-  // unpacking has just made the stored level; every set is regularized at it.
-  const float P = xRegConfidenceLevel;
+  return Extrapolate(LsgExtrapolationSettingsFromGlobals());
+}
+
+bool RunLsgExtrapolation(const LsgExtrapolationSettings& settings) {
+  bAbortFit = 0;
+  if (Refused()) return false;
+  FitLimitsDefaultToCell();
+  return Extrapolate(settings);
+}
+
+namespace {
+
+bool Extrapolate(const LsgExtrapolationSettings& settings) {
+  const float P = settings.confidenceLevel;
   xCurrentRpm = pScanHeaders[nScans].fRpm;
-  const ScanSets sets = LayOutScanSets(nScans, nScansPerSet, bSeparateScanSets != 0);
+  const ScanSets sets = LayOutScanSets(nScans, settings.scansPerSet, settings.separateSets);
   if (sets.count() < 2) {
     char text[200];
     std::snprintf(text, sizeof text,
@@ -344,15 +373,15 @@ bool RunLsgExtrapolation() {
     return false;
   }
   bLsGStar = 1;
-  nMCDGridPoints = static_cast<int>(std::floor(xMCDResolution));
+  nMCDGridPoints = settings.gridPoints;
   if (!SetupContiGrid()) {
     // The count goes back to the arrays there are, so that no reader takes the new count over them.
     nMCDGridPoints = DistributionArrayPoints();
     return false;
   }
   const int n = nMCDGridPoints;
-  const int K = std::max(1, std::min(nBoundaryFractions, n));
-  nBoundaryFractions = K;
+  const int K = std::max(1, std::min(settings.fractions, n));
+  nBoundaryFractions = K;  // the count of the result, which its plot and tables read
   if (!AllocLsgExtrapolation(K)) return false;
   // The plot of an earlier run goes with its tables.
   ReleaseAnalysisPlot();
@@ -389,13 +418,13 @@ bool RunLsgExtrapolation() {
   std::fill(pMCDGrid + 1, pMCDGrid + n + 1, 0.0f);
   std::fill(pMCDValues + 1, pMCDValues + n + 1, 0.0f);
   ShowDistributionResultAsPoints(3);
-  if (bFitBoundaryFractions) {
+  if (settings.fitFractions) {
     FitLsgExtrapolation();
   } else {
     EvaluateFractionBoundaryModel(pFractionSlope, pFractionIntercept);
     ShowLsgExtrapolationStatus();
   }
-  if (bWantAnalysisPlot) {
+  if (settings.analysisPlot) {
     bShowAnalysisPlot = 1;
     if (MakeExtrapolationTables(setTime, setFractionS, nSets, K, pFractionIntercept, pFractionSlope))
       MakeAnalysisPlot();
@@ -407,3 +436,5 @@ bool RunLsgExtrapolation() {
   RedrawDistributionDisplay();
   return true;
 }
+
+}  // namespace

@@ -23,6 +23,24 @@
 // Bottom first"; fewer than two sets: "at least two sets of scans are needed for the
 // extrapolation (%d scans, %d scans per set)"; the grid refused; the arrays not allocated) or was
 // stopped.  bFitAvailable is set only on success.
+//
+// The settings are one value read once from the stored state (LsgExtrapolationSettingsFromGlobals)
+// after the unpacking of the fit entries; the form without them unpacks and reads them, the form
+// with them computes with them alone.  Results: the set distributions, the fractions' lines, the
+// boundary model and its fit, nMCDGridPoints = gridPoints and nBoundaryFractions = the fractions
+// used (at most the grid points), which the analysis plot and the tables read, bLsGStar and, with
+// the analysis plot, bShowAnalysisPlot.
+struct LsgExtrapolationSettings {
+  float confidenceLevel = 0.68f;  // P of every set's regularization (entry 2)
+  int scansPerSet = 2;            // m (nScansPerSet)
+  bool separateSets = true;       // consecutive blocks, else a window sliding by one scan (bSeparateScanSets)
+  int gridPoints = 100;           // n of the s grid (xMCDResolution)
+  int fractions = 20;             // K (nBoundaryFractions)
+  bool fitFractions = false;      // refine the lines by fits of the scans (bFitBoundaryFractions)
+  bool analysisPlot = false;      // make the analysis plot (bWantAnalysisPlot)
+};
+LsgExtrapolationSettings LsgExtrapolationSettingsFromGlobals();
+bool RunLsgExtrapolation(const LsgExtrapolationSettings& settings);
 bool RunLsgExtrapolation();
 
 // The normalized ls-g*(s) of the scans at time-order positions first..last into pMCDValues.  False

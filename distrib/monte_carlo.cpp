@@ -193,16 +193,17 @@ bool BestFit() {
   return true;
 }
 
-// The regularization of a replicate at the model's P.
-void RegularizeReplicate() {
+// The regularization of a replicate at the model's P, as an evaluation of the run's best fit.
+void RegularizeReplicate(const MonteCarloSettings& settings) {
   nMCDRegPoints = nMCDGridPoints;
   const float nu = ContiDegreesOfFreedom();
+  const RegularizationRequest request{settings.level, true};
   if (IsTwoDimensionalModel())
-    RegularizeTikhonov(nu);
-  else if (bRegMaxEnt || bRegShowBoth)
-    RegularizeMaxEnt(nu);
+    RegularizeTikhonov(nu, request);
+  else if (settings.maximumEntropy)
+    RegularizeMaxEnt(nu, request);
   else
-    RegularizeTikhonov(nu);
+    RegularizeTikhonov(nu, request);
 }
 
 // The solution as displayed into row k (and the marginal row k of the 2-D models).
@@ -222,7 +223,8 @@ void StoreRow(int k) {
 bool StopSeen() { return KeyWasPressed() || bStopRequest.load(); }
 
 // The replicates; returns the number completed.
-int Replicates(int N, bool writeEach, ReplicateArrays& arrays) {
+int Replicates(const MonteCarloSettings& settings, ReplicateArrays& arrays) {
+  const int N = settings.replicates;
   char text[64];
   int done = 0;
   for (int k = 1; k <= N; ++k) {
@@ -232,10 +234,10 @@ int Replicates(int N, bool writeEach, ReplicateArrays& arrays) {
     arrays.MakeReplicate(xMCNoiseRmsd);
     if (gObserver) gObserver(k, arrays.replicate(), arrays.fit(), arrays.NoiseRows().data());
     if (!BuildMCRhsSelected(arrays.replicate())) break;
-    RegularizeReplicate();
+    RegularizeReplicate(settings);
     if (StopSeen()) break;  // this replicate may have been cut short: it is not kept
     StoreRow(k);
-    if (writeEach) WriteDistributionFile(FileName(std::to_string(k).c_str()));
+    if (settings.writeEach) WriteDistributionFile(FileName(std::to_string(k).c_str()));
     done = k;
   }
   return done;
@@ -340,9 +342,26 @@ void AddMCLimitCurves() {
 
 void RemoveMCLimitCurves() { RemoveDistributionLimitCurves(); }
 
+MonteCarloSettings MonteCarloSettingsFromGlobals(int N, float c, const std::string& path, bool writeEach) {
+  MonteCarloSettings settings;
+  settings.replicates = N;
+  settings.confidence = c;
+  settings.path = path;
+  settings.writeEach = writeEach;
+  settings.level = xRegConfidenceLevel;
+  settings.maximumEntropy = bRegMaxEnt || bRegShowBoth;
+  settings.bothShown = bRegShowBoth != 0;
+  return settings;
+}
+
 int MonteCarloDistributions(int N, float c, const std::string& path, bool writeEach) {
+  return MonteCarloDistributions(MonteCarloSettingsFromGlobals(N, c, path, writeEach));
+}
+
+int MonteCarloDistributions(const MonteCarloSettings& settings) {
+  const int N = settings.replicates;
   gDataSystemReady = false;
-  if (bRegShowBoth) Tell("only calculating for maximum entropy regularization");
+  if (settings.bothShown) Tell("only calculating for maximum entropy regularization");
   if (nScans < 1 || N <= 1) return kMCNothing;
   if (Refused()) return kMCRefused;
   bMonteCarloRunning = 1;
@@ -366,12 +385,12 @@ int MonteCarloDistributions(int N, float c, const std::string& path, bool writeE
   }
   ReplicateArrays arrays;
   arrays.SaveBestFit();
-  gFolder = std::filesystem::path(path).parent_path().string();
+  gFolder = std::filesystem::path(settings.path).parent_path().string();
   if (!gFolder.empty() && gFolder.back() != '/') gFolder += '/';
   StoreRow(1);
-  if (writeEach) WriteDistributionFile(FileName("0"));
+  if (settings.writeEach) WriteDistributionFile(FileName("0"));
 
-  const int done = Replicates(N, writeEach, arrays);
+  const int done = Replicates(settings, arrays);
   nMCRows = done;
   bStopRequest = 0;
   bMonteCarloRunning = 0;
@@ -387,7 +406,7 @@ int MonteCarloDistributions(int N, float c, const std::string& path, bool writeE
   if (done < 2) return kMCNothing;
   if (!bSerialFitRunning) {
     if (IsTwoDimensionalModel()) WriteTwoDimensionalSum();
-    MonteCarloPercentiles(c);
+    MonteCarloPercentiles(settings.confidence);
   }
   return kMCDone;
 }

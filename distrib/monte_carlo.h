@@ -39,20 +39,38 @@ enum MonteCarloStatus : int {
 
 // The run.  N replicates, c the confidence level of the displayed band (0 <= c < 1), path the file
 // chosen in the save dialog, writeEach the files of every replicate.  In order: "only calculating
-// for maximum entropy regularization" when both regularizations are shown (caption "Monte Carlo
-// for Distributions", not in batch fitting); nothing without scans or for N <= 1; the refusals
-// (intensity data: "Monte-Carlo statistics of distributions are not available for intensity
-// data"; interference scans without one radial grid: "... need interference scans on one radial
-// grid"; a model without a continuous distribution, a fixed buffer signal or the I(Rh,t) time
-// course: "... are not available for this model"), each with the caption "Monte Carlo for
-// Distributions" (none in batch fitting); the grid set-up; the tables; the limit curves (not in
-// batch fitting); the best fit (a Run with the settings of a fit's evaluation at P = 0); the replicates.  Sets
-// bInContiSimplex, which stays set until the next Run or fit.  A key (or a stop request) during replicate k ends the loop: replicate k is dropped
-// and the statistics use replicates 1..k-1 (none for fewer than two).  Regularizations that
-// failed inside replicates are told once after the loop ("the maximum-entropy regularization
-// failed in %d of %d replicates"), not in batch fitting.  Afterwards the right-hand side in the
-// block is again that of the loaded data, the tables hold nMCRows replicates and, unless batch
-// fitting runs, the band is computed (MonteCarloPercentiles(c); the 2-D models first write "_sum").
+// for maximum entropy regularization" when both regularizations are shown (caption "Monte Carlo for
+// Distributions", not in batch fitting); nothing without scans or for N <= 1; the refusals
+// (intensity data: "Monte-Carlo statistics of distributions are not available for intensity data";
+// interference scans without one radial grid: "... need interference scans on one radial grid"; a
+// model without a continuous distribution, a fixed buffer signal or the I(Rh,t) time course: "...
+// are not available for this model"), each with the caption "Monte Carlo for Distributions" (none
+// in batch fitting); the grid set-up; the tables; the limit curves (not in batch fitting); the best
+// fit (a Run with the settings of a fit's evaluation at P = 0); the replicates. Sets
+// bInContiSimplex, which stays set until the next Run or fit.  A key (or a stop request) during
+// replicate k ends the loop: replicate k is dropped and the statistics use replicates 1..k-1 (none
+// for fewer than two). Regularizations that failed inside replicates are told once after the loop
+// ("the maximum-entropy regularization failed in %d of %d replicates"), not in batch fitting.
+// Afterwards the right-hand side in the block is again that of the loaded data, the tables hold
+// nMCRows replicates and, unless batch fitting runs, the band is computed
+// (MonteCarloPercentiles(c); the 2-D models first write "_sum").
+//
+// The settings are one value the command builds once (MonteCarloSettingsFromGlobals: its own
+// answers and the stored regularization); the run reads them, not the stored state, and writes
+// back only its results (the tables, the band, the counts).  The form with N, c, path and
+// writeEach builds them itself.
+struct MonteCarloSettings {
+  int replicates = 0;          // N
+  float confidence = 0.68f;    // c of the band
+  std::string path;            // the file chosen in the save dialog
+  bool writeEach = false;      // the files of every replicate
+  float level = 0.68f;         // P of every replicate's regularization (the model's, xRegConfidenceLevel)
+  bool maximumEntropy = true;  // the replicates regularized by maximum entropy (bRegMaxEnt or
+                               // bRegShowBoth), else by Tikhonov; the 2-D models always by Tikhonov
+  bool bothShown = false;      // both regularizations shown (bRegShowBoth): the note that only one is made
+};
+MonteCarloSettings MonteCarloSettingsFromGlobals(int N, float c, const std::string& path, bool writeEach);
+int MonteCarloDistributions(const MonteCarloSettings& settings);
 int MonteCarloDistributions(int N, float c, const std::string& path, bool writeEach);
 
 // Mean and band limits per grid point over rows 1..nMCRows (1-D: ppMCDistRows; 2-D:
@@ -76,10 +94,10 @@ int MonteCarloSwStatistics(float smin, float smax);
 int MonteCarloDistributionsAndSw(int N, float c, float smin, float smax, const std::string& path,
                                  bool writeEach);
 
-// The end of the window's commands: the tables and the limit curves go, and the distribution of
-// the loaded data at the model's P is solved on the run's system (one regularization, whatever
-// bInContiSimplex holds, with its boxes) and finished as a Run finishes (FinishContiRun: fitted curves, density,
-// plot).  Without a completed run only the tables and curves go.
+// The end of the window's commands: the tables and the limit curves go, and the distribution of the
+// loaded data at the model's P is solved on the run's system (one regularization, whatever
+// bInContiSimplex holds, with its boxes) and finished as a Run finishes (FinishContiRun: fitted
+// curves, density, plot).  Without a completed run only the tables and curves go.
 void EndMonteCarlo();
 
 // The tables for N replicates (N + 1 rows; older tables are freed first).  False when memory is

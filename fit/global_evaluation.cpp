@@ -372,10 +372,8 @@ void SimulateComponents() {
     const float amplitude = ComponentAmplitude(c, first);
     pComponentAmplitude[c] = amplitude;
     if (c == 1 && bNonidealComponent1) {
-      // The arrays of the concentration-dependent solvers come with the non-ideal model's flag.
-      bNonidealSingle = 1;
-      ResizeLammArrays(GlobalGrid().points);
-      bNonidealSingle = 0;
+      // The arrays of the concentration-dependent solvers, which the non-ideal component needs.
+      ResizeLammArrays(GlobalGrid().points, LammArrayBlocks::WithConcentrationDependence);
     }
     if (bDLSData)
       xDlsAmplitude = amplitude;

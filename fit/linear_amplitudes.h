@@ -38,17 +38,21 @@ LinearModel LinearModelFromFlags();
 LinearModel DiscreteComponentLinearModel();
 
 // ---- The routines, by what they solve (NNLS: amplitudes) --------------------------------------
-void LinFitAmplitudes(const LinearModel& model);           // NNLS, baseline held (subtracted in the
-                                                           // sums, added to the fit)
-void LinFitAmplitudesBaseline(const LinearModel& model);   // NNLS and baseline
-void LinFitBaseline();                                     // baseline only (the fit rows hold the
-                                                           // simulated signals)
-void LinFitTINoise(const LinearModel& model);              // TI noise, amplitudes held
-void LinFitAmplitudesTINoise(const LinearModel& model);    // NNLS and TI noise
-void LinFitRINoise(const LinearModel& model);              // RI noise, amplitudes held
-void LinFitAmplitudesRINoise(const LinearModel& model);    // NNLS and RI noise
-void LinFitTIRINoise(const LinearModel& model);            // TI and RI noise, amplitudes held
-void LinFitAmplitudesTIRINoise(const LinearModel& model);  // NNLS, TI and RI noise
+// LinFitAmplitudes: NNLS, baseline held (subtracted in the sums, added to the fit).
+// LinFitAmplitudesBaseline: NNLS and baseline.
+// LinFitBaseline: baseline only (the fit rows hold the simulated signals).
+// LinFitTINoise, LinFitRINoise, LinFitTIRINoise: the noise, amplitudes held.
+// LinFitAmplitudesTINoise, LinFitAmplitudesRINoise, LinFitAmplitudesTIRINoise: NNLS and the noise.
+void LinFitAmplitudes(const LinearModel& model);
+void LinFitAmplitudesBaseline(const LinearModel& model);
+void LinFitBaseline();
+void LinFitTINoise(const LinearModel& model);
+void LinFitAmplitudesTINoise(const LinearModel& model);
+void LinFitRINoise(const LinearModel& model);
+void LinFitAmplitudesRINoise(const LinearModel& model);
+void LinFitTIRINoise(const LinearModel& model);
+void LinFitAmplitudesTIRINoise(const LinearModel& model);
+// The same with the model the flags describe.
 void LinFitAmplitudes();
 void LinFitAmplitudesBaseline();
 void LinFitTINoise();

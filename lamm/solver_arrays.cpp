@@ -66,7 +66,7 @@ void SetMovingFramePointers(int n) {
   pLammFEWork = ppMovingFrameSet[10];
 }
 
-void AllocateAll(int n) {
+void AllocateAll(int n, LammArrayBlocks blocks) {
   for (double** p : kSingleArrays) *p = AllocBlock(1, n);
   gMassBlock = AllocBlock(4, n);
   for (int j = 0; j < 4; ++j)
@@ -88,7 +88,9 @@ void AllocateAll(int n) {
   if (gMovingFrameWanted) gMovingFrameBlock = AllocBlock(kMovingFrameArrays, n);
   SetMovingFramePointers(n);
 
-  gAssociationWanted = ConcentrationDependentModel();
+  gAssociationWanted = blocks == LammArrayBlocks::WithConcentrationDependence
+                           ? static_cast<bool>(gModel.concentrationDependent)
+                           : ConcentrationDependentModel();
   if (gAssociationWanted) gAssociationBlock = AllocBlock(kAssociationArrays, n);
   SplitBlock(gAssociationBlock, kAssociationArrays, n, ppAssociationSet);
   pLammConcDepWork = ppAssociationSet[kAssociationArrays];
@@ -122,12 +124,14 @@ LammArrayModel SetLammArrayModel(LammArrayModel model) {
 
 const LammArrayModel& GetLammArrayModel() { return gModel; }
 
-bool AllocLammArrays() {
+namespace {
+
+bool AllocWith(LammArrayBlocks blocks) {
   // Arrays made for a smaller grid would be overrun by the grid build and the solvers.
   if (nLammArraysAllocated && nLammGrid > nLammArraysSize) FreeLammArrays();
   if (!nLammArraysAllocated) {
     if (nLammGrid < 2) return false;
-    AllocateAll(nLammGrid);
+    AllocateAll(nLammGrid, blocks);
     nLammArraysSize = nLammGrid;
     nLammArraysAllocated = 1;
   }
@@ -138,6 +142,10 @@ bool AllocLammArrays() {
   BuildLammGrid();
   return true;
 }
+
+}  // namespace
+
+bool AllocLammArrays() { return AllocWith(LammArrayBlocks::OfTheModel); }
 
 void FreeLammArrays() {
   // Also frees what a failed allocation left behind before the arrays counted as allocated.
@@ -160,11 +168,13 @@ void FreeLammArrays() {
   nLammArraysAllocated = 0;
 }
 
-bool ResizeLammArrays(int n) {
+bool ResizeLammArrays(int n) { return ResizeLammArrays(n, LammArrayBlocks::OfTheModel); }
+
+bool ResizeLammArrays(int n, LammArrayBlocks blocks) {
   if (!nLammArraysAllocated) return false;
   FreeLammArrays();
   nLammGrid = n;
-  return AllocLammArrays();
+  return AllocWith(blocks);
 }
 
 void BuildLammGrid() {

@@ -42,6 +42,11 @@ void FreeLammArrays();
 // With arrays allocated: frees them, sets nLammGrid = n and allocates again (the result of
 // AllocLammArrays).  Without arrays: changes nothing and returns false.
 bool ResizeLammArrays(int n);
+// The same with the blocks of the concentration-dependent solvers whatever the model flags say
+// (while a model access is installed): a discrete evaluation whose component 1 sediments
+// non-ideally solves that component with them.
+enum class LammArrayBlocks { OfTheModel, WithConcentrationDependence };
+bool ResizeLammArrays(int n, LammArrayBlocks blocks);
 
 // Fills pLammRadius (cm) for the selected algorithm: moving frame (bMovingHatAlgorithm): points
 // geometric between meniscus and bottom, shifted half a step toward the meniscus (toward the

@@ -267,8 +267,7 @@ void SelectCsVariant(CommandWindow& w, int item) {
   // The base counts these two as chosen already (a c(s) variant to convert from); the others reach
   // it with the grid in s.
   const bool ownPreset = item == CM_CONTINUOUS_CS_INVARIANT_D || item == CM_CONTINUOUS_CS_LINEAR_ROD;
-  if (!ownPreset) bMCDinS = 1;
-  if (!ContinuousBase(w, ownPreset ? item : 0)) return;
+  if (!ContinuousBase(w, ownPreset ? item : 0, ownPreset ? GridIn::Stored : GridIn::S)) return;
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
   w.CheckMenuItem(CM_CONTINUOUS_CS, false);
   for (int id : v.alsoUnchecked)
@@ -326,8 +325,7 @@ void CmContinuousCs(CommandWindow& w) {
     CsInPlace(w);
     return;
   }
-  bMCDinS = 1;
-  if (!ContinuousBase(w)) return;
+  if (!ContinuousBase(w, 0, GridIn::S)) return;
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
   SelectDistribution(w, FindModel(CM_CONTINUOUS_CS), ModelReset::DistributionAndBand);
   bMCDinS = 1;
@@ -340,8 +338,7 @@ void CmZoneCentrifugationCs(CommandWindow& w) {
   if (RefuseForDlsData() || w.HelpModeTest()) return;
   if (bZoneCs && bContinuousModel && bMCDinS) return;
   ResetModelFlags(w);
-  bMCDinS = 1;
-  if (!ContinuousBase(w)) return;
+  if (!ContinuousBase(w, 0, GridIn::S)) return;
   bMCDinS = 1;
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
   w.CheckMenuItem(CM_CONTINUOUS_CS, false);
@@ -436,13 +433,14 @@ void CmFMvsMScalingLaw(CommandWindow& w) {
 
 namespace model_commands {
 
-bool ContinuousBase(CommandWindow& w, int intendedCommand) {
+bool ContinuousBase(CommandWindow& w, int intendedCommand, GridIn grid) {
+  const bool inS = grid == GridIn::S || bMCDinS;
   const ModelRow* intended = intendedCommand ? FindModel(intendedCommand) : nullptr;
   const auto intends = [intended](const std::uint8_t& flag) { return Intends(intended, flag); };
   SwitchOffLsgsTimes(w);
   if (!intends(bDLSIRh) && !intends(bDLSID) && !intends(bDLSIRhTimeCourse) && RefuseForDlsData())
     return false;
-  if ((intends(bLsGStar) || intends(bLsGStarPlusDiscrete) || bMCDinS || intends(bDLSIRh) ||
+  if ((intends(bLsGStar) || intends(bLsGStarPlusDiscrete) || inS || intends(bDLSIRh) ||
        intends(bDLSIRhTimeCourse)) &&
       bRegTikhonov)
     SwitchToMaxEntropy(w);
@@ -450,7 +448,7 @@ bool ContinuousBase(CommandWindow& w, int intendedCommand) {
   ClearContinuousVariants(w);
   // A boundary analysis is left through the reset: it has no c(M) form to convert to.
   if (bContinuousModel && !bBoundaryAnalysis) {
-    if (!bMCDinS && !variant) return true;  // already of the c(M) type
+    if (!inS && !variant) return true;  // already of the c(M) type
     bMCDinS = 0;
     CreateDistributionPlot();
     SetEntry(1, MCDsmin);

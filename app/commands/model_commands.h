@@ -68,11 +68,13 @@ void FloatLamellaOnMovingFrame();
 // regularization switched to maximum entropy for the s-type models, every variant cleared, and
 // either the current continuous model converted in place to c(M) or, from any other model, the
 // c(M) model set up from the reset (grid ends as molar masses, entries 1-5, 7, 9, 11, 12, the
-// working grid of 500 points).  Callers preset bMCDinS, or name the model they choose
-// (intendedCommand: its flags count as set for the refusal, the regularization and the in-place
-// conversion), to choose the path.
+// working grid of 500 points).  Callers name the grid they choose (GridIn::S: a c(s) model, which
+// counts as the grid in s of the stored bMCDinS would), or the model they choose (intendedCommand:
+// its flags count as set for the refusal, the regularization and the in-place conversion), to
+// choose the path.
 // False when it refused.
-bool ContinuousBase(CommandWindow& w, int intendedCommand = 0);
+enum class GridIn { Stored, S };
+bool ContinuousBase(CommandWindow& w, int intendedCommand = 0, GridIn grid = GridIn::Stored);
 
 // The grid range of the c(s) commands: with scans loaded and the lower end above 1000 (the ends
 // are still molar masses), both ends are converted to s at the temperature of the last scan;

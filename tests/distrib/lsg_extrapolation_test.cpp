@@ -15,9 +15,9 @@
 
 #include "distrib/boundary_analysis.h"
 #include "distrib/continuous_model_mapping.h"
+#include "distrib/distribution_arrays.h"
 #include "distrib/distribution_display.h"
 #include "distrib/globals.h"
-#include "distrib/distribution_arrays.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/lamm_numerical_options.h"
@@ -331,6 +331,34 @@ TEST_F(LsgExtrapolationTest, ARefusedGridLeavesTheCountOfTheArraysThereAre) {
   EXPECT_FALSE(RunLsgExtrapolation());
   EXPECT_EQ(host.countContaining("must exceed the minimum"), 1);
   EXPECT_EQ(nMCDGridPoints, DistributionArrayPoints());
+}
+
+// The extrapolation computes with the settings it is handed, not with the stored ones they differ
+// from, and leaves those as the unpacking left them: three sets of nine scans instead of nine of
+// three, ten fractions instead of twenty, the analysis plot although the stored switch is off.  The
+// truth: a non-diffusing 4 S species extrapolates to 4 S from any sets.
+TEST_F(LsgExtrapolationTest, TheSettingsValueIsWhatTheExtrapolationReads) {
+  Install(NonDiffusing(), 20, 3);
+  CopyFitVectorToParams();
+  LsgExtrapolationSettings settings = LsgExtrapolationSettingsFromGlobals();
+  ASSERT_EQ(settings.scansPerSet, 3);
+  ASSERT_EQ(settings.fractions, 20);
+  ASSERT_FALSE(settings.analysisPlot);
+  settings.scansPerSet = 9;
+  settings.fractions = 10;
+  settings.analysisPlot = true;
+  ASSERT_TRUE(RunLsgExtrapolation(settings));
+  EXPECT_EQ(nSetsDone, 3);
+  EXPECT_EQ(shownSets, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(nBoundaryFractions, 10);  // the count of the result
+  for (int j = 1; j <= 10; ++j) EXPECT_NEAR(pMCDGrid[j], 4.0, 0.12) << "fraction " << j;
+  EXPECT_EQ(analysisPlots, 1);
+  EXPECT_EQ(nExtrapTimes, 3);
+  // The stored settings are what the unpacking left.
+  EXPECT_EQ(nScansPerSet, 3);
+  EXPECT_EQ(bWantAnalysisPlot, 0);
+  EXPECT_EQ(xRegConfidenceLevel, 0.68f);
+  EXPECT_TRUE(host.asked().empty());
 }
 
 }  // namespace

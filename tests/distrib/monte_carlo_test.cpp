@@ -653,4 +653,31 @@ TEST_F(MonteCarloTest, MaximumEntropyFailuresInReplicatesAreToldOnceAfterTheRun)
   EXPECT_EQ(host.asked().front().caption, "Monte Carlo for Distributions");
 }
 
+// The run computes with its settings value, not with the stored state it differs from: replicates
+// regularized at the settings' level give the band of a run whose stored level is that one, bit for
+// bit (the same seeded noise), and not the band of the stored level; the stored level stays.
+TEST_F(MonteCarloTest, TheReplicatesAreRegularizedAtTheLevelOfTheSettings) {
+  LoadFixture(false);
+  const auto band = [] {
+    std::vector<float> b(pMCLower + 1, pMCLower + nMCDGridPoints + 1);
+    b.insert(b.end(), pMCUpper + 1, pMCUpper + nMCDGridPoints + 1);
+    return b;
+  };
+  SetGrid(0.5f, 12, 40, 0.95f);
+  ASSERT_EQ(Run(4, 0.68f), kMCDone);
+  const std::vector<float> at95 = band();
+  SetGrid(0.5f, 12, 40, 0.68f);
+  ASSERT_EQ(Run(4, 0.68f), kMCDone);
+  const std::vector<float> at68 = band();
+  ASSERT_FALSE(SameBits(at68, at95)) << "the level does not change the band of this case";
+
+  auto settings = MonteCarloSettingsFromGlobals(4, 0.68f, blank, false);
+  settings.level = 0.95f;
+  SeedGasdev(49);
+  ASSERT_EQ(MonteCarloDistributions(settings), kMCDone);
+  EXPECT_TRUE(SameBits(band(), at95));
+  EXPECT_EQ(xRegConfidenceLevel, 0.68f);
+  EXPECT_EQ(pFitParams[2], 0.68f);
+}
+
 }  // namespace
