@@ -48,6 +48,7 @@
 #include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -316,10 +317,10 @@ void SyntheticDistributionFit() {
     pMCDSolution2[j] = 0;
   }
   for (int k = 1; k <= nScans; ++k) {
-    const int scan = pnScanOrder ? pnScanOrder[k] : k;
-    const int m = std::min(pnScanPoints[scan], nKernelBlockRadii);
+    const int scan = LoadedScans().HasOrder() ? LoadedScans().ByTime(k) : k;
+    const int m = std::min(LoadedScans().Points(scan), nKernelBlockRadii);
     float* fit = ppScanFit[scan];
-    std::fill(fit + 1, fit + pnScanPoints[scan] + 1, 0.0f);
+    std::fill(fit + 1, fit + LoadedScans().Points(scan) + 1, 0.0f);
     for (int p = 1; p <= m; ++p) {
       double sum = 0;
       for (int i = 1; i <= n; ++i) sum += pMCDSolution[i] * ppMCDKernel[i][scan][p];
@@ -406,9 +407,10 @@ void RegularizeContiSolution(float P) {
 
 double MaxObservableS() {
   const double none = std::numeric_limits<double>::infinity();
-  if (nScans < 1 || !pScanHeaders || !pnScanOrder || !pGridRadius || nGridFitLast < 1 || !(Meniscus > 0))
+  if (nScans < 1 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder() || !pGridRadius ||
+      nGridFitLast < 1 || !(Meniscus > 0))
     return none;
-  const double w2t = pScanHeaders[pnScanOrder[1]].dW2t;
+  const double w2t = LoadedScans().W2t(LoadedScans().ByTime(1));
   if (!(w2t > 0)) return none;
   return std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / w2t;
 }

@@ -10,6 +10,7 @@
 #include "platform/core/error_box.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ int DistributionKernel(int i) {
   float* row = KernelRow(i);
   if (!row) return 0;
   if (bSyntheticDistribution) {
-    Fill(PlainDecay(h), ppScanRadius[1], row, std::min({h.nPoints, pnScanPoints[1], nGridPoints}));
+    Fill(PlainDecay(h), LoadedScans().Radius(1), row,
+         std::min({h.nPoints, LoadedScans().Points(1), nGridPoints}));
     return 0;
   }
   Fill(PlainDecay(h), pGridRadius, row, nGridPoints);
@@ -85,13 +87,13 @@ void DiscreteKernel(int i) {
   }
   float* fit = ppScanFit ? ppScanFit[i] : nullptr;
   if (!fit) return;
-  const int n = pnScanPoints[i];
+  const int n = LoadedScans().Points(i);
   for (int k = 1; k <= n; ++k) {
     if (d.spike) {
       if (k == 1) fit[k] += static_cast<float>(d.amplitude);
       continue;
     }
-    fit[k] += static_cast<float>(d.at(ppScanRadius[i][k]));
+    fit[k] += static_cast<float>(d.at(LoadedScans().Radius(i)[k]));
   }
 }
 

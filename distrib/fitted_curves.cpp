@@ -15,6 +15,7 @@
 #include "platform/core/preference_files.h"
 #include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -93,10 +94,10 @@ void ToGrid(const double* sum, std::vector<float>& out) {
 
 // Adds the grid profile interpolated onto scan j's radii to its fit (through the species work row).
 void AddInterpolated(int j, const std::vector<float>& grid) {
-  const int m = pnScanPoints[j];
+  const int m = LoadedScans().Points(j);
   float* work = ppScanSpeciesSignal[j];
   std::fill(work + 1, work + m + 1, 0.0f);
-  InterpolateCurve(m, ppScanRadius[j], work, nGridPoints, pGridRadius, grid.data());
+  InterpolateCurve(m, LoadedScans().Radius(j), work, nGridPoints, pGridRadius, grid.data());
   for (int p = 1; p <= m; ++p) ppScanFit[j][p] += work[p];
 }
 
@@ -151,11 +152,11 @@ int CalculateppAFit() {
     std::vector<float> grid;
     ModelOnGrid(j0, j1, terms, first == 2, sums);
     for (int j = j0; j <= j1; ++j) {
-      const int m = pnScanPoints[j];
+      const int m = LoadedScans().Points(j);
       float* fit = ppScanFit[j];
       if (ti) {
         std::fill(fit + 1, fit + m + 1, 0.0f);
-        InterpolateCurve(m, ppScanRadius[j], fit, nGridPoints, pGridRadius, pTINoise);
+        InterpolateCurve(m, LoadedScans().Radius(j), fit, nGridPoints, pGridRadius, pTINoise);
         if (ri)
           for (int p = 1; p <= m; ++p) fit[p] += pRINoise[j];
       } else {
@@ -204,7 +205,7 @@ void CalculateScanRangeFit() {
   std::vector<float> grid;
   const ModelTerms terms = NonZeroTerms(1, n);
   for (int j = std::max(1, nContiFirstScan); j <= std::min(nScans, nContiLastScan); ++j) {
-    std::fill(ppScanFit[j] + 1, ppScanFit[j] + pnScanPoints[j] + 1, xBaseline);
+    std::fill(ppScanFit[j] + 1, ppScanFit[j] + LoadedScans().Points(j) + 1, xBaseline);
     ModelOnGrid(j, j, terms, false, sum);
     ToGrid(sum.data(), grid);
     AddInterpolated(j, grid);

@@ -8,8 +8,8 @@
 
 #include "distrib/boundary_analysis.h"
 #include "distrib/conti_grid.h"
-#include "distrib/distribution_display.h"
 #include "distrib/distribution_arrays.h"
+#include "distrib/distribution_display.h"
 #include "distrib/globals.h"
 #include "distrib/neq_assembly.h"
 #include "distrib/normal_equations.h"
@@ -31,6 +31,7 @@
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ std::string RmsdLine() {
 
 // The refusals before anything is computed; true when the run must end.
 bool Refused() {
-  if (nScans < 1 || !pScanHeaders || !pnScanOrder) return true;
+  if (nScans < 1 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder()) return true;
   if (Meniscus == 0 || Bottom == 0) {
     platform::MessageBox("", "set Meniscus and Bottom first", platform::Icon::None, platform::Buttons::OK,
                          true);
@@ -145,7 +146,7 @@ bool ComputeSetLsgDistribution(int first, int last, float P) {
   const int n = nMCDGridPoints;
   const double w2 = Omega2();
   std::vector<int> scans;
-  for (int p = first; p <= last; ++p) scans.push_back(pnScanOrder[p]);
+  for (int p = first; p <= last; ++p) scans.push_back(LoadedScans().ByTime(p));
   for (int k = 1; k <= n; ++k) {
     xStepBoundaryRate = w2 * pMCDGrid[k] * 1e-13;
     for (int j : scans)
@@ -162,7 +163,7 @@ bool ComputeSetLsgDistribution(int first, int last, float P) {
   RegularizeTikhonov(static_cast<float>(M * static_cast<int>(scans.size()) - n), P);
   PollKey();
   if (bAbortFit) return false;
-  const double tFirst = BoundaryAnalysisTime(pnScanOrder[first], w2);
+  const double tFirst = BoundaryAnalysisTime(LoadedScans().ByTime(first), w2);
   const double sCut =
       std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / (w2 * tFirst);
   double total = 0;
@@ -224,7 +225,7 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
       const float level = static_cast<float>(a * std::exp(-2 * L));
       for (int r = f1; r >= f0 && pGridRadius[r] > R; --r) g[r] += level;
     }
-    std::fill(ppScanFit[i] + 1, ppScanFit[i] + pnScanPoints[i] + 1, 0.0f);
+    std::fill(ppScanFit[i] + 1, ppScanFit[i] + LoadedScans().Points(i) + 1, 0.0f);
   }
   pComponentAmplitude[1] = xLoadingConc;
   if (pConc) pConc[1] = xLoadingConc;
@@ -254,9 +255,10 @@ void ShowLsgExtrapolationStatus() {
   Status(50, RmsdLine());
   std::snprintf(text, sizeof text, "loccload = %.3f", static_cast<double>(xLoadingConc));
   Status(110, text);
-  std::snprintf(text, sizeof text, "Runs test Z (#stddev) = %.2f",
-                static_cast<double>(RunsTestZ(ppScanSignal, ppScanFit, 1, nScans, pnScanOrder,
-                                              pnFitFirstPoint, pnFitLastPoint)));
+  std::snprintf(
+      text, sizeof text, "Runs test Z (#stddev) = %.2f",
+      static_cast<double>(RunsTestZ(LoadedScans().SignalRows(), ppScanFit, 1, nScans, LoadedScans().Order(),
+                                    LoadedScans().FitFirsts(), LoadedScans().FitLasts())));
   Status(230, text);
 }
 
@@ -334,7 +336,7 @@ bool RunLsgExtrapolation() {
   // The level of the extrapolation's own entry 2 (0.68 as the model command sets it), which the
   // unpacking has just made the stored level; every set is regularized at it.
   const float P = xRegConfidenceLevel;
-  xCurrentRpm = pScanHeaders[nScans].fRpm;
+  xCurrentRpm = LoadedScans().Header(nScans).fRpm;
   const ScanSets sets = LayOutScanSets(nScans, nScansPerSet, bSeparateScanSets != 0);
   if (sets.count() < 2) {
     char text[200];
@@ -372,7 +374,7 @@ bool RunLsgExtrapolation() {
     if (bAbortFit) return release(), false;
     const int a = sets.first[static_cast<std::size_t>(i)];
     double sum = 0;
-    for (int p = a; p < a + m; ++p) sum += BoundaryAnalysisTime(pnScanOrder[p], Omega2());
+    for (int p = a; p < a + m; ++p) sum += BoundaryAnalysisTime(LoadedScans().ByTime(p), Omega2());
     setTime[i] = static_cast<float>(sum / m);
     if (!ComputeSetLsgDistribution(a, a + m - 1, P)) return release(), false;
     std::copy(pMCDValues + 1, pMCDValues + n + 1, ppSetDistribution[i] + 1);

@@ -12,6 +12,7 @@
 #include "distrib/model_families.h"
 #include "platform/core/file_reading.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool ReadSyntheticDistribution(const std::string& path, SyntheticDistribution* o
 }
 
 bool InstallDistributionForSimulation(const SyntheticDistribution& d) {
-  if (IsTwoDimensionalModel() || nScans < 1 || !pScanHeaders) return false;
+  if (IsTwoDimensionalModel() || nScans < 1 || !LoadedScans().HasHeaders()) return false;
   const int n = static_cast<int>(d.x.size());
   if (n < 2 || d.c.size() != d.x.size()) return false;
   FreeContiModelArrays();
@@ -86,7 +87,7 @@ bool InstallDistributionForSimulation(const SyntheticDistribution& d) {
     for (int i = 1; i <= n; ++i) pMCDValues[i] = static_cast<float>(pMCDValues[i] / xSyntheticScale);
   }
   MakeDistributionDisplay();
-  const int radii = pScanHeaders[1].nPoints;
+  const int radii = LoadedScans().Header(1).nPoints;
   if (!AllocKernelMatrix(n, nScans, radii)) return false;
   if (!AllocNormalEquations(n, nScans, radii)) {
     FreeKernelMatrix(n);

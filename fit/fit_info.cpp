@@ -16,6 +16,7 @@
 #include "numerics/text_format.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ ContinuousFitInfoRows& ContinuousRows() {
 }
 
 const char* ScanName(int position) {
-  if (!ppScanFileName || !pnScanOrder || position < 1 || position > nScans) return "";
-  const char* name = ppScanFileName[pnScanOrder[position]];
+  if (!ppScanFileName || !LoadedScans().HasOrder() || position < 1 || position > nScans) return "";
+  const char* name = ppScanFileName[LoadedScans().ByTime(position)];
   return name ? name : "";
 }
 
@@ -256,8 +257,10 @@ std::string RunsRow() {
   int from = 1, to = nScans;
   FittedScanPositions(&from, &to);
   float z = 0;
-  if (ppScanSignal && ppScanFit && pnScanOrder && pnFitFirstPoint && pnFitLastPoint)
-    z = RunsTestZ(ppScanSignal, ppScanFit, from, to, pnScanOrder, pnFitFirstPoint, pnFitLastPoint);
+  if (LoadedScans().HasSignal() && ppScanFit && LoadedScans().HasOrder() && LoadedScans().HasFitRange() &&
+      LoadedScans().HasFitRange())
+    z = RunsTestZ(LoadedScans().SignalRows(), ppScanFit, from, to, LoadedScans().Order(),
+                  LoadedScans().FitFirsts(), LoadedScans().FitLasts());
   return StringPrintf("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", static_cast<double>(z),
                       static_cast<double>(ResidualHistogramDeviation()));
 }

@@ -16,6 +16,7 @@
 #include "scandata/path_parts.h"
 #include "scandata/scan_header.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 
 namespace fs = std::filesystem;
@@ -165,7 +166,7 @@ int SortLoadedFluorescenceData() {
   const std::string sortedFolder = folder + "sorted/";
   int copies = 0;
   for (int i = 1; i <= nTmpFileNames && i <= nScans; ++i) {
-    const ScanHeader& header = pScanHeaders[pnScanOrder[i]];
+    const ScanHeader& header = LoadedScans().Header(LoadedScans().ByTime(i));
     std::string key;
     const std::string source = ppTmpFileName[i];
     if (!CopyKeepingTimes(source, CopyPath(sortedFolder, source, header, &key), header)) break;

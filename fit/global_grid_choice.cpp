@@ -15,6 +15,7 @@
 #include "numerics/hydrodynamics.h"
 #include "numerics/physics.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 bool MovingFrameSelected() { return bMovingHatAlgorithm != 0; }
 
@@ -85,7 +86,9 @@ void AutomaticGridSize(double s, double D) {
 
   const double omega = LastScanOmega();
   const double sOmega2 = std::fabs(s) * 1e-13 * omega * omega;
-  double r1 = pnFitFirstPoint && ppScanRadius ? ppScanRadius[1][pnFitFirstPoint[1]] : m;
+  double r1 = LoadedScans().HasFitRange() && LoadedScans().HasRadius()
+                  ? LoadedScans().Radius(1)[LoadedScans().FitFirst(1)]
+                  : m;
   if (r1 < m + 0.001) r1 = m + 0.001;
   const double a = FirstScanHeader().dAccelRate * 2 * PI / 60;
   const double ta = FirstScanHeader().dAccelTime;

@@ -9,6 +9,7 @@
 #include "numerics/globals.h"
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 void LoadSignalCorrections(CLammIdeal& L) {
   L.LoadRadialSignalGradient(bRadialMagGradient != 0, xRadialMagFactor);
@@ -64,7 +65,7 @@ void LoadModelSolvent(CLammIdeal& L) {
 }
 
 void LoadScanStartRadius(CLammIdeal& L) {
-  if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 && ppScanRadius &&
-      ppScanRadius[1])
-    L.SetScanStartRadius(ppScanRadius[1][1]);
+  if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 &&
+      LoadedScans().HasRadius() && LoadedScans().Radius(1))
+    L.SetScanStartRadius(LoadedScans().Radius(1)[1]);
 }

@@ -24,6 +24,7 @@
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
 #include "scandata/scan_header.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 
 namespace {
@@ -63,11 +64,11 @@ void DrawFitCurve(int k) {
   LammLiveView* view = pLammOwnerWindow;
   if (!view || !bComputing) return;
   CWINPlot* plot = view->LivePlot();
-  const int n = pnScanPoints[k];
+  const int n = LoadedScans().Points(k);
   if (!plot || n < 1) return;
   int red, green, blue;
   LammSpeciesColour(nCurrentComponent, &red, &green, &blue);
-  view->PlayLiveCurve(plot, std::vector<float>(ppScanRadius[k] + 1, ppScanRadius[k] + n + 1),
+  view->PlayLiveCurve(plot, std::vector<float>(LoadedScans().Radius(k) + 1, LoadedScans().Radius(k) + n + 1),
                       std::vector<float>(ppScanFit[k] + 1, ppScanFit[k] + n + 1), red, green, blue);
 }
 
@@ -108,10 +109,10 @@ void RouteScanProfile(int k) {
     case LammProfileRoute::kScanRows: {
       if (!ppScanSpeciesSignal || !ppScanSpeciesSignal[k]) return;
       float* species = ppScanSpeciesSignal[k];
-      const int points = pnScanPoints[k];
-      InterpolateCurveFD(points, ppScanRadius[k], species, n, pLammRadius, pLammConcSaved);
+      const int points = LoadedScans().Points(k);
+      InterpolateCurveFD(points, LoadedScans().Radius(k), species, n, pLammRadius, pLammConcSaved);
       if (RadialResolutionOn())
-        AverageOverRadialResolution(points, xRadialConvolutionRange, ppScanRadius[k], species);
+        AverageOverRadialResolution(points, xRadialConvolutionRange, LoadedScans().Radius(k), species);
       for (int p = 1; p <= points; ++p) ppScanFit[k][p] += species[p];
       DrawFitCurve(k);
       return;
@@ -134,10 +135,11 @@ void OutputCosoluteProfile(int k) {
   if (bPlotCosoluteData && plot)
     view->PlayLiveCurve(plot, std::vector<float>(r.begin() + 1, r.end()), std::vector<float>(c.begin() + 1, c.end()),
                         0, 0, 255);
-  if (bSaveCosoluteData && ppScanFileName && ppScanFileName[k] && pScanHeaders && !szTempFolder.empty()) {
+  if (bSaveCosoluteData && ppScanFileName && ppScanFileName[k] && LoadedScans().HasHeaders() &&
+      !szTempFolder.empty()) {
     const std::string path = szTempFolder + ppScanFileName[k];
-    WriteScanFile(path.c_str(), m, r.data(), c.data(), nullptr, "component 2", pScanHeaders[k].bTimeCorrected,
-                  &pScanHeaders[k]);
+    WriteScanFile(path.c_str(), m, r.data(), c.data(), nullptr, "component 2",
+                  LoadedScans().Header(k).bTimeCorrected, &LoadedScans().Header(k));
   }
 }
 
@@ -197,7 +199,7 @@ void FinalProfileToRemainingScans() {
   std::copy(pLammConc + from, pLammConc + n + 1, pLammConcSaved + from);
   for (int pos = iLammOutputScan; pos <= nScans; ++pos) {
     if (pos > iLammOutputScan) std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcSaved + 1);
-    RouteScanProfile(pnScanOrder[pos]);
+    RouteScanProfile(LoadedScans().ByTime(pos));
   }
   iLammOutputScan = nScans;
   gAllScansOutput = true;
@@ -244,7 +246,7 @@ const LammGlobalOutputTargets& GetLammGlobalOutputTargets() { return gTargets; }
 
 double ScanOutputTime(int pos) {
   if (pos < 1 || pos > nScans) return 0;
-  const ScanHeader& h = pScanHeaders[pnScanOrder[pos]];
+  const ScanHeader& h = LoadedScans().Header(LoadedScans().ByTime(pos));
   return bRampOmega && !bDLSData ? h.dRecordedTime : h.dTime;
 }
 
@@ -264,7 +266,7 @@ void EachIterationOutputGlobal(double change) {
     bStopRequest = 1;
   }
   if (gAllScansOutput || iLammOutputScan < 1 || iLammOutputScan > nScans || !nLammArraysAllocated) return;
-  const int k = pnScanOrder[iLammOutputScan];
+  const int k = LoadedScans().ByTime(iLammOutputScan);
   if (bMovingHatAlgorithm && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
   if (bABComplex) ShowReactingProfiles();
   if (!ComposeScanProfile()) {

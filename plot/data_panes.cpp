@@ -15,6 +15,7 @@
 #include "plot/scan_rms_file.h"
 #include "plot/side_plots.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ void LayoutResidualPlotFull() {
 }
 
 void MakeDataPlots() {
-  if (nScans < 1 || !ppDataCurve || !ppDataCurve[1] || !pnScanOrder) return;
+  if (nScans < 1 || !ppDataCurve || !ppDataCurve[1] || !LoadedScans().HasOrder()) return;
   DestroyDataPlots();
   pDataPlot = new CWINPlot();
   pResidualPlot = new CWINPlot();
@@ -130,7 +131,7 @@ void MakeDataPlots() {
 
   const int n = nScans;
   for (int i = 1; i <= n; ++i) {
-    const int s = pnScanOrder[i];
+    const int s = LoadedScans().ByTime(i);
     pDataPlot->AddCurve(ppDataCurve[s]);
     pDataPlot->SetCurveStyle(i - 1, bFluorescenceData ? -1 : 6);
     pDataPlot->SetCurveColor(i - 1, ScanColor(i));
@@ -140,7 +141,7 @@ void MakeDataPlots() {
   }
   if (bIntensityData && ppStdDevCurve) {
     for (int i = 1; i <= n; ++i) {
-      const int s = pnScanOrder[i];
+      const int s = LoadedScans().ByTime(i);
       if (!ppStdDevCurve[s]) continue;
       pDataPlot->AddCurve(ppStdDevCurve[s]);
       const int c = pDataPlot->nCurves - 1;
@@ -179,11 +180,11 @@ void AlignResidualXWithData(bool limits) {
   if (!pDataPlot || pDataPlot->nCurves <= 0 || pResidualPlot->nCurves <= 0) return;
   if (pResidualPlot->nLeft != pDataPlot->nLeft || pResidualPlot->nRight != pDataPlot->nRight) return;
   if (!(pDataPlot->xMax > pDataPlot->xMin)) return;
-  if (limits && pnScanOrder && pnFitFirstPoint && pnFitLastPoint) {
+  if (limits && LoadedScans().HasOrder() && LoadedScans().HasFitRange() && LoadedScans().HasFitRange()) {
     for (int k = 1; k <= nScans && k <= pResidualPlot->nCurves; ++k) {
-      const int s = pnScanOrder[k];
-      if (pnFitFirstPoint[s] >= 1 && pnFitLastPoint[s] >= pnFitFirstPoint[s])
-        pResidualPlot->SetCurveRange(k - 1, pnFitFirstPoint[s] - 1, pnFitLastPoint[s] - 1);
+      const int s = LoadedScans().ByTime(k);
+      if (LoadedScans().FitFirst(s) >= 1 && LoadedScans().FitLast(s) >= LoadedScans().FitFirst(s))
+        pResidualPlot->SetCurveRange(k - 1, LoadedScans().FitFirst(s) - 1, LoadedScans().FitLast(s) - 1);
     }
   }
   const bool fixedY = pResidualPlot->bFixedY != 0;
@@ -194,18 +195,18 @@ void AlignResidualXWithData(bool limits) {
 }  // namespace
 
 void UpdateResidualPlot(bool rescale) {
-  if (!pResidualPlot || nScans <= 0 || !ppScanResidual || !ppScanSignal || !ppScanFit) return;
+  if (!pResidualPlot || nScans <= 0 || !ppScanResidual || !LoadedScans().HasSignal() || !ppScanFit) return;
   const bool limits = FitLeftLim != 0 && FitRightLim != 0;
   for (int s = 1; s <= nScans; ++s) {
     float* residual = ppScanResidual[s];
-    const float* signal = ppScanSignal[s];
+    const float* signal = LoadedScans().Signal(s);
     const float* fit = ppScanFit[s];
     if (!residual || !signal || !fit) continue;
-    const int points = pnScanPoints[s];
+    const int points = LoadedScans().Points(s);
     int first = 1, last = points;
     if (limits) {
-      first = pnFitFirstPoint[s] ? pnFitFirstPoint[s] : 1;
-      last = pnFitLastPoint[s] ? pnFitLastPoint[s] : points;
+      first = LoadedScans().FitFirst(s) ? LoadedScans().FitFirst(s) : 1;
+      last = LoadedScans().FitLast(s) ? LoadedScans().FitLast(s) : points;
     }
     for (int j = 1; j <= points; ++j) residual[j] = j < first || j > last ? 0.0f : signal[j] - fit[j];
   }
@@ -220,10 +221,10 @@ void UpdateResidualPlot(bool rescale) {
 }
 
 bool CheckTemperatureFluctuations(float limit) {
-  if (nScans <= 0 || !pScanHeaders || !pnScanOrder) return true;
-  const float first = pScanHeaders[pnScanOrder[1]].fTemperature;
+  if (nScans <= 0 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder()) return true;
+  const float first = LoadedScans().Header(LoadedScans().ByTime(1)).fTemperature;
   for (int k = 2; k <= nScans; ++k) {
-    if (std::fabs(pScanHeaders[pnScanOrder[k]].fTemperature - first) > limit) {
+    if (std::fabs(LoadedScans().Header(LoadedScans().ByTime(k)).fTemperature - first) > limit) {
       ShowTemperaturePlot();
       PlayErrorSound();
       char text[80];

@@ -11,6 +11,7 @@
 #include "plot/data_panes.h"
 #include "plot/globals.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -71,10 +72,11 @@ QImage MakeResidualBitmap() {
   QImage image(last - first + 1, nScans, QImage::Format_RGB32);
   float* work = vector(1, nGridPoints);
   for (int i = 1; i <= nScans; ++i) {
-    const int s = pnScanOrder[i];
+    const int s = LoadedScans().ByTime(i);
     std::fill(work + 1, work + 1 + nGridPoints, 0.0f);
-    if (ppScanResidual[s] && ppScanRadius[s])
-      InterpolateCurve(nGridPoints, pGridRadius, work, pnScanPoints[s], ppScanRadius[s], ppScanResidual[s]);
+    if (ppScanResidual[s] && LoadedScans().Radius(s))
+      InterpolateCurve(nGridPoints, pGridRadius, work, LoadedScans().Points(s), LoadedScans().Radius(s),
+                       ppScanResidual[s]);
     QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(i - 1));
     for (int j = first; j <= last; ++j) {
       const COLORREF c = ResidualBitmapColor(work[j], fullScale);

@@ -11,6 +11,7 @@
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
 #include "scandata/scan_saves.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 #include "speedprofile/rotor_speed_profile.h"
 
@@ -28,25 +29,28 @@ int SaveUnstretchedScans(double module, const std::string& destination, bool mai
                          true);
     return 1;
   }
-  if (nScans <= 0 || !pnScanPoints || !ppScanRadius || !ppScanSignal || !pScanHeaders || pnScanPoints[1] < 1)
+  if (nScans <= 0 || !LoadedScans().HasPoints() || !LoadedScans().HasRadius() || !LoadedScans().HasSignal() ||
+      !LoadedScans().HasHeaders() || LoadedScans().Points(1) < 1)
     return 1;
   platform::WaitCursor wait;
-  const double m = (static_cast<double>(ppScanRadius[1][1]) + ppScanRadius[1][pnScanPoints[1]]) / 2;
+  const double m =
+      (static_cast<double>(LoadedScans().Radius(1)[1]) + LoadedScans().Radius(1)[LoadedScans().Points(1)]) /
+      2;
   MoveDataFolder(destination);
   const PathParts to = SplitPath(destination);
   const std::string folder = to.drive + to.dir;
   for (int i = 1; i <= nScans; ++i) {
-    ScanHeader header = pScanHeaders[i];
+    ScanHeader header = LoadedScans().Header(i);
     const double k = header.fRpm / 1000.0;
     const double shift = -module * k * k;
-    const int n = pnScanPoints[i];
+    const int n = LoadedScans().Points(i);
     std::vector<float> r(1, 0.0f), y(1, 0.0f), third;
     for (int p = 1; p <= n; ++p) {
-      r.push_back(static_cast<float>(ppScanRadius[i][p] + shift));
-      y.push_back(ppScanSignal[i][p]);
+      r.push_back(static_cast<float>(LoadedScans().Radius(i)[p] + shift));
+      y.push_back(LoadedScans().Signal(i)[p]);
     }
-    const bool withThird = bIntensityData && ppScanStdDev && ppScanStdDev[i];
-    if (withThird) third.assign(ppScanStdDev[i], ppScanStdDev[i] + n + 1);
+    const bool withThird = bIntensityData && LoadedScans().HasStdDev() && LoadedScans().StdDev(i);
+    if (withThird) third.assign(LoadedScans().StdDev(i), LoadedScans().StdDev(i) + n + 1);
     if (maintainField && m + shift > 0)
       header.fRpm = static_cast<float>(std::floor(header.fRpm * std::sqrt(m / (m + shift))));
     std::string comment = header.szComment;
