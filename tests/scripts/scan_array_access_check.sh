@@ -2,7 +2,8 @@
 # The check of the raw scan arrays: the program code passes it; in a scratch tree, an engine file
 # that indexes a raw array, passes one whole or tests one for null fails it and is named with its
 # line, while the view's accessors, a comment, a string, a declaration, a test's file and a file
-# the keep-list names pass; a keep-list longer than the limit fails.
+# the keep-list names pass; a keep-list longer than the limit fails.  The writers' access fails in
+# an engine file and passes in a listed writer.
 set -uo pipefail
 source_dir=$1
 check="$source_dir/scripts/check-scan-array-access"
@@ -12,12 +13,12 @@ if ! output=$(bash "$check" "$source_dir" 2>&1); then
 fi
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/fit" "$root/tests/fit" "$root/scandata"
+mkdir -p "$root/fit" "$root/tests/fit" "$root/scandata" "$root/lamm"
 # run <expect: pass|fail> <file> <lines of the file...>
 run() {
   local expect=$1 file=$2
   shift 2
-  rm -f "$root/fit/"* "$root/tests/fit/"* "$root/scandata/"*
+  rm -f "$root/fit/"* "$root/tests/fit/"* "$root/scandata/"* "$root/lamm/"*
   printf '%s\n' "$@" > "$root/$file"
   output=$(bash "$check" "$root" 2>&1)
   status=$?
@@ -44,6 +45,8 @@ run pass $eng 'const char* k = "ppScanSignal[1]";'
 run pass $eng "float F(const float* const* ppScanRadiusRows) { return CLppScanRadius[1][1]; }"
 run pass scandata/globals.h "extern float** ppScanRadius;  // radii" "extern int* pnScanOrder;"
 run pass tests/fit/scratch_test.cpp "float F(int i) { return ppScanSignal[i][1]; }"
+run fail $eng "void F() { EditLoadedScans().Signal(1)[1] = 0; }"
+run pass lamm/lamm_options.cpp "void F() { EditLoadedScans().Header(1).dTime = 0; }"
 run pass scandata/scan_loading.cpp "void Fill(int i, float* r) { ppScanRadius[i] = r; }"
 # The line: the use on line 3 of the file.
 printf '%s\n' "int x;" "// ppScanSignal" "float F() { return ppScanSignal[1][1]; }" > "$root/$eng"
