@@ -16,9 +16,10 @@ namespace {
 
 // The profile on scan `scan`'s radii.
 std::vector<float> OnScanRadii(int scan, const double* r, const double* out, int n) {
-  const int m = LoadedScans().Points(scan);
+  const ScanSetView scans = LoadedScans();
+  const int m = scans.Points(scan);
   std::vector<float> row(static_cast<size_t>(m) + 1, 0.0f);
-  InterpolateCurveFD(m, LoadedScans().Radius(scan), row.data(), n, r, out);
+  InterpolateCurveFD(m, scans.Radius(scan), row.data(), n, r, out);
   return row;
 }
 

@@ -49,6 +49,7 @@ int ScanAt(int pos) { return LoadedScans().HasOrder() ? LoadedScans().ByTime(pos
 // The values in the order the noise would have been taken out of the data (the RI offset, then the
 // TI profile, or the baseline), in single precision as the data are held.
 ScanValues ReadScan(int s, const NoiseChoice& noise) {
+  const ScanSetView scans = LoadedScans();
   ScanValues out;
   const float ri = noise.ri ? pRINoise[s] : 0.0f;
   const float base = noise.baseline ? xBaseline : 0.0f;
@@ -64,16 +65,16 @@ ScanValues ReadScan(int s, const NoiseChoice& noise) {
     }
     return out;
   }
-  const int n = LoadedScans().Points(s);
+  const int n = scans.Points(s);
   std::vector<float> ti(static_cast<std::size_t>(n) + 1, 0.0f);
-  if (noise.ti) InterpolateCurve(n, LoadedScans().Radius(s), ti.data(), nGridPoints, pGridRadius, pTINoise);
-  const int first = std::max(1, LoadedScans().FitFirst(s)), last = std::min(n, LoadedScans().FitLast(s));
+  if (noise.ti) InterpolateCurve(n, scans.Radius(s), ti.data(), nGridPoints, pGridRadius, pTINoise);
+  const int first = std::max(1, scans.FitFirst(s)), last = std::min(n, scans.FitLast(s));
   for (int p = first; p <= last; ++p) {
     float v = ppScanFit[s][p];
     if (noise.ri) v = v + -ri;
     if (noise.ti) v = v + -ti[static_cast<std::size_t>(p)];
     if (noise.baseline) v = v + -base;
-    out.r.push_back(LoadedScans().Radius(s)[p]);
+    out.r.push_back(scans.Radius(s)[p]);
     out.v.push_back(v);
   }
   return out;

@@ -14,9 +14,10 @@
 #include "scandata/scan_set_view.h"
 
 float ContiRelationTemperature() {
+  const ScanSetView scans = LoadedScans();
   if (bDLSData) return xTemperatureK - 273.15f;
-  if (nScans < 1 || !LoadedScans().HasHeaders()) return 20.0f;
-  return LoadedScans().Header(nScans).fTemperature;
+  if (nScans < 1 || !scans.HasHeaders()) return 20.0f;
+  return scans.Header(nScans).fTemperature;
 }
 
 namespace {

@@ -54,9 +54,10 @@ void LoadTemplate(CLammIdeal& L, double s1, double D1) {
 
 // Kernel radii: the common grid, or the first scan's radii for synthetic data.
 const float* KernelRadii(int* count) {
-  if (bSyntheticDistribution && nScans >= 1 && LoadedScans().HasRadius() && LoadedScans().HasPoints()) {
-    *count = LoadedScans().Points(1);
-    return LoadedScans().Radius(1);
+  const ScanSetView scans = LoadedScans();
+  if (bSyntheticDistribution && nScans >= 1 && scans.HasRadius() && scans.HasPoints()) {
+    *count = scans.Points(1);
+    return scans.Radius(1);
   }
   *count = nGridPoints;
   return pGridRadius;

@@ -117,7 +117,8 @@ std::string RmsdLine() {
 
 // The refusals before anything is computed; true when the run must end.
 bool Refused() {
-  if (nScans < 1 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder()) return true;
+  const ScanSetView scans = LoadedScans();
+  if (nScans < 1 || !scans.HasHeaders() || !scans.HasOrder()) return true;
   if (Meniscus == 0 || Bottom == 0) {
     platform::MessageBox("", "set Meniscus and Bottom first", platform::Icon::None, platform::Buttons::OK,
                          true);
@@ -248,6 +249,7 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
 }
 
 void ShowLsgExtrapolationStatus() {
+  const ScanSetView scans = LoadedScans();
   for (int y : {30, 50, 110, 230}) Status(y, "");
   char text[120];
   std::snprintf(text, sizeof text, "s%d, step #%d                          ", nFitStepCount, nFitEvalCount);
@@ -255,10 +257,9 @@ void ShowLsgExtrapolationStatus() {
   Status(50, RmsdLine());
   std::snprintf(text, sizeof text, "loccload = %.3f", static_cast<double>(xLoadingConc));
   Status(110, text);
-  std::snprintf(
-      text, sizeof text, "Runs test Z (#stddev) = %.2f",
-      static_cast<double>(RunsTestZ(LoadedScans().SignalRows(), ppScanFit, 1, nScans, LoadedScans().Order(),
-                                    LoadedScans().FitFirsts(), LoadedScans().FitLasts())));
+  std::snprintf(text, sizeof text, "Runs test Z (#stddev) = %.2f",
+                static_cast<double>(RunsTestZ(scans.SignalRows(), ppScanFit, 1, nScans, scans.Order(),
+                                              scans.FitFirsts(), scans.FitLasts())));
   Status(230, text);
 }
 

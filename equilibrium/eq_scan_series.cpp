@@ -12,8 +12,9 @@
 namespace {
 
 bool ValidScan(int scan) {
-  return scan >= 1 && scan <= nScans && LoadedScans().HasPoints() && LoadedScans().HasRadius() &&
-         LoadedScans().HasSignal() && LoadedScans().HasHeaders();
+  const ScanSetView scans = LoadedScans();
+  return scan >= 1 && scan <= nScans && scans.HasPoints() && scans.HasRadius() && scans.HasSignal() &&
+         scans.HasHeaders();
 }
 
 char LetterAfterType(const std::string& extension) {
@@ -64,27 +65,30 @@ float EqIntensityAbsorbance(float s, float i) {
 // The loaders keep an intensity file's third column as the signal and its second as the
 // standard-deviation array (scandata/globals.h).
 std::vector<float> EqScanValues(int scan) {
+  const ScanSetView scans = LoadedScans();
   if (!ValidScan(scan)) return {0.0f};
-  const int n = LoadedScans().Points(scan);
+  const int n = scans.Points(scan);
   std::vector<float> v(static_cast<std::size_t>(n) + 1, 0.0f);
   const bool intensity = IsIntensityExtension(ScanExtension(scan));
-  const float* second = LoadedScans().HasStdDev() ? LoadedScans().StdDev(scan) : nullptr;
+  const float* second = scans.HasStdDev() ? scans.StdDev(scan) : nullptr;
   for (int p = 1; p <= n; ++p)
-    v[p] = intensity ? (second ? EqIntensityAbsorbance(LoadedScans().Signal(scan)[p], second[p]) : 10.0f)
-                     : LoadedScans().Signal(scan)[p];
+    v[p] = intensity ? (second ? EqIntensityAbsorbance(scans.Signal(scan)[p], second[p]) : 10.0f)
+                     : scans.Signal(scan)[p];
   return v;
 }
 
 bool EqScanPointValid(int scan, int p) {
+  const ScanSetView scans = LoadedScans();
   if (!ValidScan(scan) || !IsIntensityExtension(ScanExtension(scan))) return true;
-  const float* second = LoadedScans().HasStdDev() ? LoadedScans().StdDev(scan) : nullptr;
-  return second && LoadedScans().Signal(scan)[p] > 0 && second[p] > 0;
+  const float* second = scans.HasStdDev() ? scans.StdDev(scan) : nullptr;
+  return second && scans.Signal(scan)[p] > 0 && second[p] > 0;
 }
 
 void EqScanFitRange(int scan, int* first, int* last) {
-  const int n = ValidScan(scan) ? LoadedScans().Points(scan) : 0;
-  int a = LoadedScans().HasFitRange() ? LoadedScans().FitFirst(scan) : 1;
-  int b = LoadedScans().HasFitRange() ? LoadedScans().FitLast(scan) : n;
+  const ScanSetView scans = LoadedScans();
+  const int n = ValidScan(scan) ? scans.Points(scan) : 0;
+  int a = scans.HasFitRange() ? scans.FitFirst(scan) : 1;
+  int b = scans.HasFitRange() ? scans.FitLast(scan) : n;
   if (a < 1) a = 1;
   if (b <= 0 || b > n) b = n;
   *first = a;
@@ -145,12 +149,13 @@ int ScanFileNumber(const std::string& fileName) {
 }
 
 std::vector<int> EqScanSeries::InTimeOrder() const {
+  const ScanSetView scans = LoadedScans();
   std::vector<int> earlier;
   for (std::size_t k = 1; k < members.size(); ++k)
     if (members[k] != latest) earlier.push_back(members[k]);
   // Stable: scans of the same time keep their loading order, as the exchange sort leaves them.
   std::stable_sort(earlier.begin(), earlier.end(),
-                   [](int x, int y) { return LoadedScans().Time(x) < LoadedScans().Time(y); });
+                   [&scans](int x, int y) { return scans.Time(x) < scans.Time(y); });
   std::vector<int> list(1, 0);
   list.insert(list.end(), earlier.begin(), earlier.end());
   list.push_back(latest);

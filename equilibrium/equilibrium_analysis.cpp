@@ -242,6 +242,7 @@ double EqRmsdFromNormalEquations() {
 }
 
 void ComputeEqFitCurves() {
+  const ScanSetView scans = LoadedScans();
   if (!BlocksReady() || !GridReady() || !pTINoise || !pRINoise) return;
   const int n = nScans, first = nGridFitFirst, last = nGridFitLast;
   if (pFitParams) pFitParams[15] = 0;
@@ -273,15 +274,15 @@ void ComputeEqFitCurves() {
       ti[last + 1] = ti[last] + (r[last + 1] - r[last]) * (ti[last] - ti[last - 1]) / (r[last] - r[last - 1]);
   }
   for (int k = 1; k <= n; ++k) {
-    const int i = LoadedScans().HasOrder() ? LoadedScans().ByTime(k) : k;
-    const int m = LoadedScans().Points(i);
+    const int i = scans.HasOrder() ? scans.ByTime(k) : k;
+    const int m = scans.Points(i);
     float* fit = ppScanFit ? ppScanFit[i] : nullptr;
     float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[i] : nullptr;
     if (!fit || !species) continue;
     std::fill(fit + 1, fit + m + 1, 0.0f);
     std::fill(species + 1, species + m + 1, 0.0f);
-    InterpolateCurve(m, LoadedScans().Radius(i), fit, nGridPoints, pGridRadius, pTINoise);
-    InterpolateCurve(m, LoadedScans().Radius(i), species, nGridPoints, pGridRadius, ppMCDKernel[i][i]);
+    InterpolateCurve(m, scans.Radius(i), fit, nGridPoints, pGridRadius, pTINoise);
+    InterpolateCurve(m, scans.Radius(i), species, nGridPoints, pGridRadius, ppMCDKernel[i][i]);
     const float x = static_cast<float>(pMCDSolution[i]);
     for (int p = 1; p <= m; ++p) fit[p] += pRINoise[i] + x * species[p];
   }
@@ -349,13 +350,13 @@ const EqFitResult& LastEqFitResult() { return lastFit; }
 // ---- Fit ----------------------------------------------------------------------------------------
 
 void ShowEquilibriumFitStatus() {
+  const ScanSetView scans = LoadedScans();
   char text[120];
   std::snprintf(text, sizeof text, "s%d, step #%d        ", nFitStepCount, nFitEvalCount);
   ShowText(70, text);
   std::snprintf(text, sizeof text, "sosq=%e             ", static_cast<double>(xRmsd));
   ShowText(90, text);
-  const double T =
-      nScans >= 1 && LoadedScans().HasHeaders() ? LoadedScans().Header(nScans).fTemperature : 20.0;
+  const double T = nScans >= 1 && scans.HasHeaders() ? scans.Header(nScans).fTemperature : 20.0;
   std::snprintf(text, sizeof text, "buoyant molar mass = %.0f        ", EqComponentBuoyantMass(T));
   ShowText(110, text);
 }
@@ -474,17 +475,15 @@ struct MeasuredFit {
 };
 
 MeasuredFit MeasuredPointsFit() {
+  const ScanSetView scans = LoadedScans();
   MeasuredFit m;
-  if (!LoadedScans().HasPoints() || !LoadedScans().HasSignal() || !ppScanFit ||
-      !LoadedScans().HasFitRange() || !LoadedScans().HasFitRange())
-    return m;
+  if (!scans.HasPoints() || !scans.HasSignal() || !ppScanFit || !scans.HasFitRange()) return m;
   ComputeEqFitCurves();
   for (int i = 1; i <= nScans; ++i) {
-    const float* signal = LoadedScans().Signal(i);
+    const float* signal = scans.Signal(i);
     const float* fit = ppScanFit[i];
     if (!signal || !fit) continue;
-    for (int j = std::max(1, LoadedScans().FitFirst(i));
-         j <= std::min(LoadedScans().FitLast(i), LoadedScans().Points(i)); ++j) {
+    for (int j = std::max(1, scans.FitFirst(i)); j <= std::min(scans.FitLast(i), scans.Points(i)); ++j) {
       const double d = static_cast<double>(signal[j]) - fit[j];
       m.ssr += d * d;
       ++m.points;

@@ -8,9 +8,10 @@
 #include "scandata/scan_set_view.h"
 
 bool CanShutOffBackDiffusion(double s, double D) {
+  const ScanSetView scans = LoadedScans();
   if (!bShutOffBackDiffusion || !(s > 0) || !(D > 0)) return false;
-  if (nScans < 1 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder()) return false;
-  const ScanHeader& last = LoadedScans().Header(LoadedScans().ByTime(nScans));
+  if (nScans < 1 || !scans.HasHeaders() || !scans.HasOrder()) return false;
+  const ScanHeader& last = scans.Header(scans.ByTime(nScans));
   const double T = last.fTemperature + 273.15;
   const double omega = last.fRpm * 2 * PI / 60;
   const double buoyantMass = 1e-13 * s * T * RGAS / D;

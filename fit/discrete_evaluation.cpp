@@ -123,6 +123,7 @@ void SimulateNonidealSystem() {
 
 // Code 5: a solution found the acceleration recorded in the scans too slow.
 void ReportSlowAcceleration() {
+  const ScanSetView scans = LoadedScans();
   PlayErrorSound();
   if (EvaluationBox("ERROR", "possible error: initial low-speed phase before full acceleration?",
                     platform::Icon::None, platform::Buttons::YesNo) != platform::IDYES)
@@ -146,8 +147,8 @@ void ReportSlowAcceleration() {
   float speed = 3000, acceleration = 280;
   InputFloat(&speed, 3000, true, "rotor speed of low-speed phase (rpm)", "timing correction");
   InputFloat(&acceleration, 280, true, "acceleration (rpm/sec) (usually 280)", "timing correction");
-  if (nScans < 1 || !LoadedScans().HasHeaders()) return;
-  const ScanHeader* first = &LoadedScans().Header(LoadedScans().HasOrder() ? LoadedScans().ByTime(1) : 1);
+  if (nScans < 1 || !scans.HasHeaders()) return;
+  const ScanHeader* first = &scans.Header(scans.HasOrder() ? scans.ByTime(1) : 1);
   const float duration = TwoStepProfileTimeOffset(speed, acceleration, first);
   char text[400];
   std::snprintf(

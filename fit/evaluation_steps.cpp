@@ -100,13 +100,13 @@ double ComponentD(int c) {
 }
 
 void ConvertToIntensity() {
-  if (!bIntensityData || !LoadedScans().HasStdDev()) return;
+  const ScanSetView scans = LoadedScans();
+  if (!bIntensityData || !scans.HasStdDev()) return;
   for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
-    const int s = LoadedScans().ByTime(pos);
-    if (!LoadedScans().StdDev(s)) continue;
-    for (int p = 1; p <= LoadedScans().Points(s); ++p)
-      ppScanFit[s][p] =
-          static_cast<float>(std::exp(-2.30258509 * ppScanFit[s][p]) * LoadedScans().StdDev(s)[p]);
+    const int s = scans.ByTime(pos);
+    if (!scans.StdDev(s)) continue;
+    for (int p = 1; p <= scans.Points(s); ++p)
+      ppScanFit[s][p] = static_cast<float>(std::exp(-2.30258509 * ppScanFit[s][p]) * scans.StdDev(s)[p]);
   }
 }
 

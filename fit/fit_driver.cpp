@@ -164,7 +164,8 @@ void ShowFloatedParametersOnBounds() {
 }
 
 bool CheckFitPrerequisites() {
-  if (nScans == 0 || !DataPlotExists() || !LoadedScans().HasFitRange() || !LoadedScans().HasFitRange()) {
+  const ScanSetView scans = LoadedScans();
+  if (nScans == 0 || !DataPlotExists() || !scans.HasFitRange()) {
     ErrorMessage("load data first");
     return false;
   }

@@ -28,8 +28,9 @@ ContinuousFitInfoRows& ContinuousRows() {
 }
 
 const char* ScanName(int position) {
-  if (!ppScanFileName || !LoadedScans().HasOrder() || position < 1 || position > nScans) return "";
-  const char* name = ppScanFileName[LoadedScans().ByTime(position)];
+  const ScanSetView scans = LoadedScans();
+  if (!ppScanFileName || !scans.HasOrder() || position < 1 || position > nScans) return "";
+  const char* name = ppScanFileName[scans.ByTime(position)];
   return name ? name : "";
 }
 
@@ -254,13 +255,13 @@ std::string RmsdRow() {
 }
 
 std::string RunsRow() {
+  const ScanSetView scans = LoadedScans();
   int from = 1, to = nScans;
   FittedScanPositions(&from, &to);
   float z = 0;
-  if (LoadedScans().HasSignal() && ppScanFit && LoadedScans().HasOrder() && LoadedScans().HasFitRange() &&
-      LoadedScans().HasFitRange())
-    z = RunsTestZ(LoadedScans().SignalRows(), ppScanFit, from, to, LoadedScans().Order(),
-                  LoadedScans().FitFirsts(), LoadedScans().FitLasts());
+  if (scans.HasSignal() && ppScanFit && scans.HasOrder() && scans.HasFitRange())
+    z = RunsTestZ(scans.SignalRows(), ppScanFit, from, to, scans.Order(), scans.FitFirsts(),
+                  scans.FitLasts());
   return StringPrintf("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", static_cast<double>(z),
                       static_cast<double>(ResidualHistogramDeviation()));
 }

@@ -92,10 +92,11 @@ void LoadingProfileToGridRows(int c) {
 }
 
 void FinalProfileToLastScan() {
+  const ScanSetView scans = LoadedScans();
   if (!nLammArraysAllocated) return;
-  const int s = LoadedScans().ByTime(nScans);
-  InterpolateCurveFD(LoadedScans().Points(s), LoadedScans().Radius(s), ppScanFit[s], GlobalGrid().points,
-                     pLammRadius, pLammConc);
+  const int s = scans.ByTime(nScans);
+  InterpolateCurveFD(scans.Points(s), scans.Radius(s), ppScanFit[s], GlobalGrid().points, pLammRadius,
+                     pLammConc);
 }
 
 namespace {
@@ -127,13 +128,14 @@ bool PrepareGlobalSolverArrays() {
 // The first scan in time order becomes the initial scan, unless one is loaded; its comment and run
 // conditions become the initial scan's header.
 void TakeInitialScanFromData() {
+  const ScanSetView scans = LoadedScans();
   if (!bExperimentalInitialDistribution) {
     bInitialScanLoaded = 0;
     return;
   }
   if (nInitScanPoints != 0) return;
-  const int s = LoadedScans().ByTime(1);
-  const int n = LoadedScans().Points(s);
+  const int s = scans.ByTime(1);
+  const int n = scans.Points(s);
   if (n < 1) return;
   float* radius = vector(1, n);
   float* signal = vector(1, n);
@@ -143,15 +145,15 @@ void TakeInitialScanFromData() {
     return;
   }
   for (int p = 1; p <= n; ++p) {
-    radius[p] = LoadedScans().Radius(s)[p];
-    signal[p] = LoadedScans().Signal(s)[p];
-    ppScanFit[s][p] = LoadedScans().Signal(s)[p];
+    radius[p] = scans.Radius(s)[p];
+    signal[p] = scans.Signal(s)[p];
+    ppScanFit[s][p] = scans.Signal(s)[p];
   }
   pInitScanRadius = radius;
   pInitScanSignal = signal;
   nInitScanPoints = n;
   bInitialScanLoaded = 1;
-  const ScanHeader& h = LoadedScans().Header(s);
+  const ScanHeader& h = scans.Header(s);
   std::copy(std::begin(h.szComment), std::end(h.szComment), std::begin(InitScanHeader.szComment));
   InitScanHeader.nCell = h.nCell;
   InitScanHeader.fTemperature = h.fTemperature;
@@ -165,15 +167,16 @@ void TakeInitialScanFromData() {
 }
 
 void StartFitRows() {
+  const ScanSetView scans = LoadedScans();
   nFirstSimulatedScan = 1;
   if (bInitialScanLoaded && bExperimentalInitialDistribution) {
     nFirstSimulatedScan = 2;
-    const int s = LoadedScans().ByTime(1);
-    for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] = LoadedScans().Signal(s)[p];
+    const int s = scans.ByTime(1);
+    for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] = scans.Signal(s)[p];
   }
   for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
-    const int s = LoadedScans().ByTime(pos);
-    for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] = 0;
+    const int s = scans.ByTime(pos);
+    for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] = 0;
   }
   if (bComputing) RequestEvaluationRepaint();
 }
@@ -200,18 +203,19 @@ using Profile = std::function<void(double t, const float* r, float* out, int n)>
 // grid into the component's grid rows when a linear parameter is solved, else on the scan's radii
 // into its species row, which is added to the fit row.
 void DepositClosedForm(int c, const Profile& profile) {
+  const ScanSetView scans = LoadedScans();
   const bool grid = ComponentGridRows();
   for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
-    const int s = LoadedScans().ByTime(pos);
-    const double t = LoadedScans().Time(s);
+    const int s = scans.ByTime(pos);
+    const double t = scans.Time(s);
     if (grid) {
       profile(t, pGridRadius, ppComponentGridSignal[c][s], nGridPoints);
       continue;
     }
     float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[s] : nullptr;
     if (!species) continue;
-    profile(t, LoadedScans().Radius(s), species, LoadedScans().Points(s));
-    for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] += species[p];
+    profile(t, scans.Radius(s), species, scans.Points(s));
+    for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] += species[p];
   }
 }
 

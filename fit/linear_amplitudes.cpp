@@ -49,9 +49,9 @@ void Grow(std::vector<double>& v, int n) {
 
 // The grid, its mean and noise vectors and the scans' rows exist.
 bool GridReady() {
+  const ScanSetView scans = LoadedScans();
   return nScans >= 1 && nGridPoints >= 1 && ppGridSignal && pGridRadius && pGridMeanOverScans &&
-         pScanMeanOverGrid && pTINoise && pRINoise && ppScanFit && LoadedScans().HasRadius() &&
-         LoadedScans().HasPoints();
+         pScanMeanOverGrid && pTINoise && pRINoise && ppScanFit && scans.HasRadius() && scans.HasPoints();
 }
 
 // The fit range of the grid, and its length (0: empty).
@@ -476,20 +476,21 @@ void AverageScansOnGrid() {
 }
 
 void AssembleFitFromComponents() {
+  const ScanSetView scans = LoadedScans();
   if (!GridReady()) return;
   for (int pos = 1; pos <= nScans; ++pos) {
-    const int s = LoadedScans().HasOrder() ? LoadedScans().ByTime(pos) : pos;
+    const int s = scans.HasOrder() ? scans.ByTime(pos) : pos;
     float* fit = ppScanFit[s];
-    const int m = LoadedScans().Points(s);
+    const int m = scans.Points(s);
     for (int p = 1; p <= m; ++p) fit[p] = 0;
-    InterpolateCurve(m, LoadedScans().Radius(s), fit, nGridPoints, pGridRadius, pTINoise);
+    InterpolateCurve(m, scans.Radius(s), fit, nGridPoints, pGridRadius, pTINoise);
     float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[s] : nullptr;
     if (!species) continue;
     for (int c = 1; c <= 4; ++c) {
       const float* g = Included(c) ? Signal(c, s) : nullptr;
       if (!g) continue;
       for (int p = 1; p <= m; ++p) species[p] = 0;
-      InterpolateCurve(m, LoadedScans().Radius(s), species, nGridPoints, pGridRadius, g);
+      InterpolateCurve(m, scans.Radius(s), species, nGridPoints, pGridRadius, g);
       for (int p = 1; p <= m; ++p) fit[p] += species[p];
     }
   }
@@ -512,17 +513,15 @@ void RINoiseFromResiduals() {
 }
 
 float MeanResidual() {
-  if (nScans < 1 || !LoadedScans().HasSignal() || !ppScanFit || !LoadedScans().HasFitRange() ||
-      !LoadedScans().HasFitRange())
-    return 0;
+  const ScanSetView scans = LoadedScans();
+  if (nScans < 1 || !scans.HasSignal() || !ppScanFit || !scans.HasFitRange()) return 0;
   double sum = 0;
   long count = 0;
   for (int s = 1; s <= nScans; ++s) {
-    const int first = LoadedScans().FitFirst(s) < 1 ? 1 : LoadedScans().FitFirst(s);
-    const int last = LoadedScans().FitLast(s) > LoadedScans().Points(s) ? LoadedScans().Points(s)
-                                                                        : LoadedScans().FitLast(s);
+    const int first = scans.FitFirst(s) < 1 ? 1 : scans.FitFirst(s);
+    const int last = scans.FitLast(s) > scans.Points(s) ? scans.Points(s) : scans.FitLast(s);
     for (int p = first; p <= last; ++p) {
-      sum += static_cast<double>(LoadedScans().Signal(s)[p]) - ppScanFit[s][p];
+      sum += static_cast<double>(scans.Signal(s)[p]) - ppScanFit[s][p];
       ++count;
     }
   }
@@ -530,10 +529,11 @@ float MeanResidual() {
 }
 
 void AddBaselineToFit() {
+  const ScanSetView scans = LoadedScans();
   if (nScans < 1 || !ppScanFit) return;
   for (int pos = nFirstSimulatedScan < 1 ? 1 : nFirstSimulatedScan; pos <= nScans; ++pos) {
-    const int s = LoadedScans().HasOrder() ? LoadedScans().ByTime(pos) : pos;
-    for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] += xBaseline;
+    const int s = scans.HasOrder() ? scans.ByTime(pos) : pos;
+    for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] += xBaseline;
   }
 }
 

@@ -73,8 +73,9 @@ void Log(const MLEngine& e, const char* text) {
 
 template <typename Visit>
 void ForEachFitPoint(Visit visit) {
+  const ScanSetView scans = LoadedScans();
   for (int s = 1; s <= nScans; ++s)
-    for (int i = LoadedScans().FitFirst(s); i <= LoadedScans().FitLast(s); ++i) visit(s, i);
+    for (int i = scans.FitFirst(s); i <= scans.FitLast(s); ++i) visit(s, i);
 }
 
 void Evaluate(MLEngine& e, const double* a, int n) {
@@ -104,6 +105,7 @@ void FreeMLArrays() {
 }
 
 bool AllocMLArrays(int n) {
+  const ScanSetView scans = LoadedScans();
   FreeMLArrays();
   try {
     if (WorkBytes(n) > nMLArrayByteLimit) throw std::bad_alloc();
@@ -118,8 +120,8 @@ bool AllocMLArrays(int n) {
     w->derivatives.resize(nScans + 1);
     w->reference.resize(nScans + 1);
     for (int s = 1; s <= nScans; ++s) {
-      w->derivatives[s].assign(static_cast<size_t>(n + 1) * (LoadedScans().Points(s) + 1), 0.0f);
-      w->reference[s].assign(LoadedScans().Points(s) + 1, 0.0f);
+      w->derivatives[s].assign(static_cast<size_t>(n + 1) * (scans.Points(s) + 1), 0.0f);
+      w->reference[s].assign(scans.Points(s) + 1, 0.0f);
     }
     work = w.release();
   } catch (const std::bad_alloc&) {

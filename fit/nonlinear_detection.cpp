@@ -17,8 +17,8 @@ namespace {
 bool gApplying = false;
 
 bool Active() {
-  return nScans >= 1 && bNonlinearDetection && LoadedScans().HasSignal() && ppScanFit &&
-         LoadedScans().HasPoints();
+  const ScanSetView scans = LoadedScans();
+  return nScans >= 1 && bNonlinearDetection && scans.HasSignal() && ppScanFit && scans.HasPoints();
 }
 
 bool CopiesExist() { return pNonlinRawData && pNonlinRawModel && pNonlinTransData && pNonlinTransModel; }
@@ -83,19 +83,20 @@ void UpdateRmsds() {
 }  // namespace
 
 float RmsdOfScanArrays(float** a, float** b) {
-  if (!a || !b || nScans < 1 || !LoadedScans().HasFitRange() || !LoadedScans().HasFitRange()) return 0;
+  const ScanSetView scans = LoadedScans();
+  if (!a || !b || nScans < 1 || !scans.HasFitRange()) return 0;
   // The scans of the fit's own rmsd: a chosen scan range counts here too.
   int firstPos = 1, lastPos = nScans;
   FittedScanPositions(&firstPos, &lastPos);
   double sum = 0;
   long count = 0;
   for (int pos = firstPos; pos <= lastPos; ++pos) {
-    const int s = LoadedScans().HasOrder() ? LoadedScans().ByTime(pos) : pos;
+    const int s = scans.HasOrder() ? scans.ByTime(pos) : pos;
     if (!a[s] || !b[s]) continue;
-    int n = LoadedScans().Points(s);
+    int n = scans.Points(s);
     if (pnNonlinPoints && s <= nNonlinScans && pnNonlinPoints[s] < n) n = pnNonlinPoints[s];
-    const int first = LoadedScans().FitFirst(s) < 1 ? 1 : LoadedScans().FitFirst(s);
-    const int last = LoadedScans().FitLast(s) > n ? n : LoadedScans().FitLast(s);
+    const int first = scans.FitFirst(s) < 1 ? 1 : scans.FitFirst(s);
+    const int last = scans.FitLast(s) > n ? n : scans.FitLast(s);
     for (int p = first; p <= last; ++p) {
       const double d = static_cast<double>(a[s][p]) - b[s][p];
       sum += d * d;
@@ -106,6 +107,7 @@ float RmsdOfScanArrays(float** a, float** b) {
 }
 
 bool AllocNonlinearDetectionArrays() {
+  const ScanSetView scans = LoadedScans();
   if (!Active()) return false;
   FreeNonlinearDetectionArrays();
   nNonlinScans = nScans;
@@ -115,14 +117,14 @@ bool AllocNonlinearDetectionArrays() {
   pNonlinTransData = new float*[nScans + 1]();
   pNonlinTransModel = new float*[nScans + 1]();
   for (int i = 1; i <= nScans; ++i) {
-    const int n = LoadedScans().Points(i);
+    const int n = scans.Points(i);
     pnNonlinPoints[i] = n;
     pNonlinRawData[i] = vector(1, n);
     pNonlinRawModel[i] = vector(1, n);
     pNonlinTransData[i] = vector(1, n);
     pNonlinTransModel[i] = vector(1, n);
-    CopyRow(pNonlinRawData[i], LoadedScans().Signal(i), n);
-    CopyRow(pNonlinTransData[i], LoadedScans().Signal(i), n);
+    CopyRow(pNonlinRawData[i], scans.Signal(i), n);
+    CopyRow(pNonlinTransData[i], scans.Signal(i), n);
     CopyRow(pNonlinRawModel[i], ppScanFit[i], n);
     CopyRow(pNonlinTransModel[i], ppScanFit[i], n);
   }

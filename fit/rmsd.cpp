@@ -19,18 +19,18 @@ void FittedScanPositions(int* from, int* to) {
 }
 
 float CalculateRmsd() {
-  if (!LoadedScans().HasPoints() || !LoadedScans().HasOrder() || !LoadedScans().HasSignal() || !ppScanFit)
-    return 0;
+  const ScanSetView scans = LoadedScans();
+  if (!scans.HasPoints() || !scans.HasOrder() || !scans.HasSignal() || !ppScanFit) return 0;
   int from = 1, to = nScans;
   FittedScanPositions(&from, &to);
   float sum = 0, count = 0;
   for (int k = from; k <= to; ++k) {
-    const int s = LoadedScans().ByTime(k);
-    const float* signal = LoadedScans().Signal(s);
+    const int s = scans.ByTime(k);
+    const float* signal = scans.Signal(s);
     const float* fit = ppScanFit[s];
     if (!signal || !fit) continue;
-    for (int j = LoadedScans().FitFirst(s); j <= LoadedScans().FitLast(s); ++j) {
-      if (j < 1 || j > LoadedScans().Points(s)) continue;
+    for (int j = scans.FitFirst(s); j <= scans.FitLast(s); ++j) {
+      if (j < 1 || j > scans.Points(s)) continue;
       const float d = signal[j] - fit[j];
       sum += d * d;
       count += 1;

@@ -172,15 +172,15 @@ void AppendSeriesSet(std::string& summary, std::string& idSwSignal, int count, c
 }
 
 bool SignalMaxedOut() {
-  if (nScans < 1 || bInterferenceData || !LoadedScans().HasRadius() || !LoadedScans().HasSignal() ||
-      !LoadedScans().HasPoints())
+  const ScanSetView scans = LoadedScans();
+  if (nScans < 1 || bInterferenceData || !scans.HasRadius() || !scans.HasSignal() || !scans.HasPoints())
     return false;
   const float limit = (bAbsorbanceData && !bFluorescenceData) ? 1.8f : 3900.0f;
   for (int s = 1; s <= nScans; ++s) {
-    const float* r = LoadedScans().Radius(s);
-    const float* y = LoadedScans().Signal(s);
+    const float* r = scans.Radius(s);
+    const float* y = scans.Signal(s);
     if (!r || !y) continue;
-    for (int i = 1; i <= LoadedScans().Points(s); ++i) {
+    for (int i = 1; i <= scans.Points(s); ++i) {
       if (r[i] > 6.9f && r[i] < 7.0f) {
         if (y[i] > limit) return true;
         break;

@@ -235,12 +235,12 @@ float RestartTestScale(int e) {
 }
 
 SimplexCoordinateBounds AnnealingCoordinateBounds(int n) {
+  const ScanSetView scans = LoadedScans();
   SimplexCoordinateBounds b = FloatingCoordinateBounds(n);
   if (!pbFitParams || !bDiscreteSpecies || bEquilibriumData) return b;
   double sMax = std::numeric_limits<float>::infinity();
-  if (nScans > 0 && LoadedScans().HasHeaders() && LoadedScans().HasOrder() && Meniscus > 0 &&
-      Bottom > Meniscus) {
-    const double w2t = LoadedScans().W2t(LoadedScans().ByTime(1));
+  if (nScans > 0 && scans.HasHeaders() && scans.HasOrder() && Meniscus > 0 && Bottom > Meniscus) {
+    const double w2t = scans.W2t(scans.ByTime(1));
     if (w2t > 0) sMax = std::log(static_cast<double>(Bottom) / Meniscus) / w2t * 1e13;
   }
   for (int e = 1; e <= 8; ++e) {

@@ -65,7 +65,8 @@ void LoadModelSolvent(CLammIdeal& L) {
 }
 
 void LoadScanStartRadius(CLammIdeal& L) {
-  if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 &&
-      LoadedScans().HasRadius() && LoadedScans().Radius(1))
-    L.SetScanStartRadius(LoadedScans().Radius(1)[1]);
+  const ScanSetView scans = LoadedScans();
+  if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 && scans.HasRadius() &&
+      scans.Radius(1))
+    L.SetScanStartRadius(scans.Radius(1)[1]);
 }

@@ -82,19 +82,19 @@ void CheckSpeedStepsAtLoad(const std::string& folder, bool addingScans) {
 }
 
 int MakeSpeedStepsFromScans() {
-  if (nScans <= 0 || !HasRotorSpeedChange(nScans, LoadedScans().Headers())) {
+  const ScanSetView scans = LoadedScans();
+  if (nScans <= 0 || !HasRotorSpeedChange(nScans, scans.Headers())) {
     bVariableSpeed = 0;
     return 0;
   }
   const std::string folder = FolderOf(szTmpParsFile);
   constexpr double kRadPerRpm = 0.10471975511965977;
   const double a = kStepAcceleration;
-  std::vector<float> start{0, 0}, speed{0, LoadedScans().Header(LoadedScans().ByTime(1)).fRpm},
-      accel{0, kStepAcceleration};
+  std::vector<float> start{0, 0}, speed{0, scans.Header(scans.ByTime(1)).fRpm}, accel{0, kStepAcceleration};
   double H = speed[1];
   for (int k = 2; k <= nScans; ++k) {
-    const ScanHeader& scan = LoadedScans().Header(LoadedScans().ByTime(k));
-    const ScanHeader& before = LoadedScans().Header(LoadedScans().ByTime(k - 1));
+    const ScanHeader& scan = scans.Header(scans.ByTime(k));
+    const ScanHeader& before = scans.Header(scans.ByTime(k - 1));
     const double A = scan.fRpm;
     if (A == H) continue;
     // Between the previous scan (time Q, omega^2 t V) at speed H and this one (J, P) the rotor holds

@@ -61,14 +61,15 @@ bool RadialResolutionOn() { return bAbsorbanceData && !bIntensityData && bSimula
 
 // The fit row of data scan k drawn over the data plot in the component's colour.
 void DrawFitCurve(int k) {
+  const ScanSetView scans = LoadedScans();
   LammLiveView* view = pLammOwnerWindow;
   if (!view || !bComputing) return;
   CWINPlot* plot = view->LivePlot();
-  const int n = LoadedScans().Points(k);
+  const int n = scans.Points(k);
   if (!plot || n < 1) return;
   int red, green, blue;
   LammSpeciesColour(nCurrentComponent, &red, &green, &blue);
-  view->PlayLiveCurve(plot, std::vector<float>(LoadedScans().Radius(k) + 1, LoadedScans().Radius(k) + n + 1),
+  view->PlayLiveCurve(plot, std::vector<float>(scans.Radius(k) + 1, scans.Radius(k) + n + 1),
                       std::vector<float>(ppScanFit[k] + 1, ppScanFit[k] + n + 1), red, green, blue);
 }
 
@@ -92,6 +93,7 @@ void ShowReactingProfiles() {
 
 // pLammScanProfile, complete, to the consumer of data scan k.
 void RouteScanProfile(int k) {
+  const ScanSetView scans = LoadedScans();
   const int n = GlobalGrid().points;
   switch (gTargets.route) {
     case LammProfileRoute::kKernel:
@@ -109,10 +111,10 @@ void RouteScanProfile(int k) {
     case LammProfileRoute::kScanRows: {
       if (!ppScanSpeciesSignal || !ppScanSpeciesSignal[k]) return;
       float* species = ppScanSpeciesSignal[k];
-      const int points = LoadedScans().Points(k);
-      InterpolateCurveFD(points, LoadedScans().Radius(k), species, n, pLammRadius, pLammConcSaved);
+      const int points = scans.Points(k);
+      InterpolateCurveFD(points, scans.Radius(k), species, n, pLammRadius, pLammConcSaved);
       if (RadialResolutionOn())
-        AverageOverRadialResolution(points, xRadialConvolutionRange, LoadedScans().Radius(k), species);
+        AverageOverRadialResolution(points, xRadialConvolutionRange, scans.Radius(k), species);
       for (int p = 1; p <= points; ++p) ppScanFit[k][p] += species[p];
       DrawFitCurve(k);
       return;
@@ -122,6 +124,7 @@ void RouteScanProfile(int k) {
 
 // The co-solute's profile at the time of data scan k: drawn and saved as asked.
 void OutputCosoluteProfile(int k) {
+  const ScanSetView scans = LoadedScans();
   const CosoluteGradient* g = GlobalCosoluteGradient();
   if (!g || !bInhomogeneousSolvent || !bSimulateCosolute || !gTargets.cosoluteProfile) return;
   const int m = g->m;
@@ -135,11 +138,11 @@ void OutputCosoluteProfile(int k) {
   if (bPlotCosoluteData && plot)
     view->PlayLiveCurve(plot, std::vector<float>(r.begin() + 1, r.end()), std::vector<float>(c.begin() + 1, c.end()),
                         0, 0, 255);
-  if (bSaveCosoluteData && ppScanFileName && ppScanFileName[k] && LoadedScans().HasHeaders() &&
+  if (bSaveCosoluteData && ppScanFileName && ppScanFileName[k] && scans.HasHeaders() &&
       !szTempFolder.empty()) {
     const std::string path = szTempFolder + ppScanFileName[k];
-    WriteScanFile(path.c_str(), m, r.data(), c.data(), nullptr, "component 2",
-                  LoadedScans().Header(k).bTimeCorrected, &LoadedScans().Header(k));
+    WriteScanFile(path.c_str(), m, r.data(), c.data(), nullptr, "component 2", scans.Header(k).bTimeCorrected,
+                  &scans.Header(k));
   }
 }
 
@@ -245,8 +248,9 @@ LammGlobalOutputTargets SetLammGlobalOutputTargets(LammGlobalOutputTargets targe
 const LammGlobalOutputTargets& GetLammGlobalOutputTargets() { return gTargets; }
 
 double ScanOutputTime(int pos) {
+  const ScanSetView scans = LoadedScans();
   if (pos < 1 || pos > nScans) return 0;
-  const ScanHeader& h = LoadedScans().Header(LoadedScans().ByTime(pos));
+  const ScanHeader& h = scans.Header(scans.ByTime(pos));
   return bRampOmega && !bDLSData ? h.dRecordedTime : h.dTime;
 }
 

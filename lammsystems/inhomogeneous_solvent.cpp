@@ -164,7 +164,8 @@ double CosoluteDensity(double c) {
 }
 
 void CompressedSolventDensity(double* out, const double* r, double rho0, double kappa) {
-  const double rpm = nScans >= 1 && LoadedScans().HasHeaders() ? LoadedScans().Header(1).fRpm : 0.0;
+  const ScanSetView scans = LoadedScans();
+  const double rpm = nScans >= 1 && scans.HasHeaders() ? scans.Header(1).fRpm : 0.0;
   for (int i = 1; i <= GlobalGrid().points; ++i)
     out[i] = CompressedSolventDensity(rho0, kappa, rpm, Meniscus, r[i]);
 }

@@ -200,16 +200,17 @@ void AllocSidePoints(int n) {
 }  // namespace
 
 void ShowEqScanSidePlot(int scan, int first, int last) {
+  const ScanSetView scans = LoadedScans();
   FreeSidePlot();
   if (scan < 1 || scan > nScans) return;
-  const int n = LoadedScans().Points(scan);
+  const int n = scans.Points(scan);
   first = std::max(1, std::min(first, n));
   last = std::max(1, std::min(last, n));
   if (first > last) std::swap(first, last);
   const std::vector<float> v = EqScanValues(scan);
   AllocSidePoints(last - first + 1);
   for (int p = first; p <= last; ++p) {
-    pSideX1[p - first + 1] = LoadedScans().Radius(scan)[p];
+    pSideX1[p - first + 1] = scans.Radius(scan)[p];
     pSideY[1][p - first + 1] = v[p];
   }
   MakeOneCurveSidePlot(last - first + 1, "radius", "signal");

@@ -16,12 +16,13 @@ namespace {
 
 // Writes the lines; false when a write failed.
 bool WriteLines(std::FILE* f) {
+  const ScanSetView scans = LoadedScans();
   nWorstScan = 0;
   float largest = 0;
   for (int k = 1; k <= nScans; ++k) {
-    const int s = LoadedScans().ByTime(k);
-    const int first = LoadedScans().FitFirst(s) ? LoadedScans().FitFirst(s) : 1;
-    const int last = LoadedScans().FitLast(s) ? LoadedScans().FitLast(s) : LoadedScans().Points(s);
+    const int s = scans.ByTime(k);
+    const int first = scans.FitFirst(s) ? scans.FitFirst(s) : 1;
+    const int last = scans.FitLast(s) ? scans.FitLast(s) : scans.Points(s);
     const float* residual = ppScanResidual[s];
     float sum = 0;
     int m = 0;

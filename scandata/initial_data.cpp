@@ -154,18 +154,18 @@ void ExtrapolateInitialDataRight(float baseline) {
 namespace {
 
 bool ScanAsInitialData(int position) {
-  if (nScans < 1 || position < 1 || position > nScans || !LoadedScans().HasOrder()) return false;
+  const ScanSetView scans = LoadedScans();
+  if (nScans < 1 || position < 1 || position > nScans || !scans.HasOrder()) return false;
   FreeInitialData();
-  const int s = LoadedScans().ByTime(position);
-  const int n = LoadedScans().Points(s);
+  const int s = scans.ByTime(position);
+  const int n = scans.Points(s);
   pInitScanRadius = vector(1, n);
   pInitScanSignal = vector(1, n);
   nInitScanPoints = n;
-  std::copy(LoadedScans().Radius(s) + 1, LoadedScans().Radius(s) + n + 1, pInitScanRadius + 1);
-  std::copy(LoadedScans().Signal(s) + 1, LoadedScans().Signal(s) + n + 1, pInitScanSignal + 1);
-  if (ppScanFit && ppScanFit[s])
-    std::copy(LoadedScans().Signal(s) + 1, LoadedScans().Signal(s) + n + 1, ppScanFit[s] + 1);
-  InitScanHeader = LoadedScans().Header(s);
+  std::copy(scans.Radius(s) + 1, scans.Radius(s) + n + 1, pInitScanRadius + 1);
+  std::copy(scans.Signal(s) + 1, scans.Signal(s) + n + 1, pInitScanSignal + 1);
+  if (ppScanFit && ppScanFit[s]) std::copy(scans.Signal(s) + 1, scans.Signal(s) + n + 1, ppScanFit[s] + 1);
+  InitScanHeader = scans.Header(s);
   const ScanLoadHooks& hooks = GetScanLoadHooks();
   if (hooks.timesFromW2t && hooks.timesFromW2t()) {
     const float omega = static_cast<float>(InitScanHeader.fRpm * 0.10471975511965977);

@@ -16,9 +16,9 @@
 namespace {
 
 bool Ready() {
-  return !bDLSData && nScans > 0 && LoadedScans().HasPoints() && LoadedScans().HasRadius() &&
-         LoadedScans().HasSignal() && nGridPoints > 0 && pGridRadius && ppGridSignal && pTINoise &&
-         pTINoiseSubtracted && pRINoise;
+  const ScanSetView scans = LoadedScans();
+  return !bDLSData && nScans > 0 && scans.HasPoints() && scans.HasRadius() && scans.HasSignal() &&
+         nGridPoints > 0 && pGridRadius && ppGridSignal && pTINoise && pTINoiseSubtracted && pRINoise;
 }
 
 int ScanAt(int pos) { return LoadedScans().HasOrder() ? LoadedScans().ByTime(pos) : pos; }

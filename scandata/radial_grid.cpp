@@ -18,8 +18,9 @@ constexpr float kMinGridStep = 0.001f;  // cm, the finest step the resolution co
 int gGridScans = 0;
 
 bool ScanHasPoints(int i) {
-  return LoadedScans().HasPoints() && LoadedScans().Points(i) >= 1 && LoadedScans().HasRadius() &&
-         LoadedScans().Radius(i) && LoadedScans().HasSignal() && LoadedScans().Signal(i);
+  const ScanSetView scans = LoadedScans();
+  return scans.HasPoints() && scans.Points(i) >= 1 && scans.HasRadius() && scans.Radius(i) &&
+         scans.HasSignal() && scans.Signal(i);
 }
 
 bool SerialFitRunning() { return pfnSerialFitRunning && pfnSerialFitRunning(); }
@@ -30,11 +31,10 @@ float Offset(float value, double delta) { return static_cast<float>(static_cast<
 // Interference scans share the earliest scan's radii when every scan has scan 1's point count and
 // exactly its first radius; every other kind of data is interpolated.
 bool NeedsInterpolatedGrid() {
+  const ScanSetView scans = LoadedScans();
   if (bAbsorbanceData || bIntensityData) return true;
   for (int i = 2; i <= nScans; ++i)
-    if (LoadedScans().Points(i) != LoadedScans().Points(1) ||
-        LoadedScans().Radius(i)[1] != LoadedScans().Radius(1)[1])
-      return true;
+    if (scans.Points(i) != scans.Points(1) || scans.Radius(i)[1] != scans.Radius(1)[1]) return true;
   return false;
 }
 
@@ -50,21 +50,23 @@ int CountGridPoints(float a, float L, float s) {
 
 // The signal that goes onto the grid: log10(I / I0) for intensity scans, else the signal itself.
 const float* GriddedSource(int i, std::vector<float>& work) {
-  if (!bIntensityData) return LoadedScans().Signal(i);
-  const int n = LoadedScans().Points(i);
+  const ScanSetView scans = LoadedScans();
+  if (!bIntensityData) return scans.Signal(i);
+  const int n = scans.Points(i);
   work.assign(static_cast<std::size_t>(n) + 1, 0.0f);
-  const float* signal = LoadedScans().Signal(i);
-  const float* other = LoadedScans().HasStdDev() ? LoadedScans().StdDev(i) : nullptr;
+  const float* signal = scans.Signal(i);
+  const float* other = scans.HasStdDev() ? scans.StdDev(i) : nullptr;
   for (int p = 1; p <= n; ++p)
     if (other && signal[p] > 0 && other[p] > 0) work[p] = std::log10(signal[p] / other[p]);
   return work.data();
 }
 
 int BuildInterpolatedGrid() {
+  const ScanSetView scans = LoadedScans();
   float a = 0, L = 0;
   for (int i = 1; i <= nScans; ++i) {
-    a += LoadedScans().Radius(i)[1];
-    L += LoadedScans().Radius(i)[LoadedScans().Points(i)];
+    a += scans.Radius(i)[1];
+    L += scans.Radius(i)[scans.Points(i)];
   }
   a /= static_cast<float>(nScans);
   L /= static_cast<float>(nScans);
@@ -90,7 +92,7 @@ int BuildInterpolatedGrid() {
     // Zero-filled: a scan too short for the interpolation (fewer than 5 points) stays at 0.
     ppGridSignal[i] = vector(1, n);
     if (!ppGridSignal[i]) return 1;
-    InterpolateCurve(n, pGridRadius, ppGridSignal[i], LoadedScans().Points(i), LoadedScans().Radius(i),
+    InterpolateCurve(n, pGridRadius, ppGridSignal[i], scans.Points(i), scans.Radius(i),
                      GriddedSource(i, work));
   }
   return 0;

@@ -64,33 +64,35 @@ int WriteIntensityPass(const std::function<float(int, int)>& value,
 }
 
 bool HaveIntensityScans() {
-  return bIntensityData && nScans > 0 && LoadedScans().HasPoints() && LoadedScans().HasSignal() &&
-         LoadedScans().HasHeaders();
+  const ScanSetView scans = LoadedScans();
+  return bIntensityData && nScans > 0 && scans.HasPoints() && scans.HasSignal() && scans.HasHeaders();
 }
 
 float Sample(int i, int p) { return LoadedScans().Signal(i)[p]; }
 float Reference(int i, int p) {
-  return LoadedScans().HasStdDev() && LoadedScans().StdDev(i) ? LoadedScans().StdDev(i)[p] : 0.0f;
+  const ScanSetView scans = LoadedScans();
+  return scans.HasStdDev() && scans.StdDev(i) ? scans.StdDev(i)[p] : 0.0f;
 }
 
 // Index of the first point of scan i with radius > r, or its last point when none is.
 int FirstBeyond(int i, int from, float r) {
-  const int n = LoadedScans().Points(i);
+  const ScanSetView scans = LoadedScans();
+  const int n = scans.Points(i);
   for (int p = from; p <= n; ++p)
-    if (LoadedScans().Radius(i)[p] > r) return p;
+    if (scans.Radius(i)[p] > r) return p;
   return n;
 }
 
 void WriteSection(int i, int first, int last, const char* marker, const char* what) {
+  const ScanSetView scans = LoadedScans();
   const PathParts own = SplitPath(ScanName(i));
-  std::vector<float> r = Copy(LoadedScans().Radius(i), first, last),
-                     y = Copy(LoadedScans().Signal(i), first, last), ref;
-  const bool third = bIntensityData && LoadedScans().HasStdDev() && LoadedScans().StdDev(i);
-  if (third) ref = Copy(LoadedScans().StdDev(i), first, last);
+  std::vector<float> r = Copy(scans.Radius(i), first, last), y = Copy(scans.Signal(i), first, last), ref;
+  const bool third = bIntensityData && scans.HasStdDev() && scans.StdDev(i);
+  if (third) ref = Copy(scans.StdDev(i), first, last);
   const std::string path = OutputPath(marker + own.name, own.ext);
   const std::string comment = std::string(what) + ScanName(i);
   WriteScanFile(path.c_str(), last - first + 1, r.data(), y.data(), third ? ref.data() : nullptr,
-                comment.c_str(), LoadedScans().Header(i).bTimeCorrected, &LoadedScans().Header(i));
+                comment.c_str(), scans.Header(i).bTimeCorrected, &scans.Header(i));
 }
 
 }  // namespace
@@ -128,16 +130,15 @@ int SaveIntensityAsPseudoAbsorbance() {
 }
 
 int CutSixChannelScans(float r1, float r2) {
-  if (nScans <= 0 || !LoadedScans().HasPoints() || !LoadedScans().HasRadius() || LoadedScans().Points(1) < 1)
-    return 0;
-  if (r2 < r1 || r1 < LoadedScans().Radius(1)[1] || r2 > LoadedScans().Radius(1)[LoadedScans().Points(1)])
-    return 0;
+  const ScanSetView scans = LoadedScans();
+  if (nScans <= 0 || !scans.HasPoints() || !scans.HasRadius() || scans.Points(1) < 1) return 0;
+  if (r2 < r1 || r1 < scans.Radius(1)[1] || r2 > scans.Radius(1)[scans.Points(1)]) return 0;
   platform::WaitCursor wait;
   auto align = [](float radius) { return !bInterferenceData || AlignInterferenceScans(0, radius) == 0; };
   int status = 0;
   for (int i = 1; i <= nScans; ++i) {
-    const int n = LoadedScans().Points(i);
-    if (n < 1 || r1 < LoadedScans().Radius(i)[1] || r2 > LoadedScans().Radius(i)[n]) break;
+    const int n = scans.Points(i);
+    if (n < 1 || r1 < scans.Radius(i)[1] || r2 > scans.Radius(i)[n]) break;
     const int j1 = FirstBeyond(i, 1, r1);
     const int j2 = FirstBeyond(i, j1, r2);
     if (!align((5.8f + r1) / 2)) {
@@ -161,9 +162,9 @@ int CutSixChannelScans(float r1, float r2) {
 }
 
 int WriteAveragedScan(const std::string& path) {
-  if (nScans <= 0 || nGridPoints < 1 || !pGridRadius || !pGridMeanOverScans || !LoadedScans().HasHeaders())
-    return 1;
+  const ScanSetView scans = LoadedScans();
+  if (nScans <= 0 || nGridPoints < 1 || !pGridRadius || !pGridMeanOverScans || !scans.HasHeaders()) return 1;
   std::vector<float> r = Copy(pGridRadius, 1, nGridPoints), y = Copy(pGridMeanOverScans, 1, nGridPoints);
   return WriteScanFile(path.c_str(), nGridPoints, r.data(), y.data(), nullptr, "averaged",
-                       LoadedScans().Header(1).bTimeCorrected, &LoadedScans().Header(1));
+                       scans.Header(1).bTimeCorrected, &scans.Header(1));
 }

@@ -67,10 +67,10 @@ std::string ScanName(int i) { return ppScanFileName[i] ? ppScanFileName[i] : "";
 
 // Points of scan i inside its fit range (1-based first and last).
 void FitRange(int i, int& first, int& last) {
-  first = LoadedScans().HasFitRange() && LoadedScans().FitFirst(i) > 0 ? LoadedScans().FitFirst(i) : 1;
-  last = LoadedScans().HasFitRange() && LoadedScans().FitLast(i) > 0 ? LoadedScans().FitLast(i)
-                                                                     : LoadedScans().Points(i);
-  if (last > LoadedScans().Points(i)) last = LoadedScans().Points(i);
+  const ScanSetView scans = LoadedScans();
+  first = scans.HasFitRange() && scans.FitFirst(i) > 0 ? scans.FitFirst(i) : 1;
+  last = scans.HasFitRange() && scans.FitLast(i) > 0 ? scans.FitLast(i) : scans.Points(i);
+  if (last > scans.Points(i)) last = scans.Points(i);
 }
 
 // 1-based copy of src[first..last] (the writer's views may change what they show).
@@ -210,6 +210,7 @@ namespace {
 
 template <class NameOf>
 int SaveRawScans(const std::string& path, NameOf nameOf) {
+  const ScanSetView scans = LoadedScans();
   if (RefuseDls() || nScans <= 0) return 1;
   // Before the data folder moves there.
   if (FolderRefuses(path, "raw data not saved")) return 1;
@@ -219,14 +220,13 @@ int SaveRawScans(const std::string& path, NameOf nameOf) {
   for (int i = 1; i <= nScans; ++i) {
     const PathParts own = SplitPath(ScanName(i));
     const std::string file = folder + nameOf(i, own) + own.ext;
-    const int n = LoadedScans().Points(i);
-    std::vector<float> r = Copy(LoadedScans().Radius(i), 1, n);
-    std::vector<float> y = Copy(LoadedScans().Signal(i), 1, n);
+    const int n = scans.Points(i);
+    std::vector<float> r = Copy(scans.Radius(i), 1, n);
+    std::vector<float> y = Copy(scans.Signal(i), 1, n);
     std::vector<float> ref;
-    if (bIntensityData && LoadedScans().HasStdDev() && LoadedScans().StdDev(i))
-      ref = Copy(LoadedScans().StdDev(i), 1, n);
+    if (bIntensityData && scans.HasStdDev() && scans.StdDev(i)) ref = Copy(scans.StdDev(i), 1, n);
     WriteScanFile(file.c_str(), n, r.data(), y.data(), ref.empty() ? nullptr : ref.data(), "",
-                  LoadedScans().Header(i).bTimeCorrected, &LoadedScans().Header(i));
+                  scans.Header(i).bTimeCorrected, &scans.Header(i));
   }
   TakeDataNameFromParameterFile();
   return 0;
@@ -256,18 +256,19 @@ int SaveFittedScans(const std::string& path, bool convertToAbsorbance) {
 }
 
 int SaveAlignedInterferenceData(const std::string& path) {
+  const ScanSetView scans = LoadedScans();
   if (nScans <= 0) return 0;
   if (FolderRefuses(path, "aligned data not saved")) return 1;
   platform::WaitCursor wait;
   for (int i = 1; i <= nScans; ++i) {
-    if (!LoadedScans().Radius(i) || !LoadedScans().Signal(i) || LoadedScans().Points(i) < 1) continue;
+    if (!scans.Radius(i) || !scans.Signal(i) || scans.Points(i) < 1) continue;
     const std::string file = DerivedScanFilePath(path, ScanName(i), 'a');
-    const int n = LoadedScans().Points(i);
-    std::vector<float> r = Copy(LoadedScans().Radius(i), 1, n);
-    std::vector<float> y = Copy(LoadedScans().Signal(i), 1, n);
+    const int n = scans.Points(i);
+    std::vector<float> r = Copy(scans.Radius(i), 1, n);
+    std::vector<float> y = Copy(scans.Signal(i), 1, n);
     const std::string comment = "aligned " + ScanName(i);
     WriteScanFile(file.c_str(), n, r.data(), y.data(), nullptr, comment.c_str(),
-                  LoadedScans().Header(i).bTimeCorrected, &LoadedScans().Header(i));
+                  scans.Header(i).bTimeCorrected, &scans.Header(i));
   }
   return 0;
 }
@@ -278,6 +279,7 @@ int SaveResiduals(const std::string& path) {
 }
 
 int SaveTINoise(const std::string& path) {
+  const ScanSetView scans = LoadedScans();
   if (RefuseDls()) return 1;
   if (nScans <= 0 || !pTINoise || !pGridRadius || nGridFitLast < nGridFitFirst || nGridFitFirst < 1) return 0;
   const PathParts chosen = SplitPath(path);
@@ -291,19 +293,20 @@ int SaveTINoise(const std::string& path) {
   }
   if (!SingleOverwriteAllowed(file)) return 1;
   WriteScanFile(file.c_str(), static_cast<int>(r.size()) - 1, r.data(), y.data(), nullptr,
-                "time-independent noise ", LoadedScans().Header(1).bTimeCorrected, &LoadedScans().Header(1));
+                "time-independent noise ", scans.Header(1).bTimeCorrected, &scans.Header(1));
   return 0;
 }
 
 int SaveRINoise(const std::string& path) {
+  const ScanSetView scans = LoadedScans();
   if (RefuseDls()) return 1;
   if (nScans <= 0 || !pRINoise) return 0;
   const PathParts chosen = SplitPath(path);
   const std::string file = chosen.drive + chosen.dir + chosen.name + SplitPath(ScanName(1)).ext;
   std::vector<float> x(1, 0.0f), y(1, 0.0f);
   for (int k = 1; k <= nScans; ++k) {
-    const int j = LoadedScans().ByTime(k);
-    x.push_back(static_cast<float>(LoadedScans().Header(j).dRecordedTime));
+    const int j = scans.ByTime(k);
+    x.push_back(static_cast<float>(scans.Header(j).dRecordedTime));
     y.push_back(pRINoise[j]);
   }
   if (!SingleOverwriteAllowed(file)) return 1;
@@ -339,13 +342,14 @@ std::string SpeedFileName(const std::string& name, float rpm, float wavelength, 
 }
 
 int SaveModifiedScan(int scan, int point, bool overwrite) {
-  if (scan < 1 || scan > nScans || point < 1 || point > LoadedScans().Points(scan)) return 1;
+  const ScanSetView scans = LoadedScans();
+  if (scan < 1 || scan > nScans || point < 1 || point > scans.Points(scan)) return 1;
   int k = 1;
-  while (k <= nScans && LoadedScans().ByTime(k) != scan) ++k;
+  while (k <= nScans && scans.ByTime(k) != scan) ++k;
   if (k > nTmpFileNames || !ppTmpFileName || !ppTmpFileName[k]) return 1;
 
   const std::string own = ScanName(scan);
-  const std::string comment = LoadedScans().Header(scan).szComment;
+  const std::string comment = scans.Header(scan).szComment;
   const std::string text = comment.size() >= 50 ? "_modified from " + own : comment + "_modified from " + own;
   if (!overwrite) {
     const PathParts name = SplitPath(own);
@@ -360,16 +364,16 @@ int SaveModifiedScan(int scan, int point, bool overwrite) {
     CopyToBuffer(ppScanFileName[scan], kPathChars, renamed);
     CopyToBuffer(ppTmpFileName[k], kPathChars, listedPath);
   }
-  const int n = LoadedScans().Points(scan);
+  const int n = scans.Points(scan);
   std::vector<float> r(1, 0.0f), y(1, 0.0f), third(1, 0.0f);
-  const bool withThird = bIntensityData && LoadedScans().HasStdDev() && LoadedScans().StdDev(scan);
+  const bool withThird = bIntensityData && scans.HasStdDev() && scans.StdDev(scan);
   for (int p = 1; p <= n; ++p) {
     if (p == point) continue;
-    r.push_back(LoadedScans().Radius(scan)[p]);
-    y.push_back(LoadedScans().Signal(scan)[p]);
-    if (withThird) third.push_back(LoadedScans().StdDev(scan)[p]);
+    r.push_back(scans.Radius(scan)[p]);
+    y.push_back(scans.Signal(scan)[p]);
+    if (withThird) third.push_back(scans.StdDev(scan)[p]);
   }
   WriteScanFile(ppTmpFileName[k], n - 1, r.data(), y.data(), withThird ? third.data() : nullptr, text.c_str(),
-                LoadedScans().Header(scan).bTimeCorrected, &LoadedScans().Header(scan));
+                scans.Header(scan).bTimeCorrected, &scans.Header(scan));
   return 0;
 }

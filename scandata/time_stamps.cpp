@@ -82,12 +82,13 @@ std::vector<float> Copy(const float* a, int n) {
 }  // namespace
 
 bool AllScansTimeCorrected(std::uint8_t* mixed) {
+  const ScanSetView scans = LoadedScans();
   *mixed = 0;
   if (nScans <= 0) return true;
   if (bFluorescenceData && xTimeDilationThreshold > 1.001) return true;
   bool earliestTagged = false, result = false;
   for (int k = 1; k <= nScans; ++k) {
-    const bool tagged = Tagged(LoadedScans().Header(LoadedScans().ByTime(k)));
+    const bool tagged = Tagged(scans.Header(scans.ByTime(k)));
     if (k == 1)
       earliestTagged = tagged;
     else if (k == nScans)
@@ -99,6 +100,7 @@ bool AllScansTimeCorrected(std::uint8_t* mixed) {
 }
 
 double ReportTimeStampOutliers(bool show, std::uint8_t* failed, double** recorded, double** file) {
+  const ScanSetView scans = LoadedScans();
   *failed = 0;
   if (nScans < 2) return 1.0;
   bChangedSinceRun = 1;
@@ -121,9 +123,9 @@ double ReportTimeStampOutliers(bool show, std::uint8_t* failed, double** recorde
     return 1.0;
   }
   std::vector<double> rec(static_cast<std::size_t>(n) + 1, 0.0), fil(static_cast<std::size_t>(n) + 1, 0.0);
-  const double t0 = LoadedScans().Header(LoadedScans().ByTime(1)).dRecordedTime;
+  const double t0 = scans.Header(scans.ByTime(1)).dRecordedTime;
   fil[n] = last.seconds - first.seconds;
-  rec[n] = LoadedScans().Header(LoadedScans().ByTime(n)).dRecordedTime - t0;
+  rec[n] = scans.Header(scans.ByTime(n)).dRecordedTime - t0;
   const double factor = rec[n] >= kMinRecordedSpan ? fil[n] / rec[n] : 0.0;
 
   std::string report = "t1 = " + first.date + "\n";
@@ -136,7 +138,7 @@ double ReportTimeStampOutliers(bool show, std::uint8_t* failed, double** recorde
       return 1.0;
     }
     fil[k] = s.seconds - first.seconds;
-    rec[k] = LoadedScans().Header(LoadedScans().ByTime(k)).dRecordedTime - t0;
+    rec[k] = scans.Header(scans.ByTime(k)).dRecordedTime - t0;
     if (factor > 0) {
       const double projection = factor * rec[k];
       std::string line = ScanLine(k, s, fil[k], rec[k], projection);

@@ -23,34 +23,33 @@ double RotorStretchModule(float rotor) {
 }
 
 int SaveUnstretchedScans(double module, const std::string& destination, bool maintainField) {
+  const ScanSetView scans = LoadedScans();
   if (bDLSData) {
     PlayInfoSound();
     platform::MessageBox("ERROR", "not implemented for DLS data", platform::Icon::None, platform::Buttons::OK,
                          true);
     return 1;
   }
-  if (nScans <= 0 || !LoadedScans().HasPoints() || !LoadedScans().HasRadius() || !LoadedScans().HasSignal() ||
-      !LoadedScans().HasHeaders() || LoadedScans().Points(1) < 1)
+  if (nScans <= 0 || !scans.HasPoints() || !scans.HasRadius() || !scans.HasSignal() || !scans.HasHeaders() ||
+      scans.Points(1) < 1)
     return 1;
   platform::WaitCursor wait;
-  const double m =
-      (static_cast<double>(LoadedScans().Radius(1)[1]) + LoadedScans().Radius(1)[LoadedScans().Points(1)]) /
-      2;
+  const double m = (static_cast<double>(scans.Radius(1)[1]) + scans.Radius(1)[scans.Points(1)]) / 2;
   MoveDataFolder(destination);
   const PathParts to = SplitPath(destination);
   const std::string folder = to.drive + to.dir;
   for (int i = 1; i <= nScans; ++i) {
-    ScanHeader header = LoadedScans().Header(i);
+    ScanHeader header = scans.Header(i);
     const double k = header.fRpm / 1000.0;
     const double shift = -module * k * k;
-    const int n = LoadedScans().Points(i);
+    const int n = scans.Points(i);
     std::vector<float> r(1, 0.0f), y(1, 0.0f), third;
     for (int p = 1; p <= n; ++p) {
-      r.push_back(static_cast<float>(LoadedScans().Radius(i)[p] + shift));
-      y.push_back(LoadedScans().Signal(i)[p]);
+      r.push_back(static_cast<float>(scans.Radius(i)[p] + shift));
+      y.push_back(scans.Signal(i)[p]);
     }
-    const bool withThird = bIntensityData && LoadedScans().HasStdDev() && LoadedScans().StdDev(i);
-    if (withThird) third.assign(LoadedScans().StdDev(i), LoadedScans().StdDev(i) + n + 1);
+    const bool withThird = bIntensityData && scans.HasStdDev() && scans.StdDev(i);
+    if (withThird) third.assign(scans.StdDev(i), scans.StdDev(i) + n + 1);
     if (maintainField && m + shift > 0)
       header.fRpm = static_cast<float>(std::floor(header.fRpm * std::sqrt(m / (m + shift))));
     std::string comment = header.szComment;

@@ -54,7 +54,7 @@ void SetUnsetFitLimits(bool applyRight) {
 
 bool ScansPresent() {
   return nScans > 0 && LoadedScans().HasOrder() && LoadedScans().HasRadius() && LoadedScans().HasPoints() &&
-         LoadedScans().HasFitRange() && LoadedScans().HasFitRange();
+         LoadedScans().HasFitRange();
 }
 
 // The table of the ls-g*(s) extrapolation: 1/sqrt(t) of each scan time (0 in the last row), the

@@ -207,7 +207,7 @@ void CmCalculateErrorIn(CommandWindow& w, bool s) {
                              platform::Buttons::YesNo, true) != platform::IDYES)
       return;
   }
-  if (!LoadedScans().HasFitRange() || !LoadedScans().HasFitRange()) {
+  if (!LoadedScans().HasFitRange()) {
     CheckFitPrerequisites();  // says what is missing
     return;
   }

@@ -244,8 +244,8 @@ bool CheckMaxGradient(CommandWindow& w) {
   if (bFluorescenceData) return true;
   if (Meniscus == 0 || Bottom == 0 || FitLeftLim == 0 || FitRightLim == 0) return true;
   if (!(Meniscus < FitLeftLim && FitLeftLim < FitRightLim && FitRightLim < Bottom)) return true;
-  if (!LoadedScans().HasFitRange() || !LoadedScans().HasFitRange() || !LoadedScans().HasPoints() ||
-      !LoadedScans().HasRadius() || !LoadedScans().HasSignal())
+  if (!LoadedScans().HasFitRange() || !LoadedScans().HasPoints() || !LoadedScans().HasRadius() ||
+      !LoadedScans().HasSignal())
     return true;
   for (int i = 1; i <= nScans; ++i) {
     const float* r = LoadedScans().Radius(i);
