@@ -27,6 +27,7 @@
 #include "scandata/path_parts.h"
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/xp_file.h"
 
 namespace {
@@ -84,7 +85,7 @@ void AskExperimentValues(XpFileValues& v) {
 
 std::string DataComment() {
   if (bDLSData && pDLSHeaders) return pDLSHeaders[1].szDescription;
-  return pScanHeaders[1].szComment;
+  return LoadedScans().Header(1).szComment;
 }
 
 // The species of the parameter file (slots 0..9 for species 1..10).

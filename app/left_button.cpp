@@ -27,6 +27,7 @@
 #include "plot/globals.h"
 #include "plot/screen_button.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -44,13 +45,14 @@ bool AnyMarkerSelected() {
 // A right-button band is being drawn: the left button then neither grabs nor releases a line.
 bool RightBandActive() { return bRightDragging && (bZoomBand || bRangeBand); }
 
-bool HitPoint(const CWINPlot* plot, float* const* values, int s, float X, float Y, float tx, float ty) {
+bool HitPoint(const CWINPlot* plot, const float* const* values, int s, float X, float Y, float tx, float ty) {
   nHitPointIndex = 0;
-  if (!plot || !values || !ppScanRadius || !pnScanPoints || s < 1 || s > nScans) return false;
-  const float* r = ppScanRadius[s];
+  if (!plot || !values || !LoadedScans().HasRadius() || !LoadedScans().HasPoints() || s < 1 || s > nScans)
+    return false;
+  const float* r = LoadedScans().Radius(s);
   const float* v = values[s];
   if (!r || !v) return false;
-  for (int i = 1; i <= pnScanPoints[s]; ++i) {
+  for (int i = 1; i <= LoadedScans().Points(s); ++i) {
     const float gx = static_cast<float>(plot->MapX(r[i]));
     const float gy = static_cast<float>(plot->MapY(v[i]));
     if (gx - tx < X && X < gx + tx && gy - ty < Y && Y < gy + ty) {
@@ -66,7 +68,7 @@ bool HitPoint(const CWINPlot* plot, float* const* values, int s, float X, float 
 }  // namespace
 
 bool HitDataPoint(int s, float X, float Y, float tx, float ty) {
-  return HitPoint(pDataPlot, ppScanSignal, s, X, Y, tx, ty);
+  return HitPoint(pDataPlot, LoadedScans().SignalRows(), s, X, Y, tx, ty);
 }
 
 bool HitResidualPoint(int s, float X, float Y, float tx, float ty) {
@@ -194,15 +196,15 @@ int TXLAWindow::HitScanAt(int x, int y) {
   const float ty = sized ? static_cast<float>(nPointHitTolerance) * 1000.0f / H : 0;
   if (pDataPlot)
     for (int k = 1; k <= nScans; ++k)
-      if (HitDataPoint(pnScanOrder[k], X, Y, tx, ty)) return k;
+      if (HitDataPoint(LoadedScans().ByTime(k), X, Y, tx, ty)) return k;
   if (pResidualPlot)
     for (int k = 1; k <= nScans; ++k)
-      if (HitResidualPoint(pnScanOrder[k], X, Y, tx, ty)) return k;
+      if (HitResidualPoint(LoadedScans().ByTime(k), X, Y, tx, ty)) return k;
   return 0;
 }
 
 void TXLAWindow::PickPoint(int x, int y) {
-  if (nScans < 1 || !pnScanOrder) return;
+  if (nScans < 1 || !LoadedScans().HasOrder()) return;
   const int hit = HitScanAt(x, y);
 
   const bool editorOpen = pPointCancelButton || pEditScanButton || pDeleteScanButton;
@@ -213,11 +215,13 @@ void TXLAWindow::PickPoint(int x, int y) {
     return;
   }
   if (editorOpen) OnPointEditorButton(0);
-  const int s = pnScanOrder[hit];
+  const int s = LoadedScans().ByTime(hit);
   char text[64];
-  std::snprintf(text, sizeof text, "r = %1.4f    ", static_cast<double>(ppScanRadius[s][nHitPointIndex]));
+  std::snprintf(text, sizeof text, "r = %1.4f    ",
+                static_cast<double>(LoadedScans().Radius(s)[nHitPointIndex]));
   szReadout1 = text;
-  std::snprintf(text, sizeof text, "a = %1.4f    ", static_cast<double>(ppScanSignal[s][nHitPointIndex]));
+  std::snprintf(text, sizeof text, "a = %1.4f    ",
+                static_cast<double>(LoadedScans().Signal(s)[nHitPointIndex]));
   szReadout2 = text;
   DrawReadouts();
   OpenPointEditor(x, y, hit);

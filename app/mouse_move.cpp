@@ -101,7 +101,7 @@ void TXLAWindow::EvMouseMove(unsigned, QPoint point) {
 
   if (IsInDataPane(x, y) && !bEqTestPlotsMade) HoverMarkers(x);
 
-  if (bScanIdentification && !bEqTestPlotsMade && nScans > 0 && pnScanOrder && !bMStarScreen) {
+  if (bScanIdentification && !bEqTestPlotsMade && nScans > 0 && LoadedScans().HasOrder() && !bMStarScreen) {
     const int k = HitScanAt(x, y);
     if (k > 0)
       ShowScanNameButton(k, x, y);

@@ -47,6 +47,7 @@
 #include "plot/screen_button.h"
 #include "plot/side_plots.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -280,9 +281,9 @@ void TXLAWindow::PaintFitOverlays(platform::DC& dc, bool black) {
   auto play = [&](std::unique_ptr<platform::Metafile> picture, const char* name) {
     if (picture) picture->Play(dc, client, name);
   };
-  if (bFitAvailable && ppFitCurve && pnScanOrder)
+  if (bFitAvailable && ppFitCurve && LoadedScans().HasOrder())
     for (int k = 1; k <= nScans; ++k)
-      play(pDataPlot->MakeWholeCurveMetaFile(ppFitCurve[pnScanOrder[k]],
+      play(pDataPlot->MakeWholeCurveMetaFile(ppFitCurve[LoadedScans().ByTime(k)],
                                              black ? platform::RGB(0, 0, 0) : ScanColor(k), -1, 1),
            "fitted curve");
   if (pTINoise && blocalFitTimeIndepNoise)

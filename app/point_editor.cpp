@@ -22,6 +22,7 @@
 #include "scandata/scan_loading.h"
 #include "scandata/scan_saves.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -44,11 +45,11 @@ bool AskYes(const char* text) {
 }  // namespace
 
 void TXLAWindow::OpenPointEditor(int x, int y, int k) {
-  if (bDLSData || k < 1 || k > nScans || !pnScanOrder || !ppScanFileName) return;
+  if (bDLSData || k < 1 || k > nScans || !LoadedScans().HasOrder() || !ppScanFileName) return;
   DestroyScanNameButton();
   nPointEditScan = k;
   nPointEditPoint = nHitPointIndex;
-  const int s = pnScanOrder[k];
+  const int s = LoadedScans().ByTime(k);
   const std::string name = ppScanFileName[s] ? ppScanFileName[s] : "";
   const float W = fClientWidth, H = fClientHeight;
   const std::string edit = "edit " + name + "?", remove = "delete " + name + "?";
@@ -68,10 +69,10 @@ void TXLAWindow::OpenPointEditor(int x, int y, int k) {
   if (!pPointCancelButton) pPointCancelButton = MakeTextButton("cancel", l, fy + 0.5f * h, r, fy + 1.5f * h);
   for (CScreenButton* b : {pEditScanButton, pDeleteScanButton, pPointCancelButton}) b->SaveBackground(*this);
   pEditScanButton->Show(*this);
-  if (pDataPlot && ppScanRadius && ppScanSignal && nPointEditPoint >= 1 &&
-      nPointEditPoint <= pnScanPoints[s]) {
-    const double gx = pDataPlot->MapX(ppScanRadius[s][nPointEditPoint]);
-    const double gy = pDataPlot->MapY(ppScanSignal[s][nPointEditPoint]);
+  if (pDataPlot && LoadedScans().HasRadius() && LoadedScans().HasSignal() && nPointEditPoint >= 1 &&
+      nPointEditPoint <= LoadedScans().Points(s)) {
+    const double gx = pDataPlot->MapX(LoadedScans().Radius(s)[nPointEditPoint]);
+    const double gy = pDataPlot->MapY(LoadedScans().Signal(s)[nPointEditPoint]);
     // Round the point as the panes draw it, on the canvas below the band above them.
     pEditScanButton->DrawCircleMarker(*this, ClientPixelX(gx, W), ClientPixelY(gy, H), 4,
                                       platform::RGB(255, 0, 0), ScanColor(k));
@@ -99,7 +100,7 @@ void TXLAWindow::OnPointEditorButton(int which) {
       const int k = nPointEditScan;
       // Closed first: the reload paints the window anew, which the saved pixels would cover.
       ClosePointEditor();
-      if (k >= 1 && k <= nScans) DeleteScanAndRerun(pnScanOrder[k]);
+      if (k >= 1 && k <= nScans) DeleteScanAndRerun(LoadedScans().ByTime(k));
       break;
     }
     default:
@@ -132,7 +133,7 @@ void TXLAWindow::OnPointActionButton(int which) {
     if (pDeletePointButton) pDeletePointButton->Show(*this);
     WaitSeconds(0.1f);
     ClosePointEditor();
-    if (k > 0 && k <= nScans) DeleteScanPoint(pnScanOrder[k], p);
+    if (k > 0 && k <= nScans) DeleteScanPoint(LoadedScans().ByTime(k), p);
     return;
   }
   if (which != 2) return;
@@ -181,7 +182,7 @@ void TXLAWindow::DeleteScanAndRerun(int s) {
 }
 
 void TXLAWindow::DeleteScanPoint(int s, int p) {
-  if (s < 1 || s > nScans || p <= 0 || !pnScanPoints || p > pnScanPoints[s]) return;
+  if (s < 1 || s > nScans || p <= 0 || !LoadedScans().HasPoints() || p > LoadedScans().Points(s)) return;
   bool overwrite = false;
   {
     PromptScope prompts(*this);

@@ -23,6 +23,7 @@
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
 #include "scandata/scan_loading.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -220,12 +221,12 @@ bool LoadNewRealtimeFiles(CommandWindow&) {
 }
 
 void CheckTemperatureFluctuation(CommandWindow& w) {
-  if (bTemperatureWarned || nScans < 2 || !pScanHeaders || !pnScanOrder) return;
-  const double first = pScanHeaders[pnScanOrder[1]].fTemperature;
+  if (bTemperatureWarned || nScans < 2 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder()) return;
+  const double first = LoadedScans().Header(LoadedScans().ByTime(1)).fTemperature;
   for (int k = 2; k <= nScans; ++k) {
     // The files record tenths of a degree; read into floats a step of exactly 1.0 may come out a
     // few millionths smaller, which must still count.
-    if (std::fabs(pScanHeaders[pnScanOrder[k]].fTemperature - first) >= 1.0 - 1e-4) {
+    if (std::fabs(LoadedScans().Header(LoadedScans().ByTime(k)).fTemperature - first) >= 1.0 - 1e-4) {
       bTemperatureWarned = 1;
       CommandWindow::PromptScope prompts(w);
       platform::MessageBox(
@@ -262,9 +263,9 @@ void AdjustDistributionRange() {
 }
 
 void CmRealtimeUpdateOfFiles(CommandWindow& w) {
-  if (nScans <= 0 || !pnScanOrder || !ppScanFileName) return;
+  if (nScans <= 0 || !LoadedScans().HasOrder() || !ppScanFileName) return;
   int earliest = 1;
-  if (!EqTest() && !RealtimeFileNumber(ppScanFileName[pnScanOrder[1]], &earliest)) {
+  if (!EqTest() && !RealtimeFileNumber(ppScanFileName[LoadedScans().ByTime(1)], &earliest)) {
     NoNumberBox(w);
     return;
   }

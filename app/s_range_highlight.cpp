@@ -15,6 +15,7 @@
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 int nSRangeHighlights = 0;
 float xHighlightS1 = 0;
@@ -57,11 +58,11 @@ void HighlightSRangeInFits(CommandWindow& window, float s1, float s2) {
     s1 = std::clamp(s1, lo, hi);
     s2 = std::clamp(s2, lo, hi);
   }
-  if (!ContinuousInS() || !pDataPlot || !bFitAvailable || !ppFitCurve || nScans < 1 || !pnScanOrder ||
-      !pScanHeaders)
+  if (!ContinuousInS() || !pDataPlot || !bFitAvailable || !ppFitCurve || nScans < 1 ||
+      !LoadedScans().HasOrder() || !LoadedScans().HasHeaders())
     return;
   const double m = Meniscus;
-  const double omega = pScanHeaders[pnScanOrder[nScans]].fRpm * 2.0 * M_PI / 60.0;
+  const double omega = LoadedScans().Header(LoadedScans().ByTime(nScans)).fRpm * 2.0 * M_PI / 60.0;
   // Without a meniscus or a rotor speed no point has an apparent s.
   if (!(m > 0) || omega == 0) return;
   const float celsius = xTemperatureK - 273.15f;
@@ -71,11 +72,11 @@ void HighlightSRangeInFits(CommandWindow& window, float s1, float s2) {
   platform::FrameWindow::ClientDC dc(window);
   const QRectF client = window.ClientRectF();
   for (int k = 1; k <= nScans; ++k) {
-    const int i = pnScanOrder[k];
-    const ScanHeader& header = pScanHeaders[i];
+    const int i = LoadedScans().ByTime(k);
+    const ScanHeader& header = LoadedScans().Header(i);
     const double t = header.dTime;
-    const int n = pnScanPoints[i];
-    if (!(t > 0) || n < 1 || !ppFitCurve[i] || !ppScanRadius[i]) continue;
+    const int n = LoadedScans().Points(i);
+    if (!(t > 0) || n < 1 || !ppFitCurve[i] || !LoadedScans().Radius(i)) continue;
     const double w2t = bVariableSpeed ? header.dW2t : omega * omega * t;
     if (!(w2t > 0)) continue;
     const double widthScale = bVariableSpeed ? 4e7 * 1e19 * t / (w2t * w2t * m * m)
@@ -83,10 +84,10 @@ void HighlightSRangeInFits(CommandWindow& window, float s1, float s2) {
     const double w1 = widthScale * d1, w2 = widthScale * d2;
     int** rows = imatrix(1, n, 1, 3);
     for (int j = 1; j <= n; ++j) rows[j][1] = rows[j][2] = rows[j][3] = 150;
-    const int first = std::max(pnFitFirstPoint[i], 1);
-    const int last = pnFitLastPoint[i] > 0 ? std::min(pnFitLastPoint[i], n) : n;
+    const int first = std::max(LoadedScans().FitFirst(i), 1);
+    const int last = LoadedScans().FitLast(i) > 0 ? std::min(LoadedScans().FitLast(i), n) : n;
     for (int j = first; j <= last; ++j) {
-      const double sStar = std::log(ppScanRadius[i][j] / m) / w2t;
+      const double sStar = std::log(LoadedScans().Radius(i)[j] / m) / w2t;
       SRangeHighlightColour(sStar, s1, s2, w1, w2, &rows[j][1]);
     }
     const auto picture = pDataPlot->MakeRGBCurveMetaFile(ppFitCurve[i], first, last, rows, 12, 1);

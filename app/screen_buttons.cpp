@@ -21,6 +21,7 @@
 #include "plot/screen_button.h"
 #include "scandata/globals.h"
 #include "scandata/noise_subtraction.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -126,9 +127,9 @@ void TXLAWindow::OnConfirmButton(bool bAccept) {
 void TXLAWindow::ShowScanNameButton(int k, int x, int y) {
   if (k == nScanNameShown && pScanNameButton) return;
   DestroyScanNameButton();
-  if (k < 1 || k > nScans || !pnScanOrder || !ppScanFileName) return;
+  if (k < 1 || k > nScans || !LoadedScans().HasOrder() || !ppScanFileName) return;
   nScanNameX = x, nScanNameY = y, nScanNameShown = k;
-  std::string name = ppScanFileName[pnScanOrder[k]] ? ppScanFileName[pnScanOrder[k]] : "";
+  std::string name = ppScanFileName[LoadedScans().ByTime(k)] ? ppScanFileName[LoadedScans().ByTime(k)] : "";
   const std::size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name.erase(0, slash + 1);
   const float W = static_cast<float>(nClientWidth), H = static_cast<float>(nClientHeight);

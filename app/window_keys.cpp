@@ -36,6 +36,7 @@
 #include "plot/screen_button.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -49,9 +50,12 @@ bool PlacementOpen() { return bPlaceMeniscusBottom || bPlaceRefMeniscus || bPlac
 std::pair<float, float> DataRadialRange() {
   float first = 1000, last = 0;
   for (int i = 1; i <= nScans; ++i) {
-    if (!ppScanRadius || !pnScanPoints || pnScanPoints[i] < 1 || !ppScanRadius[i]) continue;
-    if (ppScanRadius[i][1] < first) first = ppScanRadius[i][1];
-    if (ppScanRadius[i][pnScanPoints[i]] > last) last = ppScanRadius[i][pnScanPoints[i]];
+    if (!LoadedScans().HasRadius() || !LoadedScans().HasPoints() || LoadedScans().Points(i) < 1 ||
+        !LoadedScans().Radius(i))
+      continue;
+    if (LoadedScans().Radius(i)[1] < first) first = LoadedScans().Radius(i)[1];
+    if (LoadedScans().Radius(i)[LoadedScans().Points(i)] > last)
+      last = LoadedScans().Radius(i)[LoadedScans().Points(i)];
   }
   return {first, last};
 }
@@ -279,8 +283,9 @@ void TXLAWindow::PlaceFitLimit(float x) {
     // The other end of the data becomes the other limit.
     if (x - Meniscus <= Bottom - x)
       FitRightLim = DataRadialRange().second;
-    else if (pnScanPoints && pnScanPoints[1] > 0 && ppScanRadius && ppScanRadius[1])
-      FitRightLim = ppScanRadius[1][1];
+    else if (LoadedScans().HasPoints() && LoadedScans().Points(1) > 0 && LoadedScans().HasRadius() &&
+             LoadedScans().Radius(1))
+      FitRightLim = LoadedScans().Radius(1)[1];
   }
   if (FitLeftLim > FitRightLim) std::swap(FitLeftLim, FitRightLim);
   if (Meniscus > 0 && FitLeftLim <= Meniscus) FitLeftLim = Offset(Meniscus, 0.01);

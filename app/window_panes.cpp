@@ -21,6 +21,7 @@
 #include "plot/residual_histogram.h"
 #include "plot/scan_colors.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 void TXLAWindow::PlayPlot(platform::DC& dc, CWINPlot* plot, const char* name) {
   if (!plot || !plot->hMetaFile) return;
@@ -143,9 +144,10 @@ void TXLAWindow::UpdateDisplaysDuringFit() {
 void TXLAWindow::DrawFitOverlay() {
   if (!pDataPlot) return;
   ClientDC dc(*this);
-  if (ppFitCurve && pnScanOrder)
+  if (ppFitCurve && LoadedScans().HasOrder())
     for (int k = 1; k <= nScans; ++k)
-      if (auto picture = pDataPlot->MakeWholeCurveMetaFile(ppFitCurve[pnScanOrder[k]], ScanColor(k), -1, 1))
+      if (auto picture =
+              pDataPlot->MakeWholeCurveMetaFile(ppFitCurve[LoadedScans().ByTime(k)], ScanColor(k), -1, 1))
         picture->Play(dc.dc(), ClientRectF(), "fitted curve");
   if (!bShowResiduals) return;
   UpdateResidualPlot(true);

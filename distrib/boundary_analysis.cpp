@@ -11,6 +11,7 @@
 #include "numerics/straight_line.h"
 #include "platform/core/error_box.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -206,6 +207,6 @@ bool AllocSetDistributions(int rows, int columns) {
 }
 
 double BoundaryAnalysisTime(int i, double w2) {
-  const ScanHeader& h = pScanHeaders[i];
+  const ScanHeader& h = LoadedScans().Header(i);
   return h.dW2t > 0 && w2 > 0 ? h.dW2t / w2 : h.dTime;
 }

@@ -10,14 +10,16 @@
 #include "lammsystems/globals.h"
 #include "numerics/interpolation.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
 // The profile on scan `scan`'s radii.
 std::vector<float> OnScanRadii(int scan, const double* r, const double* out, int n) {
-  const int m = pnScanPoints[scan];
+  const ScanSetView scans = LoadedScans();
+  const int m = scans.Points(scan);
   std::vector<float> row(static_cast<size_t>(m) + 1, 0.0f);
-  InterpolateCurveFD(m, ppScanRadius[scan], row.data(), n, r, out);
+  InterpolateCurveFD(m, scans.Radius(scan), row.data(), n, r, out);
   return row;
 }
 
@@ -26,9 +28,9 @@ std::vector<float> OnScanRadii(int scan, const double* r, const double* out, int
 void RouteBufferProfile(int scan, const double* r, const double* out, int n, bool referenceSide) {
   if (scan < 1 || scan > nScans) return;
   if (bSubtractBufferMismatch) {
-    if (!ppScanSignal || !ppScanSignal[scan]) return;
+    if (!LoadedScans().HasSignal() || !LoadedScans().Signal(scan)) return;
     const std::vector<float> row = OnScanRadii(scan, r, out, n);
-    for (int p = 1; p <= pnScanPoints[scan]; ++p) ppScanSignal[scan][p] -= row[p];
+    for (int p = 1; p <= LoadedScans().Points(scan); ++p) EditLoadedScans().Signal(scan)[p] -= row[p];
     return;
   }
   if (bContinuousModel) {
@@ -53,7 +55,7 @@ void RouteBufferProfile(int scan, const double* r, const double* out, int n, boo
   }
   if (!ppScanFit || !ppScanFit[scan]) return;
   const std::vector<float> row = OnScanRadii(scan, r, out, n);
-  for (int p = 1; p <= pnScanPoints[scan]; ++p) ppScanFit[scan][p] += row[p];
+  for (int p = 1; p <= LoadedScans().Points(scan); ++p) ppScanFit[scan][p] += row[p];
 }
 
 int SimulateBufferSignal() { return SimulateBufferGradient(bFitMAndS != 0, RouteBufferProfile); }

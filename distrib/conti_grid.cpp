@@ -20,6 +20,7 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/error_box.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/sdist_file.h"
 
 namespace {
@@ -217,9 +218,10 @@ void LightScatteringGrid(int n) {
 // The ls-g*(s) question when the grid's ends lie outside what the fit limits can show.  False
 // when the user declines.
 bool LsGStarRangeAccepted(int n) {
-  if (!bLsGStar || nScans < 1 || !pnScanOrder || !pScanHeaders) return true;
-  const ScanHeader& first = pScanHeaders[pnScanOrder[1]];
-  const ScanHeader& last = pScanHeaders[pnScanOrder[nScans]];
+  const ScanSetView scans = LoadedScans();
+  if (!bLsGStar || nScans < 1 || !scans.HasOrder() || !scans.HasHeaders()) return true;
+  const ScanHeader& first = scans.Header(scans.ByTime(1));
+  const ScanHeader& last = scans.Header(scans.ByTime(nScans));
   const double omega = last.fRpm * 2 * PI / 60;
   const double k = omega * omega * 1e-13;
   const double sLeft = std::log(FitLeftLim / Meniscus) / (k * last.dTime);

@@ -48,6 +48,7 @@
 #include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -309,6 +310,7 @@ bool NormalEquations() {
 // scans share); no normal equations, no regularization.  The blocks go, the plot shows the
 // distribution as densities.
 void SyntheticDistributionFit() {
+  const ScanSetView scans = LoadedScans();
   const int n = nMCDGridPoints;
   for (int j = 1; j <= n; ++j) {
     pMCDSolution[j] = pMCDValues[j];
@@ -316,10 +318,10 @@ void SyntheticDistributionFit() {
     pMCDSolution2[j] = 0;
   }
   for (int k = 1; k <= nScans; ++k) {
-    const int scan = pnScanOrder ? pnScanOrder[k] : k;
-    const int m = std::min(pnScanPoints[scan], nKernelBlockRadii);
+    const int scan = scans.HasOrder() ? scans.ByTime(k) : k;
+    const int m = std::min(scans.Points(scan), nKernelBlockRadii);
     float* fit = ppScanFit[scan];
-    std::fill(fit + 1, fit + pnScanPoints[scan] + 1, 0.0f);
+    std::fill(fit + 1, fit + scans.Points(scan) + 1, 0.0f);
     for (int p = 1; p <= m; ++p) {
       double sum = 0;
       for (int i = 1; i <= n; ++i) sum += pMCDSolution[i] * ppMCDKernel[i][scan][p];
@@ -409,10 +411,12 @@ void RegularizeContiSolution(const RegularizationRequest& request) {
 }
 
 double MaxObservableS() {
+  const ScanSetView scans = LoadedScans();
   const double none = std::numeric_limits<double>::infinity();
-  if (nScans < 1 || !pScanHeaders || !pnScanOrder || !pGridRadius || nGridFitLast < 1 || !(Meniscus > 0))
+  if (nScans < 1 || !scans.HasHeaders() || !scans.HasOrder() || !pGridRadius || nGridFitLast < 1 ||
+      !(Meniscus > 0))
     return none;
-  const double w2t = pScanHeaders[pnScanOrder[1]].dW2t;
+  const double w2t = scans.W2t(scans.ByTime(1));
   if (!(w2t > 0)) return none;
   return std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / w2t;
 }

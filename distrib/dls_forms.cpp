@@ -5,14 +5,17 @@
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
+#include "scandata/scan_set_view.h"
 
 int ConvertLoadedDlsSets(bool toField) {
   if (!bDLSData || !pDLSHeaders || nScans < 1) return 0;
   int converted = 0;
   for (int i = 1; i <= nScans; ++i) {
-    const bool done =
-        toField ? ConvertToFieldAutocorrelation(pnScanPoints[i], ppScanSignal[i], &pDLSHeaders[i]) != 0
-                : ConvertToIntensityAutocorrelation(pnScanPoints[i], ppScanSignal[i], &pDLSHeaders[i]);
+    const bool done = toField
+                          ? ConvertToFieldAutocorrelation(LoadedScans().Points(i),
+                                                          EditLoadedScans().Signal(i), &pDLSHeaders[i]) != 0
+                          : ConvertToIntensityAutocorrelation(LoadedScans().Points(i),
+                                                              EditLoadedScans().Signal(i), &pDLSHeaders[i]);
     if (done) ++converted;
   }
   if (converted > 0) RefreshGridSignals();

@@ -10,6 +10,7 @@
 #include "platform/core/error_box.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -62,12 +63,13 @@ float* KernelRow(int i) {
 }
 
 int DistributionKernel(int i) {
+  const ScanSetView scans = LoadedScans();
   const DlsHeader& h = pDLSHeaders[i];
   if (RefuseIntensityForm(h)) return 1;
   float* row = KernelRow(i);
   if (!row) return 0;
   if (bSyntheticDistribution) {
-    Fill(PlainDecay(h), ppScanRadius[1], row, std::min({h.nPoints, pnScanPoints[1], nGridPoints}));
+    Fill(PlainDecay(h), scans.Radius(1), row, std::min({h.nPoints, scans.Points(1), nGridPoints}));
     return 0;
   }
   Fill(PlainDecay(h), pGridRadius, row, nGridPoints);
@@ -75,6 +77,7 @@ int DistributionKernel(int i) {
 }
 
 void DiscreteKernel(int i) {
+  const ScanSetView scans = LoadedScans();
   const DlsHeader& h = pDLSHeaders[i];
   const Decay d = bCumulantAnalysis ? CumulantDecay(h) : PlainDecay(h);
   if (bConcentrationsByNNLS || blocalFitTimeIndepNoise) {
@@ -85,13 +88,13 @@ void DiscreteKernel(int i) {
   }
   float* fit = ppScanFit ? ppScanFit[i] : nullptr;
   if (!fit) return;
-  const int n = pnScanPoints[i];
+  const int n = scans.Points(i);
   for (int k = 1; k <= n; ++k) {
     if (d.spike) {
       if (k == 1) fit[k] += static_cast<float>(d.amplitude);
       continue;
     }
-    fit[k] += static_cast<float>(d.at(ppScanRadius[i][k]));
+    fit[k] += static_cast<float>(d.at(scans.Radius(i)[k]));
   }
 }
 

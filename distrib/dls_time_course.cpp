@@ -25,6 +25,7 @@
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -69,11 +70,11 @@ std::vector<Interval> Intervals(double delta, int count) {
 class KeptSetOne {
  public:
   KeptSetOne()
-      : signal_(ppScanSignal[1] + 1, ppScanSignal[1] + pnScanPoints[1] + 1),
+      : signal_(LoadedScans().Signal(1) + 1, LoadedScans().Signal(1) + LoadedScans().Points(1) + 1),
         grid_(ppGridSignal[1] + 1, ppGridSignal[1] + nGridPoints + 1) {}
   float grid(int k) const { return grid_[static_cast<std::size_t>(k - 1)]; }
   void Restore() const {
-    std::copy(signal_.begin(), signal_.end(), ppScanSignal[1] + 1);
+    std::copy(signal_.begin(), signal_.end(), EditLoadedScans().Signal(1) + 1);
     std::copy(grid_.begin(), grid_.end(), ppGridSignal[1] + 1);
   }
 

@@ -15,6 +15,7 @@
 #include "platform/core/preference_files.h"
 #include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -93,10 +94,11 @@ void ToGrid(const double* sum, std::vector<float>& out) {
 
 // Adds the grid profile interpolated onto scan j's radii to its fit (through the species work row).
 void AddInterpolated(int j, const std::vector<float>& grid) {
-  const int m = pnScanPoints[j];
+  const ScanSetView scans = LoadedScans();
+  const int m = scans.Points(j);
   float* work = ppScanSpeciesSignal[j];
   std::fill(work + 1, work + m + 1, 0.0f);
-  InterpolateCurve(m, ppScanRadius[j], work, nGridPoints, pGridRadius, grid.data());
+  InterpolateCurve(m, scans.Radius(j), work, nGridPoints, pGridRadius, grid.data());
   for (int p = 1; p <= m; ++p) ppScanFit[j][p] += work[p];
 }
 
@@ -108,6 +110,7 @@ void SetBaseline(float value) {
 }  // namespace
 
 int CalculateppAFit() {
+  const ScanSetView scans = LoadedScans();
   const int n = ContiKernelCount();
   if (!SystemReady(n)) return -1;
   const NoiseModel model = SelectedNoiseModel();
@@ -151,11 +154,11 @@ int CalculateppAFit() {
     std::vector<float> grid;
     ModelOnGrid(j0, j1, terms, first == 2, sums);
     for (int j = j0; j <= j1; ++j) {
-      const int m = pnScanPoints[j];
+      const int m = scans.Points(j);
       float* fit = ppScanFit[j];
       if (ti) {
         std::fill(fit + 1, fit + m + 1, 0.0f);
-        InterpolateCurve(m, ppScanRadius[j], fit, nGridPoints, pGridRadius, pTINoise);
+        InterpolateCurve(m, scans.Radius(j), fit, nGridPoints, pGridRadius, pTINoise);
         if (ri)
           for (int p = 1; p <= m; ++p) fit[p] += pRINoise[j];
       } else {
@@ -204,7 +207,7 @@ void CalculateScanRangeFit() {
   std::vector<float> grid;
   const ModelTerms terms = NonZeroTerms(1, n);
   for (int j = std::max(1, nContiFirstScan); j <= std::min(nScans, nContiLastScan); ++j) {
-    std::fill(ppScanFit[j] + 1, ppScanFit[j] + pnScanPoints[j] + 1, xBaseline);
+    std::fill(ppScanFit[j] + 1, ppScanFit[j] + LoadedScans().Points(j) + 1, xBaseline);
     ModelOnGrid(j, j, terms, false, sum);
     ToGrid(sum.data(), grid);
     AddInterpolated(j, grid);

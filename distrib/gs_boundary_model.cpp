@@ -13,6 +13,7 @@
 #include "fit/rmsd.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -96,7 +97,8 @@ void AddGsStarSteps(const float* s, const float* a, int n, float w2t, const floa
 }
 
 int MakeBoundaryModelFromGsStar(float** table, int nColumns, int nLines) {
-  if (nScans <= 0 || !ppScanFit || !pScanHeaders || !pbComponentIncluded || !pConc) return 1;
+  const ScanSetView scans = LoadedScans();
+  if (nScans <= 0 || !ppScanFit || !scans.HasHeaders() || !pbComponentIncluded || !pConc) return 1;
   if (Meniscus == 0 || Bottom == 0) {
     EvaluationMessage("", "set Meniscus and Bottom first");
     return 1;
@@ -123,12 +125,13 @@ int MakeBoundaryModelFromGsStar(float** table, int nColumns, int nLines) {
     if (onGrid) ZeroGridRows(1);
     for (int s = 1; s <= nScans; ++s) {
       float* fit = ppScanFit[s];
-      for (int p = 1; p <= pnScanPoints[s]; ++p) fit[p] = 0;
-      const float w2t = static_cast<float>(pScanHeaders[s].dW2t);
+      for (int p = 1; p <= scans.Points(s); ++p) fit[p] = 0;
+      const float w2t = static_cast<float>(scans.W2t(s));
       if (onGrid)
-        AddGsStarSteps(table[1], amplitude.data(), n, w2t, pGridRadius, grid[s], nGridFitFirst, nGridFitLast);
-      AddGsStarSteps(table[1], amplitude.data(), n, w2t, ppScanRadius[s], fit, pnFitFirstPoint[s],
-                     pnFitLastPoint[s]);
+        AddGsStarSteps(table[1], amplitude.data(), n, w2t, pGridRadius, grid[s], nGridFitFirst,
+                       nGridFitLast);
+      AddGsStarSteps(table[1], amplitude.data(), n, w2t, scans.Radius(s), fit, scans.FitFirst(s),
+                     scans.FitLast(s));
     }
     FitNoise();
   }

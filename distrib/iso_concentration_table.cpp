@@ -17,6 +17,7 @@
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
 #include "scandata/scan_header.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -43,11 +44,12 @@ struct ScanValues {
   std::vector<float> r, v;  // 0-based
 };
 
-int ScanAt(int pos) { return pnScanOrder ? pnScanOrder[pos] : pos; }
+int ScanAt(int pos) { return LoadedScans().HasOrder() ? LoadedScans().ByTime(pos) : pos; }
 
 // The values in the order the noise would have been taken out of the data (the RI offset, then the
 // TI profile, or the baseline), in single precision as the data are held.
 ScanValues ReadScan(int s, const NoiseChoice& noise) {
+  const ScanSetView scans = LoadedScans();
   ScanValues out;
   const float ri = noise.ri ? pRINoise[s] : 0.0f;
   const float base = noise.baseline ? xBaseline : 0.0f;
@@ -63,16 +65,16 @@ ScanValues ReadScan(int s, const NoiseChoice& noise) {
     }
     return out;
   }
-  const int n = pnScanPoints[s];
+  const int n = scans.Points(s);
   std::vector<float> ti(static_cast<std::size_t>(n) + 1, 0.0f);
-  if (noise.ti) InterpolateCurve(n, ppScanRadius[s], ti.data(), nGridPoints, pGridRadius, pTINoise);
-  const int first = std::max(1, pnFitFirstPoint[s]), last = std::min(n, pnFitLastPoint[s]);
+  if (noise.ti) InterpolateCurve(n, scans.Radius(s), ti.data(), nGridPoints, pGridRadius, pTINoise);
+  const int first = std::max(1, scans.FitFirst(s)), last = std::min(n, scans.FitLast(s));
   for (int p = first; p <= last; ++p) {
     float v = ppScanFit[s][p];
     if (noise.ri) v = v + -ri;
     if (noise.ti) v = v + -ti[static_cast<std::size_t>(p)];
     if (noise.baseline) v = v + -base;
-    out.r.push_back(ppScanRadius[s][p]);
+    out.r.push_back(scans.Radius(s)[p]);
     out.v.push_back(v);
   }
   return out;
@@ -91,7 +93,7 @@ void LevelRadii(const ScanValues& scan, double* radius) {
   for (; j <= L; ++j) radius[j] = Bottom;
 }
 
-double ScanTime(int pos) { return pScanHeaders[ScanAt(pos)].dTime; }
+double ScanTime(int pos) { return LoadedScans().Time(ScanAt(pos)); }
 
 // The early displacement of one level: x = level radius - Meniscus over the scans up to three
 // times the first scan's time, the points that keep moving outward without a jump.
@@ -177,8 +179,9 @@ std::string TempPath(const char* name) { return szTempFolder + name; }
 }  // namespace
 
 int BuildIsoConcentrationTable() {
-  if (nScans < 1 || !pScanHeaders || (bCtotFromData && (!ppGridSignal || !pGridRadius)) ||
-      (!bCtotFromData && (!ppScanFit || !ppScanRadius || !pnFitFirstPoint || !pnFitLastPoint)))
+  if (nScans < 1 || !LoadedScans().HasHeaders() || (bCtotFromData && (!ppGridSignal || !pGridRadius)) ||
+      (!bCtotFromData && (!ppScanFit || !LoadedScans().HasRadius() || !LoadedScans().HasFitRange() ||
+                          !LoadedScans().HasFitRange())))
     return 1;
   if (!bCtotTableAllocated || nCtotTableScans != nScans || nCtotTableGrid != GlobalGrid().points)
     if (!AllocIsoConcentrationTable()) return 1;

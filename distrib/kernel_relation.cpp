@@ -11,11 +11,13 @@
 #include "numerics/physics.h"
 #include "numerics/rods.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 float ContiRelationTemperature() {
+  const ScanSetView scans = LoadedScans();
   if (bDLSData) return xTemperatureK - 273.15f;
-  if (nScans < 1 || !pScanHeaders) return 20.0f;
-  return pScanHeaders[nScans].fTemperature;
+  if (nScans < 1 || !scans.HasHeaders()) return 20.0f;
+  return scans.Header(nScans).fTemperature;
 }
 
 namespace {

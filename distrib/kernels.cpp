@@ -23,6 +23,7 @@
 #include "platform/core/debug_log.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 #include "speedprofile/rotor_speed_profile.h"
 
 namespace {
@@ -53,10 +54,11 @@ void LoadTemplate(CLammIdeal& L, double s1, double D1, bool fitEvaluation) {
 }
 
 // Kernel radii: the common grid, or the first scan's radii for synthetic data.
-float* KernelRadii(int* count) {
-  if (bSyntheticDistribution && nScans >= 1 && ppScanRadius && pnScanPoints) {
-    *count = pnScanPoints[1];
-    return ppScanRadius[1];
+const float* KernelRadii(int* count) {
+  const ScanSetView scans = LoadedScans();
+  if (bSyntheticDistribution && nScans >= 1 && scans.HasRadius() && scans.HasPoints()) {
+    *count = scans.Points(1);
+    return scans.Radius(1);
   }
   *count = nGridPoints;
   return pGridRadius;
@@ -134,7 +136,7 @@ namespace {
 
 // The kernel row of scan `scan` of grid point nCurrentKernel and its radii, or false when there is
 // none (no block, indices outside it, radii the block cannot hold).
-bool TargetRow(int scan, float** row, float** radii, int* m) {
+bool TargetRow(int scan, float** row, const float** radii, int* m) {
   *row = KernelRow(scan);
   *radii = KernelRadii(m);
   return *row && *radii && *m >= 1 && *m <= nKernelBlockRadii;
@@ -143,7 +145,8 @@ bool TargetRow(int scan, float** row, float** radii, int* m) {
 }  // namespace
 
 void StoreKernelFromProfile(int scan, const double* r, const double* c, int count) {
-  float *row, *radii;
+  float* row;
+  const float* radii;
   int m = 0;
   if (!TargetRow(scan, &row, &radii, &m)) return;
   InterpolateCurveFD(m, radii, row, count, r, c);
@@ -152,7 +155,8 @@ void StoreKernelFromProfile(int scan, const double* r, const double* c, int coun
 }
 
 void AddProfileToKernel(int scan, const double* r, const double* c, int count) {
-  float *row, *radii;
+  float* row;
+  const float* radii;
   int m = 0;
   if (TargetRow(scan, &row, &radii, &m)) AddInterpolatedCurveFD(m, radii, row, count, r, c);
 }

@@ -31,6 +31,7 @@
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -116,7 +117,8 @@ std::string RmsdLine() {
 
 // The refusals before anything is computed; true when the run must end.
 bool Refused() {
-  if (nScans < 1 || !pScanHeaders || !pnScanOrder) return true;
+  const ScanSetView scans = LoadedScans();
+  if (nScans < 1 || !scans.HasHeaders() || !scans.HasOrder()) return true;
   if (Meniscus == 0 || Bottom == 0) {
     platform::MessageBox("", "set Meniscus and Bottom first", platform::Icon::None, platform::Buttons::OK,
                          true);
@@ -147,7 +149,7 @@ bool ComputeSetLsgDistribution(int first, int last, float P) {
   const int n = nMCDGridPoints;
   const double w2 = Omega2();
   std::vector<int> scans;
-  for (int p = first; p <= last; ++p) scans.push_back(pnScanOrder[p]);
+  for (int p = first; p <= last; ++p) scans.push_back(LoadedScans().ByTime(p));
   for (int k = 1; k <= n; ++k) {
     xStepBoundaryRate = w2 * pMCDGrid[k] * 1e-13;
     for (int j : scans)
@@ -164,7 +166,7 @@ bool ComputeSetLsgDistribution(int first, int last, float P) {
   RegularizeTikhonov(static_cast<float>(M * static_cast<int>(scans.size()) - n), P);
   PollKey();
   if (bAbortFit) return false;
-  const double tFirst = BoundaryAnalysisTime(pnScanOrder[first], w2);
+  const double tFirst = BoundaryAnalysisTime(LoadedScans().ByTime(first), w2);
   const double sCut =
       std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / (w2 * tFirst);
   double total = 0;
@@ -223,7 +225,7 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
       const float level = static_cast<float>(a * std::exp(-2 * L));
       for (int r = f1; r >= f0 && pGridRadius[r] > R; --r) g[r] += level;
     }
-    std::fill(ppScanFit[i] + 1, ppScanFit[i] + pnScanPoints[i] + 1, 0.0f);
+    std::fill(ppScanFit[i] + 1, ppScanFit[i] + LoadedScans().Points(i) + 1, 0.0f);
   }
   pComponentAmplitude[1] = xLoadingConc;
   if (pConc) pConc[1] = xLoadingConc;
@@ -246,6 +248,7 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
 }
 
 void ShowLsgExtrapolationStatus() {
+  const ScanSetView scans = LoadedScans();
   for (int y : {30, 50, 110, 230}) Status(y, "");
   char text[120];
   std::snprintf(text, sizeof text, "s%d, step #%d                          ", nFitStepCount, nFitEvalCount);
@@ -254,8 +257,8 @@ void ShowLsgExtrapolationStatus() {
   std::snprintf(text, sizeof text, "loccload = %.3f", static_cast<double>(xLoadingConc));
   Status(110, text);
   std::snprintf(text, sizeof text, "Runs test Z (#stddev) = %.2f",
-                static_cast<double>(RunsTestZ(ppScanSignal, ppScanFit, 1, nScans, pnScanOrder,
-                                              pnFitFirstPoint, pnFitLastPoint)));
+                static_cast<double>(RunsTestZ(scans.SignalRows(), ppScanFit, 1, nScans, scans.Order(),
+                                              scans.FitFirsts(), scans.FitLasts())));
   Status(230, text);
 }
 
@@ -362,7 +365,7 @@ namespace {
 
 bool Extrapolate(const LsgExtrapolationSettings& settings) {
   const float P = settings.confidenceLevel;
-  xCurrentRpm = pScanHeaders[nScans].fRpm;
+  xCurrentRpm = LoadedScans().Header(nScans).fRpm;
   const ScanSets sets = LayOutScanSets(nScans, settings.scansPerSet, settings.separateSets);
   if (sets.count() < 2) {
     char text[200];
@@ -400,7 +403,7 @@ bool Extrapolate(const LsgExtrapolationSettings& settings) {
     if (bAbortFit) return release(), false;
     const int a = sets.first[static_cast<std::size_t>(i)];
     double sum = 0;
-    for (int p = a; p < a + m; ++p) sum += BoundaryAnalysisTime(pnScanOrder[p], Omega2());
+    for (int p = a; p < a + m; ++p) sum += BoundaryAnalysisTime(LoadedScans().ByTime(p), Omega2());
     setTime[i] = static_cast<float>(sum / m);
     if (!ComputeSetLsgDistribution(a, a + m - 1, P)) return release(), false;
     std::copy(pMCDValues + 1, pMCDValues + n + 1, ppSetDistribution[i] + 1);

@@ -31,6 +31,7 @@
 #include "platform/core/preference_files.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -133,14 +134,14 @@ class ReplicateArrays {
   // data (so that the replicate's noise has the data's correlation on the grid).
   void MakeReplicate(float sigma) {
     for (int j = 1; j <= S_; ++j) {
-      const int m = pnScanPoints[j];
+      const int m = LoadedScans().Points(j);
       std::vector<float>& scanNoise = noise[j];
       scanNoise.assign(static_cast<std::size_t>(m) + 1, 0.0f);
       for (int p = 1; p <= m; ++p) scanNoise[p] = gasdev(sigma);
       float* out = repRows_[j];
       if (bGridInterpolated) {
         grid_.assign(static_cast<std::size_t>(R_) + 1, 0.0f);
-        InterpolateCurve(R_, pGridRadius, grid_.data(), m, ppScanRadius[j], scanNoise.data());
+        InterpolateCurve(R_, pGridRadius, grid_.data(), m, LoadedScans().Radius(j), scanNoise.data());
         for (int r = 1; r <= R_; ++r) out[r] = fitRows_[j][r] + grid_[r];
       } else {
         for (int r = 1; r <= R_; ++r) out[r] = fitRows_[j][r] + (r <= m ? scanNoise[r] : 0.0f);

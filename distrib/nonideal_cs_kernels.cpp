@@ -34,6 +34,7 @@
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
 #include "scandata/scan_header.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void StartSolution() {
       bAccelerating = 0;
     }
   }
-  xCurrentRpm = pScanHeaders[nScans].fRpm;
+  xCurrentRpm = LoadedScans().Header(nScans).fRpm;
   nLammIterations = 0;
   xLammTime = 0;
   iLammOutputScan = 1;

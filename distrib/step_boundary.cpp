@@ -11,6 +11,7 @@
 #include "numerics/globals.h"
 #include "numerics/interpolation.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -56,8 +57,9 @@ void OrdinarySolvent(float c0, double t, const float* r, float* out, int count) 
 
 // The characteristics of a compressible solvent in closed form (lengths in m inside, cm outside).
 void CompressibleSolvent(float c0, double t, const float* r, float* out, int count) {
+  const ScanSetView scans = LoadedScans();
   for (int j = 1; j <= count; ++j) out[j] = 0;
-  if (count < 1 || nScans < 1 || !pScanHeaders) return;
+  if (count < 1 || nScans < 1 || !scans.HasHeaders()) return;
   const double m = Meniscus, k = xStepBoundaryRate;
   double tau = t;
   if (ScanTimeCorrection()) tau += (m * std::exp(k * t) - m) / (xScannerSpeed / 60.0);
@@ -66,7 +68,7 @@ void CompressibleSolvent(float c0, double t, const float* r, float* out, int cou
   const double v = 0.001 * VBAR;
   const double sPrime = xCurrentS * 1e-13 / xSolventRelViscosity * (1 - VBAR * xSolventDensity1atm) /
                         (1 - VBAR * STANDARDDENSITY);
-  const double omega = pScanHeaders[nScans].fRpm * PI / 30.0;
+  const double omega = scans.Header(nScans).fRpm * PI / 30.0;
   const double w2 = omega * omega;
   const double r0 = 0.01 * m;
   const double C = 1 - v * rho;

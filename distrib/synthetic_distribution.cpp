@@ -12,6 +12,7 @@
 #include "distrib/model_families.h"
 #include "platform/core/file_reading.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ bool ReadSyntheticDistribution(const std::string& path, SyntheticDistribution* o
 }
 
 bool InstallDistributionForSimulation(const SyntheticDistribution& d) {
-  if (IsTwoDimensionalModel() || nScans < 1 || !pScanHeaders) return false;
+  const ScanSetView scans = LoadedScans();
+  if (IsTwoDimensionalModel() || nScans < 1 || !scans.HasHeaders()) return false;
   const int n = static_cast<int>(d.x.size());
   if (n < 2 || d.c.size() != d.x.size()) return false;
   FreeContiModelArrays();
@@ -86,7 +88,7 @@ bool InstallDistributionForSimulation(const SyntheticDistribution& d) {
     for (int i = 1; i <= n; ++i) pMCDValues[i] = static_cast<float>(pMCDValues[i] / xSyntheticScale);
   }
   MakeDistributionDisplay();
-  const int radii = pScanHeaders[1].nPoints;
+  const int radii = scans.Header(1).nPoints;
   if (!AllocKernelMatrix(n, nScans, radii)) return false;
   if (!AllocNormalEquations(n, nScans, radii)) {
     FreeKernelMatrix(n);

@@ -13,6 +13,7 @@
 #include "platform/core/sound_cues.h"
 #include "scandata/globals.h"
 #include "scandata/initial_data.h"
+#include "scandata/scan_set_view.h"
 
 std::vector<float> pTimeDepTime, pTimeDepM, pTimeDepS;
 std::uint8_t bIncreasingSets = 0;
@@ -20,13 +21,13 @@ std::function<void()> pfnPlotTimeDependentSM;
 
 namespace {
 
-double TimeAt(int position) { return pScanHeaders[pnScanOrder[position]].dTime; }
+double TimeAt(int position) { return LoadedScans().Time(LoadedScans().ByTime(position)); }
 
 // The state one analysis works with: the saved fit vector every set starts from.
 class Analysis {
  public:
   bool Prepare() {
-    if (nScans < 2 || !pFitParams || !pScanHeaders || !pnScanOrder) {
+    if (nScans < 2 || !pFitParams || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder()) {
       EvaluationMessage("time dependence analysis",
                         "the time dependence analysis needs at least two scans");
       return false;

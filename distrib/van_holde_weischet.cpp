@@ -16,13 +16,14 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
 constexpr const char* kCaption = "Van Holde Weischet Analysis";
 
 double Omega2() {
-  const double omega = pScanHeaders[1].fRpm * 2 * PI / 60;
+  const double omega = LoadedScans().Header(1).fRpm * 2 * PI / 60;
   return omega * omega;
 }
 
@@ -31,12 +32,13 @@ double ReferenceRadius() { return bVhwFlotation ? Bottom : Meniscus; }
 // The mean signal of scan i walking from point `from` by `step` while the radius stays within w of
 // the start (stopping at the scan's ends).
 float MeanOverWindow(int i, int from, int step, float w) {
-  const float* r = ppScanRadius[i];
-  const float* y = ppScanSignal[i];
+  const ScanSetView scans = LoadedScans();
+  const float* r = scans.Radius(i);
+  const float* y = scans.Signal(i);
   const float start = r[from];
   double sum = 0;
   int count = 0;
-  for (int p = from; p >= 1 && p <= pnScanPoints[i] && std::fabs(r[p] - start) <= w; p += step) {
+  for (int p = from; p >= 1 && p <= scans.Points(i) && std::fabs(r[p] - start) <= w; p += step) {
     sum += y[p];
     ++count;
   }
@@ -68,19 +70,22 @@ double ScannerDelay(double R) {
 }  // namespace
 
 float VhwBaseline(float w) {
-  const int i = pnScanOrder[nScans];
-  return bVhwFlotation ? MeanOverWindow(i, pnFitLastPoint[i], -1, w)
-                       : MeanOverWindow(i, pnFitFirstPoint[i], 1, w);
+  const ScanSetView scans = LoadedScans();
+  const int i = scans.ByTime(nScans);
+  return bVhwFlotation ? MeanOverWindow(i, scans.FitLast(i), -1, w)
+                       : MeanOverWindow(i, scans.FitFirst(i), 1, w);
 }
 
 void VhwPlateaus(float w) {
+  const ScanSetView scans = LoadedScans();
   for (int i = 1; i <= nScans; ++i)
-    pScanPlateau[i] = (bVhwFlotation ? MeanOverWindow(i, pnFitFirstPoint[i], 1, w)
-                                     : MeanOverWindow(i, pnFitLastPoint[i], -1, w)) -
+    pScanPlateau[i] = (bVhwFlotation ? MeanOverWindow(i, scans.FitFirst(i), 1, w)
+                                     : MeanOverWindow(i, scans.FitLast(i), -1, w)) -
                       xBaseline;
 }
 
 bool DivideBoundaryFractions() {
+  const ScanSetView scans = LoadedScans();
   const int N = nVhwFractions;
   char text[80];
   std::snprintf(text, sizeof text, "dividing data in %d boundary fractions       ", N);
@@ -91,15 +96,15 @@ bool DivideBoundaryFractions() {
     std::fill(sum.begin(), sum.end(), 0.0);
     std::fill(count.begin(), count.end(), 0);
     const double h = pScanPlateau[i] / (N + 1.0);
-    for (int p = pnFitFirstPoint[i]; p <= pnFitLastPoint[i] && h > 0; ++p) {
-      const double d = ppScanSignal[i][p] - static_cast<double>(xBaseline);
+    for (int p = scans.FitFirst(i); p <= scans.FitLast(i) && h > 0; ++p) {
+      const double d = scans.Signal(i)[p] - static_cast<double>(xBaseline);
       // The first band whose upper edge reaches d; its lower edge lies below d then.  A point beyond
       // every band (or a signal that is not a number) belongs to none.
       const double band = std::ceil(d / h - 0.5);
       if (!(band <= N)) continue;
       const int j = static_cast<int>(std::max(band, 1.0));
       if (d < (j - 0.5) * h) continue;
-      sum[static_cast<std::size_t>(j)] += ppScanRadius[i][p];
+      sum[static_cast<std::size_t>(j)] += scans.Radius(i)[p];
       ++count[static_cast<std::size_t>(j)];
     }
     for (int j = 1; j <= N; ++j) {
@@ -107,7 +112,7 @@ bool DivideBoundaryFractions() {
         ppFractionRadius[i][j] =
             static_cast<float>(sum[static_cast<std::size_t>(j)] / count[static_cast<std::size_t>(j)]);
       } else if (j == 1) {
-        ppFractionRadius[i][j] = ppScanRadius[i][bVhwFlotation ? pnFitLastPoint[i] : pnFitFirstPoint[i]];
+        ppFractionRadius[i][j] = scans.Radius(i)[bVhwFlotation ? scans.FitLast(i) : scans.FitFirst(i)];
       } else {
         return false;
       }
@@ -138,6 +143,7 @@ void ExtrapolateVhwFractions() {
 }
 
 void VhwBoundaryModel() {
+  const ScanSetView scans = LoadedScans();
   const int N = nVhwFractions;
   const double w2 = Omega2(), ref = ReferenceRadius();
   for (int i = 1; i <= nScans; ++i) {
@@ -145,20 +151,20 @@ void VhwBoundaryModel() {
     for (int j = 1; j <= N; ++j)
       ppModelFractionRadius[i][j] = static_cast<float>(
           ref * std::exp((pFractionSlope[j] / std::sqrt(t) + pFractionIntercept[j]) * w2 * t * 1e-13));
-    const float* r = ppScanRadius[i];
+    const float* r = scans.Radius(i);
     float* fit = ppScanFit[i];
     const float* R = ppModelFractionRadius[i];
     const float h = pScanPlateau[i] / static_cast<float>(N + 1);
-    const int n = pnScanPoints[i];
+    const int n = scans.Points(i);
     if (!bVhwFlotation) {
       int p = 1;
-      for (; p <= n && (p <= pnFitFirstPoint[i] || r[p] <= R[1]); ++p) fit[p] = xBaseline;
+      for (; p <= n && (p <= scans.FitFirst(i) || r[p] <= R[1]); ++p) fit[p] = xBaseline;
       for (int k = 2; k <= N; ++k)
         for (; p <= n && r[p] <= R[k]; ++p) fit[p] = xBaseline + (static_cast<float>(k) - 0.5f) * h;
       for (; p <= n; ++p) fit[p] = xBaseline + pScanPlateau[i];
     } else {
       int p = n;
-      for (; p >= 1 && (p >= pnFitLastPoint[i] || r[p] >= R[1]); --p) fit[p] = xBaseline;
+      for (; p >= 1 && (p >= scans.FitLast(i) || r[p] >= R[1]); --p) fit[p] = xBaseline;
       for (int k = 2; k <= N; ++k)
         for (; p >= 1 && r[p] >= R[k]; --p) fit[p] = xBaseline + (static_cast<float>(k) - 0.5f) * h;
       for (; p >= 1; --p) fit[p] = xBaseline + pScanPlateau[i];
@@ -168,7 +174,7 @@ void VhwBoundaryModel() {
 }
 
 bool RunVanHoldeWeischet() {
-  if (nScans < 1 || !pScanHeaders || !pnScanOrder || !ppScanFit) return false;
+  if (nScans < 1 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder() || !ppScanFit) return false;
   if (Meniscus == 0 || Bottom == 0) {
     platform::MessageBox("", "set Meniscus and Bottom first", platform::Icon::None, platform::Buttons::OK,
                          true);

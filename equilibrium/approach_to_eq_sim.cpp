@@ -17,6 +17,7 @@
 #include "platform/core/error_box.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 #include "speedprofile/rotor_speed_profile.h"
 
 CApproachToEqSim* pOptimizerSim = nullptr;
@@ -361,8 +362,8 @@ bool CApproachToEqSim::MakeInitialDistribution(float initialRpm, const CRotorSpe
     // 3. The end state of a run from uniform loading along the history.  The state is taken at the
     // speed of the last loaded scan; without loaded scans, at the history's final speed.
     float speed = initialRpm;
-    if (nScans > 0 && pScanHeaders && pnScanOrder)
-      speed = pScanHeaders[pnScanOrder[nScans]].fRpm;
+    if (nScans > 0 && LoadedScans().HasHeaders() && LoadedScans().HasOrder())
+      speed = LoadedScans().Header(LoadedScans().ByTime(nScans)).fRpm;
     else if (history && history->nSteps > 0)
       speed = history->GetFinalSpeed();
     pInitialHeader->fRpm = speed;

@@ -10,6 +10,7 @@
 #include "platform/core/replacing_file.h"
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
+#include "scandata/scan_set_view.h"
 
 std::vector<EqSeriesResult> aEqTestResults;
 int nEqTestResults = -1;
@@ -17,8 +18,9 @@ int nEqTestResults = -1;
 namespace {
 
 bool InList(const std::vector<EqCellWavelength>& list, int scan) {
-  if (scan < 1 || scan > nScans || !pScanHeaders) return false;
-  const ScanHeader& h = pScanHeaders[scan];
+  const ScanSetView scans = LoadedScans();
+  if (scan < 1 || scan > nScans || !scans.HasHeaders()) return false;
+  const ScanHeader& h = scans.Header(scan);
   return std::any_of(list.begin(), list.end(), [&](const EqCellWavelength& e) {
     return e.cell == h.nCell && std::fabs(e.wavelength - h.fWavelength) < kEqSeriesTolerance;
   });
@@ -45,7 +47,7 @@ void AppendSeries(const EqScanSeries& s) {
   ppEqSeriesScans[nEqSeries] = list;
   pnEqSeriesScans[nEqSeries] = static_cast<int>(list.size()) - 1;
   if (pnEqSeriesScans[nEqSeries] < 2) return;
-  const int cell = pScanHeaders[list[1]].nCell;
+  const int cell = LoadedScans().Header(list[1]).nCell;
   if (nEqSeries == 1)
     nEqSingleCell = cell;
   else if (cell != nEqSingleCell)
@@ -86,8 +88,9 @@ bool IsExcludedEqSeries(int scan) { return InList(aEqExcluded, scan); }
 bool IsAcceptedEqSeries(int scan) { return InList(aEqAccepted, scan); }
 
 void AppendEqSeriesPair(std::vector<EqCellWavelength>& list, int scan) {
-  if (scan < 1 || scan > nScans || !pScanHeaders) return;
-  list.push_back({pScanHeaders[scan].nCell, pScanHeaders[scan].fWavelength});
+  const ScanSetView scans = LoadedScans();
+  if (scan < 1 || scan > nScans || !scans.HasHeaders()) return;
+  list.push_back({scans.Header(scan).nCell, scans.Header(scan).fWavelength});
 }
 
 void SwapEqTestSeries(int i, int j) {
@@ -96,6 +99,7 @@ void SwapEqTestSeries(int i, int j) {
 }
 
 void BuildEqTestSeries() {
+  const ScanSetView scans = LoadedScans();
   for (auto& list : ppEqSeriesScans) list.clear();
   std::fill(pnEqSeriesScans.begin(), pnEqSeriesScans.end(), 0);
   nEqSeries = 0;
@@ -110,7 +114,7 @@ void BuildEqTestSeries() {
     xEqTopSpeed = 0;
     return;
   }
-  auto speed = [](int i) { return pScanHeaders[FirstScan(i)].fRpm; };
+  auto speed = [&scans](int i) { return scans.Header(FirstScan(i)).fRpm; };
   if (!bVariableSpeed) {
     for (int i = 1; i < nEqSeries;) {
       if (speed(i) > speed(i + 1)) {
@@ -126,9 +130,9 @@ void BuildEqTestSeries() {
     for (int i = 1; i <= nEqSeries; ++i) pbEqSeriesCurrentSpeed[i] = 1;
   } else {
     float current = speed(1);
-    double since = pScanHeaders[FirstScan(1)].dTime;
+    double since = scans.Time(FirstScan(1));
     for (int i = 2; i <= nEqSeries; ++i) {
-      const double t = pScanHeaders[FirstScan(i)].dTime;
+      const double t = scans.Time(FirstScan(i));
       if (t > since && speed(i) != current) {
         current = speed(i);
         since = t;
@@ -157,6 +161,7 @@ bool EqSeriesShown(int i) {
 }
 
 int ComputeEqTestResults() {
+  const ScanSetView scans = LoadedScans();
   if (nEqSeries != nEqTestResults) return 1;
   GrowSeriesTables(nEqSeries);
   for (int i = 1; i <= nEqSeries; ++i) {
@@ -171,16 +176,16 @@ int ComputeEqTestResults() {
     if (pnEqSeriesFirstPoint[i] <= 0 || pnEqSeriesLastPoint[i] <= 0)
       EqScanFitRange(latest, &pnEqSeriesFirstPoint[i], &pnEqSeriesLastPoint[i]);
     int a = pnEqSeriesFirstPoint[i], b = pnEqSeriesLastPoint[i];
-    const double tLatest = pScanHeaders[latest].dTime / 3600.0;
+    const double tLatest = scans.Time(latest) / 3600.0;
     for (int j = 1; j < n; ++j) {
-      const double tj = pScanHeaders[list[j]].dTime / 3600.0;
+      const double tj = scans.Time(list[j]) / 3600.0;
       r.elapsedHours.push_back(static_cast<float>(tj));
       r.dtHours.push_back(static_cast<float>(tj - tLatest));
       r.rmsd.push_back(RmsdBetweenScansInRange(list[j], latest, a, b));
     }
     pEqSeriesLastPairRmsd[i] = RmsdBetweenScansInRange(list[n - 1], latest, a, b, &r.pairRadius, &r.pairDiff);
     // The shape of the latest scan over the range (the same clamping as the rmsd).
-    const int points = pnScanPoints[latest];
+    const int points = scans.Points(latest);
     if (a > b) std::swap(a, b);
     a = std::clamp(a, 1, std::max(points, 1));
     b = std::clamp(b, 1, std::max(points, 1));
@@ -188,7 +193,7 @@ int ComputeEqTestResults() {
     double mean = 0, meanR = 0, lo = 1000, hi = -1000;
     for (int p = a; p <= b; ++p) {
       mean += v[p];
-      meanR += ppScanRadius[latest][p];
+      meanR += scans.Radius(latest)[p];
       lo = std::min<double>(lo, v[p]);
       hi = std::max<double>(hi, v[p]);
     }
@@ -198,7 +203,7 @@ int ComputeEqTestResults() {
     double span = hi - lo;
     if (span == 0) span = 1;
     for (int p = a; p <= b; ++p) {
-      r.shapeX.push_back(static_cast<float>(ppScanRadius[latest][p] - meanR));
+      r.shapeX.push_back(static_cast<float>(scans.Radius(latest)[p] - meanR));
       r.shapeY.push_back(
           static_cast<float>(EqScanPointValid(latest, p) ? (v[p] - mean) / span : 10.0 / span));
     }

@@ -7,11 +7,14 @@
 #include "numerics/interpolation.h"
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
 bool ValidScan(int scan) {
-  return scan >= 1 && scan <= nScans && pnScanPoints && ppScanRadius && ppScanSignal && pScanHeaders;
+  const ScanSetView scans = LoadedScans();
+  return scan >= 1 && scan <= nScans && scans.HasPoints() && scans.HasRadius() && scans.HasSignal() &&
+         scans.HasHeaders();
 }
 
 char LetterAfterType(const std::string& extension) {
@@ -42,7 +45,7 @@ int ChannelOffset(char letter) {
   }
 }
 
-long WholeSeconds(int scan) { return static_cast<long>(pScanHeaders[scan].dTime); }
+long WholeSeconds(int scan) { return static_cast<long>(LoadedScans().Time(scan)); }
 
 }  // namespace
 
@@ -62,27 +65,30 @@ float EqIntensityAbsorbance(float s, float i) {
 // The loaders keep an intensity file's third column as the signal and its second as the
 // standard-deviation array (scandata/globals.h).
 std::vector<float> EqScanValues(int scan) {
+  const ScanSetView scans = LoadedScans();
   if (!ValidScan(scan)) return {0.0f};
-  const int n = pnScanPoints[scan];
+  const int n = scans.Points(scan);
   std::vector<float> v(static_cast<std::size_t>(n) + 1, 0.0f);
   const bool intensity = IsIntensityExtension(ScanExtension(scan));
-  const float* second = ppScanStdDev ? ppScanStdDev[scan] : nullptr;
+  const float* second = scans.HasStdDev() ? scans.StdDev(scan) : nullptr;
   for (int p = 1; p <= n; ++p)
-    v[p] = intensity ? (second ? EqIntensityAbsorbance(ppScanSignal[scan][p], second[p]) : 10.0f)
-                     : ppScanSignal[scan][p];
+    v[p] = intensity ? (second ? EqIntensityAbsorbance(scans.Signal(scan)[p], second[p]) : 10.0f)
+                     : scans.Signal(scan)[p];
   return v;
 }
 
 bool EqScanPointValid(int scan, int p) {
+  const ScanSetView scans = LoadedScans();
   if (!ValidScan(scan) || !IsIntensityExtension(ScanExtension(scan))) return true;
-  const float* second = ppScanStdDev ? ppScanStdDev[scan] : nullptr;
-  return second && ppScanSignal[scan][p] > 0 && second[p] > 0;
+  const float* second = scans.HasStdDev() ? scans.StdDev(scan) : nullptr;
+  return second && scans.Signal(scan)[p] > 0 && second[p] > 0;
 }
 
 void EqScanFitRange(int scan, int* first, int* last) {
-  const int n = ValidScan(scan) ? pnScanPoints[scan] : 0;
-  int a = pnFitFirstPoint ? pnFitFirstPoint[scan] : 1;
-  int b = pnFitLastPoint ? pnFitLastPoint[scan] : n;
+  const ScanSetView scans = LoadedScans();
+  const int n = ValidScan(scan) ? scans.Points(scan) : 0;
+  int a = scans.HasFitRange() ? scans.FitFirst(scan) : 1;
+  int b = scans.HasFitRange() ? scans.FitLast(scan) : n;
   if (a < 1) a = 1;
   if (b <= 0 || b > n) b = n;
   *first = a;
@@ -94,7 +100,7 @@ float RmsdBetweenScansInRange(int scan, int reference, int a, int b, std::vector
   if (radii) radii->assign(1, 0.0f);
   if (diffs) diffs->assign(1, 0.0f);
   if (!ValidScan(scan) || !ValidScan(reference) || scan == reference) return 0;
-  const int n = pnScanPoints[reference];
+  const int n = LoadedScans().Points(reference);
   if (n <= 0) return 0;
   if (a > b) std::swap(a, b);
   a = std::clamp(a, 1, n);
@@ -104,8 +110,8 @@ float RmsdBetweenScansInRange(int scan, int reference, int a, int b, std::vector
   // Where the interpolation writes nothing (too few points, no overlap) the scan counts as equal to
   // the reference.
   std::vector<float> onRef(ref);
-  InterpolateCurve(n, ppScanRadius[reference], onRef.data(), pnScanPoints[scan], ppScanRadius[scan],
-                   own.data());
+  InterpolateCurve(n, LoadedScans().Radius(reference), onRef.data(), LoadedScans().Points(scan),
+                   LoadedScans().Radius(scan), own.data());
   const int count = b - a + 1;
   std::vector<double> d(static_cast<std::size_t>(count) + 1, 0.0);
   double mean = 0;
@@ -118,7 +124,7 @@ float RmsdBetweenScansInRange(int scan, int reference, int a, int b, std::vector
   for (int k = 1; k <= count; ++k) sum += (d[k] - mean) * (d[k] - mean);
   if (radii && diffs) {
     for (int i = a; i <= b; ++i) {
-      radii->push_back(ppScanRadius[reference][i]);
+      radii->push_back(LoadedScans().Radius(reference)[i]);
       diffs->push_back(static_cast<float>(d[i - a + 1] - mean));
     }
   }
@@ -143,12 +149,13 @@ int ScanFileNumber(const std::string& fileName) {
 }
 
 std::vector<int> EqScanSeries::InTimeOrder() const {
+  const ScanSetView scans = LoadedScans();
   std::vector<int> earlier;
   for (std::size_t k = 1; k < members.size(); ++k)
     if (members[k] != latest) earlier.push_back(members[k]);
   // Stable: scans of the same time keep their loading order, as the exchange sort leaves them.
   std::stable_sort(earlier.begin(), earlier.end(),
-                   [](int x, int y) { return pScanHeaders[x].dTime < pScanHeaders[y].dTime; });
+                   [&scans](int x, int y) { return scans.Time(x) < scans.Time(y); });
   std::vector<int> list(1, 0);
   list.insert(list.end(), earlier.begin(), earlier.end());
   list.push_back(latest);
@@ -158,7 +165,7 @@ std::vector<int> EqScanSeries::InTimeOrder() const {
 void GroupEquilibriumScans(float tolerance,
                            const std::function<void(const EqScanGroup&, const EqScanSeries&)>& series,
                            const std::function<void(const EqScanGroup&)>& groupEnd) {
-  if (nScans <= 0 || !pScanHeaders) return;
+  if (nScans <= 0 || !LoadedScans().HasHeaders()) return;
   // Keys: floor(wavelength) + 1000 cell + the channel offset, which stays 0 until a scan named
   // for a channel is met and then follows the names (a scan with another first letter keeping the
   // previous scan's offset).
@@ -173,10 +180,10 @@ void GroupEquilibriumScans(float tolerance,
       offset = own;
     }
     channelsFrom[m] = inUse ? 1 : 0;
-    key[m] =
-        static_cast<long>(std::floor(pScanHeaders[m].fWavelength)) + 1000L * pScanHeaders[m].nCell + offset;
+    key[m] = static_cast<long>(std::floor(LoadedScans().Header(m).fWavelength)) +
+             1000L * LoadedScans().Header(m).nCell + offset;
   }
-  const float variableRpm = pScanHeaders[nScans].fRpm;
+  const float variableRpm = LoadedScans().Header(nScans).fRpm;
   std::vector<long> stored;
   for (int m = 1; m <= nScans; ++m) {
     const bool old = std::any_of(stored.begin(), stored.end(),
@@ -185,16 +192,16 @@ void GroupEquilibriumScans(float tolerance,
     stored.push_back(key[m]);
     EqScanGroup group;
     group.firstScan = m;
-    group.cell = pScanHeaders[m].nCell;
-    group.wavelength = pScanHeaders[m].fWavelength;
+    group.cell = LoadedScans().Header(m).nCell;
+    group.wavelength = LoadedScans().Header(m).fWavelength;
     group.channel = channelsFrom[m] ? FirstLetter(m) : 0;
     auto inGroup = [&](int k) {
       if (std::labs(key[k] - key[m]) <= tolerance) return true;
-      if (pScanHeaders[k].nCell != group.cell) return false;
+      if (LoadedScans().Header(k).nCell != group.cell) return false;
       if (channelsFrom[m] && FirstLetter(k) != FirstLetter(m)) return false;
-      return std::fabs(pScanHeaders[k].fWavelength - group.wavelength) <= tolerance;
+      return std::fabs(LoadedScans().Header(k).fWavelength - group.wavelength) <= tolerance;
     };
-    auto speedOf = [&](int k) { return bVariableSpeed ? variableRpm : pScanHeaders[k].fRpm; };
+    auto speedOf = [&](int k) { return bVariableSpeed ? variableRpm : LoadedScans().Header(k).fRpm; };
     std::vector<long> speeds;
     for (int k = m; k <= nScans; ++k) {
       if (!inGroup(k)) continue;

@@ -14,6 +14,7 @@
 #include "platform/core/sound_cues.h"
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 
 namespace {
@@ -58,21 +59,22 @@ Blank ReadBlank(const std::string& path) {
 // Writes the latest scan of a series; true when written.
 bool WriteEquilibriumScan(const std::string& path, int latest, float groupWavelength, const Blank& blank,
                           float tolerance) {
-  const int n = pnScanPoints[latest];
-  std::vector<float> r(ppScanRadius[latest], ppScanRadius[latest] + n + 1);
+  const int n = LoadedScans().Points(latest);
+  std::vector<float> r(LoadedScans().Radius(latest), LoadedScans().Radius(latest) + n + 1);
   std::vector<float> y = EqScanValues(latest);
   const bool intensity = IsIntensityExtension(ScanExtension(latest));
   std::vector<float> third;
   // Intensity data keep the file's third column (the loaded signal) beside the absorbance; other
   // data their standard deviations, when they have them.
-  const float* source = intensity ? ppScanSignal[latest] : (ppScanStdDev ? ppScanStdDev[latest] : nullptr);
+  const float* source = intensity ? LoadedScans().Signal(latest)
+                                  : (LoadedScans().HasStdDev() ? LoadedScans().StdDev(latest) : nullptr);
   if (source) third.assign(source, source + n + 1);
   if (blank.n() > 0 && std::fabs(blank.wavelength - groupWavelength) <= tolerance) {
     std::vector<float> b(static_cast<std::size_t>(n) + 1, 0.0f);
     InterpolateCurve(n, r.data(), b.data(), blank.n(), blank.r.data(), blank.y.data());
     for (int p = 1; p <= n; ++p) y[p] -= b[p];
   }
-  ScanHeader header = pScanHeaders[latest];
+  ScanHeader header = LoadedScans().Header(latest);
   if (header.cType == 'I') header.cType = 'R';
   if (header.cType == 'V') header.cType = 'W';
   const std::string comment = ppScanFileName && ppScanFileName[latest] ? ppScanFileName[latest] : "";
@@ -200,7 +202,7 @@ int SortEqDataToDisk(const EqSortRequest& request, const EqSeriesConfirmation& c
       [&](const EqScanGroup& group, const EqScanSeries& series) {
         const std::vector<int> members = series.InTimeOrder();
         if (!confirm || !confirm(members, series.latest)) return;
-        const std::string name = EqScanFileName(pScanHeaders[series.latest].fRpm, group.wavelength,
+        const std::string name = EqScanFileName(LoadedScans().Header(series.latest).fRpm, group.wavelength,
                                                 group.channel, ScanExtension(series.latest));
         if (!WriteEquilibriumScan(folder + name, series.latest, group.wavelength, blank, request.tolerance))
           return;

@@ -28,6 +28,7 @@
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool BlocksReady() {
 }
 
 bool GridReady() {
-  return nScans >= 1 && pScanHeaders && ppGridSignal && pGridRadius && nGridPoints >= 1 &&
+  return nScans >= 1 && LoadedScans().HasHeaders() && ppGridSignal && pGridRadius && nGridPoints >= 1 &&
          nGridFitFirst >= 1 && nGridFitLast <= nGridPoints && nGridFitFirst <= nGridFitLast;
 }
 
@@ -80,7 +81,7 @@ bool Refused() {
 // The kernel rows over grid points from..to: scan i at its own speed and temperature.
 void MakeKernels(double rm, int from, int to) {
   for (int i = 1; i <= nScans; ++i) {
-    const ScanHeader& h = pScanHeaders[i];
+    const ScanHeader& h = LoadedScans().Header(i);
     const double mb = EqComponentBuoyantMass(h.fTemperature);
     float* row = ppMCDKernel[i][i];
     for (int f = from; f <= to; ++f)
@@ -109,13 +110,13 @@ void CheckTimeInvariantNoise() {
 }  // namespace
 
 bool EqTimeInvariantNoiseDeterminable(std::string* why) {
-  if (nScans < 2 || !pScanHeaders) {
+  if (nScans < 2 || !LoadedScans().HasHeaders()) {
     if (why) *why = "time-invariant noise cannot be determined from a single scan";
     return false;
   }
   for (int i = 2; i <= nScans; ++i)
-    if (std::fabs(pScanHeaders[i].fRpm - pScanHeaders[1].fRpm) >= 10 ||
-        pScanHeaders[i].nCell != pScanHeaders[1].nCell)
+    if (std::fabs(LoadedScans().Header(i).fRpm - LoadedScans().Header(1).fRpm) >= 10 ||
+        LoadedScans().Header(i).nCell != LoadedScans().Header(1).nCell)
       return true;
   if (why)
     *why =
@@ -241,6 +242,7 @@ double EqRmsdFromNormalEquations() {
 }
 
 void ComputeEqFitCurves() {
+  const ScanSetView scans = LoadedScans();
   if (!BlocksReady() || !GridReady() || !pTINoise || !pRINoise) return;
   const int n = nScans, first = nGridFitFirst, last = nGridFitLast;
   if (pFitParams) pFitParams[15] = 0;
@@ -272,15 +274,15 @@ void ComputeEqFitCurves() {
       ti[last + 1] = ti[last] + (r[last + 1] - r[last]) * (ti[last] - ti[last - 1]) / (r[last] - r[last - 1]);
   }
   for (int k = 1; k <= n; ++k) {
-    const int i = pnScanOrder ? pnScanOrder[k] : k;
-    const int m = pnScanPoints[i];
+    const int i = scans.HasOrder() ? scans.ByTime(k) : k;
+    const int m = scans.Points(i);
     float* fit = ppScanFit ? ppScanFit[i] : nullptr;
     float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[i] : nullptr;
     if (!fit || !species) continue;
     std::fill(fit + 1, fit + m + 1, 0.0f);
     std::fill(species + 1, species + m + 1, 0.0f);
-    InterpolateCurve(m, ppScanRadius[i], fit, nGridPoints, pGridRadius, pTINoise);
-    InterpolateCurve(m, ppScanRadius[i], species, nGridPoints, pGridRadius, ppMCDKernel[i][i]);
+    InterpolateCurve(m, scans.Radius(i), fit, nGridPoints, pGridRadius, pTINoise);
+    InterpolateCurve(m, scans.Radius(i), species, nGridPoints, pGridRadius, ppMCDKernel[i][i]);
     const float x = static_cast<float>(pMCDSolution[i]);
     for (int p = 1; p <= m; ++p) fit[p] += pRINoise[i] + x * species[p];
   }
@@ -348,12 +350,13 @@ const EqFitResult& LastEqFitResult() { return lastFit; }
 // ---- Fit ----------------------------------------------------------------------------------------
 
 void ShowEquilibriumFitStatus() {
+  const ScanSetView scans = LoadedScans();
   char text[120];
   std::snprintf(text, sizeof text, "s%d, step #%d        ", nFitStepCount, nFitEvalCount);
   ShowText(70, text);
   std::snprintf(text, sizeof text, "sosq=%e             ", static_cast<double>(xRmsd));
   ShowText(90, text);
-  const double T = nScans >= 1 && pScanHeaders ? pScanHeaders[nScans].fTemperature : 20.0;
+  const double T = nScans >= 1 && scans.HasHeaders() ? scans.Header(nScans).fTemperature : 20.0;
   std::snprintf(text, sizeof text, "buoyant molar mass = %.0f        ", EqComponentBuoyantMass(T));
   ShowText(110, text);
 }
@@ -472,14 +475,15 @@ struct MeasuredFit {
 };
 
 MeasuredFit MeasuredPointsFit() {
+  const ScanSetView scans = LoadedScans();
   MeasuredFit m;
-  if (!pnScanPoints || !ppScanSignal || !ppScanFit || !pnFitFirstPoint || !pnFitLastPoint) return m;
+  if (!scans.HasPoints() || !scans.HasSignal() || !ppScanFit || !scans.HasFitRange()) return m;
   ComputeEqFitCurves();
   for (int i = 1; i <= nScans; ++i) {
-    const float* signal = ppScanSignal[i];
+    const float* signal = scans.Signal(i);
     const float* fit = ppScanFit[i];
     if (!signal || !fit) continue;
-    for (int j = std::max(1, pnFitFirstPoint[i]); j <= std::min(pnFitLastPoint[i], pnScanPoints[i]); ++j) {
+    for (int j = std::max(1, scans.FitFirst(i)); j <= std::min(scans.FitLast(i), scans.Points(i)); ++j) {
       const double d = static_cast<double>(signal[j]) - fit[j];
       m.ssr += d * d;
       ++m.points;

@@ -17,6 +17,7 @@
 #include "platform/core/error_box.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 std::function<void()> pfnMStarRefuseCMSmoothing;
 
@@ -215,13 +216,14 @@ void InitMStarSets() {
 }
 
 bool PrepareMStarData() {
+  const ScanSetView scans = LoadedScans();
   if (nMSSets != nScans || nScans < 1) return false;
   bool refuse = false;
   const float m = Meniscus, b = Bottom;
   for (int i = 1; i <= nMSSets; ++i) {
-    const int count = pnScanPoints[i];
-    const float* r = ppScanRadius[i];
-    const float* y = ppScanSignal[i];
+    const int count = scans.Points(i);
+    const float* r = scans.Radius(i);
+    const float* y = scans.Signal(i);
     const float* fit = bCMSmoothing && ppScanFit ? ppScanFit[i] : nullptr;
     int before = 0, after = 0;
     if (count >= 1 && m < r[1])
@@ -245,11 +247,11 @@ bool PrepareMStarData() {
       sr[before + count + k] = r[count] + kAddedPointStep * static_cast<float>(k);
     if (fit && (before > 0 || after > 0)) refuse = true;
     for (int j = 1; j <= n; ++j) pMSWork[i][j] = sr[j] > m && sr[j] < b ? ss[j] : 0.0f;
-    nMSFirstFit[i] = before + pnFitFirstPoint[i];
-    nMSLastFit[i] = before + pnFitLastPoint[i];
+    nMSFirstFit[i] = before + scans.FitFirst(i);
+    nMSLastFit[i] = before + scans.FitLast(i);
 
     nMSSetProblem[i] = kMSSetOk;
-    if (pScanHeaders[i].fRpm == 0) nMSSetProblem[i] = kMSZeroSpeed;
+    if (scans.Header(i).fRpm == 0) nMSSetProblem[i] = kMSZeroSpeed;
     for (int j = 1; j < n && nMSSetProblem[i] == kMSSetOk; ++j)
       if (!(sr[j + 1] > sr[j])) nMSSetProblem[i] = kMSRepeatedRadii;
     if (nMSSetProblem[i] != kMSSetOk) ReportProblem(i);
@@ -270,6 +272,7 @@ bool PrepareMStarData() {
 }
 
 void ClampMStarLimitsAndRanges() {
+  const ScanSetView scans = LoadedScans();
   const float m = Meniscus, b = Bottom;
   if (FitLeftLim < m) {
     FitLeftLim = m + 0.01f;
@@ -287,8 +290,8 @@ void ClampMStarLimitsAndRanges() {
     if (range[1] > FitRightLim) range[1] = FitRightLim;
   }
   for (int i = 1; i <= nMSSets && i <= nScans; ++i) {
-    nMSFirstFit[i] = nMSPrepended[i] + pnFitFirstPoint[i];
-    nMSLastFit[i] = nMSPrepended[i] + pnFitLastPoint[i];
+    nMSFirstFit[i] = nMSPrepended[i] + scans.FitFirst(i);
+    nMSLastFit[i] = nMSPrepended[i] + scans.FitLast(i);
   }
 }
 
@@ -408,7 +411,7 @@ void ExtrapolateMeniscusSignal(int i) {
 }
 
 void ComputeMStar(int i) {
-  const double omega = pScanHeaders[i].fRpm * 2 * PI / 60;
+  const double omega = LoadedScans().Header(i).fRpm * 2 * PI / 60;
   xMSBuoyantFactor[i] = static_cast<float>((1 - static_cast<double>(VBARRHO)) * omega * omega / (2 * RT));
   MStarIntegral(i, pMSWork[i], pMStar[i], false);
   if (bCMSmoothing) MStarIntegral(i, pMSFit[i], pMStarFit[i], true);

@@ -14,6 +14,7 @@
 #include "platform/core/error_box.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -78,12 +79,13 @@ float* KernelRow(int scan) {
 }
 
 void StoreScan(const ScanProfile& p, int scan) {
+  const ScanSetView scans = LoadedScans();
   if (bContinuousModel) {
     float* row = KernelRow(scan);
     if (!row) return;
     const bool own = bSyntheticDistribution != 0;
-    const float* radii = own ? ppScanRadius[scan] : pGridRadius;
-    const int n = std::min(own ? pScanHeaders[scan].nPoints : nGridPoints, nKernelBlockRadii);
+    const float* radii = own ? scans.Radius(scan) : pGridRadius;
+    const int n = std::min(own ? scans.Header(scan).nPoints : nGridPoints, nKernelBlockRadii);
     Fill(p, radii, row, n);
     Transform(radii, row, n);
     return;
@@ -97,10 +99,10 @@ void StoreScan(const ScanProfile& p, int scan) {
     return;
   }
   if (!ppScanFit || !ppScanFit[scan]) return;
-  const int n = pnScanPoints[scan];
+  const int n = scans.Points(scan);
   std::vector<float> row(static_cast<std::size_t>(n) + 1, 0.0f);
-  Fill(p, ppScanRadius[scan], row.data(), n);
-  Transform(ppScanRadius[scan], row.data(), n);
+  Fill(p, scans.Radius(scan), row.data(), n);
+  Transform(scans.Radius(scan), row.data(), n);
   for (int k = 1; k <= n; ++k) ppScanFit[scan][k] += row[static_cast<std::size_t>(k)];
 }
 
@@ -112,7 +114,8 @@ double SedEqProfileValue(double r, double buoyantMass, double loading, double rp
 }
 
 int CalculateSedEqProfiles(double buoyantMass, double loading) {
-  if (nScans < 1 || !pScanHeaders || !pnScanOrder) return kSedEqNoScans;
+  const ScanSetView scans = LoadedScans();
+  if (nScans < 1 || !scans.HasHeaders() || !scans.HasOrder()) return kSedEqNoScans;
   if (!(Meniscus < Bottom)) {
     ErrorBox("Meniscus must lie below Bottom for an equilibrium profile", 0);
     return kSedEqBadCell;
@@ -123,8 +126,8 @@ int CalculateSedEqProfiles(double buoyantMass, double loading) {
   }
   for (int i = 1; i <= nScans; ++i) {
     if (KeyWasPressed()) bStopRequest = 1;
-    const int scan = pnScanOrder[i];
-    const ScanHeader& h = pScanHeaders[scan];
+    const int scan = scans.ByTime(i);
+    const ScanHeader& h = scans.Header(scan);
     StoreScan(MakeProfile(buoyantMass, loading, h.fRpm, h.fTemperature, Meniscus, Bottom), scan);
   }
   return kSedEqOk;

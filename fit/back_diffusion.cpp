@@ -5,11 +5,13 @@
 #include "lamm/globals.h"
 #include "numerics/globals.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 bool CanShutOffBackDiffusion(double s, double D) {
+  const ScanSetView scans = LoadedScans();
   if (!bShutOffBackDiffusion || !(s > 0) || !(D > 0)) return false;
-  if (nScans < 1 || !pScanHeaders || !pnScanOrder) return false;
-  const ScanHeader& last = pScanHeaders[pnScanOrder[nScans]];
+  if (nScans < 1 || !scans.HasHeaders() || !scans.HasOrder()) return false;
+  const ScanHeader& last = scans.Header(scans.ByTime(nScans));
   const double T = last.fTemperature + 273.15;
   const double omega = last.fRpm * 2 * PI / 60;
   const double buoyantMass = 1e-13 * s * T * RGAS / D;

@@ -26,6 +26,7 @@
 #include "platform/core/sound_cues.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 #include "speedprofile/rotor_speed_profile.h"
 
 namespace {
@@ -46,8 +47,8 @@ void LoadCommon(CLammIdeal& L, int c, double s, double D, double amplitude) {
     targets.CLnCommonRadius = nGridPoints;
   } else {
     targets.CLppOutput = ppScanFit;
-    targets.CLppScanRadius = ppScanRadius;
-    targets.CLpnScanPoints = pnScanPoints;
+    targets.CLppScanRadius = LoadedScans().RadiusRows();
+    targets.CLpnScanPoints = LoadedScans().PointCounts();
   }
   targets.CLnSpecies = c;
   targets.CLbInFit = bFitInProgress != 0;
@@ -122,6 +123,7 @@ void SimulateNonidealSystem() {
 
 // Code 5: a solution found the acceleration recorded in the scans too slow.
 void ReportSlowAcceleration() {
+  const ScanSetView scans = LoadedScans();
   PlayErrorSound();
   if (EvaluationBox("ERROR", "possible error: initial low-speed phase before full acceleration?",
                     platform::Icon::None, platform::Buttons::YesNo) != platform::IDYES)
@@ -145,8 +147,8 @@ void ReportSlowAcceleration() {
   float speed = 3000, acceleration = 280;
   InputFloat(&speed, 3000, true, "rotor speed of low-speed phase (rpm)", "timing correction");
   InputFloat(&acceleration, 280, true, "acceleration (rpm/sec) (usually 280)", "timing correction");
-  if (nScans < 1 || !pScanHeaders) return;
-  const ScanHeader* first = &pScanHeaders[pnScanOrder ? pnScanOrder[1] : 1];
+  if (nScans < 1 || !scans.HasHeaders()) return;
+  const ScanHeader* first = &scans.Header(scans.HasOrder() ? scans.ByTime(1) : 1);
   const float duration = TwoStepProfileTimeOffset(speed, acceleration, first);
   char text[400];
   std::snprintf(
@@ -199,7 +201,7 @@ bool RunDiscreteSedLammIdeal() {
   CopyFitVectorToParams();
   nFirstSimulatedScan = 1;
   for (int s = 1; s <= nScans; ++s)
-    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] = 0;
+    for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] = 0;
   if (bComputing) RequestEvaluationRepaint();
   if (ComponentGridRows()) EnsureComponentGridRows();
 

@@ -11,6 +11,7 @@
 #include "platform/core/sound_cues.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 int EvaluationBox(const char* caption, const std::string& text, platform::Icon icon,
                   platform::Buttons buttons) {
@@ -99,12 +100,13 @@ double ComponentD(int c) {
 }
 
 void ConvertToIntensity() {
-  if (!bIntensityData || !ppScanStdDev) return;
+  const ScanSetView scans = LoadedScans();
+  if (!bIntensityData || !scans.HasStdDev()) return;
   for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
-    const int s = pnScanOrder[pos];
-    if (!ppScanStdDev[s]) continue;
-    for (int p = 1; p <= pnScanPoints[s]; ++p)
-      ppScanFit[s][p] = static_cast<float>(std::exp(-2.30258509 * ppScanFit[s][p]) * ppScanStdDev[s][p]);
+    const int s = scans.ByTime(pos);
+    if (!scans.StdDev(s)) continue;
+    for (int p = 1; p <= scans.Points(s); ++p)
+      ppScanFit[s][p] = static_cast<float>(std::exp(-2.30258509 * ppScanFit[s][p]) * scans.StdDev(s)[p]);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 std::function<bool()> pfnSimulatedAnnealingFit = SimulatedAnnealingFit;
 std::function<bool()> pfnMLOptimize = MLOptimize;
@@ -163,7 +164,8 @@ void ShowFloatedParametersOnBounds() {
 }
 
 bool CheckFitPrerequisites() {
-  if (nScans == 0 || !DataPlotExists() || !pnFitFirstPoint || !pnFitLastPoint) {
+  const ScanSetView scans = LoadedScans();
+  if (nScans == 0 || !DataPlotExists() || !scans.HasFitRange()) {
     ErrorMessage("load data first");
     return false;
   }

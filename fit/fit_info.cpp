@@ -16,6 +16,7 @@
 #include "numerics/text_format.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ ContinuousFitInfoRows& ContinuousRows() {
 }
 
 const char* ScanName(int position) {
-  if (!ppScanFileName || !pnScanOrder || position < 1 || position > nScans) return "";
-  const char* name = ppScanFileName[pnScanOrder[position]];
+  const ScanSetView scans = LoadedScans();
+  if (!ppScanFileName || !scans.HasOrder() || position < 1 || position > nScans) return "";
+  const char* name = ppScanFileName[scans.ByTime(position)];
   return name ? name : "";
 }
 
@@ -253,11 +255,13 @@ std::string RmsdRow() {
 }
 
 std::string RunsRow() {
+  const ScanSetView scans = LoadedScans();
   int from = 1, to = nScans;
   FittedScanPositions(&from, &to);
   float z = 0;
-  if (ppScanSignal && ppScanFit && pnScanOrder && pnFitFirstPoint && pnFitLastPoint)
-    z = RunsTestZ(ppScanSignal, ppScanFit, from, to, pnScanOrder, pnFitFirstPoint, pnFitLastPoint);
+  if (scans.HasSignal() && ppScanFit && scans.HasOrder() && scans.HasFitRange())
+    z = RunsTestZ(scans.SignalRows(), ppScanFit, from, to, scans.Order(), scans.FitFirsts(),
+                  scans.FitLasts());
   return StringPrintf("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", static_cast<double>(z),
                       static_cast<double>(ResidualHistogramDeviation()));
 }

@@ -16,6 +16,7 @@
 #include "scandata/path_parts.h"
 #include "scandata/scan_header.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 
 namespace fs = std::filesystem;
@@ -157,6 +158,7 @@ int SortFluorescenceFolder(const FluorescenceSortSettings& s) {
 }
 
 int SortLoadedFluorescenceData() {
+  const ScanSetView scans = LoadedScans();
   if (!bFluorescenceData || nScans < 1) return 0;
   BuildFileListFromScans(0);
   const std::string folder = FirstListedFolder();
@@ -165,7 +167,7 @@ int SortLoadedFluorescenceData() {
   const std::string sortedFolder = folder + "sorted/";
   int copies = 0;
   for (int i = 1; i <= nTmpFileNames && i <= nScans; ++i) {
-    const ScanHeader& header = pScanHeaders[pnScanOrder[i]];
+    const ScanHeader& header = scans.Header(scans.ByTime(i));
     std::string key;
     const std::string source = ppTmpFileName[i];
     if (!CopyKeepingTimes(source, CopyPath(sortedFolder, source, header, &key), header)) break;

@@ -28,11 +28,12 @@
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 // ---- Scans and rows ---------------------------------------------------------------------------------
 
-const ScanHeader& FirstScanHeader() { return pScanHeaders[pnScanOrder[1]]; }
-const ScanHeader& LastScanHeader() { return pScanHeaders[pnScanOrder[nScans]]; }
+const ScanHeader& FirstScanHeader() { return LoadedScans().Header(LoadedScans().ByTime(1)); }
+const ScanHeader& LastScanHeader() { return LoadedScans().Header(LoadedScans().ByTime(nScans)); }
 double LastScanOmega() { return LastScanHeader().fRpm * 2 * PI / 60; }
 
 void BuildLoadingProfile(float amplitude, float fraction) {
@@ -64,7 +65,7 @@ void PrepareSolutionRows(int c) {
   if (!ppScanSpeciesSignal) return;
   for (int s = 1; s <= nScans; ++s)
     if (ppScanSpeciesSignal[s])
-      for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanSpeciesSignal[s][p] = 0;
+      for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanSpeciesSignal[s][p] = 0;
 }
 
 void DiscardSolution(int c) {
@@ -76,7 +77,7 @@ void DiscardSolution(int c) {
   for (int s = 1; s <= nScans; ++s) {
     float* species = ppScanSpeciesSignal[s];
     if (!species) continue;
-    for (int p = 1; p <= pnScanPoints[s]; ++p) {
+    for (int p = 1; p <= LoadedScans().Points(s); ++p) {
       ppScanFit[s][p] -= species[p];
       species[p] = 0;
     }
@@ -86,14 +87,15 @@ void DiscardSolution(int c) {
 void LoadingProfileToGridRows(int c) {
   if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !nLammArraysAllocated) return;
   for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos)
-    InterpolateCurveFD(nGridPoints, pGridRadius, ppComponentGridSignal[c][pnScanOrder[pos]],
+    InterpolateCurveFD(nGridPoints, pGridRadius, ppComponentGridSignal[c][LoadedScans().ByTime(pos)],
                        GlobalGrid().points, pLammRadius, pLammConc);
 }
 
 void FinalProfileToLastScan() {
+  const ScanSetView scans = LoadedScans();
   if (!nLammArraysAllocated) return;
-  const int s = pnScanOrder[nScans];
-  InterpolateCurveFD(pnScanPoints[s], ppScanRadius[s], ppScanFit[s], GlobalGrid().points, pLammRadius,
+  const int s = scans.ByTime(nScans);
+  InterpolateCurveFD(scans.Points(s), scans.Radius(s), ppScanFit[s], GlobalGrid().points, pLammRadius,
                      pLammConc);
 }
 
@@ -126,13 +128,14 @@ bool PrepareGlobalSolverArrays() {
 // The first scan in time order becomes the initial scan, unless one is loaded; its comment and run
 // conditions become the initial scan's header.
 void TakeInitialScanFromData() {
+  const ScanSetView scans = LoadedScans();
   if (!bExperimentalInitialDistribution) {
     bInitialScanLoaded = 0;
     return;
   }
   if (nInitScanPoints != 0) return;
-  const int s = pnScanOrder[1];
-  const int n = pnScanPoints[s];
+  const int s = scans.ByTime(1);
+  const int n = scans.Points(s);
   if (n < 1) return;
   float* radius = vector(1, n);
   float* signal = vector(1, n);
@@ -142,15 +145,15 @@ void TakeInitialScanFromData() {
     return;
   }
   for (int p = 1; p <= n; ++p) {
-    radius[p] = ppScanRadius[s][p];
-    signal[p] = ppScanSignal[s][p];
-    ppScanFit[s][p] = ppScanSignal[s][p];
+    radius[p] = scans.Radius(s)[p];
+    signal[p] = scans.Signal(s)[p];
+    ppScanFit[s][p] = scans.Signal(s)[p];
   }
   pInitScanRadius = radius;
   pInitScanSignal = signal;
   nInitScanPoints = n;
   bInitialScanLoaded = 1;
-  const ScanHeader& h = pScanHeaders[s];
+  const ScanHeader& h = scans.Header(s);
   std::copy(std::begin(h.szComment), std::end(h.szComment), std::begin(InitScanHeader.szComment));
   InitScanHeader.nCell = h.nCell;
   InitScanHeader.fTemperature = h.fTemperature;
@@ -164,15 +167,16 @@ void TakeInitialScanFromData() {
 }
 
 void StartFitRows() {
+  const ScanSetView scans = LoadedScans();
   nFirstSimulatedScan = 1;
   if (bInitialScanLoaded && bExperimentalInitialDistribution) {
     nFirstSimulatedScan = 2;
-    const int s = pnScanOrder[1];
-    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] = ppScanSignal[s][p];
+    const int s = scans.ByTime(1);
+    for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] = scans.Signal(s)[p];
   }
   for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
-    const int s = pnScanOrder[pos];
-    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] = 0;
+    const int s = scans.ByTime(pos);
+    for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] = 0;
   }
   if (bComputing) RequestEvaluationRepaint();
 }
@@ -199,18 +203,19 @@ using Profile = std::function<void(double t, const float* r, float* out, int n)>
 // grid into the component's grid rows when a linear parameter is solved, else on the scan's radii
 // into its species row, which is added to the fit row.
 void DepositClosedForm(int c, const Profile& profile) {
+  const ScanSetView scans = LoadedScans();
   const bool grid = ComponentGridRows();
   for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
-    const int s = pnScanOrder[pos];
-    const double t = pScanHeaders[s].dTime;
+    const int s = scans.ByTime(pos);
+    const double t = scans.Time(s);
     if (grid) {
       profile(t, pGridRadius, ppComponentGridSignal[c][s], nGridPoints);
       continue;
     }
     float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[s] : nullptr;
     if (!species) continue;
-    profile(t, ppScanRadius[s], species, pnScanPoints[s]);
-    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] += species[p];
+    profile(t, scans.Radius(s), species, scans.Points(s));
+    for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] += species[p];
   }
 }
 
@@ -219,9 +224,9 @@ void SimulateConstantSpecies(int c, float amplitude) {
   bConstantSpecies = 1;
   const bool grid = ComponentGridRows();
   for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
-    const int s = pnScanOrder[pos];
+    const int s = LoadedScans().ByTime(pos);
     float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[s] : nullptr;
-    for (int p = 1; p <= pnScanPoints[s]; ++p) {
+    for (int p = 1; p <= LoadedScans().Points(s); ++p) {
       if (species) species[p] = amplitude;
       ppScanFit[s][p] += amplitude;
     }
@@ -398,7 +403,7 @@ void SquareIntensityAutocorrelations() {
     return;
   }
   for (int s = 1; s <= nScans; ++s)
-    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] *= ppScanFit[s][p];
+    for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] *= ppScanFit[s][p];
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "numerics/hydrodynamics.h"
 #include "numerics/physics.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 bool MovingFrameSelected() { return bMovingHatAlgorithm != 0; }
 
@@ -68,6 +69,7 @@ int ClampGridSize(double x, int upper) {
 }
 
 void AutomaticGridSize(double s, double D) {
+  const ScanSetView scans = LoadedScans();
   const double m = Meniscus, b = Bottom;
   const float mass = MFromSD(static_cast<float>(s), static_cast<float>(D), xTemperatureK - 273.15f);
   const float f0 = F0FromM(mass, VBAR);
@@ -85,7 +87,7 @@ void AutomaticGridSize(double s, double D) {
 
   const double omega = LastScanOmega();
   const double sOmega2 = std::fabs(s) * 1e-13 * omega * omega;
-  double r1 = pnFitFirstPoint && ppScanRadius ? ppScanRadius[1][pnFitFirstPoint[1]] : m;
+  double r1 = scans.HasFitRange() && scans.HasRadius() ? scans.Radius(1)[scans.FitFirst(1)] : m;
   if (r1 < m + 0.001) r1 = m + 0.001;
   const double a = FirstScanHeader().dAccelRate * 2 * PI / 60;
   const double ta = FirstScanHeader().dAccelTime;

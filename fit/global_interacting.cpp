@@ -15,6 +15,7 @@
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -81,8 +82,8 @@ void SimulateAssociationSystem() {
 
   if (bConstantSpecies) {
     for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
-      const int s = pnScanOrder[pos];
-      for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] = xAssocLoadingConc;
+      const int s = LoadedScans().ByTime(pos);
+      for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] = xAssocLoadingConc;
     }
     if (ComponentGridRows()) LoadingProfileToGridRows(1);
     pLammOwnerWindow = nullptr;

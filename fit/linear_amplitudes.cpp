@@ -9,6 +9,7 @@
 #include "numerics/interpolation.h"
 #include "numerics/nnls.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ void Grow(std::vector<double>& v, int n) {
 
 // The grid, its mean and noise vectors and the scans' rows exist.
 bool GridReady() {
+  const ScanSetView scans = LoadedScans();
   return nScans >= 1 && nGridPoints >= 1 && ppGridSignal && pGridRadius && pGridMeanOverScans &&
-         pScanMeanOverGrid && pTINoise && pRINoise && ppScanFit && ppScanRadius && pnScanPoints;
+         pScanMeanOverGrid && pTINoise && pRINoise && ppScanFit && scans.HasRadius() && scans.HasPoints();
 }
 
 // The fit range of the grid, and its length (0: empty).
@@ -369,7 +371,7 @@ void SetBaseline(float value) {
 void AddRINoiseToFit() {
   for (int s = 1; s <= nScans; ++s) {
     float* fit = ppScanFit[s];
-    for (int p = 1; p <= pnScanPoints[s]; ++p) fit[p] += pRINoise[s];
+    for (int p = 1; p <= LoadedScans().Points(s); ++p) fit[p] += pRINoise[s];
   }
 }
 
@@ -492,20 +494,21 @@ void AverageScansOnGrid() {
 }
 
 void AssembleFitFromComponents() {
+  const ScanSetView scans = LoadedScans();
   if (!GridReady()) return;
   for (int pos = 1; pos <= nScans; ++pos) {
-    const int s = pnScanOrder ? pnScanOrder[pos] : pos;
+    const int s = scans.HasOrder() ? scans.ByTime(pos) : pos;
     float* fit = ppScanFit[s];
-    const int m = pnScanPoints[s];
+    const int m = scans.Points(s);
     for (int p = 1; p <= m; ++p) fit[p] = 0;
-    InterpolateCurve(m, ppScanRadius[s], fit, nGridPoints, pGridRadius, pTINoise);
+    InterpolateCurve(m, scans.Radius(s), fit, nGridPoints, pGridRadius, pTINoise);
     float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[s] : nullptr;
     if (!species) continue;
     for (int c = 1; c <= 4; ++c) {
       const float* g = Included(c) ? Signal(c, s) : nullptr;
       if (!g) continue;
       for (int p = 1; p <= m; ++p) species[p] = 0;
-      InterpolateCurve(m, ppScanRadius[s], species, nGridPoints, pGridRadius, g);
+      InterpolateCurve(m, scans.Radius(s), species, nGridPoints, pGridRadius, g);
       for (int p = 1; p <= m; ++p) fit[p] += species[p];
     }
   }
@@ -528,14 +531,15 @@ void RINoiseFromResiduals() {
 }
 
 float MeanResidual() {
-  if (nScans < 1 || !ppScanSignal || !ppScanFit || !pnFitFirstPoint || !pnFitLastPoint) return 0;
+  const ScanSetView scans = LoadedScans();
+  if (nScans < 1 || !scans.HasSignal() || !ppScanFit || !scans.HasFitRange()) return 0;
   double sum = 0;
   long count = 0;
   for (int s = 1; s <= nScans; ++s) {
-    const int first = pnFitFirstPoint[s] < 1 ? 1 : pnFitFirstPoint[s];
-    const int last = pnFitLastPoint[s] > pnScanPoints[s] ? pnScanPoints[s] : pnFitLastPoint[s];
+    const int first = scans.FitFirst(s) < 1 ? 1 : scans.FitFirst(s);
+    const int last = scans.FitLast(s) > scans.Points(s) ? scans.Points(s) : scans.FitLast(s);
     for (int p = first; p <= last; ++p) {
-      sum += static_cast<double>(ppScanSignal[s][p]) - ppScanFit[s][p];
+      sum += static_cast<double>(scans.Signal(s)[p]) - ppScanFit[s][p];
       ++count;
     }
   }
@@ -543,10 +547,11 @@ float MeanResidual() {
 }
 
 void AddBaselineToFit() {
+  const ScanSetView scans = LoadedScans();
   if (nScans < 1 || !ppScanFit) return;
   for (int pos = nFirstSimulatedScan < 1 ? 1 : nFirstSimulatedScan; pos <= nScans; ++pos) {
-    const int s = pnScanOrder ? pnScanOrder[pos] : pos;
-    for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] += xBaseline;
+    const int s = scans.HasOrder() ? scans.ByTime(pos) : pos;
+    for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] += xBaseline;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/core/program_paths.h"
 #include "platform/core/replacing_file.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 std::size_t nMLArrayByteLimit = std::numeric_limits<std::size_t>::max();
 float* pMLScale = nullptr;
@@ -60,7 +61,7 @@ Work* work = nullptr;
 
 std::size_t WorkBytes(int n) {
   std::size_t points = 0;
-  for (int s = 1; s <= nScans; ++s) points += static_cast<std::size_t>(pnScanPoints[s]) + 1;
+  for (int s = 1; s <= nScans; ++s) points += static_cast<std::size_t>(LoadedScans().Points(s)) + 1;
   const std::size_t nn = static_cast<std::size_t>(n) + 1;
   return 2 * nn * nn * sizeof(double) + 9 * nn * sizeof(double) + 4 * nn * sizeof(float) +
          points * (nn + 1) * sizeof(float);
@@ -72,8 +73,9 @@ void Log(const MLEngine& e, const char* text) {
 
 template <typename Visit>
 void ForEachFitPoint(Visit visit) {
+  const ScanSetView scans = LoadedScans();
   for (int s = 1; s <= nScans; ++s)
-    for (int i = pnFitFirstPoint[s]; i <= pnFitLastPoint[s]; ++i) visit(s, i);
+    for (int i = scans.FitFirst(s); i <= scans.FitLast(s); ++i) visit(s, i);
 }
 
 void Evaluate(MLEngine& e, const double* a, int n) {
@@ -83,7 +85,7 @@ void Evaluate(MLEngine& e, const double* a, int n) {
 }
 
 float& Derivative(int s, int j, int i) {
-  return work->derivatives[s][static_cast<size_t>(j) * (pnScanPoints[s] + 1) + i];
+  return work->derivatives[s][static_cast<size_t>(j) * (LoadedScans().Points(s) + 1) + i];
 }
 
 // Solves covar * x = b; the engine takes whatever the solve returns (zero rows give 0).
@@ -103,6 +105,7 @@ void FreeMLArrays() {
 }
 
 bool AllocMLArrays(int n) {
+  const ScanSetView scans = LoadedScans();
   FreeMLArrays();
   try {
     if (WorkBytes(n) > nMLArrayByteLimit) throw std::bad_alloc();
@@ -117,8 +120,8 @@ bool AllocMLArrays(int n) {
     w->derivatives.resize(nScans + 1);
     w->reference.resize(nScans + 1);
     for (int s = 1; s <= nScans; ++s) {
-      w->derivatives[s].assign(static_cast<size_t>(n + 1) * (pnScanPoints[s] + 1), 0.0f);
-      w->reference[s].assign(pnScanPoints[s] + 1, 0.0f);
+      w->derivatives[s].assign(static_cast<size_t>(n + 1) * (scans.Points(s) + 1), 0.0f);
+      w->reference[s].assign(scans.Points(s) + 1, 0.0f);
     }
     work = w.release();
   } catch (const std::bad_alloc&) {
@@ -182,7 +185,7 @@ void MLCurvature(MLEngine& e, double* a, int n, double** alpha, double* beta, do
   }
   Log(e, ", partial derivative done");
   ForEachFitPoint([&](int s, int i) {
-    const double d = static_cast<double>(ppScanSignal[s][i]) - work->reference[s][i];
+    const double d = static_cast<double>(LoadedScans().Signal(s)[i]) - work->reference[s][i];
     for (int j = 1; j <= n; ++j) {
       const double w = Derivative(s, j, i);
       if (w == 0) continue;

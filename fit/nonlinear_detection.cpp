@@ -9,13 +9,17 @@
 #include "numerics/nrutil.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
 // SetNonlinearDetection is running (its grid rebuild must not apply the transform again).
 bool gApplying = false;
 
-bool Active() { return nScans >= 1 && bNonlinearDetection && ppScanSignal && ppScanFit && pnScanPoints; }
+bool Active() {
+  const ScanSetView scans = LoadedScans();
+  return nScans >= 1 && bNonlinearDetection && scans.HasSignal() && ppScanFit && scans.HasPoints();
+}
 
 bool CopiesExist() { return pNonlinRawData && pNonlinRawModel && pNonlinTransData && pNonlinTransModel; }
 
@@ -23,7 +27,7 @@ bool CopiesExist() { return pNonlinRawData && pNonlinRawModel && pNonlinTransDat
 bool CopiesFitScans() {
   if (!CopiesExist() || !pnNonlinPoints || nNonlinScans != nScans) return false;
   for (int i = 1; i <= nScans; ++i)
-    if (pnNonlinPoints[i] != pnScanPoints[i]) return false;
+    if (pnNonlinPoints[i] != LoadedScans().Points(i)) return false;
   return true;
 }
 
@@ -50,20 +54,21 @@ void FreeCopySet(float**& set) {
 
 // The measured versions back into the scan arrays while they show the transformed ones.
 void RestoreMeasured() {
-  if (!bShowingTransformed || !CopiesExist() || !pnNonlinPoints || !ppScanSignal || !ppScanFit ||
-      !pnScanPoints)
+  if (!bShowingTransformed || !CopiesExist() || !pnNonlinPoints || !LoadedScans().HasSignal() || !ppScanFit ||
+      !LoadedScans().HasPoints())
     return;
   // Scans added after the copies were made were never transformed.
   for (int i = 1; i <= nScans && i <= nNonlinScans; ++i) {
-    if (!ppScanSignal[i] || !ppScanFit[i]) continue;
-    const int n = pnScanPoints[i];
+    if (!LoadedScans().Signal(i) || !ppScanFit[i]) continue;
+    const int n = LoadedScans().Points(i);
     if (pnNonlinPoints[i] == n) {
-      CopyRow(ppScanSignal[i], pNonlinRawData[i], n);
+      CopyRow(EditLoadedScans().Signal(i), pNonlinRawData[i], n);
       CopyRow(ppScanFit[i], pNonlinRawModel[i], n);
     } else {
       // The scan's points changed since the copies were made: undo the transform of what it holds.
       for (int p = 1; p <= n; ++p) {
-        ppScanSignal[i][p] = Inverse(ppScanSignal[i][p], xAppliedNonlinPower, xAppliedNonlinBaseline);
+        EditLoadedScans().Signal(i)[p] =
+            Inverse(LoadedScans().Signal(i)[p], xAppliedNonlinPower, xAppliedNonlinBaseline);
         ppScanFit[i][p] = Inverse(ppScanFit[i][p], xAppliedNonlinPower, xAppliedNonlinBaseline);
       }
     }
@@ -78,19 +83,20 @@ void UpdateRmsds() {
 }  // namespace
 
 float RmsdOfScanArrays(float** a, float** b) {
-  if (!a || !b || nScans < 1 || !pnFitFirstPoint || !pnFitLastPoint) return 0;
+  const ScanSetView scans = LoadedScans();
+  if (!a || !b || nScans < 1 || !scans.HasFitRange()) return 0;
   // The scans of the fit's own rmsd: a chosen scan range counts here too.
   int firstPos = 1, lastPos = nScans;
   FittedScanPositions(&firstPos, &lastPos);
   double sum = 0;
   long count = 0;
   for (int pos = firstPos; pos <= lastPos; ++pos) {
-    const int s = pnScanOrder ? pnScanOrder[pos] : pos;
+    const int s = scans.HasOrder() ? scans.ByTime(pos) : pos;
     if (!a[s] || !b[s]) continue;
-    int n = pnScanPoints[s];
+    int n = scans.Points(s);
     if (pnNonlinPoints && s <= nNonlinScans && pnNonlinPoints[s] < n) n = pnNonlinPoints[s];
-    const int first = pnFitFirstPoint[s] < 1 ? 1 : pnFitFirstPoint[s];
-    const int last = pnFitLastPoint[s] > n ? n : pnFitLastPoint[s];
+    const int first = scans.FitFirst(s) < 1 ? 1 : scans.FitFirst(s);
+    const int last = scans.FitLast(s) > n ? n : scans.FitLast(s);
     for (int p = first; p <= last; ++p) {
       const double d = static_cast<double>(a[s][p]) - b[s][p];
       sum += d * d;
@@ -101,6 +107,7 @@ float RmsdOfScanArrays(float** a, float** b) {
 }
 
 bool AllocNonlinearDetectionArrays() {
+  const ScanSetView scans = LoadedScans();
   if (!Active()) return false;
   FreeNonlinearDetectionArrays();
   nNonlinScans = nScans;
@@ -110,14 +117,14 @@ bool AllocNonlinearDetectionArrays() {
   pNonlinTransData = new float*[nScans + 1]();
   pNonlinTransModel = new float*[nScans + 1]();
   for (int i = 1; i <= nScans; ++i) {
-    const int n = pnScanPoints[i];
+    const int n = scans.Points(i);
     pnNonlinPoints[i] = n;
     pNonlinRawData[i] = vector(1, n);
     pNonlinRawModel[i] = vector(1, n);
     pNonlinTransData[i] = vector(1, n);
     pNonlinTransModel[i] = vector(1, n);
-    CopyRow(pNonlinRawData[i], ppScanSignal[i], n);
-    CopyRow(pNonlinTransData[i], ppScanSignal[i], n);
+    CopyRow(pNonlinRawData[i], scans.Signal(i), n);
+    CopyRow(pNonlinTransData[i], scans.Signal(i), n);
     CopyRow(pNonlinRawModel[i], ppScanFit[i], n);
     CopyRow(pNonlinTransModel[i], ppScanFit[i], n);
   }
@@ -162,7 +169,7 @@ bool SetNonlinearDetection(double p, double b, bool show) {
   if ((bShowingTransformed != 0) != show) changed = true;
   bShowingTransformed = show ? 1 : 0;
   for (int i = 1; i <= nScans; ++i) {
-    CopyRow(ppScanSignal[i], show ? pNonlinTransData[i] : pNonlinRawData[i], pnNonlinPoints[i]);
+    CopyRow(EditLoadedScans().Signal(i), show ? pNonlinTransData[i] : pNonlinRawData[i], pnNonlinPoints[i]);
     CopyRow(ppScanFit[i], show ? pNonlinTransModel[i] : pNonlinRawModel[i], pnNonlinPoints[i]);
   }
   UpdateRmsds();

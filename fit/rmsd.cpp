@@ -5,6 +5,7 @@
 
 #include "fit/globals.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 void FittedScanPositions(int* from, int* to) {
   *from = 1;
@@ -18,17 +19,18 @@ void FittedScanPositions(int* from, int* to) {
 }
 
 float CalculateRmsd() {
-  if (!pnScanPoints || !pnScanOrder || !ppScanSignal || !ppScanFit) return 0;
+  const ScanSetView scans = LoadedScans();
+  if (!scans.HasPoints() || !scans.HasOrder() || !scans.HasSignal() || !ppScanFit) return 0;
   int from = 1, to = nScans;
   FittedScanPositions(&from, &to);
   float sum = 0, count = 0;
   for (int k = from; k <= to; ++k) {
-    const int s = pnScanOrder[k];
-    const float* signal = ppScanSignal[s];
+    const int s = scans.ByTime(k);
+    const float* signal = scans.Signal(s);
     const float* fit = ppScanFit[s];
     if (!signal || !fit) continue;
-    for (int j = pnFitFirstPoint[s]; j <= pnFitLastPoint[s]; ++j) {
-      if (j < 1 || j > pnScanPoints[s]) continue;
+    for (int j = scans.FitFirst(s); j <= scans.FitLast(s); ++j) {
+      if (j < 1 || j > scans.Points(s)) continue;
       const float d = signal[j] - fit[j];
       sum += d * d;
       count += 1;

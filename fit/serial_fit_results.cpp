@@ -8,6 +8,7 @@
 #include "platform/core/file_writing.h"
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -171,13 +172,15 @@ void AppendSeriesSet(std::string& summary, std::string& idSwSignal, int count, c
 }
 
 bool SignalMaxedOut() {
-  if (nScans < 1 || bInterferenceData || !ppScanRadius || !ppScanSignal || !pnScanPoints) return false;
+  const ScanSetView scans = LoadedScans();
+  if (nScans < 1 || bInterferenceData || !scans.HasRadius() || !scans.HasSignal() || !scans.HasPoints())
+    return false;
   const float limit = (bAbsorbanceData && !bFluorescenceData) ? 1.8f : 3900.0f;
   for (int s = 1; s <= nScans; ++s) {
-    const float* r = ppScanRadius[s];
-    const float* y = ppScanSignal[s];
+    const float* r = scans.Radius(s);
+    const float* y = scans.Signal(s);
     if (!r || !y) continue;
-    for (int i = 1; i <= pnScanPoints[s]; ++i) {
+    for (int i = 1; i <= scans.Points(s); ++i) {
       if (r[i] > 6.9f && r[i] < 7.0f) {
         if (y[i] > limit) return true;
         break;

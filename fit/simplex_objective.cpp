@@ -19,6 +19,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -234,11 +235,12 @@ float RestartTestScale(int e) {
 }
 
 SimplexCoordinateBounds AnnealingCoordinateBounds(int n) {
+  const ScanSetView scans = LoadedScans();
   SimplexCoordinateBounds b = FloatingCoordinateBounds(n);
   if (!pbFitParams || !bDiscreteSpecies || bEquilibriumData) return b;
   double sMax = std::numeric_limits<float>::infinity();
-  if (nScans > 0 && pScanHeaders && pnScanOrder && Meniscus > 0 && Bottom > Meniscus) {
-    const double w2t = pScanHeaders[pnScanOrder[1]].dW2t;
+  if (nScans > 0 && scans.HasHeaders() && scans.HasOrder() && Meniscus > 0 && Bottom > Meniscus) {
+    const double w2t = scans.W2t(scans.ByTime(1));
     if (w2t > 0) sMax = std::log(static_cast<double>(Bottom) / Meniscus) / w2t * 1e13;
   }
   for (int e = 1; e <= 8; ++e) {

@@ -9,6 +9,7 @@
 #include "numerics/globals.h"
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 void LoadSignalCorrections(CLammIdeal& L) {
   L.LoadRadialSignalGradient(bRadialMagGradient != 0, xRadialMagFactor);
@@ -64,7 +65,8 @@ void LoadModelSolvent(CLammIdeal& L) {
 }
 
 void LoadScanStartRadius(CLammIdeal& L) {
-  if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 && ppScanRadius &&
-      ppScanRadius[1])
-    L.SetScanStartRadius(ppScanRadius[1][1]);
+  const ScanSetView scans = LoadedScans();
+  if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 && scans.HasRadius() &&
+      scans.Radius(1))
+    L.SetScanStartRadius(scans.Radius(1)[1]);
 }

@@ -352,7 +352,7 @@ void CLammIdeal::SetScanStartRadius(float r) {
 }
 
 void CLammIdeal::LoadSpeciesJob(double s, double D, float** outputRows, float* commonRadius, int nCommon,
-                                float** scanRadius, int* scanPoints) {
+                                const float* const* scanRadius, const int* scanPoints) {
   CLxS = s;
   CLxD = D;
   CLppOutput = outputRows;

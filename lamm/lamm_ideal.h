@@ -497,7 +497,7 @@ class CLammIdeal : public LammNumericalOptions,
   void SetScanStartRadius(float r);
   // One entry of a species list: s, D and its output rows (radii as in LoadOutput).
   void LoadSpeciesJob(double s, double D, float** outputRows, float* commonRadius, int nCommon,
-                      float** scanRadius, int* scanPoints);
+                      const float* const* scanRadius, const int* scanPoints);
   // Every setting of the template (its numerical options, output targets and CLammSettings, with
   // the arrays duplicated and the scan order shared); none of its work state (grid, time, engine
   // state, error flags, worker flag, debug file).

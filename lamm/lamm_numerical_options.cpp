@@ -4,6 +4,7 @@
 #include "lamm/lamm_live_view.h"
 #include "platform/core/computation_state.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 LammNumericalOptions LammNumericalOptionsFromGlobals() {
   return LammNumericalOptionsFrom(CurrentLammOptions(), nLammArraysSize);
@@ -59,9 +60,9 @@ LammOutputTargets LammOutputTargetsFromGlobals() {
   t.CLbLiveOutput = bComputing != 0;
   t.CLbInFit = false;
   t.CLbInDistributionSimplex = false;
-  t.CLpScanHeaders = pScanHeaders;
+  t.CLpScanHeaders = EditLoadedScans().Headers();
   t.CLnScans = nScans;
-  t.CLpScanOrder = pnScanOrder;
+  t.CLpScanOrder = EditLoadedScans().Order();
   t.CLbSimTimeResolution = bSimulateTimeResolution != 0;
   t.CLxScannerSpeed = xScannerSpeed;
   t.CLbSimRadialResolution = bSimulateRadialResolution != 0;

@@ -117,8 +117,8 @@ struct LammOutputTargets {
   float** CLppOutput = nullptr;
   float* CLpCommonRadius = nullptr;
   int CLnCommonRadius = 0;
-  float** CLppScanRadius = nullptr;
-  int* CLpnScanPoints = nullptr;
+  const float* const* CLppScanRadius = nullptr;
+  const int* CLpnScanPoints = nullptr;
   int CLnSpecies = 1;  // species number shown in the status lines and logs
 
   // Finite resolution of the absorbance optics: on only with absorbance optics; the speed and the

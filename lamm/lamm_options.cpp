@@ -9,6 +9,7 @@
 #include "numerics/globals.h"
 #include "platform/core/file_reading.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -107,17 +108,17 @@ double AnalysisTimeFromW2t(double w2t, float rpm) {
 }
 
 void ApplyW2tScanTimes() {
-  if (bElectrophoresisData || bDLSData || !pScanHeaders) return;
+  if (bElectrophoresisData || bDLSData || !LoadedScans().HasHeaders()) return;
   for (int i = 1; i <= nScans; ++i) {
     // A header without a speed would give an infinite time; such a scan keeps the one it has.
-    const double t = AnalysisTimeFromW2t(pScanHeaders[i].dW2t, pScanHeaders[i].fRpm);
-    if (t >= 0.0) pScanHeaders[i].dTime = t;
+    const double t = AnalysisTimeFromW2t(LoadedScans().W2t(i), LoadedScans().Header(i).fRpm);
+    if (t >= 0.0) EditLoadedScans().Header(i).dTime = t;
   }
 }
 
 void ApplyRecordedScanTimes() {
-  if (bElectrophoresisData || bDLSData || !pScanHeaders) return;
-  for (int i = 1; i <= nScans; ++i) pScanHeaders[i].dTime = pScanHeaders[i].dRecordedTime;
+  if (bElectrophoresisData || bDLSData || !LoadedScans().HasHeaders()) return;
+  for (int i = 1; i <= nScans; ++i) EditLoadedScans().Header(i).dTime = LoadedScans().Header(i).dRecordedTime;
 }
 
 void RestoreRecordedScanTimes() {

@@ -10,6 +10,7 @@
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "speedprofile/rotor_speed_profile.h"
 
 namespace {
@@ -47,7 +48,7 @@ void CheckSpeedStepsAtLoad(const std::string& folder, bool addingScans) {
   const std::string path = folder + kStepFileName;
   bool mixed = false, rising = false;
   bMixedSpeedSeries = bRisingSpeedSteps = 0;
-  const bool changes = ClassifyRotorSpeedHistory(nScans, pScanHeaders, &mixed, &rising);
+  const bool changes = ClassifyRotorSpeedHistory(nScans, LoadedScans().Headers(), &mixed, &rising);
   bMixedSpeedSeries = mixed;
   bRisingSpeedSteps = rising;
   const bool fileThere = FileExists(path.c_str());
@@ -72,7 +73,7 @@ void CheckSpeedStepsAtLoad(const std::string& folder, bool addingScans) {
   ReplaceProfile(profile);
   profile->SetFileName(path);
   profile->Reload();
-  if (!profile->CheckScans(nScans, pScanHeaders))
+  if (!profile->CheckScans(nScans, LoadedScans().Headers()))
     LoadError("oops - speedsteps.txt rotor speed profile inconsistent with data");
   // The set's flag follows the new profile: a stale 1 of an earlier set must not outlive an
   // invalid one, or the solvers would follow steps that are not there.
@@ -81,18 +82,19 @@ void CheckSpeedStepsAtLoad(const std::string& folder, bool addingScans) {
 }
 
 int MakeSpeedStepsFromScans() {
-  if (nScans <= 0 || !HasRotorSpeedChange(nScans, pScanHeaders)) {
+  const ScanSetView scans = LoadedScans();
+  if (nScans <= 0 || !HasRotorSpeedChange(nScans, scans.Headers())) {
     bVariableSpeed = 0;
     return 0;
   }
   const std::string folder = FolderOf(szTmpParsFile);
   constexpr double kRadPerRpm = 0.10471975511965977;
   const double a = kStepAcceleration;
-  std::vector<float> start{0, 0}, speed{0, pScanHeaders[pnScanOrder[1]].fRpm}, accel{0, kStepAcceleration};
+  std::vector<float> start{0, 0}, speed{0, scans.Header(scans.ByTime(1)).fRpm}, accel{0, kStepAcceleration};
   double H = speed[1];
   for (int k = 2; k <= nScans; ++k) {
-    const ScanHeader& scan = pScanHeaders[pnScanOrder[k]];
-    const ScanHeader& before = pScanHeaders[pnScanOrder[k - 1]];
+    const ScanHeader& scan = scans.Header(scans.ByTime(k));
+    const ScanHeader& before = scans.Header(scans.ByTime(k - 1));
     const double A = scan.fRpm;
     if (A == H) continue;
     // Between the previous scan (time Q, omega^2 t V) at speed H and this one (J, P) the rotor holds
@@ -125,7 +127,7 @@ bool ReloadSpeedStepsFile() {
   ReplaceProfile(profile);
   profile->SetFileName(LoadedScansFolder() + kStepFileName);
   profile->Reload();
-  if (!profile->CheckScans(nScans, pScanHeaders)) {
+  if (!profile->CheckScans(nScans, LoadedScans().Headers())) {
     platform::MessageBox("LOAD ERROR", "oops - speedsteps.txt rotor speed profile inconsistent with data",
                          platform::Icon::None, platform::Buttons::OK, false);
     ReplaceProfile(nullptr);

@@ -15,6 +15,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/sound_cues.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class SideRun {
   int Run();
 
  private:
-  const ScanHeader& Scan(int pos) const { return pScanHeaders[pnScanOrder[pos]]; }
+  const ScanHeader& Scan(int pos) const { return LoadedScans().Header(LoadedScans().ByTime(pos)); }
   double OutputTime(int pos) const { return bRampOmega ? Scan(pos).dTimeCopy : Scan(pos).dTime; }
   double EffectiveRpm(double t, double dt);
   void LimitForAcceleration();
@@ -208,7 +209,7 @@ double SideRun::Step() {
 void SideRun::Hand(int pos) {
   const int n = g_.m;
   for (int i = 1; i <= n; ++i) out_[i] = sign_ * g_.c[i];
-  sink_(pnScanOrder[pos], g_.r.data(), out_.data(), n, reference_);
+  sink_(LoadedScans().ByTime(pos), g_.r.data(), out_.data(), n, reference_);
   ++gStats.outputs;
 }
 
@@ -305,7 +306,7 @@ void BufferSides(BufferSide* sample, BufferSide* reference) {
 
 int SolveBufferLamm(const BufferSide& side, bool referenceSide, const BufferProfileSink& sink) {
   gStats = BufferRunStats{};
-  if (side.signal == 0 || nScans < 1 || !pScanHeaders || !pnScanOrder) return 0;
+  if (side.signal == 0 || nScans < 1 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder()) return 0;
   // A new block for every side's solution; the last one stays until then.
   gSolution.reset();
   std::unique_ptr<CosoluteGradient> g = gBlockSource(nBufGrid, side.meniscus, side.bottom);

@@ -24,6 +24,7 @@
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
 #include "scandata/scan_header.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 
 namespace {
@@ -60,14 +61,15 @@ bool RadialResolutionOn() { return bAbsorbanceData && !bIntensityData && bSimula
 
 // The fit row of data scan k drawn over the data plot in the component's colour.
 void DrawFitCurve(int k) {
+  const ScanSetView scans = LoadedScans();
   LammLiveView* view = pLammOwnerWindow;
   if (!view || !bComputing) return;
   CWINPlot* plot = view->LivePlot();
-  const int n = pnScanPoints[k];
+  const int n = scans.Points(k);
   if (!plot || n < 1) return;
   int red, green, blue;
   LammSpeciesColour(nCurrentComponent, &red, &green, &blue);
-  view->PlayLiveCurve(plot, std::vector<float>(ppScanRadius[k] + 1, ppScanRadius[k] + n + 1),
+  view->PlayLiveCurve(plot, std::vector<float>(scans.Radius(k) + 1, scans.Radius(k) + n + 1),
                       std::vector<float>(ppScanFit[k] + 1, ppScanFit[k] + n + 1), red, green, blue);
 }
 
@@ -91,6 +93,7 @@ void ShowReactingProfiles() {
 
 // pLammScanProfile, complete, to the consumer of data scan k.
 void RouteScanProfile(int k) {
+  const ScanSetView scans = LoadedScans();
   const int n = GlobalGrid().points;
   switch (gTargets.route) {
     case LammProfileRoute::kKernel:
@@ -108,10 +111,10 @@ void RouteScanProfile(int k) {
     case LammProfileRoute::kScanRows: {
       if (!ppScanSpeciesSignal || !ppScanSpeciesSignal[k]) return;
       float* species = ppScanSpeciesSignal[k];
-      const int points = pnScanPoints[k];
-      InterpolateCurveFD(points, ppScanRadius[k], species, n, pLammRadius, pLammConcSaved);
+      const int points = scans.Points(k);
+      InterpolateCurveFD(points, scans.Radius(k), species, n, pLammRadius, pLammConcSaved);
       if (RadialResolutionOn())
-        AverageOverRadialResolution(points, xRadialConvolutionRange, ppScanRadius[k], species);
+        AverageOverRadialResolution(points, xRadialConvolutionRange, scans.Radius(k), species);
       for (int p = 1; p <= points; ++p) ppScanFit[k][p] += species[p];
       DrawFitCurve(k);
       return;
@@ -121,6 +124,7 @@ void RouteScanProfile(int k) {
 
 // The co-solute's profile at the time of data scan k: drawn and saved as asked.
 void OutputCosoluteProfile(int k) {
+  const ScanSetView scans = LoadedScans();
   const CosoluteGradient* g = GlobalCosoluteGradient();
   if (!g || !bInhomogeneousSolvent || !bSimulateCosolute || !gTargets.cosoluteProfile) return;
   const int m = g->m;
@@ -134,10 +138,11 @@ void OutputCosoluteProfile(int k) {
   if (bPlotCosoluteData && plot)
     view->PlayLiveCurve(plot, std::vector<float>(r.begin() + 1, r.end()), std::vector<float>(c.begin() + 1, c.end()),
                         0, 0, 255);
-  if (bSaveCosoluteData && ppScanFileName && ppScanFileName[k] && pScanHeaders && !szTempFolder.empty()) {
+  if (bSaveCosoluteData && ppScanFileName && ppScanFileName[k] && scans.HasHeaders() &&
+      !szTempFolder.empty()) {
     const std::string path = szTempFolder + ppScanFileName[k];
-    WriteScanFile(path.c_str(), m, r.data(), c.data(), nullptr, "component 2", pScanHeaders[k].bTimeCorrected,
-                  &pScanHeaders[k]);
+    WriteScanFile(path.c_str(), m, r.data(), c.data(), nullptr, "component 2", scans.Header(k).bTimeCorrected,
+                  &scans.Header(k));
   }
 }
 
@@ -197,7 +202,7 @@ void FinalProfileToRemainingScans() {
   std::copy(pLammConc + from, pLammConc + n + 1, pLammConcSaved + from);
   for (int pos = iLammOutputScan; pos <= nScans; ++pos) {
     if (pos > iLammOutputScan) std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcSaved + 1);
-    RouteScanProfile(pnScanOrder[pos]);
+    RouteScanProfile(LoadedScans().ByTime(pos));
   }
   iLammOutputScan = nScans;
   gAllScansOutput = true;
@@ -243,8 +248,9 @@ LammGlobalOutputTargets SetLammGlobalOutputTargets(LammGlobalOutputTargets targe
 const LammGlobalOutputTargets& GetLammGlobalOutputTargets() { return gTargets; }
 
 double ScanOutputTime(int pos) {
+  const ScanSetView scans = LoadedScans();
   if (pos < 1 || pos > nScans) return 0;
-  const ScanHeader& h = pScanHeaders[pnScanOrder[pos]];
+  const ScanHeader& h = scans.Header(scans.ByTime(pos));
   return bRampOmega && !bDLSData ? h.dRecordedTime : h.dTime;
 }
 
@@ -264,7 +270,7 @@ void EachIterationOutputGlobal(double change) {
     bStopRequest = 1;
   }
   if (gAllScansOutput || iLammOutputScan < 1 || iLammOutputScan > nScans || !nLammArraysAllocated) return;
-  const int k = pnScanOrder[iLammOutputScan];
+  const int k = LoadedScans().ByTime(iLammOutputScan);
   if (bMovingHatAlgorithm && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
   if (bABComplex) ShowReactingProfiles();
   if (!ComposeScanProfile()) {

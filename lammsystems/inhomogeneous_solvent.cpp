@@ -16,6 +16,7 @@
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
 #include "scandata/scan_header.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -163,7 +164,8 @@ double CosoluteDensity(double c) {
 }
 
 void CompressedSolventDensity(double* out, const double* r, double rho0, double kappa) {
-  const double rpm = nScans >= 1 && pScanHeaders ? pScanHeaders[1].fRpm : 0.0;
+  const ScanSetView scans = LoadedScans();
+  const double rpm = nScans >= 1 && scans.HasHeaders() ? scans.Header(1).fRpm : 0.0;
   for (int i = 1; i <= GlobalGrid().points; ++i)
     out[i] = CompressedSolventDensity(rho0, kappa, rpm, Meniscus, r[i]);
 }

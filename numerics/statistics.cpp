@@ -168,8 +168,8 @@ double FStatFromConfidence(double level, double nu1, double nu2, int* status) {
   return SearchBracket(lo, hi, 1e-7 * lo, status);
 }
 
-float RunsTestZ(float** data, float** fit, int kFirst, int kLast, const int* order, const int* first,
-                const int* last) {
+float RunsTestZ(const float* const* data, const float* const* fit, int kFirst, int kLast, const int* order,
+                const int* first, const int* last) {
   float nPlus = 0, nMinus = 0, runs = 0;
   for (int k = kFirst; k <= kLast; ++k) {
     const int j = order[k];

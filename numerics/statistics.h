@@ -51,5 +51,5 @@ double FStatResidual(double f);
 // Returns |R - mu + 0.5| / sigma with R the number of runs, mu = 2 n+ n- / n + 1 and
 // sigma^2 = 2 n+ n- (2 n+ n- - n) / (n^2 (n - 1)); 0 without scans (kLast < kFirst), with fewer
 // than two residuals or when sigma is 0 (all residuals of one sign).
-float RunsTestZ(float** data, float** fit, int kFirst, int kLast, const int* order, const int* first,
-                const int* last);
+float RunsTestZ(const float* const* data, const float* const* fit, int kFirst, int kLast, const int* order,
+                const int* first, const int* last);

@@ -15,6 +15,7 @@
 #include "plot/scan_rms_file.h"
 #include "plot/side_plots.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -119,7 +120,8 @@ void LayoutResidualPlotFull() {
 }
 
 void MakeDataPlots() {
-  if (nScans < 1 || !ppDataCurve || !ppDataCurve[1] || !pnScanOrder) return;
+  const ScanSetView scans = LoadedScans();
+  if (nScans < 1 || !ppDataCurve || !ppDataCurve[1] || !scans.HasOrder()) return;
   DestroyDataPlots();
   pDataPlot = new CWINPlot();
   pResidualPlot = new CWINPlot();
@@ -130,7 +132,7 @@ void MakeDataPlots() {
 
   const int n = nScans;
   for (int i = 1; i <= n; ++i) {
-    const int s = pnScanOrder[i];
+    const int s = scans.ByTime(i);
     pDataPlot->AddCurve(ppDataCurve[s]);
     pDataPlot->SetCurveStyle(i - 1, bFluorescenceData ? -1 : 6);
     pDataPlot->SetCurveColor(i - 1, ScanColor(i));
@@ -140,7 +142,7 @@ void MakeDataPlots() {
   }
   if (bIntensityData && ppStdDevCurve) {
     for (int i = 1; i <= n; ++i) {
-      const int s = pnScanOrder[i];
+      const int s = scans.ByTime(i);
       if (!ppStdDevCurve[s]) continue;
       pDataPlot->AddCurve(ppStdDevCurve[s]);
       const int c = pDataPlot->nCurves - 1;
@@ -176,14 +178,15 @@ namespace {
 // the data plot's (its y range still comes from the fitting range), and each scan's residuals are
 // drawn over that scan's fitting range only.  Only while both panes have the same width.
 void AlignResidualXWithData(bool limits) {
+  const ScanSetView scans = LoadedScans();
   if (!pDataPlot || pDataPlot->nCurves <= 0 || pResidualPlot->nCurves <= 0) return;
   if (pResidualPlot->nLeft != pDataPlot->nLeft || pResidualPlot->nRight != pDataPlot->nRight) return;
   if (!(pDataPlot->xMax > pDataPlot->xMin)) return;
-  if (limits && pnScanOrder && pnFitFirstPoint && pnFitLastPoint) {
+  if (limits && scans.HasOrder() && scans.HasFitRange()) {
     for (int k = 1; k <= nScans && k <= pResidualPlot->nCurves; ++k) {
-      const int s = pnScanOrder[k];
-      if (pnFitFirstPoint[s] >= 1 && pnFitLastPoint[s] >= pnFitFirstPoint[s])
-        pResidualPlot->SetCurveRange(k - 1, pnFitFirstPoint[s] - 1, pnFitLastPoint[s] - 1);
+      const int s = scans.ByTime(k);
+      if (scans.FitFirst(s) >= 1 && scans.FitLast(s) >= scans.FitFirst(s))
+        pResidualPlot->SetCurveRange(k - 1, scans.FitFirst(s) - 1, scans.FitLast(s) - 1);
     }
   }
   const bool fixedY = pResidualPlot->bFixedY != 0;
@@ -194,18 +197,19 @@ void AlignResidualXWithData(bool limits) {
 }  // namespace
 
 void UpdateResidualPlot(bool rescale) {
-  if (!pResidualPlot || nScans <= 0 || !ppScanResidual || !ppScanSignal || !ppScanFit) return;
+  const ScanSetView scans = LoadedScans();
+  if (!pResidualPlot || nScans <= 0 || !ppScanResidual || !scans.HasSignal() || !ppScanFit) return;
   const bool limits = FitLeftLim != 0 && FitRightLim != 0;
   for (int s = 1; s <= nScans; ++s) {
     float* residual = ppScanResidual[s];
-    const float* signal = ppScanSignal[s];
+    const float* signal = scans.Signal(s);
     const float* fit = ppScanFit[s];
     if (!residual || !signal || !fit) continue;
-    const int points = pnScanPoints[s];
+    const int points = scans.Points(s);
     int first = 1, last = points;
     if (limits) {
-      first = pnFitFirstPoint[s] ? pnFitFirstPoint[s] : 1;
-      last = pnFitLastPoint[s] ? pnFitLastPoint[s] : points;
+      first = scans.FitFirst(s) ? scans.FitFirst(s) : 1;
+      last = scans.FitLast(s) ? scans.FitLast(s) : points;
     }
     for (int j = 1; j <= points; ++j) residual[j] = j < first || j > last ? 0.0f : signal[j] - fit[j];
   }
@@ -220,10 +224,11 @@ void UpdateResidualPlot(bool rescale) {
 }
 
 bool CheckTemperatureFluctuations(float limit) {
-  if (nScans <= 0 || !pScanHeaders || !pnScanOrder) return true;
-  const float first = pScanHeaders[pnScanOrder[1]].fTemperature;
+  const ScanSetView scans = LoadedScans();
+  if (nScans <= 0 || !scans.HasHeaders() || !scans.HasOrder()) return true;
+  const float first = scans.Header(scans.ByTime(1)).fTemperature;
   for (int k = 2; k <= nScans; ++k) {
-    if (std::fabs(pScanHeaders[pnScanOrder[k]].fTemperature - first) > limit) {
+    if (std::fabs(scans.Header(scans.ByTime(k)).fTemperature - first) > limit) {
       ShowTemperaturePlot();
       PlayErrorSound();
       char text[80];

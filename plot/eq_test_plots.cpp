@@ -22,6 +22,7 @@
 #include "plot/side_plots.h"
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ void DeletePlot(CWINPlot*& p) {
   p = nullptr;
 }
 
-int Cell(int i) { return pScanHeaders[ppEqSeriesScans[i][1]].nCell; }
-float Wavelength(int i) { return pScanHeaders[ppEqSeriesScans[i][1]].fWavelength; }
-float Rpm(int i) { return pScanHeaders[ppEqSeriesScans[i][1]].fRpm; }
+int Cell(int i) { return LoadedScans().Header(ppEqSeriesScans[i][1]).nCell; }
+float Wavelength(int i) { return LoadedScans().Header(ppEqSeriesScans[i][1]).fWavelength; }
+float Rpm(int i) { return LoadedScans().Header(ppEqSeriesScans[i][1]).fRpm; }
 int Krpm(int i) { return static_cast<int>(std::floor(Rpm(i) / 1000.0f)); }
 
 // Each series' colour, dark enough in its hue to be told from the white plot (the ramp's yellow
@@ -199,16 +200,17 @@ void AllocSidePoints(int n) {
 }  // namespace
 
 void ShowEqScanSidePlot(int scan, int first, int last) {
+  const ScanSetView scans = LoadedScans();
   FreeSidePlot();
   if (scan < 1 || scan > nScans) return;
-  const int n = pnScanPoints[scan];
+  const int n = scans.Points(scan);
   first = std::max(1, std::min(first, n));
   last = std::max(1, std::min(last, n));
   if (first > last) std::swap(first, last);
   const std::vector<float> v = EqScanValues(scan);
   AllocSidePoints(last - first + 1);
   for (int p = first; p <= last; ++p) {
-    pSideX1[p - first + 1] = ppScanRadius[scan][p];
+    pSideX1[p - first + 1] = scans.Radius(scan)[p];
     pSideY[1][p - first + 1] = v[p];
   }
   MakeOneCurveSidePlot(last - first + 1, "radius", "signal");

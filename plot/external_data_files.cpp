@@ -13,6 +13,7 @@
 #include "platform/core/error_box.h"
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -53,14 +54,18 @@ class TextFile {
   std::FILE* file_;
 };
 
-bool HaveScans() { return nScans > 0 && ppScanRadius && ppScanSignal && pnScanPoints && pnScanOrder; }
+bool HaveScans() {
+  const ScanSetView scans = LoadedScans();
+  return nScans > 0 && scans.HasRadius() && scans.HasSignal() && scans.HasPoints() && scans.HasOrder();
+}
 
 // The TI noise already subtracted from the data, interpolated from the common grid onto the radii
 // of scan s ([1..points], 0 where there is no grid).
 std::vector<float> SubtractedNoiseOnScan(int s) {
-  std::vector<float> noise(static_cast<std::size_t>(pnScanPoints[s]) + 1, 0.0f);
+  const ScanSetView scans = LoadedScans();
+  std::vector<float> noise(static_cast<std::size_t>(scans.Points(s)) + 1, 0.0f);
   if (pTINoiseSubtracted && pGridRadius && nGridPoints > 0)
-    InterpolateCurve(pnScanPoints[s], ppScanRadius[s], noise.data(), nGridPoints, pGridRadius,
+    InterpolateCurve(scans.Points(s), scans.Radius(s), noise.data(), nGridPoints, pGridRadius,
                      pTINoiseSubtracted);
   return noise;
 }
@@ -79,22 +84,22 @@ bool NoiseWindow(bool widenRight, int* g0, int* g1) {
   return true;
 }
 
-int WindowLength(int s) { return std::max(0, pnFitLastPoint[s] - pnFitFirstPoint[s] + 1); }
+int WindowLength(int s) { return std::max(0, LoadedScans().FitLast(s) - LoadedScans().FitFirst(s) + 1); }
 
-int WriteScanColumns(const char* extension, float** values, bool withTimes) {
+int WriteScanColumns(const char* extension, const float* const* values, bool withTimes) {
+  const ScanSetView scans = LoadedScans();
   if (!HaveScans() || !values) return 0;
   for (int k = 1; k <= nScans; ++k) {
-    const int s = pnScanOrder[k];
+    const int s = scans.ByTime(k);
     TextFile f(szTempFolder + std::to_string(k) + extension);
     if (!f.ok()) return 0;
-    for (int j = 1; j <= pnScanPoints[s]; ++j) f.Print("%e %e\n", ppScanRadius[s][j], values[s][j]);
+    for (int j = 1; j <= scans.Points(s); ++j) f.Print("%e %e\n", scans.Radius(s)[j], values[s][j]);
     if (!f.Close()) return 0;
   }
   if (withTimes) {
     TextFile f(szTempFolder + "times.dat");
     if (!f.ok()) return 0;
-    for (int k = 1; k <= nScans; ++k)
-      f.Print("%e\n", pScanHeaders ? pScanHeaders[pnScanOrder[k]].dTime : 0.0);
+    for (int k = 1; k <= nScans; ++k) f.Print("%e\n", scans.HasHeaders() ? scans.Time(scans.ByTime(k)) : 0.0);
     if (!f.Close()) return 0;
   }
   return nScans;
@@ -102,7 +107,7 @@ int WriteScanColumns(const char* extension, float** values, bool withTimes) {
 
 }  // namespace
 
-int WriteScanDataFiles() { return WriteScanColumns(".dat", ppScanSignal, true); }
+int WriteScanDataFiles() { return WriteScanColumns(".dat", LoadedScans().SignalRows(), true); }
 
 int WriteScanFitFiles() { return WriteScanColumns(".fit", ppScanFit, false); }
 
@@ -123,16 +128,17 @@ bool WriteSizeShapeDistFile() {
 }
 
 int WriteSEDataFile() {
+  const ScanSetView scans = LoadedScans();
   if (!HaveScans() || !ppScanFit) return 0;
   TextFile f(szTempFolder + "SEdata.dat");
   if (!f.ok()) return 0;
   for (int s = 1; s <= nScans; ++s) {
     const std::vector<float> noise = SubtractedNoiseOnScan(s);
-    for (int j = pnFitFirstPoint[s]; j <= pnFitLastPoint[s]; ++j)
-      f.Print("%f\t%f\n", ppScanRadius[s][j], ppScanSignal[s][j] + noise[j]);
+    for (int j = scans.FitFirst(s); j <= scans.FitLast(s); ++j)
+      f.Print("%f\t%f\n", scans.Radius(s)[j], scans.Signal(s)[j] + noise[j]);
     f.Print("-666.666 -666.666\n");
-    for (int j = pnFitFirstPoint[s]; j <= pnFitLastPoint[s]; ++j)
-      f.Print("%f\t%f\n", ppScanRadius[s][j], ppScanFit[s][j] + noise[j]);
+    for (int j = scans.FitFirst(s); j <= scans.FitLast(s); ++j)
+      f.Print("%f\t%f\n", scans.Radius(s)[j], ppScanFit[s][j] + noise[j]);
     f.Print("-777.777 -777.777\n-999.999 -999.999\n");
   }
   f.Print("-1001 -1001\n");
@@ -153,16 +159,17 @@ int WriteSEDataFile() {
 }
 
 int WriteDlsDataFile() {
+  const ScanSetView scans = LoadedScans();
   if (!HaveScans() || !ppScanFit || !ppScanResidual) return 0;
   TextFile f(szTempFolder + "dlsdata.dat");
   if (!f.ok()) return 0;
-  const auto block = [&](int s, float** values, const char* end) {
-    for (int j = pnFitFirstPoint[s]; j <= pnFitLastPoint[s]; ++j)
-      f.Print("%e\t%e\n", std::pow(10.0, ppScanRadius[s][j]), values[s][j]);
+  const auto block = [&](int s, const float* const* values, const char* end) {
+    for (int j = scans.FitFirst(s); j <= scans.FitLast(s); ++j)
+      f.Print("%e\t%e\n", std::pow(10.0, scans.Radius(s)[j]), values[s][j]);
     f.Print("%s", end);
   };
   for (int s = 1; s <= nScans; ++s) {
-    block(s, ppScanSignal, "-666.666 -666.666\n");
+    block(s, scans.SignalRows(), "-666.666 -666.666\n");
     block(s, ppScanFit, "-777.777 -777.777\n");
     block(s, ppScanResidual, "-888.888 -888.888\n-999.999 -999.999\n");
   }
@@ -170,11 +177,12 @@ int WriteDlsDataFile() {
 }
 
 int WriteSvdfrDataFile(const std::string& path) {
+  const ScanSetView scans = LoadedScans();
   if (!HaveScans() || !ppScanFit) return 0;
   bool noFit = true;
   int longest = 0;
   for (int s = 1; s <= nScans; ++s) {
-    for (int j = 1; j <= pnScanPoints[s] && noFit; ++j) noFit = ppScanFit[s][j] == 0;
+    for (int j = 1; j <= scans.Points(s) && noFit; ++j) noFit = ppScanFit[s][j] == 0;
     longest = std::max(longest, WindowLength(s));
   }
   int g0 = 0, g1 = -1;
@@ -199,21 +207,21 @@ int WriteSvdfrDataFile(const std::string& path) {
   }
   // Row k holds the offset of the k-th scan in time, beside that scan's columns.
   if (blocalFitRINoise && pRINoise)
-    for (int k = 1; k <= nScans; ++k) ri[k] = pRINoise[pnScanOrder[k]];
+    for (int k = 1; k <= nScans; ++k) ri[k] = pRINoise[scans.ByTime(k)];
 
   // The scan columns in time order.
   std::vector<std::vector<float>> r(nScans + 1), y(nScans + 1), fit(nScans + 1);
   for (int k = 1; k <= nScans; ++k) {
-    const int s = pnScanOrder[k];
+    const int s = scans.ByTime(k);
     const std::vector<float> noise = SubtractedNoiseOnScan(s);
     r[k].assign(rows + 1, 0.0f);
     y[k].assign(rows + 1, 0.0f);
     fit[k].assign(rows + 1, 0.0f);
     for (int row = 1; row <= WindowLength(s); ++row) {
-      const int j = pnFitFirstPoint[s] + row - 1;
-      r[k][row] = ppScanRadius[s][j];
-      y[k][row] = ppScanSignal[s][j] + noise[j];
-      fit[k][row] = (noFit ? ppScanSignal[s][j] + 0.001f : ppScanFit[s][j]) + noise[j];
+      const int j = scans.FitFirst(s) + row - 1;
+      r[k][row] = scans.Radius(s)[j];
+      y[k][row] = scans.Signal(s)[j] + noise[j];
+      fit[k][row] = (noFit ? scans.Signal(s)[j] + 0.001f : ppScanFit[s][j]) + noise[j];
     }
   }
 

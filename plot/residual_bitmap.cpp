@@ -11,6 +11,7 @@
 #include "plot/data_panes.h"
 #include "plot/globals.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ float ResidualBitmapFullScale() {
 }
 
 QImage MakeResidualBitmap() {
+  const ScanSetView scans = LoadedScans();
   if (bDLSData || nScans <= 0 || !pResidualPlot || !pGridRadius || nGridPoints < 1 || !ppScanResidual)
     return QImage();
   const int first = std::max(nGridFitFirst, 1), last = std::min(nGridFitLast, nGridPoints);
@@ -71,10 +73,10 @@ QImage MakeResidualBitmap() {
   QImage image(last - first + 1, nScans, QImage::Format_RGB32);
   float* work = vector(1, nGridPoints);
   for (int i = 1; i <= nScans; ++i) {
-    const int s = pnScanOrder[i];
+    const int s = scans.ByTime(i);
     std::fill(work + 1, work + 1 + nGridPoints, 0.0f);
-    if (ppScanResidual[s] && ppScanRadius[s])
-      InterpolateCurve(nGridPoints, pGridRadius, work, pnScanPoints[s], ppScanRadius[s], ppScanResidual[s]);
+    if (ppScanResidual[s] && scans.Radius(s))
+      InterpolateCurve(nGridPoints, pGridRadius, work, scans.Points(s), scans.Radius(s), ppScanResidual[s]);
     QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(i - 1));
     for (int j = first; j <= last; ++j) {
       const COLORREF c = ResidualBitmapColor(work[j], fullScale);

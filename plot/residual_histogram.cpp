@@ -10,6 +10,7 @@
 #include "plot/data_panes.h"
 #include "plot/globals.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -56,11 +57,11 @@ int ResidualHistogramBin(float r, const float* left, const float* right, int bin
 
 int ComputeResidualHistogram(float** centres, float** left, float** right, float** counts, float** gauss,
                              float* deviation) {
-  if (bDLSData || !pnScanPoints || !ppScanResidual || nScans <= 0) return 0;
+  if (bDLSData || !LoadedScans().HasPoints() || !ppScanResidual || nScans <= 0) return 0;
   const HistogramOutputs out{centres, left, right, counts, gauss, deviation};
   const float rmsd = CalculateRmsd();
   long points = 0;
-  for (int s = 1; s <= nScans; ++s) points += pnFitLastPoint[s] - pnFitFirstPoint[s] + 1;
+  for (int s = 1; s <= nScans; ++s) points += LoadedScans().FitLast(s) - LoadedScans().FitFirst(s) + 1;
   // Residuals without spread (a perfect fit, no fit points) have no width to divide into bins.
   if (!(rmsd > 0) || !std::isfinite(rmsd)) return OneEmptyBin(out);
 
@@ -87,8 +88,8 @@ int ComputeResidualHistogram(float** centres, float** left, float** right, float
   for (int s = 1; s <= nScans; ++s) {
     const float* res = ppScanResidual[s];
     if (!res) continue;
-    for (int j = pnFitFirstPoint[s]; j <= pnFitLastPoint[s]; ++j)
-      if (j >= 1 && j <= pnScanPoints[s]) n[ResidualHistogramBin(res[j], l, r, nb)] += 1;
+    for (int j = LoadedScans().FitFirst(s); j <= LoadedScans().FitLast(s); ++j)
+      if (j >= 1 && j <= LoadedScans().Points(s)) n[ResidualHistogramBin(res[j], l, r, nb)] += 1;
   }
   double gn = 0, gg = 0;
   for (int i = 1; i <= nb; ++i) {

@@ -9,18 +9,20 @@
 #include "platform/core/sound_cues.h"
 #include "plot/globals.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/work_folder.h"
 
 namespace {
 
 // Writes the lines; false when a write failed.
 bool WriteLines(std::FILE* f) {
+  const ScanSetView scans = LoadedScans();
   nWorstScan = 0;
   float largest = 0;
   for (int k = 1; k <= nScans; ++k) {
-    const int s = pnScanOrder[k];
-    const int first = pnFitFirstPoint[s] ? pnFitFirstPoint[s] : 1;
-    const int last = pnFitLastPoint[s] ? pnFitLastPoint[s] : pnScanPoints[s];
+    const int s = scans.ByTime(k);
+    const int first = scans.FitFirst(s) ? scans.FitFirst(s) : 1;
+    const int last = scans.FitLast(s) ? scans.FitLast(s) : scans.Points(s);
     const float* residual = ppScanResidual[s];
     float sum = 0;
     int m = 0;
@@ -56,7 +58,7 @@ bool WriteInto(const std::string& folder, std::string* written) {
 }  // namespace
 
 std::string WriteScanRmsFile() {
-  if (nScans <= 0 || !pnScanOrder || !ppScanResidual) return "";
+  if (nScans <= 0 || !LoadedScans().HasOrder() || !ppScanResidual) return "";
   std::string written;
   const std::string dataFolder = std::string(szDataDrive) + szDataDir;
   // A folder that refuses files (a read-only share) is not tried: the temp folder takes the file.

@@ -11,6 +11,7 @@
 #include "plot/globals.h"
 #include "plot/residual_histogram.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -63,14 +64,15 @@ void MakeMarkersAndLinePlot(int n, const char* xTitle, const char* yTitle) {
 }
 
 bool ShowHeaderPlot(bool temperature) {
-  if (nScans <= 0 || !pScanHeaders || !pnScanOrder) return false;
+  const ScanSetView scans = LoadedScans();
+  if (nScans <= 0 || !scans.HasHeaders() || !scans.HasOrder()) return false;
   FreeSidePlot();
   const int n = nScans;
   nSidePoints = n;
   pSideX1 = vector(1, n);
   pSideY[1] = vector(1, n);
   for (int k = 1; k <= n; ++k) {
-    const ScanHeader& h = pScanHeaders[pnScanOrder[k]];
+    const ScanHeader& h = scans.Header(scans.ByTime(k));
     pSideX1[k] = static_cast<float>(h.dTime);
     pSideY[1][k] = temperature ? h.fTemperature : h.fRpm;
   }

@@ -14,6 +14,8 @@
 // model evaluation and the raw-data tools change the per-point arrays in place.
 // Threads: written on the GUI thread; the Lamm workers and the distribution workers read them
 // while no command changes them.
+// Readers: everything outside the code that allocates and fills the set reads the scans through
+// LoadedScans() and writes them through EditLoadedScans() (scan_set_view.h), never these arrays.
 
 #include <cstdint>
 

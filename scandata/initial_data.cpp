@@ -13,6 +13,7 @@
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 
 namespace {
@@ -85,7 +86,7 @@ int LoadInitialData(const char* path) {
   pInitScanSignal = signal;
   pInitScanStdDev = third;
   nInitScanPoints = n;
-  if (bCheckElapsedTime && tag != pScanHeaders[1].bTimeCorrected)
+  if (bCheckElapsedTime && tag != LoadedScans().Header(1).bTimeCorrected)
     LoadMessage("LOAD ERROR", std::string(path) + "\n time stamp correction discrepancy with previous data!");
   const ScanLoadHooks& hooks = GetScanLoadHooks();
   if (hooks.timesFromW2t && hooks.timesFromW2t()) {
@@ -94,11 +95,11 @@ int LoadInitialData(const char* path) {
     InitScanHeader.dTime = InitScanHeader.dW2t / omega2;
   }
   bInitialScanLoaded = 0;
-  const int earliest = pnScanOrder[1];
-  if (InitScanHeader.dTime == pScanHeaders[earliest].dTime) {
+  const int earliest = LoadedScans().ByTime(1);
+  if (InitScanHeader.dTime == LoadedScans().Time(earliest)) {
     bInitialScanLoaded = 1;
-    std::copy(ppScanSignal[earliest] + 1, ppScanSignal[earliest] + pnScanPoints[earliest] + 1,
-              ppScanFit[earliest] + 1);
+    std::copy(LoadedScans().Signal(earliest) + 1,
+              LoadedScans().Signal(earliest) + LoadedScans().Points(earliest) + 1, ppScanFit[earliest] + 1);
   }
   if (FitLeftLim != 0) ApplyLeftFitLimit();
   if (FitRightLim != 0) ApplyRightFitLimit();
@@ -153,17 +154,18 @@ void ExtrapolateInitialDataRight(float baseline) {
 namespace {
 
 bool ScanAsInitialData(int position) {
-  if (nScans < 1 || position < 1 || position > nScans || !pnScanOrder) return false;
+  const ScanSetView scans = LoadedScans();
+  if (nScans < 1 || position < 1 || position > nScans || !scans.HasOrder()) return false;
   FreeInitialData();
-  const int s = pnScanOrder[position];
-  const int n = pnScanPoints[s];
+  const int s = scans.ByTime(position);
+  const int n = scans.Points(s);
   pInitScanRadius = vector(1, n);
   pInitScanSignal = vector(1, n);
   nInitScanPoints = n;
-  std::copy(ppScanRadius[s] + 1, ppScanRadius[s] + n + 1, pInitScanRadius + 1);
-  std::copy(ppScanSignal[s] + 1, ppScanSignal[s] + n + 1, pInitScanSignal + 1);
-  if (ppScanFit && ppScanFit[s]) std::copy(ppScanSignal[s] + 1, ppScanSignal[s] + n + 1, ppScanFit[s] + 1);
-  InitScanHeader = pScanHeaders[s];
+  std::copy(scans.Radius(s) + 1, scans.Radius(s) + n + 1, pInitScanRadius + 1);
+  std::copy(scans.Signal(s) + 1, scans.Signal(s) + n + 1, pInitScanSignal + 1);
+  if (ppScanFit && ppScanFit[s]) std::copy(scans.Signal(s) + 1, scans.Signal(s) + n + 1, ppScanFit[s] + 1);
+  InitScanHeader = scans.Header(s);
   const ScanLoadHooks& hooks = GetScanLoadHooks();
   if (hooks.timesFromW2t && hooks.timesFromW2t()) {
     const float omega = static_cast<float>(InitScanHeader.fRpm * 0.10471975511965977);

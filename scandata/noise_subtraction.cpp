@@ -10,29 +10,31 @@
 #include "platform/core/sound_cues.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 
 namespace {
 
 bool Ready() {
-  return !bDLSData && nScans > 0 && pnScanPoints && ppScanRadius && ppScanSignal && nGridPoints > 0 &&
-         pGridRadius && ppGridSignal && pTINoise && pTINoiseSubtracted && pRINoise;
+  const ScanSetView scans = LoadedScans();
+  return !bDLSData && nScans > 0 && scans.HasPoints() && scans.HasRadius() && scans.HasSignal() &&
+         nGridPoints > 0 && pGridRadius && ppGridSignal && pTINoise && pTINoiseSubtracted && pRINoise;
 }
 
-int ScanAt(int pos) { return pnScanOrder ? pnScanOrder[pos] : pos; }
+int ScanAt(int pos) { return LoadedScans().HasOrder() ? LoadedScans().ByTime(pos) : pos; }
 
 // Adds sign times the grid vector g, interpolated onto each scan's radii, to its signal and fit
 // values, and to the gridded signals when the grid holds its own copies.
 void AddGridVector(const float* g, float sign) {
   std::vector<float> onScan;
   for (int s = 1; s <= nScans; ++s) {
-    const int n = pnScanPoints[s];
+    const int n = LoadedScans().Points(s);
     onScan.assign(static_cast<std::size_t>(n) + 1, 0.0f);
-    InterpolateCurve(n, ppScanRadius[s], onScan.data(), nGridPoints, pGridRadius, g);
+    InterpolateCurve(n, LoadedScans().Radius(s), onScan.data(), nGridPoints, pGridRadius, g);
     float* fit = ppScanFit ? ppScanFit[s] : nullptr;
     for (int p = 1; p <= n; ++p) {
       const float v = sign * onScan[static_cast<std::size_t>(p)];
-      ppScanSignal[s][p] += v;
+      EditLoadedScans().Signal(s)[p] += v;
       if (fit) fit[p] += v;
     }
     if (bGridInterpolated)
@@ -43,8 +45,8 @@ void AddGridVector(const float* g, float sign) {
 // Adds value to scan s's signal and fit values, and to its gridded signal when that is a copy.
 void AddToScan(int s, float value) {
   float* fit = ppScanFit ? ppScanFit[s] : nullptr;
-  for (int p = 1; p <= pnScanPoints[s]; ++p) {
-    ppScanSignal[s][p] += value;
+  for (int p = 1; p <= LoadedScans().Points(s); ++p) {
+    EditLoadedScans().Signal(s)[p] += value;
     if (fit) fit[p] += value;
   }
   if (bGridInterpolated)

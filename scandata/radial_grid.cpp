@@ -8,6 +8,7 @@
 #include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -17,8 +18,9 @@ constexpr float kMinGridStep = 0.001f;  // cm, the finest step the resolution co
 int gGridScans = 0;
 
 bool ScanHasPoints(int i) {
-  return pnScanPoints && pnScanPoints[i] >= 1 && ppScanRadius && ppScanRadius[i] && ppScanSignal &&
-         ppScanSignal[i];
+  const ScanSetView scans = LoadedScans();
+  return scans.HasPoints() && scans.Points(i) >= 1 && scans.HasRadius() && scans.Radius(i) &&
+         scans.HasSignal() && scans.Signal(i);
 }
 
 bool SerialFitRunning() { return pfnSerialFitRunning && pfnSerialFitRunning(); }
@@ -29,9 +31,10 @@ float Offset(float value, double delta) { return static_cast<float>(static_cast<
 // Interference scans share the earliest scan's radii when every scan has scan 1's point count and
 // exactly its first radius; every other kind of data is interpolated.
 bool NeedsInterpolatedGrid() {
+  const ScanSetView scans = LoadedScans();
   if (bAbsorbanceData || bIntensityData) return true;
   for (int i = 2; i <= nScans; ++i)
-    if (pnScanPoints[i] != pnScanPoints[1] || ppScanRadius[i][1] != ppScanRadius[1][1]) return true;
+    if (scans.Points(i) != scans.Points(1) || scans.Radius(i)[1] != scans.Radius(1)[1]) return true;
   return false;
 }
 
@@ -47,21 +50,23 @@ int CountGridPoints(float a, float L, float s) {
 
 // The signal that goes onto the grid: log10(I / I0) for intensity scans, else the signal itself.
 const float* GriddedSource(int i, std::vector<float>& work) {
-  if (!bIntensityData) return ppScanSignal[i];
-  const int n = pnScanPoints[i];
+  const ScanSetView scans = LoadedScans();
+  if (!bIntensityData) return scans.Signal(i);
+  const int n = scans.Points(i);
   work.assign(static_cast<std::size_t>(n) + 1, 0.0f);
-  const float* signal = ppScanSignal[i];
-  const float* other = ppScanStdDev ? ppScanStdDev[i] : nullptr;
+  const float* signal = scans.Signal(i);
+  const float* other = scans.HasStdDev() ? scans.StdDev(i) : nullptr;
   for (int p = 1; p <= n; ++p)
     if (other && signal[p] > 0 && other[p] > 0) work[p] = std::log10(signal[p] / other[p]);
   return work.data();
 }
 
 int BuildInterpolatedGrid() {
+  const ScanSetView scans = LoadedScans();
   float a = 0, L = 0;
   for (int i = 1; i <= nScans; ++i) {
-    a += ppScanRadius[i][1];
-    L += ppScanRadius[i][pnScanPoints[i]];
+    a += scans.Radius(i)[1];
+    L += scans.Radius(i)[scans.Points(i)];
   }
   a /= static_cast<float>(nScans);
   L /= static_cast<float>(nScans);
@@ -87,7 +92,7 @@ int BuildInterpolatedGrid() {
     // Zero-filled: a scan too short for the interpolation (fewer than 5 points) stays at 0.
     ppGridSignal[i] = vector(1, n);
     if (!ppGridSignal[i]) return 1;
-    InterpolateCurve(n, pGridRadius, ppGridSignal[i], pnScanPoints[i], ppScanRadius[i],
+    InterpolateCurve(n, pGridRadius, ppGridSignal[i], scans.Points(i), scans.Radius(i),
                      GriddedSource(i, work));
   }
   return 0;
@@ -103,11 +108,11 @@ void ComputeGridMeans() {
 
 void UseSharedGrid() {
   bGridInterpolated = 0;
-  const int earliest = pnScanOrder ? pnScanOrder[1] : 1;
-  pGridRadius = ppScanRadius[earliest];
-  nGridPoints = pnScanPoints[earliest];
+  const int earliest = LoadedScans().HasOrder() ? LoadedScans().ByTime(1) : 1;
+  pGridRadius = EditLoadedScans().Radius(earliest);
+  nGridPoints = LoadedScans().Points(earliest);
   ppGridSignal = new float*[nScans + 1]();
-  for (int i = 1; i <= nScans; ++i) ppGridSignal[i] = ppScanSignal[i];
+  for (int i = 1; i <= nScans; ++i) ppGridSignal[i] = EditLoadedScans().Signal(i);
 }
 
 // The means that the noise fits cache, over the grid fit range nGridFitFirst..nGridFitLast.
@@ -150,7 +155,7 @@ void UpdateGridFitLast() {
 int BuildCommonRadialGrid() {
   if (pfnReapplyNonlinearDetection) pfnReapplyNonlinearDetection(0);
   if (nGridPoints != 0 || ppGridSignal) FreeCommonRadialGrid(nScans);
-  if (nScans < 1 || !pnScanPoints) return 1;
+  if (nScans < 1 || !LoadedScans().HasPoints()) return 1;
   for (int i = 1; i <= nScans; ++i)
     if (!ScanHasPoints(i)) return 1;
 
@@ -187,7 +192,7 @@ int BuildCommonRadialGrid() {
 
 int RefreshGridSignals() {
   const bool fits = nGridPoints >= 1 && ppGridSignal && pGridRadius && pGridMeanOverScans &&
-                    pScanMeanOverGrid && gGridScans == nScans && nScans >= 1 && pnScanPoints;
+                    pScanMeanOverGrid && gGridScans == nScans && nScans >= 1 && LoadedScans().HasPoints();
   if (!fits) return BuildCommonRadialGrid();
   if (bGridInterpolated) {
     // Each scan's signal as the grid sees it; intensity scans need a work row, which a refresh of
@@ -195,14 +200,14 @@ int RefreshGridSignals() {
     std::vector<float> work;
     for (int i = 1; i <= nScans; ++i) {
       if (!ScanHasPoints(i)) return BuildCommonRadialGrid();
-      InterpolateCurve(nGridPoints, pGridRadius, ppGridSignal[i], pnScanPoints[i], ppScanRadius[i],
-                       GriddedSource(i, work));
+      InterpolateCurve(nGridPoints, pGridRadius, ppGridSignal[i], LoadedScans().Points(i),
+                       LoadedScans().Radius(i), GriddedSource(i, work));
     }
   } else {
-    const int earliest = pnScanOrder ? pnScanOrder[1] : 1;
-    if (pGridRadius != ppScanRadius[earliest] || nGridPoints != pnScanPoints[earliest])
+    const int earliest = LoadedScans().HasOrder() ? LoadedScans().ByTime(1) : 1;
+    if (pGridRadius != LoadedScans().Radius(earliest) || nGridPoints != LoadedScans().Points(earliest))
       return BuildCommonRadialGrid();
-    for (int i = 1; i <= nScans; ++i) ppGridSignal[i] = ppScanSignal[i];
+    for (int i = 1; i <= nScans; ++i) ppGridSignal[i] = EditLoadedScans().Signal(i);
   }
   ComputeGridMeans();
   RefreshGridSums();
@@ -246,7 +251,7 @@ void FreeCommonRadialGrid(int scanCount) {
 void ApplyLeftFitLimit() {
   bChangedSinceRun = 1;
   for (int i = 1; i <= nScans; ++i)
-    if (ScanHasPoints(i) && ppScanRadius[i][1] > FitLeftLim) FitLeftLim = ppScanRadius[i][1];
+    if (ScanHasPoints(i) && LoadedScans().Radius(i)[1] > FitLeftLim) FitLeftLim = LoadedScans().Radius(i)[1];
   if (!bDLSData) {
     const double inner = static_cast<double>(Meniscus) + 0.01;
     if (inner > FitLeftLim || FitLeftLim > Bottom) FitLeftLim = Offset(Meniscus, 0.01);
@@ -254,10 +259,10 @@ void ApplyLeftFitLimit() {
   if (nInitScanPoints != 0 && pfnExtrapolateInitialDataLeft) pfnExtrapolateInitialDataLeft();
 
   for (int i = 1; i <= nScans; ++i) {
-    if (!ScanHasPoints(i) || !pnFitFirstPoint) continue;
-    for (int p = 1; p <= pnScanPoints[i]; ++p)
-      if (ppScanRadius[i][p] >= FitLeftLim) {
-        pnFitFirstPoint[i] = p;
+    if (!ScanHasPoints(i) || !LoadedScans().HasFitRange()) continue;
+    for (int p = 1; p <= LoadedScans().Points(i); ++p)
+      if (LoadedScans().Radius(i)[p] >= FitLeftLim) {
+        EditLoadedScans().FitFirst(i) = p;
         break;
       }
   }
@@ -271,7 +276,7 @@ void ApplyRightFitLimit() {
   if (!bDLSData) {
     for (int i = 1; i <= nScans; ++i) {
       if (!ScanHasPoints(i)) continue;
-      const float last = ppScanRadius[i][pnScanPoints[i]];
+      const float last = LoadedScans().Radius(i)[LoadedScans().Points(i)];
       if (last >= FitRightLim) continue;
       if (!SerialFitRunning()) {
         char text[kPathChars + 100];
@@ -289,10 +294,10 @@ void ApplyRightFitLimit() {
   if (nInitScanPoints != 0 && pfnExtrapolateInitialDataRight) pfnExtrapolateInitialDataRight();
 
   for (int i = 1; i <= nScans; ++i) {
-    if (!ScanHasPoints(i) || !pnFitLastPoint) continue;
-    for (int p = pnScanPoints[i]; p >= 1; --p)
-      if (ppScanRadius[i][p] <= FitRightLim) {
-        pnFitLastPoint[i] = p;
+    if (!ScanHasPoints(i) || !LoadedScans().HasFitRange()) continue;
+    for (int p = LoadedScans().Points(i); p >= 1; --p)
+      if (LoadedScans().Radius(i)[p] <= FitRightLim) {
+        EditLoadedScans().FitLast(i) = p;
         break;
       }
   }

@@ -11,6 +11,7 @@
 #include "scandata/path_parts.h"
 #include "scandata/radial_grid.h"
 #include "scandata/raw_data_tools.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 
 namespace {
@@ -47,45 +48,51 @@ int WriteIntensityPass(const std::function<float(int, int)>& value,
   for (int i = 1; i <= nScans; ++i) {
     PathParts own = SplitPath(ScanName(i));
     if (!AbsorbanceExtension(own.ext)) return 1;
-    const int n = pnScanPoints[i];
-    std::vector<float> r = Copy(ppScanRadius[i], 1, n), y(1, 0.0f);
+    const int n = LoadedScans().Points(i);
+    std::vector<float> r = Copy(LoadedScans().Radius(i), 1, n), y(1, 0.0f);
     for (int p = 1; p <= n; ++p) y.push_back(value(i, p));
     std::vector<float> ref;
-    const bool third = withThird && ppScanStdDev && ppScanStdDev[i];
-    if (third) ref = Copy(ppScanStdDev[i], 1, n);
-    ScanHeader header = pScanHeaders[i];
+    const bool third = withThird && LoadedScans().HasStdDev() && LoadedScans().StdDev(i);
+    if (third) ref = Copy(LoadedScans().StdDev(i), 1, n);
+    ScanHeader header = LoadedScans().Header(i);
     header.cType = AbsorbanceType(header.cType);
     const std::string path = OutputPath(name(own.name), own.ext);
     WriteScanFile(path.c_str(), n, r.data(), y.data(), third ? ref.data() : nullptr, "",
-                  pScanHeaders[i].bTimeCorrected, &header);
+                  LoadedScans().Header(i).bTimeCorrected, &header);
   }
   return 0;
 }
 
 bool HaveIntensityScans() {
-  return bIntensityData && nScans > 0 && pnScanPoints && ppScanSignal && pScanHeaders;
+  const ScanSetView scans = LoadedScans();
+  return bIntensityData && nScans > 0 && scans.HasPoints() && scans.HasSignal() && scans.HasHeaders();
 }
 
-float Sample(int i, int p) { return ppScanSignal[i][p]; }
-float Reference(int i, int p) { return ppScanStdDev && ppScanStdDev[i] ? ppScanStdDev[i][p] : 0.0f; }
+float Sample(int i, int p) { return LoadedScans().Signal(i)[p]; }
+float Reference(int i, int p) {
+  const ScanSetView scans = LoadedScans();
+  return scans.HasStdDev() && scans.StdDev(i) ? scans.StdDev(i)[p] : 0.0f;
+}
 
 // Index of the first point of scan i with radius > r, or its last point when none is.
 int FirstBeyond(int i, int from, float r) {
-  const int n = pnScanPoints[i];
+  const ScanSetView scans = LoadedScans();
+  const int n = scans.Points(i);
   for (int p = from; p <= n; ++p)
-    if (ppScanRadius[i][p] > r) return p;
+    if (scans.Radius(i)[p] > r) return p;
   return n;
 }
 
 void WriteSection(int i, int first, int last, const char* marker, const char* what) {
+  const ScanSetView scans = LoadedScans();
   const PathParts own = SplitPath(ScanName(i));
-  std::vector<float> r = Copy(ppScanRadius[i], first, last), y = Copy(ppScanSignal[i], first, last), ref;
-  const bool third = bIntensityData && ppScanStdDev && ppScanStdDev[i];
-  if (third) ref = Copy(ppScanStdDev[i], first, last);
+  std::vector<float> r = Copy(scans.Radius(i), first, last), y = Copy(scans.Signal(i), first, last), ref;
+  const bool third = bIntensityData && scans.HasStdDev() && scans.StdDev(i);
+  if (third) ref = Copy(scans.StdDev(i), first, last);
   const std::string path = OutputPath(marker + own.name, own.ext);
   const std::string comment = std::string(what) + ScanName(i);
   WriteScanFile(path.c_str(), last - first + 1, r.data(), y.data(), third ? ref.data() : nullptr,
-                comment.c_str(), pScanHeaders[i].bTimeCorrected, &pScanHeaders[i]);
+                comment.c_str(), scans.Header(i).bTimeCorrected, &scans.Header(i));
 }
 
 }  // namespace
@@ -123,14 +130,15 @@ int SaveIntensityAsPseudoAbsorbance() {
 }
 
 int CutSixChannelScans(float r1, float r2) {
-  if (nScans <= 0 || !pnScanPoints || !ppScanRadius || pnScanPoints[1] < 1) return 0;
-  if (r2 < r1 || r1 < ppScanRadius[1][1] || r2 > ppScanRadius[1][pnScanPoints[1]]) return 0;
+  const ScanSetView scans = LoadedScans();
+  if (nScans <= 0 || !scans.HasPoints() || !scans.HasRadius() || scans.Points(1) < 1) return 0;
+  if (r2 < r1 || r1 < scans.Radius(1)[1] || r2 > scans.Radius(1)[scans.Points(1)]) return 0;
   platform::WaitCursor wait;
   auto align = [](float radius) { return !bInterferenceData || AlignInterferenceScans(0, radius) == 0; };
   int status = 0;
   for (int i = 1; i <= nScans; ++i) {
-    const int n = pnScanPoints[i];
-    if (n < 1 || r1 < ppScanRadius[i][1] || r2 > ppScanRadius[i][n]) break;
+    const int n = scans.Points(i);
+    if (n < 1 || r1 < scans.Radius(i)[1] || r2 > scans.Radius(i)[n]) break;
     const int j1 = FirstBeyond(i, 1, r1);
     const int j2 = FirstBeyond(i, j1, r2);
     if (!align((5.8f + r1) / 2)) {
@@ -154,8 +162,9 @@ int CutSixChannelScans(float r1, float r2) {
 }
 
 int WriteAveragedScan(const std::string& path) {
-  if (nScans <= 0 || nGridPoints < 1 || !pGridRadius || !pGridMeanOverScans || !pScanHeaders) return 1;
+  const ScanSetView scans = LoadedScans();
+  if (nScans <= 0 || nGridPoints < 1 || !pGridRadius || !pGridMeanOverScans || !scans.HasHeaders()) return 1;
   std::vector<float> r = Copy(pGridRadius, 1, nGridPoints), y = Copy(pGridMeanOverScans, 1, nGridPoints);
   return WriteScanFile(path.c_str(), nGridPoints, r.data(), y.data(), nullptr, "averaged",
-                       pScanHeaders[1].bTimeCorrected, &pScanHeaders[1]);
+                       scans.Header(1).bTimeCorrected, &scans.Header(1));
 }

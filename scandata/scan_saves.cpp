@@ -16,6 +16,7 @@
 #include "scandata/file_selection.h"
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 #include "scandata/work_folder.h"
 
@@ -66,9 +67,10 @@ std::string ScanName(int i) { return ppScanFileName[i] ? ppScanFileName[i] : "";
 
 // Points of scan i inside its fit range (1-based first and last).
 void FitRange(int i, int& first, int& last) {
-  first = pnFitFirstPoint && pnFitFirstPoint[i] > 0 ? pnFitFirstPoint[i] : 1;
-  last = pnFitLastPoint && pnFitLastPoint[i] > 0 ? pnFitLastPoint[i] : pnScanPoints[i];
-  if (last > pnScanPoints[i]) last = pnScanPoints[i];
+  const ScanSetView scans = LoadedScans();
+  first = scans.HasFitRange() && scans.FitFirst(i) > 0 ? scans.FitFirst(i) : 1;
+  last = scans.HasFitRange() && scans.FitLast(i) > 0 ? scans.FitLast(i) : scans.Points(i);
+  if (last > scans.Points(i)) last = scans.Points(i);
 }
 
 // 1-based copy of src[first..last] (the writer's views may change what they show).
@@ -105,17 +107,17 @@ int SaveSetRows(const std::string& path, char marker, float** values, const char
     int first = 0, last = 0;
     FitRange(i, first, last);
     if (last < first) continue;
-    std::vector<float> r = Copy(ppScanRadius[i], first, last);
+    std::vector<float> r = Copy(LoadedScans().Radius(i), first, last);
     std::vector<float> y = Copy(values[i], first, last);
     std::vector<float> ref;
-    const bool withThird = third && ppScanStdDev && ppScanStdDev[i];
-    if (withThird) ref = Copy(ppScanStdDev[i], first, last);
+    const bool withThird = third && LoadedScans().HasStdDev() && LoadedScans().StdDev(i);
+    if (withThird) ref = Copy(LoadedScans().StdDev(i), first, last);
     if (convert && withThird)
       for (std::size_t k = 1; k < y.size(); ++k) y[k] = static_cast<float>(std::log10(ref[k] / y[k]));
     const std::string comment = commentHead + ScanName(i);
     if (!overwrite.Allowed(file)) return 1;
     WriteScanFile(file.c_str(), last - first + 1, r.data(), y.data(), withThird ? ref.data() : nullptr,
-                  comment.c_str(), pScanHeaders[i].bTimeCorrected, &pScanHeaders[i]);
+                  comment.c_str(), LoadedScans().Header(i).bTimeCorrected, &LoadedScans().Header(i));
   }
   return 0;
 }
@@ -161,7 +163,7 @@ int SaveFittedDlsSets(const std::string& path) {
     int first = 0, last = 0;
     FitRange(i, first, last);
     if (last < first) continue;
-    std::vector<float> lag = Copy(ppScanRadius[i], first, last);
+    std::vector<float> lag = Copy(LoadedScans().Radius(i), first, last);
     std::vector<float> y = Copy(ppScanFit[i], first, last);
     if (!overwrite.Allowed(file)) return 1;
     const DlsSaveNoise noise = AskDlsSaveNoise();
@@ -193,7 +195,7 @@ void MoveDataFolder(const std::string& path) {
   const PathParts chosen = SplitPath(path);
   CopyToBuffer(szDataDrive, kPathChars, chosen.drive);
   CopyToBuffer(szDataDir, kPathChars, chosen.dir);
-  const PathParts earliest = SplitPath(ScanName(pnScanOrder[1]));
+  const PathParts earliest = SplitPath(ScanName(LoadedScans().ByTime(1)));
   const std::string name = bOldFilenameConvention ? earliest.name + ".~p" : "~tmppars" + earliest.ext;
   CopyToBuffer(szTmpParsFile, kPathChars, chosen.drive + chosen.dir + name);
 }
@@ -208,6 +210,7 @@ namespace {
 
 template <class NameOf>
 int SaveRawScans(const std::string& path, NameOf nameOf) {
+  const ScanSetView scans = LoadedScans();
   if (RefuseDls() || nScans <= 0) return 1;
   // Before the data folder moves there.
   if (FolderRefuses(path, "raw data not saved")) return 1;
@@ -217,13 +220,13 @@ int SaveRawScans(const std::string& path, NameOf nameOf) {
   for (int i = 1; i <= nScans; ++i) {
     const PathParts own = SplitPath(ScanName(i));
     const std::string file = folder + nameOf(i, own) + own.ext;
-    const int n = pnScanPoints[i];
-    std::vector<float> r = Copy(ppScanRadius[i], 1, n);
-    std::vector<float> y = Copy(ppScanSignal[i], 1, n);
+    const int n = scans.Points(i);
+    std::vector<float> r = Copy(scans.Radius(i), 1, n);
+    std::vector<float> y = Copy(scans.Signal(i), 1, n);
     std::vector<float> ref;
-    if (bIntensityData && ppScanStdDev && ppScanStdDev[i]) ref = Copy(ppScanStdDev[i], 1, n);
+    if (bIntensityData && scans.HasStdDev() && scans.StdDev(i)) ref = Copy(scans.StdDev(i), 1, n);
     WriteScanFile(file.c_str(), n, r.data(), y.data(), ref.empty() ? nullptr : ref.data(), "",
-                  pScanHeaders[i].bTimeCorrected, &pScanHeaders[i]);
+                  scans.Header(i).bTimeCorrected, &scans.Header(i));
   }
   TakeDataNameFromParameterFile();
   return 0;
@@ -253,18 +256,19 @@ int SaveFittedScans(const std::string& path, bool convertToAbsorbance) {
 }
 
 int SaveAlignedInterferenceData(const std::string& path) {
+  const ScanSetView scans = LoadedScans();
   if (nScans <= 0) return 0;
   if (FolderRefuses(path, "aligned data not saved")) return 1;
   platform::WaitCursor wait;
   for (int i = 1; i <= nScans; ++i) {
-    if (!ppScanRadius[i] || !ppScanSignal[i] || pnScanPoints[i] < 1) continue;
+    if (!scans.Radius(i) || !scans.Signal(i) || scans.Points(i) < 1) continue;
     const std::string file = DerivedScanFilePath(path, ScanName(i), 'a');
-    const int n = pnScanPoints[i];
-    std::vector<float> r = Copy(ppScanRadius[i], 1, n);
-    std::vector<float> y = Copy(ppScanSignal[i], 1, n);
+    const int n = scans.Points(i);
+    std::vector<float> r = Copy(scans.Radius(i), 1, n);
+    std::vector<float> y = Copy(scans.Signal(i), 1, n);
     const std::string comment = "aligned " + ScanName(i);
     WriteScanFile(file.c_str(), n, r.data(), y.data(), nullptr, comment.c_str(),
-                  pScanHeaders[i].bTimeCorrected, &pScanHeaders[i]);
+                  scans.Header(i).bTimeCorrected, &scans.Header(i));
   }
   return 0;
 }
@@ -275,6 +279,7 @@ int SaveResiduals(const std::string& path) {
 }
 
 int SaveTINoise(const std::string& path) {
+  const ScanSetView scans = LoadedScans();
   if (RefuseDls()) return 1;
   if (nScans <= 0 || !pTINoise || !pGridRadius || nGridFitLast < nGridFitFirst || nGridFitFirst < 1) return 0;
   const PathParts chosen = SplitPath(path);
@@ -288,19 +293,20 @@ int SaveTINoise(const std::string& path) {
   }
   if (!SingleOverwriteAllowed(file)) return 1;
   WriteScanFile(file.c_str(), static_cast<int>(r.size()) - 1, r.data(), y.data(), nullptr,
-                "time-independent noise ", pScanHeaders[1].bTimeCorrected, &pScanHeaders[1]);
+                "time-independent noise ", scans.Header(1).bTimeCorrected, &scans.Header(1));
   return 0;
 }
 
 int SaveRINoise(const std::string& path) {
+  const ScanSetView scans = LoadedScans();
   if (RefuseDls()) return 1;
   if (nScans <= 0 || !pRINoise) return 0;
   const PathParts chosen = SplitPath(path);
   const std::string file = chosen.drive + chosen.dir + chosen.name + SplitPath(ScanName(1)).ext;
   std::vector<float> x(1, 0.0f), y(1, 0.0f);
   for (int k = 1; k <= nScans; ++k) {
-    const int j = pnScanOrder[k];
-    x.push_back(static_cast<float>(pScanHeaders[j].dRecordedTime));
+    const int j = scans.ByTime(k);
+    x.push_back(static_cast<float>(scans.Header(j).dRecordedTime));
     y.push_back(pRINoise[j]);
   }
   if (!SingleOverwriteAllowed(file)) return 1;
@@ -315,7 +321,7 @@ int SaveRawData(const std::string& path) {
 
 int SaveRawDataWithSpeedNames(const std::string& path) {
   return SaveRawScans(path, [](int i, const PathParts& own) {
-    const ScanHeader& h = pScanHeaders[i];
+    const ScanHeader& h = LoadedScans().Header(i);
     return SpeedFileName(own.name, h.fRpm, h.fWavelength, h.cType == 'W');
   });
 }
@@ -336,13 +342,14 @@ std::string SpeedFileName(const std::string& name, float rpm, float wavelength, 
 }
 
 int SaveModifiedScan(int scan, int point, bool overwrite) {
-  if (scan < 1 || scan > nScans || point < 1 || point > pnScanPoints[scan]) return 1;
+  const ScanSetView scans = LoadedScans();
+  if (scan < 1 || scan > nScans || point < 1 || point > scans.Points(scan)) return 1;
   int k = 1;
-  while (k <= nScans && pnScanOrder[k] != scan) ++k;
+  while (k <= nScans && scans.ByTime(k) != scan) ++k;
   if (k > nTmpFileNames || !ppTmpFileName || !ppTmpFileName[k]) return 1;
 
   const std::string own = ScanName(scan);
-  const std::string comment = pScanHeaders[scan].szComment;
+  const std::string comment = scans.Header(scan).szComment;
   const std::string text = comment.size() >= 50 ? "_modified from " + own : comment + "_modified from " + own;
   if (!overwrite) {
     const PathParts name = SplitPath(own);
@@ -357,16 +364,16 @@ int SaveModifiedScan(int scan, int point, bool overwrite) {
     CopyToBuffer(ppScanFileName[scan], kPathChars, renamed);
     CopyToBuffer(ppTmpFileName[k], kPathChars, listedPath);
   }
-  const int n = pnScanPoints[scan];
+  const int n = scans.Points(scan);
   std::vector<float> r(1, 0.0f), y(1, 0.0f), third(1, 0.0f);
-  const bool withThird = bIntensityData && ppScanStdDev && ppScanStdDev[scan];
+  const bool withThird = bIntensityData && scans.HasStdDev() && scans.StdDev(scan);
   for (int p = 1; p <= n; ++p) {
     if (p == point) continue;
-    r.push_back(ppScanRadius[scan][p]);
-    y.push_back(ppScanSignal[scan][p]);
-    if (withThird) third.push_back(ppScanStdDev[scan][p]);
+    r.push_back(scans.Radius(scan)[p]);
+    y.push_back(scans.Signal(scan)[p]);
+    if (withThird) third.push_back(scans.StdDev(scan)[p]);
   }
   WriteScanFile(ppTmpFileName[k], n - 1, r.data(), y.data(), withThird ? third.data() : nullptr, text.c_str(),
-                pScanHeaders[scan].bTimeCorrected, &pScanHeaders[scan]);
+                scans.Header(scan).bTimeCorrected, &scans.Header(scan));
   return 0;
 }

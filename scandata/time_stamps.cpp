@@ -23,6 +23,7 @@
 #include "scandata/list_files.h"
 #include "scandata/path_parts.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 
 namespace {
@@ -81,12 +82,13 @@ std::vector<float> Copy(const float* a, int n) {
 }  // namespace
 
 bool AllScansTimeCorrected(std::uint8_t* mixed) {
+  const ScanSetView scans = LoadedScans();
   *mixed = 0;
   if (nScans <= 0) return true;
   if (bFluorescenceData && xTimeDilationThreshold > 1.001) return true;
   bool earliestTagged = false, result = false;
   for (int k = 1; k <= nScans; ++k) {
-    const bool tagged = Tagged(pScanHeaders[pnScanOrder[k]]);
+    const bool tagged = Tagged(scans.Header(scans.ByTime(k)));
     if (k == 1)
       earliestTagged = tagged;
     else if (k == nScans)
@@ -98,6 +100,7 @@ bool AllScansTimeCorrected(std::uint8_t* mixed) {
 }
 
 double ReportTimeStampOutliers(bool show, std::uint8_t* failed, double** recorded, double** file) {
+  const ScanSetView scans = LoadedScans();
   *failed = 0;
   if (nScans < 2) return 1.0;
   bChangedSinceRun = 1;
@@ -120,9 +123,9 @@ double ReportTimeStampOutliers(bool show, std::uint8_t* failed, double** recorde
     return 1.0;
   }
   std::vector<double> rec(static_cast<std::size_t>(n) + 1, 0.0), fil(static_cast<std::size_t>(n) + 1, 0.0);
-  const double t0 = pScanHeaders[pnScanOrder[1]].dRecordedTime;
+  const double t0 = scans.Header(scans.ByTime(1)).dRecordedTime;
   fil[n] = last.seconds - first.seconds;
-  rec[n] = pScanHeaders[pnScanOrder[n]].dRecordedTime - t0;
+  rec[n] = scans.Header(scans.ByTime(n)).dRecordedTime - t0;
   const double factor = rec[n] >= kMinRecordedSpan ? fil[n] / rec[n] : 0.0;
 
   std::string report = "t1 = " + first.date + "\n";
@@ -135,7 +138,7 @@ double ReportTimeStampOutliers(bool show, std::uint8_t* failed, double** recorde
       return 1.0;
     }
     fil[k] = s.seconds - first.seconds;
-    rec[k] = pScanHeaders[pnScanOrder[k]].dRecordedTime - t0;
+    rec[k] = scans.Header(scans.ByTime(k)).dRecordedTime - t0;
     if (factor > 0) {
       const double projection = factor * rec[k];
       std::string line = ScanLine(k, s, fil[k], rec[k], projection);
@@ -179,7 +182,7 @@ double ReportTimeStampOutliers(bool show, std::uint8_t* failed, double** recorde
 
 bool CheckTimeStamps() {
   if (bEquilibriumData) {
-    for (int i = 1; i <= nScans; ++i) pScanHeaders[i].bTimeCorrected = 1;
+    for (int i = 1; i <= nScans; ++i) EditLoadedScans().Header(i).bTimeCorrected = 1;
     return false;
   }
   std::uint8_t mixed = 0;
@@ -196,7 +199,7 @@ bool CheckTimeStamps() {
   if (factor <= 0.1) {
     if (!AskYesNo(kCaption, "Attention: no time stamp information available - enter manually (version# >= 6)?"))
       return false;
-    const float rpm = pScanHeaders[pnScanOrder[nScans]].fRpm;
+    const float rpm = LoadedScans().Header(LoadedScans().ByTime(nScans)).fRpm;
     const float proposed = 1.0f + 0.0091f * (rpm / 15000.0f) * (rpm / 15000.0f);
     float typed = proposed;
     if (!InputFloat(&typed, proposed, true, "dilation factor", kCaption)) return false;
@@ -221,22 +224,22 @@ bool CheckTimeStamps() {
   const std::string tag = StringPrintf(manual ? "[TIMESTAMP CORRECTED %f (manual)]" : "[TIMESTAMP CORRECTED %f]", factor);
   std::vector<ScanHeader> corrected(static_cast<std::size_t>(n) + 1);
   for (int k = 1; k <= n; ++k) {
-    const int i = pnScanOrder[k];
-    ScanHeader h = pScanHeaders[i];
+    const int i = LoadedScans().ByTime(k);
+    ScanHeader h = LoadedScans().Header(i);
     h.dTime *= factor;
     h.dRecordedTime *= factor;
     h.dTimeCopy *= factor;
     h.dW2t *= factor;
     h.bTimeCorrected = 1;
-    const std::string comment = tag + pScanHeaders[i].szComment;
-    const int points = pnScanPoints[i];
+    const std::string comment = tag + LoadedScans().Header(i).szComment;
+    const int points = LoadedScans().Points(i);
     // The writer's views would zero tiny values in the arrays they show: the loaded data are
     // written from copies.  Intensity scans hold the file's columns swapped (the model fits the
     // second channel): they go back in the order of the file read.
-    const float* second = ppScanSignal[i];
-    const float* third = ppScanStdDev[i];
+    const float* second = LoadedScans().Signal(i);
+    const float* third = LoadedScans().StdDev(i);
     if (bIntensityData && third) std::swap(second, third);
-    std::vector<float> r = Copy(ppScanRadius[i], points);
+    std::vector<float> r = Copy(LoadedScans().Radius(i), points);
     std::vector<float> y = Copy(second, points);
     std::vector<float> z = Copy(third, points);
     if (WriteScanFile(paths[k].c_str(), points, r.data(), y.data(), third ? z.data() : nullptr, comment.c_str(),
@@ -245,7 +248,7 @@ bool CheckTimeStamps() {
     corrected[k] = h;
   }
   for (int k = 1; k <= n; ++k) {
-    ScanHeader& h = pScanHeaders[pnScanOrder[k]];
+    ScanHeader& h = EditLoadedScans().Header(LoadedScans().ByTime(k));
     h.dTime = corrected[k].dTime;
     h.dRecordedTime = corrected[k].dRecordedTime;
     h.dTimeCopy = corrected[k].dTimeCopy;
@@ -263,8 +266,9 @@ bool RestoreTimeAndW2tFromFileTimes() {
   if (nTmpFileNames != nScans) return false;
   int a = 1;
   while (true) {
-    const std::string question = StringPrintf("using #%d (%s) as reference for t (%f), w^2t", a, ppTmpFileName[a],
-                                        pScanHeaders[pnScanOrder[a]].dRecordedTime);
+    const std::string question =
+        StringPrintf("using #%d (%s) as reference for t (%f), w^2t", a, ppTmpFileName[a],
+                     LoadedScans().Header(LoadedScans().ByTime(a)).dRecordedTime);
     if (AskYesNo("FIX TIME AND W2T", question)) break;
     float typed = static_cast<float>(a);
     if (!InputFloat(&typed, static_cast<float>(a), true, "pick file #", "FIX TIME AND W2T")) return false;
@@ -277,7 +281,7 @@ bool RestoreTimeAndW2tFromFileTimes() {
     CouldNotOpen(ppTmpFileName[a]);
     return false;
   }
-  const ScanHeader ref = pScanHeaders[pnScanOrder[a]];
+  const ScanHeader ref = LoadedScans().Header(LoadedScans().ByTime(a));
   const float omega = ref.fRpm * 0.10471975511965977f;
   const float omega2 = omega * omega;
   for (int k = 1; k <= nScans; ++k) {
@@ -288,7 +292,7 @@ bool RestoreTimeAndW2tFromFileTimes() {
       return false;
     }
     const double dt = s.seconds - reference.seconds;
-    ScanHeader& h = pScanHeaders[pnScanOrder[k]];
+    ScanHeader& h = EditLoadedScans().Header(LoadedScans().ByTime(k));
     h.dTime = ref.dTime + dt;
     h.dRecordedTime = ref.dRecordedTime + dt;
     h.dTimeCopy = ref.dTimeCopy + dt;

@@ -11,6 +11,7 @@
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
 #include "scandata/scan_saves.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 #include "speedprofile/rotor_speed_profile.h"
 
@@ -22,31 +23,33 @@ double RotorStretchModule(float rotor) {
 }
 
 int SaveUnstretchedScans(double module, const std::string& destination, bool maintainField) {
+  const ScanSetView scans = LoadedScans();
   if (bDLSData) {
     PlayInfoSound();
     platform::MessageBox("ERROR", "not implemented for DLS data", platform::Icon::None, platform::Buttons::OK,
                          true);
     return 1;
   }
-  if (nScans <= 0 || !pnScanPoints || !ppScanRadius || !ppScanSignal || !pScanHeaders || pnScanPoints[1] < 1)
+  if (nScans <= 0 || !scans.HasPoints() || !scans.HasRadius() || !scans.HasSignal() || !scans.HasHeaders() ||
+      scans.Points(1) < 1)
     return 1;
   platform::WaitCursor wait;
-  const double m = (static_cast<double>(ppScanRadius[1][1]) + ppScanRadius[1][pnScanPoints[1]]) / 2;
+  const double m = (static_cast<double>(scans.Radius(1)[1]) + scans.Radius(1)[scans.Points(1)]) / 2;
   MoveDataFolder(destination);
   const PathParts to = SplitPath(destination);
   const std::string folder = to.drive + to.dir;
   for (int i = 1; i <= nScans; ++i) {
-    ScanHeader header = pScanHeaders[i];
+    ScanHeader header = scans.Header(i);
     const double k = header.fRpm / 1000.0;
     const double shift = -module * k * k;
-    const int n = pnScanPoints[i];
+    const int n = scans.Points(i);
     std::vector<float> r(1, 0.0f), y(1, 0.0f), third;
     for (int p = 1; p <= n; ++p) {
-      r.push_back(static_cast<float>(ppScanRadius[i][p] + shift));
-      y.push_back(ppScanSignal[i][p]);
+      r.push_back(static_cast<float>(scans.Radius(i)[p] + shift));
+      y.push_back(scans.Signal(i)[p]);
     }
-    const bool withThird = bIntensityData && ppScanStdDev && ppScanStdDev[i];
-    if (withThird) third.assign(ppScanStdDev[i], ppScanStdDev[i] + n + 1);
+    const bool withThird = bIntensityData && scans.HasStdDev() && scans.StdDev(i);
+    if (withThird) third.assign(scans.StdDev(i), scans.StdDev(i) + n + 1);
     if (maintainField && m + shift > 0)
       header.fRpm = static_cast<float>(std::floor(header.fRpm * std::sqrt(m / (m + shift))));
     std::string comment = header.szComment;

@@ -8,6 +8,7 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/prompts.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace calculator {
 
@@ -57,7 +58,7 @@ bool RefuseSignOfS(const char* caption, float s, double buoyancy) {
 float ExperimentTemperature() {
   if (nScans <= 0) return 20.0f;
   if (bDLSData) return xTemperatureK - 273.15f;
-  return pScanHeaders[nScans].fTemperature;
+  return LoadedScans().Header(nScans).fTemperature;
 }
 
 float RelativeViscosityFromPoise(float poise) { return static_cast<float>(poise * 99.80039920159682); }

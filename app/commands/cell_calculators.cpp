@@ -20,6 +20,7 @@
 #include "plot/clipboard_export.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 using calculator::Ask;
 using calculator::Format;
@@ -47,7 +48,7 @@ void CmCalcBoundaryBroadening(CommandWindow& w) {
   if (meniscus == 0 && !Ask(&meniscus, 6.2f, "enter meniscus (cm)", kCaption)) return;
   if (bottom == 0 && !Ask(&bottom, 7.2f, "enter bottom (cm)", kCaption)) return;
   float rpm = 0, massKDa = 0, vbar = 0, density = 0, temperature = 0, s = 0, spread = 0;
-  if (!Ask(&rpm, nScans > 0 ? pScanHeaders[1].fRpm : 50000.0f, "enter rotor speed (rpm)", kCaption) ||
+  if (!Ask(&rpm, nScans > 0 ? LoadedScans().Header(1).fRpm : 50000.0f, "enter rotor speed (rpm)", kCaption) ||
       !Ask(&massKDa, 1000, "enter molar mass [kDa]", kCaption) ||
       !Ask(&vbar, VBAR, "enter partial specific volume [ml/g]", kCaption) ||
       !Ask(&density, fBufferDensity, "enter buffer density [g/ml]", kCaption) ||
@@ -77,9 +78,9 @@ void CmCalcRadialDilution(CommandWindow& w) {
   if (!Ask(&s, 5, "enter s-value [Da]", kCaption)) return;
   // x = s omega^2 t of the last scan in time; the fractions follow from it alone.
   const double sSeconds = s * 1e-13;
-  const double x = sSeconds * pScanHeaders[pnScanOrder[nScans]].dW2t;
+  const double x = sSeconds * LoadedScans().W2t(LoadedScans().ByTime(nScans));
   double allScans = 0;
-  for (int i = 1; i <= nScans; ++i) allScans += RadialDilutionAveragePlateau(sSeconds * pScanHeaders[i].dW2t);
+  for (int i = 1; i <= nScans; ++i) allScans += RadialDilutionAveragePlateau(sSeconds * LoadedScans().W2t(i));
   allScans /= nScans;
   // A floating species starts at the bottom.
   const bool floating = s < 0;
@@ -113,7 +114,7 @@ void CmCalcRadialDilution(CommandWindow& w) {
 void CmCalcPressure(CommandWindow& w) {
   if (nScans <= 0) return;
   CommandWindow::PromptScope prompts(w);
-  const double omega = AngularVelocity(pScanHeaders[1].fRpm);
+  const double omega = AngularVelocity(LoadedScans().Header(1).fRpm);
   const double middle = (static_cast<double>(Bottom) + Meniscus) / 2;
   const double atBottom = ColumnPressureBar(fBufferDensity, Meniscus, Bottom, omega * omega);
   const double atMiddle = ColumnPressureBar(fBufferDensity, Meniscus, middle, omega * omega);
@@ -146,15 +147,15 @@ void CalculateSwBySecondMoment(CommandWindow& w, bool differential) {
     std::vector<int> timeOrder(static_cast<std::size_t>(nScans));
     for (int i = 1; i <= nScans; ++i) {
       SecondMomentScan& scan = scans[static_cast<std::size_t>(i - 1)];
-      scan.radius = ppScanRadius[i];
-      scan.signal = ppScanSignal[i];
-      scan.points = pnScanPoints[i];
-      scan.fitFirst = pnFitFirstPoint[i];
-      scan.fitLast = pnFitLastPoint[i];
-      scan.time = pScanHeaders[i].dTime;
-      scan.w2t = pScanHeaders[i].dW2t;
-      scan.rpm = pScanHeaders[i].fRpm;
-      timeOrder[static_cast<std::size_t>(i - 1)] = pnScanOrder[i] - 1;
+      scan.radius = LoadedScans().Radius(i);
+      scan.signal = LoadedScans().Signal(i);
+      scan.points = LoadedScans().Points(i);
+      scan.fitFirst = LoadedScans().FitFirst(i);
+      scan.fitLast = LoadedScans().FitLast(i);
+      scan.time = LoadedScans().Time(i);
+      scan.w2t = LoadedScans().W2t(i);
+      scan.rpm = LoadedScans().Header(i).fRpm;
+      timeOrder[static_cast<std::size_t>(i - 1)] = LoadedScans().ByTime(i) - 1;
     }
     SecondMomentResult result;
     const int status = IntegrateSecondMoments(scans, timeOrder, Meniscus, FitRightLim, differential, &result);
@@ -169,8 +170,8 @@ void CalculateSwBySecondMoment(CommandWindow& w, bool differential) {
     for (int i = 1; i <= nScans; ++i) {
       const double plateau = result.plateau[static_cast<std::size_t>(i - 1)];
       const double boundary = result.boundary[static_cast<std::size_t>(i - 1)];
-      for (int k = 1; k <= pnScanPoints[i]; ++k)
-        ppScanFit[i][k] = ppScanRadius[i][k] > boundary ? static_cast<float>(plateau) : 0.0f;
+      for (int k = 1; k <= LoadedScans().Points(i); ++k)
+        ppScanFit[i][k] = LoadedScans().Radius(i)[k] > boundary ? static_cast<float>(plateau) : 0.0f;
     }
     const int rows = static_cast<int>(result.tableTime.size());
     std::vector<float> time(static_cast<std::size_t>(rows) + 1), s(static_cast<std::size_t>(rows) + 1);

@@ -29,6 +29,7 @@
 #include "plot/distribution_plot.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 using namespace model_commands;
 
@@ -492,7 +493,7 @@ bool ContinuousBase(CommandWindow& w, int intendedCommand, GridIn grid) {
 
 void ApplySRange(float low, float high) {
   if (nScans > 0 && MCDsmin > 1000) {
-    const float celsius = bDLSData ? xTemperatureK - 273.15f : pScanHeaders[nScans].fTemperature;
+    const float celsius = bDLSData ? xTemperatureK - 273.15f : LoadedScans().Header(nScans).fTemperature;
     MCDsmin = SFromMD(MCDsmin, DFromM(MCDsmin, celsius), celsius);
     MCDsmax = SFromMD(MCDsmax, DFromM(MCDsmax, celsius), celsius);
   } else {

@@ -29,6 +29,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ void SetUnsetFitLimits(bool applyRight) {
 }
 
 bool ScansPresent() {
-  return nScans > 0 && pnScanOrder && ppScanRadius && pnScanPoints && pnFitFirstPoint && pnFitLastPoint;
+  return nScans > 0 && LoadedScans().HasOrder() && LoadedScans().HasRadius() && LoadedScans().HasPoints() &&
+         LoadedScans().HasFitRange();
 }
 
 // The table of the ls-g*(s) extrapolation: 1/sqrt(t) of each scan time (0 in the last row), the
@@ -87,20 +89,24 @@ void CopyScanTable(CommandWindow& w, ScanTable table) {
     if (CopyExtrapolationTable()) PlayOkSound();
     return;
   }
-  float** values = table == ScanTable::Data  ? ppScanSignal
-                   : table == ScanTable::Fit ? ppScanFit
-                                             : ppScanResidual;
+  const float* const* values = table == ScanTable::Data  ? LoadedScans().SignalRows()
+                               : table == ScanTable::Fit ? ppScanFit
+                                                         : ppScanResidual;
   if (!ScansPresent() || !values) return;
   if (bInterferenceData) {
     // A scan with fewer points than scan 1 leaves its later cells empty.
-    CopyColumnsToClipboard(ppScanRadius[1], values, pnFitFirstPoint[1], pnFitLastPoint[1], nScans,
-                           pnScanOrder, pnScanPoints);
+    CopyColumnsToClipboard(LoadedScans().Radius(1), values, LoadedScans().FitFirst(1),
+                           LoadedScans().FitLast(1), nScans, LoadedScans().Order(),
+                           LoadedScans().PointCounts());
   } else if (table == ScanTable::Residuals) {
     std::vector<int> last(static_cast<std::size_t>(nScans) + 1, 0);
-    for (int s = 1; s <= nScans; ++s) last[static_cast<std::size_t>(s)] = pnFitLastPoint[s] - 1;
-    CopyScanColumnsToClipboard(ppScanRadius, values, pnFitFirstPoint, last.data(), nScans, pnScanOrder);
+    for (int s = 1; s <= nScans; ++s) last[static_cast<std::size_t>(s)] = LoadedScans().FitLast(s) - 1;
+    CopyScanColumnsToClipboard(LoadedScans().RadiusRows(), values, LoadedScans().FitFirsts(), last.data(),
+                               nScans, LoadedScans().Order());
   } else {
-    CopyScanColumnsToClipboard(ppScanRadius, values, pnFitFirstPoint, pnFitLastPoint, nScans, pnScanOrder);
+    const ScanSetView scans = LoadedScans();
+    CopyScanColumnsToClipboard(scans.RadiusRows(), values, scans.FitFirsts(), scans.FitLasts(), nScans,
+                               scans.Order());
   }
   if (table != ScanTable::Residuals) PlayOkSound();
 }
@@ -112,12 +118,12 @@ void CmCopyResidualsTable(CommandWindow& w) { CopyScanTable(w, ScanTable::Residu
 // The elapsed time and the radially invariant noise of every scan, in time order.
 void CmCopyRINoiseTable(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  if (!ScansPresent() || !blocalFitRINoise || !pRINoise || !pScanHeaders) return;
+  if (!ScansPresent() || !blocalFitRINoise || !pRINoise || !LoadedScans().HasHeaders()) return;
   SetUnsetFitLimits(false);
   std::vector<float> times(static_cast<std::size_t>(nScans) + 1, 0.0f), noise(times);
   for (int k = 1; k <= nScans; ++k) {
-    const int s = pnScanOrder[k];
-    times[static_cast<std::size_t>(k)] = static_cast<float>(pScanHeaders[s].dTime);
+    const int s = LoadedScans().ByTime(k);
+    times[static_cast<std::size_t>(k)] = static_cast<float>(LoadedScans().Time(s));
     noise[static_cast<std::size_t>(k)] = pRINoise[s];
   }
   const float* columns[] = {nullptr, noise.data()};

@@ -33,6 +33,7 @@
 #include "scandata/path_parts.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/work_folder.h"
 
 namespace {
@@ -153,7 +154,7 @@ void CmChangeCell(CommandWindow& w) {
   if (nScans <= 0) CmLoadNewFiles(w);
   if (nScans <= 0) return;
   BuildFileListFromScans(0);
-  float cell = static_cast<float>(pScanHeaders[pnScanOrder[1]].nCell);
+  float cell = static_cast<float>(LoadedScans().Header(LoadedScans().ByTime(1)).nCell);
   {
     CommandWindow::PromptScope prompts(w);
     InputFloat(&cell, cell, true, "cell number:", "LOAD DATA");

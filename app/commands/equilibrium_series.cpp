@@ -28,6 +28,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/path_parts.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -38,21 +39,21 @@ bool Ask(const char* caption, const std::string& question) {
          platform::IDYES;
 }
 
-int Krpm(int scan) { return static_cast<int>(std::floor(pScanHeaders[scan].fRpm / 1000.0f)); }
+int Krpm(int scan) { return static_cast<int>(std::floor(LoadedScans().Header(scan).fRpm / 1000.0f)); }
 
 bool AutoAcceptRunning() { return bRealtimeUpdate && bEqTestAutoAccept; }
 
 // The first point whose radius exceeds rMin and the last whose radius is below rMax; an index
 // stays when no point qualifies.
 void RangeFromRadii(int scan, float rMin, float rMax, int* first, int* last) {
-  const int n = pnScanPoints[scan];
+  const int n = LoadedScans().Points(scan);
   for (int p = 1; p <= n; ++p)
-    if (ppScanRadius[scan][p] > rMin) {
+    if (LoadedScans().Radius(scan)[p] > rMin) {
       *first = p;
       break;
     }
   for (int p = n; p >= 1; --p)
-    if (ppScanRadius[scan][p] < rMax) {
+    if (LoadedScans().Radius(scan)[p] < rMax) {
       *last = p;
       break;
     }
@@ -65,7 +66,7 @@ SeriesAnswer SelectOneSeries(CommandWindow& w, int i) {
   for (;;) {
     const int first = ppEqSeriesScans[i][1];
     const int latest = ppEqSeriesScans[i][pnEqSeriesScans[i]];
-    const int n = pnScanPoints[latest];
+    const int n = LoadedScans().Points(latest);
     int& a = pnEqSeriesFirstPoint[i];
     int& b = pnEqSeriesLastPoint[i];
     if (a < 1) a = 1;
@@ -78,7 +79,7 @@ SeriesAnswer SelectOneSeries(CommandWindow& w, int i) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "cell %d, %.0f nm, %d krpm\nInclude this (cell/wl) series in time-course plot?",
-                    pScanHeaders[first].nCell, pScanHeaders[first].fWavelength, Krpm(first));
+                    LoadedScans().Header(first).nCell, LoadedScans().Header(first).fWavelength, Krpm(first));
       if (!Ask(kCaption, text)) {
         AppendEqSeriesPair(aEqExcluded, first);
         pbEqSeriesIncluded[i] = 0;
@@ -94,7 +95,7 @@ SeriesAnswer SelectOneSeries(CommandWindow& w, int i) {
         Krpm(first));
     if (!Ask(kCaption, text)) {
       CommandWindow::PromptScope prompts(w);
-      float rMin = ppScanRadius[latest][a], rMax = ppScanRadius[latest][b];
+      float rMin = LoadedScans().Radius(latest)[a], rMax = LoadedScans().Radius(latest)[b];
       // Cancel on either limit stops the whole test: the user asked for no more questions.
       if (!InputFloatInWindow(&w, &rMin, rMin, true, "r-min:", kCaption) ||
           !InputFloatInWindow(&w, &rMax, rMax, true, "r-max:", kCaption))
@@ -233,7 +234,7 @@ bool ConfirmEquilibriumScan(CommandWindow& w, const std::vector<int>& members, i
   int a = 1, b = 0;
   EqScanFitRange(latest, &a, &b);
   char text[200];
-  const float nm = pScanHeaders[latest].fWavelength, rpm = pScanHeaders[latest].fRpm;
+  const float nm = LoadedScans().Header(latest).fWavelength, rpm = LoadedScans().Header(latest).fRpm;
   if (count <= 1) {
     ShowEqScanSidePlot(latest, a, b);
     w.RequestRepaint();
@@ -245,7 +246,7 @@ bool ConfirmEquilibriumScan(CommandWindow& w, const std::vector<int>& members, i
   }
   std::vector<float> times(1, 0.0f), rmsd(1, 0.0f);
   for (int j = 1; j < count; ++j) {
-    times.push_back(static_cast<float>(pScanHeaders[members[j]].dTime));
+    times.push_back(static_cast<float>(LoadedScans().Time(members[j])));
     rmsd.push_back(RmsdBetweenScans(members[j], latest));
   }
   ShowEqRmsdSidePlot(times, rmsd, count - 1);

@@ -23,6 +23,7 @@
 #include "platform/core/prompts.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ struct ConfidenceTexts {
 
 long FittedPointCount() {
   long n = 0;
-  for (int s = 1; s <= nScans; ++s) n += pnFitLastPoint[s] - pnFitFirstPoint[s] + 1;
+  for (int s = 1; s <= nScans; ++s) n += LoadedScans().FitLast(s) - LoadedScans().FitFirst(s) + 1;
   return n;
 }
 
@@ -206,7 +207,7 @@ void CmCalculateErrorIn(CommandWindow& w, bool s) {
                              platform::Buttons::YesNo, true) != platform::IDYES)
       return;
   }
-  if (!pnFitFirstPoint || !pnFitLastPoint) {
+  if (!LoadedScans().HasFitRange()) {
     CheckFitPrerequisites();  // says what is missing
     return;
   }

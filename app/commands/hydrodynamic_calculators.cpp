@@ -23,6 +23,7 @@
 #include "numerics/statistics.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 using calculator::Ask;
 using calculator::ExperimentTemperature;
@@ -110,7 +111,7 @@ void CmCalcFrictionalAndAxialRatios(CommandWindow& w) {
 void CmCalcFrictionForce(CommandWindow& w) {
   constexpr const char* kCaption = "CALCULATE HYDRODYNAMIC FRICTIONAL FORCE";
   CommandWindow::PromptScope prompts(w);
-  const float shownRpm = nScans > 0 && !bDLSData ? pScanHeaders[1].fRpm : 50000.0f;
+  const float shownRpm = nScans > 0 && !bDLSData ? LoadedScans().Header(1).fRpm : 50000.0f;
   float s = 0, radius = 0, ratio = 0, rpm = 0, mass = 0, vbar = 0, relVisc = 0;
   if (!Ask(&s, 5, "enter s-value [S]", kCaption) ||
       !Ask(&radius, 7, "enter radius position [cm]", kCaption) ||
@@ -272,7 +273,7 @@ void CmCalcFStatistics(CommandWindow& w) {
   if (nScans > 0) {
     points = 0;
     for (int i = 1; i <= nScans; ++i)
-      points += static_cast<float>(pnFitLastPoint[i] - pnFitFirstPoint[i] + 1);
+      points += static_cast<float>(LoadedScans().FitLast(i) - LoadedScans().FitFirst(i) + 1);
   }
   float level = 0, n1 = 0, n2 = 0;
   if (!Ask(&level, 0.683f, "enter desired confidence level", kCaption) ||

@@ -32,6 +32,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/scan_header.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -133,12 +134,12 @@ bool PrepareEquilibriumTimeRun(CommandWindow& w) {
   CommandWindow::PromptScope prompts(w);
   if (!RunSimAppEqParamsDialog(w.Transfers().SimAppEqTransfer)) return false;
   if (bContinueHistory) {
-    if (nScans <= 0 || !pScanHeaders || !pnScanOrder) {
+    if (nScans <= 0 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder()) {
       Tell("sorry, no scan files are loaded, simulating from rest at 0 rpm");
       bContinueHistory = 0;
       xInitialRpm = 0;
     } else {
-      xInitialRpm = pScanHeaders[pnScanOrder[nScans]].fRpm;
+      xInitialRpm = LoadedScans().Header(LoadedScans().ByTime(nScans)).fRpm;
     }
   }
   if (bUseLoadedScans) {

@@ -26,6 +26,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ bool Vbar20FollowsVbar() {
 
 // The mean temperature of the scans (C), or 20 without scans and for light-scattering data.
 double MeanScanTemperature() {
-  if (nScans <= 0 || bDLSData || !pScanHeaders) return 20;
+  if (nScans <= 0 || bDLSData || !LoadedScans().HasHeaders()) return 20;
   double sum = 0;
-  for (int i = 1; i <= nScans; ++i) sum += pScanHeaders[i].fTemperature;
+  for (int i = 1; i <= nScans; ++i) sum += LoadedScans().Header(i).fTemperature;
   return sum / nScans;
 }
 

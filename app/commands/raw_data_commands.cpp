@@ -24,6 +24,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/raw_data_tools.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void CmAddConstantTimeAndW2t(CommandWindow& w) {
   Tell("TIME OFFSET", "correct time and w^2t entry of file (e.g. after power failure)");
   float dt = 0;
   if (!Ask(w, &dt, 0, "elapsed time offset (sec)", "TIME OFFSET")) return;
-  const double omega = 2 * PI / 60 * pScanHeaders[1].fRpm;
+  const double omega = 2 * PI / 60 * LoadedScans().Header(1).fRpm;
   float dw2t = static_cast<float>(omega * omega * dt);
   if (!Ask(w, &dw2t, dw2t, "elapsed w^2t offset (rad^2/sec)", "TIME OFFSET")) return;
   AddTimeOffsets(dt, dw2t);

@@ -37,6 +37,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -164,19 +165,21 @@ void WizardBox(const char* text) {
 
 // The rms of fit - data over the first (meniscus) or last (bottom) tenth of every scan's fit range.
 float EdgeRms(bool meniscusSide) {
-  if (!ppScanFit || !ppScanSignal || !pnFitFirstPoint || !pnFitLastPoint) return 0;
+  if (!ppScanFit || !LoadedScans().HasSignal() || !LoadedScans().HasFitRange() ||
+      !LoadedScans().HasFitRange())
+    return 0;
   double sum = 0;
   long count = 0;
   for (int i = 1; i <= nScans; ++i) {
     const float* fit = ppScanFit[i];
-    const float* data = ppScanSignal[i];
+    const float* data = LoadedScans().Signal(i);
     if (!fit || !data) continue;
-    const int first = pnFitFirstPoint[i], last = pnFitLastPoint[i];
+    const int first = LoadedScans().FitFirst(i), last = LoadedScans().FitLast(i);
     if (last < first) continue;
     const int tenth = (last - first) / 10;
     const int from = meniscusSide ? first : last - tenth;
     const int to = meniscusSide ? first + tenth : last;
-    for (int j = std::max(from, 1); j <= to && j <= pnScanPoints[i]; ++j) {
+    for (int j = std::max(from, 1); j <= to && j <= LoadedScans().Points(i); ++j) {
       const double d = fit[j] - data[j];
       sum += d * d;
       ++count;
@@ -241,14 +244,16 @@ bool CheckMaxGradient(CommandWindow& w) {
   if (bFluorescenceData) return true;
   if (Meniscus == 0 || Bottom == 0 || FitLeftLim == 0 || FitRightLim == 0) return true;
   if (!(Meniscus < FitLeftLim && FitLeftLim < FitRightLim && FitRightLim < Bottom)) return true;
-  if (!pnFitFirstPoint || !pnFitLastPoint || !pnScanPoints || !ppScanRadius || !ppScanSignal) return true;
+  if (!LoadedScans().HasFitRange() || !LoadedScans().HasPoints() || !LoadedScans().HasRadius() ||
+      !LoadedScans().HasSignal())
+    return true;
   for (int i = 1; i <= nScans; ++i) {
-    const float* r = ppScanRadius[i];
-    const float* y = ppScanSignal[i];
+    const float* r = LoadedScans().Radius(i);
+    const float* y = LoadedScans().Signal(i);
     if (!r || !y) continue;
     // Four slopes from point j reach point j + 4, the last point but one at most.
-    const int last = std::min(pnFitLastPoint[i], pnScanPoints[i] - 5);
-    for (int j = std::max(pnFitFirstPoint[i], 1); j <= last; ++j) {
+    const int last = std::min(LoadedScans().FitLast(i), LoadedScans().Points(i) - 5);
+    for (int j = std::max(LoadedScans().FitFirst(i), 1); j <= last; ++j) {
       bool allSteep = true;
       float steepest = 0;
       for (int k = 0; k < 4; ++k) {
