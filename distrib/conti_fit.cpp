@@ -215,7 +215,11 @@ int StartSearch(bool resetStartRmsd) {
     RunContiSed();
     CalculateRmsd();
     RequestEvaluationRepaint();
+    return n;
   }
+  // The evaluations say what they are by their settings; the mark a Monte-Carlo run leaves on the
+  // stored state ends with a search as with the next Run.
+  bInContiSimplex = 0;
   return n;
 }
 
@@ -368,13 +372,13 @@ float ContiSimplexSim(float* v) {
   NoteKernelReusePoint(v);
   xContiSSR = 1e10;
   const bool stopPending = bStopRequest != 0;  // a key between evaluations is not lost by the run
-  bInContiSimplex = 1;
   if (bZoneCentrifugation) DisplayBestContiParams();
-  RunContiSed();
+  ContiRunSettings evaluation = ContiRunSettingsFromGlobals();
+  evaluation.fitEvaluation = true;
+  RunContiSed(evaluation);
   WriteDebugLog("\n start CalculateppAFit in ContiSimplexSim");
   CalculateppAFit();
   WriteDebugLog(" --> done");
-  bInContiSimplex = 0;
   // A run that solves no Lamm equation polls nothing itself: the key is taken here.
   if (KeyWasPressed()) bStopRequest = 1;
   if (bStopRequest || stopPending) {

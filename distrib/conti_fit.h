@@ -5,7 +5,7 @@
 // The distribution values are solved linearly by every evaluation; this fit refines the model's
 // non-linear parameters (meniscus, bottom, f/f0 and the terms of conti_fit_params.h) by the rmsd
 // of the scans.  One evaluation (ContiSimplexSim) is one distribution run on the grid and blocks
-// set up at the start (conti_run.h, with bInContiSimplex): kernels, normal equations and the
+// set up at the start (conti_run.h, with the settings of a fit's evaluation): kernels, normal equations and the
 // unregularized non-negative solution; only the evaluation after the search (bContiFitFinalRun)
 // is regularized.  The search is restarted Nelder-Mead (fit/nelder_mead.h) until the rmsd and
 // every parameter settle within xFitTolerance, then the search's last simplex goes on at a
@@ -45,7 +45,7 @@
 bool ContiSimplexFit();
 
 // The objective.  1e10 at once while bAbortFit is set.  Otherwise the vector is applied
-// (UnpackContiFitParams), xContiSSR = 1e10, the distribution run with bInContiSimplex and its
+// (UnpackContiFitParams), xContiSSR = 1e10, the distribution run as a fit's evaluation and its
 // fitted curves (CalculateppAFit); a stop request pending before or raised during the run sets
 // bUserInterrupted, bFitInterrupted and bAbortFit and is cleared.  Returns and stores in xRmsd
 // sqrt(xContiSSR / ((nGridFitLast - nGridFitFirst + 1) nScans)) (the untransformed rmsd with
