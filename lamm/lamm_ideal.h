@@ -55,6 +55,7 @@
 #include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
+#include "lamm/period_step_operator.h"
 #include "lamm/radial_grids.h"
 #include "lamm/run_guard.h"
 #include "lamm/solver_loader_settings.h"
@@ -366,6 +367,7 @@ struct CLammWorkState {
   double* CLpPeriodPivot = nullptr;  // factorisation of L_T
   double* CLpPeriodMult = nullptr;
   double* CLpPeriodSub = nullptr;
+  PeriodStepOperator CLHatPeriodStep;  // the whole-period step c -> L_T^-1 B_T c, made with L_T's factors
   double CLxSpeciesRate = 0;  // omega^2 s, 1/s
   double CLxHatRate = 0;      // k, 1/s
   double CLxHatResetTime = 0;

@@ -228,26 +228,19 @@ void CLammIdeal::PrepareHatPeriodStep() {
     const double mass = At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j);
     At(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, i, j) = mass - h * (aEnd * CLpEndSAt[e] - CLpEndCAt[e]);
   }
-  // Factorisation of L_T; the pivots are kept as reciprocals, so that the substitutions of every
-  // whole-period step multiply instead of divide.
-  double* inv = CLpPeriodPivot;
-  double* mult = CLpPeriodMult;
+  // The factors of L_T and the operator of the whole-period step are made once per run.
   std::copy(CLpLeftSub + 1, CLpLeftSub + n + 1, CLpPeriodSub + 1);
-  double piv = CLpLeftDiag[1];
-  bool singular = piv == 0.0 || !std::isfinite(piv);
-  if (singular) ErrorBox("Error 1 in tridag", 0);
-  if (!singular) inv[1] = 1 / piv;
-  for (int i = 2; i <= n && !singular; ++i) {
-    mult[i] = CLpLeftSuper[i - 1] * inv[i - 1];
-    piv = CLpLeftDiag[i] - CLpLeftSub[i] * mult[i];
-    if (piv == 0.0 || !std::isfinite(piv)) {
-      ErrorBox("Error 2 in tridag", 0);
-      singular = true;
-    } else {
-      inv[i] = 1 / piv;
-    }
+  const int status = CLHatPeriodStep.Prepare({CLpRightSub, CLpRightDiag, CLpRightSuper},
+                                             {CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, n);
+  if (status != kBandSolved) {
+    ErrorBox(status == kBandFirstPivot ? "Error 1 in tridag" : "Error 2 in tridag", 0);
+    CLnSingular = 1;
+    return;
   }
-  if (singular) CLnSingular = 1;
+  // The pivots are kept as reciprocals, so that a substitution multiplies instead of dividing.
+  std::copy(CLHatPeriodStep.ReciprocalPivots() + 1, CLHatPeriodStep.ReciprocalPivots() + n + 1,
+            CLpPeriodPivot + 1);
+  std::copy(CLHatPeriodStep.Multipliers() + 1, CLHatPeriodStep.Multipliers() + n + 1, CLpPeriodMult + 1);
 }
 
 void CLammIdeal::SolveHatPeriodStep(const double* rhs, double* result) {
@@ -275,11 +268,12 @@ void CLammIdeal::AdvanceMovingHat(double dt) {
   } else if (changingSolvent) {
     UpdateHatSpeed();
   }
-  const bool prepared = (CLbHatPeriodMode && CLbHatFullPeriod) || (dt == T && t == CLxHatResetTime);
-  if (prepared && !CLbAccelerating && !CLbDynamicGradient && CLnDampedSteps == 0) {
+  const bool wholePeriod = (CLbHatPeriodMode && CLbHatFullPeriod) || (dt == T && t == CLxHatResetTime);
+  const bool prepared = wholePeriod && !CLbAccelerating && !CLbDynamicGradient && CLnDampedSteps == 0 &&
+                        CLHatPeriodStep.Ready();
+  if (prepared) {
     if (!(CLbHatPeriodMode && CLbHatFullPeriod)) SetHatEndpoints(0);
-    TridiagProduct(CLpRightSub, CLpRightDiag, CLpRightSuper, CLpCOld, CLpRhs, n);
-    SolveHatPeriodStep(CLpRhs, CLpC);
+    if (!CLHatPeriodStep.Apply(CLpCOld, CLpC)) CLnSingular = 1;
   } else if (CLnDampedSteps > 0) {
     // Two fully implicit half steps damp what Crank-Nicolson would leave oscillating at the
     // sharp front of a fresh start.
@@ -288,7 +282,7 @@ void CLammIdeal::AdvanceMovingHat(double dt) {
   } else {
     HatStep(tau, dt, 0.5, CLpCOld, CLpC);
   }
-  if (!CLnSingular)
+  if (!CLnSingular && !prepared)
     for (int i = 1; i <= n; ++i)
       if (!std::isfinite(CLpC[i])) {
         CLnSingular = 1;
@@ -616,6 +610,7 @@ void CLammIdeal::SolveMovingHat() {
   if (CLbSedimentingCosolute && CLbInhomogeneousSolvent && !StartCosolute()) return;
   const double T = CLxHatPeriod;
   CLxHatDt = CLxAutoSGridValue == 0 ? CLxDtMaxIncrease : CLxDtMaxIncrease * T;
+  CLHatPeriodStep.Clear();
   if (CLxHatDt >= T) {
     CLxHatDt = T;
     PrepareHatPeriodStep();
