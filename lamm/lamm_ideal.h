@@ -59,6 +59,7 @@
 #include "lamm/radial_grids.h"
 #include "lamm/run_guard.h"
 #include "lamm/solver_loader_settings.h"
+#include "lamm/tridiagonal_lanes.h"
 #include "platform/core/latest_value.h"
 
 struct ScanHeader;
@@ -368,8 +369,9 @@ struct CLammWorkState {
   double* CLpPeriodMult = nullptr;
   double* CLpPeriodSub = nullptr;
   PeriodStepOperator CLHatPeriodStep;  // the whole-period step c -> L_T^-1 B_T c, made with L_T's factors
-  double CLxSpeciesRate = 0;  // omega^2 s, 1/s
-  double CLxHatRate = 0;      // k, 1/s
+  TridiagonalLanes CLHatLanes;         // the solves of the steps that are not whole periods
+  double CLxSpeciesRate = 0;           // omega^2 s, 1/s
+  double CLxHatRate = 0;               // k, 1/s
   double CLxHatResetTime = 0;
   double CLxHatPeriod = 0;
   double CLxHatRatio = 0;
@@ -613,6 +615,9 @@ class CLammIdeal : public LammNumericalOptions,
   void AdvanceMovingHat(double dt);
   // The next step of the start of a run (s).
   double StartStepMovingHat();
+  // CLpCOld = CLpC before a step (the two arrays trade places: CLpC's values are then stale until
+  // the step has written them).
+  void KeepStepStartMovingHat();
   // One step of length dt from reference time tau (s since the last re-basing) with the theta
   // method (1/2 Crank-Nicolson, 1 fully implicit), from[1..n] into to[1..n] (they may be the same).
   void HatStep(double tau, double dt, double theta, const double* from, double* to);

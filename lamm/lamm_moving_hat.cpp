@@ -282,12 +282,6 @@ void CLammIdeal::AdvanceMovingHat(double dt) {
   } else {
     HatStep(tau, dt, 0.5, CLpCOld, CLpC);
   }
-  if (!CLnSingular && !prepared)
-    for (int i = 1; i <= n; ++i)
-      if (!std::isfinite(CLpC[i])) {
-        CLnSingular = 1;
-        break;
-      }
   if (CLnSingular) std::copy(CLpCOld + 1, CLpCOld + n + 1, CLpC + 1);
   LimitPileUp();
 }
@@ -308,8 +302,9 @@ void CLammIdeal::HatStep(double tau, double dt, double theta, const double* from
   const double h0 = (1 - theta) * dt, h1 = theta * dt, a0 = -D / e0, a1 = -D / e1;
   const double* c = from;
   double* rhs = CLpRhs;
-  // Right-hand side (M + h0 A0) c and left matrix M - h1 A1, row by row.
-  for (int i = 1; i <= n; ++i) {
+  // Right-hand side (M + h0 A0) c and left matrix M - h1 A1, row by row; the end rows apart, so
+  // that the rows between have no branch.
+  auto row = [&](int i) {
     const double rd = CLpHatMDiag[i] + h0 * (a0 * CLpHatSDiag[i] - CLpHatCDiag[i]);
     double v = rd * c[i];
     if (i > 1) v += (CLpHatMSub[i] + h0 * (a0 * CLpHatSSub[i] - CLpHatCSub[i])) * c[i - 1];
@@ -318,14 +313,37 @@ void CLammIdeal::HatStep(double tau, double dt, double theta, const double* from
     CLpLeftSub[i] = CLpHatMSub[i] - h1 * (a1 * CLpHatSSub[i] - CLpHatCSub[i]);
     CLpLeftDiag[i] = CLpHatMDiag[i] - h1 * (a1 * CLpHatSDiag[i] - CLpHatCDiag[i]);
     CLpLeftSuper[i] = CLpHatMSuper[i] - h1 * (a1 * CLpHatSSuper[i] - CLpHatCSuper[i]);
+  };
+  row(1);
+  for (int i = 2; i < n; ++i) {
+    const double rd = CLpHatMDiag[i] + h0 * (a0 * CLpHatSDiag[i] - CLpHatCDiag[i]);
+    double v = rd * c[i];
+    v += (CLpHatMSub[i] + h0 * (a0 * CLpHatSSub[i] - CLpHatCSub[i])) * c[i - 1];
+    v += (CLpHatMSuper[i] + h0 * (a0 * CLpHatSSuper[i] - CLpHatCSuper[i])) * c[i + 1];
+    rhs[i] = v;
+    CLpLeftSub[i] = CLpHatMSub[i] - h1 * (a1 * CLpHatSSub[i] - CLpHatCSub[i]);
+    CLpLeftDiag[i] = CLpHatMDiag[i] - h1 * (a1 * CLpHatSDiag[i] - CLpHatCDiag[i]);
+    CLpLeftSuper[i] = CLpHatMSuper[i] - h1 * (a1 * CLpHatSSuper[i] - CLpHatCSuper[i]);
   }
+  if (n > 1) row(n);
   for (int e = 0; e < 8; ++e) {
     int i, j;
     EndEntry(e, n, &i, &j);
     const double mass = At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j);
     At(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, i, j) = mass - h1 * (a1 * CLpEndSAt[e] - CLpEndCAt[e]);
   }
+  // Lanes side by side where the system allows; otherwise the Thomas algorithm, which reports a
+  // bad pivot.  Either way a value that is not finite fails the step.
+  const int solved = CLHatLanes.Solve({CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, rhs, to, n);
+  if (solved == TridiagonalLanes::kNotFinite) CLnSingular = 1;
+  if (solved != TridiagonalLanes::kDeclined) return;
   tridagMovingHat(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, rhs, to, n);
+  if (!CLnSingular)
+    for (int i = 1; i <= n; ++i)
+      if (!std::isfinite(to[i])) {
+        CLnSingular = 1;
+        break;
+      }
 }
 
 // ---- re-basing --------------------------------------------------------------------------------
@@ -338,7 +356,7 @@ void CLammIdeal::ShiftHatGrid() {
                           CLxHatWN, CLxHatWN1, CLxHatWrN1, CLxHatWrN2};
   ReestablishFrameProfile(CLpC, CLpHatR, n, std::exp(CLxHatRate * tau), CLxMeniscus, CLxBottom,
                           CLxHatRate >= 0, CLxS, CLxD, W);
-  std::copy(CLpC + 1, CLpC + n + 1, CLpCOld + 1);
+  // CLpCOld needs no copy: the next step takes its start from CLpC before anything reads it.
   CLpHatR[1] = CLxMeniscus;
   CLpHatR[n] = CLxBottom;
   CLxHatResetTime = CLxT;
@@ -477,7 +495,6 @@ double CLammIdeal::StepMovingHat() {
     if (std::fabs(CLxT - CLxHatResetTime - T) < 1e-10) ShiftHatGrid();
     if (CLxT + dt > CLxHatResetTime + T) dt = CLxHatResetTime + T - CLxT;
     dt = LimitStepToEvents(dt);
-    std::copy(CLpC + 1, CLpC + CLnGrid + 1, CLpCOld + 1);
     if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) {
       CLbOutputDue = false;
       dt = CLxNextCheckTime - CLxT;
@@ -491,6 +508,7 @@ double CLammIdeal::StepMovingHat() {
       return 1;
     }
     const bool first = CLnSteps == 0;
+    KeepStepStartMovingHat();
     AdvanceMovingHat(dt);
     CLxDt = dt;
     AcceptStepMovingHat();
@@ -548,7 +566,6 @@ double CLammIdeal::StepMovingHat() {
     dt = CLxDt;
   }
 
-  std::copy(CLpC + 1, CLpC + CLnGrid + 1, CLpCOld + 1);
   if (!std::isfinite(dt)) {
     CLnGridError = 1;
     return 0;
@@ -558,6 +575,7 @@ double CLammIdeal::StepMovingHat() {
     return 1;
   }
   const double tauStart = t - CLxHatResetTime;
+  KeepStepStartMovingHat();
   AdvanceMovingHat(dt);
   // A negative value at the end the material leaves is halved away, or moved to its neighbour.
   const int n = CLnGrid;
@@ -583,6 +601,11 @@ double CLammIdeal::StepMovingHat() {
   AcceptStepMovingHat();
   if (CLbHatFullPeriod || std::fabs(CLxT - CLxHatResetTime - T) < 1e-10) ShiftHatGrid();
   return 1;
+}
+
+void CLammIdeal::KeepStepStartMovingHat() {
+  // The step writes every value of the new profile: the arrays trade places instead of copying.
+  std::swap(CLpC, CLpCOld);
 }
 
 double CLammIdeal::StartStepMovingHat() {
@@ -611,6 +634,7 @@ void CLammIdeal::SolveMovingHat() {
   const double T = CLxHatPeriod;
   CLxHatDt = CLxAutoSGridValue == 0 ? CLxDtMaxIncrease : CLxDtMaxIncrease * T;
   CLHatPeriodStep.Clear();
+  CLHatLanes.Reserve(CLnGrid);
   if (CLxHatDt >= T) {
     CLxHatDt = T;
     PrepareHatPeriodStep();
