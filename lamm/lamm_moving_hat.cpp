@@ -39,6 +39,28 @@ inline double& At(double* sub, double* diag, double* super, int i, int j) {
   return j == i ? diag[i] : (j < i ? sub[i] : super[i]);
 }
 
+// The rows 2..n-1 of a step: right-hand side (M + h0 (a0 S - C)) c and left matrix
+// M - h1 (a1 S - C).  No array written here is read here (c may be the step's result, which is
+// written later), so that the loop runs several rows at a time.
+void HatStepRows(ConstBandTriple M, ConstBandTriple S, ConstBandTriple C, double h0, double a0, double h1,
+                 double a1, const double* c, double* rhs, BandTriple left, int n) {
+  const double *ml = M.lower, *md = M.diag, *mu = M.upper;
+  const double *sl = S.lower, *sd = S.diag, *su = S.upper;
+  const double *cl = C.lower, *cd = C.diag, *cu = C.upper;
+  double *ll = left.lower, *ld = left.diag, *lu = left.upper;
+#pragma GCC ivdep
+  for (int i = 2; i < n; ++i) {
+    const double rd = md[i] + h0 * (a0 * sd[i] - cd[i]);
+    double v = rd * c[i];
+    v += (ml[i] + h0 * (a0 * sl[i] - cl[i])) * c[i - 1];
+    v += (mu[i] + h0 * (a0 * su[i] - cu[i])) * c[i + 1];
+    rhs[i] = v;
+    ll[i] = ml[i] - h1 * (a1 * sl[i] - cl[i]);
+    ld[i] = md[i] - h1 * (a1 * sd[i] - cd[i]);
+    lu[i] = mu[i] - h1 * (a1 * su[i] - cu[i]);
+  }
+}
+
 }  // namespace
 
 // ---- grid and matrices ------------------------------------------------------------------------
@@ -315,16 +337,9 @@ void CLammIdeal::HatStep(double tau, double dt, double theta, const double* from
     CLpLeftSuper[i] = CLpHatMSuper[i] - h1 * (a1 * CLpHatSSuper[i] - CLpHatCSuper[i]);
   };
   row(1);
-  for (int i = 2; i < n; ++i) {
-    const double rd = CLpHatMDiag[i] + h0 * (a0 * CLpHatSDiag[i] - CLpHatCDiag[i]);
-    double v = rd * c[i];
-    v += (CLpHatMSub[i] + h0 * (a0 * CLpHatSSub[i] - CLpHatCSub[i])) * c[i - 1];
-    v += (CLpHatMSuper[i] + h0 * (a0 * CLpHatSSuper[i] - CLpHatCSuper[i])) * c[i + 1];
-    rhs[i] = v;
-    CLpLeftSub[i] = CLpHatMSub[i] - h1 * (a1 * CLpHatSSub[i] - CLpHatCSub[i]);
-    CLpLeftDiag[i] = CLpHatMDiag[i] - h1 * (a1 * CLpHatSDiag[i] - CLpHatCDiag[i]);
-    CLpLeftSuper[i] = CLpHatMSuper[i] - h1 * (a1 * CLpHatSSuper[i] - CLpHatCSuper[i]);
-  }
+  HatStepRows({CLpHatMSub, CLpHatMDiag, CLpHatMSuper}, {CLpHatSSub, CLpHatSDiag, CLpHatSSuper},
+              {CLpHatCSub, CLpHatCDiag, CLpHatCSuper}, h0, a0, h1, a1, c, rhs,
+              {CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, n);
   if (n > 1) row(n);
   for (int e = 0; e < 8; ++e) {
     int i, j;
