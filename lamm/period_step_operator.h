@@ -48,18 +48,21 @@ class PeriodStepOperator {
   bool ready_ = false;
   int n_ = 0;
   int lanes_ = 1;
-  int length_ = 0;  // rows of each lane; the last lane is padded with decoupled rows up to lanes * length
+  int length_ = 0;  // rows of each lane but the first
+  int rem_ = 0;     // rows the first lane has beyond length_
   // Rows of B scaled by the reciprocal pivots (1-based, n + 1).
   std::vector<double> lower_, diag_, upper_;
-  // L's factors: reciprocal pivots, multipliers, and lower[i] / pivot[i] (1-based, padded).
-  std::vector<double> inv_, mult_, scaledLower_;
-  // multNext_[i] = mult[i + 1], 0 past n (1-based, padded).
-  std::vector<double> multNext_;
-  // Decay of a lane's forward solution with the value before the lane, and of its backward solution
-  // with the value after it (1-based, padded).
-  std::vector<double> forwardDecay_, backwardDecay_;
-  // Work: the scaled right-hand side, then the lanes' forward solutions (padded).
-  std::vector<double> work_;
-  // Values at the lanes' joins: the forward solution before each lane, the result after it.
-  std::vector<double> before_, after_;
+  // L's factors: reciprocal pivots, multipliers, lower[i] / pivot[i], and multNext_[i] = mult[i + 1]
+  // (0 past n).
+  std::vector<double> inv_, mult_, scaledLower_, multNext_;
+  // Per row: the forward solution's response to the value before its lane (F), and the weight of
+  // its forward value in the backward value at its lane's start (P).
+  std::vector<double> forwardDecay_, backwardWeight_;
+  // Per lane: its first row (and n + 1 past the last lane), the sum of P F over it, and the response
+  // of the backward value at its start to the value after it.
+  std::vector<int> laneStart_;
+  std::vector<double> crossWeight_, afterDecay_;
+  // Work: the scaled right-hand side, then the lanes' forward solutions; per lane the sums of P z
+  // and the true values before and after it.
+  std::vector<double> work_, sums_, before_, after_;
 };

@@ -47,13 +47,21 @@ double LargestDifference(const std::vector<double>& a, const std::vector<double>
   return m;
 }
 
-// Largest |(L x - B c)_i| relative to the largest |(B c)_i|.
+// Largest |(L x - B c)_i| over the largest sum of the magnitudes of a row's products in L x: the
+// backward error, which round-off keeps near 1e-16 however ill-conditioned L.
 double Residual(const Band& right, const Band& left, const std::vector<double>& c,
                 const std::vector<double>& x, int n) {
   std::vector<double> lx(n + 1), bc(n + 1);
   TridiagProduct(left.lower.data(), left.diag.data(), left.upper.data(), x.data(), lx.data(), n);
   TridiagProduct(right.lower.data(), right.diag.data(), right.upper.data(), c.data(), bc.data(), n);
-  return LargestDifference(lx, bc, n) / Largest(bc, n);
+  double scale = 0;
+  for (int i = 1; i <= n; ++i) {
+    double row = std::fabs(left.diag[i] * x[i]);
+    if (i > 1) row += std::fabs(left.lower[i] * x[i - 1]);
+    if (i < n) row += std::fabs(left.upper[i] * x[i + 1]);
+    scale = std::max(scale, row);
+  }
+  return LargestDifference(lx, bc, n) / scale;
 }
 
 // Kinds of left matrices:
@@ -160,7 +168,7 @@ TEST(PeriodStep, BadPivotsAndNonFiniteValuesAreReported) {
   }
 
   std::mt19937 rng(3);
-  const int m = 2003;  // not a multiple of the lanes: the last lane has rows past the end
+  const int m = 2003;  // not a multiple of the lanes: the first lane takes the rows left over
   Band right(m), left(m);
   std::vector<double> c(m + 1), x(m + 1), fresh(m + 1);
   Fill(Kind::kDiffusive, rng, right, left, c, m);
