@@ -21,6 +21,7 @@
 #include <map>
 #include <vector>
 
+#include "lamm/band_solves.h"
 #include "lamm/lamm_ideal.h"
 #include "tests/lamm/lamm_fixture.h"
 
@@ -197,6 +198,43 @@ void BM_MovingHatGridLimit(benchmark::State& state) {
   state.counters["steps"] = steps;
 }
 
+// One whole-period step of the moving hat on the 2000 nodes of the start values (4 S, 6e-7 cm^2/s
+// at 50000 rpm, a boundary 0.1 cm from the meniscus): argument 0 the plain product and substitution
+// with the kept factors, 1 the step in lanes that the engine takes.  "ns_per_row" per node.
+void BM_HatPeriodStep(benchmark::State& state) {
+  const bool lanes = state.range(0) != 0;
+  CLammIdeal L;
+  L.CLxMeniscus = kM;
+  L.CLxBottom = kB;
+  L.CLxS = 4;
+  L.CLxD = 6e-7;
+  L.CLxOmegaStep = 50000;
+  L.CLbMovingHat = true;
+  L.CLbClaverie = false;
+  L.CLbAutoSGrid = true;
+  L.CLxAutoSGridValue = 4;
+  const int n = 2000;
+  L.SetGridSize(n);
+  L.CLxT = 0;
+  L.BuildHatMatrices();
+  L.PrepareHatPeriodStep();
+  std::vector<double> c(n + 1), x(n + 1), rhs(n + 1);
+  for (int i = 1; i <= n; ++i) c[i] = 0.5 * std::erfc((6.1 - L.CLpHatR[i]) / 0.01);
+  for (auto _ : state) {
+    if (lanes) {
+      L.CLHatPeriodStep.Apply(c.data(), x.data());
+    } else {
+      TridiagProduct(L.CLpRightSub, L.CLpRightDiag, L.CLpRightSuper, c.data(), rhs.data(), n);
+      L.SolveHatPeriodStep(rhs.data(), x.data());
+    }
+    benchmark::DoNotOptimize(x.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_row"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_row"] = benchmark::Counter(state.counters["ns_per_row"].value * 1e9);
+}
+
 void BM_StaticGrid(benchmark::State& state) { BM_LammSolve(state, false); }
 void BM_MovingHat(benchmark::State& state) { BM_LammSolve(state, true); }
 
@@ -215,6 +253,7 @@ BENCHMARK(BM_MovingHatGridLimit)
     ->ArgNames({"species", "gridLimit"})
     ->ArgsProduct({{0, 1}, {400, 700, 1000, 1400, 2000}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HatPeriodStep)->ArgName("lanes")->Arg(0)->Arg(1);
 BENCHMARK(BM_StaticGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingHat)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
