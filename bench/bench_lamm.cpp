@@ -200,7 +200,7 @@ void BM_MovingHatGridLimit(benchmark::State& state) {
 
 // One whole-period step of the moving hat on the 2000 nodes of the start values (4 S, 6e-7 cm^2/s
 // at 50000 rpm, a boundary 0.1 cm from the meniscus): argument 0 the plain product and substitution
-// with the kept factors, 1 the step in lanes that the engine takes.  "ns_per_row" per node.
+// with the kept factors, 1 the step in lanes that the engine takes.
 void BM_HatPeriodStep(benchmark::State& state) {
   const bool lanes = state.range(0) != 0;
   CLammIdeal L;
@@ -230,9 +230,6 @@ void BM_HatPeriodStep(benchmark::State& state) {
     benchmark::DoNotOptimize(x.data());
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_row"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["ns_per_row"] = benchmark::Counter(state.counters["ns_per_row"].value * 1e9);
 }
 
 void BM_StaticGrid(benchmark::State& state) { BM_LammSolve(state, false); }
