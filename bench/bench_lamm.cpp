@@ -10,7 +10,10 @@
 //     machine count less) and its error beside the goals of one solution: "goal_cpu_ms" 0.3 ms and
 //     "goal_error" 1e-3 of the loading; "factorisations" counts the step matrices factorised;
 //   - BM_FineSetting: the static grid at the fine setting of the Lamm options (20 points per sigma,
-//     up to 8000 points) for both species, its CPU time and its error beside the goal of 1e-4.
+//     up to 8000 points) for both species, its CPU time and its error beside the goal of 1e-4;
+//   - BM_MovingHatGoal: both engines at the start values for both species, the moving hat's CPU
+//     time over the static grid's beside the goal of 3;
+//   - BM_MovingHatGridLimit: the moving hat's time and error with the grid's upper limit lowered.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,7 @@
 #include <map>
 #include <vector>
 
+#include "lamm/band_solves.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_options.h"
 #include "tests/lamm/lamm_fixture.h"
@@ -166,6 +170,93 @@ void BM_FineSetting(benchmark::State& state) {
   StaticGridAgainstGoals(state, o, 0, 1e-4);
 }
 
+// Argument: the species (0: 4 S, 1: 4.3 S).  Both engines at the start values, one after the other
+// in every iteration, each timed on this thread's CPU clock: "hat_cpu_ms" and "static_cpu_ms" per
+// solution, their ratio "hat_to_static" beside the goal "goal_ratio" 3, and the moving hat's
+// "error", "grid" and "steps".
+void BM_MovingHatGoal(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const Species sp = Case(which);
+  const lammtest::Scans& converged = Converged(which);
+  // Two scan sets: a copy would share the rows of the first.
+  lammtest::Scans hatScans(sp.times, 50000, 0, 300, kM, kB), staticScans(sp.times, 50000, 0, 300, kM, kB);
+  lammtest::Options hat, stat;
+  hat.CLbAutoAlgorithm = stat.CLbAutoAlgorithm = false;
+  hat.CLbMovingHat = stat.CLbClaverie = true;
+  hat.CLbClaverie = stat.CLbMovingHat = false;
+  int grid = 0, steps = 0;
+  double hatCpu = 0, staticCpu = 0;
+  for (auto _ : state) {
+    double start = ThreadCpuSeconds();
+    benchmark::DoNotOptimize(grid = Solve(sp, hatScans, hat, &steps));
+    hatCpu += ThreadCpuSeconds() - start;
+    start = ThreadCpuSeconds();
+    benchmark::DoNotOptimize(Solve(sp, staticScans, stat));
+    staticCpu += ThreadCpuSeconds() - start;
+  }
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["hat_cpu_ms"] = 1e3 * hatCpu / runs;
+  state.counters["static_cpu_ms"] = 1e3 * staticCpu / runs;
+  state.counters["hat_to_static"] = staticCpu > 0 ? hatCpu / staticCpu : 0;
+  state.counters["goal_ratio"] = 3;
+  state.counters["error"] = MaxError(hatScans, converged);
+  state.counters["grid"] = grid;
+  state.counters["steps"] = steps;
+}
+
+// The moving hat's cost and error against its grid: the start values with the grid's upper limit
+// lowered to the second argument (2000 is the start value), for the species of the first.
+void BM_MovingHatGridLimit(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const Species sp = Case(which);
+  const lammtest::Scans& converged = Converged(which);
+  lammtest::Scans scans(sp.times, 50000, 0, 300, kM, kB);
+  lammtest::Options o;
+  o.CLbAutoAlgorithm = false;
+  o.CLbMovingHat = true;
+  o.CLbClaverie = false;
+  o.CLnMaxGrid = static_cast<int>(state.range(1));
+  int grid = 0, steps = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(grid = Solve(sp, scans, o, &steps));
+  state.counters["error"] = MaxError(scans, converged);
+  state.counters["grid"] = grid;
+  state.counters["steps"] = steps;
+}
+
+// One whole-period step of the moving hat on the 2000 nodes of the start values (4 S, 6e-7 cm^2/s
+// at 50000 rpm, a boundary 0.1 cm from the meniscus): argument 0 the plain product and substitution
+// with the kept factors, 1 the step in lanes that the engine takes.
+void BM_HatPeriodStep(benchmark::State& state) {
+  const bool lanes = state.range(0) != 0;
+  CLammIdeal L;
+  L.CLxMeniscus = kM;
+  L.CLxBottom = kB;
+  L.CLxS = 4;
+  L.CLxD = 6e-7;
+  L.CLxOmegaStep = 50000;
+  L.CLbMovingHat = true;
+  L.CLbClaverie = false;
+  L.CLbAutoSGrid = true;
+  L.CLxAutoSGridValue = 4;
+  const int n = 2000;
+  L.SetGridSize(n);
+  L.CLxT = 0;
+  L.BuildHatMatrices();
+  L.PrepareHatPeriodStep();
+  std::vector<double> c(n + 1), x(n + 1), rhs(n + 1);
+  for (int i = 1; i <= n; ++i) c[i] = 0.5 * std::erfc((6.1 - L.CLpHatR[i]) / 0.01);
+  for (auto _ : state) {
+    if (lanes) {
+      L.CLHatPeriodStep.Apply(c.data(), x.data());
+    } else {
+      TridiagProduct(L.CLpRightSub, L.CLpRightDiag, L.CLpRightSuper, c.data(), rhs.data(), n);
+      L.SolveHatPeriodStep(rhs.data(), x.data());
+    }
+    benchmark::DoNotOptimize(x.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 void BM_StaticGrid(benchmark::State& state) { BM_LammSolve(state, false); }
 void BM_MovingHat(benchmark::State& state) { BM_LammSolve(state, true); }
 
@@ -180,6 +271,12 @@ BENCHMARK(BM_StartValues)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdealSpeciesGoal)->ArgName("species")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FineSetting)->ArgName("species")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovingHatGoal)->ArgName("species")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovingHatGridLimit)
+    ->ArgNames({"species", "gridLimit"})
+    ->ArgsProduct({{0, 1}, {400, 700, 1000, 1400, 2000}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HatPeriodStep)->ArgName("lanes")->Arg(0)->Arg(1);
 BENCHMARK(BM_StaticGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingHat)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 

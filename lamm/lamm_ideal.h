@@ -55,10 +55,12 @@
 #include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
+#include "lamm/period_step_operator.h"
 #include "lamm/radial_grids.h"
 #include "lamm/run_guard.h"
 #include "lamm/solver_loader_settings.h"
 #include "numerics/interpolation.h"
+#include "lamm/tridiagonal_lanes.h"
 #include "platform/core/latest_value.h"
 
 struct ScanHeader;
@@ -368,8 +370,10 @@ struct CLammWorkState {
   double* CLpPeriodPivot = nullptr;  // factorisation of L_T
   double* CLpPeriodMult = nullptr;
   double* CLpPeriodSub = nullptr;
-  double CLxSpeciesRate = 0;  // omega^2 s, 1/s
-  double CLxHatRate = 0;      // k, 1/s
+  PeriodStepOperator CLHatPeriodStep;  // the whole-period step c -> L_T^-1 B_T c, made with L_T's factors
+  TridiagonalLanes CLHatLanes;         // the solves of the steps that are not whole periods
+  double CLxSpeciesRate = 0;           // omega^2 s, 1/s
+  double CLxHatRate = 0;               // k, 1/s
   double CLxHatResetTime = 0;
   double CLxHatPeriod = 0;
   double CLxHatRatio = 0;
@@ -616,6 +620,9 @@ class CLammIdeal : public LammNumericalOptions,
   void AdvanceMovingHat(double dt);
   // The next step of the start of a run (s).
   double StartStepMovingHat();
+  // CLpCOld = CLpC before a step (the two arrays trade places: CLpC's values are then stale until
+  // the step has written them).
+  void KeepStepStartMovingHat();
   // One step of length dt from reference time tau (s since the last re-basing) with the theta
   // method (1/2 Crank-Nicolson, 1 fully implicit), from[1..n] into to[1..n] (they may be the same).
   void HatStep(double tau, double dt, double theta, const double* from, double* to);

@@ -39,6 +39,28 @@ inline double& At(double* sub, double* diag, double* super, int i, int j) {
   return j == i ? diag[i] : (j < i ? sub[i] : super[i]);
 }
 
+// The rows 2..n-1 of a step: right-hand side (M + h0 (a0 S - C)) c and left matrix
+// M - h1 (a1 S - C).  No array written here is read here (c may be the step's result, which is
+// written later), so that the loop runs several rows at a time.
+void HatStepRows(ConstBandTriple M, ConstBandTriple S, ConstBandTriple C, double h0, double a0, double h1,
+                 double a1, const double* c, double* rhs, BandTriple left, int n) {
+  const double *ml = M.lower, *md = M.diag, *mu = M.upper;
+  const double *sl = S.lower, *sd = S.diag, *su = S.upper;
+  const double *cl = C.lower, *cd = C.diag, *cu = C.upper;
+  double *ll = left.lower, *ld = left.diag, *lu = left.upper;
+#pragma GCC ivdep
+  for (int i = 2; i < n; ++i) {
+    const double rd = md[i] + h0 * (a0 * sd[i] - cd[i]);
+    double v = rd * c[i];
+    v += (ml[i] + h0 * (a0 * sl[i] - cl[i])) * c[i - 1];
+    v += (mu[i] + h0 * (a0 * su[i] - cu[i])) * c[i + 1];
+    rhs[i] = v;
+    ll[i] = ml[i] - h1 * (a1 * sl[i] - cl[i]);
+    ld[i] = md[i] - h1 * (a1 * sd[i] - cd[i]);
+    lu[i] = mu[i] - h1 * (a1 * su[i] - cu[i]);
+  }
+}
+
 }  // namespace
 
 // ---- grid and matrices ------------------------------------------------------------------------
@@ -228,26 +250,19 @@ void CLammIdeal::PrepareHatPeriodStep() {
     const double mass = At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j);
     At(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, i, j) = mass - h * (aEnd * CLpEndSAt[e] - CLpEndCAt[e]);
   }
-  // Factorisation of L_T; the pivots are kept as reciprocals, so that the substitutions of every
-  // whole-period step multiply instead of divide.
-  double* inv = CLpPeriodPivot;
-  double* mult = CLpPeriodMult;
+  // The factors of L_T and the operator of the whole-period step are made once per run.
   std::copy(CLpLeftSub + 1, CLpLeftSub + n + 1, CLpPeriodSub + 1);
-  double piv = CLpLeftDiag[1];
-  bool singular = piv == 0.0 || !std::isfinite(piv);
-  if (singular) ErrorBox("Error 1 in tridag", 0);
-  if (!singular) inv[1] = 1 / piv;
-  for (int i = 2; i <= n && !singular; ++i) {
-    mult[i] = CLpLeftSuper[i - 1] * inv[i - 1];
-    piv = CLpLeftDiag[i] - CLpLeftSub[i] * mult[i];
-    if (piv == 0.0 || !std::isfinite(piv)) {
-      ErrorBox("Error 2 in tridag", 0);
-      singular = true;
-    } else {
-      inv[i] = 1 / piv;
-    }
+  const int status = CLHatPeriodStep.Prepare({CLpRightSub, CLpRightDiag, CLpRightSuper},
+                                             {CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, n);
+  if (status != kBandSolved) {
+    ErrorBox(status == kBandFirstPivot ? "Error 1 in tridag" : "Error 2 in tridag", 0);
+    CLnSingular = 1;
+    return;
   }
-  if (singular) CLnSingular = 1;
+  // The pivots are kept as reciprocals, so that a substitution multiplies instead of dividing.
+  std::copy(CLHatPeriodStep.ReciprocalPivots() + 1, CLHatPeriodStep.ReciprocalPivots() + n + 1,
+            CLpPeriodPivot + 1);
+  std::copy(CLHatPeriodStep.Multipliers() + 1, CLHatPeriodStep.Multipliers() + n + 1, CLpPeriodMult + 1);
 }
 
 void CLammIdeal::SolveHatPeriodStep(const double* rhs, double* result) {
@@ -275,11 +290,12 @@ void CLammIdeal::AdvanceMovingHat(double dt) {
   } else if (changingSolvent) {
     UpdateHatSpeed();
   }
-  const bool prepared = (CLbHatPeriodMode && CLbHatFullPeriod) || (dt == T && t == CLxHatResetTime);
-  if (prepared && !CLbAccelerating && !CLbDynamicGradient && CLnDampedSteps == 0) {
+  const bool wholePeriod = (CLbHatPeriodMode && CLbHatFullPeriod) || (dt == T && t == CLxHatResetTime);
+  const bool prepared = wholePeriod && !CLbAccelerating && !CLbDynamicGradient && CLnDampedSteps == 0 &&
+                        CLHatPeriodStep.Ready();
+  if (prepared) {
     if (!(CLbHatPeriodMode && CLbHatFullPeriod)) SetHatEndpoints(0);
-    TridiagProduct(CLpRightSub, CLpRightDiag, CLpRightSuper, CLpCOld, CLpRhs, n);
-    SolveHatPeriodStep(CLpRhs, CLpC);
+    if (!CLHatPeriodStep.Apply(CLpCOld, CLpC)) CLnSingular = 1;
   } else if (CLnDampedSteps > 0) {
     // Two fully implicit half steps damp what Crank-Nicolson would leave oscillating at the
     // sharp front of a fresh start.
@@ -288,12 +304,6 @@ void CLammIdeal::AdvanceMovingHat(double dt) {
   } else {
     HatStep(tau, dt, 0.5, CLpCOld, CLpC);
   }
-  if (!CLnSingular)
-    for (int i = 1; i <= n; ++i)
-      if (!std::isfinite(CLpC[i])) {
-        CLnSingular = 1;
-        break;
-      }
   if (CLnSingular) std::copy(CLpCOld + 1, CLpCOld + n + 1, CLpC + 1);
   LimitPileUp();
 }
@@ -314,8 +324,9 @@ void CLammIdeal::HatStep(double tau, double dt, double theta, const double* from
   const double h0 = (1 - theta) * dt, h1 = theta * dt, a0 = -D / e0, a1 = -D / e1;
   const double* c = from;
   double* rhs = CLpRhs;
-  // Right-hand side (M + h0 A0) c and left matrix M - h1 A1, row by row.
-  for (int i = 1; i <= n; ++i) {
+  // Right-hand side (M + h0 A0) c and left matrix M - h1 A1, row by row; the end rows apart, so
+  // that the rows between have no branch.
+  auto row = [&](int i) {
     const double rd = CLpHatMDiag[i] + h0 * (a0 * CLpHatSDiag[i] - CLpHatCDiag[i]);
     double v = rd * c[i];
     if (i > 1) v += (CLpHatMSub[i] + h0 * (a0 * CLpHatSSub[i] - CLpHatCSub[i])) * c[i - 1];
@@ -324,14 +335,30 @@ void CLammIdeal::HatStep(double tau, double dt, double theta, const double* from
     CLpLeftSub[i] = CLpHatMSub[i] - h1 * (a1 * CLpHatSSub[i] - CLpHatCSub[i]);
     CLpLeftDiag[i] = CLpHatMDiag[i] - h1 * (a1 * CLpHatSDiag[i] - CLpHatCDiag[i]);
     CLpLeftSuper[i] = CLpHatMSuper[i] - h1 * (a1 * CLpHatSSuper[i] - CLpHatCSuper[i]);
-  }
+  };
+  row(1);
+  HatStepRows({CLpHatMSub, CLpHatMDiag, CLpHatMSuper}, {CLpHatSSub, CLpHatSDiag, CLpHatSSuper},
+              {CLpHatCSub, CLpHatCDiag, CLpHatCSuper}, h0, a0, h1, a1, c, rhs,
+              {CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, n);
+  if (n > 1) row(n);
   for (int e = 0; e < 8; ++e) {
     int i, j;
     EndEntry(e, n, &i, &j);
     const double mass = At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j);
     At(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, i, j) = mass - h1 * (a1 * CLpEndSAt[e] - CLpEndCAt[e]);
   }
+  // Lanes side by side where the system allows; otherwise the Thomas algorithm, which reports a
+  // bad pivot.  Either way a value that is not finite fails the step.
+  const int solved = CLHatLanes.Solve({CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, rhs, to, n);
+  if (solved == TridiagonalLanes::kNotFinite) CLnSingular = 1;
+  if (solved != TridiagonalLanes::kDeclined) return;
   tridagMovingHat(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, rhs, to, n);
+  if (!CLnSingular)
+    for (int i = 1; i <= n; ++i)
+      if (!std::isfinite(to[i])) {
+        CLnSingular = 1;
+        break;
+      }
 }
 
 // ---- re-basing --------------------------------------------------------------------------------
@@ -344,7 +371,7 @@ void CLammIdeal::ShiftHatGrid() {
                           CLxHatWN, CLxHatWN1, CLxHatWrN1, CLxHatWrN2};
   ReestablishFrameProfile(CLpC, CLpHatR, n, std::exp(CLxHatRate * tau), CLxMeniscus, CLxBottom,
                           CLxHatRate >= 0, CLxS, CLxD, W);
-  std::copy(CLpC + 1, CLpC + n + 1, CLpCOld + 1);
+  // CLpCOld needs no copy: the next step takes its start from CLpC before anything reads it.
   CLpHatR[1] = CLxMeniscus;
   CLpHatR[n] = CLxBottom;
   CLxHatResetTime = CLxT;
@@ -483,7 +510,6 @@ double CLammIdeal::StepMovingHat() {
     if (std::fabs(CLxT - CLxHatResetTime - T) < 1e-10) ShiftHatGrid();
     if (CLxT + dt > CLxHatResetTime + T) dt = CLxHatResetTime + T - CLxT;
     dt = LimitStepToEvents(dt);
-    std::copy(CLpC + 1, CLpC + CLnGrid + 1, CLpCOld + 1);
     if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) {
       CLbOutputDue = false;
       dt = CLxNextCheckTime - CLxT;
@@ -497,6 +523,7 @@ double CLammIdeal::StepMovingHat() {
       return 1;
     }
     const bool first = CLnSteps == 0;
+    KeepStepStartMovingHat();
     AdvanceMovingHat(dt);
     CLxDt = dt;
     AcceptStepMovingHat();
@@ -554,7 +581,6 @@ double CLammIdeal::StepMovingHat() {
     dt = CLxDt;
   }
 
-  std::copy(CLpC + 1, CLpC + CLnGrid + 1, CLpCOld + 1);
   if (!std::isfinite(dt)) {
     CLnGridError = 1;
     return 0;
@@ -564,6 +590,7 @@ double CLammIdeal::StepMovingHat() {
     return 1;
   }
   const double tauStart = t - CLxHatResetTime;
+  KeepStepStartMovingHat();
   AdvanceMovingHat(dt);
   // A negative value at the end the material leaves is halved away, or moved to its neighbour.
   const int n = CLnGrid;
@@ -591,6 +618,11 @@ double CLammIdeal::StepMovingHat() {
   return 1;
 }
 
+void CLammIdeal::KeepStepStartMovingHat() {
+  // The step writes every value of the new profile: the arrays trade places instead of copying.
+  std::swap(CLpC, CLpCOld);
+}
+
 double CLammIdeal::StartStepMovingHat() {
   // Steps grow from the start step, at most doubling, and stay a part of the time elapsed: the
   // early profile changes on the time scale of its own age.
@@ -616,6 +648,8 @@ void CLammIdeal::SolveMovingHat() {
   if (CLbSedimentingCosolute && CLbInhomogeneousSolvent && !StartCosolute()) return;
   const double T = CLxHatPeriod;
   CLxHatDt = CLxAutoSGridValue == 0 ? CLxDtMaxIncrease : CLxDtMaxIncrease * T;
+  CLHatPeriodStep.Clear();
+  CLHatLanes.Reserve(CLnGrid);
   if (CLxHatDt >= T) {
     CLxHatDt = T;
     PrepareHatPeriodStep();
