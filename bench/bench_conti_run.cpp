@@ -60,6 +60,7 @@
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
+#include "lamm/lamm_lanes.h"
 #include "numerics/globals.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
@@ -460,7 +461,40 @@ void BM_KernelSchedule(benchmark::State& state) {
   state.counters["costliest_over_cheapest"] = least > 0 ? most / least : 0;
 }
 
+// The kernel stage of the hot path (n = 200) with the neighbouring species solved side by side
+// (lanes 1, the default) or one at a time (lanes 0): CPU time of the process per species, on one
+// thread and on eight, and the kernel block's checksum.
+void BM_KernelLanes(benchmark::State& state) {
+  const bool lanes = state.range(0) != 0;
+  const RunSettings r{200, 0.68f, 0.5f, 15.0f, true, static_cast<int>(state.range(1))};
+  if (!Prepare(r)) {
+    state.SkipWithError("no scan set");
+    return;
+  }
+  const bool before = SetLammLanes(lanes);
+  double cpu = 0, checksum = 0;
+  for (auto _ : state) {
+    bStopRequest = 0;
+    benchsupport::ContiKernelSpecies k;
+    if (!benchsupport::SetUpContiKernelSpecies(state, &k)) break;
+    const double c0 = ProcessCpuMs();
+    k.Solve();
+    cpu += ProcessCpuMs() - c0;
+    checksum = benchsupport::KernelBlockChecksum(k.n);
+  }
+  SetLammLanes(before);
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["cpu_ms_per_species"] = cpu / runs / 200;
+  state.counters["kernel_checksum"] = checksum;
+}
+
 }  // namespace
+
+BENCHMARK(BM_KernelLanes)
+    ->ArgsProduct({{1, 0}, {1, 8}})
+    ->ArgNames({"lanes", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // n, P (%), both regularizations, threads: the hot path, then a fresh c(s) at its defaults.
 #define RAVLEN_CONTI_RUN_CASES                   \

@@ -14,6 +14,7 @@
 #include "fit/solver_object_setup.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
+#include "lamm/lamm_lanes.h"
 #include "lamm/lamm_numerical_options.h"
 #include "lamm/lamm_threads.h"
 #include "lammsystems/globals.h"
@@ -28,7 +29,7 @@ namespace {
 
 // The template of the list: the species' own values come from the list, the rest from the model
 // state, in the calling order of the solver object.
-void LoadTemplate(CLammIdeal& L, double s1, double D1) {
+void LoadTemplate(CLammIdeal& L, double s1, double D1, bool fitEvaluation) {
   L.SetModelIdeal();
   L.LoadSpeciesAndGeometry(s1, D1, Meniscus, Bottom, 1.0, FitLeftLim, FitRightLim);
   if (!bCheckRotorAcceleration) L.SkipAccelerationCheck();
@@ -41,7 +42,7 @@ void LoadTemplate(CLammIdeal& L, double s1, double D1) {
   targets.CLpCommonRadius = pGridRadius;
   targets.CLnCommonRadius = nGridPoints;
   targets.CLbInFit = bFitInProgress != 0;
-  targets.CLbInDistributionSimplex = bInContiSimplex != 0;
+  targets.CLbInDistributionSimplex = fitEvaluation;
   L.LoadOutput(targets);
   L.LoadDiscretization(LammNumericalOptionsFromGlobals());
   if (bZoneCentrifugation) L.LoadBandLoading(true, xZoneParam, bZoneComplement != 0);
@@ -71,6 +72,14 @@ float* KernelRow(int scan) {
 }  // namespace
 
 int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead) {
+  KernelListOptions options;
+  options.meansAhead = meansAhead;
+  options.fitEvaluation = bInContiSimplex != 0;
+  return RunSVContiSedList(N, s, D, vbar, options);
+}
+
+int RunSVContiSedList(int N, double* s, double* D, double* vbar, const KernelListOptions& options) {
+  const bool meansAhead = options.meansAhead;
   WriteDebugLog("\nEnter RunSVContiSedList");
   if (N < 1 || !ppMCDKernel || N > nKernelBlockRows || nScans < 1 || nScans > nKernelBlockScans ||
       nGridPoints < 1 || nGridPoints > nKernelBlockRadii || !pGridRadius || !s || !D)
@@ -87,13 +96,18 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead
   if (!ReuseKernels(N, s, D, vbar)) {
     {
       CLammIdeal tmpl;
-      LoadTemplate(tmpl, s[1], D[1]);
+      LoadTemplate(tmpl, s[1], D[1], options.fitEvaluation);
       // The buffer's kernel changes after the list, and the time course sums a range of scans.
       const bool ahead = meansAhead && !bBufferSedCorrection && !bDLSIRhTimeCourse &&
                          ArmKernelMeansAhead(SelectedNoiseModel());
       const std::function<void(int)> taken = KernelMeansAhead;
-      code = CLRunMTList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, nullptr, nullptr,
-                         failed.data(), ahead ? &taken : nullptr);
+      // Neighbouring grid species solved side by side where the options allow it.
+      if (LammLanesServe(tmpl))
+        code = CLRunLanesList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, failed.data(),
+                              ahead ? &taken : nullptr);
+      else
+        code = CLRunMTList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, nullptr, nullptr,
+                           failed.data(), ahead ? &taken : nullptr);
       if (code != 0 || bStopRequest) DisarmKernelMeansAhead();
       WriteDebugLog(" --> done with sims");
     }

@@ -743,7 +743,7 @@ TEST_F(SyntheticGenerator, ContinuousRequestsWithoutADistributionChangeNothing) 
   EXPECT_EQ(ppScanRadius[1], radii);
 }
 
-// c(s) of noise-free data generated from a distribution on the c(s) model's own grid (13 points,
+// c(s) of noise-free data generated from a distribution on the c(s) model's own grid (7 points,
 // 2 to 8 S, the same f/f0, so that the generating kernels are the analysis kernels), scans every
 // 0.001 cm (the common grid's step, so the data reach the grid without interpolation error), the
 // fit range up to the generator's right limit Bottom - 0.01 = 7.19 cm, through the back-diffusion
@@ -752,13 +752,14 @@ TEST_F(SyntheticGenerator, ContinuousRequestsWithoutADistributionChangeNothing) 
 // common grid's linear interpolation cannot follow the pile-up, which decays over ~0.005 cm: the
 // data no longer lie in the span of the kernels there, and the amplitudes move by a few percent.)
 TEST_F(SyntheticGenerator, CsOfNoiseFreeDataThroughTheBottomPileUpReturnsTheGeneratingAmplitudes) {
+  constexpr int kPoints = 7;
   ASSERT_EQ(GenerateSyntheticData(Request(0.01f, 3, 0)), kSyntheticDone);
-  SetCsGrid(2, 8, 13, 0);
-  std::vector<double> truth(14, 0.0);
+  SetCsGrid(2, 8, kPoints, 0);
+  std::vector<double> truth(kPoints + 1, 0.0);
   {
     std::ofstream file(szTempFolder + "distrib.dat");
-    for (int i = 1; i <= 13; ++i) {
-      const double sv = 2 + 0.5 * (i - 1);
+    for (int i = 1; i <= kPoints; ++i) {
+      const double sv = 2 + 1.0 * (i - 1);
       truth[i] = 0.1 + 0.05 * std::exp(-0.5 * (sv - 6) * (sv - 6));
       file << sv << " " << truth[i] << "\n";
     }
@@ -771,17 +772,19 @@ TEST_F(SyntheticGenerator, CsOfNoiseFreeDataThroughTheBottomPileUpReturnsTheGene
     for (int p = 1; p <= pnScanPoints[j]; ++p) peak = std::max(peak, ppScanSignal[j][p]);
   EXPECT_GT(peak, 5.0f);  // the pile-up is in the data
   host.clear();
-  SetCsGrid(2, 8, 13, 0);
+  SetCsGrid(2, 8, kPoints, 0);
   bRegMaxEnt = 0;
   RunContiSed();
-  ASSERT_EQ(nMCDGridPoints, 13);
-  // The displayed values are densities: amplitude over the point's share of the grid (0.5 S, half
-  // that at the ends).  Neighbouring kernels of six scans are nearly alike, so single-precision data
-  // fix each amplitude to ~0.2 % and their sum far better; the fault this guards against moved
-  // them by 3.5 %.
+  ASSERT_EQ(nMCDGridPoints, kPoints);
+  // The displayed values are densities: amplitude over the point's share of the grid (1 S, half
+  // that at the ends).  Kernels 1 S apart in six scans differ enough that single-precision data fix
+  // each amplitude far within 0.5 % however closely the kernels approach the exact solutions (on a
+  // 0.5 S grid the amplitudes' precision rests on the kernels' own discretisation errors: kernels
+  // three times finer leave it at tens of percent); the fault this guards against moved them by
+  // 3.5 %.
   double sum = 0, sumTruth = 0;
-  for (int i = 1; i <= 13; ++i) {
-    const double amplitude = pMCDValues[i] * (i == 1 || i == 13 ? 0.25 : 0.5);
+  for (int i = 1; i <= kPoints; ++i) {
+    const double amplitude = pMCDValues[i] * (i == 1 || i == kPoints ? 0.5 : 1.0);
     EXPECT_NEAR(amplitude, truth[i], 5e-3 * truth[i]) << "point " << i;
     sum += amplitude;
     sumTruth += truth[i];

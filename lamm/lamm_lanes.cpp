@@ -1,0 +1,953 @@
+#include "lamm/lamm_lanes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "lamm/equilibrium_stop.h"
+#include "lamm/globals.h"
+#include "lamm/lamm_ideal.h"
+#include "lamm/lamm_lanes_kernels.h"
+#include "lamm/radial_grids.h"
+#include "lamm/run_guard.h"
+#include "lamm/sector_integrals.h"
+#include "numerics/globals.h"
+#include "numerics/interpolation.h"
+#include "platform/core/error_box.h"
+#include "platform/core/gui_thread.h"
+#include "platform/core/interrupt.h"
+#include "platform/core/worker_thread.h"
+#include "scandata/scan_header.h"
+
+namespace {
+
+constexpr int K = kLammLanes;
+// The static engine's step rules (lamm_claverie.cpp), which the batch follows.
+constexpr double kStartStepFraction = 0.005;
+constexpr double kEarlyTimeFactor = 4;
+constexpr double kStepGrowthThreshold = 1.25;
+constexpr double kReferencePointsPerWidth = 6;
+// A batch grid finer than this is not worth the batch: its species are solved alone.
+constexpr int kMaxBatchGrid = 6000;
+
+// The set-up of CLammIdeal::Solve up to the engine, without its messages: true when the species
+// gets the static engine on its resolved grid, sediments and diffuses, and nothing of it needs
+// what the batch does not do.  Solve itself reports whatever is wrong with a species refused here.
+bool PrepareLane(CLammIdeal& L) {
+  if (SpecialGeometrySelected() || !L.CLbGeometryValid || !L.CLbOutputLoaded || !L.CLbModelSet ||
+      !L.CLbDiscretizationLoaded || !L.CLbNonIdealityOK)
+    return false;
+  if (!(L.CLxS > 0) || !(L.CLxD > 0) || !(L.CLxC0 > 0)) return false;
+  if (L.CLbRampOmega && L.CLbCheckAcceleration) {
+    const double rate = L.CLpScanHeaders[L.CLpScanOrder[1]].dAccelRate;
+    if (rate > 1e-4 && rate < 150) return false;
+  }
+  L.SetupAcceleration();
+  L.ChooseEngine();
+  L.LimitAccelStep();
+  L.SetupGrid();
+  return L.CLbArraysAllocated && L.CLbClaverie && !L.CLbMovingHat && L.CLbAdaptedGridWanted &&
+         L.CLbAdaptedGridDone && !L.CLbNoMeniscusTruncation;
+}
+
+// The batch: grid, bands and profiles, row i of lane k at [i * K + k].
+class LaneBatch {
+ public:
+  platform::LatestValue<LammStatusValues>* status_ = nullptr;
+  explicit LaneBatch(std::vector<CLammIdeal*> lanes)
+      : obj_(std::move(lanes)), used_(static_cast<int>(obj_.size())) {}
+
+  // 0: solved; 1: the batch failed (nothing of its rows is to be trusted).
+  int Run(bool* interrupted);
+
+ private:
+  double& At(std::vector<double>& v, int i, int k) { return v[static_cast<std::size_t>(i) * K + k]; }
+  bool BuildGrid();
+  void BuildBands();
+  void TransportRows(int n);
+  void FormSystem(double dt, int slot, int from);
+  void Advance(double dt);
+  double RelativeChange();
+  bool Step(double* change);
+  void AcceptStep();
+  void UpdateErrorEstimate(int from, int to);
+  double ErrorLimitedStep(double dt, double previous) const;
+  double RetryStepLength(double dt, double change);
+  double NextStepLength(double dt, double change);
+  double LimitStepToEvents(double dt);
+  void MarkDiscontinuity() {
+    dampedSteps_ = 2;
+    ResetHistory();
+  }
+  void ResetHistory() {
+    history_ = 0;
+    errorStepDt_ = lastErrorStepDt_ = 0;
+  }
+  void UpdateWindow();
+  void Output();
+  void WriteScan(int k, int scan);
+  void LayOutScanPoints();
+  void FinishLane(int k);
+  bool Active(int k) const { return k < used_ && !done_[k]; }
+
+  std::vector<CLammIdeal*> obj_;  // lane k's species (the first also keeps the run's clock)
+  int used_;
+  int N_ = 0;
+  std::vector<double> r_;
+  // Shared bands of the grid: mass, sedimentation and stiffness (rows cut at N), and the end rows
+  // cut at every n.
+  std::vector<double> mSub_, mDiag_, mSup_, qSub_, qDiag_, qSup_, sSub_, sDiag_, sSup_;
+  std::vector<double> endMSub_, endMDiag_, endQSub_, endQDiag_, endSSub_, endSDiag_;
+  // Per lane: transport band A, the two kept factorisations (the right matrix B and the pivots).
+  std::vector<double> aSub_, aDiag_, aSup_;
+  struct Slot {
+    std::vector<double> bSub, bDiag, bSup, inv, subInv, gam, ahead[6];
+    double* aheadRows[6] = {};
+    double dt = 0;
+    int from = 1;  // the first row of the factorisation
+  } slots_[2];
+  int slot_ = 0;
+  int matrixSize_ = 0;
+  bool matricesChanged_ = true;
+  std::vector<double> c_, old_, hist1_, hist2_, rhs_, scratch_, slope_;
+  // The output radii on the grid (empty: each lane interpolated alone).
+  std::vector<int> cubicInterval_;
+  std::vector<double> cubicH_, cubicA_, cubicB_, cubicD_, cubicE_;
+  LaneCubicPoints cubic_;
+  double s_[K] = {}, D_[K] = {}, w2s_[K] = {}, plateauRate_[K] = {}, plateauC_[K] = {};
+  bool shutOff_[K] = {}, done_[K] = {};
+  int lo_[K] = {}, depletionIndex_[K] = {};
+  double depletionLevel_[K] = {};
+  double omegaStep_ = 0;
+  bool accelerating_ = false;
+  // Run state, as the static engine keeps it.
+  double t_ = 0, dt_ = 1, naturalDt_ = 0, prevDt_ = 1, maxDt_ = 1000, truncateLevel_ = 0, c1Start_ = 1;
+  double errorAllowance_ = 0, errorDuration_ = 1, errorStepDt_ = 0, lastErrorStepDt_ = 0;
+  double histT1_ = 0, histT2_ = 0, plateauTime_ = 0, lastChange_ = 0;
+  int histFrom1_ = 1, histTo1_ = 1, histFrom2_ = 1, histTo2_ = 1, history_ = 0;
+  int solvedFrom_ = 1, hi_ = 0, highStep_ = 0, loMax_ = 1, dampedSteps_ = 0, retries_ = 0;
+  long steps_ = 0;
+  bool truncating_ = false, bottomTruncation_ = false, failed_ = false, running_ = true, interrupted_ = false;
+  bool outputDue_ = true, heldAtFloor_ = false;
+  int nextOutput_ = 1;
+  double nextOutputTime_ = 0, nextCheck_ = 0;
+  QuietStepRecord quiet_;
+  LammRunGuard guard_;
+};
+
+bool LaneBatch::BuildGrid() {
+  // At every radius the finest spacing any species' own grid asks for there.
+  std::vector<ResolvedGridScales> scales;
+  for (CLammIdeal* L : obj_) scales.push_back(L->CLxGridScales);
+  const double m = scales[0].m, b = scales[0].b;
+  for (const ResolvedGridScales& g : scales)
+    if (g.m != m || g.b != b || g.flotation) return false;
+  auto spacing = [&](double x) {
+    double h = ResolvedGridSpacing(scales[0], x);
+    for (std::size_t k = 1; k < scales.size(); ++k) h = std::min(h, ResolvedGridSpacing(scales[k], x));
+    return h;
+  };
+  // The walk of BuildResolvedGrid: the last element at least half a spacing long.
+  r_.assign(2, 0.0);
+  r_[1] = m;
+  double x = m;
+  for (;;) {
+    const double h = spacing(x);
+    if (!(h > 0) || static_cast<int>(r_.size()) > kMaxBatchGrid) return false;
+    if (x + 1.5 * h >= b) {
+      if (x + h < b - 0.25 * h) r_.push_back(0.5 * (x + b));
+      r_.push_back(b);
+      break;
+    }
+    x += h;
+    r_.push_back(x);
+  }
+  N_ = static_cast<int>(r_.size()) - 1;
+  r_.push_back(b);  // row N + 1, never used but readable
+  return N_ >= 4;
+}
+
+void LaneBatch::BuildBands() {
+  const int N = N_;
+  const double* x = r_.data();
+  auto sized = [N](std::vector<double>& v) { v.assign(static_cast<std::size_t>(N) + 2, 0.0); };
+  for (auto* v : {&mSub_, &mDiag_, &mSup_, &qSub_, &qDiag_, &qSup_, &sSub_, &sDiag_, &sSup_, &endMSub_,
+                  &endMDiag_, &endQSub_, &endQDiag_, &endSSub_, &endSDiag_})
+    sized(*v);
+  for (int i = 1; i <= N; ++i) {
+    if (i > 1) {
+      mSub_[i] = SectorMass(x, N, i, i - 1);
+      qSub_[i] = SectorSedimentation(x, N, i, i - 1);
+      sSub_[i] = SectorStiffness(x, N, i, i - 1);
+    }
+    mDiag_[i] = SectorMass(x, N, i, i);
+    qDiag_[i] = SectorSedimentation(x, N, i, i);
+    sDiag_[i] = SectorStiffness(x, N, i, i);
+    if (i < N) {
+      mSup_[i] = SectorMass(x, N, i, i + 1);
+      qSup_[i] = SectorSedimentation(x, N, i, i + 1);
+      sSup_[i] = SectorStiffness(x, N, i, i + 1);
+    }
+    if (i >= 2) {  // row i as the end row of a window cut at n = i
+      endMSub_[i] = SectorMass(x, i, i, i - 1);
+      endMDiag_[i] = SectorMass(x, i, i, i);
+      endQSub_[i] = SectorSedimentation(x, i, i, i - 1);
+      endQDiag_[i] = SectorSedimentation(x, i, i, i);
+      endSSub_[i] = SectorStiffness(x, i, i, i - 1);
+      endSDiag_[i] = SectorStiffness(x, i, i, i);
+    }
+  }
+  const std::size_t lanes = (static_cast<std::size_t>(N) + 2) * K;
+  for (auto* v : {&aSub_, &aDiag_, &aSup_, &c_, &old_, &hist1_, &hist2_, &rhs_, &scratch_})
+    v->assign(lanes, 0.0);
+  for (Slot& s : slots_) {
+    for (auto* v : {&s.bSub, &s.bDiag, &s.bSup, &s.inv, &s.subInv, &s.gam}) v->assign(lanes, 0.0);
+    for (int q = 0; q < 6; ++q) {
+      s.ahead[q].assign(lanes, 0.0);
+      s.aheadRows[q] = s.ahead[q].data();
+    }
+    s.dt = 0;
+  }
+}
+
+// Transport rows 1..n of every lane, A = omega^2 s Q - D S, the window's end row cut at n with the
+// shut-off's outflow where the species has it.
+void LaneBatch::TransportRows(int n) {
+  const double omega = 2 * PI * omegaStep_ / 60.0;
+  for (int k = 0; k < K; ++k) {
+    w2s_[k] = omega * omega * s_[k] * 1e-13;
+    if (obj_[0]->CLbRampOmega) plateauRate_[k] = w2s_[k];
+  }
+  for (int i = 1; i <= n; ++i) {
+    const bool end = i == n;
+    const double qs = end ? endQSub_[i] : qSub_[i], qd = end ? endQDiag_[i] : qDiag_[i];
+    const double ss = end ? endSSub_[i] : sSub_[i], sd = end ? endSDiag_[i] : sDiag_[i];
+    const double qu = end ? 0.0 : qSup_[i], su = end ? 0.0 : sSup_[i];
+    for (int k = 0; k < K; ++k) {
+      At(aSub_, i, k) = w2s_[k] * qs - D_[k] * ss;
+      At(aDiag_, i, k) = w2s_[k] * qd - D_[k] * sd;
+      At(aSup_, i, k) = w2s_[k] * qu - D_[k] * su;
+    }
+  }
+  for (int k = 0; k < K; ++k) {
+    At(aSub_, 1, k) = 0;
+    if (!shutOff_[k]) continue;
+    const double hn = r_[n] - r_[n - 1];
+    At(aSub_, n, k) += D_[k] * r_[n] / hn;
+    At(aDiag_, n, k) -= w2s_[k] * r_[n] * r_[n] + D_[k] * r_[n] / hn;
+  }
+  matrixSize_ = n;
+  matricesChanged_ = true;
+}
+
+void LaneBatch::FormSystem(double dt, int slotIndex, int from) {
+  Slot& s = slots_[slotIndex];
+  const int n = hi_;
+  s.from = from;
+  if (LaneKernels().form(dt, from, n, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[n], endMDiag_[n],
+                         aSub_.data(), aDiag_.data(), aSup_.data(), s.bSub.data(), s.bDiag.data(),
+                         s.bSup.data(), s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows) != 0)
+    failed_ = true;
+  s.dt = dt;
+}
+
+double LaneBatch::LimitStepToEvents(double dt) {
+  CLammIdeal& clock = *obj_[0];
+  if (clock.CLbRampOmega && accelerating_) {
+    dt = std::min(dt, clock.CLxMaxDtAccel);
+    if (t_ + dt > clock.CLxAccelDuration && t_ < clock.CLxAccelDuration) dt = clock.CLxAccelDuration - t_;
+  }
+  return dt;
+}
+
+void LaneBatch::Advance(double dt) {
+  CLammIdeal& clock = *obj_[0];
+  if (clock.CLbRampOmega && accelerating_) {
+    clock.CLxT = t_;
+    clock.CLbAccelerating = true;
+    omegaStep_ = clock.StepOmega(t_, dt);
+    TransportRows(hi_);
+  }
+  if (hi_ != matrixSize_) TransportRows(hi_);
+  int first = N_;
+  for (int k = 0; k < K; ++k)
+    if (Active(k)) first = std::min(first, lo_[k] >= 4 ? lo_[k] - 1 : 1);
+  if (first > hi_ - 2) first = std::max(1, hi_ - 2);
+  solvedFrom_ = first;
+  // A factorisation serves every later step of its length: the solved rows only move up.  It
+  // starts at the solved rows, the rows dropped below them being no part of the system.
+  if (matricesChanged_) slots_[0].dt = slots_[1].dt = 0;
+  auto serves = [&](const Slot& s) { return dt == s.dt && s.from <= first; };
+  if (!serves(slots_[slot_])) {
+    slot_ = 1 - slot_;
+    if (!serves(slots_[slot_])) {
+      FormSystem(dt, slot_, first);
+      matricesChanged_ = false;
+    }
+  }
+  const Slot& s = slots_[slot_];
+  const LaneKernelTable& kern = LaneKernels();
+  // A damped step: two fully implicit half steps, (M - dt/2 A) c' = M c, on the same factorisation.
+  if (dampedSteps_ > 0) {
+    kern.massRhs(first, hi_, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[hi_], endMDiag_[hi_],
+                 old_.data(), rhs_.data());
+    kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows, rhs_.data(),
+                    c_.data());
+    kern.massRhs(first, hi_, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[hi_], endMDiag_[hi_],
+                 c_.data(), rhs_.data());
+    kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows, rhs_.data(),
+                    c_.data());
+  } else {
+    kern.solveStep(first, hi_, s.bSub.data(), s.bDiag.data(), s.bSup.data(), old_.data(), s.inv.data(),
+                   s.subInv.data(), s.gam.data(), s.aheadRows, c_.data());
+  }
+  // Rows below the solved ones are 0 already (the windows only move up); below a species' own
+  // window its profile stays dropped.
+  for (int k = 0; k < K; ++k) {
+    if (!Active(k)) continue;
+    const int lo = lo_[k];
+    if (lo >= 4)
+      for (int i = first; i < lo - 1; ++i) At(c_, i, k) = 0;
+    if (lo > 3 && lo + 3 <= hi_) {
+      double* c = c_.data();
+      auto v = [c, k](int i) { return c[static_cast<std::size_t>(i) * K + k]; };
+      const double mean5 = 0.2 * (v(lo - 1) + v(lo) + v(lo + 1) + v(lo + 2) + v(lo + 3));
+      if (static_cast<float>(mean5) >= static_cast<float>(10 * truncateLevel_)) {
+        failed_ = true;
+      } else if ((v(lo) - mean5) * (v(lo - 1) - mean5) < 0 && (v(lo + 1) - mean5) * (v(lo) - mean5) != 0) {
+        static const double kShape[5] = {5.0 / 27, 10.0 / 27, 20.0 / 27, 40.0 / 27, 60.0 / 27};
+        for (int q = 0; q < 5; ++q) At(c_, lo - 1 + q, k) = kShape[q] * mean5;
+      }
+    }
+    if (hi_ < N_) {
+      const double plateau = std::exp(-2 * plateauRate_[k] * dt) * plateauC_[k];
+      for (int i = hi_ + 1; i <= N_; ++i) At(c_, i, k) = plateau;
+    }
+  }
+}
+
+double LaneBatch::RelativeChange() {
+  double active[K];
+  for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
+  bool negative = false;
+  // In the first 10 s a value below minus the truncation level asks for a shorter step.
+  const double change = LaneKernels().relativeChange(lo_, hi_, c_.data(), old_.data(), c1Start_,
+                                                     t_ < 10 ? truncateLevel_ : 0.0, active, &negative);
+  if (negative) {
+    ++retries_;
+    return 2 * obj_[0]->CLxDtMaxIncrease;
+  }
+  return change;
+}
+
+double LaneBatch::ErrorLimitedStep(double dt, double previous) const {
+  const double floor = 1e-9 * errorDuration_;
+  if (errorStepDt_ > 0) {
+    double next = std::min({errorStepDt_, 2 * previous, maxDt_});
+    if (next >= previous && next < kStepGrowthThreshold * previous) next = previous;
+    return std::max({next, 0.25 * previous, floor});
+  }
+  return std::min(dt, 2 * previous);
+}
+
+double LaneBatch::RetryStepLength(double dt, double change) {
+  const CLammIdeal& o = *obj_[0];
+  const double target = change != 0 ? (o.CLxDtWindowHigh / change) * dt : 0.0;
+  const double base = dt / o.CLxStepFactorA;
+  prevDt_ = dt;
+  dt = (target - base) * o.CLxStepFactorB + base;
+  if (dt >= 0.8 * prevDt_ && dt <= 1.2 * prevDt_) dt *= 0.5;
+  if (dt > 10 * prevDt_) dt = 10 * prevDt_;
+  if (dt > maxDt_) dt = maxDt_;
+  if (dt < 1e-15) {
+    dt = 1e-15;
+    ++retries_;
+  }
+  if (dt < 0.1 * prevDt_) dt = 0.1 * prevDt_;
+  return dt;
+}
+
+double LaneBatch::NextStepLength(double dt, double change) {
+  const CLammIdeal& o = *obj_[0];
+  if (change == 0) return 10 * dt;
+  if (change >= o.CLxDtWindowLow) return dt;
+  const double target = (o.CLxDtWindowHigh / change) * dt;
+  const double base = dt * o.CLxStepFactorA;
+  prevDt_ = dt;
+  dt = (target - base) * o.CLxStepFactorB + base;
+  if (dt >= 0.9 * prevDt_ && dt <= 1.1 * prevDt_) dt *= 2;
+  if (dt > 10 * prevDt_) dt = 10 * prevDt_;
+  if (dt > maxDt_) dt = maxDt_;
+  if (dt < 1e-15) dt = 1e-15;
+  if (dt < 0.1 * prevDt_) dt = 0.1 * prevDt_;
+  return dt;
+}
+
+void LaneBatch::UpdateErrorEstimate(int from, int to) {
+  const double t1 = t_, t0 = t1 - dt_;
+  if (history_ >= 2 && t1 > t0) {
+    const double a = 1 / (t1 - t0), b = 1 / (t0 - histT1_), d = 1 / (histT1_ - histT2_);
+    const double e = 1 / (t1 - histT1_), f = 1 / (t0 - histT2_), g = 1 / (t1 - histT2_);
+    const int lo = std::max({from, histFrom1_, histFrom2_}), hi = std::min({to, histTo1_, histTo2_});
+    double active[K];
+    for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
+    const double worst = LaneKernels().thirdDifference(lo, hi, c_.data(), old_.data(), hist1_.data(),
+                                                       hist2_.data(), a, b, d, e, f, g, active);
+    const double elapsed = std::max(t1 - obj_[0]->CLxStartTime, 1e-6);
+    const double rate = errorAllowance_ / std::min(errorDuration_, kEarlyTimeFactor * elapsed);
+    const double estimate = worst > 0 ? std::sqrt(2 * rate / worst) : 0;
+    errorStepDt_ = lastErrorStepDt_ > 0 && estimate > 0 ? std::sqrt(estimate * lastErrorStepDt_) : estimate;
+    lastErrorStepDt_ = estimate;
+  } else {
+    errorStepDt_ = 0;
+  }
+  // The step's start becomes the newest history: the three profiles in turn, no copy.
+  std::swap(hist2_, hist1_);
+  std::swap(hist1_, old_);
+  histFrom2_ = histFrom1_;
+  histTo2_ = histTo1_;
+  histFrom1_ = from;
+  histTo1_ = to;
+  histT2_ = histT1_;
+  histT1_ = t0;
+  if (history_ < 2) ++history_;
+}
+
+void LaneBatch::AcceptStep() {
+  ++steps_;
+  t_ += dt_;
+  if (std::fabs(t_ - nextCheck_) <= 1e-12 * std::max(1.0, std::fabs(nextCheck_))) t_ = nextCheck_;
+  if (dampedSteps_ > 0) --dampedSteps_;
+  int low = N_;
+  for (int k = 0; k < K; ++k)
+    if (Active(k)) low = std::min(low, lo_[k]);
+  UpdateErrorEstimate(low < 4 ? 1 : low - 2, hi_);
+  CLammIdeal& clock = *obj_[0];
+  if (t_ >= clock.CLxAccelDuration && accelerating_) {
+    clock.CLxT = t_;
+    clock.CLbAccelerating = true;
+    omegaStep_ = clock.StepOmega(t_, dt_);
+    TransportRows(hi_);
+    accelerating_ = false;
+    MarkDiscontinuity();
+  }
+}
+
+bool LaneBatch::Step(double* changeOut) {
+  const CLammIdeal& o = *obj_[0];
+  prevDt_ = 1;
+  double dt = dt_;
+  if (naturalDt_ > dt) dt = naturalDt_;
+  naturalDt_ = 0;
+  int low = N_;
+  for (int k = 0; k < K; ++k)
+    if (Active(k)) low = std::min(low, lo_[k]);
+  const int from = low < 4 ? 1 : low - 2;
+  std::copy(c_.begin() + static_cast<std::ptrdiff_t>(from) * K,
+            c_.begin() + static_cast<std::ptrdiff_t>(hi_ + 1) * K,
+            old_.begin() + static_cast<std::ptrdiff_t>(from) * K);
+  dt = LimitStepToEvents(dt);
+  bool toCheck = false;
+  const double natural = dt;
+  if (outputDue_ && t_ + dt > nextCheck_) {
+    outputDue_ = false;
+    dt = nextCheck_ - t_;
+    toCheck = true;
+  }
+  if (!std::isfinite(dt)) {
+    failed_ = true;
+    return false;
+  }
+  if (dt <= 0) {
+    dt_ = 1;
+    *changeOut = 1;
+    return true;
+  }
+  Advance(dt);
+  double active[K];
+  for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
+  // Rows outside the solved ones are 0 or a plateau.
+  if (failed_ || !LaneKernels().withinBound(solvedFrom_, hi_, c_.data(), active)) {
+    failed_ = true;
+    return false;
+  }
+  if (toCheck && steps_ != 0) {
+    dt_ = dt;
+    AcceptStep();
+    naturalDt_ = ErrorLimitedStep(natural, natural);
+    *changeOut = 1;
+    return true;
+  }
+  if (steps_ == 0) {
+    dt_ = dt;
+    AcceptStep();
+    *changeOut = dt;
+    return true;
+  }
+  double change = RelativeChange();
+  while (change > o.CLxDtMaxIncrease) {
+    if (retries_ > 10) {
+      failed_ = true;
+      return false;
+    }
+    dt = LimitStepToEvents(RetryStepLength(dt, change));
+    Advance(dt);
+    if (failed_) return false;
+    change = RelativeChange();
+  }
+  retries_ = 1;
+  dt_ = dt;
+  AcceptStep();
+  dt = ErrorLimitedStep(NextStepLength(dt, change), dt);
+  const double floor = 1e-9 * errorDuration_;
+  heldAtFloor_ = errorStepDt_ > 0 && errorStepDt_ < floor && dt <= floor;
+  if (outputDue_ && t_ + dt > nextCheck_) {
+    naturalDt_ = dt;
+    dt = nextCheck_ - t_;
+  }
+  dt_ = LimitStepToEvents(dt);
+  *changeOut = change;
+  return true;
+}
+
+void LaneBatch::UpdateWindow() {
+  if (!truncating_) return;
+  for (int k = 0; k < K; ++k) {
+    if (!Active(k)) continue;
+    int& lo = lo_[k];
+    const int before = lo;
+    for (int i = lo;
+         i <= hi_ - 10 && (At(c_, i, k) + At(c_, i + 1, k) + At(c_, i + 2, k)) / 3 <= truncateLevel_; ++i)
+      lo = i;
+    if (lo > loMax_) lo = loMax_;
+    // Rows below the window's old edge are 0 already (once the window has left the meniscus).
+    if (lo >= 4)
+      for (int i = before >= 4 ? before - 1 : 1; i < lo - 1; ++i) At(c_, i, k) = 0;
+  }
+  if (!bottomTruncation_ || hi_ >= N_) return;
+  const bool ramp = obj_[0]->CLbRampOmega;
+  bool grow = false;
+  for (int k = 0; k < K; ++k) {
+    if (k >= used_) continue;
+    if (!ramp)
+      plateauC_[k] = std::exp(-2 * plateauRate_[k] * t_) * c1Start_;
+    else
+      plateauC_[k] *= std::exp(-2 * plateauRate_[k] * (t_ - plateauTime_));
+    if (done_[k]) continue;
+    const double p = (1 - truncateLevel_) * plateauC_[k];
+    for (int i = hi_; i >= hi_ - highStep_ && i >= 3 && !grow; --i)
+      grow = (At(c_, i, k) + At(c_, i - 1, k) + At(c_, i - 2, k)) / 3 < p;
+  }
+  plateauTime_ = t_;
+  if (grow) {
+    int grown = hi_ + highStep_;
+    if (grown > N_ - 10) grown = N_;
+    hi_ = grown;
+  }
+}
+
+void LaneBatch::WriteScan(int k, int scan) {
+  CLammIdeal& L = *obj_[k];
+  const int n = N_;
+  for (int i = 1; i <= n; ++i) scratch_[i] = At(c_, i, k);
+  InterpolateMonotoneCubicFD(L.CLnCommonRadius, L.CLpCommonRadius, L.CLppOutput[scan], n, r_.data(),
+                             scratch_.data());
+}
+
+// Where each output radius falls on the grid and its Hermite weights, as InterpolateMonotoneCubicFD
+// finds them, when every radius lies inside the grid in ascending order (else each lane is
+// interpolated alone).
+void LaneBatch::LayOutScanPoints() {
+  const CLammIdeal& o = *obj_[0];
+  const int m = o.CLnCommonRadius, N = N_;
+  const float* x = o.CLpCommonRadius;
+  const double* X = r_.data();
+  cubic_ = LaneCubicPoints{};
+  if (m < 5 || N < 5 || !(x[1] >= X[1]) || !(x[m] <= X[N]) || x[5] > X[N - 4]) return;
+  for (int q = 2; q <= m; ++q)
+    if (!(x[q] >= x[q - 1])) return;
+  const std::size_t size = static_cast<std::size_t>(m) + 1;
+  cubicInterval_.assign(size, 0);
+  for (auto* v : {&cubicH_, &cubicA_, &cubicB_, &cubicD_, &cubicE_}) v->assign(size, 0.0);
+  int k = 1;
+  for (int q = 1; q <= m; ++q) {
+    const double at = x[q];
+    while (k < N - 1 && X[k + 1] < at) ++k;
+    while (k > 1 && X[k] > at) --k;
+    const double h = X[k + 1] - X[k];
+    const double t = (static_cast<double>(x[q]) - X[k]) / h;
+    const double t2 = t * t, t3 = t2 * t;
+    cubicInterval_[q] = k;
+    cubicH_[q] = h;
+    cubicA_[q] = 2 * t3 - 3 * t2 + 1;
+    cubicB_[q] = t3 - 2 * t2 + t;
+    cubicD_[q] = -2 * t3 + 3 * t2;
+    cubicE_[q] = t3 - t2;
+  }
+  cubic_.count = m;
+  cubic_.firstNode = cubicInterval_[1];
+  cubic_.lastNode = cubicInterval_[m] + 1;
+  cubic_.interval = cubicInterval_.data();
+  cubic_.h = cubicH_.data();
+  cubic_.a = cubicA_.data();
+  cubic_.b = cubicB_.data();
+  cubic_.d = cubicD_.data();
+  cubic_.e = cubicE_.data();
+}
+
+void LaneBatch::Output() {
+  if (running_) {
+    if (bStopRequest.load()) {
+      running_ = false;
+      interrupted_ = true;
+    }
+    const CLammIdeal& o = *obj_[0];
+    const double end = nextOutput_ > o.CLnScans ? LammRunGuard::kOpenEnd : o.ScanOutputTime(o.CLnScans);
+    if (guard_.AfterStep(steps_, t_, end) == LammRunGuard::Verdict::kTooManySteps) {
+      failed_ = true;
+      return;
+    }
+  }
+  const CLammIdeal& o = *obj_[0];
+  if (nextOutput_ > o.CLnScans || t_ < nextOutputTime_) return;
+  if (status_) status_->Publish(LammStatusValues{dt_, static_cast<int>(steps_), t_, false, 0, lastChange_});
+  const int scan = o.CLpScanOrder[nextOutput_];
+  if (cubic_.count > 0) {
+    float* rows[K] = {};
+    for (int k = 0; k < used_; ++k)
+      if (!done_[k]) rows[k] = obj_[k]->CLppOutput[scan];
+    LaneKernels().cubicRows(cubic_, r_.data(), N_, c_.data(), slope_.data(), rows, used_);
+  } else {
+    for (int k = 0; k < used_; ++k)
+      if (!done_[k]) WriteScan(k, scan);
+  }
+  if (nextOutput_ < o.CLnScans) {
+    ++nextOutput_;
+    nextOutputTime_ = o.ScanOutputTime(nextOutput_);
+    outputDue_ = true;
+    nextCheck_ = nextOutputTime_;
+  } else {
+    nextOutput_ = o.CLnScans + 1;
+    running_ = false;
+  }
+}
+
+// A species whose fit range is depleted ends: the scans it has not reached get its final profile.
+void LaneBatch::FinishLane(int k) {
+  done_[k] = true;
+  const CLammIdeal& o = *obj_[0];
+  if (nextOutput_ > o.CLnScans) return;
+  const int first = o.CLpScanOrder[nextOutput_];
+  WriteScan(k, first);
+  const CLammIdeal& L = *obj_[k];
+  const float* row = L.CLppOutput[first];
+  for (int pos = nextOutput_ + 1; pos <= o.CLnScans; ++pos)
+    std::copy(row + 1, row + L.CLnCommonRadius + 1, L.CLppOutput[o.CLpScanOrder[pos]] + 1);
+}
+
+int LaneBatch::Run(bool* interrupted) {
+  CLammIdeal& o = *obj_[0];
+  for (int k = 0; k < K; ++k) {
+    const CLammIdeal& L = *obj_[std::min(k, used_ - 1)];
+    s_[k] = L.CLxS;
+    D_[k] = L.CLxD;
+    shutOff_[k] = L.CLbShutOffBackDiffusion;
+    done_[k] = k >= used_;
+  }
+  if (!BuildGrid()) return 1;
+  BuildBands();
+  scratch_.assign(static_cast<std::size_t>(N_) + 2, 0.0);
+  slope_.assign((static_cast<std::size_t>(N_) + 2) * K, 0.0);
+  LayOutScanPoints();
+  const int N = N_;
+  for (int i = 1; i <= N; ++i)
+    for (int k = 0; k < K; ++k) At(c_, i, k) = o.CLxC0;
+  c1Start_ = o.CLxC0;
+  omegaStep_ = o.CLxOmegaStep;
+  accelerating_ = o.CLbAccelerating;
+  TransportRows(N);
+  const double omega = 2 * PI * omegaStep_ / 60.0;
+  loMax_ = static_cast<int>(std::floor(0.95 * N));
+  bool allShutOff = true;
+  for (int k = 0; k < used_; ++k) allShutOff = allShutOff && shutOff_[k];
+  truncating_ = o.CLbTruncateGrid;
+  truncateLevel_ = o.CLxTruncateThreshold * o.CLxC0;
+  for (int k = 0; k < K; ++k) {
+    lo_[k] = 1;
+    plateauRate_[k] = omega * omega * s_[k] * 1e-13;
+    plateauC_[k] = o.CLxC0;
+  }
+  plateauTime_ = 0;
+  highStep_ = static_cast<int>(std::floor(0.1 * N));
+  bottomTruncation_ = truncating_ && allShutOff && highStep_ >= 3;
+  hi_ = bottomTruncation_ ? highStep_ : N;
+  if (hi_ != N) TransportRows(hi_);
+  // The largest step: the smallest any species' own run allows.
+  maxDt_ = 1000;
+  for (int k = 0; k < used_; ++k) maxDt_ = std::min(maxDt_, obj_[k]->ClaverieMaxDt());
+  for (int k = 0; k < used_; ++k) {
+    CLammIdeal& L = *obj_[k];
+    depletionIndex_[k] = N;
+    for (int i = 1; i <= N; ++i)
+      if (r_[i] > L.CLxRightFitLimit) {
+        depletionIndex_[k] = i;
+        break;
+      }
+    depletionLevel_[k] = static_cast<float>(L.CLxDepletionFraction * o.CLxC0);
+  }
+  t_ = o.CLxStartTime;
+  dt_ = o.CLxInitialDt;
+  {
+    const double duration = std::max(1.0, o.ScanOutputTime(o.CLnScans) - o.CLxStartTime);
+    const double stepsScale = o.CLxFixedDt * kReferencePointsPerWidth / o.CLxMaxDcPerC;
+    errorAllowance_ = o.CLxStepErrorTolerance * stepsScale * stepsScale * o.CLxC0;
+    errorDuration_ = duration;
+  }
+  MarkDiscontinuity();
+  for (int k = 0; k < used_; ++k) {
+    const double v = omega * omega * s_[k] * 1e-13 * o.CLxMeniscus;
+    if (v > 0) dt_ = std::min(dt_, std::max(1e-3, kStartStepFraction * D_[k] / (v * v)));
+  }
+  nextOutput_ = 1;
+  nextOutputTime_ = nextCheck_ = o.ScanOutputTime(1);
+  outputDue_ = true;
+  quiet_.Reset();
+  bool anotherGridMayServe = true;
+  for (int k = 0; k < used_; ++k)
+    anotherGridMayServe = anotherGridMayServe && LammBeyondTheGrid(s_[k], D_[k], o.CLxMeniscus, o.CLxBottom,
+                                                                   o.ScanOutputTime(1) - o.CLxStartTime,
+                                                                   o.CLxPlateauRpm) == LammGridLimit::kNone;
+  int tiny = 0, floorSteps = 0;
+  while (running_ && !failed_) {
+    const double prev = dt_ != 0 ? dt_ : 1.0;
+    double change = 0;
+    if (!Step(&change)) break;
+    lastChange_ = change;
+    UpdateWindow();
+    if (dt_ < 1e-12) {
+      if (++tiny > 100) failed_ = true;
+    } else {
+      tiny = 0;
+    }
+    if (heldAtFloor_ && anotherGridMayServe) {
+      if (++floorSteps > 100) failed_ = true;
+    } else {
+      floorSteps = 0;
+    }
+    if (failed_) break;
+    Output();
+    if (failed_) break;
+    bool any = false;
+    for (int k = 0; k < used_; ++k) {
+      if (done_[k]) continue;
+      if (At(c_, depletionIndex_[k], k) < depletionLevel_[k] || lo_[k] > depletionIndex_[k])
+        FinishLane(k);
+      else
+        any = true;
+    }
+    if (!any) running_ = false;
+    if (running_ && EquilibriumStopReached(quiet_, prev, t_, change / prev, o.CLxStopThreshold,
+                                           o.CLxEquilibriumDistance)) {
+      for (int k = 0; k < used_; ++k)
+        if (!done_[k]) FinishLane(k);
+      running_ = false;
+    }
+  }
+  if (failed_) return 1;
+  if (interrupted_) {
+    // The scans the run never reached get the last one reached, as an interrupted solution leaves them.
+    for (int k = 0; k < used_; ++k) {
+      CLammIdeal& L = *obj_[k];
+      for (int pos = nextOutput_; pos <= o.CLnScans; ++pos) {
+        float* row = L.CLppOutput[o.CLpScanOrder[pos]];
+        if (nextOutput_ > 1) {
+          const float* reached = L.CLppOutput[o.CLpScanOrder[nextOutput_ - 1]];
+          std::copy(reached + 1, reached + L.CLnCommonRadius + 1, row + 1);
+        } else {
+          std::fill(row + 1, row + L.CLnCommonRadius + 1, 0.0f);
+        }
+      }
+    }
+  }
+  if (interrupted) *interrupted = interrupted_;
+  return 0;
+}
+
+// A private copy of the template with species i, as MultiThreadCLammIdeal::SolveSpecies makes it.
+std::unique_ptr<CLammIdeal> SpeciesObject(const CLammIdeal& tmpl, int i, const double* s, const double* D,
+                                          const double* vbar, float*** outputs, float* commonRadius,
+                                          int nCommon) {
+  auto L = std::make_unique<CLammIdeal>();
+  L->CopySettings(tmpl);
+  L->CLbInWorkerThread = true;
+  L->CLnSpecies = i;
+  L->LoadSpeciesJob(s[i], D[i], outputs[i], commonRadius, nCommon, nullptr, nullptr);
+  L->LoadSolvent(tmpl.CLxTemperature, vbar ? vbar[i] : tmpl.CLxVbar, tmpl.CLxDensity, tmpl.CLxViscosity);
+  return L;
+}
+
+std::atomic<bool> lanesOn{true};
+
+}  // namespace
+
+bool SetLammLanes(bool on) { return lanesOn.exchange(on); }
+
+bool LammLanesServe(const CLammIdeal& t) {
+  return lanesOn.load() && !SpecialGeometrySelected() && t.CLbModelSet && t.CLbIdealModel &&
+         !t.CLbConcDepModel && !t.CLbConcDepEngine && !t.CLbMultiComponent && !t.CLbBandLoading &&
+         !t.CLbInitialProfile && !t.CLbInhomogeneousSolvent && !t.CLbSedimentingCosolute &&
+         !t.CLbSpeedSchedule && !t.CLbSimTimeResolution && !t.CLbSimRadialResolution &&
+         !t.AnyScanCorrection() && !t.CLbPerScanRadii && t.CLpCommonRadius && t.CLnCommonRadius > 0 &&
+         !t.CLbFixedDt && !t.CLbFixedInitialDt && !t.CLbRunToEquilibrium && !t.CLbTrackTotalAmount &&
+         !t.CLbDebug && t.CLbAutoGridSize && t.CLbOptimizeGridSpacing && t.CLnScans >= 1;
+}
+
+void SolveLammLaneBatch(const CLammIdeal& tmpl, const int* ids, int count, const double* s, const double* D,
+                        const double* vbar, float*** outputs, float* commonRadius, int nCommon, int* codes,
+                        bool* interrupted, platform::LatestValue<LammStatusValues>* status) {
+  if (interrupted) *interrupted = false;
+  std::vector<std::unique_ptr<CLammIdeal>> objects(static_cast<std::size_t>(count));
+  std::vector<CLammIdeal*> lanes;
+  std::vector<int> laneOf(static_cast<std::size_t>(count), -1);
+  for (int q = 0; q < count; ++q) {
+    codes[q] = 0;
+    objects[q] = SpeciesObject(tmpl, ids[q], s, D, vbar, outputs, commonRadius, nCommon);
+    if (LammLanesServe(tmpl) && PrepareLane(*objects[q])) {
+      laneOf[q] = static_cast<int>(lanes.size());
+      lanes.push_back(objects[q].get());
+    }
+  }
+  bool batchSolved = false;
+  if (lanes.size() >= 2) {
+    bool stopped = false;
+    LaneBatch batch(lanes);
+    // The status lines as a solution of the list shows them: only with live output outside fits.
+    if (tmpl.CLbLiveOutput && tmpl.CLpWindow && !tmpl.CLbInFit && !tmpl.CLbInDistributionSimplex)
+      batch.status_ = status;
+    batchSolved = batch.Run(&stopped) == 0;
+    if (batchSolved && stopped) {
+      if (interrupted) *interrupted = true;
+      return;
+    }
+  }
+  // What the batch did not take, or all of it after a failure: one species at a time.
+  for (int q = 0; q < count; ++q) {
+    if (batchSolved && laneOf[q] >= 0) continue;
+    if (bStopRequest.load()) return;
+    auto L = SpeciesObject(tmpl, ids[q], s, D, vbar, outputs, commonRadius, nCommon);
+    L->CLpStatusChannel = status;
+    codes[q] = L->Solve();
+    if (L->CLbInterrupted && interrupted) *interrupted = true;
+    if (codes[q] > 0) return;
+  }
+}
+
+namespace {
+
+struct LaneRunShared {
+  const CLammIdeal* tmpl;
+  int n;
+  const double *s, *D, *vbar;
+  float*** outputs;
+  float* commonRadius;
+  int nCommon;
+  std::atomic<int> nextBatch{0};
+  std::vector<int> codes, species;  // per worker
+  const std::function<void(int)>* speciesDone;
+  platform::LatestValue<LammStatusValues>* status = nullptr;
+};
+
+void LaneWorker(LaneRunShared& run, int me) {
+  run.codes[me] = run.species[me] = 0;
+  const int batches = (run.n + K - 1) / K;
+  for (;;) {
+    if (run.codes[me] > 0 || bStopRequest.load()) break;
+    // The batches of the largest s first: they take the most steps, and a costly batch taken last
+    // would leave the other workers idle.
+    const int taken = run.nextBatch.fetch_add(1, std::memory_order_relaxed);
+    if (taken >= batches) break;
+    const int b = batches - 1 - taken;
+    int ids[K], codes[K];
+    const int count = std::min(K, run.n - b * K);
+    for (int q = 0; q < count; ++q) ids[q] = b * K + q + 1;
+    bool interrupted = false;
+    SolveLammLaneBatch(*run.tmpl, ids, count, run.s, run.D, run.vbar, run.outputs, run.commonRadius,
+                       run.nCommon, codes, &interrupted, run.status);
+    for (int q = 0; q < count; ++q) {
+      if (codes[q] > 0) {
+        run.codes[me] = codes[q];
+        run.species[me] = ids[q];
+        bStopRequest = 1;
+        break;
+      }
+    }
+    if (interrupted) bStopRequest = 1;
+    if (run.codes[me] == 0 && !interrupted && !bStopRequest.load() && run.speciesDone && *run.speciesDone)
+      for (int q = 0; q < count; ++q) (*run.speciesDone)(ids[q]);
+  }
+}
+
+void TestKey(CLammIdeal* tmpl) {
+  if (!bStopRequest.load() && tmpl->KeyPressed())
+    bStopRequest = 1;
+  else
+    platform::PollEvents();
+}
+
+}  // namespace
+
+int CLRunLanesList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
+                   float* commonRadius, int nCommon, int* failedSpecies,
+                   const std::function<void(int)>* speciesDone) {
+  if (!tmpl || n < 1 || !s || !D || !outputs) return 0;
+  const int batches = (n + K - 1) / K;
+  const int workers = std::max(1, std::min(nLammThreads, batches));
+  if (tmpl->CLpWindow && !tmpl->CLbInFit && !tmpl->CLbInDistributionSimplex)
+    tmpl->CLpWindow->DrawStatusText(10, 30, "solving Lamm equations...       ");
+  LaneRunShared run;
+  run.tmpl = tmpl;
+  run.n = n;
+  run.s = s;
+  run.D = D;
+  run.vbar = vbar;
+  run.outputs = outputs;
+  run.commonRadius = commonRadius;
+  run.nCommon = nCommon;
+  run.codes.assign(static_cast<std::size_t>(workers) + 1, 0);
+  run.species.assign(static_cast<std::size_t>(workers) + 1, 0);
+  run.speciesDone = speciesDone;
+  // The newest status lines of any batch go to the template's window.
+  std::unique_ptr<platform::LatestValue<LammStatusValues>> status;
+  if (LammLiveView* view = tmpl->CLpWindow)
+    status =
+        std::make_unique<platform::LatestValue<LammStatusValues>>([view](const LammStatusValues& values) {
+          DrawLammStatusLines(*view, FormatLammStatusLines(values));
+        });
+  run.status = status.get();
+  std::vector<std::unique_ptr<platform::WorkerThread>> threads;
+  for (int w = 1; w <= workers; ++w) {
+    threads.push_back(std::make_unique<platform::WorkerThread>());
+    threads.back()->Start([&run, w] { LaneWorker(run, w); });
+    TestKey(tmpl);
+  }
+  for (auto& t : threads) {
+    platform::JoinWhilePolling(*t, [tmpl] { TestKey(tmpl); });
+    TestKey(tmpl);
+  }
+  platform::DrainPosted();
+  if (status) status->Flush();
+  int result = 0;
+  for (int w = 1; w <= workers; ++w) {
+    if (run.codes[w] <= 0) continue;
+    char text[80];
+    std::snprintf(text, sizeof text, "error #%d in simulation #%d", run.codes[w], run.species[w]);
+    ErrorBox(text, 0);
+    result = run.codes[w];
+    if (failedSpecies && run.species[w] >= 1 && run.species[w] <= n)
+      failedSpecies[run.species[w]] = run.codes[w];
+  }
+  return result;
+}

@@ -1,0 +1,206 @@
+// Species solved side by side (lamm_lanes.h), checked against converged solutions of each species
+// alone.  The cases are batches of four neighbouring grid species of the c(s) Run of the
+// distribution tests: 60 scans every 300 s from 1200 s at 50000 rpm after a 200 s ramp, on 400
+// radii over the fit range 6.05-7.15 cm of a 6.0-7.2 cm column, compact particles (f/f0 1.5), with
+// s spaced as a 200-point grid over 0.5-15 S spaces them.  They span a slow species whose boundary
+// never clears the meniscus, one whose depleted region opens the meniscus window, and fast ones
+// that shut off back-diffusion, get the bottom window and end early at depletion.
+//
+// The truth: the static engine alone at 8 times the points per sigma and grid limits (so steps 8
+// times shorter too), whose own error is far below the tolerance (the accuracy tests show the
+// convergence at such settings).  Tolerance: 1e-3 of the loading, the accuracy the kernels must
+// meet; and the batch may be no less accurate than the species' own solution at the start values
+// (its grid and steps are at least as fine, so it is as accurate up to a margin of 1e-4 of
+// the loading, the size of the interpolation onto the scans).
+
+#include "lamm/lamm_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lamm/lamm_ideal.h"
+#include "lamm/lamm_lanes_kernels.h"
+#include "platform/core/interrupt.h"
+#include "tests/lamm/lamm_fixture.h"
+#include "tests/lamm/single_species.h"
+
+namespace lanes_test {
+
+using lammtest::CompactParticleD;
+using lammtest::Options;
+using lammtest::Scans;
+
+constexpr double kM = 6.0, kB = 7.2, kLeft = 6.05, kRight = 7.15;
+constexpr double kRpm = 50000, kRamp = 200;
+constexpr int kRadii = 400;
+constexpr double kGridStep = 14.5 / 199;  // S between neighbouring species
+
+std::vector<double> ScanTimes() {
+  std::vector<double> t;
+  for (int j = 0; j < 60; ++j) t.push_back(1200 + 300.0 * j);
+  return t;
+}
+
+Scans MakeScans() {
+  Scans sc(ScanTimes(), kRpm, kRamp, kRadii, kLeft, kRight);
+  return sc;
+}
+
+// The template as the kernel stage loads it: the program's start values.
+void LoadTemplate(CLammIdeal& L, Scans& scans, const Options& o) {
+  lammtest::Load(L, scans, 1.0, CompactParticleD(1.0), kM, kB, 1.0, o);
+  L.LoadSpeciesAndGeometry(1.0, CompactParticleD(1.0), kM, kB, 1.0, static_cast<float>(kLeft),
+                           static_cast<float>(kRight));
+  L.CLbInWorkerThread = true;
+}
+
+// Species s alone with the options o: its scans.
+Scans SolveAlone(double s, const Options& o) {
+  Scans scans = MakeScans();
+  CLammIdeal L;
+  LoadTemplate(L, scans, o);
+  L.LoadSpeciesAndGeometry(s, CompactParticleD(s), kM, kB, 1.0, static_cast<float>(kLeft),
+                           static_cast<float>(kRight));
+  EXPECT_EQ(L.Solve(), 0) << s;
+  return scans;
+}
+
+double MaxDifference(const Scans& a, const Scans& b) {
+  double worst = 0;
+  for (int j = 1; j <= a.n; ++j)
+    for (int i = 1; i <= a.points; ++i)
+      worst = std::max(worst, std::fabs(static_cast<double>(a.rows[j][i]) - b.rows[j][i]));
+  return worst;
+}
+
+struct Batch {
+  const char* name;
+  double s0;  // S of the first species; the others follow at the grid's spacing
+};
+
+class LaneBatches : public ::testing::TestWithParam<Batch> {};
+
+TEST_P(LaneBatches, EverySpeciesMeetsItsConvergedSolutionAsWellAsAlone) {
+  bStopRequest = 0;
+  const Batch& batch = GetParam();
+  std::vector<std::unique_ptr<Scans>> out(kLammLanes + 1);
+  std::vector<double> s(kLammLanes + 1), D(kLammLanes + 1);
+  std::vector<float**> rows(kLammLanes + 1);
+  int ids[kLammLanes], codes[kLammLanes];
+  for (int q = 1; q <= kLammLanes; ++q) {
+    s[q] = batch.s0 + (q - 1) * kGridStep;
+    D[q] = CompactParticleD(s[q]);
+    out[q] = std::make_unique<Scans>(ScanTimes(), kRpm, kRamp, kRadii, kLeft, kRight);
+    rows[q] = out[q]->rowPtr.data();
+    ids[q - 1] = q;
+  }
+  Scans tmplScans = MakeScans();
+  CLammIdeal tmpl;
+  const Options start;
+  LoadTemplate(tmpl, tmplScans, start);
+  ASSERT_TRUE(LammLanesServe(tmpl));
+  bool interrupted = true;
+  SolveLammLaneBatch(tmpl, ids, kLammLanes, s.data(), D.data(), nullptr, rows.data(), tmplScans.radius.data(),
+                     kRadii, codes, &interrupted);
+  EXPECT_FALSE(interrupted);
+  Options fine = lammtest::Refined(8);
+  for (int q = 1; q <= kLammLanes; ++q) {
+    EXPECT_EQ(codes[q - 1], 0);
+    const Scans truth = SolveAlone(s[q], fine);
+    const Scans alone = SolveAlone(s[q], start);
+    const double batchError = MaxDifference(*out[q], truth), aloneError = MaxDifference(alone, truth);
+    EXPECT_LE(batchError, 1e-3) << batch.name << " s = " << s[q];
+    EXPECT_LE(batchError, aloneError + 1e-4) << batch.name << " s = " << s[q] << " alone " << aloneError;
+    std::printf("%s s=%.3f batch %.2e alone %.2e\n", batch.name, s[q], batchError, aloneError);
+  }
+}
+
+const Batch kBatches[] = {{"slow", 0.5}, {"meniscusWindow", 3.4}, {"depleting", 8.4}, {"fastest", 14.78}};
+INSTANTIATE_TEST_SUITE_P(Kernels, LaneBatches, ::testing::ValuesIn(kBatches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The two forms of the inner loops (AVX2 where the processor has it, and the baseline) give the
+// same bits: neither fuses a product into a sum.
+TEST(LaneKernels, BothInstructionSetsGiveTheSameBits) {
+  const int n = 37;
+  std::vector<double> mSub(n + 2), mDiag(n + 2), mSup(n + 2);
+  std::vector<double> aSub((n + 2) * kLammLanes), aDiag((n + 2) * kLammLanes), aSup((n + 2) * kLammLanes),
+      old((n + 2) * kLammLanes);
+  for (int i = 1; i <= n; ++i) {
+    mSub[i] = 0.01 * (1 + 0.1 * i);
+    mDiag[i] = 0.04 * (1 + 0.1 * i);
+    mSup[i] = 0.011 * (1 + 0.1 * i);
+    for (int k = 0; k < kLammLanes; ++k) {
+      aSub[i * kLammLanes + k] = 0.3 + 0.01 * k + 0.001 * i;
+      aDiag[i * kLammLanes + k] = -0.7 - 0.02 * k;
+      aSup[i * kLammLanes + k] = 0.35 - 0.01 * k;
+      old[i * kLammLanes + k] = std::sin(0.3 * i + k);
+    }
+  }
+  auto solve = [&](const LaneKernelTable& t) {
+    std::vector<double> bS((n + 2) * kLammLanes), bD((n + 2) * kLammLanes), bU((n + 2) * kLammLanes),
+        inv((n + 2) * kLammLanes), si((n + 2) * kLammLanes), gam((n + 2) * kLammLanes),
+        out((n + 2) * kLammLanes);
+    std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * kLammLanes));
+    double* rows[6];
+    for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
+    EXPECT_EQ(t.form(0.7, 1, n, mSub.data(), mDiag.data(), mSup.data(), 0.02, 0.03, aSub.data(), aDiag.data(),
+                     aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
+              0);
+    t.solveStep(3, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
+                out.data());
+    return out;
+  };
+  EXPECT_EQ(solve(LaneKernels()), solve(LaneKernelsBaseline()));
+}
+
+// The substitutions solve the tridiagonal system: L x = B old, checked by multiplying back.
+TEST(LaneKernels, TheStepSolvesItsSystem) {
+  const int n = 23, first = 1;
+  std::vector<double> mSub(n + 2, 0.1), mDiag(n + 2, 0.5), mSup(n + 2, 0.12);
+  std::vector<double> aSub((n + 2) * kLammLanes), aDiag((n + 2) * kLammLanes), aSup((n + 2) * kLammLanes),
+      old((n + 2) * kLammLanes);
+  for (int i = 1; i <= n; ++i)
+    for (int k = 0; k < kLammLanes; ++k) {
+      aSub[i * kLammLanes + k] = 0.2 + 0.05 * k;
+      aDiag[i * kLammLanes + k] = -0.6 + 0.01 * i;
+      aSup[i * kLammLanes + k] = 0.25;
+      old[i * kLammLanes + k] = 1 + std::cos(0.5 * i * (k + 1));
+    }
+  const double dt = 0.9, endSub = 0.07, endDiag = 0.3;
+  const LaneKernelTable& t = LaneKernelsBaseline();
+  std::vector<double> bS((n + 2) * kLammLanes), bD((n + 2) * kLammLanes), bU((n + 2) * kLammLanes),
+      inv((n + 2) * kLammLanes), si((n + 2) * kLammLanes), gam((n + 2) * kLammLanes), x((n + 2) * kLammLanes);
+  std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * kLammLanes));
+  double* rows[6];
+  for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
+  ASSERT_EQ(
+      t.form(dt, 1, n, mSub.data(), mDiag.data(), mSup.data(), endSub, endDiag, aSub.data(), aDiag.data(),
+             aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
+      0);
+  // From row 3 as well as from row 1: rows below first are taken as 0.
+  t.solveStep(first, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
+              x.data());
+  for (int k = 0; k < kLammLanes; ++k)
+    for (int i = 1; i <= n; ++i) {
+      auto v = [&](const std::vector<double>& a, int row) {
+        return row < 1 || row > n ? 0.0 : a[row * kLammLanes + k];
+      };
+      const double ms = i == 1 ? 0 : (i == n ? endSub : mSub[i]), md = i == n ? endDiag : mDiag[i];
+      const double mu = i == n ? 0 : mSup[i];
+      const double h = dt / 2;
+      const double ls = ms - h * v(aSub, i), ld = md - h * v(aDiag, i), lu = mu - h * v(aSup, i);
+      const double rs = ms + h * v(aSub, i), rd = md + h * v(aDiag, i), ru = mu + h * v(aSup, i);
+      const double lhs = ls * v(x, i - 1) + ld * v(x, i) + (i < n ? lu * v(x, i + 1) : 0);
+      const double rhs = rs * v(old, i - 1) + rd * v(old, i) + (i < n ? ru * v(old, i + 1) : 0);
+      EXPECT_NEAR(lhs, rhs, 1e-12) << "lane " << k << " row " << i;
+    }
+}
+
+}  // namespace lanes_test
