@@ -125,6 +125,14 @@ bool Prepare(const RunSettings& r) {
   return true;
 }
 
+// CPU time of the calling thread (ms): the regularizations run on it alone, and on a busy machine
+// their wall time says more about the other processes than about them.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
 // Memory of a Run: the growth of the process's resident set from before the first Run to its peak
 // (the kernel and slab storage kept between Runs counts once), read from /proc where it exists.
 class PeakRssDelta {
@@ -198,6 +206,7 @@ void BM_RunContiSedInterference(benchmark::State& state) {
   }
   ResetDistribBlockHighWater();
   const PeakRssDelta rss;
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     bStopRequest = 0;
     RunContiSed();
@@ -205,19 +214,13 @@ void BM_RunContiSedInterference(benchmark::State& state) {
   if (!bFitAvailable || nMCDGridPoints != r.n || nGridPoints != 1714)
     state.SkipWithError("the Run did not finish");
   state.counters["chi2_ratio"] = xContiSSR / xChi2Unregularized;
+  // CPU time of all threads per Run: on a machine that others share it says more than the wall time.
+  state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
   MemoryCounters(state, rss);
 }
 
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// CPU time of the calling thread (ms): the regularizations run on it alone, and on a busy machine
-// their wall time says more about the other processes than about them.
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
 }
 
 double ThreadCpuMs() {
@@ -329,15 +332,17 @@ void RunSff0(benchmark::State& state, int threads, int sValues, int scans, int r
     state.SkipWithError("no scan set");
     return;
   }
-  double whole = 0, neq = 0, rest = 0;
+  double whole = 0, neq = 0, rest = 0, cpu = 0;
   ResetDistribBlockHighWater();
   const PeakRssDelta rss;
   for (auto _ : state) {
     bStopRequest = 0;
     bChangedSinceRun = 1;  // kernels and normal equations afresh
+    const double c0 = ProcessCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     RunContiSed();
     const auto t1 = std::chrono::steady_clock::now();
+    cpu += ProcessCpuMs() - c0;
     state.PauseTiming();
     if (!bFitAvailable || nMCDsResolution2D != 10 * sValues) {
       state.SkipWithError("the Run did not finish");
@@ -360,6 +365,7 @@ void RunSff0(benchmark::State& state, int threads, int sValues, int scans, int r
   state.counters["regularization_curves_ms"] = rest / runs;
   state.counters["kernels_ms"] = kernels;
   state.counters["run_over_kernels"] = kernels > 0 ? whole / runs / kernels : 0;
+  state.counters["cpu_ms"] = cpu / runs;  // all threads, per Run
   MemoryCounters(state, rss);
   bCsff0 = 0;
   bMCDinS = 1;
