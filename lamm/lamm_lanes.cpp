@@ -626,9 +626,11 @@ void LaneBatch::LayOutScanPoints() {
 
 void LaneBatch::Output() {
   if (running_) {
+    // A stop request ends the run before this step's output, as the run guard ends a solution.
     if (bStopRequest.load()) {
       running_ = false;
       interrupted_ = true;
+      return;
     }
     const CLammIdeal& o = *obj_[0];
     const double end = nextOutput_ > o.CLnScans ? LammRunGuard::kOpenEnd : o.ScanOutputTime(o.CLnScans);
