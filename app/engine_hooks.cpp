@@ -156,9 +156,7 @@ bool RestoreAndShowPreviousAnalysis(CommandWindow& w) {
 // old set go, and its fit is no longer shown; the panes are laid out once, for the new set, by its
 // load (the old scans are gone already).
 void ForgetResultsOfTheReplacedSet() {
-  bRelayoutOnFree = 0;
-  FreeContiModelArrays();
-  bRelayoutOnFree = 1;
+  FreeContiModelArrays(PaneRedraw::Later);
   FreeLsgExtrapolation();
   SetModelOption(bShowAnalysisPlot, false);
   bFitAvailable = 0;
@@ -262,6 +260,10 @@ DistributionDisplay ProgramDistributionDisplay(CommandWindow& w) {
     FreeDistributionPlot();
     DestroySelectRangeButton();
   };
+  display.releaseKeepingPanes = [] {
+    FreeDistributionPlotKeepingPanes();
+    DestroySelectRangeButton();
+  };
   display.exists = [] { return pDistributionPlot != nullptr; };
   display.make = [] {
     MakeDistributionPlot();
@@ -272,7 +274,7 @@ DistributionDisplay ProgramDistributionDisplay(CommandWindow& w) {
   display.abscissaTitle = [](const char* title) {
     if (pDistributionPlot) pDistributionPlot->SetXLabel(title);
   };
-  display.showOverS = CreateDistributionPlot;
+  display.showOverS = [] { CreateDistributionPlot(); };
   display.addLimitCurves = AddMCLimitCurvesToPlot;
   display.removeLimitCurves = RemoveMCLimitCurvesFromPlot;
   // Each set distribution of the ls-g*(s) extrapolation is shown as soon as it is computed.

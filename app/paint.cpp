@@ -127,12 +127,12 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
   bFullRepaintPending = 0;
   bSidePlotShown = 0;
   bAdHocPlotShown = 0;
-  // Once there is a report or a progress to show, the panes give the status texts a band of their
-  // own above them, sized for the report as it would be shown now; the other views keep the whole
-  // client area.
-  const bool panes = nBuildMode == BuildMode::Analysis && pDataPlot &&
-                     !(bShowAnalysisPlot && pAnalysisPlot) && !bMStarScreen && !pApproachEqPlot && !pSidePlot;
-  if (panes && bShowFitInfoOnPaint && !bEqTestPlotsMade) statusTexts_->WantBand();
+  // The panes give the status texts a band of their own above them from the first paint that shows
+  // loaded scans on, sized for the report as it would be shown now: a Run or Fit then writes its
+  // progress and its report there without moving the panes under the picture its work holds.  The
+  // other views keep the whole client area.
+  const bool panes = PanesShown();
+  if (panes) statusTexts_->WantBand();
   if (panes && statusTexts_->BandWanted()) {
     nCanvasTop = statusTexts_->PlanBand(dc, client, PlannedReportRows());
   } else {
@@ -202,6 +202,11 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
     }
   }
   if (!bEqTestPlotsMade && !bMStarScreen && !bAdHocPlotShown && !bSidePlotShown) PaintButtons(dc);
+}
+
+bool TXLAWindow::PanesShown() const {
+  return nBuildMode == BuildMode::Analysis && pDataPlot && !(bShowAnalysisPlot && pAnalysisPlot) &&
+         !bMStarScreen && !pApproachEqPlot && !pSidePlot;
 }
 
 void TXLAWindow::PaintPanes(platform::DC& dc) {

@@ -72,8 +72,8 @@ void TXLAWindow::OpenPointEditor(int x, int y, int k) {
       nPointEditPoint <= pnScanPoints[s]) {
     const double gx = pDataPlot->MapX(ppScanRadius[s][nPointEditPoint]);
     const double gy = pDataPlot->MapY(ppScanSignal[s][nPointEditPoint]);
-    pEditScanButton->DrawCircleMarker(*this, static_cast<int>(std::floor(gx * W / 1400.0)),
-                                      static_cast<int>(std::floor(gy * H / 1000.0)), 4,
+    // Round the point as the panes draw it, on the canvas below the band above them.
+    pEditScanButton->DrawCircleMarker(*this, ClientPixelX(gx, W), ClientPixelY(gy, H), 4,
                                       platform::RGB(255, 0, 0), ScanColor(k));
   }
   pDeleteScanButton->Show(*this);

@@ -69,7 +69,8 @@ bool AllEqual(const std::vector<float>& v) {
 }
 
 // Renders the side plot and plays it at once over a white rectangle from (1, 1) to (1400, 1000)
-// of the window's logical units (plot/client_pixels.h); its texts go to the window's draw log.
+// of the window's logical units (plot/client_pixels.h), both on the canvas below the band that the
+// panes keep for the status texts; its texts go to the window's draw log.
 void ShowPlot(CommandWindow& w) {
   if (!bSidePlotFixedRange) pSidePlot->Rescale();
   pSidePlot->pDrawLog = w.DrawLog();
@@ -81,8 +82,7 @@ void ShowPlot(CommandWindow& w) {
   dc->FillRect(QRectF(QPointF(ClientPixelX(1, width), ClientPixelY(1, height)),
                       QPointF(ClientPixelX(1400, width), ClientPixelY(1000, height))),
                Qt::white);
-  if (pSidePlot->hMetaFile)
-    pSidePlot->hMetaFile->Play(dc.dc(), QRectF(QPointF(0, 0), QSizeF(client)), "side plot");
+  if (pSidePlot->hMetaFile) pSidePlot->hMetaFile->Play(dc.dc(), w.ClientRectF(), "side plot");
   w.Flush();
 }
 

@@ -123,9 +123,10 @@ QRectF TXLAWindow::StatusTextBox(int x, int y) const { return statusTexts_->BoxO
 QPoint TXLAWindow::ProgressLinePlace(int x, int y) const { return statusTexts_->ProgressPlace(x, y); }
 
 void TXLAWindow::ReserveReportBand(bool now) {
-  if (statusTexts_->BandWanted()) return;
   statusTexts_->WantBand();
-  if (nBuildMode != BuildMode::Analysis || !pDataPlot || bSerialFitRunning) return;
+  // The paint that shows the panes lays them out below the band; only panes that no paint has shown
+  // since they were made (a Run straight after a load) wait for one.
+  if (statusTexts_->BandHeight() > 0 || !PanesShown() || bSerialFitRunning) return;
   Invalidate(true);
   if (now) Flush();
 }

@@ -43,9 +43,10 @@ class TXLAWindow : public CommandWindow {
   int ReportBandHeight() const;
   QRectF StatusTextBox(int x, int y) const;
   QPoint ProgressLinePlace(int x, int y) const override;
-  // A report or a progress is about to be shown: the panes give it its band from the next paint on,
-  // or at once with now (nothing when the band is there already).  A Run or Fit asks without now:
-  // its work holds the picture, and the paint that follows it lays the panes out below the band.
+  // A report or a progress is about to be shown: the panes give it its band.  The panes keep one
+  // from the first paint that shows loaded scans; panes not painted yet get it from the next paint
+  // on, or at once with now.  Run and Fit ask with now before their work holds the picture, so
+  // that the panes never move under the progress they write.
   void ReserveReportBand(bool now) override;
   // What the application gives the window it makes (TXLAApp::InitMainWindow): the engine hooks,
   // installed first thing with the window's live view of the Lamm solutions and removed as it
@@ -173,6 +174,8 @@ class TXLAWindow : public CommandWindow {
   void PaintFenk(platform::DC& dc);
   void PaintPrinted(platform::DC& dc);
   void PaintPanes(platform::DC& dc);
+  // Whether the full paint shows the data, residual and distribution panes (and keeps the band).
+  bool PanesShown() const;
   // The marker lines, cursor line and curves over the data pane: those of the full paint (bounds
   // too), or those of the data pane drawn at once (no bounds).
   void PaintDataOverlays(platform::DC& dc, bool fullPaint);

@@ -4,8 +4,14 @@
 // 1-12 S, P = 0.68, maximum entropy for the final evaluation; all 8 threads for kernels and
 // normal equations.
 //
+// The refinement of the simplex's end at the tolerance of the noise goes on from the search's last
+// simplex (polish 0) or restarts a quarter of the search's spread wide (polish 1, the earlier way,
+// to compare: the same end after more evaluations).
+//
 // Counters: the evaluations of the fit, the kernel stages that reused the kept kernels of a point
-// evaluated before (the final evaluation repeats the best point), the wall time per evaluation, and the split
+// evaluated before (the final evaluation repeats the best point), the wall time per evaluation, the CPU
+// time of the whole fit (all threads; on a machine that other work loads it moves less than the wall
+// time), and the split
 // of one evaluation at the fitted point into kernels (the Lamm solutions of the grid), the assembly of the
 // normal equations and the non-negative least squares (wall, and for the first two the CPU time of all
 // threads), the assembly again on one thread and its speed-up; the found meniscus and f/f0.
@@ -105,7 +111,9 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   // path 0: the assembly chosen by size; 2: the chunked tiles, for comparison.
   SetNeqAssemblyPath(static_cast<NeqAssemblyPath>(state.range(1)));
-  double evaluations = 0, fitMs = 0;
+  // polish 0: from the search's simplex; 1: restarts at a quarter of the search's spread.
+  const ContiPolishPath keptPolish = SetContiPolishPath(static_cast<ContiPolishPath>(state.range(2)));
+  double evaluations = 0, fitMs = 0, fitCpuMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!Prepare(threads)) {
@@ -114,17 +122,22 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
     }
     state.ResumeTiming();
     bStopRequest = 0;
+    const double cpu0 = ProcessCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     ContiSimplexFit();
     fitMs += Ms(t0, std::chrono::steady_clock::now());
+    fitCpuMs += ProcessCpuMs() - cpu0;
     evaluations += nSimCount;
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["evaluations"] = evaluations / runs;
   state.counters["ms_per_evaluation"] = fitMs / evaluations;
+  // The CPU time of all threads over the fit: beside the wall time on a machine that others load.
+  state.counters["fit_cpu_s"] = 1e-3 * fitCpuMs / runs;
   state.counters["meniscus"] = Meniscus;
   state.counters["ff0"] = xFrictionalRatio;
   state.counters["kernel_reuses"] = KernelReuseCount();
+  SetContiPolishPath(keptPolish);
 
   // One evaluation's steps at the fitted point.
   if (!SetupContiGrid()) return;
@@ -166,7 +179,7 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
 // counted steps refined by Marquardt-Levenberg (method 2): evaluations and wall time.
 void BM_ContiFitByMethod(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
-  double evaluations = 0, fitMs = 0;
+  double evaluations = 0, fitMs = 0, fitCpuMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!Prepare(8)) {
@@ -181,6 +194,7 @@ void BM_ContiFitByMethod(benchmark::State& state) {
     nSAItMax = 30;
     bSAFinalML = 1;
     int sims = 0;
+    const double cpu0 = ProcessCpuMs();
     const platform::StatusTextDisplay kept =
         platform::SetStatusTextDisplay([&sims](int, int y, const std::string& t) {
           if (y == 30 && t.rfind("sim #", 0) == 0) ++sims;  // every evaluation's counters line
@@ -190,12 +204,14 @@ void BM_ContiFitByMethod(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     ContiSimplexFit();
     fitMs += Ms(t0, std::chrono::steady_clock::now());
+    fitCpuMs += ProcessCpuMs() - cpu0;
     platform::SetStatusTextDisplay(kept);
     evaluations += sims;
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["evaluations"] = evaluations / runs;
   state.counters["ms_per_evaluation"] = fitMs / evaluations;
+  state.counters["fit_cpu_s"] = 1e-3 * fitCpuMs / runs;
   state.counters["meniscus"] = Meniscus;
   state.counters["ff0"] = xFrictionalRatio;
   bSimplexFit = 1;
@@ -213,8 +229,10 @@ BENCHMARK(BM_ContiFitByMethod)
     ->Iterations(1);
 
 BENCHMARK(BM_ContiFitMeniscusAndFf0)
-    ->ArgsProduct({{8}, {0, 2}})
-    ->ArgNames({"threads", "path"})
+    ->Args({8, 0, 0})
+    ->Args({8, 2, 0})
+    ->Args({8, 0, 1})
+    ->ArgNames({"threads", "path", "polish"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -29,11 +29,21 @@
 // Its counters split the Run, each stage repeated alone on the blocks the 2-D model keeps after its Run: the
 // normal equations, the regularization with the fitted curves, and the kernel stage (grid set-up and kernels)
 // as what remains of the whole Run; run_over_kernels is the whole Run over its kernel stage.
+//
+// The interference cases: the same two species on 50 scans x 1714 radii (a Rayleigh interference
+// set), BM_RunContiSedInterference and BM_RunContiSedInterferenceStages at n = 400 over 0.5-15 S
+// with both regularizations, and BM_RunContiSff0Interference with 100 s values x 10 f/f0 values
+// (1000 species).  Memory counters of these and of the cases above: peak_rss_delta_mb, the growth
+// of the resident set from before the first Run to its peak (storage kept between Runs counted
+// once), and kernel_block_mb and neq_block_mb, the largest kernel and normal-equation blocks made.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -65,8 +75,9 @@ struct RunSettings {
   float P, smin, smax;
   bool both;
   int threads;
-  bool fitData = false;  // the continuous fit's data (bench_conti_fit) instead of the Run's
-  float gridStep = 0;    // cm: the step of an interpolated common grid (0: as set)
+  bool fitData = false;         // the continuous fit's data (bench_conti_fit) instead of the Run's
+  float gridStep = 0;           // cm: the step of an interpolated common grid (0: as set)
+  int scans = 60, radii = 400;  // the Run's data (interference set of 50 x 1714: the large case)
 };
 
 RunSettings FromState(const benchmark::State& state) {
@@ -86,7 +97,7 @@ bool Prepare(const RunSettings& r) {
   SetContinuousModelMapping({ContinuousModelActive, MapContinuousModel});
   if (r.gridStep > 0) xRadialResolution = r.gridStep;
   const auto settings = r.fitData ? synthetic::TwoSpeciesFf0Settings(40, 300, 400, 30)
-                                  : synthetic::TwoSpeciesSettings(7, 60, 400);
+                                  : synthetic::TwoSpeciesSettings(7, r.scans, r.radii);
   if (synthetic::InstallScans(synthetic::MakeScans(settings), settings) != 0) return false;
   if (r.fitData) {
     ApplyLeftFitLimit();
@@ -114,18 +125,87 @@ bool Prepare(const RunSettings& r) {
   return true;
 }
 
+// Memory of a Run: the growth of the process's resident set from before the first Run to its peak
+// (the kernel and slab storage kept between Runs counts once), read from /proc where it exists.
+class PeakRssDelta {
+ public:
+  PeakRssDelta() {
+    start_ = StatusKb("VmRSS:");
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {  // restarts VmHWM at VmRSS
+      std::fputs("5", f);
+      std::fclose(f);
+    }
+  }
+  // MB; 0 where /proc is not there.
+  double Mb() const {
+    const double peak = StatusKb("VmHWM:");
+    return peak > start_ ? (peak - start_) / 1024.0 : 0.0;
+  }
+
+ private:
+  static double StatusKb(const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, key, n) == 0) kb = std::atof(line + n);
+    std::fclose(f);
+    return kb;
+  }
+  double start_ = 0;
+};
+
+// The sizes of the Run's large arrays (MB) as counters: the kernel block and the normal-equation
+// block as the last Run left them (zero when the Run released them), and the peak growth.
+// The sizes of the Run's large blocks (MB): the largest kernel block and normal-equation block made
+// since the counter was started, and the peak growth of the resident set.
+void MemoryCounters(benchmark::State& state, const PeakRssDelta& rss) {
+  state.counters["peak_rss_delta_mb"] = rss.Mb();
+  state.counters["kernel_block_mb"] =
+      static_cast<double>(DistribBlockBytesHighWater(kKernelBlock)) / (1 << 20);
+  state.counters["neq_block_mb"] = static_cast<double>(DistribBlockBytesHighWater(kNeqBlock)) / (1 << 20);
+}
+
 void BM_RunContiSed(benchmark::State& state) {
   const RunSettings r = FromState(state);
   if (!Prepare(r)) {
     state.SkipWithError("no scan set");
     return;
   }
+  ResetDistribBlockHighWater();
+  const PeakRssDelta rss;
   for (auto _ : state) {
     bStopRequest = 0;
     RunContiSed();
   }
   if (!bFitAvailable || nMCDGridPoints != r.n) state.SkipWithError("the Run did not finish");
   state.counters["chi2_ratio"] = xContiSSR / xChi2Unregularized;
+  MemoryCounters(state, rss);
+}
+
+// The c(s) Run on the interference set of 50 scans x 1714 radii (arguments as BM_RunContiSed;
+// 0.5-15 S).
+void BM_RunContiSedInterference(benchmark::State& state) {
+  RunSettings r = FromState(state);
+  r.smin = 0.5f;
+  r.scans = 50;
+  r.radii = 1714;
+  if (!Prepare(r)) {
+    state.SkipWithError("no scan set");
+    return;
+  }
+  ResetDistribBlockHighWater();
+  const PeakRssDelta rss;
+  for (auto _ : state) {
+    bStopRequest = 0;
+    RunContiSed();
+  }
+  if (!bFitAvailable || nMCDGridPoints != r.n || nGridPoints != 1714)
+    state.SkipWithError("the Run did not finish");
+  state.counters["chi2_ratio"] = xContiSSR / xChi2Unregularized;
+  MemoryCounters(state, rss);
 }
 
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
@@ -146,14 +226,15 @@ double ThreadCpuMs() {
   return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
 }
 
-void BM_RunContiSedStages(benchmark::State& state) {
-  const RunSettings r = FromState(state);
+void RunStages(benchmark::State& state, const RunSettings& r) {
   if (!Prepare(r)) {
     state.SkipWithError("no scan set");
     return;
   }
   double kernels = 0, assembly = 0, regularization = 0, curves = 0, tikhonovCpu = 0, maxEntCpu = 0;
-  double kernelsCpu = 0, assemblyCpu = 0, checksum = 0, gridSetup = 0;
+  double kernelsCpu = 0, assemblyCpu = 0, checksum = 0, gridSetup = 0, regularizationCpu = 0;
+  ResetDistribBlockHighWater();
+  const PeakRssDelta rss;
   for (auto _ : state) {
     bStopRequest = 0;
     const double p0 = ProcessCpuMs();
@@ -174,12 +255,14 @@ void BM_RunContiSedStages(benchmark::State& state) {
     nMCDRegPoints = n;
     const float nu = ContiDegreesOfFreedom();
     const double c0 = ThreadCpuMs();
+    const double pr0 = ProcessCpuMs();
     if (r.both)
       RegularizeBoth(nu);  // as the Run: the Tikhonov search on a worker beside the maximum entropy
     else
       RegularizeMaxEnt(nu);
     const auto t3 = std::chrono::steady_clock::now();
     maxEntCpu += ThreadCpuMs() - c0;
+    regularizationCpu += ProcessCpuMs() - pr0;
     if (r.both) {  // the Tikhonov regularization alone, outside the stages' times
       const std::vector<double> shown(pMCDSolution, pMCDSolution + n + 1);
       const double ssr = xContiSSR;
@@ -211,11 +294,27 @@ void BM_RunContiSedStages(benchmark::State& state) {
   state.counters["grid_setup_ms"] = gridSetup / runs;
   state.counters["maxent_steps"] = nMaxEntNewtonSteps;
   state.counters["maxent_settled_steps"] = MaxEntSettledSteps();
+  state.counters["regularization_cpu_ms"] = regularizationCpu / runs;
+  MemoryCounters(state, rss);
+}
+
+void BM_RunContiSedStages(benchmark::State& state) { RunStages(state, FromState(state)); }
+
+// The stages on the interference set of 50 scans x 1714 radii, 0.5-15 S.
+void BM_RunContiSedInterferenceStages(benchmark::State& state) {
+  RunSettings r = FromState(state);
+  r.smin = 0.5f;
+  r.scans = 50;
+  r.radii = 1714;
+  RunStages(state, r);
 }
 
 // The c(s,f/f0) model with 50 x 10 species through the fit vector as its dialog leaves it.
-bool PrepareSff0(int threads) {
-  if (!Prepare({50, 0.68f, 0.5f, 15.0f, false, threads})) return false;
+bool PrepareSff0(int threads, int sValues = 50, int scans = 60, int radii = 400) {
+  RunSettings r{sValues, 0.68f, 0.5f, 15.0f, false, threads};
+  r.scans = scans;
+  r.radii = radii;
+  if (!Prepare(r)) return false;
   bMCDinS = 0;
   bCsff0 = 1;
   pFitParams[10] = 1.0f;  // f/f0 from
@@ -225,13 +324,14 @@ bool PrepareSff0(int threads) {
   return true;
 }
 
-void BM_RunContiSff0(benchmark::State& state) {
-  const int threads = static_cast<int>(state.range(0));
-  if (!PrepareSff0(threads)) {
+void RunSff0(benchmark::State& state, int threads, int sValues, int scans, int radii) {
+  if (!PrepareSff0(threads, sValues, scans, radii)) {
     state.SkipWithError("no scan set");
     return;
   }
   double whole = 0, neq = 0, rest = 0;
+  ResetDistribBlockHighWater();
+  const PeakRssDelta rss;
   for (auto _ : state) {
     bStopRequest = 0;
     bChangedSinceRun = 1;  // kernels and normal equations afresh
@@ -239,7 +339,7 @@ void BM_RunContiSff0(benchmark::State& state) {
     RunContiSed();
     const auto t1 = std::chrono::steady_clock::now();
     state.PauseTiming();
-    if (!bFitAvailable || nMCDsResolution2D != 500) {
+    if (!bFitAvailable || nMCDsResolution2D != 10 * sValues) {
       state.SkipWithError("the Run did not finish");
       break;
     }
@@ -260,8 +360,20 @@ void BM_RunContiSff0(benchmark::State& state) {
   state.counters["regularization_curves_ms"] = rest / runs;
   state.counters["kernels_ms"] = kernels;
   state.counters["run_over_kernels"] = kernels > 0 ? whole / runs / kernels : 0;
+  MemoryCounters(state, rss);
   bCsff0 = 0;
   bMCDinS = 1;
+  FreeKernelMatrix(nKernelBlockRows);  // the 2-D model keeps its blocks; the next case starts afresh
+  FreeNormalEquations(nNeqBlockRows);
+}
+
+void BM_RunContiSff0(benchmark::State& state) {
+  RunSff0(state, static_cast<int>(state.range(0)), 50, 60, 400);
+}
+
+// 100 s values x 10 f/f0 values (1000 species) on the interference set of 50 scans x 1714 radii.
+void BM_RunContiSff0Interference(benchmark::State& state) {
+  RunSff0(state, static_cast<int>(state.range(0)), 100, 50, 1714);
 }
 
 // The kernel stage alone, as CPU time of all threads per species and scan, on the Run's data (60
@@ -403,5 +515,22 @@ BENCHMARK(BM_KernelCost)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_RunContiSff0)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+// The interference set of 50 scans x 1714 radii: c(s) at n = 400 with both regularizations, its
+// stages, and c(s,f/f0) with 100 x 10 species.
+BENCHMARK(BM_RunContiSedInterference)
+    ->Args({400, 68, 1, 8})
+    ->ArgNames({"n", "P%", "both", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RunContiSedInterferenceStages)
+    ->Args({400, 68, 1, 8})
+    ->ArgNames({"n", "P%", "both", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RunContiSff0Interference)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

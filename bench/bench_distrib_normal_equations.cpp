@@ -103,6 +103,30 @@ void BM_NormalEquationsFitCase(benchmark::State& state) {
   SetNeqAssemblyPath(NeqAssemblyPath::BySize);
 }
 
+// The interference set's sizes: n = 400 (c(s)) and 1000 (c(s,f/f0) with 100 x 10 species) on 50
+// scans x 1714 radii with TI and RI noise; path 0: chosen by size, 1: scan by scan, 2: chunked.
+void BM_NormalEquationsInterference(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  if (!Prepare(n, 50, 1714)) {
+    state.SkipWithError("no problem");
+    return;
+  }
+  bMultiThreading = 1;
+  nThreads = static_cast<int>(state.range(1));
+  SetNeqAssemblyPath(static_cast<NeqAssemblyPath>(state.range(2)));
+  const double cpu0 = ProcessCpuMs();
+  for (auto _ : state) {
+    bStopRequest = 0;
+    BuildNormalEquationsMT();
+  }
+  SetNeqAssemblyPath(NeqAssemblyPath::BySize);
+  state.SetItemsProcessed(state.iterations() * n * (n + 1LL) / 2 * nScans *
+                          (nGridFitLast - nGridFitFirst + 1));
+  state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
+  FreeKernelMatrix(n);
+  FreeNormalEquations(n);
+}
+
 void BM_NnlsAndTikhonov(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   if (!Prepare(n, 60, 400)) {
@@ -130,12 +154,19 @@ void BM_NnlsAndTikhonov(benchmark::State& state) {
 BENCHMARK(BM_NormalEquationsTIRI)
     ->ArgsProduct({{60}, {400}, {1, 2, 4, 6, 8}, {2, 1, 0}})
     ->ArgsProduct({{100}, {500}, {1, 2, 4, 6, 8}, {2, 1, 0}})
+    ->ArgsProduct({{50}, {1714}, {1, 8}, {2}})
     ->ArgNames({"scans", "radii", "threads", "tiles"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_NormalEquationsFitCase)
     ->ArgsProduct({{1, 2, 4, 6, 8}, {0, 2}})
     ->ArgNames({"threads", "path"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_NormalEquationsInterference)
+    ->ArgsProduct({{400, 1000}, {8}, {0, 1, 2}})
+    ->Args({400, 1, 1})
+    ->ArgNames({"n", "threads", "path"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_NnlsAndTikhonov)

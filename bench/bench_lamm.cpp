@@ -8,7 +8,9 @@
 //   - BM_IdealSpeciesGoal: the static grid at the start values for both species, with the CPU time
 //     of one solution ("cpu_ms", this thread's CPU clock, so that other programs on a loaded
 //     machine count less) and its error beside the goals of one solution: "goal_cpu_ms" 0.3 ms and
-//     "goal_error" 1e-3 of the loading.
+//     "goal_error" 1e-3 of the loading; "factorisations" counts the step matrices factorised;
+//   - BM_FineSetting: the static grid at the fine setting of the Lamm options (20 points per sigma,
+//     up to 8000 points) for both species, its CPU time and its error beside the goal of 1e-4.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
+#include "lamm/lamm_options.h"
 #include "tests/lamm/lamm_fixture.h"
 
 namespace {
@@ -42,12 +45,14 @@ Species Case(int which) {
   return sp;
 }
 
-int Solve(const Species& sp, lammtest::Scans& scans, const lammtest::Options& o, int* steps = nullptr) {
+int Solve(const Species& sp, lammtest::Scans& scans, const lammtest::Options& o, int* steps = nullptr,
+          int* factorisations = nullptr) {
   CLammIdeal L;
   lammtest::Load(L, scans, sp.s, sp.D, kM, kB, 1.0, o);
   L.LoadSpeciesAndGeometry(sp.s, sp.D, kM, kB, 1.0, static_cast<float>(kLeft), static_cast<float>(kRight));
   const int code = L.Solve();
   if (steps) *steps = L.CLnSteps;
+  if (factorisations) *factorisations = L.CLnFactorisations;
   return code ? -1 : L.CLnGrid;
 }
 
@@ -118,27 +123,47 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// Argument: the species (0: 4 S, 1: 4.3 S).
-void BM_IdealSpeciesGoal(benchmark::State& state) {
+// The static grid with options o for one species (0: 4 S, 1: 4.3 S), with the goals of one
+// solution beside its CPU time and error.
+void StaticGridAgainstGoals(benchmark::State& state, const lammtest::Options& o, double goalCpuMs,
+                            double goalError) {
   const int which = static_cast<int>(state.range(0));
   const Species sp = Case(which);
   const lammtest::Scans& converged = Converged(which);
   lammtest::Scans scans(sp.times, 50000, 0, 300, kM, kB);
+  int grid = 0, steps = 0, factorisations = 0;
+  const double start = ThreadCpuSeconds();
+  for (auto _ : state) benchmark::DoNotOptimize(grid = Solve(sp, scans, o, &steps, &factorisations));
+  const double cpu = ThreadCpuSeconds() - start;
+  state.counters["cpu_ms"] =
+      1e3 * cpu / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  if (goalCpuMs > 0) state.counters["goal_cpu_ms"] = goalCpuMs;
+  state.counters["error"] = MaxError(scans, converged);
+  state.counters["goal_error"] = goalError;
+  state.counters["grid"] = grid;
+  state.counters["steps"] = steps;
+  state.counters["factorisations"] = factorisations;
+}
+
+lammtest::Options StaticGridStartValues() {
   lammtest::Options o;
   o.CLbAutoAlgorithm = false;
   o.CLbMovingHat = false;
   o.CLbClaverie = true;
-  int grid = 0, steps = 0;
-  const double start = ThreadCpuSeconds();
-  for (auto _ : state) benchmark::DoNotOptimize(grid = Solve(sp, scans, o, &steps));
-  const double cpu = ThreadCpuSeconds() - start;
-  state.counters["cpu_ms"] =
-      1e3 * cpu / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["goal_cpu_ms"] = 0.3;
-  state.counters["error"] = MaxError(scans, converged);
-  state.counters["goal_error"] = 1e-3;
-  state.counters["grid"] = grid;
-  state.counters["steps"] = steps;
+  return o;
+}
+
+// Argument: the species (0: 4 S, 1: 4.3 S).
+void BM_IdealSpeciesGoal(benchmark::State& state) {
+  StaticGridAgainstGoals(state, StaticGridStartValues(), 0.3, 1e-3);
+}
+
+// Argument: the species (0: 4 S, 1: 4.3 S).
+void BM_FineSetting(benchmark::State& state) {
+  lammtest::Options o = StaticGridStartValues();
+  o.CLxMaxDcPerC = kFinePointsPerSigma;
+  o.CLnMaxGrid = kFineGridUpperLimit;
+  StaticGridAgainstGoals(state, o, 0, 1e-4);
 }
 
 void BM_StaticGrid(benchmark::State& state) { BM_LammSolve(state, false); }
@@ -154,6 +179,7 @@ BENCHMARK(BM_StartValues)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdealSpeciesGoal)->ArgName("species")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FineSetting)->ArgName("species")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingHat)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "distrib/conti_fit_display.h"
@@ -111,11 +112,23 @@ class ContiSimplex {
 
   // Every vertex but `center` drawn around vertex `center`, entry by entry.
   void Spread(int center, float spread = kSpread) {
+    std::vector<float> sigma(n_ + 1);
+    for (int i = 1; i <= n_; ++i) sigma[i] = ContiFitInitialStep(i) * spread * p_[center][i];
+    Spread(center, sigma);
+  }
+  // The same with the standard deviation sigma[i] of entry i.
+  void Spread(int center, const std::vector<float>& sigma) {
     for (int k = 1; k <= n_ + 1; ++k) {
       if (k == center) continue;
-      for (int i = 1; i <= n_; ++i)
-        p_[k][i] = p_[center][i] + gasdev(ContiFitInitialStep(i) * spread * p_[center][i]);
+      for (int i = 1; i <= n_; ++i) p_[k][i] = p_[center][i] + gasdev(sigma[i]);
     }
+  }
+  // How far the vertices reach from vertex `center` in each entry.
+  std::vector<float> Reach(int center) const {
+    std::vector<float> reach(n_ + 1, 0.0f);
+    for (int k = 1; k <= n_ + 1; ++k)
+      for (int i = 1; i <= n_; ++i) reach[i] = std::max(reach[i], std::fabs(p_[k][i] - p_[center][i]));
+    return reach;
   }
   void Evaluate(int from, int to, int step, int skip = 0) {
     for (int k = from; k != to + step; k += step)
@@ -202,7 +215,11 @@ int StartSearch(bool resetStartRmsd) {
     RunContiSed();
     CalculateRmsd();
     RequestEvaluationRepaint();
+    return n;
   }
+  // The evaluations say what they are by their settings; the mark a Monte-Carlo run leaves on the
+  // stored state ends with a search as with the next Run.
+  bInContiSimplex = 0;
   return n;
 }
 
@@ -222,11 +239,10 @@ float RefusedScore() { return 0.999f * static_cast<float>(std::sqrt(1e10 / FitPo
 // Not below what the float rmsd resolves.
 float NoiseTolerance() { return static_cast<float>(std::max(1e-6, 1.0 / (40.0 * FitPointCount()))); }
 
-// Refines the search's end, vertex best of the simplex; returns the best vertex.  The fit
-// report's line says what it did.
-int RefineAtNoiseTolerance(ContiSimplex& s, int best, int n, int& counter) {
-  const float before = s.y()[best];
-  const float tol = std::min(kSimplexTolerance, NoiseTolerance());
+ContiPolishPath polishPath = ContiPolishPath::FromTheSearchsSimplex;
+
+// The restarts of the polish drawn as the search draws its own, a quarter as far (the first way).
+void RestartsAtQuarterSpread(ContiSimplex& s, int& best, int n, float tol, float before, int& counter) {
   float previous = before;
   for (int round = 0; round < kRefineRestarts && !bAbortFit; ++round) {
     s.Spread(best, kRefineSpread);
@@ -238,6 +254,49 @@ int RefineAtNoiseTolerance(ContiSimplex& s, int best, int n, int& counter) {
     previous = std::min(previous, now);
     if (settled) break;
   }
+}
+
+// The search's last simplex has already taken the valley's shape and size near its end: the
+// polish goes on from it at the finer tolerance instead of drawing a new one a quarter of the
+// search's spread wide, which the simplex would first have to shrink again by two orders of
+// magnitude.  Each restart that checks the end is drawn around the best vertex only as far as a
+// few times the reach of the simplex that ended there (never farther than the quarter spread),
+// where the values still differ by some tolerances, so that it settles in a few steps.
+constexpr float kRestartReach = 4.0f;
+
+void RestartsFromTheSearchsSimplex(ContiSimplex& s, int& best, int n, float tol, float before, int& counter) {
+  float previous = before;
+  for (int round = 0; round < kRefineRestarts && !bAbortFit; ++round) {
+    const std::vector<float> reach = s.Reach(best);
+    bool spreadOut = false;
+    for (int i = 1; i <= n; ++i) spreadOut = spreadOut || reach[i] > 0;
+    if (round > 0 || !spreadOut) {
+      std::vector<float> sigma(n + 1, 0.0f);
+      for (int i = 1; i <= n; ++i) {
+        const float quarter = std::fabs(ContiFitInitialStep(i) * kRefineSpread * s.p()[best][i]);
+        sigma[i] = reach[i] > 0 ? std::min(quarter, kRestartReach * reach[i]) : quarter;
+      }
+      s.Spread(best, sigma);
+      s.Evaluate(1, n + 1, 1, best);
+    }
+    NelderMead(s.p(), s.y(), n, tol, ContiSimplexSim, counter);
+    best = s.Best();
+    const float now = s.y()[best];
+    const bool settled = !(previous - now > tol * previous);
+    previous = std::min(previous, now);
+    if (settled) break;
+  }
+}
+
+// Refines the search's end, vertex best of the simplex; returns the best vertex.  The fit
+// report's line says what it did.
+int RefineAtNoiseTolerance(ContiSimplex& s, int best, int n, int& counter) {
+  const float before = s.y()[best];
+  const float tol = std::min(kSimplexTolerance, NoiseTolerance());
+  if (polishPath == ContiPolishPath::QuarterSpreadRestarts)
+    RestartsAtQuarterSpread(s, best, n, tol, before, counter);
+  else
+    RestartsFromTheSearchsSimplex(s, best, n, tol, before, counter);
   if (bAbortFit) return best;
   UnpackContiFitParams(s.p()[best]);
   PackContiFitParams(n, s.saved());
@@ -284,6 +343,11 @@ void SimplexSearch(int n) {
 
 }  // namespace
 
+ContiPolishPath SetContiPolishPath(ContiPolishPath path) {
+  std::swap(path, polishPath);
+  return path;
+}
+
 ContiSearch RunningContiSearch() {
   if (AnnealingRuns()) return ContiSearch::Annealing;
   if (MarquardtLevenbergRuns()) return ContiSearch::MarquardtLevenberg;
@@ -308,13 +372,13 @@ float ContiSimplexSim(float* v) {
   NoteKernelReusePoint(v);
   xContiSSR = 1e10;
   const bool stopPending = bStopRequest != 0;  // a key between evaluations is not lost by the run
-  bInContiSimplex = 1;
   if (bZoneCentrifugation) DisplayBestContiParams();
-  RunContiSed();
+  ContiRunSettings evaluation = ContiRunSettingsFromGlobals();
+  evaluation.fitEvaluation = true;
+  RunContiSed(evaluation);
   WriteDebugLog("\n start CalculateppAFit in ContiSimplexSim");
   CalculateppAFit();
   WriteDebugLog(" --> done");
-  bInContiSimplex = 0;
   // A run that solves no Lamm equation polls nothing itself: the key is taken here.
   if (KeyWasPressed()) bStopRequest = 1;
   if (bStopRequest || stopPending) {

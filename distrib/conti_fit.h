@@ -5,12 +5,13 @@
 // The distribution values are solved linearly by every evaluation; this fit refines the model's
 // non-linear parameters (meniscus, bottom, f/f0 and the terms of conti_fit_params.h) by the rmsd
 // of the scans.  One evaluation (ContiSimplexSim) is one distribution run on the grid and blocks
-// set up at the start (conti_run.h, with bInContiSimplex): kernels, normal equations and the
+// set up at the start (conti_run.h, with the settings of a fit's evaluation): kernels, normal equations and the
 // unregularized non-negative solution; only the evaluation after the search (bContiFitFinalRun)
 // is regularized.  The search is restarted Nelder-Mead (fit/nelder_mead.h) until the rmsd and
-// every parameter settle within xFitTolerance, then further restarts at a tolerance of the noise
-// (1 / (40 N) of the rmsd, N the points) bring its end to the least rmsd the data resolve, which
-// the fit report's line (szFitPolishReport) states; simulated annealing and Marquardt-Levenberg
+// every parameter settle within xFitTolerance, then the search's last simplex goes on at a
+// tolerance of the noise (1 / (40 N) of the rmsd, N the points) and narrow restarts check its end,
+// which brings it to the least rmsd the data resolve, as the fit report's line (szFitPolishReport)
+// states; simulated annealing and Marquardt-Levenberg
 // (ContiAnnealFit, MLContiFit) are the other searches.  While the search runs, the
 // simplex's best vertex is applied and shown at each iteration (conti_fit_display.h).  The loaded
 // scans are only read.
@@ -44,7 +45,7 @@
 bool ContiSimplexFit();
 
 // The objective.  1e10 at once while bAbortFit is set.  Otherwise the vector is applied
-// (UnpackContiFitParams), xContiSSR = 1e10, the distribution run with bInContiSimplex and its
+// (UnpackContiFitParams), xContiSSR = 1e10, the distribution run as a fit's evaluation and its
 // fitted curves (CalculateppAFit); a stop request pending before or raised during the run sets
 // bUserInterrupted, bFitInterrupted and bAbortFit and is cleared.  Returns and stores in xRmsd
 // sqrt(xContiSSR / ((nGridFitLast - nGridFitFirst + 1) nScans)) (the untransformed rmsd with
@@ -78,6 +79,14 @@ bool ContiAnnealFit();
 // allocation of the work arrays ("could not allocate arrays in Marquard Levenberg routine,
 // increase memory").
 bool MLContiFit();
+
+// How the simplex search's end is refined at the tolerance of the noise.  FromTheSearchsSimplex
+// (the default) goes on from the simplex the search ended with, and checks the end by restarts
+// drawn a few times as far as the simplex then reaches; QuarterSpreadRestarts draws every restart a
+// quarter as far as the search's own restarts (more evaluations to the same end; kept to compare
+// the two).  Returns the previous way.
+enum class ContiPolishPath { FromTheSearchsSimplex, QuarterSpreadRestarts };
+ContiPolishPath SetContiPolishPath(ContiPolishPath path);
 
 // The entries of the other searches (ContiAnnealFit, MLContiFit; tests may replace them); empty
 // entries fall back to the simplex.

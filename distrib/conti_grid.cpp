@@ -265,11 +265,7 @@ bool AllocBlocks() {
 
 // The release of the previous distribution at the start of a set-up: the panes are laid out once,
 // by the plot made for the new grid (or by Abandon when the set-up fails).
-void ReleaseWithoutRelayout() {
-  bRelayoutOnFree = 0;
-  FreeContiModelArrays();
-  bRelayoutOnFree = 1;
-}
+void ReleaseWithoutRelayout() { FreeContiModelArrays(PaneRedraw::Later); }
 
 // A set-up that fails after the release leaves no plot: the panes take the whole window again.
 bool Abandon() {

@@ -63,8 +63,8 @@ void Status(int y, const char* text) {
 
 // A run that ends early releases the blocks, so that the next Run sets them up again; an
 // evaluation of a continuous fit keeps them for the fit's next evaluation.
-void ReleaseBlocks() {
-  if (bInContiSimplex) return;
+void ReleaseBlocks(const ContiRunSettings& settings) {
+  if (settings.fitEvaluation) return;
   FreeKernelMatrix(nKernelBlockRows);
   FreeNormalEquations(nNeqBlockRows);
 }
@@ -128,8 +128,8 @@ bool Refused() {
 }
 
 // Step of the grid: false when the run must end.
-bool GridReady() {
-  if (bInContiSimplex) {
+bool GridReady(const ContiRunSettings& settings) {
+  if (settings.fitEvaluation) {
     bMCDKernelRecalc = 1;
     return true;
   }
@@ -143,20 +143,20 @@ bool GridReady() {
 
 // The work arrays of the global solvers at the working grid size.  A fit's evaluations keep the
 // arrays and their grid, which the fit rebuilds when the meniscus or bottom move.
-bool LammArraysReady() {
+bool LammArraysReady(const ContiRunSettings& settings) {
   if (bDLSData || bEquilibriumData) return true;  // their kernels need no Lamm solutions
-  if (bInContiSimplex && nLammArraysAllocated && nLammArraysSize >= GlobalGrid().points) return true;
+  if (settings.fitEvaluation && nLammArraysAllocated && nLammArraysSize >= GlobalGrid().points) return true;
   if (!nLammArraysAllocated) AllocLammArrays();
   ResizeLammArrays(GlobalGrid().points);
   return nLammArraysAllocated != 0;
 }
 
 // The species of every grid point into the lists; false (after its message) when the run must end.
-bool DeriveSpecies(int N) {
+bool DeriveSpecies(int N, const ContiRunSettings& settings) {
   const float T = ContiRelationTemperature();
   const bool twoD = IsTwoDimensionalModel();
-  const bool checkObservable =
-      !IsNonDiffusingModel() && !bDLSData && !bEquilibriumData && !bInContiSimplex && !bSyntheticDistribution;
+  const bool checkObservable = !IsNonDiffusingModel() && !bDLSData && !bEquilibriumData &&
+                               !settings.fitEvaluation && !bSyntheticDistribution;
   char text[400];
   for (int i = 1; i <= N; ++i) {
     nCurrentKernel = i;
@@ -228,7 +228,7 @@ bool EquilibriumKernels(int N) {
 
 // The light-scattering kernels, one grid point at a time (the species lists hold each point's D).
 // False when the run must end: a set held as g(2)-1 (after its box) or a stop request.
-bool DlsKernels(int N) {
+bool DlsKernels(int N, const ContiRunSettings& settings) {
   char text[200];
   for (int i = 1; i <= N; ++i) {
     nCurrentKernel = i;
@@ -241,7 +241,7 @@ bool DlsKernels(int N) {
     if (refused != 0) return false;
     if (bStopRequest) {
       bUserInterrupted = 1;
-      if (!bInContiSimplex) {
+      if (!settings.fitEvaluation) {
         bFitAvailable = 1;
         if (bComputing) RequestEvaluationRepaint();
       }
@@ -255,27 +255,27 @@ bool DlsKernels(int N) {
 // The kernels of the c(s) model with a non-ideal discrete component, one grid point at a time.
 // False when the run must end: after the refusal's message (blocks released), or at a stop request
 // (cleared; the block is released and the previous distribution shown again).
-bool NonidealKernels(int N) {
+bool NonidealKernels(int N, const ContiRunSettings& settings) {
   const int status = NonidealCsKernels(N, pKernelS, pKernelD);
   if (status == kNonidealKernelsDone) return true;
   if (status == kNonidealKernelsStopped) {
     bUserInterrupted = 1;
-    if (!bInContiSimplex) {
+    if (!settings.fitEvaluation) {
       bFitAvailable = 1;
       if (bComputing) RequestEvaluationRepaint();
     }
     bStopRequest = 0;
   }
-  ReleaseBlocks();
+  ReleaseBlocks(settings);
   return false;
 }
 
 // A stop (or a failed species, which stops the list too) during the kernels: the block is of no
 // use, and the next Run sets up again.
-void EndAfterKernelStop() {
+void EndAfterKernelStop(const ContiRunSettings& settings) {
   bUserInterrupted = 1;
   if (bComputing) RequestEvaluationRepaint();
-  ReleaseBlocks();
+  ReleaseBlocks(settings);
 }
 
 void ProgressTrampoline(double fraction) {
@@ -337,15 +337,17 @@ void SyntheticDistributionFit() {
 
 void RegularizeBoth(float nu) { RegularizeBoth(nu, xRegConfidenceLevel); }
 
-void RegularizeBoth(float nu, float P) {
+void RegularizeBoth(float nu, float P) { RegularizeBoth(nu, RegularizationAt(P)); }
+
+void RegularizeBoth(float nu, const RegularizationRequest& request) {
   const int n = nMCDGridPoints;
   TikhonovStart start;
-  const bool search = StartTikhonov(nu, P, &start);
+  const bool search = StartTikhonov(nu, request, &start);
   const bool beside = search && bMultiThreading && nThreads >= 2;
   if (!beside) {
     if (search) xContiSSR = SearchTikhonov(start, false);
     for (int i = 1; i <= n; ++i) pMCDSolution2[i] = pMCDSolution[i];
-    RegularizeMaxEnt(nu, P);
+    RegularizeMaxEnt(nu, request);
     return;
   }
   // The search's arrays are as many as the storage's, so that its NNLS clears the same elements;
@@ -360,7 +362,7 @@ void RegularizeBoth(float nu, float P) {
     tikhonov.assign(arrays.Arrays().x, arrays.Arrays().x + n + 1);
   });
   // The maximum entropy starts from the same x0, which the start of Tikhonov's left in place.
-  RegularizeMaxEntFromUnregularized(nu, P, start.chi2);
+  RegularizeMaxEntFromUnregularized(nu, request, start.chi2);
   worker.Join();
   platform::DrainPosted();
   for (int i = 1; i <= n; ++i) pMCDSolution2[i] = tikhonov[static_cast<std::size_t>(i)];
@@ -368,11 +370,13 @@ void RegularizeBoth(float nu, float P) {
 
 void RegularizeContiSolution() { RegularizeContiSolution(xRegConfidenceLevel); }
 
-void RegularizeContiSolution(float P) {
+void RegularizeContiSolution(float P) { RegularizeContiSolution(RegularizationAt(P)); }
+
+void RegularizeContiSolution(const RegularizationRequest& request) {
   const int n = nMCDGridPoints;
   nMCDRegPoints = n;
   if (IsTwoDimensionalModel()) {
-    RegularizeTikhonov(ContiDegreesOfFreedom(), P);
+    RegularizeTikhonov(ContiDegreesOfFreedom(), request);
     return;
   }
   double firstPrior = 0;
@@ -381,15 +385,15 @@ void RegularizeContiSolution(float P) {
     for (int i = 1; i <= n - 1; ++i) pMCDPrior[i] = pMCDPrior[i + 1];
     nMCDRegPoints = n - 1;
   }
-  const bool logged = !bInContiSimplex || bContiFitFinalRun || bMonteCarloRunning;
+  const bool logged = !request.fitEvaluation || bContiFitFinalRun || bMonteCarloRunning;
   if (logged) WriteDebugLog("\nStarting Regularization");
   const float nu = ContiDegreesOfFreedom();
   if (bRegShowBoth) {
-    RegularizeBoth(nu, P);
+    RegularizeBoth(nu, request);
   } else if (bRegMaxEnt) {
-    RegularizeMaxEnt(nu, P);
+    RegularizeMaxEnt(nu, request);
   } else {
-    RegularizeTikhonov(nu, P);
+    RegularizeTikhonov(nu, request);
   }
   if (logged) WriteDebugLog(" --> DONE");
   if (bMCDFirstFixed) {
@@ -415,7 +419,13 @@ double MaxObservableS() {
 
 bool ContiRunRefused() { return nScans >= 1 && Refused(); }
 
-void RunContiSed() { RunContiSed(ContiRunSettings{}); }
+ContiRunSettings ContiRunSettingsFromGlobals() {
+  ContiRunSettings settings;
+  settings.fitEvaluation = bInContiSimplex != 0;
+  return settings;
+}
+
+void RunContiSed() { RunContiSed(ContiRunSettingsFromGlobals()); }
 
 void RunContiSed(const ContiRunSettings& settings) {
   WriteDebugLog("\nEntering RunContiSed");
@@ -438,11 +448,11 @@ void RunContiSed(const ContiRunSettings& settings) {
 
   RunScope run;
   FitLimitsDefaultToCell();
-  if (!bInContiSimplex) CopyFitVectorToParams();
+  if (!settings.fitEvaluation) CopyFitVectorToParams();
   Status(30, "allocating memory space...    ");
   if (!bSyntheticDistribution && !bDLSData && !bEquilibriumData) xMaxObservableS = MaxObservableS();
-  if (!GridReady()) return;
-  if (!LammArraysReady()) return ReleaseBlocks();
+  if (!GridReady(settings)) return;
+  if (!LammArraysReady(settings)) return ReleaseBlocks(settings);
 
   const bool twoD = IsTwoDimensionalModel();
   const int N = ContiKernelCount();
@@ -452,28 +462,31 @@ void RunContiSed(const ContiRunSettings& settings) {
   bMCDTransformed = 0;
   const bool solveSystem = !twoD || bMCDKernelRecalc;
   if (solveSystem) {
-    if (!DeriveSpecies(N)) return ReleaseBlocks();
+    if (!DeriveSpecies(N, settings)) return ReleaseBlocks(settings);
     if (bDLSData) {
-      if (!DlsKernels(N)) return ReleaseBlocks();
+      if (!DlsKernels(N, settings)) return ReleaseBlocks(settings);
     }
     if (bCsPlusNonidealDiscrete) {
-      if (!NonidealKernels(N)) return;
+      if (!NonidealKernels(N, settings)) return;
     } else {
       bStopRequest = 0;
       if (bEquilibriumData && !EquilibriumKernels(N)) {
-        if (bStopRequest) return EndAfterKernelStop();
-        return ReleaseBlocks();
+        if (bStopRequest) return EndAfterKernelStop(settings);
+        return ReleaseBlocks(settings);
       }
+      KernelListOptions list;
+      list.meansAhead = true;
+      list.fitEvaluation = settings.fitEvaluation;
       const int code =
-          bDLSData || bEquilibriumData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar, true);
-      if (code > 0 && bInContiSimplex) {
+          bDLSData || bEquilibriumData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar, list);
+      if (code > 0 && settings.fitEvaluation) {
         // A species the solver failed on stops the list with a stop request of its own: inside a
         // fit that is a refused evaluation, not the user's stop.
         bStopRequest = 0;
         return;
       }
-      if (bStopRequest) return EndAfterKernelStop();
-      if (code != 0) return ReleaseBlocks();  // no block for this grid
+      if (bStopRequest) return EndAfterKernelStop(settings);
+      if (code != 0) return ReleaseBlocks(settings);  // no block for this grid
     }
   }
   WriteDebugLog("\n RunContiSed loop and sims done");
@@ -481,19 +494,20 @@ void RunContiSed(const ContiRunSettings& settings) {
   WriteDebugLog("\n RunContiSed loop and sims done");
 
   if (bSyntheticDistribution && !twoD) return SyntheticDistributionFit();
-  if (solveSystem && !NormalEquations()) return ReleaseBlocks();
+  if (solveSystem && !NormalEquations()) return ReleaseBlocks(settings);
   Status(70, "calculating distribution, adjusting variance ratio  ");
   if (bStopRequest) {
     bUserInterrupted = 1;
     PlayOkSound();
     Tell("ERROR", "user interrupt", false);
-    return ReleaseBlocks();
+    return ReleaseBlocks(settings);
   }
-  RegularizeContiSolution(settings.confidenceLevel.value_or(xRegConfidenceLevel));
+  RegularizeContiSolution(
+      RegularizationRequest{settings.confidenceLevel.value_or(xRegConfidenceLevel), settings.fitEvaluation});
   bContiSystemSolved = 1;
   if (bBufferSedCorrection) xBufSignal = pMCDSolution[1];
   WriteDebugLog("\n RunContiSed cleanup start");
-  if (!bInContiSimplex) FinishContiRun();
+  if (!settings.fitEvaluation) FinishContiRun();
   bClaverieAlgorithm = 1;
   bFixedDt = 0;
   bMovingHatAlgorithm = 0;
@@ -506,9 +520,9 @@ void RunContiSed(const ContiRunSettings& settings) {
 
 bool ReRunContiSed() {
   if (bAbortFit) return false;
-  bInContiSimplex = 1;
-  RunContiSed();
-  bInContiSimplex = 0;
+  ContiRunSettings settings = ContiRunSettingsFromGlobals();
+  settings.fitEvaluation = true;
+  RunContiSed(settings);
   if (!hNeqBlock || !pMCDSolution || !pMCDValues) return false;
   CalculateScanRangeFit();
   for (int j = 1; j <= nMCDGridPoints; ++j) pMCDValues[j] = static_cast<float>(pMCDSolution[j]);

@@ -5,9 +5,9 @@
 // nThreads workers (normal_equations.h), the regularization at the confidence level
 // xRegConfidenceLevel (tikhonov.h, maxent.h), and the fitted curves, noise and displayed
 // distribution (conti_results.h).  The Run command calls RunContiSed through its entry
-// (engine_entries.h); the continuous fit's objective (conti_fit.h) calls it with bInContiSimplex
-// set, and so does the best fit of the Monte-Carlo statistics (monte_carlo.h); ReRunContiSed is
-// the silent evaluation with the fitted curves of a scan range.
+// (engine_entries.h); the continuous fit's objective (conti_fit.h) calls it with settings of a
+// fit's evaluation (fitEvaluation), and so does the best fit of the Monte-Carlo statistics
+// (monte_carlo.h); ReRunContiSed is the silent evaluation with the fitted curves of a scan range.
 //
 // Status texts go to (10, 30) set-up, (10, 50) normal equations and (10, 70) regularization
 // (platform::ShowStatusText), none while a fit runs; the normal equations advance a progress line
@@ -47,7 +47,7 @@
 // (DeriveKernelSpecies) with the check against xMaxObservableS ("sedimentation coefficient #%d
 // (%.3fS) is exceeding maximum observable s-values (%.3fS)\n..." before any kernel is solved); the
 // kernels; the normal equations; the regularization; FinishContiRun (not in a silent evaluation,
-// bInContiSimplex).  The 2-D models skip kernels and normal equations while their grid, model and
+// settings.fitEvaluation).  The 2-D models skip kernels and normal equations while their grid, model and
 // data are unchanged.
 // Ends early, with both blocks released so that the next Run sets up again and bFitAvailable as
 // it was:
@@ -58,19 +58,27 @@
 //    without TI and RI noise, after its message), a 2-D point of D = 0 ("error: D = 0 encountered
 //    species #%d"), the "exceeding" message, or kernels the list solver could not take.
 // Every exit after the start re-applies the nonlinear detection with the display the user chose.
-// With bInContiSimplex set (an evaluation of a fit) the run reuses the grid, the blocks and the
+// In an evaluation of a fit (settings.fitEvaluation) the run reuses the grid, the blocks and the
 // work arrays of the global solvers as they are, and an early end keeps the blocks for the fit's
 // next evaluation; a species the list solver failed on (after its message) ends such an evaluation
 // as refused, without a stop request.
 //
-// The settings are a value the caller gives: a setting left unset is the stored one as the Run's
-// own unpacking of the fit entries leaves it (xRegConfidenceLevel from entry 2 outside a fit's
-// evaluations); the Monte-Carlo best fit gives P = 0 (unregularized).
+// The settings are a value the caller builds once (ContiRunSettingsFromGlobals, then its own
+// fields) and the Run reads instead of the stored state; the Run writes back only its results.  A
+// setting left unset is the stored one as the Run's own unpacking of the fit entries leaves it
+// (xRegConfidenceLevel from entry 2 outside a fit's evaluations); the Monte-Carlo best fit gives
+// P = 0 (unregularized).
 struct ContiRunSettings {
   std::optional<float> confidenceLevel;  // P of the regularization (> 1: the chi-square ratio itself)
+  // An evaluation of a continuous fit or of the Monte-Carlo statistics: grid, blocks and arrays as
+  // they are, no unpacking of the fit vector, no FinishContiRun, no regularization but the fit's
+  // final one, no boxes of the regularization.
+  bool fitEvaluation = false;
 };
+// The settings the stored state describes (fitEvaluation: bInContiSimplex).
+ContiRunSettings ContiRunSettingsFromGlobals();
 void RunContiSed(const ContiRunSettings& settings);
-void RunContiSed();
+void RunContiSed();  // RunContiSed(ContiRunSettingsFromGlobals())
 
 // The Run's refusals that no fitted value can change (the data kind, the model, a meniscus or
 // bottom not set), with their messages as the Run gives them: true when the Run would refuse.
@@ -81,7 +89,9 @@ bool ContiRunRefused();
 // the 2-D models by Tikhonov; otherwise Tikhonov, maximum entropy, or both (Tikhonov's solution in
 // pMCDSolution2) as bRegShowBoth and bRegMaxEnt say; the fixed first component kept out of it.
 // Sets nMCDRegPoints.  The solution is left in pMCDSolution.
-void RegularizeContiSolution(float P);
+struct RegularizationRequest;  // tikhonov.h
+void RegularizeContiSolution(const RegularizationRequest& request);
+void RegularizeContiSolution(float P);  // RegularizationAt(P)
 void RegularizeContiSolution();
 // Both regularizations of "Show both regularizations" with nu degrees of freedom: Tikhonov's
 // solution into pMCDSolution2[1..nMCDGridPoints], the maximum entropy's into pMCDSolution, with the
@@ -89,11 +99,12 @@ void RegularizeContiSolution();
 // for the distributions the Tikhonov search runs on a worker thread, on arrays of its own, while
 // the maximum entropy runs on this one; the solutions are the same bits either way, and the
 // search's box (no alpha reaches the ratio) is shown once both have ended.
-void RegularizeBoth(float nu, float P);
-void RegularizeBoth(float nu);  // at the stored level
+void RegularizeBoth(float nu, const RegularizationRequest& request);
+void RegularizeBoth(float nu, float P);  // RegularizationAt(P)
+void RegularizeBoth(float nu);           // at the stored level
 
 // The silent re-evaluation on the grid and blocks set up before: false at once while bAbortFit is
-// set.  Otherwise RunContiSed with bInContiSimplex set (kernels always, no grid rebuild, no
+// set.  Otherwise RunContiSed as a fit's evaluation (kernels always, no grid rebuild, no
 // unpacking of the fit vector, no FinishContiRun), then the fitted curves of the scan range
 // (CalculateScanRangeFit), pMCDSolution copied into pMCDValues and converted to densities,
 // bFitAvailable set; returns !bAbortFit, or false when no system was solved.

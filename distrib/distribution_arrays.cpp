@@ -82,8 +82,8 @@ bool AllocTwoDimensionalArrays(int points, int nFf0) {
   return true;
 }
 
-void FreeContiModelArrays() {
-  ReleaseDistributionDisplay();  // the plot's curves are views onto the arrays
+void FreeContiModelArrays(PaneRedraw redraw) {
+  ReleaseDistributionDisplay(redraw);  // the plot's curves are views onto the arrays
   FreeGridArrays();
   FreeTwoDimensionalArrays();
 }

@@ -4,6 +4,8 @@
 //
 // Thread: GUI thread.
 
+#include "distrib/distribution_display.h"
+
 // Makes pMCDGrid, pMCDGridAlt, pMCDValues, pMCDValues2 (float) and pMCDPrior, pMCDPriorAbscissa
 // (double) for n points, zero-filled, and sets every prior value to 0.01; nMCDGridPoints = n.
 // Releases the six first when they exist.  False (nothing of the six left) when one cannot be had.
@@ -20,5 +22,6 @@ bool AllocTwoDimensionalArrays(int points, int nFf0);
 // Releases every array of the distribution: the six of the grid, the 2-D arrays and the prior,
 // after the installed display has released the plot that shows them (distribution_display.h: the
 // panes return to the layout without the distribution pane, and are drawn again while
-// bRelayoutOnFree is set).  Pointers are nulled; safe to call when nothing is allocated.
-void FreeContiModelArrays();
+// bRelayoutOnFree is set; PaneRedraw::Later: the caller lays them out once, for what replaces the
+// distribution).  Pointers are nulled; safe to call when nothing is allocated.
+void FreeContiModelArrays(PaneRedraw redraw = PaneRedraw::Now);

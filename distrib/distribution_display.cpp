@@ -13,8 +13,11 @@ DistributionDisplay SetDistributionDisplay(DistributionDisplay display) {
 
 const DistributionDisplay& GetDistributionDisplay() { return gDisplay; }
 
-void ReleaseDistributionDisplay() {
-  if (gDisplay.release) gDisplay.release();
+void ReleaseDistributionDisplay(PaneRedraw redraw) {
+  if (redraw == PaneRedraw::Later && gDisplay.releaseKeepingPanes)
+    gDisplay.releaseKeepingPanes();
+  else if (gDisplay.release)
+    gDisplay.release();
 }
 void MakeDistributionDisplay() {
   if (gDisplay.make) gDisplay.make();

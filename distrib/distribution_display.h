@@ -9,11 +9,18 @@
 
 #include <functional>
 
+// Whether the release of the plot lays the other panes out and draws them again at once (Now,
+// while bRelayoutOnFree holds), or leaves that to the caller, who lays them out once for what
+// replaces the plot (Later: a grid set up anew, a new scan set).
+enum class PaneRedraw { Now, Later };
+
 struct DistributionDisplay {
   // The plot, its curves and views released before the arrays they show (FreeContiModelArrays):
   // the panes go back to the layout without the distribution pane and, while bRelayoutOnFree is
   // set, are laid out and drawn again.
   std::function<void()> release;
+  // The same without laying the panes out and drawing them (PaneRedraw::Later); empty: release.
+  std::function<void()> releaseKeepingPanes;
   // The plot exists (empty member: no plot, as in engine tests and batch tools).
   std::function<bool()> exists;
   // The plot made for the grid just set up (SetupContiGrid): the 1-D curve, or the 2-D display.
@@ -55,7 +62,7 @@ DistributionDisplay SetDistributionDisplay(DistributionDisplay display);
 const DistributionDisplay& GetDistributionDisplay();
 
 // Run the installed member, if any.
-void ReleaseDistributionDisplay();
+void ReleaseDistributionDisplay(PaneRedraw redraw = PaneRedraw::Now);
 void MakeDistributionDisplay();
 void RedrawDistributionDisplay();
 void RedrawDistributionDisplayDuringFit();

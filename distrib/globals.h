@@ -214,7 +214,7 @@ extern std::uint8_t bSyntheticNormalized;  // 0
 extern double xSyntheticSum;               // 0
 extern double xSyntheticArea;              // 0
 extern double xSyntheticScale;             // 1
-extern std::uint8_t bContiFitFinalRun;       // 0: the final evaluation of a continuous fit
+extern std::uint8_t bContiFitFinalRun;     // 0: the final evaluation of a continuous fit
 
 // ===== Normal equations and regularization (normal_equations.h, tikhonov.h, maxent.h) =======
 // The fixed-component form (a first grid point of fixed amplitude, the buffer mismatch).
@@ -286,8 +286,8 @@ extern int nPriorCurvePoints;  // 0
 extern int nDistPlotTop;                  // 630: top of the pane (units of 1000)
 extern int nDistPlotBottom;               // 950: bottom of the pane
 extern std::uint8_t bQuietDistPlotSetup;  // 0: suppresses the recalculation note
-// Releasing the distribution (FreeContiModelArrays) lays out and redraws the other panes; the
-// grid set-up clears it around its own release, since it makes the plot again at once.
+// Releasing the distribution (FreeContiModelArrays) lays out and redraws the other panes while
+// this holds; a release whose caller lays them out itself says so by its PaneRedraw::Later.
 extern std::uint8_t bRelayoutOnFree;   // 1
 extern std::uint8_t bDistPlotShowsM;   // 0: the plot shows the c(s)-with-M(s)-table result over M
 extern std::uint8_t bPeakInfoShown;    // 0
@@ -365,16 +365,16 @@ extern int nSetDistributionRows;          // 0: rows allocated in ppSetDistribut
 // per scan 1..nAnalysisScans and fraction 1..nAnalysisFractions a radius, a model radius and a
 // work value (the logarithmic boundary position, or the apparent s of van Holde-Weischet), per
 // scan a plateau, per fraction the extrapolation line s(t) = intercept + slope / sqrt(t) (S).
-extern int nAnalysisScans;                // 0
-extern int nAnalysisFractions;            // 0
-extern float** ppFractionRadius;          // null
-extern float** ppModelFractionRadius;     // null
-extern float** ppFractionWork;            // null
-extern float* pScanPlateau;               // null
-extern float* pFractionIntercept;         // null
-extern float* pFractionSlope;             // null
-extern float xLoadingConc;                // 1: mean area of the set distributions, then fitted
-extern int nVhwFractions;                 // 0: boundary fractions of the last van Holde-Weischet run
+extern int nAnalysisScans;                  // 0
+extern int nAnalysisFractions;              // 0
+extern float** ppFractionRadius;            // null
+extern float** ppModelFractionRadius;       // null
+extern float** ppFractionWork;              // null
+extern float* pScanPlateau;                 // null
+extern float* pFractionIntercept;           // null
+extern float* pFractionSlope;               // null
+extern float xLoadingConc;                  // 1: mean area of the set distributions, then fitted
+extern int nVhwFractions;                   // 0: boundary fractions of the last van Holde-Weischet run
 extern std::uint8_t bVhwResolutionLowered;  // 0: the last van Holde-Weischet run lowered N
 // Time-dependent s and M (command 266): scans per set of the moving mode.
 extern int nScansPerTimeSet;  // 4

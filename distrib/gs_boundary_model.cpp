@@ -26,11 +26,11 @@ bool TableUsable(float** table, int nColumns, int nLines) {
   return true;
 }
 
-// The model state the noise fit of a single fixed component needs, kept for the duration of it.
+// The components the noise fit of a single fixed component needs, kept for the duration of it (the
+// linear fit reads the model as discrete species by its argument, DiscreteComponentLinearModel).
 class OneComponentModel {
  public:
-  OneComponentModel()
-      : continuous_(bContinuousModel), discrete_(bDiscreteSpecies), amplitude_(pComponentAmplitude[1]) {
+  OneComponentModel() : amplitude_(pComponentAmplitude[1]) {
     for (int c = 1; c <= nComponents && c <= 4; ++c) {
       included_[c] = pbComponentIncluded[c];
       conc_[c] = pConc[c];
@@ -38,12 +38,8 @@ class OneComponentModel {
     }
     pConc[1] = 1;
     pComponentAmplitude[1] = 1;
-    bContinuousModel = 0;
-    bDiscreteSpecies = 1;
   }
   ~OneComponentModel() {
-    bContinuousModel = continuous_;
-    bDiscreteSpecies = discrete_;
     pComponentAmplitude[1] = amplitude_;
     for (int c = 1; c <= nComponents && c <= 4; ++c) {
       pbComponentIncluded[c] = included_[c];
@@ -54,7 +50,6 @@ class OneComponentModel {
   OneComponentModel& operator=(const OneComponentModel&) = delete;
 
  private:
-  std::uint8_t continuous_, discrete_;
   float amplitude_;
   int included_[5] = {};
   float conc_[5] = {};
@@ -62,10 +57,11 @@ class OneComponentModel {
 
 // The noise of the current options, fitted with the steps as the fixed signal of component 1.
 void FitNoise() {
+  const LinearModel model = DiscreteComponentLinearModel();
   if (blocalFitTimeIndepNoise && blocalFitRINoise)
-    LinFitTIRINoise();
+    LinFitTIRINoise(model);
   else if (blocalFitTimeIndepNoise)
-    LinFitTINoise();
+    LinFitTINoise(model);
   else if (blocalAutoVaryBaseline)
     LinFitBaseline();
   else
@@ -123,16 +119,14 @@ int MakeBoundaryModelFromGsStar(float** table, int nColumns, int nLines) {
     OneComponentModel model;
     EnsureComponentGridRows();
     float** grid = ppComponentGridSignal[1];
-    const bool onGrid =
-        grid && nNoiseWorkScans == nScans && nNoiseWorkPoints == nGridPoints && pGridRadius;
+    const bool onGrid = grid && nNoiseWorkScans == nScans && nNoiseWorkPoints == nGridPoints && pGridRadius;
     if (onGrid) ZeroGridRows(1);
     for (int s = 1; s <= nScans; ++s) {
       float* fit = ppScanFit[s];
       for (int p = 1; p <= pnScanPoints[s]; ++p) fit[p] = 0;
       const float w2t = static_cast<float>(pScanHeaders[s].dW2t);
       if (onGrid)
-        AddGsStarSteps(table[1], amplitude.data(), n, w2t, pGridRadius, grid[s], nGridFitFirst,
-                       nGridFitLast);
+        AddGsStarSteps(table[1], amplitude.data(), n, w2t, pGridRadius, grid[s], nGridFitFirst, nGridFitLast);
       AddGsStarSteps(table[1], amplitude.data(), n, w2t, ppScanRadius[s], fit, pnFitFirstPoint[s],
                      pnFitLastPoint[s]);
     }

@@ -70,8 +70,11 @@ std::size_t BlockBytes(std::size_t count, std::size_t elementSize) {
   return (bytes + kAlign - 1) / kAlign * kAlign;
 }
 
+std::size_t highWater[3] = {0, 0, 0};  // bytes of the largest kernel and normal-equation blocks
+
 void* AllocBlock(int block, std::size_t bytes) {
   if (bytes == 0) return nullptr;
+  if (block == kKernelBlock || block == kNeqBlock) highWater[block] = std::max(highWater[block], bytes);
   return allocator ? allocator(block, bytes) : StandardAllocator(block, bytes);
 }
 
@@ -88,6 +91,12 @@ std::size_t Product(std::size_t a, std::size_t b) {
 }
 
 }  // namespace
+
+std::size_t DistribBlockBytesHighWater(DistribBlock block) {
+  return block == kKernelBlock || block == kNeqBlock ? highWater[block] : 0;
+}
+
+void ResetDistribBlockHighWater() { highWater[kKernelBlock] = highWater[kNeqBlock] = 0; }
 
 DistribBlockAllocator SetDistribBlockAllocator(DistribBlockAllocator a) {
   DistribBlockAllocator previous = allocator;
@@ -141,6 +150,7 @@ bool AllocKernelMatrix(int n, int S, int R) {
   if (!allocator && bytes != 0 && spareKernel.bytes == bytes) {
     block = static_cast<float*>(std::exchange(spareKernel.block, nullptr));
     spareKernel.bytes = 0;
+    highWater[kKernelBlock] = std::max(highWater[kKernelBlock], bytes);
     ClearBlock(block, bytes);
   } else {
     spareKernel.Drop();

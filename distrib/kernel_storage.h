@@ -61,3 +61,8 @@ enum DistribBlock : int { kKernelBlock = 1, kNeqBlock = 2, kPointerTable = 3 };
 using DistribBlockAllocator = void* (*)(int block, std::size_t bytes);
 // Installs an allocator (null: the standard one) and returns the previous one.
 DistribBlockAllocator SetDistribBlockAllocator(DistribBlockAllocator allocator);
+
+// The largest kernel block (kKernelBlock) or normal-equation block (kNeqBlock) made since the last
+// reset, in bytes (for benchmarks that report a Run's memory).  GUI thread.
+std::size_t DistribBlockBytesHighWater(DistribBlock block);
+void ResetDistribBlockHighWater();

@@ -29,7 +29,7 @@ namespace {
 
 // The template of the list: the species' own values come from the list, the rest from the model
 // state, in the calling order of the solver object.
-void LoadTemplate(CLammIdeal& L, double s1, double D1) {
+void LoadTemplate(CLammIdeal& L, double s1, double D1, bool fitEvaluation) {
   L.SetModelIdeal();
   L.LoadSpeciesAndGeometry(s1, D1, Meniscus, Bottom, 1.0, FitLeftLim, FitRightLim);
   if (!bCheckRotorAcceleration) L.SkipAccelerationCheck();
@@ -42,7 +42,7 @@ void LoadTemplate(CLammIdeal& L, double s1, double D1) {
   targets.CLpCommonRadius = pGridRadius;
   targets.CLnCommonRadius = nGridPoints;
   targets.CLbInFit = bFitInProgress != 0;
-  targets.CLbInDistributionSimplex = bInContiSimplex != 0;
+  targets.CLbInDistributionSimplex = fitEvaluation;
   L.LoadOutput(targets);
   L.LoadDiscretization(LammNumericalOptionsFromGlobals());
   if (bZoneCentrifugation) L.LoadBandLoading(true, xZoneParam, bZoneComplement != 0);
@@ -72,6 +72,14 @@ float* KernelRow(int scan) {
 }  // namespace
 
 int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead) {
+  KernelListOptions options;
+  options.meansAhead = meansAhead;
+  options.fitEvaluation = bInContiSimplex != 0;
+  return RunSVContiSedList(N, s, D, vbar, options);
+}
+
+int RunSVContiSedList(int N, double* s, double* D, double* vbar, const KernelListOptions& options) {
+  const bool meansAhead = options.meansAhead;
   WriteDebugLog("\nEnter RunSVContiSedList");
   if (N < 1 || !ppMCDKernel || N > nKernelBlockRows || nScans < 1 || nScans > nKernelBlockScans ||
       nGridPoints < 1 || nGridPoints > nKernelBlockRadii || !pGridRadius || !s || !D)
@@ -88,7 +96,7 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead
   if (!ReuseKernels(N, s, D, vbar)) {
     {
       CLammIdeal tmpl;
-      LoadTemplate(tmpl, s[1], D[1]);
+      LoadTemplate(tmpl, s[1], D[1], options.fitEvaluation);
       // The buffer's kernel changes after the list, and the time course sums a range of scans.
       const bool ahead = meansAhead && !bBufferSedCorrection && !bDLSIRhTimeCourse &&
                          ArmKernelMeansAhead(SelectedNoiseModel());

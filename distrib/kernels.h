@@ -24,6 +24,13 @@
 // meansAhead: the assembly of the selected noise model follows at once, and the kernel stage
 // takes each kernel's means for it as the kernel is made (neq_assembly.h); not for the buffer
 // mismatch or the time course, and disarmed when the list fails or stops.
+// fitEvaluation: the list serves an evaluation of a continuous fit (the solutions' own messages
+// and timing follow that); the form without options takes the stored bInContiSimplex.
+struct KernelListOptions {
+  bool meansAhead = false;
+  bool fitEvaluation = false;
+};
+int RunSVContiSedList(int N, double* s, double* D, double* vbar, const KernelListOptions& options);
 int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead = false);
 
 // Interpolates a simulated profile r[1..count] (cm), c[1..count] of scan `scan` (file order)

@@ -8,8 +8,8 @@
 
 #include "distrib/boundary_analysis.h"
 #include "distrib/conti_grid.h"
-#include "distrib/distribution_display.h"
 #include "distrib/distribution_arrays.h"
+#include "distrib/distribution_display.h"
 #include "distrib/globals.h"
 #include "distrib/neq_assembly.h"
 #include "distrib/normal_equations.h"
@@ -137,7 +137,9 @@ void StoreResult(int K) {
 
 }  // namespace
 
-bool ComputeSetLsgDistribution(int first, int last) { return ComputeSetLsgDistribution(first, last, xRegConfidenceLevel); }
+bool ComputeSetLsgDistribution(int first, int last) {
+  return ComputeSetLsgDistribution(first, last, xRegConfidenceLevel);
+}
 
 bool ComputeSetLsgDistribution(int first, int last, float P) {
   PollKey();
@@ -189,9 +191,8 @@ float LocateAreaFractions(int set, float** setFractionS, int K) {
 float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts) {
   const int K = nAnalysisFractions;
   const double w2 = Omega2();
-  const std::uint8_t wasContinuous = bContinuousModel, wasDiscrete = bDiscreteSpecies;
-  bContinuousModel = 0;
-  bDiscreteSpecies = 1;
+  // The fractions are one discrete component of the boundary model, whatever the selected model.
+  const LinearModel model = DiscreteComponentLinearModel();
   std::vector<int> included(5, 0);
   if (pbComponentIncluded)
     for (int c = 1; c <= std::min(nComponents, 4); ++c) {
@@ -203,8 +204,6 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
     if (pbComponentIncluded)
       for (int c = 1; c <= std::min(nComponents, 4); ++c)
         pbComponentIncluded[c] = included[static_cast<std::size_t>(c)];
-    bContinuousModel = wasContinuous;
-    bDiscreteSpecies = wasDiscrete;
   };
   if (!ppComponentGridSignal[1] || K < 1 || nAnalysisScans < nScans) {
     restore();
@@ -228,15 +227,15 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
   }
   pComponentAmplitude[1] = xLoadingConc;
   if (pConc) pConc[1] = xLoadingConc;
-  ListIncludedComponents();
+  ListIncludedComponents(model);
   if (blocalFitTimeIndepNoise && blocalFitRINoise)
-    LinFitAmplitudesTIRINoise();
+    LinFitAmplitudesTIRINoise(model);
   else if (blocalFitTimeIndepNoise)
-    LinFitAmplitudesTINoise();
+    LinFitAmplitudesTINoise(model);
   else if (blocalAutoVaryBaseline)
-    blocalFitRINoise ? LinFitAmplitudesRINoise() : LinFitAmplitudesBaseline();
+    blocalFitRINoise ? LinFitAmplitudesRINoise(model) : LinFitAmplitudesBaseline(model);
   else
-    LinFitAmplitudes();
+    LinFitAmplitudes(model);
   xLoadingConc = pComponentAmplitude[1];
   if (pFitParams) {
     pFitParams[9] = xMCDResolution;

@@ -74,7 +74,6 @@ void SolveForAlpha() {
 double AlphaObjective(double u) {
   ++nMaxEntAlphaTrials;
   me.alpha = me.s * std::exp(std::min(u, 100.0));
-  me.h = me.alpha / 2;
   SolveForAlpha();
   return NormalEquationsChi2() / me.chi2Start - me.R;
 }
@@ -341,7 +340,6 @@ void MaxEntMinimizeAtAlpha(double alpha, double eps) {
   SetUp(n);
   const PoolScope threads(n);
   me.alpha = alpha;
-  me.h = alpha / 2;
   me.eps = eps;
   SolveForAlpha();
 }
@@ -356,7 +354,6 @@ void MaxEntStepDirection(double alpha, double lambda, bool literal, double* delt
   }
   const PoolScope threads(n);
   me.alpha = alpha;
-  me.h = alpha / 2;
   me.referenceSolves = literal;
   Evaluate(pMCDSolution, pNeqWorkRhs, me.cdiag.data());
   Direction(lambda, pMCDSolution, pNeqGradient);
@@ -364,19 +361,16 @@ void MaxEntStepDirection(double alpha, double lambda, bool literal, double* delt
 }
 
 double MaxEntObjective(double alpha, const double* x, double* entropy) {
-  const double savedAlpha = me.alpha, savedH = me.h;
-  me.alpha = alpha;
-  me.h = alpha / 2;
-  const double Q = Evaluate(x, nullptr, nullptr);
+  const double Q = EvaluateAt(alpha, x, nullptr, nullptr);
   if (entropy) *entropy = me.entropy;
-  me.alpha = savedAlpha;
-  me.h = savedH;
   return Q;
 }
 
 void RegularizeMaxEnt(float nu) { RegularizeMaxEnt(nu, xRegConfidenceLevel); }
 
-void RegularizeMaxEnt(float nu, float P) {
+void RegularizeMaxEnt(float nu, float P) { RegularizeMaxEnt(nu, RegularizationAt(P)); }
+
+void RegularizeMaxEnt(float nu, const RegularizationRequest& request) {
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
   BuildRegularizedMatrix(0);
@@ -385,23 +379,27 @@ void RegularizeMaxEnt(float nu, float P) {
     xContiSSR = xSumSqData;  // the chi^2 of what is left, not of an earlier run
     return;
   }
-  RegularizeMaxEntFromUnregularized(nu, P, NormalEquationsChi2());
+  RegularizeMaxEntFromUnregularized(nu, request, NormalEquationsChi2());
 }
 
 void RegularizeMaxEntFromUnregularized(float nu, float P, double chi2) {
+  RegularizeMaxEntFromUnregularized(nu, RegularizationAt(P), chi2);
+}
+
+void RegularizeMaxEntFromUnregularized(float nu, const RegularizationRequest& request, double chi2) {
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return;
   xChi2Unregularized = xContiSSR = chi2;
   SetUp(n);
   if (me.M == 0) return;
   double R;
-  if (!RegularizationTargetRatio(n, nu, P, &R)) return;
+  if (!RegularizationTargetRatio(n, nu, request, &R)) return;
   me.s = xRegAlphaScale = RegularizationAlphaScale(n);
   if (me.s == 0) return;
   xMaxEntTargetRatio = me.R = R;
   me.chi2Start = chi2;
   me.nu = nu;
-  me.P = P;
+  me.P = request.P;
   if (!bMonteCarloRunning) bStopRequest = 0;
   const PoolScope threads(n);
   FindMaxEntAlpha(AlphaObjective, std::log(0.0001), 0.01, 0.001 * (R - 1), 0.005);

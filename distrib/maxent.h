@@ -36,6 +36,8 @@
 // the first trial are reset, so the same problem always gives the same x.
 // Thread: GUI thread (the helpers of the pool run only inside the dense kernels of a step).
 
+struct RegularizationRequest;  // tikhonov.h
+
 // Regularizes with nu degrees of freedom (ContiDegreesOfFreedom() for the distributions).  Leaves x
 // and xContiSSR.  No regularization (x = x0): an all-zero x0 (silently), P <= 0.5, P = 1 or fewer
 // than 4 elements (the message "no regularization:  either P < 0.5, P = 1, or to low resolution"
@@ -52,12 +54,14 @@
 // goes on from there) leave the best distribution in x;
 // "too many iterations finding root" leaves the last.  During batch fits they record the codes 6,
 // 6 and 8, during Monte-Carlo runs they are counted in nMCRegularizationFailures; no box then.
-// P as for RegularizeTikhonov; the one-argument form takes the stored level.
-void RegularizeMaxEnt(float nu, float P);
+// P as for RegularizeTikhonov (its request: tikhonov.h); the one-argument form takes the stored level.
+void RegularizeMaxEnt(float nu, const RegularizationRequest& request);
+void RegularizeMaxEnt(float nu, float P);  // RegularizationAt(P)
 void RegularizeMaxEnt(float nu);
 // RegularizeMaxEnt once its x0 is found: x holds the unregularized non-negative solution of the
 // system, chi2 its chi^2 (as another regularization of the same system has just left them).
-void RegularizeMaxEntFromUnregularized(float nu, float P, double chi2);
+void RegularizeMaxEntFromUnregularized(float nu, const RegularizationRequest& request, double chi2);
+void RegularizeMaxEntFromUnregularized(float nu, float P, double chi2);  // RegularizationAt(P)
 
 // The minimiser of Q at one alpha, from the current x (zeros start at 1e-7 of the mean), with the
 // relative tolerance eps (1e-6 at the start of a search); the reference total, the prior and E as

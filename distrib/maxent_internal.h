@@ -30,7 +30,7 @@ struct MaxEnt {
   bool suppress = false;  // element 1 referred to a thousandth of the reference
   double M = 0;           // reference total (sum over E of x0)
   double xbar = 0;
-  double alpha = 0, h = 0;
+  double alpha = 0;  // the search's alpha (the entropy's half weight alpha/2 follows from it)
   double eps = 1e-6;
   bool hold = false;
   bool symmetric = false;  // A equals its transpose bit for bit (its columns may stand for its rows)
@@ -159,7 +159,8 @@ bool FactorBlocked(double lambda, const double* rhs, int below = 0,
 #endif
 
 // maxent_step.cpp
-double Evaluate(const double* x, double* beta, double* diag);
+double Evaluate(const double* x, double* beta, double* diag);  // at the search's alpha (me.alpha)
+double EvaluateAt(double alpha, const double* x, double* beta, double* diag);
 bool Direction(double lambda, const double* x, double* delta);
 void Marquardt();
 

@@ -28,8 +28,11 @@ void Poll() {
 // Q at x; the half gradient into beta and the curvature diagonal into diag (both optional).  The
 // elements' own part goes over the call's threads when there are helpers and the problem is large
 // enough; the sums of chi^2 and of the entropy stay on this thread, in element order.
-double Evaluate(const double* x, double* beta, double* diag) {
+double Evaluate(const double* x, double* beta, double* diag) { return EvaluateAt(me.alpha, x, beta, diag); }
+
+double EvaluateAt(double alpha, const double* x, double* beta, double* diag) {
   Poll();
+  const double h = alpha / 2;
   const int n = me.n;
   double* L = pNeqWorkZ;
   if (me.ax.size() < static_cast<std::size_t>(n) + 1) me.ax.resize(static_cast<std::size_t>(n) + 1);
@@ -43,8 +46,8 @@ double Evaluate(const double* x, double* beta, double* diag) {
     }
     RowProducts(x, AX, n, from, to);
     for (int i = from; i < to; ++i) {
-      if (beta) beta[i] = pNeqRhs[i] - AX[i] - (InE(i) ? me.h * (L[i] + (me.usePrior ? 0.0 : 1.0)) : 0.0);
-      if (diag) diag[i] = ppNeqMatrix[i][i] + (InE(i) ? me.h / x[i] : 0.0);
+      if (beta) beta[i] = pNeqRhs[i] - AX[i] - (InE(i) ? h * (L[i] + (me.usePrior ? 0.0 : 1.0)) : 0.0);
+      if (diag) diag[i] = ppNeqMatrix[i][i] + (InE(i) ? h / x[i] : 0.0);
     }
   };
   if (pool && n >= kMinThreadedEvaluation) {
@@ -68,7 +71,7 @@ double Evaluate(const double* x, double* beta, double* diag) {
     }
   }
   me.entropy = -T;
-  return chi2 + me.alpha * T;
+  return chi2 + alpha * T;
 }
 
 // H = S^-1 for the c candidates, S the Schur complement of the others in D, L_S its factor (the

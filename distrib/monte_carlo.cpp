@@ -181,8 +181,9 @@ bool Refused() {
 
 // The unregularized best fit (a silent run at P = 0) and its curves; false when it failed.
 bool BestFit() {
-  ContiRunSettings unregularized;
+  ContiRunSettings unregularized = ContiRunSettingsFromGlobals();
   unregularized.confidenceLevel = 0;
+  unregularized.fitEvaluation = true;
   RunContiSed(unregularized);
   if (!bContiSystemSolved || !hNeqBlock || !pMCDSolution || !pMCDValues || bStopRequest.load()) return false;
   CopySolutionToValues();
@@ -478,10 +479,8 @@ void EndMonteCarlo() {
   RemoveMCLimitCurves();
   if (!gDataSystemReady || !hNeqBlock || !pMCDSolution) return;
   gDataSystemReady = false;
-  const std::uint8_t inSimplex = bInContiSimplex;
-  bInContiSimplex = 0;
   bStopRequest = 0;
-  RegularizeContiSolution();
-  bInContiSimplex = inSimplex;
+  RegularizeContiSolution(
+      RegularizationRequest{xRegConfidenceLevel, false});  // the data's own, with its boxes
   FinishContiRun();
 }

@@ -46,8 +46,8 @@ enum MonteCarloStatus : int {
 // grid"; a model without a continuous distribution, a fixed buffer signal or the I(Rh,t) time
 // course: "... are not available for this model"), each with the caption "Monte Carlo for
 // Distributions" (none in batch fitting); the grid set-up; the tables; the limit curves (not in
-// batch fitting); the best fit; the replicates.  Sets bInContiSimplex, which stays set until the
-// next Run.  A key (or a stop request) during replicate k ends the loop: replicate k is dropped
+// batch fitting); the best fit (a Run with the settings of a fit's evaluation at P = 0); the replicates.  Sets
+// bInContiSimplex, which stays set until the next Run or fit.  A key (or a stop request) during replicate k ends the loop: replicate k is dropped
 // and the statistics use replicates 1..k-1 (none for fewer than two).  Regularizations that
 // failed inside replicates are told once after the loop ("the maximum-entropy regularization
 // failed in %d of %d replicates"), not in batch fitting.  Afterwards the right-hand side in the
@@ -78,7 +78,7 @@ int MonteCarloDistributionsAndSw(int N, float c, float smin, float smax, const s
 
 // The end of the window's commands: the tables and the limit curves go, and the distribution of
 // the loaded data at the model's P is solved on the run's system (one regularization, whatever
-// bInContiSimplex holds) and finished as a Run finishes (FinishContiRun: fitted curves, density,
+// bInContiSimplex holds, with its boxes) and finished as a Run finishes (FinishContiRun: fitted curves, density,
 // plot).  Without a completed run only the tables and curves go.
 void EndMonteCarlo();
 

@@ -13,6 +13,7 @@
 
 #include "distrib/globals.h"
 #include "distrib/model_families.h"
+#include "distrib/neq_assembly_tiles.h"
 #include "fit/globals.h"
 #include "numerics/transpose8.h"
 #include "platform/core/interrupt.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kTile = 32;  // variables of a centred slab (a block of columns of A); a multiple of 8
+using neqtiles::kTile;  // variables of a centred slab (a block of columns of A)
 
 // What the centring of one assembly subtracts, and where.
 struct Plan {
@@ -208,10 +209,11 @@ void KernelMeans(const Plan& p, int k) {
   pBaselineKernelMean[k] = grand / (static_cast<double>(S) * p.M);
 }
 
-// Centres the kernels of variables v0..v0+rows-1 in scan j into slab[(r - f0) * kTile + i].
+// Centres the kernels of variables v0..v0+rows-1 in scan j at the radii r0..r1 (of the fit range)
+// into slab[(r - r0) * kTile + i].
 // Four variables at a time, so that each radius fills four neighbouring doubles of the slab's
 // row instead of touching a row of the slab per variable and radius.
-void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab) {
+void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab, int r0, int r1) {
   constexpr int kWidth = 4;
   for (int i = 0; i < rows; i += kWidth) {
     const int width = std::min(kWidth, rows - i);
@@ -226,8 +228,8 @@ void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab) {
     }
     double* out = slab + i;
     if (width == kWidth && p.ti) {
-      for (int r = p.f0; r <= p.f1; ++r) {
-        double* o = out + (r - p.f0) * kTile;
+      for (int r = r0; r <= r1; ++r) {
+        double* o = out + (r - r0) * kTile;
         o[0] = K[0][r] - t[0][r] - c[0];
         o[1] = K[1][r] - t[1][r] - c[1];
         o[2] = K[2][r] - t[2][r] - c[2];
@@ -236,8 +238,8 @@ void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab) {
       continue;
     }
     if (width == kWidth) {
-      for (int r = p.f0; r <= p.f1; ++r) {
-        double* o = out + (r - p.f0) * kTile;
+      for (int r = r0; r <= r1; ++r) {
+        double* o = out + (r - r0) * kTile;
         o[0] = K[0][r] - c[0];
         o[1] = K[1][r] - c[1];
         o[2] = K[2][r] - c[2];
@@ -246,139 +248,16 @@ void CentreSlab(const Plan& p, int v0, int rows, int j, double* slab) {
       continue;
     }
     for (int w = 0; w < width; ++w)
-      for (int r = p.f0; r <= p.f1; ++r)
-        out[(r - p.f0) * kTile + w] = p.ti ? K[w][r] - t[w][r] - c[w] : K[w][r] - c[w];
+      for (int r = r0; r <= r1; ++r)
+        out[(r - r0) * kTile + w] = p.ti ? K[w][r] - t[w][r] - c[w] : K[w][r] - c[w];
   }
 }
 
-typedef double v2d __attribute__((vector_size(16)));
-
-inline v2d Load2(const double* p) {
-  v2d v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// acc[ii][ll] += sum over the M radii of a[r][ii] c[r][ll], ii, ll = 0..3, radius by radius.
-void Micro4x4(const double* a, const double* c, int M, double* acc, int ld) {
-  v2d s00{0, 0}, s01{0, 0}, s10{0, 0}, s11{0, 0}, s20{0, 0}, s21{0, 0}, s30{0, 0}, s31{0, 0};
-  for (int r = 0; r < M; ++r) {
-    const double* ar = a + static_cast<std::size_t>(r) * kTile;
-    const double* cr = c + static_cast<std::size_t>(r) * kTile;
-    const v2d c0 = Load2(cr), c1 = Load2(cr + 2);
-    const v2d a0{ar[0], ar[0]}, a1{ar[1], ar[1]}, a2{ar[2], ar[2]}, a3{ar[3], ar[3]};
-    s00 += a0 * c0;
-    s01 += a0 * c1;
-    s10 += a1 * c0;
-    s11 += a1 * c1;
-    s20 += a2 * c0;
-    s21 += a2 * c1;
-    s30 += a3 * c0;
-    s31 += a3 * c1;
-  }
-  const v2d rows[4][2] = {{s00, s01}, {s10, s11}, {s20, s21}, {s30, s31}};
-  for (int ii = 0; ii < 4; ++ii) {
-    double* out = acc + ii * ld;
-    out[0] += rows[ii][0][0];
-    out[1] += rows[ii][0][1];
-    out[2] += rows[ii][1][0];
-    out[3] += rows[ii][1][1];
-  }
-}
-
-// The same sums four columns to a register where the processor has 256-bit vectors: each element
-// of acc still gets its own products added radius by radius in ascending order, with no fused
-// multiply-add, so the two give the same bits.
+// The centring four variables at a time where the processor has 256-bit vectors.
 #if defined(__x86_64__)
 #define RAVLEN_WIDE_TILES 1
 typedef double v4d __attribute__((vector_size(32)));
-
-__attribute__((target("avx2"))) void Micro4x4Wide(const double* a, const double* c, int M, double* acc,
-                                                  int ld) {
-  v4d s0{0, 0, 0, 0}, s1{0, 0, 0, 0}, s2{0, 0, 0, 0}, s3{0, 0, 0, 0};
-  for (int r = 0; r < M; ++r) {
-    const double* ar = a + static_cast<std::size_t>(r) * kTile;
-    v4d cr;
-    std::memcpy(&cr, c + static_cast<std::size_t>(r) * kTile, sizeof cr);
-    const v4d a0{ar[0], ar[0], ar[0], ar[0]}, a1{ar[1], ar[1], ar[1], ar[1]};
-    const v4d a2{ar[2], ar[2], ar[2], ar[2]}, a3{ar[3], ar[3], ar[3], ar[3]};
-    s0 += a0 * cr;
-    s1 += a1 * cr;
-    s2 += a2 * cr;
-    s3 += a3 * cr;
-  }
-  const v4d rows[4] = {s0, s1, s2, s3};
-  for (int ii = 0; ii < 4; ++ii) {
-    double* out = acc + ii * ld;
-    for (int ll = 0; ll < 4; ++ll) out[ll] += rows[ii][ll];
-  }
-}
 #endif
-
-#if defined(RAVLEN_WIDE_TILES)
-// Rows (four or eight) by two registers of columns (V: four or eight doubles): each radius's two
-// loads of the columns serve every row, and each element is still summed radius by radius in
-// ascending order without fused multiply-add, then added to acc.  Compiled into the callers below
-// for their processors.
-template <int Rows, class V>
-__attribute__((always_inline)) inline void MicroRowsByTwoRegisters(const double* a, const double* c, int M,
-                                                                   double* acc, int ld) {
-  constexpr int L = sizeof(V) / sizeof(double);
-  V s[Rows][2];
-  for (int i = 0; i < Rows; ++i) s[i][0] = s[i][1] = V{};
-  for (int r = 0; r < M; ++r) {
-    const double* ar = a + static_cast<std::size_t>(r) * kTile;
-    const double* cp = c + static_cast<std::size_t>(r) * kTile;
-    V c0, c1;
-    std::memcpy(&c0, cp, sizeof c0);
-    std::memcpy(&c1, cp + L, sizeof c1);
-#pragma GCC unroll 8
-    for (int i = 0; i < Rows; ++i) {
-      const double v = ar[i];
-      V ai;
-      if constexpr (L == 8)
-        ai = V{v, v, v, v, v, v, v, v};
-      else
-        ai = V{v, v, v, v};
-      s[i][0] += ai * c0;
-      s[i][1] += ai * c1;
-    }
-  }
-  for (int i = 0; i < Rows; ++i) {
-    double* out = acc + i * ld;
-    for (int ll = 0; ll < L; ++ll) {
-      out[ll] += s[i][0][ll];
-      out[L + ll] += s[i][1][ll];
-    }
-  }
-}
-
-// Four rows by eight columns: twice the independent sums of Micro4x4Wide for each load of the rows'
-// values.
-__attribute__((target("avx2"))) void Micro4x8Wide(const double* a, const double* c, int M, double* acc,
-                                                  int ld) {
-  MicroRowsByTwoRegisters<4, v4d>(a, c, M, acc, ld);
-}
-
-// Eight rows by eight columns where the processor has 32 vector registers: sixteen sums held at
-// once.
-__attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x8Wide(const double* a, const double* c, int M,
-                                                                  double* acc, int ld) {
-  MicroRowsByTwoRegisters<8, v4d>(a, c, M, acc, ld);
-}
-
-// Eight rows by sixteen columns in 512-bit registers where the processor has them.
-__attribute__((target("avx2,avx512f,avx512vl"))) void Micro8x16Wide(const double* a, const double* c, int M,
-                                                                    double* acc, int ld) {
-  MicroRowsByTwoRegisters<8, numerics::v8d>(a, c, M, acc, ld);
-}
-#endif
-
-// Four rows by eight columns as two blocks of four columns.
-void Micro4x8(const double* a, const double* c, int M, double* acc, int ld) {
-  Micro4x4(a, c, M, acc, ld);
-  Micro4x4(a, c + 4, M, acc + 4, ld);
-}
 
 #if defined(RAVLEN_WIDE_TILES)
 typedef float v4f __attribute__((vector_size(16)));
@@ -428,87 +307,23 @@ __attribute__((target("avx2"))) void CentreFourWide(const float* const* K, const
 }
 #endif
 
-using MicroKernel = void (*)(const double*, const double*, int, double*, int);
 std::atomic<int> forcedChunkScans{0};
-
-// Chosen once per assembly on the GUI thread, read by its workers.
-MicroKernel ChooseMicroKernel() {
-#ifdef RAVLEN_WIDE_TILES
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide && !narrowTilesForced.load()) return Micro4x4Wide;
-#endif
-  return Micro4x4;
-}
-
-MicroKernel ChooseWideMicroKernel() {
-#ifdef RAVLEN_WIDE_TILES
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide && !narrowTilesForced.load()) return Micro4x8Wide;
-#endif
-  return Micro4x8;
-}
-
 std::atomic<bool> eightRowTilesOff{false};
-
-// The blocks of eight rows, where the processor has them (null: blocks of four rows only).
-MicroKernel ChooseEightRowMicroKernel() {
-#ifdef RAVLEN_WIDE_TILES
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                           __builtin_cpu_supports("avx512vl");
-  if (wide && !narrowTilesForced.load() && !eightRowTilesOff.load()) return Micro8x8Wide;
-#endif
-  return nullptr;
-}
-
 std::atomic<bool> sixteenColumnTilesOff{false};
-
-// Eight rows by sixteen columns, where the processor has them (null: eight columns at most).
-MicroKernel ChooseSixteenColumnMicroKernel() {
-#ifdef RAVLEN_WIDE_TILES
-  if (ChooseEightRowMicroKernel() && !sixteenColumnTilesOff.load()) return Micro8x16Wide;
-#endif
-  return nullptr;
-}
 
 // The block kernels of one assembly: picked once per assembly on the calling thread, then only
 // read by the workers.
-struct TileKernels {
-  MicroKernel micro4 = ChooseMicroKernel(), micro8 = ChooseWideMicroKernel(),
-              micro8x8 = ChooseEightRowMicroKernel(), micro8x16 = ChooseSixteenColumnMicroKernel();
+struct TileKernels : neqtiles::TileKernels {
+  TileKernels()
+      : neqtiles::TileKernels(neqtiles::ChooseTileKernels(narrowTilesForced.load(), !eightRowTilesOff.load(),
+                                                          !sixteenColumnTilesOff.load())) {}
 };
 
-// One scan's products of a tile: rows [0, rows) of slab a against the columns of slab c, added
-// to acc (row stride kTile).  Off the diagonal every row takes cols columns; on it row i takes the
-// columns up to inBlock + i (with those of its block of rows up to the block's last; the extra
-// sums are never stored).  Each block of the tile sums its products over the radii, then adds
-// the sums.
-void SumTileScan(const TileKernels& k, const double* a, const double* c, int M, double* acc, int rows,
-                 bool diagonal, int inBlock, int cols) {
-  const int rows4 = (rows + 3) / 4 * 4, cols4 = (cols + 3) / 4 * 4;
-  int i = 0;
-  if (k.micro8x8)
-    for (; i + 8 <= rows4; i += 8) {
-      const int width = diagonal ? inBlock + i + 8 : cols4;
-      int l = 0;
-      if (k.micro8x16)
-        for (; l + 16 <= width; l += 16) k.micro8x16(a + i, c + l, M, acc + i * kTile + l, kTile);
-      for (; l + 8 <= width; l += 8) k.micro8x8(a + i, c + l, M, acc + i * kTile + l, kTile);
-      if (l < width) {
-        k.micro4(a + i, c + l, M, acc + i * kTile + l, kTile);
-        k.micro4(a + i + 4, c + l, M, acc + (i + 4) * kTile + l, kTile);
-      }
-    }
-  for (; i < rows; i += 4) {
-    const int width = diagonal ? inBlock + i + 4 : cols4;
-    int l = 0;
-    for (; l + 8 <= width; l += 8) k.micro8(a + i, c + l, M, acc + i * kTile + l, kTile);
-    if (l < width) k.micro4(a + i, c + l, M, acc + i * kTile + l, kTile);
-  }
-}
+using neqtiles::SumTileScan;
 
 // CentreSlab, with the whole groups of four variables centred four radii at a time where the
 // processor has 256-bit vectors (the same values).
-void CentreSlabForTiles(const Plan& p, int v0, int rows, int j, double* slab) {
+void CentreSlabForTiles(const Plan& p, int v0, int rows, int j, double* slab, int r0, int r1) {
   int done = 0;
 #ifdef RAVLEN_WIDE_TILES
   static const bool wide = __builtin_cpu_supports("avx2");
@@ -523,10 +338,10 @@ void CentreSlabForTiles(const Plan& p, int v0, int rows, int j, double* slab) {
         t[w] = p.ti ? ppTIKernelMean[k] : nullptr;
         c[w] = (p.ri ? ppRIKernelMean[k][j] : 0.0) - p.grandSign * pBaselineKernelMean[k];
       }
-      CentreFourWide(K, p.ti ? t : nullptr, c, p.f0, p.f1, slab + done);
+      CentreFourWide(K, p.ti ? t : nullptr, c, r0, r1, slab + done);
     }
 #endif
-  if (done < rows) CentreSlab(p, v0 + done, rows - done, j, slab + done);
+  if (done < rows) CentreSlab(p, v0 + done, rows - done, j, slab + done, r0, r1);
 }
 
 // Rows of A in one work item of the tiles, by preference: each pass over a column slab serves as
@@ -604,7 +419,11 @@ std::unique_ptr<double[]> TakeSlabStorage(std::size_t doubles) {
   return std::unique_ptr<double[]>(new double[doubles]);
 }
 
+// Storage above this is freed after its assembly rather than held between Runs.
+constexpr std::size_t kKeptSlabBytes = std::size_t{64} << 20;
+
 void KeepSlabStorage(std::unique_ptr<double[]> storage, std::size_t doubles) {
+  if (doubles * sizeof(double) > kKeptSlabBytes) return;
   SlabStorageCache& cache = SlabCache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   if (!cache.storage || doubles > cache.doubles) {
@@ -779,7 +598,7 @@ bool RunItem(const Plan& p, Schedule& s, int index, const TileKernels& kernels) 
       const int v0 = item.block * kTile;
       const int rows = std::min(kTile, p.n - v0);
       double* slab = s.Slab(item.chunk, item.a, item.block);
-      CentreSlabForTiles(p, v0 + 1, rows, p.js[static_cast<std::size_t>(item.a)], slab);
+      CentreSlabForTiles(p, v0 + 1, rows, p.js[static_cast<std::size_t>(item.a)], slab, p.f0, p.f1);
       if (rows < kTile)  // the columns past the last variable enter sums that are never stored
         for (int r = 0; r < p.M; ++r) std::fill(slab + r * kTile + rows, slab + (r + 1) * kTile, 0.0);
       return true;
@@ -881,113 +700,131 @@ bool RunSchedule(const Plan& p, Schedule& s, int threads) {
   return !stopped.load() && !bStopRequest.load();
 }
 
-// Where the triangles of all scans together are small (the usual c(s) and c(M) fits), each worker
-// takes whole scans: it centres the scan's slabs in its own scratch, where they stay in its own
-// cache, and sums the scan's whole triangle of A and its part of b into that scan's buffer.  The
-// buffers go into a running total in scan order, stripe by stripe, as soon as the scans before
-// them are in (by whichever worker finds a stripe free), so that most are added while still in a
-// cache instead of all being read back at the end.  Every element is
-// still its per-scan sums over the radii in ascending order, added scan after scan from zero: the
-// bits of the chunked path.  (Sharing freshly centred slabs between cores moves tens of MB of
-// cache lines per assembly, which is what limits that path on many threads at small n.)
-constexpr std::size_t kPerScanBytes = std::size_t{16} << 20;
-std::atomic<int> forcedPath{0};  // 0: by size; 1: scan by scan; 2: chunked
+// Where there are at least as many scans as workers, each worker takes whole scans: it centres
+// the scan's kernels a panel of radii at a time into its own scratch (small enough to stay in its
+// own cache) and continues the scan's sums of every tile of A, and of b, from panel to panel in
+// that scan's buffer; so every element of a scan's buffer is its sum over the radii in ascending
+// order from zero, the bits of the chunked path.  The buffers go into a running total in scan
+// order, stripe by stripe, as soon as the scans before them are in (by whichever worker finds a
+// stripe free), and a buffer is taken again for a later scan once its scan is in the total: a ring
+// of a few buffers per worker, whatever the number of scans.  (Sharing freshly centred slabs
+// between cores, as the chunked path does, moves tens of MB of cache lines per assembly.)
+constexpr std::size_t kPerScanRingBytes = std::size_t{512} << 20;  // above this, the chunked path
+std::atomic<int> forcedPath{0};                                    // 0: by size; 1: scan by scan; 2: chunked
+
+// Radii of a panel of slabs: for the usual sizes a worker's slabs of a panel stay in its L2 cache;
+// for large systems longer panels halve how often each tile's sums go to memory and back.
+int PerScanPanel(const Plan& p) { return p.n <= 512 ? 64 : 128; }
 
 struct PerScan {
-  int blocks = 0;
-  std::size_t slabDoubles = 0;     // one centred slab (M radii by kTile variables)
-  std::size_t scratchDoubles = 0;  // one worker's slabs of a scan
-  std::size_t stride = 0;          // one scan's triangle and b, rounded to a cache line
-  std::size_t triangle = 0;        // n (n + 1) / 2
+  int blocks = 0;                  // blocks of kTile variables
+  int panel = 0;                   // radii of a panel
+  std::size_t slabDoubles = 0;     // one centred slab of a panel (panel radii by kTile)
+  std::size_t scratchDoubles = 0;  // one worker's slabs of a panel
+  std::size_t tiles = 0;           // tiles of the lower triangle, (blocks + 1) blocks / 2
+  std::size_t stride = 0;          // one buffer: the tiles (kTile x kTile each) then b
+  int ring = 0;                    // buffers
   std::unique_ptr<double[]> storage;
   std::size_t storageDoubles = 0;
-  double* base = nullptr;   // workers' scratch, then the scans' buffers, then the total
-  double* scans = nullptr;  // scan q's triangle (row i at i (i + 1) / 2, 0-based) then b
+  double* base = nullptr;   // workers' scratch, then the ring of buffers, then the total
+  double* ring0 = nullptr;  // buffer k: tile t at k * stride + t * kTile * kTile, then b
   double* total = nullptr;  // the scans' buffers added so far, in the layout of one buffer
   std::atomic<int> nextMean{0}, meansDone{0}, nextScan{0}, scansDone{0}, nextStripe{0};
   std::unique_ptr<std::atomic<bool>[]> ready;  // scan q's buffer is complete
-  // The total in stripes of whole rows (the last one b), each added to by one worker at a time,
+  // The total in stripes of whole tiles (the last one b), each added to by one worker at a time,
   // scan after scan in scan order, as soon as the next scan's buffer is ready.
   struct Stripe {
     std::size_t first = 0, count = 0;  // elements of the total
-    int row0 = 0, rows = 0;            // its rows of A (0-based), none for b
-    bool rhs = false;                  // the stripe of b
+    std::size_t tile0 = 0, tileCount = 0;
+    bool rhs = false;  // the stripe of b
     std::atomic<bool> busy{false};
-    std::atomic<int> added{0};  // scans added so far (guarded by busy)
+    std::atomic<int> added{0};  // scans added so far (guarded by busy; read by the ring's wait)
   };
   std::unique_ptr<Stripe[]> stripes;
   int stripeCount = 0;
+  double* Buffer(int q) const { return ring0 + static_cast<std::size_t>(q % ring) * stride; }
+  // Tile (row block R, column block C <= R) at R (R + 1) / 2 + C.
+  static std::size_t Tile(int R, int C) { return static_cast<std::size_t>(R) * (R + 1) / 2 + C; }
 };
 
-std::size_t TriangleDoubles(const Plan& p) { return static_cast<std::size_t>(p.n) * (p.n + 1) / 2; }
+constexpr std::size_t kTileDoubles = static_cast<std::size_t>(kTile) * kTile;
+
+int PerScanRing(const Plan& p, int workers) { return std::min(p.scans(), 2 * workers + 2); }
+
+std::size_t PerScanStride(const Plan& p) {
+  const std::size_t blocks = static_cast<std::size_t>((p.n + kTile - 1) / kTile);
+  return (blocks * (blocks + 1) / 2 * kTileDoubles + static_cast<std::size_t>(p.n) + 7) / 8 * 8;
+}
 
 bool TakesPerScanPath(const Plan& p, int threads) {
   const int forced = forcedPath.load();
   if (forced != 0) return forced == 1;
-  const std::size_t bytes = (TriangleDoubles(p) + p.n) * sizeof(double) * static_cast<std::size_t>(p.scans());
-  return bytes <= kPerScanBytes && p.scans() >= threads;
+  const int workers = std::max(1, threads);
+  const std::size_t bytes =
+      PerScanStride(p) * sizeof(double) * static_cast<std::size_t>(PerScanRing(p, workers));
+  return bytes <= kPerScanRingBytes && p.scans() >= threads;
 }
 
-// Scan q's triangle and b into its buffer.  False when a stop request came first.
+// Scan q's tiles and b into its buffer (cleared first), panel by panel.  False when a stop
+// request came first.
 bool SumOneScan(const Plan& p, PerScan& s, int q, double* slabs, const TileKernels& kernels) {
   if (bStopRequest.load(std::memory_order_relaxed)) return false;
   const int j = p.js[static_cast<std::size_t>(q)];
-  for (int block = 0; block < s.blocks; ++block) {
-    const int v0 = block * kTile, rows = std::min(kTile, p.n - v0);
-    double* slab = slabs + static_cast<std::size_t>(block) * s.slabDoubles;
-    CentreSlabForTiles(p, v0 + 1, rows, j, slab);
-    if (rows < kTile)  // the columns past the last variable enter sums that are never stored
-      for (int r = 0; r < p.M; ++r) std::fill(slab + r * kTile + rows, slab + (r + 1) * kTile, 0.0);
-  }
-  double* out = s.scans + static_cast<std::size_t>(q) * s.stride;
-  double* bOut = out + s.triangle;
+  double* out = s.Buffer(q);
+  double* bOut = out + s.tiles * kTileDoubles;
+  std::fill(out, out + s.stride, 0.0);
   const double* y = &p.yc[static_cast<std::size_t>(q) * p.M];
-  double acc[kTile * kTile];
-  for (int rowBlock = 0; rowBlock < s.blocks; ++rowBlock) {
+  for (int p0 = 0; p0 < p.M; p0 += s.panel) {
     if (bStopRequest.load(std::memory_order_relaxed)) return false;
-    const int i0 = rowBlock * kTile, rows = std::min(kTile, p.n - i0);
-    const double* a = slabs + static_cast<std::size_t>(rowBlock) * s.slabDoubles;
-    for (int colBlock = 0; colBlock <= rowBlock; ++colBlock) {
-      const bool diagonal = colBlock == rowBlock;
-      const int l0 = colBlock * kTile, cols = diagonal ? rows : std::min(kTile, p.n - l0);
-      const double* c = slabs + static_cast<std::size_t>(colBlock) * s.slabDoubles;
-      std::fill(acc, acc + (rows + 3) / 4 * 4 * kTile, 0.0);
-      SumTileScan(kernels, a, c, p.M, acc, rows, diagonal, 0, cols);
-      for (int i = 0; i < rows; ++i) {
-        const int row = i0 + i;
-        double* o = out + static_cast<std::size_t>(row) * (row + 1) / 2 + l0;
-        const int limit = diagonal ? i + 1 : cols;
-        std::memcpy(o, acc + i * kTile, static_cast<std::size_t>(limit) * sizeof(double));
+    const int radii = std::min(s.panel, p.M - p0);
+    for (int block = 0; block < s.blocks; ++block) {
+      const int v0 = block * kTile, rows = std::min(kTile, p.n - v0);
+      double* slab = slabs + static_cast<std::size_t>(block) * s.slabDoubles;
+      CentreSlabForTiles(p, v0 + 1, rows, j, slab, p.f0 + p0, p.f0 + p0 + radii - 1);
+      if (rows < kTile)  // the columns past the last variable enter sums that are never stored
+        for (int r = 0; r < radii; ++r) std::fill(slab + r * kTile + rows, slab + (r + 1) * kTile, 0.0);
+    }
+    for (int rowBlock = 0; rowBlock < s.blocks; ++rowBlock) {
+      const int i0 = rowBlock * kTile, rows = std::min(kTile, p.n - i0);
+      const double* a = slabs + static_cast<std::size_t>(rowBlock) * s.slabDoubles;
+      for (int colBlock = 0; colBlock <= rowBlock; ++colBlock) {
+        const bool diagonal = colBlock == rowBlock;
+        const int l0 = colBlock * kTile, cols = diagonal ? rows : std::min(kTile, p.n - l0);
+        const double* c = slabs + static_cast<std::size_t>(colBlock) * s.slabDoubles;
+        neqtiles::SumTilePanel(kernels, a, c, radii, out + PerScan::Tile(rowBlock, colBlock) * kTileDoubles,
+                               rows, diagonal, 0, cols);
       }
+      // The rows' sums with the data side by side, each continuing over the radii in order.
+      double sum[kTile];
+      std::copy(bOut + i0, bOut + i0 + rows, sum);
+      const double* yp = y + p0;
+      for (int r = 0; r < radii; ++r) {
+        const double* ar = a + static_cast<std::size_t>(r) * kTile;
+        for (int i = 0; i < rows; ++i) sum[i] += ar[i] * yp[r];
+      }
+      std::copy(sum, sum + rows, bOut + i0);
     }
-    double sum[kTile] = {};  // the rows' sums side by side, each over the radii in order
-    for (int r = 0; r < p.M; ++r) {
-      const double* ar = a + static_cast<std::size_t>(r) * kTile;
-      for (int i = 0; i < rows; ++i) sum[i] += ar[i] * y[r];
-    }
-    std::memcpy(bOut + i0, sum, static_cast<std::size_t>(rows) * sizeof(double));
   }
   return true;
 }
 
-// Splits the total into stripes of whole rows of about equal size, and b.
+// Splits the total into stripes of whole tiles of about equal size, and b.
 void MakeStripes(const Plan& p, PerScan& s, int threads) {
-  const int count = std::clamp(2 * threads, 1, std::max(1, p.n));
+  const int count =
+      static_cast<int>(std::clamp<std::size_t>(2 * static_cast<std::size_t>(threads), 1, s.tiles));
   s.stripes = std::make_unique<PerScan::Stripe[]>(static_cast<std::size_t>(count) + 1);
-  int row = 0;
+  std::size_t tile = 0;
   for (int t = 0; t < count; ++t) {
-    // Row r starts at element r (r + 1) / 2: equal shares of the triangle end near n sqrt(t / count).
-    const double end = p.n * std::sqrt(static_cast<double>(t + 1) / count);
-    const int last = t + 1 == count ? p.n : std::clamp(static_cast<int>(end + 0.5), row, p.n);
+    const std::size_t last = s.tiles * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(count);
     PerScan::Stripe& stripe = s.stripes[static_cast<std::size_t>(t)];
-    stripe.row0 = row;
-    stripe.rows = last - row;
-    stripe.first = static_cast<std::size_t>(row) * (row + 1) / 2;
-    stripe.count = static_cast<std::size_t>(last) * (last + 1) / 2 - stripe.first;
-    row = last;
+    stripe.tile0 = tile;
+    stripe.tileCount = last - tile;
+    stripe.first = tile * kTileDoubles;
+    stripe.count = stripe.tileCount * kTileDoubles;
+    tile = last;
   }
   PerScan::Stripe& rhs = s.stripes[static_cast<std::size_t>(count)];
-  rhs.first = s.triangle;
+  rhs.first = s.tiles * kTileDoubles;
   rhs.count = static_cast<std::size_t>(p.n);
   rhs.rhs = true;
   s.stripeCount = count + 1;
@@ -1000,10 +837,10 @@ void AddReadyScans(const Plan& p, PerScan& s, PerScan::Stripe& stripe) {
   int q = stripe.added.load(std::memory_order_relaxed);
   double* out = s.total + stripe.first;
   for (; q < p.scans() && s.ready[static_cast<std::size_t>(q)].load(std::memory_order_acquire); ++q) {
-    const double* in = s.scans + static_cast<std::size_t>(q) * s.stride + stripe.first;
+    const double* in = s.Buffer(q) + stripe.first;
     for (std::size_t e = 0; e < stripe.count; ++e) out[e] += in[e];
+    stripe.added.store(q + 1, std::memory_order_release);
   }
-  stripe.added.store(q, std::memory_order_relaxed);
 }
 
 // Adds what is ready to every stripe that no other worker holds, from stripe `from` on.
@@ -1016,19 +853,40 @@ void AddWhereFree(const Plan& p, PerScan& s, int from) {
   }
 }
 
+// Whether scan q's buffer is free: the scan that used it last is in every stripe of the total.
+bool BufferFree(const PerScan& s, int q) {
+  const int previous = q - s.ring;
+  if (previous < 0) return true;
+  for (int k = 0; k < s.stripeCount; ++k)
+    if (s.stripes[static_cast<std::size_t>(k)].added.load(std::memory_order_acquire) <= previous)
+      return false;
+  return true;
+}
+
 // Ends the stripe once every scan is ready: adds the rest and copies it into A (both halves) or b.
 template <class Wait>
 void FinishStripe(const Plan& p, PerScan& s, PerScan::Stripe& stripe, Wait wait) {
   while (stripe.busy.exchange(true, std::memory_order_acquire)) wait();
   AddReadyScans(p, s, stripe);
-  const double* in = s.total + stripe.first;
   if (stripe.rhs) {
+    const double* in = s.total + stripe.first;
     std::copy(in, in + p.n, pNeqRhs + 1);
   } else {
-    for (int row = stripe.row0; row < stripe.row0 + stripe.rows; ++row) {
-      const double* sums = s.total + static_cast<std::size_t>(row) * (row + 1) / 2;
-      std::copy(sums, sums + row + 1, ppNeqMatrix[row + 1] + 1);
-      for (int l = 0; l < row; ++l) ppNeqMatrix[l + 1][row + 1] = sums[l];
+    for (std::size_t t = stripe.tile0; t < stripe.tile0 + stripe.tileCount; ++t) {
+      int R = 0;
+      while (PerScan::Tile(R + 1, 0) <= t) ++R;
+      const int C = static_cast<int>(t - PerScan::Tile(R, 0));
+      const int i0 = R * kTile, l0 = C * kTile, rows = std::min(kTile, p.n - i0);
+      const int cols = std::min(kTile, p.n - l0);
+      const double* tile = s.total + t * kTileDoubles;
+      for (int i = 0; i < rows; ++i) {
+        const int limit = R == C ? i + 1 : cols;
+        double* A = ppNeqMatrix[i0 + i + 1] + l0 + 1;
+        for (int l = 0; l < limit; ++l) {
+          A[l] = tile[i * kTile + l];
+          ppNeqMatrix[l0 + l + 1][i0 + i + 1] = tile[i * kTile + l];
+        }
+      }
     }
   }
   stripe.busy.store(false, std::memory_order_release);
@@ -1039,20 +897,23 @@ void FinishStripe(const Plan& p, PerScan& s, PerScan::Stripe& stripe, Wait wait)
 bool RunPerScan(const Plan& p, int threads) {
   const TileKernels kernels;
   PerScan s;
-  s.blocks = (p.n + kTile - 1) / kTile;
-  s.slabDoubles = static_cast<std::size_t>(p.M) * kTile;
-  s.scratchDoubles = s.slabDoubles * static_cast<std::size_t>(s.blocks);
-  s.triangle = TriangleDoubles(p);
-  s.stride = (s.triangle + p.n + 7) / 8 * 8;
   const int workers = std::max(1, threads);
+  s.blocks = (p.n + kTile - 1) / kTile;
+  s.panel = PerScanPanel(p);
+  s.slabDoubles = static_cast<std::size_t>(s.panel) * kTile;
+  s.scratchDoubles = s.slabDoubles * static_cast<std::size_t>(s.blocks);
+  s.tiles = static_cast<std::size_t>(s.blocks) * (s.blocks + 1) / 2;
+  s.stride = PerScanStride(p);
+  s.ring = PerScanRing(p, workers);
   s.storageDoubles = s.scratchDoubles * static_cast<std::size_t>(workers) +
-                     s.stride * (static_cast<std::size_t>(p.scans()) + 1) + 8;
-  // Not cleared: every slab and every buffer element that is read is written first.
+                     s.stride * (static_cast<std::size_t>(s.ring) + 1) + 8;
+  // Not cleared: every slab element that is read is written first, and each buffer is cleared
+  // when its scan starts.
   s.storage = TakeSlabStorage(s.storageDoubles);
   const auto address = reinterpret_cast<std::uintptr_t>(s.storage.get());
   s.base = s.storage.get() + (64 - address % 64) % 64 / sizeof(double);
-  s.scans = s.base + s.scratchDoubles * static_cast<std::size_t>(workers);
-  s.total = s.scans + s.stride * static_cast<std::size_t>(p.scans());
+  s.ring0 = s.base + s.scratchDoubles * static_cast<std::size_t>(workers);
+  s.total = s.ring0 + s.stride * static_cast<std::size_t>(s.ring);
   std::fill(s.total, s.total + s.stride, 0.0);
   s.ready = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(p.scans()));
   for (int q = 0; q < p.scans(); ++q) s.ready[static_cast<std::size_t>(q)].store(false);
@@ -1081,8 +942,13 @@ bool RunPerScan(const Plan& p, int threads) {
     }
     await(s.meansDone, p.n);
     // Each scan's buffer goes into the total as soon as the scans before it are in, while it is
-    // still in a cache; what is left waits for the end.
+    // still in a cache; a worker whose next buffer is still in use adds what is ready meanwhile.
     for (int q; (q = s.nextScan.fetch_add(1)) < S;) {
+      while (!stopNow() && !BufferFree(s, q)) {
+        AddWhereFree(p, s, k - 1);
+        if (threads < 1) poll();
+        if (!BufferFree(s, q)) std::this_thread::yield();
+      }
       if (stopNow() || !SumOneScan(p, s, q, slabs, kernels)) {
         stopped = true;
       } else {
@@ -1178,7 +1044,7 @@ void ClearSystem() {
 double RhsElement(const Plan& p, int v, double* slab) {
   double b = 0;
   for (int q = 0; q < p.scans(); ++q) {
-    CentreSlab(p, v, 1, p.js[static_cast<std::size_t>(q)], slab);
+    CentreSlab(p, v, 1, p.js[static_cast<std::size_t>(q)], slab, p.f0, p.f1);
     const double* y = &p.yc[static_cast<std::size_t>(q) * p.M];
     double s = 0;
     for (int r = 0; r < p.M; ++r) s += slab[static_cast<std::size_t>(r) * kTile] * y[r];
@@ -1247,6 +1113,8 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y) {
   for (int t = 1; t <= threads; ++t) workers[t].Worker().Join();
   return true;
 }
+
+bool NeqAssemblyFusesProducts() { return neqtiles::FusesProducts(); }
 
 void SetNeqAssemblyNarrowTiles(bool narrow) { narrowTilesForced = narrow; }
 

@@ -8,10 +8,15 @@
 // slabs over the chunk's scans (and, on the diagonal, the products with the centred data into b)
 // to what the earlier chunks left.  Each element of A is thus summed scan by scan and, within a
 // scan, radius by radius in ascending order, whoever computes its tile and however the scans are
-// chunked: the result does not depend on the number of threads.  Workers take the first ready
+// chunked: the result does not depend on the number of threads.  Where the processor has FMA each
+// product of A is fused into its sum (neq_assembly_tiles.h).  Workers take the first ready
 // item (means, centring, tiles) from a shared list, write only their own slabs, tiles of A and
 // entries of b, read the atomic stop request once per scan and never touch the window; the GUI
 // thread waits, shows the progress and turns a key press into a stop request.
+//
+// Where there are at least as many scans as workers, each worker instead takes whole scans and
+// sums them a panel of radii at a time into a buffer of its own, the buffers going into a running
+// total in scan order: the same bits.
 //
 // Thread: call on the GUI thread.
 
@@ -60,6 +65,10 @@ bool ArmKernelMeansAhead(NoiseModel model);
 void KernelMeansAhead(int k);
 void DisarmKernelMeansAhead();
 
+// Whether the products of A are fused into their sums (one rounding each) on this processor: where
+// it has FMA.  b, yy and the means are summed with products and sums apart everywhere.
+bool NeqAssemblyFusesProducts();
+
 // Forces the two-column sums of a tile even where the processor offers four, and the kernel means
 // one scan to a chain even where it could take eight scans to a register (for tests and
 // benchmarks: both give the same bits).
@@ -70,17 +79,18 @@ void SetNeqAssemblyEightRowTiles(bool allowed);
 // Keeps the blocks of eight rows to eight columns even where the processor has 512-bit registers
 // for sixteen (tests and benchmarks; the same bits either way).
 void SetNeqAssemblySixteenColumnTiles(bool allowed);
-// The centred slabs of an assembly (a few MB; more only where one scan's slabs are larger than
-// 8 MB) are kept for the next one, so that assemblies reuse memory already mapped; this frees them.
+// The work storage of an assembly (centred slabs and scan buffers: a few MB for the usual sizes)
+// is kept for the next one, up to 64 MB, so that assemblies reuse memory already mapped; this
+// frees it.
 // Any thread, outside an assembly.
 void ReleaseNeqAssemblyStorage();
 // Forces the number of scans whose centred kernels are summed together (for tests: any number
 // gives the same bits); 0: sized to stay in the shared cache.
 void SetNeqAssemblyChunkScans(int scans);
 // Which of the two ways an assembly takes (for tests and benchmarks: both give the same bits).
-// By size: scan by scan (each worker centres and sums whole scans into a buffer per scan, which
-// are then added in scan order) where the scans' triangles of A take at most 16 MB together and
-// there are at least as many scans as threads; otherwise the chunked tiles above.
+// By size: scan by scan (each worker centres and sums whole scans into one of a ring of buffers,
+// which are added in scan order) where there are at least as many scans as threads and the ring
+// takes at most 512 MB; otherwise the chunked tiles above.
 enum class NeqAssemblyPath { BySize = 0, ScanByScan = 1, Chunked = 2 };
 void SetNeqAssemblyPath(NeqAssemblyPath path);
 

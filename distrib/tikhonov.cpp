@@ -64,7 +64,9 @@ void CopyA(double** B, int n) {
   for (int i = 1; i <= n; ++i) std::copy(ppNeqMatrix[i] + 1, ppNeqMatrix[i] + n + 1, B[i] + 1);
 }
 
-bool MessagesAllowed() { return !bInContiSimplex && !bSerialFitRunning && !bMonteCarloRunning; }
+bool MessagesAllowed(bool fitEvaluation) {
+  return !fitEvaluation && !bSerialFitRunning && !bMonteCarloRunning;
+}
 
 void ShowProgress(double alpha, double ratio) {
   if (bMonteCarloRunning || bFitInProgress || search.quiet) return;
@@ -85,17 +87,25 @@ void ZeroSolution(int n) {
 
 }  // namespace
 
+RegularizationRequest RegularizationAt(float P) { return {P, bInContiSimplex != 0}; }
+
 bool RegularizationTargetRatio(int n, float nu, float P, double* R) {
+  return RegularizationTargetRatio(n, nu, RegularizationAt(P), R);
+}
+
+bool RegularizationTargetRatio(int n, float nu, const RegularizationRequest& request, double* R) {
+  const float P = request.P;
+  const bool messages = MessagesAllowed(request.fitEvaluation);
   if (!(P > 0.5f) || P == 1 || n < 4) {
-    if (MessagesAllowed() && bInfoWizardMessages)
+    if (messages && bInfoWizardMessages)
       platform::MessageBox("", "no regularization:  either P < 0.5, P = 1, or to low resolution");
     return false;
   }
-  if (bInContiSimplex && !bContiFitFinalRun && !bMonteCarloRunning) return false;
+  if (request.fitEvaluation && !bContiFitFinalRun && !bMonteCarloRunning) return false;
   // Fewer data values than elements: the unregularized solution fits exactly, and no ratio of its
   // chi^2 (a given one for P > 1 included) means anything.
   if (!(nu > 0)) {
-    if (MessagesAllowed()) {
+    if (messages) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "no regularization: the fit has fewer data values than distribution points (%.0f degrees "
@@ -330,6 +340,10 @@ int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, f
 }
 
 bool StartTikhonov(float nu, float P, TikhonovStart* start) {
+  return StartTikhonov(nu, RegularizationAt(P), start);
+}
+
+bool StartTikhonov(float nu, const RegularizationRequest& request, TikhonovStart* start) {
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return false;
   BuildRegularizedMatrix(0);
@@ -341,14 +355,15 @@ bool StartTikhonov(float nu, float P, TikhonovStart* start) {
   const double chi2 = NormalEquationsChi2();
   xChi2Unregularized = xContiSSR = chi2;
   double R;
-  if (!RegularizationTargetRatio(n, nu, P, &R)) return false;
+  if (!RegularizationTargetRatio(n, nu, request, &R)) return false;
   xRegAlphaScale = RegularizationAlphaScale(n);
   if (xRegAlphaScale == 0) return false;
   start->n = n;
   start->chi2 = chi2;
   start->R = R;
   start->nu = nu;
-  start->P = P;
+  start->P = request.P;
+  start->fitEvaluation = request.fitEvaluation;
   start->alphaScale = xRegAlphaScale;
   start->x0.assign(pMCDSolution, pMCDSolution + n + 1);
   return true;
@@ -370,7 +385,7 @@ double SearchTikhonov(const TikhonovStart& start, bool quiet) {
     const float g = std::isnan(nearest) ? 0 : RegularizationObjective(nearest);
     if (std::isnan(nearest) || !(g <= 0)) std::copy(start.x0.begin(), start.x0.end(), x);
     const double chi2 = NormalEquationsChi2();
-    if (MessagesAllowed()) {
+    if (MessagesAllowed(start.fitEvaluation)) {
       char text[300];
       std::snprintf(text, sizeof text,
                     "regularization: no alpha reaches the chi-square ratio %f of the confidence level; the "
@@ -385,9 +400,11 @@ double SearchTikhonov(const TikhonovStart& start, bool quiet) {
   return NormalEquationsChi2();
 }
 
-void RegularizeTikhonov(float nu, float P) {
+void RegularizeTikhonov(float nu, float P) { RegularizeTikhonov(nu, RegularizationAt(P)); }
+
+void RegularizeTikhonov(float nu, const RegularizationRequest& request) {
   TikhonovStart start;
-  if (StartTikhonov(nu, P, &start)) xContiSSR = SearchTikhonov(start, false);
+  if (StartTikhonov(nu, request, &start)) xContiSSR = SearchTikhonov(start, false);
 }
 
 void RegularizeTikhonov(float nu) { RegularizeTikhonov(nu, xRegConfidenceLevel); }

@@ -34,7 +34,19 @@ float ContiDegreesOfFreedom();
 // Monte-Carlo runs).  Otherwise true with the target ratio R: P itself for P > 1 (with the message
 // "P > 1 => interpreting P value as chi-square ratio" unless a batch fit runs), else the F value of
 // nu and nu degrees of freedom at the confidence level P.
-bool RegularizationTargetRatio(int n, float nu, float P, double* R);
+// What a regularization is asked for: the confidence level P and whether it serves an evaluation
+// of a continuous fit (fitEvaluation: then no boxes, and no regularization at all unless it is the
+// fit's final run, bContiFitFinalRun, or a Monte-Carlo replicate).  The caller fills it once from
+// its own settings (a Run's ContiRunSettings); RegularizationAt(P) is the request of a caller
+// without one, the evaluation as the stored state says it (bInContiSimplex).
+struct RegularizationRequest {
+  float P = 0;  // > 1: the chi-square ratio itself
+  bool fitEvaluation = false;
+};
+RegularizationRequest RegularizationAt(float P);
+
+bool RegularizationTargetRatio(int n, float nu, const RegularizationRequest& request, double* R);
+bool RegularizationTargetRatio(int n, float nu, float P, double* R);  // RegularizationAt(P)
 // The scale s of alpha: trace(A)/(6n - 12), the trace summed in single precision (6n - 12 is the
 // trace of the second-difference penalty of n points).
 double RegularizationAlphaScale(int n);
@@ -62,7 +74,8 @@ void SetPlainNormalEquationsChi2(bool plain);
 // P is the confidence level (the stored xRegConfidenceLevel unless the caller has its own, as the
 // Monte-Carlo replicates and the ls-g*(s) extrapolation have); the one-argument form takes the
 // stored level.
-void RegularizeTikhonov(float nu, float P);
+void RegularizeTikhonov(float nu, const RegularizationRequest& request);
+void RegularizeTikhonov(float nu, float P);  // RegularizationAt(P)
 void RegularizeTikhonov(float nu);
 
 // RegularizeTikhonov in two steps, so that the search can run on another thread beside the
@@ -78,10 +91,12 @@ struct TikhonovStart {
   double chi2 = 0;  // chi^2(x0)
   double R = 0;     // the target ratio
   float nu = 0, P = 0;
+  bool fitEvaluation = false;  // as requested: the search's box is not shown then
   double alphaScale = 0;
   std::vector<double> x0;  // [0..n]
 };
-bool StartTikhonov(float nu, float P, TikhonovStart* start);
+bool StartTikhonov(float nu, const RegularizationRequest& request, TikhonovStart* start);
+bool StartTikhonov(float nu, float P, TikhonovStart* start);  // RegularizationAt(P)
 double SearchTikhonov(const TikhonovStart& start, bool quiet);
 // The objective of the alpha search: chi^2(x_alpha)/chi^2(x0) - R for alpha = xRegAlphaScale e^u
 // (x then holds x_alpha; a failed NNLS gives x = 0 and 1e10).  Valid inside RegularizeTikhonov.

@@ -57,11 +57,11 @@ int FitFirst() { return nGridFitFirst < 1 ? 1 : nGridFitFirst; }
 int FitLast() { return nGridFitLast > nGridPoints ? nGridPoints : nGridFitLast; }
 int FitCount() { return FitLast() >= FitFirst() ? FitLast() - FitFirst() + 1 : 0; }
 
-bool SingleTermModel() {
+bool InteractingSingleTerm() {
   return bMonomerDimer || bMonomerTrimer || bMonomer148 || bMonomer124 || bNonidealSingle ||
-         bNonidealMultiSpecies || bABComplex || ContinuousModelSelected();
+         bNonidealMultiSpecies || bABComplex;
 }
-bool DiscreteFamily() { return bDiscreteSpecies && !SingleTermModel(); }
+bool DiscreteFamily(const LinearModel& model) { return model.discrete && !model.singleTerm; }
 
 bool Included(int c) {
   for (int i = 1; i <= nLinComponents; ++i)
@@ -74,9 +74,9 @@ const float* Signal(int c, int s) { return ppComponentGridSignal[c] ? ppComponen
 
 // The unit-signal factors of the listed components: 1/amplitude for discrete species (0 for an
 // amplitude of 0), 1 for the single-term models, whose signals stay as they are.
-void UnitFactors() {
+void UnitFactors(const LinearModel& model) {
   Work& w = W();
-  const bool discrete = DiscreteFamily();
+  const bool discrete = DiscreteFamily(model);
   for (int i = 1; i <= nLinComponents; ++i) {
     const float a = pComponentAmplitude[pnLinComponents[i]];
     w.factor[i] = !discrete ? 1.0 : (a != 0 ? 1.0 / a : 0.0);
@@ -156,9 +156,9 @@ void OverallMeans(Centring mode) {
 
 // The means the centring needs, and the shared arrays that describe them for the raw-data tools
 // and the reports: grid means of the data, per-scan means, component means.
-void Means(Centring mode) {
+void Means(Centring mode, const LinearModel& model) {
   Work& w = W();
-  UnitFactors();
+  UnitFactors(model);
   if (mode == Centring::PerScan || mode == Centring::Both) ScanMeans();
   GridMeans();
   OverallMeans(mode);
@@ -320,8 +320,8 @@ void StoreAmplitudes() {
 
 // The grid signals of the listed components become amplitude times unit signal, and the
 // amplitudes the components' loading signals (discrete species only).
-void ScaleComponentSignals() {
-  if (!DiscreteFamily()) return;
+void ScaleComponentSignals(const LinearModel& model) {
+  if (!DiscreteFamily(model)) return;
   Work& w = W();
   for (int i = 1; i <= nLinComponents; ++i) {
     const int c = pnLinComponents[i];
@@ -374,23 +374,23 @@ void AddRINoiseToFit() {
 }
 
 // The steps every amplitude routine begins with.
-bool Begin(Centring mode) {
+bool Begin(Centring mode, const LinearModel& model) {
   if (!GridReady()) return false;
-  ListIncludedComponents();
-  Means(mode);
+  ListIncludedComponents(model);
+  Means(mode, model);
   return true;
 }
 
 // The amplitude routines without noise: the amplitudes with the held baseline subtracted
 // (Baseline) or of the problem centred by its overall means (Global), and the fit rows of the
 // components alone.
-bool AmplitudesWithoutNoise(Centring mode) {
-  if (!Begin(mode)) return false;
+bool AmplitudesWithoutNoise(Centring mode, const LinearModel& model) {
+  if (!Begin(mode, model)) return false;
   NormalEquations(mode);
   SolveAmplitudes();
-  ScaleComponentSignals();
+  ScaleComponentSignals(model);
   StoreAmplitudes();
-  ConcentrationsToTotalAndFractions();
+  ConcentrationsToTotalAndFractions(model);
   ZeroTINoise();
   ZeroRINoise();
   AssembleFitFromComponents();
@@ -410,10 +410,10 @@ void SolveOrFix(Centring mode, double fixed) {
 
 // The closing steps of the RI routines: the signals scaled, the RI noise of the residuals, the
 // totals when amplitudes were solved, no baseline, the fit rows with their RI noise.
-void FinishWithRINoise(bool totals) {
-  ScaleComponentSignals();
+void FinishWithRINoise(bool totals, const LinearModel& model) {
+  ScaleComponentSignals(model);
   RINoiseFromResiduals();
-  if (totals) ConcentrationsToTotalAndFractions();
+  if (totals) ConcentrationsToTotalAndFractions(model);
   SetBaseline(0);
   AssembleFitFromComponents();
   AddRINoiseToFit();
@@ -423,19 +423,37 @@ void FinishWithRINoise(bool totals) {
 
 // ---- Supporting routines --------------------------------------------------------------------------
 
-void ListIncludedComponents() {
-  if (SingleTermModel()) {
+LinearModel LinearModelFromFlags() {
+  LinearModel model;
+  model.singleTerm = InteractingSingleTerm() || ContinuousModelSelected();
+  model.discrete = bDiscreteSpecies != 0;
+  return model;
+}
+
+LinearModel DiscreteComponentLinearModel() {
+  LinearModel model;
+  model.singleTerm = InteractingSingleTerm();
+  model.discrete = true;
+  return model;
+}
+
+void ListIncludedComponents() { ListIncludedComponents(LinearModelFromFlags()); }
+
+void ListIncludedComponents(const LinearModel& model) {
+  if (model.singleTerm) {
     nLinComponents = 1;
     pnLinComponents[1] = 1;
-  } else if (bDiscreteSpecies && pbComponentIncluded) {
+  } else if (model.discrete && pbComponentIncluded) {
     nLinComponents = 0;
     for (int c = 1; c <= nComponents && c <= 4; ++c)
       if (pbComponentIncluded[c]) pnLinComponents[++nLinComponents] = c;
   }
 }
 
-void ConcentrationsToTotalAndFractions() {
-  if (!DiscreteFamily() || !pConc || !pbComponentIncluded) return;
+void ConcentrationsToTotalAndFractions() { ConcentrationsToTotalAndFractions(LinearModelFromFlags()); }
+
+void ConcentrationsToTotalAndFractions(const LinearModel& model) {
+  if (!DiscreteFamily(model) || !pConc || !pbComponentIncluded) return;
   int last = nComponents;
   if (bBufferSedCorrection) {
     last = nComponents - 1;
@@ -534,12 +552,21 @@ void AddBaselineToFit() {
 
 // ---- The routines ---------------------------------------------------------------------------------
 
-void LinFitAmplitudes() {
-  if (AmplitudesWithoutNoise(Centring::Baseline)) AddBaselineToFit();
+void LinFitAmplitudes() { LinFitAmplitudes(LinearModelFromFlags()); }
+void LinFitAmplitudesBaseline() { LinFitAmplitudesBaseline(LinearModelFromFlags()); }
+void LinFitTINoise() { LinFitTINoise(LinearModelFromFlags()); }
+void LinFitAmplitudesTINoise() { LinFitAmplitudesTINoise(LinearModelFromFlags()); }
+void LinFitRINoise() { LinFitRINoise(LinearModelFromFlags()); }
+void LinFitAmplitudesRINoise() { LinFitAmplitudesRINoise(LinearModelFromFlags()); }
+void LinFitTIRINoise() { LinFitTIRINoise(LinearModelFromFlags()); }
+void LinFitAmplitudesTIRINoise() { LinFitAmplitudesTIRINoise(LinearModelFromFlags()); }
+
+void LinFitAmplitudes(const LinearModel& model) {
+  if (AmplitudesWithoutNoise(Centring::Baseline, model)) AddBaselineToFit();
 }
 
-void LinFitAmplitudesBaseline() {
-  if (!AmplitudesWithoutNoise(Centring::Global)) return;
+void LinFitAmplitudesBaseline(const LinearModel& model) {
+  if (!AmplitudesWithoutNoise(Centring::Global, model)) return;
   SetBaseline(MeanResidual());
   AddBaselineToFit();
 }
@@ -553,9 +580,9 @@ void LinFitBaseline() {
   AddBaselineToFit();
 }
 
-void LinFitTINoise() {
+void LinFitTINoise(const LinearModel& model) {
   if (!GridReady()) return;
-  ListIncludedComponents();
+  ListIncludedComponents(model);
   const int S = nScans;
   for (int k = 1; k <= nGridPoints; ++k) {
     double sum = 0;
@@ -573,46 +600,46 @@ void LinFitTINoise() {
   SetBaseline(0);
 }
 
-void LinFitAmplitudesTINoise() {
-  if (!Begin(Centring::OverScans)) return;
+void LinFitAmplitudesTINoise(const LinearModel& model) {
+  if (!Begin(Centring::OverScans, model)) return;
   SolveOrFix(Centring::OverScans, 0);
   StoreAmplitudes();
-  ConcentrationsToTotalAndFractions();
+  ConcentrationsToTotalAndFractions(model);
   TINoiseFromAmplitudes(Centring::OverScans);
-  ScaleComponentSignals();
+  ScaleComponentSignals(model);
   ZeroRINoise();
   SetBaseline(0);
   AssembleFitFromComponents();
 }
 
-void LinFitAmplitudesRINoise() {
-  if (!Begin(Centring::PerScan)) return;
+void LinFitAmplitudesRINoise(const LinearModel& model) {
+  if (!Begin(Centring::PerScan, model)) return;
   SolveOrFix(Centring::PerScan, 0);
   StoreAmplitudes();
   ZeroTINoise();
-  FinishWithRINoise(true);
+  FinishWithRINoise(true, model);
 }
 
-void LinFitAmplitudesTIRINoise() {
-  if (!Begin(Centring::Both)) return;
+void LinFitAmplitudesTIRINoise(const LinearModel& model) {
+  if (!Begin(Centring::Both, model)) return;
   SolveOrFix(Centring::Both, 1);
   StoreAmplitudes();
   TINoiseFromAmplitudes(Centring::Both);
-  FinishWithRINoise(true);
+  FinishWithRINoise(true, model);
 }
 
-void LinFitTIRINoise() {
-  if (!Begin(Centring::Both)) return;
+void LinFitTIRINoise(const LinearModel& model) {
+  if (!Begin(Centring::Both, model)) return;
   HeldAmplitudes();
   TINoiseFromAmplitudes(Centring::Both);
-  FinishWithRINoise(false);
+  FinishWithRINoise(false, model);
 }
 
-void LinFitRINoise() {
-  if (!Begin(Centring::PerScan)) return;
+void LinFitRINoise(const LinearModel& model) {
+  if (!Begin(Centring::PerScan, model)) return;
   HeldAmplitudes();
   ZeroTINoise();
-  FinishWithRINoise(false);
+  FinishWithRINoise(false, model);
 }
 
 void SolveLinearParameters() {

@@ -22,16 +22,41 @@
 // The routines allocate nothing once their work arrays have grown to the set's size (the first
 // evaluation of a set).  Thread: GUI thread only.
 
+// ---- The model of the linear terms ---------------------------------------------------------------
+// Which components the routines solve for, read once by the caller and passed to each routine:
+// component 1 alone (singleTerm: the self-association, non-ideal, A + B and continuous models), or
+// the included ones among 1..4, each signal taken per unit amplitude (discrete, without
+// singleTerm).  The forms without a model take LinearModelFromFlags.
+struct LinearModel {
+  bool singleTerm = false;
+  bool discrete = false;  // the discrete species (bDiscreteSpecies)
+};
+// The model the flags describe.
+LinearModel LinearModelFromFlags();
+// The model's discrete form: what the boundary analyses fit the noise of one fixed discrete
+// component with, on the data of a continuous model (whose own flag does not count then).
+LinearModel DiscreteComponentLinearModel();
+
 // ---- The routines, by what they solve (NNLS: amplitudes) --------------------------------------
-void LinFitAmplitudes();           // NNLS, baseline held (subtracted in the sums, added to the fit)
-void LinFitAmplitudesBaseline();   // NNLS and baseline
-void LinFitBaseline();             // baseline only (the fit rows hold the simulated signals)
-void LinFitTINoise();              // TI noise, amplitudes held
-void LinFitAmplitudesTINoise();    // NNLS and TI noise
-void LinFitRINoise();              // RI noise, amplitudes held
-void LinFitAmplitudesRINoise();    // NNLS and RI noise
-void LinFitTIRINoise();            // TI and RI noise, amplitudes held
-void LinFitAmplitudesTIRINoise();  // NNLS, TI and RI noise
+void LinFitAmplitudes(const LinearModel& model);           // NNLS, baseline held (subtracted in the
+                                                           // sums, added to the fit)
+void LinFitAmplitudesBaseline(const LinearModel& model);   // NNLS and baseline
+void LinFitBaseline();                                     // baseline only (the fit rows hold the
+                                                           // simulated signals)
+void LinFitTINoise(const LinearModel& model);              // TI noise, amplitudes held
+void LinFitAmplitudesTINoise(const LinearModel& model);    // NNLS and TI noise
+void LinFitRINoise(const LinearModel& model);              // RI noise, amplitudes held
+void LinFitAmplitudesRINoise(const LinearModel& model);    // NNLS and RI noise
+void LinFitTIRINoise(const LinearModel& model);            // TI and RI noise, amplitudes held
+void LinFitAmplitudesTIRINoise(const LinearModel& model);  // NNLS, TI and RI noise
+void LinFitAmplitudes();
+void LinFitAmplitudesBaseline();
+void LinFitTINoise();
+void LinFitAmplitudesTINoise();
+void LinFitRINoise();
+void LinFitAmplitudesRINoise();
+void LinFitTIRINoise();
+void LinFitAmplitudesTIRINoise();
 // Adds xBaseline to every point of the fit rows of the simulated scans (time-order positions
 // nFirstSimulatedScan..nScans).
 void AddBaselineToFit();
@@ -44,10 +69,12 @@ void SolveLinearParameters();
 // The components whose amplitudes are solved (nLinComponents, pnLinComponents): the included ones
 // among 1..4 for discrete species; component 1 alone for the self-association, non-ideal, A + B
 // and continuous models; any other model leaves the list as it is.
+void ListIncludedComponents(const LinearModel& model);
 void ListIncludedComponents();
 // Rewrites the solved concentrations of the discrete family as the total (in the first included
 // component) and fractions of it; with the buffer correction the last component is the buffer,
 // whose concentration goes to xBufSignal and not into the total.
+void ConcentrationsToTotalAndFractions(const LinearModel& model);
 void ConcentrationsToTotalAndFractions();
 // pGridMeanOverScans, xGridSignalSum and xNGridValues from the data on the grid.
 void AverageScansOnGrid();

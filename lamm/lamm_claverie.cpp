@@ -603,6 +603,7 @@ void CLammIdeal::AdvanceClaverie(double dt) {
     if (dt != slots[CLnStaticFactorSlot].dt) {
       // The new factorisation replaces the one used longer ago.
       refactor = true;
+      ++CLnFactorisations;
       slots[CLnStaticFactorSlot].dt = dt;
       CLbMatricesChanged = false;
       FormClaverieSystem(dt, n);
@@ -740,7 +741,14 @@ void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
     const double* cm2 = CLpCHist2;
     const double a = 1 / (t1 - t0), b = 1 / (t0 - tm1), d = 1 / (tm1 - tm2);
     const double e = 1 / (t1 - tm1), f = 1 / (t0 - tm2), g = 1 / (t1 - tm2);
-    const int lo = std::max({from, CLnHistFrom1, CLnHistFrom2}), hi = std::min({to, CLnHistTo1, CLnHistTo2});
+    // The two rows below the window's lowest solved row do not follow in time from the ones before
+    // when the edge moves: one is dropped to 0, the other then meets a zero neighbour.  Their values
+    // lie near the truncation level, and a jump there, divided by the cube of the step, would
+    // shrink the steps, which makes it look larger still: the moving edge would hold the run at
+    // short steps for as long as it moves.  They take no part in the estimate.
+    const int edge = CLnLowActive >= 4 ? CLnLowActive : 1;
+    const int lo = std::max({from, edge, CLnHistFrom1, CLnHistFrom2});
+    const int hi = std::min({to, CLnHistTo1, CLnHistTo2});
     auto third = [&](int i) {
       const double f01 = (c[i] - c0[i]) * a, f12 = (c0[i] - cm1[i]) * b, f23 = (cm1[i] - cm2[i]) * d;
       return std::fabs(((f01 - f12) * e - (f12 - f23) * f) * g);
@@ -877,6 +885,29 @@ double CLammIdeal::ErrorLimitedStep(double dt, double previous) const {
   return std::min(dt, 2 * previous);
 }
 
+double CLammIdeal::CheckTimeSlack() const {
+  // A tenth of the tolerance within which an accepted step's time is snapped to the check time.
+  return 1e-13 * std::max(1.0, std::fabs(CLxNextCheckTime));
+}
+
+double CLammIdeal::EqualStepsToCheckTime(double dt) const {
+  // The way to the next check time is cut into equal steps no longer than dt, instead of steps of
+  // dt and a short remainder: the steps keep one length, and so one factorisation, up to the check
+  // time and, with evenly spaced scans, from one scan to the next.
+  if (CLbFixedDt || !CLbOutputDue || CLbAccelerating || CLbEventMark) return dt;
+  const double remaining = CLxNextCheckTime - CLxT;
+  if (!(remaining > 0) || !(dt > 0)) return dt;
+  // A quotient that exceeds a whole number by round-off of the time only needs that many steps.
+  const double steps = std::max(1.0, std::ceil(remaining / dt - 1e-9));
+  if (steps > 1e9) return dt;
+  const double slack = CheckTimeSlack();
+  // A kept factorisation's length that reaches the check time in as many steps, to within the
+  // slack, serves instead of a length that differs from it by round-off.
+  for (const StaticFactorSlot& slot : CLStaticFactors)
+    if (slot.dt > 0 && slot.dt <= dt && std::fabs(steps * slot.dt - remaining) <= slack) return slot.dt;
+  return remaining / steps;
+}
+
 bool CLammIdeal::HeldAtStepFloor(double dt) const {
   return !CLbFixedDt && CLxErrorStepDt > 0 && CLxErrorStepDt < StepFloor() && dt <= StepFloor();
 }
@@ -886,8 +917,10 @@ double CLammIdeal::StepClaverie() {
   CLbHeldAtFloor = false;
   CLxPrevDt = 1;
   double dt = CLbFixedDt ? CLxDtMaxIncrease : CLxDt;
-  // A step shortened to end on an output time is followed by the length the control had chosen.
-  if (!CLbFixedDt && CLxNaturalDt > dt) dt = CLxNaturalDt;
+  // A step shortened to end on an output time is followed by the length the control had chosen;
+  // after a step that ended on a check time, that is the error estimate's length, also when it is
+  // shorter than the step made.
+  if (!CLbFixedDt && CLxNaturalDt > 0) dt = CLxNaturalDt;
   CLxNaturalDt = 0;
   const int N = CLnGrid;
   const int from = CLnLowActive < 4 ? 1 : CLnLowActive - 2;
@@ -895,9 +928,11 @@ double CLammIdeal::StepClaverie() {
   dt = LimitStepToEvents(dt);
   bool toCheck = false;
   const double natural = dt;
-  if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) {
+  dt = EqualStepsToCheckTime(dt);
+  if (CLbOutputDue && CLxT + dt > CLxNextCheckTime - CheckTimeSlack()) {
     CLbOutputDue = false;
-    dt = CLxNextCheckTime - CLxT;
+    // A kept length that ends on the check time to within the snap of the time serves as it is.
+    if (std::fabs(CLxT + dt - CLxNextCheckTime) > CheckTimeSlack()) dt = CLxNextCheckTime - CLxT;
     toCheck = true;
   }
   if (!std::isfinite(dt)) {  // a rate that is not a number: no time can be stepped
@@ -962,9 +997,10 @@ double CLammIdeal::StepClaverie() {
   AcceptStepClaverie();
   dt = ErrorLimitedStep(NextStepLength(dt, change), dt);
   CLbHeldAtFloor = HeldAtStepFloor(dt);
-  if (CLbOutputDue && CLxT + dt > CLxNextCheckTime) {
+  const double equal = EqualStepsToCheckTime(dt);
+  if (equal < dt) {
     CLxNaturalDt = dt;
-    dt = CLxNextCheckTime - CLxT;
+    dt = equal;
   }
   CLxDt = LimitStepToEvents(dt);
   return change;
@@ -1021,6 +1057,7 @@ void CLammIdeal::SolveClaverie() {
   CLnSingular = CLnGridError = 0;
   CLnStepRetries = 0;
   CLxFactorDt = 0;
+  CLnFactorisations = 0;
   PrepareStaticFactorSlots();
   CLStaticFactors[0].dt = CLStaticFactors[1].dt = 0;
   const int N = CLnGrid;

@@ -58,6 +58,7 @@
 #include "lamm/radial_grids.h"
 #include "lamm/run_guard.h"
 #include "lamm/solver_loader_settings.h"
+#include "numerics/interpolation.h"
 #include "platform/core/latest_value.h"
 
 struct ScanHeader;
@@ -249,6 +250,7 @@ struct CLammWorkState {
   // each radius follows the narrowest feature that passes there while the scans are taken.
   ResolvedGridScales CLxGridScales;
   bool CLbResolvedGrid = false;  // build the resolved static grid on the next allocation
+  int CLnResolvedGridCount = 0;  // points of CLxGridScales' grid as just counted (0: not known)
 
   // Co-solute grid and profile, null while no co-solute runs (they point into CLpCosolute).
   double* CLpCosoluteR = nullptr;
@@ -435,6 +437,9 @@ struct CLammWorkState {
   };
   StaticFactorSlot CLStaticFactors[2];
   int CLnStaticFactorSlot = 0;  // the slot of the step being made
+  int CLnFactorisations = 0;    // factorisations of the left matrix in this run of the static grid
+  // The fixed grid's profile onto the scans' common radii: intervals and weights found once.
+  MonotoneCubicPlan CLOutputPlan;
   LammDoubles CLpStaticFactorBlock;
   int CLnStaticFactorGrid = 0;  // grid size the block was made for (0: none)
 };
@@ -691,6 +696,11 @@ class CLammIdeal : public LammNumericalOptions,
   double StepFloor() const { return 1e-9 * CLxErrorDuration; }
   // True when the next step dt is the floor because the error estimate asked for less.
   bool HeldAtStepFloor(double dt) const;
+  // The length (s, at most dt) of equal steps that end on the next check time, preferring a kept
+  // factorisation's length; dt itself when no output is due or the step is fixed or at an event.
+  double EqualStepsToCheckTime(double dt) const;
+  // How near (s) a step's end must come to the check time to count as ending on it.
+  double CheckTimeSlack() const;
   // More consecutive steps held at the floor than this fail the run as a grid error.
   static constexpr int kMaxStepsAtFloor = 100;
   // Time (s) of the scan at a position in time order, as the engines must reach it.

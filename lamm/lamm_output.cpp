@@ -154,7 +154,11 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
     int points;
     float* row = ScanRow(scan, &radii, &points);
     if (row && radii) {
-      InterpolateMonotoneCubicFD(points, radii, row, n, CLpR, CLpOutputProfile);
+      // A fixed grid onto the common radii meets the same abscissae at every scan.
+      if (!movingHat && !CLbPerScanRadii)
+        CLOutputPlan.Interpolate(points, radii, row, n, CLpR, CLpOutputProfile);
+      else
+        InterpolateMonotoneCubicFD(points, radii, row, n, CLpR, CLpOutputProfile);
       ShowLiveRow(radii, row, points);
     }
     if (CosoluteActive() && !CLbInFit && !CLbInDistributionSimplex && CLpCosoluteR && CLpCosoluteC &&

@@ -23,13 +23,16 @@ int CLammIdeal::ResolveStaticGrid() {
   }
   if (CLbArraysAllocated) FreeArrays();
   CLbResolvedGrid = true;
+  // The allocation builds the grid of these scales, whose count the walk above has just found.
+  CLnResolvedGridCount = n;
   const bool ok = SetGridSize(n);
+  CLnResolvedGridCount = 0;
   CLbResolvedGrid = false;
   return ok ? n : 0;
 }
 
 void CLammIdeal::BuildResolvedGridOfSize(int n, double* r) {
-  if (BuildResolvedGrid(CLxGridScales, nullptr) == n) {
+  if (CLnResolvedGridCount == n || BuildResolvedGrid(CLxGridScales, nullptr) == n) {
     BuildResolvedGrid(CLxGridScales, r);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -345,6 +346,82 @@ void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const do
     for (; from <= last; ++from) y[from] = CubicAt(q, x[from]);
     c = last + 1;
   }
+}
+
+bool MonotoneCubicPlan::MadeFor(int m, const float* x, int N, const double* X) const {
+  // The same bits: the copies were made from such arrays.
+  return static_cast<int>(x_.size()) == m + 1 && static_cast<int>(X_.size()) == N + 1 && m > 0 && N > 0 &&
+         std::memcmp(x + 1, x_.data() + 1, sizeof(float) * static_cast<std::size_t>(m)) == 0 &&
+         std::memcmp(X + 1, X_.data() + 1, sizeof(double) * static_cast<std::size_t>(N)) == 0;
+}
+
+bool MonotoneCubicPlan::Make(int m, const float* x, int N, const double* X) {
+  x_.assign(x, x + m + 1);
+  X_.assign(X, X + N + 1);
+  x_[0] = 0;
+  X_[0] = 0;
+  // Where InterpolateMonotoneCubicFD writes every point with the cubic (the conditions of its wide
+  // path), the plan serves; elsewhere that routine is called.
+  served_ = m >= 5 && N >= 5 && x[1] >= X[1] && x[m] <= X[N] && x[5] <= X[N - 4];
+  for (int c = 2; served_ && c <= m; ++c) served_ = x[c] >= x[c - 1];
+  for (int k = 2; served_ && k <= N; ++k) served_ = X[k] > X[k - 1];
+  if (!served_) return false;
+  const std::size_t size = static_cast<std::size_t>(m) + 1;
+  interval_.resize(size);
+  width_.resize(size);
+  a_.resize(size);
+  b_.resize(size);
+  d_.resize(size);
+  e_.resize(size);
+  int k = 1;
+  for (int c = 1; c <= m; ++c) {
+    const double at = x[c];
+    while (k < N - 1 && X[k + 1] < at) ++k;
+    interval_[c] = k;
+    // CubicAt's weights, each by its operations in its order.
+    const double h = X[k + 1] - X[k];
+    const double t = (at - X[k]) / h;
+    const double t2 = t * t, t3 = t2 * t;
+    width_[c] = h;
+    a_[c] = 2 * t3 - 3 * t2 + 1;
+    b_[c] = t3 - 2 * t2 + t;
+    d_[c] = -2 * t3 + 3 * t2;
+    e_[c] = t3 - t2;
+  }
+  slopeFrom_ = interval_[1];
+  slopeTo_ = interval_[m] + 1;
+  slope_.resize(static_cast<std::size_t>(N) + 1);
+  return true;
+}
+
+void MonotoneCubicPlan::Apply(const double* Y, float* y) {
+  const int N = static_cast<int>(X_.size()) - 1, m = static_cast<int>(x_.size()) - 1;
+  const double* X = X_.data();
+  double* slope = slope_.data();
+  int j = slopeFrom_;
+  if (j == 1) slope[j++] = MonotoneSlope(1, N, X, Y);
+#if defined(__x86_64__)
+  const int innerEnd = std::min(slopeTo_, N - 1);
+  if (j <= innerEnd && useWideCubic && HasAvx()) j = InnerSlopesWide(X, Y, slope, j, innerEnd);
+#endif
+  for (; j <= slopeTo_; ++j) slope[j] = MonotoneSlope(j, N, X, Y);
+  const int* interval = interval_.data();
+  const double *width = width_.data(), *a = a_.data(), *b = b_.data(), *d = d_.data(), *e = e_.data();
+  for (int c = 1; c <= m; ++c) {
+    const int k = interval[c];
+    const double s0 = slope[k] * width[c], s1 = slope[k + 1] * width[c];
+    const double value = a[c] * Y[k] + b[c] * s0 + d[c] * Y[k + 1] + e[c] * s1;
+    y[c] = static_cast<float>(value);
+  }
+}
+
+void MonotoneCubicPlan::Interpolate(int m, const float* x, float* y, int N, const double* X,
+                                    const double* Y) {
+  if (!MadeFor(m, x, N, X)) Make(m, x, N, X);
+  if (served_)
+    Apply(Y, y);
+  else
+    InterpolateMonotoneCubicFD(m, x, y, N, X, Y);
 }
 
 void InterpolateCurveDF(int m, const double* x, double* y, int N, const float* X, const float* Y) {

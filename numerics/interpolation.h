@@ -11,6 +11,8 @@
 //
 // Threads: no state; the Lamm-solver workers call these on their own arrays.
 
+#include <vector>
+
 void InterpolateCurve(int m, const float* x, float* y, int N, const float* X, const float* Y);
 void InterpolateCurveFD(int m, const float* x, float* y, int N, const double* X, const double* Y);
 // As InterpolateCurveFD, adding the interpolated values to y.
@@ -27,6 +29,33 @@ void InterpolateCurveDD(int m, const double* x, double* y, int N, const double* 
 void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const double* X, const double* Y);
 // Tests: false computes every point alone (the point-by-point form); returns the previous setting.
 bool SetWideMonotoneCubic(bool on);
+
+// InterpolateMonotoneCubicFD for many curves on the same old abscissae X[1..N] and new points
+// x[1..m] (a Lamm solution on its fixed grid put onto a scan's radii at every scan time): each new
+// point's old interval and the Hermite weights of its position there are found once; a curve then
+// costs its slopes and four products per point.  Every value is the bits InterpolateMonotoneCubicFD
+// gives.  The plan serves new points ascending inside a strictly ascending old range; for others
+// InterpolateMonotoneCubicFD is called.  The plan keeps copies of both abscissa arrays, so a caller
+// may reuse or change its arrays; it is not shared between threads.
+class MonotoneCubicPlan {
+ public:
+  // y[1..m] = InterpolateMonotoneCubicFD(m, x, y, N, X, Y), through the plan for (m, x, N, X),
+  // made anew when it was made for other abscissae.
+  void Interpolate(int m, const float* x, float* y, int N, const double* X, const double* Y);
+  // True when the plan is made for these abscissae (the same bits).
+  bool MadeFor(int m, const float* x, int N, const double* X) const;
+
+ private:
+  bool Make(int m, const float* x, int N, const double* X);
+  void Apply(const double* Y, float* y);
+  bool served_ = false;  // the abscissae below can take the plan
+  std::vector<float> x_;
+  std::vector<double> X_;
+  std::vector<int> interval_;                  // old interval [X_k, X_k+1] of each new point
+  std::vector<double> width_, a_, b_, d_, e_;  // its width and the Hermite weights
+  std::vector<double> slope_;                  // the slopes of the old points, per curve
+  int slopeFrom_ = 0, slopeTo_ = 0;            // the old points whose slopes are used
+};
 
 // Interpolates only the new points that lie inside the old range X[1]..X[N]; the points before
 // and after it keep their values.  There is no minimum number of points (but N >= 2); nothing is

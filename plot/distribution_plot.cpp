@@ -229,6 +229,10 @@ void LayoutWithDistributionPane(bool withPane) {
 }
 
 void CreateDistributionPlot() {
+  CreateDistributionPlot(bQuietDistPlotSetup ? RecalculationNote::Suppressed : RecalculationNote::Shown);
+}
+
+void CreateDistributionPlot(RecalculationNote note) {
   if (IsTwoD() && b2DPlotShown) return;
   if (!pDistributionPlot) {
     const bool overS = IsSTypeModel();
@@ -277,16 +281,13 @@ void CreateDistributionPlot() {
     UpdateResidualHistogram(true);
     RedrawDataPlot(true);
   }
-  if (!bMsTableRun && !bQuietDistPlotSetup)
+  if (!bMsTableRun && note == RecalculationNote::Shown)
     platform::MessageBox("", "may need to recalculate before integrating distribution data");
 }
 
 void MakeDistributionPlot() {
   if (pDistributionPlot) {
-    const std::uint8_t relayout = bRelayoutOnFree;
-    bRelayoutOnFree = 0;
-    FreeDistributionPlot();
-    bRelayoutOnFree = relayout;
+    FreeDistributionPlotKeepingPanes();
   }
   const int n = ArrayPoints();
   if (IsGridAbscissaModel()) {
@@ -364,7 +365,9 @@ platform::Metafile* RedrawDistributionPlotDuringFit() {
   return picture;
 }
 
-void FreeDistributionPlot() {
+namespace {
+
+void ReleasePlot(PaneRedraw redraw) {
   Delete(pDistPlotXVector);
   Delete(pDistPlotYVector);
   Delete(pDistPlotY2Vector);
@@ -376,8 +379,14 @@ void FreeDistributionPlot() {
   Delete2DDisplay();
   b2DPlotShown = 0;
   LayoutWithDistributionPane(false);
-  if (pDataPlot && bRelayoutOnFree) RedrawOtherPanes();
+  if (pDataPlot && redraw == PaneRedraw::Now && bRelayoutOnFree) RedrawOtherPanes();
 }
+
+}  // namespace
+
+void FreeDistributionPlot() { ReleasePlot(PaneRedraw::Now); }
+
+void FreeDistributionPlotKeepingPanes() { ReleasePlot(PaneRedraw::Later); }
 
 void AddMCLimitCurvesToPlot(float* upper, float* lower, int n) {
   RemoveMCLimitCurvesFromPlot();

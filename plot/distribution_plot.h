@@ -13,6 +13,7 @@
 //
 // GUI thread only.
 
+#include "distrib/distribution_display.h"
 #include "platform/qt/metafile.h"
 
 // A newly selected continuous model.  Without a plot: only the default grid limits, MCDsmin 0 and
@@ -24,8 +25,12 @@
 // both are shown; the titles of the model ("sed coefficient [S]"/"c(s)", "hydrodynamic radius
 // (nm)" or "diffusion coefficient (10^-7 cm^2/sec)"/"Scattering Intensity", "molar mass
 // [Da]"/"c(M)" or "f(M)"); y from zero, points connected; the panes laid out with the distribution
-// pane (drawn again unless bCalibrationScreen); and, unless bMsTableRun or bQuietDistPlotSetup, the
-// note "may need to recalculate before integrating distribution data" (empty caption, no owner).
+// pane (drawn again unless bCalibrationScreen); and, unless bMsTableRun or the note is suppressed
+// (a model command that sets its own range next), the note "may need to recalculate before
+// integrating distribution data" (empty caption, no owner).  The form without an argument shows
+// the note unless the stored bQuietDistPlotSetup says otherwise.
+enum class RecalculationNote { Shown, Suppressed };
+void CreateDistributionPlot(RecalculationNote note);
 void CreateDistributionPlot();
 
 // The plot of a grid just set up (or of a distribution loaded from a file): a plot that exists is
@@ -77,6 +82,9 @@ platform::Metafile* RedrawDistributionPlotDuringFit();
 // data plot exists, they are laid out, rendered and drawn again.  The arrays stay
 // (FreeContiModelArrays releases them after this).
 void FreeDistributionPlot();
+// The same without laying the panes out and drawing them: the caller does that once, for what
+// replaces the plot (PaneRedraw::Later).
+void FreeDistributionPlotKeepingPanes();
 
 // The layout of the data and residual panes with (or without) the distribution pane.
 void LayoutWithDistributionPane(bool withPane);

@@ -218,7 +218,9 @@ void CScreenButton::Show(platform::DrawingSurface& window) {
 
 void CScreenButton::Show(DC& dc, QSize client) {
   if (bHidden || !hMetaFile) return;
-  hMetaFile->Play(dc, QRectF(QPointF(0, 0), QSizeF(client)), "button");
+  // Its rectangle is in the window's logical units, which stand below the band above the panes,
+  // as its hit test and the pixels it saves take them.
+  hMetaFile->Play(dc, CanvasRect(client.width(), client.height()), "button");
 }
 
 QRect CScreenButton::SavedRect() const {

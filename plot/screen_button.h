@@ -65,8 +65,9 @@ class CScreenButton {
   // Records the button into a new metafile that replaces the previous one.  True at once for a
   // hidden button.
   bool Render();
-  // Plays the metafile onto the window's client area (the canvas stretched onto its size); the DC
-  // form plays onto a client area of the given size.  Nothing for a hidden button.
+  // Plays the metafile onto the window's canvas (the client area below the band the main window
+  // keeps for its status texts, plot/client_pixels.h); the DC form plays onto the canvas of a
+  // client area of the given size.  Nothing for a hidden button.
   void Show(platform::DrawingSurface& window);
   void Show(platform::DC& dc, QSize client);
 

@@ -276,9 +276,7 @@ void SelectCsVariant(CommandWindow& w, int item) {
   bMCDinS = 0;
   SelectDistribution(w, VariantRow(item));
   if (v.mAndS) RequireMAndSMode(w, true);
-  bQuietDistPlotSetup = 1;
-  CreateDistributionPlot();
-  bQuietDistPlotSetup = 0;
+  CreateDistributionPlot(RecalculationNote::Suppressed);
   if (item == CM_CONTINUOUS_CS_INVARIANT_D) {
     InvariantDRange();
     v.entries();
@@ -333,9 +331,7 @@ void CmContinuousCs(CommandWindow& w) {
   w.CheckMenuItem(CM_CONTINUOUS_CM, false);
   SelectDistribution(w, FindModel(CM_CONTINUOUS_CS), ModelReset::DistributionAndBand);
   bMCDinS = 1;
-  bQuietDistPlotSetup = 1;
-  CreateDistributionPlot();
-  bQuietDistPlotSetup = 0;
+  CreateDistributionPlot(RecalculationNote::Suppressed);
   ApplySRange(0, 15);
   ApplyEntries();
 }
@@ -420,9 +416,7 @@ void CmFMvsMScalingLaw(CommandWindow& w) {
   w.CheckMenuItem(CM_CONTINUOUS_CS, false);
   bMCDinS = 0;
   SelectDistribution(w, FindModel(CM_F_MVS_M_SCALING_LAW));
-  bQuietDistPlotSetup = 1;
-  CreateDistributionPlot();
-  bQuietDistPlotSetup = 0;
+  CreateDistributionPlot(RecalculationNote::Suppressed);
   SetEntry(1, MCDsmin);
   SetEntry(5, MCDsmax);
   bFitFrictionalRatio = 0;

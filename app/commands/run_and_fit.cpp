@@ -333,6 +333,7 @@ void CmRun(CommandWindow& w) {
     platform::MessageBox("", moved, platform::Icon::None, platform::Buttons::OK, true);
     w.RequestRepaint();
   }
+  w.ReserveReportBand(true);
   w.bRunActive = 1;
   if (bDiscretePriorOneShot) {
     bPriorFromDiscreteSpecies = 0;
@@ -340,7 +341,6 @@ void CmRun(CommandWindow& w) {
   }
   bInContiSimplex = 0;
   bComputing = 1;
-  w.ReserveReportBand(false);
   platform::SetCursor(platform::Cursor::Wait);
   RunEntryNotingStop(*engine.entry);
   // The rmsd shown belongs to the curves this Run left, not to the computation before it (the
@@ -360,6 +360,7 @@ void CmRun(CommandWindow& w) {
 void CmFit(CommandWindow& w) {
   const Engine engine = FitEngine();
   if (!ReadyToHandOver(w, engine)) return;
+  w.ReserveReportBand(true);
   w.bFitActive = 1;
   if (bBoundaryAnalysis) {
     CmRun(w);
@@ -372,7 +373,6 @@ void CmFit(CommandWindow& w) {
     w.PaintHeldWork();
     return;
   }
-  w.ReserveReportBand(false);
   platform::SetCursor(platform::Cursor::Wait);
   RunEntryNotingStop(*engine.entry);
   platform::SetCursor(platform::Cursor::Arrow);

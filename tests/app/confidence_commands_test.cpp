@@ -286,17 +286,34 @@ TEST_F(ConfidenceCommands, SurfaceProgressLinesShowInTheWindow) {
   const QImage image = w->RenderClient();
   testkit::SaveImage(image, "error_surface_progress.png");
   ASSERT_EQ(image.size(), QSize(1400, 1000));
-  // Nine lines: text in each band of rows 1..9 to the right of x = 350, nothing in row 10's band
-  // (dark pixels that were not there with the scans alone).
-  auto inkIn = [&](int top, int bottom) {
+  // Nine lines, each in the box where the window shows the text asked for at (350, 20 row + 10)
+  // (its status texts stand in the band above the panes), holding ink that was not there with the
+  // scans alone; the boxes one after the other, none over another; no tenth line.
+  auto inkIn = [&](const QRectF& box) {
     int dark = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = 350; x < 560; ++x)
+    const QRect r = box.toAlignedRect().intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
         dark += qGray(image.pixel(x, y)) < 128 && image.pixel(x, y) != before.pixel(x, y);
     return dark;
   };
-  for (int row = 1; row <= 9; ++row) EXPECT_GT(inkIn(20 * row + 10, 20 * row + 26), 20) << row;
-  EXPECT_EQ(inkIn(20 * 10 + 10, 20 * 10 + 26), 0);
+  std::vector<QRectF> boxes;
+  for (int row = 1; row <= 9; ++row) {
+    const QRectF box = w->StatusTextBox(350, 20 * row + 10);
+    ASSERT_FALSE(box.isEmpty()) << row;
+    EXPECT_GT(inkIn(box), 20) << row;
+    for (const QRectF& earlier : boxes) EXPECT_FALSE(box.intersects(earlier)) << row;
+    if (!boxes.empty()) {
+      EXPECT_TRUE(box.top() > boxes.back().top() || box.left() > boxes.back().right()) << row;
+    }
+    boxes.push_back(box);
+  }
+  EXPECT_TRUE(w->StatusTextBox(350, 20 * 10 + 10).isEmpty());
+  // Nothing of them over the panes: no new ink below the band.
+  int belowBand = 0;
+  for (int y = w->ReportBandHeight(); y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) belowBand += image.pixel(x, y) != before.pixel(x, y);
+  EXPECT_EQ(belowBand, 0);
 }
 
 }  // namespace

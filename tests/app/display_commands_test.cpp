@@ -24,6 +24,7 @@
 #include "plot/scan_colors.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "tests/app/canvas_map.h"
 #include "tests/app/pane_window_fixture.h"
 #include "tests/plot/pane_scans.h"
 #include "tests/testkit/main_window.h"
@@ -45,9 +46,9 @@ bool ColorNear(const QImage& img, QPoint at, QColor color, int d = 3) {
   return false;
 }
 
-// A point of the data plot in client pixels of the 1400 x 1000 client area.
-QPoint ClientPointOf(float x, float y) {
-  return QPoint(static_cast<int>(pDataPlot->MapX(x) * 1400.0 / 1399.0), pDataPlot->MapY(y));
+// A point of the data plot in client pixels, the canvas mapped as the window maps it.
+QPoint ClientPointOf(const CommandWindow& w, float x, float y) {
+  return canvasmap::DataPixel(w, *pDataPlot, x, y);
 }
 
 class DisplayCommands : public panetest::PaneWindowTest {
@@ -121,7 +122,7 @@ TEST_F(DisplayCommands, SetRangeAsksFourEmptyFieldsAndShowsTheRangeAtOnce) {
   testkit::SaveImage(img, "set-range-1400x1000.png");
   EXPECT_NEAR(pDataPlot->MapX(6.4f), (pDataPlot->nLeft + pDataPlot->nRight) / 2.0, 2);
   EXPECT_NEAR(pDataPlot->MapY(0.5f), (pDataPlot->nTop + pDataPlot->nBottom) / 2.0, 2);
-  EXPECT_TRUE(ColorNear(img, ClientPointOf(6.4f, 0.5f), Color(ScanColor(1))));
+  EXPECT_TRUE(ColorNear(img, ClientPointOf(*w, 6.4f, 0.5f), Color(ScanColor(1))));
 }
 
 TEST_F(DisplayCommands, ElevenRangesKeepLevelNineWithTheLastAndACancelEndsTheCommand) {
@@ -169,8 +170,8 @@ TEST_F(DisplayCommands, FullRangeGoesBackToLevelZeroAutoscaled) {
   const QImage img = w->BackingImage().copy();
   testkit::SaveImage(img, "full-range-1400x1000.png");
   // The boundaries of the first and last scan are both in view.
-  EXPECT_TRUE(ColorNear(img, ClientPointOf(6.4f, 0.5f), Color(ScanColor(1))));
-  EXPECT_TRUE(ColorNear(img, ClientPointOf(6.8f, 0.5f), Color(ScanColor(3))));
+  EXPECT_TRUE(ColorNear(img, ClientPointOf(*w, 6.4f, 0.5f), Color(ScanColor(1))));
+  EXPECT_TRUE(ColorNear(img, ClientPointOf(*w, 6.8f, 0.5f), Color(ScanColor(3))));
 }
 
 TEST_F(DisplayCommands, UpdateIsOneErasingRepaintOfTheWholeClientArea) {

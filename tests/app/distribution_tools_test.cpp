@@ -36,6 +36,7 @@
 #include "plot/screen_button.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "tests/app/canvas_map.h"
 #include "tests/app/pane_window_fixture.h"
 #include "tests/plot/table_text.h"
 
@@ -159,7 +160,7 @@ class DistributionTools : public panetest::PaneWindowTest {
     return s;
   }
   QRect ClientRect(const CScreenButton& b) const {
-    return QRect(QPoint(b.nLeft, b.nTop), QPoint(b.nRight, b.nBottom));
+    return canvasmap::PixelRect(*w, QRectF(QPointF(b.nLeft, b.nTop), QPointF(b.nRight, b.nBottom)));
   }
   // The answers of the s20,w questions: Yes, then vbar at 20 C, vbar, density, viscosity (poise).
   void AnswerS20w(const char* vbar20 = "0.73", const char* vbar = "0.73", const char* density = "1",
@@ -266,8 +267,10 @@ TEST_F(DistributionTools, ClickOnALabelShowsThePeaksInformationAndItsPointsInRed
   testkit::SaveImage(after, "peak-info-1400x1000.png");
   // The peak at 3 S in red inside the pane, nowhere at 8 S.
   const CWINPlot& plot = *pDistributionPlot;
-  const QRect peak1(QPoint(plot.MapX(2.2f), plot.nTop), QPoint(plot.MapX(3.8f), plot.nBottom));
-  const QRect peak2(QPoint(plot.MapX(7), plot.nTop), QPoint(plot.MapX(9), plot.nBottom));
+  const QRect peak1(canvasmap::PlotPixel(*w, plot.MapX(2.2f), plot.nTop),
+                    canvasmap::PlotPixel(*w, plot.MapX(3.8f), plot.nBottom));
+  const QRect peak2(canvasmap::PlotPixel(*w, plot.MapX(7), plot.nTop),
+                    canvasmap::PlotPixel(*w, plot.MapX(9), plot.nBottom));
   EXPECT_EQ(CountRed(before, peak1), 0);
   EXPECT_GT(CountRed(after, peak1), 200);
   EXPECT_EQ(CountRed(after, peak2), 0);
@@ -407,11 +410,12 @@ TEST_F(DistributionTools, IntegratedRangeOfLightScatteringAndOfTheTwoDimensional
 TEST_F(DistributionTools, ShadedRangeFollowsTheCurveBetweenItsLimits) {
   MakeCs();
   const CWINPlot& plot = *pDistributionPlot;
-  const QRect pane(QPoint(plot.nLeft, plot.nTop), QPoint(plot.nRight, plot.nBottom));
+  const QRect pane(canvasmap::PlotPixel(*w, plot.nLeft, plot.nTop),
+                   canvasmap::PlotPixel(*w, plot.nRight, plot.nBottom));
   // The columns of a range in the plot of the moment (the c(M) view below is a new plot).
-  auto columns = [](float a, float b) {
+  auto columns = [this](float a, float b) {
     const CWINPlot& p = *pDistributionPlot;
-    return QRect(QPoint(p.MapX(a) * 1400 / 1399, p.nTop), QPoint(p.MapX(b) * 1400 / 1399, p.nBottom));
+    return QRect(canvasmap::PlotPixel(*w, p.MapX(a), p.nTop), canvasmap::PlotPixel(*w, p.MapX(b), p.nBottom));
   };
   EXPECT_EQ(CountRed(w->BackingImage(), pane), 0);
   ShadeDistributionRange(*w, 3.5f, 2.5f, 12, 0x0000FF);  // either order
@@ -421,8 +425,8 @@ TEST_F(DistributionTools, ShadedRangeFollowsTheCurveBetweenItsLimits) {
   EXPECT_EQ(CountRed(image, columns(0.05f, 2.4f)), 0);
   EXPECT_EQ(CountRed(image, columns(3.6f, 15)), 0);
   // The value at the limits is interpolated: the red reaches the curve's height at 2.5 S.
-  const int y = plot.MapY(static_cast<float>(Gauss(2.5, 3, 0.3)));
-  EXPECT_GT(CountRed(image, QRect(plot.MapX(2.5f) * 1400 / 1399 - 1, y - 3, 4, 7)), 0);
+  const QPoint edge = canvasmap::DataPixel(*w, plot, 2.5f, static_cast<float>(Gauss(2.5, 3, 0.3)));
+  EXPECT_GT(CountRed(image, QRect(edge.x() - 1, edge.y() - 3, 4, 7)), 0);
   // Nothing for equal limits, for light-scattering data and for boundary analyses.
   w->Invalidate();
   w->RenderClient();
@@ -490,10 +494,10 @@ TEST_F(DistributionTools, ZoomShowsTheRangeUpToItsLargestValueAndFullScaleTheWho
   // The top of the second peak at the top of the frame, its flank drawn in black inside the pane.
   EXPECT_NEAR(plot.MapY(0.5f), plot.nTop, 1);
   const double flank = 0.5 * Gauss(8.5, 8, 0.5);
-  EXPECT_GT(
-      CountColor(zoomed, Qt::black,
-                 QRect(plot.MapX(8.5f) * 1400 / 1399 - 3, plot.MapY(static_cast<float>(flank)) - 3, 7, 7)),
-      0);
+  EXPECT_GT(CountColor(zoomed, Qt::black,
+                       QRect(canvasmap::DataPixel(*w, plot, 8.5f, static_cast<float>(flank)) - QPoint(3, 3),
+                             QSize(7, 7))),
+            0);
 
   w->SendCommand(CM_FULLSCALE_DISTRIBUTION_PLOT);
   w->RenderClient();
@@ -509,10 +513,10 @@ TEST_F(DistributionTools, ZoomShowsTheRangeUpToItsLargestValueAndFullScaleTheWho
   const QImage empty = w->RenderClient();
   EXPECT_TRUE(std::isfinite(plot.xScale) && std::isfinite(plot.yScale) && std::isfinite(plot.yOffset));
   const double side = Gauss(3.5, 3, 0.3);
-  EXPECT_GT(
-      CountColor(empty, Qt::black,
-                 QRect(plot.MapX(3.5f) * 1400 / 1399 - 3, plot.MapY(static_cast<float>(side)) - 3, 7, 7)),
-      0);
+  EXPECT_GT(CountColor(empty, Qt::black,
+                       QRect(canvasmap::DataPixel(*w, plot, 3.5f, static_cast<float>(side)) - QPoint(3, 3),
+                             QSize(7, 7))),
+            0);
 
   // During the realtime update the zoom is kept for the next runs.
   bRealtimeUpdate = 1;
@@ -898,12 +902,10 @@ TEST_F(DistributionTools, ClicksOnTheSelectRangeButtonArmAndGiveUpTheSelection) 
   const QImage withoutLabels = w->BackingImage().copy();
   w->SendCommand(CM_SHOW_PEAK_MW);
   ASSERT_GT(nPeakLabels, 0);
-  const QRect label(QPoint(apPeakLabelButtons[1]->nLeft, apPeakLabelButtons[1]->nTop),
-                    QPoint(apPeakLabelButtons[1]->nRight, apPeakLabelButtons[1]->nBottom));
+  const QRect label = ClientRect(*apPeakLabelButtons[1]);
   ASSERT_NE(w->BackingImage().copy(label), withoutLabels.copy(label));
   bPeakInfoShown = 1;
-  const QPoint centre((pSelectRangeButton->nLeft + pSelectRangeButton->nRight) / 2,
-                      (pSelectRangeButton->nTop + pSelectRangeButton->nBottom) / 2);
+  const QPoint centre = ClientRect(*pSelectRangeButton).center();
   testkit::Click(*w, centre);
   EXPECT_TRUE(pSelectRangeButton->bOn) << "\"select range\"";
   EXPECT_TRUE(bIntegrationRangeRequest && bRangeSelectionArmed);

@@ -33,6 +33,7 @@
 #include "scandata/globals.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "tests/app/canvas_map.h"
 #include "tests/app/text_boxes.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
@@ -173,13 +174,14 @@ class EquilibriumSeries : public ::testing::Test {
   // one curve at the top speed (ColorFromFraction(1, 1) = that of the last of the data pane's
   // three curves), within 2 pixels of where the plot maps them (the canvas of 1399 units is
   // 1400 pixels wide).
-  static double DrawnShare(const QImage& img, const CWINPlot& p, const std::vector<float>& x,
-                           const std::vector<float>& y) {
+  double DrawnShare(const QImage& img, const CWINPlot& p, const std::vector<float>& x,
+                    const std::vector<float>& y) const {
     const COLORREF c = ColorFromFraction(1, 1);
     const QRgb colour = qRgb(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c));
     int hit = 0, n = 0;
     for (std::size_t k = 1; k < x.size(); ++k, ++n) {
-      const int px = static_cast<int>(p.MapX(x[k]) * 1400.0 / 1399.0), py = p.MapY(y[k]);
+      const QPoint at = canvasmap::DataPixel(*w, p, x[k], y[k]);
+      const int px = at.x(), py = at.y();
       bool found = false;
       for (int dx = -2; dx <= 2 && !found; ++dx)
         for (int dy = -2; dy <= 2 && !found; ++dy)

@@ -19,6 +19,7 @@
 #include "platform/core/interrupt.h"
 #include "plot/scan_colors.h"
 #include "scandata/noise_subtraction.h"
+#include "tests/app/canvas_map.h"
 #include "tests/app/marker_edit_fixture.h"
 
 namespace {
@@ -75,10 +76,8 @@ class LeftButton : public markertest::MarkerEditTest {
   // The pixels of the window inside a logical rectangle that show the colour.
   int PixelsOf(QRect r, QColor colour) const {
     const QImage img = w->BackingImage();
-    const int x0 = static_cast<int>(r.left() * w->fClientWidth / 1400);
-    const int x1 = static_cast<int>(r.right() * w->fClientWidth / 1400);
-    const int y0 = static_cast<int>(r.top() * w->fClientHeight / 1000);
-    const int y1 = static_cast<int>(r.bottom() * w->fClientHeight / 1000);
+    const int x0 = canvasmap::PixelX(*w, r.left()), x1 = canvasmap::PixelX(*w, r.right());
+    const int y0 = canvasmap::PixelY(*w, r.top()), y1 = canvasmap::PixelY(*w, r.bottom());
     int n = 0;
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) n += img.pixelColor(x, y) == colour;
@@ -86,9 +85,10 @@ class LeftButton : public markertest::MarkerEditTest {
   }
   // The centre of a button in client pixels.
   QPoint Centre(const CScreenButton* b) const {
-    return QPoint(static_cast<int>((b->nLeft + b->nRight) / 2 * w->fClientWidth / 1400),
-                  static_cast<int>((b->nTop + b->nBottom) / 2 * w->fClientHeight / 1000));
+    return canvasmap::Pixel(*w, (b->nLeft + b->nRight) / 2, (b->nTop + b->nBottom) / 2);
   }
+  // The logical row of a client row, as the window takes a pixel rectangle into its units.
+  int LogicalRow(int y) const { return static_cast<int>(std::floor(canvasmap::LogicalY(*w, y))); }
   static int Selected() {
     for (int k = 0; k < kMarkerKinds; ++k)
       if (aMarkerHandles[k].bSelected) return k;
@@ -226,9 +226,11 @@ TEST_F(LeftButton, TheDraggedLineFollowsThePointerAndWaitsBesideTheConfirmPair) 
   const QFontMetrics metrics(QGuiApplication::font());
   EXPECT_EQ(pConfirmButton->nLeft, 1250);
   EXPECT_EQ(pCancelButton->nLeft, 1250);
-  EXPECT_EQ(pConfirmButton->nBottom - pConfirmButton->nTop, std::max(18, std::max(metrics.height(), 12) + 6));
-  EXPECT_EQ(pConfirmButton->nBottom, Y() - 1);
-  EXPECT_EQ(pCancelButton->nTop, Y());
+  const int h = std::max(18, std::max(metrics.height(), 12) + 6);
+  EXPECT_EQ(pConfirmButton->nTop, LogicalRow(Y() - 1 - h));
+  EXPECT_EQ(pConfirmButton->nBottom, LogicalRow(Y() - 1));
+  EXPECT_EQ(pCancelButton->nTop, LogicalRow(Y()));
+  EXPECT_EQ(pCancelButton->nBottom, LogicalRow(Y() + h));
   testkit::SaveImage(w->RenderClient(), "left-button-drag-released-1249.png");
   // A second request keeps the pair where it is, with its labels.
   w->ShowConfirmButtons(300, 300);
@@ -421,10 +423,15 @@ class PointPick : public LeftButton {
     w->Invalidate();
     before = w->RenderClient();
   }
-  // The pixel of point i of the scan at time-order position k in a plot (1400 x 1000: logical).
-  static QPoint PointAt(const CWINPlot* plot, float* const* values, int k, int i) {
+  // Point i of the scan at time-order position k in a plot: in the plot's units, and the client
+  // pixel it is drawn at.
+  static QPoint PlotPointAt(const CWINPlot* plot, float* const* values, int k, int i) {
     const int s = pnScanOrder[k];
     return QPoint(plot->MapX(ppScanRadius[s][i]), plot->MapY(values[s][i]));
+  }
+  QPoint PointAt(const CWINPlot* plot, float* const* values, int k, int i) const {
+    const QPoint p = PlotPointAt(plot, values, k, i);
+    return canvasmap::PlotPixel(*w, p.x(), p.y());
   }
   static std::string Readout(const char* format, float v) {
     char text[40];
@@ -523,7 +530,7 @@ TEST_F(PointPick, AMissInTheDataPaneTriesTheResiduals) {
 }
 
 TEST_F(PointPick, HitTestsAreStrictBoxesOfThreePixels) {
-  const QPoint p = PointAt(pDataPlot, ppScanSignal, 1, 5);
+  const QPoint p = PlotPointAt(pDataPlot, ppScanSignal, 1, 5);
   const int s = pnScanOrder[1];
   struct Case {
     int dx, dy;
@@ -551,7 +558,7 @@ TEST_F(LeftButton, TheScanNameLabelNamesTheFileInTheScansColour) {
   // Right of the pointer, its lower edge a pixel above it: 9 characters of 8 units and 5.
   EXPECT_EQ(pScanNameButton->nLeft, 401);
   EXPECT_EQ(pScanNameButton->nRight, 401 + 9 * 8 + 5);
-  EXPECT_EQ(pScanNameButton->nBottom, 299);
+  EXPECT_EQ(pScanNameButton->nBottom, LogicalRow(299));
   const QImage img = w->BackingImage().copy();
   testkit::SaveImage(img, "scan-name-label.png");
   const QColor frame = platform::ColorFromRef(ScanColor(k));

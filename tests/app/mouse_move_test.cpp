@@ -19,6 +19,7 @@
 #include "platform/core/interrupt.h"
 #include "plot/legible_colors.h"
 #include "plot/scan_colors.h"
+#include "tests/app/canvas_map.h"
 #include "tests/app/marker_edit_fixture.h"
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(MouseMove, APointNamesItsScanBesideThePointerUntilThePointerLeavesThePoin
   // Scan at time-order position 2, its point 155 (6.62 cm, on its boundary, where the other scans
   // are far above and below).
   const int k = 2, s = pnScanOrder[k], i = 155;
-  const QPoint p(pDataPlot->MapX(ppScanRadius[s][i]), pDataPlot->MapY(ppScanSignal[s][i]));
+  const QPoint p = canvasmap::DataPixel(*w, *pDataPlot, ppScanRadius[s][i], ppScanSignal[s][i]);
   Prims log;
   w->SetDrawLog(&log);
   Move(p.x(), p.y() + 1);
@@ -171,8 +172,8 @@ TEST_F(MouseMove, APointNamesItsScanBesideThePointerUntilThePointerLeavesThePoin
   EXPECT_EQ(nScanNameShown, k);
   EXPECT_STREQ(pScanNameButton->pszOffText, ppScanFileName[s]);
   EXPECT_FALSE(log.empty()) << "drawn at once";
-  EXPECT_GT(pScanNameButton->nLeft, p.x()) << "right of the pointer";
-  EXPECT_LT(pScanNameButton->nBottom, p.y() + 1) << "above the pointer";
+  EXPECT_GT(pScanNameButton->nLeft, canvasmap::LogicalX(*w, p.x())) << "right of the pointer";
+  EXPECT_LT(pScanNameButton->nBottom, canvasmap::LogicalY(*w, p.y() + 1)) << "above the pointer";
   testkit::SaveImage(w->BackingImage(), "hover-scan-name.png");
   // Off all points: the label goes and its pixels come back.
   Move(p.x(), PaneTop() + 5);
@@ -188,7 +189,11 @@ TEST_F(MouseMove, APointNamesItsScanBesideThePointerUntilThePointerLeavesThePoin
 TEST_F(MouseMove, WhileEquilibriumSeriesAreChosenThePointerReadsTheSidePlot) {
   bEqTestSeriesSelection = 1;
   pSidePlot = pDataPlot;  // any plot with a map; the side plot's is the same kind
-  const QPoint at(X(6.5f), pDataPlot->MapY(0.5f));
+  // The first row whose logical row is not above the value's (a row is more than a logical unit
+  // high when the band shortens the canvas).
+  const QRectF canvas = w->ClientRectF();
+  const QPoint at(X(6.5f),
+                  static_cast<int>(canvas.top() + std::ceil(pDataPlot->MapY(0.5f) * canvas.height() / 1000)));
   Prims log;
   w->SetDrawLog(&log);
   Move(at.x(), at.y());
@@ -302,8 +307,8 @@ TEST_F(MouseMove, ADoubleClickOnAMarkerLineLeavesThatMarkerPendingAtTheClick) {
 TEST_F(MouseMove, ADoubleClickOnRemoveTIAndRIActsAsAPress) {
   blocalFitRINoise = 1;
   w->CreateNoiseButtons(true);
-  const QPoint at(static_cast<int>((pRemoveNoiseButton->nLeft + pRemoveNoiseButton->nRight) / 2),
-                  static_cast<int>((pRemoveNoiseButton->nTop + pRemoveNoiseButton->nBottom) / 2));
+  const QPoint at = canvasmap::Pixel(*w, (pRemoveNoiseButton->nLeft + pRemoveNoiseButton->nRight) / 2,
+                                     (pRemoveNoiseButton->nTop + pRemoveNoiseButton->nBottom) / 2);
   // Fitted noise of known size: RI 0.25 per scan, TI 0.5 at every grid point.
   for (int s = 1; s <= nScans; ++s) pRINoise[s] = 0.25f;
   for (int k = 1; k <= nGridPoints; ++k) pTINoise[k] = 0.5f, pTINoiseSubtracted[k] = 0;

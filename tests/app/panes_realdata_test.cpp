@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,12 @@
 #include "plot/cwinplot.h"
 #include "plot/data_panes.h"
 #include "plot/globals.h"
+#include "plot/residual_bitmap.h"
 #include "plot/scan_colors.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "speedprofile/rotor_speed_profile.h"
+#include "tests/app/canvas_map.h"
 #include "tests/plot/pane_scans.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
@@ -93,11 +96,15 @@ TEST(PanesRealData, EquilibriumRunAtThreeSpeedsIsDrawnInsideTheDataFrame) {
     }
   }
 
-  // The frame on the client: the canvas of 1399 x 1000 units stretched onto 1400 x 1000 pixels.
-  const double sx = 1400.0 / 1399.0;
-  const QRect frame(QPoint(static_cast<int>(p.nLeft * sx), p.nTop),
-                    QPoint(static_cast<int>(p.nRight * sx), p.nBottom));
-  const int paneBottom = 550;  // the residual pane begins here
+  // The frame on the client: the canvas of 1399 x 1000 units stretched onto the client area below
+  // the report's band, each edge on the row or column nearest to it.
+  const QRectF canvas = w.ClientRectF();
+  const double sx = canvas.width() / platform::kCanvasWidth, sy = canvas.height() / platform::kCanvasHeight;
+  const QRect frame(QPoint(qRound(canvas.left() + p.nLeft * sx), qRound(canvas.top() + p.nTop * sy)),
+                    QPoint(qRound(canvas.left() + p.nRight * sx), qRound(canvas.top() + p.nBottom * sy)));
+  // The residual pane begins here: its bitmap of one row per scan, or the plot below it.
+  const int paneBottom =
+      std::min(canvasmap::PixelY(w, 550), ResidualBitmapRect(img.width(), img.height()).top());
   std::map<QRgb, int> scanOf;
   for (int k = 1; k <= nScans; ++k) {
     const COLORREF c = ScanColor(k);

@@ -21,6 +21,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
+#include "tests/app/canvas_map.h"
 #include "tests/app/pane_window_fixture.h"
 #include "tests/plot/pane_scans.h"
 #include "tests/testkit/main_window.h"
@@ -64,8 +65,9 @@ TEST_F(Panes, BitmapBandIsOnePixelRowPerScanAsWideAsTheResidualPlotAtBothSizes) 
     ASSERT_EQ(img.size(), QSize(size.width, size.height));
     testkit::SaveImage(img,
                        "panes-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png");
-    // The band's bottom is the bottom of the band that the layout reserves: 553 layout units.
-    const int bandBottom = static_cast<int>(std::floor(553.0 * size.height / 1000));
+    // The band's bottom is the bottom of the band that the layout reserves: 3 layout units below
+    // the residual pane's top at 550, on the canvas below the report's band.
+    const int bandBottom = canvasmap::PixelY(*w, 550) + canvasmap::PixelY(*w, 3) - canvasmap::PixelY(*w, 0);
     const int left = static_cast<int>(std::floor(104.0 * size.width / 1400));
     const int width = static_cast<int>(std::floor(1260.0 * size.width / 1400));
     for (int y = bandBottom - 3; y < bandBottom; ++y)
@@ -76,8 +78,14 @@ TEST_F(Panes, BitmapBandIsOnePixelRowPerScanAsWideAsTheResidualPlotAtBothSizes) 
     }
     EXPECT_FALSE(IsBlue(img, left - 1, bandBottom - 1));
     EXPECT_FALSE(IsBlue(img, left + width, bandBottom - 1));
-    // As wide as the residual plot: its frame's left and right edges, a few rows into the plot.
-    const auto [frameLeft, frameRight] = DarkSpan(img, bandBottom + 5, left - 10, left + width + 10);
+    // As wide as the residual plot: its frame's left and right edges, a few rows into the plot (of
+    // those rows the one that crosses no tick mark or tick label beside the frame).
+    std::pair<int, int> span = DarkSpan(img, bandBottom + 5, left - 10, left + width + 10);
+    for (int y = bandBottom + 3; y <= bandBottom + 12; ++y) {
+      const std::pair<int, int> row = DarkSpan(img, y, left - 10, left + width + 10);
+      if (row.first >= 0 && row.second - row.first < span.second - span.first) span = row;
+    }
+    const auto [frameLeft, frameRight] = span;
     EXPECT_NEAR(frameLeft, left, 1.5) << size.width;
     EXPECT_NEAR(frameRight, left + width - 1, 2.5) << size.width;
   }

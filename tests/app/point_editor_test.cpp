@@ -167,8 +167,10 @@ TEST_F(PointEditor, TheColumnsStandBesideThePointAndTheCircleIsCentredOnIt) {
         EXPECT_NEAR(b->nRight, p.x() + 10 + w0, 1);
       }
     }
-    EXPECT_LT(pEditScanButton->nBottom, p.y());
-    EXPECT_GT(pPointCancelButton->nTop, p.y());
+    // Above and below the point's row (the buttons' rectangles are in the window's logical units).
+    const double row = static_cast<double>(p.y() - nCanvasTop) * 1000.0 / (nClientHeight - nCanvasTop);
+    EXPECT_LT(pEditScanButton->nBottom, row);
+    EXPECT_GT(pPointCancelButton->nTop, row);
     // The circle: a red ring of radius 4 with a white inside round the point.
     const QImage shown = w->BackingImage().copy();
     testkit::SaveImage(shown, std::string("point-editor-") + (left ? "left" : "right") + ".png");

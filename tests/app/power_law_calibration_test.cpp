@@ -12,6 +12,7 @@
 #include "app/commands/command_modules.h"
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
+#include "tests/app/canvas_map.h"
 #include "tests/app/model_commands_fixture.h"
 #include "tests/app/recording_entries.h"
 #include "tests/testkit/testkit.h"
@@ -103,8 +104,10 @@ TEST_F(PowerLawCalibration, PairsOnAPowerLawGiveItExactly) {
 
   ASSERT_FALSE(shown.isNull());
   const std::string path = testkit::SaveImage(shown, "power_law_calibration.png");
-  EXPECT_EQ(shown.pixelColor(0, 0), QColor(128, 128, 128)) << path;  // outside the white rectangle
-  EXPECT_EQ(shown.pixelColor(3, 3), QColor(Qt::white)) << path;
+  // Logical units of the canvas below the report's band.
+  EXPECT_EQ(shown.pixelColor(canvasmap::Pixel(*w, 0, 0)), QColor(128, 128, 128))
+      << path;  // outside the white rectangle
+  EXPECT_EQ(shown.pixelColor(canvasmap::Pixel(*w, 3, 3)), QColor(Qt::white)) << path;
   // The plot's frame lies inside the panes (x 104..1364 of the canvas, y 50..950): plenty of dark
   // pixels there, none in the white margin left of it.
   int dark = 0, darkInMargin = 0;

@@ -21,6 +21,7 @@
 #include "platform/core/cursors.h"
 #include "platform/core/sound_cues.h"
 #include "plot/distribution_plot.h"
+#include "tests/app/canvas_map.h"
 #include "tests/app/marker_edit_fixture.h"
 
 namespace {
@@ -94,8 +95,7 @@ class RightButton : public markertest::MarkerEditTest {
   }
   static int DistPixel(float s) { return pDistributionPlot->MapX(s); }
   int DistRow(double fraction) const {
-    return static_cast<int>((nDistPlotTop + fraction * (nDistPlotBottom - nDistPlotTop)) * w->fClientHeight /
-                            1000);
+    return canvasmap::PixelY(*w, nDistPlotTop + fraction * (nDistPlotBottom - nDistPlotTop));
   }
 
   testkit::GlobalsRestorer keep_;
@@ -108,7 +108,11 @@ TEST_F(RightButton, ABandWiderThanTenPixelsZoomsTheDataPlotAndPushesOneEntry) {
   // The data values at the band's edges, from the plot's map at the start (one pixel = 1 / scale).
   const float xs = pDataPlot->xScale, ys = pDataPlot->yScale;
   const auto dataX = [&](int px) { return (px - pDataPlot->xOffset) / xs; };
-  const auto dataY = [&](int py) { return (py - pDataPlot->yOffset) / ys; };
+  // A client row is taken to the logical row it falls in (a row is more than a logical unit high
+  // below the band).
+  const auto dataY = [&](int py) {
+    return (static_cast<float>(static_cast<int>(canvasmap::LogicalY(*w, py))) - pDataPlot->yOffset) / ys;
+  };
   struct Case {
     const char* name;
     int x0, x1;
@@ -252,8 +256,8 @@ TEST_F(RightButton, AnIntegrationBandSpansThePaneShadesIntegratesThenZooms) {
   MakeCs();
   bIntegrationRangeRequest = bRangeSelectionArmed = 1;
   const int x0 = DistPixel(2.0f), x1 = DistPixel(4.5f), xm = DistPixel(3.5f);
-  const int top = static_cast<int>(std::floor(630 * w->fClientHeight / 1000));
-  const int bottom = static_cast<int>(std::floor(950 * w->fClientHeight / 1000));
+  const int top = canvasmap::PixelY(*w, 630);
+  const int bottom = canvasmap::PixelY(*w, 950);
   Prims log;
   w->SetDrawLog(&log);
   testkit::PressMouse(*w, QPoint(x0, DistRow(0.5)), Qt::RightButton);
@@ -310,9 +314,9 @@ TEST_F(RightButton, TheIntegrationBandsCornersFollowTheClientHeight) {
     program.dialogs.answerMessage(platform::IDOK);
     const int x0 = DistPixel(2.0f), x1 = DistPixel(4.5f);
     testkit::PressMouse(*w, QPoint(x0, DistRow(0.3)), Qt::RightButton);
-    EXPECT_EQ(nBandStartY, static_cast<int>(std::floor(950.0f * height / 1000)));
+    EXPECT_EQ(nBandStartY, canvasmap::PixelY(*w, 950));
     testkit::MoveHeld(*w, QPoint(x1, DistRow(0.7)), Qt::RightButton);
-    EXPECT_EQ(nBandY, static_cast<int>(std::floor(630.0f * height / 1000)));
+    EXPECT_EQ(nBandY, canvasmap::PixelY(*w, 630));
     testkit::ReleaseMouse(*w, QPoint(x1, DistRow(0.7)), Qt::RightButton);
     FreeContiModelArrays();
   }

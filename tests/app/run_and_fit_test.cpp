@@ -44,6 +44,7 @@
 #include "tests/app/recording_entries.h"
 #include "tests/plot/pane_scans.h"
 #include "tests/testkit/main_window.h"
+#include "tests/testkit/scan_files.h"
 
 namespace {
 
@@ -435,6 +436,166 @@ TEST_F(RunAndFit, TheFitReportAndItsProgressCoverNothingOfThePanes) {
     }
   }
   FreeContiModelArrays();
+}
+
+// The first Run and the first Fit after scans are loaded by command 200, with a c(s) model and its
+// distribution pane, at two window sizes.  The load's paint gives the report its band above the
+// panes already, so the work's progress (the report, a solver's line and a progress line, drawn
+// from the engine while it works) stands in that band and the panes do not move: before, during
+// and after the work no text box and no progress line meets anything the data, residual and
+// distribution panes draw (axis lines, ticks, tick labels, axis titles, curves), the canvas keeps
+// the top the load's paint gave it, and the data pane's pixels during the work are those of the
+// picture before it.  The same when no paint came between the load and the command (a rerun
+// straight after a load): the command paints the panes below the band before its work holds the
+// picture.  The images are saved for a look.
+TEST_F(RunAndFit, TheFirstRunOrFitAfterALoadWritesItsProgressInTheBandTheLoadReserved) {
+  testkit::TempFolder data;
+  std::vector<std::string> names;
+  for (int k = 1; k <= 3; ++k) {
+    auto scan = testkit::MakeScan(
+        'R', 240, 5.9, 0.005, [k](double r) { return 0.8 / (1 + std::exp(-(r - 6.1 - 0.15 * k) / 0.02)); });
+    scan.time = 600.0 * k;
+    names.push_back("0000" + std::to_string(k) + ".RA1");
+    testkit::WriteTestScan(data.file(names.back()), scan);
+  }
+  struct Case {
+    const char* name;
+    int command;
+    const char* engine;
+    bool paintedAfterLoad;
+  };
+  const Case cases[] = {{"fit", CM_FIT, "ContiSimplexFit", true},
+                        {"run", CM_RUN, "RunContiSed", true},
+                        {"fit-unpainted", CM_FIT, "ContiSimplexFit", false}};
+  using Prims = std::vector<platform::Primitive>;
+  for (const QSize client : {QSize(1000, 720), QSize(1280, 800)})
+    for (const Case& c : cases) {
+      const std::string size = std::to_string(client.width()) + "x" + std::to_string(client.height());
+      SCOPED_TRACE(size + " " + c.name);
+      // A window of its own each time: the band comes with the first load it shows.
+      if (w) program.Stop();
+      Start();
+      w->SetClientSize(client.width(), client.height());
+      program.dialogs.answerFiles(data.str(), names).answerPrompt("1");
+      w->SendCommand(CM_LOAD_NEW_FILES);
+      ASSERT_EQ(nScans, 3);
+      ASSERT_NE(pDataPlot, nullptr);
+      bContinuousModel = 1, bMCDinS = 1;
+      ASSERT_TRUE(AllocDistributionArrays(5));
+      const float values[] = {0.25f, 1.25f, 2, 0.75f, 0.25f};
+      for (int i = 1; i <= 5; ++i) {
+        pMCDGrid[i] = 2.0f * static_cast<float>(i);
+        pMCDValues[i] = values[i - 1];
+      }
+      MakeDistributionPlot();
+      RedrawDistributionPlot();
+      ASSERT_NE(pDistributionPlot, nullptr);
+      w->Invalidate(true);
+
+      Prims log;
+      w->SetDrawLog(&log);
+      QImage before;
+      int bandBefore = 0;
+      if (c.paintedAfterLoad) {
+        before = w->RenderClient();
+        testkit::SaveImage(before, std::string("first-work-before-") + c.name + "-" + size + ".png");
+        bandBefore = w->ReportBandHeight();
+        ASSERT_GT(bandBefore, 0) << "the load's paint keeps the band";
+        ASSERT_EQ(w->ClientRectF().top(), bandBefore);
+      } else {
+        ASSERT_EQ(w->ReportBandHeight(), 0) << "nothing painted since the load";
+      }
+      const std::size_t beforeEnd = log.size();
+
+      QImage during;
+      QRect progress;
+      int bandDuring = 0;
+      std::size_t duringBegin = 0, duringEnd = 0;
+      entries.action = [&](const std::string& name) {
+        if (name == "ShowFitInfo") ::ShowFitInfo();
+        if (name != c.engine) return;
+        duringBegin = log.size();
+        bandDuring = static_cast<int>(w->ClientRectF().top());
+        ::ShowFitInfo();
+        platform::ShowStatusText(10, 30, "solving Lamm equations...");
+        platform::ShowStatusText(10, 50, "solving Lamm equation for s = 2.000 S");
+        CProgressLine line;
+        const QPoint at = w->ProgressLinePlace(10, 65);
+        line.Place(*w, at.x(), at.y());
+        line.Update(0.5f, *w);
+        progress = QRect(at.x() - 1, at.y() - 3, 103, 7);
+        during = w->RenderClient();
+        duringEnd = log.size();
+        line.Remove(*w);
+      };
+      w->SendCommand(c.command);
+      entries.action = nullptr;
+      const QImage after = w->RenderClient();
+      w->SetDrawLog(nullptr);
+      ASSERT_FALSE(during.isNull()) << "the engine ran";
+      testkit::SaveImage(during, std::string("first-work-during-") + c.name + "-" + size + ".png");
+      testkit::SaveImage(after, std::string("first-work-after-") + c.name + "-" + size + ".png");
+
+      // The panes as they stood while the work ran.
+      const QRectF canvas = w->ClientRectF();
+      ASSERT_GT(bandDuring, 0) << "the band was there when the work began";
+      if (c.paintedAfterLoad) {
+        EXPECT_EQ(bandDuring, bandBefore) << "the panes did not move";
+      }
+      EXPECT_EQ(canvas.top(), bandDuring) << "nor after the work";
+      std::vector<QRectF> panes;
+      QRectF dataPane;
+      for (CWINPlot* plot : {pDataPlot, pResidualPlot, pDistributionPlot}) {
+        const std::vector<QRectF> drawn = DrawnBoxes(plot, canvas);
+        EXPECT_GT(drawn.size(), 10u);
+        panes.insert(panes.end(), drawn.begin(), drawn.end());
+        if (plot == pDataPlot)
+          for (const QRectF& box : drawn) dataPane = dataPane.united(box);
+      }
+      const std::pair<const char*, Prims> phases[] = {
+          {"before", Prims(log.begin(), log.begin() + static_cast<long>(beforeEnd))},
+          {"during",
+           Prims(log.begin() + static_cast<long>(duringBegin), log.begin() + static_cast<long>(duringEnd))},
+          {"after", Prims(log.begin() + static_cast<long>(duringEnd), log.end())}};
+      for (const auto& [phase, drawn] : phases) {
+        SCOPED_TRACE(phase);
+        int texts = 0;
+        for (const platform::Primitive& p : drawn) {
+          if (p.kind != platform::Primitive::Kind::Text || p.origin != platform::Primitive::Origin::Direct)
+            continue;
+          ++texts;
+          EXPECT_LE(p.bounds.bottom(), canvas.top()) << "\"" << p.text << "\" stands in the band";
+          for (const QRectF& box : panes)
+            ASSERT_FALSE(p.bounds.intersects(box))
+                << "\"" << p.text << "\" at " << p.bounds.x() << "," << p.bounds.y() << " meets " << box.x()
+                << "," << box.y() << " " << box.width() << " x " << box.height();
+          if (std::string(phase) == "during") {
+            EXPECT_FALSE(p.bounds.intersects(progress)) << p.text;
+          }
+        }
+        if (std::string(phase) != "before") {
+          EXPECT_GE(texts, 10);
+        }
+      }
+      ASSERT_FALSE(progress.isEmpty());
+      EXPECT_LE(progress.bottom(), canvas.top());
+      for (const QRectF& box : panes) EXPECT_FALSE(QRectF(progress).intersects(box));
+
+      // The data pane during the work: the picture before it, pixel for pixel.
+      if (c.paintedAfterLoad) {
+        const QRect pane = dataPane.toAlignedRect().intersected(before.rect());
+        ASSERT_GT(pane.height(), 100);
+        int differing = 0, inked = 0;
+        for (int y = pane.top(); y <= pane.bottom(); ++y)
+          for (int x = pane.left(); x <= pane.right(); ++x) {
+            differing += during.pixel(x, y) != before.pixel(x, y);
+            inked += before.pixel(x, y) != qRgb(255, 255, 255);
+          }
+        EXPECT_EQ(differing, 0) << "the data pane changed under the progress";
+        EXPECT_GT(inked, 1000) << "the kept picture has the scans";
+      }
+      FreeContiModelArrays();
+    }
 }
 
 TEST_F(RunAndFit, AKeyAtTheEnginesPollStopsItAndRunStillEndsThroughItsSteps) {

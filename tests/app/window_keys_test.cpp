@@ -181,10 +181,12 @@ TEST_F(WindowKeys, AnyCharacterClosesThePointEditorAsItsCancelButton) {
     b->SetTexts(labels[k], static_cast<int>(std::strlen(labels[k])), labels[k],
                 static_cast<int>(std::strlen(labels[k])));
     b->Render();
-    b->SaveBackground(*w);
-    b->Show(*w);
     *buttons[k] = b;
   }
+  // As the editor opens: every button's pixels saved before any is shown (the canvas below the
+  // report's band may put two of them on one pixel row).
+  for (CScreenButton** b : buttons) (*b)->SaveBackground(*w);
+  for (CScreenButton** b : buttons) (*b)->Show(*w);
   nPointEditScan = 1;
   ASSERT_NE(w->RenderClient(), before);
   testkit::PressKey(*w, Qt::Key_Q, Qt::NoModifier, "q");

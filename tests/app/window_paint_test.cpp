@@ -36,6 +36,7 @@
 #include "plot/screen_button.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "tests/app/canvas_map.h"
 #include "tests/app/pane_window_fixture.h"
 #include "tests/plot/pane_scans.h"
 #include "tests/plot/plot_test_util.h"
@@ -93,14 +94,14 @@ TEST_F(WindowPaint, MarkerLinesAtBothClientSizes) {
   for (QSize size : {QSize(1400, 1000), QSize(700, 500)}) {
     w->SetClientSize(size.width(), size.height());
     w->RenderClient();
-    const int W = size.width(), H = size.height();
+    const int W = size.width();
     // The line's x from the data plot's mapping, and its rows over the data pane.
     const float v = 6.5f;
     const int x =
         static_cast<int>(std::floor(std::trunc(pDataPlot->xScale * v + pDataPlot->xOffset) * W / 1400.0));
     ASSERT_EQ(X(v), x);
-    const int top = static_cast<int>(std::floor(50.0 * H / 1000)),
-              bottom = static_cast<int>(std::floor(475.0 * H / 1000));
+    // The pane's rows on the canvas below the band.
+    const int top = canvasmap::PixelY(*w, 50), bottom = canvasmap::PixelY(*w, 475);
     w->DrawMarkerLine(x, platform::RGB(255, 0, 255), 1);
     QImage img = w->RenderClient();
     for (int y = top; y < bottom; ++y) ASSERT_EQ(img.pixelColor(x, y), kMagenta) << y;
@@ -113,7 +114,7 @@ TEST_F(WindowPaint, MarkerLinesAtBothClientSizes) {
     const double L = 425.0 / 61;
     w->DrawDashedMarkerLine(xd, platform::RGB(255, 0, 255), 30, 1);
     img = w->RenderClient();
-    const int lastDashEnd = static_cast<int>(std::floor((50 + 59 * L) * H / 1000));
+    const int lastDashEnd = canvasmap::PixelY(*w, 50 + 59 * L);
     EXPECT_EQ(img.pixelColor(xd, top), kMagenta);
     EXPECT_EQ(img.pixelColor(xd, lastDashEnd - 1), kMagenta);
     for (int y = lastDashEnd; y < bottom; ++y) EXPECT_NE(img.pixelColor(xd, y), kMagenta) << y;

@@ -261,6 +261,57 @@ TEST_F(ContiFitTest, MeniscusAndFrictionalRatioOfSeededDataAreFound) {
               nSimCount, double{Meniscus}, double{xFrictionalRatio}, double{xRmsd}, double{CalculateRmsd()});
 }
 
+// The polish that goes on from the search's own simplex ends where the restarts drawn a quarter as
+// wide as the search's end: within 1e-4 cm in the meniscus and 1e-3 in f/f0, at an rmsd as low
+// within the polish's tolerance (1 / (40 N) of it, N the points), after fewer evaluations.  Both
+// find the data's meniscus (6.000 cm) and f/f0 (1.20) to what 12 scans of this noise determine
+// (0.002 cm, 0.03).  The search before the polish draws the same vertices in both (same seed).
+TEST_F(ContiFitTest, ThePolishFromTheSearchsSimplexEndsWhereTheQuarterSpreadRestartsEnd) {
+  Load(*gSmall);
+  struct Case {
+    float ff0, meniscus;
+    unsigned seed;
+  };
+  for (const Case c : {Case{1.4f, 6.02f, 11}, Case{1.05f, 5.985f, 5}}) {
+    struct End {
+      float meniscus, ff0, rmsd;
+      int evaluations;
+    };
+    End end[2];
+    for (const ContiPolishPath path :
+         {ContiPolishPath::QuarterSpreadRestarts, ContiPolishPath::FromTheSearchsSimplex}) {
+      const ContiPolishPath kept = SetContiPolishPath(path);
+      SelectCs(30, c.ff0, c.meniscus, {11, 13});
+      SeedGasdev(c.seed);
+      const bool done = ContiSimplexFit();
+      SetContiPolishPath(kept);
+      ASSERT_TRUE(done);
+      ASSERT_EQ(szFitPolishReport.rfind("end point refined at the tolerance of the noise", 0), 0u);
+      // The searched rmsd of the end point: unregularized, on the common grid.
+      SelectCs(30, xFrictionalRatio, Meniscus, {});
+      const float m = Meniscus, f = xFrictionalRatio;
+      const int evaluations = nSimCount;
+      RunContiSed(ContiRunSettings{0.0f});
+      end[path == ContiPolishPath::FromTheSearchsSimplex] = {
+          m, f, static_cast<float>(std::sqrt(xChi2Unregularized / FitPoints())), evaluations};
+    }
+    const End& before = end[0];
+    const End& now = end[1];
+    const std::string which = "start " + std::to_string(c.ff0) + ", " + std::to_string(c.meniscus) + " cm";
+    EXPECT_NEAR(now.meniscus, before.meniscus, 1e-4) << which;
+    EXPECT_NEAR(now.ff0, before.ff0, 1e-3) << which;
+    EXPECT_LE(now.rmsd, before.rmsd * (1 + 1 / (40 * FitPoints()))) << which;
+    EXPECT_LT(now.evaluations, before.evaluations) << which;
+    EXPECT_NEAR(now.meniscus, 6.000, 0.002) << which;
+    EXPECT_NEAR(now.ff0, 1.20, 0.03) << which;
+    std::printf(
+        "[ polish   ] %s: meniscus %.5f / %.5f cm, f/f0 %.4f / %.4f, rmsd %.7f / %.7f, %d / %d evaluations "
+        "(quarter-spread restarts / from the search's simplex)\n",
+        which.c_str(), double{before.meniscus}, double{now.meniscus}, double{before.ff0}, double{now.ff0},
+        double{before.rmsd}, double{now.rmsd}, before.evaluations, now.evaluations);
+  }
+}
+
 // Every evaluation of the search is an unregularized one: its xContiSSR is the chi^2 of the
 // non-negative solution, which is the chi^2 of that solution's model against the data on the
 // common grid (summed here from the kernels), and it returns sqrt(chi^2 / (fit-range points of

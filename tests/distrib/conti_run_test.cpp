@@ -17,11 +17,13 @@
 #include "distrib/conti_grid.h"
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
+#include "distrib/tikhonov.h"
 #include "fit/global_solver_entries.h"
 #include "fit/globals.h"
 #include "fit/rmsd.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
+#include "numerics/statistics.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/status_text.h"
@@ -426,5 +428,116 @@ TEST_P(ContiRunRefusal, EndsTheRunWithItsMessageOnly) {
 
 INSTANTIATE_TEST_SUITE_P(ContiRun, ContiRunRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The settings value: a Run computes with the value it is handed, not with the stored state the
+// value differs from, and leaves that state as it found it.  The truths: the chi-square ratio of a
+// regularization is the F ratio of the confidence level it was asked for (nu and nu degrees of
+// freedom); a fit's evaluation keeps its blocks, regularizes nothing (the ratio is 1) and finishes
+// no Run.
+
+std::vector<float> Values() { return {pMCDValues + 1, pMCDValues + nMCDGridPoints + 1}; }
+
+// The target ratio of level P with nu and nu degrees of freedom, as an F table gives it: the ratio
+// R with 1 - FProbability(R, nu, nu) = P, found by bisection (independent of the regularization's
+// own routine).
+double FRatio(double P, double nu) {
+  double lo = 1, hi = 2;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = (lo + hi) / 2;
+    (1 - FProbability(mid, nu, nu) < P ? lo : hi) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
+TEST_F(ContiRunTest, TheRunRegularizesAtTheLevelOfItsSettingsAndKeepsTheStoredLevel) {
+  const struct { float stored, asked; } cases[] = {{0.68f, 0.95f}, {0.95f, 0.7f}};
+  LoadFixture(false);
+  bRegMaxEnt = bRegShowBoth = 0;  // Tikhonov: one search, its ratio met to 0.1 % of R - 1
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    // The Run of the stored state at the asked level, for the bits.
+    SetGrid(0, 15, 60, c.asked);
+    RunContiSed();
+    const std::vector<float> atAsked = Values();
+
+    SetGrid(0, 15, 60, c.stored);
+    ContiRunSettings settings = ContiRunSettingsFromGlobals();
+    settings.confidenceLevel = c.asked;
+    RunContiSed(settings);
+    EXPECT_TRUE(SameBits(Values(), atAsked)) << "the Run did not regularize at its settings' level";
+    const double R = FRatio(c.asked, ContiDegreesOfFreedom());
+    EXPECT_NEAR(xContiSSR / xChi2Unregularized, R, 0.002 * (R - 1));
+    // The stored level and its fit entry are what the dialog left.
+    EXPECT_EQ(xRegConfidenceLevel, c.stored);
+    EXPECT_EQ(pFitParams[2], c.stored);
+  }
+}
+
+TEST_F(ContiRunTest, AFitsEvaluationIsTheSettingsNotTheStoredFlag) {
+  LoadFixture(false);
+  SetGrid(0, 15, 60, 0.68f);
+  bRegMaxEnt = bRegShowBoth = 0;
+  // The evaluation as the stored flag used to ask for it: the reference bits.
+  ASSERT_TRUE(SetupContiGrid());
+  bInContiSimplex = 1;
+  RunContiSed();
+  bInContiSimplex = 0;
+  ASSERT_NE(pMCDSolution, nullptr);
+  const std::vector<double> stored(pMCDSolution + 1, pMCDSolution + nMCDGridPoints + 1);
+
+  ASSERT_TRUE(SetupContiGrid());
+  const int redrawsBefore = displayRedraws;
+  ContiRunSettings settings = ContiRunSettingsFromGlobals();
+  ASSERT_FALSE(settings.fitEvaluation);
+  settings.fitEvaluation = true;
+  RunContiSed(settings);
+  EXPECT_EQ(bInContiSimplex, 0);  // never set around the Run
+  // An evaluation: the blocks stay for the fit, the solution is the unregularized one, no Run is
+  // finished (no redraw of the plot).
+  ASSERT_NE(hNeqBlock, nullptr);
+  ASSERT_NE(pMCDSolution, nullptr);
+  EXPECT_EQ(xContiSSR, xChi2Unregularized);
+  EXPECT_EQ(displayRedraws, redrawsBefore);
+  for (int i = 1; i <= nMCDGridPoints; ++i)
+    ASSERT_EQ(pMCDSolution[i], stored[static_cast<std::size_t>(i - 1)]) << i;
+
+  // The same settings without the evaluation: a Run of its own, regularized and finished.
+  settings.fitEvaluation = false;
+  RunContiSed(settings);
+  EXPECT_GT(xContiSSR, xChi2Unregularized);
+  EXPECT_EQ(hNeqBlock, nullptr);
+  EXPECT_EQ(displayRedraws, redrawsBefore + 1);
+}
+
+// A regularization asked for as an evaluation of a fit shows nothing and leaves x0, whatever the
+// stored flag says; asked for outside one, it regularizes with the flag set.
+TEST_F(ContiRunTest, TheRegularizationFollowsItsRequestNotTheStoredFlag) {
+  LoadFixture(false);
+  SetGrid(0, 15, 60, 0.68f);
+  bRegMaxEnt = bRegShowBoth = 0;
+  ASSERT_TRUE(SetupContiGrid());
+  ContiRunSettings settings = ContiRunSettingsFromGlobals();
+  settings.fitEvaluation = true;
+  RunContiSed(settings);  // the system solved, the blocks kept
+  ASSERT_NE(hNeqBlock, nullptr);
+  const float nu = ContiDegreesOfFreedom();
+  const double R = FRatio(0.68, nu);
+  const struct {
+    std::uint8_t storedFlag;
+    bool evaluation;
+    bool regularized;
+  } cases[] = {{0, true, false}, {1, false, true}, {1, true, false}, {0, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flag " << int(c.storedFlag) << " evaluation " << c.evaluation);
+    bInContiSimplex = c.storedFlag;
+    RegularizeTikhonov(nu, RegularizationRequest{0.68f, c.evaluation});
+    bInContiSimplex = 0;
+    if (c.regularized)
+      EXPECT_NEAR(xContiSSR / xChi2Unregularized, R, 0.002 * (R - 1));
+    else
+      EXPECT_EQ(xContiSSR, xChi2Unregularized);
+  }
+  EXPECT_TRUE(host.asked().empty());
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
+#include "distrib/neq_assembly.h"
 #include "scandata/globals.h"
 #include "tests/synthetic/synthetic_scans.h"
 
@@ -131,11 +132,15 @@ ReferenceSystem ScanByScanNormalEquations(int model, double xBaselineValue) {
   ReferenceSystem s;
   s.A.assign(n + 1, std::vector<double>(n + 1, 0.0));
   s.b.assign(n + 1, 0.0);
+  const bool fused = NeqAssemblyFusesProducts();
   for (int i = 1; i <= n; ++i)
     for (int l = 0; l <= i; ++l)  // l = 0: the data, for b
       for (int j = 1; j <= S; ++j) {
         double sum = 0;
-        for (int r = f0; r <= f1; ++r) sum += centred(i, j, r) * centred(l, j, r);
+        if (l > 0 && fused)  // A's products as the assembly sums them on this processor
+          for (int r = f0; r <= f1; ++r) sum = std::fma(centred(i, j, r), centred(l, j, r), sum);
+        else
+          for (int r = f0; r <= f1; ++r) sum += centred(i, j, r) * centred(l, j, r);
         (l == 0 ? s.b[i] : s.A[i][l]) += sum;
       }
   for (int i = 1; i <= n; ++i)

@@ -34,7 +34,8 @@ ReferenceSystem ReferenceNormalEquations(int model, double xBaselineValue);
 // centred in double as kernel (or data) minus its TI mean minus (its RI mean minus the sign of the
 // grand mean times the grand mean), with the means the last assembly left in the block; every
 // element the sum over the scans, in scan order, of its products summed over the radii of the fit
-// range in ascending order.
+// range in ascending order, each product of A fused into its sum where the assembly fuses them
+// (NeqAssemblyFusesProducts).
 ReferenceSystem ScanByScanNormalEquations(int model, double xBaselineValue);
 
 }  // namespace distribtest

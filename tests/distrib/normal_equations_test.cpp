@@ -182,6 +182,45 @@ TEST_F(NormalEquations, EveryNoiseModelAndThreadCountGivesTheScanByScanSystem) {
   }
 }
 
+// A fit range of several hundred radii is summed in panels of radii, each continuing the sums of
+// the last: still every element of A radius by radius from zero, scan after scan, to the bit, on
+// any path, number of threads and width of the block kernels; and the same system as the plain
+// definitions to rounding.
+TEST_F(NormalEquations, ALongFitRangeGivesTheScanByScanSystem) {
+  NeqProblem p;
+  p.n = 45;  // a tile and a part of one
+  p.S = 5;
+  p.R = 420;
+  p.f0 = 7;
+  p.f1 = 406;  // 400 radii: three whole panels of 128 and a part of one
+  p.sigma = 0.01;
+  distribtest::InstallNeqProblem(p);
+  const NoiseCase& tiri = kNoiseCases[4];
+  Options(tiri);
+  bMultiThreading = 0;
+  ASSERT_TRUE(BuildSelectedNormalEquations());
+  ExpectMatchesReference(distribtest::ReferenceNormalEquations(tiri.model, 0), p.n, 1e-12);
+  const auto order = distribtest::ScanByScanNormalEquations(tiri.model, 0);
+  auto expectOrderBits = [&] {
+    for (int i = 1; i <= p.n; ++i)
+      ASSERT_EQ(std::memcmp(ppNeqMatrix[i] + 1, order.A[i].data() + 1, p.n * sizeof(double)), 0)
+          << "row " << i;
+  };
+  expectOrderBits();
+  bMultiThreading = 1;
+  for (NeqAssemblyPath path : {NeqAssemblyPath::ScanByScan, NeqAssemblyPath::Chunked})
+    for (int threads : {1, 3})
+      for (bool narrow : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", " << threads << " threads"
+                                        << (narrow ? ", two columns to a register" : ""));
+        SetNeqAssemblyPath(path);
+        SetNeqAssemblyNarrowTiles(narrow);
+        nThreads = threads;
+        ASSERT_TRUE(BuildSelectedNormalEquations());
+        expectOrderBits();
+      }
+}
+
 // Least squares of |y - Z c| by Householder QR; Z is rows x cols, column-major in z[col][row].
 std::vector<double> QrLeastSquares(std::vector<std::vector<double>> z, std::vector<double> y) {
   const int cols = static_cast<int>(z.size()), rows = static_cast<int>(y.size());

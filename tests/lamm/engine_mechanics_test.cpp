@@ -126,6 +126,81 @@ TEST(StaticEngine, StepLengthRules) {
   EXPECT_NEAR(L.NextStepLength(10, 0.2), 20.0, 1e-12);
 }
 
+// The way to the next check time is cut into equal steps no longer than the control's length, so
+// that a run keeps one step length (and its factorisation) up to the check time, and from scan to
+// scan when the scans are evenly spaced.  Truth: the arithmetic of the cases.
+TEST(StaticEngine, StepsToACheckTimeAreEqual) {
+  struct Case {
+    const char* what;
+    double t, check, dt, kept, want;
+  } cases[] = {
+      {"four equal steps instead of three and a short one", 0, 216, 68.97, 0, 54},
+      {"one step that ends on the check time", 0, 216, 216, 0, 216},
+      {"a longer step is cut to the check time", 100, 216, 300, 0, 116},
+      {"a quotient above a whole number by round-off takes that many steps", 288, 432, 72, 0, 144.0 / 2},
+      {"a kept length that ends on the check time to round-off serves", 54 + 1e-12, 216, 60, 54, 54},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CLammIdeal L;
+    L.CLbOutputDue = true;
+    L.CLxT = c.t;
+    L.CLxNextCheckTime = c.check;
+    L.CLStaticFactors[1].dt = c.kept;
+    const double got = L.EqualStepsToCheckTime(c.dt);
+    if (c.kept > 0)
+      EXPECT_EQ(got, c.kept);
+    else
+      EXPECT_NEAR(got, c.want, 1e-12 * c.want);
+  }
+  // No output due, a fixed step or an accelerating rotor: the length stays.
+  CLammIdeal L;
+  L.CLxT = 0;
+  L.CLxNextCheckTime = 216;
+  EXPECT_EQ(L.EqualStepsToCheckTime(68.97), 68.97);
+  L.CLbOutputDue = true;
+  L.CLbFixedDt = true;
+  EXPECT_EQ(L.EqualStepsToCheckTime(68.97), 68.97);
+  L.CLbFixedDt = false;
+  L.CLbAccelerating = true;
+  EXPECT_EQ(L.EqualStepsToCheckTime(68.97), 68.97);
+}
+
+// 4 S at 50000 rpm scanned every 216 s for three hours.  At the start values, once the steps have
+// grown, the scans' interval is cut into equal steps of one length, so a factorisation serves
+// many steps (before, each scan time took a short step of its own length and a factorisation for
+// it: 66 factorisations in 380 steps).  At the fine setting the lower edge of the window, moving
+// up from the depleted meniscus after 1.5 h, held the run at steps of a fraction of a second for
+// half an hour (the rows it drops and reshapes read as roughness in time to the error estimate):
+// 427 factorisations in 1606 steps; the run now keeps its steps as the boundary needs them.
+// Every scan is filled.
+TEST(StaticEngine, StepsKeepTheirLengthAndReuseTheFactorisations) {
+  bStopRequest = 0;
+  testkit::ScriptedDialogHost host;
+  std::vector<double> times;
+  for (int j = 1; j <= 50; ++j) times.push_back(216.0 * j);
+  lammtest::Options fine = lammtest::StartValues(false);
+  fine.CLxMaxDcPerC = kFinePointsPerSigma;
+  fine.CLnMaxGrid = kFineGridUpperLimit;
+  const struct {
+    const char* what;
+    lammtest::Options o;
+    int stepsPerFactorisation;
+  } cases[] = {{"start values", lammtest::StartValues(false), 8}, {"fine setting", fine, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scans scans(times, 50000, 0, 300, 6.0, 7.2);
+    CLammIdeal L;
+    lammtest::Load(L, scans, 4, 6e-7, 6.0, 7.2, 1.0, c.o);
+    L.LoadSpeciesAndGeometry(4, 6e-7, 6.0, 7.2, 1.0, 6.02f, 7.15f);
+    ASSERT_EQ(L.Solve(), 0);
+    EXPECT_GT(L.CLnFactorisations, 0);
+    EXPECT_LT(L.CLnFactorisations * c.stepsPerFactorisation, L.CLnSteps)
+        << L.CLnFactorisations << " of " << L.CLnSteps;
+    EXPECT_GT(scans.rows[50][150], 0.0f);
+  }
+}
+
 TEST(StaticEngine, LargestStep) {
   CLammIdeal L;
   L.CLxOmegaStep = 50000;

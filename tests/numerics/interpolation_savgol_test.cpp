@@ -271,7 +271,8 @@ void MonotoneCubicPointByPoint(int m, const float* x, float* y, int N, const dou
 // fine radii (many points to an interval), a uniform grid's profile at about one point to an
 // interval (the slopes of all intervals then come first, four at a time), and a hostile mix of points that
 // are not a number, outside the old range, going back, repeated, and old points of no spacing and out of
-// order.
+// order.  A MonotoneCubicPlan, made for each case's abscissae and then used for a second curve on
+// them, gives the same bits (and calls the routine for the hostile mix).
 TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits) {
   struct Case {
     std::vector<double> X, Y;
@@ -337,6 +338,16 @@ TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits
     for (int c = 0; c < 25; ++c) mix.x.push_back(static_cast<float>(3.0 + 0.0041 * c));
     cases.push_back(mix);
   }
+  auto expectSameBits = [](int m, const std::vector<float>& x, const std::vector<float>& y,
+                           const std::vector<float>& reference) {
+    for (int c = 1; c <= m; ++c) {
+      std::uint32_t a, b;
+      std::memcpy(&a, &y[c], 4);
+      std::memcpy(&b, &reference[c], 4);
+      ASSERT_EQ(a, b) << "point " << c << " at " << x[c] << ": " << y[c] << " against " << reference[c];
+    }
+  };
+  MonotoneCubicPlan plan;  // one plan for all cases: each case's abscissae make it anew
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& k = cases[i];
     const int m = static_cast<int>(k.x.size()) - 1, N = static_cast<int>(k.X.size()) - 1;
@@ -347,13 +358,19 @@ TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits
       const bool previous = SetWideMonotoneCubic(wide);
       std::vector<float> y(k.x.size(), -7.0f);
       InterpolateMonotoneCubicFD(m, k.x.data(), y.data(), N, k.X.data(), k.Y.data());
+      std::vector<float> planned(k.x.size(), -7.0f);
+      plan.Interpolate(m, k.x.data(), planned.data(), N, k.X.data(), k.Y.data());
+      // A second curve on the same abscissae: the plan is kept.
+      std::vector<double> Y2(k.Y.size());
+      for (std::size_t j = 1; j < Y2.size(); ++j) Y2[j] = 0.5 * k.Y[j] + 0.1 * std::sin(0.3 * j);
+      std::vector<float> reference2(k.x.size(), -7.0f), planned2(k.x.size(), -7.0f);
+      MonotoneCubicPointByPoint(m, k.x.data(), reference2.data(), N, k.X.data(), Y2.data());
+      plan.Interpolate(m, k.x.data(), planned2.data(), N, k.X.data(), Y2.data());
+      EXPECT_TRUE(plan.MadeFor(m, k.x.data(), N, k.X.data()));
       SetWideMonotoneCubic(previous);
-      for (int c = 1; c <= m; ++c) {
-        std::uint32_t a, b;
-        std::memcpy(&a, &y[c], 4);
-        std::memcpy(&b, &reference[c], 4);
-        ASSERT_EQ(a, b) << "point " << c << " at " << k.x[c] << ": " << y[c] << " against " << reference[c];
-      }
+      expectSameBits(m, k.x, y, reference);
+      expectSameBits(m, k.x, planned, reference);
+      expectSameBits(m, k.x, planned2, reference2);
     }
   }
 }
