@@ -5,7 +5,9 @@
 //
 // RunSVContiSedList solves the Lamm equation of every grid species in one call on the Lamm worker
 // threads (nLammThreads): one CLammIdeal is set up from the model state as the template, which the
-// workers only read, and species i writes its scans into ppMCDKernel[i].  The list shows its status
+// workers only read, and species i writes its scans into ppMCDKernel[i].  Where the options allow
+// it, neighbouring grid species are solved side by side in batches (lamm/lamm_lanes.h), each on
+// a grid and with steps at least as fine as its own solution's.  The list shows its status
 // lines in the window, but no live profiles (one per scan of every grid species).  The profile stores are
 // the output path of the global solvers (one species at a time, on the GUI thread).
 //

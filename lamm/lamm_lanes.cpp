@@ -70,8 +70,10 @@ class LaneBatch {
   void TransportRows(int n);
   void FormSystem(double dt, int slot, int from);
   void Advance(double dt);
-  double RelativeChange();
-  bool Step(double* change);
+  double RelativeChange(const double* old);
+  double ChangeAsNeeded(double quietLimit);
+  static constexpr double kUnknownChange = -1;
+  bool Step(double prev, double* change);
   void AcceptStep();
   void UpdateErrorEstimate(int from, int to);
   double ErrorLimitedStep(double dt, double previous) const;
@@ -329,18 +331,35 @@ void LaneBatch::Advance(double dt) {
   }
 }
 
-double LaneBatch::RelativeChange() {
+double LaneBatch::RelativeChange(const double* old) {
   double active[K];
   for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
   bool negative = false;
   // In the first 10 s a value below minus the truncation level asks for a shorter step.
-  const double change = LaneKernels().relativeChange(lo_, hi_, c_.data(), old_.data(), c1Start_,
+  const double change = LaneKernels().relativeChange(lo_, hi_, c_.data(), old, c1Start_,
                                                      t_ < 10 ? truncateLevel_ : 0.0, active, &negative);
   if (negative) {
     ++retries_;
     return 2 * obj_[0]->CLxDtMaxIncrease;
   }
   return change;
+}
+
+// The change of the step only as far as the control reads it: exactly when it rejects the step or
+// may make it a quiet one of the equilibrium stop, else only that it does neither (kUnknownChange).
+double LaneBatch::ChangeAsNeeded(double quietLimit) {
+  double active[K];
+  for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
+  bool negative = false;
+  const int above = LaneKernels().changeAbove(
+      lo_, hi_, c_.data(), old_.data(), c1Start_, t_ < 10 ? truncateLevel_ : 0.0, active,
+      obj_[0]->CLxDtMaxIncrease, quietLimit > 0 ? quietLimit : 1e300, &negative);
+  if (negative) {
+    ++retries_;
+    return 2 * obj_[0]->CLxDtMaxIncrease;
+  }
+  if ((above & 1) || (quietLimit > 0 && !(above & 2))) return RelativeChange(old_.data());
+  return kUnknownChange;
 }
 
 double LaneBatch::ErrorLimitedStep(double dt, double previous) const {
@@ -436,7 +455,7 @@ void LaneBatch::AcceptStep() {
   }
 }
 
-bool LaneBatch::Step(double* changeOut) {
+bool LaneBatch::Step(double prevStep, double* changeOut) {
   const CLammIdeal& o = *obj_[0];
   prevDt_ = 1;
   double dt = dt_;
@@ -487,7 +506,9 @@ bool LaneBatch::Step(double* changeOut) {
     *changeOut = dt;
     return true;
   }
-  double change = RelativeChange();
+  // A step that starts at least kEquilibriumStopMinStep long may be a quiet one.
+  const double quietLimit = prevStep >= kEquilibriumStopMinStep ? o.CLxStopThreshold * prevStep : 0.0;
+  double change = ChangeAsNeeded(quietLimit);
   while (change > o.CLxDtMaxIncrease) {
     if (retries_ > 10) {
       failed_ = true;
@@ -496,12 +517,17 @@ bool LaneBatch::Step(double* changeOut) {
     dt = LimitStepToEvents(RetryStepLength(dt, change));
     Advance(dt);
     if (failed_) return false;
-    change = RelativeChange();
+    change = RelativeChange(old_.data());
   }
   retries_ = 1;
   dt_ = dt;
   AcceptStep();
-  dt = ErrorLimitedStep(NextStepLength(dt, change), dt);
+  // Without an error estimate the change chooses the next step; the step's start is now the
+  // newest history.
+  if (change == kUnknownChange && errorStepDt_ == 0) change = RelativeChange(hist1_.data());
+  dt = ErrorLimitedStep(change == kUnknownChange ? dt : NextStepLength(dt, change), dt);
+  // Not quiet, as the test found; and no more than the step's control allowed.
+  if (change == kUnknownChange) change = quietLimit > 0 ? 2 * quietLimit : o.CLxDtWindowLow;
   const double floor = 1e-9 * errorDuration_;
   heldAtFloor_ = errorStepDt_ > 0 && errorStepDt_ < floor && dt <= floor;
   if (outputDue_ && t_ + dt > nextCheck_) {
@@ -600,9 +626,11 @@ void LaneBatch::LayOutScanPoints() {
 
 void LaneBatch::Output() {
   if (running_) {
+    // A stop request ends the run before this step's output, as the run guard ends a solution.
     if (bStopRequest.load()) {
       running_ = false;
       interrupted_ = true;
+      return;
     }
     const CLammIdeal& o = *obj_[0];
     const double end = nextOutput_ > o.CLnScans ? LammRunGuard::kOpenEnd : o.ScanOutputTime(o.CLnScans);
@@ -724,7 +752,7 @@ int LaneBatch::Run(bool* interrupted) {
   while (running_ && !failed_) {
     const double prev = dt_ != 0 ? dt_ : 1.0;
     double change = 0;
-    if (!Step(&change)) break;
+    if (!Step(prev, &change)) break;
     lastChange_ = change;
     UpdateWindow();
     if (dt_ < 1e-12) {

@@ -59,6 +59,11 @@ struct LaneKernelTable {
   // > 0 a value below -negativeLevel sets *negative and ends the test (result 0).
   double (*relativeChange)(const int* lo, int hi, const double* c, const double* old, double c1Start,
                            double negativeLevel, const double* active, bool* negative);
+  // Whether the change of relativeChange exceeds limit1 (bit 0 of the result) and limit2 (bit 1),
+  // each tested as |d| > limit divisor row by row: one pass without its divisions.
+  int (*changeAbove)(const int* lo, int hi, const double* c, const double* old, double c1Start,
+                     double negativeLevel, const double* active, double limit1, double limit2,
+                     bool* negative);
   // Every lane's profile c (rows 1..N on X) onto the points: rows[lane][q] for lane < used (a null
   // row is skipped); slope is scratch of (N + 2) lanes.
   void (*cubicRows)(const LaneCubicPoints& points, const double* X, int N, const double* c, double* slope,

@@ -121,6 +121,39 @@ TEST_P(LaneBatches, EverySpeciesMeetsItsConvergedSolutionAsWellAsAlone) {
   }
 }
 
+// A stop request raised before the batch ends it at its first step: it reports the interruption
+// and leaves every scan of its species at 0 (no scan reached), and the species are not solved
+// again one at a time.
+TEST(LaneBatchStop, AStopRequestEndsTheBatchAndLeavesItsScansEmpty) {
+  std::vector<std::unique_ptr<Scans>> out(kLammLanes + 1);
+  std::vector<double> s(kLammLanes + 1), D(kLammLanes + 1);
+  std::vector<float**> rows(kLammLanes + 1);
+  int ids[kLammLanes], codes[kLammLanes];
+  for (int q = 1; q <= kLammLanes; ++q) {
+    s[q] = 4 + 0.1 * q;
+    D[q] = CompactParticleD(s[q]);
+    out[q] = std::make_unique<Scans>(ScanTimes(), kRpm, kRamp, kRadii, kLeft, kRight);
+    for (auto& row : out[q]->rows) std::fill(row.begin(), row.end(), 7.0f);
+    rows[q] = out[q]->rowPtr.data();
+    ids[q - 1] = q;
+  }
+  Scans tmplScans = MakeScans();
+  CLammIdeal tmpl;
+  const Options start;
+  LoadTemplate(tmpl, tmplScans, start);
+  bStopRequest = 1;
+  bool interrupted = false;
+  SolveLammLaneBatch(tmpl, ids, kLammLanes, s.data(), D.data(), nullptr, rows.data(), tmplScans.radius.data(),
+                     kRadii, codes, &interrupted);
+  bStopRequest = 0;
+  EXPECT_TRUE(interrupted);
+  for (int q = 1; q <= kLammLanes; ++q) {
+    EXPECT_EQ(codes[q - 1], 0);
+    for (int j = 1; j <= out[q]->n; ++j)
+      for (int i = 1; i <= kRadii; ++i) ASSERT_EQ(out[q]->rows[j][i], 0.0f) << q << " " << j << " " << i;
+  }
+}
+
 const Batch kBatches[] = {{"slow", 0.5}, {"meniscusWindow", 3.4}, {"depleting", 8.4}, {"fastest", 14.78}};
 INSTANTIATE_TEST_SUITE_P(Kernels, LaneBatches, ::testing::ValuesIn(kBatches),
                          [](const auto& info) { return std::string(info.param.name); });
