@@ -242,18 +242,9 @@ float NoiseTolerance() { return static_cast<float>(std::max(1e-6, 1.0 / (40.0 * 
 ContiPolishPath polishPath = ContiPolishPath::FromTheSearchsSimplex;
 
 // The restarts of the polish drawn as the search draws its own, a quarter as far (the first way).
-void RestartsAtQuarterSpread(ContiSimplex& s, int& best, int n, float tol, float before, int& counter) {
-  float previous = before;
-  for (int round = 0; round < kRefineRestarts && !bAbortFit; ++round) {
-    s.Spread(best, kRefineSpread);
-    s.Evaluate(1, n + 1, 1, best);
-    NelderMead(s.p(), s.y(), n, tol, ContiSimplexSim, counter);
-    best = s.Best();
-    const float now = s.y()[best];
-    const bool settled = !(previous - now > tol * previous);
-    previous = std::min(previous, now);
-    if (settled) break;
-  }
+void DrawAtQuarterSpread(ContiSimplex& s, int best, int n) {
+  s.Spread(best, kRefineSpread);
+  s.Evaluate(1, n + 1, 1, best);
 }
 
 // The search's last simplex has already taken the valley's shape and size near its end: the
@@ -264,21 +255,29 @@ void RestartsAtQuarterSpread(ContiSimplex& s, int& best, int n, float tol, float
 // where the values still differ by some tolerances, so that it settles in a few steps.
 constexpr float kRestartReach = 4.0f;
 
-void RestartsFromTheSearchsSimplex(ContiSimplex& s, int& best, int n, float tol, float before, int& counter) {
+void DrawFromTheSearchsSimplex(ContiSimplex& s, int best, int n, int round) {
+  const std::vector<float> reach = s.Reach(best);
+  bool spreadOut = false;
+  for (int i = 1; i <= n; ++i) spreadOut = spreadOut || reach[i] > 0;
+  if (round == 0 && spreadOut) return;
+  std::vector<float> sigma(n + 1, 0.0f);
+  for (int i = 1; i <= n; ++i) {
+    const float quarter = std::fabs(ContiFitInitialStep(i) * kRefineSpread * s.p()[best][i]);
+    sigma[i] = reach[i] > 0 ? std::min(quarter, kRestartReach * reach[i]) : quarter;
+  }
+  s.Spread(best, sigma);
+  s.Evaluate(1, n + 1, 1, best);
+}
+
+// Restarts the simplex at the tolerance tol, each drawn by the polish's way, until one no longer
+// lowers the rmsd by more than tol of it (before: the rmsd the search ended at).
+void RestartUntilSettled(ContiSimplex& s, int& best, int n, float tol, float before, int& counter) {
   float previous = before;
   for (int round = 0; round < kRefineRestarts && !bAbortFit; ++round) {
-    const std::vector<float> reach = s.Reach(best);
-    bool spreadOut = false;
-    for (int i = 1; i <= n; ++i) spreadOut = spreadOut || reach[i] > 0;
-    if (round > 0 || !spreadOut) {
-      std::vector<float> sigma(n + 1, 0.0f);
-      for (int i = 1; i <= n; ++i) {
-        const float quarter = std::fabs(ContiFitInitialStep(i) * kRefineSpread * s.p()[best][i]);
-        sigma[i] = reach[i] > 0 ? std::min(quarter, kRestartReach * reach[i]) : quarter;
-      }
-      s.Spread(best, sigma);
-      s.Evaluate(1, n + 1, 1, best);
-    }
+    if (polishPath == ContiPolishPath::QuarterSpreadRestarts)
+      DrawAtQuarterSpread(s, best, n);
+    else
+      DrawFromTheSearchsSimplex(s, best, n, round);
     NelderMead(s.p(), s.y(), n, tol, ContiSimplexSim, counter);
     best = s.Best();
     const float now = s.y()[best];
@@ -293,10 +292,7 @@ void RestartsFromTheSearchsSimplex(ContiSimplex& s, int& best, int n, float tol,
 int RefineAtNoiseTolerance(ContiSimplex& s, int best, int n, int& counter) {
   const float before = s.y()[best];
   const float tol = std::min(kSimplexTolerance, NoiseTolerance());
-  if (polishPath == ContiPolishPath::QuarterSpreadRestarts)
-    RestartsAtQuarterSpread(s, best, n, tol, before, counter);
-  else
-    RestartsFromTheSearchsSimplex(s, best, n, tol, before, counter);
+  RestartUntilSettled(s, best, n, tol, before, counter);
   if (bAbortFit) return best;
   UnpackContiFitParams(s.p()[best]);
   PackContiFitParams(n, s.saved());
