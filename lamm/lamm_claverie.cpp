@@ -688,35 +688,44 @@ double CLammIdeal::ClaverieMaxDt() const {
   return dt;
 }
 
-double CLammIdeal::RetryStepLength(double dt, double change) {
-  const double target = change != 0 ? (CLxDtWindowHigh / change) * dt : 0.0;
-  const double base = dt / CLxStepFactorA;
-  CLxPrevDt = dt;
-  dt = (target - base) * CLxStepFactorB + base;
-  if (dt >= 0.8 * CLxPrevDt && dt <= 1.2 * CLxPrevDt) dt *= 0.5;
-  if (dt > 10 * CLxPrevDt) dt = 10 * CLxPrevDt;
-  if (dt > CLxMaxDt) dt = CLxMaxDt;
+double RetriedStepLength(const CLammIdeal& o, double dt, double change, double maxDt, double& prevDt,
+                         int& retries) {
+  const double target = change != 0 ? (o.CLxDtWindowHigh / change) * dt : 0.0;
+  const double base = dt / o.CLxStepFactorA;
+  prevDt = dt;
+  dt = (target - base) * o.CLxStepFactorB + base;
+  if (dt >= 0.8 * prevDt && dt <= 1.2 * prevDt) dt *= 0.5;
+  if (dt > 10 * prevDt) dt = 10 * prevDt;
+  if (dt > maxDt) dt = maxDt;
   if (dt < 1e-15) {
     dt = 1e-15;
-    ++CLnStepRetries;
+    ++retries;
   }
-  if (dt < 0.1 * CLxPrevDt) dt = 0.1 * CLxPrevDt;
+  if (dt < 0.1 * prevDt) dt = 0.1 * prevDt;
   return dt;
 }
 
-double CLammIdeal::NextStepLength(double dt, double change) {
+double GrownStepLength(const CLammIdeal& o, double dt, double change, double maxDt, double& prevDt) {
   if (change == 0) return 10 * dt;
-  if (change >= CLxDtWindowLow) return dt;
-  const double target = (CLxDtWindowHigh / change) * dt;
-  const double base = dt * CLxStepFactorA;
-  CLxPrevDt = dt;
-  dt = (target - base) * CLxStepFactorB + base;
-  if (dt >= 0.9 * CLxPrevDt && dt <= 1.1 * CLxPrevDt) dt *= 2;
-  if (dt > 10 * CLxPrevDt) dt = 10 * CLxPrevDt;
-  if (dt > CLxMaxDt) dt = CLxMaxDt;
+  if (change >= o.CLxDtWindowLow) return dt;
+  const double target = (o.CLxDtWindowHigh / change) * dt;
+  const double base = dt * o.CLxStepFactorA;
+  prevDt = dt;
+  dt = (target - base) * o.CLxStepFactorB + base;
+  if (dt >= 0.9 * prevDt && dt <= 1.1 * prevDt) dt *= 2;
+  if (dt > 10 * prevDt) dt = 10 * prevDt;
+  if (dt > maxDt) dt = maxDt;
   if (dt < 1e-15) dt = 1e-15;
-  if (dt < 0.1 * CLxPrevDt) dt = 0.1 * CLxPrevDt;
+  if (dt < 0.1 * prevDt) dt = 0.1 * prevDt;
   return dt;
+}
+
+double CLammIdeal::RetryStepLength(double dt, double change) {
+  return RetriedStepLength(*this, dt, change, CLxMaxDt, CLxPrevDt, CLnStepRetries);
+}
+
+double CLammIdeal::NextStepLength(double dt, double change) {
+  return GrownStepLength(*this, dt, change, CLxMaxDt, CLxPrevDt);
 }
 
 void CLammIdeal::MarkDiscontinuity() {

@@ -761,6 +761,14 @@ class CLammIdeal : public LammNumericalOptions,
   void SnapToCheckTime();
 };
 
+// The static-grid engine's step-length rules, for the engine and for the solver that takes species
+// side by side on its options (o's step window and factors): the length after a rejected step of
+// length dt (s) with the change value change, which counts a step held at the floor in retries, and
+// the length after an accepted one; both no longer than maxDt and record dt in prevDt.
+double RetriedStepLength(const CLammIdeal& o, double dt, double change, double maxDt, double& prevDt,
+                         int& retries);
+double GrownStepLength(const CLammIdeal& o, double dt, double change, double maxDt, double& prevDt);
+
 // The static-grid engine forms its right-hand sides and its step-error estimate four rows at a
 // time with AVX where the processor has it, each value the same bits as row by row.  Tests: false
 // keeps them row by row; returns the previous setting.

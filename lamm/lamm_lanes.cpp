@@ -373,36 +373,11 @@ double LaneBatch::ErrorLimitedStep(double dt, double previous) const {
 }
 
 double LaneBatch::RetryStepLength(double dt, double change) {
-  const CLammIdeal& o = *obj_[0];
-  const double target = change != 0 ? (o.CLxDtWindowHigh / change) * dt : 0.0;
-  const double base = dt / o.CLxStepFactorA;
-  prevDt_ = dt;
-  dt = (target - base) * o.CLxStepFactorB + base;
-  if (dt >= 0.8 * prevDt_ && dt <= 1.2 * prevDt_) dt *= 0.5;
-  if (dt > 10 * prevDt_) dt = 10 * prevDt_;
-  if (dt > maxDt_) dt = maxDt_;
-  if (dt < 1e-15) {
-    dt = 1e-15;
-    ++retries_;
-  }
-  if (dt < 0.1 * prevDt_) dt = 0.1 * prevDt_;
-  return dt;
+  return RetriedStepLength(*obj_[0], dt, change, maxDt_, prevDt_, retries_);
 }
 
 double LaneBatch::NextStepLength(double dt, double change) {
-  const CLammIdeal& o = *obj_[0];
-  if (change == 0) return 10 * dt;
-  if (change >= o.CLxDtWindowLow) return dt;
-  const double target = (o.CLxDtWindowHigh / change) * dt;
-  const double base = dt * o.CLxStepFactorA;
-  prevDt_ = dt;
-  dt = (target - base) * o.CLxStepFactorB + base;
-  if (dt >= 0.9 * prevDt_ && dt <= 1.1 * prevDt_) dt *= 2;
-  if (dt > 10 * prevDt_) dt = 10 * prevDt_;
-  if (dt > maxDt_) dt = maxDt_;
-  if (dt < 1e-15) dt = 1e-15;
-  if (dt < 0.1 * prevDt_) dt = 0.1 * prevDt_;
-  return dt;
+  return GrownStepLength(*obj_[0], dt, change, maxDt_, prevDt_);
 }
 
 void LaneBatch::UpdateErrorEstimate(int from, int to) {
