@@ -507,9 +507,19 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
   // restores the profile from the step's start then.
   const int lo = CLnLowActive;
   const int first = lo >= 4 ? lo - 1 : 1;
+  // What the substitutions four rows ahead owe to the row before the four, for every window: the
+  // products of the factors ride along in the loops over the rows, where they wait for nothing
+  // (the forward loop waits for its pivots' divisions).
+  double* fwd2 = slot.fwd2;
+  double* fwd3 = slot.fwd3;
+  double* fwd4 = slot.fwd4;
+  double* back2 = slot.back2;
+  double* back3 = slot.back3;
+  double* back4 = slot.back4;
   inv[1] = 1 / lDiag[1];
   double u = first == 1 ? rhs[1] * inv[1] : 0.0;
   if (first == 1) result[1] = u;
+  double subInvPrev = 0, fwd2Prev = 0, fwd3Prev = 0;
   for (int i = 2; i <= n; ++i) {
     gam[i] = lSuper[i - 1] * inv[i - 1];
     const double bet = lDiag[i] - lSub[i] * gam[i];
@@ -520,27 +530,41 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
       return;
     }
     inv[i] = 1 / bet;
-    subInv[i] = lSub[i] * inv[i];
+    const double si = lSub[i] * inv[i];
+    subInv[i] = si;
     if (i > first)
-      result[i] = u = rhs[i] * inv[i] - subInv[i] * u;
+      result[i] = u = rhs[i] * inv[i] - si * u;
     else if (i == first)
       result[i] = u = rhs[i] * inv[i];
+    if (i >= 3) {
+      const double f2 = si * subInvPrev;
+      fwd2[i] = f2;
+      if (i >= 4) {
+        const double f3 = -si * fwd2Prev;
+        fwd3[i] = f3;
+        if (i >= 5) fwd4[i] = -si * fwd3Prev;
+        fwd3Prev = f3;
+      }
+      fwd2Prev = f2;
+    }
+    subInvPrev = si;
   }
   if (first > 1) std::fill(result + 1, result + first, 0.0);
-  // What the substitutions four rows ahead owe to the row before the four, for every window.
-  double* fwd2 = slot.fwd2;
-  double* fwd3 = slot.fwd3;
-  double* fwd4 = slot.fwd4;
-  for (int i = 3; i <= n; ++i) fwd2[i] = subInv[i] * subInv[i - 1];
-  for (int i = 4; i <= n; ++i) fwd3[i] = -subInv[i] * fwd2[i - 1];
-  for (int i = 5; i <= n; ++i) fwd4[i] = -subInv[i] * fwd3[i - 1];
-  double* back2 = slot.back2;
-  double* back3 = slot.back3;
-  double* back4 = slot.back4;
-  for (int i = n - 2; i >= 1; --i) back2[i] = gam[i + 1] * gam[i + 2];
-  for (int i = n - 3; i >= 1; --i) back3[i] = -gam[i + 1] * back2[i + 1];
-  for (int i = n - 4; i >= 1; --i) back4[i] = -gam[i + 1] * back3[i + 1];
-  for (int i = n - 1; i >= first; --i) result[i] = u = result[i] - gam[i + 1] * u;
+  if (n - 1 >= first) result[n - 1] = u = result[n - 1] - gam[n] * u;
+  double back2Prev = 0, back3Prev = 0;
+  for (int i = n - 2; i >= 1; --i) {
+    const double g = gam[i + 1];
+    const double b2 = g * gam[i + 2];
+    back2[i] = b2;
+    if (i <= n - 3) {
+      const double b3 = -g * back2Prev;
+      back3[i] = b3;
+      if (i <= n - 4) back4[i] = -g * back3Prev;
+      back3Prev = b3;
+    }
+    back2Prev = b2;
+    if (i >= first) result[i] = u = result[i] - g * u;
+  }
 }
 
 void CLammIdeal::SolveFactoredClaverie(const double* rhs, double* result, int n) {
