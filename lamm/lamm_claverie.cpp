@@ -149,30 +149,60 @@ __attribute__((target("avx"))) int LargestValueWide(const double* c, int lo, int
 #endif
 
 // True when every c[1..n] has a magnitude of at most 1e100 (a value that is not a number has
-// none).
-bool AllWithinBoundRows(const double* c, int from, int n) {
-  for (int i = from; i <= n; ++i)
+// none); *largest (0 or a running maximum) then also holds the largest of c[lo..hi].  One pass
+// serves both: the step's bound check and the change's reference level read the same values.
+bool WithinBoundRows(const double* c, int from, int n, int lo, int hi, double* largest) {
+  double m = *largest;
+  for (int i = from; i <= n; ++i) {
     if (!(std::fabs(c[i]) <= 1e100)) return false;
+    if (i >= lo && i <= hi) m = std::max(m, c[i]);
+  }
+  *largest = m;
   return true;
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx"))) bool AllWithinBoundWide(const double* c, int n) {
+// Rows from.. in groups of four up to the last group inside to; the bound's test of all rows is
+// gathered in a mask and the maximum taken only where kLargest.  The maximum is exact in any
+// grouping, and a value that is not a number fails the bound, so the result is the row-by-row
+// one.  Returns the first row left over, or 0 when a value is beyond the bound.
+template <bool kLargest>
+__attribute__((target("avx"))) inline int WithinBoundGroups(const double* c, int from, int to, __m256d& largest) {
   const __m256d bound = _mm256_set1_pd(1e100), sign = _mm256_set1_pd(-0.0);
-  int i = 1;
-  for (; i + 3 <= n; i += 4) {
-    const __m256d within = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_loadu_pd(c + i)), bound, _CMP_LE_OQ);
-    if (_mm256_movemask_pd(within) != 0xf) return false;
+  __m256d within = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  __m256d m = largest;
+  int i = from;
+  for (; i + 3 <= to; i += 4) {
+    const __m256d v = _mm256_loadu_pd(c + i);
+    within = _mm256_and_pd(within, _mm256_cmp_pd(_mm256_andnot_pd(sign, v), bound, _CMP_LE_OQ));
+    if (kLargest) m = _mm256_max_pd(v, m);
   }
-  return AllWithinBoundRows(c, i, n);
+  if (_mm256_movemask_pd(within) != 0xf) return 0;
+  largest = m;
+  return i;
+}
+
+__attribute__((target("avx"))) bool WithinBoundWide(const double* c, int n, int lo, int hi, double* largest) {
+  __m256d m = _mm256_setzero_pd();
+  // Below the window, the window, above it; each part's last few rows go one by one.
+  int i = WithinBoundGroups<false>(c, 1, lo - 1, m);
+  if (i == 0 || !WithinBoundRows(c, i, lo - 1, lo, hi, largest)) return false;
+  i = WithinBoundGroups<true>(c, lo, hi, m);
+  if (i == 0 || !WithinBoundRows(c, i, hi, lo, hi, largest)) return false;
+  i = WithinBoundGroups<false>(c, hi + 1, n, m);
+  if (i == 0 || !WithinBoundRows(c, i, n, lo, hi, largest)) return false;
+  alignas(32) double lanes[4];
+  _mm256_store_pd(lanes, m);
+  for (double v : lanes) *largest = std::max(*largest, v);
+  return true;
 }
 #endif
 
-bool AllWithinBound(const double* c, int n) {
+bool WithinBound(const double* c, int n, int lo, int hi, double* largest) {
 #if defined(__x86_64__)
-  if (HasAvx()) return AllWithinBoundWide(c, n);
+  if (HasAvx()) return WithinBoundWide(c, n, lo, hi, largest);
 #endif
-  return AllWithinBoundRows(c, 1, n);
+  return WithinBoundRows(c, 1, n, lo, hi, largest);
 }
 
 }  // namespace
@@ -673,16 +703,21 @@ void CLammIdeal::AdvanceClaverie(double dt) {
   }
 }
 
-double CLammIdeal::RelativeChangeClaverie() {
+double CLammIdeal::RelativeChangeClaverie() { return RelativeChangeClaverie(-1); }
+
+double CLammIdeal::RelativeChangeClaverie(double largest) {
   const int lo = CLnLowActive, hi = CLnHighActive;
   const double* c = CLpC;
   const double* old = CLpCOld;
-  double cmax = 0;
-  int from = lo;
+  double cmax = largest;
+  if (cmax < 0) {
+    cmax = 0;
+    int from = lo;
 #if defined(__x86_64__)
-  if (HasAvx()) from = LargestValueWide(c, lo, hi, &cmax);
+    if (HasAvx()) from = LargestValueWide(c, lo, hi, &cmax);
 #endif
-  for (int i = from; i <= hi; ++i) cmax = std::max(cmax, c[i]);
+    for (int i = from; i <= hi; ++i) cmax = std::max(cmax, c[i]);
+  }
   if (CLbInhomogeneousSolvent && cmax < CLxDepletionLevel) return 0;
   cmax = std::max(cmax, CLxC1Start);
   const double ref = 1e-4 * cmax;
@@ -978,7 +1013,8 @@ double CLammIdeal::StepClaverie() {
   }
   const bool startsLoaded = CLpCOld[1] > 0;
   AdvanceClaverie(dt);
-  if (!AllWithinBound(CLpC, N)) {
+  double largest = 0;
+  if (!WithinBound(CLpC, N, CLnLowActive, CLnHighActive, &largest)) {
     CLnGridError = 1;
     CLxDt = dt;
     return 0;
@@ -995,6 +1031,7 @@ double CLammIdeal::StepClaverie() {
         c[i + 1] += 0.5 * c[i] * r[i] / r[i + 1];
         c[i] = 0;
       }
+    largest = -1;
     // Values moved by hand do not follow in time from the ones before: no error estimate spans them.
     if (moved) ResetStepHistory();
   }
@@ -1014,7 +1051,7 @@ double CLammIdeal::StepClaverie() {
     AcceptStepClaverie();
     return 1;
   }
-  double change = RelativeChangeClaverie();
+  double change = RelativeChangeClaverie(largest);
   while (change > CLxDtMaxIncrease) {
     if (CLnStepRetries > 10) {
       CLnGridError = 1;

@@ -660,6 +660,8 @@ class CLammIdeal : public LammNumericalOptions,
   void AdvanceClaverie(double dt);
   void AcceptStepClaverie();
   double RelativeChangeClaverie();
+  // The same with the largest c over the window already known (a negative value: not known).
+  double RelativeChangeClaverie(double largest);
   void BuildStaticMatrices(int n);
   void ResizeStaticMatrices(int n);
   // After the local solvent factors changed: the transport matrix of the inhomogeneous solvent
