@@ -33,6 +33,7 @@ constexpr double kReferencePointsPerWidth = 6;
 
 bool wideRows = true;
 bool fourRowsAhead = true;
+bool determinantPivots = true;
 
 #if defined(__x86_64__)
 bool HasAvx() {
@@ -210,6 +211,12 @@ bool WithinBound(const double* c, int n, int lo, int hi, double* largest) {
 bool SetClaverieWideRows(bool on) {
   const bool previous = wideRows;
   wideRows = on;
+  return previous;
+}
+
+bool SetClaverieDeterminantPivots(bool on) {
+  const bool previous = determinantPivots;
+  determinantPivots = on;
   return previous;
 }
 
@@ -550,22 +557,44 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
   double u = first == 1 ? rhs[1] * inv[1] : 0.0;
   if (first == 1) result[1] = u;
   double subInvPrev = 0, fwd2Prev = 0, fwd3Prev = 0;
+  // The pivots as ratios of the leading minors, theta_i = d_i theta_(i-1) - a_i c_(i-1)
+  // theta_(i-2), pivot_i = theta_i / theta_(i-1): the chain from row to row is then two products
+  // and a difference, and each division waits for nothing but its own row.  The minors are kept
+  // near 1 by powers of two, which leaves their ratios exact.
+  double thetaPrev2 = 1, thetaPrev = lDiag[1];
   for (int i = 2; i <= n; ++i) {
     gam[i] = lSuper[i - 1] * inv[i - 1];
-    const double bet = lDiag[i] - lSub[i] * gam[i];
-    if (bet == 0.0 || !std::isfinite(bet)) {
+    double invI;
+    bool singular;
+    if (determinantPivots) {
+      const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
+      invI = thetaPrev / theta;
+      singular = theta == 0.0 || !std::isfinite(theta) || !std::isfinite(invI) || invI == 0.0;
+      thetaPrev2 = thetaPrev;
+      thetaPrev = theta;
+      if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && !singular) {
+        const int e = std::ilogb(theta);
+        thetaPrev = std::scalbn(thetaPrev, -e);
+        thetaPrev2 = std::scalbn(thetaPrev2, -e);
+      }
+    } else {
+      const double bet = lDiag[i] - lSub[i] * gam[i];
+      singular = bet == 0.0 || !std::isfinite(bet);
+      invI = 1 / bet;
+    }
+    if (singular) {
       ErrorBox("Error 2 in tridag", 0);
       CLnSingular = 1;
       CLxFactorDt = slot.dt = 0;
       return;
     }
-    inv[i] = 1 / bet;
-    const double si = lSub[i] * inv[i];
+    inv[i] = invI;
+    const double si = lSub[i] * invI;
     subInv[i] = si;
     if (i > first)
-      result[i] = u = rhs[i] * inv[i] - si * u;
+      result[i] = u = rhs[i] * invI - si * u;
     else if (i == first)
-      result[i] = u = rhs[i] * inv[i];
+      result[i] = u = rhs[i] * invI;
     if (i >= 3) {
       const double f2 = si * subInvPrev;
       fwd2[i] = f2;

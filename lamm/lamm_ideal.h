@@ -780,3 +780,8 @@ bool SetClaverieWideRows(bool on);
 // the same values to round-off, not the same bits.  Tests: false takes them row by row; returns
 // the previous setting.
 bool SetClaverieFourRowsAhead(bool on);
+// The static-grid engine's factorisation forms its pivots as ratios of leading minors (no division
+// in the chain from row to row) instead of by the continued fraction of the Thomas algorithm: the
+// same pivots to round-off, not the same bits.  Tests: false takes the continued fraction; returns
+// the previous setting.
+bool SetClaverieDeterminantPivots(bool on);

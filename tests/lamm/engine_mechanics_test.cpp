@@ -485,6 +485,110 @@ TEST(Tridiagonal, FourRowsAheadAgreesWithRowByRowToRoundOff) {
   }
 }
 
+// The pivots as ratios of leading minors against the continued fraction of the Thomas algorithm,
+// with the same right-hand sides: on random diagonally dominant systems and on the static
+// engine's Crank-Nicolson matrices (4 S, 6e-7 cm^2/s at 50000 rpm on 1000 nodes, steps of 0.01 to
+// 1000 s, whose minors pass the range of the doubles many times over and are rescaled), for
+// windows with and without the rows below them dropped.  Both forms make each pivot from the same
+// entries with a few roundings, and an error in one pivot reaches the next damped by the same
+// factor in either, so the pivots and the solutions agree to round-off.
+TEST(Tridiagonal, PivotsFromMinorsAgreeWithTheContinuedFractionToRoundOff) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  auto compare = [&](CLammIdeal& L, const double* sub, const double* diag, const double* super, int n) {
+    std::vector<double> rhs(n + 1);
+    for (int i = 1; i <= n; ++i) rhs[i] = u(rng);
+    for (int lo : {1, 2, 4, 5, 9, 50}) {
+      if (lo > n) continue;
+      SCOPED_TRACE(testing::Message() << "n " << n << ", lower window index " << lo);
+      L.CLnLowActive = lo;
+      std::vector<double> minors(n + 1), fraction(n + 1), pivots(n + 1);
+      const bool previous = SetClaverieDeterminantPivots(false);
+      L.tridagClaverie(sub, diag, super, rhs.data(), fraction.data(), n);
+      const double* inv = L.CLStaticFactors[L.CLnStaticFactorSlot].inv;
+      std::copy(inv, inv + n + 1, pivots.begin());
+      SetClaverieDeterminantPivots(true);
+      L.tridagClaverie(sub, diag, super, rhs.data(), minors.data(), n);
+      SetClaverieDeterminantPivots(previous);
+      ASSERT_EQ(L.CLnSingular, 0);
+      double largest = 0, worst = 0, worstPivot = 0;
+      for (int i = 1; i <= n; ++i) {
+        largest = std::max(largest, std::fabs(fraction[i]));
+        worst = std::max(worst, std::fabs(minors[i] - fraction[i]));
+        worstPivot = std::max(worstPivot, std::fabs(inv[i] - pivots[i]) / std::fabs(pivots[i]));
+      }
+      EXPECT_GT(largest, 0);
+      EXPECT_LE(worst, 1e-12 * largest);
+      EXPECT_LE(worstPivot, 1e-13);
+    }
+  };
+  for (int n : {2, 3, 5, 8, 13, 64, 1000}) {
+    CLammIdeal L;
+    L.CLxMeniscus = 6;
+    L.CLxBottom = 7;
+    L.CLbClaverie = true;
+    ASSERT_TRUE(L.SetGridSize(n));
+    std::vector<double> sub(n + 1), diag(n + 1), super(n + 1);
+    for (int i = 1; i <= n; ++i) {
+      sub[i] = u(rng);
+      super[i] = u(rng);
+      diag[i] = 2.5 + u(rng);
+    }
+    compare(L, sub.data(), diag.data(), super.data(), n);
+  }
+  for (const double dt : {0.01, 1.0, 30.0, 1000.0}) {
+    SCOPED_TRACE(testing::Message() << "step " << dt << " s");
+    const int n = 1000;
+    CLammIdeal L;
+    Column(L);
+    L.CLbClaverie = true;
+    ASSERT_TRUE(L.SetGridSize(n));
+    L.BuildStaticMatrices(n);
+    L.FormClaverieSystem(dt, n);
+    compare(L, L.CLpLeftSub, L.CLpLeftDiag, L.CLpLeftSuper, n);
+  }
+}
+
+// Whole static-grid solutions with the pivots from minors and from the continued fraction: the
+// start options for 4 S and 4.3 S at 50000 rpm give the same output values (single precision).
+// 12 S at 60000 rpm after a ramp, without the window, takes some 3400 steps whose lengths react to
+// round-off (the four-rows-ahead substitutions change its step count and values as much): there
+// the two agree within 1e-5 of the loading, a hundredth of the accuracy the solutions claim.
+TEST(StaticEngine, PivotsFromMinorsGiveTheContinuedFractionsSolutions) {
+  bStopRequest = 0;
+  struct Case {
+    double s, D, rpm, ramp;
+    bool truncate;
+    double tolerance;
+  };
+  for (const Case& k : {Case{4, 6e-7, 50000, 0, true, 0}, Case{4.3, 5.1e-7, 50000, 0, true, 0},
+                        Case{12, 4e-7, 60000, 240, false, 1e-5}}) {
+    SCOPED_TRACE(testing::Message() << k.s << " S");
+    std::vector<std::vector<float>> rows[2];
+    for (int minors = 0; minors < 2; ++minors) {
+      const bool previous = SetClaverieDeterminantPivots(minors != 0);
+      Scans scans({600, 1800, 3600, 7200}, k.rpm, k.ramp, 300, 6.0, 7.2);
+      lammtest::Options o;
+      o.CLbAutoAlgorithm = false;
+      o.CLbMovingHat = false;
+      o.CLbClaverie = true;
+      o.CLbTruncateGrid = k.truncate;
+      CLammIdeal L;
+      lammtest::Load(L, scans, k.s, k.D, 6.0, 7.2, 1.0, o);
+      const int code = L.Solve();
+      SetClaverieDeterminantPivots(previous);
+      ASSERT_EQ(code, 0);
+      rows[minors] = scans.rows;
+    }
+    double worst = 0;
+    for (std::size_t j = 1; j < rows[0].size(); ++j)
+      for (std::size_t i = 1; i < rows[0][j].size(); ++i)
+        worst = std::max(worst, std::fabs(static_cast<double>(rows[0][j][i]) - rows[1][j][i]));
+    EXPECT_LE(worst, k.tolerance);
+    EXPECT_GT(*std::max_element(rows[1][1].begin(), rows[1][1].end()), 0.5f);
+  }
+}
+
 TEST(Tridiagonal, DegenerateCellEndsAsSingularWithoutNaN) {
   testkit::ScriptedDialogHost host;
   bStopRequest = 0;
