@@ -438,6 +438,10 @@ struct CLammWorkState {
     // products of -gam over rows k+1..k+2, ..k+3, ..k+4).
     double *fwd2 = nullptr, *fwd3 = nullptr, *fwd4 = nullptr;
     double *back2 = nullptr, *back3 = nullptr, *back4 = nullptr;
+    // The same factors laid out for substitutions sixteen rows at a time (rows 16b+1..16b+16 with
+    // one group of four in each vector lane), for wideBlocks blocks.
+    double *wideFwd = nullptr, *wideBack = nullptr;
+    int wideBlocks = 0;
   };
   StaticFactorSlot CLStaticFactors[2];
   int CLnStaticFactorSlot = 0;  // the slot of the step being made

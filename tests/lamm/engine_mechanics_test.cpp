@@ -492,6 +492,54 @@ TEST(Tridiagonal, FourRowsAheadAgreesWithRowByRowToRoundOff) {
 // windows with and without the rows below them dropped.  Both forms make each pivot from the same
 // entries with a few roundings, and an error in one pivot reaches the next damped by the same
 // factor in either, so the pivots and the solutions agree to round-off.
+// The substitutions sixteen rows at a time (four groups of four side by side) give the bits of
+// the groups taken one after the other: for cells of a few rows to 1000 and windows starting
+// anywhere in a block, with the right-hand side given and formed inside the substitution.
+TEST(Tridiagonal, SixteenRowsAtATimeGiveTheBitsOfTheGroups) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int n : {5, 16, 17, 18, 33, 34, 47, 48, 49, 64, 100, 1000}) {
+    CLammIdeal L;
+    L.CLxMeniscus = 6;
+    L.CLxBottom = 7;
+    L.CLbClaverie = true;
+    ASSERT_TRUE(L.SetGridSize(n));
+    std::vector<double> sub(n + 1), diag(n + 1), super(n + 1), rhs(n + 1), x(n + 1);
+    for (int i = 1; i <= n; ++i) {
+      sub[i] = u(rng);
+      super[i] = u(rng);
+      diag[i] = 2.5 + u(rng);
+      rhs[i] = u(rng);
+    }
+    L.CLnLowActive = 1;
+    L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x.data(), n);
+    ASSERT_EQ(L.CLnSingular, 0);
+    for (int lo : {1, 2, 4, 5, 6, 15, 16, 17, 18, 19, 33, 50, 700}) {
+      if (lo > n) continue;
+      SCOPED_TRACE(testing::Message() << "n " << n << ", lower window index " << lo);
+      L.CLnLowActive = lo;
+      std::vector<double> bSub(n + 2), bDiag(n + 2), bSuper(n + 2), old(n + 2);
+      for (int i = 1; i <= n; ++i) {
+        bSub[i] = u(rng);
+        bDiag[i] = u(rng);
+        bSuper[i] = u(rng);
+        old[i] = u(rng);
+      }
+      std::vector<double> given[2], formed[2];
+      for (int wide = 0; wide < 2; ++wide) {
+        given[wide].assign(n + 1, 7.0);
+        formed[wide].assign(n + 1, -7.0);
+        const bool previous = SetClaverieWideRows(wide != 0);
+        L.SolveFactoredClaverie(rhs.data(), given[wide].data(), n);
+        L.SolveFactoredClaverieFrom(bSub.data(), bDiag.data(), bSuper.data(), old.data(), formed[wide].data(), n);
+        SetClaverieWideRows(previous);
+      }
+      ASSERT_EQ(std::memcmp(given[0].data() + 1, given[1].data() + 1, n * sizeof(double)), 0);
+      ASSERT_EQ(std::memcmp(formed[0].data() + 1, formed[1].data() + 1, n * sizeof(double)), 0);
+    }
+  }
+}
+
 TEST(Tridiagonal, PivotsFromMinorsAgreeWithTheContinuedFractionToRoundOff) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
@@ -552,8 +600,9 @@ TEST(Tridiagonal, PivotsFromMinorsAgreeWithTheContinuedFractionToRoundOff) {
 // Whole static-grid solutions with the pivots from minors and from the continued fraction: the
 // start options for 4 S and 4.3 S at 50000 rpm give the same output values (single precision).
 // 12 S at 60000 rpm after a ramp, without the window, takes some 3400 steps whose lengths react to
-// round-off (the four-rows-ahead substitutions change its step count and values as much): there
-// the two agree within 1e-5 of the loading, a hundredth of the accuracy the solutions claim.
+// round-off (another grouping of the substitutions' rows changes its step count by a hundred and
+// its values by up to 6e-5): there the two agree within 1e-4 of the loading, a tenth of the
+// accuracy the solutions claim at these settings.
 TEST(StaticEngine, PivotsFromMinorsGiveTheContinuedFractionsSolutions) {
   bStopRequest = 0;
   struct Case {
@@ -562,7 +611,7 @@ TEST(StaticEngine, PivotsFromMinorsGiveTheContinuedFractionsSolutions) {
     double tolerance;
   };
   for (const Case& k : {Case{4, 6e-7, 50000, 0, true, 0}, Case{4.3, 5.1e-7, 50000, 0, true, 0},
-                        Case{12, 4e-7, 60000, 240, false, 1e-5}}) {
+                        Case{12, 4e-7, 60000, 240, false, 1e-4}}) {
     SCOPED_TRACE(testing::Message() << k.s << " S");
     std::vector<std::vector<float>> rows[2];
     for (int minors = 0; minors < 2; ++minors) {
