@@ -730,13 +730,9 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     CLxFactorDt = slot.dt = 0;
     return;
   }
-  // Every pivot is tested, also those of the dropped rows below the window.
-  // The forward substitution runs in the same loop as the factorisation: its recurrence does not
-  // wait for the pivots' divisions, so it costs almost nothing beside them.  Each value is computed
-  // as the separate pass computes it.  A failed pivot leaves rows first.. written; the caller
-  // restores the profile from the step's start then.
-  const int lo = CLnLowActive;
-  const int first = lo >= 4 ? lo - 1 : 1;
+  // Every pivot is tested, also those of the dropped rows below the window.  The substitutions
+  // follow the factorisation as with a stored one (sixteen rows at a time where they can), so that
+  // neither loop over the rows waits for the other's recurrence.
   // What the substitutions four rows ahead owe to the row before the four, for every window: the
   // products of the factors ride along in the loops over the rows, where they wait for nothing
   // (the forward loop waits for its pivots' divisions).
@@ -747,8 +743,6 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
   double* back3 = slot.back3;
   double* back4 = slot.back4;
   inv[1] = 1 / lDiag[1];
-  double u = first == 1 ? rhs[1] * inv[1] : 0.0;
-  if (first == 1) result[1] = u;
   double subInvPrev = 0, fwd2Prev = 0, fwd3Prev = 0;
   // The pivots as ratios of the leading minors, theta_i = d_i theta_(i-1) - a_i c_(i-1)
   // theta_(i-2), pivot_i = theta_i / theta_(i-1): the chain from row to row is then two products
@@ -784,10 +778,6 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     inv[i] = invI;
     const double si = lSub[i] * invI;
     subInv[i] = si;
-    if (i > first)
-      result[i] = u = rhs[i] * invI - si * u;
-    else if (i == first)
-      result[i] = u = rhs[i] * invI;
     if (i >= 3) {
       const double f2 = si * subInvPrev;
       fwd2[i] = f2;
@@ -801,8 +791,6 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     }
     subInvPrev = si;
   }
-  if (first > 1) std::fill(result + 1, result + first, 0.0);
-  if (n - 1 >= first) result[n - 1] = u = result[n - 1] - gam[n] * u;
   double back2Prev = 0, back3Prev = 0;
   for (int i = n - 2; i >= 1; --i) {
     const double g = gam[i + 1];
@@ -815,11 +803,11 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
       back3Prev = b3;
     }
     back2Prev = b2;
-    if (i >= first) result[i] = u = result[i] - g * u;
   }
 #if defined(__x86_64__)
   if (HasAvx()) slot.wideBlocks = LayOutWideBlocks(RowsOf(slot), slot.wideFwd, slot.wideBack, n);
 #endif
+  Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
 }
 
 void CLammIdeal::SolveFactoredClaverie(const double* rhs, double* result, int n) {
