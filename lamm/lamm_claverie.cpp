@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -96,6 +97,16 @@ __attribute__((target("avx"))) int LargestThirdDifferenceWide(const ThirdDiffere
   alignas(32) double lanes[4];
   _mm256_store_pd(lanes, w);
   for (double v : lanes) *worst = std::max(*worst, v);
+  return i;
+}
+#endif
+
+#if defined(__x86_64__)
+// q[i] = a[i] / b[i] for rows from.. four at a time (each quotient the same correctly rounded
+// division); returns the first row left to the scalar loop.
+__attribute__((target("avx"))) int QuotientsWide(const double* a, const double* b, double* q, int from, int n) {
+  int i = from;
+  for (; i + 3 <= n; i += 4) _mm256_storeu_pd(q + i, _mm256_div_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
   return i;
 }
 #endif
@@ -748,22 +759,39 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
   // theta_(i-2), pivot_i = theta_i / theta_(i-1): the chain from row to row is then two products
   // and a difference, and each division waits for nothing but its own row.  The minors are kept
   // near 1 by powers of two, which leaves their ratios exact.
-  double thetaPrev2 = 1, thetaPrev = lDiag[1];
+  // Three loops, so that none waits for another's latencies: the minors' chain (each ratio's two
+  // minors kept, in the scale of the later one; the back substitution's arrays serve until it
+  // writes them), the divisions, which wait for nothing, and the rest row by row.
+  double* numerator = slot.back3;
+  double* minor = slot.back4;
+  if (determinantPivots) {
+    double thetaPrev2 = 1, thetaPrev = lDiag[1];
+    for (int i = 2; i <= n; ++i) {
+      const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
+      numerator[i] = thetaPrev;
+      minor[i] = theta;
+      thetaPrev2 = thetaPrev;
+      thetaPrev = theta;
+      if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 && std::isfinite(theta)) {
+        const int e = std::ilogb(theta);
+        thetaPrev = std::scalbn(thetaPrev, -e);
+        thetaPrev2 = std::scalbn(thetaPrev2, -e);
+      }
+    }
+    int i = 2;
+#if defined(__x86_64__)
+    if (HasAvx()) i = QuotientsWide(numerator, minor, inv, 2, n);
+#endif
+    for (; i <= n; ++i) inv[i] = numerator[i] / minor[i];
+  }
   for (int i = 2; i <= n; ++i) {
     gam[i] = lSuper[i - 1] * inv[i - 1];
     double invI;
     bool singular;
     if (determinantPivots) {
-      const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
-      invI = thetaPrev / theta;
+      const double theta = minor[i];
+      invI = inv[i];
       singular = theta == 0.0 || !std::isfinite(theta) || !std::isfinite(invI) || invI == 0.0;
-      thetaPrev2 = thetaPrev;
-      thetaPrev = theta;
-      if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && !singular) {
-        const int e = std::ilogb(theta);
-        thetaPrev = std::scalbn(thetaPrev, -e);
-        thetaPrev2 = std::scalbn(thetaPrev2, -e);
-      }
     } else {
       const double bet = lDiag[i] - lSub[i] * gam[i];
       singular = bet == 0.0 || !std::isfinite(bet);
@@ -911,8 +939,7 @@ void CLammIdeal::AdvanceClaverie(double dt) {
       std::fill(c + n + 1, c + N + 1, plateau);
     }
   } else {
-    const int from = CLnLowActive < 4 ? 1 : CLnLowActive - 2;
-    std::copy(CLpCOld + from, CLpCOld + n + 1, c + from);
+    std::copy(CLpCOld + 1, CLpCOld + N + 1, c + 1);
   }
 }
 
@@ -1068,9 +1095,9 @@ void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
   } else {
     CLxErrorStepDt = 0;
   }
-  // The step's start becomes the newest history and the oldest history's array the next start
-  // (every step copies its start into CLpCOld over the rows it reads): three arrays in turn, no
-  // copy.
+  // The step's start becomes the newest history and the oldest history's array the next step's
+  // result (every step exchanges CLpC and CLpCOld before it writes CLpC whole): four arrays in
+  // turn, no copy.
   double* spare = CLpCHist2;
   CLpCHist2 = CLpCHist1;
   CLpCHist1 = CLpCOld;
@@ -1204,8 +1231,6 @@ double CLammIdeal::StepClaverie() {
   if (!CLbFixedDt && CLxNaturalDt > 0) dt = CLxNaturalDt;
   CLxNaturalDt = 0;
   const int N = CLnGrid;
-  const int from = CLnLowActive < 4 ? 1 : CLnLowActive - 2;
-  std::copy(CLpC + from, CLpC + CLnHighActive + 1, CLpCOld + from);
   dt = LimitStepToEvents(dt);
   bool toCheck = false;
   const double natural = dt;
@@ -1224,6 +1249,9 @@ double CLammIdeal::StepClaverie() {
     CLxDt = 1;
     return 1;
   }
+  // The step's start becomes CLpCOld by exchanging the two arrays instead of copying it: the step
+  // writes every row of the new CLpC (zeros below the window, the plateau above it).
+  std::swap(CLpC, CLpCOld);
   const bool startsLoaded = CLpCOld[1] > 0;
   AdvanceClaverie(dt);
   double largest = 0;
