@@ -134,6 +134,23 @@ __attribute__((target("avx"))) double LargestChangeWide(const double* c, const d
                                                         double change, int lo, int hi) {
   const __m256d refv = _mm256_set1_pd(ref), sign = _mm256_set1_pd(-0.0);
   int i = hi - 1;
+  // Eight rows per test where there are: when the change so far acts on neither four, it stays;
+  // otherwise the eight are taken one by one from the top (the rows that change nothing are no
+  // different taken so).
+  for (; i - 7 >= lo; i -= 8) {
+    const __m256d changeV = _mm256_set1_pd(change);
+    __m256d acts = _mm256_setzero_pd();
+    for (int base = i - 3; base >= i - 7; base -= 4) {
+      const __m256d o = _mm256_loadu_pd(old + base);
+      const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
+      const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
+      const __m256d grows = _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(changeV, o), _CMP_GT_OQ);
+      const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
+      acts = _mm256_or_pd(acts, _mm256_or_pd(_mm256_and_pd(above, grows), _mm256_andnot_pd(above, rises)));
+    }
+    if (_mm256_movemask_pd(acts) == 0) continue;
+    for (int k = i; k >= i - 7; --k) ChangeOfRow(c, old, ref, k, change);
+  }
   for (; i - 3 >= lo; i -= 4) {
     const int base = i - 3;
     const __m256d o = _mm256_loadu_pd(old + base);
