@@ -640,7 +640,6 @@ __attribute__((target("avx"))) int BackBlocksWide(const FactorRows& f, double& u
   uInOut = u;
   return i;
 }
-#endif
 
 // The factors of a factorisation over rows 1..n laid out for the wide blocks; returns the count
 // of blocks laid out (those ending before row n).
@@ -672,6 +671,7 @@ int LayOutWideBlocks(const FactorRows& f, double* wideFwd, double* wideBack, int
   }
   return blocks;
 }
+#endif
 
 // Rows first+1..n of the forward substitution from u = u_first, then the back substitution from
 // row n - 1 down to first.  The groups of four are rows 4g+1..4g+4 whatever the window, so that
