@@ -104,9 +104,11 @@ __attribute__((target("avx"))) int LargestThirdDifferenceWide(const ThirdDiffere
 #if defined(__x86_64__)
 // q[i] = a[i] / b[i] for rows from.. four at a time (each quotient the same correctly rounded
 // division); returns the first row left to the scalar loop.
-__attribute__((target("avx"))) int QuotientsWide(const double* a, const double* b, double* q, int from, int n) {
+__attribute__((target("avx"))) int QuotientsWide(const double* a, const double* b, double* q, int from,
+                                                 int n) {
   int i = from;
-  for (; i + 3 <= n; i += 4) _mm256_storeu_pd(q + i, _mm256_div_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
+  for (; i + 3 <= n; i += 4)
+    _mm256_storeu_pd(q + i, _mm256_div_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
   return i;
 }
 #endif
@@ -202,7 +204,8 @@ bool WithinBoundRows(const double* c, int from, int n, int lo, int hi, double* l
 // grouping, and a value that is not a number fails the bound, so the result is the row-by-row
 // one.  Returns the first row left over, or 0 when a value is beyond the bound.
 template <bool kLargest>
-__attribute__((target("avx"))) inline int WithinBoundGroups(const double* c, int from, int to, __m256d& largest) {
+__attribute__((target("avx"))) inline int WithinBoundGroups(const double* c, int from, int to,
+                                                            __m256d& largest) {
   const __m256d bound = _mm256_set1_pd(1e100), sign = _mm256_set1_pd(-0.0);
   __m256d within = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
   __m256d m = largest;
@@ -515,7 +518,7 @@ struct FactorRows {
 };
 
 FactorRows RowsOf(const CLammIdeal::StaticFactorSlot& slot) {
-  return {slot.inv,   slot.subInv, slot.gam,     slot.fwd2,    slot.fwd3,      slot.fwd4,
+  return {slot.inv,   slot.subInv, slot.gam,   slot.fwd2,    slot.fwd3,     slot.fwd4,
           slot.back2, slot.back3,  slot.back4, slot.wideFwd, slot.wideBack, slot.wideBlocks};
 }
 
@@ -528,9 +531,9 @@ struct RhsRows {
 
 #if defined(__x86_64__)
 // The 4 x 4 block of rows r0..r3 transposed: cj holds element j of every row.
-__attribute__((target("avx"), always_inline)) inline void Transpose4(__m256d r0, __m256d r1, __m256d r2, __m256d r3,
-                                                                     __m256d& c0, __m256d& c1, __m256d& c2,
-                                                                     __m256d& c3) {
+__attribute__((target("avx"), always_inline)) inline void Transpose4(__m256d r0, __m256d r1, __m256d r2,
+                                                                     __m256d r3, __m256d& c0, __m256d& c1,
+                                                                     __m256d& c2, __m256d& c3) {
   const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
   const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
   c0 = _mm256_permute2f128_pd(t0, t2, 0x20);
@@ -578,9 +581,11 @@ __attribute__((target("avx"))) int ForwardBlocksWide(const FactorRows& f, const 
     const __m128d aLow = _mm256_castpd256_pd128(a3), aHigh = _mm256_extractf128_pd(a3, 1);
     const __m128d fLow = _mm256_castpd256_pd128(f3), fHigh = _mm256_extractf128_pd(f3, 1);
     const double u0 = _mm_cvtsd_f64(aLow) + _mm_cvtsd_f64(fLow) * u;
-    const double u1 = _mm_cvtsd_f64(_mm_unpackhi_pd(aLow, aLow)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fLow, fLow)) * u0;
+    const double u1 =
+        _mm_cvtsd_f64(_mm_unpackhi_pd(aLow, aLow)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fLow, fLow)) * u0;
     const double u2 = _mm_cvtsd_f64(aHigh) + _mm_cvtsd_f64(fHigh) * u1;
-    const double u3 = _mm_cvtsd_f64(_mm_unpackhi_pd(aHigh, aHigh)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fHigh, fHigh)) * u2;
+    const double u3 =
+        _mm_cvtsd_f64(_mm_unpackhi_pd(aHigh, aHigh)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fHigh, fHigh)) * u2;
     const __m256d before = _mm256_set_pd(u2, u1, u0, u);
     const __m256d y0 = _mm256_sub_pd(a0, _mm256_mul_pd(s0, before));
     const __m256d y1 = _mm256_add_pd(a1, _mm256_mul_pd(f1, before));
@@ -622,9 +627,11 @@ __attribute__((target("avx"))) int BackBlocksWide(const FactorRows& f, double& u
     const __m128d bLow = _mm256_castpd256_pd128(b3), bHigh = _mm256_extractf128_pd(b3, 1);
     const __m128d fLow = _mm256_castpd256_pd128(f3), fHigh = _mm256_extractf128_pd(f3, 1);
     const double u0 = _mm_cvtsd_f64(bLow) + _mm_cvtsd_f64(fLow) * u;
-    const double u1 = _mm_cvtsd_f64(_mm_unpackhi_pd(bLow, bLow)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fLow, fLow)) * u0;
+    const double u1 =
+        _mm_cvtsd_f64(_mm_unpackhi_pd(bLow, bLow)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fLow, fLow)) * u0;
     const double u2 = _mm_cvtsd_f64(bHigh) + _mm_cvtsd_f64(fHigh) * u1;
-    const double u3 = _mm_cvtsd_f64(_mm_unpackhi_pd(bHigh, bHigh)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fHigh, fHigh)) * u2;
+    const double u3 =
+        _mm_cvtsd_f64(_mm_unpackhi_pd(bHigh, bHigh)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fHigh, fHigh)) * u2;
     const __m256d after = _mm256_set_pd(u2, u1, u0, u);
     const __m256d r0 = _mm256_sub_pd(b0, _mm256_mul_pd(_mm256_loadu_pd(w + 12), after));
     const __m256d r1 = _mm256_add_pd(b1, _mm256_mul_pd(_mm256_loadu_pd(w + 16), after));
@@ -678,8 +685,8 @@ int LayOutWideBlocks(const FactorRows& f, double* wideFwd, double* wideBack, int
 // their factors can be laid out once per factorisation for the wide blocks (four groups side by
 // side); the rows before the first group and after the last go one by one.
 template <class Rhs>
-inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, double u, double* result, int first,
-                           int n) {
+inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, double u, double* result,
+                           int first, int n) {
   auto forwardGroup = [&](int i) {
     const double a0 = rhsOf(i) * f.inv[i];
     const double a1 = rhsOf(i + 1) * f.inv[i + 1] - f.subInv[i + 1] * a0;
@@ -710,7 +717,8 @@ inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, d
     if (wide) {
       for (; (i & 15) != 1 && i + 3 <= n; i += 4) forwardGroup(i);
       if ((i & 15) == 1)
-        i = src.rhs ? ForwardBlocksWide<true>(f, src, u, result, i, n) : ForwardBlocksWide<false>(f, src, u, result, i, n);
+        i = src.rhs ? ForwardBlocksWide<true>(f, src, u, result, i, n)
+                    : ForwardBlocksWide<false>(f, src, u, result, i, n);
     }
 #endif
     for (; i + 3 <= n; i += 4) forwardGroup(i);
@@ -789,7 +797,8 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
       minor[i] = theta;
       thetaPrev2 = thetaPrev;
       thetaPrev = theta;
-      if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 && std::isfinite(theta)) {
+      if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 &&
+          std::isfinite(theta)) {
         const int e = std::ilogb(theta);
         thetaPrev = std::scalbn(thetaPrev, -e);
         thetaPrev2 = std::scalbn(thetaPrev2, -e);

@@ -531,7 +531,8 @@ TEST(Tridiagonal, SixteenRowsAtATimeGiveTheBitsOfTheGroups) {
         formed[wide].assign(n + 1, -7.0);
         const bool previous = SetClaverieWideRows(wide != 0);
         L.SolveFactoredClaverie(rhs.data(), given[wide].data(), n);
-        L.SolveFactoredClaverieFrom(bSub.data(), bDiag.data(), bSuper.data(), old.data(), formed[wide].data(), n);
+        L.SolveFactoredClaverieFrom(bSub.data(), bDiag.data(), bSuper.data(), old.data(), formed[wide].data(),
+                                    n);
         SetClaverieWideRows(previous);
       }
       ASSERT_EQ(std::memcmp(given[0].data() + 1, given[1].data() + 1, n * sizeof(double)), 0);
