@@ -71,11 +71,14 @@ class LaneBatch {
   void FormSystem(double dt, int slot, int from);
   void Advance(double dt);
   double RelativeChange(const double* old);
-  double ChangeAsNeeded(double quietLimit);
+  double ChangeAsNeeded(double quietLimit, double dt);
   static constexpr double kUnknownChange = -1;
   bool Step(double prev, double* change);
   void AcceptStep();
   void UpdateErrorEstimate(int from, int to);
+  bool ThirdDifferenceRows(double t1, double dt, int from, int to, int* lo, int* hi, double* coef) const;
+  double StepEnd(double dt) const;
+  int ErrorRowsFrom() const;
   double ErrorLimitedStep(double dt, double previous) const;
   double RetryStepLength(double dt, double change);
   double NextStepLength(double dt, double change);
@@ -137,6 +140,10 @@ class LaneBatch {
   int nextOutput_ = 1;
   double nextOutputTime_ = 0, nextCheck_ = 0;
   QuietStepRecord quiet_;
+  // The third difference of the step as made, read with its change (valid until the step is
+  // retried or taken).
+  double pendingThird_ = 0;
+  bool pendingThirdReady_ = false;
   LammRunGuard guard_;
 };
 
@@ -347,17 +354,25 @@ double LaneBatch::RelativeChange(const double* old) {
 
 // The change of the step only as far as the control reads it: exactly when it rejects the step or
 // may make it a quiet one of the equilibrium stop, else only that it does neither (kUnknownChange).
-double LaneBatch::ChangeAsNeeded(double quietLimit) {
+double LaneBatch::ChangeAsNeeded(double quietLimit, double dt) {
   double active[K];
   for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
   bool negative = false;
-  const int above = LaneKernels().changeAbove(
-      lo_, hi_, c_.data(), old_.data(), c1Start_, t_ < 10 ? truncateLevel_ : 0.0, active,
-      obj_[0]->CLxDtMaxIncrease, quietLimit > 0 ? quietLimit : 1e300, &negative);
+  // The error estimate of the step, should it be taken as made, read in the same pass.
+  int thirdLo = 1, thirdHi = 0;
+  double coef[6] = {};
+  ThirdDifferenceRows(StepEnd(dt), dt, ErrorRowsFrom(), hi_, &thirdLo, &thirdHi, coef);
+  double third = 0;
+  const int above =
+      LaneKernels().checkStep(lo_, hi_, c_.data(), old_.data(), hist1_.data(), hist2_.data(), c1Start_,
+                              t_ < 10 ? truncateLevel_ : 0.0, active, obj_[0]->CLxDtMaxIncrease,
+                              quietLimit > 0 ? quietLimit : 1e300, thirdLo, thirdHi, coef, &third, &negative);
   if (negative) {
     ++retries_;
     return 2 * obj_[0]->CLxDtMaxIncrease;
   }
+  pendingThird_ = third;
+  pendingThirdReady_ = true;
   if ((above & 1) || (quietLimit > 0 && !(above & 2))) return RelativeChange(old_.data());
   return kUnknownChange;
 }
@@ -380,16 +395,49 @@ double LaneBatch::NextStepLength(double dt, double change) {
   return GrownStepLength(*obj_[0], dt, change, maxDt_, prevDt_);
 }
 
+// The rows and reciprocal time spacings of the third divided difference of a step ending at t1
+// after dt over rows from..to; false while the history is too short for one.
+bool LaneBatch::ThirdDifferenceRows(double t1, double dt, int from, int to, int* lo, int* hi,
+                                    double* coef) const {
+  const double t0 = t1 - dt;
+  if (history_ < 2 || !(t1 > t0)) return false;
+  coef[0] = 1 / (t1 - t0);
+  coef[1] = 1 / (t0 - histT1_);
+  coef[2] = 1 / (histT1_ - histT2_);
+  coef[3] = 1 / (t1 - histT1_);
+  coef[4] = 1 / (t0 - histT2_);
+  coef[5] = 1 / (t1 - histT2_);
+  *lo = std::max({from, histFrom1_, histFrom2_});
+  *hi = std::min({to, histTo1_, histTo2_});
+  return true;
+}
+
+// The time at the end of a step of dt from t: snapped onto the next check when round-off leaves
+// it a hair away.
+double LaneBatch::StepEnd(double dt) const {
+  const double t = t_ + dt;
+  return std::fabs(t - nextCheck_) <= 1e-12 * std::max(1.0, std::fabs(nextCheck_)) ? nextCheck_ : t;
+}
+
+int LaneBatch::ErrorRowsFrom() const {
+  int low = N_;
+  for (int k = 0; k < K; ++k)
+    if (Active(k)) low = std::min(low, lo_[k]);
+  return low < 4 ? 1 : low - 2;
+}
+
 void LaneBatch::UpdateErrorEstimate(int from, int to) {
   const double t1 = t_, t0 = t1 - dt_;
-  if (history_ >= 2 && t1 > t0) {
-    const double a = 1 / (t1 - t0), b = 1 / (t0 - histT1_), d = 1 / (histT1_ - histT2_);
-    const double e = 1 / (t1 - histT1_), f = 1 / (t0 - histT2_), g = 1 / (t1 - histT2_);
-    const int lo = std::max({from, histFrom1_, histFrom2_}), hi = std::min({to, histTo1_, histTo2_});
-    double active[K];
-    for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
-    const double worst = LaneKernels().thirdDifference(lo, hi, c_.data(), old_.data(), hist1_.data(),
-                                                       hist2_.data(), a, b, d, e, f, g, active);
+  int lo = 0, hi = -1;
+  double coef[6];
+  if (ThirdDifferenceRows(t1, dt_, from, to, &lo, &hi, coef)) {
+    double worst = pendingThird_;
+    if (!pendingThirdReady_) {
+      double active[K];
+      for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
+      worst = LaneKernels().thirdDifference(lo, hi, c_.data(), old_.data(), hist1_.data(), hist2_.data(),
+                                            coef[0], coef[1], coef[2], coef[3], coef[4], coef[5], active);
+    }
     const double elapsed = std::max(t1 - obj_[0]->CLxStartTime, 1e-6);
     const double rate = errorAllowance_ / std::min(errorDuration_, kEarlyTimeFactor * elapsed);
     const double estimate = worst > 0 ? std::sqrt(2 * rate / worst) : 0;
@@ -398,6 +446,7 @@ void LaneBatch::UpdateErrorEstimate(int from, int to) {
   } else {
     errorStepDt_ = 0;
   }
+  pendingThirdReady_ = false;
   // The step's start becomes the newest history: the three profiles in turn, no copy.
   std::swap(hist2_, hist1_);
   std::swap(hist1_, old_);
@@ -412,13 +461,9 @@ void LaneBatch::UpdateErrorEstimate(int from, int to) {
 
 void LaneBatch::AcceptStep() {
   ++steps_;
-  t_ += dt_;
-  if (std::fabs(t_ - nextCheck_) <= 1e-12 * std::max(1.0, std::fabs(nextCheck_))) t_ = nextCheck_;
+  t_ = StepEnd(dt_);
   if (dampedSteps_ > 0) --dampedSteps_;
-  int low = N_;
-  for (int k = 0; k < K; ++k)
-    if (Active(k)) low = std::min(low, lo_[k]);
-  UpdateErrorEstimate(low < 4 ? 1 : low - 2, hi_);
+  UpdateErrorEstimate(ErrorRowsFrom(), hi_);
   CLammIdeal& clock = *obj_[0];
   if (t_ >= clock.CLxAccelDuration && accelerating_) {
     clock.CLxT = t_;
@@ -483,8 +528,9 @@ bool LaneBatch::Step(double prevStep, double* changeOut) {
   }
   // A step that starts at least kEquilibriumStopMinStep long may be a quiet one.
   const double quietLimit = prevStep >= kEquilibriumStopMinStep ? o.CLxStopThreshold * prevStep : 0.0;
-  double change = ChangeAsNeeded(quietLimit);
+  double change = ChangeAsNeeded(quietLimit, dt);
   while (change > o.CLxDtMaxIncrease) {
+    pendingThirdReady_ = false;
     if (retries_ > 10) {
       failed_ = true;
       return false;

@@ -68,6 +68,13 @@ struct LaneKernelTable {
   // row is skipped); slope is scratch of (N + 2) lanes.
   void (*cubicRows)(const LaneCubicPoints& points, const double* X, int N, const double* c, double* slope,
                     float* const* rows, int used);
+  // changeAbove and, over rows thirdLo..thirdHi (none when thirdLo > thirdHi), thirdDifference with
+  // the reciprocal spacings coef[0..5] = a, b, d, e, f, g into *third (0 for none), in one pass;
+  // the same results as the two, except that a limit2 of 1e300 or more is not tested (bit 1 is 0).
+  int (*checkStep)(const int* lo, int hi, const double* c, const double* old, const double* cm1,
+                   const double* cm2, double c1Start, double negativeLevel, const double* active,
+                   double limit1, double limit2, int thirdLo, int thirdHi, const double* coef, double* third,
+                   bool* negative);
 };
 
 const LaneKernelTable& LaneKernels();

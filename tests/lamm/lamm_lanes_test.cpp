@@ -237,3 +237,69 @@ TEST(LaneKernels, TheStepSolvesItsSystem) {
 }
 
 }  // namespace lanes_test
+
+namespace lanes_test {
+
+// The step's checks in one pass give what the change test and the third difference give apart:
+// the same bits of the error estimate and the same verdicts, on profiles with a boundary, a
+// depleted region below each lane's window, lanes at rest and rows the third difference does not
+// share with the change.
+TEST(LaneKernels, TheOnePassCheckAgreesWithTheChangeAndTheThirdDifference) {
+  const int n = 61;
+  const std::size_t size = static_cast<std::size_t>(n + 2) * kLammLanes;
+  std::vector<double> c(size), old(size), h1(size), h2(size);
+  for (int i = 1; i <= n; ++i)
+    for (int k = 0; k < kLammLanes; ++k) {
+      const double x = 0.25 * (i - 20 - 2 * k);
+      auto profile = [&](double shift) { return 0.5 * (1 + std::tanh(x - shift)) * (1 + 0.002 * i); };
+      c[i * kLammLanes + k] = profile(0) + (i == 30 ? 1e-3 * k : 0);
+      old[i * kLammLanes + k] = profile(0.3);
+      h1[i * kLammLanes + k] = profile(0.55);
+      h2[i * kLammLanes + k] = profile(0.75);
+      if (i < 8 + k) c[i * kLammLanes + k] = old[i * kLammLanes + k] = 0;
+    }
+  struct Case {
+    int lo0, hi, thirdLo, thirdHi;
+    double limit1, limit2, negativeLevel;
+    bool lastLaneAtRest;
+  };
+  const Case cases[] = {
+      {1, n, 1, n, 1.0, 1e300, 0, false},        // the whole grid, no quiet test
+      {6, n - 3, 2, n - 6, 0.2, 0.05, 0, true},  // third rows below the change's and short of its top
+      {9, n, 9, n, 1e-3, 1e-4, 0, false},        // limits every row exceeds
+      {4, 40, 5, 3, 1.0, 0.5, 0, false},         // no third difference
+      {1, n, 1, n, 1.0, 1e300, 1e-6, false},     // the test for negative values, none there
+  };
+  const double coef[6] = {1 / 0.5, 1 / 0.8, 1 / 1.1, 1 / 1.3, 1 / 1.9, 1 / 2.4};
+  for (const LaneKernelTable* t : {&LaneKernels(), &LaneKernelsBaseline()}) {
+    for (const Case& cs : cases) {
+      int lo[kLammLanes];
+      double active[kLammLanes];
+      for (int k = 0; k < kLammLanes; ++k) {
+        lo[k] = cs.lo0 + k;
+        active[k] = cs.lastLaneAtRest && k == kLammLanes - 1 ? 0.0 : 1.0;
+      }
+      bool negative = true, negativeApart = true;
+      double third = -1;
+      const int fused =
+          t->checkStep(lo, cs.hi, c.data(), old.data(), h1.data(), h2.data(), 1.0, cs.negativeLevel, active,
+                       cs.limit1, cs.limit2, cs.thirdLo, cs.thirdHi, coef, &third, &negative);
+      int apart = t->changeAbove(lo, cs.hi, c.data(), old.data(), 1.0, cs.negativeLevel, active, cs.limit1,
+                                 cs.limit2, &negativeApart);
+      if (cs.limit2 >= 1e300) apart &= 1;
+      const double thirdApart =
+          cs.thirdLo <= cs.thirdHi
+              ? t->thirdDifference(cs.thirdLo, cs.thirdHi, c.data(), old.data(), h1.data(), h2.data(),
+                                   coef[0], coef[1], coef[2], coef[3], coef[4], coef[5], active)
+              : 0.0;
+      EXPECT_EQ(fused, apart) << cs.lo0 << " " << cs.hi;
+      EXPECT_EQ(negative, negativeApart);
+      EXPECT_EQ(third, thirdApart) << cs.lo0 << " " << cs.hi;
+      if (cs.thirdLo <= cs.thirdHi) {
+        EXPECT_GT(third, 0);
+      }
+    }
+  }
+}
+
+}  // namespace lanes_test
