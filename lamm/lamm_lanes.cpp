@@ -118,6 +118,9 @@ class LaneBatch {
   int matrixSize_ = 0;
   bool matricesChanged_ = true;
   std::vector<double> c_, old_, hist1_, hist2_, rhs_, scratch_, slope_;
+  // Rows below these are 0 in the profile, the step's start and the two history buffers (which
+  // take each other's places).
+  int cZero_ = 1, oldZero_ = 1, hist1Zero_ = 1, hist2Zero_ = 1;
   // The output radii on the grid (empty: each lane interpolated alone).
   std::vector<int> cubicInterval_;
   std::vector<double> cubicH_, cubicA_, cubicB_, cubicD_, cubicE_;
@@ -286,6 +289,10 @@ void LaneBatch::Advance(double dt) {
     if (Active(k)) first = std::min(first, lo_[k] >= 4 ? lo_[k] - 1 : 1);
   if (first > hi_ - 2) first = std::max(1, hi_ - 2);
   solvedFrom_ = first;
+  // The buffer last held a profile of a few steps back: rows the windows have left since are made 0.
+  for (int i = cZero_; i < first; ++i)
+    for (int k = 0; k < K; ++k) At(c_, i, k) = 0;
+  cZero_ = first;
   // A factorisation serves every later step of its length: the solved rows only move up.  It
   // starts at the solved rows, the rows dropped below them being no part of the system.
   if (matricesChanged_) slots_[0].dt = slots_[1].dt = 0;
@@ -449,7 +456,9 @@ void LaneBatch::UpdateErrorEstimate(int from, int to) {
   pendingThirdReady_ = false;
   // The step's start becomes the newest history: the three profiles in turn, no copy.
   std::swap(hist2_, hist1_);
+  std::swap(hist2Zero_, hist1Zero_);
   std::swap(hist1_, old_);
+  std::swap(hist1Zero_, oldZero_);
   histFrom2_ = histFrom1_;
   histTo2_ = histTo1_;
   histFrom1_ = from;
@@ -481,13 +490,6 @@ bool LaneBatch::Step(double prevStep, double* changeOut) {
   double dt = dt_;
   if (naturalDt_ > dt) dt = naturalDt_;
   naturalDt_ = 0;
-  int low = N_;
-  for (int k = 0; k < K; ++k)
-    if (Active(k)) low = std::min(low, lo_[k]);
-  const int from = low < 4 ? 1 : low - 2;
-  std::copy(c_.begin() + static_cast<std::ptrdiff_t>(from) * K,
-            c_.begin() + static_cast<std::ptrdiff_t>(hi_ + 1) * K,
-            old_.begin() + static_cast<std::ptrdiff_t>(from) * K);
   dt = LimitStepToEvents(dt);
   bool toCheck = false;
   const double natural = dt;
@@ -505,6 +507,9 @@ bool LaneBatch::Step(double prevStep, double* changeOut) {
     *changeOut = 1;
     return true;
   }
+  // The profile as it stands is the step's start; the step is solved into the oldest buffer.
+  std::swap(c_, old_);
+  std::swap(cZero_, oldZero_);
   Advance(dt);
   double active[K];
   for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
@@ -714,6 +719,8 @@ int LaneBatch::Run(bool* interrupted) {
   const int N = N_;
   for (int i = 1; i <= N; ++i)
     for (int k = 0; k < K; ++k) At(c_, i, k) = o.CLxC0;
+  cZero_ = 1;
+  oldZero_ = hist1Zero_ = hist2Zero_ = N + 2;
   c1Start_ = o.CLxC0;
   omegaStep_ = o.CLxOmegaStep;
   accelerating_ = o.CLbAccelerating;
