@@ -338,10 +338,15 @@ void LaneBatch::Advance(double dt) {
         for (int q = 0; q < 5; ++q) At(c_, lo - 1 + q, k) = kShape[q] * mean5;
       }
     }
-    if (hi_ < N_) {
-      const double plateau = std::exp(-2 * plateauRate_[k] * dt) * plateauC_[k];
-      for (int i = hi_ + 1; i <= N_; ++i) At(c_, i, k) = plateau;
-    }
+  }
+  // Beyond the bottom window each species' plateau; a lane at rest gets 0 there, its rows being
+  // read by no one.
+  if (hi_ < N_) {
+    double plateau[K];
+    for (int k = 0; k < K; ++k)
+      plateau[k] = Active(k) ? std::exp(-2 * plateauRate_[k] * dt) * plateauC_[k] : 0.0;
+    double* row = c_.data() + static_cast<std::size_t>(hi_ + 1) * K;
+    for (int i = hi_ + 1; i <= N_; ++i, row += K) std::copy(plateau, plateau + K, row);
   }
 }
 
@@ -581,17 +586,22 @@ void LaneBatch::UpdateWindow() {
   }
   if (!bottomTruncation_ || hi_ >= N_) return;
   const bool ramp = obj_[0]->CLbRampOmega;
-  bool grow = false;
+  // The window grows when any species' profile falls below its plateau level near the window's
+  // top: the lanes of a row tested together (a lane at rest never below its level).
+  double level[K];
   for (int k = 0; k < K; ++k) {
+    level[k] = -HUGE_VAL;
     if (k >= used_) continue;
     if (!ramp)
       plateauC_[k] = std::exp(-2 * plateauRate_[k] * t_) * c1Start_;
     else
       plateauC_[k] *= std::exp(-2 * plateauRate_[k] * (t_ - plateauTime_));
-    if (done_[k]) continue;
-    const double p = (1 - truncateLevel_) * plateauC_[k];
-    for (int i = hi_; i >= hi_ - highStep_ && i >= 3 && !grow; --i)
-      grow = (At(c_, i, k) + At(c_, i - 1, k) + At(c_, i - 2, k)) / 3 < p;
+    if (!done_[k]) level[k] = (1 - truncateLevel_) * plateauC_[k];
+  }
+  bool grow = false;
+  for (int i = hi_; i >= hi_ - highStep_ && i >= 3 && !grow; --i) {
+    const double *a = &c_[static_cast<std::size_t>(i) * K], *b = a - K, *d = b - K;
+    for (int k = 0; k < K; ++k) grow |= (a[k] + b[k] + d[k]) / 3 < level[k];
   }
   plateauTime_ = t_;
   if (grow) {
