@@ -146,6 +146,8 @@ class LaneBatch {
   // The third difference of the step as made, read with its change (valid until the step is
   // retried or taken).
   double pendingThird_ = 0;
+  // The extremes of the step as made, for its change (kernel rowStats).
+  alignas(32) double cmax_[K] = {}, cmin_[K] = {};
   bool pendingThirdReady_ = false;
   LammRunGuard guard_;
 };
@@ -376,8 +378,8 @@ double LaneBatch::ChangeAsNeeded(double quietLimit, double dt) {
   ThirdDifferenceRows(StepEnd(dt), dt, ErrorRowsFrom(), hi_, &thirdLo, &thirdHi, coef);
   double third = 0;
   const int above =
-      LaneKernels().checkStep(lo_, hi_, c_.data(), old_.data(), hist1_.data(), hist2_.data(), c1Start_,
-                              t_ < 10 ? truncateLevel_ : 0.0, active, obj_[0]->CLxDtMaxIncrease,
+      LaneKernels().checkStep(lo_, hi_, c_.data(), old_.data(), hist1_.data(), hist2_.data(), cmax_, cmin_,
+                              c1Start_, t_ < 10 ? truncateLevel_ : 0.0, active, obj_[0]->CLxDtMaxIncrease,
                               quietLimit > 0 ? quietLimit : 1e300, thirdLo, thirdHi, coef, &third, &negative);
   if (negative) {
     ++retries_;
@@ -519,7 +521,7 @@ bool LaneBatch::Step(double prevStep, double* changeOut) {
   double active[K];
   for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
   // Rows outside the solved ones are 0 or a plateau.
-  if (failed_ || !LaneKernels().withinBound(solvedFrom_, hi_, c_.data(), active)) {
+  if (failed_ || !LaneKernels().rowStats(solvedFrom_, hi_, lo_, c_.data(), active, cmax_, cmin_)) {
     failed_ = true;
     return false;
   }

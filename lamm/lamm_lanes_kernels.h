@@ -68,13 +68,18 @@ struct LaneKernelTable {
   // row is skipped); slope is scratch of (N + 2) lanes.
   void (*cubicRows)(const LaneCubicPoints& points, const double* X, int N, const double* c, double* slope,
                     float* const* rows, int used);
-  // changeAbove and, over rows thirdLo..thirdHi (none when thirdLo > thirdHi), thirdDifference with
-  // the reciprocal spacings coef[0..5] = a, b, d, e, f, g into *third (0 for none), in one pass;
-  // the same results as the two, except that a limit2 of 1e300 or more is not tested (bit 1 is 0).
+  // withinBound over rows first..hi and, per lane, the largest value over rows lo[k]..hi (at
+  // least 0) into cmax[k] and the smallest over rows lo[k]..hi - 1 (at most 0) into cmin[k].
+  bool (*rowStats)(int first, int hi, const int* lo, const double* c, const double* active, double* cmax,
+                   double* cmin);
+  // changeAbove with the extremes of rowStats and, over rows thirdLo..thirdHi (none when thirdLo >
+  // thirdHi), thirdDifference with the reciprocal spacings coef[0..5] = a, b, d, e, f, g into *third
+  // (0 for none), in one pass; the same results as the two, except that a limit2 of 1e300 or more
+  // is not tested (bit 1 is 0).
   int (*checkStep)(const int* lo, int hi, const double* c, const double* old, const double* cm1,
-                   const double* cm2, double c1Start, double negativeLevel, const double* active,
-                   double limit1, double limit2, int thirdLo, int thirdHi, const double* coef, double* third,
-                   bool* negative);
+                   const double* cm2, const double* cmax, const double* cmin, double c1Start,
+                   double negativeLevel, const double* active, double limit1, double limit2, int thirdLo,
+                   int thirdHi, const double* coef, double* third, bool* negative);
 };
 
 const LaneKernelTable& LaneKernels();

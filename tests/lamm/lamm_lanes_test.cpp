@@ -258,6 +258,9 @@ TEST(LaneKernels, TheOnePassCheckAgreesWithTheChangeAndTheThirdDifference) {
       h2[i * kLammLanes + k] = profile(0.75);
       if (i < 8 + k) c[i * kLammLanes + k] = old[i * kLammLanes + k] = 0;
     }
+  // A value below the negative level in the last lane (counted only while it is not at rest).
+  double& dip = c[40 * kLammLanes + kLammLanes - 1];
+  const double undisturbed = dip;
   struct Case {
     int lo0, hi, thirdLo, thirdHi;
     double limit1, limit2, negativeLevel;
@@ -269,10 +272,13 @@ TEST(LaneKernels, TheOnePassCheckAgreesWithTheChangeAndTheThirdDifference) {
       {9, n, 9, n, 1e-3, 1e-4, 0, false},        // limits every row exceeds
       {4, 40, 5, 3, 1.0, 0.5, 0, false},         // no third difference
       {1, n, 1, n, 1.0, 1e300, 1e-6, false},     // the test for negative values, none there
+      {1, n, 1, n, 1.0, 1e300, 1e-6, true},      // one negative value, in a lane at rest
+      {2, n, 1, n, 1.0, 1e300, 1e-6, false},     // one negative value, in a window: a shorter step
   };
   const double coef[6] = {1 / 0.5, 1 / 0.8, 1 / 1.1, 1 / 1.3, 1 / 1.9, 1 / 2.4};
   for (const LaneKernelTable* t : {&LaneKernels(), &LaneKernelsBaseline()}) {
     for (const Case& cs : cases) {
+      dip = &cs - cases >= 5 ? -1e-3 : undisturbed;
       int lo[kLammLanes];
       double active[kLammLanes];
       for (int k = 0; k < kLammLanes; ++k) {
@@ -281,9 +287,12 @@ TEST(LaneKernels, TheOnePassCheckAgreesWithTheChangeAndTheThirdDifference) {
       }
       bool negative = true, negativeApart = true;
       double third = -1;
-      const int fused =
-          t->checkStep(lo, cs.hi, c.data(), old.data(), h1.data(), h2.data(), 1.0, cs.negativeLevel, active,
-                       cs.limit1, cs.limit2, cs.thirdLo, cs.thirdHi, coef, &third, &negative);
+      double cmax[kLammLanes], cmin[kLammLanes];
+      EXPECT_EQ(t->rowStats(1, cs.hi, lo, c.data(), active, cmax, cmin),
+                t->withinBound(1, cs.hi, c.data(), active));
+      const int fused = t->checkStep(lo, cs.hi, c.data(), old.data(), h1.data(), h2.data(), cmax, cmin, 1.0,
+                                     cs.negativeLevel, active, cs.limit1, cs.limit2, cs.thirdLo, cs.thirdHi,
+                                     coef, &third, &negative);
       int apart = t->changeAbove(lo, cs.hi, c.data(), old.data(), 1.0, cs.negativeLevel, active, cs.limit1,
                                  cs.limit2, &negativeApart);
       if (cs.limit2 >= 1e300) apart &= 1;
@@ -294,6 +303,8 @@ TEST(LaneKernels, TheOnePassCheckAgreesWithTheChangeAndTheThirdDifference) {
               : 0.0;
       EXPECT_EQ(fused, apart) << cs.lo0 << " " << cs.hi;
       EXPECT_EQ(negative, negativeApart);
+      EXPECT_EQ(negative, &cs - cases == 6);
+      if (negative) continue;  // the step is retried: its error estimate is never read
       EXPECT_EQ(third, thirdApart) << cs.lo0 << " " << cs.hi;
       if (cs.thirdLo <= cs.thirdHi) {
         EXPECT_GT(third, 0);
