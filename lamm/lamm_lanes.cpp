@@ -590,7 +590,7 @@ void LaneBatch::UpdateWindow() {
   const bool ramp = obj_[0]->CLbRampOmega;
   // The window grows when any species' profile falls below its plateau level near the window's
   // top: the lanes of a row tested together (a lane at rest never below its level).
-  double level[K];
+  alignas(32) double level[K];
   for (int k = 0; k < K; ++k) {
     level[k] = -HUGE_VAL;
     if (k >= used_) continue;
@@ -600,11 +600,7 @@ void LaneBatch::UpdateWindow() {
       plateauC_[k] *= std::exp(-2 * plateauRate_[k] * (t_ - plateauTime_));
     if (!done_[k]) level[k] = (1 - truncateLevel_) * plateauC_[k];
   }
-  bool grow = false;
-  for (int i = hi_; i >= hi_ - highStep_ && i >= 3 && !grow; --i) {
-    const double *a = &c_[static_cast<std::size_t>(i) * K], *b = a - K, *d = b - K;
-    for (int k = 0; k < K; ++k) grow |= (a[k] + b[k] + d[k]) / 3 < level[k];
-  }
+  const bool grow = LaneKernels().anyBelow(hi_, std::max(hi_ - highStep_, 3), c_.data(), level);
   plateauTime_ = t_;
   if (grow) {
     int grown = hi_ + highStep_;

@@ -80,6 +80,9 @@ struct LaneKernelTable {
                    const double* cm2, const double* cmax, const double* cmin, double c1Start,
                    double negativeLevel, const double* active, double limit1, double limit2, int thirdLo,
                    int thirdHi, const double* coef, double* third, bool* negative);
+  // Whether the mean of rows i, i - 1 and i - 2 of any lane k is below level[k] for some row i from
+  // top down to bottom (bottom >= 3).
+  bool (*anyBelow)(int top, int bottom, const double* c, const double* level);
 };
 
 const LaneKernelTable& LaneKernels();
