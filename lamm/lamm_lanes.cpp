@@ -146,8 +146,9 @@ class LaneBatch {
   // The third difference of the step as made, read with its change (valid until the step is
   // retried or taken).
   double pendingThird_ = 0;
-  // The extremes of the step as made, for its change (kernel rowStats).
-  alignas(32) double cmax_[K] = {}, cmin_[K] = {};
+  // What the step as made holds over the solved rows: its bound test and the extremes its change
+  // needs.
+  LaneRowStats stats_;
   bool pendingThirdReady_ = false;
   LammRunGuard guard_;
 };
@@ -308,19 +309,24 @@ void LaneBatch::Advance(double dt) {
   }
   const Slot& s = slots_[slot_];
   const LaneKernelTable& kern = LaneKernels();
+  // The rows above every lane's lower edge and its reshaping are final as the solve leaves them:
+  // their statistics are taken there.
+  int allIn = 1;
+  for (int k = 0; k < K; ++k) allIn = std::max(allIn, lo_[k]);
+  const int statFrom = allIn + 4;
   // A damped step: two fully implicit half steps, (M - dt/2 A) c' = M c, on the same factorisation.
   if (dampedSteps_ > 0) {
     kern.massRhs(first, hi_, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[hi_], endMDiag_[hi_],
                  old_.data(), rhs_.data());
     kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows, rhs_.data(),
-                    c_.data());
+                    c_.data(), nullptr, 0);
     kern.massRhs(first, hi_, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[hi_], endMDiag_[hi_],
                  c_.data(), rhs_.data());
     kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows, rhs_.data(),
-                    c_.data());
+                    c_.data(), &stats_, statFrom);
   } else {
     kern.solveStep(first, hi_, s.bSub.data(), s.bDiag.data(), s.bSup.data(), old_.data(), s.inv.data(),
-                   s.subInv.data(), s.gam.data(), s.aheadRows, c_.data());
+                   s.subInv.data(), s.gam.data(), s.aheadRows, c_.data(), &stats_, statFrom);
   }
   // Rows below the solved ones are 0 already (the windows only move up); below a species' own
   // window its profile stays dropped.
@@ -341,6 +347,8 @@ void LaneBatch::Advance(double dt) {
       }
     }
   }
+  // The rows below those the solve took, as the lower edges left them.
+  kern.rowStatsInto(first, stats_.from - 1, hi_, lo_, c_.data(), &stats_);
   // Beyond the bottom window each species' plateau; a lane at rest gets 0 there, its rows being
   // read by no one.
   if (hi_ < N_) {
@@ -377,10 +385,10 @@ double LaneBatch::ChangeAsNeeded(double quietLimit, double dt) {
   double coef[6] = {};
   ThirdDifferenceRows(StepEnd(dt), dt, ErrorRowsFrom(), hi_, &thirdLo, &thirdHi, coef);
   double third = 0;
-  const int above =
-      LaneKernels().checkStep(lo_, hi_, c_.data(), old_.data(), hist1_.data(), hist2_.data(), cmax_, cmin_,
-                              c1Start_, t_ < 10 ? truncateLevel_ : 0.0, active, obj_[0]->CLxDtMaxIncrease,
-                              quietLimit > 0 ? quietLimit : 1e300, thirdLo, thirdHi, coef, &third, &negative);
+  const int above = LaneKernels().checkStep(
+      lo_, hi_, c_.data(), old_.data(), hist1_.data(), hist2_.data(), stats_.max, stats_.min, c1Start_,
+      t_ < 10 ? truncateLevel_ : 0.0, active, obj_[0]->CLxDtMaxIncrease, quietLimit > 0 ? quietLimit : 1e300,
+      thirdLo, thirdHi, coef, &third, &negative);
   if (negative) {
     ++retries_;
     return 2 * obj_[0]->CLxDtMaxIncrease;
@@ -521,7 +529,9 @@ bool LaneBatch::Step(double prevStep, double* changeOut) {
   double active[K];
   for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
   // Rows outside the solved ones are 0 or a plateau.
-  if (failed_ || !LaneKernels().rowStats(solvedFrom_, hi_, lo_, c_.data(), active, cmax_, cmin_)) {
+  bool beyond = false;
+  for (int k = 0; k < K; ++k) beyond = beyond || (active[k] != 0 && stats_.beyond[k] != 0);
+  if (failed_ || beyond) {
     failed_ = true;
     return false;
   }

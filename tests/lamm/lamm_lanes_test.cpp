@@ -187,7 +187,7 @@ TEST(LaneKernels, BothInstructionSetsGiveTheSameBits) {
                      aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
               0);
     t.solveStep(3, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
-                out.data());
+                out.data(), nullptr, 0);
     return out;
   };
   EXPECT_EQ(solve(LaneKernels()), solve(LaneKernelsBaseline()));
@@ -219,7 +219,7 @@ TEST(LaneKernels, TheStepSolvesItsSystem) {
       0);
   // From row 3 as well as from row 1: rows below first are taken as 0.
   t.solveStep(first, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
-              x.data());
+              x.data(), nullptr, 0);
   for (int k = 0; k < kLammLanes; ++k)
     for (int i = 1; i <= n; ++i) {
       auto v = [&](const std::vector<double>& a, int row) {
@@ -310,6 +310,57 @@ TEST(LaneKernels, TheOnePassCheckAgreesWithTheChangeAndTheThirdDifference) {
         EXPECT_GT(third, 0);
       }
     }
+  }
+}
+
+// The statistics of a step (largest and smallest value of each lane's window, values beyond the
+// bound) taken by the substitution over the rows it leaves final, with the rows below it added
+// after, are those of the whole solved profile: for lower edges anywhere in the grid, with a value
+// that is not a number in one lane.
+TEST(LaneKernels, TheSolveTakesTheStatisticsOfTheRowsItLeavesFinal) {
+  const int n = 45, first = 2;
+  const std::size_t size = static_cast<std::size_t>(n + 2) * kLammLanes;
+  std::vector<double> mSub(n + 2, 0.1), mDiag(n + 2, 0.5), mSup(n + 2, 0.12);
+  std::vector<double> aSub(size), aDiag(size), aSup(size), old(size);
+  for (int i = 1; i <= n; ++i)
+    for (int k = 0; k < kLammLanes; ++k) {
+      aSub[i * kLammLanes + k] = 0.2 + 0.05 * k;
+      aDiag[i * kLammLanes + k] = -0.6 + 0.01 * i;
+      aSup[i * kLammLanes + k] = 0.25;
+      old[i * kLammLanes + k] = std::sin(0.4 * i + k) * (1 + 0.1 * i);
+    }
+  for (const LaneKernelTable* t : {&LaneKernels(), &LaneKernelsBaseline()}) {
+    std::vector<double> bS(size), bD(size), bU(size), inv(size), si(size), gam(size), out(size);
+    std::vector<std::vector<double>> ahead(6, std::vector<double>(size));
+    double* rows[6];
+    for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
+    ASSERT_EQ(t->form(0.8, 1, n, mSub.data(), mDiag.data(), mSup.data(), 0.07, 0.3, aSub.data(), aDiag.data(),
+                      aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
+              0);
+    for (int edge : {1, 3, 9, 20, n - 5, n, n + 3})
+      for (bool notANumber : {false, true}) {
+        int lo[kLammLanes];
+        for (int k = 0; k < kLammLanes; ++k) lo[k] = std::max(1, edge - 2 * k);
+        const int statFrom = *std::max_element(lo, lo + kLammLanes) + 4;
+        std::vector<double> in = old;
+        if (notANumber) in[30 * kLammLanes + 1] = std::nan("");
+        LaneRowStats stats;
+        t->solveStep(first, n, bS.data(), bD.data(), bU.data(), in.data(), inv.data(), si.data(), gam.data(),
+                     rows, out.data(), &stats, statFrom);
+        EXPECT_GE(stats.from, std::min(statFrom, n + 1));
+        t->rowStatsInto(first, stats.from - 1, n, lo, out.data(), &stats);
+        double cmax[kLammLanes], cmin[kLammLanes], active[kLammLanes];
+        std::fill(active, active + kLammLanes, 1.0);
+        const bool within = t->rowStats(first, n, lo, out.data(), active, cmax, cmin);
+        bool anyBeyond = false;
+        for (int k = 0; k < kLammLanes; ++k) {
+          EXPECT_EQ(stats.max[k], cmax[k]) << edge << " lane " << k;
+          EXPECT_EQ(stats.min[k], cmin[k]) << edge << " lane " << k;
+          anyBeyond = anyBeyond || stats.beyond[k] != 0;
+        }
+        EXPECT_EQ(anyBeyond, !within);
+        EXPECT_EQ(within, !notANumber);
+      }
   }
 }
 
