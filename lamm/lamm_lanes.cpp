@@ -309,10 +309,11 @@ void LaneBatch::Advance(double dt) {
   }
   const Slot& s = slots_[slot_];
   const LaneKernelTable& kern = LaneKernels();
-  // The rows above every lane's lower edge and its reshaping are final as the solve leaves them:
-  // their statistics are taken there.
+  // The rows above every species' lower edge and its reshaping are final as the solve leaves them:
+  // their statistics are taken there (a lane at rest is read by no one).
   int allIn = 1;
-  for (int k = 0; k < K; ++k) allIn = std::max(allIn, lo_[k]);
+  for (int k = 0; k < K; ++k)
+    if (Active(k)) allIn = std::max(allIn, lo_[k]);
   const int statFrom = allIn + 4;
   // A damped step: two fully implicit half steps, (M - dt/2 A) c' = M c, on the same factorisation.
   if (dampedSteps_ > 0) {
