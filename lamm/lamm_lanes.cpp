@@ -149,7 +149,7 @@ class LaneBatch {
   // What the step as made holds over the solved rows: its bound test and the extremes its change
   // needs.
   LaneRowStats stats_;
-  bool pendingThirdReady_ = false;
+  bool pendingThirdReady_ = false, pendingThirdEstimated_ = false;
   LammRunGuard guard_;
 };
 
@@ -384,7 +384,7 @@ double LaneBatch::ChangeAsNeeded(double quietLimit, double dt) {
   // The error estimate of the step, should it be taken as made, read in the same pass.
   int thirdLo = 1, thirdHi = 0;
   double coef[6] = {};
-  ThirdDifferenceRows(StepEnd(dt), dt, ErrorRowsFrom(), hi_, &thirdLo, &thirdHi, coef);
+  const bool estimated = ThirdDifferenceRows(StepEnd(dt), dt, ErrorRowsFrom(), hi_, &thirdLo, &thirdHi, coef);
   double third = 0;
   const int above = LaneKernels().checkStep(
       lo_, hi_, c_.data(), old_.data(), hist1_.data(), hist2_.data(), stats_.max, stats_.min, c1Start_,
@@ -395,6 +395,7 @@ double LaneBatch::ChangeAsNeeded(double quietLimit, double dt) {
     return 2 * obj_[0]->CLxDtMaxIncrease;
   }
   pendingThird_ = third;
+  pendingThirdEstimated_ = estimated;
   pendingThirdReady_ = true;
   if ((above & 1) || (quietLimit > 0 && !(above & 2))) return RelativeChange(old_.data());
   return kUnknownChange;
@@ -451,16 +452,20 @@ int LaneBatch::ErrorRowsFrom() const {
 
 void LaneBatch::UpdateErrorEstimate(int from, int to) {
   const double t1 = t_, t0 = t1 - dt_;
-  int lo = 0, hi = -1;
-  double coef[6];
-  if (ThirdDifferenceRows(t1, dt_, from, to, &lo, &hi, coef)) {
-    double worst = pendingThird_;
-    if (!pendingThirdReady_) {
+  double worst = pendingThird_;
+  bool estimated = pendingThirdEstimated_;
+  if (!pendingThirdReady_) {
+    int lo = 0, hi = -1;
+    double coef[6];
+    estimated = ThirdDifferenceRows(t1, dt_, from, to, &lo, &hi, coef);
+    if (estimated) {
       double active[K];
       for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
       worst = LaneKernels().thirdDifference(lo, hi, c_.data(), old_.data(), hist1_.data(), hist2_.data(),
                                             coef[0], coef[1], coef[2], coef[3], coef[4], coef[5], active);
     }
+  }
+  if (estimated) {
     const double elapsed = std::max(t1 - obj_[0]->CLxStartTime, 1e-6);
     const double rate = errorAllowance_ / std::min(errorDuration_, kEarlyTimeFactor * elapsed);
     const double estimate = worst > 0 ? std::sqrt(2 * rate / worst) : 0;
