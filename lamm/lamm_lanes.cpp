@@ -71,11 +71,14 @@ class LaneBatch {
   void FormSystem(double dt, int slot, int from);
   void Advance(double dt);
   double RelativeChange(const double* old);
-  double ChangeAsNeeded(double quietLimit);
+  double ChangeAsNeeded(double quietLimit, double dt);
   static constexpr double kUnknownChange = -1;
   bool Step(double prev, double* change);
   void AcceptStep();
   void UpdateErrorEstimate(int from, int to);
+  bool ThirdDifferenceRows(double t1, double dt, int from, int to, int* lo, int* hi, double* coef) const;
+  double StepEnd(double dt) const;
+  int ErrorRowsFrom() const;
   double ErrorLimitedStep(double dt, double previous) const;
   double RetryStepLength(double dt, double change);
   double NextStepLength(double dt, double change);
@@ -115,6 +118,9 @@ class LaneBatch {
   int matrixSize_ = 0;
   bool matricesChanged_ = true;
   std::vector<double> c_, old_, hist1_, hist2_, rhs_, scratch_, slope_;
+  // Rows below these are 0 in the profile, the step's start and the two history buffers (which
+  // take each other's places).
+  int cZero_ = 1, oldZero_ = 1, hist1Zero_ = 1, hist2Zero_ = 1;
   // The output radii on the grid (empty: each lane interpolated alone).
   std::vector<int> cubicInterval_;
   std::vector<double> cubicH_, cubicA_, cubicB_, cubicD_, cubicE_;
@@ -137,6 +143,13 @@ class LaneBatch {
   int nextOutput_ = 1;
   double nextOutputTime_ = 0, nextCheck_ = 0;
   QuietStepRecord quiet_;
+  // The third difference of the step as made, read with its change (valid until the step is
+  // retried or taken).
+  double pendingThird_ = 0;
+  // What the step as made holds over the solved rows: its bound test and the extremes its change
+  // needs.
+  LaneRowStats stats_;
+  bool pendingThirdReady_ = false, pendingThirdEstimated_ = false;
   LammRunGuard guard_;
 };
 
@@ -279,6 +292,10 @@ void LaneBatch::Advance(double dt) {
     if (Active(k)) first = std::min(first, lo_[k] >= 4 ? lo_[k] - 1 : 1);
   if (first > hi_ - 2) first = std::max(1, hi_ - 2);
   solvedFrom_ = first;
+  // The buffer last held a profile of a few steps back: rows the windows have left since are made 0.
+  for (int i = cZero_; i < first; ++i)
+    for (int k = 0; k < K; ++k) At(c_, i, k) = 0;
+  cZero_ = first;
   // A factorisation serves every later step of its length: the solved rows only move up.  It
   // starts at the solved rows, the rows dropped below them being no part of the system.
   if (matricesChanged_) slots_[0].dt = slots_[1].dt = 0;
@@ -292,19 +309,25 @@ void LaneBatch::Advance(double dt) {
   }
   const Slot& s = slots_[slot_];
   const LaneKernelTable& kern = LaneKernels();
+  // The rows above every species' lower edge and its reshaping are final as the solve leaves them:
+  // their statistics are taken there (a lane at rest is read by no one).
+  int allIn = 1;
+  for (int k = 0; k < K; ++k)
+    if (Active(k)) allIn = std::max(allIn, lo_[k]);
+  const int statFrom = allIn + 4;
   // A damped step: two fully implicit half steps, (M - dt/2 A) c' = M c, on the same factorisation.
   if (dampedSteps_ > 0) {
     kern.massRhs(first, hi_, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[hi_], endMDiag_[hi_],
                  old_.data(), rhs_.data());
     kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows, rhs_.data(),
-                    c_.data());
+                    c_.data(), nullptr, 0);
     kern.massRhs(first, hi_, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[hi_], endMDiag_[hi_],
                  c_.data(), rhs_.data());
     kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows, rhs_.data(),
-                    c_.data());
+                    c_.data(), &stats_, statFrom);
   } else {
     kern.solveStep(first, hi_, s.bSub.data(), s.bDiag.data(), s.bSup.data(), old_.data(), s.inv.data(),
-                   s.subInv.data(), s.gam.data(), s.aheadRows, c_.data());
+                   s.subInv.data(), s.gam.data(), s.aheadRows, c_.data(), &stats_, statFrom);
   }
   // Rows below the solved ones are 0 already (the windows only move up); below a species' own
   // window its profile stays dropped.
@@ -324,10 +347,17 @@ void LaneBatch::Advance(double dt) {
         for (int q = 0; q < 5; ++q) At(c_, lo - 1 + q, k) = kShape[q] * mean5;
       }
     }
-    if (hi_ < N_) {
-      const double plateau = std::exp(-2 * plateauRate_[k] * dt) * plateauC_[k];
-      for (int i = hi_ + 1; i <= N_; ++i) At(c_, i, k) = plateau;
-    }
+  }
+  // The rows below those the solve took, as the lower edges left them.
+  kern.rowStatsInto(first, stats_.from - 1, hi_, lo_, c_.data(), &stats_);
+  // Beyond the bottom window each species' plateau; a lane at rest gets 0 there, its rows being
+  // read by no one.
+  if (hi_ < N_) {
+    double plateau[K];
+    for (int k = 0; k < K; ++k)
+      plateau[k] = Active(k) ? std::exp(-2 * plateauRate_[k] * dt) * plateauC_[k] : 0.0;
+    double* row = c_.data() + static_cast<std::size_t>(hi_ + 1) * K;
+    for (int i = hi_ + 1; i <= N_; ++i, row += K) std::copy(plateau, plateau + K, row);
   }
 }
 
@@ -347,17 +377,26 @@ double LaneBatch::RelativeChange(const double* old) {
 
 // The change of the step only as far as the control reads it: exactly when it rejects the step or
 // may make it a quiet one of the equilibrium stop, else only that it does neither (kUnknownChange).
-double LaneBatch::ChangeAsNeeded(double quietLimit) {
+double LaneBatch::ChangeAsNeeded(double quietLimit, double dt) {
   double active[K];
   for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
   bool negative = false;
-  const int above = LaneKernels().changeAbove(
-      lo_, hi_, c_.data(), old_.data(), c1Start_, t_ < 10 ? truncateLevel_ : 0.0, active,
-      obj_[0]->CLxDtMaxIncrease, quietLimit > 0 ? quietLimit : 1e300, &negative);
+  // The error estimate of the step, should it be taken as made, read in the same pass.
+  int thirdLo = 1, thirdHi = 0;
+  double coef[6] = {};
+  const bool estimated = ThirdDifferenceRows(StepEnd(dt), dt, ErrorRowsFrom(), hi_, &thirdLo, &thirdHi, coef);
+  double third = 0;
+  const int above = LaneKernels().checkStep(
+      lo_, hi_, c_.data(), old_.data(), hist1_.data(), hist2_.data(), stats_.max, stats_.min, c1Start_,
+      t_ < 10 ? truncateLevel_ : 0.0, active, obj_[0]->CLxDtMaxIncrease, quietLimit > 0 ? quietLimit : 1e300,
+      thirdLo, thirdHi, coef, &third, &negative);
   if (negative) {
     ++retries_;
     return 2 * obj_[0]->CLxDtMaxIncrease;
   }
+  pendingThird_ = third;
+  pendingThirdEstimated_ = estimated;
+  pendingThirdReady_ = true;
   if ((above & 1) || (quietLimit > 0 && !(above & 2))) return RelativeChange(old_.data());
   return kUnknownChange;
 }
@@ -380,16 +419,53 @@ double LaneBatch::NextStepLength(double dt, double change) {
   return GrownStepLength(*obj_[0], dt, change, maxDt_, prevDt_);
 }
 
+// The rows and reciprocal time spacings of the third divided difference of a step ending at t1
+// after dt over rows from..to; false while the history is too short for one.
+bool LaneBatch::ThirdDifferenceRows(double t1, double dt, int from, int to, int* lo, int* hi,
+                                    double* coef) const {
+  const double t0 = t1 - dt;
+  if (history_ < 2 || !(t1 > t0)) return false;
+  coef[0] = 1 / (t1 - t0);
+  coef[1] = 1 / (t0 - histT1_);
+  coef[2] = 1 / (histT1_ - histT2_);
+  coef[3] = 1 / (t1 - histT1_);
+  coef[4] = 1 / (t0 - histT2_);
+  coef[5] = 1 / (t1 - histT2_);
+  *lo = std::max({from, histFrom1_, histFrom2_});
+  *hi = std::min({to, histTo1_, histTo2_});
+  return true;
+}
+
+// The time at the end of a step of dt from t: snapped onto the next check when round-off leaves
+// it a hair away.
+double LaneBatch::StepEnd(double dt) const {
+  const double t = t_ + dt;
+  return std::fabs(t - nextCheck_) <= 1e-12 * std::max(1.0, std::fabs(nextCheck_)) ? nextCheck_ : t;
+}
+
+int LaneBatch::ErrorRowsFrom() const {
+  int low = N_;
+  for (int k = 0; k < K; ++k)
+    if (Active(k)) low = std::min(low, lo_[k]);
+  return low < 4 ? 1 : low - 2;
+}
+
 void LaneBatch::UpdateErrorEstimate(int from, int to) {
   const double t1 = t_, t0 = t1 - dt_;
-  if (history_ >= 2 && t1 > t0) {
-    const double a = 1 / (t1 - t0), b = 1 / (t0 - histT1_), d = 1 / (histT1_ - histT2_);
-    const double e = 1 / (t1 - histT1_), f = 1 / (t0 - histT2_), g = 1 / (t1 - histT2_);
-    const int lo = std::max({from, histFrom1_, histFrom2_}), hi = std::min({to, histTo1_, histTo2_});
-    double active[K];
-    for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
-    const double worst = LaneKernels().thirdDifference(lo, hi, c_.data(), old_.data(), hist1_.data(),
-                                                       hist2_.data(), a, b, d, e, f, g, active);
+  double worst = pendingThird_;
+  bool estimated = pendingThirdEstimated_;
+  if (!pendingThirdReady_) {
+    int lo = 0, hi = -1;
+    double coef[6];
+    estimated = ThirdDifferenceRows(t1, dt_, from, to, &lo, &hi, coef);
+    if (estimated) {
+      double active[K];
+      for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
+      worst = LaneKernels().thirdDifference(lo, hi, c_.data(), old_.data(), hist1_.data(), hist2_.data(),
+                                            coef[0], coef[1], coef[2], coef[3], coef[4], coef[5], active);
+    }
+  }
+  if (estimated) {
     const double elapsed = std::max(t1 - obj_[0]->CLxStartTime, 1e-6);
     const double rate = errorAllowance_ / std::min(errorDuration_, kEarlyTimeFactor * elapsed);
     const double estimate = worst > 0 ? std::sqrt(2 * rate / worst) : 0;
@@ -398,9 +474,12 @@ void LaneBatch::UpdateErrorEstimate(int from, int to) {
   } else {
     errorStepDt_ = 0;
   }
+  pendingThirdReady_ = false;
   // The step's start becomes the newest history: the three profiles in turn, no copy.
   std::swap(hist2_, hist1_);
+  std::swap(hist2Zero_, hist1Zero_);
   std::swap(hist1_, old_);
+  std::swap(hist1Zero_, oldZero_);
   histFrom2_ = histFrom1_;
   histTo2_ = histTo1_;
   histFrom1_ = from;
@@ -412,13 +491,9 @@ void LaneBatch::UpdateErrorEstimate(int from, int to) {
 
 void LaneBatch::AcceptStep() {
   ++steps_;
-  t_ += dt_;
-  if (std::fabs(t_ - nextCheck_) <= 1e-12 * std::max(1.0, std::fabs(nextCheck_))) t_ = nextCheck_;
+  t_ = StepEnd(dt_);
   if (dampedSteps_ > 0) --dampedSteps_;
-  int low = N_;
-  for (int k = 0; k < K; ++k)
-    if (Active(k)) low = std::min(low, lo_[k]);
-  UpdateErrorEstimate(low < 4 ? 1 : low - 2, hi_);
+  UpdateErrorEstimate(ErrorRowsFrom(), hi_);
   CLammIdeal& clock = *obj_[0];
   if (t_ >= clock.CLxAccelDuration && accelerating_) {
     clock.CLxT = t_;
@@ -436,13 +511,6 @@ bool LaneBatch::Step(double prevStep, double* changeOut) {
   double dt = dt_;
   if (naturalDt_ > dt) dt = naturalDt_;
   naturalDt_ = 0;
-  int low = N_;
-  for (int k = 0; k < K; ++k)
-    if (Active(k)) low = std::min(low, lo_[k]);
-  const int from = low < 4 ? 1 : low - 2;
-  std::copy(c_.begin() + static_cast<std::ptrdiff_t>(from) * K,
-            c_.begin() + static_cast<std::ptrdiff_t>(hi_ + 1) * K,
-            old_.begin() + static_cast<std::ptrdiff_t>(from) * K);
   dt = LimitStepToEvents(dt);
   bool toCheck = false;
   const double natural = dt;
@@ -460,11 +528,16 @@ bool LaneBatch::Step(double prevStep, double* changeOut) {
     *changeOut = 1;
     return true;
   }
+  // The profile as it stands is the step's start; the step is solved into the oldest buffer.
+  std::swap(c_, old_);
+  std::swap(cZero_, oldZero_);
   Advance(dt);
   double active[K];
   for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
   // Rows outside the solved ones are 0 or a plateau.
-  if (failed_ || !LaneKernels().withinBound(solvedFrom_, hi_, c_.data(), active)) {
+  bool beyond = false;
+  for (int k = 0; k < K; ++k) beyond = beyond || (active[k] != 0 && stats_.beyond[k] != 0);
+  if (failed_ || beyond) {
     failed_ = true;
     return false;
   }
@@ -483,8 +556,9 @@ bool LaneBatch::Step(double prevStep, double* changeOut) {
   }
   // A step that starts at least kEquilibriumStopMinStep long may be a quiet one.
   const double quietLimit = prevStep >= kEquilibriumStopMinStep ? o.CLxStopThreshold * prevStep : 0.0;
-  double change = ChangeAsNeeded(quietLimit);
+  double change = ChangeAsNeeded(quietLimit, dt);
   while (change > o.CLxDtMaxIncrease) {
+    pendingThirdReady_ = false;
     if (retries_ > 10) {
       failed_ = true;
       return false;
@@ -530,18 +604,19 @@ void LaneBatch::UpdateWindow() {
   }
   if (!bottomTruncation_ || hi_ >= N_) return;
   const bool ramp = obj_[0]->CLbRampOmega;
-  bool grow = false;
+  // The window grows when any species' profile falls below its plateau level near the window's
+  // top: the lanes of a row tested together (a lane at rest never below its level).
+  alignas(32) double level[K];
   for (int k = 0; k < K; ++k) {
+    level[k] = -HUGE_VAL;
     if (k >= used_) continue;
     if (!ramp)
       plateauC_[k] = std::exp(-2 * plateauRate_[k] * t_) * c1Start_;
     else
       plateauC_[k] *= std::exp(-2 * plateauRate_[k] * (t_ - plateauTime_));
-    if (done_[k]) continue;
-    const double p = (1 - truncateLevel_) * plateauC_[k];
-    for (int i = hi_; i >= hi_ - highStep_ && i >= 3 && !grow; --i)
-      grow = (At(c_, i, k) + At(c_, i - 1, k) + At(c_, i - 2, k)) / 3 < p;
+    if (!done_[k]) level[k] = (1 - truncateLevel_) * plateauC_[k];
   }
+  const bool grow = LaneKernels().anyBelow(hi_, std::max(hi_ - highStep_, 3), c_.data(), level);
   plateauTime_ = t_;
   if (grow) {
     int grown = hi_ + highStep_;
@@ -668,6 +743,8 @@ int LaneBatch::Run(bool* interrupted) {
   const int N = N_;
   for (int i = 1; i <= N; ++i)
     for (int k = 0; k < K; ++k) At(c_, i, k) = o.CLxC0;
+  cZero_ = 1;
+  oldZero_ = hist1Zero_ = hist2Zero_ = N + 2;
   c1Start_ = o.CLxC0;
   omegaStep_ = o.CLxOmegaStep;
   accelerating_ = o.CLbAccelerating;

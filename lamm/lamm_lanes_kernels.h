@@ -18,6 +18,15 @@ struct LaneCubicPoints {
   const double *h = nullptr, *a = nullptr, *b = nullptr, *d = nullptr, *e = nullptr;
 };
 
+// What a step's profile holds, for its bound test and the reference level of its change: per lane
+// k the largest value (at least 0), the smallest (at most 0) and whether any value is beyond
+// +-1e100 or not a number (beyond[k] 1, else 0), over the rows from on (as the routine that filled
+// it says).  Lanes 0..kLammLanes - 1 of the arrays.
+struct LaneRowStats {
+  int from = 0;
+  alignas(32) double max[8] = {}, min[8] = {}, beyond[8] = {};
+};
+
 struct LaneKernelTable {
   // The Crank-Nicolson matrices of rows from..n, left L = M - dt/2 A and right B = M + dt/2 A (the
   // end row n with the mass of a window cut at n), and the factorisation of L from row from (the
@@ -38,12 +47,16 @@ struct LaneKernelTable {
   void (*massRhs)(int first, int n, const double* mSub, const double* mDiag, const double* mSup,
                   double endMSub, double endMDiag, const double* old, double* rhs);
   // out rows first..n: the substitutions with the factorisation, the rows below first taken as 0.
+  // stats (optional): the statistics of rows stats->from..n of out as the substitution leaves
+  // them (row n, the system's last, in the largest value only), stats->from being the lowest row at
+  // or above statFrom down to which its blocks of rows reached (n + 1: none).
   void (*substitute)(int first, int n, const double* inv, const double* subInv, const double* gam,
-                     const double* const* ahead, const double* rhs, double* out);
+                     const double* const* ahead, const double* rhs, double* out, LaneRowStats* stats,
+                     int statFrom);
   // bandRhs and substitute in one pass: out rows first..n solve L out = B old.
   void (*solveStep)(int first, int n, const double* bSub, const double* bDiag, const double* bSup,
                     const double* old, const double* inv, const double* subInv, const double* gam,
-                    const double* const* ahead, double* out);
+                    const double* const* ahead, double* out, LaneRowStats* stats, int statFrom);
   // The largest |third divided difference| over rows lo..hi of the lanes whose active[k] is 1, the
   // profiles at four times (c newest) and the reciprocal spacings a..g of the static engine; values
   // that are not numbers are passed over.
@@ -68,6 +81,24 @@ struct LaneKernelTable {
   // row is skipped); slope is scratch of (N + 2) lanes.
   void (*cubicRows)(const LaneCubicPoints& points, const double* X, int N, const double* c, double* slope,
                     float* const* rows, int used);
+  // withinBound over rows first..hi and, per lane, the largest value over rows lo[k]..hi (at
+  // least 0) into cmax[k] and the smallest over rows lo[k]..hi - 1 (at most 0) into cmin[k].
+  bool (*rowStats)(int first, int hi, const int* lo, const double* c, const double* active, double* cmax,
+                   double* cmin);
+  // Rows first..last of c into stats (its values so far kept): lane k's rows from lo[k] on, row hi
+  // (the window's top) in the largest value only; every row in the bound test.
+  void (*rowStatsInto)(int first, int last, int hi, const int* lo, const double* c, LaneRowStats* stats);
+  // changeAbove with the extremes of rowStats and, over rows thirdLo..thirdHi (none when thirdLo >
+  // thirdHi), thirdDifference with the reciprocal spacings coef[0..5] = a, b, d, e, f, g into *third
+  // (0 for none), in one pass; the same results as the two, except that a limit2 of 1e300 or more
+  // is not tested (bit 1 is 0).
+  int (*checkStep)(const int* lo, int hi, const double* c, const double* old, const double* cm1,
+                   const double* cm2, const double* cmax, const double* cmin, double c1Start,
+                   double negativeLevel, const double* active, double limit1, double limit2, int thirdLo,
+                   int thirdHi, const double* coef, double* third, bool* negative);
+  // Whether the mean of rows i, i - 1 and i - 2 of any lane k is below level[k] for some row i from
+  // top down to bottom (bottom >= 3).
+  bool (*anyBelow)(int top, int bottom, const double* c, const double* level);
 };
 
 const LaneKernelTable& LaneKernels();

@@ -187,7 +187,7 @@ TEST(LaneKernels, BothInstructionSetsGiveTheSameBits) {
                      aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
               0);
     t.solveStep(3, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
-                out.data());
+                out.data(), nullptr, 0);
     return out;
   };
   EXPECT_EQ(solve(LaneKernels()), solve(LaneKernelsBaseline()));
@@ -219,7 +219,7 @@ TEST(LaneKernels, TheStepSolvesItsSystem) {
       0);
   // From row 3 as well as from row 1: rows below first are taken as 0.
   t.solveStep(first, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
-              x.data());
+              x.data(), nullptr, 0);
   for (int k = 0; k < kLammLanes; ++k)
     for (int i = 1; i <= n; ++i) {
       auto v = [&](const std::vector<double>& a, int row) {
@@ -234,6 +234,134 @@ TEST(LaneKernels, TheStepSolvesItsSystem) {
       const double rhs = rs * v(old, i - 1) + rd * v(old, i) + (i < n ? ru * v(old, i + 1) : 0);
       EXPECT_NEAR(lhs, rhs, 1e-12) << "lane " << k << " row " << i;
     }
+}
+
+}  // namespace lanes_test
+
+namespace lanes_test {
+
+// The step's checks in one pass give what the change test and the third difference give apart:
+// the same bits of the error estimate and the same verdicts, on profiles with a boundary, a
+// depleted region below each lane's window, lanes at rest and rows the third difference does not
+// share with the change.
+TEST(LaneKernels, TheOnePassCheckAgreesWithTheChangeAndTheThirdDifference) {
+  const int n = 61;
+  const std::size_t size = static_cast<std::size_t>(n + 2) * kLammLanes;
+  std::vector<double> c(size), old(size), h1(size), h2(size);
+  for (int i = 1; i <= n; ++i)
+    for (int k = 0; k < kLammLanes; ++k) {
+      const double x = 0.25 * (i - 20 - 2 * k);
+      auto profile = [&](double shift) { return 0.5 * (1 + std::tanh(x - shift)) * (1 + 0.002 * i); };
+      c[i * kLammLanes + k] = profile(0) + (i == 30 ? 1e-3 * k : 0);
+      old[i * kLammLanes + k] = profile(0.3);
+      h1[i * kLammLanes + k] = profile(0.55);
+      h2[i * kLammLanes + k] = profile(0.75);
+      if (i < 8 + k) c[i * kLammLanes + k] = old[i * kLammLanes + k] = 0;
+    }
+  // A value below the negative level in the last lane (counted only while it is not at rest).
+  double& dip = c[40 * kLammLanes + kLammLanes - 1];
+  const double undisturbed = dip;
+  struct Case {
+    int lo0, hi, thirdLo, thirdHi;
+    double limit1, limit2, negativeLevel;
+    bool lastLaneAtRest;
+  };
+  const Case cases[] = {
+      {1, n, 1, n, 1.0, 1e300, 0, false},        // the whole grid, no quiet test
+      {6, n - 3, 2, n - 6, 0.2, 0.05, 0, true},  // third rows below the change's and short of its top
+      {9, n, 9, n, 1e-3, 1e-4, 0, false},        // limits every row exceeds
+      {4, 40, 5, 3, 1.0, 0.5, 0, false},         // no third difference
+      {1, n, 1, n, 1.0, 1e300, 1e-6, false},     // the test for negative values, none there
+      {1, n, 1, n, 1.0, 1e300, 1e-6, true},      // one negative value, in a lane at rest
+      {2, n, 1, n, 1.0, 1e300, 1e-6, false},     // one negative value, in a window: a shorter step
+  };
+  const double coef[6] = {1 / 0.5, 1 / 0.8, 1 / 1.1, 1 / 1.3, 1 / 1.9, 1 / 2.4};
+  for (const LaneKernelTable* t : {&LaneKernels(), &LaneKernelsBaseline()}) {
+    for (const Case& cs : cases) {
+      dip = &cs - cases >= 5 ? -1e-3 : undisturbed;
+      int lo[kLammLanes];
+      double active[kLammLanes];
+      for (int k = 0; k < kLammLanes; ++k) {
+        lo[k] = cs.lo0 + k;
+        active[k] = cs.lastLaneAtRest && k == kLammLanes - 1 ? 0.0 : 1.0;
+      }
+      bool negative = true, negativeApart = true;
+      double third = -1;
+      double cmax[kLammLanes], cmin[kLammLanes];
+      EXPECT_EQ(t->rowStats(1, cs.hi, lo, c.data(), active, cmax, cmin),
+                t->withinBound(1, cs.hi, c.data(), active));
+      const int fused = t->checkStep(lo, cs.hi, c.data(), old.data(), h1.data(), h2.data(), cmax, cmin, 1.0,
+                                     cs.negativeLevel, active, cs.limit1, cs.limit2, cs.thirdLo, cs.thirdHi,
+                                     coef, &third, &negative);
+      int apart = t->changeAbove(lo, cs.hi, c.data(), old.data(), 1.0, cs.negativeLevel, active, cs.limit1,
+                                 cs.limit2, &negativeApart);
+      if (cs.limit2 >= 1e300) apart &= 1;
+      const double thirdApart =
+          cs.thirdLo <= cs.thirdHi
+              ? t->thirdDifference(cs.thirdLo, cs.thirdHi, c.data(), old.data(), h1.data(), h2.data(),
+                                   coef[0], coef[1], coef[2], coef[3], coef[4], coef[5], active)
+              : 0.0;
+      EXPECT_EQ(fused, apart) << cs.lo0 << " " << cs.hi;
+      EXPECT_EQ(negative, negativeApart);
+      EXPECT_EQ(negative, &cs - cases == 6);
+      if (negative) continue;  // the step is retried: its error estimate is never read
+      EXPECT_EQ(third, thirdApart) << cs.lo0 << " " << cs.hi;
+      if (cs.thirdLo <= cs.thirdHi) {
+        EXPECT_GT(third, 0);
+      }
+    }
+  }
+}
+
+// The statistics of a step (largest and smallest value of each lane's window, values beyond the
+// bound) taken by the substitution over the rows it leaves final, with the rows below it added
+// after, are those of the whole solved profile: for lower edges anywhere in the grid, with a value
+// that is not a number in one lane.
+TEST(LaneKernels, TheSolveTakesTheStatisticsOfTheRowsItLeavesFinal) {
+  const int n = 45, first = 2;
+  const std::size_t size = static_cast<std::size_t>(n + 2) * kLammLanes;
+  std::vector<double> mSub(n + 2, 0.1), mDiag(n + 2, 0.5), mSup(n + 2, 0.12);
+  std::vector<double> aSub(size), aDiag(size), aSup(size), old(size);
+  for (int i = 1; i <= n; ++i)
+    for (int k = 0; k < kLammLanes; ++k) {
+      aSub[i * kLammLanes + k] = 0.2 + 0.05 * k;
+      aDiag[i * kLammLanes + k] = -0.6 + 0.01 * i;
+      aSup[i * kLammLanes + k] = 0.25;
+      old[i * kLammLanes + k] = std::sin(0.4 * i + k) * (1 + 0.1 * i);
+    }
+  for (const LaneKernelTable* t : {&LaneKernels(), &LaneKernelsBaseline()}) {
+    std::vector<double> bS(size), bD(size), bU(size), inv(size), si(size), gam(size), out(size);
+    std::vector<std::vector<double>> ahead(6, std::vector<double>(size));
+    double* rows[6];
+    for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
+    ASSERT_EQ(t->form(0.8, 1, n, mSub.data(), mDiag.data(), mSup.data(), 0.07, 0.3, aSub.data(), aDiag.data(),
+                      aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
+              0);
+    for (int edge : {1, 3, 9, 20, n - 5, n, n + 3})
+      for (bool notANumber : {false, true}) {
+        int lo[kLammLanes];
+        for (int k = 0; k < kLammLanes; ++k) lo[k] = std::max(1, edge - 2 * k);
+        const int statFrom = *std::max_element(lo, lo + kLammLanes) + 4;
+        std::vector<double> in = old;
+        if (notANumber) in[30 * kLammLanes + 1] = std::nan("");
+        LaneRowStats stats;
+        t->solveStep(first, n, bS.data(), bD.data(), bU.data(), in.data(), inv.data(), si.data(), gam.data(),
+                     rows, out.data(), &stats, statFrom);
+        EXPECT_GE(stats.from, std::min(statFrom, n + 1));
+        t->rowStatsInto(first, stats.from - 1, n, lo, out.data(), &stats);
+        double cmax[kLammLanes], cmin[kLammLanes], active[kLammLanes];
+        std::fill(active, active + kLammLanes, 1.0);
+        const bool within = t->rowStats(first, n, lo, out.data(), active, cmax, cmin);
+        bool anyBeyond = false;
+        for (int k = 0; k < kLammLanes; ++k) {
+          EXPECT_EQ(stats.max[k], cmax[k]) << edge << " lane " << k;
+          EXPECT_EQ(stats.min[k], cmin[k]) << edge << " lane " << k;
+          anyBeyond = anyBeyond || stats.beyond[k] != 0;
+        }
+        EXPECT_EQ(anyBeyond, !within);
+        EXPECT_EQ(within, !notANumber);
+      }
+  }
 }
 
 }  // namespace lanes_test
