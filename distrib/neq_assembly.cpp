@@ -1210,35 +1210,33 @@ void StoreTilesAhead(const Plan& p, const TilesAhead& t) {
 }
 
 // Ends the assembly whose tiles the kernel stage began, on `threads` workers (0: this thread between
-// its polls): the means it did not take; then, in batches of at most some 64 MB of buffers, every
-// scan that a tile still lacks, each into a buffer of its own, side by side, and each tile's
-// buffers of the batch added to it in scan order (the batches too go in scan order within a
-// tile).  False after a stop.
+// its polls): the means it did not take; then every scan that a tile still lacks, each into a
+// buffer of its own, side by side; then each tile's buffers added to it in scan order.  False
+// after a stop.
 bool FinishTilesAhead(const Plan& p, TilesAhead& t, int threads) {
   struct Item {
     int R, C, q;
   };
-  std::vector<Item> items;  // by tile, each tile's scans in order
+  std::vector<Item> items;
+  std::vector<std::size_t> firstItem(t.tiles + 1, 0);
   for (int R = 0; R < t.blocks; ++R)
     for (int C = 0; C <= R; ++C) {
-      const int q0 = std::min(p.scans(), t.piecesDone[TilesAhead::Tile(R, C)].load() * t.scansPerPiece);
+      const std::size_t index = TilesAhead::Tile(R, C);
+      firstItem[index] = items.size();
+      const int q0 = std::min(p.scans(), t.piecesDone[index].load() * t.scansPerPiece);
       for (int q = q0; q < p.scans(); ++q) items.push_back({R, C, q});
     }
+  firstItem[t.tiles] = items.size();
   constexpr std::size_t kItemDoubles = kTileDoubles + kTile;  // a scan's tile, then its b
-  // (The scans forced on the chunks by tests force the items of a batch: the same bits.)
-  const int forced = forcedChunkScans.load();
-  const std::size_t batchItems =
-      forced > 0 ? static_cast<std::size_t>(forced)
-                 : std::max<std::size_t>(static_cast<std::size_t>(std::max(1, threads)) * 8,
-                                         (std::size_t{64} << 20) / (kItemDoubles * sizeof(double)));
-  const std::size_t doubles = std::min(items.size(), batchItems) * kItemDoubles + 8;
   // Not cleared: each item writes its whole buffer before the reduction reads it.
+  const std::size_t doubles = items.size() * kItemDoubles + 8;
   std::unique_ptr<double[]> storage = TakeSlabStorage(doubles);
   double* buffers =
       storage.get() + (64 - reinterpret_cast<std::uintptr_t>(storage.get()) % 64) % 64 / sizeof(double);
-  std::atomic<int> done{0};
+  const int itemCount = static_cast<int>(items.size()), tileCount = static_cast<int>(t.tiles);
+  std::atomic<int> nextMean{0}, meansDone{0}, nextItem{0}, itemsDone{0}, nextTile{0}, done{0};
   std::atomic<bool> stopped{false};
-  const int count = p.n + static_cast<int>(items.size()) * 2;
+  const int count = p.n + itemCount + tileCount;
   auto poll = NeqPoll([&] { return static_cast<double>(done.load()) / count; });
   auto stopNow = [&]() {
     return stopped.load(std::memory_order_relaxed) || bStopRequest.load(std::memory_order_relaxed);
@@ -1249,55 +1247,42 @@ bool FinishTilesAhead(const Plan& p, TilesAhead& t, int threads) {
       std::this_thread::yield();
     }
   };
-  bool first = true;
-  for (std::size_t b0 = 0; (first || b0 < items.size()) && !stopNow(); b0 += batchItems) {
-    const std::size_t b1 = std::min(items.size(), b0 + batchItems);
-    // The runs of one tile's items in the batch, each reduced by one worker.
-    std::vector<std::size_t> runs;
-    for (std::size_t i = b0; i < b1; ++i)
-      if (i == b0 || items[i].R != items[i - 1].R || items[i].C != items[i - 1].C) runs.push_back(i);
-    runs.push_back(b1);
-    const int means = first ? p.n : 0, itemCount = static_cast<int>(b1 - b0);
-    const int runCount = static_cast<int>(runs.size()) - 1;
-    std::atomic<int> nextMean{0}, meansDone{0}, nextItem{0}, itemsDone{0}, nextRun{0};
-    auto work = [&](int) {
-      for (int m; (m = nextMean.fetch_add(1)) < means;) {
-        if (!stopNow() && !p.MeansDone(m + 1)) KernelMeans(p, m + 1 + p.offset);
-        meansDone.fetch_add(1, std::memory_order_acq_rel);
-        done.fetch_add(1, std::memory_order_relaxed);
-        if (threads < 1) poll();
+  auto work = [&](int) {
+    for (int m; (m = nextMean.fetch_add(1)) < p.n;) {
+      if (!stopNow() && !p.MeansDone(m + 1)) KernelMeans(p, m + 1 + p.offset);
+      meansDone.fetch_add(1, std::memory_order_acq_rel);
+      done.fetch_add(1, std::memory_order_relaxed);
+      if (threads < 1) poll();
+    }
+    await(meansDone, p.n);
+    for (int i; (i = nextItem.fetch_add(1)) < itemCount;) {
+      if (stopNow()) {
+        stopped = true;
+      } else {
+        const Item& it = items[static_cast<std::size_t>(i)];
+        double* buffer = buffers + static_cast<std::size_t>(i) * kItemDoubles;
+        SumTileOneScan(p, t, it.R, it.C, it.q, p.yc, buffer, buffer + kTileDoubles);
       }
-      await(meansDone, means);
-      for (int i; (i = nextItem.fetch_add(1)) < itemCount;) {
-        if (stopNow()) {
-          stopped = true;
-        } else {
-          const Item& it = items[b0 + static_cast<std::size_t>(i)];
-          double* buffer = buffers + static_cast<std::size_t>(i) * kItemDoubles;
-          SumTileOneScan(p, t, it.R, it.C, it.q, p.yc, buffer, buffer + kTileDoubles);
+      itemsDone.fetch_add(1, std::memory_order_acq_rel);
+      done.fetch_add(1, std::memory_order_relaxed);
+      if (threads < 1) poll();
+    }
+    await(itemsDone, itemCount);
+    for (int k; (k = nextTile.fetch_add(1)) < tileCount;) {
+      if (stopNow()) {
+        stopped = true;
+      } else {
+        const std::size_t index = static_cast<std::size_t>(k);
+        for (std::size_t i = firstItem[index]; i < firstItem[index + 1]; ++i) {
+          const double* buffer = buffers + i * kItemDoubles;
+          AddTileScan(p, t, items[i].R, items[i].C, buffer, buffer + kTileDoubles);
         }
-        itemsDone.fetch_add(1, std::memory_order_acq_rel);
-        done.fetch_add(1, std::memory_order_relaxed);
-        if (threads < 1) poll();
       }
-      await(itemsDone, itemCount);
-      for (int k; (k = nextRun.fetch_add(1)) < runCount;) {
-        if (stopNow()) {
-          stopped = true;
-        } else {
-          for (std::size_t i = runs[static_cast<std::size_t>(k)]; i < runs[static_cast<std::size_t>(k) + 1];
-               ++i) {
-            const double* buffer = buffers + (i - b0) * kItemDoubles;
-            AddTileScan(p, t, items[i].R, items[i].C, buffer, buffer + kTileDoubles);
-            done.fetch_add(1, std::memory_order_relaxed);
-          }
-        }
-        if (threads < 1) poll();
-      }
-    };
-    RunOnNeqWorkers(threads, work, poll);
-    first = false;
-  }
+      done.fetch_add(1, std::memory_order_relaxed);
+      if (threads < 1) poll();
+    }
+  };
+  RunOnNeqWorkers(threads, work, poll);
   KeepSlabStorage(std::move(storage), doubles);
   if (stopped.load() || bStopRequest.load()) return false;
   StoreTilesAhead(p, t);

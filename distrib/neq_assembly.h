@@ -92,9 +92,8 @@ void SetNeqAssemblySixteenColumnTiles(bool allowed);
 // frees it.
 // Any thread, outside an assembly.
 void ReleaseNeqAssemblyStorage();
-// Forces the number of scans whose centred kernels are summed together, and the scans of tiles
-// summed in one batch where the assembly ends tiles begun by the kernel stage (for tests: any
-// number gives the same bits); 0: sized to stay in the shared cache, and to some 64 MB.
+// Forces the number of scans whose centred kernels are summed together (for tests: any number
+// gives the same bits); 0: sized to stay in the shared cache.
 void SetNeqAssemblyChunkScans(int scans);
 // Which of the two ways an assembly takes (for tests and benchmarks: both give the same bits).
 // By size: scan by scan (each worker centres and sums whole scans into one of a ring of buffers,

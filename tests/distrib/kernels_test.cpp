@@ -298,8 +298,7 @@ TEST_F(Kernels, TheAssemblysKernelMeansTakenWhileTheKernelsAreMadeAreItsOwnBits)
 
 // The tiles of the normal matrix begun by the kernel stage's workers between their kernels, each as
 // soon as the kernels of both its blocks are made, and ended by the assembly (on one kernel worker,
-// on four whose pieces of tiles run side by side, and ending the tiles two scans at a time): the
-// same bits of A,
+// and on four whose pieces of tiles run side by side): the same bits of A,
 // b and the means as an assembly that sums every tile after the kernels, for every noise model
 // and a number of grid points that leaves the last block of 32 short.
 TEST_F(Kernels, TilesOfTheNormalMatrixBegunBetweenTheKernelsGiveTheAssemblysOwnBits) {
@@ -323,7 +322,6 @@ TEST_F(Kernels, TilesOfTheNormalMatrixBegunBetweenTheKernelsGiveTheAssemblysOwnB
       blocalFitRINoise = ri;
       blocalAutoVaryBaseline = baseline;
       SetNeqAssemblyTilesAhead(true);
-      SetNeqAssemblyChunkScans(0);
     }
   } restore;
   nLammThreads = 4;
@@ -359,11 +357,10 @@ TEST_F(Kernels, TilesOfTheNormalMatrixBegunBetweenTheKernelsGiveTheAssemblysOwnB
     blocalFitRINoise = noise.ri;
     blocalAutoVaryBaseline = noise.baseline;
     std::vector<double> reference;
-    for (const int workers : {0, 1, 4, 3}) {
+    for (const int workers : {0, 1, 4}) {
       SCOPED_TRACE(workers);
       const bool ahead = workers > 0;
       SetNeqAssemblyTilesAhead(ahead);
-      SetNeqAssemblyChunkScans(workers == 3 ? 2 : 0);  // the tiles' scans left, two at a time
       nLammThreads = std::max(1, workers);
       ASSERT_EQ(RunSVContiSedList(N, s.data(), D.data(), nullptr, true), 0);
       ASSERT_TRUE(BuildSelectedNormalEquations());
