@@ -15,7 +15,6 @@
 #include "distrib/model_families.h"
 #include "distrib/neq_assembly_tiles.h"
 #include "fit/globals.h"
-#include "lamm/globals.h"
 #include "numerics/transpose8.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/worker_thread.h"
@@ -1024,8 +1023,6 @@ struct TilesAhead {
   std::unique_ptr<std::atomic<int>[]> piecesDone;    // of tile t
   std::unique_ptr<std::atomic<bool>[]> busy;         // tile t is being summed
   std::atomic<int> tilesDone{0};
-  std::atomic<int> kernelsMade{0};     // kernels whose means are in
-  int tailKernels = 0;                 // the last kernels of the stage, which begin no piece
   std::atomic<bool> dataReady{false};  // the centred data (for b) are in
   neqtiles::TileKernels kernels;
   int BlockSize(const Plan& p, int B) const { return std::min(kTile, p.n - B * kTile); }
@@ -1057,7 +1054,6 @@ std::unique_ptr<TilesAhead> MakeTilesAhead(const Plan& p) {
     t->piecesDone[i].store(0);
     t->busy[i].store(false);
   }
-  t->tailKernels = 2 * std::max(1, nLammThreads);
   t->kernels = neqtiles::ChooseTileKernels(narrowTilesForced.load(), !eightRowTilesOff.load(),
                                            !sixteenColumnTilesOff.load());
   return t;
@@ -1412,10 +1408,6 @@ void KernelMeansAhead(int k) {
   ahead.done[static_cast<std::size_t>(k)].store(true, std::memory_order_release);
   if (TilesAhead* t = ahead.tiles.get()) {
     t->blockKernels[(k - ahead.plan.offset - 1) / kTile].fetch_add(1, std::memory_order_acq_rel);
-    // Near the end of the stage a piece would only hold up the last kernels while the other
-    // workers have none left: the assembly ends those tiles on every worker.
-    const int made = t->kernelsMade.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (made > ahead.plan.n - t->tailKernels) return;
     const bool dataReady = t->dataReady.load(std::memory_order_acquire);
     SumOnePiece(ahead.plan, *t, ahead.data.yc, dataReady);
   }

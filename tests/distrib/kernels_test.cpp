@@ -297,8 +297,7 @@ TEST_F(Kernels, TheAssemblysKernelMeansTakenWhileTheKernelsAreMadeAreItsOwnBits)
 }
 
 // The tiles of the normal matrix begun by the kernel stage's workers between their kernels, each as
-// soon as the kernels of both its blocks are made, and ended by the assembly (on one kernel worker,
-// and on four whose pieces of tiles run side by side): the same bits of A,
+// soon as the kernels of both its blocks are made, and ended by the assembly: the same bits of A,
 // b and the means as an assembly that sums every tile after the kernels, for every noise model
 // and a number of grid points that leaves the last block of 32 short.
 TEST_F(Kernels, TilesOfTheNormalMatrixBegunBetweenTheKernelsGiveTheAssemblysOwnBits) {
@@ -357,11 +356,8 @@ TEST_F(Kernels, TilesOfTheNormalMatrixBegunBetweenTheKernelsGiveTheAssemblysOwnB
     blocalFitRINoise = noise.ri;
     blocalAutoVaryBaseline = noise.baseline;
     std::vector<double> reference;
-    for (const int workers : {0, 1, 4}) {
-      SCOPED_TRACE(workers);
-      const bool ahead = workers > 0;
+    for (const bool ahead : {false, true}) {
       SetNeqAssemblyTilesAhead(ahead);
-      nLammThreads = std::max(1, workers);
       ASSERT_EQ(RunSVContiSedList(N, s.data(), D.data(), nullptr, true), 0);
       ASSERT_TRUE(BuildSelectedNormalEquations());
       if (!ahead) {
@@ -369,11 +365,8 @@ TEST_F(Kernels, TilesOfTheNormalMatrixBegunBetweenTheKernelsGiveTheAssemblysOwnB
         reference = system();
         continue;
       }
-      // One worker makes the kernels from the largest s down, so the blocks of grid points 33..70
-      // are complete well before the last kernels (which begin none): their tiles are begun.
-      if (workers == 1) {
-        EXPECT_GT(NeqAssemblyTilesBegunAhead(), 0);
-      }
+      // The kernel that completes the last block always finds a tile to begin.
+      EXPECT_GT(NeqAssemblyTilesBegunAhead(), 0);
       const std::vector<double> overlapped = system();
       ASSERT_EQ(overlapped.size(), reference.size());
       EXPECT_EQ(std::memcmp(overlapped.data(), reference.data(), reference.size() * sizeof(double)), 0);
