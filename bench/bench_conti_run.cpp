@@ -15,8 +15,7 @@
 // the stages after the kernels over the kernel stage's; the CPU time of all threads in the kernel
 // stage and in the assembly; kernel_checksum, a hash of the whole kernel block's bits, the same on
 // every thread count; grid_setup_ms, the part of the kernel stage before the list solver (grid,
-// blocks, species); tiles_begun_ahead, the tiles of A that the kernel stage's workers had begun
-// between their kernels (of 28 at n = 200); maxent_steps and maxent_settled_steps, the damped Newton steps of the maximum
+// blocks, species); maxent_steps and maxent_settled_steps, the damped Newton steps of the maximum
 // entropy and those whose candidates at the floor were settled without factoring them.  The hot
 // path also runs on one thread, for the kernel stage's scaling.
 //
@@ -56,7 +55,6 @@
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
 #include "distrib/maxent.h"
-#include "distrib/neq_assembly.h"
 #include "distrib/normal_equations.h"
 #include "distrib/tikhonov.h"
 #include "fit/globals.h"
@@ -300,7 +298,6 @@ void RunStages(benchmark::State& state, const RunSettings& r) {
   state.counters["maxent_steps"] = nMaxEntNewtonSteps;
   state.counters["maxent_settled_steps"] = MaxEntSettledSteps();
   state.counters["regularization_cpu_ms"] = regularizationCpu / runs;
-  state.counters["tiles_begun_ahead"] = NeqAssemblyTilesBegunAhead();
   MemoryCounters(state, rss);
 }
 

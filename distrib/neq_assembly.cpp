@@ -1097,68 +1097,54 @@ void ClearSystem() {
   xSumSqData = 0;
 }
 
-// One scan's sums of tile (R, C) from zero into part (rows rounded up to four by kTile) and, on the
-// diagonal, of b into bPart (rows): each element over the radii in ascending order, the scan-by-scan
-// path's buffer of that scan.  yc: the centred data of the plan's scans.
-void SumTileOneScan(const Plan& p, const TilesAhead& t, int R, int C, int q, const std::vector<double>& yc,
-                    double* part, double* bPart) {
+// The next piece of tile (R, C) (its caller holds the tile), with the centred data yc of the plan's
+// scans.  False when a stop request came first (the piece is then not done).
+bool SumTilePiece(const Plan& p, TilesAhead& t, int R, int C, const std::vector<double>& yc) {
+  const std::size_t index = TilesAhead::Tile(R, C);
+  const int piece = t.piecesDone[index].load(std::memory_order_relaxed);
   const bool diagonal = R == C;
   const int rows = t.BlockSize(p, R), cols = diagonal ? rows : t.BlockSize(p, C);
   const int rows4 = (rows + 3) / 4 * 4;
   const int panel = PerScanPanel(p);
   const std::size_t slabDoubles = static_cast<std::size_t>(panel) * kTile;
   thread_local std::vector<double> scratch;
-  if (scratch.size() < 2 * slabDoubles + 8) scratch.resize(2 * slabDoubles + 8);
-  double* a =
+  if (scratch.size() < 2 * slabDoubles + kTileDoubles + kTile + 8)
+    scratch.resize(2 * slabDoubles + kTileDoubles + kTile + 8);
+  double* base =
       scratch.data() + (64 - reinterpret_cast<std::uintptr_t>(scratch.data()) % 64) % 64 / sizeof(double);
-  double* c = diagonal ? a : a + slabDoubles;
-  const int j = p.js[static_cast<std::size_t>(q)];
-  std::fill(part, part + rows4 * kTile, 0.0);
-  if (diagonal) std::fill(bPart, bPart + rows, 0.0);
-  const double* y = &yc[static_cast<std::size_t>(q) * p.M];
-  for (int p0 = 0; p0 < p.M; p0 += panel) {
-    const int radii = std::min(panel, p.M - p0);
-    for (int side = 0; side < (diagonal ? 1 : 2); ++side) {
-      double* slab = side == 0 ? a : c;
-      const int block = side == 0 ? R : C, width = side == 0 ? rows : cols;
-      CentreSlabForTiles(p, block * kTile + 1, width, j, slab, p.f0 + p0, p.f0 + p0 + radii - 1);
-      if (width < kTile)  // the columns past the last variable enter sums that are never stored
-        for (int r = 0; r < radii; ++r) std::fill(slab + r * kTile + width, slab + (r + 1) * kTile, 0.0);
-    }
-    neqtiles::SumTilePanel(t.kernels, a, c, radii, part, rows, diagonal, 0, cols);
-    if (diagonal) {
-      const double* yp = y + p0;
-      for (int r = 0; r < radii; ++r) {
-        const double* ar = a + static_cast<std::size_t>(r) * kTile;
-        for (int i = 0; i < rows; ++i) bPart[i] += ar[i] * yp[r];
-      }
-    }
-  }
-}
-
-// Adds one scan's sums of tile (R, C) to the tile's (and b's) totals.
-void AddTileScan(const Plan& p, TilesAhead& t, int R, int C, const double* part, const double* bPart) {
-  const int rows = t.BlockSize(p, R), rows4 = (rows + 3) / 4 * 4;
-  double* acc = t.sums.data() + TilesAhead::Tile(R, C) * kTileDoubles;
-  for (int e = 0; e < rows4 * kTile; ++e) acc[e] += part[e];
-  if (R == C) {
-    double* bAcc = t.sums.data() + t.tiles * kTileDoubles + static_cast<std::size_t>(R) * kTile;
-    for (int i = 0; i < rows; ++i) bAcc[i] += bPart[i];
-  }
-}
-
-// The next piece of tile (R, C) (its caller holds the tile), continuing the tile's sums scan by scan.
-// False when a stop request came first (the piece is then not done).
-bool SumTilePiece(const Plan& p, TilesAhead& t, int R, int C, const std::vector<double>& yc) {
-  const std::size_t index = TilesAhead::Tile(R, C);
-  const int piece = t.piecesDone[index].load(std::memory_order_relaxed);
-  alignas(64) double part[kTileDoubles];
-  double bPart[kTile];
+  double* a = base;
+  double* c = diagonal ? a : base + slabDoubles;
+  double* part = base + 2 * slabDoubles;
+  double* acc = t.sums.data() + index * kTileDoubles;
+  double* bAcc = t.sums.data() + t.tiles * kTileDoubles + static_cast<std::size_t>(R) * kTile;
   const int q0 = piece * t.scansPerPiece, q1 = std::min(p.scans(), q0 + t.scansPerPiece);
   for (int q = q0; q < q1; ++q) {
     if (bStopRequest.load(std::memory_order_relaxed)) return false;
-    SumTileOneScan(p, t, R, C, q, yc, part, bPart);
-    AddTileScan(p, t, R, C, part, bPart);
+    const int j = p.js[static_cast<std::size_t>(q)];
+    std::fill(part, part + rows4 * kTile, 0.0);
+    double bSum[kTile] = {};
+    const double* y = &yc[static_cast<std::size_t>(q) * p.M];
+    for (int p0 = 0; p0 < p.M; p0 += panel) {
+      const int radii = std::min(panel, p.M - p0);
+      for (int side = 0; side < (diagonal ? 1 : 2); ++side) {
+        double* slab = side == 0 ? a : c;
+        const int block = side == 0 ? R : C, width = side == 0 ? rows : cols;
+        CentreSlabForTiles(p, block * kTile + 1, width, j, slab, p.f0 + p0, p.f0 + p0 + radii - 1);
+        if (width < kTile)  // the columns past the last variable enter sums that are never stored
+          for (int r = 0; r < radii; ++r) std::fill(slab + r * kTile + width, slab + (r + 1) * kTile, 0.0);
+      }
+      neqtiles::SumTilePanel(t.kernels, a, c, radii, part, rows, diagonal, 0, cols);
+      if (diagonal) {
+        const double* yp = y + p0;
+        for (int r = 0; r < radii; ++r) {
+          const double* ar = a + static_cast<std::size_t>(r) * kTile;
+          for (int i = 0; i < rows; ++i) bSum[i] += ar[i] * yp[r];
+        }
+      }
+    }
+    for (int e = 0; e < rows4 * kTile; ++e) acc[e] += part[e];
+    if (diagonal)
+      for (int i = 0; i < rows; ++i) bAcc[i] += bSum[i];
   }
   if (t.piecesDone[index].fetch_add(1, std::memory_order_acq_rel) + 1 == t.pieces)
     t.tilesDone.fetch_add(1, std::memory_order_acq_rel);
@@ -1205,81 +1191,41 @@ void StoreTilesAhead(const Plan& p, const TilesAhead& t) {
   std::copy(b, b + p.n, pNeqRhs + 1);
 }
 
-// Ends the assembly whose tiles the kernel stage began, on `threads` workers (0: this thread between
-// its polls): the means it did not take; then every scan that a tile still lacks, each into a
-// buffer of its own, side by side; then each tile's buffers added to it in scan order.  False
-// after a stop.
+// Ends the assembly whose tiles the kernel stage began: the means it did not take, then the tiles'
+// pieces left, on `threads` workers (0: this thread between its polls).  False after a stop.
 bool FinishTilesAhead(const Plan& p, TilesAhead& t, int threads) {
-  struct Item {
-    int R, C, q;
-  };
-  std::vector<Item> items;
-  std::vector<std::size_t> firstItem(t.tiles + 1, 0);
-  for (int R = 0; R < t.blocks; ++R)
-    for (int C = 0; C <= R; ++C) {
-      const std::size_t index = TilesAhead::Tile(R, C);
-      firstItem[index] = items.size();
-      const int q0 = std::min(p.scans(), t.piecesDone[index].load() * t.scansPerPiece);
-      for (int q = q0; q < p.scans(); ++q) items.push_back({R, C, q});
-    }
-  firstItem[t.tiles] = items.size();
-  constexpr std::size_t kItemDoubles = kTileDoubles + kTile;  // a scan's tile, then its b
-  // Not cleared: each item writes its whole buffer before the reduction reads it.
-  const std::size_t doubles = items.size() * kItemDoubles + 8;
-  std::unique_ptr<double[]> storage = TakeSlabStorage(doubles);
-  double* buffers =
-      storage.get() + (64 - reinterpret_cast<std::uintptr_t>(storage.get()) % 64) % 64 / sizeof(double);
-  const int itemCount = static_cast<int>(items.size()), tileCount = static_cast<int>(t.tiles);
-  std::atomic<int> nextMean{0}, meansDone{0}, nextItem{0}, itemsDone{0}, nextTile{0}, done{0};
+  std::atomic<int> nextMean{0}, meansDone{0}, done{0};
   std::atomic<bool> stopped{false};
-  const int count = p.n + itemCount + tileCount;
+  const int count = p.n + static_cast<int>(t.tiles);
   auto poll = NeqPoll([&] { return static_cast<double>(done.load()) / count; });
   auto stopNow = [&]() {
     return stopped.load(std::memory_order_relaxed) || bStopRequest.load(std::memory_order_relaxed);
   };
-  auto await = [&](std::atomic<int>& counter, int target) {
-    while (counter.load(std::memory_order_acquire) < target) {
-      if (threads < 1) poll();
-      std::this_thread::yield();
-    }
-  };
   auto work = [&](int) {
     for (int m; (m = nextMean.fetch_add(1)) < p.n;) {
-      if (!stopNow() && !p.MeansDone(m + 1)) KernelMeans(p, m + 1 + p.offset);
+      const int v = m + 1;
+      if (!stopNow() && !p.MeansDone(v)) {
+        KernelMeans(p, v + p.offset);
+        t.blockKernels[(v - 1) / kTile].fetch_add(1, std::memory_order_acq_rel);
+      }
       meansDone.fetch_add(1, std::memory_order_acq_rel);
       done.fetch_add(1, std::memory_order_relaxed);
       if (threads < 1) poll();
     }
-    await(meansDone, p.n);
-    for (int i; (i = nextItem.fetch_add(1)) < itemCount;) {
-      if (stopNow()) {
-        stopped = true;
-      } else {
-        const Item& it = items[static_cast<std::size_t>(i)];
-        double* buffer = buffers + static_cast<std::size_t>(i) * kItemDoubles;
-        SumTileOneScan(p, t, it.R, it.C, it.q, p.yc, buffer, buffer + kTileDoubles);
-      }
-      itemsDone.fetch_add(1, std::memory_order_acq_rel);
-      done.fetch_add(1, std::memory_order_relaxed);
+    while (meansDone.load(std::memory_order_acquire) < p.n) {
       if (threads < 1) poll();
+      std::this_thread::yield();
     }
-    await(itemsDone, itemCount);
-    for (int k; (k = nextTile.fetch_add(1)) < tileCount;) {
-      if (stopNow()) {
-        stopped = true;
-      } else {
-        const std::size_t index = static_cast<std::size_t>(k);
-        for (std::size_t i = firstItem[index]; i < firstItem[index + 1]; ++i) {
-          const double* buffer = buffers + i * kItemDoubles;
-          AddTileScan(p, t, items[i].R, items[i].C, buffer, buffer + kTileDoubles);
-        }
+    while (!stopNow() && t.tilesDone.load(std::memory_order_acquire) < static_cast<int>(t.tiles)) {
+      if (!SumOnePiece(p, t, p.yc, true)) {
+        if (bStopRequest.load(std::memory_order_relaxed)) stopped = true;
+        std::this_thread::yield();  // the pieces left are held by others
       }
-      done.fetch_add(1, std::memory_order_relaxed);
+      done.store(p.n + t.tilesDone.load(std::memory_order_relaxed), std::memory_order_relaxed);
       if (threads < 1) poll();
     }
   };
   RunOnNeqWorkers(threads, work, poll);
-  KeepSlabStorage(std::move(storage), doubles);
   if (stopped.load() || bStopRequest.load()) return false;
   StoreTilesAhead(p, t);
   return true;
