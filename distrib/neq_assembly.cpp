@@ -1008,63 +1008,6 @@ bool MakePlan(NoiseModel model, Plan& p, float* const* data, const std::vector<i
   return true;
 }
 
-// The tiles of A summed over every scan, each as soon as the kernels of both its blocks are made:
-// the kernel stage's workers take a piece of one between their kernels, and the assembly ends
-// what is left.  A piece is a run of scans of one tile; the pieces of a tile go in scan order,
-// each continuing the tile's sums (and on the diagonal those of b) from the last: every element
-// is the scans' sums, each over its radii in ascending order from zero, added in scan order - the
-// bits of the scan-by-scan path.  The kernels' centring is done again for each tile (a few per
-// cent of its products) so that no slab is shared between cores.
-struct TilesAhead {
-  int blocks = 0, scansPerPiece = 0, pieces = 0;
-  std::size_t tiles = 0;
-  std::vector<double> sums;                          // tile t at t * kTileDoubles, then b (n)
-  std::unique_ptr<std::atomic<int>[]> blockKernels;  // kernels of block B whose means are in
-  std::unique_ptr<std::atomic<int>[]> piecesDone;    // of tile t
-  std::unique_ptr<std::atomic<bool>[]> busy;         // tile t is being summed
-  std::atomic<int> tilesDone{0};
-  std::atomic<bool> dataReady{false};  // the centred data (for b) are in
-  neqtiles::TileKernels kernels;
-  int BlockSize(const Plan& p, int B) const { return std::min(kTile, p.n - B * kTile); }
-  static std::size_t Tile(int R, int C) { return static_cast<std::size_t>(R) * (R + 1) / 2 + C; }
-};
-
-std::atomic<bool> tilesAheadAllowed{true};
-int tilesBegunAhead = 0;  // tiles of the last assembly that the kernel stage had begun (tests)
-
-// The scans of a piece: some two hundred thousand products of a full tile, so that a kernel
-// worker's piece between two kernels is short beside a kernel.
-int ScansPerPiece(const Plan& p) {
-  const long perScan = static_cast<long>(kTileDoubles) * p.M;
-  return static_cast<int>(std::clamp<long>(4000000L / std::max(1L, perScan), 1, p.scans()));
-}
-
-std::unique_ptr<TilesAhead> MakeTilesAhead(const Plan& p) {
-  auto t = std::make_unique<TilesAhead>();
-  t->blocks = (p.n + kTile - 1) / kTile;
-  t->tiles = static_cast<std::size_t>(t->blocks) * (t->blocks + 1) / 2;
-  t->scansPerPiece = ScansPerPiece(p);
-  t->pieces = (p.scans() + t->scansPerPiece - 1) / t->scansPerPiece;
-  t->sums.assign(t->tiles * kTileDoubles + static_cast<std::size_t>(t->blocks) * kTile, 0.0);
-  t->blockKernels = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(t->blocks));
-  t->piecesDone = std::make_unique<std::atomic<int>[]>(t->tiles);
-  t->busy = std::make_unique<std::atomic<bool>[]>(t->tiles);
-  for (int B = 0; B < t->blocks; ++B) t->blockKernels[B].store(0);
-  for (std::size_t i = 0; i < t->tiles; ++i) {
-    t->piecesDone[i].store(0);
-    t->busy[i].store(false);
-  }
-  t->kernels = neqtiles::ChooseTileKernels(narrowTilesForced.load(), !eightRowTilesOff.load(),
-                                           !sixteenColumnTilesOff.load());
-  return t;
-}
-
-int CountPiecesBegun(const TilesAhead& t) {
-  int begun = 0;
-  for (std::size_t i = 0; i < t.tiles; ++i) begun += t.piecesDone[i].load() > 0 ? 1 : 0;
-  return begun;
-}
-
 // The kernel means taken ahead by the kernel stage: the plan they follow and which kernels are
 // done.  Armed and disarmed on the GUI thread; between the two only the kernel stage's workers
 // write the means of their own kernels and their marks.
@@ -1076,7 +1019,6 @@ struct MeansAhead {
   // The data's means, taken on a worker of their own while the kernels are made.
   std::unique_ptr<platform::WorkerThread> dataWorker;
   DataMeansResult data;
-  std::unique_ptr<TilesAhead> tiles;  // null: the assembly sums every tile afterwards
 };
 
 MeansAhead& Ahead() {
@@ -1095,140 +1037,6 @@ void ClearSystem() {
     std::fill(ppNeqMatrix[i], ppNeqMatrix[i] + nNeqBlockRows + 1, 0.0);
   }
   xSumSqData = 0;
-}
-
-// The next piece of tile (R, C) (its caller holds the tile), with the centred data yc of the plan's
-// scans.  False when a stop request came first (the piece is then not done).
-bool SumTilePiece(const Plan& p, TilesAhead& t, int R, int C, const std::vector<double>& yc) {
-  const std::size_t index = TilesAhead::Tile(R, C);
-  const int piece = t.piecesDone[index].load(std::memory_order_relaxed);
-  const bool diagonal = R == C;
-  const int rows = t.BlockSize(p, R), cols = diagonal ? rows : t.BlockSize(p, C);
-  const int rows4 = (rows + 3) / 4 * 4;
-  const int panel = PerScanPanel(p);
-  const std::size_t slabDoubles = static_cast<std::size_t>(panel) * kTile;
-  thread_local std::vector<double> scratch;
-  if (scratch.size() < 2 * slabDoubles + kTileDoubles + kTile + 8)
-    scratch.resize(2 * slabDoubles + kTileDoubles + kTile + 8);
-  double* base =
-      scratch.data() + (64 - reinterpret_cast<std::uintptr_t>(scratch.data()) % 64) % 64 / sizeof(double);
-  double* a = base;
-  double* c = diagonal ? a : base + slabDoubles;
-  double* part = base + 2 * slabDoubles;
-  double* acc = t.sums.data() + index * kTileDoubles;
-  double* bAcc = t.sums.data() + t.tiles * kTileDoubles + static_cast<std::size_t>(R) * kTile;
-  const int q0 = piece * t.scansPerPiece, q1 = std::min(p.scans(), q0 + t.scansPerPiece);
-  for (int q = q0; q < q1; ++q) {
-    if (bStopRequest.load(std::memory_order_relaxed)) return false;
-    const int j = p.js[static_cast<std::size_t>(q)];
-    std::fill(part, part + rows4 * kTile, 0.0);
-    double bSum[kTile] = {};
-    const double* y = &yc[static_cast<std::size_t>(q) * p.M];
-    for (int p0 = 0; p0 < p.M; p0 += panel) {
-      const int radii = std::min(panel, p.M - p0);
-      for (int side = 0; side < (diagonal ? 1 : 2); ++side) {
-        double* slab = side == 0 ? a : c;
-        const int block = side == 0 ? R : C, width = side == 0 ? rows : cols;
-        CentreSlabForTiles(p, block * kTile + 1, width, j, slab, p.f0 + p0, p.f0 + p0 + radii - 1);
-        if (width < kTile)  // the columns past the last variable enter sums that are never stored
-          for (int r = 0; r < radii; ++r) std::fill(slab + r * kTile + width, slab + (r + 1) * kTile, 0.0);
-      }
-      neqtiles::SumTilePanel(t.kernels, a, c, radii, part, rows, diagonal, 0, cols);
-      if (diagonal) {
-        const double* yp = y + p0;
-        for (int r = 0; r < radii; ++r) {
-          const double* ar = a + static_cast<std::size_t>(r) * kTile;
-          for (int i = 0; i < rows; ++i) bSum[i] += ar[i] * yp[r];
-        }
-      }
-    }
-    for (int e = 0; e < rows4 * kTile; ++e) acc[e] += part[e];
-    if (diagonal)
-      for (int i = 0; i < rows; ++i) bAcc[i] += bSum[i];
-  }
-  if (t.piecesDone[index].fetch_add(1, std::memory_order_acq_rel) + 1 == t.pieces)
-    t.tilesDone.fetch_add(1, std::memory_order_acq_rel);
-  return true;
-}
-
-// Takes and sums one piece of the first tile whose blocks are complete, that no other thread
-// holds and that has pieces left (a diagonal one once the centred data are in).  False when there
-// was none or a stop came first.
-bool SumOnePiece(const Plan& p, TilesAhead& t, const std::vector<double>& yc, bool dataReady) {
-  for (int R = 0; R < t.blocks; ++R) {
-    if (t.blockKernels[R].load(std::memory_order_acquire) < t.BlockSize(p, R)) continue;
-    for (int C = 0; C <= R; ++C) {
-      if (C == R && !dataReady) continue;
-      if (t.blockKernels[C].load(std::memory_order_acquire) < t.BlockSize(p, C)) continue;
-      const std::size_t index = TilesAhead::Tile(R, C);
-      if (t.piecesDone[index].load(std::memory_order_acquire) >= t.pieces) continue;
-      if (t.busy[index].exchange(true, std::memory_order_acquire)) continue;
-      bool summed = false;
-      if (t.piecesDone[index].load(std::memory_order_acquire) < t.pieces)
-        summed = SumTilePiece(p, t, R, C, yc);
-      t.busy[index].store(false, std::memory_order_release);
-      return summed;
-    }
-  }
-  return false;
-}
-
-// The tiles of A and b summed ahead into the system, both halves of A.
-void StoreTilesAhead(const Plan& p, const TilesAhead& t) {
-  for (int R = 0; R < t.blocks; ++R)
-    for (int C = 0; C <= R; ++C) {
-      const double* tile = t.sums.data() + TilesAhead::Tile(R, C) * kTileDoubles;
-      const int i0 = R * kTile, l0 = C * kTile, rows = t.BlockSize(p, R), cols = t.BlockSize(p, C);
-      for (int i = 0; i < rows; ++i) {
-        const int limit = R == C ? i + 1 : cols;
-        for (int l = 0; l < limit; ++l) {
-          ppNeqMatrix[i0 + i + 1][l0 + l + 1] = tile[i * kTile + l];
-          ppNeqMatrix[l0 + l + 1][i0 + i + 1] = tile[i * kTile + l];
-        }
-      }
-    }
-  const double* b = t.sums.data() + t.tiles * kTileDoubles;
-  std::copy(b, b + p.n, pNeqRhs + 1);
-}
-
-// Ends the assembly whose tiles the kernel stage began: the means it did not take, then the tiles'
-// pieces left, on `threads` workers (0: this thread between its polls).  False after a stop.
-bool FinishTilesAhead(const Plan& p, TilesAhead& t, int threads) {
-  std::atomic<int> nextMean{0}, meansDone{0}, done{0};
-  std::atomic<bool> stopped{false};
-  const int count = p.n + static_cast<int>(t.tiles);
-  auto poll = NeqPoll([&] { return static_cast<double>(done.load()) / count; });
-  auto stopNow = [&]() {
-    return stopped.load(std::memory_order_relaxed) || bStopRequest.load(std::memory_order_relaxed);
-  };
-  auto work = [&](int) {
-    for (int m; (m = nextMean.fetch_add(1)) < p.n;) {
-      const int v = m + 1;
-      if (!stopNow() && !p.MeansDone(v)) {
-        KernelMeans(p, v + p.offset);
-        t.blockKernels[(v - 1) / kTile].fetch_add(1, std::memory_order_acq_rel);
-      }
-      meansDone.fetch_add(1, std::memory_order_acq_rel);
-      done.fetch_add(1, std::memory_order_relaxed);
-      if (threads < 1) poll();
-    }
-    while (meansDone.load(std::memory_order_acquire) < p.n) {
-      if (threads < 1) poll();
-      std::this_thread::yield();
-    }
-    while (!stopNow() && t.tilesDone.load(std::memory_order_acquire) < static_cast<int>(t.tiles)) {
-      if (!SumOnePiece(p, t, p.yc, true)) {
-        if (bStopRequest.load(std::memory_order_relaxed)) stopped = true;
-        std::this_thread::yield();  // the pieces left are held by others
-      }
-      done.store(p.n + t.tilesDone.load(std::memory_order_relaxed), std::memory_order_relaxed);
-      if (threads < 1) poll();
-    }
-  };
-  RunOnNeqWorkers(threads, work, poll);
-  if (stopped.load() || bStopRequest.load()) return false;
-  StoreTilesAhead(p, t);
-  return true;
 }
 
 // b_v of variable v: per scan the products of its centred kernel with the centred data, as the
@@ -1268,10 +1076,6 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
     ahead.dataWorker->Join();
   }
   DataMeansResult dataAhead = taken ? std::move(ahead.data) : DataMeansResult{};
-  // Tiles begun by the kernel stage are ended here; none begun, the usual paths sum every tile.
-  std::unique_ptr<TilesAhead> tiles;
-  tilesBegunAhead = taken && ahead.tiles ? CountPiecesBegun(*ahead.tiles) : 0;
-  if (tilesBegunAhead > 0) tiles = std::move(ahead.tiles);
   DisarmKernelMeansAhead();
   if (!planned) return false;
   ClearSystem();
@@ -1282,9 +1086,7 @@ bool AssembleNormalEquations(const NeqAssemblyRequest& request) {
   else
     DataMeans(p);
   bool complete = false;
-  if (tiles) {
-    complete = FinishTilesAhead(p, *tiles, threads);
-  } else if (TakesPerScanPath(p, threads)) {
+  if (TakesPerScanPath(p, threads)) {
     complete = RunPerScan(p, threads);
   } else {
     Schedule schedule;
@@ -1338,25 +1140,16 @@ bool ArmKernelMeansAhead(NoiseModel model) {
   if (!MakePlan(model, ahead.plan, ppGridSignal, {})) return false;
   ahead.done = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(ahead.Kernels()) + 1);
   for (int k = 0; k <= ahead.Kernels(); ++k) ahead.done[static_cast<std::size_t>(k)].store(false);
-  if (tilesAheadAllowed.load()) ahead.tiles = MakeTilesAhead(ahead.plan);
   ahead.dataWorker = std::make_unique<platform::WorkerThread>();
-  ahead.dataWorker->Start([&ahead] {
-    ComputeDataMeans(ahead.plan, ahead.data);
-    if (ahead.tiles) ahead.tiles->dataReady.store(true, std::memory_order_release);
-  });
+  ahead.dataWorker->Start([&ahead] { ComputeDataMeans(ahead.plan, ahead.data); });
   return true;
 }
 
 void KernelMeansAhead(int k) {
-  MeansAhead& ahead = Ahead();
+  const MeansAhead& ahead = Ahead();
   if (!ahead.Armed() || k <= ahead.plan.offset || k > ahead.Kernels()) return;
   KernelMeans(ahead.plan, k);
   ahead.done[static_cast<std::size_t>(k)].store(true, std::memory_order_release);
-  if (TilesAhead* t = ahead.tiles.get()) {
-    t->blockKernels[(k - ahead.plan.offset - 1) / kTile].fetch_add(1, std::memory_order_acq_rel);
-    const bool dataReady = t->dataReady.load(std::memory_order_acquire);
-    SumOnePiece(ahead.plan, *t, ahead.data.yc, dataReady);
-  }
 }
 
 void DisarmKernelMeansAhead() {
@@ -1365,9 +1158,4 @@ void DisarmKernelMeansAhead() {
   ahead.dataWorker.reset();
   ahead.data = DataMeansResult{};
   ahead.done.reset();
-  ahead.tiles.reset();
 }
-
-void SetNeqAssemblyTilesAhead(bool allowed) { tilesAheadAllowed = allowed; }
-
-int NeqAssemblyTilesBegunAhead() { return tilesBegunAhead; }

@@ -61,15 +61,7 @@ bool AssembleRightHandSide(const NeqAssemblyRequest& request, float* const* y);
 // taken ahead when its plan is the same (the same bits as its own: the same sums in the same
 // order) and computes the others; every assembly, and DisarmKernelMeansAhead (GUI thread), ends
 // them: whoever changes kernels after they were taken must disarm first.
-// With the means, the kernel stage's workers also begin the tiles of A (and b) whose kernels are
-// all made, a piece of a tile between two kernels, so that the assembly after the kernels only
-// ends what is left: the same bits as the other paths (each element summed scan by scan, radius by
-// radius in ascending order).  SetNeqAssemblyTilesAhead(false) keeps them to the means (tests and
-// benchmarks); NeqAssemblyTilesBegunAhead: the tiles of the last assembly that the kernel stage
-// had begun (tests).
 bool ArmKernelMeansAhead(NoiseModel model);
-void SetNeqAssemblyTilesAhead(bool allowed);
-int NeqAssemblyTilesBegunAhead();
 void KernelMeansAhead(int k);
 void DisarmKernelMeansAhead();
 

@@ -14,7 +14,6 @@
 
 #include "distrib/globals.h"
 #include "distrib/kernel_storage.h"
-#include "distrib/neq_assembly.h"
 #include "distrib/normal_equations.h"
 #include "fit/detection_transforms.h"
 #include "fit/globals.h"
@@ -294,84 +293,4 @@ TEST_F(Kernels, TheAssemblysKernelMeansTakenWhileTheKernelsAreMadeAreItsOwnBits)
   const std::vector<double> tiAfterTiri = system();
   ASSERT_TRUE(BuildSelectedNormalEquations());
   EXPECT_TRUE(same(system(), tiAfterTiri));
-}
-
-// The tiles of the normal matrix begun by the kernel stage's workers between their kernels, each as
-// soon as the kernels of both its blocks are made, and ended by the assembly: the same bits of A,
-// b and the means as an assembly that sums every tile after the kernels, for every noise model
-// and a number of grid points that leaves the last block of 32 short.
-TEST_F(Kernels, TilesOfTheNormalMatrixBegunBetweenTheKernelsGiveTheAssemblysOwnBits) {
-  constexpr int N = 70;  // blocks of 32, 32 and 6
-  std::vector<double> s(N + 1), D(N + 1);
-  for (int i = 1; i <= N; ++i) {
-    s[i] = 0.5 + 0.17 * i;
-    D[i] = 9e-7 / std::sqrt(1.0 + 0.3 * i);
-  }
-  struct Restore {
-    int threads = nThreads, gridPoints = nMCDGridPoints, first = nGridFitFirst, last = nGridFitLast;
-    std::uint8_t multi = bMultiThreading, ti = blocalFitTimeIndepNoise, ri = blocalFitRINoise,
-                 baseline = blocalAutoVaryBaseline;
-    ~Restore() {
-      nThreads = threads;
-      nMCDGridPoints = gridPoints;
-      nGridFitFirst = first;
-      nGridFitLast = last;
-      bMultiThreading = multi;
-      blocalFitTimeIndepNoise = ti;
-      blocalFitRINoise = ri;
-      blocalAutoVaryBaseline = baseline;
-      SetNeqAssemblyTilesAhead(true);
-    }
-  } restore;
-  nLammThreads = 4;
-  nThreads = 3;
-  bMultiThreading = 1;
-  nMCDGridPoints = N;
-  ASSERT_TRUE(AllocKernelMatrix(N, nScans, nGridPoints));
-  ASSERT_TRUE(AllocNormalEquations(N, nScans, nGridPoints));
-  const int R = nGridPoints;
-  nGridFitFirst = 9;
-  nGridFitLast = R - 13;
-  for (int j = 1; j <= nScans; ++j)
-    for (int r = 1; r <= R; ++r)
-      ppGridSignal[j][r] = static_cast<float>(0.4 + 0.3 * std::cos(0.04 * r + j) + 0.03 * j);
-  auto system = [&] {
-    std::vector<double> all;
-    for (int i = 1; i <= N; ++i) {
-      all.insert(all.end(), ppNeqMatrix[i] + 1, ppNeqMatrix[i] + N + 1);
-      all.push_back(pBaselineKernelMean[i]);
-    }
-    all.insert(all.end(), pNeqRhs + 1, pNeqRhs + N + 1);
-    all.insert(all.end(), {xSumSqData, xSumData, xDataMean, xNDataValues});
-    return all;
-  };
-  struct Noise {
-    const char* name;
-    std::uint8_t ti, ri, baseline;
-  };
-  for (const Noise& noise : {Noise{"TI and RI", 1, 1, 0}, Noise{"TI", 1, 0, 0}, Noise{"RI", 0, 1, 0},
-                             Noise{"baseline", 0, 0, 1}, Noise{"none", 0, 0, 0}}) {
-    SCOPED_TRACE(noise.name);
-    blocalFitTimeIndepNoise = noise.ti;
-    blocalFitRINoise = noise.ri;
-    blocalAutoVaryBaseline = noise.baseline;
-    std::vector<double> reference;
-    for (const bool ahead : {false, true}) {
-      SetNeqAssemblyTilesAhead(ahead);
-      ASSERT_EQ(RunSVContiSedList(N, s.data(), D.data(), nullptr, true), 0);
-      ASSERT_TRUE(BuildSelectedNormalEquations());
-      if (!ahead) {
-        EXPECT_EQ(NeqAssemblyTilesBegunAhead(), 0);
-        reference = system();
-        continue;
-      }
-      // The kernel that completes the last block always finds a tile to begin.
-      EXPECT_GT(NeqAssemblyTilesBegunAhead(), 0);
-      const std::vector<double> overlapped = system();
-      ASSERT_EQ(overlapped.size(), reference.size());
-      EXPECT_EQ(std::memcmp(overlapped.data(), reference.data(), reference.size() * sizeof(double)), 0);
-      for (int i = 1; i <= N; ++i)
-        for (int l = 1; l < i; ++l) ASSERT_EQ(ppNeqMatrix[i][l], ppNeqMatrix[l][i]) << i << " " << l;
-    }
-  }
 }
