@@ -9,13 +9,15 @@
 // steps of one regularization, the steps whose candidates at the floor were settled without
 // factoring them (settled_steps), and the CPU time of one Newton step.
 //
+// BM_RegularizeTikhonov: the Tikhonov regularization alone on the same systems (n = 200 and 400,
+// P = 0.68 and 0.95) on 1 and 8 threads.
+//
 // BM_ProcessorHandOff measures what a hand-over between two processors costs on this machine: a
 // flag passed back and forth between each pair of allowed processors in turn.
 // The factorization of each Newton step passes its rows' groups between threads some 25 times
 // at n = 200, so its speed on many threads follows these figures more than the arithmetic.
 
 #include <benchmark/benchmark.h>
-
 #include <sched.h>
 
 #include <algorithm>
@@ -75,6 +77,31 @@ void BM_RegularizeMaxEnt(benchmark::State& state) {
   state.counters["chi2_ratio"] = xContiSSR / xChi2Unregularized;
   state.counters["cpu_ms"] = cpu / state.iterations();
   state.counters["step_cpu_us"] = 1000 * cpu / state.iterations() / std::max(1, nMaxEntNewtonSteps);
+}
+
+// The Tikhonov regularization alone (the c(s) Run without maximum entropy) on the same normal
+// equations, on 1 and 8 threads: the trials of its bracket walk solved side by side ahead of the
+// walk on 8.  Counters: the trials served from those solved ahead, and the wall time per call.
+void BM_RegularizeTikhonov(benchmark::State& state) {
+  InitModelParameters();
+  const int n = static_cast<int>(state.range(0));
+  const auto settings = synthetic::TwoSpeciesSettings(7, 60, 400);
+  if (!synthetic::BuildCsNormalEquations(settings, n, 0.5f, 15)) {
+    state.SkipWithError("no normal equations");
+    return;
+  }
+  xRegConfidenceLevel = static_cast<float>(state.range(1)) / 100;
+  bInfoWizardMessages = 0;
+  const float nu = ContiDegreesOfFreedom();
+  const int savedThreads = nThreads;
+  const std::uint8_t savedMulti = bMultiThreading;
+  nThreads = static_cast<int>(state.range(2));
+  bMultiThreading = 1;
+  for (auto _ : state) RegularizeTikhonov(nu);
+  nThreads = savedThreads;
+  bMultiThreading = savedMulti;
+  state.counters["served_ahead"] = TikhonovTrialsServedAhead();
+  state.counters["chi2_ratio"] = xContiSSR / xChi2Unregularized;
 }
 
 bool PinTo(int cpu) {
@@ -155,6 +182,12 @@ BENCHMARK(BM_RegularizeMaxEnt)
     ->ArgsProduct({{200, 400}, {68}, {0, 1}, {2}, {1, 8}})
     ->ArgsProduct({{200, 400}, {68}, {0, 1}, {0}, {1}})
     ->ArgNames({"n", "P%", "noise", "wide", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_RegularizeTikhonov)
+    ->ArgsProduct({{200, 400}, {68, 95}, {1, 8}})
+    ->ArgNames({"n", "P%", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

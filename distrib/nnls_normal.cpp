@@ -19,8 +19,12 @@ namespace {
 
 double iterationLimit = 0;
 
+// Set on a thread that solves trials ahead of a search (NnlsQuietFailureScope).
+thread_local bool quietFailures = false;
+
 // Shows a failure, or records its code while a batch fit runs.
 void Report(const char* text, int code) {
+  if (quietFailures) return;
   if (bSerialFitRunning)
     nSerialFitError = code;
   else
@@ -61,7 +65,9 @@ bool FactorRow(double** B, const int* members, double** L, double* d, int r) {
 }
 
 // The unconstrained solution of B x = b over 1..n (the fall-back after a failure).
-void Unconstrained(const NnlsArrays& a, int n) { dCholSolve(a.B, a.b, n, a.x, a.d); }
+void Unconstrained(const NnlsArrays& a, int n) {
+  if (!quietFailures) dCholSolve(a.B, a.b, n, a.x, a.d);
+}
 
 thread_local const NnlsArrays* threadArrays = nullptr;
 
@@ -92,6 +98,10 @@ NnlsArraysScope::NnlsArraysScope(const NnlsArrays& arrays) : previous_(threadArr
 }
 
 NnlsArraysScope::~NnlsArraysScope() { threadArrays = previous_; }
+
+NnlsQuietFailureScope::NnlsQuietFailureScope() : previous_(quietFailures) { quietFailures = true; }
+
+NnlsQuietFailureScope::~NnlsQuietFailureScope() { quietFailures = previous_; }
 
 OwnedNnlsArrays::OwnedNnlsArrays(int n) {
   const std::size_t size = static_cast<std::size_t>(n) + 1;

@@ -66,6 +66,19 @@ class NnlsArraysScope {
  private:
   const NnlsArrays* previous_;
 };
+// While one lives on a thread, a failed NNLS on that thread returns its status at once: no message,
+// no batch code and no unconstrained fall-back (x is then undefined).  For solves made ahead of a
+// search, whose failures the search repeats in its own order when it comes to them.
+class NnlsQuietFailureScope {
+ public:
+  NnlsQuietFailureScope();
+  ~NnlsQuietFailureScope();
+  NnlsQuietFailureScope(const NnlsQuietFailureScope&) = delete;
+  NnlsQuietFailureScope& operator=(const NnlsQuietFailureScope&) = delete;
+
+ private:
+  bool previous_;
+};
 // A private set of arrays for n variables (b is the storage's pNeqRhs, only read).
 class OwnedNnlsArrays {
  public:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,31 @@
 #include "platform/core/gui_thread.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/status_text.h"
+#include "platform/core/worker_pool.h"
+#include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
 
 namespace {
+
+// One trial of the alpha search: g(u), with the alpha and ratio of its progress text.
+struct Trial {
+  float u = 0, g = 0;
+  double alpha = 0, ratio = 0;
+};
 
 // State of one regularization, read by the objective: the search that runs on this thread.
 struct Search {
   TikhonovStart start;
   bool quiet = false;  // no progress text: the search runs beside the maximum entropy
+  // Trials solved ahead of the bracket walk (TrialsAhead), which the objective serves instead of
+  // solving them again; null outside the bracket and the root search.
+  const std::vector<Trial>* known = nullptr;
 };
 thread_local Search search;
+
+// Trials of the last search on the GUI thread that were served from those solved ahead (tests).
+int servedAhead = 0;
+std::atomic<bool> aheadFollowsLoad{true};
 
 // Adds scale(a, b) x D'D of the second differences over the variables idx[0..L-1].
 template <class Scale>
@@ -288,20 +304,135 @@ double NormalEquationsChi2() {
   return chi2;
 }
 
+namespace {
+
+// The trial at u on this thread's arrays; false when its NNLS failed (x is then not the trial's).
+bool SolveTrial(float u, Trial* t) {
+  t->u = u;
+  t->alpha = search.start.alphaScale * std::exp(static_cast<double>(std::min(u, 100.0f)));
+  BuildRegularizedMatrix(t->alpha);
+  if (NNLSOf(search.start.n) != kNeqNnlsOk) return false;
+  t->ratio = NormalEquationsChi2() / search.start.chi2;
+  t->g = static_cast<float>(t->ratio - search.start.R);
+  return true;
+}
+
+const Trial* KnownTrial(float u) {
+  if (!search.known) return nullptr;
+  for (const Trial& t : *search.known)
+    if (std::memcmp(&t.u, &u, sizeof u) == 0) return &t;
+  return nullptr;
+}
+
+// The bracket walk steps by one in u from a fixed start, and each trial is an NNLS of its own
+// (nothing carries from trial to trial), so the trials the walk will ask for next, u, u + h,
+// u + 2h, ... in its own float arithmetic, are solved side by side on worker threads, each on
+// arrays of its own, and the walk is served their values in its order.  The walk, its progress
+// texts and every decision stay those of one trial after the other; a trial whose NNLS fails is
+// not kept, so the walk solves it itself with its messages when it comes to it.
+// The private arrays of the workers that solve trials ahead, kept from search to search (fresh
+// memory costs a page fault per page on first touch) while they take at most 64 MB.
+struct AheadArrays {
+  std::vector<std::unique_ptr<OwnedNnlsArrays>> sets;
+  int rows = 0;
+};
+AheadArrays& KeptAheadArrays() {
+  static AheadArrays kept;
+  return kept;
+}
+
+class TrialsAhead {
+ public:
+  // Workers beside the calling thread: the distributions' thread count, held to the processors
+  // that other work leaves free (a trial that waits for a processor holds the walk up) and to
+  // some 256 MB of private arrays.
+  TrialsAhead(const TikhonovStart& start, bool wanted) : start_(start) {
+    if (!wanted || !bMultiThreading || nThreads < 2) return;
+    const std::size_t rows = static_cast<std::size_t>(nNeqBlockRows) + 1;
+    bytesPerSet_ = (2 * rows * rows + 7 * rows) * sizeof(double);
+    const std::size_t byMemory = std::max<std::size_t>(1, (std::size_t{256} << 20) / bytesPerSet_);
+    const int free = aheadFollowsLoad ? platform::FreeProcessors() : platform::UsableProcessors();
+    const int threads = std::min({nThreads, free, 16});
+    workers_ =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(0, threads - 1)), byMemory));
+    if (workers_ == 0) return;
+    AheadArrays& kept = KeptAheadArrays();
+    if (kept.rows != nNeqBlockRows) kept = AheadArrays{{}, nNeqBlockRows};
+    if (kept.sets.size() < static_cast<std::size_t>(workers_))
+      kept.sets.resize(static_cast<std::size_t>(workers_));
+  }
+  ~TrialsAhead() {
+    AheadArrays& kept = KeptAheadArrays();
+    if (workers_ > 0 && kept.sets.size() * bytesPerSet_ > (std::size_t{64} << 20)) kept = AheadArrays{};
+  }
+  TrialsAhead(const TrialsAhead&) = delete;
+  TrialsAhead& operator=(const TrialsAhead&) = delete;
+
+  bool Serves() const { return workers_ > 0; }
+  const std::vector<Trial>& Known() const { return known_; }
+
+  // The walk is about to ask for u and then to go on in steps of h.
+  void Ahead(float u, float h) {
+    if (KnownTrial(u)) return;
+    std::vector<float> next;
+    for (float v = u; static_cast<int>(next.size()) < workers_ + 1; v = v + h) next.push_back(v);
+    std::vector<Trial> trials(next.size());
+    std::vector<char> solved(next.size(), 0);
+    std::vector<std::unique_ptr<platform::WorkerThread>> threads;
+    for (int k = 1; k <= workers_; ++k) {
+      threads.push_back(std::make_unique<platform::WorkerThread>());
+      threads.back()->Start([this, k, &next, &trials, &solved] {
+        std::unique_ptr<OwnedNnlsArrays>& set = KeptAheadArrays().sets[static_cast<std::size_t>(k - 1)];
+        if (!set) set = std::make_unique<OwnedNnlsArrays>(nNeqBlockRows);  // first touch here
+        NnlsArrays arrays = set->Arrays();
+        arrays.b = pNeqRhs;  // the present block's (the set may have been made for an earlier one)
+        const NnlsArraysScope scope(arrays);
+        const NnlsQuietFailureScope quiet;
+        search = {start_, true, nullptr};
+        const auto i = static_cast<std::size_t>(k);
+        solved[i] = SolveTrial(next[i], &trials[i]) ? 1 : 0;
+      });
+    }
+    {
+      // The first on this thread's own arrays: the walk's x is the last trial's in any case, and
+      // the search sets it again after the walk.
+      const NnlsQuietFailureScope quiet;
+      solved[0] = SolveTrial(next[0], &trials[0]) ? 1 : 0;
+    }
+    for (auto& t : threads) t->Join();
+    for (std::size_t i = 0; i < next.size(); ++i)
+      if (solved[i]) known_.push_back(trials[i]);
+  }
+
+ private:
+  const TikhonovStart& start_;
+  int workers_ = 0;
+  std::size_t bytesPerSet_ = 0;
+  std::vector<Trial> known_;
+};
+
+}  // namespace
+
 float RegularizationObjective(float u) {
-  const double alpha = search.start.alphaScale * std::exp(static_cast<double>(std::min(u, 100.0f)));
-  BuildRegularizedMatrix(alpha);
-  if (NNLSOf(search.start.n) != kNeqNnlsOk) {
+  if (const Trial* t = KnownTrial(u)) {
+    ++servedAhead;
+    ShowProgress(t->alpha, t->ratio);
+    return t->g;
+  }
+  Trial t;
+  if (!SolveTrial(u, &t)) {
     ZeroSolution(search.start.n);
     return 1e10f;
   }
-  const double ratio = NormalEquationsChi2() / search.start.chi2;
-  ShowProgress(alpha, ratio);
-  return static_cast<float>(ratio - search.start.R);
+  ShowProgress(t.alpha, t.ratio);
+  return t.g;
 }
 
-int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, float* u2, float* nearest) {
-  float a = std::log(1e-7f), ga = g(a);
+int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, float* u2, float* nearest,
+                              const std::function<void(float, float)>& ahead) {
+  float a = std::log(1e-7f);
+  if (ahead) ahead(a, 1);
+  float ga = g(a);
   float b = a + 1, gb = g(b);
   float h = 1;
   int equal = 0, turns = 0;
@@ -322,6 +453,7 @@ int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, f
     a = b;
     ga = gb;
     b = a + h;
+    if (ahead) ahead(b, h);
     gb = g(b);
     remember(b, gb);
     equal = ga == gb ? equal + 1 : 0;
@@ -370,11 +502,22 @@ bool StartTikhonov(float nu, const RegularizationRequest& request, TikhonovStart
 }
 
 double SearchTikhonov(const TikhonovStart& start, bool quiet) {
-  search = {start, quiet};
+  search = {start, quiet, nullptr};
   double* x = CurrentNnlsArrays().x;
   const float tol = static_cast<float>(0.001 * (start.R - 1));
   float u1 = 0, u2 = 0, nearest = 0;
-  const int bracket = BracketRegularizationRoot(RegularizationObjective, &u1, &u2, &nearest);
+  // Beside the maximum entropy the processors are taken: the trials ahead only when alone.
+  TrialsAhead trials(start, !quiet);
+  std::function<void(float, float)> ahead;
+  if (!quiet) servedAhead = 0;
+  if (trials.Serves()) {
+    search.known = &trials.Known();
+    ahead = [&trials](float u, float h) { trials.Ahead(u, h); };
+  }
+  const int bracket = BracketRegularizationRoot(RegularizationObjective, &u1, &u2, &nearest, ahead);
+  float root = 0;
+  if (bracket == kBracketFound) root = zbrentf(RegularizationObjective, u1, u2, tol);  // starts at u1, u2
+  search.known = nullptr;  // from here every trial leaves its x
   if (bracket == kBracketFlat) {
     // The objective stays flat: no alpha reaches the ratio.  Keep the unregularized solution.
     std::copy(start.x0.begin(), start.x0.end(), x);
@@ -395,8 +538,7 @@ double SearchTikhonov(const TikhonovStart& start, bool quiet) {
     }
     return chi2;
   }
-  const float u = zbrentf(RegularizationObjective, u1, u2, tol);
-  RegularizationObjective(u);
+  RegularizationObjective(root);
   return NormalEquationsChi2();
 }
 
@@ -408,3 +550,7 @@ void RegularizeTikhonov(float nu, const RegularizationRequest& request) {
 }
 
 void RegularizeTikhonov(float nu) { RegularizeTikhonov(nu, xRegConfidenceLevel); }
+
+int TikhonovTrialsServedAhead() { return servedAhead; }
+
+void SetTikhonovTrialsFollowLoad(bool on) { aheadFollowsLoad = on; }

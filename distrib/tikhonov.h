@@ -98,6 +98,15 @@ struct TikhonovStart {
 bool StartTikhonov(float nu, const RegularizationRequest& request, TikhonovStart* start);
 bool StartTikhonov(float nu, float P, TikhonovStart* start);  // RegularizationAt(P)
 double SearchTikhonov(const TikhonovStart& start, bool quiet);
+// A search that is not quiet solves the trials its bracket walk will ask for next side by side on
+// up to nThreads threads while bMultiThreading is on, no more than the processors that other work
+// leaves free (each on arrays of its own: some 16 (n+1)^2 bytes a thread, at most 256 MB in all,
+// kept for the next search while they take at most 64 MB); the walk, the root search, their
+// progress texts and boxes, and x are those of one trial after the other.  Tests: the trials of
+// the last such search that were served from those solved ahead; and off, the threads are not
+// held to the processors left free (on by default).
+int TikhonovTrialsServedAhead();
+void SetTikhonovTrialsFollowLoad(bool on);
 // The objective of the alpha search: chi^2(x_alpha)/chi^2(x0) - R for alpha = xRegAlphaScale e^u
 // (x then holds x_alpha; a failed NNLS gives x = 0 and 1e10).  Valid inside RegularizeTikhonov.
 float RegularizationObjective(float u);
@@ -111,4 +120,8 @@ float RegularizationObjective(float u);
 // was <= 0.
 enum { kBracketFound = 0, kBracketFlat = 1, kBracketNoCrossing = 2 };
 inline constexpr int kMaxBracketTrials = 300;
-int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, float* u2, float* nearest);
+// ahead (optional): told (u, h) before the walk asks for g(u), whereupon it goes on in steps of h
+// (u + h, u + 2h, ... in float arithmetic) unless it turns back; the run's search solves those
+// trials side by side there.
+int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, float* u2, float* nearest,
+                              const std::function<void(float, float)>& ahead = {});

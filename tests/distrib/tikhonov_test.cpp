@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "distrib/conti_run.h"
@@ -20,6 +21,7 @@
 #include "fit/globals.h"
 #include "numerics/statistics.h"
 #include "platform/core/preference_files.h"
+#include "platform/core/status_text.h"
 #include "scandata/globals.h"
 #include "tests/distrib/distrib_fixture.h"
 
@@ -439,6 +441,61 @@ TEST_F(Tikhonov, BothRegularizationsGiveTheSameResultWhetherTheSearchRunsBesideT
     EXPECT_EQ(std::memcmp(pMCDSolution + 1, beside.tikhonov.data(), 60 * sizeof(double)), 0);
     EXPECT_NE(before.maxEnt, before.tikhonov);
   }
+  bMultiThreading = savedMulti;
+  nThreads = savedThreads;
+}
+
+// The trials of the bracket walk solved side by side ahead of it: the same trials in the same
+// order (their progress texts), the same boxes and the same bits of x and of its chi^2 as one
+// trial after the other, for a ratio the confidence level sets (the root search follows the walk)
+// and for one that no alpha reaches (the walk turns back and the nearest trial stands).
+TEST_F(Tikhonov, TrialsSolvedAheadOfTheBracketWalkLeaveTheSearchOfOneTrialAfterTheOther) {
+  const std::uint8_t savedMulti = bMultiThreading;
+  const int savedThreads = nThreads;
+  struct Outcome {
+    std::vector<double> x;
+    double ssr;
+    std::vector<std::string> texts;
+    int boxes;
+  };
+  auto run = [&](int threads, float P) {
+    distribtest::ReleaseDistribution();
+    MakeProblem(80, 800, 9);
+    xRegConfidenceLevel = P;
+    bMultiThreading = threads > 1 ? 1 : 0;
+    nThreads = threads;
+    host.clear();
+    Outcome o;
+    const platform::StatusTextDisplay kept =
+        platform::SetStatusTextDisplay([&o](int, int y, const std::string& text) {
+          if (y == 70) o.texts.push_back(text);
+        });
+    RegularizeTikhonov(720);
+    platform::SetStatusTextDisplay(kept);
+    o.x.assign(pMCDSolution + 1, pMCDSolution + 81);
+    o.ssr = xContiSSR;
+    o.boxes = static_cast<int>(host.asked().size());
+    return o;
+  };
+  SetTikhonovTrialsFollowLoad(false);  // whatever else the machine runs
+  for (const float P : {0.9f, 0.68f, 1e5f}) {
+    SCOPED_TRACE(P);
+    const Outcome serial = run(1, P);
+    ASSERT_EQ(TikhonovTrialsServedAhead(), 0);
+    for (const int threads : {3, 8}) {
+      SCOPED_TRACE(threads);
+      const Outcome ahead = run(threads, P);
+      EXPECT_GT(TikhonovTrialsServedAhead(), 2);  // the walk's first steps at least
+      EXPECT_EQ(std::memcmp(serial.x.data(), ahead.x.data(), 80 * sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(&serial.ssr, &ahead.ssr, sizeof(double)), 0);
+      EXPECT_EQ(serial.texts, ahead.texts);
+      EXPECT_EQ(serial.boxes, ahead.boxes);
+    }
+    if (P < 1) {
+      EXPECT_NEAR(serial.ssr / xChi2Unregularized, FStatFromConfidence(P, 720, 720), 0.002);
+    }
+  }
+  SetTikhonovTrialsFollowLoad(true);
   bMultiThreading = savedMulti;
   nThreads = savedThreads;
 }
