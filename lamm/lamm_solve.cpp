@@ -10,6 +10,7 @@
 
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
+#include "lamm/moving_hat_grid.h"
 #include "numerics/globals.h"
 #include "numerics/interpolation.h"
 #include "platform/core/error_box.h"
@@ -328,28 +329,8 @@ void CLammIdeal::FillGridScales() {
 }
 
 double CLammIdeal::MovingHatGridSize() const {
-  // The moving grid's spacing at the boundary stays r (q - 1), q = (b/m)^(1/(n - 1)): it has to
-  // resolve the boundary at the first scan and, where back-diffusion matters, the early pile-up.
-  const ResolvedGridScales& g = CLxGridScales;
-  if (g.w2s <= 0 || g.D <= 0) return CLnRequestedGrid;
-  const double t = g.tFirst;
-  const double width = std::sqrt(g.D * t);
-  const double travel = std::exp(g.w2s * std::max(0.0, t - g.tShift));
-  const double boundary = CLxS >= 0 ? g.m * travel : g.b / travel;
-  double pointsPerLogR = boundary * g.pointsPerWidth / width;
-  if (g.pileUpLength > 0) {
-    const double early = std::min(g.pileUpLength, width);
-    pointsPerLogR = std::max(pointsPerLogR, (CLxS >= 0 ? g.b : g.m) * g.pointsPerWidth / early);
-    // Later the pile-up's tail reaches the fit limit on its side: there it needs the fineness the
-    // resolved static grid gives it, or its decay is off by far more than the boundary's error.
-    pointsPerLogR = std::max(pointsPerLogR,
-                             (CLxS >= 0 ? g.b : g.m) * g.pointsPerWidth * g.pileUpFineness / g.pileUpLength);
-  }
-  // The depleted layer at the meniscus (the bottom for flotation) with at most two cell Peclet
-  // numbers' worth of spacing, as the resolved static grid has it.
-  const double layer = 2 * g.depletedLayer * 5 / g.pointsPerWidth;
-  if (layer > 0) pointsPerLogR = std::max(pointsPerLogR, (CLxS >= 0 ? g.m : g.b) / layer);
-  return 1 + std::ceil(std::log(g.b / g.m) * pointsPerLogR);
+  const double n = MovingHatGridPoints(CLxGridScales, CLxS < 0 ? CLxLeftFitLimit : CLxRightFitLimit);
+  return n > 0 ? n : CLnRequestedGrid;
 }
 
 void CLammIdeal::SetInitialCondition() {
