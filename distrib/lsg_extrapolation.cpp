@@ -140,10 +140,10 @@ void StoreResult(int K) {
 }  // namespace
 
 bool ComputeSetLsgDistribution(int first, int last) {
-  return ComputeSetLsgDistribution(first, last, xRegConfidenceLevel);
+  return ComputeSetLsgDistribution(first, last, RegularizationAt(xRegConfidenceLevel));
 }
 
-bool ComputeSetLsgDistribution(int first, int last, float P) {
+bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest& regularization) {
   PollKey();
   if (bAbortFit) return false;
   const int n = nMCDGridPoints;
@@ -163,7 +163,7 @@ bool ComputeSetLsgDistribution(int first, int last, float P) {
   // The degrees of freedom of this set's chi^2, not of all scans.
   const int M = std::max(0, std::min(nGridPoints, nGridFitLast) - std::max(1, nGridFitFirst) + 1);
   nMCDRegPoints = n;
-  RegularizeTikhonov(static_cast<float>(M * static_cast<int>(scans.size()) - n), P);
+  RegularizeTikhonov(static_cast<float>(M * static_cast<int>(scans.size()) - n), regularization);
   PollKey();
   if (bAbortFit) return false;
   const double tFirst = BoundaryAnalysisTime(LoadedScans().ByTime(first), w2);
@@ -334,7 +334,7 @@ bool Extrapolate(const LsgExtrapolationSettings& settings);
 
 LsgExtrapolationSettings LsgExtrapolationSettingsFromGlobals() {
   LsgExtrapolationSettings settings;
-  settings.confidenceLevel = xRegConfidenceLevel;
+  settings.regularization = RegularizationAt(xRegConfidenceLevel);
   settings.scansPerSet = nScansPerSet;
   settings.separateSets = bSeparateScanSets != 0;
   settings.gridPoints = static_cast<int>(std::floor(xMCDResolution));
@@ -364,7 +364,6 @@ bool RunLsgExtrapolation(const LsgExtrapolationSettings& settings) {
 namespace {
 
 bool Extrapolate(const LsgExtrapolationSettings& settings) {
-  const float P = settings.confidenceLevel;
   xCurrentRpm = LoadedScans().Header(nScans).fRpm;
   const ScanSets sets = LayOutScanSets(nScans, settings.scansPerSet, settings.separateSets);
   if (sets.count() < 2) {
@@ -405,7 +404,7 @@ bool Extrapolate(const LsgExtrapolationSettings& settings) {
     double sum = 0;
     for (int p = a; p < a + m; ++p) sum += BoundaryAnalysisTime(LoadedScans().ByTime(p), Omega2());
     setTime[i] = static_cast<float>(sum / m);
-    if (!ComputeSetLsgDistribution(a, a + m - 1, P)) return release(), false;
+    if (!ComputeSetLsgDistribution(a, a + m - 1, settings.regularization)) return release(), false;
     std::copy(pMCDValues + 1, pMCDValues + n + 1, ppSetDistribution[i] + 1);
     nSetsDone = i;
     ShowSetDistribution(i);

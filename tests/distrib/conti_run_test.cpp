@@ -462,7 +462,7 @@ TEST_F(ContiRunTest, TheRunRegularizesAtTheLevelOfItsSettingsAndKeepsTheStoredLe
 
     SetGrid(0, 15, 60, c.stored);
     ContiRunSettings settings = ContiRunSettingsFromGlobals();
-    settings.confidenceLevel = c.asked;
+    settings.regularization.P = c.asked;
     RunContiSed(settings);
     EXPECT_TRUE(SameBits(Values(), atAsked)) << "the Run did not regularize at its settings' level";
     const double R = FRatio(c.asked, ContiDegreesOfFreedom());
@@ -488,8 +488,8 @@ TEST_F(ContiRunTest, AFitsEvaluationIsTheSettingsNotTheStoredFlag) {
   ASSERT_TRUE(SetupContiGrid());
   const int redrawsBefore = displayRedraws;
   ContiRunSettings settings = ContiRunSettingsFromGlobals();
-  ASSERT_FALSE(settings.fitEvaluation);
-  settings.fitEvaluation = true;
+  ASSERT_FALSE(settings.FitEvaluation());
+  settings.regularization.fitEvaluation = true;
   RunContiSed(settings);
   EXPECT_EQ(bInContiSimplex, 0);  // never set around the Run
   // An evaluation: the blocks stay for the fit, the solution is the unregularized one, no Run is
@@ -502,7 +502,7 @@ TEST_F(ContiRunTest, AFitsEvaluationIsTheSettingsNotTheStoredFlag) {
     ASSERT_EQ(pMCDSolution[i], stored[static_cast<std::size_t>(i - 1)]) << i;
 
   // The same settings without the evaluation: a Run of its own, regularized and finished.
-  settings.fitEvaluation = false;
+  settings.regularization.fitEvaluation = false;
   RunContiSed(settings);
   EXPECT_GT(xContiSSR, xChi2Unregularized);
   EXPECT_EQ(hNeqBlock, nullptr);
@@ -517,7 +517,7 @@ TEST_F(ContiRunTest, TheRegularizationFollowsItsRequestNotTheStoredFlag) {
   bRegMaxEnt = bRegShowBoth = 0;
   ASSERT_TRUE(SetupContiGrid());
   ContiRunSettings settings = ContiRunSettingsFromGlobals();
-  settings.fitEvaluation = true;
+  settings.regularization.fitEvaluation = true;
   RunContiSed(settings);  // the system solved, the blocks kept
   ASSERT_NE(hNeqBlock, nullptr);
   const float nu = ContiDegreesOfFreedom();
