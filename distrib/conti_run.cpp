@@ -514,7 +514,7 @@ void RunContiSedOn(const ContiRunSettings* given) {
   bContiSystemSolved = 1;
   if (bBufferSedCorrection) xBufSignal = pMCDSolution[1];
   WriteDebugLog("\n RunContiSed cleanup start");
-  if (!settings.FitEvaluation()) FinishContiRun();
+  if (!settings.FitEvaluation()) FinishContiRun(settings.noise, settings.grid.scans);
   bClaverieAlgorithm = 1;
   bFixedDt = 0;
   bMovingHatAlgorithm = 0;
