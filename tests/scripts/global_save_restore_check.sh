@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The check of values handed through globals on the analysis paths: the program code passes it;
-# in a scratch tree, a global kept in a local and put back after a call, or set to a constant
-# around a call and set to another right after, fails and is named with its file and line, for a
+# in a scratch tree, a global kept in a local (or a guard's member) and put back after a call with
+# a computed value set meanwhile, or set to a constant around a call and set to another value
+# right after, fails and is named with its file and line, for a
 # global of a globals.h, of an option table and of the file itself; a value taken as an argument,
-# a scope guard, a local that takes an answer, a state set once, a file outside the analysis paths
+# a scope guard of a mark, a local that takes an answer, a state set once, a file outside the analysis paths
 # and an entry of the keep-list pass.
 set -uo pipefail
 source_dir=$1
@@ -49,8 +50,16 @@ run fail fit/scratch.cpp "void F() {" "  const std::uint8_t a = bOther, b = bFla
 # Set around a call to one constant and back to another.
 run fail $eng "void F() {" "  bFlag = 1;" "  Run();" "  bFlag = 0;" "}"
 run fail lamm/scratch.cpp "void F() {" "  bTruncateGrid = 0;" "  Solve(1);" "  bTruncateGrid = 1;" "}"
-# What passes: the value as an argument, a scope guard, a local that takes an answer, a state set
+# A scope guard that hands on a computed value, by a member initializer or a local; a constant
+# set around a call made inside a branch and the kept value put back after it.
+run fail fit/scratch.cpp "class Frame {" " public:" "  Frame() : kept_(Meniscus) { Meniscus = kept_ / 10; }" \
+  "  ~Frame() { Meniscus = kept_; }" " private:" "  float kept_;" "};"
+run fail fit/scratch.cpp "void F() {" "  const float t0 = xKept;" "  Meniscus = 0;" "  if (t0 > 0) {" "    Fit();" "  }" \
+  "  Meniscus = t0;" "}"
+# What passes: a guard of a mark (a constant) kept by a member initializer and put back by another
+# member; the value as an argument, a scope guard, a local that takes an answer, a state set
 # once, two branches, a local of the same name as nothing global, a comment.
+run pass fit/scratch.cpp "Scope::Scope() : busy_(bFlag) { bFlag = 1; }" "void Scope::End() { bFlag = busy_; }"
 run pass $eng "void F(const Settings& s) {" "  Run(s.meniscus);" "}"
 run pass $eng "void F() {" "  struct Busy {" "    const bool outer = bFlag;" "    Busy() { bFlag = 1; }" \
   "    ~Busy() { bFlag = outer; }" "  } busy;" "  Run();" "}"
