@@ -426,6 +426,7 @@ ContiRunSettings ContiRunSettingsFromGlobals() {
   settings.bottom = Bottom;
   settings.grid = ContiGridSettingsFromGlobals();
   settings.noise = NeqSettingsFromGlobals();
+  settings.lammThreads = nLammThreads;
   return settings;
 }
 
@@ -485,6 +486,7 @@ void RunContiSedOn(const ContiRunSettings* given) {
       KernelListOptions list;
       list.meansAhead = true;
       list.fitEvaluation = settings.FitEvaluation();
+      list.lammThreads = settings.lammThreads;
       const int code =
           bDLSData || bEquilibriumData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar, list);
       if (code > 0 && settings.FitEvaluation()) {

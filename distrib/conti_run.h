@@ -71,8 +71,8 @@
 // fit's evaluations: CopyFitVectorToParams after the refusals and the fit limits' defaults), and
 // then reads the settings from it, so that P is entry 2's; the form with settings computes with
 // them as given.  The Monte-Carlo best fit gives P = 0 (unregularized).  Not in the value yet: the
-// model and its flags, the solvent, the Lamm options and workers of the kernels (the kernels set
-// up their solver from the stored state), the workers of "Show both regularizations".
+// model and its flags, the solvent, the Lamm options of the kernels (the kernels set up their
+// solver from the stored state), the workers of "Show both regularizations".
 struct ContiRunSettings {
   // P of the regularization (> 1: the chi-square ratio itself) and whether the Run is an
   // evaluation of a continuous fit or of the Monte-Carlo statistics: then grid, blocks and arrays
@@ -81,6 +81,7 @@ struct ContiRunSettings {
   float meniscus = 0, bottom = 0;  // cm (light scattering: log10 of lags, s): Meniscus, Bottom
   ContiGridSettings grid;          // the grid, the fit limits and the loaded scans
   NeqSettings noise;               // TI, RI, baseline and the assembly's workers
+  int lammThreads = 1;             // workers of the kernels' Lamm solutions: nLammThreads
   bool FitEvaluation() const { return regularization.fitEvaluation; }
 };
 // The settings the stored state describes (the evaluation: bInContiSimplex; P: xRegConfidenceLevel).
