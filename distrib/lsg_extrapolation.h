@@ -20,6 +20,7 @@
 // which ends the sets and the refinement.
 
 #include "distrib/tikhonov.h"
+#include "scandata/scan_set_view.h"
 
 // The whole analysis (the Run of the mode).  False when it did not run (no scans; "set Meniscus and
 // Bottom first"; fewer than two sets: "at least two sets of scans are needed for the
@@ -34,6 +35,7 @@
 // the analysis plot, bShowAnalysisPlot.
 struct LsgExtrapolationSettings {
   RegularizationRequest regularization{0.68f, false};  // P of every set's regularization (entry 2)
+  ScanSetView scans;                                   // the loaded scans, in time order
   int scansPerSet = 2;                                 // m (nScansPerSet)
   bool separateSets = true;   // consecutive blocks, else a window sliding by one scan (bSeparateScanSets)
   int gridPoints = 100;       // n of the s grid (xMCDResolution)
@@ -47,7 +49,8 @@ bool RunLsgExtrapolation();
 
 // The normalized ls-g*(s) of the scans at time-order positions first..last into pMCDValues.  False
 // when stopped (bAbortFit) or when the normal equations could not be built.
-bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest& regularization);
+bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest& regularization,
+                               const ScanSetView& scans);
 // At the stored level.
 bool ComputeSetLsgDistribution(int first, int last);
 
