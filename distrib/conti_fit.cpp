@@ -370,7 +370,7 @@ float ContiSimplexSim(float* v) {
   const bool stopPending = bStopRequest != 0;  // a key between evaluations is not lost by the run
   if (bZoneCentrifugation) DisplayBestContiParams();
   ContiRunSettings evaluation = ContiRunSettingsFromGlobals();
-  evaluation.fitEvaluation = true;
+  evaluation.regularization.fitEvaluation = true;
   RunContiSed(evaluation);
   WriteDebugLog("\n start CalculateppAFit in ContiSimplexSim");
   CalculateppAFit();

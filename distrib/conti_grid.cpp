@@ -29,7 +29,7 @@ void Refuse(const char* text) { ErrorBox(text, 0); }
 
 // The checks that need no array: limits and counts that admit a grid, and the solvers the model
 // needs.  Reports and returns false when the set-up cannot go on.
-bool GridRequestValid() {
+bool GridRequestValid(const ContiGridSettings& g) {
   // The Lamm kernels carry the co-solute; the step boundaries of the non-diffusing models cannot
   // (the c(s) model with a non-ideal discrete component refuses it with its own message at its
   // kernels).
@@ -42,57 +42,60 @@ bool GridRequestValid() {
   const bool sGridFromFile = bMCDGridFromFile && !IsLightScatteringModel() && !IsMolarMassFamily();
   char text[200];
   if (!sGridFromFile) {
-    if (!(std::floor(xMCDResolution) >= 2)) {
+    if (!(std::floor(g.resolution) >= 2)) {
       std::snprintf(text, sizeof text,
                     "cannot build the distribution grid: it needs at least 2 points (resolution %g)",
-                    static_cast<double>(xMCDResolution));
+                    static_cast<double>(g.resolution));
       Refuse(text);
       return false;
     }
-    if (!(MCDsmax > MCDsmin)) {
+    if (!(g.high > g.low)) {
       std::snprintf(text, sizeof text,
                     "cannot build the distribution grid: the maximum (%g) must exceed the minimum (%g)",
-                    static_cast<double>(MCDsmax), static_cast<double>(MCDsmin));
+                    static_cast<double>(g.high), static_cast<double>(g.low));
       Refuse(text);
       return false;
     }
   }
-  if (IsTwoDimensionalModel() && !(std::floor(ff0resolution) >= 2)) {
+  if (IsTwoDimensionalModel() && !(std::floor(g.ff0Resolution) >= 2)) {
     std::snprintf(text, sizeof text,
                   "cannot build the distribution grid: it needs at least 2 values of f/f0 (resolution %g)",
-                  static_cast<double>(ff0resolution));
+                  static_cast<double>(g.ff0Resolution));
     Refuse(text);
     return false;
   }
   return true;
 }
 
-void SaveGridParameters() {
-  xMCDResolutionUsed = xMCDResolution;
+// What the grid was built from, for the next Run's NeedKernelRecalculation.
+void SaveGridParameters(const ContiGridSettings& g) {
+  xMCDResolutionUsed = g.resolution;
   nMCDsResolution2DUsed = nMCDsResolution2D;
-  ff0resolutionUsed = ff0resolution;
-  MCDsminUsed = MCDsmin;
-  MCDsmaxUsed = MCDsmax;
-  ff0minUsed = ff0min;
-  ff0maxUsed = ff0max;
+  ff0resolutionUsed = g.ff0Resolution;
+  MCDsminUsed = g.low;
+  MCDsmaxUsed = g.high;
+  ff0minUsed = g.ff0Low;
+  ff0maxUsed = g.ff0High;
 }
 
-void MolarMassGrid(int n) {
+void MolarMassGrid(int n, const ContiGridSettings& g) {
   const double e = 0.66666666;
-  pMCDGridAlt[1] = static_cast<float>(std::pow(static_cast<double>(MCDsmin), e));
-  pMCDGridAlt[n] = static_cast<float>(std::pow(static_cast<double>(MCDsmax), e));
+  pMCDGridAlt[1] = static_cast<float>(std::pow(static_cast<double>(g.low), e));
+  pMCDGridAlt[n] = static_cast<float>(std::pow(static_cast<double>(g.high), e));
   for (int j = 2; j <= n - 1; ++j)
     pMCDGridAlt[j] = pMCDGridAlt[1] + (j - 1) * (pMCDGridAlt[n] - pMCDGridAlt[1]) / (n - 1);
   for (int j = 1; j <= n; ++j)
     pMCDGridAlt[j] = static_cast<float>(std::pow(static_cast<double>(pMCDGridAlt[j]), 1.5));
-  pMCDGridAlt[1] = MCDsmin;
-  pMCDGridAlt[n] = MCDsmax;
+  pMCDGridAlt[1] = g.low;
+  pMCDGridAlt[n] = g.high;
   for (int j = 1; j <= n; ++j) pMCDValues[j] = pMCDValues2[j] = pMCDGrid[j] = 0;
 }
 
-// The s grid read from the "sdist" file: replaces the arrays by ones of the file's count.
-bool GridFromFile(int* n) {
+// The s grid read from the "sdist" file: replaces the arrays by ones of the file's count.  The
+// file's count and ends are results: written back to the stored state and into g.
+bool GridFromFile(int* n, ContiGridSettings* g) {
   bMCDLogGrid = 0;
+  g->logarithmic = false;
   if (pbFitParams) pbFitParams[4] = 0;
   if (pbFitMorD) pbFitMorD[4] = 0;
   int count = 0;
@@ -115,9 +118,9 @@ bool GridFromFile(int* n) {
   for (int j = 1; j <= count; ++j) pMCDGrid[j] = values[j];
   free_vector(values, 1, count);
   *n = count;
-  xMCDResolution = static_cast<float>(count);
-  MCDsmin = pMCDGrid[1];
-  MCDsmax = pMCDGrid[count];
+  xMCDResolution = g->resolution = static_cast<float>(count);
+  MCDsmin = g->low = pMCDGrid[1];
+  MCDsmax = g->high = pMCDGrid[count];
   if (pFitParams) {
     pFitParams[2 * nComponents + 1] = static_cast<float>(count);
     pFitParams[1] = MCDsmin;
@@ -126,24 +129,28 @@ bool GridFromFile(int* n) {
   return true;
 }
 
-void LinearOrLogGrid(int n) {
-  if (bMCDLogGrid) {
+// A logarithmic grid that cannot be had (an end below 0) becomes linear, and the stored switch
+// says so.
+void LinearOrLogGrid(int n, const ContiGridSettings& g) {
+  bool logarithmic = g.logarithmic;
+  const float smin = g.low, smax = g.high;
+  if (logarithmic) {
     double low = 0;
-    if (MCDsmin > 0 && MCDsmax > 0)
-      low = MCDsmin;
-    else if (MCDsmin == 0 && MCDsmax > 0)
+    if (smin > 0 && smax > 0)
+      low = smin;
+    else if (smin == 0 && smax > 0)
       low = 0.01;
     else
-      bMCDLogGrid = 0;
-    if (bMCDLogGrid) {
-      const double a = std::log(low), b = std::log(static_cast<double>(MCDsmax));
+      logarithmic = false, bMCDLogGrid = 0;
+    if (logarithmic) {
+      const double a = std::log(low), b = std::log(static_cast<double>(smax));
       for (int j = 1; j <= n; ++j)
         pMCDGrid[j] = static_cast<float>(std::exp(a + (j - 1) * (b - a) / (n - 1)));
     }
   }
-  if (!bMCDLogGrid) {
-    pMCDGrid[1] = MCDsmin;
-    for (int j = 2; j <= n; ++j) pMCDGrid[j] = (j - 1) * (MCDsmax - MCDsmin) / (n - 1) + MCDsmin;
+  if (!logarithmic) {
+    pMCDGrid[1] = smin;
+    for (int j = 2; j <= n; ++j) pMCDGrid[j] = (j - 1) * (smax - smin) / (n - 1) + smin;
   }
   WriteSdistFile(pMCDGrid, n);
 }
@@ -159,10 +166,10 @@ void SecondAbscissa(int n) {
   }
 }
 
-void TwoDimensionalGrid(int n) {
+void TwoDimensionalGrid(int n, const ContiGridSettings& g) {
   const float T = xTemperatureK - 273.15f;
-  for (int j = 1; j <= ff0resolution && j <= nFf0Grid; ++j) {
-    pMCDff0Grid[j] = (ff0max - ff0min) / (ff0resolution - 1) * (j - 1) + ff0min;
+  for (int j = 1; j <= g.ff0Resolution && j <= nFf0Grid; ++j) {
+    pMCDff0Grid[j] = (g.ff0High - g.ff0Low) / (g.ff0Resolution - 1) * (j - 1) + g.ff0Low;
     for (int k = 1; k <= n; ++k) {
       const int i = k + (j - 1) * n;
       pMCD2DS[i] = pMCDGrid[k];
@@ -177,7 +184,7 @@ void TwoDimensionalGrid(int n) {
 }
 
 // Light scattering: radii in m and D in cm^2/s, stored as log10 values.
-void LightScatteringGrid(int n) {
+void LightScatteringGrid(int n, const ContiGridSettings& g) {
   const float T = pDLSHeaders && nScans >= 1 ? pDLSHeaders[1].xTemperature : xTemperatureK - 273.15f;
   auto logD = [T](double logRh) {
     return std::log10(static_cast<double>(DFromStokesRadius(static_cast<float>(std::pow(10.0, logRh)), T)));
@@ -194,10 +201,10 @@ void LightScatteringGrid(int n) {
   // The two limits as log10 Rh (m) and log10 D (cm^2/s).
   double rh1, rh2, d1, d2;
   if (byRadius) {
-    rh1 = std::log10(MCDsmin * 1e-9), rh2 = std::log10(MCDsmax * 1e-9);
+    rh1 = std::log10(g.low * 1e-9), rh2 = std::log10(g.high * 1e-9);
     d1 = logD(rh1), d2 = logD(rh2);
   } else {
-    d1 = std::log10(MCDsmin * 1e-7), d2 = std::log10(MCDsmax * 1e-7);
+    d1 = std::log10(g.low * 1e-7), d2 = std::log10(g.high * 1e-7);
     rh1 = logRh(d1), rh2 = logRh(d2);
   }
   if (bDLSGridLogRh) {
@@ -217,15 +224,15 @@ void LightScatteringGrid(int n) {
 
 // The ls-g*(s) question when the grid's ends lie outside what the fit limits can show.  False
 // when the user declines.
-bool LsGStarRangeAccepted(int n) {
-  const ScanSetView scans = LoadedScans();
+bool LsGStarRangeAccepted(int n, const ContiGridSettings& g) {
+  const ScanSetView& scans = g.scans;
   if (!bLsGStar || nScans < 1 || !scans.HasOrder() || !scans.HasHeaders()) return true;
   const ScanHeader& first = scans.Header(scans.ByTime(1));
   const ScanHeader& last = scans.Header(scans.ByTime(nScans));
   const double omega = last.fRpm * 2 * PI / 60;
   const double k = omega * omega * 1e-13;
-  const double sLeft = std::log(FitLeftLim / Meniscus) / (k * last.dTime);
-  const double sRight = std::log(FitRightLim / Meniscus) / (k * first.dTime);
+  const double sLeft = std::log(g.fitLeft / g.meniscus) / (k * last.dTime);
+  const double sRight = std::log(g.fitRight / g.meniscus) / (k * first.dTime);
   char text[400];
   if (sRight < pMCDGrid[1]) {
     if (bSRangeWarningAccepted) return true;
@@ -234,7 +241,7 @@ bool LsGStarRangeAccepted(int n) {
         "smin %.2f too low - boundary would be beyond right fit limit in last scan!\nnote: fit limits "
         "correspond to s-values of %.2f-%.2f\ncontinue anyway (may cause crash)?",
         static_cast<double>(pMCDGrid[1]), sLeft, sRight);
-  } else if (Meniscus * std::exp(k * pMCDGrid[n] * last.dTime) < FitLeftLim) {
+  } else if (g.meniscus * std::exp(k * pMCDGrid[n] * last.dTime) < g.fitLeft) {
     if (bSRangeWarningAccepted) return true;
     std::snprintf(
         text, sizeof text,
@@ -277,40 +284,59 @@ bool Abandon() {
 
 }  // namespace
 
-bool SetupContiGrid() {
-  if (!GridRequestValid()) return false;
+ContiGridSettings ContiGridSettingsFromGlobals() {
+  ContiGridSettings g;
+  g.low = MCDsmin;
+  g.high = MCDsmax;
+  g.resolution = xMCDResolution;
+  g.logarithmic = bMCDLogGrid != 0;
+  g.ff0Low = ff0min;
+  g.ff0High = ff0max;
+  g.ff0Resolution = ff0resolution;
+  g.meniscus = Meniscus;
+  g.fitLeft = FitLeftLim;
+  g.fitRight = FitRightLim;
+  g.scans = LoadedScans();
+  return g;
+}
+
+bool SetupContiGrid() { return SetupContiGrid(ContiGridSettingsFromGlobals()); }
+
+bool SetupContiGrid(const ContiGridSettings& settings) {
+  ContiGridSettings g = settings;  // a grid read from its file replaces the count and the ends
+  if (!GridRequestValid(g)) return false;
   ReleaseWithoutRelayout();
-  int n = static_cast<int>(std::floor(xMCDResolution));
+  int n = static_cast<int>(std::floor(g.resolution));
   const bool twoD = IsTwoDimensionalModel();
   if (twoD) {
-    nFf0Grid = static_cast<int>(std::floor(ff0resolution));
+    nFf0Grid = static_cast<int>(std::floor(g.ff0Resolution));
     nMCDsResolution2D = n * nFf0Grid;
   }
-  SaveGridParameters();
+  SaveGridParameters(g);
   if (!AllocDistributionArrays(n)) return Abandon();
   if (IsLightScatteringModel()) {
-    LightScatteringGrid(n);
+    LightScatteringGrid(n, g);
   } else if (IsMolarMassFamily()) {
-    MolarMassGrid(n);
+    MolarMassGrid(n, g);
     ReadMaxEntPriorFile();
   } else {
     if (bMCDGridFromFile) {
-      if (!GridFromFile(&n)) {
+      if (!GridFromFile(&n, &g)) {
         FreeContiModelArrays();
         return false;
       }
       if (twoD) nMCDsResolution2D = n * nFf0Grid;
     } else {
-      LinearOrLogGrid(n);
+      LinearOrLogGrid(n, g);
     }
     SecondAbscissa(n);
     if (twoD) {
       if (!AllocTwoDimensionalArrays(nMCDsResolution2D, nFf0Grid)) return Abandon();
-      TwoDimensionalGrid(n);
+      TwoDimensionalGrid(n, g);
     }
     ReadMaxEntPriorFile();
   }
-  if (!LsGStarRangeAccepted(n)) return Abandon();
+  if (!LsGStarRangeAccepted(n, g)) return Abandon();
   MakeDistributionDisplay();
   if (!AllocBlocks()) return false;
   if (!twoD && bCsWithMsTable && !LoadMofSTable()) {
@@ -323,16 +349,18 @@ bool SetupContiGrid() {
   return true;
 }
 
-bool NeedKernelRecalculation() {
+bool NeedKernelRecalculation() { return NeedKernelRecalculation(ContiGridSettingsFromGlobals()); }
+
+bool NeedKernelRecalculation(const ContiGridSettings& g) {
   if (bInContiSimplex) return true;
   if (!IsTwoDimensionalModel()) {
     bMCDKernelRecalc = 1;
     return true;
   }
-  const bool changed = bChangedSinceRun || xMCDResolution != xMCDResolutionUsed ||
-                       nMCDsResolution2D != nMCDsResolution2DUsed || ff0resolution != ff0resolutionUsed ||
-                       MCDsmin != MCDsminUsed || MCDsmax != MCDsmaxUsed || ff0min != ff0minUsed ||
-                       ff0max != ff0maxUsed || !ppMCDKernel || !hNeqBlock;
+  const bool changed = bChangedSinceRun || g.resolution != xMCDResolutionUsed ||
+                       nMCDsResolution2D != nMCDsResolution2DUsed || g.ff0Resolution != ff0resolutionUsed ||
+                       g.low != MCDsminUsed || g.high != MCDsmaxUsed || g.ff0Low != ff0minUsed ||
+                       g.ff0High != ff0maxUsed || !ppMCDKernel || !hNeqBlock;
   bMCDKernelRecalc = changed ? 1 : 0;
   return changed;
 }

@@ -97,10 +97,12 @@ void CopySolutionToValues() {
   }
 }
 
-void FinishContiRun() {
+void FinishContiRun() { FinishContiRun(NeqSettingsFromGlobals(), LoadedScans()); }
+
+void FinishContiRun(const NeqSettings& noise, const ScanSetView& scans) {
   const int n = nMCDGridPoints;
   const bool twoD = IsTwoDimensionalModel();
-  CalculateppAFit();
+  CalculateppAFit(noise, scans);
   RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
   CopySolutionToValues();
   if (bExportMatrices) ExportSolution();

@@ -5,6 +5,9 @@
 //
 // Thread: GUI thread.
 
+#include "distrib/normal_equations.h"
+#include "scandata/scan_set_view.h"
+
 // The last step of an interactive Run on the solution pMCDSolution (and pMCDSolution2, Tikhonov's,
 // when both regularizations are shown):
 //  1. the fitted curves and the noise (CalculateppAFit), the nonlinear detection shown as chosen;
@@ -18,7 +21,8 @@
 //     while bComputing;
 //  7. the M(s) table is released (c(s) with an M(s) table); the s-M pairs of the worm-like chain
 //     are written (WriteWormChainMofS).
-void FinishContiRun();
+void FinishContiRun(const NeqSettings& noise, const ScanSetView& scans);
+void FinishContiRun();  // of the stored noise options, on the loaded scans
 
 // The amplitudes of the solution into the distribution values: 2-D models pMCD2DValues = the
 // amplitudes and pMCDValues[k] = the sum over the f/f0 values of s grid point k; 1-D models

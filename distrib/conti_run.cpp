@@ -65,7 +65,7 @@ void Status(int y, const char* text) {
 // A run that ends early releases the blocks, so that the next Run sets them up again; an
 // evaluation of a continuous fit keeps them for the fit's next evaluation.
 void ReleaseBlocks(const ContiRunSettings& settings) {
-  if (settings.fitEvaluation) return;
+  if (settings.FitEvaluation()) return;
   FreeKernelMatrix(nKernelBlockRows);
   FreeNormalEquations(nNeqBlockRows);
 }
@@ -104,7 +104,7 @@ class RunScope {
 };
 
 // The refusals before anything changes; true when the run must end.
-bool Refused() {
+bool Refused(float meniscus, float bottom) {
   if (bElectrophoresisData && !bElectrophoresisCv && !bElectrophoresisLsG) {
     Tell("", "not implemented for electrophoresis data");
     return true;
@@ -121,7 +121,7 @@ bool Refused() {
     return true;
   }
   // Light-scattering data hold log10 of their lags there: 0 is a lag of 1 s, not an unset value.
-  if (!bDLSData && (Meniscus == 0 || Bottom == 0)) {
+  if (!bDLSData && (meniscus == 0 || bottom == 0)) {
     Tell("", "set Meniscus and Bottom first");
     return true;
   }
@@ -130,23 +130,23 @@ bool Refused() {
 
 // Step of the grid: false when the run must end.
 bool GridReady(const ContiRunSettings& settings) {
-  if (settings.fitEvaluation) {
+  if (settings.FitEvaluation()) {
     bMCDKernelRecalc = 1;
     return true;
   }
   if (bSyntheticDistribution) return true;
-  if (IsTwoDimensionalModel() && !NeedKernelRecalculation()) {
+  if (IsTwoDimensionalModel() && !NeedKernelRecalculation(settings.grid)) {
     ReadMaxEntPriorFile();
     return true;
   }
-  return SetupContiGrid();
+  return SetupContiGrid(settings.grid);
 }
 
 // The work arrays of the global solvers at the working grid size.  A fit's evaluations keep the
 // arrays and their grid, which the fit rebuilds when the meniscus or bottom move.
 bool LammArraysReady(const ContiRunSettings& settings) {
   if (bDLSData || bEquilibriumData) return true;  // their kernels need no Lamm solutions
-  if (settings.fitEvaluation && nLammArraysAllocated && nLammArraysSize >= GlobalGrid().points) return true;
+  if (settings.FitEvaluation() && nLammArraysAllocated && nLammArraysSize >= GlobalGrid().points) return true;
   if (!nLammArraysAllocated) AllocLammArrays();
   ResizeLammArrays(GlobalGrid().points);
   return nLammArraysAllocated != 0;
@@ -157,7 +157,7 @@ bool DeriveSpecies(int N, const ContiRunSettings& settings) {
   const float T = ContiRelationTemperature();
   const bool twoD = IsTwoDimensionalModel();
   const bool checkObservable = !IsNonDiffusingModel() && !bDLSData && !bEquilibriumData &&
-                               !settings.fitEvaluation && !bSyntheticDistribution;
+                               !settings.FitEvaluation() && !bSyntheticDistribution;
   char text[400];
   for (int i = 1; i <= N; ++i) {
     nCurrentKernel = i;
@@ -188,13 +188,13 @@ bool DeriveSpecies(int N, const ContiRunSettings& settings) {
 // s RT / D (the grid's M (1 - vbar rho)) and unit loading.  False when the run must end: the
 // profiles are missing from this program, the meniscus is not below the bottom, a species has
 // D = 0 (after their messages), or a key was pressed (bStopRequest left set).
-bool EquilibriumKernels(int N) {
+bool EquilibriumKernels(int N, const ContiRunSettings& settings) {
   const auto& profiles = GetGlobalSolverEntries().calculateSedEqProfiles;
   if (!profiles) {
     Tell("ERROR", "the equilibrium profiles are not available in this version");
     return false;
   }
-  if (!(Meniscus < Bottom)) {
+  if (!(settings.meniscus < settings.bottom)) {
     Tell("", "Meniscus must lie below Bottom");
     return false;
   }
@@ -242,7 +242,7 @@ bool DlsKernels(int N, const ContiRunSettings& settings) {
     if (refused != 0) return false;
     if (bStopRequest) {
       bUserInterrupted = 1;
-      if (!settings.fitEvaluation) {
+      if (!settings.FitEvaluation()) {
         bFitAvailable = 1;
         if (bComputing) RequestEvaluationRepaint();
       }
@@ -261,7 +261,7 @@ bool NonidealKernels(int N, const ContiRunSettings& settings) {
   if (status == kNonidealKernelsDone) return true;
   if (status == kNonidealKernelsStopped) {
     bUserInterrupted = 1;
-    if (!settings.fitEvaluation) {
+    if (!settings.FitEvaluation()) {
       bFitAvailable = 1;
       if (bComputing) RequestEvaluationRepaint();
     }
@@ -284,7 +284,7 @@ void ProgressTrampoline(double fraction) {
 }
 
 // The normal equations with their status, log lines and progress line.  False when none were built.
-bool NormalEquations() {
+bool NormalEquations(const NeqSettings& noise) {
   WriteDebugLog("\n RunContiSed normal equations output start");
   Status(50, "calculating normal equations (hit any key to interrupt)...");
   WriteDebugLog("-end.");
@@ -296,7 +296,7 @@ bool NormalEquations() {
     display.placeProgress("calculating normal equations");
     SetNeqProgressLine(ProgressTrampoline);
   }
-  const bool built = BuildSelectedNormalEquations();
+  const bool built = BuildSelectedNormalEquations(noise);
   if (line) {
     SetNeqProgressLine(nullptr);
     if (display.removeProgress) display.removeProgress();
@@ -309,8 +309,7 @@ bool NormalEquations() {
 // the sum of the kernels weighted by them (the kernels lie on the scans' own radii, which all
 // scans share); no normal equations, no regularization.  The blocks go, the plot shows the
 // distribution as densities.
-void SyntheticDistributionFit() {
-  const ScanSetView scans = LoadedScans();
+void SyntheticDistributionFit(const ScanSetView& scans) {
   const int n = nMCDGridPoints;
   for (int j = 1; j <= n; ++j) {
     pMCDSolution[j] = pMCDValues[j];
@@ -337,9 +336,7 @@ void SyntheticDistributionFit() {
 
 }  // namespace
 
-void RegularizeBoth(float nu) { RegularizeBoth(nu, xRegConfidenceLevel); }
-
-void RegularizeBoth(float nu, float P) { RegularizeBoth(nu, RegularizationAt(P)); }
+void RegularizeBoth(float nu) { RegularizeBoth(nu, RegularizationAt(xRegConfidenceLevel)); }
 
 void RegularizeBoth(float nu, const RegularizationRequest& request) {
   const int n = nMCDGridPoints;
@@ -370,9 +367,7 @@ void RegularizeBoth(float nu, const RegularizationRequest& request) {
   for (int i = 1; i <= n; ++i) pMCDSolution2[i] = tikhonov[static_cast<std::size_t>(i)];
 }
 
-void RegularizeContiSolution() { RegularizeContiSolution(xRegConfidenceLevel); }
-
-void RegularizeContiSolution(float P) { RegularizeContiSolution(RegularizationAt(P)); }
+void RegularizeContiSolution() { RegularizeContiSolution(RegularizationAt(xRegConfidenceLevel)); }
 
 void RegularizeContiSolution(const RegularizationRequest& request) {
   const int n = nMCDGridPoints;
@@ -410,28 +405,36 @@ void RegularizeContiSolution(const RegularizationRequest& request) {
   }
 }
 
-double MaxObservableS() {
-  const ScanSetView scans = LoadedScans();
+double MaxObservableS() { return MaxObservableS(Meniscus, LoadedScans()); }
+
+double MaxObservableS(float meniscus, const ScanSetView& scans) {
   const double none = std::numeric_limits<double>::infinity();
   if (nScans < 1 || !scans.HasHeaders() || !scans.HasOrder() || !pGridRadius || nGridFitLast < 1 ||
-      !(Meniscus > 0))
+      !(meniscus > 0))
     return none;
   const double w2t = scans.W2t(scans.ByTime(1));
   if (!(w2t > 0)) return none;
-  return std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / w2t;
+  return std::log(pGridRadius[nGridFitLast] / static_cast<double>(meniscus)) * 1e13 / w2t;
 }
 
-bool ContiRunRefused() { return nScans >= 1 && Refused(); }
+bool ContiRunRefused() { return nScans >= 1 && Refused(Meniscus, Bottom); }
 
 ContiRunSettings ContiRunSettingsFromGlobals() {
   ContiRunSettings settings;
-  settings.fitEvaluation = bInContiSimplex != 0;
+  settings.regularization = RegularizationRequest{xRegConfidenceLevel, bInContiSimplex != 0};
+  settings.meniscus = Meniscus;
+  settings.bottom = Bottom;
+  settings.grid = ContiGridSettingsFromGlobals();
+  settings.noise = NeqSettingsFromGlobals();
+  settings.lammThreads = nLammThreads;
   return settings;
 }
 
-void RunContiSed() { RunContiSed(ContiRunSettingsFromGlobals()); }
+namespace {
 
-void RunContiSed(const ContiRunSettings& settings) {
+// The Run on its settings; without them (the command's form) the stored state, once the fit
+// vector is unpacked into it, gives them.
+void RunContiSedOn(const ContiRunSettings* given) {
   WriteDebugLog("\nEntering RunContiSed");
   bContiSystemSolved = 0;
   bMsTableRun = bCsWithMsTable ? 1 : 0;
@@ -448,13 +451,15 @@ void RunContiSed(const ContiRunSettings& settings) {
     if (!FieldAutocorrelationReady()) return;
   }
   if (nScans < 1) return;
-  if (Refused()) return;
+  if (given ? Refused(given->meniscus, given->bottom) : Refused(Meniscus, Bottom)) return;
 
   RunScope run;
   FitLimitsDefaultToCell();
-  if (!settings.fitEvaluation) CopyFitVectorToParams();
+  if (!given && !bInContiSimplex) CopyFitVectorToParams();
+  const ContiRunSettings settings = given ? *given : ContiRunSettingsFromGlobals();
   Status(30, "allocating memory space...    ");
-  if (!bSyntheticDistribution && !bDLSData && !bEquilibriumData) xMaxObservableS = MaxObservableS();
+  if (!bSyntheticDistribution && !bDLSData && !bEquilibriumData)
+    xMaxObservableS = MaxObservableS(settings.meniscus, settings.grid.scans);
   if (!GridReady(settings)) return;
   if (!LammArraysReady(settings)) return ReleaseBlocks(settings);
 
@@ -474,16 +479,17 @@ void RunContiSed(const ContiRunSettings& settings) {
       if (!NonidealKernels(N, settings)) return;
     } else {
       bStopRequest = 0;
-      if (bEquilibriumData && !EquilibriumKernels(N)) {
+      if (bEquilibriumData && !EquilibriumKernels(N, settings)) {
         if (bStopRequest) return EndAfterKernelStop(settings);
         return ReleaseBlocks(settings);
       }
       KernelListOptions list;
       list.meansAhead = true;
-      list.fitEvaluation = settings.fitEvaluation;
+      list.fitEvaluation = settings.FitEvaluation();
+      list.lammThreads = settings.lammThreads;
       const int code =
           bDLSData || bEquilibriumData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar, list);
-      if (code > 0 && settings.fitEvaluation) {
+      if (code > 0 && settings.FitEvaluation()) {
         // A species the solver failed on stops the list with a stop request of its own: inside a
         // fit that is a refused evaluation, not the user's stop.
         bStopRequest = 0;
@@ -497,8 +503,8 @@ void RunContiSed(const ContiRunSettings& settings) {
   run.FreeSpeciesLists();
   WriteDebugLog("\n RunContiSed loop and sims done");
 
-  if (bSyntheticDistribution && !twoD) return SyntheticDistributionFit();
-  if (solveSystem && !NormalEquations()) return ReleaseBlocks(settings);
+  if (bSyntheticDistribution && !twoD) return SyntheticDistributionFit(settings.grid.scans);
+  if (solveSystem && !NormalEquations(settings.noise)) return ReleaseBlocks(settings);
   Status(70, "calculating distribution, adjusting variance ratio  ");
   if (bStopRequest) {
     bUserInterrupted = 1;
@@ -506,26 +512,32 @@ void RunContiSed(const ContiRunSettings& settings) {
     Tell("ERROR", "user interrupt", false);
     return ReleaseBlocks(settings);
   }
-  RegularizeContiSolution(
-      RegularizationRequest{settings.confidenceLevel.value_or(xRegConfidenceLevel), settings.fitEvaluation});
+  RegularizeContiSolution(settings.regularization);
   bContiSystemSolved = 1;
   if (bBufferSedCorrection) xBufSignal = pMCDSolution[1];
   WriteDebugLog("\n RunContiSed cleanup start");
-  if (!settings.fitEvaluation) FinishContiRun();
+  if (!settings.FitEvaluation()) FinishContiRun(settings.noise, settings.grid.scans);
   bClaverieAlgorithm = 1;
   bFixedDt = 0;
   bMovingHatAlgorithm = 0;
   bAutoFEAlgorithm = 1;
   // The estimate of the total concentration follows the new fit and noise.
-  if (bCsPlusNonidealDiscrete && (blocalFitTimeIndepNoise || blocalFitRINoise || bCtotFromData))
+  if (bCsPlusNonidealDiscrete &&
+      (settings.noise.timeInvariantNoise || settings.noise.radialInvariantNoise || bCtotFromData))
     BuildIsoConcentrationTable();
   WriteDebugLog(" --> cleanup done.");
 }
 
+}  // namespace
+
+void RunContiSed() { RunContiSedOn(nullptr); }
+
+void RunContiSed(const ContiRunSettings& settings) { RunContiSedOn(&settings); }
+
 bool ReRunContiSed() {
   if (bAbortFit) return false;
   ContiRunSettings settings = ContiRunSettingsFromGlobals();
-  settings.fitEvaluation = true;
+  settings.regularization.fitEvaluation = true;
   RunContiSed(settings);
   if (!hNeqBlock || !pMCDSolution || !pMCDValues) return false;
   CalculateScanRangeFit();

@@ -38,7 +38,9 @@
 //
 // Thread: GUI thread.
 
-#include <optional>
+#include "distrib/conti_grid.h"
+#include "distrib/normal_equations.h"
+#include "distrib/tikhonov.h"
 
 // The Run.  In order: nothing without scans; electrophoresis data with a model other than ls-g*(v)
 // or c(v): "not implemented for electrophoresis data"; meniscus or bottom 0: "set Meniscus and
@@ -64,21 +66,28 @@
 // as refused, without a stop request.
 //
 // The settings are a value the caller builds once (ContiRunSettingsFromGlobals, then its own
-// fields) and the Run reads instead of the stored state; the Run writes back only its results.  A
-// setting left unset is the stored one as the Run's own unpacking of the fit entries leaves it
-// (xRegConfidenceLevel from entry 2 outside a fit's evaluations); the Monte-Carlo best fit gives
-// P = 0 (unregularized).
+// fields) and the Run reads instead of the stored state; the Run writes back only its results.
+// The command's form (no argument) unpacks the fit vector into the stored state first (outside a
+// fit's evaluations: CopyFitVectorToParams after the refusals and the fit limits' defaults), and
+// then reads the settings from it, so that P is entry 2's; the form with settings computes with
+// them as given.  The Monte-Carlo best fit gives P = 0 (unregularized).  Not in the value yet: the
+// model and its flags, the solvent, the Lamm options of the kernels (the kernels set up their
+// solver from the stored state), the workers of "Show both regularizations".
 struct ContiRunSettings {
-  std::optional<float> confidenceLevel;  // P of the regularization (> 1: the chi-square ratio itself)
-  // An evaluation of a continuous fit or of the Monte-Carlo statistics: grid, blocks and arrays as
-  // they are, no unpacking of the fit vector, no FinishContiRun, no regularization but the fit's
-  // final one, no boxes of the regularization.
-  bool fitEvaluation = false;
+  // P of the regularization (> 1: the chi-square ratio itself) and whether the Run is an
+  // evaluation of a continuous fit or of the Monte-Carlo statistics: then grid, blocks and arrays
+  // as they are, no FinishContiRun, no regularization but the fit's final one, no boxes of it.
+  RegularizationRequest regularization;
+  float meniscus = 0, bottom = 0;  // cm (light scattering: log10 of lags, s): Meniscus, Bottom
+  ContiGridSettings grid;          // the grid, the fit limits and the loaded scans
+  NeqSettings noise;               // TI, RI, baseline and the assembly's workers
+  int lammThreads = 1;             // workers of the kernels' Lamm solutions: nLammThreads
+  bool FitEvaluation() const { return regularization.fitEvaluation; }
 };
-// The settings the stored state describes (fitEvaluation: bInContiSimplex).
+// The settings the stored state describes (the evaluation: bInContiSimplex; P: xRegConfidenceLevel).
 ContiRunSettings ContiRunSettingsFromGlobals();
 void RunContiSed(const ContiRunSettings& settings);
-void RunContiSed();  // RunContiSed(ContiRunSettingsFromGlobals())
+void RunContiSed();  // the command's form: the fit vector unpacked, then its settings
 
 // The Run's refusals that no fitted value can change (the data kind, the model, a meniscus or
 // bottom not set), with their messages as the Run gives them: true when the Run would refuse.
@@ -91,8 +100,7 @@ bool ContiRunRefused();
 // Sets nMCDRegPoints.  The solution is left in pMCDSolution.
 struct RegularizationRequest;  // tikhonov.h
 void RegularizeContiSolution(const RegularizationRequest& request);
-void RegularizeContiSolution(float P);  // RegularizationAt(P)
-void RegularizeContiSolution();
+void RegularizeContiSolution();  // RegularizationAt(xRegConfidenceLevel)
 // Both regularizations of "Show both regularizations" with nu degrees of freedom: Tikhonov's
 // solution into pMCDSolution2[1..nMCDGridPoints], the maximum entropy's into pMCDSolution, with the
 // results and messages of RegularizeTikhonov followed by RegularizeMaxEnt.  With several threads
@@ -100,8 +108,7 @@ void RegularizeContiSolution();
 // the maximum entropy runs on this one; the solutions are the same bits either way, and the
 // search's box (no alpha reaches the ratio) is shown once both have ended.
 void RegularizeBoth(float nu, const RegularizationRequest& request);
-void RegularizeBoth(float nu, float P);  // RegularizationAt(P)
-void RegularizeBoth(float nu);           // at the stored level
+void RegularizeBoth(float nu);  // at the stored level
 
 // The silent re-evaluation on the grid and blocks set up before: false at once while bAbortFit is
 // set.  Otherwise RunContiSed as a fit's evaluation (kernels always, no grid rebuild, no
@@ -114,3 +121,4 @@ bool ReRunContiSed();
 // the first scan in time order: ln(r_fit,last / Meniscus) 1e13 / (omega^2 t of that scan).
 // Infinite without scans, a common grid, a meniscus or a positive omega^2 t.
 double MaxObservableS();
+double MaxObservableS(float meniscus, const ScanSetView& scans);

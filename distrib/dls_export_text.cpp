@@ -115,11 +115,9 @@ void ConvertedDlsSet::Add(double lagSeconds, double value) {
 }
 
 bool WriteConvertedSet(const std::string& path, const ConvertedDlsSet& set) {
-  bDlsLagsInSeconds = 1;
   bool aboveOne = false;
   const int result = WriteDlsdatArraysChecked(path.c_str(), set.Count(), set.lags.data(), set.values.data(),
-                                              set.description.c_str(), set.header, &aboveOne);
-  bDlsLagsInSeconds = 0;
+                                              set.description.c_str(), set.header, &aboveOne, true);
   if (result != 0) return false;
   DlsConversionLog().push_back({path, set.header.xAngle, aboveOne});
   return true;

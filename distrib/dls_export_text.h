@@ -8,7 +8,7 @@
 // found as the first occurrence of their exact text.  Nothing here reads past the end of the text:
 // a key, separator or word that is not there is reported as missing, never read as a value.
 //
-// Thread: GUI thread (the writer uses the switch bDlsLagsInSeconds of scandata/globals.h).
+// Thread: GUI thread.
 
 #include <cstddef>
 #include <string>
@@ -80,7 +80,7 @@ struct ConvertedDlsSet {
   int Count() const { return static_cast<int>(lags.size()) - 1; }
 };
 
-// Writes the set to path with bDlsLagsInSeconds set (cleared again afterwards).  True when the
+// Writes the set to path, its lags in s (bDlsLagsInSeconds is neither read nor changed).  True when the
 // file was written; a failure shows no box (WriteConvertedSets reports it once).  A written file
 // is added to the conversion log below, values above 1 noted there rather than shown file by file.
 bool WriteConvertedSet(const std::string& path, const ConvertedDlsSet& set);

@@ -107,16 +107,21 @@ bool StepModeGoesOn(int done) {
     platform::ShowStatusText(10, 30, text);
   }
   char c = 0;
-  bDLSAwaitingKey = 1;
   bool quit = false;
-  while (!GetPressedChar(&c)) {
-    if (platform::QuitRequested()) {
-      quit = true;
-      break;
+  {
+    // The mark of the wait, held by a scope so that no way out of the wait leaves it set.
+    struct Awaiting {
+      Awaiting() { bDLSAwaitingKey = 1; }
+      ~Awaiting() { bDLSAwaitingKey = 0; }
+    } awaiting;
+    while (!GetPressedChar(&c)) {
+      if (platform::QuitRequested()) {
+        quit = true;
+        break;
+      }
+      WaitSeconds(0.05f);
     }
-    WaitSeconds(0.05f);
   }
-  bDLSAwaitingKey = 0;
   if (quit) return false;
   // The key answered the wait; the window's stop request that came with it is not a stop.
   bStopRequest = 0;

@@ -109,11 +109,12 @@ void SetBaseline(float value) {
 
 }  // namespace
 
-int CalculateppAFit() {
-  const ScanSetView scans = LoadedScans();
+int CalculateppAFit() { return CalculateppAFit(NeqSettingsFromGlobals(), LoadedScans()); }
+
+int CalculateppAFit(const NeqSettings& noise, const ScanSetView& scans) {
   const int n = ContiKernelCount();
   if (!SystemReady(n)) return -1;
-  const NoiseModel model = SelectedNoiseModel();
+  const NoiseModel model = SelectedNoiseModel(noise);
   const int first = bMCDFirstFixed ? 2 : 1;
   const double* x = pMCDSolution;
   const bool ti = model == NoiseModel::TIRI || model == NoiseModel::TI;

@@ -7,7 +7,11 @@
 //
 // Thread: GUI thread.
 
-// For the noise model of the options (as SelectedNoiseModel): TI and RI: baseline 0,
+#include "distrib/normal_equations.h"
+#include "scandata/scan_set_view.h"
+
+// For the noise model of the options (SelectedNoiseModel(noise); the form without arguments: of
+// the stored options, on the loaded scans): TI and RI: baseline 0,
 // t(r) = ybar(.,r) - ybar - sum_i x_i (Kbar_i(.,r) - Kbar_i), u(j) = ybar(j,.) - sum_i x_i Kbar_i(j,.);
 // TI: u = 0, t(r) = ybar(.,r) - sum_i x_i Kbar_i(.,r); RI: t = 0, u(j) = ybar(j,.) - sum_i x_i
 // Kbar_i(j,.); baseline option: xBaseline = ybar - sum_i x_i Kbar_i; none: xBaseline as it is.
@@ -16,6 +20,7 @@
 // i = 2..n and the first kernel enters every fit with weight 1.  Last, the fit reaches both
 // versions of the nonlinear detection (TransformModelNonlinearDetection).  Returns 0, or -1 when
 // no solved system exists.
+int CalculateppAFit(const NeqSettings& noise, const ScanSetView& scans);
 int CalculateppAFit();
 
 // The light-scattering time course: xBaseline = ybar - sum_i x_i Kbar_i (fit-vector entry 15) and

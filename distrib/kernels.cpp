@@ -77,6 +77,7 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead
   KernelListOptions options;
   options.meansAhead = meansAhead;
   options.fitEvaluation = bInContiSimplex != 0;
+  options.lammThreads = nLammThreads;
   return RunSVContiSedList(N, s, D, vbar, options);
 }
 
@@ -103,13 +104,12 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar, const KernelLis
       const bool ahead = meansAhead && !bBufferSedCorrection && !bDLSIRhTimeCourse &&
                          ArmKernelMeansAhead(SelectedNoiseModel());
       const std::function<void(int)> taken = KernelMeansAhead;
+      LammSpeciesList list = LammSpeciesListOf(N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints);
+      list.threads = options.lammThreads;
+      list.failedSpecies = failed.data();
+      list.speciesDone = ahead ? &taken : nullptr;
       // Neighbouring grid species solved side by side where the options allow it.
-      if (LammLanesServe(tmpl))
-        code = CLRunLanesList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, failed.data(),
-                              ahead ? &taken : nullptr);
-      else
-        code = CLRunMTList(&tmpl, N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints, nullptr, nullptr,
-                           failed.data(), ahead ? &taken : nullptr);
+      code = LammLanesServe(tmpl) ? CLRunLanesList(&tmpl, list) : CLRunMTList(&tmpl, list);
       if (code != 0 || bStopRequest) DisarmKernelMeansAhead();
       WriteDebugLog(" --> done with sims");
     }

@@ -29,6 +29,7 @@
 struct KernelListOptions {
   bool meansAhead = false;
   bool fitEvaluation = false;
+  int lammThreads = 1;  // workers of the list (the Run's settings; the form with a flag: nLammThreads)
 };
 int RunSVContiSedList(int N, double* s, double* D, double* vbar, const KernelListOptions& options);
 int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead = false);

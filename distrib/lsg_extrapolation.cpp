@@ -140,16 +140,17 @@ void StoreResult(int K) {
 }  // namespace
 
 bool ComputeSetLsgDistribution(int first, int last) {
-  return ComputeSetLsgDistribution(first, last, xRegConfidenceLevel);
+  return ComputeSetLsgDistribution(first, last, RegularizationAt(xRegConfidenceLevel), LoadedScans());
 }
 
-bool ComputeSetLsgDistribution(int first, int last, float P) {
+bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest& regularization,
+                               const ScanSetView& loaded) {
   PollKey();
   if (bAbortFit) return false;
   const int n = nMCDGridPoints;
   const double w2 = Omega2();
   std::vector<int> scans;
-  for (int p = first; p <= last; ++p) scans.push_back(LoadedScans().ByTime(p));
+  for (int p = first; p <= last; ++p) scans.push_back(loaded.ByTime(p));
   for (int k = 1; k <= n; ++k) {
     xStepBoundaryRate = w2 * pMCDGrid[k] * 1e-13;
     for (int j : scans)
@@ -163,10 +164,10 @@ bool ComputeSetLsgDistribution(int first, int last, float P) {
   // The degrees of freedom of this set's chi^2, not of all scans.
   const int M = std::max(0, std::min(nGridPoints, nGridFitLast) - std::max(1, nGridFitFirst) + 1);
   nMCDRegPoints = n;
-  RegularizeTikhonov(static_cast<float>(M * static_cast<int>(scans.size()) - n), P);
+  RegularizeTikhonov(static_cast<float>(M * static_cast<int>(scans.size()) - n), regularization);
   PollKey();
   if (bAbortFit) return false;
-  const double tFirst = BoundaryAnalysisTime(LoadedScans().ByTime(first), w2);
+  const double tFirst = BoundaryAnalysisTime(loaded.ByTime(first), w2);
   const double sCut =
       std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / (w2 * tFirst);
   double total = 0;
@@ -334,7 +335,8 @@ bool Extrapolate(const LsgExtrapolationSettings& settings);
 
 LsgExtrapolationSettings LsgExtrapolationSettingsFromGlobals() {
   LsgExtrapolationSettings settings;
-  settings.confidenceLevel = xRegConfidenceLevel;
+  settings.regularization = RegularizationAt(xRegConfidenceLevel);
+  settings.scans = LoadedScans();
   settings.scansPerSet = nScansPerSet;
   settings.separateSets = bSeparateScanSets != 0;
   settings.gridPoints = static_cast<int>(std::floor(xMCDResolution));
@@ -364,8 +366,7 @@ bool RunLsgExtrapolation(const LsgExtrapolationSettings& settings) {
 namespace {
 
 bool Extrapolate(const LsgExtrapolationSettings& settings) {
-  const float P = settings.confidenceLevel;
-  xCurrentRpm = LoadedScans().Header(nScans).fRpm;
+  xCurrentRpm = settings.scans.Header(nScans).fRpm;
   const ScanSets sets = LayOutScanSets(nScans, settings.scansPerSet, settings.separateSets);
   if (sets.count() < 2) {
     char text[200];
@@ -403,9 +404,10 @@ bool Extrapolate(const LsgExtrapolationSettings& settings) {
     if (bAbortFit) return release(), false;
     const int a = sets.first[static_cast<std::size_t>(i)];
     double sum = 0;
-    for (int p = a; p < a + m; ++p) sum += BoundaryAnalysisTime(LoadedScans().ByTime(p), Omega2());
+    for (int p = a; p < a + m; ++p) sum += BoundaryAnalysisTime(settings.scans.ByTime(p), Omega2());
     setTime[i] = static_cast<float>(sum / m);
-    if (!ComputeSetLsgDistribution(a, a + m - 1, P)) return release(), false;
+    if (!ComputeSetLsgDistribution(a, a + m - 1, settings.regularization, settings.scans))
+      return release(), false;
     std::copy(pMCDValues + 1, pMCDValues + n + 1, ppSetDistribution[i] + 1);
     nSetsDone = i;
     ShowSetDistribution(i);

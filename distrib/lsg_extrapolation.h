@@ -19,6 +19,9 @@
 // The loaded scans are only read.  Thread: GUI thread; a key press (KeyWasPressed) sets bAbortFit,
 // which ends the sets and the refinement.
 
+#include "distrib/tikhonov.h"
+#include "scandata/scan_set_view.h"
+
 // The whole analysis (the Run of the mode).  False when it did not run (no scans; "set Meniscus and
 // Bottom first"; fewer than two sets: "at least two sets of scans are needed for the
 // extrapolation (%d scans, %d scans per set)"; the grid refused; the arrays not allocated) or was
@@ -31,13 +34,14 @@
 // used (at most the grid points), which the analysis plot and the tables read, bLsGStar and, with
 // the analysis plot, bShowAnalysisPlot.
 struct LsgExtrapolationSettings {
-  float confidenceLevel = 0.68f;  // P of every set's regularization (entry 2)
-  int scansPerSet = 2;            // m (nScansPerSet)
-  bool separateSets = true;       // consecutive blocks, else a window sliding by one scan (bSeparateScanSets)
-  int gridPoints = 100;           // n of the s grid (xMCDResolution)
-  int fractions = 20;             // K (nBoundaryFractions)
-  bool fitFractions = false;      // refine the lines by fits of the scans (bFitBoundaryFractions)
-  bool analysisPlot = false;      // make the analysis plot (bWantAnalysisPlot)
+  RegularizationRequest regularization{0.68f, false};  // P of every set's regularization (entry 2)
+  ScanSetView scans;                                   // the loaded scans, in time order
+  int scansPerSet = 2;                                 // m (nScansPerSet)
+  bool separateSets = true;   // consecutive blocks, else a window sliding by one scan (bSeparateScanSets)
+  int gridPoints = 100;       // n of the s grid (xMCDResolution)
+  int fractions = 20;         // K (nBoundaryFractions)
+  bool fitFractions = false;  // refine the lines by fits of the scans (bFitBoundaryFractions)
+  bool analysisPlot = false;  // make the analysis plot (bWantAnalysisPlot)
 };
 LsgExtrapolationSettings LsgExtrapolationSettingsFromGlobals();
 bool RunLsgExtrapolation(const LsgExtrapolationSettings& settings);
@@ -45,7 +49,8 @@ bool RunLsgExtrapolation();
 
 // The normalized ls-g*(s) of the scans at time-order positions first..last into pMCDValues.  False
 // when stopped (bAbortFit) or when the normal equations could not be built.
-bool ComputeSetLsgDistribution(int first, int last, float P);
+bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest& regularization,
+                               const ScanSetView& scans);
 // At the stored level.
 bool ComputeSetLsgDistribution(int first, int last);
 

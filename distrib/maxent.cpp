@@ -366,9 +366,7 @@ double MaxEntObjective(double alpha, const double* x, double* entropy) {
   return Q;
 }
 
-void RegularizeMaxEnt(float nu) { RegularizeMaxEnt(nu, xRegConfidenceLevel); }
-
-void RegularizeMaxEnt(float nu, float P) { RegularizeMaxEnt(nu, RegularizationAt(P)); }
+void RegularizeMaxEnt(float nu) { RegularizeMaxEnt(nu, RegularizationAt(xRegConfidenceLevel)); }
 
 void RegularizeMaxEnt(float nu, const RegularizationRequest& request) {
   const int n = RegularizationSize();
@@ -380,10 +378,6 @@ void RegularizeMaxEnt(float nu, const RegularizationRequest& request) {
     return;
   }
   RegularizeMaxEntFromUnregularized(nu, request, NormalEquationsChi2());
-}
-
-void RegularizeMaxEntFromUnregularized(float nu, float P, double chi2) {
-  RegularizeMaxEntFromUnregularized(nu, RegularizationAt(P), chi2);
 }
 
 void RegularizeMaxEntFromUnregularized(float nu, const RegularizationRequest& request, double chi2) {

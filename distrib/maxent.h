@@ -56,12 +56,10 @@ struct RegularizationRequest;  // tikhonov.h
 // 6 and 8, during Monte-Carlo runs they are counted in nMCRegularizationFailures; no box then.
 // P as for RegularizeTikhonov (its request: tikhonov.h); the one-argument form takes the stored level.
 void RegularizeMaxEnt(float nu, const RegularizationRequest& request);
-void RegularizeMaxEnt(float nu, float P);  // RegularizationAt(P)
 void RegularizeMaxEnt(float nu);
 // RegularizeMaxEnt once its x0 is found: x holds the unregularized non-negative solution of the
 // system, chi2 its chi^2 (as another regularization of the same system has just left them).
 void RegularizeMaxEntFromUnregularized(float nu, const RegularizationRequest& request, double chi2);
-void RegularizeMaxEntFromUnregularized(float nu, float P, double chi2);  // RegularizationAt(P)
 
 // The minimiser of Q at one alpha, from the current x (zeros start at 1e-7 of the mean), with the
 // relative tolerance eps (1e-6 at the start of a search); the reference total, the prior and E as

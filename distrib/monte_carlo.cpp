@@ -183,8 +183,7 @@ bool Refused() {
 // The unregularized best fit (a silent run at P = 0) and its curves; false when it failed.
 bool BestFit() {
   ContiRunSettings unregularized = ContiRunSettingsFromGlobals();
-  unregularized.confidenceLevel = 0;
-  unregularized.fitEvaluation = true;
+  unregularized.regularization = RegularizationRequest{0, true};
   RunContiSed(unregularized);
   if (!bContiSystemSolved || !hNeqBlock || !pMCDSolution || !pMCDValues || bStopRequest.load()) return false;
   CopySolutionToValues();
@@ -198,7 +197,7 @@ bool BestFit() {
 void RegularizeReplicate(const MonteCarloSettings& settings) {
   nMCDRegPoints = nMCDGridPoints;
   const float nu = ContiDegreesOfFreedom();
-  const RegularizationRequest request{settings.level, true};
+  const RegularizationRequest& request = settings.regularization;
   if (IsTwoDimensionalModel())
     RegularizeTikhonov(nu, request);
   else if (settings.maximumEntropy)
@@ -349,7 +348,7 @@ MonteCarloSettings MonteCarloSettingsFromGlobals(int N, float c, const std::stri
   settings.confidence = c;
   settings.path = path;
   settings.writeEach = writeEach;
-  settings.level = xRegConfidenceLevel;
+  settings.regularization = RegularizationRequest{xRegConfidenceLevel, true};
   settings.maximumEntropy = bRegMaxEnt || bRegShowBoth;
   settings.bothShown = bRegShowBoth != 0;
   return settings;

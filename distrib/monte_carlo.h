@@ -28,6 +28,8 @@
 #include <functional>
 #include <string>
 
+#include "distrib/tikhonov.h"
+
 // Status of a run.
 enum MonteCarloStatus : int {
   kMCDone = 0,           // every replicate made (or a stop after at least two)
@@ -60,11 +62,13 @@ enum MonteCarloStatus : int {
 // back only its results (the tables, the band, the counts).  The form with N, c, path and
 // writeEach builds them itself.
 struct MonteCarloSettings {
-  int replicates = 0;          // N
-  float confidence = 0.68f;    // c of the band
-  std::string path;            // the file chosen in the save dialog
-  bool writeEach = false;      // the files of every replicate
-  float level = 0.68f;         // P of every replicate's regularization (the model's, xRegConfidenceLevel)
+  int replicates = 0;        // N
+  float confidence = 0.68f;  // c of the band
+  std::string path;          // the file chosen in the save dialog
+  bool writeEach = false;    // the files of every replicate
+  // P of every replicate's regularization (the model's, xRegConfidenceLevel), each regularized as
+  // an evaluation of the run's best fit.
+  RegularizationRequest regularization{0.68f, true};
   bool maximumEntropy = true;  // the replicates regularized by maximum entropy (bRegMaxEnt or
                                // bRegShowBoth), else by Tikhonov; the 2-D models always by Tikhonov
   bool bothShown = false;      // both regularizations shown (bRegShowBoth): the note that only one is made

@@ -54,11 +54,22 @@ void BuildNormalEquationsTIRIFixedConc(double v) {
   xMCDFirstFixedValue = v;
 }
 
-NoiseModel SelectedNoiseModel() {
-  if (blocalFitTimeIndepNoise && blocalFitRINoise) return NoiseModel::TIRI;
-  if (blocalFitTimeIndepNoise) return NoiseModel::TI;
-  if (blocalFitRINoise) return NoiseModel::RI;
-  if (blocalAutoVaryBaseline) return NoiseModel::Baseline;
+NeqSettings NeqSettingsFromGlobals() {
+  NeqSettings settings;
+  settings.timeInvariantNoise = blocalFitTimeIndepNoise != 0;
+  settings.radialInvariantNoise = blocalFitRINoise != 0;
+  settings.baseline = blocalAutoVaryBaseline != 0;
+  settings.threads = bMultiThreading ? (nThreads < 1 ? 1 : nThreads) : 0;
+  return settings;
+}
+
+NoiseModel SelectedNoiseModel() { return SelectedNoiseModel(NeqSettingsFromGlobals()); }
+
+NoiseModel SelectedNoiseModel(const NeqSettings& settings) {
+  if (settings.timeInvariantNoise && settings.radialInvariantNoise) return NoiseModel::TIRI;
+  if (settings.timeInvariantNoise) return NoiseModel::TI;
+  if (settings.radialInvariantNoise) return NoiseModel::RI;
+  if (settings.baseline) return NoiseModel::Baseline;
   return NoiseModel::None;
 }
 
@@ -68,14 +79,16 @@ void BuildNormalEquationsMT() {
   WriteDebugLog(", finished");
 }
 
-bool BuildSelectedNormalEquations() {
+bool BuildSelectedNormalEquations() { return BuildSelectedNormalEquations(NeqSettingsFromGlobals()); }
+
+bool BuildSelectedNormalEquations(const NeqSettings& settings) {
   if (bDLSIRhTimeCourse) {
     BuildNormalEquationsBaselineScanRange();
     return true;
   }
   bool built = true;
   if (bBufferSedCorrection && !bFitBufferSignal) {
-    if (blocalFitTimeIndepNoise && blocalFitRINoise) {
+    if (settings.timeInvariantNoise && settings.radialInvariantNoise) {
       BuildNormalEquationsTIRIFixedConc(xBufSignal);
     } else {
       platform::MessageBox("ERROR",
@@ -87,10 +100,12 @@ bool BuildSelectedNormalEquations() {
   } else {
     bMCDFirstFixed = 0;
     xMCDFirstFixedValue = 0;
-    if (bMultiThreading) {
-      BuildNormalEquationsMT();
+    if (settings.threads > 0) {
+      WriteDebugLog("\n\tnormal equations prep");
+      Build(SelectedNoiseModel(settings), settings.threads);
+      WriteDebugLog(", finished");
     } else {
-      switch (SelectedNoiseModel()) {
+      switch (SelectedNoiseModel(settings)) {
         case NoiseModel::TIRI:
           BuildNormalEquationsTIRI();
           break;

@@ -42,17 +42,29 @@ void BuildNormalEquationsBaselineScanRange();
 // The model of the noise options (TI and RI before the baseline option) on nThreads workers.
 void BuildNormalEquationsMT();
 
-// The noise model the options select: TI and RI -> TIRI; TI; RI; blocalAutoVaryBaseline ->
-// Baseline; otherwise None.
+// The noise options and workers of an assembly: a value its caller fills once (NeqSettingsFromGlobals,
+// or a Run's ContiRunSettings::noise) and the selection reads instead of the stored state.
+struct NeqSettings {
+  bool timeInvariantNoise = false;    // blocalFitTimeIndepNoise
+  bool radialInvariantNoise = false;  // blocalFitRINoise
+  bool baseline = false;              // blocalAutoVaryBaseline
+  int threads = 0;  // workers of the assembly; 0: on the calling thread (bMultiThreading off)
+};
+NeqSettings NeqSettingsFromGlobals();
+
+// The noise model the options select: TI and RI -> TIRI; TI; RI; baseline -> Baseline; otherwise
+// None.  The form without settings reads the stored options.
+NoiseModel SelectedNoiseModel(const NeqSettings& settings);
 NoiseModel SelectedNoiseModel();
 
 // The selection of the distribution run: the time course's scan-range builder; the buffer
 // mismatch with a fixed buffer signal (TI+RI form, or the message "buffer mismatch with fixed
 // concentration not implemented in c(s) for this noise model\n(need RI+TI noise)", caption "ERROR",
-// and no system); otherwise bMCDFirstFixed = 0 and the threaded builder (bMultiThreading) or the
-// single-thread builder of the options.  With bExportMatrices (not for the time course) the system
+// and no system); otherwise bMCDFirstFixed = 0 and the threaded builder (settings.threads > 0) or
+// the single-thread builder of the options.  With bExportMatrices (not for the time course) the system
 // is then exported.  False when no system was built (the run ends).
-bool BuildSelectedNormalEquations();
+bool BuildSelectedNormalEquations(const NeqSettings& settings);
+bool BuildSelectedNormalEquations();  // of NeqSettingsFromGlobals()
 
 // Progress of an assembly (fraction 0..1): nothing while a fit runs; otherwise the run's progress
 // line when one is placed (SetNeqProgressLine), else the text "calculating normal equations

@@ -87,7 +87,7 @@ bool MessagesAllowed(bool fitEvaluation) {
 void ShowProgress(double alpha, double ratio) {
   if (bMonteCarloRunning || bFitInProgress || search.quiet) return;
   char text[160];
-  if (search.start.P < 1)
+  if (search.start.request.P < 1)
     std::snprintf(text, sizeof text, "Scaling regularization alpha=%f, P = %f (please wait...)", alpha,
                   1 - FProbability(ratio, search.start.nu, search.start.nu));
   else
@@ -104,10 +104,6 @@ void ZeroSolution(int n) {
 }  // namespace
 
 RegularizationRequest RegularizationAt(float P) { return {P, bInContiSimplex != 0}; }
-
-bool RegularizationTargetRatio(int n, float nu, float P, double* R) {
-  return RegularizationTargetRatio(n, nu, RegularizationAt(P), R);
-}
 
 bool RegularizationTargetRatio(int n, float nu, const RegularizationRequest& request, double* R) {
   const float P = request.P;
@@ -471,10 +467,6 @@ int BracketRegularizationRoot(const std::function<float(float)>& g, float* u1, f
   return kBracketFound;
 }
 
-bool StartTikhonov(float nu, float P, TikhonovStart* start) {
-  return StartTikhonov(nu, RegularizationAt(P), start);
-}
-
 bool StartTikhonov(float nu, const RegularizationRequest& request, TikhonovStart* start) {
   const int n = RegularizationSize();
   if (!hNeqBlock || n < 1 || n > nNeqBlockRows) return false;
@@ -494,8 +486,7 @@ bool StartTikhonov(float nu, const RegularizationRequest& request, TikhonovStart
   start->chi2 = chi2;
   start->R = R;
   start->nu = nu;
-  start->P = request.P;
-  start->fitEvaluation = request.fitEvaluation;
+  start->request = request;
   start->alphaScale = xRegAlphaScale;
   start->x0.assign(pMCDSolution, pMCDSolution + n + 1);
   return true;
@@ -528,7 +519,7 @@ double SearchTikhonov(const TikhonovStart& start, bool quiet) {
     const float g = std::isnan(nearest) ? 0 : RegularizationObjective(nearest);
     if (std::isnan(nearest) || !(g <= 0)) std::copy(start.x0.begin(), start.x0.end(), x);
     const double chi2 = NormalEquationsChi2();
-    if (MessagesAllowed(start.fitEvaluation)) {
+    if (MessagesAllowed(start.request.fitEvaluation)) {
       char text[300];
       std::snprintf(text, sizeof text,
                     "regularization: no alpha reaches the chi-square ratio %f of the confidence level; the "
@@ -542,14 +533,12 @@ double SearchTikhonov(const TikhonovStart& start, bool quiet) {
   return NormalEquationsChi2();
 }
 
-void RegularizeTikhonov(float nu, float P) { RegularizeTikhonov(nu, RegularizationAt(P)); }
-
 void RegularizeTikhonov(float nu, const RegularizationRequest& request) {
   TikhonovStart start;
   if (StartTikhonov(nu, request, &start)) xContiSSR = SearchTikhonov(start, false);
 }
 
-void RegularizeTikhonov(float nu) { RegularizeTikhonov(nu, xRegConfidenceLevel); }
+void RegularizeTikhonov(float nu) { RegularizeTikhonov(nu, RegularizationAt(xRegConfidenceLevel)); }
 
 int TikhonovTrialsServedAhead() { return servedAhead; }
 

@@ -46,7 +46,6 @@ struct RegularizationRequest {
 RegularizationRequest RegularizationAt(float P);
 
 bool RegularizationTargetRatio(int n, float nu, const RegularizationRequest& request, double* R);
-bool RegularizationTargetRatio(int n, float nu, float P, double* R);  // RegularizationAt(P)
 // The scale s of alpha: trace(A)/(6n - 12), the trace summed in single precision (6n - 12 is the
 // trace of the second-difference penalty of n points).
 double RegularizationAlphaScale(int n);
@@ -75,7 +74,6 @@ void SetPlainNormalEquationsChi2(bool plain);
 // Monte-Carlo replicates and the ls-g*(s) extrapolation have); the one-argument form takes the
 // stored level.
 void RegularizeTikhonov(float nu, const RegularizationRequest& request);
-void RegularizeTikhonov(float nu, float P);  // RegularizationAt(P)
 void RegularizeTikhonov(float nu);
 
 // RegularizeTikhonov in two steps, so that the search can run on another thread beside the
@@ -90,13 +88,12 @@ struct TikhonovStart {
   int n = 0;
   double chi2 = 0;  // chi^2(x0)
   double R = 0;     // the target ratio
-  float nu = 0, P = 0;
-  bool fitEvaluation = false;  // as requested: the search's box is not shown then
+  float nu = 0;
+  RegularizationRequest request;  // as requested: the search's box is not shown in a fit's evaluation
   double alphaScale = 0;
   std::vector<double> x0;  // [0..n]
 };
 bool StartTikhonov(float nu, const RegularizationRequest& request, TikhonovStart* start);
-bool StartTikhonov(float nu, float P, TikhonovStart* start);  // RegularizationAt(P)
 double SearchTikhonov(const TikhonovStart& start, bool quiet);
 // A search that is not quiet solves the trials its bracket walk will ask for next side by side on
 // up to nThreads threads while bMultiThreading is on, no more than the processors that other work

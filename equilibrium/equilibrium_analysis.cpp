@@ -40,8 +40,6 @@ static_assert(2 * RGAS_EQUILIBRIUM == 166289440.0);
 constexpr double kMaxExponent = 80;
 constexpr float kNoFit = 1e10f;
 
-// Set while Fit evaluates: Run then neither makes nor releases the blocks, nor unpacks the vector.
-bool inFit = false;
 // The amplitudes of the last solution, kept beyond the blocks.
 std::vector<double> amplitudes;
 EqFitResult lastFit;
@@ -56,32 +54,33 @@ bool BlocksReady() {
          nKernelBlockRadii >= nGridPoints && ppNeqMatrix && nNeqBlockRows >= nScans;
 }
 
-bool GridReady() {
-  return nScans >= 1 && LoadedScans().HasHeaders() && ppGridSignal && pGridRadius && nGridPoints >= 1 &&
+bool GridReady(const ScanSetView& scans) {
+  return nScans >= 1 && scans.HasHeaders() && ppGridSignal && pGridRadius && nGridPoints >= 1 &&
          nGridFitFirst >= 1 && nGridFitLast <= nGridPoints && nGridFitFirst <= nGridFitLast;
 }
 
 // The refusals before anything changes; true when Run must end.  Inside a fit only the rmsd says it.
-bool Refused() {
-  if (Meniscus == 0 || Bottom == 0) {
-    if (!inFit) Say("set Meniscus and Bottom first");
+bool Refused(const EqAnalysisSettings& settings) {
+  const bool quiet = settings.fitEvaluation;
+  if (settings.meniscus == 0 || settings.bottom == 0) {
+    if (!quiet) Say("set Meniscus and Bottom first");
     return true;
   }
-  if (!(Meniscus < Bottom)) {
-    if (!inFit) Say("Meniscus must lie below Bottom");
+  if (!(settings.meniscus < settings.bottom)) {
+    if (!quiet) Say("Meniscus must lie below Bottom");
     return true;
   }
   if (!bFitMAndS && pMorD && pMorD[1] == 0) {
-    if (!inFit) Say("D of component 1 is 0: no buoyant molar mass");
+    if (!quiet) Say("D of component 1 is 0: no buoyant molar mass");
     return true;
   }
   return false;
 }
 
 // The kernel rows over grid points from..to: scan i at its own speed and temperature.
-void MakeKernels(double rm, int from, int to) {
+void MakeKernels(const ScanSetView& scans, double rm, int from, int to) {
   for (int i = 1; i <= nScans; ++i) {
-    const ScanHeader& h = LoadedScans().Header(i);
+    const ScanHeader& h = scans.Header(i);
     const double mb = EqComponentBuoyantMass(h.fTemperature);
     float* row = ppMCDKernel[i][i];
     for (int f = from; f <= to; ++f)
@@ -89,7 +88,9 @@ void MakeKernels(double rm, int from, int to) {
   }
 }
 
-double ReferenceRadius() { return Meniscus + (Bottom - Meniscus) * 0.5; }
+double ReferenceRadius(const EqAnalysisSettings& settings) {
+  return settings.meniscus + (settings.bottom - settings.meniscus) * 0.5;
+}
 
 void ZeroAmplitudes() {
   for (int i = 1; i <= nScans; ++i) pMCDSolution[i] = 0;
@@ -99,24 +100,28 @@ void ShowText(int y, const char* text) { platform::ShowStatusText(10, y, text); 
 
 // Time-invariant noise asked for where the scans cannot determine it is switched off, with the
 // reason: it would absorb the profile itself and leave a mass that no data chose.
-void CheckTimeInvariantNoise() {
+void CheckTimeInvariantNoise(const EqAnalysisSettings& settings) {
   if (!blocalFitTimeIndepNoise) return;
   std::string why;
-  if (EqTimeInvariantNoiseDeterminable(&why)) return;
+  if (EqTimeInvariantNoiseDeterminable(settings.scans, &why)) return;
   blocalFitTimeIndepNoise = 0;
-  if (!inFit) Say((why + " - fitted without it").c_str());
+  if (!settings.fitEvaluation) Say((why + " - fitted without it").c_str());
 }
 
 }  // namespace
 
 bool EqTimeInvariantNoiseDeterminable(std::string* why) {
-  if (nScans < 2 || !LoadedScans().HasHeaders()) {
+  return EqTimeInvariantNoiseDeterminable(LoadedScans(), why);
+}
+
+bool EqTimeInvariantNoiseDeterminable(const ScanSetView& scans, std::string* why) {
+  if (nScans < 2 || !scans.HasHeaders()) {
     if (why) *why = "time-invariant noise cannot be determined from a single scan";
     return false;
   }
   for (int i = 2; i <= nScans; ++i)
-    if (std::fabs(LoadedScans().Header(i).fRpm - LoadedScans().Header(1).fRpm) >= 10 ||
-        LoadedScans().Header(i).nCell != LoadedScans().Header(1).nCell)
+    if (std::fabs(scans.Header(i).fRpm - scans.Header(1).fRpm) >= 10 ||
+        scans.Header(i).nCell != scans.Header(1).nCell)
       return true;
   if (why)
     *why =
@@ -147,8 +152,10 @@ bool AllocEquilibriumAnalysis() {
   return true;
 }
 
-void FreeEquilibriumAnalysis() {
-  ComputeEqFitCurves();
+void FreeEquilibriumAnalysis() { FreeEquilibriumAnalysis(EqAnalysisSettingsFromGlobals()); }
+
+void FreeEquilibriumAnalysis(const EqAnalysisSettings& settings) {
+  ComputeEqFitCurves(settings);
   FreeKernelMatrix(nKernelBlockRows);
   FreeNormalEquations(nNeqBlockRows);
   bFitAvailable = 1;
@@ -241,17 +248,19 @@ double EqRmsdFromNormalEquations() {
   return std::sqrt(std::max(sq, 0.0) / xNDataValues);
 }
 
-void ComputeEqFitCurves() {
-  const ScanSetView scans = LoadedScans();
-  if (!BlocksReady() || !GridReady() || !pTINoise || !pRINoise) return;
+void ComputeEqFitCurves() { ComputeEqFitCurves(EqAnalysisSettingsFromGlobals()); }
+
+void ComputeEqFitCurves(const EqAnalysisSettings& settings) {
+  const ScanSetView& scans = settings.scans;
+  if (!BlocksReady() || !GridReady(scans) || !pTINoise || !pRINoise) return;
   const int n = nScans, first = nGridFitFirst, last = nGridFitLast;
   if (pFitParams) pFitParams[15] = 0;
   xBaseline = 0;
   // The curves beyond the fit range show the model there too: the kernels of the rest of the grid
   // (the normal equations never read them), so that the time-invariant noise outside the range is
   // the scans' mean residual as inside, not the data's mean.
-  if (first > 2) MakeKernels(ReferenceRadius(), 1, first - 2);
-  if (last < nGridPoints - 1) MakeKernels(ReferenceRadius(), last + 2, nGridPoints);
+  if (first > 2) MakeKernels(scans, ReferenceRadius(settings), 1, first - 2);
+  if (last < nGridPoints - 1) MakeKernels(scans, ReferenceRadius(settings), last + 2, nGridPoints);
   for (int i = 1; i <= n; ++i)
     pRINoise[i] = static_cast<float>(pRIDataMean[i] - pMCDSolution[i] * ppRIKernelMean[i][i]);
   for (int f = 1; f <= nGridPoints; ++f) {
@@ -288,9 +297,32 @@ void ComputeEqFitCurves() {
   }
 }
 
+EqAnalysisSettings EqAnalysisSettingsFromGlobals() {
+  EqAnalysisSettings settings;
+  settings.meniscus = Meniscus;
+  settings.bottom = Bottom;
+  settings.scans = LoadedScans();
+  return settings;
+}
+
 int RunEquilibriumAnalysis() {
   if (nScans < 1) return kEqAnalysisNothing;
-  if (Refused()) return kEqAnalysisRefused;
+  // The refusals come first, on the stored state as it stands.
+  if (Refused(EqAnalysisSettingsFromGlobals())) return kEqAnalysisRefused;
+  // The Run's parameters are the fit vector's: unpacked into the stored state first, so that the
+  // settings are read from it once.  The unpacking applies the discrete models' rule that an
+  // experimental initial distribution excludes time-invariant noise; the analysis has no initial
+  // distribution, so the box keeps its state.
+  const std::uint8_t timeInvariant = blocalFitTimeIndepNoise;
+  CopyFitVectorToParams();
+  blocalFitTimeIndepNoise = timeInvariant;
+  return RunEquilibriumAnalysis(EqAnalysisSettingsFromGlobals());
+}
+
+int RunEquilibriumAnalysis(const EqAnalysisSettings& settings) {
+  const bool inFit = settings.fitEvaluation;
+  if (nScans < 1) return kEqAnalysisNothing;
+  if (Refused(settings)) return kEqAnalysisRefused;
   // The analysis counts its scans in nMCDGridPoints; arrays of a distribution made for another
   // count (a boundary analysis or c(s) run before) would then be read over the wrong length by
   // every tool that pairs them with it, so they go with their plot.
@@ -298,22 +330,17 @@ int RunEquilibriumAnalysis() {
   nMCDGridPoints = nScans;
   xMCDResolution = static_cast<float>(nScans);
   FitLimitsDefaultToCell();
-  if (!GridReady()) return kEqAnalysisNothing;
+  if (!GridReady(settings.scans)) return kEqAnalysisNothing;
   if (!inFit) {
     if (!AllocEquilibriumAnalysis()) return kEqAnalysisNoMemory;
-    // Unpacking the vector applies the discrete models' rule that an experimental initial
-    // distribution excludes time-invariant noise; the analysis has no initial distribution, so the
-    // box keeps its state.
-    const std::uint8_t timeInvariant = blocalFitTimeIndepNoise;
-    CopyFitVectorToParams();
-    blocalFitTimeIndepNoise = timeInvariant;
-    CheckTimeInvariantNoise();
+    CheckTimeInvariantNoise(settings);
     // A Run at other parameters is no longer the fit the report describes.
     szModelFitReport.clear();
   }
   if (!BlocksReady()) return kEqAnalysisNoMemory;
   // The fit range and one grid point beyond each end that exists.
-  MakeKernels(ReferenceRadius(), std::max(1, nGridFitFirst - 1), std::min(nGridPoints, nGridFitLast + 1));
+  MakeKernels(settings.scans, ReferenceRadius(settings), std::max(1, nGridFitFirst - 1),
+              std::min(nGridPoints, nGridFitLast + 1));
   bEquilibriumAnalysis = 1;
   BuildEqNormalEquations();
   for (int i = 1; i <= nScans; ++i)
@@ -329,7 +356,7 @@ int RunEquilibriumAnalysis() {
   amplitudes.assign(pMCDSolution, pMCDSolution + nScans + 1);
   amplitudes[0] = 0;
   if (!inFit) {
-    FreeEquilibriumAnalysis();
+    FreeEquilibriumAnalysis(settings);
     RedrawEvaluationPanes();
     RequestEvaluationRepaint();
   }
@@ -337,11 +364,9 @@ int RunEquilibriumAnalysis() {
 }
 
 int RunEquilibriumAnalysisInPlace() {
-  const bool kept = inFit;
-  inFit = true;
-  const int status = RunEquilibriumAnalysis();
-  inFit = kept;
-  return status;
+  EqAnalysisSettings settings = EqAnalysisSettingsFromGlobals();
+  settings.fitEvaluation = true;
+  return RunEquilibriumAnalysis(settings);
 }
 
 const std::vector<double>& EqAnalysisAmplitudes() { return amplitudes; }
@@ -377,6 +402,12 @@ void SetEqFitParams(const float* vertex) {
 }
 
 float EqFitObjective(float* vertex) {
+  EqAnalysisSettings evaluation = EqAnalysisSettingsFromGlobals();
+  evaluation.fitEvaluation = true;
+  return EqFitObjective(vertex, evaluation);
+}
+
+float EqFitObjective(float* vertex, const EqAnalysisSettings& evaluation) {
   if (KeyWasPressed()) {
     bAbortFit = 1;
     return kNoFit;
@@ -384,9 +415,7 @@ float EqFitObjective(float* vertex) {
   ++nFitEvalCount;
   SetEqFitParams(vertex);
   xRmsd = kNoFit;
-  inFit = true;
-  RunEquilibriumAnalysis();
-  inFit = false;
+  RunEquilibriumAnalysis(evaluation);
   if (bStopRequest) {
     bStopRequest = 0;
     bAbortFit = 1;
@@ -407,11 +436,11 @@ struct EqSimplex {
   EqSimplex& operator=(const EqSimplex&) = delete;
   int Best() const { return y[2] < y[1] ? 2 : 1; }
   // Every vertex but c scattered around c by 5 %, then evaluated (the last first).
-  void Scatter(int c) {
+  void Scatter(int c, const SimplexObjective& objective) {
     for (int k = 2; k >= 1; --k) {
       if (k == c) continue;
       p[k][1] = p[c][1] + gasdev(0.05f * p[c][1]);
-      y[k] = EqFitObjective(p[k]);
+      y[k] = objective(p[k]);
     }
   }
   float** p;
@@ -424,19 +453,17 @@ bool Within(float best, float now) {
   return std::fabs(best - now) / std::fabs(reference) <= xFitTolerance;
 }
 
-// Runs the analysis once at the current parameters without releasing the blocks.
-void EvaluateInPlace() { RunEquilibriumAnalysisInPlace(); }
-
-double RmsdAt(double parameter) {
+double RmsdAt(double parameter, const EqAnalysisSettings& evaluation) {
   float vertex[2] = {0, static_cast<float>(parameter)};
-  return EqFitObjective(vertex);
+  return EqFitObjective(vertex, evaluation);
 }
 
 // The simplex stops where the rmsd changes by less than its tolerance; on the flat minimum of a
 // few real scans that leaves the parameter wherever the simplex happened to come from.  A golden-
 // section search from the simplex's best point, bracketing the minimum first, ends at the least
 // rmsd to 1e-4 of the parameter whatever the start.
-double RefineMinimum(double p, double fp) {
+double RefineMinimum(double p, double fp, const EqAnalysisSettings& evaluation) {
+  const auto RmsdAt = [&evaluation](double x) { return ::RmsdAt(x, evaluation); };
   if (!(p > 0) || !(fp < kNoFit)) return p;
   constexpr double kStep = 1.25, kGolden = 0.3819660112501051;
   double a = p / kStep, b = p * kStep, fa = RmsdAt(a), fb = RmsdAt(b);
@@ -474,11 +501,11 @@ struct MeasuredFit {
   long points = 0;
 };
 
-MeasuredFit MeasuredPointsFit() {
-  const ScanSetView scans = LoadedScans();
+MeasuredFit MeasuredPointsFit(const EqAnalysisSettings& evaluation) {
+  const ScanSetView& scans = evaluation.scans;
   MeasuredFit m;
   if (!scans.HasPoints() || !scans.HasSignal() || !ppScanFit || !scans.HasFitRange()) return m;
-  ComputeEqFitCurves();
+  ComputeEqFitCurves(evaluation);
   for (int i = 1; i <= nScans; ++i) {
     const float* signal = scans.Signal(i);
     const float* fit = ppScanFit[i];
@@ -494,9 +521,9 @@ MeasuredFit MeasuredPointsFit() {
 
 // The measured points' fit at a parameter value: the analysis solved there (amplitudes and noise
 // anew), its curves taken on the scans' radii.
-MeasuredFit MeasuredFitAt(double parameter) {
-  RmsdAt(parameter);
-  return MeasuredPointsFit();
+MeasuredFit MeasuredFitAt(double parameter, const EqAnalysisSettings& evaluation) {
+  RmsdAt(parameter, evaluation);
+  return MeasuredPointsFit(evaluation);
 }
 
 // 1 sigma of the fitted parameter, on the scans' measured points: from the curvature of their
@@ -509,10 +536,11 @@ MeasuredFit MeasuredFitAt(double parameter) {
 // points leave no degree of freedom for the residual variance.
 constexpr double kNoDegreesOfFreedom = -1;
 
-double ParameterSigma(double p) {
+double ParameterSigma(double p, const EqAnalysisSettings& evaluation) {
   if (!(p > 0)) return 0;
   const double h = 0.02 * p;
-  const MeasuredFit lo = MeasuredFitAt(p - h), hi = MeasuredFitAt(p + h), at = MeasuredFitAt(p);
+  const MeasuredFit lo = MeasuredFitAt(p - h, evaluation), hi = MeasuredFitAt(p + h, evaluation),
+                    at = MeasuredFitAt(p, evaluation);
   if (bAbortFit) return 0;
   const double points = static_cast<double>(at.points);
   const double free = 1 + 2.0 * nScans + (blocalFitTimeIndepNoise && nScans > 0 ? points / nScans - 1 : 0);
@@ -550,9 +578,15 @@ std::string FitReportLine(double p, double sigma, double rmsd) {
 
 }  // namespace
 
-int FitEquilibriumAnalysis() {
+int FitEquilibriumAnalysis() { return FitEquilibriumAnalysis(EqAnalysisSettingsFromGlobals()); }
+
+int FitEquilibriumAnalysis(const EqAnalysisSettings& settings) {
   if (nScans < 1) return 1;
-  if (Refused()) return 1;
+  if (Refused(settings)) return 1;
+  // Every evaluation of the search runs on these settings: the meniscus and bottom do not float.
+  EqAnalysisSettings evaluation = settings;
+  evaluation.fitEvaluation = true;
+  const SimplexObjective objective = [&evaluation](float* v) { return EqFitObjective(v, evaluation); };
   FitScope scope;
   if (!AllocEquilibriumAnalysis()) {
     return 1;
@@ -567,7 +601,7 @@ int FitEquilibriumAnalysis() {
     FreeNormalEquations(nNeqBlockRows);
     return 1;
   }
-  CheckTimeInvariantNoise();
+  CheckTimeInvariantNoise(settings);
   szModelFitReport.clear();
   const SimplexBestVertexDisplay keptDisplay = SetSimplexBestVertexDisplay([](float*, int, float value) {
     xRmsd = value;
@@ -578,16 +612,16 @@ int FitEquilibriumAnalysis() {
   EqSimplex s;
   GetEqFitParams(1, s.p[1]);
   s.p[2][1] = s.p[1][1] + gasdev(0.05f * s.p[1][1]);
-  s.y[2] = EqFitObjective(s.p[2]);
-  s.y[1] = EqFitObjective(s.p[1]);
+  s.y[2] = objective(s.p[2]);
+  s.y[1] = objective(s.p[1]);
   int counter = 0;
-  NelderMead(s.p, s.y, 1, 0.005f, EqFitObjective, counter);
+  NelderMead(s.p, s.y, 1, 0.005f, objective, counter);
   int c = s.Best();
   SetEqFitParams(s.p[c]);
   float best = s.p[c][1], bestValue = s.y[c];
   while (!bAbortFit) {
-    s.Scatter(c);
-    NelderMead(s.p, s.y, 1, 0.005f, EqFitObjective, counter);
+    s.Scatter(c, objective);
+    NelderMead(s.p, s.y, 1, 0.005f, objective, counter);
     c = s.Best();
     SetEqFitParams(s.p[c]);
     const bool converged = Within(bestValue, s.y[c]) && Within(best, s.p[c][1]);
@@ -599,13 +633,13 @@ int FitEquilibriumAnalysis() {
   }
   double sigma = 0;
   if (!bAbortFit) {
-    const double refined = RefineMinimum(best, bestValue);
-    const double value = RmsdAt(refined);
+    const double refined = RefineMinimum(best, bestValue, evaluation);
+    const double value = RmsdAt(refined, evaluation);
     if (value <= bestValue) {
       best = static_cast<float>(refined);
       bestValue = static_cast<float>(value);
     }
-    if (!bAbortFit) sigma = ParameterSigma(best);
+    if (!bAbortFit) sigma = ParameterSigma(best, evaluation);
   }
   if (bAbortFit) {
     bAbortFit = 0;
@@ -616,8 +650,8 @@ int FitEquilibriumAnalysis() {
   // The best parameter found is set and evaluated once more, so that the curves are its own.
   float vertex[2] = {0, best};
   SetEqFitParams(vertex);
-  EvaluateInPlace();
-  FreeEquilibriumAnalysis();
+  RunEquilibriumAnalysis(evaluation);
+  FreeEquilibriumAnalysis(settings);
   SetSimplexBestVertexDisplay(keptDisplay);
   scope.End();
   RedrawEvaluationPanes();

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "scandata/scan_set_view.h"
+
 // Status of Run.
 enum EqAnalysisStatus : int {
   kEqAnalysisOk = 0,
@@ -43,11 +45,26 @@ enum EqAnalysisStatus : int {
   kEqAnalysisNnlsFailed = 4,  // amplitudes 0, xRmsd = 1e10
 };
 
-// Run.  Outside a fit it makes the blocks, unpacks the fit vector (CopyFitVectorToParams),
-// solves, computes the curves and releases the blocks again.
+// What a Run or Fit of the analysis works on: a value its command builds once from the stored
+// state (EqAnalysisSettingsFromGlobals) and the engine reads instead of the globals; the engine
+// writes back only its results (and switches the stored time-invariant noise box off where the
+// scans cannot determine it, as said below).
+struct EqAnalysisSettings {
+  float meniscus = 0, bottom = 0;  // cm: refusals, and the reference radius at their midpoint
+  // An evaluation of Fit: the blocks as they are, no allocation, no curves, no messages.
+  bool fitEvaluation = false;
+  ScanSetView scans;  // the loaded scans (headers: speeds, temperatures, cells; radii, signal)
+};
+EqAnalysisSettings EqAnalysisSettingsFromGlobals();
+
+// Run.  The command's form refuses (the messages above) on the stored state as it stands, then
+// unpacks the fit vector into it (CopyFitVectorToParams, the time-invariant noise box kept) and
+// runs on the settings read from it.  Outside a fit's
+// evaluation the Run makes the blocks, solves, computes the curves and releases the blocks again;
+// as an evaluation it runs on the blocks as they are (kEqAnalysisNoMemory when they do not exist).
 int RunEquilibriumAnalysis();
-// Run on the blocks as they are, as an evaluation of Fit does: no allocation, no unpacking of the
-// fit vector, no curves, the blocks kept.  kEqAnalysisNoMemory when the blocks do not exist.
+int RunEquilibriumAnalysis(const EqAnalysisSettings& settings);
+// Run on the blocks as they are, as an evaluation of Fit does, on the stored state's settings.
 int RunEquilibriumAnalysisInPlace();
 // The amplitudes x_i of the last solution [1..nScans] (element 0 unused), kept after the blocks
 // are released; empty before the first solution.
@@ -61,7 +78,8 @@ const std::vector<double>& EqAnalysisAmplitudes();
 // their residual variance (LastEqFitResult, and the line of the fit report szModelFitReport).  A
 // key press ends the fit after the current simplex with the best parameter found set and its
 // curves computed.  Returns 0, or 1 when nothing was fitted (refused, not flagged, no memory).
-int FitEquilibriumAnalysis();
+int FitEquilibriumAnalysis();  // on EqAnalysisSettingsFromGlobals()
+int FitEquilibriumAnalysis(const EqAnalysisSettings& settings);
 
 // The end of the last Fit: the parameter (M in g/mol, or D in 1e-7 cm^2/s), its 1 sigma (0 when
 // the rmsd shows no minimum there or the measured points leave no degree of freedom), the rmsd (of
@@ -76,7 +94,8 @@ const EqFitResult& LastEqFitResult();
 // scans can determine it: at least two scans at different rotor speeds or of different cells.
 // Elsewhere it would take up the profile itself (one scan: rmsd 0 at every mass), so Run and Fit
 // switch it off with the message "<why> - fitted without it".  False with *why when they cannot.
-bool EqTimeInvariantNoiseDeterminable(std::string* why);
+bool EqTimeInvariantNoiseDeterminable(std::string* why);  // of the loaded scans
+bool EqTimeInvariantNoiseDeterminable(const ScanSetView& scans, std::string* why);
 
 // The blocks for nScans variables on the common grid; false (the kernel block released again)
 // when either cannot be had.
@@ -88,8 +107,10 @@ bool AllocEquilibriumAnalysis();
 // points; each scan's curve TI + RI_i + x_i K_i interpolated onto its own radii, and its species
 // curve K_i.  Beyond the fit range the kernels are evaluated for the curves, so that they show the
 // model there as well.
-void FreeEquilibriumAnalysis();
+void FreeEquilibriumAnalysis();  // on EqAnalysisSettingsFromGlobals()
+void FreeEquilibriumAnalysis(const EqAnalysisSettings& settings);
 void ComputeEqFitCurves();
+void ComputeEqFitCurves(const EqAnalysisSettings& settings);
 
 // exp(Mb omega^2 / (2 R (T + 273.15)) (r^2 - r0^2)) with omega = rpm 2 pi / 60, R = 8.314472e7
 // erg/(mol K); r, r0 in cm, Mb in g/mol, T in deg C; the exponent is capped at 80 so that a stored
@@ -117,4 +138,5 @@ int GetEqFitParams(int n, float* vertex);
 void SetEqFitParams(const float* vertex);
 // The objective of the simplex: the rmsd of Run at the vertex (1e10 after a key press, which
 // ends the fit, or when Run produced none).
-float EqFitObjective(float* vertex);
+float EqFitObjective(float* vertex);  // an evaluation on the stored state's settings
+float EqFitObjective(float* vertex, const EqAnalysisSettings& evaluation);

@@ -49,9 +49,8 @@ void ErrorMessage(const char* text) {
 // that scale, since relative to itself a meniscus near 6 cm would count as settled while it still
 // moved across its whole window.  Otherwise the divisor is the kept value itself, so a negative
 // kept value never blocks convergence.
-bool Converged(float previous, float current, const std::vector<float>& kept, const std::vector<float>& now,
-               const std::vector<float>& scales) {
-  const float tol = xFitTolerance;
+bool Converged(float tol, float previous, float current, const std::vector<float>& kept,
+               const std::vector<float>& now, const std::vector<float>& scales) {
   if (!(previous == 0 && current == 0) && !(std::fabs(current - previous) / previous <= kRmsdShare * tol))
     return false;
   for (size_t k = 0; k < kept.size(); ++k) {
@@ -66,14 +65,14 @@ bool Converged(float previous, float current, const std::vector<float>& kept, co
   return true;
 }
 
-bool RunSimplexDriver() {
+bool RunSimplexDriver(const DiscreteFitSettings& settings) {
   nFitStepCount = 0;
   bFitInProgress = 1;
   bSimErrorReported = 0;
   FitScope scope;
   if (!StartDiscreteFit()) return false;
   // The refinement after an annealing goes on with the annealing's random sequence.
-  if (!(bSimulatedAnnealing && xSATemperature == 0)) BeginFitRandomSequence();
+  if (!settings.refinesAnnealing) BeginFitRandomSequence(settings.seed);
   int counter = 0;
   xStartRmsd = xRmsd;
   xBestRmsd = xStartRmsd;
@@ -96,7 +95,7 @@ bool RunSimplexDriver() {
     }
     lastFinite.assign(run.best(), run.best() + n + 1);
     std::vector<float> now = run.Snapshot();
-    const bool done = Converged(previous, current, kept, now, scales);
+    const bool done = Converged(settings.tolerance, previous, current, kept, now, scales);
     previous = current;
     kept = std::move(now);
     if (done) break;
@@ -134,8 +133,10 @@ bool RunSimplexDriver() {
 
 }  // namespace
 
-void BeginFitRandomSequence() {
-  nLastFitSeed = nFitSeedRequested != 0 ? nFitSeedRequested : DrawGasdevSeed();
+void BeginFitRandomSequence() { BeginFitRandomSequence(nFitSeedRequested); }
+
+void BeginFitRandomSequence(std::uint32_t seed) {
+  nLastFitSeed = seed != 0 ? seed : DrawGasdevSeed();
   SeedGasdev(nLastFitSeed);
 }
 
@@ -200,10 +201,24 @@ bool StartDiscreteFit() {
   return true;
 }
 
-bool FitDiscreteModel() {
-  if (bSimulatedAnnealing && xSATemperature > 0 && pfnSimulatedAnnealingFit)
+DiscreteFitSettings DiscreteFitSettingsFromGlobals() {
+  DiscreteFitSettings settings;
+  const bool refining = bSimulatedAnnealing && xSATemperature == 0;
+  if (bSimulatedAnnealing && xSATemperature > 0)
+    settings.method = DiscreteFitMethod::SimulatedAnnealing;
+  else if (bMarquardtLevenberg || (refining && bSAFinalML))
+    settings.method = DiscreteFitMethod::MarquardtLevenberg;
+  settings.refinesAnnealing = refining;
+  settings.tolerance = xFitTolerance;
+  settings.seed = nFitSeedRequested;
+  return settings;
+}
+
+bool FitDiscreteModel() { return FitDiscreteModel(DiscreteFitSettingsFromGlobals()); }
+
+bool FitDiscreteModel(const DiscreteFitSettings& settings) {
+  if (settings.method == DiscreteFitMethod::SimulatedAnnealing && pfnSimulatedAnnealingFit)
     return pfnSimulatedAnnealingFit();
-  if ((bMarquardtLevenberg || (bSimulatedAnnealing && bSAFinalML && xSATemperature == 0)) && pfnMLOptimize)
-    return pfnMLOptimize();
-  return RunSimplexDriver();
+  if (settings.method == DiscreteFitMethod::MarquardtLevenberg && pfnMLOptimize) return pfnMLOptimize();
+  return RunSimplexDriver(settings);
 }

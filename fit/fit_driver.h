@@ -18,11 +18,30 @@
 //
 // Thread: GUI thread; the fit blocks the caller, a key or bStopRequest ends it with the best point.
 
+#include <cstdint>
+
 // True when a fit ran (also when stopped, or when nothing floats: then nothing is evaluated);
 // false when the prerequisites failed.  A best value that is not a number ends the restarts with
 // the best finite point applied and "fit stopped: the model gave no finite rmsd" in the error box
 // (nSerialFitError = 10 during a batch fit).
-bool FitDiscreteModel();
+//
+// The settings are one value the Fit command builds once (DiscreteFitSettingsFromGlobals) and the
+// simplex driver reads instead of the stored state; annealing and Marquardt-Levenberg set up from
+// the stored state themselves (their entries below), and the saves of the best parameters follow
+// the stored switches (bSaveBestParamsDuringFit, bSaveFitParamsAllowed) as the simplex reaches them.
+enum class DiscreteFitMethod { Simplex, SimulatedAnnealing, MarquardtLevenberg };
+struct DiscreteFitSettings {
+  // Simulated annealing while bSimulatedAnnealing and the current temperature xSATemperature > 0;
+  // Marquardt-Levenberg with bMarquardtLevenberg, or as the refinement after an annealing
+  // (temperature 0) with bSAFinalML; otherwise the simplex.
+  DiscreteFitMethod method = DiscreteFitMethod::Simplex;
+  bool refinesAnnealing = false;  // the refinement after an annealing: its random sequence goes on
+  float tolerance = 0.01f;        // xFitTolerance: relative change between restarts that ends them
+  std::uint32_t seed = 0;         // nFitSeedRequested: the seed of the search, 0 a fresh one
+};
+DiscreteFitSettings DiscreteFitSettingsFromGlobals();
+bool FitDiscreteModel(const DiscreteFitSettings& settings);
+bool FitDiscreteModel();  // FitDiscreteModel(DiscreteFitSettingsFromGlobals())
 
 // The entry check of every fit driver.  False after "load data first" (no scans, no data plot or
 // no fit ranges) or "set meniscus and bottom first" (both with caption "ERROR" and the error
@@ -37,7 +56,8 @@ bool StartDiscreteFit();
 
 // Seeds the random sequence of a fit search: gasdev with nFitSeedRequested, or with a fresh seed
 // when that is 0; the seed is recorded in nLastFitSeed (shown in the fit report).
-void BeginFitRandomSequence();
+void BeginFitRandomSequence();  // with nFitSeedRequested
+void BeginFitRandomSequence(std::uint32_t seed);
 
 // The floated parameters that sit on one of their fit bounds, as text ("meniscus on its lower
 // bound 5.9300 cm"; several joined by "; "), empty when none.

@@ -151,8 +151,12 @@ void FreeNonlinearDetectionArrays() {
 
 bool SetNonlinearDetection(double p, double b, bool show) {
   if (!Active()) return false;
-  const bool wasApplying = gApplying;
-  gApplying = true;
+  // Held by a scope: a nested application (the grid's refresh) sees it, and every end clears it.
+  struct Applying {
+    const bool outer = gApplying;
+    Applying() { gApplying = true; }
+    ~Applying() { gApplying = outer; }
+  } applying;
   bool changed = false;
   if (!CopiesFitScans()) {
     AllocNonlinearDetectionArrays();
@@ -179,15 +183,17 @@ bool SetNonlinearDetection(double p, double b, bool show) {
   CalculateRmsd();
   xAppliedNonlinPower = p;
   xAppliedNonlinBaseline = b;
-  gApplying = wasApplying;
   return true;
 }
 
 bool RefreshNonlinearDetection(double p, double b, bool show) {
   if (!bNonlinearDetection) return false;
-  bNonlinRefreshing = 1;
+  // Held by a scope, so that an early end of the refresh cannot leave the grid's rebuild off.
+  struct Refreshing {
+    Refreshing() { bNonlinRefreshing = 1; }
+    ~Refreshing() { bNonlinRefreshing = 0; }
+  } refreshing;
   SetNonlinearDetection(p, b, show);
-  bNonlinRefreshing = 0;
   return true;
 }
 

@@ -982,9 +982,23 @@ void TestKey(CLammIdeal* tmpl) {
 int CLRunLanesList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                    float* commonRadius, int nCommon, int* failedSpecies,
                    const std::function<void(int)>* speciesDone) {
+  LammSpeciesList list = LammSpeciesListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
+  list.failedSpecies = failedSpecies;
+  list.speciesDone = speciesDone;
+  return CLRunLanesList(tmpl, list);
+}
+
+int CLRunLanesList(CLammIdeal* tmpl, const LammSpeciesList& list) {
+  const int n = list.n;
+  double *s = list.s, *D = list.D, *vbar = list.vbar;
+  float*** outputs = list.outputs;
+  float* commonRadius = list.commonRadius;
+  const int nCommon = list.nCommon;
+  int* failedSpecies = list.failedSpecies;
+  const std::function<void(int)>* speciesDone = list.speciesDone;
   if (!tmpl || n < 1 || !s || !D || !outputs) return 0;
   const int batches = (n + K - 1) / K;
-  const int workers = std::max(1, std::min(nLammThreads, batches));
+  const int workers = std::max(1, std::min(list.threads, batches));
   if (tmpl->CLpWindow && !tmpl->CLbInFit && !tmpl->CLbInDistributionSimplex)
     tmpl->CLpWindow->DrawStatusText(10, 30, "solving Lamm equations...       ");
   LaneRunShared run;

@@ -156,12 +156,21 @@ void TestKey(CLammIdeal* tmpl) {
     platform::PollEvents();
 }
 
-int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
-            float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
-            float* profileRadius, float** profiles, int* failedSpecies,
-            const std::function<void(int)>* speciesDone = nullptr) {
+int RunList(CLammIdeal* tmpl, const LammSpeciesList& list) {
+  const int n = list.n;
+  double *s = list.s, *D = list.D, *vbar = list.vbar;
+  float*** outputs = list.outputs;
+  float* commonRadius = list.commonRadius;
+  const int nCommon = list.nCommon;
+  float** scanRadius = list.scanRadius;
+  int* scanPoints = list.scanPoints;
+  const int m = list.profilePoints;
+  float* profileRadius = list.profileRadius;
+  float** profiles = list.profiles;
+  int* failedSpecies = list.failedSpecies;
+  const std::function<void(int)>* speciesDone = list.speciesDone;
   // No more workers than species: an idle worker would only cost its start and join.
-  const int N = std::max(1, std::min(nLammThreads, n));
+  const int N = std::max(1, std::min(list.threads, n));
   std::vector<int> codes(N + 1, 0), species(N + 1, 0);
   const bool log = bDebugLammSolver != 0;
   if (log) {
@@ -231,18 +240,43 @@ int RunList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float**
 
 }  // namespace
 
+LammSpeciesList LammSpeciesListOf(int n, double* s, double* D, double* vbar, float*** outputs,
+                                  float* commonRadius, int nCommon) {
+  LammSpeciesList list;
+  list.n = n;
+  list.s = s;
+  list.D = D;
+  list.vbar = vbar;
+  list.outputs = outputs;
+  list.commonRadius = commonRadius;
+  list.nCommon = nCommon;
+  list.threads = nLammThreads;
+  return list;
+}
+
+int CLRunMTList(CLammIdeal* tmpl, const LammSpeciesList& list) { return RunList(tmpl, list); }
+
 int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                 float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int* failedSpecies,
                 const std::function<void(int)>* speciesDone) {
-  return RunList(tmpl, n, s, D, vbar, outputs, commonRadius, nCommon, scanRadius, scanPoints, 0, nullptr,
-                 nullptr, failedSpecies, speciesDone);
+  LammSpeciesList list = LammSpeciesListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
+  list.scanRadius = scanRadius;
+  list.scanPoints = scanPoints;
+  list.failedSpecies = failedSpecies;
+  list.speciesDone = speciesDone;
+  return RunList(tmpl, list);
 }
 
 int CLRunMTListWithProfiles(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                             float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
                             float* profileRadius, float** profiles) {
-  return RunList(tmpl, n, s, D, vbar, outputs, commonRadius, nCommon, scanRadius, scanPoints, m,
-                 profileRadius, profiles, nullptr);
+  LammSpeciesList list = LammSpeciesListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
+  list.scanRadius = scanRadius;
+  list.scanPoints = scanPoints;
+  list.profilePoints = m;
+  list.profileRadius = profileRadius;
+  list.profiles = profiles;
+  return RunList(tmpl, list);
 }
 
 int CLRunMTListUniformVbar(CLammIdeal* tmpl, int n, double* s, double* D, float vbar, float*** outputs,

@@ -156,7 +156,8 @@ namespace {
 // The writer itself; *aboveOne tells whether a written value exceeds 1.  reportFailure: a file
 // that cannot be written is reported here; otherwise the caller reports it.
 int WriteDlsdatCurve(const char* path, const CCurve& curve, const char* description, const DlsHeader& header,
-                     bool* aboveOneOut, bool reportFailure = true) {
+                     bool* aboveOneOut, bool reportFailure = true,
+                     bool lagsInSeconds = bDlsLagsInSeconds != 0) {
   *aboveOneOut = false;
   if (!path) return 1;
   platform::ReplacingFile out(path, "w");
@@ -174,7 +175,7 @@ int WriteDlsdatCurve(const char* path, const CCurve& curve, const char* descript
   const std::uint32_t n = curve.x && curve.y ? curve.Count() : 0;
   for (std::uint32_t p = 0; p < n && p < curve.y->count; ++p) {
     const double x = curve.x->data[p];
-    const double lag = bDlsLagsInSeconds ? x : std::pow(10.0, x);
+    const double lag = lagsInSeconds ? x : std::pow(10.0, x);
     const double value = curve.y->data[p];
     if (value > 1) aboveOne = true;
     std::fprintf(f, "   %1.5e  %1.5e \n", lag, value);
@@ -199,6 +200,13 @@ int WriteDlsdatCurveFile(const char* path, const CCurve& curve, const char* desc
 
 int WriteDlsdatArraysChecked(const char* path, int n, const float* lags, const float* values,
                              const char* description, const DlsHeader& header, bool* aboveOne) {
+  return WriteDlsdatArraysChecked(path, n, lags, values, description, header, aboveOne,
+                                  bDlsLagsInSeconds != 0);
+}
+
+int WriteDlsdatArraysChecked(const char* path, int n, const float* lags, const float* values,
+                             const char* description, const DlsHeader& header, bool* aboveOne,
+                             bool lagsInSeconds) {
   bool above = false;
   int result = 1;
   if (n >= 0 && (n == 0 || (lags && values))) {
@@ -207,7 +215,7 @@ int WriteDlsdatArraysChecked(const char* path, int n, const float* lags, const f
     x.AttachFrom(const_cast<float*>(lags), static_cast<std::uint32_t>(n), 1);
     y.AttachFrom(const_cast<float*>(values), static_cast<std::uint32_t>(n), 1);
     CCurve curve(&x, &y);
-    result = WriteDlsdatCurve(path, curve, description, header, &above, aboveOne == nullptr);
+    result = WriteDlsdatCurve(path, curve, description, header, &above, aboveOne == nullptr, lagsInSeconds);
   }
   if (aboveOne)
     *aboveOne = above;

@@ -15,7 +15,7 @@
 // the place of the signal, as g(1) (field autocorrelation) unless the caller keeps g(2)-1.
 //
 // Thread: the writers show their boxes through ErrorBox (any thread); otherwise no state but the
-// switch bDlsLagsInSeconds (scandata/globals.h), which the converters set around their writes.
+// switch bDlsLagsInSeconds (scandata/globals.h), which the writers without a unit of their own read.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +68,11 @@ int WriteDlsdatArrays(const char* path, int n, const float* lags, const float* v
 // caller writing a set of files reports the range, or the one failure, once for the set.
 int WriteDlsdatArraysChecked(const char* path, int n, const float* lags, const float* values,
                              const char* description, const DlsHeader& header, bool* aboveOne);
+// The same with the lags' unit given instead of read from bDlsLagsInSeconds: lags in s when
+// lagsInSeconds, else log10 s (the converters, whose lags are in s).
+int WriteDlsdatArraysChecked(const char* path, int n, const float* lags, const float* values,
+                             const char* description, const DlsHeader& header, bool* aboveOne,
+                             bool lagsInSeconds);
 // The same, a null description taking the record's szDescription.
 int WriteDlsdatFile(const char* path, int n, const float* lags, const float* values, const char* description,
                     const DlsHeader& header);

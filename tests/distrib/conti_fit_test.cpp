@@ -291,7 +291,9 @@ TEST_F(ContiFitTest, ThePolishFromTheSearchsSimplexEndsWhereTheQuarterSpreadRest
       SelectCs(30, xFrictionalRatio, Meniscus, {});
       const float m = Meniscus, f = xFrictionalRatio;
       const int evaluations = nSimCount;
-      RunContiSed(ContiRunSettings{0.0f});
+      ContiRunSettings unregularized = ContiRunSettingsFromGlobals();
+      unregularized.regularization.P = 0;
+      RunContiSed(unregularized);
       end[path == ContiPolishPath::FromTheSearchsSimplex] = {
           m, f, static_cast<float>(std::sqrt(xChi2Unregularized / FitPoints())), evaluations};
     }

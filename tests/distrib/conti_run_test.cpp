@@ -462,7 +462,7 @@ TEST_F(ContiRunTest, TheRunRegularizesAtTheLevelOfItsSettingsAndKeepsTheStoredLe
 
     SetGrid(0, 15, 60, c.stored);
     ContiRunSettings settings = ContiRunSettingsFromGlobals();
-    settings.confidenceLevel = c.asked;
+    settings.regularization.P = c.asked;
     RunContiSed(settings);
     EXPECT_TRUE(SameBits(Values(), atAsked)) << "the Run did not regularize at its settings' level";
     const double R = FRatio(c.asked, ContiDegreesOfFreedom());
@@ -488,8 +488,8 @@ TEST_F(ContiRunTest, AFitsEvaluationIsTheSettingsNotTheStoredFlag) {
   ASSERT_TRUE(SetupContiGrid());
   const int redrawsBefore = displayRedraws;
   ContiRunSettings settings = ContiRunSettingsFromGlobals();
-  ASSERT_FALSE(settings.fitEvaluation);
-  settings.fitEvaluation = true;
+  ASSERT_FALSE(settings.FitEvaluation());
+  settings.regularization.fitEvaluation = true;
   RunContiSed(settings);
   EXPECT_EQ(bInContiSimplex, 0);  // never set around the Run
   // An evaluation: the blocks stay for the fit, the solution is the unregularized one, no Run is
@@ -502,7 +502,7 @@ TEST_F(ContiRunTest, AFitsEvaluationIsTheSettingsNotTheStoredFlag) {
     ASSERT_EQ(pMCDSolution[i], stored[static_cast<std::size_t>(i - 1)]) << i;
 
   // The same settings without the evaluation: a Run of its own, regularized and finished.
-  settings.fitEvaluation = false;
+  settings.regularization.fitEvaluation = false;
   RunContiSed(settings);
   EXPECT_GT(xContiSSR, xChi2Unregularized);
   EXPECT_EQ(hNeqBlock, nullptr);
@@ -517,7 +517,7 @@ TEST_F(ContiRunTest, TheRegularizationFollowsItsRequestNotTheStoredFlag) {
   bRegMaxEnt = bRegShowBoth = 0;
   ASSERT_TRUE(SetupContiGrid());
   ContiRunSettings settings = ContiRunSettingsFromGlobals();
-  settings.fitEvaluation = true;
+  settings.regularization.fitEvaluation = true;
   RunContiSed(settings);  // the system solved, the blocks kept
   ASSERT_NE(hNeqBlock, nullptr);
   const float nu = ContiDegreesOfFreedom();
@@ -541,3 +541,140 @@ TEST_F(ContiRunTest, TheRegularizationFollowsItsRequestNotTheStoredFlag) {
 }
 
 }  // namespace
+
+// The stored state that the settings of a Run were read from, changed behind the value one field
+// at a time: the Run on the value gives the distribution, noise and curves of the Run on the same
+// value with the state agreeing (the same bits), and the field keeps what was written into it.
+// Reference and changed Run both take the value as given, so that neither unpacks the fit vector.
+TEST_F(ContiRunTest, TheRunFollowsItsSettingsWhateverTheStoredStateHolds) {
+  LoadFixture(true, true);
+  struct Field {
+    const char* name;
+    float* value;
+    float changed;
+  };
+  const Field floats[] = {{"MCDsmin", &MCDsmin, 1.0f},
+                          {"MCDsmax", &MCDsmax, 20.0f},
+                          {"xMCDResolution", &xMCDResolution, 30.0f},
+                          {"xRegConfidenceLevel", &xRegConfidenceLevel, 0.95f}};
+  struct Flag {
+    const char* name;
+    std::uint8_t* value;
+    std::uint8_t changed;
+  };
+  const Flag flags[] = {{"bMCDLogGrid", &bMCDLogGrid, 1},
+                        {"blocalFitTimeIndepNoise", &blocalFitTimeIndepNoise, 0},
+                        {"blocalFitRINoise", &blocalFitRINoise, 0},
+                        {"blocalAutoVaryBaseline", &blocalAutoVaryBaseline, 1}};
+  // The agreeing state: a linear grid, both noises, Tikhonov at 0.68.
+  const auto agree = [this] {
+    SetGrid(0, 15, 60, 0.68f);
+    bMCDLogGrid = 0;
+    blocalFitTimeIndepNoise = blocalFitRINoise = 1;
+    blocalAutoVaryBaseline = 0;
+    bRegMaxEnt = bRegShowBoth = 0;
+  };
+  struct Result {
+    std::vector<float> grid, values, ti, ri, fit;
+  };
+  const auto result = [] {
+    Result r;
+    r.grid.assign(pMCDGrid + 1, pMCDGrid + nMCDGridPoints + 1);
+    r.values = Values();
+    r.ti.assign(pTINoise + 1, pTINoise + nGridPoints + 1);
+    r.ri.assign(pRINoise + 1, pRINoise + nScans + 1);
+    for (int j = 1; j <= nScans; ++j)
+      r.fit.insert(r.fit.end(), ppScanFit[j] + 1, ppScanFit[j] + pnScanPoints[j] + 1);
+    return r;
+  };
+  const auto expectSame = [](const Result& a, const Result& b, const char* name) {
+    EXPECT_TRUE(SameBits(a.grid, b.grid)) << name << ": the grid";
+    EXPECT_TRUE(SameBits(a.values, b.values)) << name << ": the distribution";
+    EXPECT_TRUE(SameBits(a.ti, b.ti)) << name << ": the TI noise";
+    EXPECT_TRUE(SameBits(a.ri, b.ri)) << name << ": the RI noise";
+    EXPECT_TRUE(SameBits(a.fit, b.fit)) << name << ": the fitted curves";
+  };
+  agree();
+  RunContiSed(ContiRunSettingsFromGlobals());
+  const Result reference = result();
+  ASSERT_EQ(reference.values.size(), 60u);
+  // The reference has what the changes would take away: both noises, a linear grid to 15 S.
+  ASSERT_NE(pTINoise[nGridFitFirst], 0.0f);
+  ASSERT_FLOAT_EQ(reference.grid.back(), 15.0f);
+
+  for (const Field& f : floats) {
+    agree();
+    const ContiRunSettings settings = ContiRunSettingsFromGlobals();
+    *f.value = f.changed;
+    RunContiSed(settings);
+    expectSame(result(), reference, f.name);
+    EXPECT_EQ(*f.value, f.changed) << f.name << " was changed by the Run";
+  }
+  for (const Flag& f : flags) {
+    agree();
+    const ContiRunSettings settings = ContiRunSettingsFromGlobals();
+    *f.value = f.changed;
+    RunContiSed(settings);
+    expectSame(result(), reference, f.name);
+    EXPECT_EQ(*f.value, f.changed) << f.name << " was changed by the Run";
+  }
+}
+
+// The other way round: a value that differs from the agreeing stored state is what the Run computes
+// with, field by field: its grid ends, count and spacing, the noise it fits, its level.
+TEST_F(ContiRunTest, EachSettingsFieldChangesWhatTheRunComputes) {
+  LoadFixture(true, true);
+  const auto agree = [this] {
+    SetGrid(0, 15, 60, 0.68f);
+    bMCDLogGrid = 0;
+    blocalFitTimeIndepNoise = blocalFitRINoise = 1;
+    blocalAutoVaryBaseline = 0;
+    bRegMaxEnt = bRegShowBoth = 0;
+  };
+  struct Case {
+    const char* name;
+    void (*change)(ContiRunSettings&);
+    bool (*holds)();  // the truth of the changed value, read from the results
+  } cases[] = {
+      {"grid.high", [](ContiRunSettings& s) { s.grid.high = 20; },
+       [] { return pMCDGrid[nMCDGridPoints] == 20.0f && MCDsmax == 15.0f; }},
+      {"grid.low", [](ContiRunSettings& s) { s.grid.low = 1; },
+       [] { return pMCDGrid[1] == 1.0f && MCDsmin == 0.0f; }},
+      {"grid.resolution", [](ContiRunSettings& s) { s.grid.resolution = 30; },
+       [] { return nMCDGridPoints == 30 && xMCDResolution == 60.0f; }},
+      // Logarithmic from 0: the first point at 0.01 S, equal ratios between neighbours.
+      {"grid.logarithmic", [](ContiRunSettings& s) { s.grid.logarithmic = true; },
+       [] {
+         const double q = pMCDGrid[3] / pMCDGrid[2];
+         return std::fabs(pMCDGrid[1] - 0.01f) < 1e-6f &&
+                std::fabs(pMCDGrid[2] / pMCDGrid[1] - q) < 1e-4 * q && bMCDLogGrid == 0;
+       }},
+      // Without noise in the value no noise is fitted, whatever the stored boxes say.
+      {"noise.timeInvariantNoise", [](ContiRunSettings& s) { s.noise.timeInvariantNoise = false; },
+       [] {
+         for (int r = 1; r <= nGridPoints; ++r)
+           if (pTINoise[r] != 0) return false;
+         return blocalFitTimeIndepNoise == 1;
+       }},
+      {"noise.radialInvariantNoise", [](ContiRunSettings& s) { s.noise.radialInvariantNoise = false; },
+       [] {
+         for (int j = 1; j <= nScans; ++j)
+           if (pRINoise[j] != 0) return false;
+         return blocalFitRINoise == 1;
+       }},
+      // The ratio of the regularization: the F ratio of the value's level.
+      {"regularization.P", [](ContiRunSettings& s) { s.regularization.P = 0.95f; },
+       [] {
+         const double R = FRatio(0.95, ContiDegreesOfFreedom());
+         return std::fabs(xContiSSR / xChi2Unregularized - R) < 0.002 * (R - 1) &&
+                xRegConfidenceLevel == 0.68f;
+       }},
+  };
+  for (const Case& c : cases) {
+    agree();
+    ContiRunSettings settings = ContiRunSettingsFromGlobals();
+    c.change(settings);
+    RunContiSed(settings);
+    EXPECT_TRUE(c.holds()) << c.name;
+  }
+}

@@ -672,7 +672,7 @@ TEST_F(MonteCarloTest, TheReplicatesAreRegularizedAtTheLevelOfTheSettings) {
   ASSERT_FALSE(SameBits(at68, at95)) << "the level does not change the band of this case";
 
   auto settings = MonteCarloSettingsFromGlobals(4, 0.68f, blank, false);
-  settings.level = 0.95f;
+  settings.regularization.P = 0.95f;
   SeedGasdev(49);
   ASSERT_EQ(MonteCarloDistributions(settings), kMCDone);
   EXPECT_TRUE(SameBits(band(), at95));

@@ -441,4 +441,72 @@ TEST_F(EquilibriumAnalysis, RefusalsAndFallBacks) {
   EXPECT_TRUE(dialogs_.asked().empty());
 }
 
+// The settings of a Run against the stored state behind them, one field at a time: changed in the
+// stored state after the value was read, the Run on the value gives the amplitudes and rmsd of the
+// Run on the same value with the state agreeing (the same bits), keeps what was written into the
+// field, and asks nothing; changed in the value, the Run refuses as the value says (the messages
+// of a meniscus or bottom not set, or not below the bottom), or, for a reference radius moved by a
+// different cell, gives other amplitudes: the kernels are exp(sigma (r^2 - r0^2)), so moving r0
+// scales every amplitude by exp(sigma_i (r0'^2 - r0^2)) of its own scan.
+TEST_F(EquilibriumAnalysis, TheRunFollowsItsSettingsWhateverTheStoredStateHolds) {
+  Install(MakeEqScans(kThreeSpeeds, 15000, 0), 15000 / 0.27);
+  const EqAnalysisSettings agreeing = EqAnalysisSettingsFromGlobals();
+  ASSERT_EQ(RunEquilibriumAnalysis(agreeing), kEqAnalysisOk);
+  const std::vector<double> reference = EqAnalysisAmplitudes();
+  const float referenceRmsd = xRmsd;
+  struct Stored {
+    const char* name;
+    float* value;
+    float changed;
+  };
+  const Stored stored[] = {
+      {"Meniscus", &Meniscus, 0.0f}, {"Bottom", &Bottom, 0.0f}, {"Meniscus", &Meniscus, 7.3f}};
+  for (const Stored& c : stored) {
+    const float kept = *c.value;
+    *c.value = c.changed;
+    dialogs_.clearAsked();
+    ASSERT_EQ(RunEquilibriumAnalysis(agreeing), kEqAnalysisOk) << c.name;
+    EXPECT_EQ(EqAnalysisAmplitudes(), reference) << c.name;
+    EXPECT_EQ(xRmsd, referenceRmsd) << c.name;
+    EXPECT_EQ(*c.value, c.changed) << c.name << " was changed by the Run";
+    EXPECT_TRUE(dialogs_.asked().empty()) << c.name;
+    *c.value = kept;
+  }
+  struct Asked {
+    const char* name;
+    float meniscus, bottom;
+    const char* text;  // the refusal, or null for a Run
+  };
+  const Asked asked[] = {
+      {"meniscus 0", 0, agreeing.bottom, "set Meniscus and Bottom first"},
+      {"bottom 0", agreeing.meniscus, 0, "set Meniscus and Bottom first"},
+      {"meniscus at the bottom", agreeing.bottom, agreeing.bottom, "Meniscus must lie below Bottom"},
+      {"a cell 0.1 cm further in", agreeing.meniscus - 0.1f, agreeing.bottom - 0.1f, nullptr}};
+  for (const Asked& c : asked) {
+    EqAnalysisSettings settings = agreeing;
+    settings.meniscus = c.meniscus, settings.bottom = c.bottom;
+    dialogs_.clearAsked();
+    const int status = RunEquilibriumAnalysis(settings);
+    EXPECT_EQ(Meniscus, agreeing.meniscus) << c.name;
+    EXPECT_EQ(Bottom, agreeing.bottom) << c.name;
+    if (c.text) {
+      EXPECT_EQ(status, kEqAnalysisRefused) << c.name;
+      ASSERT_EQ(dialogs_.asked().size(), 1u) << c.name;
+      EXPECT_EQ(dialogs_.asked()[0].text, c.text) << c.name;
+      continue;
+    }
+    ASSERT_EQ(status, kEqAnalysisOk) << c.name;
+    const double r0 = agreeing.meniscus + (agreeing.bottom - agreeing.meniscus) * 0.5;
+    const double r1 = c.meniscus + (c.bottom - c.meniscus) * 0.5;
+    for (int i = 1; i <= nScans; ++i) {
+      const ScanHeader& h = pScanHeaders[i];
+      const double omega = h.fRpm * 2 * M_PI / 60;
+      const double sigma = 15000 * omega * omega / (2 * 8.314472e7 * (h.fTemperature + 273.15));
+      const double scale = std::exp(sigma * (r1 * r1 - r0 * r0));
+      EXPECT_NEAR(EqAnalysisAmplitudes()[i], reference[i] * scale, 1e-5 * reference[i] * scale)
+          << c.name << " " << i;
+    }
+  }
+}
+
 }  // namespace

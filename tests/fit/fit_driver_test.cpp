@@ -514,5 +514,61 @@ TEST_F(FitDriver, AnnealingScheduleEdges) {
   EXPECT_EQ(xSATemperature, 2);
 }
 
+// The simplex driver on a settings value, with the stored state behind the value changed after it
+// was read, one field at a time: the fit ends at the same point with the same rmsd (the same bits),
+// with the value's seed, as many evaluations and the same saves as the fit with the state agreeing,
+// and the changed field keeps what was written into it.  The truth the value is checked against is
+// its own: the recorded seed is the value's.  (The saves follow the stored switches.)
+TEST_F(FitDriver, TheSimplexFollowsItsSettingsWhateverTheStoredStateHolds) {
+  double a, b, rmsd;
+  LeastSquaresLine(a, b, rmsd);
+  nFitSeedRequested = 4711;
+  const DiscreteFitSettings settings = DiscreteFitSettingsFromGlobals();
+  ASSERT_EQ(settings.method, DiscreteFitMethod::Simplex);
+  struct End {
+    float slope, intercept, rmsd;
+    std::uint32_t seed;
+    int evaluations;
+    std::vector<bool> saves;
+  };
+  const auto fit = [&](const DiscreteFitSettings& value) {
+    FloatLine(static_cast<float>(a) + 0.3f, static_cast<float>(b) - 0.05f);
+    evaluations_ = 0;
+    saves_.clear();
+    EXPECT_TRUE(FitDiscreteModel(value));
+    return End{pFitParams[5], pFitParams[9], xRmsd, nLastFitSeed, evaluations_, saves_};
+  };
+  const End reference = fit(settings);
+  ASSERT_EQ(reference.seed, 4711u);
+  ASSERT_FALSE(reference.saves.empty());
+  struct Field {
+    const char* name;
+    std::function<void()> change;
+    std::function<bool()> kept;
+  };
+  const Field fields[] = {
+      {"xFitTolerance", [] { xFitTolerance = 0.5f; }, [] { return xFitTolerance == 0.5f; }},
+      {"nFitSeedRequested", [] { nFitSeedRequested = 99; }, [] { return nFitSeedRequested == 99u; }},
+      {"bMarquardtLevenberg", [] { bMarquardtLevenberg = 1; }, [] { return bMarquardtLevenberg == 1; }},
+      {"bSimulatedAnnealing", [] { bSimulatedAnnealing = 1, xSATemperature = 2; },
+       [] { return bSimulatedAnnealing == 1 && xSATemperature == 2; }},
+  };
+  const float tolerance = xFitTolerance;
+  for (const Field& f : fields) {
+    f.change();
+    SeedGasdev(2024);
+    const End end = fit(settings);
+    EXPECT_EQ(end.slope, reference.slope) << f.name;
+    EXPECT_EQ(end.intercept, reference.intercept) << f.name;
+    EXPECT_EQ(end.rmsd, reference.rmsd) << f.name;
+    EXPECT_EQ(end.seed, reference.seed) << f.name;
+    EXPECT_EQ(end.evaluations, reference.evaluations) << f.name;
+    EXPECT_EQ(end.saves, reference.saves) << f.name;
+    EXPECT_TRUE(f.kept()) << f.name << " was changed by the fit";
+    xFitTolerance = tolerance, nFitSeedRequested = 4711;
+    bMarquardtLevenberg = bSimulatedAnnealing = 0;
+  }
+}
+
 }  // namespace
 }  // namespace fittest

@@ -136,6 +136,34 @@ TEST_F(LammThreads, AtLeastOneWorkerAndMoreWorkersThanSpecies) {
   }
 }
 
+// The value form takes its worker count from the list, whatever the stored count holds, and leaves
+// that count as it was: each worker that exists writes its log, so the logs name the workers, and
+// the species come out as their serial solutions whoever solved them.
+TEST_F(LammThreads, TheListsWorkerCountIsTheValuesNotTheStoredOne) {
+  const struct { int stored, value; } cases[] = {{3, 1}, {1, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " workers in the list, " + std::to_string(c.stored) + " stored");
+    testkit::TempFolder folder(true);
+    std::filesystem::create_directories(folder.path() / "temp");
+    bDebugLammThreads = 1;
+    nLammThreads = c.stored;
+    Scans scans({900}, 50000, 0, 60, 6.0, 7.2);
+    CLammIdeal tmpl;
+    LoadTemplate(tmpl, scans);
+    SpeciesList species(4, scans);
+    LammSpeciesList list = LammSpeciesListOf(4, species.s.data(), species.D.data(), nullptr,
+                                             species.outputs.data(), scans.radius.data(), scans.points);
+    list.threads = c.value;
+    ASSERT_EQ(CLRunMTList(&tmpl, list), 0);
+    EXPECT_EQ(nLammThreads, c.stored);
+    for (int w = 1; w <= 3; ++w)
+      EXPECT_EQ(std::filesystem::exists(folder.file("temp/MTdebug_t" + std::to_string(w) + ".txt")),
+                w <= c.value)
+          << "worker " << w;
+    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(species.Solved(i)) << "species " << i;
+  }
+}
+
 TEST_F(LammThreads, FailingSpeciesIsReportedAfterTheJoin) {
   nLammThreads = 2;
   Scans scans({900}, 50000, 0, 60, 6.0, 7.2);

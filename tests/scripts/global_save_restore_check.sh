@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The check of values handed through globals on the analysis paths: the program code passes it;
+# in a scratch tree, a global kept in a local (or a guard's member) and put back after a call with
+# a computed value set meanwhile, or set to a constant around a call and set to another value
+# right after, fails and is named with its file and line, for a
+# global of a globals.h, of an option table and of the file itself; a value taken as an argument,
+# a scope guard of a mark, a local that takes an answer, a state set once, a file outside the analysis paths
+# and an entry of the keep-list pass.
+set -uo pipefail
+source_dir=$1
+check="$source_dir/scripts/check-global-save-restore"
+fail=0
+if ! output=$(bash "$check" "$source_dir" 2>&1); then
+  echo "$output"; echo "the program code fails the check"; fail=1
+fi
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/distrib" "$root/fit" "$root/lamm" "$root/app" "$root/scandata"
+cp "$check" "$root/check"
+# The keep-list of the scratch copy: one planted entry.
+perl -0pi -e "s/keep=\\\$\\(cat <<'KEEP'\\n.*?\\nKEEP/keep=\\\$(cat <<'KEEP'\\nfit\\/kept.cpp|xKept|a planted entry\\nKEEP/s" "$root/check"
+printf '%s\n' "extern float Meniscus;" "extern float xKept;" "extern std::uint8_t bFlag, bOther;" > "$root/scandata/globals.h"
+printf '%s\n' "#define LAMM_OPTIONS(X) \\" "  X(bTruncateGrid, std::uint8_t, 1, 20, Flag, Ask) \\" > "$root/lamm/lamm_options_table.h"
+# run <expect: pass|fail> <file> <lines of the file...>
+run() {
+  local expect=$1 file=$2
+  shift 2
+  rm -f "$root/distrib/"*.cpp "$root/fit/"*.cpp "$root/lamm/"*.cpp "$root/app/"*.cpp
+  printf '%s\n' "$@" > "$root/$file"
+  output=$(bash "$root/check" "$root" 2>&1)
+  status=$?
+  if [ "$expect" = pass ] && [ "$status" -ne 0 ]; then
+    echo "$output"; echo "rejected: $*"; fail=1
+  elif [ "$expect" = fail ]; then
+    if [ "$status" -eq 0 ]; then
+      echo "accepted: $*"; fail=1
+    elif ! grep -q "^$file:[0-9]*: " <<<"$output"; then
+      echo "$output"; echo "the failure does not name the file and line"; fail=1
+    fi
+  fi
+}
+eng=distrib/scratch.cpp
+# Kept and put back: a globals.h global, an option, a file's own global, a declaration of several.
+run fail $eng "void F() {" "  const float kept = Meniscus;" "  Meniscus = 6.5f;" "  Run();" "  Meniscus = kept;" "}"
+run fail $eng "void F() {" "  const std::uint8_t truncate = bTruncateGrid;" "  bTruncateGrid = 0;" "  Solve();" \
+  "  bTruncateGrid = truncate;" "}"
+run fail $eng "bool inFit = false;" "int G() {" "  const bool was = inFit;" "  inFit = true;" "  const int s = Run();" \
+  "  inFit = was;" "  return s;" "}"
+run fail fit/scratch.cpp "void F() {" "  const std::uint8_t a = bOther, b = bFlag;" "  bFlag = 1;" "  Run();" "  bFlag = b;" "}"
+# Set around a call to one constant and back to another.
+run fail $eng "void F() {" "  bFlag = 1;" "  Run();" "  bFlag = 0;" "}"
+run fail lamm/scratch.cpp "void F() {" "  bTruncateGrid = 0;" "  Solve(1);" "  bTruncateGrid = 1;" "}"
+# A scope guard that hands on a computed value, by a member initializer or a local; a constant
+# set around a call made inside a branch and the kept value put back after it.
+run fail fit/scratch.cpp "class Frame {" " public:" "  Frame() : kept_(Meniscus) { Meniscus = kept_ / 10; }" \
+  "  ~Frame() { Meniscus = kept_; }" " private:" "  float kept_;" "};"
+run fail fit/scratch.cpp "void F() {" "  const float t0 = xKept;" "  Meniscus = 0;" "  if (t0 > 0) {" "    Fit();" "  }" \
+  "  Meniscus = t0;" "}"
+# What passes: a guard of a mark (a constant) kept by a member initializer and put back by another
+# member; the value as an argument, a scope guard, a local that takes an answer, a state set
+# once, two branches, a local of the same name as nothing global, a comment.
+run pass fit/scratch.cpp "Scope::Scope() : busy_(bFlag) { bFlag = 1; }" "void Scope::End() { bFlag = busy_; }"
+run pass $eng "void F(const Settings& s) {" "  Run(s.meniscus);" "}"
+run pass $eng "void F() {" "  struct Busy {" "    const bool outer = bFlag;" "    Busy() { bFlag = 1; }" \
+  "    ~Busy() { bFlag = outer; }" "  } busy;" "  Run();" "}"
+run pass $eng "void F() {" "  float m = Meniscus;" "  if (!Ask(&m)) return;" "  Meniscus = m;" "}"
+run pass $eng "void F() {" "  bFlag = 0;" "  Load();" "  Meniscus = 6.5f;" "}"
+run pass $eng "void F(bool a) {" "  if (a) {" "    bFlag = 1;" "    Run();" "  } else {" "    bFlag = 0;" "  }" "}"
+run pass $eng "void F() {" "  const float kept = Meniscus;" "  Run(kept);" "}" "void G(float kept) {" \
+  "  Meniscus = kept;" "}"
+run pass $eng "// const float kept = Meniscus; Run(); Meniscus = kept;" "int x;"
+# Outside the analysis paths, and a kept entry.
+run pass app/scratch.cpp "void F() {" "  const float kept = Meniscus;" "  Meniscus = 6.5f;" "  Run();" "  Meniscus = kept;" "}"
+run pass fit/kept.cpp "void F() {" "  const float kept = xKept;" "  xKept = 1;" "  Run();" "  xKept = kept;" "}"
+# The line named: the keeping on line 3.
+printf '%s\n' "int x;" "void F() {" "  const float kept = Meniscus;" "  Run();" "  Meniscus = kept;" "}" > "$root/$eng"
+output=$(bash "$root/check" "$root" 2>&1)
+if ! grep -q "^$eng:3: " <<<"$output"; then echo "$output"; echo "the keeping's line is not named"; fail=1; fi
+# A keep-list entry without a reason fails.
+sed 's/^fit\/kept.cpp|xKept|a planted entry$/fit\/kept.cpp|xKept|/' "$root/check" > "$root/check-bare"
+rm -f "$root/$eng"
+if bash "$root/check-bare" "$root" >/dev/null 2>&1; then echo "a keep-list entry without a reason passes"; fail=1; fi
+exit $fail
