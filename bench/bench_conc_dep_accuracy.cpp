@@ -113,15 +113,15 @@ Result SolveGlobal(int c, int grid, int steps, bool automatic = true) {
   xDtMaxRelIncrease = 1.0 / steps;
   xDtMinRelIncrease = 0.05 / steps;
   xDtTargetRelIncrease = 0.2 / steps;
-  xLammDt = 1.0 / steps;
+  LammRun().xLammDt = 1.0 / steps;
   Result r;
   r.grid = SizeConcDepGrid();
   if (Moving(c))
     SolveLammConcDepMovingHat();
   else
     SolveLammConcDepClaverie();
-  r.ok = r.grid > 0 && !nLammError && !nLammError2;
-  r.steps = nLammIterations;
+  r.ok = r.grid > 0 && !LammRun().nLammError && !LammRun().nLammError2;
+  r.steps = LammRun().nLammIterations;
   r.rows.assign(kScans + 1, std::vector<double>(kPoints + 1));
   for (int k = 1; k <= kScans; ++k)
     for (int i = 1; i <= kPoints; ++i) r.rows[k][i] = ppScanSpeciesSignal[k][i];

@@ -66,10 +66,10 @@ void RunGlobal(benchmark::State& state, bool movingFrame) {
       movingFrame ? SolveLammConcDepMovingHat() : SolveLammConcDepClaverie();
     else
       movingFrame ? SolveLammMovingHat() : SolveLammClaverie();
-    if (nLammError || nLammError2) state.SkipWithError("solution failed");
+    if (LammRun().nLammError || LammRun().nLammError2) state.SkipWithError("solution failed");
     benchmark::DoNotOptimize(scans.rows[kScans][300]);
   }
-  state.counters["steps"] = nLammIterations;
+  state.counters["steps"] = LammRun().nLammIterations;
 }
 
 void BM_StaticGridMonomerDimer(benchmark::State& state) { RunGlobal(state, false); }

@@ -40,10 +40,10 @@ void BM_GlobalStaticGridSolution(benchmark::State& state) {
   for (auto _ : state) {
     StartSolution();
     SolveLammClaverie();
-    if (nLammError || nLammError2) state.SkipWithError("solution failed");
+    if (LammRun().nLammError || LammRun().nLammError2) state.SkipWithError("solution failed");
     benchmark::DoNotOptimize(scans.rows[kScans][300]);
   }
-  state.counters["steps"] = nLammIterations;
+  state.counters["steps"] = LammRun().nLammIterations;
   bTruncateGrid = 1;
   bBackDiffusionNegligible = 0;
 }
@@ -75,10 +75,10 @@ void BM_GlobalMovingFrameSolution(benchmark::State& state) {
   for (auto _ : state) {
     StartSolution();
     SolveLammMovingHat();
-    if (nLammError || nLammError2) state.SkipWithError("solution failed");
+    if (LammRun().nLammError || LammRun().nLammError2) state.SkipWithError("solution failed");
     benchmark::DoNotOptimize(scans.rows[kScans][300]);
   }
-  state.counters["steps"] = nLammIterations;
+  state.counters["steps"] = LammRun().nLammIterations;
   xDtMaxRelIncrease = 1;
 }
 BENCHMARK(BM_GlobalMovingFrameSolution)->Arg(100)->Arg(50)->ArgName("maxdcc%")->Unit(benchmark::kMillisecond);

@@ -38,7 +38,7 @@ bool Prepare(int n) {
   xRegConfidenceLevel = 0.68f;
   blocalFitTimeIndepNoise = blocalFitRINoise = 1;
   bInfoWizardMessages = 0;
-  xCurrentRpm = st.rpm;
+  LammRun().xCurrentRpm = st.rpm;
   pfnComponentIncluded = Included;
   AllocSystematicNoiseArrays();
   return SetupContiGrid();
@@ -58,7 +58,11 @@ void BM_SetLsgDistribution(benchmark::State& state) {
     benchmark::DoNotOptimize(ComputeSetLsgDistribution(10, 10 + m - 1));
   }
 }
-BENCHMARK(BM_SetLsgDistribution)->Args({50, 3})->Args({100, 3})->Args({100, 6})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetLsgDistribution)
+    ->Args({50, 3})
+    ->Args({100, 3})
+    ->Args({100, 6})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FractionBoundaryModel(benchmark::State& state) {
   if (!Prepare(50) || !AllocBoundaryAnalysisArrays(nScans, 20)) {
@@ -68,7 +72,8 @@ void BM_FractionBoundaryModel(benchmark::State& state) {
   std::vector<float> intercepts(21), slopes(21);
   for (int j = 1; j <= 20; ++j) intercepts[j] = 3.5f + 0.05f * j, slopes[j] = -10.0f + j;
   xLoadingConc = 1.0f;
-  for (auto _ : state) benchmark::DoNotOptimize(EvaluateFractionBoundaryModel(slopes.data(), intercepts.data()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(EvaluateFractionBoundaryModel(slopes.data(), intercepts.data()));
   FreeBoundaryAnalysisArrays();
 }
 BENCHMARK(BM_FractionBoundaryModel)->Unit(benchmark::kMillisecond);

@@ -76,21 +76,21 @@ void BM_ReactingSystem(benchmark::State& state) {
         if (!fed) platform::NotePolledKey('R', 'r');
         fed = true;
       });
-      pLammOwnerWindow = state.range(0) == 1 ? &view : nullptr;
+      LammRun().pLammOwnerWindow = state.range(0) == 1 ? &view : nullptr;
       SolveLammReactingAB();
-      pLammOwnerWindow = nullptr;
+      LammRun().pLammOwnerWindow = nullptr;
       platform::SetEventPump(nullptr);
       platform::ClearPolledKeys();
     } else {
       SolveLammMovingHat();
     }
-    if (nLammError || nLammError2) state.SkipWithError("solution failed");
+    if (LammRun().nLammError || LammRun().nLammError2) state.SkipWithError("solution failed");
     benchmark::DoNotOptimize(scans.rows[kScans][300]);
   }
   SetReactStepObserver(nullptr);
   bABComplex = 0;
   bReactFixedStep = 0;
-  state.counters["steps"] = reacting ? steps : nLammIterations;
+  state.counters["steps"] = reacting ? steps : LammRun().nLammIterations;
   if (reacting && steps > 0) state.counters["passes_per_step"] = passes / steps;
 }
 BENCHMARK(BM_ReactingSystem)->Arg(0)->Arg(1)->Arg(2)->ArgName("reacting")->Unit(benchmark::kMillisecond);
@@ -134,7 +134,7 @@ void SolveReactCase(GlobalScans& scans, const ReactCase& c, int grid, double max
   xReactMAB = c.DAB;
   xDtMaxRelIncrease = fineness > 0 ? 1.0 / fineness : maxDcc;
   bReactFixedStep = fixed;
-  pLammOwnerWindow = nullptr;
+  LammRun().pLammOwnerWindow = nullptr;
   bAutoGridSize = fineness > 0;
   if (fineness > 0) {
     xMaxDcPerC = 6.0f * fineness;
@@ -173,7 +173,7 @@ void BM_ReactingAccuracy(benchmark::State& state) {
     steps = 0;
     passes = 0;
     SolveReactCase(scans, c, 1000, 1.0, fixed, automatic ? 1 : 0);
-    if (nLammError || nLammError2) state.SkipWithError("solution failed");
+    if (LammRun().nLammError || LammRun().nLammError2) state.SkipWithError("solution failed");
     benchmark::DoNotOptimize(scans.rows[kScans][300]);
   }
   SetReactStepObserver(nullptr);

@@ -79,17 +79,17 @@ struct GlobalScans {
 // The evaluation's start of a solution.
 inline void StartSolution(double s, double D) {
   for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = 1.0;
-  xCurrentS = s;
-  xCurrentD = D;
-  xCurrentRpm = xPlateauRpm = kRpm;
-  xLammTime = 0;
-  xLammDt = 1;
-  nLammIterations = 0;
-  iLammOutputScan = 1;
-  xLammOutputTime = ScanOutputTime(1);
-  xLammTargetTime = xLammOutputTime;
-  bLammTargetTime = 1;
-  bLammRunning = 1;
+  LammRun().xCurrentS = s;
+  LammRun().xCurrentD = D;
+  LammRun().xCurrentRpm = LammRun().xPlateauRpm = kRpm;
+  LammRun().xLammTime = 0;
+  LammRun().xLammDt = 1;
+  LammRun().nLammIterations = 0;
+  LammRun().iLammOutputScan = 1;
+  LammRun().xLammOutputTime = ScanOutputTime(1);
+  LammRun().xLammTargetTime = LammRun().xLammOutputTime;
+  LammRun().bLammTargetTime = 1;
+  LammRun().bLammRunning = 1;
   bStopRequest = 0;
 }
 

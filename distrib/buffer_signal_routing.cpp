@@ -41,7 +41,7 @@ void RouteBufferProfile(int scan, const double* r, const double* out, int n, boo
     return;
   }
   if (ComponentGridRows()) {
-    const int c = nCurrentComponent;
+    const int c = LammRun().nCurrentComponent;
     if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !ppComponentGridSignal[c][scan]) return;
     float* row = ppComponentGridSignal[c][scan];
     // Only the buffer's own component (the last one) starts from its sample side; the rows of an

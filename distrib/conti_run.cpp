@@ -237,7 +237,7 @@ bool DlsKernels(int N, const ContiRunSettings& settings) {
                   pKernelD[i], static_cast<double>(pMCDGrid[i]));
     Status(30, text);
     xDlsAmplitude = 1.0;
-    xCurrentD = pKernelD[i];
+    LammRun().xCurrentD = pKernelD[i];
     const int refused = bDLSIRhTimeCourse ? CalculateDlsTimeWindowKernel() : CalculateDlsKernel();
     if (refused != 0) return false;
     if (bStopRequest) {

@@ -31,8 +31,8 @@ struct Decay {
 Decay PlainDecay(const DlsHeader& h) {
   Decay d;
   d.amplitude = xDlsAmplitude;
-  d.spike = !(xCurrentD > 0);
-  d.rate = DlsDecayRate(xCurrentD, ScatteringVectorSquared(h));
+  d.spike = !(LammRun().xCurrentD > 0);
+  d.rate = DlsDecayRate(LammRun().xCurrentD, ScatteringVectorSquared(h));
   return d;
 }
 
@@ -81,7 +81,7 @@ void DiscreteKernel(int i) {
   const DlsHeader& h = pDLSHeaders[i];
   const Decay d = bCumulantAnalysis ? CumulantDecay(h) : PlainDecay(h);
   if (bConcentrationsByNNLS || blocalFitTimeIndepNoise) {
-    const int c = nCurrentComponent;
+    const int c = LammRun().nCurrentComponent;
     if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !ppComponentGridSignal[c][i]) return;
     Fill(d, pGridRadius, ppComponentGridSignal[c][i], std::min(nGridPoints, nNoiseWorkPoints));
     return;

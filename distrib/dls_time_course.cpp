@@ -127,7 +127,7 @@ bool StepModeGoesOn(int done) {
   bStopRequest = 0;
   if (c == 'r' || c == 'R') bDLSStepMode = 0;
   if (c == 's' || c == 'S') {
-    bLammRunning = 0;
+    LammRun().bLammRunning = 0;
     bStopRequest = 1;
     return false;
   }

@@ -128,8 +128,7 @@ int MakeBoundaryModelFromGsStar(float** table, int nColumns, int nLines) {
       for (int p = 1; p <= scans.Points(s); ++p) fit[p] = 0;
       const float w2t = static_cast<float>(scans.W2t(s));
       if (onGrid)
-        AddGsStarSteps(table[1], amplitude.data(), n, w2t, pGridRadius, grid[s], nGridFitFirst,
-                       nGridFitLast);
+        AddGsStarSteps(table[1], amplitude.data(), n, w2t, pGridRadius, grid[s], nGridFitFirst, nGridFitLast);
       AddGsStarSteps(table[1], amplitude.data(), n, w2t, scans.Radius(s), fit, scans.FitFirst(s),
                      scans.FitLast(s));
     }

@@ -82,8 +82,8 @@ ScanValues ReadScan(int s, const NoiseChoice& noise) {
 
 // Each level's radius in one scan: the first point at or above it, no interpolation.
 void LevelRadii(const ScanValues& scan, double* radius) {
-  const int L = nCtotLevels;
-  const double* level = pCtotLevels;
+  const int L = IsoConcTable().nCtotLevels;
+  const double* level = IsoConcTable().pCtotLevels;
   int j = 1;
   const std::size_t n = scan.v.size();
   if (n > 0)
@@ -114,7 +114,7 @@ EarlyFit FitEarlyLevel(int level) {
   int count = 0;
   for (int k = 1; k <= nScans && ScanTime(k) <= 3 * tFirst; ++k) {
     const double t = ScanTime(k);
-    const double x = ppScanLevelRadius[k][level] - m;
+    const double x = IsoConcTable().ppScanLevelRadius[k][level] - m;
     sum += x;
     ++count;
     const bool moving = x > 1e-10 && x + m < bottom - 1e-10 && x > last;
@@ -153,24 +153,25 @@ double EarlyRadius(const EarlyFit& f, double t) {
 
 void FillTimes() {
   const double tLast = ScanTime(nScans), tFirst = ScanTime(1);
-  const int N = nCtotTimes, L = nCtotLevels;
-  for (int j = 1; j <= N; ++j) pCtotTimes[j] = j * tLast / N;
+  const int N = nCtotTimes, L = IsoConcTable().nCtotLevels;
+  for (int j = 1; j <= N; ++j) IsoConcTable().pCtotTimes[j] = j * tLast / N;
   int j = 1;
   std::vector<EarlyFit> fits(static_cast<std::size_t>(L) + 1);
   for (int i = 1; i <= L; ++i) fits[static_cast<std::size_t>(i)] = FitEarlyLevel(i);
-  for (; j <= N && pCtotTimes[j] <= tFirst; ++j)
+  for (; j <= N && IsoConcTable().pCtotTimes[j] <= tFirst; ++j)
     for (int i = 1; i <= L; ++i)
-      ppTimeLevelRadius[j][i] = EarlyRadius(fits[static_cast<std::size_t>(i)], pCtotTimes[j]);
+      IsoConcTable().ppTimeLevelRadius[j][i] =
+          EarlyRadius(fits[static_cast<std::size_t>(i)], IsoConcTable().pCtotTimes[j]);
   for (; j <= N; ++j) {
-    const double t = pCtotTimes[j];
+    const double t = IsoConcTable().pCtotTimes[j];
     int k = 1;
     while (k < nScans && !(ScanTime(k) > t)) ++k;
     if (k < 2) k = 2;
     const double t0 = ScanTime(k - 1), t1 = ScanTime(k);
     // Two scans at one time leave no interval: the later one holds.
     const double w = t1 != t0 ? (t - t0) / (t1 - t0) : 1.0;
-    const double *lo = ppScanLevelRadius[k - 1], *hi = ppScanLevelRadius[k];
-    for (int i = 1; i <= L; ++i) ppTimeLevelRadius[j][i] = lo[i] + (hi[i] - lo[i]) * w;
+    const double *lo = IsoConcTable().ppScanLevelRadius[k - 1], *hi = IsoConcTable().ppScanLevelRadius[k];
+    for (int i = 1; i <= L; ++i) IsoConcTable().ppTimeLevelRadius[j][i] = lo[i] + (hi[i] - lo[i]) * w;
   }
 }
 
@@ -183,9 +184,10 @@ int BuildIsoConcentrationTable() {
       (!bCtotFromData && (!ppScanFit || !LoadedScans().HasRadius() || !LoadedScans().HasFitRange() ||
                           !LoadedScans().HasFitRange())))
     return 1;
-  if (!bCtotTableAllocated || nCtotTableScans != nScans || nCtotTableGrid != GlobalGrid().points)
+  if (!IsoConcTable().bCtotTableAllocated || IsoConcTable().nCtotTableScans != nScans ||
+      IsoConcTable().nCtotTableGrid != GlobalGrid().points)
     if (!AllocIsoConcentrationTable()) return 1;
-  const int L = nCtotLevels;
+  const int L = IsoConcTable().nCtotLevels;
 
   const NoiseChoice noise = ChosenNoise();
   std::vector<ScanValues> scans(static_cast<std::size_t>(nScans) + 1);
@@ -196,12 +198,15 @@ int BuildIsoConcentrationTable() {
   double cMax = cMin;
   for (int k = 1; k <= nScans; ++k)
     for (float v : scans[static_cast<std::size_t>(k)].v) cMax = std::max(cMax, static_cast<double>(v));
-  xCtotLevelStep = (cMax - cMin) / L;
-  for (int j = 1; j <= L; ++j) pCtotLevels[j] = cMin + (j - 1) * xCtotLevelStep;
+  IsoConcTable().xCtotLevelStep = (cMax - cMin) / L;
+  for (int j = 1; j <= L; ++j) IsoConcTable().pCtotLevels[j] = cMin + (j - 1) * IsoConcTable().xCtotLevelStep;
 
-  for (int k = 1; k <= nScans; ++k) LevelRadii(scans[static_cast<std::size_t>(k)], ppScanLevelRadius[k]);
-  WriteDMatrixRows(ppScanLevelRadius, 1, nScans, 1, L, TempPath("ppBoundaryFracts.dat").c_str());
+  for (int k = 1; k <= nScans; ++k)
+    LevelRadii(scans[static_cast<std::size_t>(k)], IsoConcTable().ppScanLevelRadius[k]);
+  WriteDMatrixRows(IsoConcTable().ppScanLevelRadius, 1, nScans, 1, L,
+                   TempPath("ppBoundaryFracts.dat").c_str());
   FillTimes();
-  WriteDMatrixRows(ppTimeLevelRadius, 1, nCtotTimes, 1, L, TempPath("ppNonIdCtotTable.dat").c_str());
+  WriteDMatrixRows(IsoConcTable().ppTimeLevelRadius, 1, nCtotTimes, 1, L,
+                   TempPath("ppNonIdCtotTable.dat").c_str());
   return 0;
 }

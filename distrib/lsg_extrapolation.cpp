@@ -38,7 +38,7 @@ namespace {
 constexpr float kAbortValue = 1e10f;
 
 double Omega2() {
-  const double omega = xCurrentRpm * 2 * PI / 60;
+  const double omega = LammRun().xCurrentRpm * 2 * PI / 60;
   return omega * omega;
 }
 
@@ -366,7 +366,7 @@ bool RunLsgExtrapolation(const LsgExtrapolationSettings& settings) {
 namespace {
 
 bool Extrapolate(const LsgExtrapolationSettings& settings) {
-  xCurrentRpm = settings.scans.Header(nScans).fRpm;
+  LammRun().xCurrentRpm = settings.scans.Header(nScans).fRpm;
   const ScanSets sets = LayOutScanSets(nScans, settings.scansPerSet, settings.separateSets);
   if (sets.count() < 2) {
     char text[200];

@@ -91,33 +91,33 @@ void SizeGrid(double s, double D) {
 
 void StartSolution() {
   for (int i = 1; i <= GlobalGrid().points; ++i) pLammConc[i] = 1.0;
-  bAccelerating = 0;
-  xPlateauRpm = LastScanHeader().fRpm;
+  LammRun().bAccelerating = 0;
+  LammRun().xPlateauRpm = LastScanHeader().fRpm;
   if (bRampOmega && !bDLSData) {
-    bAccelerating = 1;
-    xAccelEndTime = FirstScanHeader().dAccelTime;
-    xAccelRate = FirstScanHeader().dAccelRate;
-    xAccelDt = 10;
-    if (xAccelEndTime < 10) {
-      xAccelEndTime = 0;
-      bAccelerating = 0;
+    LammRun().bAccelerating = 1;
+    LammRun().xAccelEndTime = FirstScanHeader().dAccelTime;
+    LammRun().xAccelRate = FirstScanHeader().dAccelRate;
+    LammRun().xAccelDt = 10;
+    if (LammRun().xAccelEndTime < 10) {
+      LammRun().xAccelEndTime = 0;
+      LammRun().bAccelerating = 0;
     }
   }
-  xCurrentRpm = LoadedScans().Header(nScans).fRpm;
-  nLammIterations = 0;
-  xLammTime = 0;
-  iLammOutputScan = 1;
-  xLammOutputTime = ScanOutputTime(1);
-  xLammTargetTime = xLammOutputTime;
-  bLammTargetTime = 1;
+  LammRun().xCurrentRpm = LoadedScans().Header(nScans).fRpm;
+  LammRun().nLammIterations = 0;
+  LammRun().xLammTime = 0;
+  LammRun().iLammOutputScan = 1;
+  LammRun().xLammOutputTime = ScanOutputTime(1);
+  LammRun().xLammTargetTime = LammRun().xLammOutputTime;
+  LammRun().bLammTargetTime = 1;
   bStopRequest = 0;
-  pLammOwnerWindow = GetLammLiveView();
-  xLammDt = xInitialDt;
+  LammRun().pLammOwnerWindow = GetLammLiveView();
+  LammRun().xLammDt = LammRun().xInitialDt;
   xDtMaxRelIncrease = xFixedDt;
   xDtMinRelIncrease = 0.05 * xFixedDt;
   xDtTargetRelIncrease = 0.2 * xFixedDt;
-  nLammError = nLammError2 = 0;
-  bLammRunning = 1;
+  LammRun().nLammError = LammRun().nLammError2 = 0;
+  LammRun().bLammRunning = 1;
 }
 
 void Solve() {
@@ -130,11 +130,11 @@ void Solve() {
 }
 
 void ReportErrors() {
-  if (nLammError2) {
+  if (LammRun().nLammError2) {
     PlayErrorSound();
     Tell("ERROR in simulation", "discretization error");
   }
-  if (nLammError) {
+  if (LammRun().nLammError) {
     PlayErrorSound();
     Tell("ERROR in simulation", "singular tridiagonal matrix!");
   }
@@ -176,8 +176,8 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
     return kNonidealKernelsRefused;
   }
   // A scan set that came without a grid set-up (synthetic data) has its table built here.
-  if (!bCtotTableAllocated) BuildIsoConcentrationTable();
-  if (!bCtotTableAllocated) {
+  if (!IsoConcTable().bCtotTableAllocated) BuildIsoConcentrationTable();
+  if (!IsoConcTable().bCtotTableAllocated) {
     Tell("ERROR",
          "the total concentration table of the non-ideal discrete component could not be made, increase "
          "memory or take fewer scans");
@@ -199,8 +199,8 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
       }
       continue;
     }
-    xCurrentS = s[i];
-    xCurrentD = D[i];
+    LammRun().xCurrentS = s[i];
+    LammRun().xCurrentD = D[i];
     xNonidealS1 = static_cast<float>(s[i]);
     xNonidealD1 = static_cast<float>(D[i]);
     Status(s[i], D[i], GlobalGrid().points);
@@ -216,7 +216,7 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
       }
       StartSolution();
       Solve();
-      bLammRunning = 0;
+      LammRun().bLammRunning = 0;
       if (bStopRequest) {
         status = kNonidealKernelsStopped;
         return false;
@@ -224,7 +224,7 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
       return true;
     };
     if (!solvePoint()) break;
-    if ((nLammError || nLammError2) && !MovingFrameSelected()) {
+    if ((LammRun().nLammError || LammRun().nLammError2) && !MovingFrameSelected()) {
       // The static grid could not carry this point through (a species that has long left the
       // meniscus and piles up at the bottom swings below zero there): the moving frame, whose
       // grid follows the sedimentation, solves it again and overwrites every scan's kernel row.
@@ -232,9 +232,9 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
       if (!solvePoint()) break;
     }
     ReportErrors();
-    pLammOwnerWindow = nullptr;
+    LammRun().pLammOwnerWindow = nullptr;
   }
-  pLammOwnerWindow = nullptr;
+  LammRun().pLammOwnerWindow = nullptr;
   bNonidealSingle = nonidealSingle;
   return status;
 }

@@ -66,8 +66,8 @@ void CompressibleSolvent(float c0, double t, const float* r, float* out, int cou
   const double beta = 1e-6 * xCompressibility;
   const double rho = 1000.0 * xSolventDensity1atm;
   const double v = 0.001 * VBAR;
-  const double sPrime = xCurrentS * 1e-13 / xSolventRelViscosity * (1 - VBAR * xSolventDensity1atm) /
-                        (1 - VBAR * STANDARDDENSITY);
+  const double sPrime = LammRun().xCurrentS * 1e-13 / xSolventRelViscosity *
+                        (1 - VBAR * xSolventDensity1atm) / (1 - VBAR * STANDARDDENSITY);
   const double omega = scans.Header(nScans).fRpm * PI / 30.0;
   const double w2 = omega * omega;
   const double r0 = 0.01 * m;

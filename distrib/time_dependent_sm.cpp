@@ -28,8 +28,7 @@ class Analysis {
  public:
   bool Prepare() {
     if (nScans < 2 || !pFitParams || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder()) {
-      EvaluationMessage("time dependence analysis",
-                        "the time dependence analysis needs at least two scans");
+      EvaluationMessage("time dependence analysis", "the time dependence analysis needs at least two scans");
       return false;
     }
     const std::size_t n = static_cast<std::size_t>(nScans - 1);

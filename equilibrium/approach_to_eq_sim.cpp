@@ -453,8 +453,8 @@ struct CApproachToEqSim::PendingRun {
 bool CApproachToEqSim::BeginRun() {
   // 1. Error codes.
   nSolverError = 0;
-  nLammError = 0;
-  nLammError2 = 0;
+  LammRun().nLammError = 0;
+  LammRun().nLammError2 = 0;
   pPending.reset();
   if (!bSetUp) {
     nSolverError = -1;

@@ -91,7 +91,7 @@ void StoreScan(const ScanProfile& p, int scan) {
     return;
   }
   if (bConcentrationsByNNLS || blocalFitTimeIndepNoise) {
-    const int c = nCurrentComponent;
+    const int c = LammRun().nCurrentComponent;
     if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !ppComponentGridSignal[c][scan]) return;
     const int n = std::min(nGridPoints, nNoiseWorkPoints);
     Fill(p, pGridRadius, ppComponentGridSignal[c][scan], n);

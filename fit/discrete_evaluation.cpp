@@ -69,7 +69,7 @@ void SolveAndReport(CLammIdeal& L) {
 }
 
 void SimulateSpecies(int c, double s, double D, double amplitude) {
-  nLammError = nLammError2 = 0;
+  LammRun().nLammError = LammRun().nLammError2 = 0;
   if (!PrepareGridRows(c)) return;
   CLammIdeal L;
   L.SetModelIdeal();
@@ -83,14 +83,14 @@ void SimulateSpecies(int c, double s, double D, double amplitude) {
 // has a loading concentration.  The concentration-dependent engine is asked for, which alone
 // solves such a system.
 void SimulateNonidealSystem() {
-  nLammError = nLammError2 = 0;
+  LammRun().nLammError = LammRun().nLammError2 = 0;
   if (!PrepareGridRows(1)) return;
   if (!CLammIdeal::HasConcDepEngine()) {
     ReportMissingRoutine("CLammIdeal::SolveConcDep");
     return;
   }
   CLammIdeal L;
-  LoadCommon(L, 1, xCurrentS, xCurrentD, 1.0);
+  LoadCommon(L, 1, LammRun().xCurrentS, LammRun().xCurrentD, 1.0);
   const double D1 = 1e-7 * xNonidealD1;
   NonIdealitySettings model;
   model.associationModel = true;
@@ -216,7 +216,7 @@ bool RunDiscreteSedLammIdeal() {
       ZeroGridRows(c);
       continue;
     }
-    nCurrentComponent = c;
+    LammRun().nCurrentComponent = c;
     if (nonidealSystem) {
       pComponentAmplitude[1] = 1;
       SimulateNonidealSystem();
@@ -225,8 +225,8 @@ bool RunDiscreteSedLammIdeal() {
     const float amplitude = ComponentAmplitude(c, first);
     pComponentAmplitude[c] = amplitude;
     const double s = pS[c], D = ComponentD(c);
-    xCurrentS = s;
-    xCurrentD = D;
+    LammRun().xCurrentS = s;
+    LammRun().xCurrentD = D;
     bConstantSpecies = s == 0 && D == 0;
     SimulateSpecies(c, s, D, amplitude);
   }
@@ -251,7 +251,7 @@ void ReportSimulationError(int code) {
       ShowDiscretizationWarning(false);
       break;
     case 3:
-      nLammError = 1;
+      LammRun().nLammError = 1;
       PlayErrorSound();
       EvaluationMessage(kSimulationError, "singular tridiagonal matrix!");
       PlaySoundStub();

@@ -111,12 +111,12 @@ void ConvertToIntensity() {
 }
 
 void ShowDiscretizationWarning(bool everyTime) {
-  nLammError2 = 1;
+  LammRun().nLammError2 = 1;
   if (!everyTime && bFitInProgress && bDiscretizationWarned) return;
   bDiscretizationWarned = 1;
   PlayInfoSound();
   // A refused solution failed for its parameters, not for the grid settings.
-  if (bLammStepLimitReached)
+  if (LammRun().bLammStepLimitReached)
     EvaluationMessage("ERROR in simulation", LastLammRefusal(), platform::Icon::Warning);
   else
     EvaluationMessage("DISCRETIZATION ERROR", "change grid size and readjust max dc/c",

@@ -183,15 +183,15 @@ void StartFitRows() {
 
 void SetUpRotorAcceleration() {
   if (!bRampOmega || bDLSData) return;
-  bAccelerating = 1;
-  xAccelEndTime = FirstScanHeader().dAccelTime;
-  xAccelRate = FirstScanHeader().dAccelRate;
-  xPlateauRpm = LastScanHeader().fRpm;
-  xAccelDt = 10;
-  if (xAccelEndTime < 10) {
-    xAccelEndTime = 0;
-    bAccelerating = 0;
-    xCurrentRpm = xPlateauRpm;
+  LammRun().bAccelerating = 1;
+  LammRun().xAccelEndTime = FirstScanHeader().dAccelTime;
+  LammRun().xAccelRate = FirstScanHeader().dAccelRate;
+  LammRun().xPlateauRpm = LastScanHeader().fRpm;
+  LammRun().xAccelDt = 10;
+  if (LammRun().xAccelEndTime < 10) {
+    LammRun().xAccelEndTime = 0;
+    LammRun().bAccelerating = 0;
+    LammRun().xCurrentRpm = LammRun().xPlateauRpm;
   }
 }
 
@@ -239,9 +239,9 @@ void SimulateStepBoundary(int c, double s, float amplitude) {
   bConstantSpecies = 0;
   if (bInhomogeneousSolvent && !bCompressibleSolvent)
     EvaluationMessage("", kNotImplementedWarning, platform::Icon::Warning);
-  xCurrentRpm = LastScanHeader().fRpm;
+  LammRun().xCurrentRpm = LastScanHeader().fRpm;
   xSOmega2 = s * 1e-13 * LastScanOmega() * LastScanOmega();
-  if (bCompressibleSolvent) xCurrentS = s;
+  if (bCompressibleSolvent) LammRun().xCurrentS = s;
   const auto& boundary = GetGlobalSolverEntries().calculateStepBoundary;
   if (!boundary) {
     ReportMissingRoutine("CalculateStepBoundary");
@@ -252,8 +252,8 @@ void SimulateStepBoundary(int c, double s, float amplitude) {
 }
 
 void SimulateFaxenBoundary(int c, double D, float amplitude) {
-  xCurrentRpm = LastScanHeader().fRpm;
-  xSOmega2 = xCurrentS * 1e-13 * LastScanOmega() * LastScanOmega();
+  LammRun().xCurrentRpm = LastScanHeader().fRpm;
+  xSOmega2 = LammRun().xCurrentS * 1e-13 * LastScanOmega() * LastScanOmega();
   const float sOmega2 = static_cast<float>(xSOmega2);
   DepositClosedForm(c, [&](double t, const float* r, float* out, int n) {
     SimulateFaxen(amplitude, t, r, out, n, sOmega2, static_cast<float>(D), Meniscus);
@@ -265,7 +265,7 @@ void SimulateDlsComponent(int c, double D) {
   if (bDlsStokesRadii) {
     // The entry is the hydrodynamic radius in nm: D = 1e-7 entry, and 1e-7 D_SE(1e-9 D) = D_SE(entry nm).
     D = 1e-7 * DFromStokesRadius(static_cast<float>(1e-9 * D), xTemperatureK - 273.15f);
-    xCurrentD = D;
+    LammRun().xCurrentD = D;
   }
   if (bCumulantAnalysis) {
     xCumulantMeanD = D;
@@ -326,8 +326,8 @@ void SimulateComponentByKind(int c, double s, float amplitude) {
   }
   bConstantSpecies = 0;
   const double D = ComponentD(c);
-  xCurrentD = D;
-  xCurrentS = s;
+  LammRun().xCurrentD = D;
+  LammRun().xCurrentS = s;
   if (bFaxenMode)
     SimulateFaxenBoundary(c, D, amplitude);
   else if (bDLSData)
@@ -358,7 +358,7 @@ void SimulateComponents() {
       ZeroGridRows(c);
       continue;
     }
-    nCurrentComponent = c;
+    LammRun().nCurrentComponent = c;
     if (bBufferSedCorrection && c == nComponents) {
       SimulateBufferComponent(c);
       continue;

@@ -58,7 +58,7 @@ void SizeGridForComponent(int c, double s, double D) {
 }
 
 void LimitAccelerationStep(double s) {
-  if (std::fabs(s) > EngineThreshold(bOptimizeGridSpacing && bAutoGridSize)) xAccelDt = 1;
+  if (std::fabs(s) > EngineThreshold(bOptimizeGridSpacing && bAutoGridSize)) LammRun().xAccelDt = 1;
 }
 
 int ClampGridSize(double x, int upper) {
@@ -77,12 +77,12 @@ void AutomaticGridSize(double s, double D) {
   if (xCurrentFf0 < 0.5f) {
     // A frictional ratio no particle has: the automatic size would rest on nonsense.
     bBackDiffusionNegligible = 0;
-    bSuppressTruncation = 1;
+    LammRun().bSuppressTruncation = 1;
     nLammGrid = nGridSize;
     ResizeLammArrays(GlobalGrid().points);
     return;
   }
-  bSuppressTruncation = 0;
+  LammRun().bSuppressTruncation = 0;
   bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D);
 
   const double omega = LastScanOmega();

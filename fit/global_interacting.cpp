@@ -29,7 +29,7 @@ void FinishInteractingSolution(bool ran, bool discretizationEveryTime) {
   if (SolutionFailed()) DiscardSolution(1);
   ReportSolutionErrors(discretizationEveryTime);
   if (ran && !SolutionFailed() && bKeepFinalProfile) FinalProfileToLastScan();
-  pLammOwnerWindow = nullptr;
+  LammRun().pLammOwnerWindow = nullptr;
   if (bBufferSedCorrection)
     RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
 }
@@ -61,7 +61,7 @@ bool AssociationModel() {
 void SimulateAssociationSystem() {
   if (bInhomogeneousSolvent) Warn("this model is not implemented yet for inhomogeneous solvent");
   if (bEquilibriumData) Warn("not implemented yet for sed eq data");
-  nCurrentComponent = 1;
+  LammRun().nCurrentComponent = 1;
   pComponentAmplitude[1] = 1;
   if (bAutoFEAlgorithm) {
     double s = xNonidealS1;
@@ -75,7 +75,7 @@ void SimulateAssociationSystem() {
   // After the engine choice, which may make the arrays anew.
   BuildLoadingProfile(xAssocLoadingConc, 1);
   bConstantSpecies = 0;
-  xCurrentRpm = LastScanHeader().fRpm;
+  LammRun().xCurrentRpm = LastScanHeader().fRpm;
   ConvertAssociationDiffusion();
   if (ComponentGridRows()) EnsureComponentGridRows();
   if (!PrepareGridRows(1)) return;
@@ -86,7 +86,7 @@ void SimulateAssociationSystem() {
       for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] = xAssocLoadingConc;
     }
     if (ComponentGridRows()) LoadingProfileToGridRows(1);
-    pLammOwnerWindow = nullptr;
+    LammRun().pLammOwnerWindow = nullptr;
     if (bBufferSedCorrection)
       RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
     return;
@@ -117,14 +117,14 @@ bool ReactingSystemRefusesData() {
 }
 
 void SimulateReactingSystem() {
-  nCurrentComponent = 1;
+  LammRun().nCurrentComponent = 1;
   pComponentAmplitude[1] = 1;
   // The reacting system starts from its loading equilibrium everywhere.
   bExperimentalInitialDistribution = 0;
   bConstantInitialDistribution = 1;
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
   RunEntry(e.equilibrateReactingAB, "EquilibrateReactingAB");
-  xCurrentRpm = LastScanHeader().fRpm;
+  LammRun().xCurrentRpm = LastScanHeader().fRpm;
   float* const values[] = {&xReactMA, &xReactMB, &xReactMAB};
   const float s[] = {xReactSA, xReactSB, xReactSAB};
   for (int k = 0; k < 3; ++k)

@@ -63,22 +63,22 @@ bool SolveNonidealComponent(double s, double D) {
 void StartRetry(int c) {
   BuildLoadingProfile(pComponentAmplitude[c], xCurrentFraction);
   if (bRampOmega) {
-    bAccelerating = 1;
-    if (xAccelEndTime < 10) {
-      bAccelerating = 0;
-      xAccelEndTime = 0;
+    LammRun().bAccelerating = 1;
+    if (LammRun().xAccelEndTime < 10) {
+      LammRun().bAccelerating = 0;
+      LammRun().xAccelEndTime = 0;
     }
   }
-  nLammIterations = 0;
-  xLammTime = gStartTime;
-  iLammOutputScan = 1;
-  xLammOutputTime = ScanOutputTime(1);
-  xLammTargetTime = xLammOutputTime;
-  bLammTargetTime = 1;
+  LammRun().nLammIterations = 0;
+  LammRun().xLammTime = gStartTime;
+  LammRun().iLammOutputScan = 1;
+  LammRun().xLammOutputTime = ScanOutputTime(1);
+  LammRun().xLammTargetTime = LammRun().xLammOutputTime;
+  LammRun().bLammTargetTime = 1;
   bStopRequest = 0;
-  xLammDt = xInitialDt;
-  bLammRunning = 1;
-  nLammError = nLammError2 = 0;
+  LammRun().xLammDt = LammRun().xInitialDt;
+  LammRun().bLammRunning = 1;
+  LammRun().nLammError = LammRun().nLammError2 = 0;
   DiscardSolution(c);
 }
 
@@ -112,9 +112,9 @@ void RetryFailedSolution(int c, double s, double D) {
   }
   if (SolutionFailed()) {
     StartRetry(c);
-    bRepairMeniscusConc = 1;
+    LammRun().bRepairMeniscusConc = 1;
     SolveIdealSpecies(true);
-    bRepairMeniscusConc = 0;
+    LammRun().bRepairMeniscusConc = 0;
   }
   bTruncateGrid = truncate;
 }
@@ -122,25 +122,25 @@ void RetryFailedSolution(int c, double s, double D) {
 }  // namespace
 
 void PrepareSolution(bool startOffset, bool resetAcceleration) {
-  xCurrentRpm = LastScanHeader().fRpm;
-  bLammRunning = 1;
-  nLammIterations = 0;
-  xLammTime = bExperimentalInitialDistribution ? InitScanHeader.dTime : 0;
-  if (startOffset && bSedTimeOffset) xLammTime = xSimStartTime;
-  gStartTime = xLammTime;
-  iLammOutputScan = nFirstSimulatedScan;
-  xLammOutputTime = ScanOutputTime(iLammOutputScan);
+  LammRun().xCurrentRpm = LastScanHeader().fRpm;
+  LammRun().bLammRunning = 1;
+  LammRun().nLammIterations = 0;
+  LammRun().xLammTime = bExperimentalInitialDistribution ? InitScanHeader.dTime : 0;
+  if (startOffset && bSedTimeOffset) LammRun().xLammTime = xSimStartTime;
+  gStartTime = LammRun().xLammTime;
+  LammRun().iLammOutputScan = nFirstSimulatedScan;
+  LammRun().xLammOutputTime = ScanOutputTime(LammRun().iLammOutputScan);
   bStopRequest = 0;
-  xLammTargetTime = xLammOutputTime;
-  bLammTargetTime = 1;
-  xLammDt = xInitialDt;
-  pLammOwnerWindow = GetLammLiveView();
-  if (resetAcceleration && bRampOmega) bAccelerating = xAccelEndTime < 10 ? 0 : 1;
+  LammRun().xLammTargetTime = LammRun().xLammOutputTime;
+  LammRun().bLammTargetTime = 1;
+  LammRun().xLammDt = LammRun().xInitialDt;
+  LammRun().pLammOwnerWindow = GetLammLiveView();
+  if (resetAcceleration && bRampOmega) LammRun().bAccelerating = LammRun().xAccelEndTime < 10 ? 0 : 1;
   xDtMaxRelIncrease = xFixedDt;
   xDtMinRelIncrease = 0.05 * xFixedDt;
   xDtTargetRelIncrease = 0.2 * xFixedDt;
-  xMaxLammDt = 500;
-  nLammError = nLammError2 = 0;
+  LammRun().xMaxLammDt = 500;
+  LammRun().nLammError = LammRun().nLammError2 = 0;
   // The per-step output routes each scan's profile where the linear step or the fit rows want it.
   LammGlobalOutputTargets targets;
   targets.route = ComponentGridRows() ? LammProfileRoute::kComponentGridRows : LammProfileRoute::kScanRows;
@@ -149,11 +149,11 @@ void PrepareSolution(bool startOffset, bool resetAcceleration) {
   SetLammGlobalOutputTargets(std::move(targets));
 }
 
-bool SolutionFailed() { return nLammError || nLammError2; }
+bool SolutionFailed() { return LammRun().nLammError || LammRun().nLammError2; }
 
 void ReportSolutionErrors(bool discretizationEveryTime) {
-  if (nLammError) ReportSimulationError(3);
-  if (nLammError2) ShowDiscretizationWarning(discretizationEveryTime);
+  if (LammRun().nLammError) ReportSimulationError(3);
+  if (LammRun().nLammError2) ShowDiscretizationWarning(discretizationEveryTime);
 }
 
 void SimulateLammSpecies(int c, double s, double D) {
@@ -179,5 +179,5 @@ void SimulateLammSpecies(int c, double s, double D) {
     RunEntry(GetGlobalSolverEntries().updateMovingGridRadii, "UpdateMovingGridRadii");
   if (SolutionFailed()) DiscardSolution(c);
   ReportSolutionErrors(false);
-  pLammOwnerWindow = nullptr;
+  LammRun().pLammOwnerWindow = nullptr;
 }

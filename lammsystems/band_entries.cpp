@@ -9,14 +9,14 @@ namespace {
 
 bool WorkArraysFit(int n) {
   if (pLammTridagWork && pLammTridagWork2 && n <= nLammArraysSize) return true;
-  nLammError = 1;
+  LammRun().nLammError = 1;
   return false;
 }
 
 void Report(int status) {
   if (status == kBandSolved) return;
   ErrorBox(status == kBandFirstPivot ? "Error 1 in tridag" : "Error 2 in tridag", 0);
-  nLammError = 1;
+  LammRun().nLammError = 1;
 }
 
 void Solve(const double* lower, const double* diag, const double* upper, const double* rhs, double* solution,

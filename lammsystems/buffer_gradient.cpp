@@ -312,7 +312,7 @@ int SolveBufferLamm(const BufferSide& side, bool referenceSide, const BufferProf
   std::unique_ptr<CosoluteGradient> g = gBlockSource(nBufGrid, side.meniscus, side.bottom);
   if (!g) {
     ErrorBox("not enough memory for the buffer sedimentation", 0);
-    nLammError = 1;
+    LammRun().nLammError = 1;
     return 1;
   }
   CosoluteLaws laws;

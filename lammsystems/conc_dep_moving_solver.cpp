@@ -29,7 +29,7 @@ double MassRateWithZone(int i, int j, int q) {
   const int n = GlobalGrid().points;
   if (i < 1 || j < 1 || i > n || j > n || std::abs(i - j) > 1) return 0.0;
   const double* x = pLammFEWork;
-  const double a = xFrameRate;
+  const double a = LammFrame().xFrameRate;
   auto stays = [q](int l) { return l == 1 || l >= q; };
   double rate = 0;
   for (int k = std::max({i, j}) - 1; k <= std::min(i, j); ++k) {
@@ -181,7 +181,7 @@ FrameSideArrays FrameArrays() {
   arrays.sed = {gSed[0].data(), gSed[1].data(), gSed[2].data()};
   arrays.diff = {gDif[0].data(), gDif[1].data(), gDif[2].data()};
   arrays.frame = {gFrame.f[0].data(), gFrame.f[1].data(), gFrame.f[2].data()};
-  arrays.a = xFrameRate;
+  arrays.a = LammFrame().xFrameRate;
   arrays.w2 = gW2;
   return arrays;
 }
@@ -191,7 +191,7 @@ FrameSideArrays FrameArrays() {
 // (weight -theta dt, scale e), into the band; the interior rows do not depend on the ends.
 // The listed rows of one side: scale (M + weight N) with the diffusion factor f.
 void FormRows(const std::vector<int>& rows, double f, double weight, double scale, BandTriple out) {
-  const double a = xFrameRate, w2 = gW2;
+  const double a = LammFrame().xFrameRate, w2 = gW2;
   double* o[3] = {out.lower, out.diag, out.upper};
   for (int b = 0; b < 3; ++b) {
     const double *m = gFrame.m[b].data(), *rate = gFrame.rate[b].data(), *fr = gFrame.f[b].data();
@@ -210,8 +210,9 @@ void FormRows(const std::vector<int>& rows, double f, double weight, double scal
 // N = E^-2 (w2 sed + dif) then, and a row is scale E^-2 (M + weight (w2 sed + dif)) at the start's
 // integrals: the static grid's rows, in the frame's units.
 void FormZoneRows(double tau, double weight, double scale, BandTriple out, int q, int n) {
-  const double E = std::exp(xFrameRate * tau), e2 = scale / (E * E), w2 = gW2;
-  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, q + 1, n);
+  const double E = std::exp(LammFrame().xFrameRate * tau), e2 = scale / (E * E), w2 = gW2;
+  AssembleNodalStiffnessParts(gFrame.triples, ConcDep().pNodeS, ConcDep().pNodeD, SedParts(), DifParts(), n,
+                              q + 1, n);
   double* o[3] = {out.lower, out.diag, out.upper};
   for (int b = 0; b < 3; ++b) {
     const double *m = gFrame.m[b].data(), *sed = gSed[b].data(), *dif = gDif[b].data();
@@ -222,11 +223,13 @@ void FormZoneRows(double tau, double weight, double scale, BandTriple out, int q
 
 void FormEndRows(double tau, double weight, double scale, BandTriple out) {
   const int n = GlobalGrid().points, q = FrameFirstStaticNode();
-  const double E = std::exp(xFrameRate * tau), f = 1 / (E * E);
+  const double E = std::exp(LammFrame().xFrameRate * tau), f = 1 / (E * E);
   gFrame.FillEndRowsAt(tau);
   const std::vector<int>& rows = gFrame.EndRowList();
-  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, 1, 2);
-  AssembleNodalStiffnessParts(gFrame.triples, pNodeS, pNodeD, SedParts(), DifParts(), n, q - 1, q);
+  AssembleNodalStiffnessParts(gFrame.triples, ConcDep().pNodeS, ConcDep().pNodeD, SedParts(), DifParts(), n,
+                              1, 2);
+  AssembleNodalStiffnessParts(gFrame.triples, ConcDep().pNodeS, ConcDep().pNodeD, SedParts(), DifParts(), n,
+                              q - 1, q);
   FormRows(rows, f, weight, scale, out);
   if (q < n) FormZoneRows(tau, weight, scale, out, q, n);
   out.lower[1] = out.upper[n] = 0;
@@ -234,7 +237,7 @@ void FormEndRows(double tau, double weight, double scale, BandTriple out) {
 
 // The diffusion factor 1/E^2 of the frame at tau.
 double DiffusionFactor(double tau) {
-  const double E = std::exp(xFrameRate * tau);
+  const double E = std::exp(LammFrame().xFrameRate * tau);
   return 1 / (E * E);
 }
 
@@ -243,7 +246,7 @@ double DiffusionFactor(double tau) {
 // elimination in one sweep from both ends (SolveFrameSidesNodalFromBothEnds).
 void FrameStep(double tau, double dt, double theta, const double* from, double* to) {
   const int n = GlobalGrid().points;
-  const double e = std::exp(2 * xFrameRate * dt);
+  const double e = std::exp(2 * LammFrame().xFrameRate * dt);
   const BandTriple right{pLammRightSub, pLammRightDiag, pLammRightSuper};
   const BandTriple left{pLammLeftSub, pLammLeftDiag, pLammLeftSuper};
   const double wRight = (1 - theta) * dt, wLeft = -theta * dt;
@@ -251,49 +254,50 @@ void FrameStep(double tau, double dt, double theta, const double* from, double* 
   FormEndRows(tau + dt, wLeft, e, left);
   double* gamma = BandSolveWork(n);
   if (!gamma) return;
-  ReportBandSolve(SolveFrameSidesNodalFromBothEnds(
-      gInterior, pNodeS, pNodeD, gW2, DiffusionFactor(tau), wRight, DiffusionFactor(tau + dt), wLeft, e,
-      {right.lower, right.diag, right.upper}, {left.lower, left.diag, left.upper}, from, to, gamma, n));
+  ReportBandSolve(SolveFrameSidesNodalFromBothEnds(gInterior, ConcDep().pNodeS, ConcDep().pNodeD, gW2,
+                                                   DiffusionFactor(tau), wRight, DiffusionFactor(tau + dt),
+                                                   wLeft, e, {right.lower, right.diag, right.upper},
+                                                   {left.lower, left.diag, left.upper}, from, to, gamma, n));
 }
 
 // The step of length dt from pLammConcOld into out with the node coefficients in place: two fully
 // implicit half steps on the first step of the solution, else Crank-Nicolson.
 void SolveFrameStep(double dt, double* out) {
   const int n = GlobalGrid().points;
-  const double tau = xLammTime - xFrameStartTime;
-  if (nLammIterations == 0) {
+  const double tau = LammRun().xLammTime - LammFrame().xFrameStartTime;
+  if (LammRun().nLammIterations == 0) {
     FrameStep(tau, 0.5 * dt, 1.0, pLammConcOld, gWork.data());
-    if (!nLammError) FrameStep(tau + 0.5 * dt, 0.5 * dt, 1.0, gWork.data(), out);
+    if (!LammRun().nLammError) FrameStep(tau + 0.5 * dt, 0.5 * dt, 1.0, gWork.data(), out);
   } else {
     FrameStep(tau, dt, 0.5, pLammConcOld, out);
   }
-  if (nLammError) std::copy(pLammConcOld + 1, pLammConcOld + n + 1, out + 1);
+  if (LammRun().nLammError) std::copy(pLammConcOld + 1, pLammConcOld + n + 1, out + 1);
 }
 
 void PredictConcDepStep(double dt) {
-  xPredictorDt = dt;
+  ConcDep().xPredictorDt = dt;
   ConcDepCoefficientsPredict();
-  if (bRampOmega && bAccelerating) {
-    xCurrentRpm = StepOmegaGlobal(xLammTime, dt);
-    gW2 = W2(xCurrentRpm);
+  if (bRampOmega && LammRun().bAccelerating) {
+    LammRun().xCurrentRpm = StepOmegaGlobal(LammRun().xLammTime, dt);
+    gW2 = W2(LammRun().xCurrentRpm);
   }
-  SolveFrameStep(dt, pLammConcPred);
+  SolveFrameStep(dt, ConcDep().pLammConcPred);
 }
 
 void CorrectConcDepStep() {
   ConcDepCoefficientsCorrect();
-  SolveFrameStep(xPredictorDt, pLammConc);
+  SolveFrameStep(ConcDep().xPredictorDt, pLammConc);
 }
 
 void AdvanceConcDepStep() {
-  ++nLammIterations;
-  xLammTime += xLammDt;
-  if (xLammTime >= xAccelEndTime && bAccelerating) {
-    xCurrentRpm = StepOmegaGlobal(xLammTime, xLammDt);
-    gW2 = W2(xCurrentRpm);
-    bAccelerating = 0;
+  ++LammRun().nLammIterations;
+  LammRun().xLammTime += LammRun().xLammDt;
+  if (LammRun().xLammTime >= LammRun().xAccelEndTime && LammRun().bAccelerating) {
+    LammRun().xCurrentRpm = StepOmegaGlobal(LammRun().xLammTime, LammRun().xLammDt);
+    gW2 = W2(LammRun().xCurrentRpm);
+    LammRun().bAccelerating = 0;
   }
-  if (bTrackTotalAmount) xLammTotalAmount = MovingHatTotalAmount();
+  if (bTrackTotalAmount) LammRun().xLammTotalAmount = MovingHatTotalAmount();
 }
 
 bool Overflows(const double* c) {
@@ -325,7 +329,8 @@ double RightPart(double a, double b) { return (b - a) * (a + 2 * b) / 6; }
 
 void ShiftConcDepFrame() {
   const int n = GlobalGrid().points, q = FrameFirstStaticNode();
-  const double tau = xLammTime - xFrameStartTime, E = std::exp(xFrameRate * tau);
+  const double tau = LammRun().xLammTime - LammFrame().xFrameStartTime,
+               E = std::exp(LammFrame().xFrameRate * tau);
   SetEnds(tau);
   RestoreEnds();
   const FrameEndWeights W = FrameEndWeightsOf(pLammFEWork, q);
@@ -349,54 +354,58 @@ void ShiftConcDepFrame() {
   }
   RestoreEnds();
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
-  xFrameStartTime = xLammTime;
-  ++nFrameShifts;
+  LammFrame().xFrameStartTime = LammRun().xLammTime;
+  ++LammFrame().nFrameShifts;
 }
 
 double StepLammConcDepMovingHat() {
   const int n = GlobalGrid().points;
-  double dt = nLammIterations == 0 ? 1.0 : xFrameDt;
+  double dt = LammRun().nLammIterations == 0 ? 1.0 : LammFrame().xFrameDt;
   // The solution starts with a step at the meniscus (the boundary and the depleted layer sqrt(D t)
   // thin) that Crank-Nicolson follows only with steps short against the time elapsed: they grow
   // geometrically until they reach the frame's own.
-  if (nLammIterations > 0)
-    dt = std::min(dt, kEarlyGrowth * gStepSetting * std::max(xLammTime - gSolutionStart, 1.0));
-  if (std::fabs(xLammTime - xFrameStartTime - xFramePeriod) < 1e-10) ShiftConcDepFrame();
-  const double frameEnd = xFrameStartTime + xFramePeriod;
-  if (xLammTime + dt > frameEnd) dt = frameEnd - xLammTime;
+  if (LammRun().nLammIterations > 0)
+    dt = std::min(dt, kEarlyGrowth * gStepSetting * std::max(LammRun().xLammTime - gSolutionStart, 1.0));
+  if (std::fabs(LammRun().xLammTime - LammFrame().xFrameStartTime - LammFrame().xFramePeriod) < 1e-10)
+    ShiftConcDepFrame();
+  const double frameEnd = LammFrame().xFrameStartTime + LammFrame().xFramePeriod;
+  if (LammRun().xLammTime + dt > frameEnd) dt = frameEnd - LammRun().xLammTime;
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
-  if (bRampOmega && bAccelerating) {
-    dt = std::min(dt, xAccelDt);
-    if (xAccelEndTime > xLammTime && xLammTime + dt > xAccelEndTime) dt = xAccelEndTime - xLammTime;
+  if (bRampOmega && LammRun().bAccelerating) {
+    dt = std::min(dt, LammRun().xAccelDt);
+    if (LammRun().xAccelEndTime > LammRun().xLammTime && LammRun().xLammTime + dt > LammRun().xAccelEndTime)
+      dt = LammRun().xAccelEndTime - LammRun().xLammTime;
   }
   bool landsOnTarget = false;
-  if (bLammTargetTime && xLammTime + dt > xLammTargetTime) {
-    bLammTargetTime = 0;
-    dt = xLammTargetTime - xLammTime;
+  if (LammRun().bLammTargetTime && LammRun().xLammTime + dt > LammRun().xLammTargetTime) {
+    LammRun().bLammTargetTime = 0;
+    dt = LammRun().xLammTargetTime - LammRun().xLammTime;
     landsOnTarget = true;
   }
   if (dt == 0) {
-    xLammDt = 1;
+    LammRun().xLammDt = 1;
     return 1;
   }
-  const bool first = nLammIterations == 0;
-  xLammDt = dt;
+  const bool first = LammRun().nLammIterations == 0;
+  LammRun().xLammDt = dt;
   PredictConcDepStep(dt);
-  if (Overflows(pLammConcPred)) {
-    nLammError2 = 1;
+  if (Overflows(ConcDep().pLammConcPred)) {
+    LammRun().nLammError2 = 1;
     return 1;
   }
   CorrectConcDepStep();
   if (Overflows(pLammConc)) {
     std::copy(pLammConcOld + 1, pLammConcOld + n + 1, pLammConc + 1);
-    nLammError2 = 1;
+    LammRun().nLammError2 = 1;
     return 1;
   }
   AdvanceConcDepStep();
-  if (landsOnTarget && std::fabs(xLammTime - xLammTargetTime) <= 1e-12 * std::max(1.0, xLammTargetTime))
-    xLammTime = xLammTargetTime;
+  if (landsOnTarget && std::fabs(LammRun().xLammTime - LammRun().xLammTargetTime) <=
+                           1e-12 * std::max(1.0, LammRun().xLammTargetTime))
+    LammRun().xLammTime = LammRun().xLammTargetTime;
   // A frame end reached to round-off is the frame end.
-  if (std::fabs(xLammTime - frameEnd) <= 1e-12 * std::max(1.0, frameEnd)) xLammTime = frameEnd;
+  if (std::fabs(LammRun().xLammTime - frameEnd) <= 1e-12 * std::max(1.0, frameEnd))
+    LammRun().xLammTime = frameEnd;
   return first ? dt : 1.0;
 }
 
@@ -406,32 +415,32 @@ void SolveLammConcDepMovingHat() {
     return;
   const int n = GlobalGrid().points;
   const std::uint8_t fixedDt = bFixedDt;
-  nLammError = nLammError2 = 0;
+  LammRun().nLammError = LammRun().nLammError2 = 0;
   EnsureConcDepNodeArrays(n);
   if (!PrepareConcDepConstants(false)) return;
   double sGrid = FrameS();
   if (bAutoSGrid) xAutoSGridValue = sGrid;
   if (sGrid < 0) {
     // Flotation: the static-grid solver on this grid, the frame at rest.
-    xFrameRate = 0;
+    LammFrame().xFrameRate = 0;
     std::copy(pLammRadius + 1, pLammRadius + n + 1, pLammFEWork + 1);
-    xFrameStartTime = xLammTime;
-    xFramePeriod = 1e10;
+    LammFrame().xFrameStartTime = LammRun().xLammTime;
+    LammFrame().xFramePeriod = 1e10;
     SolveLammConcDepClaverie();
     return;
   }
   gStepSetting = xDtMaxRelIncrease;
   if (sGrid < 1 && xDtMaxRelIncrease >= 1) xDtMaxRelIncrease = 0.1;
-  gW2 = W2(xCurrentRpm);
-  nFrameShifts = 0;
-  xFrameRate = gW2 * sGrid;
-  xSedRate = gW2 * xNonidealS1;
-  xFrameStartTime = xLammTime;
+  gW2 = W2(LammRun().xCurrentRpm);
+  LammFrame().nFrameShifts = 0;
+  LammFrame().xFrameRate = gW2 * sGrid;
+  LammFrame().xSedRate = gW2 * xNonidealS1;
+  LammFrame().xFrameStartTime = LammRun().xLammTime;
   // The travelling nodes run from the meniscus to the bottom, or to the first node of a bottom zone
   // (q), whose nodes stay at their radii.
   const int q = FrameFirstStaticNode();
   const double m = Meniscus, b = q < n ? FrameBottomZone()[0] : static_cast<double>(Bottom);
-  xFramePeriod = sGrid != 0 ? std::log(b / m) / ((q - 1) * xFrameRate) : 1e10;
+  LammFrame().xFramePeriod = sGrid != 0 ? std::log(b / m) / ((q - 1) * LammFrame().xFrameRate) : 1e10;
   BuildMovingFrameGrid(m, b, q, false, pLammFEWork);
   for (int j = q; j < n && q < n; ++j) pLammFEWork[j] = FrameBottomZone()[j - q];
   if (q < n) pLammFEWork[n] = FrameBottomZone().back();
@@ -449,18 +458,18 @@ void SolveLammConcDepMovingHat() {
   // on follow the ends.
   PackFrameInteriorRows(gFrame.triples, FrameArrays(), q, &gInterior);
   bFixedDt = 1;
-  xFrameDt = sGrid != 0 ? xDtMaxRelIncrease * xFramePeriod : xDtMaxRelIncrease;
-  xFrameDt = std::min(xFrameDt, xFramePeriod);
+  LammFrame().xFrameDt = sGrid != 0 ? xDtMaxRelIncrease * LammFrame().xFramePeriod : xDtMaxRelIncrease;
+  LammFrame().xFrameDt = std::min(LammFrame().xFrameDt, LammFrame().xFramePeriod);
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
-  xLammDt = xDtMaxRelIncrease;
-  xMaxLammDt = 1000;
+  LammRun().xLammDt = xDtMaxRelIncrease;
+  LammRun().xMaxLammDt = 1000;
   gFrameRunning = true;
-  gSolutionStart = xLammTime;
+  gSolutionStart = LammRun().xLammTime;
   RunGlobalSolution([](double* dt0) {
-    *dt0 = xLammDt == 0 ? 1.0 : xLammDt;
-    const double start = xLammTime;
+    *dt0 = LammRun().xLammDt == 0 ? 1.0 : LammRun().xLammDt;
+    const double start = LammRun().xLammTime;
     const double change = StepLammConcDepMovingHat();
-    ObserveConcDepStep(xLammTime, xLammTime - start, change);
+    ObserveConcDepStep(LammRun().xLammTime, LammRun().xLammTime - start, change);
     return change;
   });
   gFrameRunning = false;

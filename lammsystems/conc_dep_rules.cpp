@@ -18,49 +18,36 @@
 #include "lammsystems/moving_frame_solver.h"
 #include "scandata/globals.h"
 
-float xAssocK = 1e10f;
-double xAssocKSquared = 1e20;
-double xAssocKCubed = 1e30;
-float xKs = 1e-8f;
-float xKd = 1e-8f;
-float xAssocK1 = 0;
-float xAssocK2 = 0;
-std::uint8_t bNonidealTablesActive = 0;
-std::uint8_t bNonidealCsClActive = 0;
 std::uint8_t& bDimerNonideal = bAssocNonideal;
-double xPredictorDt = 0;
-double* pNodeS = nullptr;
-double* pNodeD = nullptr;
-double* pLammConcPred = nullptr;
-double xAssocTableRatio = std::pow(xAssocTableMaxConc / xAssocTableMinConc, 1.0 / (nAssocTableRows - 1));
-std::vector<AssocTableRow> pAssocTable;
-std::uint8_t bAssocTableBuilt = 0;
-int nAssocTableLastHit = 1;
 
 namespace {
 
 ModelQuery gCsQuery;
-std::vector<double> gNodeS, gNodeD, gPred;
 // The radii of the nodes in the middle of a step of the moving frame.
 std::vector<double> gMidRadii;
 
 // The undefined arithmetic of a rule ends the solution instead of reaching a matrix.
-void Undefined() { nLammError2 = 1; }
+void Undefined() { LammRun().nLammError2 = 1; }
 
 double NonNegative(double c) { return c > 0 ? c : 0.0; }
 
 // Predict at pLammConcOld, correct as the mean with the value at pLammConcPred.
 template <class Rule>
 void Predict(Rule rule) {
-  for (int i = 1; i <= GlobalGrid().points; ++i) rule(pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
+  double* const nodeS = ConcDep().pNodeS;
+  double* const nodeD = ConcDep().pNodeD;
+  for (int i = 1; i <= GlobalGrid().points; ++i) rule(pLammConcOld[i], &nodeS[i], &nodeD[i]);
 }
 template <class Rule>
 void Correct(Rule rule) {
+  double* const nodeS = ConcDep().pNodeS;
+  double* const nodeD = ConcDep().pNodeD;
+  const double* const pred = ConcDep().pLammConcPred;
   for (int i = 1; i <= GlobalGrid().points; ++i) {
     double s, D;
-    rule(pLammConcPred[i], &s, &D);
-    pNodeS[i] = 0.5 * (pNodeS[i] + s);
-    pNodeD[i] = 0.5 * (pNodeD[i] + D);
+    rule(pred[i], &s, &D);
+    nodeS[i] = 0.5 * (nodeS[i] + s);
+    nodeD[i] = 0.5 * (nodeD[i] + D);
   }
 }
 
@@ -86,7 +73,7 @@ void DimerRule(double c, double* s, double* D) {
 
 void TrimerRule(double c, double* s, double* D) {
   const double c1 = CubicMonomerConc(c);
-  const double u = xAssocK * c1 * c1;
+  const double u = ConcDep().xAssocK * c1 * c1;
   *s = (xNonidealS1 + u * xNonidealS2) / (1 + u);
   *D = (xNonidealD1 + 3 * u * xNonidealD2) / (1 + 3 * u);
 }
@@ -95,10 +82,12 @@ void TrimerRule(double c, double* s, double* D) {
 
 void EnsureConcDepNodeArrays(int n) {
   const std::size_t size = static_cast<std::size_t>(std::max(n, 1)) + 1;
-  for (std::vector<double>* v : {&gNodeS, &gNodeD, &gPred}) v->assign(size, 0.0);
-  pNodeS = gNodeS.data();
-  pNodeD = gNodeD.data();
-  pLammConcPred = gPred.data();
+  ConcDepState& state = ConcDep();
+  for (std::vector<double>* v : {&state.nodeSStorage, &state.nodeDStorage, &state.predStorage})
+    v->assign(size, 0.0);
+  state.pNodeS = state.nodeSStorage.data();
+  state.pNodeD = state.nodeDStorage.data();
+  state.pLammConcPred = state.predStorage.data();
 }
 
 bool NonidealSpeciesModel() { return bNonidealSingle || CsNonidealDiscreteModel(); }
@@ -113,40 +102,40 @@ bool AssociationSchemeModel() { return bMonomer148 || bMonomer124; }
 bool PrepareConcDepConstants(bool buildTable) {
   const bool nonideal = NonidealSpeciesModel() && !bMonomerDimer && !bMonomerTrimer;
   // The entry sets or clears the table mode, so that constants after a table run are constants.
-  bNonidealTablesActive = nonideal && bNonidealTables ? 1 : 0;
-  bNonidealCsClActive = bNonidealTablesActive && bNonidealCsClLaws ? 1 : 0;
+  ConcDep().bNonidealTablesActive = nonideal && bNonidealTables ? 1 : 0;
+  ConcDep().bNonidealCsClActive = ConcDep().bNonidealTablesActive && bNonidealCsClLaws ? 1 : 0;
   if (nonideal) {
-    if (bNonidealTablesActive) {
-      ReadNonIdealTables(bNonidealCsClActive != 0);
+    if (ConcDep().bNonidealTablesActive) {
+      ReadNonIdealTables(ConcDep().bNonidealCsClActive != 0);
     } else {
       const double scale = xSignalPerMgMl > 0 ? xSignalPerMgMl : 1.0;
       double ks = std::pow(10.0, static_cast<double>(xLog10Ks)) / scale;
       double kd = std::pow(10.0, static_cast<double>(xLog10Kd)) / scale;
       if (!bNonidealCoeffSign) ks = -ks, kd = -kd;
-      xKs = static_cast<float>(ks);
-      xKd = static_cast<float>(kd);
-      if (!std::isfinite(xKs) || !std::isfinite(xKd)) {
+      ConcDep().xKs = static_cast<float>(ks);
+      ConcDep().xKd = static_cast<float>(kd);
+      if (!std::isfinite(ConcDep().xKs) || !std::isfinite(ConcDep().xKd)) {
         Undefined();
         return false;
       }
     }
   } else {
-    xAssocK = std::pow(10.0f, xAssocLog10K);
+    ConcDep().xAssocK = std::pow(10.0f, xAssocLog10K);
     if (bMonomerTrimer) {
-      xAssocKSquared = static_cast<double>(xAssocK) * xAssocK;
-      xAssocKCubed = xAssocKSquared * xAssocK;
+      ConcDep().xAssocKSquared = static_cast<double>(ConcDep().xAssocK) * ConcDep().xAssocK;
+      ConcDep().xAssocKCubed = ConcDep().xAssocKSquared * ConcDep().xAssocK;
     }
   }
   if (bMonomerDimer && bDimerNonideal) {
-    xKs = std::pow(10.0f, xLog10Ks);
-    if (!std::isfinite(xKs)) {
+    ConcDep().xKs = std::pow(10.0f, xLog10Ks);
+    if (!std::isfinite(ConcDep().xKs)) {
       Undefined();
       return false;
     }
   }
   if (AssociationSchemeModel() && buildTable) {
-    xAssocK1 = std::pow(10.0f, xAssocLog10K1);
-    xAssocK2 = std::pow(10.0f, xAssocLog10K2);
+    ConcDep().xAssocK1 = std::pow(10.0f, xAssocLog10K1);
+    ConcDep().xAssocK2 = std::pow(10.0f, xAssocLog10K2);
     BuildAssociationTable();
   }
   return true;
@@ -155,7 +144,7 @@ bool PrepareConcDepConstants(bool buildTable) {
 // ---- Rules at one concentration --------------------------------------------------------------------
 
 double DimerRatio(double c) {
-  const double K = xAssocK;
+  const double K = ConcDep().xAssocK;
   return 0.5 * (std::sqrt(1 + 4 * K * NonNegative(c)) - 1);
 }
 
@@ -173,7 +162,7 @@ double DimerGradientAverageD(double c) {
 
 double CubicMonomerConc(double c) {
   c = NonNegative(c);
-  const double K = xAssocK;
+  const double K = ConcDep().xAssocK;
   if (!(K > 0)) return c;
   if (c == 0) return 0;  // A = B
   const double half = c / (2 * K);
@@ -198,8 +187,8 @@ double TrimerGradientAverageD(double c) {
 }
 
 void NonidealCoefficients(double c, double* s, double* D, bool* undefined) {
-  if (bNonidealTablesActive) {
-    if (bNonidealCsClActive) {
+  if (ConcDep().bNonidealTablesActive) {
+    if (ConcDep().bNonidealCsClActive) {
       *s = CsClSedimentationCoefficient(c);
       *D = CsClDiffusionCoefficient(c);
     } else {
@@ -208,7 +197,8 @@ void NonidealCoefficients(double c, double* s, double* D, bool* undefined) {
     }
     return;
   }
-  const double fs = 1 + static_cast<double>(xKs) * c, fd = 1 + static_cast<double>(xKd) * c;
+  const double fs = 1 + static_cast<double>(ConcDep().xKs) * c,
+               fd = 1 + static_cast<double>(ConcDep().xKd) * c;
   if (!(fs > 0) || !(fd >= 0)) {
     *undefined = true;
     *s = xNonidealS1;
@@ -222,7 +212,9 @@ void NonidealCoefficients(double c, double* s, double* D, bool* undefined) {
 // ---- Node arrays ------------------------------------------------------------------------------------
 
 void DimerCoefficientsPredict() {
-  const double ks = xKs;
+  double* const nodeS = ConcDep().pNodeS;
+  double* const nodeD = ConcDep().pNodeD;
+  const double ks = ConcDep().xKs;
   for (int i = 1; i <= GlobalGrid().points; ++i) {
     const double c = pLammConcOld[i];
     double s, D;
@@ -234,15 +226,18 @@ void DimerCoefficientsPredict() {
       else
         Undefined();
     }
-    pNodeS[i] = s;
-    pNodeD[i] = D;
+    nodeS[i] = s;
+    nodeD[i] = D;
   }
 }
 
 void DimerCoefficientsCorrect() {
-  const double ks = xKs;
+  double* const nodeS = ConcDep().pNodeS;
+  double* const nodeD = ConcDep().pNodeD;
+  const double* const predicted = ConcDep().pLammConcPred;
+  const double ks = ConcDep().xKs;
   for (int i = 1; i <= GlobalGrid().points; ++i) {
-    const double old = pLammConcOld[i], pred = pLammConcPred[i];
+    const double old = pLammConcOld[i], pred = predicted[i];
     double s, D;
     DimerRule(pred, &s, &D);
     if (bDimerNonideal) {
@@ -250,13 +245,13 @@ void DimerCoefficientsCorrect() {
       const double f = 1 + ks * 0.5 * (old + pred);
       const double mean = 0.5 * (DimerWeightAverageS(old) + s);
       if (f > 0)
-        pNodeS[i] = mean / f;
+        nodeS[i] = mean / f;
       else
         Undefined();
     } else {
-      pNodeS[i] = 0.5 * (s + pNodeS[i]);
+      nodeS[i] = 0.5 * (s + nodeS[i]);
     }
-    pNodeD[i] = 0.5 * (D + pNodeD[i]);
+    nodeD[i] = 0.5 * (D + nodeD[i]);
   }
 }
 
@@ -270,7 +265,9 @@ namespace {
 // values are its values; it runs for every node of both halves of every step.
 template <bool kCorrect>
 void ConstantNonidealLaw(const double* c) {
-  const double ks = xKs, kd = xKd, s1 = xNonidealS1, d1 = xNonidealD1;
+  double* const nodeS = ConcDep().pNodeS;
+  double* const nodeD = ConcDep().pNodeD;
+  const double ks = ConcDep().xKs, kd = ConcDep().xKd, s1 = xNonidealS1, d1 = xNonidealD1;
   const int n = GlobalGrid().points;
   bool undefined = false;
   for (int i = 1; i <= n; ++i) {
@@ -279,11 +276,11 @@ void ConstantNonidealLaw(const double* c) {
     undefined |= bad;
     const double s = bad ? s1 : s1 / fs, D = bad ? d1 : d1 * fd;
     if constexpr (kCorrect) {
-      pNodeS[i] = 0.5 * (pNodeS[i] + s);
-      pNodeD[i] = 0.5 * (pNodeD[i] + D);
+      nodeS[i] = 0.5 * (nodeS[i] + s);
+      nodeD[i] = 0.5 * (nodeD[i] + D);
     } else {
-      pNodeS[i] = s;
-      pNodeD[i] = D;
+      nodeS[i] = s;
+      nodeD[i] = D;
     }
   }
   if (undefined) Undefined();
@@ -292,16 +289,18 @@ void ConstantNonidealLaw(const double* c) {
 }  // namespace
 
 void NonidealCoefficientsPredict() {
-  if (CsNonidealDiscreteModel() && !bNonidealTablesActive) {
+  double* const nodeS = ConcDep().pNodeS;
+  double* const nodeD = ConcDep().pNodeD;
+  if (CsNonidealDiscreteModel() && !ConcDep().bNonidealTablesActive) {
     // The total concentration of distribution and component at the middle of the step, at the
     // radii the nodes have then.
-    const double t = xLammTime + 0.5 * xPredictorDt;
+    const double t = LammRun().xLammTime + 0.5 * ConcDep().xPredictorDt;
     const bool have = InterpolateCtotProfileAt(t, ConcDepNodeRadiiAt(t), GlobalGrid().points);
     for (int i = 1; i <= GlobalGrid().points; ++i)
-      NonidealRule(have ? pCtotProfile[i] : pLammConcOld[i], &pNodeS[i], &pNodeD[i]);
+      NonidealRule(have ? IsoConcTable().pCtotProfile[i] : pLammConcOld[i], &nodeS[i], &nodeD[i]);
     return;
   }
-  if (bNonidealTablesActive)
+  if (ConcDep().bNonidealTablesActive)
     Predict(NonidealRule);
   else
     ConstantNonidealLaw<false>(pLammConcOld);
@@ -309,11 +308,11 @@ void NonidealCoefficientsPredict() {
 
 void NonidealCoefficientsCorrect() {
   // The c(s) variant keeps the coefficients of the middle of the step.
-  if (CsNonidealDiscreteModel() && !bNonidealTablesActive) return;
-  if (bNonidealTablesActive)
+  if (CsNonidealDiscreteModel() && !ConcDep().bNonidealTablesActive) return;
+  if (ConcDep().bNonidealTablesActive)
     Correct(NonidealRule);
   else
-    ConstantNonidealLaw<true>(pLammConcPred);
+    ConstantNonidealLaw<true>(ConcDep().pLammConcPred);
 }
 
 void AssociationTablePredict() { Predict(TableRule); }
@@ -326,7 +325,7 @@ void ConcDepCoefficientsPredict() {
     TrimerCoefficientsPredict();
   else if (NonidealSpeciesModel())
     NonidealCoefficientsPredict();
-  else if (bAssocTableBuilt)
+  else if (ConcDep().bAssocTableBuilt)
     AssociationTablePredict();
 }
 
@@ -337,21 +336,21 @@ void ConcDepCoefficientsCorrect() {
     TrimerCoefficientsCorrect();
   else if (NonidealSpeciesModel())
     NonidealCoefficientsCorrect();
-  else if (bAssocTableBuilt)
+  else if (ConcDep().bAssocTableBuilt)
     AssociationTableCorrect();
 }
 
 // ---- Association table ------------------------------------------------------------------------------
 
 double AssociationTotalConc(double x) {
-  const double K1 = xAssocK1, K2 = xAssocK2;
+  const double K1 = ConcDep().xAssocK1, K2 = ConcDep().xAssocK2;
   if (bMonomer148) return x + K1 * std::pow(x, 4) + K2 * std::pow(x, 8);
   if (bMonomer124) return x + K1 * x * x + K2 * std::pow(x, 4);
   return 0;
 }
 
 double AssociationWeightAverageS(double x) {
-  const double K1 = xAssocK1, K2 = xAssocK2;
+  const double K1 = ConcDep().xAssocK1, K2 = ConcDep().xAssocK2;
   if (bMonomer148) {
     const double a = K1 * std::pow(x, 3), b = K2 * std::pow(x, 7);
     return (xS1mer + xS4mer * a + xS8mer * b) / (1 + a + b);
@@ -364,7 +363,7 @@ double AssociationWeightAverageS(double x) {
 }
 
 double AssociationGradientAverageD(double x) {
-  const double K1 = xAssocK1, K2 = xAssocK2;
+  const double K1 = ConcDep().xAssocK1, K2 = ConcDep().xAssocK2;
   if (bMonomer148) {
     const double a = 4 * K1 * std::pow(x, 3), b = 8 * K2 * std::pow(x, 7);
     return (xM1mer + a * xM4mer + b * xM8mer) / (1 + a + b);
@@ -377,25 +376,25 @@ double AssociationGradientAverageD(double x) {
 }
 
 void BuildAssociationTable() {
-  pAssocTable.assign(nAssocTableRows + 1, AssocTableRow{});
+  ConcDep().pAssocTable.assign(nAssocTableRows + 1, AssocTableRow{});
   double x = xAssocTableMinConc;
   for (int i = 1; i <= nAssocTableRows; ++i) {
     if (i > 1) x *= xAssocTableRatio;
-    pAssocTable[i] = {x, AssociationTotalConc(x), AssociationWeightAverageS(x),
-                      AssociationGradientAverageD(x)};
+    ConcDep().pAssocTable[i] = {x, AssociationTotalConc(x), AssociationWeightAverageS(x),
+                                AssociationGradientAverageD(x)};
   }
-  nAssocTableLastHit = 1;
-  bAssocTableBuilt = 1;
+  ConcDep().nAssocTableLastHit = 1;
+  ConcDep().bAssocTableBuilt = 1;
 }
 
 void FreeAssociationTable() {
-  std::vector<AssocTableRow>().swap(pAssocTable);
-  bAssocTableBuilt = 0;
-  nAssocTableLastHit = 1;
+  std::vector<AssocTableRow>().swap(ConcDep().pAssocTable);
+  ConcDep().bAssocTableBuilt = 0;
+  ConcDep().nAssocTableLastHit = 1;
 }
 
 void LookupAssociationTable(double c, double* s, double* D) {
-  const std::vector<AssocTableRow>& t = pAssocTable;
+  const std::vector<AssocTableRow>& t = ConcDep().pAssocTable;
   const int n = nAssocTableRows;
   if (static_cast<int>(t.size()) <= n) {
     *s = *D = 0;
@@ -411,10 +410,10 @@ void LookupAssociationTable(double c, double* s, double* D) {
     *D = t[n].D;
     return;
   }
-  const int hit = nAssocTableLastHit;
+  const int hit = ConcDep().nAssocTableLastHit;
   int i = hit > 10 && c > t[hit - 10].c ? hit - 10 : 1;
   while (i < n && c > t[i].c) ++i;
-  nAssocTableLastHit = i;
+  ConcDep().nAssocTableLastHit = i;
   if (c == t[i].c) {
     *s = t[i].s;
     *D = t[i].D;
@@ -433,7 +432,7 @@ const double* ConcDepNodeRadiiAt(double t) {
   if (!ConcDepFrameRunning() || !pLammFEWork) return pLammRadius;
   const int n = GlobalGrid().points;
   gMidRadii.assign(static_cast<std::size_t>(n) + 1, 0.0);
-  const double E = std::exp(xFrameRate * (t - xFrameStartTime));
+  const double E = std::exp(LammFrame().xFrameRate * (t - LammFrame().xFrameStartTime));
   const int q = FrameFirstStaticNode();
   gMidRadii[1] = Meniscus;
   for (int i = 2; i <= q - 1; ++i) gMidRadii[i] = pLammFEWork[i] * E;

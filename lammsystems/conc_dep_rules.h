@@ -17,32 +17,54 @@
 //
 // Thread: GUI thread; the global solvers' state.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-// ---- Constants of the running solution ------------------------------------------------------------
-extern float xAssocK;          // 10^xAssocLog10K
-extern double xAssocKSquared;  // K^2 (monomer-trimer)
-extern double xAssocKCubed;    // K^3 (monomer-trimer)
-extern float xKs;              // ks in use (per signal unit; negated with bNonidealCoeffSign clear)
-extern float xKd;              // kd in use
-extern float xAssocK1;         // 10^xAssocLog10K1
-extern float xAssocK2;         // 10^xAssocLog10K2
-// Table mode of the running solution: set or cleared by every solver entry from bNonidealTables.
-extern std::uint8_t bNonidealTablesActive;
-// The running solution's CsCl choice for the macromolecule (from bNonidealCsClLaws); the
-// co-solute's own bCsClCosolute is never touched by these solvers.
-extern std::uint8_t bNonidealCsClActive;
 // The monomer-dimer model also divides s by 1 + ks c (the same byte as bAssocNonideal).
 extern std::uint8_t& bDimerNonideal;
-// Step length of the last predictor (s), reused by the corrector.
-extern double xPredictorDt;
 
-// ---- Node arrays, 1-based over 1..nLammGrid (null before the first solution) ---------------------
-extern double* pNodeS;         // s at each point for the current step (S)
-extern double* pNodeD;         // D at each point (cm^2/s)
-extern double* pLammConcPred;  // the predicted profile of the step
+// Row i (1..1000) of the association table of the 1-4-8 and 1-2-4 schemes: monomer
+// x_i = 1e-5 q^(i-1), q = (100/1e-5)^(1/999); total c(x), weight-average s(x) and gradient-average
+// D(x).
+struct AssocTableRow {
+  double x, c, s, D;
+};
+
+// The state of the running concentration-dependent solution, reached through ConcDep(): its
+// constants, the node arrays the rules write and the association table, which is kept from one
+// solution to the next (built again by PrepareConcDepConstants).  Engine state of the global
+// solvers: no dialog or file holds it.
+struct ConcDepState {
+  // ---- Constants of the running solution
+  float xAssocK = 1e10f;         // 10^xAssocLog10K
+  double xAssocKSquared = 1e20;  // K^2 (monomer-trimer)
+  double xAssocKCubed = 1e30;    // K^3 (monomer-trimer)
+  float xKs = 1e-8f;             // ks in use (per signal unit; negated with bNonidealCoeffSign clear)
+  float xKd = 1e-8f;             // kd in use
+  float xAssocK1 = 0;            // 10^xAssocLog10K1
+  float xAssocK2 = 0;            // 10^xAssocLog10K2
+  // Table mode of the running solution: set or cleared by every solver entry from bNonidealTables.
+  std::uint8_t bNonidealTablesActive = 0;
+  // The running solution's CsCl choice for the macromolecule (from bNonidealCsClLaws); the
+  // co-solute's own bCsClCosolute is never touched by these solvers.
+  std::uint8_t bNonidealCsClActive = 0;
+  double xPredictorDt = 0;  // step length of the last predictor (s), reused by the corrector
+  // ---- Node arrays, 1-based over 1..nLammGrid (null before the first solution); they point into
+  // the storage below (EnsureConcDepNodeArrays).
+  double* pNodeS = nullptr;         // s at each point for the current step (S)
+  double* pNodeD = nullptr;         // D at each point (cm^2/s)
+  double* pLammConcPred = nullptr;  // the predicted profile of the step
+  std::vector<double> nodeSStorage, nodeDStorage, predStorage;
+  // ---- The association table [1..nAssocTableRows], its mark and the row of the last lookup
+  std::vector<AssocTableRow> pAssocTable;
+  std::uint8_t bAssocTableBuilt = 0;
+  int nAssocTableLastHit = 1;
+};
+extern ConcDepState gConcDepState;  // lammsystems/globals.cpp
+inline ConcDepState& ConcDep() { return gConcDepState; }
+
 // Makes the three arrays (zero-filled) for n points.
 void EnsureConcDepNodeArrays(int n);
 
@@ -92,18 +114,12 @@ void ConcDepCoefficientsPredict();
 void ConcDepCoefficientsCorrect();
 
 // ---- Association table of the 1-4-8 and 1-2-4 schemes ---------------------------------------------
-// Row i (1..1000): monomer x_i = 1e-5 q^(i-1), q = (100/1e-5)^(1/999); total c(x), weight-average
-// s(x) and gradient-average D(x).
-struct AssocTableRow {
-  double x, c, s, D;
-};
 inline constexpr int nAssocTableRows = 1000;
 inline constexpr double xAssocTableMinConc = 1e-5;
 inline constexpr double xAssocTableMaxConc = 100;
-extern double xAssocTableRatio;
-extern std::vector<AssocTableRow> pAssocTable;  // [1..nAssocTableRows]
-extern std::uint8_t bAssocTableBuilt;
-extern int nAssocTableLastHit;
+// q, the ratio of neighbouring rows' monomer concentrations.
+inline const double xAssocTableRatio =
+    std::pow(xAssocTableMaxConc / xAssocTableMinConc, 1.0 / (nAssocTableRows - 1));
 double AssociationTotalConc(double x);
 double AssociationWeightAverageS(double x);
 double AssociationGradientAverageD(double x);

@@ -49,33 +49,33 @@ void AssembleConcDepIntegrals() {
   }
   gTriples.Resize(n);
   gTriples.Fill(pLammRadius);
-  gW2 = W2(xCurrentRpm);
+  gW2 = W2(LammRun().xCurrentRpm);
 }
 
 // Stiffness from the node arrays, the Crank-Nicolson bands and the solve from pLammConcOld into out.
 void SolveStep(double dt, double* out) {
   const int n = GlobalGrid().points;
-  AssembleNodalStiffness(gTriples, pNodeS, pNodeD, gW2, 1.0, Stiffness(), n);
-  bLammMatricesChanged = 0;
-  xLammLastStepDt = dt;
+  AssembleNodalStiffness(gTriples, ConcDep().pNodeS, ConcDep().pNodeD, gW2, 1.0, Stiffness(), n);
+  LammRun().bLammMatricesChanged = 0;
+  LammRun().xLammLastStepDt = dt;
   const BandTriple M = Mass(), K = Stiffness();
   CrankNicolsonBands({M.lower, M.diag, M.upper}, {K.lower, K.diag, K.upper}, dt, Left(), Right(), n);
   TridiagMultiplyGlobal(pLammRightSub, pLammRightDiag, pLammRightSuper, pLammConcOld, pLammRhs, n);
   tridagConcDep(pLammLeftSub, pLammLeftDiag, pLammLeftSuper, pLammRhs, out, n);
-  if (nLammError) std::copy(pLammConcOld + 1, pLammConcOld + n + 1, out + 1);
+  if (LammRun().nLammError) std::copy(pLammConcOld + 1, pLammConcOld + n + 1, out + 1);
 }
 
 bool PredictionOverflows() {
   for (int i = 1; i <= GlobalGrid().points; ++i)
-    if (!(std::fabs(pLammConcPred[i]) <= 1e100)) return true;
+    if (!(std::fabs(ConcDep().pLammConcPred[i]) <= 1e100)) return true;
   return false;
 }
 
 // With fixed steps the measure only reports: the step length must not change.
 double MeasureChange(bool adaptive) {
   bool negative = false;
-  const double change =
-      ConcDepRelativeChange(pLammConcPred, pLammConcOld, GlobalGrid().points, kNegativeLimit, &negative);
+  const double change = ConcDepRelativeChange(ConcDep().pLammConcPred, pLammConcOld, GlobalGrid().points,
+                                              kNegativeLimit, &negative);
   if (!negative) return change;
   if (!adaptive) return 0;
   xDtMaxRelIncrease *= 0.5;
@@ -97,18 +97,18 @@ void ObserveConcDepStep(double t, double dt, double change) {
 }
 
 void PredictConcDepClaverie(double dt) {
-  xPredictorDt = dt;
+  ConcDep().xPredictorDt = dt;
   ConcDepCoefficientsPredict();
-  if (bRampOmega && bAccelerating) {
-    xCurrentRpm = StepOmegaGlobal(xLammTime, dt);
-    gW2 = W2(xCurrentRpm);
+  if (bRampOmega && LammRun().bAccelerating) {
+    LammRun().xCurrentRpm = StepOmegaGlobal(LammRun().xLammTime, dt);
+    gW2 = W2(LammRun().xCurrentRpm);
   }
-  SolveStep(dt, pLammConcPred);
+  SolveStep(dt, ConcDep().pLammConcPred);
 }
 
 void CorrectConcDepClaverie() {
   ConcDepCoefficientsCorrect();
-  SolveStep(xPredictorDt, pLammConc);
+  SolveStep(ConcDep().xPredictorDt, pLammConc);
 }
 
 double ConcDepClaverieChange() { return MeasureChange(true); }
@@ -121,38 +121,38 @@ double ConcDepClaverieTotalAmount() {
 }
 
 void AcceptConcDepClaverieStep() {
-  ++nLammIterations;
-  xLammTime += xLammDt;
-  if (xLammTime >= xAccelEndTime) {
-    if (bAccelerating) {
-      xCurrentRpm = StepOmegaGlobal(xLammTime, xLammDt);
-      gW2 = W2(xCurrentRpm);
+  ++LammRun().nLammIterations;
+  LammRun().xLammTime += LammRun().xLammDt;
+  if (LammRun().xLammTime >= LammRun().xAccelEndTime) {
+    if (LammRun().bAccelerating) {
+      LammRun().xCurrentRpm = StepOmegaGlobal(LammRun().xLammTime, LammRun().xLammDt);
+      gW2 = W2(LammRun().xCurrentRpm);
     }
-    bAccelerating = 0;
+    LammRun().bAccelerating = 0;
   }
-  if (bTrackTotalAmount) xLammTotalAmount = ConcDepClaverieTotalAmount();
+  if (bTrackTotalAmount) LammRun().xLammTotalAmount = ConcDepClaverieTotalAmount();
 }
 
 double StepLammConcDepClaverie() {
   const int n = GlobalGrid().points;
-  double& dt = xLammDt;
-  const double t = xLammTime;
+  double& dt = LammRun().xLammDt;
+  const double t = LammRun().xLammTime;
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
   if (bFixedDt) dt = xDtMaxRelIncrease;
   bool clippedToAccelEnd = false;
   auto accelerationClip = [&] {
-    if (!(bRampOmega && bAccelerating)) return;
-    dt = std::min(dt, xAccelDt);
-    if (!clippedToAccelEnd && t + dt > xAccelEndTime && xAccelDt > 0) {
-      dt = xAccelEndTime - t;
+    if (!(bRampOmega && LammRun().bAccelerating)) return;
+    dt = std::min(dt, LammRun().xAccelDt);
+    if (!clippedToAccelEnd && t + dt > LammRun().xAccelEndTime && LammRun().xAccelDt > 0) {
+      dt = LammRun().xAccelEndTime - t;
       clippedToAccelEnd = true;
     }
   };
   accelerationClip();
   bool landsOnTarget = false;
-  if (bLammTargetTime && t + dt > xLammTargetTime) {
-    bLammTargetTime = 0;
-    dt = xLammTargetTime - t;
+  if (LammRun().bLammTargetTime && t + dt > LammRun().xLammTargetTime) {
+    LammRun().bLammTargetTime = 0;
+    dt = LammRun().xLammTargetTime - t;
     landsOnTarget = true;
   }
   if (dt == 0) {
@@ -162,51 +162,53 @@ double StepLammConcDepClaverie() {
   auto finish = [&](double result) {
     CorrectConcDepClaverie();
     AcceptConcDepClaverieStep();
-    if (landsOnTarget && std::fabs(xLammTime - xLammTargetTime) <= 1e-12 * std::max(1.0, xLammTargetTime))
-      xLammTime = xLammTargetTime;
+    if (landsOnTarget && std::fabs(LammRun().xLammTime - LammRun().xLammTargetTime) <=
+                             1e-12 * std::max(1.0, LammRun().xLammTargetTime))
+      LammRun().xLammTime = LammRun().xLammTargetTime;
     return result;
   };
   PredictConcDepClaverie(dt);
   if (PredictionOverflows()) {
-    nLammError2 = 1;
+    LammRun().nLammError2 = 1;
     return 0;
   }
-  if (landsOnTarget && nLammIterations != 0) return finish(1.0);
-  if (nLammIterations == 0) return finish(dt);
+  if (landsOnTarget && LammRun().nLammIterations != 0) return finish(1.0);
+  if (LammRun().nLammIterations == 0) return finish(dt);
   if (bFixedDt) return finish(MeasureChange(false));
   double change = ConcDepClaverieChange();
   const double s1 = xNonidealS1, s2 = xNonidealS2;
-  const bool wrongBottom = (s1 > 0 && s2 > 0 && pLammConcPred[n] < pLammConcOld[n]) ||
-                           (s1 < 0 && s2 < 0 && pLammConcPred[n] > pLammConcOld[n]);
+  const bool wrongBottom = (s1 > 0 && s2 > 0 && ConcDep().pLammConcPred[n] < pLammConcOld[n]) ||
+                           (s1 < 0 && s2 < 0 && ConcDep().pLammConcPred[n] > pLammConcOld[n]);
   if (wrongBottom && dt > 1) {
     dt *= 0.5;
-    if (landsOnTarget) landsOnTarget = false, bLammTargetTime = 1;
+    if (landsOnTarget) landsOnTarget = false, LammRun().bLammTargetTime = 1;
     PredictConcDepClaverie(dt);
     change = ConcDepClaverieChange();
   }
   const StepLengthRule rule = GlobalStepLengthRule();
   while (change > xDtMaxRelIncrease) {
     if (nNegativeConcRetries > 10) {
-      nLammError2 = 1;
+      LammRun().nLammError2 = 1;
       break;
     }
-    if (nLammError || nLammError2) break;
+    if (LammRun().nLammError || LammRun().nLammError2) break;
     const double old = dt;
     dt = ShrunkStepLength(dt, change, rule);
     accelerationClip();
-    if (landsOnTarget && dt < old) landsOnTarget = false, bLammTargetTime = 1;
+    if (landsOnTarget && dt < old) landsOnTarget = false, LammRun().bLammTargetTime = 1;
     PredictConcDepClaverie(dt);
     if (PredictionOverflows()) {
-      nLammError2 = 1;
+      LammRun().nLammError2 = 1;
       return 0;
     }
     change = ConcDepClaverieChange();
   }
-  if (nLammError2) return change;
+  if (LammRun().nLammError2) return change;
   finish(change);
   if (change == 0) dt *= 10;
   if (change < xDtMinRelIncrease) dt = GrownStepLength(dt, change, rule);
-  if (bLammTargetTime && xLammTime + dt > xLammTargetTime) dt = xLammTargetTime - xLammTime;
+  if (LammRun().bLammTargetTime && LammRun().xLammTime + dt > LammRun().xLammTargetTime)
+    dt = LammRun().xLammTargetTime - LammRun().xLammTime;
   clippedToAccelEnd = false;
   accelerationClip();
   return change;
@@ -217,7 +219,7 @@ void SolveLammConcDepClaverie() {
       GlobalGrid().points > nLammArraysSize)
     return;
   const int n = GlobalGrid().points;
-  nLammError = nLammError2 = 0;
+  LammRun().nLammError = LammRun().nLammError2 = 0;
   nNegativeConcRetries = 0;
   EnsureConcDepNodeArrays(n);
   if (!PrepareConcDepConstants(true)) {
@@ -226,13 +228,13 @@ void SolveLammConcDepClaverie() {
   }
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
   AssembleConcDepIntegrals();
-  if (bFixedDt) xLammDt = xDtMaxRelIncrease;
-  xMaxLammDt = 1000;
+  if (bFixedDt) LammRun().xLammDt = xDtMaxRelIncrease;
+  LammRun().xMaxLammDt = 1000;
   RunGlobalSolution([](double* dt0) {
-    *dt0 = xLammDt == 0 ? 1.0 : xLammDt;
-    const double start = xLammTime;
+    *dt0 = LammRun().xLammDt == 0 ? 1.0 : LammRun().xLammDt;
+    const double start = LammRun().xLammTime;
     const double change = StepLammConcDepClaverie();
-    ObserveConcDepStep(xLammTime, xLammTime - start, change);
+    ObserveConcDepStep(LammRun().xLammTime, LammRun().xLammTime - start, change);
     return change;
   });
   FreeAssociationTable();

@@ -10,18 +10,6 @@
 #include "lamm/globals.h"
 #include "scandata/globals.h"
 
-std::uint8_t bCtotTableAllocated = 0;
-int nCtotLevels = 0;
-int nCtotTableScans = 0;
-int nCtotTableGrid = 0;
-double** ppScanLevelRadius = nullptr;
-double** ppTimeLevelRadius = nullptr;
-double* pCtotTimes = nullptr;
-double* pCtotLevels = nullptr;
-double xCtotLevelStep = 0;
-double* pLevelRadiusAtT = nullptr;
-double* pCtotProfile = nullptr;
-
 namespace {
 
 double* gBlock = nullptr;
@@ -53,54 +41,55 @@ bool AllocIsoConcentrationTable() {
   double* next = block;
   for (int k = 1; k <= nScans; ++k, next += row) scanRows[k] = next;
   for (int j = 1; j <= nCtotTimes; ++j, next += row) timeRows[j] = next;
-  pCtotTimes = next;
+  IsoConcTable().pCtotTimes = next;
   next += nCtotTimes + 1;
-  pCtotLevels = next;
+  IsoConcTable().pCtotLevels = next;
   next += row;
-  pLevelRadiusAtT = next;
+  IsoConcTable().pLevelRadiusAtT = next;
   gBlock = block;
-  ppScanLevelRadius = scanRows;
-  ppTimeLevelRadius = timeRows;
-  nCtotLevels = L;
-  nCtotTableScans = nScans;
-  nCtotTableGrid = GlobalGrid().points;
-  xCtotLevelStep = 0;
-  bCtotTableAllocated = 1;
+  IsoConcTable().ppScanLevelRadius = scanRows;
+  IsoConcTable().ppTimeLevelRadius = timeRows;
+  IsoConcTable().nCtotLevels = L;
+  IsoConcTable().nCtotTableScans = nScans;
+  IsoConcTable().nCtotTableGrid = GlobalGrid().points;
+  IsoConcTable().xCtotLevelStep = 0;
+  IsoConcTable().bCtotTableAllocated = 1;
   return true;
 }
 
 void FreeIsoConcentrationTable() {
-  if (!gBlock || !ppScanLevelRadius || !ppTimeLevelRadius) return;
+  if (!gBlock || !IsoConcTable().ppScanLevelRadius || !IsoConcTable().ppTimeLevelRadius) return;
   delete[] gBlock;
-  delete[] ppScanLevelRadius;
-  delete[] ppTimeLevelRadius;
+  delete[] IsoConcTable().ppScanLevelRadius;
+  delete[] IsoConcTable().ppTimeLevelRadius;
   gBlock = nullptr;
-  ppScanLevelRadius = ppTimeLevelRadius = nullptr;
-  pCtotTimes = pCtotLevels = pLevelRadiusAtT = pCtotProfile = nullptr;
+  IsoConcTable().ppScanLevelRadius = IsoConcTable().ppTimeLevelRadius = nullptr;
+  IsoConcTable().pCtotTimes = IsoConcTable().pCtotLevels = IsoConcTable().pLevelRadiusAtT =
+      IsoConcTable().pCtotProfile = nullptr;
   std::vector<double>().swap(gProfile);
-  nCtotLevels = nCtotTableScans = nCtotTableGrid = 0;
-  xCtotLevelStep = 0;
-  bCtotTableAllocated = 0;
+  IsoConcTable().nCtotLevels = IsoConcTable().nCtotTableScans = IsoConcTable().nCtotTableGrid = 0;
+  IsoConcTable().xCtotLevelStep = 0;
+  IsoConcTable().bCtotTableAllocated = 0;
 }
 
 bool InterpolateCtotProfileAt(double t, const double* radii, int n) {
-  if (!bCtotTableAllocated || !radii || n < 1) return false;
-  const int N = nCtotTimes, L = nCtotLevels;
+  if (!IsoConcTable().bCtotTableAllocated || !radii || n < 1) return false;
+  const int N = nCtotTimes, L = IsoConcTable().nCtotLevels;
   int p = 1;
-  while (p < N && !(pCtotTimes[p] > t)) ++p;
-  const double tLo = p == 1 ? 0.0 : pCtotTimes[p - 1];
-  const double span = pCtotTimes[p] - tLo;
+  while (p < N && !(IsoConcTable().pCtotTimes[p] > t)) ++p;
+  const double tLo = p == 1 ? 0.0 : IsoConcTable().pCtotTimes[p - 1];
+  const double span = IsoConcTable().pCtotTimes[p] - tLo;
   // Table times that coincide (a last scan at time 0) leave no interval: the later row holds.
   const double w = span != 0 ? (t - tLo) / span : 1.0;
-  const double* hi = ppTimeLevelRadius[p];
+  const double* hi = IsoConcTable().ppTimeLevelRadius[p];
   for (int i = 1; i <= L; ++i) {
-    const double lo = p == 1 ? static_cast<double>(Meniscus) : ppTimeLevelRadius[p - 1][i];
-    pLevelRadiusAtT[i] = lo + (hi[i] - lo) * w;
+    const double lo = p == 1 ? static_cast<double>(Meniscus) : IsoConcTable().ppTimeLevelRadius[p - 1][i];
+    IsoConcTable().pLevelRadiusAtT[i] = lo + (hi[i] - lo) * w;
   }
   gProfile.assign(static_cast<std::size_t>(n) + 1, 0.0);
-  pCtotProfile = gProfile.data();
-  const double* R = pLevelRadiusAtT;
-  const double* c = pCtotLevels;
+  IsoConcTable().pCtotProfile = gProfile.data();
+  const double* R = IsoConcTable().pLevelRadiusAtT;
+  const double* c = IsoConcTable().pCtotLevels;
   int q = 1;
   for (int k = 1; k <= n; ++k) {
     const double r = radii[k];
@@ -113,8 +102,8 @@ bool InterpolateCtotProfileAt(double t, const double* radii, int n) {
     else if (!(R[q] > R[q - 1]))
       value = c[q];
     else
-      value = c[q - 1] + xCtotLevelStep * (r - R[q - 1]) / (R[q] - R[q - 1]);
-    pCtotProfile[k] = value;
+      value = c[q - 1] + IsoConcTable().xCtotLevelStep * (r - R[q - 1]) / (R[q] - R[q - 1]);
+    IsoConcTable().pCtotProfile[k] = value;
   }
   return true;
 }

@@ -20,17 +20,24 @@
 
 inline constexpr int nCtotTimes = 100;  // N: time points of the table
 
-extern std::uint8_t bCtotTableAllocated;  // the block is present
-extern int nCtotLevels;                   // L = min(100, nLammGrid) at allocation
-extern int nCtotTableScans;               // the scan count the block was made for
-extern int nCtotTableGrid;                // nLammGrid at allocation
-extern double** ppScanLevelRadius;        // [1..scans][1..L]: per scan in time order
-extern double** ppTimeLevelRadius;        // [1..N][1..L]: the table proper
-extern double* pCtotTimes;                // [1..N]: j t_last / N
-extern double* pCtotLevels;               // [1..L]: c_min + (j - 1) delta
-extern double xCtotLevelStep;             // delta = (c_max - c_min) / L
-extern double* pLevelRadiusAtT;           // [1..L]: level radii at the time last asked for
-extern double* pCtotProfile;              // [1..n]: the profile of the last call (n of that call)
+// The table and the profile of the last call, reached through IsoConcTable(): one object kept from
+// the build by the distributions to the next scan set, since every solution of the fits between
+// them reads it.
+struct IsoConcentrationTable {
+  std::uint8_t bCtotTableAllocated = 0;  // the block is present
+  int nCtotLevels = 0;                   // L = min(100, nLammGrid) at allocation
+  int nCtotTableScans = 0;               // the scan count the block was made for
+  int nCtotTableGrid = 0;                // nLammGrid at allocation
+  double** ppScanLevelRadius = nullptr;  // [1..scans][1..L]: per scan in time order
+  double** ppTimeLevelRadius = nullptr;  // [1..N][1..L]: the table proper
+  double* pCtotTimes = nullptr;          // [1..N]: j t_last / N
+  double* pCtotLevels = nullptr;         // [1..L]: c_min + (j - 1) delta
+  double xCtotLevelStep = 0;             // delta = (c_max - c_min) / L
+  double* pLevelRadiusAtT = nullptr;     // [1..L]: level radii at the time last asked for
+  double* pCtotProfile = nullptr;        // [1..n]: the profile of the last call (n of that call)
+};
+extern IsoConcentrationTable gIsoConcentrationTable;  // lammsystems/globals.cpp
+inline IsoConcentrationTable& IsoConcTable() { return gIsoConcentrationTable; }
 
 // Frees a present table, sets L = min(100, nLammGrid) (at least 1), allocates the block for
 // nScans scans and the row pointers, and sets bCtotTableAllocated.  False, with the flag clear and

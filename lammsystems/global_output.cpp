@@ -53,7 +53,7 @@ std::string Format(const char* format, double value) {
 }
 
 void DrawStatus(int y, const std::string& text) {
-  if (pLammOwnerWindow) pLammOwnerWindow->DrawStatusText(10, y, text);
+  if (LammRun().pLammOwnerWindow) LammRun().pLammOwnerWindow->DrawStatusText(10, y, text);
 }
 
 bool TimeResolutionOn() { return xScannerSpeed > 0 && bAbsorbanceData && bSimulateTimeResolution; }
@@ -62,13 +62,13 @@ bool RadialResolutionOn() { return bAbsorbanceData && !bIntensityData && bSimula
 // The fit row of data scan k drawn over the data plot in the component's colour.
 void DrawFitCurve(int k) {
   const ScanSetView scans = LoadedScans();
-  LammLiveView* view = pLammOwnerWindow;
+  LammLiveView* view = LammRun().pLammOwnerWindow;
   if (!view || !bComputing) return;
   CWINPlot* plot = view->LivePlot();
   const int n = scans.Points(k);
   if (!plot || n < 1) return;
   int red, green, blue;
-  LammSpeciesColour(nCurrentComponent, &red, &green, &blue);
+  LammSpeciesColour(LammRun().nCurrentComponent, &red, &green, &blue);
   view->PlayLiveCurve(plot, std::vector<float>(scans.Radius(k) + 1, scans.Radius(k) + n + 1),
                       std::vector<float>(ppScanFit[k] + 1, ppScanFit[k] + n + 1), red, green, blue);
 }
@@ -78,7 +78,7 @@ void DrawFitCurve(int k) {
 void ShowReactingProfiles() {
   if (!ppReactingSystemSet[kReactA] || !ppReactingSystemSet[kReactAB]) return;
   UpdateReactingSignal();
-  LammLiveView* view = pLammOwnerWindow;
+  LammLiveView* view = LammRun().pLammOwnerWindow;
   CWINPlot* plot = view ? view->LivePlot() : nullptr;
   if (!plot) return;
   const int n = GlobalGrid().points;
@@ -87,7 +87,8 @@ void ShowReactingProfiles() {
   const int colours[3][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
   for (int c = 0; c < 3; ++c) {
     const double* p = ppReactingSystemSet[roles[c]];
-    view->PlayLiveCurve(plot, r, std::vector<float>(p + 1, p + n + 1), colours[c][0], colours[c][1], colours[c][2]);
+    view->PlayLiveCurve(plot, r, std::vector<float>(p + 1, p + n + 1), colours[c][0], colours[c][1],
+                        colours[c][2]);
   }
 }
 
@@ -100,7 +101,7 @@ void RouteScanProfile(int k) {
       if (gTargets.storeKernel) gTargets.storeKernel(k, pLammRadius, pLammConcSaved, n);
       return;
     case LammProfileRoute::kComponentGridRows: {
-      const int c = nCurrentComponent;
+      const int c = LammRun().nCurrentComponent;
       if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !ppComponentGridSignal[c][k]) return;
       float* row = ppComponentGridSignal[c][k];
       InterpolateCurveFD(nGridPoints, pGridRadius, row, n, pLammRadius, pLammConcSaved);
@@ -133,11 +134,11 @@ void OutputCosoluteProfile(int k) {
     r[i] = static_cast<float>(g->r[i]);
     c[i] = static_cast<float>(g->c[i]);
   }
-  LammLiveView* view = pLammOwnerWindow;
+  LammLiveView* view = LammRun().pLammOwnerWindow;
   CWINPlot* plot = view ? view->LivePlot() : nullptr;
   if (bPlotCosoluteData && plot)
-    view->PlayLiveCurve(plot, std::vector<float>(r.begin() + 1, r.end()), std::vector<float>(c.begin() + 1, c.end()),
-                        0, 0, 255);
+    view->PlayLiveCurve(plot, std::vector<float>(r.begin() + 1, r.end()),
+                        std::vector<float>(c.begin() + 1, c.end()), 0, 0, 255);
   if (bSaveCosoluteData && ppScanFileName && ppScanFileName[k] && scans.HasHeaders() &&
       !szTempFolder.empty()) {
     const std::string path = szTempFolder + ppScanFileName[k];
@@ -156,7 +157,8 @@ bool ComposeScanProfile() {
   const double speed = xScannerSpeed / 60.0;  // cm/s
   const double tau = (Bottom - Meniscus) / speed / kScanSegments;
   const int j = gScan.segments;
-  if (j > 0 && xLammOutputTime + gScan.offset + tau - 1e-10 > xLammTime) return false;  // not yet
+  if (j > 0 && LammRun().xLammOutputTime + gScan.offset + tau - 1e-10 > LammRun().xLammTime)
+    return false;  // not yet
   const bool last = j == kScanSegments - 1;
   const double outer = Meniscus + (j + 1) * tau * speed;
   int i = gScan.lastIndex + 1;
@@ -164,7 +166,7 @@ bool ComposeScanProfile() {
   gScan.lastIndex = i - 1;
   if (j == 0) {
     std::fill(pLammConcSaved + i, pLammConcSaved + n + 1, 0.0);
-    gScan.offset = xLammTime - xLammOutputTime;
+    gScan.offset = LammRun().xLammTime - LammRun().xLammOutputTime;
   } else {
     gScan.offset += tau;
   }
@@ -175,36 +177,37 @@ bool ComposeScanProfile() {
 // The schedule after a complete scan: the next scan's time, or the end of the output.
 void AdvanceSchedule() {
   gScan.Reset();
-  if (iLammOutputScan < nScans) {
-    ++iLammOutputScan;
-    xLammOutputTime = ScanOutputTime(iLammOutputScan);
-    xLammTargetTime = xLammOutputTime;
-    bLammTargetTime = 1;
+  if (LammRun().iLammOutputScan < nScans) {
+    ++LammRun().iLammOutputScan;
+    LammRun().xLammOutputTime = ScanOutputTime(LammRun().iLammOutputScan);
+    LammRun().xLammTargetTime = LammRun().xLammOutputTime;
+    LammRun().bLammTargetTime = 1;
     return;
   }
   gAllScansOutput = true;
   if (bKeepFinalProfile) {
-    xLammOutputTime = 1e8;
-    bLammTargetTime = 0;
+    LammRun().xLammOutputTime = 1e8;
+    LammRun().bLammTargetTime = 0;
   } else {
-    bLammRunning = 0;
+    LammRun().bLammRunning = 0;
   }
 }
 
 // After an early stop: the scans not output yet take the final profile (the scan being composed
 // keeps what it took and takes the rest).
 void FinalProfileToRemainingScans() {
-  if (!gStoppedEarly || gAllScansOutput || bStopRequest || nLammError || nLammError2) return;
-  if (!nLammArraysAllocated || iLammOutputScan < 1 || nScans < 1) return;
+  if (!gStoppedEarly || gAllScansOutput || bStopRequest || LammRun().nLammError || LammRun().nLammError2)
+    return;
+  if (!nLammArraysAllocated || LammRun().iLammOutputScan < 1 || nScans < 1) return;
   if (bMovingHatAlgorithm && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
   const int n = GlobalGrid().points;
   const int from = TimeResolutionOn() ? gScan.lastIndex + 1 : 1;
   std::copy(pLammConc + from, pLammConc + n + 1, pLammConcSaved + from);
-  for (int pos = iLammOutputScan; pos <= nScans; ++pos) {
-    if (pos > iLammOutputScan) std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcSaved + 1);
+  for (int pos = LammRun().iLammOutputScan; pos <= nScans; ++pos) {
+    if (pos > LammRun().iLammOutputScan) std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcSaved + 1);
     RouteScanProfile(LoadedScans().ByTime(pos));
   }
-  iLammOutputScan = nScans;
+  LammRun().iLammOutputScan = nScans;
   gAllScansOutput = true;
   gScan.Reset();
 }
@@ -212,29 +215,29 @@ void FinalProfileToRemainingScans() {
 }  // namespace
 
 double StepOmegaGlobal(double t, double dt) {
-  if (xAccelEndTime < 10 || t >= xAccelEndTime) {
-    bAccelerating = 0;
-    return xPlateauRpm;
+  if (LammRun().xAccelEndTime < 10 || t >= LammRun().xAccelEndTime) {
+    LammRun().bAccelerating = 0;
+    return LammRun().xPlateauRpm;
   }
-  const double a = xAccelRate;
+  const double a = LammRun().xAccelRate;
   const double rpm = std::sqrt(0.5 * ((a * t) * (a * t) + (a * (t + dt)) * (a * (t + dt))));
-  return std::min(rpm, xPlateauRpm);
+  return std::min(rpm, LammRun().xPlateauRpm);
 }
 
-void ShowLammDt() { DrawStatus(70, Format("dt = %f sec  ", xLammDt)); }
+void ShowLammDt() { DrawStatus(70, Format("dt = %f sec  ", LammRun().xLammDt)); }
 
 void ShowLammIterations() {
   char text[48];
-  std::snprintf(text, sizeof text, "#it = %d   ", nLammIterations);
+  std::snprintf(text, sizeof text, "#it = %d   ", LammRun().nLammIterations);
   DrawStatus(90, text);
 }
 
 void ShowLammTime() {
   char text[96];
   if (bTrackTotalAmount)
-    std::snprintf(text, sizeof text, "t = %.0f sec (M=%f) ", xLammTime, xLammTotalAmount);
+    std::snprintf(text, sizeof text, "t = %.0f sec (M=%f) ", LammRun().xLammTime, LammRun().xLammTotalAmount);
   else
-    std::snprintf(text, sizeof text, "t = %.0f sec  ", xLammTime);
+    std::snprintf(text, sizeof text, "t = %.0f sec  ", LammRun().xLammTime);
   DrawStatus(110, text);
 }
 
@@ -261,23 +264,25 @@ void EachIterationOutputGlobal(double change) {
     ShowLammTime();
     ShowLammChange(static_cast<float>(change));
   }
-  if (xLammTime < xLammOutputTime) {
+  if (LammRun().xLammTime < LammRun().xLammOutputTime) {
     gScan.Reset();
     return;
   }
-  if (!(bABComplex && bFluxTableOwnsKeys) && KeyWasPressed()) {
-    bLammRunning = 0;
+  if (!(bABComplex && LammRun().bFluxTableOwnsKeys) && KeyWasPressed()) {
+    LammRun().bLammRunning = 0;
     bStopRequest = 1;
   }
-  if (gAllScansOutput || iLammOutputScan < 1 || iLammOutputScan > nScans || !nLammArraysAllocated) return;
-  const int k = LoadedScans().ByTime(iLammOutputScan);
+  if (gAllScansOutput || LammRun().iLammOutputScan < 1 || LammRun().iLammOutputScan > nScans ||
+      !nLammArraysAllocated)
+    return;
+  const int k = LoadedScans().ByTime(LammRun().iLammOutputScan);
   if (bMovingHatAlgorithm && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
   if (bABComplex) ShowReactingProfiles();
   if (!ComposeScanProfile()) {
     // The solver lands on the time of the next segment.
     const double tau = (Bottom - Meniscus) / (xScannerSpeed / 60.0) / kScanSegments;
-    xLammTargetTime = xLammOutputTime + gScan.offset + tau;
-    bLammTargetTime = 1;
+    LammRun().xLammTargetTime = LammRun().xLammOutputTime + gScan.offset + tau;
+    LammRun().bLammTargetTime = 1;
     return;
   }
   RouteScanProfile(k);
@@ -286,44 +291,46 @@ void EachIterationOutputGlobal(double change) {
 }
 
 void StopGlobalSolutionEarly() {
-  bLammRunning = 0;
+  LammRun().bLammRunning = 0;
   gStoppedEarly = true;
 }
 
 void RunGlobalSolution(const std::function<double(double* dt0)>& step) {
-  nLammError = nLammError2 = 0;
-  xLammChange = 1.0f;
-  xLammLastStepDt = 0;
+  LammRun().nLammError = LammRun().nLammError2 = 0;
+  LammRun().xLammChange = 1.0f;
+  LammRun().xLammLastStepDt = 0;
   gQuietSteps.Reset();
   gScan.Reset();
   gStoppedEarly = false;
   gAllScansOutput = false;
-  bLammStepLimitReached = 0;
+  LammRun().bLammStepLimitReached = 0;
   // The reacting system's flux table takes the keys itself.
-  LammRunGuard guard(platform::IsGuiThread() && !(bABComplex && bFluxTableOwnsKeys));
-  while (bLammRunning && !nLammError && !nLammError2) {
-    double dt0 = xLammDt;
+  LammRunGuard guard(platform::IsGuiThread() && !(bABComplex && LammRun().bFluxTableOwnsKeys));
+  while (LammRun().bLammRunning && !LammRun().nLammError && !LammRun().nLammError2) {
+    double dt0 = LammRun().xLammDt;
     const double change = step(&dt0);
-    if (nLammError || nLammError2) break;
-    xLammChange = static_cast<float>(change);
+    if (LammRun().nLammError || LammRun().nLammError2) break;
+    LammRun().xLammChange = static_cast<float>(change);
     const double end = gAllScansOutput ? LammRunGuard::kOpenEnd : ScanOutputTime(nScans);
-    const LammRunGuard::Verdict verdict = guard.AfterStep(nLammIterations, xLammTime, end);
+    const LammRunGuard::Verdict verdict =
+        guard.AfterStep(LammRun().nLammIterations, LammRun().xLammTime, end);
     if (verdict == LammRunGuard::Verdict::kStopRequested) {
-      bLammRunning = 0;
+      LammRun().bLammRunning = 0;
       break;
     }
     if (verdict == LammRunGuard::Verdict::kTooManySteps) {
-      bLammRunning = 0;
-      bLammStepLimitReached = 1;
-      nLammError2 = 1;
-      NoteLammRefusal(LammRefusalText(xCurrentS, xCurrentD, Meniscus, Bottom, ScanOutputTime(1), xPlateauRpm,
-                                      guard.ProjectedSteps()));
+      LammRun().bLammRunning = 0;
+      LammRun().bLammStepLimitReached = 1;
+      LammRun().nLammError2 = 1;
+      NoteLammRefusal(LammRefusalText(LammRun().xCurrentS, LammRun().xCurrentD, Meniscus, Bottom,
+                                      ScanOutputTime(1), LammRun().xPlateauRpm, guard.ProjectedSteps()));
       break;
     }
     EachIterationOutputGlobal(change);
-    xLammChange = static_cast<float>(xLammChange / dt0);
-    if (bLammRunning && EquilibriumStopReached(gQuietSteps, dt0, xLammTime, xLammChange, xLammStopThreshold,
-                                               kEquilibriumStopDistance))
+    LammRun().xLammChange = static_cast<float>(LammRun().xLammChange / dt0);
+    if (LammRun().bLammRunning &&
+        EquilibriumStopReached(gQuietSteps, dt0, LammRun().xLammTime, LammRun().xLammChange,
+                               xLammStopThreshold, kEquilibriumStopDistance))
       StopGlobalSolutionEarly();
   }
   FinalProfileToRemainingScans();

@@ -95,18 +95,6 @@ std::vector<double> pNonidealSCoeffs;
 int nNonidealSCoeffs = 0;
 std::vector<double> pNonidealDCoeffs;
 int nNonidealDCoeffs = 0;
-std::vector<double> pLocalViscosityFactor;
-std::vector<double> pLocalBuoyancyFactor;
-std::vector<double> pLocalCosoluteConc;
-std::vector<double> pLocalCompressionDensity;
-int nLocalFactorSize = 0;
-double xCosoluteTime = 0;
-double xCosoluteDt = 0;
-double xCosolutePrevDt = 0;
-double xCosoluteLastDt = 0;
-double* pCosoluteConc = nullptr;
-double* pCosoluteConcOld = nullptr;
-double* pCosoluteConcPred = nullptr;
 
 std::uint8_t bBufferSedCorrection = 0;
 std::uint8_t bBufMeniscusDiff = 0;
@@ -133,53 +121,23 @@ double xCompressibility = 0.0004591;
 float xSolventDensity1atm = 0.99823f;
 float xSolventViscosity1atm = 0.001002f;
 float xSolventRelViscosity = 1.0f;
-double xCurrentS = 0;
-double xCurrentD = 0;
 
-LammLiveView* pLammOwnerWindow = nullptr;
-int bLammRunning = 1;
-int nLammIterations = 0;
-double xLammTime = 0;
-double xLammDt = 1;
-double xInitialDt = 1;
-double xCurrentRpm = 10000;
-double xPlateauRpm = 10000;
-double xAccelRate = 0;
-double xAccelEndTime = 0;
-std::uint8_t bAccelerating = 0;
-double xAccelDt = 1;
-int iLammOutputScan = 0;
-double xLammOutputTime = 0;
-double xLammTargetTime = 0;
-int bLammTargetTime = 0;
-double xMaxLammDt = 1000;
-int nLammError = 0;
-int nLammError2 = 0;
-std::uint8_t bLammStepLimitReached = 0;
-int nCurrentComponent = 0;
 std::uint8_t bKeepFinalProfile = 0;
 std::uint8_t& bSimulateToEquilibrium = bKeepFinalProfile;
-float xLammChange = 1.0f;
-double xLammTotalAmount = 0;
-double xLammLastStepDt = 0;
-int bLammMatricesChanged = 1;
-std::uint8_t bFluxTableOwnsKeys = 0;
-std::uint8_t bSuppressTruncation = 0;
-std::uint8_t bRepairMeniscusConc = 0;
-
-double xSedRate = 0;
-double xFrameRate = 0;
-double xFrameStartTime = 0;
-double xFramePeriod = 0;
-double xFrameDt = 0;
-std::uint8_t bFrameStepMode = 0;
-int nFrameShifts = 0;
 
 // The start state of these globals and the release of what they own (platform/core/start_state.h).
+
+CosoluteSolution gCosoluteSolution;
+LammSolution gLammSolution;
+MovingFrame gMovingFrame;
+ConcDepState gConcDepState;
+IsoConcentrationTable gIsoConcentrationTable;
+
 [[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
     platform::Layer::Lammsystems,
     [](platform::StartState& s) {
-      s.keep(bMonomerDimer, bMonomerTrimer, bMonomer148, bMonomer124, bAssocNonideal, bNonidealSingle,
+      s.keep(gCosoluteSolution, gLammSolution, gMovingFrame, gConcDepState, gIsoConcentrationTable,
+             bMonomerDimer, bMonomerTrimer, bMonomer148, bMonomer124, bAssocNonideal, bNonidealSingle,
              bNonidealMultiSpecies, bNonidealComponent1, bABComplex, bZoneCentrifugation, bZoneComplement,
              xZoneParam, bNonidealTables, bNonidealCsClLaws, bNonidealCoeffSign, bNonidealKdSign, xNonidealS1,
              xNonidealS2, xNonidealD1, xNonidealD2, xAssocLog10K, xAssocLoadingConc, xLog10Ks, xLog10Kd,
@@ -193,19 +151,11 @@ int nFrameShifts = 0;
              bCsClCosolute, bAddH2OCompressibility, bPlotCosoluteData, bSaveCosoluteData, xCosoluteS,
              xCosoluteD, xCosoluteLoadingConc, xCsClMolarMass, pDensityCoeffs, nDensityCoeffs,
              pViscosityCoeffs, nViscosityCoeffs, pNonidealSCoeffs, nNonidealSCoeffs, pNonidealDCoeffs,
-             nNonidealDCoeffs, pLocalViscosityFactor, pLocalBuoyancyFactor, pLocalCosoluteConc,
-             pLocalCompressionDensity, nLocalFactorSize, xCosoluteTime, xCosoluteDt, xCosolutePrevDt,
-             xCosoluteLastDt, bBufferSedCorrection, bBufMeniscusDiff, xBufMeniscusDiff, xBufSignal,
+             nNonidealDCoeffs, bBufferSedCorrection, bBufMeniscusDiff, xBufMeniscusDiff, xBufSignal,
              bBufSignalPositive, bBufSignalNegative, xBufSignalSign, bSubtractBufferMismatch, xBufD, xBufMb,
              xBufS, xBufConcRatio, bBufRefDiffers, xBufRefD, xBufRefMb, xBufRefS, bBufDataNoteShown, pbBufFit,
              bCompressibleSolvent, xCompressibility, xSolventDensity1atm, xSolventViscosity1atm,
-             xSolventRelViscosity, xCurrentS, xCurrentD, bLammRunning, nLammIterations, xLammTime, xLammDt,
-             xInitialDt, xCurrentRpm, xPlateauRpm, xAccelRate, xAccelEndTime, bAccelerating, xAccelDt,
-             iLammOutputScan, xLammOutputTime, xLammTargetTime, bLammTargetTime, xMaxLammDt, nLammError,
-             nLammError2, bLammStepLimitReached, nCurrentComponent, bKeepFinalProfile, xLammChange,
-             xLammTotalAmount, xLammLastStepDt, bLammMatricesChanged, bFluxTableOwnsKeys, bSuppressTruncation,
-             bRepairMeniscusConc, xSedRate, xFrameRate, xFrameStartTime, xFramePeriod, xFrameDt,
-             bFrameStepMode, nFrameShifts);
+             xSolventRelViscosity, bKeepFinalProfile);
     },
     [] {
       FreeAssociationTable();

@@ -140,102 +140,117 @@ extern std::vector<double> pNonidealSCoeffs;
 extern int nNonidealSCoeffs;  // 0
 extern std::vector<double> pNonidealDCoeffs;
 extern int nNonidealDCoeffs;  // 0
-// The local solvent factors on the solute grid, [1..nLocalFactorSize] (made by
-// InitLocalSolventFactors, lammsystems/inhomogeneous_solvent.h): STANDARDVISCOSITY / local
-// viscosity (multiplies s and D), (1 - vbar rho_local) / (1 - VBAR STANDARDDENSITY) (multiplies s),
-// the co-solute profile on the solute grid (M) and the density of compressed water (g/ml).
-extern std::vector<double> pLocalViscosityFactor;
-extern std::vector<double> pLocalBuoyancyFactor;
-extern std::vector<double> pLocalCosoluteConc;
-extern std::vector<double> pLocalCompressionDensity;
-extern int nLocalFactorSize;  // 0
-// The co-solute's clock: time of its profile, length of the current and of the previous step, and
-// the step length of its kept factorisation (s).  Its grid is pCosoluteRadius (lamm/globals.h); the
-// profile, the profile at the start of a step and the predicted profile of a non-ideal step are
-// pCosoluteConc, pCosoluteConcOld and pCosoluteConcPred [1..nCosoluteGrid] (null while no
-// co-solute is set up).
-extern double xCosoluteTime;       // 0
-extern double xCosoluteDt;         // 0
-extern double xCosolutePrevDt;     // 0
-extern double xCosoluteLastDt;     // 0
-extern double* pCosoluteConc;      // null
-extern double* pCosoluteConcOld;   // null
-extern double* pCosoluteConcPred;  // null
-
-// ===== The species being solved ============================================================
-// s (S) and D (cm^2/s) of the species a solver or a kernel is working on.
-extern double xCurrentS;  // 0
-extern double xCurrentD;  // 0
+// The co-solute's part of a running solution (InitCosoluteGradient and InitLocalSolventFactors,
+// lammsystems/inhomogeneous_solvent.h, set it up; the solvers' steps advance it).  Engine state:
+// no dialog or file holds it.
+struct CosoluteSolution {
+  // The local solvent factors on the solute grid, [1..nLocalFactorSize]: STANDARDVISCOSITY / local
+  // viscosity (multiplies s and D), (1 - vbar rho_local) / (1 - VBAR STANDARDDENSITY) (multiplies
+  // s), the co-solute profile on the solute grid (M) and the density of compressed water (g/ml).
+  std::vector<double> pLocalViscosityFactor;
+  std::vector<double> pLocalBuoyancyFactor;
+  std::vector<double> pLocalCosoluteConc;
+  std::vector<double> pLocalCompressionDensity;
+  int nLocalFactorSize = 0;
+  // The co-solute's clock: time of its profile, length of the current and of the previous step,
+  // and the step length of its kept factorisation (s).
+  double xCosoluteTime = 0;
+  double xCosoluteDt = 0;
+  double xCosolutePrevDt = 0;
+  double xCosoluteLastDt = 0;
+  // On the grid pCosoluteRadius (lamm/globals.h), [1..nCosoluteGrid]: the profile, the profile at
+  // the start of a step and the predicted profile of a non-ideal step; views into the gradient's
+  // own arrays, null while no co-solute is set up.
+  double* pCosoluteConc = nullptr;
+  double* pCosoluteConcOld = nullptr;
+  double* pCosoluteConcPred = nullptr;
+};
+extern CosoluteSolution gCosoluteSolution;  // reached through CosoluteRun()
+inline CosoluteSolution& CosoluteRun() { return gCosoluteSolution; }
 
 // ===== The running solution of the global solvers ============================================
 // One solution runs at a time, on the GUI thread.  The evaluation that starts it (the discrete
-// evaluation's global path, the continuous run) sets these, puts the loading profile into
-// pLammConc on the grid pLammRadius (lamm/globals.h) and calls one solver; the solver steps,
-// calling the per-step output after every step, which takes each scan's profile at its time and
-// ends the solution after the last scan.  Afterwards the caller reads nLammError and nLammError2.
-// Times in s, rotor speeds in rpm.  The step controls xDtMaxRelIncrease, xDtMinRelIncrease and
-// xDtTargetRelIncrease, bFixedDt, bTruncateGrid, bBackDiffusionNegligible and xLammStopThreshold
-// are in lamm/globals.h; the output rows and bKeepFinalProfile (run on after the last scan) in
-// scandata/globals.h and fit/globals.h.
-extern LammLiveView* pLammOwnerWindow;  // null: the view of the status texts and live curves
-extern int bLammRunning;                // 1: the time loop runs while it is set
-extern int nLammIterations;             // 0: accepted steps
-extern double xLammTime;                // 0: time of the current profile
-extern double xLammDt;                  // 1: current step length
-extern double xInitialDt;               // 1: first step of every solution (copied into xLammDt)
-extern double xCurrentRpm;              // 10000: rotor speed in the solver's matrices
-// Rotor acceleration from rest: linear at xAccelRate (rpm/s) until xAccelEndTime, then the plateau
-// speed (the last scan's); no acceleration phase when xAccelEndTime is below 10 s.
-extern double xPlateauRpm;          // 10000
-extern double xAccelRate;           // 0
-extern double xAccelEndTime;        // 0
-extern std::uint8_t bAccelerating;  // 0: the rotor is still accelerating
-extern double xAccelDt;             // 1: longest step while accelerating
-// The output schedule: the scan at time-order position iLammOutputScan is output next, at
-// xLammOutputTime; a step must land exactly on xLammTargetTime while bLammTargetTime is set.
-extern int iLammOutputScan;     // 0
-extern double xLammOutputTime;  // 0
-extern double xLammTargetTime;  // 0
-extern int bLammTargetTime;     // 0
-extern double xMaxLammDt;       // 1000: longest step of the adaptive solvers
-extern int nLammError;          // 0: the solution met a singular tridiagonal system
-extern int nLammError2;         // 0: the solution's step control gave up (grid too coarse)
-// The solution was refused (lamm/run_guard.h: more steps than any sound model needs); nLammError2
-// is set with it, and LastLammRefusal names the parameter.
-extern std::uint8_t bLammStepLimitReached;  // 0
-// The component (1..4) being simulated: its rows, signal table and curve colour (the per-step
-// output reads it; also named iCurrentSpecies).
-extern int nCurrentComponent;  // 0
+// evaluation's global path, the continuous run) sets the species and the clock, puts the loading
+// profile into pLammConc on the grid pLammRadius (lamm/globals.h) and calls one solver; the solver
+// steps, calling the per-step output after every step, which takes each scan's profile at its time
+// and ends the solution after the last scan.  Afterwards the caller reads nLammError and
+// nLammError2.  Times in s, rotor speeds in rpm.  The step controls xDtMaxRelIncrease,
+// xDtMinRelIncrease and xDtTargetRelIncrease, bFixedDt, bTruncateGrid, bBackDiffusionNegligible and
+// xLammStopThreshold are in lamm/globals.h; the output rows in scandata/globals.h, and
+// bKeepFinalProfile below.  The state lives in one object, reached through LammRun(); its fields
+// keep the values between solutions, since the window and the next command read them.
+struct LammSolution {
+  // The species being solved: s (S) and D (cm^2/s) of the species a solver or a kernel works on.
+  double xCurrentS = 0;
+  double xCurrentD = 0;
+  LammLiveView* pLammOwnerWindow = nullptr;  // the view of the status texts and live curves
+  int bLammRunning = 1;                      // the time loop runs while it is set
+  int nLammIterations = 0;                   // accepted steps
+  double xLammTime = 0;                      // time of the current profile
+  double xLammDt = 1;                        // current step length
+  double xInitialDt = 1;                     // first step of every solution (copied into xLammDt)
+  double xCurrentRpm = 10000;                // rotor speed in the solver's matrices
+  // Rotor acceleration from rest: linear at xAccelRate (rpm/s) until xAccelEndTime, then the
+  // plateau speed (the last scan's); no acceleration phase when xAccelEndTime is below 10 s.
+  double xPlateauRpm = 10000;
+  double xAccelRate = 0;
+  double xAccelEndTime = 0;
+  std::uint8_t bAccelerating = 0;  // the rotor is still accelerating
+  double xAccelDt = 1;             // longest step while accelerating
+  // The output schedule: the scan at time-order position iLammOutputScan is output next, at
+  // xLammOutputTime; a step must land exactly on xLammTargetTime while bLammTargetTime is set.
+  int iLammOutputScan = 0;
+  double xLammOutputTime = 0;
+  double xLammTargetTime = 0;
+  int bLammTargetTime = 0;
+  double xMaxLammDt = 1000;  // longest step of the adaptive solvers
+  int nLammError = 0;        // the solution met a singular tridiagonal system
+  int nLammError2 = 0;       // the solution's step control gave up (grid too coarse)
+  // The solution was refused (lamm/run_guard.h: more steps than any sound model needs);
+  // nLammError2 is set with it, and LastLammRefusal names the parameter.
+  std::uint8_t bLammStepLimitReached = 0;
+  // The component (1..4) being simulated: its rows, signal table and curve colour (the per-step
+  // output reads it; also named iCurrentSpecies).
+  int nCurrentComponent = 0;
+  // What the steps hand on: the change of the last step (the solver's own measure; divided by the
+  // step length after the per-step output, 1/s), the amount in a 2-degree sector of 1.2 cm path
+  // after the last accepted step (with bTrackTotalAmount, lamm/globals.h, also named
+  // bComputeTotalAmount).
+  float xLammChange = 1;
+  double xLammTotalAmount = 0;
+  // The step length (s) the step matrices were formed for (0: form them anew) and the mark of
+  // coefficient matrices re-assembled outside the step (a new factorisation is due).
+  double xLammLastStepDt = 0;
+  int bLammMatricesChanged = 1;
+  // The reacting system's flux table takes the keyboard; the per-step output then polls no key.
+  std::uint8_t bFluxTableOwnsKeys = 0;
+  // Static-grid solutions: no grid truncation for this species (cleared by the solver at its end),
+  // and the repair of a negative concentration at the first grid point (the last retry only).
+  std::uint8_t bSuppressTruncation = 0;
+  std::uint8_t bRepairMeniscusConc = 0;
+};
+extern LammSolution gLammSolution;  // reached through LammRun()
+inline LammSolution& LammRun() { return gLammSolution; }
+
 // Run on after the last scan until a stop rule ends it, leaving the final profile (hidden command
 // 223); bSimulateToEquilibrium is the same flag.
 extern std::uint8_t bKeepFinalProfile;  // 0
 extern std::uint8_t& bSimulateToEquilibrium;
-// What the steps hand on: the change of the last step (the solver's own measure; divided by the
-// step length after the per-step output, 1/s), the amount in a 2-degree sector of 1.2 cm path after
-// the last accepted step (with bTrackTotalAmount, lamm/globals.h, also named bComputeTotalAmount).
-extern float xLammChange;        // 1
-extern double xLammTotalAmount;  // 0
-// The step length (s) the step matrices were formed for (0: form them anew) and the mark of
-// coefficient matrices re-assembled outside the step (a new factorisation is due).
-extern double xLammLastStepDt;    // 0
-extern int bLammMatricesChanged;  // 1
-// The reacting system's flux table takes the keyboard; the per-step output then polls no key.
-extern std::uint8_t bFluxTableOwnsKeys;  // 0
-// Static-grid solutions: no grid truncation for this species (cleared by the solver at its end),
-// and the repair of a negative concentration at the first grid point (the last retry only).
-extern std::uint8_t bSuppressTruncation;  // 0
-extern std::uint8_t bRepairMeniscusConc;  // 0
 
 // ===== The moving frame of the global moving-frame solvers ======================================
 // Set at the start of a solution and at every re-establishment of the frame (moving_frame_solver.h);
-// the concentration-dependent and reacting-system solvers on the same frame read them too.
-extern double xSedRate;              // 0: omega^2 s 1e-13 (1/s) of xCurrentRpm and xCurrentS
-extern double xFrameRate;            // 0: k = omega^2 s_grid 1e-13 (1/s), fixed within a solution
-extern double xFrameStartTime;       // 0: t0 (s), when the current frame was established
-extern double xFramePeriod;          // 0: P (s), in which a node advances by one grid ratio
-extern double xFrameDt;              // 0: the fixed step (s), at most P
-extern std::uint8_t bFrameStepMode;  // 0: whole-period mode (the step reached P)
-extern int nFrameShifts;             // 0: re-establishments in this solution
+// the concentration-dependent and reacting-system solvers on the same frame read it too.
+struct MovingFrame {
+  double xSedRate = 0;              // omega^2 s 1e-13 (1/s) of xCurrentRpm and xCurrentS
+  double xFrameRate = 0;            // k = omega^2 s_grid 1e-13 (1/s), fixed within a solution
+  double xFrameStartTime = 0;       // t0 (s), when the current frame was established
+  double xFramePeriod = 0;          // P (s), in which a node advances by one grid ratio
+  double xFrameDt = 0;              // the fixed step (s), at most P
+  std::uint8_t bFrameStepMode = 0;  // whole-period mode (the step reached P)
+  int nFrameShifts = 0;             // re-establishments in this solution
+};
+extern MovingFrame gMovingFrame;  // reached through LammFrame()
+inline MovingFrame& LammFrame() { return gMovingFrame; }
 
 // ===== Buffer mismatch ======================================================================
 extern std::uint8_t bBufferSedCorrection;  // 0: the correction is on

@@ -37,7 +37,7 @@ CosoluteLaws GlobalCosoluteLaws() {
 
 void ForgetCosolute() {
   gCosoluteReady = false;
-  pCosoluteConc = pCosoluteConcOld = pCosoluteConcPred = nullptr;
+  CosoluteRun().pCosoluteConc = CosoluteRun().pCosoluteConcOld = CosoluteRun().pCosoluteConcPred = nullptr;
 }
 
 double StandardBuoyancy() { return 1 - static_cast<double>(VBAR) * static_cast<double>(STANDARDDENSITY); }
@@ -52,34 +52,34 @@ bool InitCosoluteGradient() {
     ErrorBox(points < 2 ? "the co-solute gradient needs at least 2 grid points"
                         : "not enough memory for the co-solute gradient",
              0);
-    nLammError = 1;
+    LammRun().nLammError = 1;
     return false;
   }
   if (bCosoluteNonideal) ReadNonIdealTables();
   gCosolute.Load(xCosoluteLoadingConc, bZoneCentrifugation ? xZoneParam : 0.0, GlobalCosoluteLaws());
-  pCosoluteConc = gCosolute.c.data();
-  pCosoluteConcOld = gCosolute.old.data();
-  pCosoluteConcPred = gCosolute.pred.data();
-  xCosoluteTime = 0;
-  xCosoluteDt = xCosolutePrevDt = 0;
-  xCosoluteLastDt = 0;
+  CosoluteRun().pCosoluteConc = gCosolute.c.data();
+  CosoluteRun().pCosoluteConcOld = gCosolute.old.data();
+  CosoluteRun().pCosoluteConcPred = gCosolute.pred.data();
+  CosoluteRun().xCosoluteTime = 0;
+  CosoluteRun().xCosoluteDt = CosoluteRun().xCosolutePrevDt = 0;
+  CosoluteRun().xCosoluteLastDt = 0;
   gCosoluteReady = true;
   return true;
 }
 
 void StepCosoluteGradient() {
   if (!gCosoluteReady || !bInhomogeneousSolvent) return;
-  xCosolutePrevDt = xCosoluteDt;
-  xCosoluteDt = xLammTime - xCosoluteTime;
-  const double dt = xCosoluteDt;
-  const bool ramp = bRampOmega && bAccelerating;
-  if (ramp && dt > 0) xCurrentRpm = StepOmegaGlobal(xCosoluteTime, dt);
-  const int status = gCosolute.Step(dt, xCurrentRpm, !ramp, GlobalCosoluteLaws());
-  xCosoluteLastDt = gCosolute.factorDt;
-  xCosoluteTime = xLammTime;
+  CosoluteRun().xCosolutePrevDt = CosoluteRun().xCosoluteDt;
+  CosoluteRun().xCosoluteDt = LammRun().xLammTime - CosoluteRun().xCosoluteTime;
+  const double dt = CosoluteRun().xCosoluteDt;
+  const bool ramp = bRampOmega && LammRun().bAccelerating;
+  if (ramp && dt > 0) LammRun().xCurrentRpm = StepOmegaGlobal(CosoluteRun().xCosoluteTime, dt);
+  const int status = gCosolute.Step(dt, LammRun().xCurrentRpm, !ramp, GlobalCosoluteLaws());
+  CosoluteRun().xCosoluteLastDt = gCosolute.factorDt;
+  CosoluteRun().xCosoluteTime = LammRun().xLammTime;
   if (status == kBandSolved) return;
   ErrorBox(status == kBandFirstPivot ? "Error 1 in tridag" : "Error 2 in tridag", 0);
-  nLammError = 1;
+  LammRun().nLammError = 1;
 }
 
 const CosoluteGradient* GlobalCosoluteGradient() { return gCosoluteReady ? &gCosolute : nullptr; }
@@ -87,26 +87,30 @@ const CosoluteGradient* GlobalCosoluteGradient() { return gCosoluteReady ? &gCos
 void InitLocalSolventFactors(const double* r) {
   const int n = GlobalGrid().points;
   if (n < 1 || !r) return;
-  if (nLocalFactorSize != n) {
+  if (CosoluteRun().nLocalFactorSize != n) {
     try {
       for (std::vector<double>* v :
-           {&pLocalViscosityFactor, &pLocalBuoyancyFactor, &pLocalCosoluteConc, &pLocalCompressionDensity})
+           {&CosoluteRun().pLocalViscosityFactor, &CosoluteRun().pLocalBuoyancyFactor,
+            &CosoluteRun().pLocalCosoluteConc, &CosoluteRun().pLocalCompressionDensity})
         v->assign(n + 1, 0.0);
     } catch (const std::bad_alloc&) {
       for (std::vector<double>* v :
-           {&pLocalViscosityFactor, &pLocalBuoyancyFactor, &pLocalCosoluteConc, &pLocalCompressionDensity})
+           {&CosoluteRun().pLocalViscosityFactor, &CosoluteRun().pLocalBuoyancyFactor,
+            &CosoluteRun().pLocalCosoluteConc, &CosoluteRun().pLocalCompressionDensity})
         std::vector<double>().swap(*v);
-      nLocalFactorSize = 0;
+      CosoluteRun().nLocalFactorSize = 0;
       return;
     }
-    nLocalFactorSize = n;
+    CosoluteRun().nLocalFactorSize = n;
   }
   const double below = StandardBuoyancy();
   if (bInhomogeneousSolvent && bCompressibleSolvent) {
-    CompressedSolventDensity(pLocalCompressionDensity.data(), r, xSolventDensity1atm, xCompressibility);
+    CompressedSolventDensity(CosoluteRun().pLocalCompressionDensity.data(), r, xSolventDensity1atm,
+                             xCompressibility);
     for (int i = 1; i <= n; ++i) {
-      pLocalViscosityFactor[i] = 1.0 / static_cast<double>(xSolventRelViscosity);
-      pLocalBuoyancyFactor[i] = (1 - static_cast<double>(VBAR) * pLocalCompressionDensity[i]) / below;
+      CosoluteRun().pLocalViscosityFactor[i] = 1.0 / static_cast<double>(xSolventRelViscosity);
+      CosoluteRun().pLocalBuoyancyFactor[i] =
+          (1 - static_cast<double>(VBAR) * CosoluteRun().pLocalCompressionDensity[i]) / below;
     }
     return;
   }
@@ -116,40 +120,42 @@ void InitLocalSolventFactors(const double* r) {
     const double kappa = STANDARDVISCOSITY / CosoluteViscosity(c0);
     const double rhoC0 = CosoluteDensity(c0);
     if (bAddH2OCompressibility)
-      CompressedSolventDensity(pLocalCompressionDensity.data(), r, STANDARDDENSITY, xCompressibility);
+      CompressedSolventDensity(CosoluteRun().pLocalCompressionDensity.data(), r, STANDARDDENSITY,
+                               xCompressibility);
     for (int i = 1; i <= n; ++i) {
-      pLocalCosoluteConc[i] = c0;
+      CosoluteRun().pLocalCosoluteConc[i] = c0;
       double rho = rhoC0;
-      if (bAddH2OCompressibility) rho += pLocalCompressionDensity[i] - STANDARDDENSITY;
-      pLocalViscosityFactor[i] = kappa;
-      pLocalBuoyancyFactor[i] = (1 - static_cast<double>(xApparentVbar) * rho) / below;
+      if (bAddH2OCompressibility) rho += CosoluteRun().pLocalCompressionDensity[i] - STANDARDDENSITY;
+      CosoluteRun().pLocalViscosityFactor[i] = kappa;
+      CosoluteRun().pLocalBuoyancyFactor[i] = (1 - static_cast<double>(xApparentVbar) * rho) / below;
     }
     return;
   }
-  std::fill(pLocalViscosityFactor.begin() + 1, pLocalViscosityFactor.end(), 1.0);
-  std::fill(pLocalBuoyancyFactor.begin() + 1, pLocalBuoyancyFactor.end(), 1.0);
+  std::fill(CosoluteRun().pLocalViscosityFactor.begin() + 1, CosoluteRun().pLocalViscosityFactor.end(), 1.0);
+  std::fill(CosoluteRun().pLocalBuoyancyFactor.begin() + 1, CosoluteRun().pLocalBuoyancyFactor.end(), 1.0);
 }
 
 void UpdateLocalSolventFactors(const double* r) {
   const int n = GlobalGrid().points;
   if (!bInhomogeneousSolvent || !bApparentVbar || !bSimulateCosolute || !gCosoluteReady || !r ||
-      nLocalFactorSize != n || n < 1)
+      CosoluteRun().nLocalFactorSize != n || n < 1)
     return;
   const double below = StandardBuoyancy();
   for (int i = 1; i <= n; ++i) {
     const double c = gCosolute.At(r[i]);
-    pLocalCosoluteConc[i] = c;
+    CosoluteRun().pLocalCosoluteConc[i] = c;
     double rho = CosoluteDensity(c);
-    if (bAddH2OCompressibility) rho += pLocalCompressionDensity[i] - STANDARDDENSITY;
-    pLocalViscosityFactor[i] = STANDARDVISCOSITY / CosoluteViscosity(c);
-    pLocalBuoyancyFactor[i] = (1 - static_cast<double>(xApparentVbar) * rho) / below;
+    if (bAddH2OCompressibility) rho += CosoluteRun().pLocalCompressionDensity[i] - STANDARDDENSITY;
+    CosoluteRun().pLocalViscosityFactor[i] = STANDARDVISCOSITY / CosoluteViscosity(c);
+    CosoluteRun().pLocalBuoyancyFactor[i] = (1 - static_cast<double>(xApparentVbar) * rho) / below;
   }
 }
 
 double ScaleByMeanSolventFactors(double x) {
   if (!bInhomogeneousSolvent) return x;
   const double rho = xSolventDensity1atm, eta = xSolventRelViscosity;
-  if (bCompressibleSolvent) return x * (1.0 / eta) * (1 - static_cast<double>(VBAR) * rho) / StandardBuoyancy();
+  if (bCompressibleSolvent)
+    return x * (1.0 / eta) * (1 - static_cast<double>(VBAR) * rho) / StandardBuoyancy();
   if (bApparentVbar)
     return x * (1.0 / eta) * (1 - static_cast<double>(xApparentVbar) * rho) / StandardBuoyancy();
   return x;

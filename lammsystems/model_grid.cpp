@@ -67,7 +67,8 @@ bool gInUse = false;
 double gTargets[3] = {0, 0, 0};
 
 double PlateauRpm() {
-  return bRampOmega && xAccelEndTime >= 10 && xPlateauRpm > 0 ? xPlateauRpm : xCurrentRpm;
+  return bRampOmega && LammRun().xAccelEndTime >= 10 && LammRun().xPlateauRpm > 0 ? LammRun().xPlateauRpm
+                                                                                  : LammRun().xCurrentRpm;
 }
 
 // The resolved grid's scales for the largest s (S, sign of sedimentation) and the smallest D/|s|
@@ -81,9 +82,9 @@ ResolvedGridScales ScalesOf(double s, double dOverS, SpeciesGridSettings* out) {
   p.s = s;
   p.D = dOverS * std::fabs(s);
   p.w2s = omega * omega * s * 1e-13;
-  p.tShift = bRampOmega && xAccelEndTime >= 10 ? 2.0 / 3.0 * xAccelEndTime : 0.0;
-  p.tFirst = std::max(1.0, ScanOutputTime(1) - xLammTime);
-  p.tLast = std::max(p.tFirst, ScanOutputTime(nScans) - xLammTime);
+  p.tShift = bRampOmega && LammRun().xAccelEndTime >= 10 ? 2.0 / 3.0 * LammRun().xAccelEndTime : 0.0;
+  p.tFirst = std::max(1.0, ScanOutputTime(1) - LammRun().xLammTime);
+  p.tLast = std::max(p.tFirst, ScanOutputTime(nScans) - LammRun().xLammTime);
   p.pointsPerWidth = xMaxDcPerC > 0 ? xMaxDcPerC : 6;
   // Back-diffusion of an interacting solute is never shut off: the bottom is always resolved.
   p.pileUp = true;

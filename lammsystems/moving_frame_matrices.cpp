@@ -26,18 +26,21 @@ bool BottomOutflow() { return bBackDiffusionNegligible && !bInhomogeneousSolvent
 
 // The net convection by the frame that moves with the species' own s.
 bool CoMovingForm() {
-  return bAutoSGrid && !bAccelerating && !bInhomogeneousSolvent && !bApparentVbar;
+  return bAutoSGrid && !LammRun().bAccelerating && !bInhomogeneousSolvent && !bApparentVbar;
 }
 
-double& At(BandTriple band, int i, int j) { return j == i ? band.diag[i] : (j < i ? band.lower[i] : band.upper[i]); }
+double& At(BandTriple band, int i, int j) {
+  return j == i ? band.diag[i] : (j < i ? band.lower[i] : band.upper[i]);
+}
 
 BandTriple Set(int first) {
   return {ppMovingFrameSet[first], ppMovingFrameSet[first + 1], ppMovingFrameSet[first + 2]};
 }
 
 double Convection(int i, int j, bool coMoving) {
-  if (coMoving) return xSedRate * FrameNetConvectionElement(i, j);
-  return xFrameRate * FrameMotionElement(i, j) - xSedRate * SedimentationElement(i, j);
+  if (coMoving) return LammFrame().xSedRate * FrameNetConvectionElement(i, j);
+  return LammFrame().xFrameRate * FrameMotionElement(i, j) -
+         LammFrame().xSedRate * SedimentationElement(i, j);
 }
 
 void EntriesAt(int e, int n, bool coMoving, double* mass, double* stiffness, double* sedimentation,
@@ -47,7 +50,7 @@ void EntriesAt(int e, int n, bool coMoving, double* mass, double* stiffness, dou
   *massRate = MassRateElement(i, j);
   *mass = MassElement(i, j);
   *stiffness = StiffnessElement(i, j);
-  *sedimentation = xSedRate * SedimentationElement(i, j);
+  *sedimentation = LammFrame().xSedRate * SedimentationElement(i, j);
   *convection = Convection(i, j, coMoving);
 }
 
@@ -115,7 +118,7 @@ double MassRateElement(int i, int j) {
   const int n = GlobalGrid().points;
   if (i < 1 || j < 1 || i > n || j > n || std::abs(i - j) > 1) return 0.0;
   const double* x = X();
-  const double k = xFrameRate;
+  const double k = LammFrame().xFrameRate;
   double rate = 0;
   if (i <= 2 && j <= 2) {
     const double a = x[1], b = x[2];
@@ -145,9 +148,9 @@ void BuildMovingFrameMatrices() {
     M.lower[i] = M.upper[i] = 0;
     for (int j = std::max(1, i - 1); j <= std::min(n, i + 1); ++j) {
       At(K, i, j) = StiffnessElement(i, j);
-      At(B, i, j) = xSedRate * SedimentationElement(i, j);
-      At(C, i, j) = coMoving ? xSedRate * FrameNetConvectionElement(i, j)
-                             : xFrameRate * FrameMotionElement(i, j) - At(B, i, j);
+      At(B, i, j) = LammFrame().xSedRate * SedimentationElement(i, j);
+      At(C, i, j) = coMoving ? LammFrame().xSedRate * FrameNetConvectionElement(i, j)
+                             : LammFrame().xFrameRate * FrameMotionElement(i, j) - At(B, i, j);
       At(M, i, j) = MassElement(i, j);
     }
   }
@@ -155,21 +158,22 @@ void BuildMovingFrameMatrices() {
 }
 
 void RebuildSpeedMatrices() {
-  const double omega = xCurrentRpm * M_PI / 30;
-  xSedRate = omega * omega * xCurrentS * 1e-13;
+  const double omega = LammRun().xCurrentRpm * M_PI / 30;
+  LammFrame().xSedRate = omega * omega * LammRun().xCurrentS * 1e-13;
   const int n = GlobalGrid().points;
   const BandTriple K = MovingFrameStiffness(), B = MovingFrameSedimentation(), C = MovingFrameConvection();
   for (int i = 1; i <= n; ++i)
     for (int j = std::max(1, i - 1); j <= std::min(n, i + 1); ++j) {
       if (bApparentVbar) At(K, i, j) = StiffnessElement(i, j);
-      At(B, i, j) = xSedRate * SedimentationElement(i, j);
-      At(C, i, j) = xFrameRate * FrameMotionElement(i, j) - At(B, i, j);
+      At(B, i, j) = LammFrame().xSedRate * SedimentationElement(i, j);
+      At(C, i, j) = LammFrame().xFrameRate * FrameMotionElement(i, j) - At(B, i, j);
     }
   for (int e = 0; e < 8; ++e) {
     int i, j;
     FrameEndEntry(e, n, &i, &j);
-    gEndOfStep.sedimentation[e] = xSedRate * SedimentationElement(i, j);
-    gEndOfStep.convection[e] = xFrameRate * FrameMotionElement(i, j) - gEndOfStep.sedimentation[e];
+    gEndOfStep.sedimentation[e] = LammFrame().xSedRate * SedimentationElement(i, j);
+    gEndOfStep.convection[e] =
+        LammFrame().xFrameRate * FrameMotionElement(i, j) - gEndOfStep.sedimentation[e];
   }
 }
 
@@ -181,7 +185,8 @@ void EndElementMatricesNow() {
   for (int e = 0; e < 8; ++e) {
     int i, j;
     FrameEndEntry(e, n, &i, &j);
-    EntriesAt(e, n, coMoving, &At(M, i, j), &At(K, i, j), &At(B, i, j), &At(C, i, j), &gStartOfStep.massRate[e]);
+    EntriesAt(e, n, coMoving, &At(M, i, j), &At(K, i, j), &At(B, i, j), &At(C, i, j),
+              &gStartOfStep.massRate[e]);
     gStartOfStep.mass[e] = At(M, i, j);
     gStartOfStep.stiffness[e] = At(K, i, j);
     gStartOfStep.sedimentation[e] = At(B, i, j);

@@ -51,26 +51,30 @@ bool FrameArraysPresent() {
          GlobalGrid().points >= 4 && GlobalGrid().points <= nLammArraysSize;
 }
 
-double& At(BandTriple band, int i, int j) { return j == i ? band.diag[i] : (j < i ? band.lower[i] : band.upper[i]); }
+double& At(BandTriple band, int i, int j) {
+  return j == i ? band.diag[i] : (j < i ? band.lower[i] : band.upper[i]);
+}
 
 // The rotor's ramp limits a step: at most xAccelDt, ending on xAccelEndTime.
 double AccelerationLimit(double t, double dt) {
-  if (!(bRampOmega && bAccelerating)) return dt;
-  dt = std::min(dt, xAccelDt);
-  if (xAccelEndTime > t && t + dt > xAccelEndTime) dt = xAccelEndTime - t;
+  if (!(bRampOmega && LammRun().bAccelerating)) return dt;
+  dt = std::min(dt, LammRun().xAccelDt);
+  if (LammRun().xAccelEndTime > t && t + dt > LammRun().xAccelEndTime) dt = LammRun().xAccelEndTime - t;
   return dt;
 }
 
 // Clips dt to the armed output time; true when it was clipped (the flag is then cleared).
 bool ClipToTarget(double t, double& dt) {
-  if (!(bLammTargetTime && t + dt > xLammTargetTime)) return false;
-  dt = xLammTargetTime - t;
-  bLammTargetTime = 0;
+  if (!(LammRun().bLammTargetTime && t + dt > LammRun().xLammTargetTime)) return false;
+  dt = LammRun().xLammTargetTime - t;
+  LammRun().bLammTargetTime = 0;
   gLandsOnTarget = true;
   return true;
 }
 
-bool AtFrameEnd(double t) { return std::fabs(t - (xFrameStartTime + xFramePeriod)) < 1e-10; }
+bool AtFrameEnd(double t) {
+  return std::fabs(t - (LammFrame().xFrameStartTime + LammFrame().xFramePeriod)) < 1e-10;
+}
 
 // Between steps the frame's end nodes are the cell's ends.
 
@@ -83,16 +87,17 @@ void ToFrameEndNext() {
 }
 
 double ChooseWholePeriodStep(double t) {
-  const double P = xFramePeriod, frameEnd = xFrameStartTime + P;
+  const double P = LammFrame().xFramePeriod, frameEnd = LammFrame().xFrameStartTime + P;
   PeriodSteps& S = gPeriod;
   double dt;
-  if (bLammTargetTime && t + xLammDt > xLammTargetTime && xLammTargetTime <= frameEnd) {
+  if (LammRun().bLammTargetTime && t + LammRun().xLammDt > LammRun().xLammTargetTime &&
+      LammRun().xLammTargetTime <= frameEnd) {
     // An output inside the period splits it there (and at its end).
-    dt = xLammTargetTime - t;
-    if (nLammIterations <= 1) dt = std::min(dt, 1.0);
+    dt = LammRun().xLammTargetTime - t;
+    if (LammRun().nLammIterations <= 1) dt = std::min(dt, 1.0);
     dt = AccelerationLimit(t, dt);
-    if (dt == xLammTargetTime - t) {
-      bLammTargetTime = 0;
+    if (dt == LammRun().xLammTargetTime - t) {
+      LammRun().bLammTargetTime = 0;
       gLandsOnTarget = true;
     }
     ToFrameEndNext();
@@ -130,15 +135,15 @@ double ChooseWholePeriodStep(double t) {
 // end node's amount goes to its neighbour instead.  Returns the length of the step taken.
 double RepairLeavingEnd(double t, double dt) {
   const int n = GlobalGrid().points;
-  const int end = xFrameRate >= 0 ? 1 : n, neighbour = xFrameRate >= 0 ? 2 : n - 1;
+  const int end = LammFrame().xFrameRate >= 0 ? 1 : n, neighbour = LammFrame().xFrameRate >= 0 ? 2 : n - 1;
   double* c = pLammConc;
   bool repaired = false;
-  while (!nLammError && c[end] < -0.001) {
+  while (!LammRun().nLammError && c[end] < -0.001) {
     repaired = true;
     const double half = 0.5 * dt;
     if (half <= 0.1) {
       // The profile is that of the step of length dt; its end node's amount moves inward.
-      SetFrameEnds(t - xFrameStartTime);
+      SetFrameEnds(t - LammFrame().xFrameStartTime);
       c[neighbour] += NodeWeight(end) * c[end] / NodeWeight(neighbour);
       RestoreFrameEnds();
       c[end] = pLammConcOld[end] = 0;
@@ -148,7 +153,7 @@ double RepairLeavingEnd(double t, double dt) {
     dt = half;
     if (gLandsOnTarget) {
       gLandsOnTarget = false;
-      bLammTargetTime = 1;
+      LammRun().bLammTargetTime = 1;
     }
     CrankNicolsonMovingHat(dt);
   }
@@ -174,18 +179,19 @@ void BuildMovingFrameGrid() {
   gBottomZone.clear();
   const int n = GlobalGrid().points;
   const double m = Meniscus, b = Bottom;
-  const double omega = xCurrentRpm * M_PI / 30;
-  nFrameShifts = 0;
-  xSedRate = omega * omega * xCurrentS * 1e-13;
-  xFrameRate = omega * omega * xAutoSGridValue * 1e-13;
-  xFrameStartTime = xLammTime;
-  xFramePeriod = xAutoSGridValue != 0 ? std::log(b / m) / ((n - 1) * std::fabs(xFrameRate)) : 1e10;
+  const double omega = LammRun().xCurrentRpm * M_PI / 30;
+  LammFrame().nFrameShifts = 0;
+  LammFrame().xSedRate = omega * omega * LammRun().xCurrentS * 1e-13;
+  LammFrame().xFrameRate = omega * omega * xAutoSGridValue * 1e-13;
+  LammFrame().xFrameStartTime = LammRun().xLammTime;
+  LammFrame().xFramePeriod =
+      xAutoSGridValue != 0 ? std::log(b / m) / ((n - 1) * std::fabs(LammFrame().xFrameRate)) : 1e10;
   ::BuildMovingFrameGrid(m, b, n, xAutoSGridValue < 0, pLammFEWork);
   std::copy(pLammFEWork + 1, pLammFEWork + n + 1, pLammRadius + 1);
 }
 
 void SetFrameEnds(double tau) {
-  const double E = std::exp(xFrameRate * tau);
+  const double E = std::exp(LammFrame().xFrameRate * tau);
   const int n = GlobalGrid().points, q = FrameFirstStaticNode();
   pLammFEWork[1] = Meniscus / E;
   if (q == n) {
@@ -214,14 +220,14 @@ int FrameFirstStaticNode() {
 
 void UpdateMovingGridRadii() {
   if (!nLammArraysAllocated || !pLammFEWork || !pLammRadius) return;
-  const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
+  const double E = std::exp(LammFrame().xFrameRate * (LammRun().xLammTime - LammFrame().xFrameStartTime));
   for (int i = 2; i <= FrameFirstStaticNode() - 1; ++i) pLammRadius[i] = pLammFEWork[i] * E;
 }
 
 double MovingHatTotalAmount() {
-  const double tau = xLammTime - xFrameStartTime;
+  const double tau = LammRun().xLammTime - LammFrame().xFrameStartTime;
   SetFrameEnds(tau);
-  const double E = std::exp(xFrameRate * tau);
+  const double E = std::exp(LammFrame().xFrameRate * tau);
   double sum = 0;
   for (int i = 1; i <= GlobalGrid().points; ++i) sum += NodeWeight(i) * pLammConc[i];
   RestoreFrameEnds();
@@ -229,13 +235,13 @@ double MovingHatTotalAmount() {
 }
 
 void DampOverflowAtEnds() {
-  if (xCurrentD > 2e-8) return;
+  if (LammRun().xCurrentD > 2e-8) return;
   const int n = GlobalGrid().points;
   double* c = pLammConc;
-  if (xCurrentS > 0 && std::fabs(c[n]) >= 1e30) {
+  if (LammRun().xCurrentS > 0 && std::fabs(c[n]) >= 1e30) {
     for (int i = n; i >= std::max(1, n - 20); --i)
       if (std::fabs(c[i]) > 1e35) c[i] *= 0.1;
-  } else if (xCurrentS < 0 && std::fabs(c[1]) >= 1e15) {
+  } else if (LammRun().xCurrentS < 0 && std::fabs(c[1]) >= 1e15) {
     for (int i = 1; i <= std::min(20, n); ++i)
       if (std::fabs(c[i]) > 1e15) c[i] *= 0.1;
   }
@@ -263,7 +269,7 @@ void TridiagMatVecBlend(ConstBandTriple m, double alpha, ConstBandTriple l, doub
 // dt/2 N1) (end entries from FrameEndOfStepEntries()).
 void FormStepBands(double tau, double dt, BandTriple right, BandTriple left, double theta = 0.5) {
   const int n = GlobalGrid().points;
-  const double k = xFrameRate, D = xCurrentD;
+  const double k = LammFrame().xFrameRate, D = LammRun().xCurrentD;
   const double E0 = std::exp(k * tau), E1 = std::exp(k * (tau + dt));
   const double D0 = D / (E0 * E0), D1 = D / (E1 * E1), e = std::exp(2 * k * dt);
   SetFrameEnds(tau);
@@ -296,14 +302,14 @@ void FormStepBands(double tau, double dt, BandTriple right, BandTriple left, dou
 bool PrecomputeFramePropagator() {
   const int n = GlobalGrid().points;
   const BandTriple left = MovingFramePeriodImplicit();
-  FormStepBands(0, xFramePeriod, {pLammRightSub, pLammRightDiag, pLammRightSuper}, left);
+  FormStepBands(0, LammFrame().xFramePeriod, {pLammRightSub, pLammRightDiag, pLammRightSuper}, left);
   // Factored once: a zero right-hand side solved keeps the factors.
   std::fill(pLammRhs + 1, pLammRhs + n + 1, 0.0);
   const int status = TridiagFactorSolve(left.lower, left.diag, left.upper, pLammRhs, pLammRhs,
                                         MovingFramePeriodGamma(), MovingFramePeriodPivot(), n);
   if (status == kBandSolved) return true;
   ErrorBox(status == kBandFirstPivot ? "Error 1 in tridag" : "Error 2 in tridag", 0);
-  nLammError = 1;
+  LammRun().nLammError = 1;
   return false;
 }
 
@@ -316,15 +322,16 @@ void SolveWithFramePropagator(const double* rhs, double* result) {
 
 void CrankNicolsonMovingHat(double dt, bool wholePeriod) {
   const int n = GlobalGrid().points;
-  const double t = xLammTime, tau = t - xFrameStartTime;
+  const double t = LammRun().xLammTime, tau = t - LammFrame().xFrameStartTime;
   double* c = pLammConc;
   const double* old = pLammConcOld;
-  if (bRampOmega && bAccelerating) {
-    xCurrentRpm = StepOmegaGlobal(t, dt);
+  if (bRampOmega && LammRun().bAccelerating) {
+    LammRun().xCurrentRpm = StepOmegaGlobal(t, dt);
     RebuildSpeedMatrices();
   }
-  const bool propagator = (wholePeriod || (dt == xFramePeriod && tau == 0)) && bFrameStepMode &&
-                          gPeriod.propagatorReady && !bAccelerating && !bApparentVbar;
+  const bool propagator = (wholePeriod || (dt == LammFrame().xFramePeriod && tau == 0)) &&
+                          LammFrame().bFrameStepMode && gPeriod.propagatorReady && !LammRun().bAccelerating &&
+                          !bApparentVbar;
   if (propagator) {
     TridiagMatVec(pLammRightSub, pLammRightDiag, pLammRightSuper, old, pLammRhs, n);
     SolveWithFramePropagator(pLammRhs, c);
@@ -340,15 +347,15 @@ void CrankNicolsonMovingHat(double dt, bool wholePeriod) {
     if (gSystemHook) gSystemHook(left);
     tridag(left.lower, left.diag, left.upper, pLammRhs, c, n);
   };
-  if (nLammIterations < kDampedStartSteps) {
+  if (LammRun().nLammIterations < kDampedStartSteps) {
     // Two fully implicit half steps: Crank-Nicolson would carry the sharp start at the meniscus
     // (the bottom for flotation) on, undamped, into the long steps that follow.
     step(tau, 0.5 * dt, 1.0, old);
-    if (!nLammError) step(tau + 0.5 * dt, 0.5 * dt, 1.0, c);
+    if (!LammRun().nLammError) step(tau + 0.5 * dt, 0.5 * dt, 1.0, c);
   } else {
     step(tau, dt, 0.5, old);
   }
-  if (nLammError) {
+  if (LammRun().nLammError) {
     std::copy(old + 1, old + n + 1, c + 1);
     return;
   }
@@ -356,67 +363,69 @@ void CrankNicolsonMovingHat(double dt, bool wholePeriod) {
 }
 
 void AcceptMovingHatStep() {
-  ++nLammIterations;
-  xLammTime += xLammDt;
-  if (gLandsOnTarget) xLammTime = xLammTargetTime;
+  ++LammRun().nLammIterations;
+  LammRun().xLammTime += LammRun().xLammDt;
+  if (gLandsOnTarget) LammRun().xLammTime = LammRun().xLammTargetTime;
   gLandsOnTarget = false;
-  if (bAccelerating && xLammTime >= xAccelEndTime) {
-    xCurrentRpm = StepOmegaGlobal(xLammTime, xLammDt);
+  if (LammRun().bAccelerating && LammRun().xLammTime >= LammRun().xAccelEndTime) {
+    LammRun().xCurrentRpm = StepOmegaGlobal(LammRun().xLammTime, LammRun().xLammDt);
     RebuildSpeedMatrices();
-    bAccelerating = 0;
+    LammRun().bAccelerating = 0;
   }
-  if (bTrackTotalAmount) xLammTotalAmount = MovingHatTotalAmount();
+  if (bTrackTotalAmount) LammRun().xLammTotalAmount = MovingHatTotalAmount();
 }
 
 void ReestablishMovingFrame() {
   const int n = GlobalGrid().points;
-  const double tau = xLammTime - xFrameStartTime;
+  const double tau = LammRun().xLammTime - LammFrame().xFrameStartTime;
   SetFrameEnds(tau);
-  ReestablishFrameProfile(pLammConc, pLammFEWork, n, std::exp(xFrameRate * tau), Meniscus, Bottom, xFrameRate >= 0,
-                          xCurrentS, xCurrentD, MovingFrameEndWeights());
+  ReestablishFrameProfile(pLammConc, pLammFEWork, n, std::exp(LammFrame().xFrameRate * tau), Meniscus, Bottom,
+                          LammFrame().xFrameRate >= 0, LammRun().xCurrentS, LammRun().xCurrentD,
+                          MovingFrameEndWeights());
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
   RestoreFrameEnds();
-  xFrameStartTime = xLammTime;
-  ++nFrameShifts;
+  LammFrame().xFrameStartTime = LammRun().xLammTime;
+  ++LammFrame().nFrameShifts;
 }
 
 double StepLammMovingHat() {
-  const double t = xLammTime;
-  const bool first = nLammIterations == 0;
+  const double t = LammRun().xLammTime;
+  const bool first = LammRun().nLammIterations == 0;
   gLandsOnTarget = false;
   double dt;
-  if (!bFrameStepMode) {
+  if (!LammFrame().bFrameStepMode) {
     if (AtFrameEnd(t)) ReestablishMovingFrame();
-    dt = xFrameDt;
-    if (t + dt > xFrameStartTime + xFramePeriod) dt = xFrameStartTime + xFramePeriod - t;
+    dt = LammFrame().xFrameDt;
+    if (t + dt > LammFrame().xFrameStartTime + LammFrame().xFramePeriod)
+      dt = LammFrame().xFrameStartTime + LammFrame().xFramePeriod - t;
     dt = AccelerationLimit(t, dt);
     SaveProfile();
     ClipToTarget(t, dt);
     if (dt == 0) {
-      xLammDt = 1;
+      LammRun().xLammDt = 1;
       return 1;
     }
     CrankNicolsonMovingHat(dt);
-    if (nLammError) return 1;
-    xLammDt = dt;
+    if (LammRun().nLammError) return 1;
+    LammRun().xLammDt = dt;
     AcceptMovingHatStep();
     return first ? dt : 1;
   }
   dt = ChooseWholePeriodStep(t);
   SaveProfile();
   if (dt == 0) {
-    xLammDt = 1;
+    LammRun().xLammDt = 1;
     gLandsOnTarget = false;
     return 1;
   }
-  const bool whole = gPeriod.wholeInUse && dt == xFramePeriod;
+  const bool whole = gPeriod.wholeInUse && dt == LammFrame().xFramePeriod;
   CrankNicolsonMovingHat(dt, whole);
-  if (nLammError) return 1;
+  if (LammRun().nLammError) return 1;
   dt = RepairLeavingEnd(t, dt);
-  if (nLammError) return 1;
-  xLammDt = dt;
+  if (LammRun().nLammError) return 1;
+  LammRun().xLammDt = dt;
   AcceptMovingHatStep();
-  if ((whole && gPeriod.wholeInUse) || AtFrameEnd(xLammTime)) ReestablishMovingFrame();
+  if ((whole && gPeriod.wholeInUse) || AtFrameEnd(LammRun().xLammTime)) ReestablishMovingFrame();
   return 1;
 }
 
@@ -429,31 +438,31 @@ void SolveLammMovingHat() {
   bFixedDt = 1;
   double sGrid = xAutoSGridValue;
   if (bAutoSGrid) {
-    sGrid = bInhomogeneousSolvent ? ScaleByMeanSolventFactors(xCurrentS) : xCurrentS;
+    sGrid = bInhomogeneousSolvent ? ScaleByMeanSolventFactors(LammRun().xCurrentS) : LammRun().xCurrentS;
     xAutoSGridValue = sGrid;
   }
   double fraction = xDtMaxRelIncrease;
   if (std::fabs(sGrid) < 1 && fraction >= 1) fraction = 0.1;
-  xLammChange = 1.0f;
-  xLammLastStepDt = 0;
-  nLammError = nLammError2 = 0;
+  LammRun().xLammChange = 1.0f;
+  LammRun().xLammLastStepDt = 0;
+  LammRun().nLammError = LammRun().nLammError2 = 0;
   if (bInhomogeneousSolvent) {
     BuildMovingFrameGrid();
     InitLocalSolventFactors(pLammFEWork);
   }
   BuildMovingFrameMatrices();
-  xLammDt = 1;
+  LammRun().xLammDt = 1;
   gPeriod = PeriodSteps{};
   if (bSimulateCosolute && !InitCosoluteGradient()) {
     bFixedDt = fixedDtOption;
     return;
   }
-  const double P = xFramePeriod;
-  xFrameDt = sGrid != 0 ? fraction * P : fraction;
-  bFrameStepMode = 0;
-  if (xFrameDt >= P) {
-    xFrameDt = P;
-    bFrameStepMode = 1;
+  const double P = LammFrame().xFramePeriod;
+  LammFrame().xFrameDt = sGrid != 0 ? fraction * P : fraction;
+  LammFrame().bFrameStepMode = 0;
+  if (LammFrame().xFrameDt >= P) {
+    LammFrame().xFrameDt = P;
+    LammFrame().bFrameStepMode = 1;
     gPeriod.firstPending = true;
     gPeriod.propagatorReady = PrecomputeFramePropagator();
     if (!gPeriod.propagatorReady) {
@@ -464,13 +473,14 @@ void SolveLammMovingHat() {
   InitDepletionWatch();
   const bool movingSolvent = bInhomogeneousSolvent && bApparentVbar;
   RunGlobalSolution([&](double* dt0) {
-    *dt0 = xLammDt;
-    if (bSimulateCosolute) xCosoluteTime = xLammTime;
-    const int iterations = nLammIterations;
-    const double start = xLammTime;
+    *dt0 = LammRun().xLammDt;
+    if (bSimulateCosolute) CosoluteRun().xCosoluteTime = LammRun().xLammTime;
+    const int iterations = LammRun().nLammIterations;
+    const double start = LammRun().xLammTime;
     const double change = StepLammMovingHat();
-    if (nLammError || nLammError2) return change;
-    if (gObserver && nLammIterations != iterations) gObserver(xLammTime, xLammTime - start, nFrameShifts);
+    if (LammRun().nLammError || LammRun().nLammError2) return change;
+    if (gObserver && LammRun().nLammIterations != iterations)
+      gObserver(LammRun().xLammTime, LammRun().xLammTime - start, LammFrame().nFrameShifts);
     if (bSimulateCosolute) StepCosoluteGradient();
     if (movingSolvent) {
       UpdateLocalSolventFactors(pLammFEWork);

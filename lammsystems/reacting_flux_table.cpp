@@ -18,12 +18,12 @@ namespace {
 
 double* Arr(int role) { return ppReactingSystemSet[role]; }
 
-void Draw(int y, const char* text) { pLammOwnerWindow->DrawStatusText(10, y, text); }
+void Draw(int y, const char* text) { LammRun().pLammOwnerWindow->DrawStatusText(10, y, text); }
 
 void TakeKey(char key) {
   if (key == 's' || key == 'S') {
     bFluxTablePaused = 0;
-    bLammRunning = 0;
+    LammRun().bLammRunning = 0;
     bStopRequest = 1;
     return;
   }
@@ -46,18 +46,20 @@ void HandleKeys() {
 }
 
 void ShowTable(bool predictor) {
-  if (!pLammOwnerWindow || !nLammArraysAllocated || !Arr(kReactA)) return;
+  if (!LammRun().pLammOwnerWindow || !nLammArraysAllocated || !Arr(kReactA)) return;
   const int n = GlobalGrid().points;
   char text[512];
-  std::snprintf(text, sizeof text, "%.0f sec", xLammTime);
+  std::snprintf(text, sizeof text, "%.0f sec", LammRun().xLammTime);
   Draw(50, text);
-  Draw(70, predictor ? "#:    -     FreeATemp -     OldA    -      FluxA     -     FreeBTemp  -     OldB     -     "
-                       "FluxB    -      dFlux    -   Complex"
-                     : "#:    -     FreeA    -     OldA    -      FluxA     -     FreeB     -     OldB     -     "
-                       "FluxB    -      dFlux    -   Complex");
+  Draw(70, predictor
+               ? "#:    -     FreeATemp -     OldA    -      FluxA     -     FreeBTemp  -     OldB     -     "
+                 "FluxB    -      dFlux    -   Complex"
+               : "#:    -     FreeA    -     OldA    -      FluxA     -     FreeB     -     OldB     -     "
+                 "FluxB    -      dFlux    -   Complex");
   const double* a = Arr(predictor ? kReactATemp : kReactA);
   const double* b = Arr(predictor ? kReactBTemp : kReactB);
-  const double *aOld = Arr(kReactAOld), *bOld = Arr(kReactBOld), *fa = Arr(kReactFluxA), *fb = Arr(kReactFluxB);
+  const double *aOld = Arr(kReactAOld), *bOld = Arr(kReactBOld), *fa = Arr(kReactFluxA),
+               *fb = Arr(kReactFluxB);
   const double* ab = Arr(kReactAB);
   const int m = (n + 10) / 2;
   int y = 70;
@@ -67,14 +69,14 @@ void ShowTable(bool predictor) {
     if (i < 1 || i > n) continue;
     const char* prefix = i < 10 ? "__" : i < 100 ? "_" : "";
     std::snprintf(text, sizeof text,
-                  "%s%d:    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f ", prefix, i, a[i],
-                  aOld[i], fa[i], b[i], bOld[i], fb[i], fa[i] - fb[i], ab[i]);
+                  "%s%d:    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f ", prefix, i,
+                  a[i], aOld[i], fa[i], b[i], bOld[i], fb[i], fa[i] - fb[i], ab[i]);
     Draw(y, text);
   }
   const double amountA = ReactSectorAmount(Arr(kReactA)), amountB = ReactSectorAmount(Arr(kReactB));
   const double amountAB = ReactComplexAmount();
-  std::snprintf(text, sizeof text, "sum:    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f", amountA,
-                ReactSectorAmount(aOld), ReactSectorAmount(fa), amountB, ReactSectorAmount(bOld),
+  std::snprintf(text, sizeof text, "sum:    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f    %3.6f",
+                amountA, ReactSectorAmount(aOld), ReactSectorAmount(fa), amountB, ReactSectorAmount(bOld),
                 ReactSectorAmount(fb), amountAB);
   Draw(y + 30, text);
   std::snprintf(text, sizeof text, "total A  = %3.6f    total B = %3.6f; assymfact = %e", amountA + amountAB,

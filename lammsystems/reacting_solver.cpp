@@ -314,7 +314,7 @@ double NewtonPass(double* a, double* b, const double* a0, const double* b0, doub
     const double det = D[0] * D[3] - D[1] * D[2];
     if (!(std::fabs(det) > 0) || !std::isfinite(det)) {
       ErrorBox(i == 1 ? "Error 1 in tridag" : "Error 2 in tridag", 0);
-      nLammError = 1;
+      LammRun().nLammError = 1;
       gNewton.factored = false;
       return -1;
     }
@@ -363,20 +363,20 @@ void ExtrapolationWeights(double h, double* l0, double* l1, double* l2) {
 // the predictor is then made only for the table's eyes, so a view changes nothing in the result.
 void ReactCoupledStep(bool extrapolated = false) {
   const int n = GlobalGrid().points;
-  const double h = xLammDt, theta = xReactLastDt;
+  const double h = LammRun().xLammDt, theta = xReactLastDt;
   double *a = Arr(kReactA), *b = Arr(kReactB), *aOld = Arr(kReactAOld), *bOld = Arr(kReactBOld);
   double *aPrev = Arr(kReactAPrev), *bPrev = Arr(kReactBPrev), *aTemp = Arr(kReactATemp),
          *bTemp = Arr(kReactBTemp);
   // The flux estimates are for the table's eyes (and the arrays after the step); without a view
   // they are made once, after the last pass.
-  const bool shown = pLammOwnerWindow != nullptr;
+  const bool shown = LammRun().pLammOwnerWindow != nullptr;
   if (!extrapolated || shown) {
     // The reaction fluxes of the previous step (zero on the first), shown with the predictor.
     ReactFluxResidual(Arr(kReactFluxA), aOld, aPrev, theta, Const(ReactOperatorBandsOf(1)));
     ReactFluxResidual(Arr(kReactFluxB), bOld, bPrev, theta, Const(ReactOperatorBandsOf(2)));
     SolveSpecies(1, bOld, nullptr, bPrev, bOld, theta, aOld, aTemp, h);
     SolveSpecies(2, aOld, nullptr, aPrev, aOld, theta, bOld, bTemp, h);
-    if (nLammError) return;
+    if (LammRun().nLammError) return;
     if (shown) UpdateFluxes(aTemp, bTemp, h);
     ShowReactPredictorTable();
   }
@@ -409,14 +409,14 @@ void ReactCoupledStep(bool extrapolated = false) {
   for (;;) {
     if (nReactCorrectorPasses == kReactMaxCorrectorPasses) {
       // The passes do not settle: the step is too long for this grid.
-      nLammError2 = 1;
+      LammRun().nLammError2 = 1;
       return;
     }
     ++nReactCorrectorPasses;
     const double change = NewtonPass(a, b, aOld, bOld, h, lambda, refactor);
-    if (nLammError) return;
+    if (LammRun().nLammError) return;
     if (!std::isfinite(change)) {
-      nLammError2 = 1;
+      LammRun().nLammError2 = 1;
       return;
     }
     // Settled when this correction, or the one the passes' rate of contraction predicts next
@@ -444,7 +444,7 @@ void ReactCoupledStep(bool extrapolated = false) {
     if (shown || settled) {
       UpdateFluxes(a, b, h);
       if (!std::isfinite(xReactFluxMismatch)) {
-        nLammError2 = 1;
+        LammRun().nLammError2 = 1;
         return;
       }
     }
@@ -466,14 +466,14 @@ void ReactCoupledStep(bool extrapolated = false) {
 }
 
 void AcceptReactStep() {
-  xReactLastDt = xLammDt;
-  ++nLammIterations;
-  xLammTime += xLammDt;
+  xReactLastDt = LammRun().xLammDt;
+  ++LammRun().nLammIterations;
+  LammRun().xLammTime += LammRun().xLammDt;
   UpdateReactingSignal();
   if (bTrackTotalAmount) {
     // Its complex's rows are the next step's T[B_old] A_old.
-    xLammTotalAmount = ReactSignalAmount();
-    gNewton.newStep = nLammIterations;
+    LammRun().xLammTotalAmount = ReactSignalAmount();
+    gNewton.newStep = LammRun().nLammIterations;
   }
 }
 
@@ -484,7 +484,8 @@ void ShiftHistories() {
   std::copy(Arr(kReactA) + 1, Arr(kReactA) + n + 1, Arr(kReactAOld) + 1);
   std::copy(Arr(kReactB) + 1, Arr(kReactB) + n + 1, Arr(kReactBOld) + 1);
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
-  gNewton.oldValid = gNewton.newStep == nLammIterations && gNewton.rowsNew.size() == gNewton.rowsOld.size();
+  gNewton.oldValid =
+      gNewton.newStep == LammRun().nLammIterations && gNewton.rowsNew.size() == gNewton.rowsOld.size();
   if (gNewton.oldValid) std::swap(gNewton.rowsOld, gNewton.rowsNew);
   gNewton.newStep = -1;
 }
@@ -497,13 +498,13 @@ class SwitchesKept {
         autoS_(bAutoSGrid),
         sGrid_(xAutoSGridValue),
         amount_(bTrackTotalAmount),
-        keys_(bFluxTableOwnsKeys) {}
+        keys_(LammRun().bFluxTableOwnsKeys) {}
   ~SwitchesKept() {
     bFixedDt = fixedDt_;
     bAutoSGrid = autoS_;
     xAutoSGridValue = sGrid_;
     bTrackTotalAmount = amount_;
-    bFluxTableOwnsKeys = keys_;
+    LammRun().bFluxTableOwnsKeys = keys_;
   }
   SwitchesKept(const SwitchesKept&) = delete;
   SwitchesKept& operator=(const SwitchesKept&) = delete;
@@ -513,7 +514,7 @@ class SwitchesKept {
   decltype(bAutoSGrid) autoS_;
   decltype(xAutoSGridValue) sGrid_;
   decltype(bTrackTotalAmount) amount_;
-  decltype(bFluxTableOwnsKeys) keys_;
+  decltype(LammRun().bFluxTableOwnsKeys) keys_;
 };
 
 }  // namespace
@@ -547,12 +548,13 @@ void UpdateReactingSignal() {
 void BuildReactFrameGrid() {
   const int n = GlobalGrid().points;
   const double m = Meniscus, b = Bottom, sFrame = xAutoSGridValue;
-  const double omega = xCurrentRpm * 2 * M_PI / 60;
-  nFrameShifts = 0;
+  const double omega = LammRun().xCurrentRpm * 2 * M_PI / 60;
+  LammFrame().nFrameShifts = 0;
   xReactW2e13 = omega * omega * 1e-13;
-  xFrameRate = xReactW2e13 * sFrame;
-  xFrameStartTime = xLammTime;
-  xFramePeriod = sFrame != 0 ? std::fabs(std::log(b / m) / ((n - 1) * xFrameRate)) : kReactRestPeriod;
+  LammFrame().xFrameRate = xReactW2e13 * sFrame;
+  LammFrame().xFrameStartTime = LammRun().xLammTime;
+  LammFrame().xFramePeriod =
+      sFrame != 0 ? std::fabs(std::log(b / m) / ((n - 1) * LammFrame().xFrameRate)) : kReactRestPeriod;
   const bool given = static_cast<int>(gGivenGrid.size()) == n + 1 && sFrame == 0 &&
                      std::fabs(gGivenGrid[1] - m) < 1e-9 && std::fabs(gGivenGrid[n] - b) < 1e-9;
   if (given)
@@ -577,7 +579,7 @@ void BuildReactFrameGrid() {
 void SetReactGrid(std::vector<double> radii) { gGivenGrid = std::move(radii); }
 
 double ReactSectorAmount(const double* c) {
-  const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
+  const double E = std::exp(LammFrame().xFrameRate * (LammRun().xLammTime - LammFrame().xFrameStartTime));
   const int n = GlobalGrid().points;
   const bool kept = static_cast<int>(gNodeWeights.size()) == n + 1 && n >= 2 &&
                     gNodeWeights[0] == pLammFEWork[1] && gNodeEnd == pLammFEWork[n];
@@ -597,7 +599,7 @@ double ReactComplexAmount() {
   // Outside the step's bookkeeping the rows made here belong to no step.
   if (rows == gNewton.rowsNew.data()) gNewton.newStep = -1;
   const double sum = ProductRows(Arr(kReactA), Arr(kReactB), rows, n);
-  const double E = std::exp(xFrameRate * (xLammTime - xFrameStartTime));
+  const double E = std::exp(LammFrame().xFrameRate * (LammRun().xLammTime - LammFrame().xFrameStartTime));
   return sum * E * E * 1.2 * (2 * M_PI / 180);
 }
 
@@ -610,27 +612,27 @@ namespace {
 
 // The step of the fixed length xFrameDt, landing on the pending output time.
 double FixedStep() {
-  const double frameEnd = xFrameStartTime + xFramePeriod;
-  double dt = xFrameDt;
-  if (xLammTime + dt > frameEnd) dt = frameEnd - xLammTime;
+  const double frameEnd = LammFrame().xFrameStartTime + LammFrame().xFramePeriod;
+  double dt = LammFrame().xFrameDt;
+  if (LammRun().xLammTime + dt > frameEnd) dt = frameEnd - LammRun().xLammTime;
   bool landsOnTarget = false;
-  if (bLammTargetTime && xLammTime + dt > xLammTargetTime) {
-    bLammTargetTime = 0;
-    dt = xLammTargetTime - xLammTime;
+  if (LammRun().bLammTargetTime && LammRun().xLammTime + dt > LammRun().xLammTargetTime) {
+    LammRun().bLammTargetTime = 0;
+    dt = LammRun().xLammTargetTime - LammRun().xLammTime;
     landsOnTarget = true;
   }
   if (dt <= 0) {
     // Coinciding output times: nothing to step, the histories stay as they are.
-    xLammDt = 1.0;
+    LammRun().xLammDt = 1.0;
     return 1.0;
   }
-  xLammDt = dt;
-  const bool first = nLammIterations == 0;
+  LammRun().xLammDt = dt;
+  const bool first = LammRun().nLammIterations == 0;
   ShiftHistories();
   ReactCoupledStep();
-  if (nLammError || nLammError2) return 1.0;
+  if (LammRun().nLammError || LammRun().nLammError2) return 1.0;
   AcceptReactStep();
-  if (landsOnTarget) xLammTime = xLammTargetTime;
+  if (landsOnTarget) LammRun().xLammTime = LammRun().xLammTargetTime;
   if (gStepObserver) gStepObserver();
   return first ? dt : 1.0;
 }
@@ -688,23 +690,23 @@ double TrapezoidalStepError(double h, double tolerance) {
 // passes do not settle.
 double ControlledStep() {
   const int n = GlobalGrid().points;
-  const double frameEnd = xFrameStartTime + xFramePeriod;
-  const bool first = nLammIterations == 0, estimated = nLammIterations >= 2;
+  const double frameEnd = LammFrame().xFrameStartTime + LammFrame().xFramePeriod;
+  const bool first = LammRun().nLammIterations == 0, estimated = LammRun().nLammIterations >= 2;
   const double tolerance = kReactStepTolerance * xDtMaxRelIncrease;
-  const int target = bLammTargetTime;
+  const int target = LammRun().bLammTargetTime;
   double planned = gControl.next;
   // The state before the previous step, for the error estimate (the shift below overwrites it).
   std::copy(Arr(kReactAPrev) + 1, Arr(kReactAPrev) + n + 1, gControl.a2.begin() + 1);
   std::copy(Arr(kReactBPrev) + 1, Arr(kReactBPrev) + n + 1, gControl.b2.begin() + 1);
   bool shifted = false;
   for (;;) {
-    double dt = std::min(planned, frameEnd - xLammTime);
+    double dt = std::min(planned, frameEnd - LammRun().xLammTime);
     bool landsOnTarget = false;
-    bLammTargetTime = target;
-    if (bLammTargetTime) {
-      const double left = xLammTargetTime - xLammTime;
+    LammRun().bLammTargetTime = target;
+    if (LammRun().bLammTargetTime) {
+      const double left = LammRun().xLammTargetTime - LammRun().xLammTime;
       if (left <= dt) {
-        bLammTargetTime = 0;
+        LammRun().bLammTargetTime = 0;
         dt = left;
         landsOnTarget = true;
       } else if (left < 2 * dt) {
@@ -712,27 +714,27 @@ double ControlledStep() {
       }
     }
     if (dt <= 0) {
-      xLammDt = 1.0;
+      LammRun().xLammDt = 1.0;
       return 1.0;
     }
-    xLammDt = dt;
+    LammRun().xLammDt = dt;
     if (!shifted) ShiftHistories();
     shifted = true;
     ReactCoupledStep(estimated);
-    if (nLammError) return 1.0;
-    const bool settled = !nLammError2;
+    if (LammRun().nLammError) return 1.0;
+    const bool settled = !LammRun().nLammError2;
     const double error = settled && estimated ? TrapezoidalStepError(dt, tolerance) : 0.0;
     // A step no longer than the fixed steps of old ("max dc/c" seconds) is taken whatever its
     // estimate, and a longer one is cut no shorter: on a grid too coarse for the bottom's pile-up
     // the estimate can ask for ever shorter steps there, where the fixed steps served every grid.
     const double floor = xDtMaxRelIncrease;
     if (!settled || (error > tolerance && dt > floor)) {
-      nLammError2 = 0;
+      LammRun().nLammError2 = 0;
       ++nReactRejectedSteps;
       planned = settled ? std::max(dt * std::max(0.2, 0.9 * std::cbrt(tolerance / error)), floor) : dt / 4;
       if (!(planned >= kReactMinStep)) {
         // Not even the shortest step settles: the grid cannot carry this solution.
-        nLammError2 = 1;
+        LammRun().nLammError2 = 1;
         return 1.0;
       }
       continue;
@@ -747,7 +749,7 @@ double ControlledStep() {
     gControl.next = std::min(next, kReactMaxStep);
     gControl.theta2 = xReactLastDt;
     AcceptReactStep();
-    if (landsOnTarget) xLammTime = xLammTargetTime;
+    if (landsOnTarget) LammRun().xLammTime = LammRun().xLammTargetTime;
     if (gStepObserver) gStepObserver();
     return first ? dt : 1.0;
   }
@@ -756,10 +758,10 @@ double ControlledStep() {
 }  // namespace
 
 double StepLammReactingAB() {
-  const double frameEnd = xFrameStartTime + xFramePeriod;
-  if (xLammTime >= frameEnd || xLammOutputTime >= frameEnd) {
+  const double frameEnd = LammFrame().xFrameStartTime + LammFrame().xFramePeriod;
+  if (LammRun().xLammTime >= frameEnd || LammRun().xLammOutputTime >= frameEnd) {
     // The grid at rest has no second period: an output this late cannot be reached.
-    nLammError2 = 1;
+    LammRun().nLammError2 = 1;
     return 1.0;
   }
   return bReactFixedStep ? FixedStep() : ControlledStep();
@@ -770,7 +772,7 @@ void SolveLammReactingAB() {
   bAutoSGrid = 0;
   xAutoSGridValue = 0;
   PauseFluxTable();
-  bFluxTableOwnsKeys = 1;
+  LammRun().bFluxTableOwnsKeys = 1;
   bTrackTotalAmount = 1;
   if (!ArraysReady()) return;
   EquilibrateReactingAB();
@@ -789,19 +791,19 @@ void SolveLammReactingAB() {
     ~ElementsWhileSolving() { gComplexFromElements = false; }
   } elements;
   UpdateReactingSignal();
-  xLammChange = 1.0f;
-  nLammError = nLammError2 = 0;
+  LammRun().xLammChange = 1.0f;
+  LammRun().nLammError = LammRun().nLammError2 = 0;
   bFixedDt = 1;
-  xLammDt = 1.0;
-  xFrameDt = std::min(xDtMaxRelIncrease, xFramePeriod);
+  LammRun().xLammDt = 1.0;
+  LammFrame().xFrameDt = std::min(xDtMaxRelIncrease, LammFrame().xFramePeriod);
   if (!(xDtMaxRelIncrease > 0) || xDtMaxRelIncrease >= kReactRestPeriod) {
     // A step of 0 would never advance; one of the whole period would never land.
-    nLammError2 = 1;
+    LammRun().nLammError2 = 1;
     return;
   }
-  xLammTotalAmount = ReactSignalAmount();
+  LammRun().xLammTotalAmount = ReactSignalAmount();
   RunGlobalSolution([](double* dt0) {
-    *dt0 = xLammDt;
+    *dt0 = LammRun().xLammDt;
     return StepLammReactingAB();
   });
 }

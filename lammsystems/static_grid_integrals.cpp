@@ -125,22 +125,22 @@ double SedimentationIntegral(int row, int column, int e) {
 }
 
 double DiffusionIntegralVarCoef(int row, int column, const double* radii, int e) {
-  return SectorVarStiffness(radii, pLocalViscosityFactor.data(), Clip(e), row, column);
+  return SectorVarStiffness(radii, CosoluteRun().pLocalViscosityFactor.data(), Clip(e), row, column);
 }
 
 double SedimentationIntegralVarCoef(int row, int column, const double* radii, int e) {
-  return SectorVarSedimentation(radii, pLocalViscosityFactor.data(), pLocalBuoyancyFactor.data(), Clip(e), row,
-                                column);
+  return SectorVarSedimentation(radii, CosoluteRun().pLocalViscosityFactor.data(),
+                                CosoluteRun().pLocalBuoyancyFactor.data(), Clip(e), row, column);
 }
 
 double BottomDiffusionOutflowVarCoef(const double* radii, int e) {
   e = Clip(e);
-  return radii[e] * pLocalViscosityFactor[e] / (radii[e] - radii[e - 1]);
+  return radii[e] * CosoluteRun().pLocalViscosityFactor[e] / (radii[e] - radii[e - 1]);
 }
 
 double BottomSedimentationOutflowVarCoef(const double* radii, int e) {
   e = Clip(e);
-  return pLocalViscosityFactor[e] * pLocalBuoyancyFactor[e] * radii[e] * radii[e];
+  return CosoluteRun().pLocalViscosityFactor[e] * CosoluteRun().pLocalBuoyancyFactor[e] * radii[e] * radii[e];
 }
 
 // ---- Constant cross-section ---------------------------------------------------------------------
@@ -335,7 +335,7 @@ int dpolint(const double* xa, const double* ya, int n, double x, double* y, doub
       const double den = ho - hp;
       if (den == 0.0) {
         nrerror("Error in routine polint");
-        nLammError = 1;
+        LammRun().nLammError = 1;
         return 1;
       }
       d[i] = hp * w / den;

@@ -24,7 +24,7 @@ bool UniformClosedForms() { return !bNonUniformStaticGrid && !bInhomogeneousSolv
 
 // Row j of M and K for the end e (row e is the boundary row), rate a = omega^2 s.
 void FormRow(int j, int e, double a) {
-  const double D = xCurrentD;
+  const double D = LammRun().xCurrentD;
   const double* r = pLammRadius;
   double mLo = 0, mDi = 0, mUp = 0, kLo = 0, kDi = 0, kUp = 0;
   if (UniformClosedForms()) {
@@ -87,7 +87,7 @@ void FormRow(int j, int e, double a) {
   pLammTransportSuper[j] = kUp;
 }
 
-double CurrentRate() { return SedimentationRate(xCurrentRpm, xCurrentS); }
+double CurrentRate() { return SedimentationRate(LammRun().xCurrentRpm, LammRun().xCurrentS); }
 
 }  // namespace
 
@@ -132,8 +132,8 @@ void ReassembleClaverieEnd(int e) {
 
 int AssembleSpecialGeometryMatrices() {
   const int n = GlobalGrid().points;
-  const double v = bElectrophoresis ? xCurrentS * 1e-4 : CurrentRate();
-  const double D = xCurrentD;
+  const double v = bElectrophoresis ? LammRun().xCurrentS * 1e-4 : CurrentRate();
+  const double D = LammRun().xCurrentD;
   SelectGeometryWeight();
   for (int j = 1; j <= n; ++j) {
     pLammMassSub[j] = j > 1 ? SpecialMassIntegral(j - 1, j) : 0.0;
@@ -156,13 +156,14 @@ void BuildStepMatrices(double dt, int e) {
   e = std::min(e, GlobalGrid().points);
   CrankNicolsonBands({pLammMassSub, pLammMassDiag, pLammMassSuper},
                      {pLammTransportSub, pLammTransportDiag, pLammTransportSuper}, dt,
-                     {pLammLeftSub, pLammLeftDiag, pLammLeftSuper}, {pLammRightSub, pLammRightDiag, pLammRightSuper}, e);
+                     {pLammLeftSub, pLammLeftDiag, pLammLeftSuper},
+                     {pLammRightSub, pLammRightDiag, pLammRightSuper}, e);
   pLammLeftSub[1] = pLammRightSub[1] = 0;
   pLammLeftSuper[e] = pLammRightSuper[e] = 0;
 }
 
-void TridiagMultiply(const double* lower, const double* diag, const double* upper, const double* x, double* out,
-                     int e, int first) {
+void TridiagMultiply(const double* lower, const double* diag, const double* upper, const double* x,
+                     double* out, int e, int first) {
   int start = 1;
   if (first > 3) {
     for (int j = 1; j <= first - 2; ++j) out[j] = 0;

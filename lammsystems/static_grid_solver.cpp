@@ -76,14 +76,14 @@ void InitDepletionWatch() {
   const double* r = pLammRadius;
   int& w = gState.watchedIndex;
   gState.first = 1;  // nothing truncated yet (a static solution may have left its first index)
-  if (xCurrentS > 0) {
+  if (LammRun().xCurrentS > 0) {
     w = n;
     for (int i = 1; i <= n; ++i)
       if (r[i] > FitRightLim) {
         w = i;
         break;
       }
-  } else if (xCurrentS < 0 && r[1] <= FitLeftLim) {
+  } else if (LammRun().xCurrentS < 0 && r[1] <= FitLeftLim) {
     for (int i = 1; i <= n && r[i] <= FitLeftLim; ++i) w = i;
   }
   // The index kept from a previous solution may lie beyond a smaller grid.
@@ -99,7 +99,7 @@ bool IsWatchedPointDepleted() {
 
 void FixNegativeMeniscusValue() {
   double* c = pLammConc;
-  if (!bRepairMeniscusConc || !(c[1] < 0 && c[1] > -gState.innerLevel)) return;
+  if (!LammRun().bRepairMeniscusConc || !(c[1] < 0 && c[1] > -gState.innerLevel)) return;
   double w1, w2;
   if (!bNonUniformStaticGrid) {
     const double h = (static_cast<double>(Bottom) - Meniscus) / (GlobalGrid().points - 1);
@@ -118,7 +118,7 @@ void FixNegativeMeniscusValue() {
 
 int UpdateTruncationStart() {
   StaticGridSolverState& S = gState;
-  if (!S.innerTruncation || bSuppressTruncation) {
+  if (!S.innerTruncation || LammRun().bSuppressTruncation) {
     S.first = 1;
     return 1;
   }
@@ -134,7 +134,7 @@ int UpdateTruncationStart() {
 int UpdateTruncationEnd(double t) {
   StaticGridSolverState& S = gState;
   const int n = GlobalGrid().points;
-  if (!S.outerTruncation || bSuppressTruncation) {
+  if (!S.outerTruncation || LammRun().bSuppressTruncation) {
     S.last = n;
     return n;
   }
@@ -167,14 +167,15 @@ void CrankNicolsonStep(double dt) {
   StaticGridBands& B = StaticGridBandState();
   const int n = GlobalGrid().points, first = S.first, last = S.last;
   double* c = pLammConc;
-  if (bRampOmega && bAccelerating) {
-    xCurrentRpm = StepOmegaGlobal(xLammTime, dt);
+  if (bRampOmega && LammRun().bAccelerating) {
+    LammRun().xCurrentRpm = StepOmegaGlobal(LammRun().xLammTime, dt);
     AssembleAll(last);
   }
   if (last != B.assembledEnd) ReassembleClaverieEnd(last);
-  if (dt != xLammLastStepDt || bLammMatricesChanged || bAccelerating || B.changed) {
-    bLammMatricesChanged = 0;
-    xLammLastStepDt = dt;
+  if (dt != LammRun().xLammLastStepDt || LammRun().bLammMatricesChanged || LammRun().bAccelerating ||
+      B.changed) {
+    LammRun().bLammMatricesChanged = 0;
+    LammRun().xLammLastStepDt = dt;
     BuildStepMatrices(dt, last);
     TridiagMultiply(pLammRightSub, pLammRightDiag, pLammRightSuper, pLammConcOld, pLammRhs, last, first);
     tridagVarCoef(pLammLeftSub, pLammLeftDiag, pLammLeftSuper, pLammRhs, c, last, first);
@@ -183,18 +184,18 @@ void CrankNicolsonStep(double dt) {
     TridiagMultiply(pLammRightSub, pLammRightDiag, pLammRightSuper, pLammConcOld, pLammRhs, last, first);
     tridagReuse(pLammLeftSub, pLammRhs, c, last, first);
   }
-  if (!nLammError && first > 3) {
+  if (!LammRun().nLammError && first > 3) {
     double m = 0;
     for (int i = first - 1; i <= first + 3; ++i) m += c[i];
     m /= 5;
     if (m >= 10 * S.innerLevel) {
-      nLammError = 1;
+      LammRun().nLammError = 1;
     } else if ((c[first - 1] - m) * (c[first] - m) < 0 && (c[first] - m) * (c[first + 1] - m) != 0) {
       static constexpr double kRamp[5] = {5, 10, 20, 40, 60};
       for (int k = 0; k < 5; ++k) c[first - 1 + k] = m * kRamp[k] / 27;
     }
   }
-  if (nLammError) {
+  if (LammRun().nLammError) {
     std::copy(pLammConcOld + 1, pLammConcOld + n + 1, c + 1);
   } else if (last < n) {
     const double plateau = S.plateau * std::exp(-2 * B.omega2s * dt);
@@ -223,7 +224,7 @@ double LammClaverieChange() {
   double change = 0;
   if (c[S.last] > level && old[S.last] >= level) change = std::fabs(c[S.last] - old[S.last]) / old[S.last];
   for (int i = S.last - 1; i >= S.first; --i) {
-    if (c[i] < -S.innerLevel && !bZoneCentrifugation && xLammTime < 10) {
+    if (c[i] < -S.innerLevel && !bZoneCentrifugation && LammRun().xLammTime < 10) {
       ++gState.floorHits;
       return 2 * xDtMaxRelIncrease;
     }
@@ -243,12 +244,13 @@ double LammClaverieChange() {
 }
 
 void AcceptLammClaverieStep() {
-  ++nLammIterations;
-  xLammTime += xLammDt;
-  if (gLandsOnTarget && SameTime(xLammTime, xLammTargetTime)) xLammTime = xLammTargetTime;
-  if (xLammTime >= xAccelEndTime) {
-    if (bAccelerating) {
-      xCurrentRpm = StepOmegaGlobal(xLammTime, xLammDt);
+  ++LammRun().nLammIterations;
+  LammRun().xLammTime += LammRun().xLammDt;
+  if (gLandsOnTarget && SameTime(LammRun().xLammTime, LammRun().xLammTargetTime))
+    LammRun().xLammTime = LammRun().xLammTargetTime;
+  if (LammRun().xLammTime >= LammRun().xAccelEndTime) {
+    if (LammRun().bAccelerating) {
+      LammRun().xCurrentRpm = StepOmegaGlobal(LammRun().xLammTime, LammRun().xLammDt);
       if (SpecialGeometry()) {
         AssembleSpecialGeometryMatrices();
       } else {
@@ -256,34 +258,35 @@ void AcceptLammClaverieStep() {
         ReassembleClaverieEnd(gState.last);
       }
     }
-    bAccelerating = 0;
+    LammRun().bAccelerating = 0;
   }
   if (pLammConc[1] < 0 && pLammConc[1] > -gState.innerLevel) FixNegativeMeniscusValue();
-  if (bTrackTotalAmount) xLammTotalAmount = SpecialGeometry() ? LammTotalAmountSpecial() : LammTotalAmount();
+  if (bTrackTotalAmount)
+    LammRun().xLammTotalAmount = SpecialGeometry() ? LammTotalAmountSpecial() : LammTotalAmount();
 }
 
 float StepLammClaverie() {
   StaticGridSolverState& S = gState;
   const int n = GlobalGrid().points;
-  double& dt = xLammDt;
-  const double t = xLammTime;
+  double& dt = LammRun().xLammDt;
+  const double t = LammRun().xLammTime;
   double* c = pLammConc;
   if (bFixedDt) dt = xDtMaxRelIncrease;
   std::copy(c + 1, c + n + 1, pLammConcOld + 1);
   bool clippedToAccelEnd = false;
   auto accelerationClip = [&] {
-    if (!(bRampOmega && bAccelerating)) return;
-    dt = std::min(dt, xAccelDt);
-    if (!clippedToAccelEnd && t + dt > xAccelEndTime) {
-      dt = xAccelEndTime - t;
+    if (!(bRampOmega && LammRun().bAccelerating)) return;
+    dt = std::min(dt, LammRun().xAccelDt);
+    if (!clippedToAccelEnd && t + dt > LammRun().xAccelEndTime) {
+      dt = LammRun().xAccelEndTime - t;
       clippedToAccelEnd = true;
     }
   };
   accelerationClip();
   gLandsOnTarget = false;
-  if (bLammTargetTime && t + dt > xLammTargetTime) {
-    bLammTargetTime = 0;
-    dt = xLammTargetTime - t;
+  if (LammRun().bLammTargetTime && t + dt > LammRun().xLammTargetTime) {
+    LammRun().bLammTargetTime = 0;
+    dt = LammRun().xLammTargetTime - t;
     gLandsOnTarget = true;
   }
   if (dt == 0) {
@@ -293,16 +296,16 @@ float StepLammClaverie() {
   CrankNicolsonStep(dt);
   for (int i = 1; i <= n; ++i)
     if (!(c[i] <= 1e100 && c[i] >= -1e100)) {
-      nLammError2 = 1;
+      LammRun().nLammError2 = 1;
       return 0.0f;
     }
   if (bZoneCentrifugation && t < 10) HandOnTinyZoneValues();
-  const bool onTarget = gLandsOnTarget || SameTime(t + dt, xLammTargetTime);
-  if (onTarget && nLammIterations != 0) {
+  const bool onTarget = gLandsOnTarget || SameTime(t + dt, LammRun().xLammTargetTime);
+  if (onTarget && LammRun().nLammIterations != 0) {
     AcceptLammClaverieStep();
     return 1.0f;
   }
-  if (nLammIterations == 0 && c[1] > 0) {
+  if (LammRun().nLammIterations == 0 && c[1] > 0) {
     const double accepted = dt;
     AcceptLammClaverieStep();
     return static_cast<float>(accepted);
@@ -315,16 +318,16 @@ float StepLammClaverie() {
   double change = LammClaverieChange();
   while (change > xDtMaxRelIncrease) {
     if (S.floorHits > 5) {
-      nLammError2 = 1;
+      LammRun().nLammError2 = 1;
       break;
     }
-    if (nLammError) break;
+    if (LammRun().nLammError) break;
     const double old = dt;
     bool atFloor = false;
     dt = ShrunkStepLength(dt, change, rule, &atFloor);
     if (atFloor) ++S.floorHits;
     accelerationClip();
-    if (gLandsOnTarget && dt < old) gLandsOnTarget = false, bLammTargetTime = 1;
+    if (gLandsOnTarget && dt < old) gLandsOnTarget = false, LammRun().bLammTargetTime = 1;
     CrankNicolsonStep(dt);
     change = LammClaverieChange();
   }
@@ -332,7 +335,8 @@ float StepLammClaverie() {
   AcceptLammClaverieStep();
   if (change == 0) dt *= 10;
   if (change < xDtMinRelIncrease) dt = GrownStepLength(dt, change, rule);
-  if (bLammTargetTime && xLammTime + dt > xLammTargetTime) dt = xLammTargetTime - xLammTime;
+  if (LammRun().bLammTargetTime && LammRun().xLammTime + dt > LammRun().xLammTargetTime)
+    dt = LammRun().xLammTargetTime - LammRun().xLammTime;
   clippedToAccelEnd = false;
   accelerationClip();
   return static_cast<float>(change);
@@ -345,24 +349,24 @@ void SolveLammClaverie() {
   StaticGridSolverState& S = gState;
   const int n = GlobalGrid().points;
   double* c = pLammConc;
-  xLammChange = 1.0f;
-  xLammLastStepDt = 0;
-  nLammError = nLammError2 = 0;
+  LammRun().xLammChange = 1.0f;
+  LammRun().xLammLastStepDt = 0;
+  LammRun().nLammError = LammRun().nLammError2 = 0;
   S.floorHits = 0;
   if (std::none_of(c + 1, c + n + 1, [](double v) { return v > 0; })) {
-    xLammDt = 10;
+    LammRun().xLammDt = 10;
     RunGlobalSolution([](double* dt0) {
       *dt0 = 10;
-      xLammTime += 10;
+      LammRun().xLammTime += 10;
       return 1.0;
     });
-    bSuppressTruncation = 0;
+    LammRun().bSuppressTruncation = 0;
     return;
   }
   S.loading = c[1];
   if (bInhomogeneousSolvent) InitLocalSolventFactors(pLammRadius);
   if (bSimulateCosolute && !InitCosoluteGradient()) {
-    bSuppressTruncation = 0;
+    LammRun().bSuppressTruncation = 0;
     return;
   }
   AssembleAll(n);
@@ -373,38 +377,40 @@ void SolveLammClaverie() {
   S.plateau = S.loading;
   S.plateauTime = 0;
   S.outerStep = std::max(1, static_cast<int>(std::floor(0.1 * n)));
-  StaticGridBandState().omega2s = SedimentationRate(xCurrentRpm, xCurrentS);
-  S.innerTruncation = bTruncateGrid && xCurrentS > 0 && !bZoneCentrifugation;
+  StaticGridBandState().omega2s = SedimentationRate(LammRun().xCurrentRpm, LammRun().xCurrentS);
+  S.innerTruncation = bTruncateGrid && LammRun().xCurrentS > 0 && !bZoneCentrifugation;
   S.outerTruncation = S.innerTruncation && bBackDiffusionNegligible && !bInhomogeneousSolvent &&
-                      !SpecialGeometry() && !bSuppressTruncation;
+                      !SpecialGeometry() && !LammRun().bSuppressTruncation;
   if (S.outerTruncation) {
     S.last = std::max(3, static_cast<int>(std::floor(0.1 * n)));
     ReassembleClaverieEnd(S.last);
   }
-  xMaxLammDt = xCurrentS == 0 ? 1000 : 0.5 * xCurrentRpm * xCurrentRpm * xCurrentD / xCurrentS;
-  xMaxLammDt = std::clamp(xMaxLammDt, 10.0, 1000.0);
+  LammRun().xMaxLammDt = LammRun().xCurrentS == 0 ? 1000
+                                                  : 0.5 * LammRun().xCurrentRpm * LammRun().xCurrentRpm *
+                                                        LammRun().xCurrentD / LammRun().xCurrentS;
+  LammRun().xMaxLammDt = std::clamp(LammRun().xMaxLammDt, 10.0, 1000.0);
   InitDepletionWatch();
-  if (bZoneCentrifugation) xLammDt = 0.1;
+  if (bZoneCentrifugation) LammRun().xLammDt = 0.1;
   const bool movingSolvent = bInhomogeneousSolvent && bApparentVbar;
   RunGlobalSolution([&](double* dt0) {
-    *dt0 = xLammDt == 0 ? 1.0 : xLammDt;
-    if (bSimulateCosolute) xCosoluteTime = xLammTime;
-    const double start = xLammTime;
+    *dt0 = LammRun().xLammDt == 0 ? 1.0 : LammRun().xLammDt;
+    if (bSimulateCosolute) CosoluteRun().xCosoluteTime = LammRun().xLammTime;
+    const double start = LammRun().xLammTime;
     const float change = StepLammClaverie();
-    if (gObserver) gObserver(xLammTime, xLammTime - start, change);
-    if (nLammError || nLammError2) return static_cast<double>(change);
+    if (gObserver) gObserver(LammRun().xLammTime, LammRun().xLammTime - start, change);
+    if (LammRun().nLammError || LammRun().nLammError2) return static_cast<double>(change);
     if (S.innerTruncation) {
       UpdateTruncationStart();
-      UpdateTruncationEnd(xLammTime);
+      UpdateTruncationEnd(LammRun().xLammTime);
     }
     if (bSimulateCosolute) StepCosoluteGradient();
     if (movingSolvent) {
       UpdateLocalSolventFactors(pLammRadius);
       AssembleClaverieMatrices(S.last);
-      bLammMatricesChanged = 1;
+      LammRun().bLammMatricesChanged = 1;
     }
     if (IsWatchedPointDepleted()) StopGlobalSolutionEarly();
     return static_cast<double>(change);
   });
-  bSuppressTruncation = 0;
+  LammRun().bSuppressTruncation = 0;
 }

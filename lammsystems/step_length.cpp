@@ -40,6 +40,6 @@ StepLengthRule GlobalStepLengthRule() {
   rule.target = xDtTargetRelIncrease;
   rule.factor = xStepFactorA;
   rule.weight = xStepFactorB;
-  rule.maxDt = xMaxLammDt;
+  rule.maxDt = LammRun().xMaxLammDt;
   return rule;
 }

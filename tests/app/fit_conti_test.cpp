@@ -109,10 +109,11 @@ void CleanUp(testkit::TestProgram& program) {
 }
 
 // The settings each test changes and gives back.
-#define RESTORED_FIT_SETTINGS                                                                                     \
-  &blocalVaryMeniscus, &blocalVaryBottom, &bInfoWizardMessages, &blocalFitTimeIndepNoise, &blocalFitRINoise,   \
-      &blocalAutoVaryBaseline, &bRegShowBoth, &bRegMaxEnt, &MINMENISCUS, &MAXMENISCUS, &bUserMeniscusBottomLimits, \
-      &xFitTolerance, &bSaveBestParamsDuringFit, &bShowFitInfoOnPaint, &nLammThreads, &nThreads, &bMultiThreading
+#define RESTORED_FIT_SETTINGS                                                                                \
+  &blocalVaryMeniscus, &blocalVaryBottom, &bInfoWizardMessages, &blocalFitTimeIndepNoise, &blocalFitRINoise, \
+      &blocalAutoVaryBaseline, &bRegShowBoth, &bRegMaxEnt, &MINMENISCUS, &MAXMENISCUS,                       \
+      &bUserMeniscusBottomLimits, &xFitTolerance, &bSaveBestParamsDuringFit, &bShowFitInfoOnPaint,           \
+      &nLammThreads, &nThreads, &bMultiThreading
 
 TEST(FitContinuousDistribution, MeniscusAndFrictionalRatioOfACsAreFoundAndShownWhileFitting) {
   runtest::ModelSnapshot model;

@@ -49,10 +49,11 @@ TEST(ReactingFluxTableWindow, RowsAndTotalsAtTheirPlacesInTheClientArea) {
   w.SetClientSize(1400, 1000);
   w.RenderClient();
   testkit::GlobalsRestorer keep;
-  keep.keep(Meniscus, Bottom, nLammGrid, bABComplex, bMovingHatAlgorithm, bClaverieAlgorithm, nScans, xCurrentRpm,
-            xDtMaxRelIncrease, xReactMA, xReactMB, xReactMAB, pLammOwnerWindow, bAutoSGrid, xAutoSGridValue);
-  keep.keep(xLammTime, nLammIterations, bLammRunning, iLammOutputScan, xLammOutputTime, bLammTargetTime,
-            bFluxTablePaused);
+  keep.keep(Meniscus, Bottom, nLammGrid, bABComplex, bMovingHatAlgorithm, bClaverieAlgorithm, nScans,
+            LammRun().xCurrentRpm, xDtMaxRelIncrease, xReactMA, xReactMB, xReactMAB,
+            LammRun().pLammOwnerWindow, bAutoSGrid, xAutoSGridValue);
+  keep.keep(LammRun().xLammTime, LammRun().nLammIterations, LammRun().bLammRunning, LammRun().iLammOutputScan,
+            LammRun().xLammOutputTime, LammRun().bLammTargetTime, bFluxTablePaused);
   Meniscus = 6.0f;
   Bottom = 7.2f;
   bABComplex = 1;
@@ -63,23 +64,23 @@ TEST(ReactingFluxTableWindow, RowsAndTotalsAtTheirPlacesInTheClientArea) {
   nLammGrid = 200;
   ASSERT_TRUE(AllocLammArrays());
   ASSERT_NE(ppReactingSystemSet[kReactA], nullptr);
-  xCurrentRpm = 50000;
+  LammRun().xCurrentRpm = 50000;
   xDtMaxRelIncrease = 1;
   xReactMA = xReactMB = 6e-7f;
   xReactMAB = 5e-7f;
-  xLammTime = 0;
-  nLammIterations = 0;
-  bLammRunning = 1;
-  iLammOutputScan = 1;
-  xLammOutputTime = 100;
-  bLammTargetTime = 0;
-  pLammOwnerWindow = GetLammLiveView();
-  ASSERT_NE(pLammOwnerWindow, nullptr);
+  LammRun().xLammTime = 0;
+  LammRun().nLammIterations = 0;
+  LammRun().bLammRunning = 1;
+  LammRun().iLammOutputScan = 1;
+  LammRun().xLammOutputTime = 100;
+  LammRun().bLammTargetTime = 0;
+  LammRun().pLammOwnerWindow = GetLammLiveView();
+  ASSERT_NE(LammRun().pLammOwnerWindow, nullptr);
   // "s" at the predictor's table: the step ends with its corrector's tables, then the solution.
   platform::ClearPolledKeys();
   platform::NotePolledKey('S', 's');
   SolveLammReactingAB();
-  EXPECT_EQ(nLammIterations, 1);
+  EXPECT_EQ(LammRun().nLammIterations, 1);
   bStopRequest = 0;
   const QImage img = w.BackingImage();
   testkit::SaveImage(img, "reacting-flux-table-1400x1000.png");

@@ -109,7 +109,7 @@ TEST(RunNonidealDiscreteCs, DistributionShownTableWrittenScansUntouched) {
   EXPECT_EQ(bContiSystemSolved, 1);
   ASSERT_NE(pDistributionPlot, nullptr);
   ASSERT_EQ(nMCDGridPoints, 30);
-  EXPECT_EQ(bCtotTableAllocated, 1);
+  EXPECT_EQ(IsoConcTable().bCtotTableAllocated, 1);
   for (const char* file : {"ppBoundaryFracts.dat", "ppNonIdCtotTable.dat"})
     EXPECT_TRUE(std::filesystem::exists(szTempFolder + file)) << file;
   const std::vector<float> after = LoadedSignal();
@@ -129,7 +129,7 @@ TEST(RunNonidealDiscreteCs, DistributionShownTableWrittenScansUntouched) {
   // A new scan set releases the table that described the old one.
   FreeContiModelArrays();
   FreeScanSet();
-  EXPECT_EQ(bCtotTableAllocated, 0);
+  EXPECT_EQ(IsoConcTable().bCtotTableAllocated, 0);
   FreeFileList();
   program.Stop();
   FreeLammArrays();

@@ -35,7 +35,7 @@ class BufferSignalRouting : public DistribTest {
     DistribTest::SetUp();
     keep.keep(bBufferSedCorrection, bSubtractBufferMismatch, bBufMeniscusDiff, xBufMeniscusDiff,
               xBufConcRatio, xBufSignal, xBufSignalSign, bContinuousModel, bConcentrationsByNNLS,
-              nCurrentComponent, nLammThreads);
+              LammRun().nCurrentComponent, nLammThreads);
     keep.keep(bFitMAndS, xBufD, xBufS, bBufRefDiffers, RT);
     for (std::uint8_t& f : pbBufFit) keep.keep(f);
     platform::ClearPolledKeys();
@@ -46,7 +46,7 @@ class BufferSignalRouting : public DistribTest {
     ASSERT_EQ(synthetic::InstallScans(scans, st), 0);
     bBufferSedCorrection = 1, bSubtractBufferMismatch = 0, bBufMeniscusDiff = 0, bBufRefDiffers = 0;
     xBufSignal = 30, xBufSignalSign = 1, xBufD = 86, xBufS = 0.21, bFitMAndS = 0;
-    bContinuousModel = 0, bConcentrationsByNNLS = 0, nCurrentComponent = 4;
+    bContinuousModel = 0, bConcentrationsByNNLS = 0, LammRun().nCurrentComponent = 4;
     RT = 2.436002e10f;
   }
   void TearDown() override {
@@ -175,7 +175,7 @@ TEST_F(BufferSignalRouting, AnInteractingModelsRowsKeepTheSoluteAndGainTheBuffer
   for (int j = 1; j <= nScans; ++j) rowPtr[j] = rows[j].data();
   ppComponentGridSignal[1] = rowPtr.data();
   bConcentrationsByNNLS = 1;
-  nCurrentComponent = 1;
+  LammRun().nCurrentComponent = 1;
 
   // The sample side alone.
   fill();

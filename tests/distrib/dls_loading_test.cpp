@@ -195,7 +195,7 @@ TEST_F(DlsKernel, SingleDecayOfTheScatteringVector) {
   EXPECT_NEAR(DlsDecayRate(5e-7, ScatteringVectorSquared(WaterOptics())), 1.75181e4, 0.1);
   LoadAngles({90});
   bDLSIRh = 1;
-  xCurrentD = 5e-7;
+  LammRun().xCurrentD = 5e-7;
   EXPECT_EQ(CalculateDlsKernel(), 0);
   EXPECT_NEAR(ppMCDKernel[1][1][3], 0.17346, 2e-5);  // lag 1e-4 s
   EXPECT_NEAR(ppMCDKernel[1][1][1], std::exp(-1.75181e4 * 1e-6), 2e-6);
@@ -205,7 +205,7 @@ TEST_F(DlsKernel, SingleDecayOfTheScatteringVector) {
 TEST_F(DlsKernel, SetsAtOtherAnglesDecayAtTheirOwnRates) {
   LoadAngles({90, 30});
   bDLSID = 1;
-  xCurrentD = 5e-7;
+  LammRun().xCurrentD = 5e-7;
   ASSERT_EQ(CalculateDlsKernel(), 0);
   const double rate90 = dlstest::DecayRate(5e-7, WaterOptics(20, 0, 90));
   const double rate30 = dlstest::DecayRate(5e-7, WaterOptics(20, 0, 30));
@@ -220,7 +220,7 @@ TEST_F(DlsKernel, NoDiffusionGivesTheSpike) {
   bDLSIRh = 1;
   xDlsAmplitude = 2.5;
   for (double D : {0.0, -1e-7}) {
-    xCurrentD = D;
+    LammRun().xCurrentD = D;
     ASSERT_EQ(CalculateDlsKernel(), 0);
     EXPECT_EQ(ppMCDKernel[1][1][1], 2.5f);
     for (int k = 2; k <= nGridPoints; ++k) EXPECT_EQ(ppMCDKernel[1][1][k], 0.0f);
@@ -231,7 +231,7 @@ TEST_F(DlsKernel, NoDiffusionGivesTheSpike) {
 TEST_F(DlsKernel, IntensityFormEndsTheDistributionKernel) {
   LoadAngles({90, 90});
   bDLSIRh = 1;
-  xCurrentD = 5e-7;
+  LammRun().xCurrentD = 5e-7;
   pDLSHeaders[1].bFieldACF = 0;
   ppMCDKernel[1][2][1] = 7;
   EXPECT_EQ(CalculateDlsKernel(), 1);
@@ -249,7 +249,7 @@ TEST_F(DlsKernel, DiscreteComponentsAddIntoTheFit) {
   ASSERT_EQ(nScans, 2);
   bConcentrationsByNNLS = blocalFitTimeIndepNoise = 0;
   xDlsAmplitude = 0.5;
-  xCurrentD = 5e-7;
+  LammRun().xCurrentD = 5e-7;
   ppScanFit[2][3] = 0.25f;  // what an earlier component left
   for (std::uint8_t cumulant : {0, 1}) {
     SCOPED_TRACE(static_cast<int>(cumulant));
@@ -272,7 +272,7 @@ TEST_F(DlsKernel, CumulantCorrection) {
   bCumulantAnalysis = 1;
   bConcentrationsByNNLS = blocalFitTimeIndepNoise = 0;
   xDlsAmplitude = 1;
-  xCurrentD = xCumulantMeanD = 5e-7;
+  LammRun().xCurrentD = xCumulantMeanD = 5e-7;
   xCumulantMu2 = 4e-14;
   xCumulantMu3 = 1e-21;
   ASSERT_EQ(CalculateDlsKernel(), 0);

@@ -87,12 +87,12 @@ TEST_F(IsoTable, LevelsAndTimesFromTheLargestValueInsideTheFitLimits) {
   ppScanFit[1][pnScanPoints[1]] = 5;
   pnFitLastPoint[1] = pnScanPoints[1] - 1;
   ASSERT_EQ(BuildIsoConcentrationTable(), 0);
-  ASSERT_EQ(nCtotLevels, 60);
+  ASSERT_EQ(IsoConcTable().nCtotLevels, 60);
   const double delta = (0.8 - 0.02) / 60;
-  EXPECT_NEAR(xCtotLevelStep, delta, 1e-7);
-  EXPECT_NEAR(pCtotLevels[1], 0.02, 1e-7);
-  EXPECT_NEAR(pCtotLevels[60], 0.8 - delta, 1e-6);
-  for (int j : {1, 37, 100}) EXPECT_DOUBLE_EQ(pCtotTimes[j], j * 12.0);
+  EXPECT_NEAR(IsoConcTable().xCtotLevelStep, delta, 1e-7);
+  EXPECT_NEAR(IsoConcTable().pCtotLevels[1], 0.02, 1e-7);
+  EXPECT_NEAR(IsoConcTable().pCtotLevels[60], 0.8 - delta, 1e-6);
+  for (int j : {1, 37, 100}) EXPECT_DOUBLE_EQ(IsoConcTable().pCtotTimes[j], j * 12.0);
 
   // The same maximum from the gridded signal inside the grid's fit limits.
   bCtotFromData = 1;
@@ -101,7 +101,7 @@ TEST_F(IsoTable, LevelsAndTimesFromTheLargestValueInsideTheFitLimits) {
   nGridFitLast = nGridPoints - 1;
   nGridFitFirst = 1;
   ASSERT_EQ(BuildIsoConcentrationTable(), 0);
-  EXPECT_NEAR(xCtotLevelStep, delta, 1e-7);
+  EXPECT_NEAR(IsoConcTable().xCtotLevelStep, delta, 1e-7);
 }
 
 TEST_F(IsoTable, LevelRadiiOfEachScanInTimeOrderOverItsOwnFitRange) {
@@ -109,18 +109,18 @@ TEST_F(IsoTable, LevelRadiiOfEachScanInTimeOrderOverItsOwnFitRange) {
   Install({Step(1800, 6.9), Step(600, 6.3), Step(1200, 6.6, 0.5f)});
   pnFitFirstPoint[2] = 50;  // r = 6.39 > r_b = 6.3: every value is 1
   ASSERT_EQ(BuildIsoConcentrationTable(), 0);
-  const int L = nCtotLevels;
+  const int L = IsoConcTable().nCtotLevels;
   ASSERT_EQ(L, 100);
   // Row 1 (600 s): every level lies below the first value: the meniscus.
-  for (int j = 1; j <= L; ++j) EXPECT_EQ(ppScanLevelRadius[1][j], kM) << j;
+  for (int j = 1; j <= L; ++j) EXPECT_EQ(IsoConcTable().ppScanLevelRadius[1][j], kM) << j;
   // Row 2 (1200 s): levels up to 0.5 at its boundary, the ones above its plateau at the bottom.
-  EXPECT_FLOAT_EQ(ppScanLevelRadius[2][1], ppScanRadius[3][1]);  // level 0: the first point
-  EXPECT_FLOAT_EQ(ppScanLevelRadius[2][2], 6.6f);
-  EXPECT_FLOAT_EQ(ppScanLevelRadius[2][51], 6.6f);  // 0.50 exactly: at or above
-  EXPECT_EQ(ppScanLevelRadius[2][52], kB);
+  EXPECT_FLOAT_EQ(IsoConcTable().ppScanLevelRadius[2][1], ppScanRadius[3][1]);  // level 0: the first point
+  EXPECT_FLOAT_EQ(IsoConcTable().ppScanLevelRadius[2][2], 6.6f);
+  EXPECT_FLOAT_EQ(IsoConcTable().ppScanLevelRadius[2][51], 6.6f);  // 0.50 exactly: at or above
+  EXPECT_EQ(IsoConcTable().ppScanLevelRadius[2][52], kB);
   // Row 3 (1800 s): its own boundary.
-  EXPECT_FLOAT_EQ(ppScanLevelRadius[3][2], 6.9f);
-  EXPECT_FLOAT_EQ(ppScanLevelRadius[3][100], 6.9f);
+  EXPECT_FLOAT_EQ(IsoConcTable().ppScanLevelRadius[3][2], 6.9f);
+  EXPECT_FLOAT_EQ(IsoConcTable().ppScanLevelRadius[3][100], 6.9f);
 
   // The files: one row per scan and 100 rows of the table, L values each as "\t%f".
   struct File {
@@ -163,10 +163,11 @@ TEST_F(IsoTable, EarlyTimesFollowTheParabolaOrTheLine) {
     for (double t : c.times)
       if (t <= 3 * tFirst) tx += t * Parabola(t), t2 += t * t;
     int early = 0;
-    for (int j = 1; j <= nCtotTimes && pCtotTimes[j] <= tFirst; ++j, ++early) {
+    for (int j = 1; j <= nCtotTimes && IsoConcTable().pCtotTimes[j] <= tFirst; ++j, ++early) {
       const double t = j * tLast / 100;
       const double want = kM + (c.parabola ? Parabola(t) : tx / t2 * t);
-      for (int level : {2, 50, 100}) EXPECT_NEAR(ppTimeLevelRadius[j][level], want, 1e-9 * want) << j;
+      for (int level : {2, 50, 100})
+        EXPECT_NEAR(IsoConcTable().ppTimeLevelRadius[j][level], want, 1e-9 * want) << j;
     }
     EXPECT_EQ(early, static_cast<int>(std::floor(100 * tFirst / tLast)));
     // Later times: linear in time between the scans around them.
@@ -176,7 +177,7 @@ TEST_F(IsoTable, EarlyTimesFollowTheParabolaOrTheLine) {
     while (c.times[k] <= t) ++k;
     const double w = (t - c.times[k - 1]) / (c.times[k] - c.times[k - 1]);
     const double want = kM + Parabola(c.times[k - 1]) + w * (Parabola(c.times[k]) - Parabola(c.times[k - 1]));
-    EXPECT_NEAR(ppTimeLevelRadius[j][30], want, 1e-9 * want);
+    EXPECT_NEAR(IsoConcTable().ppTimeLevelRadius[j][30], want, 1e-9 * want);
   }
 }
 
@@ -203,9 +204,10 @@ TEST_F(IsoTable, OneTimeOnlyFillsEveryTimePointByTheEarlyRule) {
     Install(scans);
     ASSERT_EQ(BuildIsoConcentrationTable(), 0);
     for (int j = 1; j <= nCtotTimes; ++j)
-      for (int i = 1; i <= nCtotLevels; ++i) ASSERT_TRUE(std::isfinite(ppTimeLevelRadius[j][i]));
-    EXPECT_NEAR(ppTimeLevelRadius[6][30], c.expected30, 1e-5);
-    EXPECT_DOUBLE_EQ(pCtotTimes[100], 500);
+      for (int i = 1; i <= IsoConcTable().nCtotLevels; ++i)
+        ASSERT_TRUE(std::isfinite(IsoConcTable().ppTimeLevelRadius[j][i]));
+    EXPECT_NEAR(IsoConcTable().ppTimeLevelRadius[6][30], c.expected30, 1e-5);
+    EXPECT_DOUBLE_EQ(IsoConcTable().pCtotTimes[100], 500);
   }
 }
 
@@ -213,14 +215,15 @@ TEST_F(IsoTable, LastScanAtTimeZeroDividesByNothing) {
   Install({Step(0, 6.1), Step(0, 6.2)});
   ASSERT_EQ(BuildIsoConcentrationTable(), 0);
   for (int j = 1; j <= nCtotTimes; ++j) {
-    EXPECT_EQ(pCtotTimes[j], 0);
-    for (int i = 1; i <= nCtotLevels; ++i) ASSERT_TRUE(std::isfinite(ppTimeLevelRadius[j][i]));
+    EXPECT_EQ(IsoConcTable().pCtotTimes[j], 0);
+    for (int i = 1; i <= IsoConcTable().nCtotLevels; ++i)
+      ASSERT_TRUE(std::isfinite(IsoConcTable().ppTimeLevelRadius[j][i]));
   }
   nLammGrid = 3;
   double r[4] = {0, 6.0, 6.15, 7.0};
   ASSERT_EQ(BuildIsoConcentrationTable(), 0);
   ASSERT_TRUE(InterpolateCtotProfileAt(100, r, 3));
-  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(std::isfinite(pCtotProfile[k]));
+  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(std::isfinite(IsoConcTable().pCtotProfile[k]));
 }
 
 // The noise the model fitted is left out of the values as they are read: the table of the noisy
@@ -247,8 +250,9 @@ TEST_F(IsoTable, FittedNoiseIsLeftOutWithoutTouchingTheData) {
     ASSERT_EQ(BuildIsoConcentrationTable(), 0);
     std::vector<double> want;
     for (int k = 1; k <= nScans; ++k)
-      want.insert(want.end(), ppScanLevelRadius[k] + 1, ppScanLevelRadius[k] + 101);
-    std::vector<double> levels(pCtotLevels + 1, pCtotLevels + 101);
+      want.insert(want.end(), IsoConcTable().ppScanLevelRadius[k] + 1,
+                  IsoConcTable().ppScanLevelRadius[k] + 101);
+    std::vector<double> levels(IsoConcTable().pCtotLevels + 1, IsoConcTable().pCtotLevels + 101);
 
     // The same scans with noise of exact binary fractions added, and the noise as fitted.
     std::vector<TestScan> noisy = clean;
@@ -283,28 +287,29 @@ TEST_F(IsoTable, FittedNoiseIsLeftOutWithoutTouchingTheData) {
     EXPECT_EQ(std::memcmp(before.data(), after.data(), before.size() * sizeof(float)), 0);
     std::vector<double> got;
     for (int k = 1; k <= nScans; ++k)
-      got.insert(got.end(), ppScanLevelRadius[k] + 1, ppScanLevelRadius[k] + 101);
+      got.insert(got.end(), IsoConcTable().ppScanLevelRadius[k] + 1,
+                 IsoConcTable().ppScanLevelRadius[k] + 101);
     EXPECT_EQ(got, want);
-    EXPECT_EQ(std::vector<double>(pCtotLevels + 1, pCtotLevels + 101), levels);
+    EXPECT_EQ(std::vector<double>(IsoConcTable().pCtotLevels + 1, IsoConcTable().pCtotLevels + 101), levels);
   }
 }
 
 TEST_F(IsoTable, AllocatedAnewForAnotherScanCountOrGridAndNothingWithoutMemory) {
   Install({Step(600, 6.3), Step(1200, 6.6)});
   ASSERT_EQ(BuildIsoConcentrationTable(), 0);
-  EXPECT_EQ(nCtotTableScans, 2);
+  EXPECT_EQ(IsoConcTable().nCtotTableScans, 2);
   // More scans and a smaller Lamm grid: rows for every scan, 80 levels.
   nLammGrid = 80;
   Install({Step(600, 6.3), Step(900, 6.4), Step(1200, 6.6), Step(1500, 6.75)});
   ASSERT_EQ(BuildIsoConcentrationTable(), 0);
-  EXPECT_EQ(nCtotTableScans, 4);
-  EXPECT_EQ(nCtotLevels, 80);
-  EXPECT_FLOAT_EQ(ppScanLevelRadius[4][80], 6.75f);
+  EXPECT_EQ(IsoConcTable().nCtotTableScans, 4);
+  EXPECT_EQ(IsoConcTable().nCtotLevels, 80);
+  EXPECT_FLOAT_EQ(IsoConcTable().ppScanLevelRadius[4][80], 6.75f);
 
   FreeIsoConcentrationTable();
   SetCtotTableAllocationLimit(10);
   EXPECT_EQ(BuildIsoConcentrationTable(), 1);
-  EXPECT_EQ(bCtotTableAllocated, 0);
+  EXPECT_EQ(IsoConcTable().bCtotTableAllocated, 0);
 }
 
 // The table describes the loaded set: releasing the set (every load does) releases it.
@@ -314,8 +319,8 @@ TEST_F(IsoTable, ReleasedWithTheScanSet) {
   Install({Step(600, 6.3), Step(1200, 6.6)});
   ASSERT_EQ(BuildIsoConcentrationTable(), 0);
   FreeScanSet();
-  EXPECT_EQ(bCtotTableAllocated, 0);
-  EXPECT_EQ(ppTimeLevelRadius, nullptr);
+  EXPECT_EQ(IsoConcTable().bCtotTableAllocated, 0);
+  EXPECT_EQ(IsoConcTable().ppTimeLevelRadius, nullptr);
   pfnFreeIsoConcentrationTable = kept;
 }
 

@@ -641,7 +641,8 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
   for (int points : {130, 320}) {
     SCOPED_TRACE(testing::Message() << points << " grid points");
     distribtest::ReleaseDistribution();
-    ASSERT_TRUE(synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), points, 0.5f, 15));
+    ASSERT_TRUE(
+        synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), points, 0.5f, 15));
     const int n = nMCDGridPoints;
     const float dof = ContiDegreesOfFreedom();
     BuildRegularizedMatrix(0);

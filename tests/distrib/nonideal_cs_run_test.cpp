@@ -68,7 +68,8 @@ void KeepSolverGlobals(testkit::GlobalsRestorer& keep) {
   keep.keep(xDtMaxRelIncrease, xDtMinRelIncrease, xDtTargetRelIncrease, bFixedDt, xAutoAlgorithmThreshold,
             xGridOptimizeLevel, bAutoGridSize, bTruncateGrid, xFixedDt, bAutoSGrid, bOptimizeGridSpacing,
             bShutOffBackDiffusion);
-  keep.keep(xCurrentS, xCurrentD, xCurrentRpm, xPlateauRpm, bAccelerating);
+  keep.keep(LammRun().xCurrentS, LammRun().xCurrentD, LammRun().xCurrentRpm, LammRun().xPlateauRpm,
+            LammRun().bAccelerating);
 }
 
 // The noise-free signal rows [scan][radius] (0-based) of the non-ideal species, on the installed
@@ -103,25 +104,25 @@ std::vector<std::vector<float>> NonidealSignal() {
   };
   LammGlobalOutputTargets previous = SetLammGlobalOutputTargets(std::move(targets));
   for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = 1.0;
-  xCurrentS = kS;
-  xCurrentD = kD;
-  xCurrentRpm = xPlateauRpm = 50000;
-  bAccelerating = 0;
-  xLammTime = 0;
-  xLammDt = 1;
-  nLammIterations = 0;
-  iLammOutputScan = 1;
-  xLammOutputTime = ScanOutputTime(1);
-  xLammTargetTime = xLammOutputTime;
-  bLammTargetTime = 1;
-  bLammRunning = 1;
+  LammRun().xCurrentS = kS;
+  LammRun().xCurrentD = kD;
+  LammRun().xCurrentRpm = LammRun().xPlateauRpm = 50000;
+  LammRun().bAccelerating = 0;
+  LammRun().xLammTime = 0;
+  LammRun().xLammDt = 1;
+  LammRun().nLammIterations = 0;
+  LammRun().iLammOutputScan = 1;
+  LammRun().xLammOutputTime = ScanOutputTime(1);
+  LammRun().xLammTargetTime = LammRun().xLammOutputTime;
+  LammRun().bLammTargetTime = 1;
+  LammRun().bLammRunning = 1;
   bStopRequest = 0;
   xDtMaxRelIncrease = 0.002;
   xDtMinRelIncrease = 0.0002;
   xDtTargetRelIncrease = 0.001;
   SolveLammConcDepClaverie();
   SetLammGlobalOutputTargets(std::move(previous));
-  const bool failed = nLammError || nLammError2;
+  const bool failed = LammRun().nLammError || LammRun().nLammError2;
   FreeLammArrays();
   if (failed) return {};
   return rows;
@@ -291,7 +292,7 @@ TEST_F(NonidealCsRun, DiscreteKernelGivesBackTheDataWithEitherEngineAndTheScansK
   float largest = 0;
   for (float v : noise) largest = std::max(largest, std::fabs(v));
   EXPECT_GT(largest, 0.005f);  // the TI and RI noise were found and are still there
-  ASSERT_EQ(bCtotTableAllocated, 1);
+  ASSERT_EQ(IsoConcTable().bCtotTableAllocated, 1);
 
   struct Case {
     const char* what;

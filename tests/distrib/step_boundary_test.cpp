@@ -107,7 +107,7 @@ TEST_F(StepBoundary, AnIncompressibleSolventInTheCompressibleFormIsTheOrdinaryBo
   xCompressibility = 0;
   xSolventDensity1atm = STANDARDDENSITY;
   xSolventRelViscosity = 1;
-  xCurrentS = 5;
+  LammRun().xCurrentS = 5;
   const double w = 50000 * PI / 30, k = 5 * 1e-13 * w * w, t = 4000;
   xStepBoundaryRate = k;
   const std::vector<float> out = Run(1.0f, t);
@@ -130,7 +130,7 @@ TEST_F(StepBoundary, AnIncompressibleSolventInTheCompressibleFormIsTheOrdinaryBo
 TEST_F(StepBoundary, ACompressibleSolventBoundaryBeyondTheLastRadiusLeavesZeros) {
   bInhomogeneousSolvent = 1;
   bCompressibleSolvent = 1;
-  xCurrentS = 20;
+  LammRun().xCurrentS = 20;
   const double w = 50000 * PI / 30;
   xStepBoundaryRate = 20 * 1e-13 * w * w;
   const std::vector<float> out = Run(1.0f, 20000);  // 6.0 e^(kt) = 10.4 cm

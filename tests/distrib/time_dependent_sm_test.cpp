@@ -96,10 +96,10 @@ struct ModeCase {
   const char* name;
   bool increasing;
   int m;
-  std::vector<int> fileOrder;                 // empty: in time order
-  std::vector<std::pair<int, int>> sets;      // positions, each fitted twice
-  std::vector<double> times;                  // s, one per set
-  std::vector<double> initialTimes;           // the initial-data scan of each set (s)
+  std::vector<int> fileOrder;             // empty: in time order
+  std::vector<std::pair<int, int>> sets;  // positions, each fitted twice
+  std::vector<double> times;              // s, one per set
+  std::vector<double> initialTimes;       // the initial-data scan of each set (s)
   const char *mFile, *sFile;
 };
 
@@ -107,25 +107,51 @@ struct ModeCase {
 TEST_F(TimeDependentSM, SetsTimesInitialScansAndFilesFollowTheTimeOrder) {
   const std::vector<double> loaded(9, -1.0);
   const ModeCase cases[] = {
-      {"increasing sets", true, 4, {},
+      {"increasing sets",
+       true,
+       4,
+       {},
        {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10}},
-       {600, 900, 1200, 1500, 1800, 2100, 2400, 2700, 3000}, loaded, "MW(t).dat", "S(t).dat"},
-      {"moving sets of 4", false, 4, {},
+       {600, 900, 1200, 1500, 1800, 2100, 2400, 2700, 3000},
+       loaded,
+       "MW(t).dat",
+       "S(t).dat"},
+      {"moving sets of 4",
+       false,
+       4,
+       {},
        {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 6}, {3, 7}, {4, 8}, {5, 9}, {6, 10}},
        {450, 600, 750, 900, 1200, 1500, 1800, 2100, 2400},
-       {300, 300, 300, 300, 600, 900, 1200, 1500, 1800}, "MWdcdt.dat", "Sdcdt.dat"},
-      {"moving sets of 4, loaded out of time order", false, 4, {7, 3, 10, 1, 5, 2, 9, 4, 8, 6},
+       {300, 300, 300, 300, 600, 900, 1200, 1500, 1800},
+       "MWdcdt.dat",
+       "Sdcdt.dat"},
+      {"moving sets of 4, loaded out of time order",
+       false,
+       4,
+       {7, 3, 10, 1, 5, 2, 9, 4, 8, 6},
        {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 6}, {3, 7}, {4, 8}, {5, 9}, {6, 10}},
        {450, 600, 750, 900, 1200, 1500, 1800, 2100, 2400},
-       {300, 300, 300, 300, 600, 900, 1200, 1500, 1800}, "MWdcdt.dat", "Sdcdt.dat"},
-      {"moving sets of 10: growing sets only", false, 10, {},
+       {300, 300, 300, 300, 600, 900, 1200, 1500, 1800},
+       "MWdcdt.dat",
+       "Sdcdt.dat"},
+      {"moving sets of 10: growing sets only",
+       false,
+       10,
+       {},
        {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10}},
        {450, 600, 750, 900, 1050, 1200, 1350, 1500, 1650},
-       {300, 300, 300, 300, 300, 300, 300, 300, 300}, "MWdcdt.dat", "Sdcdt.dat"},
-      {"moving sets of 12: growing sets only", false, 12, {},
+       {300, 300, 300, 300, 300, 300, 300, 300, 300},
+       "MWdcdt.dat",
+       "Sdcdt.dat"},
+      {"moving sets of 12: growing sets only",
+       false,
+       12,
+       {},
        {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10}},
        {450, 600, 750, 900, 1050, 1200, 1350, 1500, 1650},
-       {300, 300, 300, 300, 300, 300, 300, 300, 300}, "MWdcdt.dat", "Sdcdt.dat"},
+       {300, 300, 300, 300, 300, 300, 300, 300, 300},
+       "MWdcdt.dat",
+       "Sdcdt.dat"},
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,7 +163,8 @@ TEST_F(TimeDependentSM, SetsTimesInitialScansAndFilesFollowTheTimeOrder) {
     const float startM = pFitParams[1], startS = pFitParams[5];
     const std::vector<float> vector(pFitParams + 1, pFitParams + 35);
     const int earliest = pnScanOrder[1];
-    const std::vector<float> signal(ppScanSignal[earliest] + 1, ppScanSignal[earliest] + pnScanPoints[earliest] + 1);
+    const std::vector<float> signal(ppScanSignal[earliest] + 1,
+                                    ppScanSignal[earliest] + pnScanPoints[earliest] + 1);
     ASSERT_TRUE(c.increasing ? FitTimeDepIncreasingSets() : FitTimeDepMovingSets());
 
     ASSERT_EQ(calls.size(), 2 * c.sets.size());
@@ -183,7 +210,8 @@ TEST_F(TimeDependentSM, SetsTimesInitialScansAndFilesFollowTheTimeOrder) {
     ASSERT_EQ(nInitScanPoints, static_cast<int>(signal.size()));
     EXPECT_EQ(std::vector<float>(pInitScanSignal + 1, pInitScanSignal + nInitScanPoints + 1), signal);
     EXPECT_EQ(std::vector<float>(ppScanFit[earliest] + 1, ppScanFit[earliest] + nInitScanPoints + 1), signal);
-    EXPECT_EQ(std::vector<float>(ppScanSignal[earliest] + 1, ppScanSignal[earliest] + nInitScanPoints + 1), signal)
+    EXPECT_EQ(std::vector<float>(ppScanSignal[earliest] + 1, ppScanSignal[earliest] + nInitScanPoints + 1),
+              signal)
         << "the loaded data are only read";
     FreeInitialData();
     bInitialScanLoaded = 0;

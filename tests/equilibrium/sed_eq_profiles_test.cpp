@@ -72,7 +72,7 @@ class SedEqProfiles : public ::testing::Test {
     keep_.keep(Meniscus, Bottom, bContinuousModel, bSyntheticDistribution, bConcentrationsByNNLS,
                blocalFitTimeIndepNoise, bRadialMagGradient, xRadialMagFactor, bExcitationShadow,
                bRadialConvolution, bAbsorbanceData, bIntensityData, bSimulateRadialResolution,
-               xRadialConvolutionRange, nCurrentKernel, nCurrentComponent);
+               xRadialConvolutionRange, nCurrentKernel, LammRun().nCurrentComponent);
     bContinuousModel = bSyntheticDistribution = bConcentrationsByNNLS = blocalFitTimeIndepNoise = 0;
     bRadialMagGradient = bExcitationShadow = bRadialConvolution = bSimulateRadialResolution = 0;
   }
@@ -196,7 +196,7 @@ TEST_F(SedEqProfiles, DestinationsOfTheCallers) {
 
   bContinuousModel = 0;
   bConcentrationsByNNLS = 1;
-  nCurrentComponent = 2;
+  LammRun().nCurrentComponent = 2;
   keep_.keep(pfnComponentIncluded);
   pfnComponentIncluded = [](int c) { return c == 2; };
   AllocSystematicNoiseArrays();

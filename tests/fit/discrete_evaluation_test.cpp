@@ -258,7 +258,7 @@ TEST_F(SimulationErrors, EachCodeHasItsMessage) {
   };
   for (const Case& c : cases) {
     host.clear();
-    nLammError = nLammError2 = 0;
+    LammRun().nLammError = LammRun().nLammError2 = 0;
     ReportSimulationError(c.code);
     if (!c.caption) {
       EXPECT_TRUE(host.asked().empty()) << c.code;
@@ -267,7 +267,7 @@ TEST_F(SimulationErrors, EachCodeHasItsMessage) {
     ASSERT_EQ(host.asked().size(), 1u) << c.code;
     EXPECT_EQ(host.asked()[0].caption, c.caption);
     EXPECT_EQ(host.asked()[0].text, c.text);
-    EXPECT_EQ(nLammError, c.code == 3 ? 1 : 0);
+    EXPECT_EQ(LammRun().nLammError, c.code == 3 ? 1 : 0);
   }
 }
 
@@ -276,7 +276,7 @@ TEST_F(SimulationErrors, TheGridWarningComesOncePerFitAndEachTimeOutsideOne) {
   ReportSimulationError(2);
   ReportSimulationError(2);
   EXPECT_EQ(host.countContaining(text), 2);
-  EXPECT_EQ(nLammError2, 1);
+  EXPECT_EQ(LammRun().nLammError2, 1);
   host.clear();
   bFitInProgress = 1;
   bDiscretizationWarned = 0;  // a fit starts

@@ -217,7 +217,7 @@ TEST_F(GlobalEvaluation, LightScatteringComponentsGetTheirDiffusionAndAmplitudeF
   for (int s = 1; s <= nScans; ++s) pDLSHeaders[s].bFieldACF = 1;
   std::vector<double> seenD, seenAmplitude;
   solvers->act("CalculateDlsKernel", [&] {
-    seenD.push_back(xCurrentD);
+    seenD.push_back(LammRun().xCurrentD);
     seenAmplitude.push_back(xDlsAmplitude);
   });
   // Stokes radii: the entry 3 is a radius of 3 nm; Stokes-Einstein D = kT / (6 pi eta r) in water

@@ -32,7 +32,7 @@ void GlobalPathTest::TearDown() {
   bInhomogeneousSolvent = 0;
   bCompressibleSolvent = 1;
   bInitialScanLoaded = 0;
-  bRepairMeniscusConc = bSuppressTruncation = 0;
+  LammRun().bRepairMeniscusConc = LammRun().bSuppressTruncation = 0;
   xBufSignal = 30;
   xZoneParam = 0.1f;
   EvaluationTest::TearDown();

@@ -173,7 +173,7 @@ TEST_F(GlobalSolutions, ASolutionStartsWithTheRotorAndScheduleOfTheScans) {
   InstallEmptyScans(3);
   UseView();
   xFixedDt = 2;
-  xInitialDt = 0.5;
+  LammRun().xInitialDt = 0.5;
   bSedTimeOffset = 1;
   xSimStartTime = 40;
   for (const Case& c : cases) {
@@ -210,7 +210,7 @@ TEST_F(GlobalSolutions, ASolutionStartsWithTheRotorAndScheduleOfTheScans) {
     EXPECT_DOUBLE_EQ(call.dtTarget, 0.4);
     EXPECT_EQ(call.maxDt, 500);
     EXPECT_EQ(call.owner, &view_);
-    EXPECT_EQ(pLammOwnerWindow, nullptr);
+    EXPECT_EQ(LammRun().pLammOwnerWindow, nullptr);
   }
   // The default "max dc/c" of 1, with the step controls as an earlier solution left them (a solver
   // halves them after negative values, the static grid sets its own longest step).
@@ -218,7 +218,7 @@ TEST_F(GlobalSolutions, ASolutionStartsWithTheRotorAndScheduleOfTheScans) {
   xDtMaxRelIncrease = 0.25;
   xDtMinRelIncrease = 0.025;
   xDtTargetRelIncrease = 0.1;
-  xMaxLammDt = 174.42;
+  LammRun().xMaxLammDt = 174.42;
   solvers->clear();
   RunDiscreteSed();
   ASSERT_EQ(solvers->calls().size(), 1u);
@@ -226,7 +226,7 @@ TEST_F(GlobalSolutions, ASolutionStartsWithTheRotorAndScheduleOfTheScans) {
   EXPECT_DOUBLE_EQ(solvers->calls()[0].dtMin, 0.05);
   EXPECT_DOUBLE_EQ(solvers->calls()[0].dtTarget, 0.2);
   EXPECT_EQ(solvers->calls()[0].maxDt, 500);
-  xInitialDt = 1;
+  LammRun().xInitialDt = 1;
   bSedTimeOffset = 0;
   xSimStartTime = 0;
 }
@@ -335,7 +335,7 @@ TEST_F(Retries, AStaticGridThatFailsTriesTheMovingFrameThenRepairsTheMeniscusAnd
     for (int i = 1; i <= calls[k].grid; ++i) ASSERT_NEAR(calls[k].conc[i], 0.3, 1e-6) << k;
   }
   EXPECT_EQ(bTruncateGrid, 1);
-  EXPECT_EQ(bRepairMeniscusConc, 0);
+  EXPECT_EQ(LammRun().bRepairMeniscusConc, 0);
   EXPECT_EQ(bClaverieAlgorithm, 1);
   EXPECT_EQ(bMovingHatAlgorithm, 0);
   // Nothing of the failed attempts is left: the fit is component 1's loading alone.
@@ -576,7 +576,7 @@ TEST_F(InteractingSystems, ReactingSystemStartsFromItsEquilibriumWithDiffusionOf
   std::vector<double> D;
   solvers->act("SolveLammReactingAB", [&] {
     D = {xReactMA, xReactMB, xReactMAB};
-    nLammError2 = 1;
+    LammRun().nLammError2 = 1;
   });
   CopyParamsToFitVector();
   pFitParams[1] = 0;       // M of A: not positive, held at the smallest mass simulated (1 g/mol)

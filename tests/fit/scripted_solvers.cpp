@@ -62,39 +62,40 @@ int ScriptedSolvers::count(const std::string& name) const {
 void ScriptedSolvers::Record(const std::string& name) {
   SolverCall c;
   c.name = name;
-  c.component = nCurrentComponent;
-  if (nCurrentComponent >= 1 && nCurrentComponent <= 4) c.amplitude = pComponentAmplitude[nCurrentComponent];
+  c.component = LammRun().nCurrentComponent;
+  if (LammRun().nCurrentComponent >= 1 && LammRun().nCurrentComponent <= 4)
+    c.amplitude = pComponentAmplitude[LammRun().nCurrentComponent];
   c.fraction = xCurrentFraction;
-  c.s = xCurrentS;
-  c.D = xCurrentD;
+  c.s = LammRun().xCurrentS;
+  c.D = LammRun().xCurrentD;
   c.grid = nLammGrid;
   c.moving = bMovingHatAlgorithm;
   c.claverie = bClaverieAlgorithm;
   c.fixedDt = bFixedDt;
   c.autoSGrid = bAutoSGrid;
   c.truncate = bTruncateGrid;
-  c.repair = bRepairMeniscusConc;
-  c.suppressTruncation = bSuppressTruncation;
+  c.repair = LammRun().bRepairMeniscusConc;
+  c.suppressTruncation = LammRun().bSuppressTruncation;
   c.backDiffusionNegligible = bBackDiffusionNegligible;
-  c.accelerating = bAccelerating;
+  c.accelerating = LammRun().bAccelerating;
   c.nonidealSingle = bNonidealSingle;
-  c.time = xLammTime;
-  c.outputTime = xLammOutputTime;
-  c.targetTime = xLammTargetTime;
-  c.targetSet = bLammTargetTime;
-  c.running = bLammRunning;
-  c.rpm = xCurrentRpm;
-  c.plateauRpm = xPlateauRpm;
-  c.accelEndTime = xAccelEndTime;
-  c.accelRate = xAccelRate;
-  c.accelDt = xAccelDt;
-  c.dt = xLammDt;
-  c.maxDt = xMaxLammDt;
+  c.time = LammRun().xLammTime;
+  c.outputTime = LammRun().xLammOutputTime;
+  c.targetTime = LammRun().xLammTargetTime;
+  c.targetSet = LammRun().bLammTargetTime;
+  c.running = LammRun().bLammRunning;
+  c.rpm = LammRun().xCurrentRpm;
+  c.plateauRpm = LammRun().xPlateauRpm;
+  c.accelEndTime = LammRun().xAccelEndTime;
+  c.accelRate = LammRun().xAccelRate;
+  c.accelDt = LammRun().xAccelDt;
+  c.dt = LammRun().xLammDt;
+  c.maxDt = LammRun().xMaxLammDt;
   c.dtMax = xDtMaxRelIncrease;
   c.dtMin = xDtMinRelIncrease;
   c.dtTarget = xDtTargetRelIncrease;
-  c.outputScan = iLammOutputScan;
-  c.owner = pLammOwnerWindow;
+  c.outputScan = LammRun().iLammOutputScan;
+  c.owner = LammRun().pLammOwnerWindow;
   if (nLammArraysAllocated && pLammRadius && pLammConc) {
     c.radius.assign(pLammRadius, pLammRadius + nLammGrid + 1);
     c.conc.assign(pLammConc, pLammConc + nLammGrid + 1);
@@ -115,10 +116,10 @@ std::function<void()> ScriptedSolvers::Entry(const std::string& name) {
     SolverScript s;
     for (auto& [n, list] : scripts_)
       if (n == name && !list.empty()) s = list[std::min<std::size_t>(call, list.size() - 1)];
-    nLammError = nLammError2 = 0;
+    LammRun().nLammError = LammRun().nLammError2 = 0;
     Deposit(s.factor, s.scans);
-    nLammError = s.error;
-    nLammError2 = s.error2;
+    LammRun().nLammError = s.error;
+    LammRun().nLammError2 = s.error2;
   };
 }
 
@@ -126,13 +127,13 @@ void ScriptedSolvers::Deposit(double factor, int scans) {
   if (!nLammArraysAllocated) return;
   std::vector<double> profile(pLammConc, pLammConc + nLammGrid + 1);
   for (double& v : profile) v *= factor;
-  const int last = scans < 0 ? nScans : std::min(nScans, iLammOutputScan + scans - 1);
+  const int last = scans < 0 ? nScans : std::min(nScans, LammRun().iLammOutputScan + scans - 1);
   const bool grid = bConcentrationsByNNLS || blocalFitTimeIndepNoise || blocalFitRINoise;
-  for (int pos = iLammOutputScan; pos <= last; ++pos) {
+  for (int pos = LammRun().iLammOutputScan; pos <= last; ++pos) {
     const int k = pnScanOrder[pos];
     if (grid) {
-      InterpolateCurveFD(nGridPoints, pGridRadius, ppComponentGridSignal[nCurrentComponent][k], nLammGrid,
-                         pLammRadius, profile.data());
+      InterpolateCurveFD(nGridPoints, pGridRadius, ppComponentGridSignal[LammRun().nCurrentComponent][k],
+                         nLammGrid, pLammRadius, profile.data());
       continue;
     }
     InterpolateCurveFD(pnScanPoints[k], ppScanRadius[k], ppScanSpeciesSignal[k], nLammGrid, pLammRadius,

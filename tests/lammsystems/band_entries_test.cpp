@@ -24,7 +24,7 @@ namespace {
 // Work arrays for n points.
 struct Arrays {
   explicit Arrays(int n) {
-    keep.keep(nLammGrid, Meniscus, Bottom, bMovingHatAlgorithm, bClaverieAlgorithm, nLammError);
+    keep.keep(nLammGrid, Meniscus, Bottom, bMovingHatAlgorithm, bClaverieAlgorithm, LammRun().nLammError);
     FreeLammArrays();
     Meniscus = 6, Bottom = 7, bMovingHatAlgorithm = 0, bClaverieAlgorithm = 1;
     nLammGrid = n;
@@ -68,9 +68,9 @@ TEST(BandEntries, FailedPivotsShowTheirMessageAndSetTheFlag) {
       diag[c.row] =
           c.row == 1 || std::isnan(c.pivot) ? c.pivot : c.pivot + lower[c.row] * upper[c.row - 1] / p;
       host.clear();
-      nLammError = 0;
+      LammRun().nLammError = 0;
       e.solve(lower.data(), diag.data(), upper.data(), rhs.data(), x.data(), n);
-      EXPECT_EQ(nLammError, 1) << e.name << " " << c.row;
+      EXPECT_EQ(LammRun().nLammError, 1) << e.name << " " << c.row;
       EXPECT_EQ(host.countContaining(c.message), 1) << e.name << " " << c.row;
       EXPECT_EQ(host.asked().size(), 1u) << e.name;
       if (c.row == 1) {
@@ -96,7 +96,7 @@ TEST(BandEntries, ReuseEqualsAFreshSolve) {
     diag[i] = 1.2 + 0.02 * std::sin(i);
     rhs[i] = std::cos(0.2 * i);
   }
-  nLammError = 0;
+  LammRun().nLammError = 0;
   tridagVarCoef(lower.data(), diag.data(), upper.data(), rhs.data(), x.data(), n);
   for (int i = 1; i <= n; ++i) rhs[i] = x[i];  // the next step's right-hand side
   tridagReuse(lower.data(), rhs.data(), again.data(), n);
@@ -105,6 +105,6 @@ TEST(BandEntries, ReuseEqualsAFreshSolve) {
   std::vector<double> product(n + 1);
   TridiagMatVec(lower.data(), diag.data(), upper.data(), fresh.data(), product.data(), n);
   for (int i = 1; i <= n; ++i) EXPECT_NEAR(product[i], rhs[i], 1e-13);
-  EXPECT_EQ(nLammError, 0);
+  EXPECT_EQ(LammRun().nLammError, 0);
   EXPECT_TRUE(host.asked().empty());
 }

@@ -30,12 +30,12 @@ constexpr double kPi = 3.14159265358979323846;
 struct BufferState {
   BufferState() {
     keep.keep(bBufMeniscusDiff, xBufMeniscusDiff, xBufSignal, xBufSignalSign, xBufD, xBufMb, xBufS);
-    keep.keep(xBufConcRatio, bBufRefDiffers, xBufRefD, xBufRefMb, xBufRefS, RT, nLammError);
+    keep.keep(xBufConcRatio, bBufRefDiffers, xBufRefD, xBufRefMb, xBufRefS, RT, LammRun().nLammError);
     xBufSignal = 30, xBufSignalSign = 1, xBufD = 86, xBufMb = 60, xBufS = 0.21;
     bBufMeniscusDiff = 0, xBufMeniscusDiff = 0.1, xBufConcRatio = 1, bBufRefDiffers = 0;
     xBufRefD = 200, xBufRefMb = 100, xBufRefS = 0.1;
     RT = 2.436002e10f;
-    nLammError = 0;
+    LammRun().nLammError = 0;
   }
   testkit::GlobalsRestorer keep;
 };
@@ -251,7 +251,7 @@ TEST(BufferGradient, ZeroPivotIsReportedAfterTheRun) {
   EXPECT_EQ(host.asked().back().caption, "ERROR in simulation");
   EXPECT_EQ(host.asked().back().text, "singular tridiagonal matrix in buffer sedimentation!");
   EXPECT_NE(host.asked().front().text.find("Error 1 in tridag"), std::string::npos);
-  EXPECT_EQ(nLammError, 0);
+  EXPECT_EQ(LammRun().nLammError, 0);
 }
 
 // A key ends the run with the stop request set; no later scan is served.
@@ -293,7 +293,7 @@ TEST(BufferGradient, ASideWithoutMemoryIsReportedAndEndsTheSimulation) {
     EXPECT_EQ(SimulateBufferGradient(false, rec.sink()), 1);
     SetBufferBlockSource(previous);
     EXPECT_EQ(gBlockCalls, failing);
-    EXPECT_EQ(nLammError, 1);
+    EXPECT_EQ(LammRun().nLammError, 1);
     ASSERT_EQ(host.asked().size(), 1u);
     EXPECT_EQ(host.asked()[0].text, "not enough memory for the buffer sedimentation");
     EXPECT_TRUE(rec.reference.empty());

@@ -22,7 +22,8 @@ struct ConcDepModel {
               bNonidealTables, bNonidealCsClLaws, bNonidealCoeffSign, bCsClCosolute);
     keep.keep(xNonidealS1, xNonidealS2, xNonidealD1, xNonidealD2, xAssocLog10K, xLog10Ks, xLog10Kd,
               xSignalPerMgMl, xS1mer, xS4mer, xS8mer, xM1mer, xM4mer, xM8mer, xAssocLog10K1, xAssocLog10K2);
-    keep.keep(xAssocK, xKs, xKd, xAssocK1, xAssocK2, bNonidealTablesActive, bNonidealCsClActive);
+    keep.keep(ConcDep().xAssocK, ConcDep().xKs, ConcDep().xKd, ConcDep().xAssocK1, ConcDep().xAssocK2,
+              ConcDep().bNonidealTablesActive, ConcDep().bNonidealCsClActive);
     bMonomerDimer = bMonomerTrimer = bMonomer148 = bMonomer124 = bAssocNonideal = bNonidealSingle = 0;
     bNonidealTables = bNonidealCsClLaws = 0;
     bNonidealCoeffSign = 1;
@@ -57,8 +58,8 @@ struct ConcDepModel {
     xNonidealD1 = static_cast<float>(D1);
     xNonidealS2 = static_cast<float>(s2);
     xNonidealD2 = static_cast<float>(D2);
-    xCurrentS = s1;
-    xCurrentD = D1;
+    LammRun().xCurrentS = s1;
+    LammRun().xCurrentD = D1;
   }
   testkit::GlobalsRestorer keep;
 };

@@ -65,28 +65,28 @@ Result Solve(
         res.rows[k][i] = run.At(k, i);
         res.lowest = std::min(res.lowest, res.rows[k][i]);
       }
-    res.amount = xLammTotalAmount;
+    res.amount = LammRun().xLammTotalAmount;
     res.amount0 = 1.2 * M_PI / 90 * c0 *
                   (static_cast<double>(Bottom) * Bottom - static_cast<double>(Meniscus) * Meniscus) / 2;
     res.dtMax = xDtMaxRelIncrease;
     res.frameS = xAutoSGridValue;
-    res.period = xFramePeriod;
-    res.frameRate = xFrameRate;
+    res.period = LammFrame().xFramePeriod;
+    res.frameRate = LammFrame().xFrameRate;
     res.fixedDt = bFixedDt;
     res.negativeEvents = nNegativeConcRetries;
-    res.error = nLammError;
-    res.error2 = nLammError2;
+    res.error = LammRun().nLammError;
+    res.error2 = LammRun().nLammError2;
     res.left = FitLeftLim;
     res.right = FitRightLim;
   };
   auto prepare = [&](StaticGridRun& run) {
-    run.Species(xCurrentS, xCurrentD, rpm);
+    run.Species(LammRun().xCurrentS, LammRun().xCurrentD, rpm);
     run.Load(c0);
     xDtTargetRelIncrease = 0.1 / refine;
     xDtMaxRelIncrease = 0.2 / refine;
     xDtMinRelIncrease = 0.02 / refine;
     setup();
-    xLammDt = 1.0 / refine;
+    LammRun().xLammDt = 1.0 / refine;
     lammsystemstest::StartGlobalSolution(0);
   };
   SetConcDepStepObserver([&res](double, double dt, double) { res.dts.push_back(dt); });
@@ -125,8 +125,8 @@ std::vector<double> CaseATimes() { return {600, 1200, 1800}; }
 // An ideal species for the ideal solver.
 Settings IdealSpecies(double s, double D) {
   return [s, D] {
-    xCurrentS = s;
-    xCurrentD = D;
+    LammRun().xCurrentS = s;
+    LammRun().xCurrentD = D;
   };
 }
 
@@ -141,11 +141,11 @@ TEST(ConcDepSolvers, WithoutAssociationTheStaticSolverIsTheIdealOne) {
       xDtMaxRelIncrease = 2;
       if (!ramp) return;
       bRampOmega = 1;
-      bAccelerating = 1;
-      xAccelRate = 200;
-      xAccelEndTime = kRpmA / 200;
-      xAccelDt = 10;
-      xCurrentRpm = 0;
+      LammRun().bAccelerating = 1;
+      LammRun().xAccelRate = 200;
+      LammRun().xAccelEndTime = kRpmA / 200;
+      LammRun().xAccelDt = 10;
+      LammRun().xCurrentRpm = 0;
     };
     // (The model holds s and D in single precision.)
     const Result ideal = Solve(Solver::kIdealStatic, {300, 700}, 400, kM, kB, kRpmA, 1.0,
@@ -192,12 +192,12 @@ TEST(ConcDepSolvers, WeakAndStrongAssociationAndWeakNonidealityAreIdealSpecies) 
     xM1mer = static_cast<float>(kD1);
     xM4mer = 4e-7f;
     xM8mer = 3e-7f;
-    xCurrentS = kS1;
-    xCurrentD = kD1;
+    LammRun().xCurrentS = kS1;
+    LammRun().xCurrentD = kD1;
   });
   ASSERT_EQ(scheme.error + scheme.error2, 0);
   EXPECT_LT(MaxDifference(scheme, monomer), 1e-3);
-  EXPECT_EQ(bAssocTableBuilt, 0);  // freed at the end of the solution
+  EXPECT_EQ(ConcDep().bAssocTableBuilt, 0);  // freed at the end of the solution
 }
 
 // ---- Sedimentation equilibrium ----------------------------------------------------------------------
@@ -474,7 +474,7 @@ TEST(ConcDepMovingFrame, FirstStepFrameAtRestAndFlotation) {
   const Result floating = Solve(Solver::kMoving, {600}, 300, kM, kB, kRpmA, 1, [&] {
     m.Nonideal(1e-8, 1e-8);
     xNonidealS1 = -3;
-    xCurrentS = -3;
+    LammRun().xCurrentS = -3;
   });
   ASSERT_EQ(floating.error + floating.error2, 0);
   EXPECT_EQ(floating.frameRate, 0);
@@ -489,11 +489,12 @@ TEST(ConcDepMovingFrame, ShiftKeepsTheBottomAmount) {
   m.Dimer(1);
   MovingFrameRun run({100}, 60, kM, kB);
   const int n = nLammGrid;
-  xFrameRate = 1e-4;
-  xFrameStartTime = 0;
+  LammFrame().xFrameRate = 1e-4;
+  LammFrame().xFrameStartTime = 0;
   ::BuildMovingFrameGrid(Meniscus, Bottom, n, false, pLammFEWork);
-  xFramePeriod = std::log(static_cast<double>(Bottom) / Meniscus) / ((n - 1) * xFrameRate);
-  const double E = std::exp(xFrameRate * xFramePeriod);
+  LammFrame().xFramePeriod =
+      std::log(static_cast<double>(Bottom) / Meniscus) / ((n - 1) * LammFrame().xFrameRate);
+  const double E = std::exp(LammFrame().xFrameRate * LammFrame().xFramePeriod);
   auto amountOver = [&](const double* x, const double* c, int from, int to) {
     double sum = 0;
     for (int e = from; e < to; ++e) {
@@ -509,18 +510,18 @@ TEST(ConcDepMovingFrame, ShiftKeepsTheBottomAmount) {
     for (int i = 1; i <= n; ++i) pLammConc[i] = rising ? 1 + 0.01 * i * i : 2 - 0.001 * i;
     const double before = E * E * amountOver(x.data(), pLammConc, n - 2, n);
     const double total = E * E * amountOver(x.data(), pLammConc, 1, n);
-    xLammTime = xFramePeriod;
-    nFrameShifts = 0;
+    LammRun().xLammTime = LammFrame().xFramePeriod;
+    LammFrame().nFrameShifts = 0;
     ShiftConcDepFrame();
-    EXPECT_EQ(nFrameShifts, 1);
-    EXPECT_EQ(xFrameStartTime, xFramePeriod);
+    EXPECT_EQ(LammFrame().nFrameShifts, 1);
+    EXPECT_EQ(LammFrame().xFrameStartTime, LammFrame().xFramePeriod);
     const double after = amountOver(pLammFEWork, pLammConc, n - 1, n);
     if (rising) {
       EXPECT_NEAR(after, before, 1e-12 * before);
     }
     EXPECT_GE(pLammConc[n], pLammConc[n - 1]);
     (void)total;
-    xFrameStartTime = 0;
+    LammFrame().xFrameStartTime = 0;
   }
 }
 

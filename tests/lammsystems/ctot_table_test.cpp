@@ -28,12 +28,13 @@ class CtotTable : public ::testing::Test {
     nScans = 2;
     nLammGrid = 3;
     ASSERT_TRUE(AllocIsoConcentrationTable());
-    ASSERT_EQ(nCtotLevels, 3);
-    xCtotLevelStep = 0.1;
-    for (int i = 1; i <= 3; ++i) pCtotLevels[i] = 0.1 * i;
+    ASSERT_EQ(IsoConcTable().nCtotLevels, 3);
+    IsoConcTable().xCtotLevelStep = 0.1;
+    for (int i = 1; i <= 3; ++i) IsoConcTable().pCtotLevels[i] = 0.1 * i;
     for (int j = 1; j <= nCtotTimes; ++j) {
-      pCtotTimes[j] = 10.0 * j;
-      for (int i = 1; i <= 3; ++i) ppTimeLevelRadius[j][i] = kM + kV[i] * pCtotTimes[j];
+      IsoConcTable().pCtotTimes[j] = 10.0 * j;
+      for (int i = 1; i <= 3; ++i)
+        IsoConcTable().ppTimeLevelRadius[j][i] = kM + kV[i] * IsoConcTable().pCtotTimes[j];
     }
   }
   void TearDown() override { FreeIsoConcentrationTable(); }
@@ -41,7 +42,7 @@ class CtotTable : public ::testing::Test {
   std::vector<double> At(double t, std::vector<double> r) {
     r.insert(r.begin(), 0.0);
     EXPECT_TRUE(InterpolateCtotProfileAt(t, r.data(), static_cast<int>(r.size()) - 1));
-    return std::vector<double>(pCtotProfile + 1, pCtotProfile + r.size());
+    return std::vector<double>(IsoConcTable().pCtotProfile + 1, IsoConcTable().pCtotProfile + r.size());
   }
   testkit::GlobalsRestorer keep;
 };
@@ -49,7 +50,7 @@ class CtotTable : public ::testing::Test {
 TEST_F(CtotTable, AtTimeZeroTheWholeProfileIsTheHighestLevel) {
   const std::vector<double> c = At(0, {kM, 6.2, 7.2});
   for (double v : c) EXPECT_DOUBLE_EQ(v, 0.3);
-  for (int i = 1; i <= 3; ++i) EXPECT_DOUBLE_EQ(pLevelRadiusAtT[i], kM);
+  for (int i = 1; i <= 3; ++i) EXPECT_DOUBLE_EQ(IsoConcTable().pLevelRadiusAtT[i], kM);
 }
 
 TEST_F(CtotTable, ProfileBetweenLevelsAndTimes) {
@@ -63,9 +64,10 @@ TEST_F(CtotTable, ProfileBetweenLevelsAndTimes) {
     SCOPED_TRACE(k.what);
     const double t = k.t;
     At(t, {kM});
-    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(pLevelRadiusAtT[i], R(i, t), 1e-12);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(IsoConcTable().pLevelRadiusAtT[i], R(i, t), 1e-12);
     // The level radii as computed, so that a radius lies exactly at one.
-    const double R1 = pLevelRadiusAtT[1], R2 = pLevelRadiusAtT[2], R3 = pLevelRadiusAtT[3];
+    const double R1 = IsoConcTable().pLevelRadiusAtT[1], R2 = IsoConcTable().pLevelRadiusAtT[2],
+                 R3 = IsoConcTable().pLevelRadiusAtT[3];
     const double r12 = 0.25 * R1 + 0.75 * R2;
     const std::vector<double> c = At(t, {kM, R1 - 1e-6, R1, r12, R3, R3 + 0.01});
     EXPECT_DOUBLE_EQ(c[0], 0.1);           // before every level: the lowest
@@ -79,8 +81,8 @@ TEST_F(CtotTable, ProfileBetweenLevelsAndTimes) {
 
 TEST_F(CtotTable, ARadiusWhereLevelsCoincideTakesTheHighestOfThem) {
   for (int j = 1; j <= nCtotTimes; ++j) {
-    ppTimeLevelRadius[j][1] = ppTimeLevelRadius[j][2] = 6.3;
-    ppTimeLevelRadius[j][3] = 6.9;
+    IsoConcTable().ppTimeLevelRadius[j][1] = IsoConcTable().ppTimeLevelRadius[j][2] = 6.3;
+    IsoConcTable().ppTimeLevelRadius[j][3] = 6.9;
   }
   const std::vector<double> c = At(500, {6.3, 6.6});
   EXPECT_DOUBLE_EQ(c[0], 0.2);
@@ -90,10 +92,11 @@ TEST_F(CtotTable, ARadiusWhereLevelsCoincideTakesTheHighestOfThem) {
 
 TEST_F(CtotTable, TableTimesThatCoincideDivideByNothing) {
   // A last scan at time 0: every table time is 0.
-  for (int j = 1; j <= nCtotTimes; ++j) pCtotTimes[j] = 0;
+  for (int j = 1; j <= nCtotTimes; ++j) IsoConcTable().pCtotTimes[j] = 0;
   const std::vector<double> c = At(50, {kM, 6.1, 7.0});
   for (double v : c) EXPECT_TRUE(std::isfinite(v));
-  for (int i = 1; i <= 3; ++i) EXPECT_DOUBLE_EQ(pLevelRadiusAtT[i], ppTimeLevelRadius[nCtotTimes][i]);
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_DOUBLE_EQ(IsoConcTable().pLevelRadiusAtT[i], IsoConcTable().ppTimeLevelRadius[nCtotTimes][i]);
 }
 
 TEST(CtotTableStorage, AllocationFreeAndFailure) {
@@ -106,28 +109,28 @@ TEST(CtotTableStorage, AllocationFreeAndFailure) {
   for (const Case& c : cases) {
     nLammGrid = c.grid;
     ASSERT_TRUE(AllocIsoConcentrationTable());
-    EXPECT_EQ(nCtotLevels, c.levels);
-    EXPECT_EQ(nCtotTableScans, 40);
-    EXPECT_EQ(nCtotTableGrid, c.grid);
+    EXPECT_EQ(IsoConcTable().nCtotLevels, c.levels);
+    EXPECT_EQ(IsoConcTable().nCtotTableScans, 40);
+    EXPECT_EQ(IsoConcTable().nCtotTableGrid, c.grid);
     // Every row is its own, zero-filled.
-    ppScanLevelRadius[40][c.levels] = 1;
-    ppTimeLevelRadius[1][1] = 2;
-    EXPECT_EQ(ppScanLevelRadius[39][c.levels], 0);
-    EXPECT_EQ(ppTimeLevelRadius[nCtotTimes][c.levels], 0);
-    EXPECT_EQ(pCtotTimes[nCtotTimes], 0);
+    IsoConcTable().ppScanLevelRadius[40][c.levels] = 1;
+    IsoConcTable().ppTimeLevelRadius[1][1] = 2;
+    EXPECT_EQ(IsoConcTable().ppScanLevelRadius[39][c.levels], 0);
+    EXPECT_EQ(IsoConcTable().ppTimeLevelRadius[nCtotTimes][c.levels], 0);
+    EXPECT_EQ(IsoConcTable().pCtotTimes[nCtotTimes], 0);
   }
   FreeIsoConcentrationTable();
-  EXPECT_EQ(bCtotTableAllocated, 0);
-  EXPECT_EQ(ppScanLevelRadius, nullptr);
-  EXPECT_EQ(pCtotLevels, nullptr);
+  EXPECT_EQ(IsoConcTable().bCtotTableAllocated, 0);
+  EXPECT_EQ(IsoConcTable().ppScanLevelRadius, nullptr);
+  EXPECT_EQ(IsoConcTable().pCtotLevels, nullptr);
   double r[2] = {0, 6.5};
   EXPECT_FALSE(InterpolateCtotProfileAt(10, r, 1));
   FreeIsoConcentrationTable();  // nothing to free: nothing happens
 
   SetCtotTableAllocationLimit(100);
   EXPECT_FALSE(AllocIsoConcentrationTable());
-  EXPECT_EQ(bCtotTableAllocated, 0);
-  EXPECT_EQ(ppTimeLevelRadius, nullptr);
+  EXPECT_EQ(IsoConcTable().bCtotTableAllocated, 0);
+  EXPECT_EQ(IsoConcTable().ppTimeLevelRadius, nullptr);
   SetCtotTableAllocationLimit(0);
   nScans = 0;
   EXPECT_FALSE(AllocIsoConcentrationTable());

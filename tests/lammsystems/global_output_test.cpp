@@ -65,7 +65,7 @@ struct ComputingScope {
 // after it or when the ramp is shorter than 10 s.
 TEST(StepOmegaGlobal, RampPlateauAndShortAcceleration) {
   testkit::GlobalsRestorer keep;
-  keep.keep(xAccelEndTime, xAccelRate, xPlateauRpm, bAccelerating);
+  keep.keep(LammRun().xAccelEndTime, LammRun().xAccelRate, LammRun().xPlateauRpm, LammRun().bAccelerating);
   struct Case {
     double endTime, rate, plateau, t, dt, rpm;
     bool accelerating;
@@ -75,14 +75,14 @@ TEST(StepOmegaGlobal, RampPlateauAndShortAcceleration) {
         Case{200, 300, 60000, 0, 10, 3000 / std::sqrt(2.0), true},
         Case{300, 300, 40000, 100, 100, 40000, true},  // sqrt((30000^2+60000^2)/2) capped
         Case{300, 300, 40000, 300, 10, 40000, false}, Case{300, 300, 40000, 350, 10, 40000, false}}) {
-    xAccelEndTime = c.endTime;
-    xAccelRate = c.rate;
-    xPlateauRpm = c.plateau;
-    bAccelerating = 1;
+    LammRun().xAccelEndTime = c.endTime;
+    LammRun().xAccelRate = c.rate;
+    LammRun().xPlateauRpm = c.plateau;
+    LammRun().bAccelerating = 1;
     EXPECT_NEAR(StepOmegaGlobal(c.t, c.dt), c.rpm, 1e-9 * c.rpm) << c.endTime << " " << c.t;
-    EXPECT_EQ(bAccelerating != 0, c.accelerating) << c.endTime << " " << c.t;
+    EXPECT_EQ(LammRun().bAccelerating != 0, c.accelerating) << c.endTime << " " << c.t;
   }
-  xAccelEndTime = 200, xAccelRate = 300, xPlateauRpm = 60000;
+  LammRun().xAccelEndTime = 200, LammRun().xAccelRate = 300, LammRun().xPlateauRpm = 60000;
   EXPECT_NEAR(StepOmegaGlobal(0, 10), 2121.32, 0.005);
 }
 
@@ -92,7 +92,7 @@ TEST(EachIterationOutputGlobal, RoutesEveryScanAtItsTime) {
   for (LammProfileRoute route :
        {LammProfileRoute::kScanRows, LammProfileRoute::kComponentGridRows, LammProfileRoute::kKernel}) {
     ScanSet set({1800, 600, 1200}, 61, 6.0, 7.2, 241);
-    nCurrentComponent = 2;
+    LammRun().nCurrentComponent = 2;
     std::vector<std::vector<double>> kernels(4);
     LammGlobalOutputTargets targets;
     targets.route = route;
@@ -110,7 +110,7 @@ TEST(EachIterationOutputGlobal, RoutesEveryScanAtItsTime) {
     for (double t : {600.0, 1200.0, 1800.0})
       EXPECT_NE(std::find(solver.times.begin(), solver.times.end(), t), solver.times.end()) << t;
     EXPECT_EQ(solver.times.back(), 1800.0);  // the solution ends at the last scan
-    EXPECT_EQ(bLammRunning, 0);
+    EXPECT_EQ(LammRun().bLammRunning, 0);
     const double scanTime[4] = {0, 1800, 600, 1200};
     for (int k = 1; k <= 3; ++k) {
       for (int p = 1; p <= set.points(); ++p) {
@@ -153,7 +153,7 @@ TEST(EachIterationOutputGlobal, AveragesOverTheRadialResolution) {
     LammGlobalOutputTargets targets;
     targets.route = LammProfileRoute::kComponentGridRows;
     SetLammGlobalOutputTargets(targets);
-    nCurrentComponent = 1;
+    LammRun().nCurrentComponent = 1;
     TestSolver solver{Smooth, 100};
     solver.Run();
     for (int k = 1; k <= 2; ++k) {
@@ -171,12 +171,12 @@ TEST(EachIterationOutputGlobal, KeepFinalProfileRunsOn) {
   bKeepFinalProfile = 1;
   TestSolver solver{Smooth, 100};
   solver.afterStep = [](int) {
-    if (xLammTime >= 2000) bLammRunning = 0;
+    if (LammRun().xLammTime >= 2000) LammRun().bLammRunning = 0;
   };
   solver.Run();
   EXPECT_EQ(solver.times.back(), 2000.0);
-  EXPECT_EQ(xLammOutputTime, 1e8);
-  EXPECT_EQ(bLammTargetTime, 0);
+  EXPECT_EQ(LammRun().xLammOutputTime, 1e8);
+  EXPECT_EQ(LammRun().bLammTargetTime, 0);
   for (int p = 1; p <= 11; ++p) EXPECT_NEAR(set.species(2)[p], Smooth(set.radius()[p], 1200), 1e-4);
 }
 
@@ -200,9 +200,9 @@ TEST(EachIterationOutputGlobal, ComposesAScanWhileTheScannerMoves) {
       checkedFirst = true;
       for (int i = 1; i <= nLammGrid; ++i)
         EXPECT_EQ(pLammConcSaved[i], pLammRadius[i] < 6.012 ? 600.0 : 0.0) << i;
-      EXPECT_NEAR(xLammTargetTime, 600 + tau, 1e-9);
+      EXPECT_NEAR(LammRun().xLammTargetTime, 600 + tau, 1e-9);
     }
-    if (std::fabs(xLammTime - (600 + 99 * tau)) < 1e-6) {
+    if (std::fabs(LammRun().xLammTime - (600 + 99 * tau)) < 1e-6) {
       checkedBeforeLast = true;
       for (int p = 1; p <= set.points(); ++p) EXPECT_EQ(set.fit(1)[p], 0.0f);
     }
@@ -228,9 +228,9 @@ TEST(EachIterationOutputGlobal, StatusTextsWhileComputing) {
                         Case{false, false, ""}}) {
     ScanSet set({600}, 11, 6.0, 7.2, 21);
     RecordingView view;
-    pLammOwnerWindow = &view;
+    LammRun().pLammOwnerWindow = &view;
     bTrackTotalAmount = c.totalAmount;
-    xLammTotalAmount = 2.5;
+    LammRun().xLammTotalAmount = 2.5;
     ComputingScope computing(c.computing);
     TestSolver solver{Smooth, 600};
     solver.Run();
@@ -258,7 +258,7 @@ TEST(EachIterationOutputGlobal, KeyStopsAtTheNextOutput) {
   for (bool fluxTable : {false, true}) {
     ScanSet set({600, 1200, 1800}, 11, 6.0, 7.2, 21);
     bABComplex = fluxTable;
-    bFluxTableOwnsKeys = fluxTable;
+    LammRun().bFluxTableOwnsKeys = fluxTable;
     platform::ClearPolledKeys();
     std::uint64_t key = 0;
     TestSolver solver{Smooth, 100};
@@ -277,7 +277,7 @@ TEST(EachIterationOutputGlobal, KeyStopsAtTheNextOutput) {
       EXPECT_FALSE(platform::IsPolledKeyPending(key));
       EXPECT_EQ(solver.times.back(), 1200.0);
       EXPECT_EQ(bStopRequest, 1);
-      EXPECT_EQ(bLammRunning, 0);
+      EXPECT_EQ(LammRun().bLammRunning, 0);
       // A stopped solution fills nothing in: the third scan keeps its empty row.
       for (int p = 1; p <= 11; ++p) EXPECT_EQ(set.fit(3)[p], 0.0f);
     }
@@ -300,10 +300,10 @@ TEST(EachIterationOutputGlobal, LiveFitCurvesInTheComponentColours) {
                         Case{5, 0, 0, 0}}) {
     for (int variant = 0; variant < 3; ++variant) {  // view with plot, view without plot, no view
       ScanSet set({1200, 600}, 21, 6.0, 7.2, 41);
-      nCurrentComponent = c.component;
+      LammRun().nCurrentComponent = c.component;
       RecordingView view;
       if (variant == 0) view.SetPlot(plot);
-      pLammOwnerWindow = variant < 2 ? &view : nullptr;
+      LammRun().pLammOwnerWindow = variant < 2 ? &view : nullptr;
       TestSolver solver{Smooth, 100};
       solver.Run();
       if (variant == 0) {

@@ -47,8 +47,9 @@ struct SolventGlobals {
     keep.keep(xCosoluteS, xCosoluteD, xCosoluteLoadingConc, xCompressibility, xSolventDensity1atm,
               xSolventRelViscosity, xApparentVbar, VBAR, pDensityCoeffs, nDensityCoeffs, pViscosityCoeffs,
               nViscosityCoeffs, pNonidealSCoeffs, nNonidealSCoeffs, pNonidealDCoeffs, nNonidealDCoeffs);
-    keep.keep(Meniscus, Bottom, xLammTime, xCurrentRpm, bRampOmega, bAccelerating, xAccelEndTime, xAccelRate,
-              xPlateauRpm, bZoneCentrifugation, xZoneParam, nLammError, nLammGrid, szSnonidFile, szDnonidFile,
+    keep.keep(Meniscus, Bottom, LammRun().xLammTime, LammRun().xCurrentRpm, bRampOmega,
+              LammRun().bAccelerating, LammRun().xAccelEndTime, LammRun().xAccelRate, LammRun().xPlateauRpm,
+              bZoneCentrifugation, xZoneParam, LammRun().nLammError, nLammGrid, szSnonidFile, szDnonidFile,
               szTempFolder, nScans, pScanHeaders);
     LammArrayModel model;
     model.cosoluteGrid = [] { return nCosoluteGrid; };
@@ -67,12 +68,12 @@ struct SolventGlobals {
     xCosoluteLoadingConc = 1.5;
     Meniscus = 6.0f;
     Bottom = 7.2f;
-    xCurrentRpm = 50000;
-    xLammTime = 0;
+    LammRun().xCurrentRpm = 50000;
+    LammRun().xLammTime = 0;
     bRampOmega = 0;
-    bAccelerating = 0;
+    LammRun().bAccelerating = 0;
     bZoneCentrifugation = 0;
-    nLammError = 0;
+    LammRun().nLammError = 0;
     VBAR = 0.73f;
     pDensityCoeffs.clear(), pViscosityCoeffs.clear();
     nDensityCoeffs = nViscosityCoeffs = 0;
@@ -92,9 +93,9 @@ struct SolventGlobals {
 
 // Steps the global co-solute to time t in steps of dt, as a solver's steps would.
 void StepGlobalTo(double t, double dt) {
-  while (xLammTime < t - 1e-9) {
-    xCosoluteTime = xLammTime;
-    xLammTime = std::min(t, xLammTime + dt);
+  while (LammRun().xLammTime < t - 1e-9) {
+    CosoluteRun().xCosoluteTime = LammRun().xLammTime;
+    LammRun().xLammTime = std::min(t, LammRun().xLammTime + dt);
     StepCosoluteGradient();
   }
 }
@@ -147,7 +148,7 @@ TEST(GlobalSolventFactors, CasesAgainstTheLaws) {
     pViscosityCoeffs = k.visc, nViscosityCoeffs = static_cast<int>(k.visc.size()) - (k.visc.empty() ? 0 : 1);
     pDensityCoeffs = k.dens, nDensityCoeffs = static_cast<int>(k.dens.size()) - (k.dens.empty() ? 0 : 1);
     InitLocalSolventFactors(r.data());
-    ASSERT_EQ(nLocalFactorSize, n);
+    ASSERT_EQ(CosoluteRun().nLocalFactorSize, n);
     const double w = 50000 * kPi / 30;
     for (int i = 1; i <= n; ++i) {
       // Pressure (MPa) of the water column at r; the compressed density.
@@ -163,11 +164,11 @@ TEST(GlobalSolventFactors, CasesAgainstTheLaws) {
         if (k.addWater) rho += 0.99823 / (1 - 0.0004591 * p) - 0.99823;
         sigma = (1 - 0.75 * rho) / (1 - vbar * kRhoW);
       }
-      EXPECT_NEAR(pLocalViscosityFactor[i], kappa, 1e-12) << k.name << " " << i;
-      EXPECT_NEAR(pLocalBuoyancyFactor[i], sigma, 2e-6) << k.name << " " << i;
+      EXPECT_NEAR(CosoluteRun().pLocalViscosityFactor[i], kappa, 1e-12) << k.name << " " << i;
+      EXPECT_NEAR(CosoluteRun().pLocalBuoyancyFactor[i], sigma, 2e-6) << k.name << " " << i;
     }
     if (k.compressible) {  // 1.008263 g/ml at the bottom (21.67 MPa)
-      EXPECT_NEAR(pLocalBuoyancyFactor[n], (1 - vbar * 1.008263) / (1 - vbar * kRhoW), 2e-6);
+      EXPECT_NEAR(CosoluteRun().pLocalBuoyancyFactor[n], (1 - vbar * 1.008263) / (1 - vbar * kRhoW), 2e-6);
     }
     // Mean factors: the global scaling and the solver object's corrected s of the same solvent.
     CLammIdeal L;
@@ -201,7 +202,7 @@ TEST(GlobalCosolute, IdealStepsKeepAmountAndReachEquilibrium) {
   const CosoluteGradient* g = GlobalCosoluteGradient();
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(g->m, 50);
-  EXPECT_EQ(pCosoluteConc, g->c.data());
+  EXPECT_EQ(CosoluteRun().pCosoluteConc, g->c.data());
   const double m = Meniscus, b = Bottom;
   EXPECT_EQ(pCosoluteRadius[50], b);
   const double amount0 = g->Amount();
@@ -211,9 +212,9 @@ TEST(GlobalCosolute, IdealStepsKeepAmountAndReachEquilibrium) {
     StepGlobalTo(step * 500.0, 500);
     EXPECT_NEAR(g->Amount(), before, 1e-12 * amount0) << step;
   }
-  EXPECT_EQ(xCosoluteTime, 5e5);
-  EXPECT_EQ(xCosoluteDt, 500);
-  EXPECT_EQ(xCosoluteLastDt, 500);
+  EXPECT_EQ(CosoluteRun().xCosoluteTime, 5e5);
+  EXPECT_EQ(CosoluteRun().xCosoluteDt, 500);
+  EXPECT_EQ(CosoluteRun().xCosoluteLastDt, 500);
   const double a = 0.2e-13 * std::pow(50000 * kPi / 30, 2) / (2 * 3e-6);
   EXPECT_NEAR(a, 0.0914, 5e-5);
   const double A = 1.5 * a * (b * b - m * m) / (std::exp(a * b * b) - std::exp(a * m * m));
@@ -222,18 +223,19 @@ TEST(GlobalCosolute, IdealStepsKeepAmountAndReachEquilibrium) {
 
   // A zero-length step changes nothing.
   const std::vector<double> kept = Profile();
-  xCosoluteTime = xLammTime;
+  CosoluteRun().xCosoluteTime = LammRun().xLammTime;
   StepCosoluteGradient();
   EXPECT_EQ(Profile(), kept);
-  EXPECT_EQ(xCosoluteDt, 0);
-  EXPECT_EQ(xCosolutePrevDt, 500);
+  EXPECT_EQ(CosoluteRun().xCosoluteDt, 0);
+  EXPECT_EQ(CosoluteRun().xCosolutePrevDt, 500);
 
   // Zone loading: no co-solute within xZoneParam of the meniscus.
   bZoneCentrifugation = 1;
   xZoneParam = 0.1f;
-  xLammTime = 0;
+  LammRun().xLammTime = 0;
   ASSERT_TRUE(InitCosoluteGradient());
-  for (int i = 1; i <= 50; ++i) EXPECT_EQ(pCosoluteConc[i], pCosoluteRadius[i] < 6.0 + 0.1f ? 0.0 : 1.5) << i;
+  for (int i = 1; i <= 50; ++i)
+    EXPECT_EQ(CosoluteRun().pCosoluteConc[i], pCosoluteRadius[i] < 6.0 + 0.1f ? 0.0 : 1.5) << i;
   // s = D = 0: the profile stays as loaded.
   xCosoluteS = xCosoluteD = 0;
   ASSERT_TRUE(InitCosoluteGradient());
@@ -250,7 +252,7 @@ TEST(GlobalCosolute, FirstStepAfterSetUpFactorsAnew) {
   ASSERT_TRUE(InitCosoluteGradient());
   StepGlobalTo(1000, 100);
   xCosoluteS = 0.6;
-  xLammTime = 0;
+  LammRun().xLammTime = 0;
   ASSERT_TRUE(InitCosoluteGradient());
   StepGlobalTo(100, 100);
   CosoluteGradient fresh;
@@ -289,7 +291,7 @@ TEST(GlobalCosolute, NonidealTablesAndCsCl) {
     StepGlobalTo(step * 300.0, 300);
     EXPECT_NEAR(g->Amount(), amount0, 1e-10 * amount0) << step;
   }
-  EXPECT_GT(pCosoluteConc[50], pCosoluteConc[1] + 0.01);
+  EXPECT_GT(CosoluteRun().pCosoluteConc[50], CosoluteRun().pCosoluteConc[1] + 0.01);
   // Without the CsCl laws the tables are read, in double.
   bCsClCosolute = 0;
   ReadNonIdealTables();
@@ -311,7 +313,7 @@ TEST(GlobalCosolute, ZeroPivotShowsTheMessageAndKeepsTheProfile) {
   nCosoluteGrid = 3;
   xCosoluteS = 0;
   xCosoluteD = -1e-3;  // D < 0: M - dt/2 K loses its first pivot at the dt below
-  xCurrentRpm = 0;
+  LammRun().xCurrentRpm = 0;
   bZoneCentrifugation = 1;
   xZoneParam = 0.5f;
   const double D = -1e-3;
@@ -325,7 +327,7 @@ TEST(GlobalCosolute, ZeroPivotShowsTheMessageAndKeepsTheProfile) {
   ASSERT_TRUE(InitCosoluteGradient());
   const std::vector<double> before = Profile();
   StepGlobalTo(dt, dt);
-  EXPECT_EQ(nLammError, 1);
+  EXPECT_EQ(LammRun().nLammError, 1);
   EXPECT_EQ(Profile(), before);
   ASSERT_EQ(sg.boxes.size(), 1u);
   EXPECT_EQ(sg.boxes[0], "Error 1 in tridag");
@@ -353,11 +355,11 @@ TEST(GlobalCosolute, EqualsTheSolverObjectsStepForStep) {
     SolventGlobals sg;
     bCosoluteNonideal = bCsClCosolute = csCl;
     bRampOmega = 1;
-    bAccelerating = 1;
-    xAccelEndTime = 200;
-    xAccelRate = 250;
-    xPlateauRpm = 50000;
-    xCurrentRpm = 0;
+    LammRun().bAccelerating = 1;
+    LammRun().xAccelEndTime = 200;
+    LammRun().xAccelRate = 250;
+    LammRun().xPlateauRpm = 50000;
+    LammRun().xCurrentRpm = 0;
     // More points than the solver object gives this co-solute of its own (77 at 50 000 rpm), so that
     // both step the same grid.
     nCosoluteGrid = 100;
@@ -376,8 +378,8 @@ TEST(GlobalCosolute, EqualsTheSolverObjectsStepForStep) {
       const double dt = step % 7 == 0 ? 13.5 : 7 + 0.25 * (step % 5);
       const double start = t;
       t += dt;
-      xCosoluteTime = start;
-      xLammTime = t;
+      CosoluteRun().xCosoluteTime = start;
+      LammRun().xLammTime = t;
       StepCosoluteGradient();
       L.CLxCosoluteTime = start;  // as the engine sets it before its step
       L.CLxT = t;
@@ -390,7 +392,7 @@ TEST(GlobalCosolute, EqualsTheSolverObjectsStepForStep) {
       for (int i = 1; i <= 100; ++i)
         ASSERT_NEAR(object[i], global[i], 1e-12) << csCl << " " << step << " " << i;
     }
-    EXPECT_EQ(nLammError, 0);
+    EXPECT_EQ(LammRun().nLammError, 0);
     EXPECT_GT(Profile()[100], 1.5);
   }
 }
@@ -401,16 +403,16 @@ TEST(GlobalCosolute, CannotBeSetUpAndModelOff) {
   SolventGlobals sg;
   for (int grid : {0, 1}) {
     nCosoluteGrid = grid;
-    nLammError = 0;
+    LammRun().nLammError = 0;
     EXPECT_FALSE(InitCosoluteGradient());
-    EXPECT_EQ(nLammError, 1);
+    EXPECT_EQ(LammRun().nLammError, 1);
     EXPECT_EQ(GlobalCosoluteGradient(), nullptr);
-    EXPECT_EQ(pCosoluteConc, nullptr);
+    EXPECT_EQ(CosoluteRun().pCosoluteConc, nullptr);
     ASSERT_FALSE(sg.boxes.empty());
     EXPECT_EQ(sg.boxes.back(), "the co-solute gradient needs at least 2 grid points");
   }
   nCosoluteGrid = 50;
-  nLammError = 0;
+  LammRun().nLammError = 0;
   ASSERT_TRUE(InitCosoluteGradient());
   const int n = 5;
   nLammGrid = n;
@@ -418,20 +420,21 @@ TEST(GlobalCosolute, CannotBeSetUpAndModelOff) {
   InitLocalSolventFactors(r.data());
   StepGlobalTo(20000, 1000);
   UpdateLocalSolventFactors(r.data());
-  EXPECT_LT(pLocalCosoluteConc[1], 1.5);  // the co-solute has left the meniscus
+  EXPECT_LT(CosoluteRun().pLocalCosoluteConc[1], 1.5);  // the co-solute has left the meniscus
 
   bInhomogeneousSolvent = 0;
-  pLocalCosoluteConc.assign(n + 1, -1.0);
+  CosoluteRun().pLocalCosoluteConc.assign(n + 1, -1.0);
   UpdateLocalSolventFactors(r.data());
-  for (int i = 1; i <= n; ++i) EXPECT_EQ(pLocalCosoluteConc[i], -1.0);
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(CosoluteRun().pLocalCosoluteConc[i], -1.0);
   xSolventRelViscosity = 2;
   EXPECT_EQ(ScaleByMeanSolventFactors(5), 5);
   EXPECT_TRUE(InitCosoluteGradient());
   EXPECT_EQ(GlobalCosoluteGradient(), nullptr);
   StepGlobalTo(30000, 1000);  // nothing to step, nothing fails
-  EXPECT_EQ(nLammError, 0);
+  EXPECT_EQ(LammRun().nLammError, 0);
   InitLocalSolventFactors(r.data());
-  for (int i = 1; i <= n; ++i) EXPECT_EQ(pLocalViscosityFactor[i] * pLocalBuoyancyFactor[i], 1.0);
+  for (int i = 1; i <= n; ++i)
+    EXPECT_EQ(CosoluteRun().pLocalViscosityFactor[i] * CosoluteRun().pLocalBuoyancyFactor[i], 1.0);
 }
 
 namespace {
@@ -473,7 +476,7 @@ TEST(GlobalCosolute, ProfileDrawnAndSavedWithEachScan) {
     LammGlobalOutputTargets targets;
     targets.cosoluteProfile = variant != 1;  // variant 1: a fit is running
     SetLammGlobalOutputTargets(targets);
-    pLammOwnerWindow = &view;
+    LammRun().pLammOwnerWindow = &view;
     ASSERT_TRUE(InitCosoluteGradient());
     std::vector<std::vector<double>> atScan;
     // A solute that keeps changing (no early stop).

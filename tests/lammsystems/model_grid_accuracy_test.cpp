@@ -143,14 +143,14 @@ Solution Solve(Solver solver, Model model, int fineness, int steps = 0) {
   xMaxDcPerC = 5.0f * fineness;  // the program's "points per sigma"
   Solution res;
   auto run = [&](StaticGridRun& r) {
-    r.Species(xCurrentS, xCurrentD, kRpm);
+    r.Species(LammRun().xCurrentS, LammRun().xCurrentD, kRpm);
     r.Load(kC0);
     // The evaluation's step targets for a step setting of 1 (on the moving frame the fraction of
     // its period a step takes: whole periods).
     xDtMaxRelIncrease = 1.0 / steps;
     xDtMinRelIncrease = 0.05 / steps;
     xDtTargetRelIncrease = 0.2 / steps;
-    xLammDt = 1.0 / steps;
+    LammRun().xLammDt = 1.0 / steps;
     lammsystemstest::StartGlobalSolution(0);
     res.grid = SizeConcDepGrid();
     res.gridRadius.assign(pLammRadius, pLammRadius + nLammGrid + 1);
@@ -166,10 +166,10 @@ Solution Solve(Solver solver, Model model, int fineness, int steps = 0) {
         res.lowest = std::min(res.lowest, res.rows[k][i]);
       }
     for (int i = 1; i <= nLammGrid; ++i) res.lowest = std::min(res.lowest, pLammConc[i]);
-    res.amount = xLammTotalAmount;
+    res.amount = LammRun().xLammTotalAmount;
     const double m = Meniscus, b = Bottom;
     res.amount0 = 1.2 * M_PI / 90 * kC0 * (b * b - m * m) / 2;
-    res.error = nLammError + nLammError2;
+    res.error = LammRun().nLammError + LammRun().nLammError2;
     ReleaseModelGrid(nGridSize);
   };
   if (solver == Solver::kMoving) {

@@ -4,8 +4,8 @@
 // engine selected (so the frame's block exists), the frame moving with the species (bAutoSGrid),
 // and the per-step output bringing the moving radii up to date before it takes a profile.
 
-#include "lammsystems/moving_frame_solver.h"
 #include "lamm/solver_arrays.h"
+#include "lammsystems/moving_frame_solver.h"
 #include "tests/lammsystems/static_grid_fixture.h"
 
 namespace lammsystemstest {
@@ -13,8 +13,9 @@ namespace lammsystemstest {
 struct MovingFrameRun : StaticGridRun {
   MovingFrameRun(std::vector<double> times, int grid, double m, double b, int points = 601)
       : StaticGridRun(std::move(times), grid, m, b, points) {
-    frameKeep.keep(bAutoSGrid, xAutoSGridValue, xFrameRate, xSedRate, xFrameStartTime, xFramePeriod, xFrameDt,
-                   bFrameStepMode, nFrameShifts);
+    frameKeep.keep(bAutoSGrid, xAutoSGridValue, LammFrame().xFrameRate, LammFrame().xSedRate,
+                   LammFrame().xFrameStartTime, LammFrame().xFramePeriod, LammFrame().xFrameDt,
+                   LammFrame().bFrameStepMode, LammFrame().nFrameShifts);
     bAutoSGrid = 1;
     bMovingHatAlgorithm = 1;
     bClaverieAlgorithm = 0;
@@ -25,7 +26,7 @@ struct MovingFrameRun : StaticGridRun {
   }
   ~MovingFrameRun() { SetMovingFrameStepObserver(nullptr); }
   void Solve(double firstDt = 1.0) {
-    xLammDt = firstDt;
+    LammRun().xLammDt = firstDt;
     StartGlobalSolution(0);
     SolveLammMovingHat();
   }

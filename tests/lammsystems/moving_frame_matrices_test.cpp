@@ -4,7 +4,6 @@
 // bottom outflow, and the end entries at a later time against a fresh assembly of the moved frame.
 
 #include "lammsystems/moving_frame_matrices.h"
-#include "lammsystems/moving_frame_solver.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
+#include "lammsystems/moving_frame_solver.h"
 #include "tests/lammsystems/moving_frame_fixture.h"
 #include "tests/testkit/core.h"
 
@@ -23,8 +23,9 @@ namespace {
 // The element routines on the frame x[1..n] (pLammFEWork and nLammGrid pointed at it).
 struct Frame {
   explicit Frame(std::vector<double> nodes) : x(std::move(nodes)) {
-    keep.keep(pLammFEWork, nLammGrid, bBackDiffusionNegligible, bInhomogeneousSolvent, pLocalViscosityFactor,
-              pLocalBuoyancyFactor, nLocalFactorSize);
+    keep.keep(pLammFEWork, nLammGrid, bBackDiffusionNegligible, bInhomogeneousSolvent,
+              CosoluteRun().pLocalViscosityFactor, CosoluteRun().pLocalBuoyancyFactor,
+              CosoluteRun().nLocalFactorSize);
     x.insert(x.begin(), 0.0);
     pLammFEWork = x.data();
     nLammGrid = static_cast<int>(x.size()) - 1;
@@ -34,9 +35,9 @@ struct Frame {
   int n() const { return nLammGrid; }
   // A solvent whose local factors are all 1.
   void UnitFactors() {
-    pLocalViscosityFactor.assign(n() + 1, 1.0);
-    pLocalBuoyancyFactor.assign(n() + 1, 1.0);
-    nLocalFactorSize = n();
+    CosoluteRun().pLocalViscosityFactor.assign(n() + 1, 1.0);
+    CosoluteRun().pLocalBuoyancyFactor.assign(n() + 1, 1.0);
+    CosoluteRun().nLocalFactorSize = n();
   }
   testkit::GlobalsRestorer keep;
   std::vector<double> x;
@@ -63,13 +64,20 @@ TEST(MovingFrameMatrices, ThreeNodeFrameByHand) {
     double expected;
   };
   const Case cases[] = {
-      {"M11", MassElement, 1, 1, 5.0 / 12},         {"M12", MassElement, 1, 2, 3.0 / 12},
-      {"M22", MassElement, 2, 2, 16.0 / 12},        {"K11", StiffnessElement, 1, 1, 1.5},
-      {"K22", StiffnessElement, 2, 2, 4},           {"K12", StiffnessElement, 1, 2, -1.5},
-      {"S11", SedimentationElement, 1, 1, -11.0 / 12}, {"S12", SedimentationElement, 1, 2, -17.0 / 12},
-      {"S21", SedimentationElement, 2, 1, 11.0 / 12},  {"M13", MassElement, 1, 3, 0},
-      {"K31", StiffnessElement, 3, 1, 0},           {"S04", SedimentationElement, 0, 1, 0},
-      {"F34", FrameMotionElement, 3, 4, 0},         {"G13", FrameNetConvectionElement, 1, 3, 0},
+      {"M11", MassElement, 1, 1, 5.0 / 12},
+      {"M12", MassElement, 1, 2, 3.0 / 12},
+      {"M22", MassElement, 2, 2, 16.0 / 12},
+      {"K11", StiffnessElement, 1, 1, 1.5},
+      {"K22", StiffnessElement, 2, 2, 4},
+      {"K12", StiffnessElement, 1, 2, -1.5},
+      {"S11", SedimentationElement, 1, 1, -11.0 / 12},
+      {"S12", SedimentationElement, 1, 2, -17.0 / 12},
+      {"S21", SedimentationElement, 2, 1, 11.0 / 12},
+      {"M13", MassElement, 1, 3, 0},
+      {"K31", StiffnessElement, 3, 1, 0},
+      {"S04", SedimentationElement, 0, 1, 0},
+      {"F34", FrameMotionElement, 3, 4, 0},
+      {"G13", FrameNetConvectionElement, 1, 3, 0},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.element(c.i, c.j), c.expected, 1e-14) << c.what;
   const double w[] = {0, 4.0 / 6, 12.0 / 6, 8.0 / 6};
@@ -127,11 +135,13 @@ TEST(MovingFrameMatrices, ClosedFormsOnRandomFrames) {
     EXPECT_NEAR(FrameNetConvectionElement(1, 1), x1 * x1 / 4 + x1 * x2 / 4 + x2 * x2 / 6, tol);
     EXPECT_NEAR(FrameNetConvectionElement(1, 2), (x1 * x1 + x1 * x2 + 2 * x2 * x2) / 12, tol);
     EXPECT_NEAR(FrameNetConvectionElement(2, 1), -x1 * x1 / 4 - x1 * x2 / 12 + x2 * x2 / 6, tol);
-    EXPECT_NEAR(FrameNetConvectionElement(2, 2), -x1 * x1 / 12 - x1 * x2 / 4 + x2 * x3 / 3 + x3 * x3 / 6, tol);
+    EXPECT_NEAR(FrameNetConvectionElement(2, 2), -x1 * x1 / 12 - x1 * x2 / 4 + x2 * x3 / 3 + x3 * x3 / 6,
+                tol);
     const double xn = x[n], xm = x[n - 1];
     EXPECT_NEAR(FrameNetConvectionElement(n, n), -xn * xn / 4 - xn * xm / 4 - xm * xm / 6, tol);
     // The bottom's back-diffusion shut off: the flux through the bottom leaves the column.
-    const double K = StiffnessElement(n, n), S = SedimentationElement(n, n), G = FrameNetConvectionElement(n, n);
+    const double K = StiffnessElement(n, n), S = SedimentationElement(n, n),
+                 G = FrameNetConvectionElement(n, n);
     const double K1 = StiffnessElement(n - 1, n - 1), M = MassElement(n, n);
     bBackDiffusionNegligible = 1;
     EXPECT_NEAR(StiffnessElement(n, n - 1), 0.5, tol);
@@ -161,8 +171,8 @@ TEST(MovingFrameMatrices, BlendedProductOfTwoBands) {
   }
   for (int i = 1; i <= n; ++i) v[i] = u(gen);
   const double alpha = 1.0, beta = 0.37;
-  TridiagMatVecBlend({m[0].data(), m[1].data(), m[2].data()}, alpha, {l[0].data(), l[1].data(), l[2].data()}, beta,
-                     v.data(), blend.data(), n);
+  TridiagMatVecBlend({m[0].data(), m[1].data(), m[2].data()}, alpha, {l[0].data(), l[1].data(), l[2].data()},
+                     beta, v.data(), blend.data(), n);
   TridiagProduct(m[0].data(), m[1].data(), m[2].data(), v.data(), pm.data(), n);
   TridiagProduct(l[0].data(), l[1].data(), l[2].data(), v.data(), pl.data(), n);
   for (int i = 1; i <= n; ++i) EXPECT_NEAR(blend[i], alpha * pm[i] + beta * pl[i], 1e-14) << i;
@@ -176,7 +186,8 @@ double ElementClosedForm(Matrix matrix, double a, double b, int li, int lj, bool
   const double p = 3 * a * a + 2 * a * b + b * b, q = a * a + 2 * a * b + 3 * b * b;
   switch (matrix) {
     case Matrix::kMass: {
-      const double v[4] = {h * (3 * a + b) / 12, (b * b - a * a) / 12, (b * b - a * a) / 12, h * (a + 3 * b) / 12};
+      const double v[4] = {h * (3 * a + b) / 12, (b * b - a * a) / 12, (b * b - a * a) / 12,
+                           h * (a + 3 * b) / 12};
       return v[e];
     }
     case Matrix::kStiffness:
@@ -211,8 +222,8 @@ TEST(MovingFrameMatrices, EndEntriesLaterEqualAFreshAssemblyOfTheMovedFrame) {
     double s, sGrid;
     bool autoS, shutOff;
   };
-  const Case cases[] = {{4.3, 4.3, true, false}, {4.3, 4.3, true, true}, {-4.3, -3.0, false, false},
-                        {4.3, 2.0, false, true}};
+  const Case cases[] = {
+      {4.3, 4.3, true, false}, {4.3, 4.3, true, true}, {-4.3, -3.0, false, false}, {4.3, 2.0, false, true}};
   for (const Case& c : cases) {
     lammsystemstest::MovingFrameRun run({300}, 40, 6.0, 7.2);
     run.Species(c.s, 6e-7, 50000);
@@ -224,9 +235,10 @@ TEST(MovingFrameMatrices, EndEntriesLaterEqualAFreshAssemblyOfTheMovedFrame) {
     std::vector<double> x(pLammFEWork, pLammFEWork + n + 1);
     EXPECT_EQ(x[1], 6.0);
     EXPECT_EQ(x[n], 7.2f);
-    const double k = xFrameRate, sed = xSedRate;
+    const double k = LammFrame().xFrameRate, sed = LammFrame().xSedRate;
     auto fresh = [&](const double* nodes, int i, int j, double out[4]) {
-      const double S = ClosedForm(Matrix::kSedimentation, nodes, n, i, j) - (c.shutOff && i == n && j == n ? nodes[n] * nodes[n] : 0);
+      const double S = ClosedForm(Matrix::kSedimentation, nodes, n, i, j) -
+                       (c.shutOff && i == n && j == n ? nodes[n] * nodes[n] : 0);
       const double F = ClosedForm(Matrix::kMotion, nodes, n, i, j);
       double K = ClosedForm(Matrix::kStiffness, nodes, n, i, j);
       if (c.shutOff && i == n && j >= n - 1) K += (j == n ? -1 : 1) * nodes[n] / (nodes[n] - nodes[n - 1]);
@@ -235,7 +247,7 @@ TEST(MovingFrameMatrices, EndEntriesLaterEqualAFreshAssemblyOfTheMovedFrame) {
       out[2] = sed * S;
       out[3] = k * F - sed * S;
     };
-    const double tau = 0.6 * xFramePeriod, E = std::exp(k * tau);
+    const double tau = 0.6 * LammFrame().xFramePeriod, E = std::exp(k * tau);
     EndElementMatricesAt(tau);
     EXPECT_EQ(pLammFEWork[1], x[1]);
     EXPECT_EQ(pLammFEWork[n], x[n]);
@@ -261,7 +273,9 @@ TEST(MovingFrameMatrices, EndEntriesLaterEqualAFreshAssemblyOfTheMovedFrame) {
       for (int j = std::max(1, i - 1); j <= std::min(n, i + 1); ++j) {
         double want[4];
         fresh(x.data(), i, j, want);
-        auto at = [&](BandTriple band) { return j == i ? band.diag[i] : j < i ? band.lower[i] : band.upper[i]; };
+        auto at = [&](BandTriple band) {
+          return j == i ? band.diag[i] : j < i ? band.lower[i] : band.upper[i];
+        };
         const double scale = std::fabs(want[2]) + std::fabs(want[3]) + 1e-30;
         EXPECT_NEAR(at(M), want[0], 1e-12) << i << "," << j;
         EXPECT_NEAR(at(K), want[1], 1e-9 * std::fabs(want[1])) << i << "," << j;

@@ -19,9 +19,9 @@
 #include "lamm/lamm_options.h"
 #include "lamm/solvent_laws.h"
 #include "lammsystems/inhomogeneous_solvent.h"
-#include "numerics/globals.h"
 #include "lammsystems/moving_frame_matrices.h"
 #include "lammsystems/static_grid_matrices.h"
+#include "numerics/globals.h"
 #include "tests/lammsystems/moving_frame_fixture.h"
 #include "tests/testkit/core.h"
 
@@ -64,9 +64,9 @@ Result Collect(Run& run, double left, double right) {
       res.lowest = std::min(res.lowest, v);
       if (res.radius[i] >= left && res.radius[i] <= right) res.lowestInside = std::min(res.lowestInside, v);
     }
-  res.amount = xLammTotalAmount;
-  res.error = nLammError;
-  res.error2 = nLammError2;
+  res.amount = LammRun().xLammTotalAmount;
+  res.error = LammRun().nLammError;
+  res.error2 = LammRun().nLammError2;
   res.boxes = run.boxes;
   return res;
 }
@@ -80,16 +80,18 @@ Result SolveMoving(std::vector<double> times, int grid, double m, double b, doub
   run.Load(1.0);
   setup();
   Result res;
-  SetMovingFrameStepObserver([&res](double t, double dt, int shifts) { res.steps.push_back({t, dt, shifts}); });
+  SetMovingFrameStepObserver([&res](double t, double dt, int shifts) {
+    res.steps.push_back({t, dt, shifts});
+  });
   run.Solve();
   Result out = Collect(run, FitLeftLim, FitRightLim);
   out.steps = std::move(res.steps);
   out.frameS = xAutoSGridValue;
-  out.period = xFramePeriod;
-  out.amount0 = 0.034906585 * 1.2 * (static_cast<double>(Bottom) * Bottom - static_cast<double>(Meniscus) * Meniscus) / 2;
+  out.period = LammFrame().xFramePeriod;
+  out.amount0 = 0.034906585 * 1.2 *
+                (static_cast<double>(Bottom) * Bottom - static_cast<double>(Meniscus) * Meniscus) / 2;
   return out;
 }
-
 
 // The static-grid solver with `refine` times the grid and steps aimed at a change of 0.1/refine.
 Result SolveStatic(std::vector<double> times, int grid, double m, double b, double s, double D, double rpm,
@@ -139,7 +141,8 @@ TEST(MovingFrameSolver, CaseAConservesAndMatchesConvergedAndStaticGrid) {
   const Result sameGrid = SolveStatic(CaseATimes(), 1000, kM, kB, kSA, kDA, kRpmA, 1);
   EXPECT_LT(MaxDifference(a, converged, left, right), 1e-3);
   EXPECT_LT(MaxDifference(a, sameGrid, left, right - 0.05), 1e-3);
-  const Result half = SolveMoving(CaseATimes(), 1000, kM, kB, kSA, kDA, kRpmA, [] { xDtMaxRelIncrease = 0.5; });
+  const Result half =
+      SolveMoving(CaseATimes(), 1000, kM, kB, kSA, kDA, kRpmA, [] { xDtMaxRelIncrease = 0.5; });
   EXPECT_NEAR(half.amount / half.amount0, 1.0, 1e-10);
   EXPECT_LT(MaxDifference(half, converged, left, right - 0.05), 1e-3);
   EXPECT_LT(MaxDifference(half, sameGrid, left, right - 0.05), 1e-3);
@@ -173,7 +176,8 @@ TEST(MovingFrameSolver, CaseBReachesSedimentationEquilibrium) {
   auto c = [&](double r) { return A * std::exp(sigma * (r * r - m * m) / 2) / (std::exp(A) - 1); };
   EXPECT_NEAR(c(b) / c(m), 3.189, 1e-3);
   double worst = 0;
-  for (size_t i = 1; i < res.radius.size(); ++i) worst = std::max(worst, std::fabs(res.rows[1][i] - c(res.radius[i])));
+  for (size_t i = 1; i < res.radius.size(); ++i)
+    worst = std::max(worst, std::fabs(res.rows[1][i] - c(res.radius[i])));
   EXPECT_LT(worst, 1e-3);
 }
 
@@ -184,7 +188,7 @@ TEST(MovingFrameSolver, FrameGeometryAndPeriod) {
   run.Species(4, kDA, kRpmA);
   for (double sGrid : {4.0, -4.0}) {
     xAutoSGridValue = sGrid;
-    xLammTime = 0;
+    LammRun().xLammTime = 0;
     BuildMovingFrameMatrices();
     const int n = nLammGrid;
     const double* x = pLammFEWork;
@@ -196,8 +200,8 @@ TEST(MovingFrameSolver, FrameGeometryAndPeriod) {
       EXPECT_NEAR(x[i], kM * std::pow(b / kM, exponent), 1e-12) << i;
       EXPECT_EQ(pLammRadius[i], x[i]);
     }
-    EXPECT_NEAR(xFramePeriod, 83.5, 0.05);
-    EXPECT_NEAR(xFramePeriod, std::log(b / kM) / (199 * SedimentationRate(kRpmA, 4)), 1e-9);
+    EXPECT_NEAR(LammFrame().xFramePeriod, 83.5, 0.05);
+    EXPECT_NEAR(LammFrame().xFramePeriod, std::log(b / kM) / (199 * SedimentationRate(kRpmA, 4)), 1e-9);
   }
   const Result rest = SolveMoving({3}, 200, kM, kB, 0, kDA, kRpmA, [] {});
   ASSERT_EQ(rest.error + rest.error2, 0);
@@ -216,9 +220,9 @@ TEST(MovingFrameSolver, WholePeriodStepsAndOutputSplits) {
   std::vector<double> ts, dts;
   SetMovingFrameStepObserver([&](double t, double dt, int) { ts.push_back(t), dts.push_back(dt); });
   run.Solve();
-  ASSERT_EQ(nLammError + nLammError2, 0);
-  ASSERT_TRUE(bFrameStepMode);
-  const double P = xFramePeriod;
+  ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
+  ASSERT_TRUE(LammFrame().bFrameStepMode);
+  const double P = LammFrame().xFramePeriod;
   ASSERT_GE(dts.size(), 8u);
   EXPECT_DOUBLE_EQ(dts[0], 1.0);
   EXPECT_NEAR(dts[1], 0.1 * P, 1e-9);
@@ -229,9 +233,9 @@ TEST(MovingFrameSolver, WholePeriodStepsAndOutputSplits) {
       EXPECT_NEAR(dts[k], P, 1e-9) << ts[k];
     }
   }
-  EXPECT_EQ(ts[k], 500.0);                               // landed on the output time
-  EXPECT_NEAR(ts[k + 1], std::ceil(500 / P) * P, 1e-6);  // then on the period's end
-  EXPECT_NEAR(dts[k + 2], P, 1e-9);                      // then whole periods again
+  EXPECT_EQ(ts[k], 500.0);                                // landed on the output time
+  EXPECT_NEAR(ts[k + 1], std::ceil(500 / P) * P, 1e-6);   // then on the period's end
+  EXPECT_NEAR(dts[k + 2], P, 1e-9);                       // then whole periods again
   EXPECT_EQ(std::count(ts.begin(), ts.end(), 500.0), 1);  // the second scan took no step
   for (double dt : dts) EXPECT_GT(dt, 0);
   for (int i = 1; i <= run.scans.points(); ++i) EXPECT_EQ(run.At(1, i), run.At(2, i)) << i;
@@ -247,7 +251,7 @@ TEST(MovingFrameSolver, StartStepsLandOnOutputTimes) {
   std::vector<double> ts;
   SetMovingFrameStepObserver([&](double t, double, int) { ts.push_back(t); });
   run.Solve();
-  ASSERT_EQ(nLammError + nLammError2, 0);
+  ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
   ASSERT_GE(ts.size(), 3u);
   EXPECT_EQ(ts[0], 0.5);
   EXPECT_EQ(std::count(ts.begin(), ts.end(), 4.0), 1);
@@ -264,8 +268,8 @@ TEST(MovingFrameSolver, ReturnsAtOnceWithSpeedStepsOrWithoutItsArrays) {
   bFixedDt = 0;
   bVariableSpeed = 1;
   run.Solve();
-  EXPECT_EQ(nLammIterations, 0);
-  EXPECT_EQ(xLammTime, 0);
+  EXPECT_EQ(LammRun().nLammIterations, 0);
+  EXPECT_EQ(LammRun().xLammTime, 0);
   EXPECT_EQ(bFixedDt, 0);
   for (int i = 1; i <= nLammGrid; ++i) EXPECT_EQ(pLammConc[i], 1.0);
   bVariableSpeed = 0;
@@ -274,7 +278,7 @@ TEST(MovingFrameSolver, ReturnsAtOnceWithSpeedStepsOrWithoutItsArrays) {
   ASSERT_EQ(pLammFEWork, nullptr);
   run.Load(1.0);
   run.Solve();
-  EXPECT_EQ(nLammIterations, 0);
+  EXPECT_EQ(LammRun().nLammIterations, 0);
   for (int i = 1; i <= nLammGrid; ++i) EXPECT_EQ(pLammConc[i], 1.0);
 }
 
@@ -285,16 +289,16 @@ TEST(MovingFrameSolver, ReestablishmentWithoutDiffusionKeepsTheAmount) {
     MovingFrameRun run({300}, 100, kM, kB);
     run.Species(s, 0, kRpmA);
     xAutoSGridValue = s;
-    xLammTime = 0;
+    LammRun().xLammTime = 0;
     BuildMovingFrameMatrices();
     const int n = nLammGrid;
     // A profile that rises toward where the material goes (no monotonicity correction applies).
     for (int i = 1; i <= n; ++i) pLammConc[i] = s > 0 ? 1 + double(i) / n : 2 - double(i) / n;
-    xLammTime = xFramePeriod;
+    LammRun().xLammTime = LammFrame().xFramePeriod;
     const double before = MovingHatTotalAmount();
     ReestablishMovingFrame();
-    EXPECT_EQ(nFrameShifts, 1);
-    EXPECT_EQ(xFrameStartTime, xLammTime);
+    EXPECT_EQ(LammFrame().nFrameShifts, 1);
+    EXPECT_EQ(LammFrame().xFrameStartTime, LammRun().xLammTime);
     EXPECT_NEAR(MovingHatTotalAmount() / before, 1.0, 1e-12) << s;
     EXPECT_EQ(pLammConc[s > 0 ? 1 : n], 0.0) << s;
     EXPECT_EQ(pLammFEWork[1], kM);
@@ -309,10 +313,11 @@ TEST(MovingFrameSolver, MovingRadiiAfterTheSolution) {
   run.Species(kSA, kDA, kRpmA);
   run.Load(1.0);
   run.Solve();
-  ASSERT_EQ(nLammError, 0);
+  ASSERT_EQ(LammRun().nLammError, 0);
   for (int i = 1; i <= nLammGrid; ++i) pLammRadius[i] = -1;
   UpdateMovingGridRadii();
-  const double E = std::exp(SedimentationRate(kRpmA, kSA) * (xLammTime - xFrameStartTime));
+  const double E =
+      std::exp(SedimentationRate(kRpmA, kSA) * (LammRun().xLammTime - LammFrame().xFrameStartTime));
   EXPECT_GT(E, 1.0);
   EXPECT_EQ(pLammRadius[1], -1);
   EXPECT_EQ(pLammRadius[nLammGrid], -1);
@@ -342,9 +347,10 @@ TEST(MovingFrameSolver, UnitCompressibleSolventIsHomogeneous) {
 TEST(MovingFrameSolver, CompressibleSolventReachesItsEquilibrium) {
   const double m = 6.9, b = 7.2, s = 5, D = 1e-6, rpm = 10000;
   testkit::GlobalsRestorer keep;
-  keep.keep(bInhomogeneousSolvent, bCompressibleSolvent, xCompressibility, xSolventRelViscosity, xSolventDensity1atm,
-            VBAR, nLocalFactorSize, pLocalViscosityFactor, pLocalBuoyancyFactor, pLocalCosoluteConc,
-            pLocalCompressionDensity);
+  keep.keep(bInhomogeneousSolvent, bCompressibleSolvent, xCompressibility, xSolventRelViscosity,
+            xSolventDensity1atm, VBAR, CosoluteRun().nLocalFactorSize, CosoluteRun().pLocalViscosityFactor,
+            CosoluteRun().pLocalBuoyancyFactor, CosoluteRun().pLocalCosoluteConc,
+            CosoluteRun().pLocalCompressionDensity);
   MovingFrameRun run({1e5}, 300, m, b);
   run.Species(s, D, rpm);
   run.Load(1.0);
@@ -356,7 +362,7 @@ TEST(MovingFrameSolver, CompressibleSolventReachesItsEquilibrium) {
   VBAR = 0.73f;
   pScanHeaders[1].fRpm = static_cast<float>(rpm);  // the pressure of the column
   run.Solve();
-  ASSERT_EQ(nLammError + nLammError2, 0);
+  ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
   const int K = 20000;
   std::vector<double> r(K + 2), rho(K + 2), lnc(K + 2, 0.0);
   for (int i = 1; i <= K + 1; ++i) r[i] = m + (b - m) * (i - 1) / K;
@@ -396,9 +402,12 @@ TEST(MovingFrameSolver, CompressibleSolventReachesItsEquilibrium) {
 TEST(MovingFrameSolver, SedimentingCosoluteMatchesStaticGrid) {
   testkit::GlobalsRestorer keep;
   keep.keep(bInhomogeneousSolvent, bApparentVbar, bSimulateCosolute, bCompressibleSolvent, bCosoluteNonideal,
-            bAddH2OCompressibility, nCosoluteGrid, xCosoluteS, xCosoluteD, xCosoluteLoadingConc, xApparentVbar, VBAR);
-  keep.keep(pDensityCoeffs, nDensityCoeffs, pViscosityCoeffs, nViscosityCoeffs, nLocalFactorSize,
-            pLocalViscosityFactor, pLocalBuoyancyFactor, pLocalCosoluteConc, pLocalCompressionDensity);
+            bAddH2OCompressibility, nCosoluteGrid, xCosoluteS, xCosoluteD, xCosoluteLoadingConc,
+            xApparentVbar, VBAR);
+  keep.keep(pDensityCoeffs, nDensityCoeffs, pViscosityCoeffs, nViscosityCoeffs,
+            CosoluteRun().nLocalFactorSize, CosoluteRun().pLocalViscosityFactor,
+            CosoluteRun().pLocalBuoyancyFactor, CosoluteRun().pLocalCosoluteConc,
+            CosoluteRun().pLocalCompressionDensity);
   LammArrayModel model;
   model.cosoluteGrid = [] { return nCosoluteGrid; };
   const LammArrayModel previousModel = SetLammArrayModel(model);
@@ -449,10 +458,10 @@ TEST(MovingFrameSolver, SedimentingCosoluteMatchesStaticGrid) {
 TEST(MovingFrameSolver, RotorRampLandsOnItsEndAndMatchesStaticGrid) {
   auto ramp = [] {
     bRampOmega = 1;
-    bAccelerating = 1;
-    xAccelRate = 200;
-    xAccelEndTime = 250;
-    xAccelDt = 10;
+    LammRun().bAccelerating = 1;
+    LammRun().xAccelRate = 200;
+    LammRun().xAccelEndTime = 250;
+    LammRun().xAccelDt = 10;
   };
   const std::vector<double> times = {600, 1200};
   const Result a = SolveMoving(times, 1000, kM, kB, kSA, kDA, kRpmA, ramp);
@@ -518,7 +527,7 @@ TEST(MovingFrameSolver, StaticSolutionAfterwardsIsUnchanged) {
     run.Species(kSA, kDA, kRpmA);
     run.Load(1.0);
     run.Solve();
-    ASSERT_EQ(nLammError + nLammError2, 0);
+    ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
     for (int k = 1; k <= 2; ++k) fresh.push_back(run.scans.species(k));
   }
   testkit::TempFolder dir;
@@ -538,7 +547,7 @@ TEST(MovingFrameSolver, StaticSolutionAfterwardsIsUnchanged) {
   };
   const std::string before = options();
   run.Solve();
-  ASSERT_EQ(nLammError + nLammError2, 0);
+  ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
   EXPECT_EQ(bFixedDt, 0);
   EXPECT_EQ(options(), before);
   // The evaluation switches to the static grid and starts afresh.
@@ -551,7 +560,7 @@ TEST(MovingFrameSolver, StaticSolutionAfterwardsIsUnchanged) {
   }
   run.Load(1.0);
   run.StaticGridRun::Solve();
-  ASSERT_EQ(nLammError + nLammError2, 0);
+  ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
   for (int k = 1; k <= 2; ++k) EXPECT_EQ(run.scans.species(k), fresh[k - 1]) << k;
 }
 
@@ -568,7 +577,7 @@ TEST(MovingFrameSolver, ZeroPivotFailsTheSolutionWithTheMessage) {
   SetMovingFrameSystemHook([&](BandTriple A) {
     if (++systems != 6) return;
     atStart.assign(pLammConcOld, pLammConcOld + nLammGrid + 1);
-    startTime = xLammTime;
+    startTime = LammRun().xLammTime;
     double pivot = A.diag[1];
     for (int i = 2; i <= 4; ++i) pivot = A.diag[i] - A.lower[i] * A.upper[i - 1] / pivot;
     A.diag[5] = A.lower[5] * A.upper[4] / pivot;
@@ -576,11 +585,11 @@ TEST(MovingFrameSolver, ZeroPivotFailsTheSolutionWithTheMessage) {
   SetMovingFrameStepObserver([&](double, double, int) { ++steps; });
   run.Solve();
   SetMovingFrameSystemHook(nullptr);
-  EXPECT_EQ(nLammError, 1);
+  EXPECT_EQ(LammRun().nLammError, 1);
   ASSERT_EQ(run.boxes.size(), 1u);
   EXPECT_EQ(run.boxes[0], "Error 2 in tridag");
   EXPECT_EQ(systems, 6);
-  EXPECT_EQ(xLammTime, startTime);
+  EXPECT_EQ(LammRun().xLammTime, startTime);
   for (int i = 1; i <= nLammGrid; ++i) EXPECT_EQ(pLammConc[i], atStart[i]) << i;
   EXPECT_EQ(steps, 3);  // two damped start steps of two systems each, then one plain step
 }

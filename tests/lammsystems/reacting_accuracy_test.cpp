@@ -62,7 +62,7 @@ Solution Solve(const ReactingModel& model, int grid, double maxDcc, int scans = 
          std::fabs(ReactSectorAmount(run.Array(kReactB)) + complex - s.amountB0) / s.amountB0});
   });
   run.Solve(maxDcc, kRpm);
-  s.error = nLammError + nLammError2;
+  s.error = LammRun().nLammError + LammRun().nLammError2;
   s.rows.assign(run.scans.scans() + 1, std::vector<double>(run.scans.points() + 1));
   s.radius.assign(run.scans.points() + 1, 0.0);
   for (int i = 1; i <= run.scans.points(); ++i) s.radius[i] = run.scans.radius()[i];

@@ -54,12 +54,12 @@ Solution Solve(const ReactingModel& model, int fineness) {
   run.Model(model);
   Solution s;
   SetReactStepObserver([&] { ++s.steps; });
-  xCurrentRpm = xPlateauRpm = kRpm;
+  LammRun().xCurrentRpm = LammRun().xPlateauRpm = kRpm;
   xDtMaxRelIncrease = 1.0 / fineness;
   lammsystemstest::StartGlobalSolution(0);
   s.grid = SizeReactingGrid();
   SolveLammReactingAB();
-  s.error = nLammError + nLammError2;
+  s.error = LammRun().nLammError + LammRun().nLammError2;
   s.rows.assign(run.scans.scans() + 1, std::vector<double>(run.scans.points() + 1));
   s.radius.assign(run.scans.points() + 1, 0.0);
   for (int i = 1; i <= run.scans.points(); ++i) s.radius[i] = run.scans.radius()[i];

@@ -28,8 +28,9 @@ struct ReactingRun : StaticGridRun {
     reactKeep.keep(bABComplex, xReactSignalA, xReactSignalB, xReactExtA, xReactExtB, xReactMA, xReactMB,
                    xReactMAB, xReactSA, xReactSB, xReactSAB, xReactLogK, xReactK, xReactExtAB,
                    xReactComplex0);
-    reactKeep.keep(bAutoSGrid, xAutoSGridValue, xFrameRate, xSedRate, xFrameStartTime, xFramePeriod, xFrameDt,
-                   nFrameShifts, bFluxTablePaused, xReactLastDt, xReactW2e13, xReactFluxMismatch,
+    reactKeep.keep(bAutoSGrid, xAutoSGridValue, LammFrame().xFrameRate, LammFrame().xSedRate,
+                   LammFrame().xFrameStartTime, LammFrame().xFramePeriod, LammFrame().xFrameDt,
+                   LammFrame().nFrameShifts, bFluxTablePaused, xReactLastDt, xReactW2e13, xReactFluxMismatch,
                    nReactCorrectorPasses, bMovingHatAlgorithm, bClaverieAlgorithm, bReactFixedStep,
                    nReactRejectedSteps);
     LammArrayModel model = GetLammArrayModel();
@@ -63,7 +64,7 @@ struct ReactingRun : StaticGridRun {
   }
   // Starts the solution as the evaluation does, with steps of dt seconds at rpm, and runs it.
   void Solve(double dt, double rpm) {
-    xCurrentRpm = xPlateauRpm = rpm;
+    LammRun().xCurrentRpm = LammRun().xPlateauRpm = rpm;
     xDtMaxRelIncrease = dt;
     StartGlobalSolution(0);
     SolveLammReactingAB();

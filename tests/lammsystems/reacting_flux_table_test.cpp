@@ -70,10 +70,10 @@ struct KeyScript {
 TEST(ReactingFluxTable, LayoutOfTheRecordedTable) {
   ReactingRun run({1}, 200, 6.0, 7.2);
   RecordingView view;
-  pLammOwnerWindow = &view;
+  LammRun().pLammOwnerWindow = &view;
   KeyScript keys("r");
   run.Solve(1.0, 50000);
-  EXPECT_EQ(nLammError + nLammError2, 0);
+  EXPECT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
   ASSERT_GE(view.texts.size(), 35u);
   // The predictor's table first: the time at the start of the step, its header.
   EXPECT_EQ(view.texts[0].x, 10);
@@ -122,7 +122,7 @@ TEST(ReactingFluxTable, LayoutOfTheRecordedTable) {
   // Then the corrector's tables, with their own header.
   EXPECT_GE(view.Count(70, "#:    -     FreeA    -     OldA    -      FluxA     -     FreeB     -     OldB "),
             1);
-  pLammOwnerWindow = nullptr;
+  LammRun().pLammOwnerWindow = nullptr;
 }
 
 // Paused at the start; "r" runs on; any other key gives one more pass; while running any key pauses
@@ -136,50 +136,50 @@ TEST(ReactingFluxTable, KeysPauseRunAndStop) {
     // 'x' twice: the predictor's table and the first pass each wait for a key; 'r' then runs on.
     ReactingRun run({5}, 60, 6.0, 7.2);
     RecordingView view;
-    pLammOwnerWindow = &view;
+    LammRun().pLammOwnerWindow = &view;
     EXPECT_EQ(bFluxTablePaused, 1);
     KeyScript keys("xxr");
     run.Solve(1.0, 50000);
-    EXPECT_EQ(nLammError + nLammError2, 0);
-    EXPECT_EQ(xLammTime, 5);
+    EXPECT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
+    EXPECT_EQ(LammRun().xLammTime, 5);
     EXPECT_EQ(bFluxTablePaused, 0);
     EXPECT_EQ(bStopRequest, 0);                 // the keys were the table's
     EXPECT_EQ(view.Count(50, ""), keys.polls);  // one poll per table: none waited without a key
-    pLammOwnerWindow = nullptr;
+    LammRun().pLammOwnerWindow = nullptr;
   }
   {
     // Running, a key pauses the table; it then waits (polls without keys) until the next one.
     ReactingRun run({5}, 60, 6.0, 7.2);
     RecordingView view;
-    pLammOwnerWindow = &view;
+    LammRun().pLammOwnerWindow = &view;
     KeyScript keys(std::string("r\0\0p\0\0\0r", 9));
     run.Solve(1.0, 50000);
-    EXPECT_EQ(xLammTime, 5);
+    EXPECT_EQ(LammRun().xLammTime, 5);
     EXPECT_EQ(keys.polls, view.Count(50, "") + 3);  // three empty polls while paused
     EXPECT_TRUE(keys.script.empty());
-    pLammOwnerWindow = nullptr;
+    LammRun().pLammOwnerWindow = nullptr;
   }
   {
     // "s" at the first table: the step ends (its corrector still runs), then the solution.
     ReactingRun run({5, 10}, 60, 6.0, 7.2);
     RecordingView view;
-    pLammOwnerWindow = &view;
+    LammRun().pLammOwnerWindow = &view;
     KeyScript keys("s");
     run.Solve(1.0, 50000);
-    EXPECT_EQ(nLammIterations, 1);
-    EXPECT_EQ(xLammTime, 1);
+    EXPECT_EQ(LammRun().nLammIterations, 1);
+    EXPECT_EQ(LammRun().xLammTime, 1);
     EXPECT_EQ(bStopRequest, 1);
-    EXPECT_EQ(bLammRunning, 0);
+    EXPECT_EQ(LammRun().bLammRunning, 0);
     EXPECT_GE(view.Count(70, "#:    -     FreeA "), 1);
     for (int i = 1; i <= run.scans.points(); ++i) EXPECT_EQ(run.At(1, i), 0.0);  // no scan reached
-    pLammOwnerWindow = nullptr;
+    LammRun().pLammOwnerWindow = nullptr;
   }
   {
     // Without a view the table neither draws nor waits: nothing is polled.
     ReactingRun run({5}, 60, 6.0, 7.2);
     KeyScript keys("");
     run.Solve(1.0, 50000);
-    EXPECT_EQ(xLammTime, 5);
+    EXPECT_EQ(LammRun().xLammTime, 5);
     EXPECT_EQ(keys.polls, 0);
   }
 }
@@ -192,7 +192,7 @@ TEST(ReactingFluxTable, FreeProfilesAndComplexDrawnAtEveryOutput) {
   RecordingView view;
   int plotStandIn = 0;
   view.plot = reinterpret_cast<CWINPlot*>(&plotStandIn);
-  pLammOwnerWindow = &view;
+  LammRun().pLammOwnerWindow = &view;
   KeyScript keys("r");
   run.Solve(1.0, 50000);
   ASSERT_EQ(view.curves.size(), 6u);  // bComputing is clear: no fit curves
@@ -209,7 +209,7 @@ TEST(ReactingFluxTable, FreeProfilesAndComplexDrawnAtEveryOutput) {
   const float K = 10;
   for (int i = 0; i < 80; ++i)
     EXPECT_NEAR(view.curves[5].y[i], K * view.curves[3].y[i] * view.curves[4].y[i], 1e-6) << i;
-  pLammOwnerWindow = nullptr;
+  LammRun().pLammOwnerWindow = nullptr;
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ Rows Reacting(const ReactingModel& model, std::vector<double> times, int grid, d
   ReactingRun run(std::move(times), grid, m, b);
   run.Model(model);
   run.Solve(dt, rpm);
-  EXPECT_EQ(nLammError, 0);
-  EXPECT_EQ(nLammError2, 0);
+  EXPECT_EQ(LammRun().nLammError, 0);
+  EXPECT_EQ(LammRun().nLammError2, 0);
   return Collect(run);
 }
 
@@ -54,7 +54,7 @@ Rows Ideal(double s, double D, double c0, std::vector<double> times, int grid = 
   xDtMaxRelIncrease = 0.05;
   xDtMinRelIncrease = 0.005;
   run.Solve(0.1);
-  EXPECT_EQ(nLammError, 0);
+  EXPECT_EQ(LammRun().nLammError, 0);
   return Collect(run);
 }
 
@@ -143,7 +143,7 @@ TEST(ReactingSolution, MassActionAndSignalAtEveryNodeAfterEveryStep) {
         std::max(worstNodalAmount, std::fabs(nodal - ReactSignalAmount()) / ReactSignalAmount());
   });
   run.Solve(1.0, kRpm);
-  EXPECT_EQ(nLammError + nLammError2, 0);
+  EXPECT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
   EXPECT_EQ(steps, 600);
   EXPECT_LE(worstComplex, 1e-12);
   EXPECT_LE(worstAmount, 1e-13);
@@ -231,7 +231,7 @@ TEST(ReactingSolution, SedimentationEquilibriumOfMassAction) {
   ReactingRun run({2e4, 1e5}, 300, m, b);
   run.Model(model);
   run.Solve(10, rpm);
-  ASSERT_EQ(nLammError + nLammError2, 0);
+  ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
   double worst = 0;
   for (int i = 1; i <= run.scans.points(); ++i) {
     const double r = run.scans.radius()[i];
@@ -261,10 +261,10 @@ TEST(ReactingSolution, TotalsOfBothConstituentsAreKept) {
     worstB = std::max(worstB, std::fabs(ReactSectorAmount(run.Array(kReactB)) + ab - 0.5 * sector));
   });
   run.Solve(1.0, kRpm);
-  EXPECT_EQ(nLammError + nLammError2, 0);
+  EXPECT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
   EXPECT_LE(worstA, 1e-4 * 0.5 * sector);
   EXPECT_LE(worstB, 1e-4 * 0.5 * sector);
-  EXPECT_NEAR(xLammTotalAmount, sector * 1.0, 1e-4 * sector);
+  EXPECT_NEAR(LammRun().xLammTotalAmount, sector * 1.0, 1e-4 * sector);
 }
 
 // With bReactFixedStep: steps of "max dc/c" seconds that land on every output time and return to
@@ -273,9 +273,9 @@ TEST(ReactingSolution, StepsLandOnTheOutputTimes) {
   ReactingRun run({95, 200, 200}, 100, kM, kB);
   bReactFixedStep = 1;
   std::vector<double> times;
-  SetReactStepObserver([&] { times.push_back(xLammTime); });
+  SetReactStepObserver([&] { times.push_back(LammRun().xLammTime); });
   run.Solve(10, kRpm);
-  EXPECT_EQ(nLammError + nLammError2, 0);
+  EXPECT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
   std::vector<double> expected;
   for (int t = 10; t <= 90; t += 10) expected.push_back(t);
   expected.push_back(95);
@@ -291,18 +291,18 @@ TEST(ReactingSolution, StepsLandOnTheOutputTimes) {
   for (int role : {kReactA, kReactB, kReactAOld, kReactBOld, kReactAPrev, kReactBPrev, kReactAB})
     before.emplace_back(run.Array(role) + 1, run.Array(role) + nLammGrid + 1);
   const std::vector<double> signal(pLammConc + 1, pLammConc + nLammGrid + 1);
-  const double t = xLammTime, lastDt = xReactLastDt;
-  const int steps = nLammIterations;
-  xLammTargetTime = xLammTime;
-  bLammTargetTime = 1;
+  const double t = LammRun().xLammTime, lastDt = xReactLastDt;
+  const int steps = LammRun().nLammIterations;
+  LammRun().xLammTargetTime = LammRun().xLammTime;
+  LammRun().bLammTargetTime = 1;
   EXPECT_EQ(StepLammReactingAB(), 1.0);
   int k = 0;
   for (int role : {kReactA, kReactB, kReactAOld, kReactBOld, kReactAPrev, kReactBPrev, kReactAB})
     EXPECT_EQ(std::vector<double>(run.Array(role) + 1, run.Array(role) + nLammGrid + 1), before[k++]) << role;
   EXPECT_EQ(std::vector<double>(pLammConc + 1, pLammConc + nLammGrid + 1), signal);
-  EXPECT_EQ(xLammTime, t);
+  EXPECT_EQ(LammRun().xLammTime, t);
   EXPECT_EQ(xReactLastDt, lastDt);
-  EXPECT_EQ(nLammIterations, steps);
+  EXPECT_EQ(LammRun().nLammIterations, steps);
 }
 
 // Every accepted step solves the coupled Crank-Nicolson equations of both constituents (free plus
@@ -367,7 +367,7 @@ TEST(ReactingSolution, EveryStepSolvesTheCoupledEquations) {
       worstMismatch = std::max(worstMismatch, xReactFluxMismatch * h / 1e-4);
     });
     run.Solve(1.0, kRpm);
-    ASSERT_EQ(nLammError + nLammError2, 0) << fixed;
+    ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0) << fixed;
     EXPECT_GT(steps, fixed ? 1000 : 20) << fixed;
     EXPECT_EQ(clampedRows, 0) << fixed;
     // The passes' own tolerance is 1e-11 of the largest free concentration; a pass that stopped on a
@@ -390,9 +390,9 @@ TEST(ReactingSolution, ControlledStepsGrowAndLandOnTheOutputTimes) {
     const double last = grid == 1000 ? 1500 : 400;
     ReactingRun run({95, 200, 200, last}, grid, kM, kB);
     std::vector<double> times;
-    SetReactStepObserver([&] { times.push_back(xLammTime); });
+    SetReactStepObserver([&] { times.push_back(LammRun().xLammTime); });
     run.Solve(1.0, kRpm);
-    ASSERT_EQ(nLammError + nLammError2, 0) << grid;
+    ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0) << grid;
     ASSERT_GE(times.size(), 4u) << grid;
     EXPECT_DOUBLE_EQ(times[0], kReactFirstStep) << grid;
     for (double t : {95.0, 200.0, last}) EXPECT_EQ(std::count(times.begin(), times.end(), t), 1) << t;
@@ -441,25 +441,25 @@ TEST(ReactingSolution, SwitchesAreRestoredOnEveryExit) {
     bAutoSGrid = 1;
     xAutoSGridValue = 3.5;
     bTrackTotalAmount = 0;
-    bFluxTableOwnsKeys = 0;
-    nLammError2 = 7;
-    xLammTime = 12;
-    xCurrentRpm = kRpm;
+    LammRun().bFluxTableOwnsKeys = 0;
+    LammRun().nLammError2 = 7;
+    LammRun().xLammTime = 12;
+    LammRun().xCurrentRpm = kRpm;
     xDtMaxRelIncrease = exit == kStepTooLong ? 1e10 : 10;
     if (exit == kNoArrays || exit == kNoReactingBlock) {
-      nLammIterations = 3;
-      bLammRunning = 1;
+      LammRun().nLammIterations = 3;
+      LammRun().bLammRunning = 1;
       SolveLammReactingAB();
-      EXPECT_EQ(nLammError2, 7) << exit;
-      EXPECT_EQ(xLammTime, 12) << exit;
-      EXPECT_EQ(nLammIterations, 3) << exit;
+      EXPECT_EQ(LammRun().nLammError2, 7) << exit;
+      EXPECT_EQ(LammRun().xLammTime, 12) << exit;
+      EXPECT_EQ(LammRun().nLammIterations, 3) << exit;
     } else {
       lammsystemstest::StartGlobalSolution(0);
       SolveLammReactingAB();
-      EXPECT_EQ(nLammError2, exit == kSolved ? 0 : 1) << exit;
+      EXPECT_EQ(LammRun().nLammError2, exit == kSolved ? 0 : 1) << exit;
       if (exit == kOutputTooLate) {
         // The first scan was reached; the solution ended at the unreachable one.
-        EXPECT_EQ(xLammTime, 100) << exit;
+        EXPECT_EQ(LammRun().xLammTime, 100) << exit;
         EXPECT_NE(run.At(1, 1), 0.0);
       }
     }
@@ -467,7 +467,7 @@ TEST(ReactingSolution, SwitchesAreRestoredOnEveryExit) {
     EXPECT_EQ(bAutoSGrid, 1) << exit;
     EXPECT_EQ(xAutoSGridValue, 3.5) << exit;
     EXPECT_EQ(bTrackTotalAmount, 0) << exit;
-    EXPECT_EQ(bFluxTableOwnsKeys, 0) << exit;
+    EXPECT_EQ(LammRun().bFluxTableOwnsKeys, 0) << exit;
   }
 }
 
@@ -483,10 +483,10 @@ TEST(ReactingSolution, ASecondSolutionStartsWithoutThePreviousFluxes) {
       SetReactStepObserver([&] {
         record.emplace_back(run.Array(kReactA) + 1, run.Array(kReactA) + nLammGrid + 1);
         record.back().insert(record.back().end(), run.Array(kReactB) + 1, run.Array(kReactB) + nLammGrid + 1);
-        record.back().push_back(xLammTime);
+        record.back().push_back(LammRun().xLammTime);
       });
       run.Solve(1.0, kRpm);
-      ASSERT_EQ(nLammError + nLammError2, 0);
+      ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
     }
     ASSERT_GT(steps[0].size(), 3u);
     ASSERT_EQ(steps[1].size(), steps[0].size());
@@ -500,7 +500,7 @@ TEST(ReactingSolution, ASecondSolutionStartsWithoutThePreviousFluxes) {
       record.back().insert(record.back().end(), run.Array(kReactB) + 1, run.Array(kReactB) + nLammGrid + 1);
     });
     run.Solve(3.0, kRpm);
-    ASSERT_EQ(nLammError + nLammError2, 0);
+    ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
     // What the next solution finds: the last step's length and fluxes.
     EXPECT_EQ(xReactLastDt, 3.0);
   }

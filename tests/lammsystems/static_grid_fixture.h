@@ -23,7 +23,8 @@ namespace lammsystemstest {
 struct StaticGridRun {
   StaticGridRun(std::vector<double> times, int grid, double m, double b, int points = 601)
       : scans((keepSettings(), std::move(times)), points, m, b, grid) {
-    previousBox = platform::SetErrorBoxHandler([this](const std::string& text, bool) { boxes.push_back(text); });
+    previousBox =
+        platform::SetErrorBoxHandler([this](const std::string& text, bool) { boxes.push_back(text); });
     bNonUniformStaticGrid = 0;
     bInhomogeneousSolvent = bApparentVbar = bSimulateCosolute = 0;
     bLinearLammEquation = bExternalLoadingCell = bElectrophoresis = bSpecialGeometry282 = 0;
@@ -31,7 +32,7 @@ struct StaticGridRun {
     bTruncateGrid = 0;
     xTruncateThreshold = 1e-6;
     bBackDiffusionNegligible = 0;
-    bSuppressTruncation = bRepairMeniscusConc = 0;
+    LammRun().bSuppressTruncation = LammRun().bRepairMeniscusConc = 0;
     bTrackTotalAmount = 1;
     bFixedDt = 0;
     xDtMaxRelIncrease = 1.0;
@@ -42,10 +43,10 @@ struct StaticGridRun {
     xLammStopThreshold = 1e-6;
     xDepletionFraction = 1e-4f;
     bVariableSpeed = 0;
-    bAccelerating = 0;
-    xAccelEndTime = 0;
-    xAccelRate = 0;
-    xAccelDt = 10;
+    LammRun().bAccelerating = 0;
+    LammRun().xAccelEndTime = 0;
+    LammRun().xAccelRate = 0;
+    LammRun().xAccelDt = 10;
     FitLeftLim = static_cast<float>(m + 0.02);
     FitRightLim = static_cast<float>(b - 0.05);
     for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = 0;
@@ -55,30 +56,34 @@ struct StaticGridRun {
     platform::SetErrorBoxHandler(previousBox);
   }
   int keepSettings() {
-    keep.keep(bNonUniformStaticGrid, bInhomogeneousSolvent, bApparentVbar, bSimulateCosolute, bLinearLammEquation,
-              bExternalLoadingCell, bElectrophoresis, bSpecialGeometry282, bZoneCentrifugation, xZoneParam);
-    keep.keep(bTruncateGrid, xTruncateThreshold, bBackDiffusionNegligible, bSuppressTruncation, bRepairMeniscusConc,
-              bTrackTotalAmount, bFixedDt, xDtMaxRelIncrease, xDtMinRelIncrease, xDtTargetRelIncrease, xStepFactorA,
-              xStepFactorB, xDepletionFraction, bVariableSpeed);
-    keep.keep(xCurrentS, xCurrentD, xCurrentRpm, xPlateauRpm, bAccelerating, xAccelEndTime, xAccelRate, xAccelDt,
-              FitLeftLim, FitRightLim, xLammDt, xLammTime, xMaxLammDt, nLammError, nLammError2, xLammTotalAmount,
-              xOilVolume, bCompressibleSolvent, xCompressibility, xSolventRelViscosity, xSolventDensity1atm);
-    keep.keep(bLammRunning, nLammIterations, iLammOutputScan, xLammOutputTime, xLammTargetTime, bLammTargetTime,
-              bRampOmega);
+    keep.keep(bNonUniformStaticGrid, bInhomogeneousSolvent, bApparentVbar, bSimulateCosolute,
+              bLinearLammEquation, bExternalLoadingCell, bElectrophoresis, bSpecialGeometry282,
+              bZoneCentrifugation, xZoneParam);
+    keep.keep(bTruncateGrid, xTruncateThreshold, bBackDiffusionNegligible, LammRun().bSuppressTruncation,
+              LammRun().bRepairMeniscusConc, bTrackTotalAmount, bFixedDt, xDtMaxRelIncrease,
+              xDtMinRelIncrease, xDtTargetRelIncrease, xStepFactorA, xStepFactorB, xDepletionFraction,
+              bVariableSpeed);
+    keep.keep(LammRun().xCurrentS, LammRun().xCurrentD, LammRun().xCurrentRpm, LammRun().xPlateauRpm,
+              LammRun().bAccelerating, LammRun().xAccelEndTime, LammRun().xAccelRate, LammRun().xAccelDt,
+              FitLeftLim, FitRightLim, LammRun().xLammDt, LammRun().xLammTime, LammRun().xMaxLammDt,
+              LammRun().nLammError, LammRun().nLammError2, LammRun().xLammTotalAmount, xOilVolume,
+              bCompressibleSolvent, xCompressibility, xSolventRelViscosity, xSolventDensity1atm);
+    keep.keep(LammRun().bLammRunning, LammRun().nLammIterations, LammRun().iLammOutputScan,
+              LammRun().xLammOutputTime, LammRun().xLammTargetTime, LammRun().bLammTargetTime, bRampOmega);
     return 0;
   }
   // Species s (S), D (cm^2/s) at rpm; the loading profile stays as the test put it.
   void Species(double s, double D, double rpm) {
-    xCurrentS = s;
-    xCurrentD = D;
-    xCurrentRpm = xPlateauRpm = rpm;
+    LammRun().xCurrentS = s;
+    LammRun().xCurrentD = D;
+    LammRun().xCurrentRpm = LammRun().xPlateauRpm = rpm;
   }
   void Load(double c0) {
     for (int i = 1; i <= nLammGrid; ++i) pLammConc[i] = c0;
   }
   // Starts the solution as the evaluation does and runs the solver.
   void Solve(double firstDt = 1.0) {
-    xLammDt = firstDt;
+    LammRun().xLammDt = firstDt;
     StartGlobalSolution(0);
     SolveLammClaverie();
   }

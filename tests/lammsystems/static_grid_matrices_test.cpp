@@ -55,14 +55,18 @@ double ColumnSum(int i, int e) {
 void VaryingFactors(int n, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.7, 1.3);
-  pLocalViscosityFactor.assign(n + 1, 1.0);
-  pLocalBuoyancyFactor.assign(n + 1, 1.0);
-  for (int i = 1; i <= n; ++i) pLocalViscosityFactor[i] = u(rng), pLocalBuoyancyFactor[i] = u(rng);
-  nLocalFactorSize = n;
+  CosoluteRun().pLocalViscosityFactor.assign(n + 1, 1.0);
+  CosoluteRun().pLocalBuoyancyFactor.assign(n + 1, 1.0);
+  for (int i = 1; i <= n; ++i)
+    CosoluteRun().pLocalViscosityFactor[i] = u(rng), CosoluteRun().pLocalBuoyancyFactor[i] = u(rng);
+  CosoluteRun().nLocalFactorSize = n;
 }
 
 struct FactorKeeper {
-  FactorKeeper() { keep.keep(pLocalViscosityFactor, pLocalBuoyancyFactor, nLocalFactorSize); }
+  FactorKeeper() {
+    keep.keep(CosoluteRun().pLocalViscosityFactor, CosoluteRun().pLocalBuoyancyFactor,
+              CosoluteRun().nLocalFactorSize);
+  }
   testkit::GlobalsRestorer keep;
 };
 
@@ -90,16 +94,17 @@ TEST(StaticGridIntegrals, UniformGridGivesTheClosedForms) {
   ExpectBandsNear(Snapshot(n), closed, 1e-12, "element integrals");
   // And with unit solvent factors through the variable-coefficient integrals.
   FactorKeeper factors;
-  pLocalViscosityFactor.assign(n + 1, 1.0);
-  pLocalBuoyancyFactor.assign(n + 1, 1.0);
-  nLocalFactorSize = n;
+  CosoluteRun().pLocalViscosityFactor.assign(n + 1, 1.0);
+  CosoluteRun().pLocalBuoyancyFactor.assign(n + 1, 1.0);
+  CosoluteRun().nLocalFactorSize = n;
   bInhomogeneousSolvent = 1;
   AssembleClaverieMatrices(n);
   ExpectBandsNear(Snapshot(n), closed, 1e-12, "unit factors");
   for (int e : {n, 40})
     for (int i = 1; i <= e; ++i)
       for (int j = std::max(1, i - 1); j <= std::min(e, i + 1); ++j) {
-        EXPECT_NEAR(SedimentationIntegralVarCoef(i, j, pLammRadius, e), SedimentationIntegral(i, j, e), 1e-12);
+        EXPECT_NEAR(SedimentationIntegralVarCoef(i, j, pLammRadius, e), SedimentationIntegral(i, j, e),
+                    1e-12);
         EXPECT_NEAR(DiffusionIntegralVarCoef(i, j, pLammRadius, e), DiffusionIntegral(i, j, e), 1e-9);
       }
 }
@@ -109,8 +114,8 @@ TEST(StaticGridIntegrals, VariableCoefficientFirstRowClosedForm) {
   FactorKeeper factors;
   VaryingFactors(nLammGrid, 7);
   const double a = pLammRadius[1], b = pLammRadius[2];
-  const double e1 = pLocalViscosityFactor[1], e2 = pLocalViscosityFactor[2];
-  const double b1 = pLocalBuoyancyFactor[1], b2 = pLocalBuoyancyFactor[2];
+  const double e1 = CosoluteRun().pLocalViscosityFactor[1], e2 = CosoluteRun().pLocalViscosityFactor[2];
+  const double b1 = CosoluteRun().pLocalBuoyancyFactor[1], b2 = CosoluteRun().pLocalBuoyancyFactor[2];
   const double want = -(b1 * (e1 * (10 * a * a + 4 * a * b + b * b) + e2 * (2 * a * a + 2 * a * b + b * b)) +
                         b2 * (e1 * (2 * a * a + 2 * a * b + b * b) + e2 * (a * a + 2 * a * b + 2 * b * b))) /
                       60;
@@ -130,7 +135,8 @@ TEST(StaticGridIntegrals, ConservationSymmetryAndBottomOutflow) {
     const char* what;
     bool refined, inhomogeneous;
   };
-  for (const Case c : {Case{"uniform", false, false}, Case{"refined", true, false}, Case{"solvent", true, true}}) {
+  for (const Case c :
+       {Case{"uniform", false, false}, Case{"refined", true, false}, Case{"solvent", true, true}}) {
     StaticGridRun run({1000}, 60, kM, kB, 11);
     FactorKeeper factors;
     if (c.refined)  // steps shrinking toward the bottom
@@ -145,22 +151,25 @@ TEST(StaticGridIntegrals, ConservationSymmetryAndBottomOutflow) {
     for (int e : {nLammGrid, 33}) {
       AssembleClaverieMatrices(e);
       const Bands open = Snapshot(e);
-      for (int i = 1; i <= e; ++i) EXPECT_NEAR(ColumnSum(i, e), 0.0, 1e-12 * std::fabs(pLammTransportDiag[i])) << c.what << i;
+      for (int i = 1; i <= e; ++i)
+        EXPECT_NEAR(ColumnSum(i, e), 0.0, 1e-12 * std::fabs(pLammTransportDiag[i])) << c.what << i;
       // Diffusion alone (s = 0) is symmetric.
-      xCurrentS = 0;
+      LammRun().xCurrentS = 0;
       AssembleClaverieMatrices(e);
       for (int j = 1; j < e; ++j)
-        EXPECT_NEAR(pLammTransportSuper[j], pLammTransportSub[j + 1], 1e-13 * std::fabs(pLammTransportSuper[j]))
+        EXPECT_NEAR(pLammTransportSuper[j], pLammTransportSub[j + 1],
+                    1e-13 * std::fabs(pLammTransportSuper[j]))
             << c.what << j;
-      xCurrentS = 4.3;
+      LammRun().xCurrentS = 4.3;
       bBackDiffusionNegligible = 1;
       AssembleClaverieMatrices(e);
       const Bands shut = Snapshot(e);
       bBackDiffusionNegligible = 0;
       const double* r = pLammRadius;
-      const double h = c.refined ? r[e] - r[e - 1] : (static_cast<double>(Bottom) - Meniscus) / (nLammGrid - 1);
-      const double eta = c.inhomogeneous ? pLocalViscosityFactor[e] : 1.0;
-      const double buoy = c.inhomogeneous ? pLocalBuoyancyFactor[e] : 1.0;
+      const double h =
+          c.refined ? r[e] - r[e - 1] : (static_cast<double>(Bottom) - Meniscus) / (nLammGrid - 1);
+      const double eta = c.inhomogeneous ? CosoluteRun().pLocalViscosityFactor[e] : 1.0;
+      const double buoy = c.inhomogeneous ? CosoluteRun().pLocalBuoyancyFactor[e] : 1.0;
       const double q = r[e] * eta / h, p = eta * buoy * r[e] * r[e];
       const double a = SedimentationRate(50000, 4.3), D = 6e-7;
       EXPECT_NEAR(shut.kDi[e - 1] - open.kDi[e - 1], -(D * q + a * p), 1e-9 * a * p) << c.what;
@@ -204,8 +213,9 @@ TEST(StaticGridBands, TruncatedSolveAndReuse) {
   // Rows first - 1.. are those of the whole system whose right-hand side is 0 below them.
   std::vector<double> zeroed = rhs, whole(n + 1), gamma(n + 1);
   for (int i = 1; i <= first - 2; ++i) zeroed[i] = 0;
-  ASSERT_EQ(TridiagSolve(pLammLeftSub, pLammLeftDiag, pLammLeftSuper, zeroed.data(), whole.data(), gamma.data(), n),
-            0);
+  ASSERT_EQ(
+      TridiagSolve(pLammLeftSub, pLammLeftDiag, pLammLeftSuper, zeroed.data(), whole.data(), gamma.data(), n),
+      0);
   for (int j = first - 1; j <= n; ++j) EXPECT_NEAR(x[j], whole[j], 1e-12 * std::fabs(whole[j])) << j;
   for (int i = 1; i <= n; ++i) rhs[i] = std::cos(0.3 * i);
   tridagReuse(pLammLeftSub, rhs.data(), reused.data(), n, first);
@@ -233,8 +243,8 @@ TEST(SpecialGeometryIntegrals, ConstantCrossSection) {
     int column, row;
     double value;
   };
-  for (const Drift d : {Drift{1, 1, -0.5}, Drift{n, n, 0.5}, Drift{7, 7, 0}, Drift{6, 7, 0.5}, Drift{8, 7, -0.5},
-                        Drift{9, 7, 0}})
+  for (const Drift d : {Drift{1, 1, -0.5}, Drift{n, n, 0.5}, Drift{7, 7, 0}, Drift{6, 7, 0.5},
+                        Drift{8, 7, -0.5}, Drift{9, 7, 0}})
     EXPECT_EQ(ElectrophoresisDriftIntegral(d.column, d.row), d.value) << d.column << "," << d.row;
   // Columns of the linear sedimentation and diffusion sum to 0; diffusion is symmetric.
   for (int i = 1; i <= n; ++i) {
@@ -300,7 +310,8 @@ TEST(SpecialGeometryIntegrals, RombergMatchesTheClosedForms) {
   SelectGeometryWeight();
   for (int j = 1; j <= n; ++j) {
     for (int i = std::max(1, j - 1); i <= std::min(n, j + 1); ++i) {
-      EXPECT_NEAR(NumericMassIntegral(i, j), LinearMassIntegral(i, j), 3e-6 * std::fabs(LinearMassIntegral(i, j)));
+      EXPECT_NEAR(NumericMassIntegral(i, j), LinearMassIntegral(i, j),
+                  3e-6 * std::fabs(LinearMassIntegral(i, j)));
       EXPECT_NEAR(NumericDiffusionIntegral(i, j), LinearDiffusionIntegral(i, j),
                   3e-6 * std::fabs(LinearDiffusionIntegral(i, j)));
       const double sed = LinearSedimentationIntegral(i, j);
@@ -332,12 +343,12 @@ TEST(Romberg, VanishingIntegrandStopsEarlyAndPolynomialsAreExact) {
 
 TEST(Romberg, EqualAbscissaeFailTheComputationWithTheMessage) {
   StaticGridRun run({1000}, 11, kM, kB, 11);
-  nLammError = 0;
+  LammRun().nLammError = 0;
   const double xa[] = {0, 1.0, 2.0, 2.0, 3.0}, ya[] = {0, 1, 4, 4, 9};
   double y = -7, dy = -7;
   EXPECT_EQ(dpolint(xa, ya, 4, 1.5, &y, &dy), 1);
   EXPECT_EQ(y, -7);
-  EXPECT_EQ(nLammError, 1);
+  EXPECT_EQ(LammRun().nLammError, 1);
   ASSERT_EQ(run.boxes.size(), 1u);
   EXPECT_EQ(run.boxes[0], "Error in routine polint");
   // Distinct abscissae: the parabola through them, exactly.

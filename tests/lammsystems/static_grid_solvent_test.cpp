@@ -29,8 +29,10 @@ using lammsystemstest::StaticGridRun;
 void KeepSolvent(testkit::GlobalsRestorer& keep) {
   keep.keep(bApparentVbar, bSimulateCosolute, bCosoluteNonideal, bAddH2OCompressibility, nCosoluteGrid,
             xCosoluteS, xCosoluteD, xCosoluteLoadingConc, xApparentVbar, VBAR);
-  keep.keep(pDensityCoeffs, nDensityCoeffs, pViscosityCoeffs, nViscosityCoeffs, nLocalFactorSize,
-            pLocalViscosityFactor, pLocalBuoyancyFactor, pLocalCosoluteConc, pLocalCompressionDensity);
+  keep.keep(pDensityCoeffs, nDensityCoeffs, pViscosityCoeffs, nViscosityCoeffs,
+            CosoluteRun().nLocalFactorSize, CosoluteRun().pLocalViscosityFactor,
+            CosoluteRun().pLocalBuoyancyFactor, CosoluteRun().pLocalCosoluteConc,
+            CosoluteRun().pLocalCompressionDensity);
 }
 
 // The solver object's solution of the same species in the same column on `grid` points, scanned on
@@ -76,7 +78,7 @@ TEST(StaticGridSolvent, CompressibleEquilibriumFollowsTheLocalBuoyancy) {
     VBAR = 0.73f;
     pScanHeaders[1].fRpm = static_cast<float>(rpm);  // the pressure of the column
     run.Solve();
-    ASSERT_EQ(nLammError + nLammError2, 0);
+    ASSERT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
     EXPECT_TRUE(run.boxes.empty());
     global = run.scans.species(1);
     const std::vector<float> radius = run.scans.radius();
@@ -135,7 +137,7 @@ TEST(StaticGridSolvent, IsopycnicBandInACosoluteGradient) {
     nViscosityCoeffs = 0;
     pScanHeaders[1].fRpm = static_cast<float>(rpm);
     run.Solve();
-    EXPECT_EQ(nLammError + nLammError2, 0);
+    EXPECT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
     EXPECT_TRUE(run.boxes.empty());
     global = run.scans.species(1);
     radius = run.scans.radius();

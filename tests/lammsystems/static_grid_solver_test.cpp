@@ -52,23 +52,24 @@ Result Collect(StaticGridRun& run) {
       res.lowest = std::min(res.lowest, res.rows[k][i]);
     }
   for (int i = 1; i <= nLammGrid; ++i) res.lowest = std::min(res.lowest, pLammConc[i]);
-  res.amount = xLammTotalAmount;
-  res.error = nLammError;
-  res.error2 = nLammError2;
-  res.maxDt = xMaxLammDt;
+  res.amount = LammRun().xLammTotalAmount;
+  res.error = LammRun().nLammError;
+  res.error2 = LammRun().nLammError2;
+  res.maxDt = LammRun().xMaxLammDt;
   return res;
 }
 
 // One solution; `setup` changes settings after the fixture's start values.
 template <class Setup>
-Result Solve(std::vector<double> times, int grid, double m, double b, double s, double D, double rpm, Setup setup,
-             double firstDt = 1.0) {
+Result Solve(std::vector<double> times, int grid, double m, double b, double s, double D, double rpm,
+             Setup setup, double firstDt = 1.0) {
   StaticGridRun run(std::move(times), grid, m, b);
   run.Species(s, D, rpm);
   run.Load(1.0);
   setup();
   Result res;
-  const double amount0 = bLinearLammEquation || bElectrophoresis ? LammTotalAmountSpecial() : LammTotalAmount();
+  const double amount0 =
+      bLinearLammEquation || bElectrophoresis ? LammTotalAmountSpecial() : LammTotalAmount();
   SetStaticGridStepObserver([&res](double t, double dt, double change) {
     res.steps.push_back({t, dt, change, StaticGridSolver().first, StaticGridSolver().last});
   });
@@ -120,7 +121,7 @@ Result CaseAFromMaxDcPerC(int grid, int refine) {
         xDtMaxRelIncrease = maxDcPerC;
         xDtMinRelIncrease = 0.05 * maxDcPerC;
         xDtTargetRelIncrease = 0.2 * maxDcPerC;
-        xMaxLammDt = 500;  // the solver sets its own
+        LammRun().xMaxLammDt = 500;  // the solver sets its own
       },
       1.0 / refine);
 }
@@ -252,7 +253,8 @@ TEST(StaticGridSolver, StepControl) {
   ASSERT_FALSE(tight.steps.empty());
   EXPECT_DOUBLE_EQ(tight.steps.back().t, 1800);
   for (size_t k = 1; k < tight.steps.size(); ++k) {
-    const bool landing = std::fabs(tight.steps[k].t - 600) < 1e-9 || std::fabs(tight.steps[k].t - 1800) < 1e-9;
+    const bool landing =
+        std::fabs(tight.steps[k].t - 600) < 1e-9 || std::fabs(tight.steps[k].t - 1800) < 1e-9;
     if (!landing) {
       EXPECT_LE(tight.steps[k].change, 0.25f) << tight.steps[k].t;
     }
@@ -262,7 +264,7 @@ TEST(StaticGridSolver, StepControl) {
     StaticGridRun run({300, 600}, 200, kM, kB);
     run.Species(kSA, kDA, kRpmA);
     run.Solve();
-    EXPECT_EQ(nLammError + nLammError2, 0);
+    EXPECT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
     for (int k = 1; k <= 2; ++k)
       for (int i = 1; i <= run.scans.points(); ++i) EXPECT_EQ(run.At(k, i), 0.0);
   }
@@ -287,8 +289,8 @@ TEST(StaticGridSolver, ZoneLoadingStartsShortAndHandsOnTinyValues) {
   // Values below 1e-10 were handed on in the first 10 s: the profile beyond the band is mostly 0
   // then (a sweep can hand a tiny value back to a point it emptied).
   EXPECT_GT(zeros, 0);
-  EXPECT_EQ(nLammError + nLammError2, 0);
-  EXPECT_NEAR(xLammTotalAmount / amount0, 1.0, 1e-10);
+  EXPECT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
+  EXPECT_NEAR(LammRun().xLammTotalAmount / amount0, 1.0, 1e-10);
 }
 
 // The hand-on itself, on eight points: values below 1e-10 (a negative one too) go to both
@@ -326,16 +328,16 @@ TEST(StaticGridSolver, RotorRampTakesShortStepsAndLandsOnItsEnd) {
   run.Species(kSA, kDA, kRpmA);
   run.Load(1.0);
   bRampOmega = 1;
-  bAccelerating = 1;
-  xAccelRate = 200;
-  xAccelEndTime = kRpmA / 200;  // 250 s
-  xAccelDt = 10;
-  xCurrentRpm = 0;
+  LammRun().bAccelerating = 1;
+  LammRun().xAccelRate = 200;
+  LammRun().xAccelEndTime = kRpmA / 200;  // 250 s
+  LammRun().xAccelDt = 10;
+  LammRun().xCurrentRpm = 0;
   std::vector<double> ends, dts;
   SetStaticGridStepObserver([&](double t, double dt, double) { ends.push_back(t), dts.push_back(dt); });
   const double amount0 = LammTotalAmount();
   run.Solve();
-  EXPECT_EQ(nLammError + nLammError2, 0);
+  EXPECT_EQ(LammRun().nLammError + LammRun().nLammError2, 0);
   int landings = 0;
   for (size_t k = 0; k < ends.size(); ++k) {
     if (ends[k] <= 250 + 1e-9) {
@@ -344,9 +346,9 @@ TEST(StaticGridSolver, RotorRampTakesShortStepsAndLandsOnItsEnd) {
     if (std::fabs(ends[k] - 250) < 1e-9) ++landings;
   }
   EXPECT_EQ(landings, 1);
-  EXPECT_EQ(bAccelerating, 0);
-  EXPECT_EQ(xCurrentRpm, kRpmA);
-  EXPECT_NEAR(xLammTotalAmount / amount0, 1.0, 1e-10);
+  EXPECT_EQ(LammRun().bAccelerating, 0);
+  EXPECT_EQ(LammRun().xCurrentRpm, kRpmA);
+  EXPECT_NEAR(LammRun().xLammTotalAmount / amount0, 1.0, 1e-10);
 }
 
 TEST(StaticGridSolver, TruncationMovesOutwardOnlyAndAgrees) {
@@ -415,7 +417,7 @@ TEST(StaticGridSolver, RetryRepairsANegativeMeniscusValueKeepingTheAmount) {
   run.Load(1.0);
   for (bool refined : {false, true}) {
     bNonUniformStaticGrid = refined;
-    bRepairMeniscusConc = 1;
+    LammRun().bRepairMeniscusConc = 1;
     StaticGridSolver().innerLevel = 1e-6;
     pLammConc[1] = -4e-7;
     pLammConc[2] = 0.5;
@@ -426,10 +428,10 @@ TEST(StaticGridSolver, RetryRepairsANegativeMeniscusValueKeepingTheAmount) {
     EXPECT_NEAR(LammTotalAmount(), before, 1e-12 * before);
     // Without the retry, or beyond the inner level, nothing changes.
     pLammConc[1] = -4e-7;
-    bRepairMeniscusConc = 0;
+    LammRun().bRepairMeniscusConc = 0;
     FixNegativeMeniscusValue();
     EXPECT_EQ(pLammConc[1], -4e-7);
-    bRepairMeniscusConc = 1;
+    LammRun().bRepairMeniscusConc = 1;
     pLammConc[1] = -4e-6;
     FixNegativeMeniscusValue();
     EXPECT_EQ(pLammConc[1], -4e-6);
@@ -460,9 +462,9 @@ TEST(StaticGridSolver, SingularSystemFailsTheSolutionWithTheMessage) {
   StaticGridRun run({600}, 100, kM, kB);
   run.Species(kSA, kDA, kRpmA);
   run.Load(1.0);
-  xCurrentD = std::nan("");  // the implicit system's first pivot is not a number
+  LammRun().xCurrentD = std::nan("");  // the implicit system's first pivot is not a number
   run.Solve();
-  EXPECT_EQ(nLammError, 1);
+  EXPECT_EQ(LammRun().nLammError, 1);
   ASSERT_FALSE(run.boxes.empty());
   EXPECT_EQ(run.boxes[0], "Error 1 in tridag");
   for (int i = 1; i <= nLammGrid; ++i) EXPECT_EQ(pLammConc[i], 1.0);

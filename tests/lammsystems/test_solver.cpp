@@ -20,8 +20,8 @@ ScanSet::ScanSet(std::vector<double> times, int points, double meniscus, double 
   for (int c = 1; c <= 4; ++c) keep_.keep(ppComponentGridSignal[c]);
   keep_.keep(bRampOmega, bDLSData, bAbsorbanceData, bIntensityData, bSimulateTimeResolution,
              bSimulateRadialResolution, xScannerSpeed, xRadialConvolutionRange, bKeepFinalProfile);
-  keep_.keep(nCurrentComponent, bABComplex, bFluxTableOwnsKeys, pLammOwnerWindow, xLammStopThreshold,
-             bTrackTotalAmount);
+  keep_.keep(LammRun().nCurrentComponent, bABComplex, LammRun().bFluxTableOwnsKeys,
+             LammRun().pLammOwnerWindow, xLammStopThreshold, bTrackTotalAmount);
   headers_.resize(n_ + 1);
   for (int k = 1; k <= n_; ++k) headers_[k].dTime = headers_[k].dRecordedTime = times[k - 1];
   order_.resize(n_ + 1);
@@ -62,8 +62,8 @@ ScanSet::ScanSet(std::vector<double> times, int points, double meniscus, double 
   bSimulateTimeResolution = 0;
   bSimulateRadialResolution = 0;
   bKeepFinalProfile = 0;
-  nCurrentComponent = 1;
-  pLammOwnerWindow = nullptr;
+  LammRun().nCurrentComponent = 1;
+  LammRun().pLammOwnerWindow = nullptr;
   bMovingHatAlgorithm = 0;
   bClaverieAlgorithm = 1;
   FreeLammArrays();
@@ -77,13 +77,13 @@ ScanSet::~ScanSet() {
 }
 
 void StartGlobalSolution(double t0) {
-  xLammTime = t0;
-  nLammIterations = 0;
-  iLammOutputScan = 1;
-  xLammOutputTime = ScanOutputTime(1);
-  xLammTargetTime = xLammOutputTime;
-  bLammTargetTime = 1;
-  bLammRunning = 1;
+  LammRun().xLammTime = t0;
+  LammRun().nLammIterations = 0;
+  LammRun().iLammOutputScan = 1;
+  LammRun().xLammOutputTime = ScanOutputTime(1);
+  LammRun().xLammTargetTime = LammRun().xLammOutputTime;
+  LammRun().bLammTargetTime = 1;
+  LammRun().bLammRunning = 1;
   bStopRequest = 0;
 }
 
@@ -93,23 +93,24 @@ void TestSolver::Run(double t0) {
   RunGlobalSolution([this](double* dt0) {
     ++steps;
     double h = stepLength ? stepLength(steps) : dt;
-    if (bLammTargetTime && xLammTargetTime > xLammTime && xLammTime + h >= xLammTargetTime) {
-      h = xLammTargetTime - xLammTime;
-      xLammTime = xLammTargetTime;
-      bLammTargetTime = 0;
+    if (LammRun().bLammTargetTime && LammRun().xLammTargetTime > LammRun().xLammTime &&
+        LammRun().xLammTime + h >= LammRun().xLammTargetTime) {
+      h = LammRun().xLammTargetTime - LammRun().xLammTime;
+      LammRun().xLammTime = LammRun().xLammTargetTime;
+      LammRun().bLammTargetTime = 0;
     } else {
-      xLammTime += h;
+      LammRun().xLammTime += h;
     }
     *dt0 = h;
-    xLammDt = h;
-    ++nLammIterations;
+    LammRun().xLammDt = h;
+    ++LammRun().nLammIterations;
     double change = 0;
     for (int i = 1; i <= nLammGrid; ++i) {
-      const double c = profile(pLammRadius[i], xLammTime);
+      const double c = profile(pLammRadius[i], LammRun().xLammTime);
       change = std::max(change, std::fabs(c - pLammConc[i]));
       pLammConc[i] = c;
     }
-    times.push_back(xLammTime);
+    times.push_back(LammRun().xLammTime);
     if (afterStep) afterStep(steps);
     return change;
   });

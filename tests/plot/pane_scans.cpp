@@ -26,7 +26,7 @@ int InstallPaneScans(const PaneScans& setup) {
       const float r = setup.r0 + static_cast<float>(j) * setup.dr;
       s.r.push_back(r);
       s.y.push_back(setup.signal ? setup.signal(k, r)
-                                : 0.5f * (1 + std::tanh((r - 6.2f - 0.2f * static_cast<float>(k)) / 0.03f)));
+                                 : 0.5f * (1 + std::tanh((r - 6.2f - 0.2f * static_cast<float>(k)) / 0.03f)));
     }
     if (setup.type == 'I') s.third.assign(s.y.size(), 0.01f);
     scans.push_back(std::move(s));
