@@ -55,8 +55,9 @@ std::string Format(const char* format, ...) {
 
 // The 2-D display shows s against M, Stokes radius or D, or M against f/f0, on the primary axis.
 bool TransformedTwoDShown() {
-  return b2DPlotShown && p2DPlotCurve && p2DPlotXVector && p2DPlotYVector && pMCD2DValues &&
-         (b2DShowM || b2DShowRh || b2DShowD || b2DShowMFf0);
+  DistributionCurves& curves = DistPlotCurves();
+  return b2DPlotShown && curves.p2DPlotCurve && curves.p2DPlotXVector && curves.p2DPlotYVector &&
+         pMCD2DValues && (b2DShowM || b2DShowRh || b2DShowD || b2DShowMFf0);
 }
 
 // The largest ordinate (at least 0) of the shown points whose abscissa lies in lo..hi.
@@ -145,10 +146,10 @@ void DestroyPeakButtons(CommandWindow* w) {
 void ShowPeakLabels(CommandWindow& w) {
   if (nPeakLabels >= 1) DestroyPeakButtons(&w);
   bPeakInfoShown = 0;
-  if (!pDistributionPlot || !pDistCurve || bMCDTransformed) return;
+  if (!pDistributionPlot || !DistPlotCurves().pDistCurve || bMCDTransformed) return;
   bool labelled[11];
   float heights[11];
-  nPeakLabels = FillPeakTable(*pDistCurve, labelled, heights);
+  nPeakLabels = FillPeakTable(*DistPlotCurves().pDistCurve, labelled, heights);
   const CWINPlot& plot = *pDistributionPlot;
   for (int k = 1; k <= nPeakLabels; ++k) {
     if (!labelled[k]) continue;
@@ -176,9 +177,9 @@ void ShowPeakInfoAtCursor(CommandWindow& w, int k) {
   WaitSeconds(0.1f);
   const std::string text = PeakInfoText(k);
   const PeakBounds bounds = FindPeakBounds(pPeakIndex[k], 0.9f);
-  if (bounds.iLow > 0 && pDistributionPlot && pDistCurve) {
-    const auto picture =
-        pDistributionPlot->MakeCurveMetaFile(pDistCurve, bounds.iLow, bounds.iHigh, kRed, 12, 1);
+  if (bounds.iLow > 0 && pDistributionPlot && DistPlotCurves().pDistCurve) {
+    const auto picture = pDistributionPlot->MakeCurveMetaFile(DistPlotCurves().pDistCurve, bounds.iLow,
+                                                              bounds.iHigh, kRed, 12, 1);
     if (picture) PlayOverlay(w, *picture, "peak");
   }
   HighlightSRangeInFits(w, bounds.xLow, bounds.xHigh);
@@ -202,8 +203,8 @@ void ShowPeakInfoAtCursor(CommandWindow& w, int k) {
 void ShadeDistributionRange(CommandWindow& w, float x1, float x2, int style, platform::COLORREF colour) {
   if (x1 == x2 || !pDistributionPlot || bDLSData || bBoundaryAnalysis) return;
   // The curve as it is plotted: its abscissa (s, s20,w, Stokes radius, M) and pMCDValues.
-  const CVector* xs = pDistPlotXVector;
-  const CVector* ys = pDistPlotYVector;
+  const CVector* xs = DistPlotCurves().pDistPlotXVector;
+  const CVector* ys = DistPlotCurves().pDistPlotYVector;
   if (!xs || !ys || !xs->data || !ys->data) return;
   const int n = static_cast<int>(std::min(xs->count, ys->count));
   if (n < 2) return;
@@ -310,10 +311,12 @@ bool IntegrateDistributionRanges(CommandWindow& w) {
 // ---- Zoom ---------------------------------------------------------------------------------------
 
 void ZoomDistributionPlot(CommandWindow& w, float x1, float x2) {
+  DistributionCurves& curves = DistPlotCurves();
   bRangeZoom = bRangeSelectionArmed = 0;
   if (!pDistributionPlot) return;
-  const float ymax = TransformedTwoDShown() ? LargestInside(p2DPlotXVector, p2DPlotYVector, x1, x2)
-                                            : LargestInside(pDistPlotXVector, pDistPlotYVector, x1, x2);
+  const float ymax = TransformedTwoDShown()
+                         ? LargestInside(curves.p2DPlotXVector, curves.p2DPlotYVector, x1, x2)
+                         : LargestInside(curves.pDistPlotXVector, curves.pDistPlotYVector, x1, x2);
   pDistributionPlot->SetRange(x1, x2, 0, ymax);
   w.Invalidate(true);
   if (bRealtimeUpdate) {
@@ -324,22 +327,23 @@ void ZoomDistributionPlot(CommandWindow& w, float x1, float x2) {
 }
 
 void FullscaleDistributionPlot(CommandWindow& w) {
+  DistributionCurves& curves = DistPlotCurves();
   bRangeZoom = bRangeSelectionArmed = 0;
-  if (!pDistributionPlot || !pDistPlotXVector || pDistPlotXVector->count < 1) return;
-  const CVector& x = *pDistPlotXVector;
+  if (!pDistributionPlot || !curves.pDistPlotXVector || curves.pDistPlotXVector->count < 1) return;
+  const CVector& x = *curves.pDistPlotXVector;
   float first = x.data[0], last = x.data[x.count - 1];
   float ymax;
   if (TransformedTwoDShown()) {
     const float all = std::numeric_limits<float>::max();
-    ymax = LargestInside(p2DPlotXVector, p2DPlotYVector, -all, all);
+    ymax = LargestInside(curves.p2DPlotXVector, curves.p2DPlotYVector, -all, all);
     // "plot M-ff0" shows molar mass across: its whole range is that of the shown points.
-    if (b2DShowMFf0 && p2DPlotXVector->count > 0) {
-      first = p2DPlotXVector->Min();
-      last = p2DPlotXVector->Max();
+    if (b2DShowMFf0 && curves.p2DPlotXVector->count > 0) {
+      first = curves.p2DPlotXVector->Min();
+      last = curves.p2DPlotXVector->Max();
     }
   } else {
     const float all = std::numeric_limits<float>::max();
-    ymax = LargestInside(pDistPlotXVector, pDistPlotYVector, -all, all);
+    ymax = LargestInside(curves.pDistPlotXVector, curves.pDistPlotYVector, -all, all);
   }
   pDistributionPlot->SetRange(first, last, 0, ymax);
   w.Invalidate(true);

@@ -329,7 +329,7 @@ OptimizerPlotDisplay ProgramOptimizerPlotDisplay(CommandWindow& window) {
     QRectF band = PlotPictureRect(OptimizerProgressPlot());
     for (const CWINPlot* under : {pApproachEqPlot, pSideInsetPlot, pSidePlot})
       band = band.united(PlotPictureRect(under));
-    CWINPlot* plot = MakeOptimizerProgressPlot(sim, xSimDuration / 3600);
+    CWINPlot* plot = MakeOptimizerProgressPlot(sim, EqOptimizer().xSimDuration / 3600);
     plot->MakeMetaFile();
     band = band.united(PlotPictureRect(plot));
     platform::FrameWindow::ClientDC dc(window);

@@ -37,7 +37,7 @@ constexpr MarkerKind kGrabOrder[] = {kLeftLimitMarker,   kRightLimitMarker,  kMe
                                      kMinBottomMarker,   kMaxBottomMarker,   kRefMeniscusMarker};
 
 bool AnyMarkerSelected() {
-  for (const MarkerHandle& h : aMarkerHandles)
+  for (const MarkerHandle& h : MarkerEditing().aMarkerHandles)
     if (h.bSelected) return true;
   return false;
 }
@@ -46,7 +46,8 @@ bool AnyMarkerSelected() {
 bool RightBandActive() { return bRightDragging && (bZoomBand || bRangeBand); }
 
 bool HitPoint(const CWINPlot* plot, const float* const* values, int s, float X, float Y, float tx, float ty) {
-  nHitPointIndex = 0;
+  PointerReadoutState& readout = PointerReadout();
+  readout.nHitPointIndex = 0;
   if (!plot || !values || !LoadedScans().HasRadius() || !LoadedScans().HasPoints() || s < 1 || s > nScans)
     return false;
   const float* r = LoadedScans().Radius(s);
@@ -56,11 +57,11 @@ bool HitPoint(const CWINPlot* plot, const float* const* values, int s, float X, 
     const float gx = static_cast<float>(plot->MapX(r[i]));
     const float gy = static_cast<float>(plot->MapY(v[i]));
     if (gx - tx < X && X < gx + tx && gy - ty < Y && Y < gy + ty) {
-      nHitPointIndex = i;
+      readout.nHitPointIndex = i;
       return true;
     }
     // The radii increase: no later point lies under the pointer.
-    if (X < gx - static_cast<float>(nPointHitTolerance)) break;
+    if (X < gx - static_cast<float>(readout.nPointHitTolerance)) break;
   }
   return false;
 }
@@ -91,7 +92,7 @@ void TXLAWindow::EvLButtonDown(unsigned, QPoint point) {
   }
   const int x = point.x(), y = point.y();
   if (PressOnButtons(x, y)) return;
-  if (bMarkerEditPending) {
+  if (MarkerEditing().bMarkerEditPending) {
     EndMarkerEdit(false);
     return;
   }
@@ -110,7 +111,7 @@ bool TXLAWindow::PressOnButtons(int x, int y) {
           ? std::floor(1000.0f * static_cast<float>(y - nCanvasTop) / static_cast<float>(canvasHeight))
           : 0;
 
-  if (bMStarScreen && nMStarButtons > 0 && MStarPressOnButtons(*this, xb, yb)) return true;
+  if (bMStarScreen && MStarPlots().nMStarButtons > 0 && MStarPressOnButtons(*this, xb, yb)) return true;
   for (int i = 1; i <= nPeakLabels && i <= 10; ++i)
     if (apPeakLabelButtons[i] && apPeakLabelButtons[i]->HitTest(xb, yb)) {
       ShowPeakInfoAtCursor(*this, i);
@@ -165,21 +166,22 @@ bool TXLAWindow::PressOnButtons(int x, int y) {
 }
 
 bool TXLAWindow::GrabMarker(int x, int y) {
+  MarkerEditState& edit = MarkerEditing();
   if (!pDataPlot) return false;
-  for (int k = 0; k < kMarkerKinds; ++k) aMarkerHandles[k].nPixelX = DataPixelX(MarkerValue(k));
+  for (int k = 0; k < kMarkerKinds; ++k) edit.aMarkerHandles[k].nPixelX = DataPixelX(MarkerValue(k));
   bool grabbed = false;
   for (MarkerKind kind : kGrabOrder) {
     // A value of 0 is not set and has no line to grab.
     if (MarkerValue(kind) == 0) continue;
-    const int lineX = aMarkerHandles[kind].nPixelX;
-    if (lineX - nMarkerHitTolerance < x && x < lineX + nMarkerHitTolerance) {
-      aMarkerHandles[kind].bSelected = 1;
+    const int lineX = edit.aMarkerHandles[kind].nPixelX;
+    if (lineX - edit.nMarkerHitTolerance < x && x < lineX + edit.nMarkerHitTolerance) {
+      edit.aMarkerHandles[kind].bSelected = 1;
       grabbed = true;
       break;
     }
   }
   if (!grabbed) return false;
-  bMarkerDragging = 1;
+  edit.bMarkerDragging = 1;
   MoveCursorLine(x, false, 1);
   bCursorShown = 1;
   ResetSlideSamples();
@@ -192,8 +194,8 @@ int TXLAWindow::HitScanAt(int x, int y) {
   const bool sized = W > 0 && H > 0;
   const float X = sized ? static_cast<float>(x) * 1400.0f / W : 0;
   const float Y = sized ? static_cast<float>(y - nCanvasTop) * 1000.0f / H : 0;
-  const float tx = sized ? static_cast<float>(nPointHitTolerance) * 1400.0f / W : 0;
-  const float ty = sized ? static_cast<float>(nPointHitTolerance) * 1000.0f / H : 0;
+  const float tx = sized ? static_cast<float>(PointerReadout().nPointHitTolerance) * 1400.0f / W : 0;
+  const float ty = sized ? static_cast<float>(PointerReadout().nPointHitTolerance) * 1000.0f / H : 0;
   if (pDataPlot)
     for (int k = 1; k <= nScans; ++k)
       if (HitDataPoint(LoadedScans().ByTime(k), X, Y, tx, ty)) return k;
@@ -204,12 +206,13 @@ int TXLAWindow::HitScanAt(int x, int y) {
 }
 
 void TXLAWindow::PickPoint(int x, int y) {
+  PointerReadoutState& readout = PointerReadout();
   if (nScans < 1 || !LoadedScans().HasOrder()) return;
   const int hit = HitScanAt(x, y);
 
   const bool editorOpen = pPointCancelButton || pEditScanButton || pDeleteScanButton;
   if (!hit) {
-    szReadout1 = szReadout2 = std::string(14, ' ');
+    readout.szReadout1 = readout.szReadout2 = std::string(14, ' ');
     DrawReadouts();
     if (editorOpen) OnPointEditorButton(0);
     return;
@@ -218,46 +221,47 @@ void TXLAWindow::PickPoint(int x, int y) {
   const int s = LoadedScans().ByTime(hit);
   char text[64];
   std::snprintf(text, sizeof text, "r = %1.4f    ",
-                static_cast<double>(LoadedScans().Radius(s)[nHitPointIndex]));
-  szReadout1 = text;
+                static_cast<double>(LoadedScans().Radius(s)[readout.nHitPointIndex]));
+  readout.szReadout1 = text;
   std::snprintf(text, sizeof text, "a = %1.4f    ",
-                static_cast<double>(LoadedScans().Signal(s)[nHitPointIndex]));
-  szReadout2 = text;
+                static_cast<double>(LoadedScans().Signal(s)[readout.nHitPointIndex]));
+  readout.szReadout2 = text;
   DrawReadouts();
   OpenPointEditor(x, y, hit);
 }
 
 void TXLAWindow::DrawReadouts() {
   ClientDC dc(*this);
-  dc->TextOut(10, 50, szReadout1);
-  dc->TextOut(10, 70, szReadout2);
+  dc->TextOut(10, 50, PointerReadout().szReadout1);
+  dc->TextOut(10, 70, PointerReadout().szReadout2);
 }
 
 void TXLAWindow::EvLButtonUp(unsigned, QPoint point) {
+  MarkerEditState& edit = MarkerEditing();
   if (bSidePlotShown || bAdHocPlotShown) return;
   if (bRunActive || bFitActive) {
     bStopRequest = 1;
     return;
   }
-  if (RightBandActive() || !bMarkerDragging) return;
+  if (RightBandActive() || !edit.bMarkerDragging) return;
   const int x = point.x(), y = point.y();
-  bMarkerDragging = 0;
+  edit.bMarkerDragging = 0;
   // The line stands where the button came up, also when no move reported that place.
   if (nCursorLineX != x) MoveCursorLine(x, true, 1);
-  nPendingMarkerX = x;
+  edit.nPendingMarkerX = x;
   if (pDataPlot) xCursorValue = MarkerValueAtPixel(*pDataPlot, x, fClientWidth);
-  bSlideEndedByKey = 0;
-  if (!bMarkerEditPending) {
+  edit.bSlideEndedByKey = 0;
+  if (!edit.bMarkerEditPending) {
     RecordSlideSample(x, y);
     SlideMarker();
   }
-  if (bSlideEndedByKey) {
-    bMarkerEditPending = 0;
+  if (edit.bSlideEndedByKey) {
+    edit.bMarkerEditPending = 0;
     return;
   }
-  bMarkerEditPending = 1;
+  edit.bMarkerEditPending = 1;
   if (bMStarScreen)
     EvChar(13, 1, 0);
   else if (AnyMarkerSelected())
-    ShowConfirmButtons(nPendingMarkerX, y);
+    ShowConfirmButtons(edit.nPendingMarkerX, y);
 }

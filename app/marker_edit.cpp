@@ -57,7 +57,7 @@ platform::COLORREF MarkerColour(int kind) {
 // The first selected marker, or -1.
 int SelectedMarker() {
   for (int k = 0; k < kMarkerKinds; ++k)
-    if (aMarkerHandles[k].bSelected) return k;
+    if (MarkerEditing().aMarkerHandles[k].bSelected) return k;
   return -1;
 }
 
@@ -105,39 +105,40 @@ void TXLAWindow::EraseMarker(float value, bool dashedErase) {
 }
 
 void TXLAWindow::EndMarkerEdit(bool bAccept) {
+  MarkerEditState& edit = MarkerEditing();
   // An open double-click placement is settled by the keys' Enter and Esc.
   if (bPlaceMeniscusBottom || bPlaceFitLimit || bPlaceRefMeniscus) {
     EvChar(bAccept ? 13 : 27, 1, 0);
     return;
   }
-  bMarkerEditPending = 0;
-  if (nPendingMarkerX != 0) DrawMarkerLine(nPendingMarkerX, kWhite, 1);
-  nPendingMarkerX = 0;
+  edit.bMarkerEditPending = 0;
+  if (edit.nPendingMarkerX != 0) DrawMarkerLine(edit.nPendingMarkerX, kWhite, 1);
+  edit.nPendingMarkerX = 0;
   bCursorShown = 0;
   DestroyConfirmButtons(true);
 
   const int kind = SelectedMarker();
   if (!bAccept) {
     // Nothing changes; an open bounds question is dropped with the bounds as they are.
-    aMarkerHandles[kMeniscusMarker].bMoveBounds = 0;
-    aMarkerHandles[kBottomMarker].bMoveBounds = 0;
-    for (MarkerHandle& h : aMarkerHandles) h.bSelected = 0;
+    edit.aMarkerHandles[kMeniscusMarker].bMoveBounds = 0;
+    edit.aMarkerHandles[kBottomMarker].bMoveBounds = 0;
+    for (MarkerHandle& h : edit.aMarkerHandles) h.bSelected = 0;
     if (kind >= 0) DrawMarker(kind, MarkerValue(kind));
     xCursorValue = 0;
     return;
   }
 
   const float x = xCursorValue;
-  MarkerHandle& meniscus = aMarkerHandles[kMeniscusMarker];
-  MarkerHandle& bottom = aMarkerHandles[kBottomMarker];
+  MarkerHandle& meniscus = edit.aMarkerHandles[kMeniscusMarker];
+  MarkerHandle& bottom = edit.aMarkerHandles[kBottomMarker];
   if (kind == kMeniscusMarker || kind == kBottomMarker) {
     ConfirmMarker(kind, x);
   } else if (meniscus.bMoveBounds && !bMStarScreen) {
     meniscus.bMoveBounds = 0;
     EraseMarker(MINMENISCUS, true);
     EraseMarker(MAXMENISCUS, true);
-    MINMENISCUS = xShiftedBoundLow;
-    MAXMENISCUS = xShiftedBoundHigh;
+    MINMENISCUS = edit.xShiftedBoundLow;
+    MAXMENISCUS = edit.xShiftedBoundHigh;
     DrawMarker(kMinMeniscusMarker, MINMENISCUS);
     DrawMarker(kMaxMeniscusMarker, MAXMENISCUS);
     ApplyMaxMeniscusRule();
@@ -145,15 +146,15 @@ void TXLAWindow::EndMarkerEdit(bool bAccept) {
     bottom.bMoveBounds = 0;
     EraseMarker(MINBOTTOM, true);
     EraseMarker(MAXBOTTOM, true);
-    MINBOTTOM = xShiftedBoundLow;
-    MAXBOTTOM = xShiftedBoundHigh;
+    MINBOTTOM = edit.xShiftedBoundLow;
+    MAXBOTTOM = edit.xShiftedBoundHigh;
     DrawMarker(kMinBottomMarker, MINBOTTOM);
     DrawMarker(kMaxBottomMarker, MAXBOTTOM);
     ApplyMinBottomRule();
   } else if (kind >= 0) {
     ConfirmMarker(kind, x);
   }
-  if (kind >= 0) aMarkerHandles[kind].bSelected = 0;
+  if (kind >= 0) edit.aMarkerHandles[kind].bSelected = 0;
   xCursorValue = 0;
 
   ApplyLeftFitLimit();
@@ -164,6 +165,7 @@ void TXLAWindow::EndMarkerEdit(bool bAccept) {
 }
 
 void TXLAWindow::ConfirmMarker(int kind, float x) {
+  MarkerEditState& edit = MarkerEditing();
   switch (kind) {
     case kMeniscusMarker:
     case kBottomMarker: {
@@ -172,8 +174,9 @@ void TXLAWindow::ConfirmMarker(int kind, float x) {
       float& low = isMeniscus ? MINMENISCUS : MINBOTTOM;
       float& high = isMeniscus ? MAXMENISCUS : MAXBOTTOM;
       // The bounds keep their distance to the marker, should the user want them moved along.
-      xShiftedBoundHigh = static_cast<float>(static_cast<double>(x) - (static_cast<double>(value) - high));
-      xShiftedBoundLow = static_cast<float>(static_cast<double>(x) - (static_cast<double>(value) - low));
+      edit.xShiftedBoundHigh =
+          static_cast<float>(static_cast<double>(x) - (static_cast<double>(value) - high));
+      edit.xShiftedBoundLow = static_cast<float>(static_cast<double>(x) - (static_cast<double>(value) - low));
       EraseMarker(value);
       value = x;
       DrawMarker(kind, value);
@@ -191,16 +194,16 @@ void TXLAWindow::ConfirmMarker(int kind, float x) {
           ApplyMinBottomRule();
         }
       }
-      aMarkerHandles[kind].bMoveBounds = 1;
-      aMarkerHandles[kind].bSelected = 0;
+      edit.aMarkerHandles[kind].bMoveBounds = 1;
+      edit.aMarkerHandles[kind].bSelected = 0;
       xCursorValue = 0;
-      bAskMoveBounds = 1;
+      edit.bAskMoveBounds = 1;
       if (!bMStarScreen)
         ShowConfirmButtons(0, 0);
       else
         EndMarkerEdit(true);  // no bounds on the M* screen: only the common end
-      bAskMoveBounds = 0;
-      bMarkerEditPending = 1;
+      edit.bAskMoveBounds = 0;
+      edit.bMarkerEditPending = 1;
       if (bMStarScreen) {
         PaintMStarMulti(*this);
       }
@@ -289,10 +292,11 @@ void TXLAWindow::ConfirmFitLimit(int kind, float x) {
 }
 
 void TXLAWindow::SlideMarker() {
+  MarkerEditState& edit = MarkerEditing();
   if (!pDataPlot) return;
   const int frameLeft = ClientPixelX(pDataPlot->nLeft, fClientWidth);
   const int frameRight = ClientPixelX(pDataPlot->nRight, fClientWidth);
-  if (nPendingMarkerX < frameLeft || nPendingMarkerX > frameRight) return;
+  if (edit.nPendingMarkerX < frameLeft || edit.nPendingMarkerX > frameRight) return;
 
   // The line slides between its neighbours, or within the plot's frame.
   int lower = frameLeft, upper = frameRight;
@@ -328,9 +332,9 @@ void TXLAWindow::SlideMarker() {
   int* positions = nullptr;
   float* delays = nullptr;
   int n = 0;
-  if (!SlidePath(lower, upper, nPendingMarkerX, &positions, &delays, &n)) return;
+  if (!SlidePath(lower, upper, edit.nPendingMarkerX, &positions, &delays, &n)) return;
 
-  bSlideEndedByKey = 0;
+  edit.bSlideEndedByKey = 0;
   char key = 0;
   bool stoppedByKey = false;
   for (int k = 1; k <= n; ++k) {
@@ -340,7 +344,7 @@ void TXLAWindow::SlideMarker() {
       break;
     }
     WaitSeconds(delays[k]);
-    nPendingMarkerX = positions[k];
+    edit.nPendingMarkerX = positions[k];
     if (pDataPlot) xCursorValue = MarkerValueAtPixel(*pDataPlot, positions[k], fClientWidth);
     MoveCursorLine(positions[k], true, 1);
   }
@@ -348,10 +352,10 @@ void TXLAWindow::SlideMarker() {
   free_vector(delays, 1, n);
   if (!stoppedByKey) return;
   if (key == 9 || key == 13) {
-    bSlideEndedByKey = 1;
+    edit.bSlideEndedByKey = 1;
     EndMarkerEdit(true);
   } else if (key == 27) {
-    bSlideEndedByKey = 1;
+    edit.bSlideEndedByKey = 1;
     EndMarkerEdit(false);
   }
 }

@@ -68,6 +68,8 @@ platform::COLORREF LitColour(const HoverLine& line) {
 }  // namespace
 
 void TXLAWindow::EvMouseMove(unsigned, QPoint point) {
+  MarkerEditState& edit = MarkerEditing();
+  PointerReadoutState& readout = PointerReadout();
   if (bRunActive || bFitActive) {
     bStopRequest = 1;
     return;
@@ -76,21 +78,21 @@ void TXLAWindow::EvMouseMove(unsigned, QPoint point) {
   const int x = point.x(), y = point.y();
 
   if (bEqTestSeriesSelection && pSidePlot) {
-    xReadoutX = MarkerValueAtPixel(*pSidePlot, x, fClientWidth);
-    xReadoutY = PlotValueAtPixelY(*pSidePlot, y, fClientHeight);
+    readout.xReadoutX = MarkerValueAtPixel(*pSidePlot, x, fClientWidth);
+    readout.xReadoutY = PlotValueAtPixelY(*pSidePlot, y, fClientHeight);
     char text[64];
-    std::snprintf(text, sizeof text, "%1.3f    ", static_cast<double>(xReadoutX));
-    szReadout1 = text;
-    std::snprintf(text, sizeof text, "%1.3f    ", static_cast<double>(xReadoutY));
-    szReadout2 = text;
+    std::snprintf(text, sizeof text, "%1.3f    ", static_cast<double>(readout.xReadoutX));
+    readout.szReadout1 = text;
+    std::snprintf(text, sizeof text, "%1.3f    ", static_cast<double>(readout.xReadoutY));
+    readout.szReadout2 = text;
     DrawReadouts();
     return;
   }
 
-  if (bMarkerDragging) {
-    if (!bMarkerEditPending) RecordSlideSample(x, y);
+  if (edit.bMarkerDragging) {
+    if (!edit.bMarkerEditPending) RecordSlideSample(x, y);
     MoveCursorLine(x, true, 1);
-    nPendingMarkerX = x;
+    edit.nPendingMarkerX = x;
     xCursorValue = MarkerValueAtPixel(*pDataPlot, x, fClientWidth);
     return;
   }
@@ -111,31 +113,34 @@ void TXLAWindow::EvMouseMove(unsigned, QPoint point) {
 }
 
 void TXLAWindow::HoverMarkers(int x) {
-  for (int k = 0; k < kMarkerKinds; ++k) aMarkerHandles[k].nPixelX = DataPixelX(MarkerValue(k));
-  const auto within = [x](int lineX) {
-    return lineX - nMarkerHitTolerance < x && x < lineX + nMarkerHitTolerance;
+  MarkerEditState& edit = MarkerEditing();
+  PointerReadoutState& readout = PointerReadout();
+  for (int k = 0; k < kMarkerKinds; ++k) edit.aMarkerHandles[k].nPixelX = DataPixelX(MarkerValue(k));
+  const auto within = [x, &edit](int lineX) {
+    return lineX - edit.nMarkerHitTolerance < x && x < lineX + edit.nMarkerHitTolerance;
   };
   for (const HoverLine& line : kHoverOrder) {
     if (line.offMStar && bMStarScreen) continue;
     if (line.kind < 0) {
-      if (!bMarkerEditPending || !within(nPendingMarkerX)) continue;
+      if (!edit.bMarkerEditPending || !within(edit.nPendingMarkerX)) continue;
     } else {
       if (line.kind == kRefMeniscusMarker && !(bBufferSedCorrection && bBufMeniscusDiff)) continue;
       // A value of 0 is not set: it has no line.
-      if (MarkerValue(line.kind) == 0 || !within(aMarkerHandles[line.kind].nPixelX)) continue;
-      DrawDashedMarkerLine(aMarkerHandles[line.kind].nPixelX, LitColour(line), kBoundDashes, 1);
+      if (MarkerValue(line.kind) == 0 || !within(edit.aMarkerHandles[line.kind].nPixelX)) continue;
+      DrawDashedMarkerLine(edit.aMarkerHandles[line.kind].nPixelX, LitColour(line), kBoundDashes, 1);
     }
     SetCursor(platform::Cursor::SizeWE);
-    bMarkerHoverCleared = 0;
+    readout.bMarkerHoverCleared = 0;
     return;
   }
-  if (bMarkerHoverCleared) return;
+  if (readout.bMarkerHoverCleared) return;
   SetCursor(platform::Cursor::Arrow);
   RepaintMarkerLines();
-  bMarkerHoverCleared = 1;
+  readout.bMarkerHoverCleared = 1;
 }
 
 void TXLAWindow::EvLButtonDblClk(unsigned modKeys, QPoint point) {
+  MarkerEditState& edit = MarkerEditing();
   // A double click anywhere gives the calibration screen back to the panes, whatever else it does.
   if (bCalibrationScreen) {
     bCalibrationScreen = 0;
@@ -146,14 +151,14 @@ void TXLAWindow::EvLButtonDblClk(unsigned modKeys, QPoint point) {
     bStopRequest = 1;
     return;
   }
-  if (bMarkerDragging) return;
+  if (edit.bMarkerDragging) return;
   const int x = point.x(), y = point.y();
-  if (bMarkerEditPending &&
-      (aMarkerHandles[kMeniscusMarker].bMoveBounds || aMarkerHandles[kBottomMarker].bMoveBounds))
+  if (edit.bMarkerEditPending &&
+      (edit.aMarkerHandles[kMeniscusMarker].bMoveBounds || edit.aMarkerHandles[kBottomMarker].bMoveBounds))
     EndMarkerEdit(false);
-  if (bMarkerEditPending) {
+  if (edit.bMarkerEditPending) {
     MoveCursorLine(x, true, 1);
-    nPendingMarkerX = nCursorLineX;
+    edit.nPendingMarkerX = nCursorLineX;
     if (pDataPlot) xCursorValue = MarkerValueAtPixel(*pDataPlot, x, fClientWidth);
     return;
   }
@@ -178,27 +183,27 @@ void TXLAWindow::EvLButtonDblClk(unsigned modKeys, QPoint point) {
   xCursorValue = MarkerValueAtPixel(*pDataPlot, x, fClientWidth);
   MoveCursorLine(DataPixelX(xCursorValue), previous != 0, 1);
   bCursorShown = 1;
-  for (MarkerHandle& h : aMarkerHandles) h.bSelected = 0;
+  for (MarkerHandle& h : edit.aMarkerHandles) h.bSelected = 0;
   bPlaceMeniscusBottom = bPlaceRefMeniscus = bPlaceFitLimit = 0;
   if (modKeys == (platform::MK_CONTROL | platform::MK_LBUTTON)) {
     bPlaceMeniscusBottom = 1;
-    aMarkerHandles[kMeniscusMarker].bSelected = 1;
+    edit.aMarkerHandles[kMeniscusMarker].bSelected = 1;
   } else if (modKeys == (platform::MK_SHIFT | platform::MK_LBUTTON)) {
     // Without a meniscus there is no reference to place: the line is no placement.
     bPlaceRefMeniscus = Meniscus != 0 ? 1 : 0;
     if (Meniscus == 0) bCursorShown = 0;
-    aMarkerHandles[kRefMeniscusMarker].bSelected = 1;
+    edit.aMarkerHandles[kRefMeniscusMarker].bSelected = 1;
   } else {
     bPlaceFitLimit = 1;
-    aMarkerHandles[kLeftLimitMarker].bSelected = 1;
+    edit.aMarkerHandles[kLeftLimitMarker].bSelected = 1;
   }
   char text[40];
   std::snprintf(text, sizeof text, "%1.4f    ", static_cast<double>(xCursorValue));
-  szReadout1 = text;
+  PointerReadout().szReadout1 = text;
   {
     ClientDC dc(*this);
-    dc->TextOut(10, 50, szReadout1);
+    dc->TextOut(10, 50, PointerReadout().szReadout1);
   }
-  bMarkerEditPending = 1;
+  edit.bMarkerEditPending = 1;
   ShowConfirmButtons(x, y);
 }

@@ -55,40 +55,45 @@ double ParabolaSlopeAtEnd(const double* t, const double* x, int n) {
 }  // namespace
 
 void RecordSlideSample(int x, int y) {
+  MouseSlideState& slide = MouseSlide();
   if (bMouseSlidingOff) return;
-  if (nSlideSamples >= kSlideSamples) {
-    for (int i = 1; i < kSlideSamples; ++i) aSlideX[i - 1] = aSlideX[i], aSlideTime[i - 1] = aSlideTime[i];
-    nSlideSamples = kSlideSamples - 1;
+  if (slide.nSlideSamples >= kSlideSamples) {
+    for (int i = 1; i < kSlideSamples; ++i)
+      slide.aSlideX[i - 1] = slide.aSlideX[i], slide.aSlideTime[i - 1] = slide.aSlideTime[i];
+    slide.nSlideSamples = kSlideSamples - 1;
   }
-  aSlideX[nSlideSamples] = {x, y};
-  aSlideTime[nSlideSamples] = platform::NowMs();
-  ++nSlideSamples;
+  slide.aSlideX[slide.nSlideSamples] = {x, y};
+  slide.aSlideTime[slide.nSlideSamples] = platform::NowMs();
+  ++slide.nSlideSamples;
 }
 
 void ResetSlideSamples() {
   if (bMouseSlidingOff) return;
-  nSlideSamples = 0;
+  MouseSlide().nSlideSamples = 0;
 }
 
 float SlideVelocity() {
-  const int n = nSlideSamples;
+  MouseSlideState& slide = MouseSlide();
+  const int n = slide.nSlideSamples;
   if (bMouseSlidingOff || n < 2) {
-    xSlideVelocity = 0;
+    slide.xSlideVelocity = 0;
     return 0;
   }
-  xSlideLastInterval = static_cast<float>((aSlideTime[n - 1] - aSlideTime[n - 2]) * 0.001);
-  if (xSlideLastInterval > kLongestRest) {
-    xSlideVelocity = 0;
+  slide.xSlideLastInterval = static_cast<float>((slide.aSlideTime[n - 1] - slide.aSlideTime[n - 2]) * 0.001);
+  if (slide.xSlideLastInterval > kLongestRest) {
+    slide.xSlideVelocity = 0;
     return 0;
   }
   double t[kSlideSamples], x[kSlideSamples];
-  for (int i = 0; i < n; ++i) t[i] = (aSlideTime[i] - aSlideTime[0]) * 0.001, x[i] = aSlideX[i].x;
+  for (int i = 0; i < n; ++i)
+    t[i] = (slide.aSlideTime[i] - slide.aSlideTime[0]) * 0.001, x[i] = slide.aSlideX[i].x;
   const double v = ParabolaSlopeAtEnd(t, x, n);
-  xSlideVelocity = std::isfinite(v) ? static_cast<float>(v) : 0.0f;
-  return xSlideVelocity;
+  slide.xSlideVelocity = std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+  return slide.xSlideVelocity;
 }
 
 bool ComputeSlidePath(int lo, int hi, int start, int** positionsOut, float** delaysOut, int* countOut) {
+  MouseSlideState& slide = MouseSlide();
   if (positionsOut) *positionsOut = nullptr;
   if (delaysOut) *delaysOut = nullptr;
   if (countOut) *countOut = 0;
@@ -98,8 +103,8 @@ bool ComputeSlidePath(int lo, int hi, int start, int** positionsOut, float** del
 
   // Single precision, as the path's settings: a step's move is rounded away from zero, and moves
   // that come out whole (5 px at 1000 px/s) must not pick up a pixel from rounding noise.
-  const float friction = std::fabs(xSlideDeceleration);
-  const float step = xSlideTimeStep;
+  const float friction = std::fabs(slide.xSlideDeceleration);
+  const float step = slide.xSlideTimeStep;
   if (!(friction > 0) || !(step > 0)) return false;
   const float u0 = static_cast<float>(v);
   // The steps the line may take: twice those of a slide that friction alone stops, plus one.
@@ -128,10 +133,10 @@ bool ComputeSlidePath(int lo, int hi, int start, int** positionsOut, float** del
       if (!contact) {
         contact = true;
         wall = lower ? lo : hi;
-        if (bMouseBouncing) g = lower ? -xSlideWallPull : xSlideWallPull;
+        if (bMouseBouncing) g = lower ? -slide.xSlideWallPull : slide.xSlideWallPull;
       }
       d = (lower ? lo : hi) - p;
-      u = -(1 - xSlideBounceLoss) * u;
+      u = -(1 - slide.xSlideBounceLoss) * u;
       hit = true;
     }
     position.push_back(p + d);

@@ -109,7 +109,7 @@ void Range(CWINPlot* plot, int c, int first, int last) {
     plot->SetCurveRange(c, std::max(first, 1) - 1, std::max(last, 1) - 1);
 }
 
-int Sets() { return nMSSets; }
+int Sets() { return MStar().nMSSets; }
 
 // The line of ln c keeps the range it got when the screen was entered.
 std::vector<int> anLineFirst, anLineLast;
@@ -130,7 +130,8 @@ int MeniscusIndex(int i) { return nMStarFixedButtons + 3 * N() + i; }
 int MwappAxisIndex() { return 4 * N() + 9; }
 
 CScreenButton* Button(int k) {
-  return k >= 1 && k < static_cast<int>(pMStarButtons.size()) ? pMStarButtons[k] : nullptr;
+  return k >= 1 && k < static_cast<int>(MStarPlots().pMStarButtons.size()) ? MStarPlots().pMStarButtons[k]
+                                                                           : nullptr;
 }
 
 void SetLabel(int k, const std::string& text) {
@@ -173,16 +174,16 @@ std::string SGLabel() {
   return text;
 }
 std::string BoxLabel() { return Format("SG smooth = %.1f %%(box)", nMwappBoxHalfWidth * 0.1); }
-std::string MwavgLabel(int i) { return Format("Mwavg(%d) = %.1f (kDa)", i, xMSMwavg[i]); }
+std::string MwavgLabel(int i) { return Format("Mwavg(%d) = %.1f (kDa)", i, MStar().xMSMwavg[i]); }
 std::string LinearLabel(int i) {
-  return Format("linear fit to lnc(r^2)(%d) --> %.1f (kDa)", i, xMSLinearFitM[i]);
+  return Format("linear fit to lnc(r^2)(%d) --> %.1f (kDa)", i, MStar().xMSLinearFitM[i]);
 }
 std::string BaselineLabel(int i) {
   if (blocalFitRINoise && pRINoise) return Format("Baseline(%d) = %.4f", i, pRINoise[i]);
   return Format("Baseline = %.4f", xBaseline);
 }
 std::string MeniscusLabel(int i) {
-  return Format(bInterferenceData ? "Ja(%d) = %.4f" : "A0(%d) = %.4f", i, xMSMeniscusSignal[i]);
+  return Format(bInterferenceData ? "Ja(%d) = %.4f" : "A0(%d) = %.4f", i, MStar().xMSMeniscusSignal[i]);
 }
 std::string MwappYTitle() {
   const char* axis = bMwappVersusSignal ? "c" : "r";
@@ -345,9 +346,10 @@ void MakePagingButtons() {
 }
 
 void LayOut() {
+  MStarScreenPlots& screen = MStarPlots();
   const int n = N();
   const float R = RowHeight(), row = R + kRowGap;
-  aButtonRects.assign(pMStarButtons.size(), Rect{0, 0, 0, 0});
+  aButtonRects.assign(screen.pMStarButtons.size(), Rect{0, 0, 0, 0});
   const float upperPlots = kPlotLeft * 1.4f, rightPlots = kPlotRightLeft * 1.4f;
   std::vector<Placed> upper, lower;
   const int upperRows = Flow({{upperPlots, {1, 5, 6, 7}}, {rightPlots, {2}}}, &upper);
@@ -425,20 +427,21 @@ void LayOut() {
   gLayout.statusY2 = y + 2 + R;
   (void)tableRight;
 
-  for (int k = 1; k < static_cast<int>(pMStarButtons.size()); ++k)
-    if (CScreenButton* b = pMStarButtons[k]) {
+  for (int k = 1; k < static_cast<int>(screen.pMStarButtons.size()); ++k)
+    if (CScreenButton* b = screen.pMStarButtons[k]) {
       const Rect& r = aButtonRects[k];
       b->SetRect(r.top, r.left, r.bottom, r.right);
     }
   nDataPlotTop = gLayout.upperTop;
   nDataPlotBottom = gLayout.upperBottom;
-  if (pMStarSignalPlot)
-    pMStarSignalPlot->SetPlotRect(gLayout.upperTop, kPlotLeft, gLayout.upperBottom, kPlotMid);
-  if (pMStarPlot) pMStarPlot->SetPlotRect(gLayout.lowerTop, kPlotLeft, gLayout.lowerBottom, kPlotMid);
-  if (pMStarLnCPlot)
-    pMStarLnCPlot->SetPlotRect(gLayout.upperTop, kPlotRightLeft, gLayout.upperBottom, kPlotRight);
-  if (pMStarMwappPlot)
-    pMStarMwappPlot->SetPlotRect(gLayout.lowerTop, kPlotRightLeft, gLayout.lowerBottom, kPlotRight);
+  if (screen.pMStarSignalPlot)
+    screen.pMStarSignalPlot->SetPlotRect(gLayout.upperTop, kPlotLeft, gLayout.upperBottom, kPlotMid);
+  if (screen.pMStarPlot)
+    screen.pMStarPlot->SetPlotRect(gLayout.lowerTop, kPlotLeft, gLayout.lowerBottom, kPlotMid);
+  if (screen.pMStarLnCPlot)
+    screen.pMStarLnCPlot->SetPlotRect(gLayout.upperTop, kPlotRightLeft, gLayout.upperBottom, kPlotRight);
+  if (screen.pMStarMwappPlot)
+    screen.pMStarMwappPlot->SetPlotRect(gLayout.lowerTop, kPlotRightLeft, gLayout.lowerBottom, kPlotRight);
   nLaidOutWidth = nClientWidth;
   nLaidOutHeight = nClientHeight;
   bLaidOutRealtime = bRealtimeUpdate;
@@ -450,7 +453,7 @@ void MakeButton(int k, const std::string& off, const std::string& on, int type, 
   b->nType = type;
   b->crFace = face;
   b->crFaceOn = pressed;
-  pMStarButtons[k] = b;
+  MStarPlots().pMStarButtons[k] = b;
   SetLabels(k, off, on);
 }
 
@@ -474,7 +477,7 @@ void RelabelButtons() {
   SetPressed(MwappAxisIndex(), !bMwappVersusSignal);
   // New values may need wider columns.
   LayOut();
-  for (int k = 1; k <= nMStarButtons; ++k) RenderButton(k);
+  for (int k = 1; k <= MStarPlots().nMStarButtons; ++k) RenderButton(k);
 }
 
 // ---- Axis ranges --------------------------------------------------------------------------------
@@ -518,6 +521,8 @@ int MwappMargin(int first, int last) {
 }
 
 void SetRanges() {
+  MStarScreenPlots& screen = MStarPlots();
+  MStarTables& tables = MStar();
   const int n = N();
   const float m = Meniscus, b = Bottom;
   Span ms, sig, lnc, mw;
@@ -525,31 +530,31 @@ void SetRanges() {
   bMwappDrawable = false;
   float largestMwavg = 0, largestSignal = 0;
   for (int i = 1; i <= n; ++i) {
-    if (nMSPoints[i] < 2) continue;
-    const int first = nMSFirstFit[i], last = nMSLastFit[i], men = nMSMeniscusIndex[i],
-              bot = nMSBottomIndex[i];
-    for (int j = first + 1; j <= last - 1; ++j) ms.Take(pMStar[i][j]);
+    if (tables.nMSPoints[i] < 2) continue;
+    const int first = tables.nMSFirstFit[i], last = tables.nMSLastFit[i], men = tables.nMSMeniscusIndex[i],
+              bot = tables.nMSBottomIndex[i];
+    for (int j = first + 1; j <= last - 1; ++j) ms.Take(tables.pMStar[i][j]);
     if (bCMSmoothing)
-      for (int j = first + 1; j <= bot - 1 && j <= nMSPoints[i]; ++j) ms.Take(pMStarFit[i][j]);
+      for (int j = first + 1; j <= bot - 1 && j <= tables.nMSPoints[i]; ++j) ms.Take(tables.pMStarFit[i][j]);
     else
-      ms.Take(pMSBottomCurveY[i][100]);
-    largestMwavg = std::max(largestMwavg, xMSMwavg[i]);
-    for (int j = men + 1; j <= bot - 1; ++j) sig.Take(pMSSignal[i][j]);
+      ms.Take(tables.pMSBottomCurveY[i][100]);
+    largestMwavg = std::max(largestMwavg, tables.xMSMwavg[i]);
+    for (int j = men + 1; j <= bot - 1; ++j) sig.Take(tables.pMSSignal[i][j]);
     if (bCMSmoothing)
-      for (int j = men + 1; j <= last - 1; ++j) sig.Take(pMSFit[i][j]);
+      for (int j = men + 1; j <= last - 1; ++j) sig.Take(tables.pMSFit[i][j]);
     else {
-      sig.Take(pMSMeniscusCurveY[i][1]);
-      sig.Take(pMSMeniscusCurveY[i][100]);
+      sig.Take(tables.pMSMeniscusCurveY[i][1]);
+      sig.Take(tables.pMSMeniscusCurveY[i][100]);
     }
-    for (int j = first + 1; j <= last - 1; ++j) lnc.Take(pMSLnC[i][j]);
+    for (int j = first + 1; j <= last - 1; ++j) lnc.Take(tables.pMSLnC[i][j]);
     // Only points of the data inside the fit limits: the points added beyond the data carry no
     // signal (0), and their derivative none of the sample's mass.
     // The values of the form shown, at the points its curve draws.
     const int margin = MwappMargin(first, last);
-    const Rows& shown = bMwappFromDcDr ? pMwappDcDr : pMwappLnC;
+    const Rows& shown = bMwappFromDcDr ? tables.pMwappDcDr : tables.pMwappLnC;
     int drawn = 0;
-    for (int j = std::max(first + margin, 1); j <= last - margin - 1 && j <= nMSPoints[i]; ++j) {
-      if (pMSSignal[i][j] != 0 && shown[i][j] != 0 && std::isfinite(shown[i][j])) {
+    for (int j = std::max(first + margin, 1); j <= last - margin - 1 && j <= tables.nMSPoints[i]; ++j) {
+      if (tables.pMSSignal[i][j] != 0 && shown[i][j] != 0 && std::isfinite(shown[i][j])) {
         mwValues.push_back(shown[i][j]);
         ++drawn;
       }
@@ -557,55 +562,59 @@ void SetRanges() {
     // With c(M) smoothing the fit's curve runs from the meniscus to the bottom.
     if (drawn >= 2 || (bCMSmoothing && bot - men - 1 >= 2)) bMwappDrawable = true;
     const int at = last - margin - 1;
-    if (at >= 1 && at <= nMSPoints[i]) largestSignal = std::max(largestSignal, pMSSignal[i][at]);
+    if (at >= 1 && at <= tables.nMSPoints[i])
+      largestSignal = std::max(largestSignal, tables.pMSSignal[i][at]);
   }
-  if (pMStarPlot && ms.any) {
+  if (screen.pMStarPlot && ms.any) {
     if (largestMwavg > 0 && ms.hi > 1.5f * largestMwavg) ms.hi = 1.5f * largestMwavg;
     if (ms.lo < 0) ms.lo = 0;
     ms.hi += 0.05f * (ms.hi - ms.lo);
     if (ms.lo > 0) ms.lo -= 0.05f * (ms.hi - ms.lo);
-    pMStarPlot->SetRange(m - 0.01f, b + 0.01f, ms.lo, ms.hi);
+    screen.pMStarPlot->SetRange(m - 0.01f, b + 0.01f, ms.lo, ms.hi);
   }
   auto margins = [](Span& s, float f) {
     const float top = s.hi + f * (s.hi - s.lo);
     s.lo -= f * (top - s.lo);
     s.hi = top;
   };
-  if (pMStarSignalPlot && sig.any) {
+  if (screen.pMStarSignalPlot && sig.any) {
     margins(sig, 0.05f);
-    pMStarSignalPlot->SetRange(m - 0.01f, b + 0.01f, sig.lo, sig.hi);
+    screen.pMStarSignalPlot->SetRange(m - 0.01f, b + 0.01f, sig.lo, sig.hi);
   }
-  if (pMStarLnCPlot && lnc.any) {
+  if (screen.pMStarLnCPlot && lnc.any) {
     margins(lnc, 0.05f);
-    pMStarLnCPlot->SetRange(m * m, b * b, lnc.lo, lnc.hi);
+    screen.pMStarLnCPlot->SetRange(m * m, b * b, lnc.lo, lnc.hi);
   }
   mw = CentralSpan(std::move(mwValues), 0.98);
-  if (pMStarMwappPlot && mw.any) {
+  if (screen.pMStarMwappPlot && mw.any) {
     margins(mw, 0.3f);
     if (bMwappVersusSignal)
-      pMStarMwappPlot->SetRange(0, 1.1f * largestSignal, mw.lo, mw.hi);
+      screen.pMStarMwappPlot->SetRange(0, 1.1f * largestSignal, mw.lo, mw.hi);
     else
-      pMStarMwappPlot->SetRange(m, b, mw.lo, mw.hi);
+      screen.pMStarMwappPlot->SetRange(m, b, mw.lo, mw.hi);
   }
 }
 
 // The curve ranges of the table of curves, set at every recompute (the line of ln c at entry only).
 void SetCurveRanges() {
+  MStarScreenPlots& screen = MStarPlots();
+  MStarTables& tables = MStar();
   const int n = N();
   const int N2 = nSGHalfWidth;
   for (int i = 1; i <= n; ++i) {
-    const int first = nMSFirstFit[i], last = nMSLastFit[i], men = nMSMeniscusIndex[i],
-              bot = nMSBottomIndex[i];
-    if (bCMSmoothing) Range(pMStarSignalPlot, 2 * n + i - 1, men + 1, bot - 1);
-    Range(pMStarPlot, i - 1, first, last - 1);
-    if (bCMSmoothing) Range(pMStarPlot, n + i - 1, men + 1, bot - 1);
-    Range(pMStarLnCPlot, i - 1, first, last - 1);
+    const int first = tables.nMSFirstFit[i], last = tables.nMSLastFit[i], men = tables.nMSMeniscusIndex[i],
+              bot = tables.nMSBottomIndex[i];
+    if (bCMSmoothing) Range(screen.pMStarSignalPlot, 2 * n + i - 1, men + 1, bot - 1);
+    Range(screen.pMStarPlot, i - 1, first, last - 1);
+    if (bCMSmoothing) Range(screen.pMStarPlot, n + i - 1, men + 1, bot - 1);
+    Range(screen.pMStarLnCPlot, i - 1, first, last - 1);
     if (bCMSmoothing)
-      Range(pMStarLnCPlot, n + i - 1, men + 1, bot - 1);
+      Range(screen.pMStarLnCPlot, n + i - 1, men + 1, bot - 1);
     else
-      Range(pMStarLnCPlot, n + i - 1, first + N2, last - N2 - 1);
-    Range(pMStarMwappPlot, i - 1, first + MwappMargin(first, last), last - MwappMargin(first, last) - 1);
-    if (bCMSmoothing) Range(pMStarMwappPlot, n + i - 1, men + 1, bot - 1);
+      Range(screen.pMStarLnCPlot, n + i - 1, first + N2, last - N2 - 1);
+    Range(screen.pMStarMwappPlot, i - 1, first + MwappMargin(first, last),
+          last - MwappMargin(first, last) - 1);
+    if (bCMSmoothing) Range(screen.pMStarMwappPlot, n + i - 1, men + 1, bot - 1);
   }
 }
 
@@ -674,6 +683,8 @@ bool PlainCMModelSelected() {
 
 // Enters (or builds anew) the per-set tables and the signal plot, which becomes the data plot.
 bool ComputeMStarSets(CommandWindow& w) {
+  MStarScreenPlots& screen = MStarPlots();
+  MStarTables& tables = MStar();
   // The plots that view the tables go with them: a layout before the plots are built again (the
   // buttons lay out every plot there is) must not scale curves over freed rows.
   FreeMStarPlot();
@@ -685,20 +696,25 @@ bool ComputeMStarSets(CommandWindow& w) {
   anLineLast.assign(static_cast<std::size_t>(N()) + 1, 0);
   abMeniscusTyped.assign(static_cast<std::size_t>(N()) + 1, 0);
   FreeMStarSignalPlot();
-  CWINPlot* p = pMStarSignalPlot = new CWINPlot();
+  CWINPlot* p = screen.pMStarSignalPlot = new CWINPlot();
   p->SetPlotRect(gLayout.upperTop, kPlotLeft, gLayout.upperBottom, kPlotMid);
   p->bClipCurvesToFrame = 1;
   const int n = N();
-  for (int i = 1; i <= n; ++i) AddCurve(p, kSignal, pMSRadius, pMSSignal, i, -1, platform::RGB(0, 0, 0));
   for (int i = 1; i <= n; ++i)
-    AddCurve(p, kSignal, pMSBaselineCurveX, pMSBaselineCurveY, i, 14, platform::RGB(150, 200, 250));
+    AddCurve(p, kSignal, tables.pMSRadius, tables.pMSSignal, i, -1, platform::RGB(0, 0, 0));
+  for (int i = 1; i <= n; ++i)
+    AddCurve(p, kSignal, tables.pMSBaselineCurveX, tables.pMSBaselineCurveY, i, 14,
+             platform::RGB(150, 200, 250));
   if (bCMSmoothing) {
-    for (int i = 1; i <= n; ++i) AddCurve(p, kSignal, pMSRadius, pMSFit, i, -1, platform::RGB(255, 0, 0));
+    for (int i = 1; i <= n; ++i)
+      AddCurve(p, kSignal, tables.pMSRadius, tables.pMSFit, i, -1, platform::RGB(255, 0, 0));
   } else {
     for (int i = 1; i <= n; ++i)
-      AddCurve(p, kSignal, pMSMeniscusCurveX, pMSMeniscusCurveY, i, -1, platform::RGB(255, 0, 0));
+      AddCurve(p, kSignal, tables.pMSMeniscusCurveX, tables.pMSMeniscusCurveY, i, -1,
+               platform::RGB(255, 0, 0));
     for (int i = 1; i <= n; ++i)
-      AddCurve(p, kSignal, pMSMeniscusMarkerX, pMSMeniscusMarkerY, i, 1, platform::RGB(255, 0, 0));
+      AddCurve(p, kSignal, tables.pMSMeniscusMarkerX, tables.pMSMeniscusMarkerY, i, 1,
+               platform::RGB(255, 0, 0));
   }
   AddBand(p, kSignal, pMeniscusExtrapRange);
   AddBand(p, kSignal, pBottomExtrapRange);
@@ -710,8 +726,8 @@ bool ComputeMStarSets(CommandWindow& w) {
     bMarkSizeSaved = true;
   }
   nMarkSize = static_cast<int>(1.5 * 3);
-  if (!pSavedDataPlot.saved) {
-    pSavedDataPlot = {pDataPlot, nDataPlotTop, nDataPlotBottom, true};
+  if (!screen.pSavedDataPlot.saved) {
+    screen.pSavedDataPlot = {pDataPlot, nDataPlotTop, nDataPlotBottom, true};
   }
   pDataPlot = p;
   nDataPlotTop = gLayout.upperTop;
@@ -725,38 +741,41 @@ bool ComputeMStarSets(CommandWindow& w) {
 // ---- Plots ----------------------------------------------------------------------------------------
 
 void FreeMStarSignalPlot() {
-  if (pSavedDataPlot.saved) {
-    pDataPlot = pSavedDataPlot.plot;
-    nDataPlotTop = pSavedDataPlot.top;
-    nDataPlotBottom = pSavedDataPlot.bottom;
-    pSavedDataPlot = {};
+  MStarScreenPlots& screen = MStarPlots();
+  if (screen.pSavedDataPlot.saved) {
+    pDataPlot = screen.pSavedDataPlot.plot;
+    nDataPlotTop = screen.pSavedDataPlot.top;
+    nDataPlotBottom = screen.pSavedDataPlot.bottom;
+    screen.pSavedDataPlot = {};
   }
-  DeletePlot(pMStarSignalPlot, kSignal);
+  DeletePlot(screen.pMStarSignalPlot, kSignal);
   if (bMarkSizeSaved) {
     nMarkSize = nSavedMarkSize;
     bMarkSizeSaved = false;
   }
 }
 
-void FreeMStarPlot() { DeletePlot(pMStarPlot, kMStar); }
-void FreeLnCPlot() { DeletePlot(pMStarLnCPlot, kLnC); }
-void FreeMwappPlot() { DeletePlot(pMStarMwappPlot, kMwapp); }
+void FreeMStarPlot() { DeletePlot(MStarPlots().pMStarPlot, kMStar); }
+void FreeLnCPlot() { DeletePlot(MStarPlots().pMStarLnCPlot, kLnC); }
+void FreeMwappPlot() { DeletePlot(MStarPlots().pMStarMwappPlot, kMwapp); }
 
 void BuildMStarPlot(CommandWindow&) {
+  MStarTables& tables = MStar();
   FreeMStarPlot();
-  CWINPlot* p = pMStarPlot = new CWINPlot();
+  CWINPlot* p = MStarPlots().pMStarPlot = new CWINPlot();
   p->SetPlotRect(gLayout.lowerTop, kPlotLeft, gLayout.lowerBottom, kPlotMid);
   p->bClipCurvesToFrame = 1;
   const int n = N();
-  for (int i = 1; i <= n; ++i) AddCurve(p, kMStar, pMSRadius, pMStar, i, -1, platform::RGB(100, 0, 0));
+  for (int i = 1; i <= n; ++i)
+    AddCurve(p, kMStar, tables.pMSRadius, tables.pMStar, i, -1, platform::RGB(100, 0, 0));
   for (int i = 1; i <= n; ++i) {
     if (bCMSmoothing)
-      AddCurve(p, kMStar, pMSRadius, pMStarFit, i, 0, platform::RGB(255, 0, 0));
+      AddCurve(p, kMStar, tables.pMSRadius, tables.pMStarFit, i, 0, platform::RGB(255, 0, 0));
     else
-      AddCurve(p, kMStar, pMSBottomCurveX, pMSBottomCurveY, i, -1, platform::RGB(255, 0, 0));
+      AddCurve(p, kMStar, tables.pMSBottomCurveX, tables.pMSBottomCurveY, i, -1, platform::RGB(255, 0, 0));
   }
   for (int i = 1; i <= n; ++i)
-    AddCurve(p, kMStar, pMSMwavgMarkerX, pMSMwavgMarkerY, i, 1, platform::RGB(255, 0, 0));
+    AddCurve(p, kMStar, tables.pMSMwavgMarkerX, tables.pMSMwavgMarkerY, i, 1, platform::RGB(255, 0, 0));
   AddBand(p, kMStar, pBottomExtrapRange);
   p->SetXLabel("radius (cm)");
   p->SetYLabel("M* (kDa)");
@@ -764,25 +783,26 @@ void BuildMStarPlot(CommandWindow&) {
 }
 
 void BuildLnCPlot(CommandWindow&) {
+  MStarTables& tables = MStar();
   FreeLnCPlot();
-  CWINPlot* p = pMStarLnCPlot = new CWINPlot();
+  CWINPlot* p = MStarPlots().pMStarLnCPlot = new CWINPlot();
   p->SetPlotRect(gLayout.upperTop, kPlotRightLeft, gLayout.upperBottom, kPlotRight);
   p->bClipCurvesToFrame = 1;
   const int n = N();
   for (int i = 1; i <= n; ++i)
-    AddCurve(p, kLnC, pMSR2, pMSLnC, i, -1,
+    AddCurve(p, kLnC, tables.pMSR2, tables.pMSLnC, i, -1,
              bCMSmoothing ? platform::RGB(0, 0, 0) : platform::RGB(175, 175, 255));
   for (int i = 1; i <= n; ++i) {
     if (bCMSmoothing)
-      AddCurve(p, kLnC, pMSR2, pMSLnCFit, i, -1, platform::RGB(255, 50, 50));
+      AddCurve(p, kLnC, tables.pMSR2, tables.pMSLnCFit, i, -1, platform::RGB(255, 50, 50));
     else
-      AddCurve(p, kLnC, pMSR2, pMSLnCSmooth, i, -1, platform::RGB(0, 200, 0));
+      AddCurve(p, kLnC, tables.pMSR2, tables.pMSLnCSmooth, i, -1, platform::RGB(0, 200, 0));
   }
   if (!bCMSmoothing)
     for (int i = 1; i <= n; ++i) {
-      const int c = AddCurve(p, kLnC, pMSR2, pMSLnCLine, i, 14, platform::RGB(100, 100, 200));
-      anLineFirst[i] = nMSFirstFit[i];
-      anLineLast[i] = nMSLastFit[i] - 1;
+      const int c = AddCurve(p, kLnC, tables.pMSR2, tables.pMSLnCLine, i, 14, platform::RGB(100, 100, 200));
+      anLineFirst[i] = tables.nMSFirstFit[i];
+      anLineLast[i] = tables.nMSLastFit[i] - 1;
       Range(p, c, anLineFirst[i], anLineLast[i]);
     }
   p->SetXLabel("r^2(cm^2)");
@@ -790,16 +810,18 @@ void BuildLnCPlot(CommandWindow&) {
 }
 
 void BuildMwappPlot(CommandWindow&) {
+  MStarTables& tables = MStar();
   FreeMwappPlot();
-  CWINPlot* p = pMStarMwappPlot = new CWINPlot();
+  CWINPlot* p = MStarPlots().pMStarMwappPlot = new CWINPlot();
   p->SetPlotRect(gLayout.lowerTop, kPlotRightLeft, gLayout.lowerBottom, kPlotRight);
   p->bClipCurvesToFrame = 1;
   const int n = N();
-  Rows& x = bMwappVersusSignal ? pMSSignal : pMSRadius;
+  Rows& x = bMwappVersusSignal ? tables.pMSSignal : tables.pMSRadius;
   for (int i = 1; i <= n; ++i)
-    AddCurve(p, kMwapp, x, bMwappFromDcDr ? pMwappDcDr : pMwappLnC, i, -1, platform::RGB(0, 100, 0));
+    AddCurve(p, kMwapp, x, bMwappFromDcDr ? tables.pMwappDcDr : tables.pMwappLnC, i, -1,
+             platform::RGB(0, 100, 0));
   if (bCMSmoothing)
-    for (int i = 1; i <= n; ++i) AddCurve(p, kMwapp, x, pMwappFit, i, -1, platform::RGB(255, 50, 50));
+    for (int i = 1; i <= n; ++i) AddCurve(p, kMwapp, x, tables.pMwappFit, i, -1, platform::RGB(255, 50, 50));
   p->SetXLabel(bMwappVersusSignal ? "total signal" : "radius (cm)");
   const std::string title = MwappYTitle();
   p->SetYLabel(title.c_str());
@@ -808,21 +830,23 @@ void BuildMwappPlot(CommandWindow&) {
 // ---- Buttons --------------------------------------------------------------------------------------
 
 void DeleteMStarButtons(CommandWindow&) {
-  for (CScreenButton*& b : pMStarButtons) {
+  MStarScreenPlots& screen = MStarPlots();
+  for (CScreenButton*& b : screen.pMStarButtons) {
     delete b;
     b = nullptr;
   }
-  pMStarButtons.clear();
+  screen.pMStarButtons.clear();
   aButtonRects.clear();
   for (auto& b : apPaging) b.reset();
-  nMStarButtons = 0;
+  screen.nMStarButtons = 0;
 }
 
 void CreateMStarButtons(CommandWindow& w) {
+  MStarScreenPlots& screen = MStarPlots();
   DeleteMStarButtons(w);
   const int n = N();
-  nMStarButtons = 4 * n + 9;
-  pMStarButtons.assign(static_cast<std::size_t>(nMStarButtons) + 1, nullptr);
+  screen.nMStarButtons = 4 * n + 9;
+  screen.pMStarButtons.assign(static_cast<std::size_t>(screen.nMStarButtons) + 1, nullptr);
   nMStarPage = 0;
   const COLORREF grey = platform::RGB(240, 240, 240), pink = platform::RGB(255, 200, 200);
   const COLORREF blue = platform::RGB(230, 230, 255), lilac = platform::RGB(210, 210, 255);
@@ -851,25 +875,25 @@ void CreateMStarButtons(CommandWindow& w) {
   SetPressed(8, !bMwappFromDcDr);
   SetPressed(MwappAxisIndex(), !bMwappVersusSignal);
   LayOut();
-  for (int k = 1; k <= nMStarButtons; ++k) RenderButton(k);
+  for (int k = 1; k <= screen.nMStarButtons; ++k) RenderButton(k);
 }
 
 void FollowMStarClientSize() {
-  if (nMStarButtons <= 0 || (nLaidOutWidth == nClientWidth && nLaidOutHeight == nClientHeight &&
-                             bLaidOutRealtime == bRealtimeUpdate))
+  if (MStarPlots().nMStarButtons <= 0 || (nLaidOutWidth == nClientWidth && nLaidOutHeight == nClientHeight &&
+                                          bLaidOutRealtime == bRealtimeUpdate))
     return;
   LayOut();
-  for (int k = 1; k <= nMStarButtons; ++k) RenderButton(k);
+  for (int k = 1; k <= MStarPlots().nMStarButtons; ++k) RenderButton(k);
 }
 
 void TurnMStarPage(CommandWindow& w, int step) {
-  if (nMStarButtons <= 0 || !gLayout.paging) return;
+  if (MStarPlots().nMStarButtons <= 0 || !gLayout.paging) return;
   const int pages = (N() + gLayout.rowsPerPage - 1) / gLayout.rowsPerPage;
   const int page = std::clamp(nMStarPage + step, 0, pages - 1);
   if (page == nMStarPage) return;
   nMStarPage = page;
   LayOut();
-  for (int k = 1; k <= nMStarButtons; ++k) RenderButton(k);
+  for (int k = 1; k <= MStarPlots().nMStarButtons; ++k) RenderButton(k);
   w.RequestRepaint();
 }
 
@@ -877,8 +901,9 @@ int MStarPage() { return nMStarPage; }
 int MStarSetsPerPage() { return gLayout.rowsPerPage; }
 
 bool MStarPressOnButtons(CommandWindow& w, float x, float y) {
-  for (int i = 1; i <= nMStarButtons && i < static_cast<int>(pMStarButtons.size()); ++i)
-    if (pMStarButtons[i] && pMStarButtons[i]->HitTest(x, y)) {
+  MStarScreenPlots& screen = MStarPlots();
+  for (int i = 1; i <= screen.nMStarButtons && i < static_cast<int>(screen.pMStarButtons.size()); ++i)
+    if (screen.pMStarButtons[i] && screen.pMStarButtons[i]->HitTest(x, y)) {
       MStarButtonClick(w, i);
       return true;
     }
@@ -898,13 +923,14 @@ std::vector<const CScreenButton*> MStarPagingButtons() {
 }
 
 void ShowMStarButtons(platform::DC& dc, QSize client) {
-  for (int k = 1; k <= nMStarButtons && k < static_cast<int>(pMStarButtons.size()); ++k)
-    if (pMStarButtons[k]) pMStarButtons[k]->Show(dc, client);
+  MStarScreenPlots& screen = MStarPlots();
+  for (int k = 1; k <= screen.nMStarButtons && k < static_cast<int>(screen.pMStarButtons.size()); ++k)
+    if (screen.pMStarButtons[k]) screen.pMStarButtons[k]->Show(dc, client);
   for (const auto& b : apPaging)
     if (b) b->Show(dc, client);
   // A fit range too short for a curve of Mw,app: said in its pane.
-  if (!bMwappDrawable && pMStarMwappPlot) {
-    const CWINPlot& p = *pMStarMwappPlot;
+  if (!bMwappDrawable && screen.pMStarMwappPlot) {
+    const CWINPlot& p = *screen.pMStarMwappPlot;
     QPainter& painter = dc.painter();
     painter.save();
     painter.scale(client.width() / static_cast<double>(platform::kCanvasWidth),
@@ -953,16 +979,18 @@ void StartMStarTransformation(CommandWindow& w) {
 int nMStarRecomputes = 0;
 
 void PaintMStarMulti(CommandWindow& w) {
+  MStarScreenPlots& screen = MStarPlots();
   ++nMStarRecomputes;
-  if (!bMStarData || nMSSets < 1) return;
+  if (!bMStarData || MStar().nMSSets < 1) return;
   if (!PrepareMStarData()) return;
   ClampMStarLimitsAndRanges();
   Reattach();
-  for (int i = 1; i <= nMSSets; ++i) RecomputeMStarSet(i);
+  for (int i = 1; i <= MStar().nMSSets; ++i) RecomputeMStarSet(i);
   SetCurveRanges();
   SetRanges();
   RelabelButtons();
-  for (CWINPlot* p : {pMStarSignalPlot, pMStarPlot, pMStarLnCPlot, pMStarMwappPlot})
+  for (CWINPlot* p :
+       {screen.pMStarSignalPlot, screen.pMStarPlot, screen.pMStarLnCPlot, screen.pMStarMwappPlot})
     if (p) p->MakeMetaFile();
   w.RequestRepaint();
   if (bCMSmoothing) ShowCMMoments(w);
@@ -989,6 +1017,7 @@ void LeaveMStarSingle(CommandWindow& w) {
 }
 
 void MStarButtonClick(CommandWindow& w, int index) {
+  MStarTables& tables = MStar();
   const int n = N();
   CommandWindow::PromptScope prompts(w);
   auto pressWhile = [&](int k) {
@@ -1100,14 +1129,14 @@ void MStarButtonClick(CommandWindow& w, int index) {
   } else if (n > 0 && index > MeniscusIndex(0) && index <= MeniscusIndex(n)) {
     const int i = index - MeniscusIndex(0);
     pressWhile(index);
-    float v = xMSMeniscusSignal[i];
+    float v = tables.xMSMeniscusSignal[i];
     char prompt[60];
     std::snprintf(prompt, sizeof prompt, bInterferenceData ? "new Ja(%d):" : "new A0(%d):", i);
     if (Ask(&v, prompt)) {
-      xMSMeniscusSignal[i] = v;
+      tables.xMSMeniscusSignal[i] = v;
       if (abMeniscusTyped.size() > static_cast<std::size_t>(i)) abMeniscusTyped[i] = 1;
       bMeniscusSignalFixed = 1;
-      pMSMeniscusMarkerY[i][1] = v + MStarBaseline(i);
+      tables.pMSMeniscusMarkerY[i][1] = v + MStarBaseline(i);
     } else {
       SetPressed(index, false);
     }

@@ -63,10 +63,11 @@ std::uint8_t bMStarMomentsPending = 0;
 // ---- Hinge point ----------------------------------------------------------------------------------
 
 float EstimateLoadingSignal(int i) {
-  if (i < 1 || i > nMSSets || nMSPoints[i] < 2) return 0;
-  const int n = nMSPoints[i];
-  const std::vector<float>& r = pMSRadius[i];
-  const std::vector<float>& w = pMSWork[i];
+  MStarTables& tables = MStar();
+  if (i < 1 || i > tables.nMSSets || tables.nMSPoints[i] < 2) return 0;
+  const int n = tables.nMSPoints[i];
+  const std::vector<float>& r = tables.pMSRadius[i];
+  const std::vector<float>& w = tables.pMSWork[i];
   const float m = Meniscus, b = Bottom, cb = MStarBaseline(i);
   int j0 = 1;
   while (j0 < n && !(r[j0 + 1] > m)) ++j0;
@@ -96,12 +97,13 @@ float EstimateLoadingSignal(int i) {
 }
 
 float FindHingePoint(int i, float c0, float interval, float* hinge, float* first, float* last) {
+  MStarTables& tables = MStar();
   *hinge = *first = *last = 0;
-  if (i < 1 || i > nMSSets) return 0;
-  const int n = nMSPoints[i];
-  const std::vector<float>& r = pMSRadius[i];
-  const std::vector<float>& w = pMSWork[i];
-  const std::vector<float>& mw = bMwappFromDcDr ? pMwappDcDr[i] : pMwappLnC[i];
+  if (i < 1 || i > tables.nMSSets) return 0;
+  const int n = tables.nMSPoints[i];
+  const std::vector<float>& r = tables.pMSRadius[i];
+  const std::vector<float>& w = tables.pMSWork[i];
+  const std::vector<float>& mw = bMwappFromDcDr ? tables.pMwappDcDr[i] : tables.pMwappLnC[i];
   const float cb = MStarBaseline(i);
   for (int j = 1; j < n; ++j) {
     int width = 1;
@@ -126,6 +128,7 @@ float FindHingePoint(int i, float c0, float interval, float* hinge, float* first
 namespace {
 
 void DrawHingePoint(CommandWindow& w, int i, float c0, float mw, float hinge) {
+  MStarScreenPlots& screen = MStarPlots();
   const float W = static_cast<float>(nClientWidth > 0 ? nClientWidth : 1400);
   const float H = static_cast<float>(nClientHeight > 0 ? nClientHeight : 1000);
   CommandWindow::ClientDC client(w);
@@ -145,21 +148,21 @@ void DrawHingePoint(CommandWindow& w, int i, float c0, float mw, float hinge) {
     dc.LineTo(ClientPixelX(p->MapX(x1), W), py);
   };
   const float cb = MStarBaseline(i);
-  vertical(pMStarSignalPlot, hinge, 50, 450);
-  vertical(pMStarLnCPlot, hinge * hinge, 50, 450);
-  vertical(pMStarMwappPlot, bMwappVersusSignal ? c0 + cb : hinge, 525, 925);
-  horizontal(pMStarSignalPlot, c0 + cb, Meniscus, Bottom);
-  if (pMStarMwappPlot) {
+  vertical(screen.pMStarSignalPlot, hinge, 50, 450);
+  vertical(screen.pMStarLnCPlot, hinge * hinge, 50, 450);
+  vertical(screen.pMStarMwappPlot, bMwappVersusSignal ? c0 + cb : hinge, 525, 925);
+  horizontal(screen.pMStarSignalPlot, c0 + cb, Meniscus, Bottom);
+  if (screen.pMStarMwappPlot) {
     float lo = 0, hi = 0;
     bool any = false;
-    for (int c = 0; c < pMStarMwappPlot->nCurves; ++c) {
-      const CCurve* curve = pMStarMwappPlot->pCurves[c];
+    for (int c = 0; c < screen.pMStarMwappPlot->nCurves; ++c) {
+      const CCurve* curve = screen.pMStarMwappPlot->pCurves[c];
       if (!curve || !curve->x || curve->x->count == 0) continue;
       lo = any ? std::min(lo, curve->x->Min()) : curve->x->Min();
       hi = any ? std::max(hi, curve->x->Max()) : curve->x->Max();
       any = true;
     }
-    if (any) horizontal(pMStarMwappPlot, mw, lo, hi);
+    if (any) horizontal(screen.pMStarMwappPlot, mw, lo, hi);
   }
 }
 
@@ -168,7 +171,7 @@ void DrawHingePoint(CommandWindow& w, int i, float c0, float mw, float hinge) {
 void ShowHingePointInfo(CommandWindow& w) {
   float interval = 0.01f;
   char text[200];
-  for (int i = 1; i <= nMSSets; ++i) {
+  for (int i = 1; i <= MStar().nMSSets; ++i) {
     float c0 = EstimateLoadingSignal(i);
     std::snprintf(
         text, sizeof text,
@@ -189,11 +192,12 @@ void ShowHingePointInfo(CommandWindow& w) {
 // ---- c(M) smoothing ------------------------------------------------------------------------------
 
 void RunCMForMStar(CommandWindow& w) {
-  if (bAskCMRange && nMSSets >= 1) {
-    float low = xMSMwavg[1], high = xMSMwavg[1];
-    for (int i = 2; i <= nMSSets; ++i) {
-      low = std::min(low, xMSMwavg[i]);
-      high = std::max(high, xMSMwavg[i]);
+  MStarTables& tables = MStar();
+  if (bAskCMRange && tables.nMSSets >= 1) {
+    float low = tables.xMSMwavg[1], high = tables.xMSMwavg[1];
+    for (int i = 2; i <= tables.nMSSets; ++i) {
+      low = std::min(low, tables.xMSMwavg[i]);
+      high = std::max(high, tables.xMSMwavg[i]);
     }
     float minM = std::floor(0.5f * low), maxM = std::floor(2 * high);
     if (!InputFloat(&minM, minM, true, "min Mw (kDa)", kCaption)) return;
@@ -286,14 +290,15 @@ struct CopyTable {
 
 // The set a copy command works on (asked when there are several); 0 when the command ends.
 int CopySet(const char* caption) {
-  if (nScans < 1 || !(bMStarScreen || bMStarData) || nMSSets < 1) return 0;
+  MStarTables& tables = MStar();
+  if (nScans < 1 || !(bMStarScreen || bMStarData) || tables.nMSSets < 1) return 0;
   int set = 1;
   if (nScans >= 2) {
     float answer = 1;
     if (!InputFloat(&answer, 1, true, "which data set?", caption)) return 0;
     set = static_cast<int>(std::floor(answer));
   }
-  if (set < 1 || set > nMSSets || nMSPoints[set] < 2) return 0;
+  if (set < 1 || set > tables.nMSSets || tables.nMSPoints[set] < 2) return 0;
   return set;
 }
 
@@ -311,16 +316,17 @@ void CmCopyLnCData(CommandWindow&) {
   const char* caption = "COPY LNC DATA";
   const int i = CopySet(caption);
   if (!i) return;
-  const int first = nMSFirstFit[i], last = nMSLastFit[i], N = nSGHalfWidth;
-  std::vector<CopyTable> tables = {
-      {&pMSR2[i], &pMSLnC[i], first, last - 1, "r^2 vs ln(c) is in clipboard - paste before continuing"}};
+  const int first = MStar().nMSFirstFit[i], last = MStar().nMSLastFit[i], N = nSGHalfWidth;
+  std::vector<CopyTable> tables = {{&MStar().pMSR2[i], &MStar().pMSLnC[i], first, last - 1,
+                                    "r^2 vs ln(c) is in clipboard - paste before continuing"}};
   if (bCMSmoothing) {
-    tables.push_back({&pMSR2[i], &pMSLnCFit[i], nMSMeniscusIndex[i], nMSBottomIndex[i] - 1,
+    tables.push_back({&MStar().pMSR2[i], &MStar().pMSLnCFit[i], MStar().nMSMeniscusIndex[i],
+                      MStar().nMSBottomIndex[i] - 1,
                       "r^2 vs fit of ln(c) [c(M)-based] is in clipboard - paste before continuing"});
   } else {
-    tables.push_back({&pMSR2[i], &pMSLnCSmooth[i], first + N, last - N - 1,
+    tables.push_back({&MStar().pMSR2[i], &MStar().pMSLnCSmooth[i], first + N, last - N - 1,
                       "r^2 vs smoothed ln(c) is in clipboard - paste before continuing"});
-    tables.push_back({&pMSR2[i], &pMSLnCLine[i], first, last - 1,
+    tables.push_back({&MStar().pMSR2[i], &MStar().pMSLnCLine[i], first, last - 1,
                       "r^2 vs linear fit of ln(c) is in clipboard - paste before continuing"});
   }
   CopyTables(caption, tables);
@@ -330,13 +336,15 @@ void CmCopyMStarData(CommandWindow&) {
   const char* caption = "COPY M* DATA";
   const int i = CopySet(caption);
   if (!i) return;
-  std::vector<CopyTable> tables = {{&pMSRadius[i], &pMStar[i], nMSFirstFit[i], nMSLastFit[i] - 1,
+  std::vector<CopyTable> tables = {{&MStar().pMSRadius[i], &MStar().pMStar[i], MStar().nMSFirstFit[i],
+                                    MStar().nMSLastFit[i] - 1,
                                     "r vs M*(r) is in clipboard - paste before continuing"}};
   if (bCMSmoothing)
-    tables.push_back({&pMSRadius[i], &pMStarFit[i], nMSMeniscusIndex[i] + 1, nMSBottomIndex[i] - 1,
+    tables.push_back({&MStar().pMSRadius[i], &MStar().pMStarFit[i], MStar().nMSMeniscusIndex[i] + 1,
+                      MStar().nMSBottomIndex[i] - 1,
                       "r vs fit of M*(r) [c(M)-based] is in clipboard - paste before continuing"});
   else
-    tables.push_back({&pMSBottomCurveX[i], &pMSBottomCurveY[i], 1, 100,
+    tables.push_back({&MStar().pMSBottomCurveX[i], &MStar().pMSBottomCurveY[i], 1, 100,
                       "extrapolation of r vs M*(r) is in clipboard - paste before continuing"});
   CopyTables(caption, tables);
 }
@@ -345,7 +353,7 @@ void CmCopyMavgData(CommandWindow&) {
   const char* caption = "COPY MW DATA";
   const int i = CopySet(caption);
   if (!i) return;
-  std::vector<float> x = bMwappVersusSignal ? pMSSignal[i] : pMSRadius[i];
+  std::vector<float> x = bMwappVersusSignal ? MStar().pMSSignal[i] : MStar().pMSRadius[i];
   if (bMwappVersusSignal &&
       platform::MessageBox(caption, "for c vs Mapp(c), subtract baseline?", platform::Icon::Question,
                            platform::Buttons::YesNo, true) == platform::IDYES) {
@@ -353,16 +361,16 @@ void CmCopyMavgData(CommandWindow&) {
     for (std::size_t j = 1; j < x.size(); ++j) x[j] -= cb;
   }
   const int N = nSGHalfWidth, K = nMwappBoxHalfWidth;
-  const std::vector<float>& shown = bMwappFromDcDr ? pMwappDcDr[i] : pMwappLnC[i];
-  std::vector<CopyTable> tables = {{&x, &shown, nMSFirstFit[i] + N + K, nMSLastFit[i] - N - K - 1,
-                                    bMwappVersusSignal
-                                        ? "c vs Mapp(c) is in clipboard - paste before continuing"
-                                        : "r vs Mapp(r) is in clipboard - paste before continuing"}};
+  const std::vector<float>& shown = bMwappFromDcDr ? MStar().pMwappDcDr[i] : MStar().pMwappLnC[i];
+  std::vector<CopyTable> tables = {
+      {&x, &shown, MStar().nMSFirstFit[i] + N + K, MStar().nMSLastFit[i] - N - K - 1,
+       bMwappVersusSignal ? "c vs Mapp(c) is in clipboard - paste before continuing"
+                          : "r vs Mapp(r) is in clipboard - paste before continuing"}};
   if (bCMSmoothing)
-    tables.push_back({&x, &pMwappFit[i], nMSMeniscusIndex[i] + 1, nMSBottomIndex[i] - 1,
-                      bMwappVersusSignal
-                          ? "c vs fit of Mapp(c) [c(M)-based] is in clipboard - paste before continuing"
-                          : "r vs fit of Mapp(r) [c(M)-based] is in clipboard - paste before continuing"});
+    tables.push_back(
+        {&x, &MStar().pMwappFit[i], MStar().nMSMeniscusIndex[i] + 1, MStar().nMSBottomIndex[i] - 1,
+         bMwappVersusSignal ? "c vs fit of Mapp(c) [c(M)-based] is in clipboard - paste before continuing"
+                            : "r vs fit of Mapp(r) [c(M)-based] is in clipboard - paste before continuing"});
   CopyTables(caption, tables);
 }
 

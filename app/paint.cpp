@@ -62,7 +62,9 @@ std::vector<std::string> PlannedReportRows() {
   return rows;
 }
 
-bool AnyPlot() { return pDataPlot || pResidualPlot || pSidePlot || pApproachEqPlot || pMStarSignalPlot; }
+bool AnyPlot() {
+  return pDataPlot || pResidualPlot || pSidePlot || pApproachEqPlot || MStarPlots().pMStarSignalPlot;
+}
 
 void Render(CWINPlot* plot, bool rescale) {
   if (!plot) return;
@@ -91,6 +93,7 @@ void TXLAWindow::LogicalText(platform::DC& dc, int x, int y, const std::string& 
 }
 
 void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
+  MStarScreenPlots& screen = MStarPlots();
   const QSize client = ClientSize();
   fClientWidth = static_cast<float>(client.width());
   fClientHeight = static_cast<float>(client.height());
@@ -151,16 +154,16 @@ void TXLAWindow::Paint(platform::DC& dc, bool erase, const QRect& rect) {
     }
   } else if (bMStarScreen) {
     FollowMStarClientSize();
-    if (pMStarSignalPlot) {
-      Render(pMStarSignalPlot, false);
-      PlayPlot(dc, pMStarSignalPlot, "M* signal plot");
-      auto x = [this](float v) { return MarkerPixelX(*pMStarSignalPlot, v, fClientWidth); };
+    if (screen.pMStarSignalPlot) {
+      Render(screen.pMStarSignalPlot, false);
+      PlayPlot(dc, screen.pMStarSignalPlot, "M* signal plot");
+      auto x = [this, &screen](float v) { return MarkerPixelX(*screen.pMStarSignalPlot, v, fClientWidth); };
       if (FitLeftLim != 0 && !bPlaceFitLimit) ::DrawMarkerLine(dc, g, x(FitLeftLim), crFitLimitMarker);
       if (FitRightLim != 0) ::DrawMarkerLine(dc, g, x(FitRightLim), crFitLimitMarker);
       if (!bPlaceMeniscusBottom) ::DrawMarkerLine(dc, g, x(Meniscus), crMeniscusMarker);
       if (Bottom != 0 && !bPlaceMeniscusBottom) ::DrawMarkerLine(dc, g, x(Bottom), crBottomMarker);
     }
-    for (CWINPlot* plot : {pMStarPlot, pMStarLnCPlot, pMStarMwappPlot}) {
+    for (CWINPlot* plot : {screen.pMStarPlot, screen.pMStarLnCPlot, screen.pMStarMwappPlot}) {
       Render(plot, false);
       PlayPlot(dc, plot, "M* plot");
     }
@@ -211,11 +214,12 @@ bool TXLAWindow::PanesShown() const {
 }
 
 void TXLAWindow::PaintPanes(platform::DC& dc) {
+  EqTestPaneSet& panes = EqTestPanes();
   // The test of approach to equilibrium holds both panes and its inset while its plots exist.
-  if (bEqTestPlotsMade && pEqTestDataPlot) {
-    if (bShowData) PlayPlot(dc, pEqTestDataPlot, "equilibrium test plot");
-    if (bShowResiduals) PlayPlot(dc, pEqTestResidualPlot, "equilibrium test residual plot");
-    if (RenderEqTestInset()) PlayPlot(dc, pEqTestInsetPlot, "equilibrium test inset");
+  if (bEqTestPlotsMade && panes.pEqTestDataPlot) {
+    if (bShowData) PlayPlot(dc, panes.pEqTestDataPlot, "equilibrium test plot");
+    if (bShowResiduals) PlayPlot(dc, panes.pEqTestResidualPlot, "equilibrium test residual plot");
+    if (RenderEqTestInset()) PlayPlot(dc, panes.pEqTestInsetPlot, "equilibrium test inset");
     return;
   }
   if (bNonlinearDetection) RedrawDataPlot(true);

@@ -45,10 +45,11 @@ bool AskYes(const char* text) {
 }  // namespace
 
 void TXLAWindow::OpenPointEditor(int x, int y, int k) {
+  PointEditorState& editor = PointEditing();
   if (bDLSData || k < 1 || k > nScans || !LoadedScans().HasOrder() || !ppScanFileName) return;
   DestroyScanNameButton();
-  nPointEditScan = k;
-  nPointEditPoint = nHitPointIndex;
+  editor.nPointEditScan = k;
+  editor.nPointEditPoint = PointerReadout().nHitPointIndex;
   const int s = LoadedScans().ByTime(k);
   const std::string name = ppScanFileName[s] ? ppScanFileName[s] : "";
   const float W = fClientWidth, H = fClientHeight;
@@ -60,19 +61,19 @@ void TXLAWindow::OpenPointEditor(int x, int y, int k) {
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
   const bool left = W > 0 && fx * 1400.0f / W >= 1200.0f;
   const float l = left ? fx - 10.0f - w : fx + 10.0f, r = left ? fx - 10.0f : fx + 10.0f + w;
-  nPointActionX = static_cast<int>(left ? fx - 10.0f - w - 2.0f : fx + 10.0f + w + 2.0f);
-  nPointActionY = y - 20;
-  bPointActionRight = left ? 0 : 1;
+  editor.nPointActionX = static_cast<int>(left ? fx - 10.0f - w - 2.0f : fx + 10.0f + w + 2.0f);
+  editor.nPointActionY = y - 20;
+  editor.bPointActionRight = left ? 0 : 1;
   if (!pEditScanButton) pEditScanButton = MakeTextButton(edit.c_str(), l, fy - 1.5f * h, r, fy - 0.5f * h);
   if (!pDeleteScanButton)
     pDeleteScanButton = MakeTextButton(remove.c_str(), l, fy - 0.5f * h, r, fy + 0.5f * h);
   if (!pPointCancelButton) pPointCancelButton = MakeTextButton("cancel", l, fy + 0.5f * h, r, fy + 1.5f * h);
   for (CScreenButton* b : {pEditScanButton, pDeleteScanButton, pPointCancelButton}) b->SaveBackground(*this);
   pEditScanButton->Show(*this);
-  if (pDataPlot && LoadedScans().HasRadius() && LoadedScans().HasSignal() && nPointEditPoint >= 1 &&
-      nPointEditPoint <= LoadedScans().Points(s)) {
-    const double gx = pDataPlot->MapX(LoadedScans().Radius(s)[nPointEditPoint]);
-    const double gy = pDataPlot->MapY(LoadedScans().Signal(s)[nPointEditPoint]);
+  if (pDataPlot && LoadedScans().HasRadius() && LoadedScans().HasSignal() && editor.nPointEditPoint >= 1 &&
+      editor.nPointEditPoint <= LoadedScans().Points(s)) {
+    const double gx = pDataPlot->MapX(LoadedScans().Radius(s)[editor.nPointEditPoint]);
+    const double gy = pDataPlot->MapY(LoadedScans().Signal(s)[editor.nPointEditPoint]);
     // Round the point as the panes draw it, on the canvas below the band above them.
     pEditScanButton->DrawCircleMarker(*this, ClientPixelX(gx, W), ClientPixelY(gy, H), 4,
                                       platform::RGB(255, 0, 0), ScanColor(k));
@@ -82,6 +83,7 @@ void TXLAWindow::OpenPointEditor(int x, int y, int k) {
 }
 
 void TXLAWindow::OnPointEditorButton(int which) {
+  PointEditorState& editor = PointEditing();
   if (bDLSData) return;
   switch (which) {
     case 0:
@@ -92,12 +94,12 @@ void TXLAWindow::OnPointEditorButton(int which) {
     case 1:
       if (pEditScanButton) pEditScanButton->Show(*this);
       WaitSeconds(0.1f);
-      ShowPointActionButtons(nPointActionX, nPointActionY, bPointActionRight != 0);
+      ShowPointActionButtons(editor.nPointActionX, editor.nPointActionY, editor.bPointActionRight != 0);
       break;
     case 2: {
       if (pDeleteScanButton) pDeleteScanButton->Show(*this);
       WaitSeconds(0.1f);
-      const int k = nPointEditScan;
+      const int k = editor.nPointEditScan;
       // Closed first: the reload paints the window anew, which the saved pixels would cover.
       ClosePointEditor();
       if (k >= 1 && k <= nScans) DeleteScanAndRerun(LoadedScans().ByTime(k));
@@ -127,7 +129,7 @@ void TXLAWindow::ShowPointActionButtons(int a, int b, bool right) {
 
 void TXLAWindow::OnPointActionButton(int which) {
   if (bDLSData) return;
-  const int k = nPointEditScan, p = nPointEditPoint;
+  const int k = PointEditing().nPointEditScan, p = PointEditing().nPointEditPoint;
   BuildFileListFromScans(0);
   if (which == 1) {
     if (pDeletePointButton) pDeletePointButton->Show(*this);
@@ -159,6 +161,7 @@ void TXLAWindow::OnPointActionButton(int which) {
 }
 
 void TXLAWindow::ReloadKeepingZoom() {
+  ZoomHistory& zoom = DataZoom();
   {
     platform::WaitCursor wait;
     bLoadingScans = 1;
@@ -167,8 +170,8 @@ void TXLAWindow::ReloadKeepingZoom() {
     // A paint held during the reload follows now.
     if (IsInvalid()) Invalidate();
     if (pDataPlot) {
-      pDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
-                          pZoomYMax[nZoomLevel]);
+      pDataPlot->SetRange(zoom.pZoomXMin[zoom.nZoomLevel], zoom.pZoomXMax[zoom.nZoomLevel],
+                          zoom.pZoomYMin[zoom.nZoomLevel], zoom.pZoomYMax[zoom.nZoomLevel]);
       pDataPlot->MakeMetaFile();
     }
   }
@@ -199,7 +202,7 @@ void TXLAWindow::DeleteScanPoint(int s, int p) {
 
 void TXLAWindow::ClosePointEditor() {
   if (bDLSData) return;
-  nPointEditScan = 0;
+  PointEditing().nPointEditScan = 0;
   // The second column saved its pixels last, over the edge of the first: it goes first, so that
   // each button puts back what lay under it.
   DestroyPointActionButtons();

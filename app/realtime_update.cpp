@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "distrib/globals.h"
 #include "distrib/integrate_distribution.h"
+#include "equilibrium/eq_test_state.h"
 #include "equilibrium/globals.h"
 #include "fit/globals.h"
 #include "models/model_catalog.h"
@@ -85,25 +86,27 @@ void AppendSeries(const std::string& extension, int first) {
 }
 
 void FindEqTestFiles() {
+  EqTestState& eq = EqTestTables();
   gFiles.names.assign(1, std::string());
   gFiles.lastFound = 0;
-  const int series = std::min({nEqSeriesExt, static_cast<int>(ppszEqSeriesExt.size()) - 1,
-                               static_cast<int>(pnEqExtFirstNumber.size()) - 1});
-  for (int i = 1; i <= series; ++i) AppendSeries(ppszEqSeriesExt[i], pnEqExtFirstNumber[i]);
+  const int series = std::min({eq.nEqSeriesExt, static_cast<int>(eq.ppszEqSeriesExt.size()) - 1,
+                               static_cast<int>(eq.pnEqExtFirstNumber.size()) - 1});
+  for (int i = 1; i <= series; ++i) AppendSeries(eq.ppszEqSeriesExt[i], eq.pnEqExtFirstNumber[i]);
   if (!bEqTestAllCells || series < 1) return;
-  const std::string stem = ppszEqSeriesExt[1].substr(0, 3);
+  const std::string stem = eq.ppszEqSeriesExt[1].substr(0, 3);
   for (int cell = 1; cell <= 8; ++cell) {
     const std::string extension = stem + static_cast<char>('0' + cell);
-    const auto seriesEnd = ppszEqSeriesExt.begin() + series + 1;
-    if (std::find(ppszEqSeriesExt.begin() + 1, seriesEnd, extension) != seriesEnd) continue;
+    const auto seriesEnd = eq.ppszEqSeriesExt.begin() + series + 1;
+    if (std::find(eq.ppszEqSeriesExt.begin() + 1, seriesEnd, extension) != seriesEnd) continue;
     AppendSeries(extension, 1);
   }
 }
 
 int LoadedEqTestFiles() {
+  EqTestState& eq = EqTestTables();
   int count = 0;
-  const int series = std::min(nEqSeries, static_cast<int>(pnEqSeriesScans.size()) - 1);
-  for (int i = 1; i <= series; ++i) count += pnEqSeriesScans[i];
+  const int series = std::min(eq.nEqSeries, static_cast<int>(eq.pnEqSeriesScans.size()) - 1);
+  for (int i = 1; i <= series; ++i) count += eq.pnEqSeriesScans[i];
   return count;
 }
 
@@ -202,7 +205,7 @@ int RealtimeLoadStep() {
 
 bool LoadNewRealtimeFiles(CommandWindow&) {
   bool load = FindNewRealtimeFiles();
-  if (bRangeAdjusted && !EqTest()) load = true;
+  if (RealtimeTicks().bRangeAdjusted && !EqTest()) load = true;
   if (gFiles.reloadPending) load = true;
   if (!load) return false;
   const FileSelection list = BuildRealtimeFileList();
@@ -221,13 +224,15 @@ bool LoadNewRealtimeFiles(CommandWindow&) {
 }
 
 void CheckTemperatureFluctuation(CommandWindow& w) {
-  if (bTemperatureWarned || nScans < 2 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder()) return;
+  if (RealtimeTicks().bTemperatureWarned || nScans < 2 || !LoadedScans().HasHeaders() ||
+      !LoadedScans().HasOrder())
+    return;
   const double first = LoadedScans().Header(LoadedScans().ByTime(1)).fTemperature;
   for (int k = 2; k <= nScans; ++k) {
     // The files record tenths of a degree; read into floats a step of exactly 1.0 may come out a
     // few millionths smaller, which must still count.
     if (std::fabs(LoadedScans().Header(LoadedScans().ByTime(k)).fTemperature - first) >= 1.0 - 1e-4) {
-      bTemperatureWarned = 1;
+      RealtimeTicks().bTemperatureWarned = 1;
       CommandWindow::PromptScope prompts(w);
       platform::MessageBox(
           "", "temperature fluctuations > 1 C, convection likely, restarting run should be considered",
@@ -254,15 +259,16 @@ void AdjustDistributionRange() {
   } else if (ratio > 0.03f) {
     upper = MCDsmax * 1.5f;
   } else {
-    bRangeAdjusted = 0;
+    RealtimeTicks().bRangeAdjusted = 0;
     return;
   }
   MCDsmax = upper;
   if (pFitParams) pFitParams[nComponents + 1] = upper;
-  bRangeAdjusted = 1;
+  RealtimeTicks().bRangeAdjusted = 1;
 }
 
 void CmRealtimeUpdateOfFiles(CommandWindow& w) {
+  RealtimeTickState& ticks = RealtimeTicks();
   if (nScans <= 0 || !LoadedScans().HasOrder() || !ppScanFileName) return;
   int earliest = 1;
   if (!EqTest() && !RealtimeFileNumber(ppScanFileName[LoadedScans().ByTime(1)], &earliest)) {
@@ -292,13 +298,13 @@ void CmRealtimeUpdateOfFiles(CommandWindow& w) {
   szRealtimeTimes.clear();
   if (EqTest()) {
     gFiles.lastSeen = gFiles.lastFound = LoadedEqTestFiles();
-    bTemperatureWarned = 1;
+    ticks.bTemperatureWarned = 1;
   } else {
     gFiles.firstNumber = gFiles.lastSeen = gFiles.lastFound = earliest;
-    bTemperatureWarned = 0;
+    ticks.bTemperatureWarned = 0;
   }
 
-  bRangeAdjusted = 0;
+  ticks.bRangeAdjusted = 0;
   gFiles.lastChange = platform::NowLocal();
   LoadNewRealtimeFiles(w);
   if (nScans > 0) RunCommand(w);
@@ -311,7 +317,7 @@ void CmRealtimeUpdateOfFiles(CommandWindow& w) {
   bAbortFit = 0;
   bUserInterrupted = 0;
   bKeyInterrupt = 0;
-  bRealtimeStopping = 0;
+  ticks.bRealtimeStopping = 0;
   w.SetTimer(kRealtimeTimerId, kRealtimeTimerMilliseconds);
 }
 
@@ -329,7 +335,7 @@ void CmStopRealtimeUpdate(CommandWindow& w) {
 }
 
 void RealtimeTimerTick(CommandWindow& w, unsigned id) {
-  if (!bRealtimeUpdate || bRealtimeStopping || id != kRealtimeTimerId) return;
+  if (!bRealtimeUpdate || RealtimeTicks().bRealtimeStopping || id != kRealtimeTimerId) return;
   const platform::LocalTime now = platform::NowLocal();
   if (bAbortFit) bUserInterrupted = 1;
   if (!bUserInterrupted) {
@@ -359,7 +365,7 @@ void RealtimeTimerTick(CommandWindow& w, unsigned id) {
     if (CheckUserInterrupt(&w)) bUserInterrupted = 1;
   }
   if (!bUserInterrupted) return;
-  bRealtimeStopping = 1;
+  RealtimeTicks().bRealtimeStopping = 1;
   PlayOkSound();
   {
     CommandWindow::PromptScope prompts(w);

@@ -66,6 +66,7 @@ bool TXLAWindow::IsInDistributionPane(int, int y) const {
 }
 
 void TXLAWindow::EvRButtonDown(unsigned, QPoint point) {
+  RightBandState& band = RightBandDrag();
   if (bSidePlotShown || bAdHocPlotShown) return;
   if (bRunActive || bFitActive) {
     bStopRequest = 1;
@@ -77,8 +78,8 @@ void TXLAWindow::EvRButtonDown(unsigned, QPoint point) {
   if (FullHeightIntegrationBand())
     y = nCanvasTop + static_cast<int>(std::floor(static_cast<float>(nDistPlotBottom) *
                                                  (fClientHeight - static_cast<float>(nCanvasTop)) / 1000.0f));
-  nBandStartX = nBandX = nBandPrevX = nBandMinX = nBandMaxX = x;
-  nBandStartY = nBandY = nBandPrevY = y;
+  band.nBandStartX = band.nBandX = band.nBandPrevX = band.nBandMinX = band.nBandMaxX = x;
+  band.nBandStartY = band.nBandY = band.nBandPrevY = y;
   bBandActive = 1;
   if (IsInDistributionPane(x, point.y())) {
     SetCursor(platform::Cursor::Cross);
@@ -94,29 +95,31 @@ void TXLAWindow::EvRButtonDown(unsigned, QPoint point) {
 }
 
 void TXLAWindow::MoveBand(int x, int y) {
-  nBandX = x;
-  nBandY = FullHeightIntegrationBand()
-               ? nCanvasTop +
-                     static_cast<int>(std::floor(static_cast<float>(nDistPlotTop) *
-                                                 (fClientHeight - static_cast<float>(nCanvasTop)) / 1000.0f))
-               : y;
-  DrawRubberBand(nBandStartX, nBandStartY, nBandPrevX, nBandPrevY);
-  DrawRubberBand(nBandStartX, nBandStartY, nBandX, nBandY);
+  RightBandState& band = RightBandDrag();
+  band.nBandX = x;
+  band.nBandY = FullHeightIntegrationBand()
+                    ? nCanvasTop + static_cast<int>(
+                                       std::floor(static_cast<float>(nDistPlotTop) *
+                                                  (fClientHeight - static_cast<float>(nCanvasTop)) / 1000.0f))
+                    : y;
+  DrawRubberBand(band.nBandStartX, band.nBandStartY, band.nBandPrevX, band.nBandPrevY);
+  DrawRubberBand(band.nBandStartX, band.nBandStartY, band.nBandX, band.nBandY);
   if (bIntegrationRangeRequest && pDistributionPlot && !bDLSData && !bBoundaryAnalysis) {
     const auto at = [this](int px) { return MarkerValueAtPixel(*pDistributionPlot, px, fClientWidth); };
     // The last shading is taken back, the whole width swept so far drawn as the curve, and the
     // range now under the band shaded red.
-    ShadeDistributionRange(*this, at(nBandStartX), at(nBandPrevX), 13, 0);
-    ShadeDistributionRange(*this, at(nBandMinX), at(nBandMaxX), -1, 0);
-    ShadeDistributionRange(*this, at(nBandStartX), at(nBandX), 12, platform::RGB(255, 0, 0));
+    ShadeDistributionRange(*this, at(band.nBandStartX), at(band.nBandPrevX), 13, 0);
+    ShadeDistributionRange(*this, at(band.nBandMinX), at(band.nBandMaxX), -1, 0);
+    ShadeDistributionRange(*this, at(band.nBandStartX), at(band.nBandX), 12, platform::RGB(255, 0, 0));
   }
-  nBandPrevX = nBandX;
-  nBandPrevY = nBandY;
-  if (nBandX > nBandMaxX) nBandMaxX = nBandX;
-  if (nBandX < nBandMinX) nBandMinX = nBandX;
+  band.nBandPrevX = band.nBandX;
+  band.nBandPrevY = band.nBandY;
+  if (band.nBandX > band.nBandMaxX) band.nBandMaxX = band.nBandX;
+  if (band.nBandX < band.nBandMinX) band.nBandMinX = band.nBandX;
 }
 
 void TXLAWindow::EvRButtonUp(unsigned, QPoint) {
+  RightBandState& band = RightBandDrag();
   if (bSidePlotShown || bAdHocPlotShown) return;
   if (bRunActive || bFitActive) {
     bStopRequest = 1;
@@ -124,9 +127,9 @@ void TXLAWindow::EvRButtonUp(unsigned, QPoint) {
   }
   if (!pDataPlot) return;
   if (bBandActive) {
-    DrawRubberBand(nBandStartX, nBandStartY, nBandPrevX, nBandPrevY);
-    const int x0 = std::min(nBandStartX, nBandX), x1 = std::max(nBandStartX, nBandX);
-    const int y0 = std::min(nBandStartY, nBandY), y1 = std::max(nBandStartY, nBandY);
+    DrawRubberBand(band.nBandStartX, band.nBandStartY, band.nBandPrevX, band.nBandPrevY);
+    const int x0 = std::min(band.nBandStartX, band.nBandX), x1 = std::max(band.nBandStartX, band.nBandX);
+    const int y0 = std::min(band.nBandStartY, band.nBandY), y1 = std::max(band.nBandStartY, band.nBandY);
     if (x1 - x0 > 10) {
       if (bZoomBand) {
         if (bMeniscusDragArmed || bBottomDragArmed) {
@@ -136,8 +139,9 @@ void TXLAWindow::EvRButtonUp(unsigned, QPoint) {
                         MarkerValueAtPixel(*pDataPlot, x1, fClientWidth),
                         PlotValueAtPixelY(*pDataPlot, y1, fClientHeight),
                         PlotValueAtPixelY(*pDataPlot, y0, fClientHeight));
-          pDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
-                              pZoomYMax[nZoomLevel]);
+          pDataPlot->SetRange(
+              DataZoom().pZoomXMin[DataZoom().nZoomLevel], DataZoom().pZoomXMax[DataZoom().nZoomLevel],
+              DataZoom().pZoomYMin[DataZoom().nZoomLevel], DataZoom().pZoomYMax[DataZoom().nZoomLevel]);
           pDataPlot->MakeMetaFile();
         }
       } else if (bRangeBand && pDistributionPlot) {
@@ -168,13 +172,15 @@ void TXLAWindow::EvRButtonUp(unsigned, QPoint) {
 }
 
 void TXLAWindow::KeepPendingEditAfterZoom() {
-  if (!bMarkerEditPending) return;
-  nPendingMarkerX = DataPixelX(xCursorValue);
-  if (aMarkerHandles[kMeniscusMarker].bMoveBounds || aMarkerHandles[kBottomMarker].bMoveBounds)
+  MarkerEditState& edit = MarkerEditing();
+  if (!edit.bMarkerEditPending) return;
+  edit.nPendingMarkerX = DataPixelX(xCursorValue);
+  if (edit.aMarkerHandles[kMeniscusMarker].bMoveBounds || edit.aMarkerHandles[kBottomMarker].bMoveBounds)
     EndMarkerEdit(false);
 }
 
 void TXLAWindow::EvRButtonDblClk(unsigned modKeys, QPoint point) {
+  MarkerEditState& edit = MarkerEditing();
   // A double click anywhere gives the calibration screen back to the panes, whatever else it does.
   if (bCalibrationScreen) {
     bCalibrationScreen = 0;
@@ -185,10 +191,10 @@ void TXLAWindow::EvRButtonDblClk(unsigned modKeys, QPoint point) {
     bStopRequest = 1;
     return;
   }
-  if (!pDataPlot || bMarkerDragging) return;
+  if (!pDataPlot || edit.bMarkerDragging) return;
   bZoomBand = bRangeBand = 0;
-  if (bMarkerEditPending &&
-      (aMarkerHandles[kMeniscusMarker].bMoveBounds || aMarkerHandles[kBottomMarker].bMoveBounds))
+  if (edit.bMarkerEditPending &&
+      (edit.aMarkerHandles[kMeniscusMarker].bMoveBounds || edit.aMarkerHandles[kBottomMarker].bMoveBounds))
     EndMarkerEdit(false);
   const int x = point.x(), y = point.y();
   if (IsInDistributionPane(x, y)) {
@@ -204,26 +210,27 @@ void TXLAWindow::EvRButtonDblClk(unsigned modKeys, QPoint point) {
 }
 
 void TXLAWindow::ZoomBack() {
-  if (nZoomLevel - 1 < 0) {
-    nZoomLevel = 0;
+  ZoomHistory& zoom = DataZoom();
+  if (zoom.nZoomLevel - 1 < 0) {
+    zoom.nZoomLevel = 0;
     PlayOkSound();
     return;
   }
-  --nZoomLevel;
-  if (nZoomLevel == 0)
+  --zoom.nZoomLevel;
+  if (zoom.nZoomLevel == 0)
     pDataPlot->FullScale();
   else if (bZoomHistoryHasY)
-    pDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
-                        pZoomYMax[nZoomLevel]);
+    pDataPlot->SetRange(zoom.pZoomXMin[zoom.nZoomLevel], zoom.pZoomXMax[zoom.nZoomLevel],
+                        zoom.pZoomYMin[zoom.nZoomLevel], zoom.pZoomYMax[zoom.nZoomLevel]);
   else
-    pDataPlot->SetXRangeAutoY(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel]);
+    pDataPlot->SetXRangeAutoY(zoom.pZoomXMin[zoom.nZoomLevel], zoom.pZoomXMax[zoom.nZoomLevel]);
   pDataPlot->MakeMetaFile();
-  if (bMarkerEditPending) nPendingMarkerX = DataPixelX(xCursorValue);
+  if (MarkerEditing().bMarkerEditPending) MarkerEditing().nPendingMarkerX = DataPixelX(xCursorValue);
   RequestRepaint();
 }
 
 void TXLAWindow::ShowMfReadout(int x, int y) {
-  szReadout1 = MfReadoutText(MarkerValueAtPixel(*pDistributionPlot, x, fClientWidth));
+  PointerReadout().szReadout1 = MfReadoutText(MarkerValueAtPixel(*pDistributionPlot, x, fClientWidth));
   ClientDC dc(*this);
-  dc->TextOut(x, y, szReadout1);
+  dc->TextOut(x, y, PointerReadout().szReadout1);
 }

@@ -125,10 +125,10 @@ void TXLAWindow::OnConfirmButton(bool bAccept) {
 }
 
 void TXLAWindow::ShowScanNameButton(int k, int x, int y) {
-  if (k == nScanNameShown && pScanNameButton) return;
+  if (k == ScanNameLabel().nScanNameShown && pScanNameButton) return;
   DestroyScanNameButton();
   if (k < 1 || k > nScans || !LoadedScans().HasOrder() || !ppScanFileName) return;
-  nScanNameX = x, nScanNameY = y, nScanNameShown = k;
+  ScanNameLabel().nScanNameX = x, ScanNameLabel().nScanNameY = y, ScanNameLabel().nScanNameShown = k;
   std::string name = ppScanFileName[LoadedScans().ByTime(k)] ? ppScanFileName[LoadedScans().ByTime(k)] : "";
   const std::size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name.erase(0, slash + 1);
@@ -154,21 +154,23 @@ void TXLAWindow::ShowScanNameButton(int k, int x, int y) {
 }
 
 void TXLAWindow::DestroyScanNameButton() {
+  ScanNameLabelState& label = ScanNameLabel();
   if (pScanNameButton) pScanNameButton->RestoreBackground(*this);
   delete pScanNameButton;
   pScanNameButton = nullptr;
-  nScanNameX = nScanNameY = nScanNameShown = 0;
+  label.nScanNameX = label.nScanNameY = label.nScanNameShown = 0;
 }
 
 void TXLAWindow::ShowConfirmButtons(int x, int y) {
+  MarkerEditState& edit = MarkerEditing();
   // The bounds question stands where the pair of the marker's move stood.
-  if (bAskMoveBounds) x = nConfirmButtonsX, y = nConfirmButtonsY;
+  if (edit.bAskMoveBounds) x = edit.nConfirmButtonsX, y = edit.nConfirmButtonsY;
   if (!pConfirmButton || !pCancelButton) {
-    const char* upper = bAskMoveBounds ? "move fit limits, too?" : "confirm";
+    const char* upper = edit.bAskMoveBounds ? "move fit limits, too?" : "confirm";
     const float W = static_cast<float>(nClientWidth), H = static_cast<float>(nClientHeight);
     // 21 characters of the question at 6 units, of "confirm" at 2.5, or more for legible labels.
     const TextButtonSize size = LegibleTextButtonSize(
-        {upper, "cancel"}, 21.0f * (bAskMoveBounds ? 6.0f : 2.5f) * W / 1400.0f + 5.0f, 0.018f * H);
+        {upper, "cancel"}, 21.0f * (edit.bAskMoveBounds ? 6.0f : 2.5f) * W / 1400.0f + 5.0f, 0.018f * H);
     const float w = size.width, h = size.height;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     const bool right = LogicalX(fx) < 1250.0f;
@@ -176,8 +178,8 @@ void TXLAWindow::ShowConfirmButtons(int x, int y) {
     if (!pConfirmButton) pConfirmButton = MakeTextButton(upper, left, fy - 1 - h, rightEdge, fy - 1);
     if (!pCancelButton) pCancelButton = MakeTextButton("cancel", left, fy, rightEdge, fy + h);
   }
-  nConfirmButtonsX = x;
-  nConfirmButtonsY = y;
+  edit.nConfirmButtonsX = x;
+  edit.nConfirmButtonsY = y;
   pConfirmButton->Show(*this);
   pCancelButton->Show(*this);
 }

@@ -42,7 +42,7 @@ double Gap(platform::DC& dc, int characters) {
 }  // namespace
 
 QPoint PanesTextPlace(int x, int y, float clientWidth) {
-  if (!(pDataPlot || pResidualPlot || pSidePlot || pMStarSignalPlot)) return QPoint(x, y);
+  if (!(pDataPlot || pResidualPlot || pSidePlot || MStarPlots().pMStarSignalPlot)) return QPoint(x, y);
   const int frameLeft = ClientPixelX(std::floor(nPlotLeft * xPlotAspect), clientWidth);
   return x < frameLeft ? QPoint(x + frameLeft - 4, y) : QPoint(x, y);
 }

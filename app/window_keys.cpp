@@ -61,9 +61,10 @@ std::pair<float, float> DataRadialRange() {
 }
 
 void ClearPlacementHandles() {
-  aMarkerHandles[kMeniscusMarker].bSelected = 0;
-  aMarkerHandles[kRefMeniscusMarker].bSelected = 0;
-  aMarkerHandles[kLeftLimitMarker].bSelected = 0;
+  MarkerEditState& edit = MarkerEditing();
+  edit.aMarkerHandles[kMeniscusMarker].bSelected = 0;
+  edit.aMarkerHandles[kRefMeniscusMarker].bSelected = 0;
+  edit.aMarkerHandles[kLeftLimitMarker].bSelected = 0;
 }
 
 }  // namespace
@@ -121,7 +122,7 @@ void TXLAWindow::EscapeKey() {
   }
   if (nPeakLabels > 0) DestroyPeakButtons(this);
   // A pending edit is cancelled and nothing else: the views below wait for the next Esc.
-  if (bMarkerEditPending && !PlacementOpen()) {
+  if (MarkerEditing().bMarkerEditPending && !PlacementOpen()) {
     EndMarkerEdit(false);
     return;
   }
@@ -131,7 +132,7 @@ void TXLAWindow::EscapeKey() {
   }
   if (bCursorShown) {
     // An open placement is dropped with its cursor line.
-    bMarkerEditPending = 0;
+    MarkerEditing().bMarkerEditPending = 0;
     DestroyConfirmButtons(true);
     ClearPlacementHandles();
     RemoveCursorLine();
@@ -158,7 +159,7 @@ void TXLAWindow::EscapeKey() {
 }
 
 void TXLAWindow::ConfirmKey() {
-  if (bMarkerEditPending && !PlacementOpen()) {
+  if (MarkerEditing().bMarkerEditPending && !PlacementOpen()) {
     EndMarkerEdit(true);
     return;
   }
@@ -173,7 +174,7 @@ void TXLAWindow::ConfirmKey() {
       {kMinMeniscusMarker, &MINMENISCUS, MINMENISCUS}, {kMaxMeniscusMarker, &MAXMENISCUS, MAXMENISCUS},
       {kMinBottomMarker, &MINBOTTOM, MINBOTTOM},       {kMaxBottomMarker, &MAXBOTTOM, MAXBOTTOM},
   };
-  bMarkerEditPending = 0;
+  MarkerEditing().bMarkerEditPending = 0;
   DestroyConfirmButtons(true);
   ClearPlacementHandles();
 

@@ -125,16 +125,17 @@ bool TXLAWindow::CopyResidualBitmap() {
 }
 
 void TXLAWindow::UpdateDisplaysDuringFit() {
+  PaneUpdateTiming& timing = PaneUpdates();
   if (!bUpdateDataPlotDuringFit && !bUpdateResidualPlotDuringFit && !bUpdateBitmapDuringFit &&
       !bUpdateDistributionPlotDuringFit)
     return;
   const double now = platform::NowMs();
-  if (!bUpdateTimingStarted) {
-    bUpdateTimingStarted = 1;
-  } else if (!(now > nLastUpdateTick + std::floor(xMaxUpdateInterval * 1000.0))) {
+  if (!timing.bUpdateTimingStarted) {
+    timing.bUpdateTimingStarted = 1;
+  } else if (!(now > timing.nLastUpdateTick + std::floor(xMaxUpdateInterval * 1000.0))) {
     return;
   }
-  nLastUpdateTick = now;
+  timing.nLastUpdateTick = now;
   if (bUpdateDataPlotDuringFit) RepaintDataPane();
   if (bUpdateResidualPlotDuringFit) RepaintResidualsPane();
   if (bUpdateBitmapDuringFit) DrawResidualBitmap();

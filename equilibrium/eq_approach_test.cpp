@@ -12,9 +12,6 @@
 #include "scandata/path_parts.h"
 #include "scandata/scan_set_view.h"
 
-std::vector<EqSeriesResult> aEqTestResults;
-int nEqTestResults = -1;
-
 namespace {
 
 bool InList(const std::vector<EqCellWavelength>& list, int scan) {
@@ -28,39 +25,43 @@ bool InList(const std::vector<EqCellWavelength>& list, int scan) {
 
 // Room for series 1..n in every per-series table; new places start at 0.
 void GrowSeriesTables(int n) {
+  EqTestState& eq = EqTestTables();
   const std::size_t size = static_cast<std::size_t>(std::max(n, 0)) + 1;
-  if (ppEqSeriesScans.size() < size) ppEqSeriesScans.resize(size);
-  if (pnEqSeriesScans.size() < size) pnEqSeriesScans.resize(size, 0);
-  if (pnEqSeriesFirstPoint.size() < size) pnEqSeriesFirstPoint.resize(size, 0);
-  if (pnEqSeriesLastPoint.size() < size) pnEqSeriesLastPoint.resize(size, 0);
-  if (pbEqSeriesIncluded.size() < size) pbEqSeriesIncluded.resize(size, 1);
-  if (pbEqSeriesCurrentSpeed.size() < size) pbEqSeriesCurrentSpeed.resize(size, 0);
-  if (pEqSeriesLastPairRmsd.size() < size) pEqSeriesLastPairRmsd.resize(size, 0.0f);
+  if (eq.ppEqSeriesScans.size() < size) eq.ppEqSeriesScans.resize(size);
+  if (eq.pnEqSeriesScans.size() < size) eq.pnEqSeriesScans.resize(size, 0);
+  if (eq.pnEqSeriesFirstPoint.size() < size) eq.pnEqSeriesFirstPoint.resize(size, 0);
+  if (eq.pnEqSeriesLastPoint.size() < size) eq.pnEqSeriesLastPoint.resize(size, 0);
+  if (eq.pbEqSeriesIncluded.size() < size) eq.pbEqSeriesIncluded.resize(size, 1);
+  if (eq.pbEqSeriesCurrentSpeed.size() < size) eq.pbEqSeriesCurrentSpeed.resize(size, 0);
+  if (eq.pEqSeriesLastPairRmsd.size() < size) eq.pEqSeriesLastPairRmsd.resize(size, 0.0f);
 }
 
-int FirstScan(int i) { return ppEqSeriesScans[i][1]; }
+int FirstScan(int i) { return EqTestTables().ppEqSeriesScans[i][1]; }
 
 void AppendSeries(const EqScanSeries& s) {
+  EqTestState& eq = EqTestTables();
   const std::vector<int> list = s.Count() <= 1 ? std::vector<int>{0, s.members[1]} : s.InTimeOrder();
-  ++nEqSeries;
-  GrowSeriesTables(nEqSeries);
-  ppEqSeriesScans[nEqSeries] = list;
-  pnEqSeriesScans[nEqSeries] = static_cast<int>(list.size()) - 1;
-  if (pnEqSeriesScans[nEqSeries] < 2) return;
+  ++eq.nEqSeries;
+  GrowSeriesTables(eq.nEqSeries);
+  eq.ppEqSeriesScans[eq.nEqSeries] = list;
+  eq.pnEqSeriesScans[eq.nEqSeries] = static_cast<int>(list.size()) - 1;
+  if (eq.pnEqSeriesScans[eq.nEqSeries] < 2) return;
   const int cell = LoadedScans().Header(list[1]).nCell;
-  if (nEqSeries == 1)
-    nEqSingleCell = cell;
-  else if (cell != nEqSingleCell)
-    bEqSingleCell = 0;
+  if (eq.nEqSeries == 1)
+    eq.nEqSingleCell = cell;
+  else if (cell != eq.nEqSingleCell)
+    eq.bEqSingleCell = 0;
 }
 
 void BuildExtensionTable() {
-  ppszEqSeriesExt.assign(1, std::string());
-  pnEqExtFirstNumber.assign(1, 0);
-  for (int i = 1; i <= nEqSeries; ++i) {
+  EqTestState& eq = EqTestTables();
+  eq.ppszEqSeriesExt.assign(1, std::string());
+  eq.pnEqExtFirstNumber.assign(1, 0);
+  for (int i = 1; i <= eq.nEqSeries; ++i) {
     const std::string ext = ScanExtension(FirstScan(i));
-    if (std::find(ppszEqSeriesExt.begin() + 1, ppszEqSeriesExt.end(), ext) != ppszEqSeriesExt.end()) continue;
-    ppszEqSeriesExt.push_back(ext);
+    if (std::find(eq.ppszEqSeriesExt.begin() + 1, eq.ppszEqSeriesExt.end(), ext) != eq.ppszEqSeriesExt.end())
+      continue;
+    eq.ppszEqSeriesExt.push_back(ext);
     int smallest = 0;
     bool any = false;
     for (int k = 1; k <= nScans; ++k) {
@@ -69,23 +70,24 @@ void BuildExtensionTable() {
       if (!any || number < smallest) smallest = number;
       any = true;
     }
-    pnEqExtFirstNumber.push_back(smallest);
+    eq.pnEqExtFirstNumber.push_back(smallest);
   }
-  nEqSeriesExt = static_cast<int>(ppszEqSeriesExt.size()) - 1;
+  eq.nEqSeriesExt = static_cast<int>(eq.ppszEqSeriesExt.size()) - 1;
 }
 
 }  // namespace
 
 void ResetEqTestSelection() {
-  GrowSeriesTables(nEqSeries);
-  std::fill(pbEqSeriesIncluded.begin(), pbEqSeriesIncluded.end(), 1);
-  std::fill(pbEqSeriesCurrentSpeed.begin(), pbEqSeriesCurrentSpeed.end(), 0);
-  aEqExcluded.clear();
-  aEqAccepted.clear();
+  EqTestState& eq = EqTestTables();
+  GrowSeriesTables(eq.nEqSeries);
+  std::fill(eq.pbEqSeriesIncluded.begin(), eq.pbEqSeriesIncluded.end(), 1);
+  std::fill(eq.pbEqSeriesCurrentSpeed.begin(), eq.pbEqSeriesCurrentSpeed.end(), 0);
+  eq.aEqExcluded.clear();
+  eq.aEqAccepted.clear();
 }
 
-bool IsExcludedEqSeries(int scan) { return InList(aEqExcluded, scan); }
-bool IsAcceptedEqSeries(int scan) { return InList(aEqAccepted, scan); }
+bool IsExcludedEqSeries(int scan) { return InList(EqTestTables().aEqExcluded, scan); }
+bool IsAcceptedEqSeries(int scan) { return InList(EqTestTables().aEqAccepted, scan); }
 
 void AppendEqSeriesPair(std::vector<EqCellWavelength>& list, int scan) {
   const ScanSetView scans = LoadedScans();
@@ -94,29 +96,31 @@ void AppendEqSeriesPair(std::vector<EqCellWavelength>& list, int scan) {
 }
 
 void SwapEqTestSeries(int i, int j) {
-  std::swap(ppEqSeriesScans[i], ppEqSeriesScans[j]);
-  std::swap(pnEqSeriesScans[i], pnEqSeriesScans[j]);
+  EqTestState& eq = EqTestTables();
+  std::swap(eq.ppEqSeriesScans[i], eq.ppEqSeriesScans[j]);
+  std::swap(eq.pnEqSeriesScans[i], eq.pnEqSeriesScans[j]);
 }
 
 void BuildEqTestSeries() {
+  EqTestState& eq = EqTestTables();
   const ScanSetView scans = LoadedScans();
-  for (auto& list : ppEqSeriesScans) list.clear();
-  std::fill(pnEqSeriesScans.begin(), pnEqSeriesScans.end(), 0);
-  nEqSeries = 0;
-  bEqSingleCell = 1;
-  nEqSingleCell = 0;
+  for (auto& list : eq.ppEqSeriesScans) list.clear();
+  std::fill(eq.pnEqSeriesScans.begin(), eq.pnEqSeriesScans.end(), 0);
+  eq.nEqSeries = 0;
+  eq.bEqSingleCell = 1;
+  eq.nEqSingleCell = 0;
   GroupEquilibriumScans(
       kEqSeriesTolerance, [](const EqScanGroup&, const EqScanSeries& s) { AppendSeries(s); }, nullptr);
-  if (nEqSeries == 0) {
-    nEqSeriesExt = 0;
-    ppszEqSeriesExt.assign(1, std::string());
-    pnEqExtFirstNumber.assign(1, 0);
-    xEqTopSpeed = 0;
+  if (eq.nEqSeries == 0) {
+    eq.nEqSeriesExt = 0;
+    eq.ppszEqSeriesExt.assign(1, std::string());
+    eq.pnEqExtFirstNumber.assign(1, 0);
+    eq.xEqTopSpeed = 0;
     return;
   }
   auto speed = [&scans](int i) { return scans.Header(FirstScan(i)).fRpm; };
   if (!bVariableSpeed) {
-    for (int i = 1; i < nEqSeries;) {
+    for (int i = 1; i < eq.nEqSeries;) {
       if (speed(i) > speed(i + 1)) {
         SwapEqTestSeries(i, i + 1);
         if (i > 1) --i;
@@ -125,57 +129,60 @@ void BuildEqTestSeries() {
       }
     }
   }
-  std::fill(pbEqSeriesCurrentSpeed.begin(), pbEqSeriesCurrentSpeed.end(), 0);
+  std::fill(eq.pbEqSeriesCurrentSpeed.begin(), eq.pbEqSeriesCurrentSpeed.end(), 0);
   if (bVariableSpeed) {
-    for (int i = 1; i <= nEqSeries; ++i) pbEqSeriesCurrentSpeed[i] = 1;
+    for (int i = 1; i <= eq.nEqSeries; ++i) eq.pbEqSeriesCurrentSpeed[i] = 1;
   } else {
     float current = speed(1);
     double since = scans.Time(FirstScan(1));
-    for (int i = 2; i <= nEqSeries; ++i) {
+    for (int i = 2; i <= eq.nEqSeries; ++i) {
       const double t = scans.Time(FirstScan(i));
       if (t > since && speed(i) != current) {
         current = speed(i);
         since = t;
       }
     }
-    for (int i = 1; i <= nEqSeries; ++i) pbEqSeriesCurrentSpeed[i] = speed(i) == current ? 1 : 0;
+    for (int i = 1; i <= eq.nEqSeries; ++i) eq.pbEqSeriesCurrentSpeed[i] = speed(i) == current ? 1 : 0;
   }
   BuildExtensionTable();
-  for (int i = 1; i <= nEqSeries; ++i) pbEqSeriesIncluded[i] = IsExcludedEqSeries(FirstScan(i)) ? 0 : 1;
-  xEqTopSpeed = bVariableSpeed ? 0.0 : static_cast<double>(speed(nEqSeries));
+  for (int i = 1; i <= eq.nEqSeries; ++i) eq.pbEqSeriesIncluded[i] = IsExcludedEqSeries(FirstScan(i)) ? 0 : 1;
+  eq.xEqTopSpeed = bVariableSpeed ? 0.0 : static_cast<double>(speed(eq.nEqSeries));
 }
 
 void AllocEqTestResults(int series) {
-  aEqTestResults.assign(static_cast<std::size_t>(std::max(series, 0)) + 1, EqSeriesResult());
-  nEqTestResults = series;
+  EqTestTables().aEqTestResults.assign(static_cast<std::size_t>(std::max(series, 0)) + 1, EqSeriesResult());
+  EqTestTables().nEqTestResults = series;
 }
 
 void FreeEqTestResults() {
-  aEqTestResults.clear();
-  aEqTestResults.shrink_to_fit();
-  nEqTestResults = -1;
+  EqTestState& eq = EqTestTables();
+  eq.aEqTestResults.clear();
+  eq.aEqTestResults.shrink_to_fit();
+  eq.nEqTestResults = -1;
 }
 
 bool EqSeriesShown(int i) {
-  return i >= 1 && i <= nEqSeries && pbEqSeriesIncluded[i] && pnEqSeriesScans[i] >= 2;
+  EqTestState& eq = EqTestTables();
+  return i >= 1 && i <= eq.nEqSeries && eq.pbEqSeriesIncluded[i] && eq.pnEqSeriesScans[i] >= 2;
 }
 
 int ComputeEqTestResults() {
+  EqTestState& eq = EqTestTables();
   const ScanSetView scans = LoadedScans();
-  if (nEqSeries != nEqTestResults) return 1;
-  GrowSeriesTables(nEqSeries);
-  for (int i = 1; i <= nEqSeries; ++i) {
-    EqSeriesResult& r = aEqTestResults[i];
+  if (eq.nEqSeries != eq.nEqTestResults) return 1;
+  GrowSeriesTables(eq.nEqSeries);
+  for (int i = 1; i <= eq.nEqSeries; ++i) {
+    EqSeriesResult& r = eq.aEqTestResults[i];
     r = EqSeriesResult();
     r.dtHours = r.rmsd = r.elapsedHours = r.pairRadius = r.pairDiff = r.shapeX = r.shapeY = {0.0f};
-    const int n = pnEqSeriesScans[i];
+    const int n = eq.pnEqSeriesScans[i];
     if (n < 2) continue;
-    const std::vector<int>& list = ppEqSeriesScans[i];
+    const std::vector<int>& list = eq.ppEqSeriesScans[i];
     const int latest = list[n];
     // A range not chosen yet is the latest scan's fit range.
-    if (pnEqSeriesFirstPoint[i] <= 0 || pnEqSeriesLastPoint[i] <= 0)
-      EqScanFitRange(latest, &pnEqSeriesFirstPoint[i], &pnEqSeriesLastPoint[i]);
-    int a = pnEqSeriesFirstPoint[i], b = pnEqSeriesLastPoint[i];
+    if (eq.pnEqSeriesFirstPoint[i] <= 0 || eq.pnEqSeriesLastPoint[i] <= 0)
+      EqScanFitRange(latest, &eq.pnEqSeriesFirstPoint[i], &eq.pnEqSeriesLastPoint[i]);
+    int a = eq.pnEqSeriesFirstPoint[i], b = eq.pnEqSeriesLastPoint[i];
     const double tLatest = scans.Time(latest) / 3600.0;
     for (int j = 1; j < n; ++j) {
       const double tj = scans.Time(list[j]) / 3600.0;
@@ -183,7 +190,8 @@ int ComputeEqTestResults() {
       r.dtHours.push_back(static_cast<float>(tj - tLatest));
       r.rmsd.push_back(RmsdBetweenScansInRange(list[j], latest, a, b));
     }
-    pEqSeriesLastPairRmsd[i] = RmsdBetweenScansInRange(list[n - 1], latest, a, b, &r.pairRadius, &r.pairDiff);
+    eq.pEqSeriesLastPairRmsd[i] =
+        RmsdBetweenScansInRange(list[n - 1], latest, a, b, &r.pairRadius, &r.pairDiff);
     // The shape of the latest scan over the range (the same clamping as the rmsd).
     const int points = scans.Points(latest);
     if (a > b) std::swap(a, b);
@@ -212,8 +220,9 @@ int ComputeEqTestResults() {
 }
 
 int SaveEqTestTimeCourses(const std::string& path) {
+  EqTestState& eq = EqTestTables();
   const PathParts parts = SplitPath(path);
-  for (int i = 1; i <= nEqSeries && i <= nEqTestResults; ++i) {
+  for (int i = 1; i <= eq.nEqSeries && i <= eq.nEqTestResults; ++i) {
     if (!EqSeriesShown(i)) continue;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "_%d", i);
@@ -223,7 +232,7 @@ int SaveEqTestTimeCourses(const std::string& path) {
       ErrorBox(("\nAttention: could not open " + name).c_str(), 0);
       return 1;
     }
-    const EqSeriesResult& r = aEqTestResults[i];
+    const EqSeriesResult& r = eq.aEqTestResults[i];
     for (std::size_t j = 1; j < r.rmsd.size(); ++j)
       std::fprintf(out.get(), "%f %f %f\n", r.elapsedHours[j], r.dtHours[j], r.rmsd[j]);
     if (!out.Commit()) {

@@ -2,9 +2,9 @@
 // The test of approach to equilibrium: the loaded scans grouped into series (same cell, wavelength
 // within 5 nm, same rotor speed), the latest scan of each series taken as reference, and for every
 // earlier scan its offset-corrected rms difference to the reference over the series' radial range.
-// The series table and the lists of declined and accepted (cell, wavelength) pairs live in
-// equilibrium/globals.h; the per-series results here.  The questions, plots and the mode itself
-// belong to the window (the command "Test Approach to Equilibrium", Run and Fit while
+// The series table, the lists of declined and accepted (cell, wavelength) pairs and the
+// per-series results live in EqTestTables() (equilibrium/eq_test_state.h).  The questions, plots and the mode
+// itself belong to the window (the command "Test Approach to Equilibrium", Run and Fit while
 // bApproachToEqTest is set).
 //
 // Units: time differences and times in hours, radii cm, rmsd in signal units.
@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "equilibrium/eq_test_state.h"
+
 inline constexpr float kEqSeriesTolerance = 5.0f;  // nm
 
 // Empties both lists and the series' flags (include 1, current speed 0): every use of the command.
@@ -20,7 +22,7 @@ void ResetEqTestSelection();
 // True when the list holds the scan's cell and a wavelength within 5 nm (exclusive) of the scan's.
 bool IsExcludedEqSeries(int scan);
 bool IsAcceptedEqSeries(int scan);
-void AppendEqSeriesPair(std::vector<struct EqCellWavelength>& list, int scan);
+void AppendEqSeriesPair(std::vector<EqCellWavelength>& list, int scan);
 
 // Rebuilds the series table from the loaded scans: series with their members in ascending time,
 // the latest last; with constant speeds sorted by the rotor speed of their first scan; the
@@ -30,20 +32,6 @@ void AppendEqSeriesPair(std::vector<struct EqCellWavelength>& list, int scan);
 void BuildEqTestSeries();
 // Exchanges the scan lists (and their lengths) of two series.
 void SwapEqTestSeries(int i, int j);
-
-// The results of one series, each array 1-based (entry 0 unused).
-struct EqSeriesResult {
-  std::vector<float> dtHours;       // per earlier scan: t_j/3600 - t_L/3600 (negative)
-  std::vector<float> rmsd;          // per earlier scan: rmsd against the latest scan over the range
-  std::vector<float> elapsedHours;  // per earlier scan: its elapsed time
-  std::vector<float> pairRadius;    // the range's radii of the latest scan
-  std::vector<float> pairDiff;      // offset-corrected difference of the last two scans there
-  std::vector<float> shapeX;        // radius - mean radius over the range
-  std::vector<float> shapeY;        // relative signal (value - mean) / span of the latest scan
-};
-// The results of every series ([1..nEqTestResults]); made anew at each test.
-extern std::vector<EqSeriesResult> aEqTestResults;
-extern int nEqTestResults;  // -1 while none are allocated
 
 void AllocEqTestResults(int series);
 void FreeEqTestResults();

@@ -131,11 +131,12 @@ bool PrepareFenkRun() {
 }
 
 bool SimulateConstantSpeedReference() {
+  EqOptimizerState& opt = EqOptimizer();
   delete pConstSpeedSim;
   pConstSpeedSim = new CApproachToEqSim;
   CApproachToEqSim& sim = *pConstSpeedSim;
-  if (!sim.Setup(GetLammLiveView(), PlannedRun(xMaxSimTime, nSimSpecies, pSimC0.data(), pSimS.data(),
-                                               pSimD.data(), PlannedVbar(xVbar1))))
+  if (!sim.Setup(GetLammLiveView(), PlannedRun(xMaxSimTime, nSimSpecies, opt.pSimC0.data(), opt.pSimS.data(),
+                                               opt.pSimD.data(), PlannedVbar(xVbar1))))
     return false;
   if (bContinueHistory && pFenkSim && pFenkSim->pHistory)
     sim.MakeInitialDistribution(xInitialRpm, pFenkSim->pHistory.get(), pFenkSim->fHistoryDuration, 0);
@@ -147,17 +148,17 @@ bool SimulateConstantSpeedReference() {
   sim.EvaluateApproach(xEpsilon, xEpsilon);
   sim.WriteDeltaEqFile(szFenkResultPath, "constantspeed_DeltaEQ.txt");
   xTeqConst = sim.fTeqRms / 3600;
-  xSimDuration = sim.fTeqRms;
+  opt.xSimDuration = sim.fTeqRms;
   bConstResult = 1;
   return true;
 }
 
 bool RunFenkSpeedProfile() {
   bJustRunFile = 1;
-  bUseFenkSchedule = 1;
+  EqOptimizer().bUseFenkSchedule = 1;
   if (!pSpeedParams) ResizeSpeedParams(nSpeedParams);
   const float score = AppEqSimplexSim(pSpeedParams);
-  bUseFenkSchedule = 0;
+  EqOptimizer().bUseFenkSchedule = 0;
   if (!(score < kFailedCandidateScore) || !pOptimizerSim || !pFenkSim) return false;
   pFenkSim->CopyFrom(*pOptimizerSim);
   bProfileResult = 1;
@@ -197,7 +198,7 @@ bool OptimizeFenkProfile(bool refine) {
   for (int j = 1; j <= nSpeedParams; ++j) pSpeedParams[j] = best[j];
   const float score = AppEqSimplexSim(pSpeedParams);
   if (!(score < kFailedCandidateScore) || !pOptimizerSim) return false;
-  xBestValue = xStartValue = pOptimizerSim->fTeqRms / 3600;
+  xBestValue = EqOptimizer().xStartValue = pOptimizerSim->fTeqRms / 3600;
   pOptimizerSim->WriteDeltaEqFile(szFenkResultPath, "optimized_DeltaEQ.txt");
   pOptimizerSim->SaveSpeedSteps(szFenkResultPath, false);
   pOptimizerSim->WriteSimulatedScans(szFenkResultPath);

@@ -2,8 +2,11 @@
 
 #include "equilibrium/approach_to_eq_sim.h"
 #include "equilibrium/eq_approach_test.h"
+#include "equilibrium/eq_test_state.h"
 #include "equilibrium/equilibrium_analysis.h"
+#include "equilibrium/mstar_tables.h"
 #include "equilibrium/mstar_transform.h"
+#include "equilibrium/time_to_eq_optimizer.h"
 #include "numerics/nrutil.h"
 #include "platform/core/start_state.h"
 #include "speedprofile/rotor_speed_profile.h"
@@ -15,22 +18,8 @@ std::uint8_t bEqTestSeriesSelection = 0;
 std::uint8_t bEqTestKeepGoing = 0;
 std::uint8_t& bEqTestAutoAccept = bEqTestKeepGoing;
 std::uint8_t bEqTestAllCells = 0;
-int nEqSeries = 0;
-std::vector<std::vector<int>> ppEqSeriesScans;
-std::vector<int> pnEqSeriesScans;
-std::vector<int> pnEqSeriesFirstPoint;
-std::vector<int> pnEqSeriesLastPoint;
-std::vector<std::uint8_t> pbEqSeriesIncluded;
-std::vector<std::uint8_t> pbEqSeriesCurrentSpeed;
-std::vector<float> pEqSeriesLastPairRmsd;
-double xEqTopSpeed = 0;
-std::uint8_t bEqSingleCell = 0;
-int nEqSingleCell = 0;
-std::vector<EqCellWavelength> aEqExcluded;
-std::vector<EqCellWavelength> aEqAccepted;
-int nEqSeriesExt = 0;
-std::vector<std::string> ppszEqSeriesExt;
-std::vector<int> pnEqExtFirstNumber;
+static EqTestState eqTestState;
+EqTestState& EqTestTables() { return eqTestState; }
 
 std::uint8_t bMStarScreen = 0;
 std::uint8_t bMStarData = 0;
@@ -40,15 +29,9 @@ std::uint8_t bBottomDragArmed = 0;
 std::uint8_t bMwappVersusSignal = 1;
 std::uint8_t bAskCMRange = 1;
 
-int nMSSets = 0;
-std::vector<int> nMSPoints, nMSPrepended, nMSFirstFit, nMSLastFit, nMSMeniscusIndex, nMSBottomIndex;
-std::vector<std::vector<float>> pMSSignal, pMSRadius, pMSFit, pMSWork, pMStar, pMStarFit, pMSR2, pMSLnC,
-    pMSLnCSmooth, pMSCorr, pMSCorrSmooth, pMSLnCLine, pMSLnCFit, pMwappLnC, pMwappDcDr, pMwappFit;
-std::vector<std::vector<float>> pMSMeniscusCurveX, pMSMeniscusCurveY, pMSBottomCurveX, pMSBottomCurveY,
-    pMSBaselineCurveX, pMSBaselineCurveY, pMSMeniscusMarkerX, pMSMeniscusMarkerY, pMSMwavgMarkerX,
-    pMSMwavgMarkerY;
-std::vector<float> xMSBuoyantFactor, xMSMeniscusSignal, xMSLinearFitM, xMSMwavg;
-std::vector<int> nMSSetProblem;
+static MStarTables mstarTables;
+MStarTables& MStar() { return mstarTables; }
+
 int nSGHalfWidth = 20;
 int nSGOrder = 1;
 int nMwappBoxHalfWidth = 10;
@@ -124,6 +107,8 @@ float xPlotDiffMax = 0.1f;
 float xPlotRpmMax = 35000.0f;
 
 std::string szResultPath;
+static EqOptimizerState eqOptimizerState;
+EqOptimizerState& EqOptimizer() { return eqOptimizerState; }
 std::uint8_t bFenkParamsRead = 0;
 
 // The start state of these globals and the release of what they own (platform/core/start_state.h).
@@ -131,27 +116,19 @@ std::uint8_t bFenkParamsRead = 0;
     platform::Layer::Equilibrium,
     [](platform::StartState& s) {
       s.keep(bApproachToEqTest, bEqTestPlotsMade, bEqTestSeriesSelection, bEqTestKeepGoing, bEqTestAllCells,
-             nEqSeries, pnEqSeriesScans, pnEqSeriesFirstPoint, pnEqSeriesLastPoint, pbEqSeriesIncluded,
-             pbEqSeriesCurrentSpeed, pEqSeriesLastPairRmsd, xEqTopSpeed, bEqSingleCell, nEqSingleCell,
-             aEqExcluded, aEqAccepted, nEqSeriesExt, ppszEqSeriesExt, pnEqExtFirstNumber, bMStarScreen,
-             bMStarData, bMStarEnteredBefore, bMeniscusDragArmed, bBottomDragArmed, bMwappVersusSignal,
-             bAskCMRange, nMSSets, nMSPoints, nMSPrepended, nMSFirstFit, nMSLastFit, nMSMeniscusIndex,
-             nMSBottomIndex, xMSBuoyantFactor, xMSMeniscusSignal, xMSLinearFitM, xMSMwavg, nMSSetProblem,
-             nSGHalfWidth, nSGOrder, nMwappBoxHalfWidth, nMeniscusExtrapOrder, nBottomExtrapOrder,
-             pMeniscusExtrapRange, pBottomExtrapRange, bMeniscusSignalFixed, bMwappFromDcDr, bCMSmoothing,
-             bMStarArraysResized, xFinalRpm, xInitialRpm, xAccelUp, xAccelDown, xStepInterval, xOverspeedTime,
-             xBottom, xMeniscus, xRightLimit, xLeftLimit, nSimSpecies, xVbar1, xSimTemperature, xEpsilon,
-             nSpeedParams, xMaxOverConc, bDistributionModel, bUseLoadedScans, nRepeats, bSaveScans, bSaveEqu,
-             xDensity, xViscosity, xS1, xM1, xFf01, bUseFf01, bSecondSpecies, xFraction2, xS2, xM2, xVbar2,
-             xFf02, bUseFf02, xD1, xD2, xBestValue, xRoundRpm, bExponentialLaw, bContinueHistory,
-             xInitialStep, xHistoryDuration, bJustRunFile, bLoadNewHistory, szParamFileName, szFenkResultPath,
-             szRotorSpeedFile, szFenkTeqConstText, szFenkTeqText, szFenkInitialText, bProfileLoaded,
-             bProfileResult, bConstResult, bShowDifferences, szHistoryFile, xPlotDiffMax, xPlotRpmMax,
-             szResultPath, bFenkParamsRead, ppEqSeriesScans, pMSSignal, pMSRadius, pMSFit, pMSWork, pMStar,
-             pMStarFit, pMSR2, pMSLnC, pMSLnCSmooth, pMSCorr, pMSCorrSmooth, pMSLnCLine, pMSLnCFit, pMwappLnC,
-             pMwappDcDr, pMwappFit, pMSMeniscusCurveX, pMSMeniscusCurveY, pMSBottomCurveX, pMSBottomCurveY,
-             pMSBaselineCurveX, pMSBaselineCurveY, pMSMeniscusMarkerX, pMSMeniscusMarkerY, pMSMwavgMarkerX,
-             pMSMwavgMarkerY);
+             bMStarScreen, bMStarData, bMStarEnteredBefore, bMeniscusDragArmed, bBottomDragArmed,
+             bMwappVersusSignal, bAskCMRange, nSGHalfWidth, nSGOrder, nMwappBoxHalfWidth,
+             nMeniscusExtrapOrder, nBottomExtrapOrder, pMeniscusExtrapRange, pBottomExtrapRange,
+             bMeniscusSignalFixed, bMwappFromDcDr, bCMSmoothing, bMStarArraysResized, xFinalRpm, xInitialRpm,
+             xAccelUp, xAccelDown, xStepInterval, xOverspeedTime, xBottom, xMeniscus, xRightLimit, xLeftLimit,
+             nSimSpecies, xVbar1, xSimTemperature, xEpsilon, nSpeedParams, xMaxOverConc, bDistributionModel,
+             bUseLoadedScans, nRepeats, bSaveScans, bSaveEqu, xDensity, xViscosity, xS1, xM1, xFf01, bUseFf01,
+             bSecondSpecies, xFraction2, xS2, xM2, xVbar2, xFf02, bUseFf02, xD1, xD2, xBestValue, xRoundRpm,
+             bExponentialLaw, bContinueHistory, xInitialStep, xHistoryDuration, bJustRunFile, bLoadNewHistory,
+             szParamFileName, szFenkResultPath, szRotorSpeedFile, szFenkTeqConstText, szFenkTeqText,
+             szFenkInitialText, bProfileLoaded, bProfileResult, bConstResult, bShowDifferences, szHistoryFile,
+             xPlotDiffMax, xPlotRpmMax, szResultPath, bFenkParamsRead, mstarTables, eqTestState,
+             eqOptimizerState);
     },
     [] {
       FreeEqTestResults();

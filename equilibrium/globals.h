@@ -25,34 +25,8 @@ extern std::uint8_t bEqTestSeriesSelection;  // 0: its series are being chosen
 extern std::uint8_t bEqTestKeepGoing;    // 0
 extern std::uint8_t& bEqTestAutoAccept;  // the same flag
 extern std::uint8_t bEqTestAllCells;     // 0
-// The series of the test (equilibrium/eq_approach_test.h), 1-based (entry 0 unused), grown as
-// needed: per series the scan indices (earlier scans in ascending time, the latest last) and
-// their count, the radial range as point indices into the latest scan, whether it is shown and
-// saved, and whether its rotor speed is the most recent one (drawn with markers).
-extern int nEqSeries;                                     // 0
-extern std::vector<std::vector<int>> ppEqSeriesScans;     // empty
-extern std::vector<int> pnEqSeriesScans;                  // empty
-extern std::vector<int> pnEqSeriesFirstPoint;             // empty
-extern std::vector<int> pnEqSeriesLastPoint;              // empty
-extern std::vector<std::uint8_t> pbEqSeriesIncluded;      // empty
-extern std::vector<std::uint8_t> pbEqSeriesCurrentSpeed;  // empty
-extern std::vector<float> pEqSeriesLastPairRmsd;          // empty
-extern double xEqTopSpeed;          // 0 rpm: the highest speed of all series (0: variable speed)
-extern std::uint8_t bEqSingleCell;  // 0: every series of two or more scans is of one cell
-extern int nEqSingleCell;           // 0: that cell
-// The (cell, wavelength) pairs the user declined and those whose limits were accepted.
-struct EqCellWavelength {
-  int cell = 0;
-  float wavelength = 0;  // nm
-};
-extern std::vector<EqCellWavelength> aEqExcluded;  // empty
-extern std::vector<EqCellWavelength> aEqAccepted;  // empty
-// The distinct file-name extensions of the series and for each the smallest file number among
-// the loaded scans with it ([1..nEqSeriesExt], entry 0 unused); the realtime update looks for
-// further numbered files with them.
-extern int nEqSeriesExt;                          // 0
-extern std::vector<std::string> ppszEqSeriesExt;  // empty
-extern std::vector<int> pnEqExtFirstNumber;       // empty
+// The series, the declined and accepted pairs, the extension table and the per-series results
+// are one object, EqTestTables() (equilibrium/eq_test_state.h).
 
 // ===== M* screen ============================================================================
 extern std::uint8_t bMStarScreen;         // 0: the M* screen is shown
@@ -64,36 +38,7 @@ extern std::uint8_t bMwappVersusSignal;   // 1: Mw,app plotted against the total
 extern std::uint8_t bAskCMRange;          // 1: the c(M) smoothing run asks its molar-mass range
 
 // ===== M* transformation (equilibrium/mstar_transform.h) ====================================
-// Per data set i = 1..nMSSets (entry 0 unused); per-point arrays are 1-based (slot 0 unused) over
-// the set's working copy of nMSPoints[i] points.  Made when the screen is entered, emptied when
-// it is left.
-extern int nMSSets;                                           // 0: sets of the tables (nScans at entry)
-extern std::vector<int> nMSPoints;                            // points of the working copy
-extern std::vector<int> nMSPrepended;                         // points added before the first data point
-extern std::vector<int> nMSFirstFit, nMSLastFit;              // fit limits of the scan, shifted
-extern std::vector<int> nMSMeniscusIndex, nMSBottomIndex;     // point nearest to m, resp. b
-extern std::vector<std::vector<float>> pMSSignal;             // copy of the scan's signal, 0 at added points
-extern std::vector<std::vector<float>> pMSRadius;             // cm, with the added points
-extern std::vector<std::vector<float>> pMSFit;                // c(M) smoothing: the fitted curve in m..b
-extern std::vector<std::vector<float>> pMSWork;               // working signal of M* and the hinge point
-extern std::vector<std::vector<float>> pMStar, pMStarFit;     // kDa
-extern std::vector<std::vector<float>> pMSR2;                 // cm^2
-extern std::vector<std::vector<float>> pMSLnC, pMSLnCSmooth;  // ln(c - c_b)
-extern std::vector<std::vector<float>> pMSCorr, pMSCorrSmooth;  // c - c_b
-extern std::vector<std::vector<float>> pMSLnCLine, pMSLnCFit;
-extern std::vector<std::vector<float>> pMwappLnC, pMwappDcDr, pMwappFit;  // kDa
-// The small curves of each set, 1-based: 100 points each for the three extrapolation and
-// baseline curves, 2 for the meniscus marker, 1 for the Mwavg marker.
-extern std::vector<std::vector<float>> pMSMeniscusCurveX, pMSMeniscusCurveY;
-extern std::vector<std::vector<float>> pMSBottomCurveX, pMSBottomCurveY;
-extern std::vector<std::vector<float>> pMSBaselineCurveX, pMSBaselineCurveY;
-extern std::vector<std::vector<float>> pMSMeniscusMarkerX, pMSMeniscusMarkerY;
-extern std::vector<std::vector<float>> pMSMwavgMarkerX, pMSMwavgMarkerY;
-extern std::vector<float> xMSBuoyantFactor;   // k, mol/g per cm^2
-extern std::vector<float> xMSMeniscusSignal;  // a_i above the baseline (A0 or Ja), >= 0
-extern std::vector<float> xMSLinearFitM;      // kDa, from the line of ln c on r^2
-extern std::vector<float> xMSMwavg;           // kDa, M* extrapolated to the bottom
-extern std::vector<int> nMSSetProblem;        // 0, or why the set is skipped (mstar_transform.h)
+// The per-set tables are one object, MStar() (equilibrium/mstar_tables.h).
 // Settings, kept while the program runs.
 extern int nSGHalfWidth;                   // 20 points of the 1000-point grid (shown as 2.0 %)
 extern int nSGOrder;                       // 1 (moving average)

@@ -9,11 +9,12 @@ std::function<void()> pfnLeaveEqTestDisplay;
 std::function<void()> pfnEqTestWindowPass;
 
 void LeaveEqTestMode() {
+  EqTestState& eq = EqTestTables();
   if (!bApproachToEqTest && !bEqTestPlotsMade) return;
   FreeEqTestResults();
-  for (auto& list : ppEqSeriesScans) list.clear();
-  std::fill(pnEqSeriesScans.begin(), pnEqSeriesScans.end(), 0);
-  nEqSeries = 0;
+  for (auto& list : eq.ppEqSeriesScans) list.clear();
+  std::fill(eq.pnEqSeriesScans.begin(), eq.pnEqSeriesScans.end(), 0);
+  eq.nEqSeries = 0;
   bApproachToEqTest = 0;
   bEqTestPlotsMade = 0;
   bEqTestSeriesSelection = 0;

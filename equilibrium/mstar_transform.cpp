@@ -31,23 +31,28 @@ const char* const kOrderError = "Error: extrapolation order higher than number o
 using Rows = std::vector<std::vector<float>>;
 
 // Every per-point array of the sets; each gets nMSPoints + 1 slots.
-Rows* const kPointArrays[] = {&pMSSignal, &pMSRadius, &pMSFit,       &pMSWork,  &pMStar,        &pMStarFit,
-                              &pMSR2,     &pMSLnC,    &pMSLnCSmooth, &pMSCorr,  &pMSCorrSmooth, &pMSLnCLine,
-                              &pMSLnCFit, &pMwappLnC, &pMwappDcDr,   &pMwappFit};
+using Tables = MStarTables;
+Rows Tables::*const kPointArrays[] = {
+    &Tables::pMSSignal,    &Tables::pMSRadius, &Tables::pMSFit,        &Tables::pMSWork,
+    &Tables::pMStar,       &Tables::pMStarFit, &Tables::pMSR2,         &Tables::pMSLnC,
+    &Tables::pMSLnCSmooth, &Tables::pMSCorr,   &Tables::pMSCorrSmooth, &Tables::pMSLnCLine,
+    &Tables::pMSLnCFit,    &Tables::pMwappLnC, &Tables::pMwappDcDr,    &Tables::pMwappFit};
 // The small curves with their point counts.
 struct SmallCurve {
-  Rows* x;
-  Rows* y;
+  Rows Tables::*x;
+  Rows Tables::*y;
   int points;
 };
-const SmallCurve kSmallCurves[] = {{&pMSMeniscusCurveX, &pMSMeniscusCurveY, kCurvePoints},
-                                   {&pMSBottomCurveX, &pMSBottomCurveY, kCurvePoints},
-                                   {&pMSBaselineCurveX, &pMSBaselineCurveY, kCurvePoints},
-                                   {&pMSMeniscusMarkerX, &pMSMeniscusMarkerY, 2},
-                                   {&pMSMwavgMarkerX, &pMSMwavgMarkerY, 1}};
-std::vector<int>* const kIndexTables[] = {&nMSPoints,        &nMSPrepended,   &nMSFirstFit,  &nMSLastFit,
-                                          &nMSMeniscusIndex, &nMSBottomIndex, &nMSSetProblem};
-std::vector<float>* const kValueTables[] = {&xMSBuoyantFactor, &xMSMeniscusSignal, &xMSLinearFitM, &xMSMwavg};
+const SmallCurve kSmallCurves[] = {{&Tables::pMSMeniscusCurveX, &Tables::pMSMeniscusCurveY, kCurvePoints},
+                                   {&Tables::pMSBottomCurveX, &Tables::pMSBottomCurveY, kCurvePoints},
+                                   {&Tables::pMSBaselineCurveX, &Tables::pMSBaselineCurveY, kCurvePoints},
+                                   {&Tables::pMSMeniscusMarkerX, &Tables::pMSMeniscusMarkerY, 2},
+                                   {&Tables::pMSMwavgMarkerX, &Tables::pMSMwavgMarkerY, 1}};
+std::vector<int> Tables::*const kIndexTables[] = {
+    &Tables::nMSPoints,        &Tables::nMSPrepended,   &Tables::nMSFirstFit,  &Tables::nMSLastFit,
+    &Tables::nMSMeniscusIndex, &Tables::nMSBottomIndex, &Tables::nMSSetProblem};
+std::vector<float> Tables::*const kValueTables[] = {&Tables::xMSBuoyantFactor, &Tables::xMSMeniscusSignal,
+                                                    &Tables::xMSLinearFitM, &Tables::xMSMwavg};
 
 // Sets whose problem was reported since the screen was entered.
 std::vector<std::uint8_t> abProblemReported;
@@ -66,14 +71,14 @@ void View(CVector& v, std::vector<float>& a, int n) {
   v.AttachFrom(a.data(), static_cast<std::uint32_t>(n), 1);
 }
 
-bool Skipped(int i) { return nMSSetProblem[i] != kMSSetOk; }
+bool Skipped(int i) { return MStar().nMSSetProblem[i] != kMSSetOk; }
 
 void ReportProblem(int i) {
   if (abProblemReported.size() <= static_cast<std::size_t>(i)) abProblemReported.resize(i + 1, 0);
   if (abProblemReported[i]) return;
   abProblemReported[i] = 1;
   char text[200];
-  if (nMSSetProblem[i] == kMSZeroSpeed)
+  if (MStar().nMSSetProblem[i] == kMSZeroSpeed)
     std::snprintf(text, sizeof text, "M* transformation: data set %d was recorded at rotor speed 0 - skipped",
                   i);
   else
@@ -83,10 +88,11 @@ void ReportProblem(int i) {
 
 // M* of the signal w (the working signal, or the c(M) fit's curve inside the cell) into out.
 void MStarIntegral(int i, const std::vector<float>& w, std::vector<float>& out, bool fitCurve) {
-  const int n = nMSPoints[i];
-  const std::vector<float>& r = pMSRadius[i];
-  const float m = Meniscus, b = Bottom, cb = MStarBaseline(i), a = xMSMeniscusSignal[i];
-  const double k = xMSBuoyantFactor[i];
+  MStarTables& tables = MStar();
+  const int n = tables.nMSPoints[i];
+  const std::vector<float>& r = tables.pMSRadius[i];
+  const float m = Meniscus, b = Bottom, cb = MStarBaseline(i), a = tables.xMSMeniscusSignal[i];
+  const double k = tables.xMSBuoyantFactor[i];
   std::vector<double> D(n + 1, 0.0);
   int j0 = 1;
   while (j0 <= n && !(r[j0] > m)) ++j0;
@@ -120,9 +126,9 @@ void LnCDerivative(const std::vector<float>& lnc, const std::vector<float>& r2, 
 // The points of set i inside the fit limits (the radii are sorted, so they follow each other):
 // *first .. *last, false when fewer than two.
 bool LimitRun(int i, int* first, int* last) {
-  const std::vector<float>& r = pMSRadius[i];
+  const std::vector<float>& r = MStar().pMSRadius[i];
   int a = 0, z = 0;
-  for (int j = 1; j <= nMSPoints[i]; ++j)
+  for (int j = 1; j <= MStar().nMSPoints[i]; ++j)
     if (InLimits(r[j])) {
       if (a == 0) a = j;
       z = j;
@@ -183,44 +189,47 @@ float MStarBaseline(int i) {
 }
 
 void FreeMStarSets() {
-  for (Rows* rows : kPointArrays) rows->clear();
+  MStarTables& tables = MStar();
+  for (Rows Tables::*rows : kPointArrays) (tables.*rows).clear();
   for (const SmallCurve& c : kSmallCurves) {
-    c.x->clear();
-    c.y->clear();
+    (tables.*c.x).clear();
+    (tables.*c.y).clear();
   }
-  for (std::vector<int>* t : kIndexTables) t->clear();
-  for (std::vector<float>* t : kValueTables) t->clear();
+  for (std::vector<int> Tables::*t : kIndexTables) (tables.*t).clear();
+  for (std::vector<float> Tables::*t : kValueTables) (tables.*t).clear();
   abProblemReported.clear();
-  nMSSets = 0;
+  tables.nMSSets = 0;
 }
 
 void InitMStarSets() {
+  MStarTables& tables = MStar();
   FreeMStarSets();
-  nMSSets = nScans;
+  tables.nMSSets = nScans;
   const std::size_t slots = static_cast<std::size_t>(nScans) + 1;
-  for (Rows* rows : kPointArrays) rows->assign(slots, {});
+  for (Rows Tables::*rows : kPointArrays) (tables.*rows).assign(slots, {});
   for (const SmallCurve& c : kSmallCurves) {
-    c.x->assign(slots, std::vector<float>(c.points + 1, 0.0f));
-    c.y->assign(slots, std::vector<float>(c.points + 1, 0.0f));
+    (tables.*c.x).assign(slots, std::vector<float>(c.points + 1, 0.0f));
+    (tables.*c.y).assign(slots, std::vector<float>(c.points + 1, 0.0f));
   }
-  for (std::vector<int>* t : kIndexTables) t->assign(slots, 0);
-  for (std::vector<float>* t : kValueTables) t->assign(slots, 0.0f);
+  for (std::vector<int> Tables::*t : kIndexTables) (tables.*t).assign(slots, 0);
+  for (std::vector<float> Tables::*t : kValueTables) (tables.*t).assign(slots, 0.0f);
   abProblemReported.assign(slots, 0);
   const float width = FitRightLim - FitLeftLim;
   pMeniscusExtrapRange[0] = FitLeftLim;
   pMeniscusExtrapRange[1] = FitLeftLim + 0.2f * width;
   pBottomExtrapRange[0] = FitRightLim - 0.005f - 0.2f * width;
   pBottomExtrapRange[1] = FitRightLim - 0.005f;
-  for (int i = 1; i <= nMSSets; ++i) EvenRadii(pMSBaselineCurveX[i], Meniscus, Bottom);
+  for (int i = 1; i <= tables.nMSSets; ++i) EvenRadii(tables.pMSBaselineCurveX[i], Meniscus, Bottom);
   bMStarArraysResized = 0;
 }
 
 bool PrepareMStarData() {
+  MStarTables& tables = MStar();
   const ScanSetView scans = LoadedScans();
-  if (nMSSets != nScans || nScans < 1) return false;
+  if (tables.nMSSets != nScans || nScans < 1) return false;
   bool refuse = false;
   const float m = Meniscus, b = Bottom;
-  for (int i = 1; i <= nMSSets; ++i) {
+  for (int i = 1; i <= tables.nMSSets; ++i) {
     const int count = scans.Points(i);
     const float* r = scans.Radius(i);
     const float* y = scans.Signal(i);
@@ -231,30 +240,30 @@ bool PrepareMStarData() {
     if (count >= 1 && b > r[count])
       while (after < 1 || r[count] + kAddedPointStep * static_cast<float>(after) < b) ++after;
     const int n = count + before + after;
-    if (!pMSSignal[i].empty()) bMStarArraysResized = 1;  // a repeated call makes the arrays anew
-    for (Rows* rows : kPointArrays) (*rows)[i].assign(static_cast<std::size_t>(n) + 1, 0.0f);
-    nMSPoints[i] = n;
-    nMSPrepended[i] = before;
-    std::vector<float>& sr = pMSRadius[i];
-    std::vector<float>& ss = pMSSignal[i];
+    if (!tables.pMSSignal[i].empty()) bMStarArraysResized = 1;  // a repeated call makes the arrays anew
+    for (Rows Tables::*rows : kPointArrays) (tables.*rows)[i].assign(static_cast<std::size_t>(n) + 1, 0.0f);
+    tables.nMSPoints[i] = n;
+    tables.nMSPrepended[i] = before;
+    std::vector<float>& sr = tables.pMSRadius[i];
+    std::vector<float>& ss = tables.pMSSignal[i];
     for (int k = 1; k <= before; ++k) sr[k] = r[1] - kAddedPointStep * static_cast<float>(before - k + 1);
     for (int j = 1; j <= count; ++j) {
       sr[before + j] = r[j];
       ss[before + j] = y[j];
-      if (fit && r[j] >= m && r[j] <= b) pMSFit[i][before + j] = fit[j];
+      if (fit && r[j] >= m && r[j] <= b) tables.pMSFit[i][before + j] = fit[j];
     }
     for (int k = 1; k <= after; ++k)
       sr[before + count + k] = r[count] + kAddedPointStep * static_cast<float>(k);
     if (fit && (before > 0 || after > 0)) refuse = true;
-    for (int j = 1; j <= n; ++j) pMSWork[i][j] = sr[j] > m && sr[j] < b ? ss[j] : 0.0f;
-    nMSFirstFit[i] = before + scans.FitFirst(i);
-    nMSLastFit[i] = before + scans.FitLast(i);
+    for (int j = 1; j <= n; ++j) tables.pMSWork[i][j] = sr[j] > m && sr[j] < b ? ss[j] : 0.0f;
+    tables.nMSFirstFit[i] = before + scans.FitFirst(i);
+    tables.nMSLastFit[i] = before + scans.FitLast(i);
 
-    nMSSetProblem[i] = kMSSetOk;
-    if (scans.Header(i).fRpm == 0) nMSSetProblem[i] = kMSZeroSpeed;
-    for (int j = 1; j < n && nMSSetProblem[i] == kMSSetOk; ++j)
-      if (!(sr[j + 1] > sr[j])) nMSSetProblem[i] = kMSRepeatedRadii;
-    if (nMSSetProblem[i] != kMSSetOk) ReportProblem(i);
+    tables.nMSSetProblem[i] = kMSSetOk;
+    if (scans.Header(i).fRpm == 0) tables.nMSSetProblem[i] = kMSZeroSpeed;
+    for (int j = 1; j < n && tables.nMSSetProblem[i] == kMSSetOk; ++j)
+      if (!(sr[j + 1] > sr[j])) tables.nMSSetProblem[i] = kMSRepeatedRadii;
+    if (tables.nMSSetProblem[i] != kMSSetOk) ReportProblem(i);
   }
   if (refuse) {
     platform::MessageBox("MISSING DATA",
@@ -272,6 +281,7 @@ bool PrepareMStarData() {
 }
 
 void ClampMStarLimitsAndRanges() {
+  MStarTables& tables = MStar();
   const ScanSetView scans = LoadedScans();
   const float m = Meniscus, b = Bottom;
   if (FitLeftLim < m) {
@@ -289,52 +299,55 @@ void ClampMStarLimitsAndRanges() {
     if (range[0] < FitLeftLim) range[0] = FitLeftLim;
     if (range[1] > FitRightLim) range[1] = FitRightLim;
   }
-  for (int i = 1; i <= nMSSets && i <= nScans; ++i) {
-    nMSFirstFit[i] = nMSPrepended[i] + scans.FitFirst(i);
-    nMSLastFit[i] = nMSPrepended[i] + scans.FitLast(i);
+  for (int i = 1; i <= tables.nMSSets && i <= nScans; ++i) {
+    tables.nMSFirstFit[i] = tables.nMSPrepended[i] + scans.FitFirst(i);
+    tables.nMSLastFit[i] = tables.nMSPrepended[i] + scans.FitLast(i);
   }
 }
 
 void RecomputeMStarSet(int i) {
-  if (i < 1 || i > nMSSets || nMSPoints[i] < 2) return;
+  MStarTables& tables = MStar();
+  if (i < 1 || i > tables.nMSSets || tables.nMSPoints[i] < 2) return;
   const float cb = MStarBaseline(i);
-  for (int j = 1; j <= kCurvePoints; ++j) pMSBaselineCurveY[i][j] = cb;
+  for (int j = 1; j <= kCurvePoints; ++j) tables.pMSBaselineCurveY[i][j] = cb;
   CVector rv, sv;
-  View(rv, pMSRadius[i], nMSPoints[i]);
-  View(sv, pMSSignal[i], nMSPoints[i]);
+  View(rv, tables.pMSRadius[i], tables.nMSPoints[i]);
+  View(sv, tables.pMSSignal[i], tables.nMSPoints[i]);
   CCurve signal(&rv, &sv);
-  nMSMeniscusIndex[i] = static_cast<int>(signal.IndexNearestX(Meniscus)) + 1;
-  nMSBottomIndex[i] = static_cast<int>(signal.IndexNearestX(Bottom)) + 1;
+  tables.nMSMeniscusIndex[i] = static_cast<int>(signal.IndexNearestX(Meniscus)) + 1;
+  tables.nMSBottomIndex[i] = static_cast<int>(signal.IndexNearestX(Bottom)) + 1;
   if (Skipped(i)) {
-    xMSMeniscusSignal[i] = xMSLinearFitM[i] = xMSMwavg[i] = xMSBuoyantFactor[i] = 0;
+    tables.xMSMeniscusSignal[i] = tables.xMSLinearFitM[i] = tables.xMSMwavg[i] = tables.xMSBuoyantFactor[i] =
+        0;
     return;
   }
-  EvenRadii(pMSMeniscusCurveX[i], Meniscus, pMeniscusExtrapRange[1]);
+  EvenRadii(tables.pMSMeniscusCurveX[i], Meniscus, pMeniscusExtrapRange[1]);
   ExtrapolateMeniscusSignal(i);
-  pMSMeniscusMarkerX[i][1] = Meniscus;
-  pMSMeniscusMarkerX[i][2] = 2 * Bottom;
-  pMSMeniscusMarkerY[i][1] = xMSMeniscusSignal[i] + cb;
-  pMSMeniscusMarkerY[i][2] = 0;
+  tables.pMSMeniscusMarkerX[i][1] = Meniscus;
+  tables.pMSMeniscusMarkerX[i][2] = 2 * Bottom;
+  tables.pMSMeniscusMarkerY[i][1] = tables.xMSMeniscusSignal[i] + cb;
+  tables.pMSMeniscusMarkerY[i][2] = 0;
   ComputeMStar(i);
   ComputeLnC(i);
   FitLnCLine(i);
   ComputeMwapp(i);
-  EvenRadii(pMSBottomCurveX[i], pBottomExtrapRange[0], Bottom);
+  EvenRadii(tables.pMSBottomCurveX[i], pBottomExtrapRange[0], Bottom);
   ExtrapolateMStarToBottom(i);
-  pMSMwavgMarkerX[i][1] = Bottom;
-  pMSMwavgMarkerY[i][1] = xMSMwavg[i];
+  tables.pMSMwavgMarkerX[i][1] = Bottom;
+  tables.pMSMwavgMarkerY[i][1] = tables.xMSMwavg[i];
 }
 
 void ExtrapolateMeniscusSignal(int i) {
-  const int n = nMSPoints[i];
-  const std::vector<float>& r = pMSRadius[i];
-  const std::vector<float>& s = pMSSignal[i];
-  std::vector<float>& w = pMSWork[i];
+  MStarTables& tables = MStar();
+  const int n = tables.nMSPoints[i];
+  const std::vector<float>& r = tables.pMSRadius[i];
+  const std::vector<float>& s = tables.pMSSignal[i];
+  std::vector<float>& w = tables.pMSWork[i];
   const float m = Meniscus, b = Bottom, cb = MStarBaseline(i);
-  float& a = xMSMeniscusSignal[i];
+  float& a = tables.xMSMeniscusSignal[i];
 
   if (bCMSmoothing) {
-    const std::vector<float>& fit = pMSFit[i];
+    const std::vector<float>& fit = tables.pMSFit[i];
     int j = 1;
     while (j <= n && !(fit[j] > 0)) ++j;
     if (j > n) j = 1;
@@ -358,8 +371,8 @@ void ExtrapolateMeniscusSignal(int i) {
     return;
   }
 
-  std::vector<float>& cx = pMSMeniscusCurveX[i];
-  std::vector<float>& cy = pMSMeniscusCurveY[i];
+  std::vector<float>& cx = tables.pMSMeniscusCurveX[i];
+  std::vector<float>& cy = tables.pMSMeniscusCurveY[i];
   if (bMeniscusSignalFixed) {
     if (a < 0) a = 0;
     InterpolateCurve(kCurvePoints, cx.data(), cy.data(), n, r.data(), s.data());
@@ -386,7 +399,7 @@ void ExtrapolateMeniscusSignal(int i) {
 
   // The working signal between the meniscus and the left fit limit is the straight line from the
   // meniscus signal to the first point inside the limits.
-  const int F = nMSFirstFit[i] >= 1 && nMSFirstFit[i] <= n ? nMSFirstFit[i] : 1;
+  const int F = tables.nMSFirstFit[i] >= 1 && tables.nMSFirstFit[i] <= n ? tables.nMSFirstFit[i] : 1;
   const float top = a + cb, rF = r[F], cF = s[F];
   auto line = [&](float x) { return rF > m ? top + (x - m) * (cF - top) / (rF - m) : top; };
   if (bMeniscusSignalFixed)
@@ -411,43 +424,47 @@ void ExtrapolateMeniscusSignal(int i) {
 }
 
 void ComputeMStar(int i) {
+  MStarTables& tables = MStar();
   const double omega = LoadedScans().Header(i).fRpm * 2 * PI / 60;
-  xMSBuoyantFactor[i] = static_cast<float>((1 - static_cast<double>(VBARRHO)) * omega * omega / (2 * RT));
-  MStarIntegral(i, pMSWork[i], pMStar[i], false);
-  if (bCMSmoothing) MStarIntegral(i, pMSFit[i], pMStarFit[i], true);
+  tables.xMSBuoyantFactor[i] =
+      static_cast<float>((1 - static_cast<double>(VBARRHO)) * omega * omega / (2 * RT));
+  MStarIntegral(i, tables.pMSWork[i], tables.pMStar[i], false);
+  if (bCMSmoothing) MStarIntegral(i, tables.pMSFit[i], tables.pMStarFit[i], true);
 }
 
 void ComputeLnC(int i) {
-  const int n = nMSPoints[i];
-  const std::vector<float>& r = pMSRadius[i];
-  const std::vector<float>& w = pMSWork[i];
+  MStarTables& tables = MStar();
+  const int n = tables.nMSPoints[i];
+  const std::vector<float>& r = tables.pMSRadius[i];
+  const std::vector<float>& w = tables.pMSWork[i];
   const float cb = MStarBaseline(i);
   for (int j = 1; j <= n; ++j) {
-    pMSR2[i][j] = r[j] * r[j];
+    tables.pMSR2[i][j] = r[j] * r[j];
     const bool defined = InLimits(r[j]) && w[j] > cb;
-    pMSLnC[i][j] = defined ? std::log(w[j] - cb) : 0.0f;
-    pMSCorr[i][j] = defined ? w[j] - cb : 0.0f;
+    tables.pMSLnC[i][j] = defined ? std::log(w[j] - cb) : 0.0f;
+    tables.pMSCorr[i][j] = defined ? w[j] - cb : 0.0f;
   }
-  pMSLnCSmooth[i] = pMSLnC[i];
-  pMSCorrSmooth[i] = pMSCorr[i];
+  tables.pMSLnCSmooth[i] = tables.pMSLnC[i];
+  tables.pMSCorrSmooth[i] = tables.pMSCorr[i];
   // Only the points inside the fit limits are smoothed: the zeros beyond them are no signal, and
   // a window reaching over them would bend the ends of the curve (and every point of a range a
   // few windows wide) toward them.
   int a = 0, z = 0;
   if (LimitRun(i, &a, &z) && MStarSmoothingFits(nSGHalfWidth, nSGOrder)) {
-    SmoothRun(pMSLnCSmooth[i], pMSR2[i], a, z, n);
-    SmoothRun(pMSCorrSmooth[i], pMSRadius[i], a, z, n);
+    SmoothRun(tables.pMSLnCSmooth[i], tables.pMSR2[i], a, z, n);
+    SmoothRun(tables.pMSCorrSmooth[i], tables.pMSRadius[i], a, z, n);
   }
   if (bCMSmoothing) {
-    const std::vector<float>& fit = pMSFit[i];
-    for (int j = 1; j <= n; ++j) pMSLnCFit[i][j] = fit[j] > cb ? std::log(fit[j] - cb) : 0.0f;
+    const std::vector<float>& fit = tables.pMSFit[i];
+    for (int j = 1; j <= n; ++j) tables.pMSLnCFit[i][j] = fit[j] > cb ? std::log(fit[j] - cb) : 0.0f;
   }
 }
 
 void FitLnCLine(int i) {
-  const int first = nMSFirstFit[i], last = nMSLastFit[i] - 1;
-  const std::vector<float>& x = pMSR2[i];
-  const std::vector<float>& y = pMSLnC[i];
+  MStarTables& tables = MStar();
+  const int first = tables.nMSFirstFit[i], last = tables.nMSLastFit[i] - 1;
+  const std::vector<float>& x = tables.pMSR2[i];
+  const std::vector<float>& y = tables.pMSLnC[i];
   const int count = last - first + 1;
   double sx = 0, sy = 0;
   for (int j = first; j <= last; ++j) {
@@ -463,38 +480,39 @@ void FitLnCLine(int i) {
       sxy += (x[j] - xm) * (y[j] - ym);
     }
   }
-  std::vector<float>& line = pMSLnCLine[i];
-  if (count < 2 || !(sxx > 0) || xMSBuoyantFactor[i] == 0) {
+  std::vector<float>& line = tables.pMSLnCLine[i];
+  if (count < 2 || !(sxx > 0) || tables.xMSBuoyantFactor[i] == 0) {
     char text[160];
     std::snprintf(text, sizeof text,
                   "M* transformation: too few distinct points for the line of ln(c) in data set %d", i);
     ErrorBox(text, 0);
     std::fill(line.begin(), line.end(), 0.0f);
-    xMSLinearFitM[i] = 0;
+    tables.xMSLinearFitM[i] = 0;
     return;
   }
   const double slope = sxy / sxx, intercept = ym - slope * xm;
-  for (int j = 1; j <= nMSPoints[i]; ++j) line[j] = static_cast<float>(intercept + slope * x[j]);
-  xMSLinearFitM[i] = static_cast<float>(slope * 0.001 / xMSBuoyantFactor[i]);
+  for (int j = 1; j <= tables.nMSPoints[i]; ++j) line[j] = static_cast<float>(intercept + slope * x[j]);
+  tables.xMSLinearFitM[i] = static_cast<float>(slope * 0.001 / tables.xMSBuoyantFactor[i]);
 }
 
 void ComputeMwapp(int i) {
-  const int n = nMSPoints[i];
-  const double k = xMSBuoyantFactor[i];
+  MStarTables& tables = MStar();
+  const int n = tables.nMSPoints[i];
+  const double k = tables.xMSBuoyantFactor[i];
   if (k == 0 || n < 2) return;
   const double e = 0.001 / k;
-  const std::vector<float>& r = pMSRadius[i];
-  const std::vector<float>& c = pMSCorrSmooth[i];
-  LnCDerivative(pMSLnCSmooth[i], pMSR2[i], e, pMwappLnC[i], n);
+  const std::vector<float>& r = tables.pMSRadius[i];
+  const std::vector<float>& c = tables.pMSCorrSmooth[i];
+  LnCDerivative(tables.pMSLnCSmooth[i], tables.pMSR2[i], e, tables.pMwappLnC[i], n);
   // A slope is the sample's only between two points inside the fit limits; the step from the
   // zeros beyond them to the data is none of its mass.
   int a = 0, z = 0;
   const bool run = LimitRun(i, &a, &z);
   auto defined = [&](int j) { return run && j >= a && j + 1 <= z; };
   for (int j = 1; j < n; ++j)
-    if (!defined(j)) pMwappLnC[i][j] = 0;
-  if (n >= 2) pMwappLnC[i][n] = pMwappLnC[i][n - 1];
-  std::vector<float>& dcdr = pMwappDcDr[i];
+    if (!defined(j)) tables.pMwappLnC[i][j] = 0;
+  if (n >= 2) tables.pMwappLnC[i][n] = tables.pMwappLnC[i][n - 1];
+  std::vector<float>& dcdr = tables.pMwappDcDr[i];
   for (int j = 1; j < n; ++j) {
     const double sum = static_cast<double>(c[j + 1]) + c[j];
     const double dr = static_cast<double>(r[j + 1]) - r[j];
@@ -507,23 +525,26 @@ void ComputeMwapp(int i) {
   // The moving average runs over the slopes inside the limits only, its half width no wider than
   // half of them, so that a narrow range keeps its own values.
   const int slopes = run ? z - a : 0, box = std::min(nMwappBoxHalfWidth, (slopes - 1) / 2);
-  if (box > 0) CentredMovingAverage((bMwappFromDcDr ? pMwappDcDr[i] : pMwappLnC[i]).data() + a, slopes, box);
-  if (bCMSmoothing) LnCDerivative(pMSLnCFit[i], pMSR2[i], e, pMwappFit[i], n);
+  if (box > 0)
+    CentredMovingAverage((bMwappFromDcDr ? tables.pMwappDcDr[i] : tables.pMwappLnC[i]).data() + a, slopes,
+                         box);
+  if (bCMSmoothing) LnCDerivative(tables.pMSLnCFit[i], tables.pMSR2[i], e, tables.pMwappFit[i], n);
 }
 
 void ExtrapolateMStarToBottom(int i) {
-  const int n = nMSPoints[i];
-  const std::vector<float>& r = pMSRadius[i];
+  MStarTables& tables = MStar();
+  const int n = tables.nMSPoints[i];
+  const std::vector<float>& r = tables.pMSRadius[i];
   if (bCMSmoothing) {
     CVector rv, mv;
-    View(rv, pMSRadius[i], n);
-    View(mv, pMStarFit[i], n);
+    View(rv, tables.pMSRadius[i], n);
+    View(mv, tables.pMStarFit[i], n);
     CCurve curve(&rv, &mv);
     const int j = static_cast<int>(curve.IndexNearestX(Bottom)) + 1;
     // The line through the two points before the nearest one needs both of them.
     if (j < 3 || r[j - 1] == r[j - 2]) return;
-    const std::vector<float>& ms = pMStarFit[i];
-    xMSMwavg[i] = ms[j - 2] + (Bottom - r[j - 2]) * (ms[j - 1] - ms[j - 2]) / (r[j - 1] - r[j - 2]);
+    const std::vector<float>& ms = tables.pMStarFit[i];
+    tables.xMSMwavg[i] = ms[j - 2] + (Bottom - r[j - 2]) * (ms[j - 1] - ms[j - 2]) / (r[j - 1] - r[j - 2]);
     return;
   }
   const float lo = pBottomExtrapRange[0], hi = pBottomExtrapRange[1];
@@ -539,12 +560,12 @@ void ExtrapolateMStarToBottom(int i) {
   std::vector<double> x(count + 1), y(count + 1);
   for (int k = 1; k <= count; ++k) {
     x[k] = r[j1 + k - 1];
-    y[k] = pMStar[i][j1 + k - 1];
+    y[k] = tables.pMStar[i][j1 + k - 1];
   }
-  std::vector<float>& cy = pMSBottomCurveY[i];
-  if (polyfit(nBottomExtrapOrder, x.data(), y.data(), count, pMSBottomCurveX[i].data(), cy.data(),
+  std::vector<float>& cy = tables.pMSBottomCurveY[i];
+  if (polyfit(nBottomExtrapOrder, x.data(), y.data(), count, tables.pMSBottomCurveX[i].data(), cy.data(),
               kCurvePoints) == 0)
-    xMSMwavg[i] = cy[kCurvePoints];
+    tables.xMSMwavg[i] = cy[kCurvePoints];
 }
 
 int polyfit(int order, const double* x, const double* y, int n, const float* xo, float* yo, int m) {

@@ -14,7 +14,7 @@
 // (bCMSmoothing) the scans' fitted curves of a c(M) fit stand beside the data and give the
 // meniscus signal.
 //
-// The results live in the globals of equilibrium/globals.h ("M* transformation"); the window's M*
+// The results live in the M* tables, MStar() (equilibrium/mstar_tables.h); the window's M*
 // screen (app/mstar_screen.h) makes them (InitMStarSets), runs RecomputeMStarSet for every set
 // after each change and frees them (FreeMStarSets).  Units: radii cm, masses kDa, signals in the
 // scans' units.  Arrays are 1-based.  Errors go through ErrorBox and the computation goes on with
@@ -23,6 +23,8 @@
 // GUI thread only (the globals are shared with the window).
 
 #include <functional>
+
+#include "equilibrium/mstar_tables.h"
 
 // Why a set is skipped (nMSSetProblem): its formulas would divide by zero.
 inline constexpr int kMSSetOk = 0;

@@ -29,17 +29,8 @@
 #include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
 
-float xSimDuration = 0;
-std::vector<float> pSimC0;
-std::vector<float> pSimS;
-std::vector<float> pSimD;
 float xMaxSimTime = 0;
 float xTeqConst = 0;
-float xStartValue = 0;
-int nSimplexEvals = 0;
-std::uint8_t bSimplexPenalties = 0;
-std::uint8_t bUseFenkSchedule = 0;
-std::string szOptimizerStatus;
 
 namespace {
 
@@ -116,14 +107,15 @@ void CountEvaluation() {
 // The candidate's simulation, set up with its steps and initial state and ready to run; null when
 // the parameters give no steps; not set up (bSetUp false) when Setup refused it.
 std::unique_ptr<CApproachToEqSim> PrepareTrial(const float* p) {
+  EqOptimizerState& opt = EqOptimizer();
   const int n = nSpeedParams;
   const bool round = xRoundRpm > 1;
   SpeedSteps steps;
   if (!BuildSpeedSteps(p, &steps, round, round ? xRoundRpm : 1)) return nullptr;
   auto trial = std::make_unique<CApproachToEqSim>();
   CApproachToEqSim& sim = *trial;
-  if (sim.Setup(GetLammLiveView(), PlannedRun(xSimDuration / 3600, nSimSpecies, pSimC0.data(), pSimS.data(),
-                                              pSimD.data(), xVbar1))) {
+  if (sim.Setup(GetLammLiveView(), PlannedRun(opt.xSimDuration / 3600, nSimSpecies, opt.pSimC0.data(),
+                                              opt.pSimS.data(), opt.pSimD.data(), xVbar1))) {
     SetPlannedInitialState(sim);
     sim.SetSpeedSchedule(steps.n, steps.time.data(), steps.speed.data(), steps.accel.data(), 2);
     sim.bExponential = bExponentialLaw != 0;
@@ -137,7 +129,7 @@ std::unique_ptr<CApproachToEqSim> PrepareTrial(const float* p) {
 float Score(CApproachToEqSim& sim) {
   sim.EvaluateApproach(xEpsilon, xEpsilon);
   float score = sim.fTeqRms / 3600;
-  if (bSimplexPenalties && sim.nOutputs >= 2) {
+  if (EqOptimizer().bSimplexPenalties && sim.nOutputs >= 2) {
     const float atEq = sim.pRmsDiff[sim.iEqRms];
     score += 10 * atEq;
     const float beforeLast = sim.pRmsDiff[sim.nOutputs - 1];
@@ -289,7 +281,7 @@ class OptimizerSimplex {
 
 void Minimize(OptimizerSimplex& s, float ftol) {
   TrialBatch batch;
-  SimplexMinimize(s.p, s.y, s.n, ftol, batch, nSimplexEvals,
+  SimplexMinimize(s.p, s.y, s.n, ftol, batch, EqOptimizer().nSimplexEvals,
                   [](const float* vertex, float value) { ShowOptimizerProgress(value, vertex); });
 }
 
@@ -334,10 +326,11 @@ OptimizerPlotDisplay SetOptimizerPlotDisplay(OptimizerPlotDisplay display) {
 }
 
 void StoreOptimizerSpecies(float duration, int n, const float* c0, const float* s, const float* d) {
-  xSimDuration = duration;
-  pSimC0.assign(c0, c0 + n + 1);
-  pSimS.assign(s, s + n + 1);
-  pSimD.assign(d, d + n + 1);
+  EqOptimizerState& opt = EqOptimizer();
+  opt.xSimDuration = duration;
+  opt.pSimC0.assign(c0, c0 + n + 1);
+  opt.pSimS.assign(s, s + n + 1);
+  opt.pSimD.assign(d, d + n + 1);
   nSimSpecies = n;
   xBestValue = 0;
   EnsureSpeedParams();
@@ -366,8 +359,8 @@ std::string OptimizerStatusText(float best, const float* p) {
   const std::string head =
       annealing ? StringPrintf("(SA T = %f, %d) ", static_cast<double>(xSATemperature), nFitStepCount)
                 : StringPrintf("(%d) ", nFitStepCount);
-  const std::string lead =
-      head + StringPrintf("%02d: %.3f h | om(0)=%.0f | ", nSimplexEvals, static_cast<double>(best), om0);
+  const std::string lead = head + StringPrintf("%02d: %.3f h | om(0)=%.0f | ", EqOptimizer().nSimplexEvals,
+                                               static_cast<double>(best), om0);
   auto q = [&](int j) { return j <= n ? static_cast<double>(p[j]) : 0.0; };
   if (!bExponentialLaw) return lead + StringPrintf("%f | ... | %f  ", q(2), q(n));
   const double decay = std::fabs(q(1)) * kDecayTimeScale;
@@ -392,12 +385,13 @@ void ShowOptimizerProgress(float best, const float* p) {
     }
     if (PlotDisplay() && pOptimizerSim) PlotDisplay()(*pOptimizerSim);
   }
-  szOptimizerStatus = OptimizerStatusText(best, p);
-  platform::ShowStatusText(50, 10, szOptimizerStatus);
+  EqOptimizer().szOptimizerStatus = OptimizerStatusText(best, p);
+  platform::ShowStatusText(50, 10, EqOptimizer().szOptimizerStatus);
   PollStop();
 }
 
 bool OptimizeBySimplex() {
+  EqOptimizerState& opt = EqOptimizer();
   if (xRoundRpm < 100 && bSimulatedAnnealing && xSATemperature > 0) return OptimizeByAnnealing();
   EnsureSpeedParams();
   const int n = nSpeedParams;
@@ -409,8 +403,8 @@ bool OptimizeBySimplex() {
   nFitStepCount = 0;
   bFitInProgress = 1;
   nFitEvalCount = 0;
-  bSimplexPenalties = 1;
-  xStartRmsd = xBestRmsd = xStartValue;
+  opt.bSimplexPenalties = 1;
+  xStartRmsd = xBestRmsd = opt.xStartValue;
   Minimize(s, 1e-5f);
   int b = BestRow(s.y, n + 1);
   for (int j = 1; j <= n; ++j) pSpeedParams[j] = s.p[b][j];
@@ -431,7 +425,7 @@ bool OptimizeBySimplex() {
   }
   bFitInProgress = 0;
   bAbortFit = 0;
-  bSimplexPenalties = 0;
+  opt.bSimplexPenalties = 0;
   xBestValue = AppEqSimplexSim(pSpeedParams);
   Best().Forget();
   return true;
@@ -447,7 +441,7 @@ bool OptimizeByAnnealing() {
   bAbortFit = 0;
   nFitEvalCount = 0;
   bFitInProgress = 1;
-  xStartRmsd = xBestRmsd = xStartValue;
+  xStartRmsd = xBestRmsd = EqOptimizer().xStartValue;
   OptimizerSimplex s(n);
   s.Scatter();
   s.EvaluateAll();
@@ -455,7 +449,7 @@ bool OptimizeByAnnealing() {
   float bestValue = s.y[b];
   std::vector<float> best(s.p[b], s.p[b] + n + 1);
   RestartAnnealingSequence();
-  bSimplexPenalties = 1;
+  EqOptimizer().bSimplexPenalties = 1;
   const SimplexBestVertexDisplay previous = SetSimplexBestVertexDisplay([](float* vertex, int, float value) {
     xBestValue = value;
     ShowOptimizerProgress(value, vertex);
@@ -489,7 +483,8 @@ void RunOptimizerPasses() {
 void RunOptimizerPassesFromSpeedParams() {
   xRoundRpm = 1;
   AppEqSimplexSim(pSpeedParams);
-  xBestValue = xStartValue = pOptimizerSim ? pOptimizerSim->fTeqRms / 3600 : kFailedCandidateScore;
+  xBestValue = EqOptimizer().xStartValue =
+      pOptimizerSim ? pOptimizerSim->fTeqRms / 3600 : kFailedCandidateScore;
   ShowOptimizerProgress(xBestValue, pSpeedParams);
   for (float round : {1.0f, 100.0f}) {
     xRoundRpm = round;

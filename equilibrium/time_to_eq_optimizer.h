@@ -6,9 +6,9 @@
 // (OptimizeByAnnealing), minimises the score.  The callers run two passes: speeds to 1 rpm, then to
 // multiples of 100 rpm (RunOptimizerPasses).
 //
-// State: the Fenk parameters and the optimizer's globals (globals.h), the fit engine's shared state
-// (fit/globals.h: bAbortFit, bFitInProgress, xStartRmsd, xBestRmsd, nFitEvalCount, nFitStepCount,
-// the annealing settings) and pOptimizerSim, which after a pass holds the simulation of
+// State: the Fenk parameters (globals.h), the optimizer's work state (EqOptimizer(), below), the fit engine's
+// shared state (fit/globals.h: bAbortFit, bFitInProgress, xStartRmsd, xBestRmsd, nFitEvalCount,
+// nFitStepCount, the annealing settings) and pOptimizerSim, which after a pass holds the simulation of
 // pSpeedParams.
 //
 // Threads: GUI thread; each evaluation solves its species on the Lamm list solver's workers.  A
@@ -21,18 +21,26 @@
 
 class CApproachToEqSim;
 
-// The optimizer's state (the value at program start after the comment).
-extern float xSimDuration;              // 0 s: duration of every candidate simulation
-extern std::vector<float> pSimC0;       // [1..nSimSpecies] loading fractions; empty
-extern std::vector<float> pSimS;        // [1..nSimSpecies] S
-extern std::vector<float> pSimD;        // [1..nSimSpecies] cm^2/s
-extern float xMaxSimTime;               // 0 h: simulated time of the constant-speed reference
-extern float xTeqConst;                 // 0 h: time to equilibrium at constant final speed
-extern float xStartValue;               // 0 h: score of the start point of a pass
-extern int nSimplexEvals;               // 0: counted evaluations of the simplex
-extern std::uint8_t bSimplexPenalties;  // 0: the objective adds the simplex penalties
-extern std::uint8_t bUseFenkSchedule;   // 0: the objective takes pFenkSim's schedule (Fenk build)
-extern std::string szOptimizerStatus;   // status line of the optimizer
+// The optimizer's work state of one planning run: the candidates' species, the counters and the
+// switches of the objective.  One object for the program, reached through EqOptimizer() (defined in
+// equilibrium/globals.cpp), since the Fenk commands set it up before the passes and the progress
+// display reads it during them; a start-state restore puts it back to these values.
+struct EqOptimizerState {
+  float xSimDuration = 0;              // s: duration of every candidate simulation
+  std::vector<float> pSimC0;           // [1..nSimSpecies] loading fractions
+  std::vector<float> pSimS;            // [1..nSimSpecies] S
+  std::vector<float> pSimD;            // [1..nSimSpecies] cm^2/s
+  float xStartValue = 0;               // h: score of the start point of a pass
+  int nSimplexEvals = 0;               // counted evaluations of the simplex
+  std::uint8_t bSimplexPenalties = 0;  // the objective adds the simplex penalties
+  std::uint8_t bUseFenkSchedule = 0;   // the objective takes pFenkSim's schedule (Fenk build)
+  std::string szOptimizerStatus;       // status line of the optimizer
+};
+EqOptimizerState& EqOptimizer();
+
+// The constant-speed reference of the planning (the value at program start after the comment).
+extern float xMaxSimTime;  // 0 h: simulated time of the constant-speed reference
+extern float xTeqConst;    // 0 h: time to equilibrium at constant final speed
 
 // Score of a candidate that yields no steps or whose simulation fails.
 inline constexpr float kFailedCandidateScore = 1e10f;

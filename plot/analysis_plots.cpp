@@ -10,26 +10,17 @@ int nPeakLabels = 0;
 CWINPlot* pAnalysisPlot = nullptr;
 CWINPlot* pTimeDepPlot = nullptr;
 unsigned char bCalibrationScreen = 0;
-CVector* pDistPlotXVector = nullptr;
-CVector* pDistPlotYVector = nullptr;
-CVector* pDistPlotY2Vector = nullptr;
-CCurve* pDistCurve = nullptr;
-CCurve* pDistCurve2 = nullptr;
-CVector* p2DPlotXVector = nullptr;
-CVector* p2DPlotYVector = nullptr;
-CCurve* p2DPlotCurve = nullptr;
 unsigned char b2DPlotShown = 0;
 
-CWINPlot* pEqTestDataPlot = nullptr;
-CWINPlot* pEqTestResidualPlot = nullptr;
-CWINPlot* pEqTestInsetPlot = nullptr;
-std::vector<CScreenButton*> pMStarButtons;
-int nMStarButtons = 0;
-CWINPlot* pMStarSignalPlot = nullptr;
-CWINPlot* pMStarPlot = nullptr;
-CWINPlot* pMStarLnCPlot = nullptr;
-CWINPlot* pMStarMwappPlot = nullptr;
-SavedDataPlot pSavedDataPlot;
+namespace {
+DistributionCurves distributionCurves;
+EqTestPaneSet eqTestPaneSet;
+MStarScreenPlots mstarScreenPlots;
+}  // namespace
+DistributionCurves& DistPlotCurves() { return distributionCurves; }
+EqTestPaneSet& EqTestPanes() { return eqTestPaneSet; }
+MStarScreenPlots& MStarPlots() { return mstarScreenPlots; }
+
 CWINPlot* pApproachEqPlot = nullptr;
 CWINPlot* pSideInsetPlot = nullptr;
 

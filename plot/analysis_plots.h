@@ -4,7 +4,8 @@
 // M* screen, and the plots of the Fenk mode.  They are window objects, made and deleted by the
 // window side of their analyses (commands, painting); the engines of the distributions and of the
 // equilibrium tools never see them and keep their results in their own globals.  Defined in
-// plot/analysis_plots.cpp.
+// plot/analysis_plots.cpp.  They are not part of the start state: each is deleted by the window
+// side that made it (or by the plot module's release), as its plots are.
 //
 // GUI thread only.
 
@@ -25,15 +26,19 @@ extern unsigned char
                          // is not painted; Run, Fit and a double click clear it
 extern CWINPlot* pTimeDepPlot;  // null: s and M of the time-dependent fits (command 266)
 // What the distribution plot shows (plot/distribution_plot.h): views onto the distribution's arrays
-// (distrib/globals.h) and the curves over them, each null while absent.
-extern CVector* pDistPlotXVector;   // the plotted abscissa, points 1..nMCDGridPoints
-extern CVector* pDistPlotYVector;   // pMCDValues
-extern CVector* pDistPlotY2Vector;  // pMCDValues2, the second regularization
-extern CCurve* pDistCurve;          // (abscissa, pMCDValues)
-extern CCurve* pDistCurve2;         // (abscissa, pMCDValues2): shown when both regularizations are
-extern CVector* p2DPlotXVector;     // the two quantities of the 2-D display
-extern CVector* p2DPlotYVector;
-extern CCurve* p2DPlotCurve;                  // the colour-coded 2-D points
+// (distrib/globals.h) and the curves over them, each null while absent.  One object, reached
+// through DistPlotCurves(); FreeDistributionPlot deletes what it holds.
+struct DistributionCurves {
+  CVector* pDistPlotXVector = nullptr;   // the plotted abscissa, points 1..nMCDGridPoints
+  CVector* pDistPlotYVector = nullptr;   // pMCDValues
+  CVector* pDistPlotY2Vector = nullptr;  // pMCDValues2, the second regularization
+  CCurve* pDistCurve = nullptr;          // (abscissa, pMCDValues)
+  CCurve* pDistCurve2 = nullptr;         // (abscissa, pMCDValues2): shown when both regularizations are
+  CVector* p2DPlotXVector = nullptr;     // the two quantities of the 2-D display
+  CVector* p2DPlotYVector = nullptr;
+  CCurve* p2DPlotCurve = nullptr;  // the colour-coded 2-D points
+};
+DistributionCurves& DistPlotCurves();
 extern unsigned char b2DPlotShown;            // 0: the plot shows the 2-D display
 inline constexpr int n2DMarkerHalfSize = 10;  // symbols of the transformed 2-D displays
 // Frees the plot of the boundary analyses with its curves and the tables it shows (pExtrapX ...,
@@ -42,25 +47,33 @@ void FreeLsgExtrapolation();
 
 // ===== Equilibrium tools ======================================================================
 // The test of approach to equilibrium (plot/eq_test_plots.h): its data and residual panes and
-// the inset of the latest scan's shape; null while the test shows nothing.
-extern CWINPlot* pEqTestDataPlot;
-extern CWINPlot* pEqTestResidualPlot;
-extern CWINPlot* pEqTestInsetPlot;
+// the inset of the latest scan's shape; null while the test shows nothing.  One object, reached
+// through EqTestPanes(); FreeEqTestPlots deletes them.
+struct EqTestPaneSet {
+  CWINPlot* pEqTestDataPlot = nullptr;
+  CWINPlot* pEqTestResidualPlot = nullptr;
+  CWINPlot* pEqTestInsetPlot = nullptr;
+};
+EqTestPaneSet& EqTestPanes();
 // The M* screen (app/mstar_screen.h): its buttons [1..nMStarButtons] (slot 0 unused; a slot that
 // does not apply holds null), its four plots, and the data plot with its pane that the signal plot
-// stands in for while the screen is shown.
-extern std::vector<CScreenButton*> pMStarButtons;
-extern int nMStarButtons;                     // 0; 4 nScans + 9 while the screen is shown
+// stands in for while the screen is shown.  One object, reached through MStarPlots(); the screen
+// makes and deletes what it holds.
 inline constexpr int nMStarFixedButtons = 8;  // buttons before the per-set labels
-extern CWINPlot* pMStarSignalPlot;            // null: upper left, the scans' signal
-extern CWINPlot* pMStarPlot;                  // null: lower left, M*(r)
-extern CWINPlot* pMStarLnCPlot;               // null: upper right, ln c against r^2
-extern CWINPlot* pMStarMwappPlot;             // null: lower right, Mw,app
 struct SavedDataPlot {
   CWINPlot* plot = nullptr;
   int top = 0, bottom = 0;  // nDataPlotTop, nDataPlotBottom
   bool saved = false;
 };
-extern SavedDataPlot pSavedDataPlot;
+struct MStarScreenPlots {
+  std::vector<CScreenButton*> pMStarButtons;
+  int nMStarButtons = 0;                 // 4 nScans + 9 while the screen is shown
+  CWINPlot* pMStarSignalPlot = nullptr;  // upper left, the scans' signal
+  CWINPlot* pMStarPlot = nullptr;        // lower left, M*(r)
+  CWINPlot* pMStarLnCPlot = nullptr;     // upper right, ln c against r^2
+  CWINPlot* pMStarMwappPlot = nullptr;   // lower right, Mw,app
+  SavedDataPlot pSavedDataPlot;
+};
+MStarScreenPlots& MStarPlots();
 extern CWINPlot* pApproachEqPlot;  // null: Fenk mode, approach to equilibrium
 extern CWINPlot* pSideInsetPlot;   // null: Fenk mode, remaining difference against radius

@@ -71,19 +71,20 @@ void NewPlotInPane() {
 
 // The value views and curves over the current abscissa view, made when missing.
 void MakeValueCurves() {
+  DistributionCurves& curves = DistPlotCurves();
   const int n = ArrayPoints();
-  if (!pDistPlotYVector) pDistPlotYVector = View(pMCDValues, n);
-  if (!pDistPlotY2Vector) pDistPlotY2Vector = View(pMCDValues2, n);
-  pDistCurve = new CCurve(pDistPlotXVector, pDistPlotYVector);
-  pDistCurve2 = new CCurve(pDistPlotXVector, pDistPlotY2Vector);
+  if (!curves.pDistPlotYVector) curves.pDistPlotYVector = View(pMCDValues, n);
+  if (!curves.pDistPlotY2Vector) curves.pDistPlotY2Vector = View(pMCDValues2, n);
+  curves.pDistCurve = new CCurve(curves.pDistPlotXVector, curves.pDistPlotYVector);
+  curves.pDistCurve2 = new CCurve(curves.pDistPlotXVector, curves.pDistPlotY2Vector);
 }
 
 // Curve 0 the distribution in black, curve 1 the second regularization in blue when both are shown.
 void AddDistributionCurves() {
-  pDistributionPlot->AddCurve(pDistCurve);
+  pDistributionPlot->AddCurve(DistPlotCurves().pDistCurve);
   pDistributionPlot->SetCurveColor(0, kBlack);
   if (bRegShowBoth) {
-    pDistributionPlot->AddCurve(pDistCurve2);
+    pDistributionPlot->AddCurve(DistPlotCurves().pDistCurve2);
     pDistributionPlot->SetCurveColor(1, kBlue);
   }
 }
@@ -120,6 +121,7 @@ int HalfStep(double span, double count, double factor) {
 }
 
 void Make2DDisplay() {
+  DistributionCurves& curves = DistPlotCurves();
   const int N = nMCDsResolution2D;
   const int first = bCsff0PlusDiscrete ? 2 : 1;  // the discrete species is no member of c(s, f/f0)
   const int count = N - first + 1;
@@ -129,12 +131,12 @@ void Make2DDisplay() {
   if (choice == TwoDChoice::SM) y = pMCD2DM;
   if (choice == TwoDChoice::SRh) y = pMCD2DRh;
   if (choice == TwoDChoice::SD) y = pMCD2DD;
-  p2DPlotXVector = View(x, count, first);
-  p2DPlotYVector = View(y, count, first);
-  p2DPlotCurve = new CCurve(p2DPlotXVector, p2DPlotYVector);
+  curves.p2DPlotXVector = View(x, count, first);
+  curves.p2DPlotYVector = View(y, count, first);
+  curves.p2DPlotCurve = new CCurve(curves.p2DPlotXVector, curves.p2DPlotYVector);
   CWINPlot& plot = *pDistributionPlot;
   if (choice == TwoDChoice::SFf0) plot.SetSecondYRange(ff0min, ff0max);
-  plot.AddCurve(p2DPlotCurve);
+  plot.AddCurve(curves.p2DPlotCurve);
   plot.SetCurveStyle(0, choice == TwoDChoice::SFf0 ? 11 : 9);
   plot.SetColorValues(0, pMCD2DValues, first, N);
   plot.bColorBar = 1;
@@ -145,8 +147,8 @@ void Make2DDisplay() {
     plot.nMarkerSize = h;
     plot.nMarkerHalfWidth = w;
     nMarkSize = static_cast<int>(std::floor(1.5 * h));
-    if (pDistCurve) {
-      plot.AddCurve(pDistCurve);
+    if (curves.pDistCurve) {
+      plot.AddCurve(curves.pDistCurve);
       plot.SetCurveColor(1, kBlack);
     }
     plot.SetXLabel("sed coefficient [S]");
@@ -169,9 +171,10 @@ void Make2DDisplay() {
 }
 
 void Delete2DDisplay() {
-  Delete(p2DPlotCurve);
-  Delete(p2DPlotXVector);
-  Delete(p2DPlotYVector);
+  DistributionCurves& curves = DistPlotCurves();
+  Delete(curves.p2DPlotCurve);
+  Delete(curves.p2DPlotXVector);
+  Delete(curves.p2DPlotYVector);
 }
 
 // Titles of a plot made after a set-up (MakeDistributionPlot) for a 1-D display.
@@ -233,6 +236,7 @@ void CreateDistributionPlot() {
 }
 
 void CreateDistributionPlot(RecalculationNote note) {
+  DistributionCurves& curves = DistPlotCurves();
   if (IsTwoD() && b2DPlotShown) return;
   if (!pDistributionPlot) {
     const bool overS = IsSTypeModel();
@@ -240,9 +244,9 @@ void CreateDistributionPlot(RecalculationNote note) {
     MCDsmax = overS ? 20.0f : 500000.0f;
     return;
   }
-  Delete(pDistPlotXVector);
-  Delete(pDistCurve);
-  Delete(pDistCurve2);
+  Delete(curves.pDistPlotXVector);
+  Delete(curves.pDistCurve);
+  Delete(curves.pDistCurve2);
   ForgetLimitCurves();
   RemoveSetDistributionCurves();
   Delete(pDistributionPlot);
@@ -250,7 +254,7 @@ void CreateDistributionPlot(RecalculationNote note) {
   b2DPlotShown = 0;
   const int n = ArrayPoints();
   float* abscissa = IsSTypeModel() || bDLSIRh || bDLSIRhTimeCourse ? pMCDGrid : pMCDGridAlt;
-  pDistPlotXVector = View(abscissa, n);
+  curves.pDistPlotXVector = View(abscissa, n);
   // An abscissa that the run has not filled yet (the s column of a c(M) grid) keeps the limits.
   if (abscissa && n > 1 && abscissa[n] != abscissa[1]) {
     MCDsmin = abscissa[1];
@@ -291,10 +295,10 @@ void MakeDistributionPlot() {
   }
   const int n = ArrayPoints();
   if (IsGridAbscissaModel()) {
-    pDistPlotXVector = View(pMCDGrid, n);
+    DistPlotCurves().pDistPlotXVector = View(pMCDGrid, n);
     bDistPlotShowsM = 0;
   } else {
-    pDistPlotXVector = View(pMCDGridAlt, n);
+    DistPlotCurves().pDistPlotXVector = View(pMCDGridAlt, n);
   }
   MakeValueCurves();
   NewPlotInPane();
@@ -324,18 +328,19 @@ void Create2DDistributionPlot() {
 }
 
 void PlotCsAsCM() {
+  DistributionCurves& curves = DistPlotCurves();
   if (b2DPlotShown || bMsTableRun || bDistPlotShowsM || !pDistributionPlot) return;
   const int n = ArrayPoints();
   if (n < 2 || !pMCDValues || !pMCDGrid || !pMCDGridAlt) return;
-  Delete(pDistPlotXVector);
-  Delete(pDistCurve);
-  Delete(pDistCurve2);
+  Delete(curves.pDistPlotXVector);
+  Delete(curves.pDistCurve);
+  Delete(curves.pDistCurve2);
   ForgetLimitCurves();
   RemoveSetDistributionCurves();
   Delete(pDistributionPlot);
   ToDensityPerM(pMCDValues, n);
   if (bRegShowBoth && pMCDValues2) ToDensityPerM(pMCDValues2, n);
-  pDistPlotXVector = View(pMCDGridAlt, n);
+  curves.pDistPlotXVector = View(pMCDGridAlt, n);
   MakeValueCurves();
   NewPlotInPane();
   AddDistributionCurves();
@@ -358,7 +363,9 @@ platform::Metafile* RedrawDistributionPlotDuringFit() {
   if (!pDistributionPlot) return nullptr;
   int other = -1;
   for (int k = 0; k < pDistributionPlot->nCurves; ++k)
-    if (bRegShowBoth && pDistCurve2 && pDistributionPlot->pCurves[k] == pDistCurve2) other = k;
+    if (bRegShowBoth && DistPlotCurves().pDistCurve2 &&
+        pDistributionPlot->pCurves[k] == DistPlotCurves().pDistCurve2)
+      other = k;
   if (other >= 0) pDistributionPlot->SetCurveColor(other, 0xFFFFFF);
   platform::Metafile* picture = RedrawDistributionPlot();
   if (other >= 0) pDistributionPlot->SetCurveColor(other, kBlue);
@@ -368,11 +375,12 @@ platform::Metafile* RedrawDistributionPlotDuringFit() {
 namespace {
 
 void ReleasePlot(PaneRedraw redraw) {
-  Delete(pDistPlotXVector);
-  Delete(pDistPlotYVector);
-  Delete(pDistPlotY2Vector);
-  Delete(pDistCurve);
-  Delete(pDistCurve2);
+  DistributionCurves& curves = DistPlotCurves();
+  Delete(curves.pDistPlotXVector);
+  Delete(curves.pDistPlotYVector);
+  Delete(curves.pDistPlotY2Vector);
+  Delete(curves.pDistCurve);
+  Delete(curves.pDistCurve2);
   ForgetLimitCurves();
   RemoveSetDistributionCurves();
   Delete(pDistributionPlot);
@@ -389,11 +397,12 @@ void FreeDistributionPlot() { ReleasePlot(PaneRedraw::Now); }
 void FreeDistributionPlotKeepingPanes() { ReleasePlot(PaneRedraw::Later); }
 
 void AddMCLimitCurvesToPlot(float* upper, float* lower, int n) {
+  DistributionCurves& curves = DistPlotCurves();
   RemoveMCLimitCurvesFromPlot();
-  if (!pDistributionPlot || !pDistPlotXVector || !upper || !lower || n < 1) return;
+  if (!pDistributionPlot || !curves.pDistPlotXVector || !upper || !lower || n < 1) return;
   if (b2DPlotShown && Choice() != TwoDChoice::SFf0) return;  // the marginal c(s) is not shown
   gLimitX = new CVector();
-  gLimitX->Attach(pDistPlotXVector->data, pDistPlotXVector->count);
+  gLimitX->Attach(curves.pDistPlotXVector->data, curves.pDistPlotXVector->count);
   gUpperView = View(upper, n);
   gLowerView = View(lower, n);
   gUpperCurve = new CCurve(gLimitX, gUpperView);

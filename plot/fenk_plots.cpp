@@ -131,7 +131,7 @@ bool PaintFenkMode() {
   const bool rpmAxis = bProfileLoaded && !bShowDifferences;
   const float yMax = rpmAxis ? xPlotRpmMax : xPlotDiffMax;
   // Nothing simulated or loaded yet: an hour of the empty axes.
-  const float xMax = xSimDuration > 0 ? xSimDuration / 3600 : 1.0f;
+  const float xMax = EqOptimizer().xSimDuration > 0 ? EqOptimizer().xSimDuration / 3600 : 1.0f;
   if (p.nCurves == 0) {
     // A plot draws its frame and labels only with a curve: an invisible one (white on the white
     // background, inside the frame).
@@ -194,39 +194,40 @@ void MakeApproachInsetPlot(const CApproachToEqSim& ref, const CApproachToEqSim* 
 }
 
 void ShowMinimizeTimePlots(const CApproachToEqSim& ref, const CApproachToEqSim& opt) {
+  SidePlotData& side = SidePlotArrays();
   FreeSidePlot();
   std::vector<float> courseH, courseRpm;
   const int nCourse = opt.RpmCourseArrays(&courseH, &courseRpm);
   const int nRef = std::max(ref.nOutputs, 0);
   const int nOpt = std::max(opt.nOutputs, 0);
   const int n = std::max({nRef, nOpt, nCourse, 1});
-  nSidePoints = n;
-  for (int k = 1; k <= 7; ++k) pSideY[k] = vector(1, n);
+  side.nSidePoints = n;
+  for (int k = 1; k <= 7; ++k) side.pSideY[k] = vector(1, n);
   // Each column padded with its last point, which the connected curve draws onto itself.
   auto fill = [n](float* to, const std::vector<float>& from, int count, float scale) {
     for (int i = 1; i <= n; ++i) to[i] = count >= 1 ? from[std::min(i, count)] * scale : 0.0f;
   };
   const float rpmScale = xPlotDiffMax / xPlotRpmMax;
-  fill(pSideY[1], ref.pTimeH, nRef, 1);
-  fill(pSideY[2], ref.pRmsDiff, nRef, 1);
-  for (int i = 1; i <= n; ++i) pSideY[3][i] = xFinalRpm * rpmScale;
-  fill(pSideY[4], opt.pTimeH, nOpt, 1);
-  fill(pSideY[5], opt.pRmsDiff, nOpt, 1);
-  fill(pSideY[6], courseH, nCourse, 1);
-  fill(pSideY[7], courseRpm, nCourse, rpmScale);
+  fill(side.pSideY[1], ref.pTimeH, nRef, 1);
+  fill(side.pSideY[2], ref.pRmsDiff, nRef, 1);
+  for (int i = 1; i <= n; ++i) side.pSideY[3][i] = xFinalRpm * rpmScale;
+  fill(side.pSideY[4], opt.pTimeH, nOpt, 1);
+  fill(side.pSideY[5], opt.pRmsDiff, nOpt, 1);
+  fill(side.pSideY[6], courseH, nCourse, 1);
+  fill(side.pSideY[7], courseRpm, nCourse, rpmScale);
   for (int k = 1; k <= 7; ++k) {
-    pSideVecY[k] = new CVector();
-    pSideVecY[k]->AttachFrom(pSideY[k], static_cast<std::uint32_t>(n), 1);
+    side.pSideVecY[k] = new CVector();
+    side.pSideVecY[k]->AttachFrom(side.pSideY[k], static_cast<std::uint32_t>(n), 1);
   }
-  pSideCurve[1] = new CCurve(pSideVecY[1], pSideVecY[2]);
-  pSideCurve[2] = new CCurve(pSideVecY[1], pSideVecY[3]);
-  pSideCurve[3] = new CCurve(pSideVecY[4], pSideVecY[5]);
-  pSideCurve[4] = new CCurve(pSideVecY[6], pSideVecY[7]);
+  side.pSideCurve[1] = new CCurve(side.pSideVecY[1], side.pSideVecY[2]);
+  side.pSideCurve[2] = new CCurve(side.pSideVecY[1], side.pSideVecY[3]);
+  side.pSideCurve[3] = new CCurve(side.pSideVecY[4], side.pSideVecY[5]);
+  side.pSideCurve[4] = new CCurve(side.pSideVecY[6], side.pSideVecY[7]);
   pSidePlot = new CWINPlot();
   pSidePlot->SetPlotRect(nDataPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
   const platform::COLORREF colours[] = {kGrey, kRotorSpeedColour, kProfileColour, kOptimizedCourseColour};
   for (int k = 1; k <= 4; ++k) {
-    pSidePlot->AddCurve(pSideCurve[k]);
+    pSidePlot->AddCurve(side.pSideCurve[k]);
     pSidePlot->SetCurveColor(k - 1, colours[k - 1]);
   }
   pSidePlot->ToggleConnectPoints();

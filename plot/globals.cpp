@@ -72,9 +72,6 @@ int nClientWidth = 0;
 int nClientHeight = 0;
 int nCanvasTop = 0;
 
-double nLastUpdateTick = 0;
-std::uint8_t bUpdateTimingStarted = 0;
-
 std::uint8_t bWriteScanRms = 1;
 int nWorstScan = 0;
 
@@ -83,42 +80,36 @@ std::uint8_t bBitmapShading = 1;
 std::uint8_t bBitmapHighlight = 1;
 float xBitmapFullScale = 0.05f;
 
-float** ppHistBins = nullptr;
-float** ppHistValues = nullptr;
-int nHistBins = 0;
-CVector** ppHistXVecs = nullptr;
-CVector** ppHistYVecs = nullptr;
-CCurve** ppHistCurves = nullptr;
-
 CWINPlot* pSidePlot = nullptr;
-int nSidePoints = 0;
-float* pSideX1 = nullptr;
-float* pSideY[10] = {};
-CVector* pSideVecX1 = nullptr;
-CVector* pSideVecY[10] = {};
-CCurve* pSideCurve[10] = {};
 std::uint8_t bSidePlotShown = 0;
 std::uint8_t bSidePlotFixedRange = 0;
 
 int nMarkSize = 8;
 
-int nZoomLevel = 0;
-float pZoomXMin[kZoomLevels] = {};
-float pZoomXMax[kZoomLevels] = {};
-float pZoomYMin[kZoomLevels] = {};
-float pZoomYMax[kZoomLevels] = {};
+// The transient state of the panes and of the one-paint plots.
+static PaneUpdateTiming paneUpdateTiming;
+static ResidualHistogramData residualHistogramData;
+static SidePlotData sidePlotData;
+static ZoomHistory zoomHistory;
+PaneUpdateTiming& PaneUpdates() { return paneUpdateTiming; }
+ResidualHistogramData& ResidualHistogramPane() { return residualHistogramData; }
+SidePlotData& SidePlotArrays() { return sidePlotData; }
+ZoomHistory& DataZoom() { return zoomHistory; }
 
 void ClearZoomHistory() {
-  nZoomLevel = 0;
-  for (int i = 0; i < kZoomLevels; ++i) pZoomXMin[i] = pZoomXMax[i] = pZoomYMin[i] = pZoomYMax[i] = 0.0f;
+  ZoomHistory& zoom = DataZoom();
+  zoom.nZoomLevel = 0;
+  for (int i = 0; i < kZoomLevels; ++i)
+    zoom.pZoomXMin[i] = zoom.pZoomXMax[i] = zoom.pZoomYMin[i] = zoom.pZoomYMax[i] = 0.0f;
 }
 
 void PushZoomRange(float xmin, float xmax, float ymin, float ymax) {
-  nZoomLevel = nZoomLevel + 1 < kZoomLevels ? nZoomLevel + 1 : kZoomLevels - 1;
-  pZoomXMin[nZoomLevel] = xmin;
-  pZoomXMax[nZoomLevel] = xmax;
-  pZoomYMin[nZoomLevel] = ymin;
-  pZoomYMax[nZoomLevel] = ymax;
+  ZoomHistory& zoom = DataZoom();
+  zoom.nZoomLevel = zoom.nZoomLevel + 1 < kZoomLevels ? zoom.nZoomLevel + 1 : kZoomLevels - 1;
+  zoom.pZoomXMin[zoom.nZoomLevel] = xmin;
+  zoom.pZoomXMax[zoom.nZoomLevel] = xmax;
+  zoom.pZoomYMin[zoom.nZoomLevel] = ymin;
+  zoom.pZoomYMax[zoom.nZoomLevel] = ymax;
 }
 
 void CreatePlotFonts() {
@@ -132,12 +123,12 @@ void CreatePlotFonts() {
 [[maybe_unused]] static const bool kStartStateKept = platform::AddStartState(
     platform::Layer::Plot,
     [](platform::StartState& s) {
-      s.keep(nCanvasTop, bDecadeTicks, bRescaleRequested, nDashPhase, hTickFont, hAxisFont, hRotatedAxisFont, hTitleFont,
-             bShowData, bShowResiduals, bShowResidualBitmap, bShowResidualHistogram, nPlotLeft, nPlotRight,
-             nDataPlotTop, nDataPlotBottom, nResidPlotTop, nResidPlotBottom, nHistogramWidth, nClientWidth,
-             nClientHeight, nLastUpdateTick, bUpdateTimingStarted, bWriteScanRms, nWorstScan, bBitmapGrey,
-             bBitmapShading, bBitmapHighlight, xBitmapFullScale, nHistBins, nSidePoints, bSidePlotShown,
-             bSidePlotFixedRange, nMarkSize, nZoomLevel, pZoomXMin, pZoomXMax, pZoomYMin, pZoomYMax);
+      s.keep(nCanvasTop, bDecadeTicks, bRescaleRequested, nDashPhase, hTickFont, hAxisFont, hRotatedAxisFont,
+             hTitleFont, bShowData, bShowResiduals, bShowResidualBitmap, bShowResidualHistogram, nPlotLeft,
+             nPlotRight, nDataPlotTop, nDataPlotBottom, nResidPlotTop, nResidPlotBottom, nHistogramWidth,
+             nClientWidth, nClientHeight, bWriteScanRms, nWorstScan, bBitmapGrey, bBitmapShading,
+             bBitmapHighlight, xBitmapFullScale, bSidePlotShown, bSidePlotFixedRange, nMarkSize,
+             paneUpdateTiming, residualHistogramData, sidePlotData, zoomHistory);
     },
     [] {
       DestroyDataPlots();

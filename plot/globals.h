@@ -78,8 +78,11 @@ extern int nClientHeight;
 // Redrawing the panes while a fit runs: the last update, in milliseconds of platform::NowMs, and
 // whether the first update of the program's run has happened (never reset).  The switches and
 // the interval are preferences (platform/core/preference_files.h).
-extern double nLastUpdateTick;
-extern std::uint8_t bUpdateTimingStarted;
+struct PaneUpdateTiming {
+  double nLastUpdateTick = 0;
+  std::uint8_t bUpdateTimingStarted = 0;
+};
+PaneUpdateTiming& PaneUpdates();
 
 // The file of the rms residual of every scan ("ScanRms.dat", plot/scan_rms_file.h): written with
 // the residuals while 1, never again after a failure to make it; and the scan (file order) with
@@ -95,29 +98,13 @@ extern std::uint8_t bBitmapHighlight;  // 1: grey shading marks residuals beyond
 extern float xBitmapFullScale;         // 0.05: residual (signal units) at full strength; 0: auto
 
 // ===== Residual histogram (plot/residual_histogram.h) =======================================
-// 1-based arrays of nHistBins values (numerics/nrutil.h vector()): ppHistBins[1..3] the left
-// edges, centres and right edges of the bins, ppHistValues[1..2] the counts and the fitted
-// Gaussian; views onto them and the two curves (bars, Gaussian) of the histogram pane.  All null
-// and 0 while no histogram is made.
-extern float** ppHistBins;
-extern float** ppHistValues;
-extern int nHistBins;
-extern CVector** ppHistXVecs;
-extern CVector** ppHistYVecs;
-extern CCurve** ppHistCurves;
+// The histogram pane's arrays, views and curves: ResidualHistogramPane() (plot/residual_histogram.h).
 
 // ===== Side plots (plot/side_plots.h) =======================================================
 // A plot that covers the data and residual panes for one paint (temperatures, rotor speeds, the
-// histogram, the plots of the equilibrium tools); the paint shows it once and frees it.  Its data:
-// the abscissa pSideX1 and up to nine ordinates pSideY[1..9] of nSidePoints values (1-based
-// vector() arrays), views onto them and up to nine curves pSideCurve[1..9]; null while unused.
+// histogram, the plots of the equilibrium tools); the paint shows it once and frees it.  Its data
+// is SidePlotArrays() (plot/side_plots.h).
 extern CWINPlot* pSidePlot;
-extern int nSidePoints;
-extern float* pSideX1;
-extern float* pSideY[10];
-extern CVector* pSideVecX1;
-extern CVector* pSideVecY[10];
-extern CCurve* pSideCurve[10];
 extern std::uint8_t bSidePlotShown;       // 0: the last paint showed a side plot
 extern std::uint8_t bSidePlotFixedRange;  // 0: the paint keeps the side plot's range
 
@@ -127,12 +114,16 @@ extern int nMarkSize;  // 8
 
 // Display-range stack of the data plot (zoom): level 0 is the full autoscaled range, levels 1..9
 // hold ranges pushed by the range commands and mouse zooming (radius in cm, signal in its units).
+// One object, the window's zoom state, reached through DataZoom().
 inline constexpr int kZoomLevels = 10;
-extern int nZoomLevel;
-extern float pZoomXMin[kZoomLevels];
-extern float pZoomXMax[kZoomLevels];
-extern float pZoomYMin[kZoomLevels];
-extern float pZoomYMax[kZoomLevels];
+struct ZoomHistory {
+  int nZoomLevel = 0;
+  float pZoomXMin[kZoomLevels] = {};
+  float pZoomXMax[kZoomLevels] = {};
+  float pZoomYMin[kZoomLevels] = {};
+  float pZoomYMax[kZoomLevels] = {};
+};
+ZoomHistory& DataZoom();
 // Clears the stack back to level 0 with empty ranges.
 void ClearZoomHistory();
 // Pushes a range: one level up, at most 9 (a push at level 9 overwrites that level), and the range

@@ -121,59 +121,63 @@ int ComputeResidualHistogram(float** centres, float** left, float** right, float
 }
 
 void MakeResidualHistogramData() {
+  ResidualHistogramData& hist = ResidualHistogramPane();
   if (bDLSData) return;
-  if (!ppHistBins) ppHistBins = new float*[4]();
-  if (!ppHistValues) ppHistValues = new float*[3]();
-  nHistBins = ComputeResidualHistogram(&ppHistBins[2], &ppHistBins[1], &ppHistBins[3], &ppHistValues[1],
-                                       &ppHistValues[2], nullptr);
+  if (!hist.ppHistBins) hist.ppHistBins = new float*[4]();
+  if (!hist.ppHistValues) hist.ppHistValues = new float*[3]();
+  hist.nHistBins = ComputeResidualHistogram(&hist.ppHistBins[2], &hist.ppHistBins[1], &hist.ppHistBins[3],
+                                            &hist.ppHistValues[1], &hist.ppHistValues[2], nullptr);
 }
 
 void MakeResidualHistogramCurves() {
+  ResidualHistogramData& hist = ResidualHistogramPane();
   if (bDLSData) return;
   FreeResidualHistogramCurves();
   MakeResidualHistogramData();
-  if (nHistBins <= 0) return;
-  ppHistXVecs = new CVector*[3]();
-  ppHistYVecs = new CVector*[3]();
-  ppHistCurves = new CCurve*[3]();
+  if (hist.nHistBins <= 0) return;
+  hist.ppHistXVecs = new CVector*[3]();
+  hist.ppHistYVecs = new CVector*[3]();
+  hist.ppHistCurves = new CCurve*[3]();
   for (int k = 1; k <= 2; ++k) {
-    ppHistXVecs[k] = new CVector();
-    ppHistXVecs[k]->AttachFrom(ppHistBins[2], static_cast<std::uint32_t>(nHistBins), 1);
-    ppHistYVecs[k] = new CVector();
-    ppHistYVecs[k]->AttachFrom(ppHistValues[k], static_cast<std::uint32_t>(nHistBins), 1);
-    ppHistCurves[k] = new CCurve(ppHistXVecs[k], ppHistYVecs[k]);
+    hist.ppHistXVecs[k] = new CVector();
+    hist.ppHistXVecs[k]->AttachFrom(hist.ppHistBins[2], static_cast<std::uint32_t>(hist.nHistBins), 1);
+    hist.ppHistYVecs[k] = new CVector();
+    hist.ppHistYVecs[k]->AttachFrom(hist.ppHistValues[k], static_cast<std::uint32_t>(hist.nHistBins), 1);
+    hist.ppHistCurves[k] = new CCurve(hist.ppHistXVecs[k], hist.ppHistYVecs[k]);
   }
 }
 
 void FreeResidualHistogramCurves() {
+  ResidualHistogramData& hist = ResidualHistogramPane();
   for (int k = 1; k <= 2; ++k) {
-    if (ppHistCurves) delete ppHistCurves[k];
-    if (ppHistXVecs) delete ppHistXVecs[k];
-    if (ppHistYVecs) delete ppHistYVecs[k];
+    if (hist.ppHistCurves) delete hist.ppHistCurves[k];
+    if (hist.ppHistXVecs) delete hist.ppHistXVecs[k];
+    if (hist.ppHistYVecs) delete hist.ppHistYVecs[k];
   }
-  delete[] ppHistCurves;
-  delete[] ppHistXVecs;
-  delete[] ppHistYVecs;
-  ppHistCurves = nullptr;
-  ppHistXVecs = ppHistYVecs = nullptr;
-  if (ppHistBins)
-    for (int k = 1; k <= 3; ++k) FreeArray(ppHistBins[k], nHistBins);
-  if (ppHistValues)
-    for (int k = 1; k <= 2; ++k) FreeArray(ppHistValues[k], nHistBins);
-  delete[] ppHistBins;
-  delete[] ppHistValues;
-  ppHistBins = ppHistValues = nullptr;
-  nHistBins = 0;
+  delete[] hist.ppHistCurves;
+  delete[] hist.ppHistXVecs;
+  delete[] hist.ppHistYVecs;
+  hist.ppHistCurves = nullptr;
+  hist.ppHistXVecs = hist.ppHistYVecs = nullptr;
+  if (hist.ppHistBins)
+    for (int k = 1; k <= 3; ++k) FreeArray(hist.ppHistBins[k], hist.nHistBins);
+  if (hist.ppHistValues)
+    for (int k = 1; k <= 2; ++k) FreeArray(hist.ppHistValues[k], hist.nHistBins);
+  delete[] hist.ppHistBins;
+  delete[] hist.ppHistValues;
+  hist.ppHistBins = hist.ppHistValues = nullptr;
+  hist.nHistBins = 0;
 }
 
 void AddHistogramCurves(CWINPlot* plot) {
-  if (!plot || !ppHistCurves || nHistBins <= 0) return;
-  plot->AddCurve(ppHistCurves[1]);
+  ResidualHistogramData& hist = ResidualHistogramPane();
+  if (!plot || !hist.ppHistCurves || hist.nHistBins <= 0) return;
+  plot->AddCurve(hist.ppHistCurves[1]);
   const int bars = plot->nCurves - 1;
   plot->SetCurveStyle(bars, 21);
-  plot->SetCurveBins(bars, ppHistBins[1], ppHistBins[3], nHistBins);
+  plot->SetCurveBins(bars, hist.ppHistBins[1], hist.ppHistBins[3], hist.nHistBins);
   plot->SetCurveColor(bars, RGB(100, 100, 100));
-  plot->AddCurve(ppHistCurves[2]);
+  plot->AddCurve(hist.ppHistCurves[2]);
   plot->SetCurveStyle(bars + 1, 12);
   plot->SetCurveColor(bars + 1, RGB(255, 0, 0));
 }

@@ -5,12 +5,28 @@
 // (bShowResidualHistogram, command 943) or once as a side plot (plot/side_plots.h).  Not for
 // light-scattering data.
 //
-// The arrays, views and curves of the pane are globals of the plot module (plot/globals.h:
-// ppHistBins, ppHistValues, nHistBins, ppHistXVecs, ppHistYVecs, ppHistCurves).
+// The arrays, views and curves of the pane are one object of the plot module, ResidualHistogramPane()
+// (defined in plot/globals.cpp; a start-state restore empties it after FreeResidualHistogramCurves).
 //
 // GUI thread only.
 
 class CWINPlot;
+class CVector;
+class CCurve;
+
+// 1-based arrays of nHistBins values (numerics/nrutil.h vector()): ppHistBins[1..3] the left
+// edges, centres and right edges of the bins, ppHistValues[1..2] the counts and the fitted
+// Gaussian; views onto them and the two curves (bars, Gaussian) of the histogram pane.  All null
+// and 0 while no histogram is made.
+struct ResidualHistogramData {
+  float** ppHistBins = nullptr;
+  float** ppHistValues = nullptr;
+  int nHistBins = 0;
+  CVector** ppHistXVecs = nullptr;
+  CVector** ppHistYVecs = nullptr;
+  CCurve** ppHistCurves = nullptr;
+};
+ResidualHistogramData& ResidualHistogramPane();
 
 // Computes the histogram of ppScanResidual over every scan's fit range (pnFitFirstPoint ..
 // pnFitLastPoint) and returns its number of bins.  Each output that is not null receives a new

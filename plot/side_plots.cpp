@@ -30,15 +30,16 @@ CVector* View(float* array, int n) {
 // A new side plot over both panes with the arrays pSideX1, pSideY[1..curves] of n points, their
 // views and one curve per ordinate.
 void MakeSidePlot(int n, int curves, const char* xTitle, const char* yTitle) {
-  pSideVecX1 = View(pSideX1, n);
+  SidePlotData& side = SidePlotArrays();
+  side.pSideVecX1 = View(side.pSideX1, n);
   pSidePlot = new CWINPlot();
   pSidePlot->SetPlotRect(nDataPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
   pSidePlot->SetXLabel(xTitle);
   pSidePlot->SetYLabel(yTitle);
   for (int k = 1; k <= curves; ++k) {
-    pSideVecY[k] = View(pSideY[k], n);
-    pSideCurve[k] = new CCurve(pSideVecX1, pSideVecY[k]);
-    pSidePlot->AddCurve(pSideCurve[k]);
+    side.pSideVecY[k] = View(side.pSideY[k], n);
+    side.pSideCurve[k] = new CCurve(side.pSideVecX1, side.pSideVecY[k]);
+    pSidePlot->AddCurve(side.pSideCurve[k]);
   }
   pSidePlot->ToggleConnectPoints();
 }
@@ -47,34 +48,36 @@ void MakeSidePlot(int n, int curves, const char* xTitle, const char* yTitle) {
 // pSideY[3]) of n points each: markers of style 6 at marker size 10 (nMarkSize 15, to match), the
 // line of style -1.
 void MakeMarkersAndLinePlot(int n, const char* xTitle, const char* yTitle) {
-  pSideVecX1 = View(pSideX1, n);
-  for (int k = 1; k <= 3; ++k) pSideVecY[k] = View(pSideY[k], n);
-  pSideCurve[1] = new CCurve(pSideVecX1, pSideVecY[1]);
-  pSideCurve[2] = new CCurve(pSideVecY[2], pSideVecY[3]);
+  SidePlotData& side = SidePlotArrays();
+  side.pSideVecX1 = View(side.pSideX1, n);
+  for (int k = 1; k <= 3; ++k) side.pSideVecY[k] = View(side.pSideY[k], n);
+  side.pSideCurve[1] = new CCurve(side.pSideVecX1, side.pSideVecY[1]);
+  side.pSideCurve[2] = new CCurve(side.pSideVecY[2], side.pSideVecY[3]);
   pSidePlot = new CWINPlot();
   pSidePlot->SetPlotRect(nDataPlotTop, nPlotLeft, nResidPlotBottom, nPlotRight);
-  pSidePlot->AddCurve(pSideCurve[1]);
+  pSidePlot->AddCurve(side.pSideCurve[1]);
   pSidePlot->SetCurveStyle(0, 6);
   pSidePlot->nMarkerSize = 10;
   nMarkSize = 15;
-  pSidePlot->AddCurve(pSideCurve[2]);
+  pSidePlot->AddCurve(side.pSideCurve[2]);
   pSidePlot->SetCurveStyle(1, -1);
   pSidePlot->SetXLabel(xTitle);
   pSidePlot->SetYLabel(yTitle);
 }
 
 bool ShowHeaderPlot(bool temperature) {
+  SidePlotData& side = SidePlotArrays();
   const ScanSetView scans = LoadedScans();
   if (nScans <= 0 || !scans.HasHeaders() || !scans.HasOrder()) return false;
   FreeSidePlot();
   const int n = nScans;
-  nSidePoints = n;
-  pSideX1 = vector(1, n);
-  pSideY[1] = vector(1, n);
+  side.nSidePoints = n;
+  side.pSideX1 = vector(1, n);
+  side.pSideY[1] = vector(1, n);
   for (int k = 1; k <= n; ++k) {
     const ScanHeader& h = scans.Header(scans.ByTime(k));
-    pSideX1[k] = static_cast<float>(h.dTime);
-    pSideY[1][k] = temperature ? h.fTemperature : h.fRpm;
+    side.pSideX1[k] = static_cast<float>(h.dTime);
+    side.pSideY[1][k] = temperature ? h.fTemperature : h.fRpm;
   }
   MakeSidePlot(n, 1, "elapsed time (sec)", temperature ? "temperature (C)" : "rpm");
   pSidePlot->SetCurveStyle(0, 6);
@@ -85,18 +88,19 @@ bool ShowHeaderPlot(bool temperature) {
 }  // namespace
 
 void FreeSidePlot() {
-  if (pSideX1) free_vector(pSideX1, 1, nSidePoints);
-  pSideX1 = nullptr;
+  SidePlotData& side = SidePlotArrays();
+  if (side.pSideX1) free_vector(side.pSideX1, 1, side.nSidePoints);
+  side.pSideX1 = nullptr;
   for (int k = 1; k <= 9; ++k) {
-    if (pSideY[k]) free_vector(pSideY[k], 1, nSidePoints);
-    pSideY[k] = nullptr;
-    Delete(pSideVecY[k]);
-    Delete(pSideCurve[k]);
+    if (side.pSideY[k]) free_vector(side.pSideY[k], 1, side.nSidePoints);
+    side.pSideY[k] = nullptr;
+    Delete(side.pSideVecY[k]);
+    Delete(side.pSideCurve[k]);
   }
-  Delete(pSideVecX1);
+  Delete(side.pSideVecX1);
   Delete(pSidePlot);
   Delete(pSideInsetPlot);
-  nSidePoints = 0;
+  side.nSidePoints = 0;
   bSidePlotFixedRange = 0;
 }
 
@@ -104,6 +108,7 @@ bool ShowTemperaturePlot() { return ShowHeaderPlot(true); }
 bool ShowRotorSpeedPlot() { return ShowHeaderPlot(false); }
 
 bool ShowHistogramSidePlot() {
+  SidePlotData& side = SidePlotArrays();
   if (nScans <= 0 || bDLSData) return false;
   float *centres = nullptr, *left = nullptr, *right = nullptr, *counts = nullptr, *gauss = nullptr;
   const int bins = ComputeResidualHistogram(&centres, &left, &right, &counts, &gauss, nullptr);
@@ -111,12 +116,12 @@ bool ShowHistogramSidePlot() {
   FreeSidePlot();
   // The arrays become the side plot's: the bars' edges among them, which the plot reads whenever
   // it renders, so they must live as long as the plot does.
-  nSidePoints = bins;
-  pSideX1 = centres;
-  pSideY[1] = counts;
-  pSideY[2] = gauss;
-  pSideY[3] = left;
-  pSideY[4] = right;
+  side.nSidePoints = bins;
+  side.pSideX1 = centres;
+  side.pSideY[1] = counts;
+  side.pSideY[2] = gauss;
+  side.pSideY[3] = left;
+  side.pSideY[4] = right;
   MakeSidePlot(bins, 2, "residual value", "frequency");
   pSidePlot->SetCurveStyle(0, 21);
   pSidePlot->SetCurveBins(0, left, right, bins);
@@ -127,14 +132,15 @@ bool ShowHistogramSidePlot() {
 }
 
 void ShowEqRotorSpeedPlot(const EqRotorSpeedPlan& plan) {
+  SidePlotData& side = SidePlotArrays();
   FreeSidePlot();
   const int n = kEqSpeedPoints;
-  nSidePoints = n;
-  pSideX1 = vector(1, n);
-  for (int j = 1; j <= n; ++j) pSideX1[j] = plan.radii[j - 1];
+  side.nSidePoints = n;
+  side.pSideX1 = vector(1, n);
+  for (int j = 1; j <= n; ++j) side.pSideX1[j] = plan.radii[j - 1];
   for (int k = 1; k <= kEqSpeedCurves; ++k) {
-    pSideY[k] = vector(1, n);
-    for (int j = 1; j <= n; ++j) pSideY[k][j] = plan.profiles[k - 1][j - 1];
+    side.pSideY[k] = vector(1, n);
+    for (int j = 1; j <= n; ++j) side.pSideY[k][j] = plan.profiles[k - 1][j - 1];
   }
   MakeSidePlot(n, kEqSpeedCurves, "radius", "signal");
   for (int i = 0; i < kEqSpeedCurves; ++i) {
@@ -147,18 +153,19 @@ void ShowEqRotorSpeedPlot(const EqRotorSpeedPlan& plan) {
 
 bool ShowPowerLawCalibrationPlot(const float* logM, const float* logS, int rows, float intercept, float slope,
                                  const char* caption) {
+  SidePlotData& side = SidePlotArrays();
   if (rows < 1 || !logM || !logS) return false;
   FreeSidePlot();
   const int n = rows == 1 ? 2 : rows;
-  nSidePoints = n;
-  pSideX1 = vector(1, n);
-  for (int k = 1; k <= 3; ++k) pSideY[k] = vector(1, n);
-  float* lineX = pSideY[2];
-  float* lineY = pSideY[3];
+  side.nSidePoints = n;
+  side.pSideX1 = vector(1, n);
+  for (int k = 1; k <= 3; ++k) side.pSideY[k] = vector(1, n);
+  float* lineX = side.pSideY[2];
+  float* lineY = side.pSideY[3];
   for (int k = 1; k <= n; ++k) {
     const int row = rows == 1 ? 1 : k;
-    pSideX1[k] = logM[row];
-    pSideY[1][k] = logS[row];
+    side.pSideX1[k] = logM[row];
+    side.pSideY[1][k] = logS[row];
     lineX[k] = logM[row];
   }
   if (rows == 1) {
@@ -173,7 +180,7 @@ bool ShowPowerLawCalibrationPlot(const float* logM, const float* logS, int rows,
 
   MakeMarkersAndLinePlot(n, "log10(M)", "log10(s)");
   const float xLow = std::min(lineX[1], lineX[n]), xHigh = std::max(lineX[1], lineX[n]);
-  const float yLow = pSideVecY[3]->Min(), yHigh = pSideVecY[3]->Max();
+  const float yLow = side.pSideVecY[3]->Min(), yHigh = side.pSideVecY[3]->Max();
   const float margin = 0.05f * (yHigh - yLow);
   pSidePlot->SetRange(xLow, xHigh, yLow - margin, yHigh + margin);
   // A range without extent (a level line, log10 M = 0) is refused: the paint scales the plot then.
@@ -184,19 +191,20 @@ bool ShowPowerLawCalibrationPlot(const float* logM, const float* logS, int rows,
 }
 
 bool ShowBoundaryElementExtrapolationPlot(const float* x, const float* d, int n, float slope, float d0) {
+  SidePlotData& side = SidePlotArrays();
   if (n < 1 || !x || !d) return false;
   FreeSidePlot();
   // The line needs two points even for one model; a single model is drawn twice.
   const int points = std::max(n, 2);
-  nSidePoints = points;
-  pSideX1 = vector(1, points);
-  for (int k = 1; k <= 3; ++k) pSideY[k] = vector(1, points);
-  float* lineX = pSideY[2];
-  float* lineY = pSideY[3];
+  side.nSidePoints = points;
+  side.pSideX1 = vector(1, points);
+  for (int k = 1; k <= 3; ++k) side.pSideY[k] = vector(1, points);
+  float* lineX = side.pSideY[2];
+  float* lineY = side.pSideY[3];
   for (int k = 1; k <= points; ++k) {
     const int model = std::min(k, n);
-    pSideX1[k] = x[model];
-    pSideY[1][k] = d[model] * 1e7f;
+    side.pSideX1[k] = x[model];
+    side.pSideY[1][k] = d[model] * 1e7f;
     lineX[k] = x[model];
   }
   lineX[1] = 0;

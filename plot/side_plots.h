@@ -1,12 +1,27 @@
 #pragma once
-// Side plots: a plot that covers the data and residual panes for one paint (pSidePlot and its
-// arrays, views and curves, plot/globals.h).  The window's paint shows it once and frees it; the
-// picture stays on the screen until the window is painted again, and any key brings the panes
-// back.  The tools below make one; the equilibrium tools make theirs the same way.
+// Side plots: a plot that covers the data and residual panes for one paint (pSidePlot,
+// plot/globals.h, and its arrays, views and curves, SidePlotArrays() below).  The window's paint shows it
+// once and frees it; the picture stays on the screen until the window is painted again, and any key brings
+// the panes back.  The tools below make one; the equilibrium tools make theirs the same way.
 //
 // GUI thread only.
 
 struct EqRotorSpeedPlan;
+class CVector;
+class CCurve;
+
+// The side plot's data: the abscissa pSideX1 and up to nine ordinates pSideY[1..9] of nSidePoints
+// values (1-based vector() arrays), views onto them and up to nine curves pSideCurve[1..9]; null
+// while unused.  One object (defined in plot/globals.cpp); FreeSidePlot empties it.
+struct SidePlotData {
+  int nSidePoints = 0;
+  float* pSideX1 = nullptr;
+  float* pSideY[10] = {};
+  CVector* pSideVecX1 = nullptr;
+  CVector* pSideVecY[10] = {};
+  CCurve* pSideCurve[10] = {};
+};
+SidePlotData& SidePlotArrays();
 
 // Frees the side plot: its arrays (1..nSidePoints), views, curves, the plot itself and the Fenk
 // mode's inset plot pSideInsetPlot; clears every pointer, nSidePoints and bSidePlotFixedRange.

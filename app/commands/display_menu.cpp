@@ -48,9 +48,10 @@ void CmSetRange(CommandWindow& w) {
 // After a change of the panes shown: the data plot takes the range of the current zoom level again
 // (the full range at level 0), is rendered, and the window repainted.
 void ShowRangeOfZoomLevel(CommandWindow& w) {
-  if (nZoomLevel > 0)
-    pDataPlot->SetRange(pZoomXMin[nZoomLevel], pZoomXMax[nZoomLevel], pZoomYMin[nZoomLevel],
-                        pZoomYMax[nZoomLevel]);
+  ZoomHistory& zoom = DataZoom();
+  if (zoom.nZoomLevel > 0)
+    pDataPlot->SetRange(zoom.pZoomXMin[zoom.nZoomLevel], zoom.pZoomXMax[zoom.nZoomLevel],
+                        zoom.pZoomYMin[zoom.nZoomLevel], zoom.pZoomYMax[zoom.nZoomLevel]);
   else
     pDataPlot->FullScale();
   pDataPlot->MakeMetaFile();
@@ -191,7 +192,7 @@ void CmFullRange(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (!pDataPlot) return;
   bZoomBand = 0;
-  nZoomLevel = 0;
+  DataZoom().nZoomLevel = 0;
   pDataPlot->FullScale();
   pDataPlot->MakeMetaFile();
   w.RepaintDataPaneAndMarkers();

@@ -134,7 +134,7 @@ void CmDifferentialToIntegral(CommandWindow& w) {
 bool PeakModel() { return ModelHas(ModelProperty::PeakLabels); }
 
 void CmShowPeakMw(CommandWindow& w) {
-  if (pDistCurve && !IsTwoDimensionalModel() && PeakModel()) ShowPeakLabels(w);
+  if (DistPlotCurves().pDistCurve && !IsTwoDimensionalModel() && PeakModel()) ShowPeakLabels(w);
 }
 
 void CmIntegrateDistribution(CommandWindow& w) {
@@ -185,7 +185,7 @@ void CmUseIntegrationRangesFile(CommandWindow& w) {
 // freely: the save dialog asks before replacing a file.
 void CmSaveContinuousDistribution(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  if (!(bContinuousModel || bBoundaryAnalysis) || !pDistCurve) return;
+  if (!(bContinuousModel || bBoundaryAnalysis) || !DistPlotCurves().pDistCurve) return;
   CommandWindow::PromptScope prompts(w);
   platform::FileDialogRequest request;
   request.save = true;
@@ -202,7 +202,7 @@ void CmSaveContinuousDistribution(CommandWindow& w) {
     Write2DDistributionFile(path);
     return;
   }
-  pDistCurve->WriteToFile(path.c_str());
+  DistPlotCurves().pDistCurve->WriteToFile(path.c_str());
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ namespace {
 constexpr int kMaxPeakSpecies = 10;
 
 bool PeakConversionOffered() {
-  if (bDiscreteSpecies || !pDistCurve) return false;
+  if (bDiscreteSpecies || !DistPlotCurves().pDistCurve) return false;
   return ModelHas(ModelProperty::SType) || bBufferSedCorrection;
 }
 
@@ -47,7 +47,7 @@ void ConvertPeaksToSpecies() {
   bPeaksAsSpecies = 1;
   float x[kMaxPeakSpecies + 1] = {}, y[kMaxPeakSpecies + 1] = {};
   int index[kMaxPeakSpecies + 1] = {};
-  const int n = pDistCurve->FindPeaks(x, y, index, kMaxPeakSpecies, 2);
+  const int n = DistPlotCurves().pDistCurve->FindPeaks(x, y, index, kMaxPeakSpecies, 2);
   if (n <= 0) {
     bPeaksAsSpecies = 0;
     nPeakSpecies = 0;

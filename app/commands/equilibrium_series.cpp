@@ -63,26 +63,27 @@ enum class SeriesAnswer { Declined, Accepted, Cancelled };
 
 // The questions for series i.
 SeriesAnswer SelectOneSeries(CommandWindow& w, int i) {
+  EqTestState& eq = EqTestTables();
   for (;;) {
-    const int first = ppEqSeriesScans[i][1];
-    const int latest = ppEqSeriesScans[i][pnEqSeriesScans[i]];
+    const int first = eq.ppEqSeriesScans[i][1];
+    const int latest = eq.ppEqSeriesScans[i][eq.pnEqSeriesScans[i]];
     const int n = LoadedScans().Points(latest);
-    int& a = pnEqSeriesFirstPoint[i];
-    int& b = pnEqSeriesLastPoint[i];
+    int& a = eq.pnEqSeriesFirstPoint[i];
+    int& b = eq.pnEqSeriesLastPoint[i];
     if (a < 1) a = 1;
     if (a > n) a = n;
     if (b < 1) b = 1;
     if (b > n) b = n;
     ShowEqScanSidePlot(latest, a, b);
     w.RequestRepaint();
-    if (!bEqSingleCell && !IsAcceptedEqSeries(first)) {
+    if (!eq.bEqSingleCell && !IsAcceptedEqSeries(first)) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "cell %d, %.0f nm, %d krpm\nInclude this (cell/wl) series in time-course plot?",
                     LoadedScans().Header(first).nCell, LoadedScans().Header(first).fWavelength, Krpm(first));
       if (!Ask(kCaption, text)) {
-        AppendEqSeriesPair(aEqExcluded, first);
-        pbEqSeriesIncluded[i] = 0;
+        AppendEqSeriesPair(eq.aEqExcluded, first);
+        eq.pbEqSeriesIncluded[i] = 0;
         return SeriesAnswer::Declined;
       }
     }
@@ -103,24 +104,25 @@ SeriesAnswer SelectOneSeries(CommandWindow& w, int i) {
       RangeFromRadii(latest, rMin, rMax, &a, &b);
       continue;
     }
-    pbEqSeriesIncluded[i] = 1;
-    AppendEqSeriesPair(aEqAccepted, first);
+    eq.pbEqSeriesIncluded[i] = 1;
+    AppendEqSeriesPair(eq.aEqAccepted, first);
     return SeriesAnswer::Accepted;
   }
 }
 
 // The questions for every series; false when the user cancelled them.
 bool SelectEqTestSeries(CommandWindow& w) {
+  EqTestState& eq = EqTestTables();
   bEqTestSeriesSelection = 1;
-  for (int i = 1; i <= nEqSeries; ++i) {
-    const int first = ppEqSeriesScans[i][1];
+  for (int i = 1; i <= eq.nEqSeries; ++i) {
+    const int first = eq.ppEqSeriesScans[i][1];
     if (IsExcludedEqSeries(first)) {
-      pbEqSeriesIncluded[i] = 0;
+      eq.pbEqSeriesIncluded[i] = 0;
       continue;
     }
-    if (pnEqSeriesFirstPoint[i] == 0 || pnEqSeriesLastPoint[i] == 0)
-      EqScanFitRange(ppEqSeriesScans[i][pnEqSeriesScans[i]], &pnEqSeriesFirstPoint[i],
-                     &pnEqSeriesLastPoint[i]);
+    if (eq.pnEqSeriesFirstPoint[i] == 0 || eq.pnEqSeriesLastPoint[i] == 0)
+      EqScanFitRange(eq.ppEqSeriesScans[i][eq.pnEqSeriesScans[i]], &eq.pnEqSeriesFirstPoint[i],
+                     &eq.pnEqSeriesLastPoint[i]);
     if (AutoAcceptRunning()) continue;
     if (SelectOneSeries(w, i) == SeriesAnswer::Cancelled) {
       bEqTestSeriesSelection = 0;
@@ -135,12 +137,13 @@ bool SelectEqTestSeries(CommandWindow& w) {
 
 // After a cancelled selection: the test ends, and its next use asks about every series again.
 void AbandonEqTest(CommandWindow& w) {
+  EqTestState& eq = EqTestTables();
   if (bApproachToEqTest || bEqTestPlotsMade) {
     LeaveEqTestMode();
   } else {
-    for (auto& list : ppEqSeriesScans) list.clear();
-    std::fill(pnEqSeriesScans.begin(), pnEqSeriesScans.end(), 0);
-    nEqSeries = 0;
+    for (auto& list : eq.ppEqSeriesScans) list.clear();
+    std::fill(eq.pnEqSeriesScans.begin(), eq.pnEqSeriesScans.end(), 0);
+    eq.nEqSeries = 0;
   }
   w.RequestRepaint();
 }
@@ -148,16 +151,16 @@ void AbandonEqTest(CommandWindow& w) {
 void PlotEqTestResults() {
   // The old plots view the old results: they go first.
   MakeEqTestPlots();
-  AllocEqTestResults(nEqSeries);
+  AllocEqTestResults(EqTestTables().nEqSeries);
   bEqTestPlotsMade = 1;
 }
 
 // Rebuilds the series; the questions and new plots when their number changed.  False when the
 // user cancelled the questions.
 bool RebuildSeries(CommandWindow& w) {
-  const int before = nEqSeries;
+  const int before = EqTestTables().nEqSeries;
   BuildEqTestSeries();
-  if (nEqSeries != before) {
+  if (EqTestTables().nEqSeries != before) {
     if (!SelectEqTestSeries(w)) return false;
     PlotEqTestResults();
   }
@@ -185,6 +188,7 @@ void SaveTimeCourses(CommandWindow& w) {
 }
 
 void CmTestEquilibriumApproach(CommandWindow& w) {
+  EqTestState& eq = EqTestTables();
   if (nScans <= 0) {
     platform::MessageBox(kCaption, "please load data first", platform::Icon::None, platform::Buttons::OK,
                          true);
@@ -192,11 +196,12 @@ void CmTestEquilibriumApproach(CommandWindow& w) {
   }
   ReleaseScreens(w, ScreenChange::ScreenStarts);
   ResetEqTestSelection();
-  const int before = nEqSeries;
+  const int before = eq.nEqSeries;
   BuildEqTestSeries();
-  for (int i = 1; i <= nEqSeries; ++i)
-    EqScanFitRange(ppEqSeriesScans[i][pnEqSeriesScans[i]], &pnEqSeriesFirstPoint[i], &pnEqSeriesLastPoint[i]);
-  if (nEqSeries != before) {
+  for (int i = 1; i <= eq.nEqSeries; ++i)
+    EqScanFitRange(eq.ppEqSeriesScans[i][eq.pnEqSeriesScans[i]], &eq.pnEqSeriesFirstPoint[i],
+                   &eq.pnEqSeriesLastPoint[i]);
+  if (eq.nEqSeries != before) {
     if (!SelectEqTestSeries(w)) {
       AbandonEqTest(w);
       return;
@@ -204,7 +209,7 @@ void CmTestEquilibriumApproach(CommandWindow& w) {
     PlotEqTestResults();
   }
   bApproachToEqTest = 1;
-  nZoomLevel = 0;
+  DataZoom().nZoomLevel = 0;
   if (!TestEquilibriumApproach(w)) return;
   w.RequestRepaint();
   if (Ask(kCaption, "realtime update?")) CmRealtimeUpdateOfFiles(w);
@@ -218,7 +223,7 @@ bool TestEquilibriumApproach(CommandWindow& w) {
     AbandonEqTest(w);
     return false;
   }
-  if (nEqSeries != nEqTestResults || ComputeEqTestResults() != 0) {
+  if (EqTestTables().nEqSeries != EqTestTables().nEqTestResults || ComputeEqTestResults() != 0) {
     ErrorBox("error in equilibrium test function", 0);
     return false;
   }

@@ -104,7 +104,7 @@ void CmLoadRotorSpeedProfile(CommandWindow& w) {
   SpeedSteps steps;
   if (pFenkSim && ReadSpeedStepsArrays(szRotorSpeedFile, &steps) && steps.n >= 1) {
     pFenkSim->SetSpeedSchedule(steps.n, steps.time.data(), steps.speed.data(), steps.accel.data(), 2);
-    xSimDuration = 2 * steps.time[steps.n];
+    EqOptimizer().xSimDuration = 2 * steps.time[steps.n];
     float top = 0;
     for (int i = 1; i <= steps.n; ++i) top = std::fmax(top, steps.speed[i]);
     xPlotRpmMax = 1.1f * top;

@@ -65,7 +65,7 @@ void OptimizeOverRepeats() {
   }
   for (int j = 1; j <= nSpeedParams; ++j) pSpeedParams[j] = best[j];
   AppEqSimplexSim(pSpeedParams);
-  if (pOptimizerSim) xBestValue = xStartValue = pOptimizerSim->fTeqRms / 3600;
+  if (pOptimizerSim) xBestValue = EqOptimizer().xStartValue = pOptimizerSim->fTeqRms / 3600;
 }
 
 // The EQU method of the optimized profile after its three prompts; false on Cancel.
@@ -108,7 +108,8 @@ float OptimizeSpeedProfile(CommandWindow& w) {
 
   if (bJustRunFile) {
     AppEqSimplexSim(pSpeedParams);
-    xBestValue = xStartValue = pOptimizerSim ? pOptimizerSim->fTeqRms / 3600 : kFailedCandidateScore;
+    xBestValue = EqOptimizer().xStartValue =
+        pOptimizerSim ? pOptimizerSim->fTeqRms / 3600 : kFailedCandidateScore;
   } else {
     OptimizeOverRepeats();
   }

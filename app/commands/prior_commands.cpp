@@ -64,8 +64,8 @@ void AskFf0Prior() {
 }
 
 bool DistributionAllowsSpecies() {
-  return pDistributionPlot && pDistCurve && bContinuousModel && !bBoundaryAnalysis && !bLsGStar &&
-         !bLsGStarPlusDiscrete && !bElectrophoresisLsG && !bZoneLsGStar;
+  return pDistributionPlot && DistPlotCurves().pDistCurve && bContinuousModel && !bBoundaryAnalysis &&
+         !bLsGStar && !bLsGStarPlusDiscrete && !bElectrophoresisLsG && !bZoneLsGStar;
 }
 
 // Writes the report to "DiscInts.dat" in the data folder and opens it in the text editor.
@@ -91,7 +91,7 @@ void PriorFromDiscreteSpecies(CommandWindow& w, bool forDialog) {
   if (!DistributionAllowsSpecies()) return;
   if (forDialog) ClearPriorPeak(1);
   std::vector<DiscreteSpecies> species;
-  if (!MakeDiscreteSpeciesPrior(*pDistCurve, forDialog, &species)) return;
+  if (!MakeDiscreteSpeciesPrior(*DistPlotCurves().pDistCurve, forDialog, &species)) return;
   if (IsTwoDimensionalSff0()) {
     CommandWindow::PromptScope prompts(w);
     AskFf0Prior();

@@ -184,14 +184,17 @@ bool StopSeries() {
   return false;
 }
 
-bool HaveDistribution() { return pDistCurve && pDistCurve->x && pDistCurve->y && pDistCurve->Count() > 0; }
+bool HaveDistribution() {
+  return DistPlotCurves().pDistCurve && DistPlotCurves().pDistCurve->x && DistPlotCurves().pDistCurve->y &&
+         DistPlotCurves().pDistCurve->Count() > 0;
+}
 
 // "distribution" + E (the plotted curve) and "ff0" + E.
 void WriteDistributionFiles(const SerialSetFiles& files) {
   std::string text;
   char line[80];
-  const CVector& x = *pDistCurve->x;
-  const CVector& y = *pDistCurve->y;
+  const CVector& x = *DistPlotCurves().pDistCurve->x;
+  const CVector& y = *DistPlotCurves().pDistCurve->y;
   for (std::uint32_t i = 0; i < x.count && i < y.count; ++i) {
     std::snprintf(line, sizeof line, "%e %e\n", x.data[i], y.data[i]);
     text += line;

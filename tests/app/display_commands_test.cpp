@@ -86,11 +86,11 @@ TEST_F(DisplayCommands, SetRangeAsksFourEmptyFieldsAndShowsTheRangeAtOnce) {
     EXPECT_EQ(a.prompt.prompt, prompts[i]);
     EXPECT_EQ(a.text, "") << "no default shown";
   }
-  EXPECT_EQ(nZoomLevel, 1);
-  EXPECT_FLOAT_EQ(pZoomXMin[1], 6.3f);
-  EXPECT_FLOAT_EQ(pZoomXMax[1], 6.5f);
-  EXPECT_FLOAT_EQ(pZoomYMin[1], 0.0f);
-  EXPECT_FLOAT_EQ(pZoomYMax[1], 1.0f);
+  EXPECT_EQ(DataZoom().nZoomLevel, 1);
+  EXPECT_FLOAT_EQ(DataZoom().pZoomXMin[1], 6.3f);
+  EXPECT_FLOAT_EQ(DataZoom().pZoomXMax[1], 6.5f);
+  EXPECT_FLOAT_EQ(DataZoom().pZoomYMin[1], 0.0f);
+  EXPECT_FLOAT_EQ(DataZoom().pZoomYMax[1], 1.0f);
   EXPECT_FLOAT_EQ(pDataPlot->xMin, 6.3f);
   EXPECT_FLOAT_EQ(pDataPlot->yMax, 1.0f);
   EXPECT_TRUE(bZoomHistoryHasY);
@@ -131,9 +131,9 @@ TEST_F(DisplayCommands, ElevenRangesKeepLevelNineWithTheLastAndACancelEndsTheCom
     const std::string hi = std::to_string(6.5 + 0.01 * k);
     SetRange("6.3", hi.c_str(), "0", "1");
   }
-  EXPECT_EQ(nZoomLevel, 9);
-  EXPECT_NEAR(pZoomXMax[9], 6.61f, 1e-6);
-  EXPECT_NEAR(pZoomXMax[8], 6.58f, 1e-6) << "the eighth range";
+  EXPECT_EQ(DataZoom().nZoomLevel, 9);
+  EXPECT_NEAR(DataZoom().pZoomXMax[9], 6.61f, 1e-6);
+  EXPECT_NEAR(DataZoom().pZoomXMax[8], 6.58f, 1e-6) << "the eighth range";
   EXPECT_NEAR(pDataPlot->xMax, 6.61f, 1e-6);
   // A Cancel at any of the four prompts: nothing changes.
   for (int cancelled = 0; cancelled < 4; ++cancelled) {
@@ -144,7 +144,7 @@ TEST_F(DisplayCommands, ElevenRangesKeepLevelNineWithTheLastAndACancelEndsTheCom
     w->SendCommand(CM_SET_RANGE);
     EXPECT_EQ(program.dialogs.asked().size(), static_cast<std::size_t>(cancelled + 1));
     program.dialogs.clear();
-    EXPECT_EQ(nZoomLevel, 9);
+    EXPECT_EQ(DataZoom().nZoomLevel, 9);
     EXPECT_NEAR(pDataPlot->xMax, 6.61f, 1e-6);
   }
 }
@@ -157,7 +157,7 @@ TEST_F(DisplayCommands, FullRangeGoesBackToLevelZeroAutoscaled) {
   std::vector<platform::Primitive> log;
   w->SetDrawLog(&log);
   w->SendCommand(CM_FULL_RANGE);
-  EXPECT_EQ(nZoomLevel, 0);
+  EXPECT_EQ(DataZoom().nZoomLevel, 0);
   EXPECT_FALSE(bZoomBand);
   EXPECT_FALSE(pDataPlot->bFixedX);
   EXPECT_FALSE(pDataPlot->bFixedY);
@@ -191,7 +191,7 @@ TEST_F(DisplayCommands, RangeCommandsWithoutADataPlotDoNothing) {
   for (int command : {CM_SET_RANGE, CM_FULL_RANGE, CM_SHOW_RESIDUALS, CM_SHOW_DATA, CM_DATA_MARK_SIZE})
     w->SendCommand(command);
   EXPECT_TRUE(program.dialogs.asked().empty());
-  EXPECT_EQ(nZoomLevel, 0);
+  EXPECT_EQ(DataZoom().nZoomLevel, 0);
   EXPECT_TRUE(bShowData && bShowResiduals);
 }
 
@@ -372,7 +372,7 @@ TEST_F(DisplayCommands, InHelpModeTheCommandsShowTheHelpPromptInstead) {
     EXPECT_EQ(w->bHelpMode, 0);
   }
   EXPECT_TRUE(bShowData && bShowResiduals && bScanIdentification);
-  EXPECT_EQ(nZoomLevel, 0);
+  EXPECT_EQ(DataZoom().nZoomLevel, 0);
   EXPECT_GT(nScans, 0);
   EXPECT_FALSE(platform::QuitRequested());
   EXPECT_EQ(program.clipboard.changes, 0);

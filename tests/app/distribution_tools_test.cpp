@@ -355,8 +355,8 @@ TEST_F(DistributionTools, IntegratedRangeIsReportedForEachKindOfModel) {
       EXPECT_EQ(text.find("sw transformed"), std::string::npos);
     }
     // The pane at full scale afterwards, the selection ended.
-    EXPECT_EQ(pDistributionPlot->xMin, pDistPlotXVector->data[0]);
-    EXPECT_EQ(pDistributionPlot->xMax, pDistPlotXVector->data[10]);
+    EXPECT_EQ(pDistributionPlot->xMin, DistPlotCurves().pDistPlotXVector->data[0]);
+    EXPECT_EQ(pDistributionPlot->xMax, DistPlotCurves().pDistPlotXVector->data[10]);
     EXPECT_FALSE(bRangeSelectionArmed || bIntegrationRangeRequest || bRangeZoom);
     FreeContiModelArrays();
     *c.model = 0;

@@ -117,7 +117,7 @@ TEST_F(EqRotorSpeedsCommand, TenToHundredKilodaltonShowsSpeedsReportAndProfiles)
   EXPECT_EQ(pSidePlot->yMax, 5.0f);
   EXPECT_TRUE(bSidePlotFixedRange) << "the paint keeps the range";
   ASSERT_EQ(pSidePlot->nCurves, 9);
-  ASSERT_EQ(nSidePoints, 100);
+  ASSERT_EQ(SidePlotArrays().nSidePoints, 100);
   EqRotorSpeedInput in;
   in.massLow = 10000, in.massHigh = 100000, in.bottom = 7.2f, in.meniscus = 6.7f;
   EqRotorSpeedPlan plan;
@@ -126,9 +126,10 @@ TEST_F(EqRotorSpeedsCommand, TenToHundredKilodaltonShowsSpeedsReportAndProfiles)
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(pSidePlot->GetCurveStyle(i), i < 6 ? 14 : 12) << i;
     EXPECT_EQ(pSidePlot->GetCurveColor(i), i < 3 ? red : i < 6 ? blue : black) << i;
-    for (int j = 1; j <= 100; ++j) ASSERT_EQ(pSideY[i + 1][j], plan.profiles[i][j - 1]) << i << " " << j;
+    for (int j = 1; j <= 100; ++j)
+      ASSERT_EQ(SidePlotArrays().pSideY[i + 1][j], plan.profiles[i][j - 1]) << i << " " << j;
   }
-  for (int j = 1; j <= 100; ++j) ASSERT_EQ(pSideX1[j], plan.radii[j - 1]);
+  for (int j = 1; j <= 100; ++j) ASSERT_EQ(SidePlotArrays().pSideX1[j], plan.radii[j - 1]);
 
   std::vector<platform::Primitive> log;
   w->SetDrawLog(&log);
@@ -158,7 +159,7 @@ TEST_F(EqRotorSpeedsCommand, HundredDaltonDrawsTheThirdSpeedFlatAtOne) {
   ASSERT_NE(pSidePlot, nullptr);
   EXPECT_NE(program.dialogs.asked().back().text.find("third rotor speed of 0 rpm"), std::string::npos);
   for (int k : {3, 6, 9})
-    for (int j = 1; j <= 100; ++j) ASSERT_EQ(pSideY[k][j], 1.0f) << k << " " << j;
+    for (int j = 1; j <= 100; ++j) ASSERT_EQ(SidePlotArrays().pSideY[k][j], 1.0f) << k << " " << j;
   pSidePlot->MakeMetaFile();
   const QPoint left = Pixel(6.72f, 1.0f), right = Pixel(7.18f, 1.0f);
   const QImage img = w->RenderClient();
@@ -173,7 +174,7 @@ TEST_F(EqRotorSpeedsCommand, CancelAtAnyPromptShowsAndChangesNothing) {
   Run({"10000", "100000", "7.2", "6.7"});
   CWINPlot* earlier = pSidePlot;
   ASSERT_NE(earlier, nullptr);
-  const float earlierValue = pSideY[1][100];
+  const float earlierValue = SidePlotArrays().pSideY[1][100];
   for (int cancelAt = 0; cancelAt < 4; ++cancelAt) {
     program.dialogs.clear();
     std::vector<std::optional<std::string>> answers = {"20000", "200000", "7.1", "6.8"};
@@ -186,7 +187,7 @@ TEST_F(EqRotorSpeedsCommand, CancelAtAnyPromptShowsAndChangesNothing) {
     EXPECT_EQ(asked.back().kind, AskedKind::Prompt) << cancelAt;
     EXPECT_EQ(program.dialogs.countContaining("rotor speed of"), 0) << cancelAt;
     EXPECT_EQ(pSidePlot, earlier);
-    EXPECT_EQ(pSideY[1][100], earlierValue);
+    EXPECT_EQ(SidePlotArrays().pSideY[1][100], earlierValue);
     EXPECT_TRUE(program.dialogs.allAnswersUsed());
   }
 }

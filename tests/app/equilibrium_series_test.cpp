@@ -54,8 +54,8 @@ void ResetState() {
   nLoadEveryNth = 1;
   bVariableSpeed = 0;
   xRadialResolution = 0.001f;
-  aEqExcluded.clear();
-  aEqAccepted.clear();
+  EqTestTables().aEqExcluded.clear();
+  EqTestTables().aEqAccepted.clear();
   bEqTestKeepGoing = bEqTestAllCells = 0;
 }
 
@@ -65,20 +65,20 @@ void ResetState() {
 // drawn alone leaves the inset's whole reach white.
 void ExpectInsetClearOfTheDataPane(TXLAWindow& w, const std::string& name) {
   using textboxes::Kind;
-  ASSERT_NE(pEqTestInsetPlot, nullptr);
-  ASSERT_NE(pEqTestDataPlot, nullptr);
+  ASSERT_NE(EqTestPanes().pEqTestInsetPlot, nullptr);
+  ASSERT_NE(EqTestPanes().pEqTestDataPlot, nullptr);
   for (const QSize size : {QSize(1000, 720), QSize(1280, 800)}) {
     SCOPED_TRACE(size.width());
     w.SetClientSize(size.width(), size.height());
     w.Invalidate();
     testkit::SaveImage(w.RenderClient(), name + "-" + std::to_string(size.width()) + "x" +
                                              std::to_string(size.height()) + ".png");
-    const textboxes::Prims data = textboxes::Recording(*pEqTestDataPlot);
+    const textboxes::Prims data = textboxes::Recording(*EqTestPanes().pEqTestDataPlot);
     textboxes::Prims inset;
-    pEqTestInsetPlot->pDrawLog = &inset;
+    EqTestPanes().pEqTestInsetPlot->pDrawLog = &inset;
     ASSERT_NE(RenderEqTestInset(), nullptr);
-    pEqTestInsetPlot->pDrawLog = nullptr;
-    const CWINPlot& in = *pEqTestInsetPlot;
+    EqTestPanes().pEqTestInsetPlot->pDrawLog = nullptr;
+    const CWINPlot& in = *EqTestPanes().pEqTestInsetPlot;
     const textboxes::Prims texts = textboxes::Texts(inset);
     // The y title, on one line or, longer than the inset is high, on two (read in drawing order).
     const std::string yTitle = "relative signal of last scan";
@@ -108,12 +108,13 @@ void ExpectInsetClearOfTheDataPane(TXLAWindow& w, const std::string& name) {
     }
     // Inside the data pane's frame, clear of everything it draws there.
     const QRectF reach = textboxes::Reach(inset);
-    EXPECT_GT(reach.left(), pEqTestDataPlot->nLeft);
-    EXPECT_LT(reach.right(), pEqTestDataPlot->nRight);
-    EXPECT_GT(reach.top(), pEqTestDataPlot->nTop);
-    EXPECT_LT(reach.bottom(), pEqTestDataPlot->nBottom);
+    EXPECT_GT(reach.left(), EqTestPanes().pEqTestDataPlot->nLeft);
+    EXPECT_LT(reach.right(), EqTestPanes().pEqTestDataPlot->nRight);
+    EXPECT_GT(reach.top(), EqTestPanes().pEqTestDataPlot->nTop);
+    EXPECT_LT(reach.bottom(), EqTestPanes().pEqTestDataPlot->nBottom);
     for (const auto& p : data) EXPECT_FALSE(textboxes::Meets(p, reach)) << "data pane: \"" << p.text << "\"";
-    const QImage alone = pEqTestDataPlot->hMetaFile->Render(size).convertToFormat(QImage::Format_RGB32);
+    const QImage alone =
+        EqTestPanes().pEqTestDataPlot->hMetaFile->Render(size).convertToFormat(QImage::Format_RGB32);
     const double sx = size.width() / static_cast<double>(platform::kCanvasWidth),
                  sy = size.height() / static_cast<double>(platform::kCanvasHeight);
     int ink = 0;
@@ -225,17 +226,17 @@ TEST_F(EquilibriumSeries, RealRunPassesTheApproachOverTheOuterChannel) {
   EXPECT_EQ(Asked("Include this (cell/wl) series"), 0) << "one cell: no inclusion question";
   EXPECT_EQ(Asked("accept radial limits for comparison of"), 6);
   ASSERT_EQ(bApproachToEqTest, 1);
-  ASSERT_EQ(nEqSeries, 3);
+  ASSERT_EQ(EqTestTables().nEqSeries, 3);
   const int earlier[] = {19, 12, 10};
   const float rpm[] = {10000, 14000, 20000};
   // Independent values (see the head of the file), to 3 %: the loader's float radii and the
   // interpolation's end rules are the only differences.
   const double first[] = {0.06853, 0.05045, 0.05571}, last[] = {0.00375, 0.00288, 0.00230};
   for (int i = 1; i <= 3; ++i) {
-    ASSERT_EQ(pnEqSeriesScans[i], earlier[i - 1] + 1) << i;
-    EXPECT_EQ(pScanHeaders[ppEqSeriesScans[i][1]].fRpm, rpm[i - 1]);
-    EXPECT_EQ(pbEqSeriesCurrentSpeed[i], i == 3 ? 1 : 0);
-    const EqSeriesResult& r = aEqTestResults[i];
+    ASSERT_EQ(EqTestTables().pnEqSeriesScans[i], earlier[i - 1] + 1) << i;
+    EXPECT_EQ(pScanHeaders[EqTestTables().ppEqSeriesScans[i][1]].fRpm, rpm[i - 1]);
+    EXPECT_EQ(EqTestTables().pbEqSeriesCurrentSpeed[i], i == 3 ? 1 : 0);
+    const EqSeriesResult& r = EqTestTables().aEqTestResults[i];
     ASSERT_EQ(static_cast<int>(r.rmsd.size()) - 1, earlier[i - 1]);
     EXPECT_NEAR(r.rmsd[1], first[i - 1], 0.03 * first[i - 1]) << i;
     EXPECT_NEAR(r.rmsd.back(), last[i - 1], 0.03 * last[i - 1]) << i;
@@ -244,20 +245,25 @@ TEST_F(EquilibriumSeries, RealRunPassesTheApproachOverTheOuterChannel) {
   }
   // The screen: three time courses, markers only at the current speed; the last pair and the shape
   // of the 20 000-rpm series alone in the residual pane and the inset.
-  ASSERT_NE(pEqTestDataPlot, nullptr);
-  EXPECT_EQ(pEqTestDataPlot->nCurves, 3);
-  EXPECT_EQ(Styles(pEqTestDataPlot, 6), 1);
-  EXPECT_EQ(pEqTestDataPlot->GetCurveStyle(2), 6);
-  EXPECT_EQ(pEqTestResidualPlot->nCurves, 1);
-  EXPECT_EQ(pEqTestInsetPlot->nCurves, 1);
-  EXPECT_EQ(Styles(pEqTestResidualPlot, 12), 1);
+  ASSERT_NE(EqTestPanes().pEqTestDataPlot, nullptr);
+  EXPECT_EQ(EqTestPanes().pEqTestDataPlot->nCurves, 3);
+  EXPECT_EQ(Styles(EqTestPanes().pEqTestDataPlot, 6), 1);
+  EXPECT_EQ(EqTestPanes().pEqTestDataPlot->GetCurveStyle(2), 6);
+  EXPECT_EQ(EqTestPanes().pEqTestResidualPlot->nCurves, 1);
+  EXPECT_EQ(EqTestPanes().pEqTestInsetPlot->nCurves, 1);
+  EXPECT_EQ(Styles(EqTestPanes().pEqTestResidualPlot, 12), 1);
   const QImage img = w->RenderClient();
   testkit::SaveArtifact(img, "eq-test-1400x1000.png");
   // On the rendered window: the points of the 20 000-rpm curves where their plots map them, in the
   // curves' colour (the inset's shape and the data pane's markers).
-  EXPECT_GT(DrawnShare(img, *pEqTestInsetPlot, aEqTestResults[3].shapeX, aEqTestResults[3].shapeY), 0.9);
-  EXPECT_GT(DrawnShare(img, *pEqTestDataPlot, aEqTestResults[3].dtHours, aEqTestResults[3].rmsd), 0.9);
-  EXPECT_GT(DrawnShare(img, *pEqTestResidualPlot, aEqTestResults[3].pairRadius, aEqTestResults[3].pairDiff),
+  EXPECT_GT(DrawnShare(img, *EqTestPanes().pEqTestInsetPlot, EqTestTables().aEqTestResults[3].shapeX,
+                       EqTestTables().aEqTestResults[3].shapeY),
+            0.9);
+  EXPECT_GT(DrawnShare(img, *EqTestPanes().pEqTestDataPlot, EqTestTables().aEqTestResults[3].dtHours,
+                       EqTestTables().aEqTestResults[3].rmsd),
+            0.9);
+  EXPECT_GT(DrawnShare(img, *EqTestPanes().pEqTestResidualPlot, EqTestTables().aEqTestResults[3].pairRadius,
+                       EqTestTables().aEqTestResults[3].pairDiff),
             0.9);
   ExpectInsetClearOfTheDataPane(*w, "eq-test-inset-real");
   // The time courses: one file per series, "%f %f %f" per earlier scan.
@@ -267,7 +273,7 @@ TEST_F(EquilibriumSeries, RealRunPassesTheApproachOverTheOuterChannel) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), earlier[i - 1]) << i;
     double hours = 0, dt = 0, rmsd = 0;
     ASSERT_EQ(std::sscanf(text.c_str(), "%lf %lf %lf", &hours, &dt, &rmsd), 3);
-    EXPECT_NEAR(hours, pScanHeaders[ppEqSeriesScans[i][1]].dTime / 3600.0, 1e-5);
+    EXPECT_NEAR(hours, pScanHeaders[EqTestTables().ppEqSeriesScans[i][1]].dTime / 3600.0, 1e-5);
     EXPECT_NEAR(rmsd, first[i - 1], 0.03 * first[i - 1]);
   }
 
@@ -287,8 +293,8 @@ TEST_F(EquilibriumSeries, RealRunPassesTheApproachOverTheOuterChannel) {
   w->SendCommand(CM_PARAMETERS);
   EXPECT_EQ(bApproachToEqTest, 0);
   EXPECT_EQ(bEqTestPlotsMade, 0);
-  EXPECT_EQ(pEqTestDataPlot, nullptr);
-  EXPECT_EQ(pEqTestInsetPlot, nullptr);
+  EXPECT_EQ(EqTestPanes().pEqTestDataPlot, nullptr);
+  EXPECT_EQ(EqTestPanes().pEqTestInsetPlot, nullptr);
   ASSERT_NE(pDataPlot, nullptr);
   EXPECT_EQ(pDataPlot->nCurves, 44);
 }
@@ -299,21 +305,21 @@ TEST_F(EquilibriumSeries, DefaultLimitsSpanTheGapsAndStayNoisy) {
   for (int s = 0; s < 3; ++s) program.dialogs.answerMessage(IDYES);
   program.dialogs.answerMessage(IDNO).answerMessage(IDNO);
   w->SendCommand(CM_TEST_EQUILIBRIUM_APPROACH);
-  ASSERT_EQ(nEqSeries, 3);
+  ASSERT_EQ(EqTestTables().nEqSeries, 3);
   // Over all three channels and the gaps between them the last earlier scans still differ by
   // more than the outer channel's 0.005 at some speed: the test cannot pass on these limits.
   int passed = 0;
   for (int i = 1; i <= 3; ++i) {
-    const EqSeriesResult& r = aEqTestResults[i];
+    const EqSeriesResult& r = EqTestTables().aEqTestResults[i];
     passed += r.rmsd[1] >= 10 * r.rmsd.back() && r.rmsd.back() < 0.005f;
   }
   EXPECT_LT(passed, 3);
   // The side plot of the sorting's first question, for a person to look at: the 10 000-rpm
   // series' rmsd against elapsed time.
   std::vector<float> times(1, 0.0f);
-  for (int j = 1; j < pnEqSeriesScans[1]; ++j)
-    times.push_back(static_cast<float>(pScanHeaders[ppEqSeriesScans[1][j]].dTime));
-  ShowEqRmsdSidePlot(times, aEqTestResults[1].rmsd, pnEqSeriesScans[1] - 1);
+  for (int j = 1; j < EqTestTables().pnEqSeriesScans[1]; ++j)
+    times.push_back(static_cast<float>(pScanHeaders[EqTestTables().ppEqSeriesScans[1][j]].dTime));
+  ShowEqRmsdSidePlot(times, EqTestTables().aEqTestResults[1].rmsd, EqTestTables().pnEqSeriesScans[1] - 1);
   w->RequestRepaint();
   testkit::SaveArtifact(w->RenderClient(), "eq-sort-side-plot-1400x1000.png");
   EXPECT_EQ(pSidePlot, nullptr) << "a side plot lasts one paint";
@@ -389,7 +395,7 @@ TEST_F(EquilibriumSeriesSynthetic, CancelOnALimitPromptStopsTheTest) {
     EXPECT_EQ(Asked("realtime update?"), 0);
     EXPECT_EQ(bApproachToEqTest, 0);
     EXPECT_EQ(bEqTestSeriesSelection, 0);
-    EXPECT_EQ(nEqSeries, 0);
+    EXPECT_EQ(EqTestTables().nEqSeries, 0);
   }
   // Asked again, and accepted this time, the test runs as usual.
   program.dialogs.clear();
@@ -398,7 +404,7 @@ TEST_F(EquilibriumSeriesSynthetic, CancelOnALimitPromptStopsTheTest) {
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
   EXPECT_EQ(Asked("accept radial limits for comparison of"), 1);
   EXPECT_EQ(bApproachToEqTest, 1);
-  EXPECT_EQ(nEqSeries, 1);
+  EXPECT_EQ(EqTestTables().nEqSeries, 1);
 }
 
 TEST_F(EquilibriumSeriesSynthetic, DeclinedPairsStayOutAndLoadsLeaveTheTest) {
@@ -413,30 +419,30 @@ TEST_F(EquilibriumSeriesSynthetic, DeclinedPairsStayOutAndLoadsLeaveTheTest) {
   w->SendCommand(CM_TEST_EQUILIBRIUM_APPROACH);
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
   EXPECT_EQ(Asked("cell 2, 280 nm, 10 krpm\nInclude this (cell/wl) series in time-course plot?"), 1);
-  ASSERT_EQ(nEqSeries, 2);
-  EXPECT_EQ(pEqTestDataPlot->nCurves, 1);
+  ASSERT_EQ(EqTestTables().nEqSeries, 2);
+  EXPECT_EQ(EqTestPanes().pEqTestDataPlot->nCurves, 1);
   // Later passes keep cell 2 out.
   program.dialogs.clear();
   program.dialogs.answerMessage(IDNO);
   w->SendCommand(CM_RUN);
-  EXPECT_EQ(pEqTestDataPlot->nCurves, 1);
-  EXPECT_EQ(aEqExcluded.size(), 1u);
+  EXPECT_EQ(EqTestPanes().pEqTestDataPlot->nCurves, 1);
+  EXPECT_EQ(EqTestTables().aEqExcluded.size(), 1u);
   // Command 645 again empties both lists: the questions come again after the mode was left.
   Load(names);
   EXPECT_EQ(bApproachToEqTest, 0) << "a load leaves the test";
-  EXPECT_EQ(pEqTestDataPlot, nullptr);
+  EXPECT_EQ(EqTestPanes().pEqTestDataPlot, nullptr);
   program.dialogs.clear();
   program.dialogs.answerMessage(IDYES).answerMessage(IDYES).answerMessage(IDYES).answerMessage(IDYES);
   program.dialogs.answerMessage(IDNO).answerMessage(IDNO);
   w->SendCommand(CM_TEST_EQUILIBRIUM_APPROACH);
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
-  EXPECT_EQ(pEqTestDataPlot->nCurves, 2);
-  EXPECT_TRUE(aEqExcluded.empty());
-  EXPECT_EQ(aEqAccepted.size(), 2u);
+  EXPECT_EQ(EqTestPanes().pEqTestDataPlot->nCurves, 2);
+  EXPECT_TRUE(EqTestTables().aEqExcluded.empty());
+  EXPECT_EQ(EqTestTables().aEqAccepted.size(), 2u);
   // A model command leaves it too.
   w->SendCommand(CM_CONTINUOUS_CS);
   EXPECT_EQ(bApproachToEqTest, 0);
-  EXPECT_EQ(pEqTestDataPlot, nullptr);
+  EXPECT_EQ(EqTestPanes().pEqTestDataPlot, nullptr);
 }
 
 TEST_F(EquilibriumSeriesSynthetic, RealtimeWithAutoAcceptTakesNewSeriesSilently) {
@@ -451,7 +457,7 @@ TEST_F(EquilibriumSeriesSynthetic, RealtimeWithAutoAcceptTakesNewSeriesSilently)
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
   ASSERT_EQ(bRealtimeUpdate, 1);
   EXPECT_EQ(bEqTestAutoAccept, 1);
-  ASSERT_EQ(nEqSeries, 1);
+  ASSERT_EQ(EqTestTables().nEqSeries, 1);
   // A new speed arrives as the next numbered files; the tick loads them and takes the new series
   // without a question about it.
   Write(1, 20000, 4, 2, 5000);
@@ -461,8 +467,8 @@ TEST_F(EquilibriumSeriesSynthetic, RealtimeWithAutoAcceptTakesNewSeriesSilently)
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
   EXPECT_EQ(Asked("accept radial limits"), 0);
   EXPECT_EQ(nScans, 5);
-  EXPECT_EQ(nEqSeries, 2);
-  EXPECT_EQ(pEqTestDataPlot->nCurves, 2);
+  EXPECT_EQ(EqTestTables().nEqSeries, 2);
+  EXPECT_EQ(EqTestPanes().pEqTestDataPlot->nCurves, 2);
 }
 
 // Three speeds of one cell on their way to equilibrium: each scan differs from its speed's final
@@ -497,8 +503,8 @@ TEST_F(EquilibriumSeriesSynthetic, TheInsetStandsWhereNoCurveIsWithItsLabels) {
   program.dialogs.answerMessage(IDNO).answerMessage(IDNO);
   w->SendCommand(CM_TEST_EQUILIBRIUM_APPROACH);
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
-  ASSERT_EQ(nEqSeries, 3);
-  ASSERT_EQ(pEqTestDataPlot->nCurves, 3);
+  ASSERT_EQ(EqTestTables().nEqSeries, 3);
+  ASSERT_EQ(EqTestPanes().pEqTestDataPlot->nCurves, 3);
   ExpectInsetClearOfTheDataPane(*w, "eq-test-inset-synthetic");
 }
 

@@ -53,8 +53,8 @@ class ExperimentExport : public ::testing::Test {
               blocalFitTimeIndepNoise, blocalFitRINoise, blocalVaryBottom, blocalVaryMeniscus);
     keep.keep(bEquilibriumData, bSerialFitRunning, bMonomerDimer, bContinuousModel, bCsPlusDiscrete,
               bDiscreteSpecies, bMCDinS, xDiscreteM, xDiscreteS, bFitDiscreteM, bFitDiscreteS);
-    keep.keep(nMCDGridPoints, pMCDGrid, pMCDValues, pDistCurve, xMCDResolution, MCDsmin, MCDsmax,
-              bFitFrictionalRatio, nLoadEveryNth);
+    keep.keep(nMCDGridPoints, pMCDGrid, pMCDValues, DistPlotCurves().pDistCurve, xMCDResolution, MCDsmin,
+              MCDsmax, bFitFrictionalRatio, nLoadEveryNth);
     FreeScanSet();
     FreeFileList();
     bEquilibriumData = 0;
@@ -279,10 +279,10 @@ class PeakExport : public ExperimentExport {
     x.AttachFrom(grid.data(), 201, 1);
     y.AttachFrom(values.data(), 201, 1);
     curve = std::make_unique<CCurve>(&x, &y);
-    pDistCurve = curve.get();
+    DistPlotCurves().pDistCurve = curve.get();
   }
   void TearDown() override {
-    pDistCurve = nullptr;
+    DistPlotCurves().pDistCurve = nullptr;
     pMCDGrid = pMCDValues = nullptr;
     ExperimentExport::TearDown();
   }

@@ -66,12 +66,12 @@ class PlanningWindow : public ::testing::Test {
     szParamFileName.clear();
     szResultPath.clear();
     bFenkParamsRead = 0;
-    xSimDuration = 0;
+    EqOptimizer().xSimDuration = 0;
     xMaxSimTime = 0;
     xTeqConst = 0;
     xPlotRpmMax = 35000;
     xPlotDiffMax = 0.1f;
-    bUseFenkSchedule = 0;
+    EqOptimizer().bUseFenkSchedule = 0;
   }
   // The built-in Fenk parameters.
   void BuiltIn() {

@@ -633,7 +633,7 @@ TEST_F(Generate, ABoundaryModelIsMadeFromTheChosenGsTable) {
   EXPECT_TRUE(w->ofnOpen.multiSelect);
   // OK: the table's six columns and three lines reach the model; the fit is shown.
   bFitAvailable = 0;
-  const int zoom = nZoomLevel;
+  const int zoom = DataZoom().nZoomLevel;
   program.dialogs.answerFiles(data.str(), {"gs.txt"});
   w->SendCommand(CM_GS_TO_DIRECT_BOUNDARY_MODEL);
   EXPECT_EQ(entries.names(), (std::vector<std::string>{"MakeBoundaryModelFromGsStar", "ShowFitInfo"}));
@@ -641,7 +641,7 @@ TEST_F(Generate, ABoundaryModelIsMadeFromTheChosenGsTable) {
   EXPECT_EQ(entries.tableLines, 3);
   EXPECT_EQ(entries.firstRow, (std::vector<float>{1.5f, 0.2f}));
   EXPECT_EQ(bFitAvailable, 1);
-  EXPECT_EQ(nZoomLevel, zoom + 1) << "Data Range ran";
+  EXPECT_EQ(DataZoom().nZoomLevel, zoom + 1) << "Data Range ran";
   EXPECT_TRUE(w->ofnOpen.multiSelect);
   // A table the model refuses: no fit is announced and the view stays.
   entries.calls.clear();
@@ -651,7 +651,7 @@ TEST_F(Generate, ABoundaryModelIsMadeFromTheChosenGsTable) {
   w->SendCommand(CM_GS_TO_DIRECT_BOUNDARY_MODEL);
   EXPECT_EQ(entries.names(), (std::vector<std::string>{"MakeBoundaryModelFromGsStar"}));
   EXPECT_EQ(bFitAvailable, 0);
-  EXPECT_EQ(nZoomLevel, zoom + 1);
+  EXPECT_EQ(DataZoom().nZoomLevel, zoom + 1);
   // A file that cannot be read as a table: its message, and nothing modelled.
   testkit::WriteFile(data.file("bad.txt"), "1.5 0.2 0.01 0 0 0\nthree 0.4 0.02 0 0 0\n");
   entries.calls.clear();

@@ -231,9 +231,9 @@ TEST(StartValues, PointersStartEmpty) {
   EXPECT_EQ(pAnalysisPlot, nullptr);
   EXPECT_EQ(pApproachEqPlot, nullptr);
   EXPECT_EQ(pFenkSim, nullptr);
-  EXPECT_EQ(pEqTestInsetPlot, nullptr);
-  EXPECT_EQ(pEqTestDataPlot, nullptr);
-  EXPECT_EQ(pEqTestResidualPlot, nullptr);
+  EXPECT_EQ(EqTestPanes().pEqTestInsetPlot, nullptr);
+  EXPECT_EQ(EqTestPanes().pEqTestDataPlot, nullptr);
+  EXPECT_EQ(EqTestPanes().pEqTestResidualPlot, nullptr);
 }
 
 // With the Fit M and s mode on: component 1 floats c = 0.5, M = 50000 and s = 4, everything else

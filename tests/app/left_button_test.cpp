@@ -34,16 +34,16 @@ class LeftButton : public markertest::MarkerEditTest {
  protected:
   void SetUp() override {
     MarkerEditTest::SetUp();
-    keep_.keep(bSidePlotShown, bMouseSlidingOff, bMouseBouncing, nSlideSamples, bRightDragging, bZoomBand,
-               bRangeBand, blocalFitRINoise, blocalFitTimeIndepNoise, bRealtimeUpdate, nScans);
+    keep_.keep(bSidePlotShown, bMouseSlidingOff, bMouseBouncing, MouseSlide().nSlideSamples, bRightDragging,
+               bZoomBand, bRangeBand, blocalFitRINoise, blocalFitTimeIndepNoise, bRealtimeUpdate, nScans);
   }
   void TearDown() override {
     w->ClosePointEditor();
     w->DestroyNoiseButtons(false);
     w->DestroyScanNameButton();
-    nHitPointIndex = 0;
-    szReadout1.clear();
-    szReadout2.clear();
+    PointerReadout().nHitPointIndex = 0;
+    PointerReadout().szReadout1.clear();
+    PointerReadout().szReadout2.clear();
     MarkerEditTest::TearDown();
   }
   int Y() const { return (PaneTop() + PaneBottom()) / 2; }
@@ -91,7 +91,7 @@ class LeftButton : public markertest::MarkerEditTest {
   int LogicalRow(int y) const { return static_cast<int>(std::floor(canvasmap::LogicalY(*w, y))); }
   static int Selected() {
     for (int k = 0; k < kMarkerKinds; ++k)
-      if (aMarkerHandles[k].bSelected) return k;
+      if (MarkerEditing().aMarkerHandles[k].bSelected) return k;
     return -1;
   }
   // The texts drawn at once, with their positions.
@@ -135,8 +135,8 @@ TEST_F(LeftButton, APressGrabsTheLineWithinOnePixel) {
       Press(line + offset, Y());
       const bool grabs = offset > -2 && offset < 2;
       EXPECT_EQ(Selected(), grabs ? c.kind : -1);
-      EXPECT_EQ(bMarkerDragging, grabs ? 1 : 0);
-      EXPECT_EQ(aMarkerHandles[c.kind].nPixelX, line);
+      EXPECT_EQ(MarkerEditing().bMarkerDragging, grabs ? 1 : 0);
+      EXPECT_EQ(MarkerEditing().aMarkerHandles[c.kind].nPixelX, line);
       Release(line + offset, Y());
       Forget();
     }
@@ -193,7 +193,7 @@ TEST_F(LeftButton, NoLineIsGrabbedDuringARightButtonBandOrOutsideTheDataPane) {
     EXPECT_EQ(Selected(), -1) << "row " << y;
     Release(x, y);
   }
-  EXPECT_FALSE(bMarkerDragging || bMarkerEditPending);
+  EXPECT_FALSE(MarkerEditing().bMarkerDragging || MarkerEditing().bMarkerEditPending);
 }
 
 // ---- Dragging and releasing -----------------------------------------------------------------
@@ -210,16 +210,16 @@ TEST_F(LeftButton, TheDraggedLineFollowsThePointerAndWaitsBesideTheConfirmPair) 
     const auto [changed, inverted] = ChangedColumns(w->BackingImage(), PaneTop() + 60, PaneBottom() - 60);
     ASSERT_EQ(changed, std::vector<int>{x});
     EXPECT_EQ(inverted, std::vector<int>{x});
-    EXPECT_EQ(nPendingMarkerX, x);
+    EXPECT_EQ(MarkerEditing().nPendingMarkerX, x);
     // The cursor's value lies on that pixel of the data plot.
     EXPECT_EQ(X(xCursorValue), x);
     EXPECT_GT(xCursorValue, 5.85f);
   }
   EXPECT_EQ(FitLeftLim, 6.70f) << "nothing changes before the confirmation";
   Release(1249, Y());
-  EXPECT_EQ(bMarkerDragging, 0);
-  EXPECT_EQ(bMarkerEditPending, 1);
-  EXPECT_EQ(nPendingMarkerX, 1249);
+  EXPECT_EQ(MarkerEditing().bMarkerDragging, 0);
+  EXPECT_EQ(MarkerEditing().bMarkerEditPending, 1);
+  EXPECT_EQ(MarkerEditing().nPendingMarkerX, 1249);
   ASSERT_NE(pConfirmButton, nullptr);
   // Logical x 1249: the pair stands right of the line, 18 pixels high each (or a line of the
   // platform's text with room, when that is more), above and below y.
@@ -272,10 +272,10 @@ TEST_F(LeftButton, ADragReleasedAtThePressGivesNoSlideButAPendingEdit) {
   const int x = X(6.70f);
   Press(x, Y());
   Release(x, Y());
-  EXPECT_TRUE(std::isfinite(xSlideVelocity));
-  EXPECT_EQ(xSlideVelocity, 0.0f) << "equal sample times";
-  EXPECT_EQ(nPendingMarkerX, x);
-  EXPECT_EQ(bMarkerEditPending, 1);
+  EXPECT_TRUE(std::isfinite(MouseSlide().xSlideVelocity));
+  EXPECT_EQ(MouseSlide().xSlideVelocity, 0.0f) << "equal sample times";
+  EXPECT_EQ(MarkerEditing().nPendingMarkerX, x);
+  EXPECT_EQ(MarkerEditing().bMarkerEditPending, 1);
 }
 
 // ---- Routing a press to the buttons -----------------------------------------------------------
@@ -312,9 +312,9 @@ TEST_F(LeftButton, APressBesideThePendingEditOnlyCancelsIt) {
   w->SetDrawLog(nullptr);
   EXPECT_FALSE(Edited());
   EXPECT_EQ(FitLeftLim, 6.70f);
-  EXPECT_EQ(bMarkerDragging, 0);
+  EXPECT_EQ(MarkerEditing().bMarkerDragging, 0);
   EXPECT_TRUE(DirectTexts(log).empty());
-  EXPECT_EQ(nPointEditScan, 0);
+  EXPECT_EQ(PointEditing().nPointEditScan, 0);
   EXPECT_EQ(pEditScanButton, nullptr);
 }
 
@@ -448,7 +448,7 @@ TEST_F(PointPick, APressOnAPointShowsItsRadiusAndSignalAndOpensTheEditor) {
   w->SetDrawLog(&log);
   Click(p.x(), p.y() + 2);
   w->SetDrawLog(nullptr);
-  EXPECT_EQ(nHitPointIndex, i);
+  EXPECT_EQ(PointerReadout().nHitPointIndex, i);
   const auto texts = DirectTexts(log);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].first, Readout("r = %1.4f    ", ppScanRadius[s][i]));
@@ -457,8 +457,8 @@ TEST_F(PointPick, APressOnAPointShowsItsRadiusAndSignalAndOpensTheEditor) {
   EXPECT_EQ(texts[1].second, QPointF(10, 70));
   EXPECT_EQ(texts[0].first, "r = 6.2500    ");
   EXPECT_EQ(texts[1].first, "a = 0.6000    ");
-  EXPECT_EQ(nPointEditScan, k);
-  EXPECT_EQ(nPointEditPoint, i);
+  EXPECT_EQ(PointEditing().nPointEditScan, k);
+  EXPECT_EQ(PointEditing().nPointEditPoint, i);
   EXPECT_NE(pEditScanButton, nullptr);
   const QImage shown = w->BackingImage().copy();
   testkit::SaveImage(shown, "point-pick-readout.png");
@@ -468,12 +468,12 @@ TEST_F(PointPick, APressOnAPointShowsItsRadiusAndSignalAndOpensTheEditor) {
   w->SetDrawLog(&log);
   Click(p.x(), p.y() + 4);
   w->SetDrawLog(nullptr);
-  EXPECT_EQ(nHitPointIndex, 0);
+  EXPECT_EQ(PointerReadout().nHitPointIndex, 0);
   const auto blanks = DirectTexts(log);
   ASSERT_EQ(blanks.size(), 2u);
   EXPECT_EQ(blanks[0], std::make_pair(std::string(14, ' '), QPointF(10, 50)));
   EXPECT_EQ(blanks[1], std::make_pair(std::string(14, ' '), QPointF(10, 70)));
-  EXPECT_EQ(nPointEditScan, 0);
+  EXPECT_EQ(PointEditing().nPointEditScan, 0);
   EXPECT_EQ(pEditScanButton, nullptr);
   // Every pixel the read-out darkened is light again.
   const QImage cleared = w->BackingImage();
@@ -498,16 +498,16 @@ TEST_F(PointPick, APickWhileTheEditorIsOpenClosesItFirst) {
     pPointCancelButton->Render();
     pPointCancelButton->SaveBackground(*w);
     pPointCancelButton->Show(*w);
-    nPointEditScan = 1;
+    PointEditing().nPointEditScan = 1;
     const QPoint p = PointAt(pDataPlot, ppScanSignal, 1, 12);
     testkit::FakeClock clock(10);
     Click(p.x(), p.y() + (hit ? 1 : 40));
     // The old "cancel" is gone; a hit opens the editor again at the point.
-    EXPECT_EQ(nPointEditScan, hit ? 1 : 0);
+    EXPECT_EQ(PointEditing().nPointEditScan, hit ? 1 : 0);
     if (hit) {
       ASSERT_NE(pPointCancelButton, nullptr);
       EXPECT_NE(pPointCancelButton->nTop, 700);
-      EXPECT_EQ(nPointEditPoint, 12);
+      EXPECT_EQ(PointEditing().nPointEditPoint, 12);
     } else {
       EXPECT_EQ(pPointCancelButton, nullptr);
     }
@@ -522,11 +522,11 @@ TEST_F(PointPick, AMissInTheDataPaneTriesTheResiduals) {
   const QPoint p = PointAt(pResidualPlot, ppScanResidual, k, i);
   const int s = pnScanOrder[k];
   Click(p.x() + 2, p.y());
-  EXPECT_EQ(nHitPointIndex, i);
-  EXPECT_EQ(szReadout1, Readout("r = %1.4f    ", ppScanRadius[s][i]));
-  EXPECT_EQ(szReadout2, Readout("a = %1.4f    ", ppScanSignal[s][i]));
-  EXPECT_EQ(nPointEditScan, k);
-  EXPECT_EQ(nPointEditPoint, i);
+  EXPECT_EQ(PointerReadout().nHitPointIndex, i);
+  EXPECT_EQ(PointerReadout().szReadout1, Readout("r = %1.4f    ", ppScanRadius[s][i]));
+  EXPECT_EQ(PointerReadout().szReadout2, Readout("a = %1.4f    ", ppScanSignal[s][i]));
+  EXPECT_EQ(PointEditing().nPointEditScan, k);
+  EXPECT_EQ(PointEditing().nPointEditPoint, i);
 }
 
 TEST_F(PointPick, HitTestsAreStrictBoxesOfThreePixels) {
@@ -541,7 +541,7 @@ TEST_F(PointPick, HitTestsAreStrictBoxesOfThreePixels) {
     SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
     EXPECT_EQ(HitDataPoint(s, static_cast<float>(p.x() + c.dx), static_cast<float>(p.y() + c.dy), 3, 3),
               c.hit);
-    EXPECT_EQ(nHitPointIndex, c.hit ? 5 : 0);
+    EXPECT_EQ(PointerReadout().nHitPointIndex, c.hit ? 5 : 0);
   }
 }
 
@@ -554,7 +554,7 @@ TEST_F(LeftButton, TheScanNameLabelNamesTheFileInTheScansColour) {
   w->ShowScanNameButton(k, 400, 300);
   ASSERT_NE(pScanNameButton, nullptr);
   EXPECT_STREQ(pScanNameButton->pszOffText, "00012.RA1");
-  EXPECT_EQ(nScanNameShown, k);
+  EXPECT_EQ(ScanNameLabel().nScanNameShown, k);
   // Right of the pointer, its lower edge a pixel above it: 9 characters of 8 units and 5.
   EXPECT_EQ(pScanNameButton->nLeft, 401);
   EXPECT_EQ(pScanNameButton->nRight, 401 + 9 * 8 + 5);
@@ -568,11 +568,11 @@ TEST_F(LeftButton, TheScanNameLabelNamesTheFileInTheScansColour) {
 
   // The same scan at another place: nothing changes.
   w->ShowScanNameButton(k, 900, 600);
-  EXPECT_EQ(nScanNameX, 400);
+  EXPECT_EQ(ScanNameLabel().nScanNameX, 400);
   EXPECT_EQ(pScanNameButton->nLeft, 401);
   w->DestroyScanNameButton();
   EXPECT_EQ(pScanNameButton, nullptr);
-  EXPECT_EQ(nScanNameShown, 0);
+  EXPECT_EQ(ScanNameLabel().nScanNameShown, 0);
   EXPECT_EQ(w->BackingImage(), clean) << "the pixels under it are back";
 
   // From logical x 1300 on the label stands left of the pointer.
@@ -589,7 +589,7 @@ TEST_F(LeftButton, ASidePlotIgnoresTheButtonAndABusyRunOnlyAsksToStop) {
   Prims log;
   w->SetDrawLog(&log);
   Click(x, Y());
-  EXPECT_FALSE(bMarkerDragging || bMarkerEditPending);
+  EXPECT_FALSE(MarkerEditing().bMarkerDragging || MarkerEditing().bMarkerEditPending);
   EXPECT_TRUE(log.empty());
   bSidePlotShown = 0;
   for (auto* busy : {&w->bRunActive, &w->bFitActive}) {
@@ -597,7 +597,7 @@ TEST_F(LeftButton, ASidePlotIgnoresTheButtonAndABusyRunOnlyAsksToStop) {
     bStopRequest = 0;
     testkit::Drag(*w, QPoint(x, Y()), QPoint(x + 50, Y()));
     EXPECT_EQ(bStopRequest, 1);
-    EXPECT_FALSE(bMarkerDragging || bMarkerEditPending || Selected() >= 0);
+    EXPECT_FALSE(MarkerEditing().bMarkerDragging || MarkerEditing().bMarkerEditPending || Selected() >= 0);
     *busy = 0;
   }
   w->SetDrawLog(nullptr);
@@ -631,7 +631,7 @@ TEST_F(LeftButton, AFlickedMeniscusSlidesAndWaitsAtItsEnd) {
   for (int poll : {3, 40, 200}) {
     polls.At(poll, [&] {
       const auto [changed, inverted] = ChangedColumns(w->BackingImage(), PaneTop() + 60, PaneBottom() - 60);
-      seen.push_back({nPendingMarkerX, changed});
+      seen.push_back({MarkerEditing().nPendingMarkerX, changed});
     });
   }
   Release(x, Y());
@@ -639,13 +639,13 @@ TEST_F(LeftButton, AFlickedMeniscusSlidesAndWaitsAtItsEnd) {
   for (const auto& [at, changed] : seen) EXPECT_EQ(changed, std::vector<int>{at}) << "one line, where it is";
   EXPECT_GT(seen[1].first, x) << "it slid on";
   // About 1000 px/s against 2000 px/s^2 of friction: 300 pixels in steps rounded up, 250 without.
-  EXPECT_GE(nPendingMarkerX, x + 200);
-  EXPECT_LE(nPendingMarkerX, x + 302);
-  EXPECT_EQ(bMarkerEditPending, 1);
+  EXPECT_GE(MarkerEditing().nPendingMarkerX, x + 200);
+  EXPECT_LE(MarkerEditing().nPendingMarkerX, x + 302);
+  EXPECT_EQ(MarkerEditing().bMarkerEditPending, 1);
   ASSERT_NE(pConfirmButton, nullptr);
-  EXPECT_EQ(pConfirmButton->nLeft, nPendingMarkerX + 1) << "the pair at the end of the slide";
+  EXPECT_EQ(pConfirmButton->nLeft, MarkerEditing().nPendingMarkerX + 1) << "the pair at the end of the slide";
   testkit::SaveImage(w->RenderClient(), "meniscus-slid.png");
-  const int end = nPendingMarkerX;
+  const int end = MarkerEditing().nPendingMarkerX;
   Enter();
   EXPECT_NEAR(X(Meniscus), end, 1) << "confirmed where it came to rest";
 }

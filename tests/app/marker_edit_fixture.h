@@ -49,12 +49,13 @@ struct Markers {
 
 // Puts every global of the marker edit back to its start value.
 inline void ResetMarkerEdit() {
-  for (MarkerHandle& h : aMarkerHandles) h = MarkerHandle{};
-  bMarkerDragging = bMarkerEditPending = bSlideEndedByKey = bAskMoveBounds = 0;
-  nPendingMarkerX = nCursorLineX = 0;
-  xCursorValue = xShiftedBoundLow = xShiftedBoundHigh = 0;
+  for (MarkerHandle& h : MarkerEditing().aMarkerHandles) h = MarkerHandle{};
+  MarkerEditing().bMarkerDragging = MarkerEditing().bMarkerEditPending = MarkerEditing().bSlideEndedByKey =
+      MarkerEditing().bAskMoveBounds = 0;
+  MarkerEditing().nPendingMarkerX = nCursorLineX = 0;
+  xCursorValue = MarkerEditing().xShiftedBoundLow = MarkerEditing().xShiftedBoundHigh = 0;
   bCursorShown = bPlaceMeniscusBottom = bPlaceRefMeniscus = bPlaceFitLimit = 0;
-  nConfirmButtonsX = nConfirmButtonsY = 0;
+  MarkerEditing().nConfirmButtonsX = MarkerEditing().nConfirmButtonsY = 0;
   delete pConfirmButton;
   pConfirmButton = nullptr;
   delete pCancelButton;
@@ -105,13 +106,13 @@ class MarkerEditTest : public panetest::PaneWindowTest {
   // A marker dragged to the value v and released at row y, as the left button leaves it: the
   // handle selected, the cursor line at the release, the edit pending and the confirm pair shown.
   void PendingDrag(int kind, float v, int y = 300) {
-    aMarkerHandles[kind].bSelected = 1;
+    MarkerEditing().aMarkerHandles[kind].bSelected = 1;
     const int x = X(v);
     w->MoveCursorLine(x, false, 1);
     bCursorShown = 1;
-    nPendingMarkerX = x;
+    MarkerEditing().nPendingMarkerX = x;
     xCursorValue = v;
-    bMarkerEditPending = 1;
+    MarkerEditing().bMarkerEditPending = 1;
     w->ShowConfirmButtons(x, y);
   }
   // A double click at the value v as the double-click handler leaves it: Ctrl places the meniscus
@@ -127,8 +128,8 @@ class MarkerEditTest : public panetest::PaneWindowTest {
     const int handle = kind == Place::MeniscusOrBottom ? kMeniscusMarker
                        : kind == Place::RefMeniscus    ? kRefMeniscusMarker
                                                        : kLeftLimitMarker;
-    aMarkerHandles[handle].bSelected = 1;
-    bMarkerEditPending = 1;
+    MarkerEditing().aMarkerHandles[handle].bSelected = 1;
+    MarkerEditing().bMarkerEditPending = 1;
     w->ShowConfirmButtons(X(v), y);
   }
 
@@ -175,9 +176,9 @@ class MarkerEditTest : public panetest::PaneWindowTest {
     return {changed, inverted};
   }
   bool Edited() const {
-    for (const MarkerHandle& h : aMarkerHandles)
+    for (const MarkerHandle& h : MarkerEditing().aMarkerHandles)
       if (h.bSelected || h.bMoveBounds) return true;
-    return bMarkerEditPending || bCursorShown;
+    return MarkerEditing().bMarkerEditPending || bCursorShown;
   }
 
   QImage before;  // the window as Install painted it

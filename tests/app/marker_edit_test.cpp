@@ -42,8 +42,8 @@ TEST_F(MarkerEdit, ConfirmedMeniscusAsksToMoveItsBoundsAlong) {
       const int cancelTop = pCancelButton->nTop, cancelBottom = pCancelButton->nBottom;
       Enter();
       EXPECT_FLOAT_EQ(Meniscus, 5.95f);
-      EXPECT_NEAR(xShiftedBoundLow, 5.85f, 1e-6);
-      EXPECT_NEAR(xShiftedBoundHigh, 6.65f, 1e-6);
+      EXPECT_NEAR(MarkerEditing().xShiftedBoundLow, 5.85f, 1e-6);
+      EXPECT_NEAR(MarkerEditing().xShiftedBoundHigh, 6.65f, 1e-6);
       EXPECT_FLOAT_EQ(MINMENISCUS, 5.80f) << "the bounds wait for the question";
       EXPECT_FLOAT_EQ(MAXMENISCUS, 6.60f);
       EXPECT_EQ(bChangedSinceRun, 1);
@@ -55,9 +55,9 @@ TEST_F(MarkerEdit, ConfirmedMeniscusAsksToMoveItsBoundsAlong) {
       EXPECT_EQ(pConfirmButton->nTop, firstTop);
       EXPECT_EQ(pCancelButton->nTop, cancelTop);
       EXPECT_EQ(pCancelButton->nBottom, cancelBottom);
-      EXPECT_EQ(bMarkerEditPending, 1);
-      EXPECT_EQ(aMarkerHandles[kMeniscusMarker].bMoveBounds, 1);
-      EXPECT_EQ(bAskMoveBounds, 0);
+      EXPECT_EQ(MarkerEditing().bMarkerEditPending, 1);
+      EXPECT_EQ(MarkerEditing().aMarkerHandles[kMeniscusMarker].bMoveBounds, 1);
+      EXPECT_EQ(MarkerEditing().bAskMoveBounds, 0);
       // The red line stands at the new meniscus, over the whole data pane, and not at the old one.
       const QImage img = w->RenderClient();
       if (moveBounds)
@@ -141,7 +141,7 @@ TEST_F(MarkerEdit, ConfirmedMarkerKeepsItsNeighboursConsistent) {
     Enter();
     c.check();
     EXPECT_EQ(bChangedSinceRun, 1);
-    EXPECT_EQ(aMarkerHandles[c.kind].bSelected, 0);
+    EXPECT_EQ(MarkerEditing().aMarkerHandles[c.kind].bSelected, 0);
     EXPECT_EQ(xCursorValue, 0);
     // The fit vector holds the confirmed meniscus and bottom.
     EXPECT_FLOAT_EQ(pFitParams[13], Meniscus);
@@ -256,7 +256,7 @@ class KeyAtPixel {
   KeyAtPixel(TXLAWindow& w, int x, Qt::Key key, QString text) {
     previous_ = platform::CurrentEventPump();
     platform::SetEventPump([this, &w, x, key, text] {
-      if (!pressed_ && nPendingMarkerX == x) {
+      if (!pressed_ && MarkerEditing().nPendingMarkerX == x) {
         pressed_ = true;
         testkit::PressKey(w, key, Qt::NoModifier, text);
       }
@@ -277,8 +277,8 @@ class MarkerSlide : public markertest::MarkerEditTest {
   // handler, with no edit pending yet).
   void Release(int kind, float v) {
     PendingDrag(kind, v);
-    bMarkerEditPending = 0;
-    start = nPendingMarkerX;
+    MarkerEditing().bMarkerEditPending = 0;
+    start = MarkerEditing().nPendingMarkerX;
     w->BindCommand(kSlideCommand, [this] { w->SlideMarker(); });
     w->SendCommand(kSlideCommand);
     w->UnbindCommand(kSlideCommand);
@@ -326,19 +326,20 @@ TEST_F(MarkerSlide, ThePathIsPlayedUntilAKeyStopsIt) {
       expected.push_back(Step(k));
     }
     EXPECT_EQ(drawn, expected);
-    EXPECT_EQ(bSlideEndedByKey, c.endedByKey ? 1 : 0);
+    EXPECT_EQ(MarkerEditing().bSlideEndedByKey, c.endedByKey ? 1 : 0);
     const float stepValue = MarkerValueAtPixel(*pDataPlot, Step(c.stopsAt), w->fClientWidth);
     if (c.key == Qt::Key_Escape) {
       EXPECT_FLOAT_EQ(Meniscus, 5.90f) << "cancelled";
       EXPECT_FALSE(Edited());
     } else if (c.endedByKey) {
       EXPECT_FLOAT_EQ(Meniscus, stepValue) << "confirmed where the line stood";
-      EXPECT_EQ(aMarkerHandles[kMeniscusMarker].bMoveBounds, 1) << "the bounds question follows";
+      EXPECT_EQ(MarkerEditing().aMarkerHandles[kMeniscusMarker].bMoveBounds, 1)
+          << "the bounds question follows";
     } else {
       // Still to be confirmed, at the last step.
-      EXPECT_EQ(nPendingMarkerX, Step(c.stopsAt));
+      EXPECT_EQ(MarkerEditing().nPendingMarkerX, Step(c.stopsAt));
       EXPECT_FLOAT_EQ(xCursorValue, stepValue);
-      EXPECT_EQ(aMarkerHandles[kMeniscusMarker].bSelected, 1);
+      EXPECT_EQ(MarkerEditing().aMarkerHandles[kMeniscusMarker].bSelected, 1);
       EXPECT_FLOAT_EQ(Meniscus, 5.90f);
     }
   }
@@ -372,23 +373,23 @@ TEST_F(MarkerSlide, AReleaseOutsideThePlotFrameStartsNoSlide) {
   for (int x : {right + 1, ClientPixelX(pDataPlot->nLeft, w->fClientWidth) - 1}) {
     Install();
     path.walls.clear();
-    aMarkerHandles[kBottomMarker].bSelected = 1;
+    MarkerEditing().aMarkerHandles[kBottomMarker].bSelected = 1;
     bCursorShown = 1;
-    nPendingMarkerX = x;
+    MarkerEditing().nPendingMarkerX = x;
     const QImage shown = w->RenderClient();
     w->BindCommand(kSlideCommand, [this] { w->SlideMarker(); });
     w->SendCommand(kSlideCommand);
     EXPECT_TRUE(path.walls.empty()) << "no path asked for";
-    EXPECT_EQ(nPendingMarkerX, x) << "the edit stays where it was released";
-    EXPECT_EQ(aMarkerHandles[kBottomMarker].bSelected, 1);
-    EXPECT_EQ(bSlideEndedByKey, 0);
+    EXPECT_EQ(MarkerEditing().nPendingMarkerX, x) << "the edit stays where it was released";
+    EXPECT_EQ(MarkerEditing().aMarkerHandles[kBottomMarker].bSelected, 1);
+    EXPECT_EQ(MarkerEditing().bSlideEndedByKey, 0);
     EXPECT_EQ(w->RenderClient(), shown);
   }
   // Right on the frame's edge it slides.
   Install();
   path.walls.clear();
-  aMarkerHandles[kBottomMarker].bSelected = 1;
-  nPendingMarkerX = right;
+  MarkerEditing().aMarkerHandles[kBottomMarker].bSelected = 1;
+  MarkerEditing().nPendingMarkerX = right;
   w->BindCommand(kSlideCommand, [this] { w->SlideMarker(); });
   w->SendCommand(kSlideCommand);
   EXPECT_EQ(path.walls.size(), 1u);
@@ -397,7 +398,7 @@ TEST_F(MarkerSlide, AReleaseOutsideThePlotFrameStartsNoSlide) {
 TEST_F(MarkerSlide, WithoutAPathNothingMoves) {
   SetSlidePathSource(nullptr);  // sliding is off: the real source has no path
   Release(kMeniscusMarker, 5.95f);
-  EXPECT_EQ(nPendingMarkerX, start);
+  EXPECT_EQ(MarkerEditing().nPendingMarkerX, start);
   EXPECT_FLOAT_EQ(xCursorValue, 5.95f);
 }
 
@@ -417,8 +418,8 @@ TEST_F(MarkerEdit, OnTheMStarScreenAConfirmedMeniscusAsksNothingAndStaysPendingU
     EXPECT_FLOAT_EQ(MAXMENISCUS, 6.60f);
     EXPECT_EQ(pConfirmButton, nullptr) << "no question";
     EXPECT_EQ(pCancelButton, nullptr);
-    EXPECT_EQ(bMarkerEditPending, 1);
-    EXPECT_EQ(aMarkerHandles[kMeniscusMarker].bMoveBounds, 1);
+    EXPECT_EQ(MarkerEditing().bMarkerEditPending, 1);
+    EXPECT_EQ(MarkerEditing().aMarkerHandles[kMeniscusMarker].bMoveBounds, 1);
     // The move and its confirmation each recompute the screen.
     EXPECT_GE(nMStarRecomputes - recomputes, 2);
     EXPECT_EQ(bChangedSinceRun, 1);

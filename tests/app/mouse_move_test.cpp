@@ -32,15 +32,15 @@ class MouseMove : public markertest::MarkerEditTest {
  protected:
   void SetUp() override {
     MarkerEditTest::SetUp();
-    keep_.keep(bScanIdentification, bMarkerHoverCleared, bEqTestSeriesSelection, pSidePlot, blocalFitRINoise,
-               bSidePlotShown);
-    bMarkerHoverCleared = 1;
+    keep_.keep(bScanIdentification, PointerReadout().bMarkerHoverCleared, bEqTestSeriesSelection, pSidePlot,
+               blocalFitRINoise, bSidePlotShown);
+    PointerReadout().bMarkerHoverCleared = 1;
   }
   void TearDown() override {
     w->DestroyScanNameButton();
     w->DestroyNoiseButtons(false);
-    szReadout1.clear();
-    szReadout2.clear();
+    PointerReadout().szReadout1.clear();
+    PointerReadout().szReadout2.clear();
     MarkerEditTest::TearDown();
   }
   int Y() const { return (PaneTop() + PaneBottom()) / 2; }
@@ -169,7 +169,7 @@ TEST_F(MouseMove, APointNamesItsScanBesideThePointerUntilThePointerLeavesThePoin
   Move(p.x(), p.y() + 1);
   w->SetDrawLog(nullptr);
   ASSERT_NE(pScanNameButton, nullptr);
-  EXPECT_EQ(nScanNameShown, k);
+  EXPECT_EQ(ScanNameLabel().nScanNameShown, k);
   EXPECT_STREQ(pScanNameButton->pszOffText, ppScanFileName[s]);
   EXPECT_FALSE(log.empty()) << "drawn at once";
   EXPECT_GT(pScanNameButton->nLeft, canvasmap::LogicalX(*w, p.x())) << "right of the pointer";
@@ -203,11 +203,11 @@ TEST_F(MouseMove, WhileEquilibriumSeriesAreChosenThePointerReadsTheSidePlot) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].second, QPointF(10, 50));
   EXPECT_EQ(texts[1].second, QPointF(10, 70));
-  EXPECT_EQ(texts[0].first, Fixed("%1.3f    ", xReadoutX));
-  EXPECT_EQ(texts[1].first, Fixed("%1.3f    ", xReadoutY));
+  EXPECT_EQ(texts[0].first, Fixed("%1.3f    ", PointerReadout().xReadoutX));
+  EXPECT_EQ(texts[1].first, Fixed("%1.3f    ", PointerReadout().xReadoutY));
   // One pixel of the map is worth 1 / scale.
-  EXPECT_NEAR(xReadoutX, 6.5, 1.0 / pDataPlot->xScale);
-  EXPECT_NEAR(xReadoutY, 0.5, 1.0 / -pDataPlot->yScale);
+  EXPECT_NEAR(PointerReadout().xReadoutX, 6.5, 1.0 / pDataPlot->xScale);
+  EXPECT_NEAR(PointerReadout().xReadoutY, 0.5, 1.0 / -pDataPlot->yScale);
   EXPECT_EQ(pScanNameButton, nullptr);
 }
 
@@ -237,8 +237,8 @@ TEST_F(MouseMove, ADoubleClickPlacesACursorLineOfTheKindTheKeysChoose) {
     EXPECT_EQ(bPlaceMeniscusBottom, c.placement == 0);
     EXPECT_EQ(bPlaceFitLimit, c.placement == 1);
     EXPECT_EQ(bPlaceRefMeniscus, c.placement == 2);
-    EXPECT_EQ(aMarkerHandles[c.handle].bSelected, 1);
-    EXPECT_EQ(bMarkerEditPending, 1);
+    EXPECT_EQ(MarkerEditing().aMarkerHandles[c.handle].bSelected, 1);
+    EXPECT_EQ(MarkerEditing().bMarkerEditPending, 1);
     EXPECT_EQ(bCursorShown, 1);
     EXPECT_NEAR(xCursorValue, 6.40f, 1.0f / pDataPlot->xScale);
     const auto texts = DirectTexts(log);
@@ -273,11 +273,11 @@ TEST_F(MouseMove, AShiftDoubleClickWithoutMeniscusLeavesNothingToConfirm) {
   testkit::DoubleClick(*w, QPoint(X(6.40f), Y()), Qt::LeftButton, Qt::ShiftModifier);
   EXPECT_EQ(bPlaceRefMeniscus, 0);
   EXPECT_EQ(bCursorShown, 0);
-  EXPECT_EQ(aMarkerHandles[kRefMeniscusMarker].bSelected, 1);
+  EXPECT_EQ(MarkerEditing().aMarkerHandles[kRefMeniscusMarker].bSelected, 1);
   Enter();
   EXPECT_EQ(xBufMeniscusDiff, 0.1) << "no reference meniscus at -x";
   EXPECT_EQ(Meniscus, 0);
-  EXPECT_EQ(bMarkerEditPending, 0);
+  EXPECT_EQ(MarkerEditing().bMarkerEditPending, 0);
 }
 
 TEST_F(MouseMove, ADoubleClickAwayFromTheLinesCancelsAPendingEditThenPlaces) {
@@ -285,9 +285,9 @@ TEST_F(MouseMove, ADoubleClickAwayFromTheLinesCancelsAPendingEditThenPlaces) {
   PendingDrag(kMeniscusMarker, 6.00f);
   testkit::DoubleClick(*w, QPoint(X(6.40f), Y()));
   EXPECT_EQ(Meniscus, 5.90f);
-  EXPECT_EQ(aMarkerHandles[kMeniscusMarker].bSelected, 0);
+  EXPECT_EQ(MarkerEditing().aMarkerHandles[kMeniscusMarker].bSelected, 0);
   EXPECT_EQ(bPlaceFitLimit, 1);
-  EXPECT_EQ(bMarkerEditPending, 1);
+  EXPECT_EQ(MarkerEditing().bMarkerEditPending, 1);
   EXPECT_NEAR(xCursorValue, 6.40f, 1.0f / pDataPlot->xScale);
 }
 
@@ -296,9 +296,9 @@ TEST_F(MouseMove, ADoubleClickOnAMarkerLineLeavesThatMarkerPendingAtTheClick) {
   // the click.
   const int x = X(7.20f) + 1;
   testkit::DoubleClick(*w, QPoint(x, Y()));
-  EXPECT_EQ(aMarkerHandles[kBottomMarker].bSelected, 1);
-  EXPECT_EQ(bMarkerEditPending, 1);
-  EXPECT_EQ(nPendingMarkerX, x);
+  EXPECT_EQ(MarkerEditing().aMarkerHandles[kBottomMarker].bSelected, 1);
+  EXPECT_EQ(MarkerEditing().bMarkerEditPending, 1);
+  EXPECT_EQ(MarkerEditing().nPendingMarkerX, x);
   EXPECT_EQ(bPlaceFitLimit, 0);
   EXPECT_EQ(bPlaceMeniscusBottom, 0);
   EXPECT_NEAR(xCursorValue, 7.20f, 1.5f / pDataPlot->xScale);

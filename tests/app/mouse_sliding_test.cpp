@@ -25,7 +25,7 @@ class MouseSliding : public ::testing::Test {
   void SetUp() override {
     keep_.keep(bMouseSlidingOff);
     keep_.keep(bMouseBouncing);
-    keep_.keep(nSlideSamples);
+    keep_.keep(MouseSlide().nSlideSamples);
     bMouseSlidingOff = 0;
     bMouseBouncing = 1;
     ResetSlideSamples();
@@ -75,7 +75,7 @@ class MouseSliding : public ::testing::Test {
 TEST_F(MouseSliding, TheVelocityIsThePointersSpeedAtTheRelease) {
   Samples(Every10Ms(8), 500, 1000);
   EXPECT_NEAR(SlideVelocity(), 1000, 0.5);
-  EXPECT_NEAR(xSlideLastInterval, 0.01, 1e-6);
+  EXPECT_NEAR(MouseSlide().xSlideLastInterval, 0.01, 1e-6);
   // A steady deceleration is a parabola: its slope at the last sample.
   ResetSlideSamples();
   const std::vector<double> t = Every10Ms(8);
@@ -100,7 +100,7 @@ TEST_F(MouseSliding, OnlyTheLastEightSamplesCount) {
     last = ms;
     RecordSlideSample(static_cast<int>(std::lround(400 + (ms - 40) * 1.0)), 100);
   }
-  EXPECT_EQ(nSlideSamples, 8);
+  EXPECT_EQ(MouseSlide().nSlideSamples, 8);
   EXPECT_NEAR(SlideVelocity(), 1000, 0.5);
 }
 
@@ -123,7 +123,7 @@ TEST_F(MouseSliding, APointerThatRestedBeforeTheReleaseGivesNoSlide) {
     }
     const Path path = ComputePath(0, 2000, 550);
     EXPECT_EQ(path.slides, c.slides);
-    EXPECT_EQ(xSlideVelocity != 0, c.slides);
+    EXPECT_EQ(MouseSlide().xSlideVelocity != 0, c.slides);
   }
 }
 
@@ -205,9 +205,9 @@ TEST_F(MouseSliding, AWallIsNeverPassed) {
 
 TEST_F(MouseSliding, SlidingOffTakesNoSamplesAndSlidesNothing) {
   bMouseSlidingOff = 1;
-  nSlideSamples = 0;
+  MouseSlide().nSlideSamples = 0;
   Samples(Every10Ms(8), 500, 1000);
-  EXPECT_EQ(nSlideSamples, 0);
+  EXPECT_EQ(MouseSlide().nSlideSamples, 0);
   EXPECT_EQ(SlideVelocity(), 0);
   EXPECT_FALSE(ComputePath(0, 2000, 500).slides);
 }

@@ -81,8 +81,8 @@ std::vector<synthetic::Scan> Profiles(const std::vector<double>& speeds, const s
 }
 
 std::string Label(int k) {
-  return k >= 1 && k < static_cast<int>(pMStarButtons.size()) && pMStarButtons[k]
-             ? pMStarButtons[k]->pszOffText
+  return k >= 1 && k < static_cast<int>(MStarPlots().pMStarButtons.size()) && MStarPlots().pMStarButtons[k]
+             ? MStarPlots().pMStarButtons[k]->pszOffText
              : std::string("<none>");
 }
 
@@ -138,13 +138,13 @@ class MStarScreen : public ::testing::Test {
     Cell(6.9f, 7.2f, 6.91f, 7.19f);
     w->SendCommand(CM_M_STAR_TRANSFORM);
     ASSERT_EQ(bMStarScreen, 1);
-    ASSERT_EQ(nMSSets, nScans);
+    ASSERT_EQ(MStar().nMSSets, nScans);
     w->RenderClient();
   }
   // A left click on the middle of button k, as the user makes it.
   void ClickButton(int k) {
     ASSERT_NE(Label(k), "<none>") << k;
-    const CScreenButton* b = pMStarButtons[k];
+    const CScreenButton* b = MStarPlots().pMStarButtons[k];
     const QPoint at((b->nLeft + b->nRight) / 2, (b->nTop + b->nBottom) / 2);  // a 1400 x 1000 client
     testkit::Click(*w, at);
   }
@@ -177,7 +177,7 @@ TEST_F(MStarScreen, ButtonsAndLabelsForOneAndThreeScans) {
     SCOPED_TRACE(n);
     std::vector<double> speeds(n, 10000);
     Enter(speeds);
-    EXPECT_EQ(nMStarButtons, 4 * n + 9);
+    EXPECT_EQ(MStarPlots().nMStarButtons, 4 * n + 9);
     EXPECT_EQ(Label(5) == "<none>", n == 1) << "the RI button needs two sets";
     for (int k : {1, 2, 3, 4, 6, 7, 8, 4 * n + 9}) EXPECT_NE(Label(k), "<none>") << k;
     EXPECT_EQ(Label(1), "extrap.");
@@ -192,20 +192,21 @@ TEST_F(MStarScreen, ButtonsAndLabelsForOneAndThreeScans) {
       std::snprintf(text, sizeof text, "linear fit to lnc(r^2)(%d) --> 50.0 (kDa)", i);
       EXPECT_EQ(Label(8 + n + i), text);
       EXPECT_EQ(Label(8 + 2 * n + i), "Baseline = 0.0000");
-      std::snprintf(text, sizeof text, "A0(%d) = %.4f", i, xMSMeniscusSignal[i]);
+      std::snprintf(text, sizeof text, "A0(%d) = %.4f", i, MStar().xMSMeniscusSignal[i]);
       EXPECT_EQ(Label(8 + 3 * n + i), text);
     }
     // The signal plot is the data plot while the screen is shown, with its own pane.
-    EXPECT_EQ(pDataPlot, pMStarSignalPlot);
-    EXPECT_EQ(nDataPlotTop, pMStarSignalPlot->nTop);
-    EXPECT_EQ(nDataPlotBottom, pMStarSignalPlot->nBottom);
+    EXPECT_EQ(pDataPlot, MStarPlots().pMStarSignalPlot);
+    EXPECT_EQ(nDataPlotTop, MStarPlots().pMStarSignalPlot->nTop);
+    EXPECT_EQ(nDataPlotBottom, MStarPlots().pMStarSignalPlot->nBottom);
     EXPECT_GT(nDataPlotBottom - nDataPlotTop, 300);
     const QImage image = w->RenderClient();
     ASSERT_EQ(image.size(), QSize(1400, 1000));
     testkit::SaveImage(image, "mstar_screen_" + std::to_string(n) + "scan_1400x1000.png");
     // M* of the first set is drawn in its colour at the middle of the fit range.
-    const int j = (nMSFirstFit[1] + nMSLastFit[1]) / 2;
-    const QPoint at(pMStarPlot->MapX(pMSRadius[1][j]), pMStarPlot->MapY(pMStarPlot->yMax));
+    const int j = (MStar().nMSFirstFit[1] + MStar().nMSLastFit[1]) / 2;
+    const QPoint at(MStarPlots().pMStarPlot->MapX(MStar().pMSRadius[1][j]),
+                    MStarPlots().pMStarPlot->MapY(MStarPlots().pMStarPlot->yMax));
     EXPECT_GT(at.x(), 0);
     testkit::PressKey(*w, Qt::Key_Escape, Qt::NoModifier, "\x1b");
     ASSERT_EQ(bMStarScreen | bMStarData, 0);
@@ -223,9 +224,10 @@ TEST_F(MStarScreen, EnteredAgainWhileShownBuildsItsPlotsOnTheNewTables) {
     for (int again = 0; again < 2; ++again) {
       w->SendCommand(CM_M_STAR_TRANSFORM);
       ASSERT_EQ(bMStarScreen, 1);
-      ASSERT_EQ(nMSSets, n);
-      ASSERT_TRUE(pMStarPlot && pMStarLnCPlot && pMStarMwappPlot && pMStarSignalPlot);
-      EXPECT_EQ(nMStarButtons, 4 * n + 9);
+      ASSERT_EQ(MStar().nMSSets, n);
+      ASSERT_TRUE(MStarPlots().pMStarPlot && MStarPlots().pMStarLnCPlot && MStarPlots().pMStarMwappPlot &&
+                  MStarPlots().pMStarSignalPlot);
+      EXPECT_EQ(MStarPlots().nMStarButtons, 4 * n + 9);
       EXPECT_EQ(w->RenderClient().size(), QSize(1000, 700));
     }
     testkit::PressKey(*w, Qt::Key_Escape, Qt::NoModifier, "\x1b");
@@ -240,7 +242,7 @@ TEST_F(MStarScreen, WithCMSmoothingTheExtrapolationButtonsAndLineLabelsAreAbsent
   EXPECT_EQ(Label(4), "<none>");
   for (int i = 1; i <= 2; ++i) EXPECT_EQ(Label(8 + 2 + i), "<none>");
   EXPECT_EQ(Label(6), "c(M) off");
-  EXPECT_TRUE(pMStarButtons[6]->bOn) << "pressed while c(M) smoothing is on";
+  EXPECT_TRUE(MStarPlots().pMStarButtons[6]->bOn) << "pressed while c(M) smoothing is on";
 }
 
 TEST_F(MStarScreen, SmoothingButtonsTakeTheirPromptsAndRefuseWhatTheWindowCannotCarry) {
@@ -263,29 +265,29 @@ TEST_F(MStarScreen, SmoothingButtonsTakeTheirPromptsAndRefuseWhatTheWindowCannot
   EXPECT_EQ(Label(2), "SG smooth = 2.5 %(2)");
   EXPECT_TRUE(Asked("values not changed"));
   EXPECT_FALSE(Asked("bad args in savgol"));
-  EXPECT_NEAR(xMSMwavg[1], 50, 0.1) << "the screen still computes";
+  EXPECT_NEAR(MStar().xMSMwavg[1], 50, 0.1) << "the screen still computes";
 }
 
 TEST_F(MStarScreen, ATypedMeniscusSignalStaysUntilTheExtrapolationIsRedone) {
   Enter({10000, 14000});
-  const float computed1 = xMSMeniscusSignal[1], computed2 = xMSMeniscusSignal[2];
+  const float computed1 = MStar().xMSMeniscusSignal[1], computed2 = MStar().xMSMeniscusSignal[2];
   program.dialogs.answerPrompt("0.2");
   ClickButton(8 + 3 * 2 + 1);
   EXPECT_EQ(Label(8 + 7), "A0(1) = 0.2000 (fix)");
-  EXPECT_TRUE(pMStarButtons[8 + 7]->bOn);
+  EXPECT_TRUE(MStarPlots().pMStarButtons[8 + 7]->bOn);
   MStarButtonClick(*w, 0);  // a recompute, as after a marker move
   EXPECT_EQ(Label(8 + 7), "A0(1) = 0.2000 (fix)");
-  EXPECT_FLOAT_EQ(xMSMeniscusSignal[1], 0.2f);
+  EXPECT_FLOAT_EQ(MStar().xMSMeniscusSignal[1], 0.2f);
   // "extrap." answered No: computed meniscus signals for all sets.
   program.dialogs.answerPrompt("2").answerMessage(platform::IDNO);
   ClickButton(1);
   EXPECT_EQ(bMeniscusSignalFixed, 0);
-  EXPECT_FLOAT_EQ(xMSMeniscusSignal[1], computed1);
-  EXPECT_FLOAT_EQ(xMSMeniscusSignal[2], computed2);
+  EXPECT_FLOAT_EQ(MStar().xMSMeniscusSignal[1], computed1);
+  EXPECT_FLOAT_EQ(MStar().xMSMeniscusSignal[2], computed2);
   char text[40];
   std::snprintf(text, sizeof text, "A0(1) = %.4f", computed1);
   EXPECT_EQ(Label(8 + 7), text);
-  EXPECT_FALSE(pMStarButtons[8 + 7]->bOn);
+  EXPECT_FALSE(MStarPlots().pMStarButtons[8 + 7]->bOn);
 }
 
 TEST_F(MStarScreen, TheRIButtonGivesEachSetItsOwnBaseline) {
@@ -294,10 +296,10 @@ TEST_F(MStarScreen, TheRIButtonGivesEachSetItsOwnBaseline) {
   pRINoise[1] = 0.01f, pRINoise[2] = 0.02f, pRINoise[3] = 0.03f;
   ClickButton(5);
   EXPECT_EQ(blocalFitRINoise, 1);
-  EXPECT_TRUE(pMStarButtons[5]->bOn);
+  EXPECT_TRUE(MStarPlots().pMStarButtons[5]->bOn);
   EXPECT_EQ(Label(8 + 6 + 1), "Baseline(1) = 0.0100");
   EXPECT_EQ(Label(8 + 6 + 3), "Baseline(3) = 0.0300");
-  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(pMSBaselineCurveY[i][50], pRINoise[i]);
+  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(MStar().pMSBaselineCurveY[i][50], pRINoise[i]);
 }
 
 // The right-button band: a narrow one changes nothing; an armed one sets the meniscus range,
@@ -309,27 +311,27 @@ TEST_F(MStarScreen, BandsMarkersAndEsc) {
   ASSERT_EQ(bMeniscusDragArmed, 1);
   EXPECT_EQ(Label(8 + 3 + 1), "drag right mouse");
   const float before[2] = {pMeniscusExtrapRange[0], pMeniscusExtrapRange[1]};
-  const int x0 = ClientPixelX(pMStarSignalPlot->MapX(6.93f), 1400), y = 200;
+  const int x0 = ClientPixelX(MStarPlots().pMStarSignalPlot->MapX(6.93f), 1400), y = 200;
   testkit::Drag(*w, QPoint(x0, y), QPoint(x0 + 8, y + 20), 4, Qt::RightButton);
   EXPECT_EQ(pMeniscusExtrapRange[0], before[0]);
   EXPECT_EQ(pMeniscusExtrapRange[1], before[1]);
   EXPECT_EQ(bMeniscusDragArmed, 1);
-  const int x1 = ClientPixelX(pMStarSignalPlot->MapX(6.98f), 1400);
+  const int x1 = ClientPixelX(MStarPlots().pMStarSignalPlot->MapX(6.98f), 1400);
   testkit::Drag(*w, QPoint(x1, y), QPoint(x0, y + 20), 4, Qt::RightButton);  // right to left
   EXPECT_EQ(bMeniscusDragArmed, 0);
   EXPECT_NEAR(pMeniscusExtrapRange[0], 6.93f, 0.002f);
   EXPECT_NEAR(pMeniscusExtrapRange[1], 6.98f, 0.002f);
   EXPECT_EQ(Label(8 + 3 + 1).rfind("A0(1) = ", 0), 0u);
-  EXPECT_NEAR(xMSMwavg[1], 62.5, 0.625);
+  EXPECT_NEAR(MStar().xMSMwavg[1], 62.5, 0.625);
 
   // The meniscus moved inward: the cell holds relatively more of the heavy species.
   const std::string mwavg = Label(9);
   Meniscus = 6.96f;
   MStarButtonClick(*w, 0);
   EXPECT_NE(Label(9), mwavg);
-  EXPECT_GT(xMSMwavg[1], 63);
+  EXPECT_GT(MStar().xMSMwavg[1], 63);
 
-  CWINPlot* signal = pMStarSignalPlot;
+  CWINPlot* signal = MStarPlots().pMStarSignalPlot;
   testkit::PressKey(*w, Qt::Key_Escape, Qt::NoModifier, "\x1b");
   EXPECT_EQ(bMStarScreen | bMStarData, 0);
   EXPECT_NE(pDataPlot, signal);
@@ -346,7 +348,7 @@ TEST_F(MStarScreen, AModelCommandLeavesTheScreenAndLetsLoadsWork) {
   w->SendCommand(CM_CONTINUOUS_CM);
   EXPECT_EQ(bMStarScreen, 0);
   EXPECT_EQ(bMStarData, 0);
-  EXPECT_EQ(pMStarSignalPlot, nullptr);
+  EXPECT_EQ(MStarPlots().pMStarSignalPlot, nullptr);
   program.dialogs.clear();
   program.dialogs.answerFileCancel();
   w->SendCommand(CM_ADD_MORE_FILES);
@@ -362,10 +364,10 @@ TEST_F(MStarScreen, LoadingEquilibriumDataLeavesTheScreen) {
   Enter({10000, 14000, 20000});
   Load(Profiles({10000}, {50000}));
   EXPECT_EQ(bMStarScreen, 0);
-  EXPECT_EQ(nMSSets, 0);
+  EXPECT_EQ(MStar().nMSSets, 0);
   Cell(6.9f, 7.2f, 6.91f, 7.19f);
   w->SendCommand(CM_M_STAR_TRANSFORM);
-  EXPECT_EQ(nMStarButtons, 13);
+  EXPECT_EQ(MStarPlots().nMStarButtons, 13);
   w->RenderClient();
 }
 
@@ -411,8 +413,11 @@ TEST_F(MStarScreen, CopyCommands) {
     ASSERT_EQ(std::sscanf(line.c_str(), "%lf\t%lf", &x, &y), 2) << line;
     ++count;
   }
-  EXPECT_EQ(count, nMSLastFit[1] - nMSFirstFit[1]);
-  EXPECT_NEAR(x, double(pMSRadius[1][nMSLastFit[1] - 1]) * pMSRadius[1][nMSLastFit[1] - 1], 1e-3);
+  EXPECT_EQ(count, MStar().nMSLastFit[1] - MStar().nMSFirstFit[1]);
+  EXPECT_NEAR(x,
+              double(MStar().pMSRadius[1][MStar().nMSLastFit[1] - 1]) *
+                  MStar().pMSRadius[1][MStar().nMSLastFit[1] - 1],
+              1e-3);
   // 920 against the signal asks about the baseline first.
   program.dialogs.clear();
   program.dialogs.answerMessage(platform::IDNO);
@@ -462,7 +467,7 @@ TEST_F(MStarScreen, CMSmoothingRun) {
   EXPECT_EQ(bContinuousModel, 1);
   ASSERT_EQ(bMStarScreen, 1);
   EXPECT_EQ(bCMSmoothing, 1);
-  EXPECT_TRUE(pMStarButtons[6]->bOn);
+  EXPECT_TRUE(MStarPlots().pMStarButtons[6]->bOn);
   const char* prefixes[] = {"rmsd = ", "total loading signal c(M) = ", "signal average Mw = ",
                             "std (sqrt(2nd central moment) = ", "Mz = "};
   for (int k = 0; k < 5; ++k) {
@@ -505,7 +510,7 @@ TEST_F(MStarScreen, RealOuterChannel) {
   w->SendCommand(CM_M_STAR_TRANSFORM);
   ASSERT_EQ(bMStarScreen, 1);
   double mean = 0;
-  for (int i = 1; i <= 3; ++i) mean += xMSLinearFitM[i] / 3;
+  for (int i = 1; i <= 3; ++i) mean += MStar().xMSLinearFitM[i] / 3;
   for (int i = 1; i <= 3; ++i) {
     float m = 0;
     ASSERT_EQ(std::sscanf(Label(8 + 3 + i).c_str(),
@@ -515,17 +520,17 @@ TEST_F(MStarScreen, RealOuterChannel) {
     EXPECT_GT(m, 27);
     EXPECT_LT(m, 37);
     EXPECT_NEAR(m, mean, 0.15 * mean);
-    EXPECT_GT(xMSMwavg[i], 25);
-    EXPECT_LT(xMSMwavg[i], 40);
-    std::printf("set %d: linear fit %.1f kDa, Mwavg %.1f kDa\n", i, double(xMSLinearFitM[i]),
-                double(xMSMwavg[i]));
+    EXPECT_GT(MStar().xMSMwavg[i], 25);
+    EXPECT_LT(MStar().xMSMwavg[i], 40);
+    std::printf("set %d: linear fit %.1f kDa, Mwavg %.1f kDa\n", i, double(MStar().xMSLinearFitM[i]),
+                double(MStar().xMSMwavg[i]));
   }
   // The Mw,app(c) pane: its y range is that of the points inside the fit limits, around the
   // sample's mass (the linear fits' mean, within 10 %), not the thousands of kDa of a few noisy
   // end points; and the curves are drawn there (their colour found at the points they map to, on
   // the image at 1400 x 1000).
-  ASSERT_NE(pMStarMwappPlot, nullptr);
-  const CWINPlot& mwPlot = *pMStarMwappPlot;
+  ASSERT_NE(MStarPlots().pMStarMwappPlot, nullptr);
+  const CWINPlot& mwPlot = *MStarPlots().pMStarMwappPlot;
   EXPECT_LT(mwPlot.yMin, 0.9 * mean);
   EXPECT_GT(mwPlot.yMax, 1.1 * mean);
   EXPECT_LT(mwPlot.yMax - mwPlot.yMin, 400);
@@ -535,10 +540,10 @@ TEST_F(MStarScreen, RealOuterChannel) {
   int inside = 0, drawn = 0;
   for (int i = 1; i <= 3; ++i) {
     // The points of the curve: those inside the fit limits, less a quarter of them at each end.
-    const int margin = (nMSLastFit[i] - nMSFirstFit[i]) / 4;
-    for (int j = nMSFirstFit[i] + margin + 1; j <= nMSLastFit[i] - margin - 1; ++j) {
-      const float x = bMwappVersusSignal ? pMSSignal[i][j] : pMSRadius[i][j],
-                  y = (bMwappFromDcDr ? pMwappDcDr : pMwappLnC)[i][j];
+    const int margin = (MStar().nMSLastFit[i] - MStar().nMSFirstFit[i]) / 4;
+    for (int j = MStar().nMSFirstFit[i] + margin + 1; j <= MStar().nMSLastFit[i] - margin - 1; ++j) {
+      const float x = bMwappVersusSignal ? MStar().pMSSignal[i][j] : MStar().pMSRadius[i][j],
+                  y = (bMwappFromDcDr ? MStar().pMwappDcDr : MStar().pMwappLnC)[i][j];
       if (!(y > mwPlot.yMin && y < mwPlot.yMax && x > mwPlot.xMin && x < mwPlot.xMax)) continue;
       ++inside;
       const int px = static_cast<int>(mwPlot.MapX(x) * 1400.0 / 1399.0), py = mwPlot.MapY(y);
@@ -581,8 +586,8 @@ TEST_F(MStarScreen, RealOuterChannelAtTheLoadersMarkersDrawsMwapp) {
   std::printf("fit limits %.3f .. %.3f\n", double(FitLeftLim), double(FitRightLim));
   const QImage image = w->RenderClient();
   testkit::SaveArtifact(image, "mstar_screen_real_loader_markers_1000x720.png");
-  ASSERT_NE(pMStarMwappPlot, nullptr);
-  CWINPlot& plot = *pMStarMwappPlot;
+  ASSERT_NE(MStarPlots().pMStarMwappPlot, nullptr);
+  CWINPlot& plot = *MStarPlots().pMStarMwappPlot;
   const QRgb ink = platform::ColorFromRef(CurveInk(plot.GetCurveColor(0))).rgb();
   const double sx = size.width() / static_cast<double>(platform::kCanvasWidth),
                sy = size.height() / static_cast<double>(platform::kCanvasHeight);
@@ -607,9 +612,9 @@ TEST_F(MStarScreen, RealOuterChannelAtTheLoadersMarkersDrawsMwapp) {
   ASSERT_FALSE(title.empty());
   for (const QRectF& t : title) {
     for (const QRectF& l : labels) EXPECT_FALSE(t.intersects(l)) << "y title on a tick label";
-    for (int b = 1; b <= nMStarButtons; ++b)
-      if (pMStarButtons[b] && !pMStarButtons[b]->bHidden) {
-        const CScreenButton& button = *pMStarButtons[b];
+    for (int b = 1; b <= MStarPlots().nMStarButtons; ++b)
+      if (MStarPlots().pMStarButtons[b] && !MStarPlots().pMStarButtons[b]->bHidden) {
+        const CScreenButton& button = *MStarPlots().pMStarButtons[b];
         const QRectF box(
             QPointF(std::min(button.nLeft, button.nRight), std::min(button.nTop, button.nBottom)),
             QPointF(std::max(button.nLeft, button.nRight), std::max(button.nTop, button.nBottom)));
@@ -670,13 +675,14 @@ TEST_F(MStarScreen, FortyFourScansEveryButtonReadableReachableAndOffThePlots) {
     std::vector<double> speeds;
     for (int i = 0; i < n; ++i) speeds.push_back(10000 + 200 * i);
     Enter(speeds);
-    ASSERT_EQ(nMStarButtons, 4 * n + 9);
+    ASSERT_EQ(MStarPlots().nMStarButtons, 4 * n + 9);
     QImage image = w->RenderClient();
     ASSERT_EQ(image.size(), size);
     const std::string tag = std::to_string(size.width()) + "x" + std::to_string(size.height());
     testkit::SaveImage(image, "mstar_screen_44scans_" + tag + ".png");
     std::vector<QRectF> plots;
-    for (CWINPlot* plot : {pMStarSignalPlot, pMStarPlot, pMStarLnCPlot, pMStarMwappPlot}) {
+    for (CWINPlot* plot : {MStarPlots().pMStarSignalPlot, MStarPlots().pMStarPlot, MStarPlots().pMStarLnCPlot,
+                           MStarPlots().pMStarMwappPlot}) {
       ASSERT_NE(plot, nullptr);
       plots.push_back(PlotBox(*plot));
     }
@@ -691,8 +697,9 @@ TEST_F(MStarScreen, FortyFourScansEveryButtonReadableReachableAndOffThePlots) {
       SCOPED_TRACE(page);
       ASSERT_EQ(MStarPage(), page);
       std::vector<CScreenButton*> shown;
-      for (int k = 1; k <= nMStarButtons; ++k)
-        if (pMStarButtons[k] && !pMStarButtons[k]->bHidden) shown.push_back(pMStarButtons[k]);
+      for (int k = 1; k <= MStarPlots().nMStarButtons; ++k)
+        if (MStarPlots().pMStarButtons[k] && !MStarPlots().pMStarButtons[k]->bHidden)
+          shown.push_back(MStarPlots().pMStarButtons[k]);
       for (const CScreenButton* b : MStarPagingButtons()) shown.push_back(const_cast<CScreenButton*>(b));
       for (CScreenButton* b : shown) {
         const QRectF box = BoxOf(*b);
@@ -717,7 +724,8 @@ TEST_F(MStarScreen, FortyFourScansEveryButtonReadableReachableAndOffThePlots) {
       // The sets whose four buttons are all in view.
       for (int i = 1; i <= n; ++i) {
         int inView = 0;
-        for (int group = 0; group < 4; ++group) inView += !pMStarButtons[8 + group * n + i]->bHidden;
+        for (int group = 0; group < 4; ++group)
+          inView += !MStarPlots().pMStarButtons[8 + group * n + i]->bHidden;
         EXPECT_TRUE(inView == 0 || inView == 4) << i;
         seen[i] += inView == 4;
       }
@@ -737,7 +745,7 @@ TEST_F(MStarScreen, FortyFourScansEveryButtonReadableReachableAndOffThePlots) {
     for (int i = 1; i <= n; ++i) EXPECT_EQ(seen[i], 1) << "set " << i;
     testkit::SaveImage(image, "mstar_screen_44scans_last_page_" + tag + ".png");
     // A click on the A0 button of the last set, on the last page, asks its value.
-    const CScreenButton& a0 = *pMStarButtons[8 + 3 * n + n];
+    const CScreenButton& a0 = *MStarPlots().pMStarButtons[8 + 3 * n + n];
     ASSERT_FALSE(a0.bHidden);
     program.dialogs.answerPrompt(std::nullopt);
     testkit::Click(*w, ClientPoint(BoxOf(a0), size));
@@ -746,7 +754,7 @@ TEST_F(MStarScreen, FortyFourScansEveryButtonReadableReachableAndOffThePlots) {
     // Back to the first page with PageUp.
     for (int page = 0; page < pages; ++page) testkit::PressKey(*w, Qt::Key_PageUp);
     EXPECT_EQ(MStarPage(), 0);
-    EXPECT_FALSE(pMStarButtons[8 + 1]->bHidden);
+    EXPECT_FALSE(MStarPlots().pMStarButtons[8 + 1]->bHidden);
 
     // The realtime mode's lines lie on no button and no plot.
     {
@@ -761,10 +769,12 @@ TEST_F(MStarScreen, FortyFourScansEveryButtonReadableReachableAndOffThePlots) {
       w->SetDrawLog(nullptr);
       testkit::SaveImage(image, "mstar_screen_44scans_realtime_" + tag + ".png");
       std::vector<QRectF> taken;
-      for (int k = 1; k <= nMStarButtons; ++k)
-        if (pMStarButtons[k] && !pMStarButtons[k]->bHidden) taken.push_back(BoxOf(*pMStarButtons[k]));
+      for (int k = 1; k <= MStarPlots().nMStarButtons; ++k)
+        if (MStarPlots().pMStarButtons[k] && !MStarPlots().pMStarButtons[k]->bHidden)
+          taken.push_back(BoxOf(*MStarPlots().pMStarButtons[k]));
       for (const CScreenButton* b : MStarPagingButtons()) taken.push_back(BoxOf(*b));
-      for (CWINPlot* plot : {pMStarSignalPlot, pMStarPlot, pMStarLnCPlot, pMStarMwappPlot})
+      for (CWINPlot* plot : {MStarPlots().pMStarSignalPlot, MStarPlots().pMStarPlot,
+                             MStarPlots().pMStarLnCPlot, MStarPlots().pMStarMwappPlot})
         taken.push_back(PlotBox(*plot));
       int lines = 0;
       for (const platform::Primitive& p : log) {
@@ -793,7 +803,7 @@ TEST_F(MStarScreen, AFitRangeTooShortForMwappIsSaidInItsPane) {
   const QImage image = w->RenderClient();
   w->SetDrawLog(nullptr);
   testkit::SaveImage(image, "mstar_screen_mwapp_too_few_points_1000x720.png");
-  const CWINPlot& plot = *pMStarMwappPlot;
+  const CWINPlot& plot = *MStarPlots().pMStarMwappPlot;
   const QRectF frame(QPointF(plot.nLeft, plot.nTop), QPointF(plot.nRight, plot.nBottom));
   int notes = 0;
   for (const platform::Primitive& p : log)

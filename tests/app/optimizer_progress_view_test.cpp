@@ -35,8 +35,9 @@ TEST(OptimizerProgressView, ShowsTheBestApproachAndItsSpeedOverThePanes) {
   TXLAWindow* w = &program.Start();
   w->SetClientSize(1400, 1000);
   testkit::GlobalsRestorer keep;
-  keep.keep(xBestRmsd, nSpeedParams, bExponentialLaw, xRoundRpm, bSimplexPenalties, nFitStepCount,
-            nSimplexEvals, xSimDuration, nSimSpecies, xVbar1, xDensity, xSimTemperature);
+  keep.keep(xBestRmsd, nSpeedParams, bExponentialLaw, xRoundRpm, EqOptimizer().bSimplexPenalties,
+            nFitStepCount, EqOptimizer().nSimplexEvals, EqOptimizer().xSimDuration, nSimSpecies, xVbar1,
+            xDensity, xSimTemperature);
   keep.keep(xFinalRpm, xOverspeedTime, xStepInterval, xAccelUp, xAccelDown, xBottom, xMeniscus, xRightLimit,
             xLeftLimit, xEpsilon, xMaxOverConc, bContinueHistory, xInitialRpm, xInitialStep, bJustRunFile);
   xFinalRpm = 15000;
@@ -55,11 +56,11 @@ TEST(OptimizerProgressView, ShowsTheBestApproachAndItsSpeedOverThePanes) {
   bJustRunFile = 0;
   xBestRmsd = 1e30f;
   xRoundRpm = 1;
-  bSimplexPenalties = 0;
+  EqOptimizer().bSimplexPenalties = 0;
   bExponentialLaw = 1;
   xVbar1 = 0.73f;
   nFitStepCount = 2;
-  nSimplexEvals = 7;
+  EqOptimizer().nSimplexEvals = 7;
   nSpeedParams = 5;
   const float c0[] = {0, 1}, s[] = {0, 4.31f}, d[] = {0, 5.957e-7f};
   StoreOptimizerSpecies(40 * 3600, 1, c0, s, d);
@@ -83,7 +84,7 @@ TEST(OptimizerProgressView, ShowsTheBestApproachAndItsSpeedOverThePanes) {
   // From 1 h to 1.25 h the rotor holds the law's speed of 1 h: 15000 (1 + 0.5 exp(-1 h / 5 h)).
   const float rpm = static_cast<float>(15000 * (1 + 0.5 * std::exp(-0.2)));
   EXPECT_TRUE(ColorNear(img, pixel(1.1f, rpm * 0.1f / 35000), QColor(0, 0, 240), 3));
-  EXPECT_EQ(szOptimizerStatus,
+  EXPECT_EQ(EqOptimizer().szOptimizerStatus,
             "(2) 07: " + std::string(QString::asprintf("%.3f", static_cast<double>(score)).toStdString()) +
                 " h | om(0)=22500 | decay-time = 5.0 h | 0.500000 | ... | 0.100000");
 

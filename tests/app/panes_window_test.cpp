@@ -268,15 +268,15 @@ TEST_F(Panes, DataRangeTenTimesHoldsTheLatestRangeAtLevelNine) {
   std::vector<platform::FrameWindow::PaintCall> paints;
   w->SetPaintLog(&paints);
   for (int k = 1; k <= 9; ++k) w->SendCommand(CM_DATA_RANGE);
-  EXPECT_EQ(nZoomLevel, 9);
+  EXPECT_EQ(DataZoom().nZoomLevel, 9);
   Meniscus = 5.98f;
   w->SendCommand(CM_DATA_RANGE);
-  EXPECT_EQ(nZoomLevel, 9);
-  EXPECT_FLOAT_EQ(pZoomXMin[9], 5.97f);
-  EXPECT_NEAR(pZoomXMax[9], pGridRadius[nGridFitLast] + 0.01f, 1e-6);
-  EXPECT_NEAR(pZoomYMin[9], -0.1f, 1e-3);
-  EXPECT_NEAR(pZoomYMax[9], 1.1f, 1e-3);
-  EXPECT_FLOAT_EQ(pZoomXMin[8], 5.99f);
+  EXPECT_EQ(DataZoom().nZoomLevel, 9);
+  EXPECT_FLOAT_EQ(DataZoom().pZoomXMin[9], 5.97f);
+  EXPECT_NEAR(DataZoom().pZoomXMax[9], pGridRadius[nGridFitLast] + 0.01f, 1e-6);
+  EXPECT_NEAR(DataZoom().pZoomYMin[9], -0.1f, 1e-3);
+  EXPECT_NEAR(DataZoom().pZoomYMax[9], 1.1f, 1e-3);
+  EXPECT_FLOAT_EQ(DataZoom().pZoomXMin[8], 5.99f);
   // The data plot shows the range.
   EXPECT_FLOAT_EQ(pDataPlot->xMin, 5.97f);
   EXPECT_TRUE(pDataPlot->bFixedX && pDataPlot->bFixedY);
@@ -290,14 +290,14 @@ TEST_F(Panes, UpdatesDuringAFitDrawAtMostOncePerInterval) {
   Load();
   w->RenderClient();
   testkit::FakeClock clock(0, 0);
-  bUpdateTimingStarted = 0;
+  PaneUpdates().bUpdateTimingStarted = 0;
   xMaxUpdateInterval = 2;
   std::vector<platform::Primitive> log;
   w->SetDrawLog(&log);
   // No pane chosen: nothing, and the timing does not start.
   w->UpdateDisplaysDuringFit();
   EXPECT_TRUE(log.empty());
-  EXPECT_FALSE(bUpdateTimingStarted);
+  EXPECT_FALSE(PaneUpdates().bUpdateTimingStarted);
   bUpdateDataPlotDuringFit = 1;
   std::vector<int> drawnAt;
   for (double at : {0.0, 1000.0, 2000.0, 2001.0}) {

@@ -55,7 +55,8 @@ class PointEditor : public ::testing::Test {
   void SetUp() override {
     FreeScanSet();
     FreeFileList();
-    keep_.keep(xRadialResolution, Meniscus, Bottom, FitLeftLim, FitRightLim, bDLSData, nPointHitTolerance);
+    keep_.keep(xRadialResolution, Meniscus, Bottom, FitLeftLim, FitRightLim, bDLSData,
+               PointerReadout().nPointHitTolerance);
     xRadialResolution = 0.001f;
     editor_ = platform::TextEditor();
     platform::SetTextEditor({"texteditor", {"--new-window"}});
@@ -119,8 +120,8 @@ class PointEditor : public ::testing::Test {
   // A press on point i of scan k opens the editor there.
   void Open(int k, int i) {
     Click(PointAt(k, i));
-    ASSERT_EQ(nPointEditScan, k);
-    ASSERT_EQ(nPointEditPoint, i);
+    ASSERT_EQ(PointEditing().nPointEditScan, k);
+    ASSERT_EQ(PointEditing().nPointEditPoint, i);
     ASSERT_NE(pEditScanButton, nullptr);
   }
 
@@ -200,7 +201,7 @@ TEST_F(PointEditor, TheColumnsStandBesideThePointAndTheCircleIsCentredOnIt) {
     Click(Centre(pPointCancelButton));
     EXPECT_EQ(pEditScanButton, nullptr);
     EXPECT_EQ(pDeletePointButton, nullptr);
-    EXPECT_EQ(nPointEditScan, 0);
+    EXPECT_EQ(PointEditing().nPointEditScan, 0);
     const QImage closed = w->BackingImage();
     EXPECT_EQ(closed.pixelColor(p),
               QColor(ScanColor(2) & 0xFF, (ScanColor(2) >> 8) & 0xFF, (ScanColor(2) >> 16) & 0xFF));
@@ -235,7 +236,7 @@ TEST_F(PointEditor, DeletingAScanLeavesItsFileAsItWas) {
   EXPECT_STREQ(ppScanFileName[1], names[0].c_str());
   EXPECT_STREQ(ppScanFileName[2], names[2].c_str());
   EXPECT_EQ(Bytes(file), bytes);
-  EXPECT_EQ(nPointEditScan, 0);
+  EXPECT_EQ(PointEditing().nPointEditScan, 0);
   EXPECT_EQ(pDeleteScanButton, nullptr);
   EXPECT_EQ(bChangedSinceRun, 1);
 }
@@ -307,7 +308,7 @@ TEST_F(PointEditor, TheTextEditorOpensTheScansFileAsOneArgumentThenOffersAReload
   EXPECT_FALSE(launch.wait);
   ASSERT_EQ(Asked().size(), 1u);
   EXPECT_EQ(Asked()[0].text, "reload scans for changes to take effect?");
-  EXPECT_EQ(nPointEditScan, 0);
+  EXPECT_EQ(PointEditing().nPointEditScan, 0);
   EXPECT_EQ(w->bPromptOpen, 0);
 
   // An edited file is read again on Yes.
@@ -338,7 +339,7 @@ TEST_F(PointEditor, LightScatteringDataOpenNoEditor) {
   LoadScans();
   bDLSData = 1;
   Click(PointAt(2, 40));
-  EXPECT_EQ(nPointEditScan, 0);
+  EXPECT_EQ(PointEditing().nPointEditScan, 0);
   EXPECT_EQ(pEditScanButton, nullptr);
   EXPECT_TRUE(program.launcher.launches.empty());
   bDLSData = 0;

@@ -102,7 +102,7 @@ class PriorCommands : public panetest::PaneWindowTest {
     }
     ReadMaxEntPriorFile();
     MakeDistributionDisplay();
-    ASSERT_NE(pDistCurve, nullptr);
+    ASSERT_NE(DistPlotCurves().pDistCurve, nullptr);
     w->Invalidate();
     w->RenderClient();
   }

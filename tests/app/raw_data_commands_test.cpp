@@ -34,7 +34,7 @@ class RawDataCommands : public panetest::PaneWindowTest {
   void SetUp() override {
     PaneWindowTest::SetUp();
     keep.keep(bInfoWizardMessages, bDLSData, blocalFitRINoise, bOldFilenameConvention, bVariableSpeed);
-    keep.keep(FitLeftLim, FitRightLim, nZoomLevel);
+    keep.keep(FitLeftLim, FitRightLim, DataZoom().nZoomLevel);
     bInfoWizardMessages = 1;
   }
   void TearDown() override {
@@ -394,7 +394,7 @@ TEST_F(RawDataCommands, TimeInvariantNoiseIsShownOutAndBack) {
   blocalFitRINoise = 0;
   for (int k = 1; k <= nGridPoints; ++k) pTINoise[k] = 0.3f * (pGridRadius[k] - 6.6f);
   const auto before = Signals();
-  const int level = nZoomLevel;
+  const int level = DataZoom().nZoomLevel;
 
   Send(CM_SUBTRACT_TI_NOISE_FROM_RAW_DATA);
   ASSERT_EQ(program.dialogs.asked().size(), 1u);
@@ -406,10 +406,10 @@ TEST_F(RawDataCommands, TimeInvariantNoiseIsShownOutAndBack) {
     EXPECT_NEAR(ppScanSignal[2][p],
                 before[1][static_cast<std::size_t>(p - 1)] - 0.3f * (ppScanRadius[2][p] - 6.6f), 2e-5f);
   // The data pane shows the gridded signals inside the fit limits, 0.01 cm and 0.1 wider.
-  ASSERT_EQ(nZoomLevel, level + 1);
-  EXPECT_NEAR(pZoomXMin[nZoomLevel], pGridRadius[nGridFitFirst] - 0.01f, 1e-5f);
-  EXPECT_NEAR(pZoomXMax[nZoomLevel], pGridRadius[nGridFitLast] + 0.01f, 1e-5f);
-  EXPECT_NEAR(pDataPlot->xMin, pZoomXMin[nZoomLevel], 1e-5f);
+  ASSERT_EQ(DataZoom().nZoomLevel, level + 1);
+  EXPECT_NEAR(DataZoom().pZoomXMin[DataZoom().nZoomLevel], pGridRadius[nGridFitFirst] - 0.01f, 1e-5f);
+  EXPECT_NEAR(DataZoom().pZoomXMax[DataZoom().nZoomLevel], pGridRadius[nGridFitLast] + 0.01f, 1e-5f);
+  EXPECT_NEAR(pDataPlot->xMin, DataZoom().pZoomXMin[DataZoom().nZoomLevel], 1e-5f);
   w->Invalidate();
   const QImage image = w->RenderClient();
   EXPECT_EQ(image.width(), 1400);

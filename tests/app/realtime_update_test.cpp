@@ -22,6 +22,7 @@
 #include "app/commands/command_modules.h"
 #include "app/globals.h"
 #include "distrib/globals.h"
+#include "equilibrium/eq_test_state.h"
 #include "equilibrium/globals.h"
 #include "fit/globals.h"
 #include "platform/core/computation_state.h"
@@ -67,7 +68,8 @@ class RealtimeUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLoadState();
-    bRealtimeUpdate = bRealtimeStopping = bRangeAdjusted = bRealtimeNoAutoRange = bTemperatureWarned = 0;
+    bRealtimeUpdate = RealtimeTicks().bRealtimeStopping = RealtimeTicks().bRangeAdjusted =
+        bRealtimeNoAutoRange = RealtimeTicks().bTemperatureWarned = 0;
     bApproachToEqTest = bContinuousModel = bBoundaryAnalysis = 0;
     bAbortFit = bUserInterrupted = 0;
     bInfoWizardMessages = 0;
@@ -84,11 +86,11 @@ class RealtimeUpdate : public ::testing::Test {
     w->SetDrawLog(nullptr);
     program.Stop();
     ResetLoadState();
-    bRealtimeStopping = 0;
-    nEqSeriesExt = nEqSeries = 0;
-    ppszEqSeriesExt.clear();
-    pnEqExtFirstNumber.clear();
-    pnEqSeriesScans.clear();
+    RealtimeTicks().bRealtimeStopping = 0;
+    EqTestTables().nEqSeriesExt = EqTestTables().nEqSeries = 0;
+    EqTestTables().ppszEqSeriesExt.clear();
+    EqTestTables().pnEqExtFirstNumber.clear();
+    EqTestTables().pnEqSeriesScans.clear();
   }
 
   std::string Folder() const { return data.path().string(); }
@@ -175,8 +177,8 @@ class RealtimeUpdate : public ::testing::Test {
                 &bScanIdentification,
                 &nRealtimeBatch,
                 &bRealtimeNoAutoRange,
-                &bRangeAdjusted,
-                &bTemperatureWarned,
+                &RealtimeTicks().bRangeAdjusted,
+                &RealtimeTicks().bTemperatureWarned,
                 &bEqTestKeepGoing,
                 &bEqTestAllCells,
                 &bDistZoomKept,
@@ -434,7 +436,7 @@ TEST_F(RealtimeUpdate, TheRangeFollowsTheShareOfTheLastGridInterval) {
     Start(std::nullopt, c.answer);
     EXPECT_FLOAT_EQ(MCDsmax, c.upper);
     EXPECT_FLOAT_EQ(pFitParams[nComponents + 1], c.upper);
-    EXPECT_EQ(bRangeAdjusted, c.adjusted);
+    EXPECT_EQ(RealtimeTicks().bRangeAdjusted, c.adjusted);
     // A changed range makes the next tick reload and run without new files.
     Tick();
     EXPECT_EQ(Runs(), c.adjusted ? 2 : 1);
@@ -452,7 +454,7 @@ TEST_F(RealtimeUpdate, AnAdjustedRangeRunsOnceMoreAndSettles) {
   nMCDGridPoints = 5;
   MCDsmax = 10;
   Start();
-  ASSERT_EQ(bRangeAdjusted, 1);
+  ASSERT_EQ(RealtimeTicks().bRangeAdjusted, 1);
   // The run at the next tick gives a distribution whose last interval holds 1 %.
   entries.action = [&](const std::string& name) {
     if (name == "RunContiSed") pMCDGrid = settled.grid, pMCDValues = settled.values;
@@ -460,7 +462,7 @@ TEST_F(RealtimeUpdate, AnAdjustedRangeRunsOnceMoreAndSettles) {
   Tick();
   EXPECT_EQ(Runs(), 2);
   EXPECT_FLOAT_EQ(MCDsmax, 15);
-  EXPECT_EQ(bRangeAdjusted, 0);
+  EXPECT_EQ(RealtimeTicks().bRangeAdjusted, 0);
   Tick();
   EXPECT_EQ(Runs(), 2);
 }
@@ -508,7 +510,7 @@ TEST_F(RealtimeUpdate, ATemperatureStepOfOneDegreeIsToldOnce) {
     Tick();
     EXPECT_EQ(LoadedNames(), NumberedRange(10, 13));
     EXPECT_EQ(CountTold(warning), c.told ? 1 : 0);
-    EXPECT_EQ(bTemperatureWarned, c.told);
+    EXPECT_EQ(RealtimeTicks().bTemperatureWarned, c.told);
     // Not again at later ticks.
     WriteScanWithTemperature(14, c.later);
     Tick();
@@ -571,12 +573,12 @@ TEST_F(RealtimeUpdate, ATickOfAnotherTimerOrWhileStoppingDoesNothing) {
   Start();
   WriteScan(12);
   w->FireTimer(12);
-  bRealtimeStopping = 1;
+  RealtimeTicks().bRealtimeStopping = 1;
   Tick();
   EXPECT_EQ(Runs(), 1);
   EXPECT_EQ(nScans, 2);
   EXPECT_EQ(bRealtimeUpdate, 1);
-  bRealtimeStopping = 0;
+  RealtimeTicks().bRealtimeStopping = 0;
   Tick();
   EXPECT_EQ(Runs(), 2);
   EXPECT_EQ(nScans, 3);
@@ -620,11 +622,11 @@ class RealtimeEqTest : public RealtimeUpdate {
     }
     Load({Numbered(1, ".RA1"), Numbered(2, ".RA1"), Numbered(1, ".RA2"), Numbered(2, ".RA2")});
     bApproachToEqTest = 1;
-    nEqSeriesExt = 2;
-    ppszEqSeriesExt = {"", ".RA1", ".RA2"};
-    pnEqExtFirstNumber = {0, 1, 1};
-    nEqSeries = 2;
-    pnEqSeriesScans = {0, 2, 2};
+    EqTestTables().nEqSeriesExt = 2;
+    EqTestTables().ppszEqSeriesExt = {"", ".RA1", ".RA2"};
+    EqTestTables().pnEqExtFirstNumber = {0, 1, 1};
+    EqTestTables().nEqSeries = 2;
+    EqTestTables().pnEqSeriesScans = {0, 2, 2};
   }
   void StartEq(int keepGoing, int allCells) {
     program.dialogs.answerMessage(keepGoing).answerMessage(allCells);
@@ -644,7 +646,7 @@ TEST_F(RealtimeEqTest, ANewFileOfEitherSeriesLoadsEveryFileAndRepeatsTheTest) {
   EXPECT_EQ(bEqTestKeepGoing, 1);
   EXPECT_EQ(bEqTestAllCells, 0);
   EXPECT_EQ(nRealtimeBatch, 1000);
-  EXPECT_EQ(bTemperatureWarned, 1);
+  EXPECT_EQ(RealtimeTicks().bTemperatureWarned, 1);
   EXPECT_EQ(entries.names(), Names{"TestEquilibriumApproach"});
   EXPECT_EQ(nScans, 4);  // nothing new at the start: no load
   // A quiet tick only repaints; the fit information is not shown in the test.

@@ -44,7 +44,8 @@ class RightButton : public markertest::MarkerEditTest {
   void SetUp() override {
     MarkerEditTest::SetUp();
     keep_.keep(VBAR, VBAR20, fBufferDensity, VBARRHO, RELVISCOSITY, xFrictionalRatio, xTemperatureK);
-    keep_.keep(bInfoWizardMessages, nZoomLevel, bZoomHistoryHasY, bZoomBand, bRangeBand, bRightDragging);
+    keep_.keep(bInfoWizardMessages, DataZoom().nZoomLevel, bZoomHistoryHasY, bZoomBand, bRangeBand,
+               bRightDragging);
     VBAR = VBAR20 = 0.73f, fBufferDensity = 1, VBARRHO = 0.73f, RELVISCOSITY = 1, xFrictionalRatio = 1.2f;
     xTemperatureK = 293.15f;
     bInfoWizardMessages = 0;
@@ -136,20 +137,20 @@ TEST_F(RightButton, ABandWiderThanTenPixelsZoomsTheDataPlotAndPushesOneEntry) {
     EXPECT_EQ(bRightDragging, 0);
     EXPECT_EQ(w->CurrentCursor(), platform::Cursor::Arrow);
     if (!c.zooms) {
-      EXPECT_EQ(nZoomLevel, 0);
+      EXPECT_EQ(DataZoom().nZoomLevel, 0);
       EXPECT_EQ(w->BackingImage(), before) << "the band left no pixel changed";
       continue;
     }
-    ASSERT_EQ(nZoomLevel, 1);
-    EXPECT_FLOAT_EQ(pZoomXMin[1], expectX0);
-    EXPECT_FLOAT_EQ(pZoomXMax[1], expectX1);
-    EXPECT_FLOAT_EQ(pZoomYMin[1], expectY0);
-    EXPECT_FLOAT_EQ(pZoomYMax[1], expectY1);
-    EXPECT_NEAR(pZoomXMin[1], std::min(c.x0, c.x1) == a ? 6.0f : 7.0f, 1.0f / xs);
-    EXPECT_FLOAT_EQ(pDataPlot->xMin, pZoomXMin[1]);
-    EXPECT_FLOAT_EQ(pDataPlot->xMax, pZoomXMax[1]);
-    EXPECT_FLOAT_EQ(pDataPlot->yMin, pZoomYMin[1]);
-    EXPECT_FLOAT_EQ(pDataPlot->yMax, pZoomYMax[1]);
+    ASSERT_EQ(DataZoom().nZoomLevel, 1);
+    EXPECT_FLOAT_EQ(DataZoom().pZoomXMin[1], expectX0);
+    EXPECT_FLOAT_EQ(DataZoom().pZoomXMax[1], expectX1);
+    EXPECT_FLOAT_EQ(DataZoom().pZoomYMin[1], expectY0);
+    EXPECT_FLOAT_EQ(DataZoom().pZoomYMax[1], expectY1);
+    EXPECT_NEAR(DataZoom().pZoomXMin[1], std::min(c.x0, c.x1) == a ? 6.0f : 7.0f, 1.0f / xs);
+    EXPECT_FLOAT_EQ(pDataPlot->xMin, DataZoom().pZoomXMin[1]);
+    EXPECT_FLOAT_EQ(pDataPlot->xMax, DataZoom().pZoomXMax[1]);
+    EXPECT_FLOAT_EQ(pDataPlot->yMin, DataZoom().pZoomYMin[1]);
+    EXPECT_FLOAT_EQ(pDataPlot->yMax, DataZoom().pZoomYMax[1]);
     EXPECT_EQ(bZoomHistoryHasY, 1);
   }
   testkit::SaveImage(w->RenderClient(), "right-button-zoomed.png");
@@ -165,21 +166,22 @@ TEST_F(RightButton, TheTenthAndLaterZoomsOverwriteTheLastEntryAndDoubleClicksSte
     Band(QPoint(200 + 5 * i, y0), QPoint(1200 - 5 * i, y1));
     w->RenderClient();
     lefts.push_back(pDataPlot->xMin);
-    EXPECT_EQ(nZoomLevel, std::min(i, 9));
+    EXPECT_EQ(DataZoom().nZoomLevel, std::min(i, 9));
   }
-  EXPECT_FLOAT_EQ(pZoomXMin[9], lefts[10]) << "the eleventh zoom is in entry 9";
-  EXPECT_FLOAT_EQ(pZoomXMin[8], lefts[7]);
+  EXPECT_FLOAT_EQ(DataZoom().pZoomXMin[9], lefts[10]) << "the eleventh zoom is in entry 9";
+  EXPECT_FLOAT_EQ(DataZoom().pZoomXMin[8], lefts[7]);
   // Back: entry 8 is the eighth zoom.
   testkit::DoubleClick(*w, QPoint(700, 300), Qt::RightButton);
-  EXPECT_EQ(nZoomLevel, 8);
+  EXPECT_EQ(DataZoom().nZoomLevel, 8);
   EXPECT_FLOAT_EQ(pDataPlot->xMin, lefts[7]);
   for (int level = 7; level >= 1; --level) testkit::DoubleClick(*w, QPoint(700, 300), Qt::RightButton);
-  EXPECT_EQ(nZoomLevel, 1);
+  EXPECT_EQ(DataZoom().nZoomLevel, 1);
   // Entry 0 holds nonsense: level 0 is always the full autoscaled range.
-  pZoomXMin[0] = 6.5f, pZoomXMax[0] = 6.6f, pZoomYMin[0] = 0.1f, pZoomYMax[0] = 0.2f;
+  DataZoom().pZoomXMin[0] = 6.5f, DataZoom().pZoomXMax[0] = 6.6f, DataZoom().pZoomYMin[0] = 0.1f,
+  DataZoom().pZoomYMax[0] = 0.2f;
   const int oks = Sounds("ok.wav");
   testkit::DoubleClick(*w, QPoint(700, 300), Qt::RightButton);
-  EXPECT_EQ(nZoomLevel, 0);
+  EXPECT_EQ(DataZoom().nZoomLevel, 0);
   EXPECT_FLOAT_EQ(pDataPlot->xMin, fullX0);
   EXPECT_FLOAT_EQ(pDataPlot->xMax, fullX1);
   EXPECT_FLOAT_EQ(pDataPlot->yMin, fullY0);
@@ -188,7 +190,7 @@ TEST_F(RightButton, TheTenthAndLaterZoomsOverwriteTheLastEntryAndDoubleClicksSte
   // At level 0 only the sound plays.
   const QImage full = w->RenderClient();
   testkit::DoubleClick(*w, QPoint(700, 300), Qt::RightButton);
-  EXPECT_EQ(nZoomLevel, 0);
+  EXPECT_EQ(DataZoom().nZoomLevel, 0);
   EXPECT_EQ(Sounds("ok.wav"), oks + 1);
   EXPECT_EQ(w->RenderClient(), full);
 }
@@ -199,7 +201,7 @@ TEST_F(RightButton, WithoutYRangesZoomingBackFitsYToTheEntrysXRange) {
   PushZoomRange(6.3f, 6.5f, 0, 0);
   bZoomHistoryHasY = 0;
   testkit::DoubleClick(*w, QPoint(700, 300), Qt::RightButton);
-  EXPECT_EQ(nZoomLevel, 1);
+  EXPECT_EQ(DataZoom().nZoomLevel, 1);
   EXPECT_FLOAT_EQ(pDataPlot->xMin, 6.2f);
   EXPECT_FLOAT_EQ(pDataPlot->xMax, 6.9f);
   EXPECT_GT(pDataPlot->yMax, pDataPlot->yMin);
@@ -222,19 +224,19 @@ TEST_F(RightButton, ABandOverTheMStarScreenHandsItsRangeOver) {
   EXPECT_FLOAT_EQ(pBottomExtrapRange[0], x450);
   EXPECT_FLOAT_EQ(pBottomExtrapRange[1], x600);
   EXPECT_EQ(bMeniscusDragArmed | bBottomDragArmed, 0);
-  EXPECT_EQ(nZoomLevel, 0);
+  EXPECT_EQ(DataZoom().nZoomLevel, 0);
 }
 
 TEST_F(RightButton, AReleaseAnswersAnOpenBoundsQuestionWithNoAndKeepsThePendingLineOnItsValue) {
   // The meniscus was confirmed at 5.95: "move fit limits, too?" is open.
   PendingDrag(kMeniscusMarker, 5.95f);
   Enter();
-  ASSERT_EQ(aMarkerHandles[kMeniscusMarker].bMoveBounds, 1);
+  ASSERT_EQ(MarkerEditing().aMarkerHandles[kMeniscusMarker].bMoveBounds, 1);
   ASSERT_NE(pConfirmButton, nullptr);
   const float low = MINMENISCUS, high = MAXMENISCUS;
   Band(QPoint(X(6.2f), PaneTop() + 30), QPoint(X(6.8f), PaneBottom() - 30));
-  EXPECT_EQ(aMarkerHandles[kMeniscusMarker].bMoveBounds, 0);
-  EXPECT_EQ(bMarkerEditPending, 0);
+  EXPECT_EQ(MarkerEditing().aMarkerHandles[kMeniscusMarker].bMoveBounds, 0);
+  EXPECT_EQ(MarkerEditing().bMarkerEditPending, 0);
   EXPECT_EQ(pConfirmButton, nullptr);
   EXPECT_EQ(MINMENISCUS, low);
   EXPECT_EQ(MAXMENISCUS, high);
@@ -244,9 +246,9 @@ TEST_F(RightButton, AReleaseAnswersAnOpenBoundsQuestionWithNoAndKeepsThePendingL
   Install();
   PendingDrag(kBottomMarker, 6.90f);
   Band(QPoint(X(6.5f), PaneTop() + 30), QPoint(X(7.1f), PaneBottom() - 30));
-  ASSERT_EQ(nZoomLevel, 1);
-  EXPECT_EQ(bMarkerEditPending, 1);
-  EXPECT_EQ(nPendingMarkerX, X(6.90f));
+  ASSERT_EQ(DataZoom().nZoomLevel, 1);
+  EXPECT_EQ(MarkerEditing().bMarkerEditPending, 1);
+  EXPECT_EQ(MarkerEditing().nPendingMarkerX, X(6.90f));
   EXPECT_GT(X(6.90f), 700) << "the zoom moved the line";
 }
 
@@ -261,16 +263,17 @@ TEST_F(RightButton, AnIntegrationBandSpansThePaneShadesIntegratesThenZooms) {
   Prims log;
   w->SetDrawLog(&log);
   testkit::PressMouse(*w, QPoint(x0, DistRow(0.5)), Qt::RightButton);
-  EXPECT_EQ(nBandStartY, bottom) << "the fixed corner at the pane's bottom";
+  EXPECT_EQ(RightBandDrag().nBandStartY, bottom) << "the fixed corner at the pane's bottom";
   EXPECT_EQ(bRangeBand, 1);
   EXPECT_EQ(w->CurrentCursor(), platform::Cursor::Cross);
   // The first move has no previous range to take back: only the range under the band.
   testkit::MoveHeld(*w, QPoint(xm, DistRow(0.1)), Qt::RightButton);
   EXPECT_EQ(panetest::CountPictures(log, "shaded range", Origin::Direct), 1);
-  EXPECT_EQ(nBandY, top) << "the moving corner at the pane's top, whatever the pointer's height";
+  EXPECT_EQ(RightBandDrag().nBandY, top)
+      << "the moving corner at the pane's top, whatever the pointer's height";
   log.clear();
   testkit::MoveHeld(*w, QPoint(x1, DistRow(0.9)), Qt::RightButton);
-  EXPECT_EQ(nBandY, top);
+  EXPECT_EQ(RightBandDrag().nBandY, top);
   EXPECT_EQ(panetest::CountPictures(log, "shaded range", Origin::Direct), 3);
   // The range under the band is red on the curve.
   const QImage during = w->BackingImage().copy();
@@ -302,7 +305,7 @@ TEST_F(RightButton, AnIntegrationBandSpansThePaneShadesIntegratesThenZooms) {
   EXPECT_EQ(bIntegrationRangeRequest, 0);
   EXPECT_EQ(bRangeSelectionArmed, 0);
   EXPECT_EQ(bRangeZoom, 0);
-  EXPECT_EQ(nZoomLevel, 0) << "the data plot's history is not touched";
+  EXPECT_EQ(DataZoom().nZoomLevel, 0) << "the data plot's history is not touched";
 }
 
 TEST_F(RightButton, TheIntegrationBandsCornersFollowTheClientHeight) {
@@ -314,9 +317,9 @@ TEST_F(RightButton, TheIntegrationBandsCornersFollowTheClientHeight) {
     program.dialogs.answerMessage(platform::IDOK);
     const int x0 = DistPixel(2.0f), x1 = DistPixel(4.5f);
     testkit::PressMouse(*w, QPoint(x0, DistRow(0.3)), Qt::RightButton);
-    EXPECT_EQ(nBandStartY, canvasmap::PixelY(*w, 950));
+    EXPECT_EQ(RightBandDrag().nBandStartY, canvasmap::PixelY(*w, 950));
     testkit::MoveHeld(*w, QPoint(x1, DistRow(0.7)), Qt::RightButton);
-    EXPECT_EQ(nBandY, canvasmap::PixelY(*w, 630));
+    EXPECT_EQ(RightBandDrag().nBandY, canvasmap::PixelY(*w, 630));
     testkit::ReleaseMouse(*w, QPoint(x1, DistRow(0.7)), Qt::RightButton);
     FreeContiModelArrays();
   }
@@ -424,7 +427,7 @@ TEST_F(RightButton, ASidePlotIgnoresTheButtonAndABusyRunOnlyAsksToStop) {
   Band(QPoint(300, y), QPoint(600, y + 40));
   testkit::DoubleClick(*w, QPoint(300, y), Qt::RightButton);
   bSidePlotShown = 0;
-  EXPECT_EQ(nZoomLevel, 0);
+  EXPECT_EQ(DataZoom().nZoomLevel, 0);
   EXPECT_EQ(bStopRequest, 0);
   w->bRunActive = 1;
   testkit::PressMouse(*w, QPoint(300, y), Qt::RightButton);

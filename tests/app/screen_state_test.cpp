@@ -101,7 +101,7 @@ class ScreenState : public ::testing::Test {
   void EnterMStar() {
     w->SendCommand(CM_M_STAR_TRANSFORM);
     ASSERT_EQ(bMStarScreen, 1);
-    ASSERT_NE(pMStarSignalPlot, nullptr);
+    ASSERT_NE(MStarPlots().pMStarSignalPlot, nullptr);
     w->RenderClient();
   }
   void LoadDls() {
@@ -115,9 +115,9 @@ class ScreenState : public ::testing::Test {
   void ExpectPanesOfNewData(const char* image) {
     EXPECT_EQ(bMStarScreen, 0);
     EXPECT_EQ(bMStarData, 0);
-    EXPECT_EQ(pMStarSignalPlot, nullptr);
-    EXPECT_EQ(pMStarPlot, nullptr);
-    EXPECT_EQ(nMStarButtons, 0);
+    EXPECT_EQ(MStarPlots().pMStarSignalPlot, nullptr);
+    EXPECT_EQ(MStarPlots().pMStarPlot, nullptr);
+    EXPECT_EQ(MStarPlots().nMStarButtons, 0);
     ASSERT_NE(pDataPlot, nullptr);
     const QImage shown = w->RenderClient();
     testkit::SaveImage(shown, image);

@@ -69,14 +69,14 @@ class FlatDistribution {
     nMCDGridPoints = 10;
     pMCDGrid = grid_;
     pMCDValues = values_;
-    pDistCurve = &curve_;
+    DistPlotCurves().pDistCurve = &curve_;
   }
   // The program never keeps pointers into a distribution that has gone: a later load frees the
   // distribution it finds.
   ~FlatDistribution() {
     if (pMCDGrid == grid_) pMCDGrid = nullptr;
     if (pMCDValues == values_) pMCDValues = nullptr;
-    if (pDistCurve == &curve_) pDistCurve = nullptr;
+    if (DistPlotCurves().pDistCurve == &curve_) DistPlotCurves().pDistCurve = nullptr;
   }
 
  private:
@@ -93,8 +93,8 @@ class SerialFits : public ::testing::Test {
     keep.keep(bContinuousModel, bMCDinS, bCsPlusDiscrete, bCsPlusDiscreteD, bCsff0, bCsff0PlusDiscrete,
               bBoundaryAnalysis, bDiscreteSpecies, xFrictionalRatio, FitRightLim, FitLeftLim,
               blocalVaryBottom);
-    keep.keep(nMCDGridPoints, pMCDGrid, pMCDValues, pDistCurve, xConvolutionWidth, bRadialConvolution,
-              bFluorescenceData, bAbsorbanceData, xRmsd, Meniscus, Bottom);
+    keep.keep(nMCDGridPoints, pMCDGrid, pMCDValues, DistPlotCurves().pDistCurve, xConvolutionWidth,
+              bRadialConvolution, bFluorescenceData, bAbsorbanceData, xRmsd, Meniscus, Bottom);
     keep.keep(szProgramFolder, szTempFolder);
     FreeScanSet();
     FreeFileList();

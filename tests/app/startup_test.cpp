@@ -46,13 +46,13 @@ TEST(StartUp, EmptyProgramFolderGetsTempFolderAndLastFolderFile) {
 }
 
 TEST(StartUp, ZoomHistoryAndResidualHistogramStartCleared) {
-  nZoomLevel = 4;
-  pZoomXMax[4] = 7.1f;
+  DataZoom().nZoomLevel = 4;
+  DataZoom().pZoomXMax[4] = 7.1f;
   bShowResidualHistogram = 1;
   testkit::TestProgram program;
   TXLAWindow& w = program.Start();
-  EXPECT_EQ(nZoomLevel, 0);
-  EXPECT_EQ(pZoomXMax[4], 0.0f);
+  EXPECT_EQ(DataZoom().nZoomLevel, 0);
+  EXPECT_EQ(DataZoom().pZoomXMax[4], 0.0f);
   EXPECT_EQ(bShowResidualHistogram, 0);
   EXPECT_FALSE(w.IsMenuItemChecked(943));
 }

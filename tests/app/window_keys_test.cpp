@@ -60,7 +60,7 @@ TEST_F(WindowKeys, WhileRunOrFitIsBusyEveryKeyOnlyAsksToStop) {
       EXPECT_EQ(bKeyInterrupt.load(), 0);
       EXPECT_TRUE(Now() == values);
       EXPECT_FLOAT_EQ(xCursorValue, 6.5f);
-      EXPECT_EQ(bMarkerEditPending, 1);
+      EXPECT_EQ(MarkerEditing().bMarkerEditPending, 1);
       EXPECT_EQ(w->RenderClient(), shown);
     }
 }
@@ -97,7 +97,7 @@ TEST_F(WindowKeys, EnterWithNothingPendingChangesNothing) {
 
 TEST_F(WindowKeys, ArrowsMoveAShownCursorLineByThreeTenThousandths) {
   PendingDrag(kLeftLimitMarker, 6.5f);
-  const int pending = nPendingMarkerX;
+  const int pending = MarkerEditing().nPendingMarkerX;
   Prims log;
   w->SetDrawLog(&log);
   Left();
@@ -105,7 +105,7 @@ TEST_F(WindowKeys, ArrowsMoveAShownCursorLineByThreeTenThousandths) {
   Right();
   w->SetDrawLog(nullptr);
   EXPECT_NEAR(xCursorValue, 6.4997f, 1e-6);
-  EXPECT_EQ(nPendingMarkerX, pending) << "the pending line keeps its place";
+  EXPECT_EQ(MarkerEditing().nPendingMarkerX, pending) << "the pending line keeps its place";
   // The value, as the user reads it, in the window's corner after each press.
   std::vector<std::string> texts;
   for (const auto& p : log)
@@ -187,13 +187,13 @@ TEST_F(WindowKeys, AnyCharacterClosesThePointEditorAsItsCancelButton) {
   // report's band may put two of them on one pixel row).
   for (CScreenButton** b : buttons) (*b)->SaveBackground(*w);
   for (CScreenButton** b : buttons) (*b)->Show(*w);
-  nPointEditScan = 1;
+  PointEditing().nPointEditScan = 1;
   ASSERT_NE(w->RenderClient(), before);
   testkit::PressKey(*w, Qt::Key_Q, Qt::NoModifier, "q");
   EXPECT_EQ(pEditScanButton, nullptr);
   EXPECT_EQ(pDeleteScanButton, nullptr);
   EXPECT_EQ(pPointCancelButton, nullptr);
-  EXPECT_EQ(nPointEditScan, 0);
+  EXPECT_EQ(PointEditing().nPointEditScan, 0);
   EXPECT_EQ(w->RenderClient(), before) << "the pixels under the editor are back";
 }
 

@@ -55,9 +55,9 @@ class EqSeries : public ::testing::Test {
     FreeScanSet();
     ResetScanDataGlobals();
     bVariableSpeed = 0;
-    nEqSeries = 0;
-    aEqExcluded.clear();
-    aEqAccepted.clear();
+    EqTestTables().nEqSeries = 0;
+    EqTestTables().aEqExcluded.clear();
+    EqTestTables().aEqAccepted.clear();
   }
 };
 
@@ -199,23 +199,26 @@ TEST_F(EqSeries, TheTestTableSortsBySpeedAndMarksTheCurrentOne) {
            {"00003.RA2", 2, 280, 14000, 3000},
            {"00004.RA2", 2, 280, 14000, 4000}});
   BuildEqTestSeries();
-  ASSERT_EQ(nEqSeries, 3);
-  EXPECT_EQ(ppEqSeriesScans[1], (std::vector<int>{0, 3, 4}));
-  EXPECT_EQ(ppEqSeriesScans[2], (std::vector<int>{0, 5, 6}));
-  EXPECT_EQ(ppEqSeriesScans[3], (std::vector<int>{0, 1, 2}));
+  ASSERT_EQ(EqTestTables().nEqSeries, 3);
+  EXPECT_EQ(EqTestTables().ppEqSeriesScans[1], (std::vector<int>{0, 3, 4}));
+  EXPECT_EQ(EqTestTables().ppEqSeriesScans[2], (std::vector<int>{0, 5, 6}));
+  EXPECT_EQ(EqTestTables().ppEqSeriesScans[3], (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(
-      (std::vector<int>{pbEqSeriesCurrentSpeed[1], pbEqSeriesCurrentSpeed[2], pbEqSeriesCurrentSpeed[3]}),
+      (std::vector<int>{EqTestTables().pbEqSeriesCurrentSpeed[1], EqTestTables().pbEqSeriesCurrentSpeed[2],
+                        EqTestTables().pbEqSeriesCurrentSpeed[3]}),
       (std::vector<int>{0, 0, 1}));
-  EXPECT_EQ(xEqTopSpeed, 20000.0);
-  EXPECT_EQ(bEqSingleCell, 1);
-  EXPECT_EQ(nEqSingleCell, 2);
-  ASSERT_EQ(nEqSeriesExt, 1);
-  EXPECT_EQ(ppszEqSeriesExt[1], ".RA2");
-  EXPECT_EQ(pnEqExtFirstNumber[1], 1);
+  EXPECT_EQ(EqTestTables().xEqTopSpeed, 20000.0);
+  EXPECT_EQ(EqTestTables().bEqSingleCell, 1);
+  EXPECT_EQ(EqTestTables().nEqSingleCell, 2);
+  ASSERT_EQ(EqTestTables().nEqSeriesExt, 1);
+  EXPECT_EQ(EqTestTables().ppszEqSeriesExt[1], ".RA2");
+  EXPECT_EQ(EqTestTables().pnEqExtFirstNumber[1], 1);
   // A declined (cell, wavelength) stays out of the rebuilt table's includes.
-  AppendEqSeriesPair(aEqExcluded, 1);
+  AppendEqSeriesPair(EqTestTables().aEqExcluded, 1);
   BuildEqTestSeries();
-  EXPECT_EQ(pbEqSeriesIncluded[1] + pbEqSeriesIncluded[2] + pbEqSeriesIncluded[3], 0);
+  EXPECT_EQ(EqTestTables().pbEqSeriesIncluded[1] + EqTestTables().pbEqSeriesIncluded[2] +
+                EqTestTables().pbEqSeriesIncluded[3],
+            0);
 }
 
 TEST_F(EqSeries, ResultsOfOneSeries) {
@@ -225,18 +228,18 @@ TEST_F(EqSeries, ResultsOfOneSeries) {
            {"00003.RA1", 1, 280, 10000, 3.0 * 3600}});
   for (int p = 1; p <= 50; ++p) ppScanSignal[1][p] += 1.0f * (ppScanRadius[1][p] - 6.2f);
   BuildEqTestSeries();
-  pnEqSeriesFirstPoint[1] = 1;
-  pnEqSeriesLastPoint[1] = 50;
-  AllocEqTestResults(nEqSeries);
+  EqTestTables().pnEqSeriesFirstPoint[1] = 1;
+  EqTestTables().pnEqSeriesLastPoint[1] = 50;
+  AllocEqTestResults(EqTestTables().nEqSeries);
   ASSERT_EQ(ComputeEqTestResults(), 0);
-  const EqSeriesResult& r = aEqTestResults[1];
+  const EqSeriesResult& r = EqTestTables().aEqTestResults[1];
   ASSERT_EQ(r.rmsd.size(), 3u);
   EXPECT_NEAR(r.dtHours[1], -2.0, 1e-6);
   EXPECT_NEAR(r.dtHours[2], -1.0, 1e-6);
   EXPECT_NEAR(r.elapsedHours[1], 1.0, 1e-6);
   EXPECT_NEAR(r.rmsd[1], 0.01 * std::sqrt((2500.0 - 1.0) / 12.0), 1e-5);
   EXPECT_NEAR(r.rmsd[2], 0.0f, 1e-7);
-  EXPECT_NEAR(pEqSeriesLastPairRmsd[1], 0.0f, 1e-7);
+  EXPECT_NEAR(EqTestTables().pEqSeriesLastPairRmsd[1], 0.0f, 1e-7);
   // The shape: exp(r - 6) over the range, centred and divided by its span.
   const double span = std::exp(0.49) - 1.0;
   double mean = 0;
@@ -245,7 +248,7 @@ TEST_F(EqSeries, ResultsOfOneSeries) {
   EXPECT_NEAR(r.shapeY[1], (1.0 - mean) / span, 1e-5);
   EXPECT_NEAR(r.shapeX[1], -0.245, 1e-5);
   // A count that does not match the results is refused.
-  AllocEqTestResults(nEqSeries + 1);
+  AllocEqTestResults(EqTestTables().nEqSeries + 1);
   EXPECT_EQ(ComputeEqTestResults(), 1);
   FreeEqTestResults();
 }
@@ -258,11 +261,11 @@ TEST_F(EqSeries, TimeCoursesAreSavedPerShownSeriesByItsNumber) {
            {"00003.RA1", 1, 280, 20000, 10800, 0.1f},
            {"00004.RA1", 1, 280, 20000, 14400}});
   BuildEqTestSeries();
-  ASSERT_EQ(nEqSeries, 2);
-  AllocEqTestResults(nEqSeries);
+  ASSERT_EQ(EqTestTables().nEqSeries, 2);
+  AllocEqTestResults(EqTestTables().nEqSeries);
   ASSERT_EQ(ComputeEqTestResults(), 0);
   EXPECT_FALSE(EqSeriesShown(1));
-  EXPECT_EQ(aEqTestResults[1].rmsd.size(), 1u) << "no curve for one scan";
+  EXPECT_EQ(EqTestTables().aEqTestResults[1].rmsd.size(), 1u) << "no curve for one scan";
   testkit::TempFolder folder;
   ASSERT_EQ(SaveEqTestTimeCourses(folder.file("approach_to_eq_test.txt")), 0);
   EXPECT_FALSE(std::filesystem::exists(folder.file("approach_to_eq_test_1.txt")));

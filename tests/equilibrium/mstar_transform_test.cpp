@@ -101,7 +101,7 @@ class MStarTransform : public ::testing::Test {
   void Recompute() {
     ASSERT_TRUE(PrepareMStarData());
     ClampMStarLimitsAndRanges();
-    for (int i = 1; i <= nMSSets; ++i) RecomputeMStarSet(i);
+    for (int i = 1; i <= MStar().nMSSets; ++i) RecomputeMStarSet(i);
   }
   int Count(const std::string& text) const {
     int n = 0;
@@ -120,31 +120,31 @@ TEST_F(MStarTransform, IdealSpeciesGivesItsMassInEveryForm) {
   Enter({p});
   Recompute();
   ASSERT_TRUE(boxes.empty()) << boxes.front();
-  const int n = nMSPoints[1];
-  const std::vector<float>& r = pMSRadius[1];
+  const int n = MStar().nMSPoints[1];
+  const std::vector<float>& r = MStar().pMSRadius[1];
   // The profile spans c(b)/c(m) = e^{a (b^2 - m^2)} = 3.6 at these settings.
   EXPECT_NEAR(Species(kB, 50000, 0.5, 1e4) / Species(kM, 50000, 0.5, 1e4), 3.6, 0.05);
   // A0 is the meniscus signal: a quadratic over 20 % of the fit range, extrapolated 0.01 cm.
-  EXPECT_NEAR(xMSMeniscusSignal[1] / Species(kM, 50000, 0.5, 1e4), 1.0, 1e-3);
+  EXPECT_NEAR(MStar().xMSMeniscusSignal[1] / Species(kM, 50000, 0.5, 1e4), 1.0, 1e-3);
   int inside = 0;
   for (int j = 1; j <= n; ++j) {
     if (r[j] < FitLeftLim || r[j] > FitRightLim) continue;
     ++inside;
     // Near the meniscus the straight line to the first point in the limits stands in for the
     // data; its error in the integral fades with r.
-    EXPECT_NEAR(pMStar[1][j], 50.0, (r[j] >= 6.95f ? 0.005 : 0.015) * 50) << "r = " << r[j];
+    EXPECT_NEAR(MStar().pMStar[1][j], 50.0, (r[j] >= 6.95f ? 0.005 : 0.015) * 50) << "r = " << r[j];
   }
   EXPECT_GT(inside, 270);
-  EXPECT_NEAR(xMSMwavg[1], 50.0, 0.1);
+  EXPECT_NEAR(MStar().xMSMwavg[1], 50.0, 0.1);
   // Exact data on a line: only float rounding of r^2 and ln c remains.
-  EXPECT_NEAR(xMSLinearFitM[1], 50.0, 50e-3);
+  EXPECT_NEAR(MStar().xMSLinearFitM[1], 50.0, 50e-3);
   // Both point forms over the range the screen shows (the smoothing windows left out).
   const int N = nSGHalfWidth, K = nMwappBoxHalfWidth;
   for (bool dcdr : {true, false}) {
     bMwappFromDcDr = dcdr;
     Recompute();
-    const std::vector<float>& shown = dcdr ? pMwappDcDr[1] : pMwappLnC[1];
-    for (int j = nMSFirstFit[1] + N + K; j <= nMSLastFit[1] - N - K - 1; ++j)
+    const std::vector<float>& shown = dcdr ? MStar().pMwappDcDr[1] : MStar().pMwappLnC[1];
+    for (int j = MStar().nMSFirstFit[1] + N + K; j <= MStar().nMSLastFit[1] - N - K - 1; ++j)
       EXPECT_NEAR(shown[j], 50.0, 0.5) << (dcdr ? "dc/dr" : "dlnc/dr2") << " at r = " << r[j];
   }
 }
@@ -163,10 +163,10 @@ TEST_F(MStarTransform, ANarrowFitRangeGivesTheMassFromItsOwnPoints) {
     Enter({p}, kM, kB, 7.0f, 7.0135f);
     Recompute();
     ASSERT_TRUE(boxes.empty()) << boxes.front();
-    const std::vector<float>& r = pMSRadius[1];
-    const std::vector<float>& shown = dcdr ? pMwappDcDr[1] : pMwappLnC[1];
+    const std::vector<float>& r = MStar().pMSRadius[1];
+    const std::vector<float>& shown = dcdr ? MStar().pMwappDcDr[1] : MStar().pMwappLnC[1];
     int slopes = 0;
-    for (int j = 1; j < nMSPoints[1]; ++j) {
+    for (int j = 1; j < MStar().nMSPoints[1]; ++j) {
       const bool inside = r[j] >= FitLeftLim && r[j + 1] <= FitRightLim;
       if (inside) {
         ++slopes;
@@ -186,11 +186,11 @@ TEST_F(MStarTransform, TwoSpeciesGiveTheWeightAverageAndARisingMStar) {
   p.masses = {25000, 100000};
   Enter({p});
   Recompute();
-  EXPECT_NEAR(xMSMwavg[1], 62.5, 0.625);
-  const std::vector<float>& ms = pMStar[1];
-  for (int j = nMSFirstFit[1]; j < nMSLastFit[1] - 1; ++j)
-    EXPECT_GE(ms[j + 1], ms[j] - 1e-4f * ms[j]) << "r = " << pMSRadius[1][j];
-  EXPECT_GT(ms[nMSLastFit[1] - 1], ms[nMSFirstFit[1]] + 10);
+  EXPECT_NEAR(MStar().xMSMwavg[1], 62.5, 0.625);
+  const std::vector<float>& ms = MStar().pMStar[1];
+  for (int j = MStar().nMSFirstFit[1]; j < MStar().nMSLastFit[1] - 1; ++j)
+    EXPECT_GE(ms[j + 1], ms[j] - 1e-4f * ms[j]) << "r = " << MStar().pMSRadius[1][j];
+  EXPECT_GT(ms[MStar().nMSLastFit[1] - 1], ms[MStar().nMSFirstFit[1]] + 10);
 }
 
 // Points added where the data do not reach the meniscus or the bottom (0.001 cm apart).
@@ -210,16 +210,16 @@ TEST_F(MStarTransform, PointsAreAddedUpToTheMeniscusAndTheBottom) {
     Enter({p}, c.m, c.b, 6.95f, 7.1f);
     ASSERT_TRUE(PrepareMStarData());
     SCOPED_TRACE(testing::Message() << "m " << c.m << " b " << c.b);
-    EXPECT_EQ(nMSPrepended[1], c.before);
-    EXPECT_EQ(nMSPoints[1], pnScanPoints[1] + c.before + c.after);
+    EXPECT_EQ(MStar().nMSPrepended[1], c.before);
+    EXPECT_EQ(MStar().nMSPoints[1], pnScanPoints[1] + c.before + c.after);
     if (c.before) {
-      EXPECT_NEAR(pMSRadius[1][1], 6.899f, 1e-6f);
+      EXPECT_NEAR(MStar().pMSRadius[1][1], 6.899f, 1e-6f);
     }
     if (c.after) {
-      EXPECT_NEAR(pMSRadius[1][nMSPoints[1]], 7.203f, 2e-6f);
+      EXPECT_NEAR(MStar().pMSRadius[1][MStar().nMSPoints[1]], 7.203f, 2e-6f);
     }
-    EXPECT_EQ(pMSSignal[1][1 + c.before], pnScanPoints[1] ? ppScanSignal[1][1] : 0);
-    EXPECT_EQ(nMSFirstFit[1], pnFitFirstPoint[1] + c.before);
+    EXPECT_EQ(MStar().pMSSignal[1][1 + c.before], pnScanPoints[1] ? ppScanSignal[1][1] : 0);
+    EXPECT_EQ(MStar().nMSFirstFit[1], pnFitFirstPoint[1] + c.before);
   }
 }
 
@@ -228,20 +228,20 @@ TEST_F(MStarTransform, TooFewPointsForTheOrderKeepTheMeniscusSignal) {
   p.masses = {50000};
   Enter({p});
   Recompute();
-  const float a0 = xMSMeniscusSignal[1];
+  const float a0 = MStar().xMSMeniscusSignal[1];
   ASSERT_GT(a0, 0);
   // Two points in the range: an order-2 polynomial cannot be fitted.
   pMeniscusExtrapRange[0] = 6.9195f, pMeniscusExtrapRange[1] = 6.9215f;
   PrepareMStarData();
   RecomputeMStarSet(1);
   EXPECT_EQ(Count("Error: extrapolation order higher than number of data points"), 1);
-  EXPECT_EQ(xMSMeniscusSignal[1], a0);
+  EXPECT_EQ(MStar().xMSMeniscusSignal[1], a0);
   // The same for the bottom: Mwavg stays.
-  const float mw = xMSMwavg[1];
+  const float mw = MStar().xMSMwavg[1];
   pBottomExtrapRange[0] = 7.1495f, pBottomExtrapRange[1] = 7.1515f;
   RecomputeMStarSet(1);
   EXPECT_EQ(Count("Error: extrapolation order higher than number of data points"), 3);
-  EXPECT_EQ(xMSMwavg[1], mw);
+  EXPECT_EQ(MStar().xMSMwavg[1], mw);
 }
 
 TEST_F(MStarTransform, PolyfitReproducesAPolynomialAndRefusesASingularSystem) {
@@ -279,17 +279,17 @@ TEST_F(MStarTransform, EachSetTakesItsOwnBaseline) {
   Recompute();
   for (int i = 1; i <= 2; ++i) {
     EXPECT_EQ(MStarBaseline(i), pRINoise[i]);
-    EXPECT_NEAR(xMSMwavg[i], 50.0, 0.1) << i;
-    EXPECT_NEAR(xMSLinearFitM[i], 50.0, 0.05) << i;
+    EXPECT_NEAR(MStar().xMSMwavg[i], 50.0, 0.1) << i;
+    EXPECT_NEAR(MStar().xMSLinearFitM[i], 50.0, 0.05) << i;
   }
   // Without RI noise both use xBaseline; signal at or below it gives ln c = 0.
   blocalFitRINoise = 0;
   xBaseline = 0.4f;  // above the signal of the inner third of set 1
   Recompute();
   int zeros = 0;
-  for (int j = nMSFirstFit[1]; j <= nMSLastFit[1]; ++j)
-    if (pMSWork[1][j] <= 0.4f) {
-      EXPECT_EQ(pMSLnC[1][j], 0.0f);
+  for (int j = MStar().nMSFirstFit[1]; j <= MStar().nMSLastFit[1]; ++j)
+    if (MStar().pMSWork[1][j] <= 0.4f) {
+      EXPECT_EQ(MStar().pMSLnC[1][j], 0.0f);
       ++zeros;
     }
   EXPECT_GT(zeros, 0);
@@ -306,11 +306,11 @@ TEST_F(MStarTransform, ZeroSpeedAndRepeatedRadiiAreReportedAndSkipped) {
   Recompute();
   EXPECT_EQ(Count("data set 2 was recorded at rotor speed 0"), 1);
   EXPECT_EQ(Count("data set 3 has repeated radii"), 1);
-  EXPECT_NEAR(xMSMwavg[1], 50.0, 0.1);
+  EXPECT_NEAR(MStar().xMSMwavg[1], 50.0, 0.1);
   for (int i : {2, 3}) {
-    EXPECT_EQ(xMSMwavg[i], 0);
-    EXPECT_EQ(xMSLinearFitM[i], 0);
-    for (float v : pMStar[i]) EXPECT_EQ(v, 0);
+    EXPECT_EQ(MStar().xMSMwavg[i], 0);
+    EXPECT_EQ(MStar().xMSLinearFitM[i], 0);
+    for (float v : MStar().pMStar[i]) EXPECT_EQ(v, 0);
   }
 }
 
@@ -319,11 +319,11 @@ TEST_F(MStarTransform, ALineOfLnCNeedsTwoDistinctPoints) {
   p.masses = {50000};
   Enter({p});
   ASSERT_TRUE(PrepareMStarData());
-  for (int i = 1; i <= nMSSets; ++i) RecomputeMStarSet(i);
-  nMSLastFit[1] = nMSFirstFit[1] + 1;  // one point
+  for (int i = 1; i <= MStar().nMSSets; ++i) RecomputeMStarSet(i);
+  MStar().nMSLastFit[1] = MStar().nMSFirstFit[1] + 1;  // one point
   FitLnCLine(1);
   EXPECT_EQ(Count("too few distinct points for the line of ln(c)"), 1);
-  EXPECT_EQ(xMSLinearFitM[1], 0);
+  EXPECT_EQ(MStar().xMSLinearFitM[1], 0);
 }
 
 TEST_F(MStarTransform, SmoothingWindowsThatTheGridCannotCarryAreRefused) {

@@ -47,7 +47,7 @@ inline void SetPlan(float finalRpm = 15000, float initialRpm = 0) {
   xInitialStep = 0;
   xRoundRpm = 1;
   bJustRunFile = 0;
-  bSimplexPenalties = 0;
+  EqOptimizer().bSimplexPenalties = 0;
   bSimulatedAnnealing = 0;
   xBestRmsd = 1e30f;
   if (pSpeedParams) free_vector(pSpeedParams, 1, nSpeedParams);
@@ -75,14 +75,14 @@ struct Outcome {
 // The reference (the step law at 1.0 everywhere is the constant final speed) over the species
 // stored last, then the two passes from the start vector.
 inline Outcome RunPasses() {
-  bSimplexPenalties = 0;
+  EqOptimizer().bSimplexPenalties = 0;
   xRoundRpm = 1;
   const bool exponential = bExponentialLaw;
   bExponentialLaw = 0;
   std::vector<float> ones(static_cast<std::size_t>(nSpeedParams) + 1, 1.0f);
   const float constant = AppEqSimplexSim(ones.data());
   bExponentialLaw = exponential;
-  StoreSpecies(constant * 3600, pSimS[1], pSimD[1]);
+  StoreSpecies(constant * 3600, EqOptimizer().pSimS[1], EqOptimizer().pSimD[1]);
   SeedGasdev(kGasdevSeed);
   RunOptimizerPasses();
   return {constant, xBestValue, std::vector<float>(pSpeedParams + 1, pSpeedParams + nSpeedParams + 1)};

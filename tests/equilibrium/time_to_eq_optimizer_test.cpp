@@ -33,10 +33,10 @@ class Optimizer : public ::testing::Test {
     keep.keep(szTempFolder, xFinalRpm, xInitialRpm, xAccelUp, xAccelDown, xStepInterval, xOverspeedTime,
               xBottom, xMeniscus, xRightLimit, xLeftLimit, nSimSpecies, xVbar1, xSimTemperature, xEpsilon);
     keep.keep(nSpeedParams, xMaxOverConc, bExponentialLaw, bContinueHistory, xInitialStep, xRoundRpm,
-              xDensity, bJustRunFile, bSimplexPenalties, xBestRmsd, xStartRmsd, xBestValue, xStartValue,
-              bAbortFit);
+              xDensity, bJustRunFile, EqOptimizer().bSimplexPenalties, xBestRmsd, xStartRmsd, xBestValue,
+              EqOptimizer().xStartValue, bAbortFit);
     keep.keep(bSimulatedAnnealing, xSATemperature, xSAStartTemp, nSANumberOfTemps, nSAItMax, nFitStepCount,
-              nFitEvalCount, bFitInProgress, nSimplexEvals, xSimDuration);
+              nFitEvalCount, bFitInProgress, EqOptimizer().nSimplexEvals, EqOptimizer().xSimDuration);
     keep.keep(nLammThreads);
     szTempFolder = folder.str();
     optimizercase::SetPlan();
@@ -84,7 +84,7 @@ TEST_F(Optimizer, TheScoreIsTheTimeToEquilibriumWithItsPenalties) {
   std::vector<float> over = Params({1, 0.5f, 0.3f, 0.2f, 0.1f});
   const float fast = AppEqSimplexSim(over.data());
   EXPECT_LT(fast, plain);
-  bSimplexPenalties = 1;
+  EqOptimizer().bSimplexPenalties = 1;
   const float penalized = AppEqSimplexSim(over.data());
   const CApproachToEqSim& sim = *pOptimizerSim;
   const double atEq = sim.pRmsDiff[sim.iEqRms], beforeLast = sim.pRmsDiff[sim.nOutputs - 1];
@@ -94,7 +94,7 @@ TEST_F(Optimizer, TheScoreIsTheTimeToEquilibriumWithItsPenalties) {
   EXPECT_GT(penalized, fast);
 
   // Over-concentration at the bottom beyond the allowed (here set just below the run's): 1000 e^2.
-  bSimplexPenalties = 0;
+  EqOptimizer().bSimplexPenalties = 0;
   const double overConc = sim.OverConcentration();
   ASSERT_GT(overConc, 0.5);
   xMaxOverConc = static_cast<float>(overConc - 0.05);
@@ -107,7 +107,7 @@ TEST_F(Optimizer, ACandidateWithoutStepsOrSimulationScores1e10) {
   xStepInterval = 0;
   EXPECT_EQ(AppEqSimplexSim(p.data()), 1e10f);
   xStepInterval = 900;
-  pSimD[1] = 0;  // the simulation refuses D = 0
+  EqOptimizer().pSimD[1] = 0;  // the simulation refuses D = 0
   EXPECT_EQ(AppEqSimplexSim(p.data()), 1e10f);
 }
 

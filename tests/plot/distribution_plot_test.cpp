@@ -113,14 +113,14 @@ TEST_F(DistributionPlot, ItsPaneMovesTheOthersUpUntilTheDistributionIsReleased) 
   EXPECT_EQ(pDistributionPlot->GetCurveColor(0), RGB(0, 0, 0));
   EXPECT_TRUE(pDistributionPlot->bYFromZero);
   EXPECT_TRUE(pDistributionPlot->bConnectPoints);
-  ASSERT_NE(pDistPlotXVector, nullptr);
-  EXPECT_EQ(pDistPlotXVector->data, pMCDGrid + 1);
-  EXPECT_EQ(pDistPlotYVector->data, pMCDValues + 1);
+  ASSERT_NE(DistPlotCurves().pDistPlotXVector, nullptr);
+  EXPECT_EQ(DistPlotCurves().pDistPlotXVector->data, pMCDGrid + 1);
+  EXPECT_EQ(DistPlotCurves().pDistPlotYVector->data, pMCDValues + 1);
 
   FreeContiModelArrays();
   EXPECT_EQ(pDistributionPlot, nullptr);
-  EXPECT_EQ(pDistCurve, nullptr);
-  EXPECT_EQ(pDistPlotXVector, nullptr);
+  EXPECT_EQ(DistPlotCurves().pDistCurve, nullptr);
+  EXPECT_EQ(DistPlotCurves().pDistPlotXVector, nullptr);
   EXPECT_EQ(pMCDPrior, nullptr);
   EXPECT_EQ(pMCDPriorAbscissa, nullptr);
   EXPECT_EQ(nDataPlotBottom, 475);
@@ -133,7 +133,7 @@ TEST_F(DistributionPlot, BothRegularizationsShowTheSecondInBlue) {
   bRegShowBoth = 1;
   SetUpGrid();
   ASSERT_EQ(pDistributionPlot->nCurves, 2);
-  EXPECT_EQ(pDistributionPlot->pCurves[1], pDistCurve2);
+  EXPECT_EQ(pDistributionPlot->pCurves[1], DistPlotCurves().pDistCurve2);
   EXPECT_EQ(pDistributionPlot->GetCurveColor(1), static_cast<COLORREF>(0xFF0000));
 }
 
@@ -341,7 +341,7 @@ TEST_F(DistributionPlot, TheRectanglesOfSAndFf0TileThePane) {
     EXPECT_FLOAT_EQ(pDistributionPlot->fSecondYMin, 1);
     EXPECT_FLOAT_EQ(pDistributionPlot->fSecondYMax, 2);
     ASSERT_EQ(pDistributionPlot->nCurves, 2);
-    EXPECT_EQ(pDistributionPlot->pCurves[1], pDistCurve);  // the marginal c(s) in black
+    EXPECT_EQ(pDistributionPlot->pCurves[1], DistPlotCurves().pDistCurve);  // the marginal c(s) in black
     EXPECT_STREQ(pDistributionPlot->szXLabel, "sed coefficient [S]");
     EXPECT_STREQ(pDistributionPlot->szYLabel, "c(s,*) or ff0");
     EXPECT_STREQ(pDistributionPlot->szYMinText, "ff0=1.00");
@@ -389,11 +389,11 @@ TEST_P(TwoDimensionalDisplay, ShowsEveryPointButTheDiscreteSpecies) {
       SetUpGrid();
     }
     ASSERT_EQ(nMCDsResolution2D, 24);
-    ASSERT_NE(p2DPlotCurve, nullptr);
-    ASSERT_EQ(pDistributionPlot->pCurves[0], p2DPlotCurve);
-    EXPECT_EQ(p2DPlotCurve->Count(), 23u);
+    ASSERT_NE(DistPlotCurves().p2DPlotCurve, nullptr);
+    ASSERT_EQ(pDistributionPlot->pCurves[0], DistPlotCurves().p2DPlotCurve);
+    EXPECT_EQ(DistPlotCurves().p2DPlotCurve->Count(), 23u);
     const float* x = c.choice == &b2DShowMFf0 ? pMCD2DM : pMCD2DS;
-    EXPECT_EQ(p2DPlotXVector->data, x + 2);
+    EXPECT_EQ(DistPlotCurves().p2DPlotXVector->data, x + 2);
     EXPECT_EQ(pDistributionPlot->pColorValues, pMCD2DValues + 2);
     EXPECT_EQ(pDistributionPlot->nColorValues, 23);
     EXPECT_TRUE(pDistributionPlot->bColorBar);
@@ -418,7 +418,7 @@ TEST_F(DistributionPlot, The2DDisplayIsNotRemadeForA1DModel) {
   const CWINPlot* plot = pDistributionPlot;
   Create2DDistributionPlot();
   EXPECT_EQ(pDistributionPlot, plot);
-  EXPECT_EQ(p2DPlotCurve, nullptr);
+  EXPECT_EQ(DistPlotCurves().p2DPlotCurve, nullptr);
 }
 
 // ---- The c(M) view -------------------------------------------------------------------------------
@@ -446,7 +446,7 @@ TEST_F(DistributionPlot, CsShownAsCMKeepsItsAreaAndConvertsOnce) {
   EXPECT_EQ(bDistPlotShowsM, 1);
   EXPECT_STREQ(pDistributionPlot->szXLabel, "molar mass [Da]");
   EXPECT_STREQ(pDistributionPlot->szYLabel, "c(M)");
-  EXPECT_EQ(pDistPlotXVector->data, pMCDGridAlt + 1);
+  EXPECT_EQ(DistPlotCurves().pDistPlotXVector->data, pMCDGridAlt + 1);
   EXPECT_NEAR(TrapezoidArea(pMCDGridAlt, pMCDValues, n), area, 0.01 * area);
   const std::vector<float> once(pMCDValues + 1, pMCDValues + n + 1);
   PlotCsAsCM();

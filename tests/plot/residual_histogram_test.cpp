@@ -161,12 +161,13 @@ TEST_F(ResidualHistogram, PaneShowsBarsAndGaussianOfTheCurrentResiduals) {
   UpdateResidualHistogram(true);
   ASSERT_NE(pResidualHistPlot, nullptr);
   ASSERT_EQ(pResidualHistPlot->nCurves, 2);
-  EXPECT_EQ(pResidualHistPlot->pCurves[0], ppHistCurves[1]);
-  EXPECT_EQ(pResidualHistPlot->pCurves[1], ppHistCurves[2]);
-  EXPECT_EQ(static_cast<int>(ppHistCurves[1]->Count()), nHistBins);
+  EXPECT_EQ(pResidualHistPlot->pCurves[0], ResidualHistogramPane().ppHistCurves[1]);
+  EXPECT_EQ(pResidualHistPlot->pCurves[1], ResidualHistogramPane().ppHistCurves[2]);
+  EXPECT_EQ(static_cast<int>(ResidualHistogramPane().ppHistCurves[1]->Count()),
+            ResidualHistogramPane().nHistBins);
   EXPECT_NE(pResidualHistPlot->hMetaFile, nullptr);
   // The bins cover -5..5 rmsd of the residuals inside the fit range.
-  EXPECT_NEAR(ppHistBins[2][1], -5 * CalculateRmsd(), 1e-6);
+  EXPECT_NEAR(ResidualHistogramPane().ppHistBins[2][1], -5 * CalculateRmsd(), 1e-6);
   // Hidden pane: nothing is remade.
   bShowResidualHistogram = 0;
   CWINPlot* before = pResidualHistPlot;

@@ -50,11 +50,11 @@ TEST_F(SidePlots, TemperaturesAndRotorSpeedsAgainstElapsedTimeInTimeOrder) {
     // Over both panes: 50..950.
     EXPECT_EQ(pSidePlot->nTop, 50);
     EXPECT_EQ(pSidePlot->nBottom, 950);
-    ASSERT_EQ(nSidePoints, 3);
+    ASSERT_EQ(SidePlotArrays().nSidePoints, 3);
     const float times[] = {10, 1000, 2000};
     for (int k = 1; k <= 3; ++k) {
-      EXPECT_EQ(pSideX1[k], times[k - 1]);
-      EXPECT_EQ(pSideY[1][k], c.y[static_cast<std::size_t>(k - 1)]);
+      EXPECT_EQ(SidePlotArrays().pSideX1[k], times[k - 1]);
+      EXPECT_EQ(SidePlotArrays().pSideY[1][k], c.y[static_cast<std::size_t>(k - 1)]);
     }
   }
 }
@@ -96,12 +96,12 @@ TEST_F(SidePlots, HistogramSidePlotKeepsTheBarsItDraws) {
   int bars = 0;
   for (const auto& p : log)
     bars += p.kind == platform::Primitive::Kind::Rectangle && p.color == QColor(100, 100, 100);
-  EXPECT_EQ(bars, nSidePoints);
+  EXPECT_EQ(bars, SidePlotArrays().nSidePoints);
   FreeSidePlot();
   EXPECT_EQ(pSidePlot, nullptr);
-  EXPECT_EQ(pSideX1, nullptr);
-  EXPECT_EQ(pSideY[3], nullptr);
-  EXPECT_EQ(nSidePoints, 0);
+  EXPECT_EQ(SidePlotArrays().pSideX1, nullptr);
+  EXPECT_EQ(SidePlotArrays().pSideY[3], nullptr);
+  EXPECT_EQ(SidePlotArrays().nSidePoints, 0);
 }
 
 // The calibration plot: the pairs as markers and the fitted line beyond the outer pairs by a tenth
@@ -146,7 +146,7 @@ TEST_F(SidePlots, PowerLawCalibrationShowsThePairsAndTheLineAcrossThem) {
     EXPECT_EQ(bSidePlotFixedRange, 1);
   }
   FreeSidePlot();
-  EXPECT_EQ(pSideY[3], nullptr);
+  EXPECT_EQ(SidePlotArrays().pSideY[3], nullptr);
   EXPECT_FALSE(ShowPowerLawCalibrationPlot(nullptr, nullptr, 0, 0, 0, "cap"));
   EXPECT_EQ(pSidePlot, nullptr);
 }
