@@ -1,0 +1,456 @@
+// The static-grid engine's factorisation of the step matrix and its substitutions: reciprocal
+// pivots from ratios of leading minors, and the forward and back substitutions four and sixteen
+// rows at a time.  The rest of the engine is in lamm_claverie.cpp.
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "lamm/claverie_rows.h"
+#include "lamm/lamm_ideal.h"
+#include "platform/core/error_box.h"
+
+using claverie_rows::kWideBackBlock;
+using claverie_rows::kWideForwardBlock;
+#if defined(__x86_64__)
+using claverie_rows::HasAvx;
+#endif
+
+namespace {
+
+bool fourRowsAhead = true;
+bool determinantPivots = true;
+
+#if defined(__x86_64__)
+// q[i] = a[i] / b[i] for rows from.. four at a time (each quotient the same correctly rounded
+// division); returns the first row left to the scalar loop.
+__attribute__((target("avx"))) int QuotientsWide(const double* a, const double* b, double* q, int from,
+                                                 int n) {
+  int i = from;
+  for (; i + 3 <= n; i += 4)
+    _mm256_storeu_pd(q + i, _mm256_div_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
+  return i;
+}
+#endif
+
+}  // namespace
+
+bool SetClaverieDeterminantPivots(bool on) {
+  const bool previous = determinantPivots;
+  determinantPivots = on;
+  return previous;
+}
+
+bool SetClaverieFourRowsAhead(bool on) {
+  const bool previous = fourRowsAhead;
+  fourRowsAhead = on;
+  return previous;
+}
+
+namespace {
+
+// Forward and back substitution of a factorised tridiagonal matrix with the reciprocal pivots
+// inv, the sub-diagonal times those (subInv) and the multipliers gam; rows below lo - 1 are 0 when
+// lo >= 4.  The products keep the recurrences to one multiplication and one subtraction per row.
+//
+// Four rows ahead: the recurrence u_i = a_i - subInv_i u_(i-1) is a chain of dependent products.
+// For four rows i..i+3 the terms of their own right-hand sides (A_0..A_3, the recurrence started
+// from 0) need nothing from before them, and each row adds what it owes to u_(i-1): the product of
+// -subInv over the rows between, stored with the factorisation.  So the chain advances by one
+// product and one sum per four rows; the back substitution alike with -gam.  Rows that do not fill
+// a group of four are taken one by one.  rhsOf(i) gives row i's right-hand side.
+struct FactorRows {
+  const double *inv, *subInv, *gam, *fwd2, *fwd3, *fwd4, *back2, *back3, *back4;
+  const double *wideFwd, *wideBack;
+  int wideBlocks;
+};
+
+FactorRows RowsOf(const CLammIdeal::StaticFactorSlot& slot) {
+  return {slot.inv,   slot.subInv, slot.gam,   slot.fwd2,    slot.fwd3,     slot.fwd4,
+          slot.back2, slot.back3,  slot.back4, slot.wideFwd, slot.wideBack, slot.wideBlocks};
+}
+
+// Where the wide blocks take the right-hand side: the array rhs, or (rhs null) the right matrix's
+// bands times old, in the order of ClaverieRightHandSide.
+struct RhsRows {
+  const double* rhs;
+  const double *bSub, *bDiag, *bSuper, *old;
+};
+
+#if defined(__x86_64__)
+// The 4 x 4 block of rows r0..r3 transposed: cj holds element j of every row.
+__attribute__((target("avx"), always_inline)) inline void Transpose4(__m256d r0, __m256d r1, __m256d r2,
+                                                                     __m256d r3, __m256d& c0, __m256d& c1,
+                                                                     __m256d& c2, __m256d& c3) {
+  const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+  const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+  c0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+  c1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+  c2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+  c3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// The right-hand side of the four rows from row i: the array's, or the bands times old in the order
+// of ClaverieRightHandSide.
+template <bool kArray>
+__attribute__((target("avx"))) inline __m256d RhsWide(const RhsRows& src, int i) {
+  if (kArray) return _mm256_loadu_pd(src.rhs + i);
+  __m256d v = _mm256_mul_pd(_mm256_loadu_pd(src.bDiag + i), _mm256_loadu_pd(src.old + i));
+  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(src.bSub + i), _mm256_loadu_pd(src.old + i - 1)));
+  return _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(src.bSuper + i), _mm256_loadu_pd(src.old + i + 1)));
+}
+
+// The forward substitution over blocks of sixteen rows from row i (1 mod 16) while the block
+// ends before row n: the four groups of a block side by side, one per lane, each lane computing its
+// group's rows as the group loop does (the same operations in the same order, no fused
+// multiply-adds), then the chain through the groups' last rows.  Returns the first row left.
+template <bool kArray>
+__attribute__((target("avx"))) int ForwardBlocksWide(const FactorRows& f, const RhsRows& src, double& uInOut,
+                                                     double* result, int i, int n) {
+  double u = uInOut;
+  for (;; i += 16) {
+    const int b = (i - 1) >> 4;
+    if (b >= f.wideBlocks || i + 15 > n - 1) break;
+    const double* w = f.wideFwd + kWideForwardBlock * b;
+    __m256d t0, t1, t2, t3;
+    {
+      const __m256d r0 = RhsWide<kArray>(src, i), r1 = RhsWide<kArray>(src, i + 4);
+      const __m256d r2 = RhsWide<kArray>(src, i + 8), r3 = RhsWide<kArray>(src, i + 12);
+      Transpose4(r0, r1, r2, r3, t0, t1, t2, t3);
+    }
+    const __m256d s0 = _mm256_loadu_pd(w + 16), s1 = _mm256_loadu_pd(w + 20), s2 = _mm256_loadu_pd(w + 24),
+                  s3 = _mm256_loadu_pd(w + 28);
+    const __m256d f1 = _mm256_loadu_pd(w + 32), f2 = _mm256_loadu_pd(w + 36), f3 = _mm256_loadu_pd(w + 40);
+    const __m256d a0 = _mm256_mul_pd(t0, _mm256_loadu_pd(w));
+    const __m256d a1 = _mm256_sub_pd(_mm256_mul_pd(t1, _mm256_loadu_pd(w + 4)), _mm256_mul_pd(s1, a0));
+    const __m256d a2 = _mm256_sub_pd(_mm256_mul_pd(t2, _mm256_loadu_pd(w + 8)), _mm256_mul_pd(s2, a1));
+    const __m256d a3 = _mm256_sub_pd(_mm256_mul_pd(t3, _mm256_loadu_pd(w + 12)), _mm256_mul_pd(s3, a2));
+    // The chain through the groups: the last row of each, from the one before.
+    const __m128d aLow = _mm256_castpd256_pd128(a3), aHigh = _mm256_extractf128_pd(a3, 1);
+    const __m128d fLow = _mm256_castpd256_pd128(f3), fHigh = _mm256_extractf128_pd(f3, 1);
+    const double u0 = _mm_cvtsd_f64(aLow) + _mm_cvtsd_f64(fLow) * u;
+    const double u1 =
+        _mm_cvtsd_f64(_mm_unpackhi_pd(aLow, aLow)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fLow, fLow)) * u0;
+    const double u2 = _mm_cvtsd_f64(aHigh) + _mm_cvtsd_f64(fHigh) * u1;
+    const double u3 =
+        _mm_cvtsd_f64(_mm_unpackhi_pd(aHigh, aHigh)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fHigh, fHigh)) * u2;
+    const __m256d before = _mm256_set_pd(u2, u1, u0, u);
+    const __m256d y0 = _mm256_sub_pd(a0, _mm256_mul_pd(s0, before));
+    const __m256d y1 = _mm256_add_pd(a1, _mm256_mul_pd(f1, before));
+    const __m256d y2 = _mm256_add_pd(a2, _mm256_mul_pd(f2, before));
+    const __m256d y3 = _mm256_add_pd(a3, _mm256_mul_pd(f3, before));
+    Transpose4(y0, y1, y2, y3, t0, t1, t2, t3);
+    _mm256_storeu_pd(result + i, t0);
+    _mm256_storeu_pd(result + i + 4, t1);
+    _mm256_storeu_pd(result + i + 8, t2);
+    _mm256_storeu_pd(result + i + 12, t3);
+    u = u3;
+  }
+  uInOut = u;
+  return i;
+}
+
+// The back substitution over blocks of sixteen rows whose top row is i (0 mod 16), while the block
+// lies inside rows first..n-1; the groups side by side as in the forward blocks.  Returns the top
+// row of the first block left.
+__attribute__((target("avx"))) int BackBlocksWide(const FactorRows& f, double& uInOut, double* result, int i,
+                                                  int first, int n) {
+  double u = uInOut;
+  for (;; i -= 16) {
+    const int b = (i >> 4) - 1;
+    if (b < 0 || b >= f.wideBlocks || i > n - 1 || i - 15 < first) break;
+    const double* w = f.wideBack + kWideBackBlock * b;
+    // Lane k: the group whose top row is i - 4k; xj holds its row j from the bottom.
+    __m256d x0, x1, x2, x3;
+    {
+      const __m256d v0 = _mm256_loadu_pd(result + i - 3), v1 = _mm256_loadu_pd(result + i - 7);
+      const __m256d v2 = _mm256_loadu_pd(result + i - 11), v3 = _mm256_loadu_pd(result + i - 15);
+      Transpose4(v0, v1, v2, v3, x0, x1, x2, x3);
+    }
+    const __m256d f3 = _mm256_loadu_pd(w + 24);
+    const __m256d b0 = x3;
+    const __m256d b1 = _mm256_sub_pd(x2, _mm256_mul_pd(_mm256_loadu_pd(w), b0));
+    const __m256d b2 = _mm256_sub_pd(x1, _mm256_mul_pd(_mm256_loadu_pd(w + 4), b1));
+    const __m256d b3 = _mm256_sub_pd(x0, _mm256_mul_pd(_mm256_loadu_pd(w + 8), b2));
+    const __m128d bLow = _mm256_castpd256_pd128(b3), bHigh = _mm256_extractf128_pd(b3, 1);
+    const __m128d fLow = _mm256_castpd256_pd128(f3), fHigh = _mm256_extractf128_pd(f3, 1);
+    const double u0 = _mm_cvtsd_f64(bLow) + _mm_cvtsd_f64(fLow) * u;
+    const double u1 =
+        _mm_cvtsd_f64(_mm_unpackhi_pd(bLow, bLow)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fLow, fLow)) * u0;
+    const double u2 = _mm_cvtsd_f64(bHigh) + _mm_cvtsd_f64(fHigh) * u1;
+    const double u3 =
+        _mm_cvtsd_f64(_mm_unpackhi_pd(bHigh, bHigh)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fHigh, fHigh)) * u2;
+    const __m256d after = _mm256_set_pd(u2, u1, u0, u);
+    const __m256d r0 = _mm256_sub_pd(b0, _mm256_mul_pd(_mm256_loadu_pd(w + 12), after));
+    const __m256d r1 = _mm256_add_pd(b1, _mm256_mul_pd(_mm256_loadu_pd(w + 16), after));
+    const __m256d r2 = _mm256_add_pd(b2, _mm256_mul_pd(_mm256_loadu_pd(w + 20), after));
+    const __m256d r3 = _mm256_add_pd(b3, _mm256_mul_pd(f3, after));
+    Transpose4(r3, r2, r1, r0, x0, x1, x2, x3);
+    _mm256_storeu_pd(result + i - 3, x0);
+    _mm256_storeu_pd(result + i - 7, x1);
+    _mm256_storeu_pd(result + i - 11, x2);
+    _mm256_storeu_pd(result + i - 15, x3);
+    u = u3;
+  }
+  uInOut = u;
+  return i;
+}
+
+// The factors of a factorisation over rows 1..n laid out for the wide blocks; returns the count
+// of blocks laid out (those ending before row n).
+int LayOutWideBlocks(const FactorRows& f, double* wideFwd, double* wideBack, int n) {
+  int blocks = 0;
+  for (int b = 0; 16 * b + 16 <= n - 1; ++b, ++blocks) {
+    double* w = wideFwd + kWideForwardBlock * b;
+    double* v = wideBack + kWideBackBlock * b;
+    const int start = 16 * b + 1, top = 16 * b + 16;
+    for (int k = 0; k < 4; ++k) {
+      const int row = start + 4 * k;
+      for (int j = 0; j < 4; ++j) {
+        w[4 * j + k] = f.inv[row + j];
+        w[16 + 4 * j + k] = f.subInv[row + j];
+      }
+      // Rows 2 and 3 of the cell never start a forward group: their products may be unset.
+      w[32 + k] = f.fwd2[row + 1];
+      w[36 + k] = f.fwd3[row + 2];
+      w[40 + k] = f.fwd4[row + 3];
+      const int t = top - 4 * k;
+      v[k] = f.gam[t];
+      v[4 + k] = f.gam[t - 1];
+      v[8 + k] = f.gam[t - 2];
+      v[12 + k] = f.gam[t + 1];
+      v[16 + k] = f.back2[t - 1];
+      v[20 + k] = f.back3[t - 2];
+      v[24 + k] = f.back4[t - 3];
+    }
+  }
+  return blocks;
+}
+#endif
+
+// Rows first+1..n of the forward substitution from u = u_first, then the back substitution from
+// row n - 1 down to first.  The groups of four are rows 4g+1..4g+4 whatever the window, so that
+// their factors can be laid out once per factorisation for the wide blocks (four groups side by
+// side); the rows before the first group and after the last go one by one.
+template <class Rhs>
+inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, double u, double* result,
+                           int first, int n) {
+  auto forwardGroup = [&](int i) {
+    const double a0 = rhsOf(i) * f.inv[i];
+    const double a1 = rhsOf(i + 1) * f.inv[i + 1] - f.subInv[i + 1] * a0;
+    const double a2 = rhsOf(i + 2) * f.inv[i + 2] - f.subInv[i + 2] * a1;
+    const double a3 = rhsOf(i + 3) * f.inv[i + 3] - f.subInv[i + 3] * a2;
+    result[i] = a0 - f.subInv[i] * u;
+    result[i + 1] = a1 + f.fwd2[i + 1] * u;
+    result[i + 2] = a2 + f.fwd3[i + 2] * u;
+    result[i + 3] = u = a3 + f.fwd4[i + 3] * u;
+  };
+  auto backGroup = [&](int i) {
+    const double b0 = result[i];
+    const double b1 = result[i - 1] - f.gam[i] * b0;
+    const double b2 = result[i - 2] - f.gam[i - 1] * b1;
+    const double b3 = result[i - 3] - f.gam[i - 2] * b2;
+    result[i] = b0 - f.gam[i + 1] * u;
+    result[i - 1] = b1 + f.back2[i - 1] * u;
+    result[i - 2] = b2 + f.back3[i - 2] * u;
+    result[i - 3] = u = b3 + f.back4[i - 3] * u;
+  };
+#if defined(__x86_64__)
+  const bool wide = f.wideBlocks > 0 && HasAvx();
+#endif
+  int i = first + 1;
+  if (fourRowsAhead) {
+    for (; (i & 3) != 1 && i <= n; ++i) result[i] = u = rhsOf(i) * f.inv[i] - f.subInv[i] * u;
+#if defined(__x86_64__)
+    if (wide) {
+      for (; (i & 15) != 1 && i + 3 <= n; i += 4) forwardGroup(i);
+      if ((i & 15) == 1)
+        i = src.rhs ? ForwardBlocksWide<true>(f, src, u, result, i, n)
+                    : ForwardBlocksWide<false>(f, src, u, result, i, n);
+    }
+#endif
+    for (; i + 3 <= n; i += 4) forwardGroup(i);
+  }
+  for (; i <= n; ++i) result[i] = u = rhsOf(i) * f.inv[i] - f.subInv[i] * u;
+  i = n - 1;
+  if (fourRowsAhead) {
+    for (; (i & 3) != 0 && i >= first; --i) result[i] = u = result[i] - f.gam[i + 1] * u;
+#if defined(__x86_64__)
+    if (wide) {
+      for (; (i & 15) != 0 && i - 3 >= first; i -= 4) backGroup(i);
+      if ((i & 15) == 0) i = BackBlocksWide(f, u, result, i, first, n);
+    }
+#endif
+    for (; i - 3 >= first; i -= 4) backGroup(i);
+  }
+  for (; i >= first; --i) result[i] = u = result[i] - f.gam[i + 1] * u;
+}
+
+void Substitute(const FactorRows& f, int lo, const double* rhs, double* result, int n) {
+  int first = 1;
+  if (lo >= 4) {
+    std::fill(result + 1, result + lo - 1, 0.0);
+    first = lo - 1;
+  }
+  const double u = rhs[first] * f.inv[first];
+  result[first] = u;
+  auto rhsOf = [rhs](int i) { return rhs[i]; };
+  SubstituteFrom(f, rhsOf, RhsRows{rhs, nullptr, nullptr, nullptr, nullptr}, u, result, first, n);
+}
+
+}  // namespace
+
+void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const double* lSuper,
+                                const double* rhs, double* result, int n) {
+  PrepareStaticFactorSlots();
+  StaticFactorSlot& slot = CLStaticFactors[CLnStaticFactorSlot];
+  slot.wideBlocks = 0;
+  double* inv = slot.inv;  // reciprocal pivots
+  double* gam = slot.gam;
+  double* subInv = slot.subInv;
+  if (lDiag[1] == 0.0 || !std::isfinite(lDiag[1])) {
+    ErrorBox("Error 1 in tridag", 0);
+    CLnSingular = 1;
+    CLxFactorDt = slot.dt = 0;
+    return;
+  }
+  // Every pivot is tested, also those of the dropped rows below the window.  The substitutions
+  // follow the factorisation as with a stored one (sixteen rows at a time where they can), so that
+  // neither loop over the rows waits for the other's recurrence.
+  // What the substitutions four rows ahead owe to the row before the four, for every window: the
+  // products of the factors ride along in the loops over the rows, where they wait for nothing
+  // (the forward loop waits for its pivots' divisions).
+  double* fwd2 = slot.fwd2;
+  double* fwd3 = slot.fwd3;
+  double* fwd4 = slot.fwd4;
+  double* back2 = slot.back2;
+  double* back3 = slot.back3;
+  double* back4 = slot.back4;
+  inv[1] = 1 / lDiag[1];
+  double subInvPrev = 0, fwd2Prev = 0, fwd3Prev = 0;
+  // The pivots as ratios of the leading minors, theta_i = d_i theta_(i-1) - a_i c_(i-1)
+  // theta_(i-2), pivot_i = theta_i / theta_(i-1): the chain from row to row is then two products
+  // and a difference, and each division waits for nothing but its own row.  The minors are kept
+  // near 1 by powers of two, which leaves their ratios exact.
+  // Three loops, so that none waits for another's latencies: the minors' chain (each ratio's two
+  // minors kept, in the scale of the later one; the back substitution's arrays serve until it
+  // writes them), the divisions, which wait for nothing, and the rest row by row.
+  double* numerator = slot.back3;
+  double* minor = slot.back4;
+  if (determinantPivots) {
+    double thetaPrev2 = 1, thetaPrev = lDiag[1];
+    for (int i = 2; i <= n; ++i) {
+      const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
+      numerator[i] = thetaPrev;
+      minor[i] = theta;
+      thetaPrev2 = thetaPrev;
+      thetaPrev = theta;
+      if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 &&
+          std::isfinite(theta)) {
+        const int e = std::ilogb(theta);
+        thetaPrev = std::scalbn(thetaPrev, -e);
+        thetaPrev2 = std::scalbn(thetaPrev2, -e);
+      }
+    }
+    int i = 2;
+#if defined(__x86_64__)
+    if (HasAvx()) i = QuotientsWide(numerator, minor, inv, 2, n);
+#endif
+    for (; i <= n; ++i) inv[i] = numerator[i] / minor[i];
+  }
+  for (int i = 2; i <= n; ++i) {
+    gam[i] = lSuper[i - 1] * inv[i - 1];
+    double invI;
+    bool singular;
+    if (determinantPivots) {
+      const double theta = minor[i];
+      invI = inv[i];
+      singular = theta == 0.0 || !std::isfinite(theta) || !std::isfinite(invI) || invI == 0.0;
+    } else {
+      const double bet = lDiag[i] - lSub[i] * gam[i];
+      singular = bet == 0.0 || !std::isfinite(bet);
+      invI = 1 / bet;
+    }
+    if (singular) {
+      ErrorBox("Error 2 in tridag", 0);
+      CLnSingular = 1;
+      CLxFactorDt = slot.dt = 0;
+      return;
+    }
+    inv[i] = invI;
+    const double si = lSub[i] * invI;
+    subInv[i] = si;
+    if (i >= 3) {
+      const double f2 = si * subInvPrev;
+      fwd2[i] = f2;
+      if (i >= 4) {
+        const double f3 = -si * fwd2Prev;
+        fwd3[i] = f3;
+        if (i >= 5) fwd4[i] = -si * fwd3Prev;
+        fwd3Prev = f3;
+      }
+      fwd2Prev = f2;
+    }
+    subInvPrev = si;
+  }
+  double back2Prev = 0, back3Prev = 0;
+  for (int i = n - 2; i >= 1; --i) {
+    const double g = gam[i + 1];
+    const double b2 = g * gam[i + 2];
+    back2[i] = b2;
+    if (i <= n - 3) {
+      const double b3 = -g * back2Prev;
+      back3[i] = b3;
+      if (i <= n - 4) back4[i] = -g * back3Prev;
+      back3Prev = b3;
+    }
+    back2Prev = b2;
+  }
+#if defined(__x86_64__)
+  if (HasAvx()) slot.wideBlocks = LayOutWideBlocks(RowsOf(slot), slot.wideFwd, slot.wideBack, n);
+#endif
+  Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
+}
+
+void CLammIdeal::SolveFactoredClaverie(const double* rhs, double* result, int n) {
+  Substitute(RowsOf(CLStaticFactors[CLnStaticFactorSlot]), CLnLowActive, rhs, result, n);
+}
+
+void CLammIdeal::SolveFactoredClaverieFrom(const double* bSub, const double* bDiag, const double* bSuper,
+                                           const double* old, double* result, int n) {
+  // The rows below the window, the single row and the rows the right-hand side takes apart are
+  // left to the separate calls.
+  const int lo = CLnLowActive;
+  const int first = lo >= 4 ? lo - 1 : 1;
+  if (n - first < 2 || result == old) {
+    ClaverieRightHandSide(bSub, bDiag, bSuper, old, CLpRhs, n);
+    SolveFactoredClaverie(CLpRhs, result, n);
+    return;
+  }
+  const FactorRows f = RowsOf(CLStaticFactors[CLnStaticFactorSlot]);
+  if (first > 1) std::fill(result + 1, result + first, 0.0);
+  // Row first as ClaverieRightHandSide forms it: the end row's two terms at row 1, else three.
+  double r;
+  if (first == 1) {
+    r = bDiag[1] * old[1] + bSuper[1] * old[2];
+  } else {
+    r = bDiag[first] * old[first];
+    r += bSub[first] * old[first - 1];
+    r += bSuper[first] * old[first + 1];
+  }
+  const double u = r * f.inv[first];
+  result[first] = u;
+  // The rows in the substitution's groups of four as the separate substitution takes them.
+  auto rhsOf = [=](int i) {
+    if (i == n) return bDiag[n] * old[n] + bSub[n] * old[n - 1];
+    double v = bDiag[i] * old[i];
+    v += bSub[i] * old[i - 1];
+    v += bSuper[i] * old[i + 1];
+    return v;
+  };
+  SubstituteFrom(f, rhsOf, RhsRows{nullptr, bSub, bDiag, bSuper, old}, u, result, first, n);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// What the static-grid engine's two sources share: the switch to the vector rows and the sizes of
+// the wide layouts of a factorisation.
+
+namespace claverie_rows {
+
+// Doubles per block of sixteen rows in the wide layouts of a factorisation: forward, 1/pivot and
+// sub-diagonal/pivot of each row and what rows 2-4 of a group owe to the row before it; back, the
+// multipliers of rows 1-3 and what each row owes to the row after its group.
+constexpr int kWideForwardBlock = 44;
+constexpr int kWideBackBlock = 28;
+
+#if defined(__x86_64__)
+// The processor has AVX and the wide rows are not switched off (SetClaverieWideRows).
+bool HasAvx();
+#endif
+
+}  // namespace claverie_rows
