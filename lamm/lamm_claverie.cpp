@@ -103,7 +103,6 @@ __attribute__((target("avx"))) int LargestThirdDifferenceWide(const ThirdDiffere
 }
 #endif
 
-
 // One row of the relative change of a step, rows taken from the top down.  |d/old| > change is
 // tested as |d| > change old (old > 0): a division only for a new maximum.
 inline void ChangeOfRow(const double* c, const double* old, double ref, int i, double& change) {
@@ -477,7 +476,6 @@ void CLammIdeal::ClaverieRightHandSide(const double* bSub, const double* bDiag, 
   }
   if (n >= from) result[n] = bDiag[n] * old[n] + bSub[n] * old[n - 1];
 }
-
 
 // ---- one step ---------------------------------------------------------------------------------
 
