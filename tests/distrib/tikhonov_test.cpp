@@ -22,6 +22,7 @@
 #include "numerics/statistics.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/status_text.h"
+#include "platform/core/worker_pool.h"
 #include "scandata/globals.h"
 #include "tests/distrib/distrib_fixture.h"
 
@@ -485,7 +486,9 @@ TEST_F(Tikhonov, TrialsSolvedAheadOfTheBracketWalkLeaveTheSearchOfOneTrialAfterT
     for (const int threads : {3, 8}) {
       SCOPED_TRACE(threads);
       const Outcome ahead = run(threads, P);
-      EXPECT_GT(TikhonovTrialsServedAhead(), 2);  // the walk's first steps at least
+      if (platform::UsableProcessors() >= 2) {
+        EXPECT_GT(TikhonovTrialsServedAhead(), 2);  // the walk's first steps at least
+      }
       EXPECT_EQ(std::memcmp(serial.x.data(), ahead.x.data(), 80 * sizeof(double)), 0);
       EXPECT_EQ(std::memcmp(&serial.ssr, &ahead.ssr, sizeof(double)), 0);
       EXPECT_EQ(serial.texts, ahead.texts);
