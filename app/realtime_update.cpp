@@ -308,7 +308,7 @@ void CmRealtimeUpdateOfFiles(CommandWindow& w) {
     AdjustDistributionRange();
     bDistZoomKept = 0;
   }
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   bUserInterrupted = 0;
   bKeyInterrupt = 0;
   bRealtimeStopping = 0;
@@ -331,7 +331,7 @@ void CmStopRealtimeUpdate(CommandWindow& w) {
 void RealtimeTimerTick(CommandWindow& w, unsigned id) {
   if (!bRealtimeUpdate || bRealtimeStopping || id != kRealtimeTimerId) return;
   const platform::LocalTime now = platform::NowLocal();
-  if (bAbortFit) bUserInterrupted = 1;
+  if (FitRun().bAbortFit) bUserInterrupted = 1;
   if (!bUserInterrupted) {
     if (LoadNewRealtimeFiles(w)) {
       gFiles.lastChange = now;

@@ -21,8 +21,8 @@ double iterationLimit = 0;
 
 // Shows a failure, or records its code while a batch fit runs.
 void Report(const char* text, int code) {
-  if (bSerialFitRunning)
-    nSerialFitError = code;
+  if (SerialFitRun().bSerialFitRunning)
+    SerialFitRun().nSerialFitError = code;
   else
     ErrorBox(text, 0);
 }
