@@ -89,7 +89,7 @@ LammArrayModel ProgramArrayModel() {
 
 // The grid's call: re-apply the transform without rebuilding the grid it is building.
 void ReapplyNonlinearDetectionForGrid(int rebuild) { ReapplyNonlinearDetection(rebuild != 0); }
-bool SerialFitRunning() { return bSerialFitRunning != 0; }
+bool SerialFitRunning() { return SerialFitRun().bSerialFitRunning != 0; }
 bool ComponentIncluded(int c) {
   return pbComponentIncluded && c >= 1 && c <= nComponents && pbComponentIncluded[c];
 }
@@ -232,7 +232,7 @@ GlobalSolverEntries ProgramGlobalSolverEntries(CommandWindow& w) {
   // The buffer's signal, for a model that still allows the correction.
   entries.simulateBufferGradient = [&w] { RunBufferGradient(w); };
   entries.calculateStepBoundary = [](float c0, double t, const float* r, float* out, int n) {
-    xStepBoundaryRate = xSOmega2;
+    xStepBoundaryRate = DiscreteEval().xSOmega2;
     CalculateStepBoundary(c0, t, r, out, n);
   };
   entries.calculateDlsKernel = [] { CalculateDlsKernel(); };
@@ -280,7 +280,7 @@ DistributionDisplay ProgramDistributionDisplay(CommandWindow& w) {
   // Each set distribution of the ls-g*(s) extrapolation is shown as soon as it is computed.
   display.showSetDistribution = [&w](int set) {
     AddSetDistributionCurve(set);
-    if (pDistributionPlot && pDistributionPlot->hMetaFile && !bSerialFitRunning)
+    if (pDistributionPlot && pDistributionPlot->hMetaFile && !SerialFitRun().bSerialFitRunning)
       w.Draw([&w](platform::DC& dc) { w.PlayPlot(dc, pDistributionPlot, "distribution plot"); });
   };
   display.releaseSetCurves = RemoveSetDistributionCurves;
@@ -313,8 +313,8 @@ DistributionDisplay ProgramDistributionDisplay(CommandWindow& w) {
 
 // During a batch fit a failure becomes the fit's error code instead of a box.
 bool RecordBatchFailure(int code, const char* message) {
-  if (!bSerialFitRunning) return false;
-  nSerialFitError = code;
+  if (!SerialFitRun().bSerialFitRunning) return false;
+  SerialFitRun().nSerialFitError = code;
   return true;
 }
 bool WormChainModelActive() { return bCsWormlikeChain != 0; }

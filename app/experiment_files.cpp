@@ -195,7 +195,7 @@ bool WriteXpFile(CommandWindow* w, const std::string& path) {
   std::vector<std::string> names;
   for (int i = 1; i <= nScans; ++i) names.push_back(ppScanFileName[i]);
   XpFileList(szLoadPath, names, v.folder, v.names);
-  if (!bSerialFitRunning && !bGeneratingSeries) {
+  if (!SerialFitRun().bSerialFitRunning && !bGeneratingSeries) {
     if (w) {
       CommandWindow::PromptScope prompts(*w);
       AskExperimentValues(v);

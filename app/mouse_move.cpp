@@ -74,7 +74,8 @@ void TXLAWindow::EvMouseMove(unsigned, QPoint point) {
     bStopRequest = 1;
     return;
   }
-  if (!pDataPlot || !pResidualPlot || bSidePlotShown || bAdHocPlotShown || bSerialFitRunning) return;
+  if (!pDataPlot || !pResidualPlot || bSidePlotShown || bAdHocPlotShown || SerialFitRun().bSerialFitRunning)
+    return;
   const int x = point.x(), y = point.y();
 
   if (bEqTestSeriesSelection && pSidePlot) {

@@ -242,11 +242,11 @@ void RunCMForMStar(CommandWindow& w) {
   w.CheckMenuItem(CM_REGULARIZATION_MAX_ENT, false);
   w.CheckMenuItem(CM_SHOW_BOTH_REGULARIZATIONS, false);
 
-  bSerialFitRunning = 1;
+  SerialFitRun().bSerialFitRunning = 1;
   bStopRequest = 0;
   platform::SetCursor(platform::Cursor::Wait);
   w.SendCommand(scans == 1 ? CM_RUN : CM_FIT);
-  bSerialFitRunning = 0;
+  SerialFitRun().bSerialFitRunning = 0;
   platform::SetCursor(platform::Cursor::Arrow);
   blocalFitRINoise = riNoise;
   w.RequestRepaint();

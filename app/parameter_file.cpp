@@ -238,13 +238,13 @@ bool LoadTmpParams(CommandWindow& w, const std::string& path) {
   ApplyScanTimes();
   if (VBAR20 == 0 && AskYes("reload parameters", "VBAR20 is 0.0 ... adjust to VBAR20=VBAR?")) VBAR20 = VBAR;
   CopyParamsToFitVector();
-  if (!bSerialFitRunning) ApplyToWindow(w, bufferWasOn, signalFloated);
+  if (!SerialFitRun().bSerialFitRunning) ApplyToWindow(w, bufferWasOn, signalFloated);
   if (bBufferSedCorrection && bBufMeniscusDiff && pDataPlot) {
     const float reference = static_cast<float>(Meniscus - xBufMeniscusDiff);
     w.DrawMarkerLine(w.DataPixelX(reference), crRefMeniscusMarker, 1);
   }
   CheckSignalTermItems(w);
-  if (!reader.refused().empty() && !bSerialFitRunning)
+  if (!reader.refused().empty() && !SerialFitRun().bSerialFitRunning)
     platform::MessageBox(
         "reload parameters",
         "values of the parameter file that cannot be used were left as they were: " + reader.refused(),
@@ -256,7 +256,7 @@ bool RestorePreviousAnalysis(CommandWindow& w) {
   if (!FileExists(szTmpParsFile)) return false;
   const std::vector<float> numbers = ReadNumbers(szTmpParsFile);
   if (static_cast<int>(numbers.size()) < kTmpParamsMinimum) return false;
-  if (!(bSerialFitRunning && bSerialRestoreParams)) {
+  if (!(SerialFitRun().bSerialFitRunning && SerialFitRun().bSerialRestoreParams)) {
     const char* question = numbers[0] == 0 ? "restore previous data?" : "load previous analysis?";
     if (platform::MessageBox("", question, platform::Icon::Warning, platform::Buttons::YesNo) !=
         platform::IDYES)

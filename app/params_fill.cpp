@@ -78,7 +78,7 @@ void FillChecks(ParamsTransferBuffer& b) {
   b.st441 = State(bClaverieAlgorithm);
   b.st444 = State(bMovingHatAlgorithm);
   if (Extrapolation())
-    b.st442 = State(bFitBoundaryFractions);
+    b.st442 = State(FitRun().bFitBoundaryFractions);
   else if (SizeAndShape())
     b.st442 = State(b2DShowM);
   else
@@ -250,7 +250,7 @@ void ReadChecks(const ParamsTransferBuffer& b) {
   blocalFitTimeIndepNoise = b.st431 != 0;
   blocalFitRINoise = b.st455 != 0;
   if (Extrapolation()) {
-    bFitBoundaryFractions = b.st442 != 0;
+    FitRun().bFitBoundaryFractions = b.st442 != 0;
     bExtrapResultAsDGds = b.st445 != 0;
   } else if (NonidealDiscreteCs()) {
     bFitLog10Kd = pbFitParams[21] = b.st445 != 0;

@@ -314,7 +314,7 @@ void CmRealtimeUpdateOfFiles(CommandWindow& w) {
     AdjustDistributionRange();
     bDistZoomKept = 0;
   }
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   bUserInterrupted = 0;
   bKeyInterrupt = 0;
   ticks.bRealtimeStopping = 0;
@@ -337,7 +337,7 @@ void CmStopRealtimeUpdate(CommandWindow& w) {
 void RealtimeTimerTick(CommandWindow& w, unsigned id) {
   if (!bRealtimeUpdate || RealtimeTicks().bRealtimeStopping || id != kRealtimeTimerId) return;
   const platform::LocalTime now = platform::NowLocal();
-  if (bAbortFit) bUserInterrupted = 1;
+  if (FitRun().bAbortFit) bUserInterrupted = 1;
   if (!bUserInterrupted) {
     if (LoadNewRealtimeFiles(w)) {
       gFiles.lastChange = now;

@@ -87,7 +87,7 @@ void TXLAWindow::CreateNoiseButtons(bool repaint) {
   if (!repaint) return;
   RepaintDataPaneAndMarkers();
   // They stand above the pane, which that repaint does not reach.
-  if (bSerialFitRunning) return;
+  if (SerialFitRun().bSerialFitRunning) return;
   pRemoveNoiseButton->Show(*this);
   pRestoreTINoiseButton->Show(*this);
 }

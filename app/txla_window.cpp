@@ -126,7 +126,7 @@ void TXLAWindow::ReserveReportBand(bool now) {
   statusTexts_->WantBand();
   // The paint that shows the panes lays them out below the band; only panes that no paint has shown
   // since they were made (a Run straight after a load) wait for one.
-  if (statusTexts_->BandHeight() > 0 || !PanesShown() || bSerialFitRunning) return;
+  if (statusTexts_->BandHeight() > 0 || !PanesShown() || SerialFitRun().bSerialFitRunning) return;
   Invalidate(true);
   if (now) Flush();
 }

@@ -29,7 +29,7 @@ void TXLAWindow::PlayPlot(platform::DC& dc, CWINPlot* plot, const char* name) {
 }
 
 void TXLAWindow::RequestRepaint() {
-  if (bSerialFitRunning) return;
+  if (SerialFitRun().bSerialFitRunning) return;
   Invalidate(true);
 }
 
@@ -39,7 +39,7 @@ void TXLAWindow::EvSize(unsigned, QSize) {
 }
 
 void TXLAWindow::RepaintDataPaneAndMarkers() {
-  if (bSerialFitRunning) return;
+  if (SerialFitRun().bSerialFitRunning) return;
   RepaintDataPane();
   RepaintMarkerLines();
 }

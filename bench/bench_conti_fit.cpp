@@ -88,7 +88,7 @@ bool Prepare(int threads) {
   bRegMaxEnt = 1;
   bRegShowBoth = 0;
   bInfoWizardMessages = 0;
-  bSaveFitParamsAllowed = 0;
+  FitRun().bSaveFitParamsAllowed = 0;
   xContiGridMeniscus = xContiGridBottom = 0;
   nLammGrid = 200;
   SeedGasdev(11);
@@ -127,7 +127,7 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
     ContiSimplexFit();
     fitMs += Ms(t0, std::chrono::steady_clock::now());
     fitCpuMs += ProcessCpuMs() - cpu0;
-    evaluations += nSimCount;
+    evaluations += FitRun().nSimCount;
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["evaluations"] = evaluations / runs;
@@ -189,7 +189,7 @@ void BM_ContiFitByMethod(benchmark::State& state) {
     bSimplexFit = 0;
     bSimulatedAnnealing = method == 2;
     bMarquardtLevenberg = method == 3;
-    xSAStartTemp = xSATemperature = 2;
+    xSAStartTemp = FitRun().xSATemperature = 2;
     nSANumberOfTemps = 3;
     nSAItMax = 30;
     bSAFinalML = 1;

@@ -26,7 +26,7 @@ namespace {
 bool Problem(benchmark::State& state, int n) {
   InitModelParameters();
   bInfoWizardMessages = 0;
-  bSerialFitRunning = 1;  // no boxes, no files, no plot
+  SerialFitRun().bSerialFitRunning = 1;  // no boxes, no files, no plot
   bRegMaxEnt = 1;
   bRegShowBoth = 0;
   xRegConfidenceLevel = 0.68f;

@@ -24,7 +24,7 @@ namespace {
 
 // The refits of the tools write no parameter file here.
 void NoParameterFile() {
-  bSaveFitParamsAllowed = 0;
+  FitRun().bSaveFitParamsAllowed = 0;
   xFitTolerance = 0.01f;
 }
 
@@ -55,9 +55,9 @@ void BM_ErrorSurfaceGrid(benchmark::State& state) {
   for (auto _ : state) {
     FittedStart();
     refits = 0;
-    nSimCount = 0;
+    FitRun().nSimCount = 0;
     ErrorSurfaceSM(path.c_str(), 4.96f, 5.04f, 0.02f, 5.8f, 6.2f, 0.1f, 0, 4.96f, 5.8f);
-    evaluations += nSimCount;
+    evaluations += FitRun().nSimCount;
     points += refits;
   }
   pfnRefitForErrorSurface = RefitForErrorSurface;

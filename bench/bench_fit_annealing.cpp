@@ -104,7 +104,7 @@ void BM_AnnealTwoSpecies(benchmark::State& state) {
   // search (which starts its own count).
   double annealEvaluations = 0, annealRmsd = 0;
   pfnMLOptimize = [&] {
-    annealEvaluations += nSimCount;
+    annealEvaluations += FitRun().nSimCount;
     annealRmsd += CalculateRmsd();
     return MLOptimize();
   };
@@ -115,7 +115,7 @@ void BM_AnnealTwoSpecies(benchmark::State& state) {
     bSimulatedAnnealing = 1;
     FitDiscreteModel();
     bSimulatedAnnealing = 0;
-    evaluations += nSimCount;
+    evaluations += FitRun().nSimCount;
     rmsd += CalculateRmsd();
     ds = std::max({ds, std::fabs(pS[1] / kS1 - 1), std::fabs(pS[2] / kS2 - 1)});
     dc = std::max(

@@ -37,8 +37,8 @@ void BM_FitSingleSpecies(benchmark::State& state) {
   for (auto _ : state) {
     StartValues();
     FitDiscreteModel();
-    evaluations += nSimCount;
-    restarts += nFitStepCount;
+    evaluations += FitRun().nSimCount;
+    restarts += FitRun().nFitStepCount;
     rmsd += CalculateRmsd();
   }
   state.counters["evaluations"] = benchmark::Counter(evaluations, benchmark::Counter::kAvgIterations);

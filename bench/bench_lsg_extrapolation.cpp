@@ -53,7 +53,7 @@ void BM_SetLsgDistribution(benchmark::State& state) {
   bMultiThreading = 1;
   nThreads = 2;
   for (auto _ : state) {
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
     bStopRequest = 0;
     benchmark::DoNotOptimize(ComputeSetLsgDistribution(10, 10 + m - 1));
   }

@@ -44,9 +44,10 @@ constexpr float kAbortScore = 1e10f;
 constexpr float kSpread = 0.1f;
 constexpr float kSimplexTolerance = 0.005f;
 
-bool AnnealingRuns() { return bSimulatedAnnealing && xSATemperature > 0 && pfnContiAnnealFit; }
+bool AnnealingRuns() { return bSimulatedAnnealing && FitRun().xSATemperature > 0 && pfnContiAnnealFit; }
 bool MarquardtLevenbergRuns() {
-  return (bMarquardtLevenberg || (bSimulatedAnnealing && bSAFinalML && xSATemperature == 0)) && pfnMLContiFit;
+  return (bMarquardtLevenberg || (bSimulatedAnnealing && bSAFinalML && FitRun().xSATemperature == 0)) &&
+         pfnMLContiFit;
 }
 
 // The points of the rmsd: the common grid's fit range in every scan.
@@ -60,8 +61,9 @@ void ShowEvaluationStatus() {
   platform::ShowStatusText(10, 30, rows.front().text);  // the search's counters
   // During Marquardt-Levenberg the engine's last curvature is shown, not this evaluation's rmsd.
   if (RunningContiSearch() == ContiSearch::MarquardtLevenberg)
-    platform::ShowStatusText(
-        10, 50, StringPrintf("testrmsd=%f (n=%.0f,lambda=%.1e)     ", xMLTestRmsd, xMLPointCount, xMLLambda));
+    platform::ShowStatusText(10, 50,
+                             StringPrintf("testrmsd=%f (n=%.0f,lambda=%.1e)     ", MarquardtRun().xMLTestRmsd,
+                                          MarquardtRun().xMLPointCount, MarquardtRun().xMLLambda));
   else
     platform::ShowStatusText(10, 50, StringPrintf("testrmsd=%e             ", static_cast<double>(xRmsd)));
 }
@@ -164,20 +166,20 @@ class ContiSimplex {
 };
 
 void FinalSave() {
-  if (IsSavedContiModel() && bSaveFitParamsAllowed) SaveBestParams(false);
+  if (IsSavedContiModel() && FitRun().bSaveFitParamsAllowed) SaveBestParams(false);
 }
 
 // The end of a search: a stop's state, the regularized evaluation of the best vertex, the saved
 // values applied and the result shown as a Run shows it.
 void EndSearch(float* best, float* saved) {
-  if (bAbortFit) {
+  if (FitRun().bAbortFit) {
     bUserInterrupted = 1;
-    bAbortFit = 0;
-    bFitInterrupted = 1;
+    FitRun().bAbortFit = 0;
+    SerialFitRun().bFitInterrupted = 1;
     SetupContiGrid();
     xContiSSR = 1e10;
   }
-  bFitInProgress = 0;
+  FitRun().bFitInProgress = 0;
   bContiFitFinalRun = 1;
   ContiSimplexSim(best);
   UnpackContiFitParams(saved);
@@ -204,14 +206,14 @@ int StartSearch(bool resetStartRmsd) {
   if (nLammArraysAllocated) BuildLammGrid();
   xContiGridMeniscus = Meniscus;
   xContiGridBottom = Bottom;
-  bFitInProgress = 1;
-  nFitEvalCount = nSimCount = 0;
-  if (resetStartRmsd) xStartRmsd = xBestRmsd = 1e10f;
+  FitRun().bFitInProgress = 1;
+  FitRun().nFitEvalCount = FitRun().nSimCount = 0;
+  if (resetStartRmsd) FitRun().xStartRmsd = FitRun().xBestRmsd = 1e10f;
   DisplayBestContiParams();
   const int n = PackContiFitParams(0, nullptr);
   if (n == 0) {
     // Nothing to search: the model evaluated once, as its Run does, not the empty blocks just set up.
-    bFitInProgress = 0;
+    FitRun().bFitInProgress = 0;
     RunContiSed();
     CalculateRmsd();
     RequestEvaluationRepaint();
@@ -273,7 +275,7 @@ void DrawFromTheSearchsSimplex(ContiSimplex& s, int best, int n, int round) {
 // lowers the rmsd by more than tol of it (before: the rmsd the search ended at).
 void RestartUntilSettled(ContiSimplex& s, int& best, int n, float tol, float before, int& counter) {
   float previous = before;
-  for (int round = 0; round < kRefineRestarts && !bAbortFit; ++round) {
+  for (int round = 0; round < kRefineRestarts && !FitRun().bAbortFit; ++round) {
     if (polishPath == ContiPolishPath::QuarterSpreadRestarts)
       DrawAtQuarterSpread(s, best, n);
     else
@@ -293,7 +295,7 @@ int RefineAtNoiseTolerance(ContiSimplex& s, int best, int n, int& counter) {
   const float before = s.y()[best];
   const float tol = std::min(kSimplexTolerance, NoiseTolerance());
   RestartUntilSettled(s, best, n, tol, before, counter);
-  if (bAbortFit) return best;
+  if (FitRun().bAbortFit) return best;
   UnpackContiFitParams(s.p()[best]);
   PackContiFitParams(n, s.saved());
   const float after = s.y()[best];
@@ -308,7 +310,7 @@ void SimplexSearch(int n) {
   KernelReuseScope reuse(n);
   ContiSimplex s(n);
   int counter = 0;
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   PackContiFitParams(n, s.p()[1]);
   s.Spread(1);
   s.Evaluate(n + 1, 1, -1);
@@ -318,8 +320,8 @@ void SimplexSearch(int n) {
   UnpackContiFitParams(s.p()[best]);
   PackContiFitParams(n, s.saved());
   float previous = s.y()[best];
-  xStartRmsd = xBestRmsd = previous;
-  while (!bAbortFit) {
+  FitRun().xStartRmsd = FitRun().xBestRmsd = previous;
+  while (!FitRun().bAbortFit) {
     s.Spread(best);
     s.Evaluate(1, n + 1, 1, best);
     NelderMead(s.p(), s.y(), n, kSimplexTolerance, ContiSimplexSim, counter);
@@ -333,7 +335,7 @@ void SimplexSearch(int n) {
     // refused values only wander, so the search ends here with what it had.
     if (!(previous < RefusedScore())) break;
   }
-  if (!bAbortFit) best = RefineAtNoiseTolerance(s, best, n, counter);
+  if (!FitRun().bAbortFit) best = RefineAtNoiseTolerance(s, best, n, counter);
   EndSearch(s.p()[best], s.saved());
 }
 
@@ -361,9 +363,9 @@ bool IsSavedContiModel() {
 }
 
 float ContiSimplexSim(float* v) {
-  if (bAbortFit) return kAbortScore;
+  if (FitRun().bAbortFit) return kAbortScore;
   WriteDebugLog("\nEntering ContiSimplexSim");
-  nFitEvalCount += 1;
+  FitRun().nFitEvalCount += 1;
   UnpackContiFitParams(v);
   NoteKernelReusePoint(v);
   xContiSSR = 1e10;
@@ -379,17 +381,17 @@ float ContiSimplexSim(float* v) {
   if (KeyWasPressed()) bStopRequest = 1;
   if (bStopRequest || stopPending) {
     bUserInterrupted = 1;
-    bFitInterrupted = 1;
+    SerialFitRun().bFitInterrupted = 1;
     bStopRequest = 0;
-    bAbortFit = 1;
+    FitRun().bAbortFit = 1;
   }
   // Residuals that are not a number score as a run that gave no solution.
   const double ssr = std::isfinite(xContiSSR) ? xContiSSR : 1e10;
   xRmsd = static_cast<float>(std::sqrt(ssr / FitPointCount()));
   if (bNonlinearDetection) xRmsd = GetUntransformedRmsd();
   NoteKernelReuseValue(xRmsd);
-  nFitEvalCount += 1;
-  nSimCount += 1;
+  FitRun().nFitEvalCount += 1;
+  FitRun().nSimCount += 1;
   WriteDebugLog("\n start info output  in ContiSimplexSim");
   ShowEvaluationStatus();
   WriteDebugLog(" --> done(1)");
@@ -417,10 +419,10 @@ enum class AnnealEnd { Refused, Done, Refine };
 AnnealEnd AnnealSearch(float t0) {
   FitScope scope;
   RequestEvaluationRepaint();
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   const int n = StartSearch(false);
   if (n <= 0) return n == 0 ? AnnealEnd::Done : AnnealEnd::Refused;
-  xStartRmsd = xBestRmsd = xRmsd;
+  FitRun().xStartRmsd = FitRun().xBestRmsd = xRmsd;
   KernelReuseScope reuse(n);
   ContiSimplex s(n);
   PackContiFitParams(n, s.p()[1]);
@@ -431,24 +433,24 @@ AnnealEnd AnnealSearch(float t0) {
   std::vector<float> best(n + 1);
   PackContiFitParams(n, best.data());
   float bestValue = s.y()[b];
-  xStartRmsd = xBestRmsd = bestValue;
+  FitRun().xStartRmsd = FitRun().xBestRmsd = bestValue;
   RestartAnnealingSequence();
   {
     BestVertexDisplayScope display;
-    for (int k = 0; k < nSANumberOfTemps && !bAbortFit; ++k) {
-      nFitStepCount += 1;
-      nFitEvalCount = 0;
+    for (int k = 0; k < nSANumberOfTemps && !FitRun().bAbortFit; ++k) {
+      FitRun().nFitStepCount += 1;
+      FitRun().nFitEvalCount = 0;
       int budget = nSAItMax;
-      xSATemperature = AnnealingTemperature(t0, nSANumberOfTemps, k);
-      NelderMeadAnneal(xSATemperature, s.p(), s.y(), n, best.data(), bestValue, kSimplexTolerance,
+      FitRun().xSATemperature = AnnealingTemperature(t0, nSANumberOfTemps, k);
+      NelderMeadAnneal(FitRun().xSATemperature, s.p(), s.y(), n, best.data(), bestValue, kSimplexTolerance,
                        ContiSimplexSim, budget);
       if (budget > 0) break;  // converged at this temperature with budget left
     }
   }
-  const bool stopped = bAbortFit != 0;
+  const bool stopped = FitRun().bAbortFit != 0;
   // The point applied is the one evaluated and shown: the best point ever, regularized.
   EndSearch(best.data(), best.data());
-  xSATemperature = 0;
+  FitRun().xSATemperature = 0;
   if ((bSAFinalML || bSARefine) && !stopped) return AnnealEnd::Refine;
   FinalSave();
   DrawFitOverlay();
@@ -459,11 +461,11 @@ AnnealEnd AnnealSearch(float t0) {
 
 bool ContiAnnealFit() {
   const float t0 = xSAStartTemp;
-  xSATemperature = t0;
-  nFitStepCount = 0;
+  FitRun().xSATemperature = t0;
+  FitRun().nFitStepCount = 0;
   const AnnealEnd end = AnnealSearch(t0);
   if (end == AnnealEnd::Refine) ContiSimplexFit();  // at temperature 0: ML or the simplex
-  xSATemperature = t0;
+  FitRun().xSATemperature = t0;
   return end != AnnealEnd::Refused;
 }
 

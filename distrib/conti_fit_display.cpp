@@ -24,14 +24,15 @@ double Entry(int e) { return pFitParams ? D(pFitParams[e]) : 0.0; }
 std::string CountersRow() {
   switch (RunningContiSearch()) {
     case ContiSearch::MarquardtLevenberg:
-      return StringPrintf("sim #%d, ML step #%d, step #%d         ", nSimCount, nFitStepCount, nFitEvalCount);
+      return StringPrintf("sim #%d, ML step #%d, step #%d         ", FitRun().nSimCount,
+                          FitRun().nFitStepCount, FitRun().nFitEvalCount);
     case ContiSearch::Annealing:
-      return StringPrintf("sim #%d, SA step #%d, step #%d, T=%.3f        ", nSimCount, nFitStepCount,
-                          nFitEvalCount, D(xSATemperature));
+      return StringPrintf("sim #%d, SA step #%d, step #%d, T=%.3f        ", FitRun().nSimCount,
+                          FitRun().nFitStepCount, FitRun().nFitEvalCount, D(FitRun().xSATemperature));
     case ContiSearch::Simplex:
       break;
   }
-  return StringPrintf("s%d, step #%d        ", nFitStepCount, nFitEvalCount);
+  return StringPrintf("s%d, step #%d        ", FitRun().nFitStepCount, FitRun().nFitEvalCount);
 }
 
 std::string ModelRow() {
@@ -166,8 +167,8 @@ std::vector<FitInfoRow> ComposeContiFitParamRows() {
 void DisplayBestContiParams() {
   WriteDebugLog("\nStarting DisplayBestContiParams");
   // Only a solved system is shown: not the empty blocks of the fit's set-up, nor a refused run.
-  if (xRmsd < xStartRmsd && xRmsd < xBestRmsd && hNeqBlock && xContiSSR < 1e10) {
-    xBestRmsd = xRmsd;
+  if (xRmsd < FitRun().xStartRmsd && xRmsd < FitRun().xBestRmsd && hNeqBlock && xContiSSR < 1e10) {
+    FitRun().xBestRmsd = xRmsd;
     RenewDistribution();
     UpdateDisplaysDuringFit();
   }

@@ -393,13 +393,13 @@ float ContiFitInitialStep(int position) {
 }
 
 void FillContiDerivativeSteps(int n) {
-  if (!pMLDerivFactor || !pMLDerivDelta) return;
+  if (!MarquardtRun().pMLDerivFactor || !MarquardtRun().pMLDerivDelta) return;
   int k = 0;
   for (int row = 1; row <= kRows && k < n; ++row) {
     if (!Present(row)) continue;
     const Derivative d = DerivativeOf(row);
     ++k;
-    pMLDerivFactor[k] = d.factor;
-    pMLDerivDelta[k] = d.step;
+    MarquardtRun().pMLDerivFactor[k] = d.factor;
+    MarquardtRun().pMLDerivDelta[k] = d.step;
   }
 }

@@ -54,12 +54,12 @@ namespace {
 
 // The run's boxes: owned by the main window unless said; none during a batch fit.
 void Tell(const char* caption, const std::string& text, bool owned = true) {
-  if (bSerialFitRunning) return;
+  if (SerialFitRun().bSerialFitRunning) return;
   platform::MessageBox(caption, text, platform::Icon::None, platform::Buttons::OK, owned);
 }
 
 void Status(int y, const char* text) {
-  if (!bFitInProgress) platform::ShowStatusText(10, y, text);
+  if (!FitRun().bFitInProgress) platform::ShowStatusText(10, y, text);
 }
 
 // A run that ends early releases the blocks, so that the next Run sets them up again; an
@@ -236,7 +236,7 @@ bool DlsKernels(int N, const ContiRunSettings& settings) {
     std::snprintf(text, sizeof text, "simulating for D = %.3e cm^2/sec (log10(rh/cm) = %1.3e)    ",
                   pKernelD[i], static_cast<double>(pMCDGrid[i]));
     Status(30, text);
-    xDlsAmplitude = 1.0;
+    DiscreteEval().xDlsAmplitude = 1.0;
     LammRun().xCurrentD = pKernelD[i];
     const int refused = bDLSIRhTimeCourse ? CalculateDlsTimeWindowKernel() : CalculateDlsKernel();
     if (refused != 0) return false;
@@ -291,7 +291,7 @@ bool NormalEquations(const NeqSettings& noise) {
   WriteDebugLog("\n RunContiSed starting normal equations");
   bStopRequest = 0;
   const DistributionDisplay& display = GetDistributionDisplay();
-  const bool line = !bFitInProgress && display.placeProgress && display.progress;
+  const bool line = !FitRun().bFitInProgress && display.placeProgress && display.progress;
   if (line) {
     display.placeProgress("calculating normal equations");
     SetNeqProgressLine(ProgressTrampoline);
@@ -535,7 +535,7 @@ void RunContiSed() { RunContiSedOn(nullptr); }
 void RunContiSed(const ContiRunSettings& settings) { RunContiSedOn(&settings); }
 
 bool ReRunContiSed() {
-  if (bAbortFit) return false;
+  if (FitRun().bAbortFit) return false;
   ContiRunSettings settings = ContiRunSettingsFromGlobals();
   settings.regularization.fitEvaluation = true;
   RunContiSed(settings);
@@ -544,5 +544,5 @@ bool ReRunContiSed() {
   for (int j = 1; j <= nMCDGridPoints; ++j) pMCDValues[j] = static_cast<float>(pMCDSolution[j]);
   ConvertAmplitudesToDensity();
   bFitAvailable = 1;
-  return !bAbortFit;
+  return !FitRun().bAbortFit;
 }

@@ -30,7 +30,7 @@ struct Decay {
 
 Decay PlainDecay(const DlsHeader& h) {
   Decay d;
-  d.amplitude = xDlsAmplitude;
+  d.amplitude = DiscreteEval().xDlsAmplitude;
   d.spike = !(LammRun().xCurrentD > 0);
   d.rate = DlsDecayRate(LammRun().xCurrentD, ScatteringVectorSquared(h));
   return d;
@@ -39,9 +39,9 @@ Decay PlainDecay(const DlsHeader& h) {
 Decay CumulantDecay(const DlsHeader& h) {
   Decay d = PlainDecay(h);
   const double r = 1e-4 * ScatteringVectorSquared(h);  // cm^2/s -> 1/s
-  d.rate = r * xCumulantMeanD;
-  d.m2 = xCumulantMu2 * r * r;
-  d.m3 = xCumulantMu3 * r * r * r;
+  d.rate = r * DiscreteEval().xCumulantMeanD;
+  d.m2 = DiscreteEval().xCumulantMu2 * r * r;
+  d.m3 = DiscreteEval().xCumulantMu3 * r * r * r;
   return d;
 }
 

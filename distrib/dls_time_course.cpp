@@ -99,7 +99,7 @@ bool StepModeGoesOn(int done) {
     if (KeyWasPressed()) bDLSStepMode = 1;
     return true;
   }
-  if (!bFitInProgress) {
+  if (!FitRun().bFitInProgress) {
     char text[160];
     std::snprintf(text, sizeof text,
                   "interval %d of %d done - press space for the next, r to run on, s to stop    ", done,
@@ -180,7 +180,7 @@ bool RunContiModel() {
   if (!SetupContiGrid()) return false;
   if (nGridPoints < 1 || !ppGridSignal) return false;
 
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   const double delta = xDLSTimeInterval * 60.0;
   nDLSIntervals = CountIntervals(delta);
   const int n = nMCDGridPoints;
@@ -205,18 +205,18 @@ bool RunContiModel() {
     RedrawDistributionDisplay();
     RequestEvaluationRepaint();
     if (bStopRequest) {
-      bUserInterrupted = bFitInterrupted = 1;
-      bAbortFit = 1;
+      bUserInterrupted = SerialFitRun().bFitInterrupted = 1;
+      FitRun().bAbortFit = 1;
       bStopRequest = 0;
     }
-    if (bAbortFit || !StepModeGoesOn(k)) {
-      bAbortFit = 1;
+    if (FitRun().bAbortFit || !StepModeGoesOn(k)) {
+      FitRun().bAbortFit = 1;
       break;
     }
   }
-  if (bAbortFit) {
-    bUserInterrupted = bFitInterrupted = 1;
-    bAbortFit = 0;
+  if (FitRun().bAbortFit) {
+    bUserInterrupted = SerialFitRun().bFitInterrupted = 1;
+    FitRun().bAbortFit = 0;
   }
   WriteResults();
   kept.Restore();

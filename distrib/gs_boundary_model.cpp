@@ -31,17 +31,17 @@ bool TableUsable(float** table, int nColumns, int nLines) {
 // linear fit reads the model as discrete species by its argument, DiscreteComponentLinearModel).
 class OneComponentModel {
  public:
-  OneComponentModel() : amplitude_(pComponentAmplitude[1]) {
+  OneComponentModel() : amplitude_(DiscreteEval().pComponentAmplitude[1]) {
     for (int c = 1; c <= nComponents && c <= 4; ++c) {
       included_[c] = pbComponentIncluded[c];
       conc_[c] = pConc[c];
       pbComponentIncluded[c] = c == 1;
     }
     pConc[1] = 1;
-    pComponentAmplitude[1] = 1;
+    DiscreteEval().pComponentAmplitude[1] = 1;
   }
   ~OneComponentModel() {
-    pComponentAmplitude[1] = amplitude_;
+    DiscreteEval().pComponentAmplitude[1] = amplitude_;
     for (int c = 1; c <= nComponents && c <= 4; ++c) {
       pbComponentIncluded[c] = included_[c];
       pConc[c] = conc_[c];

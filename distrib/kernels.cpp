@@ -42,7 +42,7 @@ void LoadTemplate(CLammIdeal& L, double s1, double D1, bool fitEvaluation) {
   targets.CLppOutput = ppMCDKernel[1];
   targets.CLpCommonRadius = pGridRadius;
   targets.CLnCommonRadius = nGridPoints;
-  targets.CLbInFit = bFitInProgress != 0;
+  targets.CLbInFit = FitRun().bFitInProgress != 0;
   targets.CLbInDistributionSimplex = fitEvaluation;
   L.LoadOutput(targets);
   L.LoadDiscretization(LammNumericalOptionsFromGlobals());

@@ -44,7 +44,7 @@ double Omega2() {
 
 // A key pressed since the last poll stops the analysis.
 void PollKey() {
-  if (KeyWasPressed()) bAbortFit = 1;
+  if (KeyWasPressed()) FitRun().bAbortFit = 1;
 }
 
 // The normal equations of the set's scans with the noise of the model's options.
@@ -68,7 +68,7 @@ Refinement* gRefinement = nullptr;
 
 float LsgExtrapolationObjective(float* vertex) {
   PollKey();
-  if (bAbortFit || !gRefinement) return kAbortValue;
+  if (FitRun().bAbortFit || !gRefinement) return kAbortValue;
   Refinement& r = *gRefinement;
   r.lines[static_cast<std::size_t>(r.fraction)] = vertex[1];
   r.lines[static_cast<std::size_t>(r.K + r.fraction)] = vertex[2];
@@ -111,7 +111,8 @@ void Status(int y, const std::string& text) { platform::ShowStatusText(10, y, te
 std::string RmsdLine() {
   char text[120];
   std::snprintf(text, sizeof text, "rmsd=%f (n=%.0f,SSR=%f)", static_cast<double>(xRmsd),
-                static_cast<double>(xNFitPoints), static_cast<double>(xNFitPoints * xRmsd * xRmsd));
+                static_cast<double>(FitRun().xNFitPoints),
+                static_cast<double>(FitRun().xNFitPoints * xRmsd * xRmsd));
   return text;
 }
 
@@ -146,7 +147,7 @@ bool ComputeSetLsgDistribution(int first, int last) {
 bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest& regularization,
                                const ScanSetView& loaded) {
   PollKey();
-  if (bAbortFit) return false;
+  if (FitRun().bAbortFit) return false;
   const int n = nMCDGridPoints;
   const double w2 = Omega2();
   std::vector<int> scans;
@@ -157,7 +158,7 @@ bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest&
       CalculateStepBoundary(1.0f, BoundaryAnalysisTime(j, w2), pGridRadius, ppMCDKernel[k][j], nGridPoints);
   }
   if (!BuildSetNormalEquations(scans)) {
-    if (bStopRequest) bAbortFit = 1;
+    if (bStopRequest) FitRun().bAbortFit = 1;
     bStopRequest = 0;
     return false;
   }
@@ -166,7 +167,7 @@ bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest&
   nMCDRegPoints = n;
   RegularizeTikhonov(static_cast<float>(M * static_cast<int>(scans.size()) - n), regularization);
   PollKey();
-  if (bAbortFit) return false;
+  if (FitRun().bAbortFit) return false;
   const double tFirst = BoundaryAnalysisTime(loaded.ByTime(first), w2);
   const double sCut =
       std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / (w2 * tFirst);
@@ -228,7 +229,7 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
     }
     std::fill(ppScanFit[i] + 1, ppScanFit[i] + LoadedScans().Points(i) + 1, 0.0f);
   }
-  pComponentAmplitude[1] = xLoadingConc;
+  DiscreteEval().pComponentAmplitude[1] = xLoadingConc;
   if (pConc) pConc[1] = xLoadingConc;
   ListIncludedComponents(model);
   if (blocalFitTimeIndepNoise && blocalFitRINoise)
@@ -239,7 +240,7 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
     blocalFitRINoise ? LinFitAmplitudesRINoise(model) : LinFitAmplitudesBaseline(model);
   else
     LinFitAmplitudes(model);
-  xLoadingConc = pComponentAmplitude[1];
+  xLoadingConc = DiscreteEval().pComponentAmplitude[1];
   if (pFitParams) {
     pFitParams[9] = xMCDResolution;
     pFitParams[11] = static_cast<float>(K);
@@ -252,7 +253,8 @@ void ShowLsgExtrapolationStatus() {
   const ScanSetView scans = LoadedScans();
   for (int y : {30, 50, 110, 230}) Status(y, "");
   char text[120];
-  std::snprintf(text, sizeof text, "s%d, step #%d                          ", nFitStepCount, nFitEvalCount);
+  std::snprintf(text, sizeof text, "s%d, step #%d                          ", FitRun().nFitStepCount,
+                FitRun().nFitEvalCount);
   Status(30, text);
   Status(50, RmsdLine());
   std::snprintf(text, sizeof text, "loccload = %.3f", static_cast<double>(xLoadingConc));
@@ -266,17 +268,17 @@ void ShowLsgExtrapolationStatus() {
 void ShowExtrapolationFitStatus(float value) {
   xRmsd = value;
   char text[120];
-  std::snprintf(text, sizeof text, "s%d, step #%d                                  ", nFitStepCount,
-                nFitEvalCount);
+  std::snprintf(text, sizeof text, "s%d, step #%d                                  ", FitRun().nFitStepCount,
+                FitRun().nFitEvalCount);
   Status(30, text);
-  ++nFitEvalCount;
+  ++FitRun().nFitEvalCount;
   Status(50, RmsdLine());
 }
 
 bool FitLsgExtrapolation() {
   const int K = nAnalysisFractions;
   if (K < 1 || !pFractionIntercept) return false;
-  nFitEvalCount = nSimCount = nFitStepCount = 0;
+  FitRun().nFitEvalCount = FitRun().nSimCount = FitRun().nFitStepCount = 0;
   ShowLsgExtrapolationStatus();
   Refinement r;
   r.K = K;
@@ -293,19 +295,19 @@ bool FitLsgExtrapolation() {
   int counter = 0;
   const auto objective = [](float* v) { return LsgExtrapolationObjective(v); };
   constexpr int kMaxRestarts = 50;  // a guard: each restart lowers the rmsd by more than 0.1 %
-  for (int pass = 1; pass <= 2 && !bAbortFit; ++pass) {
-    for (int j = 1; j <= K && !bAbortFit; ++j) {
+  for (int pass = 1; pass <= 2 && !FitRun().bAbortFit; ++pass) {
+    for (int j = 1; j <= K && !FitRun().bAbortFit; ++j) {
       r.fraction = j;
       simplex[1][1] = r.lines[static_cast<std::size_t>(j)];
       simplex[1][2] = r.lines[static_cast<std::size_t>(K + j)];
       Spread(simplex);
       for (int v : {3, 2, 1}) values[v] = objective(simplex[v]);
       values[1] = objective(simplex[1]);
-      bAbortFit = 0;
+      FitRun().bAbortFit = 0;
       NelderMead(simplex, values, 2, 0.0005f, objective, counter);
       float E = 0;
       if (!KeepBest(simplex, values, r, &E)) continue;
-      for (int restart = 0; restart < kMaxRestarts && !bAbortFit; ++restart) {
+      for (int restart = 0; restart < kMaxRestarts && !FitRun().bAbortFit; ++restart) {
         Spread(simplex);
         for (int v = 1; v <= 3; ++v) values[v] = objective(simplex[v]);
         NelderMead(simplex, values, 2, 0.0005f, objective, counter);
@@ -315,12 +317,12 @@ bool FitLsgExtrapolation() {
       }
     }
   }
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   // The scans' fit shows the final lines.
   simplex[1][1] = r.lines[static_cast<std::size_t>(r.fraction)];
   simplex[1][2] = r.lines[static_cast<std::size_t>(K + r.fraction)];
   objective(simplex[1]);
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   free_vector(values, 1, 3);
   free_matrix(simplex, 1, 3, 1, 2);
   SetSimplexBestVertexDisplay(previous);
@@ -341,13 +343,13 @@ LsgExtrapolationSettings LsgExtrapolationSettingsFromGlobals() {
   settings.separateSets = bSeparateScanSets != 0;
   settings.gridPoints = static_cast<int>(std::floor(xMCDResolution));
   settings.fractions = nBoundaryFractions;
-  settings.fitFractions = bFitBoundaryFractions != 0;
+  settings.fitFractions = FitRun().bFitBoundaryFractions != 0;
   settings.analysisPlot = bWantAnalysisPlot != 0;
   return settings;
 }
 
 bool RunLsgExtrapolation() {
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   if (Refused()) return false;
   FitLimitsDefaultToCell();
   // The settings of the extrapolation's own entries (entry 2, 0.68 as the model command sets it,
@@ -357,7 +359,7 @@ bool RunLsgExtrapolation() {
 }
 
 bool RunLsgExtrapolation(const LsgExtrapolationSettings& settings) {
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   if (Refused()) return false;
   FitLimitsDefaultToCell();
   return Extrapolate(settings);
@@ -401,7 +403,7 @@ bool Extrapolate(const LsgExtrapolationSettings& settings) {
   };
   xLoadingConc = 0;
   for (int i = 1; i <= nSets; ++i) {
-    if (bAbortFit) return release(), false;
+    if (FitRun().bAbortFit) return release(), false;
     const int a = sets.first[static_cast<std::size_t>(i)];
     double sum = 0;
     for (int p = a; p < a + m; ++p) sum += BoundaryAnalysisTime(settings.scans.ByTime(p), Omega2());

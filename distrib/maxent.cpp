@@ -81,7 +81,7 @@ double AlphaObjective(double u) {
 double ReachedLevel(double g) { return 1 - FProbability(me.R + g, me.nu, me.nu); }
 
 void Progress(bool first, double g) {
-  if (bMonteCarloRunning || bFitInProgress) return;
+  if (bMonteCarloRunning || FitRun().bFitInProgress) return;
   char text[200];
   const double Pc = ReachedLevel(g);
   if (first)
@@ -107,8 +107,8 @@ void KeepBest(double u, double g, double& ub, double& gb) {
 double FailWithBest(const char* format, double gb, double ub, bool attention) {
   char text[160];
   std::snprintf(text, sizeof text, format, ReachedLevel(gb));
-  if (bSerialFitRunning)
-    nSerialFitError = 6;
+  if (SerialFitRun().bSerialFitRunning)
+    SerialFitRun().nSerialFitError = 6;
   else if (bMonteCarloRunning)
     ++nMCRegularizationFailures;  // the Monte-Carlo run reports them once at its end
   else if (attention)
@@ -220,8 +220,8 @@ double FindMaxEntAlpha(double (*g)(double), double u0, double h0, double tol, do
     Progress(false, gv);
     if (me.P < 1 && std::fabs(ReachedLevel(gv) - me.P) < dPtol) return u;
     if (k > me.iterationLimit) {
-      if (bSerialFitRunning)
-        nSerialFitError = 8;
+      if (SerialFitRun().bSerialFitRunning)
+        SerialFitRun().nSerialFitError = 8;
       else if (bMonteCarloRunning)
         ++nMCRegularizationFailures;
       else

@@ -51,7 +51,7 @@ float* gMarginalBlock = nullptr;
 float* gBandBlock = nullptr;
 
 void Tell(const std::string& text) {
-  if (bSerialFitRunning) return;
+  if (SerialFitRun().bSerialFitRunning) return;
   platform::MessageBox(kCaption, text, platform::Icon::None, platform::Buttons::OK, true);
 }
 
@@ -230,7 +230,7 @@ int Replicates(const MonteCarloSettings& settings, ReplicateArrays& arrays) {
   for (int k = 1; k <= N; ++k) {
     nMCReplicate = k;
     std::snprintf(text, sizeof text, "Monte-Carlo distribution #%d   ", k);
-    if (!bFitInProgress) platform::ShowStatusText(10, 70, text);
+    if (!FitRun().bFitInProgress) platform::ShowStatusText(10, 70, text);
     arrays.MakeReplicate(xMCNoiseRmsd);
     if (gObserver) gObserver(k, arrays.replicate(), arrays.fit(), arrays.NoiseRows().data());
     if (!BuildMCRhsSelected(arrays.replicate())) break;
@@ -376,7 +376,7 @@ int MonteCarloDistributions(const MonteCarloSettings& settings) {
   WriteDebugLog("\nEntering MonteCarloDistributions");
   if (!SetupContiGrid()) return kMCBestFitFailed;
   if (!AllocMCTables(N)) return kMCNoMemory;
-  if (!bSerialFitRunning) AddMCLimitCurves();
+  if (!SerialFitRun().bSerialFitRunning) AddMCLimitCurves();
   if (!BestFit()) {
     FreeMCTables();
     RemoveMCLimitCurves();
@@ -404,7 +404,7 @@ int MonteCarloDistributions(const MonteCarloSettings& settings) {
     Tell(text);
   }
   if (done < 2) return kMCNothing;
-  if (!bSerialFitRunning) {
+  if (!SerialFitRun().bSerialFitRunning) {
     if (IsTwoDimensionalModel()) WriteTwoDimensionalSum();
     MonteCarloPercentiles(settings.confidence);
   }
@@ -429,7 +429,7 @@ void MonteCarloPercentiles(float c) {
     pMCLower[i] = SelectKthSmallest(lowK, N, work.data());
     pMCUpper[i] = SelectKthSmallest(highK, N, work.data());
   }
-  if (bSerialFitRunning) return;
+  if (SerialFitRun().bSerialFitRunning) return;
   const int n = nMCDGridPoints;
   if (!gFolder.empty()) {
     char name[32];
@@ -472,7 +472,7 @@ int MonteCarloSwStatistics(float smin, float smax) {
   xMCAreaStdDev = c.stddev;
   xMCAreaLow = c.low;
   xMCAreaHigh = c.high;
-  if (!bSerialFitRunning) {
+  if (!SerialFitRun().bSerialFitRunning) {
     char text[600];
     std::snprintf(
         text, sizeof text,

@@ -25,8 +25,8 @@ thread_local bool quietFailures = false;
 // Shows a failure, or records its code while a batch fit runs.
 void Report(const char* text, int code) {
   if (quietFailures) return;
-  if (bSerialFitRunning)
-    nSerialFitError = code;
+  if (SerialFitRun().bSerialFitRunning)
+    SerialFitRun().nSerialFitError = code;
   else
     ErrorBox(text, 0);
 }

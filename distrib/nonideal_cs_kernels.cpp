@@ -40,12 +40,12 @@ namespace {
 
 void Tell(const char* caption, const char* text, platform::Icon icon = platform::Icon::None,
           bool owned = true) {
-  if (bSerialFitRunning) return;
+  if (SerialFitRun().bSerialFitRunning) return;
   platform::MessageBox(caption, text, icon, platform::Buttons::OK, owned);
 }
 
 void Status(double s, double D, int n) {
-  if (bFitInProgress) return;
+  if (FitRun().bFitInProgress) return;
   char text[200];
   std::snprintf(text, sizeof text,
                 "solving Lamm equation for s = %.3f S (D=%1.3e cm^2/sec, M=%.0f), n=%d    ", s, D, xCurrentM,
@@ -172,7 +172,7 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
   if (bInhomogeneousSolvent && !bCompressibleSolvent) {
     Tell("", "nonideal c(s) model not implemented yet for inhomogeneous solvent", platform::Icon::Warning,
          false);
-    bAbortFit = 1;
+    FitRun().bAbortFit = 1;
     return kNonidealKernelsRefused;
   }
   // A scan set that came without a grid set-up (synthetic data) has its table built here.

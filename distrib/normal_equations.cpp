@@ -28,7 +28,7 @@ void Build(NoiseModel model, int threads) {
 void SetNeqProgressLine(NeqProgressLine line) { progressLine = line; }
 
 void ShowNeqProgress(double fraction) {
-  if (bFitInProgress) return;
+  if (FitRun().bFitInProgress) return;
   if (progressLine) {
     progressLine(fraction);
     return;

@@ -71,7 +71,7 @@ void PriorFromFile(const double* x, int n) {
   int lines = 0;
   float** table = ReadMatrixColumns(szPriorFileName.c_str(), 2, &lines);
   if (!table) {
-    if (!bSerialFitRunning) ErrorBox("Could Not Open MaxEnt Prior File", 0);
+    if (!SerialFitRun().bSerialFitRunning) ErrorBox("Could Not Open MaxEnt Prior File", 0);
     bUsePriorProbabilities = 0;
     return;
   }

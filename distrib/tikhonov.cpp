@@ -81,11 +81,11 @@ void CopyA(double** B, int n) {
 }
 
 bool MessagesAllowed(bool fitEvaluation) {
-  return !fitEvaluation && !bSerialFitRunning && !bMonteCarloRunning;
+  return !fitEvaluation && !SerialFitRun().bSerialFitRunning && !bMonteCarloRunning;
 }
 
 void ShowProgress(double alpha, double ratio) {
-  if (bMonteCarloRunning || bFitInProgress || search.quiet) return;
+  if (bMonteCarloRunning || FitRun().bFitInProgress || search.quiet) return;
   char text[160];
   if (search.start.request.P < 1)
     std::snprintf(text, sizeof text, "Scaling regularization alpha=%f, P = %f (please wait...)", alpha,
@@ -129,7 +129,8 @@ bool RegularizationTargetRatio(int n, float nu, const RegularizationRequest& req
   }
   if (P > 1) {
     *R = P;
-    if (!bSerialFitRunning) platform::MessageBox("", "P > 1 => interpreting P value as chi-square ratio");
+    if (!SerialFitRun().bSerialFitRunning)
+      platform::MessageBox("", "P > 1 => interpreting P value as chi-square ratio");
     return true;
   }
   *R = FStatFromConfidence(P, nu, nu);

@@ -38,14 +38,14 @@ class Analysis {
     xFitTolerance = 0.001f;
     saved_.assign(pFitParams, pFitParams + nFitParams + 1);
     bSaveBestParamsDuringFit = 0;
-    bScanSubsetFit = 1;
+    FitRun().bScanSubsetFit = 1;
     return true;
   }
   // Positions first..last from the saved vector, fitted twice; stored at series index (1-based).
   void FitSet(int first, int last, double time, int index) {
     RestoreVector();
-    nSubsetFirstScan = first;
-    nSubsetLastScan = last;
+    FitRun().nSubsetFirstScan = first;
+    FitRun().nSubsetLastScan = last;
     if (pfnFitDiscreteModel) {
       pfnFitDiscreteModel();
       pfnFitDiscreteModel();
@@ -60,7 +60,7 @@ class Analysis {
     const int count = static_cast<int>(pTimeDepTime.size());
     WriteTimeDependentSM(pTimeDepTime.data(), pTimeDepM.data(), pTimeDepS.data(), count);
     if (pfnPlotTimeDependentSM) pfnPlotTimeDependentSM();
-    bScanSubsetFit = 0;
+    FitRun().bScanSubsetFit = 0;
     LoadFirstScanAsInitial();
     bSaveBestParamsDuringFit = 1;
     PlayFitDoneSound();

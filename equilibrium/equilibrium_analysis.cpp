@@ -45,7 +45,7 @@ std::vector<double> amplitudes;
 EqFitResult lastFit;
 
 void Say(const char* text) {
-  if (bSerialFitRunning) return;
+  if (SerialFitRun().bSerialFitRunning) return;
   platform::MessageBox("", text, platform::Icon::None, platform::Buttons::OK, true);
 }
 
@@ -377,7 +377,7 @@ const EqFitResult& LastEqFitResult() { return lastFit; }
 void ShowEquilibriumFitStatus() {
   const ScanSetView scans = LoadedScans();
   char text[120];
-  std::snprintf(text, sizeof text, "s%d, step #%d        ", nFitStepCount, nFitEvalCount);
+  std::snprintf(text, sizeof text, "s%d, step #%d        ", FitRun().nFitStepCount, FitRun().nFitEvalCount);
   ShowText(70, text);
   std::snprintf(text, sizeof text, "sosq=%e             ", static_cast<double>(xRmsd));
   ShowText(90, text);
@@ -409,16 +409,16 @@ float EqFitObjective(float* vertex) {
 
 float EqFitObjective(float* vertex, const EqAnalysisSettings& evaluation) {
   if (KeyWasPressed()) {
-    bAbortFit = 1;
+    FitRun().bAbortFit = 1;
     return kNoFit;
   }
-  ++nFitEvalCount;
+  ++FitRun().nFitEvalCount;
   SetEqFitParams(vertex);
   xRmsd = kNoFit;
   RunEquilibriumAnalysis(evaluation);
   if (bStopRequest) {
     bStopRequest = 0;
-    bAbortFit = 1;
+    FitRun().bAbortFit = 1;
   }
   return xRmsd;
 }
@@ -467,7 +467,7 @@ double RefineMinimum(double p, double fp, const EqAnalysisSettings& evaluation) 
   if (!(p > 0) || !(fp < kNoFit)) return p;
   constexpr double kStep = 1.25, kGolden = 0.3819660112501051;
   double a = p / kStep, b = p * kStep, fa = RmsdAt(a), fb = RmsdAt(b);
-  for (int k = 0; k < 60 && !bAbortFit && (fa < fp || fb < fp); ++k) {
+  for (int k = 0; k < 60 && !FitRun().bAbortFit && (fa < fp || fb < fp); ++k) {
     if (fa < fb) {
       b = p, fb = fp, p = a, fp = fa;
       a = p / kStep, fa = RmsdAt(a);
@@ -477,7 +477,7 @@ double RefineMinimum(double p, double fp, const EqAnalysisSettings& evaluation) 
     }
   }
   if (fa < fp || fb < fp) return fa < fb ? a : b;  // no minimum within a factor 1e5: the best end
-  for (int k = 0; k < 200 && !bAbortFit && b - a > 1e-4 * p; ++k) {
+  for (int k = 0; k < 200 && !FitRun().bAbortFit && b - a > 1e-4 * p; ++k) {
     const bool right = b - p > p - a;
     const double x = right ? p + kGolden * (b - p) : p - kGolden * (p - a);
     const double fx = RmsdAt(x);
@@ -541,7 +541,7 @@ double ParameterSigma(double p, const EqAnalysisSettings& evaluation) {
   const double h = 0.02 * p;
   const MeasuredFit lo = MeasuredFitAt(p - h, evaluation), hi = MeasuredFitAt(p + h, evaluation),
                     at = MeasuredFitAt(p, evaluation);
-  if (bAbortFit) return 0;
+  if (FitRun().bAbortFit) return 0;
   const double points = static_cast<double>(at.points);
   const double free = 1 + 2.0 * nScans + (blocalFitTimeIndepNoise && nScans > 0 ? points / nScans - 1 : 0);
   if (points - free < 1) return kNoDegreesOfFreedom;
@@ -591,9 +591,9 @@ int FitEquilibriumAnalysis(const EqAnalysisSettings& settings) {
   if (!AllocEquilibriumAnalysis()) {
     return 1;
   }
-  nFitEvalCount = 0;
-  nSimCount = 0;
-  nFitStepCount = 1;
+  FitRun().nFitEvalCount = 0;
+  FitRun().nSimCount = 0;
+  FitRun().nFitStepCount = 1;
   ShowEquilibriumFitStatus();
   if (GetEqFitParams(0, nullptr) == 0) {
     // Nothing floats: the blocks go again, and the curves stay those of the last Run.
@@ -607,8 +607,8 @@ int FitEquilibriumAnalysis(const EqAnalysisSettings& settings) {
     xRmsd = value;
     ShowEquilibriumFitStatus();
   });
-  bFitInProgress = 1;
-  bAbortFit = 0;
+  FitRun().bFitInProgress = 1;
+  FitRun().bAbortFit = 0;
   EqSimplex s;
   GetEqFitParams(1, s.p[1]);
   s.p[2][1] = s.p[1][1] + gasdev(0.05f * s.p[1][1]);
@@ -619,30 +619,30 @@ int FitEquilibriumAnalysis(const EqAnalysisSettings& settings) {
   int c = s.Best();
   SetEqFitParams(s.p[c]);
   float best = s.p[c][1], bestValue = s.y[c];
-  while (!bAbortFit) {
+  while (!FitRun().bAbortFit) {
     s.Scatter(c, objective);
     NelderMead(s.p, s.y, 1, 0.005f, objective, counter);
     c = s.Best();
     SetEqFitParams(s.p[c]);
     const bool converged = Within(bestValue, s.y[c]) && Within(best, s.p[c][1]);
-    if (!bAbortFit || s.y[c] <= bestValue) {
+    if (!FitRun().bAbortFit || s.y[c] <= bestValue) {
       best = s.p[c][1];
       bestValue = s.y[c];
     }
     if (converged) break;
   }
   double sigma = 0;
-  if (!bAbortFit) {
+  if (!FitRun().bAbortFit) {
     const double refined = RefineMinimum(best, bestValue, evaluation);
     const double value = RmsdAt(refined, evaluation);
     if (value <= bestValue) {
       best = static_cast<float>(refined);
       bestValue = static_cast<float>(value);
     }
-    if (!bAbortFit) sigma = ParameterSigma(best, evaluation);
+    if (!FitRun().bAbortFit) sigma = ParameterSigma(best, evaluation);
   }
-  if (bAbortFit) {
-    bAbortFit = 0;
+  if (FitRun().bAbortFit) {
+    FitRun().bAbortFit = 0;
     bStopRequest = 0;
   }
   lastFit = {best, std::max(sigma, 0.0), bestValue, blocalFitTimeIndepNoise != 0};

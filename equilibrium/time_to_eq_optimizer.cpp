@@ -81,7 +81,7 @@ void PollStop() {
   if (KeyWasPressed()) bStopRequest = 1;
   if (bStopRequest) {
     bStopRequest = 0;
-    bAbortFit = 1;
+    FitRun().bAbortFit = 1;
   }
 }
 
@@ -100,7 +100,7 @@ void EnsureSpeedParams() {
 // ---- one evaluation of the objective, in three steps ------------------------------------------
 
 void CountEvaluation() {
-  ++nFitEvalCount;
+  ++FitRun().nFitEvalCount;
   ++nEvaluations;
 }
 
@@ -143,7 +143,7 @@ float Score(CApproachToEqSim& sim) {
 // After the simulation (pOptimizerSim): the key poll, the best score, the best trial kept.
 float Conclude(const float* p, float score) {
   PollStop();
-  if (score < xBestRmsd) xBestRmsd = score;
+  if (score < FitRun().xBestRmsd) FitRun().xBestRmsd = score;
   BestTrial& best = Best();
   if (score < kFailedCandidateScore && (!best.sim || score < best.score))
     best.Keep(p, nSpeedParams, *pOptimizerSim, score);
@@ -355,10 +355,10 @@ std::string OptimizerStatusText(float best, const float* p) {
   const int n = nSpeedParams;
   const bool round = xRoundRpm > 1;
   const double om0 = SpeedAtTime(p, 0, round, round ? xRoundRpm : 1);
-  const bool annealing = !(xRoundRpm >= 100 || !bSimulatedAnnealing || xSATemperature <= 0);
+  const bool annealing = !(xRoundRpm >= 100 || !bSimulatedAnnealing || FitRun().xSATemperature <= 0);
   const std::string head =
-      annealing ? StringPrintf("(SA T = %f, %d) ", static_cast<double>(xSATemperature), nFitStepCount)
-                : StringPrintf("(%d) ", nFitStepCount);
+      annealing ? StringPrintf("(SA T = %f, %d) ", static_cast<double>(FitRun().xSATemperature), FitRun().nFitStepCount)
+                : StringPrintf("(%d) ", FitRun().nFitStepCount);
   const std::string lead = head + StringPrintf("%02d: %.3f h | om(0)=%.0f | ", EqOptimizer().nSimplexEvals,
                                                static_cast<double>(best), om0);
   auto q = [&](int j) { return j <= n ? static_cast<double>(p[j]) : 0.0; };
@@ -371,7 +371,7 @@ std::string OptimizerStatusText(float best, const float* p) {
 }
 
 void ShowOptimizerProgress(float best, const float* p) {
-  if (best <= xBestRmsd) {
+  if (best <= FitRun().xBestRmsd) {
     const int n = nSpeedParams;
     BestTrial& stored = Best();
     if (stored.Holds(p, n)) {
@@ -392,26 +392,26 @@ void ShowOptimizerProgress(float best, const float* p) {
 
 bool OptimizeBySimplex() {
   EqOptimizerState& opt = EqOptimizer();
-  if (xRoundRpm < 100 && bSimulatedAnnealing && xSATemperature > 0) return OptimizeByAnnealing();
+  if (xRoundRpm < 100 && bSimulatedAnnealing && FitRun().xSATemperature > 0) return OptimizeByAnnealing();
   EnsureSpeedParams();
   const int n = nSpeedParams;
   Best().Forget();
   OptimizerSimplex s(n);
   s.Scatter();
   s.EvaluateAll();
-  bAbortFit = 0;
-  nFitStepCount = 0;
-  bFitInProgress = 1;
-  nFitEvalCount = 0;
+  FitRun().bAbortFit = 0;
+  FitRun().nFitStepCount = 0;
+  FitRun().bFitInProgress = 1;
+  FitRun().nFitEvalCount = 0;
   opt.bSimplexPenalties = 1;
-  xStartRmsd = xBestRmsd = opt.xStartValue;
+  FitRun().xStartRmsd = FitRun().xBestRmsd = opt.xStartValue;
   Minimize(s, 1e-5f);
   int b = BestRow(s.y, n + 1);
   for (int j = 1; j <= n; ++j) pSpeedParams[j] = s.p[b][j];
   float previous = s.y[b];
   std::vector<float> before(n + 1);
   int stalled = 0;
-  while (!bAbortFit) {
+  while (!FitRun().bAbortFit) {
     s.Scatter();
     s.EvaluateAll();
     Minimize(s, 1e-5f);
@@ -423,8 +423,8 @@ bool OptimizeBySimplex() {
     previous = s.y[b];
     if (converged || stalled >= kMaxStalledRestarts) break;
   }
-  bFitInProgress = 0;
-  bAbortFit = 0;
+  FitRun().bFitInProgress = 0;
+  FitRun().bAbortFit = 0;
   opt.bSimplexPenalties = 0;
   xBestValue = AppEqSimplexSim(pSpeedParams);
   Best().Forget();
@@ -435,13 +435,13 @@ bool OptimizeByAnnealing() {
   EnsureSpeedParams();
   const int n = nSpeedParams;
   Best().Forget();
-  xSATemperature = xSAStartTemp;
+  FitRun().xSATemperature = xSAStartTemp;
   const float tolerance = 0.0005f;
-  nFitStepCount = 0;
-  bAbortFit = 0;
-  nFitEvalCount = 0;
-  bFitInProgress = 1;
-  xStartRmsd = xBestRmsd = EqOptimizer().xStartValue;
+  FitRun().nFitStepCount = 0;
+  FitRun().bAbortFit = 0;
+  FitRun().nFitEvalCount = 0;
+  FitRun().bFitInProgress = 1;
+  FitRun().xStartRmsd = FitRun().xBestRmsd = EqOptimizer().xStartValue;
   OptimizerSimplex s(n);
   s.Scatter();
   s.EvaluateAll();
@@ -454,22 +454,23 @@ bool OptimizeByAnnealing() {
     xBestValue = value;
     ShowOptimizerProgress(value, vertex);
   });
-  for (int i = 0; i < nSANumberOfTemps && !bAbortFit; ++i) {
-    nFitStepCount += 1;
-    nFitEvalCount = 0;
+  for (int i = 0; i < nSANumberOfTemps && !FitRun().bAbortFit; ++i) {
+    FitRun().nFitStepCount += 1;
+    FitRun().nFitEvalCount = 0;
     int budget = nSAItMax;
-    xSATemperature = AnnealingTemperature(xSAStartTemp, nSANumberOfTemps, i);
-    NelderMeadAnneal(xSATemperature, s.p, s.y, n, best.data(), bestValue, tolerance, AppEqSimplexSim, budget);
+    FitRun().xSATemperature = AnnealingTemperature(xSAStartTemp, nSANumberOfTemps, i);
+    NelderMeadAnneal(FitRun().xSATemperature, s.p, s.y, n, best.data(), bestValue, tolerance, AppEqSimplexSim,
+                     budget);
     if (budget > 0) break;  // converged at this temperature
   }
   SetSimplexBestVertexDisplay(previous);
-  bFitInProgress = 0;
-  bAbortFit = 0;
+  FitRun().bFitInProgress = 0;
+  FitRun().bAbortFit = 0;
   for (int j = 1; j <= n; ++j) pSpeedParams[j] = best[j];
   xBestValue = AppEqSimplexSim(pSpeedParams);
-  xSATemperature = 0;
+  FitRun().xSATemperature = 0;
   OptimizeBySimplex();
-  xSATemperature = xSAStartTemp;
+  FitRun().xSATemperature = xSAStartTemp;
   return true;
 }
 
@@ -489,7 +490,7 @@ void RunOptimizerPassesFromSpeedParams() {
   for (float round : {1.0f, 100.0f}) {
     xRoundRpm = round;
     OptimizeBySimplex();
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
     bStopRequest = 0;
   }
 }

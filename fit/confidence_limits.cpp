@@ -86,7 +86,7 @@ ConfidenceSearch SearchBothSides(const HeldParameter& held, float h, float c, fl
     if (down.end == LimitSearchEnd::kFound) *lower = down.limit;
   }
   restore();
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   return result;
 }
 

@@ -51,7 +51,7 @@ void LoadCommon(CLammIdeal& L, int c, double s, double D, double amplitude) {
     targets.CLpnScanPoints = LoadedScans().PointCounts();
   }
   targets.CLnSpecies = c;
-  targets.CLbInFit = bFitInProgress != 0;
+  targets.CLbInFit = FitRun().bFitInProgress != 0;
   // The discrete evaluation never runs inside the continuous models' fit.
   targets.CLbInDistributionSimplex = false;
   L.LoadOutput(targets);
@@ -181,7 +181,7 @@ bool UsesComponentSolvers() {
 }
 
 void RunDiscreteSed() {
-  nOutputMode = 1;
+  DiscreteEval().nOutputMode = 1;
   if (nScans < 1) return;
   ForgetReportedRoutines();
   if (UsesComponentSolvers())
@@ -199,35 +199,35 @@ bool RunDiscreteSedLammIdeal() {
   RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, true);
   FitLimitsDefaultToCell();
   CopyFitVectorToParams();
-  nFirstSimulatedScan = 1;
+  DiscreteEval().nFirstSimulatedScan = 1;
   for (int s = 1; s <= nScans; ++s)
     for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] = 0;
   if (bComputing) RequestEvaluationRepaint();
   if (ComponentGridRows()) EnsureComponentGridRows();
 
   const int first = FirstIncludedComponent();
-  xCurrentFraction = 1;
+  DiscreteEval().xCurrentFraction = 1;
   bStopRequest = 0;
   for (int c = 1; c <= nComponents; ++c) {
     const bool nonidealSystem = bNonidealMultiSpecies && c == 1;
     if (bStopRequest || (!IsComponentIncluded(c) && !nonidealSystem)) {
       // Nothing of this component enters the fit, nor what an earlier evaluation left in its rows.
-      pComponentAmplitude[c] = 0;
+      DiscreteEval().pComponentAmplitude[c] = 0;
       ZeroGridRows(c);
       continue;
     }
     LammRun().nCurrentComponent = c;
     if (nonidealSystem) {
-      pComponentAmplitude[1] = 1;
+      DiscreteEval().pComponentAmplitude[1] = 1;
       SimulateNonidealSystem();
       continue;
     }
     const float amplitude = ComponentAmplitude(c, first);
-    pComponentAmplitude[c] = amplitude;
+    DiscreteEval().pComponentAmplitude[c] = amplitude;
     const double s = pS[c], D = ComponentD(c);
     LammRun().xCurrentS = s;
     LammRun().xCurrentD = D;
-    bConstantSpecies = s == 0 && D == 0;
+    DiscreteEval().bConstantSpecies = s == 0 && D == 0;
     SimulateSpecies(c, s, D, amplitude);
   }
 
@@ -261,8 +261,8 @@ void ReportSimulationError(int code) {
       break;
     case 7:
       // Outside a fit the solver has shown its refusal; a fit reports the first one only.
-      if (bFitInProgress && !bSimErrorReported) {
-        bSimErrorReported = 1;
+      if (FitRun().bFitInProgress && !FitRun().bSimErrorReported) {
+        FitRun().bSimErrorReported = 1;
         PlayErrorSound();
         EvaluationMessage(kSimulationError, LastLammRefusal(), platform::Icon::Warning);
       }

@@ -46,11 +46,11 @@ std::vector<float> FitVectorEntries() {
 }  // namespace
 
 float RefitForErrorSurface() {
-  if (bAbortFit) return -1;
-  nFitStepCount = 0;
+  if (FitRun().bAbortFit) return -1;
+  FitRun().nFitStepCount = 0;
   if (!CheckFitPrerequisites()) return 0;
-  bAbortFit = 0;
-  nFitEvalCount = 0;
+  FitRun().bAbortFit = 0;
+  FitRun().nFitEvalCount = 0;
   int counter = 0;
   ShowFitInfo();
   const int n = PackFloatingParameters(0, nullptr);
@@ -58,18 +58,18 @@ float RefitForErrorSurface() {
     if (pfnRunDiscreteSed) pfnRunDiscreteSed();
     if (bStopRequest) {
       bStopRequest = 0;
-      bAbortFit = 1;
+      FitRun().bAbortFit = 1;
     }
     return CalculateRmsd();
   }
   // Meniscus and bottom may float: the objective builds the global grid once at the start.
-  xGridMemoMeniscus = 0;
-  xGridMemoBottom = 0;
+  FitRun().xGridMemoMeniscus = 0;
+  FitRun().xGridMemoBottom = 0;
 
   SimplexRun run(n);
   float previous = run.FirstRun(kRefitSimplexTolerance, counter);
   std::vector<float> kept = FitVectorEntries();
-  while (!bAbortFit && !std::isnan(previous)) {
+  while (!FitRun().bAbortFit && !std::isnan(previous)) {
     const float current = run.Restart(kRefitSimplexTolerance, counter);
     if (std::isnan(current)) break;  // every vertex failed: the best finite point stands
     std::vector<float> now = FitVectorEntries();
@@ -79,6 +79,6 @@ float RefitForErrorSurface() {
     if (done) break;
   }
   SimplexSim(run.best());
-  if (bSaveFitParamsAllowed) SaveBestParams(false);
+  if (FitRun().bSaveFitParamsAllowed) SaveBestParams(false);
   return previous;
 }

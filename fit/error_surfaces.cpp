@@ -19,10 +19,11 @@
 #include "platform/core/status_text.h"
 
 void FreeErrorGrid() {
-  if (ppErrorGrid) free_matrix(ppErrorGrid, 1, nErrorGridPoints, 1, nErrorGridColumns);
-  ppErrorGrid = nullptr;
-  nErrorGridPoints = 0;
-  nErrorGridColumns = 0;
+  if (ErrorGrid().ppErrorGrid)
+    free_matrix(ErrorGrid().ppErrorGrid, 1, ErrorGrid().nErrorGridPoints, 1, ErrorGrid().nErrorGridColumns);
+  ErrorGrid().ppErrorGrid = nullptr;
+  ErrorGrid().nErrorGridPoints = 0;
+  ErrorGrid().nErrorGridColumns = 0;
 }
 
 namespace {
@@ -35,24 +36,24 @@ class ErrorToolFrame {
     FreeErrorGrid();
     xFitTolerance = keptTolerance_ / 10;
     bComputing = 0;
-    nErrorGridIndex = 0;
+    ErrorGrid().nErrorGridIndex = 0;
   }
   ~ErrorToolFrame() {
     if (freeGrid_) FreeErrorGrid();
     bComputing = keptComputing_;
     xFitTolerance = keptTolerance_;
-    bAbortFit = 0;
-    nErrorGridIndex = 0;
+    FitRun().bAbortFit = 0;
+    ErrorGrid().nErrorGridIndex = 0;
   }
   ErrorToolFrame(const ErrorToolFrame&) = delete;
   ErrorToolFrame& operator=(const ErrorToolFrame&) = delete;
 
   void Allocate(int rows, int columns) {
-    ppErrorGrid = matrix(1, rows, 1, columns);
+    ErrorGrid().ppErrorGrid = matrix(1, rows, 1, columns);
     for (int i = 1; i <= rows; ++i)
-      for (int j = 1; j <= columns; ++j) ppErrorGrid[i][j] = 0;
-    nErrorGridPoints = rows;
-    nErrorGridColumns = columns;
+      for (int j = 1; j <= columns; ++j) ErrorGrid().ppErrorGrid[i][j] = 0;
+    ErrorGrid().nErrorGridPoints = rows;
+    ErrorGrid().nErrorGridColumns = columns;
   }
   void KeepGrid() { freeGrid_ = false; }
 
@@ -92,25 +93,27 @@ struct Surface {
   }
   float Evaluate(int row, float pv, float qv, bool progress) const {
     Apply(pv, qv);
-    nErrorGridIndex = row;
+    ErrorGrid().nErrorGridIndex = row;
     const float r = pfnRefitForErrorSurface();
-    ppErrorGrid[row][1] = pv;
-    ppErrorGrid[row][2] = qv;
-    ppErrorGrid[row][3] = r;
+    ErrorGrid().ppErrorGrid[row][1] = pv;
+    ErrorGrid().ppErrorGrid[row][2] = qv;
+    ErrorGrid().ppErrorGrid[row][3] = r;
     if (progress) ShowErrorSurfaceProgress(pv, qv, r, row);
     return r;
   }
 };
 
-bool RowUnfilled(int row) { return ppErrorGrid[row][1] == 0 && ppErrorGrid[row][2] == 0; }
+bool RowUnfilled(int row) {
+  return ErrorGrid().ppErrorGrid[row][1] == 0 && ErrorGrid().ppErrorGrid[row][2] == 0;
+}
 
 // Every point of the rectangle, from the start point on, snaking over q.
 void RunFullGrid(const Surface& s, const Axis& pa, const Axis& qa, float p, float q) {
   int row = 0;
   float qStep = qa.inc;
-  while (pa.Below(p) && row <= nErrorGridPoints) {
+  while (pa.Below(p) && row <= ErrorGrid().nErrorGridPoints) {
     while (qa.Contains(q)) {
-      if (++row > nErrorGridPoints) break;
+      if (++row > ErrorGrid().nErrorGridPoints) break;
       s.Evaluate(row, p, q, true);
       q += qStep;
     }
@@ -138,16 +141,17 @@ void RunContourWalk(const Surface& s, const Axis& pa, const Axis& qa, float leve
 
   while (pa.Contains(p)) {
     if (row != 1 && p == pa.lo && q == qa.lo) break;
-    if (++row > nErrorGridPoints) break;
+    if (++row > ErrorGrid().nErrorGridPoints) break;
     while (qa.Contains(q)) {
-      if (++row > nErrorGridPoints) break;
+      if (++row > ErrorGrid().nErrorGridPoints) break;
       s.Evaluate(row, p, q, true);
       if (row > 2 && RowUnfilled(row - 1)) {
-        for (int j = 1; j <= 3; ++j) std::swap(ppErrorGrid[row - 1][j], ppErrorGrid[row][j]);
+        for (int j = 1; j <= 3; ++j)
+          std::swap(ErrorGrid().ppErrorGrid[row - 1][j], ErrorGrid().ppErrorGrid[row][j]);
         --row;
       }
       rPrev = rCur;
-      rCur = ppErrorGrid[row][3];
+      rCur = ErrorGrid().ppErrorGrid[row][3];
       const bool rising = rCur > rPrev;
       if (rCur >= level) {
         crossed = !above;
@@ -161,7 +165,7 @@ void RunContourWalk(const Surface& s, const Axis& pa, const Axis& qa, float leve
       if (turnPending || reversePending) {
         turnPending = reversePending = false;
         if (crossed) {
-          if (q != ppErrorGrid[row - 1][2]) {
+          if (q != ErrorGrid().ppErrorGrid[row - 1][2]) {
             q -= qDir * qa.inc;
           } else {
             p -= pDir * pa.inc;
@@ -201,7 +205,7 @@ void RunContourWalk(const Surface& s, const Axis& pa, const Axis& qa, float leve
 
 int WriteContourLine(const char* path, float level) {
   std::vector<float> p, q;
-  ContourLineOfGrid(ppErrorGrid, nErrorGridPoints, level, p, q);
+  ContourLineOfGrid(ErrorGrid().ppErrorGrid, ErrorGrid().nErrorGridPoints, level, p, q);
   CVector x, y;
   for (size_t i = 0; i < p.size(); ++i) {
     x.Append(p[i]);
@@ -233,8 +237,9 @@ int RunSurface(const Surface& s, const char* path, float pMin, float pMax, float
   s.Apply(pStart, qStart);
   if (level == 0) {
     RunFullGrid(s, pa, qa, pStart, qStart);
-    return WriteMatrixRows(ppErrorGrid, 1, nErrorGridPoints, 1, 3, path) ? kErrorSurfaceOk
-                                                                         : kErrorSurfaceNotWritten;
+    return WriteMatrixRows(ErrorGrid().ppErrorGrid, 1, ErrorGrid().nErrorGridPoints, 1, 3, path)
+               ? kErrorSurfaceOk
+               : kErrorSurfaceNotWritten;
   }
   RunContourWalk(s, pa, qa, level, pStart, qStart, s1s2);
   return WriteContourLine(path, level);
@@ -271,8 +276,8 @@ void ShowErrorSurfaceProgress(float x, float y, float rmsd, int index) {
   char text[200];
   std::snprintf(text, sizeof text, "%d: (%.2f , %.2f) %f", index, static_cast<double>(x),
                 static_cast<double>(y), static_cast<double>(rmsd));
-  if (++nErrorProgressRow > 15) nErrorProgressRow = 1;
-  platform::ShowStatusText(350, 20 * nErrorProgressRow + 10, text);
+  if (++ErrorGrid().nErrorProgressRow > 15) ErrorGrid().nErrorProgressRow = 1;
+  platform::ShowStatusText(350, 20 * ErrorGrid().nErrorProgressRow + 10, text);
 }
 
 int ErrorSurfaceSM(const char* path, float pMin, float pMax, float pInc, float qMin, float qMax, float qInc,
@@ -300,14 +305,15 @@ int ErrorProfileK(const char* path, float kMin, float kMax, float kInc) {
   k.Hold();
   float kv = ka.lo;
   k.Apply(kv);
-  for (int row = 1; ka.Below(kv) && row <= nErrorGridPoints; ++row, kv += ka.inc) {
+  for (int row = 1; ka.Below(kv) && row <= ErrorGrid().nErrorGridPoints; ++row, kv += ka.inc) {
     k.Apply(kv);
-    nErrorGridIndex = row;
+    ErrorGrid().nErrorGridIndex = row;
     const float r = pfnRefitForErrorSurface();
-    ppErrorGrid[row][1] = kv;
-    ppErrorGrid[row][2] = r;
+    ErrorGrid().ppErrorGrid[row][1] = kv;
+    ErrorGrid().ppErrorGrid[row][2] = r;
     ShowErrorSurfaceProgress(kv, 0, r, row);
   }
-  return WriteMatrixRows(ppErrorGrid, 1, nErrorGridPoints, 1, 2, path) ? kErrorSurfaceOk
-                                                                       : kErrorSurfaceNotWritten;
+  return WriteMatrixRows(ErrorGrid().ppErrorGrid, 1, ErrorGrid().nErrorGridPoints, 1, 2, path)
+             ? kErrorSurfaceOk
+             : kErrorSurfaceNotWritten;
 }

@@ -15,7 +15,8 @@
 
 int EvaluationBox(const char* caption, const std::string& text, platform::Icon icon,
                   platform::Buttons buttons) {
-  if (bSerialFitRunning) return buttons == platform::Buttons::OK ? platform::IDOK : platform::IDNO;
+  if (SerialFitRun().bSerialFitRunning)
+    return buttons == platform::Buttons::OK ? platform::IDOK : platform::IDNO;
   return platform::MessageBox(caption, text, icon, buttons, true);
 }
 
@@ -71,7 +72,7 @@ float ComponentAmplitude(int c, int first) {
     fraction = pConc[c];
   }
   if (fraction < 0) fraction = 0;
-  xCurrentFraction = fraction;
+  DiscreteEval().xCurrentFraction = fraction;
   float amplitude = fraction * pConc[first];
   // A zero amplitude would give the linear step a signal of nothing to scale.
   if (bConcentrationsByNNLS && amplitude == 0) amplitude = 1;
@@ -102,7 +103,7 @@ double ComponentD(int c) {
 void ConvertToIntensity() {
   const ScanSetView scans = LoadedScans();
   if (!bIntensityData || !scans.HasStdDev()) return;
-  for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
+  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos) {
     const int s = scans.ByTime(pos);
     if (!scans.StdDev(s)) continue;
     for (int p = 1; p <= scans.Points(s); ++p)
@@ -112,8 +113,8 @@ void ConvertToIntensity() {
 
 void ShowDiscretizationWarning(bool everyTime) {
   LammRun().nLammError2 = 1;
-  if (!everyTime && bFitInProgress && bDiscretizationWarned) return;
-  bDiscretizationWarned = 1;
+  if (!everyTime && FitRun().bFitInProgress && DiscreteEval().bDiscretizationWarned) return;
+  DiscreteEval().bDiscretizationWarned = 1;
   PlayInfoSound();
   // A refused solution failed for its parameters, not for the grid settings.
   if (LammRun().bLammStepLimitReached)

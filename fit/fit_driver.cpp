@@ -66,20 +66,20 @@ bool Converged(float tol, float previous, float current, const std::vector<float
 }
 
 bool RunSimplexDriver(const DiscreteFitSettings& settings) {
-  nFitStepCount = 0;
-  bFitInProgress = 1;
-  bSimErrorReported = 0;
+  FitRun().nFitStepCount = 0;
+  FitRun().bFitInProgress = 1;
+  FitRun().bSimErrorReported = 0;
   FitScope scope;
   if (!StartDiscreteFit()) return false;
   // The refinement after an annealing goes on with the annealing's random sequence.
   if (!settings.refinesAnnealing) BeginFitRandomSequence(settings.seed);
   int counter = 0;
-  xStartRmsd = xRmsd;
-  xBestRmsd = xStartRmsd;
+  FitRun().xStartRmsd = xRmsd;
+  FitRun().xBestRmsd = FitRun().xStartRmsd;
   const int n = PackFloatingParameters(0, nullptr);
   if (n == 0) return true;
-  xGridMemoMeniscus = 0;
-  xGridMemoBottom = 0;
+  FitRun().xGridMemoMeniscus = 0;
+  FitRun().xGridMemoBottom = 0;
 
   SimplexRun run(n);
   float previous = run.FirstRun(kSimplexTolerance, counter);
@@ -87,7 +87,7 @@ bool RunSimplexDriver(const DiscreteFitSettings& settings) {
   const std::vector<float> scales = run.SnapshotScales();
   std::vector<float> lastFinite(run.best(), run.best() + n + 1);
   bool failed = std::isnan(previous);
-  while (!failed && !bAbortFit) {
+  while (!failed && !FitRun().bAbortFit) {
     const float current = run.Restart(kSimplexTolerance, counter);
     if (std::isnan(current)) {
       failed = true;
@@ -102,29 +102,29 @@ bool RunSimplexDriver(const DiscreteFitSettings& settings) {
   }
   // A simplex that ended by its restart test is polished where it stands (simplex_polish.h).
   std::vector<float> end(run.best(), run.best() + n + 1);
-  if (!failed && !bAbortFit) {
+  if (!failed && !FitRun().bAbortFit) {
     float value = previous;
     const PolishEnd polish = PolishSimplexEndPoint(end.data(), n, value);
     szFitPolishReport = PolishReportLine(polish, previous, value);
   }
-  bFitInProgress = 0;
-  if (bAbortFit) {
+  FitRun().bFitInProgress = 0;
+  if (FitRun().bAbortFit) {
     bUserInterrupted = 1;
-    bFitInterrupted = 1;
-    bAbortFit = 0;
+    SerialFitRun().bFitInterrupted = 1;
+    FitRun().bAbortFit = 0;
   }
   if (failed) {
     // Every vertex gave a value that is not a number: the last finite best point stands.
     ApplyFloatingVertex(lastFinite.data(), n);
-    if (bSerialFitRunning)
-      nSerialFitError = 10;
+    if (SerialFitRun().bSerialFitRunning)
+      SerialFitRun().nSerialFitError = 10;
     else
       ErrorBox("fit stopped: the model gave no finite rmsd", 0);
   }
   if (!failed) ApplyFloatingVertex(end.data(), n);
   SimplexSim(failed ? lastFinite.data() : end.data());
   scope.End();
-  if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(false);
+  if (bSaveBestParamsDuringFit && FitRun().bSaveFitParamsAllowed) SaveBestParams(false);
   RequestEvaluationRepaint();
   RedrawFitOverlay();
   ShowFloatedParametersOnBounds();
@@ -193,9 +193,9 @@ bool CheckFitPrerequisites() {
 bool StartDiscreteFit() {
   if (!CheckFitPrerequisites()) return false;
   RequestEvaluationRepaint();
-  bAbortFit = 0;
-  nFitEvalCount = 0;
-  nSimCount = 0;
+  FitRun().bAbortFit = 0;
+  FitRun().nFitEvalCount = 0;
+  FitRun().nSimCount = 0;
   szFitPolishReport.clear();
   ShowFitInfo();
   return true;
@@ -203,8 +203,8 @@ bool StartDiscreteFit() {
 
 DiscreteFitSettings DiscreteFitSettingsFromGlobals() {
   DiscreteFitSettings settings;
-  const bool refining = bSimulatedAnnealing && xSATemperature == 0;
-  if (bSimulatedAnnealing && xSATemperature > 0)
+  const bool refining = bSimulatedAnnealing && FitRun().xSATemperature == 0;
+  if (bSimulatedAnnealing && FitRun().xSATemperature > 0)
     settings.method = DiscreteFitMethod::SimulatedAnnealing;
   else if (bMarquardtLevenberg || (refining && bSAFinalML))
     settings.method = DiscreteFitMethod::MarquardtLevenberg;

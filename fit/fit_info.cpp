@@ -234,8 +234,8 @@ std::string SignalRow(bool printed) {
   if (bRadialMagGradient)
     row += State(" - radial mag factor = %.4f", xRadialMagFactor, bFitRadialMagGradient, floating, fix);
   if (bNonlinearDetection) {
-    const double coeff = printed ? xNonlinearPower : xAppliedNonlinPower;
-    const double base = printed ? xNonlinearBaseline : xAppliedNonlinBaseline;
+    const double coeff = printed ? xNonlinearPower : NonlinDetection().xAppliedNonlinPower;
+    const double base = printed ? xNonlinearBaseline : NonlinDetection().xAppliedNonlinBaseline;
     row += StringPrintf(" - nonlin coeff = %.4f", coeff) + (bFitNonlinearPower ? floating : fix) +
            StringPrintf(", nonlin baseline = %f", base);
     if (!printed) row += bShowTransformed ? " [showing transformed]" : " [showing non-transformed]";
@@ -250,7 +250,7 @@ std::string SignalRow(bool printed) {
 }
 
 std::string RmsdRow() {
-  const double r = xRmsd, n = xNFitPoints;
+  const double r = xRmsd, n = FitRun().xNFitPoints;
   return StringPrintf("rmsd=%f (n=%.0f,SSR=%f)", r, n, r * r * n);
 }
 
@@ -278,12 +278,14 @@ std::vector<FitInfoRow> ComposeFitInfoRows() {
   rows.push_back({10, FilesRow(false)});
   std::string status;
   if (bMarquardtLevenberg)
-    status = StringPrintf("sim #%d, ML step #%d, step #%d     ", nSimCount, nFitStepCount, nFitEvalCount);
+    status = StringPrintf("sim #%d, ML step #%d, step #%d     ", FitRun().nSimCount, FitRun().nFitStepCount,
+                          FitRun().nFitEvalCount);
   else if (bSimulatedAnnealing)
-    status = StringPrintf("sim #%d, SA step #%d, step#%d, T=%.3f     ", nSimCount, nFitStepCount,
-                          nFitEvalCount, static_cast<double>(xSATemperature));
+    status =
+        StringPrintf("sim #%d, SA step #%d, step#%d, T=%.3f     ", FitRun().nSimCount, FitRun().nFitStepCount,
+                     FitRun().nFitEvalCount, static_cast<double>(FitRun().xSATemperature));
   else
-    status = StringPrintf("s%d, step #%d     ", nFitStepCount, nFitEvalCount);
+    status = StringPrintf("s%d, step #%d     ", FitRun().nFitStepCount, FitRun().nFitEvalCount);
   rows.push_back({30, status});
   rows.push_back({50, RmsdRow()});
   std::string r70, r90, r110;
@@ -309,15 +311,15 @@ std::vector<FitInfoRow> ComposeFitInfoRows() {
 
 void ShowFitInfo() {
   if (nScans <= 0) return;
-  if (xRmsd < xStartRmsd && xRmsd < xBestRmsd) {
-    xBestRmsd = xRmsd;
+  if (xRmsd < FitRun().xStartRmsd && xRmsd < FitRun().xBestRmsd) {
+    FitRun().xBestRmsd = xRmsd;
     UpdateDisplaysDuringFit();
   }
   for (const FitInfoRow& row : ComposeFitInfoRows()) platform::ShowStatusText(10, row.y, row.text);
 }
 
 void UpdateFitInfo() {
-  if (!bFitBoundaryFractions) ShowFitInfo();
+  if (!FitRun().bFitBoundaryFractions) ShowFitInfo();
 }
 
 void RedrawFitOverlay() {
@@ -330,7 +332,7 @@ std::vector<std::string> ComposePrintedFitInfoRows() {
   if (bNonidealMultiSpecies) return {};
   std::vector<std::string> rows(12);
   rows[0] = FilesRow(true);
-  rows[1] = StringPrintf("s%d, step #%d     ", nFitStepCount, nFitEvalCount);
+  rows[1] = StringPrintf("s%d, step #%d     ", FitRun().nFitStepCount, FitRun().nFitEvalCount);
   rows[2] = RmsdRow();
   std::string label = bFitMAndS ? "M = " : "D*10e7 = ";
   if (bCumulantAnalysis) label = "D or mu = ";

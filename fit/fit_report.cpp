@@ -69,7 +69,7 @@ std::string FitReportText(bool clipboard) {
                                         : "with constant initial distribution";
   Append(t, "\nsimulation start time %f sec", static_cast<double>(xSimStartTime));
   t += FloatedOrFixed(bFitSimStartTime, "\t\t(floated)\n", "\t\t(fixed)\n");
-  const double rmsd = xRmsd, n = xNFitPoints;
+  const double rmsd = xRmsd, n = FitRun().xNFitPoints;
   Append(t, "\nrmsd=%f (n=%.0f,SSR=%f)\n", rmsd, n, rmsd * rmsd * n);
   const std::string onBounds = FloatedParametersOnBounds();
   if (!onBounds.empty()) t += "fit ended with the " + onBounds + "\n";

@@ -8,6 +8,6 @@ FitScope::FitScope() : computing_(bComputing) { bComputing = 0; }
 void FitScope::End() {
   if (ended_) return;
   ended_ = true;
-  bFitInProgress = 0;
+  FitRun().bFitInProgress = 0;
   bComputing = computing_;
 }

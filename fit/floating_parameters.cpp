@@ -324,7 +324,7 @@ int TakeExtraParametersForEvaluation(float* v, int n) {
 }
 
 void FillDerivativeSteps(int n) {
-  if (!pMLDerivFactor || !pMLDerivDelta) return;
+  if (!MarquardtRun().pMLDerivFactor || !MarquardtRun().pMLDerivDelta) return;
   struct Step {
     float factor, delta;
   };
@@ -354,13 +354,13 @@ void FillDerivativeSteps(int n) {
     if (Floats(row)) {
       const Step step = rowStep(row);
       ++k;
-      pMLDerivFactor[k] = step.factor;
-      pMLDerivDelta[k] = step.delta;
+      MarquardtRun().pMLDerivFactor[k] = step.factor;
+      MarquardtRun().pMLDerivDelta[k] = step.delta;
     }
   for (; k < n;) {
     ++k;
-    pMLDerivFactor[k] = static_cast<float>(xMLDefaultDerivFactor);
-    pMLDerivDelta[k] = static_cast<float>(xMLDefaultDerivDelta);
+    MarquardtRun().pMLDerivFactor[k] = static_cast<float>(xMLDefaultDerivFactor);
+    MarquardtRun().pMLDerivDelta[k] = static_cast<float>(xMLDefaultDerivDelta);
   }
 }
 

@@ -152,9 +152,10 @@ void ApplyFloToolsTransfer(const FloToolsTransferBuffer& b) {
   if (on && !bNonlinearDetection) {
     bNonlinearDetection = 1;
   } else if (!on && bNonlinearDetection) {
-    if (bShowingTransformed) {
+    if (NonlinDetection().bShowingTransformed) {
       bShowTransformed = 0;
-      SetNonlinearDetection(xAppliedNonlinPower, xAppliedNonlinBaseline, false);
+      SetNonlinearDetection(NonlinDetection().xAppliedNonlinPower, NonlinDetection().xAppliedNonlinBaseline,
+                            false);
     }
     bNonlinearDetection = 0;
     bShowTransformed = 0;

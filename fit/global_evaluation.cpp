@@ -86,7 +86,7 @@ void DiscardSolution(int c) {
 
 void LoadingProfileToGridRows(int c) {
   if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !nLammArraysAllocated) return;
-  for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos)
+  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos)
     InterpolateCurveFD(nGridPoints, pGridRadius, ppComponentGridSignal[c][LoadedScans().ByTime(pos)],
                        GlobalGrid().points, pLammRadius, pLammConc);
 }
@@ -168,13 +168,13 @@ void TakeInitialScanFromData() {
 
 void StartFitRows() {
   const ScanSetView scans = LoadedScans();
-  nFirstSimulatedScan = 1;
+  DiscreteEval().nFirstSimulatedScan = 1;
   if (bInitialScanLoaded && bExperimentalInitialDistribution) {
-    nFirstSimulatedScan = 2;
+    DiscreteEval().nFirstSimulatedScan = 2;
     const int s = scans.ByTime(1);
     for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] = scans.Signal(s)[p];
   }
-  for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
+  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos) {
     const int s = scans.ByTime(pos);
     for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] = 0;
   }
@@ -205,7 +205,7 @@ using Profile = std::function<void(double t, const float* r, float* out, int n)>
 void DepositClosedForm(int c, const Profile& profile) {
   const ScanSetView scans = LoadedScans();
   const bool grid = ComponentGridRows();
-  for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
+  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos) {
     const int s = scans.ByTime(pos);
     const double t = scans.Time(s);
     if (grid) {
@@ -221,9 +221,9 @@ void DepositClosedForm(int c, const Profile& profile) {
 
 // s = 0 and M-or-D = 0: the loading itself in every scan.
 void SimulateConstantSpecies(int c, float amplitude) {
-  bConstantSpecies = 1;
+  DiscreteEval().bConstantSpecies = 1;
   const bool grid = ComponentGridRows();
-  for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
+  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos) {
     const int s = LoadedScans().ByTime(pos);
     float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[s] : nullptr;
     for (int p = 1; p <= LoadedScans().Points(s); ++p) {
@@ -236,11 +236,11 @@ void SimulateConstantSpecies(int c, float amplitude) {
 
 // M-or-D = 0 with s != 0: the non-diffusing step boundary.
 void SimulateStepBoundary(int c, double s, float amplitude) {
-  bConstantSpecies = 0;
+  DiscreteEval().bConstantSpecies = 0;
   if (bInhomogeneousSolvent && !bCompressibleSolvent)
     EvaluationMessage("", kNotImplementedWarning, platform::Icon::Warning);
   LammRun().xCurrentRpm = LastScanHeader().fRpm;
-  xSOmega2 = s * 1e-13 * LastScanOmega() * LastScanOmega();
+  DiscreteEval().xSOmega2 = s * 1e-13 * LastScanOmega() * LastScanOmega();
   if (bCompressibleSolvent) LammRun().xCurrentS = s;
   const auto& boundary = GetGlobalSolverEntries().calculateStepBoundary;
   if (!boundary) {
@@ -253,8 +253,8 @@ void SimulateStepBoundary(int c, double s, float amplitude) {
 
 void SimulateFaxenBoundary(int c, double D, float amplitude) {
   LammRun().xCurrentRpm = LastScanHeader().fRpm;
-  xSOmega2 = LammRun().xCurrentS * 1e-13 * LastScanOmega() * LastScanOmega();
-  const float sOmega2 = static_cast<float>(xSOmega2);
+  DiscreteEval().xSOmega2 = LammRun().xCurrentS * 1e-13 * LastScanOmega() * LastScanOmega();
+  const float sOmega2 = static_cast<float>(DiscreteEval().xSOmega2);
   DepositClosedForm(c, [&](double t, const float* r, float* out, int n) {
     SimulateFaxen(amplitude, t, r, out, n, sOmega2, static_cast<float>(D), Meniscus);
   });
@@ -268,13 +268,13 @@ void SimulateDlsComponent(int c, double D) {
     LammRun().xCurrentD = D;
   }
   if (bCumulantAnalysis) {
-    xCumulantMeanD = D;
-    xCumulantMu2 = 1e-14 * pMorD[2];
-    xCumulantMu3 = 1e-21 * pMorD[3];
+    DiscreteEval().xCumulantMeanD = D;
+    DiscreteEval().xCumulantMu2 = 1e-14 * pMorD[2];
+    DiscreteEval().xCumulantMu3 = 1e-21 * pMorD[3];
   }
   if (bConcentrationsByNNLS) {
-    xDlsAmplitude = 1;
-    pComponentAmplitude[c] = 1;
+    DiscreteEval().xDlsAmplitude = 1;
+    DiscreteEval().pComponentAmplitude[c] = 1;
   }
   RunEntry(GetGlobalSolverEntries().calculateDlsKernel, "CalculateDlsKernel");
 }
@@ -308,7 +308,7 @@ void SimulateBufferComponent(int c) {
   } else {
     amplitude = static_cast<float>(xBufSignal);
   }
-  pComponentAmplitude[c] = amplitude;
+  DiscreteEval().pComponentAmplitude[c] = amplitude;
   if (!PrepareGridRows(c)) return;
   RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
 }
@@ -324,7 +324,7 @@ void SimulateComponentByKind(int c, double s, float amplitude) {
     SimulateStepBoundary(c, s, amplitude);
     return;
   }
-  bConstantSpecies = 0;
+  DiscreteEval().bConstantSpecies = 0;
   const double D = ComponentD(c);
   LammRun().xCurrentD = D;
   LammRun().xCurrentS = s;
@@ -345,7 +345,7 @@ void SimulateComponents() {
   int included = 0;
   for (int c = 1; c <= nComponents; ++c)
     if (IsComponentIncluded(c) && !(bBufferSedCorrection && c == nComponents)) ++included;
-  xCurrentFraction = 1;
+  DiscreteEval().xCurrentFraction = 1;
   bStopRequest = 0;
   // Squared later, intensity autocorrelations leave no room for amplitudes solved linearly.
   if (bDLSData && !FieldAutocorrelation() && included > 1) bConcentrationsByNNLS = 0;
@@ -354,7 +354,7 @@ void SimulateComponents() {
   for (int c = 1; c <= nComponents; ++c) {
     if (bStopRequest) {
       // Nothing of a component after a stop enters the fit, nor what an earlier evaluation left.
-      pComponentAmplitude[c] = 0;
+      DiscreteEval().pComponentAmplitude[c] = 0;
       ZeroGridRows(c);
       continue;
     }
@@ -370,20 +370,20 @@ void SimulateComponents() {
     if (bRampOmega && !bDLSData && !bAutoFEAlgorithm && !bEquilibriumData && !MovingFrameSelected())
       LimitAccelerationStep(s);
     if (!isIncluded) {
-      pComponentAmplitude[c] = 0;
+      DiscreteEval().pComponentAmplitude[c] = 0;
       ZeroGridRows(c);
       continue;
     }
     const float amplitude = ComponentAmplitude(c, first);
-    pComponentAmplitude[c] = amplitude;
+    DiscreteEval().pComponentAmplitude[c] = amplitude;
     if (c == 1 && bNonidealComponent1) {
       // The arrays of the concentration-dependent solvers, which the non-ideal component needs.
       ResizeLammArrays(GlobalGrid().points, LammArrayBlocks::WithConcentrationDependence);
     }
     if (bDLSData)
-      xDlsAmplitude = amplitude;
+      DiscreteEval().xDlsAmplitude = amplitude;
     else
-      BuildLoadingProfile(amplitude, xCurrentFraction);
+      BuildLoadingProfile(amplitude, DiscreteEval().xCurrentFraction);
     if (!PrepareGridRows(c)) continue;  // no rows to write
     SimulateComponentByKind(c, s, amplitude);
   }

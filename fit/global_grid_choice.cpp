@@ -73,8 +73,9 @@ void AutomaticGridSize(double s, double D) {
   const double m = Meniscus, b = Bottom;
   const float mass = MFromSD(static_cast<float>(s), static_cast<float>(D), xTemperatureK - 273.15f);
   const float f0 = F0FromM(mass, VBAR);
-  xCurrentFf0 = f0 > 0 ? FrictionFromMS(mass, static_cast<float>(s), VBAR, fBufferDensity) / f0 : 0.0f;
-  if (xCurrentFf0 < 0.5f) {
+  DiscreteEval().xCurrentFf0 =
+      f0 > 0 ? FrictionFromMS(mass, static_cast<float>(s), VBAR, fBufferDensity) / f0 : 0.0f;
+  if (DiscreteEval().xCurrentFf0 < 0.5f) {
     // A frictional ratio no particle has: the automatic size would rest on nonsense.
     bBackDiffusionNegligible = 0;
     LammRun().bSuppressTruncation = 1;
@@ -97,11 +98,11 @@ void AutomaticGridSize(double s, double D) {
       r1 - m > rampTravel ? (r1 - rampTravel - m) / (sOmega2 * r1) + ta : (r1 - m) / (sOmega2 * r1);
   double length = std::sqrt(D * T);
   if (!(length >= 0.001)) length = 0.001;
-  xDiffusionLength = static_cast<float>(length);
+  DiscreteEval().xDiffusionLength = static_cast<float>(length);
   const double h = length / xMaxDcPerC;
   const double staticPoints = std::floor((b - m) * xMaxDcPerC / length);
-  xStaticGridPoints = static_cast<float>(staticPoints);
-  xFirstFitRadius = static_cast<float>(r1);
+  DiscreteEval().xStaticGridPoints = static_cast<float>(staticPoints);
+  DiscreteEval().xFirstFitRadius = static_cast<float>(r1);
 
   // The moving grid: the fewest points whose first interior step stays within the target spacing.
   double N = staticPoints;
@@ -114,7 +115,7 @@ void AutomaticGridSize(double s, double D) {
     }
     N -= 1;
   }
-  xMovingGridPoints = static_cast<float>(N);
+  DiscreteEval().xMovingGridPoints = static_cast<float>(N);
 
   nLammGrid = ClampGridSize(MovingFrameSelected() ? N : staticPoints, nGridUpperLimit);
   if (!MovingFrameSelected() && bOptimizeGridSpacing && bBackDiffusionNegligible && !bZoneCentrifugation)

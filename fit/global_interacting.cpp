@@ -47,7 +47,7 @@ void ConvertAssociationDiffusion() {
   float* const masses[] = {&xM1mer, &xM4mer, &xM8mer};
   const float s[] = {xS1mer, xS4mer, xS8mer};
   for (int k = 0; k < 3; ++k) {
-    bConstantSpecies = *masses[k] > 0 ? 0 : 1;
+    DiscreteEval().bConstantSpecies = *masses[k] > 0 ? 0 : 1;
     *masses[k] = static_cast<float>(DiffusionFromMass(s[k], *masses[k]));
   }
 }
@@ -62,7 +62,7 @@ void SimulateAssociationSystem() {
   if (bInhomogeneousSolvent) Warn("this model is not implemented yet for inhomogeneous solvent");
   if (bEquilibriumData) Warn("not implemented yet for sed eq data");
   LammRun().nCurrentComponent = 1;
-  pComponentAmplitude[1] = 1;
+  DiscreteEval().pComponentAmplitude[1] = 1;
   if (bAutoFEAlgorithm) {
     double s = xNonidealS1;
     // Non-ideality slows the species at the loading concentration.
@@ -74,14 +74,14 @@ void SimulateAssociationSystem() {
   }
   // After the engine choice, which may make the arrays anew.
   BuildLoadingProfile(xAssocLoadingConc, 1);
-  bConstantSpecies = 0;
+  DiscreteEval().bConstantSpecies = 0;
   LammRun().xCurrentRpm = LastScanHeader().fRpm;
   ConvertAssociationDiffusion();
   if (ComponentGridRows()) EnsureComponentGridRows();
   if (!PrepareGridRows(1)) return;
 
-  if (bConstantSpecies) {
-    for (int pos = nFirstSimulatedScan; pos <= nScans; ++pos) {
+  if (DiscreteEval().bConstantSpecies) {
+    for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos) {
       const int s = LoadedScans().ByTime(pos);
       for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] = xAssocLoadingConc;
     }
@@ -118,7 +118,7 @@ bool ReactingSystemRefusesData() {
 
 void SimulateReactingSystem() {
   LammRun().nCurrentComponent = 1;
-  pComponentAmplitude[1] = 1;
+  DiscreteEval().pComponentAmplitude[1] = 1;
   // The reacting system starts from its loading equilibrium everywhere.
   bExperimentalInitialDistribution = 0;
   bConstantInitialDistribution = 1;

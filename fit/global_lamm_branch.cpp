@@ -61,7 +61,7 @@ bool SolveNonidealComponent(double s, double D) {
 // Everything a repeated attempt starts from: the loading profile, the rotor at rest, the first
 // scan, the first step, and nothing of the failed attempt in the rows.
 void StartRetry(int c) {
-  BuildLoadingProfile(pComponentAmplitude[c], xCurrentFraction);
+  BuildLoadingProfile(DiscreteEval().pComponentAmplitude[c], DiscreteEval().xCurrentFraction);
   if (bRampOmega) {
     LammRun().bAccelerating = 1;
     if (LammRun().xAccelEndTime < 10) {
@@ -93,7 +93,7 @@ void RetryFailedSolution(int c, double s, double D) {
     // The moving frame, at the size the automatic grid found for it ...
     bMovingHatAlgorithm = 1;
     bClaverieAlgorithm = 0;
-    nLammGrid = ClampGridSize(xMovingGridPoints, nGridUpperLimit);
+    nLammGrid = ClampGridSize(DiscreteEval().xMovingGridPoints, nGridUpperLimit);
     ResizeLammArrays(GlobalGrid().points);
     StartRetry(c);
     SolveIdealSpecies(true);
@@ -103,10 +103,10 @@ void RetryFailedSolution(int c, double s, double D) {
     bFixedDt = 0;
     if (bOptimizeGridSpacing && CanShutOffBackDiffusion(s, D) && !bZoneCentrifugation) {
       // Below the smallest allowed size a grid cannot be adapted: it is adapted from that size.
-      nLammGrid = ClampGridSize(xStaticGridPoints, 1 << 20);
-      AdaptStaticGridSize(xFirstFitRadius);
+      nLammGrid = ClampGridSize(DiscreteEval().xStaticGridPoints, 1 << 20);
+      AdaptStaticGridSize(DiscreteEval().xFirstFitRadius);
     } else {
-      nLammGrid = ClampGridSize(xStaticGridPoints, nGridUpperLimit);
+      nLammGrid = ClampGridSize(DiscreteEval().xStaticGridPoints, nGridUpperLimit);
       ResizeLammArrays(GlobalGrid().points);
     }
   }
@@ -128,7 +128,7 @@ void PrepareSolution(bool startOffset, bool resetAcceleration) {
   LammRun().xLammTime = bExperimentalInitialDistribution ? InitScanHeader.dTime : 0;
   if (startOffset && bSedTimeOffset) LammRun().xLammTime = xSimStartTime;
   gStartTime = LammRun().xLammTime;
-  LammRun().iLammOutputScan = nFirstSimulatedScan;
+  LammRun().iLammOutputScan = DiscreteEval().nFirstSimulatedScan;
   LammRun().xLammOutputTime = ScanOutputTime(LammRun().iLammOutputScan);
   bStopRequest = 0;
   LammRun().xLammTargetTime = LammRun().xLammOutputTime;
@@ -145,7 +145,7 @@ void PrepareSolution(bool startOffset, bool resetAcceleration) {
   LammGlobalOutputTargets targets;
   targets.route = ComponentGridRows() ? LammProfileRoute::kComponentGridRows : LammProfileRoute::kScanRows;
   targets.updateMovingGridRadii = GetGlobalSolverEntries().updateMovingGridRadii;
-  targets.cosoluteProfile = !bFitInProgress;
+  targets.cosoluteProfile = !FitRun().bFitInProgress;
   SetLammGlobalOutputTargets(std::move(targets));
 }
 

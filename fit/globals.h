@@ -18,8 +18,8 @@
 #include "lammsystems/globals.h"
 
 // ===== The fit-parameter vector and the model values behind it =============================
-extern int nComponents;    // 4, never changes
-extern int nFitParams;     // 34
+inline constexpr int nComponents = 4;
+inline constexpr int nFitParams = 34;
 extern float* pFitParams;  // [1..34] values, null until InitModelParameters
 extern int* pbFitParams;   // [1..34] fit flags
 
@@ -135,135 +135,170 @@ extern std::uint8_t bShowTransformed;       // 0
 
 // ===== Evaluation of the discrete models (discrete_evaluation.h, linear_amplitudes.h) ========
 // The state that an evaluation leaves for the linear step, the global solvers' per-step output
-// and the fit report.
-extern int nOutputMode;                     // 0: 1 after an evaluation (output scans by pnScanOrder)
-extern int nFirstSimulatedScan;             // 1: time-order position of the first simulated scan
-extern float xCurrentFraction;              // 1: fraction of the total carried by that component
-extern std::uint8_t bConstantSpecies;       // 0: the component simulated last had s = 0 and D = 0
-extern float pComponentAmplitude[5];        // [1..4] all 0: loading signal of each component's run
-extern std::uint8_t bDiscretizationWarned;  // 0: the grid warning was shown in the running fit
-// The global path's own (global_evaluation.h): the rate s omega^2 (1/s) of a species simulated by a
-// closed-form boundary, the frictional ratio of the species being sized, and the results of the
-// automatic grid size (diffusion length in cm, the point counts of the moving and the static
-// grid, the first fitted radius in cm).
-extern double xSOmega2;          // 0
-extern float xCurrentFf0;        // 0
-extern float xDiffusionLength;   // 0
-extern float xMovingGridPoints;  // 0
-extern float xStaticGridPoints;  // 0
-extern float xFirstFitRadius;    // 0
-// What the light-scattering kernel of a discrete component reads (the distributions' kernel
-// routine): its amplitude, and for the cumulant model the mean D (cm^2/s) and the second and third
-// cumulants of D ((cm^2/s)^2, (cm^2/s)^3).
-extern double xDlsAmplitude;   // 1
-extern double xCumulantMeanD;  // 0
-extern double xCumulantMu2;    // 0
-extern double xCumulantMu3;    // 0
+// and the fit report: engine state, one object reached through DiscreteEval().
+struct DiscreteEvaluationState {
+  int nOutputMode = 0;                     // 1 after an evaluation (output scans by pnScanOrder)
+  int nFirstSimulatedScan = 1;             // time-order position of the first simulated scan
+  float xCurrentFraction = 1;              // fraction of the total carried by that component
+  std::uint8_t bConstantSpecies = 0;       // the component simulated last had s = 0 and D = 0
+  float pComponentAmplitude[5] = {};       // [1..4]: loading signal of each component's run
+  std::uint8_t bDiscretizationWarned = 0;  // the grid warning was shown in the running fit
+  // The global path's own (global_evaluation.h): the rate s omega^2 (1/s) of a species simulated
+  // by a closed-form boundary, the frictional ratio of the species being sized, and the results of
+  // the automatic grid size (diffusion length in cm, the point counts of the moving and the static
+  // grid, the first fitted radius in cm).
+  double xSOmega2 = 0;
+  float xCurrentFf0 = 0;
+  float xDiffusionLength = 0;
+  float xMovingGridPoints = 0;
+  float xStaticGridPoints = 0;
+  float xFirstFitRadius = 0;
+  // What the light-scattering kernel of a discrete component reads (the distributions' kernel
+  // routine): its amplitude, and for the cumulant model the mean D (cm^2/s) and the second and
+  // third cumulants of D ((cm^2/s)^2, (cm^2/s)^3).
+  double xDlsAmplitude = 1;
+  double xCumulantMeanD = 0;
+  double xCumulantMu2 = 0;
+  double xCumulantMu3 = 0;
+};
+extern DiscreteEvaluationState gDiscreteEvaluation;  // reached through DiscreteEval()
+inline DiscreteEvaluationState& DiscreteEval() { return gDiscreteEvaluation; }
 
-// Work arrays of the amplitude fit (linear_amplitudes.h): static, made before main() and never
-// freed; four entries suffice since a model has at most four components.
-extern int nLinComponents;         // number of amplitudes solved
-extern int pnLinComponents[5];     // [1..nLinComponents]: the components solved, ascending
-extern float** ppLinNormalMatrix;  // [1..4][1..4] normal matrix
-extern float pLinRightSide[5];     // [1..4] right-hand side; receives the amplitudes
-extern float pLinCompMean[5];      // [1..4] by component: mean unit signal over the fit range
+// Work arrays of the amplitude fit (linear_amplitudes.h): fixed size, never freed; four entries
+// suffice since a model has at most four components.  Reached through LinearWork().
+struct LinearAmplitudeWork {
+  int nLinComponents = 0;               // number of amplitudes solved
+  int pnLinComponents[5] = {};          // [1..nLinComponents]: the components solved, ascending
+  float** ppLinNormalMatrix = nullptr;  // [1..4][1..4] normal matrix (rows of a static block)
+  float pLinRightSide[5] = {};          // [1..4] right-hand side; receives the amplitudes
+  float pLinCompMean[5] = {};           // [1..4] by component: mean unit signal over the fit range
+};
+extern LinearAmplitudeWork gLinearAmplitudeWork;  // reached through LinearWork()
+inline LinearAmplitudeWork& LinearWork() { return gLinearAmplitudeWork; }
 
 // ===== Nonlinear detection (nonlinear_detection.h) ==========================================
 // Two versions of every scan's data and model, as measured and transformed, made together for
-// nNonlinScans scans of pnNonlinPoints[scan] points each (the counts they were made with).
-extern float** pNonlinRawData;            // null: [1..nScans] -> [1..points]
-extern float** pNonlinRawModel;           // null
-extern float** pNonlinTransData;          // null
-extern float** pNonlinTransModel;         // null
-extern int nNonlinScans;                  // 0
-extern int* pnNonlinPoints;               // null: [1..nNonlinScans]
-extern double xAppliedNonlinPower;        // 1: power of the transform in pNonlinTransData
-extern double xAppliedNonlinBaseline;     // 0: its baseline
-extern std::uint8_t bShowingTransformed;  // 0: the scan arrays hold the transformed versions
-extern float xTransformedRmsd;            // 0
-extern float xUntransformedRmsd;          // 0
-extern std::uint8_t bNonlinKeepGrid;      // 0: applying leaves the common grid alone
-extern std::uint8_t bNonlinRefreshing;    // 0: an evaluation is applying the transform
+// nNonlinScans scans of pnNonlinPoints[scan] points each (the counts they were made with), and
+// what the transform last applied.  Kept between commands (the window shows either version), in
+// one object reached through NonlinDetection(); FreeNonlinearDetectionArrays releases the arrays.
+struct NonlinearDetectionState {
+  float** pNonlinRawData = nullptr;  // [1..nScans] -> [1..points]
+  float** pNonlinRawModel = nullptr;
+  float** pNonlinTransData = nullptr;
+  float** pNonlinTransModel = nullptr;
+  int nNonlinScans = 0;
+  int* pnNonlinPoints = nullptr;         // [1..nNonlinScans]
+  double xAppliedNonlinPower = 1;        // power of the transform in pNonlinTransData
+  double xAppliedNonlinBaseline = 0;     // its baseline
+  std::uint8_t bShowingTransformed = 0;  // the scan arrays hold the transformed versions
+  float xTransformedRmsd = 0;
+  float xUntransformedRmsd = 0;
+  std::uint8_t bNonlinKeepGrid = 0;    // applying leaves the common grid alone
+  std::uint8_t bNonlinRefreshing = 0;  // an evaluation is applying the transform
+};
+extern NonlinearDetectionState gNonlinearDetection;  // reached through NonlinDetection()
+inline NonlinearDetectionState& NonlinDetection() { return gNonlinearDetection; }
 
 // ===== Fit engines ==========================================================================
 // Method: exactly one of the three is set.
-extern std::uint8_t bSimplexFit;          // 1
-extern std::uint8_t bSimulatedAnnealing;  // 0
-extern std::uint8_t bMarquardtLevenberg;  // 0
-extern float xRmsd;                       // 0: rmsd of the last evaluation or best point
-extern float xStartRmsd;                  // 0
-extern float xBestRmsd;                   // 0
-extern float xNFitPoints;                 // 0
-extern int nFitEvalCount;                 // 0
-extern int nSimCount;                     // 0
-extern int nFitStepCount;                 // 0
-extern std::uint8_t bFitInProgress;       // 0
-// The ls-g*(s) extrapolation refines its lines by a fit ("fit boundary fractions"); the fit
-// information is not shown meanwhile.
-extern std::uint8_t bFitBoundaryFractions;     // 0
-extern std::uint8_t bAbortFit;                 // 0: the running fit is to stop
+extern std::uint8_t bSimplexFit;               // 1
+extern std::uint8_t bSimulatedAnnealing;       // 0
+extern std::uint8_t bMarquardtLevenberg;       // 0
+extern float xRmsd;                            // 0: rmsd of the last evaluation or best point
 extern float xSimplexRandomization;            // 0.01
 extern std::uint8_t bSaveBestParamsDuringFit;  // 1
-extern std::uint8_t bSimErrorReported;         // 0
-extern std::uint8_t bSimplexCollapsed;         // 0: the last simplex run ended with coinciding vertices
 // The random sequence of the fit searches: each simplex or annealing fit seeds gasdev with
 // nFitSeedRequested, or with a fresh seed when that is 0, and records it in nLastFitSeed, so that
 // a fit can be repeated exactly by requesting the seed its report shows.
 extern std::uint32_t nFitSeedRequested;  // 0
 extern std::uint32_t nLastFitSeed;       // 0
-// Meniscus and bottom (cm) for which the objective last built the global Lamm grid; 0 before the
-// first build of a fit (simplex_objective.h).
-extern float xGridMemoMeniscus;  // 0
-extern float xGridMemoBottom;    // 0
-// A fit over a subset of the scans: time-order positions nSubsetFirstScan..nSubsetLastScan count
-// in the rmsd while bScanSubsetFit is set.
-extern std::uint8_t bScanSubsetFit;  // 0
-extern int nSubsetFirstScan;         // 1
-extern int nSubsetLastScan;          // 0
 // Simulated annealing.
 extern float xSAStartTemp;       // 2
-extern float xSATemperature;     // 2
 extern int nSANumberOfTemps;     // 10
 extern int nSAItMax;             // 500
 extern std::uint8_t bSAFinalML;  // 1
 extern std::uint8_t bSARefine;   // 0
-// The state word of ran1 shared by the annealing runs (each fit restarts it from -3).
-extern int nAnnealSeed;  // -3
 
-// Marquardt-Levenberg state of the running search (marquardt_levenberg.h): damping, chi-square,
-// the rmsd and point count of the last curvature, and whether the last step was too small to try.
-extern double xMLLambda;              // 0
-extern double xMLChiSquare;           // 0
-extern double xMLTestRmsd;            // 0
-extern double xMLPointCount;          // 0
-extern std::uint8_t bMLStepTooSmall;  // 0
+// The progress of the running (or last) fit search: its counters, the rmsd at its start and the
+// best so far, the annealing temperature, and the marks of the search.  The fit information of
+// the window shows them; one object reached through FitRun().
+struct FitRunState {
+  float xStartRmsd = 0;
+  float xBestRmsd = 0;
+  float xNFitPoints = 0;
+  int nFitEvalCount = 0;
+  int nSimCount = 0;
+  int nFitStepCount = 0;
+  std::uint8_t bFitInProgress = 0;
+  // The ls-g*(s) extrapolation refines its lines by a fit ("fit boundary fractions"); the fit
+  // information is not shown meanwhile.
+  std::uint8_t bFitBoundaryFractions = 0;
+  std::uint8_t bAbortFit = 0;  // the running fit is to stop
+  std::uint8_t bSimErrorReported = 0;
+  std::uint8_t bSimplexCollapsed = 0;  // the last simplex run ended with coinciding vertices
+  // Meniscus and bottom (cm) for which the objective last built the global Lamm grid; 0 before
+  // the first build of a fit (simplex_objective.h).
+  float xGridMemoMeniscus = 0;
+  float xGridMemoBottom = 0;
+  float xSATemperature = 2;  // the annealing's present temperature
+  int nAnnealSeed = -3;  // the state word of ran1 shared by the annealing runs (each fit restarts it from -3)
+  // A fit over a subset of the scans (the time-dependent fits set it around each of their fits):
+  // time-order positions nSubsetFirstScan..nSubsetLastScan count in the rmsd while bScanSubsetFit
+  // is set.
+  std::uint8_t bScanSubsetFit = 0;
+  int nSubsetFirstScan = 1;
+  int nSubsetLastScan = 0;
+  // The fit drivers write the per-data-set parameter file; the fits over growing or moving scan
+  // sets clear it while they run.
+  std::uint8_t bSaveFitParamsAllowed = 1;
+};
+extern FitRunState gFitRun;  // reached through FitRun()
+inline FitRunState& FitRun() { return gFitRun; }
 
-// Marquardt-Levenberg: per packed coordinate [1..n], the factor that makes a parameter's trial
-// value for its numeric derivative and the absolute step used when that product is 0.  Null
-// while the engine's work arrays do not exist.
-extern float* pMLDerivFactor;  // null
-extern float* pMLDerivDelta;   // null
+// Marquardt-Levenberg state of the running search (marquardt_levenberg.h), reached through
+// MarquardtRun(): damping, chi-square, the rmsd and point count of the last curvature, whether the
+// last step was too small to try, and per packed coordinate [1..n] the factor that makes a
+// parameter's trial value for its numeric derivative and the absolute step used when that product
+// is 0 (null while the engine's work arrays do not exist; FreeMLArrays releases them).
+struct MarquardtState {
+  double xMLLambda = 0;
+  double xMLChiSquare = 0;
+  double xMLTestRmsd = 0;
+  double xMLPointCount = 0;
+  std::uint8_t bMLStepTooSmall = 0;
+  float* pMLDerivFactor = nullptr;
+  float* pMLDerivDelta = nullptr;
+};
+extern MarquardtState gMarquardt;  // reached through MarquardtRun()
+inline MarquardtState& MarquardtRun() { return gMarquardt; }
 
 // The parameter dialog (command 212) was closed with OK.
 extern std::uint8_t bParamsDialogAccepted;  // 0
-// The fit drivers write the per-data-set parameter file; the fits over growing or moving scan
-// sets clear it while they run.
-extern std::uint8_t bSaveFitParamsAllowed;  // 1
 
 // ===== Error surfaces and confidence limits (error_surfaces.h) ================================
 // The grid of the last surface or profile: rows 1..nErrorGridPoints of (p, q, rmsd) for the
 // surfaces, (log10 K, rmsd) for the profile; a row with both first columns 0 is unfilled.  The
-// surfaces free it at their end, the profile keeps it until the next run of a file tool.
-extern float** ppErrorGrid;    // null
-extern int nErrorGridPoints;   // 0: rows of ppErrorGrid
-extern int nErrorGridColumns;  // 0: its columns (3 or 2), the bound it is freed with
-extern int nErrorGridIndex;    // 0: the row being filled, 0 between runs
-extern int nErrorProgressRow;  // 0: text row (1..15) of the last progress line, kept across runs
+// surfaces free it at their end, the profile keeps it until the next run of a file tool.  Reached
+// through ErrorGrid(); FreeErrorGrid releases it.
+struct ErrorSurfaceGrid {
+  float** ppErrorGrid = nullptr;
+  int nErrorGridPoints = 0;   // rows of ppErrorGrid
+  int nErrorGridColumns = 0;  // its columns (3 or 2), the bound it is freed with
+  int nErrorGridIndex = 0;    // the row being filled, 0 between runs
+  int nErrorProgressRow = 0;  // text row (1..15) of the last progress line, kept across runs
+};
+extern ErrorSurfaceGrid gErrorSurfaceGrid;  // reached through ErrorGrid()
+inline ErrorSurfaceGrid& ErrorGrid() { return gErrorSurfaceGrid; }
 
 // ===== Batch fitting ========================================================================
-extern std::uint8_t bSerialFitRunning;     // 0: messages become codes in nSerialFitError
-extern int nSerialFitError;                // 0
-extern std::uint8_t bSeriesInterrupted;    // 0
-extern std::uint8_t bFitInterrupted;       // 0: the last fit ended on a stop (tested after each batch fit)
-extern std::uint8_t bSerialRestoreParams;  // 0
-extern std::uint8_t bSerialMonteCarlo;     // 0
+// The state of the running batch of fits, reached through SerialFitRun().
+struct SerialFitState {
+  std::uint8_t bSerialFitRunning = 0;  // messages become codes in nSerialFitError
+  int nSerialFitError = 0;
+  std::uint8_t bSeriesInterrupted = 0;
+  std::uint8_t bFitInterrupted = 0;  // the last fit ended on a stop (tested after each batch fit)
+  std::uint8_t bSerialRestoreParams = 0;
+  std::uint8_t bSerialMonteCarlo = 0;
+};
+extern SerialFitState gSerialFit;  // reached through SerialFitRun()
+inline SerialFitState& SerialFitRun() { return gSerialFit; }

@@ -66,8 +66,8 @@ bool InteractingSingleTerm() {
 bool DiscreteFamily(const LinearModel& model) { return model.discrete && !model.singleTerm; }
 
 bool Included(int c) {
-  for (int i = 1; i <= nLinComponents; ++i)
-    if (pnLinComponents[i] == c) return true;
+  for (int i = 1; i <= LinearWork().nLinComponents; ++i)
+    if (LinearWork().pnLinComponents[i] == c) return true;
   return pbComponentIncluded && c <= nComponents && pbComponentIncluded[c];
 }
 
@@ -79,8 +79,8 @@ const float* Signal(int c, int s) { return ppComponentGridSignal[c] ? ppComponen
 void UnitFactors(const LinearModel& model) {
   Work& w = W();
   const bool discrete = DiscreteFamily(model);
-  for (int i = 1; i <= nLinComponents; ++i) {
-    const float a = pComponentAmplitude[pnLinComponents[i]];
+  for (int i = 1; i <= LinearWork().nLinComponents; ++i) {
+    const float a = DiscreteEval().pComponentAmplitude[LinearWork().pnLinComponents[i]];
     w.factor[i] = !discrete ? 1.0 : (a != 0 ? 1.0 / a : 0.0);
   }
 }
@@ -89,7 +89,8 @@ void UnitFactors(const LinearModel& model) {
 
 void ScanMeans() {
   Work& w = W();
-  const int S = nScans, n = nLinComponents, first = FitFirst(), last = FitLast(), count = FitCount();
+  const int S = nScans, n = LinearWork().nLinComponents, first = FitFirst(), last = FitLast(),
+            count = FitCount();
   Grow(w.scanMeanY, S);
   for (int i = 1; i <= n; ++i) Grow(w.scanMeanG[i], S);
   for (int s = 1; s <= S; ++s) {
@@ -98,7 +99,7 @@ void ScanMeans() {
     for (int k = first; k <= last; ++k) sum += y[k];
     w.scanMeanY[s] = count > 0 ? sum / count : 0.0;
     for (int i = 1; i <= n; ++i) {
-      const float* g = Signal(pnLinComponents[i], s);
+      const float* g = Signal(LinearWork().pnLinComponents[i], s);
       double gs = 0;
       if (g)
         for (int k = first; k <= last; ++k) gs += g[k];
@@ -109,7 +110,7 @@ void ScanMeans() {
 
 void GridMeans() {
   Work& w = W();
-  const int S = nScans, G = nGridPoints, n = nLinComponents;
+  const int S = nScans, G = nGridPoints, n = LinearWork().nLinComponents;
   Grow(w.gridMeanY, G);
   for (int i = 1; i <= n; ++i) Grow(w.gridMeanG[i], G);
   for (int k = 1; k <= G; ++k) w.gridMeanY[k] = 0;
@@ -120,7 +121,7 @@ void GridMeans() {
     double* my = w.gridMeanY.data();
     for (int k = 1; k <= G; ++k) my[k] += y[k];
     for (int i = 1; i <= n; ++i) {
-      const float* g = Signal(pnLinComponents[i], s);
+      const float* g = Signal(LinearWork().pnLinComponents[i], s);
       if (!g) continue;
       double* mg = w.gridMeanG[i].data();
       for (int k = 1; k <= G; ++k) mg[k] += g[k];
@@ -135,7 +136,7 @@ void GridMeans() {
 // centrings the means of the per-scan means over the scans.
 void OverallMeans(Centring mode) {
   Work& w = W();
-  const int n = nLinComponents;
+  const int n = LinearWork().nLinComponents;
   if (mode == Centring::Global) {
     const int first = FitFirst(), last = FitLast(), count = FitCount();
     double y = 0, g[5] = {};
@@ -172,24 +173,24 @@ void Means(Centring mode, const LinearModel& model) {
   xGridSignalSum = static_cast<float>(S * sum);
   xNGridValues = static_cast<float>(S) * static_cast<float>(count);
   const double N = static_cast<double>(S) * count;
-  for (int i = 1; i <= nLinComponents; ++i) {
-    const int c = pnLinComponents[i];
+  for (int i = 1; i <= LinearWork().nLinComponents; ++i) {
+    const int c = LinearWork().pnLinComponents[i];
     double total = 0;
     for (int k = FitFirst(); k <= FitLast(); ++k) total += w.gridMeanG[i][k];
-    pLinCompMean[c] = N > 0 ? static_cast<float>(total * S / N) : 0.0f;
+    LinearWork().pLinCompMean[c] = N > 0 ? static_cast<float>(total * S / N) : 0.0f;
   }
   if (mode == Centring::PerScan || mode == Centring::Both) {
     for (int s = 1; s <= S; ++s) pScanMeanOverGrid[s] = static_cast<float>(w.scanMeanY[s]);
-    for (int i = 1; i <= nLinComponents; ++i) {
-      float* work = pComponentScanWork[pnLinComponents[i]];
+    for (int i = 1; i <= LinearWork().nLinComponents; ++i) {
+      float* work = pComponentScanWork[LinearWork().pnLinComponents[i]];
       if (work)
         for (int s = 1; s <= S; ++s) work[s] = static_cast<float>(w.scanMeanG[i][s]);
     }
   }
   if (mode == Centring::OverScans || mode == Centring::Both) {
     const double shift = mode == Centring::Both ? 1.0 : 0.0;
-    for (int i = 1; i <= nLinComponents; ++i) {
-      float* work = pComponentGridWork[pnLinComponents[i]];
+    for (int i = 1; i <= LinearWork().nLinComponents; ++i) {
+      float* work = pComponentGridWork[LinearWork().pnLinComponents[i]];
       if (work)
         for (int k = 1; k <= G; ++k) work[k] = static_cast<float>(w.gridMeanG[i][k] - shift * w.meanG[i]);
     }
@@ -202,7 +203,7 @@ void Means(Centring mode, const LinearModel& model) {
 // y' = y - cy(s, k) and g'_i = factor_i g_i - cg_i(s, k) of the mode.
 void NormalEquations(Centring mode) {
   Work& w = W();
-  const int n = nLinComponents, first = FitFirst(), last = FitLast();
+  const int n = LinearWork().nLinComponents, first = FitFirst(), last = FitLast();
   for (int i = 1; i <= n; ++i) {
     w.b[i] = 0;
     for (int j = 1; j <= n; ++j) w.A[i][j] = 0;
@@ -211,7 +212,7 @@ void NormalEquations(Centring mode) {
   const float* rows[5];
   for (int s = 1; s <= nScans; ++s) {
     const float* y = ppGridSignal[s];
-    for (int i = 1; i <= n; ++i) rows[i] = Signal(pnLinComponents[i], s);
+    for (int i = 1; i <= n; ++i) rows[i] = Signal(LinearWork().pnLinComponents[i], s);
     for (int k = first; k <= last; ++k) {
       double cy = 0;
       switch (mode) {
@@ -268,13 +269,13 @@ void NormalEquations(Centring mode) {
 // SolveNNLS's unconstrained answer.
 void SolveAmplitudes() {
   Work& w = W();
-  const int n = nLinComponents;
+  const int n = LinearWork().nLinComponents;
   for (int i = 1; i <= n; ++i) {
-    pLinRightSide[i] = static_cast<float>(w.b[i]);
-    for (int j = 1; j <= n; ++j) ppLinNormalMatrix[i][j] = static_cast<float>(w.A[i][j]);
+    LinearWork().pLinRightSide[i] = static_cast<float>(w.b[i]);
+    for (int j = 1; j <= n; ++j) LinearWork().ppLinNormalMatrix[i][j] = static_cast<float>(w.A[i][j]);
   }
-  const int status = SolveNNLS(ppLinNormalMatrix, pLinRightSide, n, true, Nnls());
-  for (int i = 1; i <= n; ++i) w.x[i] = pLinRightSide[i];
+  const int status = SolveNNLS(LinearWork().ppLinNormalMatrix, LinearWork().pLinRightSide, n, true, Nnls());
+  for (int i = 1; i <= n; ++i) w.x[i] = LinearWork().pLinRightSide[i];
   if (status != kNnlsOk) return;
 
   int positive[5], k = 0;
@@ -293,27 +294,27 @@ void SolveAmplitudes() {
     if (!(x[r] > 0)) return;
   for (int i = 1; i <= n; ++i) w.x[i] = 0;
   for (int r = 1; r <= k; ++r) w.x[positive[r]] = x[r];
-  for (int i = 1; i <= n; ++i) pLinRightSide[i] = static_cast<float>(w.x[i]);
+  for (int i = 1; i <= n; ++i) LinearWork().pLinRightSide[i] = static_cast<float>(w.x[i]);
 }
 
 void SetAmplitudes(double value) {
-  for (int i = 1; i <= nLinComponents; ++i) {
+  for (int i = 1; i <= LinearWork().nLinComponents; ++i) {
     W().x[i] = value;
-    pLinRightSide[i] = static_cast<float>(value);
+    LinearWork().pLinRightSide[i] = static_cast<float>(value);
   }
 }
 
 void HeldAmplitudes() {
-  for (int i = 1; i <= nLinComponents; ++i) {
-    W().x[i] = pComponentAmplitude[pnLinComponents[i]];
-    pLinRightSide[i] = static_cast<float>(W().x[i]);
+  for (int i = 1; i <= LinearWork().nLinComponents; ++i) {
+    W().x[i] = DiscreteEval().pComponentAmplitude[LinearWork().pnLinComponents[i]];
+    LinearWork().pLinRightSide[i] = static_cast<float>(W().x[i]);
   }
 }
 
 // pConc and fit-vector entries 9-12 of the listed components.
 void StoreAmplitudes() {
-  for (int i = 1; i <= nLinComponents; ++i) {
-    const int c = pnLinComponents[i];
+  for (int i = 1; i <= LinearWork().nLinComponents; ++i) {
+    const int c = LinearWork().pnLinComponents[i];
     const float x = static_cast<float>(W().x[i]);
     if (pConc) pConc[c] = x;
     if (pFitParams) pFitParams[8 + c] = x;
@@ -325,9 +326,9 @@ void StoreAmplitudes() {
 void ScaleComponentSignals(const LinearModel& model) {
   if (!DiscreteFamily(model)) return;
   Work& w = W();
-  for (int i = 1; i <= nLinComponents; ++i) {
-    const int c = pnLinComponents[i];
-    pComponentAmplitude[c] = static_cast<float>(w.x[i]);
+  for (int i = 1; i <= LinearWork().nLinComponents; ++i) {
+    const int c = LinearWork().pnLinComponents[i];
+    DiscreteEval().pComponentAmplitude[c] = static_cast<float>(w.x[i]);
     if (!ppComponentGridSignal[c]) continue;
     const double factor = w.factor[i] * w.x[i];
     if (factor == 1.0) continue;
@@ -351,7 +352,8 @@ void TINoiseFromAmplitudes(Centring mode) {
   const double shift = mode == Centring::Both ? 1.0 : 0.0;
   for (int k = 1; k <= nGridPoints; ++k) {
     double t = w.gridMeanY[k] - shift * w.meanY;
-    for (int i = 1; i <= nLinComponents; ++i) t -= w.x[i] * (w.gridMeanG[i][k] - shift * w.meanG[i]);
+    for (int i = 1; i <= LinearWork().nLinComponents; ++i)
+      t -= w.x[i] * (w.gridMeanG[i][k] - shift * w.meanG[i]);
     pTINoise[k] = static_cast<float>(t);
   }
 }
@@ -402,7 +404,7 @@ bool AmplitudesWithoutNoise(Centring mode, const LinearModel& model) {
 // The amplitudes of the centred problem, or, after a species without sedimentation and diffusion
 // (which the noise can take up), the fixed value.
 void SolveOrFix(Centring mode, double fixed) {
-  if (bConstantSpecies) {
+  if (DiscreteEval().bConstantSpecies) {
     SetAmplitudes(fixed);
     return;
   }
@@ -443,12 +445,12 @@ void ListIncludedComponents() { ListIncludedComponents(LinearModelFromFlags()); 
 
 void ListIncludedComponents(const LinearModel& model) {
   if (model.singleTerm) {
-    nLinComponents = 1;
-    pnLinComponents[1] = 1;
+    LinearWork().nLinComponents = 1;
+    LinearWork().pnLinComponents[1] = 1;
   } else if (model.discrete && pbComponentIncluded) {
-    nLinComponents = 0;
+    LinearWork().nLinComponents = 0;
     for (int c = 1; c <= nComponents && c <= 4; ++c)
-      if (pbComponentIncluded[c]) pnLinComponents[++nLinComponents] = c;
+      if (pbComponentIncluded[c]) LinearWork().pnLinComponents[++LinearWork().nLinComponents] = c;
   }
 }
 
@@ -549,7 +551,8 @@ float MeanResidual() {
 void AddBaselineToFit() {
   const ScanSetView scans = LoadedScans();
   if (nScans < 1 || !ppScanFit) return;
-  for (int pos = nFirstSimulatedScan < 1 ? 1 : nFirstSimulatedScan; pos <= nScans; ++pos) {
+  for (int pos = DiscreteEval().nFirstSimulatedScan < 1 ? 1 : DiscreteEval().nFirstSimulatedScan;
+       pos <= nScans; ++pos) {
     const int s = scans.HasOrder() ? scans.ByTime(pos) : pos;
     for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] += xBaseline;
   }

@@ -101,7 +101,7 @@ void FreeMLArrays() {
   if (!work) return;
   delete work;
   work = nullptr;
-  pMLDerivFactor = pMLDerivDelta = pMLScale = nullptr;
+  MarquardtRun().pMLDerivFactor = MarquardtRun().pMLDerivDelta = pMLScale = nullptr;
 }
 
 bool AllocMLArrays(int n) {
@@ -132,8 +132,8 @@ bool AllocMLArrays(int n) {
     work->derivFactor[i] = static_cast<float>(xMLDefaultDerivFactor);
     work->derivDelta[i] = static_cast<float>(xMLDefaultDerivDelta);
   }
-  pMLDerivFactor = work->derivFactor.data();
-  pMLDerivDelta = work->derivDelta.data();
+  MarquardtRun().pMLDerivFactor = work->derivFactor.data();
+  MarquardtRun().pMLDerivDelta = work->derivDelta.data();
   pMLScale = work->scale.data();
   return true;
 }
@@ -154,12 +154,12 @@ void MLCurvature(MLEngine& e, double* a, int n, double** alpha, double* beta, do
   }
   chi2 = 0;
   Evaluate(e, a, n);
-  if (bAbortFit) return;
+  if (FitRun().bAbortFit) return;
   Log(e, "\nContimlcof simulated and ref is set");
-  xMLPointCount = 0;
+  MarquardtRun().xMLPointCount = 0;
   ForEachFitPoint([](int s, int i) {
     work->reference[s][i] = ppScanFit[s][i];
-    xMLPointCount += 1;
+    MarquardtRun().xMLPointCount += 1;
   });
   for (int j = 1; j <= n; ++j) {
     const double product = static_cast<double>(work->derivFactor[j]) * a[j];
@@ -171,13 +171,13 @@ void MLCurvature(MLEngine& e, double* a, int n, double** alpha, double* beta, do
     const double dx = work->derivValue[j] - a[j];
     if (dx != 0) {
       Evaluate(e, work->derivParams.data(), n);
-      if (bAbortFit) return;
+      if (FitRun().bAbortFit) return;
       ForEachFitPoint([&](int s, int i) {
         Derivative(s, j, i) = static_cast<float>((ppScanFit[s][i] - work->reference[s][i]) / dx);
       });
     } else {
-      if (bSerialFitRunning)
-        nSerialFitError = 9;
+      if (SerialFitRun().bSerialFitRunning)
+        SerialFitRun().nSerialFitError = 9;
       else
         ErrorBox("zero differential in mlcof", 0);
       ForEachFitPoint([&](int s, int i) { Derivative(s, j, i) = 0; });
@@ -197,20 +197,21 @@ void MLCurvature(MLEngine& e, double* a, int n, double** alpha, double* beta, do
   Log(e, ", sosq done");
   for (int j = 2; j <= n; ++j)
     for (int k = 1; k < j; ++k) alpha[k][j] = alpha[j][k];
-  xMLTestRmsd = xMLPointCount > 0 ? std::sqrt(chi2 / xMLPointCount) : 0;
+  MarquardtRun().xMLTestRmsd =
+      MarquardtRun().xMLPointCount > 0 ? std::sqrt(chi2 / MarquardtRun().xMLPointCount) : 0;
   Log(e, " --> Contimlcof done.");
 }
 
 void MLStep(MLEngine& e, double* a, int n, double& chi2, double& lambda) {
   WriteDebugLog(e.continuous ? "\nEntering Contimlmin" : "\nEnter mlmin");
-  nFitEvalCount = 0;
+  FitRun().nFitEvalCount = 0;
   double** alpha = work->alpha.rows();
   double** covar = work->covar.rows();
   if (lambda < 0) {
     e.fitted = n;
     lambda = 0.01;
     MLCurvature(e, a, n, alpha, work->beta.data(), chi2);
-    if (bAbortFit) {
+    if (FitRun().bAbortFit) {
       Log(e, " --> JUMPOUT");
       return;
     }
@@ -242,12 +243,12 @@ void MLStep(MLEngine& e, double* a, int n, double& chi2, double& lambda) {
   }
   double* delta = work->delta.data();
   Solve(covar, work->beta.data(), n, delta);
-  bMLStepTooSmall = 1;
-  for (int j = 1; j <= n && bMLStepTooSmall; ++j) {
+  MarquardtRun().bMLStepTooSmall = 1;
+  for (int j = 1; j <= n && MarquardtRun().bMLStepTooSmall; ++j) {
     const double relative = a[j] != 0 ? std::fabs(delta[j] / a[j]) : std::fabs(delta[j]);
-    if (relative > xMLMinRelStep) bMLStepTooSmall = 0;
+    if (relative > xMLMinRelStep) MarquardtRun().bMLStepTooSmall = 0;
   }
-  if (bMLStepTooSmall) {
+  if (MarquardtRun().bMLStepTooSmall) {
     Log(e, " --> *alambda=0 out or bpdaTooSmall");
     return;
   }
@@ -258,7 +259,7 @@ void MLStep(MLEngine& e, double* a, int n, double& chi2, double& lambda) {
       trial[j] = (trial[j] > 0) == (a[j] > 0) ? xMLMaxGrowth * a[j] : -xMLMaxGrowth * a[j];
   }
   MLCurvature(e, trial, n, covar, work->trialBeta.data(), chi2);
-  if (bAbortFit) {
+  if (FitRun().bAbortFit) {
     Log(e, " --> JUMPOUT");
     return;
   }
@@ -290,20 +291,21 @@ MLEnd RunMLSearch(MLEngine& e, float* p, int n, const std::function<void(int n)>
     for (int i = 1; i <= n; ++i) p[i] = static_cast<float>(a[i]);
     ApplyParameterScale(p, n);
   };
-  nFitStepCount = 0;
-  xMLChiSquare = 0;
-  xMLLambda = -1;
-  MLStep(e, a.data(), n, xMLChiSquare, xMLLambda);
+  FitRun().nFitStepCount = 0;
+  MarquardtRun().xMLChiSquare = 0;
+  MarquardtRun().xMLLambda = -1;
+  MLStep(e, a.data(), n, MarquardtRun().xMLChiSquare, MarquardtRun().xMLLambda);
   if (progress) progress();
   bool firstMark = false, stop = false;
-  while (!bAbortFit && !stop && nFitStepCount < maxIterations) {
-    nFitStepCount += 1;
-    const double oldChi2 = xMLChiSquare;
-    MLStep(e, a.data(), n, xMLChiSquare, xMLLambda);
-    if (bMLStepTooSmall) firstMark = true;
-    if (bAbortFit) break;
-    if (xMLChiSquare < oldChi2 &&
-        (std::fabs(oldChi2 - xMLChiSquare) / oldChi2 < xMLRelChiTol || xMLChiSquare < xMLChiFloor)) {
+  while (!FitRun().bAbortFit && !stop && FitRun().nFitStepCount < maxIterations) {
+    FitRun().nFitStepCount += 1;
+    const double oldChi2 = MarquardtRun().xMLChiSquare;
+    MLStep(e, a.data(), n, MarquardtRun().xMLChiSquare, MarquardtRun().xMLLambda);
+    if (MarquardtRun().bMLStepTooSmall) firstMark = true;
+    if (FitRun().bAbortFit) break;
+    if (MarquardtRun().xMLChiSquare < oldChi2 &&
+        (std::fabs(oldChi2 - MarquardtRun().xMLChiSquare) / oldChi2 < xMLRelChiTol ||
+         MarquardtRun().xMLChiSquare < xMLChiFloor)) {
       if (firstMark)
         stop = true;
       else
@@ -311,12 +313,12 @@ MLEnd RunMLSearch(MLEngine& e, float* p, int n, const std::function<void(int n)>
       if (progress) progress();
     }
   }
-  if (bAbortFit) {
+  if (FitRun().bAbortFit) {
     physical();
     return MLEnd::Interrupted;
   }
-  xMLLambda = 0;
-  MLStep(e, a.data(), n, xMLChiSquare, xMLLambda);
+  MarquardtRun().xMLLambda = 0;
+  MLStep(e, a.data(), n, MarquardtRun().xMLChiSquare, MarquardtRun().xMLLambda);
   physical();
   return MLEnd::Converged;
 }
@@ -353,14 +355,15 @@ bool WriteParameterTable(const float* p, double** covariance, int n) {
   if (path.empty() || !covariance) return false;
   platform::ReplacingFile out(path);
   if (!out) return false;
-  const std::string text = FormatParameterTable(p, covariance, n, xMLChiSquare, xMLPointCount);
+  const std::string text =
+      FormatParameterTable(p, covariance, n, MarquardtRun().xMLChiSquare, MarquardtRun().xMLPointCount);
   if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) return false;
   return out.Commit();
 }
 
 bool WriteParameterTableOrReport(const float* p, double** covariance, int n) {
   if (WriteParameterTable(p, covariance, n)) return true;
-  if (!bSerialFitRunning)
+  if (!SerialFitRun().bSerialFitRunning)
     ErrorBox(("could not write the parameter table " + ParameterTablePath()).c_str(), 0);
   return false;
 }

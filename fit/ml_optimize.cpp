@@ -16,18 +16,18 @@
 
 bool MLOptimize() {
   WriteDebugLog("\nEnter MLOptimize");
-  nFitStepCount = 0;
+  FitRun().nFitStepCount = 0;
   FitScope scope;
   if (!StartDiscreteFit()) return false;
   const int n = PackFloatingParameters(0, nullptr);
   if (n == 0) return true;
-  xGridMemoMeniscus = 0;
-  xGridMemoBottom = 0;
+  FitRun().xGridMemoMeniscus = 0;
+  FitRun().xGridMemoBottom = 0;
   std::vector<float> p(n + 1, 0.0f);
   PackFloatingParameters(n, p.data());
-  bFitInProgress = 1;
+  FitRun().bFitInProgress = 1;
   auto save = [] {
-    if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(false);
+    if (bSaveBestParamsDuringFit && FitRun().bSaveFitParamsAllowed) SaveBestParams(false);
   };
   MLEngine engine{SimplexSim};
   bool firstProgress = true;
@@ -39,11 +39,11 @@ bool MLOptimize() {
   if (end == MLEnd::NoMemory) return false;
   const bool interrupted = end == MLEnd::Interrupted;
   if (interrupted) {
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
     bUserInterrupted = 1;
-    bFitInterrupted = 1;
+    SerialFitRun().bFitInterrupted = 1;
   }
-  bFitInProgress = 0;
+  FitRun().bFitInProgress = 0;
   ApplyFloatingVertex(p.data(), n);
   SimplexSim(p.data());
   if (!interrupted) WriteParameterTableOrReport(p.data(), MLCovariance(), n);

@@ -55,7 +55,7 @@ void ShowSimplexBestVertex(float* best, int n, float value) {
   ApplyFloatingVertex(best, n);
   xRmsd = value;
   UpdateFitInfo();
-  if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(true);
+  if (bSaveBestParamsDuringFit && FitRun().bSaveFitParamsAllowed) SaveBestParams(true);
 }
 
 namespace {
@@ -188,13 +188,13 @@ void NelderMead(float** p, float* y, int n, float ftol, const SimplexObjective& 
 }
 
 void NelderMeadRun(float** p, float* y, int n, float ftol, NelderMeadSteps& steps, int& counter) {
-  bSimplexCollapsed = 0;
-  nFitStepCount += 1;
-  nFitEvalCount = 0;
+  FitRun().bSimplexCollapsed = 0;
+  FitRun().nFitStepCount += 1;
+  FitRun().nFitEvalCount = 0;
   counter = 0;
   if (n < 1) return;
   for (;;) {
-    if (bAbortFit) break;
+    if (FitRun().bAbortFit) break;
     const Ranking r = Rank(y, n);
     steps.Show(p[r.best], n, y[r.best]);
     const double worst = y[r.worst], best = y[r.best];
@@ -206,14 +206,14 @@ void NelderMeadRun(float** p, float* y, int n, float ftol, NelderMeadSteps& step
       break;
     }
     if (counter >= kNelderMeadMaxEvaluations) {
-      if (bSerialFitRunning)
-        nSerialFitError = 10;
+      if (SerialFitRun().bSerialFitRunning)
+        SerialFitRun().nSerialFitError = 10;
       else
         ErrorBox("Nelder-Mead not converged", 0);
       break;
     }
     if (Collapsed(p, n, r.best)) {
-      bSimplexCollapsed = 1;
+      FitRun().bSimplexCollapsed = 1;
       break;
     }
     counter += 2;

@@ -21,13 +21,17 @@ bool Active() {
   return nScans >= 1 && bNonlinearDetection && scans.HasSignal() && ppScanFit && scans.HasPoints();
 }
 
-bool CopiesExist() { return pNonlinRawData && pNonlinRawModel && pNonlinTransData && pNonlinTransModel; }
+bool CopiesExist() {
+  return NonlinDetection().pNonlinRawData && NonlinDetection().pNonlinRawModel &&
+         NonlinDetection().pNonlinTransData && NonlinDetection().pNonlinTransModel;
+}
 
 // The copies were made for the scans as they are now.
 bool CopiesFitScans() {
-  if (!CopiesExist() || !pnNonlinPoints || nNonlinScans != nScans) return false;
+  if (!CopiesExist() || !NonlinDetection().pnNonlinPoints || NonlinDetection().nNonlinScans != nScans)
+    return false;
   for (int i = 1; i <= nScans; ++i)
-    if (pnNonlinPoints[i] != LoadedScans().Points(i)) return false;
+    if (NonlinDetection().pnNonlinPoints[i] != LoadedScans().Points(i)) return false;
   return true;
 }
 
@@ -46,38 +50,42 @@ void CopyRow(float* to, const float* from, int n) { std::memcpy(to + 1, from + 1
 
 void FreeCopySet(float**& set) {
   if (!set) return;
-  for (int i = 1; i <= nNonlinScans; ++i)
-    if (set[i]) free_vector(set[i], 1, pnNonlinPoints[i]);
+  for (int i = 1; i <= NonlinDetection().nNonlinScans; ++i)
+    if (set[i]) free_vector(set[i], 1, NonlinDetection().pnNonlinPoints[i]);
   delete[] set;
   set = nullptr;
 }
 
 // The measured versions back into the scan arrays while they show the transformed ones.
 void RestoreMeasured() {
-  if (!bShowingTransformed || !CopiesExist() || !pnNonlinPoints || !LoadedScans().HasSignal() || !ppScanFit ||
-      !LoadedScans().HasPoints())
+  if (!NonlinDetection().bShowingTransformed || !CopiesExist() || !NonlinDetection().pnNonlinPoints ||
+      !LoadedScans().HasSignal() || !ppScanFit || !LoadedScans().HasPoints())
     return;
   // Scans added after the copies were made were never transformed.
-  for (int i = 1; i <= nScans && i <= nNonlinScans; ++i) {
+  for (int i = 1; i <= nScans && i <= NonlinDetection().nNonlinScans; ++i) {
     if (!LoadedScans().Signal(i) || !ppScanFit[i]) continue;
     const int n = LoadedScans().Points(i);
-    if (pnNonlinPoints[i] == n) {
-      CopyRow(EditLoadedScans().Signal(i), pNonlinRawData[i], n);
-      CopyRow(ppScanFit[i], pNonlinRawModel[i], n);
+    if (NonlinDetection().pnNonlinPoints[i] == n) {
+      CopyRow(EditLoadedScans().Signal(i), NonlinDetection().pNonlinRawData[i], n);
+      CopyRow(ppScanFit[i], NonlinDetection().pNonlinRawModel[i], n);
     } else {
       // The scan's points changed since the copies were made: undo the transform of what it holds.
       for (int p = 1; p <= n; ++p) {
         EditLoadedScans().Signal(i)[p] =
-            Inverse(LoadedScans().Signal(i)[p], xAppliedNonlinPower, xAppliedNonlinBaseline);
-        ppScanFit[i][p] = Inverse(ppScanFit[i][p], xAppliedNonlinPower, xAppliedNonlinBaseline);
+            Inverse(LoadedScans().Signal(i)[p], NonlinDetection().xAppliedNonlinPower,
+                    NonlinDetection().xAppliedNonlinBaseline);
+        ppScanFit[i][p] = Inverse(ppScanFit[i][p], NonlinDetection().xAppliedNonlinPower,
+                                  NonlinDetection().xAppliedNonlinBaseline);
       }
     }
   }
 }
 
 void UpdateRmsds() {
-  xTransformedRmsd = RmsdOfScanArrays(pNonlinTransData, pNonlinTransModel);
-  xUntransformedRmsd = RmsdOfScanArrays(pNonlinRawData, pNonlinRawModel);
+  NonlinDetection().xTransformedRmsd =
+      RmsdOfScanArrays(NonlinDetection().pNonlinTransData, NonlinDetection().pNonlinTransModel);
+  NonlinDetection().xUntransformedRmsd =
+      RmsdOfScanArrays(NonlinDetection().pNonlinRawData, NonlinDetection().pNonlinRawModel);
 }
 
 }  // namespace
@@ -94,7 +102,9 @@ float RmsdOfScanArrays(float** a, float** b) {
     const int s = scans.HasOrder() ? scans.ByTime(pos) : pos;
     if (!a[s] || !b[s]) continue;
     int n = scans.Points(s);
-    if (pnNonlinPoints && s <= nNonlinScans && pnNonlinPoints[s] < n) n = pnNonlinPoints[s];
+    if (NonlinDetection().pnNonlinPoints && s <= NonlinDetection().nNonlinScans &&
+        NonlinDetection().pnNonlinPoints[s] < n)
+      n = NonlinDetection().pnNonlinPoints[s];
     const int first = scans.FitFirst(s) < 1 ? 1 : scans.FitFirst(s);
     const int last = scans.FitLast(s) > n ? n : scans.FitLast(s);
     for (int p = first; p <= last; ++p) {
@@ -110,43 +120,44 @@ bool AllocNonlinearDetectionArrays() {
   const ScanSetView scans = LoadedScans();
   if (!Active()) return false;
   FreeNonlinearDetectionArrays();
-  nNonlinScans = nScans;
-  pnNonlinPoints = ivector(1, nScans);
-  pNonlinRawData = new float*[nScans + 1]();
-  pNonlinRawModel = new float*[nScans + 1]();
-  pNonlinTransData = new float*[nScans + 1]();
-  pNonlinTransModel = new float*[nScans + 1]();
+  NonlinDetection().nNonlinScans = nScans;
+  NonlinDetection().pnNonlinPoints = ivector(1, nScans);
+  NonlinDetection().pNonlinRawData = new float*[nScans + 1]();
+  NonlinDetection().pNonlinRawModel = new float*[nScans + 1]();
+  NonlinDetection().pNonlinTransData = new float*[nScans + 1]();
+  NonlinDetection().pNonlinTransModel = new float*[nScans + 1]();
   for (int i = 1; i <= nScans; ++i) {
     const int n = scans.Points(i);
-    pnNonlinPoints[i] = n;
-    pNonlinRawData[i] = vector(1, n);
-    pNonlinRawModel[i] = vector(1, n);
-    pNonlinTransData[i] = vector(1, n);
-    pNonlinTransModel[i] = vector(1, n);
-    CopyRow(pNonlinRawData[i], scans.Signal(i), n);
-    CopyRow(pNonlinTransData[i], scans.Signal(i), n);
-    CopyRow(pNonlinRawModel[i], ppScanFit[i], n);
-    CopyRow(pNonlinTransModel[i], ppScanFit[i], n);
+    NonlinDetection().pnNonlinPoints[i] = n;
+    NonlinDetection().pNonlinRawData[i] = vector(1, n);
+    NonlinDetection().pNonlinRawModel[i] = vector(1, n);
+    NonlinDetection().pNonlinTransData[i] = vector(1, n);
+    NonlinDetection().pNonlinTransModel[i] = vector(1, n);
+    CopyRow(NonlinDetection().pNonlinRawData[i], scans.Signal(i), n);
+    CopyRow(NonlinDetection().pNonlinTransData[i], scans.Signal(i), n);
+    CopyRow(NonlinDetection().pNonlinRawModel[i], ppScanFit[i], n);
+    CopyRow(NonlinDetection().pNonlinTransModel[i], ppScanFit[i], n);
   }
-  xAppliedNonlinPower = 1;
-  xAppliedNonlinBaseline = 0;
-  bShowingTransformed = 0;
+  NonlinDetection().xAppliedNonlinPower = 1;
+  NonlinDetection().xAppliedNonlinBaseline = 0;
+  NonlinDetection().bShowingTransformed = 0;
   return true;
 }
 
 void FreeNonlinearDetectionArrays() {
   RestoreMeasured();
-  if (pnNonlinPoints) {
-    FreeCopySet(pNonlinRawData);
-    FreeCopySet(pNonlinRawModel);
-    FreeCopySet(pNonlinTransData);
-    FreeCopySet(pNonlinTransModel);
-    free_ivector(pnNonlinPoints, 1, nNonlinScans);
-    pnNonlinPoints = nullptr;
+  if (NonlinDetection().pnNonlinPoints) {
+    FreeCopySet(NonlinDetection().pNonlinRawData);
+    FreeCopySet(NonlinDetection().pNonlinRawModel);
+    FreeCopySet(NonlinDetection().pNonlinTransData);
+    FreeCopySet(NonlinDetection().pNonlinTransModel);
+    free_ivector(NonlinDetection().pnNonlinPoints, 1, NonlinDetection().nNonlinScans);
+    NonlinDetection().pnNonlinPoints = nullptr;
   }
-  pNonlinRawData = pNonlinRawModel = pNonlinTransData = pNonlinTransModel = nullptr;
-  nNonlinScans = 0;
-  bShowingTransformed = 0;
+  NonlinDetection().pNonlinRawData = NonlinDetection().pNonlinRawModel = NonlinDetection().pNonlinTransData =
+      NonlinDetection().pNonlinTransModel = nullptr;
+  NonlinDetection().nNonlinScans = 0;
+  NonlinDetection().bShowingTransformed = 0;
 }
 
 bool SetNonlinearDetection(double p, double b, bool show) {
@@ -162,27 +173,31 @@ bool SetNonlinearDetection(double p, double b, bool show) {
     AllocNonlinearDetectionArrays();
     changed = true;
   }
-  if (p != xAppliedNonlinPower || b != xAppliedNonlinBaseline) {
+  if (p != NonlinDetection().xAppliedNonlinPower || b != NonlinDetection().xAppliedNonlinBaseline) {
     for (int i = 1; i <= nScans; ++i)
-      for (int k = 1; k <= pnNonlinPoints[i]; ++k) {
-        pNonlinTransData[i][k] = Transform(pNonlinRawData[i][k], p, b);
-        pNonlinTransModel[i][k] = Transform(pNonlinRawModel[i][k], p, b);
+      for (int k = 1; k <= NonlinDetection().pnNonlinPoints[i]; ++k) {
+        NonlinDetection().pNonlinTransData[i][k] = Transform(NonlinDetection().pNonlinRawData[i][k], p, b);
+        NonlinDetection().pNonlinTransModel[i][k] = Transform(NonlinDetection().pNonlinRawModel[i][k], p, b);
       }
     changed = true;
   }
-  if ((bShowingTransformed != 0) != show) changed = true;
-  bShowingTransformed = show ? 1 : 0;
+  if ((NonlinDetection().bShowingTransformed != 0) != show) changed = true;
+  NonlinDetection().bShowingTransformed = show ? 1 : 0;
   for (int i = 1; i <= nScans; ++i) {
-    CopyRow(EditLoadedScans().Signal(i), show ? pNonlinTransData[i] : pNonlinRawData[i], pnNonlinPoints[i]);
-    CopyRow(ppScanFit[i], show ? pNonlinTransModel[i] : pNonlinRawModel[i], pnNonlinPoints[i]);
+    CopyRow(EditLoadedScans().Signal(i),
+            show ? NonlinDetection().pNonlinTransData[i] : NonlinDetection().pNonlinRawData[i],
+            NonlinDetection().pnNonlinPoints[i]);
+    CopyRow(ppScanFit[i],
+            show ? NonlinDetection().pNonlinTransModel[i] : NonlinDetection().pNonlinRawModel[i],
+            NonlinDetection().pnNonlinPoints[i]);
   }
   UpdateRmsds();
   // The gridded data follow the displayed version; while it did not change they already do.
-  if (!bNonlinKeepGrid && changed) RefreshGridSignals();
+  if (!NonlinDetection().bNonlinKeepGrid && changed) RefreshGridSignals();
   RedrawEvaluationPanes();
   CalculateRmsd();
-  xAppliedNonlinPower = p;
-  xAppliedNonlinBaseline = b;
+  NonlinDetection().xAppliedNonlinPower = p;
+  NonlinDetection().xAppliedNonlinBaseline = b;
   return true;
 }
 
@@ -190,25 +205,27 @@ bool RefreshNonlinearDetection(double p, double b, bool show) {
   if (!bNonlinearDetection) return false;
   // Held by a scope, so that an early end of the refresh cannot leave the grid's rebuild off.
   struct Refreshing {
-    Refreshing() { bNonlinRefreshing = 1; }
-    ~Refreshing() { bNonlinRefreshing = 0; }
+    Refreshing() { NonlinDetection().bNonlinRefreshing = 1; }
+    ~Refreshing() { NonlinDetection().bNonlinRefreshing = 0; }
   } refreshing;
   SetNonlinearDetection(p, b, show);
   return true;
 }
 
 bool TransformModelNonlinearDetection() {
-  if (!Active() || !pNonlinRawModel || !pNonlinTransModel || !CopiesFitScans()) return false;
-  const double p = xAppliedNonlinPower, b = xAppliedNonlinBaseline;
+  if (!Active() || !NonlinDetection().pNonlinRawModel || !NonlinDetection().pNonlinTransModel ||
+      !CopiesFitScans())
+    return false;
+  const double p = NonlinDetection().xAppliedNonlinPower, b = NonlinDetection().xAppliedNonlinBaseline;
   for (int i = 1; i <= nScans; ++i) {
     const float* fit = ppScanFit[i];
-    for (int k = 1; k <= pnNonlinPoints[i]; ++k) {
-      if (bShowingTransformed) {
-        pNonlinTransModel[i][k] = fit[k];
-        pNonlinRawModel[i][k] = Inverse(fit[k], p, b);
+    for (int k = 1; k <= NonlinDetection().pnNonlinPoints[i]; ++k) {
+      if (NonlinDetection().bShowingTransformed) {
+        NonlinDetection().pNonlinTransModel[i][k] = fit[k];
+        NonlinDetection().pNonlinRawModel[i][k] = Inverse(fit[k], p, b);
       } else {
-        pNonlinRawModel[i][k] = fit[k];
-        pNonlinTransModel[i][k] = Transform(fit[k], p, b);
+        NonlinDetection().pNonlinRawModel[i][k] = fit[k];
+        NonlinDetection().pNonlinTransModel[i][k] = Transform(fit[k], p, b);
       }
     }
   }
@@ -216,13 +233,13 @@ bool TransformModelNonlinearDetection() {
   return true;
 }
 
-float GetUntransformedRmsd() { return xUntransformedRmsd; }
+float GetUntransformedRmsd() { return NonlinDetection().xUntransformedRmsd; }
 
 bool ReapplyNonlinearDetection(bool rebuild) {
-  if (!Active() || bNonlinRefreshing || gApplying) return false;
-  if (!rebuild) bNonlinKeepGrid = 1;
-  const bool result =
-      SetNonlinearDetection(xAppliedNonlinPower, xAppliedNonlinBaseline, bShowTransformed != 0);
-  bNonlinKeepGrid = 0;
+  if (!Active() || NonlinDetection().bNonlinRefreshing || gApplying) return false;
+  if (!rebuild) NonlinDetection().bNonlinKeepGrid = 1;
+  const bool result = SetNonlinearDetection(NonlinDetection().xAppliedNonlinPower,
+                                            NonlinDetection().xAppliedNonlinBaseline, bShowTransformed != 0);
+  NonlinDetection().bNonlinKeepGrid = 0;
   return result;
 }

@@ -10,9 +10,9 @@
 void FittedScanPositions(int* from, int* to) {
   *from = 1;
   *to = nScans;
-  if (bScanSubsetFit) {
-    *from = std::max(nSubsetFirstScan, 1);
-    *to = std::min(nSubsetLastScan, nScans);
+  if (FitRun().bScanSubsetFit) {
+    *from = std::max(FitRun().nSubsetFirstScan, 1);
+    *to = std::min(FitRun().nSubsetLastScan, nScans);
   } else if (bInitialScanLoaded) {
     *from = 2;
   }
@@ -38,6 +38,6 @@ float CalculateRmsd() {
   }
   const float rmsd = count > 0 ? std::sqrt(sum / count) : 0.0f;
   xRmsd = rmsd;
-  xNFitPoints = count;
+  FitRun().xNFitPoints = count;
   return rmsd;
 }

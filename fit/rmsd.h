@@ -11,15 +11,10 @@
 #include <cstdint>
 
 // The time-order positions (pnScanOrder) of the scans a fit counts, from..to inclusive: the
-// positions nSubsetFirstScan..nSubsetLastScan while bScanSubsetFit is set (clamped to 1..nScans),
+// positions nSubsetFirstScan..nSubsetLastScan while bScanSubsetFit (FitRun()) is set (clamped to 1..nScans),
 // else 2..nScans when an initial distribution is loaded (bInitialScanLoaded: the first scan is the
 // initial condition, not data), else 1..nScans.
 void FittedScanPositions(int* from, int* to);
-// The same three globals (fit/globals.h) as the optional scan range of the rmsd, by the names its
-// callers know: the range is on, its first and its last time-order position.
-extern std::uint8_t& bRmsdScanRange;  // bScanSubsetFit
-extern int& nRmsdFirstScanPos;        // nSubsetFirstScan
-extern int& nRmsdLastScanPos;         // nSubsetLastScan
 
 // Returns the rmsd and stores it in xRmsd, the number of points in xNFitPoints (fit/globals.h).
 // Scans are those of FittedScanPositions.  Sum and count are kept in single precision.

@@ -112,13 +112,14 @@ void DeriveOligomerEntries() {
 void ShowEvaluationStatus() {
   char text[96];
   if (bMarquardtLevenberg)
-    std::snprintf(text, sizeof text, "sim #%d, ML step #%d, step #%d   ", nSimCount, nFitStepCount,
-                  nFitEvalCount);
+    std::snprintf(text, sizeof text, "sim #%d, ML step #%d, step #%d   ", FitRun().nSimCount,
+                  FitRun().nFitStepCount, FitRun().nFitEvalCount);
   else if (bSimulatedAnnealing)
-    std::snprintf(text, sizeof text, "sim #%d, SA step #%d, step#%d, T=%.3f     ", nSimCount, nFitStepCount,
-                  nFitEvalCount, static_cast<double>(xSATemperature));
+    std::snprintf(text, sizeof text, "sim #%d, SA step #%d, step#%d, T=%.3f     ", FitRun().nSimCount,
+                  FitRun().nFitStepCount, FitRun().nFitEvalCount,
+                  static_cast<double>(FitRun().xSATemperature));
   else
-    std::snprintf(text, sizeof text, "s%d, step #%d    ", nFitStepCount, nFitEvalCount);
+    std::snprintf(text, sizeof text, "s%d, step #%d    ", FitRun().nFitStepCount, FitRun().nFitEvalCount);
   platform::ShowStatusText(10, 30, text);
 }
 
@@ -126,27 +127,27 @@ void ShowEvaluationStatus() {
 
 float SimplexSim(float* v) {
   WriteDebugLog("\nEnter SimplexSim");
-  if (bAbortFit) return 1e10f;
-  if (xGridMemoMeniscus == 0) {
+  if (FitRun().bAbortFit) return 1e10f;
+  if (FitRun().xGridMemoMeniscus == 0) {
     BuildLammGrid();
-    xGridMemoMeniscus = pFitParams[13];
+    FitRun().xGridMemoMeniscus = pFitParams[13];
   }
-  if (xGridMemoBottom == 0) {
+  if (FitRun().xGridMemoBottom == 0) {
     BuildLammGrid();
-    xGridMemoBottom = pFitParams[14];
+    FitRun().xGridMemoBottom = pFitParams[14];
   }
   const int n = PackFloatingParameters(0, nullptr);
   int k = TakeExtraParametersForEvaluation(v, n);
   for (int e = 1; e <= nFitParams && k < n; ++e)
     if (pbFitParams[e]) TakeEntry(e, v[++k]);
   DeriveOligomerEntries();
-  if (Meniscus != xGridMemoMeniscus || Bottom != xGridMemoBottom) {
+  if (Meniscus != FitRun().xGridMemoMeniscus || Bottom != FitRun().xGridMemoBottom) {
     BuildLammGrid();
-    xGridMemoMeniscus = Meniscus;
-    xGridMemoBottom = Bottom;
+    FitRun().xGridMemoMeniscus = Meniscus;
+    FitRun().xGridMemoBottom = Bottom;
   }
-  nFitEvalCount += 1;
-  nSimCount += 1;
+  FitRun().nFitEvalCount += 1;
+  FitRun().nSimCount += 1;
   // Refused before any solution starts: the simplex and the annealing turn away from it.
   if (TrialOutsideDomain()) {
     WriteDebugLog(" --> SimplexSim outside the model's domain");
@@ -160,7 +161,7 @@ float SimplexSim(float* v) {
   if (KeyWasPressed()) bStopRequest = 1;
   if (bStopRequest) {
     bStopRequest = 0;
-    bAbortFit = 1;
+    FitRun().bAbortFit = 1;
   }
   const float r = CalculateRmsd();
   WriteDebugLog(" --> SimplexSim DONE");

@@ -12,8 +12,8 @@
 
 PolishEnd PolishSimplexEndPoint(float* point, int n, float& value) {
   std::vector<float> q(point, point + n + 1);
-  const int keptSteps = nFitStepCount;
-  const int keptEvaluations = nFitEvalCount;
+  const int keptSteps = FitRun().nFitStepCount;
+  const int keptEvaluations = FitRun().nFitEvalCount;
   int evaluations = 0;
   MLEngine engine{[&evaluations](float* v) {
     ++evaluations;
@@ -21,10 +21,10 @@ PolishEnd PolishSimplexEndPoint(float* point, int n, float& value) {
   }};
   const MLEnd end = RunMLSearch(engine, q.data(), n, FillDerivativeSteps, nullptr, nPolishMaxIterations);
   FreeMLArrays();
-  nFitStepCount = keptSteps;
-  nFitEvalCount = keptEvaluations + evaluations;
+  FitRun().nFitStepCount = keptSteps;
+  FitRun().nFitEvalCount = keptEvaluations + evaluations;
   if (end == MLEnd::NoMemory) return PolishEnd::NoMemory;
-  if (end == MLEnd::Interrupted || bAbortFit) return PolishEnd::Interrupted;
+  if (end == MLEnd::Interrupted || FitRun().bAbortFit) return PolishEnd::Interrupted;
   for (int j = 1; j <= n; ++j)
     if (!std::isfinite(q[j])) return PolishEnd::NotFinite;
   // The search's steps may cross a bound, where the objective evaluates the point at the bound:
@@ -33,8 +33,8 @@ PolishEnd PolishSimplexEndPoint(float* point, int n, float& value) {
   for (int j = 1; j <= n; ++j) q[j] = std::clamp(q[j], b.low[j], b.high[j]);
   std::vector<float> taken(q);
   const float polished = SimplexSim(taken.data());
-  nFitEvalCount = keptEvaluations + evaluations + 1;
-  if (bAbortFit) return PolishEnd::Interrupted;
+  FitRun().nFitEvalCount = keptEvaluations + evaluations + 1;
+  if (FitRun().bAbortFit) return PolishEnd::Interrupted;
   if (!(polished < value)) return PolishEnd::NotLower;
   for (int j = 1; j <= n; ++j) point[j] = q[j];
   value = polished;

@@ -26,7 +26,7 @@ void SumColumns(float** p, int n, float* sums) {
   }
 }
 
-float Fluctuation(float tt) { return tt * std::log(ran1(&nAnnealSeed)); }
+float Fluctuation(float tt) { return tt * std::log(ran1(&FitRun().nAnnealSeed)); }
 
 }  // namespace
 
@@ -37,8 +37,8 @@ float AnnealingTemperature(float t0, int count, int i) {
 }
 
 void RestartAnnealingSequence() {
-  nAnnealSeed = -3;
-  ran1(&nAnnealSeed);
+  FitRun().nAnnealSeed = -3;
+  ran1(&FitRun().nAnnealSeed);
 }
 
 float NelderMeadAnnealTry(float tt, float** p, float* y, float* psum, int n, float* best, float& bestValue,
@@ -67,12 +67,12 @@ float NelderMeadAnnealTry(float tt, float** p, float* y, float* psum, int n, flo
 
 void NelderMeadAnneal(float temperature, float** p, float* y, int n, float* best, float& bestValue,
                       float ftol, const SimplexObjective& objective, int& budget) {
-  nFitEvalCount = 0;
+  FitRun().nFitEvalCount = 0;
   std::vector<float> psum(n + 1), trial(n + 1);
   SumColumns(p, n, psum.data());
   const float tt = -temperature * bestValue;
   for (;;) {
-    if (bAbortFit) return;
+    if (FitRun().bAbortFit) return;
     int lo = 1, hi = 2;
     float ylo = y[1] + Fluctuation(tt);
     float yhi = y[2] + Fluctuation(tt);
@@ -131,20 +131,20 @@ void NelderMeadAnneal(float temperature, float** p, float* y, int n, float* best
 
 bool SimulatedAnnealingFit() {
   const float t0 = xSAStartTemp;
-  xSATemperature = t0;
-  nFitStepCount = 0;
+  FitRun().xSATemperature = t0;
+  FitRun().nFitStepCount = 0;
   FitScope scope;
   auto leave = [t0](bool result) {
-    xSATemperature = t0;
+    FitRun().xSATemperature = t0;
     return result;
   };
-  bFitInProgress = 1;
+  FitRun().bFitInProgress = 1;
   if (!StartDiscreteFit()) return leave(false);
-  xStartRmsd = xBestRmsd = xRmsd;
+  FitRun().xStartRmsd = FitRun().xBestRmsd = xRmsd;
   const int n = PackFloatingParameters(0, nullptr);
   if (n == 0) return leave(true);
-  xGridMemoMeniscus = 0;
-  xGridMemoBottom = 0;
+  FitRun().xGridMemoMeniscus = 0;
+  FitRun().xGridMemoBottom = 0;
 
   BeginFitRandomSequence();
   // Moves stay inside the bounds of every parameter, so that a hot walk never leaves the region
@@ -166,24 +166,25 @@ bool SimulatedAnnealingFit() {
 
   RestartAnnealingSequence();
   for (int i = 0; i < nSANumberOfTemps; ++i) {
-    if (bAbortFit) break;
-    nFitStepCount += 1;
-    nFitEvalCount = 0;
+    if (FitRun().bAbortFit) break;
+    FitRun().nFitStepCount += 1;
+    FitRun().nFitEvalCount = 0;
     int budget = nSAItMax;
-    xSATemperature = AnnealingTemperature(t0, nSANumberOfTemps, i);
-    NelderMeadAnneal(xSATemperature, p, y, n, best.data(), bestValue, kAnnealTolerance, SimplexSim, budget);
+    FitRun().xSATemperature = AnnealingTemperature(t0, nSANumberOfTemps, i);
+    NelderMeadAnneal(FitRun().xSATemperature, p, y, n, best.data(), bestValue, kAnnealTolerance, SimplexSim,
+                     budget);
     if (budget > 0) break;  // converged at this temperature with budget left
   }
-  const bool stopped = bAbortFit != 0;
-  bFitInProgress = 0;
-  bAbortFit = 0;
+  const bool stopped = FitRun().bAbortFit != 0;
+  FitRun().bFitInProgress = 0;
+  FitRun().bAbortFit = 0;
   ApplyFloatingVertex(best.data(), n);
   SimplexSim(best.data());
   free_vector(y, 1, n + 1);
   free_matrix(p, 1, n + 1, 1, n);
   scope.End();
-  if (bSaveBestParamsDuringFit && bSaveFitParamsAllowed) SaveBestParams(false);
-  xSATemperature = 0;
+  if (bSaveBestParamsDuringFit && FitRun().bSaveFitParamsAllowed) SaveBestParams(false);
+  FitRun().xSATemperature = 0;
   if ((bSAFinalML || bSARefine) && !stopped) {
     FitDiscreteModel();
   } else {
@@ -191,6 +192,6 @@ bool SimulatedAnnealingFit() {
     RedrawFitOverlay();
     ShowFloatedParametersOnBounds();
   }
-  xSATemperature = t0;
+  FitRun().xSATemperature = t0;
   return true;
 }

@@ -67,7 +67,7 @@ void CmSimulatedAnnealing(CommandWindow& w) {
   const char* caption = "Fit With Simulated Annealing";
   if (InputFloatInWindow(&w, &xSAStartTemp, xSAStartTemp, true,
                          "starting 'temperature' (rel increase glob.chisq)", caption))
-    xSATemperature = xSAStartTemp;
+    FitRun().xSATemperature = xSAStartTemp;
   float steps = static_cast<float>(nSANumberOfTemps);
   if (InputFloatInWindow(&w, &steps, steps, true, "# of temperature steps", caption))
     nSANumberOfTemps = WholePart(steps);

@@ -181,9 +181,10 @@ void CmNonlinearDetection(CommandWindow& w) {
     return;
   }
   if (!AskYes(caption, "account for nonlinear detection")) {
-    if (bNonlinearDetection && bShowingTransformed) {
+    if (bNonlinearDetection && NonlinDetection().bShowingTransformed) {
       bShowTransformed = 0;
-      SetNonlinearDetection(xAppliedNonlinPower, xAppliedNonlinBaseline, false);
+      SetNonlinearDetection(NonlinDetection().xAppliedNonlinPower, NonlinDetection().xAppliedNonlinBaseline,
+                            false);
     }
     NonlinearDetectionOff(w);
     return;

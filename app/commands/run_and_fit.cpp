@@ -235,7 +235,7 @@ bool ReadyToHandOver(CommandWindow& w, const Engine& engine) {
 void RunEntryNotingStop(const std::function<void()>& entry) {
   bUserInterrupted = 0;
   entry();
-  if (bUserInterrupted) bSeriesInterrupted = 1;
+  if (bUserInterrupted) SerialFitRun().bSeriesInterrupted = 1;
 }
 
 }  // namespace
@@ -275,7 +275,9 @@ bool CheckMaxGradient(CommandWindow& w) {
 }
 
 void HelpWizard(CommandWindow& w) {
-  if (bApproachToEqTest || bRealtimeUpdate || bDLSData || bMonteCarloRunning || bSerialFitRunning) return;
+  if (bApproachToEqTest || bRealtimeUpdate || bDLSData || bMonteCarloRunning ||
+      SerialFitRun().bSerialFitRunning)
+    return;
   gWizardWindow = &w;
   CommandWindow::PromptScope prompts(w);
   const float rmsd = CalculateRmsd();

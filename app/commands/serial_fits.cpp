@@ -117,8 +117,8 @@ class SeriesScope {
  public:
   explicit SeriesScope(bool timeStampCheckOff = false) : timeStampCheckOff_(timeStampCheckOff) {}
   ~SeriesScope() {
-    bSerialFitRunning = 0;
-    bSerialRestoreParams = 0;
+    SerialFitRun().bSerialFitRunning = 0;
+    SerialFitRun().bSerialRestoreParams = 0;
     if (timeStampCheckOff_) bCheckElapsedTime = 1;
   }
   SeriesScope(const SeriesScope&) = delete;
@@ -154,12 +154,12 @@ std::vector<SerialRange> AskIntegrationRanges(bool withFf0) {
 
 // "with Monte-Carlo error analysis?": sets bSerialMonteCarlo and the number of iterations.
 int AskMonteCarlo(int proposal) {
-  bSerialMonteCarlo = 0;
+  SerialFitRun().bSerialMonteCarlo = 0;
   if (!Ask("with Monte-Carlo error analysis?")) return 0;
   float n = static_cast<float>(proposal);
   Prompt(&n, n, "# of MC iterations");
   const int iterations = Floor(n);
-  bSerialMonteCarlo = iterations > 1 ? 1 : 0;
+  SerialFitRun().bSerialMonteCarlo = iterations > 1 ? 1 : 0;
   return iterations;
 }
 
@@ -178,9 +178,9 @@ void RunSet(CommandWindow& w, bool fitEach) {
 
 // After a stopped Run or Fit: "stop series?"; true ends the series.
 bool StopSeries() {
-  if (!bSeriesInterrupted) return false;
+  if (!SerialFitRun().bSeriesInterrupted) return false;
   if (Ask("stop series?")) return true;
-  bSeriesInterrupted = 0;
+  SerialFitRun().bSeriesInterrupted = 0;
   return false;
 }
 
@@ -233,7 +233,7 @@ void MonteCarloStep(const SerialSetFiles& files, int iterations, const std::vect
   std::error_code error;
   fs::create_directories(folder, error);
   if (!fs::is_directory(folder, error)) {
-    nSerialFitError = 7;
+    SerialFitRun().nSerialFitError = 7;
     return;
   }
   MonteCarloDistributions(iterations, 0.68f, (folder / "MC").string(), false);
@@ -248,7 +248,7 @@ void MonteCarloStep(const SerialSetFiles& files, int iterations, const std::vect
 
 // The end of every set: the error file, the xp file and the Dravnik files.
 void ExportSet(CommandWindow& w, const SerialSetFiles& files) {
-  WriteSerialErrorFile(files, nSerialFitError);
+  WriteSerialErrorFile(files, SerialFitRun().nSerialFitError);
   const std::string xp = files.Path("data" + files.extUnderscore + ".xp");
   WriteXpFile(&w, xp);
   WriteDravnikParFile(w, files.Path("from_ravlen_series" + files.extUnderscore + ".dravnik"), xp);
@@ -283,7 +283,7 @@ void ApplySetParameters(CommandWindow& w, const SetParameters& p, const Fluoresc
 // here: no scans, "stop series?" answered Yes, or no distribution.
 bool RunLoadedListSet(CommandWindow& w, const SetParameters& p, const FluorescenceSettings& saved,
                       bool fitEach) {
-  nSerialFitError = 0;
+  SerialFitRun().nSerialFitError = 0;
   if (nScans < 1) return false;
   ShowSeriesCaption(w);
   ApplySetParameters(w, p, saved);
@@ -306,7 +306,7 @@ std::vector<std::string> ListFilesOf(const std::string& folder) {
 // Loads a list set; false when its list cannot be read (the set is passed over).
 bool LoadListSet(const std::string& listPath) {
   if (ReadListFile(listPath) != 0) return false;
-  bSerialFitRunning = 1;
+  SerialFitRun().bSerialFitRunning = 1;
   ReloadAllDataAndRun();
   BuildFileListFromScans(0);
   return true;
@@ -318,7 +318,7 @@ void CmSerializeFitByCell(CommandWindow& w) {
   if (w.HelpModeTest()) return;
   if (nScans < 1) return;
   CommandWindow::PromptScope prompts(w);
-  bSeriesInterrupted = 0;
+  SerialFitRun().bSeriesInterrupted = 0;
   const std::uint8_t keepTI = blocalFitTimeIndepNoise, keepRI = blocalFitRINoise;
   SeriesScope series;
   if (bCheckElapsedTime) {
@@ -348,16 +348,16 @@ void CmSerializeFitByCell(CommandWindow& w) {
   }
   const bool fitEach = Ask("fit each set?");
   const bool restore = Ask(kRestoreQuestion);
-  bSerialRestoreParams = restore;
+  SerialFitRun().bSerialRestoreParams = restore;
   std::vector<SerialRange> ranges;
   int iterations = 0;
-  bSerialMonteCarlo = 0;
+  SerialFitRun().bSerialMonteCarlo = 0;
   if (bContinuousModel && !bBoundaryAnalysis && Ask("with automatic integration?")) {
     ranges = AskIntegrationRanges(SizeShapeModel());
     iterations = AskMonteCarlo(100);
   }
   BuildFileListFromScans(0);
-  bSerialFitRunning = 1;
+  SerialFitRun().bSerialFitRunning = 1;
   for (int cell = cellLow; cell <= cellHigh; ++cell) {
     if (cellMode) SetCellInFileList(cell);
     for (int k = folderLow; k <= folderHigh; ++k) {
@@ -369,7 +369,7 @@ void CmSerializeFitByCell(CommandWindow& w) {
         if (!AllListedFilesExist()) continue;
         ReloadAllDataAndRun();
       }
-      nSerialFitError = 0;
+      SerialFitRun().nSerialFitError = 0;
       if (nScans < 1) break;
       ShowSeriesCaption(w);
       if (restore) RestorePreviousAnalysis(w);
@@ -383,7 +383,8 @@ void CmSerializeFitByCell(CommandWindow& w) {
           const std::vector<SerialRangeResult> results = IntegrateRanges(ranges);
           WriteSerialTextFile(files.Path("integrals" + files.ext),
                               CellSeriesIntegralsText(ranges, results, SizeShapeModel()));
-          if (!SizeShapeModel() && bSerialMonteCarlo) MonteCarloStep(files, iterations, ranges);
+          if (!SizeShapeModel() && SerialFitRun().bSerialMonteCarlo)
+            MonteCarloStep(files, iterations, ranges);
         }
       }
       ExportSet(w, files);
@@ -395,7 +396,7 @@ void CmSerializeFitByCell(CommandWindow& w) {
 
 void CmSerializeFitByList(CommandWindow& w) {
   if (w.HelpModeTest()) return;
-  bSeriesInterrupted = 0;
+  SerialFitRun().bSeriesInterrupted = 0;
   if (nScans < 1) return;
   CommandWindow::PromptScope prompts(w);
   if (!CsModelSelected()) {
@@ -407,7 +408,7 @@ void CmSerializeFitByList(CommandWindow& w) {
   SetParameters p;
   p.floatBottom = blocalVaryBottom != 0;
   p.restore = Ask(kRestoreQuestion);
-  bSerialRestoreParams = p.restore;
+  SerialFitRun().bSerialRestoreParams = p.restore;
   SeriesScope series;
   p.overwrite = p.restore && Ask("overwrite FDS-related parameters?");
   p.rightLimitValue = FitRightLim;
@@ -421,7 +422,7 @@ void CmSerializeFitByList(CommandWindow& w) {
   const bool plots = Ask("Vimbo dfr and c(s)?");
   std::vector<SerialRange> ranges;
   int iterations = 0;
-  bSerialMonteCarlo = 0;
+  SerialFitRun().bSerialMonteCarlo = 0;
   if (Ask("with automatic integration?")) {
     ranges = AskIntegrationRanges(false);
     iterations = AskMonteCarlo(500);
@@ -455,7 +456,7 @@ void CmSerializeFitByList(CommandWindow& w) {
         masses = MassesOf(results);
         WriteSerialTextFile(files.Path("integrals" + files.ext),
                             ListSeriesIntegralsText(ranges, results, masses, xRmsd));
-        if (bSerialMonteCarlo) MonteCarloStep(files, iterations, ranges);
+        if (SerialFitRun().bSerialMonteCarlo) MonteCarloStep(files, iterations, ranges);
       }
       ExportSet(w, files);
       AppendSeriesSet(summary, idSwSignal, count, listPath, ranges, results, masses, xRmsd);
@@ -469,8 +470,8 @@ void CmSerializeFitByList(CommandWindow& w) {
     WriteSerialTextFile(summaryPath, summary);
     WriteSerialTextFile(idSwSignalPath, idSwSignal);
   }
-  bSerialFitRunning = 0;
-  bSerialRestoreParams = 0;
+  SerialFitRun().bSerialFitRunning = 0;
+  SerialFitRun().bSerialRestoreParams = 0;
   saved.PutBack();
   platform::OpenInTextEditor(summaryPath);
 }
@@ -548,12 +549,12 @@ bool StartSeriesWatch(CommandWindow& w) {
 }
 
 bool SerialFitWatchedLists(CommandWindow& w) {
-  bSeriesInterrupted = 0;
+  SerialFitRun().bSeriesInterrupted = 0;
   const bool fitEach = Ask(kFitEachQuestion);
   const FluorescenceSettings saved;
   SetParameters p;
   p.restore = Ask(kRestoreQuestion);
-  bSerialRestoreParams = p.restore;
+  SerialFitRun().bSerialRestoreParams = p.restore;
   SeriesScope series;
   p.overwrite = bFluorescenceData && p.restore && Ask("overwrite FDS-related parameters?");
   p.rightLimitValue = FitRightLim;

@@ -152,7 +152,7 @@ TEST_F(ConfidenceCommands, ErrorInSAsksBoundsTheTruthAndGivesTheFitVectorBack) {
   EXPECT_EQ(std::vector<float>(pFitParams + 1, pFitParams + nFitParams + 1), before);
   EXPECT_EQ(pbFitParams[5], 0);
   EXPECT_EQ(pbFitS[1], 0);
-  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
 }
 
@@ -216,7 +216,7 @@ TEST_F(ConfidenceCommands, AMissingLimitIsNamedInsteadOfShownAsZero) {
     ++calls;
     const float x = pFitParams[5];
     if (x < 4.999f) {
-      bAbortFit = 1;
+      FitRun().bAbortFit = 1;
       return -1.0f;
     }
     return 0.005f * (1 + 0.745f * (x - 5) * (x - 5));
@@ -232,7 +232,7 @@ TEST_F(ConfidenceCommands, AMissingLimitIsNamedInsteadOfShownAsZero) {
   EXPECT_NE(text.find("\nlower limit not found: the search was stopped"), std::string::npos) << text;
   EXPECT_EQ(text.find("upper limit"), std::string::npos) << text;
   EXPECT_EQ(std::vector<float>(pFitParams + 1, pFitParams + nFitParams + 1), before);
-  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
 
   // The refit's prerequisites refuse: their message once, and the search ends.
   Meniscus = 0;
@@ -278,7 +278,7 @@ TEST_F(ConfidenceCommands, SurfaceProgressLinesShowInTheWindow) {
   Load();
   // The loaded scans painted: the lines are drawn over them, outside the paint.
   const QImage before = w->RenderClient();
-  nErrorProgressRow = 0;
+  ErrorGrid().nErrorProgressRow = 0;
   const std::function<float()> kept = pfnRefitForErrorSurface;
   pfnRefitForErrorSurface = [] { return pFitParams[5] + pFitParams[1] / 100; };
   ASSERT_EQ(ErrorSurfaceSM(data.file("grid.dat").c_str(), 1, 3, 1, 10, 30, 10, 0, 1, 10), kErrorSurfaceOk);

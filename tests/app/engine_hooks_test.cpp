@@ -94,13 +94,13 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   nCosoluteGrid = 0;
   bCosoluteNonideal = 0;
 
-  bSerialFitRunning = 1;
+  SerialFitRun().bSerialFitRunning = 1;
   EXPECT_TRUE(pfnSerialFitRunning());
-  nSerialFitError = 0;
+  SerialFitRun().nSerialFitError = 0;
   EXPECT_TRUE(pfnNumericsBatchFailure(kFailIterationLimit, "during a batch fit"));
-  EXPECT_EQ(nSerialFitError, kFailIterationLimit);
-  bSerialFitRunning = 0;
-  nSerialFitError = 0;
+  EXPECT_EQ(SerialFitRun().nSerialFitError, kFailIterationLimit);
+  SerialFitRun().bSerialFitRunning = 0;
+  SerialFitRun().nSerialFitError = 0;
   EXPECT_FALSE(pfnSerialFitRunning());
   EXPECT_FALSE(pfnNumericsBatchFailure(kFailIterationLimit, "outside a batch fit: the box is shown"));
   bCsWormlikeChain = 1;
@@ -126,7 +126,7 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   // boundary is at 6 e^0.01 = 6.0603 cm, the plateau 0.5 e^-0.02 behind it.
   Meniscus = 6.0f;
   Bottom = 7.2f;
-  xSOmega2 = 1e-5;
+  DiscreteEval().xSOmega2 = 1e-5;
   const float r[] = {0, 6.05f, 6.07f, 7.1f};
   float out[4] = {};
   global.calculateStepBoundary(0.5f, 1000, r, out, 3);
@@ -134,7 +134,7 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   EXPECT_NEAR(out[2], 0.5 * std::exp(-0.02), 1e-6);
   EXPECT_NEAR(out[3], 0.5 * std::exp(-0.02), 1e-6);
   Meniscus = Bottom = 0;
-  xSOmega2 = 0;
+  DiscreteEval().xSOmega2 = 0;
 
   // The live view writes the solver's status lines into the window's client area.
   w.resize(800, 600);

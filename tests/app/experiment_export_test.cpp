@@ -51,7 +51,7 @@ class ExperimentExport : public ::testing::Test {
     keep.keep(fBufferDensity, RELVISCOSITY, VBAR, VBARRHO, VBAR20, Meniscus, Bottom, FitLeftLim, FitRightLim);
     keep.keep(MAXMENISCUS, MINMENISCUS, MAXBOTTOM, MINBOTTOM, bFitBaseline, blocalAutoVaryBaseline,
               blocalFitTimeIndepNoise, blocalFitRINoise, blocalVaryBottom, blocalVaryMeniscus);
-    keep.keep(bEquilibriumData, bSerialFitRunning, bMonomerDimer, bContinuousModel, bCsPlusDiscrete,
+    keep.keep(bEquilibriumData, SerialFitRun().bSerialFitRunning, bMonomerDimer, bContinuousModel, bCsPlusDiscrete,
               bDiscreteSpecies, bMCDinS, xDiscreteM, xDiscreteS, bFitDiscreteM, bFitDiscreteS);
     keep.keep(nMCDGridPoints, pMCDGrid, pMCDValues, DistPlotCurves().pDistCurve, xMCDResolution, MCDsmin,
               MCDsmax, bFitFrictionalRatio, nLoadEveryNth);
@@ -157,9 +157,9 @@ TEST_F(ExperimentExport, OneScanListsItsFolderAndNameAndEquilibriumFilesAreRefus
   InstallScanSet({LinearScan("00012.ip1", 100, 100, 6.0f, 0.01f, 1, 0)});
   pScanHeaders[1].cType = 'P';
   std::snprintf(szLoadPath, kPathChars, "%s", Path("00012.ip1").c_str());
-  bSerialFitRunning = 1;  // no questions
+  SerialFitRun().bSerialFitRunning = 1;  // no questions
   ASSERT_TRUE(WriteXpFile(w, Path("one.xp")));
-  bSerialFitRunning = 0;
+  SerialFitRun().bSerialFitRunning = 0;
   std::vector<std::string> lines = testkit::TerminatedLines(testkit::ReadFile(Path("one.xp")));
   EXPECT_EQ(lines[2], "\"" + Folder() + "/\" \" 00012.ip1\"");
   FreeScanSet();
@@ -168,9 +168,9 @@ TEST_F(ExperimentExport, OneScanListsItsFolderAndNameAndEquilibriumFilesAreRefus
   EXPECT_STREQ(ppScanFileName[1], "00012.ip1");
   EXPECT_EQ(pnScanPoints[1], 100);
   // Written again from the set loaded from the xp file: the same list.
-  bSerialFitRunning = 1;
+  SerialFitRun().bSerialFitRunning = 1;
   ASSERT_TRUE(WriteXpFile(w, Path("two.xp")));
-  bSerialFitRunning = 0;
+  SerialFitRun().bSerialFitRunning = 0;
   EXPECT_EQ(testkit::TerminatedLines(testkit::ReadFile(Path("two.xp")))[2], lines[2]);
 
   // Equilibrium data: one scan, then four.
@@ -213,10 +213,10 @@ TEST_F(ExperimentExport, OneScanListsItsFolderAndNameAndEquilibriumFilesAreRefus
 TEST_F(ExperimentExport, QuestionsAreLeftOutInBatchWorkAndTheExtinctionComesWithSelfAssociation) {
   LoadThree();
   // During a serialized fit: no question; extinction 1, pathlength 1.2, rotor 4.
-  bSerialFitRunning = 1;
+  SerialFitRun().bSerialFitRunning = 1;
   bMonomerDimer = 1;
   ASSERT_TRUE(WriteXpFile(w, Path("batch.xp")));
-  bSerialFitRunning = 0;
+  SerialFitRun().bSerialFitRunning = 0;
   EXPECT_TRUE(program.dialogs.asked().empty());
   std::vector<std::string> lines = testkit::TerminatedLines(testkit::ReadFile(Path("batch.xp")));
   EXPECT_EQ(lines[24], "1.000000 (xExtinctionCoeffA)");

@@ -352,8 +352,8 @@ TEST_F(FenkWindow, OptimizeSavesTheResultFolderAndBeatsTheConstantSpeed) {
     platform::NotePolledKey('X', 'x');  // the passes end at their next evaluation
   });
   program.dialogs.answerMessage(platform::IDNO);
-  keep.keep(xBestRmsd);
-  xBestRmsd = 1e30f;  // the start vector's score is a new best and shown
+  keep.keep(FitRun().xBestRmsd);
+  FitRun().xBestRmsd = 1e30f;  // the start vector's score is a new best and shown
   w->SendCommand(CM_OPTIMIZE_SPEED_PROFILE);
   SetOptimizerPlotDisplay(installed);
   ASSERT_EQ(program.dialogs.asked().size(), 1u);
@@ -422,8 +422,8 @@ TEST_F(FenkWindow, RefiningTakesTheStoredParametersAndTheirCount) {
     platform::NotePolledKey('X', 'x');
   });
   program.dialogs.answerMessage(platform::IDYES);
-  keep.keep(xBestRmsd);
-  xBestRmsd = 1e30f;
+  keep.keep(FitRun().xBestRmsd);
+  FitRun().xBestRmsd = 1e30f;
   w->SendCommand(CM_OPTIMIZE_SPEED_PROFILE);
   SetOptimizerPlotDisplay(installed);
   EXPECT_TRUE(program.dialogs.allAnswersUsed());

@@ -130,7 +130,7 @@ TEST(FitContinuousDistribution, MeniscusAndFrictionalRatioOfACsAreFoundAndShownW
   windowDisplay = platform::SetStatusTextDisplay([&](int x, int y, const std::string& text) {
     windowDisplay(x, y, text);
     if (x == 10 && y >= 70 && y <= 210 && during.isNull()) rows.emplace_back(y, text);
-    if (x == 10 && y == 210 && nSimCount >= 6 && during.isNull()) {
+    if (x == 10 && y == 210 && FitRun().nSimCount >= 6 && during.isNull()) {
       during = w.RenderClient();
       rmsdBox = w.StatusTextBox(10, 90);
       meniscusBox = w.StatusTextBox(10, 150);
@@ -196,7 +196,7 @@ TEST(FitContinuousDistribution, MarquardtLevenbergShowsItsStepAndDampingWhileFit
     windowDisplay(x, y, text);
     if (!during.isNull() || x != 10) return;
     if (y == 30) counters = text;
-    if (y == 50 && nSimCount >= 4) {
+    if (y == 50 && FitRun().nSimCount >= 4) {
       engine = text;
       during = w.RenderClient();
       counterBox = w.StatusTextBox(10, 30);
@@ -248,9 +248,9 @@ TEST(FitContinuousDistribution, AKeyEndsTheFitOfEveryContinuousModel) {
       EXPECT_GE(script.polls(), 1) << model;
     }
     EXPECT_FALSE(w.bFitActive || bComputing) << model;
-    EXPECT_EQ(bFitInterrupted, 1) << model;
+    EXPECT_EQ(SerialFitRun().bFitInterrupted, 1) << model;
     // The evaluations after the key return at once; the fit's final evaluation follows.
-    EXPECT_LT(nSimCount, 40) << model;
+    EXPECT_LT(FitRun().nSimCount, 40) << model;
     CleanUp(program);
   }
 }
@@ -292,13 +292,13 @@ TEST(FitContinuousDistribution, AModelTheRunRefusesForTheDataIsNotSearched) {
   pbFitParams[11] = pbFitParams[13] = 1;
   CopyFitVectorToParams();
   program.dialogs.clear();
-  nSimCount = 0;
+  FitRun().nSimCount = 0;
   {
     testkit::HangGuard guard("the Fit of a refused model", 120);
     w.SendCommand(CM_FIT);
   }
   EXPECT_EQ(program.dialogs.countContaining("not available for equilibrium data"), 1);
-  EXPECT_EQ(nSimCount, 0);  // nothing evaluated
+  EXPECT_EQ(FitRun().nSimCount, 0);  // nothing evaluated
   EXPECT_FALSE(w.bFitActive || bComputing);
   CleanUp(program);
 }

@@ -91,7 +91,7 @@ TEST(FitDiscreteSpecies, RecoversSAndDAndTheMeniscusOfSeededScans) {
   EXPECT_NEAR(Meniscus, 6.0f, 0.002f);
   EXPECT_NEAR(pConc[1], 0.8f, 0.01f);
   EXPECT_NEAR(CalculateRmsd(), 0.005f, 0.05f * 0.005f);
-  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(FitRun().bFitInProgress, 0);
 
   // The parameter file of the data set holds the final state (entry 0 = 1) of the result.
   const std::vector<double> file = testkit::NumberLines(testkit::ReadFile(szTmpParsFile));

@@ -51,7 +51,7 @@ class FitReport : public paramstest::ParametersTest {
     bExperimentalInitialDistribution = 0;
     bFitSimStartTime = 0;
     xRmsd = 0.01f;
-    xNFitPoints = 2000;
+    FitRun().xNFitPoints = 2000;
   }
   std::string Clipboard() {
     w->SendCommand(CM_COPY_FIT_PARAMETERS);

@@ -53,8 +53,8 @@ void ResetSignalModel() {
   bNonlinearDetection = bFitNonlinearPower = bShowTransformed = 0;
   xNonlinearPower = 1;
   xNonlinearBaseline = 0;
-  xAppliedNonlinPower = 1;
-  xAppliedNonlinBaseline = 0;
+  NonlinDetection().xAppliedNonlinPower = 1;
+  NonlinDetection().xAppliedNonlinBaseline = 0;
   bFluorescenceData = bAbsorbanceData = 0;
 }
 
@@ -240,7 +240,7 @@ TEST_F(FluorescenceTools, NonlinearDetectionTransformsAndSwitchingItOffShowsTheM
   w->SendCommand(CM_NONLINEAR_DETECTION);
   EXPECT_EQ(bNonlinearDetection, 1);
   EXPECT_TRUE(w->IsMenuItemChecked(CM_NONLINEAR_DETECTION));
-  EXPECT_EQ(bShowingTransformed, 1);
+  EXPECT_EQ(NonlinDetection().bShowingTransformed, 1);
   EXPECT_NEAR(ppScanSignal[2][100], std::pow(measured - 0.2, 0.5) + 0.2, 1e-5);
   // The panes follow in place: the same data plot, the residuals of what the scans now show.
   EXPECT_EQ(pDataPlot, plot);
@@ -364,12 +364,12 @@ TEST_F(FluorescenceTools, NonlinearDetectionSwitchedOnInTheDialogTakesItsValuesA
   EXPECT_EQ(bNonlinearDetection, 1);
   EXPECT_EQ(xNonlinearPower, 1.0f);
   EXPECT_TRUE(w->IsMenuItemChecked(CM_NONLINEAR_DETECTION));
-  EXPECT_EQ(pNonlinRawData, nullptr);
+  EXPECT_EQ(NonlinDetection().pNonlinRawData, nullptr);
   // The second OK with the new power applies it.
   program.dialogs.answerParam({{618, "0.5"}, {640, "1"}}, IDOK);
   w->SendCommand(CM_FLO_TOOLS);
   EXPECT_EQ(xNonlinearPower, 0.5f);
-  EXPECT_EQ(xAppliedNonlinPower, 0.5);
+  EXPECT_EQ(NonlinDetection().xAppliedNonlinPower, 0.5);
   EXPECT_NEAR(ppScanSignal[1][50], std::pow(measured, 0.5), 1e-5);
   // An unchanged OK applies nothing (the mark would be overwritten by a transform).
   ppScanSignal[1][50] = 123;

@@ -35,8 +35,8 @@ TEST(OptimizerProgressView, ShowsTheBestApproachAndItsSpeedOverThePanes) {
   TXLAWindow* w = &program.Start();
   w->SetClientSize(1400, 1000);
   testkit::GlobalsRestorer keep;
-  keep.keep(xBestRmsd, nSpeedParams, bExponentialLaw, xRoundRpm, EqOptimizer().bSimplexPenalties,
-            nFitStepCount, EqOptimizer().nSimplexEvals, EqOptimizer().xSimDuration, nSimSpecies, xVbar1,
+  keep.keep(FitRun().xBestRmsd, nSpeedParams, bExponentialLaw, xRoundRpm, EqOptimizer().bSimplexPenalties,
+            FitRun().nFitStepCount, EqOptimizer().nSimplexEvals, EqOptimizer().xSimDuration, nSimSpecies, xVbar1,
             xDensity, xSimTemperature);
   keep.keep(xFinalRpm, xOverspeedTime, xStepInterval, xAccelUp, xAccelDown, xBottom, xMeniscus, xRightLimit,
             xLeftLimit, xEpsilon, xMaxOverConc, bContinueHistory, xInitialRpm, xInitialStep, bJustRunFile);
@@ -54,12 +54,12 @@ TEST(OptimizerProgressView, ShowsTheBestApproachAndItsSpeedOverThePanes) {
   xInitialRpm = 0;
   xInitialStep = 0;
   bJustRunFile = 0;
-  xBestRmsd = 1e30f;
+  FitRun().xBestRmsd = 1e30f;
   xRoundRpm = 1;
   EqOptimizer().bSimplexPenalties = 0;
   bExponentialLaw = 1;
   xVbar1 = 0.73f;
-  nFitStepCount = 2;
+  FitRun().nFitStepCount = 2;
   EqOptimizer().nSimplexEvals = 7;
   nSpeedParams = 5;
   const float c0[] = {0, 1}, s[] = {0, 4.31f}, d[] = {0, 5.957e-7f};

@@ -69,7 +69,7 @@ class OptionCommands : public ::testing::Test {
     keep.keep(bNColumnFormat, nDataFileColumns, bOldFilenameConvention, nInitPolyOrder,
               xInitExtrapolationFactor);
     keep.keep(xLammStopThreshold, xSimplexRandomization, bSedTimeOffset, bFitT0, xSimStartTime);
-    keep.keep(bSimplexFit, bSimulatedAnnealing, bMarquardtLevenberg, xSAStartTemp, xSATemperature,
+    keep.keep(bSimplexFit, bSimulatedAnnealing, bMarquardtLevenberg, xSAStartTemp, FitRun().xSATemperature,
               nSANumberOfTemps, nSAItMax, bSAFinalML, bSARefine);
     keep.keep(blocalFitTimeIndepNoise, blocalFitRINoise, bFitBaseline, bUserMeniscusBottomLimits, nWorstScan);
     // The Help Wizard's comments on the residuals after a Run are tested with Run.
@@ -661,7 +661,7 @@ TEST_F(OptionCommands, SimulatedAnnealingAsksItsScheduleAndTheRefinementAfterIt)
     EXPECT_EQ(asked[4].text, "save as default setting?");
     EXPECT_EQ(asked[4].caption, "SET PREFERENCE");
     EXPECT_FLOAT_EQ(xSAStartTemp, 3);
-    EXPECT_FLOAT_EQ(xSATemperature, 3);
+    EXPECT_FLOAT_EQ(FitRun().xSATemperature, 3);
     EXPECT_EQ(nSANumberOfTemps, 12);
     EXPECT_EQ(nSAItMax, 250);
     EXPECT_EQ(bSAFinalML, c.finalML);
@@ -690,7 +690,7 @@ TEST_F(OptionCommands, SimulatedAnnealingAsksItsScheduleAndTheRefinementAfterIt)
 // In the Fenk mode annealing needs only its schedule: no refinement after it, no default to save.
 TEST(SimulatedAnnealingInTheFenkMode, AsksTheScheduleOnly) {
   testkit::GlobalsRestorer keep;
-  keep.keep(bSimplexFit, bSimulatedAnnealing, bMarquardtLevenberg, xSAStartTemp, xSATemperature,
+  keep.keep(bSimplexFit, bSimulatedAnnealing, bMarquardtLevenberg, xSAStartTemp, FitRun().xSATemperature,
             nSANumberOfTemps, nSAItMax, bSAFinalML, bSARefine);
   testkit::TestProgram program(BuildMode::Fenk);
   TXLAWindow& w = program.Start();
@@ -701,7 +701,7 @@ TEST(SimulatedAnnealingInTheFenkMode, AsksTheScheduleOnly) {
   EXPECT_TRUE(bSimulatedAnnealing && !bSimplexFit);
   EXPECT_TRUE(w.IsMenuItemChecked(CM_SIMULATED_ANNEALING));
   EXPECT_FALSE(w.IsMenuItemChecked(CM_SIMPLEX_ALGORITHM));
-  EXPECT_FLOAT_EQ(xSATemperature, 1.5f);
+  EXPECT_FLOAT_EQ(FitRun().xSATemperature, 1.5f);
   EXPECT_EQ(nSANumberOfTemps, 20);
   EXPECT_EQ(nSAItMax, 100);
   EXPECT_EQ(bSAFinalML, 1);

@@ -325,7 +325,7 @@ TEST_F(Panes, UpdatesDuringAFitDrawAtMostOncePerInterval) {
 TEST_F(Panes, SizeChangesRepaintEvenDuringASerializedFitOtherRequestsDoNot) {
   Load();
   w->RenderClient();
-  bSerialFitRunning = 1;
+  SerialFitRun().bSerialFitRunning = 1;
   w->RequestRepaint();
   EXPECT_FALSE(w->IsInvalid());
   std::vector<platform::FrameWindow::PaintCall> paints;
@@ -335,7 +335,7 @@ TEST_F(Panes, SizeChangesRepaintEvenDuringASerializedFitOtherRequestsDoNot) {
   w->RenderClient();
   ASSERT_FALSE(paints.empty());
   EXPECT_TRUE(paints.back().erase);
-  bSerialFitRunning = 0;
+  SerialFitRun().bSerialFitRunning = 0;
   w->RequestRepaint();
   EXPECT_TRUE(w->IsInvalid());
 }

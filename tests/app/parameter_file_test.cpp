@@ -368,14 +368,14 @@ TEST_F(ParameterFile, RestoreOfferAsksByHowTheFileWasWritten) {
     Save(c.entry0 == 0);
     Meniscus = 6.05f;
     CopyParamsToFitVector();
-    bSerialFitRunning = bSerialRestoreParams = c.serialRestore ? 1 : 0;
+    SerialFitRun().bSerialFitRunning = SerialFitRun().bSerialRestoreParams = c.serialRestore ? 1 : 0;
     program.dialogs.clearAsked();
     if (c.question) program.dialogs.answerMessage(IDYES);
     EXPECT_TRUE(RestorePreviousAnalysis(*w));
     EXPECT_EQ(Count("", c.question ? c.question : "load previous analysis?"), c.question ? 1 : 0);
     EXPECT_FLOAT_EQ(Meniscus, 5.95f);
   }
-  bSerialFitRunning = bSerialRestoreParams = 0;
+  SerialFitRun().bSerialFitRunning = SerialFitRun().bSerialRestoreParams = 0;
   Meniscus = 6.05f;
   program.dialogs.answerMessage(IDNO);
   EXPECT_FALSE(RestorePreviousAnalysis(*w));

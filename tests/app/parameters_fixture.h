@@ -19,9 +19,10 @@ namespace paramstest {
 inline void KeepDialogState(testkit::GlobalsRestorer& keep) {
   keep.keep(MINMENISCUS, MAXMENISCUS, MINBOTTOM, MAXBOTTOM, bUserMeniscusBottomLimits,
             blocalVaryMeniscusWarned);
-  keep.keep(blocalVaryMeniscus, blocalVaryBottom, xBaseline, bParamsDialogAccepted, bSaveFitParamsAllowed);
+  keep.keep(blocalVaryMeniscus, blocalVaryBottom, xBaseline, bParamsDialogAccepted,
+            FitRun().bSaveFitParamsAllowed);
   keep.keep(bLocalBaseline, bLocalBottom, bLocalMeniscus, bLocalConc, bCtotFromData, bSeparateScanSets,
-            bFitBoundaryFractions, bExtrapResultAsDGds);
+            FitRun().bFitBoundaryFractions, bExtrapResultAsDGds);
   keep.keep(bDLSIntegrateLinear, bDLSGridLogRh, bDLSGridLogInvTau, bDLSGridInvTau, xSignalPerMgMl,
             xFitTolerance, xFixedDt, xDtMaxRelIncrease, xDtMinRelIncrease, xDtTargetRelIncrease);
   keep.keep(nGridUpperLimit, nGridLowerLimit, bAutoGridSize, xMaxDcPerC, xAutoSGridValue, xSimStartTime,
@@ -40,7 +41,8 @@ inline void KeepDialogState(testkit::GlobalsRestorer& keep) {
   keep.keep(xPhotophysicsLimit, bFitPhotophysicsLimit, bRadialMagGradient, xRadialMagFactor,
             bFitRadialMagGradient, bNonlinearDetection, xNonlinearPower, xNonlinearBaseline,
             bFitNonlinearPower, bShowTransformed);
-  keep.keep(bSerialFitRunning, bSerialRestoreParams, xRmsd, xNFitPoints, bIntensityData, bInterferenceData);
+  keep.keep(SerialFitRun().bSerialFitRunning, SerialFitRun().bSerialRestoreParams, xRmsd,
+            FitRun().xNFitPoints, bIntensityData, bInterferenceData);
 }
 
 class ParametersTest : public modeltest::ModelCommandsTest {

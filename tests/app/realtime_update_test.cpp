@@ -71,7 +71,7 @@ class RealtimeUpdate : public ::testing::Test {
     bRealtimeUpdate = RealtimeTicks().bRealtimeStopping = RealtimeTicks().bRangeAdjusted =
         bRealtimeNoAutoRange = RealtimeTicks().bTemperatureWarned = 0;
     bApproachToEqTest = bContinuousModel = bBoundaryAnalysis = 0;
-    bAbortFit = bUserInterrupted = 0;
+    FitRun().bAbortFit = bUserInterrupted = 0;
     bInfoWizardMessages = 0;
     nRealtimeBatch = 20;
     w = &program.Start();
@@ -544,7 +544,7 @@ TEST_F(RealtimeUpdate, AKeyCommand541OrAnAbortedFitEndTheMode) {
       } else if (end == End::Command) {
         w->SendCommand(CM_STOP_REALTIME_UPDATE);
       } else {
-        bAbortFit = 1;
+        FitRun().bAbortFit = 1;
         Tick();
       }
       EXPECT_EQ(CountTold(told), end == End::Command ? 0 : 1);
@@ -562,7 +562,7 @@ TEST_F(RealtimeUpdate, AKeyCommand541OrAnAbortedFitEndTheMode) {
       EXPECT_EQ(nScans, 2);
       std::remove(data.file(Numbered(12)).c_str());
       program.dialogs.clearAsked();
-      bAbortFit = 0;
+      FitRun().bAbortFit = 0;
     }
   }
 }

@@ -125,7 +125,7 @@ class RunAndFit : public ::testing::Test {
                 &blocalVaryBottom,
                 &bRealtimeUpdate,
                 &bMonteCarloRunning,
-                &bSerialFitRunning,
+                &SerialFitRun().bSerialFitRunning,
                 &bMCDinS,
                 &nMCDGridPoints,
                 &pMCDGrid,
@@ -1077,7 +1077,7 @@ TEST_F(Wizard, SilentWhereItsAdviceDoesNotApply) {
                         {"realtime update", &bRealtimeUpdate},
                         {"light-scattering data", &bDLSData},
                         {"Monte-Carlo statistics", &bMonteCarloRunning},
-                        {"batch fit", &bSerialFitRunning}};
+                        {"batch fit", &SerialFitRun().bSerialFitRunning}};
   SetResidual(0.5f);
   for (const Case& c : cases) {
     *c.flag = 1;

@@ -88,8 +88,9 @@ class FlatDistribution {
 class SerialFits : public ::testing::Test {
  protected:
   void SetUp() override {
-    keep.keep(bSerialFitRunning, bSerialRestoreParams, bSerialMonteCarlo, bSeriesInterrupted, nSerialFitError,
-              bCheckElapsedTime, bUserInterrupted, nLoadEveryNth);
+    keep.keep(SerialFitRun().bSerialFitRunning, SerialFitRun().bSerialRestoreParams,
+              SerialFitRun().bSerialMonteCarlo, SerialFitRun().bSeriesInterrupted,
+              SerialFitRun().nSerialFitError, bCheckElapsedTime, bUserInterrupted, nLoadEveryNth);
     keep.keep(bContinuousModel, bMCDinS, bCsPlusDiscrete, bCsPlusDiscreteD, bCsff0, bCsff0PlusDiscrete,
               bBoundaryAnalysis, bDiscreteSpecies, xFrictionalRatio, FitRightLim, FitLeftLim,
               blocalVaryBottom);
@@ -101,7 +102,8 @@ class SerialFits : public ::testing::Test {
     bCheckElapsedTime = 0;
     bContinuousModel = bMCDinS = bCsPlusDiscrete = bCsPlusDiscreteD = bCsff0 = bCsff0PlusDiscrete = 0;
     bBoundaryAnalysis = 0;
-    bSerialFitRunning = bSerialRestoreParams = bSerialMonteCarlo = bSeriesInterrupted = 0;
+    SerialFitRun().bSerialFitRunning = SerialFitRun().bSerialRestoreParams =
+        SerialFitRun().bSerialMonteCarlo = SerialFitRun().bSeriesInterrupted = 0;
     entries.action = [this](const std::string& name) {
       if (onEntry) onEntry(name);
     };
@@ -191,7 +193,7 @@ TEST_F(SerialFits, CellSeriesRunsEveryCellUntilTheUserStopsIt) {
     onEntry = [&](const std::string& name) {
       if (name != "FitDiscreteModel") return;
       lists.push_back(LoadList());
-      runningInFit = runningInFit && bSerialFitRunning;
+      runningInFit = runningInFit && SerialFitRun().bSerialFitRunning;
       if (lists.size() == 2) bUserInterrupted = 1;
     };
     bCheckElapsedTime = 1;
@@ -218,8 +220,8 @@ TEST_F(SerialFits, CellSeriesRunsEveryCellUntilTheUserStopsIt) {
     const std::vector<std::string> texts = Texts();
     EXPECT_EQ(texts.size(), 8u);
     EXPECT_EQ(texts.back(), "stop series?");
-    EXPECT_EQ(bSerialFitRunning, 0);
-    EXPECT_EQ(bSerialRestoreParams, 0);
+    EXPECT_EQ(SerialFitRun().bSerialFitRunning, 0);
+    EXPECT_EQ(SerialFitRun().bSerialRestoreParams, 0);
     EXPECT_EQ(bCheckElapsedTime, 1);  // on again after the series
     bCheckElapsedTime = 0;
     program.dialogs.clear();
@@ -252,7 +254,7 @@ TEST_F(SerialFits, FolderModeProposesTheCellBounds) {
                                                "maximum cell number value 7.000000",
                                                "minimum subdir value 2.000000"}));
   EXPECT_TRUE(entries.calls.empty());  // a cancelled bound ends the command
-  EXPECT_EQ(bSerialFitRunning, 0);
+  EXPECT_EQ(SerialFitRun().bSerialFitRunning, 0);
 }
 
 TEST_F(SerialFits, ContinuousSetsLeaveDistributionIntegralsAndErrorFiles) {
@@ -270,7 +272,7 @@ TEST_F(SerialFits, ContinuousSetsLeaveDistributionIntegralsAndErrorFiles) {
     if (name != "RunContiSed") return;
     ++runs;
     // Every set is run twice (by its reload and by the series); the failure code is the last run's.
-    nSerialFitError = runs <= 2 ? 11 : 10;
+    SerialFitRun().nSerialFitError = runs <= 2 ? 11 : 10;
     if (runs == 3) errorAfterSet1 = testkit::ReadFile(Path("error.txt"));
   };
   // Cell mode 1 ... 2, no fit, no restore, one integration range 2 ... 5 S, no Monte-Carlo.
@@ -339,7 +341,7 @@ TEST_F(SerialFits, MonteCarloFolderFailureAndSizeShapeModels) {
     const std::vector<std::string> integrals = testkit::SplitLines(testkit::ReadFile(Path("integrals.RA1")));
     ASSERT_EQ(integrals.size(), 2u);
     EXPECT_EQ(testkit::NumbersIn(integrals[1]).size(), c.columns);
-    EXPECT_EQ(bSerialMonteCarlo, 1);
+    EXPECT_EQ(SerialFitRun().bSerialMonteCarlo, 1);
     program.dialogs.clear();
   }
 }
@@ -370,7 +372,7 @@ TEST_F(SerialFits, ListSeriesWithoutListsWritesNothingAndOpensTheSummary) {
   EXPECT_FALSE(Exists(Path("idswsig.txt")));
   EXPECT_EQ(program.launcher.files, (std::vector<std::string>{Path("summary.txt")}));
   EXPECT_FLOAT_EQ(xConvolutionWidth, 0.02f);
-  EXPECT_EQ(bSerialFitRunning, 0);
+  EXPECT_EQ(SerialFitRun().bSerialFitRunning, 0);
 }
 
 TEST_F(SerialFits, ListSeriesPassesOverASaturatedSetAndSummarizesTheOthers) {
@@ -481,7 +483,7 @@ TEST_F(WatchedFits, SetsChosenByScanNumbersRunUntilAStopAndAllGetTheirClosingLin
   EXPECT_EQ(dist.back(), "-999.999 -999.999");
   EXPECT_FALSE(Exists(Path("dfrRA2.txt")));
   EXPECT_EQ(testkit::ReadFile(Path("list.RA3")).substr(0, 14), "newformat n=1\n");
-  EXPECT_EQ(bSerialFitRunning, 0);
+  EXPECT_EQ(SerialFitRun().bSerialFitRunning, 0);
   EXPECT_TRUE(aWatchedSets.empty());
   fs::remove(record);
 }

@@ -29,9 +29,9 @@ class ContiFitDisplayTest : public distribtest::DistribTest {
     pFitParams[14] = 7.2f;
     pFitParams[23] = 0.05f;
     xRmsd = 0.005f;
-    nFitStepCount = 3;
-    nFitEvalCount = 14;
-    nSimCount = 7;
+    FitRun().nFitStepCount = 3;
+    FitRun().nFitEvalCount = 14;
+    FitRun().nSimCount = 7;
     xFrictionalRatio = 1.2f;
     VBAR = 0.73f;
     bSimulatedAnnealing = bMarquardtLevenberg = 0;
@@ -98,8 +98,10 @@ TEST_F(ContiFitDisplayTest, TheRowsFollowTheModelAndItsOptions) {
        [] { bExcitationShadow = bFitShadowCone = 1, xShadowConeRadius = 0.1f, bRadialConvolution = 1; }, 210,
        " - excit. cone = 0.1000 (floating) - w convolution (fix)"},
       {"annealing",
-       [] { bSimulatedAnnealing = 1, xSATemperature = 1.5f, pfnContiAnnealFit = [] { return true; }; }, 70,
-       "sim #7, SA step #3, step #14, T=1.500        "},
+       [] {
+         bSimulatedAnnealing = 1, FitRun().xSATemperature = 1.5f, pfnContiAnnealFit = [] { return true; };
+       },
+       70, "sim #7, SA step #3, step #14, T=1.500        "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,7 +125,7 @@ TEST_F(ContiFitDisplayTest, TheDisplayDrawsEveryRowAndRenewsNothingUnsolved) {
   DistributionDisplay display;
   display.redraw = [&] { ++redraws; };
   SetDistributionDisplay(std::move(display));
-  xStartRmsd = xBestRmsd = 1e10f;
+  FitRun().xStartRmsd = FitRun().xBestRmsd = 1e10f;
   DisplayBestContiParams();
   platform::SetStatusTextDisplay(previous);
   SetDistributionDisplay({});
@@ -131,7 +133,7 @@ TEST_F(ContiFitDisplayTest, TheDisplayDrawsEveryRowAndRenewsNothingUnsolved) {
   for (std::size_t k = 0; k < drawn.size(); ++k) EXPECT_EQ(drawn[k].first, 70 + 20 * static_cast<int>(k));
   EXPECT_EQ(drawn[1].second, "rmsd=5.000000e-03             ");
   EXPECT_EQ(redraws, 0);
-  EXPECT_EQ(xBestRmsd, 1e10f);
+  EXPECT_EQ(FitRun().xBestRmsd, 1e10f);
 }
 
 }  // namespace

@@ -269,8 +269,8 @@ TEST_F(ContiFitParamsTest, DerivativeStepsFollowThePackingOrder) {
   const int n = PackContiFitParams(0, nullptr);
   ASSERT_EQ(n, 7);
   std::vector<float> factor(n + 1, 0), delta(n + 1, 0);
-  pMLDerivFactor = factor.data();
-  pMLDerivDelta = delta.data();
+  MarquardtRun().pMLDerivFactor = factor.data();
+  MarquardtRun().pMLDerivDelta = delta.data();
   FillContiDerivativeSteps(n);
   const float f[] = {1.0001f, 1.01f, 1.01f, 1.001f, 1.01f, 1.01f, 1.0001f};
   const float d[] = {0.0001f, 0.1f, 0.01f, 0.001f, 1e-6f, 0.0001f, 0.001f};
@@ -281,7 +281,7 @@ TEST_F(ContiFitParamsTest, DerivativeStepsFollowThePackingOrder) {
   bFitMAndS = 1;  // the buffer's molar mass instead of D
   FillContiDerivativeSteps(n);
   EXPECT_EQ(delta[2], 10.0f);
-  pMLDerivFactor = pMLDerivDelta = nullptr;
+  MarquardtRun().pMLDerivFactor = MarquardtRun().pMLDerivDelta = nullptr;
 }
 
 }  // namespace

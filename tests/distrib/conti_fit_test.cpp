@@ -103,8 +103,8 @@ class ContiFitTest : public distribtest::DistribTest {
     blocalFitTimeIndepNoise = blocalFitRINoise = blocalAutoVaryBaseline = 0;
     bSimplexFit = 1;
     bSimulatedAnnealing = bMarquardtLevenberg = 0;
-    bSaveFitParamsAllowed = 1;
-    bFitAvailable = bUserInterrupted = bFitInterrupted = bAbortFit = 0;
+    FitRun().bSaveFitParamsAllowed = 1;
+    bFitAvailable = bUserInterrupted = SerialFitRun().bFitInterrupted = FitRun().bAbortFit = 0;
     bTemporalSignalChange = bLinearDrift = bFitLinearDrift = 0;
     xLinearDriftRate = 0;
     MINMENISCUS = 5.95f;
@@ -132,7 +132,7 @@ class ContiFitTest : public distribtest::DistribTest {
     bTemporalSignalChange = bLinearDrift = bFitLinearDrift = 0;
     bSimplexFit = 1;
     bSimulatedAnnealing = bMarquardtLevenberg = 0;
-    xSAStartTemp = xSATemperature = 2;
+    xSAStartTemp = FitRun().xSATemperature = 2;
     nSANumberOfTemps = 10;
     nSAItMax = 500;
     bSAFinalML = 1;
@@ -254,11 +254,12 @@ TEST_F(ContiFitTest, MeniscusAndFrictionalRatioOfSeededDataAreFound) {
   EXPECT_GT(DistributionArea(), 0);
   EXPECT_GT(displayRedraws, 2) << "the distribution follows the improving fit";
   EXPECT_EQ(saves, std::vector<bool>{false});
-  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(FitRun().bFitInProgress, 0);
   EXPECT_EQ(bContiFitFinalRun, 1);
   EXPECT_TRUE(Loaded() == before) << "the fit changed the loaded scans";
   std::printf("[ fit      ] %d evaluations: meniscus %.4f cm, f/f0 %.3f, rmsd %.5f (grid) %.5f (curves)\n",
-              nSimCount, double{Meniscus}, double{xFrictionalRatio}, double{xRmsd}, double{CalculateRmsd()});
+              FitRun().nSimCount, double{Meniscus}, double{xFrictionalRatio}, double{xRmsd},
+              double{CalculateRmsd()});
 }
 
 // The polish that goes on from the search's own simplex ends where the restarts drawn a quarter as
@@ -290,7 +291,7 @@ TEST_F(ContiFitTest, ThePolishFromTheSearchsSimplexEndsWhereTheQuarterSpreadRest
       // The searched rmsd of the end point: unregularized, on the common grid.
       SelectCs(30, xFrictionalRatio, Meniscus, {});
       const float m = Meniscus, f = xFrictionalRatio;
-      const int evaluations = nSimCount;
+      const int evaluations = FitRun().nSimCount;
       ContiRunSettings unregularized = ContiRunSettingsFromGlobals();
       unregularized.regularization.P = 0;
       RunContiSed(unregularized);
@@ -325,11 +326,11 @@ TEST_F(ContiFitTest, SearchEvaluationsAreUnregularizedAndScoreTheirFittedCurves)
   SelectCs(30, 1.2f, 6.0f, {11, 13});
   ASSERT_TRUE(SetupContiGrid());
   ASSERT_EQ(PackContiFitParams(0, nullptr), 2);
-  bFitInProgress = 1;
+  FitRun().bFitInProgress = 1;
   bContiFitFinalRun = 0;
   xContiGridMeniscus = Meniscus;
   xContiGridBottom = Bottom;
-  nFitEvalCount = nSimCount = nFitStepCount = 0;
+  FitRun().nFitEvalCount = FitRun().nSimCount = FitRun().nFitStepCount = 0;
   pLammRadius[1] = -1;  // a mark any grid build overwrites
   std::vector<float> v = {0, 1.25f, 6.0f};
   const float r = ContiSimplexSim(v.data());
@@ -338,8 +339,8 @@ TEST_F(ContiFitTest, SearchEvaluationsAreUnregularizedAndScoreTheirFittedCurves)
   EXPECT_FLOAT_EQ(r, std::sqrt(xContiSSR / FitPoints()));
   EXPECT_NEAR(GridChi2(), xContiSSR, 1e-6 * xContiSSR);
   EXPECT_EQ(LogCount("Starting Regularization"), 0);
-  EXPECT_EQ(nFitEvalCount, 2);
-  EXPECT_EQ(nSimCount, 1);
+  EXPECT_EQ(FitRun().nFitEvalCount, 2);
+  EXPECT_EQ(FitRun().nSimCount, 1);
   ASSERT_NE(hNeqBlock, nullptr) << "the blocks stay for the next evaluation";
 
   v[2] = 6.01f;
@@ -350,7 +351,7 @@ TEST_F(ContiFitTest, SearchEvaluationsAreUnregularizedAndScoreTheirFittedCurves)
   EXPECT_NEAR(GridChi2(), xContiSSR, 1e-6 * xContiSSR);
 
   bContiFitFinalRun = 1;
-  bFitInProgress = 0;
+  FitRun().bFitInProgress = 0;
   v[2] = 6.0f;
   const float final = ContiSimplexSim(v.data());
   EXPECT_EQ(LogCount("Starting Regularization"), 1);
@@ -392,7 +393,7 @@ TEST_F(ContiFitTest, NothingFloatedGivesWhatARunGives) {
   EXPECT_TRUE(fit == runFit);
   EXPECT_FLOAT_EQ(xRmsd, runRmsd);
   EXPECT_TRUE(saves.empty());
-  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(FitRun().bFitInProgress, 0);
 }
 
 // A stop during the search: the next evaluations return at once, the grid is set up again, the
@@ -407,8 +408,8 @@ TEST_F(ContiFitTest, AStopEndsTheSearchWithItsBestPointRegularized) {
   };
   ASSERT_TRUE(ContiSimplexFit());
   EXPECT_EQ(bUserInterrupted, 1);
-  EXPECT_EQ(bFitInterrupted, 1);
-  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(SerialFitRun().bFitInterrupted, 1);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
   EXPECT_EQ(bStopRequest, 0);
   // Five evaluations, the sixth that noticed the stop, and the final one.
   EXPECT_EQ(LogCount("Entering RunContiSed"), 7);
@@ -422,11 +423,11 @@ TEST_F(ContiFitTest, AStopEndsTheSearchWithItsBestPointRegularized) {
   EXPECT_TRUE(host.asked().empty());
 
   // While the stop stands, an evaluation returns at once.
-  bAbortFit = 1;
+  FitRun().bAbortFit = 1;
   std::vector<float> v = {0, 1.2f, 6.0f};
   EXPECT_EQ(ContiSimplexSim(v.data()), 1e10f);
   EXPECT_EQ(LogCount("Entering RunContiSed"), 7);
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
 }
 
 // A floated parameter that starts at 0 keeps 0 through the whole search (its spread is 0 and every
@@ -450,7 +451,7 @@ TEST_F(ContiFitTest, ARefusedRunScoresAsVeryBadAndTheSearchMovesAway) {
   SelectCs(30, 1.2f, 6.0f, {14});
   MINBOTTOM = 5.0f;
   ASSERT_TRUE(SetupContiGrid());
-  bFitInProgress = 1;
+  FitRun().bFitInProgress = 1;
   bContiFitFinalRun = 0;
   std::vector<float> bad = {0, 5.5f};
   const float score = ContiSimplexSim(bad.data());
@@ -471,7 +472,7 @@ TEST_F(ContiFitTest, ARefusedRunScoresAsVeryBadAndTheSearchMovesAway) {
   }
   free_vector(y, 1, 2);
   free_matrix(p, 1, 2, 1, 1);
-  bFitInProgress = 0;
+  FitRun().bFitInProgress = 0;
 }
 
 // Refusals before anything changes: no scans, no meniscus, a grid that cannot be built.  Each says
@@ -499,7 +500,7 @@ TEST_F(ContiFitTest, RefusalsSayWhyAndChangeNothing) {
     ASSERT_EQ(host.asked().size(), asked + 1);
     EXPECT_NE(host.asked().back().text.find(c.message), std::string::npos) << host.asked().back().text;
     EXPECT_EQ(bComputing, 1);
-    EXPECT_EQ(bFitInProgress, 0);
+    EXPECT_EQ(FitRun().bFitInProgress, 0);
     EXPECT_EQ(Meniscus, meniscus);
     EXPECT_EQ(xFrictionalRatio, ff0);
     EXPECT_EQ(LogCount("Entering RunContiSed"), 0);
@@ -579,7 +580,7 @@ TEST_F(ContiFitTest, MarquardtLevenbergAndAnnealingFindMeniscusAndFrictionalRati
     if (c.annealing) {
       EXPECT_TRUE(StatusShown(30, "SA step #"));
     }
-    EXPECT_EQ(xSATemperature, xSAStartTemp);
+    EXPECT_EQ(FitRun().xSATemperature, xSAStartTemp);
     EXPECT_EQ(LogCount(" --> MLContiFit done."), 1);
     std::ifstream table(ParameterTablePath());
     std::string line;
@@ -588,7 +589,7 @@ TEST_F(ContiFitTest, MarquardtLevenbergAndAnnealingFindMeniscusAndFrictionalRati
     EXPECT_EQ(lines, 2);
     EXPECT_TRUE(Loaded() == before);
     std::printf("[ fit      ] %s: %d evaluations: meniscus %.4f cm, f/f0 %.3f, rmsd %.5f\n", c.name,
-                nSimCount, double{Meniscus}, double{xFrictionalRatio}, double{xRmsd});
+                FitRun().nSimCount, double{Meniscus}, double{xFrictionalRatio}, double{xRmsd});
   }
   szProgramFolder = keptFolder;
 }
@@ -606,7 +607,7 @@ TEST_F(ContiFitTest, AParameterTableThatCannotBeWrittenIsReported) {
   for (const bool batch : {false, true}) {
     SCOPED_TRACE(batch ? "batch fit" : "fit");
     boxes.clear();
-    bSerialFitRunning = batch;
+    SerialFitRun().bSerialFitRunning = batch;
     Load(*gSmall);
     SelectCs(30, 1.3f, 6.01f, {11});
     UseMethod(false, true);
@@ -621,7 +622,7 @@ TEST_F(ContiFitTest, AParameterTableThatCannotBeWrittenIsReported) {
                 std::vector<std::string>{"could not write the parameter table " + ParameterTablePath()});
     EXPECT_TRUE(std::filesystem::is_directory(ParameterTablePath()));
   }
-  bSerialFitRunning = 0;
+  SerialFitRun().bSerialFitRunning = 0;
   platform::SetErrorBoxHandler(kept);
   szProgramFolder = keptFolder;
 }
@@ -636,7 +637,7 @@ TEST_F(ContiFitTest, AnnealingWithoutRefinementShowsThePointItApplies) {
   nSANumberOfTemps = 2;
   nSAItMax = 20;
   ASSERT_TRUE(ContiSimplexFit());
-  EXPECT_EQ(xSATemperature, 2);
+  EXPECT_EQ(FitRun().xSATemperature, 2);
   EXPECT_EQ(LogCount("Starting Regularization"), 1);
   const float fitRmsd = xRmsd;
   const std::vector<float> fitValues(pMCDValues + 1, pMCDValues + nMCDGridPoints + 1);
@@ -658,17 +659,17 @@ TEST_F(ContiFitTest, MarquardtLevenbergStopsAndRefusals) {
   };
   EXPECT_FALSE(ContiSimplexFit());
   EXPECT_EQ(bUserInterrupted, 1);
-  EXPECT_EQ(bFitInterrupted, 1);
-  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(SerialFitRun().bFitInterrupted, 1);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
   EXPECT_EQ(displayMakes, 2) << "the grid is set up again after the stop";
   EXPECT_EQ(LogCount("Starting Regularization"), 1);
   EXPECT_FLOAT_EQ(Meniscus, 6.01f) << "the start call was interrupted: the start point";
   EXPECT_FLOAT_EQ(xFrictionalRatio, 1.3f);
   EXPECT_FALSE(MLArraysAllocated());
-  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(FitRun().bFitInProgress, 0);
 
   onStatus = nullptr;
-  bUserInterrupted = bFitInterrupted = 0;
+  bUserInterrupted = SerialFitRun().bFitInterrupted = 0;
   std::vector<std::string> boxes;
   const platform::ErrorBoxHandler kept =
       platform::SetErrorBoxHandler([&](const std::string& text, bool) { boxes.push_back(text); });
@@ -679,7 +680,7 @@ TEST_F(ContiFitTest, MarquardtLevenbergStopsAndRefusals) {
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "could not allocate arrays in Marquard Levenberg routine, increase memory"});
   EXPECT_EQ(LogCount("Entering RunContiSed"), before);
-  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(FitRun().bFitInProgress, 0);
 }
 
 // The method of the Fit of a continuous model, by the flags (table).
@@ -704,7 +705,7 @@ TEST_F(ContiFitTest, TheMethodFlagsChooseTheSearch) {
     called = "simplex";
     UseMethod(c.annealing, c.ml);
     bSAFinalML = c.finalML;
-    xSATemperature = c.temperature;
+    FitRun().xSATemperature = c.temperature;
     const ContiSearch expected = c.search == "annealing"             ? ContiSearch::Annealing
                                  : c.search == "Marquardt-Levenberg" ? ContiSearch::MarquardtLevenberg
                                                                      : ContiSearch::Simplex;
@@ -784,8 +785,8 @@ TEST_F(ContiFitTest, NoisyDataFitEndsAtTheLeastRmsdOfAScanOfFixedValues) {
         EXPECT_EQ(szFitPolishReport.rfind("end point refined at the tolerance of the noise", 0), 0u) << which;
         std::printf(
             "[ fit      ] %s: f/f0 %.4f (Runs %.4f, search %.4f), meniscus %.4f, %d evaluations; %s\n",
-            which.c_str(), double{xFrictionalRatio}, shownTruth, searchedTruth, double{Meniscus}, nSimCount,
-            szFitPolishReport.c_str());
+            which.c_str(), double{xFrictionalRatio}, shownTruth, searchedTruth, double{Meniscus},
+            FitRun().nSimCount, szFitPolishReport.c_str());
       }
     }
   }

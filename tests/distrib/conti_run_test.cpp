@@ -265,7 +265,7 @@ TEST_F(ContiRunTest, TheSilentReRunLeavesDensitiesUntilTheFitIsAborted) {
   LoadFixture(false);
   SetGrid(0, 15, 60, 0.68f);
   ASSERT_TRUE(SetupContiGrid());
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   EXPECT_TRUE(ReRunContiSed());
   EXPECT_EQ(bInContiSimplex, 0);
   EXPECT_EQ(bFitAvailable, 1);
@@ -277,10 +277,10 @@ TEST_F(ContiRunTest, TheSilentReRunLeavesDensitiesUntilTheFitIsAborted) {
     EXPECT_NEAR(pMCDValues[i] * cell, pMCDSolution[i], 1e-6 + 1e-5 * std::fabs(pMCDSolution[i])) << i;
   }
   const int runs = LogCount("Entering RunContiSed");
-  bAbortFit = 1;
+  FitRun().bAbortFit = 1;
   EXPECT_FALSE(ReRunContiSed());
   EXPECT_EQ(LogCount("Entering RunContiSed"), runs);
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
 }
 
 // ---- Refusals ------------------------------------------------------------------------------------

@@ -184,7 +184,7 @@ class DlsKernel : public DlsLoading {
     ASSERT_EQ(nScans, static_cast<int>(angles.size()));
     ASSERT_TRUE(AllocKernelMatrix(2, nScans, nGridPoints));
     nCurrentKernel = 1;
-    xDlsAmplitude = 1;
+    DiscreteEval().xDlsAmplitude = 1;
   }
 };
 
@@ -218,7 +218,7 @@ TEST_F(DlsKernel, SetsAtOtherAnglesDecayAtTheirOwnRates) {
 TEST_F(DlsKernel, NoDiffusionGivesTheSpike) {
   LoadAngles({90});
   bDLSIRh = 1;
-  xDlsAmplitude = 2.5;
+  DiscreteEval().xDlsAmplitude = 2.5;
   for (double D : {0.0, -1e-7}) {
     LammRun().xCurrentD = D;
     ASSERT_EQ(CalculateDlsKernel(), 0);
@@ -248,14 +248,14 @@ TEST_F(DlsKernel, DiscreteComponentsAddIntoTheFit) {
   dlstest::LoadDlsFiles(data.str(), {"short.dlsdat", "long.dlsdat"});
   ASSERT_EQ(nScans, 2);
   bConcentrationsByNNLS = blocalFitTimeIndepNoise = 0;
-  xDlsAmplitude = 0.5;
+  DiscreteEval().xDlsAmplitude = 0.5;
   LammRun().xCurrentD = 5e-7;
   ppScanFit[2][3] = 0.25f;  // what an earlier component left
   for (std::uint8_t cumulant : {0, 1}) {
     SCOPED_TRACE(static_cast<int>(cumulant));
     bCumulantAnalysis = cumulant;
-    xCumulantMeanD = 5e-7;
-    xCumulantMu2 = xCumulantMu3 = 0;
+    DiscreteEval().xCumulantMeanD = 5e-7;
+    DiscreteEval().xCumulantMu2 = DiscreteEval().xCumulantMu3 = 0;
     const float before = ppScanFit[2][3];
     ASSERT_EQ(CalculateDlsKernel(), 0);
     EXPECT_NEAR(ppScanFit[2][3] - before,
@@ -271,10 +271,10 @@ TEST_F(DlsKernel, CumulantCorrection) {
   dlstest::LoadDlsFiles(data.str(), {"one.dlsdat"});
   bCumulantAnalysis = 1;
   bConcentrationsByNNLS = blocalFitTimeIndepNoise = 0;
-  xDlsAmplitude = 1;
-  LammRun().xCurrentD = xCumulantMeanD = 5e-7;
-  xCumulantMu2 = 4e-14;
-  xCumulantMu3 = 1e-21;
+  DiscreteEval().xDlsAmplitude = 1;
+  LammRun().xCurrentD = DiscreteEval().xCumulantMeanD = 5e-7;
+  DiscreteEval().xCumulantMu2 = 4e-14;
+  DiscreteEval().xCumulantMu3 = 1e-21;
   ASSERT_EQ(CalculateDlsKernel(), 0);
   const double r = 1e-4 * dlstest::QSquared(1.333, 90, 632.8e-9);
   const double tau = 1e-4, m2 = 4e-14 * r * r, m3 = 1e-21 * r * r * r;

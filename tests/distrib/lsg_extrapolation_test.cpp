@@ -69,7 +69,7 @@ class LsgExtrapolationTest : public distribtest::DistribTest {
     nThreads = 2;
     bFitAvailable = 0;
     bWantAnalysisPlot = 0;
-    bFitBoundaryFractions = 0;
+    FitRun().bFitBoundaryFractions = 0;
     bSeparateScanSets = 1;
     blocalFitTimeIndepNoise = blocalFitRINoise = blocalAutoVaryBaseline = 0;
     SeedGasdev(17);
@@ -85,10 +85,10 @@ class LsgExtrapolationTest : public distribtest::DistribTest {
     SetContinuousModelMapping({});
     pfnComponentIncluded = previousIncluded;
     bLsGExtrapolation = 0;
-    bShowAnalysisPlot = bWantAnalysisPlot = bFitBoundaryFractions = 0;
+    bShowAnalysisPlot = bWantAnalysisPlot = FitRun().bFitBoundaryFractions = 0;
     nBoundaryFractions = 20;
     nScansPerSet = 3;
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
     platform::ClearPolledKeys();
     DistribTest::TearDown();
   }
@@ -233,11 +233,11 @@ TEST_F(LsgExtrapolationTest, RefinementLowersTheRmsdFractionByFraction) {
   ASSERT_TRUE(RunLsgExtrapolation());
   const float unrefined = xRmsd;
   status.clear();
-  bFitBoundaryFractions = 1;
+  FitRun().bFitBoundaryFractions = 1;
   ASSERT_TRUE(RunLsgExtrapolation());
   EXPECT_LE(xRmsd, unrefined);
   // Two passes over five fractions, each at least one simplex run.
-  EXPECT_GE(nFitStepCount, 10);
+  EXPECT_GE(FitRun().nFitStepCount, 10);
   EXPECT_GT(StatusCount("rmsd="), 0);
   EXPECT_GT(StatusCount("loccload = "), 0);
   EXPECT_GT(StatusCount("step #"), 0);
@@ -249,7 +249,7 @@ TEST_F(LsgExtrapolationTest, KeyDuringTheSetsStopsTheRun) {
   Install(NonDiffusing(), 20, 3);
   platform::NotePolledKey(27, 0);
   EXPECT_FALSE(RunLsgExtrapolation());
-  EXPECT_EQ(bAbortFit, 1);
+  EXPECT_EQ(FitRun().bAbortFit, 1);
   EXPECT_EQ(bFitAvailable, 0);
   EXPECT_EQ(nSetsDone, 0);
 }
@@ -258,25 +258,25 @@ TEST_F(LsgExtrapolationTest, KeyDuringTheRefinementKeepsTheLinesSoFar) {
   Install(NonDiffusing(), 5, 3);
   ASSERT_TRUE(RunLsgExtrapolation());
   std::vector<float> unrefined(pMCDGrid + 1, pMCDGrid + 6);
-  bFitBoundaryFractions = 1;
+  FitRun().bFitBoundaryFractions = 1;
   // A key arrives once the third simplex run has begun (the sets run no simplex).
-  nFitStepCount = 0;
+  FitRun().nFitStepCount = 0;
   bool noted = false;
   platform::SetEventPump([&] {
-    if (!noted && nFitStepCount >= 3) {
+    if (!noted && FitRun().nFitStepCount >= 3) {
       platform::NotePolledKey(27, 0);
       noted = true;
     }
   });
   ASSERT_TRUE(RunLsgExtrapolation());
   EXPECT_TRUE(noted);
-  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
   EXPECT_EQ(bFitAvailable, 1);
   // The fractions after the interrupted one keep their unrefined lines.
   int kept = 0;
   for (int j = 1; j <= 5; ++j) kept += pMCDGrid[j] == unrefined[static_cast<std::size_t>(j - 1)];
   EXPECT_GE(kept, 3);
-  EXPECT_LT(nFitStepCount, 10);
+  EXPECT_LT(FitRun().nFitStepCount, 10);
 }
 
 TEST_F(LsgExtrapolationTest, EmptyScansGiveZeroDistributionsNotNaN) {

@@ -53,8 +53,8 @@ class MaxEnt : public DistribTest {
     xRegConfidenceLevel = 0.95f;
     bUsePriorProbabilities = 0;
     bMaxEntSuppressBaseline = 1;
-    bInContiSimplex = bMonteCarloRunning = bSerialFitRunning = bContiFitFinalRun = 0;
-    nSerialFitError = 0;
+    bInContiSimplex = bMonteCarloRunning = SerialFitRun().bSerialFitRunning = bContiFitFinalRun = 0;
+    SerialFitRun().nSerialFitError = 0;
     bInfoWizardMessages = 1;
     SetMaxEntIterationLimit(0);
     SetMaxEntReferenceSolves(false);
@@ -72,9 +72,9 @@ class MaxEnt : public DistribTest {
   enum Mode { kAlone, kBatch, kMonteCarlo };
   void EnterMode(Mode mode) {
     host.clear();
-    bSerialFitRunning = mode == kBatch;
+    SerialFitRun().bSerialFitRunning = mode == kBatch;
     bMonteCarloRunning = mode == kMonteCarlo;
-    nSerialFitError = nMCRegularizationFailures = 0;
+    SerialFitRun().nSerialFitError = nMCRegularizationFailures = 0;
   }
 };
 
@@ -811,7 +811,7 @@ TEST_F(MaxEntOnData, AFirstTrialWithinTheToleranceReturnsAtOnce) {
   MaxEntMinimizeAtAlpha(alpha, 1e-6);
   xRegConfidenceLevel = static_cast<float>(NormalEquationsChi2() / (100 * d));
   ASSERT_NEAR(xRegConfidenceLevel, 1.01, 1e-4);
-  bSerialFitRunning = 1;  // no P > 1 box
+  SerialFitRun().bSerialFitRunning = 1;  // no P > 1 box
   RegularizeMaxEnt(nu);
   EXPECT_EQ(nMaxEntAlphaTrials, 1);
 }
@@ -825,7 +825,7 @@ TEST_F(MaxEntOnData, ATooLongSearchIsReportedAndKeepsItsLastDistribution) {
     RegularizeMaxEnt(nu);
     EXPECT_EQ(host.countContaining("too many iterations finding root"), mode == kAlone ? 1 : 0);
     EXPECT_EQ(host.asked().size(), mode == kAlone ? 1u : 0u);
-    EXPECT_EQ(nSerialFitError, mode == kBatch ? 8 : 0);
+    EXPECT_EQ(SerialFitRun().nSerialFitError, mode == kBatch ? 8 : 0);
     EXPECT_EQ(nMCRegularizationFailures, mode == kMonteCarlo ? 1 : 0);
     EXPECT_EQ(xContiSSR, NormalEquationsChi2());
     EXPECT_EQ(nMaxEntAlphaTrials, 2);  // the first and one step of the search
@@ -837,31 +837,31 @@ TEST_F(MaxEnt, AKeyPressEndsTheSearchAtItsNextWorseStepAndNeverReachesTheCaller)
   // without a key it ends normally; a key pressed before ends it at that worse step.
   bInfoWizardMessages = 0;
   xRegConfidenceLevel = 2.0f;
-  bSerialFitRunning = 1;  // no P > 1 box
+  SerialFitRun().bSerialFitRunning = 1;  // no P > 1 box
   RandomSystem(12, 5);
   RegularizeMaxEnt(1000);
-  EXPECT_EQ(nSerialFitError, 0);
+  EXPECT_EQ(SerialFitRun().nSerialFitError, 0);
   EXPECT_NEAR(xContiSSR / xChi2Unregularized, 2.0, 0.001);
   const int fullTrials = nMaxEntAlphaTrials;
   for (std::uint8_t batch : {0, 1}) {
     SCOPED_TRACE(static_cast<int>(batch));
     host.clear();
-    bSerialFitRunning = batch;
-    nSerialFitError = 0;
+    SerialFitRun().bSerialFitRunning = batch;
+    SerialFitRun().nSerialFitError = 0;
     platform::NotePolledKey('A', 'a');
     RegularizeMaxEnt(1000);
     EXPECT_EQ(bStopRequest.load(), 0);
     EXPECT_LT(nMaxEntAlphaTrials, fullTrials);
     if (batch) {
       EXPECT_TRUE(host.asked().empty());
-      EXPECT_EQ(nSerialFitError, 6);
+      EXPECT_EQ(SerialFitRun().nSerialFitError, 6);
     } else {
       ASSERT_EQ(host.countContaining("caught in local minimum or user interrupt at P = "), 1);
       EXPECT_EQ(host.asked().back().caption, "ATTENTION");
     }
     EXPECT_EQ(xContiSSR, NormalEquationsChi2());  // the best distribution is in x
   }
-  bSerialFitRunning = 0;
+  SerialFitRun().bSerialFitRunning = 0;
 }
 
 TEST_F(MaxEnt, AFirstValueThatStopsShortOfItsMinimumDoesNotEndTheSearch) {
@@ -888,7 +888,7 @@ TEST_F(MaxEnt, AFirstValueThatStopsShortOfItsMinimumDoesNotEndTheSearch) {
     EnterMode(mode);
     RegularizeMaxEnt(nu);
     EXPECT_TRUE(host.asked().empty()) << host.asked().front().text;
-    EXPECT_EQ(nSerialFitError, 0);
+    EXPECT_EQ(SerialFitRun().nSerialFitError, 0);
     EXPECT_EQ(xContiSSR, NormalEquationsChi2());
     const double ratio = xContiSSR / xChi2Unregularized;
     EXPECT_NEAR(1 - FProbability(ratio, nu, nu), 0.51, 0.005) << ratio;
@@ -920,7 +920,7 @@ TEST_F(MaxEnt, NoRegularizationOutsideItsRangeAndTheMessageOnlyWhereItBelongs) {
       {"n = 3", 0.95f, 3, nullptr, 1, true},
       {"info messages off", 0.3f, 12, nullptr, 0, false},
       {"inside a fit", 0.3f, 12, &bInContiSimplex, 1, false},
-      {"batch fit", 0.3f, 12, &bSerialFitRunning, 1, false},
+      {"batch fit", 0.3f, 12, &SerialFitRun().bSerialFitRunning, 1, false},
       {"Monte-Carlo", 0.3f, 12, &bMonteCarloRunning, 1, false},
       {"a fit's search evaluation", 0.95f, 12, &bInContiSimplex, 1, false},
   };
@@ -974,9 +974,9 @@ TEST_F(MaxEnt, ARatioAboveOneIsTakenAsTheTarget) {
     RecordingView view;
     RandomSystem(12, 5);
     xRegConfidenceLevel = 1.05f;
-    bSerialFitRunning = batch;
+    SerialFitRun().bSerialFitRunning = batch;
     RegularizeMaxEnt(1000);
-    bSerialFitRunning = 0;
+    SerialFitRun().bSerialFitRunning = 0;
     EXPECT_NEAR(xContiSSR / xChi2Unregularized, 1.05, 0.001 * 0.05);
     EXPECT_EQ(host.countContaining("P > 1 => interpreting P value as chi-square ratio"), batch ? 0 : 1);
     EXPECT_EQ(host.asked().size(), batch ? 0u : 1u);
@@ -1077,7 +1077,7 @@ TEST_F(MaxEnt, AnObjectiveThatStaysFlatIsReportedWithTheBestDistribution) {
     EnterMode(mode);
     RegularizeMaxEnt(1000);
     EXPECT_EQ(host.countContaining("problem with regularization, caught at P = "), mode == kAlone ? 1 : 0);
-    EXPECT_EQ(nSerialFitError, mode == kBatch ? 6 : 0);
+    EXPECT_EQ(SerialFitRun().nSerialFitError, mode == kBatch ? 6 : 0);
     EXPECT_EQ(nMCRegularizationFailures, mode == kMonteCarlo ? 1 : 0);
     EXPECT_EQ(nMaxEntAlphaTrials, 1 + 1 + 102);  // the first, the first step, 102 while flat
     for (int i = 1; i <= n; ++i) EXPECT_EQ(pMCDSolution[i], prior[i]);

@@ -163,7 +163,7 @@ class MonteCarloTest : public distribtest::DistribTest {
     bInfoWizardMessages = 0;
     bRegShowBoth = 0;
     bRegMaxEnt = 1;
-    bSerialFitRunning = 0;
+    SerialFitRun().bSerialFitRunning = 0;
     blocalFitTimeIndepNoise = blocalFitRINoise = blocalAutoVaryBaseline = 0;
     bFitAvailable = 0;
     szTempFolder = temp.str();
@@ -180,7 +180,7 @@ class MonteCarloTest : public distribtest::DistribTest {
     FreeLammArrays();
     bMovingHatAlgorithm = 1;
     bClaverieAlgorithm = 0;
-    bSerialFitRunning = 0;
+    SerialFitRun().bSerialFitRunning = 0;
     bInContiSimplex = 0;
     DistribTest::TearDown();
   }
@@ -318,7 +318,7 @@ TEST_F(MonteCarloTest, ReplicatesAreTheBestFitPlusNoiseOfItsRmsdAndTheDataStayUn
       }
     }
   });
-  bSerialFitRunning = 1;  // keeps the blocks and makes no file
+  SerialFitRun().bSerialFitRunning = 1;  // keeps the blocks and makes no file
   ASSERT_EQ(Run(20, 0.68f), kMCDone);
   // The best fit's rmsd is the data's sigma less the few degrees of freedom the fit takes.
   EXPECT_NEAR(xMCNoiseRmsd, kSigma, 0.03 * kSigma);
@@ -439,7 +439,7 @@ TEST_F(MonteCarloTest, BandHoldsTheRunAndItsMeanKeepsThePeaksOfTheRun) {
   }
 
   // The statistics of an s range: in batch fitting the eight values, no box.
-  bSerialFitRunning = 1;
+  SerialFitRun().bSerialFitRunning = 1;
   host.clear();
   ASSERT_EQ(MonteCarloSwStatistics(3.0f, 5.4f), 0);
   EXPECT_TRUE(host.asked().empty());

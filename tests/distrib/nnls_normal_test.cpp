@@ -24,8 +24,8 @@ class NnlsNormal : public DistribTest {
  protected:
   void TearDown() override {
     SetNnlsIterationLimit(0);
-    bSerialFitRunning = 0;
-    nSerialFitError = 0;
+    SerialFitRun().bSerialFitRunning = 0;
+    SerialFitRun().nSerialFitError = 0;
     bMCDFirstFixed = 0;
     DistribTest::TearDown();
   }
@@ -151,12 +151,12 @@ TEST_F(NnlsNormal, TooManyIterationsAreReportedAndLeaveTheUnconstrainedSolution)
   for (bool batch : {false, true}) {
     SCOPED_TRACE(batch);
     host.clear();
-    bSerialFitRunning = batch;
-    nSerialFitError = 0;
+    SerialFitRun().bSerialFitRunning = batch;
+    SerialFitRun().nSerialFitError = 0;
     Load({{2, 1, 0}, {1, 3, 0}, {0, 0, 5}}, {4, 2, 5});
     EXPECT_EQ(NNLS(), kNeqNnlsIterationLimit);
     EXPECT_EQ(host.countContaining("max #iteration exceeded in NNLS"), batch ? 0 : 1);
-    EXPECT_EQ(nSerialFitError, batch ? 1 : 0);
+    EXPECT_EQ(SerialFitRun().nSerialFitError, batch ? 1 : 0);
     // The unconstrained solution of the whole system: (2, 0, 1).
     const auto x = X(3);
     EXPECT_NEAR(x[0], 2, 1e-12);
@@ -169,13 +169,13 @@ TEST_F(NnlsNormal, ANonPositivePivotIsReportedAndLeavesTheUnconstrainedSolution)
   for (bool batch : {false, true}) {
     SCOPED_TRACE(batch);
     host.clear();
-    bSerialFitRunning = batch;
-    nSerialFitError = 0;
+    SerialFitRun().bSerialFitRunning = batch;
+    SerialFitRun().nSerialFitError = 0;
     // Element 1 enters, then element 2, whose 2 x 2 system is indefinite.
     Load({{1, -2}, {-2, 1}}, {1, 0.5});
     EXPECT_EQ(NNLS(), kNeqNnlsNotPositive);
     EXPECT_EQ(host.countContaining("matrix not positive definite in NNLS"), batch ? 0 : 1);
-    EXPECT_EQ(nSerialFitError, batch ? 2 : 0);
+    EXPECT_EQ(SerialFitRun().nSerialFitError, batch ? 2 : 0);
     const auto x = X(2);  // LU on the whole system: (-2/3, -5/6)
     EXPECT_NEAR(x[0], -2.0 / 3, 1e-12);
     EXPECT_NEAR(x[1], -5.0 / 6, 1e-12);

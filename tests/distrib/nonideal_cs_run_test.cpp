@@ -164,7 +164,7 @@ class NonidealCsRun : public distribtest::DistribTest {
     KeepSolverGlobals(keep);
     keep.keep(bCtotFromData, blocalFitTimeIndepNoise, blocalFitRINoise, blocalAutoVaryBaseline, szTempFolder,
               nLammThreads, nThreads, bMultiThreading, bRegMaxEnt, bRegShowBoth, bInfoWizardMessages,
-              bAbortFit, bCompressibleSolvent);
+              FitRun().bAbortFit, bCompressibleSolvent);
     SetContinuousModelMapping({ContinuousModelActive, MapContinuousModel});
     DistributionDisplay display;
     display.progress = [](double) {};
@@ -174,7 +174,7 @@ class NonidealCsRun : public distribtest::DistribTest {
     bMultiThreading = 1;
     bRegMaxEnt = bRegShowBoth = 0;
     bInfoWizardMessages = 0;
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
     bRampOmega = 0;
     bAutoGridSize = 1;
     bOptimizeGridSpacing = 1;
@@ -346,14 +346,14 @@ TEST_F(NonidealCsRun, RefusalsShowTheirMessageAndComputeNoKernel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host.clear();
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
     FreeIsoConcentrationTable();
     c.arrange();
     RunContiSed();
     EXPECT_EQ(host.countContaining(c.message), 1);
     EXPECT_EQ(bContiSystemSolved, 0);
     EXPECT_EQ(ppMCDKernel, nullptr);
-    EXPECT_EQ(bAbortFit, c.abortsFit ? 1 : 0);
+    EXPECT_EQ(FitRun().bAbortFit, c.abortsFit ? 1 : 0);
     bInhomogeneousSolvent = 0;
     bCompressibleSolvent = 1;
     SetCtotTableAllocationLimit(0);

@@ -37,7 +37,7 @@ class Tikhonov : public DistribTest {
     bUsePriorProbabilities = 0;
     bUseFf0Prior = 0;
     xReg2DWeight = 0;
-    bInContiSimplex = bMonteCarloRunning = bSerialFitRunning = bContiFitFinalRun = 0;
+    bInContiSimplex = bMonteCarloRunning = SerialFitRun().bSerialFitRunning = bContiFitFinalRun = 0;
     bInfoWizardMessages = 1;
     nScans = 0;
     DistribTest::TearDown();
@@ -226,7 +226,7 @@ TEST_F(Tikhonov, TheRatioMeetsTheFTestAtTheConfidenceLevel) {
   }
   for (std::uint8_t batch : {0, 1}) {
     host.clear();
-    bSerialFitRunning = batch;
+    SerialFitRun().bSerialFitRunning = batch;
     xRegConfidenceLevel = 1.05f;
     RegularizeTikhonov(nu);
     EXPECT_NEAR(xContiSSR / xChi2Unregularized, 1.05, 5e-5);
@@ -247,7 +247,7 @@ TEST_F(Tikhonov, NoRegularizationOutsideItsRangeAndTheMessageOnlyWhereItBelongs)
       {"n = 3", 0.95f, 3, nullptr, 1, true},
       {"info messages off", 0.5f, 40, nullptr, 0, false},
       {"inside a fit", 0.5f, 40, &bInContiSimplex, 1, false},
-      {"batch fit", 0.5f, 40, &bSerialFitRunning, 1, false},
+      {"batch fit", 0.5f, 40, &SerialFitRun().bSerialFitRunning, 1, false},
       {"Monte-Carlo", 0.5f, 40, &bMonteCarloRunning, 1, false},
   };
   for (const Case& c : cases) {

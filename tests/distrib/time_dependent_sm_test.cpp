@@ -39,14 +39,16 @@ class TimeDependentSM : public distribtest::DistribTest {
     DistribTest::SetUp();
     saved_ = pfnFitDiscreteModel;
     pfnFitDiscreteModel = [this] {
-      const bool second = !calls.empty() && calls.back().first == nSubsetFirstScan &&
-                          calls.back().last == nSubsetLastScan && calls.size() % 2 == 1;
-      calls.push_back({nSubsetFirstScan, nSubsetLastScan, bScanSubsetFit != 0, bSaveBestParamsDuringFit != 0,
-                       pFitParams[1], nInitScanPoints > 0 ? InitScanHeader.dTime : -1.0,
-                       bInitialScanLoaded != 0});
+      const bool second = !calls.empty() && calls.back().first == FitRun().nSubsetFirstScan &&
+                          calls.back().last == FitRun().nSubsetLastScan && calls.size() % 2 == 1;
+      calls.push_back({FitRun().nSubsetFirstScan, FitRun().nSubsetLastScan, FitRun().bScanSubsetFit != 0,
+                       bSaveBestParamsDuringFit != 0, pFitParams[1],
+                       nInitScanPoints > 0 ? InitScanHeader.dTime : -1.0, bInitialScanLoaded != 0});
       // A result that names its set and which of the two fits left it.
-      pFitParams[1] = static_cast<float>(100 * nSubsetFirstScan + nSubsetLastScan) + (second ? 0.5f : 0.25f);
-      pFitParams[5] = static_cast<float>(nSubsetFirstScan) + 0.01f * static_cast<float>(nSubsetLastScan);
+      pFitParams[1] = static_cast<float>(100 * FitRun().nSubsetFirstScan + FitRun().nSubsetLastScan) +
+                      (second ? 0.5f : 0.25f);
+      pFitParams[5] = static_cast<float>(FitRun().nSubsetFirstScan) +
+                      0.01f * static_cast<float>(FitRun().nSubsetLastScan);
     };
     std::snprintf(szDataDir, sizeof szDataDir, "%s", folder.str().c_str());  // ends in a separator
     xFitTolerance = 0.01f;
@@ -201,7 +203,7 @@ TEST_F(TimeDependentSM, SetsTimesInitialScansAndFilesFollowTheTimeOrder) {
     // the earliest scan the initial-data scan with its own signal as its fit.
     EXPECT_EQ(std::vector<float>(pFitParams + 1, pFitParams + 35), vector);
     EXPECT_EQ(pFitParams[5], startS);
-    EXPECT_EQ(bScanSubsetFit, 0);
+    EXPECT_EQ(FitRun().bScanSubsetFit, 0);
     EXPECT_EQ(bSaveBestParamsDuringFit, 1);
     EXPECT_FLOAT_EQ(xFitTolerance, 0.001f);
     EXPECT_EQ(bIncreasingSets, c.increasing ? 1 : 0);
@@ -234,7 +236,7 @@ TEST_F(TimeDependentSM, FewerThanTwoScansAreRefused) {
     EXPECT_EQ(host.asked()[0].text, "the time dependence analysis needs at least two scans");
     EXPECT_FALSE(std::ifstream(folder.file("MW(t).dat")).good());
     EXPECT_FALSE(std::ifstream(folder.file("MWdcdt.dat")).good());
-    EXPECT_EQ(bScanSubsetFit, 0);
+    EXPECT_EQ(FitRun().bScanSubsetFit, 0);
   }
 }
 
@@ -250,7 +252,7 @@ TEST_F(TimeDependentSM, MovingSetsOfNoScansAreRefused) {
     EXPECT_TRUE(calls.empty());
     ASSERT_EQ(host.asked().size(), 1u);
     EXPECT_EQ(host.asked()[0].text, "the number of scans per set must be at least 1");
-    EXPECT_EQ(bScanSubsetFit, 0);
+    EXPECT_EQ(FitRun().bScanSubsetFit, 0);
   }
   nScansPerTimeSet = 4;
 }

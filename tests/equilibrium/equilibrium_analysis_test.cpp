@@ -285,7 +285,7 @@ TEST_F(EquilibriumAnalysis, KeyEndsTheFitWithTheBestVertexAndItsCurves) {
   testkit::PollScript polls;
   polls.At(6, [] { platform::NotePolledKey('A', 'a'); });
   ASSERT_EQ(FitEquilibriumAnalysis(), 0);
-  EXPECT_LT(nFitEvalCount, 40) << "the fit ended early";
+  EXPECT_LT(FitRun().nFitEvalCount, 40) << "the fit ended early";
   EXPECT_NE(pMorD[1], static_cast<float>(1.3 * M)) << "a better vertex was set";
   std::vector<std::vector<float>> curves;
   for (int i = 1; i <= nScans; ++i) curves.emplace_back(ppScanFit[i] + 1, ppScanFit[i] + 1 + pnScanPoints[i]);

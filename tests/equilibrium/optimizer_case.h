@@ -49,7 +49,7 @@ inline void SetPlan(float finalRpm = 15000, float initialRpm = 0) {
   bJustRunFile = 0;
   EqOptimizer().bSimplexPenalties = 0;
   bSimulatedAnnealing = 0;
-  xBestRmsd = 1e30f;
+  FitRun().xBestRmsd = 1e30f;
   if (pSpeedParams) free_vector(pSpeedParams, 1, nSpeedParams);
   pSpeedParams = nullptr;
   nSpeedParams = 5;

@@ -208,8 +208,8 @@ struct Simplex {
 
 TEST(OptimizerSimplex, FindsTheMinimumOfAQuadraticWithTheBestVertexFirst) {
   testkit::GlobalsRestorer keep;
-  keep.keep(bAbortFit, nFitStepCount, nFitEvalCount, xBestValue);
-  bAbortFit = 0;
+  keep.keep(FitRun().bAbortFit, FitRun().nFitStepCount, FitRun().nFitEvalCount, xBestValue);
+  FitRun().bAbortFit = 0;
   const float c[] = {0, 1.5f, -0.5f, 2.0f};
   auto f = [&](float* x) {
     double sum = 3;
@@ -237,8 +237,8 @@ TEST(OptimizerSimplex, FindsTheMinimumOfAQuadraticWithTheBestVertexFirst) {
 
 TEST(OptimizerSimplex, GivesUpAfter5000EvaluationsWithAMessage) {
   testkit::GlobalsRestorer keep;
-  keep.keep(bAbortFit, nFitStepCount, nFitEvalCount, xBestValue);
-  bAbortFit = 0;
+  keep.keep(FitRun().bAbortFit, FitRun().nFitStepCount, FitRun().nFitEvalCount, xBestValue);
+  FitRun().bAbortFit = 0;
   testkit::ScriptedDialogHost host;
   // Every new point is better than all before, by one, and the objective folds the points back
   // into a box (a correction the simplex keeps): the simplex neither settles nor collapses.

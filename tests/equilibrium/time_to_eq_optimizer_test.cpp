@@ -33,14 +33,14 @@ class Optimizer : public ::testing::Test {
     keep.keep(szTempFolder, xFinalRpm, xInitialRpm, xAccelUp, xAccelDown, xStepInterval, xOverspeedTime,
               xBottom, xMeniscus, xRightLimit, xLeftLimit, nSimSpecies, xVbar1, xSimTemperature, xEpsilon);
     keep.keep(nSpeedParams, xMaxOverConc, bExponentialLaw, bContinueHistory, xInitialStep, xRoundRpm,
-              xDensity, bJustRunFile, EqOptimizer().bSimplexPenalties, xBestRmsd, xStartRmsd, xBestValue,
-              EqOptimizer().xStartValue, bAbortFit);
-    keep.keep(bSimulatedAnnealing, xSATemperature, xSAStartTemp, nSANumberOfTemps, nSAItMax, nFitStepCount,
-              nFitEvalCount, bFitInProgress, EqOptimizer().nSimplexEvals, EqOptimizer().xSimDuration);
+              xDensity, bJustRunFile, EqOptimizer().bSimplexPenalties, FitRun().xBestRmsd, FitRun().xStartRmsd, xBestValue,
+              EqOptimizer().xStartValue, FitRun().bAbortFit);
+    keep.keep(bSimulatedAnnealing, FitRun().xSATemperature, xSAStartTemp, nSANumberOfTemps, nSAItMax, FitRun().nFitStepCount,
+              FitRun().nFitEvalCount, FitRun().bFitInProgress, EqOptimizer().nSimplexEvals, EqOptimizer().xSimDuration);
     keep.keep(nLammThreads);
     szTempFolder = folder.str();
     optimizercase::SetPlan();
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
     bStopRequest = 0;
     optimizercase::StoreSpecies(static_cast<float>(1.5 * kEstimateH * 3600));
   }
@@ -170,13 +170,13 @@ TEST_F(OptimizerShortColumn, ASecondRunAndAnnealingRepeatTheirResults) {
   EXPECT_EQ(second.params, first.params);
 
   bSimulatedAnnealing = 1;
-  xSAStartTemp = xSATemperature = 0.5f;
+  xSAStartTemp = FitRun().xSATemperature = 0.5f;
   nSANumberOfTemps = 3;
   nSAItMax = 40;
   const Outcome annealed = RunPasses();
   ExpectRoundedPlan("annealing");
   EXPECT_LE(annealed.best, 0.8 * annealed.constant);
-  EXPECT_EQ(xSATemperature, xSAStartTemp);
+  EXPECT_EQ(FitRun().xSATemperature, xSAStartTemp);
   const Outcome again = RunPasses();
   EXPECT_EQ(again.best, annealed.best);
   EXPECT_EQ(again.params, annealed.params);
@@ -223,7 +223,7 @@ TEST_F(OptimizerShortColumn, AKeyEndsTheFirstPassAndTheSecondStillRuns) {
   EXPECT_GT(shownInPass2, 0);
   ExpectRoundedPlan("after a key");
   EXPECT_LT(o.best, o.constant);
-  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
   EXPECT_EQ(bStopRequest, 0);
 }
 

@@ -111,8 +111,9 @@ struct Simplex {
 class SimplexBatches : public ::testing::Test {
  protected:
   void SetUp() override {
-    keep.keep(bAbortFit, nFitStepCount, nFitEvalCount, bSimplexCollapsed, xBestValue);
-    bAbortFit = 0;
+    keep.keep(FitRun().bAbortFit, FitRun().nFitStepCount, FitRun().nFitEvalCount, FitRun().bSimplexCollapsed,
+              xBestValue);
+    FitRun().bAbortFit = 0;
   }
   testkit::GlobalsRestorer keep;
   testkit::ScriptedDialogHost host;
@@ -144,7 +145,7 @@ TEST_F(SimplexBatches, TakeTheSerialRunsPointsAndEndWhereItEnds) {
           return c.f(x, c.n);
         },
         serialCounter, [&](const float*, float value) { shownSerial.push_back(value); });
-    const int serialSteps = nFitStepCount;
+    const int serialSteps = FitRun().nFitStepCount;
     ASSERT_GT(evaluated.size(), 20u) << c.name;
     EXPECT_LT(serial.y[1], c.f(serial.p[2], c.n) + 1e-3f) << c.name;
 
@@ -154,7 +155,7 @@ TEST_F(SimplexBatches, TakeTheSerialRunsPointsAndEndWhereItEnds) {
       RecordingBatch batch(c.f, c.n, width);
       int counter = 0;
       std::vector<float> shown;
-      nFitStepCount = serialSteps - 1;
+      FitRun().nFitStepCount = serialSteps - 1;
       SimplexMinimize(batched.p, batched.y, c.n, c.ftol, batch, counter,
                       [&](const float*, float value) { shown.push_back(value); });
       const std::string what = std::string(c.name) + " width " + std::to_string(width);
@@ -163,7 +164,7 @@ TEST_F(SimplexBatches, TakeTheSerialRunsPointsAndEndWhereItEnds) {
       EXPECT_EQ(batched.Values(), serial.Values()) << what;
       EXPECT_EQ(counter, serialCounter) << what;
       EXPECT_EQ(shown, shownSerial) << what;
-      EXPECT_EQ(nFitStepCount, serialSteps) << what;
+      EXPECT_EQ(FitRun().nFitStepCount, serialSteps) << what;
       if (width == 1) {
         EXPECT_EQ(batch.computeCalls, 0) << what;
       } else {
@@ -197,13 +198,13 @@ TEST_F(SimplexBatches, AnAbortEndsTheRunBeforeItsNextStep) {
   int takes = 0;
   RecordingBatch batch(
       [&](const float* x, int m) {
-        if (++takes == 7) bAbortFit = 1;
+        if (++takes == 7) FitRun().bAbortFit = 1;
         return Bowl(x, m);
       },
       n, 4);
   int counter = 0;
   SimplexMinimize(s.p, s.y, n, 1e-9f, batch, counter, nullptr);
-  EXPECT_EQ(bAbortFit, 1);
+  EXPECT_EQ(FitRun().bAbortFit, 1);
   EXPECT_LE(batch.taken.size(), 4u);
 }
 

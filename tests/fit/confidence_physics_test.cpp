@@ -39,7 +39,7 @@ class ConfidencePhysics : public EvaluationTest {
     CopyParamsToFitVector();
     ASSERT_TRUE(FitDiscreteModel());
     best_ = xRmsd;
-    n_ = static_cast<long>(xNFitPoints);
+    n_ = static_cast<long>(FitRun().xNFitPoints);
   }
   void TearDown() override {
     bSaveBestParamsDuringFit = 1;

@@ -59,8 +59,8 @@ TEST_F(DiscreteEvaluation, TwoSpeciesAreReproducedWithTheirFractionsOfTheTotal) 
   RunDiscreteSed();
   EXPECT_LE(CalculateRmsd(), 1e-3f);
   EXPECT_NEAR(xBaseline, 0.02f, 2e-4f);
-  EXPECT_NEAR(pComponentAmplitude[1], 0.5f, 1e-6f);
-  EXPECT_NEAR(pComponentAmplitude[2], 0.3f, 1e-6f);
+  EXPECT_NEAR(DiscreteEval().pComponentAmplitude[1], 0.5f, 1e-6f);
+  EXPECT_NEAR(DiscreteEval().pComponentAmplitude[2], 0.3f, 1e-6f);
 }
 
 // A trial point whose meniscus lies inside the fit range has no solution: the components then
@@ -76,7 +76,7 @@ TEST_F(DiscreteEvaluation, AFailedSolutionLeavesNothingOfThePreviousModel) {
   CopyParamsToFitVector();
   RunDiscreteSed();
   for (int c = 1; c <= 2; ++c) {
-    EXPECT_EQ(pComponentAmplitude[c], 0.0f) << c;
+    EXPECT_EQ(DiscreteEval().pComponentAmplitude[c], 0.0f) << c;
     for (int s = 1; s <= nScans; ++s)
       for (int k = 1; k <= nGridPoints; ++k) ASSERT_EQ(ppComponentGridSignal[c][s][k], 0.0f) << c;
   }
@@ -106,11 +106,11 @@ TEST_F(DiscreteEvaluation, WithoutComponentsTheFitIsTheBaselineOrTheNoise) {
   RunDiscreteSed();
   for (const auto& row : FitRows())
     for (float v : row) ASSERT_EQ(v, 0.02f);
-  for (int c = 1; c <= 4; ++c) EXPECT_EQ(pComponentAmplitude[c], 0.0f);
+  for (int c = 1; c <= 4; ++c) EXPECT_EQ(DiscreteEval().pComponentAmplitude[c], 0.0f);
 
   bConcentrationsByNNLS = blocalAutoVaryBaseline = blocalFitTimeIndepNoise = blocalFitRINoise = 1;
   RunDiscreteSed();
-  for (int c = 1; c <= 4; ++c) EXPECT_EQ(pComponentAmplitude[c], 0.0f);
+  for (int c = 1; c <= 4; ++c) EXPECT_EQ(DiscreteEval().pComponentAmplitude[c], 0.0f);
   for (int s = 1; s <= nScans; ++s)
     for (int p = 1; p <= pnScanPoints[s]; ++p) ASSERT_NEAR(ppScanFit[s][p], pTINoise[p] + pRINoise[s], 1e-6f);
 }
@@ -158,7 +158,7 @@ TEST_F(DiscreteEvaluation, AStopDuringTheFirstComponentSkipsTheOthersAndTheLinea
   InstallTwoSpecies();
   bConcentrationsByNNLS = blocalAutoVaryBaseline = blocalFitTimeIndepNoise = 1;
   RunDiscreteSed();  // every component's rows are filled once
-  ASSERT_GT(pComponentAmplitude[2], 0.0f);
+  ASSERT_GT(DiscreteEval().pComponentAmplitude[2], 0.0f);
   {
     testkit::PollScript script;
     script.At(3, [] { platform::NotePolledKey('X', 'x'); });
@@ -166,11 +166,11 @@ TEST_F(DiscreteEvaluation, AStopDuringTheFirstComponentSkipsTheOthersAndTheLinea
   }
   EXPECT_EQ(bStopRequest, 1);
   // Component 2 contributes nothing, not even what the first run left in its rows.
-  EXPECT_EQ(pComponentAmplitude[2], 0.0f);
+  EXPECT_EQ(DiscreteEval().pComponentAmplitude[2], 0.0f);
   for (int s = 1; s <= nScans; ++s)
     for (int k = 1; k <= nGridPoints; ++k) ASSERT_EQ(ppComponentGridSignal[2][s][k], 0.0f);
   // The linear step ran on component 1: amplitude, TI noise and the fit rows made of the two.
-  EXPECT_GT(pComponentAmplitude[1], 0.0f);
+  EXPECT_GT(DiscreteEval().pComponentAmplitude[1], 0.0f);
   bool noise = false;
   for (int k = 1; k <= nGridPoints; ++k) noise = noise || pTINoise[k] != 0;
   EXPECT_TRUE(noise);
@@ -206,9 +206,9 @@ TEST_F(DiscreteEvaluation, WithNonlinearDetectionTheModelFitsInTransformedUnits)
   bShowTransformed = 0;
   RunDiscreteSed();
   EXPECT_GT(plain, 0.01f);
-  EXPECT_LE(xTransformedRmsd, 1e-3f);
-  EXPECT_LE(xUntransformedRmsd, 2e-3f);
-  EXPECT_EQ(bShowingTransformed, 0);
+  EXPECT_LE(NonlinDetection().xTransformedRmsd, 1e-3f);
+  EXPECT_LE(NonlinDetection().xUntransformedRmsd, 2e-3f);
+  EXPECT_EQ(NonlinDetection().bShowingTransformed, 0);
   for (int s = 1; s <= nScans; ++s)
     ASSERT_EQ(std::vector<float>(ppScanSignal[s] + 1, ppScanSignal[s] + pnScanPoints[s] + 1), scans[s - 1].y);
   std::vector<float> after;
@@ -218,7 +218,7 @@ TEST_F(DiscreteEvaluation, WithNonlinearDetectionTheModelFitsInTransformedUnits)
   // Shown transformed, the scans hold T(data) and the model in the same units.
   bShowTransformed = 1;
   RunDiscreteSed();
-  EXPECT_EQ(bShowingTransformed, 1);
+  EXPECT_EQ(NonlinDetection().bShowingTransformed, 1);
   EXPECT_LE(CalculateRmsd(), 1e-3f);
 }
 
@@ -278,8 +278,8 @@ TEST_F(SimulationErrors, TheGridWarningComesOncePerFitAndEachTimeOutsideOne) {
   EXPECT_EQ(host.countContaining(text), 2);
   EXPECT_EQ(LammRun().nLammError2, 1);
   host.clear();
-  bFitInProgress = 1;
-  bDiscretizationWarned = 0;  // a fit starts
+  FitRun().bFitInProgress = 1;
+  DiscreteEval().bDiscretizationWarned = 0;  // a fit starts
   ReportSimulationError(2);
   ReportSimulationError(2);
   ASSERT_EQ(host.countContaining(text), 1);

@@ -61,7 +61,7 @@ class ErrorRefit : public ModelStateTest {
     FreeErrorGrid();
     bSaveBestParamsDuringFit = 1;
     bStopRequest = 0;
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
     bComputing = 0;
     ResetScanDataGlobals();
     ModelStateTest::TearDown();
@@ -98,7 +98,7 @@ class ErrorRefit : public ModelStateTest {
 
 TEST_F(ErrorRefit, AStopRequestedBeforeReturnsMinusOneWithoutEvaluating) {
   pbFitParams[9] = 1;
-  bAbortFit = 1;
+  FitRun().bAbortFit = 1;
   EXPECT_EQ(RefitForErrorSurface(), -1.0f);
   EXPECT_EQ(evaluations, 0);
   EXPECT_TRUE(saves.empty());
@@ -110,7 +110,7 @@ TEST_F(ErrorRefit, NothingFloatingIsOneEvaluationAndItsRmsd) {
   EXPECT_EQ(evaluations, 1);
   EXPECT_NEAR(r, 0.01, 1e-6) << "the line itself: only the +-0.01 noise remains";
   EXPECT_TRUE(saves.empty());
-  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
 }
 
 TEST_F(ErrorRefit, FloatingParametersAreRefittedToTheirBestAtTheHeldValue) {
@@ -127,8 +127,8 @@ TEST_F(ErrorRefit, FloatingParametersAreRefittedToTheirBestAtTheHeldValue) {
     // The restart test holds the rmsd to xFitTolerance; the simplex's ftol of 0.0005 does better.
     EXPECT_NEAR(r, RmsdAtSlope(slope), 1e-3 * RmsdAtSlope(slope));
     EXPECT_FLOAT_EQ(pFitParams[5], slope) << "held";
-    EXPECT_GE(nFitStepCount, 2) << "restarted";
-    EXPECT_EQ(bFitInProgress, 0);
+    EXPECT_GE(FitRun().nFitStepCount, 2) << "restarted";
+    EXPECT_EQ(FitRun().bFitInProgress, 0);
     ASSERT_FALSE(saves.empty());
     EXPECT_EQ(saves.back(), false) << "the parameter file of the refit's state";
     EXPECT_NEAR(CalculateRmsd(), r, 1e-3 * r) << "the fitted curves belong to the refit";
@@ -156,7 +156,7 @@ TEST_F(ErrorRefit, AStopDuringAConfidenceSearchRestoresTheFitVector) {
   EXPECT_EQ(r.upper, LimitSearchEnd::kStopped);
   EXPECT_EQ(r.lower, LimitSearchEnd::kNotSearched);
   EXPECT_EQ(std::vector<float>(pFitParams + 1, pFitParams + nFitParams + 1), before);
-  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
   EXPECT_EQ(pbFitParams[5], 0) << "held";
   EXPECT_EQ(upper, 0.0f);
 }
@@ -184,7 +184,7 @@ TEST_F(ErrorRefit, AStopDuringASurfaceRecordsMinusOneForTheRemainingPoints) {
     }
   }
   EXPECT_GE(stopped, 7) << "the stop came in the first or second refit";
-  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
   EXPECT_FLOAT_EQ(xFitTolerance, 0.01f);
   EXPECT_EQ(bComputing, 1);
 }

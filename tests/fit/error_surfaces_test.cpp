@@ -52,7 +52,7 @@ class ErrorSurfaces : public ModelStateTest {
     keptDisplay_ = platform::SetStatusTextDisplay([this](int x, int y, const std::string& text) {
       texts.push_back({x, y, text});
     });
-    nErrorProgressRow = 0;
+    ErrorGrid().nErrorProgressRow = 0;
     xFitTolerance = 0.01f;
   }
   void TearDown() override {
@@ -60,7 +60,7 @@ class ErrorSurfaces : public ModelStateTest {
     platform::SetErrorBoxHandler(keptBox_);
     platform::SetStatusTextDisplay(keptDisplay_);
     FreeErrorGrid();  // a profile keeps its grid
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
     bComputing = 0;
     ModelStateTest::TearDown();
   }
@@ -127,7 +127,7 @@ TEST_F(ErrorSurfaces, FullGridSnakesFromTheStartPointAndLeavesUnfilledRowsZero) 
     for (auto [p, q] : c.points) expected.push_back(Row({p, q, p + q / 100}));
     while (expected.size() < 9) expected.push_back(Row({0, 0, 0}));
     EXPECT_EQ(testkit::SplitLines(testkit::ReadFile(path)), expected);
-    EXPECT_EQ(ppErrorGrid, nullptr) << "a surface frees its grid";
+    EXPECT_EQ(ErrorGrid().ppErrorGrid, nullptr) << "a surface frees its grid";
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(ErrorSurfaces, SurfacesHoldTheirParametersAndGiveBackToleranceAndComputin
     for (int b : computing) EXPECT_EQ(b, 0);
     EXPECT_FLOAT_EQ(xFitTolerance, 0.02f);
     EXPECT_EQ(bComputing, 1);
-    EXPECT_EQ(nErrorGridIndex, 0);
+    EXPECT_EQ(ErrorGrid().nErrorGridIndex, 0);
     for (int e : c.entries) EXPECT_EQ(pbFitParams[e], 0);
     for (int* f : c.flags) EXPECT_EQ(*f, 0);
     // The last point of the snake is (3, 30).
@@ -182,14 +182,14 @@ TEST_F(ErrorSurfaces, AZeroIncrementIsRefusedBeforeAnyGridIsMade) {
   Stub(5, 1, [](float p, float q) { return p + q; });
   // A profile's grid from before is freed only by a tool that runs.
   ASSERT_EQ(ErrorProfileK(folder.file("k.dat").c_str(), 1, 2, 1), kErrorSurfaceOk);
-  float** before = ppErrorGrid;
+  float** before = ErrorGrid().ppErrorGrid;
   refits = 0;
   const std::string path = folder.file("none.dat");
   EXPECT_EQ(ErrorSurfaceSM(path.c_str(), 1, 1, 0, 10, 30, 10, 0, 1, 10), kErrorSurfaceBadAxis);
   EXPECT_EQ(ErrorSurfaceS1S2(path.c_str(), 1, 3, 1, 10, 10, 0, 2, 1, 10), kErrorSurfaceBadAxis);
   EXPECT_EQ(ErrorProfileK(path.c_str(), 1, 3, 0), kErrorSurfaceBadAxis);
   EXPECT_EQ(refits, 0);
-  EXPECT_EQ(ppErrorGrid, before);
+  EXPECT_EQ(ErrorGrid().ppErrorGrid, before);
   EXPECT_EQ(boxes.size(), 3u);
   EXPECT_FALSE(std::ifstream(path).good()) << "no file";
 }
@@ -267,7 +267,7 @@ TEST_F(ErrorSurfaces, AContourLevelBelowEveryRmsdGivesAnEmptyFileAndAMessage) {
   EXPECT_TRUE(testkit::SplitLines(testkit::ReadFile(path)).empty());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("no point"), std::string::npos) << boxes[0];
-  EXPECT_EQ(ppErrorGrid, nullptr);
+  EXPECT_EQ(ErrorGrid().ppErrorGrid, nullptr);
 }
 
 TEST_F(ErrorSurfaces, ProgressLinesRunDownFifteenRowsAndCarryOverBetweenRuns) {
@@ -286,7 +286,7 @@ TEST_F(ErrorSurfaces, ProgressLinesRunDownFifteenRowsAndCarryOverBetweenRuns) {
   EXPECT_EQ(texts[15].y, 30);
   EXPECT_EQ(texts[15].text, "1: (1.00 , 10.00) 1.100000");
   EXPECT_EQ(texts[16].y, 50);
-  EXPECT_EQ(nErrorProgressRow, 2);
+  EXPECT_EQ(ErrorGrid().nErrorProgressRow, 2);
 }
 
 TEST_F(ErrorSurfaces, ProfileOverLogKWritesItsRowsAndLeavesTheLastValueHeld) {
@@ -303,9 +303,9 @@ TEST_F(ErrorSurfaces, ProfileOverLogKWritesItsRowsAndLeavesTheLastValueHeld) {
   EXPECT_FLOAT_EQ(xAssocLog10K, 6);
   EXPECT_EQ(pbFitParams[3], 0);
   EXPECT_EQ(bFitAssocLog10K, 0);
-  ASSERT_NE(ppErrorGrid, nullptr) << "the profile keeps its grid";
-  EXPECT_EQ(nErrorGridPoints, 7);
-  EXPECT_FLOAT_EQ(ppErrorGrid[7][1], 6);
+  ASSERT_NE(ErrorGrid().ppErrorGrid, nullptr) << "the profile keeps its grid";
+  EXPECT_EQ(ErrorGrid().nErrorGridPoints, 7);
+  EXPECT_FLOAT_EQ(ErrorGrid().ppErrorGrid[7][1], 6);
   EXPECT_EQ(texts.back().text, "7: (6.00 , 0.00) 2.260000");
 }
 
@@ -360,7 +360,7 @@ TEST_F(ErrorSurfaces, ConfidenceLimitsOfAParabolaAreItsClosedFormCrossings) {
     EXPECT_EQ(std::vector<float>(pFitParams + 1, pFitParams + nFitParams + 1), vectorBefore);
     EXPECT_EQ(pbFitParams[entry], 0);
     EXPECT_EQ(c.s ? pbFitS[1] : pbFitMorD[1], 0);
-    EXPECT_EQ(bAbortFit, 0);
+    EXPECT_EQ(FitRun().bAbortFit, 0);
     EXPECT_LT(r.refits, 80);
   }
 }
@@ -409,7 +409,7 @@ TEST_F(ErrorSurfaces, ConfidenceSearchEndsOnAStopARefusalOrAFlatProfile) {
     pfnRefitForErrorSurface = [&] {
       ++call;
       const float r = c.refit(call, pFitParams[5]);
-      if (r == -1) bAbortFit = 1;  // as a stopped refit leaves it
+      if (r == -1) FitRun().bAbortFit = 1;  // as a stopped refit leaves it
       return r;
     };
     float lower = 0, upper = 0;
@@ -420,7 +420,7 @@ TEST_F(ErrorSurfaces, ConfidenceSearchEndsOnAStopARefusalOrAFlatProfile) {
       EXPECT_EQ(r.refits, c.refits);
     }
     EXPECT_EQ(std::vector<float>(pFitParams + 1, pFitParams + nFitParams + 1), vectorBefore);
-    EXPECT_EQ(bAbortFit, 0);
+    EXPECT_EQ(FitRun().bAbortFit, 0);
     if (c.upper != LimitSearchEnd::kFound) {
       EXPECT_FLOAT_EQ(upper, 0) << "written only when found";
     }

@@ -67,9 +67,9 @@ class FitDriver : public ModelStateTest {
     platform::ClearPolledKeys();
     pfnSimulatedAnnealingFit = SimulatedAnnealingFit;
     pfnMLOptimize = MLOptimize;
-    bUserInterrupted = bFitInterrupted = 0;
+    bUserInterrupted = SerialFitRun().bFitInterrupted = 0;
     bSimulatedAnnealing = bMarquardtLevenberg = 0;
-    xSAStartTemp = xSATemperature = 2;
+    xSAStartTemp = FitRun().xSATemperature = 2;
     nSANumberOfTemps = 10;
     bSAFinalML = 1;
     bSARefine = 0;
@@ -130,8 +130,8 @@ TEST_F(FitDriver, RecoversTheLeastSquaresLineAndSavesAlongTheWay) {
   EXPECT_NEAR(pFitParams[5], b, 0.01);
   EXPECT_NEAR(pFitParams[9], a, 0.07);
   EXPECT_EQ(xRmsd, CalculateRmsd()) << "the fitted curves belong to the result";
-  EXPECT_GE(nFitStepCount, 2);
-  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_GE(FitRun().nFitStepCount, 2);
+  EXPECT_EQ(FitRun().bFitInProgress, 0);
   EXPECT_EQ(bComputing, 1) << "restored";
   ASSERT_GE(saves_.size(), 2u);
   EXPECT_EQ(saves_.back(), false) << "the final save";
@@ -187,7 +187,7 @@ TEST_F(FitDriver, AFixedParameterStaysAndThePolishOfTheEndPointIsReported) {
     EXPECT_EQ(szFitPolishReport,
               "Marquardt-Levenberg polish of the end point not taken: it did not lower the rmsd");
     EXPECT_NE(FitReportText(false).find(szFitPolishReport), std::string::npos);
-    EXPECT_GE(nFitStepCount, 2) << "still the count of simplex runs";
+    EXPECT_GE(FitRun().nFitStepCount, 2) << "still the count of simplex runs";
     EXPECT_TRUE(boxes_.empty());
   }
 }
@@ -197,15 +197,15 @@ TEST_F(FitDriver, TwoRestartsWithTheSameBestVertexEndTheFit) {
   LeastSquaresLine(a, b, rmsd);
   FloatLine(static_cast<float>(a), static_cast<float>(b));
   ASSERT_TRUE(FitDiscreteModel());
-  EXPECT_EQ(nFitStepCount, 2);
+  EXPECT_EQ(FitRun().nFitStepCount, 2);
 }
 
 TEST_F(FitDriver, NothingFloatingEndsAtOnce) {
   ASSERT_TRUE(FitDiscreteModel());
   EXPECT_EQ(evaluations_, 0);
   EXPECT_TRUE(saves_.empty());
-  EXPECT_EQ(nFitStepCount, 0);
-  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(FitRun().nFitStepCount, 0);
+  EXPECT_EQ(FitRun().bFitInProgress, 0);
   EXPECT_EQ(bComputing, 1);
 }
 
@@ -270,7 +270,7 @@ TEST_F(FitDriver, PrerequisitesRefuseOrMoveTheFitLimits) {
   EXPECT_FALSE(FitDiscreteModel());
   EXPECT_EQ(host_.messageTexts(), std::vector<std::string>{"load data first"});
   EXPECT_EQ(evaluations_, 0);
-  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(FitRun().bFitInProgress, 0);
   EXPECT_EQ(bComputing, 1);
 }
 
@@ -288,8 +288,8 @@ TEST_F(FitDriver, AKeyPressEndsTheFitWithTheBestVertexAppliedAndEvaluated) {
   evaluations_ = 0;
   ASSERT_TRUE(FitDiscreteModel());
   EXPECT_EQ(bUserInterrupted, 1);
-  EXPECT_EQ(bFitInterrupted, 1);
-  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(SerialFitRun().bFitInterrupted, 1);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
   // Twelve evaluations and the final one at the best vertex.
   EXPECT_EQ(evaluations_, 13);
   const float best = xRmsd;
@@ -297,7 +297,7 @@ TEST_F(FitDriver, AKeyPressEndsTheFitWithTheBestVertexAppliedAndEvaluated) {
   for (int j = 1; j <= kPoints; ++j)
     EXPECT_FLOAT_EQ(ppScanFit[1][j], pFitParams[9] + pFitParams[5] * ppScanRadius[1][j]);
   EXPECT_EQ(best, CalculateRmsd());
-  EXPECT_LT(best, xStartRmsd);
+  EXPECT_LT(best, FitRun().xStartRmsd);
   EXPECT_EQ(saves_.back(), false);
 }
 
@@ -310,12 +310,12 @@ TEST_F(FitDriver, AModelWithoutAFiniteRmsdEndsTheRestartsWithTheBestFinitePoint)
     SCOPED_TRACE(batch ? "batch" : "interactive");
     boxes_.clear();
     evaluations_ = 0;
-    bSerialFitRunning = batch;
-    nSerialFitError = 0;
+    SerialFitRun().bSerialFitRunning = batch;
+    SerialFitRun().nSerialFitError = 0;
     ASSERT_TRUE(FitDiscreteModel());
     if (batch) {
       EXPECT_TRUE(boxes_.empty());
-      EXPECT_EQ(nSerialFitError, 10);
+      EXPECT_EQ(SerialFitRun().nSerialFitError, 10);
     } else {
       EXPECT_EQ(boxes_, std::vector<std::string>{"fit stopped: the model gave no finite rmsd"});
     }
@@ -323,8 +323,8 @@ TEST_F(FitDriver, AModelWithoutAFiniteRmsdEndsTheRestartsWithTheBestFinitePoint)
     EXPECT_FLOAT_EQ(pFitParams[9], 1.3f) << "the starting point stands";
     EXPECT_FLOAT_EQ(pFitParams[5], 1.95f);
   }
-  bSerialFitRunning = 0;
-  nSerialFitError = 0;
+  SerialFitRun().bSerialFitRunning = 0;
+  SerialFitRun().nSerialFitError = 0;
 }
 
 TEST_F(FitDriver, TheMethodFlagsChooseTheDriver) {
@@ -356,7 +356,7 @@ TEST_F(FitDriver, TheMethodFlagsChooseTheDriver) {
     bSimulatedAnnealing = c.annealing;
     bMarquardtLevenberg = c.ml;
     bSAFinalML = c.finalML;
-    xSATemperature = c.temperature;
+    FitRun().xSATemperature = c.temperature;
     EXPECT_TRUE(FitDiscreteModel());
     EXPECT_EQ(called, c.driver);
   }
@@ -391,7 +391,7 @@ TEST_F(FitDriver, MarquardtLevenbergReachesTheLeastSquaresLineAndWritesItsCovari
   EXPECT_NEAR(xRmsd, rmsd, 1e-4 * rmsd);
   EXPECT_EQ(xRmsd, CalculateRmsd()) << "the fitted curves belong to the result";
   EXPECT_FALSE(MLArraysAllocated());
-  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(FitRun().bFitInProgress, 0);
   EXPECT_EQ(bComputing, 1);
   EXPECT_EQ(saves_.back(), false);
   // The table: slope (entry 5) before intercept (entry 9).
@@ -436,7 +436,7 @@ TEST_F(FitDriver, MarquardtLevenbergRefusalsAndStops) {
   EXPECT_EQ(boxes_, std::vector<std::string>{
                         "could not allocate arrays in Marquard Levenberg routine, increase memory"});
   EXPECT_EQ(evaluations_, 0);
-  EXPECT_EQ(bFitInProgress, 0);
+  EXPECT_EQ(FitRun().bFitInProgress, 0);
   EXPECT_EQ(bComputing, 1);
   // A key during the first step's curvature: the start parameters applied and evaluated, false.
   int polls = 0;
@@ -444,8 +444,8 @@ TEST_F(FitDriver, MarquardtLevenbergRefusalsAndStops) {
     if (++polls == 5) platform::NotePolledKey('A', 'a');
   });
   EXPECT_FALSE(FitDiscreteModel());
-  EXPECT_EQ(bAbortFit, 0);
-  EXPECT_EQ(bFitInterrupted, 1);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
+  EXPECT_EQ(SerialFitRun().bFitInterrupted, 1);
   EXPECT_FALSE(MLArraysAllocated());
   EXPECT_FLOAT_EQ(pFitParams[9], 1.3f);
   EXPECT_FLOAT_EQ(pFitParams[5], 1.95f);
@@ -467,14 +467,14 @@ TEST_F(FitDriver, AnnealingEndsOnTheLineAndKeepsItsStartTemperature) {
     SCOPED_TRACE(c.name);
     FloatLine(static_cast<float>(a) + 0.3f, static_cast<float>(b) - 0.05f);
     bSimulatedAnnealing = 1;
-    xSAStartTemp = xSATemperature = 2;
+    xSAStartTemp = FitRun().xSATemperature = 2;
     bSAFinalML = c.finalML;
     bSARefine = 0;
     ASSERT_TRUE(FitDiscreteModel());
     EXPECT_NEAR(xRmsd, rmsd, c.tolerance * rmsd);
     EXPECT_EQ(xRmsd, CalculateRmsd());
-    EXPECT_EQ(xSATemperature, 2);
-    EXPECT_EQ(bFitInProgress, 0);
+    EXPECT_EQ(FitRun().xSATemperature, 2);
+    EXPECT_EQ(FitRun().bFitInProgress, 0);
     EXPECT_EQ(bComputing, 1);
   }
   bSAFinalML = 1;
@@ -484,11 +484,11 @@ TEST_F(FitDriver, AnnealingScheduleEdges) {
   FloatLine(1.3f, 1.95f);
   bSimulatedAnnealing = 1;
   bSAFinalML = bSARefine = 0;
-  xSAStartTemp = xSATemperature = 2;
+  xSAStartTemp = FitRun().xSATemperature = 2;
   // No temperature: the best of the three initial vertices applied and evaluated.
   nSANumberOfTemps = 0;
   ASSERT_TRUE(FitDiscreteModel());
-  EXPECT_EQ(nFitStepCount, 0);
+  EXPECT_EQ(FitRun().nFitStepCount, 0);
   EXPECT_EQ(evaluations_, 4);
   for (int j = 1; j <= kPoints; ++j)
     EXPECT_FLOAT_EQ(ppScanFit[1][j], pFitParams[9] + pFitParams[5] * ppScanRadius[1][j]);
@@ -496,10 +496,10 @@ TEST_F(FitDriver, AnnealingScheduleEdges) {
   nSANumberOfTemps = 10;
   xSAStartTemp = 0;
   ASSERT_TRUE(SimulatedAnnealingFit());
-  EXPECT_EQ(nFitStepCount, 1);
-  EXPECT_EQ(xSATemperature, 0);
+  EXPECT_EQ(FitRun().nFitStepCount, 1);
+  EXPECT_EQ(FitRun().xSATemperature, 0);
   // A key: the best point ever applied and evaluated, bAbortFit cleared, true, no refinement.
-  xSAStartTemp = xSATemperature = 2;
+  xSAStartTemp = FitRun().xSATemperature = 2;
   bSAFinalML = 1;
   int polls = 0;
   platform::SetEventPump([&polls] {
@@ -507,11 +507,11 @@ TEST_F(FitDriver, AnnealingScheduleEdges) {
   });
   evaluations_ = 0;
   ASSERT_TRUE(FitDiscreteModel());
-  EXPECT_EQ(bAbortFit, 0);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
   EXPECT_EQ(evaluations_, 21) << "twenty, then the best point";
   for (int j = 1; j <= kPoints; ++j)
     EXPECT_FLOAT_EQ(ppScanFit[1][j], pFitParams[9] + pFitParams[5] * ppScanRadius[1][j]);
-  EXPECT_EQ(xSATemperature, 2);
+  EXPECT_EQ(FitRun().xSATemperature, 2);
 }
 
 // The simplex driver on a settings value, with the stored state behind the value changed after it

@@ -130,7 +130,7 @@ TEST_F(FitEndPoint, EverySeedOfTheSimplexEndsAtTheLeastRmsd) {
     Start(6.01f, 0.03f);
     nFitSeedRequested = seed * 7919u;
     const float r = Fit();
-    evaluations += nSimCount;
+    evaluations += FitRun().nSimCount;
     EXPECT_EQ(nLastFitSeed, seed * 7919u);
     EXPECT_EQ(FloatedParametersOnBounds(), "");
     EXPECT_LE(r, 1.005f * least);
@@ -194,7 +194,7 @@ TEST_F(FitEndPoint, AnnealingAtItsDefaultsStaysInsideTheBoundsAndEndsAtTheLeastR
   EXPECT_LE(r, 1.005f * least);
   EXPECT_NEAR(pS[1], kS1, 0.02 * kS1);
   EXPECT_NEAR(pS[2], kS2, 0.02 * kS2);
-  EXPECT_FLOAT_EQ(xSATemperature, xSAStartTemp) << "the typed start temperature is kept";
+  EXPECT_FLOAT_EQ(FitRun().xSATemperature, xSAStartTemp) << "the typed start temperature is kept";
   std::printf("[ annealing ] rmsd %.6f / least %.6f after %d evaluations, highest s %.2f (reach %.1f)\n",
               double{r}, double{least}, evaluations, sHighest, sReach);
 }
@@ -398,7 +398,7 @@ TEST_F(FitEndPoint, FitsOfMassAndSFromUserLikeStartsAllEndAndNeverEvaluateAMassA
     bSimulatedAnnealing = 0;
     // The simplex's evaluations and those the objective refused; the annealing's final
     // Marquardt-Levenberg search counts its own.
-    runs.push_back({evaluations, annealing ? 0 : nSimCount - evaluations, seconds});
+    runs.push_back({evaluations, annealing ? 0 : FitRun().nSimCount - evaluations, seconds});
     EXPECT_GT(pMorD[1], 0);
     EXPECT_GT(pMorD[2], 0);
   };

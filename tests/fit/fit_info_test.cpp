@@ -35,17 +35,18 @@ class FitInfo : public ModelStateTest {
       pnFitFirstPoint[s] = 1, pnFitLastPoint[s] = 10;
       for (int j = 1; j <= 10; ++j) ppScanFit[s][j] = ppScanSignal[s][j] + (j % 2 ? -0.01f : 0.01f);
     }
-    bScanSubsetFit = 1, nSubsetFirstScan = nSubsetLastScan = 1;  // the runs test over one scan
+    FitRun().bScanSubsetFit = 1,
+    FitRun().nSubsetFirstScan = FitRun().nSubsetLastScan = 1;  // the runs test over one scan
     xRadialResolution = 0.001f;
     keptDisplay_ = platform::SetStatusTextDisplay(
         [this](int x, int y, const std::string& text) { drawn_[y] = std::to_string(x) + ":" + text; });
-    xRmsd = 0.005f, xNFitPoints = 1000;
+    xRmsd = 0.005f, FitRun().xNFitPoints = 1000;
     FitLeftLim = 6.1f, FitRightLim = 6.55f;
     bFitMAndS = 0;
   }
   void TearDown() override {
     platform::SetStatusTextDisplay(keptDisplay_);
-    bScanSubsetFit = 0, nSubsetFirstScan = 1, nSubsetLastScan = 0;
+    FitRun().bScanSubsetFit = 0, FitRun().nSubsetFirstScan = 1, FitRun().nSubsetLastScan = 0;
     bFitT0 = 0;
     bDlsStokesRadii = 0;
     ResetScanDataGlobals();
@@ -65,7 +66,7 @@ TEST_F(FitInfo, TheRowsOfADiscreteSpeciesFit) {
   pMorD[1] = 6, pMorD[2] = 4.25f, pS[1] = 5, pS[2] = 9.5f, pConc[1] = 0.8f, pConc[2] = 0.25f;
   Meniscus = 6.0f, Bottom = 7.2f, xBaseline = 0.002f;
   CopyParamsToFitVector();
-  nFitStepCount = 3, nFitEvalCount = 41;
+  FitRun().nFitStepCount = 3, FitRun().nFitEvalCount = 41;
   ShowFitInfo();
   const std::map<int, std::string> expected = {
       {10, "10:fitting files first.ra1 to last.ra1"},
@@ -179,21 +180,21 @@ TEST_F(FitInfo, ANewBestRmsdUpdatesThePanesOnce) {
   EvaluationHooks hooks;
   hooks.updateDisplaysDuringFit = [&] { ++updates; };
   const EvaluationHooks kept = SetEvaluationHooks(hooks);
-  xStartRmsd = 0.01f, xBestRmsd = 0.01f;
+  FitRun().xStartRmsd = 0.01f, FitRun().xBestRmsd = 0.01f;
   xRmsd = 0.008f;
   ShowFitInfo();
   EXPECT_EQ(updates, 1);
-  EXPECT_FLOAT_EQ(xBestRmsd, 0.008f);
+  EXPECT_FLOAT_EQ(FitRun().xBestRmsd, 0.008f);
   ShowFitInfo();  // not below the best any more
   xRmsd = 0.009f;
   ShowFitInfo();
   EXPECT_EQ(updates, 1);
   // The fit of boundary fractions shows nothing.
-  bFitBoundaryFractions = 1;
+  FitRun().bFitBoundaryFractions = 1;
   drawn_.clear();
   UpdateFitInfo();
   EXPECT_TRUE(drawn_.empty());
-  bFitBoundaryFractions = 0;
+  FitRun().bFitBoundaryFractions = 0;
   SetEvaluationHooks(kept);
 }
 

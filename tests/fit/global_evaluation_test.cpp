@@ -35,7 +35,7 @@ class GlobalEvaluation : public GlobalPathTest {
   void InstallStepBoundary() {
     GlobalSolverEntries e = GetGlobalSolverEntries();
     e.calculateStepBoundary = [](float c0, double t, const float* r, float* out, int n) {
-      xStepBoundaryRate = xSOmega2;
+      xStepBoundaryRate = DiscreteEval().xSOmega2;
       CalculateStepBoundary(c0, t, r, out, n);
     };
     SetGlobalSolverEntries(e);
@@ -60,9 +60,9 @@ TEST_F(GlobalEvaluation, AConstantSpeciesIsItsAmplitudeInEveryScanWithoutASolver
   ExpectFitEverywhere(1.0f);
   EXPECT_TRUE(solvers->calls().empty());
   EXPECT_TRUE(host.asked().empty());
-  EXPECT_EQ(bConstantSpecies, 1);
-  EXPECT_FLOAT_EQ(pComponentAmplitude[1], 0.75f);
-  EXPECT_FLOAT_EQ(pComponentAmplitude[2], 0.25f);
+  EXPECT_EQ(DiscreteEval().bConstantSpecies, 1);
+  EXPECT_FLOAT_EQ(DiscreteEval().pComponentAmplitude[1], 0.75f);
+  EXPECT_FLOAT_EQ(DiscreteEval().pComponentAmplitude[2], 0.25f);
 }
 
 TEST_F(GlobalEvaluation, ANonDiffusingSpeciesIsTheStepBoundaryWithoutASolver) {
@@ -74,7 +74,7 @@ TEST_F(GlobalEvaluation, ANonDiffusingSpeciesIsTheStepBoundaryWithoutASolver) {
   EXPECT_TRUE(solvers->calls().empty());
   EXPECT_TRUE(host.asked().empty());
   const double k = 5e-13 * kOmega50k * kOmega50k;
-  EXPECT_DOUBLE_EQ(xSOmega2, k);
+  EXPECT_DOUBLE_EQ(DiscreteEval().xSOmega2, k);
   for (int s = 1; s <= nScans; ++s) {
     const double t = pScanHeaders[s].dTime;
     const double boundary = 6.0 * std::exp(k * t);
@@ -126,7 +126,7 @@ TEST_F(GlobalEvaluation, TheFirstScanIsTheInitialDistributionAndTheSolutionsStar
   SetComponent(2, 6, 4, 0.3f);
   RunDiscreteSed();
 
-  EXPECT_EQ(nFirstSimulatedScan, 2);
+  EXPECT_EQ(DiscreteEval().nFirstSimulatedScan, 2);
   EXPECT_EQ(bInitialScanLoaded, 1);
   ASSERT_EQ(nInitScanPoints, pnScanPoints[first]);
   // Its fit row is its data (the baseline is added to the simulated scans only).
@@ -218,7 +218,7 @@ TEST_F(GlobalEvaluation, LightScatteringComponentsGetTheirDiffusionAndAmplitudeF
   std::vector<double> seenD, seenAmplitude;
   solvers->act("CalculateDlsKernel", [&] {
     seenD.push_back(LammRun().xCurrentD);
-    seenAmplitude.push_back(xDlsAmplitude);
+    seenAmplitude.push_back(DiscreteEval().xDlsAmplitude);
   });
   // Stokes radii: the entry 3 is a radius of 3 nm; Stokes-Einstein D = kT / (6 pi eta r) in water
   // at 20 C.  Light-scattering data have no cell: no meniscus needed.
@@ -244,9 +244,9 @@ TEST_F(GlobalEvaluation, LightScatteringComponentsGetTheirDiffusionAndAmplitudeF
   pMorD[3] = 5;
   CopyParamsToFitVector();
   RunDiscreteSed();
-  EXPECT_DOUBLE_EQ(xCumulantMeanD, 3e-7);
-  EXPECT_DOUBLE_EQ(xCumulantMu2, 3e-14);
-  EXPECT_DOUBLE_EQ(xCumulantMu3, 5e-21);
+  EXPECT_DOUBLE_EQ(DiscreteEval().xCumulantMeanD, 3e-7);
+  EXPECT_DOUBLE_EQ(DiscreteEval().xCumulantMu2, 3e-14);
+  EXPECT_DOUBLE_EQ(DiscreteEval().xCumulantMu3, 5e-21);
 }
 
 TEST_F(GlobalEvaluation, IntensityAutocorrelationsOfSeveralComponentsAreSquaredSumsWithoutNnls) {
@@ -255,7 +255,8 @@ TEST_F(GlobalEvaluation, IntensityAutocorrelationsOfSeveralComponentsAreSquaredS
   pDLSHeaders = new DlsHeader[nScans + 1];  // g(2) - 1 data
   solvers->act("CalculateDlsKernel", [] {
     for (int s = 1; s <= nScans; ++s)
-      for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] += static_cast<float>(xDlsAmplitude);
+      for (int p = 1; p <= pnScanPoints[s]; ++p)
+        ppScanFit[s][p] += static_cast<float>(DiscreteEval().xDlsAmplitude);
   });
   bConcentrationsByNNLS = 1;
   SetComponent(1, 0, 3, 0.8f);

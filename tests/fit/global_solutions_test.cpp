@@ -34,7 +34,7 @@ class GlobalSolutions : public GlobalPathTest {
  protected:
   void TearDown() override {
     SetLammLiveView(previousView_);
-    bFitInProgress = 0;
+    FitRun().bFitInProgress = 0;
     GlobalPathTest::TearDown();
   }
   void UseView() { previousView_ = SetLammLiveView(&view_); }
@@ -118,10 +118,10 @@ TEST_F(GlobalSolutions, TheAutomaticGridResolvesTheDiffusionalSpreadWhereTheFitt
   RunDiscreteSed();
   const double omega = 50000 * M_PI / 30;
   const double T = 0.01 / (4e-13 * omega * omega * 6.01);
-  EXPECT_NEAR(xDiffusionLength, std::sqrt(6e-7 * T), 1e-6);
-  EXPECT_FLOAT_EQ(xFirstFitRadius, 6.01f);
-  EXPECT_EQ(xStaticGridPoints, 628.0f);
-  EXPECT_EQ(xMovingGridPoints, 575.0f);
+  EXPECT_NEAR(DiscreteEval().xDiffusionLength, std::sqrt(6e-7 * T), 1e-6);
+  EXPECT_FLOAT_EQ(DiscreteEval().xFirstFitRadius, 6.01f);
+  EXPECT_EQ(DiscreteEval().xStaticGridPoints, 628.0f);
+  EXPECT_EQ(DiscreteEval().xMovingGridPoints, 575.0f);
   ASSERT_EQ(solvers->count("SolveLammMovingHat"), 1);
   EXPECT_EQ(solvers->calls()[0].grid, 575);
   // The static grid takes the static count (not adapted: grid optimisation off).
@@ -150,7 +150,7 @@ TEST_F(GlobalSolutions, AFrictionalRatioBelowOneHalfTakesTheRequestedSizeWithout
   const double M = 4e-13 * 8.31451e7 * 293.15 / (1e-5 * (1 - 0.73));
   const double f0 = 6 * M_PI * 0.01002 * std::cbrt(3 * M * 0.73 / (4 * M_PI * 6.02214e23));
   const double f = 1.380649e-16 * 293.15 / 1e-5;
-  EXPECT_NEAR(xCurrentFf0, f / f0, 0.01 * f / f0);
+  EXPECT_NEAR(DiscreteEval().xCurrentFf0, f / f0, 0.01 * f / f0);
   ASSERT_EQ(solvers->calls().size(), 1u);
   EXPECT_EQ(solvers->calls()[0].grid, 321);
   EXPECT_EQ(solvers->calls()[0].suppressTruncation, 1);
@@ -276,7 +276,7 @@ TEST_F(GlobalSolutions, AStopDuringAComponentSkipsTheOthersAndTheLinearStepStill
   });
   RunDiscreteSed();
   EXPECT_EQ(solvers->count("SolveLammClaverie"), 1);
-  EXPECT_EQ(pComponentAmplitude[2], 0.0f);
+  EXPECT_EQ(DiscreteEval().pComponentAmplitude[2], 0.0f);
   EXPECT_NEAR(xBaseline, 0.2f, 1e-5);
   ExpectFitEverywhere(0.9f);
   EXPECT_EQ(bFitAvailable, 1);
@@ -318,10 +318,10 @@ TEST_F(Retries, AStaticGridThatFailsTriesTheMovingFrameThenRepairsTheMeniscusAnd
   EXPECT_EQ(calls[1].name, "SolveLammClaverie");
   EXPECT_EQ(calls[1].grid, calls[0].grid);
   EXPECT_EQ(calls[2].name, "SolveLammMovingHat");
-  EXPECT_EQ(calls[2].grid, static_cast<int>(std::floor(xMovingGridPoints)));
+  EXPECT_EQ(calls[2].grid, static_cast<int>(std::floor(DiscreteEval().xMovingGridPoints)));
   EXPECT_EQ(calls[3].name, "UpdateMovingGridRadii");
   EXPECT_EQ(calls[4].name, "SolveLammClaverie");
-  EXPECT_EQ(calls[4].grid, static_cast<int>(std::floor(xStaticGridPoints)));
+  EXPECT_EQ(calls[4].grid, static_cast<int>(std::floor(DiscreteEval().xStaticGridPoints)));
   EXPECT_EQ(calls[4].fixedDt, 0);
   for (std::size_t k = 0; k < calls.size(); ++k) {
     if (k > 0) {
@@ -358,7 +358,7 @@ TEST_F(Retries, AMovingFrameThatSucceedsIsKeptAndTheStaticGridReturnsForWhatFoll
   EXPECT_EQ(bClaverieAlgorithm, 1);
   EXPECT_EQ(bMovingHatAlgorithm, 0);
   EXPECT_EQ(bFixedDt, 0);
-  EXPECT_EQ(nLammGrid, static_cast<int>(std::floor(xStaticGridPoints)));
+  EXPECT_EQ(nLammGrid, static_cast<int>(std::floor(DiscreteEval().xStaticGridPoints)));
   EXPECT_EQ(bTruncateGrid, 1);
 }
 
@@ -383,13 +383,13 @@ TEST_F(Retries, TheDiscretizationWarningComesOncePerFitAndEachTimeOutsideOne) {
   // Both species fail in every attempt: two warnings per evaluation outside a fit.
   solvers->script("SolveLammClaverie", {{1, 2, 0, 1}});
   solvers->script("SolveLammMovingHat", {{1, 2, 0, 1}});
-  bFitInProgress = 1;
-  bDiscretizationWarned = 0;
+  FitRun().bFitInProgress = 1;
+  DiscreteEval().bDiscretizationWarned = 0;
   RunDiscreteSed();
   RunDiscreteSed();
   EXPECT_EQ(host.countContaining("change grid size and readjust max dc/c"), 1);
   host.clear();
-  bFitInProgress = 0;
+  FitRun().bFitInProgress = 0;
   RunDiscreteSed();
   RunDiscreteSed();
   EXPECT_EQ(host.countContaining("change grid size and readjust max dc/c"), 4);
@@ -555,7 +555,7 @@ TEST_F(InteractingSystems, ThreeSpeciesSchemesWithoutMassAreTheirLoadingWithoutA
   SetAssociation(0, 2.2f, 6, 0.7f);  // no monomer mass
   RunDiscreteSed();
   EXPECT_TRUE(solvers->calls().empty());
-  EXPECT_EQ(bConstantSpecies, 1);
+  EXPECT_EQ(DiscreteEval().bConstantSpecies, 1);
   ExpectFitEverywhere(0.7f);
   // With a mass the static-grid solver runs, whatever the engine.
   bMovingHatAlgorithm = 1;
@@ -565,7 +565,7 @@ TEST_F(InteractingSystems, ThreeSpeciesSchemesWithoutMassAreTheirLoadingWithoutA
   RunDiscreteSed();
   ASSERT_EQ(solvers->calls().size(), 1u);
   EXPECT_EQ(solvers->calls()[0].name, "SolveLammConcDepClaverie");
-  EXPECT_EQ(bConstantSpecies, 0);
+  EXPECT_EQ(DiscreteEval().bConstantSpecies, 0);
 }
 
 TEST_F(InteractingSystems, ReactingSystemStartsFromItsEquilibriumWithDiffusionOfEveryMassEvenZero) {
@@ -584,8 +584,8 @@ TEST_F(InteractingSystems, ReactingSystemStartsFromItsEquilibriumWithDiffusionOf
   pFitParams[5] = 7;
   pFitParams[6] = 7;
   pFitParams[7] = 11;
-  bFitInProgress = 1;
-  bDiscretizationWarned = 0;
+  FitRun().bFitInProgress = 1;
+  DiscreteEval().bDiscretizationWarned = 0;
   RunDiscreteSed();
   EXPECT_EQ(bExperimentalInitialDistribution, 0);
   EXPECT_EQ(bConstantInitialDistribution, 1);

@@ -71,9 +71,9 @@ class LinearStep : public EvaluationTest {
         ppComponentGridSignal[1][s][k] = static_cast<float>(held1 * parts_.unit1[s - 1][k - 1]);
         ppComponentGridSignal[2][s][k] = static_cast<float>(held2 * parts_.unit2[s - 1][k - 1]);
       }
-    pComponentAmplitude[1] = static_cast<float>(held1);
-    pComponentAmplitude[2] = static_cast<float>(held2);
-    pComponentAmplitude[3] = pComponentAmplitude[4] = 0;
+    DiscreteEval().pComponentAmplitude[1] = static_cast<float>(held1);
+    DiscreteEval().pComponentAmplitude[2] = static_cast<float>(held2);
+    DiscreteEval().pComponentAmplitude[3] = DiscreteEval().pComponentAmplitude[4] = 0;
   }
   void LimitFitRange(float left, float right) {
     FitLeftLim = left;
@@ -101,8 +101,8 @@ TEST_F(LinearStep, AmplitudesTIAndRINoiseOfNoiseFreeDataAreTheirKnownParts) {
   // Amplitudes as total and fraction.
   EXPECT_NEAR(pConc[1], a1 + a2, (a1 + a2) * 1e-4);
   EXPECT_NEAR(pConc[2], a2 / (a1 + a2), 1e-4 * a2 / (a1 + a2));
-  EXPECT_NEAR(pComponentAmplitude[1], a1, a1 * 1e-4);
-  EXPECT_NEAR(pComponentAmplitude[2], a2, a2 * 1e-4);
+  EXPECT_NEAR(DiscreteEval().pComponentAmplitude[1], a1, a1 * 1e-4);
+  EXPECT_NEAR(DiscreteEval().pComponentAmplitude[2], a2, a2 * 1e-4);
   EXPECT_NEAR(pFitParams[9], pConc[1], 1e-7);
   EXPECT_NEAR(pFitParams[10], pConc[2], 1e-7);
   // TI: the profile less its mean over the fit range; RI: the offsets plus that mean.
@@ -180,8 +180,8 @@ TEST_F(LinearStep, EachRoutineIsTheLeastSquaresSolutionOfItsUnknowns) {
     // The loaded data on the grid are only read.
     EXPECT_EQ(GridSnapshot(), before);
     if (rc.amplitudes) {
-      EXPECT_NEAR(pComponentAmplitude[1], x[0], 1e-5 * x[0]);
-      EXPECT_NEAR(pComponentAmplitude[2], x[1], 1e-5 * x[1]);
+      EXPECT_NEAR(DiscreteEval().pComponentAmplitude[1], x[0], 1e-5 * x[0]);
+      EXPECT_NEAR(DiscreteEval().pComponentAmplitude[2], x[1], 1e-5 * x[1]);
     }
     double scale = 0;
     for (double v : y) scale = std::max(scale, std::fabs(v));
@@ -212,20 +212,20 @@ TEST_F(LinearStep, ASpeciesWithoutSedimentationOrDiffusionLeavesTheSignalToTheNo
   } cases[] = {{LinFitAmplitudesTINoise, 0}, {LinFitAmplitudesRINoise, 0}, {LinFitAmplitudesTIRINoise, 1}};
   for (const auto& c : cases) {
     Install(100, 0);
-    bConstantSpecies = 1;
+    DiscreteEval().bConstantSpecies = 1;
     c.routine();
-    EXPECT_EQ(pComponentAmplitude[1], c.amplitude);
-    EXPECT_EQ(pComponentAmplitude[2], c.amplitude);
+    EXPECT_EQ(DiscreteEval().pComponentAmplitude[1], c.amplitude);
+    EXPECT_EQ(DiscreteEval().pComponentAmplitude[2], c.amplitude);
   }
 }
 
 TEST_F(LinearStep, AComponentOfZeroAmplitudeHasNoSignalAndGetsZero) {
   Install(100, 0);
-  pComponentAmplitude[2] = 0;  // its rows then count as no signal at all
+  DiscreteEval().pComponentAmplitude[2] = 0;  // its rows then count as no signal at all
   LinFitAmplitudesTIRINoise();
-  EXPECT_EQ(pComponentAmplitude[2], 0.0f);
+  EXPECT_EQ(DiscreteEval().pComponentAmplitude[2], 0.0f);
   EXPECT_EQ(pConc[2], 0.0f);
-  EXPECT_GT(pComponentAmplitude[1], 0.0f);
+  EXPECT_GT(DiscreteEval().pComponentAmplitude[1], 0.0f);
   for (int s = 1; s <= nScans; ++s)
     for (int k = 1; k <= nGridPoints; ++k) ASSERT_EQ(ppComponentGridSignal[2][s][k], 0.0f);
 }
@@ -244,14 +244,14 @@ TEST_F(LinearStep, TheOnlyIncludedComponentCarriesTheTotalInItsOwnEntries) {
   for (int s = 1; s <= nScans; ++s)
     for (int k = 1; k <= nGridPoints; ++k)
       ppComponentGridSignal[3][s][k] = static_cast<float>(0.5 * parts_.unit1[s - 1][k - 1]);
-  pComponentAmplitude[3] = 0.5f;
+  DiscreteEval().pComponentAmplitude[3] = 0.5f;
   pConc[1] = pConc[2] = 0;
   LinFitAmplitudesTIRINoise();
-  ASSERT_EQ(nLinComponents, 1);
-  EXPECT_EQ(pnLinComponents[1], 3);
+  ASSERT_EQ(LinearWork().nLinComponents, 1);
+  EXPECT_EQ(LinearWork().pnLinComponents[1], 3);
   EXPECT_NEAR(pConc[3], a1, 1e-4);
   EXPECT_EQ(pFitParams[11], pConc[3]);
-  EXPECT_EQ(pConc[3], pComponentAmplitude[3]);
+  EXPECT_EQ(pConc[3], DiscreteEval().pComponentAmplitude[3]);
   EXPECT_EQ(pConc[1], 0.0f);
 }
 
@@ -267,7 +267,7 @@ TEST_F(LinearStep, TheBufferAmplitudeGoesToTheBufferSignalAndNotIntoTheTotal) {
       ppComponentGridSignal[1][s][k] = static_cast<float>(parts_.unit1[s - 1][k - 1]);
       ppComponentGridSignal[4][s][k] = static_cast<float>(parts_.unit2[s - 1][k - 1]);
     }
-  pComponentAmplitude[1] = pComponentAmplitude[4] = 1;
+  DiscreteEval().pComponentAmplitude[1] = DiscreteEval().pComponentAmplitude[4] = 1;
   LinFitAmplitudesTIRINoise();
   EXPECT_NEAR(xBufSignal, a2, 1e-4);
   EXPECT_NEAR(pFitParams[12], a2, 1e-4);
@@ -284,8 +284,8 @@ TEST_F(LinearStep, AHeldBaselineIsTakenFromTheDataAndAddedToTheFit) {
           static_cast<float>(a1 * parts_.unit1[s - 1][k - 1] + a2 * parts_.unit2[s - 1][k - 1] + 0.05);
   xBaseline = 0.05f;
   LinFitAmplitudes();
-  EXPECT_NEAR(pComponentAmplitude[1], a1, 1e-5);
-  EXPECT_NEAR(pComponentAmplitude[2], a2, 1e-5);
+  EXPECT_NEAR(DiscreteEval().pComponentAmplitude[1], a1, 1e-5);
+  EXPECT_NEAR(DiscreteEval().pComponentAmplitude[2], a2, 1e-5);
   EXPECT_EQ(xBaseline, 0.05f);
   for (int s = 1; s <= nScans; ++s)
     for (int p = 1; p <= pnScanPoints[s]; ++p) ASSERT_NEAR(ppScanFit[s][p], ppGridSignal[s][p], 1e-5);
@@ -337,7 +337,7 @@ TEST_F(LinearStep, TheSwitchesChooseTheRoutine) {
       EXPECT_EQ(ti, c.tiFitted);
       EXPECT_EQ(ri, c.riFitted);
     }
-    EXPECT_EQ(pComponentAmplitude[1] != 0.5f, c.amplitudesSolved);
+    EXPECT_EQ(DiscreteEval().pComponentAmplitude[1] != 0.5f, c.amplitudesSolved);
   }
   blocalFitTimeIndepNoise = blocalAutoVaryBaseline = blocalFitRINoise = 0;
 }

@@ -37,17 +37,17 @@ class MLEngineTest : public ::testing::Test {
     for (int s = 1; s <= nScans; ++s) pnFitFirstPoint[s] = 1, pnFitLastPoint[s] = kPoints;
     keptBox_ =
         platform::SetErrorBoxHandler([this](const std::string& text, bool) { boxes_.push_back(text); });
-    bAbortFit = 0;
-    nFitStepCount = 0;
+    FitRun().bAbortFit = 0;
+    FitRun().nFitStepCount = 0;
   }
   void TearDown() override {
     FreeMLArrays();
     platform::SetErrorBoxHandler(keptBox_);
     nMLArrayByteLimit = static_cast<std::size_t>(-1);
-    bSerialFitRunning = 0;
-    nSerialFitError = 0;
-    bAbortFit = 0;
-    nFitStepCount = 0;
+    SerialFitRun().bSerialFitRunning = 0;
+    SerialFitRun().nSerialFitError = 0;
+    FitRun().bAbortFit = 0;
+    FitRun().nFitStepCount = 0;
     FreeScanSet();
     ResetScanDataGlobals();
   }
@@ -166,8 +166,8 @@ TEST_F(MLEngineTest, TheParameterTableGivesErrorsScaledByTheResidualVariance) {
   std::filesystem::create_directories(dir);
   const std::string keptFolder = szProgramFolder, keptTemp = szTempFolder;
   szProgramFolder = dir.string();
-  xMLChiSquare = 18.0;
-  xMLPointCount = 11.0;
+  MarquardtRun().xMLChiSquare = 18.0;
+  MarquardtRun().xMLPointCount = 11.0;
   ASSERT_TRUE(WriteParameterTable(p, cov, 2));
   EXPECT_EQ(ParameterTablePath(), (dir / "mlcovariance.txt").string());
   std::ifstream in(ParameterTablePath());
@@ -215,7 +215,7 @@ TEST_F(MLEngineTest, StepRules) {
     calls_ = 0;
     MLStep(engine, a, 1, chi2, lambda);
     EXPECT_EQ(a[1], c.after);
-    EXPECT_EQ(bMLStepTooSmall, c.tooSmall);
+    EXPECT_EQ(MarquardtRun().bMLStepTooSmall, c.tooSmall);
     EXPECT_EQ(calls_, c.tooSmall ? 2 : 4);
     if (c.tooSmall) {
       // Another untried step changes nothing and costs nothing.
@@ -240,7 +240,7 @@ TEST_F(MLEngineTest, UntriedStepsRunToTheIterationLimitAtNoCost) {
   MLEngine engine{Linear({Lin})};
   std::vector<float> p = {0, 1.0f};
   ASSERT_EQ(RunMLSearch(engine, p.data(), 1, nullptr, nullptr), MLEnd::Converged);
-  EXPECT_EQ(nFitStepCount, nMLMaxIterations);
+  EXPECT_EQ(FitRun().nFitStepCount, nMLMaxIterations);
   EXPECT_EQ(calls_, 2) << "only the start curvature evaluated";
   EXPECT_FLOAT_EQ(p[1], 1.0f);
 }
@@ -253,16 +253,16 @@ TEST_F(MLEngineTest, AZeroDerivativeStepIsReportedAndTheFitGoesOn) {
   for (bool batch : {false, true}) {
     SCOPED_TRACE(batch ? "batch" : "interactive");
     boxes_.clear();
-    bSerialFitRunning = batch;
-    nSerialFitError = 0;
+    SerialFitRun().bSerialFitRunning = batch;
+    SerialFitRun().nSerialFitError = 0;
     MLEngine engine{Linear({One, Lin})};
     std::vector<float> p = {0, 0.5f, 1.0f};
     ASSERT_EQ(RunMLSearch(
-                  engine, p.data(), 2, [](int) { pMLDerivFactor[1] = 1; }, nullptr),
+                  engine, p.data(), 2, [](int) { MarquardtRun().pMLDerivFactor[1] = 1; }, nullptr),
               MLEnd::Converged);
     if (batch) {
       EXPECT_TRUE(boxes_.empty());
-      EXPECT_EQ(nSerialFitError, 9);
+      EXPECT_EQ(SerialFitRun().nSerialFitError, 9);
     } else {
       ASSERT_FALSE(boxes_.empty());
       EXPECT_EQ(boxes_.front(), "zero differential in mlcof");
@@ -279,7 +279,7 @@ TEST_F(MLEngineTest, AStopEndsWithTheLastAcceptedParameters) {
   SimplexObjective linear = Linear({One, Lin});
   MLEngine engine{[&](float* p) {
     const float v = linear(p);
-    if (calls_ == 5) bAbortFit = 1;
+    if (calls_ == 5) FitRun().bAbortFit = 1;
     return v;
   }};
   std::vector<float> p = {0, 1.0f, 1.0f};
@@ -293,7 +293,7 @@ TEST_F(MLEngineTest, AFailedAllocationIsReportedAndLeavesNothing) {
   nMLArrayByteLimit = 16;
   EXPECT_FALSE(AllocMLArrays(2));
   EXPECT_FALSE(MLArraysAllocated());
-  EXPECT_EQ(pMLDerivFactor, nullptr);
+  EXPECT_EQ(MarquardtRun().pMLDerivFactor, nullptr);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "could not allocate arrays in Marquard Levenberg routine, increase memory");
   MLEngine engine{Linear({One, Lin})};

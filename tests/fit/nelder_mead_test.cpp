@@ -52,8 +52,8 @@ class NelderMeadTest : public ModelStateTest {
   }
   void TearDown() override {
     platform::SetErrorBoxHandler(keptHandler_);
-    bSerialFitRunning = 0;
-    nSerialFitError = 0;
+    SerialFitRun().bSerialFitRunning = 0;
+    SerialFitRun().nSerialFitError = 0;
     bSaveBestParamsDuringFit = 1;
     ModelStateTest::TearDown();
   }
@@ -130,11 +130,11 @@ TEST_F(NelderMeadTest, WaysARunEndsAtItsFirstIteration) {
     Simplex s(c.vertices, f);
     evaluations_ = 0;
     int counter = -1;
-    const int steps = nFitStepCount;
+    const int steps = FitRun().nFitStepCount;
     NelderMead(s.p, s.y, s.n, c.ftol, f, counter);
     EXPECT_EQ(evaluations_, 0);
     EXPECT_EQ(counter, 0);
-    EXPECT_EQ(nFitStepCount, steps + 1);
+    EXPECT_EQ(FitRun().nFitStepCount, steps + 1);
     EXPECT_EQ(s.Row(1), c.row1);
   }
   EXPECT_TRUE(boxes_.empty());
@@ -184,32 +184,32 @@ TEST_F(NelderMeadTest, FiveThousandCountedEvaluationsEndTheRunWithOneMessage) {
     SCOPED_TRACE(batch ? "batch" : "interactive");
     boxes_.clear();
     gLowest = 0, gCalls = 0;
-    bSerialFitRunning = batch;
-    nSerialFitError = 0;
+    SerialFitRun().bSerialFitRunning = batch;
+    SerialFitRun().nSerialFitError = 0;
     Simplex s({{1, 1}, {2, 1}, {1, 2}}, [](float* x) { return x[1] + x[2]; });
     int counter = 0;
     NelderMead(s.p, s.y, 2, 1e-6f, Descending, counter);
     EXPECT_EQ(counter, kNelderMeadMaxEvaluations);
     EXPECT_EQ(gCalls, kNelderMeadMaxEvaluations);
-    EXPECT_EQ(bSimplexCollapsed, 0);
+    EXPECT_EQ(FitRun().bSimplexCollapsed, 0);
     if (batch) {
       EXPECT_TRUE(boxes_.empty());
-      EXPECT_EQ(nSerialFitError, 10);
+      EXPECT_EQ(SerialFitRun().nSerialFitError, 10);
     } else {
       EXPECT_EQ(boxes_, std::vector<std::string>{"Nelder-Mead not converged"});
-      EXPECT_EQ(nSerialFitError, 0);
+      EXPECT_EQ(SerialFitRun().nSerialFitError, 0);
     }
   }
 }
 
 TEST_F(NelderMeadTest, AStoppedFitEndsTheRunBeforeItsFirstStep) {
-  bAbortFit = 1;
+  FitRun().bAbortFit = 1;
   const SimplexObjective f = Counted(RosenbrockPlusOne);
   Simplex s({{-1.2f, 1}, {-1, 1}, {-1.2f, 1.2f}}, f);
   evaluations_ = 0;
   int counter = 0;
   NelderMead(s.p, s.y, 2, 0.0005f, f, counter);
-  bAbortFit = 0;
+  FitRun().bAbortFit = 0;
   EXPECT_EQ(evaluations_, 0);
 }
 

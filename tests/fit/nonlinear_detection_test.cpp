@@ -59,7 +59,8 @@ class NonlinearDetection : public EvaluationTest {
   }
   static Rows Copies(float** rows) {
     Rows r;
-    for (int s = 1; s <= nNonlinScans; ++s) r.emplace_back(rows[s] + 1, rows[s] + pnNonlinPoints[s] + 1);
+    for (int s = 1; s <= NonlinDetection().nNonlinScans; ++s)
+      r.emplace_back(rows[s] + 1, rows[s] + NonlinDetection().pnNonlinPoints[s] + 1);
     return r;
   }
   static Rows Transformed(const Rows& rows, double p, double b) {
@@ -78,10 +79,10 @@ TEST_F(NonlinearDetection, PowerOneAndBaselineZeroChangeNothing) {
     ASSERT_TRUE(SetNonlinearDetection(1, 0, show));
     EXPECT_EQ(Snapshot(ppScanSignal), data_);
     EXPECT_EQ(Snapshot(ppScanFit), model_);
-    EXPECT_EQ(Copies(pNonlinRawData), data_);
-    EXPECT_EQ(Copies(pNonlinTransData), data_);
-    EXPECT_EQ(Copies(pNonlinRawModel), model_);
-    EXPECT_EQ(Copies(pNonlinTransModel), model_);
+    EXPECT_EQ(Copies(NonlinDetection().pNonlinRawData), data_);
+    EXPECT_EQ(Copies(NonlinDetection().pNonlinTransData), data_);
+    EXPECT_EQ(Copies(NonlinDetection().pNonlinRawModel), model_);
+    EXPECT_EQ(Copies(NonlinDetection().pNonlinTransModel), model_);
   }
 }
 
@@ -91,27 +92,28 @@ TEST_F(NonlinearDetection, ValuesAboveTheBaselineAreTransformedAndTheOthersPass)
   ASSERT_TRUE(SetNonlinearDetection(0.7, 1.5, true));
   EXPECT_EQ(Snapshot(ppScanSignal), Transformed(data_, 0.7, 1.5));
   EXPECT_EQ(Snapshot(ppScanFit), Transformed(model_, 0.7, 1.5));
-  EXPECT_EQ(Copies(pNonlinRawData), data_);
+  EXPECT_EQ(Copies(NonlinDetection().pNonlinRawData), data_);
   int below = 0;
   for (const auto& row : data_)
     for (float x : row) below += x <= 1.5f;
   EXPECT_GT(below, 0);
-  EXPECT_EQ(bShowingTransformed, 1);
-  EXPECT_EQ(xAppliedNonlinPower, 0.7);
-  EXPECT_EQ(xAppliedNonlinBaseline, 1.5);
+  EXPECT_EQ(NonlinDetection().bShowingTransformed, 1);
+  EXPECT_EQ(NonlinDetection().xAppliedNonlinPower, 0.7);
+  EXPECT_EQ(NonlinDetection().xAppliedNonlinBaseline, 1.5);
   // Both rmsd values, each of its own version.
-  EXPECT_GT(xTransformedRmsd, 0.0f);
-  EXPECT_GT(xUntransformedRmsd, xTransformedRmsd);  // the power below 1 compresses the differences
+  EXPECT_GT(NonlinDetection().xTransformedRmsd, 0.0f);
+  EXPECT_GT(NonlinDetection().xUntransformedRmsd,
+            NonlinDetection().xTransformedRmsd);  // the power below 1 compresses the differences
 }
 
 TEST_F(NonlinearDetection, TheSamePowerAndBaselineAgainOnlySwitchTheDisplay) {
   InstallSet();
   bNonlinearDetection = 1;
   ASSERT_TRUE(SetNonlinearDetection(0.7, 1.5, true));
-  pNonlinTransData[1][101] = 99;  // a mark that a recomputation would overwrite
+  NonlinDetection().pNonlinTransData[1][101] = 99;  // a mark that a recomputation would overwrite
   ASSERT_TRUE(SetNonlinearDetection(0.7, 1.5, false));
   EXPECT_EQ(Snapshot(ppScanSignal), data_);
-  EXPECT_EQ(pNonlinTransData[1][101], 99.0f);
+  EXPECT_EQ(NonlinDetection().pNonlinTransData[1][101], 99.0f);
   ASSERT_TRUE(SetNonlinearDetection(0.7, 1.5, true));
   EXPECT_EQ(ppScanSignal[1][101], 99.0f);
 }
@@ -124,7 +126,7 @@ TEST_F(NonlinearDetection, ANonPositivePowerMakesTheMeasuredModelAboveTheBaselin
     ASSERT_TRUE(TransformModelNonlinearDetection());
     for (int s = 1; s <= nScans; ++s)
       for (int p = 1; p <= pnScanPoints[s]; ++p)
-        ASSERT_EQ(pNonlinRawModel[s][p], ppScanFit[s][p] > 1.5f ? 2.5f : ppScanFit[s][p]);
+        ASSERT_EQ(NonlinDetection().pNonlinRawModel[s][p], ppScanFit[s][p] > 1.5f ? 2.5f : ppScanFit[s][p]);
   }
 }
 
@@ -137,16 +139,16 @@ TEST_F(NonlinearDetection, TheModelOfAnEvaluationReachesBothVersions) {
     for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] = 1.2f + 0.01f * p;
   ASSERT_TRUE(TransformModelNonlinearDetection());
   for (int p = 1; p <= 101; ++p) {
-    ASSERT_EQ(pNonlinTransModel[2][p], 1.2f + 0.01f * p);
+    ASSERT_EQ(NonlinDetection().pNonlinTransModel[2][p], 1.2f + 0.01f * p);
     // (x - b)^2 + b in float keeps about five digits of x - b.
-    ASSERT_NEAR(T(pNonlinRawModel[2][p], 0.5, 1.2), 1.2f + 0.01f * p, 1e-5f);
+    ASSERT_NEAR(T(NonlinDetection().pNonlinRawModel[2][p], 0.5, 1.2), 1.2f + 0.01f * p, 1e-5f);
   }
   // Shown measured: the fit rows are in measured units.
   ASSERT_TRUE(SetNonlinearDetection(0.5, 1.2, false));
   for (int p = 1; p <= pnScanPoints[2]; ++p) ppScanFit[2][p] = 1.7f;
   ASSERT_TRUE(TransformModelNonlinearDetection());
-  EXPECT_EQ(pNonlinRawModel[2][7], 1.7f);
-  EXPECT_EQ(pNonlinTransModel[2][7], T(1.7f, 0.5, 1.2));
+  EXPECT_EQ(NonlinDetection().pNonlinRawModel[2][7], 1.7f);
+  EXPECT_EQ(NonlinDetection().pNonlinTransModel[2][7], T(1.7f, 0.5, 1.2));
 }
 
 TEST_F(NonlinearDetection, NothingHappensWithoutTheOptionOrWithoutScans) {
@@ -155,7 +157,7 @@ TEST_F(NonlinearDetection, NothingHappensWithoutTheOptionOrWithoutScans) {
   EXPECT_FALSE(RefreshNonlinearDetection(0.7, 1.5, true));
   EXPECT_FALSE(TransformModelNonlinearDetection());
   EXPECT_FALSE(AllocNonlinearDetectionArrays());
-  EXPECT_EQ(pNonlinRawData, nullptr);
+  EXPECT_EQ(NonlinDetection().pNonlinRawData, nullptr);
   EXPECT_EQ(Snapshot(ppScanSignal), data_);
   bNonlinearDetection = 1;
   FreeScanSet();
@@ -173,8 +175,8 @@ TEST_F(NonlinearDetection, FreeingTheCopiesPutsTheMeasuredVersionsBack) {
   FreeNonlinearDetectionArrays();
   EXPECT_EQ(Snapshot(ppScanSignal), data_);
   EXPECT_EQ(Snapshot(ppScanFit), model_);
-  EXPECT_EQ(pNonlinRawData, nullptr);
-  EXPECT_EQ(bShowingTransformed, 0);
+  EXPECT_EQ(NonlinDetection().pNonlinRawData, nullptr);
+  EXPECT_EQ(NonlinDetection().bShowingTransformed, 0);
 }
 
 TEST_F(NonlinearDetection, AReloadedSetShowsTheLastPowerAndBaselineAgain) {
@@ -184,9 +186,9 @@ TEST_F(NonlinearDetection, AReloadedSetShowsTheLastPowerAndBaselineAgain) {
   ASSERT_TRUE(SetNonlinearDetection(0.8, 1.2, true));
   // A new set of other data: the grid build re-applies the transform.
   InstallSet(0.5);
-  EXPECT_EQ(xAppliedNonlinPower, 0.8);
-  EXPECT_EQ(xAppliedNonlinBaseline, 1.2);
-  EXPECT_EQ(Copies(pNonlinRawData), data_);
+  EXPECT_EQ(NonlinDetection().xAppliedNonlinPower, 0.8);
+  EXPECT_EQ(NonlinDetection().xAppliedNonlinBaseline, 1.2);
+  EXPECT_EQ(Copies(NonlinDetection().pNonlinRawData), data_);
   EXPECT_EQ(Snapshot(ppScanSignal), Transformed(data_, 0.8, 1.2));
   // The grid holds what the scans show (scan 1: 1 + 0.5 (r - 6), 1.45 at 6.9 cm).
   int k = 1;
@@ -215,11 +217,14 @@ TEST_F(NonlinearDetection, AddedScansGetCopiesAndTheLoadedOnesKeepTheirMeasuredD
   ASSERT_TRUE(SetNonlinearDetection(0.8, 1.2, true));
   AddMoreData({folder.path().string(), names[2]});
   ASSERT_EQ(nScans, 3);
-  ASSERT_EQ(nNonlinScans, 3);
+  ASSERT_EQ(NonlinDetection().nNonlinScans, 3);
   for (int s = 1; s <= 2; ++s)
-    EXPECT_EQ(std::vector<float>(pNonlinRawData[s] + 1, pNonlinRawData[s] + pnNonlinPoints[s] + 1),
-              measured[s - 1]);
-  for (int p = 1; p <= pnScanPoints[3]; ++p) ASSERT_EQ(ppScanSignal[3][p], T(pNonlinRawData[3][p], 0.8, 1.2));
+    EXPECT_EQ(
+        std::vector<float>(NonlinDetection().pNonlinRawData[s] + 1,
+                           NonlinDetection().pNonlinRawData[s] + NonlinDetection().pnNonlinPoints[s] + 1),
+        measured[s - 1]);
+  for (int p = 1; p <= pnScanPoints[3]; ++p)
+    ASSERT_EQ(ppScanSignal[3][p], T(NonlinDetection().pNonlinRawData[3][p], 0.8, 1.2));
   SetScanLoadHooks(hooks);
 }
 
@@ -247,11 +252,13 @@ TEST_F(NonlinearDetection, ScansWhosePointsChangedGetNewCopies) {
   resize(2, 31, 71);
   resize(3, 1, 121);
   ASSERT_TRUE(RefreshNonlinearDetection(0.8, 1.2, true));
-  EXPECT_EQ(pnNonlinPoints[2], 71);
-  EXPECT_EQ(pnNonlinPoints[3], 121);
-  for (int p = 1; p <= 71; ++p) ASSERT_NEAR(pNonlinRawData[2][p], data_[1][p + 29], 1e-5f * data_[1][p + 29]);
-  for (int p = 1; p <= 101; ++p) ASSERT_NEAR(pNonlinRawData[3][p], data_[2][p - 1], 1e-5f * data_[2][p - 1]);
-  for (int p = 1; p <= 101; ++p) ASSERT_EQ(pNonlinRawData[1][p], data_[0][p - 1]);
+  EXPECT_EQ(NonlinDetection().pnNonlinPoints[2], 71);
+  EXPECT_EQ(NonlinDetection().pnNonlinPoints[3], 121);
+  for (int p = 1; p <= 71; ++p)
+    ASSERT_NEAR(NonlinDetection().pNonlinRawData[2][p], data_[1][p + 29], 1e-5f * data_[1][p + 29]);
+  for (int p = 1; p <= 101; ++p)
+    ASSERT_NEAR(NonlinDetection().pNonlinRawData[3][p], data_[2][p - 1], 1e-5f * data_[2][p - 1]);
+  for (int p = 1; p <= 101; ++p) ASSERT_EQ(NonlinDetection().pNonlinRawData[1][p], data_[0][p - 1]);
   FreeNonlinearDetectionArrays();
   EXPECT_NEAR(ppScanSignal[2][1], data_[1][30], 1e-5f * data_[1][30]);
 }

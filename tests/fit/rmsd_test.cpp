@@ -26,12 +26,12 @@ TEST(CalculateRmsd, OverThePointsInsideEachScansFitRange) {
   for (int j = 1; j <= 2; ++j) ppScanFit[2][j] = ppScanSignal[2][j] + 0.3f;
   EXPECT_NEAR(CalculateRmsd(), 0.3f, 1e-6);
   EXPECT_NEAR(xRmsd, 0.3f, 1e-6);
-  EXPECT_EQ(xNFitPoints, 6.0f);
+  EXPECT_EQ(FitRun().xNFitPoints, 6.0f);
   // No point inside any range: 0, with a count of 0.
   pnFitFirstPoint[1] = 7, pnFitLastPoint[1] = 6;
   pnFitFirstPoint[2] = 3, pnFitLastPoint[2] = 2;
   EXPECT_EQ(CalculateRmsd(), 0.0f);
-  EXPECT_EQ(xNFitPoints, 0.0f);
+  EXPECT_EQ(FitRun().xNFitPoints, 0.0f);
   ResetScanDataGlobals();
 }
 
@@ -66,18 +66,18 @@ TEST(CalculateRmsd, LeavesOutTheInitialDistributionAndHonoursTheScanSubset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bInitialScanLoaded = c.initial;
-    bRmsdScanRange = c.subset;
-    nRmsdFirstScanPos = c.first;
-    nRmsdLastScanPos = c.last;
+    FitRun().bScanSubsetFit = c.subset;
+    FitRun().nSubsetFirstScan = c.first;
+    FitRun().nSubsetLastScan = c.last;
     EXPECT_NEAR(CalculateRmsd(), c.rmsd, 1e-6);
-    EXPECT_EQ(xNFitPoints, c.points);
+    EXPECT_EQ(FitRun().xNFitPoints, c.points);
     // The rmsd of the nonlinear-detection copies counts the same scans.
     EXPECT_NEAR(RmsdOfScanArrays(ppScanSignal, ppScanFit), c.rmsd, 1e-6);
   }
   bInitialScanLoaded = 0;
-  bScanSubsetFit = 0;
-  nSubsetFirstScan = 1;
-  nSubsetLastScan = 0;
+  FitRun().bScanSubsetFit = 0;
+  FitRun().nSubsetFirstScan = 1;
+  FitRun().nSubsetLastScan = 0;
   ResetScanDataGlobals();
   EXPECT_EQ(CalculateRmsd(), 0.0f) << "no scans";
 }

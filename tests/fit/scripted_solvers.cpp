@@ -64,8 +64,8 @@ void ScriptedSolvers::Record(const std::string& name) {
   c.name = name;
   c.component = LammRun().nCurrentComponent;
   if (LammRun().nCurrentComponent >= 1 && LammRun().nCurrentComponent <= 4)
-    c.amplitude = pComponentAmplitude[LammRun().nCurrentComponent];
-  c.fraction = xCurrentFraction;
+    c.amplitude = DiscreteEval().pComponentAmplitude[LammRun().nCurrentComponent];
+  c.fraction = DiscreteEval().xCurrentFraction;
   c.s = LammRun().xCurrentS;
   c.D = LammRun().xCurrentD;
   c.grid = nLammGrid;

@@ -47,17 +47,17 @@ class SimplexObjective : public ModelStateTest {
     Bottom = 7.2f;
     CopyParamsToFitVector();
     MINMENISCUS = 5.95f, MAXMENISCUS = 6.05f, MINBOTTOM = 7.1f, MAXBOTTOM = 7.3f;
-    xGridMemoMeniscus = xGridMemoBottom = 0;
-    bAbortFit = 0;
+    FitRun().xGridMemoMeniscus = FitRun().xGridMemoBottom = 0;
+    FitRun().bAbortFit = 0;
     bStopRequest = 0;
   }
   void TearDown() override {
     pfnRunDiscreteSed = keptEntry_;
     FreeLammArrays();
     ResetScanDataGlobals();
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
     bStopRequest = 0;
-    xGridMemoMeniscus = xGridMemoBottom = 0;
+    FitRun().xGridMemoMeniscus = FitRun().xGridMemoBottom = 0;
     ModelStateTest::TearDown();
   }
   // The packed vector of the current flags and values.
@@ -73,19 +73,19 @@ class SimplexObjective : public ModelStateTest {
 TEST_F(SimplexObjective, EvaluatesTheModelAtTheVectorAndReturnsItsRmsd) {
   pbFitParams[5] = pbFitParams[9] = 1;
   std::vector<float> v = {0, 2.0f, 1.5f};  // slope 2 (entry 5), intercept 1.5 (entry 9): off by 0.5
-  const int counted = nFitEvalCount, simulations = nSimCount;
+  const int counted = FitRun().nFitEvalCount, simulations = FitRun().nSimCount;
   EXPECT_NEAR(SimplexSim(v.data()), 0.5f, 1e-6);
   EXPECT_EQ(evaluations_, 1);
-  EXPECT_EQ(nFitEvalCount, counted + 1);
-  EXPECT_EQ(nSimCount, simulations + 1);
+  EXPECT_EQ(FitRun().nFitEvalCount, counted + 1);
+  EXPECT_EQ(FitRun().nSimCount, simulations + 1);
   EXPECT_NEAR(xRmsd, 0.5f, 1e-6);
-  EXPECT_EQ(xNFitPoints, 40.0f);
+  EXPECT_EQ(FitRun().xNFitPoints, 40.0f);
 }
 
 TEST_F(SimplexObjective, AStoppedFitReturnsTheMarkerWithoutSimulating) {
   pbFitParams[9] = 1;
   std::vector<float> v = {0, 3.0f};
-  bAbortFit = 1;
+  FitRun().bAbortFit = 1;
   EXPECT_EQ(SimplexSim(v.data()), 1e10f);
   EXPECT_EQ(evaluations_, 0);
   EXPECT_NE(pFitParams[9], 3.0f) << "the model is left unchanged";
@@ -100,7 +100,7 @@ TEST_F(SimplexObjective, AStopRequestDuringAnEvaluationStopsTheFollowingOnes) {
   };
   EXPECT_LT(SimplexSim(v.data()), 1e9f);
   EXPECT_LT(SimplexSim(v.data()), 1e9f) << "the evaluation that saw the stop still returns its rmsd";
-  EXPECT_EQ(bAbortFit, 1);
+  EXPECT_EQ(FitRun().bAbortFit, 1);
   EXPECT_EQ(bStopRequest, 0);
   EXPECT_EQ(SimplexSim(v.data()), 1e10f);
   EXPECT_EQ(evaluations_, 2);

@@ -34,7 +34,7 @@ class Annealing : public ::testing::Test {
  protected:
   void SetUp() override {
     kept_ = SetSimplexBestVertexDisplay([](float*, int, float) {});
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
     p_ = matrix(1, 2, 1, 1);
     y_ = vector(1, 2);
   }
@@ -42,7 +42,7 @@ class Annealing : public ::testing::Test {
     SetSimplexBestVertexDisplay(kept_);
     free_vector(y_, 1, 2);
     free_matrix(p_, 1, 2, 1, 1);
-    bAbortFit = 0;
+    FitRun().bAbortFit = 0;
   }
   // The simplex x = 0.9, 1.0 on the shallow side.
   void Start() {
@@ -69,10 +69,10 @@ TEST(AnnealingSchedule, TemperaturesFallAsTheSquareToZero) {
 TEST(AnnealingSchedule, EveryRestartDrawsTheSameSequence) {
   std::vector<float> first, second;
   RestartAnnealingSequence();
-  for (int i = 0; i < 5; ++i) first.push_back(ran1(&nAnnealSeed));
-  ran1(&nAnnealSeed);
+  for (int i = 0; i < 5; ++i) first.push_back(ran1(&FitRun().nAnnealSeed));
+  ran1(&FitRun().nAnnealSeed);
   RestartAnnealingSequence();
-  for (int i = 0; i < 5; ++i) second.push_back(ran1(&nAnnealSeed));
+  for (int i = 0; i < 5; ++i) second.push_back(ran1(&FitRun().nAnnealSeed));
   EXPECT_EQ(first, second);
   EXPECT_NE(first[0], first[1]);
 }

@@ -80,7 +80,7 @@ void ResetPanes() {
   bWriteScanRms = 1;
   nWorstScan = 0;
   ClearZoomHistory();
-  bSerialFitRunning = 0;
+  SerialFitRun().bSerialFitRunning = 0;
 }
 
 }  // namespace panetest
