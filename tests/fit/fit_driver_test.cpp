@@ -550,8 +550,8 @@ TEST_F(FitDriver, TheSimplexFollowsItsSettingsWhateverTheStoredStateHolds) {
       {"xFitTolerance", [] { xFitTolerance = 0.5f; }, [] { return xFitTolerance == 0.5f; }},
       {"nFitSeedRequested", [] { nFitSeedRequested = 99; }, [] { return nFitSeedRequested == 99u; }},
       {"bMarquardtLevenberg", [] { bMarquardtLevenberg = 1; }, [] { return bMarquardtLevenberg == 1; }},
-      {"bSimulatedAnnealing", [] { bSimulatedAnnealing = 1, xSATemperature = 2; },
-       [] { return bSimulatedAnnealing == 1 && xSATemperature == 2; }},
+      {"bSimulatedAnnealing", [] { bSimulatedAnnealing = 1, FitRun().xSATemperature = 2; },
+       [] { return bSimulatedAnnealing == 1 && FitRun().xSATemperature == 2; }},
   };
   const float tolerance = xFitTolerance;
   for (const Field& f : fields) {
