@@ -4,8 +4,9 @@
 # model_catalog.cpp, kFlags); a model is chosen only through SelectModel, an option through
 # SetModelOption.  Tests and benchmarks are not program code and may set any state.
 #
-# The engines below the catalog cannot call it: the few that switch a flag for the length of one
-# computation (and put it back) or clear one on loading other data are listed by file and flag.
+# The engines below the catalog cannot call it: what their runs leave in the model's state they
+# have it record (MarkModelRun, lamm/model_properties.h), and what one computation needs they take
+# as an argument.  The few writes that still stay are listed by file and flag, each with why.
 set -uo pipefail
 root=$1
 catalog="$root/models/model_catalog.cpp"
@@ -16,18 +17,10 @@ if [ -z "$flags" ]; then
   exit 1
 fi
 allowed=(
-  "distrib/dls_loading.cpp:bEquilibriumAnalysis"
-  "distrib/gs_boundary_model.cpp:bContinuousModel"
-  "distrib/gs_boundary_model.cpp:bDiscreteSpecies"
-  "distrib/lsg_extrapolation.cpp:bContinuousModel"
-  "distrib/lsg_extrapolation.cpp:bDiscreteSpecies"
-  "distrib/lsg_extrapolation.cpp:bLsGStar"
-  "distrib/lsg_extrapolation.cpp:bShowAnalysisPlot"
+  # The concentration-dependent solvers take the non-ideal single species from the model flag:
+  # the c(s) with a non-ideal discrete species solves its grid points as that model's species,
+  # and the discrete fit its non-ideal component 1, each switching it for the solver calls.
   "distrib/nonideal_cs_kernels.cpp:bNonidealSingle"
-  "distrib/synthetic_data.cpp:bZoneComplement"
-  "distrib/van_holde_weischet.cpp:bShowAnalysisPlot"
-  "equilibrium/equilibrium_analysis.cpp:bEquilibriumAnalysis"
-  "fit/global_evaluation.cpp:bNonidealSingle"
   "fit/global_lamm_branch.cpp:bNonidealSingle"
 )
 alternation=$(echo "$flags" | paste -sd'|')

@@ -24,6 +24,7 @@
 #include "fit/rmsd.h"
 #include "fit/simulated_annealing.h"
 #include "lamm/globals.h"
+#include "lamm/model_properties.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
 #include "numerics/nrutil.h"
@@ -353,13 +354,9 @@ ContiSearch RunningContiSearch() {
 }
 
 bool IsSavedContiModel() {
-  const bool saved =
-      bCsPlusDiscrete || bMCDinS || bCsff0 || bCsff0PlusDiscrete || bCsScalingLaw || bFMScalingLaw;
-  const bool excluded = bLsGStar || bCsLinearRods || bCsInvariantD || bCsWithMsTable ||
-                        bCsPlusNonidealDiscrete || bCsConformationalChange || bCsFixFf0FloatVbar ||
-                        bCsWormlikeChain || bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 || bCMWithVbarPrior ||
-                        bLsGStarPlusDiscrete || bDLSData || bElectrophoresisCv || bEquilibriumData;
-  return saved && !excluded;
+  const ModelProperties model = SelectedModelProperties();
+  return model.Has(ModelProperty::SavesFitParameters) && !model.Has(ModelProperty::DropsSavedFitParameters) &&
+         !bDLSData && !bEquilibriumData;
 }
 
 float ContiSimplexSim(float* v) {

@@ -9,6 +9,7 @@
 #include "distrib/globals.h"
 #include "fit/evaluation_hooks.h"
 #include "fit/globals.h"
+#include "lamm/model_properties.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "numerics/text_format.h"
@@ -87,7 +88,7 @@ std::string DiscreteOrBufferRow() {
   if (bCsPlusNonidealDiscrete)
     return StringPrintf("discrete component s = %.3f, M = %.3f, log(ks) = %.3f, log(kD) = %.3f",
                         D(xDiscreteS), D(xDiscreteM), D(xLog10Ks), D(xLog10Kd));
-  if (bCsBimodalFf0PlusDiscrete || bCsPlusDiscrete || bCsWithMsTable || bLsGStarPlusDiscrete)
+  if (SelectedModelHas(ModelProperty::DiscreteSpeciesByM))
     return StringPrintf("discrete component s = %.3f, M = %.3f", D(xDiscreteS), D(xDiscreteM));
   return "";
 }

@@ -5,6 +5,7 @@
 
 #include "distrib/globals.h"
 #include "fit/globals.h"
+#include "lamm/model_properties.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
@@ -15,10 +16,7 @@ namespace {
 constexpr int kRows = 33;
 constexpr int kMeniscusRow = 30, kBottomRow = 31, kZoneRow = 32;
 
-bool DiscreteComponentModel() {
-  return bCsBimodalFf0PlusDiscrete || bCsff0PlusDiscrete || bCsPlusDiscreteD || bCsPlusDiscrete ||
-         bCsWithMsTable || bCsPlusNonidealDiscrete || bLsGStarPlusDiscrete;
-}
+bool DiscreteComponentModel() { return SelectedModelHas(ModelProperty::DiscretePointFamily); }
 // The models whose discrete species sits in entries 16 and 17 and in the component values.
 bool DiscreteInEntries16And17() { return bCsff0PlusDiscrete || bCsBimodalFf0PlusDiscrete; }
 bool ScalingLaw() { return bCsScalingLaw || bFMScalingLaw; }

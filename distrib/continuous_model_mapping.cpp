@@ -6,6 +6,7 @@
 
 #include "distrib/globals.h"
 #include "fit/globals.h"
+#include "lamm/model_properties.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
@@ -153,8 +154,9 @@ void VariantHolders() {
     xWlcHydration = Entry(8);
   }
   if (bCsScalingLaw || bFMScalingLaw) ScalingLawHolders();
-  if (bCsPlusDiscreteD) DiscreteSpeciesInEntries10And6(xDiscreteD);
-  if (bCsWithMsTable || bCsPlusDiscrete || bCsPlusNonidealDiscrete || bLsGStarPlusDiscrete)
+  if (bCsPlusDiscreteD)
+    DiscreteSpeciesInEntries10And6(xDiscreteD);
+  else if (SelectedModelHas(ModelProperty::DiscreteComponent))
     DiscreteSpeciesInEntries10And6(xDiscreteM);
   if (bCsInvariantD) {
     xInvariantD = Entry(11);

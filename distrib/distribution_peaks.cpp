@@ -5,6 +5,7 @@
 
 #include "distrib/globals.h"
 #include "distrib/integrate_distribution.h"
+#include "lamm/model_properties.h"
 #include "numerics/ccurve.h"
 #include "numerics/globals.h"
 #include "numerics/hydrodynamics.h"
@@ -42,10 +43,7 @@ bool InBimodalInterval(float sw) {
 }
 
 // The models whose molar mass comes from a relation of their own rather than from f/f0.
-bool OwnMassRelation() {
-  return bCsScalingLaw || bCsWormlikeChain || bCsWithMsTable || bCsConformationalChange || bCsInvariantD ||
-         bCsLinearRods;
-}
+bool OwnMassRelation() { return SelectedModelHas(ModelProperty::OwnMassRelation); }
 
 std::string Format(const char* format, double value) {
   char text[64];
@@ -108,9 +106,7 @@ int FillPeakTable(const CCurve& curve, bool labelled[11], float heights[11]) {
 
 bool PeakLabelsShowSw() {
   if (bMCDinS && (bLsGStar || bLsGStarPlusDiscrete)) return true;
-  return !(bMCDinS || bCsConformationalChange || bCsFixFf0FloatVbar || bCsScalingLaw || bCsWormlikeChain ||
-           bCsWithMsTable || bCsLinearRods || bCsPlusDiscreteD || bCsInvariantD ||
-           bCsBimodalFf0PlusDiscrete || bCsBimodalFf0 || bCsPlusDiscrete);
+  return !SelectedModelHas(ModelProperty::MfReadout);
 }
 
 double PeakMolarMass(float sw) {

@@ -10,6 +10,7 @@
 
 #include "fit/globals.h"
 #include "lamm/globals.h"
+#include "lamm/model_properties.h"
 #include "numerics/globals.h"
 #include "numerics/nrutil.h"
 #include "platform/core/computation_state.h"
@@ -123,7 +124,8 @@ void Geometry() {
 
 void ModelSwitches() {
   bInterferenceData = bAbsorbanceData = bIntensityData = bFluorescenceData = 0;
-  bElectrophoresisData = bEquilibriumData = bEquilibriumAnalysis = 0;
+  bElectrophoresisData = bEquilibriumData = 0;
+  MarkModelRun(ModelRunMark::EquilibriumAnalysisLeft);
   bExperimentalInitialDistribution = 0;
   bConstantInitialDistribution = 1;
   blocalFitTimeIndepNoise = blocalFitRINoise = 0;

@@ -20,6 +20,7 @@
 #include "fit/model_parameters.h"
 #include "fit/nelder_mead.h"
 #include "fit/rmsd.h"
+#include "lamm/model_properties.h"
 #include "lammsystems/globals.h"
 #include "numerics/nrutil.h"
 #include "numerics/physical_constants.h"
@@ -378,7 +379,7 @@ bool Extrapolate(const LsgExtrapolationSettings& settings) {
     platform::MessageBox("", text, platform::Icon::None, platform::Buttons::OK, true);
     return false;
   }
-  bLsGStar = 1;
+  MarkModelRun(ModelRunMark::LsgEvaluations);
   nMCDGridPoints = settings.gridPoints;
   if (!SetupContiGrid()) {
     // The count goes back to the arrays there are, so that no reader takes the new count over them.
@@ -391,7 +392,7 @@ bool Extrapolate(const LsgExtrapolationSettings& settings) {
   if (!AllocLsgExtrapolation(K)) return false;
   // The plot of an earlier run goes with its tables.
   ReleaseAnalysisPlot();
-  bShowAnalysisPlot = 0;
+  MarkModelRun(ModelRunMark::AnalysisPlotReleased);
   AllocSetDistributions(nScans, n);
   std::copy(pMCDGrid + 1, pMCDGrid + n + 1, pSetGrid + 1);
   const int nSets = sets.count(), m = sets.perSet;
@@ -432,7 +433,7 @@ bool Extrapolate(const LsgExtrapolationSettings& settings) {
     ShowLsgExtrapolationStatus();
   }
   if (settings.analysisPlot) {
-    bShowAnalysisPlot = 1;
+    MarkModelRun(ModelRunMark::AnalysisPlotShown);
     if (MakeExtrapolationTables(setTime, setFractionS, nSets, K, pFractionIntercept, pFractionSlope))
       MakeAnalysisPlot();
   }

@@ -19,6 +19,7 @@
 #include "distrib/nnls_normal.h"
 #include "distrib/tikhonov.h"
 #include "fit/globals.h"
+#include "lamm/model_properties.h"
 #include "numerics/cholesky.h"
 #include "numerics/statistics.h"
 #include "numerics/transpose8.h"
@@ -253,8 +254,7 @@ void SetUp(int n) {
   me.H = std::move(H);
   me.Wt = std::move(Wt);
   me.n = n;
-  me.discrete = bLsGStarPlusDiscrete || bCsPlusDiscrete || bCsPlusDiscreteD || bCsPlusNonidealDiscrete ||
-                bCsWithMsTable;
+  me.discrete = SelectedModelHas(ModelProperty::DiscreteComponent);
   me.usePrior = bUsePriorProbabilities && pMCDPrior;
   bMaxEntUsePrior = me.usePrior;
   me.suppress = bMaxEntSuppressBaseline != 0;

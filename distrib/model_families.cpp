@@ -1,41 +1,27 @@
 #include "distrib/model_families.h"
 
 #include "distrib/globals.h"
+#include "lamm/model_properties.h"
 #include "lammsystems/globals.h"
 #include "scandata/globals.h"
 
-bool IsTwoDimensionalModel() { return bCsff0 || bCsff0PlusDiscrete; }
+using P = ModelProperty;
 
-bool IsSTypeModel() {
-  return bMCDinS || bCsConformationalChange || bCsFixFf0FloatVbar || bCsScalingLaw || bCsWormlikeChain ||
-         bCsBimodalFf0 || bCsBimodalFf0PlusDiscrete || bCsff0 || bCsff0PlusDiscrete || bCsPlusDiscrete ||
-         bCsPlusDiscreteD || bCsWithMsTable || bCsInvariantD || bCsPlusNonidealDiscrete || bCsLinearRods ||
-         bBufferSedCorrection;
-}
+bool IsTwoDimensionalModel() { return SelectedModelHas(P::TwoDimensionalGrid); }
 
-bool IsGridAbscissaModel() {
-  return IsSTypeModel() || bElectrophoresisCv || bLsGStar || bLsGStarPlusDiscrete || bBoundaryAnalysis ||
-         bDLSIRh || bDLSIRhTimeCourse;
-}
+bool IsSTypeModel() { return SelectedModelHas(P::SType) || bBufferSedCorrection; }
 
-bool IsLightScatteringModel() { return bDLSData && (bDLSIRh || bDLSID || bDLSIRhTimeCourse); }
+bool IsGridAbscissaModel() { return IsSTypeModel() || SelectedModelHas(P::GridAbscissa); }
+
+bool IsLightScatteringModel() { return bDLSData && SelectedModelHas(P::LightScatteringDistribution); }
 
 bool IsMolarMassFamily() {
   if (bDLSData || bBoundaryAnalysis) return false;
-  const bool sOrOther = bMCDinS || bZoneCs || bLsGStar || bZoneLsGStar || bElectrophoresisLsG ||
-                        bLsGStarPlusDiscrete || bCsConformationalChange || bCsBimodalFf0 ||
-                        bCsBimodalFf0PlusDiscrete || bCsPlusDiscrete || bCsPlusDiscreteD ||
-                        bCsPlusNonidealDiscrete || bCsWithMsTable || bCsFixFf0FloatVbar || bCsScalingLaw ||
-                        bCsWormlikeChain || bCsInvariantD || bCsLinearRods || bCsff0 || bCsff0PlusDiscrete ||
-                        bElectrophoresisCv || bDLSIRh || bDLSID || bDLSIRhTimeCourse;
-  return !sOrOther;
+  return !SelectedModelHas(P::SOrOtherAbscissa);
 }
 
-bool IsDiscretePointFamily() {
-  return bCsPlusDiscrete || bCsPlusDiscreteD || bCsPlusNonidealDiscrete || bCsWithMsTable ||
-         bCsBimodalFf0PlusDiscrete || bCsff0PlusDiscrete || bLsGStarPlusDiscrete || bBufferSedCorrection;
-}
+bool IsDiscretePointFamily() { return SelectedModelHas(P::DiscretePointFamily) || bBufferSedCorrection; }
 
-bool IsNonDiffusingModel() { return bLsGStar || bLsGStarPlusDiscrete; }
+bool IsNonDiffusingModel() { return SelectedModelHas(P::NonDiffusing); }
 
 int ContiKernelCount() { return IsTwoDimensionalModel() ? nMCDsResolution2D : nMCDGridPoints; }

@@ -1,7 +1,7 @@
 #pragma once
 // The families of the continuous models that decide the grid rules and several branches of the
-// distribution code, read from the model flags (distrib/globals.h, scandata's bDLSData, the
-// buffer mismatch of lammsystems).
+// distribution code: the catalog's columns (SelectedModelProperties, lamm/model_properties.h) with
+// the data and the buffer mismatch (scandata's bDLSData, lammsystems' bBufferSedCorrection).
 //
 // Thread: GUI thread.
 

@@ -4,6 +4,7 @@
 
 #include "distrib/globals.h"
 #include "fit/globals.h"
+#include "lamm/model_properties.h"
 #include "numerics/interpolation.h"
 #include "numerics/matrix_file.h"
 #include "numerics/nrutil.h"
@@ -16,12 +17,7 @@ namespace {
 // function pointer).
 double gX0 = 0, gX1 = 0, gX2 = 0, gX3 = 0, gHeight = 0, gLocation = 0;
 
-bool PriorAbscissaIsGrid() {
-  return bMCDinS || bCsff0 || bCsff0PlusDiscrete || bCsConformationalChange || bCsBimodalFf0PlusDiscrete ||
-         bCsBimodalFf0 || bCsScalingLaw || bCsWormlikeChain || bCsFixFf0FloatVbar ||
-         bCsPlusNonidealDiscrete || bCsWithMsTable || bCsPlusDiscrete || bCsPlusDiscreteD || bCsInvariantD ||
-         bDLSIRh || bBoundaryAnalysis;
-}
+bool PriorAbscissaIsGrid() { return SelectedModelHas(ModelProperty::ListedOverGrid); }
 
 // The split in precision T: the interval, the tent abscissae and h in T, r searched in double and
 // narrowed to T.

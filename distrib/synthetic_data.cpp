@@ -14,6 +14,7 @@
 #include "fit/globals.h"
 #include "fit/rmsd.h"
 #include "lamm/globals.h"
+#include "lamm/model_properties.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "numerics/nrutil.h"
@@ -280,11 +281,11 @@ int GenerateSyntheticData(const SyntheticDataRequest& q) {
   pScanHeaders = nullptr;
   bDLSData = 0;
   MakeInitialDataScan(n, q.dr, q.rpm);
-  if (bZoneCentrifugation)
-    bZoneComplement = platform::MessageBox("", "invert band initial distribution?", platform::Icon::Question,
-                                           platform::Buttons::YesNo, true) == platform::IDYES;
-  else
-    bZoneComplement = 0;
+  const bool inverted =
+      bZoneCentrifugation &&
+      platform::MessageBox("", "invert band initial distribution?", platform::Icon::Question,
+                           platform::Buttons::YesNo, true) == platform::IDYES;
+  MarkModelRun(inverted ? ModelRunMark::BandInverted : ModelRunMark::BandNotInverted);
   MakeScanSet(q, n);
 
   if (!bGeneratingSeries) {

@@ -15,6 +15,7 @@
 #include "distrib/model_families.h"
 #include "distrib/nnls_normal.h"
 #include "fit/globals.h"
+#include "lamm/model_properties.h"
 #include "lammsystems/globals.h"
 #include "numerics/roots.h"
 #include "numerics/statistics.h"
@@ -72,8 +73,10 @@ void AddFirstDifference(double** B, int i, int j, Scale scale) {
 }
 
 bool FirstElementDiscrete(int n) {
-  return bLsGStarPlusDiscrete || bCsPlusDiscreteD || bCsPlusNonidealDiscrete || bCsBimodalFf0PlusDiscrete ||
-         bCsPlusDiscrete || bCsWithMsTable || (bBufferSedCorrection && n == nMCDGridPoints);
+  // A 2-D grid keeps its discrete species behind its grid of s and f/f0.
+  const ModelProperties model = SelectedModelProperties();
+  return (model.Has(ModelProperty::DiscretePointFamily) && !model.Has(ModelProperty::TwoDimensionalGrid)) ||
+         (bBufferSedCorrection && n == nMCDGridPoints);
 }
 
 void CopyA(double** B, int n) {

@@ -12,6 +12,7 @@
 #include "fit/globals.h"
 #include "fit/rmsd.h"
 #include "lamm/globals.h"
+#include "lamm/model_properties.h"
 #include "numerics/physical_constants.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/status_text.h"
@@ -188,7 +189,7 @@ bool RunVanHoldeWeischet() {
   }
   // The plot of an earlier run goes with its tables.
   ReleaseAnalysisPlot();
-  bShowAnalysisPlot = 0;
+  MarkModelRun(ModelRunMark::AnalysisPlotReleased);
   int N = static_cast<int>(std::floor(xMCDResolution));
   nVhwFractions = N;
   auto noResult = [](const char* why) {
@@ -228,7 +229,7 @@ bool RunVanHoldeWeischet() {
   StoreVhwResult();
   VhwBoundaryModel();
   if (bWantAnalysisPlot) {
-    bShowAnalysisPlot = 1;
+    MarkModelRun(ModelRunMark::AnalysisPlotShown);
     nBoundaryFractions = N;
     std::vector<float> times(static_cast<std::size_t>(nScans) + 1);
     const double w2 = Omega2();

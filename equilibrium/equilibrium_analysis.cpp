@@ -18,6 +18,7 @@
 #include "fit/model_parameters.h"
 #include "fit/nelder_mead.h"
 #include "lamm/globals.h"
+#include "lamm/model_properties.h"
 #include "numerics/globals.h"
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
@@ -341,7 +342,7 @@ int RunEquilibriumAnalysis(const EqAnalysisSettings& settings) {
   // The fit range and one grid point beyond each end that exists.
   MakeKernels(settings.scans, ReferenceRadius(settings), std::max(1, nGridFitFirst - 1),
               std::min(nGridPoints, nGridFitLast + 1));
-  bEquilibriumAnalysis = 1;
+  MarkModelRun(ModelRunMark::EquilibriumAnalysis);
   BuildEqNormalEquations();
   for (int i = 1; i <= nScans; ++i)
     for (int k = 1; k <= nScans; ++k) ppNeqRegMatrix[i][k] = ppNeqMatrix[i][k];

@@ -10,6 +10,7 @@
 #include "fit/globals.h"
 #include "lamm/global_solver_grid.h"
 #include "lamm/globals.h"
+#include "lamm/model_properties.h"
 #include "lammsystems/globals.h"
 #include "lammsystems/model_grid.h"
 #include "numerics/globals.h"
@@ -54,9 +55,7 @@ void ConvertAssociationDiffusion() {
 
 }  // namespace
 
-bool AssociationModel() {
-  return bMonomerDimer || bMonomerTrimer || bMonomer148 || bMonomer124 || bNonidealSingle;
-}
+bool AssociationModel() { return SelectedModelHas(ModelProperty::AssociationSolver); }
 
 void SimulateAssociationSystem() {
   if (bInhomogeneousSolvent) Warn("this model is not implemented yet for inhomogeneous solvent");

@@ -4,6 +4,7 @@
 
 #include "fit/globals.h"
 #include "fit/model_mapping.h"
+#include "lamm/model_properties.h"
 #include "lammsystems/globals.h"
 #include "numerics/cholesky.h"
 #include "numerics/interpolation.h"
@@ -59,10 +60,7 @@ int FitFirst() { return nGridFitFirst < 1 ? 1 : nGridFitFirst; }
 int FitLast() { return nGridFitLast > nGridPoints ? nGridPoints : nGridFitLast; }
 int FitCount() { return FitLast() >= FitFirst() ? FitLast() - FitFirst() + 1 : 0; }
 
-bool InteractingSingleTerm() {
-  return bMonomerDimer || bMonomerTrimer || bMonomer148 || bMonomer124 || bNonidealSingle ||
-         bNonidealMultiSpecies || bABComplex;
-}
+bool InteractingSingleTerm() { return SelectedModelHas(ModelProperty::FittedAsOneTerm); }
 bool DiscreteFamily(const LinearModel& model) { return model.discrete && !model.singleTerm; }
 
 bool Included(int c) {

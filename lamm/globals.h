@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "lamm/lamm_options_table.h"
+#include "lamm/model_properties.h"
 
 // ===== Numerical options of every Lamm solution (lamm_options.cpp) ==========================
 // Declared from their table (lamm_options_table.h), which gives each one's start value and its
@@ -134,11 +135,9 @@ extern double* pCosoluteRadius;
 
 // ===== Solver object CLammIdeal and its worker threads (lamm_ideal*.cpp, lamm_threads.cpp) ===
 // Cell geometries that only the global-state solvers handle; the model commands set them and
-// CLammIdeal::Solve refuses to run while any is set.
+// CLammIdeal::Solve refuses to run while the model has one (the catalog's GlobalSolverGeometry).
 extern std::uint8_t bLinearLammEquation;   // 0
 extern std::uint8_t bExternalLoadingCell;  // 0
 extern std::uint8_t bSpecialGeometry282;   // 0
 extern std::uint8_t bElectrophoresis;      // 0
-inline bool SpecialGeometrySelected() {
-  return bLinearLammEquation || bExternalLoadingCell || bSpecialGeometry282 || bElectrophoresis;
-}
+inline bool SpecialGeometrySelected() { return SelectedModelHas(ModelProperty::GlobalSolverGeometry); }

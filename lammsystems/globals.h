@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lamm/globals.h"
+#include "lamm/model_properties.h"
 
 class LammLiveView;
 
@@ -28,9 +29,8 @@ extern std::uint8_t bNonidealSingle;        // 0: non-ideal sedimentation of one
 extern std::uint8_t bNonidealMultiSpecies;  // 0: non-ideal sedimentation of up to three species (893)
 extern std::uint8_t bNonidealComponent1;    // 0: component 1 of the discrete model sediments non-ideally
 extern std::uint8_t bABComplex;             // 0: A + B <-> AB (267)
-// One of the four self-association models: the catalog's SelfAssociation column for the engines
-// below it (tests/app/model_catalog_test.cpp holds the two together).
-inline bool SelfAssociationModel() { return bMonomerDimer || bMonomerTrimer || bMonomer124 || bMonomer148; }
+// One of the four self-association models: the catalog's SelfAssociation column.
+inline bool SelfAssociationModel() { return SelectedModelHas(ModelProperty::SelfAssociation); }
 // Band loading (246, 511, 510).  The other special geometries (bLinearLammEquation,
 // bExternalLoadingCell, bSpecialGeometry282, bElectrophoresis) are in lamm/globals.h.
 extern std::uint8_t bZoneCentrifugation;  // 0

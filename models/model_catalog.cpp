@@ -1,7 +1,6 @@
 #include "models/model_catalog.h"
 
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -131,42 +130,42 @@ const ModelRow kRows[] = {
      P::None},
     {CM_LINEAR_LAMM_EQUATION, "linear Lamm Equation", F::Discrete, C::Always,
      {&bDiscreteSpecies, &bLinearLammEquation}, 0, false, G::Working, kDiscreteSlots, kDiscreteRun, kDiscreteFit, {400, 306}, {573, 574},
-     P::None},
+     P::GlobalSolverGeometry},
     {CM_EXTERNAL_LOADING_CELL, "external loading cell", F::Discrete, C::Always,
      {&bDiscreteSpecies, &bExternalLoadingCell}, 0, false, G::Working, kDiscreteSlots, kDiscreteRun, kDiscreteFit, {400, 306}, {573, 574},
-     P::NoBufferMismatch},
+     P::NoBufferMismatch | P::GlobalSolverGeometry},
     {CM_CONSTANT_AREA_GEOMETRY, "constant-area geometry", F::Discrete, C::Always,
      {&bDiscreteSpecies, &bSpecialGeometry282}, 0, false, G::Working, kDiscreteSlots, kDiscreteRun, kDiscreteFit, {400, 306}, {573, 574},
-     P::None},
+     P::GlobalSolverGeometry},
     {CM_ELECTROPHORESIS_DISCRETE_SPECIES, "Electrophoresis: Lamm equation for discrete species", F::Discrete,
      C::Always, {&bDiscreteSpecies, &bElectrophoresis}, 0, false, G::Working, kElectrophoresisSlots, kDiscreteRun,
      kDiscreteFit, {322, 306}, {322, 574},
-     P::NoBufferMismatch},
+     P::NoBufferMismatch | P::GlobalSolverGeometry},
     {CM_ZONE_CENTRIFUGATION_SPECIES, "Analytical Zone Centrifugation indep. species", F::Discrete, C::Always,
      {&bDiscreteSpecies, &bZoneCentrifugation}, 0, false, G::Working, kZoneSpeciesSlots, kDiscreteRun, kDiscreteFit, {317, 316}, {0, 0},
      P::NoBufferMismatch},
     // Interacting and non-ideal species.
     {CM_MONOMER_DIMER, "monomer-dimer", F::Interacting, C::Always, {&bMonomerDimer}, 0, false, G::Working,
      kTwoSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {307, 308}, {0, 0},
-     P::SelfAssociation | P::ConcentrationDependent},
+     P::SelfAssociation | P::ConcentrationDependent | P::AssociationSolver | P::FittedAsOneTerm},
     {CM_MONOMER_TRIMER, "monomer-trimer", F::Interacting, C::Always, {&bMonomerTrimer}, 0, false, G::Working,
      kTwoSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {309, 310}, {0, 0},
-     P::SelfAssociation | P::ConcentrationDependent},
+     P::SelfAssociation | P::ConcentrationDependent | P::AssociationSolver | P::FittedAsOneTerm},
     {CM_MONOMER_TETRAMER_OCTAMER, "monomer-tetramer-octamer", F::Interacting, C::Always, {&bMonomer148}, 0, false,
      G::Working, kThreeSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {330, 330}, {0, 0},
-     P::SelfAssociation | P::ConcentrationDependent},
+     P::SelfAssociation | P::ConcentrationDependent | P::AssociationSolver | P::FittedAsOneTerm},
     {CM_MONOMER_DIMER_TETRAMER, "monomer-dimer-tetramer", F::Interacting, C::Always, {&bMonomer124}, 0, false,
      G::Working, kThreeSpeciesAssociationSlots, kDiscreteRun, kDiscreteFit, {331, 331}, {0, 0},
-     P::SelfAssociation | P::ConcentrationDependent},
+     P::SelfAssociation | P::ConcentrationDependent | P::AssociationSolver | P::FittedAsOneTerm},
     {CM_NONIDEAL_SINGLE_SPECIES, "Nonideal Sedimentation: Single Species", F::Interacting, C::Always,
      {&bNonidealSingle}, 0, false, G::Working, kNonidealSlots, kDiscreteRun, kDiscreteFit, {325, 325}, {0, 0},
-     P::ConcentrationDependent | P::NonidealSedimentation},
+     P::ConcentrationDependent | P::NonidealSedimentation | P::AssociationSolver | P::FittedAsOneTerm},
     {CM_NONIDEAL_MULTIPLE_SPECIES, "Nonideal Sedimentation: Multiple Species", F::Interacting, C::Always,
      {&bNonidealMultiSpecies}, 0, false, G::Working, kNonidealMultipleSlots, kDiscreteRun, kDiscreteFit, {892, 892}, {0, 0},
-     P::NonidealSedimentation},
+     P::NonidealSedimentation | P::FittedAsOneTerm},
     {CM_AB_COMPLEX_MODEL, "A + B <-> AB", F::Interacting, C::Always, {&bABComplex}, 0, false, G::Working,
      kReactingSlots, kDiscreteRun, kDiscreteFit, {318, 318}, {0, 0},
-     P::None},
+     P::FittedAsOneTerm},
     // Equilibrium analyses.
     {CM_EQUILIBRIUM_ANALYSIS, "equilibrium analysis", F::Equilibrium, C::Always, {&bEquilibriumAnalysis}, 0, false,
      G::Working, kEquilibriumSlots, E::RunEquilibriumAnalysis, E::FitEquilibriumAnalysis, {400, 306}, {0, 0},
@@ -191,24 +190,25 @@ const ModelRow kRows[] = {
     {CM_F_MVS_M_SCALING_LAW, "f(M) vs M (with scaling law)", F::MolarMass, C::Always,
      {&bContinuousModel, &bFMScalingLaw}, 0, false, G::Continuous, kScalingLawSlots, E::RunContiSed,
      E::ContiSimplexFit, {888, 888}, {0, 0},
-     P::None},
+     P::SavesFitParameters},
     // c(s) and its models with prior knowledge.
     {CM_CONTINUOUS_CS, "Continuous c(s) Distribution", F::Sedimentation, C::Always, {&bContinuousModel}, 0, true,
      G::Continuous, kSedimentationSlots, E::RunContiSed, E::ContiSimplexFit, {320, 320}, {0, 0},
      P::ListedOverGrid | P::KeepsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::SavesFitParameters},
     {CM_CONTINUOUS_CS_WITH_MS_TABLE, "c(s) with M and s of a discrete species", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsWithMsTable}, 0, false, G::Continuous, kDiscreteComponentSlots, E::RunContiSed,
      E::ContiSimplexFit, {588, 588}, {0, 0},
      P::NoBufferMismatch | P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType |
      P::WizardJudgesEnds | P::RealtimeSDistribution | P::DiscreteComponent | P::MfReadout | P::SRangeHighlight |
-     P::SOrOtherAbscissa | P::DiscretePointFamily},
+     P::SOrOtherAbscissa | P::DiscretePointFamily | P::DiscreteSpeciesByM | P::OwnMassRelation},
     {CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT, "c(s) with one discrete component (by M)", F::Sedimentation,
      C::MAndSMode, {&bContinuousModel, &bCsPlusDiscrete}, 0, false, G::Continuous, kDiscreteComponentSlots,
      E::RunContiSed, E::ContiSimplexFit, {338, 338}, {0, 0},
      P::NoBufferMismatch | P::ListedOverGrid | P::KeepsSavedFitParameters | P::PeakLabels | P::SType |
      P::WizardLeavesEnds | P::DiscreteSpeciesInFitInfo | P::RealtimeSDistribution | P::DiscreteComponent |
-     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::DiscretePointFamily},
+     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::DiscretePointFamily | P::SavesFitParameters |
+     P::DiscreteSpeciesByM},
     {CM_CONTINUOUS_CS_WITH_DISCRETE_COMPONENT, "c(s) with one discrete component (by D)", F::Sedimentation,
      C::DAndSMode, {&bContinuousModel, &bCsPlusDiscreteD}, 0, false, G::Continuous, kDiscreteComponentSlots,
      E::RunContiSed, E::ContiSimplexFit, {337, 337}, {0, 0},
@@ -226,7 +226,7 @@ const ModelRow kRows[] = {
      {&bContinuousModel, &bCsConformationalChange}, 0, false, G::Continuous, kConformationalChangeSlots,
      E::RunContiSed, E::ContiSimplexFit, {329, 329}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::OwnMassRelation},
     {CM_CONTINUOUS_CS_BIMODAL_FF0, "c(s) with bimodal f/f0", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsBimodalFf0}, 0, false, G::Continuous, kBimodalSlots, E::RunContiSed,
      E::ContiSimplexFit, {340, 340}, {0, 0},
@@ -237,7 +237,7 @@ const ModelRow kRows[] = {
      kBimodalSlots, E::RunContiSed, E::ContiSimplexFit, {871, 871}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
      P::DiscreteSpeciesInFitInfo | P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight |
-     P::SOrOtherAbscissa | P::DiscretePointFamily},
+     P::SOrOtherAbscissa | P::DiscretePointFamily | P::DiscreteSpeciesByM},
     {CM_CONTINUOUS_CS_FIX_FF0_FLOATING_VBAR, "c(s) with fixed f/f0 and floating vbar", F::Sedimentation,
      C::Always, {&bContinuousModel, &bCsFixFf0FloatVbar}, 0, false, G::Continuous, kFloatingVbarSlots,
      E::RunContiSed, E::ContiSimplexFit, {604, 604}, {0, 0},
@@ -247,33 +247,33 @@ const ModelRow kRows[] = {
      {&bContinuousModel, &bCsScalingLaw}, 0, false, G::Continuous, kScalingLawSlots, E::RunContiSed,
      E::ContiSimplexFit, {873, 873}, {0, 0},
      P::ListedOverGrid | P::PeakLabels | P::SType | P::WizardJudgesEnds | P::RealtimeSDistribution |
-     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
+     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::SavesFitParameters | P::OwnMassRelation},
     {CM_CONTINUOUS_CS_WORMLIKE_CHAIN, "c(s) of worm-like chains", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsWormlikeChain}, 0, false, G::Continuous, kWormlikeChainSlots, E::RunContiSed,
      E::ContiSimplexFit, {605, 605}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::OwnMassRelation},
     {CM_CONTINUOUS_CS_FF0, "size-and-shape c(s,f/f0)", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsff0}, 0, false, G::Continuous, kSizeAndShapeSlots, E::RunContiSed,
      E::ContiSimplexFit, {596, 596}, {0, 0},
      P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds | P::SRangeHighlight |
-     P::SOrOtherAbscissa | P::TwoDimensionalGrid},
+     P::SOrOtherAbscissa | P::TwoDimensionalGrid | P::SavesFitParameters},
     {CM_CONTINUOUS_CS_FF0_WITH_DISCRETE, "size-and-shape c(s,f/f0) with a discrete species", F::Sedimentation,
      C::Always, {&bContinuousModel, &bCsff0PlusDiscrete}, 0, false, G::Continuous, kSizeAndShapeSlots,
      E::RunContiSed, E::ContiSimplexFit, {599, 599}, {0, 0},
      P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds |
      P::DiscreteSpeciesInFitInfo | P::SRangeHighlight | P::SOrOtherAbscissa | P::DiscretePointFamily |
-     P::TwoDimensionalGrid},
+     P::TwoDimensionalGrid | P::SavesFitParameters},
     {CM_CONTINUOUS_CS_INVARIANT_D, "c(s) with one D", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsInvariantD}, 0, false, G::Continuous, kInvariantDSlots, E::RunContiSed,
      E::ContiSimplexFit, {336, 336}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::OwnMassRelation},
     {CM_CONTINUOUS_CS_LINEAR_ROD, "c(s) of linear rods", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsLinearRods}, 0, false, G::Continuous, kLinearRodSlots, E::RunContiSed,
      E::ContiSimplexFit, {332, 332}, {0, 0},
      P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds | P::RealtimeSDistribution |
-     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
+     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::OwnMassRelation},
     {CM_ZONE_CENTRIFUGATION_CS, "Analytical Zone Centrifugation c(s)", F::Sedimentation, C::Always,
      {&bContinuousModel, &bZoneCs, &bZoneCentrifugation}, 0, true, G::Continuous, kZoneDistributionSlots,
      E::RunContiSed, E::ContiSimplexFit, {326, 326}, {0, 0},
@@ -288,7 +288,7 @@ const ModelRow kRows[] = {
      E::ContiSimplexFit, {538, 538}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
      P::RealtimeSDistribution | P::DiscreteComponent | P::GridAbscissa | P::SOrOtherAbscissa |
-     P::DiscretePointFamily | P::NonDiffusing},
+     P::DiscretePointFamily | P::NonDiffusing | P::DiscreteSpeciesByM},
     {CM_ZONE_CENTRIFUGATION_LSGS, "Analytical Zone Centrifugation ls-g*(s)", F::Apparent, C::Always,
      {&bContinuousModel, &bLsGStar, &bZoneCentrifugation, &bZoneLsGStar}, 0, true, G::Continuous,
      kZoneDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {327, 327}, {0, 0},
@@ -303,7 +303,7 @@ const ModelRow kRows[] = {
      {&bContinuousModel, &bElectrophoresisCv, &bCMInvariantD, &bElectrophoresis}, 0, false, G::Static200, kCvSlots,
      E::RunContiSed, E::ContiSimplexFit, {328, 328}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa},
+     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa | P::GlobalSolverGeometry},
     // Boundary analyses: nothing to fit, their Fit is their Run.  van Holde-Weischet first: Run and
     // Fit take it for a boundary analysis of no other kind.
     {CM_VAN_HOLDE_WEISCHET, "van Holde-Weischet", F::BoundaryAnalysis, C::Always,
@@ -444,43 +444,66 @@ const ModelRow* SelectedModel() {
 
 namespace {
 
-// The flags that tell a model has the property: each flag of a row's own (not the continuous or
-// the discrete base; for c(s), which has none, the grid in s) whose every row has it.
-std::vector<const std::uint8_t*> TellingFlags(ModelProperty p) {
+// What each flag tells of the model: the properties that every row owning it has (a row owns its
+// flags besides the continuous and the discrete base; c(s), which has none, owns the grid in s).
+// A flag no row owns tells nothing.
+std::vector<ModelFlagMeaning> BuildFlagMeanings() {
   const auto own = [](const ModelRow& row, auto&& each) {
     if (row.command == CM_CONTINUOUS_CS) return each(&bMCDinS);
     for (const std::uint8_t* flag : row.flags)
       if (flag && flag != &bContinuousModel && flag != &bDiscreteSpecies) each(flag);
   };
-  std::vector<const std::uint8_t*> flags;
+  std::vector<ModelFlagMeaning> meanings;
   for (const ModelRow& row : kRows)
     own(row, [&](const std::uint8_t* flag) {
-      if (std::find(flags.begin(), flags.end(), flag) != flags.end()) return;
-      bool all = true;
-      for (const ModelRow& other : kRows)
-        own(other, [&](const std::uint8_t* f) { all = all && (f != flag || other.Has(p)); });
-      if (all) flags.push_back(flag);
+      const auto known = std::find_if(meanings.begin(), meanings.end(),
+                                      [&](const ModelFlagMeaning& m) { return m.flag == flag; });
+      if (known == meanings.end())
+        meanings.push_back({flag, row.properties});
+      else
+        known->tells = known->tells & row.properties;
     });
-  return flags;
+  return meanings;
 }
 
-constexpr std::size_t kPropertyCount = 32;
+std::span<const ModelFlagMeaning> FlagMeanings() {
+  static const std::vector<ModelFlagMeaning> meanings = BuildFlagMeanings();
+  return meanings;
+}
+
+// What the engines' runs leave in the model's state.
+void RecordRun(ModelRunMark mark) {
+  switch (mark) {
+    case ModelRunMark::LsgEvaluations:
+      bLsGStar = 1;
+      break;
+    case ModelRunMark::AnalysisPlotShown:
+    case ModelRunMark::AnalysisPlotReleased:
+      SetModelOption(bShowAnalysisPlot, mark == ModelRunMark::AnalysisPlotShown);
+      break;
+    case ModelRunMark::EquilibriumAnalysis:
+    case ModelRunMark::EquilibriumAnalysisLeft:
+      bEquilibriumAnalysis = mark == ModelRunMark::EquilibriumAnalysis ? 1 : 0;
+      break;
+    case ModelRunMark::BandInverted:
+    case ModelRunMark::BandNotInverted:
+      SetModelOption(bZoneComplement, mark == ModelRunMark::BandInverted);
+      break;
+  }
+}
+
+// Published before main: the engines below read the columns and record their runs from the first
+// call on.
+[[maybe_unused]] const bool kMeaningsPublished =
+    (PublishModelFlagMeanings(FlagMeanings()), PublishModelRunMarker(RecordRun), true);
 
 }  // namespace
 
-bool ModelHas(ModelProperty p) {
-  static const std::array<std::vector<const std::uint8_t*>, kPropertyCount> telling = [] {
-    std::array<std::vector<const std::uint8_t*>, kPropertyCount> t;
-    for (std::size_t k = 0; k < kPropertyCount; ++k) t[k] = TellingFlags(static_cast<ModelProperty>(1u << k));
-    return t;
-  }();
-  const auto bits = static_cast<std::uint32_t>(p);
-  for (std::size_t k = 0; k < kPropertyCount; ++k)
-    if (bits & (1u << k))
-      for (const std::uint8_t* flag : telling[k])
-        if (*flag) return true;
-  return false;
-}
+// Named by the catalog library's link options so that every program linking it takes this file in
+// (and with it the publication above), whether or not it calls the catalog itself.
+extern "C" void ravlen_model_catalog_linked() {}
+
+bool ModelHas(ModelProperty p) { return SelectedModelProperties().Has(p); }
 
 namespace {
 

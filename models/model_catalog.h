@@ -12,6 +12,8 @@
 #include <functional>
 #include <span>
 
+#include "lamm/model_properties.h"
+
 // The families of the menu; the parameter dialogs choose their layout by family.
 enum class ModelFamily {
   Discrete,          // non-interacting discrete species, in any cell geometry
@@ -51,41 +53,9 @@ enum class ModelCondition {
   DAndSMode,  // components described by D and s
 };
 
-// What code decides from the model alone, one column of the catalog each: a row has the
-// properties it lists.  ModelHas answers for the model the flags describe.
-enum class ModelProperty : std::uint32_t {
-  None = 0,
-  SType = 1u << 0,                     // an s-type distribution (with the buffer's sedimentation, the
-                                       // peak conversion to M and the s family of the engines)
-  SelfAssociation = 1u << 1,           // a self-associating system of monomer and oligomers
-  ConcentrationDependent = 1u << 2,    // its Lamm solutions take the concentration-dependent arrays
-  NonidealSedimentation = 1u << 3,     // its species sediment non-ideally (signal per mg/ml shown)
-  DiscreteComponent = 1u << 4,         // its distribution carries a discrete species beside the grid
-                                       // (the realtime update shows it)
-  DiscreteSpeciesInFitInfo = 1u << 5,  // the fit info's f/f0 row names s1 and M1 of its discrete species
-  ListedOverGrid = 1u << 6,            // its distribution is copied over its grid (not over M or D)
-  PeakLabels = 1u << 7,                // its peaks are labelled with their molar mass or sw
-  MfReadout = 1u << 8,                 // the right-button readout gives M and f/f0 of an s
-  SRangeHighlight = 1u << 9,           // the s range of the fit is highlighted on its distribution
-  RealtimeSDistribution = 1u << 10,    // the realtime update shows an s distribution
-  WizardJudgesEnds = 1u << 11,         // the wizard judges the ends of its distribution ...
-  WizardLeavesEnds = 1u << 12,         // ... unless this holds as well
-  KeepsSavedFitParameters = 1u << 13,  // a data load keeps its saved fit parameters ...
-  DropsSavedFitParameters = 1u << 14,  // ... unless this holds as well
-  NoBufferMismatch = 1u << 15,         // buffer-mismatch mode is refused for it
-  CsFromContinuousBase = 1u << 16,     // the c(s) command starts from the continuous base, not in place
-  // The families the engines below the catalog tell by their own lists (distrib/model_families.h);
-  // the catalog's test holds those to these columns.
-  GridAbscissa = 1u << 17,                 // besides the s-type ones, its distribution lies over its grid
-  SOrOtherAbscissa = 1u << 18,             // a continuous model whose grid is not in M
-  DiscretePointFamily = 1u << 19,          // its result has a discrete point beside the distribution
-  TwoDimensionalGrid = 1u << 20,           // its grid has two abscissae, s and f/f0
-  NonDiffusing = 1u << 21,                 // its grid species do not diffuse (step boundaries)
-  LightScatteringDistribution = 1u << 22,  // a distribution of light-scattering data
-};
-constexpr ModelProperty operator|(ModelProperty a, ModelProperty b) {
-  return static_cast<ModelProperty>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
-}
+// What code decides from the model alone is a column of the catalog: a row has the properties it
+// lists (ModelProperty, lamm/model_properties.h, where the engines below the catalog read them).
+// ModelHas answers for the model the flags describe.
 
 // What an entry of the fit vector (1..34) means for a model.
 struct FitSlot {

@@ -42,7 +42,9 @@ run pass $cmd "// bCsWormlikeChain || bCsScalingLaw || bCsInvariantD || bCsLinea
 run pass $cmd 'const char* k = "bCsWormlikeChain || bCsScalingLaw || bCsInvariantD || bCsLinearRods";'
 run pass $cmd "bool F() { return ModelHas(ModelProperty::SType) || bBufferSedCorrection; }"
 run pass tests/app/scratch_test.cpp "bool F() { return bCsWormlikeChain || bCsScalingLaw || bCsInvariantD || bCsLinearRods; }"
-run pass lamm/globals.h "inline bool F() { return bLinearLammEquation || bExternalLoadingCell || bSpecialGeometry282 || bElectrophoresis; }"
+MODEL_FLAG_LISTS_KEEP="lamm/globals.h|bElectrophoresis bExternalLoadingCell bLinearLammEquation bSpecialGeometry282|kept by the test" \
+  run pass lamm/globals.h "inline bool F() { return bLinearLammEquation || bExternalLoadingCell || bSpecialGeometry282 || bElectrophoresis; }"
+run fail lamm/globals.h "inline bool F() { return bLinearLammEquation || bExternalLoadingCell || bSpecialGeometry282 || bElectrophoresis; }"
 # The line: the list's second line in a file whose list starts on line 2.
 printf '%s\n' "int x;" "bool F() { return bCsff0 || bCsff0PlusDiscrete ||" "  bCsBimodalFf0 || bCsBimodalFf0PlusDiscrete; }" > "$root/$cmd"
 output=$(bash "$check" "$root" 2>&1)

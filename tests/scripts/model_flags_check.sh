@@ -37,4 +37,17 @@ run fail "  bDiscreteSpecies=0;"
 run pass "bool F() { return bCsScalingLaw == 1 || bLsGStar != 0; }"
 run pass "void F() { SelectModelRow(w, CM_LSGS); int x = bContinuousModel; }"
 run pass "// bLsGStar = 1 in a comment"
+# The engines record what their runs leave through the catalog: a write of a flag in an engine's
+# file fails as well, also where an engine once wrote one.
+rm -f "$root/app/commands/scratch.cpp"
+mkdir -p "$root/distrib" "$root/equilibrium"
+for engine in "distrib/lsg_extrapolation.cpp:  bLsGStar = 1;" "distrib/van_holde_weischet.cpp:  bShowAnalysisPlot = 0;" \
+  "equilibrium/equilibrium_analysis.cpp:  bEquilibriumAnalysis = 1;" "distrib/synthetic_data.cpp:  bZoneComplement = 0;"; do
+  file=${engine%%:*}
+  printf '%s\n' "void F() {" "${engine#*:}" "}" > "$root/$file"
+  if output=$(bash "$check" "$root" 2>&1) || ! grep -q "^$file:2 " <<<"$output"; then
+    echo "$output"; echo "accepted or not named: ${engine#*:} in $file"; fail=1
+  fi
+  rm -f "$root/$file"
+done
 exit $fail
