@@ -1,6 +1,7 @@
 #include "lamm/lamm_lanes_kernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lamm/lamm_lanes.h"
 
