@@ -1,6 +1,7 @@
 #include "lamm/lamm_lanes_kernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lamm/lamm_lanes.h"
 
@@ -16,9 +17,11 @@ namespace lanes_baseline {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#define RAVLEN_LANES_WIDE 1
 namespace lanes_avx2 {
 #include "lamm/lamm_lanes_kernels.inc"
 }  // namespace lanes_avx2
+#undef RAVLEN_LANES_WIDE
 #pragma GCC pop_options
 #define RAVLEN_LANES_AVX2 1
 #endif
