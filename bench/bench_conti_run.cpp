@@ -35,7 +35,10 @@
 // with both regularizations, and BM_RunContiSff0Interference with 100 s values x 10 f/f0 values
 // (1000 species).  Memory counters of these and of the cases above: peak_rss_delta_mb, the growth
 // of the resident set from before the first Run to its peak (storage kept between Runs counted
-// once), and kernel_block_mb and neq_block_mb, the largest kernel and normal-equation blocks made.
+// once), peak_rss_mb, the peak of the whole process's resident set over the case (run a case alone
+// for its own figure), and kernel_block_mb and neq_block_mb, the largest kernel and normal-equation
+// blocks made.  The interference stages also run on one thread: each stage's CPU time undisturbed
+// by the sharing of processors.
 
 #include <benchmark/benchmark.h>
 
@@ -149,6 +152,9 @@ class PeakRssDelta {
     const double peak = StatusKb("VmHWM:");
     return peak > start_ ? (peak - start_) / 1024.0 : 0.0;
   }
+  // The peak of the whole process's resident set since the counter started (MB): what the goals
+  // of a Run's memory are stated in, with the loaded data and the program itself included.
+  double PeakMb() const { return StatusKb("VmHWM:") / 1024.0; }
 
  private:
   static double StatusKb(const char* key) {
@@ -171,6 +177,7 @@ class PeakRssDelta {
 // since the counter was started, and the peak growth of the resident set.
 void MemoryCounters(benchmark::State& state, const PeakRssDelta& rss) {
   state.counters["peak_rss_delta_mb"] = rss.Mb();
+  state.counters["peak_rss_mb"] = rss.PeakMb();
   state.counters["kernel_block_mb"] =
       static_cast<double>(DistribBlockBytesHighWater(kKernelBlock)) / (1 << 20);
   state.counters["neq_block_mb"] = static_cast<double>(DistribBlockBytesHighWater(kNeqBlock)) / (1 << 20);
@@ -530,6 +537,7 @@ BENCHMARK(BM_RunContiSedInterference)
     ->UseRealTime();
 BENCHMARK(BM_RunContiSedInterferenceStages)
     ->Args({400, 68, 1, 8})
+    ->Args({400, 68, 1, 1})
     ->ArgNames({"n", "P%", "both", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

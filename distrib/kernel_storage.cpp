@@ -11,6 +11,7 @@
 #include "lamm/globals.h"
 #include "numerics/nrutil.h"
 #include "platform/core/error_box.h"
+#include "platform/core/large_blocks.h"
 #include "platform/core/worker_thread.h"
 
 namespace {
@@ -40,8 +41,10 @@ void ClearBlock(void* p, std::size_t bytes) {
   for (platform::WorkerThread& h : helpers) h.Join();
 }
 
+// Large blocks on large pages where the system offers them: their first touch, in the clearing,
+// takes a fault per 2 MB instead of per 4 kB (large_blocks.h).
 void* StandardAllocator(int, std::size_t bytes) {
-  void* p = std::aligned_alloc(kAlign, bytes);
+  void* p = platform::AllocateLargeBlock(bytes, kAlign);
   if (p) ClearBlock(p, bytes);
   return p;
 }

@@ -17,6 +17,7 @@
 #include "fit/globals.h"
 #include "numerics/transpose8.h"
 #include "platform/core/interrupt.h"
+#include "platform/core/large_blocks.h"
 #include "platform/core/worker_thread.h"
 #include "scandata/globals.h"
 
@@ -416,7 +417,10 @@ std::unique_ptr<double[]> TakeSlabStorage(std::size_t doubles) {
   }
   cache.storage.reset();
   cache.doubles = 0;
-  return std::unique_ptr<double[]>(new double[doubles]);
+  std::unique_ptr<double[]> storage(new double[doubles]);
+  // Not touched yet: large pages take its first touches with far fewer faults.
+  platform::AdviseLargePages(storage.get(), doubles * sizeof(double));
+  return storage;
 }
 
 // Storage above this is freed after its assembly rather than held between Runs.

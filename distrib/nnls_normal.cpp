@@ -9,6 +9,7 @@
 #include "fit/globals.h"
 #include "numerics/cholesky.h"
 #include "platform/core/error_box.h"
+#include "platform/core/large_blocks.h"
 
 int NeqSystemSize() {
   if (IsTwoDimensionalModel()) return nMCDsResolution2D;
@@ -105,6 +106,10 @@ NnlsQuietFailureScope::~NnlsQuietFailureScope() { quietFailures = previous_; }
 
 OwnedNnlsArrays::OwnedNnlsArrays(int n) {
   const std::size_t size = static_cast<std::size_t>(n) + 1;
+  // Reserved untouched and advised for large pages before the clearing touches it (a search's
+  // arrays for a thousand variables are 16 MB).
+  matrices_.reserve(2 * size * size);
+  platform::AdviseLargePages(matrices_.data(), 2 * size * size * sizeof(double));
   matrices_.assign(2 * size * size, 0.0);
   vectors_.assign(7 * size, 0.0);
   marks_.assign(3 * size, 0);
