@@ -306,10 +306,9 @@ void DrawFromTheSearchsSimplex(ContiSimplex& s, int best, int n, int round) {
 // lacks; its least value is evaluated, and the radius closes in on the step's length, so that
 // the next model sees the bowl at the scale where the end is.  A step that does not lower the
 // rmsd halves the radius.  Settled when a step from a model whose least value lies inside its
-// radius changes the rmsd by no more than the tolerance tol of it, or when such a model expects
-// no more than that from its next step after its last step gained at least half what it expected
-// (the model has proven itself at this scale): the end is then what the objective resolves, as
-// for the simplex restarts.  More than kModelMaxFree free entries (a
+// radius changes the rmsd by no more than the tolerance tol of it (not the first model, whose
+// points are the search's, at a scale too coarse to tell the end by): the end is then what the
+// objective resolves, as for the simplex restarts.  More than kModelMaxFree free entries (a
 // stencil of many points), a model that cannot be had, or steps that do not settle within
 // kModelSteps: the simplex's own polish goes on from the lowest point reached.
 constexpr int kModelSteps = 6;
@@ -359,7 +358,6 @@ bool PolishByLocalModel(ContiSimplex& s, int& best, int n, float tol) {
     return value;
   };
   bool settled = false;
-  bool trusted = false;  // the last step lowered the rmsd by at least half what its model expected
   for (int step = 0; step < kModelSteps && !FitRun().bAbortFit; ++step) {
     const std::vector<float> centre = x;
     const float centreValue = y;
@@ -374,19 +372,17 @@ bool PolishByLocalModel(ContiSimplex& s, int& best, int n, float tol) {
     }
     if (!m.ok || FitRun().bAbortFit) break;
     const bool inside = m.stepLength < 0.999 * radius;
-    // Nothing left to gain that the objective resolves, by a model that has proven itself at
-    // this scale: settled without another evaluation.
-    if (m.point == centre || (trusted && inside && m.predictedDecrease <= tol * centreValue)) {
+    if (m.point == centre) {  // the model's least value is where the polish already is
       settled = true;
       break;
     }
     const float value = evaluate(m.point);
     if (FitRun().bAbortFit) break;
-    if (inside && std::fabs(centreValue - value) <= tol * centreValue) {
+    // The first model is fitted to the search's points, a scale too coarse to settle by.
+    if (step > 0 && inside && std::fabs(centreValue - value) <= tol * centreValue) {
       settled = true;
       break;
     }
-    trusted = centreValue - value >= 0.5 * m.predictedDecrease;
     radius = value < centreValue ? (inside ? std::max(2 * m.stepLength, 0.125 * radius) : 2 * radius)
                                  : 0.5 * radius;
   }

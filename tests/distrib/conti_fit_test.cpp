@@ -315,6 +315,66 @@ TEST_F(ContiFitTest, ThePolishFromTheSearchsSimplexEndsWhereTheQuarterSpreadRest
   }
 }
 
+// The polish by the local quadratic model (the default) ends where the polish from the search's
+// simplex ends: within 1e-4 cm in the meniscus and 1e-3 in f/f0, at an rmsd as low within the
+// polish's tolerance (1 / (40 N) of it, N the points), after fewer evaluations; both at the data's
+// meniscus and f/f0 to what 12 scans of this noise determine.  The search before the polish is the
+// same in both (same seed), and so are its evaluations by stage; only the polish's differ.
+TEST_F(ContiFitTest, ThePolishByTheLocalModelEndsWhereTheSimplexPolishEnds) {
+  Load(*gSmall);
+  struct Case {
+    float ff0, meniscus;
+    unsigned seed;
+  };
+  for (const Case c : {Case{1.4f, 6.02f, 11}, Case{1.05f, 5.985f, 5}, Case{1.3f, 5.99f, 3}}) {
+    struct End {
+      float meniscus, ff0, rmsd;
+      ContiFitEvaluationCounts counts;
+    };
+    End end[2];
+    for (const ContiPolishPath path :
+         {ContiPolishPath::FromTheSearchsSimplex, ContiPolishPath::LocalQuadraticModel}) {
+      const ContiPolishPath kept = SetContiPolishPath(path);
+      SelectCs(30, c.ff0, c.meniscus, {11, 13});
+      SeedGasdev(c.seed);
+      const bool done = ContiSimplexFit();
+      SetContiPolishPath(kept);
+      ASSERT_TRUE(done);
+      ASSERT_EQ(szFitPolishReport.rfind("end point refined at the tolerance of the noise", 0), 0u);
+      const ContiFitEvaluationCounts counts = LastContiFitEvaluationCounts();
+      EXPECT_EQ(counts.start + counts.firstRun + counts.restarts + counts.polish + counts.final,
+                FitRun().nSimCount);
+      EXPECT_EQ(counts.start, 3);
+      EXPECT_EQ(counts.final, 1);
+      SelectCs(30, xFrictionalRatio, Meniscus, {});
+      const float m = Meniscus, f = xFrictionalRatio;
+      ContiRunSettings unregularized = ContiRunSettingsFromGlobals();
+      unregularized.regularization.P = 0;
+      RunContiSed(unregularized);
+      end[path == ContiPolishPath::LocalQuadraticModel] = {
+          m, f, static_cast<float>(std::sqrt(xChi2Unregularized / FitPoints())), counts};
+    }
+    const End& simplex = end[0];
+    const End& model = end[1];
+    const std::string which = "start " + std::to_string(c.ff0) + ", " + std::to_string(c.meniscus) + " cm";
+    EXPECT_NEAR(model.meniscus, simplex.meniscus, 1e-4) << which;
+    EXPECT_NEAR(model.ff0, simplex.ff0, 1e-3) << which;
+    EXPECT_LE(model.rmsd, simplex.rmsd * (1 + 1 / (40 * FitPoints()))) << which;
+    EXPECT_EQ(model.counts.firstRun, simplex.counts.firstRun) << which;
+    EXPECT_EQ(model.counts.restarts, simplex.counts.restarts) << which;
+    EXPECT_LT(model.counts.polish, simplex.counts.polish) << which;
+    EXPECT_NEAR(model.meniscus, 6.000, 0.002) << which;
+    EXPECT_NEAR(model.ff0, 1.20, 0.03) << which;
+    std::printf(
+        "[ polish   ] %s: meniscus %.5f / %.5f cm, f/f0 %.4f / %.4f, rmsd %.8f / %.8f, polish %d / %d "
+        "evaluations "
+        "(simplex / local model)\n",
+        which.c_str(), double{simplex.meniscus}, double{model.meniscus}, double{simplex.ff0},
+        double{model.ff0}, double{simplex.rmsd}, double{model.rmsd}, simplex.counts.polish,
+        model.counts.polish);
+  }
+}
+
 // Every evaluation of the search is an unregularized one: its xContiSSR is the chi^2 of the
 // non-negative solution, which is the chi^2 of that solution's model against the data on the
 // common grid (summed here from the kernels), and it returns sqrt(chi^2 / (fit-range points of
