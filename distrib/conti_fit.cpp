@@ -423,9 +423,10 @@ int RefineAtNoiseTolerance(ContiSimplex& s, int best, int n, int& counter) {
   const bool settled =
       polishPath == ContiPolishPath::LocalQuadraticModel && PolishByLocalModel(s, best, n, tol);
   if (!settled && !FitRun().bAbortFit) RestartUntilSettled(s, best, n, tol, before, counter);
-  if (FitRun().bAbortFit) return best;
+  // The point applied is the best one found, also when a stop ended the polish.
   UnpackContiFitParams(s.p()[best]);
   PackContiFitParams(n, s.saved());
+  if (FitRun().bAbortFit) return best;
   const float after = s.y()[best];
   szFitPolishReport =
       after < before ? StringPrintf("end point refined at the tolerance of the noise: rmsd %.6f -> %.6f",

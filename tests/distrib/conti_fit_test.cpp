@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -373,6 +374,47 @@ TEST_F(ContiFitTest, ThePolishByTheLocalModelEndsWhereTheSimplexPolishEnds) {
         double{model.ff0}, double{simplex.rmsd}, double{model.rmsd}, simplex.counts.polish,
         model.counts.polish);
   }
+}
+
+// A key during the polish by the local model ends it as one during the search: the evaluation
+// that notices it is the polish's last, the best point found is evaluated regularized and applied.
+TEST_F(ContiFitTest, AStopDuringThePolishEndsTheFitWithItsBestPoint) {
+  Load(*gSmall);
+  SelectCs(30, 1.3f, 5.99f, {11, 13});
+  SeedGasdev(3);
+  ASSERT_TRUE(ContiSimplexFit());
+  const ContiFitEvaluationCounts whole = LastContiFitEvaluationCounts();
+  ASSERT_GE(whole.polish, 3);
+  const int searched = whole.start + whole.firstRun + whole.restarts;
+
+  SelectCs(30, 1.3f, 5.99f, {11, 13});
+  SeedGasdev(3);
+  bUserInterrupted = 0;
+  int evaluations = 0;
+  float lowest = 1e30f;
+  onStatus = [&](int, int y, const std::string& text) {
+    if (y == 50 && text.rfind("testrmsd=", 0) == 0 && !FitRun().bAbortFit)
+      lowest = std::min(lowest, std::stof(text.substr(9)));
+    if (y == 30 && text.find(", step #") != std::string::npos && ++evaluations == searched + 1)
+      bStopRequest = 1;
+  };
+  const int regularized = LogCount("Starting Regularization");
+  ASSERT_TRUE(ContiSimplexFit());
+  const ContiFitEvaluationCounts stopped = LastContiFitEvaluationCounts();
+  EXPECT_EQ(stopped.restarts, whole.restarts);
+  EXPECT_EQ(stopped.polish, 2) << "the polish's first evaluation, and the one that noticed the key";
+  EXPECT_EQ(stopped.final, 1);
+  EXPECT_EQ(bUserInterrupted, 1);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
+  EXPECT_EQ(bStopRequest, 0);
+  EXPECT_EQ(LogCount("Starting Regularization"), regularized + 1);
+  // The search's value of the applied point (unregularized, on the common grid) is the lowest
+  // that any evaluation showed.
+  SelectCs(30, xFrictionalRatio, Meniscus, {});
+  ContiRunSettings unregularized = ContiRunSettingsFromGlobals();
+  unregularized.regularization.P = 0;
+  RunContiSed(unregularized);
+  EXPECT_NEAR(std::sqrt(xChi2Unregularized / FitPoints()), lowest, 2e-6 * lowest);  // shown to 7 digits
 }
 
 // Every evaluation of the search is an unregularized one: its xContiSSR is the chi^2 of the
