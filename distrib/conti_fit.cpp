@@ -373,8 +373,12 @@ bool PolishByLocalModel(ContiSimplex& s, int& best, int n, float tol) {
     if (!m.ok || FitRun().bAbortFit) break;
     const bool inside = m.stepLength < 0.999 * radius;
     if (m.point == centre) {  // the model's least value is where the polish already is
-      settled = true;
-      break;
+      if (step > 0) {
+        settled = true;
+        break;
+      }
+      radius *= 0.5;  // the search's own points alone do not tell the end: a closer look
+      continue;
     }
     const float value = evaluate(m.point);
     if (FitRun().bAbortFit) break;
