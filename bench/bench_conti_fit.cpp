@@ -4,11 +4,14 @@
 // 1-12 S, P = 0.68, maximum entropy for the final evaluation; all 8 threads for kernels and
 // normal equations.
 //
-// The refinement of the simplex's end at the tolerance of the noise goes on from the search's last
-// simplex (polish 0) or restarts a quarter of the search's spread wide (polish 1, the earlier way,
-// to compare: the same end after more evaluations).
+// The refinement of the simplex's end at the tolerance of the noise steps to the least value of a
+// quadratic fitted to the points the search evaluated (polish 2, the default), goes on from the
+// search's last simplex (polish 0) or restarts a quarter of the search's spread wide (polish 1):
+// the same end after fewer evaluations in the order 1, 0, 2.  Goal: the default fit within 1 s
+// (wall, 8 cores).
 //
-// Counters: the evaluations of the fit, the kernel stages that reused the kept kernels of a point
+// Counters: the evaluations of the fit and of its stages (start simplex, first Nelder-Mead run,
+// restarts, polish, final), the kernel stages that reused the kept kernels of a point
 // evaluated before (the final evaluation repeats the best point), the wall time per evaluation, the CPU
 // time of the whole fit (all threads; on a machine that other work loads it moves less than the wall
 // time), and the split
@@ -111,7 +114,8 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   // path 0: the assembly chosen by size; 2: the chunked tiles, for comparison.
   SetNeqAssemblyPath(static_cast<NeqAssemblyPath>(state.range(1)));
-  // polish 0: from the search's simplex; 1: restarts at a quarter of the search's spread.
+  // polish 2: the local quadratic model; 0: from the search's simplex; 1: restarts at a quarter of
+  // the search's spread.
   const ContiPolishPath keptPolish = SetContiPolishPath(static_cast<ContiPolishPath>(state.range(2)));
   double evaluations = 0, fitMs = 0, fitCpuMs = 0;
   for (auto _ : state) {
@@ -137,6 +141,13 @@ void BM_ContiFitMeniscusAndFf0(benchmark::State& state) {
   state.counters["meniscus"] = Meniscus;
   state.counters["ff0"] = xFrictionalRatio;
   state.counters["kernel_reuses"] = KernelReuseCount();
+  const ContiFitEvaluationCounts stages = LastContiFitEvaluationCounts();
+  state.counters["eval_start"] = stages.start;
+  state.counters["eval_first_run"] = stages.firstRun;
+  state.counters["eval_restarts"] = stages.restarts;
+  state.counters["eval_polish"] = stages.polish;
+  state.counters["eval_final"] = stages.final;
+  state.counters["goal_wall_s"] = 1.0;
   SetContiPolishPath(keptPolish);
 
   // One evaluation's steps at the fitted point.
@@ -229,6 +240,7 @@ BENCHMARK(BM_ContiFitByMethod)
     ->Iterations(1);
 
 BENCHMARK(BM_ContiFitMeniscusAndFf0)
+    ->Args({8, 0, 2})
     ->Args({8, 0, 0})
     ->Args({8, 2, 0})
     ->Args({8, 0, 1})

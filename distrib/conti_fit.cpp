@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "distrib/conti_fit_display.h"
+#include "distrib/conti_fit_local_model.h"
 #include "distrib/conti_fit_params.h"
 #include "distrib/conti_grid.h"
 #include "distrib/conti_results.h"
@@ -94,6 +96,30 @@ class KernelReuseScope {
   KernelReuseScope(const KernelReuseScope&) = delete;
   KernelReuseScope& operator=(const KernelReuseScope&) = delete;
 };
+
+// The points a simplex search has evaluated and their values, for the polish's local model of
+// the rmsd (conti_fit_local_model.h); empty outside a simplex search.
+struct EvaluationRecord {
+  int n = 0;
+  std::vector<EvaluatedPoint> points;
+};
+EvaluationRecord* recorded = nullptr;
+
+class EvaluationRecordScope {
+ public:
+  explicit EvaluationRecordScope(int n) {
+    record_.n = n;
+    recorded = &record_;
+  }
+  ~EvaluationRecordScope() { recorded = nullptr; }
+  EvaluationRecordScope(const EvaluationRecordScope&) = delete;
+  EvaluationRecordScope& operator=(const EvaluationRecordScope&) = delete;
+
+ private:
+  EvaluationRecord record_;
+};
+
+ContiFitEvaluationCounts lastCounts;
 
 // The simplex of one fit: n + 1 vertices of n coordinates, their values and the saved packed
 // values of the restart test.
@@ -242,7 +268,7 @@ float RefusedScore() { return 0.999f * static_cast<float>(std::sqrt(1e10 / FitPo
 // Not below what the float rmsd resolves.
 float NoiseTolerance() { return static_cast<float>(std::max(1e-6, 1.0 / (40.0 * FitPointCount()))); }
 
-ContiPolishPath polishPath = ContiPolishPath::FromTheSearchsSimplex;
+ContiPolishPath polishPath = ContiPolishPath::LocalQuadraticModel;
 
 // The restarts of the polish drawn as the search draws its own, a quarter as far (the first way).
 void DrawAtQuarterSpread(ContiSimplex& s, int best, int n) {
@@ -272,6 +298,109 @@ void DrawFromTheSearchsSimplex(ContiSimplex& s, int best, int n, int round) {
   s.Evaluate(1, n + 1, 1, best);
 }
 
+// The polish by a local quadratic model of the rmsd (the default way).  The search's simplex ends
+// by a tolerance far coarser than the noise's, and over its size the rmsd is not yet a quadratic:
+// the model is fitted only to the points within a radius of the best one (scaled by the search's
+// own spread of each entry), starting at the reach of that simplex.  The points the search
+// evaluated there are used, and a stencil around the best point adds what the quadratic still
+// lacks; its least value is evaluated, and the radius closes in on the step's length, so that
+// the next model sees the bowl at the scale where the end is.  A step that does not lower the
+// rmsd halves the radius.  Settled when a step from a model whose least value lies inside its
+// radius changes the rmsd by no more than the tolerance tol of it (not the first model, whose
+// points are the search's, at a scale too coarse to tell the end by): the end is then what the
+// objective resolves, as for the simplex restarts.  More than kModelMaxFree free entries (a
+// stencil of many points), a model that cannot be had, or steps that do not settle within
+// kModelSteps: the simplex's own polish goes on from the lowest point reached.
+constexpr int kModelSteps = 6;
+constexpr int kModelMaxFree = 4;
+
+// The search's spread of each entry (0 for an entry of 0, which never moves).
+std::vector<double> SearchSpread(const float* point, int n) {
+  std::vector<double> scale(static_cast<std::size_t>(n) + 1, 0.0);
+  for (int i = 1; i <= n; ++i)
+    scale[static_cast<std::size_t>(i)] = std::fabs(ContiFitInitialStep(i) * kSpread * point[i]);
+  return scale;
+}
+
+double ScaledDistance(const float* a, const float* b, const std::vector<double>& scale, int n) {
+  double d2 = 0;
+  for (int i = 1; i <= n; ++i)
+    if (scale[static_cast<std::size_t>(i)] > 0) {
+      const double d = (static_cast<double>(a[i]) - b[i]) / scale[static_cast<std::size_t>(i)];
+      d2 += d * d;
+    }
+  return std::sqrt(d2);
+}
+
+// The model's steps from vertex best; the lowest point reached replaces the simplex's worst vertex
+// (and becomes best) when it is lower than the best vertex.  True when settled.
+bool PolishByLocalModel(ContiSimplex& s, int& best, int n, float tol) {
+  if (!recorded) return false;
+  std::vector<float> x(s.p()[best], s.p()[best] + n + 1);
+  float y = s.y()[best];
+  const std::vector<double> scale = SearchSpread(x.data(), n);
+  int freeCount = 0;
+  for (int i = 1; i <= n; ++i) freeCount += scale[static_cast<std::size_t>(i)] > 0;
+  if (freeCount < 1 || freeCount > kModelMaxFree) return false;
+  double radius = 0;
+  for (int k = 1; k <= n + 1; ++k) radius = std::max(radius, ScaledDistance(s.p()[k], x.data(), scale, n));
+  if (!(radius > 0)) return false;
+  FitRun().nFitStepCount += 1;
+  FitRun().nFitEvalCount = 0;
+  // Every evaluation of the polish: the lowest point is kept and shown.
+  auto evaluate = [&](std::vector<float> point) {
+    const float value = ContiSimplexSim(point.data());
+    if (!FitRun().bAbortFit && value < y) {
+      x = point;
+      y = value;
+      ShowSimplexBestVertex(x.data(), n, y);
+    }
+    return value;
+  };
+  bool settled = false;
+  for (int step = 0; step < kModelSteps && !FitRun().bAbortFit; ++step) {
+    const std::vector<float> centre = x;
+    const float centreValue = y;
+    LocalModelStep m = LocalQuadraticStep(recorded->points, centre, scale, radius);
+    if (!m.ok) {
+      for (const std::vector<float>& point : QuadraticStencil(centre, scale, 0.5 * radius)) {
+        evaluate(point);
+        if (FitRun().bAbortFit) break;
+        m = LocalQuadraticStep(recorded->points, centre, scale, radius);
+        if (m.ok) break;
+      }
+    }
+    if (!m.ok || FitRun().bAbortFit) break;
+    const bool inside = m.stepLength < 0.999 * radius;
+    if (m.point == centre) {  // the model's least value is where the polish already is
+      if (step > 0) {
+        settled = true;
+        break;
+      }
+      radius *= 0.5;  // the search's own points alone do not tell the end: a closer look
+      continue;
+    }
+    const float value = evaluate(m.point);
+    if (FitRun().bAbortFit) break;
+    // The first model is fitted to the search's points, a scale too coarse to settle by.
+    if (step > 0 && inside && std::fabs(centreValue - value) <= tol * centreValue) {
+      settled = true;
+      break;
+    }
+    radius = value < centreValue ? (inside ? std::max(2 * m.stepLength, 0.125 * radius) : 2 * radius)
+                                 : 0.5 * radius;
+  }
+  if (y < s.y()[best]) {
+    int worst = 1;
+    for (int k = 2; k <= n + 1; ++k)
+      if (s.y()[k] > s.y()[worst]) worst = k;
+    for (int i = 1; i <= n; ++i) s.p()[worst][i] = x[static_cast<std::size_t>(i)];
+    s.y()[worst] = y;
+    best = worst;
+  }
+  return settled;
+}
+
 // Restarts the simplex at the tolerance tol, each drawn by the polish's way, until one no longer
 // lowers the rmsd by more than tol of it (before: the rmsd the search ended at).
 void RestartUntilSettled(ContiSimplex& s, int& best, int n, float tol, float before, int& counter) {
@@ -295,10 +424,13 @@ void RestartUntilSettled(ContiSimplex& s, int& best, int n, float tol, float bef
 int RefineAtNoiseTolerance(ContiSimplex& s, int best, int n, int& counter) {
   const float before = s.y()[best];
   const float tol = std::min(kSimplexTolerance, NoiseTolerance());
-  RestartUntilSettled(s, best, n, tol, before, counter);
-  if (FitRun().bAbortFit) return best;
+  const bool settled =
+      polishPath == ContiPolishPath::LocalQuadraticModel && PolishByLocalModel(s, best, n, tol);
+  if (!settled && !FitRun().bAbortFit) RestartUntilSettled(s, best, n, tol, before, counter);
+  // The point applied is the best one found, also when a stop ended the polish.
   UnpackContiFitParams(s.p()[best]);
   PackContiFitParams(n, s.saved());
+  if (FitRun().bAbortFit) return best;
   const float after = s.y()[best];
   szFitPolishReport =
       after < before ? StringPrintf("end point refined at the tolerance of the noise: rmsd %.6f -> %.6f",
@@ -309,14 +441,23 @@ int RefineAtNoiseTolerance(ContiSimplex& s, int best, int n, int& counter) {
 
 void SimplexSearch(int n) {
   KernelReuseScope reuse(n);
+  EvaluationRecordScope record(n);
   ContiSimplex s(n);
   int counter = 0;
+  lastCounts = {};
+  auto since = [mark = 0]() mutable {
+    const int now = FitRun().nSimCount, count = now - mark;
+    mark = now;
+    return count;
+  };
   FitRun().bAbortFit = 0;
   PackContiFitParams(n, s.p()[1]);
   s.Spread(1);
   s.Evaluate(n + 1, 1, -1);
+  lastCounts.start = since();
   BestVertexDisplayScope display;
   NelderMead(s.p(), s.y(), n, kSimplexTolerance, ContiSimplexSim, counter);
+  lastCounts.firstRun = since();
   int best = s.Best();
   UnpackContiFitParams(s.p()[best]);
   PackContiFitParams(n, s.saved());
@@ -336,11 +477,16 @@ void SimplexSearch(int n) {
     // refused values only wander, so the search ends here with what it had.
     if (!(previous < RefusedScore())) break;
   }
+  lastCounts.restarts = since();
   if (!FitRun().bAbortFit) best = RefineAtNoiseTolerance(s, best, n, counter);
+  lastCounts.polish = since();
   EndSearch(s.p()[best], s.saved());
+  lastCounts.final = since();
 }
 
 }  // namespace
+
+ContiFitEvaluationCounts LastContiFitEvaluationCounts() { return lastCounts; }
 
 ContiPolishPath SetContiPolishPath(ContiPolishPath path) {
   std::swap(path, polishPath);
@@ -387,6 +533,8 @@ float ContiSimplexSim(float* v) {
   xRmsd = static_cast<float>(std::sqrt(ssr / FitPointCount()));
   if (bNonlinearDetection) xRmsd = GetUntransformedRmsd();
   NoteKernelReuseValue(xRmsd);
+  if (recorded && !FitRun().bAbortFit && xRmsd < RefusedScore())
+    recorded->points.push_back({std::vector<float>(v, v + recorded->n + 1), xRmsd});
   FitRun().nFitEvalCount += 1;
   FitRun().nSimCount += 1;
   WriteDebugLog("\n start info output  in ContiSimplexSim");

@@ -5,16 +5,14 @@
 // The distribution values are solved linearly by every evaluation; this fit refines the model's
 // non-linear parameters (meniscus, bottom, f/f0 and the terms of conti_fit_params.h) by the rmsd
 // of the scans.  One evaluation (ContiSimplexSim) is one distribution run on the grid and blocks
-// set up at the start (conti_run.h, with the settings of a fit's evaluation): kernels, normal equations and the
-// unregularized non-negative solution; only the evaluation after the search (bContiFitFinalRun)
-// is regularized.  The search is restarted Nelder-Mead (fit/nelder_mead.h) until the rmsd and
-// every parameter settle within xFitTolerance, then the search's last simplex goes on at a
-// tolerance of the noise (1 / (40 N) of the rmsd, N the points) and narrow restarts check its end,
-// which brings it to the least rmsd the data resolve, as the fit report's line (szFitPolishReport)
-// states; simulated annealing and Marquardt-Levenberg
-// (ContiAnnealFit, MLContiFit) are the other searches.  While the search runs, the
-// simplex's best vertex is applied and shown at each iteration (conti_fit_display.h).  The loaded
-// scans are only read.
+// set up at the start (conti_run.h, with the settings of a fit's evaluation): kernels, normal equations and
+// the unregularized non-negative solution; only the evaluation after the search (bContiFitFinalRun) is
+// regularized.  The search is restarted Nelder-Mead (fit/nelder_mead.h) until the rmsd and every parameter
+// settle within xFitTolerance, then its end is refined at a tolerance of the noise (1 / (40 N) of the rmsd, N
+// the points; see ContiPolishPath), which brings it to the least rmsd the data resolve, as the fit report's
+// line (szFitPolishReport) states; simulated annealing and Marquardt-Levenberg (ContiAnnealFit, MLContiFit)
+// are the other searches.  While the search runs, the simplex's best vertex is applied and shown at each
+// iteration (conti_fit_display.h).  The loaded scans are only read.
 //
 // Thread: GUI thread; the distribution run's workers are joined inside each evaluation.  A stop
 // request (a key or click while the fit is busy) ends the search with its best point.
@@ -80,13 +78,26 @@ bool ContiAnnealFit();
 // increase memory").
 bool MLContiFit();
 
-// How the simplex search's end is refined at the tolerance of the noise.  FromTheSearchsSimplex
-// (the default) goes on from the simplex the search ended with, and checks the end by restarts
-// drawn a few times as far as the simplex then reaches; QuarterSpreadRestarts draws every restart a
-// quarter as far as the search's own restarts (more evaluations to the same end; kept to compare
-// the two).  Returns the previous way.
-enum class ContiPolishPath { FromTheSearchsSimplex, QuarterSpreadRestarts };
+// How the simplex search's end is refined at the tolerance of the noise.  LocalQuadraticModel
+// (the default) fits a quadratic to the rmsd of the points the search evaluated nearest to its
+// end and evaluates the quadratic's least value, a step or two until a step no longer lowers the
+// rmsd by more than that tolerance (conti_fit_local_model.h); where no quadratic with a bowl's
+// curvature fits, or the steps do not settle, the simplex's own polish follows from the point
+// reached.  FromTheSearchsSimplex goes on from the simplex the search ended with, and checks the
+// end by restarts drawn a few times as far as the simplex then reaches; QuarterSpreadRestarts
+// draws every restart a quarter as far as the search's own restarts.  The three end at the same
+// point within what the objective resolves, after fewer evaluations in that order from the last;
+// the simplex ways are kept to compare.  Returns the previous way.
+enum class ContiPolishPath { FromTheSearchsSimplex, QuarterSpreadRestarts, LocalQuadraticModel };
 ContiPolishPath SetContiPolishPath(ContiPolishPath path);
+
+// The evaluations of the last simplex search by its stages: the start simplex, the first
+// Nelder-Mead run, the restarts, the polish of the end point, and the regularized final
+// evaluation.
+struct ContiFitEvaluationCounts {
+  int start = 0, firstRun = 0, restarts = 0, polish = 0, final = 0;
+};
+ContiFitEvaluationCounts LastContiFitEvaluationCounts();
 
 // The entries of the other searches (ContiAnnealFit, MLContiFit; tests may replace them); empty
 // entries fall back to the simplex.

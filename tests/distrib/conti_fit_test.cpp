@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -313,6 +314,107 @@ TEST_F(ContiFitTest, ThePolishFromTheSearchsSimplexEndsWhereTheQuarterSpreadRest
         which.c_str(), double{before.meniscus}, double{now.meniscus}, double{before.ff0}, double{now.ff0},
         double{before.rmsd}, double{now.rmsd}, before.evaluations, now.evaluations);
   }
+}
+
+// The polish by the local quadratic model (the default) ends where the polish from the search's
+// simplex ends: within 1e-4 cm in the meniscus and 1e-3 in f/f0, at an rmsd as low within the
+// polish's tolerance (1 / (40 N) of it, N the points), after fewer evaluations; both at the data's
+// meniscus and f/f0 to what 12 scans of this noise determine.  The search before the polish is the
+// same in both (same seed), and so are its evaluations by stage; only the polish's differ.
+TEST_F(ContiFitTest, ThePolishByTheLocalModelEndsWhereTheSimplexPolishEnds) {
+  Load(*gSmall);
+  struct Case {
+    float ff0, meniscus;
+    unsigned seed;
+  };
+  for (const Case c : {Case{1.4f, 6.02f, 11}, Case{1.05f, 5.985f, 5}, Case{1.3f, 5.99f, 3}}) {
+    struct End {
+      float meniscus, ff0, rmsd;
+      ContiFitEvaluationCounts counts;
+    };
+    End end[2];
+    for (const ContiPolishPath path :
+         {ContiPolishPath::FromTheSearchsSimplex, ContiPolishPath::LocalQuadraticModel}) {
+      const ContiPolishPath kept = SetContiPolishPath(path);
+      SelectCs(30, c.ff0, c.meniscus, {11, 13});
+      SeedGasdev(c.seed);
+      const bool done = ContiSimplexFit();
+      SetContiPolishPath(kept);
+      ASSERT_TRUE(done);
+      ASSERT_EQ(szFitPolishReport.rfind("end point refined at the tolerance of the noise", 0), 0u);
+      const ContiFitEvaluationCounts counts = LastContiFitEvaluationCounts();
+      EXPECT_EQ(counts.start + counts.firstRun + counts.restarts + counts.polish + counts.final,
+                FitRun().nSimCount);
+      EXPECT_EQ(counts.start, 3);
+      EXPECT_EQ(counts.final, 1);
+      SelectCs(30, xFrictionalRatio, Meniscus, {});
+      const float m = Meniscus, f = xFrictionalRatio;
+      ContiRunSettings unregularized = ContiRunSettingsFromGlobals();
+      unregularized.regularization.P = 0;
+      RunContiSed(unregularized);
+      end[path == ContiPolishPath::LocalQuadraticModel] = {
+          m, f, static_cast<float>(std::sqrt(xChi2Unregularized / FitPoints())), counts};
+    }
+    const End& simplex = end[0];
+    const End& model = end[1];
+    const std::string which = "start " + std::to_string(c.ff0) + ", " + std::to_string(c.meniscus) + " cm";
+    EXPECT_NEAR(model.meniscus, simplex.meniscus, 1e-4) << which;
+    EXPECT_NEAR(model.ff0, simplex.ff0, 1e-3) << which;
+    EXPECT_LE(model.rmsd, simplex.rmsd * (1 + 1 / (40 * FitPoints()))) << which;
+    EXPECT_EQ(model.counts.firstRun, simplex.counts.firstRun) << which;
+    EXPECT_EQ(model.counts.restarts, simplex.counts.restarts) << which;
+    EXPECT_LT(model.counts.polish, simplex.counts.polish) << which;
+    EXPECT_NEAR(model.meniscus, 6.000, 0.002) << which;
+    EXPECT_NEAR(model.ff0, 1.20, 0.03) << which;
+    std::printf(
+        "[ polish   ] %s: meniscus %.5f / %.5f cm, f/f0 %.4f / %.4f, rmsd %.8f / %.8f, polish %d / %d "
+        "evaluations "
+        "(simplex / local model)\n",
+        which.c_str(), double{simplex.meniscus}, double{model.meniscus}, double{simplex.ff0},
+        double{model.ff0}, double{simplex.rmsd}, double{model.rmsd}, simplex.counts.polish,
+        model.counts.polish);
+  }
+}
+
+// A key during the polish by the local model ends it as one during the search: the evaluation
+// that notices it is the polish's last, the best point found is evaluated regularized and applied.
+TEST_F(ContiFitTest, AStopDuringThePolishEndsTheFitWithItsBestPoint) {
+  Load(*gSmall);
+  SelectCs(30, 1.3f, 5.99f, {11, 13});
+  SeedGasdev(3);
+  ASSERT_TRUE(ContiSimplexFit());
+  const ContiFitEvaluationCounts whole = LastContiFitEvaluationCounts();
+  ASSERT_GE(whole.polish, 3);
+  const int searched = whole.start + whole.firstRun + whole.restarts;
+
+  SelectCs(30, 1.3f, 5.99f, {11, 13});
+  SeedGasdev(3);
+  bUserInterrupted = 0;
+  int evaluations = 0;
+  float lowest = 1e30f;
+  onStatus = [&](int, int y, const std::string& text) {
+    if (y == 50 && text.rfind("testrmsd=", 0) == 0 && !FitRun().bAbortFit)
+      lowest = std::min(lowest, std::stof(text.substr(9)));
+    if (y == 30 && text.find(", step #") != std::string::npos && ++evaluations == searched + 1)
+      bStopRequest = 1;
+  };
+  const int regularized = LogCount("Starting Regularization");
+  ASSERT_TRUE(ContiSimplexFit());
+  const ContiFitEvaluationCounts stopped = LastContiFitEvaluationCounts();
+  EXPECT_EQ(stopped.restarts, whole.restarts);
+  EXPECT_EQ(stopped.polish, 2) << "the polish's first evaluation, and the one that noticed the key";
+  EXPECT_EQ(stopped.final, 1);
+  EXPECT_EQ(bUserInterrupted, 1);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
+  EXPECT_EQ(bStopRequest, 0);
+  EXPECT_EQ(LogCount("Starting Regularization"), regularized + 1);
+  // The search's value of the applied point (unregularized, on the common grid) is the lowest
+  // that any evaluation showed.
+  SelectCs(30, xFrictionalRatio, Meniscus, {});
+  ContiRunSettings unregularized = ContiRunSettingsFromGlobals();
+  unregularized.regularization.P = 0;
+  RunContiSed(unregularized);
+  EXPECT_NEAR(std::sqrt(xChi2Unregularized / FitPoints()), lowest, 2e-6 * lowest);  // shown to 7 digits
 }
 
 // Every evaluation of the search is an unregularized one: its xContiSSR is the chi^2 of the

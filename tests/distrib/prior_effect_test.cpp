@@ -34,7 +34,7 @@
 
 namespace {
 
-std::unique_ptr<testkit::TempFolder> gData;
+std::unique_ptr<testkit::TempFolder> gPriorScanFolder;
 std::vector<std::string> gNames;
 
 // Area, mean and second central moment of c over the grid points inside [lo, hi] (trapezoid).
@@ -64,12 +64,12 @@ class PriorEffect : public distribtest::DistribTest {
     synthetic::Settings st = synthetic::TwoSpeciesRunSettings(false, true);
     const double d32 = 6.9169e-7;
     st.species = {{4.3, d32 * std::sqrt(3.2 / 4.3), 0.5}, {6.5, d32 * std::sqrt(3.2 / 6.5), 0.25}};
-    gData = std::make_unique<testkit::TempFolder>();
+    gPriorScanFolder = std::make_unique<testkit::TempFolder>();
     gNames.clear();
-    for (const std::string& p : synthetic::WriteScanFiles(synthetic::MakeScans(st), gData->str()))
+    for (const std::string& p : synthetic::WriteScanFiles(synthetic::MakeScans(st), gPriorScanFolder->str()))
       gNames.push_back(std::filesystem::path(p).filename().string());
   }
-  static void TearDownTestSuite() { gData.reset(); }
+  static void TearDownTestSuite() { gPriorScanFolder.reset(); }
 
   void SetUp() override {
     DistribTest::SetUp();
@@ -92,7 +92,7 @@ class PriorEffect : public distribtest::DistribTest {
     bUsePriorProbabilities = 0;
     PutPriorFileAside();
 
-    FileSelection selection{gData->str()};
+    FileSelection selection{gPriorScanFolder->str()};
     selection.insert(selection.end(), gNames.begin(), gNames.end());
     LoadAllData(selection);
     ASSERT_EQ(nScans, 36);
