@@ -77,7 +77,7 @@ void SizeGrid(const GlobalSolverOptions& options, double s, double D) {
     AutomaticGridSize(s, D, grid);
   else
     ResizeLammArrays(GlobalGrid().points, grid);
-  bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D, options.shutOffBackDiffusion);
+  bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D, grid.shutOffBackDiffusion);
   if (!bBackDiffusionNegligible && !bZoneCentrifugation && s > 0 && !options.movingFrame) {
     // The equilibrium profile exp(sigma r^2) the species approaches: the grid resolves it at the
     // bottom.
