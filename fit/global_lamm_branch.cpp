@@ -105,6 +105,7 @@ void RetryFailedSolution(const GlobalSolverOptions& options, int c, double s, do
     // ... and back to the static grid at its own size, with adaptive steps from now on, as a
     // change of engine leaves the static grid.
     bFixedDt = 0;
+    retry.staticGrid = true;
     retry.fixedDt = false;
     if (bOptimizeGridSpacing && CanShutOffBackDiffusion(s, D) && !bZoneCentrifugation) {
       // Below the smallest allowed size a grid cannot be adapted: it is adapted from that size.
