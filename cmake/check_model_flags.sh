@@ -6,7 +6,8 @@
 #
 # The engines below the catalog cannot call it: what their runs leave in the model's state they
 # have it record (MarkModelRun, lamm/model_properties.h), and what one computation needs they take
-# as an argument.  The few writes that still stay are listed by file and flag, each with why.
+# as an argument (a solver its options, lammsystems/global_solver_options.h).  No write is
+# excepted: every one outside the catalog fails.
 set -uo pipefail
 root=$1
 catalog="$root/models/model_catalog.cpp"
@@ -16,13 +17,6 @@ if [ -z "$flags" ]; then
   echo "no model flags found in $catalog"
   exit 1
 fi
-allowed=(
-  # The concentration-dependent solvers take the non-ideal single species from the model flag:
-  # the c(s) with a non-ideal discrete species solves its grid points as that model's species,
-  # and the discrete fit its non-ideal component 1, each switching it for the solver calls.
-  "distrib/nonideal_cs_kernels.cpp:bNonidealSingle"
-  "fit/global_lamm_branch.cpp:bNonidealSingle"
-)
 alternation=$(echo "$flags" | paste -sd'|')
 # An assignment (=, compound, ++/--) to one of the flags, also inside a chain a = b = 0; not a
 # comparison, not a definition in a globals.cpp.
@@ -39,12 +33,8 @@ while IFS= read -r hit; do
   [[ "$text" =~ ^[[:space:]]*// ]] && continue
   for flag in $(grep -oE "\b($alternation)\b" <<<"$text" | sort -u); do
     grep -qE "(^|[^A-Za-z0-9_.>])$flag[[:space:]]*(=[^=]|[-+*/|&^]=|\+\+|--)|(\+\+|--)$flag\b" <<<"$text" || continue
-    ok=0
-    for entry in "${allowed[@]}"; do [ "$entry" = "$file:$flag" ] && ok=1; done
-    if [ "$ok" = 0 ]; then
-      echo "$file:$line writes the model flag $flag outside the model catalog"
-      fail=1
-    fi
+    echo "$file:$line writes the model flag $flag outside the model catalog"
+    fail=1
   done
 done < <(grep -rnE --include='*.cpp' --include='*.h' "$pattern" . | sed 's|^\./||')
 exit $fail

@@ -65,21 +65,20 @@ void ChooseEngine(double s) {
     SelectMovingFrame();
 }
 
-void SizeGrid(double s, double D) {
+void SizeGrid(const GlobalSolverOptions& options, double s, double D) {
   // The concentration-dependent static solver has no grid truncation: it solves the whole cell,
   // the pile-up at the bottom included, however fast the species.  A grid made for a solution that
   // leaves the bottom out (back-diffusion shut off: the coarse optimized spacing) lets the last
   // points swing, the swing goes below zero and the solution ends in a discretization error.  So
-  // back-diffusion is never shut off for it, and its grid is refined toward the bottom.
-  const std::uint8_t shutOff = bShutOffBackDiffusion;
-  if (!MovingFrameSelected()) bShutOffBackDiffusion = 0;
+  // back-diffusion is never shut off for its grid, and the grid is refined toward the bottom.
+  LammEngineOptions grid = options;
+  if (!options.movingFrame) grid.shutOffBackDiffusion = false;
   if (bAutoGridSize && !bDLSData && !bZoneCentrifugation && !bEquilibriumData)
-    AutomaticGridSize(s, D);
+    AutomaticGridSize(s, D, grid);
   else
-    ResizeLammArrays(GlobalGrid().points);
-  bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D);
-  bShutOffBackDiffusion = shutOff;
-  if (!bBackDiffusionNegligible && !bZoneCentrifugation && s > 0 && !MovingFrameSelected()) {
+    ResizeLammArrays(GlobalGrid().points, grid);
+  bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D, grid.shutOffBackDiffusion);
+  if (!bBackDiffusionNegligible && !bZoneCentrifugation && s > 0 && !options.movingFrame) {
     // The equilibrium profile exp(sigma r^2) the species approaches: the grid resolves it at the
     // bottom.
     const double T = LastScanHeader().fTemperature + 273.15;
@@ -120,12 +119,12 @@ void StartSolution() {
   LammRun().bLammRunning = 1;
 }
 
-void Solve() {
-  if (MovingFrameSelected()) {
-    SolveLammConcDepMovingHat();
+void Solve(const GlobalSolverOptions& options) {
+  if (options.movingFrame) {
+    SolveLammConcDepMovingHat(options);
     UpdateMovingGridRadii();
   } else {
-    SolveLammConcDepClaverie();
+    SolveLammConcDepClaverie(options);
   }
 }
 
@@ -183,8 +182,6 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
          "memory or take fewer scans");
     return kNonidealKernelsRefused;
   }
-  const std::uint8_t nonidealSingle = bNonidealSingle;
-  bNonidealSingle = 0;
   KernelRouting routing;
   int status = kNonidealKernelsDone;
   for (int i = 1; i <= N; ++i) {
@@ -201,21 +198,24 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
     }
     LammRun().xCurrentS = s[i];
     LammRun().xCurrentD = D[i];
-    xNonidealS1 = static_cast<float>(s[i]);
-    xNonidealD1 = static_cast<float>(D[i]);
     Status(s[i], D[i], GlobalGrid().points);
     ChooseEngine(s[i]);
     // One solution of this point on the engine chosen; false (with the status) when its arrays
-    // could not be made or a stop came.
+    // could not be made or a stop came.  The solvers take the point as the non-ideal discrete
+    // component (the query of KernelRouting), not as the non-ideal single-species model.
     const auto solvePoint = [&]() {
-      SizeGrid(s[i], D[i]);
+      GlobalSolverOptions options = StoredGlobalSolverOptions();
+      options.species.single = false;
+      options.species.s1 = static_cast<float>(s[i]);
+      options.species.D1 = static_cast<float>(D[i]);
+      SizeGrid(options, s[i], D[i]);
       Status(s[i], D[i], GlobalGrid().points);
       if (!nLammArraysAllocated) {
         status = kNonidealKernelsRefused;
         return false;
       }
       StartSolution();
-      Solve();
+      Solve(options);
       LammRun().bLammRunning = 0;
       if (bStopRequest) {
         status = kNonidealKernelsStopped;
@@ -235,6 +235,5 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
     LammRun().pLammOwnerWindow = nullptr;
   }
   LammRun().pLammOwnerWindow = nullptr;
-  bNonidealSingle = nonidealSingle;
   return status;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The kernels of the c(s) model with a non-ideal discrete component (bCsPlusNonidealDiscrete):
 // every grid point is solved by the global concentration-dependent solvers as the non-ideal
-// species (xNonidealS1, xNonidealD1 = the point's s and D; point 1 the discrete component's), with
+// species (the species of the solvers' options holds the point's s and D; point 1 the discrete
+// component's; the stored model is not touched), with
 // s1/(1 + ks c_tot) and D1 (1 + kd c_tot) at the total concentration c_tot of the level table
 // (lammsystems/ctot_table.h) in the middle of each step, and stored as the point's kernel of unit
 // loading on the common grid (kernels.h).

@@ -8,8 +8,12 @@
 #include "scandata/scan_set_view.h"
 
 bool CanShutOffBackDiffusion(double s, double D) {
+  return CanShutOffBackDiffusion(s, D, bShutOffBackDiffusion != 0);
+}
+
+bool CanShutOffBackDiffusion(double s, double D, bool shutOffOption) {
   const ScanSetView scans = LoadedScans();
-  if (!bShutOffBackDiffusion || !(s > 0) || !(D > 0)) return false;
+  if (!shutOffOption || !(s > 0) || !(D > 0)) return false;
   if (nScans < 1 || !scans.HasHeaders() || !scans.HasOrder()) return false;
   const ScanHeader& last = scans.Header(scans.ByTime(nScans));
   const double T = last.fTemperature + 273.15;

@@ -15,3 +15,5 @@
 // xBackDiffusionThreshold at the right fit limit r_R:
 //   c(r_R)/c0 = ((b^2 - m^2)/2) / q,  q = (exp(sigma (b^2 - r_R^2)) - exp(sigma (m^2 - r_R^2))) / (2 sigma).
 bool CanShutOffBackDiffusion(double s, double D);
+// The same with the option given (a grid that must reach the bottom asks with it off).
+bool CanShutOffBackDiffusion(double s, double D, bool shutOffOption);

@@ -147,3 +147,12 @@ bool RunEntry(const std::function<void()>& entry, const char* name) {
   entry();
   return true;
 }
+
+bool RunEntry(const GlobalSolverEntry& entry, const GlobalSolverOptions& options, const char* name) {
+  if (!entry) {
+    ReportMissingRoutine(name);
+    return false;
+  }
+  entry(options);
+  return true;
+}

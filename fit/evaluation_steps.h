@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "fit/global_solver_entries.h"
 #include "platform/core/dialog_host.h"
 
 // The evaluation's boxes (owned by the main window); a batch fit shows none and takes OK, or No.
@@ -70,3 +71,5 @@ void ShowDiscretizationWarning(bool everyTime);
 void ForgetReportedRoutines();
 void ReportMissingRoutine(const char* name);
 bool RunEntry(const std::function<void()>& entry, const char* name);
+// A solver with the options of its solution.
+bool RunEntry(const GlobalSolverEntry& entry, const GlobalSolverOptions& options, const char* name);

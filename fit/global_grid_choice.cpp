@@ -68,7 +68,9 @@ int ClampGridSize(double x, int upper) {
   return static_cast<int>(std::floor(x));
 }
 
-void AutomaticGridSize(double s, double D) {
+void AutomaticGridSize(double s, double D) { AutomaticGridSize(s, D, StoredLammEngineOptions()); }
+
+void AutomaticGridSize(double s, double D, const LammEngineOptions& options) {
   const ScanSetView scans = LoadedScans();
   const double m = Meniscus, b = Bottom;
   const float mass = MFromSD(static_cast<float>(s), static_cast<float>(D), xTemperatureK - 273.15f);
@@ -80,11 +82,11 @@ void AutomaticGridSize(double s, double D) {
     bBackDiffusionNegligible = 0;
     LammRun().bSuppressTruncation = 1;
     nLammGrid = nGridSize;
-    ResizeLammArrays(GlobalGrid().points);
+    ResizeLammArrays(GlobalGrid().points, options);
     return;
   }
   LammRun().bSuppressTruncation = 0;
-  bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D);
+  bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D, options.shutOffBackDiffusion);
 
   const double omega = LastScanOmega();
   const double sOmega2 = std::fabs(s) * 1e-13 * omega * omega;
@@ -117,9 +119,9 @@ void AutomaticGridSize(double s, double D) {
   }
   DiscreteEval().xMovingGridPoints = static_cast<float>(N);
 
-  nLammGrid = ClampGridSize(MovingFrameSelected() ? N : staticPoints, nGridUpperLimit);
-  if (!MovingFrameSelected() && bOptimizeGridSpacing && bBackDiffusionNegligible && !bZoneCentrifugation)
-    AdaptStaticGridSize(static_cast<float>(r1));
+  nLammGrid = ClampGridSize(options.movingFrame ? N : staticPoints, nGridUpperLimit);
+  if (!options.movingFrame && bOptimizeGridSpacing && bBackDiffusionNegligible && !bZoneCentrifugation)
+    AdaptStaticGridSize(static_cast<float>(r1), options);
   else
-    ResizeLammArrays(GlobalGrid().points);
+    ResizeLammArrays(GlobalGrid().points, options);
 }

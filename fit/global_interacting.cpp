@@ -93,16 +93,18 @@ void SimulateAssociationSystem() {
 
   PrepareSolution(false, false);
   PrepareSolutionRows(1);
+  // The options of the solution: the engine chosen above and the model with its D in cm^2/s.
+  const GlobalSolverOptions options = StoredGlobalSolverOptions();
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
   bool ran;
   const int setSize = GlobalGrid().points;
-  if (ThreeSpeciesScheme() || !MovingFrameSelected()) {
+  if (ThreeSpeciesScheme() || !options.movingFrame) {
     // The three-species schemes keep the moving frame's grid at its set size.
-    if (!MovingFrameSelected()) SizeConcDepGrid();
-    ran = RunEntry(e.solveLammConcDepClaverie, "SolveLammConcDepClaverie");
+    if (!options.movingFrame) SizeConcDepGrid(options);
+    ran = RunEntry(e.solveLammConcDepClaverie, options, "SolveLammConcDepClaverie");
   } else {
-    SizeConcDepGrid();
-    ran = RunEntry(e.solveLammConcDepMovingHat, "SolveLammConcDepMovingHat");
+    SizeConcDepGrid(options);
+    ran = RunEntry(e.solveLammConcDepMovingHat, options, "SolveLammConcDepMovingHat");
     if (ran) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
   }
   FinishInteractingSolution(ran, false);
@@ -135,7 +137,7 @@ void SimulateReactingSystem() {
   PrepareSolutionRows(1);
   const int setSize = GlobalGrid().points;
   SizeReactingGrid();
-  const bool ran = RunEntry(e.solveLammReactingAB, "SolveLammReactingAB");
+  const bool ran = RunEntry(e.solveLammReactingAB, StoredGlobalSolverOptions(), "SolveLammReactingAB");
   if (ran) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
   FinishInteractingSolution(ran, true);
   ReleaseModelGrid(setSize);

@@ -26,35 +26,40 @@ namespace {
 // The start time of the species' first attempt, which its retries start from again.
 double gStartTime = 0;
 
-// The solution of an ideal species by the selected engine, the moving grid brought to its time
-// when asked; with a speed profile of several speeds only the message.  True when a solver ran.
-bool SolveIdealSpecies(bool updateMovingGrid) {
+// The solution of an ideal species by the engine of the options, the moving grid brought to its
+// time when asked; with a speed profile of several speeds only the message.  True when a solver
+// ran.
+bool SolveIdealSpecies(const GlobalSolverOptions& options, bool updateMovingGrid) {
   if (bVariableSpeed) {
     EvaluationMessage("ERROR in simulation", "Cannot account for variable rotor speed in this model!");
     return false;
   }
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
-  if (!MovingFrameSelected()) return RunEntry(e.solveLammClaverie, "SolveLammClaverie");
-  if (!RunEntry(e.solveLammMovingHat, "SolveLammMovingHat")) return false;
+  if (!options.movingFrame) return RunEntry(e.solveLammClaverie, options, "SolveLammClaverie");
+  if (!RunEntry(e.solveLammMovingHat, options, "SolveLammMovingHat")) return false;
   if (updateMovingGrid) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
   return true;
 }
 
-// Component 1 sedimenting non-ideally: the concentration-dependent solver of the selected engine
-// with the species as the non-ideal model's single species, the arrays then made for the ideal
-// model again.
-bool SolveNonidealComponent(double s, double D) {
-  bNonidealSingle = 1;
+// Component 1 sedimenting non-ideally: the concentration-dependent solver of the engine of the
+// options with the species as the non-ideal model's single species, the arrays then made for the
+// ideal model again.
+bool SolveNonidealComponent(const GlobalSolverOptions& options, double s, double D) {
+  // The component's s and D are what the non-ideal model's s1 and D1 hold afterwards.
   xNonidealS1 = static_cast<float>(s);
   xNonidealD1 = static_cast<float>(D);
+  GlobalSolverOptions nonideal = options;
+  nonideal.species.single = true;
+  nonideal.species.s1 = static_cast<float>(s);
+  nonideal.species.D1 = static_cast<float>(D);
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
   const int setSize = GlobalGrid().points;
-  SizeConcDepGrid();
-  const bool ran = MovingFrameSelected() ? RunEntry(e.solveLammConcDepMovingHat, "SolveLammConcDepMovingHat")
-                                         : RunEntry(e.solveLammConcDepClaverie, "SolveLammConcDepClaverie");
-  bNonidealSingle = 0;
+  SizeConcDepGrid(nonideal);
+  const bool ran = options.movingFrame
+                       ? RunEntry(e.solveLammConcDepMovingHat, nonideal, "SolveLammConcDepMovingHat")
+                       : RunEntry(e.solveLammConcDepClaverie, nonideal, "SolveLammConcDepClaverie");
   ReleaseModelGrid(setSize);
-  ResizeLammArrays(setSize);
+  ResizeLammArrays(setSize, options);
   return ran;
 }
 
@@ -82,41 +87,41 @@ void StartRetry(int c) {
   DiscardSolution(c);
 }
 
-// Attempts 2, 3 and the last of a failed ideal species, with grid truncation off meanwhile.
-void RetryFailedSolution(int c, double s, double D) {
-  const std::uint8_t truncate = bTruncateGrid;
-  bTruncateGrid = 0;
-  const bool staticGrid = !MovingFrameSelected();
+// Attempts 2, 3 and the last of a failed ideal species, all without grid truncation.
+void RetryFailedSolution(const GlobalSolverOptions& options, int c, double s, double D) {
+  GlobalSolverOptions retry = options;
+  retry.truncateGrid = false;
   StartRetry(c);
-  SolveIdealSpecies(true);
-  if (SolutionFailed() && staticGrid) {
+  SolveIdealSpecies(retry, true);
+  if (SolutionFailed() && !options.movingFrame) {
     // The moving frame, at the size the automatic grid found for it ...
-    bMovingHatAlgorithm = 1;
-    bClaverieAlgorithm = 0;
+    GlobalSolverOptions frame = retry;
+    frame.movingFrame = true;
+    frame.staticGrid = false;
     nLammGrid = ClampGridSize(DiscreteEval().xMovingGridPoints, nGridUpperLimit);
-    ResizeLammArrays(GlobalGrid().points);
+    ResizeLammArrays(GlobalGrid().points, frame);
     StartRetry(c);
-    SolveIdealSpecies(true);
-    // ... and back to the static grid at its own size for what follows.
-    bMovingHatAlgorithm = 0;
-    bClaverieAlgorithm = 1;
+    SolveIdealSpecies(frame, true);
+    // ... and back to the static grid at its own size, with adaptive steps from now on, as a
+    // change of engine leaves the static grid.
     bFixedDt = 0;
+    retry.staticGrid = true;
+    retry.fixedDt = false;
     if (bOptimizeGridSpacing && CanShutOffBackDiffusion(s, D) && !bZoneCentrifugation) {
       // Below the smallest allowed size a grid cannot be adapted: it is adapted from that size.
       nLammGrid = ClampGridSize(DiscreteEval().xStaticGridPoints, 1 << 20);
-      AdaptStaticGridSize(DiscreteEval().xFirstFitRadius);
+      AdaptStaticGridSize(DiscreteEval().xFirstFitRadius, retry);
     } else {
       nLammGrid = ClampGridSize(DiscreteEval().xStaticGridPoints, nGridUpperLimit);
-      ResizeLammArrays(GlobalGrid().points);
+      ResizeLammArrays(GlobalGrid().points, retry);
     }
   }
   if (SolutionFailed()) {
     StartRetry(c);
-    LammRun().bRepairMeniscusConc = 1;
-    SolveIdealSpecies(true);
-    LammRun().bRepairMeniscusConc = 0;
+    GlobalSolverOptions repair = retry;
+    repair.repairMeniscusConc = true;
+    SolveIdealSpecies(repair, true);
   }
-  bTruncateGrid = truncate;
 }
 
 }  // namespace
@@ -169,13 +174,15 @@ void SimulateLammSpecies(int c, double s, double D) {
   PrepareSolution(true, true);
   PrepareSolutionRows(c);
 
+  // The options of this species' solution, from the engine and options the evaluation chose.
+  const GlobalSolverOptions options = StoredGlobalSolverOptions();
   const bool nonideal = c == 1 && bNonidealComponent1;
-  const bool ran = nonideal ? SolveNonidealComponent(s, D) : SolveIdealSpecies(false);
+  const bool ran = nonideal ? SolveNonidealComponent(options, s, D) : SolveIdealSpecies(options, false);
   // A non-ideal component 1 is not retried: the ideal solvers would change its model.
   if (ran && !nonideal && !bExperimentalInitialDistribution && !bDLSData && !bEquilibriumData &&
       SolutionFailed())
-    RetryFailedSolution(c, s, D);
-  if (ran && MovingFrameSelected())
+    RetryFailedSolution(options, c, s, D);
+  if (ran && options.movingFrame)
     RunEntry(GetGlobalSolverEntries().updateMovingGridRadii, "UpdateMovingGridRadii");
   if (SolutionFailed()) DiscardSolution(c);
   ReportSolutionErrors(false);

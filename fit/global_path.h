@@ -6,6 +6,7 @@
 //
 // Thread: GUI thread.
 
+#include "lamm/lamm_engine_options.h"
 #include "lammsystems/global_output.h"
 
 struct ScanHeader;
@@ -51,6 +52,8 @@ void LimitAccelerationStep(double s);
 // The automatic grid size of a species of s (S) and D (cm^2/s): xCurrentFf0, xDiffusionLength,
 // xStaticGridPoints, xMovingGridPoints, xFirstFitRadius, nLammGrid and the arrays.
 void AutomaticGridSize(double s, double D);
+// The same for the engine and back-diffusion option of options (the stored ones above).
+void AutomaticGridSize(double s, double D, const LammEngineOptions& options);
 // floor(x) within [nGridLowerLimit, upper]; the lower limit for what is not a number.
 int ClampGridSize(double x, int upper);
 

@@ -19,12 +19,12 @@ GlobalSolverEntries& Installed() {
 GlobalSolverEntries LowerLibraryGlobalSolverEntries() {
   GlobalSolverEntries entries;
   entries.equilibrateReactingAB = EquilibrateReactingAB;
-  entries.solveLammReactingAB = SolveLammReactingAB;
-  entries.solveLammClaverie = SolveLammClaverie;
-  entries.solveLammMovingHat = SolveLammMovingHat;
+  entries.solveLammReactingAB = [](const GlobalSolverOptions& o) { SolveLammReactingAB(o); };
+  entries.solveLammClaverie = [](const GlobalSolverOptions& o) { SolveLammClaverie(o); };
+  entries.solveLammMovingHat = [](const GlobalSolverOptions& o) { SolveLammMovingHat(o); };
   entries.updateMovingGridRadii = UpdateMovingGridRadii;
-  entries.solveLammConcDepClaverie = SolveLammConcDepClaverie;
-  entries.solveLammConcDepMovingHat = SolveLammConcDepMovingHat;
+  entries.solveLammConcDepClaverie = [](const GlobalSolverOptions& o) { SolveLammConcDepClaverie(o); };
+  entries.solveLammConcDepMovingHat = [](const GlobalSolverOptions& o) { SolveLammConcDepMovingHat(o); };
   return entries;
 }
 

@@ -5,10 +5,13 @@
 // closed-form step boundary and the light-scattering kernel of the size distributions (distrib)
 // and the sedimentation-equilibrium profiles of the equilibrium tools (equilibrium).
 //
-// The solvers work on the arrays and grid of lamm/solver_arrays.h and the running-solution state
-// of lammsystems/globals.h: they start at xLammTime from the loading profile in pLammConc, call
-// the per-step output after every step, which deposits each scan's profile (into the component's
-// rows on the common grid when a linear parameter is solved, else into ppScanSpeciesSignal, added
+// The solvers take the options of their solution as a value (lammsystems/global_solver_options.h:
+// the engine and its numerical options, the repair switch, the species model), which the
+// evaluation builds from the stored state and adapts for a retry or a non-ideal component; they
+// read none of the stored options.  They work on the arrays and grid of lamm/solver_arrays.h and
+// the running-solution state of lammsystems/globals.h: they start at xLammTime from the loading profile in
+// pLammConc, call the per-step output after every step, which deposits each scan's profile (into the
+// component's rows on the common grid when a linear parameter is solved, else into ppScanSpeciesSignal, added
 // to ppScanFit), and report failure through nLammError and nLammError2.  The kernels take their
 // species from xCurrentS, xCurrentD, xSOmega2, xDlsAmplitude and the cumulant values
 // (fit/globals.h, lammsystems/globals.h) and write the same rows.
@@ -23,18 +26,23 @@
 
 #include <functional>
 
+#include "lammsystems/global_solver_options.h"
+
+// A solver of the table: one solution with these options.
+using GlobalSolverEntry = std::function<void(const GlobalSolverOptions& options)>;
+
 struct GlobalSolverEntries {
   // The moving-frame and static-grid solvers of one ideal species, and the moving grid brought to
   // the time of the last profile.
-  std::function<void()> solveLammMovingHat;
-  std::function<void()> solveLammClaverie;
+  GlobalSolverEntry solveLammMovingHat;
+  GlobalSolverEntry solveLammClaverie;
   std::function<void()> updateMovingGridRadii;
   // The same for concentration-dependent s and D: self-association and non-ideal sedimentation.
-  std::function<void()> solveLammConcDepMovingHat;
-  std::function<void()> solveLammConcDepClaverie;
+  GlobalSolverEntry solveLammConcDepMovingHat;
+  GlobalSolverEntry solveLammConcDepClaverie;
   // A + B <-> AB: the loading equilibrium and the solution of the reacting system.
   std::function<void()> equilibrateReactingAB;
-  std::function<void()> solveLammReactingAB;
+  GlobalSolverEntry solveLammReactingAB;
   // The buffer-mismatch signal of the current component.
   std::function<void()> simulateBufferGradient;
   // The non-diffusing boundary of loading c0 at time t (s) at radii r[1..n] (cm) into out[1..n],

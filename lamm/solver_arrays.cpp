@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lamm/globals.h"
+#include "lamm/lamm_engine_options.h"
 #include "lamm/radial_grids.h"
 #include "scandata/globals.h"
 
@@ -66,7 +67,7 @@ void SetMovingFramePointers(int n) {
   pLammFEWork = ppMovingFrameSet[10];
 }
 
-void AllocateAll(int n, LammArrayBlocks blocks) {
+void AllocateAll(int n, LammArrayBlocks blocks, const LammEngineOptions& options) {
   for (double** p : kSingleArrays) *p = AllocBlock(1, n);
   gMassBlock = AllocBlock(4, n);
   for (int j = 0; j < 4; ++j)
@@ -84,7 +85,7 @@ void AllocateAll(int n, LammArrayBlocks blocks) {
   pReactQDiag = q[2];
   pReactQUpper = q[3];
 
-  gMovingFrameWanted = bMovingHatAlgorithm != 0;
+  gMovingFrameWanted = options.movingFrame;
   if (gMovingFrameWanted) gMovingFrameBlock = AllocBlock(kMovingFrameArrays, n);
   SetMovingFramePointers(n);
 
@@ -126,12 +127,12 @@ const LammArrayModel& GetLammArrayModel() { return gModel; }
 
 namespace {
 
-bool AllocWith(LammArrayBlocks blocks) {
+bool AllocWith(LammArrayBlocks blocks, const LammEngineOptions& options) {
   // Arrays made for a smaller grid would be overrun by the grid build and the solvers.
   if (nLammArraysAllocated && nLammGrid > nLammArraysSize) FreeLammArrays();
   if (!nLammArraysAllocated) {
     if (nLammGrid < 2) return false;
-    AllocateAll(nLammGrid, blocks);
+    AllocateAll(nLammGrid, blocks, options);
     nLammArraysSize = nLammGrid;
     nLammArraysAllocated = 1;
   }
@@ -139,13 +140,17 @@ bool AllocWith(LammArrayBlocks blocks) {
     FreeLammArrays();
     return false;
   }
-  BuildLammGrid();
+  BuildLammGrid(options);
   return true;
 }
 
 }  // namespace
 
-bool AllocLammArrays() { return AllocWith(LammArrayBlocks::OfTheModel); }
+bool AllocLammArrays() { return AllocLammArrays(StoredLammEngineOptions()); }
+
+bool AllocLammArrays(const LammEngineOptions& options) {
+  return AllocWith(LammArrayBlocks::OfTheModel, options);
+}
 
 void FreeLammArrays() {
   // Also frees what a failed allocation left behind before the arrays counted as allocated.
@@ -171,16 +176,26 @@ void FreeLammArrays() {
 bool ResizeLammArrays(int n) { return ResizeLammArrays(n, LammArrayBlocks::OfTheModel); }
 
 bool ResizeLammArrays(int n, LammArrayBlocks blocks) {
+  return ResizeLammArrays(n, blocks, StoredLammEngineOptions());
+}
+
+bool ResizeLammArrays(int n, const LammEngineOptions& options) {
+  return ResizeLammArrays(n, LammArrayBlocks::OfTheModel, options);
+}
+
+bool ResizeLammArrays(int n, LammArrayBlocks blocks, const LammEngineOptions& options) {
   if (!nLammArraysAllocated) return false;
   FreeLammArrays();
   nLammGrid = n;
-  return AllocWith(blocks);
+  return AllocWith(blocks, options);
 }
 
-void BuildLammGrid() {
+void BuildLammGrid() { BuildLammGrid(StoredLammEngineOptions()); }
+
+void BuildLammGrid(const LammEngineOptions& options) {
   if (!nLammArraysAllocated || !pLammRadius || bDLSData) return;
   if (nLammGrid > nLammArraysSize) {
-    AllocLammArrays();  // reallocates for the larger grid and builds it
+    AllocLammArrays(options);  // reallocates for the larger grid and builds it
     return;
   }
   bNonUniformStaticGrid = 0;
@@ -188,15 +203,15 @@ void BuildLammGrid() {
   if (n < 2) return;
   const double m = Meniscus;
   const double b = Bottom;
-  if (bMovingHatAlgorithm) {
-    BuildMovingFrameGrid(m, b, n, xAutoSGridValue < 0.0, pLammRadius);
-  } else if (!bClaverieAlgorithm) {
+  if (options.movingFrame) {
+    BuildMovingFrameGrid(m, b, n, options.sGridValue < 0.0, pLammRadius);
+  } else if (!options.staticGrid) {
     BuildCellCentredGrid(m, b, n, pLammRadius);
   } else if (gResolved && gResolvedScales.m == m && gResolvedScales.b == b &&
              BuildResolvedGrid(gResolvedScales, nullptr) == n) {
     BuildResolvedGrid(gResolvedScales, pLammRadius);
     bNonUniformStaticGrid = 1;
-  } else if (bTwoZoneStaticGrid && xUniformZoneStep > 0.0 && xUniformZoneEnd > m && xUniformZoneEnd < b) {
+  } else if (options.twoZoneGrid && xUniformZoneStep > 0.0 && xUniformZoneEnd > m && xUniformZoneEnd < b) {
     if (BuildTwoZoneGrid(m, b, xUniformZoneEnd, xUniformZoneStep, n, nullptr) == n) {
       BuildTwoZoneGrid(m, b, xUniformZoneEnd, xUniformZoneStep, n, pLammRadius);
       bNonUniformStaticGrid = 1;
@@ -209,10 +224,15 @@ void BuildLammGrid() {
 }
 
 int ResolveLammGrid(const ResolvedGridScales& scales, int lower, int upper) {
+  return ResolveLammGrid(scales, lower, upper, StoredLammEngineOptions());
+}
+
+int ResolveLammGrid(const ResolvedGridScales& scales, int lower, int upper,
+                    const LammEngineOptions& options) {
   if (lower < 3) lower = 3;
   if (upper < lower) upper = lower;
   int n;
-  if (bMovingHatAlgorithm) {
+  if (options.movingFrame) {
     gResolved = false;
     const double points = MovingFrameGridPoints(scales);
     n = !(points <= upper) ? upper : std::max(lower, static_cast<int>(points));
@@ -229,34 +249,36 @@ int ResolveLammGrid(const ResolvedGridScales& scales, int lower, int upper) {
   }
   FreeLammArrays();
   nLammGrid = n;
-  return AllocLammArrays() ? nLammGrid : 0;
+  return AllocLammArrays(options) ? nLammGrid : 0;
 }
 
 void ClearResolvedLammGrid() { gResolved = false; }
 
-int AdaptStaticGridSize(float x) {
+int AdaptStaticGridSize(float x) { return AdaptStaticGridSize(x, StoredLammEngineOptions()); }
+
+int AdaptStaticGridSize(float x, const LammEngineOptions& options) {
   const float m = Meniscus;
   const float b = Bottom;
-  if (m == 0.0f || b == 0.0f || x <= m || x >= b || nLammGrid < 50 || bMovingHatAlgorithm ||
-      !bClaverieAlgorithm) {
-    ResizeLammArrays(nLammGrid);
+  if (m == 0.0f || b == 0.0f || x <= m || x >= b || nLammGrid < 50 || options.movingFrame ||
+      !options.staticGrid) {
+    ResizeLammArrays(nLammGrid, options);
     return nLammGrid;
   }
   const double h = (static_cast<double>(b) - m) / (nLammGrid - 1);
   const int count = BuildTwoZoneGrid(m, b, x, h, nLammGrid, nullptr);
   if (nLammArraysAllocated) FreeLammArrays();
+  // The two-zone grid is built for this allocation only: later rebuilds at this size are uniform.
+  LammEngineOptions grid = options;
   if (count < 50) {
     nLammGrid = 50;
-    bTwoZoneStaticGrid = 0;
-    AllocLammArrays();
+    grid.twoZoneGrid = false;
   } else {
     nLammGrid = count;
-    bTwoZoneStaticGrid = 1;
+    grid.twoZoneGrid = true;
     xUniformZoneEnd = x;
     xUniformZoneStep = h;
-    AllocLammArrays();
-    bTwoZoneStaticGrid = 0;
   }
+  AllocLammArrays(grid);
   return nLammGrid;
 }
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "lamm/lamm_engine_options.h"
 #include "lamm/radial_grids.h"
 
 // What the arrays need to know of the models above this library: which model blocks the current
@@ -37,6 +38,9 @@ const LammArrayModel& GetLammArrayModel();
 // allocation time.  Returns true on success; false, with everything freed and no message, when an
 // allocation failed or nLammGrid is below 2 (a grid needs the meniscus and the bottom).
 bool AllocLammArrays();
+// The same for the engine and grid of options (the moving-frame block with options.movingFrame,
+// the grid as BuildLammGrid(options) makes it); the forms without options take the stored ones.
+bool AllocLammArrays(const LammEngineOptions& options);
 // Frees every array of the global solvers and nulls their pointers; nLammArraysAllocated = 0.
 void FreeLammArrays();
 // With arrays allocated: frees them, sets nLammGrid = n and allocates again (the result of
@@ -47,20 +51,25 @@ bool ResizeLammArrays(int n);
 // non-ideally solves that component with them.
 enum class LammArrayBlocks { OfTheModel, WithConcentrationDependence };
 bool ResizeLammArrays(int n, LammArrayBlocks blocks);
+bool ResizeLammArrays(int n, const LammEngineOptions& options);
+bool ResizeLammArrays(int n, LammArrayBlocks blocks, const LammEngineOptions& options);
 
-// Fills pLammRadius (cm) for the selected algorithm: moving frame (bMovingHatAlgorithm): points
-// geometric between meniscus and bottom, shifted half a step toward the meniscus (toward the
-// bottom for flotation, xAutoSGridValue < 0); static grid (bClaverieAlgorithm): uniform, or the
-// two-zone grid while bTwoZoneStaticGrid is set; neither: cell-centred uniform.  Nothing is done
+// Fills pLammRadius (cm) for the engine of the options (stored ones without): moving frame:
+// points geometric between meniscus and bottom, shifted half a step toward the meniscus (toward
+// the bottom for flotation, sGridValue < 0); static grid: uniform, or the two-zone grid with
+// twoZoneGrid; neither: cell-centred uniform.  Nothing is done
 // without arrays or with light-scattering data.  A grid larger than its arrays reallocates them.
 void BuildLammGrid();
+void BuildLammGrid(const LammEngineOptions& options);
 
 // Shrinks a static grid where the solution is smooth: a two-zone grid, uniform up to radius x (cm)
 // with the step of the current size and growing beyond, needs fewer points.  Reallocates the
 // arrays for the new size (at least 50 points: a smaller count gives a uniform grid of 50) and
-// returns the resulting nLammGrid.  With the moving frame, without the static grid, with x
+// returns the resulting nLammGrid; the two-zone grid is built for that allocation only (the stored
+// bTwoZoneStaticGrid is not touched).  With the moving frame, without the static grid, with x
 // outside the cell, with no geometry or nLammGrid < 50 it rebuilds at the same size.
 int AdaptStaticGridSize(float x);
+int AdaptStaticGridSize(float x, const LammEngineOptions& options);
 
 // Re-spaces a freshly built two-zone static grid so that its steps shrink geometrically toward the
 // bottom, for a species whose equilibrium profile is c(r) ~ exp(x r^2) (x in cm^-2, e.g.
@@ -79,6 +88,7 @@ double GridGrowthResidual(double g);
 // later rebuilds at that size until ClearResolvedLammGrid.  Returns nLammGrid, 0 when the arrays
 // could not be made.
 int ResolveLammGrid(const ResolvedGridScales& scales, int lower, int upper);
+int ResolveLammGrid(const ResolvedGridScales& scales, int lower, int upper, const LammEngineOptions& options);
 void ClearResolvedLammGrid();
 
 // The arrays of the sedimenting co-solute, nCosoluteGrid points with a uniform grid from meniscus

@@ -153,7 +153,6 @@ struct FrameBands {
 FrameBands gFrame;
 FrameInteriorRows gInterior;  // the frame's interior rows, packed once per solution
 std::vector<double> gWork;
-bool gFrameRunning = false;
 double gSolutionStart = 0;  // xLammTime at the start of the solution
 double gStepSetting = 1;    // xDtMaxRelIncrease as the solution found it ("max dc/c")
 // A step at most this part of the time since the start of the solution (times "max dc/c").
@@ -307,20 +306,29 @@ bool Overflows(const double* c) {
 }
 
 // The frame's s: the mean of monomer and oligomer, or the non-ideal species at the loading.
-double FrameS() {
-  if (!bAutoSGrid) return xAutoSGridValue;
+double FrameS(const GlobalSolverOptions& options) {
+  if (!options.autoSGrid) return options.sGridValue;
   if (NonidealSpeciesModel() && !bMonomerDimer && !bMonomerTrimer) {
     double s, D;
     bool undefined = false;
     NonidealCoefficients(pLammConc[1], &s, &D, &undefined);
-    return undefined ? xNonidealS1 : s;
+    return undefined ? options.species.s1 : s;
   }
-  return 0.5 * (static_cast<double>(xNonidealS1) + xNonidealS2);
+  return 0.5 * (static_cast<double>(options.species.s1) + xNonidealS2);
 }
+
+// The mark of the frame's own step loop, for the length of the loop.
+class FrameRunningMark {
+ public:
+  FrameRunningMark() { ConcDep().frameRunning = true; }
+  ~FrameRunningMark() { ConcDep().frameRunning = false; }
+  FrameRunningMark(const FrameRunningMark&) = delete;
+  FrameRunningMark& operator=(const FrameRunningMark&) = delete;
+};
 
 }  // namespace
 
-bool ConcDepFrameRunning() { return gFrameRunning; }
+bool ConcDepFrameRunning() { return ConcDep().frameRunning; }
 
 // The amounts (per radian and unit length) of a linear element [a, b] carried by its left and by its
 // right node: integral r phi dr.
@@ -336,7 +344,7 @@ void ShiftConcDepFrame() {
   const FrameEndWeights W = FrameEndWeightsOf(pLammFEWork, q);
   SetEnds(tau);
   if (q == n) {
-    ReestablishFrameProfile(pLammConc, pLammFEWork, n, E, Meniscus, Bottom, true, xNonidealS1, xNonidealD1,
+    ReestablishFrameProfile(pLammConc, pLammFEWork, n, E, Meniscus, Bottom, true, ConcDepS1(), ConcDepD1(),
                             W);
   } else {
     // The travelling nodes end at the zone's first node q as they end at the bottom without a zone;
@@ -348,7 +356,7 @@ void ShiftConcDepFrame() {
     const double cA = c[q - 2], cB = c[q - 1], cQ = c[q];
     const double amount = cA * LeftPart(rA, rB) + cB * (RightPart(rA, rB) + LeftPart(rB, rq)) +
                           cQ * (RightPart(rB, rq) + LeftPart(rq, rq1));
-    ReestablishFrameProfile(c, pLammFEWork, q, E, Meniscus, rq, true, xNonidealS1, xNonidealD1, W);
+    ReestablishFrameProfile(c, pLammFEWork, q, E, Meniscus, rq, true, ConcDepS1(), ConcDepD1(), W);
     c[q - 1] = cA;
     c[q] = (amount - cA * LeftPart(rA, rq)) / (RightPart(rA, rq) + LeftPart(rq, rq1));
   }
@@ -409,24 +417,26 @@ double StepLammConcDepMovingHat() {
   return first ? dt : 1.0;
 }
 
-void SolveLammConcDepMovingHat() {
+void SolveLammConcDepMovingHat() { SolveLammConcDepMovingHat(StoredGlobalSolverOptions()); }
+
+void SolveLammConcDepMovingHat(const GlobalSolverOptions& options) {
   if (!nLammArraysAllocated || !pLammConc || !pLammFEWork || !pLammRadius || GlobalGrid().points < 4 ||
       GlobalGrid().points > nLammArraysSize)
     return;
   const int n = GlobalGrid().points;
-  const std::uint8_t fixedDt = bFixedDt;
+  const SolverOptionsHold hold(ConcDep().options, options);
   LammRun().nLammError = LammRun().nLammError2 = 0;
   EnsureConcDepNodeArrays(n);
   if (!PrepareConcDepConstants(false)) return;
-  double sGrid = FrameS();
-  if (bAutoSGrid) xAutoSGridValue = sGrid;
+  const double sGrid = FrameS(options);
+  if (options.autoSGrid) xAutoSGridValue = sGrid;  // the frame the solution used
   if (sGrid < 0) {
     // Flotation: the static-grid solver on this grid, the frame at rest.
     LammFrame().xFrameRate = 0;
     std::copy(pLammRadius + 1, pLammRadius + n + 1, pLammFEWork + 1);
     LammFrame().xFrameStartTime = LammRun().xLammTime;
     LammFrame().xFramePeriod = 1e10;
-    SolveLammConcDepClaverie();
+    SolveLammConcDepClaverie(options);
     return;
   }
   gStepSetting = xDtMaxRelIncrease;
@@ -434,7 +444,7 @@ void SolveLammConcDepMovingHat() {
   gW2 = W2(LammRun().xCurrentRpm);
   LammFrame().nFrameShifts = 0;
   LammFrame().xFrameRate = gW2 * sGrid;
-  LammFrame().xSedRate = gW2 * xNonidealS1;
+  LammFrame().xSedRate = gW2 * options.species.s1;
   LammFrame().xFrameStartTime = LammRun().xLammTime;
   // The travelling nodes run from the meniscus to the bottom, or to the first node of a bottom zone
   // (q), whose nodes stay at their radii.
@@ -457,21 +467,21 @@ void SolveLammConcDepMovingHat() {
   // The rows that never see the ends (3..q - 2) are packed; with a bottom zone the rows from q - 1
   // on follow the ends.
   PackFrameInteriorRows(gFrame.triples, FrameArrays(), q, &gInterior);
-  bFixedDt = 1;
+  // The frame's steps are fixed (xFrameDt below): the step option plays no part.
   LammFrame().xFrameDt = sGrid != 0 ? xDtMaxRelIncrease * LammFrame().xFramePeriod : xDtMaxRelIncrease;
   LammFrame().xFrameDt = std::min(LammFrame().xFrameDt, LammFrame().xFramePeriod);
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
   LammRun().xLammDt = xDtMaxRelIncrease;
   LammRun().xMaxLammDt = 1000;
-  gFrameRunning = true;
   gSolutionStart = LammRun().xLammTime;
-  RunGlobalSolution([](double* dt0) {
-    *dt0 = LammRun().xLammDt == 0 ? 1.0 : LammRun().xLammDt;
-    const double start = LammRun().xLammTime;
-    const double change = StepLammConcDepMovingHat();
-    ObserveConcDepStep(LammRun().xLammTime, LammRun().xLammTime - start, change);
-    return change;
-  });
-  gFrameRunning = false;
-  bFixedDt = fixedDt;
+  const FrameRunningMark running;
+  RunGlobalSolution(
+      [](double* dt0) {
+        *dt0 = LammRun().xLammDt == 0 ? 1.0 : LammRun().xLammDt;
+        const double start = LammRun().xLammTime;
+        const double change = StepLammConcDepMovingHat();
+        ObserveConcDepStep(LammRun().xLammTime, LammRun().xLammTime - start, change);
+        return change;
+      },
+      options);
 }

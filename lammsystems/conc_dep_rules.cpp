@@ -67,15 +67,15 @@ void DimerRule(double c, double* s, double* D) {
     *D = xNonidealD2;
     return;
   }
-  *s = (xNonidealS1 + u * xNonidealS2) / (1 + u);
-  *D = (xNonidealD1 + 2 * u * xNonidealD2) / (1 + 2 * u);
+  *s = (ConcDepS1() + u * xNonidealS2) / (1 + u);
+  *D = (ConcDepD1() + 2 * u * xNonidealD2) / (1 + 2 * u);
 }
 
 void TrimerRule(double c, double* s, double* D) {
   const double c1 = CubicMonomerConc(c);
   const double u = ConcDep().xAssocK * c1 * c1;
-  *s = (xNonidealS1 + u * xNonidealS2) / (1 + u);
-  *D = (xNonidealD1 + 3 * u * xNonidealD2) / (1 + 3 * u);
+  *s = (ConcDepS1() + u * xNonidealS2) / (1 + u);
+  *D = (ConcDepD1() + 3 * u * xNonidealD2) / (1 + 3 * u);
 }
 
 }  // namespace
@@ -90,7 +90,14 @@ void EnsureConcDepNodeArrays(int n) {
   state.pLammConcPred = state.predStorage.data();
 }
 
-bool NonidealSpeciesModel() { return bNonidealSingle || CsNonidealDiscreteModel(); }
+bool ConcDepSingleSpecies() {
+  return ConcDep().options ? ConcDep().options->species.single : bNonidealSingle != 0;
+}
+float ConcDepS1() { return ConcDep().options ? ConcDep().options->species.s1 : xNonidealS1; }
+float ConcDepD1() { return ConcDep().options ? ConcDep().options->species.D1 : xNonidealD1; }
+bool ConcDepFixedSteps() { return ConcDep().options ? ConcDep().options->fixedDt : bFixedDt != 0; }
+
+bool NonidealSpeciesModel() { return ConcDepSingleSpecies() || CsNonidealDiscreteModel(); }
 bool CsNonidealDiscreteModel() { return gCsQuery && gCsQuery(); }
 
 ModelQuery SetCsNonidealDiscreteQuery(ModelQuery query) {
@@ -201,12 +208,12 @@ void NonidealCoefficients(double c, double* s, double* D, bool* undefined) {
                fd = 1 + static_cast<double>(ConcDep().xKd) * c;
   if (!(fs > 0) || !(fd >= 0)) {
     *undefined = true;
-    *s = xNonidealS1;
-    *D = xNonidealD1;
+    *s = ConcDepS1();
+    *D = ConcDepD1();
     return;
   }
-  *s = xNonidealS1 / fs;
-  *D = xNonidealD1 * fd;
+  *s = ConcDepS1() / fs;
+  *D = ConcDepD1() * fd;
 }
 
 // ---- Node arrays ------------------------------------------------------------------------------------
@@ -267,7 +274,7 @@ template <bool kCorrect>
 void ConstantNonidealLaw(const double* c) {
   double* const nodeS = ConcDep().pNodeS;
   double* const nodeD = ConcDep().pNodeD;
-  const double ks = ConcDep().xKs, kd = ConcDep().xKd, s1 = xNonidealS1, d1 = xNonidealD1;
+  const double ks = ConcDep().xKs, kd = ConcDep().xKd, s1 = ConcDepS1(), d1 = ConcDepD1();
   const int n = GlobalGrid().points;
   bool undefined = false;
   for (int i = 1; i <= n; ++i) {

@@ -5,8 +5,10 @@
 // log-spaced monomer concentrations, and the non-ideal single species (s1/(1 + ks c), D1 (1 + kd c),
 // or s(c), D(c) from the "snonid.dat" / "dnonid.dat" polynomials or the CsCl laws).
 //
-// The model constants are those of lammsystems/globals.h (xNonidealS1 ... xAssocLog10K2; the D
-// slots already in cm^2/s when a solution runs); concentrations in signal units, s in S.
+// The model constants are those of lammsystems/globals.h (xNonidealS2 ... xAssocLog10K2; the D
+// slots already in cm^2/s when a solution runs), and the single species s1, D1 and its model mark
+// those of the running solution's options (global_solver_options.h; the stored xNonidealS1,
+// xNonidealD1 and bNonidealSingle between solutions); concentrations in signal units, s in S.
 //
 // Every routine of the Predict / Correct pairs loops over the grid 1..nLammGrid and writes
 // pNodeS[i] and pNodeD[i]: the predict form at pLammConcOld[i], the correct form the mean of the
@@ -21,6 +23,8 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "lammsystems/global_solver_options.h"
 
 // The monomer-dimer model also divides s by 1 + ks c (the same byte as bAssocNonideal).
 extern std::uint8_t& bDimerNonideal;
@@ -61,9 +65,20 @@ struct ConcDepState {
   std::vector<AssocTableRow> pAssocTable;
   std::uint8_t bAssocTableBuilt = 0;
   int nAssocTableLastHit = 1;
+  // ---- The solution under way: the options its solver was handed (null between solutions), and
+  // the mark of the moving frame's own step loop (ConcDepFrameRunning).
+  const GlobalSolverOptions* options = nullptr;
+  bool frameRunning = false;
 };
 extern ConcDepState gConcDepState;  // lammsystems/globals.cpp
 inline ConcDepState& ConcDep() { return gConcDepState; }
+
+// The single species and the step rule of the solution under way (its options), or the stored
+// ones between solutions: bNonidealSingle, xNonidealS1, xNonidealD1, bFixedDt.
+bool ConcDepSingleSpecies();
+float ConcDepS1();
+float ConcDepD1();
+bool ConcDepFixedSteps();
 
 // Makes the three arrays (zero-filled) for n points.
 void EnsureConcDepNodeArrays(int n);

@@ -138,7 +138,8 @@ double StepLammConcDepClaverie() {
   double& dt = LammRun().xLammDt;
   const double t = LammRun().xLammTime;
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
-  if (bFixedDt) dt = xDtMaxRelIncrease;
+  const bool fixedDt = ConcDepFixedSteps();
+  if (fixedDt) dt = xDtMaxRelIncrease;
   bool clippedToAccelEnd = false;
   auto accelerationClip = [&] {
     if (!(bRampOmega && LammRun().bAccelerating)) return;
@@ -174,9 +175,9 @@ double StepLammConcDepClaverie() {
   }
   if (landsOnTarget && LammRun().nLammIterations != 0) return finish(1.0);
   if (LammRun().nLammIterations == 0) return finish(dt);
-  if (bFixedDt) return finish(MeasureChange(false));
+  if (fixedDt) return finish(MeasureChange(false));
   double change = ConcDepClaverieChange();
-  const double s1 = xNonidealS1, s2 = xNonidealS2;
+  const double s1 = ConcDepS1(), s2 = xNonidealS2;
   const bool wrongBottom = (s1 > 0 && s2 > 0 && ConcDep().pLammConcPred[n] < pLammConcOld[n]) ||
                            (s1 < 0 && s2 < 0 && ConcDep().pLammConcPred[n] > pLammConcOld[n]);
   if (wrongBottom && dt > 1) {
@@ -214,10 +215,13 @@ double StepLammConcDepClaverie() {
   return change;
 }
 
-void SolveLammConcDepClaverie() {
+void SolveLammConcDepClaverie() { SolveLammConcDepClaverie(StoredGlobalSolverOptions()); }
+
+void SolveLammConcDepClaverie(const GlobalSolverOptions& options) {
   if (!nLammArraysAllocated || !pLammConc || !pLammRadius || GlobalGrid().points < 3 ||
       GlobalGrid().points > nLammArraysSize)
     return;
+  const SolverOptionsHold hold(ConcDep().options, options);
   const int n = GlobalGrid().points;
   LammRun().nLammError = LammRun().nLammError2 = 0;
   nNegativeConcRetries = 0;
@@ -228,14 +232,16 @@ void SolveLammConcDepClaverie() {
   }
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
   AssembleConcDepIntegrals();
-  if (bFixedDt) LammRun().xLammDt = xDtMaxRelIncrease;
+  if (options.fixedDt) LammRun().xLammDt = xDtMaxRelIncrease;
   LammRun().xMaxLammDt = 1000;
-  RunGlobalSolution([](double* dt0) {
-    *dt0 = LammRun().xLammDt == 0 ? 1.0 : LammRun().xLammDt;
-    const double start = LammRun().xLammTime;
-    const double change = StepLammConcDepClaverie();
-    ObserveConcDepStep(LammRun().xLammTime, LammRun().xLammTime - start, change);
-    return change;
-  });
+  RunGlobalSolution(
+      [](double* dt0) {
+        *dt0 = LammRun().xLammDt == 0 ? 1.0 : LammRun().xLammDt;
+        const double start = LammRun().xLammTime;
+        const double change = StepLammConcDepClaverie();
+        ObserveConcDepStep(LammRun().xLammTime, LammRun().xLammTime - start, change);
+        return change;
+      },
+      options);
   FreeAssociationTable();
 }

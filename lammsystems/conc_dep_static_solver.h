@@ -12,8 +12,9 @@
 // scaled to the step's rotor speed).  Steps adapt to the relative change of the predicted profile
 // (step_length.h); a predicted value below -1e-8 halves xDtMaxRelIncrease, xDtMinRelIncrease and
 // xDtTargetRelIncrease for the rest of the solution and forces a smaller step, and after ten such
-// events the next shrink ends the solution with nLammError2.  With bFixedDt every step is
-// xDtMaxRelIncrease seconds.  For sedimenting species (xNonidealS1, xNonidealS2 > 0) a predicted
+// events the next shrink ends the solution with nLammError2.  With the options' fixedDt every step
+// is xDtMaxRelIncrease seconds.  For sedimenting species (s1 of the options' species, xNonidealS2 >
+// 0) a predicted
 // drop of the bottom value halves a step longer than 1 s once (the mirror for floating species).
 //
 // Failure: a zero pivot (tridagConcDep) sets nLammError, the old profile stays; a predicted value
@@ -24,6 +25,11 @@
 
 #include <functional>
 
+#include "lammsystems/global_solver_options.h"
+
+// The solution with its options (global_solver_options.h: the step rule, the species model and
+// the engine the per-step output sees); without options, with the stored ones.
+void SolveLammConcDepClaverie(const GlobalSolverOptions& options);
 void SolveLammConcDepClaverie();
 // One adaptive predictor-corrector step; returns its change (the step length for the first step,
 // 1 for a step landing on the output time).

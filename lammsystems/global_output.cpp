@@ -44,6 +44,9 @@ ScanComposition gScan;
 
 QuietStepRecord gQuietSteps;
 bool gStoppedEarly = false;
+// The engine of the solution under way (null between solutions: the stored engine counts).
+const LammEngineOptions* gEngine = nullptr;
+bool GridMoves() { return gEngine ? gEngine->movingFrame : bMovingHatAlgorithm != 0; }
 bool gAllScansOutput = false;
 
 std::string Format(const char* format, double value) {
@@ -199,7 +202,7 @@ void FinalProfileToRemainingScans() {
   if (!gStoppedEarly || gAllScansOutput || bStopRequest || LammRun().nLammError || LammRun().nLammError2)
     return;
   if (!nLammArraysAllocated || LammRun().iLammOutputScan < 1 || nScans < 1) return;
-  if (bMovingHatAlgorithm && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
+  if (GridMoves() && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
   const int n = GlobalGrid().points;
   const int from = TimeResolutionOn() ? gScan.lastIndex + 1 : 1;
   std::copy(pLammConc + from, pLammConc + n + 1, pLammConcSaved + from);
@@ -276,7 +279,7 @@ void EachIterationOutputGlobal(double change) {
       !nLammArraysAllocated)
     return;
   const int k = LoadedScans().ByTime(LammRun().iLammOutputScan);
-  if (bMovingHatAlgorithm && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
+  if (GridMoves() && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
   if (bABComplex) ShowReactingProfiles();
   if (!ComposeScanProfile()) {
     // The solver lands on the time of the next segment.
@@ -296,6 +299,16 @@ void StopGlobalSolutionEarly() {
 }
 
 void RunGlobalSolution(const std::function<double(double* dt0)>& step) {
+  RunGlobalSolution(step, StoredLammEngineOptions());
+}
+
+void RunGlobalSolution(const std::function<double(double* dt0)>& step, const LammEngineOptions& options) {
+  // The engine is the solution's for its length, the final profile's routing included.
+  struct EngineHold {
+    explicit EngineHold(const LammEngineOptions* engine) : previous(gEngine) { gEngine = engine; }
+    ~EngineHold() { gEngine = previous; }
+    const LammEngineOptions* previous;
+  } hold(&options);
   LammRun().nLammError = LammRun().nLammError2 = 0;
   LammRun().xLammChange = 1.0f;
   LammRun().xLammLastStepDt = 0;

@@ -22,6 +22,8 @@
 
 #include <functional>
 
+#include "lamm/lamm_engine_options.h"
+
 // ---- Rotor speed ----------------------------------------------------------------------------------
 // The effective speed (rpm) of a step from t to t + dt: with xAccelEndTime below 10 s, or from
 // xAccelEndTime on, xPlateauRpm (bAccelerating cleared); otherwise the root mean square of the
@@ -52,7 +54,8 @@ struct LammGlobalOutputTargets {
   LammProfileRoute route = LammProfileRoute::kScanRows;
   // kKernel: data scan `scan` (file index) takes profile[1..n] on radius[1..n].
   std::function<void(int scan, const double* radius, const double* profile, int n)> storeKernel;
-  // With the moving frame (bMovingHatAlgorithm): brings pLammRadius to xLammTime.
+  // With the moving frame (the solution's engine, RunGlobalSolution): brings pLammRadius to
+  // xLammTime.
   std::function<void()> updateMovingGridRadii;
   // The co-solute profile of an inhomogeneous solvent may be shown and saved with each scan: no
   // fit runs and, for a distribution, this is its first kernel (the evaluation decides).
@@ -92,6 +95,9 @@ void EachIterationOutputGlobal(double change);
 // xLammStopThreshold).  When a stop rule or the depletion watch (StopGlobalSolutionEarly) ends the
 // solution before the last scan, and no key and no error ended it, the scans not output yet (the
 // rest of a scan being composed too) take the final profile through the same routing.
+// The engine of the options tells the per-step output whether the grid moves (the moving frame:
+// pLammRadius is brought to each output's time); without options, the stored engine counts.
+void RunGlobalSolution(const std::function<double(double* dt0)>& step, const LammEngineOptions& options);
 void RunGlobalSolution(const std::function<double(double* dt0)>& step);
 // A solver's own stop rule or depletion watch ends the solution here (bLammRunning cleared).
 void StopGlobalSolutionEarly();

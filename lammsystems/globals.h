@@ -174,11 +174,12 @@ inline CosoluteSolution& CosoluteRun() { return gCosoluteSolution; }
 // profile into pLammConc on the grid pLammRadius (lamm/globals.h) and calls one solver; the solver
 // steps, calling the per-step output after every step, which takes each scan's profile at its time
 // and ends the solution after the last scan.  Afterwards the caller reads nLammError and
-// nLammError2.  Times in s, rotor speeds in rpm.  The step controls xDtMaxRelIncrease,
-// xDtMinRelIncrease and xDtTargetRelIncrease, bFixedDt, bTruncateGrid, bBackDiffusionNegligible and
-// xLammStopThreshold are in lamm/globals.h; the output rows in scandata/globals.h, and
-// bKeepFinalProfile below.  The state lives in one object, reached through LammRun(); its fields
-// keep the values between solutions, since the window and the next command read them.
+// nLammError2.  Times in s, rotor speeds in rpm.  The solver is handed the options of the solution
+// as a value (lammsystems/global_solver_options.h: engine, fixed steps, frame, truncation, repair,
+// species model).  The step controls xDtMaxRelIncrease, xDtMinRelIncrease and
+// xDtTargetRelIncrease, bBackDiffusionNegligible and xLammStopThreshold are in lamm/globals.h; the output
+// rows in scandata/globals.h, and bKeepFinalProfile below.  The state lives in one object, reached through
+// LammRun(); its fields keep the values between solutions, since the window and the next command read them.
 struct LammSolution {
   // The species being solved: s (S) and D (cm^2/s) of the species a solver or a kernel works on.
   double xCurrentS = 0;
@@ -225,7 +226,8 @@ struct LammSolution {
   // The reacting system's flux table takes the keyboard; the per-step output then polls no key.
   std::uint8_t bFluxTableOwnsKeys = 0;
   // Static-grid solutions: no grid truncation for this species (cleared by the solver at its end),
-  // and the repair of a negative concentration at the first grid point (the last retry only).
+  // and the repair of a negative concentration at the first grid point for a solution run on the
+  // stored options (an evaluation's last retry hands it in the options instead).
   std::uint8_t bSuppressTruncation = 0;
   std::uint8_t bRepairMeniscusConc = 0;
 };

@@ -56,8 +56,8 @@ bool CoefficientsAt(double c, double* s, double* D) {
   } else if (AssociationSchemeModel()) {
     LookupAssociationTable(c, s, D);
   } else {
-    *s = xNonidealS1;
-    *D = xNonidealD1;
+    *s = ConcDepS1();
+    *D = ConcDepD1();
   }
   return !undefined && std::isfinite(*s) && std::isfinite(*D);
 }
@@ -192,13 +192,15 @@ int FrameWithBottomZone(const ResolvedGridScales& scales, double leftFit, double
   return n;
 }
 
-int SizeModelGrid(double s, double dOverS) {
+int SizeModelGrid(double s, double dOverS) { return SizeModelGrid(s, dOverS, StoredLammEngineOptions()); }
+
+int SizeModelGrid(double s, double dOverS, const LammEngineOptions& options) {
   const double m = Meniscus, b = Bottom;
   const double omega = PlateauRpm() * M_PI / 30;
   // A floating solute runs on the static grid even with the moving frame chosen (the frame moves
   // outward only): that keeps the set size.
   const bool automatic = bAutoGridSize && s != 0 && dOverS > 0 && omega > 0 && b > m && nScans > 0 &&
-                         !(bMovingHatAlgorithm && s < 0);
+                         !(options.movingFrame && s < 0);
   SetFrameBottomZone({});
   if (!automatic) {
     ClearResolvedLammGrid();
@@ -208,7 +210,7 @@ int SizeModelGrid(double s, double dOverS) {
   SpeciesGridSettings p;
   const ResolvedGridScales scales = ScalesOf(s, dOverS, &p);
   int n;
-  if (bMovingHatAlgorithm) {
+  if (options.movingFrame) {
     ClearResolvedLammGrid();
     const int lower = std::max(3, nGridLowerLimit), upper = std::max(3, nGridUpperLimit);
     std::vector<double> zone;
@@ -216,7 +218,7 @@ int SizeModelGrid(double s, double dOverS) {
     frameSettings.pointsPerWidth *= kFrameFineness;
     n = FrameWithBottomZone(ResolvedGridScalesOf(frameSettings), p.leftFit, p.rightFit, lower, upper, &zone);
     if (!n) n = std::clamp(MovingFrameCount(scales, p.leftFit, p.rightFit), lower, upper);
-    if (!ResizeLammArrays(n)) {
+    if (!ResizeLammArrays(n, options)) {
       n = 0;
     } else if (!zone.empty() && pLammRadius) {
       // The loading is carried over onto the radii the frame will have.
@@ -226,7 +228,7 @@ int SizeModelGrid(double s, double dOverS) {
       SetFrameBottomZone(std::move(zone));
     }
   } else {
-    n = ResolveLammGrid(scales, std::max(3, nGridLowerLimit), std::max(3, nGridUpperLimit));
+    n = ResolveLammGrid(scales, std::max(3, nGridLowerLimit), std::max(3, nGridUpperLimit), options);
   }
   if (!n || !pLammConc || !pLammRadius) return 0;
   gInUse = true;
@@ -234,7 +236,7 @@ int SizeModelGrid(double s, double dOverS) {
   gTargets[1] = xDtMinRelIncrease;
   gTargets[2] = xDtTargetRelIncrease;
   // The moving frame steps by fractions of its period, which shrinks with the spacing.
-  if (!bFixedDt && !bMovingHatAlgorithm) {
+  if (!options.fixedDt && !options.movingFrame) {
     xDtMaxRelIncrease *= kStaticStepTargets;
     xDtMinRelIncrease *= kStaticStepTargets;
     xDtTargetRelIncrease *= kStaticStepTargets;
@@ -243,12 +245,16 @@ int SizeModelGrid(double s, double dOverS) {
   return n;
 }
 
-int SizeConcDepGrid() {
+int SizeConcDepGrid() { return SizeConcDepGrid(StoredGlobalSolverOptions()); }
+
+int SizeConcDepGrid(const GlobalSolverOptions& options) {
+  // The rules see the species model the solver will be handed.
+  const SolverOptionsHold hold(ConcDep().options, options);
   double c0 = 0;
   for (int i = 1; pLammConc && i <= GlobalGrid().points; ++i) c0 = std::max(c0, std::fabs(pLammConc[i]));
   double s = 0, dOverS = 0;
   if (!ConcDepCoefficientRange(c0, &s, &dOverS)) s = 0;
-  return SizeModelGrid(s, dOverS);
+  return SizeModelGrid(s, dOverS, options);
 }
 
 int SizeReactingGrid() {

@@ -21,14 +21,20 @@
 // (xLammTime, xCurrentRpm, the ramp, the scans) is set, just before the solver runs; the loading
 // is carried over to the new grid.  GUI thread, the global solvers' state.
 
+#include "lammsystems/global_solver_options.h"
+
 // The grid size the concentration-dependent solvers use: the automatic size with bAutoGridSize
 // (a floating solute on the moving frame excepted), else the present nLammGrid.  Also builds the grid,
 // reallocates the arrays and moves the loading onto it. Returns the size (nLammGrid), or 0 when the arrays
 // could not be made (nothing to solve then).
+// The options are those the solver will be handed (the engine, its step rule, the species model);
+// without them, the stored ones.
+int SizeConcDepGrid(const GlobalSolverOptions& options);
 int SizeConcDepGrid();
 
 // The same for a model of which the caller knows the largest s (S, sign of sedimentation) and the
 // smallest D/|s| (cm^2/s per S) over the concentrations of the solution.
+int SizeModelGrid(double s, double dOverS, const LammEngineOptions& options);
 int SizeModelGrid(double s, double dOverS);
 
 // The automatic grid of the reacting system A + B <-> AB (lammsystems/reacting_solver.h), with the

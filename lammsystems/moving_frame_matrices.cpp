@@ -26,7 +26,7 @@ bool BottomOutflow() { return bBackDiffusionNegligible && !bInhomogeneousSolvent
 
 // The net convection by the frame that moves with the species' own s.
 bool CoMovingForm() {
-  return bAutoSGrid && !LammRun().bAccelerating && !bInhomogeneousSolvent && !bApparentVbar;
+  return FrameMovesWithSpecies() && !LammRun().bAccelerating && !bInhomogeneousSolvent && !bApparentVbar;
 }
 
 double& At(BandTriple band, int i, int j) {
@@ -142,7 +142,7 @@ void BuildMovingFrameMatrices() {
   const int n = GlobalGrid().points;
   const BandTriple K = MovingFrameStiffness(), B = MovingFrameSedimentation(), C = MovingFrameConvection(),
                    M = MovingFrameMass();
-  const bool coMoving = bAutoSGrid && !bInhomogeneousSolvent;
+  const bool coMoving = FrameMovesWithSpecies() && !bInhomogeneousSolvent;
   for (int i = 1; i <= n; ++i) {
     K.lower[i] = K.upper[i] = B.lower[i] = B.upper[i] = C.lower[i] = C.upper[i] = 0;
     M.lower[i] = M.upper[i] = 0;

@@ -33,7 +33,7 @@
 // change within a solution; only the eight end entries (1,1), (1,2), (2,1), (2,2), (n-1,n-1),
 // (n-1,n), (n,n-1), (n,n) follow the fixed meniscus and bottom.
 //
-// Reads xSedRate, xFrameRate (lammsystems/globals.h), bAutoSGrid, bBackDiffusionNegligible,
+// Reads xSedRate, xFrameRate (lammsystems/globals.h), FrameMovesWithSpecies(), bBackDiffusionNegligible,
 // bAccelerating, bInhomogeneousSolvent, bApparentVbar.  Thread: GUI thread.
 
 #include "lamm/band_solves.h"
@@ -81,7 +81,8 @@ const FrameEndWeights& MovingFrameEndWeights();
 
 // ---- Assembly -----------------------------------------------------------------------------------
 // Once per solution: the frame (BuildMovingFrameGrid, moving_frame_solver.h), then every row of
-// K, B, M and C (C = xSedRate G with bAutoSGrid in a homogeneous solvent, else xFrameRate F - B)
+// K, B, M and C (C = xSedRate G for a frame that moves with the species, FrameMovesWithSpecies,
+// in a homogeneous solvent, else xFrameRate F - B)
 // and the fixed end weights.
 void BuildMovingFrameMatrices();
 // After a change of xCurrentRpm (or, with bApparentVbar, of the local factors): xSedRate anew,
@@ -89,8 +90,8 @@ void BuildMovingFrameMatrices();
 // C from the current geometry.
 void RebuildSpeedMatrices();
 // The eight end entries of M, K, B and C for the current nodes, written into the bands (C as
-// xSedRate G with bAutoSGrid, the rotor at speed and a homogeneous solvent, else k F - B), and with
-// dM/dt into FrameStartOfStepEntries().
+// xSedRate G with a frame that moves with the species, the rotor at speed and a homogeneous solvent, else k F
+// - B), and with dM/dt into FrameStartOfStepEntries().
 void EndElementMatricesNow();
 // The same entries for the frame tau seconds after its start (x_1 = m/E, x_n = b/E, E =
 // exp(k tau)) into FrameEndOfStepEntries(); the end nodes are then put back.

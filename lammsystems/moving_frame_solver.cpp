@@ -46,6 +46,30 @@ MovingFrameStepObserver gObserver;
 std::vector<double> gBottomZone;
 MovingFrameSystemHook gSystemHook;
 
+// The frame of the solution under way: its s_grid and whether it moves with the species.
+struct FrameSolution {
+  bool active = false;
+  double sGrid = 0;
+  bool autoSGrid = false;
+};
+FrameSolution gSolution;
+
+// Holds the frame of one solution for its length.
+class FrameSolutionHold {
+ public:
+  FrameSolutionHold(double sGrid, bool autoSGrid) : previous_(gSolution) {
+    gSolution.active = true;
+    gSolution.sGrid = sGrid;
+    gSolution.autoSGrid = autoSGrid;
+  }
+  ~FrameSolutionHold() { gSolution = previous_; }
+  FrameSolutionHold(const FrameSolutionHold&) = delete;
+  FrameSolutionHold& operator=(const FrameSolutionHold&) = delete;
+
+ private:
+  FrameSolution previous_;
+};
+
 bool FrameArraysPresent() {
   return nLammArraysAllocated && pLammConc && pLammFEWork && ppMovingFrameSet[18] &&
          GlobalGrid().points >= 4 && GlobalGrid().points <= nLammArraysSize;
@@ -175,18 +199,22 @@ MovingFrameSystemHook SetMovingFrameSystemHook(MovingFrameSystemHook hook) {
 
 // ---- Frame ----------------------------------------------------------------------------------------
 
+double FrameSGrid() { return gSolution.active ? gSolution.sGrid : xAutoSGridValue; }
+bool FrameMovesWithSpecies() { return gSolution.active ? gSolution.autoSGrid : bAutoSGrid != 0; }
+
 void BuildMovingFrameGrid() {
   gBottomZone.clear();
+  const double sGrid = FrameSGrid();
   const int n = GlobalGrid().points;
   const double m = Meniscus, b = Bottom;
   const double omega = LammRun().xCurrentRpm * M_PI / 30;
   LammFrame().nFrameShifts = 0;
   LammFrame().xSedRate = omega * omega * LammRun().xCurrentS * 1e-13;
-  LammFrame().xFrameRate = omega * omega * xAutoSGridValue * 1e-13;
+  LammFrame().xFrameRate = omega * omega * sGrid * 1e-13;
   LammFrame().xFrameStartTime = LammRun().xLammTime;
   LammFrame().xFramePeriod =
-      xAutoSGridValue != 0 ? std::log(b / m) / ((n - 1) * std::fabs(LammFrame().xFrameRate)) : 1e10;
-  ::BuildMovingFrameGrid(m, b, n, xAutoSGridValue < 0, pLammFEWork);
+      sGrid != 0 ? std::log(b / m) / ((n - 1) * std::fabs(LammFrame().xFrameRate)) : 1e10;
+  ::BuildMovingFrameGrid(m, b, n, sGrid < 0, pLammFEWork);
   std::copy(pLammFEWork + 1, pLammFEWork + n + 1, pLammRadius + 1);
 }
 
@@ -431,16 +459,16 @@ double StepLammMovingHat() {
 
 // ---- The solution ---------------------------------------------------------------------------------
 
-void SolveLammMovingHat() {
+void SolveLammMovingHat() { SolveLammMovingHat(StoredGlobalSolverOptions()); }
+
+void SolveLammMovingHat(const GlobalSolverOptions& options) {
   if (bVariableSpeed || !FrameArraysPresent()) return;
-  // The fixed frame step is this solver's own: the user's option stays as it was.
-  const std::uint8_t fixedDtOption = bFixedDt;
-  bFixedDt = 1;
-  double sGrid = xAutoSGridValue;
-  if (bAutoSGrid) {
-    sGrid = bInhomogeneousSolvent ? ScaleByMeanSolventFactors(LammRun().xCurrentS) : LammRun().xCurrentS;
-    xAutoSGridValue = sGrid;
-  }
+  // The frame's steps are fixed fractions of its period: the step option plays no part.
+  const double sGrid = !options.autoSGrid      ? options.sGridValue
+                       : bInhomogeneousSolvent ? ScaleByMeanSolventFactors(LammRun().xCurrentS)
+                                               : LammRun().xCurrentS;
+  if (options.autoSGrid) xAutoSGridValue = sGrid;  // the frame the solution used
+  const FrameSolutionHold frame(sGrid, options.autoSGrid);
   double fraction = xDtMaxRelIncrease;
   if (std::fabs(sGrid) < 1 && fraction >= 1) fraction = 0.1;
   LammRun().xLammChange = 1.0f;
@@ -453,10 +481,7 @@ void SolveLammMovingHat() {
   BuildMovingFrameMatrices();
   LammRun().xLammDt = 1;
   gPeriod = PeriodSteps{};
-  if (bSimulateCosolute && !InitCosoluteGradient()) {
-    bFixedDt = fixedDtOption;
-    return;
-  }
+  if (bSimulateCosolute && !InitCosoluteGradient()) return;
   const double P = LammFrame().xFramePeriod;
   LammFrame().xFrameDt = sGrid != 0 ? fraction * P : fraction;
   LammFrame().bFrameStepMode = 0;
@@ -465,29 +490,27 @@ void SolveLammMovingHat() {
     LammFrame().bFrameStepMode = 1;
     gPeriod.firstPending = true;
     gPeriod.propagatorReady = PrecomputeFramePropagator();
-    if (!gPeriod.propagatorReady) {
-      bFixedDt = fixedDtOption;
-      return;
-    }
+    if (!gPeriod.propagatorReady) return;
   }
   InitDepletionWatch();
   const bool movingSolvent = bInhomogeneousSolvent && bApparentVbar;
-  RunGlobalSolution([&](double* dt0) {
-    *dt0 = LammRun().xLammDt;
-    if (bSimulateCosolute) CosoluteRun().xCosoluteTime = LammRun().xLammTime;
-    const int iterations = LammRun().nLammIterations;
-    const double start = LammRun().xLammTime;
-    const double change = StepLammMovingHat();
-    if (LammRun().nLammError || LammRun().nLammError2) return change;
-    if (gObserver && LammRun().nLammIterations != iterations)
-      gObserver(LammRun().xLammTime, LammRun().xLammTime - start, LammFrame().nFrameShifts);
-    if (bSimulateCosolute) StepCosoluteGradient();
-    if (movingSolvent) {
-      UpdateLocalSolventFactors(pLammFEWork);
-      RebuildSpeedMatrices();
-    }
-    if (IsWatchedPointDepleted()) StopGlobalSolutionEarly();
-    return change;
-  });
-  bFixedDt = fixedDtOption;
+  RunGlobalSolution(
+      [&](double* dt0) {
+        *dt0 = LammRun().xLammDt;
+        if (bSimulateCosolute) CosoluteRun().xCosoluteTime = LammRun().xLammTime;
+        const int iterations = LammRun().nLammIterations;
+        const double start = LammRun().xLammTime;
+        const double change = StepLammMovingHat();
+        if (LammRun().nLammError || LammRun().nLammError2) return change;
+        if (gObserver && LammRun().nLammIterations != iterations)
+          gObserver(LammRun().xLammTime, LammRun().xLammTime - start, LammFrame().nFrameShifts);
+        if (bSimulateCosolute) StepCosoluteGradient();
+        if (movingSolvent) {
+          UpdateLocalSolventFactors(pLammFEWork);
+          RebuildSpeedMatrices();
+        }
+        if (IsWatchedPointDepleted()) StopGlobalSolutionEarly();
+        return change;
+      },
+      options);
 }

@@ -24,12 +24,14 @@
 // meniscus (the bottom for flotation).
 //
 // Caller: an evaluation, as for every global solver (global_output.h); pLammConc holds the loading
-// profile; the work arrays must have been allocated with bMovingHatAlgorithm set (the moving-frame
-// block; without it, or with bVariableSpeed, the solver returns at once and changes nothing).  The
-// frame nodes are in pLammFEWork, their radii in pLammRadius (UpdateMovingGridRadii brings them to
-// xLammTime).  With bAutoSGrid the frame moves with the species (s_grid = xCurrentS, scaled by the
-// mean solvent factors in an inhomogeneous solvent), and s_grid is written to xAutoSGridValue;
-// otherwise xAutoSGridValue is used.  bFixedDt is left as the caller had it.
+// profile; the work arrays must have been allocated for the moving frame (the moving-frame block;
+// without it, or with bVariableSpeed, the solver returns at once and changes nothing).  The frame
+// nodes are in pLammFEWork, their radii in pLammRadius (UpdateMovingGridRadii brings them to
+// xLammTime).  The solver takes its options as a value (global_solver_options.h): with autoSGrid
+// the frame moves with the species (s_grid = xCurrentS, scaled by the mean solvent factors in an
+// inhomogeneous solvent), and s_grid is written to xAutoSGridValue as the solution's result;
+// otherwise the options' sGridValue is used.  Its steps are always fixed fractions of the frame's
+// period, whatever fixedDt says.
 //
 // Failure: a zero or non-finite pivot ("Error 1 in tridag", "Error 2 in tridag") sets nLammError;
 // the profile and the time of the failed step's start stay, and the solution ends.
@@ -40,8 +42,15 @@
 #include <vector>
 
 #include "lamm/band_solves.h"
+#include "lammsystems/global_solver_options.h"
 
-void SolveLammMovingHat();
+void SolveLammMovingHat(const GlobalSolverOptions& options);
+void SolveLammMovingHat();  // with the stored options
+// The frame's s_grid (S) and whether it moves with the species' own s, of the solution under way;
+// between solutions the stored xAutoSGridValue and bAutoSGrid (the routines below called on
+// their own).
+double FrameSGrid();
+bool FrameMovesWithSpecies();
 // r_i = x_i exp(k (xLammTime - t0)) in pLammRadius for the travelling nodes i = 2..q-1 (q =
 // FrameFirstStaticNode()); r_1 and the nodes from q on are not touched.  Nothing without the
 // moving-frame block.

@@ -20,7 +20,8 @@ double* Slot(int role) { return ppReactingSystemSet[role]; }
 BandTriple ReactMassBands() { return {pLammMassSub, pLammMassDiag, pLammMassSuper}; }
 
 BandTriple ReactOperatorBandsOf(int species) {
-  if (species == 1) return {Slot(kReactAOperatorLower), Slot(kReactAOperatorDiag), Slot(kReactAOperatorUpper)};
+  if (species == 1)
+    return {Slot(kReactAOperatorLower), Slot(kReactAOperatorDiag), Slot(kReactAOperatorUpper)};
   return {Slot(kReactBOperatorLower), Slot(kReactBOperatorDiag), Slot(kReactBOperatorUpper)};
 }
 
@@ -30,7 +31,7 @@ double* ReactTripleBand(int family, int p) {
 
 void AssembleReactMatrices() {
   const int n = GlobalGrid().points;
-  const double w2 = xReactW2e13, sFrame = xAutoSGridValue, K = xReactK;
+  const double w2 = xReactW2e13, sFrame = kReactFrameS, K = xReactK;
   const double DA = xReactMA, DB = xReactMB, DAB = xReactMAB;
   const double sA = xReactSA, sB = xReactSB, sAB = xReactSAB;
   const BandTriple mass = ReactMassBands(), opA = ReactOperatorBandsOf(1), opB = ReactOperatorBandsOf(2);
@@ -52,8 +53,8 @@ void AssembleReactMatrices() {
       if (j < 1 || j > n || k < 1 || k > n) continue;
       ReactTripleBand(0, p)[i] = K * TripleMassElement(i, j, k);
       const double frame = sFrame != 0 ? w2 * sFrame * TripleFrameMotionElement(i, j, k) : 0.0;
-      ReactTripleBand(1, p)[i] =
-          K * (DAB * TripleStiffnessElement(i, j, k) - w2 * sAB * TripleSedimentationElement(i, j, k) + frame);
+      ReactTripleBand(1, p)[i] = K * (DAB * TripleStiffnessElement(i, j, k) -
+                                      w2 * sAB * TripleSedimentationElement(i, j, k) + frame);
     }
   }
 }
@@ -69,8 +70,10 @@ namespace {
 
 // out (+)= the contraction of one seven-band family with x.
 void AddContraction(int family, const double* x, BandTriple out, int n) {
-  const double *b0 = ReactTripleBand(family, 0), *b1 = ReactTripleBand(family, 1), *b2 = ReactTripleBand(family, 2);
-  const double *b3 = ReactTripleBand(family, 3), *b4 = ReactTripleBand(family, 4), *b5 = ReactTripleBand(family, 5);
+  const double *b0 = ReactTripleBand(family, 0), *b1 = ReactTripleBand(family, 1),
+               *b2 = ReactTripleBand(family, 2);
+  const double *b3 = ReactTripleBand(family, 3), *b4 = ReactTripleBand(family, 4),
+               *b5 = ReactTripleBand(family, 5);
   const double* b6 = ReactTripleBand(family, 6);
   for (int i = 1; i <= n; ++i) {
     const double xl = i > 1 ? x[i - 1] : 0.0, xc = x[i], xr = i < n ? x[i + 1] : 0.0;

@@ -18,7 +18,11 @@
 
 #include "lamm/band_solves.h"
 
-// Fills, from the grid pLammFEWork and xReactW2e13, xAutoSGridValue, xReactK, the diffusion
+// The s (S) of the reacting system's frame, s*: its grid stays at rest, whatever frame the
+// other global solvers are set to move with.
+inline constexpr double kReactFrameS = 0;
+
+// Fills, from the grid pLammFEWork and xReactW2e13, kReactFrameS, xReactK, the diffusion
 // coefficients xReactMA, xReactMB, xReactMAB (cm^2/s during a solution) and xReactSA, xReactSB,
 // xReactSAB: the mass bands pLammMassSub/Diag/Super, the operators of free A and free B
 //   L_X = D_X stiffness - w2 s_X sedimentation + w2 s* frame motion
@@ -37,7 +41,8 @@ double* ReactTripleBand(int family, int p);
 // out = scale M + T[x] (the product-mass matrix P[x]; scale 2 restores the halved mass).
 void ProductMassBands(ConstBandTriple mass, double scale, const double* x, BandTriple out, int n);
 // out = scale L + C[x] + T[y] (the operator Q[x, y] of a species with operator L; no T without y).
-void ReactOperatorBands(ConstBandTriple op, double scale, const double* x, const double* y, BandTriple out, int n);
+void ReactOperatorBands(ConstBandTriple op, double scale, const double* x, const double* y, BandTriple out,
+                        int n);
 // Row i of T[y] x = the weak form of K x y: sum over j, k of K integral phi_i phi_j phi_k r x_j y_k.
 double ProductMassRow(const double* x, const double* y, int i, int n);
 // out = P + c Q, band by band.

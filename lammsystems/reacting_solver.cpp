@@ -493,16 +493,8 @@ void ShiftHistories() {
 // Puts the switches the solution changes back on every exit.
 class SwitchesKept {
  public:
-  SwitchesKept()
-      : fixedDt_(bFixedDt),
-        autoS_(bAutoSGrid),
-        sGrid_(xAutoSGridValue),
-        amount_(bTrackTotalAmount),
-        keys_(LammRun().bFluxTableOwnsKeys) {}
+  SwitchesKept() : amount_(bTrackTotalAmount), keys_(LammRun().bFluxTableOwnsKeys) {}
   ~SwitchesKept() {
-    bFixedDt = fixedDt_;
-    bAutoSGrid = autoS_;
-    xAutoSGridValue = sGrid_;
     bTrackTotalAmount = amount_;
     LammRun().bFluxTableOwnsKeys = keys_;
   }
@@ -510,9 +502,6 @@ class SwitchesKept {
   SwitchesKept& operator=(const SwitchesKept&) = delete;
 
  private:
-  decltype(bFixedDt) fixedDt_;
-  decltype(bAutoSGrid) autoS_;
-  decltype(xAutoSGridValue) sGrid_;
   decltype(bTrackTotalAmount) amount_;
   decltype(LammRun().bFluxTableOwnsKeys) keys_;
 };
@@ -547,7 +536,7 @@ void UpdateReactingSignal() {
 
 void BuildReactFrameGrid() {
   const int n = GlobalGrid().points;
-  const double m = Meniscus, b = Bottom, sFrame = xAutoSGridValue;
+  const double m = Meniscus, b = Bottom, sFrame = kReactFrameS;
   const double omega = LammRun().xCurrentRpm * 2 * M_PI / 60;
   LammFrame().nFrameShifts = 0;
   xReactW2e13 = omega * omega * 1e-13;
@@ -767,10 +756,10 @@ double StepLammReactingAB() {
   return bReactFixedStep ? FixedStep() : ControlledStep();
 }
 
-void SolveLammReactingAB() {
+void SolveLammReactingAB() { SolveLammReactingAB(StoredGlobalSolverOptions()); }
+
+void SolveLammReactingAB(const GlobalSolverOptions& options) {
   SwitchesKept kept;
-  bAutoSGrid = 0;
-  xAutoSGridValue = 0;
   PauseFluxTable();
   LammRun().bFluxTableOwnsKeys = 1;
   bTrackTotalAmount = 1;
@@ -793,7 +782,6 @@ void SolveLammReactingAB() {
   UpdateReactingSignal();
   LammRun().xLammChange = 1.0f;
   LammRun().nLammError = LammRun().nLammError2 = 0;
-  bFixedDt = 1;
   LammRun().xLammDt = 1.0;
   LammFrame().xFrameDt = std::min(xDtMaxRelIncrease, LammFrame().xFramePeriod);
   if (!(xDtMaxRelIncrease > 0) || xDtMaxRelIncrease >= kReactRestPeriod) {
@@ -802,10 +790,12 @@ void SolveLammReactingAB() {
     return;
   }
   LammRun().xLammTotalAmount = ReactSignalAmount();
-  RunGlobalSolution([](double* dt0) {
-    *dt0 = LammRun().xLammDt;
-    return StepLammReactingAB();
-  });
+  RunGlobalSolution(
+      [](double* dt0) {
+        *dt0 = LammRun().xLammDt;
+        return StepLammReactingAB();
+      },
+      options);
 }
 
 void SetReactStepObserver(std::function<void()> observer) { gStepObserver = std::move(observer); }

@@ -44,6 +44,8 @@
 #include <functional>
 #include <vector>
 
+#include "lammsystems/global_solver_options.h"
+
 // ---- State of the reacting system ------------------------------------------------------------------
 extern double xReactLastDt;        // 0: length (s) of the previous step, 0 at the start of a solution
 extern double xReactW2e13;         // 0: omega^2 1e-13 of the solution's rotor speed
@@ -90,8 +92,12 @@ double ReactComplexAmount();
 double ReactSignalAmount();
 
 // One solution from xLammTime until the per-step output, the flux table, the shared early stop or
-// an error ends it.  Without the reacting-system arrays it returns at once.  bFixedDt, bAutoSGrid,
-// xAutoSGridValue, bTrackTotalAmount and bFluxTableOwnsKeys are as before after every return.
+// an error ends it.  Without the reacting-system arrays it returns at once.  Its grid stays at rest
+// (kReactFrameS) and its steps follow its own step rule, whatever the options' frame and step
+// rule; of its options (global_solver_options.h) only the engine counts, for the per-step output.
+// bTrackTotalAmount and bFluxTableOwnsKeys are as before after every return; no stored option is
+// touched.  Without options, with the stored ones.
+void SolveLammReactingAB(const GlobalSolverOptions& options);
 void SolveLammReactingAB();
 // One step; returns its length on the first step of a solution, else 1.  A step of length 0
 // (coinciding output times) changes nothing and returns 1.

@@ -21,6 +21,11 @@
 namespace {
 
 StaticGridSolverState gState;
+// The options of the solution under way, or the stored ones for a routine called on its own.
+bool FixedSteps() { return gState.options ? gState.options->fixedDt : bFixedDt != 0; }
+bool RepairsMeniscus() {
+  return gState.options ? gState.options->repairMeniscusConc : LammRun().bRepairMeniscusConc != 0;
+}
 // Set by a step clipped to the next output time: the accepted time is that time exactly.
 bool gLandsOnTarget = false;
 StaticGridStepObserver gObserver;
@@ -99,7 +104,7 @@ bool IsWatchedPointDepleted() {
 
 void FixNegativeMeniscusValue() {
   double* c = pLammConc;
-  if (!LammRun().bRepairMeniscusConc || !(c[1] < 0 && c[1] > -gState.innerLevel)) return;
+  if (!RepairsMeniscus() || !(c[1] < 0 && c[1] > -gState.innerLevel)) return;
   double w1, w2;
   if (!bNonUniformStaticGrid) {
     const double h = (static_cast<double>(Bottom) - Meniscus) / (GlobalGrid().points - 1);
@@ -271,7 +276,8 @@ float StepLammClaverie() {
   double& dt = LammRun().xLammDt;
   const double t = LammRun().xLammTime;
   double* c = pLammConc;
-  if (bFixedDt) dt = xDtMaxRelIncrease;
+  const bool fixedDt = FixedSteps();
+  if (fixedDt) dt = xDtMaxRelIncrease;
   std::copy(c + 1, c + n + 1, pLammConcOld + 1);
   bool clippedToAccelEnd = false;
   auto accelerationClip = [&] {
@@ -310,7 +316,7 @@ float StepLammClaverie() {
     AcceptLammClaverieStep();
     return static_cast<float>(accepted);
   }
-  if (bFixedDt) {
+  if (fixedDt) {
     AcceptLammClaverieStep();
     return 1.0f;
   }
@@ -344,9 +350,12 @@ float StepLammClaverie() {
 
 // ---- The solution ---------------------------------------------------------------------------------
 
-void SolveLammClaverie() {
+void SolveLammClaverie() { SolveLammClaverie(StoredGlobalSolverOptions()); }
+
+void SolveLammClaverie(const GlobalSolverOptions& options) {
   if (bVariableSpeed || !nLammArraysAllocated || !pLammConc) return;
   StaticGridSolverState& S = gState;
+  const SolverOptionsHold hold(S.options, options);
   const int n = GlobalGrid().points;
   double* c = pLammConc;
   LammRun().xLammChange = 1.0f;
@@ -355,11 +364,13 @@ void SolveLammClaverie() {
   S.floorHits = 0;
   if (std::none_of(c + 1, c + n + 1, [](double v) { return v > 0; })) {
     LammRun().xLammDt = 10;
-    RunGlobalSolution([](double* dt0) {
-      *dt0 = 10;
-      LammRun().xLammTime += 10;
-      return 1.0;
-    });
+    RunGlobalSolution(
+        [](double* dt0) {
+          *dt0 = 10;
+          LammRun().xLammTime += 10;
+          return 1.0;
+        },
+        options);
     LammRun().bSuppressTruncation = 0;
     return;
   }
@@ -378,7 +389,7 @@ void SolveLammClaverie() {
   S.plateauTime = 0;
   S.outerStep = std::max(1, static_cast<int>(std::floor(0.1 * n)));
   StaticGridBandState().omega2s = SedimentationRate(LammRun().xCurrentRpm, LammRun().xCurrentS);
-  S.innerTruncation = bTruncateGrid && LammRun().xCurrentS > 0 && !bZoneCentrifugation;
+  S.innerTruncation = options.truncateGrid && LammRun().xCurrentS > 0 && !bZoneCentrifugation;
   S.outerTruncation = S.innerTruncation && bBackDiffusionNegligible && !bInhomogeneousSolvent &&
                       !SpecialGeometry() && !LammRun().bSuppressTruncation;
   if (S.outerTruncation) {
@@ -392,25 +403,27 @@ void SolveLammClaverie() {
   InitDepletionWatch();
   if (bZoneCentrifugation) LammRun().xLammDt = 0.1;
   const bool movingSolvent = bInhomogeneousSolvent && bApparentVbar;
-  RunGlobalSolution([&](double* dt0) {
-    *dt0 = LammRun().xLammDt == 0 ? 1.0 : LammRun().xLammDt;
-    if (bSimulateCosolute) CosoluteRun().xCosoluteTime = LammRun().xLammTime;
-    const double start = LammRun().xLammTime;
-    const float change = StepLammClaverie();
-    if (gObserver) gObserver(LammRun().xLammTime, LammRun().xLammTime - start, change);
-    if (LammRun().nLammError || LammRun().nLammError2) return static_cast<double>(change);
-    if (S.innerTruncation) {
-      UpdateTruncationStart();
-      UpdateTruncationEnd(LammRun().xLammTime);
-    }
-    if (bSimulateCosolute) StepCosoluteGradient();
-    if (movingSolvent) {
-      UpdateLocalSolventFactors(pLammRadius);
-      AssembleClaverieMatrices(S.last);
-      LammRun().bLammMatricesChanged = 1;
-    }
-    if (IsWatchedPointDepleted()) StopGlobalSolutionEarly();
-    return static_cast<double>(change);
-  });
+  RunGlobalSolution(
+      [&](double* dt0) {
+        *dt0 = LammRun().xLammDt == 0 ? 1.0 : LammRun().xLammDt;
+        if (bSimulateCosolute) CosoluteRun().xCosoluteTime = LammRun().xLammTime;
+        const double start = LammRun().xLammTime;
+        const float change = StepLammClaverie();
+        if (gObserver) gObserver(LammRun().xLammTime, LammRun().xLammTime - start, change);
+        if (LammRun().nLammError || LammRun().nLammError2) return static_cast<double>(change);
+        if (S.innerTruncation) {
+          UpdateTruncationStart();
+          UpdateTruncationEnd(LammRun().xLammTime);
+        }
+        if (bSimulateCosolute) StepCosoluteGradient();
+        if (movingSolvent) {
+          UpdateLocalSolventFactors(pLammRadius);
+          AssembleClaverieMatrices(S.last);
+          LammRun().bLammMatricesChanged = 1;
+        }
+        if (IsWatchedPointDepleted()) StopGlobalSolutionEarly();
+        return static_cast<double>(change);
+      },
+      options);
   LammRun().bSuppressTruncation = 0;
 }

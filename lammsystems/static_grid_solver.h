@@ -6,7 +6,7 @@
 //
 // Beyond the finite elements: an adaptive step (the change of a trial step against
 // xDtMaxRelIncrease, with the proposal rule of xDtTargetRelIncrease, xStepFactorA, xStepFactorB);
-// a grid truncated at both ends (bTruncateGrid, xTruncateThreshold): the depleted rows at the
+// a grid truncated at both ends (the options' truncateGrid, xTruncateThreshold): the depleted rows at the
 // meniscus are not solved, and with the bottom's back-diffusion shut off (bBackDiffusionNegligible)
 // the rows beyond the active end carry the analytic plateau; a depletion watch at the fit limits;
 // an inhomogeneous solvent with its local factors and co-solute (inhomogeneous_solvent.h); the
@@ -17,29 +17,35 @@
 // number; the step control reaching its floor), read by the caller; the profile of the last
 // accepted step stays.
 //
-// Names: bSuppressTruncation (also bNoGridTruncation) forbids truncation for one solution and is
-// cleared at its end; bRepairMeniscusConc (also bLammRetry) turns on the repair of a small negative
-// value at the meniscus during a retried solution.
+// The solver takes its options as a value (global_solver_options.h): the engine (the per-step
+// output brings a moving frame's grid to its time), fixedDt, truncateGrid and repairMeniscusConc
+// (the repair of a small negative value at the meniscus during a retried solution); it reads none
+// of the stored options they come from.  bSuppressTruncation (also bNoGridTruncation) forbids
+// truncation for one solution and is cleared at its end.
 //
 // Thread: GUI thread; one global solution at a time.
 
 #include <functional>
 
+#include "lammsystems/global_solver_options.h"
+
 // The solver's own state within one solution (the watched index is kept across solutions).
 struct StaticGridSolverState {
-  int first = 1;           // first active index (inner truncation)
-  int last = 0;            // last active index (outer truncation)
-  double innerLevel = 0;   // xTruncateThreshold times c[1] at the start
+  int first = 1;          // first active index (inner truncation)
+  int last = 0;           // last active index (outer truncation)
+  double innerLevel = 0;  // xTruncateThreshold times c[1] at the start
   bool innerTruncation = false;
   bool outerTruncation = false;
-  int highestFirst = 1;    // floor(0.95 n)
-  int outerStep = 1;       // floor(0.1 n)
-  double plateau = 0;      // plateau concentration at plateauTime
+  int highestFirst = 1;  // floor(0.95 n)
+  int outerStep = 1;     // floor(0.1 n)
+  double plateau = 0;    // plateau concentration at plateauTime
   double plateauTime = 0;
-  double loading = 0;      // c[1] at the start
-  int watchedIndex = 1;    // depletion watch
+  double loading = 0;    // c[1] at the start
+  int watchedIndex = 1;  // depletion watch
   float watchedLevel = 0;
   int floorHits = 0;
+  // The options of the solution under way (null between solutions).
+  const GlobalSolverOptions* options = nullptr;
 };
 StaticGridSolverState& StaticGridSolver();
 
@@ -48,7 +54,9 @@ StaticGridSolverState& StaticGridSolver();
 using StaticGridStepObserver = std::function<void(double t, double dt, double change)>;
 StaticGridStepObserver SetStaticGridStepObserver(StaticGridStepObserver observer);
 
-// The solution (does nothing with bVariableSpeed set or without work arrays).
+// The solution (does nothing with bVariableSpeed set or without work arrays); without options,
+// with the stored ones.
+void SolveLammClaverie(const GlobalSolverOptions& options);
 void SolveLammClaverie();
 // One adaptive step; returns the change of the accepted step.
 float StepLammClaverie();

@@ -15,13 +15,17 @@ const char* const kSolvers[] = {
     "SolveLammMovingHat",       "SolveLammClaverie",   "UpdateMovingGridRadii", "SolveLammConcDepMovingHat",
     "SolveLammConcDepClaverie", "SolveLammReactingAB", "SimulateBufferGradient"};
 
-std::function<void()>* Slot(GlobalSolverEntries& e, const std::string& name) {
+// The solvers, which take the options of their solution, and the routines without.
+GlobalSolverEntry* SolverSlot(GlobalSolverEntries& e, const std::string& name) {
   if (name == "SolveLammMovingHat") return &e.solveLammMovingHat;
   if (name == "SolveLammClaverie") return &e.solveLammClaverie;
-  if (name == "UpdateMovingGridRadii") return &e.updateMovingGridRadii;
   if (name == "SolveLammConcDepMovingHat") return &e.solveLammConcDepMovingHat;
   if (name == "SolveLammConcDepClaverie") return &e.solveLammConcDepClaverie;
   if (name == "SolveLammReactingAB") return &e.solveLammReactingAB;
+  return nullptr;
+}
+std::function<void()>* Slot(GlobalSolverEntries& e, const std::string& name) {
+  if (name == "UpdateMovingGridRadii") return &e.updateMovingGridRadii;
   if (name == "SimulateBufferGradient") return &e.simulateBufferGradient;
   if (name == "EquilibrateReactingAB") return &e.equilibrateReactingAB;
   if (name == "CalculateDlsKernel") return &e.calculateDlsKernel;
@@ -29,9 +33,17 @@ std::function<void()>* Slot(GlobalSolverEntries& e, const std::string& name) {
 }
 }  // namespace
 
+void ScriptedSolvers::Install(GlobalSolverEntries& e, const std::string& name) {
+  if (GlobalSolverEntry* solver = SolverSlot(e, name)) {
+    *solver = [this, name](const GlobalSolverOptions& options) { Run(name, &options); };
+  } else if (std::function<void()>* routine = Slot(e, name)) {
+    *routine = [this, name] { Run(name, nullptr); };
+  }
+}
+
 ScriptedSolvers::ScriptedSolvers() {
   GlobalSolverEntries e = GetGlobalSolverEntries();
-  for (const char* name : kSolvers) *Slot(e, name) = Entry(name);
+  for (const char* name : kSolvers) Install(e, name);
   previous_ = SetGlobalSolverEntries(e);
 }
 
@@ -43,14 +55,17 @@ void ScriptedSolvers::script(const std::string& name, std::vector<SolverScript> 
 
 void ScriptedSolvers::remove(const std::string& name) {
   GlobalSolverEntries e = GetGlobalSolverEntries();
-  *Slot(e, name) = nullptr;
+  if (GlobalSolverEntry* solver = SolverSlot(e, name))
+    *solver = nullptr;
+  else
+    *Slot(e, name) = nullptr;
   SetGlobalSolverEntries(e);
 }
 
 void ScriptedSolvers::act(const std::string& name, std::function<void()> action) {
   actions_.emplace_back(name, std::move(action));
   GlobalSolverEntries e = GetGlobalSolverEntries();
-  *Slot(e, name) = Entry(name);
+  Install(e, name);
   SetGlobalSolverEntries(e);
 }
 
@@ -59,7 +74,13 @@ int ScriptedSolvers::count(const std::string& name) const {
       std::count_if(calls_.begin(), calls_.end(), [&](const SolverCall& c) { return c.name == name; }));
 }
 
-void ScriptedSolvers::Record(const std::string& name) {
+void ScriptedSolvers::Record(const std::string& name, const GlobalSolverOptions* options) {
+  // A solver sees the options it was handed; a routine without options belongs to the solution
+  // before it (the moving grid brought to that solution's time), or sees the stored ones.
+  if (options) lastOptions_ = *options;
+  const GlobalSolverOptions seen = options        ? *options
+                                   : lastOptions_ ? *lastOptions_
+                                                  : StoredGlobalSolverOptions();
   SolverCall c;
   c.name = name;
   c.component = LammRun().nCurrentComponent;
@@ -69,16 +90,16 @@ void ScriptedSolvers::Record(const std::string& name) {
   c.s = LammRun().xCurrentS;
   c.D = LammRun().xCurrentD;
   c.grid = nLammGrid;
-  c.moving = bMovingHatAlgorithm;
-  c.claverie = bClaverieAlgorithm;
-  c.fixedDt = bFixedDt;
-  c.autoSGrid = bAutoSGrid;
-  c.truncate = bTruncateGrid;
-  c.repair = LammRun().bRepairMeniscusConc;
+  c.moving = seen.movingFrame;
+  c.claverie = seen.staticGrid;
+  c.fixedDt = seen.fixedDt;
+  c.autoSGrid = seen.autoSGrid;
+  c.truncate = seen.truncateGrid;
+  c.repair = seen.repairMeniscusConc;
   c.suppressTruncation = LammRun().bSuppressTruncation;
   c.backDiffusionNegligible = bBackDiffusionNegligible;
   c.accelerating = LammRun().bAccelerating;
-  c.nonidealSingle = bNonidealSingle;
+  c.nonidealSingle = seen.species.single;
   c.time = LammRun().xLammTime;
   c.outputTime = LammRun().xLammOutputTime;
   c.targetTime = LammRun().xLammTargetTime;
@@ -103,24 +124,22 @@ void ScriptedSolvers::Record(const std::string& name) {
   calls_.push_back(std::move(c));
 }
 
-std::function<void()> ScriptedSolvers::Entry(const std::string& name) {
-  return [this, name] {
-    const int call = count(name);
-    Record(name);
-    for (auto& [n, action] : actions_)
-      if (n == name) {
-        action();
-        return;
-      }
-    if (name == "UpdateMovingGridRadii") return;
-    SolverScript s;
-    for (auto& [n, list] : scripts_)
-      if (n == name && !list.empty()) s = list[std::min<std::size_t>(call, list.size() - 1)];
-    LammRun().nLammError = LammRun().nLammError2 = 0;
-    Deposit(s.factor, s.scans);
-    LammRun().nLammError = s.error;
-    LammRun().nLammError2 = s.error2;
-  };
+void ScriptedSolvers::Run(const std::string& name, const GlobalSolverOptions* options) {
+  const int call = count(name);
+  Record(name, options);
+  for (auto& [n, action] : actions_)
+    if (n == name) {
+      action();
+      return;
+    }
+  if (name == "UpdateMovingGridRadii") return;
+  SolverScript s;
+  for (auto& [n, list] : scripts_)
+    if (n == name && !list.empty()) s = list[std::min<std::size_t>(call, list.size() - 1)];
+  LammRun().nLammError = LammRun().nLammError2 = 0;
+  Deposit(s.factor, s.scans);
+  LammRun().nLammError = s.error;
+  LammRun().nLammError2 = s.error2;
 }
 
 void ScriptedSolvers::Deposit(double factor, int scans) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ class LammLiveView;
 
 namespace fittest {
 
-// What one call saw.
+// What one call saw: the shared state the evaluation set up, and the options a solver was handed.
 struct SolverCall {
   std::string name;
   int component = 0;
@@ -60,7 +61,10 @@ class ScriptedSolvers {
 
   const std::vector<SolverCall>& calls() const { return calls_; }
   int count(const std::string& name) const;
-  void clear() { calls_.clear(); }
+  void clear() {
+    calls_.clear();
+    lastOptions_.reset();
+  }
 
   // The per-step output of a scripted solution: factor times pLammConc, at the output positions
   // from iLammOutputScan on (scans of them, all when negative), into the current component's rows
@@ -69,10 +73,14 @@ class ScriptedSolvers {
   static void Deposit(double factor, int scans);
 
  private:
-  void Record(const std::string& name);
-  std::function<void()> Entry(const std::string& name);
+  // Records a call (with the options a solver was handed; null for a routine without) and runs its
+  // script.
+  void Record(const std::string& name, const GlobalSolverOptions* options);
+  void Run(const std::string& name, const GlobalSolverOptions* options);
+  void Install(GlobalSolverEntries& e, const std::string& name);
 
   GlobalSolverEntries previous_;
+  std::optional<GlobalSolverOptions> lastOptions_;  // those of the last solver called
   std::vector<SolverCall> calls_;
   std::vector<std::pair<std::string, std::vector<SolverScript>>> scripts_;
   std::vector<std::pair<std::string, std::function<void()>>> actions_;

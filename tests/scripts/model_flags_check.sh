@@ -37,12 +37,16 @@ run fail "  bDiscreteSpecies=0;"
 run pass "bool F() { return bCsScalingLaw == 1 || bLsGStar != 0; }"
 run pass "void F() { SelectModelRow(w, CM_LSGS); int x = bContinuousModel; }"
 run pass "// bLsGStar = 1 in a comment"
-# The engines record what their runs leave through the catalog: a write of a flag in an engine's
-# file fails as well, also where an engine once wrote one.
+# The engines record what their runs leave through the catalog and take what one computation
+# needs as an argument: a write of a flag in an engine's file fails as well, also where an engine
+# once wrote one (the global solvers' callers once switched the non-ideal species model around
+# their calls).
 rm -f "$root/app/commands/scratch.cpp"
-mkdir -p "$root/distrib" "$root/equilibrium"
+mkdir -p "$root/distrib" "$root/equilibrium" "$root/fit" "$root/lammsystems"
 for engine in "distrib/lsg_extrapolation.cpp:  bLsGStar = 1;" "distrib/van_holde_weischet.cpp:  bShowAnalysisPlot = 0;" \
-  "equilibrium/equilibrium_analysis.cpp:  bEquilibriumAnalysis = 1;" "distrib/synthetic_data.cpp:  bZoneComplement = 0;"; do
+  "equilibrium/equilibrium_analysis.cpp:  bEquilibriumAnalysis = 1;" "distrib/synthetic_data.cpp:  bZoneComplement = 0;" \
+  "distrib/nonideal_cs_kernels.cpp:  bNonidealSingle = 0;" "fit/global_lamm_branch.cpp:  bNonidealSingle = 1;" \
+  "lammsystems/conc_dep_moving_solver.cpp:  bNonidealSingle = nonidealSingle;"; do
   file=${engine%%:*}
   printf '%s\n' "void F() {" "${engine#*:}" "}" > "$root/$file"
   if output=$(bash "$check" "$root" 2>&1) || ! grep -q "^$file:2 " <<<"$output"; then
