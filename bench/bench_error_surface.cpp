@@ -47,9 +47,9 @@ void BM_ErrorSurfaceGrid(benchmark::State& state) {
   NoParameterFile();
   nLammThreads = static_cast<int>(state.range(0));
   const std::string path = (std::filesystem::temp_directory_path() / "ravlen_bench_surface.dat").string();
-  pfnRefitForErrorSurface = [] {
+  pfnRefitForErrorSurface = [](float tolerance) {
     ++refits;
-    return RefitForErrorSurface();
+    return RefitForErrorSurface(tolerance);
   };
   double evaluations = 0, points = 0;
   for (auto _ : state) {

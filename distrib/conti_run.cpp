@@ -134,7 +134,7 @@ bool GridReady(const ContiRunSettings& settings) {
     bMCDKernelRecalc = 1;
     return true;
   }
-  if (bSyntheticDistribution) return true;
+  if (settings.synthetic) return true;
   if (IsTwoDimensionalModel() && !NeedKernelRecalculation(settings.grid)) {
     ReadMaxEntPriorFile();
     return true;
@@ -157,7 +157,7 @@ bool DeriveSpecies(int N, const ContiRunSettings& settings) {
   const float T = ContiRelationTemperature();
   const bool twoD = IsTwoDimensionalModel();
   const bool checkObservable = !IsNonDiffusingModel() && !bDLSData && !bEquilibriumData &&
-                               !settings.FitEvaluation() && !bSyntheticDistribution;
+                               !settings.FitEvaluation() && !settings.synthetic;
   char text[400];
   for (int i = 1; i <= N; ++i) {
     nCurrentKernel = i;
@@ -433,8 +433,8 @@ ContiRunSettings ContiRunSettingsFromGlobals() {
 namespace {
 
 // The Run on its settings; without them (the command's form) the stored state, once the fit
-// vector is unpacked into it, gives them.
-void RunContiSedOn(const ContiRunSettings* given) {
+// vector is unpacked into it, gives them, in the synthetic mode when asked.
+void RunContiSedOn(const ContiRunSettings* given, bool synthetic = false) {
   WriteDebugLog("\nEntering RunContiSed");
   bContiSystemSolved = 0;
   bMsTableRun = bCsWithMsTable ? 1 : 0;
@@ -456,9 +456,10 @@ void RunContiSedOn(const ContiRunSettings* given) {
   RunScope run;
   FitLimitsDefaultToCell();
   if (!given && !bInContiSimplex) CopyFitVectorToParams();
-  const ContiRunSettings settings = given ? *given : ContiRunSettingsFromGlobals();
+  ContiRunSettings settings = given ? *given : ContiRunSettingsFromGlobals();
+  if (!given) settings.synthetic = synthetic;
   Status(30, "allocating memory space...    ");
-  if (!bSyntheticDistribution && !bDLSData && !bEquilibriumData)
+  if (!settings.synthetic && !bDLSData && !bEquilibriumData)
     xMaxObservableS = MaxObservableS(settings.meniscus, settings.grid.scans);
   if (!GridReady(settings)) return;
   if (!LammArraysReady(settings)) return ReleaseBlocks(settings);
@@ -503,7 +504,7 @@ void RunContiSedOn(const ContiRunSettings* given) {
   run.FreeSpeciesLists();
   WriteDebugLog("\n RunContiSed loop and sims done");
 
-  if (bSyntheticDistribution && !twoD) return SyntheticDistributionFit(settings.grid.scans);
+  if (settings.synthetic && !twoD) return SyntheticDistributionFit(settings.grid.scans);
   if (solveSystem && !NormalEquations(settings.noise)) return ReleaseBlocks(settings);
   Status(70, "calculating distribution, adjusting variance ratio  ");
   if (bStopRequest) {
@@ -531,6 +532,8 @@ void RunContiSedOn(const ContiRunSettings* given) {
 }  // namespace
 
 void RunContiSed() { RunContiSedOn(nullptr); }
+
+void RunContiSedForSyntheticData() { RunContiSedOn(nullptr, true); }
 
 void RunContiSed(const ContiRunSettings& settings) { RunContiSedOn(&settings); }
 

@@ -82,12 +82,20 @@ struct ContiRunSettings {
   ContiGridSettings grid;          // the grid, the fit limits and the loaded scans
   NeqSettings noise;               // TI, RI, baseline and the assembly's workers
   int lammThreads = 1;             // workers of the kernels' Lamm solutions: nLammThreads
+  // Synthetic data from a loaded distribution: the caller has set up the grid (the first scan's
+  // radii) and the distribution; the Run solves the kernels without the check against
+  // xMaxObservableS, and each scan's fit is the sum of the kernels weighted by the distribution
+  // (no normal equations, no regularization).  Never from the stored state.
+  bool synthetic = false;
   bool FitEvaluation() const { return regularization.fitEvaluation; }
 };
 // The settings the stored state describes (the evaluation: bInContiSimplex; P: xRegConfidenceLevel).
 ContiRunSettings ContiRunSettingsFromGlobals();
 void RunContiSed(const ContiRunSettings& settings);
 void RunContiSed();  // the command's form: the fit vector unpacked, then its settings
+// The command's form for synthetic data (settings.synthetic): the fit vector unpacked, then its
+// settings in the synthetic mode.
+void RunContiSedForSyntheticData();
 
 // The Run's refusals that no fitted value can change (the data kind, the model, a meniscus or
 // bottom not set), with their messages as the Run gives them: true when the Run would refuse.

@@ -222,21 +222,20 @@ void MakeScanSet(const SyntheticDataRequest& q, int n) {
   if (hooks.makeResidualHistogramCurves) hooks.makeResidualHistogramCurves();
 }
 
-// The continuous model on the first scan's radii (every scan has them); the analysis treats the
-// data as other than absorbance meanwhile, so that the kernels leave out the scanning time.
+// The continuous model on the first scan's radii (every scan has them), by the Run in its synthetic
+// mode.  The kernels' solutions leave out the optics' scanning time and radial resolution: the
+// global solvers take the data kind from the stored state, which says other than absorbance
+// meanwhile.
 void SimulateDistribution(const SyntheticDistribution& d) {
-  bSyntheticDistribution = 1;
-  if (InstallDistributionForSimulation(d)) {
-    pGridRadius = ppScanRadius[pnScanOrder[1]];
-    nGridPoints = pnScanPoints[pnScanOrder[1]];
-    bGridInterpolated = 0;
-    bAbsorbanceData = 0;
-    RunContiSed();
-    pGridRadius = nullptr;
-    nGridPoints = 0;
-    bAbsorbanceData = 1;
-  }
-  bSyntheticDistribution = 0;
+  if (!InstallDistributionForSimulation(d)) return;
+  pGridRadius = ppScanRadius[pnScanOrder[1]];
+  nGridPoints = pnScanPoints[pnScanOrder[1]];
+  bGridInterpolated = 0;
+  bAbsorbanceData = 0;
+  RunContiSedForSyntheticData();
+  pGridRadius = nullptr;
+  nGridPoints = 0;
+  bAbsorbanceData = 1;
 }
 
 // The discrete evaluation works on the common grid of the set.
@@ -298,19 +297,16 @@ int GenerateSyntheticData(const SyntheticDataRequest& q) {
   RT = static_cast<float>(RTOfKelvin(pScanHeaders[nScans].fTemperature + KELVIN_AT_0C));
 
   bComputing = 1;
-  const std::uint8_t rampOmega = bRampOmega, timesFromW2t = bTimesFromW2t;
-  if (q.acceleration > 0) {
-    bRampOmega = 1;
-    bTimesFromW2t = 0;
-  } else {
-    bRampOmega = 0;
-  }
+  // The scans are simulated with the rotor's acceleration exactly when the request has one.  The
+  // global solvers read the rotor option from the stored state, which says so meanwhile; the time
+  // option is read by none of them (only the scan times below follow it).
+  const std::uint8_t rampOmega = bRampOmega;
+  bRampOmega = q.acceleration > 0 ? 1 : 0;
   if (continuous)
     SimulateDistribution(distribution);
   else
     SimulateDiscreteModel();
   bRampOmega = rampOmega;
-  bTimesFromW2t = timesFromW2t;
   if (bTimesFromW2t)
     for (int i = 1; i <= nScans; ++i) {
       const double omega = pScanHeaders[i].fRpm * 0.10471975511965977;

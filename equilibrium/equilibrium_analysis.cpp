@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -311,12 +310,8 @@ int RunEquilibriumAnalysis() {
   // The refusals come first, on the stored state as it stands.
   if (Refused(EqAnalysisSettingsFromGlobals())) return kEqAnalysisRefused;
   // The Run's parameters are the fit vector's: unpacked into the stored state first, so that the
-  // settings are read from it once.  The unpacking applies the discrete models' rule that an
-  // experimental initial distribution excludes time-invariant noise; the analysis has no initial
-  // distribution, so the box keeps its state.
-  const std::uint8_t timeInvariant = blocalFitTimeIndepNoise;
+  // settings are read from it once.  The unpacking leaves the noise boxes as the user set them.
   CopyFitVectorToParams();
-  blocalFitTimeIndepNoise = timeInvariant;
   return RunEquilibriumAnalysis(EqAnalysisSettingsFromGlobals());
 }
 

@@ -155,10 +155,8 @@ bool SimulateConstantSpeedReference() {
 
 bool RunFenkSpeedProfile() {
   bJustRunFile = 1;
-  EqOptimizer().bUseFenkSchedule = 1;
   if (!pSpeedParams) ResizeSpeedParams(nSpeedParams);
   const float score = AppEqSimplexSim(pSpeedParams);
-  EqOptimizer().bUseFenkSchedule = 0;
   if (!(score < kFailedCandidateScore) || !pOptimizerSim || !pFenkSim) return false;
   pFenkSim->CopyFrom(*pOptimizerSim);
   bProfileResult = 1;

@@ -33,7 +33,11 @@ double EnteredMeniscus(const Buffer& b) {
 
 void InitSimAppEqParamsBuffer(SimAppEqTransferBuffer& buffer) { std::memset(&buffer, 0, sizeof buffer); }
 
-void FillSimAppEqTransfer(SimAppEqTransferBuffer& b) {
+void FillSimAppEqTransfer(SimAppEqTransferBuffer& buffer) {
+  FillSimAppEqTransfer(buffer, SimAppEqShownSolvent{xDensity, xViscosity, xVbar1, xVbar2});
+}
+
+void FillSimAppEqTransfer(SimAppEqTransferBuffer& b, const SimAppEqShownSolvent& solvent) {
   Format(b.sz639, "%.0f", static_cast<double>(xFinalRpm));
   b.st832 = State(!bContinueHistory);
   Format(b.sz612, "%.0f", static_cast<double>(xInitialRpm));
@@ -53,7 +57,7 @@ void FillSimAppEqTransfer(SimAppEqTransferBuffer& b) {
   Format(b.sz628, "%.3f", static_cast<double>(xBottom));
   Format(b.sz407, "%.3f", static_cast<double>(xInitialStep));
   Format(b.sz428, "%.0f", static_cast<double>(xM1));
-  Format(b.sz426, "%.3f", static_cast<double>(xVbar1));
+  Format(b.sz426, "%.3f", static_cast<double>(solvent.vbar1));
   b.st621 = State(!bUseFf01);
   Format(b.sz412, "%.3f", static_cast<double>(xS1));
   b.st620 = State(bUseFf01);
@@ -61,14 +65,14 @@ void FillSimAppEqTransfer(SimAppEqTransferBuffer& b) {
   b.st615 = State(bSecondSpecies);
   Format(b.sz406, "%.2f", static_cast<double>(xFraction2));
   Format(b.sz414, "%.0f", static_cast<double>(xM2));
-  Format(b.sz420, "%.3f", static_cast<double>(xVbar2));
+  Format(b.sz420, "%.3f", static_cast<double>(solvent.vbar2));
   b.st624 = State(!bUseFf02);
   Format(b.sz405, "%.3f", static_cast<double>(xS2));
   b.st625 = State(bUseFf02);
   Format(b.sz427, "%.2f", static_cast<double>(xFf02));
   Format(b.sz629, "%.0f", static_cast<double>(xSimTemperature));
-  Format(b.sz835, "%.6f", static_cast<double>(xViscosity) * 10);
-  Format(b.sz834, "%.6f", static_cast<double>(xDensity));
+  Format(b.sz835, "%.6f", static_cast<double>(solvent.viscosity) * 10);
+  Format(b.sz834, "%.6f", static_cast<double>(solvent.density));
 }
 
 const platform::BindingTable<SimAppEqTransferBuffer>& SimAppEqBindings() {

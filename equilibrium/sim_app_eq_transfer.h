@@ -53,9 +53,17 @@ void InitSimAppEqParamsBuffer(SimAppEqTransferBuffer& buffer);
 
 #include "platform/core/param_dialog.h"
 
+// The solvent and the partial specific volumes the dialog shows (density g/ml, viscosity Pa s,
+// vbar ml/g), which are defaults where the stored values are not set yet.
+struct SimAppEqShownSolvent {
+  float density = 0, viscosity = 0, vbar1 = 0, vbar2 = 0;
+};
+
 // Fills the buffer from the Fenk parameters in the formats of the dialog (the viscosity times 10,
 // the overspeed time in hours).  640 shows bLoadNewHistory in the Fenk build, else bJustRunFile.
+// The form with a solvent shows it in place of xDensity, xViscosity, xVbar1 and xVbar2.
 void FillSimAppEqTransfer(SimAppEqTransferBuffer& buffer);
+void FillSimAppEqTransfer(SimAppEqTransferBuffer& buffer, const SimAppEqShownSolvent& solvent);
 
 // The buffer's fields by control id (layouts 942 and 926, resources/time_to_eq_dialogs.h): every
 // edit must hold a number >= 0, the two s values (412, 405) a number of either sign.

@@ -4,11 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "equilibrium/approach_to_eq_sim.h"
 #include "equilibrium/globals.h"
-#include "equilibrium/time_to_eq_optimizer.h"
 #include "numerics/globals.h"
-#include "platform/core/build_mode.h"
 #include "speedprofile/equ_method.h"
 #include "speedprofile/rotor_speed_profile.h"
 
@@ -77,13 +74,6 @@ bool ReadSpeedStepsArrays(const std::string& path, SpeedSteps* steps) {
 
 bool BuildSpeedSteps(const float* p, SpeedSteps* steps, bool bRound, float step) {
   if (bJustRunFile) return ReadSpeedStepsArrays(szRotorSpeedFile, steps);
-  if (bFenkMode && EqOptimizer().bUseFenkSchedule) {
-    if (!pFenkSim || !pFenkSim->bHasSchedule || pFenkSim->nSchedule < 1) return false;
-    *steps = SpeedSteps{};
-    for (int i = 1; i <= pFenkSim->nSchedule; ++i)
-      steps->Add(pFenkSim->pSchedTime[i], pFenkSim->pSchedSpeed[i], pFenkSim->pSchedAccel[i]);
-    return true;
-  }
   if (!(xStepInterval > 0) || !(xAccelUp > 0) || !(xAccelDown > 0)) return false;
   const float tolerance = bRound ? step : 1.0f;
 

@@ -39,8 +39,7 @@ struct SpeedSteps {
 };
 
 // The steps of a candidate: with bJustRunFile the rotor speed file szRotorSpeedFile
-// (ReadSpeedStepsArrays); in the Fenk build with bUseFenkSchedule a copy of pFenkSim's schedule
-// (false without one); otherwise from the speed law with parameters p: a grid of whole seconds
+// (ReadSpeedStepsArrays); otherwise from the speed law with parameters p: a grid of whole seconds
 // from 0 in steps of 2/3 xStepInterval below 3600 s, xStepInterval below 10800 s and 2
 // xStepInterval beyond, ending before xOverspeedTime (where the law already gives the final
 // speed); each grid step at SpeedAtTime, its rise limited by xAccelUp and its fall by xAccelDown

@@ -48,26 +48,18 @@ platform::ParamDialog TimeToEQPBox(SimAppEqTransferBuffer& buffer) {
 }
 
 bool RunSimAppEqParamsDialog(SimAppEqTransferBuffer& buffer) {
-  // The defaults from the loaded data are shown; Cancel puts the stored values back.
-  const float density = xDensity, viscosity = xViscosity, vbar1 = xVbar1, vbar2 = xVbar2;
-  const std::uint8_t useLoadedScans = bUseLoadedScans;
-  if (xDensity == 0) xDensity = fBufferDensity;
-  if (xViscosity == 0) xViscosity = RELVISCOSITY * STANDARDVISCOSITY;
-  if (xVbar1 == 0) xVbar1 = VBAR;
-  if (nScans == 0) bUseLoadedScans = 0;
-  xVbar2 = xVbar1;
+  // Values not set yet are shown with the defaults of the loaded data; only OK stores what is shown.
+  SimAppEqShownSolvent shown{xDensity, xViscosity, xVbar1, xVbar2};
+  if (shown.density == 0) shown.density = fBufferDensity;
+  if (shown.viscosity == 0) shown.viscosity = RELVISCOSITY * STANDARDVISCOSITY;
+  if (shown.vbar1 == 0) shown.vbar1 = VBAR;
+  shown.vbar2 = shown.vbar1;
 
-  FillSimAppEqTransfer(buffer);
+  FillSimAppEqTransfer(buffer, shown);
   platform::ParamDialog dialog = TimeToEQPBox(buffer);
-  if (platform::dialogs().paramDialog(dialog) != platform::IDOK) {
-    xDensity = density;
-    xViscosity = viscosity;
-    xVbar1 = vbar1;
-    xVbar2 = vbar2;
-    bUseLoadedScans = useLoadedScans;
-    return false;
-  }
+  if (platform::dialogs().paramDialog(dialog) != platform::IDOK) return false;
 
+  if (nScans == 0) bUseLoadedScans = 0;
   TakeSimAppEqTransfer(buffer);
   xLeftLimit = xMeniscus + 0.02f;
   if (!bDistributionModel) {

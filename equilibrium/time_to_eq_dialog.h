@@ -13,10 +13,11 @@
 // box "Invalid Entry" (caption "Input Error"), and the dialog stays open.
 platform::ParamDialog TimeToEQPBox(SimAppEqTransferBuffer& buffer);
 
-// Runs the dialog on the main window's buffer.  Before it: a density of 0 becomes fBufferDensity,
-// a viscosity of 0 RELVISCOSITY * STANDARDVISCOSITY, a vbar of 0 VBAR; without loaded scans
-// bUseLoadedScans is cleared; species 2 takes the vbar of species 1.  Cancel returns false and
-// changes nothing.  OK takes the values (TakeSimAppEqTransfer), sets xLeftLimit to the meniscus +
+// Runs the dialog on the main window's buffer.  It shows a density of 0 as fBufferDensity, a
+// viscosity of 0 as RELVISCOSITY * STANDARDVISCOSITY, a vbar of 0 as VBAR, and for species 2 the
+// vbar of species 1; the stored values stay as they are until OK.  Cancel returns false and
+// changes nothing.  OK clears bUseLoadedScans without loaded scans, takes the values
+// (TakeSimAppEqTransfer), sets xLeftLimit to the meniscus +
 // 0.02, and unless bDistributionModel derives for each species, from the s of the compact sphere
 // of its M and vbar in the solvent, f/f0 (use s) or s (use f/f0), and D from s by the Svedberg
 // relation with the species' own buoyancy (1 - vbar density); then it makes the next result folder

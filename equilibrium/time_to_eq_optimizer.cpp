@@ -357,7 +357,8 @@ std::string OptimizerStatusText(float best, const float* p) {
   const double om0 = SpeedAtTime(p, 0, round, round ? xRoundRpm : 1);
   const bool annealing = !(xRoundRpm >= 100 || !bSimulatedAnnealing || FitRun().xSATemperature <= 0);
   const std::string head =
-      annealing ? StringPrintf("(SA T = %f, %d) ", static_cast<double>(FitRun().xSATemperature), FitRun().nFitStepCount)
+      annealing ? StringPrintf("(SA T = %f, %d) ", static_cast<double>(FitRun().xSATemperature),
+                               FitRun().nFitStepCount)
                 : StringPrintf("(%d) ", FitRun().nFitStepCount);
   const std::string lead = head + StringPrintf("%02d: %.3f h | om(0)=%.0f | ", EqOptimizer().nSimplexEvals,
                                                static_cast<double>(best), om0);
@@ -390,9 +391,12 @@ void ShowOptimizerProgress(float best, const float* p) {
   PollStop();
 }
 
-bool OptimizeBySimplex() {
+namespace {
+
+// The simplex with restarts from pSpeedParams (OptimizeBySimplex without its choice of annealing):
+// the pass itself, and the refinement that ends the annealing.
+bool RestartedSimplexPass() {
   EqOptimizerState& opt = EqOptimizer();
-  if (xRoundRpm < 100 && bSimulatedAnnealing && FitRun().xSATemperature > 0) return OptimizeByAnnealing();
   EnsureSpeedParams();
   const int n = nSpeedParams;
   Best().Forget();
@@ -429,6 +433,13 @@ bool OptimizeBySimplex() {
   xBestValue = AppEqSimplexSim(pSpeedParams);
   Best().Forget();
   return true;
+}
+
+}  // namespace
+
+bool OptimizeBySimplex() {
+  if (xRoundRpm < 100 && bSimulatedAnnealing && FitRun().xSATemperature > 0) return OptimizeByAnnealing();
+  return RestartedSimplexPass();
 }
 
 bool OptimizeByAnnealing() {
@@ -468,8 +479,10 @@ bool OptimizeByAnnealing() {
   FitRun().bAbortFit = 0;
   for (int j = 1; j <= n; ++j) pSpeedParams[j] = best[j];
   xBestValue = AppEqSimplexSim(pSpeedParams);
+  // The refinement is the annealing at temperature 0, as its status lines show; the start
+  // temperature is the annealing's again for the next pass.
   FitRun().xSATemperature = 0;
-  OptimizeBySimplex();
+  RestartedSimplexPass();
   FitRun().xSATemperature = xSAStartTemp;
   return true;
 }

@@ -33,7 +33,6 @@ struct EqOptimizerState {
   float xStartValue = 0;               // h: score of the start point of a pass
   int nSimplexEvals = 0;               // counted evaluations of the simplex
   std::uint8_t bSimplexPenalties = 0;  // the objective adds the simplex penalties
-  std::uint8_t bUseFenkSchedule = 0;   // the objective takes pFenkSim's schedule (Fenk build)
   std::string szOptimizerStatus;       // status line of the optimizer
 };
 EqOptimizerState& EqOptimizer();

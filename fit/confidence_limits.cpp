@@ -40,9 +40,10 @@ bool RefitEnds(float r, LimitSearchEnd& end) {
 // One side (direction +1 upper, -1 lower) from the best-fit value v: the trial value moves by
 // steps of the test interval until the refit rmsd has passed the critical rmsd c, then brackets it
 // by halving the step at each crossing.
-SideResult SearchSide(const HeldParameter& held, float v, float h, float c, int direction, int& refits) {
+SideResult SearchSide(const HeldParameter& held, float v, float h, float c, float tolerance, int direction,
+                      int& refits) {
   LimitSearchEnd end = LimitSearchEnd::kFound;
-  float r = pfnRefitForErrorSurface();
+  float r = pfnRefitForErrorSurface(tolerance);
   ++refits;
   if (RefitEnds(r, end)) return {end, 0};
   bool over = r > c - kBand;
@@ -55,7 +56,7 @@ SideResult SearchSide(const HeldParameter& held, float v, float h, float c, int 
     if (sideRefits >= kMaxRefitsPerSide) return {LimitSearchEnd::kNotFound, 0};
     held.Apply(x);
     last = x;
-    r = pfnRefitForErrorSurface();
+    r = pfnRefitForErrorSurface(tolerance);
     ++refits;
     ++sideRefits;
     if (RefitEnds(r, end)) return {end, 0};
@@ -69,19 +70,20 @@ SideResult SearchSide(const HeldParameter& held, float v, float h, float c, int 
 
 ConfidenceSearch SearchBothSides(const HeldParameter& held, float h, float c, float* lower, float* upper) {
   ConfidenceSearch result;
+  const float tolerance = xFitTolerance;  // every refit of the search at the tolerance it started with
   const std::vector<float> kept(pFitParams + 1, pFitParams + nFitParams + 1);
   auto restore = [&] { std::copy(kept.begin(), kept.end(), pFitParams + 1); };
   held.Hold();
   CalculateRmsd();
   const float v = kept[held.entry - 1];
 
-  const SideResult up = SearchSide(held, v, h, c, +1, result.refits);
+  const SideResult up = SearchSide(held, v, h, c, tolerance, +1, result.refits);
   result.upper = up.end;
   if (up.end == LimitSearchEnd::kFound) *upper = up.limit;
   if (up.end == LimitSearchEnd::kFound || up.end == LimitSearchEnd::kNotFound) {
     restore();
     held.SetModelValue(v);
-    const SideResult down = SearchSide(held, v, h, c, -1, result.refits);
+    const SideResult down = SearchSide(held, v, h, c, tolerance, -1, result.refits);
     result.lower = down.end;
     if (down.end == LimitSearchEnd::kFound) *lower = down.limit;
   }

@@ -15,7 +15,7 @@
 #include "lamm/globals.h"
 #include "platform/core/interrupt.h"
 
-std::function<float()> pfnRefitForErrorSurface = RefitForErrorSurface;
+std::function<float(float)> pfnRefitForErrorSurface = RefitForErrorSurface;
 
 namespace {
 
@@ -23,9 +23,8 @@ constexpr float kRefitSimplexTolerance = 0.0005f;
 
 // The refits' restart test.  The divisor of an entry is its kept value with its sign, so a
 // negative kept value passes through the "at or below 0.001" rule.
-bool RefitConverged(float previous, float current, const std::vector<float>& kept,
+bool RefitConverged(float tol, float previous, float current, const std::vector<float>& kept,
                     const std::vector<float>& now) {
-  const float tol = xFitTolerance;
   if (!(previous == 0 && current == 0) && !(std::fabs(current - previous) / previous <= tol)) return false;
   for (size_t i = 0; i < kept.size(); ++i) {
     if (kept[i] == 0) {
@@ -45,7 +44,7 @@ std::vector<float> FitVectorEntries() {
 
 }  // namespace
 
-float RefitForErrorSurface() {
+float RefitForErrorSurface(float tolerance) {
   if (FitRun().bAbortFit) return -1;
   FitRun().nFitStepCount = 0;
   if (!CheckFitPrerequisites()) return 0;
@@ -73,7 +72,7 @@ float RefitForErrorSurface() {
     const float current = run.Restart(kRefitSimplexTolerance, counter);
     if (std::isnan(current)) break;  // every vertex failed: the best finite point stands
     std::vector<float> now = FitVectorEntries();
-    const bool done = RefitConverged(previous, current, kept, now);
+    const bool done = RefitConverged(tolerance, previous, current, kept, now);
     previous = current;
     kept = std::move(now);
     if (done) break;

@@ -29,19 +29,17 @@ void FreeErrorGrid() {
 namespace {
 
 // What every file tool does around its run: a fresh zeroed grid, the refits at a tenth of the fit
-// tolerance with bComputing clear, and everything given back at the end.
+// tolerance with bComputing clear, and the grid index, the stop and bComputing given back at the end.
 class ErrorToolFrame {
  public:
-  ErrorToolFrame() : keptTolerance_(xFitTolerance), keptComputing_(bComputing) {
+  ErrorToolFrame() : refitTolerance_(xFitTolerance / 10), keptComputing_(bComputing) {
     FreeErrorGrid();
-    xFitTolerance = keptTolerance_ / 10;
     bComputing = 0;
     ErrorGrid().nErrorGridIndex = 0;
   }
   ~ErrorToolFrame() {
     if (freeGrid_) FreeErrorGrid();
     bComputing = keptComputing_;
-    xFitTolerance = keptTolerance_;
     FitRun().bAbortFit = 0;
     ErrorGrid().nErrorGridIndex = 0;
   }
@@ -56,9 +54,11 @@ class ErrorToolFrame {
     ErrorGrid().nErrorGridColumns = columns;
   }
   void KeepGrid() { freeGrid_ = false; }
+  // The tolerance of every refit of the tool.
+  float RefitTolerance() const { return refitTolerance_; }
 
  private:
-  float keptTolerance_;
+  float refitTolerance_;
   std::uint8_t keptComputing_;
   bool freeGrid_ = true;
 };
@@ -86,6 +86,7 @@ void RefuseAxis() {
 // The two held parameters of a surface and the evaluation of one point into a grid row.
 struct Surface {
   HeldParameter p, q;
+  float tolerance = 0;  // of the refits
 
   void Apply(float pv, float qv) const {
     p.Apply(pv);
@@ -94,7 +95,7 @@ struct Surface {
   float Evaluate(int row, float pv, float qv, bool progress) const {
     Apply(pv, qv);
     ErrorGrid().nErrorGridIndex = row;
-    const float r = pfnRefitForErrorSurface();
+    const float r = pfnRefitForErrorSurface(tolerance);
     ErrorGrid().ppErrorGrid[row][1] = pv;
     ErrorGrid().ppErrorGrid[row][2] = qv;
     ErrorGrid().ppErrorGrid[row][3] = r;
@@ -223,7 +224,7 @@ int WriteContourLine(const char* path, float level) {
   return kErrorSurfaceOk;
 }
 
-int RunSurface(const Surface& s, const char* path, float pMin, float pMax, float pInc, float qMin, float qMax,
+int RunSurface(Surface s, const char* path, float pMin, float pMax, float pInc, float qMin, float qMax,
                float qInc, float level, float pStart, float qStart, bool s1s2) {
   Axis pa, qa;
   if (!MakeAxis(pMin, pMax, pInc, pa) || !MakeAxis(qMin, qMax, qInc, qa)) {
@@ -231,6 +232,7 @@ int RunSurface(const Surface& s, const char* path, float pMin, float pMax, float
     return kErrorSurfaceBadAxis;
   }
   ErrorToolFrame frame;
+  s.tolerance = frame.RefitTolerance();
   frame.Allocate(ErrorAxisPoints(pMin, pMax, pInc) * ErrorAxisPoints(qMin, qMax, qInc), 3);
   s.p.Hold();
   s.q.Hold();
@@ -308,7 +310,7 @@ int ErrorProfileK(const char* path, float kMin, float kMax, float kInc) {
   for (int row = 1; ka.Below(kv) && row <= ErrorGrid().nErrorGridPoints; ++row, kv += ka.inc) {
     k.Apply(kv);
     ErrorGrid().nErrorGridIndex = row;
-    const float r = pfnRefitForErrorSurface();
+    const float r = pfnRefitForErrorSurface(frame.RefitTolerance());
     ErrorGrid().ppErrorGrid[row][1] = kv;
     ErrorGrid().ppErrorGrid[row][2] = r;
     ShowErrorSurfaceProgress(kv, 0, r, row);

@@ -1,7 +1,7 @@
 #pragma once
 // How sharply the current fit of a discrete model fixes its parameters.  Each tool holds one or two
 // parameters at trial values, refits every other floating parameter with the restarted simplex
-// (RefitForErrorSurface) and records the rmsd of the refit:
+// (RefitForErrorSurface, at a tolerance the tool hands it) and records the rmsd of the refit:
 //   - ConfidenceLimitsS / ConfidenceLimitsM: the values of s (fit-vector entry 5, pS[1]) or M or D
 //     (entry 1, pMorD[1]) of component 1 on each side of the best fit at which the refit rmsd
 //     reaches a critical rmsd (F statistics, the commands 285 and 286 compute it);
@@ -10,9 +10,11 @@
 //   - ErrorProfileK: the refit rmsd over a range of log10 K of the self-association models.
 //
 // Holding a parameter clears its fit flag in the vector and that of its model value; both stay
-// cleared after the tool.  The loaded scans are only read.  The file tools run their refits at a
-// tenth of xFitTolerance and give it back, as they give back bComputing; they leave their held
-// parameters at the last point applied.  A confidence search gives back the fit vector it found.
+// cleared after the tool.  The loaded scans are only read.  The confidence searches refit at
+// xFitTolerance as it stands when the search starts; the file tools at a tenth of it, with
+// bComputing clear and given back at the end.  xFitTolerance itself is never changed.  The file
+// tools leave their held parameters at the last point applied.  A confidence search gives back the
+// fit vector it found.
 //
 // A key press during a refit (or bStopRequest) stops the running simplex through the objective
 // and sets bAbortFit; every later refit then returns -1 at once.  A file tool records -1 for the
@@ -31,14 +33,15 @@
 // on entry; 0 without refitting after CheckFitPrerequisites' own message when it refuses.  Nothing
 // floating: one evaluation (pfnRunDiscreteSed) and its rmsd; a stop request seen then is turned
 // into bAbortFit.  Otherwise a Nelder-Mead run (ftol 0.0005) from the current point, restarted
-// around its best vertex until the rmsd and every fit-vector entry stay within xFitTolerance
+// around its best vertex until the rmsd and every fit-vector entry stay within `tolerance` (relative)
 // between two runs (entries at or below 0.001, or changed by at most 0.001 in absolute value, pass;
-// an entry kept at 0 passes when the new value is not above xFitTolerance), the best point
+// an entry kept at 0 passes when the new value is not above `tolerance`), the best point
 // evaluated once more and the data set's parameter file written (SaveBestParams).  bFitInProgress
 // is not set.  nFitStepCount counts the simplex runs.
-float RefitForErrorSurface();
-// The refit the tools call; tests install a function of the held values in its place.
-extern std::function<float()> pfnRefitForErrorSurface;
+float RefitForErrorSurface(float tolerance);
+// The refit the tools call, with the tolerance they ask for; tests install a function of the held
+// values in its place.
+extern std::function<float(float tolerance)> pfnRefitForErrorSurface;
 
 // ---- Confidence limits ----------------------------------------------------------------------------
 

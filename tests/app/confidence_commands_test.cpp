@@ -208,11 +208,11 @@ TEST_F(ConfidenceCommands, AMissingLimitIsNamedInsteadOfShownAsZero) {
   CopyParamsToFitVector();
   xRmsd = 0.005f;
   const std::vector<float> before(pFitParams + 1, pFitParams + nFitParams + 1);
-  const std::function<float()> kept = pfnRefitForErrorSurface;
+  const std::function<float(float)> kept = pfnRefitForErrorSurface;
   int calls = 0;
   // A parabola around 5 S that reaches the critical rmsd 0.1 S away; the first refit below the
   // best fit is stopped by a key.
-  pfnRefitForErrorSurface = [&] {
+  pfnRefitForErrorSurface = [&](float) {
     ++calls;
     const float x = pFitParams[5];
     if (x < 4.999f) {
@@ -261,9 +261,9 @@ TEST_F(ConfidenceCommands, WithoutScansOrInHelpModeNothingIsComputed) {
   EXPECT_TRUE(program.dialogs.allAnswersUsed());
   // One fitted point leaves F statistics no degrees of freedom (N - 1 = 0): refused with a message.
   for (int s = 1; s <= nScans; ++s) pnFitLastPoint[s] = pnFitFirstPoint[s] - (s == 1 ? 0 : 1);
-  const std::function<float()> kept = pfnRefitForErrorSurface;
+  const std::function<float(float)> kept = pfnRefitForErrorSurface;
   int refits = 0;
-  pfnRefitForErrorSurface = [&] { return static_cast<float>(++refits); };
+  pfnRefitForErrorSurface = [&](float) { return static_cast<float>(++refits); };
   program.dialogs.clear();
   program.dialogs.answerPrompt("0.683").answerPrompt("0.01").answerMessage(platform::IDYES);
   w->SendCommand(CM_CALCULATE_ERROR_IN_S);
@@ -279,8 +279,8 @@ TEST_F(ConfidenceCommands, SurfaceProgressLinesShowInTheWindow) {
   // The loaded scans painted: the lines are drawn over them, outside the paint.
   const QImage before = w->RenderClient();
   ErrorGrid().nErrorProgressRow = 0;
-  const std::function<float()> kept = pfnRefitForErrorSurface;
-  pfnRefitForErrorSurface = [] { return pFitParams[5] + pFitParams[1] / 100; };
+  const std::function<float(float)> kept = pfnRefitForErrorSurface;
+  pfnRefitForErrorSurface = [](float) { return pFitParams[5] + pFitParams[1] / 100; };
   ASSERT_EQ(ErrorSurfaceSM(data.file("grid.dat").c_str(), 1, 3, 1, 10, 30, 10, 0, 1, 10), kErrorSurfaceOk);
   pfnRefitForErrorSurface = kept;
   const QImage image = w->RenderClient();

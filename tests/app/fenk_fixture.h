@@ -71,7 +71,6 @@ class PlanningWindow : public ::testing::Test {
     xTeqConst = 0;
     xPlotRpmMax = 35000;
     xPlotDiffMax = 0.1f;
-    EqOptimizer().bUseFenkSchedule = 0;
   }
   // The built-in Fenk parameters.
   void BuiltIn() {

@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -64,6 +65,56 @@ TEST_F(FenkWindow, StartUpReadsTheDefaultFileAndShowsAnEmptyRotorSpeedPlot) {
   w->SendCommand(CM_FENK_PARAMETERS);
   EXPECT_EQ(std::atof(w->Transfers().SimAppEqTransfer.sz639), 20000);
   EXPECT_EQ(program.dialogs.asked().back().text, "942");
+}
+
+// The parameter dialog shows the loaded data's solvent (water at 20 C: 0.998234 g/ml, 0.001002
+// Pa s) and vbar 0.73 where the stored values are not set, and species 2 with the vbar of species
+// 1; it stores what it showed only on OK.  Cancel leaves every stored value exactly as it was.
+TEST_F(FenkWindow, TheParameterDialogShowsItsDefaultsAndStoresThemOnlyOnOk) {
+  Start();
+  struct Case {
+    const char* what;
+    float density, viscosity, vbar1, vbar2;  // stored before the dialog
+    std::uint8_t useLoadedScans;
+    float shownDensity, shownViscosity, shownVbar;  // what the dialog shows
+  };
+  const Case cases[] = {
+      {"nothing set", 0, 0, 0, 0.6f, 1, 0.998234f, 0.001002f, 0.73f},
+      {"everything set", 1.05f, 0.0015f, 0.71f, 0.75f, 1, 1.05f, 0.0015f, 0.71f},
+      {"vbar set", 0, 0, 0.74f, 0, 0, 0.998234f, 0.001002f, 0.74f},
+  };
+  for (const Case& c : cases) {
+    for (const int button : {platform::IDCANCEL, platform::IDOK}) {
+      SCOPED_TRACE(std::string(c.what) + (button == platform::IDOK ? ", OK" : ", Cancel"));
+      xDensity = c.density;
+      xViscosity = c.viscosity;
+      xVbar1 = c.vbar1;
+      xVbar2 = c.vbar2;
+      bUseLoadedScans = c.useLoadedScans;
+      program.dialogs.clear();
+      program.dialogs.answerParam({}, button);
+      w->SendCommand(CM_FENK_PARAMETERS);
+      ASSERT_TRUE(program.dialogs.allAnswersUsed());
+      const SimAppEqTransferBuffer& shown = w->Transfers().SimAppEqTransfer;
+      EXPECT_NEAR(std::atof(shown.sz834), c.shownDensity, 1e-6);
+      EXPECT_NEAR(std::atof(shown.sz835), 10 * c.shownViscosity, 1e-6) << "shown in poise";
+      EXPECT_NEAR(std::atof(shown.sz426), c.shownVbar, 1e-6);
+      EXPECT_NEAR(std::atof(shown.sz420), c.shownVbar, 1e-6) << "species 2 shows the vbar of species 1";
+      if (button == platform::IDCANCEL) {
+        EXPECT_EQ(xDensity, c.density);
+        EXPECT_EQ(xViscosity, c.viscosity);
+        EXPECT_EQ(xVbar1, c.vbar1);
+        EXPECT_EQ(xVbar2, c.vbar2);
+        EXPECT_EQ(bUseLoadedScans, c.useLoadedScans);
+      } else {
+        EXPECT_NEAR(xDensity, c.shownDensity, 1e-6);
+        EXPECT_NEAR(xViscosity, c.shownViscosity, 1e-7);
+        EXPECT_NEAR(xVbar1, c.shownVbar, 1e-6);
+        EXPECT_NEAR(xVbar2, c.shownVbar, 1e-6);
+        EXPECT_EQ(bUseLoadedScans, 0) << "no scans are loaded";
+      }
+    }
+  }
 }
 
 TEST_F(FenkWindow, LoadingAProfileSetsTheRangesAndOffersTheParametersBesideIt) {

@@ -264,6 +264,69 @@ TEST_F(SyntheticGenerator, TimesFromOmega2tAreTheEquivalentTimesWhileTheFilesKee
   EXPECT_EQ(lines[1].rfind("R 1 20.0 50000 550 ", 0), 0u) << lines[1];
 }
 
+// The generator simulates what the request asks for, whatever the stored options say: the rotor's
+// acceleration exactly when the request has one, and a continuous model by the Run in its
+// synthetic mode.  The same request gives the same data under every stored state, and leaves that
+// state as it was.  The independent truth for the ramp: a single species' boundary has its second
+// moment at m e^(s omega^2 t) for the header's omega^2 t, which holds the ramp's omega^2 T / 3
+// (a ramp not simulated would put it 0.01 cm further out at 200 rpm/s).
+TEST_F(SyntheticGenerator, TheDataFollowTheRequestWhateverTheStoredOptionsAndLeaveThemAsTheyWere) {
+  struct Stored {
+    std::uint8_t ramp, timesFromW2t, synthetic;
+  };
+  const Stored states[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+  for (const bool continuous : {false, true}) {
+    for (const float acceleration : {-1.0f, 200.0f}) {
+      std::vector<std::vector<float>> first;
+      for (const Stored& st : states) {
+        if (continuous && st.ramp == st.timesFromW2t) continue;  // two states suffice for the slow case
+        SCOPED_TRACE(testing::Message()
+                     << (continuous ? "c(s)" : "discrete") << ", acceleration " << acceleration
+                     << ", stored ramp " << int{st.ramp} << " times from w2t " << int{st.timesFromW2t}
+                     << " synthetic " << int{st.synthetic});
+        bContinuousModel = 0;
+        if (continuous) {
+          ASSERT_EQ(GenerateSyntheticData(Request(0.01f, 3, 0)), kSyntheticDone);  // a set to analyse
+          SetCsGrid(0, 10, 100, 0.68f);
+          WriteTwoGaussians();
+          host.clear();
+          host.answerMessage(platform::IDYES);  // normalized
+        }
+        bRampOmega = st.ramp;
+        bTimesFromW2t = st.timesFromW2t;
+        bSyntheticDistribution = st.synthetic;
+        ASSERT_EQ(GenerateSyntheticData(Request(continuous ? 0.01f : 0.002f, 3, 0, acceleration)),
+                  kSyntheticDone);
+        EXPECT_EQ(bRampOmega, st.ramp);
+        EXPECT_EQ(bTimesFromW2t, st.timesFromW2t);
+        EXPECT_EQ(bSyntheticDistribution, st.synthetic);
+        EXPECT_EQ(bAbsorbanceData, 1) << "the new set is absorbance data";
+        std::vector<std::vector<float>> signals;
+        for (int i = 1; i <= nScans; ++i)
+          signals.emplace_back(ppScanSignal[i] + 1, ppScanSignal[i] + pnScanPoints[i] + 1);
+        if (first.empty())
+          first = signals;
+        else
+          EXPECT_EQ(signals, first) << "the same data under another stored state";
+        if (continuous) continue;
+        const double s = 4e-13;
+        for (int i = 1; i <= nScans; ++i) {
+          const int n = pnScanPoints[i];
+          const float* r = ppScanRadius[i];
+          const float* c = ppScanSignal[i];
+          int p = 1;  // the plateau at 7.0 cm
+          while (p < n && r[p] < 7.0f) ++p;
+          double integral = 0;
+          for (int k = 1; k < p; ++k)
+            integral += 0.5 * (r[k + 1] - r[k]) * (c[k] * r[k] + c[k + 1] * r[k + 1]);
+          const double rw = std::sqrt(r[p] * r[p] - 2 * integral / c[p]);
+          EXPECT_NEAR(rw, 6.0 * std::exp(s * pScanHeaders[i].dW2t), 0.002) << "scan " << i;
+        }
+      }
+    }
+  }
+}
+
 // The single-precision stepping from 6.0 to 7.2 cm reaches 7.2 with dr = 0.001 (1201 points) but
 // passes it before the 121st step with dr = 0.01 (120 points); the radii are 6.0 + (k - 1) dr.
 TEST_F(SyntheticGenerator, GridPointCountFollowsTheSinglePrecisionStepping) {

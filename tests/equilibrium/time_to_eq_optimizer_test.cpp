@@ -20,6 +20,7 @@
 #include "numerics/random.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/program_paths.h"
+#include "platform/core/status_text.h"
 #include "tests/equilibrium/optimizer_case.h"
 #include "tests/testkit/core.h"
 
@@ -33,10 +34,11 @@ class Optimizer : public ::testing::Test {
     keep.keep(szTempFolder, xFinalRpm, xInitialRpm, xAccelUp, xAccelDown, xStepInterval, xOverspeedTime,
               xBottom, xMeniscus, xRightLimit, xLeftLimit, nSimSpecies, xVbar1, xSimTemperature, xEpsilon);
     keep.keep(nSpeedParams, xMaxOverConc, bExponentialLaw, bContinueHistory, xInitialStep, xRoundRpm,
-              xDensity, bJustRunFile, EqOptimizer().bSimplexPenalties, FitRun().xBestRmsd, FitRun().xStartRmsd, xBestValue,
-              EqOptimizer().xStartValue, FitRun().bAbortFit);
-    keep.keep(bSimulatedAnnealing, FitRun().xSATemperature, xSAStartTemp, nSANumberOfTemps, nSAItMax, FitRun().nFitStepCount,
-              FitRun().nFitEvalCount, FitRun().bFitInProgress, EqOptimizer().nSimplexEvals, EqOptimizer().xSimDuration);
+              xDensity, bJustRunFile, EqOptimizer().bSimplexPenalties, FitRun().xBestRmsd,
+              FitRun().xStartRmsd, xBestValue, EqOptimizer().xStartValue, FitRun().bAbortFit);
+    keep.keep(bSimulatedAnnealing, FitRun().xSATemperature, xSAStartTemp, nSANumberOfTemps, nSAItMax,
+              FitRun().nFitStepCount, FitRun().nFitEvalCount, FitRun().bFitInProgress,
+              EqOptimizer().nSimplexEvals, EqOptimizer().xSimDuration);
     keep.keep(nLammThreads);
     szTempFolder = folder.str();
     optimizercase::SetPlan();
@@ -225,6 +227,31 @@ TEST_F(OptimizerShortColumn, AKeyEndsTheFirstPassAndTheSecondStillRuns) {
   EXPECT_LT(o.best, o.constant);
   EXPECT_EQ(FitRun().bAbortFit, 0);
   EXPECT_EQ(bStopRequest, 0);
+}
+
+// The annealing ends with a plain simplex pass from its best point, whatever the stored switch
+// and start temperature say: the status lines carry the annealing's temperature while it runs and
+// never again once its refinement (at temperature 0) has begun, through the second pass (speeds
+// to 100 rpm, no annealing); the start temperature is the annealing's again at the end.
+TEST_F(OptimizerShortColumn, TheAnnealingsRefinementIsAPlainSimplexPass) {
+  bSimulatedAnnealing = 1;
+  xSAStartTemp = FitRun().xSATemperature = 0.5f;
+  nSANumberOfTemps = 2;
+  nSAItMax = 20;
+  std::vector<bool> annealing;  // of each status line, in order
+  const platform::StatusTextDisplay kept =
+      platform::SetStatusTextDisplay([&](int, int, const std::string& text) {
+        if (text.find(" | om(0)=") != std::string::npos) annealing.push_back(text.rfind("(SA T = ", 0) == 0);
+      });
+  RunPasses();
+  platform::SetStatusTextDisplay(kept);
+  ASSERT_FALSE(annealing.empty());
+  EXPECT_TRUE(annealing.front()) << "the first pass anneals";
+  int changes = 0;
+  for (std::size_t k = 1; k < annealing.size(); ++k) changes += annealing[k] != annealing[k - 1];
+  EXPECT_EQ(changes, 1) << "one annealing, then simplex passes only";
+  EXPECT_FALSE(annealing.back());
+  EXPECT_EQ(FitRun().xSATemperature, 0.5f);
 }
 
 }  // namespace

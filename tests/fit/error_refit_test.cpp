@@ -99,14 +99,14 @@ class ErrorRefit : public ModelStateTest {
 TEST_F(ErrorRefit, AStopRequestedBeforeReturnsMinusOneWithoutEvaluating) {
   pbFitParams[9] = 1;
   FitRun().bAbortFit = 1;
-  EXPECT_EQ(RefitForErrorSurface(), -1.0f);
+  EXPECT_EQ(RefitForErrorSurface(xFitTolerance), -1.0f);
   EXPECT_EQ(evaluations, 0);
   EXPECT_TRUE(saves.empty());
 }
 
 TEST_F(ErrorRefit, NothingFloatingIsOneEvaluationAndItsRmsd) {
   pFitParams[5] = 2, pFitParams[9] = 1;
-  const float r = RefitForErrorSurface();
+  const float r = RefitForErrorSurface(xFitTolerance);
   EXPECT_EQ(evaluations, 1);
   EXPECT_NEAR(r, 0.01, 1e-6) << "the line itself: only the +-0.01 noise remains";
   EXPECT_TRUE(saves.empty());
@@ -123,7 +123,7 @@ TEST_F(ErrorRefit, FloatingParametersAreRefittedToTheirBestAtTheHeldValue) {
     pFitParams[5] = slope;
     pFitParams[9] = 1.3f;  // off the best intercept
     pbFitParams[9] = 1;
-    const float r = RefitForErrorSurface();
+    const float r = RefitForErrorSurface(xFitTolerance);
     // The restart test holds the rmsd to xFitTolerance; the simplex's ftol of 0.0005 does better.
     EXPECT_NEAR(r, RmsdAtSlope(slope), 1e-3 * RmsdAtSlope(slope));
     EXPECT_FLOAT_EQ(pFitParams[5], slope) << "held";
@@ -138,7 +138,7 @@ TEST_F(ErrorRefit, FloatingParametersAreRefittedToTheirBestAtTheHeldValue) {
 TEST_F(ErrorRefit, RefusedPrerequisitesGiveZeroAfterTheirMessage) {
   Meniscus = 0;
   pbFitParams[9] = 1;
-  EXPECT_EQ(RefitForErrorSurface(), 0.0f);
+  EXPECT_EQ(RefitForErrorSurface(xFitTolerance), 0.0f);
   EXPECT_EQ(evaluations, 0);
   ASSERT_EQ(host.asked().size(), 1u);
   EXPECT_EQ(host.asked()[0].text, "set meniscus and bottom first");

@@ -66,9 +66,10 @@ class ErrorSurfaces : public ModelStateTest {
   }
   // The refit answers f of the held values; p and q are read from the entries named.
   void Stub(int pEntry, int qEntry, std::function<float(float, float)> f) {
-    pfnRefitForErrorSurface = [this, pEntry, qEntry, f] {
+    pfnRefitForErrorSurface = [this, pEntry, qEntry, f](float tolerance) {
       ++refits;
-      tolerances.push_back(xFitTolerance);
+      tolerances.push_back(tolerance);
+      storedTolerances.push_back(xFitTolerance);
       computing.push_back(bComputing);
       points.push_back({pFitParams[pEntry], qEntry ? pFitParams[qEntry] : 0.0f});
       return f(pFitParams[pEntry], qEntry ? pFitParams[qEntry] : 0.0f);
@@ -83,13 +84,14 @@ class ErrorSurfaces : public ModelStateTest {
   testkit::ScriptedDialogHost host;
   std::vector<std::string> boxes;
   std::vector<Text> texts;
-  std::vector<float> tolerances;
+  std::vector<float> tolerances;        // handed to each refit
+  std::vector<float> storedTolerances;  // xFitTolerance while each refit ran
   std::vector<int> computing;
   std::vector<std::pair<float, float>> points;  // held values of each refit
   int refits = 0;
 
  private:
-  std::function<float()> keptRefit_;
+  std::function<float(float)> keptRefit_;
   platform::ErrorBoxHandler keptBox_;
   platform::StatusTextDisplay keptDisplay_;
 };
@@ -160,10 +162,12 @@ TEST_F(ErrorSurfaces, SurfacesHoldTheirParametersAndGiveBackToleranceAndComputin
     bComputing = 1;
     xFitTolerance = 0.02f;
     tolerances.clear();
+    storedTolerances.clear();
     computing.clear();
     Stub(c.entries[0], c.entries[1], [](float p, float q) { return p + q / 100; });
     ASSERT_EQ(c.run(folder.file("grid.dat").c_str()), kErrorSurfaceOk);
     for (float t : tolerances) EXPECT_FLOAT_EQ(t, 0.002f);
+    for (float t : storedTolerances) EXPECT_FLOAT_EQ(t, 0.02f) << "the stored tolerance is not the refits'";
     for (int b : computing) EXPECT_EQ(b, 0);
     EXPECT_FLOAT_EQ(xFitTolerance, 0.02f);
     EXPECT_EQ(bComputing, 1);
@@ -309,6 +313,47 @@ TEST_F(ErrorSurfaces, ProfileOverLogKWritesItsRowsAndLeavesTheLastValueHeld) {
   EXPECT_EQ(texts.back().text, "7: (6.00 , 0.00) 2.260000");
 }
 
+// Every tool hands its refits their tolerance: the file tools a tenth of the stored one, the
+// confidence searches the stored one itself.  Whatever the stored value, it stays as it is during
+// the refits and after the tool.
+TEST_F(ErrorSurfaces, EveryToolHandsItsRefitsTheirToleranceAndLeavesTheStoredOneAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(const char*)> run;
+    int pEntry, qEntry;
+    float share;  // of the stored tolerance handed to the refits
+  };
+  bNonidealMultiSpecies = 1;
+  bMonomerDimer = 1;
+  float lower = 0, upper = 0;
+  const Case cases[] = {
+      {"surface of s and M", [](const char* path) { ErrorSurfaceSM(path, 1, 2, 1, 10, 20, 10, 0, 1, 10); }, 5,
+       1, 0.1f},
+      {"surface of s1 and s2",
+       [](const char* path) { ErrorSurfaceS1S2(path, 1, 2, 1, 10, 20, 10, 0, 1, 10); }, 5, 6, 0.1f},
+      {"profile of log K", [](const char* path) { ErrorProfileK(path, 3, 4, 0.5f); }, 3, 0, 0.1f},
+      {"confidence of s", [&](const char*) { ConfidenceLimitsS(0.5f, 2.0f, &lower, &upper); }, 5, 0, 1.0f},
+      {"confidence of M", [&](const char*) { ConfidenceLimitsM(0.5f, 2.0f, &lower, &upper); }, 1, 0, 1.0f},
+  };
+  for (const Case& c : cases) {
+    for (const float stored : {0.01f, 0.003f, 0.2f}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(stored));
+      xFitTolerance = stored;
+      tolerances.clear();
+      storedTolerances.clear();
+      pFitParams[c.pEntry] = 1.0f;
+      // A bowl around 1 whose rmsd 2 lies one unit away: every tool refits a few times.
+      Stub(c.pEntry, c.qEntry, [](float p, float) { return 1 + (p - 1) * (p - 1); });
+      c.run(folder.file("tool.dat").c_str());
+      ASSERT_FALSE(tolerances.empty());
+      for (float t : tolerances) EXPECT_FLOAT_EQ(t, c.share * stored);
+      for (float t : storedTolerances) EXPECT_EQ(t, stored);
+      EXPECT_EQ(xFitTolerance, stored);
+      FreeErrorGrid();
+    }
+  }
+}
+
 // ---- Confidence limits on a parabola -----------------------------------------------------------------
 
 // rmsd(x) = r0 (1 + k (x - x0)^2) reaches c at x0 +- sqrt((c / r0 - 1) / k).
@@ -406,7 +451,7 @@ TEST_F(ErrorSurfaces, ConfidenceSearchEndsOnAStopARefusalOrAFlatProfile) {
     pS[1] = 5.0f;
     const std::vector<float> vectorBefore(pFitParams + 1, pFitParams + nFitParams + 1);
     int call = 0;
-    pfnRefitForErrorSurface = [&] {
+    pfnRefitForErrorSurface = [&](float) {
       ++call;
       const float r = c.refit(call, pFitParams[5]);
       if (r == -1) FitRun().bAbortFit = 1;  // as a stopped refit leaves it

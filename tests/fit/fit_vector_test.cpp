@@ -338,7 +338,8 @@ TEST_F(FitVector, ReactingSystemResultsReplaceWhateverTheirEntriesHeld) {
   const struct {
     int entry;
     float value;
-  } entries[] = {{9, 1.0f}, {10, 0.25f}, {4, 1}, {12, 1}, {8, 1.5f}, {1, 80000}, {2, 30000}, {3, 5}, {11, 0.9f}};
+  } entries[] = {{9, 1.0f},  {10, 0.25f}, {4, 1}, {12, 1},   {8, 1.5f},
+                 {1, 80000}, {2, 30000},  {3, 5}, {11, 0.9f}};
   for (const auto& e : entries) pFitParams[e.entry] = e.value;
   CopyFitVectorToParams();
   EXPECT_EQ(pFitParams[3], 110000.0f);
@@ -346,6 +347,28 @@ TEST_F(FitVector, ReactingSystemResultsReplaceWhateverTheirEntriesHeld) {
   EXPECT_NEAR(pFitParams[11], 0.2400131, 2e-7);
   EXPECT_EQ(pConc[3], pFitParams[11]);
   bABComplex = 0;
+}
+
+// The unpacking returns parameters, not the choices of the linear step: the noise boxes stay as
+// they were set, whatever the model and its initial distribution (the analyses that unpack before
+// they read their settings rely on it).
+TEST_F(FitVector, UnpackingLeavesTheNoiseBoxesAsTheyWereSet) {
+  for (const std::uint8_t experimental : {0, 1})
+    for (const std::uint8_t equilibrium : {0, 1})
+      for (const std::uint8_t ti : {0, 1})
+        for (const std::uint8_t ri : {0, 1}) {
+          SCOPED_TRACE(::testing::Message() << "experimental " << int{experimental} << " equilibrium "
+                                            << int{equilibrium} << " ti " << int{ti} << " ri " << int{ri});
+          bExperimentalInitialDistribution = experimental;
+          bEquilibriumAnalysis = equilibrium;
+          CopyParamsToFitVector();
+          blocalFitTimeIndepNoise = ti;
+          blocalFitRINoise = ri;
+          CopyFitVectorToParams();
+          EXPECT_EQ(blocalFitTimeIndepNoise, ti);
+          EXPECT_EQ(blocalFitRINoise, ri);
+        }
+  bEquilibriumAnalysis = 0;
 }
 
 }  // namespace

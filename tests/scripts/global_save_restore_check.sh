@@ -2,10 +2,12 @@
 # The check of values handed through globals on the analysis paths: the program code passes it;
 # in a scratch tree, a global kept in a local (or a guard's member) and put back after a call with
 # a computed value set meanwhile, or set to a constant around a call and set to another value
-# right after, fails and is named with its file and line, for a
+# right after (a mark set on around a call with an early exit too), fails and is named with its
+# file and line, for a
 # global of a globals.h, of an option table and of the file itself; a value taken as an argument,
-# a scope guard of a mark, a local that takes an answer, a state set once, a file outside the analysis paths
-# and an entry of the keep-list pass.
+# a scope guard of a mark, a local that takes an answer, a state set once, a flag cleared until a
+# set is read (an exit between leaving it cleared), a file outside the analysis paths and an entry
+# of the keep-list pass.
 set -uo pipefail
 source_dir=$1
 check="$source_dir/scripts/check-global-save-restore"
@@ -50,6 +52,11 @@ run fail fit/scratch.cpp "void F() {" "  const std::uint8_t a = bOther, b = bFla
 # Set around a call to one constant and back to another.
 run fail $eng "void F() {" "  bFlag = 1;" "  Run();" "  bFlag = 0;" "}"
 run fail lamm/scratch.cpp "void F() {" "  bTruncateGrid = 0;" "  Solve(1);" "  bTruncateGrid = 1;" "}"
+# A mark set around a call that may leave early, and a flag cleared around a call whose early
+# exit comes back on its own line, are hand-offs all the same.
+run fail $eng "void F() {" "  bFlag = 1;" "  for (int i = 1; i <= 3; ++i) {" "    if (!Run(i)) {" "      return;" "    }" "  }" \
+  "  bFlag = 0;" "}"
+run fail $eng "void F() {" "  bFlag = 0;" "  if (!Run()) return;" "  bFlag = 1;" "}"
 # A scope guard that hands on a computed value, by a member initializer or a local; a constant
 # set around a call made inside a branch and the kept value put back after it.
 run fail fit/scratch.cpp "class Frame {" " public:" "  Frame() : kept_(Meniscus) { Meniscus = kept_ / 10; }" \
@@ -66,6 +73,10 @@ run pass $eng "void F() {" "  struct Busy {" "    const bool outer = bFlag;" "  
 run pass $eng "void F() {" "  float m = Meniscus;" "  if (!Ask(&m)) return;" "  Meniscus = m;" "}"
 run pass $eng "void F() {" "  bFlag = 0;" "  Load();" "  Meniscus = 6.5f;" "}"
 run pass $eng "void F(bool a) {" "  if (a) {" "    bFlag = 1;" "    Run();" "  } else {" "    bFlag = 0;" "  }" "}"
+# A change of state: a flag cleared while the routine reads a new set, left cleared when a read
+# fails, and set once the set is complete.
+run pass $eng "void Load(int n) {" "  Free();" "  bFlag = 0;" "  for (int i = 1; i <= n; ++i) {" "    if (!Read(i)) {" \
+  "      Free();" "      return;" "    }" "  }" "  bFlag = 1;" "  Show();" "}"
 run pass $eng "void F() {" "  const float kept = Meniscus;" "  Run(kept);" "}" "void G(float kept) {" \
   "  Meniscus = kept;" "}"
 run pass $eng "// const float kept = Meniscus; Run(); Meniscus = kept;" "int x;"
