@@ -541,6 +541,66 @@ TEST(Tridiagonal, SixteenRowsAtATimeGiveTheBitsOfTheGroups) {
   }
 }
 
+// The factors that follow from the pivots, formed in passes over the rows four at a time, are the
+// bits of the row-by-row loop: every stored factor the substitutions read (reciprocal pivots,
+// multipliers, the products four rows ahead), and the solution, on random diagonally dominant
+// systems of sizes around the groups of four and sixteen and on systems of small pivots (the minors
+// rescaled on the way).
+TEST(Tridiagonal, FactorsInPassesGiveTheRowByRowBits) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (double scale : {1.0, 1e-40}) {
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 21, 33, 64, 318, 1001}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << ", scale " << scale);
+      std::vector<double> sub(n + 1), diag(n + 1), super(n + 1), rhs(n + 1);
+      for (int i = 1; i <= n; ++i) {
+        sub[i] = scale * u(rng);
+        super[i] = scale * u(rng);
+        diag[i] = scale * (2.5 + u(rng));
+        rhs[i] = u(rng);
+      }
+      std::vector<double> factors[2][10], x[2];
+      for (int wide = 0; wide < 2; ++wide) {
+        CLammIdeal L;
+        L.CLxMeniscus = 6;
+        L.CLxBottom = 7;
+        L.CLbClaverie = true;
+        ASSERT_TRUE(L.SetGridSize(n));
+        L.CLnLowActive = 1;
+        x[wide].assign(n + 1, 0.0);
+        const bool previous = SetClaverieWideRows(wide != 0);
+        L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x[wide].data(), n);
+        SetClaverieWideRows(previous);
+        ASSERT_EQ(L.CLnSingular, 0);
+        const CLammIdeal::StaticFactorSlot& f = L.CLStaticFactors[L.CLnStaticFactorSlot];
+        // Each array over the rows the factorisation defines it for.
+        const struct {
+          const double* a;
+          int from, to;
+        } arrays[10] = {{f.inv, 1, n},       {f.subInv, 2, n},      {f.gam, 2, n},       {f.fwd2, 3, n},
+                        {f.fwd3, 4, n},      {f.fwd4, 5, n},        {f.back2, 1, n - 2}, {f.back3, 1, n - 3},
+                        {f.back4, 1, n - 4}, {x[wide].data(), 1, n}};
+        for (int k = 0; k < 10; ++k)
+          if (arrays[k].to >= arrays[k].from)
+            factors[wide][k].assign(arrays[k].a + arrays[k].from, arrays[k].a + arrays[k].to + 1);
+      }
+      for (int k = 0; k < 10; ++k) {
+        ASSERT_EQ(factors[0][k].size(), factors[1][k].size()) << "array " << k;
+        ASSERT_EQ(
+            std::memcmp(factors[0][k].data(), factors[1][k].data(), factors[0][k].size() * sizeof(double)), 0)
+            << "array " << k;
+      }
+      // The solution solves the system: an independent check of the factors themselves.
+      for (int i = 1; i <= n; ++i) {
+        double v = diag[i] * x[1][i];
+        if (i > 1) v += sub[i] * x[1][i - 1];
+        if (i < n) v += super[i] * x[1][i + 1];
+        ASSERT_NEAR(v, rhs[i], 1e-12) << "row " << i;
+      }
+    }
+  }
+}
+
 TEST(Tridiagonal, PivotsFromMinorsAgreeWithTheContinuedFractionToRoundOff) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
