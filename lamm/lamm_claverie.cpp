@@ -18,6 +18,7 @@
 #include "lamm/claverie_rows.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/run_guard.h"
+#include "lamm/sector_integrals.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
 
@@ -255,6 +256,17 @@ void CLammIdeal::StaticInteriorRow(int i, int n) {
     CLpStaticASub[i] = w2s * (h * h / 4 + r * r / 2 - 2 * r * h / 3) + D * (r - h / 2) / h;
     CLpStaticADiag[i] = -w2s * 2 * r * h / 3 - 2 * D * r / h;
     CLpStaticASuper[i] = -w2s * (h * h / 4 + 2 * r * h / 3 + r * r / 2) + D * (r + h / 2) / h;
+    return;
+  }
+  if (!CLbInhomogeneousSolvent && i > 1 && i < n) {
+    // The row's integrals from its two elements at once (the bits of the entry-by-entry sums).
+    const SectorRowIntegrals row = SectorInteriorRow(CLpR, i);
+    CLpStaticMSub[i] = row.mass[0];
+    CLpStaticMDiag[i] = row.mass[1];
+    CLpStaticMSuper[i] = row.mass[2];
+    CLpStaticASub[i] = w2s * row.sedimentation[0] - D * row.stiffness[0];
+    CLpStaticADiag[i] = w2s * row.sedimentation[1] - D * row.stiffness[1];
+    CLpStaticASuper[i] = w2s * row.sedimentation[2] - D * row.stiffness[2];
     return;
   }
   double* msub = CLpStaticMSub;
