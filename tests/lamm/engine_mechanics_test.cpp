@@ -601,6 +601,48 @@ TEST(Tridiagonal, FactorsInPassesGiveTheRowByRowBits) {
   }
 }
 
+// The largest relative change of a step, rows tested four and eight at a time, is the bits of the
+// row-by-row loop: on profiles whose rows change by nearly the same part (a plateau, where the
+// running maximum is overtaken by round-off from row to row), by growing parts (a boundary), with
+// rows below the reference that rise, and with values that are not numbers; the change itself is
+// checked against its definition on the plateau.
+TEST(StaticEngineRows, LargestChangeInGroupsGivesTheRowByRowBits) {
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> u(0, 1);
+  const int n = 203;
+  for (int shape = 0; shape < 4; ++shape) {
+    for (int lo : {1, 2, 5, 17}) {
+      SCOPED_TRACE(testing::Message() << "shape " << shape << ", lo " << lo);
+      CLammIdeal L;
+      L.CLxMeniscus = 6;
+      L.CLxBottom = 7.2;
+      L.CLbClaverie = true;
+      ASSERT_TRUE(L.SetGridSize(n));
+      L.CLxT = 100;
+      L.CLxC1Start = 1;
+      L.CLnLowActive = lo;
+      L.CLnHighActive = n;
+      for (int i = 1; i <= n; ++i) {
+        const double old = shape == 1 ? 0.5 * (1 + std::tanh((i - 100) / 10.0)) : 1.0 - 1e-3 * i / n;
+        L.CLpCOld[i] = shape == 2 && i % 7 == 0 ? 1e-7 : old;
+        const double part = shape == 1 ? 1e-3 * (1 + i % 13) : 1e-3 * (1 + 1e-14 * u(rng));
+        L.CLpC[i] = L.CLpCOld[i] * (1 - part) + (shape == 2 && i % 7 == 0 ? 2e-3 * u(rng) : 0.0);
+        if (shape == 3 && i % 29 == 0) L.CLpC[i] = std::numeric_limits<double>::quiet_NaN();
+      }
+      double change[2];
+      for (int wide = 0; wide < 2; ++wide) {
+        const bool previous = SetClaverieWideRows(wide != 0);
+        change[wide] = L.RelativeChangeClaverie(1.0);
+        SetClaverieWideRows(previous);
+      }
+      EXPECT_EQ(std::memcmp(&change[0], &change[1], sizeof(double)), 0) << change[0] << " " << change[1];
+      if (shape == 0) {
+        EXPECT_NEAR(change[1], 1e-3, 1e-15);
+      }
+    }
+  }
+}
+
 TEST(Tridiagonal, PivotsFromMinorsAgreeWithTheContinuedFractionToRoundOff) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
