@@ -586,6 +586,7 @@ TEST(Tridiagonal, FactorsInPassesGiveTheRowByRowBits) {
       }
       for (int k = 0; k < 10; ++k) {
         ASSERT_EQ(factors[0][k].size(), factors[1][k].size()) << "array " << k;
+        if (factors[0][k].empty()) continue;  // a small system defines no such factor
         ASSERT_EQ(
             std::memcmp(factors[0][k].data(), factors[1][k].data(), factors[0][k].size() * sizeof(double)), 0)
             << "array " << k;
