@@ -35,6 +35,42 @@ __attribute__((target("avx"))) int QuotientsWide(const double* a, const double* 
     _mm256_storeu_pd(q + i, _mm256_div_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
   return i;
 }
+
+// out[i] = a[i + aShift] b[i + bShift] (with -a when negate) for rows from.. four at a time, each
+// product the row loop's (one correctly rounded multiplication; -a b is -(a b) exactly); returns
+// the first row left to the scalar loop.
+__attribute__((target("avx"))) int ProductsWide(const double* a, int aShift, const double* b, int bShift,
+                                                double* out, bool negate, int from, int to) {
+  const __m256d sign = _mm256_set1_pd(negate ? -0.0 : 0.0);
+  int i = from;
+  for (; i + 3 <= to; i += 4) {
+    const __m256d x = _mm256_xor_pd(_mm256_loadu_pd(a + i + aShift), sign);
+    _mm256_storeu_pd(out + i, _mm256_mul_pd(x, _mm256_loadu_pd(b + i + bShift)));
+  }
+  return i;
+}
+
+// True when every minor[from..to] and inv[from..to] is finite and not zero, four rows at a time.
+__attribute__((target("avx"))) bool PivotsSoundWide(const double* minor, const double* inv, int from,
+                                                    int to) {
+  const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+  const __m256d infinity = _mm256_set1_pd(__builtin_inf());
+  __m256d sound = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  int i = from;
+  for (; i + 3 <= to; i += 4) {
+    const __m256d t = _mm256_andnot_pd(sign, _mm256_loadu_pd(minor + i));
+    const __m256d v = _mm256_andnot_pd(sign, _mm256_loadu_pd(inv + i));
+    // Ordered comparisons: a value that is not a number is not sound.
+    sound = _mm256_and_pd(
+        sound, _mm256_and_pd(_mm256_cmp_pd(t, infinity, _CMP_LT_OQ), _mm256_cmp_pd(t, zero, _CMP_GT_OQ)));
+    sound = _mm256_and_pd(
+        sound, _mm256_and_pd(_mm256_cmp_pd(v, infinity, _CMP_LT_OQ), _mm256_cmp_pd(v, zero, _CMP_GT_OQ)));
+  }
+  if (_mm256_movemask_pd(sound) != 0xf) return false;
+  for (; i <= to; ++i)
+    if (minor[i] == 0.0 || !std::isfinite(minor[i]) || !std::isfinite(inv[i]) || inv[i] == 0.0) return false;
+  return true;
+}
 #endif
 
 }  // namespace
@@ -362,6 +398,35 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
 #endif
     for (; i <= n; ++i) inv[i] = numerator[i] / minor[i];
   }
+#if defined(__x86_64__)
+  if (determinantPivots && HasAvx()) {
+    // With the pivots known, every factor below is a product of values already there: passes over
+    // the rows that wait for nothing, four rows at a time, each element the row loop's product.
+    // The minors are tested before the back products overwrite them.
+    if (!PivotsSoundWide(minor, inv, 2, n)) {
+      ErrorBox("Error 2 in tridag", 0);
+      CLnSingular = 1;
+      CLxFactorDt = slot.dt = 0;
+      return;
+    }
+    auto products = [](const double* a, int aShift, const double* b, int bShift, double* out, bool negate,
+                       int from, int to) {
+      for (int i = ProductsWide(a, aShift, b, bShift, out, negate, from, to); i <= to; ++i)
+        out[i] = (negate ? -a[i + aShift] : a[i + aShift]) * b[i + bShift];
+    };
+    products(lSuper, -1, inv, -1, gam, false, 2, n);
+    products(lSub, 0, inv, 0, subInv, false, 2, n);
+    products(subInv, 0, subInv, -1, fwd2, false, 3, n);
+    products(subInv, 0, fwd2, -1, fwd3, true, 4, n);
+    products(subInv, 0, fwd3, -1, fwd4, true, 5, n);
+    products(gam, 1, gam, 2, back2, false, 1, n - 2);
+    products(gam, 1, back2, 1, back3, true, 1, n - 3);
+    products(gam, 1, back3, 1, back4, true, 1, n - 4);
+    slot.wideBlocks = LayOutWideBlocks(RowsOf(slot), slot.wideFwd, slot.wideBack, n);
+    Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
+    return;
+  }
+#endif
   for (int i = 2; i <= n; ++i) {
     gam[i] = lSuper[i - 1] * inv[i - 1];
     double invI;

@@ -18,6 +18,7 @@
 #include "lamm/claverie_rows.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/run_guard.h"
+#include "lamm/sector_integrals.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
 
@@ -118,43 +119,49 @@ inline void ChangeOfRow(const double* c, const double* old, double ref, int i, d
 }
 
 #if defined(__x86_64__)
+// Which of rows base..base+3 (bit k for row base + k) would change the relative change so far: a
+// row whose old value is above the reference and whose change exceeds change times it, or one
+// below the reference that rises above it.  A row without its bit leaves the change as it is
+// (the test is ChangeOfRow's, with the same products), so it need not be taken.
+__attribute__((target("avx"))) inline int RowsThatAct(const double* c, const double* old, __m256d refv,
+                                                      double change, int base) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d o = _mm256_loadu_pd(old + base);
+  const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
+  const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
+  const __m256d grows =
+      _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(_mm256_set1_pd(change), o), _CMP_GT_OQ);
+  const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
+  return _mm256_movemask_pd(_mm256_or_pd(_mm256_and_pd(above, grows), _mm256_andnot_pd(above, rises)));
+}
+
+// Rows base+3 down to base: those above the first that acts leave the change as it is; from that
+// one down they are taken one by one, as the row-by-row loop takes them.
+__attribute__((target("avx"))) inline void ChangeOfGroup(const double* c, const double* old, double ref,
+                                                         __m256d refv, int base, double& change) {
+  const int acts = RowsThatAct(c, old, refv, change, base);
+  if (acts == 0) return;
+  for (int k = 31 - __builtin_clz(static_cast<unsigned>(acts)); k >= 0; --k)
+    ChangeOfRow(c, old, ref, base + k, change);
+}
+
 // Rows hi - 1 down to lo of the relative change, for a step whose negative values do not stop it.
-// Four rows are first tested together with the change so far: when none of them would change it
-// (the usual case), the change after them is the change before them; otherwise the four are taken
-// one by one from the top, as the row-by-row loop takes them.  So the result is the same bits.
+// Rows are first tested together with the change so far: when none of them would change it (the
+// usual case), the change after them is the change before them; otherwise the rows from the first
+// that would are taken one by one from the top, as the row-by-row loop takes them.  So the result
+// is the same bits.
 __attribute__((target("avx"))) double LargestChangeWide(const double* c, const double* old, double ref,
                                                         double change, int lo, int hi) {
-  const __m256d refv = _mm256_set1_pd(ref), sign = _mm256_set1_pd(-0.0);
+  const __m256d refv = _mm256_set1_pd(ref);
   int i = hi - 1;
   // Eight rows per test where there are: when the change so far acts on neither four, it stays;
-  // otherwise the eight are taken one by one from the top (the rows that change nothing are no
-  // different taken so).
+  // otherwise each four is tested again with the change as it stands when the loop reaches it.
   for (; i - 7 >= lo; i -= 8) {
-    const __m256d changeV = _mm256_set1_pd(change);
-    __m256d acts = _mm256_setzero_pd();
-    for (int base = i - 3; base >= i - 7; base -= 4) {
-      const __m256d o = _mm256_loadu_pd(old + base);
-      const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
-      const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
-      const __m256d grows = _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(changeV, o), _CMP_GT_OQ);
-      const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
-      acts = _mm256_or_pd(acts, _mm256_or_pd(_mm256_and_pd(above, grows), _mm256_andnot_pd(above, rises)));
-    }
-    if (_mm256_movemask_pd(acts) == 0) continue;
-    for (int k = i; k >= i - 7; --k) ChangeOfRow(c, old, ref, k, change);
+    if ((RowsThatAct(c, old, refv, change, i - 3) | RowsThatAct(c, old, refv, change, i - 7)) == 0) continue;
+    ChangeOfGroup(c, old, ref, refv, i - 3, change);
+    ChangeOfGroup(c, old, ref, refv, i - 7, change);
   }
-  for (; i - 3 >= lo; i -= 4) {
-    const int base = i - 3;
-    const __m256d o = _mm256_loadu_pd(old + base);
-    const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
-    const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
-    const __m256d grows =
-        _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(_mm256_set1_pd(change), o), _CMP_GT_OQ);
-    const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
-    const __m256d acts = _mm256_or_pd(_mm256_and_pd(above, grows), _mm256_andnot_pd(above, rises));
-    if (_mm256_movemask_pd(acts) == 0) continue;
-    for (int k = i; k >= base; --k) ChangeOfRow(c, old, ref, k, change);
-  }
+  for (; i - 3 >= lo; i -= 4) ChangeOfGroup(c, old, ref, refv, i - 3, change);
   for (; i >= lo; --i) ChangeOfRow(c, old, ref, i, change);
   return change;
 }
@@ -255,6 +262,17 @@ void CLammIdeal::StaticInteriorRow(int i, int n) {
     CLpStaticASub[i] = w2s * (h * h / 4 + r * r / 2 - 2 * r * h / 3) + D * (r - h / 2) / h;
     CLpStaticADiag[i] = -w2s * 2 * r * h / 3 - 2 * D * r / h;
     CLpStaticASuper[i] = -w2s * (h * h / 4 + 2 * r * h / 3 + r * r / 2) + D * (r + h / 2) / h;
+    return;
+  }
+  if (!CLbInhomogeneousSolvent && i > 1 && i < n) {
+    // The row's integrals from its two elements at once (the bits of the entry-by-entry sums).
+    const SectorRowIntegrals row = SectorInteriorRow(CLpR, i);
+    CLpStaticMSub[i] = row.mass[0];
+    CLpStaticMDiag[i] = row.mass[1];
+    CLpStaticMSuper[i] = row.mass[2];
+    CLpStaticASub[i] = w2s * row.sedimentation[0] - D * row.stiffness[0];
+    CLpStaticADiag[i] = w2s * row.sedimentation[1] - D * row.stiffness[1];
+    CLpStaticASuper[i] = w2s * row.sedimentation[2] - D * row.stiffness[2];
     return;
   }
   double* msub = CLpStaticMSub;

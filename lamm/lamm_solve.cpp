@@ -299,7 +299,8 @@ void CLammIdeal::SetupGrid() {
 
   if (CLbArraysAllocated) FreeArrays();
   CLnGrid = n;
-  if (!AllocArrays()) return;
+  // The resolved grid allocates its own arrays at its own size: none are made for the count above.
+  if (!CLbAdaptedGridWanted && !AllocArrays()) return;
 
   if (D == 0) {
     CLbShutOffBackDiffusion = false;

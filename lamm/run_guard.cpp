@@ -54,14 +54,25 @@ std::string LammRefusalText(double s, double D, double m, double b, double first
 }
 
 LammRunGuard::Verdict LammRunGuard::AfterStep(long steps, double t, double tEnd) {
-  if (!bStopRequest && poll_) {
+  if (!bStopRequest && poll_ && --stepsToRead_ <= 0) {
     const double now = platform::NowMs();
     if (lastPollMs_ < 0) {
       lastPollMs_ = now;
-    } else if (now - lastPollMs_ >= kPollMs) {
-      lastPollMs_ = now;
-      if (KeyWasPressed()) bStopRequest = 1;
+    } else {
+      // Short steps read the clock less often (a reading costs as much as a small step); a long
+      // gap since the last reading goes back to every step, so that the poll keeps its interval.
+      const double sinceRead = now - lastReadMs_;
+      if (sinceRead > kPollMs / 8)
+        readStride_ = 1;
+      else if (sinceRead < kPollMs / 64 && readStride_ < kMaxReadStride)
+        readStride_ *= 2;
+      if (now - lastPollMs_ >= kPollMs) {
+        lastPollMs_ = now;
+        if (KeyWasPressed()) bStopRequest = 1;
+      }
     }
+    lastReadMs_ = now;
+    stepsToRead_ = readStride_;
   }
   if (bStopRequest) return Verdict::kStopRequested;
   if (steps >= kHardStepCap) {

@@ -23,6 +23,9 @@ class LammRunGuard {
   static constexpr long kHardStepCap = 10'000'000;
   static constexpr long kPaceWindow = 2'000;
   static constexpr double kPollMs = 200;
+  // The clock is read every few steps, no more often than needed to poll every kPollMs: at most
+  // this many steps apart, and at every step again once steps take a good part of kPollMs.
+  static constexpr int kMaxReadStride = 32;
   // End times at or beyond this (s) are the open end of a run toward equilibrium.
   static constexpr double kOpenEnd = 1e7;
 
@@ -38,6 +41,9 @@ class LammRunGuard {
  private:
   bool poll_;
   double lastPollMs_ = -1;
+  double lastReadMs_ = -1;
+  int readStride_ = 1;   // steps from one reading of the clock to the next
+  int stepsToRead_ = 0;  // steps left until the next reading
   long windowSteps_ = -1;
   double windowTime_ = 0;
   double projected_ = 0;

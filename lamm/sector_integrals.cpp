@@ -58,31 +58,54 @@ inline void Powers(int li, int lj, int* alpha, int* beta) {
   *beta = (li == 1) + (lj == 1);
 }
 
-}  // namespace
-
-double SectorMass(const double* x, int n, int i, int j) {
-  return SumOverElements(i, j, n, [&](int k) {
-    int al, be;
-    Powers(Local(i, k), Local(j, k), &al, &be);
-    return RInt(x[k], x[k + 1], al, be);
-  });
+// The contributions of element k to the entries (i, j): one definition for the functions entry by
+// entry and for the interior rows, so that both give the same bits.
+inline double MassOnElement(const double* x, int i, int j, int k) {
+  int al, be;
+  Powers(Local(i, k), Local(j, k), &al, &be);
+  return RInt(x[k], x[k + 1], al, be);
 }
 
-double SectorStiffness(const double* x, int n, int i, int j) {
-  return SumOverElements(i, j, n, [&](int k) {
-    const double a = x[k], b = x[k + 1], h = b - a;
-    const double sign = (Local(i, k) == Local(j, k)) ? 1.0 : -1.0;
-    return sign * (a + b) / (2.0 * h);
-  });
+inline double StiffnessOnElement(const double* x, int i, int j, int k) {
+  const double a = x[k], b = x[k + 1], h = b - a;
+  const double sign = (Local(i, k) == Local(j, k)) ? 1.0 : -1.0;
+  return sign * (a + b) / (2.0 * h);
 }
 
 // Q_ij = integral r^2 phi_i' phi_j.
+inline double SedimentationOnElement(const double* x, int i, int j, int k) {
+  const double a = x[k], b = x[k + 1], h = b - a;
+  const int lj = Local(j, k);
+  return Slope(Local(i, k), h) * R2Int(a, b, lj == 0, lj == 1);
+}
+
+}  // namespace
+
+double SectorMass(const double* x, int n, int i, int j) {
+  return SumOverElements(i, j, n, [&](int k) { return MassOnElement(x, i, j, k); });
+}
+
+double SectorStiffness(const double* x, int n, int i, int j) {
+  return SumOverElements(i, j, n, [&](int k) { return StiffnessOnElement(x, i, j, k); });
+}
+
 double SectorSedimentation(const double* x, int n, int i, int j) {
-  return SumOverElements(i, j, n, [&](int k) {
-    const double a = x[k], b = x[k + 1], h = b - a;
-    const int lj = Local(j, k);
-    return Slope(Local(i, k), h) * R2Int(a, b, lj == 0, lj == 1);
-  });
+  return SumOverElements(i, j, n, [&](int k) { return SedimentationOnElement(x, i, j, k); });
+}
+
+SectorRowIntegrals SectorInteriorRow(const double* x, int i) {
+  // Each entry summed over its elements from 0 as SumOverElements sums them: (i, i-1) on element
+  // i-1 alone, (i, i) on elements i-1 and i, (i, i+1) on element i alone.
+  SectorRowIntegrals row;
+  auto entries = [&](double* out, auto onElement) {
+    out[0] = 0.0 + onElement(x, i, i - 1, i - 1);
+    out[1] = 0.0 + onElement(x, i, i, i - 1) + onElement(x, i, i, i);
+    out[2] = 0.0 + onElement(x, i, i + 1, i);
+  };
+  entries(row.mass, MassOnElement);
+  entries(row.stiffness, StiffnessOnElement);
+  entries(row.sedimentation, SedimentationOnElement);
+  return row;
 }
 
 // G_ij = -integral r v phi_i phi_j' with v interpolated from the node velocities: r at interior
@@ -118,7 +141,7 @@ double SectorVarStiffness(const double* x, const double* kappa, int n, int i, in
 }
 
 double SectorVarSedimentation(const double* x, const double* kappa, const double* sigma, int n, int i,
-                               int j) {
+                              int j) {
   return SumOverElements(i, j, n, [&](int k) {
     const double a = x[k], b = x[k + 1], h = b - a;
     const int lj = Local(j, k);

@@ -31,3 +31,11 @@ double SectorNodeWeight(const double* x, int n, int i);
 double SectorVarStiffness(const double* x, const double* kappa, int n, int i, int j);
 // integral of kappa sigma r^2 phi_i' phi_j dr
 double SectorVarSedimentation(const double* x, const double* kappa, const double* sigma, int n, int i, int j);
+
+// The three entries (i, i-1), (i, i), (i, i+1) of an interior row 1 < i < n of the mass, stiffness
+// and sedimentation integrals above, from the row's two elements at once: the same bits as the
+// functions entry by entry, at a fraction of their cost.
+struct SectorRowIntegrals {
+  double mass[3], stiffness[3], sedimentation[3];
+};
+SectorRowIntegrals SectorInteriorRow(const double* x, int i);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
+#include "lamm/sector_integrals.h"
 
 namespace {
 
@@ -130,6 +132,35 @@ TEST(ElementIntegrals, AgreeWithQuadratureOfTheirDefinitions) {
       EXPECT_NEAR(g.L.HatStiffness(i, j), s, 1e-9 * std::fabs(s) + 1e-9);
       EXPECT_NEAR(g.L.HatSedimentation(i, j), q, 1e-9 * std::fabs(q) + 1e-9);
       EXPECT_NEAR(g.L.HatGridMotion(i, j), gm, 1e-9 * std::fabs(gm) + 1e-9);
+    }
+  }
+}
+
+// An interior row's integrals taken from its two elements at once are the bits of the entries one
+// by one, and these the quadrature of their definitions, on random grids of steps 0.001-0.05 cm.
+TEST(ElementIntegrals, InteriorRowsAtOnceAreTheBitsOfTheEntries) {
+  for (unsigned seed : {4u, 5u}) {
+    const std::vector<double> x = RandomGrid(30, seed);
+    const int n = 30;
+    for (int i = 2; i < n; ++i) {
+      const SectorRowIntegrals row = SectorInteriorRow(x.data(), i);
+      for (int k = 0; k < 3; ++k) {
+        const int j = i - 1 + k;
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", entry " << i << ", " << j);
+        const double one[3] = {SectorMass(x.data(), n, i, j), SectorStiffness(x.data(), n, i, j),
+                               SectorSedimentation(x.data(), n, i, j)};
+        const double atOnce[3] = {row.mass[k], row.stiffness[k], row.sedimentation[k]};
+        EXPECT_EQ(std::memcmp(one, atOnce, sizeof one), 0);
+        const double m =
+            Quadrature(x, n, [&](double r, int e) { return r * Phi(x, n, i, e, r) * Phi(x, n, j, e, r); });
+        const double s =
+            Quadrature(x, n, [&](double r, int e) { return r * DPhi(x, n, i, e) * DPhi(x, n, j, e); });
+        const double q =
+            Quadrature(x, n, [&](double r, int e) { return r * r * DPhi(x, n, i, e) * Phi(x, n, j, e, r); });
+        EXPECT_NEAR(row.mass[k], m, 1e-10 * std::fabs(m) + 1e-12);
+        EXPECT_NEAR(row.stiffness[k], s, 1e-9 * std::fabs(s) + 1e-9);
+        EXPECT_NEAR(row.sedimentation[k], q, 1e-9 * std::fabs(q) + 1e-9);
+      }
     }
   }
 }

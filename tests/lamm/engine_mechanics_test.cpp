@@ -541,6 +541,109 @@ TEST(Tridiagonal, SixteenRowsAtATimeGiveTheBitsOfTheGroups) {
   }
 }
 
+// The factors that follow from the pivots, formed in passes over the rows four at a time, are the
+// bits of the row-by-row loop: every stored factor the substitutions read (reciprocal pivots,
+// multipliers, the products four rows ahead), and the solution, on random diagonally dominant
+// systems of sizes around the groups of four and sixteen and on systems of small pivots (the minors
+// rescaled on the way).
+TEST(Tridiagonal, FactorsInPassesGiveTheRowByRowBits) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (double scale : {1.0, 1e-40}) {
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 21, 33, 64, 318, 1001}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << ", scale " << scale);
+      std::vector<double> sub(n + 1), diag(n + 1), super(n + 1), rhs(n + 1);
+      for (int i = 1; i <= n; ++i) {
+        sub[i] = scale * u(rng);
+        super[i] = scale * u(rng);
+        diag[i] = scale * (2.5 + u(rng));
+        rhs[i] = u(rng);
+      }
+      std::vector<double> factors[2][10], x[2];
+      for (int wide = 0; wide < 2; ++wide) {
+        CLammIdeal L;
+        L.CLxMeniscus = 6;
+        L.CLxBottom = 7;
+        L.CLbClaverie = true;
+        ASSERT_TRUE(L.SetGridSize(n));
+        L.CLnLowActive = 1;
+        x[wide].assign(n + 1, 0.0);
+        const bool previous = SetClaverieWideRows(wide != 0);
+        L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x[wide].data(), n);
+        SetClaverieWideRows(previous);
+        ASSERT_EQ(L.CLnSingular, 0);
+        const CLammIdeal::StaticFactorSlot& f = L.CLStaticFactors[L.CLnStaticFactorSlot];
+        // Each array over the rows the factorisation defines it for.
+        const struct {
+          const double* a;
+          int from, to;
+        } arrays[10] = {{f.inv, 1, n},       {f.subInv, 2, n},      {f.gam, 2, n},       {f.fwd2, 3, n},
+                        {f.fwd3, 4, n},      {f.fwd4, 5, n},        {f.back2, 1, n - 2}, {f.back3, 1, n - 3},
+                        {f.back4, 1, n - 4}, {x[wide].data(), 1, n}};
+        for (int k = 0; k < 10; ++k)
+          if (arrays[k].to >= arrays[k].from)
+            factors[wide][k].assign(arrays[k].a + arrays[k].from, arrays[k].a + arrays[k].to + 1);
+      }
+      for (int k = 0; k < 10; ++k) {
+        ASSERT_EQ(factors[0][k].size(), factors[1][k].size()) << "array " << k;
+        if (factors[0][k].empty()) continue;  // a small system defines no such factor
+        ASSERT_EQ(
+            std::memcmp(factors[0][k].data(), factors[1][k].data(), factors[0][k].size() * sizeof(double)), 0)
+            << "array " << k;
+      }
+      // The solution solves the system: an independent check of the factors themselves.
+      for (int i = 1; i <= n; ++i) {
+        double v = diag[i] * x[1][i];
+        if (i > 1) v += sub[i] * x[1][i - 1];
+        if (i < n) v += super[i] * x[1][i + 1];
+        ASSERT_NEAR(v, rhs[i], 1e-12) << "row " << i;
+      }
+    }
+  }
+}
+
+// The largest relative change of a step, rows tested four and eight at a time, is the bits of the
+// row-by-row loop: on profiles whose rows change by nearly the same part (a plateau, where the
+// running maximum is overtaken by round-off from row to row), by growing parts (a boundary), with
+// rows below the reference that rise, and with values that are not numbers; the change itself is
+// checked against its definition on the plateau.
+TEST(StaticEngineRows, LargestChangeInGroupsGivesTheRowByRowBits) {
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> u(0, 1);
+  const int n = 203;
+  for (int shape = 0; shape < 4; ++shape) {
+    for (int lo : {1, 2, 5, 17}) {
+      SCOPED_TRACE(testing::Message() << "shape " << shape << ", lo " << lo);
+      CLammIdeal L;
+      L.CLxMeniscus = 6;
+      L.CLxBottom = 7.2;
+      L.CLbClaverie = true;
+      ASSERT_TRUE(L.SetGridSize(n));
+      L.CLxT = 100;
+      L.CLxC1Start = 1;
+      L.CLnLowActive = lo;
+      L.CLnHighActive = n;
+      for (int i = 1; i <= n; ++i) {
+        const double old = shape == 1 ? 0.5 * (1 + std::tanh((i - 100) / 10.0)) : 1.0 - 1e-3 * i / n;
+        L.CLpCOld[i] = shape == 2 && i % 7 == 0 ? 1e-7 : old;
+        const double part = shape == 1 ? 1e-3 * (1 + i % 13) : 1e-3 * (1 + 1e-14 * u(rng));
+        L.CLpC[i] = L.CLpCOld[i] * (1 - part) + (shape == 2 && i % 7 == 0 ? 2e-3 * u(rng) : 0.0);
+        if (shape == 3 && i % 29 == 0) L.CLpC[i] = std::numeric_limits<double>::quiet_NaN();
+      }
+      double change[2];
+      for (int wide = 0; wide < 2; ++wide) {
+        const bool previous = SetClaverieWideRows(wide != 0);
+        change[wide] = L.RelativeChangeClaverie(1.0);
+        SetClaverieWideRows(previous);
+      }
+      EXPECT_EQ(std::memcmp(&change[0], &change[1], sizeof(double)), 0) << change[0] << " " << change[1];
+      if (shape == 0) {
+        EXPECT_NEAR(change[1], 1e-3, 1e-15);
+      }
+    }
+  }
+}
+
 TEST(Tridiagonal, PivotsFromMinorsAgreeWithTheContinuedFractionToRoundOff) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);

@@ -137,6 +137,33 @@ TEST_F(RunGuard, OnTheGuiThreadAKeyIsTakenWithinOnePollInterval) {
   EXPECT_EQ(bStopRequest, 1);
 }
 
+TEST_F(RunGuard, ShortStepsReadTheClockSeldomAndAKeyIsStillTakenAfterOneInterval) {
+  // Steps of a microsecond (the clock moves 1e-3 ms per reading): far fewer readings than steps,
+  // and no poll of the keys before 200 ms have passed.  Then steps of 100 ms: within the widest
+  // stride of readings and two intervals, the key waiting since the start ends the run.
+  double now = 0, perReading = 1e-3;
+  long readings = 0;
+  platform::SetClock([&] {
+    ++readings;
+    return now += perReading;
+  });
+  platform::NotePolledKey(' ', ' ');
+  LammRunGuard guard(true);
+  const long fastSteps = 20000;
+  long step = 1;
+  for (; step <= fastSteps; ++step)
+    ASSERT_EQ(guard.AfterStep(step, static_cast<double>(step), 1e6), LammRunGuard::Verdict::kGo) << step;
+  EXPECT_LE(readings, fastSteps / 16);
+  EXPECT_GE(readings, fastSteps / (2 * LammRunGuard::kMaxReadStride));
+  perReading = 100;
+  long slowSteps = 0;
+  for (; guard.AfterStep(step, static_cast<double>(step), 1e6) == LammRunGuard::Verdict::kGo; ++step)
+    ASSERT_LT(++slowSteps, 1000);
+  ASSERT_LT(++slowSteps, 1000);
+  EXPECT_LE(slowSteps, LammRunGuard::kMaxReadStride + 4);
+  EXPECT_EQ(bStopRequest, 1);
+}
+
 TEST(RunGuardPace, ProjectsTheStepsOfTheRestOfTheRun) {
   // Steps of 1e-3 s toward 1000 s: a million more steps at the pace of the first window; the cap
   // (2e6) is not reached.  At 1e-4 s the projection is 1e7 steps: refused at the window's end.
