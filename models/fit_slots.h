@@ -21,6 +21,11 @@ inline constexpr char kLowestFf0[] = "lowest f/f0";
 inline constexpr char kDiscreteM[] = "M of the discrete species";
 inline constexpr char kDiscreteS[] = "s of the discrete species";
 inline constexpr char kScalingLawExponent[] = "scaling-law exponent";
+inline constexpr char kInvariantD[] = "the one D";
+inline constexpr char kInvariantDAsFf0[] = "the one D (held as f/f0)";
+inline constexpr char kSecondFf0[] = "second f/f0";
+inline constexpr char kPersistenceLength[] = "persistence length";
+inline constexpr char kVbar[] = "vbar";
 }  // namespace slot_meaning
 
 // The meaning of a slot for the row; nullptr when the row gives the slot none.

@@ -84,6 +84,10 @@ constexpr FitSlot kMolarMassSlots[] = {
     {1, "lowest M"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest M"},
     {7, "buffer density"}, {9, "resolution"}, {11, "f/f0"}, {12, "buffer viscosity (P)"},
     {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
+constexpr FitSlot kMolarMassInvariantDSlots[] = {
+    {1, "lowest M"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest M"},
+    {7, "buffer density"}, {9, "resolution"}, {11, "the one D (held as f/f0)"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kSedimentationSlots[] = {
     {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
     {7, "buffer density"}, {9, "resolution"}, {11, "f/f0"}, {12, "buffer viscosity (P)"},
@@ -169,7 +173,8 @@ constexpr FitSlot kApparentDiscreteSlots[] = {
     {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kCvSlots[] = {
     {1, "lowest v"}, {2, "confidence level"}, {3, "the one D"}, {4, "hydration"}, {5, "highest v"},
-    {7, "buffer density"}, {9, "number of grid points"}, {11, "f/f0"}, {12, "buffer viscosity (P)"},
+    {7, "buffer density"}, {9, "number of grid points"}, {11, "the one D (held as f/f0)"},
+    {12, "buffer viscosity (P)"},
     {13, "meniscus"}, {14, "start plus electrophoresis length"}, {15, "baseline"}};
 constexpr FitSlot kExtrapolationSlots[] = {
     {1, "lowest s"}, {2, "confidence level"}, {3, "scans per set"}, {5, "highest s"},
@@ -256,7 +261,7 @@ const ModelRow kRows[] = {
      G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {311, 311}, {0, 0},
      P::None},
     {CM_CM_INVARIANT_D, "c(M) with one D", F::MolarMass, C::Always, {&bContinuousModel, &bCMInvariantD}, CM_CONTINUOUS_CM, false,
-     G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {321, 321}, {0, 0},
+     G::Continuous, kMolarMassInvariantDSlots, E::RunContiSed, E::ContiSimplexFit, {321, 321}, {0, 0},
      P::None},
     {CM_CM_POWER_LAW, "c(M) with power-law s(M)", F::MolarMass, C::Always, {&bContinuousModel, &bCMPowerLaw},
      CM_CONTINUOUS_CM, false, G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {311, 311}, {0, 0},

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/continuous_fit_info.h"
 #include "app/params_box.h"
 #include "fit/fit_driver.h"
 #include "fit/model_slot_meanings.h"
@@ -214,6 +215,43 @@ TEST_F(ParametersTest, TheFitReadsTheMeaningsOfTheSelectedModel) {
         EXPECT_STREQ(got, expected) << k;
     }
   }
+}
+
+// The readers that decide by the row agree with the model flags in every state a model command
+// leaves: the dialog's buffer and the fit information's row are the same whether the places are
+// read from the row's slots or from the flags.
+TEST_F(ParametersTest, ReadingTheRowsSlotsAgreesWithTheModelFlags) {
+  for (const ModelRow& row : ModelCatalog()) {
+    for (bool mAndS : slotprobe::Modes(row)) {
+      SCOPED_TRACE(std::string(row.name) + (mAndS ? " (M and s)" : " (D and s)"));
+      slotprobe::Choose(row, mAndS);
+      ASSERT_EQ(SelectedModel(), &row);
+      xZoneParam = 0.0375f, xScalingBs = 0.667f, xLog10Ks = 1.25f, xLog10Kd = -0.5f, xDiscreteS = 3.5f;
+      xDiscreteM = 42000, xInvariantD = 0.5f, xFrictionalRatio = 1.2f, xFf0Second = 2.5f;
+      ParamsTransferBuffer byRow{}, byFlags{};
+      ParamsDialogMemory rowMemory, flagMemory;
+      rowMemory.model = LayoutModel();
+      FillParamsTransfer(byRow, rowMemory);
+      FillParamsTransfer(byFlags, flagMemory);
+      EXPECT_EQ(std::memcmp(&byRow, &byFlags, sizeof byRow), 0);
+      if (row.fit == ModelEngine::ContiSimplexFit) {
+        EXPECT_EQ(ContinuousFitInfoRow(&row), ContinuousFitInfoRow(nullptr));
+      }
+    }
+  }
+}
+
+// A c(s) whose slot 11 holds the one D: the fit information shows that D, as for c(s) with one D,
+// not the frictional ratio of the plain c(s).
+TEST_F(ParametersTest, APlantedInvariantDIsWhatTheFitInformationShows) {
+  const ModelRow* cs = FindModel(CM_CONTINUOUS_CS);
+  ASSERT_NE(cs, nullptr);
+  slotprobe::Choose(*cs, true);
+  xInvariantD = 0.5f;
+  xFrictionalRatio = 1.25f;
+  EXPECT_EQ(ContinuousFitInfoRow(cs), "frict ratio = 1.250000        ");
+  const PlantedRow planted(*cs, {11, slot_meaning::kInvariantD});
+  EXPECT_EQ(ContinuousFitInfoRow(&planted.row), "D = 0.500000        ");
 }
 
 }  // namespace fit_slots_test
