@@ -17,9 +17,13 @@
 #include "platform/core/dialog_host.h"
 
 class CommandWindow;
+struct ModelRow;
 
 // What the steps of one opening remember between filling and reading back.
 struct ParamsDialogMemory {
+  // The model whose layout opens (LayoutModel()): what its fit slots mean decides which value a
+  // place of the dialog holds.  Null: no model has a layout; the model flags decide then.
+  const ModelRow* model = nullptr;
   // The plot choices of the c(s,ff0) models as filled.
   bool showM = false, showRh = false, showD = false, showMFf0 = false;
   // Layout 892: the check states that the extra terms borrow, as they were before the dialog.
@@ -36,7 +40,11 @@ struct ParamsDialogMemory {
 int ChooseParamsResource();
 
 // Fills every field from the model (the component arrays and the model's holders) in the formats
-// the dialog shows; remembers the plot choices.
+// the dialog shows; remembers the plot choices.  A place holds the component value of the base
+// layout unless the model's fit slots give it another (the lamella width in slot 23, the size-and-
+// shape grid's lowest f/f0 in slot 10 with its discrete species in 16 and 17, the scaling-law
+// exponent in slot 18, log10 ks in slot 10 or 20): memory.model's slots, read through
+// models/fit_slots.h.
 void FillParamsTransfer(ParamsTransferBuffer& buffer, ParamsDialogMemory& memory);
 // The model's own filling before the dialog of layout resource (nothing for most layouts).
 void PrepareParamsModel(int resource, ParamsTransferBuffer& buffer, ParamsDialogMemory& memory);

@@ -13,6 +13,7 @@
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
+#include "models/fit_slots.h"
 #include "models/model_catalog.h"
 #include "platform/core/prompts.h"
 #include "plot/distribution_plot.h"
@@ -20,14 +21,40 @@
 
 namespace {
 
+// What the model keeps in the places of the component values, read from its fit slots; without a
+// model (no layout), from the model flags.
+struct Places {
+  bool zone = false;                      // the lamella width (slot 23) in place of the fourth s
+  bool sizeAndShape = false;              // the f/f0 grid (lowest f/f0 in slot 10): the plot choices
+  bool sizeAndShapeWithDiscrete = false;  // ... with its discrete species in slots 16 and 17
+  bool scalingLaw = false;                // the scaling law's Ks and exponent (slots 11 and 18)
+  bool nonidealDiscreteCs = false;        // log10 ks and kD of a discrete species (slots 20 and 21)
+  bool nonidealSpecies = false;           // log10 ks of the non-ideal species (slot 10): "repulsive"
+};
+
+Places PlacesOf(const ModelRow* row) {
+  namespace m = slot_meaning;
+  Places p;
+  if (!row) {
+    p.zone = bZoneCentrifugation != 0;
+    p.sizeAndShape = bCsff0 || bCsff0PlusDiscrete;
+    p.sizeAndShapeWithDiscrete = bCsff0PlusDiscrete != 0;
+    p.scalingLaw = bCsScalingLaw || bFMScalingLaw;
+    p.nonidealDiscreteCs = bCsPlusNonidealDiscrete != 0;
+    p.nonidealSpecies = bNonidealSingle || bNonidealMultiSpecies;
+    return p;
+  }
+  p.zone = HasSlot(*row, 23, m::kLamellaWidth);
+  p.sizeAndShape = HasSlot(*row, 10, m::kLowestFf0);
+  p.sizeAndShapeWithDiscrete = p.sizeAndShape && HasSlot(*row, 16, m::kDiscreteM);
+  p.scalingLaw = HasSlot(*row, 18, m::kScalingLawExponent);
+  p.nonidealDiscreteCs = HasSlot(*row, 20, m::kLog10Ks);
+  p.nonidealSpecies = HasSlot(*row, 10, m::kLog10Ks);
+  return p;
+}
+
 bool BufferMode() { return bDiscreteSpecies && bBufferSedCorrection; }
 bool Extrapolation() { return bLsGExtrapolation != 0; }
-bool SizeAndShape() { return bCsff0 || bCsff0PlusDiscrete; }
-bool SizeAndShapeWithDiscrete() { return bCsff0PlusDiscrete != 0; }
-bool ScalingLaw() { return bCsScalingLaw || bFMScalingLaw; }
-bool NonidealDiscreteCs() { return bCsPlusNonidealDiscrete != 0; }
-bool NonidealSpecies() { return bNonidealSingle || bNonidealMultiSpecies; }
-bool Zone() { return bZoneCentrifugation != 0; }
 bool SignalPerMgMlShown() { return bAssocNonideal || ModelHas(ModelProperty::NonidealSedimentation); }
 // M and D are shown with decimals where they are D values or grid values.
 bool MOrDWithDecimals() { return !bFitMAndS || ModelHas(ModelProperty::SelfAssociation) || bContinuousModel; }
@@ -37,7 +64,7 @@ using params_text::Number;
 using params_text::State;
 void Text(char (&field)[kParamsEditSize], const char* text) { Format(field, "%s", text); }
 
-void FillChecks(ParamsTransferBuffer& b) {
+void FillChecks(ParamsTransferBuffer& b, const Places& p) {
   b.st401 = State(pbComponentIncluded[1]);
   b.st408 = State(pbComponentIncluded[2]);
   b.st415 = State(pbComponentIncluded[3]);
@@ -46,9 +73,9 @@ void FillChecks(ParamsTransferBuffer& b) {
   b.st409 = State(bFMScalingLaw ? bFMNoDiffusion : pbFitConc[2]);
   if (Extrapolation())
     b.st416 = State(!bSeparateScanSets);
-  else if (SizeAndShapeWithDiscrete())
+  else if (p.sizeAndShapeWithDiscrete)
     b.st416 = State(bFitDiscreteM);
-  else if (ScalingLaw())
+  else if (p.scalingLaw)
     b.st416 = State(bFitScalingKs);
   else
     b.st416 = State(pbFitConc[3]);
@@ -56,20 +83,20 @@ void FillChecks(ParamsTransferBuffer& b) {
   b.st403 = State(pbFitMorD[1]);
   b.st417 = State(pbFitMorD[3]);
   b.st424 = State(pbFitMorD[4]);
-  if (NonidealDiscreteCs())
+  if (p.nonidealDiscreteCs)
     b.st410 = State(bFitLog10Ks);
-  else if (NonidealSpecies())
+  else if (p.nonidealSpecies)
     b.st410 = State(bNonidealCoeffSign);
   else
     b.st410 = State(pbFitMorD[2]);
   b.st404 = State(pbFitS[1]);
   b.st418 = State(pbFitS[3]);
-  b.st411 = State(SizeAndShapeWithDiscrete() ? bFitDiscreteS : pbFitS[2]);
-  b.st425 = State(Zone() ? bFitZoneParam : ScalingLaw() ? bFitScalingBs : pbFitS[4]);
+  b.st411 = State(p.sizeAndShapeWithDiscrete ? bFitDiscreteS : pbFitS[2]);
+  b.st425 = State(p.zone ? bFitZoneParam : p.scalingLaw ? bFitScalingBs : pbFitS[4]);
   b.st432 = State(bFitBaseline || blocalAutoVaryBaseline);
   b.st434 = State(blocalVaryMeniscus);
   b.st436 = State(blocalVaryBottom);
-  if (SizeAndShape() && !Zone()) {
+  if (p.sizeAndShape && !p.zone) {
     b.st429 = State(b2DShowD);
     b.st430 = State(b2DShowMFf0);
   }
@@ -79,22 +106,22 @@ void FillChecks(ParamsTransferBuffer& b) {
   b.st444 = State(bMovingHatAlgorithm);
   if (Extrapolation())
     b.st442 = State(FitRun().bFitBoundaryFractions);
-  else if (SizeAndShape())
+  else if (p.sizeAndShape)
     b.st442 = State(b2DShowM);
   else
     b.st442 = State(bAutoFEAlgorithm);
   if (Extrapolation())
     b.st445 = State(bExtrapResultAsDGds);
-  else if (SizeAndShape())
+  else if (p.sizeAndShape)
     b.st445 = State(!b2DShowM && !b2DShowRh && !b2DShowD && !b2DShowMFf0);
-  else if (NonidealDiscreteCs())
+  else if (p.nonidealDiscreteCs)
     b.st445 = State(bFitLog10Kd);
   else
     b.st445 = State(bAutoSGrid);
-  b.st446 = State(SizeAndShape() ? b2DShowRh : bFixedDt);
+  b.st446 = State(p.sizeAndShape ? b2DShowRh : bFixedDt);
   b.st447 = State(bLocalBaseline);
   b.st448 = State(!bLocalBaseline);
-  if (NonidealDiscreteCs()) {
+  if (p.nonidealDiscreteCs) {
     b.st449 = State(bCtotFromData);
     b.st448 = State(!bCtotFromData);
   } else {
@@ -107,7 +134,7 @@ void FillChecks(ParamsTransferBuffer& b) {
   b.st454 = State(!bLocalConc);
 }
 
-void FillTexts(ParamsTransferBuffer& b) {
+void FillTexts(ParamsTransferBuffer& b, const Places& p) {
   Format(b.sz405, "%.5f", static_cast<double>(pConc[1]));
   Format(b.sz412, "%.5f", static_cast<double>(pConc[2]));
   Format(b.sz419, "%.5f", static_cast<double>(pConc[3]));
@@ -119,9 +146,9 @@ void FillTexts(ParamsTransferBuffer& b) {
   Format(b.sz406, mOrD, static_cast<double>(pMorD[1]));
   Format(b.sz413, mOrD, static_cast<double>(pMorD[2]));
   Format(b.sz420, mOrD, static_cast<double>(pMorD[3]));
-  if (NonidealDiscreteCs())
+  if (p.nonidealDiscreteCs)
     Format(b.sz427, "%.3f", static_cast<double>(xLog10Kd));
-  else if (SizeAndShapeWithDiscrete())
+  else if (p.sizeAndShapeWithDiscrete)
     Format(b.sz427, "%.3f", static_cast<double>(xDiscreteS));
   else if (BufferMode())
     Text(b.sz427, "buffer");
@@ -132,9 +159,9 @@ void FillTexts(ParamsTransferBuffer& b) {
   Format(b.sz421, "%.5f", static_cast<double>(pS[3]));
   if (BufferMode())
     Text(b.sz428, "buffer");
-  else if (Zone())
+  else if (p.zone)
     Format(b.sz428, "%.5f", static_cast<double>(xZoneParam));
-  else if (ScalingLaw())
+  else if (p.scalingLaw)
     Format(b.sz428, "%.3e", static_cast<double>(xScalingBs));
   else
     Format(b.sz428, "%.5f", static_cast<double>(pS[4]));
@@ -144,16 +171,16 @@ void FillTexts(ParamsTransferBuffer& b) {
   Format(b.sz438, "%.3f", 100.0 * static_cast<double>(xFitTolerance));
   Format(b.sz439, "%.0f", static_cast<double>(nGridSize));
   Format(b.sz440, "%.4f", SignalPerMgMlShown() ? xSignalPerMgMl : xFixedDt);
-  if (NonidealDiscreteCs())
+  if (p.nonidealDiscreteCs)
     Format(b.sz443, "%.3f", static_cast<double>(xLog10Ks));
-  else if (SizeAndShapeWithDiscrete())
+  else if (p.sizeAndShapeWithDiscrete)
     Format(b.sz443, "%.1f", static_cast<double>(xDiscreteM));
   else
     Format(b.sz443, "%.2f", xAutoSGridValue);
 }
 
 // The texts: the component values, the cell and the values other models keep in their places.
-void ReadTexts(const ParamsTransferBuffer& b) {
+void ReadTexts(const ParamsTransferBuffer& b, const Places& p) {
   pConc[1] = Number(b.sz405);
   pConc[2] = Number(b.sz412);
   pConc[3] = Number(b.sz419);
@@ -161,10 +188,10 @@ void ReadTexts(const ParamsTransferBuffer& b) {
   pMorD[1] = Number(b.sz406);
   pMorD[2] = Number(b.sz413);
   pMorD[3] = Number(b.sz420);
-  if (NonidealDiscreteCs()) {
+  if (p.nonidealDiscreteCs) {
     xLog10Kd = Number(b.sz427);
     pFitParams[21] = xLog10Kd;
-  } else if (SizeAndShapeWithDiscrete()) {
+  } else if (p.sizeAndShapeWithDiscrete) {
     xDiscreteS = Number(b.sz427);
     pCompExtra[2] = xDiscreteS;
     pFitParams[17] = xDiscreteS;
@@ -174,17 +201,17 @@ void ReadTexts(const ParamsTransferBuffer& b) {
   pS[1] = Number(b.sz407);
   pS[2] = Number(b.sz414);
   pS[3] = Number(b.sz421);
-  if (Zone())
+  if (p.zone)
     xZoneParam = Number(b.sz428);
-  else if (ScalingLaw())
+  else if (p.scalingLaw)
     xScalingBs = Number(b.sz428);
   else
     pS[4] = Number(b.sz428);
   xBaseline = Number(b.sz433);
-  if (NonidealDiscreteCs()) {
+  if (p.nonidealDiscreteCs) {
     xLog10Ks = Number(b.sz443);
     pFitParams[20] = xLog10Ks;
-  } else if (SizeAndShapeWithDiscrete()) {
+  } else if (p.sizeAndShapeWithDiscrete) {
     xDiscreteM = Number(b.sz443);
     pCompExtra[1] = xDiscreteM;
     pFitParams[16] = xDiscreteM;
@@ -202,7 +229,7 @@ void ReadTexts(const ParamsTransferBuffer& b) {
   if (SignalPerMgMlShown()) xSignalPerMgMl = LeadingNumber(b.sz440);
 }
 
-void ReadChecks(const ParamsTransferBuffer& b) {
+void ReadChecks(const ParamsTransferBuffer& b, const Places& p) {
   pbComponentIncluded[1] = b.st401 != 0;
   pbComponentIncluded[2] = b.st408 != 0;
   pbComponentIncluded[3] = b.st415 != 0;
@@ -212,9 +239,9 @@ void ReadChecks(const ParamsTransferBuffer& b) {
   pbFitConc[4] = b.st423 != 0;
   if (Extrapolation()) {
     bSeparateScanSets = !b.st416;
-  } else if (SizeAndShapeWithDiscrete()) {
+  } else if (p.sizeAndShapeWithDiscrete) {
     bFitDiscreteM = pbFitCompExtra[1] = pbFitParams[16] = b.st416 != 0;
-  } else if (ScalingLaw()) {
+  } else if (p.scalingLaw) {
     bFitScalingKs = pbFitConc[3] = pbFitParams[11] = b.st416 != 0;
     if (bFMScalingLaw) bFMNoDiffusion = pbFitConc[2] = pbFitParams[10] = b.st409 != 0;
   } else {
@@ -223,24 +250,24 @@ void ReadChecks(const ParamsTransferBuffer& b) {
   pbFitMorD[1] = b.st403 != 0;
   pbFitMorD[3] = b.st417 != 0;
   pbFitMorD[4] = b.st424 != 0;
-  if (NonidealDiscreteCs()) {
+  if (p.nonidealDiscreteCs) {
     bFitLog10Ks = pbFitParams[20] = b.st410 != 0;
   } else {
     pbFitMorD[2] = b.st410 != 0;
-    if (NonidealSpecies()) {
+    if (p.nonidealSpecies) {
       bNonidealCoeffSign = bNonidealKdSign = pbFitMorD[2] != 0;
       pbFitMorD[2] = 0;
     }
   }
   pbFitS[1] = b.st404 != 0;
   pbFitS[3] = b.st418 != 0;
-  if (SizeAndShapeWithDiscrete())
+  if (p.sizeAndShapeWithDiscrete)
     bFitDiscreteS = pbFitCompExtra[2] = pbFitParams[17] = b.st411 != 0;
   else
     pbFitS[2] = b.st411 != 0;
-  if (Zone())
+  if (p.zone)
     bFitZoneParam = b.st425 != 0;
-  else if (ScalingLaw())
+  else if (p.scalingLaw)
     bFitScalingBs = b.st425 != 0;
   else
     pbFitS[4] = b.st425 != 0;
@@ -252,11 +279,11 @@ void ReadChecks(const ParamsTransferBuffer& b) {
   if (Extrapolation()) {
     FitRun().bFitBoundaryFractions = b.st442 != 0;
     bExtrapResultAsDGds = b.st445 != 0;
-  } else if (NonidealDiscreteCs()) {
+  } else if (p.nonidealDiscreteCs) {
     bFitLog10Kd = pbFitParams[21] = b.st445 != 0;
   }
   bLocalBaseline = b.st447 != 0;
-  if (NonidealDiscreteCs())
+  if (p.nonidealDiscreteCs)
     bCtotFromData = b.st449 != 0;
   else
     bLocalBottom = b.st449 != 0;
@@ -265,8 +292,9 @@ void ReadChecks(const ParamsTransferBuffer& b) {
 }
 
 // The plot choices of the c(s,ff0) models; a changed one rebuilds the two-dimensional plot.
-void ReadPlotChoice(CommandWindow& w, const ParamsTransferBuffer& b, const ParamsDialogMemory& m) {
-  if (!SizeAndShape()) return;
+void ReadPlotChoice(CommandWindow& w, const ParamsTransferBuffer& b, const ParamsDialogMemory& m,
+                    const Places& p) {
+  if (!p.sizeAndShape) return;
   b2DShowD = b.st429 != 0;
   b2DShowMFf0 = b.st430 != 0;
   b2DShowM = b.st442 != 0;
@@ -282,8 +310,9 @@ void ReadPlotChoice(CommandWindow& w, const ParamsTransferBuffer& b, const Param
 }  // namespace
 
 void FillParamsTransfer(ParamsTransferBuffer& b, ParamsDialogMemory& m) {
-  FillChecks(b);
-  FillTexts(b);
+  const Places p = PlacesOf(m.model);
+  FillChecks(b, p);
+  FillTexts(b, p);
   m.showM = b2DShowM != 0;
   m.showRh = b2DShowRh != 0;
   m.showD = b2DShowD != 0;
@@ -291,7 +320,8 @@ void FillParamsTransfer(ParamsTransferBuffer& b, ParamsDialogMemory& m) {
 }
 
 void ReadBackParamsTransfer(CommandWindow& w, const ParamsTransferBuffer& b, const ParamsDialogMemory& m) {
-  ReadTexts(b);
-  ReadChecks(b);
-  ReadPlotChoice(w, b, m);
+  const Places p = PlacesOf(m.model);
+  ReadTexts(b, p);
+  ReadChecks(b, p);
+  ReadPlotChoice(w, b, m, p);
 }

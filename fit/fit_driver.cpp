@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "fit/evaluation_hooks.h"
@@ -10,6 +11,7 @@
 #include "fit/floating_parameters.h"
 #include "fit/globals.h"
 #include "fit/ml_optimize.h"
+#include "fit/model_slot_meanings.h"
 #include "fit/nelder_mead.h"
 #include "fit/simplex_objective.h"
 #include "fit/simplex_polish.h"
@@ -155,7 +157,12 @@ std::string FloatedParametersOnBounds() {
   };
   if (!pbFitParams || bDLSData) return text;
   check(pbFitParams[13] != 0, "meniscus", Meniscus, MINMENISCUS, MAXMENISCUS);
-  if (!bElectrophoresis) check(pbFitParams[14] != 0, "bottom", Bottom, MINBOTTOM, MAXBOTTOM);
+  // Entry 14 is a bound of the fit where the model has it as the bottom; where the model gives it
+  // another meaning (in electrophoresis the start plus the column's length) it is none, and where
+  // it gives it none the bottom counts but in electrophoresis.
+  const char* bottom = ModelSlotMeaning(14);
+  if (bottom ? std::strcmp(bottom, "bottom") == 0 : !bElectrophoresis)
+    check(pbFitParams[14] != 0, "bottom", Bottom, MINBOTTOM, MAXBOTTOM);
   return text;
 }
 

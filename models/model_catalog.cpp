@@ -9,109 +9,191 @@
 #include "equilibrium/engine_entries.h"
 #include "fit/engine_entries.h"
 #include "fit/globals.h"
+#include "fit/model_slot_meanings.h"
 #include "lamm/globals.h"
 #include "lammsystems/globals.h"
+#include "models/fit_slots.h"
 #include "resources/command_ids.h"
 
 namespace {
 
 // ---- What the fit vector's entries mean, shared by the rows of a family ------------------------
+// A row lists every entry that its parameter dialog offers, its Fit floats or unpacks into the
+// model, or its mapping derives from the others (van Holde-Weischet, with no dialog and nothing to
+// fit, none).  The entries of the discrete fit include the start time of the simulations (24,
+// floated through its own command); those of the continuous models the general ones that every
+// continuous model unpacks (grid, regularization, solvent, f/f0) whether its dialog shows them or
+// not.  The texts that code decides by are those of models/fit_slots.h.
 // clang-format off
 constexpr FitSlot kDiscreteSlots[] = {
     {1, "M or D of species 1"}, {2, "M or D of species 2"}, {3, "M or D of species 3"},
     {4, "M or D of species 4"}, {5, "s of species 1"}, {6, "s of species 2"}, {7, "s of species 3"},
     {8, "s of species 4"}, {9, "loading of species 1"}, {10, "loading of species 2"},
     {11, "loading of species 3"}, {12, "loading of species 4"}, {13, "meniscus"}, {14, "bottom"},
-    {15, "baseline"}};
+    {15, "baseline"}, {20, "log10 ks of a non-ideal species 1"}, {21, "log10 kD of a non-ideal species 1"},
+    {24, "start time of the simulations"}};
 constexpr FitSlot kZoneSpeciesSlots[] = {
-    {1, "M or D of species 1"}, {5, "s of species 1"}, {9, "loading of species 1"}, {13, "meniscus"},
-    {14, "bottom"}, {15, "baseline"}, {23, "lamella width"}};
+    {1, "M or D of species 1"}, {2, "M or D of species 2"}, {3, "M or D of species 3"},
+    {5, "s of species 1"}, {6, "s of species 2"}, {7, "s of species 3"},
+    {9, "loading of species 1"}, {10, "loading of species 2"}, {11, "loading of species 3"},
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}, {23, "lamella width"},
+    {24, "start time of the simulations"}};
 constexpr FitSlot kElectrophoresisSlots[] = {
-    {1, "D of species 1"}, {5, "mobility of species 1"}, {9, "signal of species 1"}, {13, "start"},
-    {14, "start plus electrophoresis length"}, {15, "baseline"}};
+    {1, "D of species 1"}, {2, "D of species 2"}, {3, "D of species 3"}, {4, "D of species 4"},
+    {5, "mobility of species 1"}, {6, "mobility of species 2"}, {7, "mobility of species 3"},
+    {8, "mobility of species 4"}, {9, "signal of species 1"}, {10, "signal of species 2"},
+    {11, "signal of species 3"}, {12, "signal of species 4"}, {13, "start"},
+    {14, "start plus electrophoresis length"}, {15, "baseline"}, {24, "start time of the simulations"}};
 constexpr FitSlot kTwoSpeciesAssociationSlots[] = {
     {1, "M or D of the monomer"}, {2, "M or D of the oligomer"}, {3, "log10 K"}, {5, "s of the monomer"},
-    {6, "s of the oligomer"}, {9, "loading concentration"}, {13, "meniscus"}, {14, "bottom"},
-    {15, "baseline"}};
+    {6, "s of the oligomer"}, {11, "loading concentration"}, {13, "meniscus"}, {14, "bottom"},
+    {15, "baseline"}, {24, "start time of the simulations"}};
 constexpr FitSlot kThreeSpeciesAssociationSlots[] = {
     {1, "M of the monomer"}, {2, "M of the middle species"}, {3, "log10 K of the first step"},
     {5, "s of the monomer"}, {6, "s of the middle species"}, {7, "log10 K of the second step"},
     {8, "s of the largest species"}, {11, "loading concentration"}, {12, "M of the largest species"},
-    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}, {24, "start time of the simulations"}};
 constexpr FitSlot kNonidealSlots[] = {
     {1, "D of species 1"}, {5, "s of species 1"}, {9, "loading of species 1"}, {10, "log10 ks"},
-    {11, "log10 kD"}, {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
+    {11, "log10 kD"}, {13, "meniscus"}, {14, "bottom"}, {15, "baseline"},
+    {24, "start time of the simulations"}};
 constexpr FitSlot kNonidealMultipleSlots[] = {
     {1, "D of species 1"}, {5, "s of species 1"}, {9, "loading of species 1"}, {10, "log10 ks"},
     {11, "log10 kD"}, {13, "meniscus"}, {14, "bottom"}, {15, "baseline"},
-    {25, "species 2 and 3 (25-34)"}};
+    {24, "start time of the simulations"}, {25, "position of the synthetic boundary"},
+    {26, "overlay fraction of species 1"}, {27, "loading of species 2"}, {28, "s of species 2"},
+    {29, "D of species 2"}, {30, "overlay fraction of species 2"}, {31, "loading of species 3"},
+    {32, "s of species 3"}, {33, "D of species 3"}, {34, "overlay fraction of species 3"}};
 constexpr FitSlot kReactingSlots[] = {
     {1, "M of A"}, {2, "M of B"}, {3, "M of AB"}, {4, "signal factor of A"}, {5, "s of A"},
     {6, "s of B"}, {7, "s of AB"}, {8, "log10 K"}, {9, "signal of A"}, {10, "signal of B"},
     {11, "complex at loading"}, {12, "signal factor of B"}, {13, "meniscus"}, {14, "bottom"},
-    {15, "baseline"}};
+    {15, "baseline"}, {24, "start time of the simulations"}};
 constexpr FitSlot kEquilibriumSlots[] = {
-    {1, "M of A"}, {2, "M of B"}, {3, "M of AB"}, {5, "s of A (1, fixed)"}, {6, "s of B (1, fixed)"},
-    {7, "s of AB (1, fixed)"}, {8, "log10 K"}, {11, "complex at loading"}};
+    {1, "M or D of species 1"}, {2, "M or D of species 2"}, {3, "M or D of species 3"},
+    {4, "M or D of species 4"}, {5, "s of species 1"}, {6, "s of species 2"}, {7, "s of species 3"},
+    {8, "s of species 4"}, {9, "loading of species 1"}, {10, "loading of species 2"},
+    {11, "loading of species 3"}, {12, "loading of species 4"}, {13, "meniscus"}, {14, "bottom"},
+    {15, "baseline"}, {20, "log10 ks of a non-ideal species 1"}, {21, "log10 kD of a non-ideal species 1"}};
+constexpr FitSlot kEquilibriumReactingSlots[] = {
+    {1, "M of A"}, {2, "M of B"}, {3, "M of AB"}, {4, "signal factor of A"}, {5, "s of A (1, fixed)"},
+    {6, "s of B (1, fixed)"}, {7, "s of AB (1, fixed)"}, {8, "log10 K"}, {9, "signal of A"},
+    {10, "signal of B"}, {11, "complex at loading"}, {12, "signal factor of B"}, {13, "meniscus"},
+    {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kMolarMassSlots[] = {
     {1, "lowest M"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest M"},
     {7, "buffer density"}, {9, "resolution"}, {11, "f/f0"}, {12, "buffer viscosity (P)"},
-    {13, "meniscus"}, {14, "bottom"}};
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
+constexpr FitSlot kMolarMassInvariantDSlots[] = {
+    {1, "lowest M"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest M"},
+    {7, "buffer density"}, {9, "resolution"}, {11, "the one D (held as f/f0)"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kSedimentationSlots[] = {
     {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
     {7, "buffer density"}, {9, "resolution"}, {11, "f/f0"}, {12, "buffer viscosity (P)"},
-    {13, "meniscus"}, {14, "bottom"}};
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kDiscreteComponentSlots[] = {
-    {1, "lowest s"}, {2, "confidence level"}, {5, "highest s"}, {6, "s of the discrete species"},
-    {9, "resolution"}, {10, "M or D of the discrete species"}, {11, "f/f0"}, {13, "meniscus"},
-    {14, "bottom"}};
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {6, "s of the discrete species"}, {7, "buffer density"}, {9, "resolution"},
+    {10, "M or D of the discrete species"}, {11, "f/f0"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kNonidealDiscreteSlots[] = {
-    {1, "lowest s"}, {5, "highest s"}, {6, "s of the discrete species"}, {9, "resolution"},
-    {10, "M of the discrete species"}, {11, "f/f0"}, {20, "log10 ks"}, {21, "log10 kD"}};
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {6, "s of the discrete species"}, {7, "buffer density"}, {9, "resolution"},
+    {10, "M of the discrete species"}, {11, "f/f0"}, {12, "buffer viscosity (P)"}, {13, "meniscus"},
+    {14, "bottom"}, {15, "baseline"}, {20, "log10 ks"}, {21, "log10 kD"}};
 constexpr FitSlot kConformationalChangeSlots[] = {
-    {1, "lowest s"}, {5, "highest s"}, {6, "lowest s of the changing species"},
-    {8, "highest s of the changing species"}, {9, "resolution"}, {10, "M of the changing species"}};
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {6, "lowest s of the changing species"}, {7, "buffer density"}, {8, "highest s of the changing species"},
+    {9, "resolution"}, {10, "M of the changing species"}, {11, "f/f0"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kBimodalSlots[] = {
-    {1, "lowest s"}, {5, "highest s"}, {6, "s below which the first f/f0 holds"},
-    {8, "s above which the second f/f0 holds"}, {9, "resolution"}, {10, "second f/f0"},
-    {11, "first f/f0"}, {16, "M of the discrete species"}, {17, "s of the discrete species"}};
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {6, "s below which the first f/f0 holds"}, {7, "buffer density"}, {8, "s above which the first f/f0 holds"},
+    {9, "resolution"}, {10, "second f/f0"}, {11, "first f/f0"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
+constexpr FitSlot kBimodalDiscreteSlots[] = {
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {6, "s below which the first f/f0 holds"}, {7, "buffer density"}, {8, "s above which the first f/f0 holds"},
+    {9, "resolution"}, {10, "second f/f0"}, {11, "first f/f0"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}, {16, "M of the discrete species"},
+    {17, "s of the discrete species"}};
 constexpr FitSlot kFloatingVbarSlots[] = {
-    {1, "lowest s"}, {3, "f/f0 (fixed)"}, {5, "highest s"}, {9, "resolution"}, {11, "vbar"}};
+    {1, "lowest s"}, {2, "confidence level"}, {3, "f/f0 (fixed)"}, {4, "hydration"}, {5, "highest s"},
+    {7, "buffer density"}, {9, "resolution"}, {11, "vbar"}, {12, "buffer viscosity (P)"}, {13, "meniscus"},
+    {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kScalingLawSlots[] = {
-    {1, "lowest s or M"}, {5, "highest s or M"}, {9, "resolution"}, {11, "scaling-law ks"},
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {7, "buffer density"}, {9, "resolution"}, {11, "scaling-law ks"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}, {18, "scaling-law exponent"}};
+constexpr FitSlot kMassScalingLawSlots[] = {
+    {1, "lowest M"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest M"},
+    {7, "buffer density"}, {9, "resolution"}, {10, "without diffusional deconvolution (its flag)"},
+    {11, "scaling-law ks"}, {12, "buffer viscosity (P)"}, {13, "meniscus"}, {14, "bottom"}, {15, "baseline"},
     {18, "scaling-law exponent"}};
 constexpr FitSlot kWormlikeChainSlots[] = {
-    {1, "lowest s"}, {5, "highest s"}, {6, "monomer M"}, {8, "hydration"}, {9, "resolution"},
-    {10, "cross-section"}, {11, "persistence length"}};
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {6, "monomer M"}, {7, "buffer density"}, {8, "hydration of the chain"}, {9, "resolution"},
+    {10, "cross-section"}, {11, "persistence length"}, {12, "buffer viscosity (P)"}, {13, "meniscus"},
+    {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kSizeAndShapeSlots[] = {
-    {1, "lowest s"}, {5, "highest s"}, {6, "highest f/f0"}, {8, "f/f0 resolution"}, {9, "s resolution"},
-    {10, "lowest f/f0"}, {16, "M of the discrete species"}, {17, "s of the discrete species"}};
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {6, "highest f/f0"}, {7, "buffer density"}, {8, "f/f0 resolution"}, {9, "s resolution"},
+    {10, "lowest f/f0"}, {11, "f/f0"}, {12, "buffer viscosity (P)"}, {13, "meniscus"}, {14, "bottom"},
+    {15, "baseline"}};
+constexpr FitSlot kSizeAndShapeDiscreteSlots[] = {
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {6, "highest f/f0"}, {7, "buffer density"}, {8, "f/f0 resolution"}, {9, "s resolution"},
+    {10, "lowest f/f0"}, {11, "f/f0"}, {12, "buffer viscosity (P)"}, {13, "meniscus"}, {14, "bottom"},
+    {15, "baseline"}, {16, "M of the discrete species"}, {17, "s of the discrete species"}};
 constexpr FitSlot kInvariantDSlots[] = {
-    {1, "lowest s"}, {5, "highest s"}, {9, "resolution"}, {11, "the one D"}};
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {7, "buffer density"}, {9, "resolution"}, {11, "the one D"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kLinearRodSlots[] = {
-    {1, "lowest s"}, {5, "highest s"}, {9, "resolution"}, {11, "mass per length"}};
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {7, "buffer density"}, {9, "resolution"}, {11, "mass per length"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kZoneDistributionSlots[] = {
-    {1, "lowest s"}, {2, "confidence level"}, {5, "highest s"}, {9, "resolution"}, {11, "f/f0"},
-    {12, "buffer viscosity (P)"}, {23, "lamella width"}};
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {7, "buffer density"}, {9, "resolution"}, {11, "f/f0"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {14, "bottom"}, {15, "baseline"}, {23, "lamella width"}};
+constexpr FitSlot kZoneApparentSlots[] = {
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {7, "buffer density"}, {9, "number of grid points"}, {11, "f/f0"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {15, "baseline"}, {23, "lamella width"}};
 constexpr FitSlot kApparentSlots[] = {
-    {1, "lowest s (or v)"}, {2, "confidence level"}, {5, "highest s (or v)"}, {9, "number of grid points"},
-    {10, "M of the discrete species"}, {6, "s of the discrete species"}, {11, "f/f0"},
-    {12, "buffer viscosity (P)"}};
+    {1, "lowest s (or v)"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s (or v)"},
+    {7, "buffer density"}, {9, "number of grid points"}, {11, "f/f0"}, {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {15, "baseline"}};
+constexpr FitSlot kApparentDiscreteSlots[] = {
+    {1, "lowest s"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest s"},
+    {6, "s of the discrete species"}, {7, "buffer density"}, {9, "number of grid points"},
+    {10, "M of the discrete species"}, {11, "f/f0"}, {12, "buffer viscosity (P)"}, {13, "meniscus"},
+    {14, "bottom"}, {15, "baseline"}};
 constexpr FitSlot kCvSlots[] = {
-    {1, "lowest v"}, {2, "confidence level"}, {3, "the one D"}, {5, "highest v"},
-    {9, "number of grid points"}};
+    {1, "lowest v"}, {2, "confidence level"}, {3, "the one D"}, {4, "hydration"}, {5, "highest v"},
+    {7, "buffer density"}, {9, "number of grid points"}, {11, "the one D (held as f/f0)"},
+    {12, "buffer viscosity (P)"},
+    {13, "meniscus"}, {14, "start plus electrophoresis length"}, {15, "baseline"}};
 constexpr FitSlot kExtrapolationSlots[] = {
     {1, "lowest s"}, {2, "confidence level"}, {3, "scans per set"}, {5, "highest s"},
-    {9, "number of grid points"}, {11, "boundary fractions"}};
-constexpr FitSlot kVanHoldeWeischetSlots[] = {{13, "meniscus"}, {14, "bottom"}};
+    {9, "number of grid points"}, {11, "boundary fractions"}, {13, "meniscus"}, {15, "baseline"}};
 constexpr FitSlot kLightScatteringDistributionSlots[] = {
-    {1, "lowest Rh or D"}, {2, "confidence level"}, {5, "highest Rh or D"}, {9, "resolution"},
-    {11, "time interval of the time course"}};
+    {1, "lowest Rh or D"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest Rh or D"},
+    {7, "buffer density"}, {9, "resolution"}, {11, "f/f0"}, {12, "buffer viscosity (P)"}, {15, "baseline"}};
+constexpr FitSlot kLightScatteringTimeCourseSlots[] = {
+    {1, "lowest Rh"}, {2, "confidence level"}, {3, "vbar"}, {4, "hydration"}, {5, "highest Rh"},
+    {7, "buffer density"}, {9, "resolution"}, {11, "time interval of the time course"},
+    {12, "buffer viscosity (P)"}};
 constexpr FitSlot kStokesRadiiSlots[] = {
     {1, "Stokes radius of species 1 (nm)"}, {2, "Stokes radius of species 2 (nm)"},
     {3, "Stokes radius of species 3 (nm)"}, {4, "Stokes radius of species 4 (nm)"},
-    {9, "amplitude of species 1"}, {15, "baseline"}};
-constexpr FitSlot kCumulantSlots[] = {{1, "first cumulant"}, {9, "amplitude"}, {15, "baseline"}};
+    {9, "amplitude of species 1"}, {10, "amplitude of species 2"}, {11, "amplitude of species 3"},
+    {12, "amplitude of species 4"}, {15, "baseline"}, {24, "start time of the simulations"}};
+constexpr FitSlot kCumulantSlots[] = {
+    {1, "first cumulant"}, {2, "second cumulant"}, {3, "third cumulant"}, {9, "amplitude"}, {15, "baseline"},
+    {24, "start time of the simulations"}};
 // clang-format on
 
 using F = ModelFamily;
@@ -171,7 +253,7 @@ const ModelRow kRows[] = {
      G::Working, kEquilibriumSlots, E::RunEquilibriumAnalysis, E::FitEquilibriumAnalysis, {400, 306}, {0, 0},
      P::None},
     {CM_EQUILIBRIUM_ANALYSIS_PRESET, "equilibrium analysis of A + B <-> AB at equilibrium", F::Equilibrium,
-     C::Always, {&bEquilibriumABAnalysis}, 0, false, G::Working, kEquilibriumSlots, E::RunEquilibriumAnalysis,
+     C::Always, {&bEquilibriumABAnalysis}, 0, false, G::Working, kEquilibriumReactingSlots, E::RunEquilibriumAnalysis,
      E::FitEquilibriumAnalysis, {318, 318}, {0, 0},
      P::None},
     // c(M) and its models with prior knowledge.
@@ -179,7 +261,7 @@ const ModelRow kRows[] = {
      G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {311, 311}, {0, 0},
      P::None},
     {CM_CM_INVARIANT_D, "c(M) with one D", F::MolarMass, C::Always, {&bContinuousModel, &bCMInvariantD}, CM_CONTINUOUS_CM, false,
-     G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {321, 321}, {0, 0},
+     G::Continuous, kMolarMassInvariantDSlots, E::RunContiSed, E::ContiSimplexFit, {321, 321}, {0, 0},
      P::None},
     {CM_CM_POWER_LAW, "c(M) with power-law s(M)", F::MolarMass, C::Always, {&bContinuousModel, &bCMPowerLaw},
      CM_CONTINUOUS_CM, false, G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {311, 311}, {0, 0},
@@ -188,7 +270,7 @@ const ModelRow kRows[] = {
      CM_CONTINUOUS_CM, false, G::Continuous, kMolarMassSlots, E::RunContiSed, E::ContiSimplexFit, {311, 311}, {0, 0},
      P::DropsSavedFitParameters},
     {CM_F_MVS_M_SCALING_LAW, "f(M) vs M (with scaling law)", F::MolarMass, C::Always,
-     {&bContinuousModel, &bFMScalingLaw}, 0, false, G::Continuous, kScalingLawSlots, E::RunContiSed,
+     {&bContinuousModel, &bFMScalingLaw}, 0, false, G::Continuous, kMassScalingLawSlots, E::RunContiSed,
      E::ContiSimplexFit, {888, 888}, {0, 0},
      P::SavesFitParameters},
     // c(s) and its models with prior knowledge.
@@ -234,7 +316,7 @@ const ModelRow kRows[] = {
      P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
     {CM_CONTINUOUS_CS_BIMODAL_FF0_WITH_DISCRETE, "c(s) with bimodal f/f0 and a discrete species",
      F::Sedimentation, C::Always, {&bContinuousModel, &bCsBimodalFf0PlusDiscrete}, 0, false, G::Continuous,
-     kBimodalSlots, E::RunContiSed, E::ContiSimplexFit, {871, 871}, {0, 0},
+     kBimodalDiscreteSlots, E::RunContiSed, E::ContiSimplexFit, {871, 871}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
      P::DiscreteSpeciesInFitInfo | P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight |
      P::SOrOtherAbscissa | P::DiscretePointFamily | P::DiscreteSpeciesByM},
@@ -259,7 +341,7 @@ const ModelRow kRows[] = {
      P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds | P::SRangeHighlight |
      P::SOrOtherAbscissa | P::TwoDimensionalGrid | P::SavesFitParameters},
     {CM_CONTINUOUS_CS_FF0_WITH_DISCRETE, "size-and-shape c(s,f/f0) with a discrete species", F::Sedimentation,
-     C::Always, {&bContinuousModel, &bCsff0PlusDiscrete}, 0, false, G::Continuous, kSizeAndShapeSlots,
+     C::Always, {&bContinuousModel, &bCsff0PlusDiscrete}, 0, false, G::Continuous, kSizeAndShapeDiscreteSlots,
      E::RunContiSed, E::ContiSimplexFit, {599, 599}, {0, 0},
      P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds |
      P::DiscreteSpeciesInFitInfo | P::SRangeHighlight | P::SOrOtherAbscissa | P::DiscretePointFamily |
@@ -284,14 +366,14 @@ const ModelRow kRows[] = {
      P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds | P::RealtimeSDistribution |
      P::GridAbscissa | P::SOrOtherAbscissa | P::NonDiffusing},
     {CM_LSGS_WITH_DISCRETE_COMPONENT, "ls-g*(s) with 1 discrete Lamm Eq. component", F::Apparent, C::Always,
-     {&bContinuousModel, &bLsGStarPlusDiscrete}, 0, true, G::Continuous, kApparentSlots, E::RunContiSed,
+     {&bContinuousModel, &bLsGStarPlusDiscrete}, 0, true, G::Continuous, kApparentDiscreteSlots, E::RunContiSed,
      E::ContiSimplexFit, {538, 538}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
      P::RealtimeSDistribution | P::DiscreteComponent | P::GridAbscissa | P::SOrOtherAbscissa |
      P::DiscretePointFamily | P::NonDiffusing | P::DiscreteSpeciesByM},
     {CM_ZONE_CENTRIFUGATION_LSGS, "Analytical Zone Centrifugation ls-g*(s)", F::Apparent, C::Always,
      {&bContinuousModel, &bLsGStar, &bZoneCentrifugation, &bZoneLsGStar}, 0, true, G::Continuous,
-     kZoneDistributionSlots, E::RunContiSed, E::ContiSimplexFit, {327, 327}, {0, 0},
+     kZoneApparentSlots, E::RunContiSed, E::ContiSimplexFit, {327, 327}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardLeavesEnds |
      P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa | P::NonDiffusing},
     {CM_ELECTROPHORESIS_LSGV, "Electrophoresis: ls-g*(v)", F::Apparent, C::Always,
@@ -307,7 +389,7 @@ const ModelRow kRows[] = {
     // Boundary analyses: nothing to fit, their Fit is their Run.  van Holde-Weischet first: Run and
     // Fit take it for a boundary analysis of no other kind.
     {CM_VAN_HOLDE_WEISCHET, "van Holde-Weischet", F::BoundaryAnalysis, C::Always,
-     {&bBoundaryAnalysis, &bVanHoldeWeischet}, 0, false, G::Working, kVanHoldeWeischetSlots,
+     {&bBoundaryAnalysis, &bVanHoldeWeischet}, 0, false, G::Working, {},
      E::RunVanHoldeWeischet, E::RunVanHoldeWeischet, {0, 0}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::ListedOverGrid | P::RealtimeSDistribution |
      P::GridAbscissa},
@@ -322,7 +404,7 @@ const ModelRow kRows[] = {
      P::ListedOverGrid | P::SRangeHighlight | P::GridAbscissa | P::SOrOtherAbscissa |
      P::LightScatteringDistribution},
     {CM_DLS_I_RH_TIME_COURSE, "I(Rh) time course", F::LightScattering, C::Always,
-     {&bContinuousModel, &bDLSIRhTimeCourse}, 0, false, G::Continuous, kLightScatteringDistributionSlots,
+     {&bContinuousModel, &bDLSIRhTimeCourse}, 0, false, G::Continuous, kLightScatteringTimeCourseSlots,
      E::RunContiModel, E::ContiSimplexFit, {335, 335}, {0, 0},
      P::SRangeHighlight | P::GridAbscissa | P::SOrOtherAbscissa | P::LightScatteringDistribution},
     {CM_DLS_ID_DISTRIBUTION, "I(D) distribution", F::LightScattering, C::Always, {&bContinuousModel, &bDLSID},
@@ -492,10 +574,18 @@ void RecordRun(ModelRunMark mark) {
   }
 }
 
+// What an entry of the fit vector means for the model the flags describe (the Fit's engine is
+// that of its family's row, DispatchedModel; the meanings are the model's own).
+const char* SelectedSlotMeaning(int slot) {
+  const ModelRow* row = SelectedModel();
+  return row ? SlotMeaning(*row, slot) : nullptr;
+}
+
 // Published before main: the engines below read the columns and record their runs from the first
 // call on.
 [[maybe_unused]] const bool kMeaningsPublished =
-    (PublishModelFlagMeanings(FlagMeanings()), PublishModelRunMarker(RecordRun), true);
+    (PublishModelFlagMeanings(FlagMeanings()), PublishModelRunMarker(RecordRun),
+     PublishModelSlotMeanings(SelectedSlotMeaning), true);
 
 }  // namespace
 

@@ -57,7 +57,9 @@ enum class ModelCondition {
 // lists (ModelProperty, lamm/model_properties.h, where the engines below the catalog read them).
 // ModelHas answers for the model the flags describe.
 
-// What an entry of the fit vector (1..34) means for a model.
+// What an entry of the fit vector (1..34) means for a model: every entry that the model's
+// parameter dialog offers, its Fit floats or unpacks, or its mapping derives from the others
+// (models/fit_slots.h reads them).
 struct FitSlot {
   int slot;
   const char* meaning;

@@ -20,6 +20,7 @@
 #include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
 #include "platform/core/sound_cues.h"
@@ -128,6 +129,7 @@ bool RunParameters(CommandWindow& w) {
   const float meniscusBefore = Meniscus, bottomBefore = Bottom;
   ParamsTransferBuffer& buffer = w.Transfers().ParamsTransfer;
   ParamsDialogMemory memory;
+  memory.model = LayoutModel();
   FillParamsTransfer(buffer, memory);
   {
     DialogOpen open(w);
