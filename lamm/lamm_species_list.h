@@ -1,11 +1,12 @@
 #pragma once
-// A list of species for the Lamm workers (lamm_threads.h, lamm_lanes.h) as one value: what the
-// lists solve, where the rows go and on how many workers.  The caller fills it once where its work
-// starts (LammSpeciesListOf, then its own fields) and the launchers read it instead of the stored
-// worker count.  Arrays are 1-based and the caller's; the launchers only read the species' arrays
-// and write the output rows and the failure entries.
+// The species that the Lamm workers solve, handed over as one value: their s, D and vbar, where
+// each species' rows are written, and how many workers share the work.  Whoever starts the work
+// builds it once (LammSpeciesListOf, then the fields it needs besides) and both the one-by-one
+// solver and the side-by-side batches read it, so neither consults the stored worker count.
+// Arrays are 1-based and belong to the caller; the workers only read the species' arrays and write
+// the output rows and the failure entries.
 //
-// Thread: filled and handed over on the GUI thread.
+// Built on the GUI thread and read by the workers while they run.
 
 #include <functional>
 
