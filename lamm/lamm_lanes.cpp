@@ -11,6 +11,7 @@
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_lanes_kernels.h"
+#include "lamm/lamm_lanes_setup.h"
 #include "lamm/radial_grids.h"
 #include "lamm/run_guard.h"
 #include "lamm/sector_integrals.h"
@@ -32,26 +33,6 @@ constexpr double kStepGrowthThreshold = 1.25;
 constexpr double kReferencePointsPerWidth = 6;
 // A batch grid finer than this is not worth the batch: its species are solved alone.
 constexpr int kMaxBatchGrid = 6000;
-
-// The set-up of CLammIdeal::Solve up to the engine, without its messages: true when the species
-// gets the static engine on its resolved grid, sediments and diffuses, and nothing of it needs
-// what the batch does not do.  Solve itself reports whatever is wrong with a species refused here.
-bool PrepareLane(CLammIdeal& L) {
-  if (SpecialGeometrySelected() || !L.CLbGeometryValid || !L.CLbOutputLoaded || !L.CLbModelSet ||
-      !L.CLbDiscretizationLoaded || !L.CLbNonIdealityOK)
-    return false;
-  if (!(L.CLxS > 0) || !(L.CLxD > 0) || !(L.CLxC0 > 0)) return false;
-  if (L.CLbRampOmega && L.CLbCheckAcceleration) {
-    const double rate = L.CLpScanHeaders[L.CLpScanOrder[1]].dAccelRate;
-    if (rate > 1e-4 && rate < 150) return false;
-  }
-  L.SetupAcceleration();
-  L.ChooseEngine();
-  L.LimitAccelStep();
-  L.SetupGrid();
-  return L.CLbArraysAllocated && L.CLbClaverie && !L.CLbMovingHat && L.CLbAdaptedGridWanted &&
-         L.CLbAdaptedGridDone && !L.CLbNoMeniscusTruncation;
-}
 
 // The batch: grid, bands and profiles, row i of lane k at [i * K + k].
 class LaneBatch {
@@ -193,25 +174,42 @@ void LaneBatch::BuildBands() {
                   &endMDiag_, &endQSub_, &endQDiag_, &endSSub_, &endSDiag_})
     sized(*v);
   for (int i = 1; i <= N; ++i) {
-    if (i > 1) {
-      mSub_[i] = SectorMass(x, N, i, i - 1);
-      qSub_[i] = SectorSedimentation(x, N, i, i - 1);
-      sSub_[i] = SectorStiffness(x, N, i, i - 1);
+    if (i > 1 && i < N) {
+      // An interior row from its two elements at once: the bits of the entries one by one.
+      const SectorRowIntegrals row = SectorInteriorRow(x, i);
+      mSub_[i] = row.mass[0];
+      mDiag_[i] = row.mass[1];
+      mSup_[i] = row.mass[2];
+      qSub_[i] = row.sedimentation[0];
+      qDiag_[i] = row.sedimentation[1];
+      qSup_[i] = row.sedimentation[2];
+      sSub_[i] = row.stiffness[0];
+      sDiag_[i] = row.stiffness[1];
+      sSup_[i] = row.stiffness[2];
+    } else {
+      if (i > 1) {
+        mSub_[i] = SectorMass(x, N, i, i - 1);
+        qSub_[i] = SectorSedimentation(x, N, i, i - 1);
+        sSub_[i] = SectorStiffness(x, N, i, i - 1);
+      }
+      mDiag_[i] = SectorMass(x, N, i, i);
+      qDiag_[i] = SectorSedimentation(x, N, i, i);
+      sDiag_[i] = SectorStiffness(x, N, i, i);
+      if (i < N) {
+        mSup_[i] = SectorMass(x, N, i, i + 1);
+        qSup_[i] = SectorSedimentation(x, N, i, i + 1);
+        sSup_[i] = SectorStiffness(x, N, i, i + 1);
+      }
     }
-    mDiag_[i] = SectorMass(x, N, i, i);
-    qDiag_[i] = SectorSedimentation(x, N, i, i);
-    sDiag_[i] = SectorStiffness(x, N, i, i);
-    if (i < N) {
-      mSup_[i] = SectorMass(x, N, i, i + 1);
-      qSup_[i] = SectorSedimentation(x, N, i, i + 1);
-      sSup_[i] = SectorStiffness(x, N, i, i + 1);
-    }
-    if (i >= 2) {  // row i as the end row of a window cut at n = i
-      endMSub_[i] = SectorMass(x, i, i, i - 1);
+    if (i >= 2) {
+      // Row i as the end row of a window cut at n = i: its sub-diagonal lies on the one element
+      // below it wherever the cut is (the same bits as the row's own); its diagonal has only that
+      // element.
+      endMSub_[i] = mSub_[i];
+      endQSub_[i] = qSub_[i];
+      endSSub_[i] = sSub_[i];
       endMDiag_[i] = SectorMass(x, i, i, i);
-      endQSub_[i] = SectorSedimentation(x, i, i, i - 1);
       endQDiag_[i] = SectorSedimentation(x, i, i, i);
-      endSSub_[i] = SectorStiffness(x, i, i, i - 1);
       endSDiag_[i] = SectorStiffness(x, i, i, i);
     }
   }
@@ -895,7 +893,7 @@ void SolveLammLaneBatch(const CLammIdeal& tmpl, const int* ids, int count, const
   for (int q = 0; q < count; ++q) {
     codes[q] = 0;
     objects[q] = SpeciesObject(tmpl, ids[q], s, D, vbar, outputs, commonRadius, nCommon);
-    if (LammLanesServe(tmpl) && PrepareLane(*objects[q])) {
+    if (LammLanesServe(tmpl) && PrepareLammLane(*objects[q])) {
       laneOf[q] = static_cast<int>(lanes.size());
       lanes.push_back(objects[q].get());
     }
