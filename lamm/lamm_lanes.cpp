@@ -123,6 +123,8 @@ class LaneBatch {
   bool outputDue_ = true, heldAtFloor_ = false;
   int nextOutput_ = 1;
   double nextOutputTime_ = 0, nextCheck_ = 0;
+  // The time of the last scan, which the run guard reads after every step.
+  double lastOutputTime_ = 0;
   QuietStepRecord quiet_;
   // The third difference of the step as made, read with its change (valid until the step is
   // retried or taken).
@@ -681,7 +683,7 @@ void LaneBatch::Output() {
       return;
     }
     const CLammIdeal& o = *obj_[0];
-    const double end = nextOutput_ > o.CLnScans ? LammRunGuard::kOpenEnd : o.ScanOutputTime(o.CLnScans);
+    const double end = nextOutput_ > o.CLnScans ? LammRunGuard::kOpenEnd : lastOutputTime_;
     if (guard_.AfterStep(steps_, t_, end) == LammRunGuard::Verdict::kTooManySteps) {
       failed_ = true;
       return;
@@ -778,8 +780,9 @@ int LaneBatch::Run(bool* interrupted) {
   }
   t_ = o.CLxStartTime;
   dt_ = o.CLxInitialDt;
+  lastOutputTime_ = o.ScanOutputTime(o.CLnScans);
   {
-    const double duration = std::max(1.0, o.ScanOutputTime(o.CLnScans) - o.CLxStartTime);
+    const double duration = std::max(1.0, lastOutputTime_ - o.CLxStartTime);
     const double stepsScale = o.CLxFixedDt * kReferencePointsPerWidth / o.CLxMaxDcPerC;
     errorAllowance_ = o.CLxStepErrorTolerance * stepsScale * stepsScale * o.CLxC0;
     errorDuration_ = duration;
