@@ -77,7 +77,8 @@ class LaneBatch {
   void WriteScan(int k, int scan);
   void LayOutScanPoints();
   void FinishLane(int k);
-  bool Active(int k) const { return k < used_ && !done_[k]; }
+  // Lanes past the used ones are done from the start.
+  bool Active(int k) const { return !done_[k]; }
 
   std::vector<CLammIdeal*> obj_;  // lane k's species (the first also keeps the run's clock)
   int used_;
@@ -108,6 +109,8 @@ class LaneBatch {
   LaneCubicPoints cubic_;
   double s_[K] = {}, D_[K] = {}, w2s_[K] = {}, plateauRate_[K] = {}, plateauC_[K] = {};
   bool shutOff_[K] = {}, done_[K] = {};
+  // 1 for a lane still solved, 0 for one at rest: the mask the kernels take, kept with done_.
+  alignas(32) double active_[K] = {};
   int lo_[K] = {}, depletionIndex_[K] = {};
   double depletionLevel_[K] = {};
   double omegaStep_ = 0;
@@ -362,8 +365,7 @@ void LaneBatch::Advance(double dt) {
 }
 
 double LaneBatch::RelativeChange(const double* old) {
-  double active[K];
-  for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
+  const double* active = active_;
   bool negative = false;
   // In the first 10 s a value below minus the truncation level asks for a shorter step.
   const double change = LaneKernels().relativeChange(lo_, hi_, c_.data(), old, c1Start_,
@@ -378,8 +380,7 @@ double LaneBatch::RelativeChange(const double* old) {
 // The change of the step only as far as the control reads it: exactly when it rejects the step or
 // may make it a quiet one of the equilibrium stop, else only that it does neither (kUnknownChange).
 double LaneBatch::ChangeAsNeeded(double quietLimit, double dt) {
-  double active[K];
-  for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
+  const double* active = active_;
   bool negative = false;
   // The error estimate of the step, should it be taken as made, read in the same pass.
   int thirdLo = 1, thirdHi = 0;
@@ -459,8 +460,7 @@ void LaneBatch::UpdateErrorEstimate(int from, int to) {
     double coef[6];
     estimated = ThirdDifferenceRows(t1, dt_, from, to, &lo, &hi, coef);
     if (estimated) {
-      double active[K];
-      for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
+      const double* active = active_;
       worst = LaneKernels().thirdDifference(lo, hi, c_.data(), old_.data(), hist1_.data(), hist2_.data(),
                                             coef[0], coef[1], coef[2], coef[3], coef[4], coef[5], active);
     }
@@ -532,8 +532,7 @@ bool LaneBatch::Step(double prevStep, double* changeOut) {
   std::swap(c_, old_);
   std::swap(cZero_, oldZero_);
   Advance(dt);
-  double active[K];
-  for (int k = 0; k < K; ++k) active[k] = Active(k) ? 1.0 : 0.0;
+  const double* active = active_;
   // Rows outside the solved ones are 0 or a plateau.
   bool beyond = false;
   for (int k = 0; k < K; ++k) beyond = beyond || (active[k] != 0 && stats_.beyond[k] != 0);
@@ -716,6 +715,7 @@ void LaneBatch::Output() {
 // A species whose fit range is depleted ends: the scans it has not reached get its final profile.
 void LaneBatch::FinishLane(int k) {
   done_[k] = true;
+  active_[k] = 0;
   const CLammIdeal& o = *obj_[0];
   if (nextOutput_ > o.CLnScans) return;
   const int first = o.CLpScanOrder[nextOutput_];
@@ -734,6 +734,7 @@ int LaneBatch::Run(bool* interrupted) {
     D_[k] = L.CLxD;
     shutOff_[k] = L.CLbShutOffBackDiffusion;
     done_[k] = k >= used_;
+    active_[k] = done_[k] ? 0.0 : 1.0;
   }
   if (!BuildGrid()) return 1;
   BuildBands();
