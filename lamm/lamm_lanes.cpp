@@ -34,18 +34,33 @@ constexpr double kReferencePointsPerWidth = 6;
 // A batch grid finer than this is not worth the batch: its species are solved alone.
 constexpr int kMaxBatchGrid = 6000;
 
+// The arrays of a batch kept for the next batch on the same worker: making and freeing them for
+// every batch cost their allocation and their filling each time, and the heap's top, given back to
+// the system at each free, its page faults anew.
+struct LaneBuffers {
+  static constexpr int kCount = 55;
+  std::vector<double> kept[kCount];
+};
+
 // The batch: grid, bands and profiles, row i of lane k at [i * K + k].
 class LaneBatch {
  public:
   platform::LatestValue<LammStatusValues>* status_ = nullptr;
-  explicit LaneBatch(std::vector<CLammIdeal*> lanes)
-      : obj_(std::move(lanes)), used_(static_cast<int>(obj_.size())) {}
+  // buffers (optional): arrays of an earlier batch to take over, handed back at the end.
+  LaneBatch(std::vector<CLammIdeal*> lanes, LaneBuffers* buffers)
+      : obj_(std::move(lanes)), used_(static_cast<int>(obj_.size())), buffers_(buffers) {
+    ExchangeBuffers();
+  }
+  ~LaneBatch() { ExchangeBuffers(); }
+  LaneBatch(const LaneBatch&) = delete;
+  LaneBatch& operator=(const LaneBatch&) = delete;
 
   // 0: solved; 1: the batch failed (nothing of its rows is to be trusted).
   int Run(bool* interrupted);
 
  private:
   double& At(std::vector<double>& v, int i, int k) { return v[static_cast<std::size_t>(i) * K + k]; }
+  void ExchangeBuffers();
   bool BuildGrid();
   void BuildBands();
   void TransportRows(int n);
@@ -82,6 +97,7 @@ class LaneBatch {
 
   std::vector<CLammIdeal*> obj_;  // lane k's species (the first also keeps the run's clock)
   int used_;
+  LaneBuffers* buffers_;
   int N_ = 0;
   std::vector<double> r_;
   // Shared bands of the grid: mass, sedimentation and stiffness (rows cut at N), and the end rows
@@ -138,6 +154,24 @@ class LaneBatch {
   bool pendingThirdReady_ = false, pendingThirdEstimated_ = false;
   LammRunGuard guard_;
 };
+
+void LaneBatch::ExchangeBuffers() {
+  if (!buffers_) return;
+  std::vector<double>* mine[] = {&r_,       &mSub_,     &mDiag_, &mSup_,    &qSub_,     &qDiag_,   &qSup_,
+                                 &sSub_,    &sDiag_,    &sSup_,  &endMSub_, &endMDiag_, &endQSub_, &endQDiag_,
+                                 &endSSub_, &endSDiag_, &aSub_,  &aDiag_,   &aSup_,     &c_,       &old_,
+                                 &hist1_,   &hist2_,    &rhs_,   &scratch_, &slope_,    &cubicH_,  &cubicA_,
+                                 &cubicB_,  &cubicD_,   &cubicE_};
+  constexpr int kOwn = sizeof mine / sizeof mine[0];
+  static_assert(kOwn + 2 * 12 == LaneBuffers::kCount, "every array of the batch is kept");
+  int q = 0;
+  for (std::vector<double>* v : mine) v->swap(buffers_->kept[q++]);
+  for (Slot& slot : slots_) {
+    for (auto* v : {&slot.bSub, &slot.bDiag, &slot.bSup, &slot.inv, &slot.subInv, &slot.gam})
+      v->swap(buffers_->kept[q++]);
+    for (std::vector<double>& v : slot.ahead) v.swap(buffers_->kept[q++]);
+  }
+}
 
 bool LaneBatch::BuildGrid() {
   // At every radius the finest spacing any species' own grid asks for there.
@@ -219,12 +253,19 @@ void LaneBatch::BuildBands() {
     }
   }
   const std::size_t lanes = (static_cast<std::size_t>(N) + 2) * K;
-  for (auto* v : {&aSub_, &aDiag_, &aSup_, &c_, &old_, &hist1_, &hist2_, &rhs_, &scratch_})
-    v->assign(lanes, 0.0);
+  // The profiles and their history start at 0 (rows the windows leave are taken as 0).
+  for (auto* v : {&c_, &old_, &hist1_, &hist2_}) v->assign(lanes, 0.0);
+  // Arrays whose rows are all written before they are read (the transport rows up to the window's
+  // top, the right-hand side, and the factorisations of the solved rows, which are read only by
+  // solutions of those rows): of at least the size, whatever an earlier batch left in them.
+  auto fit = [lanes](std::vector<double>& v) {
+    if (v.size() < lanes) v.resize(lanes);
+  };
+  for (auto* v : {&aSub_, &aDiag_, &aSup_, &rhs_}) fit(*v);
   for (Slot& s : slots_) {
-    for (auto* v : {&s.bSub, &s.bDiag, &s.bSup, &s.inv, &s.subInv, &s.gam}) v->assign(lanes, 0.0);
+    for (auto* v : {&s.bSub, &s.bDiag, &s.bSup, &s.inv, &s.subInv, &s.gam}) fit(*v);
     for (int q = 0; q < 6; ++q) {
-      s.ahead[q].assign(lanes, 0.0);
+      fit(s.ahead[q]);
       s.aheadRows[q] = s.ahead[q].data();
     }
     s.dt = 0;
@@ -738,8 +779,11 @@ int LaneBatch::Run(bool* interrupted) {
   }
   if (!BuildGrid()) return 1;
   BuildBands();
-  scratch_.assign(static_cast<std::size_t>(N_) + 2, 0.0);
-  slope_.assign((static_cast<std::size_t>(N_) + 2) * K, 0.0);
+  // Written before they are read: the profile of one lane, and the slopes of the nodes the
+  // interpolation reads.
+  if (scratch_.size() < static_cast<std::size_t>(N_) + 2) scratch_.resize(static_cast<std::size_t>(N_) + 2);
+  if (slope_.size() < (static_cast<std::size_t>(N_) + 2) * K)
+    slope_.resize((static_cast<std::size_t>(N_) + 2) * K);
   LayOutScanPoints();
   const int N = N_;
   for (int i = 1; i <= N; ++i)
@@ -887,9 +931,11 @@ bool LammLanesServe(const CLammIdeal& t) {
          !t.CLbDebug && t.CLbAutoGridSize && t.CLbOptimizeGridSpacing && t.CLnScans >= 1;
 }
 
-void SolveLammLaneBatch(const CLammIdeal& tmpl, const int* ids, int count, const double* s, const double* D,
-                        const double* vbar, float*** outputs, float* commonRadius, int nCommon, int* codes,
-                        bool* interrupted, platform::LatestValue<LammStatusValues>* status) {
+namespace {
+
+void SolveBatchWith(LaneBuffers* buffers, const CLammIdeal& tmpl, const int* ids, int count, const double* s,
+                    const double* D, const double* vbar, float*** outputs, float* commonRadius, int nCommon,
+                    int* codes, bool* interrupted, platform::LatestValue<LammStatusValues>* status) {
   if (interrupted) *interrupted = false;
   std::vector<std::unique_ptr<CLammIdeal>> objects(static_cast<std::size_t>(count));
   std::vector<CLammIdeal*> lanes;
@@ -905,7 +951,7 @@ void SolveLammLaneBatch(const CLammIdeal& tmpl, const int* ids, int count, const
   bool batchSolved = false;
   if (lanes.size() >= 2) {
     bool stopped = false;
-    LaneBatch batch(lanes);
+    LaneBatch batch(lanes, buffers);
     // The status lines as a solution of the list shows them: only with live output outside fits.
     if (tmpl.CLbLiveOutput && tmpl.CLpWindow && !tmpl.CLbInFit && !tmpl.CLbInDistributionSimplex)
       batch.status_ = status;
@@ -927,6 +973,15 @@ void SolveLammLaneBatch(const CLammIdeal& tmpl, const int* ids, int count, const
   }
 }
 
+}  // namespace
+
+void SolveLammLaneBatch(const CLammIdeal& tmpl, const int* ids, int count, const double* s, const double* D,
+                        const double* vbar, float*** outputs, float* commonRadius, int nCommon, int* codes,
+                        bool* interrupted, platform::LatestValue<LammStatusValues>* status) {
+  SolveBatchWith(nullptr, tmpl, ids, count, s, D, vbar, outputs, commonRadius, nCommon, codes, interrupted,
+                 status);
+}
+
 namespace {
 
 struct LaneRunShared {
@@ -945,6 +1000,7 @@ struct LaneRunShared {
 void LaneWorker(LaneRunShared& run, int me) {
   run.codes[me] = run.species[me] = 0;
   const int batches = (run.n + K - 1) / K;
+  LaneBuffers buffers;  // this worker's, for its batches of this list
   for (;;) {
     if (run.codes[me] > 0 || bStopRequest.load()) break;
     // The batches of the largest s first: they take the most steps, and a costly batch taken last
@@ -956,8 +1012,8 @@ void LaneWorker(LaneRunShared& run, int me) {
     const int count = std::min(K, run.n - b * K);
     for (int q = 0; q < count; ++q) ids[q] = b * K + q + 1;
     bool interrupted = false;
-    SolveLammLaneBatch(*run.tmpl, ids, count, run.s, run.D, run.vbar, run.outputs, run.commonRadius,
-                       run.nCommon, codes, &interrupted, run.status);
+    SolveBatchWith(&buffers, *run.tmpl, ids, count, run.s, run.D, run.vbar, run.outputs, run.commonRadius,
+                   run.nCommon, codes, &interrupted, run.status);
     for (int q = 0; q < count; ++q) {
       if (codes[q] > 0) {
         run.codes[me] = codes[q];
