@@ -1,8 +1,8 @@
 // A worker of the list solver hands its arrays from one batch to the next (taking the batches of
 // the largest s, with the finest grids, first); the rows a batch reads are all written by that
 // batch first, so what an earlier batch left in them never reaches a result.  Checked on a list
-// of three batches of different grids on one worker: every value of every scan has the bits of the
-// same batch solved alone with arrays of its own.
+// of three batches of different grids on one worker and on three (each with arrays of its own):
+// every value of every scan has the bits of the same batch solved alone with arrays of its own.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,9 @@ void LoadTemplate(CLammIdeal& L, Scans& scans) {
   L.CLbInWorkerThread = true;
 }
 
-TEST(LaneBuffers, ABatchOnArraysOfEarlierBatchesGivesTheBitsOfOneOnItsOwn) {
+class LaneBuffers : public ::testing::TestWithParam<int> {};
+
+TEST_P(LaneBuffers, ABatchOnArraysOfEarlierBatchesGivesTheBitsOfOneOnItsOwn) {
   bStopRequest = 0;
   // Three batches: slow species, middle ones, and fast ones that shut off back-diffusion.
   const double firsts[] = {0.8, 6.0, 13.0};
@@ -56,7 +58,7 @@ TEST(LaneBuffers, ABatchOnArraysOfEarlierBatchesGivesTheBitsOfOneOnItsOwn) {
   LoadTemplate(tmpl, *tmplScans);
   ASSERT_TRUE(LammLanesServe(tmpl));
 
-  // The list on one worker.
+  // The list on the workers.
   std::vector<std::unique_ptr<Scans>> listed(n + 1);
   std::vector<float**> listedRows(n + 1, nullptr);
   for (int i = 1; i <= n; ++i) {
@@ -65,7 +67,7 @@ TEST(LaneBuffers, ABatchOnArraysOfEarlierBatchesGivesTheBitsOfOneOnItsOwn) {
   }
   LammSpeciesList list = LammSpeciesListOf(n, s.data(), D.data(), nullptr, listedRows.data(),
                                            tmplScans->radius.data(), tmplScans->points);
-  list.threads = 1;
+  list.threads = GetParam();
   ASSERT_EQ(CLRunLanesList(&tmpl, list), 0);
 
   // Each batch alone.
@@ -94,5 +96,7 @@ TEST(LaneBuffers, ABatchOnArraysOfEarlierBatchesGivesTheBitsOfOneOnItsOwn) {
     EXPECT_TRUE(any) << "species " << i << " has no solution to compare";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, LaneBuffers, ::testing::Values(1, 3));
 
 }  // namespace lanes_reuse_test
