@@ -53,14 +53,15 @@
 
 #include "lamm/cosolute_gradient.h"
 #include "lamm/equilibrium_stop.h"
+#include "lamm/hat_lanes_solve.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
 #include "lamm/period_step_operator.h"
 #include "lamm/radial_grids.h"
 #include "lamm/run_guard.h"
 #include "lamm/solver_loader_settings.h"
-#include "numerics/interpolation.h"
 #include "lamm/tridiagonal_lanes.h"
+#include "numerics/interpolation.h"
 #include "platform/core/latest_value.h"
 
 struct ScanHeader;
@@ -372,6 +373,7 @@ struct CLammWorkState {
   double* CLpPeriodSub = nullptr;
   PeriodStepOperator CLHatPeriodStep;  // the whole-period step c -> L_T^-1 B_T c, made with L_T's factors
   TridiagonalLanes CLHatLanes;         // the solves of the steps that are not whole periods
+  HatLanesSolver CLHatWideLanes;       // the same lanes in vector registers, where the processor has them
   double CLxSpeciesRate = 0;           // omega^2 s, 1/s
   double CLxHatRate = 0;               // k, 1/s
   double CLxHatResetTime = 0;

@@ -349,7 +349,9 @@ void CLammIdeal::HatStep(double tau, double dt, double theta, const double* from
   }
   // Lanes side by side where the system allows; otherwise the Thomas algorithm, which reports a
   // bad pivot.  Either way a value that is not finite fails the step.
-  const int solved = CLHatLanes.Solve({CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, rhs, to, n);
+  const ConstBandTriple left{CLpLeftSub, CLpLeftDiag, CLpLeftSuper};
+  int solved = CLHatWideLanes.Solve(left, rhs, to, n);
+  if (solved == TridiagonalLanes::kDeclined) solved = CLHatLanes.Solve(left, rhs, to, n);
   if (solved == TridiagonalLanes::kNotFinite) CLnSingular = 1;
   if (solved != TridiagonalLanes::kDeclined) return;
   tridagMovingHat(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, rhs, to, n);
@@ -650,6 +652,7 @@ void CLammIdeal::SolveMovingHat() {
   CLxHatDt = CLxAutoSGridValue == 0 ? CLxDtMaxIncrease : CLxDtMaxIncrease * T;
   CLHatPeriodStep.Clear();
   CLHatLanes.Reserve(CLnGrid);
+  CLHatWideLanes.Reserve(CLnGrid);
   if (CLxHatDt >= T) {
     CLxHatDt = T;
     PrepareHatPeriodStep();
