@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "lamm/band_solves.h"
 #include "lamm/frame_reestablishment.h"
 #include "lamm/lamm_ideal.h"
@@ -39,17 +43,17 @@ inline double& At(double* sub, double* diag, double* super, int i, int j) {
   return j == i ? diag[i] : (j < i ? sub[i] : super[i]);
 }
 
-// The rows 2..n-1 of a step: right-hand side (M + h0 (a0 S - C)) c and left matrix
-// M - h1 (a1 S - C).  No array written here is read here (c may be the step's result, which is
+// The rows from..n-1 of a step (the interior rows 2..n-1 at most): right-hand side (M + h0 (a0 S - C)) c and
+// left matrix M - h1 (a1 S - C).  No array written here is read here (c may be the step's result, which is
 // written later), so that the loop runs several rows at a time.
 void HatStepRows(ConstBandTriple M, ConstBandTriple S, ConstBandTriple C, double h0, double a0, double h1,
-                 double a1, const double* c, double* rhs, BandTriple left, int n) {
+                 double a1, const double* c, double* rhs, BandTriple left, int from, int n) {
   const double *ml = M.lower, *md = M.diag, *mu = M.upper;
   const double *sl = S.lower, *sd = S.diag, *su = S.upper;
   const double *cl = C.lower, *cd = C.diag, *cu = C.upper;
   double *ll = left.lower, *ld = left.diag, *lu = left.upper;
 #pragma GCC ivdep
-  for (int i = 2; i < n; ++i) {
+  for (int i = from; i < n; ++i) {
     const double rd = md[i] + h0 * (a0 * sd[i] - cd[i]);
     double v = rd * c[i];
     v += (ml[i] + h0 * (a0 * sl[i] - cl[i])) * c[i - 1];
@@ -60,6 +64,50 @@ void HatStepRows(ConstBandTriple M, ConstBandTriple S, ConstBandTriple C, double
     lu[i] = mu[i] - h1 * (a1 * su[i] - cu[i]);
   }
 }
+
+#if defined(__x86_64__)
+bool WideRows() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+
+// m + h (a s - c) and m - h (a s - c), four entries at once.
+__attribute__((target("avx"), always_inline)) inline __m256d RightEntry(__m256d m, __m256d s, __m256d c,
+                                                                        __m256d h, __m256d a) {
+  return _mm256_add_pd(m, _mm256_mul_pd(h, _mm256_sub_pd(_mm256_mul_pd(a, s), c)));
+}
+__attribute__((target("avx"), always_inline)) inline __m256d LeftEntry(__m256d m, __m256d s, __m256d c,
+                                                                       __m256d h, __m256d a) {
+  return _mm256_sub_pd(m, _mm256_mul_pd(h, _mm256_sub_pd(_mm256_mul_pd(a, s), c)));
+}
+
+// HatStepRows four rows at a time from row 2 while four rows before n are left; each value the same
+// products, sums and differences in the same order (no fused multiply-add), so the same bits.
+// Returns the first row not written.
+__attribute__((target("avx"))) int HatStepRowsWide(ConstBandTriple M, ConstBandTriple S, ConstBandTriple C,
+                                                   double h0, double a0, double h1, double a1,
+                                                   const double* c, double* rhs, BandTriple left, int n) {
+  const __m256d H0 = _mm256_set1_pd(h0), A0 = _mm256_set1_pd(a0), H1 = _mm256_set1_pd(h1),
+                A1 = _mm256_set1_pd(a1);
+  int i = 2;
+  for (; i + 3 < n; i += 4) {
+    const __m256d ml = _mm256_loadu_pd(M.lower + i), md = _mm256_loadu_pd(M.diag + i),
+                  mu = _mm256_loadu_pd(M.upper + i);
+    const __m256d sl = _mm256_loadu_pd(S.lower + i), sd = _mm256_loadu_pd(S.diag + i),
+                  su = _mm256_loadu_pd(S.upper + i);
+    const __m256d cl = _mm256_loadu_pd(C.lower + i), cd = _mm256_loadu_pd(C.diag + i),
+                  cu = _mm256_loadu_pd(C.upper + i);
+    __m256d v = _mm256_mul_pd(RightEntry(md, sd, cd, H0, A0), _mm256_loadu_pd(c + i));
+    v = _mm256_add_pd(v, _mm256_mul_pd(RightEntry(ml, sl, cl, H0, A0), _mm256_loadu_pd(c + i - 1)));
+    v = _mm256_add_pd(v, _mm256_mul_pd(RightEntry(mu, su, cu, H0, A0), _mm256_loadu_pd(c + i + 1)));
+    _mm256_storeu_pd(rhs + i, v);
+    _mm256_storeu_pd(left.lower + i, LeftEntry(ml, sl, cl, H1, A1));
+    _mm256_storeu_pd(left.diag + i, LeftEntry(md, sd, cd, H1, A1));
+    _mm256_storeu_pd(left.upper + i, LeftEntry(mu, su, cu, H1, A1));
+  }
+  return i;
+}
+#endif
 
 }  // namespace
 
@@ -337,9 +385,14 @@ void CLammIdeal::HatStep(double tau, double dt, double theta, const double* from
     CLpLeftSuper[i] = CLpHatMSuper[i] - h1 * (a1 * CLpHatSSuper[i] - CLpHatCSuper[i]);
   };
   row(1);
-  HatStepRows({CLpHatMSub, CLpHatMDiag, CLpHatMSuper}, {CLpHatSSub, CLpHatSDiag, CLpHatSSuper},
-              {CLpHatCSub, CLpHatCDiag, CLpHatCSuper}, h0, a0, h1, a1, c, rhs,
-              {CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, n);
+  const ConstBandTriple M{CLpHatMSub, CLpHatMDiag, CLpHatMSuper}, S{CLpHatSSub, CLpHatSDiag, CLpHatSSuper},
+      C{CLpHatCSub, CLpHatCDiag, CLpHatCSuper};
+  const BandTriple leftRows{CLpLeftSub, CLpLeftDiag, CLpLeftSuper};
+  int scalarFrom = 2;
+#if defined(__x86_64__)
+  if (WideRows()) scalarFrom = HatStepRowsWide(M, S, C, h0, a0, h1, a1, c, rhs, leftRows, n);
+#endif
+  HatStepRows(M, S, C, h0, a0, h1, a1, c, rhs, leftRows, scalarFrom, n);
   if (n > 1) row(n);
   for (int e = 0; e < 8; ++e) {
     int i, j;
