@@ -388,6 +388,16 @@ struct CLammWorkState {
   // End-row entries: index 0..7 = (1,1), (1,2), (2,1), (2,2), (n-1,n-1), (n-1,n), (n,n-1), (n,n).
   double CLpEndM[8] = {}, CLpEndS[8] = {}, CLpEndQs[8] = {}, CLpEndC[8] = {};
   double CLpEndMAt[8] = {}, CLpEndSAt[8] = {}, CLpEndQsAt[8] = {}, CLpEndCAt[8] = {};
+  // End-row entries already computed in this run, by what they depend on (the end elements' nodes,
+  // the rates and the entries' kind): the steps of a run meet the same end positions again and
+  // again (the period's start and end, a scan time once from each side).
+  struct HatEndSlot {
+    double key[10] = {};
+    double m[8] = {}, s[8] = {}, qs[8] = {}, c[8] = {};
+    bool used = false;
+  };
+  HatEndSlot CLHatEndCache[4];
+  int CLnHatEndCacheNext = 0;
   // Weights of the re-based grid.
   double CLxHatW1 = 0, CLxHatW2 = 0, CLxHatWl2 = 0, CLxHatWl3 = 0, CLxHatWrN2 = 0, CLxHatWrN1 = 0,
          CLxHatWN1 = 0, CLxHatWN = 0;
@@ -763,6 +773,9 @@ class CLammIdeal : public LammNumericalOptions,
   void FillUnreachedWithFinalProfile();
   void SetHatMatrixEntry(int i, int j, double m, double s, double qs, double c);
   void HatEntries(int i, int j, double* m, double* s, double* qs, double* c, bool coMoving) const;
+  // The eight end entries of each matrix at the present end nodes, from the cache where the
+  // matrices stay the same through the run.
+  void HatEndEntries(bool coMoving, double* m, double* s, double* qs, double* c);
   void StaticEndRow(int n);
   void StaticInteriorRow(int i, int n);
   // A step shortened to end on an output time ends exactly there, not an ulp before it.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -18,6 +19,7 @@
 #include "lamm/band_solves.h"
 #include "lamm/frame_reestablishment.h"
 #include "lamm/lamm_ideal.h"
+#include "lamm/sector_integrals.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
 
@@ -63,6 +65,35 @@ void HatStepRows(ConstBandTriple M, ConstBandTriple S, ConstBandTriple C, double
     ld[i] = md[i] - h1 * (a1 * sd[i] - cd[i]);
     lu[i] = mu[i] - h1 * (a1 * su[i] - cu[i]);
   }
+}
+
+// The sector integrals' Beta and RInt (lamm/sector_integrals.cpp), for the grid motion's interior rows
+// below: the same expressions, so the same bits.
+constexpr double kFactorial[] = {1, 1, 2, 6, 24, 120, 720, 5040, 40320};
+inline double BetaOf(double h, int alpha, int beta) {
+  return h * kFactorial[alpha] * kFactorial[beta] / kFactorial[alpha + beta + 1];
+}
+inline double RIntOf(double a, double b, int alpha, int beta) {
+  const double h = b - a;
+  return a * BetaOf(h, alpha + 1, beta) + b * BetaOf(h, alpha, beta + 1);
+}
+
+// Element k's part of the grid motion G(i, j) where both its nodes move with the grid (velocity r).
+inline double GridMotionOnElement(const double* x, int i, int j, int k) {
+  const double a = x[k], b = x[k + 1], h = b - a;
+  const int li = i - k;
+  const double withA = RIntOf(a, b, 1 + (li == 0), li == 1);
+  const double withB = RIntOf(a, b, li == 0, 1 + (li == 1));
+  const double slope = j - k == 0 ? -1.0 / h : 1.0 / h;
+  return -slope * (a * withA + b * withB);
+}
+
+// The grid motion's row i, 3 <= i <= n - 2 (both elements away from the fixed ends), summed over
+// its elements from 0 as SectorGridMotion sums them.
+inline void GridMotionRow(const double* x, int i, double* g) {
+  g[0] = 0.0 + GridMotionOnElement(x, i, i - 1, i - 1);
+  g[1] = 0.0 + GridMotionOnElement(x, i, i, i - 1) + GridMotionOnElement(x, i, i, i);
+  g[2] = 0.0 + GridMotionOnElement(x, i, i + 1, i);
 }
 
 #if defined(__x86_64__)
@@ -145,9 +176,30 @@ void CLammIdeal::HatEntries(int i, int j, double* mass, double* stiff, double* q
 
 void CLammIdeal::BuildHatMatrices() {
   InitHatGrid();
+  for (HatEndSlot& slot : CLHatEndCache) slot.used = false;
   const int n = CLnGrid;
   const bool coMoving = CLbAutoSGrid && !CLbInhomogeneousSolvent;
+  // The interior rows of a uniform solvent from the row integrals, as HatEntries has them there (no
+  // end corrections, both elements moving with the grid): the same bits at a fraction of the cost.
+  const bool rows = !CLbInhomogeneousSolvent && n >= 6;
   for (int i = 1; i <= n; ++i) {
+    if (rows && i >= 3 && i <= n - 2) {
+      const SectorRowIntegrals row = SectorInteriorRow(CLpHatR, i);
+      double g[3];
+      GridMotionRow(CLpHatR, i, g);
+      double* m[3] = {CLpHatMSub, CLpHatMDiag, CLpHatMSuper};
+      double* st[3] = {CLpHatSSub, CLpHatSDiag, CLpHatSSuper};
+      double* q[3] = {CLpHatQsSub, CLpHatQsDiag, CLpHatQsSuper};
+      double* cv[3] = {CLpHatCSub, CLpHatCDiag, CLpHatCSuper};
+      for (int d = 0; d < 3; ++d) {
+        const double qs = CLxSpeciesRate * row.sedimentation[d];
+        m[d][i] = row.mass[d];
+        st[d][i] = row.stiffness[d];
+        q[d][i] = qs;
+        cv[d][i] = coMoving ? CLxSpeciesRate * (g[d] - row.sedimentation[d]) : CLxHatRate * g[d] - qs;
+      }
+      continue;
+    }
     for (int j = i - 1; j <= i + 1; ++j) {
       if (j < 1 || j > n) continue;
       double mass, stiff, qs, conv;
@@ -193,13 +245,49 @@ void CLammIdeal::SetHatEndpoints(double tau) {
   CLpHatR[CLnGrid] = CLxBottom / E;
 }
 
+void CLammIdeal::HatEndEntries(bool coMoving, double* m, double* s, double* qs, double* c) {
+  const int n = CLnGrid;
+  auto compute = [&] {
+    for (int e = 0; e < 8; ++e) {
+      int i, j;
+      EndEntry(e, n, &i, &j);
+      HatEntries(i, j, &m[e], &s[e], &qs[e], &c[e], coMoving);
+    }
+  };
+  // A changing solvent or speed changes the entries without moving a node.
+  if (CLbInhomogeneousSolvent || CLbDynamicGradient || CLbAccelerating || n < 6) {
+    compute();
+    return;
+  }
+  const double* x = CLpHatR;
+  const double kind = (coMoving ? 1.0 : 0.0) + (CLbShutOffBackDiffusion ? 2.0 : 0.0);
+  const double key[10] = {x[1], x[2], x[3], x[n - 2], x[n - 1], x[n], CLxSpeciesRate, CLxHatRate, CLxS, kind};
+  for (HatEndSlot& slot : CLHatEndCache)
+    if (slot.used && std::memcmp(slot.key, key, sizeof key) == 0) {
+      std::copy(slot.m, slot.m + 8, m);
+      std::copy(slot.s, slot.s + 8, s);
+      std::copy(slot.qs, slot.qs + 8, qs);
+      std::copy(slot.c, slot.c + 8, c);
+      return;
+    }
+  compute();
+  HatEndSlot& slot = CLHatEndCache[CLnHatEndCacheNext];
+  CLnHatEndCacheNext = (CLnHatEndCacheNext + 1) % 4;
+  std::copy(key, key + 10, slot.key);
+  std::copy(m, m + 8, slot.m);
+  std::copy(s, s + 8, slot.s);
+  std::copy(qs, qs + 8, slot.qs);
+  std::copy(c, c + 8, slot.c);
+  slot.used = true;
+}
+
 void CLammIdeal::HatEndRows() {
   const int n = CLnGrid;
   const bool coMoving = CLbAutoSGrid && !CLbAccelerating && !CLbInhomogeneousSolvent && !CLbDynamicGradient;
+  HatEndEntries(coMoving, CLpEndM, CLpEndS, CLpEndQs, CLpEndC);
   for (int e = 0; e < 8; ++e) {
     int i, j;
     EndEntry(e, n, &i, &j);
-    HatEntries(i, j, &CLpEndM[e], &CLpEndS[e], &CLpEndQs[e], &CLpEndC[e], coMoving);
     At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j) = CLpEndM[e];
     At(CLpHatSSub, CLpHatSDiag, CLpHatSSuper, i, j) = CLpEndS[e];
     At(CLpHatQsSub, CLpHatQsDiag, CLpHatQsSuper, i, j) = CLpEndQs[e];
@@ -212,11 +300,7 @@ void CLammIdeal::HatEndRowsAt(double tau) {
   const double x1 = CLpHatR[1], xn = CLpHatR[n];
   SetHatEndpoints(tau);
   const bool coMoving = CLbAutoSGrid && !CLbAccelerating && !CLbInhomogeneousSolvent && !CLbDynamicGradient;
-  for (int e = 0; e < 8; ++e) {
-    int i, j;
-    EndEntry(e, n, &i, &j);
-    HatEntries(i, j, &CLpEndMAt[e], &CLpEndSAt[e], &CLpEndQsAt[e], &CLpEndCAt[e], coMoving);
-  }
+  HatEndEntries(coMoving, CLpEndMAt, CLpEndSAt, CLpEndQsAt, CLpEndCAt);
   CLpHatR[1] = x1;
   CLpHatR[n] = xn;
 }
