@@ -53,14 +53,15 @@
 
 #include "lamm/cosolute_gradient.h"
 #include "lamm/equilibrium_stop.h"
+#include "lamm/hat_lanes_solve.h"
 #include "lamm/lamm_live_view.h"
 #include "lamm/lamm_numerical_options.h"
 #include "lamm/period_step_operator.h"
 #include "lamm/radial_grids.h"
 #include "lamm/run_guard.h"
 #include "lamm/solver_loader_settings.h"
-#include "numerics/interpolation.h"
 #include "lamm/tridiagonal_lanes.h"
+#include "numerics/interpolation.h"
 #include "platform/core/latest_value.h"
 
 struct ScanHeader;
@@ -372,6 +373,7 @@ struct CLammWorkState {
   double* CLpPeriodSub = nullptr;
   PeriodStepOperator CLHatPeriodStep;  // the whole-period step c -> L_T^-1 B_T c, made with L_T's factors
   TridiagonalLanes CLHatLanes;         // the solves of the steps that are not whole periods
+  HatLanesSolver CLHatWideLanes;       // the same lanes in vector registers, where the processor has them
   double CLxSpeciesRate = 0;           // omega^2 s, 1/s
   double CLxHatRate = 0;               // k, 1/s
   double CLxHatResetTime = 0;
@@ -386,6 +388,16 @@ struct CLammWorkState {
   // End-row entries: index 0..7 = (1,1), (1,2), (2,1), (2,2), (n-1,n-1), (n-1,n), (n,n-1), (n,n).
   double CLpEndM[8] = {}, CLpEndS[8] = {}, CLpEndQs[8] = {}, CLpEndC[8] = {};
   double CLpEndMAt[8] = {}, CLpEndSAt[8] = {}, CLpEndQsAt[8] = {}, CLpEndCAt[8] = {};
+  // End-row entries already computed in this run, by what they depend on (the end elements' nodes,
+  // the rates and the entries' kind): the steps of a run meet the same end positions again and
+  // again (the period's start and end, a scan time once from each side).
+  struct HatEndSlot {
+    double key[10] = {};
+    double m[8] = {}, s[8] = {}, qs[8] = {}, c[8] = {};
+    bool used = false;
+  };
+  HatEndSlot CLHatEndCache[4];
+  int CLnHatEndCacheNext = 0;
   // Weights of the re-based grid.
   double CLxHatW1 = 0, CLxHatW2 = 0, CLxHatWl2 = 0, CLxHatWl3 = 0, CLxHatWrN2 = 0, CLxHatWrN1 = 0,
          CLxHatWN1 = 0, CLxHatWN = 0;
@@ -761,6 +773,9 @@ class CLammIdeal : public LammNumericalOptions,
   void FillUnreachedWithFinalProfile();
   void SetHatMatrixEntry(int i, int j, double m, double s, double qs, double c);
   void HatEntries(int i, int j, double* m, double* s, double* qs, double* c, bool coMoving) const;
+  // The eight end entries of each matrix at the present end nodes, from the cache where the
+  // matrices stay the same through the run.
+  void HatEndEntries(bool coMoving, double* m, double* s, double* qs, double* c);
   void StaticEndRow(int n);
   void StaticInteriorRow(int i, int n);
   // A step shortened to end on an output time ends exactly there, not an ulp before it.

@@ -10,10 +10,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "lamm/band_solves.h"
 #include "lamm/frame_reestablishment.h"
 #include "lamm/lamm_ideal.h"
+#include "lamm/sector_integrals.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
 
@@ -39,17 +45,17 @@ inline double& At(double* sub, double* diag, double* super, int i, int j) {
   return j == i ? diag[i] : (j < i ? sub[i] : super[i]);
 }
 
-// The rows 2..n-1 of a step: right-hand side (M + h0 (a0 S - C)) c and left matrix
-// M - h1 (a1 S - C).  No array written here is read here (c may be the step's result, which is
+// The rows from..n-1 of a step (the interior rows 2..n-1 at most): right-hand side (M + h0 (a0 S - C)) c and
+// left matrix M - h1 (a1 S - C).  No array written here is read here (c may be the step's result, which is
 // written later), so that the loop runs several rows at a time.
 void HatStepRows(ConstBandTriple M, ConstBandTriple S, ConstBandTriple C, double h0, double a0, double h1,
-                 double a1, const double* c, double* rhs, BandTriple left, int n) {
+                 double a1, const double* c, double* rhs, BandTriple left, int from, int n) {
   const double *ml = M.lower, *md = M.diag, *mu = M.upper;
   const double *sl = S.lower, *sd = S.diag, *su = S.upper;
   const double *cl = C.lower, *cd = C.diag, *cu = C.upper;
   double *ll = left.lower, *ld = left.diag, *lu = left.upper;
 #pragma GCC ivdep
-  for (int i = 2; i < n; ++i) {
+  for (int i = from; i < n; ++i) {
     const double rd = md[i] + h0 * (a0 * sd[i] - cd[i]);
     double v = rd * c[i];
     v += (ml[i] + h0 * (a0 * sl[i] - cl[i])) * c[i - 1];
@@ -60,6 +66,79 @@ void HatStepRows(ConstBandTriple M, ConstBandTriple S, ConstBandTriple C, double
     lu[i] = mu[i] - h1 * (a1 * su[i] - cu[i]);
   }
 }
+
+// The sector integrals' Beta and RInt (lamm/sector_integrals.cpp), for the grid motion's interior rows
+// below: the same expressions, so the same bits.
+constexpr double kFactorial[] = {1, 1, 2, 6, 24, 120, 720, 5040, 40320};
+inline double BetaOf(double h, int alpha, int beta) {
+  return h * kFactorial[alpha] * kFactorial[beta] / kFactorial[alpha + beta + 1];
+}
+inline double RIntOf(double a, double b, int alpha, int beta) {
+  const double h = b - a;
+  return a * BetaOf(h, alpha + 1, beta) + b * BetaOf(h, alpha, beta + 1);
+}
+
+// Element k's part of the grid motion G(i, j) where both its nodes move with the grid (velocity r).
+inline double GridMotionOnElement(const double* x, int i, int j, int k) {
+  const double a = x[k], b = x[k + 1], h = b - a;
+  const int li = i - k;
+  const double withA = RIntOf(a, b, 1 + (li == 0), li == 1);
+  const double withB = RIntOf(a, b, li == 0, 1 + (li == 1));
+  const double slope = j - k == 0 ? -1.0 / h : 1.0 / h;
+  return -slope * (a * withA + b * withB);
+}
+
+// The grid motion's row i, 3 <= i <= n - 2 (both elements away from the fixed ends), summed over
+// its elements from 0 as SectorGridMotion sums them.
+inline void GridMotionRow(const double* x, int i, double* g) {
+  g[0] = 0.0 + GridMotionOnElement(x, i, i - 1, i - 1);
+  g[1] = 0.0 + GridMotionOnElement(x, i, i, i - 1) + GridMotionOnElement(x, i, i, i);
+  g[2] = 0.0 + GridMotionOnElement(x, i, i + 1, i);
+}
+
+#if defined(__x86_64__)
+bool WideRows() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+
+// m + h (a s - c) and m - h (a s - c), four entries at once.
+__attribute__((target("avx"), always_inline)) inline __m256d RightEntry(__m256d m, __m256d s, __m256d c,
+                                                                        __m256d h, __m256d a) {
+  return _mm256_add_pd(m, _mm256_mul_pd(h, _mm256_sub_pd(_mm256_mul_pd(a, s), c)));
+}
+__attribute__((target("avx"), always_inline)) inline __m256d LeftEntry(__m256d m, __m256d s, __m256d c,
+                                                                       __m256d h, __m256d a) {
+  return _mm256_sub_pd(m, _mm256_mul_pd(h, _mm256_sub_pd(_mm256_mul_pd(a, s), c)));
+}
+
+// HatStepRows four rows at a time from row 2 while four rows before n are left; each value the same
+// products, sums and differences in the same order (no fused multiply-add), so the same bits.
+// Returns the first row not written.
+__attribute__((target("avx"))) int HatStepRowsWide(ConstBandTriple M, ConstBandTriple S, ConstBandTriple C,
+                                                   double h0, double a0, double h1, double a1,
+                                                   const double* c, double* rhs, BandTriple left, int n) {
+  const __m256d H0 = _mm256_set1_pd(h0), A0 = _mm256_set1_pd(a0), H1 = _mm256_set1_pd(h1),
+                A1 = _mm256_set1_pd(a1);
+  int i = 2;
+  for (; i + 3 < n; i += 4) {
+    const __m256d ml = _mm256_loadu_pd(M.lower + i), md = _mm256_loadu_pd(M.diag + i),
+                  mu = _mm256_loadu_pd(M.upper + i);
+    const __m256d sl = _mm256_loadu_pd(S.lower + i), sd = _mm256_loadu_pd(S.diag + i),
+                  su = _mm256_loadu_pd(S.upper + i);
+    const __m256d cl = _mm256_loadu_pd(C.lower + i), cd = _mm256_loadu_pd(C.diag + i),
+                  cu = _mm256_loadu_pd(C.upper + i);
+    __m256d v = _mm256_mul_pd(RightEntry(md, sd, cd, H0, A0), _mm256_loadu_pd(c + i));
+    v = _mm256_add_pd(v, _mm256_mul_pd(RightEntry(ml, sl, cl, H0, A0), _mm256_loadu_pd(c + i - 1)));
+    v = _mm256_add_pd(v, _mm256_mul_pd(RightEntry(mu, su, cu, H0, A0), _mm256_loadu_pd(c + i + 1)));
+    _mm256_storeu_pd(rhs + i, v);
+    _mm256_storeu_pd(left.lower + i, LeftEntry(ml, sl, cl, H1, A1));
+    _mm256_storeu_pd(left.diag + i, LeftEntry(md, sd, cd, H1, A1));
+    _mm256_storeu_pd(left.upper + i, LeftEntry(mu, su, cu, H1, A1));
+  }
+  return i;
+}
+#endif
 
 }  // namespace
 
@@ -97,9 +176,30 @@ void CLammIdeal::HatEntries(int i, int j, double* mass, double* stiff, double* q
 
 void CLammIdeal::BuildHatMatrices() {
   InitHatGrid();
+  for (HatEndSlot& slot : CLHatEndCache) slot.used = false;
   const int n = CLnGrid;
   const bool coMoving = CLbAutoSGrid && !CLbInhomogeneousSolvent;
+  // The interior rows of a uniform solvent from the row integrals, as HatEntries has them there (no
+  // end corrections, both elements moving with the grid): the same bits at a fraction of the cost.
+  const bool rows = !CLbInhomogeneousSolvent && n >= 6;
   for (int i = 1; i <= n; ++i) {
+    if (rows && i >= 3 && i <= n - 2) {
+      const SectorRowIntegrals row = SectorInteriorRow(CLpHatR, i);
+      double g[3];
+      GridMotionRow(CLpHatR, i, g);
+      double* m[3] = {CLpHatMSub, CLpHatMDiag, CLpHatMSuper};
+      double* st[3] = {CLpHatSSub, CLpHatSDiag, CLpHatSSuper};
+      double* q[3] = {CLpHatQsSub, CLpHatQsDiag, CLpHatQsSuper};
+      double* cv[3] = {CLpHatCSub, CLpHatCDiag, CLpHatCSuper};
+      for (int d = 0; d < 3; ++d) {
+        const double qs = CLxSpeciesRate * row.sedimentation[d];
+        m[d][i] = row.mass[d];
+        st[d][i] = row.stiffness[d];
+        q[d][i] = qs;
+        cv[d][i] = coMoving ? CLxSpeciesRate * (g[d] - row.sedimentation[d]) : CLxHatRate * g[d] - qs;
+      }
+      continue;
+    }
     for (int j = i - 1; j <= i + 1; ++j) {
       if (j < 1 || j > n) continue;
       double mass, stiff, qs, conv;
@@ -145,13 +245,49 @@ void CLammIdeal::SetHatEndpoints(double tau) {
   CLpHatR[CLnGrid] = CLxBottom / E;
 }
 
+void CLammIdeal::HatEndEntries(bool coMoving, double* m, double* s, double* qs, double* c) {
+  const int n = CLnGrid;
+  auto compute = [&] {
+    for (int e = 0; e < 8; ++e) {
+      int i, j;
+      EndEntry(e, n, &i, &j);
+      HatEntries(i, j, &m[e], &s[e], &qs[e], &c[e], coMoving);
+    }
+  };
+  // A changing solvent or speed changes the entries without moving a node.
+  if (CLbInhomogeneousSolvent || CLbDynamicGradient || CLbAccelerating || n < 6) {
+    compute();
+    return;
+  }
+  const double* x = CLpHatR;
+  const double kind = (coMoving ? 1.0 : 0.0) + (CLbShutOffBackDiffusion ? 2.0 : 0.0);
+  const double key[10] = {x[1], x[2], x[3], x[n - 2], x[n - 1], x[n], CLxSpeciesRate, CLxHatRate, CLxS, kind};
+  for (HatEndSlot& slot : CLHatEndCache)
+    if (slot.used && std::memcmp(slot.key, key, sizeof key) == 0) {
+      std::copy(slot.m, slot.m + 8, m);
+      std::copy(slot.s, slot.s + 8, s);
+      std::copy(slot.qs, slot.qs + 8, qs);
+      std::copy(slot.c, slot.c + 8, c);
+      return;
+    }
+  compute();
+  HatEndSlot& slot = CLHatEndCache[CLnHatEndCacheNext];
+  CLnHatEndCacheNext = (CLnHatEndCacheNext + 1) % 4;
+  std::copy(key, key + 10, slot.key);
+  std::copy(m, m + 8, slot.m);
+  std::copy(s, s + 8, slot.s);
+  std::copy(qs, qs + 8, slot.qs);
+  std::copy(c, c + 8, slot.c);
+  slot.used = true;
+}
+
 void CLammIdeal::HatEndRows() {
   const int n = CLnGrid;
   const bool coMoving = CLbAutoSGrid && !CLbAccelerating && !CLbInhomogeneousSolvent && !CLbDynamicGradient;
+  HatEndEntries(coMoving, CLpEndM, CLpEndS, CLpEndQs, CLpEndC);
   for (int e = 0; e < 8; ++e) {
     int i, j;
     EndEntry(e, n, &i, &j);
-    HatEntries(i, j, &CLpEndM[e], &CLpEndS[e], &CLpEndQs[e], &CLpEndC[e], coMoving);
     At(CLpHatMSub, CLpHatMDiag, CLpHatMSuper, i, j) = CLpEndM[e];
     At(CLpHatSSub, CLpHatSDiag, CLpHatSSuper, i, j) = CLpEndS[e];
     At(CLpHatQsSub, CLpHatQsDiag, CLpHatQsSuper, i, j) = CLpEndQs[e];
@@ -164,11 +300,7 @@ void CLammIdeal::HatEndRowsAt(double tau) {
   const double x1 = CLpHatR[1], xn = CLpHatR[n];
   SetHatEndpoints(tau);
   const bool coMoving = CLbAutoSGrid && !CLbAccelerating && !CLbInhomogeneousSolvent && !CLbDynamicGradient;
-  for (int e = 0; e < 8; ++e) {
-    int i, j;
-    EndEntry(e, n, &i, &j);
-    HatEntries(i, j, &CLpEndMAt[e], &CLpEndSAt[e], &CLpEndQsAt[e], &CLpEndCAt[e], coMoving);
-  }
+  HatEndEntries(coMoving, CLpEndMAt, CLpEndSAt, CLpEndQsAt, CLpEndCAt);
   CLpHatR[1] = x1;
   CLpHatR[n] = xn;
 }
@@ -337,9 +469,14 @@ void CLammIdeal::HatStep(double tau, double dt, double theta, const double* from
     CLpLeftSuper[i] = CLpHatMSuper[i] - h1 * (a1 * CLpHatSSuper[i] - CLpHatCSuper[i]);
   };
   row(1);
-  HatStepRows({CLpHatMSub, CLpHatMDiag, CLpHatMSuper}, {CLpHatSSub, CLpHatSDiag, CLpHatSSuper},
-              {CLpHatCSub, CLpHatCDiag, CLpHatCSuper}, h0, a0, h1, a1, c, rhs,
-              {CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, n);
+  const ConstBandTriple M{CLpHatMSub, CLpHatMDiag, CLpHatMSuper}, S{CLpHatSSub, CLpHatSDiag, CLpHatSSuper},
+      C{CLpHatCSub, CLpHatCDiag, CLpHatCSuper};
+  const BandTriple leftRows{CLpLeftSub, CLpLeftDiag, CLpLeftSuper};
+  int scalarFrom = 2;
+#if defined(__x86_64__)
+  if (WideRows()) scalarFrom = HatStepRowsWide(M, S, C, h0, a0, h1, a1, c, rhs, leftRows, n);
+#endif
+  HatStepRows(M, S, C, h0, a0, h1, a1, c, rhs, leftRows, scalarFrom, n);
   if (n > 1) row(n);
   for (int e = 0; e < 8; ++e) {
     int i, j;
@@ -349,7 +486,9 @@ void CLammIdeal::HatStep(double tau, double dt, double theta, const double* from
   }
   // Lanes side by side where the system allows; otherwise the Thomas algorithm, which reports a
   // bad pivot.  Either way a value that is not finite fails the step.
-  const int solved = CLHatLanes.Solve({CLpLeftSub, CLpLeftDiag, CLpLeftSuper}, rhs, to, n);
+  const ConstBandTriple left{CLpLeftSub, CLpLeftDiag, CLpLeftSuper};
+  int solved = CLHatWideLanes.Solve(left, rhs, to, n);
+  if (solved == TridiagonalLanes::kDeclined) solved = CLHatLanes.Solve(left, rhs, to, n);
   if (solved == TridiagonalLanes::kNotFinite) CLnSingular = 1;
   if (solved != TridiagonalLanes::kDeclined) return;
   tridagMovingHat(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, rhs, to, n);
@@ -650,6 +789,7 @@ void CLammIdeal::SolveMovingHat() {
   CLxHatDt = CLxAutoSGridValue == 0 ? CLxDtMaxIncrease : CLxDtMaxIncrease * T;
   CLHatPeriodStep.Clear();
   CLHatLanes.Reserve(CLnGrid);
+  CLHatWideLanes.Reserve(CLnGrid);
   if (CLxHatDt >= T) {
     CLxHatDt = T;
     PrepareHatPeriodStep();

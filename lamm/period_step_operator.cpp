@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Lanes of fewer rows gain nothing from being overlapped.
@@ -85,6 +89,114 @@ bool BackwardLanesOf(const double* z, const double* F, const double* mNext, cons
   for (int j = 0; j < K; ++j) tail += nonFinite[j];
   return tail == 0;
 }
+
+#if defined(__x86_64__)
+bool WideKernelsAvailable() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+
+// The eight lanes' values of row t, lane j at start[j] + t, as two vectors.
+__attribute__((target("avx"), always_inline)) inline void GatherRow(const double* v, const int* start, int t,
+                                                                    __m256d* lo, __m256d* hi) {
+  *lo = _mm256_set_pd(v[start[3] + t], v[start[2] + t], v[start[1] + t], v[start[0] + t]);
+  *hi = _mm256_set_pd(v[start[7] + t], v[start[6] + t], v[start[5] + t], v[start[4] + t]);
+}
+
+__attribute__((target("avx"), always_inline)) inline void ScatterRow(__m256d lo, __m256d hi, const int* start,
+                                                                     int t, double* v) {
+  const __m128d a = _mm256_castpd256_pd128(lo), b = _mm256_extractf128_pd(lo, 1);
+  const __m128d c = _mm256_castpd256_pd128(hi), d = _mm256_extractf128_pd(hi, 1);
+  _mm_storel_pd(v + start[0] + t, a);
+  _mm_storeh_pd(v + start[1] + t, a);
+  _mm_storel_pd(v + start[2] + t, b);
+  _mm_storeh_pd(v + start[3] + t, b);
+  _mm_storel_pd(v + start[4] + t, c);
+  _mm_storeh_pd(v + start[5] + t, c);
+  _mm_storel_pd(v + start[6] + t, d);
+  _mm_storeh_pd(v + start[7] + t, d);
+}
+
+// z_i = (bl_i c_(i-1) + bd_i c_i) + bu_i c_(i+1) for rows 2..n-1, four at a time: the same products
+// and sums in the same order as the plain loop (no fused multiply-add), so the same bits.  Returns
+// the first row not written.
+__attribute__((target("avx"))) int BandProductWide(const double* bl, const double* bd, const double* bu,
+                                                   const double* c, double* z, int n) {
+  int i = 2;
+  for (; i + 3 < n; i += 4) {
+    const __m256d a = _mm256_mul_pd(_mm256_loadu_pd(bl + i), _mm256_loadu_pd(c + i - 1));
+    const __m256d b = _mm256_mul_pd(_mm256_loadu_pd(bd + i), _mm256_loadu_pd(c + i));
+    const __m256d u = _mm256_mul_pd(_mm256_loadu_pd(bu + i), _mm256_loadu_pd(c + i + 1));
+    _mm256_storeu_pd(z + i, _mm256_add_pd(_mm256_add_pd(a, b), u));
+  }
+  return i;
+}
+
+// The forward lanes of ForwardLanesOf<8> with the eight lanes in two vectors, over the rows of the
+// lanes from rem + 1 on (the leftover rows of lane 0 are done): row t of every lane is read from z
+// (natural order) and its forward value written to zi[8 t + j].  l, P: interleaved the same way,
+// with l of row 0 of lanes 1..7 zero (their forward recurrence starts afresh there).  y0: the
+// forward value before lane 0's row rem + 1 (0 without leftover rows).  Each value is the same
+// product and difference as in the plain lanes.
+__attribute__((target("avx"))) void ForwardLanesWide(const double* z, const double* l, const double* P,
+                                                     const int* start, int len, double y0, double* zi,
+                                                     double* sums) {
+  __m256d ylo = _mm256_set_pd(0, 0, 0, y0), yhi = _mm256_setzero_pd();
+  __m256d slo, shi;
+  {
+    __m256d alo, ahi;
+    GatherRow(z, start, 0, &alo, &ahi);
+    ylo = _mm256_sub_pd(alo, _mm256_mul_pd(_mm256_loadu_pd(l), ylo));
+    yhi = _mm256_sub_pd(ahi, _mm256_mul_pd(_mm256_loadu_pd(l + 4), yhi));
+    _mm256_storeu_pd(zi, ylo);
+    _mm256_storeu_pd(zi + 4, yhi);
+    slo = _mm256_mul_pd(_mm256_loadu_pd(P), ylo);
+    shi = _mm256_mul_pd(_mm256_loadu_pd(P + 4), yhi);
+  }
+  for (int t = 1; t < len; ++t) {
+    __m256d alo, ahi;
+    GatherRow(z, start, t, &alo, &ahi);
+    const int k = 8 * t;
+    ylo = _mm256_sub_pd(alo, _mm256_mul_pd(_mm256_loadu_pd(l + k), ylo));
+    yhi = _mm256_sub_pd(ahi, _mm256_mul_pd(_mm256_loadu_pd(l + k + 4), yhi));
+    _mm256_storeu_pd(zi + k, ylo);
+    _mm256_storeu_pd(zi + k + 4, yhi);
+    slo = _mm256_add_pd(slo, _mm256_mul_pd(_mm256_loadu_pd(P + k), ylo));
+    shi = _mm256_add_pd(shi, _mm256_mul_pd(_mm256_loadu_pd(P + k + 4), yhi));
+  }
+  _mm256_storeu_pd(sums, slo);
+  _mm256_storeu_pd(sums + 4, shi);
+}
+
+// The backward lanes of BackwardLanesOf<8> in two vectors: zi, F, mNext interleaved, the result
+// written to out in natural order.  Returns lane 0's value at its row rem + 1 in *first, and false
+// when a value is not finite.
+__attribute__((target("avx"))) bool BackwardLanesWide(const double* zi, const double* F, const double* mNext,
+                                                      const double* before, const double* after,
+                                                      const int* start, int len, double* out, double* first) {
+  __m256d ulo = _mm256_loadu_pd(after), uhi = _mm256_loadu_pd(after + 4);
+  const __m256d blo = _mm256_loadu_pd(before), bhi = _mm256_loadu_pd(before + 4);
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d nlo = zero, nhi = zero;
+  for (int t = len - 1; t >= 0; --t) {
+    const int k = 8 * t;
+    ulo = _mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(zi + k), _mm256_mul_pd(_mm256_loadu_pd(F + k), blo)),
+                        _mm256_mul_pd(_mm256_loadu_pd(mNext + k), ulo));
+    uhi = _mm256_sub_pd(
+        _mm256_add_pd(_mm256_loadu_pd(zi + k + 4), _mm256_mul_pd(_mm256_loadu_pd(F + k + 4), bhi)),
+        _mm256_mul_pd(_mm256_loadu_pd(mNext + k + 4), uhi));
+    ScatterRow(ulo, uhi, start, t, out);
+    nlo = _mm256_add_pd(nlo, _mm256_mul_pd(ulo, zero));
+    nhi = _mm256_add_pd(nhi, _mm256_mul_pd(uhi, zero));
+  }
+  *first = _mm256_cvtsd_f64(ulo);
+  double n[4];
+  _mm256_storeu_pd(n, _mm256_add_pd(nlo, nhi));
+  return n[0] + n[1] + n[2] + n[3] == 0;
+}
+#else
+bool WideKernelsAvailable() { return false; }
+#endif
 
 }  // namespace
 
@@ -167,6 +279,30 @@ bool PeriodStepOperator::Partition(ConstBandTriple left, int lanes) {
   sums_.assign(lanes, 0.0);
   before_.assign(lanes, 0.0);
   after_.assign(lanes, 0.0);
+  // The eight lanes side by side in vectors: the factors interleaved, row t of lane j at 8 t + j.
+  wideLanes_ = lanes == 8 && wide_ && WideKernelsAvailable();
+  if (wideLanes_) {
+    const int len = length_, rem = rem_;
+    const std::size_t size = static_cast<std::size_t>(8) * len;
+    lI_.assign(size, 0.0);
+    pI_.assign(size, 0.0);
+    fI_.assign(size, 0.0);
+    mI_.assign(size, 0.0);
+    zI_.assign(size, 0.0);
+    for (int j = 0; j < 8; ++j) {
+      starts_[j] = rem + 1 + j * len;
+      for (int t = 0; t < len; ++t) {
+        const int i = starts_[j] + t;
+        const std::size_t k = static_cast<std::size_t>(8) * t + j;
+        // Lanes other than the first start their forward recurrence afresh (and so does lane 0
+        // without leftover rows).
+        lI_[k] = t == 0 && (j > 0 || rem == 0) ? 0.0 : scaledLower_[i];
+        pI_[k] = backwardWeight_[i];
+        fI_[k] = forwardDecay_[i];
+        mI_[k] = multNext_[i];
+      }
+    }
+  }
   return bounded;
 }
 
@@ -178,9 +314,16 @@ bool PeriodStepOperator::Apply(const double* c, double* out) {
     z[1] = bd[1] * c[1];
   } else {
     z[1] = bd[1] * c[1] + bu[1] * c[2];
-    for (int i = 2; i < n; ++i) z[i] = bl[i] * c[i - 1] + bd[i] * c[i] + bu[i] * c[i + 1];
+    int from = 2;
+#if defined(__x86_64__)
+    if (wideLanes_) from = BandProductWide(bl, bd, bu, c, z, n);
+#endif
+    for (int i = from; i < n; ++i) z[i] = bl[i] * c[i - 1] + bd[i] * c[i] + bu[i] * c[i + 1];
     z[n] = bl[n] * c[n - 1] + bd[n] * c[n];
   }
+#if defined(__x86_64__)
+  if (wideLanes_) return ApplyWide(out);
+#endif
 
   const double *l = scaledLower_.data(), *P = backwardWeight_.data(), *F = forwardDecay_.data();
   double* sums = sums_.data();
@@ -216,3 +359,42 @@ bool PeriodStepOperator::Apply(const double* c, double* out) {
       return BackwardLanesOf<1>(z, F, multNext_.data(), before, after, out, len, rem);
   }
 }
+
+#if defined(__x86_64__)
+bool PeriodStepOperator::ApplyWide(double* out) {
+  const int len = length_, rem = rem_;
+  double* z = work_.data();
+  const double* l = scaledLower_.data();
+  const double* P = backwardWeight_.data();
+  const double* F = forwardDecay_.data();
+  const double* mNext = multNext_.data();
+  double *sums = sums_.data(), *before = before_.data(), *after = after_.data();
+  // Lane 0's leftover rows, as in ForwardLanesOf.
+  for (int i = 2; i <= rem; ++i) z[i] -= l[i] * z[i - 1];
+  ForwardLanesWide(z, lI_.data(), pI_.data(), starts_, len, rem > 0 ? z[rem] : 0.0, zI_.data(), sums);
+  double lead = 0;
+  for (int i = 1; i <= rem; ++i) lead += P[i] * z[i];
+  sums[0] += lead;
+  // The joins of Apply, with each lane's last forward value from the interleaved rows.
+  const double* last = zI_.data() + static_cast<std::size_t>(8) * (len - 1);
+  before[0] = 0;
+  for (int j = 1; j < 8; ++j) {
+    const int e = laneStart_[j] - 1;
+    before[j] = last[j - 1] + F[e] * before[j - 1];
+  }
+  after[7] = 0;
+  for (int j = 6; j >= 0; --j) {
+    const int k = j + 1;
+    after[j] = sums[k] + crossWeight_[k] * before[k] + afterDecay_[k] * after[k];
+  }
+  double v = 0;
+  bool finite = BackwardLanesWide(zI_.data(), fI_.data(), mI_.data(), before, after, starts_, len, out, &v);
+  double tail = 0;
+  for (int i = rem; i >= 1; --i) {
+    v = z[i] - mNext[i] * v;
+    out[i] = v;
+    tail += v * 0.0;
+  }
+  return finite && tail == 0;
+}
+#endif

@@ -30,6 +30,10 @@ class PeriodStepOperator {
   bool Ready() const { return ready_; }
   void Clear() { ready_ = false; }
   int Lanes() const { return lanes_; }
+  // Whether Prepare may run eight lanes in vector registers where the processor has them (the
+  // default); the results are the same bits either way.  Takes effect at the next Prepare.
+  void AllowWideLanes(bool allow) { wide_ = allow; }
+  bool WideLanes() const { return wideLanes_; }
 
   // out[1..n] = L^-1 B in[1..n]; out must not alias in.  Returns false when a value of out is not
   // finite.  Only after a successful Prepare.
@@ -44,6 +48,8 @@ class PeriodStepOperator {
   // Cuts the rows into the given number of lanes and forms the decay factors; false when a decay
   // factor grows beyond 1.
   bool Partition(ConstBandTriple left, int lanes);
+  // Apply's substitutions with the eight lanes in vectors, after the product into work_.
+  bool ApplyWide(double* out);
 
   bool ready_ = false;
   int n_ = 0;
@@ -65,4 +71,9 @@ class PeriodStepOperator {
   // Work: the scaled right-hand side, then the lanes' forward solutions; per lane the sums of P z
   // and the true values before and after it.
   std::vector<double> work_, sums_, before_, after_;
+  // The eight lanes in vectors: lane starts from row rem + 1, and scaled lower entries, P, F and
+  // the next multipliers interleaved (row t of lane j at 8 t + j), with the forward values.
+  bool wide_ = true, wideLanes_ = false;
+  int starts_[8] = {};
+  std::vector<double> lI_, pI_, fI_, mI_, zI_;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -113,6 +114,37 @@ TEST(PeriodStep, LanesAgreeWithThePlainProductAndSubstitutionToRoundOff) {
         EXPECT_LE(LargestDifference(x, plain, n), 1e-14 * Largest(plain, n));
         EXPECT_LE(Residual(right, left, c, x, n), 1e-14);
       }
+    }
+}
+
+// The eight lanes run in vector registers where the processor has them: each value is the same
+// products and sums in the same order as in the lanes one after the other, so the same bits, with
+// and without rows left over for the first lane.
+TEST(PeriodStep, VectorLanesGiveTheSameBitsAsScalarLanes) {
+  std::mt19937 rng(11);
+  for (Kind kind : {Kind::kRandom, Kind::kDiffusive})
+    for (int n : {256, 257, 263, 783, 1000, 2003}) {
+      SCOPED_TRACE(testing::Message() << (kind == Kind::kRandom ? "random" : "diffusive") << ", n " << n);
+      Band right(n), left(n);
+      std::vector<double> c(n + 1), wide(n + 1, 0.0), scalar(n + 1, 0.0);
+      Fill(kind, rng, right, left, c, n);
+      PeriodStepOperator vectorOp, scalarOp;
+      scalarOp.AllowWideLanes(false);
+      ASSERT_EQ(vectorOp.Prepare(right.View(), left.View(), n), kBandSolved);
+      ASSERT_EQ(scalarOp.Prepare(right.View(), left.View(), n), kBandSolved);
+      EXPECT_FALSE(scalarOp.WideLanes());
+#if defined(__x86_64__)
+      if (__builtin_cpu_supports("avx")) {
+        EXPECT_TRUE(vectorOp.WideLanes());
+      }
+#endif
+      ASSERT_TRUE(vectorOp.Apply(c.data(), wide.data()));
+      ASSERT_TRUE(scalarOp.Apply(c.data(), scalar.data()));
+      for (int i = 1; i <= n; ++i) ASSERT_EQ(std::memcmp(&wide[i], &scalar[i], sizeof(double)), 0) << i;
+      // A value that is not finite is reported either way.
+      c[n / 2] = std::numeric_limits<double>::infinity();
+      EXPECT_FALSE(vectorOp.Apply(c.data(), wide.data()));
+      EXPECT_FALSE(scalarOp.Apply(c.data(), scalar.data()));
     }
 }
 
