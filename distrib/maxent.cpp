@@ -36,7 +36,6 @@ MaxEnt me;
 
 int iterationLimitOverride = 0;
 bool settledCandidates = true;
-bool settledByRowsOverride = false;
 bool referenceSolvesOverride = false;
 bool threadsFollowLoad = true;
 
@@ -334,6 +333,11 @@ void SetMaxEntPlainLoads(bool on) { plainLoadsOverride = on; }
 void SetMaxEntThreadsFollowLoad(bool on) { threadsFollowLoad = on; }
 int MaxEntDenseSolves() { return me.denseSolves; }
 void SetMaxEntSettledCandidates(bool on) { settledCandidates = on; }
+namespace {
+bool settledByRowsOverride = false;
+}  // namespace
+
+bool maxent_detail::SettledByRows() { return settledByRowsOverride; }
 void SetMaxEntSettledByRows(bool on) { settledByRowsOverride = on; }
 int MaxEntSettledSteps() { return me.settledSteps; }
 

@@ -73,13 +73,15 @@ extern MaxEnt me;
 // Switches for tests and benchmarks (maxent.h), kept from call to call.
 extern int iterationLimitOverride;
 extern bool settledCandidates;
-extern bool settledByRowsOverride;  // on: settled steps decide from the candidates' factor rows
 extern bool referenceSolvesOverride;
 extern bool threadsFollowLoad;
 extern bool wideKernelsOverride;  // off: the reference order everywhere
 extern bool twoRowTilesOverride;
 extern bool eightLanesOverride;  // off: four lanes even where the processor has eight
 extern bool plainLoadsOverride;  // on: gathers in the panels, 256-bit dot products
+
+// On: the settled steps decide from the candidates' factor rows (SetMaxEntSettledByRows).
+bool SettledByRows();
 
 // The helpers of the dense kernels, for the length of one call (none: everything on this thread).
 extern platform::ForkJoinPool* pool;

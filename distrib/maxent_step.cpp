@@ -586,7 +586,7 @@ bool Direction(double lambda, const double* x, double* delta) {
   const int n = me.n;
   if (settledCandidates) {
 #ifdef RAVLEN_MAXENT_WIDE
-    const bool byBounds = Dot == DotWide && !settledByRowsOverride;
+    const bool byBounds = Dot == DotWide && !SettledByRows();
 #else
     const bool byBounds = false;
 #endif
