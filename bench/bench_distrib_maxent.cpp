@@ -9,6 +9,12 @@
 // steps of one regularization, the steps whose candidates at the floor were settled without
 // factoring them (settled_steps), and the CPU time of one Newton step.
 //
+// BM_RegularizeMaxEntSettledByRows: the Run's case (n = 200, P = 0.68, noise, eight lanes) with
+// the steps whose candidates sit at the floor deciding from every candidate's factor row over the
+// other elements instead of from bounds that need only the rows of the candidates that stay: the
+// cost of those rows, beside BM_RegularizeMaxEnt's figures of the same case (the same steps and
+// bits there).
+//
 // BM_RegularizeTikhonov: the Tikhonov regularization alone on the same systems (n = 200 and 400,
 // P = 0.68 and 0.95) on 1 and 8 threads.
 //
@@ -77,6 +83,12 @@ void BM_RegularizeMaxEnt(benchmark::State& state) {
   state.counters["chi2_ratio"] = xContiSSR / xChi2Unregularized;
   state.counters["cpu_ms"] = cpu / state.iterations();
   state.counters["step_cpu_us"] = 1000 * cpu / state.iterations() / std::max(1, nMaxEntNewtonSteps);
+}
+
+void BM_RegularizeMaxEntSettledByRows(benchmark::State& state) {
+  SetMaxEntSettledByRows(true);
+  BM_RegularizeMaxEnt(state);
+  SetMaxEntSettledByRows(false);
 }
 
 // The Tikhonov regularization alone (the c(s) Run without maximum entropy) on the same normal
@@ -181,6 +193,12 @@ BENCHMARK(BM_RegularizeMaxEnt)
     ->ArgsProduct({{100, 200}, {68, 95}, {1}, {0}, {1}})
     ->ArgsProduct({{200, 400}, {68}, {0, 1}, {2}, {1, 8}})
     ->ArgsProduct({{200, 400}, {68}, {0, 1}, {0}, {1}})
+    ->ArgNames({"n", "P%", "noise", "wide", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_RegularizeMaxEntSettledByRows)
+    ->ArgsProduct({{200}, {68}, {1}, {2}, {1, 8}})
     ->ArgNames({"n", "P%", "noise", "wide", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -284,7 +284,8 @@ void SetUp(int n) {
   me.rowElement.assign(size, 0);
   for (auto* v : {&me.rowDiag, &me.rowZ, &me.rowStep, &me.rowColumn, &me.rowRhs}) v->assign(size, 0.0);
   me.hrow.assign(size, 0.0);
-  for (auto* v : {&me.schur, &me.alone, &me.gnorm, &me.bound, &me.slack, &me.weight, &me.mark})
+  for (auto* v :
+       {&me.schur, &me.alone, &me.gnorm, &me.bound, &me.slack, &me.weight, &me.mark, &me.solvedOthers})
     v->assign(size, 0.0);
   me.slot.assign(size, 0);
   me.where.assign(size, 0);
@@ -332,6 +333,12 @@ void SetMaxEntPlainLoads(bool on) { plainLoadsOverride = on; }
 void SetMaxEntThreadsFollowLoad(bool on) { threadsFollowLoad = on; }
 int MaxEntDenseSolves() { return me.denseSolves; }
 void SetMaxEntSettledCandidates(bool on) { settledCandidates = on; }
+namespace {
+bool settledByRowsOverride = false;
+}  // namespace
+
+bool maxent_detail::SettledByRows() { return settledByRowsOverride; }
+void SetMaxEntSettledByRows(bool on) { settledByRowsOverride = on; }
 int MaxEntSettledSteps() { return me.settledSteps; }
 
 void MaxEntMinimizeAtAlpha(double alpha, double eps) {

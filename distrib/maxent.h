@@ -82,6 +82,11 @@ void MaxEntStepDirection(double alpha, double lambda, bool literal, double* delt
 // the last call or step direction decided that way.
 void SetMaxEntSettledCandidates(bool on);
 int MaxEntSettledSteps();
+// Tests and benchmarks: on, a step whose candidates are all at the floor makes every candidate's
+// factor row over the others to decide whether their signs are settled, where the processor's
+// wide kernels serve (there by default it decides from bounds that need none of those rows, and
+// makes the rows of the candidates that stay alone); the two agree wherever neither is in doubt.
+void SetMaxEntSettledByRows(bool on);
 // Tests: the most iterations of the alpha search before "too many iterations finding root"
 // (0 restores 1000).
 void SetMaxEntIterationLimit(int limit);

@@ -408,6 +408,19 @@ bool FactorBlocked(double lambda, const double* rhs, int below,
   me.forwardSolved = !FactorFailed(number);
   return me.forwardSolved;
 }
+
+// Rows [r0, r0 + nr) (from 0) below a finished factor of m rows, over its columns only: what the
+// items below the factor of FactorBlocked compute for them, by the same kernels and in the same
+// order (the group whole or not, as there), so the same bits; on the calling thread.
+void FactorRowsBelow(int m, int r0, int nr) {
+  BelowSums sums;
+  double* panel = eightLaneRows && nr == kRowsPerItem ? GroupPanel(m) : nullptr;
+  for (int C0 = 0; C0 < m; C0 += kFactorBlock) {
+    const int C1 = std::min(C0 + kFactorBlock, m);
+    BelowBlockSums(r0, nr, C0, C1, sums, panel);
+    BelowBlockFinish(r0, nr, C0, C1, sums, panel);
+  }
+}
 #endif
 
 // The active elements of the damped curvature D = A off the diagonal and cdiag (1 + lambda) on it

@@ -57,12 +57,13 @@ struct MaxEnt {
   // The steps whose candidates are all at the floor: each candidate's Schur diagonal, its step
   // alone, the norm of its factor row over the others, and the bounds on its step's sign.
   std::vector<double> schur, alone, gnorm, bound, slack, weight, mark;
-  std::vector<double> chunkMax;  // the largest row sum of |E| in each chunk of candidates
-  int settledSteps = 0;          // steps decided that way (tests)
-  std::vector<int> slot, where;  // compact H: slot -> candidate, candidate -> slot
-  int m = 0;                     // active elements of the factor
-  int nf = 0;                    // of which the first nf are no candidates
-  bool forwardSolved = false;    // the factorization left the forward solution of its rhs in z
+  std::vector<double> solvedOthers;  // D_FF^-1 r_F of a step settled by bounds alone
+  std::vector<double> chunkMax;      // the largest row sum of |E| in each chunk of candidates
+  int settledSteps = 0;              // steps decided that way (tests)
+  std::vector<int> slot, where;      // compact H: slot -> candidate, candidate -> slot
+  int m = 0;                         // active elements of the factor
+  int nf = 0;                        // of which the first nf are no candidates
+  bool forwardSolved = false;        // the factorization left the forward solution of its rhs in z
   bool referenceSolves = false;
   int denseSolves = 0;  // steps solved by the general solver (tests)
   double bestQ = 0;
@@ -78,6 +79,9 @@ extern bool wideKernelsOverride;  // off: the reference order everywhere
 extern bool twoRowTilesOverride;
 extern bool eightLanesOverride;  // off: four lanes even where the processor has eight
 extern bool plainLoadsOverride;  // on: gathers in the panels, 256-bit dot products
+
+// On: the settled steps decide from the candidates' factor rows (SetMaxEntSettledByRows).
+bool SettledByRows();
 
 // The helpers of the dense kernels, for the length of one call (none: everything on this thread).
 extern platform::ForkJoinPool* pool;
@@ -156,6 +160,7 @@ void SolveFactored(const double* rhs, double* y);
 #ifdef RAVLEN_MAXENT_WIDE
 bool FactorBlocked(double lambda, const double* rhs, int below = 0,
                    const std::function<void(int, int)>* rowsDone = nullptr);
+void FactorRowsBelow(int m, int r0, int nr);
 #endif
 
 // maxent_step.cpp

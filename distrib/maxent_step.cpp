@@ -414,6 +414,155 @@ bool SettledCandidatesStep(double lambda, const double* x, double* delta) {
   return true;
 }
 
+#ifdef RAVLEN_MAXENT_WIDE
+// SettledCandidatesStep without the candidates' factor rows over the others, which cost most of
+// such a step and serve only its decision (but for the few candidates that stay).  With A
+// positive semi-definite and D_FF = A_FF plus a non-negative diagonal, the Schur complement of
+// the others in [A_FF + diag, a_t; a_t', A_tt] is non-negative, so |g_t|^2 = a_t' D_FF^-1 a_t
+// <= A_tt: gamma_t = sqrt(2 A_tt) bounds |g_t| with room for the rounding of A (0 when there are
+// no others).  Each S_tt then lies in [D_tt - gamma_t^2, D_tt], and r_t = rhs_t - g_t.z equals
+// rhs_t - a_t.y with y = D_FF^-1 r_F from the others' factor; the allowance rho_t for its rounding
+// is the row path's (unit times the magnitudes the sum runs through), four times over for the
+// second triangular solve.  So d_t = r_t / S_tt has the sign of r_t where |r_t| > rho_t, and its
+// magnitude lies in [(|r_t| - rho_t) / D_tt, (|r_t| + rho_t) / (D_tt - gamma_t^2)]; the bound on
+// the couplings is SettledCandidatesStep's with gamma for |g| and the lower Schur diagonal, and
+// the test of each sign takes the least magnitude.  Every bound is at least the row path's, so
+// this settles no step that the row path leaves in doubt beyond its own margins, and where it
+// settles, the blocked candidates and the system solved are the row path's: the candidates that
+// stay take their rows from the same kernels in the same groups as there, and the step has the
+// same bits.  False with nothing decided in the same cases.
+bool SettledByBounds(double lambda, const double* x, double* delta) {
+  if (me.hold || !(lambda > 0) || me.referenceSolves) return false;
+  OrderActive(lambda, x);
+  const int m = me.m, nf = me.nf, c = m - nf;
+  if (c == 0) return false;
+  double** F = ppNeqWorkMatrix;
+  const double* rhs = pNeqWorkRhs;
+  if (nf > 0) {
+    me.m = nf;
+    const bool factored = FactorBlocked(lambda, rhs);
+    me.m = m;
+    if (!factored) return false;
+  }
+  // y = D_FF^-1 r_F by back substitution from the forward solution z.
+  double* y = me.solvedOthers.data();
+  std::copy(me.z.begin(), me.z.begin() + nf + 1, y);
+  for (int a = nf; a >= 1; --a) {
+    y[a] /= me.ldiag[a];
+    SubtractScaled(y + 1, F[a], y[a], a - 1);
+  }
+  const double* z = me.z.data();
+  const double zNorm = nf > 0 ? std::sqrt(Dot(z + 1, z + 1, nf)) : 0.0;
+  const double unit = 16 * (nf + 2) * std::numeric_limits<double>::epsilon();
+  const int n = me.n;
+  double* low = me.schur.data();    // the lower bound on S_tt
+  double* least = me.alone.data();  // the least |d_t|, with the sign of d_t
+  double* gamma = me.gnorm.data();
+  double* bound = me.bound.data();
+  double* weight = me.weight.data();  // over all elements: the largest |d_t| of a candidate, else 0
+  double* mark = me.mark.data();      // 1 for a candidate, else 0
+  std::fill(weight, weight + n + 1, 0.0);
+  std::fill(mark, mark + n + 1, 0.0);
+  // The least eigenvalue of D_FF is at least the least of what its diagonal adds to A_FF's, less
+  // room for the rounding of those differences and of A.
+  double mu = std::numeric_limits<double>::infinity(), largestA = 0;
+  for (int f = 1; f <= nf; ++f) {
+    const int i = me.active[f];
+    const double Df = me.cdiag[i] * (1 + lambda);
+    mu = std::min(mu, Df - ppNeqMatrix[i][i] - 4 * std::numeric_limits<double>::epsilon() * Df);
+    largestA = std::max(largestA, std::fabs(ppNeqMatrix[i][i]));
+  }
+  mu -= 1e-10 * largestA;
+  double largest = 0, ballSum = 0, gSum = 0;
+  for (int t = 0; t < c; ++t) {
+    const int i = me.active[nf + 1 + t];
+    const double* Ai = ppNeqMatrix[i];
+    const double Dt = me.cdiag[i] * (1 + lambda);
+    double ay = 0, magnitudes = std::fabs(rhs[i]), a2 = 0;
+    for (int f = 1; f <= nf; ++f) {
+      const double a = Ai[me.active[f]], v = a * y[f];
+      ay += v;
+      magnitudes += std::fabs(v);
+      a2 += a * a;
+    }
+    // |g_t|^2 <= A_tt (twice, for room), and <= |a_t|^2 / mu where mu serves.
+    double g2 = 2 * std::max(Ai[i], 0.0);
+    if (mu > 0) g2 = std::min(g2, 2 * a2 / mu);
+    gamma[t] = std::sqrt(g2);
+    low[t] = Dt - g2;
+    if (!(low[t] > 0)) return false;
+    magnitudes += gamma[t] * zNorm;
+    const double r = rhs[i] - ay, rho = 4 * unit * magnitudes;
+    if (!(std::fabs(r) > rho)) return false;
+    const double most = (std::fabs(r) + rho) / low[t];
+    least[t] = std::copysign((std::fabs(r) - rho) / Dt, r);
+    weight[i] = most;
+    mark[i] = 1;
+    largest = std::max(largest, most);
+    ballSum += gamma[t] * most;
+    gSum += gamma[t];
+  }
+  constexpr int kChunk = 16;  // candidates to an item of the pool
+  const int chunks = (c + kChunk - 1) / kChunk;
+  std::vector<double>& chunkMax = me.chunkMax;
+  chunkMax.assign(static_cast<std::size_t>(chunks), 0.0);
+  Parallel(chunks, [&](int k) {
+    double most = 0;
+    for (int t = k * kChunk; t < std::min(c, (k + 1) * kChunk); ++t) {
+      const int i = me.active[nf + 1 + t];
+      const double* Ai = ppNeqMatrix[i];
+      const double own = std::fabs(Ai[i]), ownD = weight[i];
+      double marked = 0, weighted = 0;
+      AbsDotPair(Ai + 1, mark + 1, weight + 1, n, &marked, &weighted);
+      const double row = marked - own + gamma[t] * (gSum - gamma[t]);
+      const double sum = weighted - own * ownD + gamma[t] * (ballSum - gamma[t] * ownD);
+      most = std::max(most, row / low[t]);
+      bound[t] = std::max(sum, 0.0) / low[t];
+    }
+    chunkMax[static_cast<std::size_t>(k)] = most;
+  });
+  double eta = 0;
+  for (double most : chunkMax) eta = std::max(eta, most);
+  if (!(eta < 0.5)) return false;
+  const double tail = eta * eta / (1 - eta) * largest;
+  bool applies = false;
+  for (int t = 0; t < c; ++t) {
+    const double margin = bound[t] + tail;
+    if (!(std::fabs(least[t]) > 2 * margin)) return false;
+    if (least[t] + 2 * margin < -x[me.active[nf + 1 + t]]) applies = true;
+  }
+  if (!applies) return false;
+  // The rows of the candidates that stay, made by the groups that made them on the row path.
+  if (nf > 0)
+    for (int t = 0; t < c; ++t) {
+      if (least[t] < 0) continue;
+      const int g = t / kRowsPerItem;
+      FactorRowsBelow(nf, nf + g * kRowsPerItem, std::min(kRowsPerItem, c - g * kRowsPerItem));
+      t = (g + 1) * kRowsPerItem - 1;  // the group's other candidates have their rows now
+    }
+  int kept = nf;
+  for (int t = 0; t < c; ++t) {
+    const int a = nf + 1 + t;
+    if (least[t] < 0) continue;
+    ++kept;
+    if (kept != a) {
+      std::copy(F[a], F[a] + nf, F[kept]);
+      me.active[kept] = me.active[a];
+    }
+    FactorColumns(kept, nf + 1, kept - 1);
+    if (!FactorDiagonal(kept, lambda)) return false;
+  }
+  me.m = kept;
+  ForwardRows(rhs, nf + 1, kept);
+  me.forwardSolved = true;
+  SolveFactored(rhs, delta);
+  for (int a = nf + 1; a <= kept; ++a)
+    if (delta[me.active[a]] < 0) return false;
+  ++me.settledSteps;
+  return true;
+}
+#endif
+
 // The general solver on a dense copy of D without the removed elements (D not positive definite:
 // rare).
 void DenseStep(double lambda, const std::vector<char>& removed, double* delta) {
@@ -435,7 +584,17 @@ void DenseStep(double lambda, const std::vector<char>& removed, double* delta) {
 // reduced system afresh.  lambda = 0 only solves.
 bool Direction(double lambda, const double* x, double* delta) {
   const int n = me.n;
-  if (settledCandidates && SettledCandidatesStep(lambda, x, delta)) return true;
+  if (settledCandidates) {
+#ifdef RAVLEN_MAXENT_WIDE
+    const bool byBounds = Dot == DotWide && !SettledByRows();
+#else
+    const bool byBounds = false;
+#endif
+#ifdef RAVLEN_MAXENT_WIDE
+    if (byBounds && SettledByBounds(lambda, x, delta)) return true;
+#endif
+    if (!byBounds && SettledCandidatesStep(lambda, x, delta)) return true;
+  }
   std::vector<char>& removed = me.removedMark;
   std::fill(removed.begin(), removed.end(), 0);
   const bool factored = FactorCurvature(lambda, x, pNeqWorkRhs);

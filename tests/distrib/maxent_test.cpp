@@ -63,6 +63,7 @@ class MaxEnt : public DistribTest {
     SetMaxEntEightLanes(true);
     SetMaxEntThreadsFollowLoad(true);
     SetMaxEntSettledCandidates(true);
+    SetMaxEntSettledByRows(false);
     platform::ClearPolledKeys();
     DistribTest::TearDown();
   }
@@ -567,6 +568,95 @@ TEST_F(MaxEntOnData, SettlingTheCandidatesAtTheFloorGivesTheSearchsResultWithinI
       EXPECT_GT(MaxEntSettledSteps(), nMaxEntNewtonSteps / 4);
       ExpectTheSameSearch(P, nu, [](bool whole) { SetMaxEntSettledCandidates(!whole); });
     }
+}
+
+TEST_F(MaxEntOnData, SettlingByBoundsDecidesAsTheCandidatesRowsDoAndGivesTheSameBits) {
+  // A step whose candidates sit at the floor decides their signs from bounds that need none of
+  // their factor rows over the other elements, or from those rows.  The bounds are never
+  // narrower than the rows' own, so they settle no step the rows leave in doubt; where both
+  // settle they take out the same candidates and solve the same system with the same kernels:
+  // the same bits.  The table of starts and alphas of the general test, one and eight threads, on
+  // 60 grid points and on 130 (the threaded path's blocks and groups).
+  const int savedThreads = nThreads;
+  const std::uint8_t savedMulti = bMultiThreading;
+  bMultiThreading = 1;
+  SetMaxEntThreadsFollowLoad(false);
+  int both = 0, rowsOnly = 0;
+  for (int points : {60, 130}) {
+    if (points != nMCDGridPoints) {
+      distribtest::ReleaseDistribution();
+      ASSERT_TRUE(
+          synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 30, 200), points, 0.5f, 15));
+    }
+    const int n = nMCDGridPoints;
+    BuildRegularizedMatrix(0);
+    ASSERT_EQ(NNLS(), kNeqNnlsOk);
+    const auto x0 = X(n);
+    const double peak = *std::max_element(x0.begin() + 1, x0.end());
+    float trace = 0;
+    for (int i = 1; i <= n; ++i) trace += static_cast<float>(ppNeqMatrix[i][i]);
+    const double s = trace / (6.0 * n - 12);
+    for (int threads : {1, 8})
+      for (double floor : {1e-14, 1e-20})
+        for (double small : {0.0, 0.01})
+          for (double alphaScale : {1e-16, 1e-10, 1e-6, 1e-4}) {
+            SCOPED_TRACE(testing::Message() << points << " points, " << threads << " threads, floor " << floor
+                                            << " small " << small << " alpha " << alphaScale);
+            nThreads = threads;
+            std::vector<double> start(n + 1);
+            for (int i = 1; i <= n; ++i) start[i] = x0[i] <= small * peak ? floor : x0[i];
+            std::vector<double> byBounds(n + 1), byRows(n + 1);
+            std::copy(start.begin(), start.end(), pMCDSolution);
+            MaxEntStepDirection(alphaScale * s, 0.001, false, byBounds.data());
+            const bool boundsSettled = MaxEntSettledSteps() == 1;
+            SetMaxEntSettledByRows(true);
+            MaxEntStepDirection(alphaScale * s, 0.001, false, byRows.data());
+            const bool rowsSettled = MaxEntSettledSteps() == 1;
+            SetMaxEntSettledByRows(false);
+            EXPECT_EQ(X(n), start);
+            EXPECT_TRUE(rowsSettled || !boundsSettled);
+            if (boundsSettled && rowsSettled) {
+              EXPECT_EQ(byBounds, byRows);
+              ++both;
+            } else if (rowsSettled) {
+              ++rowsOnly;
+            }
+          }
+  }
+  nThreads = savedThreads;
+  bMultiThreading = savedMulti;
+  SetMaxEntThreadsFollowLoad(true);
+  EXPECT_GT(both, 8);
+  EXPECT_LE(rowsOnly, both / 4);
+}
+
+TEST_F(MaxEntOnData, SettlingByBoundsGivesTheSearchsResultAndOnTheRunsProblemItsBits) {
+  // The whole search with the signs settled by bounds or by the candidates' rows: within the
+  // search's tolerances always (a step the bounds leave in doubt goes the general way, which
+  // agrees to round-off), and on the Run's problem (two species, 60 scans of 400 radii, 200 grid
+  // points over 0.5-15 S, P = 0.68), where every step is decided alike, with the same bits.
+  for (float P : {0.95f, 0.68f}) {
+    SCOPED_TRACE(P);
+    ExpectTheSameSearch(P, nu, [](bool rows) { SetMaxEntSettledByRows(rows); });
+  }
+  distribtest::ReleaseDistribution();
+  ASSERT_TRUE(synthetic::BuildCsNormalEquations(synthetic::TwoSpeciesSettings(7, 60, 400), 200, 0.5f, 15));
+  const int n = nMCDGridPoints;
+  const float dof = ContiDegreesOfFreedom();
+  xRegConfidenceLevel = 0.68f;
+  RegularizeMaxEnt(dof);
+  const auto byBounds = X(n);
+  const double ratio = xContiSSR / xChi2Unregularized;
+  const int steps = nMaxEntNewtonSteps, settled = MaxEntSettledSteps();
+  SetMaxEntSettledByRows(true);
+  RegularizeMaxEnt(dof);
+  SetMaxEntSettledByRows(false);
+  EXPECT_GT(settled, steps / 2);
+  EXPECT_EQ(nMaxEntNewtonSteps, steps);
+  EXPECT_EQ(MaxEntSettledSteps(), settled);
+  EXPECT_EQ(X(n), byBounds);
+  EXPECT_EQ(xContiSSR / xChi2Unregularized, ratio);
+  EXPECT_TRUE(MeetsConfidenceLevel(ratio, 0.68f, dof));
 }
 
 TEST_F(MaxEntOnData, FourLaneSumsGiveTheReferenceSearchsResultWithinItsTolerances) {
