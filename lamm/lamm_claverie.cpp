@@ -135,33 +135,39 @@ __attribute__((target("avx"))) inline int RowsThatAct(const double* c, const dou
   return _mm256_movemask_pd(_mm256_or_pd(_mm256_and_pd(above, grows), _mm256_andnot_pd(above, rises)));
 }
 
-// Rows base+3 down to base: those above the first that acts leave the change as it is; from that
-// one down they are taken one by one, as the row-by-row loop takes them.
-__attribute__((target("avx"))) inline void ChangeOfGroup(const double* c, const double* old, double ref,
-                                                         __m256d refv, int base, double& change) {
-  const int acts = RowsThatAct(c, old, refv, change, base);
-  if (acts == 0) return;
-  for (int k = 31 - __builtin_clz(static_cast<unsigned>(acts)); k >= 0; --k)
+// Rows base+3 down to base: only those whose bit (bits from RowsThatAct, bit k for row base + k)
+// is set are taken, one by one from the top, as the row-by-row loop takes them.  A row without
+// its bit cannot act later either: the change only grows from row to row (a row that acts has
+// |d| > fl(change old), so |d|/old exceeds the change and so does its rounded quotient), and
+// fl(change old) grows with the change, so a row whose test fails for the change at the start of
+// its group fails it for every later one.  A row below the reference has its bit whenever it
+// rises, whatever the change.
+inline void ChangeOfRows(const double* c, const double* old, double ref, int base, unsigned acts,
+                         double& change) {
+  while (acts != 0) {
+    const int k = 31 - __builtin_clz(acts);
     ChangeOfRow(c, old, ref, base + k, change);
+    acts &= ~(1u << k);
+  }
 }
 
 // Rows hi - 1 down to lo of the relative change, for a step whose negative values do not stop it.
 // Rows are first tested together with the change so far: when none of them would change it (the
-// usual case), the change after them is the change before them; otherwise the rows from the first
-// that would are taken one by one from the top, as the row-by-row loop takes them.  So the result
-// is the same bits.
+// usual case), the change after them is the change before them; otherwise the rows that would are
+// taken one by one from the top, as the row-by-row loop takes them (ChangeOfRows says why the
+// others may be passed over).  So the result is the same bits.
 __attribute__((target("avx"))) double LargestChangeWide(const double* c, const double* old, double ref,
                                                         double change, int lo, int hi) {
   const __m256d refv = _mm256_set1_pd(ref);
   int i = hi - 1;
-  // Eight rows per test where there are: when the change so far acts on neither four, it stays;
-  // otherwise each four is tested again with the change as it stands when the loop reaches it.
+  // Eight rows per test where there are (bit k for row i - 7 + k).
   for (; i - 7 >= lo; i -= 8) {
-    if ((RowsThatAct(c, old, refv, change, i - 3) | RowsThatAct(c, old, refv, change, i - 7)) == 0) continue;
-    ChangeOfGroup(c, old, ref, refv, i - 3, change);
-    ChangeOfGroup(c, old, ref, refv, i - 7, change);
+    const unsigned acts = static_cast<unsigned>(RowsThatAct(c, old, refv, change, i - 3) << 4) |
+                          static_cast<unsigned>(RowsThatAct(c, old, refv, change, i - 7));
+    if (acts != 0) ChangeOfRows(c, old, ref, i - 7, acts, change);
   }
-  for (; i - 3 >= lo; i -= 4) ChangeOfGroup(c, old, ref, refv, i - 3, change);
+  for (; i - 3 >= lo; i -= 4)
+    ChangeOfRows(c, old, ref, i - 3, static_cast<unsigned>(RowsThatAct(c, old, refv, change, i - 3)), change);
   for (; i >= lo; --i) ChangeOfRow(c, old, ref, i, change);
   return change;
 }
