@@ -174,6 +174,95 @@ __attribute__((target("avx"))) double LargestChangeWide(const double* c, const d
 #endif
 
 #if defined(__x86_64__)
+// The candidate of row i for the relative change: |d/old| where old is above the reference; for a
+// row below it that rises above it, d over the old value of the neighbour above the reference
+// that ChangeOfRow takes; otherwise (or when that is not a number) -1.
+inline double ChangeCandidate(const double* c, const double* old, double ref, int i) {
+  const double d = c[i] - old[i];
+  double v = -1;
+  if (old[i] > ref)
+    v = std::fabs(d / old[i]);
+  else if (d > ref) {
+    if (old[i + 1] > ref)
+      v = std::fabs(d / old[i + 1]);
+    else if (i > 1 && old[i - 1] > ref)
+      v = std::fabs(d / old[i - 1]);
+  }
+  return v >= 0 ? v : -1;
+}
+
+// Which of rows base..base+3 (bit k for row base + k) may come near the largest change: a row
+// above the reference whose |d| exceeds threshold times its old value, or one below that rises
+// above the reference.
+__attribute__((target("avx"))) inline unsigned RowsNear(const double* c, const double* old, __m256d refv,
+                                                        __m256d thresholdv, int base) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d o = _mm256_loadu_pd(old + base);
+  const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
+  const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
+  const __m256d near = _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(thresholdv, o), _CMP_GT_OQ);
+  const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
+  return static_cast<unsigned>(
+      _mm256_movemask_pd(_mm256_or_pd(_mm256_and_pd(above, near), _mm256_andnot_pd(above, rises))));
+}
+
+// The relative change over rows hi - 1 .. lo as the largest of the rows' candidates and the
+// change so far, when that is the row-by-row loop's result; false when it may not be.
+//
+// The loop takes a row above the reference when |d| > fl(change old) and then sets the change to
+// q = fl(|d|/old); a row below the reference takes the larger of the change and its candidate.
+// So the change never falls, and a row whose q exceeds the change before it sets the change to q
+// unless that change lies within round-off below q (then fl(change old) may round up to |d|).
+// The first row in the loop's order whose candidate is the largest, M, therefore sets the change
+// to M unless a candidate lies within [M (1 - 2^-50), M): with none there (and the products far
+// from underflow) the loop ends on M, in whatever order the rows are looked at.
+//
+// Only the rows that can come near M are looked at one by one: with a guess g of the change (the
+// change so far, or the part of the row that set the last step's change, both candidates), a row
+// above the reference whose |d| does not exceed fl(g (1 - 2^-48) old) has q below M (1 - 2^-49),
+// out of the way; rows below the reference are taken when they rise.  *row gets the row of M.
+__attribute__((target("avx"))) bool LargestChangeAsMaximum(const double* c, const double* old, double ref,
+                                                           double change, int lo, int hi, int* row,
+                                                           double* result) {
+  double guess = change;
+  const int g = *row;
+  if (g >= lo && g <= hi - 1 && old[g] > ref) {
+    const double q = std::fabs((c[g] - old[g]) / old[g]);
+    if (q > guess && q <= 0x1p+1000) guess = q;
+  }
+  double largest = change, second = -1;
+  int at = -1;
+  auto take = [&](int i) {
+    const double v = ChangeCandidate(c, old, ref, i);
+    if (v > largest) {
+      second = largest;
+      largest = v;
+      at = i;
+    } else if (v < largest && v > second) {
+      second = v;
+    }
+  };
+  const __m256d refv = _mm256_set1_pd(ref), thresholdv = _mm256_set1_pd(guess * (1 - 0x1p-48));
+  int i = lo;
+  for (; i + 7 <= hi - 1; i += 8) {
+    unsigned near = RowsNear(c, old, refv, thresholdv, i) | (RowsNear(c, old, refv, thresholdv, i + 4) << 4);
+    while (near != 0) {
+      const int k = __builtin_ctz(near);
+      take(i + k);
+      near &= near - 1;
+    }
+  }
+  for (; i <= hi - 1; ++i) take(i);
+  if (!(largest <= 0x1p+1000) || largest < guess) return false;
+  if (largest > 0 && !(largest * ref > 0x1p-960)) return false;
+  if (second >= largest * (1 - 0x1p-50)) return false;
+  if (at >= 0) *row = at;
+  *result = largest;
+  return true;
+}
+#endif
+
+#if defined(__x86_64__)
 // The largest of c[lo..] four at a time into *largest (0 or a running maximum); a value that is not
 // a number is passed over, as std::max passes it over, and the maximum is exact in any grouping,
 // so the result is the row-by-row one.  Returns the first row left to the scalar loop.
@@ -588,7 +677,11 @@ double CLammIdeal::RelativeChangeClaverie(double largest) {
   double change = (c[hi] > ref && old[hi] >= ref) ? std::fabs((c[hi] - old[hi]) / old[hi]) : 0.0;
   const bool negativeStops = !CLbBandLoading && !CLbInitialProfile && CLxT < 10;
 #if defined(__x86_64__)
-  if (!negativeStops && HasAvx()) return LargestChangeWide(c, old, ref, change, lo, hi);
+  if (!negativeStops && HasAvx()) {
+    double largest = 0;
+    if (LargestChangeAsMaximum(c, old, ref, change, lo, hi, &CLnChangeRow, &largest)) return largest;
+    return LargestChangeWide(c, old, ref, change, lo, hi);
+  }
 #endif
   for (int i = hi - 1; i >= lo; --i) {
     if (negativeStops && c[i] < -CLxTruncateLevel) {

@@ -59,8 +59,8 @@
 #include "lamm/radial_grids.h"
 #include "lamm/run_guard.h"
 #include "lamm/solver_loader_settings.h"
-#include "numerics/interpolation.h"
 #include "lamm/tridiagonal_lanes.h"
+#include "numerics/interpolation.h"
 #include "platform/core/latest_value.h"
 
 struct ScanHeader;
@@ -403,6 +403,8 @@ struct CLammWorkState {
   double CLxMaxDt = 0;
   double CLxPrevDt = 0;
   int CLnStepRetries = 0;
+  // The row whose part set the last relative change: the next step's first guess of its largest.
+  int CLnChangeRow = 0;
   double CLxFactorDt = 0;
   bool CLbMatricesChanged = false, CLbMatricesRebuilt = false;
   int CLnMatrixSize = 0, CLnMatrixSizeMax = 0;
