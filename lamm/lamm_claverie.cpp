@@ -312,10 +312,11 @@ __attribute__((target("avx"))) inline int WithinBoundGroups(const double* c, int
   return i;
 }
 
-__attribute__((target("avx"))) bool WithinBoundWide(const double* c, int n, int lo, int hi, double* largest) {
+__attribute__((target("avx"))) bool WithinBoundWide(const double* c, int from, int n, int lo, int hi,
+                                                    double* largest) {
   __m256d m = _mm256_setzero_pd();
   // Below the window, the window, above it; each part's last few rows go one by one.
-  int i = WithinBoundGroups<false>(c, 1, lo - 1, m);
+  int i = WithinBoundGroups<false>(c, from, lo - 1, m);
   if (i == 0 || !WithinBoundRows(c, i, lo - 1, lo, hi, largest)) return false;
   i = WithinBoundGroups<true>(c, lo, hi, m);
   if (i == 0 || !WithinBoundRows(c, i, hi, lo, hi, largest)) return false;
@@ -328,11 +329,12 @@ __attribute__((target("avx"))) bool WithinBoundWide(const double* c, int n, int 
 }
 #endif
 
-bool WithinBound(const double* c, int n, int lo, int hi, double* largest) {
+// Rows from..n (from <= lo) of WithinBoundRows.
+bool WithinBound(const double* c, int from, int n, int lo, int hi, double* largest) {
 #if defined(__x86_64__)
-  if (HasAvx()) return WithinBoundWide(c, n, lo, hi, largest);
+  if (HasAvx()) return WithinBoundWide(c, from, n, lo, hi, largest);
 #endif
-  return WithinBoundRows(c, 1, n, lo, hi, largest);
+  return WithinBoundRows(c, from, n, lo, hi, largest);
 }
 
 }  // namespace
@@ -1020,7 +1022,15 @@ double CLammIdeal::StepClaverie() {
   const bool startsLoaded = CLpCOld[1] > 0;
   AdvanceClaverie(dt);
   double largest = 0;
-  if (!WithinBound(CLpC, N, CLnLowActive, CLnHighActive, &largest)) {
+  // A step that was solved wrote zeros below the window's first solved row and the plateau above
+  // it (AdvanceClaverie): those rows are within the bound when the plateau is, and only the rows
+  // solved are looked at one by one.
+  int boundFrom = 1, boundTo = N;
+  if (!CLnSingular) {
+    boundFrom = CLnLowActive >= 4 ? CLnLowActive - 1 : 1;
+    if (CLnHighActive < N) boundTo = std::fabs(CLpC[N]) <= 1e100 ? CLnHighActive : N;
+  }
+  if (!WithinBound(CLpC, boundFrom, boundTo, CLnLowActive, CLnHighActive, &largest)) {
     CLnGridError = 1;
     CLxDt = dt;
     return 0;
