@@ -193,52 +193,9 @@ __attribute__((target("avx"))) int ForwardBlocksWide(const FactorRows& f, const 
 // The back substitution over blocks of sixteen rows whose top row is i (0 mod 16), while the block
 // lies inside rows first..n-1; the groups side by side as in the forward blocks.  Returns the top
 // row of the first block left.
-// The step error estimate's coefficients in registers and its arrays, for the back substitution's
-// blocks: copied once, since the blocks' stores might otherwise be taken to change them.
-struct ThirdDifferenceLanes {
-  __m256d a, b, d, e, f, g;
-  const double *c0, *cm1, *cm2;
-};
-
-// The largest |third divided difference| in time of the four rows from base, whose new values are
-// c, into w: the operations of the separate pass (LargestThirdDifferenceWide) in its order.
-__attribute__((target("avx"), always_inline)) inline __m256d ThirdDifferenceRows4(
-    const ThirdDifferenceLanes& t, __m256d c, int base, __m256d w) {
-  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-  const __m256d c0 = _mm256_loadu_pd(t.c0 + base), cm1 = _mm256_loadu_pd(t.cm1 + base),
-                cm2 = _mm256_loadu_pd(t.cm2 + base);
-  const __m256d f01 = _mm256_mul_pd(_mm256_sub_pd(c, c0), t.a);
-  const __m256d f12 = _mm256_mul_pd(_mm256_sub_pd(c0, cm1), t.b);
-  const __m256d f23 = _mm256_mul_pd(_mm256_sub_pd(cm1, cm2), t.d);
-  const __m256d third = _mm256_mul_pd(
-      _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(f01, f12), t.e), _mm256_mul_pd(_mm256_sub_pd(f12, f23), t.f)),
-      t.g);
-  // The second operand is returned when the first is not a number: w stays.
-  return _mm256_max_pd(_mm256_and_pd(third, magnitude), w);
-}
-
 __attribute__((target("avx"))) int BackBlocksWide(const FactorRows& f, double& uInOut, double* result, int i,
-                                                  int first, int n, CLammIdeal::ThirdDifferenceWatch* watch) {
+                                                  int first, int n) {
   double u = uInOut;
-  // The step error estimate's rows ride along in the blocks that lie inside its rows: the chain
-  // from block to block leaves the time for them.
-  __m256d worst = _mm256_setzero_pd();
-  int coveredLo = 0, coveredHi = -1;
-  ThirdDifferenceLanes t{};
-  int watchLo = 1, watchHi = 0;
-  if (watch) {
-    t = {_mm256_set1_pd(watch->a),
-         _mm256_set1_pd(watch->b),
-         _mm256_set1_pd(watch->d),
-         _mm256_set1_pd(watch->e),
-         _mm256_set1_pd(watch->f),
-         _mm256_set1_pd(watch->g),
-         watch->c0,
-         watch->cm1,
-         watch->cm2};
-    watchLo = watch->lo;
-    watchHi = watch->hi;
-  }
   for (;; i -= 16) {
     const int b = (i >> 4) - 1;
     if (b < 0 || b >= f.wideBlocks || i > n - 1 || i - 15 < first) break;
@@ -274,23 +231,8 @@ __attribute__((target("avx"))) int BackBlocksWide(const FactorRows& f, double& u
     _mm256_storeu_pd(result + i - 11, x2);
     _mm256_storeu_pd(result + i - 15, x3);
     u = u3;
-    if (i - 15 >= watchLo && i <= watchHi) {
-      worst = ThirdDifferenceRows4(t, x0, i - 3, worst);
-      worst = ThirdDifferenceRows4(t, x1, i - 7, worst);
-      worst = ThirdDifferenceRows4(t, x2, i - 11, worst);
-      worst = ThirdDifferenceRows4(t, x3, i - 15, worst);
-      if (coveredHi < coveredLo) coveredHi = i;
-      coveredLo = i - 15;
-    }
   }
   uInOut = u;
-  if (watch && coveredHi >= coveredLo) {
-    alignas(32) double lanes[4];
-    _mm256_store_pd(lanes, worst);
-    for (double v : lanes) watch->worst = std::max(watch->worst, v);
-    watch->coveredLo = coveredLo;
-    watch->coveredHi = coveredHi;
-  }
   return i;
 }
 
@@ -332,7 +274,7 @@ int LayOutWideBlocks(const FactorRows& f, double* wideFwd, double* wideBack, int
 // side); the rows before the first group and after the last go one by one.
 template <class Rhs>
 inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, double u, double* result,
-                           int first, int n, CLammIdeal::ThirdDifferenceWatch* watch) {
+                           int first, int n) {
   auto forwardGroup = [&](int i) {
     const double a0 = rhsOf(i) * f.inv[i];
     const double a1 = rhsOf(i + 1) * f.inv[i + 1] - f.subInv[i + 1] * a0;
@@ -376,7 +318,7 @@ inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, d
 #if defined(__x86_64__)
     if (wide) {
       for (; (i & 15) != 0 && i - 3 >= first; i -= 4) backGroup(i);
-      if ((i & 15) == 0) i = BackBlocksWide(f, u, result, i, first, n, watch);
+      if ((i & 15) == 0) i = BackBlocksWide(f, u, result, i, first, n);
     }
 #endif
     for (; i - 3 >= first; i -= 4) backGroup(i);
@@ -393,7 +335,7 @@ void Substitute(const FactorRows& f, int lo, const double* rhs, double* result, 
   const double u = rhs[first] * f.inv[first];
   result[first] = u;
   auto rhsOf = [rhs](int i) { return rhs[i]; };
-  SubstituteFrom(f, rhsOf, RhsRows{rhs, nullptr, nullptr, nullptr, nullptr}, u, result, first, n, nullptr);
+  SubstituteFrom(f, rhsOf, RhsRows{rhs, nullptr, nullptr, nullptr, nullptr}, u, result, first, n);
 }
 
 }  // namespace
@@ -544,8 +486,7 @@ void CLammIdeal::SolveFactoredClaverie(const double* rhs, double* result, int n)
 }
 
 void CLammIdeal::SolveFactoredClaverieFrom(const double* bSub, const double* bDiag, const double* bSuper,
-                                           const double* old, double* result, int n,
-                                           ThirdDifferenceWatch* watch) {
+                                           const double* old, double* result, int n) {
   // The rows below the window, the single row and the rows the right-hand side takes apart are
   // left to the separate calls.
   const int lo = CLnLowActive;
@@ -576,5 +517,5 @@ void CLammIdeal::SolveFactoredClaverieFrom(const double* bSub, const double* bDi
     v += bSuper[i] * old[i + 1];
     return v;
   };
-  SubstituteFrom(f, rhsOf, RhsRows{nullptr, bSub, bDiag, bSuper, old}, u, result, first, n, watch);
+  SubstituteFrom(f, rhsOf, RhsRows{nullptr, bSub, bDiag, bSuper, old}, u, result, first, n);
 }

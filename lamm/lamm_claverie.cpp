@@ -627,15 +627,12 @@ void CLammIdeal::AdvanceClaverie(double dt) {
   const double* bSub = damped ? CLpStaticMSub : slot.bSub;
   const double* bDiag = damped ? CLpStaticMDiag : slot.bDiag;
   const double* bSuper = damped ? CLpStaticMSuper : slot.bSuper;
-  CLThirdWatch.armed = false;
   if (refactor) {
     ClaverieRightHandSide(bSub, bDiag, bSuper, CLpCOld, CLpRhs, n);
     tridagClaverie(CLpLeftSub, CLpLeftDiag, CLpLeftSuper, CLpRhs, c, n);
     CLbMatricesRebuilt = false;
   } else {
-    // The step's error estimate rides along in the back substitution of a step made in one solve.
-    ThirdDifferenceWatch* watch = !damped && ArmThirdDifferenceWatch(dt) ? &CLThirdWatch : nullptr;
-    SolveFactoredClaverieFrom(bSub, bDiag, bSuper, CLpCOld, c, n, watch);
+    SolveFactoredClaverieFrom(bSub, bDiag, bSuper, CLpCOld, c, n);
   }
   if (damped && !CLnSingular) {
     ClaverieRightHandSide(CLpStaticMSub, CLpStaticMDiag, CLpStaticMSuper, c, CLpRhs, n);
@@ -649,7 +646,6 @@ void CLammIdeal::AdvanceClaverie(double dt) {
       // A wiggle at the lower edge of the window is smoothed, keeping the sum of the five values.
       static const double kShape[5] = {5.0 / 27, 10.0 / 27, 20.0 / 27, 40.0 / 27, 60.0 / 27};
       for (int k = 0; k < 5; ++k) c[lo - 1 + k] = kShape[k] * mean5;
-      CLThirdWatch.armed = false;
     }
   }
   if (!CLnSingular) {
@@ -659,7 +655,6 @@ void CLammIdeal::AdvanceClaverie(double dt) {
     }
   } else {
     std::copy(CLpCOld + 1, CLpCOld + N + 1, c + 1);
-    CLThirdWatch.armed = false;
   }
 }
 
@@ -761,91 +756,49 @@ void CLammIdeal::ResetStepHistory() {
   CLxErrorStepDt = CLxLastErrorStepDt = 0;
 }
 
-bool CLammIdeal::ThirdDifferenceOfStep(double t1, double dt, int from, int to,
-                                       ThirdDifferenceWatch& w) const {
-  const double t0 = t1 - dt;
-  if (CLnStepHistory < 2 || !(t1 > t0)) return false;
-  // Third divided difference of c over t_{n-2} .. t_{n+1}: a sixth of the third derivative.
-  const double tm1 = CLxHistT1, tm2 = CLxHistT2;
-  w.a = 1 / (t1 - t0);
-  w.b = 1 / (t0 - tm1);
-  w.d = 1 / (tm1 - tm2);
-  w.e = 1 / (t1 - tm1);
-  w.f = 1 / (t0 - tm2);
-  w.g = 1 / (t1 - tm2);
-  // The two rows below the window's lowest solved row do not follow in time from the ones before
-  // when the edge moves: one is dropped to 0, the other then meets a zero neighbour.  Their values
-  // lie near the truncation level, and a jump there, divided by the cube of the step, would
-  // shrink the steps, which makes it look larger still: the moving edge would hold the run at
-  // short steps for as long as it moves.  They take no part in the estimate.
-  const int edge = CLnLowActive >= 4 ? CLnLowActive : 1;
-  w.lo = std::max({from, edge, CLnHistFrom1, CLnHistFrom2});
-  w.hi = std::min({to, CLnHistTo1, CLnHistTo2});
-  return true;
-}
-
-bool CLammIdeal::ArmThirdDifferenceWatch(double dt) {
-  ThirdDifferenceWatch& w = CLThirdWatch;
-  w.armed = false;
-  // The time AcceptStepClaverie reaches: CLxT + dt, snapped to the check time as it snaps it.
-  double t1 = CLxT + dt;
-  if (std::fabs(t1 - CLxNextCheckTime) <= 1e-12 * std::max(1.0, std::fabs(CLxNextCheckTime)))
-    t1 = CLxNextCheckTime;
-  if (!ThirdDifferenceOfStep(t1, dt, CLnLowActive < 4 ? 1 : CLnLowActive - 2, CLnHighActive, w)) return false;
-  w.c = CLpC;
-  w.c0 = CLpCOld;
-  w.cm1 = CLpCHist1;
-  w.cm2 = CLpCHist2;
-  w.coveredLo = 0;
-  w.coveredHi = -1;
-  w.worst = 0;
-  w.armed = true;
-  return true;
-}
-
 void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
   const double t1 = CLxT, t0 = t1 - CLxDt;
-  ThirdDifferenceWatch w;
-  if (ThirdDifferenceOfStep(t1, CLxDt, from, to, w)) {
-    // Crank-Nicolson's local error of a step h is h^3 c'''/12, that is h^3 f3/2.
+  if (CLnStepHistory >= 2 && t1 > t0) {
+    // Third divided difference of c over t_{n-2} .. t_{n+1}: c'''/6.  Crank-Nicolson's local error
+    // of a step h is h^3 c'''/12, that is h^3 f3/2.
+    const double tm1 = CLxHistT1, tm2 = CLxHistT2;
     const double* c = CLpC;
     const double* c0 = CLpCOld;
     const double* cm1 = CLpCHist1;
     const double* cm2 = CLpCHist2;
-    const double a = w.a, b = w.b, d = w.d, e = w.e, f = w.f, g = w.g;
+    const double a = 1 / (t1 - t0), b = 1 / (t0 - tm1), d = 1 / (tm1 - tm2);
+    const double e = 1 / (t1 - tm1), f = 1 / (t0 - tm2), g = 1 / (t1 - tm2);
+    // The two rows below the window's lowest solved row do not follow in time from the ones before
+    // when the edge moves: one is dropped to 0, the other then meets a zero neighbour.  Their values
+    // lie near the truncation level, and a jump there, divided by the cube of the step, would
+    // shrink the steps, which makes it look larger still: the moving edge would hold the run at
+    // short steps for as long as it moves.  They take no part in the estimate.
+    const int edge = CLnLowActive >= 4 ? CLnLowActive : 1;
+    const int lo = std::max({from, edge, CLnHistFrom1, CLnHistFrom2});
+    const int hi = std::min({to, CLnHistTo1, CLnHistTo2});
     auto third = [&](int i) {
       const double f01 = (c[i] - c0[i]) * a, f12 = (c0[i] - cm1[i]) * b, f23 = (cm1[i] - cm2[i]) * d;
       return std::fabs(((f01 - f12) * e - (f12 - f23) * f) * g);
     };
-    // The largest over rows lo..hi.  Four running maxima instead of one: the largest value is the
-    // same in any grouping (a value that is not a number is passed over in each, as in one), and
-    // the rows need not wait for each other.
-    auto largestOver = [&](int lo, int hi) {
-      double w0 = 0, w1 = 0, w2 = 0, w3 = 0;
-      int i = lo;
+    // Four running maxima instead of one: the largest value is the same in any grouping (a value
+    // that is not a number is passed over in each, as in one), and the rows need not wait for
+    // each other.
+    double w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    int i = lo;
 #if defined(__x86_64__)
-      if (HasAvx() && lo <= hi) {
-        const ThirdDifferenceRows rows{c, c0, cm1, cm2, a, b, d, e, f, g};
-        i = LargestThirdDifferenceWide(rows, lo, hi, &w0);
-      }
+    if (HasAvx()) {
+      const ThirdDifferenceRows rows{c, c0, cm1, cm2, a, b, d, e, f, g};
+      i = LargestThirdDifferenceWide(rows, lo, hi, &w0);
+    }
 #endif
-      for (; i + 3 <= hi; i += 4) {
-        w0 = std::max(w0, third(i));
-        w1 = std::max(w1, third(i + 1));
-        w2 = std::max(w2, third(i + 2));
-        w3 = std::max(w3, third(i + 3));
-      }
-      for (; i <= hi; ++i) w0 = std::max(w0, third(i));
-      return std::max(std::max(w0, w1), std::max(w2, w3));
-    };
-    // The back substitution's share, when it took rows of this estimate.
-    const ThirdDifferenceWatch& k = CLThirdWatch;
-    const bool watched = k.armed && k.c == c && k.c0 == c0 && k.cm1 == cm1 && k.cm2 == cm2 && k.a == a &&
-                         k.b == b && k.d == d && k.e == e && k.f == f && k.g == g && k.lo == w.lo &&
-                         k.hi == w.hi && k.coveredLo <= k.coveredHi;
-    const double worst =
-        watched ? std::max({k.worst, largestOver(w.lo, k.coveredLo - 1), largestOver(k.coveredHi + 1, w.hi)})
-                : largestOver(w.lo, w.hi);
+    for (; i + 3 <= hi; i += 4) {
+      w0 = std::max(w0, third(i));
+      w1 = std::max(w1, third(i + 1));
+      w2 = std::max(w2, third(i + 2));
+      w3 = std::max(w3, third(i + 3));
+    }
+    for (; i <= hi; ++i) w0 = std::max(w0, third(i));
+    const double worst = std::max(std::max(w0, w1), std::max(w2, w3));
     // The error of the run is the sum of the local errors: each step may add its share of the
     // whole run's allowance, in proportion to its length (h^3 f3/2 <= rate h).
     // Early in a run, while the fronts at the cell ends form, the allowance goes by the logarithm
@@ -861,7 +814,6 @@ void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
   } else {
     CLxErrorStepDt = 0;
   }
-  CLThirdWatch.armed = false;
   // The step's start becomes the newest history and the oldest history's array the next step's
   // result (every step exchanges CLpC and CLpCOld before it writes CLpC whole): four arrays in
   // turn, no copy.
@@ -1037,7 +989,6 @@ double CLammIdeal::StepClaverie() {
   }
   const bool loadedShape = CLbBandLoading || CLbInitialProfile;
   if (loadedShape && CLxT < 10) {
-    CLThirdWatch.armed = false;
     double* c = CLpC;
     const double* r = CLpR;
     bool moved = false;

@@ -446,19 +446,6 @@ struct CLammWorkState {
     int wideBlocks = 0;
   };
   StaticFactorSlot CLStaticFactors[2];
-  // The largest third divided difference in time of rows lo..hi (the step error estimate), taken
-  // by the back substitution of a step while its values are in registers: c the step's result,
-  // c0 its start and cm1, cm2 the two profiles before, a..g the reciprocal time differences.  It
-  // serves the estimate when the step is accepted with the same arrays, rows and coefficients and
-  // nothing has changed the result since (armed false then); rows coveredLo..coveredHi are taken.
-  struct ThirdDifferenceWatch {
-    bool armed = false;
-    const double *c = nullptr, *c0 = nullptr, *cm1 = nullptr, *cm2 = nullptr;
-    double a = 0, b = 0, d = 0, e = 0, f = 0, g = 0;
-    int lo = 0, hi = -1, coveredLo = 0, coveredHi = -1;
-    double worst = 0;
-  };
-  ThirdDifferenceWatch CLThirdWatch;
   int CLnStaticFactorSlot = 0;  // the slot of the step being made
   int CLnFactorisations = 0;    // factorisations of the left matrix in this run of the static grid
   // The fixed grid's profile onto the scans' common radii: intervals and weights found once.
@@ -695,14 +682,9 @@ class CLammIdeal : public LammNumericalOptions,
   void SolveFactoredClaverie(const double* rhs, double* result, int n);
   // The right-hand side B old and the solve with the stored factorisation in one pass: each row's
   // right-hand side is formed as ClaverieRightHandSide forms it, inside the forward substitution,
-  // whose recurrence leaves the time for it; the same bits as the two calls.  With a watch, the
-  // back substitution also takes the watch's third differences of the rows it solves.
+  // whose recurrence leaves the time for it; the same bits as the two calls.
   void SolveFactoredClaverieFrom(const double* bSub, const double* bDiag, const double* bSuper,
-                                 const double* old, double* result, int n,
-                                 ThirdDifferenceWatch* watch = nullptr);
-  // Arms CLThirdWatch for a step of dt from CLxT as AcceptStepClaverie will estimate its error;
-  // false (disarmed) when there is no estimate to make.
-  bool ArmThirdDifferenceWatch(double dt);
+                                 const double* old, double* result, int n);
   // Makes the block of the two factorisations for the grid size when it was made for another
   // (both are then forgotten).
   void PrepareStaticFactorSlots();
@@ -719,10 +701,6 @@ class CLammIdeal : public LammNumericalOptions,
   // After an accepted step: the error estimate of the next step from the last four solutions, and
   // the history moved on by one step.  ResetStepHistory forgets the history (after a discontinuity).
   void UpdateStepErrorEstimate(int from, int to);
-  // The rows and coefficients of the step error estimate of a step accepted at time t1 after a
-  // step of dt whose rows from..to were solved; false when there is no estimate (too little
-  // history).  The arrays are left unset.
-  bool ThirdDifferenceOfStep(double t1, double dt, int from, int to, ThirdDifferenceWatch& w) const;
   void ResetStepHistory();
   // A discontinuity of the solution's time derivative: damped steps follow, the history restarts.
   void MarkDiscontinuity();

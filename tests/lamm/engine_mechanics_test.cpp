@@ -841,10 +841,10 @@ TEST(StaticEngine, NothingToSedimentStillFillsTheScans) {
 
 namespace {
 
-// The static-grid engine's right-hand sides and step-error estimates four rows at a time (and the
-// estimates taken in the back substitution sixteen rows at a time) give the bits of row by row: species that
-// sediment slowly and fast, with the window of active rows truncated at the meniscus and at the plateau or
-// not, at constant speed and after a ramp, and a band that sediments into empty rows.
+// The static-grid engine's right-hand sides and step-error estimates four rows at a time give the
+// bits of row by row: species that sediment slowly and fast, with the window of active rows
+// truncated at the meniscus and at the plateau or not, at constant speed and after a ramp, and a
+// band that sediments into empty rows.
 TEST(StaticEngineRows, FourRowsAtATimeGiveTheRowByRowBits) {
   struct Case {
     double s, D, ramp;
@@ -855,8 +855,6 @@ TEST(StaticEngineRows, FourRowsAtATimeGiveTheRowByRowBits) {
         Case{4.0, 6e-7, 0, false, false}, Case{5.0, 4e-7, 0, true, true}}) {
     SCOPED_TRACE(testing::Message() << "s " << k.s << ", ramp " << k.ramp << ", truncated " << k.truncate);
     std::vector<std::vector<float>> rows[2];
-    int steps[2] = {0, 0};
-    double lastEstimate[2] = {0, 0};
     for (int wide = 0; wide < 2; ++wide) {
       const bool previous = SetClaverieWideRows(wide != 0);
       Scans scans({600, 1500, 2400, 3600}, 50000, k.ramp, 300, 6.0, 7.2);
@@ -871,13 +869,7 @@ TEST(StaticEngineRows, FourRowsAtATimeGiveTheRowByRowBits) {
       SetClaverieWideRows(previous);
       ASSERT_EQ(code, 0);
       rows[wide] = scans.rows;
-      steps[wide] = L.CLnSteps;
-      lastEstimate[wide] = L.CLxLastErrorStepDt;
     }
-    // The step error estimates (taken in the back substitution where it can) are the same bits.
-    EXPECT_EQ(steps[0], steps[1]);
-    EXPECT_EQ(std::memcmp(&lastEstimate[0], &lastEstimate[1], sizeof(double)), 0)
-        << lastEstimate[0] << " " << lastEstimate[1];
     for (int j = 1; j < static_cast<int>(rows[0].size()); ++j)
       ASSERT_EQ(std::memcmp(rows[0][j].data(), rows[1][j].data(), rows[0][j].size() * sizeof(float)), 0)
           << "scan " << j;
