@@ -855,6 +855,8 @@ TEST(StaticEngineRows, FourRowsAtATimeGiveTheRowByRowBits) {
         Case{4.0, 6e-7, 0, false, false}, Case{5.0, 4e-7, 0, true, true}}) {
     SCOPED_TRACE(testing::Message() << "s " << k.s << ", ramp " << k.ramp << ", truncated " << k.truncate);
     std::vector<std::vector<float>> rows[2];
+    int steps[2] = {0, 0};
+    double lastEstimate[2] = {0, 0};
     for (int wide = 0; wide < 2; ++wide) {
       const bool previous = SetClaverieWideRows(wide != 0);
       Scans scans({600, 1500, 2400, 3600}, 50000, k.ramp, 300, 6.0, 7.2);
@@ -869,7 +871,13 @@ TEST(StaticEngineRows, FourRowsAtATimeGiveTheRowByRowBits) {
       SetClaverieWideRows(previous);
       ASSERT_EQ(code, 0);
       rows[wide] = scans.rows;
+      steps[wide] = L.CLnSteps;
+      lastEstimate[wide] = L.CLxLastErrorStepDt;
     }
+    // The steps and their error estimates are the same bits, not only the scans' floats.
+    EXPECT_EQ(steps[0], steps[1]);
+    EXPECT_EQ(std::memcmp(&lastEstimate[0], &lastEstimate[1], sizeof(double)), 0)
+        << lastEstimate[0] << " " << lastEstimate[1];
     for (int j = 1; j < static_cast<int>(rows[0].size()); ++j)
       ASSERT_EQ(std::memcmp(rows[0][j].data(), rows[1][j].data(), rows[0][j].size() * sizeof(float)), 0)
           << "scan " << j;
