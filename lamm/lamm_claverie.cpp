@@ -135,35 +135,130 @@ __attribute__((target("avx"))) inline int RowsThatAct(const double* c, const dou
   return _mm256_movemask_pd(_mm256_or_pd(_mm256_and_pd(above, grows), _mm256_andnot_pd(above, rises)));
 }
 
-// Rows base+3 down to base: those above the first that acts leave the change as it is; from that
-// one down they are taken one by one, as the row-by-row loop takes them.
-__attribute__((target("avx"))) inline void ChangeOfGroup(const double* c, const double* old, double ref,
-                                                         __m256d refv, int base, double& change) {
-  const int acts = RowsThatAct(c, old, refv, change, base);
-  if (acts == 0) return;
-  for (int k = 31 - __builtin_clz(static_cast<unsigned>(acts)); k >= 0; --k)
+// Rows base+3 down to base: only those whose bit (bits from RowsThatAct, bit k for row base + k)
+// is set are taken, one by one from the top, as the row-by-row loop takes them.  A row without
+// its bit cannot act later either: the change only grows from row to row (a row that acts has
+// |d| > fl(change old), so |d|/old exceeds the change and so does its rounded quotient), and
+// fl(change old) grows with the change, so a row whose test fails for the change at the start of
+// its group fails it for every later one.  A row below the reference has its bit whenever it
+// rises, whatever the change.
+inline void ChangeOfRows(const double* c, const double* old, double ref, int base, unsigned acts,
+                         double& change) {
+  while (acts != 0) {
+    const int k = 31 - __builtin_clz(acts);
     ChangeOfRow(c, old, ref, base + k, change);
+    acts &= ~(1u << k);
+  }
 }
 
 // Rows hi - 1 down to lo of the relative change, for a step whose negative values do not stop it.
 // Rows are first tested together with the change so far: when none of them would change it (the
-// usual case), the change after them is the change before them; otherwise the rows from the first
-// that would are taken one by one from the top, as the row-by-row loop takes them.  So the result
-// is the same bits.
+// usual case), the change after them is the change before them; otherwise the rows that would are
+// taken one by one from the top, as the row-by-row loop takes them (ChangeOfRows says why the
+// others may be passed over).  So the result is the same bits.
 __attribute__((target("avx"))) double LargestChangeWide(const double* c, const double* old, double ref,
                                                         double change, int lo, int hi) {
   const __m256d refv = _mm256_set1_pd(ref);
   int i = hi - 1;
-  // Eight rows per test where there are: when the change so far acts on neither four, it stays;
-  // otherwise each four is tested again with the change as it stands when the loop reaches it.
+  // Eight rows per test where there are (bit k for row i - 7 + k).
   for (; i - 7 >= lo; i -= 8) {
-    if ((RowsThatAct(c, old, refv, change, i - 3) | RowsThatAct(c, old, refv, change, i - 7)) == 0) continue;
-    ChangeOfGroup(c, old, ref, refv, i - 3, change);
-    ChangeOfGroup(c, old, ref, refv, i - 7, change);
+    const unsigned acts = static_cast<unsigned>(RowsThatAct(c, old, refv, change, i - 3) << 4) |
+                          static_cast<unsigned>(RowsThatAct(c, old, refv, change, i - 7));
+    if (acts != 0) ChangeOfRows(c, old, ref, i - 7, acts, change);
   }
-  for (; i - 3 >= lo; i -= 4) ChangeOfGroup(c, old, ref, refv, i - 3, change);
+  for (; i - 3 >= lo; i -= 4)
+    ChangeOfRows(c, old, ref, i - 3, static_cast<unsigned>(RowsThatAct(c, old, refv, change, i - 3)), change);
   for (; i >= lo; --i) ChangeOfRow(c, old, ref, i, change);
   return change;
+}
+#endif
+
+#if defined(__x86_64__)
+// The candidate of row i for the relative change: |d/old| where old is above the reference; for a
+// row below it that rises above it, d over the old value of the neighbour above the reference
+// that ChangeOfRow takes; otherwise (or when that is not a number) -1.
+inline double ChangeCandidate(const double* c, const double* old, double ref, int i) {
+  const double d = c[i] - old[i];
+  double v = -1;
+  if (old[i] > ref)
+    v = std::fabs(d / old[i]);
+  else if (d > ref) {
+    if (old[i + 1] > ref)
+      v = std::fabs(d / old[i + 1]);
+    else if (i > 1 && old[i - 1] > ref)
+      v = std::fabs(d / old[i - 1]);
+  }
+  return v >= 0 ? v : -1;
+}
+
+// Which of rows base..base+3 (bit k for row base + k) may come near the largest change: a row
+// above the reference whose |d| exceeds threshold times its old value, or one below that rises
+// above the reference.
+__attribute__((target("avx"))) inline unsigned RowsNear(const double* c, const double* old, __m256d refv,
+                                                        __m256d thresholdv, int base) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d o = _mm256_loadu_pd(old + base);
+  const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
+  const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
+  const __m256d near = _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(thresholdv, o), _CMP_GT_OQ);
+  const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
+  return static_cast<unsigned>(
+      _mm256_movemask_pd(_mm256_or_pd(_mm256_and_pd(above, near), _mm256_andnot_pd(above, rises))));
+}
+
+// The relative change over rows hi - 1 .. lo as the largest of the rows' candidates and the
+// change so far, when that is the row-by-row loop's result; false when it may not be.
+//
+// The loop takes a row above the reference when |d| > fl(change old) and then sets the change to
+// q = fl(|d|/old); a row below the reference takes the larger of the change and its candidate.
+// So the change never falls, and a row whose q exceeds the change before it sets the change to q
+// unless that change lies within round-off below q (then fl(change old) may round up to |d|).
+// The first row in the loop's order whose candidate is the largest, M, therefore sets the change
+// to M unless a candidate lies within [M (1 - 2^-50), M): with none there (and the products far
+// from underflow) the loop ends on M, in whatever order the rows are looked at.
+//
+// Only the rows that can come near M are looked at one by one: with a guess g of the change (the
+// change so far, or the part of the row that set the last step's change, both candidates), a row
+// above the reference whose |d| does not exceed fl(g (1 - 2^-48) old) has q below M (1 - 2^-49),
+// out of the way; rows below the reference are taken when they rise.  *row gets the row of M.
+__attribute__((target("avx"))) bool LargestChangeAsMaximum(const double* c, const double* old, double ref,
+                                                           double change, int lo, int hi, int* row,
+                                                           double* result) {
+  double guess = change;
+  const int g = *row;
+  if (g >= lo && g <= hi - 1 && old[g] > ref) {
+    const double q = std::fabs((c[g] - old[g]) / old[g]);
+    if (q > guess && q <= 0x1p+1000) guess = q;
+  }
+  double largest = change, second = -1;
+  int at = -1;
+  auto take = [&](int i) {
+    const double v = ChangeCandidate(c, old, ref, i);
+    if (v > largest) {
+      second = largest;
+      largest = v;
+      at = i;
+    } else if (v < largest && v > second) {
+      second = v;
+    }
+  };
+  const __m256d refv = _mm256_set1_pd(ref), thresholdv = _mm256_set1_pd(guess * (1 - 0x1p-48));
+  int i = lo;
+  for (; i + 7 <= hi - 1; i += 8) {
+    unsigned near = RowsNear(c, old, refv, thresholdv, i) | (RowsNear(c, old, refv, thresholdv, i + 4) << 4);
+    while (near != 0) {
+      const int k = __builtin_ctz(near);
+      take(i + k);
+      near &= near - 1;
+    }
+  }
+  for (; i <= hi - 1; ++i) take(i);
+  if (!(largest <= 0x1p+1000) || largest < guess) return false;
+  if (largest > 0 && !(largest * ref > 0x1p-960)) return false;
+  if (second >= largest * (1 - 0x1p-50)) return false;
+  if (at >= 0) *row = at;
+  *result = largest;
+  return true;
 }
 #endif
 
@@ -217,10 +312,11 @@ __attribute__((target("avx"))) inline int WithinBoundGroups(const double* c, int
   return i;
 }
 
-__attribute__((target("avx"))) bool WithinBoundWide(const double* c, int n, int lo, int hi, double* largest) {
+__attribute__((target("avx"))) bool WithinBoundWide(const double* c, int from, int n, int lo, int hi,
+                                                    double* largest) {
   __m256d m = _mm256_setzero_pd();
   // Below the window, the window, above it; each part's last few rows go one by one.
-  int i = WithinBoundGroups<false>(c, 1, lo - 1, m);
+  int i = WithinBoundGroups<false>(c, from, lo - 1, m);
   if (i == 0 || !WithinBoundRows(c, i, lo - 1, lo, hi, largest)) return false;
   i = WithinBoundGroups<true>(c, lo, hi, m);
   if (i == 0 || !WithinBoundRows(c, i, hi, lo, hi, largest)) return false;
@@ -233,11 +329,12 @@ __attribute__((target("avx"))) bool WithinBoundWide(const double* c, int n, int 
 }
 #endif
 
-bool WithinBound(const double* c, int n, int lo, int hi, double* largest) {
+// Rows from..n (from <= lo) of WithinBoundRows.
+bool WithinBound(const double* c, int from, int n, int lo, int hi, double* largest) {
 #if defined(__x86_64__)
-  if (HasAvx()) return WithinBoundWide(c, n, lo, hi, largest);
+  if (HasAvx()) return WithinBoundWide(c, from, n, lo, hi, largest);
 #endif
-  return WithinBoundRows(c, 1, n, lo, hi, largest);
+  return WithinBoundRows(c, from, n, lo, hi, largest);
 }
 
 }  // namespace
@@ -582,7 +679,11 @@ double CLammIdeal::RelativeChangeClaverie(double largest) {
   double change = (c[hi] > ref && old[hi] >= ref) ? std::fabs((c[hi] - old[hi]) / old[hi]) : 0.0;
   const bool negativeStops = !CLbBandLoading && !CLbInitialProfile && CLxT < 10;
 #if defined(__x86_64__)
-  if (!negativeStops && HasAvx()) return LargestChangeWide(c, old, ref, change, lo, hi);
+  if (!negativeStops && HasAvx()) {
+    double largest = 0;
+    if (LargestChangeAsMaximum(c, old, ref, change, lo, hi, &CLnChangeRow, &largest)) return largest;
+    return LargestChangeWide(c, old, ref, change, lo, hi);
+  }
 #endif
   for (int i = hi - 1; i >= lo; --i) {
     if (negativeStops && c[i] < -CLxTruncateLevel) {
@@ -873,7 +974,15 @@ double CLammIdeal::StepClaverie() {
   const bool startsLoaded = CLpCOld[1] > 0;
   AdvanceClaverie(dt);
   double largest = 0;
-  if (!WithinBound(CLpC, N, CLnLowActive, CLnHighActive, &largest)) {
+  // A step that was solved wrote zeros below the window's first solved row and the plateau above
+  // it (AdvanceClaverie): those rows are within the bound when the plateau is, and only the rows
+  // solved are looked at one by one.
+  int boundFrom = 1, boundTo = N;
+  if (!CLnSingular) {
+    boundFrom = CLnLowActive >= 4 ? CLnLowActive - 1 : 1;
+    if (CLnHighActive < N) boundTo = std::fabs(CLpC[N]) <= 1e100 ? CLnHighActive : N;
+  }
+  if (!WithinBound(CLpC, boundFrom, boundTo, CLnLowActive, CLnHighActive, &largest)) {
     CLnGridError = 1;
     CLxDt = dt;
     return 0;

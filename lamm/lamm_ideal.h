@@ -415,6 +415,8 @@ struct CLammWorkState {
   double CLxMaxDt = 0;
   double CLxPrevDt = 0;
   int CLnStepRetries = 0;
+  // The row whose part set the last relative change: the next step's first guess of its largest.
+  int CLnChangeRow = 0;
   double CLxFactorDt = 0;
   bool CLbMatricesChanged = false, CLbMatricesRebuilt = false;
   int CLnMatrixSize = 0, CLnMatrixSizeMax = 0;

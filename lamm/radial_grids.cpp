@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "numerics/roots.h"
@@ -144,35 +145,66 @@ double ResolvedGridSpacing(const ResolvedGridScales& g, double r) {
   return g.stretch * std::max(h, 1e-7 * (g.b - g.m));
 }
 
-int BuildResolvedGrid(const ResolvedGridScales& g, double* r) {
+namespace {
+
+// The walk of BuildResolvedGrid, the points in the order walked (from the starting end).
+void WalkResolvedGrid(const ResolvedGridScales& g, std::vector<double>& walked) {
   // The walk starts where the boundary starts, so that the finest spacing, in the depleted layer
-  // there, is laid first and the rest follows it.  A flotation grid is walked from b down to m and
-  // written from r_n down to r_1, which needs its count first.
+  // there, is laid first and the rest follows it.
   const double dir = g.flotation ? -1.0 : 1.0, start = g.flotation ? g.b : g.m, end = g.flotation ? g.m : g.b;
-  const int count = g.flotation && r ? BuildResolvedGrid(g, nullptr) : 0;
-  auto put = [&](int k, double x) {
-    if (r) r[g.flotation ? count + 1 - k : k] = x;
-  };
-  int n = 1;
+  walked.clear();
   double x = start;
-  put(1, start);
+  walked.push_back(start);
   for (;;) {
     const double h = ResolvedGridSpacing(g, x);
     if (dir * (x + dir * 1.5 * h) >= dir * end) {
       // A point between keeps both last elements near h.
-      if (dir * (x + dir * h) < dir * (end - dir * 0.25 * h)) {
-        ++n;
-        x = 0.5 * (x + end);
-        put(n, x);
-      }
-      ++n;
-      put(n, end);
-      return n;
+      if (dir * (x + dir * h) < dir * (end - dir * 0.25 * h)) walked.push_back(0.5 * (x + end));
+      walked.push_back(end);
+      return;
     }
     x += dir * h;
-    ++n;
-    put(n, x);
+    walked.push_back(x);
   }
+}
+
+// Every field of the scales takes part in SameScales.
+static_assert(sizeof(ResolvedGridScales) == 17 * sizeof(double),
+              "a new field of the scales joins SameScales");
+
+// Walks longer than this are not kept (a count that the caller then stretches to fewer points).
+constexpr std::size_t kKeptWalk = 1 << 16;
+
+bool SameScales(const ResolvedGridScales& a, const ResolvedGridScales& b) {
+  auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  return same(a.m, b.m) && same(a.b, b.b) && same(a.D, b.D) && same(a.w2s, b.w2s) &&
+         a.flotation == b.flotation && same(a.tShift, b.tShift) && same(a.tFirst, b.tFirst) &&
+         same(a.tLast, b.tLast) && same(a.pointsPerWidth, b.pointsPerWidth) &&
+         same(a.pileUpLength, b.pileUpLength) && same(a.pileUpFineness, b.pileUpFineness) &&
+         same(a.pileUpFineReach, b.pileUpFineReach) && same(a.depletedLayer, b.depletedLayer) &&
+         same(a.stretch, b.stretch) && same(a.bandWidth, b.bandWidth) && same(a.bandFrom, b.bandFrom) &&
+         same(a.bandTo, b.bandTo);
+}
+
+}  // namespace
+
+int BuildResolvedGrid(const ResolvedGridScales& g, double* r) {
+  // Callers count the points first and then build the grid of that count from the same scales:
+  // the last walk of this thread is kept, so that the second call copies it instead of walking
+  // again (a logarithm and a square root per point).  The radii are the walk's, the same bits.
+  thread_local ResolvedGridScales lastScales;
+  thread_local std::vector<double> walked;
+  if (walked.empty() || !SameScales(lastScales, g)) {
+    WalkResolvedGrid(g, walked);
+    lastScales = g;
+  }
+  const int n = static_cast<int>(walked.size());
+  // A flotation grid is walked from b down to m and written from r_n down to r_1.
+  if (r) {
+    for (int k = 1; k <= n; ++k) r[g.flotation ? n + 1 - k : k] = walked[k - 1];
+  }
+  if (walked.size() > kKeptWalk) std::vector<double>().swap(walked);
+  return n;
 }
 
 namespace {

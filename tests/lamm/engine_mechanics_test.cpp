@@ -644,6 +644,70 @@ TEST(StaticEngineRows, LargestChangeInGroupsGivesTheRowByRowBits) {
   }
 }
 
+// The largest relative change taken as the maximum of the rows' parts (with the last step's row
+// as the first guess) is the bits of the row-by-row loop: on random boundaries whose parts differ,
+// on parts equal to the last bit or one unit of round-off apart (where the loop's order decides
+// and the maximum must not be taken, as in a pair where the loop keeps the smaller), with rows below the
+// reference that rise, whatever row the guess names (inside the window, outside, below the reference).
+TEST(StaticEngineRows, LargestChangeAsMaximumGivesTheRowByRowBits) {
+  std::mt19937 rng(43);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::uniform_int_distribution<int> pick(1, 203);
+  const int n = 203;
+  CLammIdeal L;
+  L.CLxMeniscus = 6;
+  L.CLxBottom = 7.2;
+  L.CLbClaverie = true;
+  ASSERT_TRUE(L.SetGridSize(n));
+  L.CLxT = 100;
+  L.CLxC1Start = 1;
+  L.CLnHighActive = n;
+  for (int trial = 0; trial < 500; ++trial) {
+    const int kind = trial % 5;
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    L.CLnLowActive = 1 + trial % 23;
+    const double centre = 40 + 120 * u(rng), width = 2 + 20 * u(rng);
+    for (int i = 1; i <= n; ++i) {
+      const double old = 0.5 * (1 + std::tanh((i - centre) / width));
+      L.CLpCOld[i] = old;
+      L.CLpC[i] = old * (1 - 1e-3 * (1 + u(rng))) + (kind != 4 && u(rng) < 0.03 ? 1e-3 * u(rng) : 0.0);
+    }
+    const int a = pick(rng), b = pick(rng);
+    if (kind == 1) {
+      // Two rows of the same part to the last bit: the largest wherever they fall.
+      L.CLpCOld[a] = L.CLpCOld[b] = 0.75;
+      L.CLpC[a] = L.CLpC[b] = 0.75 * (1 - 0.01);
+    } else if (kind == 2) {
+      // Two rows of parts one unit of round-off apart.
+      L.CLpCOld[a] = 0.75;
+      L.CLpC[a] = 0.75 * (1 - 0.01);
+      L.CLpCOld[b] = 0.75;
+      L.CLpC[b] = std::nextafter(L.CLpC[a], 0.0);
+    } else if (kind == 3) {
+      // A row from below the reference that rises far.
+      L.CLpCOld[a] = 1e-7;
+      L.CLpC[a] = 0.2 * u(rng);
+    } else if (kind == 4) {
+      // The loop meets a part q first and then one of the next larger quotient whose |d| equals
+      // fl(q old) (0.00999999999999171 and one unit more): it keeps q, the maximum would not.
+      const int top = std::max(a, b) == std::min(a, b) ? std::min(a + 1, n - 1) : std::max(a, b);
+      const int below = std::min(a, b) == top ? top - 1 : std::min(a, b);
+      L.CLpCOld[top] = 0x1.a906922bb7c60p-1;
+      L.CLpC[top] = 0x1.a4c681595c59dp-1;
+      L.CLpCOld[below] = 0x1.bd628881ba4f4p-1;
+      L.CLpC[below] = 0x1.b8ee590fca61ep-1;
+    }
+    double change[2];
+    for (int wide = 0; wide < 2; ++wide) {
+      L.CLnChangeRow = trial % 5 == 0 ? 0 : pick(rng);
+      const bool previous = SetClaverieWideRows(wide != 0);
+      change[wide] = L.RelativeChangeClaverie(-1);
+      SetClaverieWideRows(previous);
+    }
+    ASSERT_EQ(std::memcmp(&change[0], &change[1], sizeof(double)), 0) << change[0] << " " << change[1];
+  }
+}
+
 TEST(Tridiagonal, PivotsFromMinorsAgreeWithTheContinuedFractionToRoundOff) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-1, 1);
@@ -791,6 +855,8 @@ TEST(StaticEngineRows, FourRowsAtATimeGiveTheRowByRowBits) {
         Case{4.0, 6e-7, 0, false, false}, Case{5.0, 4e-7, 0, true, true}}) {
     SCOPED_TRACE(testing::Message() << "s " << k.s << ", ramp " << k.ramp << ", truncated " << k.truncate);
     std::vector<std::vector<float>> rows[2];
+    int steps[2] = {0, 0};
+    double lastEstimate[2] = {0, 0};
     for (int wide = 0; wide < 2; ++wide) {
       const bool previous = SetClaverieWideRows(wide != 0);
       Scans scans({600, 1500, 2400, 3600}, 50000, k.ramp, 300, 6.0, 7.2);
@@ -805,7 +871,13 @@ TEST(StaticEngineRows, FourRowsAtATimeGiveTheRowByRowBits) {
       SetClaverieWideRows(previous);
       ASSERT_EQ(code, 0);
       rows[wide] = scans.rows;
+      steps[wide] = L.CLnSteps;
+      lastEstimate[wide] = L.CLxLastErrorStepDt;
     }
+    // The steps and their error estimates are the same bits, not only the scans' floats.
+    EXPECT_EQ(steps[0], steps[1]);
+    EXPECT_EQ(std::memcmp(&lastEstimate[0], &lastEstimate[1], sizeof(double)), 0)
+        << lastEstimate[0] << " " << lastEstimate[1];
     for (int j = 1; j < static_cast<int>(rows[0].size()); ++j)
       ASSERT_EQ(std::memcmp(rows[0][j].data(), rows[1][j].data(), rows[0][j].size() * sizeof(float)), 0)
           << "scan " << j;
