@@ -17,6 +17,7 @@
 #include "equilibrium/globals.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/core.h"
 
@@ -69,6 +70,38 @@ std::vector<std::vector<int>> Series(float tolerance = 5) {
       [&](const EqScanGroup&, const EqScanSeries& s) { all.push_back(s.InTimeOrder(LoadedScans())); },
       nullptr);
   return all;
+}
+
+// The rmsd reads the set it is handed, not the loaded one (none is loaded here): two scans of 40
+// points 0.02 cm apart held by the test, the second the first plus 0.1 and a ramp of slope -3 per
+// cm, give |g| h sqrt((N^2 - 1) / 12) over points 5..24 (N = 20).
+TEST_F(EqSeries, TheRmsdReadsTheScanSetItIsHanded) {
+  ASSERT_EQ(nScans, 0);
+  constexpr int n = 40;
+  std::vector<float> r(n + 1), y1(n + 1), y2(n + 1);
+  for (int p = 1; p <= n; ++p) {
+    r[p] = 6.5f + 0.02f * static_cast<float>(p - 1);
+    y1[p] = std::exp(r[p] - 6.5f);
+    y2[p] = y1[p] + 0.1f - 3.0f * (r[p] - 6.8f);
+  }
+  float* radius[3] = {nullptr, r.data(), r.data()};
+  float* signal[3] = {nullptr, y1.data(), y2.data()};
+  int points[3] = {0, n, n}, first[3] = {0, 1, 1}, last[3] = {0, n, n}, order[3] = {0, 1, 2};
+  ScanHeader headers[3] = {};
+  ScanSetArrays a;
+  a.count = 2;
+  a.radius = radius;
+  a.signal = signal;
+  a.points = points;
+  a.fitFirst = first;
+  a.fitLast = last;
+  a.headers = headers;
+  a.order = order;
+  const ScanSetView held(a);
+  const double expected = 3.0 * 0.02 * std::sqrt((20.0 * 20.0 - 1.0) / 12.0);
+  EXPECT_NEAR(RmsdBetweenScansInRange(held, 2, 1, 5, 24), expected, 2e-5);
+  // The loaded set (empty) has no such scans: nothing to compare.
+  EXPECT_EQ(RmsdBetweenScansInRange(LoadedScans(), 2, 1, 5, 24), 0.0f);
 }
 
 TEST_F(EqSeries, RmsdRemovesTheOffsetAndMeasuresTheRest) {
