@@ -73,7 +73,7 @@ void BM_FractionBoundaryModel(benchmark::State& state) {
   for (int j = 1; j <= 20; ++j) intercepts[j] = 3.5f + 0.05f * j, slopes[j] = -10.0f + j;
   xLoadingConc = 1.0f;
   for (auto _ : state)
-    benchmark::DoNotOptimize(EvaluateFractionBoundaryModel(slopes.data(), intercepts.data()));
+    benchmark::DoNotOptimize(EvaluateFractionBoundaryModel(LoadedScans(), slopes.data(), intercepts.data()));
   FreeBoundaryAnalysisArrays();
 }
 BENCHMARK(BM_FractionBoundaryModel)->Unit(benchmark::kMillisecond);

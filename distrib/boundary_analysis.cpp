@@ -206,7 +206,7 @@ bool AllocSetDistributions(int rows, int columns) {
   return true;
 }
 
-double BoundaryAnalysisTime(int i, double w2) {
-  const ScanHeader& h = LoadedScans().Header(i);
+double BoundaryAnalysisTime(const ScanSetView& scans, int i, double w2) {
+  const ScanHeader& h = scans.Header(i);
   return h.dW2t > 0 && w2 > 0 ? h.dW2t / w2 : h.dTime;
 }

@@ -10,11 +10,13 @@
 #include <cstddef>
 #include <vector>
 
+class ScanSetView;
+
 // The time of scan i (file order, s) in the terms of the analyses' omega^2 t: the header's
 // omega^2 t over w2 (the omega^2 the analysis divides by) when the scan carries omega^2 t, else
 // its analysis time dTime.  A rotor ramp makes the recorded time run ahead of omega^2 t / omega^2
 // (by 2T/3 for a linear ramp of T s), which would put every s* low by that share.
-double BoundaryAnalysisTime(int i, double w2);
+double BoundaryAnalysisTime(const ScanSetView& scans, int i, double w2);
 
 // Trapezoid integral of the tabulated y(x), x[1..n] increasing, from a to b, with linear
 // interpolation at both limits.  Limits outside the table are clipped to it; a > b gives the

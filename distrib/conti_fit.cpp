@@ -37,6 +37,7 @@
 #include "platform/core/interrupt.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 std::function<bool()> pfnContiAnnealFit = ContiAnnealFit;
 std::function<bool()> pfnMLContiFit = MLContiFit;
@@ -625,7 +626,7 @@ bool MLContiFit() {
   auto duringSave = [] {
     if (bSaveBestParamsDuringFit) FinalSave();
   };
-  MLEngine engine{ContiSimplexSim, true};
+  MLEngine engine{ContiSimplexSim, true, LoadedScans()};
   bool first = true;
   const MLEnd end = RunMLSearch(engine, p.data(), n, FillContiDerivativeSteps, [&] {
     duringSave();

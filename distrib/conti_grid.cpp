@@ -345,7 +345,7 @@ bool SetupContiGrid(const ContiGridSettings& settings) {
     return false;
   }
   // Without a table (no memory) the kernels refuse the run with their message.
-  if (!twoD && bCsPlusNonidealDiscrete) BuildIsoConcentrationTable();
+  if (!twoD && bCsPlusNonidealDiscrete) BuildIsoConcentrationTable(g.scans);
   return true;
 }
 

@@ -44,12 +44,11 @@ struct ScanValues {
   std::vector<float> r, v;  // 0-based
 };
 
-int ScanAt(int pos) { return LoadedScans().HasOrder() ? LoadedScans().ByTime(pos) : pos; }
+int ScanAt(const ScanSetView& scans, int pos) { return scans.HasOrder() ? scans.ByTime(pos) : pos; }
 
 // The values in the order the noise would have been taken out of the data (the RI offset, then the
 // TI profile, or the baseline), in single precision as the data are held.
-ScanValues ReadScan(int s, const NoiseChoice& noise) {
-  const ScanSetView scans = LoadedScans();
+ScanValues ReadScan(const ScanSetView& scans, int s, const NoiseChoice& noise) {
   ScanValues out;
   const float ri = noise.ri ? pRINoise[s] : 0.0f;
   const float base = noise.baseline ? xBaseline : 0.0f;
@@ -93,7 +92,7 @@ void LevelRadii(const ScanValues& scan, double* radius) {
   for (; j <= L; ++j) radius[j] = Bottom;
 }
 
-double ScanTime(int pos) { return LoadedScans().Time(ScanAt(pos)); }
+double ScanTime(const ScanSetView& scans, int pos) { return scans.Time(ScanAt(scans, pos)); }
 
 // The early displacement of one level: x = level radius - Meniscus over the scans up to three
 // times the first scan's time, the points that keep moving outward without a jump.
@@ -105,15 +104,15 @@ struct EarlyFit {
   bool parabola = false, lineValid = false;
 };
 
-EarlyFit FitEarlyLevel(int level) {
+EarlyFit FitEarlyLevel(const ScanSetView& scans, int level) {
   EarlyFit f;
   const double m = Meniscus, bottom = Bottom;
-  const double tFirst = ScanTime(1);
+  const double tFirst = ScanTime(scans, 1);
   double t2 = 0, t3 = 0, t4 = 0, tx = 0, t2x = 0, sum = 0;
   double last = 0, secondLast = 0;
   int count = 0;
-  for (int k = 1; k <= nScans && ScanTime(k) <= 3 * tFirst; ++k) {
-    const double t = ScanTime(k);
+  for (int k = 1; k <= scans.Count() && ScanTime(scans, k) <= 3 * tFirst; ++k) {
+    const double t = ScanTime(scans, k);
     const double x = IsoConcTable().ppScanLevelRadius[k][level] - m;
     sum += x;
     ++count;
@@ -151,13 +150,13 @@ double EarlyRadius(const EarlyFit& f, double t) {
   return (Bottom - m) * 0.5 > f.mean ? m : static_cast<double>(Bottom);
 }
 
-void FillTimes() {
-  const double tLast = ScanTime(nScans), tFirst = ScanTime(1);
+void FillTimes(const ScanSetView& scans) {
+  const double tLast = ScanTime(scans, scans.Count()), tFirst = ScanTime(scans, 1);
   const int N = nCtotTimes, L = IsoConcTable().nCtotLevels;
   for (int j = 1; j <= N; ++j) IsoConcTable().pCtotTimes[j] = j * tLast / N;
   int j = 1;
   std::vector<EarlyFit> fits(static_cast<std::size_t>(L) + 1);
-  for (int i = 1; i <= L; ++i) fits[static_cast<std::size_t>(i)] = FitEarlyLevel(i);
+  for (int i = 1; i <= L; ++i) fits[static_cast<std::size_t>(i)] = FitEarlyLevel(scans, i);
   for (; j <= N && IsoConcTable().pCtotTimes[j] <= tFirst; ++j)
     for (int i = 1; i <= L; ++i)
       IsoConcTable().ppTimeLevelRadius[j][i] =
@@ -165,9 +164,9 @@ void FillTimes() {
   for (; j <= N; ++j) {
     const double t = IsoConcTable().pCtotTimes[j];
     int k = 1;
-    while (k < nScans && !(ScanTime(k) > t)) ++k;
+    while (k < scans.Count() && !(ScanTime(scans, k) > t)) ++k;
     if (k < 2) k = 2;
-    const double t0 = ScanTime(k - 1), t1 = ScanTime(k);
+    const double t0 = ScanTime(scans, k - 1), t1 = ScanTime(scans, k);
     // Two scans at one time leave no interval: the later one holds.
     const double w = t1 != t0 ? (t - t0) / (t1 - t0) : 1.0;
     const double *lo = IsoConcTable().ppScanLevelRadius[k - 1], *hi = IsoConcTable().ppScanLevelRadius[k];
@@ -179,34 +178,39 @@ std::string TempPath(const char* name) { return szTempFolder + name; }
 
 }  // namespace
 
-int BuildIsoConcentrationTable() {
-  if (nScans < 1 || !LoadedScans().HasHeaders() || (bCtotFromData && (!ppGridSignal || !pGridRadius)) ||
-      (!bCtotFromData && (!ppScanFit || !LoadedScans().HasRadius() || !LoadedScans().HasFitRange() ||
-                          !LoadedScans().HasFitRange())))
+int BuildIsoConcentrationTable(const ScanSetView& loaded) {
+  const int count = loaded.Count();
+  if (count < 1 || !loaded.HasHeaders() || (bCtotFromData && (!ppGridSignal || !pGridRadius)) ||
+      (!bCtotFromData &&
+       (!ppScanFit || !loaded.HasRadius() || !loaded.HasFitRange() || !loaded.HasFitRange())))
     return 1;
-  if (!IsoConcTable().bCtotTableAllocated || IsoConcTable().nCtotTableScans != nScans ||
+  if (!IsoConcTable().bCtotTableAllocated || IsoConcTable().nCtotTableScans != count ||
       IsoConcTable().nCtotTableGrid != GlobalGrid().points)
     if (!AllocIsoConcentrationTable()) return 1;
   const int L = IsoConcTable().nCtotLevels;
 
   const NoiseChoice noise = ChosenNoise();
-  std::vector<ScanValues> scans(static_cast<std::size_t>(nScans) + 1);
-  for (int k = 1; k <= nScans; ++k) scans[static_cast<std::size_t>(k)] = ReadScan(ScanAt(k), noise);
+  std::vector<ScanValues> scans(static_cast<std::size_t>(count) + 1);
+  for (int k = 1; k <= count; ++k)
+    scans[static_cast<std::size_t>(k)] = ReadScan(loaded, ScanAt(loaded, k), noise);
 
   // With the solved baseline taken out, the lowest level is 0.
   const double cMin = noise.baseline ? 0.0 : static_cast<double>(xBaseline);
   double cMax = cMin;
-  for (int k = 1; k <= nScans; ++k)
+  for (int k = 1; k <= count; ++k)
     for (float v : scans[static_cast<std::size_t>(k)].v) cMax = std::max(cMax, static_cast<double>(v));
   IsoConcTable().xCtotLevelStep = (cMax - cMin) / L;
   for (int j = 1; j <= L; ++j) IsoConcTable().pCtotLevels[j] = cMin + (j - 1) * IsoConcTable().xCtotLevelStep;
 
-  for (int k = 1; k <= nScans; ++k)
+  for (int k = 1; k <= count; ++k)
     LevelRadii(scans[static_cast<std::size_t>(k)], IsoConcTable().ppScanLevelRadius[k]);
-  WriteDMatrixRows(IsoConcTable().ppScanLevelRadius, 1, nScans, 1, L,
+  WriteDMatrixRows(IsoConcTable().ppScanLevelRadius, 1, count, 1, L,
                    TempPath("ppBoundaryFracts.dat").c_str());
-  FillTimes();
+  FillTimes(loaded);
   WriteDMatrixRows(IsoConcTable().ppTimeLevelRadius, 1, nCtotTimes, 1, L,
                    TempPath("ppNonIdCtotTable.dat").c_str());
   return 0;
 }
+
+// For the continuous run and the non-ideal c(s) kernels, which build the table with no scans at hand.
+int BuildIsoConcentrationTable() { return BuildIsoConcentrationTable(LoadedScans()); }

@@ -1,4 +1,6 @@
 #pragma once
+
+class ScanSetView;
 // The total-concentration level table of the c(s) model with a non-ideal discrete component
 // (storage and profile: lammsystems/ctot_table.h), built from the loaded scans by the
 // iso-concentration method.  The grid set-up of that model builds it, and a Run of it builds it
@@ -23,4 +25,6 @@
 // the temp folder, one row per line, "\t%f" per value; a file that cannot be written is reported
 // and the build goes on.  Returns 0, or 1 when the table cannot be allocated (no scans, no
 // memory): nothing is built then and bCtotTableAllocated is clear.
+int BuildIsoConcentrationTable(const ScanSetView& scans);
+// The same over the set loaded now.
 int BuildIsoConcentrationTable();

@@ -64,6 +64,7 @@ struct Refinement {
   std::vector<float> lines;
   int K = 0;
   int fraction = 1;
+  ScanSetView scans;  // the set the extrapolation runs over
 };
 Refinement* gRefinement = nullptr;
 
@@ -73,7 +74,7 @@ float LsgExtrapolationObjective(float* vertex) {
   Refinement& r = *gRefinement;
   r.lines[static_cast<std::size_t>(r.fraction)] = vertex[1];
   r.lines[static_cast<std::size_t>(r.K + r.fraction)] = vertex[2];
-  return EvaluateFractionBoundaryModel(r.lines.data() + r.K, r.lines.data());
+  return EvaluateFractionBoundaryModel(r.scans, r.lines.data() + r.K, r.lines.data());
 }
 
 // Vertices 2 and 3: vertex 1 with every coordinate moved by a normal deviate of 1 % of itself.
@@ -118,9 +119,8 @@ std::string RmsdLine() {
 }
 
 // The refusals before anything is computed; true when the run must end.
-bool Refused() {
-  const ScanSetView scans = LoadedScans();
-  if (nScans < 1 || !scans.HasHeaders() || !scans.HasOrder()) return true;
+bool Refused(const ScanSetView& scans) {
+  if (scans.Count() < 1 || !scans.HasHeaders() || !scans.HasOrder()) return true;
   if (Meniscus == 0 || Bottom == 0) {
     platform::MessageBox("", "set Meniscus and Bottom first", platform::Icon::None, platform::Buttons::OK,
                          true);
@@ -156,7 +156,8 @@ bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest&
   for (int k = 1; k <= n; ++k) {
     xStepBoundaryRate = w2 * pMCDGrid[k] * 1e-13;
     for (int j : scans)
-      CalculateStepBoundary(1.0f, BoundaryAnalysisTime(j, w2), pGridRadius, ppMCDKernel[k][j], nGridPoints);
+      CalculateStepBoundary(1.0f, BoundaryAnalysisTime(loaded, j, w2), pGridRadius, ppMCDKernel[k][j],
+                            nGridPoints);
   }
   if (!BuildSetNormalEquations(scans)) {
     if (bStopRequest) FitRun().bAbortFit = 1;
@@ -169,7 +170,7 @@ bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest&
   RegularizeTikhonov(static_cast<float>(M * static_cast<int>(scans.size()) - n), regularization);
   PollKey();
   if (FitRun().bAbortFit) return false;
-  const double tFirst = BoundaryAnalysisTime(loaded.ByTime(first), w2);
+  const double tFirst = BoundaryAnalysisTime(loaded, loaded.ByTime(first), w2);
   const double sCut =
       std::log(pGridRadius[nGridFitLast] / static_cast<double>(Meniscus)) * 1e13 / (w2 * tFirst);
   double total = 0;
@@ -193,7 +194,7 @@ float LocateAreaFractions(int set, float** setFractionS, int K) {
   return A;
 }
 
-float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts) {
+float EvaluateFractionBoundaryModel(const ScanSetView& scans, const float* slopes, const float* intercepts) {
   const int K = nAnalysisFractions;
   const double w2 = Omega2();
   // The fractions are one discrete component of the boundary model, whatever the selected model.
@@ -210,14 +211,14 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
       for (int c = 1; c <= std::min(nComponents, 4); ++c)
         pbComponentIncluded[c] = included[static_cast<std::size_t>(c)];
   };
-  if (!ppComponentGridSignal[1] || K < 1 || nAnalysisScans < nScans) {
+  if (!ppComponentGridSignal[1] || K < 1 || nAnalysisScans < scans.Count()) {
     restore();
     return kAbortValue;
   }
   const float a = xLoadingConc / static_cast<float>(K);
   const int f0 = std::max(1, nGridFitFirst), f1 = std::min(nGridPoints, nGridFitLast);
-  for (int i = 1; i <= nScans; ++i) {
-    const double t = BoundaryAnalysisTime(i, w2);
+  for (int i = 1; i <= scans.Count(); ++i) {
+    const double t = BoundaryAnalysisTime(scans, i, w2);
     float* g = ppComponentGridSignal[1][i];
     std::fill(g + 1, g + nGridPoints + 1, 0.0f);
     for (int j = 1; j <= K; ++j) {
@@ -228,7 +229,7 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
       const float level = static_cast<float>(a * std::exp(-2 * L));
       for (int r = f1; r >= f0 && pGridRadius[r] > R; --r) g[r] += level;
     }
-    std::fill(ppScanFit[i] + 1, ppScanFit[i] + LoadedScans().Points(i) + 1, 0.0f);
+    std::fill(ppScanFit[i] + 1, ppScanFit[i] + scans.Points(i) + 1, 0.0f);
   }
   DiscreteEval().pComponentAmplitude[1] = xLoadingConc;
   if (pConc) pConc[1] = xLoadingConc;
@@ -250,8 +251,7 @@ float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts
   return CalculateRmsd();
 }
 
-void ShowLsgExtrapolationStatus() {
-  const ScanSetView scans = LoadedScans();
+void ShowLsgExtrapolationStatus(const ScanSetView& scans) {
   for (int y : {30, 50, 110, 230}) Status(y, "");
   char text[120];
   std::snprintf(text, sizeof text, "s%d, step #%d                          ", FitRun().nFitStepCount,
@@ -261,7 +261,7 @@ void ShowLsgExtrapolationStatus() {
   std::snprintf(text, sizeof text, "loccload = %.3f", static_cast<double>(xLoadingConc));
   Status(110, text);
   std::snprintf(text, sizeof text, "Runs test Z (#stddev) = %.2f",
-                static_cast<double>(RunsTestZ(scans.SignalRows(), ppScanFit, 1, nScans, scans.Order(),
+                static_cast<double>(RunsTestZ(scans.SignalRows(), ppScanFit, 1, scans.Count(), scans.Order(),
                                               scans.FitFirsts(), scans.FitLasts())));
   Status(230, text);
 }
@@ -276,13 +276,14 @@ void ShowExtrapolationFitStatus(float value) {
   Status(50, RmsdLine());
 }
 
-bool FitLsgExtrapolation() {
+bool FitLsgExtrapolation(const ScanSetView& scans) {
   const int K = nAnalysisFractions;
   if (K < 1 || !pFractionIntercept) return false;
   FitRun().nFitEvalCount = FitRun().nSimCount = FitRun().nFitStepCount = 0;
-  ShowLsgExtrapolationStatus();
+  ShowLsgExtrapolationStatus(scans);
   Refinement r;
   r.K = K;
+  r.scans = scans;
   r.lines.assign(2 * static_cast<std::size_t>(K) + 1, 0.0f);
   for (int j = 1; j <= K; ++j) {
     r.lines[static_cast<std::size_t>(j)] = pFractionIntercept[j];
@@ -328,7 +329,7 @@ bool FitLsgExtrapolation() {
   free_matrix(simplex, 1, 3, 1, 2);
   SetSimplexBestVertexDisplay(previous);
   gRefinement = nullptr;
-  ShowLsgExtrapolationStatus();
+  ShowLsgExtrapolationStatus(scans);
   return true;
 }
 
@@ -351,7 +352,7 @@ LsgExtrapolationSettings LsgExtrapolationSettingsFromGlobals() {
 
 bool RunLsgExtrapolation() {
   FitRun().bAbortFit = 0;
-  if (Refused()) return false;
+  if (Refused(LoadedScans())) return false;
   FitLimitsDefaultToCell();
   // The settings of the extrapolation's own entries (entry 2, 0.68 as the model command sets it,
   // the level of every set), as the unpacking has just made them the stored ones.
@@ -361,7 +362,7 @@ bool RunLsgExtrapolation() {
 
 bool RunLsgExtrapolation(const LsgExtrapolationSettings& settings) {
   FitRun().bAbortFit = 0;
-  if (Refused()) return false;
+  if (Refused(settings.scans)) return false;
   FitLimitsDefaultToCell();
   return Extrapolate(settings);
 }
@@ -407,7 +408,8 @@ bool Extrapolate(const LsgExtrapolationSettings& settings) {
     if (FitRun().bAbortFit) return release(), false;
     const int a = sets.first[static_cast<std::size_t>(i)];
     double sum = 0;
-    for (int p = a; p < a + m; ++p) sum += BoundaryAnalysisTime(settings.scans.ByTime(p), Omega2());
+    for (int p = a; p < a + m; ++p)
+      sum += BoundaryAnalysisTime(settings.scans, settings.scans.ByTime(p), Omega2());
     setTime[i] = static_cast<float>(sum / m);
     if (!ComputeSetLsgDistribution(a, a + m - 1, settings.regularization, settings.scans))
       return release(), false;
@@ -427,10 +429,10 @@ bool Extrapolate(const LsgExtrapolationSettings& settings) {
   std::fill(pMCDValues + 1, pMCDValues + n + 1, 0.0f);
   ShowDistributionResultAsPoints(3);
   if (settings.fitFractions) {
-    FitLsgExtrapolation();
+    FitLsgExtrapolation(settings.scans);
   } else {
-    EvaluateFractionBoundaryModel(pFractionSlope, pFractionIntercept);
-    ShowLsgExtrapolationStatus();
+    EvaluateFractionBoundaryModel(settings.scans, pFractionSlope, pFractionIntercept);
+    ShowLsgExtrapolationStatus(settings.scans);
   }
   if (settings.analysisPlot) {
     MarkModelRun(ModelRunMark::AnalysisPlotShown);

@@ -64,13 +64,13 @@ float LocateAreaFractions(int set, float** setFractionS, int K);
 // with radial dilution, its loading and the noise of the model's options solved linearly; the
 // scans' fit (ppScanFit) shows it; xLoadingConc becomes the fitted loading.  Fills ppFractionWork
 // (omega^2 integral, the logarithmic position) and ppModelFractionRadius per scan and fraction.
-float EvaluateFractionBoundaryModel(const float* slopes, const float* intercepts);
+float EvaluateFractionBoundaryModel(const ScanSetView& scans, const float* slopes, const float* intercepts);
 
 // Refines every fraction's line (pFractionIntercept, pFractionSlope) by simplex fits of the scans,
 // one fraction at a time, two passes.  True (the lines so far are kept after a stop).
-bool FitLsgExtrapolation();
+bool FitLsgExtrapolation(const ScanSetView& scans);
 
 // The status lines of the extrapolation fit: counts, rmsd, loading and the runs test.
-void ShowLsgExtrapolationStatus();
+void ShowLsgExtrapolationStatus(const ScanSetView& scans);
 // The short form shown at each new best point of a simplex run (value: its rmsd).
 void ShowExtrapolationFitStatus(float value);

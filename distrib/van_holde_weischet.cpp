@@ -23,8 +23,8 @@ namespace {
 
 constexpr const char* kCaption = "Van Holde Weischet Analysis";
 
-double Omega2() {
-  const double omega = LoadedScans().Header(1).fRpm * 2 * PI / 60;
+double Omega2(const ScanSetView& scans) {
+  const double omega = scans.Header(1).fRpm * 2 * PI / 60;
   return omega * omega;
 }
 
@@ -32,8 +32,7 @@ double ReferenceRadius() { return bVhwFlotation ? Bottom : Meniscus; }
 
 // The mean signal of scan i walking from point `from` by `step` while the radius stays within w of
 // the start (stopping at the scan's ends).
-float MeanOverWindow(int i, int from, int step, float w) {
-  const ScanSetView scans = LoadedScans();
+float MeanOverWindow(const ScanSetView& scans, int i, int from, int step, float w) {
   const float* r = scans.Radius(i);
   const float* y = scans.Signal(i);
   const float start = r[from];
@@ -47,12 +46,12 @@ float MeanOverWindow(int i, int from, int step, float w) {
 }
 
 // The distribution arrays, its plot and the analysis arrays for N fractions.
-bool PrepareVhwDistribution(int N) {
+bool PrepareVhwDistribution(const ScanSetView& scans, int N) {
   FreeContiModelArrays();
   if (!AllocDistributionArrays(N)) return false;
   MakeDistributionDisplay();
   ShowDistributionResultAsPoints(4);
-  return AllocBoundaryAnalysisArrays(nScans, N);
+  return AllocBoundaryAnalysisArrays(scans.Count(), N);
 }
 
 void StoreVhwResult() {
@@ -70,30 +69,27 @@ double ScannerDelay(double R) {
 
 }  // namespace
 
-float VhwBaseline(float w) {
-  const ScanSetView scans = LoadedScans();
-  const int i = scans.ByTime(nScans);
-  return bVhwFlotation ? MeanOverWindow(i, scans.FitLast(i), -1, w)
-                       : MeanOverWindow(i, scans.FitFirst(i), 1, w);
+float VhwBaseline(const ScanSetView& scans, float w) {
+  const int i = scans.ByTime(scans.Count());
+  return bVhwFlotation ? MeanOverWindow(scans, i, scans.FitLast(i), -1, w)
+                       : MeanOverWindow(scans, i, scans.FitFirst(i), 1, w);
 }
 
-void VhwPlateaus(float w) {
-  const ScanSetView scans = LoadedScans();
-  for (int i = 1; i <= nScans; ++i)
-    pScanPlateau[i] = (bVhwFlotation ? MeanOverWindow(i, scans.FitFirst(i), 1, w)
-                                     : MeanOverWindow(i, scans.FitLast(i), -1, w)) -
+void VhwPlateaus(const ScanSetView& scans, float w) {
+  for (int i = 1; i <= scans.Count(); ++i)
+    pScanPlateau[i] = (bVhwFlotation ? MeanOverWindow(scans, i, scans.FitFirst(i), 1, w)
+                                     : MeanOverWindow(scans, i, scans.FitLast(i), -1, w)) -
                       xBaseline;
 }
 
-bool DivideBoundaryFractions() {
-  const ScanSetView scans = LoadedScans();
+bool DivideBoundaryFractions(const ScanSetView& scans) {
   const int N = nVhwFractions;
   char text[80];
   std::snprintf(text, sizeof text, "dividing data in %d boundary fractions       ", N);
   platform::ShowStatusText(10, 50, text);
   std::vector<double> sum(static_cast<std::size_t>(N) + 1);
   std::vector<int> count(static_cast<std::size_t>(N) + 1);
-  for (int i = 1; i <= nScans; ++i) {
+  for (int i = 1; i <= scans.Count(); ++i) {
     std::fill(sum.begin(), sum.end(), 0.0);
     std::fill(count.begin(), count.end(), 0);
     const double h = pScanPlateau[i] / (N + 1.0);
@@ -122,33 +118,33 @@ bool DivideBoundaryFractions() {
   return true;
 }
 
-void VhwApparentS() {
-  const double w2 = Omega2(), ref = ReferenceRadius();
-  for (int i = 1; i <= nScans; ++i)
+void VhwApparentS(const ScanSetView& scans) {
+  const double w2 = Omega2(scans), ref = ReferenceRadius();
+  for (int i = 1; i <= scans.Count(); ++i)
     for (int j = 1; j <= nVhwFractions; ++j) {
       const double R = ppFractionRadius[i][j];
-      const double t = BoundaryAnalysisTime(i, w2) + ScannerDelay(R);
+      const double t = BoundaryAnalysisTime(scans, i, w2) + ScannerDelay(R);
       ppFractionWork[i][j] = static_cast<float>(std::log(R / ref) * 1e13 / (t * w2));
     }
 }
 
-void ExtrapolateVhwFractions() {
-  std::vector<float> x(static_cast<std::size_t>(nScans) + 1), y(x.size());
-  const double w2 = Omega2();
-  for (int i = 1; i <= nScans; ++i)
-    x[static_cast<std::size_t>(i)] = static_cast<float>(1.0 / std::sqrt(BoundaryAnalysisTime(i, w2)));
+void ExtrapolateVhwFractions(const ScanSetView& scans) {
+  const int count = scans.Count();
+  std::vector<float> x(static_cast<std::size_t>(count) + 1), y(x.size());
+  const double w2 = Omega2(scans);
+  for (int i = 1; i <= count; ++i)
+    x[static_cast<std::size_t>(i)] = static_cast<float>(1.0 / std::sqrt(BoundaryAnalysisTime(scans, i, w2)));
   for (int j = 1; j <= nVhwFractions; ++j) {
-    for (int i = 1; i <= nScans; ++i) y[static_cast<std::size_t>(i)] = ppFractionWork[i][j];
-    FitExtrapolationLine(x.data(), y.data(), nScans, &pFractionIntercept[j], &pFractionSlope[j]);
+    for (int i = 1; i <= count; ++i) y[static_cast<std::size_t>(i)] = ppFractionWork[i][j];
+    FitExtrapolationLine(x.data(), y.data(), count, &pFractionIntercept[j], &pFractionSlope[j]);
   }
 }
 
-void VhwBoundaryModel() {
-  const ScanSetView scans = LoadedScans();
+void VhwBoundaryModel(const ScanSetView& scans) {
   const int N = nVhwFractions;
-  const double w2 = Omega2(), ref = ReferenceRadius();
-  for (int i = 1; i <= nScans; ++i) {
-    const double t = BoundaryAnalysisTime(i, w2);
+  const double w2 = Omega2(scans), ref = ReferenceRadius();
+  for (int i = 1; i <= scans.Count(); ++i) {
+    const double t = BoundaryAnalysisTime(scans, i, w2);
     for (int j = 1; j <= N; ++j)
       ppModelFractionRadius[i][j] = static_cast<float>(
           ref * std::exp((pFractionSlope[j] / std::sqrt(t) + pFractionIntercept[j]) * w2 * t * 1e-13));
@@ -174,14 +170,15 @@ void VhwBoundaryModel() {
   CalculateRmsd();
 }
 
-bool RunVanHoldeWeischet() {
-  if (nScans < 1 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder() || !ppScanFit) return false;
+bool RunVanHoldeWeischet(const ScanSetView& scans) {
+  const int count = scans.Count();
+  if (count < 1 || !scans.HasHeaders() || !scans.HasOrder() || !ppScanFit) return false;
   if (Meniscus == 0 || Bottom == 0) {
     platform::MessageBox("", "set Meniscus and Bottom first", platform::Icon::None, platform::Buttons::OK,
                          true);
     return false;
   }
-  if (nScans < 2) {
+  if (count < 2) {
     // The extrapolation against 1/sqrt(t) needs two times.
     platform::MessageBox(kCaption, "at least two scans are needed for the van Holde-Weischet analysis",
                          platform::Icon::None, platform::Buttons::OK, true);
@@ -198,11 +195,11 @@ bool RunVanHoldeWeischet() {
   };
   if (N < 1)
     return noResult("no van Holde-Weischet result: the number of boundary fractions must be at least 1");
-  if (!PrepareVhwDistribution(N)) return false;
-  xBaseline = VhwBaseline(0.05f);
-  VhwPlateaus(0.05f);
+  if (!PrepareVhwDistribution(scans, N)) return false;
+  xBaseline = VhwBaseline(scans, 0.05f);
+  VhwPlateaus(scans, 0.05f);
   bool lowered = false;
-  while (!DivideBoundaryFractions()) {
+  while (!DivideBoundaryFractions(scans)) {
     FreeBoundaryAnalysisArrays();
     if (N < 5)
       return noResult(
@@ -212,8 +209,8 @@ bool RunVanHoldeWeischet() {
     xMCDResolution -= 1;
     nVhwFractions = N;
     lowered = true;
-    if (!PrepareVhwDistribution(N)) return false;
-    VhwPlateaus(0.05f);
+    if (!PrepareVhwDistribution(scans, N)) return false;
+    VhwPlateaus(scans, 0.05f);
   }
   bVhwResolutionLowered = lowered ? 1 : 0;
   if (lowered) {
@@ -222,20 +219,20 @@ bool RunVanHoldeWeischet() {
                   static_cast<double>(xMCDResolution));
     platform::MessageBox(kCaption, text, platform::Icon::None, platform::Buttons::OK, false);
   }
-  for (int i = 1; i <= nScans; ++i)
+  for (int i = 1; i <= count; ++i)
     std::copy(ppFractionRadius[i] + 1, ppFractionRadius[i] + N + 1, ppModelFractionRadius[i] + 1);
-  VhwApparentS();
-  ExtrapolateVhwFractions();
+  VhwApparentS(scans);
+  ExtrapolateVhwFractions(scans);
   StoreVhwResult();
-  VhwBoundaryModel();
+  VhwBoundaryModel(scans);
   if (bWantAnalysisPlot) {
     MarkModelRun(ModelRunMark::AnalysisPlotShown);
     nBoundaryFractions = N;
-    std::vector<float> times(static_cast<std::size_t>(nScans) + 1);
-    const double w2 = Omega2();
-    for (int i = 1; i <= nScans; ++i)
-      times[static_cast<std::size_t>(i)] = static_cast<float>(BoundaryAnalysisTime(i, w2));
-    if (MakeExtrapolationTables(times.data(), ppFractionWork, nScans, N, pFractionIntercept, pFractionSlope))
+    std::vector<float> times(static_cast<std::size_t>(count) + 1);
+    const double w2 = Omega2(scans);
+    for (int i = 1; i <= count; ++i)
+      times[static_cast<std::size_t>(i)] = static_cast<float>(BoundaryAnalysisTime(scans, i, w2));
+    if (MakeExtrapolationTables(times.data(), ppFractionWork, count, N, pFractionIntercept, pFractionSlope))
       MakeAnalysisPlot();
   }
   bFitAvailable = 1;

@@ -1,4 +1,6 @@
 #pragma once
+
+class ScanSetView;
 // The van Holde-Weischet analysis: every boundary (scan) is cut into N fractions of equal signal
 // increment between the baseline and its plateau, each fraction's mean radius gives an apparent
 // sedimentation coefficient s* = ln(R / r_ref) / (omega^2 t), and each fraction's s* is
@@ -16,23 +18,23 @@
 // scan ("at least two scans are needed for the van Holde-Weischet analysis"); the arrays not
 // allocated; empty fractions down to fewer than 5 fractions (no message).  A resolution lowered to
 // avoid empty fractions stays lowered in xMCDResolution and is reported.
-bool RunVanHoldeWeischet();
+bool RunVanHoldeWeischet(const ScanSetView& scans);
 
 // The mean signal over w cm at the cleared end of the last scan in time order (from the first fit
 // point outward for sedimentation, from the last inward for flotation).
-float VhwBaseline(float w);
+float VhwBaseline(const ScanSetView& scans, float w);
 // pScanPlateau[i]: the mean signal over w cm at the plateau end of scan i's fit range, minus
 // xBaseline.
-void VhwPlateaus(float w);
+void VhwPlateaus(const ScanSetView& scans, float w);
 // ppFractionRadius[i][j]: the mean radius of scan i's fit-range points in fraction j's band
 // [(j - 0.5) h, (j + 0.5) h] above xBaseline, h = pScanPlateau[i] / (N + 1), a point going to the
 // first band it lies in.  An empty first band takes the first (flotation: last) fit point's
 // radius; any other empty band gives false.  N = nVhwFractions.
-bool DivideBoundaryFractions();
+bool DivideBoundaryFractions(const ScanSetView& scans);
 // ppFractionWork[i][j]: the apparent s (S) of fraction j in scan i, with the time the scanner
 // needs from the meniscus to the fraction added while the scan-time correction is on.
-void VhwApparentS();
+void VhwApparentS(const ScanSetView& scans);
 // pFractionIntercept, pFractionSlope: each fraction's s* against 1/sqrt(t) over all scans.
-void ExtrapolateVhwFractions();
+void ExtrapolateVhwFractions(const ScanSetView& scans);
 // The staircase fit of every scan from the extrapolation lines, then CalculateRmsd.
-void VhwBoundaryModel();
+void VhwBoundaryModel(const ScanSetView& scans);

@@ -14,9 +14,8 @@
 
 namespace {
 
-bool InList(const std::vector<EqCellWavelength>& list, int scan) {
-  const ScanSetView scans = LoadedScans();
-  if (scan < 1 || scan > nScans || !scans.HasHeaders()) return false;
+bool InList(const ScanSetView& scans, const std::vector<EqCellWavelength>& list, int scan) {
+  if (scan < 1 || scan > scans.Count() || !scans.HasHeaders()) return false;
   const ScanHeader& h = scans.Header(scan);
   return std::any_of(list.begin(), list.end(), [&](const EqCellWavelength& e) {
     return e.cell == h.nCell && std::fabs(e.wavelength - h.fWavelength) < kEqSeriesTolerance;
@@ -38,34 +37,34 @@ void GrowSeriesTables(int n) {
 
 int FirstScan(int i) { return EqTestTables().ppEqSeriesScans[i][1]; }
 
-void AppendSeries(const EqScanSeries& s) {
+void AppendSeries(const ScanSetView& scans, const EqScanSeries& s) {
   EqTestState& eq = EqTestTables();
-  const std::vector<int> list = s.Count() <= 1 ? std::vector<int>{0, s.members[1]} : s.InTimeOrder();
+  const std::vector<int> list = s.Count() <= 1 ? std::vector<int>{0, s.members[1]} : s.InTimeOrder(scans);
   ++eq.nEqSeries;
   GrowSeriesTables(eq.nEqSeries);
   eq.ppEqSeriesScans[eq.nEqSeries] = list;
   eq.pnEqSeriesScans[eq.nEqSeries] = static_cast<int>(list.size()) - 1;
   if (eq.pnEqSeriesScans[eq.nEqSeries] < 2) return;
-  const int cell = LoadedScans().Header(list[1]).nCell;
+  const int cell = scans.Header(list[1]).nCell;
   if (eq.nEqSeries == 1)
     eq.nEqSingleCell = cell;
   else if (cell != eq.nEqSingleCell)
     eq.bEqSingleCell = 0;
 }
 
-void BuildExtensionTable() {
+void BuildExtensionTable(const ScanSetView& scans) {
   EqTestState& eq = EqTestTables();
   eq.ppszEqSeriesExt.assign(1, std::string());
   eq.pnEqExtFirstNumber.assign(1, 0);
   for (int i = 1; i <= eq.nEqSeries; ++i) {
-    const std::string ext = ScanExtension(FirstScan(i));
+    const std::string ext = ScanExtension(scans, FirstScan(i));
     if (std::find(eq.ppszEqSeriesExt.begin() + 1, eq.ppszEqSeriesExt.end(), ext) != eq.ppszEqSeriesExt.end())
       continue;
     eq.ppszEqSeriesExt.push_back(ext);
     int smallest = 0;
     bool any = false;
-    for (int k = 1; k <= nScans; ++k) {
-      if (ScanExtension(k) != ext) continue;
+    for (int k = 1; k <= scans.Count(); ++k) {
+      if (ScanExtension(scans, k) != ext) continue;
       const int number = ScanFileNumber(ppScanFileName[k]);
       if (!any || number < smallest) smallest = number;
       any = true;
@@ -86,12 +85,15 @@ void ResetEqTestSelection() {
   eq.aEqAccepted.clear();
 }
 
-bool IsExcludedEqSeries(int scan) { return InList(EqTestTables().aEqExcluded, scan); }
-bool IsAcceptedEqSeries(int scan) { return InList(EqTestTables().aEqAccepted, scan); }
+bool IsExcludedEqSeries(const ScanSetView& scans, int scan) {
+  return InList(scans, EqTestTables().aEqExcluded, scan);
+}
+bool IsAcceptedEqSeries(const ScanSetView& scans, int scan) {
+  return InList(scans, EqTestTables().aEqAccepted, scan);
+}
 
-void AppendEqSeriesPair(std::vector<EqCellWavelength>& list, int scan) {
-  const ScanSetView scans = LoadedScans();
-  if (scan < 1 || scan > nScans || !scans.HasHeaders()) return;
+void AppendEqSeriesPair(const ScanSetView& scans, std::vector<EqCellWavelength>& list, int scan) {
+  if (scan < 1 || scan > scans.Count() || !scans.HasHeaders()) return;
   list.push_back({scans.Header(scan).nCell, scans.Header(scan).fWavelength});
 }
 
@@ -101,16 +103,16 @@ void SwapEqTestSeries(int i, int j) {
   std::swap(eq.pnEqSeriesScans[i], eq.pnEqSeriesScans[j]);
 }
 
-void BuildEqTestSeries() {
+void BuildEqTestSeries(const ScanSetView& scans) {
   EqTestState& eq = EqTestTables();
-  const ScanSetView scans = LoadedScans();
   for (auto& list : eq.ppEqSeriesScans) list.clear();
   std::fill(eq.pnEqSeriesScans.begin(), eq.pnEqSeriesScans.end(), 0);
   eq.nEqSeries = 0;
   eq.bEqSingleCell = 1;
   eq.nEqSingleCell = 0;
   GroupEquilibriumScans(
-      kEqSeriesTolerance, [](const EqScanGroup&, const EqScanSeries& s) { AppendSeries(s); }, nullptr);
+      scans, kEqSeriesTolerance,
+      [&scans](const EqScanGroup&, const EqScanSeries& s) { AppendSeries(scans, s); }, nullptr);
   if (eq.nEqSeries == 0) {
     eq.nEqSeriesExt = 0;
     eq.ppszEqSeriesExt.assign(1, std::string());
@@ -144,8 +146,9 @@ void BuildEqTestSeries() {
     }
     for (int i = 1; i <= eq.nEqSeries; ++i) eq.pbEqSeriesCurrentSpeed[i] = speed(i) == current ? 1 : 0;
   }
-  BuildExtensionTable();
-  for (int i = 1; i <= eq.nEqSeries; ++i) eq.pbEqSeriesIncluded[i] = IsExcludedEqSeries(FirstScan(i)) ? 0 : 1;
+  BuildExtensionTable(scans);
+  for (int i = 1; i <= eq.nEqSeries; ++i)
+    eq.pbEqSeriesIncluded[i] = IsExcludedEqSeries(scans, FirstScan(i)) ? 0 : 1;
   eq.xEqTopSpeed = bVariableSpeed ? 0.0 : static_cast<double>(speed(eq.nEqSeries));
 }
 
@@ -166,9 +169,8 @@ bool EqSeriesShown(int i) {
   return i >= 1 && i <= eq.nEqSeries && eq.pbEqSeriesIncluded[i] && eq.pnEqSeriesScans[i] >= 2;
 }
 
-int ComputeEqTestResults() {
+int ComputeEqTestResults(const ScanSetView& scans) {
   EqTestState& eq = EqTestTables();
-  const ScanSetView scans = LoadedScans();
   if (eq.nEqSeries != eq.nEqTestResults) return 1;
   GrowSeriesTables(eq.nEqSeries);
   for (int i = 1; i <= eq.nEqSeries; ++i) {
@@ -181,23 +183,23 @@ int ComputeEqTestResults() {
     const int latest = list[n];
     // A range not chosen yet is the latest scan's fit range.
     if (eq.pnEqSeriesFirstPoint[i] <= 0 || eq.pnEqSeriesLastPoint[i] <= 0)
-      EqScanFitRange(latest, &eq.pnEqSeriesFirstPoint[i], &eq.pnEqSeriesLastPoint[i]);
+      EqScanFitRange(scans, latest, &eq.pnEqSeriesFirstPoint[i], &eq.pnEqSeriesLastPoint[i]);
     int a = eq.pnEqSeriesFirstPoint[i], b = eq.pnEqSeriesLastPoint[i];
     const double tLatest = scans.Time(latest) / 3600.0;
     for (int j = 1; j < n; ++j) {
       const double tj = scans.Time(list[j]) / 3600.0;
       r.elapsedHours.push_back(static_cast<float>(tj));
       r.dtHours.push_back(static_cast<float>(tj - tLatest));
-      r.rmsd.push_back(RmsdBetweenScansInRange(list[j], latest, a, b));
+      r.rmsd.push_back(RmsdBetweenScansInRange(scans, list[j], latest, a, b));
     }
     eq.pEqSeriesLastPairRmsd[i] =
-        RmsdBetweenScansInRange(list[n - 1], latest, a, b, &r.pairRadius, &r.pairDiff);
+        RmsdBetweenScansInRange(scans, list[n - 1], latest, a, b, &r.pairRadius, &r.pairDiff);
     // The shape of the latest scan over the range (the same clamping as the rmsd).
     const int points = scans.Points(latest);
     if (a > b) std::swap(a, b);
     a = std::clamp(a, 1, std::max(points, 1));
     b = std::clamp(b, 1, std::max(points, 1));
-    const std::vector<float> v = EqScanValues(latest);
+    const std::vector<float> v = EqScanValues(scans, latest);
     double mean = 0, meanR = 0, lo = 1000, hi = -1000;
     for (int p = a; p <= b; ++p) {
       mean += v[p];
@@ -213,7 +215,7 @@ int ComputeEqTestResults() {
     for (int p = a; p <= b; ++p) {
       r.shapeX.push_back(static_cast<float>(scans.Radius(latest)[p] - meanR));
       r.shapeY.push_back(
-          static_cast<float>(EqScanPointValid(latest, p) ? (v[p] - mean) / span : 10.0 / span));
+          static_cast<float>(EqScanPointValid(scans, latest, p) ? (v[p] - mean) / span : 10.0 / span));
     }
   }
   return 0;

@@ -8,28 +8,30 @@
 // bApproachToEqTest is set).
 //
 // Units: time differences and times in hours, radii cm, rmsd in signal units.
-// Thread: GUI thread (reads the scan set).
+// Scans: every routine reads the set it is handed, the one its command took.
+// Thread: GUI thread.
 
 #include <string>
 #include <vector>
 
 #include "equilibrium/eq_test_state.h"
+#include "scandata/scan_set_view.h"
 
 inline constexpr float kEqSeriesTolerance = 5.0f;  // nm
 
 // Empties both lists and the series' flags (include 1, current speed 0): every use of the command.
 void ResetEqTestSelection();
 // True when the list holds the scan's cell and a wavelength within 5 nm (exclusive) of the scan's.
-bool IsExcludedEqSeries(int scan);
-bool IsAcceptedEqSeries(int scan);
-void AppendEqSeriesPair(std::vector<EqCellWavelength>& list, int scan);
+bool IsExcludedEqSeries(const ScanSetView& scans, int scan);
+bool IsAcceptedEqSeries(const ScanSetView& scans, int scan);
+void AppendEqSeriesPair(const ScanSetView& scans, std::vector<EqCellWavelength>& list, int scan);
 
 // Rebuilds the series table from the loaded scans: series with their members in ascending time,
 // the latest last; with constant speeds sorted by the rotor speed of their first scan; the
 // current-speed flags, the extension table with each extension's smallest file number, the include
 // flags from the declined list, xEqTopSpeed, bEqSingleCell and nEqSingleCell.  The radial ranges
 // stay with the series' places (0: not set yet); the table grows as needed and never shrinks.
-void BuildEqTestSeries();
+void BuildEqTestSeries(const ScanSetView& scans);
 // Exchanges the scan lists (and their lengths) of two series.
 void SwapEqTestSeries(int i, int j);
 
@@ -39,7 +41,7 @@ void FreeEqTestResults();
 // Fills the results of every series of two or more scans (series of one scan keep empty arrays)
 // and pEqSeriesLastPairRmsd.  1 when the series count differs from the count the results were
 // made for (nothing computed), else 0.
-int ComputeEqTestResults();
+int ComputeEqTestResults(const ScanSetView& scans);
 
 // Whether series i has a time course to show and save: included, with two or more scans.
 bool EqSeriesShown(int i);

@@ -11,9 +11,8 @@
 
 namespace {
 
-bool ValidScan(int scan) {
-  const ScanSetView scans = LoadedScans();
-  return scan >= 1 && scan <= nScans && scans.HasPoints() && scans.HasRadius() && scans.HasSignal() &&
+bool ValidScan(const ScanSetView& scans, int scan) {
+  return scan >= 1 && scan <= scans.Count() && scans.HasPoints() && scans.HasRadius() && scans.HasSignal() &&
          scans.HasHeaders();
 }
 
@@ -45,12 +44,12 @@ int ChannelOffset(char letter) {
   }
 }
 
-long WholeSeconds(int scan) { return static_cast<long>(LoadedScans().Time(scan)); }
+long WholeSeconds(const ScanSetView& scans, int scan) { return static_cast<long>(scans.Time(scan)); }
 
 }  // namespace
 
-std::string ScanExtension(int scan) {
-  if (scan < 1 || scan > nScans) return "";
+std::string ScanExtension(const ScanSetView& scans, int scan) {
+  if (scan < 1 || scan > scans.Count()) return "";
   return SplitPath(FileName(scan)).ext;
 }
 
@@ -64,12 +63,11 @@ float EqIntensityAbsorbance(float s, float i) {
 
 // The loaders keep an intensity file's third column as the signal and its second as the
 // standard-deviation array (scandata/globals.h).
-std::vector<float> EqScanValues(int scan) {
-  const ScanSetView scans = LoadedScans();
-  if (!ValidScan(scan)) return {0.0f};
+std::vector<float> EqScanValues(const ScanSetView& scans, int scan) {
+  if (!ValidScan(scans, scan)) return {0.0f};
   const int n = scans.Points(scan);
   std::vector<float> v(static_cast<std::size_t>(n) + 1, 0.0f);
-  const bool intensity = IsIntensityExtension(ScanExtension(scan));
+  const bool intensity = IsIntensityExtension(ScanExtension(scans, scan));
   const float* second = scans.HasStdDev() ? scans.StdDev(scan) : nullptr;
   for (int p = 1; p <= n; ++p)
     v[p] = intensity ? (second ? EqIntensityAbsorbance(scans.Signal(scan)[p], second[p]) : 10.0f)
@@ -77,16 +75,14 @@ std::vector<float> EqScanValues(int scan) {
   return v;
 }
 
-bool EqScanPointValid(int scan, int p) {
-  const ScanSetView scans = LoadedScans();
-  if (!ValidScan(scan) || !IsIntensityExtension(ScanExtension(scan))) return true;
+bool EqScanPointValid(const ScanSetView& scans, int scan, int p) {
+  if (!ValidScan(scans, scan) || !IsIntensityExtension(ScanExtension(scans, scan))) return true;
   const float* second = scans.HasStdDev() ? scans.StdDev(scan) : nullptr;
   return second && scans.Signal(scan)[p] > 0 && second[p] > 0;
 }
 
-void EqScanFitRange(int scan, int* first, int* last) {
-  const ScanSetView scans = LoadedScans();
-  const int n = ValidScan(scan) ? scans.Points(scan) : 0;
+void EqScanFitRange(const ScanSetView& scans, int scan, int* first, int* last) {
+  const int n = ValidScan(scans, scan) ? scans.Points(scan) : 0;
   int a = scans.HasFitRange() ? scans.FitFirst(scan) : 1;
   int b = scans.HasFitRange() ? scans.FitLast(scan) : n;
   if (a < 1) a = 1;
@@ -95,23 +91,23 @@ void EqScanFitRange(int scan, int* first, int* last) {
   *last = b;
 }
 
-float RmsdBetweenScansInRange(int scan, int reference, int a, int b, std::vector<float>* radii,
-                              std::vector<float>* diffs) {
+float RmsdBetweenScansInRange(const ScanSetView& scans, int scan, int reference, int a, int b,
+                              std::vector<float>* radii, std::vector<float>* diffs) {
   if (radii) radii->assign(1, 0.0f);
   if (diffs) diffs->assign(1, 0.0f);
-  if (!ValidScan(scan) || !ValidScan(reference) || scan == reference) return 0;
-  const int n = LoadedScans().Points(reference);
+  if (!ValidScan(scans, scan) || !ValidScan(scans, reference) || scan == reference) return 0;
+  const int n = scans.Points(reference);
   if (n <= 0) return 0;
   if (a > b) std::swap(a, b);
   a = std::clamp(a, 1, n);
   b = std::clamp(b, 1, n);
-  const std::vector<float> ref = EqScanValues(reference);
-  const std::vector<float> own = EqScanValues(scan);
+  const std::vector<float> ref = EqScanValues(scans, reference);
+  const std::vector<float> own = EqScanValues(scans, scan);
   // Where the interpolation writes nothing (too few points, no overlap) the scan counts as equal to
   // the reference.
   std::vector<float> onRef(ref);
-  InterpolateCurve(n, LoadedScans().Radius(reference), onRef.data(), LoadedScans().Points(scan),
-                   LoadedScans().Radius(scan), own.data());
+  InterpolateCurve(n, scans.Radius(reference), onRef.data(), scans.Points(scan), scans.Radius(scan),
+                   own.data());
   const int count = b - a + 1;
   std::vector<double> d(static_cast<std::size_t>(count) + 1, 0.0);
   double mean = 0;
@@ -124,7 +120,7 @@ float RmsdBetweenScansInRange(int scan, int reference, int a, int b, std::vector
   for (int k = 1; k <= count; ++k) sum += (d[k] - mean) * (d[k] - mean);
   if (radii && diffs) {
     for (int i = a; i <= b; ++i) {
-      radii->push_back(LoadedScans().Radius(reference)[i]);
+      radii->push_back(scans.Radius(reference)[i]);
       diffs->push_back(static_cast<float>(d[i - a + 1] - mean));
     }
   }
@@ -132,10 +128,10 @@ float RmsdBetweenScansInRange(int scan, int reference, int a, int b, std::vector
   return static_cast<float>(std::sqrt(sum / count));
 }
 
-float RmsdBetweenScans(int scan, int reference) {
+float RmsdBetweenScans(const ScanSetView& scans, int scan, int reference) {
   int a = 1, b = 0;
-  EqScanFitRange(reference, &a, &b);
-  return RmsdBetweenScansInRange(scan, reference, a, b);
+  EqScanFitRange(scans, reference, &a, &b);
+  return RmsdBetweenScansInRange(scans, scan, reference, a, b);
 }
 
 int ScanFileNumber(const std::string& fileName) {
@@ -148,8 +144,7 @@ int ScanFileNumber(const std::string& fileName) {
   return static_cast<int>(value);
 }
 
-std::vector<int> EqScanSeries::InTimeOrder() const {
-  const ScanSetView scans = LoadedScans();
+std::vector<int> EqScanSeries::InTimeOrder(const ScanSetView& scans) const {
   std::vector<int> earlier;
   for (std::size_t k = 1; k < members.size(); ++k)
     if (members[k] != latest) earlier.push_back(members[k]);
@@ -162,48 +157,49 @@ std::vector<int> EqScanSeries::InTimeOrder() const {
   return list;
 }
 
-void GroupEquilibriumScans(float tolerance,
+void GroupEquilibriumScans(const ScanSetView& scans, float tolerance,
                            const std::function<void(const EqScanGroup&, const EqScanSeries&)>& series,
                            const std::function<void(const EqScanGroup&)>& groupEnd) {
-  if (nScans <= 0 || !LoadedScans().HasHeaders()) return;
+  const int count = scans.Count();
+  if (count <= 0 || !scans.HasHeaders()) return;
   // Keys: floor(wavelength) + 1000 cell + the channel offset, which stays 0 until a scan named
   // for a channel is met and then follows the names (a scan with another first letter keeping the
   // previous scan's offset).
-  std::vector<long> key(static_cast<std::size_t>(nScans) + 1, 0);
-  std::vector<std::uint8_t> channelsFrom(static_cast<std::size_t>(nScans) + 1, 0);
+  std::vector<long> key(static_cast<std::size_t>(count) + 1, 0);
+  std::vector<std::uint8_t> channelsFrom(static_cast<std::size_t>(count) + 1, 0);
   int offset = 0;
   bool inUse = false;
-  for (int m = 1; m <= nScans; ++m) {
+  for (int m = 1; m <= count; ++m) {
     const int own = ChannelOffset(FirstLetter(m));
     if (own > 0) {
       inUse = true;
       offset = own;
     }
     channelsFrom[m] = inUse ? 1 : 0;
-    key[m] = static_cast<long>(std::floor(LoadedScans().Header(m).fWavelength)) +
-             1000L * LoadedScans().Header(m).nCell + offset;
+    key[m] =
+        static_cast<long>(std::floor(scans.Header(m).fWavelength)) + 1000L * scans.Header(m).nCell + offset;
   }
-  const float variableRpm = LoadedScans().Header(nScans).fRpm;
+  const float variableRpm = scans.Header(count).fRpm;
   std::vector<long> stored;
-  for (int m = 1; m <= nScans; ++m) {
+  for (int m = 1; m <= count; ++m) {
     const bool old = std::any_of(stored.begin(), stored.end(),
                                  [&](long k) { return k - tolerance <= key[m] && key[m] <= k + tolerance; });
     if (old) continue;
     stored.push_back(key[m]);
     EqScanGroup group;
     group.firstScan = m;
-    group.cell = LoadedScans().Header(m).nCell;
-    group.wavelength = LoadedScans().Header(m).fWavelength;
+    group.cell = scans.Header(m).nCell;
+    group.wavelength = scans.Header(m).fWavelength;
     group.channel = channelsFrom[m] ? FirstLetter(m) : 0;
     auto inGroup = [&](int k) {
       if (std::labs(key[k] - key[m]) <= tolerance) return true;
-      if (LoadedScans().Header(k).nCell != group.cell) return false;
+      if (scans.Header(k).nCell != group.cell) return false;
       if (channelsFrom[m] && FirstLetter(k) != FirstLetter(m)) return false;
-      return std::fabs(LoadedScans().Header(k).fWavelength - group.wavelength) <= tolerance;
+      return std::fabs(scans.Header(k).fWavelength - group.wavelength) <= tolerance;
     };
-    auto speedOf = [&](int k) { return bVariableSpeed ? variableRpm : LoadedScans().Header(k).fRpm; };
+    auto speedOf = [&](int k) { return bVariableSpeed ? variableRpm : scans.Header(k).fRpm; };
     std::vector<long> speeds;
-    for (int k = m; k <= nScans; ++k) {
+    for (int k = m; k <= count; ++k) {
       if (!inGroup(k)) continue;
       const long whole = static_cast<long>(speedOf(k));
       if (std::find(speeds.begin(), speeds.end(), whole) != speeds.end()) continue;
@@ -212,11 +208,11 @@ void GroupEquilibriumScans(float tolerance,
       s.rpm = speedOf(k);
       s.members = {0, k};
       s.latest = k;
-      for (int j = k + 1; j <= nScans; ++j) {
+      for (int j = k + 1; j <= count; ++j) {
         if (!inGroup(j)) continue;
         if (!bVariableSpeed && static_cast<long>(speedOf(j)) != whole) continue;
         s.members.push_back(j);
-        if (WholeSeconds(j) > WholeSeconds(s.latest)) s.latest = j;
+        if (WholeSeconds(scans, j) > WholeSeconds(scans, s.latest)) s.latest = j;
       }
       series(group, s);
     }

@@ -8,14 +8,18 @@
 // Scans are addressed by their index in the loaded set (1..nScans, loading order); times are the
 // scans' elapsed times (s), speeds rpm, wavelengths nm, radii cm.
 //
-// Thread: GUI thread (reads the scan set).
+// Every routine reads the scan set it is handed (scans), the set its command took.
+//
+// Thread: GUI thread.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "scandata/scan_set_view.h"
+
 // The extension of a scan's file name with its point (".RA1"); "" without one.
-std::string ScanExtension(int scan);
+std::string ScanExtension(const ScanSetView& scans, int scan);
 // Intensity files have "i" or "I" as the letter after the type letter (".RI1"), interference
 // files "p" or "P" (".IP1").
 bool IsIntensityExtension(const std::string& extension);
@@ -27,13 +31,13 @@ float EqIntensityAbsorbance(float s, float i);
 // The values of a scan as the equilibrium tools compare them, 1-based (entry 0 unused): the signal,
 // for intensity files the absorbance log10(s / i) of the file's two intensity columns (i the
 // second file column, s the third), 10 where not both are positive.
-std::vector<float> EqScanValues(int scan);
+std::vector<float> EqScanValues(const ScanSetView& scans, int scan);
 // Whether point p of an intensity scan has both intensities positive (always true otherwise).
-bool EqScanPointValid(int scan, int p);
+bool EqScanPointValid(const ScanSetView& scans, int scan, int p);
 
 // The fit range of a scan as point indices: its fit-limit indices, the first at least 1, the last
 // its point count when the index is not positive or beyond it.
-void EqScanFitRange(int scan, int* first, int* last);
+void EqScanFitRange(const ScanSetView& scans, int scan, int* first, int* last);
 
 // The offset-corrected rms difference of a scan against a reference scan over the reference's
 // points a..b: the scan's values interpolated linearly onto the reference's radii, differences
@@ -43,10 +47,10 @@ void EqScanFitRange(int scan, int* first, int* last);
 // 1..nScans, or the sum is 0.  When radii and diffs are given they receive (1-based, entries
 // 1..N) the reference's radius and d - m at each point of the range (emptied when 0 is returned
 // early).
-float RmsdBetweenScansInRange(int scan, int reference, int a, int b, std::vector<float>* radii = nullptr,
-                              std::vector<float>* diffs = nullptr);
+float RmsdBetweenScansInRange(const ScanSetView& scans, int scan, int reference, int a, int b,
+                              std::vector<float>* radii = nullptr, std::vector<float>* diffs = nullptr);
 // The same over the reference's fit range (EqScanFitRange).
-float RmsdBetweenScans(int scan, int reference);
+float RmsdBetweenScans(const ScanSetView& scans, int scan, int reference);
 
 // The file name of a scan without folder and extension read as an integer (its leading digits;
 // 0 when it does not begin with one).
@@ -69,7 +73,7 @@ struct EqScanSeries {
   int latest = 0;
   float rpm = 0;  // the series' speed (with a variable rotor speed: the last loaded scan's)
   // The members other than the latest in ascending elapsed time, then the latest; 1-based.
-  std::vector<int> InTimeOrder() const;
+  std::vector<int> InTimeOrder(const ScanSetView& scans) const;
   int Count() const { return static_cast<int>(members.size()) - 1; }
 };
 
@@ -79,6 +83,6 @@ struct EqScanSeries {
 // channel) matches and its wavelength lies within the tolerance of the group's first scan, both
 // ends included, or its key lies within the tolerance of the group's key, so that every scan is
 // in at least one group.
-void GroupEquilibriumScans(float tolerance,
+void GroupEquilibriumScans(const ScanSetView& scans, float tolerance,
                            const std::function<void(const EqScanGroup&, const EqScanSeries&)>& series,
                            const std::function<void(const EqScanGroup&)>& groupEnd);

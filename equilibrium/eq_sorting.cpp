@@ -57,24 +57,24 @@ Blank ReadBlank(const std::string& path) {
 }
 
 // Writes the latest scan of a series; true when written.
-bool WriteEquilibriumScan(const std::string& path, int latest, float groupWavelength, const Blank& blank,
-                          float tolerance) {
-  const int n = LoadedScans().Points(latest);
-  std::vector<float> r(LoadedScans().Radius(latest), LoadedScans().Radius(latest) + n + 1);
-  std::vector<float> y = EqScanValues(latest);
-  const bool intensity = IsIntensityExtension(ScanExtension(latest));
+bool WriteEquilibriumScan(const ScanSetView& scans, const std::string& path, int latest,
+                          float groupWavelength, const Blank& blank, float tolerance) {
+  const int n = scans.Points(latest);
+  std::vector<float> r(scans.Radius(latest), scans.Radius(latest) + n + 1);
+  std::vector<float> y = EqScanValues(scans, latest);
+  const bool intensity = IsIntensityExtension(ScanExtension(scans, latest));
   std::vector<float> third;
   // Intensity data keep the file's third column (the loaded signal) beside the absorbance; other
   // data their standard deviations, when they have them.
-  const float* source = intensity ? LoadedScans().Signal(latest)
-                                  : (LoadedScans().HasStdDev() ? LoadedScans().StdDev(latest) : nullptr);
+  const float* source =
+      intensity ? scans.Signal(latest) : (scans.HasStdDev() ? scans.StdDev(latest) : nullptr);
   if (source) third.assign(source, source + n + 1);
   if (blank.n() > 0 && std::fabs(blank.wavelength - groupWavelength) <= tolerance) {
     std::vector<float> b(static_cast<std::size_t>(n) + 1, 0.0f);
     InterpolateCurve(n, r.data(), b.data(), blank.n(), blank.r.data(), blank.y.data());
     for (int p = 1; p <= n; ++p) y[p] -= b[p];
   }
-  ScanHeader header = LoadedScans().Header(latest);
+  ScanHeader header = scans.Header(latest);
   if (header.cType == 'I') header.cType = 'R';
   if (header.cType == 'V') header.cType = 'W';
   const std::string comment = ppScanFileName && ppScanFileName[latest] ? ppScanFileName[latest] : "";
@@ -188,7 +188,8 @@ std::string EqXpFileText(const std::string& folder, const std::vector<std::strin
   return t;
 }
 
-int SortEqDataToDisk(const EqSortRequest& request, const EqSeriesConfirmation& confirm) {
+int SortEqDataToDisk(const ScanSetView& scans, const EqSortRequest& request,
+                     const EqSeriesConfirmation& confirm) {
   const PathParts destination = SplitPath(request.destination);
   std::snprintf(szDataDrive, kPathChars, "%s", destination.drive.c_str());
   std::snprintf(szDataDir, kPathChars, "%s", destination.dir.c_str());
@@ -198,17 +199,18 @@ int SortEqDataToDisk(const EqSortRequest& request, const EqSeriesConfirmation& c
   std::vector<std::string> files;
   std::string lastExtension;
   GroupEquilibriumScans(
-      request.tolerance,
+      scans, request.tolerance,
       [&](const EqScanGroup& group, const EqScanSeries& series) {
-        const std::vector<int> members = series.InTimeOrder();
+        const std::vector<int> members = series.InTimeOrder(scans);
         if (!confirm || !confirm(members, series.latest)) return;
-        const std::string name = EqScanFileName(LoadedScans().Header(series.latest).fRpm, group.wavelength,
-                                                group.channel, ScanExtension(series.latest));
-        if (!WriteEquilibriumScan(folder + name, series.latest, group.wavelength, blank, request.tolerance))
+        const std::string name = EqScanFileName(scans.Header(series.latest).fRpm, group.wavelength,
+                                                group.channel, ScanExtension(scans, series.latest));
+        if (!WriteEquilibriumScan(scans, folder + name, series.latest, group.wavelength, blank,
+                                  request.tolerance))
           return;
         ++written;
         files.push_back(name);
-        lastExtension = ScanExtension(series.latest);
+        lastExtension = ScanExtension(scans, series.latest);
       },
       [&](const EqScanGroup& group) {
         if (request.makeXp && !files.empty()) {

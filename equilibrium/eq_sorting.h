@@ -6,13 +6,14 @@
 // optionally minus a blank), and per cell and wavelength an experiment (xp) file for Dravnik
 // lists the files written.
 //
-// Thread: GUI thread (reads the scan set; the confirmation asks the user).
+// Thread: GUI thread (reads the scan set it is handed; the confirmation asks the user).
 
 #include <functional>
 #include <string>
 #include <vector>
 
 struct EqScanSeries;
+class ScanSetView;
 
 struct EqSortRequest {
   std::string destination;  // its drive and folder receive every file; its name is not used
@@ -33,7 +34,8 @@ using EqSeriesConfirmation = std::function<bool(const std::vector<int>& members,
 // on without it; an xp file that cannot be created is reported ("could not open %s", caption
 // "ERROR") and skipped; scan files that cannot be written are reported by the writer.  Returns
 // the number of equilibrium files written.
-int SortEqDataToDisk(const EqSortRequest& request, const EqSeriesConfirmation& confirm);
+int SortEqDataToDisk(const ScanSetView& scans, const EqSortRequest& request,
+                     const EqSeriesConfirmation& confirm);
 
 // The name (no folder) of the equilibrium file of a series: "eq%dk_%.0f" (floor(rpm / 1000),
 // wavelength) or with the channel letter first ("%c_eq%dk_%.0f"), and the extension with an

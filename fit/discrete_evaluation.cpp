@@ -35,7 +35,7 @@ constexpr const char* kSimulationError = "ERROR in simulation";
 
 // The steps of the calling order of the solver object up to its output rows and options, shared
 // by the ideal species and the non-ideal system.
-void LoadCommon(CLammIdeal& L, int c, double s, double D, double amplitude) {
+void LoadCommon(const ScanSetView& scans, CLammIdeal& L, int c, double s, double D, double amplitude) {
   L.LoadSpeciesAndGeometry(s, D, Meniscus, Bottom, amplitude, FitLeftLim, FitRightLim);
   if (!bCheckRotorAcceleration) L.SkipAccelerationCheck();
   LoadSignalCorrections(L);
@@ -47,8 +47,8 @@ void LoadCommon(CLammIdeal& L, int c, double s, double D, double amplitude) {
     targets.CLnCommonRadius = nGridPoints;
   } else {
     targets.CLppOutput = ppScanFit;
-    targets.CLppScanRadius = LoadedScans().RadiusRows();
-    targets.CLpnScanPoints = LoadedScans().PointCounts();
+    targets.CLppScanRadius = scans.RadiusRows();
+    targets.CLpnScanPoints = scans.PointCounts();
   }
   targets.CLnSpecies = c;
   targets.CLbInFit = FitRun().bFitInProgress != 0;
@@ -68,12 +68,12 @@ void SolveAndReport(CLammIdeal& L) {
   ReportSimulationError(L.Solve());
 }
 
-void SimulateSpecies(int c, double s, double D, double amplitude) {
+void SimulateSpecies(const ScanSetView& scans, int c, double s, double D, double amplitude) {
   LammRun().nLammError = LammRun().nLammError2 = 0;
   if (!PrepareGridRows(c)) return;
   CLammIdeal L;
   L.SetModelIdeal();
-  LoadCommon(L, c, s, D, amplitude);
+  LoadCommon(scans, L, c, s, D, amplitude);
   if (bZoneCentrifugation) L.LoadBandLoading(true, xZoneParam, bZoneComplement != 0);
   LoadModelSolvent(L);
   SolveAndReport(L);
@@ -82,7 +82,7 @@ void SimulateSpecies(int c, double s, double D, double amplitude) {
 // The non-ideal system of component 1 (amplitude 1): one species, or three when species 2 or 3
 // has a loading concentration.  The concentration-dependent engine is asked for, which alone
 // solves such a system.
-void SimulateNonidealSystem() {
+void SimulateNonidealSystem(const ScanSetView& scans) {
   LammRun().nLammError = LammRun().nLammError2 = 0;
   if (!PrepareGridRows(1)) return;
   if (!CLammIdeal::HasConcDepEngine()) {
@@ -90,7 +90,7 @@ void SimulateNonidealSystem() {
     return;
   }
   CLammIdeal L;
-  LoadCommon(L, 1, LammRun().xCurrentS, LammRun().xCurrentD, 1.0);
+  LoadCommon(scans, L, 1, LammRun().xCurrentS, LammRun().xCurrentD, 1.0);
   const double D1 = 1e-7 * xNonidealD1;
   NonIdealitySettings model;
   model.associationModel = true;
@@ -180,18 +180,22 @@ bool UsesComponentSolvers() {
          !bABComplex && !ContinuousModelSelected();
 }
 
-void RunDiscreteSed() {
+void RunDiscreteSedOn(const ScanSetView& scans) {
   DiscreteEval().nOutputMode = 1;
-  if (nScans < 1) return;
+  if (scans.Count() < 1) return;
   ForgetReportedRoutines();
   if (UsesComponentSolvers())
-    RunDiscreteSedLammIdeal();
+    RunDiscreteSedLammIdeal(scans);
   else
-    RunDiscreteSedGlobal();
+    RunDiscreteSedGlobal(scans);
 }
 
-bool RunDiscreteSedLammIdeal() {
-  if (nScans < 1) return false;
+// The entry the fit loops, the catalog and the synthetic data call with no scans: one evaluation
+// of the set loaded now.
+void RunDiscreteSed() { RunDiscreteSedOn(LoadedScans()); }
+
+bool RunDiscreteSedLammIdeal(const ScanSetView& scans) {
+  if (scans.Count() < 1) return false;
   if (Meniscus == 0 || Bottom == 0) {
     EvaluationMessage("", "set Meniscus and Bottom first");
     return false;
@@ -200,8 +204,8 @@ bool RunDiscreteSedLammIdeal() {
   FitLimitsDefaultToCell();
   CopyFitVectorToParams();
   DiscreteEval().nFirstSimulatedScan = 1;
-  for (int s = 1; s <= nScans; ++s)
-    for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] = 0;
+  for (int s = 1; s <= scans.Count(); ++s)
+    for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] = 0;
   if (bComputing) RequestEvaluationRepaint();
   if (ComponentGridRows()) EnsureComponentGridRows();
 
@@ -219,7 +223,7 @@ bool RunDiscreteSedLammIdeal() {
     LammRun().nCurrentComponent = c;
     if (nonidealSystem) {
       DiscreteEval().pComponentAmplitude[1] = 1;
-      SimulateNonidealSystem();
+      SimulateNonidealSystem(scans);
       continue;
     }
     const float amplitude = ComponentAmplitude(c, first);
@@ -228,7 +232,7 @@ bool RunDiscreteSedLammIdeal() {
     LammRun().xCurrentS = s;
     LammRun().xCurrentD = D;
     DiscreteEval().bConstantSpecies = s == 0 && D == 0;
-    SimulateSpecies(c, s, D, amplitude);
+    SimulateSpecies(scans, c, s, D, amplitude);
   }
 
   SolveLinearParameters();

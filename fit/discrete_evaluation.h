@@ -28,7 +28,11 @@
 // Thread: GUI thread; the solver objects poll the keyboard, and a key stops the remaining
 // components (bStopRequest) while the linear step still runs on what was simulated.
 
-// Evaluates the current model.
+class ScanSetView;
+
+// Evaluates the current model over the scans its command took.
+void RunDiscreteSedOn(const ScanSetView& scans);
+// The same over the set loaded now: the entry (pfnRunDiscreteSed) of the commands and fit loops.
 void RunDiscreteSed();
 
 // Whether the current model is evaluated by the per-component solver objects (RunDiscreteSed's
@@ -37,7 +41,7 @@ bool UsesComponentSolvers();
 
 // The per-component path.  False when nothing was simulated (no scans; meniscus or bottom not set:
 // "set Meniscus and Bottom first"), the fit rows then untouched.
-bool RunDiscreteSedLammIdeal();
+bool RunDiscreteSedLammIdeal(const ScanSetView& scans);
 
 // Shows the message of a CLammIdeal::Solve result code (lamm/lamm_ideal.h) and records it in
 // nLammError (3) and nLammError2 (2): nothing for codes <= 0 and 4; the grid warning of code 2

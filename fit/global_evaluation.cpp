@@ -127,8 +127,7 @@ bool PrepareGlobalSolverArrays() {
 
 // The first scan in time order becomes the initial scan, unless one is loaded; its comment and run
 // conditions become the initial scan's header.
-void TakeInitialScanFromData() {
-  const ScanSetView scans = LoadedScans();
+void TakeInitialScanFromData(const ScanSetView& scans) {
   if (!bExperimentalInitialDistribution) {
     bInitialScanLoaded = 0;
     return;
@@ -166,8 +165,7 @@ void TakeInitialScanFromData() {
   InitScanHeader.nPoints = h.nPoints;
 }
 
-void StartFitRows() {
-  const ScanSetView scans = LoadedScans();
+void StartFitRows(const ScanSetView& scans) {
   DiscreteEval().nFirstSimulatedScan = 1;
   if (bInitialScanLoaded && bExperimentalInitialDistribution) {
     DiscreteEval().nFirstSimulatedScan = 2;
@@ -202,8 +200,7 @@ using Profile = std::function<void(double t, const float* r, float* out, int n)>
 // A closed-form profile of component c for every simulated scan at its elapsed time: on the common
 // grid into the component's grid rows when a linear parameter is solved, else on the scan's radii
 // into its species row, which is added to the fit row.
-void DepositClosedForm(int c, const Profile& profile) {
-  const ScanSetView scans = LoadedScans();
+void DepositClosedForm(const ScanSetView& scans, int c, const Profile& profile) {
   const bool grid = ComponentGridRows();
   for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos) {
     const int s = scans.ByTime(pos);
@@ -220,13 +217,13 @@ void DepositClosedForm(int c, const Profile& profile) {
 }
 
 // s = 0 and M-or-D = 0: the loading itself in every scan.
-void SimulateConstantSpecies(int c, float amplitude) {
+void SimulateConstantSpecies(const ScanSetView& scans, int c, float amplitude) {
   DiscreteEval().bConstantSpecies = 1;
   const bool grid = ComponentGridRows();
   for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos) {
-    const int s = LoadedScans().ByTime(pos);
+    const int s = scans.ByTime(pos);
     float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[s] : nullptr;
-    for (int p = 1; p <= LoadedScans().Points(s); ++p) {
+    for (int p = 1; p <= scans.Points(s); ++p) {
       if (species) species[p] = amplitude;
       ppScanFit[s][p] += amplitude;
     }
@@ -235,7 +232,7 @@ void SimulateConstantSpecies(int c, float amplitude) {
 }
 
 // M-or-D = 0 with s != 0: the non-diffusing step boundary.
-void SimulateStepBoundary(int c, double s, float amplitude) {
+void SimulateStepBoundary(const ScanSetView& scans, int c, double s, float amplitude) {
   DiscreteEval().bConstantSpecies = 0;
   if (bInhomogeneousSolvent && !bCompressibleSolvent)
     EvaluationMessage("", kNotImplementedWarning, platform::Icon::Warning);
@@ -247,15 +244,15 @@ void SimulateStepBoundary(int c, double s, float amplitude) {
     ReportMissingRoutine("CalculateStepBoundary");
     return;
   }
-  DepositClosedForm(c,
+  DepositClosedForm(scans, c,
                     [&](double t, const float* r, float* out, int n) { boundary(amplitude, t, r, out, n); });
 }
 
-void SimulateFaxenBoundary(int c, double D, float amplitude) {
+void SimulateFaxenBoundary(const ScanSetView& scans, int c, double D, float amplitude) {
   LammRun().xCurrentRpm = LastScanHeader().fRpm;
   DiscreteEval().xSOmega2 = LammRun().xCurrentS * 1e-13 * LastScanOmega() * LastScanOmega();
   const float sOmega2 = static_cast<float>(DiscreteEval().xSOmega2);
-  DepositClosedForm(c, [&](double t, const float* r, float* out, int n) {
+  DepositClosedForm(scans, c, [&](double t, const float* r, float* out, int n) {
     SimulateFaxen(amplitude, t, r, out, n, sOmega2, static_cast<float>(D), Meniscus);
   });
 }
@@ -314,14 +311,14 @@ void SimulateBufferComponent(int c) {
 }
 
 // The kind of species decides how an included component is simulated.
-void SimulateComponentByKind(int c, double s, float amplitude) {
+void SimulateComponentByKind(const ScanSetView& scans, int c, double s, float amplitude) {
   const float entry = pMorD[c];
   if (!bDLSData && s == 0 && entry == 0) {
-    SimulateConstantSpecies(c, amplitude);
+    SimulateConstantSpecies(scans, c, amplitude);
     return;
   }
   if (!bDLSData && !bEquilibriumData && entry == 0 && s != 0 && !bExperimentalInitialDistribution) {
-    SimulateStepBoundary(c, s, amplitude);
+    SimulateStepBoundary(scans, c, s, amplitude);
     return;
   }
   DiscreteEval().bConstantSpecies = 0;
@@ -329,7 +326,7 @@ void SimulateComponentByKind(int c, double s, float amplitude) {
   LammRun().xCurrentD = D;
   LammRun().xCurrentS = s;
   if (bFaxenMode)
-    SimulateFaxenBoundary(c, D, amplitude);
+    SimulateFaxenBoundary(scans, c, D, amplitude);
   else if (bDLSData)
     SimulateDlsComponent(c, D);
   else if (bEquilibriumData)
@@ -338,7 +335,7 @@ void SimulateComponentByKind(int c, double s, float amplitude) {
     SimulateLammSpecies(c, s, D);
 }
 
-void SimulateComponents() {
+void SimulateComponents(const ScanSetView& scans) {
   // With the buffer correction the last component is the buffer, always part of the model.
   if (bBufferSedCorrection && pbComponentIncluded) pbComponentIncluded[nComponents] = 1;
   const int first = FirstIncludedComponent();
@@ -385,14 +382,14 @@ void SimulateComponents() {
     else
       BuildLoadingProfile(amplitude, DiscreteEval().xCurrentFraction);
     if (!PrepareGridRows(c)) continue;  // no rows to write
-    SimulateComponentByKind(c, s, amplitude);
+    SimulateComponentByKind(scans, c, s, amplitude);
   }
 }
 
 // ---- Afterwards -------------------------------------------------------------------------------------
 
 // Intensity autocorrelation data are the square of the field autocorrelation that was simulated.
-void SquareIntensityAutocorrelations() {
+void SquareIntensityAutocorrelations(const ScanSetView& scans) {
   if (!bDLSData || FieldAutocorrelation()) return;
   if (bConcentrationsByNNLS) {
     const int c = FirstIncludedComponent();
@@ -403,12 +400,12 @@ void SquareIntensityAutocorrelations() {
     return;
   }
   for (int s = 1; s <= nScans; ++s)
-    for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] *= ppScanFit[s][p];
+    for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] *= ppScanFit[s][p];
 }
 
 }  // namespace
 
-void RunDiscreteSedGlobal() {
+void RunDiscreteSedGlobal(const ScanSetView& scans) {
   if (nScans < 1) return;
   RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, true);
   if (!bDLSData && (Meniscus == 0 || Bottom == 0)) {
@@ -428,18 +425,18 @@ void RunDiscreteSedGlobal() {
     FitLimitsDefaultToCell();
   }
   CopyFitVectorToParams();
-  TakeInitialScanFromData();
-  StartFitRows();
+  TakeInitialScanFromData(scans);
+  StartFitRows(scans);
   SetUpRotorAcceleration();
   bBackDiffusionNegligible = 0;
   if (bDiscreteSpecies)
-    SimulateComponents();
+    SimulateComponents(scans);
   else if (AssociationModel())
     SimulateAssociationSystem();
   else if (bABComplex)
     SimulateReactingSystem();
 
-  SquareIntensityAutocorrelations();
+  SquareIntensityAutocorrelations(scans);
   SolveLinearParameters();
   TransformBack();
   ConvertToIntensity();

@@ -34,5 +34,8 @@
 // Thread: GUI thread; the global solvers run inline and poll the keyboard through their per-step
 // output, which sets bStopRequest; a stop skips the remaining components.
 
-// Runs the global path; RunDiscreteSed calls it after its dispatch.
-void RunDiscreteSedGlobal();
+class ScanSetView;
+
+// Runs the global path over the scans its command took; RunDiscreteSed calls it after its
+// dispatch.  The shared helpers of fit/global_path.h still read the loaded set themselves.
+void RunDiscreteSedGlobal(const ScanSetView& scans);

@@ -50,6 +50,7 @@ class Square {
 // The work set of one driver call.
 struct Work {
   int n = 0;
+  ScanSetView scans;  // the set whose fit points the derivatives cover
   Square alpha, covar;
   std::vector<double> beta, trialBeta, delta, trial, derivParams, derivValue, cholDiag, unit, column;
   std::vector<float> evalParams, scale, derivFactor, derivDelta;
@@ -59,9 +60,9 @@ struct Work {
 
 Work* work = nullptr;
 
-std::size_t WorkBytes(int n) {
+std::size_t WorkBytes(const ScanSetView& scans, int n) {
   std::size_t points = 0;
-  for (int s = 1; s <= nScans; ++s) points += static_cast<std::size_t>(LoadedScans().Points(s)) + 1;
+  for (int s = 1; s <= scans.Count(); ++s) points += static_cast<std::size_t>(scans.Points(s)) + 1;
   const std::size_t nn = static_cast<std::size_t>(n) + 1;
   return 2 * nn * nn * sizeof(double) + 9 * nn * sizeof(double) + 4 * nn * sizeof(float) +
          points * (nn + 1) * sizeof(float);
@@ -73,8 +74,8 @@ void Log(const MLEngine& e, const char* text) {
 
 template <typename Visit>
 void ForEachFitPoint(Visit visit) {
-  const ScanSetView scans = LoadedScans();
-  for (int s = 1; s <= nScans; ++s)
+  const ScanSetView& scans = work->scans;
+  for (int s = 1; s <= scans.Count(); ++s)
     for (int i = scans.FitFirst(s); i <= scans.FitLast(s); ++i) visit(s, i);
 }
 
@@ -85,7 +86,7 @@ void Evaluate(MLEngine& e, const double* a, int n) {
 }
 
 float& Derivative(int s, int j, int i) {
-  return work->derivatives[s][static_cast<size_t>(j) * (LoadedScans().Points(s) + 1) + i];
+  return work->derivatives[s][static_cast<size_t>(j) * (work->scans.Points(s) + 1) + i];
 }
 
 // Solves covar * x = b; the engine takes whatever the solve returns (zero rows give 0).
@@ -104,22 +105,22 @@ void FreeMLArrays() {
   MarquardtRun().pMLDerivFactor = MarquardtRun().pMLDerivDelta = pMLScale = nullptr;
 }
 
-bool AllocMLArrays(int n) {
-  const ScanSetView scans = LoadedScans();
+bool AllocMLArrays(const ScanSetView& scans, int n) {
   FreeMLArrays();
   try {
-    if (WorkBytes(n) > nMLArrayByteLimit) throw std::bad_alloc();
+    if (WorkBytes(scans, n) > nMLArrayByteLimit) throw std::bad_alloc();
     auto w = std::make_unique<Work>();
     w->n = n;
+    w->scans = scans;
     w->alpha.Resize(n);
     w->covar.Resize(n);
     for (auto* v : {&w->beta, &w->trialBeta, &w->delta, &w->trial, &w->derivParams, &w->derivValue,
                     &w->cholDiag, &w->unit, &w->column})
       v->assign(n + 1, 0.0);
     for (auto* v : {&w->evalParams, &w->scale, &w->derivFactor, &w->derivDelta}) v->assign(n + 1, 0.0f);
-    w->derivatives.resize(nScans + 1);
-    w->reference.resize(nScans + 1);
-    for (int s = 1; s <= nScans; ++s) {
+    w->derivatives.resize(scans.Count() + 1);
+    w->reference.resize(scans.Count() + 1);
+    for (int s = 1; s <= scans.Count(); ++s) {
       w->derivatives[s].assign(static_cast<size_t>(n + 1) * (scans.Points(s) + 1), 0.0f);
       w->reference[s].assign(scans.Points(s) + 1, 0.0f);
     }
@@ -185,7 +186,7 @@ void MLCurvature(MLEngine& e, double* a, int n, double** alpha, double* beta, do
   }
   Log(e, ", partial derivative done");
   ForEachFitPoint([&](int s, int i) {
-    const double d = static_cast<double>(LoadedScans().Signal(s)[i]) - work->reference[s][i];
+    const double d = static_cast<double>(work->scans.Signal(s)[i]) - work->reference[s][i];
     for (int j = 1; j <= n; ++j) {
       const double w = Derivative(s, j, i);
       if (w == 0) continue;
@@ -280,7 +281,7 @@ void MLStep(MLEngine& e, double* a, int n, double& chi2, double& lambda) {
 
 MLEnd RunMLSearch(MLEngine& e, float* p, int n, const std::function<void(int n)>& fillSteps,
                   const std::function<void()>& progress, int maxIterations) {
-  if (!AllocMLArrays(n)) return MLEnd::NoMemory;
+  if (!AllocMLArrays(e.scans, n)) return MLEnd::NoMemory;
   if (fillSteps) fillSteps(n);
   std::vector<double> a(n + 1, 0.0);
   for (int i = 1; i <= n; ++i) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "fit/nelder_mead.h"
+#include "scandata/scan_set_view.h"
 
 // Fixed numbers of the engine.
 inline constexpr int nMLMaxIterations = 100;
@@ -35,7 +36,7 @@ extern std::size_t nMLArrayByteLimit;
 // scans' fit points.  false after "could not allocate arrays in Marquard Levenberg routine,
 // increase memory" in the error box (nothing allocated then).  pMLDerivFactor/pMLDerivDelta and
 // pMLScale point into the set while it exists.
-bool AllocMLArrays(int n);
+bool AllocMLArrays(const ScanSetView& scans, int n);
 void FreeMLArrays();
 bool MLArraysAllocated();
 
@@ -45,11 +46,13 @@ extern float* pMLScale;
 // p[i] *= scale[i] wherever that scale is not 0.
 void ApplyParameterScale(float* p, int n);
 
-// One engine copy: the objective and the log lines of its copy (empty: silent).
+// One engine copy: the objective, the log lines of its copy (empty: silent) and the scans whose fit
+// points the objective fills (ppScanFit) and the search compares with their signal.
 struct MLEngine {
   SimplexObjective objective;
   bool continuous = false;  // the continuous copy writes its diagnostic lines
-  int fitted = 0;           // m of the last start call
+  ScanSetView scans;
+  int fitted = 0;  // m of the last start call
   double previousChi2 = 0;
 };
 

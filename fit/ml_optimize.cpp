@@ -13,6 +13,7 @@
 #include "platform/core/computation_state.h"
 #include "platform/core/debug_log.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 bool MLOptimize() {
   WriteDebugLog("\nEnter MLOptimize");
@@ -29,7 +30,7 @@ bool MLOptimize() {
   auto save = [] {
     if (bSaveBestParamsDuringFit && FitRun().bSaveFitParamsAllowed) SaveBestParams(false);
   };
-  MLEngine engine{SimplexSim};
+  MLEngine engine{SimplexSim, false, LoadedScans()};
   bool firstProgress = true;
   const MLEnd end = RunMLSearch(engine, p.data(), n, FillDerivativeSteps, [&] {
     save();

@@ -9,6 +9,7 @@
 #include "fit/marquardt_levenberg.h"
 #include "fit/simplex_objective.h"
 #include "numerics/text_format.h"
+#include "scandata/scan_set_view.h"
 
 PolishEnd PolishSimplexEndPoint(float* point, int n, float& value) {
   std::vector<float> q(point, point + n + 1);
@@ -16,9 +17,10 @@ PolishEnd PolishSimplexEndPoint(float* point, int n, float& value) {
   const int keptEvaluations = FitRun().nFitEvalCount;
   int evaluations = 0;
   MLEngine engine{[&evaluations](float* v) {
-    ++evaluations;
-    return SimplexSim(v);
-  }};
+                    ++evaluations;
+                    return SimplexSim(v);
+                  },
+                  false, LoadedScans()};
   const MLEnd end = RunMLSearch(engine, q.data(), n, FillDerivativeSteps, nullptr, nPolishMaxIterations);
   FreeMLArrays();
   FitRun().nFitStepCount = keptSteps;

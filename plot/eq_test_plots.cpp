@@ -55,7 +55,8 @@ int Krpm(int i) { return static_cast<int>(std::floor(Rpm(i) / 1000.0f)); }
 // Each series' colour, dark enough in its hue to be told from the white plot (the ramp's yellow
 // and cyan are not).
 COLORREF SeriesColor(int i, int k, int count) {
-  const bool interference = IsInterferenceExtension(ScanExtension(EqTestTables().ppEqSeriesScans[i][1]));
+  const bool interference =
+      IsInterferenceExtension(ScanExtension(LoadedScans(), EqTestTables().ppEqSeriesScans[i][1]));
   if (!EqTestTables().bEqSingleCell && interference) return LegibleOnWhite(ScanColor(Cell(i)));
   return LegibleOnWhite(ColorFromFraction(k, count));
 }
@@ -216,7 +217,7 @@ void ShowEqScanSidePlot(int scan, int first, int last) {
   first = std::max(1, std::min(first, n));
   last = std::max(1, std::min(last, n));
   if (first > last) std::swap(first, last);
-  const std::vector<float> v = EqScanValues(scan);
+  const std::vector<float> v = EqScanValues(scans, scan);
   AllocSidePoints(last - first + 1);
   for (int p = first; p <= last; ++p) {
     SidePlotArrays().pSideX1[p - first + 1] = scans.Radius(scan)[p];

@@ -24,6 +24,7 @@
 #include "scandata/scan_derivations.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/work_folder.h"
 #include "speedprofile/rotor_stretch.h"
 
@@ -174,7 +175,7 @@ void CmSortEqDataToDisk(CommandWindow& w) {
       request.coefficientC = c;
     }
   }
-  SortEqDataToDisk(request, [&w](const std::vector<int>& members, int latest) {
+  SortEqDataToDisk(LoadedScans(), request, [&w](const std::vector<int>& members, int latest) {
     return ConfirmEquilibriumScan(w, members, latest);
   });
   w.RequestRepaint();

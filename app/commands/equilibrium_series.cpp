@@ -76,13 +76,13 @@ SeriesAnswer SelectOneSeries(CommandWindow& w, int i) {
     if (b > n) b = n;
     ShowEqScanSidePlot(latest, a, b);
     w.RequestRepaint();
-    if (!eq.bEqSingleCell && !IsAcceptedEqSeries(first)) {
+    if (!eq.bEqSingleCell && !IsAcceptedEqSeries(LoadedScans(), first)) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "cell %d, %.0f nm, %d krpm\nInclude this (cell/wl) series in time-course plot?",
                     LoadedScans().Header(first).nCell, LoadedScans().Header(first).fWavelength, Krpm(first));
       if (!Ask(kCaption, text)) {
-        AppendEqSeriesPair(eq.aEqExcluded, first);
+        AppendEqSeriesPair(LoadedScans(), eq.aEqExcluded, first);
         eq.pbEqSeriesIncluded[i] = 0;
         return SeriesAnswer::Declined;
       }
@@ -105,7 +105,7 @@ SeriesAnswer SelectOneSeries(CommandWindow& w, int i) {
       continue;
     }
     eq.pbEqSeriesIncluded[i] = 1;
-    AppendEqSeriesPair(eq.aEqAccepted, first);
+    AppendEqSeriesPair(LoadedScans(), eq.aEqAccepted, first);
     return SeriesAnswer::Accepted;
   }
 }
@@ -116,12 +116,12 @@ bool SelectEqTestSeries(CommandWindow& w) {
   bEqTestSeriesSelection = 1;
   for (int i = 1; i <= eq.nEqSeries; ++i) {
     const int first = eq.ppEqSeriesScans[i][1];
-    if (IsExcludedEqSeries(first)) {
+    if (IsExcludedEqSeries(LoadedScans(), first)) {
       eq.pbEqSeriesIncluded[i] = 0;
       continue;
     }
     if (eq.pnEqSeriesFirstPoint[i] == 0 || eq.pnEqSeriesLastPoint[i] == 0)
-      EqScanFitRange(eq.ppEqSeriesScans[i][eq.pnEqSeriesScans[i]], &eq.pnEqSeriesFirstPoint[i],
+      EqScanFitRange(LoadedScans(), eq.ppEqSeriesScans[i][eq.pnEqSeriesScans[i]], &eq.pnEqSeriesFirstPoint[i],
                      &eq.pnEqSeriesLastPoint[i]);
     if (AutoAcceptRunning()) continue;
     if (SelectOneSeries(w, i) == SeriesAnswer::Cancelled) {
@@ -159,7 +159,7 @@ void PlotEqTestResults() {
 // user cancelled the questions.
 bool RebuildSeries(CommandWindow& w) {
   const int before = EqTestTables().nEqSeries;
-  BuildEqTestSeries();
+  BuildEqTestSeries(LoadedScans());
   if (EqTestTables().nEqSeries != before) {
     if (!SelectEqTestSeries(w)) return false;
     PlotEqTestResults();
@@ -197,9 +197,9 @@ void CmTestEquilibriumApproach(CommandWindow& w) {
   ReleaseScreens(w, ScreenChange::ScreenStarts);
   ResetEqTestSelection();
   const int before = eq.nEqSeries;
-  BuildEqTestSeries();
+  BuildEqTestSeries(LoadedScans());
   for (int i = 1; i <= eq.nEqSeries; ++i)
-    EqScanFitRange(eq.ppEqSeriesScans[i][eq.pnEqSeriesScans[i]], &eq.pnEqSeriesFirstPoint[i],
+    EqScanFitRange(LoadedScans(), eq.ppEqSeriesScans[i][eq.pnEqSeriesScans[i]], &eq.pnEqSeriesFirstPoint[i],
                    &eq.pnEqSeriesLastPoint[i]);
   if (eq.nEqSeries != before) {
     if (!SelectEqTestSeries(w)) {
@@ -223,7 +223,7 @@ bool TestEquilibriumApproach(CommandWindow& w) {
     AbandonEqTest(w);
     return false;
   }
-  if (EqTestTables().nEqSeries != EqTestTables().nEqTestResults || ComputeEqTestResults() != 0) {
+  if (EqTestTables().nEqSeries != EqTestTables().nEqTestResults || ComputeEqTestResults(LoadedScans()) != 0) {
     ErrorBox("error in equilibrium test function", 0);
     return false;
   }
@@ -237,7 +237,7 @@ bool TestEquilibriumApproach(CommandWindow& w) {
 bool ConfirmEquilibriumScan(CommandWindow& w, const std::vector<int>& members, int latest) {
   const int count = static_cast<int>(members.size()) - 1;
   int a = 1, b = 0;
-  EqScanFitRange(latest, &a, &b);
+  EqScanFitRange(LoadedScans(), latest, &a, &b);
   char text[200];
   const float nm = LoadedScans().Header(latest).fWavelength, rpm = LoadedScans().Header(latest).fRpm;
   if (count <= 1) {
@@ -252,7 +252,7 @@ bool ConfirmEquilibriumScan(CommandWindow& w, const std::vector<int>& members, i
   std::vector<float> times(1, 0.0f), rmsd(1, 0.0f);
   for (int j = 1; j < count; ++j) {
     times.push_back(static_cast<float>(LoadedScans().Time(members[j])));
-    rmsd.push_back(RmsdBetweenScans(members[j], latest));
+    rmsd.push_back(RmsdBetweenScans(LoadedScans(), members[j], latest));
   }
   ShowEqRmsdSidePlot(times, rmsd, count - 1);
   w.RequestRepaint();

@@ -93,7 +93,7 @@ class VanHoldeWeischetTest : public distribtest::DistribTest {
 TEST_F(VanHoldeWeischetTest, DiffusingSpeciesFractionsConvergeToItsS) {
   Install(Boundaries(4.0, 6e-7, 25, 1800), 10);
   bWantAnalysisPlot = 1;
-  ASSERT_TRUE(RunVanHoldeWeischet());
+  ASSERT_TRUE(RunVanHoldeWeischet(LoadedScans()));
   EXPECT_TRUE(host.asked().empty());
   EXPECT_EQ(bFitAvailable, 1);
   ASSERT_EQ(nMCDGridPoints, 10);
@@ -152,7 +152,7 @@ TEST_F(VanHoldeWeischetTest, FlotationIsReferredToTheBottom) {
   FitLeftLim = 6.3f;
   ApplyLeftFitLimit();
   bVhwFlotation = 1;
-  ASSERT_TRUE(RunVanHoldeWeischet());
+  ASSERT_TRUE(RunVanHoldeWeischet(LoadedScans()));
   for (int j = 1; j <= 10; ++j) EXPECT_NEAR(pMCDGrid[j], -4.0, 0.2) << j;
   // Apparent s of scan 1 from the bottom: ln(R/7.2) / (w^2 t) < 0.
   for (int j = 1; j <= 10; ++j)
@@ -172,13 +172,13 @@ TEST_F(VanHoldeWeischetTest, ScannerTimeIsAddedToTheFraction) {
   const double t = pScanHeaders[1].dTime;
   bSimulateTimeResolution = 1;
   xScannerSpeed = 2.43f;
-  VhwApparentS();
+  VhwApparentS(LoadedScans());
   // 0.6 cm at 2.43 cm/min: 14.8 s.
   const double delay = 0.6 / (2.43 / 60);
   EXPECT_NEAR(delay, 14.8, 0.05);
   EXPECT_NEAR(ppFractionWork[1][1], std::log(6.6 / 6.0) * 1e13 / (kOmega2 * (t + delay)), 1e-4);
   bSimulateTimeResolution = 0;
-  VhwApparentS();
+  VhwApparentS(LoadedScans());
   EXPECT_NEAR(ppFractionWork[1][1], std::log(6.6 / 6.0) * 1e13 / (kOmega2 * t), 1e-4);
 }
 
@@ -205,7 +205,7 @@ bool AllBandsFilled(int N) {
 TEST_F(VanHoldeWeischetTest, EmptyFractionsLowerTheResolution) {
   // Radii every 0.01 cm: a boundary of about 0.15 cm holds too few points for 50 bands.
   Install(Boundaries(4.0, 6e-7, 8, 1800, 0.01f), 50);
-  ASSERT_TRUE(RunVanHoldeWeischet());
+  ASSERT_TRUE(RunVanHoldeWeischet(LoadedScans()));
   const int N = nVhwFractions;
   ASSERT_LT(N, 50);
   EXPECT_EQ(xMCDResolution, static_cast<float>(N));
@@ -228,13 +228,13 @@ TEST_F(VanHoldeWeischetTest, EmptyFractionsLowerTheResolution) {
 // number is formed from them).
 TEST_F(VanHoldeWeischetTest, PointsBeyondEveryBandBelongToNone) {
   Install(Boundaries(4.0, 6e-7, 25, 1800), 10);
-  ASSERT_TRUE(RunVanHoldeWeischet());
+  ASSERT_TRUE(RunVanHoldeWeischet(LoadedScans()));
   const int N = nVhwFractions, last = pnFitLastPoint[1];
   std::vector<float> clean(ppFractionRadius[1] + 1, ppFractionRadius[1] + N + 1);
   for (float spoiled : {std::nanf(""), 1e30f}) {
     const float kept = ppScanSignal[1][last];
     ppScanSignal[1][last] = spoiled;
-    ASSERT_TRUE(DivideBoundaryFractions());
+    ASSERT_TRUE(DivideBoundaryFractions(LoadedScans()));
     ppScanSignal[1][last] = kept;
     EXPECT_EQ(std::vector<float>(ppFractionRadius[1] + 1, ppFractionRadius[1] + N + 1), clean) << spoiled;
   }
@@ -243,7 +243,7 @@ TEST_F(VanHoldeWeischetTest, PointsBeyondEveryBandBelongToNone) {
 TEST_F(VanHoldeWeischetTest, BelowFiveFractionsThereIsNoResult) {
   Install(Boundaries(8.0, 2e-7, 8, 1800, 0.1f), 6);
   host.clearAsked();  // the loader's note on the right limit of such coarse scans
-  EXPECT_FALSE(RunVanHoldeWeischet());
+  EXPECT_FALSE(RunVanHoldeWeischet(LoadedScans()));
   EXPECT_EQ(bFitAvailable, 0);
   // No result is said, not left to be guessed from an empty plot.
   EXPECT_EQ(host.countContaining("too few boundary fractions remain"), 1);
@@ -261,7 +261,7 @@ TEST_F(VanHoldeWeischetTest, RampedDataExtrapolateToTheSpeciesS) {
   o.CLbRampOmega = true;  // the data are solved through the ramp of their headers
   st.options = o;
   Install(st, 10);
-  ASSERT_TRUE(RunVanHoldeWeischet());
+  ASSERT_TRUE(RunVanHoldeWeischet(LoadedScans()));
   EXPECT_EQ(bFitAvailable, 1);
   int positive = 0;
   for (int j = 1; j <= 10; ++j) {
@@ -276,11 +276,11 @@ TEST_F(VanHoldeWeischetTest, RampedDataExtrapolateToTheSpeciesS) {
 
 TEST_F(VanHoldeWeischetTest, Refusals) {
   Install(Boundaries(4.0, 0.0, 1, 1800), 10);
-  EXPECT_FALSE(RunVanHoldeWeischet());
+  EXPECT_FALSE(RunVanHoldeWeischet(LoadedScans()));
   EXPECT_EQ(host.countContaining("at least two scans are needed for the van Holde-Weischet analysis"), 1);
   EXPECT_EQ(bFitAvailable, 0);
   Meniscus = 0;
-  EXPECT_FALSE(RunVanHoldeWeischet());
+  EXPECT_FALSE(RunVanHoldeWeischet(LoadedScans()));
   EXPECT_EQ(host.countContaining("set Meniscus and Bottom first"), 1);
 }
 

@@ -17,6 +17,7 @@
 #include "equilibrium/globals.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/core.h"
 
@@ -65,14 +66,48 @@ class EqSeries : public ::testing::Test {
 std::vector<std::vector<int>> Series(float tolerance = 5) {
   std::vector<std::vector<int>> all;
   GroupEquilibriumScans(
-      tolerance, [&](const EqScanGroup&, const EqScanSeries& s) { all.push_back(s.InTimeOrder()); }, nullptr);
+      LoadedScans(), tolerance,
+      [&](const EqScanGroup&, const EqScanSeries& s) { all.push_back(s.InTimeOrder(LoadedScans())); },
+      nullptr);
   return all;
+}
+
+// The rmsd reads the set it is handed, not the loaded one (none is loaded here): two scans of 40
+// points 0.02 cm apart held by the test, the second the first plus 0.1 and a ramp of slope -3 per
+// cm, give |g| h sqrt((N^2 - 1) / 12) over points 5..24 (N = 20).
+TEST_F(EqSeries, TheRmsdReadsTheScanSetItIsHanded) {
+  ASSERT_EQ(nScans, 0);
+  constexpr int n = 40;
+  std::vector<float> r(n + 1), y1(n + 1), y2(n + 1);
+  for (int p = 1; p <= n; ++p) {
+    r[p] = 6.5f + 0.02f * static_cast<float>(p - 1);
+    y1[p] = std::exp(r[p] - 6.5f);
+    y2[p] = y1[p] + 0.1f - 3.0f * (r[p] - 6.8f);
+  }
+  float* radius[3] = {nullptr, r.data(), r.data()};
+  float* signal[3] = {nullptr, y1.data(), y2.data()};
+  int points[3] = {0, n, n}, first[3] = {0, 1, 1}, last[3] = {0, n, n}, order[3] = {0, 1, 2};
+  ScanHeader headers[3] = {};
+  ScanSetArrays a;
+  a.count = 2;
+  a.radius = radius;
+  a.signal = signal;
+  a.points = points;
+  a.fitFirst = first;
+  a.fitLast = last;
+  a.headers = headers;
+  a.order = order;
+  const ScanSetView held(a);
+  const double expected = 3.0 * 0.02 * std::sqrt((20.0 * 20.0 - 1.0) / 12.0);
+  EXPECT_NEAR(RmsdBetweenScansInRange(held, 2, 1, 5, 24), expected, 2e-5);
+  // The loaded set (empty) has no such scans: nothing to compare.
+  EXPECT_EQ(RmsdBetweenScansInRange(LoadedScans(), 2, 1, 5, 24), 0.0f);
 }
 
 TEST_F(EqSeries, RmsdRemovesTheOffsetAndMeasuresTheRest) {
   Install({{"00001.RA1", 1, 280, 10000, 100}, {"00002.RA1", 1, 280, 10000, 200, 0.25f}});
   // A constant offset is no difference (up to the rounding of the single-precision signals).
-  EXPECT_NEAR(RmsdBetweenScansInRange(2, 1, 1, 50), 0.0f, 1e-7);
+  EXPECT_NEAR(RmsdBetweenScansInRange(LoadedScans(), 2, 1, 1, 50), 0.0f, 1e-7);
   // A ramp of slope g = 2 per cm on top of the offset, over points 11..40 (N = 30, h = 0.01).
   for (int p = 1; p <= 50; ++p) ppScanSignal[2][p] += 2.0f * (ppScanRadius[2][p] - 6.2f);
   const double expected = 2.0 * 0.01 * std::sqrt((30.0 * 30.0 - 1.0) / 12.0);
@@ -80,21 +115,22 @@ TEST_F(EqSeries, RmsdRemovesTheOffsetAndMeasuresTheRest) {
     int a, b;
   };
   for (Case c : {Case{11, 40}, Case{40, 11}}) {
-    EXPECT_NEAR(RmsdBetweenScansInRange(2, 1, c.a, c.b), expected, 1e-5) << c.a << ".." << c.b;
+    EXPECT_NEAR(RmsdBetweenScansInRange(LoadedScans(), 2, 1, c.a, c.b), expected, 1e-5) << c.a << ".." << c.b;
   }
   // Limits beyond the reference's points are its ends (N = 50).
-  EXPECT_NEAR(RmsdBetweenScansInRange(2, 1, -3, 80), 2.0 * 0.01 * std::sqrt((2500.0 - 1.0) / 12.0), 1e-5);
+  EXPECT_NEAR(RmsdBetweenScansInRange(LoadedScans(), 2, 1, -3, 80),
+              2.0 * 0.01 * std::sqrt((2500.0 - 1.0) / 12.0), 1e-5);
   // The recorded difference of the range: radius of the reference and d - mean(d), a zero-mean ramp.
   std::vector<float> radii, diffs;
-  RmsdBetweenScansInRange(2, 1, 11, 40, &radii, &diffs);
+  RmsdBetweenScansInRange(LoadedScans(), 2, 1, 11, 40, &radii, &diffs);
   ASSERT_EQ(radii.size(), 31u);
   EXPECT_FLOAT_EQ(radii[1], ppScanRadius[1][11]);
   EXPECT_NEAR(diffs[1], -2.0 * 0.01 * 14.5, 1e-5);
   EXPECT_NEAR(diffs[30], 2.0 * 0.01 * 14.5, 1e-5);
   // Nothing to compare: the same scan, an index outside the set.
-  EXPECT_EQ(RmsdBetweenScansInRange(1, 1, 1, 50), 0.0f);
-  EXPECT_EQ(RmsdBetweenScansInRange(3, 1, 1, 50), 0.0f);
-  EXPECT_EQ(RmsdBetweenScansInRange(1, 0, 1, 50), 0.0f);
+  EXPECT_EQ(RmsdBetweenScansInRange(LoadedScans(), 1, 1, 1, 50), 0.0f);
+  EXPECT_EQ(RmsdBetweenScansInRange(LoadedScans(), 3, 1, 1, 50), 0.0f);
+  EXPECT_EQ(RmsdBetweenScansInRange(LoadedScans(), 1, 0, 1, 50), 0.0f);
 }
 
 TEST_F(EqSeries, RmsdInterpolatesOntoTheReferenceRadii) {
@@ -106,7 +142,7 @@ TEST_F(EqSeries, RmsdInterpolatesOntoTheReferenceRadii) {
     ppScanSignal[1][p] = 3.0f * ppScanRadius[1][p] + 0.1f;
     ppScanSignal[2][p] = 3.0f * ppScanRadius[2][p];
   }
-  EXPECT_NEAR(RmsdBetweenScansInRange(1, 2, 5, 45), 0.0f, 2e-6);
+  EXPECT_NEAR(RmsdBetweenScansInRange(LoadedScans(), 1, 2, 5, 45), 0.0f, 2e-6);
 }
 
 TEST_F(EqSeries, IntensityScansCompareAsAbsorbance) {
@@ -119,12 +155,12 @@ TEST_F(EqSeries, IntensityScansCompareAsAbsorbance) {
   }
   ppScanStdDev[1][7] = 0;
   ppScanSignal[1][8] = -1;
-  const std::vector<float> v = EqScanValues(1);
+  const std::vector<float> v = EqScanValues(LoadedScans(), 1);
   EXPECT_NEAR(v[1], std::log10(2.0 / 0.5), 1e-6);
   EXPECT_EQ(v[7], 10.0f);
   EXPECT_EQ(v[8], 10.0f);
-  EXPECT_FALSE(EqScanPointValid(1, 7));
-  EXPECT_TRUE(EqScanPointValid(1, 9));
+  EXPECT_FALSE(EqScanPointValid(LoadedScans(), 1, 7));
+  EXPECT_TRUE(EqScanPointValid(LoadedScans(), 1, 9));
   delete[] ppScanStdDev[1];
   ppScanStdDev[1] = nullptr;
 }
@@ -158,7 +194,8 @@ TEST_F(EqSeries, ChannelNamesSplitGroups) {
            {"m002.RA1", 1, 280, 10000, 200}});
   std::vector<char> channels;
   GroupEquilibriumScans(
-      5, [&](const EqScanGroup& g, const EqScanSeries&) { channels.push_back(g.channel); }, nullptr);
+      LoadedScans(), 5, [&](const EqScanGroup& g, const EqScanSeries&) { channels.push_back(g.channel); },
+      nullptr);
   EXPECT_EQ(Series(), (std::vector<std::vector<int>>{{0, 1, 3}, {0, 2, 4}}));
   EXPECT_EQ(channels, (std::vector<char>{'i', 'm'}));
 }
@@ -198,7 +235,7 @@ TEST_F(EqSeries, TheTestTableSortsBySpeedAndMarksTheCurrentOne) {
            {"00002.RA2", 2, 280, 10000, 2000},
            {"00003.RA2", 2, 280, 14000, 3000},
            {"00004.RA2", 2, 280, 14000, 4000}});
-  BuildEqTestSeries();
+  BuildEqTestSeries(LoadedScans());
   ASSERT_EQ(EqTestTables().nEqSeries, 3);
   EXPECT_EQ(EqTestTables().ppEqSeriesScans[1], (std::vector<int>{0, 3, 4}));
   EXPECT_EQ(EqTestTables().ppEqSeriesScans[2], (std::vector<int>{0, 5, 6}));
@@ -214,8 +251,8 @@ TEST_F(EqSeries, TheTestTableSortsBySpeedAndMarksTheCurrentOne) {
   EXPECT_EQ(EqTestTables().ppszEqSeriesExt[1], ".RA2");
   EXPECT_EQ(EqTestTables().pnEqExtFirstNumber[1], 1);
   // A declined (cell, wavelength) stays out of the rebuilt table's includes.
-  AppendEqSeriesPair(EqTestTables().aEqExcluded, 1);
-  BuildEqTestSeries();
+  AppendEqSeriesPair(LoadedScans(), EqTestTables().aEqExcluded, 1);
+  BuildEqTestSeries(LoadedScans());
   EXPECT_EQ(EqTestTables().pbEqSeriesIncluded[1] + EqTestTables().pbEqSeriesIncluded[2] +
                 EqTestTables().pbEqSeriesIncluded[3],
             0);
@@ -227,11 +264,11 @@ TEST_F(EqSeries, ResultsOfOneSeries) {
            {"00002.RA1", 1, 280, 10000, 7200, 0.5f},
            {"00003.RA1", 1, 280, 10000, 3.0 * 3600}});
   for (int p = 1; p <= 50; ++p) ppScanSignal[1][p] += 1.0f * (ppScanRadius[1][p] - 6.2f);
-  BuildEqTestSeries();
+  BuildEqTestSeries(LoadedScans());
   EqTestTables().pnEqSeriesFirstPoint[1] = 1;
   EqTestTables().pnEqSeriesLastPoint[1] = 50;
   AllocEqTestResults(EqTestTables().nEqSeries);
-  ASSERT_EQ(ComputeEqTestResults(), 0);
+  ASSERT_EQ(ComputeEqTestResults(LoadedScans()), 0);
   const EqSeriesResult& r = EqTestTables().aEqTestResults[1];
   ASSERT_EQ(r.rmsd.size(), 3u);
   EXPECT_NEAR(r.dtHours[1], -2.0, 1e-6);
@@ -249,7 +286,7 @@ TEST_F(EqSeries, ResultsOfOneSeries) {
   EXPECT_NEAR(r.shapeX[1], -0.245, 1e-5);
   // A count that does not match the results is refused.
   AllocEqTestResults(EqTestTables().nEqSeries + 1);
-  EXPECT_EQ(ComputeEqTestResults(), 1);
+  EXPECT_EQ(ComputeEqTestResults(LoadedScans()), 1);
   FreeEqTestResults();
 }
 
@@ -260,10 +297,10 @@ TEST_F(EqSeries, TimeCoursesAreSavedPerShownSeriesByItsNumber) {
            {"00002.RA1", 1, 280, 20000, 7200},
            {"00003.RA1", 1, 280, 20000, 10800, 0.1f},
            {"00004.RA1", 1, 280, 20000, 14400}});
-  BuildEqTestSeries();
+  BuildEqTestSeries(LoadedScans());
   ASSERT_EQ(EqTestTables().nEqSeries, 2);
   AllocEqTestResults(EqTestTables().nEqSeries);
-  ASSERT_EQ(ComputeEqTestResults(), 0);
+  ASSERT_EQ(ComputeEqTestResults(LoadedScans()), 0);
   EXPECT_FALSE(EqSeriesShown(1));
   EXPECT_EQ(EqTestTables().aEqTestResults[1].rmsd.size(), 1u) << "no curve for one scan";
   testkit::TempFolder folder;

@@ -47,7 +47,7 @@ void Install(const std::vector<EqScan>& wanted) {
   InstallScanSet(scans);
   for (int i = 1; i <= nScans; ++i) {
     const EqScan& s = wanted[i - 1];
-    pScanHeaders[i].cType = IsIntensityExtension(ScanExtension(i)) ? 'I' : 'R';
+    pScanHeaders[i].cType = IsIntensityExtension(ScanExtension(LoadedScans(), i)) ? 'I' : 'R';
     pScanHeaders[i].nCell = s.cell;
     pScanHeaders[i].fWavelength = s.nm;
     pScanHeaders[i].fRpm = s.rpm;
@@ -112,7 +112,7 @@ TEST_F(EqSorting, TwoWavelengthsAtThreeSpeedsGiveSixFilesAndTwoExperiments) {
   for (const EqScan& s : ThreeSpeeds(1, 230, ".RA1", 100)) wanted.push_back(s);
   Install(wanted);
   int asked = 0;
-  EXPECT_EQ(SortEqDataToDisk(Request(), Always(true, &asked)), 6);
+  EXPECT_EQ(SortEqDataToDisk(LoadedScans(), Request(), Always(true, &asked)), 6);
   EXPECT_EQ(asked, 6);
   EXPECT_EQ(Files(),
             (std::vector<std::string>{"cell1_230.xp", "cell1_280.xp", "eq10k_230.RA1", "eq10k_280.RA1",
@@ -142,7 +142,9 @@ TEST_F(EqSorting, DeclinedSeriesWriteNothingAndOneFileMakesTypeThree) {
   Install(ThreeSpeeds(1, 280, ".RA1"));
   int call = 0;
   // Only the second series (14 000 rpm) is accepted.
-  EXPECT_EQ(SortEqDataToDisk(Request(), [&](const std::vector<int>&, int) { return ++call == 2; }), 1);
+  EXPECT_EQ(
+      SortEqDataToDisk(LoadedScans(), Request(), [&](const std::vector<int>&, int) { return ++call == 2; }),
+      1);
   EXPECT_EQ(Files(), (std::vector<std::string>{"cell1_280.xp", "eq14k_280.RA1"}));
   const std::string xp = testkit::ReadFile(folder.file("cell1_280.xp"));
   EXPECT_EQ(xp.substr(0, xp.find('\n') + 1), "3 (ExperimentType: SEDEQUILIBRIUM)\n");
@@ -151,7 +153,7 @@ TEST_F(EqSorting, DeclinedSeriesWriteNothingAndOneFileMakesTypeThree) {
   // Nothing accepted: no file at all.
   fs::remove(folder.file("cell1_280.xp"));
   fs::remove(folder.file("eq14k_280.RA1"));
-  EXPECT_EQ(SortEqDataToDisk(Request(), Always(false)), 0);
+  EXPECT_EQ(SortEqDataToDisk(LoadedScans(), Request(), Always(false)), 0);
   EXPECT_TRUE(Files().empty());
 }
 
@@ -173,7 +175,7 @@ TEST_F(EqSorting, NamesFollowInterferenceChannelsAndIntensity) {
   for (const Case& c : cases) {
     for (const auto& e : fs::directory_iterator(folder.path())) fs::remove(e.path());
     Install(c.wanted);
-    SortEqDataToDisk(Request(), Always(true));
+    SortEqDataToDisk(LoadedScans(), Request(), Always(true));
     EXPECT_EQ(Files(), c.files) << c.files[1];
   }
   // The intensity scan became absorbance log10(s / i) with an "R" header; loaded data keep "I".
@@ -199,7 +201,7 @@ TEST_F(EqSorting, IntensityPointsThatAreNotPositiveBecomeTen) {
   Install({{"00001.RI1", 1, 280, 10000, 100}});
   ppScanStdDev[1][3] = 0;
   ppScanSignal[1][4] = -5;
-  SortEqDataToDisk(Request(false), Always(true));
+  SortEqDataToDisk(LoadedScans(), Request(false), Always(true));
   ScanHeader h;
   int n = 0;
   float *r = nullptr, *y = nullptr;
@@ -229,7 +231,7 @@ TEST_F(EqSorting, ABlankIsInterpolatedAndSubtractedAnUnreadableOneIsReported) {
   ASSERT_EQ(WriteScanFile(blank.c_str(), 40, br.data(), by.data(), nullptr, "blank", 0, &bh), 0);
   EqSortRequest request = Request(false);
   request.blank = blank;
-  SortEqDataToDisk(request, Always(true));
+  SortEqDataToDisk(LoadedScans(), request, Always(true));
   ScanHeader h;
   int n = 0;
   float *r = nullptr, *y = nullptr;
@@ -244,7 +246,7 @@ TEST_F(EqSorting, ABlankIsInterpolatedAndSubtractedAnUnreadableOneIsReported) {
   // A blank that cannot be read: reported, and the sorting goes on without it.
   fs::remove(folder.file("eq10k_280.RA1"));
   request.blank = folder.file("missing.ra1");
-  EXPECT_EQ(SortEqDataToDisk(request, Always(true)), 1);
+  EXPECT_EQ(SortEqDataToDisk(LoadedScans(), request, Always(true)), 1);
   EXPECT_EQ(boxes, std::vector<std::string>{"LOAD ERROR in blank"});
   EXPECT_TRUE(fs::exists(folder.file("eq10k_280.RA1")));
 }
@@ -255,7 +257,7 @@ TEST_F(EqSorting, MoreSpeedsThanTheOldTableAndALongListLine) {
   std::vector<EqScan> wanted;
   for (int k = 1; k <= 80; ++k) wanted.push_back({std::to_string(k) + ".RA1", 1, 280, 1000.0f * k, 10.0 * k});
   Install(wanted);
-  EXPECT_EQ(SortEqDataToDisk(Request(), Always(true)), 80);
+  EXPECT_EQ(SortEqDataToDisk(LoadedScans(), Request(), Always(true)), 80);
   const std::string xp = testkit::ReadFile(folder.file("cell1_280.xp"));
   const std::size_t start = xp.find('"'), end = xp.find('\n', start);
   EXPECT_GT(end - start, 1000u);

@@ -124,7 +124,7 @@ TEST_F(MLEngineTest, ALinearModelReachesItsLeastSquaresSolutionAndCovariance) {
     for (int r = 0; r < 3; ++r) inverse[r][c] = col[r];
   }
 
-  MLEngine engine{Linear({One, Lin, Square})};
+  MLEngine engine{Linear({One, Lin, Square}), false, LoadedScans()};
   std::vector<float> p = {0, 2.0f, 0.0f, -2.0f};
   const MLEnd end = RunMLSearch(engine, p.data(), 3, nullptr, nullptr);
   ASSERT_EQ(end, MLEnd::Converged);
@@ -207,9 +207,9 @@ TEST_F(MLEngineTest, StepRules) {
     SCOPED_TRACE(c.name);
     for (int s = 1; s <= nScans; ++s)
       for (int i = 1; i <= kPoints; ++i) ppScanSignal[s][i] = static_cast<float>(c.slope * X(s, i));
-    ASSERT_TRUE(AllocMLArrays(1));
+    ASSERT_TRUE(AllocMLArrays(LoadedScans(), 1));
     pMLScale[1] = 1;
-    MLEngine engine{Linear({Lin})};
+    MLEngine engine{Linear({Lin}), false, LoadedScans()};
     double a[] = {0, 1};
     double chi2 = 0, lambda = -1;
     calls_ = 0;
@@ -237,7 +237,7 @@ TEST_F(MLEngineTest, StepRules) {
 TEST_F(MLEngineTest, UntriedStepsRunToTheIterationLimitAtNoCost) {
   for (int s = 1; s <= nScans; ++s)
     for (int i = 1; i <= kPoints; ++i) ppScanSignal[s][i] = static_cast<float>(1.0 * X(s, i));
-  MLEngine engine{Linear({Lin})};
+  MLEngine engine{Linear({Lin}), false, LoadedScans()};
   std::vector<float> p = {0, 1.0f};
   ASSERT_EQ(RunMLSearch(engine, p.data(), 1, nullptr, nullptr), MLEnd::Converged);
   EXPECT_EQ(FitRun().nFitStepCount, nMLMaxIterations);
@@ -255,7 +255,7 @@ TEST_F(MLEngineTest, AZeroDerivativeStepIsReportedAndTheFitGoesOn) {
     boxes_.clear();
     SerialFitRun().bSerialFitRunning = batch;
     SerialFitRun().nSerialFitError = 0;
-    MLEngine engine{Linear({One, Lin})};
+    MLEngine engine{Linear({One, Lin}), false, LoadedScans()};
     std::vector<float> p = {0, 0.5f, 1.0f};
     ASSERT_EQ(RunMLSearch(
                   engine, p.data(), 2, [](int) { MarquardtRun().pMLDerivFactor[1] = 1; }, nullptr),
@@ -278,10 +278,11 @@ TEST_F(MLEngineTest, AStopEndsWithTheLastAcceptedParameters) {
     for (int i = 1; i <= kPoints; ++i) ppScanSignal[s][i] = static_cast<float>(0.5 + 2 * X(s, i));
   SimplexObjective linear = Linear({One, Lin});
   MLEngine engine{[&](float* p) {
-    const float v = linear(p);
-    if (calls_ == 5) FitRun().bAbortFit = 1;
-    return v;
-  }};
+                    const float v = linear(p);
+                    if (calls_ == 5) FitRun().bAbortFit = 1;
+                    return v;
+                  },
+                  false, LoadedScans()};
   std::vector<float> p = {0, 1.0f, 1.0f};
   EXPECT_EQ(RunMLSearch(engine, p.data(), 2, nullptr, nullptr), MLEnd::Interrupted);
   EXPECT_EQ(calls_, 5);
@@ -291,12 +292,12 @@ TEST_F(MLEngineTest, AStopEndsWithTheLastAcceptedParameters) {
 
 TEST_F(MLEngineTest, AFailedAllocationIsReportedAndLeavesNothing) {
   nMLArrayByteLimit = 16;
-  EXPECT_FALSE(AllocMLArrays(2));
+  EXPECT_FALSE(AllocMLArrays(LoadedScans(), 2));
   EXPECT_FALSE(MLArraysAllocated());
   EXPECT_EQ(MarquardtRun().pMLDerivFactor, nullptr);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "could not allocate arrays in Marquard Levenberg routine, increase memory");
-  MLEngine engine{Linear({One, Lin})};
+  MLEngine engine{Linear({One, Lin}), false, LoadedScans()};
   std::vector<float> p = {0, 1.0f, 1.0f};
   EXPECT_EQ(RunMLSearch(engine, p.data(), 2, nullptr, nullptr), MLEnd::NoMemory);
   EXPECT_EQ(calls_, 0);
