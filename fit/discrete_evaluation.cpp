@@ -41,6 +41,7 @@ void LoadCommon(CLammIdeal& L, int c, double s, double D, double amplitude) {
   LoadSignalCorrections(L);
 
   LammOutputTargets targets = LammOutputTargetsFromGlobals();
+  targets.CLbAbsorbanceOptics = DiscreteEval().output.absorbanceOptics;
   if (ComponentGridRows()) {
     targets.CLppOutput = ppComponentGridSignal[c];
     targets.CLpCommonRadius = pGridRadius;
@@ -58,13 +59,14 @@ void LoadCommon(CLammIdeal& L, int c, double s, double D, double amplitude) {
 
   LammNumericalOptions options = LammNumericalOptionsFromGlobals();
   options.CLbRunToEquilibrium = bKeepFinalProfile != 0;
+  options.CLbRampOmega = DiscreteEval().output.rampOmega;
   L.LoadDiscretization(options);
   if (bSedTimeOffset) L.LoadStartTime(xSimStartTime);
   if (bVariableSpeed && pRotorSpeedProfile) L.LoadRotorSpeedProfile(*pRotorSpeedProfile);
 }
 
 void SolveAndReport(CLammIdeal& L) {
-  LoadScanStartRadius(L);
+  LoadScanStartRadius(L, DiscreteEval().output);
   ReportSimulationError(L.Solve());
 }
 
@@ -180,17 +182,22 @@ bool UsesComponentSolvers() {
          !bABComplex && !ContinuousModelSelected();
 }
 
-void RunDiscreteSed() {
+void RunDiscreteSed() { RunDiscreteSedWith(StoredLammOutputOptions()); }
+
+void RunDiscreteSedWith(const LammOutputOptions& output) {
   DiscreteEval().nOutputMode = 1;
   if (nScans < 1) return;
   ForgetReportedRoutines();
   if (UsesComponentSolvers())
-    RunDiscreteSedLammIdeal();
+    RunDiscreteSedLammIdeal(output);
   else
-    RunDiscreteSedGlobal();
+    RunDiscreteSedGlobal(output);
 }
 
-bool RunDiscreteSedLammIdeal() {
+bool RunDiscreteSedLammIdeal() { return RunDiscreteSedLammIdeal(StoredLammOutputOptions()); }
+
+bool RunDiscreteSedLammIdeal(const LammOutputOptions& output) {
+  DiscreteEval().output = output;
   if (nScans < 1) return false;
   if (Meniscus == 0 || Bottom == 0) {
     EvaluationMessage("", "set Meniscus and Bottom first");

@@ -28,15 +28,22 @@
 // Thread: GUI thread; the solver objects poll the keyboard, and a key stops the remaining
 // components (bStopRequest) while the linear step still runs on what was simulated.
 
-// Evaluates the current model.
+#include "lamm/lamm_engine_options.h"
+
+// Evaluates the current model, with the stored rotor option and data kind.
 void RunDiscreteSed();
+// The same with the rotor option and data kind of the scans given (synthetic data: those of the
+// request), the stored ones left alone.
+void RunDiscreteSedWith(const LammOutputOptions& output);
 
 // Whether the current model is evaluated by the per-component solver objects (RunDiscreteSed's
 // own path), rather than by the global path.
 bool UsesComponentSolvers();
 
 // The per-component path.  False when nothing was simulated (no scans; meniscus or bottom not set:
-// "set Meniscus and Bottom first"), the fit rows then untouched.
+// "set Meniscus and Bottom first"), the fit rows then untouched.  Without output options: the
+// stored ones.
+bool RunDiscreteSedLammIdeal(const LammOutputOptions& output);
 bool RunDiscreteSedLammIdeal();
 
 // Shows the message of a CLammIdeal::Solve result code (lamm/lamm_ideal.h) and records it in

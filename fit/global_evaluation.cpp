@@ -182,7 +182,7 @@ void StartFitRows() {
 }
 
 void SetUpRotorAcceleration() {
-  if (!bRampOmega || bDLSData) return;
+  if (!DiscreteEval().output.rampOmega || bDLSData) return;
   LammRun().bAccelerating = 1;
   LammRun().xAccelEndTime = FirstScanHeader().dAccelTime;
   LammRun().xAccelRate = FirstScanHeader().dAccelRate;
@@ -367,7 +367,8 @@ void SimulateComponents() {
     const double s = pS[c];
     if (!bDLSData && bAutoFEAlgorithm && !bEquilibriumData) ChooseEngineAutomatically(s);
     if (isIncluded) SizeGridForComponent(c, s, ComponentD(c));
-    if (bRampOmega && !bDLSData && !bAutoFEAlgorithm && !bEquilibriumData && !MovingFrameSelected())
+    if (DiscreteEval().output.rampOmega && !bDLSData && !bAutoFEAlgorithm && !bEquilibriumData &&
+        !MovingFrameSelected())
       LimitAccelerationStep(s);
     if (!isIncluded) {
       DiscreteEval().pComponentAmplitude[c] = 0;
@@ -408,7 +409,10 @@ void SquareIntensityAutocorrelations() {
 
 }  // namespace
 
-void RunDiscreteSedGlobal() {
+void RunDiscreteSedGlobal() { RunDiscreteSedGlobal(StoredLammOutputOptions()); }
+
+void RunDiscreteSedGlobal(const LammOutputOptions& output) {
+  DiscreteEval().output = output;
   if (nScans < 1) return;
   RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, true);
   if (!bDLSData && (Meniscus == 0 || Bottom == 0)) {

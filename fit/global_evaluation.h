@@ -34,5 +34,9 @@
 // Thread: GUI thread; the global solvers run inline and poll the keyboard through their per-step
 // output, which sets bStopRequest; a stop skips the remaining components.
 
-// Runs the global path; RunDiscreteSed calls it after its dispatch.
+#include "lamm/lamm_engine_options.h"
+
+// Runs the global path; RunDiscreteSed calls it after its dispatch.  Without output options: the
+// stored rotor option and data kind.
+void RunDiscreteSedGlobal(const LammOutputOptions& output);
 void RunDiscreteSedGlobal();
