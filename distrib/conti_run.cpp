@@ -257,7 +257,7 @@ bool DlsKernels(int N, const ContiRunSettings& settings) {
 // False when the run must end: after the refusal's message (blocks released), or at a stop request
 // (cleared; the block is released and the previous distribution shown again).
 bool NonidealKernels(int N, const ContiRunSettings& settings) {
-  const int status = NonidealCsKernels(N, pKernelS, pKernelD);
+  const int status = NonidealCsKernels(N, pKernelS, pKernelD, settings.output);
   if (status == kNonidealKernelsDone) return true;
   if (status == kNonidealKernelsStopped) {
     bUserInterrupted = 1;
@@ -427,14 +427,16 @@ ContiRunSettings ContiRunSettingsFromGlobals() {
   settings.grid = ContiGridSettingsFromGlobals();
   settings.noise = NeqSettingsFromGlobals();
   settings.lammThreads = nLammThreads;
+  settings.output = StoredLammOutputOptions();
   return settings;
 }
 
 namespace {
 
 // The Run on its settings; without them (the command's form) the stored state, once the fit
-// vector is unpacked into it, gives them, in the synthetic mode when asked.
-void RunContiSedOn(const ContiRunSettings* given, bool synthetic = false) {
+// vector is unpacked into it, gives them, in the synthetic mode (with the scans' rotor option and
+// data kind) when asked.
+void RunContiSedOn(const ContiRunSettings* given, const LammOutputOptions* synthetic = nullptr) {
   WriteDebugLog("\nEntering RunContiSed");
   bContiSystemSolved = 0;
   bMsTableRun = bCsWithMsTable ? 1 : 0;
@@ -457,7 +459,10 @@ void RunContiSedOn(const ContiRunSettings* given, bool synthetic = false) {
   FitLimitsDefaultToCell();
   if (!given && !bInContiSimplex) CopyFitVectorToParams();
   ContiRunSettings settings = given ? *given : ContiRunSettingsFromGlobals();
-  if (!given) settings.synthetic = synthetic;
+  if (!given && synthetic) {
+    settings.synthetic = true;
+    settings.output = *synthetic;
+  }
   Status(30, "allocating memory space...    ");
   if (!settings.synthetic && !bDLSData && !bEquilibriumData)
     xMaxObservableS = MaxObservableS(settings.meniscus, settings.grid.scans);
@@ -488,6 +493,7 @@ void RunContiSedOn(const ContiRunSettings* given, bool synthetic = false) {
       list.meansAhead = true;
       list.fitEvaluation = settings.FitEvaluation();
       list.lammThreads = settings.lammThreads;
+      list.output = settings.output;
       const int code =
           bDLSData || bEquilibriumData ? 0 : RunSVContiSedList(N, pKernelS, pKernelD, pKernelVbar, list);
       if (code > 0 && settings.FitEvaluation()) {
@@ -533,7 +539,7 @@ void RunContiSedOn(const ContiRunSettings* given, bool synthetic = false) {
 
 void RunContiSed() { RunContiSedOn(nullptr); }
 
-void RunContiSedForSyntheticData() { RunContiSedOn(nullptr, true); }
+void RunContiSedForSyntheticData(const LammOutputOptions& output) { RunContiSedOn(nullptr, &output); }
 
 void RunContiSed(const ContiRunSettings& settings) { RunContiSedOn(&settings); }
 

@@ -41,6 +41,7 @@
 #include "distrib/conti_grid.h"
 #include "distrib/normal_equations.h"
 #include "distrib/tikhonov.h"
+#include "lamm/lamm_engine_options.h"
 
 // The Run.  In order: nothing without scans; electrophoresis data with a model other than ls-g*(v)
 // or c(v): "not implemented for electrophoresis data"; meniscus or bottom 0: "set Meniscus and
@@ -71,8 +72,9 @@
 // fit's evaluations: CopyFitVectorToParams after the refusals and the fit limits' defaults), and
 // then reads the settings from it, so that P is entry 2's; the form with settings computes with
 // them as given.  The Monte-Carlo best fit gives P = 0 (unregularized).  Not in the value yet: the
-// model and its flags, the solvent, the Lamm options of the kernels (the kernels set up their
-// solver from the stored state), the workers of "Show both regularizations".
+// model and its flags, the solvent, the numerical Lamm options of the kernels (the kernels set up
+// their solver from the stored state), the workers of "Show both regularizations".  The kernels'
+// rotor option and data kind are in it (output).
 struct ContiRunSettings {
   // P of the regularization (> 1: the chi-square ratio itself) and whether the Run is an
   // evaluation of a continuous fit or of the Monte-Carlo statistics: then grid, blocks and arrays
@@ -82,6 +84,7 @@ struct ContiRunSettings {
   ContiGridSettings grid;          // the grid, the fit limits and the loaded scans
   NeqSettings noise;               // TI, RI, baseline and the assembly's workers
   int lammThreads = 1;             // workers of the kernels' Lamm solutions: nLammThreads
+  LammOutputOptions output;        // the kernels' rotor option and data kind: bRampOmega, bAbsorbanceData
   // Synthetic data from a loaded distribution: the caller has set up the grid (the first scan's
   // radii) and the distribution; the Run solves the kernels without the check against
   // xMaxObservableS, and each scan's fit is the sum of the kernels weighted by the distribution
@@ -94,8 +97,8 @@ ContiRunSettings ContiRunSettingsFromGlobals();
 void RunContiSed(const ContiRunSettings& settings);
 void RunContiSed();  // the command's form: the fit vector unpacked, then its settings
 // The command's form for synthetic data (settings.synthetic): the fit vector unpacked, then its
-// settings in the synthetic mode.
-void RunContiSedForSyntheticData();
+// settings in the synthetic mode, with the rotor option and data kind of the scans to be made.
+void RunContiSedForSyntheticData(const LammOutputOptions& output);
 
 // The Run's refusals that no fitted value can change (the data kind, the model, a meniscus or
 // bottom not set), with their messages as the Run gives them: true when the Run would refuse.

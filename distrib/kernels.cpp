@@ -30,12 +30,13 @@ namespace {
 
 // The template of the list: the species' own values come from the list, the rest from the model
 // state, in the calling order of the solver object.
-void LoadTemplate(CLammIdeal& L, double s1, double D1, bool fitEvaluation) {
+void LoadTemplate(CLammIdeal& L, double s1, double D1, bool fitEvaluation, const LammOutputOptions& output) {
   L.SetModelIdeal();
   L.LoadSpeciesAndGeometry(s1, D1, Meniscus, Bottom, 1.0, FitLeftLim, FitRightLim);
   if (!bCheckRotorAcceleration) L.SkipAccelerationCheck();
   LoadSignalCorrections(L);
   LammOutputTargets targets = LammOutputTargetsFromGlobals();
+  targets.CLbAbsorbanceOptics = output.absorbanceOptics;
   // The status lines show the list's progress; a live profile of every scan of every grid species
   // over the data would hold the Run up many times longer than the solutions take.
   targets.CLpLivePlot = nullptr;
@@ -45,12 +46,14 @@ void LoadTemplate(CLammIdeal& L, double s1, double D1, bool fitEvaluation) {
   targets.CLbInFit = FitRun().bFitInProgress != 0;
   targets.CLbInDistributionSimplex = fitEvaluation;
   L.LoadOutput(targets);
-  L.LoadDiscretization(LammNumericalOptionsFromGlobals());
+  LammNumericalOptions numerical = LammNumericalOptionsFromGlobals();
+  numerical.CLbRampOmega = output.rampOmega;
+  L.LoadDiscretization(numerical);
   if (bZoneCentrifugation) L.LoadBandLoading(true, xZoneParam, bZoneComplement != 0);
   if (bSedTimeOffset) L.LoadStartTime(xSimStartTime);
   if (bVariableSpeed && pRotorSpeedProfile) L.LoadRotorSpeedProfile(*pRotorSpeedProfile);
   LoadModelSolvent(L);
-  LoadScanStartRadius(L);
+  LoadScanStartRadius(L, output);
 }
 
 // Kernel radii: the common grid, or the first scan's radii for synthetic data.
@@ -78,6 +81,7 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead
   options.meansAhead = meansAhead;
   options.fitEvaluation = bInContiSimplex != 0;
   options.lammThreads = nLammThreads;
+  options.output = StoredLammOutputOptions();
   return RunSVContiSedList(N, s, D, vbar, options);
 }
 
@@ -99,7 +103,7 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar, const KernelLis
   if (!ReuseKernels(N, s, D, vbar)) {
     {
       CLammIdeal tmpl;
-      LoadTemplate(tmpl, s[1], D[1], options.fitEvaluation);
+      LoadTemplate(tmpl, s[1], D[1], options.fitEvaluation, options.output);
       // The buffer's kernel changes after the list, and the time course sums a range of scans.
       const bool ahead = meansAhead && !bBufferSedCorrection && !bDLSIRhTimeCourse &&
                          ArmKernelMeansAhead(SelectedNoiseModel());
@@ -145,12 +149,17 @@ bool TargetRow(int scan, float** row, const float** radii, int* m) {
 }  // namespace
 
 void StoreKernelFromProfile(int scan, const double* r, const double* c, int count) {
+  StoreKernelFromProfile(scan, r, c, count, StoredLammOutputOptions());
+}
+
+void StoreKernelFromProfile(int scan, const double* r, const double* c, int count,
+                            const LammOutputOptions& output) {
   float* row;
   const float* radii;
   int m = 0;
   if (!TargetRow(scan, &row, &radii, &m)) return;
   InterpolateCurveFD(m, radii, row, count, r, c);
-  if (bAbsorbanceData && !bIntensityData && bSimulateRadialResolution)
+  if (output.absorbanceOptics && !bIntensityData && bSimulateRadialResolution)
     AverageOverRadialResolution(m, xRadialConvolutionRange, radii, row);
 }
 

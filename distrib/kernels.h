@@ -13,6 +13,8 @@
 //
 // Thread: GUI thread.
 
+#include "lamm/lamm_engine_options.h"
+
 // Computes the kernels of grid points 1..N with s[1..N] (S), D[1..N] (cm^2/s) and vbar[1..N]
 // (ml/g; null: VBAR for all) in the kernel block made for at least N points on the loaded scans'
 // common grid.  Returns 0, or the Solve code of a species that failed (CLRunMTList has reported
@@ -29,7 +31,8 @@
 struct KernelListOptions {
   bool meansAhead = false;
   bool fitEvaluation = false;
-  int lammThreads = 1;  // workers of the list (the Run's settings; the form with a flag: nLammThreads)
+  int lammThreads = 1;       // workers of the list (the Run's settings; the form with a flag: nLammThreads)
+  LammOutputOptions output;  // rotor option and data kind of the scans (the form with a flag: stored)
 };
 int RunSVContiSedList(int N, double* s, double* D, double* vbar, const KernelListOptions& options);
 int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead = false);
@@ -39,5 +42,8 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar, bool meansAhead
 // stores it as kernel[nCurrentKernel][scan].  For absorbance data (not intensity) with simulated
 // radial resolution the stored kernel is then averaged over xRadialConvolutionRange.
 void StoreKernelFromProfile(int scan, const double* r, const double* c, int count);
+// The same with the data kind of the output options in place of the stored one.
+void StoreKernelFromProfile(int scan, const double* r, const double* c, int count,
+                            const LammOutputOptions& output);
 // As StoreKernelFromProfile, but adds the interpolated profile to the kernel (no averaging).
 void AddProfileToKernel(int scan, const double* r, const double* c, int count);

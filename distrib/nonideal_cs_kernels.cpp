@@ -88,11 +88,11 @@ void SizeGrid(const GlobalSolverOptions& options, double s, double D) {
   }
 }
 
-void StartSolution() {
+void StartSolution(const LammOutputOptions& output) {
   for (int i = 1; i <= GlobalGrid().points; ++i) pLammConc[i] = 1.0;
   LammRun().bAccelerating = 0;
   LammRun().xPlateauRpm = LastScanHeader().fRpm;
-  if (bRampOmega && !bDLSData) {
+  if (output.rampOmega && !bDLSData) {
     LammRun().bAccelerating = 1;
     LammRun().xAccelEndTime = FirstScanHeader().dAccelTime;
     LammRun().xAccelRate = FirstScanHeader().dAccelRate;
@@ -106,7 +106,7 @@ void StartSolution() {
   LammRun().nLammIterations = 0;
   LammRun().xLammTime = 0;
   LammRun().iLammOutputScan = 1;
-  LammRun().xLammOutputTime = ScanOutputTime(1);
+  LammRun().xLammOutputTime = ScanOutputTime(1, output);
   LammRun().xLammTargetTime = LammRun().xLammOutputTime;
   LammRun().bLammTargetTime = 1;
   bStopRequest = 0;
@@ -139,15 +139,16 @@ void ReportErrors() {
   }
 }
 
-// The solver's per-step output stores each scan's profile as the current point's kernel; the rule
-// of the solvers reads the model from the query.  Both are put back afterwards.
+// The solver's per-step output stores each scan's profile as the current point's kernel, with the
+// data kind of the kernels; the rule of the solvers reads the model from the query.  Both are put
+// back afterwards.
 class KernelRouting {
  public:
-  KernelRouting() {
+  explicit KernelRouting(const LammOutputOptions& output) {
     LammGlobalOutputTargets targets;
     targets.route = LammProfileRoute::kKernel;
-    targets.storeKernel = [](int scan, const double* r, const double* c, int n) {
-      StoreKernelFromProfile(scan, r, c, n);
+    targets.storeKernel = [output](int scan, const double* r, const double* c, int n) {
+      StoreKernelFromProfile(scan, r, c, n, output);
     };
     targets.updateMovingGridRadii = UpdateMovingGridRadii;
     previous_ = SetLammGlobalOutputTargets(std::move(targets));
@@ -168,6 +169,10 @@ class KernelRouting {
 }  // namespace
 
 int NonidealCsKernels(int N, const double* s, const double* D) {
+  return NonidealCsKernels(N, s, D, StoredLammOutputOptions());
+}
+
+int NonidealCsKernels(int N, const double* s, const double* D, const LammOutputOptions& output) {
   if (bInhomogeneousSolvent && !bCompressibleSolvent) {
     Tell("", "nonideal c(s) model not implemented yet for inhomogeneous solvent", platform::Icon::Warning,
          false);
@@ -182,7 +187,7 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
          "memory or take fewer scans");
     return kNonidealKernelsRefused;
   }
-  KernelRouting routing;
+  KernelRouting routing(output);
   int status = kNonidealKernelsDone;
   for (int i = 1; i <= N; ++i) {
     nCurrentKernel = i;
@@ -205,6 +210,7 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
     // component (the query of KernelRouting), not as the non-ideal single-species model.
     const auto solvePoint = [&]() {
       GlobalSolverOptions options = StoredGlobalSolverOptions();
+      options.output = output;
       options.species.single = false;
       options.species.s1 = static_cast<float>(s[i]);
       options.species.D1 = static_cast<float>(D[i]);
@@ -214,7 +220,7 @@ int NonidealCsKernels(int N, const double* s, const double* D) {
         status = kNonidealKernelsRefused;
         return false;
       }
-      StartSolution();
+      StartSolution(output);
       Solve(options);
       LammRun().bLammRunning = 0;
       if (bStopRequest) {

@@ -18,7 +18,12 @@
 // for it), loading 1.0 everywhere, the rotor ramp of the first scan (10 s steps;
 // none below 10 s), the last stored scan's speed, time 0, the step controls from "max dc/c".
 //
+// The rotor option and data kind of the scans (output; without them the stored ones) decide the
+// ramp, the scans' output times and the optics' corrections of the kernels.
+//
 // Thread: GUI thread; the global solvers' state.
+
+#include "lamm/lamm_engine_options.h"
 
 // Status of NonidealCsKernels.
 inline constexpr int kNonidealKernelsDone = 0;
@@ -39,4 +44,5 @@ inline constexpr int kNonidealKernelsStopped = 2;
 // set released it) and none to be had, "the total concentration
 // table of the non-ideal discrete component could not be made, increase memory or take fewer
 // scans" (caption "ERROR").
+int NonidealCsKernels(int N, const double* s, const double* D, const LammOutputOptions& output);
 int NonidealCsKernels(int N, const double* s, const double* D);

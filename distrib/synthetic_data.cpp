@@ -223,25 +223,28 @@ void MakeScanSet(const SyntheticDataRequest& q, int n) {
 }
 
 // The continuous model on the first scan's radii (every scan has them), by the Run in its synthetic
-// mode.  The kernels' solutions leave out the optics' scanning time and radial resolution: the
-// global solvers take the data kind from the stored state, which says other than absorbance
-// meanwhile.
-void SimulateDistribution(const SyntheticDistribution& d) {
+// mode.  The kernels' solutions leave out the optics' scanning time and radial resolution: they
+// are told the scans are not absorbance data.
+void SimulateDistribution(const SyntheticDistribution& d, bool rampOmega) {
   if (!InstallDistributionForSimulation(d)) return;
   pGridRadius = ppScanRadius[pnScanOrder[1]];
   nGridPoints = pnScanPoints[pnScanOrder[1]];
   bGridInterpolated = 0;
-  bAbsorbanceData = 0;
-  RunContiSedForSyntheticData();
+  LammOutputOptions output;
+  output.rampOmega = rampOmega;
+  output.absorbanceOptics = false;
+  RunContiSedForSyntheticData(output);
   pGridRadius = nullptr;
   nGridPoints = 0;
-  bAbsorbanceData = 1;
 }
 
-// The discrete evaluation works on the common grid of the set.
-void SimulateDiscreteModel() {
+// The discrete evaluation works on the common grid of the set, whose scans are absorbance data.
+void SimulateDiscreteModel(bool rampOmega) {
   BuildCommonRadialGrid();
-  RunDiscreteSed();
+  LammOutputOptions output;
+  output.rampOmega = rampOmega;
+  output.absorbanceOptics = true;
+  RunDiscreteSedWith(output);
 }
 
 void SortByTime() {
@@ -297,16 +300,14 @@ int GenerateSyntheticData(const SyntheticDataRequest& q) {
   RT = static_cast<float>(RTOfKelvin(pScanHeaders[nScans].fTemperature + KELVIN_AT_0C));
 
   bComputing = 1;
-  // The scans are simulated with the rotor's acceleration exactly when the request has one.  The
-  // global solvers read the rotor option from the stored state, which says so meanwhile; the time
-  // option is read by none of them (only the scan times below follow it).
-  const std::uint8_t rampOmega = bRampOmega;
-  bRampOmega = q.acceleration > 0 ? 1 : 0;
+  // The scans are simulated with the rotor's acceleration exactly when the request has one,
+  // whatever the stored rotor option says; the time option is read by none of the solutions (only
+  // the scan times below follow it).
+  const bool rampOmega = q.acceleration > 0;
   if (continuous)
-    SimulateDistribution(distribution);
+    SimulateDistribution(distribution, rampOmega);
   else
-    SimulateDiscreteModel();
-  bRampOmega = rampOmega;
+    SimulateDiscreteModel(rampOmega);
   if (bTimesFromW2t)
     for (int i = 1; i <= nScans; ++i) {
       const double omega = pScanHeaders[i].fRpm * 0.10471975511965977;

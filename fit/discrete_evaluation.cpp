@@ -41,6 +41,7 @@ void LoadCommon(const ScanSetView& scans, CLammIdeal& L, int c, double s, double
   LoadSignalCorrections(L);
 
   LammOutputTargets targets = LammOutputTargetsFromGlobals();
+  targets.CLbAbsorbanceOptics = DiscreteEval().output.absorbanceOptics;
   if (ComponentGridRows()) {
     targets.CLppOutput = ppComponentGridSignal[c];
     targets.CLpCommonRadius = pGridRadius;
@@ -58,13 +59,14 @@ void LoadCommon(const ScanSetView& scans, CLammIdeal& L, int c, double s, double
 
   LammNumericalOptions options = LammNumericalOptionsFromGlobals();
   options.CLbRunToEquilibrium = bKeepFinalProfile != 0;
+  options.CLbRampOmega = DiscreteEval().output.rampOmega;
   L.LoadDiscretization(options);
   if (bSedTimeOffset) L.LoadStartTime(xSimStartTime);
   if (bVariableSpeed && pRotorSpeedProfile) L.LoadRotorSpeedProfile(*pRotorSpeedProfile);
 }
 
 void SolveAndReport(CLammIdeal& L) {
-  LoadScanStartRadius(L);
+  LoadScanStartRadius(L, DiscreteEval().output);
   ReportSimulationError(L.Solve());
 }
 
@@ -180,21 +182,23 @@ bool UsesComponentSolvers() {
          !bABComplex && !ContinuousModelSelected();
 }
 
-void RunDiscreteSedOn(const ScanSetView& scans) {
+void RunDiscreteSedOn(const ScanSetView& scans, const LammOutputOptions& output) {
   DiscreteEval().nOutputMode = 1;
   if (scans.Count() < 1) return;
   ForgetReportedRoutines();
   if (UsesComponentSolvers())
-    RunDiscreteSedLammIdeal(scans);
+    RunDiscreteSedLammIdeal(scans, output);
   else
-    RunDiscreteSedGlobal(scans);
+    RunDiscreteSedGlobal(scans, output);
 }
 
-// The entry the fit loops, the catalog and the synthetic data call with no scans: one evaluation
-// of the set loaded now.
-void RunDiscreteSed() { RunDiscreteSedOn(LoadedScans()); }
+// The entries the fit loops, the catalog and the synthetic data call with no scans: one evaluation
+// of the set loaded now, with the stored rotor option and data kind or with those given.
+void RunDiscreteSed() { RunDiscreteSedOn(LoadedScans(), StoredLammOutputOptions()); }
+void RunDiscreteSedWith(const LammOutputOptions& output) { RunDiscreteSedOn(LoadedScans(), output); }
 
-bool RunDiscreteSedLammIdeal(const ScanSetView& scans) {
+bool RunDiscreteSedLammIdeal(const ScanSetView& scans, const LammOutputOptions& output) {
+  DiscreteEval().output = output;
   if (scans.Count() < 1) return false;
   if (Meniscus == 0 || Bottom == 0) {
     EvaluationMessage("", "set Meniscus and Bottom first");

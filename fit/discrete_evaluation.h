@@ -28,12 +28,19 @@
 // Thread: GUI thread; the solver objects poll the keyboard, and a key stops the remaining
 // components (bStopRequest) while the linear step still runs on what was simulated.
 
+#include "lamm/lamm_engine_options.h"
+
 class ScanSetView;
 
-// Evaluates the current model over the scans its command took.
-void RunDiscreteSedOn(const ScanSetView& scans);
-// The same over the set loaded now: the entry (pfnRunDiscreteSed) of the commands and fit loops.
+// Evaluates the current model over the scans its command took, with the rotor option and data
+// kind given.
+void RunDiscreteSedOn(const ScanSetView& scans, const LammOutputOptions& output);
+// The same over the set loaded now, with the stored rotor option and data kind: the entry
+// (pfnRunDiscreteSed) of the commands and fit loops.
 void RunDiscreteSed();
+// The same with the rotor option and data kind of the scans given (synthetic data: those of the
+// request), the stored ones left alone.
+void RunDiscreteSedWith(const LammOutputOptions& output);
 
 // Whether the current model is evaluated by the per-component solver objects (RunDiscreteSed's
 // own path), rather than by the global path.
@@ -41,7 +48,7 @@ bool UsesComponentSolvers();
 
 // The per-component path.  False when nothing was simulated (no scans; meniscus or bottom not set:
 // "set Meniscus and Bottom first"), the fit rows then untouched.
-bool RunDiscreteSedLammIdeal(const ScanSetView& scans);
+bool RunDiscreteSedLammIdeal(const ScanSetView& scans, const LammOutputOptions& output);
 
 // Shows the message of a CLammIdeal::Solve result code (lamm/lamm_ideal.h) and records it in
 // nLammError (3) and nLammError2 (2): nothing for codes <= 0 and 4; the grid warning of code 2

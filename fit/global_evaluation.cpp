@@ -180,7 +180,7 @@ void StartFitRows(const ScanSetView& scans) {
 }
 
 void SetUpRotorAcceleration() {
-  if (!bRampOmega || bDLSData) return;
+  if (!DiscreteEval().output.rampOmega || bDLSData) return;
   LammRun().bAccelerating = 1;
   LammRun().xAccelEndTime = FirstScanHeader().dAccelTime;
   LammRun().xAccelRate = FirstScanHeader().dAccelRate;
@@ -364,7 +364,8 @@ void SimulateComponents(const ScanSetView& scans) {
     const double s = pS[c];
     if (!bDLSData && bAutoFEAlgorithm && !bEquilibriumData) ChooseEngineAutomatically(s);
     if (isIncluded) SizeGridForComponent(c, s, ComponentD(c));
-    if (bRampOmega && !bDLSData && !bAutoFEAlgorithm && !bEquilibriumData && !MovingFrameSelected())
+    if (DiscreteEval().output.rampOmega && !bDLSData && !bAutoFEAlgorithm && !bEquilibriumData &&
+        !MovingFrameSelected())
       LimitAccelerationStep(s);
     if (!isIncluded) {
       DiscreteEval().pComponentAmplitude[c] = 0;
@@ -405,7 +406,8 @@ void SquareIntensityAutocorrelations(const ScanSetView& scans) {
 
 }  // namespace
 
-void RunDiscreteSedGlobal(const ScanSetView& scans) {
+void RunDiscreteSedGlobal(const ScanSetView& scans, const LammOutputOptions& output) {
+  DiscreteEval().output = output;
   if (nScans < 1) return;
   RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, true);
   if (!bDLSData && (Meniscus == 0 || Bottom == 0)) {

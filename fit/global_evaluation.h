@@ -34,8 +34,11 @@
 // Thread: GUI thread; the global solvers run inline and poll the keyboard through their per-step
 // output, which sets bStopRequest; a stop skips the remaining components.
 
+#include "lamm/lamm_engine_options.h"
+
 class ScanSetView;
 
-// Runs the global path over the scans its command took; RunDiscreteSed calls it after its
-// dispatch.  The shared helpers of fit/global_path.h still read the loaded set themselves.
-void RunDiscreteSedGlobal(const ScanSetView& scans);
+// Runs the global path over the scans its command took, with the rotor option and data kind given;
+// RunDiscreteSed calls it after its dispatch.  The shared helpers of fit/global_path.h still read
+// the loaded set themselves.
+void RunDiscreteSedGlobal(const ScanSetView& scans, const LammOutputOptions& output);

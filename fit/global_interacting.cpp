@@ -94,7 +94,7 @@ void SimulateAssociationSystem() {
   PrepareSolution(false, false);
   PrepareSolutionRows(1);
   // The options of the solution: the engine chosen above and the model with its D in cm^2/s.
-  const GlobalSolverOptions options = StoredGlobalSolverOptions();
+  const GlobalSolverOptions options = EvaluationSolverOptions();
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
   bool ran;
   const int setSize = GlobalGrid().points;
@@ -136,8 +136,8 @@ void SimulateReactingSystem() {
   PrepareSolution(false, false);
   PrepareSolutionRows(1);
   const int setSize = GlobalGrid().points;
-  SizeReactingGrid();
-  const bool ran = RunEntry(e.solveLammReactingAB, StoredGlobalSolverOptions(), "SolveLammReactingAB");
+  SizeReactingGrid(DiscreteEval().output);
+  const bool ran = RunEntry(e.solveLammReactingAB, EvaluationSolverOptions(), "SolveLammReactingAB");
   if (ran) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
   FinishInteractingSolution(ran, true);
   ReleaseModelGrid(setSize);

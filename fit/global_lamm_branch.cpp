@@ -67,7 +67,7 @@ bool SolveNonidealComponent(const GlobalSolverOptions& options, double s, double
 // scan, the first step, and nothing of the failed attempt in the rows.
 void StartRetry(int c) {
   BuildLoadingProfile(DiscreteEval().pComponentAmplitude[c], DiscreteEval().xCurrentFraction);
-  if (bRampOmega) {
+  if (DiscreteEval().output.rampOmega) {
     LammRun().bAccelerating = 1;
     if (LammRun().xAccelEndTime < 10) {
       LammRun().bAccelerating = 0;
@@ -77,7 +77,7 @@ void StartRetry(int c) {
   LammRun().nLammIterations = 0;
   LammRun().xLammTime = gStartTime;
   LammRun().iLammOutputScan = 1;
-  LammRun().xLammOutputTime = ScanOutputTime(1);
+  LammRun().xLammOutputTime = ScanOutputTime(1, DiscreteEval().output);
   LammRun().xLammTargetTime = LammRun().xLammOutputTime;
   LammRun().bLammTargetTime = 1;
   bStopRequest = 0;
@@ -134,13 +134,14 @@ void PrepareSolution(bool startOffset, bool resetAcceleration) {
   if (startOffset && bSedTimeOffset) LammRun().xLammTime = xSimStartTime;
   gStartTime = LammRun().xLammTime;
   LammRun().iLammOutputScan = DiscreteEval().nFirstSimulatedScan;
-  LammRun().xLammOutputTime = ScanOutputTime(LammRun().iLammOutputScan);
+  LammRun().xLammOutputTime = ScanOutputTime(LammRun().iLammOutputScan, DiscreteEval().output);
   bStopRequest = 0;
   LammRun().xLammTargetTime = LammRun().xLammOutputTime;
   LammRun().bLammTargetTime = 1;
   LammRun().xLammDt = LammRun().xInitialDt;
   LammRun().pLammOwnerWindow = GetLammLiveView();
-  if (resetAcceleration && bRampOmega) LammRun().bAccelerating = LammRun().xAccelEndTime < 10 ? 0 : 1;
+  if (resetAcceleration && DiscreteEval().output.rampOmega)
+    LammRun().bAccelerating = LammRun().xAccelEndTime < 10 ? 0 : 1;
   xDtMaxRelIncrease = xFixedDt;
   xDtMinRelIncrease = 0.05 * xFixedDt;
   xDtTargetRelIncrease = 0.2 * xFixedDt;
@@ -152,6 +153,12 @@ void PrepareSolution(bool startOffset, bool resetAcceleration) {
   targets.updateMovingGridRadii = GetGlobalSolverEntries().updateMovingGridRadii;
   targets.cosoluteProfile = !FitRun().bFitInProgress;
   SetLammGlobalOutputTargets(std::move(targets));
+}
+
+GlobalSolverOptions EvaluationSolverOptions() {
+  GlobalSolverOptions options = StoredGlobalSolverOptions();
+  options.output = DiscreteEval().output;
+  return options;
 }
 
 bool SolutionFailed() { return LammRun().nLammError || LammRun().nLammError2; }
@@ -175,7 +182,7 @@ void SimulateLammSpecies(int c, double s, double D) {
   PrepareSolutionRows(c);
 
   // The options of this species' solution, from the engine and options the evaluation chose.
-  const GlobalSolverOptions options = StoredGlobalSolverOptions();
+  const GlobalSolverOptions options = EvaluationSolverOptions();
   const bool nonideal = c == 1 && bNonidealComponent1;
   const bool ran = nonideal ? SolveNonidealComponent(options, s, D) : SolveIdealSpecies(options, false);
   // A non-ideal component 1 is not retried: the ideal solvers would change its model.

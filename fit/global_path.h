@@ -8,6 +8,7 @@
 
 #include "lamm/lamm_engine_options.h"
 #include "lammsystems/global_output.h"
+#include "lammsystems/global_solver_options.h"
 
 struct ScanHeader;
 
@@ -63,6 +64,9 @@ int ClampGridSize(double x, int upper);
 // step, the owner view, the acceleration state (when resetAcceleration), the step controls from
 // "max dc/c" (its value, 0.05 and 0.2 times it), the longest adaptive step 500 s, no error.
 void PrepareSolution(bool startOffset, bool resetAcceleration);
+// The options of a solution: the stored engine and numerical options with the evaluation's rotor
+// option and data kind (DiscreteEval().output).
+GlobalSolverOptions EvaluationSolverOptions();
 bool SolutionFailed();
 // The messages of a failed solution: "singular tridiagonal matrix!" and the discretization
 // warning (during a fit once, unless discretizationEveryTime).

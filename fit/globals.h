@@ -15,6 +15,7 @@
 #include <string>
 
 // nCurrentComponent and bKeepFinalProfile, which the global solvers' per-step output reads.
+#include "lamm/lamm_engine_options.h"
 #include "lammsystems/globals.h"
 
 // ===== The fit-parameter vector and the model values behind it =============================
@@ -143,6 +144,10 @@ struct DiscreteEvaluationState {
   std::uint8_t bConstantSpecies = 0;       // the component simulated last had s = 0 and D = 0
   float pComponentAmplitude[5] = {};       // [1..4]: loading signal of each component's run
   std::uint8_t bDiscretizationWarned = 0;  // the grid warning was shown in the running fit
+  // The rotor option and data kind the evaluation under way simulates the scans with: the stored
+  // ones, or those its caller gave (synthetic data).  Set at the start of every evaluation; the
+  // solutions of both paths take them from here.
+  LammOutputOptions output;
   // The global path's own (global_evaluation.h): the rate s omega^2 (1/s) of a species simulated
   // by a closed-form boundary, the frictional ratio of the species being sized, and the results of
   // the automatic grid size (diffusion length in cm, the point counts of the moving and the static

@@ -64,9 +64,11 @@ void LoadModelSolvent(CLammIdeal& L) {
   L.LoadCosoluteSedimentation(cosolute);
 }
 
-void LoadScanStartRadius(CLammIdeal& L) {
+void LoadScanStartRadius(CLammIdeal& L) { LoadScanStartRadius(L, StoredLammOutputOptions()); }
+
+void LoadScanStartRadius(CLammIdeal& L, const LammOutputOptions& output) {
   const ScanSetView scans = LoadedScans();
-  if (bAbsorbanceData && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 && scans.HasRadius() &&
-      scans.Radius(1))
+  if (output.absorbanceOptics && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 &&
+      scans.HasRadius() && scans.Radius(1))
     L.SetScanStartRadius(scans.Radius(1)[1]);
 }

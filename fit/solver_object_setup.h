@@ -7,6 +7,8 @@
 //
 // Thread: GUI thread (it reads the model globals).
 
+#include "lamm/lamm_engine_options.h"
+
 class CLammIdeal;
 
 // Radial magnification gradient, signal drift and decay, excitation shadow and radial convolution
@@ -16,6 +18,8 @@ void LoadSignalCorrections(CLammIdeal& L);
 // relative viscosity) and, with the inhomogeneous-solvent model, its compressible solvent or its
 // sedimenting co-solute (the dynamic gradient, with its density and viscosity laws).
 void LoadModelSolvent(CLammIdeal& L);
-// For absorbance data with the scanner's time resolution simulated (a positive scanner speed):
-// the first radius of scan 1, where each scan starts.
+// For absorbance data (the data kind of the output options; without them the stored one) with the
+// scanner's time resolution simulated (a positive scanner speed): the first radius of scan 1,
+// where each scan starts.
+void LoadScanStartRadius(CLammIdeal& L, const LammOutputOptions& output);
 void LoadScanStartRadius(CLammIdeal& L);

@@ -1,6 +1,14 @@
 #include "lamm/lamm_engine_options.h"
 
 #include "lamm/globals.h"
+#include "scandata/globals.h"
+
+LammOutputOptions StoredLammOutputOptions() {
+  LammOutputOptions o;
+  o.rampOmega = bRampOmega != 0;
+  o.absorbanceOptics = bAbsorbanceData != 0;
+  return o;
+}
 
 LammEngineOptions StoredLammEngineOptions() {
   LammEngineOptions o;
@@ -12,5 +20,6 @@ LammEngineOptions StoredLammEngineOptions() {
   o.truncateGrid = bTruncateGrid != 0;
   o.twoZoneGrid = bTwoZoneStaticGrid != 0;
   o.shutOffBackDiffusion = bShutOffBackDiffusion != 0;
+  o.output = StoredLammOutputOptions();
   return o;
 }

@@ -9,6 +9,22 @@
 //
 // Thread: any; a plain value.
 
+// How a solution's profiles are taken as scans: the rotor option and the data kind.  The command
+// takes them from the stored state (StoredLammOutputOptions); the synthetic-data generator says
+// them itself, for the scans it makes.
+struct LammOutputOptions {
+  // The rotor's acceleration from rest, as the scan headers record it, is simulated and the scans
+  // are output at their recorded times (bRampOmega); else full speed from the start and the
+  // analysis times.
+  bool rampOmega = true;
+  // The data are absorbance data (bAbsorbanceData): the optics' scanning time and radial
+  // resolution apply to the profiles where their options ask for them.
+  bool absorbanceOptics = false;
+};
+
+// The stored rotor option and data kind as a value.
+LammOutputOptions StoredLammOutputOptions();
+
 struct LammEngineOptions {
   // The engine: the moving frame (bMovingHatAlgorithm), else the static grid
   // (bClaverieAlgorithm); with neither, the grid of the arrays is cell-centred.
@@ -28,6 +44,8 @@ struct LammEngineOptions {
   // Back-diffusion from the bottom may be left out where it cannot reach the fitted data
   // (bShutOffBackDiffusion).
   bool shutOffBackDiffusion = true;
+  // The rotor option and the data kind of the profiles this solution outputs.
+  LammOutputOptions output;
 };
 
 // The stored options (lamm/globals.h, lamm/lamm_options_table.h) as a value.

@@ -276,7 +276,7 @@ void SolveFrameStep(double dt, double* out) {
 void PredictConcDepStep(double dt) {
   ConcDep().xPredictorDt = dt;
   ConcDepCoefficientsPredict();
-  if (bRampOmega && LammRun().bAccelerating) {
+  if (ConcDepRampOmega() && LammRun().bAccelerating) {
     LammRun().xCurrentRpm = StepOmegaGlobal(LammRun().xLammTime, dt);
     gW2 = W2(LammRun().xCurrentRpm);
   }
@@ -379,7 +379,7 @@ double StepLammConcDepMovingHat() {
   const double frameEnd = LammFrame().xFrameStartTime + LammFrame().xFramePeriod;
   if (LammRun().xLammTime + dt > frameEnd) dt = frameEnd - LammRun().xLammTime;
   std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcOld + 1);
-  if (bRampOmega && LammRun().bAccelerating) {
+  if (ConcDepRampOmega() && LammRun().bAccelerating) {
     dt = std::min(dt, LammRun().xAccelDt);
     if (LammRun().xAccelEndTime > LammRun().xLammTime && LammRun().xLammTime + dt > LammRun().xAccelEndTime)
       dt = LammRun().xAccelEndTime - LammRun().xLammTime;

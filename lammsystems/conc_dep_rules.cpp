@@ -96,6 +96,7 @@ bool ConcDepSingleSpecies() {
 float ConcDepS1() { return ConcDep().options ? ConcDep().options->species.s1 : xNonidealS1; }
 float ConcDepD1() { return ConcDep().options ? ConcDep().options->species.D1 : xNonidealD1; }
 bool ConcDepFixedSteps() { return ConcDep().options ? ConcDep().options->fixedDt : bFixedDt != 0; }
+bool ConcDepRampOmega() { return ConcDep().options ? ConcDep().options->output.rampOmega : bRampOmega != 0; }
 
 bool NonidealSpeciesModel() { return ConcDepSingleSpecies() || CsNonidealDiscreteModel(); }
 bool CsNonidealDiscreteModel() { return gCsQuery && gCsQuery(); }

@@ -73,12 +73,14 @@ struct ConcDepState {
 extern ConcDepState gConcDepState;  // lammsystems/globals.cpp
 inline ConcDepState& ConcDep() { return gConcDepState; }
 
-// The single species and the step rule of the solution under way (its options), or the stored
-// ones between solutions: bNonidealSingle, xNonidealS1, xNonidealD1, bFixedDt.
+// The single species, the step rule and the rotor option of the solution under way (its options),
+// or the stored ones between solutions: bNonidealSingle, xNonidealS1, xNonidealD1, bFixedDt,
+// bRampOmega.
 bool ConcDepSingleSpecies();
 float ConcDepS1();
 float ConcDepD1();
 bool ConcDepFixedSteps();
+bool ConcDepRampOmega();
 
 // Makes the three arrays (zero-filled) for n points.
 void EnsureConcDepNodeArrays(int n);

@@ -99,7 +99,7 @@ void ObserveConcDepStep(double t, double dt, double change) {
 void PredictConcDepClaverie(double dt) {
   ConcDep().xPredictorDt = dt;
   ConcDepCoefficientsPredict();
-  if (bRampOmega && LammRun().bAccelerating) {
+  if (ConcDepRampOmega() && LammRun().bAccelerating) {
     LammRun().xCurrentRpm = StepOmegaGlobal(LammRun().xLammTime, dt);
     gW2 = W2(LammRun().xCurrentRpm);
   }
@@ -142,7 +142,7 @@ double StepLammConcDepClaverie() {
   if (fixedDt) dt = xDtMaxRelIncrease;
   bool clippedToAccelEnd = false;
   auto accelerationClip = [&] {
-    if (!(bRampOmega && LammRun().bAccelerating)) return;
+    if (!(ConcDepRampOmega() && LammRun().bAccelerating)) return;
     dt = std::min(dt, LammRun().xAccelDt);
     if (!clippedToAccelEnd && t + dt > LammRun().xAccelEndTime && LammRun().xAccelDt > 0) {
       dt = LammRun().xAccelEndTime - t;

@@ -59,8 +59,14 @@ void DrawStatus(int y, const std::string& text) {
   if (LammRun().pLammOwnerWindow) LammRun().pLammOwnerWindow->DrawStatusText(10, y, text);
 }
 
-bool TimeResolutionOn() { return xScannerSpeed > 0 && bAbsorbanceData && bSimulateTimeResolution; }
-bool RadialResolutionOn() { return bAbsorbanceData && !bIntensityData && bSimulateRadialResolution; }
+// The rotor option and data kind of the solution under way (between solutions: the stored ones).
+LammOutputOptions OutputOptions() { return gEngine ? gEngine->output : StoredLammOutputOptions(); }
+bool TimeResolutionOn() {
+  return xScannerSpeed > 0 && OutputOptions().absorbanceOptics && bSimulateTimeResolution;
+}
+bool RadialResolutionOn() {
+  return OutputOptions().absorbanceOptics && !bIntensityData && bSimulateRadialResolution;
+}
 
 // The fit row of data scan k drawn over the data plot in the component's colour.
 void DrawFitCurve(int k) {
@@ -253,11 +259,13 @@ LammGlobalOutputTargets SetLammGlobalOutputTargets(LammGlobalOutputTargets targe
 
 const LammGlobalOutputTargets& GetLammGlobalOutputTargets() { return gTargets; }
 
-double ScanOutputTime(int pos) {
+double ScanOutputTime(int pos) { return ScanOutputTime(pos, OutputOptions()); }
+
+double ScanOutputTime(int pos, const LammOutputOptions& output) {
   const ScanSetView scans = LoadedScans();
   if (pos < 1 || pos > nScans) return 0;
   const ScanHeader& h = scans.Header(scans.ByTime(pos));
-  return bRampOmega && !bDLSData ? h.dRecordedTime : h.dTime;
+  return output.rampOmega && !bDLSData ? h.dRecordedTime : h.dTime;
 }
 
 void EachIterationOutputGlobal(double change) {

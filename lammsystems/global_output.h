@@ -66,7 +66,9 @@ LammGlobalOutputTargets SetLammGlobalOutputTargets(LammGlobalOutputTargets targe
 const LammGlobalOutputTargets& GetLammGlobalOutputTargets();
 
 // The time at which the scan at time-order position pos is output: its recorded time with a ramped
-// rotor (bRampOmega) and no light-scattering data, else its analysis time; 0 outside 1..nScans.
+// rotor (output.rampOmega) and no light-scattering data, else its analysis time; 0 outside
+// 1..nScans.  Without options: those of the solution under way, between solutions the stored ones.
+double ScanOutputTime(int pos, const LammOutputOptions& output);
 double ScanOutputTime(int pos);
 
 // ---- The solution ---------------------------------------------------------------------------------
@@ -96,7 +98,9 @@ void EachIterationOutputGlobal(double change);
 // solution before the last scan, and no key and no error ended it, the scans not output yet (the
 // rest of a scan being composed too) take the final profile through the same routing.
 // The engine of the options tells the per-step output whether the grid moves (the moving frame:
-// pLammRadius is brought to each output's time); without options, the stored engine counts.
+// pLammRadius is brought to each output's time), and their output options the scans' times and
+// whether the profiles are absorbance data (the optics' corrections); without options, the stored
+// engine, rotor option and data kind count.
 void RunGlobalSolution(const std::function<double(double* dt0)>& step, const LammEngineOptions& options);
 void RunGlobalSolution(const std::function<double(double* dt0)>& step);
 // A solver's own stop rule or depletion watch ends the solution here (bLammRunning cleared).

@@ -67,12 +67,14 @@ bool InitCosoluteGradient() {
   return true;
 }
 
-void StepCosoluteGradient() {
+void StepCosoluteGradient() { StepCosoluteGradient(bRampOmega != 0); }
+
+void StepCosoluteGradient(bool rampOmega) {
   if (!gCosoluteReady || !bInhomogeneousSolvent) return;
   CosoluteRun().xCosolutePrevDt = CosoluteRun().xCosoluteDt;
   CosoluteRun().xCosoluteDt = LammRun().xLammTime - CosoluteRun().xCosoluteTime;
   const double dt = CosoluteRun().xCosoluteDt;
-  const bool ramp = bRampOmega && LammRun().bAccelerating;
+  const bool ramp = rampOmega && LammRun().bAccelerating;
   if (ramp && dt > 0) LammRun().xCurrentRpm = StepOmegaGlobal(CosoluteRun().xCosoluteTime, dt);
   const int status = gCosolute.Step(dt, LammRun().xCurrentRpm, !ramp, GlobalCosoluteLaws());
   CosoluteRun().xCosoluteLastDt = gCosolute.factorDt;

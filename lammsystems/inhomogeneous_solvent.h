@@ -38,12 +38,13 @@ class CosoluteGradient;
 bool InitCosoluteGradient();
 
 // Advances the co-solute from xCosoluteTime to xLammTime (xCosoluteDt; xCosolutePrevDt keeps the
-// previous length); a zero-length step changes nothing.  While the rotor accelerates (bRampOmega
-// and bAccelerating) xCurrentRpm becomes StepOmegaGlobal over the step and the factorisation is
-// made anew; otherwise it is kept while the length and speed stay.  A zero pivot shows "Error 1 in
-// tridag" or "Error 2 in tridag", sets nLammError and leaves the profile of the step's start.
+// previous length); a zero-length step changes nothing.  While the rotor accelerates (rampOmega,
+// without it bRampOmega, and bAccelerating) xCurrentRpm becomes StepOmegaGlobal over the step and the
+// factorisation is made anew; otherwise it is kept while the length and speed stay.  A zero pivot shows
+// "Error 1 in tridag" or "Error 2 in tridag", sets nLammError and leaves the profile of the step's start.
 // Nothing without a set-up co-solute or without bInhomogeneousSolvent.  Afterwards xCosoluteTime
 // = xLammTime.
+void StepCosoluteGradient(bool rampOmega);
 void StepCosoluteGradient();
 
 // The co-solute set up by InitCosoluteGradient, null when none is (for the output and the tests).

@@ -66,25 +66,27 @@ bool CoefficientsAt(double c, double* s, double* D) {
 bool gInUse = false;
 double gTargets[3] = {0, 0, 0};
 
-double PlateauRpm() {
-  return bRampOmega && LammRun().xAccelEndTime >= 10 && LammRun().xPlateauRpm > 0 ? LammRun().xPlateauRpm
-                                                                                  : LammRun().xCurrentRpm;
+double PlateauRpm(const LammOutputOptions& output) {
+  return output.rampOmega && LammRun().xAccelEndTime >= 10 && LammRun().xPlateauRpm > 0
+             ? LammRun().xPlateauRpm
+             : LammRun().xCurrentRpm;
 }
 
 // The resolved grid's scales for the largest s (S, sign of sedimentation) and the smallest D/|s|
 // of a model, at the evaluation's scans and fit limits; p gets the settings they came from.
-ResolvedGridScales ScalesOf(double s, double dOverS, SpeciesGridSettings* out) {
+ResolvedGridScales ScalesOf(double s, double dOverS, const LammOutputOptions& output,
+                            SpeciesGridSettings* out) {
   const double m = Meniscus, b = Bottom;
-  const double omega = PlateauRpm() * M_PI / 30;
+  const double omega = PlateauRpm(output) * M_PI / 30;
   SpeciesGridSettings& p = *out;
   p.m = m;
   p.b = b;
   p.s = s;
   p.D = dOverS * std::fabs(s);
   p.w2s = omega * omega * s * 1e-13;
-  p.tShift = bRampOmega && LammRun().xAccelEndTime >= 10 ? 2.0 / 3.0 * LammRun().xAccelEndTime : 0.0;
-  p.tFirst = std::max(1.0, ScanOutputTime(1) - LammRun().xLammTime);
-  p.tLast = std::max(p.tFirst, ScanOutputTime(nScans) - LammRun().xLammTime);
+  p.tShift = output.rampOmega && LammRun().xAccelEndTime >= 10 ? 2.0 / 3.0 * LammRun().xAccelEndTime : 0.0;
+  p.tFirst = std::max(1.0, ScanOutputTime(1, output) - LammRun().xLammTime);
+  p.tLast = std::max(p.tFirst, ScanOutputTime(nScans, output) - LammRun().xLammTime);
   p.pointsPerWidth = xMaxDcPerC > 0 ? xMaxDcPerC : 6;
   // Back-diffusion of an interacting solute is never shut off: the bottom is always resolved.
   p.pileUp = true;
@@ -196,7 +198,7 @@ int SizeModelGrid(double s, double dOverS) { return SizeModelGrid(s, dOverS, Sto
 
 int SizeModelGrid(double s, double dOverS, const LammEngineOptions& options) {
   const double m = Meniscus, b = Bottom;
-  const double omega = PlateauRpm() * M_PI / 30;
+  const double omega = PlateauRpm(options.output) * M_PI / 30;
   // A floating solute runs on the static grid even with the moving frame chosen (the frame moves
   // outward only): that keeps the set size.
   const bool automatic = bAutoGridSize && s != 0 && dOverS > 0 && omega > 0 && b > m && nScans > 0 &&
@@ -208,7 +210,7 @@ int SizeModelGrid(double s, double dOverS, const LammEngineOptions& options) {
   }
   const KeptProfile loading;
   SpeciesGridSettings p;
-  const ResolvedGridScales scales = ScalesOf(s, dOverS, &p);
+  const ResolvedGridScales scales = ScalesOf(s, dOverS, options.output, &p);
   int n;
   if (options.movingFrame) {
     ClearResolvedLammGrid();
@@ -257,9 +259,11 @@ int SizeConcDepGrid(const GlobalSolverOptions& options) {
   return SizeModelGrid(s, dOverS, options);
 }
 
-int SizeReactingGrid() {
+int SizeReactingGrid() { return SizeReactingGrid(StoredLammOutputOptions()); }
+
+int SizeReactingGrid(const LammOutputOptions& output) {
   const double m = Meniscus, b = Bottom;
-  const double omega = PlateauRpm() * M_PI / 30;
+  const double omega = PlateauRpm(output) * M_PI / 30;
   // The grid serves the species that sediments fastest and piles up most steeply: the largest |s|
   // and the smallest D/|s| of A, B and the complex (D in cm^2/s, as the solution holds them).
   const double sv[3] = {xReactSA, xReactSB, xReactSAB}, dv[3] = {xReactMA, xReactMB, xReactMAB};
@@ -276,7 +280,7 @@ int SizeReactingGrid() {
                          std::isfinite(dOverS) && omega > 0 && b > m && nScans > 0 && nLammArraysAllocated;
   if (!automatic) return nLammArraysAllocated ? GlobalGrid().points : 0;
   SpeciesGridSettings p;
-  ScalesOf(s, dOverS, &p);
+  ScalesOf(s, dOverS, output, &p);
   // The complex piles up at the bottom faster than either constituent would alone, and a user
   // reads the profile up to the bottom's last hundredth of a centimetre, beyond the fit limit.
   p.rightFit = std::max(p.rightFit, b - kReactingBottomReach);

@@ -41,7 +41,10 @@ int SizeModelGrid(double s, double dOverS);
 // model's s and D (D in cm^2/s, as a solution holds them): the resolved static grid, refined toward
 // the bottom, of the fastest sedimenting and most steeply piling-up species, on which the system
 // runs with its frame at rest.  Nothing without bAutoGridSize or when the three species do not
-// move the same way.  Returns the size, or 0 when the arrays could not be made.
+// move the same way.  Returns the size, or 0 when the arrays could not be made.  The rotor option
+// of the output options sets the plateau speed and the scans' times it is sized for (without
+// them: the stored option).
+int SizeReactingGrid(const LammOutputOptions& output);
 int SizeReactingGrid();
 
 // The plain grid again (uniform static or geometric moving frame) at `size` points, for what the

@@ -41,6 +41,10 @@ struct PeriodSteps {
 PeriodSteps gPeriod;
 // The step was clipped to the next output time: its end is that time exactly.
 bool gLandsOnTarget = false;
+// The options of the solution under way (null between solutions: a routine called on its own reads
+// the stored rotor option).
+const GlobalSolverOptions* gOptions = nullptr;
+bool RampOmega() { return gOptions ? gOptions->output.rampOmega : bRampOmega != 0; }
 MovingFrameStepObserver gObserver;
 // The radii of the frame's bottom zone (SetFrameBottomZone).
 std::vector<double> gBottomZone;
@@ -81,7 +85,7 @@ double& At(BandTriple band, int i, int j) {
 
 // The rotor's ramp limits a step: at most xAccelDt, ending on xAccelEndTime.
 double AccelerationLimit(double t, double dt) {
-  if (!(bRampOmega && LammRun().bAccelerating)) return dt;
+  if (!(RampOmega() && LammRun().bAccelerating)) return dt;
   dt = std::min(dt, LammRun().xAccelDt);
   if (LammRun().xAccelEndTime > t && t + dt > LammRun().xAccelEndTime) dt = LammRun().xAccelEndTime - t;
   return dt;
@@ -353,7 +357,7 @@ void CrankNicolsonMovingHat(double dt, bool wholePeriod) {
   const double t = LammRun().xLammTime, tau = t - LammFrame().xFrameStartTime;
   double* c = pLammConc;
   const double* old = pLammConcOld;
-  if (bRampOmega && LammRun().bAccelerating) {
+  if (RampOmega() && LammRun().bAccelerating) {
     LammRun().xCurrentRpm = StepOmegaGlobal(t, dt);
     RebuildSpeedMatrices();
   }
@@ -463,6 +467,7 @@ void SolveLammMovingHat() { SolveLammMovingHat(StoredGlobalSolverOptions()); }
 
 void SolveLammMovingHat(const GlobalSolverOptions& options) {
   if (bVariableSpeed || !FrameArraysPresent()) return;
+  const SolverOptionsHold hold(gOptions, options);
   // The frame's steps are fixed fractions of its period: the step option plays no part.
   const double sGrid = !options.autoSGrid      ? options.sGridValue
                        : bInhomogeneousSolvent ? ScaleByMeanSolventFactors(LammRun().xCurrentS)
@@ -504,7 +509,7 @@ void SolveLammMovingHat(const GlobalSolverOptions& options) {
         if (LammRun().nLammError || LammRun().nLammError2) return change;
         if (gObserver && LammRun().nLammIterations != iterations)
           gObserver(LammRun().xLammTime, LammRun().xLammTime - start, LammFrame().nFrameShifts);
-        if (bSimulateCosolute) StepCosoluteGradient();
+        if (bSimulateCosolute) StepCosoluteGradient(RampOmega());
         if (movingSolvent) {
           UpdateLocalSolventFactors(pLammFEWork);
           RebuildSpeedMatrices();

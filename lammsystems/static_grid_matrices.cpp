@@ -98,22 +98,26 @@ double SedimentationRate(double rpm, double s) {
   return omega * omega * s * 1e-13;
 }
 
-void AssembleClaverieMatrices(int e) {
+void AssembleClaverieMatrices(int e) { AssembleClaverieMatrices(e, bRampOmega != 0); }
+
+void AssembleClaverieMatrices(int e, bool rampOmega) {
   e = std::min(e, GlobalGrid().points);
   const double a = CurrentRate();
-  if (bRampOmega) gBands.omega2s = a;
+  if (rampOmega) gBands.omega2s = a;
   for (int j = 1; j <= e; ++j) FormRow(j, e, a);
   gBands.assembledEnd = gBands.largestAssembledEnd = e;
   gBands.changed = true;
   gBoundaryRows.clear();
 }
 
-void ReassembleClaverieEnd(int e) {
+void ReassembleClaverieEnd(int e) { ReassembleClaverieEnd(e, bRampOmega != 0); }
+
+void ReassembleClaverieEnd(int e, bool rampOmega) {
   e = std::min(e, GlobalGrid().points);
   if (e == gBands.assembledEnd) return;
   gBands.changed = true;
   if (e > gBands.largestAssembledEnd) {
-    AssembleClaverieMatrices(e);
+    AssembleClaverieMatrices(e, rampOmega);
     return;
   }
   const double a = CurrentRate();
@@ -130,7 +134,9 @@ void ReassembleClaverieEnd(int e) {
   gBands.assembledEnd = e;
 }
 
-int AssembleSpecialGeometryMatrices() {
+int AssembleSpecialGeometryMatrices() { return AssembleSpecialGeometryMatrices(bRampOmega != 0); }
+
+int AssembleSpecialGeometryMatrices(bool rampOmega) {
   const int n = GlobalGrid().points;
   const double v = bElectrophoresis ? LammRun().xCurrentS * 1e-4 : CurrentRate();
   const double D = LammRun().xCurrentD;
@@ -145,7 +151,7 @@ int AssembleSpecialGeometryMatrices() {
     pLammTransportSuper[j] =
         j < n ? v * SpecialSedimentationIntegral(j + 1, j) - D * SpecialDiffusionIntegral(j + 1, j) : 0.0;
   }
-  if (bRampOmega) gBands.omega2s = v;
+  if (rampOmega) gBands.omega2s = v;
   gBands.assembledEnd = gBands.largestAssembledEnd = n;
   gBands.changed = true;
   gBoundaryRows.clear();

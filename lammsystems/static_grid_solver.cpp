@@ -26,6 +26,7 @@ bool FixedSteps() { return gState.options ? gState.options->fixedDt : bFixedDt !
 bool RepairsMeniscus() {
   return gState.options ? gState.options->repairMeniscusConc : LammRun().bRepairMeniscusConc != 0;
 }
+bool RampOmega() { return gState.options ? gState.options->output.rampOmega : bRampOmega != 0; }
 // Set by a step clipped to the next output time: the accepted time is that time exactly.
 bool gLandsOnTarget = false;
 StaticGridStepObserver gObserver;
@@ -35,9 +36,9 @@ bool SpecialGeometry() { return SpecialGeometrySelected(); }
 // The full assembly of the current geometry to the active end.
 void AssembleAll(int end) {
   if (SpecialGeometry())
-    AssembleSpecialGeometryMatrices();
+    AssembleSpecialGeometryMatrices(RampOmega());
   else
-    AssembleClaverieMatrices(end);
+    AssembleClaverieMatrices(end, RampOmega());
 }
 
 bool SameTime(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b)); }
@@ -145,7 +146,7 @@ int UpdateTruncationEnd(double t) {
   }
   if (S.last == n) return n;
   const double rate = StaticGridBandState().omega2s;
-  if (bRampOmega)
+  if (RampOmega())
     S.plateau *= std::exp(-2 * rate * (t - S.plateauTime));
   else
     S.plateau = S.loading * std::exp(-2 * rate * t);
@@ -160,7 +161,7 @@ int UpdateTruncationEnd(double t) {
     }
   if (next > S.last) {
     S.last = next > n - 10 ? n : next;
-    ReassembleClaverieEnd(S.last);
+    ReassembleClaverieEnd(S.last, RampOmega());
   }
   return S.last;
 }
@@ -172,11 +173,11 @@ void CrankNicolsonStep(double dt) {
   StaticGridBands& B = StaticGridBandState();
   const int n = GlobalGrid().points, first = S.first, last = S.last;
   double* c = pLammConc;
-  if (bRampOmega && LammRun().bAccelerating) {
+  if (RampOmega() && LammRun().bAccelerating) {
     LammRun().xCurrentRpm = StepOmegaGlobal(LammRun().xLammTime, dt);
     AssembleAll(last);
   }
-  if (last != B.assembledEnd) ReassembleClaverieEnd(last);
+  if (last != B.assembledEnd) ReassembleClaverieEnd(last, RampOmega());
   if (dt != LammRun().xLammLastStepDt || LammRun().bLammMatricesChanged || LammRun().bAccelerating ||
       B.changed) {
     LammRun().bLammMatricesChanged = 0;
@@ -257,10 +258,10 @@ void AcceptLammClaverieStep() {
     if (LammRun().bAccelerating) {
       LammRun().xCurrentRpm = StepOmegaGlobal(LammRun().xLammTime, LammRun().xLammDt);
       if (SpecialGeometry()) {
-        AssembleSpecialGeometryMatrices();
+        AssembleSpecialGeometryMatrices(RampOmega());
       } else {
-        AssembleClaverieMatrices(bApparentVbar ? gState.last : GlobalGrid().points);
-        ReassembleClaverieEnd(gState.last);
+        AssembleClaverieMatrices(bApparentVbar ? gState.last : GlobalGrid().points, RampOmega());
+        ReassembleClaverieEnd(gState.last, RampOmega());
       }
     }
     LammRun().bAccelerating = 0;
@@ -281,7 +282,7 @@ float StepLammClaverie() {
   std::copy(c + 1, c + n + 1, pLammConcOld + 1);
   bool clippedToAccelEnd = false;
   auto accelerationClip = [&] {
-    if (!(bRampOmega && LammRun().bAccelerating)) return;
+    if (!(RampOmega() && LammRun().bAccelerating)) return;
     dt = std::min(dt, LammRun().xAccelDt);
     if (!clippedToAccelEnd && t + dt > LammRun().xAccelEndTime) {
       dt = LammRun().xAccelEndTime - t;
@@ -394,7 +395,7 @@ void SolveLammClaverie(const GlobalSolverOptions& options) {
                       !SpecialGeometry() && !LammRun().bSuppressTruncation;
   if (S.outerTruncation) {
     S.last = std::max(3, static_cast<int>(std::floor(0.1 * n)));
-    ReassembleClaverieEnd(S.last);
+    ReassembleClaverieEnd(S.last, RampOmega());
   }
   LammRun().xMaxLammDt = LammRun().xCurrentS == 0 ? 1000
                                                   : 0.5 * LammRun().xCurrentRpm * LammRun().xCurrentRpm *
@@ -415,10 +416,10 @@ void SolveLammClaverie(const GlobalSolverOptions& options) {
           UpdateTruncationStart();
           UpdateTruncationEnd(LammRun().xLammTime);
         }
-        if (bSimulateCosolute) StepCosoluteGradient();
+        if (bSimulateCosolute) StepCosoluteGradient(RampOmega());
         if (movingSolvent) {
           UpdateLocalSolventFactors(pLammRadius);
-          AssembleClaverieMatrices(S.last);
+          AssembleClaverieMatrices(S.last, RampOmega());
           LammRun().bLammMatricesChanged = 1;
         }
         if (IsWatchedPointDepleted()) StopGlobalSolutionEarly();

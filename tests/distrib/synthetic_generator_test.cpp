@@ -43,6 +43,7 @@
 #include "tests/distrib/conti_run_fixture.h"
 #include "tests/distrib/distrib_fixture.h"
 #include "tests/fit/model_state.h"
+#include "tests/testkit/core.h"
 #include "tests/testkit/text.h"
 
 namespace fs = std::filesystem;
@@ -324,6 +325,45 @@ TEST_F(SyntheticGenerator, TheDataFollowTheRequestWhateverTheStoredOptionsAndLea
         }
       }
     }
+  }
+}
+
+// The scans made are absorbance data: a discrete model's simulation shows the scanner's time and
+// radial resolution when they are asked for, while the kernels of a distribution leave them out
+// (its data are the same with them asked for or not), whatever data the stored state held.
+TEST_F(SyntheticGenerator, OnlyTheDiscreteModelsDataShowTheOpticsResolution) {
+  testkit::GlobalsRestorer keep;
+  keep.keep(bSimulateTimeResolution, bSimulateRadialResolution, xScannerSpeed, xRadialConvolutionRange);
+  const auto generate = [&](bool continuous, bool optics) {
+    bContinuousModel = 0;
+    if (continuous) {
+      EXPECT_EQ(GenerateSyntheticData(Request(0.01f, 3, 0)), kSyntheticDone);  // a set to analyse
+      SetCsGrid(0, 10, 60, 0.68f);
+      WriteTwoGaussians();
+      host.clear();
+      host.answerMessage(platform::IDYES);  // normalized
+    }
+    bAbsorbanceData = 0;
+    bInterferenceData = 1;  // what the set generated over held
+    bSimulateTimeResolution = bSimulateRadialResolution = optics ? 1 : 0;
+    xScannerSpeed = 2.43f;
+    xRadialConvolutionRange = 0.02f;
+    EXPECT_EQ(GenerateSyntheticData(Request(0.005f, 3, 0)), kSyntheticDone);
+    EXPECT_EQ(bAbsorbanceData, 1);
+    std::vector<std::vector<float>> signals;
+    for (int i = 1; i <= nScans; ++i)
+      signals.emplace_back(ppScanSignal[i] + 1, ppScanSignal[i] + pnScanPoints[i] + 1);
+    return signals;
+  };
+  for (const bool continuous : {false, true}) {
+    SCOPED_TRACE(continuous ? "c(s)" : "discrete");
+    const auto plain = generate(continuous, false);
+    const auto resolved = generate(continuous, true);
+    ASSERT_EQ(plain.size(), 3u);
+    if (continuous)
+      EXPECT_EQ(resolved, plain);
+    else
+      EXPECT_NE(resolved, plain);
   }
 }
 

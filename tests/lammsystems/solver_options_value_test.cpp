@@ -17,6 +17,7 @@
 #include "lammsystems/global_solver_options.h"
 #include "lammsystems/moving_frame_solver.h"
 #include "lammsystems/static_grid_solver.h"
+#include "scandata/globals.h"
 #include "tests/lammsystems/conc_dep_fixture.h"
 #include "tests/lammsystems/moving_frame_fixture.h"
 
@@ -32,7 +33,8 @@ constexpr double kCellM = 6.0, kCellB = 7.2, kSpeed = 50000;
 
 // The stored options and model that a solver handed a value neither reads nor changes.
 struct Stored {
-  std::uint8_t movingHat, claverie, fixedDt, autoS, truncate, twoZone, shutOff, repair, single;
+  std::uint8_t movingHat, claverie, fixedDt, autoS, truncate, twoZone, shutOff, repair, single, ramp,
+      absorbance;
   double sGrid;
   float s1, D1;
   static Stored Now() {
@@ -45,6 +47,8 @@ struct Stored {
             bShutOffBackDiffusion,
             LammRun().bRepairMeniscusConc,
             bNonidealSingle,
+            bRampOmega,
+            bAbsorbanceData,
             xAutoSGridValue,
             xNonidealS1,
             xNonidealD1};
@@ -53,7 +57,8 @@ struct Stored {
 bool operator==(const Stored& a, const Stored& b) {
   return a.movingHat == b.movingHat && a.claverie == b.claverie && a.fixedDt == b.fixedDt &&
          a.autoS == b.autoS && a.truncate == b.truncate && a.twoZone == b.twoZone && a.shutOff == b.shutOff &&
-         a.repair == b.repair && a.single == b.single && a.sGrid == b.sGrid && a.s1 == b.s1 && a.D1 == b.D1;
+         a.repair == b.repair && a.single == b.single && a.ramp == b.ramp && a.absorbance == b.absorbance &&
+         a.sGrid == b.sGrid && a.s1 == b.s1 && a.D1 == b.D1;
 }
 
 enum class Kind { kStaticGrid, kMovingFrame, kConcDepStatic, kConcDepMoving };
@@ -132,6 +137,27 @@ Outcome Solution(Kind kind, const std::function<void()>& stored,
   return out;
 }
 
+// The rotor accelerating from rest at 200 rpm/s to the run's speed (250 s), as an evaluation sets
+// it up from the first scan, with the stored rotor option `ramp`.
+void Accelerating(std::uint8_t ramp) {
+  bRampOmega = ramp;
+  LammRun().bAccelerating = 1;
+  LammRun().xAccelRate = 200;
+  LammRun().xAccelEndTime = kSpeed / 200;
+  LammRun().xAccelDt = 10;
+  LammRun().xPlateauRpm = kSpeed;
+}
+
+// Absorbance data or not, with the scanner's time and radial resolution asked for.
+void Optics(std::uint8_t absorbance) {
+  bAbsorbanceData = absorbance;
+  bIntensityData = 0;
+  bSimulateTimeResolution = 1;
+  xScannerSpeed = 2.43f;  // cm/min: the cell takes half a minute
+  bSimulateRadialResolution = 1;
+  xRadialConvolutionRange = 0.02f;
+}
+
 struct Field {
   const char* name;
   Kind kind;
@@ -141,7 +167,28 @@ struct Field {
 };
 
 TEST(SolverOptionsValue, EachSolverFollowsItsValueAndLeavesTheStoredOptions) {
+  testkit::GlobalsRestorer keep;
+  keep.keep(bRampOmega, LammRun().bAccelerating, LammRun().xAccelRate, LammRun().xAccelEndTime,
+            LammRun().xAccelDt, LammRun().xPlateauRpm, bAbsorbanceData, bIntensityData,
+            bSimulateTimeResolution, xScannerSpeed, bSimulateRadialResolution, xRadialConvolutionRange);
   const Field fields[] = {
+      {"static grid: the rotor's ramp", Kind::kStaticGrid, [] { Accelerating(1); }, [] { Accelerating(0); },
+       [](GlobalSolverOptions& o) { o.output.rampOmega = true; }},
+      {"static grid: full speed from the start", Kind::kStaticGrid, [] { Accelerating(0); },
+       [] { Accelerating(1); }, [](GlobalSolverOptions& o) { o.output.rampOmega = false; }},
+      {"static grid: absorbance optics", Kind::kStaticGrid, [] { Optics(1); }, [] { Optics(0); },
+       [](GlobalSolverOptions& o) { o.output.absorbanceOptics = true; }},
+      {"static grid: other optics", Kind::kStaticGrid, [] { Optics(0); }, [] { Optics(1); },
+       [](GlobalSolverOptions& o) { o.output.absorbanceOptics = false; }},
+      {"moving frame: the rotor's ramp", Kind::kMovingFrame, [] { Accelerating(1); }, [] { Accelerating(0); },
+       [](GlobalSolverOptions& o) { o.output.rampOmega = true; }},
+      {"moving frame: absorbance optics", Kind::kMovingFrame, [] { Optics(1); }, [] { Optics(0); },
+       [](GlobalSolverOptions& o) { o.output.absorbanceOptics = true; }},
+      {"concentration-dependent static grid: the rotor's ramp", Kind::kConcDepStatic, [] { Accelerating(1); },
+       [] { Accelerating(0); }, [](GlobalSolverOptions& o) { o.output.rampOmega = true; }},
+      {"concentration-dependent moving frame: the rotor's ramp", Kind::kConcDepMoving,
+       [] { Accelerating(1); }, [] { Accelerating(0); },
+       [](GlobalSolverOptions& o) { o.output.rampOmega = true; }},
       {"static grid: fixed steps", Kind::kStaticGrid, [] { bFixedDt = 1; }, [] { bFixedDt = 0; },
        [](GlobalSolverOptions& o) { o.fixedDt = true; }},
       {"static grid: adaptive steps", Kind::kStaticGrid, [] { bFixedDt = 0; }, [] { bFixedDt = 1; },

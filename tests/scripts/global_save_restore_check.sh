@@ -20,7 +20,9 @@ trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/distrib" "$root/fit" "$root/lamm" "$root/app" "$root/scandata"
 cp "$check" "$root/check"
 # The keep-list of the scratch copy: one planted entry.
-perl -0pi -e "s/keep=\\\$\\(cat <<'KEEP'\\n.*?\\nKEEP/keep=\\\$(cat <<'KEEP'\\nfit\\/kept.cpp|xKept|a planted entry\\nKEEP/s" "$root/check"
+# The list may be empty: the entries are whole lines up to the line that ends it.
+perl -0pi -e "s/keep=\\\$\\(cat <<'KEEP'\\n(?:[^\\n]*\\n)*?KEEP\\n/keep=\\\$(cat <<'KEEP'\\nfit\\/kept.cpp|xKept|a planted entry\\nKEEP\\n/s" "$root/check"
+grep -q '^fit/kept.cpp|xKept|a planted entry$' "$root/check" || { echo "the planted entry is not in the keep-list"; fail=1; }
 printf '%s\n' "extern float Meniscus;" "extern float xKept;" "extern std::uint8_t bFlag, bOther;" > "$root/scandata/globals.h"
 printf '%s\n' "#define LAMM_OPTIONS(X) \\" "  X(bTruncateGrid, std::uint8_t, 1, 20, Flag, Ask) \\" > "$root/lamm/lamm_options_table.h"
 # run <expect: pass|fail> <file> <lines of the file...>
