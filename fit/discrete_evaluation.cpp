@@ -194,7 +194,7 @@ void RunDiscreteSedOn(const ScanSetView& scans, const LammOutputOptions& output)
 
 // The entries the fit loops, the catalog and the synthetic data call with no scans: one evaluation
 // of the set loaded now, with the stored rotor option and data kind or with those given.
-void RunDiscreteSed() { RunDiscreteSedOn(LoadedScans(), StoredLammOutputOptions()); }
+void RunDiscreteSed() { RunDiscreteSedWith(StoredLammOutputOptions()); }
 void RunDiscreteSedWith(const LammOutputOptions& output) { RunDiscreteSedOn(LoadedScans(), output); }
 
 bool RunDiscreteSedLammIdeal(const ScanSetView& scans, const LammOutputOptions& output) {
