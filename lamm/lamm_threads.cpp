@@ -156,7 +156,7 @@ void TestKey(CLammIdeal* tmpl) {
     platform::PollEvents();
 }
 
-int RunList(CLammIdeal* tmpl, const LammSpeciesList& list) {
+int RunList(CLammIdeal* tmpl, const SpeciesJobList& list) {
   const int n = list.n;
   double *s = list.s, *D = list.D, *vbar = list.vbar;
   float*** outputs = list.outputs;
@@ -240,9 +240,9 @@ int RunList(CLammIdeal* tmpl, const LammSpeciesList& list) {
 
 }  // namespace
 
-LammSpeciesList LammSpeciesListOf(int n, double* s, double* D, double* vbar, float*** outputs,
-                                  float* commonRadius, int nCommon) {
-  LammSpeciesList list;
+SpeciesJobList SpeciesJobListOf(int n, double* s, double* D, double* vbar, float*** outputs,
+                                float* commonRadius, int nCommon) {
+  SpeciesJobList list;
   list.n = n;
   list.s = s;
   list.D = D;
@@ -254,12 +254,12 @@ LammSpeciesList LammSpeciesListOf(int n, double* s, double* D, double* vbar, flo
   return list;
 }
 
-int CLRunMTList(CLammIdeal* tmpl, const LammSpeciesList& list) { return RunList(tmpl, list); }
+int CLRunMTList(CLammIdeal* tmpl, const SpeciesJobList& list) { return RunList(tmpl, list); }
 
 int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                 float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int* failedSpecies,
                 const std::function<void(int)>* speciesDone) {
-  LammSpeciesList list = LammSpeciesListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
+  SpeciesJobList list = SpeciesJobListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
   list.scanRadius = scanRadius;
   list.scanPoints = scanPoints;
   list.failedSpecies = failedSpecies;
@@ -270,7 +270,7 @@ int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, flo
 int CLRunMTListWithProfiles(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                             float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
                             float* profileRadius, float** profiles) {
-  LammSpeciesList list = LammSpeciesListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
+  SpeciesJobList list = SpeciesJobListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
   list.scanRadius = scanRadius;
   list.scanPoints = scanPoints;
   list.profilePoints = m;

@@ -1,7 +1,7 @@
 #pragma once
 // The species that the Lamm workers solve, handed over as one value: their s, D and vbar, where
 // each species' rows are written, and how many workers share the work.  Whoever starts the work
-// builds it once (LammSpeciesListOf, then the fields it needs besides) and both the one-by-one
+// builds it once (SpeciesJobListOf, then the fields it needs besides) and both the one-by-one
 // solver and the side-by-side batches read it, so neither consults the stored worker count.
 // Arrays are 1-based and belong to the caller; the workers only read the species' arrays and write
 // the output rows and the failure entries.
@@ -10,11 +10,11 @@
 
 #include <functional>
 
-struct LammSpeciesList {
-  int n = 0;                 // species
-  double* s = nullptr;       // [1..n] S
-  double* D = nullptr;       // [1..n] cm^2/s
-  double* vbar = nullptr;    // [1..n] ml/g, or null for the template's
+struct SpeciesJobList {
+  int n = 0;                   // species
+  double* s = nullptr;         // [1..n] S
+  double* D = nullptr;         // [1..n] cm^2/s
+  double* vbar = nullptr;      // [1..n] ml/g, or null for the template's
   float*** outputs = nullptr;  // [1..n]: each the species' rows float*[1..nScans]
   // Common radii [1..nCommon] (cm), or null/0 for the scans' own radii scanRadius[1..nScans] with
   // their counts scanPoints[1..nScans] (the list solver only).
@@ -27,7 +27,7 @@ struct LammSpeciesList {
   int profilePoints = 0;
   float* profileRadius = nullptr;
   float** profiles = nullptr;
-  int threads = 1;  // workers (nLammThreads), at least 1; never more than the work needs
+  int threads = 1;               // workers (nLammThreads), at least 1; never more than the work needs
   int* failedSpecies = nullptr;  // optional [1..n]: the Solve code of each species that failed
   // Optional: called on a worker with i once species i's rows are final (neither failed nor stopped).
   const std::function<void(int)>* speciesDone = nullptr;
@@ -35,5 +35,5 @@ struct LammSpeciesList {
 
 // The list of n species s, D, vbar into outputs on common radii, on the stored worker count
 // (nLammThreads); the caller completes the rest.
-LammSpeciesList LammSpeciesListOf(int n, double* s, double* D, double* vbar, float*** outputs,
-                                  float* commonRadius, int nCommon);
+SpeciesJobList SpeciesJobListOf(int n, double* s, double* D, double* vbar, float*** outputs,
+                                float* commonRadius, int nCommon);
