@@ -119,20 +119,28 @@ inline void ChangeOfRow(const double* c, const double* old, double ref, int i, d
 }
 
 #if defined(__x86_64__)
+// Which of rows base..base+3 (bit k for row base + k) may come near the largest change: a row
+// above the reference whose |d| exceeds threshold times its old value, or one below that rises
+// above the reference.
+__attribute__((target("avx"))) inline unsigned RowsNear(const double* c, const double* old, __m256d refv,
+                                                        __m256d thresholdv, int base) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d o = _mm256_loadu_pd(old + base);
+  const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
+  const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
+  const __m256d near = _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(thresholdv, o), _CMP_GT_OQ);
+  const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
+  return static_cast<unsigned>(
+      _mm256_movemask_pd(_mm256_or_pd(_mm256_and_pd(above, near), _mm256_andnot_pd(above, rises))));
+}
+
 // Which of rows base..base+3 (bit k for row base + k) would change the relative change so far: a
 // row whose old value is above the reference and whose change exceeds change times it, or one
 // below the reference that rises above it.  A row without its bit leaves the change as it is
 // (the test is ChangeOfRow's, with the same products), so it need not be taken.
 __attribute__((target("avx"))) inline int RowsThatAct(const double* c, const double* old, __m256d refv,
                                                       double change, int base) {
-  const __m256d sign = _mm256_set1_pd(-0.0);
-  const __m256d o = _mm256_loadu_pd(old + base);
-  const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
-  const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
-  const __m256d grows =
-      _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(_mm256_set1_pd(change), o), _CMP_GT_OQ);
-  const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
-  return _mm256_movemask_pd(_mm256_or_pd(_mm256_and_pd(above, grows), _mm256_andnot_pd(above, rises)));
+  return static_cast<int>(RowsNear(c, old, refv, _mm256_set1_pd(change), base));
 }
 
 // Rows base+3 down to base: only those whose bit (bits from RowsThatAct, bit k for row base + k)
@@ -189,21 +197,6 @@ inline double ChangeCandidate(const double* c, const double* old, double ref, in
       v = std::fabs(d / old[i - 1]);
   }
   return v >= 0 ? v : -1;
-}
-
-// Which of rows base..base+3 (bit k for row base + k) may come near the largest change: a row
-// above the reference whose |d| exceeds threshold times its old value, or one below that rises
-// above the reference.
-__attribute__((target("avx"))) inline unsigned RowsNear(const double* c, const double* old, __m256d refv,
-                                                        __m256d thresholdv, int base) {
-  const __m256d sign = _mm256_set1_pd(-0.0);
-  const __m256d o = _mm256_loadu_pd(old + base);
-  const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
-  const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
-  const __m256d near = _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(thresholdv, o), _CMP_GT_OQ);
-  const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
-  return static_cast<unsigned>(
-      _mm256_movemask_pd(_mm256_or_pd(_mm256_and_pd(above, near), _mm256_andnot_pd(above, rises))));
 }
 
 // The relative change over rows hi - 1 .. lo as the largest of the rows' candidates and the
