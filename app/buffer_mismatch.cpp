@@ -89,8 +89,8 @@ void ApplyBufferFitFlags() {
   AllocSystematicNoiseArrays();
 }
 
-void RunBufferGradient(CommandWindow& w) {
-  if (CheckBufferSedCompatibility(w)) SimulateBufferSignal();
+void RunBufferGradient(CommandWindow& w, const LammOutputOptions& output) {
+  if (CheckBufferSedCompatibility(w)) SimulateBufferSignal(output);
 }
 
 namespace {

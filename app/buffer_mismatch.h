@@ -6,6 +6,7 @@
 //
 // GUI thread only.
 
+#include "lamm/lamm_engine_options.h"
 #include "platform/core/param_dialog.h"
 
 class CommandWindow;
@@ -25,8 +26,8 @@ void SwitchOffBufferSedimentation(CommandWindow& window);
 void ApplyBufferFitFlags();
 
 // The buffer's signal of the current parameters (distrib/buffer_signal_routing.h), when the model
-// still allows the correction.
-void RunBufferGradient(CommandWindow& window);
+// still allows the correction, for scans of the given rotor option.
+void RunBufferGradient(CommandWindow& window, const LammOutputOptions& output);
 
 // The dialog "Buffer Mismatch" over the buffer: resource 575 in M-and-s mode, else 572; an entry
 // that is not a number (D or Mb: not a number >= 0) shows "Invalid Entry" ("Input Error").

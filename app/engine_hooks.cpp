@@ -230,14 +230,14 @@ EvaluationHooks ProgramEvaluationHooks(CommandWindow& w) {
 GlobalSolverEntries ProgramGlobalSolverEntries(CommandWindow& w) {
   GlobalSolverEntries entries = LowerLibraryGlobalSolverEntries();
   // The buffer's signal, for a model that still allows the correction.
-  entries.simulateBufferGradient = [&w] { RunBufferGradient(w); };
+  entries.simulateBufferGradient = [&w](const LammOutputOptions& output) { RunBufferGradient(w, output); };
   entries.calculateStepBoundary = [](float c0, double t, const float* r, float* out, int n) {
     xStepBoundaryRate = DiscreteEval().xSOmega2;
     CalculateStepBoundary(c0, t, r, out, n);
   };
   entries.calculateDlsKernel = [] { CalculateDlsKernel(); };
-  entries.calculateSedEqProfiles = [](double buoyantMass, double amplitude) {
-    CalculateSedEqProfiles(buoyantMass, amplitude);
+  entries.calculateSedEqProfiles = [](double buoyantMass, double amplitude, const LammOutputOptions& output) {
+    CalculateSedEqProfiles(buoyantMass, amplitude, output);
   };
   return entries;
 }

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <vector>
 
+#include "lamm/lamm_engine_options.h"
 #include "lamm/lamm_ideal.h"
 #include "lammsystems/buffer_gradient.h"
 #include "lammsystems/globals.h"
@@ -46,10 +47,13 @@ void BM_BufferEvaluationBothSides(benchmark::State& state) {
   int outputs = 0;
   for (auto _ : state) {
     outputs = 0;
-    SimulateBufferGradient(false, [&](int, const double*, const double* c, int, bool) {
-      ++outputs;
-      benchmark::DoNotOptimize(c[100]);
-    });
+    SimulateBufferGradient(
+        false,
+        [&](int, const double*, const double* c, int, bool) {
+          ++outputs;
+          benchmark::DoNotOptimize(c[100]);
+        },
+        StoredLammOutputOptions());
   }
   state.counters["outputs"] = outputs;
   state.counters["steps"] = LastBufferRunStats().steps;

@@ -14,6 +14,7 @@
 #include "equilibrium/sed_eq_profiles.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
+#include "lamm/lamm_engine_options.h"
 #include "numerics/globals.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
@@ -92,7 +93,7 @@ void BM_SedEqProfiles(benchmark::State& state) {
   // Into the fit rows (the analysis leaves the time-invariant noise on).
   bConcentrationsByNNLS = blocalFitTimeIndepNoise = 0;
   for (auto _ : state) {
-    CalculateSedEqProfiles(10000, 0.5);
+    CalculateSedEqProfiles(10000, 0.5, StoredLammOutputOptions());
     benchmark::DoNotOptimize(ppScanFit[1][1]);
   }
   FreeScanSet();

@@ -58,4 +58,6 @@ void RouteBufferProfile(int scan, const double* r, const double* out, int n, boo
   for (int p = 1; p <= LoadedScans().Points(scan); ++p) ppScanFit[scan][p] += row[p];
 }
 
-int SimulateBufferSignal() { return SimulateBufferGradient(bFitMAndS != 0, RouteBufferProfile); }
+int SimulateBufferSignal(const LammOutputOptions& output) {
+  return SimulateBufferGradient(bFitMAndS != 0, RouteBufferProfile, output);
+}

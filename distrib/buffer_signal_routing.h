@@ -13,8 +13,11 @@
 //
 // Thread: GUI thread.
 
+struct LammOutputOptions;
+
 void RouteBufferProfile(int scan, const double* r, const double* out, int n, bool referenceSide);
 
 // The buffer's signal of the current parameters into the destination above (bFitMAndS says how
-// the buffer is given).  Returns SimulateBufferGradient's code.
-int SimulateBufferSignal();
+// the buffer is given), with the rotor option of the scans it is made for.  Returns
+// SimulateBufferGradient's code.
+int SimulateBufferSignal(const LammOutputOptions& output);

@@ -221,7 +221,7 @@ bool EquilibriumKernels(int N, const ContiRunSettings& settings) {
                     "solving Lamm equation for M = %.0f Da (D=%1.3e cm^2/sec, s=%.3fS), n=%d    ", M,
                     pKernelD[i], pKernelS[i], GlobalGrid().points);
     Status(30, text);
-    profiles(buoyantMass, 1.0);
+    profiles(buoyantMass, 1.0, settings.output);
     if (bStopRequest) return false;
   }
   return true;

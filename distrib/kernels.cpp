@@ -130,7 +130,7 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar, const KernelLis
   if (bBufferSedCorrection && code == 0) {
     nCurrentKernel = 1;
     if (bFitBufferSignal) xBufSignal = 1.0;
-    RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
+    RunEntry(GetGlobalSolverEntries().simulateBufferGradient, options.output, "SimulateBufferGradient");
   }
   WriteDebugLog(" --> OUT");
   return code;

@@ -194,7 +194,7 @@ int NonidealCsKernels(int N, const double* s, const double* D, const LammOutputO
     if (i == 1 && bBufferSedCorrection) {
       // With the buffer mismatch the first point is the buffer: its kernel is the buffer's signal.
       if (bFitBufferSignal) xBufSignal = 1.0;
-      RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
+      RunEntry(GetGlobalSolverEntries().simulateBufferGradient, output, "SimulateBufferGradient");
       if (bStopRequest) {
         status = kNonidealKernelsStopped;
         break;

@@ -9,6 +9,7 @@
 #include "fit/detection_transforms.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
+#include "lamm/lamm_engine_options.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
@@ -61,12 +62,13 @@ void Fill(const ScanProfile& p, const float* radii, float* out, int n) {
   for (int k = 1; k <= n; ++k) out[k] = static_cast<float>(p.at(radii[k]));
 }
 
-// The magnification and the detection transforms of one finished row.
-void Transform(const float* radii, float* row, int n) {
+// The magnification and the detection transforms of one finished row; absorbanceOptics says the
+// scans are absorbance data.
+void Transform(const float* radii, float* row, int n, bool absorbanceOptics) {
   if (bRadialMagGradient)
     for (int k = 1; k <= n; ++k) row[k] *= 1 + (radii[k] - Meniscus) * (xRadialMagFactor - 1);
   if (bExcitationShadow) ApplyExcitationShadow(n, radii, row);
-  if (bAbsorbanceData && !bIntensityData && bSimulateRadialResolution)
+  if (absorbanceOptics && !bIntensityData && bSimulateRadialResolution)
     AverageOverRadialResolution(n, xRadialConvolutionRange, radii, row);
   else if (bRadialConvolution)
     ConvolveRadialGaussian(n, radii, row);
@@ -78,7 +80,7 @@ float* KernelRow(int scan) {
   return ppMCDKernel[nCurrentKernel][scan];
 }
 
-void StoreScan(const ScanProfile& p, int scan) {
+void StoreScan(const ScanProfile& p, int scan, bool absorbanceOptics) {
   const ScanSetView scans = LoadedScans();
   if (bContinuousModel) {
     float* row = KernelRow(scan);
@@ -87,7 +89,7 @@ void StoreScan(const ScanProfile& p, int scan) {
     const float* radii = own ? scans.Radius(scan) : pGridRadius;
     const int n = std::min(own ? scans.Header(scan).nPoints : nGridPoints, nKernelBlockRadii);
     Fill(p, radii, row, n);
-    Transform(radii, row, n);
+    Transform(radii, row, n, absorbanceOptics);
     return;
   }
   if (bConcentrationsByNNLS || blocalFitTimeIndepNoise) {
@@ -95,14 +97,14 @@ void StoreScan(const ScanProfile& p, int scan) {
     if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !ppComponentGridSignal[c][scan]) return;
     const int n = std::min(nGridPoints, nNoiseWorkPoints);
     Fill(p, pGridRadius, ppComponentGridSignal[c][scan], n);
-    Transform(pGridRadius, ppComponentGridSignal[c][scan], n);
+    Transform(pGridRadius, ppComponentGridSignal[c][scan], n, absorbanceOptics);
     return;
   }
   if (!ppScanFit || !ppScanFit[scan]) return;
   const int n = scans.Points(scan);
   std::vector<float> row(static_cast<std::size_t>(n) + 1, 0.0f);
   Fill(p, scans.Radius(scan), row.data(), n);
-  Transform(scans.Radius(scan), row.data(), n);
+  Transform(scans.Radius(scan), row.data(), n, absorbanceOptics);
   for (int k = 1; k <= n; ++k) ppScanFit[scan][k] += row[static_cast<std::size_t>(k)];
 }
 
@@ -113,7 +115,7 @@ double SedEqProfileValue(double r, double buoyantMass, double loading, double rp
   return MakeProfile(buoyantMass, loading, rpm, temperatureC, meniscus, bottom).at(r);
 }
 
-int CalculateSedEqProfiles(double buoyantMass, double loading) {
+int CalculateSedEqProfiles(double buoyantMass, double loading, const LammOutputOptions& output) {
   const ScanSetView scans = LoadedScans();
   if (nScans < 1 || !scans.HasHeaders() || !scans.HasOrder()) return kSedEqNoScans;
   if (!(Meniscus < Bottom)) {
@@ -128,7 +130,8 @@ int CalculateSedEqProfiles(double buoyantMass, double loading) {
     if (KeyWasPressed()) bStopRequest = 1;
     const int scan = scans.ByTime(i);
     const ScanHeader& h = scans.Header(scan);
-    StoreScan(MakeProfile(buoyantMass, loading, h.fRpm, h.fTemperature, Meniscus, Bottom), scan);
+    StoreScan(MakeProfile(buoyantMass, loading, h.fRpm, h.fTemperature, Meniscus, Bottom), scan,
+              output.absorbanceOptics);
   }
   return kSedEqOk;
 }

@@ -25,13 +25,16 @@
 //  d. otherwise: added to ppScanFit[scan] at the scan's own radii.
 // Each finished row gets the radially linear magnification (bRadialMagGradient, xRadialMagFactor:
 // 1 at the meniscus), then the excitation shadow (bExcitationShadow), then either the absorbance
-// optics' radial resolution (bAbsorbanceData, not bIntensityData, bSimulateRadialResolution:
-// xRadialConvolutionRange) or the fluorescence blur (bRadialConvolution).
+// optics' radial resolution (absorbance data as the caller's output options say, not
+// bIntensityData, bSimulateRadialResolution: xRadialConvolutionRange) or the fluorescence blur
+// (bRadialConvolution).
 //
 // Callers: the discrete evaluation's global path (installed as its calculateSedEqProfiles routine,
 // app/engine_hooks.cpp) and the continuous run with equilibrium data (one grid point at a time).
 // Thread: GUI thread.  It polls the keyboard once per scan; a key press sets bStopRequest and the
 // scans are still finished (the caller reacts).
+
+struct LammOutputOptions;
 
 // Status of CalculateSedEqProfiles.
 enum SedEqProfileStatus : int {
@@ -42,9 +45,9 @@ enum SedEqProfileStatus : int {
 };
 
 // Every scan's profile of buoyant molar mass buoyantMass (g/mol) and loading signal loading, into
-// the destination above.  A refusal (kSedEqBadCell, kSedEqBadMass) shows its message in the error
-// box and writes nothing.
-int CalculateSedEqProfiles(double buoyantMass, double loading);
+// the destination above, detected as the data kind of output says.  A refusal (kSedEqBadCell,
+// kSedEqBadMass) shows its message in the error box and writes nothing.
+int CalculateSedEqProfiles(double buoyantMass, double loading, const LammOutputOptions& output);
 
 // One profile value without transforms: the area-normalised equilibrium signal at radius r (cm)
 // of a species of buoyant mass buoyantMass (g/mol) and loading signal loading in the sector

@@ -148,6 +148,16 @@ bool RunEntry(const std::function<void()>& entry, const char* name) {
   return true;
 }
 
+bool RunEntry(const std::function<void(const LammOutputOptions&)>& entry, const LammOutputOptions& output,
+              const char* name) {
+  if (!entry) {
+    ReportMissingRoutine(name);
+    return false;
+  }
+  entry(output);
+  return true;
+}
+
 bool RunEntry(const GlobalSolverEntry& entry, const GlobalSolverOptions& options, const char* name) {
   if (!entry) {
     ReportMissingRoutine(name);

@@ -73,3 +73,6 @@ void ReportMissingRoutine(const char* name);
 bool RunEntry(const std::function<void()>& entry, const char* name);
 // A solver with the options of its solution.
 bool RunEntry(const GlobalSolverEntry& entry, const GlobalSolverOptions& options, const char* name);
+// A routine that outputs onto the scans, with their rotor option and data kind.
+bool RunEntry(const std::function<void(const LammOutputOptions&)>& entry, const LammOutputOptions& output,
+              const char* name);

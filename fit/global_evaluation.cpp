@@ -292,7 +292,7 @@ void SimulateEquilibriumComponent(int c, double s, float amplitude) {
     ReportMissingRoutine("CalculateSedEqProfiles");
     return;
   }
-  profiles(buoyantMass, amplitude);
+  profiles(buoyantMass, amplitude, DiscreteEval().output);
 }
 
 // ---- The component loop ---------------------------------------------------------------------------
@@ -307,7 +307,7 @@ void SimulateBufferComponent(int c) {
   }
   DiscreteEval().pComponentAmplitude[c] = amplitude;
   if (!PrepareGridRows(c)) return;
-  RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
+  RunEntry(GetGlobalSolverEntries().simulateBufferGradient, DiscreteEval().output, "SimulateBufferGradient");
 }
 
 // The kind of species decides how an included component is simulated.

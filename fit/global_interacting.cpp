@@ -32,7 +32,8 @@ void FinishInteractingSolution(bool ran, bool discretizationEveryTime) {
   if (ran && !SolutionFailed() && bKeepFinalProfile) FinalProfileToLastScan();
   LammRun().pLammOwnerWindow = nullptr;
   if (bBufferSedCorrection)
-    RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
+    RunEntry(GetGlobalSolverEntries().simulateBufferGradient, DiscreteEval().output,
+             "SimulateBufferGradient");
 }
 
 // The masses of the model turned into D (cm^2/s) in place, or its D entries into cm^2/s.
@@ -87,7 +88,8 @@ void SimulateAssociationSystem() {
     if (ComponentGridRows()) LoadingProfileToGridRows(1);
     LammRun().pLammOwnerWindow = nullptr;
     if (bBufferSedCorrection)
-      RunEntry(GetGlobalSolverEntries().simulateBufferGradient, "SimulateBufferGradient");
+      RunEntry(GetGlobalSolverEntries().simulateBufferGradient, DiscreteEval().output,
+               "SimulateBufferGradient");
     return;
   }
 

@@ -43,15 +43,17 @@ struct GlobalSolverEntries {
   // A + B <-> AB: the loading equilibrium and the solution of the reacting system.
   std::function<void()> equilibrateReactingAB;
   GlobalSolverEntry solveLammReactingAB;
-  // The buffer-mismatch signal of the current component.
-  std::function<void()> simulateBufferGradient;
+  // The buffer-mismatch signal of the current component, for scans of this rotor option.
+  std::function<void(const LammOutputOptions& output)> simulateBufferGradient;
   // The non-diffusing boundary of loading c0 at time t (s) at radii r[1..n] (cm) into out[1..n],
   // for the rate xSOmega2 (and xCurrentS in a compressible solvent).
   std::function<void(float c0, double t, const float* r, float* out, int n)> calculateStepBoundary;
   // The light-scattering kernel of the current component (xCurrentD, xDlsAmplitude).
   std::function<void()> calculateDlsKernel;
-  // Every scan's equilibrium profile of buoyant molar mass M_b (g/mol) and loading amplitude.
-  std::function<void(double buoyantMass, double amplitude)> calculateSedEqProfiles;
+  // Every scan's equilibrium profile of buoyant molar mass M_b (g/mol) and loading amplitude, with
+  // the detection of this data kind.
+  std::function<void(double buoyantMass, double amplitude, const LammOutputOptions& output)>
+      calculateSedEqProfiles;
 };
 
 // The routines the libraries below this one provide (the rest empty).

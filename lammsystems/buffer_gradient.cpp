@@ -8,6 +8,7 @@
 #include "lamm/band_solves.h"
 #include "lamm/cosolute_gradient.h"
 #include "lamm/globals.h"
+#include "lamm/lamm_engine_options.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
@@ -41,8 +42,9 @@ double Clamp(double x, double lo, double hi) { return std::min(std::max(x, lo), 
 // The run of one side: clock, step control and the scans still to be served.
 class SideRun {
  public:
-  SideRun(CosoluteGradient& g, const BufferSide& side, bool reference, const BufferProfileSink& sink)
-      : g_(g), sink_(sink), reference_(reference) {
+  SideRun(CosoluteGradient& g, const BufferSide& side, bool reference, const BufferProfileSink& sink,
+          const LammOutputOptions& output)
+      : g_(g), sink_(sink), reference_(reference), rampOmega_(output.rampOmega) {
     laws_.s = side.s;
     laws_.D = side.D;
     sign_ = (reference ? -1.0 : 1.0) * xBufSignalSign;
@@ -53,7 +55,7 @@ class SideRun {
 
  private:
   const ScanHeader& Scan(int pos) const { return LoadedScans().Header(LoadedScans().ByTime(pos)); }
-  double OutputTime(int pos) const { return bRampOmega ? Scan(pos).dTimeCopy : Scan(pos).dTime; }
+  double OutputTime(int pos) const { return rampOmega_ ? Scan(pos).dTimeCopy : Scan(pos).dTime; }
   double EffectiveRpm(double t, double dt);
   void LimitForAcceleration();
   void Try(double dt);
@@ -66,6 +68,7 @@ class SideRun {
   CosoluteGradient& g_;
   const BufferProfileSink& sink_;
   bool reference_;
+  bool rampOmega_;  // the rotor's acceleration is simulated and the scans taken at their recorded times
   CosoluteLaws laws_;
   double sign_ = 1;
   std::vector<double> cOld_, out_;
@@ -88,7 +91,7 @@ double SideRun::EffectiveRpm(double t, double dt) {
 
 // While the rotor accelerates a step is at most 10 s and ends once at the end of the ramp.
 void SideRun::LimitForAcceleration() {
-  if (!(accelerating_ && bRampOmega)) return;
+  if (!(accelerating_ && rampOmega_)) return;
   dt_ = std::min(dt_, kAccelDt);
   if (T_ + dt_ > accelEnd_ && !cutAtAccelEnd_) {
     dt_ = accelEnd_ - T_;
@@ -97,7 +100,7 @@ void SideRun::LimitForAcceleration() {
 }
 
 void SideRun::Try(double dt) {
-  if (accelerating_ && bRampOmega) rpm_ = EffectiveRpm(T_, dt);
+  if (accelerating_ && rampOmega_) rpm_ = EffectiveRpm(T_, dt);
   std::copy(cOld_.begin(), cOld_.end(), g_.c.begin());
   const int status = g_.Step(dt, rpm_, !accelerating_, laws_);
   if (status == kBandSolved) return;
@@ -231,7 +234,7 @@ int SideRun::Run() {
   const int n = g_.m;
   cOld_.assign(n + 1, 0.0);
   out_.assign(n + 1, 0.0);
-  if (bRampOmega) {
+  if (rampOmega_) {
     accelerating_ = true;
     accelEnd_ = Scan(1).dAccelTime;
     accelRate_ = Scan(1).dAccelRate;
@@ -304,7 +307,8 @@ void BufferSides(BufferSide* sample, BufferSide* reference) {
   }
 }
 
-int SolveBufferLamm(const BufferSide& side, bool referenceSide, const BufferProfileSink& sink) {
+int SolveBufferLamm(const BufferSide& side, bool referenceSide, const BufferProfileSink& sink,
+                    const LammOutputOptions& output) {
   gStats = BufferRunStats{};
   if (side.signal == 0 || nScans < 1 || !LoadedScans().HasHeaders() || !LoadedScans().HasOrder()) return 0;
   // A new block for every side's solution; the last one stays until then.
@@ -320,17 +324,17 @@ int SolveBufferLamm(const BufferSide& side, bool referenceSide, const BufferProf
   laws.D = side.D;
   g->Load(side.signal, 0, laws);
   gSolution = std::move(g);
-  SideRun run(*gSolution, side, referenceSide, sink);
+  SideRun run(*gSolution, side, referenceSide, sink, output);
   return run.Run();
 }
 
-int SimulateBufferGradient(bool fitMAndS, const BufferProfileSink& sink) {
+int SimulateBufferGradient(bool fitMAndS, const BufferProfileSink& sink, const LammOutputOptions& output) {
   CompleteBufferParameters(fitMAndS);
   BufferSide sample, reference;
   BufferSides(&sample, &reference);
-  int code = SolveBufferLamm(sample, false, sink);
+  int code = SolveBufferLamm(sample, false, sink, output);
   if (code == 1 || bStopRequest) return code;
-  const int second = SolveBufferLamm(reference, true, sink);
+  const int second = SolveBufferLamm(reference, true, sink, output);
   return code != 0 ? code : second;
 }
 

@@ -9,8 +9,9 @@
 // The parameters are the buffer-mismatch globals of lammsystems/globals.h (set by the dialog of
 // command 552, fitted as entries of the fit vector): D in 1e-7 cm^2/s, buoyant molar mass Mb in
 // g/mol, s in S, the signal in data units with its sign xBufSignalSign, meniscus difference in cm.
-// The scans, their times and speeds come from scandata's globals; rotor acceleration follows
-// bRampOmega with the first scan's acceleration time and rate.
+// The scans, their times and speeds come from scandata's globals; rotor acceleration follows the
+// caller's rotor option (LammOutputOptions::rampOmega) with the first scan's acceleration time and
+// rate.
 //
 // What each scan receives is the caller's (the sink): the evaluations add it to their model or
 // kernels, the raw-data tool subtracts it from the scans (distrib/buffer_signal_routing.h).
@@ -21,6 +22,7 @@
 #include <memory>
 
 class CosoluteGradient;
+struct LammOutputOptions;
 
 constexpr int nBufGrid = 200;
 
@@ -50,10 +52,11 @@ void BufferSides(BufferSide* sample, BufferSide* reference);
 // be solved for want of memory (reported, nLammError set: the evaluation fails); 2 after a zero
 // pivot (reported: "singular tridiagonal matrix in buffer sedimentation!").  A key press ends the
 // run with bStopRequest set.
-int SimulateBufferGradient(bool fitMAndS, const BufferProfileSink& sink);
+int SimulateBufferGradient(bool fitMAndS, const BufferProfileSink& sink, const LammOutputOptions& output);
 
 // Solves one side into the sink (referenceSide chooses the sign).  Returns as above.
-int SolveBufferLamm(const BufferSide& side, bool referenceSide, const BufferProfileSink& sink);
+int SolveBufferLamm(const BufferSide& side, bool referenceSide, const BufferProfileSink& sink,
+                    const LammOutputOptions& output);
 
 // Where each side's block of arrays comes from: by default a new CosoluteGradient set up on the
 // side's grid, null when the memory cannot be had.  The tests put in a source that fails, to show

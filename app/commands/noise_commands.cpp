@@ -102,7 +102,7 @@ void CmSubtractBufferMismatch(CommandWindow& w) {
   {
     CommandWindow::PromptScope prompts(w);
     platform::WaitCursor wait;
-    RunBufferGradient(w);
+    RunBufferGradient(w, StoredLammOutputOptions());
   }
   bSubtractBufferMismatch = 0;
   bBufferSedCorrection = 0;

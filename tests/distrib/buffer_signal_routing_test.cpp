@@ -17,6 +17,7 @@
 #include "fit/global_solver_entries.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
+#include "lamm/lamm_engine_options.h"
 #include "lammsystems/buffer_gradient.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
@@ -56,16 +57,19 @@ class BufferSignalRouting : public DistribTest {
   // The sample side's profile at each scan, as the solver hands it out, on the given radii.
   std::map<int, std::vector<float>> Expected(const float* radii, int m) {
     std::map<int, std::vector<float>> out;
-    SimulateBufferGradient(false, [&](int scan, const double* r, const double* c, int n, bool ref) {
-      EXPECT_FALSE(ref);
-      std::vector<float> row(m + 1, 0.0f);
-      for (int p = 1; p <= m; ++p) {
-        int k = 1;
-        while (k < n - 1 && r[k + 1] < radii[p]) ++k;
-        row[p] = static_cast<float>(c[k] + (radii[p] - r[k]) / (r[k + 1] - r[k]) * (c[k + 1] - c[k]));
-      }
-      out[scan] = row;
-    });
+    SimulateBufferGradient(
+        false,
+        [&](int scan, const double* r, const double* c, int n, bool ref) {
+          EXPECT_FALSE(ref);
+          std::vector<float> row(m + 1, 0.0f);
+          for (int p = 1; p <= m; ++p) {
+            int k = 1;
+            while (k < n - 1 && r[k + 1] < radii[p]) ++k;
+            row[p] = static_cast<float>(c[k] + (radii[p] - r[k]) / (r[k + 1] - r[k]) * (c[k + 1] - c[k]));
+          }
+          out[scan] = row;
+        },
+        StoredLammOutputOptions());
     return out;
   }
   testkit::GlobalsRestorer keep;
@@ -80,7 +84,7 @@ TEST_F(BufferSignalRouting, EachDestinationReceivesTheProfile) {
   for (int j = 1; j <= nScans; ++j) before[j].assign(ppScanSignal[j], ppScanSignal[j] + pnScanPoints[j] + 1);
 
   bSubtractBufferMismatch = 1;
-  ASSERT_EQ(SimulateBufferSignal(), 0);
+  ASSERT_EQ(SimulateBufferSignal(StoredLammOutputOptions()), 0);
   for (int j = 1; j <= nScans; ++j)
     for (int p = 1; p <= pnScanPoints[j]; ++p)
       EXPECT_NEAR(ppScanSignal[j][p], before[j][p] - expected.at(j)[p], 1e-4) << j << " " << p;
@@ -88,7 +92,7 @@ TEST_F(BufferSignalRouting, EachDestinationReceivesTheProfile) {
   bSubtractBufferMismatch = 0;
   for (int j = 1; j <= nScans; ++j)
     for (int p = 1; p <= pnScanPoints[j]; ++p) ppScanFit[j][p] = 1;
-  ASSERT_EQ(SimulateBufferSignal(), 0);
+  ASSERT_EQ(SimulateBufferSignal(StoredLammOutputOptions()), 0);
   for (int j = 1; j <= nScans; ++j)
     for (int p = 1; p <= pnScanPoints[j]; ++p) EXPECT_NEAR(ppScanFit[j][p], 1 + expected.at(j)[p], 1e-4);
 
@@ -100,7 +104,7 @@ TEST_F(BufferSignalRouting, EachDestinationReceivesTheProfile) {
   for (int j = 1; j <= nScans; ++j) rowPtr[j] = rows[j].data();
   ppComponentGridSignal[4] = rowPtr.data();
   bConcentrationsByNNLS = 1;
-  ASSERT_EQ(SimulateBufferSignal(), 0);
+  ASSERT_EQ(SimulateBufferSignal(StoredLammOutputOptions()), 0);
   const auto onGrid = Expected(pGridRadius, nGridPoints);
   for (int j = 1; j <= nScans; ++j) {
     for (int p = 1; p <= nGridPoints; ++p) EXPECT_NEAR(rows[j][p], onGrid.at(j)[p], 1e-4);
@@ -116,14 +120,14 @@ TEST_F(BufferSignalRouting, NoMismatchCancelsInEveryMode) {
   std::vector<std::vector<float>> before(nScans + 1);
   for (int j = 1; j <= nScans; ++j) before[j].assign(ppScanSignal[j], ppScanSignal[j] + pnScanPoints[j] + 1);
   bSubtractBufferMismatch = 1;
-  SimulateBufferSignal();
+  SimulateBufferSignal(StoredLammOutputOptions());
   bSubtractBufferMismatch = 0;
   for (int j = 1; j <= nScans; ++j)
     for (int p = 1; p <= pnScanPoints[j]; ++p) {
       EXPECT_NEAR(ppScanSignal[j][p], before[j][p], 1e-5);
       ppScanFit[j][p] = 0;
     }
-  SimulateBufferSignal();
+  SimulateBufferSignal(StoredLammOutputOptions());
   for (int j = 1; j <= nScans; ++j)
     for (int p = 1; p <= pnScanPoints[j]; ++p) EXPECT_NEAR(ppScanFit[j][p], 0, 1e-5);
 }
@@ -135,7 +139,7 @@ TEST_F(BufferSignalRouting, FirstKernelOfADistributionIsTheBuffer) {
   pbBufFit[2] = 1;
   nLammThreads = 2;
   GlobalSolverEntries entries = GetGlobalSolverEntries();
-  entries.simulateBufferGradient = [] { SimulateBufferSignal(); };
+  entries.simulateBufferGradient = [](const LammOutputOptions& output) { SimulateBufferSignal(output); };
   const GlobalSolverEntries previous = SetGlobalSolverEntries(entries);
   ASSERT_TRUE(AllocKernelMatrix(2, nScans, nGridPoints));
   std::vector<double> s = {0, 4.0, 4.0}, D = {0, 6e-7, 6e-7};
@@ -179,7 +183,7 @@ TEST_F(BufferSignalRouting, AnInteractingModelsRowsKeepTheSoluteAndGainTheBuffer
 
   // The sample side alone.
   fill();
-  ASSERT_EQ(SimulateBufferSignal(), 0);
+  ASSERT_EQ(SimulateBufferSignal(StoredLammOutputOptions()), 0);
   for (int j = 1; j <= nScans; ++j)
     for (int p = 1; p <= nGridPoints; ++p)
       ASSERT_NEAR(rows[j][p], solute(j, p) + sampleOnGrid.at(j)[p], 1e-4) << j << " " << p;
@@ -187,7 +191,7 @@ TEST_F(BufferSignalRouting, AnInteractingModelsRowsKeepTheSoluteAndGainTheBuffer
   // Equal sides at one meniscus cancel: the solute's signal is what remains.
   bBufMeniscusDiff = 1, xBufMeniscusDiff = 0, xBufConcRatio = 1;
   fill();
-  ASSERT_EQ(SimulateBufferSignal(), 0);
+  ASSERT_EQ(SimulateBufferSignal(StoredLammOutputOptions()), 0);
   for (int j = 1; j <= nScans; ++j)
     for (int p = 1; p <= nGridPoints; ++p) ASSERT_NEAR(rows[j][p], solute(j, p), 1e-5) << j << " " << p;
 }

@@ -323,7 +323,7 @@ TEST_F(ContiRunEquilibriumData, EachKernelIsAnnouncedInTheModelsCoordinate) {
     pFitParams[15] = 0;
     std::vector<double> buoyantMasses;
     GlobalSolverEntries e = GetGlobalSolverEntries();
-    e.calculateSedEqProfiles = [&](double mb, double) {
+    e.calculateSedEqProfiles = [&](double mb, double, const LammOutputOptions&) {
       buoyantMasses.push_back(mb);
       if (buoyantMasses.size() == 3) bStopRequest = 1;  // three kernels are enough
     };

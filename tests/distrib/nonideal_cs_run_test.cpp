@@ -25,6 +25,7 @@
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
+#include "lamm/lamm_engine_options.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/buffer_gradient.h"
 #include "lammsystems/conc_dep_rules.h"
@@ -381,7 +382,7 @@ TEST_F(NonidealCsRun, WithTheBufferMismatchTheFirstKernelIsTheBuffersSignal) {
   xBufSignal = 30, xBufSignalSign = 1, xBufS = 0.21, xBufD = 86;
   RT = 2.436002e10f;
   GlobalSolverEntries entries = GetGlobalSolverEntries();
-  entries.simulateBufferGradient = [] { SimulateBufferSignal(); };
+  entries.simulateBufferGradient = [](const LammOutputOptions& output) { SimulateBufferSignal(output); };
   const GlobalSolverEntries previous = SetGlobalSolverEntries(entries);
   const bool evaluated = Evaluate();
   SetGlobalSolverEntries(previous);
@@ -391,11 +392,14 @@ TEST_F(NonidealCsRun, WithTheBufferMismatchTheFirstKernelIsTheBuffersSignal) {
   // The buffer's own solution at unit signal, taken to the common grid the same way.
   xBufSignal = 1;
   std::map<int, std::vector<float>> buffer;
-  SimulateBufferGradient(false, [&](int scan, const double* r, const double* c, int n, bool) {
-    std::vector<float> row(static_cast<std::size_t>(nGridPoints) + 1, 0.0f);
-    InterpolateCurveFD(nGridPoints, pGridRadius, row.data(), n, r, c);
-    buffer[scan] = row;
-  });
+  SimulateBufferGradient(
+      false,
+      [&](int scan, const double* r, const double* c, int n, bool) {
+        std::vector<float> row(static_cast<std::size_t>(nGridPoints) + 1, 0.0f);
+        InterpolateCurveFD(nGridPoints, pGridRadius, row.data(), n, r, c);
+        buffer[scan] = row;
+      },
+      StoredLammOutputOptions());
   ASSERT_EQ(buffer.size(), static_cast<std::size_t>(nScans));
   for (int j = 1; j <= nScans; ++j)
     for (int p = 1; p <= nGridPoints; ++p) {

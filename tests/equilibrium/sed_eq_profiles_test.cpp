@@ -16,6 +16,7 @@
 #include "distrib/kernel_storage.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
+#include "lamm/lamm_engine_options.h"
 #include "lammsystems/globals.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
@@ -109,7 +110,7 @@ TEST_F(SedEqProfiles, SectorMeanIsTheLoadingSignalForAnyBuoyantMass) {
 TEST_F(SedEqProfiles, BoltzmannRatioAndFlatProfileInTheScanRows) {
   InstallScans({{10000, 20, 100}});
   Meniscus = 6.0f, Bottom = 7.2f;
-  ASSERT_EQ(CalculateSedEqProfiles(17738, 0.5), kSedEqOk);
+  ASSERT_EQ(CalculateSedEqProfiles(17738, 0.5, StoredLammOutputOptions()), kSedEqOk);
   const float* r = ppScanRadius[1];
   int at67 = 0, at72 = 0;
   for (int k = 1; k <= pnScanPoints[1]; ++k) {
@@ -126,7 +127,7 @@ TEST_F(SedEqProfiles, BoltzmannRatioAndFlatProfileInTheScanRows) {
 
   FreeScanSet();
   InstallScans({{10000, 20, 100}});
-  ASSERT_EQ(CalculateSedEqProfiles(0, 0.42), kSedEqOk);
+  ASSERT_EQ(CalculateSedEqProfiles(0, 0.42, StoredLammOutputOptions()), kSedEqOk);
   for (int k = 1; k <= pnScanPoints[1]; ++k) ASSERT_EQ(Fit(1, k), 0.42f) << k;
 }
 
@@ -136,7 +137,7 @@ TEST_F(SedEqProfiles, EachScanItsOwnSpeedAndTemperatureWhateverTheOrder) {
   const std::vector<ScanAt> at = {{10000, 20, 100}, {20000, 4, 200}, {14000, 30, 300}};
   auto rowsFor = [&](const std::vector<ScanAt>& scans) {
     InstallScans(scans);
-    EXPECT_EQ(CalculateSedEqProfiles(30000, 0.8), kSedEqOk);
+    EXPECT_EQ(CalculateSedEqProfiles(30000, 0.8, StoredLammOutputOptions()), kSedEqOk);
     std::vector<std::vector<float>> rows;
     for (int i = 1; i <= nScans; ++i) rows.emplace_back(ppScanFit[i] + 1, ppScanFit[i] + 1 + pnScanPoints[i]);
     return rows;
@@ -150,7 +151,7 @@ TEST_F(SedEqProfiles, EachScanItsOwnSpeedAndTemperatureWhateverTheOrder) {
                                      (r[n] * r[n] - r[1] * r[1]));
     EXPECT_NEAR(ppScanFit[i][n] / ppScanFit[i][1], expected, 1e-5 * expected) << "scan " << i;
   }
-  ASSERT_EQ(CalculateSedEqProfiles(30000, 0.8), kSedEqOk);
+  ASSERT_EQ(CalculateSedEqProfiles(30000, 0.8, StoredLammOutputOptions()), kSedEqOk);
   for (int k = 1; k <= pnScanPoints[2]; ++k) ASSERT_FLOAT_EQ(ppScanFit[2][k], 2 * forward[1][k - 1]);
   FreeScanSet();
   // The same scans recorded in the opposite time order (file order kept).
@@ -165,7 +166,7 @@ TEST_F(SedEqProfiles, ExtremeMassesStayFinite) {
   for (double mb : {1e7, -1e7, 1e-30}) {
     FreeScanSet();
     InstallScans({{60000, 20, 100}});
-    ASSERT_EQ(CalculateSedEqProfiles(mb, 1.0), kSedEqOk);
+    ASSERT_EQ(CalculateSedEqProfiles(mb, 1.0, StoredLammOutputOptions()), kSedEqOk);
     for (int k = 1; k <= pnScanPoints[1]; ++k) ASSERT_TRUE(std::isfinite(Fit(1, k))) << mb << " point " << k;
   }
 }
@@ -183,14 +184,14 @@ TEST_F(SedEqProfiles, DestinationsOfTheCallers) {
   bContinuousModel = 1;
   nCurrentKernel = 2;
   bSyntheticDistribution = 1;
-  ASSERT_EQ(CalculateSedEqProfiles(25000, 1.0), kSedEqOk);
+  ASSERT_EQ(CalculateSedEqProfiles(25000, 1.0, StoredLammOutputOptions()), kSedEqOk);
   for (int j = 1; j <= 2; ++j)
     for (int k = 1; k <= pnScanPoints[j]; ++k) ASSERT_EQ(ppMCDKernel[2][j][k], value(j, ppScanRadius[j][k]));
   for (int k = 1; k <= 141; ++k) ASSERT_EQ(ppMCDKernel[1][1][k], 0.0f) << "other grid points untouched";
 
   bSyntheticDistribution = 0;
   nCurrentKernel = 3;
-  ASSERT_EQ(CalculateSedEqProfiles(25000, 1.0), kSedEqOk);
+  ASSERT_EQ(CalculateSedEqProfiles(25000, 1.0, StoredLammOutputOptions()), kSedEqOk);
   for (int j = 1; j <= 2; ++j)
     for (int k = 1; k <= nGridPoints; ++k) ASSERT_EQ(ppMCDKernel[3][j][k], value(j, pGridRadius[k]));
 
@@ -201,7 +202,7 @@ TEST_F(SedEqProfiles, DestinationsOfTheCallers) {
   pfnComponentIncluded = [](int c) { return c == 2; };
   AllocSystematicNoiseArrays();
   ASSERT_NE(ppComponentGridSignal[2], nullptr);
-  ASSERT_EQ(CalculateSedEqProfiles(25000, 1.0), kSedEqOk);
+  ASSERT_EQ(CalculateSedEqProfiles(25000, 1.0, StoredLammOutputOptions()), kSedEqOk);
   for (int j = 1; j <= 2; ++j)
     for (int k = 1; k <= nGridPoints; ++k)
       ASSERT_EQ(ppComponentGridSignal[2][j][k], value(j, pGridRadius[k]));
@@ -209,7 +210,7 @@ TEST_F(SedEqProfiles, DestinationsOfTheCallers) {
     for (int k = 1; k <= pnScanPoints[j]; ++k) ASSERT_EQ(ppScanFit[j][k], 0.0f) << "fit rows untouched";
 
   bConcentrationsByNNLS = 0;
-  ASSERT_EQ(CalculateSedEqProfiles(25000, 1.0), kSedEqOk);
+  ASSERT_EQ(CalculateSedEqProfiles(25000, 1.0, StoredLammOutputOptions()), kSedEqOk);
   for (int j = 1; j <= 2; ++j)
     for (int k = 1; k <= pnScanPoints[j]; ++k) ASSERT_EQ(ppScanFit[j][k], value(j, ppScanRadius[j][k]));
 }
@@ -223,7 +224,7 @@ TEST_F(SedEqProfiles, MagnificationAndRadialResolution) {
     FreeScanSet();
     InstallScans({{30000, 20, 100}}, 281);
     setup();
-    EXPECT_EQ(CalculateSedEqProfiles(60000, 1.0), kSedEqOk);
+    EXPECT_EQ(CalculateSedEqProfiles(60000, 1.0, StoredLammOutputOptions()), kSedEqOk);
     return std::vector<float>(ppScanFit[1] + 1, ppScanFit[1] + 1 + pnScanPoints[1]);
   };
   const std::vector<float> plain = profile([] {});
@@ -254,7 +255,26 @@ TEST_F(SedEqProfiles, MagnificationAndRadialResolution) {
     };
   };
   EXPECT_EQ(profile(averaged(true)), plain) << "intensity data: no averaging";
-  EXPECT_NE(profile(averaged(false)), plain) << "absorbance data are averaged";
+  const std::vector<float> absorbance = profile(averaged(false));
+  EXPECT_NE(absorbance, plain) << "absorbance data are averaged";
+
+  // The data kind is the caller's, whatever the stored one: profiles made for absorbance scans
+  // are averaged, profiles made for other scans (synthetic kernels) are not.
+  for (const bool stored : {false, true}) {
+    for (const bool optics : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "stored absorbance " << stored << ", asked " << optics);
+      FreeScanSet();
+      InstallScans({{30000, 20, 100}}, 281);
+      averaged(false)();
+      bAbsorbanceData = stored;
+      LammOutputOptions output;
+      output.absorbanceOptics = optics;
+      EXPECT_EQ(CalculateSedEqProfiles(60000, 1.0, output), kSedEqOk);
+      EXPECT_EQ(bAbsorbanceData, stored);
+      EXPECT_EQ(std::vector<float>(ppScanFit[1] + 1, ppScanFit[1] + 1 + pnScanPoints[1]),
+                optics ? absorbance : plain);
+    }
+  }
 }
 
 // Refusals: a meniscus at or beyond the bottom and a buoyant mass that is not a number (what D = 0
@@ -264,18 +284,18 @@ TEST_F(SedEqProfiles, RefusedInputsWriteNothing) {
   for (float bottom : {6.0f, 5.5f}) {
     Bottom = bottom;
     dialogs_.clearAsked();
-    EXPECT_EQ(CalculateSedEqProfiles(10000, 1.0), kSedEqBadCell);
+    EXPECT_EQ(CalculateSedEqProfiles(10000, 1.0, StoredLammOutputOptions()), kSedEqBadCell);
     ASSERT_EQ(dialogs_.asked().size(), 1u);
     EXPECT_EQ(dialogs_.asked()[0].text, "Meniscus must lie below Bottom for an equilibrium profile");
   }
   Bottom = 7.2f;
   dialogs_.clearAsked();
-  EXPECT_EQ(CalculateSedEqProfiles(INFINITY, 1.0), kSedEqBadMass);
+  EXPECT_EQ(CalculateSedEqProfiles(INFINITY, 1.0, StoredLammOutputOptions()), kSedEqBadMass);
   EXPECT_EQ(dialogs_.asked().size(), 1u);
   for (int k = 1; k <= pnScanPoints[1]; ++k) ASSERT_EQ(Fit(1, k), 0.0f);
   FreeScanSet();
   dialogs_.clearAsked();
-  EXPECT_EQ(CalculateSedEqProfiles(10000, 1.0), kSedEqNoScans);
+  EXPECT_EQ(CalculateSedEqProfiles(10000, 1.0, StoredLammOutputOptions()), kSedEqNoScans);
   EXPECT_TRUE(dialogs_.asked().empty());
 }
 

@@ -208,6 +208,50 @@ TEST_F(GlobalEvaluation, TheBufferComponentIsIncludedOutsideTheTotalAndSimulated
   EXPECT_FLOAT_EQ(solvers->calls().back().amplitude, 1.0f);
 }
 
+// The buffer's signal and the equilibrium profiles are made for the scans the evaluation was asked
+// for: they get its rotor option and data kind, whatever the stored ones say (synthetic data are
+// made with the request's).
+TEST_F(GlobalEvaluation, TheBufferAndTheEquilibriumProfilesGetTheEvaluationsOutputOptions) {
+  testkit::GlobalsRestorer keep;
+  keep.keep(bRampOmega, bAbsorbanceData);
+  std::vector<LammOutputOptions> profilesSeen;
+  GlobalSolverEntries e = GetGlobalSolverEntries();
+  e.calculateSedEqProfiles = [&](double, double, const LammOutputOptions& o) { profilesSeen.push_back(o); };
+  SetGlobalSolverEntries(e);
+  InstallEmptyScans(3);
+  for (const bool ramp : {false, true}) {
+    for (const bool optics : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "ramp " << ramp << ", absorbance " << optics);
+      LammOutputOptions output;
+      output.rampOmega = ramp;
+      output.absorbanceOptics = optics;
+      bRampOmega = !ramp;
+      bAbsorbanceData = !optics;
+      bEquilibriumData = 0;
+      bBufferSedCorrection = 1;
+      SetComponent(1, 3, 6, 1.0f);
+      pConc[4] = 0.5f;
+      CopyParamsToFitVector();
+      solvers->clear();
+      RunDiscreteSedWith(output);
+      ASSERT_EQ(solvers->count("SimulateBufferGradient"), 1);
+      EXPECT_EQ(solvers->calls().back().output.rampOmega, ramp);
+      EXPECT_EQ(solvers->calls().back().output.absorbanceOptics, optics);
+
+      bBufferSedCorrection = 0;
+      pbComponentIncluded[4] = 0;
+      bEquilibriumData = 1;
+      profilesSeen.clear();
+      RunDiscreteSedWith(output);
+      ASSERT_EQ(profilesSeen.size(), 1u);
+      EXPECT_EQ(profilesSeen[0].rampOmega, ramp);
+      EXPECT_EQ(profilesSeen[0].absorbanceOptics, optics);
+      EXPECT_EQ(bRampOmega, !ramp);
+      EXPECT_EQ(bAbsorbanceData, !optics);
+    }
+  }
+}
+
 // ---- Light-scattering and equilibrium data ---------------------------------------------------------
 
 TEST_F(GlobalEvaluation, LightScatteringComponentsGetTheirDiffusionAndAmplitudeForTheKernel) {
@@ -271,7 +315,7 @@ TEST_F(GlobalEvaluation, EquilibriumDataTakeTheProfilesOfTheBuoyantMolarMass) {
   bEquilibriumData = 1;
   std::vector<std::pair<double, double>> seen;
   GlobalSolverEntries e = GetGlobalSolverEntries();
-  e.calculateSedEqProfiles = [&](double mb, double a) { seen.emplace_back(mb, a); };
+  e.calculateSedEqProfiles = [&](double mb, double a, const LammOutputOptions&) { seen.emplace_back(mb, a); };
   SetGlobalSolverEntries(e);
   // By s and D: M_b = M (1 - vbar rho) = s R T / D (Svedberg).
   SetComponent(1, 4, 6, 0.5f);
@@ -296,7 +340,7 @@ TEST_F(GlobalEvaluation, EquilibriumComponentWithoutDiffusionIsRefused) {
   bEquilibriumData = 1;
   int calls = 0;
   GlobalSolverEntries e = GetGlobalSolverEntries();
-  e.calculateSedEqProfiles = [&](double, double) { ++calls; };
+  e.calculateSedEqProfiles = [&](double, double, const LammOutputOptions&) { ++calls; };
   SetGlobalSolverEntries(e);
   SetComponent(1, 4, 0, 0.5f);
   host.clearAsked();

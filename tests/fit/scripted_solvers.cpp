@@ -26,9 +26,13 @@ GlobalSolverEntry* SolverSlot(GlobalSolverEntries& e, const std::string& name) {
 }
 std::function<void()>* Slot(GlobalSolverEntries& e, const std::string& name) {
   if (name == "UpdateMovingGridRadii") return &e.updateMovingGridRadii;
-  if (name == "SimulateBufferGradient") return &e.simulateBufferGradient;
   if (name == "EquilibrateReactingAB") return &e.equilibrateReactingAB;
   if (name == "CalculateDlsKernel") return &e.calculateDlsKernel;
+  return nullptr;
+}
+// The routines that output onto the scans, with their rotor option and data kind.
+std::function<void(const LammOutputOptions&)>* OutputSlot(GlobalSolverEntries& e, const std::string& name) {
+  if (name == "SimulateBufferGradient") return &e.simulateBufferGradient;
   return nullptr;
 }
 }  // namespace
@@ -36,6 +40,14 @@ std::function<void()>* Slot(GlobalSolverEntries& e, const std::string& name) {
 void ScriptedSolvers::Install(GlobalSolverEntries& e, const std::string& name) {
   if (GlobalSolverEntry* solver = SolverSlot(e, name)) {
     *solver = [this, name](const GlobalSolverOptions& options) { Run(name, &options); };
+  } else if (std::function<void(const LammOutputOptions&)>* output = OutputSlot(e, name)) {
+    // Seen as the options of the solution before it (or the stored ones) with the output it was
+    // handed.
+    *output = [this, name](const LammOutputOptions& o) {
+      GlobalSolverOptions seen = lastOptions_ ? *lastOptions_ : StoredGlobalSolverOptions();
+      seen.output = o;
+      Run(name, &seen);
+    };
   } else if (std::function<void()>* routine = Slot(e, name)) {
     *routine = [this, name] { Run(name, nullptr); };
   }
@@ -57,6 +69,8 @@ void ScriptedSolvers::remove(const std::string& name) {
   GlobalSolverEntries e = GetGlobalSolverEntries();
   if (GlobalSolverEntry* solver = SolverSlot(e, name))
     *solver = nullptr;
+  else if (std::function<void(const LammOutputOptions&)>* output = OutputSlot(e, name))
+    *output = nullptr;
   else
     *Slot(e, name) = nullptr;
   SetGlobalSolverEntries(e);
@@ -100,6 +114,7 @@ void ScriptedSolvers::Record(const std::string& name, const GlobalSolverOptions*
   c.backDiffusionNegligible = bBackDiffusionNegligible;
   c.accelerating = LammRun().bAccelerating;
   c.nonidealSingle = seen.species.single;
+  c.output = seen.output;
   c.time = LammRun().xLammTime;
   c.outputTime = LammRun().xLammOutputTime;
   c.targetTime = LammRun().xLammTargetTime;

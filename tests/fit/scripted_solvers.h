@@ -30,6 +30,7 @@ struct SolverCall {
   double time = 0, outputTime = 0, targetTime = 0, rpm = 0, plateauRpm = 0, accelEndTime = 0, accelRate = 0,
          accelDt = 0, dt = 0, maxDt = 0, dtMax = 0, dtMin = 0, dtTarget = 0;
   int outputScan = 0, targetSet = 0, running = 0;
+  LammOutputOptions output;  // the rotor option and data kind the call was handed
   LammLiveView* owner = nullptr;
   std::vector<double> radius, conc;  // 1-based copies of pLammRadius and pLammConc
 };

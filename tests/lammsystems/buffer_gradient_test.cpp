@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "lamm/cosolute_gradient.h"
 #include "lamm/globals.h"
+#include "lamm/lamm_engine_options.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "platform/core/interrupt.h"
@@ -176,7 +178,7 @@ TEST(BufferGradient, OneSideAgreesWithIndependentSolution) {
   const std::vector<double> times = {3000, 600, 1800};  // file order differs from time order
   Cell cell(times, 50000);
   Recorder rec;
-  ASSERT_EQ(SolveBufferLamm({6.0, 7.2, 86e-7, 0.21, 30}, false, rec.sink()), 0);
+  ASSERT_EQ(SolveBufferLamm({6.0, 7.2, 86e-7, 0.21, 30}, false, rec.sink(), StoredLammOutputOptions()), 0);
   const BufferRunStats& stats = LastBufferRunStats();
   EXPECT_EQ(stats.outputs, 3);
   EXPECT_LT(stats.maxAmountChange, 1e-10);
@@ -204,7 +206,7 @@ TEST(BufferGradient, LongRunApproachesSedimentationEquilibrium) {
   BufferState state;
   Cell cell({2e5, 1e6, 2e6}, 50000);
   Recorder rec;
-  ASSERT_EQ(SolveBufferLamm({6.0, 7.2, 86e-7, 0.21, 30}, false, rec.sink()), 0);
+  ASSERT_EQ(SolveBufferLamm({6.0, 7.2, 86e-7, 0.21, 30}, false, rec.sink(), StoredLammOutputOptions()), 0);
   const double w2 = std::pow(50000 * 2 * kPi / 60, 2);
   const double Mb = 0.21e-13 * RT / 86e-7;  // g/mol from s/D = Mb/RT
   const double sigma = Mb * w2 / RT;
@@ -219,6 +221,46 @@ TEST(BufferGradient, LongRunApproachesSedimentationEquilibrium) {
   EXPECT_GT(last.c.back() / last.c.front(), 1.5);  // far from the loading
 }
 
+// The rotor option is the caller's: with it the rotor accelerates from rest at the first scan's
+// rate and the scans are taken at their recorded times, without it full speed from the start and
+// the analysis times.  The stored option decides nothing, and a ramp leaves the boundary behind
+// the one at full speed.
+TEST(BufferGradient, TheRotorOptionIsTheCallersWhateverTheStoredOne) {
+  BufferState state;
+  testkit::GlobalsRestorer keepRamp;
+  keepRamp.keep(bRampOmega);
+  Cell cell({900, 1800}, 50000);
+  for (int k = 1; k <= 2; ++k) {
+    pScanHeaders[k].dTimeCopy = pScanHeaders[k].dTime;
+    pScanHeaders[k].dAccelRate = 200;  // rpm/s: 250 s to full speed
+    pScanHeaders[k].dAccelTime = 250;
+  }
+  std::map<int, Recorder::Profile> byOption[2];
+  for (const bool ramp : {false, true}) {
+    for (const std::uint8_t stored : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "ramp " << ramp << ", stored " << int{stored});
+      bRampOmega = stored;
+      LammOutputOptions output;
+      output.rampOmega = ramp;
+      Recorder rec;
+      ASSERT_EQ(SolveBufferLamm({6.0, 7.2, 86e-7, 0.21, 30}, false, rec.sink(), output), 0);
+      EXPECT_EQ(bRampOmega, stored);
+      ASSERT_EQ(rec.sample.size(), 2u);
+      std::map<int, Recorder::Profile>& first = byOption[ramp];
+      if (first.empty()) {
+        first = rec.sample;
+        continue;
+      }
+      for (int k = 1; k <= 2; ++k) {
+        EXPECT_EQ(rec.sample.at(k).c, first.at(k).c) << "scan " << k;
+      }
+    }
+  }
+  // At the meniscus the buffer is depleted further at full speed.
+  for (int k = 1; k <= 2; ++k)
+    EXPECT_LT(byOption[0].at(k).c.front(), byOption[1].at(k).c.front() - 1e-3) << "scan " << k;
+}
+
 // The sides' signs: the reference side enters negatively, xBufSignalSign -1 flips both, and a
 // meniscus mismatch of 0 with equal concentrations cancels everywhere.
 TEST(BufferGradient, SidesCancelAndSignFlips) {
@@ -228,7 +270,7 @@ TEST(BufferGradient, SidesCancelAndSignFlips) {
     Cell cell({600, 1800}, 50000);
     bBufMeniscusDiff = 1, xBufMeniscusDiff = 0, xBufSignalSign = sign;
     Recorder rec;
-    ASSERT_EQ(SimulateBufferGradient(false, rec.sink()), 0);
+    ASSERT_EQ(SimulateBufferGradient(false, rec.sink(), StoredLammOutputOptions()), 0);
     ASSERT_EQ(rec.sample.size(), 2u);
     ASSERT_EQ(rec.reference.size(), 2u);
     for (int k = 1; k <= 2; ++k) {
@@ -246,7 +288,7 @@ TEST(BufferGradient, ZeroPivotIsReportedAfterTheRun) {
   Cell cell({600}, 50000);
   testkit::ScriptedDialogHost host;
   Recorder rec;
-  EXPECT_EQ(SolveBufferLamm({7.2, 7.2, 86e-7, 0.21, 30}, false, rec.sink()), 2);
+  EXPECT_EQ(SolveBufferLamm({7.2, 7.2, 86e-7, 0.21, 30}, false, rec.sink(), StoredLammOutputOptions()), 2);
   ASSERT_GE(host.asked().size(), 2u);
   EXPECT_EQ(host.asked().back().caption, "ERROR in simulation");
   EXPECT_EQ(host.asked().back().text, "singular tridiagonal matrix in buffer sedimentation!");
@@ -260,7 +302,7 @@ TEST(BufferGradient, KeyEndsTheRun) {
   Cell cell({600, 1800}, 50000);
   Recorder rec;
   platform::NotePolledKey('A', 'a');
-  EXPECT_EQ(SimulateBufferGradient(false, rec.sink()), 0);
+  EXPECT_EQ(SimulateBufferGradient(false, rec.sink(), StoredLammOutputOptions()), 0);
   EXPECT_TRUE(bStopRequest);
   EXPECT_TRUE(rec.order.empty());
   bStopRequest = 0;
@@ -290,7 +332,7 @@ TEST(BufferGradient, ASideWithoutMemoryIsReportedAndEndsTheSimulation) {
     Recorder rec;
     gBlockCalls = 0, gFailingCall = failing;
     const BufferBlockSource previous = SetBufferBlockSource(FailingBlock);
-    EXPECT_EQ(SimulateBufferGradient(false, rec.sink()), 1);
+    EXPECT_EQ(SimulateBufferGradient(false, rec.sink(), StoredLammOutputOptions()), 1);
     SetBufferBlockSource(previous);
     EXPECT_EQ(gBlockCalls, failing);
     EXPECT_EQ(LammRun().nLammError, 1);
@@ -304,6 +346,6 @@ TEST(BufferGradient, ASideWithoutMemoryIsReportedAndEndsTheSimulation) {
   Cell cell({600}, 50000);
   bBufMeniscusDiff = 1;
   Recorder rec;
-  EXPECT_EQ(SimulateBufferGradient(false, rec.sink()), 0);
+  EXPECT_EQ(SimulateBufferGradient(false, rec.sink(), StoredLammOutputOptions()), 0);
   EXPECT_EQ(rec.reference.size(), 1u);
 }
