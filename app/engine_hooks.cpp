@@ -231,9 +231,10 @@ GlobalSolverEntries ProgramGlobalSolverEntries(CommandWindow& w) {
   GlobalSolverEntries entries = LowerLibraryGlobalSolverEntries();
   // The buffer's signal, for a model that still allows the correction.
   entries.simulateBufferGradient = [&w](const LammOutputOptions& output) { RunBufferGradient(w, output); };
-  entries.calculateStepBoundary = [](float c0, double t, const float* r, float* out, int n) {
+  entries.calculateStepBoundary = [](float c0, double t, const float* r, float* out, int n,
+                                     bool absorbanceOptics) {
     xStepBoundaryRate = DiscreteEval().xSOmega2;
-    CalculateStepBoundary(c0, t, r, out, n);
+    CalculateStepBoundary(c0, t, r, out, n, absorbanceOptics);
   };
   entries.calculateDlsKernel = [] { CalculateDlsKernel(); };
   entries.calculateSedEqProfiles = [](double buoyantMass, double amplitude, const LammOutputOptions& output) {

@@ -77,7 +77,7 @@ void BM_SimulateFaxen(benchmark::State& state) {
   Row row(n);
   std::vector<float> out(n + 1);
   for (auto _ : state) {
-    SimulateFaxen(1.0f, 1800, row.r.data(), out.data(), n, 1.1e-5f, 6e-7f, 6.0f);
+    SimulateFaxen(1.0f, 1800, row.r.data(), out.data(), n, 1.1e-5f, 6e-7f, 6.0f, false);
     benchmark::DoNotOptimize(out[n / 2]);
   }
 }

@@ -20,6 +20,7 @@
 #include "fit/model_parameters.h"
 #include "fit/nelder_mead.h"
 #include "fit/rmsd.h"
+#include "lamm/lamm_engine_options.h"
 #include "lamm/model_properties.h"
 #include "lammsystems/globals.h"
 #include "numerics/nrutil.h"
@@ -142,11 +143,12 @@ void StoreResult(int K) {
 }  // namespace
 
 bool ComputeSetLsgDistribution(int first, int last) {
-  return ComputeSetLsgDistribution(first, last, RegularizationAt(xRegConfidenceLevel), LoadedScans());
+  return ComputeSetLsgDistribution(first, last, RegularizationAt(xRegConfidenceLevel), LoadedScans(),
+                                   StoredLammOutputOptions().absorbanceOptics);
 }
 
 bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest& regularization,
-                               const ScanSetView& loaded) {
+                               const ScanSetView& loaded, bool absorbanceOptics) {
   PollKey();
   if (FitRun().bAbortFit) return false;
   const int n = nMCDGridPoints;
@@ -157,7 +159,7 @@ bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest&
     xStepBoundaryRate = w2 * pMCDGrid[k] * 1e-13;
     for (int j : scans)
       CalculateStepBoundary(1.0f, BoundaryAnalysisTime(loaded, j, w2), pGridRadius, ppMCDKernel[k][j],
-                            nGridPoints);
+                            nGridPoints, absorbanceOptics);
   }
   if (!BuildSetNormalEquations(scans)) {
     if (bStopRequest) FitRun().bAbortFit = 1;
@@ -341,6 +343,7 @@ LsgExtrapolationSettings LsgExtrapolationSettingsFromGlobals() {
   LsgExtrapolationSettings settings;
   settings.regularization = RegularizationAt(xRegConfidenceLevel);
   settings.scans = LoadedScans();
+  settings.absorbanceOptics = StoredLammOutputOptions().absorbanceOptics;
   settings.scansPerSet = nScansPerSet;
   settings.separateSets = bSeparateScanSets != 0;
   settings.gridPoints = static_cast<int>(std::floor(xMCDResolution));
@@ -411,7 +414,8 @@ bool Extrapolate(const LsgExtrapolationSettings& settings) {
     for (int p = a; p < a + m; ++p)
       sum += BoundaryAnalysisTime(settings.scans, settings.scans.ByTime(p), Omega2());
     setTime[i] = static_cast<float>(sum / m);
-    if (!ComputeSetLsgDistribution(a, a + m - 1, settings.regularization, settings.scans))
+    if (!ComputeSetLsgDistribution(a, a + m - 1, settings.regularization, settings.scans,
+                                   settings.absorbanceOptics))
       return release(), false;
     std::copy(pMCDValues + 1, pMCDValues + n + 1, ppSetDistribution[i] + 1);
     nSetsDone = i;

@@ -36,6 +36,7 @@
 struct LsgExtrapolationSettings {
   RegularizationRequest regularization{0.68f, false};  // P of every set's regularization (entry 2)
   ScanSetView scans;                                   // the loaded scans, in time order
+  bool absorbanceOptics = false;                       // they are absorbance data (bAbsorbanceData)
   int scansPerSet = 2;                                 // m (nScansPerSet)
   bool separateSets = true;   // consecutive blocks, else a window sliding by one scan (bSeparateScanSets)
   int gridPoints = 100;       // n of the s grid (xMCDResolution)
@@ -49,9 +50,10 @@ bool RunLsgExtrapolation();
 
 // The normalized ls-g*(s) of the scans at time-order positions first..last into pMCDValues.  False
 // when stopped (bAbortFit) or when the normal equations could not be built.
+// The boundaries are detected as absorbance scans when absorbanceOptics.
 bool ComputeSetLsgDistribution(int first, int last, const RegularizationRequest& regularization,
-                               const ScanSetView& scans);
-// At the stored level.
+                               const ScanSetView& scans, bool absorbanceOptics);
+// At the stored level, of the loaded scans.
 bool ComputeSetLsgDistribution(int first, int last);
 
 // Cuts the set distribution in pMCDValues (over pMCDGrid) into K fractions of equal area: row

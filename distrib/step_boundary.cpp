@@ -100,12 +100,12 @@ void CompressibleSolvent(float c0, double t, const float* r, float* out, int cou
 
 }  // namespace
 
-void CalculateStepBoundary(float c0, double t, const float* r, float* out, int count) {
+void CalculateStepBoundary(float c0, double t, const float* r, float* out, int count, bool absorbanceOptics) {
   if (count < 1 || !r || !out) return;
   if (bInhomogeneousSolvent && bCompressibleSolvent)
     CompressibleSolvent(c0, t, r, out, count);
   else
     OrdinarySolvent(c0, t, r, out, count);
-  if (bAbsorbanceData && !bIntensityData && bSimulateRadialResolution)
+  if (absorbanceOptics && !bIntensityData && bSimulateRadialResolution)
     AverageOverRadialResolution(count, xRadialConvolutionRange, r, out);
 }

@@ -19,6 +19,6 @@
 // plateau follow the closed-form characteristics of s(r) that falls with the pressure (species
 // s xCurrentS, rotor speed of scan nScans); radii the boundary has not reached, and every radius
 // when it has passed the last one, get 0.
-// Absorbance data (not intensity) with simulated radial resolution are then averaged over
-// xRadialConvolutionRange (AverageOverRadialResolution).
-void CalculateStepBoundary(float c0, double t, const float* r, float* out, int count);
+// Profiles made for absorbance scans (absorbanceOptics; not intensity data) with simulated radial
+// resolution are then averaged over xRadialConvolutionRange (AverageOverRadialResolution).
+void CalculateStepBoundary(float c0, double t, const float* r, float* out, int count, bool absorbanceOptics);

@@ -23,7 +23,8 @@ float ErfcCheb(float x) {
   return static_cast<float>(x >= 0 ? erfc : 2.0 - erfc);
 }
 
-void SimulateFaxen(float c0, double t, const float* r, float* out, int n, float sOmega2, float D, float m) {
+void SimulateFaxen(float c0, double t, const float* r, float* out, int n, float sOmega2, float D, float m,
+                   bool absorbanceOptics) {
   if (n < 1 || !r || !out) return;
   const double tau = 2.0 * sOmega2 * t;
   const double dilution = std::exp(-tau);
@@ -33,6 +34,6 @@ void SimulateFaxen(float c0, double t, const float* r, float* out, int n, float 
     const double x = 2.0 * std::log(r[i] / static_cast<double>(m));
     out[i] = static_cast<float>(0.5 * c0 * dilution * ErfcCheb(static_cast<float>((tau - x) / width)));
   }
-  if (bAbsorbanceData && !bIntensityData && bSimulateRadialResolution)
+  if (absorbanceOptics && !bIntensityData && bSimulateRadialResolution)
     AverageOverRadialResolution(n, xRadialConvolutionRange, r, out);
 }

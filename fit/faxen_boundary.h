@@ -16,4 +16,5 @@ float ErfcCheb(float x);
 //   out = c0/2 dilution ErfcCheb((tau - x) / (2 sqrt(eps tau))).
 // Absorbance data (not intensity data) with simulated radial resolution are then averaged over
 // xRadialConvolutionRange (detection_transforms.h).
-void SimulateFaxen(float c0, double t, const float* r, float* out, int n, float sOmega2, float D, float m);
+void SimulateFaxen(float c0, double t, const float* r, float* out, int n, float sOmega2, float D, float m,
+                   bool absorbanceOptics);

@@ -244,8 +244,9 @@ void SimulateStepBoundary(const ScanSetView& scans, int c, double s, float ampli
     ReportMissingRoutine("CalculateStepBoundary");
     return;
   }
-  DepositClosedForm(scans, c,
-                    [&](double t, const float* r, float* out, int n) { boundary(amplitude, t, r, out, n); });
+  DepositClosedForm(scans, c, [&](double t, const float* r, float* out, int n) {
+    boundary(amplitude, t, r, out, n, DiscreteEval().output.absorbanceOptics);
+  });
 }
 
 void SimulateFaxenBoundary(const ScanSetView& scans, int c, double D, float amplitude) {
@@ -253,7 +254,8 @@ void SimulateFaxenBoundary(const ScanSetView& scans, int c, double D, float ampl
   DiscreteEval().xSOmega2 = LammRun().xCurrentS * 1e-13 * LastScanOmega() * LastScanOmega();
   const float sOmega2 = static_cast<float>(DiscreteEval().xSOmega2);
   DepositClosedForm(scans, c, [&](double t, const float* r, float* out, int n) {
-    SimulateFaxen(amplitude, t, r, out, n, sOmega2, static_cast<float>(D), Meniscus);
+    SimulateFaxen(amplitude, t, r, out, n, sOmega2, static_cast<float>(D), Meniscus,
+                  DiscreteEval().output.absorbanceOptics);
   });
 }
 

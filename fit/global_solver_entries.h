@@ -46,8 +46,10 @@ struct GlobalSolverEntries {
   // The buffer-mismatch signal of the current component, for scans of this rotor option.
   std::function<void(const LammOutputOptions& output)> simulateBufferGradient;
   // The non-diffusing boundary of loading c0 at time t (s) at radii r[1..n] (cm) into out[1..n],
-  // for the rate xSOmega2 (and xCurrentS in a compressible solvent).
-  std::function<void(float c0, double t, const float* r, float* out, int n)> calculateStepBoundary;
+  // for the rate xSOmega2 (and xCurrentS in a compressible solvent), detected as absorbance scans
+  // when absorbanceOptics.
+  std::function<void(float c0, double t, const float* r, float* out, int n, bool absorbanceOptics)>
+      calculateStepBoundary;
   // The light-scattering kernel of the current component (xCurrentD, xDlsAmplitude).
   std::function<void()> calculateDlsKernel;
   // Every scan's equilibrium profile of buoyant molar mass M_b (g/mol) and loading amplitude, with

@@ -129,7 +129,7 @@ TEST(EngineHooks, TheStartedProgramInstallsEveryOne) {
   DiscreteEval().xSOmega2 = 1e-5;
   const float r[] = {0, 6.05f, 6.07f, 7.1f};
   float out[4] = {};
-  global.calculateStepBoundary(0.5f, 1000, r, out, 3);
+  global.calculateStepBoundary(0.5f, 1000, r, out, 3, false);
   EXPECT_EQ(out[1], 0.0f);
   EXPECT_NEAR(out[2], 0.5 * std::exp(-0.02), 1e-6);
   EXPECT_NEAR(out[3], 0.5 * std::exp(-0.02), 1e-6);

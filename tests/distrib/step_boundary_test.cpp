@@ -43,7 +43,7 @@ class StepBoundary : public DistribTest {
   }
   std::vector<float> Run(float c0, double t) {
     std::vector<float> out(n + 1, -1.0f);
-    CalculateStepBoundary(c0, t, r.data(), out.data(), n);
+    CalculateStepBoundary(c0, t, r.data(), out.data(), n, false);
     return out;
   }
   static constexpr int n = 1000;

@@ -61,7 +61,7 @@ TEST_F(FaxenBoundary, AgreesWithTheLammSolutionOverTheFirstTwentyMinutes) {
   std::copy(st.radii.begin(), st.radii.end(), r.begin() + 1);
   const int n = static_cast<int>(st.radii.size());
   for (std::size_t j = 0; j < st.times.size(); ++j) {
-    SimulateFaxen(1.0f, st.times[j], r.data(), out.data(), n, sOmega2, 2e-7f, 6.0f);
+    SimulateFaxen(1.0f, st.times[j], r.data(), out.data(), n, sOmega2, 2e-7f, 6.0f, false);
     for (int i = 1; i <= n; ++i)
       EXPECT_NEAR(out[i], lamm[j][i - 1], 0.02) << "t = " << st.times[j] << ", r = " << r[i];
   }
@@ -75,7 +75,7 @@ TEST_F(FaxenBoundary, ReachesTheDilutedPlateauBehindTheBoundaryAndNothingAheadOf
   const double t = 1200;
   const float r[] = {0, 6.0005f, static_cast<float>(6.0 * std::exp(k * t)), 6.9f, 7.1f};
   float out[5];
-  SimulateFaxen(0.8f, t, r, out, 4, static_cast<float>(k), 2e-7f, 6.0f);
+  SimulateFaxen(0.8f, t, r, out, 4, static_cast<float>(k), 2e-7f, 6.0f, false);
   EXPECT_LT(out[1], 1e-4f);
   EXPECT_NEAR(out[2], 0.4 * std::exp(-2 * k * t), 0.02);
   EXPECT_NEAR(out[3], 0.8 * std::exp(-2 * k * t), 1e-5);
@@ -87,11 +87,10 @@ TEST_F(FaxenBoundary, AbsorbanceProfilesAreAveragedOverTheRadialResolution) {
   const double k = 20e-13 * std::pow(50000 * M_PI / 30, 2);
   std::vector<float> r(201), sharp(201), seen(201);
   for (int i = 1; i <= 200; ++i) r[i] = static_cast<float>(6.2 + 0.002 * i);
-  SimulateFaxen(1.0f, 1200, r.data(), sharp.data(), 200, static_cast<float>(k), 1e-9f, 6.0f);
-  bAbsorbanceData = 1;
+  SimulateFaxen(1.0f, 1200, r.data(), sharp.data(), 200, static_cast<float>(k), 1e-9f, 6.0f, false);
   bSimulateRadialResolution = 1;
   xRadialConvolutionRange = 0.04f;
-  SimulateFaxen(1.0f, 1200, r.data(), seen.data(), 200, static_cast<float>(k), 1e-9f, 6.0f);
+  SimulateFaxen(1.0f, 1200, r.data(), seen.data(), 200, static_cast<float>(k), 1e-9f, 6.0f, true);
   int sharpRise = 0, seenRise = 0;
   for (int i = 1; i <= 200; ++i) {
     if (sharp[i] > 0.05f && sharp[i] < 0.85f) ++sharpRise;
@@ -101,7 +100,7 @@ TEST_F(FaxenBoundary, AbsorbanceProfilesAreAveragedOverTheRadialResolution) {
   // Intensity data are averaged elsewhere (after the conversion).
   bIntensityData = 1;
   std::vector<float> intensity(201);
-  SimulateFaxen(1.0f, 1200, r.data(), intensity.data(), 200, static_cast<float>(k), 1e-9f, 6.0f);
+  SimulateFaxen(1.0f, 1200, r.data(), intensity.data(), 200, static_cast<float>(k), 1e-9f, 6.0f, true);
   EXPECT_EQ(intensity, sharp);
 }
 

@@ -34,9 +34,10 @@ class GlobalEvaluation : public GlobalPathTest {
   // The step boundary of the size distributions, installed as the program installs it.
   void InstallStepBoundary() {
     GlobalSolverEntries e = GetGlobalSolverEntries();
-    e.calculateStepBoundary = [](float c0, double t, const float* r, float* out, int n) {
+    e.calculateStepBoundary = [](float c0, double t, const float* r, float* out, int n,
+                                 bool absorbanceOptics) {
       xStepBoundaryRate = DiscreteEval().xSOmega2;
-      CalculateStepBoundary(c0, t, r, out, n);
+      CalculateStepBoundary(c0, t, r, out, n, absorbanceOptics);
     };
     SetGlobalSolverEntries(e);
   }
@@ -208,15 +209,19 @@ TEST_F(GlobalEvaluation, TheBufferComponentIsIncludedOutsideTheTotalAndSimulated
   EXPECT_FLOAT_EQ(solvers->calls().back().amplitude, 1.0f);
 }
 
-// The buffer's signal and the equilibrium profiles are made for the scans the evaluation was asked
-// for: they get its rotor option and data kind, whatever the stored ones say (synthetic data are
-// made with the request's).
-TEST_F(GlobalEvaluation, TheBufferAndTheEquilibriumProfilesGetTheEvaluationsOutputOptions) {
+// The buffer's signal, the equilibrium profiles and the non-diffusing boundary are made for the
+// scans the evaluation was asked for: they get its rotor option and data kind, whatever the stored ones say
+// (synthetic data are made with the request's).
+TEST_F(GlobalEvaluation, TheBufferAndTheClosedFormProfilesGetTheEvaluationsOutputOptions) {
   testkit::GlobalsRestorer keep;
   keep.keep(bRampOmega, bAbsorbanceData);
   std::vector<LammOutputOptions> profilesSeen;
   GlobalSolverEntries e = GetGlobalSolverEntries();
   e.calculateSedEqProfiles = [&](double, double, const LammOutputOptions& o) { profilesSeen.push_back(o); };
+  std::vector<bool> boundarySeen;
+  e.calculateStepBoundary = [&](float, double, const float*, float*, int, bool absorbanceOptics) {
+    boundarySeen.push_back(absorbanceOptics);
+  };
   SetGlobalSolverEntries(e);
   InstallEmptyScans(3);
   for (const bool ramp : {false, true}) {
@@ -246,6 +251,14 @@ TEST_F(GlobalEvaluation, TheBufferAndTheEquilibriumProfilesGetTheEvaluationsOutp
       ASSERT_EQ(profilesSeen.size(), 1u);
       EXPECT_EQ(profilesSeen[0].rampOmega, ramp);
       EXPECT_EQ(profilesSeen[0].absorbanceOptics, optics);
+
+      // A non-diffusing species: the closed-form boundary, seen through the same optics.
+      bEquilibriumData = 0;
+      SetComponent(1, 3, 0, 1.0f);
+      boundarySeen.clear();
+      RunDiscreteSedWith(output);
+      ASSERT_FALSE(boundarySeen.empty());
+      for (const bool seen : boundarySeen) EXPECT_EQ(seen, optics);
       EXPECT_EQ(bRampOmega, !ramp);
       EXPECT_EQ(bAbsorbanceData, !optics);
     }
