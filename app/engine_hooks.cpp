@@ -69,6 +69,7 @@
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/set_replacement.h"
 #include "scandata/time_stamps.h"
 
@@ -88,7 +89,7 @@ LammArrayModel ProgramArrayModel() {
 // ---- The scan set ---------------------------------------------------------------------------------
 
 // The grid's call: re-apply the transform without rebuilding the grid it is building.
-void ReapplyNonlinearDetectionForGrid(int rebuild) { ReapplyNonlinearDetection(rebuild != 0); }
+void ReapplyNonlinearDetectionForGrid(int rebuild) { ReapplyNonlinearDetection(LoadedScans(), rebuild != 0); }
 bool SerialFitRunning() { return SerialFitRun().bSerialFitRunning != 0; }
 bool ComponentIncluded(int c) {
   return pbComponentIncluded && c >= 1 && c <= nComponents && pbComponentIncluded[c];

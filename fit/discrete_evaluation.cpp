@@ -204,7 +204,7 @@ bool RunDiscreteSedLammIdeal(const ScanSetView& scans, const LammOutputOptions& 
     EvaluationMessage("", "set Meniscus and Bottom first");
     return false;
   }
-  RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, true);
+  RefreshNonlinearDetection(scans, xNonlinearPower, xNonlinearBaseline, true);
   FitLimitsDefaultToCell();
   CopyFitVectorToParams();
   DiscreteEval().nFirstSimulatedScan = 1;
@@ -240,8 +240,8 @@ bool RunDiscreteSedLammIdeal(const ScanSetView& scans, const LammOutputOptions& 
   }
 
   SolveLinearParameters();
-  TransformModelNonlinearDetection();
-  RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
+  TransformModelNonlinearDetection(scans);
+  RefreshNonlinearDetection(scans, xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
   ConvertToIntensity();
   bFitAvailable = 1;
   if (bComputing) RequestEvaluationRepaint();

@@ -112,7 +112,7 @@ platform::ParamDialog FloToolBox(FloToolsTransferBuffer& b) {
   return d;
 }
 
-void ApplyFloToolsTransfer(const FloToolsTransferBuffer& b) {
+void ApplyFloToolsTransfer(const ScanSetView& scans, const FloToolsTransferBuffer& b) {
   bJODepletion = Flag(b.st401);
   xJOs = Value(b.sz414);
   xJOD = Value(b.sz413) * 1e-7f;
@@ -154,8 +154,8 @@ void ApplyFloToolsTransfer(const FloToolsTransferBuffer& b) {
   } else if (!on && bNonlinearDetection) {
     if (NonlinDetection().bShowingTransformed) {
       bShowTransformed = 0;
-      SetNonlinearDetection(NonlinDetection().xAppliedNonlinPower, NonlinDetection().xAppliedNonlinBaseline,
-                            false);
+      SetNonlinearDetection(scans, NonlinDetection().xAppliedNonlinPower,
+                            NonlinDetection().xAppliedNonlinBaseline, false);
     }
     bNonlinearDetection = 0;
     bShowTransformed = 0;
@@ -169,6 +169,6 @@ void ApplyFloToolsTransfer(const FloToolsTransferBuffer& b) {
     bShowTransformed = show;
     xNonlinearBaseline = baseline;
     xNonlinearPower = power < 0 ? 0.01f : power;
-    if (changed) SetNonlinearDetection(xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
+    if (changed) SetNonlinearDetection(scans, xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
   }
 }

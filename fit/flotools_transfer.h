@@ -10,6 +10,8 @@
 
 #include "platform/core/param_dialog.h"
 
+class ScanSetView;
+
 constexpr int kFloToolsEditSize = 15;
 
 struct FloToolsTransferBuffer {
@@ -73,4 +75,4 @@ platform::ParamDialog FloToolBox(FloToolsTransferBuffer& buffer);
 // values until the next OK); switched off, the measured data are shown again and its flags
 // cleared; on before and after, power (a negative one taken as 0.01), baseline, fit and display
 // are taken, and a changed power, baseline or display is applied (SetNonlinearDetection).
-void ApplyFloToolsTransfer(const FloToolsTransferBuffer& buffer);
+void ApplyFloToolsTransfer(const ScanSetView& scans, const FloToolsTransferBuffer& buffer);

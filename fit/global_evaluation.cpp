@@ -104,9 +104,9 @@ namespace {
 constexpr const char* kNotImplementedWarning =
     "D = 0 or s = 0 models are not implemented yet for inhomogeneous solvent";
 
-void TransformBack() {
-  TransformModelNonlinearDetection();
-  RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
+void TransformBack(const ScanSetView& scans) {
+  TransformModelNonlinearDetection(scans);
+  RefreshNonlinearDetection(scans, xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
 }
 
 bool FieldAutocorrelation() { return pDLSHeaders && pDLSHeaders[1].bFieldACF; }
@@ -411,19 +411,19 @@ void SquareIntensityAutocorrelations(const ScanSetView& scans) {
 void RunDiscreteSedGlobal(const ScanSetView& scans, const LammOutputOptions& output) {
   DiscreteEval().output = output;
   if (nScans < 1) return;
-  RefreshNonlinearDetection(xNonlinearPower, xNonlinearBaseline, true);
+  RefreshNonlinearDetection(scans, xNonlinearPower, xNonlinearBaseline, true);
   if (!bDLSData && (Meniscus == 0 || Bottom == 0)) {
     EvaluationMessage("", "set Meniscus and Bottom first");
-    TransformBack();
+    TransformBack(scans);
     return;
   }
   if (ReactingSystemRefusesData()) {
-    TransformBack();
+    TransformBack(scans);
     return;
   }
   if (!bDLSData) {
     if (!PrepareGlobalSolverArrays()) {
-      TransformBack();
+      TransformBack(scans);
       return;
     }
     FitLimitsDefaultToCell();
@@ -442,7 +442,7 @@ void RunDiscreteSedGlobal(const ScanSetView& scans, const LammOutputOptions& out
 
   SquareIntensityAutocorrelations(scans);
   SolveLinearParameters();
-  TransformBack();
+  TransformBack(scans);
   ConvertToIntensity();
   bFitAvailable = 1;
   if (bComputing) RequestEvaluationRepaint();

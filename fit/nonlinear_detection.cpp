@@ -16,9 +16,15 @@ namespace {
 // SetNonlinearDetection is running (its grid rebuild must not apply the transform again).
 bool gApplying = false;
 
-bool Active() {
-  const ScanSetView scans = LoadedScans();
-  return nScans >= 1 && bNonlinearDetection && scans.HasSignal() && ppScanFit && scans.HasPoints();
+// The transform is shown in the loaded scans: the view handed in must be theirs, as the measured
+// versions go back into the arrays the copies were made from.
+bool IsLoadedSet(const ScanSetView& scans) {
+  return scans.SignalRows() == EditLoadedScans().View().SignalRows();
+}
+
+bool Active(const ScanSetView& scans) {
+  return scans.Count() >= 1 && bNonlinearDetection && scans.HasSignal() && ppScanFit && scans.HasPoints() &&
+         IsLoadedSet(scans);
 }
 
 bool CopiesExist() {
@@ -27,11 +33,11 @@ bool CopiesExist() {
 }
 
 // The copies were made for the scans as they are now.
-bool CopiesFitScans() {
-  if (!CopiesExist() || !NonlinDetection().pnNonlinPoints || NonlinDetection().nNonlinScans != nScans)
+bool CopiesFitScans(const ScanSetView& scans) {
+  if (!CopiesExist() || !NonlinDetection().pnNonlinPoints || NonlinDetection().nNonlinScans != scans.Count())
     return false;
-  for (int i = 1; i <= nScans; ++i)
-    if (NonlinDetection().pnNonlinPoints[i] != LoadedScans().Points(i)) return false;
+  for (int i = 1; i <= scans.Count(); ++i)
+    if (NonlinDetection().pnNonlinPoints[i] != scans.Points(i)) return false;
   return true;
 }
 
@@ -57,23 +63,22 @@ void FreeCopySet(float**& set) {
 }
 
 // The measured versions back into the scan arrays while they show the transformed ones.
-void RestoreMeasured() {
+void RestoreMeasured(const ScanSetView& scans) {
   if (!NonlinDetection().bShowingTransformed || !CopiesExist() || !NonlinDetection().pnNonlinPoints ||
-      !LoadedScans().HasSignal() || !ppScanFit || !LoadedScans().HasPoints())
+      !scans.HasSignal() || !ppScanFit || !scans.HasPoints() || !IsLoadedSet(scans))
     return;
   // Scans added after the copies were made were never transformed.
-  for (int i = 1; i <= nScans && i <= NonlinDetection().nNonlinScans; ++i) {
-    if (!LoadedScans().Signal(i) || !ppScanFit[i]) continue;
-    const int n = LoadedScans().Points(i);
+  for (int i = 1; i <= scans.Count() && i <= NonlinDetection().nNonlinScans; ++i) {
+    if (!scans.Signal(i) || !ppScanFit[i]) continue;
+    const int n = scans.Points(i);
     if (NonlinDetection().pnNonlinPoints[i] == n) {
       CopyRow(EditLoadedScans().Signal(i), NonlinDetection().pNonlinRawData[i], n);
       CopyRow(ppScanFit[i], NonlinDetection().pNonlinRawModel[i], n);
     } else {
       // The scan's points changed since the copies were made: undo the transform of what it holds.
       for (int p = 1; p <= n; ++p) {
-        EditLoadedScans().Signal(i)[p] =
-            Inverse(LoadedScans().Signal(i)[p], NonlinDetection().xAppliedNonlinPower,
-                    NonlinDetection().xAppliedNonlinBaseline);
+        EditLoadedScans().Signal(i)[p] = Inverse(scans.Signal(i)[p], NonlinDetection().xAppliedNonlinPower,
+                                                 NonlinDetection().xAppliedNonlinBaseline);
         ppScanFit[i][p] = Inverse(ppScanFit[i][p], NonlinDetection().xAppliedNonlinPower,
                                   NonlinDetection().xAppliedNonlinBaseline);
       }
@@ -81,20 +86,19 @@ void RestoreMeasured() {
   }
 }
 
-void UpdateRmsds() {
+void UpdateRmsds(const ScanSetView& scans) {
   NonlinDetection().xTransformedRmsd =
-      RmsdOfScanArrays(NonlinDetection().pNonlinTransData, NonlinDetection().pNonlinTransModel);
+      RmsdOfScanArrays(scans, NonlinDetection().pNonlinTransData, NonlinDetection().pNonlinTransModel);
   NonlinDetection().xUntransformedRmsd =
-      RmsdOfScanArrays(NonlinDetection().pNonlinRawData, NonlinDetection().pNonlinRawModel);
+      RmsdOfScanArrays(scans, NonlinDetection().pNonlinRawData, NonlinDetection().pNonlinRawModel);
 }
 
 }  // namespace
 
-float RmsdOfScanArrays(float** a, float** b) {
-  const ScanSetView scans = LoadedScans();
-  if (!a || !b || nScans < 1 || !scans.HasFitRange()) return 0;
+float RmsdOfScanArrays(const ScanSetView& scans, float** a, float** b) {
+  if (!a || !b || scans.Count() < 1 || !scans.HasFitRange()) return 0;
   // The scans of the fit's own rmsd: a chosen scan range counts here too.
-  int firstPos = 1, lastPos = nScans;
+  int firstPos = 1, lastPos = scans.Count();
   FittedScanPositions(&firstPos, &lastPos);
   double sum = 0;
   long count = 0;
@@ -116,17 +120,17 @@ float RmsdOfScanArrays(float** a, float** b) {
   return count > 0 ? static_cast<float>(std::sqrt(sum / count)) : 0.0f;
 }
 
-bool AllocNonlinearDetectionArrays() {
-  const ScanSetView scans = LoadedScans();
-  if (!Active()) return false;
-  FreeNonlinearDetectionArrays();
-  NonlinDetection().nNonlinScans = nScans;
-  NonlinDetection().pnNonlinPoints = ivector(1, nScans);
-  NonlinDetection().pNonlinRawData = new float*[nScans + 1]();
-  NonlinDetection().pNonlinRawModel = new float*[nScans + 1]();
-  NonlinDetection().pNonlinTransData = new float*[nScans + 1]();
-  NonlinDetection().pNonlinTransModel = new float*[nScans + 1]();
-  for (int i = 1; i <= nScans; ++i) {
+bool AllocNonlinearDetectionArrays(const ScanSetView& scans) {
+  if (!Active(scans)) return false;
+  FreeNonlinearDetectionArrays(scans);
+  const int count = scans.Count();
+  NonlinDetection().nNonlinScans = count;
+  NonlinDetection().pnNonlinPoints = ivector(1, count);
+  NonlinDetection().pNonlinRawData = new float*[count + 1]();
+  NonlinDetection().pNonlinRawModel = new float*[count + 1]();
+  NonlinDetection().pNonlinTransData = new float*[count + 1]();
+  NonlinDetection().pNonlinTransModel = new float*[count + 1]();
+  for (int i = 1; i <= count; ++i) {
     const int n = scans.Points(i);
     NonlinDetection().pnNonlinPoints[i] = n;
     NonlinDetection().pNonlinRawData[i] = vector(1, n);
@@ -144,8 +148,10 @@ bool AllocNonlinearDetectionArrays() {
   return true;
 }
 
-void FreeNonlinearDetectionArrays() {
-  RestoreMeasured();
+void FreeNonlinearDetectionArrays() { FreeNonlinearDetectionArrays(LoadedScans()); }
+
+void FreeNonlinearDetectionArrays(const ScanSetView& scans) {
+  RestoreMeasured(scans);
   if (NonlinDetection().pnNonlinPoints) {
     FreeCopySet(NonlinDetection().pNonlinRawData);
     FreeCopySet(NonlinDetection().pNonlinRawModel);
@@ -160,8 +166,8 @@ void FreeNonlinearDetectionArrays() {
   NonlinDetection().bShowingTransformed = 0;
 }
 
-bool SetNonlinearDetection(double p, double b, bool show) {
-  if (!Active()) return false;
+bool SetNonlinearDetection(const ScanSetView& scans, double p, double b, bool show) {
+  if (!Active(scans)) return false;
   // Held by a scope: a nested application (the grid's refresh) sees it, and every end clears it.
   struct Applying {
     const bool outer = gApplying;
@@ -169,12 +175,12 @@ bool SetNonlinearDetection(double p, double b, bool show) {
     ~Applying() { gApplying = outer; }
   } applying;
   bool changed = false;
-  if (!CopiesFitScans()) {
-    AllocNonlinearDetectionArrays();
+  if (!CopiesFitScans(scans)) {
+    AllocNonlinearDetectionArrays(scans);
     changed = true;
   }
   if (p != NonlinDetection().xAppliedNonlinPower || b != NonlinDetection().xAppliedNonlinBaseline) {
-    for (int i = 1; i <= nScans; ++i)
+    for (int i = 1; i <= scans.Count(); ++i)
       for (int k = 1; k <= NonlinDetection().pnNonlinPoints[i]; ++k) {
         NonlinDetection().pNonlinTransData[i][k] = Transform(NonlinDetection().pNonlinRawData[i][k], p, b);
         NonlinDetection().pNonlinTransModel[i][k] = Transform(NonlinDetection().pNonlinRawModel[i][k], p, b);
@@ -183,7 +189,7 @@ bool SetNonlinearDetection(double p, double b, bool show) {
   }
   if ((NonlinDetection().bShowingTransformed != 0) != show) changed = true;
   NonlinDetection().bShowingTransformed = show ? 1 : 0;
-  for (int i = 1; i <= nScans; ++i) {
+  for (int i = 1; i <= scans.Count(); ++i) {
     CopyRow(EditLoadedScans().Signal(i),
             show ? NonlinDetection().pNonlinTransData[i] : NonlinDetection().pNonlinRawData[i],
             NonlinDetection().pnNonlinPoints[i]);
@@ -191,7 +197,7 @@ bool SetNonlinearDetection(double p, double b, bool show) {
             show ? NonlinDetection().pNonlinTransModel[i] : NonlinDetection().pNonlinRawModel[i],
             NonlinDetection().pnNonlinPoints[i]);
   }
-  UpdateRmsds();
+  UpdateRmsds(scans);
   // The gridded data follow the displayed version; while it did not change they already do.
   if (!NonlinDetection().bNonlinKeepGrid && changed) RefreshGridSignals();
   RedrawEvaluationPanes();
@@ -202,22 +208,28 @@ bool SetNonlinearDetection(double p, double b, bool show) {
 }
 
 bool RefreshNonlinearDetection(double p, double b, bool show) {
+  return RefreshNonlinearDetection(LoadedScans(), p, b, show);
+}
+
+bool RefreshNonlinearDetection(const ScanSetView& scans, double p, double b, bool show) {
   if (!bNonlinearDetection) return false;
   // Held by a scope, so that an early end of the refresh cannot leave the grid's rebuild off.
   struct Refreshing {
     Refreshing() { NonlinDetection().bNonlinRefreshing = 1; }
     ~Refreshing() { NonlinDetection().bNonlinRefreshing = 0; }
   } refreshing;
-  SetNonlinearDetection(p, b, show);
+  SetNonlinearDetection(scans, p, b, show);
   return true;
 }
 
-bool TransformModelNonlinearDetection() {
-  if (!Active() || !NonlinDetection().pNonlinRawModel || !NonlinDetection().pNonlinTransModel ||
-      !CopiesFitScans())
+bool TransformModelNonlinearDetection() { return TransformModelNonlinearDetection(LoadedScans()); }
+
+bool TransformModelNonlinearDetection(const ScanSetView& scans) {
+  if (!Active(scans) || !NonlinDetection().pNonlinRawModel || !NonlinDetection().pNonlinTransModel ||
+      !CopiesFitScans(scans))
     return false;
   const double p = NonlinDetection().xAppliedNonlinPower, b = NonlinDetection().xAppliedNonlinBaseline;
-  for (int i = 1; i <= nScans; ++i) {
+  for (int i = 1; i <= scans.Count(); ++i) {
     const float* fit = ppScanFit[i];
     for (int k = 1; k <= NonlinDetection().pnNonlinPoints[i]; ++k) {
       if (NonlinDetection().bShowingTransformed) {
@@ -229,16 +241,16 @@ bool TransformModelNonlinearDetection() {
       }
     }
   }
-  UpdateRmsds();
+  UpdateRmsds(scans);
   return true;
 }
 
 float GetUntransformedRmsd() { return NonlinDetection().xUntransformedRmsd; }
 
-bool ReapplyNonlinearDetection(bool rebuild) {
-  if (!Active() || NonlinDetection().bNonlinRefreshing || gApplying) return false;
+bool ReapplyNonlinearDetection(const ScanSetView& scans, bool rebuild) {
+  if (!Active(scans) || NonlinDetection().bNonlinRefreshing || gApplying) return false;
   if (!rebuild) NonlinDetection().bNonlinKeepGrid = 1;
-  const bool result = SetNonlinearDetection(NonlinDetection().xAppliedNonlinPower,
+  const bool result = SetNonlinearDetection(scans, NonlinDetection().xAppliedNonlinPower,
                                             NonlinDetection().xAppliedNonlinBaseline, bShowTransformed != 0);
   NonlinDetection().bNonlinKeepGrid = 0;
   return result;

@@ -26,6 +26,7 @@
 #include "platform/core/sound_cues.h"
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -183,8 +184,8 @@ void CmNonlinearDetection(CommandWindow& w) {
   if (!AskYes(caption, "account for nonlinear detection")) {
     if (bNonlinearDetection && NonlinDetection().bShowingTransformed) {
       bShowTransformed = 0;
-      SetNonlinearDetection(NonlinDetection().xAppliedNonlinPower, NonlinDetection().xAppliedNonlinBaseline,
-                            false);
+      SetNonlinearDetection(LoadedScans(), NonlinDetection().xAppliedNonlinPower,
+                            NonlinDetection().xAppliedNonlinBaseline, false);
     }
     NonlinearDetectionOff(w);
     return;
@@ -195,7 +196,7 @@ void CmNonlinearDetection(CommandWindow& w) {
   bFitNonlinearPower = AskYes(caption, "fit power coefficient?");
   InputFloat(&xNonlinearBaseline, xNonlinearBaseline, true, "baseline for power law", caption);
   bShowTransformed = AskYes(caption, "want to show transformed data (YES) or original (NO)?");
-  SetNonlinearDetection(xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
+  SetNonlinearDetection(LoadedScans(), xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
   w.Invalidate();
 }
 
@@ -220,7 +221,7 @@ void CmFloTools(CommandWindow& w) {
   FillFloToolsTransfer(buffer);
   platform::ParamDialog dialog = FloToolBox(buffer);
   if (platform::dialogs().paramDialog(dialog) != platform::IDOK) return;
-  ApplyFloToolsTransfer(buffer);
+  ApplyFloToolsTransfer(LoadedScans(), buffer);
   CheckFluorescenceTerms(w);
 }
 

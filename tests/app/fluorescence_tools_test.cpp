@@ -19,6 +19,7 @@
 #include "resources/dialogs.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
 
@@ -315,12 +316,12 @@ TEST_F(FluorescenceTools, AKsOfZeroIsKeptAsMinusEight) {
   FloToolsTransferBuffer& b = Buffer();
   FillFloToolsTransfer(b);
   std::snprintf(b.sz412, sizeof b.sz412, "0");
-  ApplyFloToolsTransfer(b);
+  ApplyFloToolsTransfer(LoadedScans(), b);
   EXPECT_EQ(xJOLogKs, -8.0f);
   FillFloToolsTransfer(b);
   EXPECT_STREQ(b.sz412, "0.00000");
   std::snprintf(b.sz412, sizeof b.sz412, "0.002");
-  ApplyFloToolsTransfer(b);
+  ApplyFloToolsTransfer(LoadedScans(), b);
   EXPECT_FLOAT_EQ(xJOLogKs, std::log10(0.002f));
 }
 

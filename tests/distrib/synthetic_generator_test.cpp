@@ -39,6 +39,7 @@
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
+#include "scandata/scan_set_view.h"
 #include "scandata/scanfile_format.h"
 #include "tests/distrib/conti_run_fixture.h"
 #include "tests/distrib/distrib_fixture.h"
@@ -93,7 +94,9 @@ class SyntheticGenerator : public DistribTest {
     });
     pfnComponentIncluded = Included;
     pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
-    pfnReapplyNonlinearDetection = [](int rebuild) { ReapplyNonlinearDetection(rebuild != 0); };
+    pfnReapplyNonlinearDetection = [](int rebuild) {
+      ReapplyNonlinearDetection(LoadedScans(), rebuild != 0);
+    };
     nLammThreads = 2;
     nThreads = 2;
     bMultiThreading = 1;

@@ -8,6 +8,7 @@
 #include "numerics/globals.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 #include "tests/scandata/scan_set_builder.h"
 
 namespace fittest {
@@ -72,7 +73,7 @@ void EvaluationTest::SetUp() {
   ResetEvaluationState();
   pfnComponentIncluded = Included;
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
-  pfnReapplyNonlinearDetection = [](int rebuild) { ReapplyNonlinearDetection(rebuild != 0); };
+  pfnReapplyNonlinearDetection = [](int rebuild) { ReapplyNonlinearDetection(LoadedScans(), rebuild != 0); };
   bFitMAndS = 0;
   for (int c = 1; c <= 4; ++c) pbComponentIncluded[c] = 0;
   CopyParamsToFitVector();
@@ -89,7 +90,7 @@ void EvaluationTest::Install(const std::vector<synthetic::Scan>& scans, const sy
   ASSERT_EQ(synthetic::InstallScans(scans, st), 0);
   pfnComponentIncluded = Included;
   pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
-  pfnReapplyNonlinearDetection = [](int rebuild) { ReapplyNonlinearDetection(rebuild != 0); };
+  pfnReapplyNonlinearDetection = [](int rebuild) { ReapplyNonlinearDetection(LoadedScans(), rebuild != 0); };
 }
 
 void EvaluationTest::MakeAndInstall(const synthetic::Settings& st) { Install(synthetic::MakeScans(st), st); }

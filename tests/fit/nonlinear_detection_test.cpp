@@ -16,6 +16,7 @@
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "tests/fit/evaluation_fixture.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/scan_files.h"
@@ -42,7 +43,9 @@ class NonlinearDetection : public EvaluationTest {
     pfnComponentIncluded = nullptr;
     InstallScanSet(scans);
     pfnFreeNonlinearDetectionArrays = FreeNonlinearDetectionArrays;
-    pfnReapplyNonlinearDetection = [](int rebuild) { ReapplyNonlinearDetection(rebuild != 0); };
+    pfnReapplyNonlinearDetection = [](int rebuild) {
+      ReapplyNonlinearDetection(LoadedScans(), rebuild != 0);
+    };
     bAbsorbanceData = 1;
     Meniscus = 5.9f;
     Bottom = 7.2f;
@@ -76,7 +79,7 @@ TEST_F(NonlinearDetection, PowerOneAndBaselineZeroChangeNothing) {
   InstallSet();
   bNonlinearDetection = 1;
   for (bool show : {true, false}) {
-    ASSERT_TRUE(SetNonlinearDetection(1, 0, show));
+    ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 1, 0, show));
     EXPECT_EQ(Snapshot(ppScanSignal), data_);
     EXPECT_EQ(Snapshot(ppScanFit), model_);
     EXPECT_EQ(Copies(NonlinDetection().pNonlinRawData), data_);
@@ -89,7 +92,7 @@ TEST_F(NonlinearDetection, PowerOneAndBaselineZeroChangeNothing) {
 TEST_F(NonlinearDetection, ValuesAboveTheBaselineAreTransformedAndTheOthersPass) {
   InstallSet();
   bNonlinearDetection = 1;
-  ASSERT_TRUE(SetNonlinearDetection(0.7, 1.5, true));
+  ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 0.7, 1.5, true));
   EXPECT_EQ(Snapshot(ppScanSignal), Transformed(data_, 0.7, 1.5));
   EXPECT_EQ(Snapshot(ppScanFit), Transformed(model_, 0.7, 1.5));
   EXPECT_EQ(Copies(NonlinDetection().pNonlinRawData), data_);
@@ -109,12 +112,12 @@ TEST_F(NonlinearDetection, ValuesAboveTheBaselineAreTransformedAndTheOthersPass)
 TEST_F(NonlinearDetection, TheSamePowerAndBaselineAgainOnlySwitchTheDisplay) {
   InstallSet();
   bNonlinearDetection = 1;
-  ASSERT_TRUE(SetNonlinearDetection(0.7, 1.5, true));
+  ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 0.7, 1.5, true));
   NonlinDetection().pNonlinTransData[1][101] = 99;  // a mark that a recomputation would overwrite
-  ASSERT_TRUE(SetNonlinearDetection(0.7, 1.5, false));
+  ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 0.7, 1.5, false));
   EXPECT_EQ(Snapshot(ppScanSignal), data_);
   EXPECT_EQ(NonlinDetection().pNonlinTransData[1][101], 99.0f);
-  ASSERT_TRUE(SetNonlinearDetection(0.7, 1.5, true));
+  ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 0.7, 1.5, true));
   EXPECT_EQ(ppScanSignal[1][101], 99.0f);
 }
 
@@ -122,8 +125,8 @@ TEST_F(NonlinearDetection, ANonPositivePowerMakesTheMeasuredModelAboveTheBaselin
   for (double power : {0.0, -0.5}) {
     InstallSet();
     bNonlinearDetection = 1;
-    ASSERT_TRUE(SetNonlinearDetection(power, 1.5, true));
-    ASSERT_TRUE(TransformModelNonlinearDetection());
+    ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), power, 1.5, true));
+    ASSERT_TRUE(TransformModelNonlinearDetection(LoadedScans()));
     for (int s = 1; s <= nScans; ++s)
       for (int p = 1; p <= pnScanPoints[s]; ++p)
         ASSERT_EQ(NonlinDetection().pNonlinRawModel[s][p], ppScanFit[s][p] > 1.5f ? 2.5f : ppScanFit[s][p]);
@@ -134,35 +137,59 @@ TEST_F(NonlinearDetection, TheModelOfAnEvaluationReachesBothVersions) {
   InstallSet();
   bNonlinearDetection = 1;
   // Shown transformed: the fit rows are in transformed units.
-  ASSERT_TRUE(SetNonlinearDetection(0.5, 1.2, true));
+  ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 0.5, 1.2, true));
   for (int s = 1; s <= nScans; ++s)
     for (int p = 1; p <= pnScanPoints[s]; ++p) ppScanFit[s][p] = 1.2f + 0.01f * p;
-  ASSERT_TRUE(TransformModelNonlinearDetection());
+  ASSERT_TRUE(TransformModelNonlinearDetection(LoadedScans()));
   for (int p = 1; p <= 101; ++p) {
     ASSERT_EQ(NonlinDetection().pNonlinTransModel[2][p], 1.2f + 0.01f * p);
     // (x - b)^2 + b in float keeps about five digits of x - b.
     ASSERT_NEAR(T(NonlinDetection().pNonlinRawModel[2][p], 0.5, 1.2), 1.2f + 0.01f * p, 1e-5f);
   }
   // Shown measured: the fit rows are in measured units.
-  ASSERT_TRUE(SetNonlinearDetection(0.5, 1.2, false));
+  ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 0.5, 1.2, false));
   for (int p = 1; p <= pnScanPoints[2]; ++p) ppScanFit[2][p] = 1.7f;
-  ASSERT_TRUE(TransformModelNonlinearDetection());
+  ASSERT_TRUE(TransformModelNonlinearDetection(LoadedScans()));
   EXPECT_EQ(NonlinDetection().pNonlinRawModel[2][7], 1.7f);
   EXPECT_EQ(NonlinDetection().pNonlinTransModel[2][7], T(1.7f, 0.5, 1.2));
 }
 
 TEST_F(NonlinearDetection, NothingHappensWithoutTheOptionOrWithoutScans) {
   InstallSet();
-  EXPECT_FALSE(SetNonlinearDetection(0.7, 1.5, true));
-  EXPECT_FALSE(RefreshNonlinearDetection(0.7, 1.5, true));
-  EXPECT_FALSE(TransformModelNonlinearDetection());
-  EXPECT_FALSE(AllocNonlinearDetectionArrays());
+  EXPECT_FALSE(SetNonlinearDetection(LoadedScans(), 0.7, 1.5, true));
+  EXPECT_FALSE(RefreshNonlinearDetection(LoadedScans(), 0.7, 1.5, true));
+  EXPECT_FALSE(TransformModelNonlinearDetection(LoadedScans()));
+  EXPECT_FALSE(AllocNonlinearDetectionArrays(LoadedScans()));
   EXPECT_EQ(NonlinDetection().pNonlinRawData, nullptr);
   EXPECT_EQ(Snapshot(ppScanSignal), data_);
   bNonlinearDetection = 1;
   FreeScanSet();
-  EXPECT_FALSE(SetNonlinearDetection(0.7, 1.5, true));
-  EXPECT_FALSE(ReapplyNonlinearDetection(true));
+  EXPECT_FALSE(SetNonlinearDetection(LoadedScans(), 0.7, 1.5, true));
+  EXPECT_FALSE(ReapplyNonlinearDetection(LoadedScans(), true));
+}
+
+// The transform is shown in the loaded scans: a view of another set (here the loaded radii and
+// counts with signal rows of its own) is refused, and neither set nor the copies change.
+TEST_F(NonlinearDetection, AViewOfAnotherSetIsRefused) {
+  InstallSet();
+  bNonlinearDetection = 1;
+  Rows own = data_;
+  std::vector<float*> rows(nScans + 1, nullptr);
+  for (int s = 1; s <= nScans; ++s) rows[s] = own[s - 1].data() - 1;
+  ScanSetArrays arrays = LoadedScanArrays();
+  arrays.signal = rows.data();
+  const ScanSetView other(arrays);
+  EXPECT_FALSE(SetNonlinearDetection(other, 0.7, 1.5, true));
+  // The evaluations' form answers for the option alone, and leaves the set as it is too.
+  RefreshNonlinearDetection(other, 0.7, 1.5, true);
+  EXPECT_FALSE(AllocNonlinearDetectionArrays(other));
+  EXPECT_FALSE(TransformModelNonlinearDetection(other));
+  EXPECT_EQ(NonlinDetection().pNonlinRawData, nullptr);
+  EXPECT_EQ(Snapshot(ppScanSignal), data_);
+  EXPECT_EQ(own, data_);
+  // The loaded set's own view still takes the transform.
+  ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 0.7, 1.5, true));
+  EXPECT_EQ(Snapshot(ppScanSignal), Transformed(data_, 0.7, 1.5));
 }
 
 // Releasing the copies while the scans show transformed data gives the scans their measured data
@@ -170,7 +197,7 @@ TEST_F(NonlinearDetection, NothingHappensWithoutTheOptionOrWithoutScans) {
 TEST_F(NonlinearDetection, FreeingTheCopiesPutsTheMeasuredVersionsBack) {
   InstallSet();
   bNonlinearDetection = 1;
-  ASSERT_TRUE(SetNonlinearDetection(0.8, 1.2, true));
+  ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 0.8, 1.2, true));
   ASSERT_NE(Snapshot(ppScanSignal), data_);
   FreeNonlinearDetectionArrays();
   EXPECT_EQ(Snapshot(ppScanSignal), data_);
@@ -183,7 +210,7 @@ TEST_F(NonlinearDetection, AReloadedSetShowsTheLastPowerAndBaselineAgain) {
   InstallSet();
   bNonlinearDetection = 1;
   bShowTransformed = 1;
-  ASSERT_TRUE(SetNonlinearDetection(0.8, 1.2, true));
+  ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 0.8, 1.2, true));
   // A new set of other data: the grid build re-applies the transform.
   InstallSet(0.5);
   EXPECT_EQ(NonlinDetection().xAppliedNonlinPower, 0.8);
@@ -214,7 +241,7 @@ TEST_F(NonlinearDetection, AddedScansGetCopiesAndTheLoadedOnesKeepTheirMeasuredD
   const Rows measured = Snapshot(ppScanSignal);
   bNonlinearDetection = 1;
   bShowTransformed = 1;
-  ASSERT_TRUE(SetNonlinearDetection(0.8, 1.2, true));
+  ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 0.8, 1.2, true));
   AddMoreData({folder.path().string(), names[2]});
   ASSERT_EQ(nScans, 3);
   ASSERT_EQ(NonlinDetection().nNonlinScans, 3);
@@ -234,7 +261,7 @@ TEST_F(NonlinearDetection, AddedScansGetCopiesAndTheLoadedOnesKeepTheirMeasuredD
 TEST_F(NonlinearDetection, ScansWhosePointsChangedGetNewCopies) {
   InstallSet();
   bNonlinearDetection = 1;
-  ASSERT_TRUE(SetNonlinearDetection(0.8, 1.2, true));
+  ASSERT_TRUE(SetNonlinearDetection(LoadedScans(), 0.8, 1.2, true));
   // Scan 2 loses its first 30 points, scan 3 gains 20 (its last radius repeated further out).
   const auto resize = [](int s, int first, int n) {
     for (float** rows : {ppScanRadius, ppScanSignal, ppScanFit, ppScanSpeciesSignal, ppScanResidual}) {
@@ -251,7 +278,7 @@ TEST_F(NonlinearDetection, ScansWhosePointsChangedGetNewCopies) {
   };
   resize(2, 31, 71);
   resize(3, 1, 121);
-  ASSERT_TRUE(RefreshNonlinearDetection(0.8, 1.2, true));
+  ASSERT_TRUE(RefreshNonlinearDetection(LoadedScans(), 0.8, 1.2, true));
   EXPECT_EQ(NonlinDetection().pnNonlinPoints[2], 71);
   EXPECT_EQ(NonlinDetection().pnNonlinPoints[3], 121);
   for (int p = 1; p <= 71; ++p)

@@ -9,6 +9,7 @@
 #include "fit/globals.h"
 #include "fit/nonlinear_detection.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 #include "tests/scandata/scan_set_builder.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(CalculateRmsd, LeavesOutTheInitialDistributionAndHonoursTheScanSubset) {
     EXPECT_NEAR(CalculateRmsd(), c.rmsd, 1e-6);
     EXPECT_EQ(FitRun().xNFitPoints, c.points);
     // The rmsd of the nonlinear-detection copies counts the same scans.
-    EXPECT_NEAR(RmsdOfScanArrays(ppScanSignal, ppScanFit), c.rmsd, 1e-6);
+    EXPECT_NEAR(RmsdOfScanArrays(LoadedScans(), ppScanSignal, ppScanFit), c.rmsd, 1e-6);
   }
   bInitialScanLoaded = 0;
   FitRun().bScanSubsetFit = 0;
