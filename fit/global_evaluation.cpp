@@ -32,8 +32,14 @@
 
 // ---- Scans and rows ---------------------------------------------------------------------------------
 
-const ScanHeader& FirstScanHeader() { return LoadedScans().Header(LoadedScans().ByTime(1)); }
-const ScanHeader& LastScanHeader() { return LoadedScans().Header(LoadedScans().ByTime(nScans)); }
+const ScanHeader& FirstScanHeader(const ScanSetView& scans) { return scans.Header(scans.ByTime(1)); }
+const ScanHeader& LastScanHeader(const ScanSetView& scans) {
+  return scans.Header(scans.ByTime(scans.Count()));
+}
+double LastScanOmega(const ScanSetView& scans) { return LastScanHeader(scans).fRpm * 2 * PI / 60; }
+
+const ScanHeader& FirstScanHeader() { return FirstScanHeader(LoadedScans()); }
+const ScanHeader& LastScanHeader() { return LastScanHeader(LoadedScans()); }
 double LastScanOmega() { return LastScanHeader().fRpm * 2 * PI / 60; }
 
 void BuildLoadingProfile(float amplitude, float fraction) {
@@ -57,44 +63,43 @@ void BuildLoadingProfile(float amplitude, float fraction) {
   }
 }
 
-void PrepareSolutionRows(int c) {
+void PrepareSolutionRows(const ScanSetView& scans, int c) {
   if (ComponentGridRows()) {
     ZeroGridRows(c);
     return;
   }
   if (!ppScanSpeciesSignal) return;
-  for (int s = 1; s <= nScans; ++s)
+  for (int s = 1; s <= scans.Count(); ++s)
     if (ppScanSpeciesSignal[s])
-      for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanSpeciesSignal[s][p] = 0;
+      for (int p = 1; p <= scans.Points(s); ++p) ppScanSpeciesSignal[s][p] = 0;
 }
 
-void DiscardSolution(int c) {
+void DiscardSolution(const ScanSetView& scans, int c) {
   if (ComponentGridRows()) {
     ZeroGridRows(c);
     return;
   }
   if (!ppScanSpeciesSignal) return;
-  for (int s = 1; s <= nScans; ++s) {
+  for (int s = 1; s <= scans.Count(); ++s) {
     float* species = ppScanSpeciesSignal[s];
     if (!species) continue;
-    for (int p = 1; p <= LoadedScans().Points(s); ++p) {
+    for (int p = 1; p <= scans.Points(s); ++p) {
       ppScanFit[s][p] -= species[p];
       species[p] = 0;
     }
   }
 }
 
-void LoadingProfileToGridRows(int c) {
+void LoadingProfileToGridRows(const ScanSetView& scans, int c) {
   if (c < 1 || c > 4 || !ppComponentGridSignal[c] || !nLammArraysAllocated) return;
-  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos)
-    InterpolateCurveFD(nGridPoints, pGridRadius, ppComponentGridSignal[c][LoadedScans().ByTime(pos)],
+  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= scans.Count(); ++pos)
+    InterpolateCurveFD(nGridPoints, pGridRadius, ppComponentGridSignal[c][scans.ByTime(pos)],
                        GlobalGrid().points, pLammRadius, pLammConc);
 }
 
-void FinalProfileToLastScan() {
-  const ScanSetView scans = LoadedScans();
+void FinalProfileToLastScan(const ScanSetView& scans) {
   if (!nLammArraysAllocated) return;
-  const int s = scans.ByTime(nScans);
+  const int s = scans.ByTime(scans.Count());
   InterpolateCurveFD(scans.Points(s), scans.Radius(s), ppScanFit[s], GlobalGrid().points, pLammRadius,
                      pLammConc);
 }
@@ -172,19 +177,19 @@ void StartFitRows(const ScanSetView& scans) {
     const int s = scans.ByTime(1);
     for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] = scans.Signal(s)[p];
   }
-  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos) {
+  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= scans.Count(); ++pos) {
     const int s = scans.ByTime(pos);
     for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] = 0;
   }
   if (bComputing) RequestEvaluationRepaint();
 }
 
-void SetUpRotorAcceleration() {
+void SetUpRotorAcceleration(const ScanSetView& scans) {
   if (!DiscreteEval().output.rampOmega || bDLSData) return;
   LammRun().bAccelerating = 1;
-  LammRun().xAccelEndTime = FirstScanHeader().dAccelTime;
-  LammRun().xAccelRate = FirstScanHeader().dAccelRate;
-  LammRun().xPlateauRpm = LastScanHeader().fRpm;
+  LammRun().xAccelEndTime = FirstScanHeader(scans).dAccelTime;
+  LammRun().xAccelRate = FirstScanHeader(scans).dAccelRate;
+  LammRun().xPlateauRpm = LastScanHeader(scans).fRpm;
   LammRun().xAccelDt = 10;
   if (LammRun().xAccelEndTime < 10) {
     LammRun().xAccelEndTime = 0;
@@ -202,7 +207,7 @@ using Profile = std::function<void(double t, const float* r, float* out, int n)>
 // into its species row, which is added to the fit row.
 void DepositClosedForm(const ScanSetView& scans, int c, const Profile& profile) {
   const bool grid = ComponentGridRows();
-  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos) {
+  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= scans.Count(); ++pos) {
     const int s = scans.ByTime(pos);
     const double t = scans.Time(s);
     if (grid) {
@@ -220,7 +225,7 @@ void DepositClosedForm(const ScanSetView& scans, int c, const Profile& profile) 
 void SimulateConstantSpecies(const ScanSetView& scans, int c, float amplitude) {
   DiscreteEval().bConstantSpecies = 1;
   const bool grid = ComponentGridRows();
-  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos) {
+  for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= scans.Count(); ++pos) {
     const int s = scans.ByTime(pos);
     float* species = ppScanSpeciesSignal ? ppScanSpeciesSignal[s] : nullptr;
     for (int p = 1; p <= scans.Points(s); ++p) {
@@ -228,7 +233,7 @@ void SimulateConstantSpecies(const ScanSetView& scans, int c, float amplitude) {
       ppScanFit[s][p] += amplitude;
     }
   }
-  if (grid) LoadingProfileToGridRows(c);
+  if (grid) LoadingProfileToGridRows(scans, c);
 }
 
 // M-or-D = 0 with s != 0: the non-diffusing step boundary.
@@ -236,8 +241,8 @@ void SimulateStepBoundary(const ScanSetView& scans, int c, double s, float ampli
   DiscreteEval().bConstantSpecies = 0;
   if (bInhomogeneousSolvent && !bCompressibleSolvent)
     EvaluationMessage("", kNotImplementedWarning, platform::Icon::Warning);
-  LammRun().xCurrentRpm = LastScanHeader().fRpm;
-  DiscreteEval().xSOmega2 = s * 1e-13 * LastScanOmega() * LastScanOmega();
+  LammRun().xCurrentRpm = LastScanHeader(scans).fRpm;
+  DiscreteEval().xSOmega2 = s * 1e-13 * LastScanOmega(scans) * LastScanOmega(scans);
   if (bCompressibleSolvent) LammRun().xCurrentS = s;
   const auto& boundary = GetGlobalSolverEntries().calculateStepBoundary;
   if (!boundary) {
@@ -250,8 +255,8 @@ void SimulateStepBoundary(const ScanSetView& scans, int c, double s, float ampli
 }
 
 void SimulateFaxenBoundary(const ScanSetView& scans, int c, double D, float amplitude) {
-  LammRun().xCurrentRpm = LastScanHeader().fRpm;
-  DiscreteEval().xSOmega2 = LammRun().xCurrentS * 1e-13 * LastScanOmega() * LastScanOmega();
+  LammRun().xCurrentRpm = LastScanHeader(scans).fRpm;
+  DiscreteEval().xSOmega2 = LammRun().xCurrentS * 1e-13 * LastScanOmega(scans) * LastScanOmega(scans);
   const float sOmega2 = static_cast<float>(DiscreteEval().xSOmega2);
   DepositClosedForm(scans, c, [&](double t, const float* r, float* out, int n) {
     SimulateFaxen(amplitude, t, r, out, n, sOmega2, static_cast<float>(D), Meniscus,
@@ -334,7 +339,7 @@ void SimulateComponentByKind(const ScanSetView& scans, int c, double s, float am
   else if (bEquilibriumData)
     SimulateEquilibriumComponent(c, s, amplitude);
   else
-    SimulateLammSpecies(c, s, D);
+    SimulateLammSpecies(scans, c, s, D);
 }
 
 void SimulateComponents(const ScanSetView& scans) {
@@ -364,11 +369,11 @@ void SimulateComponents(const ScanSetView& scans) {
     }
     const bool isIncluded = IsComponentIncluded(c);
     const double s = pS[c];
-    if (!bDLSData && bAutoFEAlgorithm && !bEquilibriumData) ChooseEngineAutomatically(s);
-    if (isIncluded) SizeGridForComponent(c, s, ComponentD(c));
+    if (!bDLSData && bAutoFEAlgorithm && !bEquilibriumData) ChooseEngineAutomatically(scans, s);
+    if (isIncluded) SizeGridForComponent(scans, c, s, ComponentD(c));
     if (DiscreteEval().output.rampOmega && !bDLSData && !bAutoFEAlgorithm && !bEquilibriumData &&
         !MovingFrameSelected())
-      LimitAccelerationStep(s);
+      LimitAccelerationStep(scans, s);
     if (!isIncluded) {
       DiscreteEval().pComponentAmplitude[c] = 0;
       ZeroGridRows(c);
@@ -402,7 +407,7 @@ void SquareIntensityAutocorrelations(const ScanSetView& scans) {
         ppComponentGridSignal[c][s][k] *= ppComponentGridSignal[c][s][k];
     return;
   }
-  for (int s = 1; s <= nScans; ++s)
+  for (int s = 1; s <= scans.Count(); ++s)
     for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] *= ppScanFit[s][p];
 }
 
@@ -431,14 +436,14 @@ void RunDiscreteSedGlobal(const ScanSetView& scans, const LammOutputOptions& out
   CopyFitVectorToParams();
   TakeInitialScanFromData(scans);
   StartFitRows(scans);
-  SetUpRotorAcceleration();
+  SetUpRotorAcceleration(scans);
   bBackDiffusionNegligible = 0;
   if (bDiscreteSpecies)
     SimulateComponents(scans);
   else if (AssociationModel())
-    SimulateAssociationSystem();
+    SimulateAssociationSystem(scans);
   else if (bABComplex)
-    SimulateReactingSystem();
+    SimulateReactingSystem(scans);
 
   SquareIntensityAutocorrelations(scans);
   SolveLinearParameters();

@@ -35,14 +35,15 @@ void SelectMovingFrame() {
   ResizeLammArrays(GlobalGrid().points);
 }
 
-double EngineThreshold(bool optimizedVariant) {
-  const double rpm = LastScanHeader().fRpm;
+double EngineThreshold(const ScanSetView& scans, bool optimizedVariant) {
+  const double rpm = LastScanHeader(scans).fRpm;
   const double level = optimizedVariant ? xGridOptimizeLevel : xAutoAlgorithmThreshold;
   return level / ((rpm / 30000) * (rpm / 30000));
 }
 
-void ChooseEngineAutomatically(double s) {
-  const double threshold = EngineThreshold(bOptimizeGridSpacing && bAutoGridSize && !bZoneCentrifugation);
+void ChooseEngineAutomatically(const ScanSetView& scans, double s) {
+  const double threshold =
+      EngineThreshold(scans, bOptimizeGridSpacing && bAutoGridSize && !bZoneCentrifugation);
   const double a = std::fabs(s);
   if (a < threshold)
     SelectStaticGrid();
@@ -50,15 +51,15 @@ void ChooseEngineAutomatically(double s) {
     SelectMovingFrame();
 }
 
-void SizeGridForComponent(int c, double s, double D) {
+void SizeGridForComponent(const ScanSetView& scans, int c, double s, double D) {
   if (bAutoGridSize && !bDLSData && !bZoneCentrifugation && !bEquilibriumData && pMorD[c] > 0)
-    AutomaticGridSize(s, D);
+    AutomaticGridSize(scans, s, D);
   else
     ResizeLammArrays(nGridSize);
 }
 
-void LimitAccelerationStep(double s) {
-  if (std::fabs(s) > EngineThreshold(bOptimizeGridSpacing && bAutoGridSize)) LammRun().xAccelDt = 1;
+void LimitAccelerationStep(const ScanSetView& scans, double s) {
+  if (std::fabs(s) > EngineThreshold(scans, bOptimizeGridSpacing && bAutoGridSize)) LammRun().xAccelDt = 1;
 }
 
 int ClampGridSize(double x, int upper) {
@@ -68,10 +69,15 @@ int ClampGridSize(double x, int upper) {
   return static_cast<int>(std::floor(x));
 }
 
-void AutomaticGridSize(double s, double D) { AutomaticGridSize(s, D, StoredLammEngineOptions()); }
+void AutomaticGridSize(const ScanSetView& scans, double s, double D) {
+  AutomaticGridSize(scans, s, D, StoredLammEngineOptions());
+}
 
 void AutomaticGridSize(double s, double D, const LammEngineOptions& options) {
-  const ScanSetView scans = LoadedScans();
+  AutomaticGridSize(LoadedScans(), s, D, options);
+}
+
+void AutomaticGridSize(const ScanSetView& scans, double s, double D, const LammEngineOptions& options) {
   const double m = Meniscus, b = Bottom;
   const float mass = MFromSD(static_cast<float>(s), static_cast<float>(D), xTemperatureK - 273.15f);
   const float f0 = F0FromM(mass, VBAR);
@@ -88,12 +94,12 @@ void AutomaticGridSize(double s, double D, const LammEngineOptions& options) {
   LammRun().bSuppressTruncation = 0;
   bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D, options.shutOffBackDiffusion);
 
-  const double omega = LastScanOmega();
+  const double omega = LastScanOmega(scans);
   const double sOmega2 = std::fabs(s) * 1e-13 * omega * omega;
   double r1 = scans.HasFitRange() && scans.HasRadius() ? scans.Radius(1)[scans.FitFirst(1)] : m;
   if (r1 < m + 0.001) r1 = m + 0.001;
-  const double a = FirstScanHeader().dAccelRate * 2 * PI / 60;
-  const double ta = FirstScanHeader().dAccelTime;
+  const double a = FirstScanHeader(scans).dAccelRate * 2 * PI / 60;
+  const double ta = FirstScanHeader(scans).dAccelTime;
   const double rampTravel = std::fabs(s) * 1e-13 * a * a * ta * ta * ta * m / 3;
   // The time at which the boundary reaches the first fitted radius, the ramp included.
   const double T =

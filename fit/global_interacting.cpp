@@ -26,10 +26,10 @@ bool ThreeSpeciesScheme() { return bMonomer148 || bMonomer124; }
 
 // The solution has run: the moving grid brought to its time, a failure taken out and reported, and
 // with bKeepFinalProfile the final profile shown in the last scan.
-void FinishInteractingSolution(bool ran, bool discretizationEveryTime) {
-  if (SolutionFailed()) DiscardSolution(1);
+void FinishInteractingSolution(const ScanSetView& scans, bool ran, bool discretizationEveryTime) {
+  if (SolutionFailed()) DiscardSolution(scans, 1);
   ReportSolutionErrors(discretizationEveryTime);
-  if (ran && !SolutionFailed() && bKeepFinalProfile) FinalProfileToLastScan();
+  if (ran && !SolutionFailed() && bKeepFinalProfile) FinalProfileToLastScan(scans);
   LammRun().pLammOwnerWindow = nullptr;
   if (bBufferSedCorrection)
     RunEntry(GetGlobalSolverEntries().simulateBufferGradient, DiscreteEval().output,
@@ -58,7 +58,7 @@ void ConvertAssociationDiffusion() {
 
 bool AssociationModel() { return SelectedModelHas(ModelProperty::AssociationSolver); }
 
-void SimulateAssociationSystem() {
+void SimulateAssociationSystem(const ScanSetView& scans) {
   if (bInhomogeneousSolvent) Warn("this model is not implemented yet for inhomogeneous solvent");
   if (bEquilibriumData) Warn("not implemented yet for sed eq data");
   LammRun().nCurrentComponent = 1;
@@ -67,7 +67,7 @@ void SimulateAssociationSystem() {
     double s = xNonidealS1;
     // Non-ideality slows the species at the loading concentration.
     if (bNonidealSingle) s /= 1 + 0.5 * xAssocLoadingConc * std::pow(10.0, xLog10Ks);
-    if (s < EngineThreshold(false))
+    if (s < EngineThreshold(scans, false))
       SelectStaticGrid();
     else
       SelectMovingFrame();
@@ -75,17 +75,17 @@ void SimulateAssociationSystem() {
   // After the engine choice, which may make the arrays anew.
   BuildLoadingProfile(xAssocLoadingConc, 1);
   DiscreteEval().bConstantSpecies = 0;
-  LammRun().xCurrentRpm = LastScanHeader().fRpm;
+  LammRun().xCurrentRpm = LastScanHeader(scans).fRpm;
   ConvertAssociationDiffusion();
   if (ComponentGridRows()) EnsureComponentGridRows();
   if (!PrepareGridRows(1)) return;
 
   if (DiscreteEval().bConstantSpecies) {
-    for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= nScans; ++pos) {
-      const int s = LoadedScans().ByTime(pos);
-      for (int p = 1; p <= LoadedScans().Points(s); ++p) ppScanFit[s][p] = xAssocLoadingConc;
+    for (int pos = DiscreteEval().nFirstSimulatedScan; pos <= scans.Count(); ++pos) {
+      const int s = scans.ByTime(pos);
+      for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] = xAssocLoadingConc;
     }
-    if (ComponentGridRows()) LoadingProfileToGridRows(1);
+    if (ComponentGridRows()) LoadingProfileToGridRows(scans, 1);
     LammRun().pLammOwnerWindow = nullptr;
     if (bBufferSedCorrection)
       RunEntry(GetGlobalSolverEntries().simulateBufferGradient, DiscreteEval().output,
@@ -93,8 +93,8 @@ void SimulateAssociationSystem() {
     return;
   }
 
-  PrepareSolution(false, false);
-  PrepareSolutionRows(1);
+  PrepareSolution(scans, false, false);
+  PrepareSolutionRows(scans, 1);
   // The options of the solution: the engine chosen above and the model with its D in cm^2/s.
   const GlobalSolverOptions options = EvaluationSolverOptions();
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
@@ -109,7 +109,7 @@ void SimulateAssociationSystem() {
     ran = RunEntry(e.solveLammConcDepMovingHat, options, "SolveLammConcDepMovingHat");
     if (ran) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
   }
-  FinishInteractingSolution(ran, false);
+  FinishInteractingSolution(scans, ran, false);
   ReleaseModelGrid(setSize);
 }
 
@@ -119,7 +119,7 @@ bool ReactingSystemRefusesData() {
   return true;
 }
 
-void SimulateReactingSystem() {
+void SimulateReactingSystem(const ScanSetView& scans) {
   LammRun().nCurrentComponent = 1;
   DiscreteEval().pComponentAmplitude[1] = 1;
   // The reacting system starts from its loading equilibrium everywhere.
@@ -127,7 +127,7 @@ void SimulateReactingSystem() {
   bConstantInitialDistribution = 1;
   const GlobalSolverEntries& e = GetGlobalSolverEntries();
   RunEntry(e.equilibrateReactingAB, "EquilibrateReactingAB");
-  LammRun().xCurrentRpm = LastScanHeader().fRpm;
+  LammRun().xCurrentRpm = LastScanHeader(scans).fRpm;
   float* const values[] = {&xReactMA, &xReactMB, &xReactMAB};
   const float s[] = {xReactSA, xReactSB, xReactSAB};
   for (int k = 0; k < 3; ++k)
@@ -135,12 +135,12 @@ void SimulateReactingSystem() {
   if (ComponentGridRows()) EnsureComponentGridRows();
   if (!PrepareGridRows(1)) return;
 
-  PrepareSolution(false, false);
-  PrepareSolutionRows(1);
+  PrepareSolution(scans, false, false);
+  PrepareSolutionRows(scans, 1);
   const int setSize = GlobalGrid().points;
   SizeReactingGrid(DiscreteEval().output);
   const bool ran = RunEntry(e.solveLammReactingAB, EvaluationSolverOptions(), "SolveLammReactingAB");
   if (ran) RunEntry(e.updateMovingGridRadii, "UpdateMovingGridRadii");
-  FinishInteractingSolution(ran, true);
+  FinishInteractingSolution(scans, ran, true);
   ReleaseModelGrid(setSize);
 }

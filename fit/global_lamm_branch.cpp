@@ -65,7 +65,7 @@ bool SolveNonidealComponent(const GlobalSolverOptions& options, double s, double
 
 // Everything a repeated attempt starts from: the loading profile, the rotor at rest, the first
 // scan, the first step, and nothing of the failed attempt in the rows.
-void StartRetry(int c) {
+void StartRetry(const ScanSetView& scans, int c) {
   BuildLoadingProfile(DiscreteEval().pComponentAmplitude[c], DiscreteEval().xCurrentFraction);
   if (DiscreteEval().output.rampOmega) {
     LammRun().bAccelerating = 1;
@@ -84,14 +84,15 @@ void StartRetry(int c) {
   LammRun().xLammDt = LammRun().xInitialDt;
   LammRun().bLammRunning = 1;
   LammRun().nLammError = LammRun().nLammError2 = 0;
-  DiscardSolution(c);
+  DiscardSolution(scans, c);
 }
 
 // Attempts 2, 3 and the last of a failed ideal species, all without grid truncation.
-void RetryFailedSolution(const GlobalSolverOptions& options, int c, double s, double D) {
+void RetryFailedSolution(const ScanSetView& scans, const GlobalSolverOptions& options, int c, double s,
+                         double D) {
   GlobalSolverOptions retry = options;
   retry.truncateGrid = false;
-  StartRetry(c);
+  StartRetry(scans, c);
   SolveIdealSpecies(retry, true);
   if (SolutionFailed() && !options.movingFrame) {
     // The moving frame, at the size the automatic grid found for it ...
@@ -100,7 +101,7 @@ void RetryFailedSolution(const GlobalSolverOptions& options, int c, double s, do
     frame.staticGrid = false;
     nLammGrid = ClampGridSize(DiscreteEval().xMovingGridPoints, nGridUpperLimit);
     ResizeLammArrays(GlobalGrid().points, frame);
-    StartRetry(c);
+    StartRetry(scans, c);
     SolveIdealSpecies(frame, true);
     // ... and back to the static grid at its own size, with adaptive steps from now on, as a
     // change of engine leaves the static grid.
@@ -117,7 +118,7 @@ void RetryFailedSolution(const GlobalSolverOptions& options, int c, double s, do
     }
   }
   if (SolutionFailed()) {
-    StartRetry(c);
+    StartRetry(scans, c);
     GlobalSolverOptions repair = retry;
     repair.repairMeniscusConc = true;
     SolveIdealSpecies(repair, true);
@@ -126,8 +127,8 @@ void RetryFailedSolution(const GlobalSolverOptions& options, int c, double s, do
 
 }  // namespace
 
-void PrepareSolution(bool startOffset, bool resetAcceleration) {
-  LammRun().xCurrentRpm = LastScanHeader().fRpm;
+void PrepareSolution(const ScanSetView& scans, bool startOffset, bool resetAcceleration) {
+  LammRun().xCurrentRpm = LastScanHeader(scans).fRpm;
   LammRun().bLammRunning = 1;
   LammRun().nLammIterations = 0;
   LammRun().xLammTime = bExperimentalInitialDistribution ? InitScanHeader.dTime : 0;
@@ -168,18 +169,18 @@ void ReportSolutionErrors(bool discretizationEveryTime) {
   if (LammRun().nLammError2) ShowDiscretizationWarning(discretizationEveryTime);
 }
 
-void SimulateLammSpecies(int c, double s, double D) {
+void SimulateLammSpecies(const ScanSetView& scans, int c, double s, double D) {
   bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D);
   if (!bBackDiffusionNegligible && !bExperimentalInitialDistribution && !bZoneCentrifugation && s > 0) {
     // The equilibrium profile exp(sigma r^2) the species approaches: the grid resolves it at the
     // bottom.
-    const double T = LastScanHeader().fTemperature + 273.15;
-    const double omega = LastScanOmega();
+    const double T = LastScanHeader(scans).fTemperature + 273.15;
+    const double omega = LastScanOmega(scans);
     const double buoyantMass = s * 1e-13 * T * RGAS / D;
     RefineStaticGridTowardBottom(buoyantMass * omega * omega / ((2 * RGAS_EQUILIBRIUM) * T));
   }
-  PrepareSolution(true, true);
-  PrepareSolutionRows(c);
+  PrepareSolution(scans, true, true);
+  PrepareSolutionRows(scans, c);
 
   // The options of this species' solution, from the engine and options the evaluation chose.
   const GlobalSolverOptions options = EvaluationSolverOptions();
@@ -188,10 +189,10 @@ void SimulateLammSpecies(int c, double s, double D) {
   // A non-ideal component 1 is not retried: the ideal solvers would change its model.
   if (ran && !nonideal && !bExperimentalInitialDistribution && !bDLSData && !bEquilibriumData &&
       SolutionFailed())
-    RetryFailedSolution(options, c, s, D);
+    RetryFailedSolution(scans, options, c, s, D);
   if (ran && options.movingFrame)
     RunEntry(GetGlobalSolverEntries().updateMovingGridRadii, "UpdateMovingGridRadii");
-  if (SolutionFailed()) DiscardSolution(c);
+  if (SolutionFailed()) DiscardSolution(scans, c);
   ReportSolutionErrors(false);
   LammRun().pLammOwnerWindow = nullptr;
 }
