@@ -13,6 +13,7 @@
 #include "fit/model_parameters.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void BM_RunDiscreteSed(benchmark::State& state) {
 void BM_LinearStep(benchmark::State& state) {
   if (!Prepare(state)) return;
   for (auto _ : state) {
-    LinFitAmplitudesTIRINoise();
+    LinFitAmplitudesTIRINoise(LoadedScans());
     benchmark::DoNotOptimize(ppScanFit[1][1]);
   }
   state.counters["grid"] = nGridPoints;

@@ -57,16 +57,16 @@ class OneComponentModel {
 };
 
 // The noise of the current options, fitted with the steps as the fixed signal of component 1.
-void FitNoise() {
+void FitNoise(const ScanSetView& scans) {
   const LinearModel model = DiscreteComponentLinearModel();
   if (blocalFitTimeIndepNoise && blocalFitRINoise)
-    LinFitTIRINoise(model);
+    LinFitTIRINoise(scans, model);
   else if (blocalFitTimeIndepNoise)
-    LinFitTINoise(model);
+    LinFitTINoise(scans, model);
   else if (blocalAutoVaryBaseline)
-    LinFitBaseline();
+    LinFitBaseline(scans);
   else
-    AddBaselineToFit();
+    AddBaselineToFit(scans);
 }
 
 // The table as the distribution shown: grid = s*, values = g(s*), second abscissa 1.
@@ -132,7 +132,7 @@ int MakeBoundaryModelFromGsStar(float** table, int nColumns, int nLines) {
       AddGsStarSteps(table[1], amplitude.data(), n, w2t, scans.Radius(s), fit, scans.FitFirst(s),
                      scans.FitLast(s));
     }
-    FitNoise();
+    FitNoise(scans);
   }
   if (bLsGStar && GetDistributionDisplay().exists && GetDistributionDisplay().exists())
     ShowTableAsDistribution(table, n);

@@ -237,13 +237,13 @@ float EvaluateFractionBoundaryModel(const ScanSetView& scans, const float* slope
   if (pConc) pConc[1] = xLoadingConc;
   ListIncludedComponents(model);
   if (blocalFitTimeIndepNoise && blocalFitRINoise)
-    LinFitAmplitudesTIRINoise(model);
+    LinFitAmplitudesTIRINoise(scans, model);
   else if (blocalFitTimeIndepNoise)
-    LinFitAmplitudesTINoise(model);
+    LinFitAmplitudesTINoise(scans, model);
   else if (blocalAutoVaryBaseline)
-    blocalFitRINoise ? LinFitAmplitudesRINoise(model) : LinFitAmplitudesBaseline(model);
+    blocalFitRINoise ? LinFitAmplitudesRINoise(scans, model) : LinFitAmplitudesBaseline(scans, model);
   else
-    LinFitAmplitudes(model);
+    LinFitAmplitudes(scans, model);
   xLoadingConc = DiscreteEval().pComponentAmplitude[1];
   if (pFitParams) {
     pFitParams[9] = xMCDResolution;

@@ -239,7 +239,7 @@ bool RunDiscreteSedLammIdeal(const ScanSetView& scans, const LammOutputOptions& 
     SimulateSpecies(scans, c, s, D, amplitude);
   }
 
-  SolveLinearParameters();
+  SolveLinearParameters(scans);
   TransformModelNonlinearDetection(scans);
   RefreshNonlinearDetection(scans, xNonlinearPower, xNonlinearBaseline, bShowTransformed != 0);
   ConvertToIntensity();

@@ -446,7 +446,7 @@ void RunDiscreteSedGlobal(const ScanSetView& scans, const LammOutputOptions& out
     SimulateReactingSystem(scans);
 
   SquareIntensityAutocorrelations(scans);
-  SolveLinearParameters();
+  SolveLinearParameters(scans);
   TransformBack(scans);
   ConvertToIntensity();
   bFitAvailable = 1;

@@ -49,9 +49,8 @@ void Grow(std::vector<double>& v, int n) {
 }
 
 // The grid, its mean and noise vectors and the scans' rows exist.
-bool GridReady() {
-  const ScanSetView scans = LoadedScans();
-  return nScans >= 1 && nGridPoints >= 1 && ppGridSignal && pGridRadius && pGridMeanOverScans &&
+bool GridReady(const ScanSetView& scans) {
+  return scans.Count() >= 1 && nGridPoints >= 1 && ppGridSignal && pGridRadius && pGridMeanOverScans &&
          pScanMeanOverGrid && pTINoise && pRINoise && ppScanFit && scans.HasRadius() && scans.HasPoints();
 }
 
@@ -368,16 +367,16 @@ void SetBaseline(float value) {
   if (pFitParams) pFitParams[15] = value;
 }
 
-void AddRINoiseToFit() {
-  for (int s = 1; s <= nScans; ++s) {
+void AddRINoiseToFit(const ScanSetView& scans) {
+  for (int s = 1; s <= scans.Count(); ++s) {
     float* fit = ppScanFit[s];
-    for (int p = 1; p <= LoadedScans().Points(s); ++p) fit[p] += pRINoise[s];
+    for (int p = 1; p <= scans.Points(s); ++p) fit[p] += pRINoise[s];
   }
 }
 
 // The steps every amplitude routine begins with.
-bool Begin(Centring mode, const LinearModel& model) {
-  if (!GridReady()) return false;
+bool Begin(const ScanSetView& scans, Centring mode, const LinearModel& model) {
+  if (!GridReady(scans)) return false;
   ListIncludedComponents(model);
   Means(mode, model);
   return true;
@@ -386,8 +385,8 @@ bool Begin(Centring mode, const LinearModel& model) {
 // The amplitude routines without noise: the amplitudes with the held baseline subtracted
 // (Baseline) or of the problem centred by its overall means (Global), and the fit rows of the
 // components alone.
-bool AmplitudesWithoutNoise(Centring mode, const LinearModel& model) {
-  if (!Begin(mode, model)) return false;
+bool AmplitudesWithoutNoise(const ScanSetView& scans, Centring mode, const LinearModel& model) {
+  if (!Begin(scans, mode, model)) return false;
   NormalEquations(mode);
   SolveAmplitudes();
   ScaleComponentSignals(model);
@@ -395,7 +394,7 @@ bool AmplitudesWithoutNoise(Centring mode, const LinearModel& model) {
   ConcentrationsToTotalAndFractions(model);
   ZeroTINoise();
   ZeroRINoise();
-  AssembleFitFromComponents();
+  AssembleFitFromComponents(scans);
   return true;
 }
 
@@ -412,13 +411,13 @@ void SolveOrFix(Centring mode, double fixed) {
 
 // The closing steps of the RI routines: the signals scaled, the RI noise of the residuals, the
 // totals when amplitudes were solved, no baseline, the fit rows with their RI noise.
-void FinishWithRINoise(bool totals, const LinearModel& model) {
+void FinishWithRINoise(const ScanSetView& scans, bool totals, const LinearModel& model) {
   ScaleComponentSignals(model);
-  RINoiseFromResiduals();
+  RINoiseFromResiduals(scans);
   if (totals) ConcentrationsToTotalAndFractions(model);
   SetBaseline(0);
-  AssembleFitFromComponents();
-  AddRINoiseToFit();
+  AssembleFitFromComponents(scans);
+  AddRINoiseToFit(scans);
 }
 
 }  // namespace
@@ -478,8 +477,8 @@ void ConcentrationsToTotalAndFractions(const LinearModel& model) {
       if (pbComponentIncluded[c]) pFitParams[8 + c] = pConc[c];
 }
 
-void AverageScansOnGrid() {
-  if (!GridReady() || !pGridMeanOverScans) return;
+void AverageScansOnGrid(const ScanSetView& scans) {
+  if (!GridReady(scans) || !pGridMeanOverScans) return;
   const int S = nScans, G = nGridPoints;
   Work& w = W();
   Grow(w.gridMeanY, G);
@@ -493,10 +492,9 @@ void AverageScansOnGrid() {
   xNGridValues = static_cast<float>(S) * static_cast<float>(FitCount());
 }
 
-void AssembleFitFromComponents() {
-  const ScanSetView scans = LoadedScans();
-  if (!GridReady()) return;
-  for (int pos = 1; pos <= nScans; ++pos) {
+void AssembleFitFromComponents(const ScanSetView& scans) {
+  if (!GridReady(scans)) return;
+  for (int pos = 1; pos <= scans.Count(); ++pos) {
     const int s = scans.HasOrder() ? scans.ByTime(pos) : pos;
     float* fit = ppScanFit[s];
     const int m = scans.Points(s);
@@ -514,8 +512,8 @@ void AssembleFitFromComponents() {
   }
 }
 
-void RINoiseFromResiduals() {
-  if (!GridReady()) return;
+void RINoiseFromResiduals(const ScanSetView& scans) {
+  if (!GridReady(scans)) return;
   const int first = FitFirst(), last = FitLast(), count = FitCount();
   for (int s = 1; s <= nScans; ++s) {
     double sum = 0;
@@ -530,12 +528,11 @@ void RINoiseFromResiduals() {
   }
 }
 
-float MeanResidual() {
-  const ScanSetView scans = LoadedScans();
-  if (nScans < 1 || !scans.HasSignal() || !ppScanFit || !scans.HasFitRange()) return 0;
+float MeanResidual(const ScanSetView& scans) {
+  if (scans.Count() < 1 || !scans.HasSignal() || !ppScanFit || !scans.HasFitRange()) return 0;
   double sum = 0;
   long count = 0;
-  for (int s = 1; s <= nScans; ++s) {
+  for (int s = 1; s <= scans.Count(); ++s) {
     const int first = scans.FitFirst(s) < 1 ? 1 : scans.FitFirst(s);
     const int last = scans.FitLast(s) > scans.Points(s) ? scans.Points(s) : scans.FitLast(s);
     for (int p = first; p <= last; ++p) {
@@ -546,11 +543,10 @@ float MeanResidual() {
   return count > 0 ? static_cast<float>(sum / count) : 0.0f;
 }
 
-void AddBaselineToFit() {
-  const ScanSetView scans = LoadedScans();
-  if (nScans < 1 || !ppScanFit) return;
+void AddBaselineToFit(const ScanSetView& scans) {
+  if (scans.Count() < 1 || !ppScanFit) return;
   for (int pos = DiscreteEval().nFirstSimulatedScan < 1 ? 1 : DiscreteEval().nFirstSimulatedScan;
-       pos <= nScans; ++pos) {
+       pos <= scans.Count(); ++pos) {
     const int s = scans.HasOrder() ? scans.ByTime(pos) : pos;
     for (int p = 1; p <= scans.Points(s); ++p) ppScanFit[s][p] += xBaseline;
   }
@@ -558,36 +554,44 @@ void AddBaselineToFit() {
 
 // ---- The routines ---------------------------------------------------------------------------------
 
-void LinFitAmplitudes() { LinFitAmplitudes(LinearModelFromFlags()); }
-void LinFitAmplitudesBaseline() { LinFitAmplitudesBaseline(LinearModelFromFlags()); }
-void LinFitTINoise() { LinFitTINoise(LinearModelFromFlags()); }
-void LinFitAmplitudesTINoise() { LinFitAmplitudesTINoise(LinearModelFromFlags()); }
-void LinFitRINoise() { LinFitRINoise(LinearModelFromFlags()); }
-void LinFitAmplitudesRINoise() { LinFitAmplitudesRINoise(LinearModelFromFlags()); }
-void LinFitTIRINoise() { LinFitTIRINoise(LinearModelFromFlags()); }
-void LinFitAmplitudesTIRINoise() { LinFitAmplitudesTIRINoise(LinearModelFromFlags()); }
-
-void LinFitAmplitudes(const LinearModel& model) {
-  if (AmplitudesWithoutNoise(Centring::Baseline, model)) AddBaselineToFit();
+void LinFitAmplitudes(const ScanSetView& scans) { LinFitAmplitudes(scans, LinearModelFromFlags()); }
+void LinFitAmplitudesBaseline(const ScanSetView& scans) {
+  LinFitAmplitudesBaseline(scans, LinearModelFromFlags());
+}
+void LinFitTINoise(const ScanSetView& scans) { LinFitTINoise(scans, LinearModelFromFlags()); }
+void LinFitAmplitudesTINoise(const ScanSetView& scans) {
+  LinFitAmplitudesTINoise(scans, LinearModelFromFlags());
+}
+void LinFitRINoise(const ScanSetView& scans) { LinFitRINoise(scans, LinearModelFromFlags()); }
+void LinFitAmplitudesRINoise(const ScanSetView& scans) {
+  LinFitAmplitudesRINoise(scans, LinearModelFromFlags());
+}
+void LinFitTIRINoise(const ScanSetView& scans) { LinFitTIRINoise(scans, LinearModelFromFlags()); }
+void LinFitAmplitudesTIRINoise(const ScanSetView& scans) {
+  LinFitAmplitudesTIRINoise(scans, LinearModelFromFlags());
 }
 
-void LinFitAmplitudesBaseline(const LinearModel& model) {
-  if (!AmplitudesWithoutNoise(Centring::Global, model)) return;
-  SetBaseline(MeanResidual());
-  AddBaselineToFit();
+void LinFitAmplitudes(const ScanSetView& scans, const LinearModel& model) {
+  if (AmplitudesWithoutNoise(scans, Centring::Baseline, model)) AddBaselineToFit(scans);
 }
 
-void LinFitBaseline() {
-  if (GridReady()) {
+void LinFitAmplitudesBaseline(const ScanSetView& scans, const LinearModel& model) {
+  if (!AmplitudesWithoutNoise(scans, Centring::Global, model)) return;
+  SetBaseline(MeanResidual(scans));
+  AddBaselineToFit(scans);
+}
+
+void LinFitBaseline(const ScanSetView& scans) {
+  if (GridReady(scans)) {
     ZeroTINoise();
     ZeroRINoise();
   }
-  SetBaseline(MeanResidual());
-  AddBaselineToFit();
+  SetBaseline(MeanResidual(scans));
+  AddBaselineToFit(scans);
 }
 
-void LinFitTINoise(const LinearModel& model) {
-  if (!GridReady()) return;
+void LinFitTINoise(const ScanSetView& scans, const LinearModel& model) {
+  if (!GridReady(scans)) return;
   ListIncludedComponents(model);
   const int S = nScans;
   for (int k = 1; k <= nGridPoints; ++k) {
@@ -602,12 +606,12 @@ void LinFitTINoise(const LinearModel& model) {
     pTINoise[k] = static_cast<float>(pGridMeanOverScans[k] - sum / S);
   }
   ZeroRINoise();
-  AssembleFitFromComponents();
+  AssembleFitFromComponents(scans);
   SetBaseline(0);
 }
 
-void LinFitAmplitudesTINoise(const LinearModel& model) {
-  if (!Begin(Centring::OverScans, model)) return;
+void LinFitAmplitudesTINoise(const ScanSetView& scans, const LinearModel& model) {
+  if (!Begin(scans, Centring::OverScans, model)) return;
   SolveOrFix(Centring::OverScans, 0);
   StoreAmplitudes();
   ConcentrationsToTotalAndFractions(model);
@@ -615,53 +619,53 @@ void LinFitAmplitudesTINoise(const LinearModel& model) {
   ScaleComponentSignals(model);
   ZeroRINoise();
   SetBaseline(0);
-  AssembleFitFromComponents();
+  AssembleFitFromComponents(scans);
 }
 
-void LinFitAmplitudesRINoise(const LinearModel& model) {
-  if (!Begin(Centring::PerScan, model)) return;
+void LinFitAmplitudesRINoise(const ScanSetView& scans, const LinearModel& model) {
+  if (!Begin(scans, Centring::PerScan, model)) return;
   SolveOrFix(Centring::PerScan, 0);
   StoreAmplitudes();
   ZeroTINoise();
-  FinishWithRINoise(true, model);
+  FinishWithRINoise(scans, true, model);
 }
 
-void LinFitAmplitudesTIRINoise(const LinearModel& model) {
-  if (!Begin(Centring::Both, model)) return;
+void LinFitAmplitudesTIRINoise(const ScanSetView& scans, const LinearModel& model) {
+  if (!Begin(scans, Centring::Both, model)) return;
   SolveOrFix(Centring::Both, 1);
   StoreAmplitudes();
   TINoiseFromAmplitudes(Centring::Both);
-  FinishWithRINoise(true, model);
+  FinishWithRINoise(scans, true, model);
 }
 
-void LinFitTIRINoise(const LinearModel& model) {
-  if (!Begin(Centring::Both, model)) return;
+void LinFitTIRINoise(const ScanSetView& scans, const LinearModel& model) {
+  if (!Begin(scans, Centring::Both, model)) return;
   HeldAmplitudes();
   TINoiseFromAmplitudes(Centring::Both);
-  FinishWithRINoise(false, model);
+  FinishWithRINoise(scans, false, model);
 }
 
-void LinFitRINoise(const LinearModel& model) {
-  if (!Begin(Centring::PerScan, model)) return;
+void LinFitRINoise(const ScanSetView& scans, const LinearModel& model) {
+  if (!Begin(scans, Centring::PerScan, model)) return;
   HeldAmplitudes();
   ZeroTINoise();
-  FinishWithRINoise(false, model);
+  FinishWithRINoise(scans, false, model);
 }
 
-void SolveLinearParameters() {
+void SolveLinearParameters(const ScanSetView& scans) {
   const bool ti = blocalFitTimeIndepNoise, ri = blocalFitRINoise, nnls = bConcentrationsByNNLS,
              baseline = blocalAutoVaryBaseline;
   if (ti) {
     if (nnls)
-      ri ? LinFitAmplitudesTIRINoise() : LinFitAmplitudesTINoise();
+      ri ? LinFitAmplitudesTIRINoise(scans) : LinFitAmplitudesTINoise(scans);
     else
-      ri ? LinFitTIRINoise() : LinFitTINoise();
+      ri ? LinFitTIRINoise(scans) : LinFitTINoise(scans);
   } else if (baseline) {
     if (nnls)
-      ri ? LinFitAmplitudesRINoise() : LinFitAmplitudesBaseline();
+      ri ? LinFitAmplitudesRINoise(scans) : LinFitAmplitudesBaseline(scans);
     else
-      ri ? LinFitRINoise() : LinFitBaseline();
+      ri ? LinFitRINoise(scans) : LinFitBaseline(scans);
   } else {
-    nnls ? LinFitAmplitudes() : AddBaselineToFit();
+    nnls ? LinFitAmplitudes(scans) : AddBaselineToFit(scans);
   }
 }

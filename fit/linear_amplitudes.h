@@ -19,8 +19,14 @@
 // the component grid signals hold the fitted signals (unit signal times the amplitude).  Means of
 // an empty fit range are 0.
 //
+// Each routine takes the view of the scans it works on from its caller (the evaluation's, or the
+// boundary model's): their radii, point counts, fit ranges and time order place the fit rows
+// ppScanFit, and the grid is the common grid of that set.
+//
 // The routines allocate nothing once their work arrays have grown to the set's size (the first
 // evaluation of a set).  Thread: GUI thread only.
+
+class ScanSetView;
 
 // ---- The model of the linear terms ---------------------------------------------------------------
 // Which components the routines solve for, read once by the caller and passed to each routine:
@@ -43,31 +49,31 @@ LinearModel DiscreteComponentLinearModel();
 // LinFitBaseline: baseline only (the fit rows hold the simulated signals).
 // LinFitTINoise, LinFitRINoise, LinFitTIRINoise: the noise, amplitudes held.
 // LinFitAmplitudesTINoise, LinFitAmplitudesRINoise, LinFitAmplitudesTIRINoise: NNLS and the noise.
-void LinFitAmplitudes(const LinearModel& model);
-void LinFitAmplitudesBaseline(const LinearModel& model);
-void LinFitBaseline();
-void LinFitTINoise(const LinearModel& model);
-void LinFitAmplitudesTINoise(const LinearModel& model);
-void LinFitRINoise(const LinearModel& model);
-void LinFitAmplitudesRINoise(const LinearModel& model);
-void LinFitTIRINoise(const LinearModel& model);
-void LinFitAmplitudesTIRINoise(const LinearModel& model);
+void LinFitAmplitudes(const ScanSetView& scans, const LinearModel& model);
+void LinFitAmplitudesBaseline(const ScanSetView& scans, const LinearModel& model);
+void LinFitBaseline(const ScanSetView& scans);
+void LinFitTINoise(const ScanSetView& scans, const LinearModel& model);
+void LinFitAmplitudesTINoise(const ScanSetView& scans, const LinearModel& model);
+void LinFitRINoise(const ScanSetView& scans, const LinearModel& model);
+void LinFitAmplitudesRINoise(const ScanSetView& scans, const LinearModel& model);
+void LinFitTIRINoise(const ScanSetView& scans, const LinearModel& model);
+void LinFitAmplitudesTIRINoise(const ScanSetView& scans, const LinearModel& model);
 // The same with the model the flags describe.
-void LinFitAmplitudes();
-void LinFitAmplitudesBaseline();
-void LinFitTINoise();
-void LinFitAmplitudesTINoise();
-void LinFitRINoise();
-void LinFitAmplitudesRINoise();
-void LinFitTIRINoise();
-void LinFitAmplitudesTIRINoise();
+void LinFitAmplitudes(const ScanSetView& scans);
+void LinFitAmplitudesBaseline(const ScanSetView& scans);
+void LinFitTINoise(const ScanSetView& scans);
+void LinFitAmplitudesTINoise(const ScanSetView& scans);
+void LinFitRINoise(const ScanSetView& scans);
+void LinFitAmplitudesRINoise(const ScanSetView& scans);
+void LinFitTIRINoise(const ScanSetView& scans);
+void LinFitAmplitudesTIRINoise(const ScanSetView& scans);
 // Adds xBaseline to every point of the fit rows of the simulated scans (time-order positions
 // nFirstSimulatedScan..nScans).
-void AddBaselineToFit();
+void AddBaselineToFit(const ScanSetView& scans);
 
 // Runs the routine that the switches bConcentrationsByNNLS, blocalAutoVaryBaseline,
 // blocalFitTimeIndepNoise and blocalFitRINoise select (AddBaselineToFit when none is set).
-void SolveLinearParameters();
+void SolveLinearParameters(const ScanSetView& scans);
 
 // ---- Supporting routines --------------------------------------------------------------------------
 // The components whose amplitudes are solved (nLinComponents, pnLinComponents): the included ones
@@ -81,11 +87,11 @@ void ListIncludedComponents();
 void ConcentrationsToTotalAndFractions(const LinearModel& model);
 void ConcentrationsToTotalAndFractions();
 // pGridMeanOverScans, xGridSignalSum and xNGridValues from the data on the grid.
-void AverageScansOnGrid();
+void AverageScansOnGrid(const ScanSetView& scans);
 // The fit row of every scan: the TI noise interpolated onto the scan's radii plus every included
 // component's grid signal interpolated likewise.
-void AssembleFitFromComponents();
+void AssembleFitFromComponents(const ScanSetView& scans);
 // pRINoise[s] = mean over K of (y - sum of the included components' grid signals).
-void RINoiseFromResiduals();
+void RINoiseFromResiduals(const ScanSetView& scans);
 // Mean of ppScanSignal - ppScanFit over the fit-range points of every scan (0 when none).
-float MeanResidual();
+float MeanResidual(const ScanSetView& scans);

@@ -16,6 +16,7 @@
 #include "lammsystems/globals.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
+#include "scandata/scan_set_view.h"
 #include "tests/fit/allocation_counter.h"
 #include "tests/fit/dense_least_squares.h"
 #include "tests/fit/evaluation_fixture.h"
@@ -97,7 +98,7 @@ class LinearStep : public EvaluationTest {
 
 TEST_F(LinearStep, AmplitudesTIAndRINoiseOfNoiseFreeDataAreTheirKnownParts) {
   Install(400, 0);
-  LinFitAmplitudesTIRINoise();
+  LinFitAmplitudesTIRINoise(LoadedScans());
   // Amplitudes as total and fraction.
   EXPECT_NEAR(pConc[1], a1 + a2, (a1 + a2) * 1e-4);
   EXPECT_NEAR(pConc[2], a2 / (a1 + a2), 1e-4 * a2 / (a1 + a2));
@@ -121,7 +122,7 @@ TEST_F(LinearStep, AmplitudesTIAndRINoiseOfNoiseFreeDataAreTheirKnownParts) {
 
 struct RoutineCase {
   const char* name;
-  void (*routine)();
+  void (*routine)(const ScanSetView&);
   bool amplitudes, baseline, ti, ri;
   double heldBaseline;  // subtracted from the data (LinFitAmplitudes)
 };
@@ -175,7 +176,7 @@ TEST_F(LinearStep, EachRoutineIsTheLeastSquaresSolutionOfItsUnknowns) {
     const std::vector<double> x = DenseLeastSquares(A, y);
     const std::vector<float> before = GridSnapshot();
 
-    rc.routine();
+    rc.routine(LoadedScans());
 
     // The loaded data on the grid are only read.
     EXPECT_EQ(GridSnapshot(), before);
@@ -207,13 +208,13 @@ TEST_F(LinearStep, EachRoutineIsTheLeastSquaresSolutionOfItsUnknowns) {
 TEST_F(LinearStep, ASpeciesWithoutSedimentationOrDiffusionLeavesTheSignalToTheNoise) {
   // The noise can take up a constant species; the amplitudes are then fixed instead of solved.
   const struct {
-    void (*routine)();
+    void (*routine)(const ScanSetView&);
     float amplitude;
   } cases[] = {{LinFitAmplitudesTINoise, 0}, {LinFitAmplitudesRINoise, 0}, {LinFitAmplitudesTIRINoise, 1}};
   for (const auto& c : cases) {
     Install(100, 0);
     DiscreteEval().bConstantSpecies = 1;
-    c.routine();
+    c.routine(LoadedScans());
     EXPECT_EQ(DiscreteEval().pComponentAmplitude[1], c.amplitude);
     EXPECT_EQ(DiscreteEval().pComponentAmplitude[2], c.amplitude);
   }
@@ -222,7 +223,7 @@ TEST_F(LinearStep, ASpeciesWithoutSedimentationOrDiffusionLeavesTheSignalToTheNo
 TEST_F(LinearStep, AComponentOfZeroAmplitudeHasNoSignalAndGetsZero) {
   Install(100, 0);
   DiscreteEval().pComponentAmplitude[2] = 0;  // its rows then count as no signal at all
-  LinFitAmplitudesTIRINoise();
+  LinFitAmplitudesTIRINoise(LoadedScans());
   EXPECT_EQ(DiscreteEval().pComponentAmplitude[2], 0.0f);
   EXPECT_EQ(pConc[2], 0.0f);
   EXPECT_GT(DiscreteEval().pComponentAmplitude[1], 0.0f);
@@ -246,7 +247,7 @@ TEST_F(LinearStep, TheOnlyIncludedComponentCarriesTheTotalInItsOwnEntries) {
       ppComponentGridSignal[3][s][k] = static_cast<float>(0.5 * parts_.unit1[s - 1][k - 1]);
   DiscreteEval().pComponentAmplitude[3] = 0.5f;
   pConc[1] = pConc[2] = 0;
-  LinFitAmplitudesTIRINoise();
+  LinFitAmplitudesTIRINoise(LoadedScans());
   ASSERT_EQ(LinearWork().nLinComponents, 1);
   EXPECT_EQ(LinearWork().pnLinComponents[1], 3);
   EXPECT_NEAR(pConc[3], a1, 1e-4);
@@ -268,7 +269,7 @@ TEST_F(LinearStep, TheBufferAmplitudeGoesToTheBufferSignalAndNotIntoTheTotal) {
       ppComponentGridSignal[4][s][k] = static_cast<float>(parts_.unit2[s - 1][k - 1]);
     }
   DiscreteEval().pComponentAmplitude[1] = DiscreteEval().pComponentAmplitude[4] = 1;
-  LinFitAmplitudesTIRINoise();
+  LinFitAmplitudesTIRINoise(LoadedScans());
   EXPECT_NEAR(xBufSignal, a2, 1e-4);
   EXPECT_NEAR(pFitParams[12], a2, 1e-4);
   EXPECT_NEAR(pConc[1], a1, 1e-4);  // the total: component 1 alone
@@ -283,7 +284,7 @@ TEST_F(LinearStep, AHeldBaselineIsTakenFromTheDataAndAddedToTheFit) {
       ppGridSignal[s][k] =
           static_cast<float>(a1 * parts_.unit1[s - 1][k - 1] + a2 * parts_.unit2[s - 1][k - 1] + 0.05);
   xBaseline = 0.05f;
-  LinFitAmplitudes();
+  LinFitAmplitudes(LoadedScans());
   EXPECT_NEAR(DiscreteEval().pComponentAmplitude[1], a1, 1e-5);
   EXPECT_NEAR(DiscreteEval().pComponentAmplitude[2], a2, 1e-5);
   EXPECT_EQ(xBaseline, 0.05f);
@@ -296,12 +297,12 @@ TEST_F(LinearStep, AnEmptyFitRangeGivesZeroMeansNotNaN) {
   Install(100, 0);
   nGridFitFirst = nGridFitLast + 1;
   for (int s = 1; s <= nScans; ++s) pnFitFirstPoint[s] = pnFitLastPoint[s] + 1;
-  EXPECT_EQ(MeanResidual(), 0.0f);
-  LinFitAmplitudesRINoise();
+  EXPECT_EQ(MeanResidual(LoadedScans()), 0.0f);
+  LinFitAmplitudesRINoise(LoadedScans());
   for (int s = 1; s <= nScans; ++s) ASSERT_EQ(pRINoise[s], 0.0f);
-  LinFitRINoise();
+  LinFitRINoise(LoadedScans());
   for (int s = 1; s <= nScans; ++s) ASSERT_EQ(pRINoise[s], 0.0f);
-  LinFitAmplitudesBaseline();
+  LinFitAmplitudesBaseline(LoadedScans());
   EXPECT_EQ(xBaseline, 0.0f);
   for (int s = 1; s <= nScans; ++s)
     for (int p = 1; p <= pnScanPoints[s]; ++p) ASSERT_FALSE(std::isnan(ppScanFit[s][p]));
@@ -329,7 +330,7 @@ TEST_F(LinearStep, TheSwitchesChooseTheRoutine) {
     blocalFitRINoise = c.ri;
     for (int k = 1; k <= nGridPoints; ++k) pTINoise[k] = 7;
     for (int s = 1; s <= nScans; ++s) pRINoise[s] = 7;
-    SolveLinearParameters();
+    SolveLinearParameters(LoadedScans());
     bool ti = false, ri = false;
     for (int k = 1; k <= nGridPoints; ++k) ti = ti || (pTINoise[k] != 0 && pTINoise[k] != 7);
     for (int s = 1; s <= nScans; ++s) ri = ri || (pRINoise[s] != 0 && pRINoise[s] != 7);
@@ -346,12 +347,12 @@ TEST_F(LinearStep, TheSwitchesChooseTheRoutine) {
 // grown to the set, a call allocates nothing.
 TEST_F(LinearStep, ARoutineAllocatesNothingOnceItsWorkArraysHaveGrown) {
   Install(200, 0.005);
-  for (const RoutineCase& rc : kRoutines) rc.routine();  // the first calls may grow them
+  for (const RoutineCase& rc : kRoutines) rc.routine(LoadedScans());  // the first calls may grow them
   for (const RoutineCase& rc : kRoutines) {
     SCOPED_TRACE(rc.name);
     SetGridRows(0.62, 0.28);
     AllocationCount allocations;
-    rc.routine();
+    rc.routine(LoadedScans());
     EXPECT_EQ(allocations.count(), 0);
   }
   {
