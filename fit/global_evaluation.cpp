@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 #include "fit/evaluation_hooks.h"
 #include "fit/evaluation_steps.h"
@@ -414,6 +415,16 @@ void SquareIntensityAutocorrelations(const ScanSetView& scans) {
 }  // namespace
 
 void RunDiscreteSedGlobal(const ScanSetView& scans, const LammOutputOptions& output) {
+  // The solutions' output targets name this evaluation's scans (PrepareSolution) while it runs, and
+  // no longer once it has returned: a view must not outlive a load.
+  struct TargetScansScope {
+    ~TargetScansScope() {
+      LammGlobalOutputTargets targets = GetLammGlobalOutputTargets();
+      if (!targets.scans) return;
+      targets.scans.reset();
+      SetLammGlobalOutputTargets(std::move(targets));
+    }
+  } targetScans;
   DiscreteEval().output = output;
   if (nScans < 1) return;
   RefreshNonlinearDetection(scans, xNonlinearPower, xNonlinearBaseline, true);

@@ -77,7 +77,7 @@ void StartRetry(const ScanSetView& scans, int c) {
   LammRun().nLammIterations = 0;
   LammRun().xLammTime = gStartTime;
   LammRun().iLammOutputScan = 1;
-  LammRun().xLammOutputTime = ScanOutputTime(1, DiscreteEval().output);
+  LammRun().xLammOutputTime = ScanOutputTime(scans, 1, DiscreteEval().output);
   LammRun().xLammTargetTime = LammRun().xLammOutputTime;
   LammRun().bLammTargetTime = 1;
   bStopRequest = 0;
@@ -135,7 +135,7 @@ void PrepareSolution(const ScanSetView& scans, bool startOffset, bool resetAccel
   if (startOffset && bSedTimeOffset) LammRun().xLammTime = xSimStartTime;
   gStartTime = LammRun().xLammTime;
   LammRun().iLammOutputScan = DiscreteEval().nFirstSimulatedScan;
-  LammRun().xLammOutputTime = ScanOutputTime(LammRun().iLammOutputScan, DiscreteEval().output);
+  LammRun().xLammOutputTime = ScanOutputTime(scans, LammRun().iLammOutputScan, DiscreteEval().output);
   bStopRequest = 0;
   LammRun().xLammTargetTime = LammRun().xLammOutputTime;
   LammRun().bLammTargetTime = 1;
@@ -153,6 +153,7 @@ void PrepareSolution(const ScanSetView& scans, bool startOffset, bool resetAccel
   targets.route = ComponentGridRows() ? LammProfileRoute::kComponentGridRows : LammProfileRoute::kScanRows;
   targets.updateMovingGridRadii = GetGlobalSolverEntries().updateMovingGridRadii;
   targets.cosoluteProfile = !FitRun().bFitInProgress;
+  targets.scans = scans;
   SetLammGlobalOutputTargets(std::move(targets));
 }
 

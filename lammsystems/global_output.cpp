@@ -68,9 +68,11 @@ bool RadialResolutionOn() {
   return OutputOptions().absorbanceOptics && !bIntensityData && bSimulateRadialResolution;
 }
 
+// The scans of the solution under way: those its targets name, else the set loaded now.
+ScanSetView SolutionScans() { return gTargets.scans ? *gTargets.scans : LoadedScans(); }
+
 // The fit row of data scan k drawn over the data plot in the component's colour.
-void DrawFitCurve(int k) {
-  const ScanSetView scans = LoadedScans();
+void DrawFitCurve(const ScanSetView& scans, int k) {
   LammLiveView* view = LammRun().pLammOwnerWindow;
   if (!view || !bComputing) return;
   CWINPlot* plot = view->LivePlot();
@@ -102,8 +104,7 @@ void ShowReactingProfiles() {
 }
 
 // pLammScanProfile, complete, to the consumer of data scan k.
-void RouteScanProfile(int k) {
-  const ScanSetView scans = LoadedScans();
+void RouteScanProfile(const ScanSetView& scans, int k) {
   const int n = GlobalGrid().points;
   switch (gTargets.route) {
     case LammProfileRoute::kKernel:
@@ -126,15 +127,14 @@ void RouteScanProfile(int k) {
       if (RadialResolutionOn())
         AverageOverRadialResolution(points, xRadialConvolutionRange, scans.Radius(k), species);
       for (int p = 1; p <= points; ++p) ppScanFit[k][p] += species[p];
-      DrawFitCurve(k);
+      DrawFitCurve(scans, k);
       return;
     }
   }
 }
 
 // The co-solute's profile at the time of data scan k: drawn and saved as asked.
-void OutputCosoluteProfile(int k) {
-  const ScanSetView scans = LoadedScans();
+void OutputCosoluteProfile(const ScanSetView& scans, int k) {
   const CosoluteGradient* g = GlobalCosoluteGradient();
   if (!g || !bInhomogeneousSolvent || !bSimulateCosolute || !gTargets.cosoluteProfile) return;
   const int m = g->m;
@@ -184,11 +184,11 @@ bool ComposeScanProfile() {
 }
 
 // The schedule after a complete scan: the next scan's time, or the end of the output.
-void AdvanceSchedule() {
+void AdvanceSchedule(const ScanSetView& scans) {
   gScan.Reset();
-  if (LammRun().iLammOutputScan < nScans) {
+  if (LammRun().iLammOutputScan < scans.Count()) {
     ++LammRun().iLammOutputScan;
-    LammRun().xLammOutputTime = ScanOutputTime(LammRun().iLammOutputScan);
+    LammRun().xLammOutputTime = ScanOutputTime(scans, LammRun().iLammOutputScan, OutputOptions());
     LammRun().xLammTargetTime = LammRun().xLammOutputTime;
     LammRun().bLammTargetTime = 1;
     return;
@@ -204,19 +204,19 @@ void AdvanceSchedule() {
 
 // After an early stop: the scans not output yet take the final profile (the scan being composed
 // keeps what it took and takes the rest).
-void FinalProfileToRemainingScans() {
+void FinalProfileToRemainingScans(const ScanSetView& scans) {
   if (!gStoppedEarly || gAllScansOutput || bStopRequest || LammRun().nLammError || LammRun().nLammError2)
     return;
-  if (!nLammArraysAllocated || LammRun().iLammOutputScan < 1 || nScans < 1) return;
+  if (!nLammArraysAllocated || LammRun().iLammOutputScan < 1 || scans.Count() < 1) return;
   if (GridMoves() && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
   const int n = GlobalGrid().points;
   const int from = TimeResolutionOn() ? gScan.lastIndex + 1 : 1;
   std::copy(pLammConc + from, pLammConc + n + 1, pLammConcSaved + from);
-  for (int pos = LammRun().iLammOutputScan; pos <= nScans; ++pos) {
+  for (int pos = LammRun().iLammOutputScan; pos <= scans.Count(); ++pos) {
     if (pos > LammRun().iLammOutputScan) std::copy(pLammConc + 1, pLammConc + n + 1, pLammConcSaved + 1);
-    RouteScanProfile(LoadedScans().ByTime(pos));
+    RouteScanProfile(scans, scans.ByTime(pos));
   }
-  LammRun().iLammOutputScan = nScans;
+  LammRun().iLammOutputScan = scans.Count();
   gAllScansOutput = true;
   gScan.Reset();
 }
@@ -259,11 +259,14 @@ LammGlobalOutputTargets SetLammGlobalOutputTargets(LammGlobalOutputTargets targe
 
 const LammGlobalOutputTargets& GetLammGlobalOutputTargets() { return gTargets; }
 
-double ScanOutputTime(int pos) { return ScanOutputTime(pos, OutputOptions()); }
+double ScanOutputTime(int pos) { return ScanOutputTime(SolutionScans(), pos, OutputOptions()); }
 
 double ScanOutputTime(int pos, const LammOutputOptions& output) {
-  const ScanSetView scans = LoadedScans();
-  if (pos < 1 || pos > nScans) return 0;
+  return ScanOutputTime(LoadedScans(), pos, output);
+}
+
+double ScanOutputTime(const ScanSetView& scans, int pos, const LammOutputOptions& output) {
+  if (pos < 1 || pos > scans.Count()) return 0;
   const ScanHeader& h = scans.Header(scans.ByTime(pos));
   return output.rampOmega && !bDLSData ? h.dRecordedTime : h.dTime;
 }
@@ -283,10 +286,11 @@ void EachIterationOutputGlobal(double change) {
     LammRun().bLammRunning = 0;
     bStopRequest = 1;
   }
-  if (gAllScansOutput || LammRun().iLammOutputScan < 1 || LammRun().iLammOutputScan > nScans ||
+  const ScanSetView scans = SolutionScans();
+  if (gAllScansOutput || LammRun().iLammOutputScan < 1 || LammRun().iLammOutputScan > scans.Count() ||
       !nLammArraysAllocated)
     return;
-  const int k = LoadedScans().ByTime(LammRun().iLammOutputScan);
+  const int k = scans.ByTime(LammRun().iLammOutputScan);
   if (GridMoves() && gTargets.updateMovingGridRadii) gTargets.updateMovingGridRadii();
   if (bABComplex) ShowReactingProfiles();
   if (!ComposeScanProfile()) {
@@ -296,9 +300,9 @@ void EachIterationOutputGlobal(double change) {
     LammRun().bLammTargetTime = 1;
     return;
   }
-  RouteScanProfile(k);
-  OutputCosoluteProfile(k);
-  AdvanceSchedule();
+  RouteScanProfile(scans, k);
+  OutputCosoluteProfile(scans, k);
+  AdvanceSchedule(scans);
 }
 
 void StopGlobalSolutionEarly() {
@@ -317,6 +321,7 @@ void RunGlobalSolution(const std::function<double(double* dt0)>& step, const Lam
     ~EngineHold() { gEngine = previous; }
     const LammEngineOptions* previous;
   } hold(&options);
+  const ScanSetView scans = SolutionScans();
   LammRun().nLammError = LammRun().nLammError2 = 0;
   LammRun().xLammChange = 1.0f;
   LammRun().xLammLastStepDt = 0;
@@ -332,7 +337,8 @@ void RunGlobalSolution(const std::function<double(double* dt0)>& step, const Lam
     const double change = step(&dt0);
     if (LammRun().nLammError || LammRun().nLammError2) break;
     LammRun().xLammChange = static_cast<float>(change);
-    const double end = gAllScansOutput ? LammRunGuard::kOpenEnd : ScanOutputTime(nScans);
+    const double end =
+        gAllScansOutput ? LammRunGuard::kOpenEnd : ScanOutputTime(scans, scans.Count(), OutputOptions());
     const LammRunGuard::Verdict verdict =
         guard.AfterStep(LammRun().nLammIterations, LammRun().xLammTime, end);
     if (verdict == LammRunGuard::Verdict::kStopRequested) {
@@ -344,7 +350,8 @@ void RunGlobalSolution(const std::function<double(double* dt0)>& step, const Lam
       LammRun().bLammStepLimitReached = 1;
       LammRun().nLammError2 = 1;
       NoteLammRefusal(LammRefusalText(LammRun().xCurrentS, LammRun().xCurrentD, Meniscus, Bottom,
-                                      ScanOutputTime(1), LammRun().xPlateauRpm, guard.ProjectedSteps()));
+                                      ScanOutputTime(scans, 1, OutputOptions()), LammRun().xPlateauRpm,
+                                      guard.ProjectedSteps()));
       break;
     }
     EachIterationOutputGlobal(change);
@@ -354,5 +361,5 @@ void RunGlobalSolution(const std::function<double(double* dt0)>& step, const Lam
                                xLammStopThreshold, kEquilibriumStopDistance))
       StopGlobalSolutionEarly();
   }
-  FinalProfileToRemainingScans();
+  FinalProfileToRemainingScans(scans);
 }

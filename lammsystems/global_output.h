@@ -21,8 +21,10 @@
 // Thread: GUI thread only; the status texts and live curves go to pLammOwnerWindow directly.
 
 #include <functional>
+#include <optional>
 
 #include "lamm/lamm_engine_options.h"
+#include "scandata/scan_set_view.h"
 
 // ---- Rotor speed ----------------------------------------------------------------------------------
 // The effective speed (rpm) of a step from t to t + dt: with xAccelEndTime below 10 s, or from
@@ -60,6 +62,10 @@ struct LammGlobalOutputTargets {
   // The co-solute profile of an inhomogeneous solvent may be shown and saved with each scan: no
   // fit runs and, for a distribution, this is its first kernel (the evaluation decides).
   bool cosoluteProfile = false;
+  // The scans the profiles go to (their radii, point counts, times and time order), which the
+  // evaluation that installs the targets runs on; it takes the view out again before it returns,
+  // as a view must not outlive a load.  Without one, the set loaded now.
+  std::optional<ScanSetView> scans;
 };
 // Installs the targets of the next solutions and returns the previous ones.
 LammGlobalOutputTargets SetLammGlobalOutputTargets(LammGlobalOutputTargets targets);
@@ -67,7 +73,10 @@ const LammGlobalOutputTargets& GetLammGlobalOutputTargets();
 
 // The time at which the scan at time-order position pos is output: its recorded time with a ramped
 // rotor (output.rampOmega) and no light-scattering data, else its analysis time; 0 outside
-// 1..nScans.  Without options: those of the solution under way, between solutions the stored ones.
+// 1..Count().  Without a view but with options: the set loaded now.  Without either: the scans and
+// options of the solution under way (between solutions the targets' scans, else the loaded set,
+// and the stored options).
+double ScanOutputTime(const ScanSetView& scans, int pos, const LammOutputOptions& output);
 double ScanOutputTime(int pos, const LammOutputOptions& output);
 double ScanOutputTime(int pos);
 

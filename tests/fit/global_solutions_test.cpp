@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
 #include "lamm/lamm_live_view.h"
+#include "lammsystems/global_output.h"
 #include "lammsystems/globals.h"
 #include "numerics/globals.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 #include "tests/fit/global_path_fixture.h"
 
 namespace fittest {
@@ -229,6 +232,28 @@ TEST_F(GlobalSolutions, ASolutionStartsWithTheRotorAndScheduleOfTheScans) {
   LammRun().xInitialDt = 1;
   bSedTimeOffset = 0;
   xSimStartTime = 0;
+}
+
+// The per-step output of a solution writes into the scans of the evaluation, which its targets
+// name while the solution runs; once the evaluation has returned they name none, so that no view
+// outlives the set it shows.
+TEST_F(GlobalSolutions, TheOutputTargetsNameTheEvaluationsScansOnlyWhileItRuns) {
+  InstallEmptyScans(3);
+  StaticGridByHand();
+  SetComponent(1, 3, 6, 0.5f);
+  const float* const* seen = nullptr;
+  bool named = false;
+  solvers->act("SolveLammClaverie", [&] {
+    const std::optional<ScanSetView>& scans = GetLammGlobalOutputTargets().scans;
+    named = scans.has_value();
+    if (named) seen = scans->RadiusRows();
+    ScriptedSolvers::Deposit(1, -1);
+  });
+  RunDiscreteSed();
+  ASSERT_EQ(solvers->count("SolveLammClaverie"), 1);
+  EXPECT_TRUE(named);
+  EXPECT_EQ(seen, LoadedScans().RadiusRows());
+  EXPECT_FALSE(GetLammGlobalOutputTargets().scans.has_value());
 }
 
 TEST_F(GlobalSolutions, TheArraysFollowTheGridSizeAndTheMeniscusAndWithoutThemNothingHappens) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "platform/core/computation_state.h"
 #include "platform/core/interrupt.h"
 #include "scandata/globals.h"
+#include "scandata/scan_header.h"
+#include "scandata/scan_set_view.h"
 #include "tests/lammsystems/test_solver.h"
 
 using lammsystemstest::ScanSet;
@@ -139,6 +142,35 @@ TEST(EachIterationOutputGlobal, RoutesEveryScanAtItsTime) {
       }
     }
   }
+}
+
+// The targets name the scans the solution writes into: their times place the outputs and each
+// scan's profile is f(r, t) at its time there, whatever the set loaded now holds.
+TEST(EachIterationOutputGlobal, TheScansOfTheTargetsPlaceEachProfile) {
+  ScanSet set({600, 1200}, 61, 6.0, 7.2, 241);
+  // The loaded rows, with headers of their own at 910 and 1500 s.
+  ScanSetArrays arrays = LoadedScanArrays();
+  std::vector<ScanHeader> headers(arrays.headers, arrays.headers + 3);
+  headers[1].dTime = 910;
+  headers[2].dTime = 1500;
+  arrays.headers = headers.data();
+  LammGlobalOutputTargets targets;
+  targets.route = LammProfileRoute::kScanRows;
+  targets.scans = ScanSetView(arrays);
+  SetLammGlobalOutputTargets(targets);
+  LammRun().nCurrentComponent = 1;
+  TestSolver solver{Smooth, 70};
+  solver.Run();
+  for (double t : {910.0, 1500.0})
+    EXPECT_NE(std::find(solver.times.begin(), solver.times.end(), t), solver.times.end()) << t;
+  EXPECT_EQ(std::find(solver.times.begin(), solver.times.end(), 600.0), solver.times.end());
+  EXPECT_EQ(solver.times.back(), 1500.0);
+  const double scanTime[3] = {0, 910, 1500};
+  for (int k = 1; k <= 2; ++k)
+    for (int p = 1; p <= set.points(); ++p)
+      EXPECT_NEAR(set.species(k)[p], Smooth(set.radius()[p], scanTime[k]), 5e-5) << k << " " << p;
+  // The view goes before the headers it shows.
+  SetLammGlobalOutputTargets(LammGlobalOutputTargets());
 }
 
 // The radial resolution of absorbance optics averages each routed row; intensity data are not
