@@ -157,16 +157,15 @@ int SortFluorescenceFolder(const FluorescenceSortSettings& s) {
   return copies;
 }
 
-int SortLoadedFluorescenceData() {
-  const ScanSetView scans = LoadedScans();
-  if (!bFluorescenceData || nScans < 1) return 0;
+int SortLoadedFluorescenceData(const ScanSetView& scans) {
+  if (!bFluorescenceData || scans.Count() < 1) return 0;
   BuildFileListFromScans(0);
   const std::string folder = FirstListedFolder();
   if (folder.empty()) return 0;
   MakeSortedFolder(folder);
   const std::string sortedFolder = folder + "sorted/";
   int copies = 0;
-  for (int i = 1; i <= nTmpFileNames && i <= nScans; ++i) {
+  for (int i = 1; i <= nTmpFileNames && i <= scans.Count(); ++i) {
     const ScanHeader& header = scans.Header(scans.ByTime(i));
     std::string key;
     const std::string source = ppTmpFileName[i];

@@ -11,6 +11,8 @@
 //
 // GUI thread.
 
+class ScanSetView;
+
 struct FluorescenceSortSettings {
   bool makeLists = false;
   float tMin = 0, tMax = 0;  // s
@@ -27,8 +29,9 @@ struct FluorescenceSortSettings {
 // number of copies made.  Nothing without fluorescence data.
 int SortFluorescenceFolder(const FluorescenceSortSettings& settings);
 
-// Every loaded scan, in time order, without filter, drawing or lists.  Returns the number of copies.
-int SortLoadedFluorescenceData();
+// Every loaded scan, in time order, without filter, drawing or lists; scans is the view of the
+// loaded set, whose files the list names.  Returns the number of copies.
+int SortLoadedFluorescenceData(const ScanSetView& scans);
 
 // The threshold test of one scan (points 1..n): from the first point at or beyond rMin, while the
 // radius is at most rMax and the point is not the last, every signal at least minSignal and every

@@ -171,12 +171,12 @@ void AppendSeriesSet(std::string& summary, std::string& idSwSignal, int count, c
   summary += FluorescenceSummaryLine();
 }
 
-bool SignalMaxedOut() {
-  const ScanSetView scans = LoadedScans();
-  if (nScans < 1 || bInterferenceData || !scans.HasRadius() || !scans.HasSignal() || !scans.HasPoints())
+bool SignalMaxedOut(const ScanSetView& scans) {
+  if (scans.Count() < 1 || bInterferenceData || !scans.HasRadius() || !scans.HasSignal() ||
+      !scans.HasPoints())
     return false;
   const float limit = (bAbsorbanceData && !bFluorescenceData) ? 1.8f : 3900.0f;
-  for (int s = 1; s <= nScans; ++s) {
+  for (int s = 1; s <= scans.Count(); ++s) {
     const float* r = scans.Radius(s);
     const float* y = scans.Signal(s);
     if (!r || !y) continue;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class ScanSetView;
+
 // The text written for a batch failure code (nSerialFitError, 1..10); every other code gives
 // "error occured (invalid error code)".
 const char* SerialFitErrorText(int code);
@@ -82,8 +84,8 @@ std::string FluorescenceSummaryLine();
 std::string SummaryRangeLine(const SerialRange& range, const SerialRangeResult& result, double mass,
                              float rmsd);
 
-// True when a loaded scan saturates the detector: the first point of each scan with a radius
-// strictly between 6.9 and 7.0 cm above 1.8 for absorbance data, above 3900 for the others
-// (fluorescence data included); false without scans, for interference data and when no scan has
+// True when a scan of the view (the set a serial fit has just loaded) saturates the detector: the first point
+// of each scan with a radius strictly between 6.9 and 7.0 cm above 1.8 for absorbance data, above 3900 for
+// the others (fluorescence data included); false without scans, for interference data and when no scan has
 // such a point.
-bool SignalMaxedOut();
+bool SignalMaxedOut(const ScanSetView& scans);

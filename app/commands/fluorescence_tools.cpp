@@ -236,7 +236,7 @@ void CmSortFluorescenceData(CommandWindow& w) {
     return;
   }
   if (!AskYes(kCaption, "sort all data in this folder?")) {
-    SortLoadedFluorescenceData();
+    SortLoadedFluorescenceData(LoadedScans());
     PlayOkSound();
     return;
   }

@@ -54,6 +54,7 @@
 #include "scandata/radial_grid.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 
 namespace fs = std::filesystem;
 
@@ -439,7 +440,8 @@ void CmSerializeFitByList(CommandWindow& w) {
     const std::string listName = fs::path(listPath).filename().string();
     platform::ShowStatusText(300, 240, "#" + std::to_string(count) + ": next " + listName);
     if (!LoadListSet(listPath)) continue;
-    if (SignalMaxedOut()) {
+    // The set just loaded, seen afresh.
+    if (SignalMaxedOut(LoadedScans())) {
       AppendSaturatedSet(summary, idSwSignal, listPath, ranges.size());
     } else {
       if (!RunLoadedListSet(w, p, saved, fitEach)) break;

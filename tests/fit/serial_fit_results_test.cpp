@@ -15,6 +15,7 @@
 #include "fit/globals.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
+#include "scandata/scan_set_view.h"
 #include "tests/scandata/scan_set_builder.h"
 #include "tests/testkit/core.h"
 #include "tests/testkit/text.h"
@@ -180,11 +181,11 @@ TEST(SerialFitResults, SaturationLooksAtTheFirstPointBetween69And70cm) {
     high.y[0] = c.signalAt695;
     high.y[1] = c.signalLater;
     InstallScanSet({low, high});
-    EXPECT_EQ(SignalMaxedOut(), c.saturated) << c.what;
+    EXPECT_EQ(SignalMaxedOut(LoadedScans()), c.saturated) << c.what;
   }
   FreeScanSet();
   ResetScanDataGlobals();
-  EXPECT_FALSE(SignalMaxedOut());  // no scans
+  EXPECT_FALSE(SignalMaxedOut(LoadedScans()));  // no scans
 }
 
 }  // namespace
