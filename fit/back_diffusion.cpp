@@ -7,15 +7,18 @@
 #include "scandata/globals.h"
 #include "scandata/scan_set_view.h"
 
-bool CanShutOffBackDiffusion(double s, double D) {
-  return CanShutOffBackDiffusion(s, D, bShutOffBackDiffusion != 0);
+bool CanShutOffBackDiffusion(const ScanSetView& scans, double s, double D) {
+  return CanShutOffBackDiffusion(scans, s, D, bShutOffBackDiffusion != 0);
 }
 
 bool CanShutOffBackDiffusion(double s, double D, bool shutOffOption) {
-  const ScanSetView scans = LoadedScans();
+  return CanShutOffBackDiffusion(LoadedScans(), s, D, shutOffOption);
+}
+
+bool CanShutOffBackDiffusion(const ScanSetView& scans, double s, double D, bool shutOffOption) {
   if (!shutOffOption || !(s > 0) || !(D > 0)) return false;
-  if (nScans < 1 || !scans.HasHeaders() || !scans.HasOrder()) return false;
-  const ScanHeader& last = scans.Header(scans.ByTime(nScans));
+  if (scans.Count() < 1 || !scans.HasHeaders() || !scans.HasOrder()) return false;
+  const ScanHeader& last = scans.Header(scans.ByTime(scans.Count()));
   const double T = last.fTemperature + 273.15;
   const double omega = last.fRpm * 2 * PI / 60;
   const double buoyantMass = 1e-13 * s * T * RGAS / D;

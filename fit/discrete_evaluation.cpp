@@ -65,8 +65,8 @@ void LoadCommon(const ScanSetView& scans, CLammIdeal& L, int c, double s, double
   if (bVariableSpeed && pRotorSpeedProfile) L.LoadRotorSpeedProfile(*pRotorSpeedProfile);
 }
 
-void SolveAndReport(CLammIdeal& L) {
-  LoadScanStartRadius(L, DiscreteEval().output);
+void SolveAndReport(const ScanSetView& scans, CLammIdeal& L) {
+  LoadScanStartRadius(scans, L, DiscreteEval().output);
   ReportSimulationError(L.Solve());
 }
 
@@ -78,7 +78,7 @@ void SimulateSpecies(const ScanSetView& scans, int c, double s, double D, double
   LoadCommon(scans, L, c, s, D, amplitude);
   if (bZoneCentrifugation) L.LoadBandLoading(true, xZoneParam, bZoneComplement != 0);
   LoadModelSolvent(L);
-  SolveAndReport(L);
+  SolveAndReport(scans, L);
 }
 
 // The non-ideal system of component 1 (amplitude 1): one species, or three when species 2 or 3
@@ -120,7 +120,7 @@ void SimulateNonidealSystem(const ScanSetView& scans) {
     model.weight = w;
   }
   L.LoadNonIdeality(model);
-  SolveAndReport(L);
+  SolveAndReport(scans, L);
 }
 
 // Code 5: a solution found the acceleration recorded in the scans too slow.

@@ -92,7 +92,7 @@ void AutomaticGridSize(const ScanSetView& scans, double s, double D, const LammE
     return;
   }
   LammRun().bSuppressTruncation = 0;
-  bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D, options.shutOffBackDiffusion);
+  bBackDiffusionNegligible = CanShutOffBackDiffusion(scans, s, D, options.shutOffBackDiffusion);
 
   const double omega = LastScanOmega(scans);
   const double sOmega2 = std::fabs(s) * 1e-13 * omega * omega;

@@ -108,7 +108,7 @@ void RetryFailedSolution(const ScanSetView& scans, const GlobalSolverOptions& op
     bFixedDt = 0;
     retry.staticGrid = true;
     retry.fixedDt = false;
-    if (bOptimizeGridSpacing && CanShutOffBackDiffusion(s, D) && !bZoneCentrifugation) {
+    if (bOptimizeGridSpacing && CanShutOffBackDiffusion(scans, s, D) && !bZoneCentrifugation) {
       // Below the smallest allowed size a grid cannot be adapted: it is adapted from that size.
       nLammGrid = ClampGridSize(DiscreteEval().xStaticGridPoints, 1 << 20);
       AdaptStaticGridSize(DiscreteEval().xFirstFitRadius, retry);
@@ -171,7 +171,7 @@ void ReportSolutionErrors(bool discretizationEveryTime) {
 }
 
 void SimulateLammSpecies(const ScanSetView& scans, int c, double s, double D) {
-  bBackDiffusionNegligible = CanShutOffBackDiffusion(s, D);
+  bBackDiffusionNegligible = CanShutOffBackDiffusion(scans, s, D);
   if (!bBackDiffusionNegligible && !bExperimentalInitialDistribution && !bZoneCentrifugation && s > 0) {
     // The equilibrium profile exp(sigma r^2) the species approaches: the grid resolves it at the
     // bottom.

@@ -201,7 +201,7 @@ bool SetNonlinearDetection(const ScanSetView& scans, double p, double b, bool sh
   // The gridded data follow the displayed version; while it did not change they already do.
   if (!NonlinDetection().bNonlinKeepGrid && changed) RefreshGridSignals();
   RedrawEvaluationPanes();
-  CalculateRmsd();
+  CalculateRmsd(scans);
   NonlinDetection().xAppliedNonlinPower = p;
   NonlinDetection().xAppliedNonlinBaseline = b;
   return true;

@@ -18,8 +18,9 @@ void FittedScanPositions(int* from, int* to) {
   }
 }
 
-float CalculateRmsd() {
-  const ScanSetView scans = LoadedScans();
+float CalculateRmsd() { return CalculateRmsd(LoadedScans()); }
+
+float CalculateRmsd(const ScanSetView& scans) {
   if (!scans.HasPoints() || !scans.HasOrder() || !scans.HasSignal() || !ppScanFit) return 0;
   int from = 1, to = nScans;
   FittedScanPositions(&from, &to);

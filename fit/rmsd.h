@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class ScanSetView;
+
 // The time-order positions (pnScanOrder) of the scans a fit counts, from..to inclusive: the
 // positions nSubsetFirstScan..nSubsetLastScan while bScanSubsetFit (FitRun()) is set (clamped to 1..nScans),
 // else 2..nScans when an initial distribution is loaded (bInitialScanLoaded: the first scan is the
@@ -18,5 +20,7 @@ void FittedScanPositions(int* from, int* to);
 
 // Returns the rmsd and stores it in xRmsd, the number of points in xNFitPoints (fit/globals.h).
 // Scans are those of FittedScanPositions.  Sum and count are kept in single precision.
-// 0 when no points are counted; 0 without storing anything when no scan set exists.
+// 0 when no points are counted; 0 without storing anything when no scan set exists.  scans: the
+// caller's view of the loaded set; without it, the set loaded now (the callers that hold none).
+float CalculateRmsd(const ScanSetView& scans);
 float CalculateRmsd();

@@ -67,8 +67,11 @@ void LoadModelSolvent(CLammIdeal& L) {
 void LoadScanStartRadius(CLammIdeal& L) { LoadScanStartRadius(L, StoredLammOutputOptions()); }
 
 void LoadScanStartRadius(CLammIdeal& L, const LammOutputOptions& output) {
-  const ScanSetView scans = LoadedScans();
-  if (output.absorbanceOptics && bSimulateTimeResolution && xScannerSpeed > 0 && nScans >= 1 &&
+  LoadScanStartRadius(LoadedScans(), L, output);
+}
+
+void LoadScanStartRadius(const ScanSetView& scans, CLammIdeal& L, const LammOutputOptions& output) {
+  if (output.absorbanceOptics && bSimulateTimeResolution && xScannerSpeed > 0 && scans.Count() >= 1 &&
       scans.HasRadius() && scans.Radius(1))
     L.SetScanStartRadius(scans.Radius(1)[1]);
 }

@@ -10,6 +10,7 @@
 #include "lamm/lamm_engine_options.h"
 
 class CLammIdeal;
+class ScanSetView;
 
 // Radial magnification gradient, signal drift and decay, excitation shadow and radial convolution
 // from the fluorescence signal model (fit/globals.h), each with its switch.
@@ -20,6 +21,8 @@ void LoadSignalCorrections(CLammIdeal& L);
 void LoadModelSolvent(CLammIdeal& L);
 // For absorbance data (the data kind of the output options; without them the stored one) with the
 // scanner's time resolution simulated (a positive scanner speed): the first radius of scan 1,
-// where each scan starts.
+// where each scan starts.  scans: the evaluation's; without them, the set loaded now (for the
+// continuous models' kernels).
+void LoadScanStartRadius(const ScanSetView& scans, CLammIdeal& L, const LammOutputOptions& output);
 void LoadScanStartRadius(CLammIdeal& L, const LammOutputOptions& output);
 void LoadScanStartRadius(CLammIdeal& L);

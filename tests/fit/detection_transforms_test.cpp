@@ -14,6 +14,7 @@
 #include "fit/globals.h"
 #include "lamm/globals.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ TEST_F(BackDiffusion, FollowsTheEquilibriumProfileAtTheRightFitLimit) {
     bShutOffBackDiffusion = c.option;
     xBackDiffusionThreshold = c.threshold;
     FitRightLim = static_cast<float>(c.right);
-    EXPECT_EQ(CanShutOffBackDiffusion(c.s, c.D), c.expected) << c.what;
+    EXPECT_EQ(CanShutOffBackDiffusion(LoadedScans(), c.s, c.D), c.expected) << c.what;
   }
 }
 
