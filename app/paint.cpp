@@ -55,7 +55,7 @@ namespace {
 // the row below them that the fit's end writes.
 std::vector<std::string> PlannedReportRows() {
   std::vector<std::string> rows(15);
-  for (const FitInfoRow& row : ComposeFitInfoRows()) {
+  for (const FitInfoRow& row : ComposeFitInfoRows(LoadedScans())) {
     const std::size_t k = static_cast<std::size_t>(std::max(0, row.y / 20));
     if (k < rows.size()) rows[k] = row.text;
   }

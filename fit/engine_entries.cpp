@@ -8,7 +8,7 @@
 // Filled as the engines are built.
 std::function<void()> pfnRunDiscreteSed = RunDiscreteSed;
 std::function<void()> pfnFitDiscreteModel = [] { FitDiscreteModel(); };
-std::function<void()> pfnShowFitInfo = ShowFitInfo;
+std::function<void()> pfnShowFitInfo = [] { ShowFitInfo(); };
 std::function<void(const ErrorSurfaceRequest&)> pfnErrorSurfaceSM = [](const ErrorSurfaceRequest& r) {
   ErrorSurfaceSM(r.path.c_str(), r.pMin, r.pMax, r.pStep, r.qMin, r.qMax, r.qStep, r.level, r.pStart,
                  r.qStart);

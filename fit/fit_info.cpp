@@ -27,9 +27,8 @@ ContinuousFitInfoRows& ContinuousRows() {
   return rows;
 }
 
-const char* ScanName(int position) {
-  const ScanSetView scans = LoadedScans();
-  if (!ppScanFileName || !scans.HasOrder() || position < 1 || position > nScans) return "";
+const char* ScanName(const ScanSetView& scans, int position) {
+  if (!ppScanFileName || !scans.HasOrder() || position < 1 || position > scans.Count()) return "";
   const char* name = ppScanFileName[scans.ByTime(position)];
   return name ? name : "";
 }
@@ -37,15 +36,15 @@ const char* ScanName(int position) {
 bool Included(int c) { return bCumulantAnalysis || (pbComponentIncluded && pbComponentIncluded[c]); }
 
 // The files, and what the simulation accounts for besides the model.
-std::string FilesRow(bool printed) {
+std::string FilesRow(const ScanSetView& scans, bool printed) {
   std::string row;
   if (bDLSData && !printed)
-    row = StringPrintf("fitting file %s", ScanName(1));
+    row = StringPrintf("fitting file %s", ScanName(scans, 1));
   else if (!printed && xRadialResolution != 0.001f)
-    row = StringPrintf("fitting files %s to %s, radial resolution %.4f cm", ScanName(1), ScanName(nScans),
-                       static_cast<double>(xRadialResolution));
+    row = StringPrintf("fitting files %s to %s, radial resolution %.4f cm", ScanName(scans, 1),
+                       ScanName(scans, scans.Count()), static_cast<double>(xRadialResolution));
   else
-    row = StringPrintf("fitting files %s to %s", ScanName(1), ScanName(nScans));
+    row = StringPrintf("fitting files %s to %s", ScanName(scans, 1), ScanName(scans, scans.Count()));
   if (bVariableSpeed)
     row += " with speedsteps";
   else if (!bRampOmega)
@@ -254,8 +253,7 @@ std::string RmsdRow() {
   return StringPrintf("rmsd=%f (n=%.0f,SSR=%f)", r, n, r * r * n);
 }
 
-std::string RunsRow() {
-  const ScanSetView scans = LoadedScans();
+std::string RunsRow(const ScanSetView& scans) {
   int from = 1, to = nScans;
   FittedScanPositions(&from, &to);
   float z = 0;
@@ -272,10 +270,10 @@ ContinuousFitInfoRows SetContinuousFitInfoRows(ContinuousFitInfoRows rows) {
   return std::exchange(ContinuousRows(), std::move(rows));
 }
 
-std::vector<FitInfoRow> ComposeFitInfoRows() {
+std::vector<FitInfoRow> ComposeFitInfoRows(const ScanSetView& scans) {
   std::vector<FitInfoRow> rows;
-  if (nScans <= 0) return rows;
-  rows.push_back({10, FilesRow(false)});
+  if (scans.Count() <= 0) return rows;
+  rows.push_back({10, FilesRow(scans, false)});
   std::string status;
   if (bMarquardtLevenberg)
     status = StringPrintf("sim #%d, ML step #%d, step #%d     ", FitRun().nSimCount, FitRun().nFitStepCount,
@@ -303,19 +301,21 @@ std::vector<FitInfoRow> ComposeFitInfoRows() {
     rows.push_back({210, StringPrintf("t0 for simulation is at %f sec", P(24))});
   else if (bNonidealMultiSpecies)
     rows.push_back({210, NonidealityRow()});
-  rows.push_back({230, RunsRow()});
+  rows.push_back({230, RunsRow(scans)});
   rows.push_back({250, bNonidealMultiSpecies && bSyntheticBoundary ? SyntheticBoundaryRow() : VbarRow()});
   rows.push_back({270, SignalRow(false)});
   return rows;
 }
 
-void ShowFitInfo() {
-  if (nScans <= 0) return;
+void ShowFitInfo() { ShowFitInfo(LoadedScans()); }
+
+void ShowFitInfo(const ScanSetView& scans) {
+  if (scans.Count() <= 0) return;
   if (xRmsd < FitRun().xStartRmsd && xRmsd < FitRun().xBestRmsd) {
     FitRun().xBestRmsd = xRmsd;
     UpdateDisplaysDuringFit();
   }
-  for (const FitInfoRow& row : ComposeFitInfoRows()) platform::ShowStatusText(10, row.y, row.text);
+  for (const FitInfoRow& row : ComposeFitInfoRows(scans)) platform::ShowStatusText(10, row.y, row.text);
 }
 
 void UpdateFitInfo() {
@@ -328,10 +328,10 @@ void RedrawFitOverlay() {
   DrawFitOverlay();
 }
 
-std::vector<std::string> ComposePrintedFitInfoRows() {
+std::vector<std::string> ComposePrintedFitInfoRows(const ScanSetView& scans) {
   if (bNonidealMultiSpecies) return {};
   std::vector<std::string> rows(12);
-  rows[0] = FilesRow(true);
+  rows[0] = FilesRow(scans, true);
   rows[1] = StringPrintf("s%d, step #%d     ", FitRun().nFitStepCount, FitRun().nFitEvalCount);
   rows[2] = RmsdRow();
   std::string label = bFitMAndS ? "M = " : "D*10e7 = ";

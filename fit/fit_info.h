@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class ScanSetView;
+
 struct FitInfoRow {
   int y = 0;  // client pixels
   std::string text;
@@ -19,12 +21,15 @@ struct FitInfoRow {
 // The rows ShowFitInfo draws (y = 10 ... 270; 210 only with bFitT0 or the multiple-species
 // non-ideal model), composed from the globals; empty without scans.  Row 230 reads the runs test
 // over the scans and points of CalculateRmsd and the residual histogram's deviation H (through
-// the evaluation hook residualHistogramDeviation; 0 without it).
-std::vector<FitInfoRow> ComposeFitInfoRows();
+// the evaluation hook residualHistogramDeviation; 0 without it).  scans: the view of the loaded
+// set, whose file names (ppScanFileName) the first row gives.
+std::vector<FitInfoRow> ComposeFitInfoRows(const ScanSetView& scans);
 
 // Draws the rows.  First, when xRmsd is below both xStartRmsd and xBestRmsd: xBestRmsd = xRmsd and
 // the panes chosen for updating during fits are drawn (hook updateDisplaysDuringFit, limited by
-// its interval).  Nothing without scans.
+// its interval).  Nothing without scans.  Without a view (the entry pfnShowFitInfo and the fit
+// engines, which hold none): the set loaded now.
+void ShowFitInfo(const ScanSetView& scans);
 void ShowFitInfo();
 // ShowFitInfo, unless the fit of boundary fractions runs (bFitBoundaryFractions).
 void UpdateFitInfo();
@@ -34,7 +39,7 @@ void RedrawFitOverlay();
 
 // The twelve rows of the printed fit information (DrawFitInfo): rows 1-9 written at x + 20, rows
 // 10-12 at x + 10, 20 apart from y + 10.  Empty for the non-ideal multiple-species model.
-std::vector<std::string> ComposePrintedFitInfoRows();
+std::vector<std::string> ComposePrintedFitInfoRows(const ScanSetView& scans);
 
 // Rows 70, 90 and 110 of the continuous models, which belong to the distributions' library above
 // this one: the program installs a composer that returns false when no continuous model is

@@ -17,6 +17,7 @@
 #include "numerics/globals.h"
 #include "platform/core/status_text.h"
 #include "scandata/globals.h"
+#include "scandata/scan_set_view.h"
 #include "tests/fit/model_state.h"
 #include "tests/scandata/scan_set_builder.h"
 
@@ -54,7 +55,7 @@ class FitInfo : public ModelStateTest {
   }
   std::map<int, std::string> Rows() {
     std::map<int, std::string> rows;
-    for (const FitInfoRow& r : ComposeFitInfoRows()) rows[r.y] = r.text;
+    for (const FitInfoRow& r : ComposeFitInfoRows(LoadedScans())) rows[r.y] = r.text;
     return rows;
   }
   platform::StatusTextDisplay keptDisplay_;
@@ -209,7 +210,7 @@ TEST_F(FitInfo, ThePrintedFormHasTwelveRows) {
   pbComponentIncluded[1] = 1, pMorD[1] = 5, pS[1] = 4, pConc[1] = 0.5f;
   CopyParamsToFitVector();
   bRadialConvolution = 1, xConvolutionWidth = 0.01f;
-  const std::vector<std::string> rows = ComposePrintedFitInfoRows();
+  const std::vector<std::string> rows = ComposePrintedFitInfoRows(LoadedScans());
   ASSERT_EQ(rows.size(), 12u);
   EXPECT_EQ(rows[0], "fitting files first.ra1 to last.ra1");
   EXPECT_EQ(rows[3], "D*10e7 = 5.000 | ");
@@ -218,7 +219,7 @@ TEST_F(FitInfo, ThePrintedFormHasTwelveRows) {
   EXPECT_EQ(rows[11], " - convolution = 0.0100 (fix)");
   bRadialConvolution = 0;
   bDiscreteSpecies = 0, bNonidealMultiSpecies = 1;
-  EXPECT_TRUE(ComposePrintedFitInfoRows().empty());
+  EXPECT_TRUE(ComposePrintedFitInfoRows(LoadedScans()).empty());
 }
 
 }  // namespace
