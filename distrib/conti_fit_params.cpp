@@ -16,12 +16,9 @@ namespace {
 constexpr int kRows = 33;
 constexpr int kMeniscusRow = 30, kBottomRow = 31, kZoneRow = 32;
 
-bool DiscreteComponentModel() { return SelectedModelHas(ModelProperty::DiscretePointFamily); }
-// The models whose discrete species sits in entries 16 and 17 and in the component values.
-bool DiscreteInEntries16And17() { return bCsff0PlusDiscrete || bCsBimodalFf0PlusDiscrete; }
-bool ScalingLaw() { return bCsScalingLaw || bFMScalingLaw; }
-
-bool Present(int row) {
+// Whether a row is packed, for a model with the properties `model`.
+bool Present(int row, ModelProperties model) {
+  using P = ModelProperty;
   const bool buffer = bBufferSedCorrection != 0;
   switch (row) {
     case 1:
@@ -61,35 +58,37 @@ bool Present(int row) {
     case 18:
       return buffer && bBufRefDiffers && pbBufFit[6];
     case 19:
-      return !bCsff0 && !bCsff0PlusDiscrete && bFitFrictionalRatio == 1;
+      return !model.Has(P::TwoDimensionalGrid) && bFitFrictionalRatio == 1;
     case 20:
-      return bFitFf0Second == 1 && (bCsBimodalFf0 || bCsBimodalFf0PlusDiscrete);
+      return bFitFf0Second == 1 && model.Has(P::FitsSecondFrictionalRatio);
     case 21:
-      return bFitFloatingVbar == 1 && bCsFixFf0FloatVbar;
+      return bFitFloatingVbar == 1 && model.Has(P::FitsFloatingVbar);
     case 22:
-      return bFitScalingKs == 1 && ScalingLaw();
+      return bFitScalingKs == 1 && model.Has(P::FitsScalingLaw);
     case 23:
-      return bFitScalingBs == 1 && ScalingLaw();
+      return bFitScalingBs == 1 && model.Has(P::FitsScalingLaw);
     case 24:
-      return bFitWlcPersistence == 1 && bCsWormlikeChain;
+      return bFitWlcPersistence == 1 && model.Has(P::FitsPersistenceLength);
     case 25:
       return bFitInvariantD == 1;
     case 26:
-      return bCsPlusNonidealDiscrete && bFitLog10Ks;
+      return model.Has(P::FitsDiscreteNonideality) && bFitLog10Ks;
     case 27:
-      return bCsPlusNonidealDiscrete && bFitLog10Kd;
+      return model.Has(P::FitsDiscreteNonideality) && bFitLog10Kd;
     case 28:
-      return DiscreteComponentModel() && bFitDiscreteS == 1;
+      return model.Has(P::DiscretePointFamily) && bFitDiscreteS == 1;
     case 29:
-      return DiscreteComponentModel() && bFitDiscreteM == 1;
+      return model.Has(P::DiscretePointFamily) && bFitDiscreteM == 1;
     case 30:
       return pbFitParams && pbFitParams[13];
     case 31:
       return pbFitParams && pbFitParams[14];
     case 32:
+      // The band loading belongs to the experiment, not to one model: it stays among the
+      // continuous models, and the kernels load a band exactly while it is set.
       return bZoneCentrifugation && pbFitParams && pbFitParams[23];
     case 33:
-      return bElectrophoresisCv && bFitCvConstantD == 1;
+      return model.Has(P::FitsMobilityGridD) && bFitCvConstantD == 1;
     default:
       return false;
   }
@@ -103,7 +102,7 @@ T Raised(T& value, double low, double to) {
 }
 
 // The model value of a present row after its packing clamp (which sets the model value too).
-float PackValue(int row) {
+float PackValue(int row, ModelProperties model) {
   switch (row) {
     case 1:
       if (bApparentVbar) return Raised(xApparentVbar, 0, 0.01);
@@ -167,7 +166,7 @@ float PackValue(int row) {
     case 28:
       return xDiscreteS;
     case 29:
-      if (bCsPlusDiscreteD) return Raised(xDiscreteD, 0, 0.01);
+      if (model.Has(ModelProperty::DiscreteSpeciesByD)) return Raised(xDiscreteD, 0, 0.01);
       return Raised(xDiscreteM, 0, 0.01);
     case 30:
       return pFitParams[13] = Meniscus;
@@ -198,7 +197,7 @@ void BufferMassOrD(float entry, double& mass, double& D) {
   if (D < 0.01) D = 0.01;
 }
 
-void Unpack(int row, float& v) {
+void Unpack(int row, float& v, ModelProperties model) {
   switch (row) {
     case 1:
       RaisedBack(v, 0, 0);
@@ -290,7 +289,7 @@ void Unpack(int row, float& v) {
       break;
     case 28:
       xDiscreteS = v;
-      if (DiscreteInEntries16And17()) {
+      if (model.Has(ModelProperty::DiscreteSpeciesInComponentExtras)) {
         pCompExtra[2] = pFitParams[17] = v;
       } else {
         pFitParams[6] = v;
@@ -298,9 +297,9 @@ void Unpack(int row, float& v) {
       break;
     case 29:
       RaisedBack(v, 0, 0.001f);
-      if (bCsPlusDiscreteD) {
+      if (model.Has(ModelProperty::DiscreteSpeciesByD)) {
         pFitParams[10] = xDiscreteD = v;
-      } else if (DiscreteInEntries16And17()) {
+      } else if (model.Has(ModelProperty::DiscreteSpeciesInComponentExtras)) {
         pCompExtra[1] = pFitParams[16] = xDiscreteM = v;
       } else {
         pFitParams[10] = xDiscreteM = v;
@@ -358,14 +357,15 @@ Derivative DerivativeOf(int row) {
 
 int PackContiFitParams(int capacity, float* vector) {
   nContiMeniscusIndex = nContiBottomIndex = nContiZoneIndex = 0;
+  const ModelProperties model = SelectedModelProperties();
   int k = 0;
   for (int row = 1; row <= kRows; ++row) {
-    if (!Present(row)) continue;
+    if (!Present(row, model)) continue;
     ++k;
     if (row == kMeniscusRow) nContiMeniscusIndex = k;
     if (row == kBottomRow) nContiBottomIndex = k;
     if (row == kZoneRow) nContiZoneIndex = k;
-    if (vector && k <= capacity) vector[k] = PackValue(row);
+    if (vector && k <= capacity) vector[k] = PackValue(row, model);
   }
   return k;
 }
@@ -374,9 +374,10 @@ void UnpackContiFitParams(float* vector) {
   if (!vector || !pFitParams) return;
   if (xContiGridMeniscus == 0) xContiGridMeniscus = pFitParams[13];
   if (xContiGridBottom == 0) xContiGridBottom = pFitParams[14];
+  const ModelProperties model = SelectedModelProperties();
   int k = 0;
   for (int row = 1; row <= kRows; ++row)
-    if (Present(row)) Unpack(row, vector[++k]);
+    if (Present(row, model)) Unpack(row, vector[++k], model);
   if (Meniscus != xContiGridMeniscus || Bottom != xContiGridBottom) {
     BuildLammGrid();
     xContiGridMeniscus = Meniscus;
@@ -392,9 +393,10 @@ float ContiFitInitialStep(int position) {
 
 void FillContiDerivativeSteps(int n) {
   if (!MarquardtRun().pMLDerivFactor || !MarquardtRun().pMLDerivDelta) return;
+  const ModelProperties model = SelectedModelProperties();
   int k = 0;
   for (int row = 1; row <= kRows && k < n; ++row) {
-    if (!Present(row)) continue;
+    if (!Present(row, model)) continue;
     const Derivative d = DerivativeOf(row);
     ++k;
     MarquardtRun().pMLDerivFactor[k] = d.factor;

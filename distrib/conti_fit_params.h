@@ -2,7 +2,8 @@
 // The non-linear parameters of a continuous model as one packed vector: the coordinates of the
 // continuous fit (conti_fit.h).  The distribution values themselves are solved linearly by every
 // evaluation; what is packed here are the terms that change the kernels.  The vector is 1-based
-// and float.  In this order it holds one coordinate for each row whose condition holds:
+// and float.  In this order it holds one coordinate for each row whose condition holds (the
+// model's part of a condition is a column of the catalog, read from SelectedModelProperties()):
 //
 //    1  xApparentVbar with bApparentVbar, else VBAR     bFloatVbar and bInhomogeneousSolvent
 //    2  xShadowConeRadius (excitation cone)            bExcitationShadow, bFitShadowCone
@@ -23,24 +24,24 @@
 //   16  xBufConcRatio                      bBufferSedCorrection, bBufMeniscusDiff, pbBufFit[4]
 //   17  xBufRefMb with bFitMAndS, else xBufRefD    bBufferSedCorrection, bBufRefDiffers, pbBufFit[5]
 //   18  xBufRefS                           bBufferSedCorrection, bBufRefDiffers, pbBufFit[6]
-//   19  xFrictionalRatio (entry 11)        bFitFrictionalRatio == 1, not a c(s,ff0) model
-//   20  xFf0Second (entry 10)              bFitFf0Second == 1, a bimodal f/f0 model
-//   21  VBAR (entry 11)                    bFitFloatingVbar == 1, bCsFixFf0FloatVbar
-//   22  xScalingKs (entry 11)              bFitScalingKs == 1, a scaling-law model
-//   23  xScalingBs (entry 18)              bFitScalingBs == 1, a scaling-law model
-//   24  xWlcPersistenceLength (entry 11)   bFitWlcPersistence == 1, bCsWormlikeChain
+//   19  xFrictionalRatio (entry 11)        bFitFrictionalRatio == 1, not TwoDimensionalGrid
+//   20  xFf0Second (entry 10)              bFitFf0Second == 1, FitsSecondFrictionalRatio
+//   21  VBAR (entry 11)                    bFitFloatingVbar == 1, FitsFloatingVbar
+//   22  xScalingKs (entry 11)              bFitScalingKs == 1, FitsScalingLaw
+//   23  xScalingBs (entry 18)              bFitScalingBs == 1, FitsScalingLaw
+//   24  xWlcPersistenceLength (entry 11)   bFitWlcPersistence == 1, FitsPersistenceLength
 //   25  xInvariantD (entry 11)             bFitInvariantD == 1
-//   26  xLog10Ks (entry 20)                bCsPlusNonidealDiscrete, bFitLog10Ks
-//   27  xLog10Kd (entry 21)                bCsPlusNonidealDiscrete, bFitLog10Kd
-//   28  xDiscreteS                         a discrete-component model, bFitDiscreteS == 1
-//   29  xDiscreteD with bCsPlusDiscreteD, else xDiscreteM    ... bFitDiscreteM == 1
+//   26  xLog10Ks (entry 20)                FitsDiscreteNonideality, bFitLog10Ks
+//   27  xLog10Kd (entry 21)                FitsDiscreteNonideality, bFitLog10Kd
+//   28  xDiscreteS                         DiscretePointFamily, bFitDiscreteS == 1
+//   29  xDiscreteD with DiscreteSpeciesByD, else xDiscreteM    ... bFitDiscreteM == 1
 //   30  Meniscus (entry 13)                pbFitParams[13]
 //   31  Bottom (entry 14)                  pbFitParams[14]
-//   32  xZoneParam (entry 23, lamella)     bZoneCentrifugation, pbFitParams[23]
-//   33  xCvConstantD (entry 3)             bElectrophoresisCv, bFitCvConstantD == 1
+//   32  xZoneParam (entry 23, lamella)     bZoneCentrifugation (the band loading), pbFitParams[23]
+//   33  xCvConstantD (entry 3)             FitsMobilityGridD, bFitCvConstantD == 1
 //
-// The discrete-component models: bCsBimodalFf0PlusDiscrete, bCsff0PlusDiscrete, bCsPlusDiscreteD,
-// bCsPlusDiscrete, bCsWithMsTable, bCsPlusNonidealDiscrete, bLsGStarPlusDiscrete.
+// The band loading of row 32 is the experiment's, kept across the continuous models and read by
+// the kernels as it is; every other condition on the model is a column.
 //
 // Packing and unpacking clamp differently on purpose (a packed start value must let the simplex
 // move, an unpacked value is the model's): f/f0 and the second f/f0 below 0 become 0.01 packed but
@@ -72,10 +73,9 @@ int PackContiFitParams(int capacity, float* vector);
 //   16  below 0.0001 -> 0.0001
 //   19, 20, 25  below 0 -> 0 (back)    21  below 0.1 -> 0.1 (back), VBARRHO = VBAR * fBufferDensity
 //   22  below 1e-8 -> 1e-8 (back)      23  below 0.001 -> 0.001 (back)   24  below 0.1 -> 0.1 (back)
-//   28  with the c(s,ff0) or bimodal models with a discrete species also pCompExtra[2] and entry 17,
-//       otherwise entry 6
-//   29  below 0 -> 0.001 (back); D: entry 10; M: pCompExtra[1] and entry 16 for those two models,
-//       else entry 10
+//   28  with DiscreteSpeciesInComponentExtras also pCompExtra[2] and entry 17, otherwise entry 6
+//   29  below 0 -> 0.001 (back); D: entry 10; M: pCompExtra[1] and entry 16 with
+//       DiscreteSpeciesInComponentExtras, else entry 10
 //   30  entry 13 = the value limited to [MINMENISCUS, MAXMENISCUS], Meniscus = entry 13
 //   31  entry 14 = the value limited to [MINBOTTOM, MAXBOTTOM], Bottom = entry 14
 //   32, 33  entry 23 / 3 = the value, below 0 -> 0; xZoneParam / xCvConstantD = the entry

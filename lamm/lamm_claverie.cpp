@@ -102,6 +102,39 @@ __attribute__((target("avx"))) int LargestThirdDifferenceWide(const ThirdDiffere
   for (double v : lanes) *worst = std::max(*worst, v);
   return i;
 }
+
+// LargestThirdDifferenceWide eight rows at a time where the processor has AVX-512: the same
+// operations lane by lane, so the same bits.
+__attribute__((target("avx512f"))) int LargestThirdDifferenceWide8(const ThirdDifferenceRows& r, int lo,
+                                                                   int hi, double* worst) {
+  const __m512d a = _mm512_set1_pd(r.a), b = _mm512_set1_pd(r.b), d = _mm512_set1_pd(r.d),
+                e = _mm512_set1_pd(r.e), f = _mm512_set1_pd(r.f), g = _mm512_set1_pd(r.g);
+  const __m512i magnitude = _mm512_set1_epi64(0x7fffffffffffffffLL);
+  __m512d w = _mm512_setzero_pd();
+  int i = lo;
+  for (; i + 7 <= hi; i += 8) {
+    const __m512d c = _mm512_loadu_pd(r.c + i), c0 = _mm512_loadu_pd(r.c0 + i);
+    const __m512d cm1 = _mm512_loadu_pd(r.cm1 + i), cm2 = _mm512_loadu_pd(r.cm2 + i);
+    const __m512d f01 = _mm512_mul_pd(_mm512_sub_pd(c, c0), a);
+    const __m512d f12 = _mm512_mul_pd(_mm512_sub_pd(c0, cm1), b);
+    const __m512d f23 = _mm512_mul_pd(_mm512_sub_pd(cm1, cm2), d);
+    const __m512d third = _mm512_mul_pd(
+        _mm512_sub_pd(_mm512_mul_pd(_mm512_sub_pd(f01, f12), e), _mm512_mul_pd(_mm512_sub_pd(f12, f23), f)),
+        g);
+    // The second operand is returned when the first is not a number: w stays.
+    w = _mm512_mask_max_pd(w, 0xff,
+                           _mm512_castsi512_pd(_mm512_and_epi64(_mm512_castpd_si512(third), magnitude)), w);
+  }
+  alignas(64) double lanes[8];
+  _mm512_store_pd(lanes, w);
+  for (double v : lanes) *worst = std::max(*worst, v);
+  return i;
+}
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has && HasAvx();
+}
 #endif
 
 // One row of the relative change of a step, rows taken from the top down.  |d/old| > change is
@@ -781,7 +814,8 @@ void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
 #if defined(__x86_64__)
     if (HasAvx()) {
       const ThirdDifferenceRows rows{c, c0, cm1, cm2, a, b, d, e, f, g};
-      i = LargestThirdDifferenceWide(rows, lo, hi, &w0);
+      i = HasAvx512() ? LargestThirdDifferenceWide8(rows, lo, hi, &w0) : lo;
+      i = LargestThirdDifferenceWide(rows, i, hi, &w0);
     }
 #endif
     for (; i + 3 <= hi; i += 4) {

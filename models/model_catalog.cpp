@@ -272,7 +272,7 @@ const ModelRow kRows[] = {
     {CM_F_MVS_M_SCALING_LAW, "f(M) vs M (with scaling law)", F::MolarMass, C::Always,
      {&bContinuousModel, &bFMScalingLaw}, 0, false, G::Continuous, kMassScalingLawSlots, E::RunContiSed,
      E::ContiSimplexFit, {888, 888}, {0, 0},
-     P::SavesFitParameters},
+     P::SavesFitParameters | P::FitsScalingLaw},
     // c(s) and its models with prior knowledge.
     {CM_CONTINUOUS_CS, "Continuous c(s) Distribution", F::Sedimentation, C::Always, {&bContinuousModel}, 0, true,
      G::Continuous, kSedimentationSlots, E::RunContiSed, E::ContiSimplexFit, {320, 320}, {0, 0},
@@ -296,14 +296,14 @@ const ModelRow kRows[] = {
      E::RunContiSed, E::ContiSimplexFit, {337, 337}, {0, 0},
      P::NoBufferMismatch | P::ListedOverGrid | P::PeakLabels | P::SType | P::WizardLeavesEnds |
      P::RealtimeSDistribution | P::DiscreteComponent | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa |
-     P::DiscretePointFamily},
+     P::DiscretePointFamily | P::DiscreteSpeciesByD},
     {CM_CONTINUOUS_CS_NONIDEAL, "c(s) with a non-ideal discrete species", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsPlusNonidealDiscrete}, 0, false, G::Continuous, kNonidealDiscreteSlots,
      E::RunContiSed, E::ContiSimplexFit, {586, 586}, {0, 0},
      P::NoBufferMismatch | P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType |
      P::WizardLeavesEnds | P::DiscreteSpeciesInFitInfo | P::ConcentrationDependent | P::NonidealSedimentation |
      P::RealtimeSDistribution | P::DiscreteComponent | P::SRangeHighlight | P::SOrOtherAbscissa |
-     P::DiscretePointFamily},
+     P::DiscretePointFamily | P::FitsDiscreteNonideality},
     {CM_CONTINUOUS_CS_CONFORMATIONAL_CHANGE, "c(s) with conformational change", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsConformationalChange}, 0, false, G::Continuous, kConformationalChangeSlots,
      E::RunContiSed, E::ContiSimplexFit, {329, 329}, {0, 0},
@@ -313,28 +313,33 @@ const ModelRow kRows[] = {
      {&bContinuousModel, &bCsBimodalFf0}, 0, false, G::Continuous, kBimodalSlots, E::RunContiSed,
      E::ContiSimplexFit, {340, 340}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa |
+     P::FitsSecondFrictionalRatio},
     {CM_CONTINUOUS_CS_BIMODAL_FF0_WITH_DISCRETE, "c(s) with bimodal f/f0 and a discrete species",
      F::Sedimentation, C::Always, {&bContinuousModel, &bCsBimodalFf0PlusDiscrete}, 0, false, G::Continuous,
      kBimodalDiscreteSlots, E::RunContiSed, E::ContiSimplexFit, {871, 871}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
      P::DiscreteSpeciesInFitInfo | P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight |
-     P::SOrOtherAbscissa | P::DiscretePointFamily | P::DiscreteSpeciesByM},
+     P::SOrOtherAbscissa | P::DiscretePointFamily | P::DiscreteSpeciesByM | P::FitsSecondFrictionalRatio |
+     P::DiscreteSpeciesInComponentExtras},
     {CM_CONTINUOUS_CS_FIX_FF0_FLOATING_VBAR, "c(s) with fixed f/f0 and floating vbar", F::Sedimentation,
      C::Always, {&bContinuousModel, &bCsFixFf0FloatVbar}, 0, false, G::Continuous, kFloatingVbarSlots,
      E::RunContiSed, E::ContiSimplexFit, {604, 604}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa |
+     P::FitsFloatingVbar},
     {CM_CONTINUOUS_CS_SCALING_LAW, "c(s) with scaling law", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsScalingLaw}, 0, false, G::Continuous, kScalingLawSlots, E::RunContiSed,
      E::ContiSimplexFit, {873, 873}, {0, 0},
      P::ListedOverGrid | P::PeakLabels | P::SType | P::WizardJudgesEnds | P::RealtimeSDistribution |
-     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::SavesFitParameters | P::OwnMassRelation},
+     P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::SavesFitParameters | P::OwnMassRelation |
+     P::FitsScalingLaw},
     {CM_CONTINUOUS_CS_WORMLIKE_CHAIN, "c(s) of worm-like chains", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsWormlikeChain}, 0, false, G::Continuous, kWormlikeChainSlots, E::RunContiSed,
      E::ContiSimplexFit, {605, 605}, {0, 0},
      P::ListedOverGrid | P::DropsSavedFitParameters | P::PeakLabels | P::SType | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::OwnMassRelation},
+     P::RealtimeSDistribution | P::MfReadout | P::SRangeHighlight | P::SOrOtherAbscissa | P::OwnMassRelation |
+     P::FitsPersistenceLength},
     {CM_CONTINUOUS_CS_FF0, "size-and-shape c(s,f/f0)", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsff0}, 0, false, G::Continuous, kSizeAndShapeSlots, E::RunContiSed,
      E::ContiSimplexFit, {596, 596}, {0, 0},
@@ -345,7 +350,7 @@ const ModelRow kRows[] = {
      E::RunContiSed, E::ContiSimplexFit, {599, 599}, {0, 0},
      P::ListedOverGrid | P::KeepsSavedFitParameters | P::SType | P::WizardLeavesEnds |
      P::DiscreteSpeciesInFitInfo | P::SRangeHighlight | P::SOrOtherAbscissa | P::DiscretePointFamily |
-     P::TwoDimensionalGrid | P::SavesFitParameters},
+     P::TwoDimensionalGrid | P::SavesFitParameters | P::DiscreteSpeciesInComponentExtras},
     {CM_CONTINUOUS_CS_INVARIANT_D, "c(s) with one D", F::Sedimentation, C::Always,
      {&bContinuousModel, &bCsInvariantD}, 0, false, G::Continuous, kInvariantDSlots, E::RunContiSed,
      E::ContiSimplexFit, {336, 336}, {0, 0},
@@ -385,7 +390,8 @@ const ModelRow kRows[] = {
      {&bContinuousModel, &bElectrophoresisCv, &bCMInvariantD, &bElectrophoresis}, 0, false, G::Static200, kCvSlots,
      E::RunContiSed, E::ContiSimplexFit, {328, 328}, {0, 0},
      P::NoBufferMismatch | P::CsFromContinuousBase | P::DropsSavedFitParameters | P::WizardJudgesEnds |
-     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa | P::GlobalSolverGeometry},
+     P::RealtimeSDistribution | P::GridAbscissa | P::SOrOtherAbscissa | P::GlobalSolverGeometry |
+     P::FitsMobilityGridD},
     // Boundary analyses: nothing to fit, their Fit is their Run.  van Holde-Weischet first: Run and
     // Fit take it for a boundary analysis of no other kind.
     {CM_VAN_HOLDE_WEISCHET, "van Holde-Weischet", F::BoundaryAnalysis, C::Always,

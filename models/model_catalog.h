@@ -81,9 +81,7 @@ struct ModelRow {
   int bufferLayout[2];  // the same in buffer-mismatch mode (0: as without)
   ModelProperty properties;
 
-  bool Has(ModelProperty p) const {
-    return (static_cast<std::uint32_t>(properties) & static_cast<std::uint32_t>(p)) != 0;
-  }
+  bool Has(ModelProperty p) const { return ModelProperties(properties).Has(p); }
 };
 
 // Every row, in the order of the menu families.

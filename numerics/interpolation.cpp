@@ -193,24 +193,35 @@ bool useWideCubic = true;
 // MonotoneSlope of the inner old points from..to (1 < from, to < N) into slope[from..to], four at
 // a time: each lane does MonotoneSlope's operations in its order (no fused multiply-adds), and the
 // slope of a point whose secants do not have one sign is 0 as there; so each is the same bits.
-// Returns the first point left to MonotoneSlope.
+// The secant of an interval is the right secant of its left point and the left secant of its
+// right point: it is divided out once, and passed on to the next group of four.  A group whose
+// points all have secants of no one sign is 0 without the divisions of the weights.  Returns the
+// first point left to MonotoneSlope.
 __attribute__((target("avx"))) int InnerSlopesWide(const double* X, const double* Y, double* slope, int from,
                                                    int to) {
   const __m256d two = _mm256_set1_pd(2), zero = _mm256_setzero_pd();
   int k = from;
+  if (k + 3 > to) return k;
+  // Lane 3 holds the secant of the interval before the group.
+  __m256d before = _mm256_set1_pd((Y[k] - Y[k - 1]) / (X[k] - X[k - 1]));
   for (; k + 3 <= to; k += 4) {
     const __m256d xl = _mm256_loadu_pd(X + k - 1), xk = _mm256_loadu_pd(X + k),
                   xr = _mm256_loadu_pd(X + k + 1);
-    const __m256d yl = _mm256_loadu_pd(Y + k - 1), yk = _mm256_loadu_pd(Y + k),
-                  yr = _mm256_loadu_pd(Y + k + 1);
+    const __m256d yk = _mm256_loadu_pd(Y + k), yr = _mm256_loadu_pd(Y + k + 1);
     const __m256d h0 = _mm256_sub_pd(xk, xl), h1 = _mm256_sub_pd(xr, xk);
-    const __m256d d0 = _mm256_div_pd(_mm256_sub_pd(yk, yl), h0),
-                  d1 = _mm256_div_pd(_mm256_sub_pd(yr, yk), h1);
+    const __m256d d1 = _mm256_div_pd(_mm256_sub_pd(yr, yk), h1);
+    // d0 of lane j is d1 of lane j - 1 (lane 0: the last lane of the group before).
+    const __m256d d0 = _mm256_shuffle_pd(_mm256_permute2f128_pd(before, d1, 0x21), d1, 0x5);
+    before = d1;
+    const __m256d flat = _mm256_cmp_pd(_mm256_mul_pd(d0, d1), zero, _CMP_LE_OQ);
+    if (_mm256_movemask_pd(flat) == 0xf) {
+      _mm256_storeu_pd(slope + k, zero);
+      continue;
+    }
     const __m256d w0 = _mm256_add_pd(_mm256_mul_pd(two, h1), h0),
                   w1 = _mm256_add_pd(h1, _mm256_mul_pd(two, h0));
     const __m256d v =
         _mm256_div_pd(_mm256_add_pd(w0, w1), _mm256_add_pd(_mm256_div_pd(w0, d0), _mm256_div_pd(w1, d1)));
-    const __m256d flat = _mm256_cmp_pd(_mm256_mul_pd(d0, d1), zero, _CMP_LE_OQ);
     _mm256_storeu_pd(slope + k, _mm256_blendv_pd(v, zero, flat));
   }
   return k;

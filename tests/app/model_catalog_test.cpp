@@ -134,9 +134,9 @@ TEST_P(EveryCatalogRow, SelectedThroughItsCommandSetsExactlyItsFlagsAndItem) {
   EXPECT_EQ(shown ? shown->layout[k] : 0, row.layout[k]);
   // What code decides from the model is the row's column, and c(s)'s where the grid is in s.
   const ModelRow& cs = *FindModel(CM_CONTINUOUS_CS);
-  for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
-    const auto p = static_cast<ModelProperty>(bit);
-    EXPECT_EQ(ModelHas(p), row.Has(p) || (bMCDinS && cs.Has(p))) << "property " << bit;
+  for (int bit = 0; bit < 64; ++bit) {
+    const auto p = static_cast<ModelProperty>(std::uint64_t{1} << bit);
+    EXPECT_EQ(ModelHas(p), row.Has(p) || (bMCDinS && cs.Has(p))) << "property bit " << bit;
   }
   // The engines below the catalog tell the families by lists of their own: they agree with it.
   EXPECT_EQ(IsSTypeModel(), ModelHas(ModelProperty::SType) || bBufferSedCorrection);

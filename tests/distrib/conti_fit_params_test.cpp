@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "distrib/globals.h"
@@ -15,7 +19,9 @@
 #include "lamm/globals.h"
 #include "lamm/solver_arrays.h"
 #include "lammsystems/globals.h"
+#include "models/model_catalog.h"
 #include "numerics/globals.h"
+#include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "tests/distrib/distrib_fixture.h"
 
@@ -282,6 +288,192 @@ TEST_F(ContiFitParamsTest, DerivativeStepsFollowThePackingOrder) {
   FillContiDerivativeSteps(n);
   EXPECT_EQ(delta[2], 10.0f);
   MarquardtRun().pMLDerivFactor = MarquardtRun().pMLDerivDelta = nullptr;
+}
+
+// ---- The rows that depend on the model, for every model ----------------------------------------
+// The model-dependent rows with every fit switch on, checked against the models that each row
+// names by their flags: for every row of the catalog selected as its command leaves the flags,
+// and for every model flag set alone (as a test or a stored setting may leave it), the packed
+// rows, their values and what unpacking writes where.
+
+// The models each row names by their flags.
+struct NamedModels {
+  bool Any(std::initializer_list<const std::uint8_t*> flags) const {
+    for (const std::uint8_t* f : flags)
+      if (*f) return true;
+    return false;
+  }
+  bool Ff0OnGrid() const { return Any({&bCsff0, &bCsff0PlusDiscrete}); }
+  bool Bimodal() const { return Any({&bCsBimodalFf0, &bCsBimodalFf0PlusDiscrete}); }
+  bool ScalingLaw() const { return Any({&bCsScalingLaw, &bFMScalingLaw}); }
+  bool DiscreteComponent() const {
+    return Any({&bCsBimodalFf0PlusDiscrete, &bCsff0PlusDiscrete, &bCsPlusDiscreteD, &bCsPlusDiscrete,
+                &bCsWithMsTable, &bCsPlusNonidealDiscrete, &bLsGStarPlusDiscrete});
+  }
+  bool DiscreteIn16And17() const { return Any({&bCsff0PlusDiscrete, &bCsBimodalFf0PlusDiscrete}); }
+  bool DiscreteByD() const { return bCsPlusDiscreteD != 0; }
+};
+
+// A model-dependent row: whether the named models pack it, its model value, the value that holds
+// in the test (inside every clamp, one of its own) and the vector value unpacked into it.
+struct DependentRow {
+  bool present;
+  int row;
+  float* model;
+  float packed;
+  float unpacked;
+};
+
+class ContiFitRowsByModel : public ContiFitParamsTest {
+ protected:
+  void SetUp() override {
+    ContiFitParamsTest::SetUp();
+    keep.keep(xFrictionalRatio, xFf0Second, VBAR, VBARRHO, xScalingKs, xScalingBs, xWlcPersistenceLength,
+              xInvariantD, xLog10Ks, xLog10Kd, xDiscreteS, xDiscreteD, xDiscreteM, xCvConstantD, bMCDinS);
+    for (int e : {3, 6, 10, 11, 16, 17, 18, 20, 21}) keep.keep(pFitParams[e]);
+    keep.keep(pCompExtra[1], pCompExtra[2]);
+    bFitFrictionalRatio = bFitFf0Second = bFitFloatingVbar = bFitScalingKs = bFitScalingBs = 1;
+    bFitWlcPersistence = bFitInvariantD = bFitDiscreteS = bFitDiscreteM = bFitCvConstantD = 1;
+    bFitLog10Ks = bFitLog10Kd = 1;
+  }
+
+  // Every model-dependent row in packing order, with its value set in the model.
+  static std::vector<DependentRow> Expected() {
+    const NamedModels m;
+    std::vector<DependentRow> rows;
+    const auto add = [&rows](bool present, int row, float* model, float packed, float unpacked) {
+      *model = packed;
+      rows.push_back({present, row, model, packed, unpacked});
+    };
+    add(!m.Ff0OnGrid(), 19, &xFrictionalRatio, 1.25f, 1.5f);
+    add(m.Bimodal(), 20, &xFf0Second, 2.25f, 2.75f);
+    add(bCsFixFf0FloatVbar, 21, &VBAR, 0.74f, 0.61f);
+    add(m.ScalingLaw(), 22, &xScalingKs, 0.015f, 0.025f);
+    add(m.ScalingLaw(), 23, &xScalingBs, 0.55f, 0.45f);
+    add(bCsWormlikeChain, 24, &xWlcPersistenceLength, 45.0f, 55.0f);
+    add(true, 25, &xInvariantD, 6.5f, 7.5f);
+    add(bCsPlusNonidealDiscrete, 26, &xLog10Ks, -2.5f, -1.5f);
+    add(bCsPlusNonidealDiscrete, 27, &xLog10Kd, -3.5f, -4.5f);
+    add(m.DiscreteComponent(), 28, &xDiscreteS, 4.4f, 5.4f);
+    if (m.DiscreteByD()) {
+      xDiscreteM = 66000;
+      add(m.DiscreteComponent(), 29, &xDiscreteD, 3.3f, 3.9f);
+    } else {
+      xDiscreteD = 3.3f;
+      add(m.DiscreteComponent(), 29, &xDiscreteM, 66000, 77000);
+    }
+    add(bElectrophoresisCv, 33, &xCvConstantD, 8.5f, 9.5f);
+    return rows;
+  }
+
+  // The fit-vector entries and component values that unpacking `rows` writes, for the named models.
+  static std::map<std::string, float> Written(const std::vector<DependentRow>& rows) {
+    const NamedModels m;
+    std::map<std::string, float> w;
+    const auto entry = [](int e) { return "entry " + std::to_string(e); };
+    for (const DependentRow& r : rows) {
+      if (!r.present) continue;
+      switch (r.row) {
+        case 19:
+        case 21:
+        case 22:
+        case 24:
+        case 25:
+          w[entry(11)] = r.unpacked;
+          break;
+        case 20:
+          w[entry(10)] = r.unpacked;
+          break;
+        case 23:
+          w[entry(18)] = r.unpacked;
+          break;
+        case 26:
+          w[entry(20)] = r.unpacked;
+          break;
+        case 27:
+          w[entry(21)] = r.unpacked;
+          break;
+        case 28:
+          if (m.DiscreteIn16And17()) {
+            w[entry(17)] = w["extra 2"] = r.unpacked;
+          } else {
+            w[entry(6)] = r.unpacked;
+          }
+          break;
+        case 29:
+          if (!m.DiscreteByD() && m.DiscreteIn16And17()) {
+            w[entry(16)] = w["extra 1"] = r.unpacked;
+          } else {
+            w[entry(10)] = r.unpacked;
+          }
+          break;
+        case 33:
+          w[entry(3)] = r.unpacked;
+          break;
+        default:
+          break;
+      }
+    }
+    return w;
+  }
+
+  static std::map<std::string, float*> Places() {
+    std::map<std::string, float*> places;
+    for (int e : {3, 6, 10, 11, 16, 17, 18, 20, 21}) places["entry " + std::to_string(e)] = &pFitParams[e];
+    places["extra 1"] = &pCompExtra[1];
+    places["extra 2"] = &pCompExtra[2];
+    return places;
+  }
+
+  void CheckRowsOfTheNamedModels() {
+    const std::vector<DependentRow> rows = Expected();
+    std::vector<DependentRow> present;
+    for (const DependentRow& r : rows)
+      if (r.present) present.push_back(r);
+    const std::vector<float> v = Packed();
+    ASSERT_EQ(v.size(), present.size() + 1);
+    for (std::size_t k = 0; k < present.size(); ++k)
+      EXPECT_FLOAT_EQ(v[k + 1], present[k].packed) << "row " << present[k].row;
+    const std::map<std::string, float*> places = Places();
+    for (const auto& [name, place] : places) *place = -77.0f;  // a mark no unpacking writes
+    std::vector<float> w(present.size() + 1, 0.0f);
+    for (std::size_t k = 0; k < present.size(); ++k) w[k + 1] = present[k].unpacked;
+    UnpackContiFitParams(w.data());
+    // The rows packed take the vector's values; the others keep the model's.
+    for (const DependentRow& r : rows)
+      EXPECT_FLOAT_EQ(*r.model, r.present ? r.unpacked : r.packed) << "row " << r.row;
+    const std::map<std::string, float> written = Written(rows);
+    for (const auto& [name, place] : places) {
+      const auto it = written.find(name);
+      EXPECT_FLOAT_EQ(*place, it == written.end() ? -77.0f : it->second) << name;
+    }
+  }
+
+  testkit::GlobalsRestorer keep;
+};
+
+TEST_F(ContiFitRowsByModel, EveryCatalogRowPacksTheRowsItsFlagsAlwaysNamed) {
+  int continuous = 0;
+  for (const ModelRow& row : ModelCatalog()) {
+    SCOPED_TRACE(row.name);
+    SelectModel(&row, [](int, bool) {});
+    bMCDinS = row.gridInS ? 1 : 0;  // as the model commands leave it
+    if (bContinuousModel) ++continuous;
+    CheckRowsOfTheNamedModels();
+  }
+  EXPECT_GE(continuous, 25);  // the continuous rows were among them
+}
+
+TEST_F(ContiFitRowsByModel, EveryModelFlagAloneCountsAsTheModelsThatOwnIt) {
+  std::vector<std::uint8_t*> flags(ModelFlags().begin(), ModelFlags().end());
+  flags.push_back(&bMCDinS);
+  for (std::size_t k = 0; k < flags.size(); ++k) {
+    SelectModel(nullptr, [](int, bool) {});
+    bMCDinS = 0;
+    *flags[k] = 1;
+    SCOPED_TRACE("flag " + std::to_string(k) + " of the catalog's (then the grid in s)");
+    CheckRowsOfTheNamedModels();
+  }
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 // the answers of those lists: the models each decision names by its flags.  (A named namespace: the
 // test batches compile this file with others.)
 
-#include "lamm/model_properties.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "fit/global_path.h"
 #include "fit/globals.h"
 #include "lamm/globals.h"
+#include "lamm/model_properties.h"
 #include "lammsystems/globals.h"
 #include "models/model_catalog.h"
 #include "resources/command_ids.h"
@@ -114,6 +113,80 @@ TEST_P(ModelPropertiesOfEveryRow, EngineDecisionsNameTheModelsTheyAlwaysNamed) {
   EXPECT_EQ(IsDiscretePointFamily(),
             AnySet({&bCsPlusDiscrete, &bCsPlusDiscreteD, &bCsPlusNonidealDiscrete, &bCsWithMsTable,
                     &bCsBimodalFf0PlusDiscrete, &bCsff0PlusDiscrete, &bLsGStarPlusDiscrete}));
+}
+
+// The columns that decide the rows of the continuous fit's parameter list, each with the models
+// its rows used to name by their flags (TwoDimensionalGrid: the rows without one f/f0).
+struct ColumnOfFlags {
+  ModelProperty property;
+  const char* name;
+  Flags flags;
+};
+
+const std::vector<ColumnOfFlags>& ContinuousFitColumns() {
+  using P = ModelProperty;
+  static const std::vector<ColumnOfFlags> columns = {
+      {P::TwoDimensionalGrid, "TwoDimensionalGrid", {&bCsff0, &bCsff0PlusDiscrete}},
+      {P::DiscreteSpeciesInComponentExtras,
+       "DiscreteSpeciesInComponentExtras",
+       {&bCsff0PlusDiscrete, &bCsBimodalFf0PlusDiscrete}},
+      {P::FitsScalingLaw, "FitsScalingLaw", {&bCsScalingLaw, &bFMScalingLaw}},
+      {P::FitsSecondFrictionalRatio,
+       "FitsSecondFrictionalRatio",
+       {&bCsBimodalFf0, &bCsBimodalFf0PlusDiscrete}},
+      {P::FitsFloatingVbar, "FitsFloatingVbar", {&bCsFixFf0FloatVbar}},
+      {P::FitsPersistenceLength, "FitsPersistenceLength", {&bCsWormlikeChain}},
+      {P::FitsDiscreteNonideality, "FitsDiscreteNonideality", {&bCsPlusNonidealDiscrete}},
+      {P::DiscreteSpeciesByD, "DiscreteSpeciesByD", {&bCsPlusDiscreteD}},
+      {P::FitsMobilityGridD, "FitsMobilityGridD", {&bElectrophoresisCv}},
+      {P::DiscretePointFamily,
+       "DiscretePointFamily",
+       {&bCsBimodalFf0PlusDiscrete, &bCsff0PlusDiscrete, &bCsPlusDiscreteD, &bCsPlusDiscrete, &bCsWithMsTable,
+        &bCsPlusNonidealDiscrete, &bLsGStarPlusDiscrete}},
+  };
+  return columns;
+}
+
+TEST_P(ModelPropertiesOfEveryRow, ContinuousFitColumnsNameTheModelsTheirFlagsNamed) {
+  SCOPED_TRACE(ModelCatalog()[GetParam()].name);
+  for (const ColumnOfFlags& c : ContinuousFitColumns())
+    EXPECT_EQ(SelectedModelHas(c.property), AnySet(c.flags)) << c.name;
+}
+
+// A flag set alone (a test's, or one a stored setting left) tells the same as the flag lists did.
+TEST(ModelProperties, ContinuousFitColumnsOfEveryFlagAloneAreTheFlagLists) {
+  std::vector<std::uint8_t*> flags(ModelFlags().begin(), ModelFlags().end());
+  flags.push_back(&bMCDinS);
+  for (std::size_t k = 0; k < flags.size(); ++k) {
+    SelectModel(nullptr, [](int, bool) {});
+    bMCDinS = 0;
+    *flags[k] = 1;
+    for (const ColumnOfFlags& c : ContinuousFitColumns())
+      EXPECT_EQ(SelectedModelHas(c.property), AnySet(c.flags)) << c.name << ", flag " << k;
+  }
+  SelectModel(FindModel(CM_NON_INTERACTING_DISCRETE_SPECIES), [](int, bool) {});
+  bMCDinS = 0;
+}
+
+// The set is wider than 32 bits: the columns past bit 31 are told apart from those below.
+TEST(ModelProperties, ColumnsPastThirtyTwoBitsAreTheirOwn) {
+  constexpr ModelProperties wide = ModelProperty::FitsMobilityGridD;
+  static_assert(wide.bits() > 0xffffffffu);
+  static_assert(wide.Has(ModelProperty::FitsMobilityGridD));
+  static_assert(!wide.Has(ModelProperty::TwoDimensionalGrid));
+  static_assert(!ModelProperties(ModelProperty::TwoDimensionalGrid).Has(ModelProperty::FitsMobilityGridD));
+  static_assert(ModelProperties::All().Has(ModelProperty::FitsMobilityGridD));
+  constexpr ModelProperties both = ModelProperties(ModelProperty::FitsFloatingVbar) | ModelProperty::SType;
+  static_assert(both.Has(ModelProperty::FitsFloatingVbar) && both.Has(ModelProperty::SType));
+  static_assert((both & ModelProperty::SType) == ModelProperties(ModelProperty::SType));
+  // Every column's bit is its own.
+  std::uint64_t seen = 0;
+  for (const ModelRow& row : ModelCatalog()) seen |= ModelProperties(row.properties).bits();
+  for (const ColumnOfFlags& c : ContinuousFitColumns()) {
+    const std::uint64_t bit = ModelProperties(c.property).bits();
+    EXPECT_EQ(bit & (bit - 1), 0u) << c.name;
+    EXPECT_NE(seen & bit, 0u) << c.name << " is no row's";
+  }
 }
 
 std::string RowName(const ::testing::TestParamInfo<int>& info) {

@@ -269,7 +269,8 @@ void MonotoneCubicPointByPoint(int m, const float* x, float* y, int N, const dou
 // New points of one interval computed together (four at a time where the processor allows) give
 // the bits of the point-by-point form: a Lamm profile on its uneven grid sampled at a kernel's
 // fine radii (many points to an interval), a uniform grid's profile at about one point to an
-// interval (the slopes of all intervals then come first, four at a time), and a hostile mix of points that
+// interval (the slopes of all intervals then come first, four at a time), old values with flat runs
+// of every length up to seven (groups of slopes wholly or partly flat), and a hostile mix of points that
 // are not a number, outside the old range, going back, repeated, and old points of no spacing and out of
 // order.  A MonotoneCubicPlan, made for each case's abscissae and then used for a second curve on
 // them, gives the same bits (and calls the routine for the hostile mix).
@@ -315,6 +316,29 @@ TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits
       if (std::fabs(scan.x[c] - scan.X[N / 2]) < std::fabs(scan.x[nearest] - scan.X[N / 2])) nearest = c;
     scan.x[nearest] = static_cast<float>(scan.X[N / 2]);
     cases.push_back(scan);
+  }
+  {
+    // Flat runs of one to seven old points between rises and falls, so that the groups of four
+    // slopes are wholly flat, partly flat or not at all, and a secant changes sign inside a group
+    // and across two; about one new point to an old interval.
+    Case runs;
+    const int N = 157;
+    runs.X.assign(N + 1, 0);
+    runs.Y.assign(N + 1, 0);
+    double level = 0.2;
+    for (int i = 1, run = 0; i <= N; ++i) {
+      runs.X[i] = 6.0 + 0.007 * (i - 1) + 0.0005 * std::sin(0.9 * i);
+      if (run > 0) {
+        --run;
+      } else {
+        level += (i % 3 == 0 ? -0.04 : 0.07) * (1 + 0.1 * std::cos(1.3 * i));
+        run = i % 8;
+      }
+      runs.Y[i] = level;
+    }
+    runs.x.assign(151, 0.0f);
+    for (int c = 1; c <= 150; ++c) runs.x[c] = static_cast<float>(6.003 + 0.0072 * (c - 1));
+    cases.push_back(runs);
   }
   {
     Case mix;
