@@ -108,7 +108,7 @@ int RunSVContiSedList(int N, double* s, double* D, double* vbar, const KernelLis
       const bool ahead = meansAhead && !bBufferSedCorrection && !bDLSIRhTimeCourse &&
                          ArmKernelMeansAhead(SelectedNoiseModel());
       const std::function<void(int)> taken = KernelMeansAhead;
-      SpeciesJobList list = SpeciesJobListOf(N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints);
+      LammJobList list = LammJobListOf(N, s, D, vbar, ppMCDKernel, pGridRadius, nGridPoints);
       list.threads = options.lammThreads;
       list.failedSpecies = failed.data();
       list.speciesDone = ahead ? &taken : nullptr;

@@ -1040,13 +1040,13 @@ void TestKey(CLammIdeal* tmpl) {
 int CLRunLanesList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                    float* commonRadius, int nCommon, int* failedSpecies,
                    const std::function<void(int)>* speciesDone) {
-  SpeciesJobList list = SpeciesJobListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
+  LammJobList list = LammJobListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
   list.failedSpecies = failedSpecies;
   list.speciesDone = speciesDone;
   return CLRunLanesList(tmpl, list);
 }
 
-int CLRunLanesList(CLammIdeal* tmpl, const SpeciesJobList& list) {
+int CLRunLanesList(CLammIdeal* tmpl, const LammJobList& list) {
   const int n = list.n;
   double *s = list.s, *D = list.D, *vbar = list.vbar;
   float*** outputs = list.outputs;

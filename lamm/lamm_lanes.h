@@ -33,8 +33,8 @@
 
 #include <functional>
 
+#include "lamm/lamm_job_list.h"
 #include "lamm/lamm_live_view.h"
-#include "lamm/species_job_list.h"
 #include "platform/core/latest_value.h"
 
 class CLammIdeal;
@@ -57,9 +57,9 @@ bool LammLanesServe(const CLammIdeal& tmpl);
 // neither failed nor were interrupted.  Result: 0, or the Solve code of a failed species (each
 // failure reported after the joins in the box "error #%d in simulation #%d").  A failure or a key
 // press sets bStopRequest, after which no further batch is begun.
-// The value form (species_job_list.h, common radii only): the list's worker count instead of the
+// The value form (lamm_job_list.h, common radii only): the list's worker count instead of the
 // stored nLammThreads, which the form with the arrays listed reads.
-int CLRunLanesList(CLammIdeal* tmpl, const SpeciesJobList& list);
+int CLRunLanesList(CLammIdeal* tmpl, const LammJobList& list);
 int CLRunLanesList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                    float* commonRadius, int nCommon, int* failedSpecies = nullptr,
                    const std::function<void(int)>* speciesDone = nullptr);

@@ -156,7 +156,7 @@ void TestKey(CLammIdeal* tmpl) {
     platform::PollEvents();
 }
 
-int RunList(CLammIdeal* tmpl, const SpeciesJobList& list) {
+int RunList(CLammIdeal* tmpl, const LammJobList& list) {
   const int n = list.n;
   double *s = list.s, *D = list.D, *vbar = list.vbar;
   float*** outputs = list.outputs;
@@ -240,9 +240,9 @@ int RunList(CLammIdeal* tmpl, const SpeciesJobList& list) {
 
 }  // namespace
 
-SpeciesJobList SpeciesJobListOf(int n, double* s, double* D, double* vbar, float*** outputs,
-                                float* commonRadius, int nCommon) {
-  SpeciesJobList list;
+LammJobList LammJobListOf(int n, double* s, double* D, double* vbar, float*** outputs, float* commonRadius,
+                          int nCommon) {
+  LammJobList list;
   list.n = n;
   list.s = s;
   list.D = D;
@@ -254,12 +254,12 @@ SpeciesJobList SpeciesJobListOf(int n, double* s, double* D, double* vbar, float
   return list;
 }
 
-int CLRunMTList(CLammIdeal* tmpl, const SpeciesJobList& list) { return RunList(tmpl, list); }
+int CLRunMTList(CLammIdeal* tmpl, const LammJobList& list) { return RunList(tmpl, list); }
 
 int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                 float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int* failedSpecies,
                 const std::function<void(int)>* speciesDone) {
-  SpeciesJobList list = SpeciesJobListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
+  LammJobList list = LammJobListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
   list.scanRadius = scanRadius;
   list.scanPoints = scanPoints;
   list.failedSpecies = failedSpecies;
@@ -270,7 +270,7 @@ int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, flo
 int CLRunMTListWithProfiles(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                             float* commonRadius, int nCommon, float** scanRadius, int* scanPoints, int m,
                             float* profileRadius, float** profiles) {
-  SpeciesJobList list = SpeciesJobListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
+  LammJobList list = LammJobListOf(n, s, D, vbar, outputs, commonRadius, nCommon);
   list.scanRadius = scanRadius;
   list.scanPoints = scanPoints;
   list.profilePoints = m;

@@ -35,8 +35,8 @@
 #include <functional>
 #include <string>
 
+#include "lamm/lamm_job_list.h"
 #include "lamm/lamm_live_view.h"
-#include "lamm/species_job_list.h"
 #include "platform/core/latest_value.h"
 #include "platform/core/worker_thread.h"
 
@@ -114,9 +114,9 @@ class MultiThreadCLammIdeal {
 // worker that solved species i, right after its rows are stored and only when it neither failed
 // nor was interrupted, so that the caller can take what it needs of those rows while they are
 // still in that processor's cache; called for different species at once on different workers.
-// The value form (species_job_list.h): the list's worker count instead of the stored one; the
+// The value form (lamm_job_list.h): the list's worker count instead of the stored one; the
 // forms with the arrays listed run on nLammThreads workers.
-int CLRunMTList(CLammIdeal* tmpl, const SpeciesJobList& list);
+int CLRunMTList(CLammIdeal* tmpl, const LammJobList& list);
 int CLRunMTList(CLammIdeal* tmpl, int n, double* s, double* D, double* vbar, float*** outputs,
                 float* commonRadius, int nCommon, float** scanRadius, int* scanPoints,
                 int* failedSpecies = nullptr, const std::function<void(int)>* speciesDone = nullptr);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
+#include "lamm/lamm_job_list.h"
 #include "lamm/lamm_lanes.h"
-#include "lamm/species_job_list.h"
 #include "platform/core/interrupt.h"
 #include "tests/lamm/lamm_fixture.h"
 #include "tests/lamm/single_species.h"
@@ -65,8 +65,8 @@ TEST_P(LaneBuffers, ABatchOnArraysOfEarlierBatchesGivesTheBitsOfOneOnItsOwn) {
     listed[i] = MakeScans();
     listedRows[i] = listed[i]->rowPtr.data();
   }
-  SpeciesJobList list = SpeciesJobListOf(n, s.data(), D.data(), nullptr, listedRows.data(),
-                                         tmplScans->radius.data(), tmplScans->points);
+  LammJobList list = LammJobListOf(n, s.data(), D.data(), nullptr, listedRows.data(),
+                                   tmplScans->radius.data(), tmplScans->points);
   list.threads = GetParam();
   ASSERT_EQ(CLRunLanesList(&tmpl, list), 0);
 

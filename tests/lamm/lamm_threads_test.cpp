@@ -151,8 +151,8 @@ TEST_F(LammThreads, TheListsWorkerCountIsTheValuesNotTheStoredOne) {
     CLammIdeal tmpl;
     LoadTemplate(tmpl, scans);
     SpeciesList species(4, scans);
-    SpeciesJobList list = SpeciesJobListOf(4, species.s.data(), species.D.data(), nullptr,
-                                           species.outputs.data(), scans.radius.data(), scans.points);
+    LammJobList list = LammJobListOf(4, species.s.data(), species.D.data(), nullptr, species.outputs.data(),
+                                     scans.radius.data(), scans.points);
     list.threads = c.value;
     ASSERT_EQ(CLRunMTList(&tmpl, list), 0);
     EXPECT_EQ(nLammThreads, c.stored);

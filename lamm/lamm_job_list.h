@@ -1,7 +1,7 @@
 #pragma once
-// The species that the Lamm workers solve, handed over as one value: their s, D and vbar, where
-// each species' rows are written, and how many workers share the work.  Whoever starts the work
-// builds it once (SpeciesJobListOf, then the fields it needs besides) and both the one-by-one
+// The job of the Lamm workers, handed over as one value: the species they solve (s, D and vbar),
+// where each species' rows are written, and how many workers share the work.  Whoever starts the work
+// builds it once (LammJobListOf, then the fields it needs besides) and both the one-by-one
 // solver and the side-by-side batches read it, so neither consults the stored worker count.
 // Arrays are 1-based and belong to the caller; the workers only read the species' arrays and write
 // the output rows and the failure entries.
@@ -10,7 +10,7 @@
 
 #include <functional>
 
-struct SpeciesJobList {
+struct LammJobList {
   int n = 0;                   // species
   double* s = nullptr;         // [1..n] S
   double* D = nullptr;         // [1..n] cm^2/s
@@ -35,5 +35,5 @@ struct SpeciesJobList {
 
 // The list of n species s, D, vbar into outputs on common radii, on the stored worker count
 // (nLammThreads); the caller completes the rest.
-SpeciesJobList SpeciesJobListOf(int n, double* s, double* D, double* vbar, float*** outputs,
-                                float* commonRadius, int nCommon);
+LammJobList LammJobListOf(int n, double* s, double* D, double* vbar, float*** outputs, float* commonRadius,
+                          int nCommon);
