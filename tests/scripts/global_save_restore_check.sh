@@ -23,26 +23,12 @@ cp "$check" "$root/check"
 # The list may be empty: the entries are whole lines up to the line that ends it.
 perl -0pi -e "s/keep=\\\$\\(cat <<'KEEP'\\n(?:[^\\n]*\\n)*?KEEP\\n/keep=\\\$(cat <<'KEEP'\\nfit\\/kept.cpp|xKept|a planted entry\\nKEEP\\n/s" "$root/check"
 grep -q '^fit/kept.cpp|xKept|a planted entry$' "$root/check" || { echo "the planted entry is not in the keep-list"; fail=1; }
+check="$root/check"  # the planted cases run the copy, with its keep-list
 printf '%s\n' "extern float Meniscus;" "extern float xKept;" "extern std::uint8_t bFlag, bOther;" > "$root/scandata/globals.h"
 printf '%s\n' "#define LAMM_OPTIONS(X) \\" "  X(bTruncateGrid, std::uint8_t, 1, 20, Flag, Ask) \\" > "$root/lamm/lamm_options_table.h"
-# run <expect: pass|fail> <file> <lines of the file...>
-run() {
-  local expect=$1 file=$2
-  shift 2
-  rm -f "$root/distrib/"*.cpp "$root/fit/"*.cpp "$root/lamm/"*.cpp "$root/app/"*.cpp
-  printf '%s\n' "$@" > "$root/$file"
-  output=$(bash "$root/check" "$root" 2>&1)
-  status=$?
-  if [ "$expect" = pass ] && [ "$status" -ne 0 ]; then
-    echo "$output"; echo "rejected: $*"; fail=1
-  elif [ "$expect" = fail ]; then
-    if [ "$status" -eq 0 ]; then
-      echo "accepted: $*"; fail=1
-    elif ! grep -q "^$file:[0-9]*: " <<<"$output"; then
-      echo "$output"; echo "the failure does not name the file and line"; fail=1
-    fi
-  fi
-}
+clear_scratch() { rm -f "$root/distrib/"*.cpp "$root/fit/"*.cpp "$root/lamm/"*.cpp "$root/app/"*.cpp; }
+# shellcheck source=planted_cases.sh
+source "$source_dir/tests/scripts/planted_cases.sh"
 eng=distrib/scratch.cpp
 # Kept and put back: a globals.h global, an option, a file's own global, a declaration of several.
 run fail $eng "void F() {" "  const float kept = Meniscus;" "  Meniscus = 6.5f;" "  Run();" "  Meniscus = kept;" "}"

@@ -14,24 +14,9 @@ fi
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dirs="fit distrib equilibrium lamm lammsystems app tests/fit"
-# run <expect: pass|fail> <file> <lines of the file...>
-run() {
-  local expect=$1 file=$2
-  shift 2
-  for d in $dirs; do rm -rf "${root:?}/$d"; mkdir -p "$root/$d"; done
-  printf '%s\n' "$@" > "$root/$file"
-  output=$(bash "$check" "$root" 2>&1)
-  status=$?
-  if [ "$expect" = pass ] && [ "$status" -ne 0 ]; then
-    echo "$output"; echo "rejected in $file: $*"; fail=1
-  elif [ "$expect" = fail ]; then
-    if [ "$status" -eq 0 ]; then
-      echo "accepted in $file: $*"; fail=1
-    elif ! grep -q "^$file:[0-9]*: " <<<"$output"; then
-      echo "$output"; echo "the failure does not name the file and line"; fail=1
-    fi
-  fi
-}
+clear_scratch() { for d in $dirs; do rm -rf "${root:?}/$d"; mkdir -p "$root/$d"; done; }
+# shellcheck source=planted_cases.sh
+source "$source_dir/tests/scripts/planted_cases.sh"
 planted="double T(int i) { return LoadedScans().Time(i); }"
 for d in fit distrib equilibrium lamm lammsystems; do
   run fail $d/scratch.cpp "$planted"
@@ -44,7 +29,7 @@ run pass fit/scratch.cpp "void F() { EditLoadedScans().Header(1).dTime = 0; }"
 run pass app/scratch.cpp "$planted"
 run pass tests/fit/scratch_test.cpp "$planted"
 # The line: the call on line 3 of the file.
-for d in $dirs; do rm -rf "${root:?}/$d"; mkdir -p "$root/$d"; done
+clear_scratch
 printf '%s\n' "int x;" "// LoadedScans()" "$planted" > "$root/fit/scratch.cpp"
 output=$(bash "$check" "$root" 2>&1)
 if ! grep -q "^fit/scratch.cpp:3: " <<<"$output"; then echo "$output"; echo "the call's line is not named"; fail=1; fi
@@ -55,7 +40,7 @@ keep_one() {  # keep_one <calls> <limit> <reason>
   perl -0pe "s/(keep=\\\$\\(cat <<'KEEP'\\n).*?(\\nKEEP\\n)/\${1}fit\\/kept.cpp|$1|$3\${2}/s; s/^MAX_CALLS=\\d+\$/MAX_CALLS=$2/m" \
     "$check" > "$root/scripts/check-copy"
 }
-for d in $dirs; do rm -rf "${root:?}/$d"; mkdir -p "$root/$d"; done
+clear_scratch
 printf '%s\n' "$planted" "$planted" > "$root/fit/kept.cpp"
 keep_one 2 2 "a reason"
 if ! out=$(bash "$root/scripts/check-copy" "$root" 2>&1); then echo "$out"; echo "a kept file within its number fails"; fail=1; fi

@@ -14,24 +14,9 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/models" "$root/app/commands" "$root/tests/app" "$root/lamm"
 cp "$source_dir/models/model_catalog.cpp" "$root/models/"
-# run <expect: pass|fail> <file> <lines of the file...>
-run() {
-  local expect=$1 file=$2
-  shift 2
-  rm -f "$root/app/commands/"*.cpp "$root/tests/app/"*.cpp "$root/lamm/"*
-  printf '%s\n' "$@" > "$root/$file"
-  output=$(bash "$check" "$root" 2>&1)
-  status=$?
-  if [ "$expect" = pass ] && [ "$status" -ne 0 ]; then
-    echo "$output"; echo "rejected: $*"; fail=1
-  elif [ "$expect" = fail ]; then
-    if [ "$status" -eq 0 ]; then
-      echo "accepted: $*"; fail=1
-    elif ! grep -q "^$file:[0-9]*: " <<<"$output"; then
-      echo "$output"; echo "the failure does not name the file and line"; fail=1
-    fi
-  fi
-}
+clear_scratch() { rm -f "$root/app/commands/"*.cpp "$root/tests/app/"*.cpp "$root/lamm/"*; }
+# shellcheck source=planted_cases.sh
+source "$source_dir/tests/scripts/planted_cases.sh"
 cmd=app/commands/scratch.cpp
 run fail $cmd "bool F() { return bCsWormlikeChain || bCsScalingLaw || bCsInvariantD || bCsLinearRods; }"
 run fail $cmd "bool F() {" "  return !bMCDinS ||" "         bLsGStar || (bZoneCs) || bDLSID || x > 2;" "}"

@@ -14,24 +14,9 @@ fi
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/fit" "$root/tests/fit" "$root/scandata" "$root/lamm"
-# run <expect: pass|fail> <file> <lines of the file...>
-run() {
-  local expect=$1 file=$2
-  shift 2
-  rm -f "$root/fit/"* "$root/tests/fit/"* "$root/scandata/"* "$root/lamm/"*
-  printf '%s\n' "$@" > "$root/$file"
-  output=$(bash "$check" "$root" 2>&1)
-  status=$?
-  if [ "$expect" = pass ] && [ "$status" -ne 0 ]; then
-    echo "$output"; echo "rejected: $*"; fail=1
-  elif [ "$expect" = fail ]; then
-    if [ "$status" -eq 0 ]; then
-      echo "accepted: $*"; fail=1
-    elif ! grep -q "^$file:[0-9]*: " <<<"$output"; then
-      echo "$output"; echo "the failure does not name the file and line"; fail=1
-    fi
-  fi
-}
+clear_scratch() { rm -f "$root/fit/"* "$root/tests/fit/"* "$root/scandata/"* "$root/lamm/"*; }
+# shellcheck source=planted_cases.sh
+source "$source_dir/tests/scripts/planted_cases.sh"
 eng=fit/scratch.cpp
 run fail $eng "float F(int i) { return ppScanSignal[i][1]; }"
 run fail $eng "double T(int k) { return pScanHeaders[pnScanOrder[k]].dTime; }"
