@@ -615,10 +615,7 @@ TEST(StaticEngineRows, LargestChangeInGroupsGivesTheRowByRowBits) {
     for (int lo : {1, 2, 5, 17}) {
       SCOPED_TRACE(testing::Message() << "shape " << shape << ", lo " << lo);
       CLammIdeal L;
-      L.CLxMeniscus = 6;
-      L.CLxBottom = 7.2;
-      L.CLbClaverie = true;
-      ASSERT_TRUE(L.SetGridSize(n));
+      ASSERT_TRUE(StaticColumn(L, n));
       L.CLxT = 100;
       L.CLxC1Start = 1;
       L.CLnLowActive = lo;
@@ -655,10 +652,7 @@ TEST(StaticEngineRows, LargestChangeAsMaximumGivesTheRowByRowBits) {
   std::uniform_int_distribution<int> pick(1, 203);
   const int n = 203;
   CLammIdeal L;
-  L.CLxMeniscus = 6;
-  L.CLxBottom = 7.2;
-  L.CLbClaverie = true;
-  ASSERT_TRUE(L.SetGridSize(n));
+  ASSERT_TRUE(StaticColumn(L, n));
   L.CLxT = 100;
   L.CLxC1Start = 1;
   L.CLnHighActive = n;
