@@ -187,6 +187,17 @@ class SyntheticGenerator : public DistribTest {
     pbFitParams[3] = pbFitParams[4] = 0;
     CopyFitVectorToParams();
   }
+  // A c(s) request of the two Gaussians below over gridPoints values of s: a set made first to
+  // analyse, the distribution file written and the answer "normalized" queued.  False when the
+  // first set could not be made.
+  bool TwoGaussiansAsked(int gridPoints) {
+    if (GenerateSyntheticData(Request(0.01f, 3, 0)) != kSyntheticDone) return false;
+    SetCsGrid(0, 10, gridPoints, 0.68f);
+    WriteTwoGaussians();
+    host.clear();
+    host.answerMessage(platform::IDYES);  // normalized
+    return true;
+  }
   // Two Gaussians of s (S) at 3 and 7 S, sigma 0.3 S, areas 0.3 and 0.6, every 0.05 S from 1.5 to
   // 8.5 S, as densities: the rows of "distrib.dat" in the temp folder.
   SyntheticDistribution WriteTwoGaussians() {
@@ -290,11 +301,7 @@ TEST_F(SyntheticGenerator, TheDataFollowTheRequestWhateverTheStoredOptionsAndLea
                      << " synthetic " << int{st.synthetic});
         bContinuousModel = 0;
         if (continuous) {
-          ASSERT_EQ(GenerateSyntheticData(Request(0.01f, 3, 0)), kSyntheticDone);  // a set to analyse
-          SetCsGrid(0, 10, 100, 0.68f);
-          WriteTwoGaussians();
-          host.clear();
-          host.answerMessage(platform::IDYES);  // normalized
+          ASSERT_TRUE(TwoGaussiansAsked(100));
         }
         bRampOmega = st.ramp;
         bTimesFromW2t = st.timesFromW2t;
@@ -340,11 +347,7 @@ TEST_F(SyntheticGenerator, OnlyTheDiscreteModelsDataShowTheOpticsResolution) {
   const auto generate = [&](bool continuous, bool optics) {
     bContinuousModel = 0;
     if (continuous) {
-      EXPECT_EQ(GenerateSyntheticData(Request(0.01f, 3, 0)), kSyntheticDone);  // a set to analyse
-      SetCsGrid(0, 10, 60, 0.68f);
-      WriteTwoGaussians();
-      host.clear();
-      host.answerMessage(platform::IDYES);  // normalized
+      EXPECT_TRUE(TwoGaussiansAsked(60));
     }
     bAbsorbanceData = 0;
     bInterferenceData = 1;  // what the set generated over held
