@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -188,6 +189,15 @@ bool HasAvx() {
 #endif
 
 bool useWideCubic = true;
+bool useAvx512Cubic = true;
+
+#if defined(__x86_64__)
+// AVX-512 (F and DQ) is there and not switched off; only with the wide paths on.
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return has && useAvx512Cubic && useWideCubic && HasAvx();
+}
+#endif
 
 #if defined(__x86_64__)
 // MonotoneSlope of the inner old points from..to (1 < from, to < N) into slope[from..to], four at
@@ -197,8 +207,11 @@ bool useWideCubic = true;
 // right point: it is divided out once, and passed on to the next group of four.  A group whose
 // points all have secants of no one sign is 0 without the divisions of the weights.  Returns the
 // first point left to MonotoneSlope.
-__attribute__((target("avx"))) int InnerSlopesWide(const double* X, const double* Y, double* slope, int from,
-                                                   int to) {
+// With kScaled the slopes are written times the widths of the intervals on both sides instead:
+// s0[k] = slope_k (X[k+1] - X[k]) and t[k] = slope_k (X[k] - X[k-1]), the products a cubic takes.
+template <bool kScaled>
+__attribute__((target("avx"))) int InnerSlopesWide(const double* X, const double* Y, double* slope,
+                                                   double* s0, double* t, int from, int to) {
   const __m256d two = _mm256_set1_pd(2), zero = _mm256_setzero_pd();
   int k = from;
   if (k + 3 > to) return k;
@@ -215,14 +228,64 @@ __attribute__((target("avx"))) int InnerSlopesWide(const double* X, const double
     before = d1;
     const __m256d flat = _mm256_cmp_pd(_mm256_mul_pd(d0, d1), zero, _CMP_LE_OQ);
     if (_mm256_movemask_pd(flat) == 0xf) {
-      _mm256_storeu_pd(slope + k, zero);
+      if (kScaled) {
+        _mm256_storeu_pd(s0 + k, zero);
+        _mm256_storeu_pd(t + k, zero);
+      } else {
+        _mm256_storeu_pd(slope + k, zero);
+      }
       continue;
     }
     const __m256d w0 = _mm256_add_pd(_mm256_mul_pd(two, h1), h0),
                   w1 = _mm256_add_pd(h1, _mm256_mul_pd(two, h0));
-    const __m256d v =
-        _mm256_div_pd(_mm256_add_pd(w0, w1), _mm256_add_pd(_mm256_div_pd(w0, d0), _mm256_div_pd(w1, d1)));
-    _mm256_storeu_pd(slope + k, _mm256_blendv_pd(v, zero, flat));
+    const __m256d v = _mm256_blendv_pd(
+        _mm256_div_pd(_mm256_add_pd(w0, w1), _mm256_add_pd(_mm256_div_pd(w0, d0), _mm256_div_pd(w1, d1))),
+        zero, flat);
+    if (kScaled) {
+      _mm256_storeu_pd(s0 + k, _mm256_mul_pd(v, h1));
+      _mm256_storeu_pd(t + k, _mm256_mul_pd(v, h0));
+    } else {
+      _mm256_storeu_pd(slope + k, v);
+    }
+  }
+  return k;
+}
+
+// InnerSlopesWide<true> eight points at a time where the processor has AVX-512: the same
+// operations lane by lane, so the same bits (a slope of 0 times a width is +0 as the scalar
+// product is).
+__attribute__((target("avx512f,avx512dq"))) int InnerScaledSlopesWide8(const double* X, const double* Y,
+                                                                       double* s0, double* t, int from,
+                                                                       int to) {
+  const __m512d two = _mm512_set1_pd(2), zero = _mm512_setzero_pd();
+  int k = from;
+  if (k + 7 > to) return k;
+  // Lane 7 holds the secant of the interval before the group.
+  __m512d before = _mm512_set1_pd((Y[k] - Y[k - 1]) / (X[k] - X[k - 1]));
+  for (; k + 7 <= to; k += 8) {
+    const __m512d xl = _mm512_loadu_pd(X + k - 1), xk = _mm512_loadu_pd(X + k),
+                  xr = _mm512_loadu_pd(X + k + 1);
+    const __m512d yk = _mm512_loadu_pd(Y + k), yr = _mm512_loadu_pd(Y + k + 1);
+    const __m512d h0 = _mm512_sub_pd(xk, xl), h1 = _mm512_sub_pd(xr, xk);
+    const __m512d d1 = _mm512_div_pd(_mm512_sub_pd(yr, yk), h1);
+    // d0 of lane j is d1 of lane j - 1 (lane 0: the last lane of the group before).
+    const __m512d d0 = _mm512_castsi512_pd(
+        _mm512_maskz_alignr_epi64(0xff, _mm512_castpd_si512(d1), _mm512_castpd_si512(before), 7));
+    before = d1;
+    const __mmask8 flat = _mm512_cmp_pd_mask(_mm512_mul_pd(d0, d1), zero, _CMP_LE_OQ);
+    if (flat == 0xff) {
+      _mm512_storeu_pd(s0 + k, zero);
+      _mm512_storeu_pd(t + k, zero);
+      continue;
+    }
+    const __m512d w0 = _mm512_add_pd(_mm512_mul_pd(two, h1), h0),
+                  w1 = _mm512_add_pd(h1, _mm512_mul_pd(two, h0));
+    const __m512d v = _mm512_mask_blend_pd(
+        flat,
+        _mm512_div_pd(_mm512_add_pd(w0, w1), _mm512_add_pd(_mm512_div_pd(w0, d0), _mm512_div_pd(w1, d1))),
+        zero);
+    _mm512_storeu_pd(s0 + k, _mm512_mul_pd(v, h1));
+    _mm512_storeu_pd(t + k, _mm512_mul_pd(v, h0));
   }
   return k;
 }
@@ -266,7 +329,7 @@ void MonotoneCubicAscendingWide(int m, const float* x, float* y, int N, const do
   int j = lo;
   if (j == 1) slope[j++] = MonotoneSlope(1, N, X, Y);
   const int innerEnd = std::min(hi, N - 1);
-  if (j <= innerEnd) j = InnerSlopesWide(X, Y, slope.data(), j, innerEnd);
+  if (j <= innerEnd) j = InnerSlopesWide<false>(X, Y, slope.data(), nullptr, nullptr, j, innerEnd);
   for (; j <= hi; ++j) slope[j] = MonotoneSlope(j, N, X, Y);
   const std::size_t stride = static_cast<std::size_t>(m) + 1;
   fields.resize(6 * stride);
@@ -294,6 +357,12 @@ void MonotoneCubicAscendingWide(int m, const float* x, float* y, int N, const do
 bool SetWideMonotoneCubic(bool on) {
   const bool previous = useWideCubic;
   useWideCubic = on;
+  return previous;
+}
+
+bool SetMonotoneCubicAvx512(bool on) {
+  const bool previous = useAvx512Cubic;
+  useAvx512Cubic = on;
   return previous;
 }
 
@@ -379,51 +448,127 @@ bool MonotoneCubicPlan::Make(int m, const float* x, int N, const double* X) {
   if (!served_) return false;
   const std::size_t size = static_cast<std::size_t>(m) + 1;
   interval_.resize(size);
-  width_.resize(size);
-  a_.resize(size);
-  b_.resize(size);
-  d_.resize(size);
-  e_.resize(size);
+  position_.resize(size);
   int k = 1;
   for (int c = 1; c <= m; ++c) {
     const double at = x[c];
     while (k < N - 1 && X[k + 1] < at) ++k;
     interval_[c] = k;
-    // CubicAt's weights, each by its operations in its order.
-    const double h = X[k + 1] - X[k];
-    const double t = (at - X[k]) / h;
-    const double t2 = t * t, t3 = t2 * t;
-    width_[c] = h;
-    a_[c] = 2 * t3 - 3 * t2 + 1;
-    b_[c] = t3 - 2 * t2 + t;
-    d_[c] = -2 * t3 + 3 * t2;
-    e_[c] = t3 - t2;
+    position_[c] = (at - X[k]) / (X[k + 1] - X[k]);  // as CubicAt finds it
+  }
+  // The groups of eight points whose intervals' two end points lie within sixteen old points
+  // base..base+15 of the curve (base the first point's interval): their values and slopes are
+  // taken from those sixteen by the points' offsets.  Other groups (-1) go point by point.
+  const int groups = m / 8;
+  groupBase_.assign(static_cast<std::size_t>(groups), -1);
+  offset_.assign(size + 8, 0);
+  for (int g = 0; g < groups; ++g) {
+    const int c0 = 1 + 8 * g, base = interval_[c0];
+    if (interval_[c0 + 7] + 1 - base > 15 || base + 15 > N) continue;
+    groupBase_[g] = base;
+    for (int j = 0; j < 8; ++j) offset_[c0 + j] = static_cast<std::uint8_t>(interval_[c0 + j] - base);
   }
   slopeFrom_ = interval_[1];
   slopeTo_ = interval_[m] + 1;
-  slope_.resize(static_cast<std::size_t>(N) + 1);
+  s0_.assign(static_cast<std::size_t>(N) + 1, 0.0);
+  t_.assign(static_cast<std::size_t>(N) + 1, 0.0);
   return true;
 }
+
+namespace {
+
+// A plan's points and the curve's values and slopes times widths (see MonotoneCubicPlan::Apply).
+struct PlannedPoints {
+  const int* interval;
+  const double* position;
+  const double *Y, *s0, *t;
+};
+
+// The cubic at point c: CubicAt's Hermite weights of its position, its interval's end values and
+// slopes weighted, summed in CubicAt's order.
+inline float PlannedPoint(const PlannedPoints& p, int c) {
+  const int k = p.interval[c];
+  const double t = p.position[c];
+  const double t2 = t * t, t3 = t2 * t;
+  const double value = (2 * t3 - 3 * t2 + 1) * p.Y[k] + (t3 - 2 * t2 + t) * p.s0[k] +
+                       (-2 * t3 + 3 * t2) * p.Y[k + 1] + (t3 - t2) * p.t[k + 1];
+  return static_cast<float>(value);
+}
+
+#if defined(__x86_64__)
+// The groups of eight points 1.., each with its sixteen old points from base[g] (or point by point
+// where base[g] < 0): the end values and slopes of the points' intervals picked from two registers
+// each by the offsets, then PlannedPoint's operations lane by lane in its order, so the same
+// bits.  Returns the first point left.
+__attribute__((target("avx512f,avx512dq"))) int PlannedGroupsWide8(const PlannedPoints& p, const int* base,
+                                                                   const std::uint8_t* offset, int groups,
+                                                                   float* y) {
+  const double *Y = p.Y, *s0v = p.s0, *tv = p.t, *position = p.position;
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512d two = _mm512_set1_pd(2), three = _mm512_set1_pd(3), minusTwo = _mm512_set1_pd(-2),
+                unit = _mm512_set1_pd(1);
+  for (int g = 0; g < groups; ++g) {
+    const int c = 1 + 8 * g, from = base[g];
+    if (from < 0) {
+      for (int j = c; j < c + 8; ++j) y[j] = PlannedPoint(p, j);
+      continue;
+    }
+    const __m512i at =
+        _mm512_maskz_cvtepu8_epi64(0xff, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(offset + c)));
+    const __m512i next = _mm512_add_epi64(at, one);
+    const __m512d yLow = _mm512_loadu_pd(Y + from), yHigh = _mm512_loadu_pd(Y + from + 8);
+    const __m512d yk = _mm512_permutex2var_pd(yLow, at, yHigh),
+                  yk1 = _mm512_permutex2var_pd(yLow, next, yHigh);
+    const __m512d s0 =
+        _mm512_permutex2var_pd(_mm512_loadu_pd(s0v + from), at, _mm512_loadu_pd(s0v + from + 8));
+    const __m512d s1 =
+        _mm512_permutex2var_pd(_mm512_loadu_pd(tv + from), next, _mm512_loadu_pd(tv + from + 8));
+    const __m512d t = _mm512_loadu_pd(position + c);
+    const __m512d t2 = _mm512_mul_pd(t, t);
+    const __m512d t3 = _mm512_mul_pd(t2, t);
+    const __m512d a = _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(two, t3), _mm512_mul_pd(three, t2)), unit);
+    const __m512d b = _mm512_add_pd(_mm512_sub_pd(t3, _mm512_mul_pd(two, t2)), t);
+    const __m512d d = _mm512_add_pd(_mm512_mul_pd(minusTwo, t3), _mm512_mul_pd(three, t2));
+    const __m512d e = _mm512_sub_pd(t3, t2);
+    __m512d v = _mm512_add_pd(_mm512_mul_pd(a, yk), _mm512_mul_pd(b, s0));
+    v = _mm512_add_pd(v, _mm512_mul_pd(d, yk1));
+    v = _mm512_add_pd(v, _mm512_mul_pd(e, s1));
+    // (The masked forms here: GCC 12 warns of the undefined register the plain ones start from.)
+    _mm256_storeu_ps(y + c, _mm512_maskz_cvtpd_ps(0xff, v));
+  }
+  return 1 + 8 * groups;
+}
+#endif
+
+}  // namespace
 
 void MonotoneCubicPlan::Apply(const double* Y, float* y) {
   const int N = static_cast<int>(X_.size()) - 1, m = static_cast<int>(x_.size()) - 1;
   const double* X = X_.data();
-  double* slope = slope_.data();
+  // Each old point's slope times the widths of its intervals: s0 for the interval it starts,
+  // t for the one it ends (each the product slope * width the cubic of a point takes).
+  double *s0 = s0_.data(), *t = t_.data();
+  auto scaledSlope = [&](int k) {
+    const double slope = MonotoneSlope(k, N, X, Y);
+    if (k < N) s0[k] = slope * (X[k + 1] - X[k]);
+    if (k > 1) t[k] = slope * (X[k] - X[k - 1]);
+  };
   int j = slopeFrom_;
-  if (j == 1) slope[j++] = MonotoneSlope(1, N, X, Y);
-#if defined(__x86_64__)
+  if (j == 1) scaledSlope(j++);
   const int innerEnd = std::min(slopeTo_, N - 1);
-  if (j <= innerEnd && useWideCubic && HasAvx()) j = InnerSlopesWide(X, Y, slope, j, innerEnd);
+#if defined(__x86_64__)
+  const bool avx512 = HasAvx512();
+  if (j <= innerEnd && avx512) j = InnerScaledSlopesWide8(X, Y, s0, t, j, innerEnd);
+  if (j <= innerEnd && useWideCubic && HasAvx()) j = InnerSlopesWide<true>(X, Y, nullptr, s0, t, j, innerEnd);
 #endif
-  for (; j <= slopeTo_; ++j) slope[j] = MonotoneSlope(j, N, X, Y);
-  const int* interval = interval_.data();
-  const double *width = width_.data(), *a = a_.data(), *b = b_.data(), *d = d_.data(), *e = e_.data();
-  for (int c = 1; c <= m; ++c) {
-    const int k = interval[c];
-    const double s0 = slope[k] * width[c], s1 = slope[k + 1] * width[c];
-    const double value = a[c] * Y[k] + b[c] * s0 + d[c] * Y[k + 1] + e[c] * s1;
-    y[c] = static_cast<float>(value);
-  }
+  for (; j <= slopeTo_; ++j) scaledSlope(j);
+  const PlannedPoints p{interval_.data(), position_.data(), Y, s0, t};
+  int c = 1;
+#if defined(__x86_64__)
+  if (avx512)
+    c = PlannedGroupsWide8(p, groupBase_.data(), offset_.data(), static_cast<int>(groupBase_.size()), y);
+#endif
+  for (; c <= m; ++c) y[c] = PlannedPoint(p, c);
 }
 
 void MonotoneCubicPlan::Interpolate(int m, const float* x, float* y, int N, const double* X,

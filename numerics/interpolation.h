@@ -11,6 +11,7 @@
 //
 // Threads: no state; the Lamm-solver workers call these on their own arrays.
 
+#include <cstdint>
 #include <vector>
 
 void InterpolateCurve(int m, const float* x, float* y, int N, const float* X, const float* Y);
@@ -29,6 +30,9 @@ void InterpolateCurveDD(int m, const double* x, double* y, int N, const double* 
 void InterpolateMonotoneCubicFD(int m, const float* x, float* y, int N, const double* X, const double* Y);
 // Tests: false computes every point alone (the point-by-point form); returns the previous setting.
 bool SetWideMonotoneCubic(bool on);
+// Tests: false keeps the wide paths to four points at a time (AVX) where the processor has
+// AVX-512; returns the previous setting.
+bool SetMonotoneCubicAvx512(bool on);
 
 // InterpolateMonotoneCubicFD for many curves on the same old abscissae X[1..N] and new points
 // x[1..m] (a Lamm solution on its fixed grid put onto a scan's radii at every scan time): each new
@@ -51,10 +55,12 @@ class MonotoneCubicPlan {
   bool served_ = false;  // the abscissae below can take the plan
   std::vector<float> x_;
   std::vector<double> X_;
-  std::vector<int> interval_;                  // old interval [X_k, X_k+1] of each new point
-  std::vector<double> width_, a_, b_, d_, e_;  // its width and the Hermite weights
-  std::vector<double> slope_;                  // the slopes of the old points, per curve
-  int slopeFrom_ = 0, slopeTo_ = 0;            // the old points whose slopes are used
+  std::vector<int> interval_;         // old interval [X_k, X_k+1] of each new point
+  std::vector<double> position_;      // its place there, 0 to 1
+  std::vector<int> groupBase_;        // first old point of each group of eight new points, or -1
+  std::vector<std::uint8_t> offset_;  // each new point's interval from its group's first old point
+  std::vector<double> s0_, t_;        // per curve: old points' slopes times their intervals' widths
+  int slopeFrom_ = 0, slopeTo_ = 0;   // the old points whose slopes are used
 };
 
 // Interpolates only the new points that lie inside the old range X[1]..X[N]; the points before

@@ -266,15 +266,26 @@ void MonotoneCubicPointByPoint(int m, const float* x, float* y, int N, const dou
   }
 }
 
-// New points of one interval computed together (four at a time where the processor allows) give
-// the bits of the point-by-point form: a Lamm profile on its uneven grid sampled at a kernel's
-// fine radii (many points to an interval), a uniform grid's profile at about one point to an
-// interval (the slopes of all intervals then come first, four at a time), old values with flat runs
-// of every length up to seven (groups of slopes wholly or partly flat), and a hostile mix of points that
-// are not a number, outside the old range, going back, repeated, and old points of no spacing and out of
-// order.  A MonotoneCubicPlan, made for each case's abscissae and then used for a second curve on
-// them, gives the same bits (and calls the routine for the hostile mix).
-TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits) {
+// New points of one interval computed together (eight or four at a time where the processor
+// allows, each path forced in turn) give the bits of the point-by-point form: a Lamm profile on
+// its uneven grid sampled at a kernel's fine radii (many points to an interval), a uniform grid's
+// profile at about one point to an interval (the slopes of all intervals then come first, several at
+// a time), old values with flat runs of every length up to seven (groups of slopes wholly or partly
+// flat), new points sparse where the old ones are dense (groups of new points spanning many old
+// intervals), few old points, and a hostile mix of points that are not a number, outside the old
+// range, going back, repeated, and old points of no spacing and out of order.  A MonotoneCubicPlan,
+// made for each case's abscissae and then used for a second curve on them, gives the same bits (and
+// calls the routine for the hostile mix).
+class MonotoneCubicPaths : public testing::TestWithParam<int> {};
+
+TEST_P(MonotoneCubicPaths, PointsOfAnIntervalTogetherGiveThePointByPointBits) {
+  const int lanes = GetParam();
+#if defined(__x86_64__)
+  if (lanes == 8 && !(__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")))
+    GTEST_SKIP() << "the processor has no AVX-512";
+#else
+  if (lanes > 1) GTEST_SKIP() << "no vector paths on this processor";
+#endif
   struct Case {
     std::vector<double> X, Y;
     std::vector<float> x;
@@ -341,6 +352,41 @@ TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits
     cases.push_back(runs);
   }
   {
+    // New points sparse where the old ones are dense and dense where they are sparse: groups of
+    // eight new points whose intervals span more than sixteen old points, next to groups inside
+    // one interval; the last groups within sixteen old points of the range's end.
+    Case uneven;
+    const int N = 120;
+    uneven.X.assign(N + 1, 0);
+    uneven.Y.assign(N + 1, 0);
+    for (int i = 1; i <= N; ++i) {
+      const double u = (i - 1.0) / (N - 1);
+      uneven.X[i] = 6.0 + 1.2 * u * u * u;
+      uneven.Y[i] = 0.5 * std::erfc((6.2 - uneven.X[i]) / 0.04) + 0.02 * std::sin(9 * u);
+    }
+    uneven.x = {0.0f};
+    for (float r = 6.0f; r <= 7.2f; r += 0.0127f) uneven.x.push_back(r);
+    cases.push_back(uneven);
+  }
+  {
+    // Few old points: every group of eight lies within sixteen of the range's end; new points on
+    // the first and last old points.
+    Case short_;
+    const int N = 9;
+    short_.X.assign(N + 1, 0);
+    short_.Y.assign(N + 1, 0);
+    for (int i = 1; i <= N; ++i) {
+      short_.X[i] = 1.0 + 0.25 * i + 0.01 * i * i;
+      short_.Y[i] = std::exp(-0.3 * i) * (i == 5 ? 1.2 : 1.0);
+    }
+    short_.x = {0.0f};
+    for (int c = 0; c <= 40; ++c)
+      short_.x.push_back(static_cast<float>(short_.X[1] + (short_.X[N] - short_.X[1]) * c / 40.0));
+    short_.x.back() = static_cast<float>(short_.X[N]);
+    if (short_.x.back() > short_.X[N]) short_.x.back() = std::nextafter(short_.x.back(), 0.0f);
+    cases.push_back(short_);
+  }
+  {
     Case mix;
     const int N = 30;
     mix.X.assign(N + 1, 0);
@@ -377,9 +423,10 @@ TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits
     const int m = static_cast<int>(k.x.size()) - 1, N = static_cast<int>(k.X.size()) - 1;
     std::vector<float> reference(k.x.size(), -7.0f);
     MonotoneCubicPointByPoint(m, k.x.data(), reference.data(), N, k.X.data(), k.Y.data());
-    for (bool wide : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "case " << i << (wide ? ", wide" : ", point by point"));
-      const bool previous = SetWideMonotoneCubic(wide);
+    {
+      SCOPED_TRACE(testing::Message() << "case " << i);
+      const bool previous = SetWideMonotoneCubic(lanes > 1);
+      const bool previous512 = SetMonotoneCubicAvx512(lanes == 8);
       std::vector<float> y(k.x.size(), -7.0f);
       InterpolateMonotoneCubicFD(m, k.x.data(), y.data(), N, k.X.data(), k.Y.data());
       std::vector<float> planned(k.x.size(), -7.0f);
@@ -391,6 +438,7 @@ TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits
       MonotoneCubicPointByPoint(m, k.x.data(), reference2.data(), N, k.X.data(), Y2.data());
       plan.Interpolate(m, k.x.data(), planned2.data(), N, k.X.data(), Y2.data());
       EXPECT_TRUE(plan.MadeFor(m, k.x.data(), N, k.X.data()));
+      SetMonotoneCubicAvx512(previous512);
       SetWideMonotoneCubic(previous);
       expectSameBits(m, k.x, y, reference);
       expectSameBits(m, k.x, planned, reference);
@@ -398,6 +446,13 @@ TEST(InterpolateMonotoneCubic, PointsOfAnIntervalTogetherGiveThePointByPointBits
     }
   }
 }
+
+// Eight points at a time (AVX-512), four (AVX), point by point.
+INSTANTIATE_TEST_SUITE_P(InterpolateMonotoneCubic, MonotoneCubicPaths, testing::Values(8, 4, 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? std::string("PointByPoint")
+                                                  : std::to_string(info.param) + "PointsAtATime";
+                         });
 
 // Every new point gets the Hermite cubic of its own interval with the Fritsch-Carlson slopes
 // (Brodlie's weights) of that interval's two old points, whatever the order of the new points: many
