@@ -24,6 +24,7 @@ namespace {
 
 bool fourRowsAhead = true;
 bool determinantPivots = true;
+bool factorAvx512 = true;
 
 #if defined(__x86_64__)
 // q[i] = a[i] / b[i] for rows from.. four at a time (each quotient the same correctly rounded
@@ -71,6 +72,149 @@ __attribute__((target("avx"))) bool PivotsSoundWide(const double* minor, const d
     if (minor[i] == 0.0 || !std::isfinite(minor[i]) || !std::isfinite(inv[i]) || inv[i] == 0.0) return false;
   return true;
 }
+
+// The factorisation's arrays that the pass over the rows fills.
+struct FactorOut {
+  double *inv, *gam, *subInv, *fwd2, *fwd3, *fwd4, *back2, *back3, *back4;
+};
+
+// Lane j holds element j - 1 of the rows of cur (lane 0 the last of prev), or element j + k of
+// the rows of cur continued by next.
+__attribute__((target("avx512f"), always_inline)) inline __m512d RowBefore(__m512d cur, __m512d prev) {
+  return _mm512_castsi512_pd(
+      _mm512_maskz_alignr_epi64(0xff, _mm512_castpd_si512(cur), _mm512_castpd_si512(prev), 7));
+}
+template <int k>
+__attribute__((target("avx512f"), always_inline)) inline __m512d RowsAhead(__m512d cur, __m512d next) {
+  return _mm512_castsi512_pd(
+      _mm512_maskz_alignr_epi64(0xff, _mm512_castpd_si512(next), _mm512_castpd_si512(cur), k));
+}
+__attribute__((target("avx512f"), always_inline)) inline __m512d Negated(__m512d x) {
+  return _mm512_castsi512_pd(
+      _mm512_xor_epi64(_mm512_castpd_si512(x), _mm512_set1_epi64(0x8000000000000000LL)));
+}
+// The lanes of the rows from..from+7 that are at most last.
+inline __mmask8 LanesUpTo(int from, int last) {
+  const int count = last - from + 1;
+  return count >= 8 ? __mmask8(0xff) : count <= 0 ? __mmask8(0) : __mmask8((1u << count) - 1);
+}
+
+// The pass over rows 2..n of the factorisation from leading minors where the processor has
+// AVX-512, once inv[1] is set: the minors' chain row by row, and, eight rows at a time in its
+// shadow (the chain waits on its own latencies and leaves the processor's width idle), the
+// divisions into the reciprocal pivots, their test, and the factors that follow: each value the
+// same correctly rounded quotient or product as in the row loop, written over the same rows.  The
+// blocks of eight rows 2+8b.. lag the chain by two blocks (their minors are read back once
+// stored), and the back products a block further (they need the multipliers of the rows after).
+// Returns false when a minor or reciprocal pivot is zero or not finite.
+struct FactorLanes {
+  __m512d inv, subInv, fwd2, fwd3;  // the last block's, for the rows before the next one's
+};
+
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline __m512d ForwardBlock8(
+    const double* lSub, const double* lSuper, const double* numerator, const double* minor,
+    const FactorOut& f, int r0, int n, FactorLanes& last, __mmask8& bad) {
+  const __mmask8 rows = LanesUpTo(r0, n);
+  const __m512d inv = _mm512_maskz_div_pd(rows, _mm512_maskz_loadu_pd(rows, numerator + r0),
+                                          _mm512_maskz_loadu_pd(rows, minor + r0));
+  _mm512_mask_storeu_pd(f.inv + r0, rows, inv);
+  {
+    // Ordered comparisons: a value that is not a number is not sound.
+    const __m512d infinity = _mm512_set1_pd(__builtin_inf()), zero = _mm512_setzero_pd();
+    const __m512d t = _mm512_abs_pd(_mm512_maskz_loadu_pd(rows, minor + r0)), v = _mm512_abs_pd(inv);
+    __mmask8 ok = _mm512_mask_cmp_pd_mask(rows, t, infinity, _CMP_LT_OQ);
+    ok = _mm512_mask_cmp_pd_mask(ok, t, zero, _CMP_GT_OQ);
+    ok = _mm512_mask_cmp_pd_mask(ok, v, infinity, _CMP_LT_OQ);
+    ok = _mm512_mask_cmp_pd_mask(ok, v, zero, _CMP_GT_OQ);
+    bad = __mmask8(bad | (rows & ~ok));
+  }
+  const __m512d gam =
+      _mm512_maskz_mul_pd(rows, _mm512_maskz_loadu_pd(rows, lSuper + r0 - 1), RowBefore(inv, last.inv));
+  _mm512_mask_storeu_pd(f.gam + r0, rows, gam);
+  const __m512d subInv = _mm512_maskz_mul_pd(rows, _mm512_maskz_loadu_pd(rows, lSub + r0), inv);
+  _mm512_mask_storeu_pd(f.subInv + r0, rows, subInv);
+  // Rows 3.., 4.. and 5..: in the first block (rows 2..9) the first one, two and three lanes go.
+  const __mmask8 from3 = r0 == 2 ? __mmask8(rows & 0xfe) : rows,
+                 from4 = r0 == 2 ? __mmask8(rows & 0xfc) : rows,
+                 from5 = r0 == 2 ? __mmask8(rows & 0xf8) : rows;
+  const __m512d minusSubInv = Negated(subInv);
+  const __m512d fwd2 = _mm512_mul_pd(subInv, RowBefore(subInv, last.subInv));
+  _mm512_mask_storeu_pd(f.fwd2 + r0, from3, fwd2);
+  const __m512d fwd3 = _mm512_mul_pd(minusSubInv, RowBefore(fwd2, last.fwd2));
+  _mm512_mask_storeu_pd(f.fwd3 + r0, from4, fwd3);
+  const __m512d fwd4 = _mm512_mul_pd(minusSubInv, RowBefore(fwd3, last.fwd3));
+  _mm512_mask_storeu_pd(f.fwd4 + r0, from5, fwd4);
+  last = {inv, subInv, fwd2, fwd3};
+  return gam;
+}
+
+// The back products of rows r0..r0+7 from the multipliers of those rows (gam) and of the next
+// eight (next; zero past row n): back2 over rows ..n-2, back3 ..n-3, back4 ..n-4.
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline void BackBlock8(const FactorOut& f,
+                                                                                  __m512d gam, __m512d next,
+                                                                                  int r0, int n) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d g1 = RowsAhead<1>(gam, next), g2 = RowsAhead<2>(gam, next);
+  const __m512d n1 = RowsAhead<1>(next, zero), n2 = RowsAhead<2>(next, zero);
+  // The next block's first back2 and back3, which this block's back3 and back4 take.
+  const __m512d back2 = _mm512_mul_pd(g1, g2), back2Next = _mm512_mul_pd(n1, n2);
+  const __m512d back3 = _mm512_mul_pd(Negated(g1), RowsAhead<1>(back2, back2Next));
+  const __m512d back3Next = _mm512_mul_pd(Negated(n1), RowsAhead<1>(back2Next, zero));
+  const __m512d back4 = _mm512_mul_pd(Negated(g1), RowsAhead<1>(back3, back3Next));
+  _mm512_mask_storeu_pd(f.back2 + r0, LanesUpTo(r0, n - 2), back2);
+  _mm512_mask_storeu_pd(f.back3 + r0, LanesUpTo(r0, n - 3), back3);
+  _mm512_mask_storeu_pd(f.back4 + r0, LanesUpTo(r0, n - 4), back4);
+}
+
+__attribute__((target("avx512f,avx512dq"))) bool FactorPassWide8(const double* lSub, const double* lDiag,
+                                                                 const double* lSuper, const FactorOut& f,
+                                                                 int n) {
+  if (n < 2) return true;
+  // The minors' pairs wait in the back products' arrays until these are written, blocks later.
+  double* numerator = f.back3;
+  double* minor = f.back4;
+  const int blocks = (n - 2) / 8 + 1;
+  FactorLanes last{_mm512_set1_pd(f.inv[1]), _mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd()};
+  __m512d gamBefore = _mm512_setzero_pd();
+  __mmask8 bad = 0;
+  double thetaPrev2 = 1, thetaPrev = lDiag[1];
+  int i = 2;
+  for (int b = 0; b <= blocks + 2; ++b) {
+    const int end = std::min(n, 9 + 8 * b);
+    for (; i <= end; ++i) {
+      // The row loop's chain, operation for operation (see tridagClaverie).
+      const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
+      numerator[i] = thetaPrev;
+      minor[i] = theta;
+      thetaPrev2 = thetaPrev;
+      thetaPrev = theta;
+      if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 &&
+          std::isfinite(theta)) {
+        const int e = std::ilogb(theta);
+        thetaPrev = std::scalbn(thetaPrev, -e);
+        thetaPrev2 = std::scalbn(thetaPrev2, -e);
+      }
+    }
+    const int forward = b - 2;
+    if (forward >= 0 && forward < blocks) {
+      const __m512d gam = ForwardBlock8(lSub, lSuper, numerator, minor, f, 2 + 8 * forward, n, last, bad);
+      if (forward >= 1) BackBlock8(f, gamBefore, gam, 2 + 8 * (forward - 1), n);
+      gamBefore = gam;
+    } else if (forward == blocks) {
+      BackBlock8(f, gamBefore, _mm512_setzero_pd(), 2 + 8 * (blocks - 1), n);
+    }
+  }
+  // Row 1's back products (the blocks start at row 2).
+  if (n >= 3) f.back2[1] = f.gam[2] * f.gam[3];
+  if (n >= 4) f.back3[1] = -f.gam[2] * f.back2[2];
+  if (n >= 5) f.back4[1] = -f.gam[2] * f.back3[2];
+  return bad == 0;
+}
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return has && factorAvx512 && HasAvx();
+}
 #endif
 
 }  // namespace
@@ -78,6 +222,12 @@ __attribute__((target("avx"))) bool PivotsSoundWide(const double* minor, const d
 bool SetClaverieDeterminantPivots(bool on) {
   const bool previous = determinantPivots;
   determinantPivots = on;
+  return previous;
+}
+
+bool SetClaverieFactorAvx512(bool on) {
+  const bool previous = factorAvx512;
+  factorAvx512 = on;
   return previous;
 }
 
@@ -377,6 +527,20 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
   // writes them), the divisions, which wait for nothing, and the rest row by row.
   double* numerator = slot.back3;
   double* minor = slot.back4;
+#if defined(__x86_64__)
+  if (determinantPivots && HasAvx512()) {
+    const FactorOut out{inv, gam, subInv, fwd2, fwd3, fwd4, back2, back3, back4};
+    if (!FactorPassWide8(lSub, lDiag, lSuper, out, n)) {
+      ErrorBox("Error 2 in tridag", 0);
+      CLnSingular = 1;
+      CLxFactorDt = slot.dt = 0;
+      return;
+    }
+    slot.wideBlocks = LayOutWideBlocks(RowsOf(slot), slot.wideFwd, slot.wideBack, n);
+    Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
+    return;
+  }
+#endif
   if (determinantPivots) {
     double thetaPrev2 = 1, thetaPrev = lDiag[1];
     for (int i = 2; i <= n; ++i) {

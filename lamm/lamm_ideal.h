@@ -806,3 +806,7 @@ bool SetClaverieFourRowsAhead(bool on);
 // same pivots to round-off, not the same bits.  Tests: false takes the continued fraction; returns
 // the previous setting.
 bool SetClaverieDeterminantPivots(bool on);
+// With the pivots from minors, the factorisation fills its arrays eight rows at a time alongside
+// the minors' chain where the processor has AVX-512, each value the same bits as row by row.
+// Tests: false keeps it to four rows at a time (AVX); returns the previous setting.
+bool SetClaverieFactorAvx512(bool on);

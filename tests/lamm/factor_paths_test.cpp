@@ -1,0 +1,223 @@
+// The static-grid engine's factorisation of a step matrix on each of its paths: row by row, four
+// rows at a time (AVX) and eight rows at a time alongside the minors' chain (AVX-512).  Every path
+// gives the row loop's bits, writes nothing beyond the rows it defines, and reports a singular
+// matrix the same way.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lamm/lamm_ideal.h"
+#include "platform/core/interrupt.h"
+#include "tests/lamm/lamm_fixture.h"
+#include "tests/testkit/scripted_dialog_host.h"
+
+namespace {
+
+enum class FactorPath { kRowByRow, kFourRows, kEightRows };
+
+bool ProcessorHasAvx512() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+#else
+  return false;
+#endif
+}
+
+// Forces one path for its lifetime (the switches restored after).
+class ForcedFactorPath {
+ public:
+  explicit ForcedFactorPath(FactorPath path)
+      : wide_(SetClaverieWideRows(path != FactorPath::kRowByRow)),
+        avx512_(SetClaverieFactorAvx512(path == FactorPath::kEightRows)),
+        minors_(SetClaverieDeterminantPivots(true)) {}
+  ~ForcedFactorPath() {
+    SetClaverieDeterminantPivots(minors_);
+    SetClaverieFactorAvx512(avx512_);
+    SetClaverieWideRows(wide_);
+  }
+
+ private:
+  bool wide_, avx512_, minors_;
+};
+
+// An engine with a grid of size N whose factor arrays exist, ready for tridagClaverie.
+void FactorEngine(CLammIdeal& L, int N) {
+  L.CLxMeniscus = 6;
+  L.CLxBottom = 7;
+  L.CLbClaverie = true;
+  ASSERT_TRUE(L.SetGridSize(N));
+  L.CLnLowActive = 1;
+}
+
+// The arrays of a factorisation, each with the rows it defines for a system of n rows.
+struct DefinedRows {
+  double* a;
+  int from, to;
+  const char* name;
+};
+std::vector<DefinedRows> FactorArrays(const CLammIdeal::StaticFactorSlot& f, int n) {
+  return {{f.inv, 1, n, "inv"},         {f.subInv, 2, n, "subInv"},   {f.gam, 2, n, "gam"},
+          {f.fwd2, 3, n, "fwd2"},       {f.fwd3, 4, n, "fwd3"},       {f.fwd4, 5, n, "fwd4"},
+          {f.back2, 1, n - 2, "back2"}, {f.back3, 1, n - 3, "back3"}, {f.back4, 1, n - 4, "back4"}};
+}
+
+class FactorPaths : public testing::TestWithParam<FactorPath> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == FactorPath::kEightRows && !ProcessorHasAvx512())
+      GTEST_SKIP() << "the processor has no AVX-512";
+  }
+};
+
+// Random diagonally dominant systems of sizes around the blocks of eight and sixteen rows, in a
+// grid larger than the system (rows n+1..N must stay as they were) and with minors far from 1
+// (the chain rescales them): every factor over its rows and the solution for windows starting at
+// row 1 and higher up are the row-by-row path's bits; the arrays' rows the factorisation does not
+// define keep what they held.  The solution of the row-by-row path solves the system (an
+// independent check of the reference).
+TEST_P(FactorPaths, FactorsAndSolutionsAreTheRowByRowBits) {
+  std::mt19937 rng(73);
+  std::uniform_real_distribution<double> u(-1, 1);
+  constexpr double kSentinel = -12345.678;
+  for (double scale : {1.0, 1e-40, 1e+45}) {
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 25, 26, 33, 34, 41, 100, 318, 1001}) {
+      const int N = n + 11;
+      std::vector<double> sub(N + 1), diag(N + 1), super(N + 1), rhs(N + 1);
+      for (int i = 1; i <= N; ++i) {
+        sub[i] = scale * u(rng);
+        super[i] = scale * u(rng);
+        diag[i] = scale * (2.5 + u(rng));
+        rhs[i] = u(rng);
+      }
+      for (int lo : {1, 5, 12}) {
+        if (lo > n) continue;
+        SCOPED_TRACE(testing::Message() << "n " << n << ", scale " << scale << ", window from " << lo);
+        std::vector<std::vector<double>> factors[2];
+        std::vector<double> x[2];
+        for (int pass = 0; pass < 2; ++pass) {
+          const ForcedFactorPath path(pass == 0 ? FactorPath::kRowByRow : GetParam());
+          CLammIdeal L;
+          FactorEngine(L, N);
+          // A first factorisation lays out the slot; its arrays are then marked.
+          x[pass].assign(N + 1, kSentinel);
+          L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x[pass].data(), n);
+          const std::vector<DefinedRows> arrays = FactorArrays(L.CLStaticFactors[L.CLnStaticFactorSlot], n);
+          for (const DefinedRows& r : arrays) std::fill(r.a, r.a + N + 1, kSentinel);
+          std::fill(x[pass].begin(), x[pass].end(), kSentinel);
+          L.CLnLowActive = lo;
+          L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x[pass].data(), n);
+          ASSERT_EQ(L.CLnSingular, 0);
+          ASSERT_EQ(L.CLStaticFactors[L.CLnStaticFactorSlot].inv, arrays[0].a);  // the same slot
+          for (const DefinedRows& r : arrays) {
+            factors[pass].emplace_back(r.a, r.a + N + 1);
+            // Beyond n, nothing is written on any path.
+            for (int i = n + 1; i <= N; ++i) ASSERT_EQ(r.a[i], kSentinel) << r.name << " row " << i;
+          }
+        }
+        const std::vector<DefinedRows> rows = FactorArrays(CLammIdeal::StaticFactorSlot{}, n);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+          if (rows[k].to < rows[k].from) continue;  // a small system defines no such factor
+          const std::size_t count = static_cast<std::size_t>(rows[k].to - rows[k].from + 1);
+          ASSERT_EQ(std::memcmp(factors[0][k].data() + rows[k].from, factors[1][k].data() + rows[k].from,
+                                count * sizeof(double)),
+                    0)
+              << rows[k].name;
+        }
+        ASSERT_EQ(std::memcmp(x[0].data() + 1, x[1].data() + 1, n * sizeof(double)), 0);
+        for (int i = n + 1; i <= N; ++i) ASSERT_EQ(x[1][i], kSentinel) << "solution row " << i;
+        if (lo == 1) {
+          for (int i = 1; i <= n; ++i) {
+            double v = diag[i] * x[0][i];
+            if (i > 1) v += sub[i] * x[0][i - 1];
+            if (i < n) v += super[i] * x[0][i + 1];
+            ASSERT_NEAR(v, rhs[i], 1e-11) << "row " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A row of zeros (a minor and a pivot that vanish exactly), a value that is not a number or an
+// infinite one, in rows at the ends of the blocks of eight and sixteen and at the last row, ends the
+// factorisation as singular with its message on every path.
+TEST_P(FactorPaths, SingularMatricesFailWithTheirMessage) {
+  testkit::ScriptedDialogHost host;
+  const ForcedFactorPath path(GetParam());
+  const int n = 27;
+  const double kinds[] = {0.0, std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity()};
+  for (int row : {1, 2, 3, 9, 10, 17, 18, 26, 27}) {
+    for (double value : kinds) {
+      SCOPED_TRACE(testing::Message() << "row " << row << ", value " << value);
+      CLammIdeal L;
+      FactorEngine(L, n);
+      std::vector<double> sub(n + 1, 1.0), diag(n + 1, 3.0), super(n + 1, 1.0), rhs(n + 1, 1.0),
+          x(n + 1, 0.0);
+      diag[row] = value;
+      if (value == 0.0) sub[row] = 0.0;
+      host.clear();
+      L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x.data(), n);
+      EXPECT_EQ(L.CLnSingular, 1);
+      EXPECT_EQ(L.CLStaticFactors[L.CLnStaticFactorSlot].dt, 0);
+      EXPECT_EQ(host.countContaining(row == 1 ? "Error 1 in tridag" : "Error 2 in tridag"), 1);
+    }
+  }
+}
+
+// Whole static-grid solutions (the start options, 4 S at 50000 rpm, with the window at the
+// meniscus and without) give the row-by-row path's scans to the bit, with the same steps and
+// factorisations.
+TEST_P(FactorPaths, SolutionsAreTheRowByRowBits) {
+  bStopRequest = 0;
+  for (bool truncate : {true, false}) {
+    SCOPED_TRACE(testing::Message() << (truncate ? "window" : "whole grid"));
+    std::vector<std::vector<float>> rows[2];
+    int steps[2] = {0, 0}, factorisations[2] = {0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+      const ForcedFactorPath path(pass == 0 ? FactorPath::kRowByRow : GetParam());
+      lammtest::Scans scans({600, 1800, 3600, 7200}, 50000, 0, 300, 6.0, 7.2);
+      lammtest::Options o;
+      o.CLbAutoAlgorithm = false;
+      o.CLbMovingHat = false;
+      o.CLbClaverie = true;
+      o.CLbTruncateGrid = truncate;
+      CLammIdeal L;
+      lammtest::Load(L, scans, 4, 6e-7, 6.0, 7.2, 1.0, o);
+      ASSERT_EQ(L.Solve(), 0);
+      rows[pass] = scans.rows;
+      steps[pass] = L.CLnSteps;
+      factorisations[pass] = L.CLnFactorisations;
+    }
+    EXPECT_EQ(steps[0], steps[1]);
+    EXPECT_EQ(factorisations[0], factorisations[1]);
+    EXPECT_GT(factorisations[1], 5);
+    for (std::size_t j = 1; j < rows[0].size(); ++j)
+      ASSERT_EQ(std::memcmp(rows[0][j].data(), rows[1][j].data(), rows[0][j].size() * sizeof(float)), 0)
+          << "scan " << j;
+    EXPECT_GT(*std::max_element(rows[1][1].begin(), rows[1][1].end()), 0.5f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tridiagonal, FactorPaths,
+                         testing::Values(FactorPath::kRowByRow, FactorPath::kFourRows,
+                                         FactorPath::kEightRows),
+                         [](const testing::TestParamInfo<FactorPath>& info) {
+                           switch (info.param) {
+                             case FactorPath::kRowByRow:
+                               return std::string("RowByRow");
+                             case FactorPath::kFourRows:
+                               return std::string("FourRowsAtATime");
+                             default:
+                               return std::string("EightRowsAtATime");
+                           }
+                         });
+
+}  // namespace
