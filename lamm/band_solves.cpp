@@ -124,17 +124,51 @@ __attribute__((target("avx"))) int CrankNicolsonFourRows(ConstBandTriple mass, C
   }
   return i;
 }
+
+// CrankNicolsonFourRows eight rows at a time where the processor has AVX-512: the same
+// operations lane by lane, so the same bits.
+__attribute__((target("avx512f"))) int CrankNicolsonEightRows(ConstBandTriple mass, ConstBandTriple transport,
+                                                              double h, BandTriple left, BandTriple right,
+                                                              int n) {
+  const __m512d hv = _mm512_set1_pd(h);
+  int i = 1;
+  for (; i + 7 <= n; i += 8) {
+    const __m512d ml = _mm512_loadu_pd(mass.lower + i), md = _mm512_loadu_pd(mass.diag + i),
+                  mu = _mm512_loadu_pd(mass.upper + i);
+    const __m512d tl = _mm512_mul_pd(hv, _mm512_loadu_pd(transport.lower + i)),
+                  td = _mm512_mul_pd(hv, _mm512_loadu_pd(transport.diag + i)),
+                  tu = _mm512_mul_pd(hv, _mm512_loadu_pd(transport.upper + i));
+    _mm512_storeu_pd(left.lower + i, _mm512_sub_pd(ml, tl));
+    _mm512_storeu_pd(left.diag + i, _mm512_sub_pd(md, td));
+    _mm512_storeu_pd(left.upper + i, _mm512_sub_pd(mu, tu));
+    _mm512_storeu_pd(right.lower + i, _mm512_add_pd(ml, tl));
+    _mm512_storeu_pd(right.diag + i, _mm512_add_pd(md, td));
+    _mm512_storeu_pd(right.upper + i, _mm512_add_pd(mu, tu));
+  }
+  return i;
+}
 #endif
 
+int rowsAtATime = 8;
+
 }  // namespace
+
+int SetCrankNicolsonRowsAtATime(int rows) {
+  const int previous = rowsAtATime;
+  rowsAtATime = rows;
+  return previous;
+}
 
 void CrankNicolsonBands(ConstBandTriple mass, ConstBandTriple transport, double dt, BandTriple left,
                         BandTriple right, int n) {
   const double h = 0.5 * dt;
   int from = 1;
 #if defined(__x86_64__)
-  static const bool avx = __builtin_cpu_supports("avx");
-  if (avx) from = CrankNicolsonFourRows(mass, transport, h, left, right, n);
+  static const bool avx = __builtin_cpu_supports("avx"), avx512 = __builtin_cpu_supports("avx512f");
+  if (avx512 && rowsAtATime >= 8)
+    from = CrankNicolsonEightRows(mass, transport, h, left, right, n);
+  else if (avx && rowsAtATime >= 4)
+    from = CrankNicolsonFourRows(mass, transport, h, left, right, n);
 #endif
   CrankNicolsonRows(mass, transport, h, left, right, from, n);
 }

@@ -53,3 +53,6 @@ struct ConstBandTriple {
 };
 void CrankNicolsonBands(ConstBandTriple mass, ConstBandTriple transport, double dt, BandTriple left,
                         BandTriple right, int n);
+// Tests: CrankNicolsonBands takes at most this many rows at a time (8 with AVX-512, 4 with AVX,
+// 1), as far as the processor allows; every path gives the same bits.  Returns the previous limit.
+int SetCrankNicolsonRowsAtATime(int rows);

@@ -106,14 +106,13 @@ inline __mmask8 LanesUpTo(int from, int last) {
 // same correctly rounded quotient or product as in the row loop, written over the same rows.  The
 // blocks of eight rows 2+8b.. lag the chain by two blocks (their minors are read back once
 // stored), and the back products a block further (they need the multipliers of the rows after).
+// What a block takes from the rows before it is read back from the arrays, so that no vector
+// register lives across the chain (whose rare rescaling calls the library).
 // Returns false when a minor or reciprocal pivot is zero or not finite.
-struct FactorLanes {
-  __m512d inv, subInv, fwd2, fwd3;  // the last block's, for the rows before the next one's
-};
 
 __attribute__((target("avx512f,avx512dq"), always_inline)) inline __m512d ForwardBlock8(
     const double* lSub, const double* lSuper, const double* numerator, const double* minor,
-    const FactorOut& f, int r0, int n, FactorLanes& last, __mmask8& bad) {
+    const FactorOut& f, int r0, int n, __mmask8& bad) {
   const __mmask8 rows = LanesUpTo(r0, n);
   const __m512d inv = _mm512_maskz_div_pd(rows, _mm512_maskz_loadu_pd(rows, numerator + r0),
                                           _mm512_maskz_loadu_pd(rows, minor + r0));
@@ -128,8 +127,8 @@ __attribute__((target("avx512f,avx512dq"), always_inline)) inline __m512d Forwar
     ok = _mm512_mask_cmp_pd_mask(ok, v, zero, _CMP_GT_OQ);
     bad = __mmask8(bad | (rows & ~ok));
   }
-  const __m512d gam =
-      _mm512_maskz_mul_pd(rows, _mm512_maskz_loadu_pd(rows, lSuper + r0 - 1), RowBefore(inv, last.inv));
+  const __m512d gam = _mm512_maskz_mul_pd(rows, _mm512_maskz_loadu_pd(rows, lSuper + r0 - 1),
+                                          RowBefore(inv, _mm512_set1_pd(f.inv[r0 - 1])));
   _mm512_mask_storeu_pd(f.gam + r0, rows, gam);
   const __m512d subInv = _mm512_maskz_mul_pd(rows, _mm512_maskz_loadu_pd(rows, lSub + r0), inv);
   _mm512_mask_storeu_pd(f.subInv + r0, rows, subInv);
@@ -138,13 +137,12 @@ __attribute__((target("avx512f,avx512dq"), always_inline)) inline __m512d Forwar
                  from4 = r0 == 2 ? __mmask8(rows & 0xfc) : rows,
                  from5 = r0 == 2 ? __mmask8(rows & 0xf8) : rows;
   const __m512d minusSubInv = Negated(subInv);
-  const __m512d fwd2 = _mm512_mul_pd(subInv, RowBefore(subInv, last.subInv));
+  const __m512d fwd2 = _mm512_mul_pd(subInv, RowBefore(subInv, _mm512_set1_pd(f.subInv[r0 - 1])));
   _mm512_mask_storeu_pd(f.fwd2 + r0, from3, fwd2);
-  const __m512d fwd3 = _mm512_mul_pd(minusSubInv, RowBefore(fwd2, last.fwd2));
+  const __m512d fwd3 = _mm512_mul_pd(minusSubInv, RowBefore(fwd2, _mm512_set1_pd(f.fwd2[r0 - 1])));
   _mm512_mask_storeu_pd(f.fwd3 + r0, from4, fwd3);
-  const __m512d fwd4 = _mm512_mul_pd(minusSubInv, RowBefore(fwd3, last.fwd3));
+  const __m512d fwd4 = _mm512_mul_pd(minusSubInv, RowBefore(fwd3, _mm512_set1_pd(f.fwd3[r0 - 1])));
   _mm512_mask_storeu_pd(f.fwd4 + r0, from5, fwd4);
-  last = {inv, subInv, fwd2, fwd3};
   return gam;
 }
 
@@ -166,6 +164,43 @@ __attribute__((target("avx512f,avx512dq"), always_inline)) inline void BackBlock
   _mm512_mask_storeu_pd(f.back4 + r0, LanesUpTo(r0, n - 4), back4);
 }
 
+// The minors' chain over rows from..to from the state (thetaPrev, thetaPrev2), as the row loop of
+// tridagClaverie forms it: each minor and its ratio's numerator stored, the two kept rescaled by a
+// power of two when the minor leaves 2^-256..2^256.
+__attribute__((noinline)) void MinorsRowByRow(const double* lSub, const double* lDiag, const double* lSuper,
+                                              double* numerator, double* minor, double& thetaPrevInOut,
+                                              double& thetaPrev2InOut, int from, int to) {
+  double thetaPrev = thetaPrevInOut, thetaPrev2 = thetaPrev2InOut;
+  for (int i = from; i <= to; ++i) {
+    const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
+    numerator[i] = thetaPrev;
+    minor[i] = theta;
+    thetaPrev2 = thetaPrev;
+    thetaPrev = theta;
+    if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 &&
+        std::isfinite(theta)) {
+      const int e = std::ilogb(theta);
+      thetaPrev = std::scalbn(thetaPrev, -e);
+      thetaPrev2 = std::scalbn(thetaPrev2, -e);
+    }
+  }
+  thetaPrevInOut = thetaPrev;
+  thetaPrev2InOut = thetaPrev2;
+}
+
+// The lanes (of rows) whose minor the row loop rescales: finite, not zero, outside 2^-256..2^256.
+__attribute__((target("avx512f,avx512dq"), always_inline)) inline __mmask8 RescaledLanes(__m512d minor,
+                                                                                         __mmask8 rows) {
+  const __m512d t = _mm512_abs_pd(minor);
+  const __mmask8 big =
+      _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(rows, t, _mm512_set1_pd(0x1p+256), _CMP_GT_OQ), t,
+                              _mm512_set1_pd(__builtin_inf()), _CMP_LT_OQ);
+  const __mmask8 small =
+      _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(rows, t, _mm512_set1_pd(0x1p-256), _CMP_LT_OQ), t,
+                              _mm512_setzero_pd(), _CMP_GT_OQ);
+  return __mmask8(big | small);
+}
+
 __attribute__((target("avx512f,avx512dq"))) bool FactorPassWide8(const double* lSub, const double* lDiag,
                                                                  const double* lSuper, const FactorOut& f,
                                                                  int n) {
@@ -174,34 +209,64 @@ __attribute__((target("avx512f,avx512dq"))) bool FactorPassWide8(const double* l
   double* numerator = f.back3;
   double* minor = f.back4;
   const int blocks = (n - 2) / 8 + 1;
-  FactorLanes last{_mm512_set1_pd(f.inv[1]), _mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd()};
-  __m512d gamBefore = _mm512_setzero_pd();
   __mmask8 bad = 0;
   double thetaPrev2 = 1, thetaPrev = lDiag[1];
+  // The chain runs ahead without its test for a rescaling (a minor leaving 2^-256..2^256 is rare):
+  // each block's minors are tested when the block's factors are formed, and from the first one
+  // the row loop rescales, the chain is formed again row by row up to where it had got.  Until
+  // then it is the row loop's, operation for operation.  Rows up to checked are final.
+  int checked = 1;
   int i = 2;
   for (int b = 0; b <= blocks + 2; ++b) {
     const int end = std::min(n, 9 + 8 * b);
-    for (; i <= end; ++i) {
-      // The row loop's chain, operation for operation (see tridagClaverie).
-      const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
-      numerator[i] = thetaPrev;
-      minor[i] = theta;
-      thetaPrev2 = thetaPrev;
-      thetaPrev = theta;
-      if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 &&
-          std::isfinite(theta)) {
-        const int e = std::ilogb(theta);
-        thetaPrev = std::scalbn(thetaPrev, -e);
-        thetaPrev2 = std::scalbn(thetaPrev2, -e);
+    if (i <= end) {
+      double t1 = thetaPrev, t2 = thetaPrev2;
+      if (end - i == 7) {
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) {
+          const int r = i + j;
+          const double theta = lDiag[r] * t1 - (lSub[r] * lSuper[r - 1]) * t2;
+          numerator[r] = t1;
+          minor[r] = theta;
+          t2 = t1;
+          t1 = theta;
+        }
+      } else {
+        for (int r = i; r <= end; ++r) {
+          const double theta = lDiag[r] * t1 - (lSub[r] * lSuper[r - 1]) * t2;
+          numerator[r] = t1;
+          minor[r] = theta;
+          t2 = t1;
+          t1 = theta;
+        }
       }
+      thetaPrev = t1;
+      thetaPrev2 = t2;
+      i = end + 1;
     }
+    // (A block's rows past n are read back as zero: they were not written.)
     const int forward = b - 2;
     if (forward >= 0 && forward < blocks) {
-      const __m512d gam = ForwardBlock8(lSub, lSuper, numerator, minor, f, 2 + 8 * forward, n, last, bad);
-      if (forward >= 1) BackBlock8(f, gamBefore, gam, 2 + 8 * (forward - 1), n);
-      gamBefore = gam;
+      const int r0 = 2 + 8 * forward;
+      const __mmask8 rows = LanesUpTo(r0, n), unchecked = __mmask8(rows & ~LanesUpTo(r0, checked));
+      const __mmask8 rescaled = RescaledLanes(_mm512_maskz_loadu_pd(rows, minor + r0), unchecked);
+      if (rescaled != 0) {
+        // The row loop rescales after row at: from its minor and numerator on, row by row.
+        const int at = r0 + __builtin_ctz(rescaled);
+        double t1 = minor[at], t2 = numerator[at];
+        const int e = std::ilogb(t1);
+        t1 = std::scalbn(t1, -e);
+        t2 = std::scalbn(t2, -e);
+        MinorsRowByRow(lSub, lDiag, lSuper, numerator, minor, t1, t2, at + 1, i - 1);
+        thetaPrev = t1;
+        thetaPrev2 = t2;
+        checked = i - 1;
+      }
+      const __m512d gam = ForwardBlock8(lSub, lSuper, numerator, minor, f, r0, n, bad);
+      if (forward >= 1) BackBlock8(f, _mm512_loadu_pd(f.gam + r0 - 8), gam, r0 - 8, n);
     } else if (forward == blocks) {
-      BackBlock8(f, gamBefore, _mm512_setzero_pd(), 2 + 8 * (blocks - 1), n);
+      const int r0 = 2 + 8 * (blocks - 1);
+      BackBlock8(f, _mm512_maskz_loadu_pd(LanesUpTo(r0, n), f.gam + r0), _mm512_setzero_pd(), r0, n);
     }
   }
   // Row 1's back products (the blocks start at row 2).
@@ -211,10 +276,6 @@ __attribute__((target("avx512f,avx512dq"))) bool FactorPassWide8(const double* l
   return bad == 0;
 }
 
-bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-  return has && factorAvx512 && HasAvx();
-}
 #endif
 
 }  // namespace
@@ -224,6 +285,13 @@ bool SetClaverieDeterminantPivots(bool on) {
   determinantPivots = on;
   return previous;
 }
+
+#if defined(__x86_64__)
+bool claverie_rows::HasFactorAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return has && factorAvx512 && HasAvx();
+}
+#endif
 
 bool SetClaverieFactorAvx512(bool on) {
   const bool previous = factorAvx512;
@@ -528,7 +596,7 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
   double* numerator = slot.back3;
   double* minor = slot.back4;
 #if defined(__x86_64__)
-  if (determinantPivots && HasAvx512()) {
+  if (determinantPivots && claverie_rows::HasFactorAvx512()) {
     const FactorOut out{inv, gam, subInv, fwd2, fwd3, fwd4, back2, back3, back4};
     if (!FactorPassWide8(lSub, lDiag, lSuper, out, n)) {
       ErrorBox("Error 2 in tridag", 0);

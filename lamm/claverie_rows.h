@@ -13,6 +13,9 @@ constexpr int kWideBackBlock = 28;
 #if defined(__x86_64__)
 // The processor has AVX and the wide rows are not switched off (SetClaverieWideRows).
 bool HasAvx();
+// As HasAvx, with AVX-512 for the factorisation and the right-hand sides, not switched off
+// (SetClaverieFactorAvx512).
+bool HasFactorAvx512();
 #endif
 
 }  // namespace claverie_rows

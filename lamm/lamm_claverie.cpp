@@ -67,6 +67,21 @@ __attribute__((target("avx"))) int InnerRowsWide(const double* bSub, const doubl
   return i;
 }
 
+// InnerRowsWide eight rows at a time where the processor has AVX-512: the same operations lane by
+// lane, so the same bits.
+__attribute__((target("avx512f"))) int InnerRowsWide8(const double* bSub, const double* bDiag,
+                                                      const double* bSuper, const double* old, double* result,
+                                                      int from, int n) {
+  int i = from;
+  for (; i + 7 < n; i += 8) {
+    __m512d v = _mm512_mul_pd(_mm512_loadu_pd(bDiag + i), _mm512_loadu_pd(old + i));
+    v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(bSub + i), _mm512_loadu_pd(old + i - 1)));
+    v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(bSuper + i), _mm512_loadu_pd(old + i + 1)));
+    _mm512_storeu_pd(result + i, v);
+  }
+  return i;
+}
+
 // The profiles of four times and the reciprocal spacings of the third divided difference.
 struct ThirdDifferenceRows {
   const double *c, *c0, *cm1, *cm2;
@@ -607,6 +622,7 @@ void CLammIdeal::ClaverieRightHandSide(const double* bSub, const double* bDiag, 
     from = 2;
   }
 #if defined(__x86_64__)
+  if (claverie_rows::HasFactorAvx512()) from = InnerRowsWide8(bSub, bDiag, bSuper, old, result, from, n);
   if (HasAvx()) from = InnerRowsWide(bSub, bDiag, bSuper, old, result, from, n);
 #endif
   for (int i = from; i < n; ++i) {

@@ -176,33 +176,37 @@ TEST(BandSolves, EveryPivotIsTested) {
 namespace {
 
 // left = M - (dt/2) A and right = M + (dt/2) A entry by entry, bit for bit, for every row count
-// around the four-row groups, rows past n untouched.
+// around the groups of eight and four rows, rows past n untouched, on each path (eight rows at a
+// time where the processor has AVX-512, four, one).
 TEST(BandSolves, CrankNicolsonBandsAreMassMinusAndPlusHalfTheStepTimesTransport) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(-3.0, 3.0);
   const double dt = 0.37;
-  for (int n = 1; n <= 13; ++n) {
-    SCOPED_TRACE(n);
-    const int size = n + 4;  // room for untouched rows
-    std::vector<double> m[3], a[3], l[3], r[3];
-    for (int k = 0; k < 3; ++k) {
-      m[k].resize(size);
-      a[k].resize(size);
-      for (double& v : m[k]) v = u(rng);
-      for (double& v : a[k]) v = u(rng);
-      l[k].assign(size, 99.0);
-      r[k].assign(size, -99.0);
-    }
-    CrankNicolsonBands({m[0].data(), m[1].data(), m[2].data()}, {a[0].data(), a[1].data(), a[2].data()}, dt,
-                       {l[0].data(), l[1].data(), l[2].data()}, {r[0].data(), r[1].data(), r[2].data()}, n);
-    for (int k = 0; k < 3; ++k)
-      for (int i = 0; i < size; ++i) {
-        const bool row = i >= 1 && i <= n;
-        const volatile double step = 0.5 * dt * a[k][i];  // one product, then one sum: no fused form
-        EXPECT_EQ(l[k][i], row ? m[k][i] - step : 99.0) << "band " << k << ", row " << i;
-        EXPECT_EQ(r[k][i], row ? m[k][i] + step : -99.0) << "band " << k << ", row " << i;
+  for (int n = 1; n <= 29; ++n)
+    for (int rows : {8, 4, 1}) {
+      SCOPED_TRACE(testing::Message() << n << " rows, " << rows << " at a time");
+      const int previous = SetCrankNicolsonRowsAtATime(rows);
+      const int size = n + 4;  // room for untouched rows
+      std::vector<double> m[3], a[3], l[3], r[3];
+      for (int k = 0; k < 3; ++k) {
+        m[k].resize(size);
+        a[k].resize(size);
+        for (double& v : m[k]) v = u(rng);
+        for (double& v : a[k]) v = u(rng);
+        l[k].assign(size, 99.0);
+        r[k].assign(size, -99.0);
       }
-  }
+      CrankNicolsonBands({m[0].data(), m[1].data(), m[2].data()}, {a[0].data(), a[1].data(), a[2].data()}, dt,
+                         {l[0].data(), l[1].data(), l[2].data()}, {r[0].data(), r[1].data(), r[2].data()}, n);
+      SetCrankNicolsonRowsAtATime(previous);
+      for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < size; ++i) {
+          const bool row = i >= 1 && i <= n;
+          const volatile double step = 0.5 * dt * a[k][i];  // one product, then one sum: no fused form
+          EXPECT_EQ(l[k][i], row ? m[k][i] - step : 99.0) << "band " << k << ", row " << i;
+          EXPECT_EQ(r[k][i], row ? m[k][i] + step : -99.0) << "band " << k << ", row " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_P(FactorPaths, FactorsAndSolutionsAreTheRowByRowBits) {
   std::mt19937 rng(73);
   std::uniform_real_distribution<double> u(-1, 1);
   constexpr double kSentinel = -12345.678;
-  for (double scale : {1.0, 1e-40, 1e+45}) {
+  for (double scale : {1.0, 1e-40, 1e+45, 0.02, 40.0}) {
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 25, 26, 33, 34, 41, 100, 318, 1001}) {
       const int N = n + 11;
       std::vector<double> sub(N + 1), diag(N + 1), super(N + 1), rhs(N + 1);
@@ -140,6 +140,56 @@ TEST_P(FactorPaths, FactorsAndSolutionsAreTheRowByRowBits) {
             ASSERT_NEAR(v, rhs[i], 1e-11) << "row " << i;
           }
         }
+      }
+    }
+  }
+}
+
+// The right-hand side of a step, the right matrix times the last profile, is each row's three
+// products summed in the row loop's order (two at the ends), for windows from row 1 and higher up
+// (rows below the window 0, the window's first row with its three terms) and sizes around the
+// blocks of four and eight rows; nothing is written past row n.
+TEST_P(FactorPaths, RightHandSidesAreTheRowLoopsSums) {
+  std::mt19937 rng(79);
+  std::uniform_real_distribution<double> u(-1, 1);
+  const ForcedFactorPath path(GetParam());
+  for (int n : {1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 17, 18, 25, 26, 40, 318}) {
+    const int N = n + 9;
+    CLammIdeal L;
+    FactorEngine(L, N);
+    std::vector<double> bSub(N + 2), bDiag(N + 2), bSuper(N + 2), old(N + 2);
+    for (int i = 0; i <= N + 1; ++i) {
+      bSub[i] = u(rng);
+      bDiag[i] = u(rng);
+      bSuper[i] = u(rng);
+      old[i] = u(rng);
+    }
+    for (int lo : {1, 2, 4, 5, 12}) {
+      if (lo > n) continue;
+      SCOPED_TRACE(testing::Message() << "n " << n << ", window from " << lo);
+      L.CLnLowActive = lo;
+      std::vector<double> result(N + 1, 7.0);
+      L.ClaverieRightHandSide(bSub.data(), bDiag.data(), bSuper.data(), old.data(), result.data(), n);
+      const int first = lo >= 4 ? lo - 1 : 1;
+      for (int i = 1; i <= N; ++i) {
+        double expected = 7.0;  // past n: untouched
+        if (i < first) {
+          expected = 0.0;
+        } else if (i <= n) {
+          if (n == 1) {
+            expected = bDiag[1] * old[1];
+          } else if (i == 1) {
+            expected = bDiag[1] * old[1] + bSuper[1] * old[2];
+          } else if (i == n) {
+            expected = bDiag[n] * old[n] + bSub[n] * old[n - 1];
+          } else {
+            expected = bDiag[i] * old[i];
+            expected += bSub[i] * old[i - 1];
+            expected += bSuper[i] * old[i + 1];
+          }
+        }
+        ASSERT_EQ(std::memcmp(&result[i], &expected, sizeof(double)), 0)
+            << "row " << i << ": " << result[i] << " against " << expected;
       }
     }
   }
