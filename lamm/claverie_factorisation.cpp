@@ -93,6 +93,15 @@ __attribute__((target("avx512f"), always_inline)) inline __m512d Negated(__m512d
   return _mm512_castsi512_pd(
       _mm512_xor_epi64(_mm512_castpd_si512(x), _mm512_set1_epi64(0x8000000000000000LL)));
 }
+// Stores the lanes of v that rows selects; all eight as one plain store (which the loads of the
+// next block's rows before it can take from the store queue).
+__attribute__((target("avx512f"), always_inline)) inline void StoreRows(double* p, __mmask8 rows, __m512d v) {
+  if (rows == 0xff)
+    _mm512_storeu_pd(p, v);
+  else
+    _mm512_mask_storeu_pd(p, rows, v);
+}
+
 // The lanes of the rows from..from+7 that are at most last.
 inline __mmask8 LanesUpTo(int from, int last) {
   const int count = last - from + 1;
@@ -104,8 +113,9 @@ inline __mmask8 LanesUpTo(int from, int last) {
 // shadow (the chain waits on its own latencies and leaves the processor's width idle), the
 // divisions into the reciprocal pivots, their test, and the factors that follow: each value the
 // same correctly rounded quotient or product as in the row loop, written over the same rows.  The
-// blocks of eight rows 2+8b.. lag the chain by two blocks (their minors are read back once
-// stored), and the back products a block further (they need the multipliers of the rows after).
+// blocks of eight rows 2+8b.. lag the chain by one block (their minors are read back once
+// stored: right after, the load would wait for the stores), and the back products a block further
+// (they need the multipliers of the rows after).
 // What a block takes from the rows before it is read back from the arrays, so that no vector
 // register lives across the chain (whose rare rescaling calls the library).
 // Returns false when a minor or reciprocal pivot is zero or not finite.
@@ -116,7 +126,7 @@ __attribute__((target("avx512f,avx512dq"), always_inline)) inline __m512d Forwar
   const __mmask8 rows = LanesUpTo(r0, n);
   const __m512d inv = _mm512_maskz_div_pd(rows, _mm512_maskz_loadu_pd(rows, numerator + r0),
                                           _mm512_maskz_loadu_pd(rows, minor + r0));
-  _mm512_mask_storeu_pd(f.inv + r0, rows, inv);
+  StoreRows(f.inv + r0, rows, inv);
   {
     // Ordered comparisons: a value that is not a number is not sound.
     const __m512d infinity = _mm512_set1_pd(__builtin_inf()), zero = _mm512_setzero_pd();
@@ -129,20 +139,20 @@ __attribute__((target("avx512f,avx512dq"), always_inline)) inline __m512d Forwar
   }
   const __m512d gam = _mm512_maskz_mul_pd(rows, _mm512_maskz_loadu_pd(rows, lSuper + r0 - 1),
                                           RowBefore(inv, _mm512_set1_pd(f.inv[r0 - 1])));
-  _mm512_mask_storeu_pd(f.gam + r0, rows, gam);
+  StoreRows(f.gam + r0, rows, gam);
   const __m512d subInv = _mm512_maskz_mul_pd(rows, _mm512_maskz_loadu_pd(rows, lSub + r0), inv);
-  _mm512_mask_storeu_pd(f.subInv + r0, rows, subInv);
+  StoreRows(f.subInv + r0, rows, subInv);
   // Rows 3.., 4.. and 5..: in the first block (rows 2..9) the first one, two and three lanes go.
   const __mmask8 from3 = r0 == 2 ? __mmask8(rows & 0xfe) : rows,
                  from4 = r0 == 2 ? __mmask8(rows & 0xfc) : rows,
                  from5 = r0 == 2 ? __mmask8(rows & 0xf8) : rows;
   const __m512d minusSubInv = Negated(subInv);
   const __m512d fwd2 = _mm512_mul_pd(subInv, RowBefore(subInv, _mm512_set1_pd(f.subInv[r0 - 1])));
-  _mm512_mask_storeu_pd(f.fwd2 + r0, from3, fwd2);
+  StoreRows(f.fwd2 + r0, from3, fwd2);
   const __m512d fwd3 = _mm512_mul_pd(minusSubInv, RowBefore(fwd2, _mm512_set1_pd(f.fwd2[r0 - 1])));
-  _mm512_mask_storeu_pd(f.fwd3 + r0, from4, fwd3);
+  StoreRows(f.fwd3 + r0, from4, fwd3);
   const __m512d fwd4 = _mm512_mul_pd(minusSubInv, RowBefore(fwd3, _mm512_set1_pd(f.fwd3[r0 - 1])));
-  _mm512_mask_storeu_pd(f.fwd4 + r0, from5, fwd4);
+  StoreRows(f.fwd4 + r0, from5, fwd4);
   return gam;
 }
 
@@ -159,9 +169,9 @@ __attribute__((target("avx512f,avx512dq"), always_inline)) inline void BackBlock
   const __m512d back3 = _mm512_mul_pd(Negated(g1), RowsAhead<1>(back2, back2Next));
   const __m512d back3Next = _mm512_mul_pd(Negated(n1), RowsAhead<1>(back2Next, zero));
   const __m512d back4 = _mm512_mul_pd(Negated(g1), RowsAhead<1>(back3, back3Next));
-  _mm512_mask_storeu_pd(f.back2 + r0, LanesUpTo(r0, n - 2), back2);
-  _mm512_mask_storeu_pd(f.back3 + r0, LanesUpTo(r0, n - 3), back3);
-  _mm512_mask_storeu_pd(f.back4 + r0, LanesUpTo(r0, n - 4), back4);
+  StoreRows(f.back2 + r0, LanesUpTo(r0, n - 2), back2);
+  StoreRows(f.back3 + r0, LanesUpTo(r0, n - 3), back3);
+  StoreRows(f.back4 + r0, LanesUpTo(r0, n - 4), back4);
 }
 
 // The minors' chain over rows from..to from the state (thetaPrev, thetaPrev2), as the row loop of
@@ -217,7 +227,7 @@ __attribute__((target("avx512f,avx512dq"))) bool FactorPassWide8(const double* l
   // then it is the row loop's, operation for operation.  Rows up to checked are final.
   int checked = 1;
   int i = 2;
-  for (int b = 0; b <= blocks + 2; ++b) {
+  for (int b = 0; b <= blocks + 1; ++b) {
     const int end = std::min(n, 9 + 8 * b);
     if (i <= end) {
       double t1 = thetaPrev, t2 = thetaPrev2;
@@ -245,7 +255,7 @@ __attribute__((target("avx512f,avx512dq"))) bool FactorPassWide8(const double* l
       i = end + 1;
     }
     // (A block's rows past n are read back as zero: they were not written.)
-    const int forward = b - 2;
+    const int forward = b - 1;
     if (forward >= 0 && forward < blocks) {
       const int r0 = 2 + 8 * forward;
       const __mmask8 rows = LanesUpTo(r0, n), unchecked = __mmask8(rows & ~LanesUpTo(r0, checked));
