@@ -221,26 +221,48 @@ __attribute__((target("avx512f,avx512dq"))) bool FactorPassWide8(const double* l
   const int blocks = (n - 2) / 8 + 1;
   __mmask8 bad = 0;
   double thetaPrev2 = 1, thetaPrev = lDiag[1];
-  // The chain runs ahead without its test for a rescaling (a minor leaving 2^-256..2^256 is rare):
-  // each block's minors are tested when the block's factors are formed, and from the first one
-  // the row loop rescales, the chain is formed again row by row up to where it had got.  Until
-  // then it is the row loop's, operation for operation.  Rows up to checked are final.
+  // The chain runs without its test for a rescaling row by row (a minor leaving 2^-256..2^256 is
+  // rare): a whole block's minors are tested together after it, the last block's when its factors
+  // are formed, and from the first one the row loop rescales, the chain is formed again row by
+  // row up to where it had got.  Until then it is the row loop's, operation for operation.  Rows
+  // up to checked are final.
   int checked = 1;
+  auto rescaleFrom = [&](int at, int to) {
+    // The row loop rescales after row at: from its minor and numerator on, row by row.
+    double t1 = minor[at], t2 = numerator[at];
+    const int e = std::ilogb(t1);
+    t1 = std::scalbn(t1, -e);
+    t2 = std::scalbn(t2, -e);
+    MinorsRowByRow(lSub, lDiag, lSuper, numerator, minor, t1, t2, at + 1, to);
+    thetaPrev = t1;
+    thetaPrev2 = t2;
+  };
   int i = 2;
   for (int b = 0; b <= blocks + 1; ++b) {
     const int end = std::min(n, 9 + 8 * b);
     if (i <= end) {
       double t1 = thetaPrev, t2 = thetaPrev2;
       if (end - i == 7) {
+        double theta[8];
 #pragma GCC unroll 8
         for (int j = 0; j < 8; ++j) {
           const int r = i + j;
-          const double theta = lDiag[r] * t1 - (lSub[r] * lSuper[r - 1]) * t2;
+          theta[j] = lDiag[r] * t1 - (lSub[r] * lSuper[r - 1]) * t2;
           numerator[r] = t1;
-          minor[r] = theta;
+          minor[r] = theta[j];
           t2 = t1;
-          t1 = theta;
+          t1 = theta[j];
         }
+        thetaPrev = t1;
+        thetaPrev2 = t2;
+        const __mmask8 rescaled = RescaledLanes(
+            _mm512_set_pd(theta[7], theta[6], theta[5], theta[4], theta[3], theta[2], theta[1], theta[0]),
+            0xff);
+        if (rescaled != 0) rescaleFrom(i + __builtin_ctz(rescaled), end);
+        checked = end;
+        i = end + 1;
+        t1 = thetaPrev;
+        t2 = thetaPrev2;
       } else {
         for (int r = i; r <= end; ++r) {
           const double theta = lDiag[r] * t1 - (lSub[r] * lSuper[r - 1]) * t2;
@@ -259,17 +281,9 @@ __attribute__((target("avx512f,avx512dq"))) bool FactorPassWide8(const double* l
     if (forward >= 0 && forward < blocks) {
       const int r0 = 2 + 8 * forward;
       const __mmask8 rows = LanesUpTo(r0, n), unchecked = __mmask8(rows & ~LanesUpTo(r0, checked));
-      const __mmask8 rescaled = RescaledLanes(_mm512_maskz_loadu_pd(rows, minor + r0), unchecked);
-      if (rescaled != 0) {
-        // The row loop rescales after row at: from its minor and numerator on, row by row.
-        const int at = r0 + __builtin_ctz(rescaled);
-        double t1 = minor[at], t2 = numerator[at];
-        const int e = std::ilogb(t1);
-        t1 = std::scalbn(t1, -e);
-        t2 = std::scalbn(t2, -e);
-        MinorsRowByRow(lSub, lDiag, lSuper, numerator, minor, t1, t2, at + 1, i - 1);
-        thetaPrev = t1;
-        thetaPrev2 = t2;
+      if (unchecked != 0) {
+        const __mmask8 rescaled = RescaledLanes(_mm512_maskz_loadu_pd(rows, minor + r0), unchecked);
+        if (rescaled != 0) rescaleFrom(r0 + __builtin_ctz(rescaled), i - 1);
         checked = i - 1;
       }
       const __m512d gam = ForwardBlock8(lSub, lSuper, numerator, minor, f, r0, n, bad);
