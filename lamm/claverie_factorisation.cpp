@@ -108,18 +108,10 @@ inline __mmask8 LanesUpTo(int from, int last) {
   return count >= 8 ? __mmask8(0xff) : count <= 0 ? __mmask8(0) : __mmask8((1u << count) - 1);
 }
 
-// The pass over rows 2..n of the factorisation from leading minors where the processor has
-// AVX-512, once inv[1] is set: the minors' chain row by row, and, eight rows at a time in its
-// shadow (the chain waits on its own latencies and leaves the processor's width idle), the
-// divisions into the reciprocal pivots, their test, and the factors that follow: each value the
-// same correctly rounded quotient or product as in the row loop, written over the same rows.  The
-// blocks of eight rows 2+8b.. lag the chain by one block (their minors are read back once
-// stored: right after, the load would wait for the stores), and the back products a block further
-// (they need the multipliers of the rows after).
-// What a block takes from the rows before it is read back from the arrays, so that no vector
-// register lives across the chain (whose rare rescaling calls the library).
-// Returns false when a minor or reciprocal pivot is zero or not finite.
-
+// The factors of rows r0..r0+7 (those up to n) from their minors and numerators: the reciprocal
+// pivots, their test (a failing row marked in bad), the multipliers and the products the forward
+// substitutions take; what the rows take from the row before r0 is read back from the arrays.
+// Returns the multipliers gam.
 __attribute__((target("avx512f,avx512dq"), always_inline)) inline __m512d ForwardBlock8(
     const double* lSub, const double* lSuper, const double* numerator, const double* minor,
     const FactorOut& f, int r0, int n, __mmask8& bad) {
@@ -211,6 +203,17 @@ __attribute__((target("avx512f,avx512dq"), always_inline)) inline __mmask8 Resca
   return __mmask8(big | small);
 }
 
+// The pass over rows 2..n of the factorisation from leading minors where the processor has
+// AVX-512, once inv[1] is set: the minors' chain row by row, and, eight rows at a time in its
+// shadow (the chain waits on its own latencies and leaves the processor's width idle), the
+// divisions into the reciprocal pivots, their test, and the factors that follow: each value the
+// same correctly rounded quotient or product as in the row loop, written over the same rows.  The
+// blocks of eight rows 2+8b.. lag the chain by one block (their minors are read back once
+// stored: right after, the load would wait for the stores), and the back products a block further
+// (they need the multipliers of the rows after).
+// What a block takes from the rows before it is read back from the arrays, so that no vector
+// register lives across the chain (whose rare rescaling calls the library).
+// Returns false when a minor or reciprocal pivot is zero or not finite.
 __attribute__((target("avx512f,avx512dq"))) bool FactorPassWide8(const double* lSub, const double* lDiag,
                                                                  const double* lSuper, const FactorOut& f,
                                                                  int n) {
