@@ -248,12 +248,77 @@ __attribute__((target("avx"))) bool LargestChangeAsMaximum(const double* c, cons
 // above the reference rises above refLow.  A row taken beyond those has a candidate of -1 or one
 // below M (1 - 2^-49) (LargestChangeAsMaximum's argument): it can neither become the largest
 // nor come within 2^-50 of it, so the result, its row and the test of the second are the same.
-int LargestChangeFromMarks(const double* c, const double* old, double ref, double change, int lo, int hi,
-                           int* row, double* result, const SweepRows& swept) {
+namespace {
+
+// Lane by lane what ChangeMaximum::Take does over the marked rows of groups of eight: each lane
+// keeps the largest candidate of its rows (from the change so far), the largest below it and the
+// row that first reached it.  The rows' candidates are ChangeCandidate's, with the same division
+// of the same values; a lane without a mark gets -1, which Take leaves as it is.
+struct LaneMaxima {
+  __m512d largest, second, at;
+};
+
+__attribute__((target("avx512f,avx512dq,avx512vl"))) inline void TakeGroup(const double* c, const double* old,
+                                                                           __m512d ref, int i, __mmask8 marks,
+                                                                           LaneMaxima& m) {
+  const __m512i magnitude = _mm512_set1_epi64(0x7fffffffffffffffLL);
+  const __m512d o = _mm512_maskz_loadu_pd(marks, old + i);
+  const __m512d d = _mm512_sub_pd(_mm512_maskz_loadu_pd(marks, c + i), o);
+  const __m512d row = _mm512_add_pd(_mm512_set1_pd(i), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+  // Above the reference: the row's own old value.  Below it and rising: the neighbour above the
+  // reference that ChangeOfRow takes, the one after it first, the one before it (a row past the
+  // first) otherwise.
+  const __mmask8 above = _mm512_mask_cmp_pd_mask(marks, o, ref, _CMP_GT_OQ);
+  const __mmask8 rising = _mm512_mask_cmp_pd_mask(marks & static_cast<__mmask8>(~above), d, ref, _CMP_GT_OQ);
+  const __m512d after = _mm512_maskz_loadu_pd(rising, old + i + 1);
+  const __mmask8 byAfter = _mm512_mask_cmp_pd_mask(rising, after, ref, _CMP_GT_OQ);
+  const __mmask8 maybeBefore =
+      _mm512_mask_cmp_pd_mask(rising & static_cast<__mmask8>(~byAfter), row, _mm512_set1_pd(1), _CMP_GT_OQ);
+  const __m512d before = _mm512_maskz_loadu_pd(maybeBefore, old + i - 1);
+  const __mmask8 byBefore = _mm512_mask_cmp_pd_mask(maybeBefore, before, ref, _CMP_GT_OQ);
+  __m512d den = _mm512_mask_mov_pd(o, byAfter, after);
+  den = _mm512_mask_mov_pd(den, byBefore, before);
+  const __mmask8 taken = above | byAfter | byBefore;
+  const __m512d q = _mm512_castsi512_pd(
+      _mm512_and_epi64(_mm512_castpd_si512(_mm512_maskz_div_pd(taken, d, den)), magnitude));
+  // A quotient that is not a number counts as no candidate.
+  const __mmask8 real = _mm512_mask_cmp_pd_mask(taken, q, _mm512_setzero_pd(), _CMP_GE_OQ);
+  const __m512d v = _mm512_mask_mov_pd(_mm512_set1_pd(-1), real, q);
+  const __mmask8 larger = _mm512_cmp_pd_mask(v, m.largest, _CMP_GT_OQ);
+  const __mmask8 between =
+      _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(v, m.largest, _CMP_LT_OQ), v, m.second, _CMP_GT_OQ);
+  m.second = _mm512_mask_mov_pd(_mm512_mask_mov_pd(m.second, between, v), larger, m.largest);
+  m.largest = _mm512_mask_mov_pd(m.largest, larger, v);
+  m.at = _mm512_mask_mov_pd(m.at, larger, row);
+}
+
+}  // namespace
+
+// The lanes' maxima give Take's: the largest is the largest of the lanes'; the largest below it
+// is, over the lanes, the lane's largest where that is below it and the lane's second otherwise
+// (every value taken below the largest is one of these or below one); the row is the first that
+// reached the largest, the lowest of the lanes that reached it, since rows are taken in order.
+__attribute__((target("avx512f,avx512dq,avx512vl"))) int LargestChangeFromMarks(const double* c,
+                                                                                const double* old, double ref,
+                                                                                double change, int lo, int hi,
+                                                                                int* row, double* result,
+                                                                                const SweepRows& swept) {
   if (!swept.change || swept.lo != lo || swept.hi != hi || swept.c != c || swept.old != old) return -1;
   if (!(swept.refLow <= ref && ref <= swept.refHigh)) return -1;
   ChangeMaximum m(c, old, ref, change, lo, hi, *row);
   if (!(swept.threshold <= m.Threshold())) return -1;
+  const __m512d refv = _mm512_set1_pd(ref);
+  LaneMaxima lanes{_mm512_set1_pd(change), _mm512_set1_pd(-1), _mm512_set1_pd(-1)};
+  bool laned = false;
+  // A group of one or two marked rows is taken row by row, a fuller one lane by lane.
+  auto group = [&](int base, unsigned bits) {
+    if (__builtin_popcount(bits) <= 2) {
+      for (; bits != 0; bits &= bits - 1) m.Take(base + __builtin_ctz(bits));
+    } else {
+      TakeGroup(c, old, refv, base, static_cast<__mmask8>(bits), lanes);
+      laned = true;
+    }
+  };
   const unsigned char* near = swept.near;
   const int bytes = NearBytes(lo, hi);
   int j = 0;
@@ -261,14 +326,30 @@ int LargestChangeFromMarks(const double* c, const double* old, double ref, doubl
   for (; j + 8 <= bytes; j += 8) {
     std::uint64_t word;
     std::memcpy(&word, near + j, sizeof word);
-    while (word != 0) {
-      const int bit = __builtin_ctzll(word);
-      m.Take(lo + 8 * j + bit);
-      word &= word - 1;
-    }
+    for (int k = 0; word != 0; ++k, word >>= 8)
+      if (word & 0xff) group(lo + 8 * (j + k), static_cast<unsigned>(word & 0xff));
   }
   for (; j < bytes; ++j)
-    for (unsigned bits = near[j]; bits != 0; bits &= bits - 1) m.Take(lo + 8 * j + __builtin_ctz(bits));
+    if (near[j] != 0) group(lo + 8 * j, near[j]);
+  if (laned) {
+    // The rows taken one by one are one more lane.
+    alignas(64) double largest[9], second[9], at[9];
+    _mm512_store_pd(largest, lanes.largest);
+    _mm512_store_pd(second, lanes.second);
+    _mm512_store_pd(at, lanes.at);
+    largest[8] = m.largest;
+    second[8] = m.second;
+    at[8] = m.at;
+    double g = largest[0];
+    for (int k = 1; k < 9; ++k) g = std::max(g, largest[k]);
+    m.largest = g;
+    m.second = -1;
+    m.at = -1;
+    for (int k = 0; k < 9; ++k) {
+      m.second = std::max(m.second, largest[k] < g ? largest[k] : second[k]);
+      if (largest[k] == g && at[k] >= 0 && (m.at < 0 || at[k] < m.at)) m.at = static_cast<int>(at[k]);
+    }
+  }
   return m.Finish(row, result) ? 1 : 0;
 }
 
@@ -486,7 +567,10 @@ __attribute__((target("avx512f,avx512dq,avx512vl"), always_inline)) inline void 
 // The groups from lo: masked ones before the third difference's rows begin, plain ones while a
 // whole group lies within every pass's rows, masked ones to the end.
 template <bool kChange, bool kThird>
-__attribute__((target("avx512f,avx512dq,avx512vl"))) SweepResult SweepGroups(const SweepRows& r) {
+__attribute__((target("avx512f,avx512dq,avx512vl"))) SweepResult SweepGroups(const SweepRows& rows) {
+  // A copy whose address does not escape: the marks' byte stores cannot alias it, so its fields
+  // and their broadcasts stay in registers.
+  const SweepRows r = rows;
   const int lo = r.lo, hi = r.hi;
   SweepState s{_mm512_setzero_pd(), _mm512_setzero_pd(), static_cast<__mmask8>(0xff), 0};
   const int plainFrom = kThird ? std::max(lo, r.thirdLo) : lo;

@@ -66,15 +66,16 @@ struct SweepResult {
   double worst;    // the largest |third difference| over thirdLo..thirdHi (0 without)
 };
 
-// A step's sweep as the engine keeps it until the step is accepted: the third difference in
-// result.worst is the estimate's over thirdLo..thirdHi with thirdRows (when third).
+// A step's sweep as the engine keeps it until the step is accepted: when third, result.worst is
+// the third difference of the estimate that a step of length dt ending at t1 makes over the rows
+// from..to of its window, with the history of the given time.
 struct StepSweep {
   SweepRows rows{};
   SweepResult result{};
   bool used = false;
   bool third = false;
-  ThirdDifferenceRows thirdRows{};
-  int thirdLo = 0, thirdHi = -1;
+  double t1 = 0, dt = 0, historyTime = 0;
+  int from = 0, to = -1;
 };
 
 // Every c[from..to] has a magnitude of at most 1e100.

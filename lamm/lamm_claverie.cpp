@@ -468,24 +468,28 @@ bool CLammIdeal::SweepStepClaverie(double dt, int boundFrom, int boundTo, claver
   }
   // The third difference of the step once accepted: rows inside the window in the sweep, the few
   // below it (a window that starts within the first rows) one by one.
-  sweep.third = ThirdDifferenceSetup(SnappedTime(CLxT + dt), dt, ErrorRowsFrom(), hi, sweep.thirdRows,
-                                     sweep.thirdLo, sweep.thirdHi);
+  sweep.t1 = SnappedTime(CLxT + dt);
+  sweep.dt = dt;
+  sweep.from = ErrorRowsFrom();
+  sweep.to = hi;
+  sweep.historyTime = CLxHistT1;
+  ThirdDifferenceRows t{};
+  int thirdLo = 0, thirdHi = -1;
+  sweep.third = ThirdDifferenceSetup(sweep.t1, dt, sweep.from, sweep.to, t, thirdLo, thirdHi);
   double outside = 0;
   if (sweep.third) {
-    const ThirdDifferenceRows& t = sweep.thirdRows;
     r.third = true;
-    r.thirdLo = std::max(sweep.thirdLo, lo);
-    r.thirdHi = std::min(sweep.thirdHi, hi);
+    r.thirdLo = std::max(thirdLo, lo);
+    r.thirdHi = std::min(thirdHi, hi);
     r.a = t.a;
     r.b = t.b;
     r.d = t.d;
     r.e = t.e;
     r.f = t.f;
     r.g = t.g;
-    if (sweep.thirdLo < lo)
-      outside = LargestThirdDifference(t, sweep.thirdLo, std::min(sweep.thirdHi, lo - 1));
-    if (sweep.thirdHi > hi)
-      outside = std::max(outside, LargestThirdDifference(t, std::max(sweep.thirdLo, hi + 1), sweep.thirdHi));
+    if (thirdLo < lo) outside = LargestThirdDifference(t, thirdLo, std::min(thirdHi, lo - 1));
+    if (thirdHi > hi)
+      outside = std::max(outside, LargestThirdDifference(t, std::max(thirdLo, hi + 1), thirdHi));
   }
   sweep.result = SweepStepRows(r);
   sweep.result.worst = std::max(sweep.result.worst, outside);
@@ -583,26 +587,18 @@ bool CLammIdeal::ThirdDifferenceSetup(double t1, double dt, int from, int to,
   return true;
 }
 
-namespace {
-bool SameThirdDifference(const claverie_passes::StepSweep& s, const claverie_passes::ThirdDifferenceRows& r,
-                         int lo, int hi) {
-  const claverie_passes::ThirdDifferenceRows& t = s.thirdRows;
-  return s.used && s.third && s.thirdLo == lo && s.thirdHi == hi && t.c == r.c && t.c0 == r.c0 &&
-         t.cm1 == r.cm1 && t.cm2 == r.cm2 && t.a == r.a && t.b == r.b && t.d == r.d && t.e == r.e &&
-         t.f == r.f && t.g == r.g;
-}
-}  // namespace
-
 void CLammIdeal::UpdateStepErrorEstimate(int from, int to, const claverie_passes::StepSweep* swept) {
   const double t1 = CLxT, t0 = t1 - CLxDt;
+  // A sweep of the step's rows took the difference with the same times, rows and history (the
+  // maximum is the same in any order); values moved after it were marked by clearing used.
+  const bool sweptSame = swept && swept->used && swept->t1 == t1 && swept->dt == CLxDt &&
+                         swept->from == from && swept->to == to && swept->historyTime == CLxHistT1 &&
+                         swept->rows.c == CLpC && swept->rows.old == CLpCOld;
   claverie_passes::ThirdDifferenceRows rows{};
   int lo = 0, hi = -1;
-  if (ThirdDifferenceSetup(t1, CLxDt, from, to, rows, lo, hi)) {
-    // A sweep of the step's rows took the same difference over the same rows (the maximum is the
-    // same in any order).
-    const double worst = swept && SameThirdDifference(*swept, rows, lo, hi)
-                             ? swept->result.worst
-                             : claverie_passes::LargestThirdDifference(rows, lo, hi);
+  if (sweptSame ? swept->third : ThirdDifferenceSetup(t1, CLxDt, from, to, rows, lo, hi)) {
+    const double worst =
+        sweptSame ? swept->result.worst : claverie_passes::LargestThirdDifference(rows, lo, hi);
     // The error of the run is the sum of the local errors: each step may add its share of the
     // whole run's allowance, in proportion to its length (h^3 f3/2 <= rate h).
     // Early in a run, while the fronts at the cell ends form, the allowance goes by the logarithm
