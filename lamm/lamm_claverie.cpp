@@ -843,6 +843,7 @@ double CLammIdeal::StepClaverie() {
     }
     if (CLnSingular) break;
     dt = LimitStepToEvents(RetryStepLength(dt, change));
+    ++CLnRejectedSteps;
     AdvanceClaverie(dt);
     // A retried step's values are not checked against the bound: its sweep's test is not looked at.
     if (sweeping) {
@@ -916,6 +917,7 @@ void CLammIdeal::SolveClaverie() {
   if (!CLbArraysAllocated) return;
   CLnSingular = CLnGridError = 0;
   CLnStepRetries = 0;
+  CLnRejectedSteps = 0;
   CLxFactorDt = 0;
   CLnFactorisations = 0;
   PrepareStaticFactorSlots();

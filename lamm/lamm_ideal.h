@@ -419,6 +419,7 @@ struct CLammWorkState {
   double CLxMaxDt = 0;
   double CLxPrevDt = 0;
   int CLnStepRetries = 0;
+  int CLnRejectedSteps = 0;  // steps of the run made again shorter for their relative change
   // The row whose part set the last relative change: the next step's first guess of its largest.
   int CLnChangeRow = 0;
   // The reference level of the last relative change: where the next step's sweep expects it.
