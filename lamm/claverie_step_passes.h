@@ -70,8 +70,8 @@ struct SweepResult {
 // the third difference of the estimate that a step of length dt ending at t1 makes over the rows
 // from..to of its window, with the history of the given time.
 struct StepSweep {
-  SweepRows rows{};
-  SweepResult result{};
+  SweepRows rows;  // set whole by the sweep (not cleared for every step)
+  SweepResult result;
   bool used = false;
   bool third = false;
   double t1 = 0, dt = 0, historyTime = 0;

@@ -435,13 +435,19 @@ bool CLammIdeal::SweepStepClaverie(double dt, int boundFrom, int boundTo, claver
   const double* c = CLpC;
   const double* old = CLpCOld;
   SweepRows& r = sweep.rows;
-  r = SweepRows{};
+  // Every field set one by one (a copy of a cleared value would be a string operation per step).
   r.c = c;
   r.old = old;
   r.cm1 = CLpCHist1;
   r.cm2 = CLpCHist2;
   r.lo = lo;
   r.hi = hi;
+  r.change = r.third = false;
+  r.refLow = r.refHigh = r.threshold = 0;
+  r.near = nullptr;
+  r.thirdLo = 1;
+  r.thirdHi = 0;
+  r.a = r.b = r.d = r.e = r.f = r.g = 0;
   // The rows that may set the relative change, for a reference level near the last step's (the
   // largest value changes by about the relative change in a step; RelativeChangeClaverie looks
   // at all rows when the level falls outside) and never below the loading's.
