@@ -733,6 +733,17 @@ double CLammIdeal::EqualStepsToCheckTime(double dt) const {
   if (CLbFixedDt || !CLbOutputDue || CLbAccelerating || CLbEventMark) return dt;
   const double remaining = CLxNextCheckTime - CLxT;
   if (!(remaining > 0) || !(dt > 0)) return dt;
+  // The same inputs give the same length (every one is compared, none is a number that fails).
+  EqualStepsMemo& memo = CLEqualSteps;
+  if (memo.valid && memo.t == CLxT && memo.dt == dt && memo.check == CLxNextCheckTime &&
+      memo.slot0 == CLStaticFactors[0].dt && memo.slot1 == CLStaticFactors[1].dt)
+    return memo.result;
+  const double result = EqualStepsFromScratch(dt, remaining);
+  memo = {CLxT, dt, CLxNextCheckTime, CLStaticFactors[0].dt, CLStaticFactors[1].dt, result, true};
+  return result;
+}
+
+double CLammIdeal::EqualStepsFromScratch(double dt, double remaining) const {
   // A quotient that exceeds a whole number by round-off of the time only needs that many steps.
   const double steps = std::max(1.0, std::ceil(remaining / dt - 1e-9));
   if (steps > 1e9) return dt;

@@ -204,6 +204,14 @@ struct CLammSettings {
 };
 
 // What one solution computes and allocates for itself.
+// The last answer of the static grid's EqualStepsToCheckTime past its early returns and what it
+// was computed from (the time, the length asked for, the check time and the kept lengths): a
+// step's end asks for the length the next step's start asks for again.
+struct EqualStepsMemo {
+  double t = 0, dt = 0, check = 0, slot0 = 0, slot1 = 0, result = 0;
+  bool valid = false;
+};
+
 struct CLammWorkState {
   // Solution.
   double* CLpOutputProfile = nullptr;  // [1..n] profile handed to the output scans
@@ -426,6 +434,7 @@ struct CLammWorkState {
   double CLxChangeRef = 0;
   // The sweep's marks of the rows that may set the relative change, a byte per eight rows.
   std::vector<unsigned char> CLvChangeMarks;
+  mutable EqualStepsMemo CLEqualSteps;
   double CLxFactorDt = 0;
   bool CLbMatricesChanged = false, CLbMatricesRebuilt = false;
   int CLnMatrixSize = 0, CLnMatrixSizeMax = 0;
@@ -749,6 +758,7 @@ class CLammIdeal : public LammNumericalOptions,
   // The length (s, at most dt) of equal steps that end on the next check time, preferring a kept
   // factorisation's length; dt itself when no output is due or the step is fixed or at an event.
   double EqualStepsToCheckTime(double dt) const;
+  double EqualStepsFromScratch(double dt, double remaining) const;
   // How near (s) a step's end must come to the check time to count as ending on it.
   double CheckTimeSlack() const;
   // More consecutive steps held at the floor than this fail the run as a grid error.

@@ -316,3 +316,58 @@ TEST(StaticStepSweep, SweepPartsFollowTheirDefinitionsAtTheWindowsEdges) {
 #endif
 
 }  // namespace step_sweep_test
+
+namespace step_sweep_test {
+
+// The length of equal steps to the check time, asked again after any one of its inputs changed
+// (the time, the length asked for, the check time, either kept factorisation's length), is what
+// an engine that was never asked before answers: a remembered answer serves only the same
+// question.  The answers themselves: four equal steps of 25 s to a check time 100 s ahead, a kept
+// length that reaches it to within round-off, and the length asked for where it already fits.
+TEST(StaticStepSweep, EqualStepsToTheCheckTimeAnswerEveryChangedQuestionAfresh) {
+  struct State {
+    double t, dt, check, slot0, slot1;
+  };
+  auto set = [](CLammIdeal& L, const State& s) {
+    L.CLbFixedDt = false;
+    L.CLbOutputDue = true;
+    L.CLbAccelerating = false;
+    L.CLbEventMark = false;
+    L.CLxT = s.t;
+    L.CLxNextCheckTime = s.check;
+    L.CLStaticFactors[0].dt = s.slot0;
+    L.CLStaticFactors[1].dt = s.slot1;
+  };
+  auto fresh = [&](const State& s) {
+    CLammIdeal L;
+    set(L, s);
+    return L.EqualStepsToCheckTime(s.dt);
+  };
+  const State base{1000, 30, 1100, 0, 0};
+  EXPECT_DOUBLE_EQ(fresh(base), 25);
+  EXPECT_DOUBLE_EQ(fresh({1000, 30, 1100, 25 * (1 + 1e-16), 0}), 25 * (1 + 1e-16));
+  EXPECT_DOUBLE_EQ(fresh({1000, 25, 1100, 0, 0}), 25);
+  const State changed[] = {
+      {1000.5, 30, 1100, 0, 0},              // the time
+      {1000, 40, 1100, 0, 0},                // the length asked for
+      {1000, 30, 1160, 0, 0},                // the check time
+      {1000, 30, 1100, 25.000000000001, 0},  // a kept length that reaches the check time
+      {1000, 30, 1100, 0, 25.000000000002},  // the other kept length reaches it
+      {1000, 30, 1100, 0, 0},                // the first question again
+  };
+  CLammIdeal L;
+  set(L, base);
+  const double first = L.EqualStepsToCheckTime(base.dt);
+  EXPECT_DOUBLE_EQ(first, 25);
+  for (const State& s : changed) {
+    SCOPED_TRACE(testing::Message() << s.t << " " << s.dt << " " << s.check << " " << s.slot0 << " "
+                                    << s.slot1);
+    set(L, s);
+    const double again = L.EqualStepsToCheckTime(s.dt);
+    EXPECT_TRUE(SameBits(again, fresh(s))) << again << " " << fresh(s);
+    // Asked twice, the same.
+    EXPECT_TRUE(SameBits(L.EqualStepsToCheckTime(s.dt), again));
+  }
+}
+
+}  // namespace step_sweep_test
