@@ -292,6 +292,20 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) inline void TakeGroup(const
   m.at = _mm512_mask_mov_pd(m.at, larger, row);
 }
 
+// The marked rows of the group from base: one or two row by row, more lane by lane (true).
+__attribute__((target("avx512f,avx512dq,avx512vl"))) inline bool TakeMarked(const double* c,
+                                                                            const double* old, __m512d ref,
+                                                                            int base, unsigned bits,
+                                                                            ChangeMaximum& m,
+                                                                            LaneMaxima& lanes) {
+  if (__builtin_popcount(bits) <= 2) {
+    for (; bits != 0; bits &= bits - 1) m.Take(base + __builtin_ctz(bits));
+    return false;
+  }
+  TakeGroup(c, old, ref, base, static_cast<__mmask8>(bits), lanes);
+  return true;
+}
+
 }  // namespace
 
 // The lanes' maxima give Take's: the largest is the largest of the lanes'; the largest below it
@@ -310,15 +324,6 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) int LargestChangeFromMarks(
   const __m512d refv = _mm512_set1_pd(ref);
   LaneMaxima lanes{_mm512_set1_pd(change), _mm512_set1_pd(-1), _mm512_set1_pd(-1)};
   bool laned = false;
-  // A group of one or two marked rows is taken row by row, a fuller one lane by lane.
-  auto group = [&](int base, unsigned bits) {
-    if (__builtin_popcount(bits) <= 2) {
-      for (; bits != 0; bits &= bits - 1) m.Take(base + __builtin_ctz(bits));
-    } else {
-      TakeGroup(c, old, refv, base, static_cast<__mmask8>(bits), lanes);
-      laned = true;
-    }
-  };
   const unsigned char* near = swept.near;
   const int bytes = NearBytes(lo, hi);
   int j = 0;
@@ -327,10 +332,11 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) int LargestChangeFromMarks(
     std::uint64_t word;
     std::memcpy(&word, near + j, sizeof word);
     for (int k = 0; word != 0; ++k, word >>= 8)
-      if (word & 0xff) group(lo + 8 * (j + k), static_cast<unsigned>(word & 0xff));
+      if (word & 0xff)
+        laned |= TakeMarked(c, old, refv, lo + 8 * (j + k), static_cast<unsigned>(word & 0xff), m, lanes);
   }
   for (; j < bytes; ++j)
-    if (near[j] != 0) group(lo + 8 * j, near[j]);
+    if (near[j] != 0) laned |= TakeMarked(c, old, refv, lo + 8 * j, near[j], m, lanes);
   if (laned) {
     // The rows taken one by one are one more lane.
     alignas(64) double largest[9], second[9], at[9];
