@@ -429,7 +429,8 @@ double CLammIdeal::RelativeChangeClaverie(double largest, const claverie_passes:
   return change;
 }
 
-bool CLammIdeal::SweepStepClaverie(double dt, int boundFrom, int boundTo, claverie_passes::StepSweep& sweep) {
+bool CLammIdeal::SweepStepClaverie(double dt, int boundFrom, int boundTo, claverie_passes::StepSweep& sweep,
+                                   bool change) {
   using namespace claverie_passes;
   const int lo = CLnLowActive, hi = CLnHighActive;
   const double* c = CLpC;
@@ -451,7 +452,7 @@ bool CLammIdeal::SweepStepClaverie(double dt, int boundFrom, int boundTo, claver
   // The rows that may set the relative change, for a reference level near the last step's (the
   // largest value changes by about the relative change in a step; RelativeChangeClaverie looks
   // at all rows when the level falls outside) and never below the loading's.
-  if (!NegativeValuesStopSteps() && CLxChangeRef > 0 && hi > lo) {
+  if (change && !NegativeValuesStopSteps() && CLxChangeRef > 0 && hi > lo) {
     r.change = true;
     r.refLow = std::max(1e-4 * CLxC1Start, (1 - 0x1p-5) * CLxChangeRef);
     r.refHigh = std::max(r.refLow, (1 + 0x1p-5) * CLxChangeRef);
@@ -809,7 +810,12 @@ double CLammIdeal::StepClaverie() {
 #if defined(__x86_64__)
   sweeping = claverie_passes::HasStepSweep();
 #endif
-  const bool within = sweeping ? SweepStepClaverie(dt, boundFrom, boundTo, sweep)
+  // A step that ends on a check time, the first step of a loaded profile and a fixed step are
+  // accepted without their relative change (a mark left out would only cost the whole pass).
+  const bool changeLooked = !(toCheck && CLnSteps != 0) &&
+                            !(CLnSteps == 0 && (startsLoaded || CLbBandLoading || CLbInitialProfile)) &&
+                            !CLbFixedDt;
+  const bool within = sweeping ? SweepStepClaverie(dt, boundFrom, boundTo, sweep, changeLooked)
                                : claverie_passes::WithinBound(CLpC, boundFrom, boundTo, CLnLowActive,
                                                               CLnHighActive, &largest);
   if (sweeping) largest = sweep.result.largest;

@@ -703,7 +703,10 @@ class CLammIdeal : public LammNumericalOptions,
   // The passes over a solved step's rows in one sweep (claverie_passes::HasStepSweep): the bound
   // over boundFrom..boundTo (true when within it), the largest value, the rows that may set the
   // relative change and the third difference the accepted step's estimate takes.
-  bool SweepStepClaverie(double dt, int boundFrom, int boundTo, claverie_passes::StepSweep& sweep);
+  // Without change, the rows that may set the relative change are not marked (a step accepted
+  // without it).
+  bool SweepStepClaverie(double dt, int boundFrom, int boundTo, claverie_passes::StepSweep& sweep,
+                         bool change = true);
   // The rows and spacings of the third difference of a step of length dt ending at t1 over the
   // rows from..to of its window, and the rows it is taken over; false when there is no estimate.
   bool ThirdDifferenceSetup(double t1, double dt, int from, int to,
