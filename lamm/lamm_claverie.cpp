@@ -16,6 +16,7 @@
 
 #include "lamm/band_solves.h"
 #include "lamm/claverie_rows.h"
+#include "lamm/claverie_step_passes.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/run_guard.h"
 #include "lamm/sector_integrals.h"
@@ -81,302 +82,7 @@ __attribute__((target("avx512f"))) int InnerRowsWide8(const double* bSub, const 
   }
   return i;
 }
-
-// The profiles of four times and the reciprocal spacings of the third divided difference.
-struct ThirdDifferenceRows {
-  const double *c, *c0, *cm1, *cm2;
-  double a, b, d, e, f, g;
-};
-
-// The largest |third divided difference| of rows lo.. in groups of four, the lanes computing the
-// scalar formula's operations in its order (no fused multiply-adds); a lane's value that is not a
-// number is passed over, as std::max passes it over.  The maximum is exact in any grouping, so
-// *worst (which must hold 0 or a running maximum) gets the scalar loop's value.  Returns the first
-// row left to the scalar loop.
-__attribute__((target("avx"))) int LargestThirdDifferenceWide(const ThirdDifferenceRows& r, int lo, int hi,
-                                                              double* worst) {
-  const __m256d a = _mm256_set1_pd(r.a), b = _mm256_set1_pd(r.b), d = _mm256_set1_pd(r.d),
-                e = _mm256_set1_pd(r.e), f = _mm256_set1_pd(r.f), g = _mm256_set1_pd(r.g);
-  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-  __m256d w = _mm256_setzero_pd();
-  int i = lo;
-  for (; i + 3 <= hi; i += 4) {
-    const __m256d c = _mm256_loadu_pd(r.c + i), c0 = _mm256_loadu_pd(r.c0 + i);
-    const __m256d cm1 = _mm256_loadu_pd(r.cm1 + i), cm2 = _mm256_loadu_pd(r.cm2 + i);
-    const __m256d f01 = _mm256_mul_pd(_mm256_sub_pd(c, c0), a);
-    const __m256d f12 = _mm256_mul_pd(_mm256_sub_pd(c0, cm1), b);
-    const __m256d f23 = _mm256_mul_pd(_mm256_sub_pd(cm1, cm2), d);
-    const __m256d third = _mm256_mul_pd(
-        _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(f01, f12), e), _mm256_mul_pd(_mm256_sub_pd(f12, f23), f)),
-        g);
-    // The second operand is returned when the first is not a number: w stays.
-    w = _mm256_max_pd(_mm256_and_pd(third, magnitude), w);
-  }
-  alignas(32) double lanes[4];
-  _mm256_store_pd(lanes, w);
-  for (double v : lanes) *worst = std::max(*worst, v);
-  return i;
-}
-
-// LargestThirdDifferenceWide eight rows at a time where the processor has AVX-512: the same
-// operations lane by lane, so the same bits.
-__attribute__((target("avx512f"))) int LargestThirdDifferenceWide8(const ThirdDifferenceRows& r, int lo,
-                                                                   int hi, double* worst) {
-  const __m512d a = _mm512_set1_pd(r.a), b = _mm512_set1_pd(r.b), d = _mm512_set1_pd(r.d),
-                e = _mm512_set1_pd(r.e), f = _mm512_set1_pd(r.f), g = _mm512_set1_pd(r.g);
-  const __m512i magnitude = _mm512_set1_epi64(0x7fffffffffffffffLL);
-  __m512d w = _mm512_setzero_pd();
-  int i = lo;
-  for (; i + 7 <= hi; i += 8) {
-    const __m512d c = _mm512_loadu_pd(r.c + i), c0 = _mm512_loadu_pd(r.c0 + i);
-    const __m512d cm1 = _mm512_loadu_pd(r.cm1 + i), cm2 = _mm512_loadu_pd(r.cm2 + i);
-    const __m512d f01 = _mm512_mul_pd(_mm512_sub_pd(c, c0), a);
-    const __m512d f12 = _mm512_mul_pd(_mm512_sub_pd(c0, cm1), b);
-    const __m512d f23 = _mm512_mul_pd(_mm512_sub_pd(cm1, cm2), d);
-    const __m512d third = _mm512_mul_pd(
-        _mm512_sub_pd(_mm512_mul_pd(_mm512_sub_pd(f01, f12), e), _mm512_mul_pd(_mm512_sub_pd(f12, f23), f)),
-        g);
-    // The second operand is returned when the first is not a number: w stays.
-    w = _mm512_mask_max_pd(w, 0xff,
-                           _mm512_castsi512_pd(_mm512_and_epi64(_mm512_castpd_si512(third), magnitude)), w);
-  }
-  alignas(64) double lanes[8];
-  _mm512_store_pd(lanes, w);
-  for (double v : lanes) *worst = std::max(*worst, v);
-  return i;
-}
-
-bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512f");
-  return has && HasAvx();
-}
 #endif
-
-// One row of the relative change of a step, rows taken from the top down.  |d/old| > change is
-// tested as |d| > change old (old > 0): a division only for a new maximum.
-inline void ChangeOfRow(const double* c, const double* old, double ref, int i, double& change) {
-  const double d = c[i] - old[i];
-  if (old[i] > ref) {
-    if (std::fabs(d) > change * old[i]) change = std::fabs(d / old[i]);
-  } else if (d > ref) {
-    if (old[i + 1] > ref)
-      change = std::max(change, std::fabs(d / old[i + 1]));
-    else if (i > 1 && old[i - 1] > ref)
-      change = std::max(change, std::fabs(d / old[i - 1]));
-  }
-}
-
-#if defined(__x86_64__)
-// Which of rows base..base+3 (bit k for row base + k) may come near the largest change: a row
-// above the reference whose |d| exceeds threshold times its old value, or one below that rises
-// above the reference.
-__attribute__((target("avx"))) inline unsigned RowsNear(const double* c, const double* old, __m256d refv,
-                                                        __m256d thresholdv, int base) {
-  const __m256d sign = _mm256_set1_pd(-0.0);
-  const __m256d o = _mm256_loadu_pd(old + base);
-  const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(c + base), o);
-  const __m256d above = _mm256_cmp_pd(o, refv, _CMP_GT_OQ);
-  const __m256d near = _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(thresholdv, o), _CMP_GT_OQ);
-  const __m256d rises = _mm256_cmp_pd(d, refv, _CMP_GT_OQ);
-  return static_cast<unsigned>(
-      _mm256_movemask_pd(_mm256_or_pd(_mm256_and_pd(above, near), _mm256_andnot_pd(above, rises))));
-}
-
-// Which of rows base..base+3 (bit k for row base + k) would change the relative change so far: a
-// row whose old value is above the reference and whose change exceeds change times it, or one
-// below the reference that rises above it.  A row without its bit leaves the change as it is
-// (the test is ChangeOfRow's, with the same products), so it need not be taken.
-__attribute__((target("avx"))) inline int RowsThatAct(const double* c, const double* old, __m256d refv,
-                                                      double change, int base) {
-  return static_cast<int>(RowsNear(c, old, refv, _mm256_set1_pd(change), base));
-}
-
-// Rows base+3 down to base: only those whose bit (bits from RowsThatAct, bit k for row base + k)
-// is set are taken, one by one from the top, as the row-by-row loop takes them.  A row without
-// its bit cannot act later either: the change only grows from row to row (a row that acts has
-// |d| > fl(change old), so |d|/old exceeds the change and so does its rounded quotient), and
-// fl(change old) grows with the change, so a row whose test fails for the change at the start of
-// its group fails it for every later one.  A row below the reference has its bit whenever it
-// rises, whatever the change.
-inline void ChangeOfRows(const double* c, const double* old, double ref, int base, unsigned acts,
-                         double& change) {
-  while (acts != 0) {
-    const int k = 31 - __builtin_clz(acts);
-    ChangeOfRow(c, old, ref, base + k, change);
-    acts &= ~(1u << k);
-  }
-}
-
-// Rows hi - 1 down to lo of the relative change, for a step whose negative values do not stop it.
-// Rows are first tested together with the change so far: when none of them would change it (the
-// usual case), the change after them is the change before them; otherwise the rows that would are
-// taken one by one from the top, as the row-by-row loop takes them (ChangeOfRows says why the
-// others may be passed over).  So the result is the same bits.
-__attribute__((target("avx"))) double LargestChangeWide(const double* c, const double* old, double ref,
-                                                        double change, int lo, int hi) {
-  const __m256d refv = _mm256_set1_pd(ref);
-  int i = hi - 1;
-  // Eight rows per test where there are (bit k for row i - 7 + k).
-  for (; i - 7 >= lo; i -= 8) {
-    const unsigned acts = static_cast<unsigned>(RowsThatAct(c, old, refv, change, i - 3) << 4) |
-                          static_cast<unsigned>(RowsThatAct(c, old, refv, change, i - 7));
-    if (acts != 0) ChangeOfRows(c, old, ref, i - 7, acts, change);
-  }
-  for (; i - 3 >= lo; i -= 4)
-    ChangeOfRows(c, old, ref, i - 3, static_cast<unsigned>(RowsThatAct(c, old, refv, change, i - 3)), change);
-  for (; i >= lo; --i) ChangeOfRow(c, old, ref, i, change);
-  return change;
-}
-#endif
-
-#if defined(__x86_64__)
-// The candidate of row i for the relative change: |d/old| where old is above the reference; for a
-// row below it that rises above it, d over the old value of the neighbour above the reference
-// that ChangeOfRow takes; otherwise (or when that is not a number) -1.
-inline double ChangeCandidate(const double* c, const double* old, double ref, int i) {
-  const double d = c[i] - old[i];
-  double v = -1;
-  if (old[i] > ref)
-    v = std::fabs(d / old[i]);
-  else if (d > ref) {
-    if (old[i + 1] > ref)
-      v = std::fabs(d / old[i + 1]);
-    else if (i > 1 && old[i - 1] > ref)
-      v = std::fabs(d / old[i - 1]);
-  }
-  return v >= 0 ? v : -1;
-}
-
-// The relative change over rows hi - 1 .. lo as the largest of the rows' candidates and the
-// change so far, when that is the row-by-row loop's result; false when it may not be.
-//
-// The loop takes a row above the reference when |d| > fl(change old) and then sets the change to
-// q = fl(|d|/old); a row below the reference takes the larger of the change and its candidate.
-// So the change never falls, and a row whose q exceeds the change before it sets the change to q
-// unless that change lies within round-off below q (then fl(change old) may round up to |d|).
-// The first row in the loop's order whose candidate is the largest, M, therefore sets the change
-// to M unless a candidate lies within [M (1 - 2^-50), M): with none there (and the products far
-// from underflow) the loop ends on M, in whatever order the rows are looked at.
-//
-// Only the rows that can come near M are looked at one by one: with a guess g of the change (the
-// change so far, or the part of the row that set the last step's change, both candidates), a row
-// above the reference whose |d| does not exceed fl(g (1 - 2^-48) old) has q below M (1 - 2^-49),
-// out of the way; rows below the reference are taken when they rise.  *row gets the row of M.
-__attribute__((target("avx"))) bool LargestChangeAsMaximum(const double* c, const double* old, double ref,
-                                                           double change, int lo, int hi, int* row,
-                                                           double* result) {
-  double guess = change;
-  const int g = *row;
-  if (g >= lo && g <= hi - 1 && old[g] > ref) {
-    const double q = std::fabs((c[g] - old[g]) / old[g]);
-    if (q > guess && q <= 0x1p+1000) guess = q;
-  }
-  double largest = change, second = -1;
-  int at = -1;
-  auto take = [&](int i) {
-    const double v = ChangeCandidate(c, old, ref, i);
-    if (v > largest) {
-      second = largest;
-      largest = v;
-      at = i;
-    } else if (v < largest && v > second) {
-      second = v;
-    }
-  };
-  const __m256d refv = _mm256_set1_pd(ref), thresholdv = _mm256_set1_pd(guess * (1 - 0x1p-48));
-  int i = lo;
-  for (; i + 7 <= hi - 1; i += 8) {
-    unsigned near = RowsNear(c, old, refv, thresholdv, i) | (RowsNear(c, old, refv, thresholdv, i + 4) << 4);
-    while (near != 0) {
-      const int k = __builtin_ctz(near);
-      take(i + k);
-      near &= near - 1;
-    }
-  }
-  for (; i <= hi - 1; ++i) take(i);
-  if (!(largest <= 0x1p+1000) || largest < guess) return false;
-  if (largest > 0 && !(largest * ref > 0x1p-960)) return false;
-  if (second >= largest * (1 - 0x1p-50)) return false;
-  if (at >= 0) *row = at;
-  *result = largest;
-  return true;
-}
-#endif
-
-#if defined(__x86_64__)
-// The largest of c[lo..] four at a time into *largest (0 or a running maximum); a value that is not
-// a number is passed over, as std::max passes it over, and the maximum is exact in any grouping,
-// so the result is the row-by-row one.  Returns the first row left to the scalar loop.
-__attribute__((target("avx"))) int LargestValueWide(const double* c, int lo, int hi, double* largest) {
-  __m256d w = _mm256_setzero_pd();
-  int i = lo;
-  for (; i + 3 <= hi; i += 4) w = _mm256_max_pd(_mm256_loadu_pd(c + i), w);  // w stays beside a NaN
-  alignas(32) double lanes[4];
-  _mm256_store_pd(lanes, w);
-  for (double v : lanes) *largest = std::max(*largest, v);
-  return i;
-}
-#endif
-
-// True when every c[1..n] has a magnitude of at most 1e100 (a value that is not a number has
-// none); *largest (0 or a running maximum) then also holds the largest of c[lo..hi].  One pass
-// serves both: the step's bound check and the change's reference level read the same values.
-bool WithinBoundRows(const double* c, int from, int n, int lo, int hi, double* largest) {
-  double m = *largest;
-  for (int i = from; i <= n; ++i) {
-    if (!(std::fabs(c[i]) <= 1e100)) return false;
-    if (i >= lo && i <= hi) m = std::max(m, c[i]);
-  }
-  *largest = m;
-  return true;
-}
-
-#if defined(__x86_64__)
-// Rows from.. in groups of four up to the last group inside to; the bound's test of all rows is
-// gathered in a mask and the maximum taken only where kLargest.  The maximum is exact in any
-// grouping, and a value that is not a number fails the bound, so the result is the row-by-row
-// one.  Returns the first row left over, or 0 when a value is beyond the bound.
-template <bool kLargest>
-__attribute__((target("avx"))) inline int WithinBoundGroups(const double* c, int from, int to,
-                                                            __m256d& largest) {
-  const __m256d bound = _mm256_set1_pd(1e100), sign = _mm256_set1_pd(-0.0);
-  __m256d within = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  __m256d m = largest;
-  int i = from;
-  for (; i + 3 <= to; i += 4) {
-    const __m256d v = _mm256_loadu_pd(c + i);
-    within = _mm256_and_pd(within, _mm256_cmp_pd(_mm256_andnot_pd(sign, v), bound, _CMP_LE_OQ));
-    if (kLargest) m = _mm256_max_pd(v, m);
-  }
-  if (_mm256_movemask_pd(within) != 0xf) return 0;
-  largest = m;
-  return i;
-}
-
-__attribute__((target("avx"))) bool WithinBoundWide(const double* c, int from, int n, int lo, int hi,
-                                                    double* largest) {
-  __m256d m = _mm256_setzero_pd();
-  // Below the window, the window, above it; each part's last few rows go one by one.
-  int i = WithinBoundGroups<false>(c, from, lo - 1, m);
-  if (i == 0 || !WithinBoundRows(c, i, lo - 1, lo, hi, largest)) return false;
-  i = WithinBoundGroups<true>(c, lo, hi, m);
-  if (i == 0 || !WithinBoundRows(c, i, hi, lo, hi, largest)) return false;
-  i = WithinBoundGroups<false>(c, hi + 1, n, m);
-  if (i == 0 || !WithinBoundRows(c, i, n, lo, hi, largest)) return false;
-  alignas(32) double lanes[4];
-  _mm256_store_pd(lanes, m);
-  for (double v : lanes) *largest = std::max(*largest, v);
-  return true;
-}
-#endif
-
-// Rows from..n (from <= lo) of WithinBoundRows.
-bool WithinBound(const double* c, int from, int n, int lo, int hi, double* largest) {
-#if defined(__x86_64__)
-  if (HasAvx()) return WithinBoundWide(c, from, n, lo, hi, largest);
-#endif
-  return WithinBoundRows(c, from, n, lo, hi, largest);
-}
 
 }  // namespace
 
@@ -702,29 +408,30 @@ void CLammIdeal::AdvanceClaverie(double dt) {
 
 double CLammIdeal::RelativeChangeClaverie() { return RelativeChangeClaverie(-1); }
 
-double CLammIdeal::RelativeChangeClaverie(double largest) {
+double CLammIdeal::RelativeChangeClaverie(double largest, const claverie_passes::StepSweep* swept) {
+  using claverie_passes::ChangeOfRow;
   const int lo = CLnLowActive, hi = CLnHighActive;
   const double* c = CLpC;
   const double* old = CLpCOld;
-  double cmax = largest;
-  if (cmax < 0) {
-    cmax = 0;
-    int from = lo;
-#if defined(__x86_64__)
-    if (HasAvx()) from = LargestValueWide(c, lo, hi, &cmax);
-#endif
-    for (int i = from; i <= hi; ++i) cmax = std::max(cmax, c[i]);
-  }
+  double cmax = largest < 0 ? claverie_passes::LargestValue(c, lo, hi) : largest;
   if (CLbInhomogeneousSolvent && cmax < CLxDepletionLevel) return 0;
   cmax = std::max(cmax, CLxC1Start);
   const double ref = 1e-4 * cmax;
+  CLxChangeRef = ref;
   double change = (c[hi] > ref && old[hi] >= ref) ? std::fabs((c[hi] - old[hi]) / old[hi]) : 0.0;
-  const bool negativeStops = !CLbBandLoading && !CLbInitialProfile && CLxT < 10;
+  const bool negativeStops = NegativeValuesStopSteps();
 #if defined(__x86_64__)
   if (!negativeStops && HasAvx()) {
     double largest = 0;
-    if (LargestChangeAsMaximum(c, old, ref, change, lo, hi, &CLnChangeRow, &largest)) return largest;
-    return LargestChangeWide(c, old, ref, change, lo, hi);
+    if (swept && swept->used) {
+      const int found = claverie_passes::LargestChangeFromMarks(c, old, ref, change, lo, hi, &CLnChangeRow,
+                                                                &largest, swept->rows);
+      if (found > 0) return largest;
+      if (found == 0) return claverie_passes::LargestChangeWide(c, old, ref, change, lo, hi);
+    }
+    if (claverie_passes::LargestChangeAsMaximum(c, old, ref, change, lo, hi, &CLnChangeRow, &largest))
+      return largest;
+    return claverie_passes::LargestChangeWide(c, old, ref, change, lo, hi);
   }
 #endif
   for (int i = hi - 1; i >= lo; --i) {
@@ -735,6 +442,82 @@ double CLammIdeal::RelativeChangeClaverie(double largest) {
     ChangeOfRow(c, old, ref, i, change);
   }
   return change;
+}
+
+bool CLammIdeal::SweepStepClaverie(double dt, int boundFrom, int boundTo, claverie_passes::StepSweep& sweep,
+                                   bool change) {
+  using namespace claverie_passes;
+  const int lo = CLnLowActive, hi = CLnHighActive;
+  const double* c = CLpC;
+  const double* old = CLpCOld;
+  SweepRows& r = sweep.rows;
+  // Every field set one by one (a copy of a cleared value would be a string operation per step).
+  r.c = c;
+  r.old = old;
+  r.cm1 = CLpCHist1;
+  r.cm2 = CLpCHist2;
+  r.lo = lo;
+  r.hi = hi;
+  r.change = r.third = false;
+  r.refLow = r.refHigh = r.threshold = 0;
+  r.near = nullptr;
+  r.thirdLo = 1;
+  r.thirdHi = 0;
+  r.a = r.b = r.d = r.e = r.f = r.g = 0;
+  // The rows that may set the relative change, for a reference level near the last step's (the
+  // largest value changes by about the relative change in a step; RelativeChangeClaverie looks
+  // at all rows when the level falls outside) and never below the loading's.
+  if (change && !NegativeValuesStopSteps() && CLxChangeRef > 0 && hi > lo) {
+    r.change = true;
+    r.refLow = std::max(1e-4 * CLxC1Start, (1 - 0x1p-5) * CLxChangeRef);
+    r.refHigh = std::max(r.refLow, (1 + 0x1p-5) * CLxChangeRef);
+    // A guess of the change no larger than LargestChangeAsMaximum's for any level up to refHigh:
+    // row hi's part and the last change's row, where they count for every such level.
+    double guess = 0;
+    if (c[hi] > r.refHigh && old[hi] >= r.refHigh) {
+      const double q = std::fabs((c[hi] - old[hi]) / old[hi]);
+      if (q <= 0x1p+1000) guess = q;
+    }
+    const int g = CLnChangeRow;
+    if (g >= lo && g <= hi - 1 && old[g] > r.refHigh) {
+      const double q = std::fabs((c[g] - old[g]) / old[g]);
+      if (q <= 0x1p+1000) guess = std::max(guess, q);
+    }
+    r.threshold = guess * (1 - 0x1p-48);
+    const std::size_t bytes = static_cast<std::size_t>(NearBytes(lo, hi));
+    if (CLvChangeMarks.size() < bytes) CLvChangeMarks.resize(bytes);
+    r.near = CLvChangeMarks.data();
+  }
+  // The third difference of the step once accepted: rows inside the window in the sweep, the few
+  // below it (a window that starts within the first rows) one by one.
+  sweep.t1 = SnappedTime(CLxT + dt);
+  sweep.dt = dt;
+  sweep.from = ErrorRowsFrom();
+  sweep.to = hi;
+  sweep.historyTime = CLxHistT1;
+  ThirdDifferenceRows t{};
+  int thirdLo = 0, thirdHi = -1;
+  sweep.third = ThirdDifferenceSetup(sweep.t1, dt, sweep.from, sweep.to, t, thirdLo, thirdHi);
+  double outside = 0;
+  if (sweep.third) {
+    r.third = true;
+    r.thirdLo = std::max(thirdLo, lo);
+    r.thirdHi = std::min(thirdHi, hi);
+    r.a = t.a;
+    r.b = t.b;
+    r.d = t.d;
+    r.e = t.e;
+    r.f = t.f;
+    r.g = t.g;
+    if (thirdLo < lo) outside = LargestThirdDifference(t, thirdLo, std::min(thirdHi, lo - 1));
+    if (thirdHi > hi)
+      outside = std::max(outside, LargestThirdDifference(t, std::max(thirdLo, hi + 1), thirdHi));
+  }
+  sweep.result = SweepStepRows(r);
+  sweep.result.worst = std::max(sweep.result.worst, outside);
+  sweep.used = true;
+  return sweep.result.within && RowsWithinBound(c, boundFrom, std::min(boundTo, lo - 1)) &&
+         RowsWithinBound(c, std::max(boundFrom, hi + 1), boundTo);
 }
 
 double CLammIdeal::ClaverieMaxDt() const {
@@ -798,50 +581,46 @@ void CLammIdeal::ResetStepHistory() {
   CLxErrorStepDt = CLxLastErrorStepDt = 0;
 }
 
-void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
+bool CLammIdeal::ThirdDifferenceSetup(double t1, double dt, int from, int to,
+                                      claverie_passes::ThirdDifferenceRows& rows, int& lo, int& hi) const {
+  const double t0 = t1 - dt;
+  if (CLnStepHistory < 2 || !(t1 > t0)) return false;
+  // Third divided difference of c over t_{n-2} .. t_{n+1}: c'''/6.  Crank-Nicolson's local error
+  // of a step h is h^3 c'''/12, that is h^3 f3/2.
+  const double tm1 = CLxHistT1, tm2 = CLxHistT2;
+  rows.c = CLpC;
+  rows.c0 = CLpCOld;
+  rows.cm1 = CLpCHist1;
+  rows.cm2 = CLpCHist2;
+  rows.a = 1 / (t1 - t0);
+  rows.b = 1 / (t0 - tm1);
+  rows.d = 1 / (tm1 - tm2);
+  rows.e = 1 / (t1 - tm1);
+  rows.f = 1 / (t0 - tm2);
+  rows.g = 1 / (t1 - tm2);
+  // The two rows below the window's lowest solved row do not follow in time from the ones before
+  // when the edge moves: one is dropped to 0, the other then meets a zero neighbour.  Their values
+  // lie near the truncation level, and a jump there, divided by the cube of the step, would
+  // shrink the steps, which makes it look larger still: the moving edge would hold the run at
+  // short steps for as long as it moves.  They take no part in the estimate.
+  const int edge = CLnLowActive >= 4 ? CLnLowActive : 1;
+  lo = std::max({from, edge, CLnHistFrom1, CLnHistFrom2});
+  hi = std::min({to, CLnHistTo1, CLnHistTo2});
+  return true;
+}
+
+void CLammIdeal::UpdateStepErrorEstimate(int from, int to, const claverie_passes::StepSweep* swept) {
   const double t1 = CLxT, t0 = t1 - CLxDt;
-  if (CLnStepHistory >= 2 && t1 > t0) {
-    // Third divided difference of c over t_{n-2} .. t_{n+1}: c'''/6.  Crank-Nicolson's local error
-    // of a step h is h^3 c'''/12, that is h^3 f3/2.
-    const double tm1 = CLxHistT1, tm2 = CLxHistT2;
-    const double* c = CLpC;
-    const double* c0 = CLpCOld;
-    const double* cm1 = CLpCHist1;
-    const double* cm2 = CLpCHist2;
-    const double a = 1 / (t1 - t0), b = 1 / (t0 - tm1), d = 1 / (tm1 - tm2);
-    const double e = 1 / (t1 - tm1), f = 1 / (t0 - tm2), g = 1 / (t1 - tm2);
-    // The two rows below the window's lowest solved row do not follow in time from the ones before
-    // when the edge moves: one is dropped to 0, the other then meets a zero neighbour.  Their values
-    // lie near the truncation level, and a jump there, divided by the cube of the step, would
-    // shrink the steps, which makes it look larger still: the moving edge would hold the run at
-    // short steps for as long as it moves.  They take no part in the estimate.
-    const int edge = CLnLowActive >= 4 ? CLnLowActive : 1;
-    const int lo = std::max({from, edge, CLnHistFrom1, CLnHistFrom2});
-    const int hi = std::min({to, CLnHistTo1, CLnHistTo2});
-    auto third = [&](int i) {
-      const double f01 = (c[i] - c0[i]) * a, f12 = (c0[i] - cm1[i]) * b, f23 = (cm1[i] - cm2[i]) * d;
-      return std::fabs(((f01 - f12) * e - (f12 - f23) * f) * g);
-    };
-    // Four running maxima instead of one: the largest value is the same in any grouping (a value
-    // that is not a number is passed over in each, as in one), and the rows need not wait for
-    // each other.
-    double w0 = 0, w1 = 0, w2 = 0, w3 = 0;
-    int i = lo;
-#if defined(__x86_64__)
-    if (HasAvx()) {
-      const ThirdDifferenceRows rows{c, c0, cm1, cm2, a, b, d, e, f, g};
-      i = HasAvx512() ? LargestThirdDifferenceWide8(rows, lo, hi, &w0) : lo;
-      i = LargestThirdDifferenceWide(rows, i, hi, &w0);
-    }
-#endif
-    for (; i + 3 <= hi; i += 4) {
-      w0 = std::max(w0, third(i));
-      w1 = std::max(w1, third(i + 1));
-      w2 = std::max(w2, third(i + 2));
-      w3 = std::max(w3, third(i + 3));
-    }
-    for (; i <= hi; ++i) w0 = std::max(w0, third(i));
-    const double worst = std::max(std::max(w0, w1), std::max(w2, w3));
+  // A sweep of the step's rows took the difference with the same times, rows and history (the
+  // maximum is the same in any order); values moved after it were marked by clearing used.
+  const bool sweptSame = swept && swept->used && swept->t1 == t1 && swept->dt == CLxDt &&
+                         swept->from == from && swept->to == to && swept->historyTime == CLxHistT1 &&
+                         swept->rows.c == CLpC && swept->rows.old == CLpCOld;
+  claverie_passes::ThirdDifferenceRows rows{};
+  int lo = 0, hi = -1;
+  if (sweptSame ? swept->third : ThirdDifferenceSetup(t1, CLxDt, from, to, rows, lo, hi)) {
+    const double worst =
+        sweptSame ? swept->result.worst : claverie_passes::LargestThirdDifference(rows, lo, hi);
     // The error of the run is the sum of the local errors: each step may add its share of the
     // whole run's allowance, in proportion to its length (h^3 f3/2 <= rate h).
     // Early in a run, while the fronts at the cell ends form, the allowance goes by the logarithm
@@ -873,17 +652,20 @@ void CLammIdeal::UpdateStepErrorEstimate(int from, int to) {
   if (CLnStepHistory < 2) ++CLnStepHistory;
 }
 
-void CLammIdeal::SnapToCheckTime() {
-  if (std::fabs(CLxT - CLxNextCheckTime) <= 1e-12 * std::max(1.0, std::fabs(CLxNextCheckTime)))
-    CLxT = CLxNextCheckTime;
+double CLammIdeal::SnappedTime(double t) const {
+  return std::fabs(t - CLxNextCheckTime) <= 1e-12 * std::max(1.0, std::fabs(CLxNextCheckTime))
+             ? CLxNextCheckTime
+             : t;
 }
 
-void CLammIdeal::AcceptStepClaverie() {
+void CLammIdeal::SnapToCheckTime() { CLxT = SnappedTime(CLxT); }
+
+void CLammIdeal::AcceptStepClaverie(const claverie_passes::StepSweep* swept) {
   ++CLnSteps;
   CLxT += CLxDt;
   SnapToCheckTime();
   if (CLnDampedSteps > 0) --CLnDampedSteps;
-  UpdateStepErrorEstimate(CLnLowActive < 4 ? 1 : CLnLowActive - 2, CLnHighActive);
+  UpdateStepErrorEstimate(ErrorRowsFrom(), CLnHighActive, swept);
   const int speedStep = CLnSpeedStep;
   if (CLxT >= CLxAccelDuration && CLbAccelerating) {
     CLxOmegaStep = StepOmega(CLxT, CLxDt);
@@ -967,6 +749,17 @@ double CLammIdeal::EqualStepsToCheckTime(double dt) const {
   if (CLbFixedDt || !CLbOutputDue || CLbAccelerating || CLbEventMark) return dt;
   const double remaining = CLxNextCheckTime - CLxT;
   if (!(remaining > 0) || !(dt > 0)) return dt;
+  // The same inputs give the same length (every one is compared, none is a number that fails).
+  EqualStepsMemo& memo = CLEqualSteps;
+  if (memo.valid && memo.t == CLxT && memo.dt == dt && memo.check == CLxNextCheckTime &&
+      memo.slot0 == CLStaticFactors[0].dt && memo.slot1 == CLStaticFactors[1].dt)
+    return memo.result;
+  const double result = EqualStepsFromScratch(dt, remaining);
+  memo = {CLxT, dt, CLxNextCheckTime, CLStaticFactors[0].dt, CLStaticFactors[1].dt, result, true};
+  return result;
+}
+
+double CLammIdeal::EqualStepsFromScratch(double dt, double remaining) const {
   // A quotient that exceeds a whole number by round-off of the time only needs that many steps.
   const double steps = std::max(1.0, std::ceil(remaining / dt - 1e-9));
   if (steps > 1e9) return dt;
@@ -1025,7 +818,23 @@ double CLammIdeal::StepClaverie() {
     boundFrom = CLnLowActive >= 4 ? CLnLowActive - 1 : 1;
     if (CLnHighActive < N) boundTo = std::fabs(CLpC[N]) <= 1e100 ? CLnHighActive : N;
   }
-  if (!WithinBound(CLpC, boundFrom, boundTo, CLnLowActive, CLnHighActive, &largest)) {
+  // Where the processor has AVX-512, one sweep over the rows does the bound check and what the
+  // relative change and the accepted step's estimate need of them.
+  claverie_passes::StepSweep sweep;
+  bool sweeping = false;
+#if defined(__x86_64__)
+  sweeping = claverie_passes::HasStepSweep();
+#endif
+  // A step that ends on a check time, the first step of a loaded profile and a fixed step are
+  // accepted without their relative change (a mark left out would only cost the whole pass).
+  const bool changeLooked = !(toCheck && CLnSteps != 0) &&
+                            !(CLnSteps == 0 && (startsLoaded || CLbBandLoading || CLbInitialProfile)) &&
+                            !CLbFixedDt;
+  const bool within = sweeping ? SweepStepClaverie(dt, boundFrom, boundTo, sweep, changeLooked)
+                               : claverie_passes::WithinBound(CLpC, boundFrom, boundTo, CLnLowActive,
+                                                              CLnHighActive, &largest);
+  if (sweeping) largest = sweep.result.largest;
+  if (!within) {
     CLnGridError = 1;
     CLxDt = dt;
     return 0;
@@ -1043,26 +852,28 @@ double CLammIdeal::StepClaverie() {
         c[i] = 0;
       }
     largest = -1;
+    // The sweep saw the values before they were moved.
+    sweep.used = false;
     // Values moved by hand do not follow in time from the ones before: no error estimate spans them.
     if (moved) ResetStepHistory();
   }
   if (toCheck && CLnSteps != 0) {
     CLxDt = dt;
-    AcceptStepClaverie();
+    AcceptStepClaverie(&sweep);
     CLxNaturalDt = ErrorLimitedStep(natural, natural);
     return 1;
   }
   if (CLnSteps == 0 && (startsLoaded || loadedShape)) {
     CLxDt = dt;
-    AcceptStepClaverie();
+    AcceptStepClaverie(&sweep);
     return dt;
   }
   if (CLbFixedDt) {
     CLxDt = dt;
-    AcceptStepClaverie();
+    AcceptStepClaverie(&sweep);
     return 1;
   }
-  double change = RelativeChangeClaverie(largest);
+  double change = RelativeChangeClaverie(largest, &sweep);
   while (change > CLxDtMaxIncrease) {
     if (CLnStepRetries > 10) {
       CLnGridError = 1;
@@ -1070,12 +881,19 @@ double CLammIdeal::StepClaverie() {
     }
     if (CLnSingular) break;
     dt = LimitStepToEvents(RetryStepLength(dt, change));
+    ++CLnRejectedSteps;
     AdvanceClaverie(dt);
-    change = RelativeChangeClaverie();
+    // A retried step's values are not checked against the bound: its sweep's test is not looked at.
+    if (sweeping) {
+      SweepStepClaverie(dt, 1, 0, sweep);
+      change = RelativeChangeClaverie(sweep.result.largest, &sweep);
+    } else {
+      change = RelativeChangeClaverie();
+    }
   }
   CLnStepRetries = 1;
   CLxDt = dt;
-  AcceptStepClaverie();
+  AcceptStepClaverie(&sweep);
   dt = ErrorLimitedStep(NextStepLength(dt, change), dt);
   CLbHeldAtFloor = HeldAtStepFloor(dt);
   const double equal = EqualStepsToCheckTime(dt);
@@ -1137,6 +955,7 @@ void CLammIdeal::SolveClaverie() {
   if (!CLbArraysAllocated) return;
   CLnSingular = CLnGridError = 0;
   CLnStepRetries = 0;
+  CLnRejectedSteps = 0;
   CLxFactorDt = 0;
   CLnFactorisations = 0;
   PrepareStaticFactorSlots();

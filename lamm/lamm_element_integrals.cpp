@@ -41,7 +41,9 @@ double CLammIdeal::HatSedimentation(int i, int j) const {
   return v;
 }
 
-double CLammIdeal::HatGridMotion(int i, int j) const { return SectorGridMotion(CLpHatR, CLnGrid, CLnGrid, i, j); }
+double CLammIdeal::HatGridMotion(int i, int j) const {
+  return SectorGridMotion(CLpHatR, CLnGrid, CLnGrid, i, j);
+}
 
 double CLammIdeal::HatCoMoving(int i, int j) const {
   const int n = CLnGrid;
@@ -58,7 +60,9 @@ double CLammIdeal::HatNodeWeight(int i) const { return SectorNodeWeight(CLpHatR,
 
 double CLammIdeal::StaticMass(int i, int j, int n) const { return SectorMass(CLpR, n, i, j); }
 double CLammIdeal::StaticStiffness(int i, int j, int n) const { return SectorStiffness(CLpR, n, i, j); }
-double CLammIdeal::StaticSedimentation(int i, int j, int n) const { return SectorSedimentation(CLpR, n, i, j); }
+double CLammIdeal::StaticSedimentation(int i, int j, int n) const {
+  return SectorSedimentation(CLpR, n, i, j);
+}
 double CLammIdeal::NodeVolumeWeight(int i, int n) const { return SectorNodeWeight(CLpR, n, i); }
 
 double CLammIdeal::VarStiffness(int i, int j, const double* grid, int n) const {

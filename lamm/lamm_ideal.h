@@ -65,6 +65,10 @@
 #include "platform/core/latest_value.h"
 
 struct ScanHeader;
+namespace claverie_passes {
+struct StepSweep;
+struct ThirdDifferenceRows;
+}  // namespace claverie_passes
 class CRotorSpeedProfile;
 
 // The object's fields, in four groups.  CopySettings gives a worker's copy the first three as a
@@ -200,6 +204,14 @@ struct CLammSettings {
 };
 
 // What one solution computes and allocates for itself.
+// The last answer of the static grid's EqualStepsToCheckTime past its early returns and what it
+// was computed from (the time, the length asked for, the check time and the kept lengths): a
+// step's end asks for the length the next step's start asks for again.
+struct EqualStepsMemo {
+  double t = 0, dt = 0, check = 0, slot0 = 0, slot1 = 0, result = 0;
+  bool valid = false;
+};
+
 struct CLammWorkState {
   // Solution.
   double* CLpOutputProfile = nullptr;  // [1..n] profile handed to the output scans
@@ -415,8 +427,14 @@ struct CLammWorkState {
   double CLxMaxDt = 0;
   double CLxPrevDt = 0;
   int CLnStepRetries = 0;
+  int CLnRejectedSteps = 0;  // steps of the run made again shorter for their relative change
   // The row whose part set the last relative change: the next step's first guess of its largest.
   int CLnChangeRow = 0;
+  // The reference level of the last relative change: where the next step's sweep expects it.
+  double CLxChangeRef = 0;
+  // The sweep's marks of the rows that may set the relative change, a byte per eight rows.
+  std::vector<unsigned char> CLvChangeMarks;
+  mutable EqualStepsMemo CLEqualSteps;
   double CLxFactorDt = 0;
   bool CLbMatricesChanged = false, CLbMatricesRebuilt = false;
   int CLnMatrixSize = 0, CLnMatrixSizeMax = 0;
@@ -676,10 +694,27 @@ class CLammIdeal : public LammNumericalOptions,
   void SolveClaverie();
   double StepClaverie();
   void AdvanceClaverie(double dt);
-  void AcceptStepClaverie();
+  // An accepted step's bookkeeping; a sweep made of the step's rows hands on its third difference.
+  void AcceptStepClaverie(const claverie_passes::StepSweep* swept = nullptr);
   double RelativeChangeClaverie();
-  // The same with the largest c over the window already known (a negative value: not known).
-  double RelativeChangeClaverie(double largest);
+  // The same with the largest c over the window already known (a negative value: not known), and
+  // the rows a sweep of the step marked (when it was made).
+  double RelativeChangeClaverie(double largest, const claverie_passes::StepSweep* swept = nullptr);
+  // The passes over a solved step's rows in one sweep (claverie_passes::HasStepSweep): the bound
+  // over boundFrom..boundTo (true when within it), the largest value, the rows that may set the
+  // relative change and the third difference the accepted step's estimate takes.
+  // Without change, the rows that may set the relative change are not marked (a step accepted
+  // without it).
+  bool SweepStepClaverie(double dt, int boundFrom, int boundTo, claverie_passes::StepSweep& sweep,
+                         bool change = true);
+  // The rows and spacings of the third difference of a step of length dt ending at t1 over the
+  // rows from..to of its window, and the rows it is taken over; false when there is no estimate.
+  bool ThirdDifferenceSetup(double t1, double dt, int from, int to,
+                            claverie_passes::ThirdDifferenceRows& rows, int& lo, int& hi) const;
+  // The first row of the accepted step's estimate (below it the rows were dropped from the window).
+  int ErrorRowsFrom() const { return CLnLowActive < 4 ? 1 : CLnLowActive - 2; }
+  // Early in a run without a loaded shape, a value below minus the truncation level rejects a step.
+  bool NegativeValuesStopSteps() const { return !CLbBandLoading && !CLbInitialProfile && CLxT < 10; }
   void BuildStaticMatrices(int n);
   void ResizeStaticMatrices(int n);
   // After the local solvent factors changed: the transport matrix of the inhomogeneous solvent
@@ -712,7 +747,7 @@ class CLammIdeal : public LammNumericalOptions,
   double ClaverieMaxDt() const;
   // After an accepted step: the error estimate of the next step from the last four solutions, and
   // the history moved on by one step.  ResetStepHistory forgets the history (after a discontinuity).
-  void UpdateStepErrorEstimate(int from, int to);
+  void UpdateStepErrorEstimate(int from, int to, const claverie_passes::StepSweep* swept = nullptr);
   void ResetStepHistory();
   // A discontinuity of the solution's time derivative: damped steps follow, the history restarts.
   void MarkDiscontinuity();
@@ -726,6 +761,7 @@ class CLammIdeal : public LammNumericalOptions,
   // The length (s, at most dt) of equal steps that end on the next check time, preferring a kept
   // factorisation's length; dt itself when no output is due or the step is fixed or at an event.
   double EqualStepsToCheckTime(double dt) const;
+  double EqualStepsFromScratch(double dt, double remaining) const;
   // How near (s) a step's end must come to the check time to count as ending on it.
   double CheckTimeSlack() const;
   // More consecutive steps held at the floor than this fail the run as a grid error.
@@ -782,6 +818,8 @@ class CLammIdeal : public LammNumericalOptions,
   void StaticInteriorRow(int i, int n);
   // A step shortened to end on an output time ends exactly there, not an ulp before it.
   void SnapToCheckTime();
+  // t, or the next check time when t lies within the snap of it.
+  double SnappedTime(double t) const;
 };
 
 // The static-grid engine's step-length rules, for the engine and for the solver that takes species
@@ -796,6 +834,9 @@ double GrownStepLength(const CLammIdeal& o, double dt, double change, double max
 // time with AVX where the processor has it, each value the same bits as row by row.  Tests: false
 // keeps them row by row; returns the previous setting.
 bool SetClaverieWideRows(bool on);
+// The passes after each step in one sweep over the rows where the processor has AVX-512 (on by
+// default; the same bits either way).  Returns the previous setting.
+bool SetClaverieStepSweep(bool on);
 // The static-grid engine's substitutions with a stored factorisation take four rows per step of
 // their recurrences (the rows' own terms first, then what they owe to the row before the four):
 // the same values to round-off, not the same bits.  Tests: false takes them row by row; returns

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "speedprofile/rotor_speed_profile.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/globals.h"
 #include "platform/core/error_box.h"
 #include "scandata/scan_header.h"
+#include "speedprofile/rotor_speed_profile.h"
 
 namespace {
 // Ramps shorter than this are treated as a jump to the new speed.

@@ -104,7 +104,8 @@ int MakeSpeedStepsFromScans() {
     const double Q = before.dRecordedTime, V = before.dW2t;
     const double Y = std::fabs(A - H) / a;
     const double w2 = (P - V) / (kRadPerRpm * kRadPerRpm);
-    const double s = (w2 + H * H * Q - A * A * J + A * A * Y - Y * (A * A + A * H + H * H) / 3) / (H * H - A * A);
+    const double s =
+        (w2 + H * H * Q - A * A * J + A * A * Y - Y * (A * A + A * H + H * H) / 3) / (H * H - A * A);
     start.push_back(static_cast<float>(s));
     speed.push_back(static_cast<float>(A));
     accel.push_back(kStepAcceleration);
