@@ -818,7 +818,7 @@ double CLammIdeal::StepClaverie() {
     boundFrom = CLnLowActive >= 4 ? CLnLowActive - 1 : 1;
     if (CLnHighActive < N) boundTo = std::fabs(CLpC[N]) <= 1e100 ? CLnHighActive : N;
   }
-  // Where the processor has AVX-512, one sweep over the rows does the bound check and what the
+  // Where the processor has AVX, one sweep over the rows does the bound check and what the
   // relative change and the accepted step's estimate need of them.
   claverie_passes::StepSweep sweep;
   bool sweeping = false;
