@@ -673,11 +673,14 @@ __attribute__((target("avx"), always_inline)) inline unsigned SweepHalf(const Sw
   if (kChange) {
     const __m256d refLow = _mm256_set1_pd(r.refLow);
     const __m256d change = _mm256_and_pd(diff, magnitude);
-    const __m256d above = _mm256_and_pd(changeRows, _mm256_cmp_pd(c0, refLow, _CMP_GT_OQ));
+    __m256d above = _mm256_cmp_pd(c0, refLow, _CMP_GT_OQ);
+    __m256d notAbove = _mm256_cmp_pd(c0, _mm256_set1_pd(r.refHigh), _CMP_NGT_UQ);
+    if (kMasked) {
+      above = _mm256_and_pd(changeRows, above);
+      notAbove = _mm256_and_pd(changeRows, notAbove);
+    }
     const __m256d large = _mm256_and_pd(
         above, _mm256_cmp_pd(change, _mm256_mul_pd(_mm256_set1_pd(r.threshold), c0), _CMP_GT_OQ));
-    const __m256d notAbove =
-        _mm256_and_pd(changeRows, _mm256_cmp_pd(c0, _mm256_set1_pd(r.refHigh), _CMP_NGT_UQ));
     const __m256d rises = _mm256_and_pd(notAbove, _mm256_cmp_pd(diff, refLow, _CMP_GT_OQ));
     marks = static_cast<unsigned>(_mm256_movemask_pd(_mm256_or_pd(large, rises)));
   }
@@ -692,7 +695,8 @@ __attribute__((target("avx"), always_inline)) inline unsigned SweepHalf(const Sw
                                     _mm256_mul_pd(_mm256_sub_pd(f12, f23), _mm256_set1_pd(r.f))),
                       _mm256_set1_pd(r.g));
     // Rows outside the third difference's own count 0 (a value that is not a number among them too).
-    const __m256d size3 = _mm256_and_pd(_mm256_and_pd(third, magnitude), thirdRows);
+    __m256d size3 = _mm256_and_pd(third, magnitude);
+    if (kMasked) size3 = _mm256_and_pd(size3, thirdRows);
     s.worst = _mm256_max_pd(size3, s.worst);
   }
   return marks;
