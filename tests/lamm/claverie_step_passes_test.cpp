@@ -181,7 +181,8 @@ double ChangeRowByRow(const std::vector<double>& c, const std::vector<double>& o
 // threshold is a lower guess: on random boundaries, on rows whose parts are equal to the last bit
 // or one unit apart (where the rule must decline), on many rows near the largest (groups taken
 // lane by lane) and single ones (taken row by row), and with rows from below the reference that
-// rise.  A declined maximum leaves the loop to LargestChangeWide, which is checked too.
+// rise (alone, and four together whose neighbours on either side are above it).  A declined maximum leaves
+// the loop to LargestChangeWide, which is checked too.
 void MarkedRowsGiveTheRowByRowChangeAtWidth() {
   std::mt19937 rng(71);
   std::uniform_real_distribution<double> u(0, 1);
@@ -191,7 +192,7 @@ void MarkedRowsGiveTheRowByRowChangeAtWidth() {
   int used = 0, laned = 0, single = 0;
   for (int trial = 0; trial < 600; ++trial) {
     SCOPED_TRACE(testing::Message() << "trial " << trial);
-    const int kind = trial % 6;
+    const int kind = trial % 7;
     const int lo = 1 + trial % 19, hi = n - trial % 11;
     const double centre = 40 + 120 * u(rng), width = 2 + 20 * u(rng);
     for (int i = 1; i <= n + 1; ++i) {
@@ -212,6 +213,16 @@ void MarkedRowsGiveTheRowByRowChangeAtWidth() {
     } else if (kind == 5) {
       old[a] = 1e-7;
       c[a] = 0.2 * u(rng);
+    } else if (kind == 6 && hi - lo >= 8) {
+      // Four rows from below the reference that rise, between two rows above it: the first takes
+      // the row before it, the last the row after it, the two between neither.
+      const int first = std::clamp(a, lo + 1, hi - 5);
+      old[first - 1] = old[first + 4] = 0.6;
+      c[first - 1] = c[first + 4] = 0.6 * (1 - 1e-3);
+      for (int k = 0; k < 4; ++k) {
+        old[first + k] = 1e-7;
+        c[first + k] = 0.2 * u(rng);
+      }
     }
     double cmax = 0;
     for (int i = lo; i <= hi; ++i) cmax = std::max(cmax, c[i]);
