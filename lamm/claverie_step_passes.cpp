@@ -330,74 +330,8 @@ bool MarksServe(const double* c, const double* old, double ref, int lo, int hi, 
   return swept.threshold <= m.Threshold();
 }
 
-// TakeGroup four rows at a time (AVX), for the rows of bits (bit k for row i + k): the same
-// comparisons, loads of the same values and divisions lane by lane.
-struct LaneMaxima4 {
-  __m256d largest, second, at;
-};
-
-__attribute__((target("avx"), always_inline)) inline void TakeGroup4(const double* c, const double* old,
-                                                                     __m256d ref, int i, unsigned bits,
-                                                                     LaneMaxima4& m) {
-  alignas(32) static const std::int64_t kLanes[16][4] = {
-      {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},  {0, 0, -1, 0},  {-1, 0, -1, 0},
-      {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},  {0, -1, 0, -1}, {-1, -1, 0, -1},
-      {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
-  const __m256d marks = _mm256_load_pd(reinterpret_cast<const double*>(kLanes[bits & 15]));
-  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-  const __m256d o = _mm256_maskload_pd(old + i, _mm256_castpd_si256(marks));
-  const __m256d d = _mm256_sub_pd(_mm256_maskload_pd(c + i, _mm256_castpd_si256(marks)), o);
-  const __m256d row = _mm256_add_pd(_mm256_set1_pd(i), _mm256_setr_pd(0, 1, 2, 3));
-  // Above the reference: the row's own old value.  Below it and rising: the neighbour above the
-  // reference that ChangeOfRow takes, the one after it first, the one before it (a row past the
-  // first) otherwise.
-  const __m256d above = _mm256_and_pd(marks, _mm256_cmp_pd(o, ref, _CMP_GT_OQ));
-  const __m256d rising = _mm256_andnot_pd(above, _mm256_and_pd(marks, _mm256_cmp_pd(d, ref, _CMP_GT_OQ)));
-  const __m256d after = _mm256_maskload_pd(old + i + 1, _mm256_castpd_si256(rising));
-  const __m256d byAfter = _mm256_and_pd(rising, _mm256_cmp_pd(after, ref, _CMP_GT_OQ));
-  const __m256d maybeBefore =
-      _mm256_andnot_pd(byAfter, _mm256_and_pd(rising, _mm256_cmp_pd(row, _mm256_set1_pd(1), _CMP_GT_OQ)));
-  const __m256d before = _mm256_maskload_pd(old + i - 1, _mm256_castpd_si256(maybeBefore));
-  const __m256d byBefore = _mm256_and_pd(maybeBefore, _mm256_cmp_pd(before, ref, _CMP_GT_OQ));
-  __m256d den = _mm256_blendv_pd(o, after, byAfter);
-  den = _mm256_blendv_pd(den, before, byBefore);
-  const __m256d taken = _mm256_or_pd(above, _mm256_or_pd(byAfter, byBefore));
-  const __m256d q = _mm256_and_pd(_mm256_div_pd(d, den), magnitude);
-  // A lane not taken, or a quotient that is not a number, counts as no candidate.
-  const __m256d real = _mm256_and_pd(taken, _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_GE_OQ));
-  const __m256d v = _mm256_blendv_pd(_mm256_set1_pd(-1), q, real);
-  const __m256d larger = _mm256_cmp_pd(v, m.largest, _CMP_GT_OQ);
-  const __m256d between =
-      _mm256_and_pd(_mm256_cmp_pd(v, m.largest, _CMP_LT_OQ), _mm256_cmp_pd(v, m.second, _CMP_GT_OQ));
-  m.second = _mm256_blendv_pd(_mm256_blendv_pd(m.second, v, between), m.largest, larger);
-  m.largest = _mm256_blendv_pd(m.largest, v, larger);
-  m.at = _mm256_blendv_pd(m.at, row, larger);
-}
-
-// The marked rows of the group from base: one or two row by row, more lane by lane in the group's
-// two halves (true).  (A function of its own: a lambda has not the processor features of its
-// caller.)
-__attribute__((target("avx"))) inline bool TakeMarked4(const double* c, const double* old, __m256d ref,
-                                                       int base, unsigned bits, ChangeMaximum& m,
-                                                       LaneMaxima4& lanes) {
-  if (__builtin_popcount(bits) <= 2) {
-    for (; bits != 0; bits &= bits - 1) m.Take(base + __builtin_ctz(bits));
-    return false;
-  }
-  if (bits & 15) TakeGroup4(c, old, ref, base, bits & 15, lanes);
-  if (bits >> 4) TakeGroup4(c, old, ref, base + 4, bits >> 4, lanes);
-  return true;
-}
-
-// The marked rows where the processor has no AVX-512: a group of eight with one or two marked row
-// by row, more lane by lane in its two halves; the lanes then merged as TakeMarkedLanes merges
-// them.
-__attribute__((target("avx"))) int TakeMarkedRows(ChangeMaximum& m, const double* c, const double* old,
-                                                  double ref, double change, int lo, int hi, int* row,
-                                                  double* result, const SweepRows& swept) {
-  const __m256d refv = _mm256_set1_pd(ref);
-  LaneMaxima4 lanes{_mm256_set1_pd(change), _mm256_set1_pd(-1), _mm256_set1_pd(-1)};
-  bool laned = false;
+// The marked rows one by one (where the processor has no AVX-512).
+int TakeMarkedRows(ChangeMaximum& m, int lo, int hi, int* row, double* result, const SweepRows& swept) {
   const unsigned char* near = swept.near;
   const int bytes = NearBytes(lo, hi);
   int j = 0;
@@ -405,31 +339,14 @@ __attribute__((target("avx"))) int TakeMarkedRows(ChangeMaximum& m, const double
   for (; j + 8 <= bytes; j += 8) {
     std::uint64_t word;
     std::memcpy(&word, near + j, sizeof word);
-    for (int k = 0; word != 0; ++k, word >>= 8)
-      if (word & 0xff)
-        laned |= TakeMarked4(c, old, refv, lo + 8 * (j + k), static_cast<unsigned>(word & 0xff), m, lanes);
-  }
-  for (; j < bytes; ++j)
-    if (near[j] != 0) laned |= TakeMarked4(c, old, refv, lo + 8 * j, near[j], m, lanes);
-  if (laned) {
-    // The rows taken one by one are one more lane.
-    alignas(32) double largest[5], second[5], at[5];
-    _mm256_store_pd(largest, lanes.largest);
-    _mm256_store_pd(second, lanes.second);
-    _mm256_store_pd(at, lanes.at);
-    largest[4] = m.largest;
-    second[4] = m.second;
-    at[4] = m.at;
-    double g = largest[0];
-    for (int k = 1; k < 5; ++k) g = std::max(g, largest[k]);
-    m.largest = g;
-    m.second = -1;
-    m.at = -1;
-    for (int k = 0; k < 5; ++k) {
-      m.second = std::max(m.second, largest[k] < g ? largest[k] : second[k]);
-      if (largest[k] == g && at[k] >= 0 && (m.at < 0 || at[k] < m.at)) m.at = static_cast<int>(at[k]);
+    while (word != 0) {
+      const int bit = __builtin_ctzll(word);
+      m.Take(lo + 8 * j + bit);
+      word &= word - 1;
     }
   }
+  for (; j < bytes; ++j)
+    for (unsigned bits = near[j]; bits != 0; bits &= bits - 1) m.Take(lo + 8 * j + __builtin_ctz(bits));
   return m.Finish(row, result) ? 1 : 0;
 }
 
@@ -483,7 +400,7 @@ int LargestChangeFromMarks(const double* c, const double* old, double ref, doubl
   ChangeMaximum m(c, old, ref, change, lo, hi, *row);
   if (!MarksServe(c, old, ref, lo, hi, m, swept)) return -1;
   if (SweepWide8()) return TakeMarkedLanes(m, c, old, ref, change, lo, hi, row, result, swept);
-  return TakeMarkedRows(m, c, old, ref, change, lo, hi, row, result, swept);
+  return TakeMarkedRows(m, lo, hi, row, result, swept);
 }
 
 namespace {
