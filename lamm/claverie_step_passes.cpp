@@ -511,6 +511,31 @@ double LargestValue(const double* c, int lo, int hi) {
   return cmax;
 }
 
+#if defined(__x86_64__)
+namespace {
+// AnyBelow four rows at a time; returns the first row left, or to + 1 with *below set.
+__attribute__((target("avx"))) int AnyBelowWide(const double* c, double level, int from, int to,
+                                                bool* below) {
+  const __m256d l = _mm256_set1_pd(level);
+  __m256d any = _mm256_setzero_pd();
+  int i = from;
+  for (; i + 3 <= to; i += 4) any = _mm256_or_pd(any, _mm256_cmp_pd(_mm256_loadu_pd(c + i), l, _CMP_LT_OQ));
+  *below = _mm256_movemask_pd(any) != 0;
+  return *below ? to + 1 : i;
+}
+}  // namespace
+#endif
+
+bool AnyBelow(const double* c, double level, int from, int to) {
+  int i = from;
+  bool below = false;
+#if defined(__x86_64__)
+  if (HasAvx()) i = AnyBelowWide(c, level, from, to, &below);
+#endif
+  for (; i <= to && !below; ++i) below = c[i] < level;
+  return below;
+}
+
 double LargestThirdDifference(const ThirdDifferenceRows& r, int lo, int hi) {
   const double *c = r.c, *c0 = r.c0, *cm1 = r.cm1, *cm2 = r.cm2;
   const double a = r.a, b = r.b, d = r.d, e = r.e, f = r.f, g = r.g;

@@ -28,6 +28,9 @@ bool WithinBound(const double* c, int from, int n, int lo, int hi, double* large
 // The largest of 0 and c[lo..hi], values that are not numbers passed over.
 double LargestValue(const double* c, int lo, int hi);
 
+// True when some c[from..to] is below level (a value that is not a number is not).
+bool AnyBelow(const double* c, double level, int from, int to);
+
 // One row of the relative change of a step, rows taken from the top down.  |d/old| > change is
 // tested as |d| > change old (old > 0): a division only for a new maximum.
 inline void ChangeOfRow(const double* c, const double* old, double ref, int i, double& change) {
