@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -27,24 +28,22 @@ bool ProcessorHasSweep() {
 #endif
 }
 
-// The widths of the sweep this processor can take: two halves of four (AVX) and, with AVX-512,
-// eight rows per register.  true: eight.
-std::vector<bool> SweepWidths() {
+// body at every width of the sweep this processor can take: two halves of four (AVX) and, with
+// AVX-512, eight rows per register.
+void AtEverySweepWidth(const std::function<void()>& body) {
   std::vector<bool> widths{false};
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
       __builtin_cpu_supports("avx512vl"))
     widths.push_back(true);
 #endif
-  return widths;
+  for (const bool eight : widths) {
+    SCOPED_TRACE(eight ? "eight rows per register" : "halves of four");
+    const bool previous = SetClaverieStepSweepAvx512(eight);
+    body();
+    SetClaverieStepSweepAvx512(previous);
+  }
 }
-
-// Sets the sweep's width for a scope.
-struct SweepWidth {
-  bool previous;
-  explicit SweepWidth(bool eight) : previous(SetClaverieStepSweepAvx512(eight)) {}
-  ~SweepWidth() { SetClaverieStepSweepAvx512(previous); }
-};
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -142,11 +141,9 @@ TEST(StaticStepSweep, WholeSolutionsGiveTheBitsOfThePassesOneByOne) {
       {"rejected steps", 6, 5e-7, 0, Times(300, 300, 10), false, false, 0.05, 10},
       {"acceleration", 14, 3e-7, 240, Times(300, 300, 8), false, false, 0, 0},
   };
-  for (const bool eight : SweepWidths())
+  AtEverySweepWidth([&] {
     for (const Case& k : cases) {
-      SCOPED_TRACE(testing::Message()
-                   << k.name << (eight ? ", eight rows per register" : ", halves of four"));
-      const SweepWidth width(eight);
+      SCOPED_TRACE(k.name);
       const Outcome sweep = Solution(k, Passes::kSweep);
       const Outcome wide = Solution(k, Passes::kWide);
       const Outcome rows = Solution(k, Passes::kRowByRow);
@@ -163,6 +160,7 @@ TEST(StaticStepSweep, WholeSolutionsGiveTheBitsOfThePassesOneByOne) {
         EXPECT_GT(sweep.rejected, 0) << "no step was rejected";
       }
     }
+  });
 }
 
 #if defined(__x86_64__)
@@ -277,11 +275,7 @@ void MarkedRowsGiveTheRowByRowChangeAtWidth() {
 
 TEST(StaticStepSweep, MarkedRowsGiveTheRowByRowChange) {
   if (!ProcessorHasSweep()) GTEST_SKIP() << "the processor has no AVX";
-  for (const bool eight : SweepWidths()) {
-    SCOPED_TRACE(eight ? "eight rows per register" : "halves of four");
-    const SweepWidth width(eight);
-    MarkedRowsGiveTheRowByRowChangeAtWidth();
-  }
+  AtEverySweepWidth(MarkedRowsGiveTheRowByRowChangeAtWidth);
 }
 
 // The sweep's bound, largest value and third difference over windows that start and end anywhere
@@ -355,11 +349,7 @@ void SweepPartsFollowTheirDefinitionsAtTheWindowsEdgesAtWidth() {
 
 TEST(StaticStepSweep, SweepPartsFollowTheirDefinitionsAtTheWindowsEdges) {
   if (!ProcessorHasSweep()) GTEST_SKIP() << "the processor has no AVX";
-  for (const bool eight : SweepWidths()) {
-    SCOPED_TRACE(eight ? "eight rows per register" : "halves of four");
-    const SweepWidth width(eight);
-    SweepPartsFollowTheirDefinitionsAtTheWindowsEdgesAtWidth();
-  }
+  AtEverySweepWidth(SweepPartsFollowTheirDefinitionsAtTheWindowsEdgesAtWidth);
 }
 
 #endif
