@@ -1,5 +1,5 @@
 // The passes over the rows after each static-grid solve (see claverie_step_passes.h): the
-// row-by-row forms, the four-wide forms, and the AVX-512 sweep that does the three in one pass.
+// row-by-row forms, the four-wide forms, and the sweep that does the three in one pass.
 
 #include "lamm/claverie_step_passes.h"
 
@@ -18,6 +18,7 @@ namespace claverie_passes {
 
 namespace {
 bool stepSweep = true;
+bool stepSweep8 = true;
 
 #if defined(__x86_64__)
 using claverie_rows::HasAvx;
@@ -83,6 +84,13 @@ __attribute__((target("avx512f"))) int LargestThirdDifferenceWide8(const ThirdDi
 [[maybe_unused]] bool HasAvx512() {
   static const bool has = __builtin_cpu_supports("avx512f");
   return has && HasAvx();
+}
+
+// The sweep takes eight rows per group in one register (AVX-512), not two halves of four.
+bool SweepWide8() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                          __builtin_cpu_supports("avx512vl");
+  return stepSweep8 && has;
 }
 #endif
 
@@ -312,15 +320,41 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) inline bool TakeMarked(cons
 // is, over the lanes, the lane's largest where that is below it and the lane's second otherwise
 // (every value taken below the largest is one of these or below one); the row is the first that
 // reached the largest, the lowest of the lanes that reached it, since rows are taken in order.
-__attribute__((target("avx512f,avx512dq,avx512vl"))) int LargestChangeFromMarks(const double* c,
-                                                                                const double* old, double ref,
-                                                                                double change, int lo, int hi,
-                                                                                int* row, double* result,
-                                                                                const SweepRows& swept) {
-  if (!swept.change || swept.lo != lo || swept.hi != hi || swept.c != c || swept.old != old) return -1;
-  if (!(swept.refLow <= ref && ref <= swept.refHigh)) return -1;
-  ChangeMaximum m(c, old, ref, change, lo, hi, *row);
-  if (!(swept.threshold <= m.Threshold())) return -1;
+namespace {
+
+// The marks serve for this reference level and guess (ChangeMaximum m made for them).
+bool MarksServe(const double* c, const double* old, double ref, int lo, int hi, const ChangeMaximum& m,
+                const SweepRows& swept) {
+  if (!swept.change || swept.lo != lo || swept.hi != hi || swept.c != c || swept.old != old) return false;
+  if (!(swept.refLow <= ref && ref <= swept.refHigh)) return false;
+  return swept.threshold <= m.Threshold();
+}
+
+// The marked rows one by one (where the processor has no AVX-512).
+int TakeMarkedRows(ChangeMaximum& m, int lo, int hi, int* row, double* result, const SweepRows& swept) {
+  const unsigned char* near = swept.near;
+  const int bytes = NearBytes(lo, hi);
+  int j = 0;
+  // Eight groups at a time: most have no row marked.
+  for (; j + 8 <= bytes; j += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, near + j, sizeof word);
+    while (word != 0) {
+      const int bit = __builtin_ctzll(word);
+      m.Take(lo + 8 * j + bit);
+      word &= word - 1;
+    }
+  }
+  for (; j < bytes; ++j)
+    for (unsigned bits = near[j]; bits != 0; bits &= bits - 1) m.Take(lo + 8 * j + __builtin_ctz(bits));
+  return m.Finish(row, result) ? 1 : 0;
+}
+
+__attribute__((target("avx512f,avx512dq,avx512vl"))) int TakeMarkedLanes(ChangeMaximum& m, const double* c,
+                                                                         const double* old, double ref,
+                                                                         double change, int lo, int hi,
+                                                                         int* row, double* result,
+                                                                         const SweepRows& swept) {
   const __m512d refv = _mm512_set1_pd(ref);
   LaneMaxima lanes{_mm512_set1_pd(change), _mm512_set1_pd(-1), _mm512_set1_pd(-1)};
   bool laned = false;
@@ -357,6 +391,16 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) int LargestChangeFromMarks(
     }
   }
   return m.Finish(row, result) ? 1 : 0;
+}
+
+}  // namespace
+
+int LargestChangeFromMarks(const double* c, const double* old, double ref, double change, int lo, int hi,
+                           int* row, double* result, const SweepRows& swept) {
+  ChangeMaximum m(c, old, ref, change, lo, hi, *row);
+  if (!MarksServe(c, old, ref, lo, hi, m, swept)) return -1;
+  if (SweepWide8()) return TakeMarkedLanes(m, c, old, ref, change, lo, hi, row, result, swept);
+  return TakeMarkedRows(m, lo, hi, row, result, swept);
 }
 
 namespace {
@@ -467,6 +511,31 @@ double LargestValue(const double* c, int lo, int hi) {
   return cmax;
 }
 
+#if defined(__x86_64__)
+namespace {
+// AnyBelow four rows at a time; returns the first row left, or to + 1 with *below set.
+__attribute__((target("avx"))) int AnyBelowWide(const double* c, double level, int from, int to,
+                                                bool* below) {
+  const __m256d l = _mm256_set1_pd(level);
+  __m256d any = _mm256_setzero_pd();
+  int i = from;
+  for (; i + 3 <= to; i += 4) any = _mm256_or_pd(any, _mm256_cmp_pd(_mm256_loadu_pd(c + i), l, _CMP_LT_OQ));
+  *below = _mm256_movemask_pd(any) != 0;
+  return *below ? to + 1 : i;
+}
+}  // namespace
+#endif
+
+bool AnyBelow(const double* c, double level, int from, int to) {
+  int i = from;
+  bool below = false;
+#if defined(__x86_64__)
+  if (HasAvx()) i = AnyBelowWide(c, level, from, to, &below);
+#endif
+  for (; i <= to && !below; ++i) below = c[i] < level;
+  return below;
+}
+
 double LargestThirdDifference(const ThirdDifferenceRows& r, int lo, int hi) {
   const double *c = r.c, *c0 = r.c0, *cm1 = r.cm1, *cm2 = r.cm2;
   const double a = r.a, b = r.b, d = r.d, e = r.e, f = r.f, g = r.g;
@@ -497,11 +566,7 @@ double LargestThirdDifference(const ThirdDifferenceRows& r, int lo, int hi) {
 
 #if defined(__x86_64__)
 
-bool HasStepSweep() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                          __builtin_cpu_supports("avx512vl");
-  return stepSweep && has && HasAvx();
-}
+bool HasStepSweep() { return stepSweep && HasAvx(); }
 
 namespace {
 
@@ -594,11 +659,112 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) SweepResult SweepGroups(con
   return result;
 }
 
+// ---- the sweep four rows at a time (AVX) ----
+
+// What the sweep gathers over its halves of groups, lane by lane.
+struct SweepState4 {
+  __m256d largest, worst, within;
+};
+
+// Rows i..i+3, half of a group of eight, as SweepGroup takes them: the same operations lane by
+// lane (no fused multiply-adds), only maxima and masks gathered.  A masked half loads only the rows
+// up to hi (masked loads read nothing beyond them; the lanes left out hold 0, which is within the
+// bound, below every maximum so far and marked for nothing) and takes the change's and the third
+// difference's rows by the lanes' row numbers.  Returns the marks of the four rows (bit k for row
+// i + k).
+template <bool kChange, bool kThird, bool kMasked>
+__attribute__((target("avx"), always_inline)) inline unsigned SweepHalf(const SweepRows& r, int i,
+                                                                        SweepState4& s) {
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  __m256d live = all, changeRows = all, thirdRows = all;
+  if (kMasked) {
+    const __m256d row = _mm256_add_pd(_mm256_set1_pd(i), _mm256_setr_pd(0, 1, 2, 3));
+    live = _mm256_cmp_pd(row, _mm256_set1_pd(r.hi), _CMP_LE_OQ);
+    changeRows = _mm256_cmp_pd(row, _mm256_set1_pd(r.hi - 1), _CMP_LE_OQ);
+    thirdRows = _mm256_and_pd(_mm256_cmp_pd(row, _mm256_set1_pd(r.thirdLo), _CMP_GE_OQ),
+                              _mm256_cmp_pd(row, _mm256_set1_pd(r.thirdHi), _CMP_LE_OQ));
+  }
+  const __m256i load = _mm256_castpd_si256(live);
+  const __m256d c = kMasked ? _mm256_maskload_pd(r.c + i, load) : _mm256_loadu_pd(r.c + i);
+  const __m256d c0 = kMasked ? _mm256_maskload_pd(r.old + i, load) : _mm256_loadu_pd(r.old + i);
+  // The bound: a value that is not a number fails the comparison.
+  s.within =
+      _mm256_and_pd(s.within, _mm256_cmp_pd(_mm256_and_pd(c, magnitude), _mm256_set1_pd(1e100), _CMP_LE_OQ));
+  // The second operand is returned when the first is not a number: the maximum stays.
+  s.largest = _mm256_max_pd(c, s.largest);
+  const __m256d diff = _mm256_sub_pd(c, c0);
+  unsigned marks = 0;
+  if (kChange) {
+    const __m256d refLow = _mm256_set1_pd(r.refLow);
+    const __m256d change = _mm256_and_pd(diff, magnitude);
+    __m256d above = _mm256_cmp_pd(c0, refLow, _CMP_GT_OQ);
+    __m256d notAbove = _mm256_cmp_pd(c0, _mm256_set1_pd(r.refHigh), _CMP_NGT_UQ);
+    if (kMasked) {
+      above = _mm256_and_pd(changeRows, above);
+      notAbove = _mm256_and_pd(changeRows, notAbove);
+    }
+    const __m256d large = _mm256_and_pd(
+        above, _mm256_cmp_pd(change, _mm256_mul_pd(_mm256_set1_pd(r.threshold), c0), _CMP_GT_OQ));
+    const __m256d rises = _mm256_and_pd(notAbove, _mm256_cmp_pd(diff, refLow, _CMP_GT_OQ));
+    marks = static_cast<unsigned>(_mm256_movemask_pd(_mm256_or_pd(large, rises)));
+  }
+  if (kThird) {
+    const __m256d cm1 = kMasked ? _mm256_maskload_pd(r.cm1 + i, load) : _mm256_loadu_pd(r.cm1 + i);
+    const __m256d cm2 = kMasked ? _mm256_maskload_pd(r.cm2 + i, load) : _mm256_loadu_pd(r.cm2 + i);
+    const __m256d f01 = _mm256_mul_pd(diff, _mm256_set1_pd(r.a));
+    const __m256d f12 = _mm256_mul_pd(_mm256_sub_pd(c0, cm1), _mm256_set1_pd(r.b));
+    const __m256d f23 = _mm256_mul_pd(_mm256_sub_pd(cm1, cm2), _mm256_set1_pd(r.d));
+    const __m256d third =
+        _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(f01, f12), _mm256_set1_pd(r.e)),
+                                    _mm256_mul_pd(_mm256_sub_pd(f12, f23), _mm256_set1_pd(r.f))),
+                      _mm256_set1_pd(r.g));
+    // Rows outside the third difference's own count 0 (a value that is not a number among them too).
+    __m256d size3 = _mm256_and_pd(third, magnitude);
+    if (kMasked) size3 = _mm256_and_pd(size3, thirdRows);
+    s.worst = _mm256_max_pd(size3, s.worst);
+  }
+  return marks;
+}
+
+template <bool kChange, bool kThird, bool kMasked>
+__attribute__((target("avx"), always_inline)) inline void SweepGroup4(const SweepRows& r, int i,
+                                                                      SweepState4& s) {
+  const unsigned low = SweepHalf<kChange, kThird, kMasked>(r, i, s);
+  const unsigned high = SweepHalf<kChange, kThird, kMasked>(r, i + 4, s);
+  if (kChange) r.near[(i - r.lo) >> 3] = static_cast<unsigned char>(low | high << 4);
+}
+
+// SweepGroups with groups of eight rows as two halves of four: the same groups, marks and results.
+template <bool kChange, bool kThird>
+__attribute__((target("avx"))) SweepResult SweepGroups4(const SweepRows& rows) {
+  const SweepRows r = rows;
+  const int lo = r.lo, hi = r.hi;
+  SweepState4 s{_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_castsi256_pd(_mm256_set1_epi64x(-1))};
+  const int plainFrom = kThird ? std::max(lo, r.thirdLo) : lo;
+  const int plainTo = std::min(kChange ? hi - 1 : hi, kThird ? r.thirdHi : hi);
+  int i = lo;
+  for (; i <= hi && i < plainFrom; i += 8) SweepGroup4<kChange, kThird, true>(r, i, s);
+  for (; i + 7 <= plainTo; i += 8) SweepGroup4<kChange, kThird, false>(r, i, s);
+  for (; i <= hi; i += 8) SweepGroup4<kChange, kThird, true>(r, i, s);
+  SweepResult result{_mm256_movemask_pd(s.within) == 0xf, 0, 0};
+  alignas(32) double lanes[4];
+  _mm256_store_pd(lanes, s.largest);
+  for (double v : lanes) result.largest = std::max(result.largest, v);
+  _mm256_store_pd(lanes, s.worst);
+  for (double v : lanes) result.worst = std::max(result.worst, v);
+  return result;
+}
+
 }  // namespace
 
 SweepResult SweepStepRows(const SweepRows& r) {
-  if (r.change) return r.third ? SweepGroups<true, true>(r) : SweepGroups<true, false>(r);
-  return r.third ? SweepGroups<false, true>(r) : SweepGroups<false, false>(r);
+  if (SweepWide8()) {
+    if (r.change) return r.third ? SweepGroups<true, true>(r) : SweepGroups<true, false>(r);
+    return r.third ? SweepGroups<false, true>(r) : SweepGroups<false, false>(r);
+  }
+  if (r.change) return r.third ? SweepGroups4<true, true>(r) : SweepGroups4<true, false>(r);
+  return r.third ? SweepGroups4<false, true>(r) : SweepGroups4<false, false>(r);
 }
 
 #endif
@@ -608,5 +774,11 @@ SweepResult SweepStepRows(const SweepRows& r) {
 bool SetClaverieStepSweep(bool on) {
   const bool previous = claverie_passes::stepSweep;
   claverie_passes::stepSweep = on;
+  return previous;
+}
+
+bool SetClaverieStepSweepAvx512(bool on) {
+  const bool previous = claverie_passes::stepSweep8;
+  claverie_passes::stepSweep8 = on;
   return previous;
 }

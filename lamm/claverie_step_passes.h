@@ -1,9 +1,10 @@
 #pragma once
 // The passes over the rows that follow each solve of the static-grid engine: the bound check and
 // the largest value, the relative change that may reject the step, and the third divided
-// difference in time that sets the next step.  Each pass has a row-by-row form, a four-wide form
-// (AVX) and, where the processor has AVX-512, the sweep that does all of them in one pass over
-// the rows.  Every form gives the row-by-row form's bits.
+// difference in time that sets the next step.  Each pass has a row-by-row form and a four-wide
+// form (AVX), and the sweep does all of them in one pass over the rows (groups of eight rows in
+// one AVX-512 register, or as two halves of four with AVX).  Every form gives the row-by-row
+// form's bits.
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,9 @@ bool WithinBound(const double* c, int from, int n, int lo, int hi, double* large
 // The largest of 0 and c[lo..hi], values that are not numbers passed over.
 double LargestValue(const double* c, int lo, int hi);
 
+// True when some c[from..to] is below level (a value that is not a number is not).
+bool AnyBelow(const double* c, double level, int from, int to);
+
 // One row of the relative change of a step, rows taken from the top down.  |d/old| > change is
 // tested as |d| > change old (old > 0): a division only for a new maximum.
 inline void ChangeOfRow(const double* c, const double* old, double ref, int i, double& change) {
@@ -41,7 +45,7 @@ inline void ChangeOfRow(const double* c, const double* old, double ref, int i, d
   }
 }
 
-// ---- the one sweep over the rows (AVX-512) ----------------------------------------------------
+// ---- the one sweep over the rows (AVX or AVX-512) -----------------------------------------------
 
 // What one sweep over the window's rows lo..hi looks at.  The rows that may come near the
 // relative change are marked for a reference level that is only known after the sweep (it
@@ -82,7 +86,8 @@ struct StepSweep {
 bool RowsWithinBound(const double* c, int from, int to);
 
 #if defined(__x86_64__)
-// The processor has AVX-512 and the sweep is not switched off (SetClaverieStepSweep).
+// The processor has AVX and the sweep is not switched off (SetClaverieStepSweep); it takes groups
+// of eight rows in one register where the processor has AVX-512 (SetClaverieStepSweepAvx512).
 bool HasStepSweep();
 
 // Rows hi - 1 down to lo of the relative change that starts from change (row hi's), for a step

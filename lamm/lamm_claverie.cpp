@@ -421,7 +421,13 @@ double CLammIdeal::RelativeChangeClaverie(double largest, const claverie_passes:
   double change = (c[hi] > ref && old[hi] >= ref) ? std::fabs((c[hi] - old[hi]) / old[hi]) : 0.0;
   const bool negativeStops = NegativeValuesStopSteps();
 #if defined(__x86_64__)
-  if (!negativeStops && HasAvx()) {
+  if (HasAvx()) {
+    // The loop below stops at the first row from the top that is below the negative limit: with
+    // any such row the result is that, whichever it is; with none it is the change of every row.
+    if (negativeStops && claverie_passes::AnyBelow(c, -CLxTruncateLevel, lo, hi - 1)) {
+      ++CLnStepRetries;
+      return 2 * CLxDtMaxIncrease;
+    }
     double largest = 0;
     if (swept && swept->used) {
       const int found = claverie_passes::LargestChangeFromMarks(c, old, ref, change, lo, hi, &CLnChangeRow,
@@ -818,7 +824,7 @@ double CLammIdeal::StepClaverie() {
     boundFrom = CLnLowActive >= 4 ? CLnLowActive - 1 : 1;
     if (CLnHighActive < N) boundTo = std::fabs(CLpC[N]) <= 1e100 ? CLnHighActive : N;
   }
-  // Where the processor has AVX-512, one sweep over the rows does the bound check and what the
+  // Where the processor has AVX, one sweep over the rows does the bound check and what the
   // relative change and the accepted step's estimate need of them.
   claverie_passes::StepSweep sweep;
   bool sweeping = false;

@@ -834,9 +834,12 @@ double GrownStepLength(const CLammIdeal& o, double dt, double change, double max
 // time with AVX where the processor has it, each value the same bits as row by row.  Tests: false
 // keeps them row by row; returns the previous setting.
 bool SetClaverieWideRows(bool on);
-// The passes after each step in one sweep over the rows where the processor has AVX-512 (on by
+// The passes after each step in one sweep over the rows where the processor has AVX (on by
 // default; the same bits either way).  Returns the previous setting.
 bool SetClaverieStepSweep(bool on);
+// The sweep takes eight rows per register where the processor has AVX-512; false keeps it to two
+// halves of four (AVX), the same bits.  Returns the previous setting.
+bool SetClaverieStepSweepAvx512(bool on);
 // The static-grid engine's substitutions with a stored factorisation take four rows per step of
 // their recurrences (the rows' own terms first, then what they owe to the row before the four):
 // the same values to round-off, not the same bits.  Tests: false takes them row by row; returns

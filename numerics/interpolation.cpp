@@ -456,6 +456,18 @@ bool MonotoneCubicPlan::Make(int m, const float* x, int N, const double* X) {
     interval_[c] = k;
     position_[c] = (at - X[k]) / (X[k + 1] - X[k]);  // as CubicAt finds it
   }
+  // The weights of every point's end values and slopes, in groups of four points (weight j of
+  // point c at 16 ((c - 1) / 4) + 4 j + (c - 1) % 4), each formed as PlannedPoint forms it.
+  weights_.assign(16 * ((size + 2) / 4), 0.0);
+  for (int c = 1; c <= m; ++c) {
+    const double t = position_[c];
+    const double t2 = t * t, t3 = t2 * t;
+    double* w = weights_.data() + 16 * ((c - 1) / 4) + (c - 1) % 4;
+    w[0] = 2 * t3 - 3 * t2 + 1;
+    w[4] = t3 - 2 * t2 + t;
+    w[8] = -2 * t3 + 3 * t2;
+    w[12] = t3 - t2;
+  }
   // The groups of eight points whose intervals' two end points lie within sixteen old points
   // base..base+15 of the curve (base the first point's interval): their values and slopes are
   // taken from those sixteen by the points' offsets.  Other groups (-1) go point by point.
@@ -538,6 +550,29 @@ __attribute__((target("avx512f,avx512dq"))) int PlannedGroupsWide8(const Planned
   }
   return 1 + 8 * groups;
 }
+
+// PlannedPoint four points at a time from point c while a whole four are left up to m, with the
+// plan's weights of the points (laid out four by four): the same products summed in the same
+// order, so the same bits.  Returns the first point left.
+__attribute__((target("avx"))) int PlannedPointsWide4(const PlannedPoints& p, const double* weights, int c,
+                                                      int m, float* y) {
+  const int* interval = p.interval;
+  const double *Y = p.Y, *s0v = p.s0, *tv = p.t;
+  for (; c + 3 <= m; c += 4) {
+    const int k0 = interval[c], k1 = interval[c + 1], k2 = interval[c + 2], k3 = interval[c + 3];
+    const __m256d yk = _mm256_setr_pd(Y[k0], Y[k1], Y[k2], Y[k3]);
+    const __m256d yk1 = _mm256_setr_pd(Y[k0 + 1], Y[k1 + 1], Y[k2 + 1], Y[k3 + 1]);
+    const __m256d s0 = _mm256_setr_pd(s0v[k0], s0v[k1], s0v[k2], s0v[k3]);
+    const __m256d s1 = _mm256_setr_pd(tv[k0 + 1], tv[k1 + 1], tv[k2 + 1], tv[k3 + 1]);
+    const double* w = weights + 4 * (c - 1);
+    __m256d v =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(w), yk), _mm256_mul_pd(_mm256_loadu_pd(w + 4), s0));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(w + 8), yk1));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(w + 12), s1));
+    _mm_storeu_ps(y + c, _mm256_cvtpd_ps(v));
+  }
+  return c;
+}
 #endif
 
 }  // namespace
@@ -567,6 +602,9 @@ void MonotoneCubicPlan::Apply(const double* Y, float* y) {
 #if defined(__x86_64__)
   if (avx512)
     c = PlannedGroupsWide8(p, groupBase_.data(), offset_.data(), static_cast<int>(groupBase_.size()), y);
+#endif
+#if defined(__x86_64__)
+  if (useWideCubic && HasAvx() && (c - 1) % 4 == 0) c = PlannedPointsWide4(p, weights_.data(), c, m, y);
 #endif
   for (; c <= m; ++c) y[c] = PlannedPoint(p, c);
 }

@@ -57,6 +57,7 @@ class MonotoneCubicPlan {
   std::vector<double> X_;
   std::vector<int> interval_;         // old interval [X_k, X_k+1] of each new point
   std::vector<double> position_;      // its place there, 0 to 1
+  std::vector<double> weights_;       // the four Hermite weights of each new point's place
   std::vector<int> groupBase_;        // first old point of each group of eight new points, or -1
   std::vector<std::uint8_t> offset_;  // each new point's interval from its group's first old point
   std::vector<double> s0_, t_;        // per curve: old points' slopes times their intervals' widths

@@ -1,5 +1,6 @@
-// The passes over the rows after each static-grid step: the one AVX-512 sweep against the passes
-// one by one (four-wide and row by row), on whole solutions and on the sweep's parts.
+// The passes over the rows after each static-grid step: the one sweep (eight rows per register with
+// AVX-512, two halves of four with AVX) against the passes one by one (four-wide and row by row),
+// on whole solutions and on the sweep's parts.
 
 #include "lamm/claverie_step_passes.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -20,11 +22,27 @@ namespace step_sweep_test {
 
 bool ProcessorHasSweep() {
 #if defined(__x86_64__)
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx");
+  return __builtin_cpu_supports("avx");
 #else
   return false;
 #endif
+}
+
+// body at every width of the sweep this processor can take: two halves of four (AVX) and, with
+// AVX-512, eight rows per register.
+void AtEverySweepWidth(const std::function<void()>& body) {
+  std::vector<bool> widths{false};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512vl"))
+    widths.push_back(true);
+#endif
+  for (const bool eight : widths) {
+    SCOPED_TRACE(eight ? "eight rows per register" : "halves of four");
+    const bool previous = SetClaverieStepSweepAvx512(eight);
+    body();
+    SetClaverieStepSweepAvx512(previous);
+  }
 }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -113,7 +131,7 @@ std::vector<double> Times(double first, double every, int n) {
 // that rise, and the values moved by hand early in the run), steps rejected for their change
 // (the sweep made again for each retry), and a run through an acceleration.
 TEST(StaticStepSweep, WholeSolutionsGiveTheBitsOfThePassesOneByOne) {
-  if (!ProcessorHasSweep()) GTEST_SKIP() << "the processor has no AVX-512";
+  if (!ProcessorHasSweep()) GTEST_SKIP() << "the processor has no AVX";
   const Case cases[] = {
       {"benchmark species 0", 4, 6e-7, 0, Times(216, 216, 50), true, false, 0, 0},
       {"benchmark species 1", 4.3, 5.1e-7, 0, Times(300, 300, 36), true, false, 0, 0},
@@ -123,24 +141,26 @@ TEST(StaticStepSweep, WholeSolutionsGiveTheBitsOfThePassesOneByOne) {
       {"rejected steps", 6, 5e-7, 0, Times(300, 300, 10), false, false, 0.05, 10},
       {"acceleration", 14, 3e-7, 240, Times(300, 300, 8), false, false, 0, 0},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    const Outcome sweep = Solution(k, Passes::kSweep);
-    const Outcome wide = Solution(k, Passes::kWide);
-    const Outcome rows = Solution(k, Passes::kRowByRow);
-    ASSERT_EQ(sweep.code, 0);
-    ExpectSameBits(sweep, wide);
-    ExpectSameBits(sweep, rows);
-    // The solutions are solutions: the cell holds what it was loaded with, spread or moved.
-    EXPECT_GT(sweep.steps, 20);
-    float top = 0;
-    for (size_t j = 1; j < sweep.scans.size(); ++j)
-      top = std::max(top, *std::max_element(sweep.scans[j].begin(), sweep.scans[j].end()));
-    EXPECT_GT(top, k.band ? 0.01f : 0.5f);
-    if (k.largestChange > 0) {
-      EXPECT_GT(sweep.rejected, 0) << "no step was rejected";
+  AtEverySweepWidth([&] {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      const Outcome sweep = Solution(k, Passes::kSweep);
+      const Outcome wide = Solution(k, Passes::kWide);
+      const Outcome rows = Solution(k, Passes::kRowByRow);
+      ASSERT_EQ(sweep.code, 0);
+      ExpectSameBits(sweep, wide);
+      ExpectSameBits(sweep, rows);
+      // The solutions are solutions: the cell holds what it was loaded with, spread or moved.
+      EXPECT_GT(sweep.steps, 20);
+      float top = 0;
+      for (size_t j = 1; j < sweep.scans.size(); ++j)
+        top = std::max(top, *std::max_element(sweep.scans[j].begin(), sweep.scans[j].end()));
+      EXPECT_GT(top, k.band ? 0.01f : 0.5f);
+      if (k.largestChange > 0) {
+        EXPECT_GT(sweep.rejected, 0) << "no step was rejected";
+      }
     }
-  }
+  });
 }
 
 #if defined(__x86_64__)
@@ -159,9 +179,9 @@ double ChangeRowByRow(const std::vector<double>& c, const std::vector<double>& o
 // threshold is a lower guess: on random boundaries, on rows whose parts are equal to the last bit
 // or one unit apart (where the rule must decline), on many rows near the largest (groups taken
 // lane by lane) and single ones (taken row by row), and with rows from below the reference that
-// rise.  A declined maximum leaves the loop to LargestChangeWide, which is checked too.
-TEST(StaticStepSweep, MarkedRowsGiveTheRowByRowChange) {
-  if (!ProcessorHasSweep()) GTEST_SKIP() << "the processor has no AVX-512";
+// rise (alone, and four together whose neighbours on either side are above it).  A declined maximum leaves
+// the loop to LargestChangeWide, which is checked too.
+void MarkedRowsGiveTheRowByRowChangeAtWidth() {
   std::mt19937 rng(71);
   std::uniform_real_distribution<double> u(0, 1);
   const int n = 203;
@@ -170,7 +190,7 @@ TEST(StaticStepSweep, MarkedRowsGiveTheRowByRowChange) {
   int used = 0, laned = 0, single = 0;
   for (int trial = 0; trial < 600; ++trial) {
     SCOPED_TRACE(testing::Message() << "trial " << trial);
-    const int kind = trial % 6;
+    const int kind = trial % 7;
     const int lo = 1 + trial % 19, hi = n - trial % 11;
     const double centre = 40 + 120 * u(rng), width = 2 + 20 * u(rng);
     for (int i = 1; i <= n + 1; ++i) {
@@ -191,6 +211,16 @@ TEST(StaticStepSweep, MarkedRowsGiveTheRowByRowChange) {
     } else if (kind == 5) {
       old[a] = 1e-7;
       c[a] = 0.2 * u(rng);
+    } else if (kind == 6 && hi - lo >= 8) {
+      // Four rows from below the reference that rise, between two rows above it: the first takes
+      // the row before it, the last the row after it, the two between neither.
+      const int first = std::clamp(a, lo + 1, hi - 5);
+      old[first - 1] = old[first + 4] = 0.6;
+      c[first - 1] = c[first + 4] = 0.6 * (1 - 1e-3);
+      for (int k = 0; k < 4; ++k) {
+        old[first + k] = 1e-7;
+        c[first + k] = 0.2 * u(rng);
+      }
     }
     double cmax = 0;
     for (int i = lo; i <= hi; ++i) cmax = std::max(cmax, c[i]);
@@ -243,13 +273,17 @@ TEST(StaticStepSweep, MarkedRowsGiveTheRowByRowChange) {
   EXPECT_GT(single, 100);
 }
 
+TEST(StaticStepSweep, MarkedRowsGiveTheRowByRowChange) {
+  if (!ProcessorHasSweep()) GTEST_SKIP() << "the processor has no AVX";
+  AtEverySweepWidth(MarkedRowsGiveTheRowByRowChangeAtWidth);
+}
+
 // The sweep's bound, largest value and third difference over windows that start and end anywhere
 // in a group of eight, against the definitions row by row: values beyond the bound or not numbers
 // inside the window fail it and outside it do not; the largest passes over nothing inside the
 // window (a value that is not a number fails the bound); the third difference is taken over its
 // own rows only (a huge value just outside them must not count).
-TEST(StaticStepSweep, SweepPartsFollowTheirDefinitionsAtTheWindowsEdges) {
-  if (!ProcessorHasSweep()) GTEST_SKIP() << "the processor has no AVX-512";
+void SweepPartsFollowTheirDefinitionsAtTheWindowsEdgesAtWidth() {
   std::mt19937 rng(73);
   std::uniform_real_distribution<double> u(-1, 1);
   const int n = 90;
@@ -311,6 +345,11 @@ TEST(StaticStepSweep, SweepPartsFollowTheirDefinitionsAtTheWindowsEdges) {
           EXPECT_LT(worst, 1e3);
         }
       }
+}
+
+TEST(StaticStepSweep, SweepPartsFollowTheirDefinitionsAtTheWindowsEdges) {
+  if (!ProcessorHasSweep()) GTEST_SKIP() << "the processor has no AVX";
+  AtEverySweepWidth(SweepPartsFollowTheirDefinitionsAtTheWindowsEdgesAtWidth);
 }
 
 #endif

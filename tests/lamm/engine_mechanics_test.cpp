@@ -641,6 +641,63 @@ TEST(StaticEngineRows, LargestChangeInGroupsGivesTheRowByRowBits) {
   }
 }
 
+// In the first 10 s a step whose window holds a value below the negative limit (minus the
+// truncation level) is retried: the change is returned as twice the largest allowed, and the
+// retry counted, wherever the row lies in rows lo..hi - 1, with rows tested four at a time as row
+// by row; a value below it only at row hi or below the window, one just above the limit, or one
+// that is not a number stops nothing, and the change is then the row-by-row loop's bits.
+TEST(StaticEngineRows, EarlyStepsStopAtAValueBelowTheNegativeLimitAsRowByRow) {
+  const int n = 203, lo = 6;
+  const double level = 1e-6;
+  // Where the row goes (0: none) and its value.
+  struct Case {
+    int row;
+    double value;
+    bool stops;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {{0, 0, false},      {lo, -2e-6, true},      {lo + 1, -2e-6, true},
+                        {100, -2e-6, true}, {n - 1, -2e-6, true},   {n - 4, -1.5e-6, true},
+                        {n, -2e-6, false},  {lo - 1, -2e-6, false}, {100, -0.5e-6, false},
+                        {100, nan, false},  {100, -1e300, true}};
+  for (const Case& k : cases) {
+    for (double t : {5.0, 100.0}) {
+      SCOPED_TRACE(testing::Message() << "row " << k.row << " value " << k.value << " at " << t << " s");
+      CLammIdeal L;
+      ASSERT_TRUE(StaticColumn(L, n));
+      L.CLxT = t;
+      L.CLxC1Start = 1;
+      L.CLxTruncateLevel = level;
+      L.CLxDtMaxIncrease = 0.3;
+      L.CLnLowActive = lo;
+      L.CLnHighActive = n;
+      for (int i = 1; i <= n; ++i) {
+        L.CLpCOld[i] = 0.5 * (1 + std::tanh((i - 60) / 8.0));
+        L.CLpC[i] = L.CLpCOld[i] * (1 - 1e-3 * (1 + i % 11));
+      }
+      if (k.row > 0) L.CLpC[k.row] = k.value;
+      double change[2];
+      int retries[2];
+      for (int wide = 0; wide < 2; ++wide) {
+        L.CLnStepRetries = 1;
+        const bool previous = SetClaverieWideRows(wide != 0);
+        change[wide] = L.RelativeChangeClaverie(1.0);
+        SetClaverieWideRows(previous);
+        retries[wide] = L.CLnStepRetries;
+      }
+      EXPECT_EQ(std::memcmp(&change[0], &change[1], sizeof(double)), 0) << change[0] << " " << change[1];
+      EXPECT_EQ(retries[0], retries[1]);
+      const bool stopped = t < 10 && k.stops;
+      EXPECT_EQ(retries[1], stopped ? 2 : 1);
+      if (stopped) {
+        EXPECT_EQ(change[1], 0.6);
+      } else if (k.row == 0) {
+        EXPECT_NEAR(change[1], 1.1e-2, 1e-12);  // the largest part, 1e-3 (1 + 10)
+      }
+    }
+  }
+}
+
 // The largest relative change taken as the maximum of the rows' parts (with the last step's row
 // as the first guess) is the bits of the row-by-row loop: on random boundaries whose parts differ,
 // on parts equal to the last bit or one unit of round-off apart (where the loop's order decides
