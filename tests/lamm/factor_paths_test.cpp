@@ -371,14 +371,15 @@ TEST(FactorOnePass, GivesTheSeparatePassesBitsAndWideLayout) {
   }
 }
 
-// A minor or pivot that is zero, not a number or infinite, in rows at the ends of the groups of
-// four and the blocks of sixteen and at the last rows, in systems that do and do not fill their
-// last block: the one pass reports it as the separate passes do (verdict and one message).  Row 1
-// goes to its own test before either pass.
+// A minor or pivot that is zero, not a number or infinite (a minor below the normal range: its
+// reciprocal pivot overflows), or a pivot near overflow that is still sound, in every row of
+// systems that do and do not fill their last block of sixteen rows: the one pass reports it as the
+// separate passes do (verdict and one message), and a sound one has their bits.  Row 1 goes to its
+// own test before either pass.
 TEST(FactorOnePass, SingularMatricesGiveTheSeparatePassesVerdict) {
   testkit::ScriptedDialogHost host;
   const double kinds[] = {0.0, std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(), 1e-300};
+                          std::numeric_limits<double>::infinity(), 1e-300, 1e-310};
   for (int n : {5, 16, 17, 33, 42, 49}) {
     const int N = n + 5;
     for (int row = 2; row <= n; ++row) {
@@ -387,17 +388,21 @@ TEST(FactorOnePass, SingularMatricesGiveTheSeparatePassesVerdict) {
         std::vector<double> sub(N + 1, 1.0), diag(N + 1, 3.0), super(N + 1, 1.0), rhs(N + 1, 1.0);
         diag[row] = value;
         if (value == 0.0) sub[row] = 0.0;
-        // 1e-300: the row's minor is as small as the row before allows (no rescaling leaves it
-        // below the range): with the rows' couplings tiny as well, a sound pivot near overflow.
-        if (value == 1e-300) sub[row] = super[row - 1] = 1e-300;
+        // Tiny values: with the row's couplings tiny as well, its minor is the value times the
+        // minor before (kept near 1); 1e-300 leaves a sound pivot near overflow, 1e-310 an
+        // infinite one.
+        if (value > 0 && value < 1) sub[row] = super[row - 1] = value;
         const Factorisation separate =
             FactoriseOn(FactorPath::kFourRows, sub, diag, super, rhs, N, n, 1, host);
         const Factorisation one =
             FactoriseOn(FactorPath::kFourRowsOnePass, sub, diag, super, rhs, N, n, 1, host);
         ASSERT_EQ(separate.singular, one.singular);
         ASSERT_EQ(separate.messages, one.messages);
-        if (value == 0.0 || std::isnan(value)) {
+        if (value == 0.0 || std::isnan(value) || value == 1e-310) {
           ASSERT_EQ(one.singular, 1);
+        }
+        if (value == 1e-300) {
+          ASSERT_EQ(one.singular, 0);
         }
         ASSERT_EQ(one.messages, one.singular);
         if (!one.singular) {
