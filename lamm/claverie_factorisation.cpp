@@ -541,6 +541,61 @@ __attribute__((always_inline)) inline void MinorsChain(const double* lSub, const
   }
 }
 
+// The lanes (of four rows) whose minor the row loop rescales: finite, not zero, outside
+// 2^-256..2^256 (ordered comparisons: not a number is not rescaled).
+__attribute__((target("avx"), always_inline)) inline int RescaledLanes4(__m256d minors) {
+  const __m256d a = _mm256_andnot_pd(_mm256_set1_pd(-0.0), minors);
+  const __m256d big = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(0x1p+256), _CMP_GT_OQ),
+                                    _mm256_cmp_pd(a, _mm256_set1_pd(__builtin_inf()), _CMP_LT_OQ));
+  const __m256d small = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(0x1p-256), _CMP_LT_OQ),
+                                      _mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ));
+  return _mm256_movemask_pd(_mm256_or_pd(big, small));
+}
+
+// The minors' chain over rows r..r+3 as the row loop forms it, and (when the four rows are all
+// there, r + 3 <= n) their minors and numerators as vectors.  Four whole rows go without the row
+// loop's test for a rescaling (a minor leaving 2^-256..2^256 is rare): their minors are tested
+// together after, and from the first one the row loop rescales, the chain is formed again row by
+// row.  Until then it is the row loop's, operation for operation.
+__attribute__((target("avx"), always_inline)) inline void MinorsGroup4(
+    const double* lSub, const double* lDiag, const double* lSuper, double* numerator, double* minor,
+    double& thetaPrev, double& thetaPrev2, int r, int n, __m256d& minors, __m256d& numerators) {
+  if (r + 3 > n) {
+    MinorsChain(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, r, n);
+    return;
+  }
+  double t1 = thetaPrev, t2 = thetaPrev2;
+  const double first = t1;
+  double theta[4];
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    const int i = r + j;
+    theta[j] = lDiag[i] * t1 - (lSub[i] * lSuper[i - 1]) * t2;
+    numerator[i] = t1;
+    minor[i] = theta[j];
+    t2 = t1;
+    t1 = theta[j];
+  }
+  minors = _mm256_set_pd(theta[3], theta[2], theta[1], theta[0]);
+  const int rescaled = RescaledLanes4(minors);
+  if (__builtin_expect(rescaled != 0, 0)) {
+    // The row loop rescales after row at: from its minor and numerator on, row by row.
+    const int at = r + __builtin_ctz(rescaled);
+    t1 = minor[at];
+    t2 = numerator[at];
+    const int e = std::ilogb(t1);
+    t1 = std::scalbn(t1, -e);
+    t2 = std::scalbn(t2, -e);
+    MinorsRowByRow(lSub, lDiag, lSuper, numerator, minor, t1, t2, at + 1, r + 3);
+    minors = _mm256_loadu_pd(minor + r);
+    numerators = _mm256_loadu_pd(numerator + r);
+  } else {
+    numerators = _mm256_set_pd(theta[2], theta[1], theta[0], first);
+  }
+  thetaPrev = t1;
+  thetaPrev2 = t2;
+}
+
 // The lanes of the four rows r..r+3 that lie in lo..hi, as a mask of the masked loads and stores.
 __attribute__((target("avx"), always_inline)) inline __m256i LanesIn(int r, int lo, int hi) {
   auto in = [=](int row) { return lo <= row && row <= hi ? -1LL : 0LL; };
@@ -578,22 +633,23 @@ __attribute__((target("avx"), always_inline)) inline void StoreLanes(double* p, 
 
 // The factors of a group of four rows that the next group takes from its last row.
 struct GroupFactors {
-  __m256d inv, subInv, fwd2, fwd3;
+  __m256d inv, subInv, fwd2, fwd3, gam;
 };
 
 // The forward factors of rows r..r+3 (r = 1 mod 4) from their minors and numerators, each the
 // same correctly rounded quotient or product as in the separate passes over the rows: reciprocal
 // pivots, their test (lanes of unsound rows cleared in sound), multipliers, sub-diagonals over
-// pivots and the forward products.  prev holds the group before (its last lane taken).  kEdge:
-// the group holds row 1 (whose reciprocal pivot is set) or rows past n; only the rows each array
-// defines are read and written.
+// pivots and the forward products.  prev holds the group before (its last lane taken); minors and
+// numerators the rows' (kEdge: read from the arrays instead).  kEdge: the group holds row 1 (whose
+// reciprocal pivot is set) or rows past n; only the rows each array defines are read and written.
 template <bool kEdge>
 __attribute__((target("avx"), always_inline)) inline GroupFactors ForwardGroup4(
     const double* lSub, const double* lSuper, const double* numerator, const double* minor,
-    const FactorOut& f, const GroupFactors& prev, int r, int n, __m256d& sound) {
+    const FactorOut& f, const GroupFactors& prev, int r, int n, __m256d minors, __m256d numerators,
+    __m256d& sound) {
   const __m256i rows = kEdge ? LanesIn(r, 2, n) : _mm256_set1_epi64x(-1);
-  const __m256d t = LoadLanes<kEdge>(minor + r, rows);
-  __m256d inv = _mm256_div_pd(LoadLanes<kEdge>(numerator + r, rows), t);
+  const __m256d t = kEdge ? LoadLanes<kEdge>(minor + r, rows) : minors;
+  __m256d inv = _mm256_div_pd(kEdge ? LoadLanes<kEdge>(numerator + r, rows) : numerators, t);
   {
     // Ordered comparisons: a value that is not a number is not sound.
     const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
@@ -612,8 +668,8 @@ __attribute__((target("avx"), always_inline)) inline GroupFactors ForwardGroup4(
   if (kEdge && r == 1) inv = _mm256_blend_pd(inv, _mm256_set1_pd(f.inv[1]), 1);
   GroupFactors g;
   g.inv = inv;
-  const __m256d gam = _mm256_mul_pd(LoadLanes<kEdge>(lSuper + r - 1, rows), RowBefore4(inv, prev.inv));
-  StoreLanes<kEdge>(f.gam + r, rows, gam);
+  g.gam = _mm256_mul_pd(LoadLanes<kEdge>(lSuper + r - 1, rows), RowBefore4(inv, prev.inv));
+  StoreLanes<kEdge>(f.gam + r, rows, g.gam);
   g.subInv = _mm256_mul_pd(LoadLanes<kEdge>(lSub + r, rows), inv);
   StoreLanes<kEdge>(f.subInv + r, rows, g.subInv);
   const __m256d minusSubInv = Negated4(g.subInv);
@@ -626,19 +682,13 @@ __attribute__((target("avx"), always_inline)) inline GroupFactors ForwardGroup4(
   return g;
 }
 
-// The back products of rows r..r+3 from the multipliers of rows r+1..r+7 (read back from gam):
-// back2 over rows ..n-2, back3 ..n-3, back4 ..n-4, each the separate pass's product.  kEdge: rows
-// past n are not read and the rows past each array's last are not written.
+// The back products of rows r..r+3 from the multipliers of those rows (g) and of the four after
+// (next): back2 over rows ..n-2, back3 ..n-3, back4 ..n-4, each the separate pass's product.  Lanes
+// of rows past n may hold anything: no lane written takes them.  kEdge: the rows past each array's
+// last are not written.
 template <bool kEdge>
-__attribute__((target("avx"), always_inline)) inline void BackGroup4(const FactorOut& f, int r, int n) {
-  __m256d g, next;
-  if (kEdge) {
-    g = _mm256_maskload_pd(f.gam + r, LanesIn(r, 2, n));
-    next = _mm256_maskload_pd(f.gam + r + 4, LanesIn(r + 4, 2, n));
-  } else {
-    g = _mm256_loadu_pd(f.gam + r);
-    next = _mm256_loadu_pd(f.gam + r + 4);
-  }
+__attribute__((target("avx"), always_inline)) inline void BackGroup4(const FactorOut& f, __m256d g,
+                                                                     __m256d next, int r, int n) {
   const __m256d g1 = RowAfter4(g, next), g2 = TwoRowsAfter4(g, next);
   const __m256d n1 = RowAfter4(next, next), n2 = TwoRowsAfter4(next, next);
   // Lane 0 of back2Next and back3Next: back2 and back3 of row r + 4.
@@ -728,76 +778,63 @@ __attribute__((target("avx"), always_inline)) inline void LayOutBack16(const Fac
 // The pass over rows 2..n of the factorisation from leading minors where the processor has AVX
 // (not AVX-512), once inv[1] is set: the same values in every array and in the wide layout as the
 // separate passes (the minors' chain, the divisions, their test, the products one array after
-// another, LayOutWideBlocks), formed block by block of sixteen rows 16b+1..16b+16.  The chain runs
-// a block ahead of the rest, so that the divisions and products of one block fill the time the
-// chain of the next waits on its own latencies; the back products lag a block (they need the
-// multipliers of the rows after), and the wide layout of a block is formed from the arrays right
-// after they are written.  What a block takes from the one before is read back from the arrays,
-// so that no vector register lives across the chain (whose rare rescaling calls the library).
-// Sets wideBlocks to the count of blocks laid out; returns false when a minor or reciprocal pivot
-// is zero or not finite.
+// another, LayOutWideBlocks), formed group by group of four rows 4g+1..4g+4.  The chain runs a
+// group ahead of the rest, interleaved with it group by group, so that the divisions and products
+// fill the time the chain waits on its own latencies (were the chain's instructions far ahead in
+// the stream, the processor would not reach them while it works through the rest).  A group takes
+// its minors and numerators from the chain in registers (read back once stored, the load would
+// wait for the stores), and from the group before it its vectors; the back products lag a group
+// (they need the multipliers of the rows after), and each block of sixteen rows is laid out from
+// the arrays once its back products are written.  Sets wideBlocks to the count of blocks laid out;
+// returns false when a minor or reciprocal pivot is zero or not finite.
 __attribute__((target("avx"))) bool FactorPassWide4(const double* lSub, const double* lDiag,
-                                                    const double* lSuper, const FactorOut& f, double* wideFwd,
-                                                    double* wideBack, int& wideBlocks, int n) {
+                                                    const double* lSuper, const FactorOut& out,
+                                                    double* wideFwd, double* wideBack, int& wideBlocks,
+                                                    int n) {
   wideBlocks = 0;
   if (n < 2) return true;
-  // The minors' pairs wait in the back products' arrays until these are written, a block later.
+  const FactorOut f = out;  // (the stores cannot change its pointers)
+  // The minors' pairs wait in the back products' arrays until these are written, groups later.
   double* numerator = f.back3;
   double* minor = f.back4;
+  const int groups = (n - 1) / 4 + 1;
   double thetaPrev2 = 1, thetaPrev = lDiag[1];
-  MinorsChain(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, 2, std::min(n, 16));
-  const int lastBlock = (n - 1) / 16;
-  int bad = 0;
-  for (int b = 0; b <= lastBlock; ++b) {
-    const int start = 16 * b + 1;
-    if (b < lastBlock)
-      MinorsChain(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, start + 16,
-                  std::min(n, start + 31));
-    __m256d sound = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    if (b == 0 || start + 15 > n) {
-      GroupFactors prev{_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
-      if (b > 0)
-        prev = {_mm256_broadcast_sd(f.inv + start - 1), _mm256_broadcast_sd(f.subInv + start - 1),
-                _mm256_broadcast_sd(f.fwd2 + start - 1), _mm256_broadcast_sd(f.fwd3 + start - 1)};
-      for (int r = start; r <= std::min(n, start + 12); r += 4)
-        prev = r == 1 || r + 3 > n
-                   ? ForwardGroup4<true>(lSub, lSuper, numerator, minor, f, prev, r, n, sound)
-                   : ForwardGroup4<false>(lSub, lSuper, numerator, minor, f, prev, r, n, sound);
+  const __m256d zero = _mm256_setzero_pd();
+  // The chain runs a group ahead; the next group's minors and numerators (when it is whole).
+  __m256d nextMinors = zero, nextNumerators = zero;
+  MinorsChain(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, 2, std::min(n, 4));
+  if (groups > 1)
+    MinorsGroup4(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, 5, n, nextMinors,
+                 nextNumerators);
+  __m256d sound = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  GroupFactors prev = ForwardGroup4<true>(
+      lSub, lSuper, numerator, minor, f, GroupFactors{zero, zero, zero, zero, zero}, 1, n, zero, zero, sound);
+  for (int g = 1; g < groups; ++g) {
+    const int r = 4 * g + 1;
+    const __m256d minors = nextMinors, numerators = nextNumerators;
+    if (g + 1 < groups)
+      MinorsGroup4(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, r + 4, n, nextMinors,
+                   nextNumerators);
+    GroupFactors cur;
+    if (r + 3 <= n) {
+      cur = ForwardGroup4<false>(lSub, lSuper, numerator, minor, f, prev, r, n, minors, numerators, sound);
+      BackGroup4<false>(f, prev.gam, cur.gam, r - 4, n);
     } else {
-      GroupFactors prev{_mm256_broadcast_sd(f.inv + start - 1), _mm256_broadcast_sd(f.subInv + start - 1),
-                        _mm256_broadcast_sd(f.fwd2 + start - 1), _mm256_broadcast_sd(f.fwd3 + start - 1)};
-#pragma GCC unroll 4
-      for (int k = 0; k < 4; ++k)
-        prev = ForwardGroup4<false>(lSub, lSuper, numerator, minor, f, prev, start + 4 * k, n, sound);
+      cur = ForwardGroup4<true>(lSub, lSuper, numerator, minor, f, prev, r, n, zero, zero, sound);
+      BackGroup4<true>(f, prev.gam, cur.gam, r - 4, n);
     }
-    bad |= _mm256_movemask_pd(sound) ^ 0xf;
-    if (b > 0) {
-      const int before = start - 16;
-      if (before + 19 <= n) {
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) BackGroup4<false>(f, before + 4 * k, n);
-      } else {
-        for (int r = before; r < start; r += 4) {
-          if (r + 7 <= n)
-            BackGroup4<false>(f, r, n);
-          else
-            BackGroup4<true>(f, r, n);
-        }
-      }
-      // Every block before the last has rows after it: it is laid out whole.
-      LayOutForward16(f, wideFwd + kWideForwardBlock * (b - 1), before);
-      LayOutBack16(f, wideBack + kWideBackBlock * (b - 1), before);
+    // Every block before the last has rows after it: it is laid out whole.
+    if ((g & 3) == 0) {
+      const int block = g / 4 - 1;
+      LayOutForward16(f, wideFwd + kWideForwardBlock * block, r - 16);
+      LayOutBack16(f, wideBack + kWideBackBlock * block, r - 16);
     }
+    prev = cur;
   }
-  // The last block's back products.
-  for (int r = 16 * lastBlock + 1; r <= n - 2; r += 4) {
-    if (r + 7 <= n)
-      BackGroup4<false>(f, r, n);
-    else
-      BackGroup4<true>(f, r, n);
-  }
-  wideBlocks = lastBlock;
-  return bad == 0;
+  // The last group's back products.
+  if (4 * groups - 3 <= n - 2) BackGroup4<true>(f, prev.gam, zero, 4 * groups - 3, n);
+  wideBlocks = (n - 1) / 16;
+  return _mm256_movemask_pd(sound) == 0xf;
 }
 #endif
 
