@@ -689,14 +689,14 @@ __attribute__((target("avx"), always_inline)) inline GroupFactors ForwardGroup4(
 template <bool kEdge>
 __attribute__((target("avx"), always_inline)) inline void BackGroup4(const FactorOut& f, __m256d g,
                                                                      __m256d next, int r, int n) {
-  const __m256d g1 = RowAfter4(g, next), g2 = TwoRowsAfter4(g, next);
-  const __m256d n1 = RowAfter4(next, next), n2 = TwoRowsAfter4(next, next);
-  // Lane 0 of back2Next and back3Next: back2 and back3 of row r + 4.
-  const __m256d back2 = _mm256_mul_pd(g1, g2), back2Next = _mm256_mul_pd(n1, n2);
+  // gk: the multipliers of rows r+k..r+k+3.  back3 and back4 take back2 and back3 of the row after
+  // as the products that form them there (the same operations on the same values).
+  const __m256d g1 = RowAfter4(g, next), g2 = TwoRowsAfter4(g, next), g3 = RowBefore4(next, g);
   const __m256d minusG1 = Negated4(g1);
-  const __m256d back3 = _mm256_mul_pd(minusG1, RowAfter4(back2, back2Next));
-  const __m256d back3Next = _mm256_mul_pd(Negated4(n1), RowAfter4(back2Next, back2Next));
-  const __m256d back4 = _mm256_mul_pd(minusG1, RowAfter4(back3, back3Next));
+  const __m256d back2 = _mm256_mul_pd(g1, g2);
+  const __m256d back3 = _mm256_mul_pd(minusG1, _mm256_mul_pd(g2, g3));
+  const __m256d back3After = _mm256_mul_pd(Negated4(g2), _mm256_mul_pd(g3, next));
+  const __m256d back4 = _mm256_mul_pd(minusG1, back3After);
   if (kEdge) {
     _mm256_maskstore_pd(f.back2 + r, LanesIn(r, 1, n - 2), back2);
     _mm256_maskstore_pd(f.back3 + r, LanesIn(r, 1, n - 3), back3);
