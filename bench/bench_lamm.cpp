@@ -13,7 +13,9 @@
 //     up to 8000 points) for both species, its CPU time and its error beside the goal of 1e-4;
 //   - BM_MovingHatGoal: both engines at the start values for both species, the moving hat's CPU
 //     time over the static grid's beside the goal of 3;
-//   - BM_MovingHatGridLimit: the moving hat's time and error with the grid's upper limit lowered.
+//   - BM_MovingHatGridLimit: the moving hat's time and error with the grid's upper limit lowered;
+//   - BM_StaticFactorisation: one factorisation of the static grid's step matrix (and the
+//     substitution after it) with the factors formed in one pass or in separate passes.
 
 #include <benchmark/benchmark.h>
 

@@ -521,7 +521,7 @@ int LayOutWideBlocks(const FactorRows& f, double* wideFwd, double* wideBack, int
 
 // The minors' chain over rows from..to as the row loop of tridagClaverie forms it (each minor and
 // its ratio's numerator stored, the two kept rescaled by a power of two when the minor leaves
-// 2^-256..2^256), inlined where it runs between blocks of other work.
+// 2^-256..2^256), for the rows of the factorisation pass that do not fill a group of four.
 __attribute__((always_inline)) inline void MinorsChain(const double* lSub, const double* lDiag,
                                                        const double* lSuper, double* numerator, double* minor,
                                                        double& thetaPrev, double& thetaPrev2, int from,
@@ -631,7 +631,8 @@ __attribute__((target("avx"), always_inline)) inline void StoreLanes(double* p, 
     _mm256_storeu_pd(p, v);
 }
 
-// The factors of a group of four rows that the next group takes from its last row.
+// The factors of a group of four rows that the next group takes: the last lane of each, and the
+// multipliers whole for the back products.
 struct GroupFactors {
   __m256d inv, subInv, fwd2, fwd3, gam;
 };
