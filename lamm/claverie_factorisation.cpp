@@ -571,12 +571,14 @@ __attribute__((target("avx"), always_inline)) inline void MinorsGroup4(
   for (int j = 0; j < 4; ++j) {
     const int i = r + j;
     theta[j] = lDiag[i] * t1 - (lSub[i] * lSuper[i - 1]) * t2;
-    numerator[i] = t1;
-    minor[i] = theta[j];
     t2 = t1;
     t1 = theta[j];
   }
+  // Each row's numerator is the minor before it (no rescaling between).
   minors = _mm256_set_pd(theta[3], theta[2], theta[1], theta[0]);
+  numerators = _mm256_set_pd(theta[2], theta[1], theta[0], first);
+  _mm256_storeu_pd(minor + r, minors);
+  _mm256_storeu_pd(numerator + r, numerators);
   const int rescaled = RescaledLanes4(minors);
   if (__builtin_expect(rescaled != 0, 0)) {
     // The row loop rescales after row at: from its minor and numerator on, row by row.
@@ -589,8 +591,6 @@ __attribute__((target("avx"), always_inline)) inline void MinorsGroup4(
     MinorsRowByRow(lSub, lDiag, lSuper, numerator, minor, t1, t2, at + 1, r + 3);
     minors = _mm256_loadu_pd(minor + r);
     numerators = _mm256_loadu_pd(numerator + r);
-  } else {
-    numerators = _mm256_set_pd(theta[2], theta[1], theta[0], first);
   }
   thetaPrev = t1;
   thetaPrev2 = t2;
