@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "lamm/claverie_rows.h"
 #include "lamm/lamm_ideal.h"
 #include "platform/core/interrupt.h"
 #include "tests/lamm/lamm_fixture.h"
@@ -287,15 +288,15 @@ Factorisation FactoriseOn(FactorPath path, const std::vector<double>& sub, const
   double* arrays[] = {f.inv, f.subInv, f.gam, f.fwd2, f.fwd3, f.fwd4, f.back2, f.back3, f.back4};
   const int blocks = n >= 1 ? (n - 1) / 16 + 1 : 1;
   for (double* a : arrays) std::fill(a, a + N + 1, kSentinel);
-  std::fill(f.wideFwd, f.wideFwd + blocks * 44, kSentinel);
-  std::fill(f.wideBack, f.wideBack + blocks * 28, kSentinel);
+  std::fill(f.wideFwd, f.wideFwd + blocks * claverie_rows::kWideForwardBlock, kSentinel);
+  std::fill(f.wideBack, f.wideBack + blocks * claverie_rows::kWideBackBlock, kSentinel);
   std::fill(out.x.begin(), out.x.end(), kSentinel);
   L.CLnLowActive = lo;
   host.clear();
   L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), out.x.data(), n);
   for (double* a : arrays) out.arrays.emplace_back(a, a + N + 1);
-  out.wideFwd.assign(f.wideFwd, f.wideFwd + blocks * 44);
-  out.wideBack.assign(f.wideBack, f.wideBack + blocks * 28);
+  out.wideFwd.assign(f.wideFwd, f.wideFwd + blocks * claverie_rows::kWideForwardBlock);
+  out.wideBack.assign(f.wideBack, f.wideBack + blocks * claverie_rows::kWideBackBlock);
   out.wideBlocks = f.wideBlocks;
   out.singular = L.CLnSingular;
   out.messages = host.countContaining("Error 2 in tridag");
