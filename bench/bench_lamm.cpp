@@ -13,7 +13,9 @@
 //     up to 8000 points) for both species, its CPU time and its error beside the goal of 1e-4;
 //   - BM_MovingHatGoal: both engines at the start values for both species, the moving hat's CPU
 //     time over the static grid's beside the goal of 3;
-//   - BM_MovingHatGridLimit: the moving hat's time and error with the grid's upper limit lowered.
+//   - BM_MovingHatGridLimit: the moving hat's time and error with the grid's upper limit lowered;
+//   - BM_StaticFactorisation: one factorisation of the static grid's step matrix (and the
+//     substitution after it) with the factors formed in one pass or in separate passes.
 
 #include <benchmark/benchmark.h>
 
@@ -257,6 +259,33 @@ void BM_HatPeriodStep(benchmark::State& state) {
   }
 }
 
+// One factorisation of the static grid's step matrix and the substitution that follows it, for a
+// diagonally dominant system of "rows" rows: "onePass" 1 the factors and their wide layout in one
+// pass over the rows (AVX without AVX-512), 0 in separate passes.
+void BM_StaticFactorisation(benchmark::State& state) {
+  const bool previous = SetClaverieFactorOnePass(state.range(0) != 0);
+  const int n = static_cast<int>(state.range(1));
+  CLammIdeal L;
+  L.CLxMeniscus = kM;
+  L.CLxBottom = kB;
+  L.CLbClaverie = true;
+  L.SetGridSize(n);
+  L.CLnLowActive = 1;
+  std::vector<double> sub(n + 1), diag(n + 1), super(n + 1), rhs(n + 1), x(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    sub[i] = -0.3 - 0.1 * std::sin(i);
+    super[i] = -0.4 + 0.1 * std::cos(i);
+    diag[i] = 2 + 0.2 * std::sin(0.5 * i);
+    rhs[i] = std::cos(0.1 * i);
+  }
+  for (auto _ : state) {
+    L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x.data(), n);
+    benchmark::DoNotOptimize(x.data());
+    benchmark::ClobberMemory();
+  }
+  SetClaverieFactorOnePass(previous);
+}
+
 void BM_StaticGrid(benchmark::State& state) { BM_LammSolve(state, false); }
 void BM_MovingHat(benchmark::State& state) { BM_LammSolve(state, true); }
 
@@ -277,6 +306,7 @@ BENCHMARK(BM_MovingHatGridLimit)
     ->ArgsProduct({{0, 1}, {400, 700, 1000, 1400, 2000}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HatPeriodStep)->ArgName("lanes")->Arg(0)->Arg(1);
+BENCHMARK(BM_StaticFactorisation)->ArgNames({"onePass", "rows"})->ArgsProduct({{0, 1}, {318, 1000}});
 BENCHMARK(BM_StaticGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingHat)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 

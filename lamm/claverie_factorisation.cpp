@@ -25,6 +25,7 @@ namespace {
 bool fourRowsAhead = true;
 bool determinantPivots = true;
 bool factorAvx512 = true;
+bool factorOnePass = true;
 
 #if defined(__x86_64__)
 // q[i] = a[i] / b[i] for rows from.. four at a time (each quotient the same correctly rounded
@@ -326,6 +327,12 @@ bool SetClaverieFactorAvx512(bool on) {
   return previous;
 }
 
+bool SetClaverieFactorOnePass(bool on) {
+  const bool previous = factorOnePass;
+  factorOnePass = on;
+  return previous;
+}
+
 bool SetClaverieFourRowsAhead(bool on) {
   const bool previous = fourRowsAhead;
   fourRowsAhead = on;
@@ -511,6 +518,325 @@ int LayOutWideBlocks(const FactorRows& f, double* wideFwd, double* wideBack, int
   }
   return blocks;
 }
+
+// The minors' chain over rows from..to as the row loop of tridagClaverie forms it (each minor and
+// its ratio's numerator stored, the two kept rescaled by a power of two when the minor leaves
+// 2^-256..2^256), for the rows of the factorisation pass that do not fill a group of four.
+__attribute__((always_inline)) inline void MinorsChain(const double* lSub, const double* lDiag,
+                                                       const double* lSuper, double* numerator, double* minor,
+                                                       double& thetaPrev, double& thetaPrev2, int from,
+                                                       int to) {
+  for (int i = from; i <= to; ++i) {
+    const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
+    numerator[i] = thetaPrev;
+    minor[i] = theta;
+    thetaPrev2 = thetaPrev;
+    thetaPrev = theta;
+    if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 &&
+        std::isfinite(theta)) {
+      const int e = std::ilogb(theta);
+      thetaPrev = std::scalbn(thetaPrev, -e);
+      thetaPrev2 = std::scalbn(thetaPrev2, -e);
+    }
+  }
+}
+
+// The lanes (of four rows) whose minor the row loop rescales: finite, not zero, outside
+// 2^-256..2^256 (ordered comparisons: not a number is not rescaled).
+__attribute__((target("avx"), always_inline)) inline int RescaledLanes4(__m256d minors) {
+  const __m256d a = _mm256_andnot_pd(_mm256_set1_pd(-0.0), minors);
+  const __m256d big = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(0x1p+256), _CMP_GT_OQ),
+                                    _mm256_cmp_pd(a, _mm256_set1_pd(__builtin_inf()), _CMP_LT_OQ));
+  const __m256d small = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(0x1p-256), _CMP_LT_OQ),
+                                      _mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ));
+  return _mm256_movemask_pd(_mm256_or_pd(big, small));
+}
+
+// The minors' chain over rows r..r+3 as the row loop forms it, and (when the four rows are all
+// there, r + 3 <= n) their minors and numerators as vectors.  Four whole rows go without the row
+// loop's test for a rescaling (a minor leaving 2^-256..2^256 is rare): their minors are tested
+// together after, and from the first one the row loop rescales, the chain is formed again row by
+// row.  Until then it is the row loop's, operation for operation.
+__attribute__((target("avx"), always_inline)) inline void MinorsGroup4(
+    const double* lSub, const double* lDiag, const double* lSuper, double* numerator, double* minor,
+    double& thetaPrev, double& thetaPrev2, int r, int n, __m256d& minors, __m256d& numerators) {
+  if (r + 3 > n) {
+    MinorsChain(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, r, n);
+    return;
+  }
+  double t1 = thetaPrev, t2 = thetaPrev2;
+  const double first = t1;
+  double theta[4];
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    const int i = r + j;
+    theta[j] = lDiag[i] * t1 - (lSub[i] * lSuper[i - 1]) * t2;
+    t2 = t1;
+    t1 = theta[j];
+  }
+  // Each row's numerator is the minor before it (no rescaling between).
+  minors = _mm256_set_pd(theta[3], theta[2], theta[1], theta[0]);
+  numerators = _mm256_set_pd(theta[2], theta[1], theta[0], first);
+  _mm256_storeu_pd(minor + r, minors);
+  _mm256_storeu_pd(numerator + r, numerators);
+  const int rescaled = RescaledLanes4(minors);
+  if (__builtin_expect(rescaled != 0, 0)) {
+    // The row loop rescales after row at: from its minor and numerator on, row by row.
+    const int at = r + __builtin_ctz(rescaled);
+    t1 = minor[at];
+    t2 = numerator[at];
+    const int e = std::ilogb(t1);
+    t1 = std::scalbn(t1, -e);
+    t2 = std::scalbn(t2, -e);
+    MinorsRowByRow(lSub, lDiag, lSuper, numerator, minor, t1, t2, at + 1, r + 3);
+    minors = _mm256_loadu_pd(minor + r);
+    numerators = _mm256_loadu_pd(numerator + r);
+  }
+  thetaPrev = t1;
+  thetaPrev2 = t2;
+}
+
+// The lanes of the four rows r..r+3 that lie in lo..hi, as a mask of the masked loads and stores.
+__attribute__((target("avx"), always_inline)) inline __m256i LanesIn(int r, int lo, int hi) {
+  auto in = [=](int row) { return lo <= row && row <= hi ? -1LL : 0LL; };
+  return _mm256_set_epi64x(in(r + 3), in(r + 2), in(r + 1), in(r));
+}
+
+// Four rows and their neighbours: (prev[3], cur[0], cur[1], cur[2]), each lane the row before;
+// (a[1], a[2], a[3], b[0]) and (a[2], a[3], b[0], b[1]), the rows one and two after, b the four
+// rows that follow a.
+__attribute__((target("avx"), always_inline)) inline __m256d RowBefore4(__m256d cur, __m256d prev) {
+  return _mm256_shuffle_pd(_mm256_permute2f128_pd(prev, cur, 0x21), cur, 5);
+}
+__attribute__((target("avx"), always_inline)) inline __m256d RowAfter4(__m256d a, __m256d b) {
+  return _mm256_shuffle_pd(a, _mm256_permute2f128_pd(a, b, 0x21), 5);
+}
+__attribute__((target("avx"), always_inline)) inline __m256d TwoRowsAfter4(__m256d a, __m256d b) {
+  return _mm256_permute2f128_pd(a, b, 0x21);
+}
+__attribute__((target("avx"), always_inline)) inline __m256d Negated4(__m256d x) {
+  return _mm256_xor_pd(x, _mm256_set1_pd(-0.0));
+}
+
+// The rows of four that lanes selects (kEdge), else all four.
+template <bool kEdge>
+__attribute__((target("avx"), always_inline)) inline __m256d LoadLanes(const double* p, __m256i lanes) {
+  return kEdge ? _mm256_maskload_pd(p, lanes) : _mm256_loadu_pd(p);
+}
+template <bool kEdge>
+__attribute__((target("avx"), always_inline)) inline void StoreLanes(double* p, __m256i lanes, __m256d v) {
+  if (kEdge)
+    _mm256_maskstore_pd(p, lanes, v);
+  else
+    _mm256_storeu_pd(p, v);
+}
+
+// The factors of a group of four rows that the next group takes: the last lane of each, and the
+// multipliers whole for the back products.
+struct GroupFactors {
+  __m256d inv, subInv, fwd2, fwd3, gam;
+};
+
+// The forward factors of rows r..r+3 (r = 1 mod 4) from their minors and numerators, each the
+// same correctly rounded quotient or product as in the separate passes over the rows: reciprocal
+// pivots, their test (lanes of unsound rows cleared in sound), multipliers, sub-diagonals over
+// pivots and the forward products.  prev holds the group before (its last lane taken); minors and
+// numerators the rows' (kEdge: read from the arrays instead).  kEdge: the group holds row 1 (whose
+// reciprocal pivot is set) or rows past n; only the rows each array defines are read and written.
+template <bool kEdge>
+__attribute__((target("avx"), always_inline)) inline GroupFactors ForwardGroup4(
+    const double* lSub, const double* lSuper, const double* numerator, const double* minor,
+    const FactorOut& f, const GroupFactors& prev, int r, int n, __m256d minors, __m256d numerators,
+    __m256d& sound) {
+  const __m256i rows = kEdge ? LanesIn(r, 2, n) : _mm256_set1_epi64x(-1);
+  const __m256d t = kEdge ? LoadLanes<kEdge>(minor + r, rows) : minors;
+  __m256d inv = _mm256_div_pd(kEdge ? LoadLanes<kEdge>(numerator + r, rows) : numerators, t);
+  {
+    // Ordered comparisons: a value that is not a number is not sound.
+    const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+    const __m256d infinity = _mm256_set1_pd(__builtin_inf());
+    const __m256d a = _mm256_andnot_pd(sign, t), v = _mm256_andnot_pd(sign, inv);
+    __m256d ok = _mm256_and_pd(_mm256_cmp_pd(a, infinity, _CMP_LT_OQ), _mm256_cmp_pd(a, zero, _CMP_GT_OQ));
+    ok = _mm256_and_pd(
+        ok, _mm256_and_pd(_mm256_cmp_pd(v, infinity, _CMP_LT_OQ), _mm256_cmp_pd(v, zero, _CMP_GT_OQ)));
+    // Lanes of rows the test does not take are sound.
+    if (kEdge)
+      ok = _mm256_or_pd(
+          ok, _mm256_xor_pd(_mm256_castsi256_pd(rows), _mm256_castsi256_pd(_mm256_set1_epi64x(-1))));
+    sound = _mm256_and_pd(sound, ok);
+  }
+  StoreLanes<kEdge>(f.inv + r, rows, inv);
+  if (kEdge && r == 1) inv = _mm256_blend_pd(inv, _mm256_set1_pd(f.inv[1]), 1);
+  GroupFactors g;
+  g.inv = inv;
+  g.gam = _mm256_mul_pd(LoadLanes<kEdge>(lSuper + r - 1, rows), RowBefore4(inv, prev.inv));
+  StoreLanes<kEdge>(f.gam + r, rows, g.gam);
+  g.subInv = _mm256_mul_pd(LoadLanes<kEdge>(lSub + r, rows), inv);
+  StoreLanes<kEdge>(f.subInv + r, rows, g.subInv);
+  const __m256d minusSubInv = Negated4(g.subInv);
+  g.fwd2 = _mm256_mul_pd(g.subInv, RowBefore4(g.subInv, prev.subInv));
+  StoreLanes<kEdge>(f.fwd2 + r, kEdge ? LanesIn(r, 3, n) : rows, g.fwd2);
+  g.fwd3 = _mm256_mul_pd(minusSubInv, RowBefore4(g.fwd2, prev.fwd2));
+  StoreLanes<kEdge>(f.fwd3 + r, kEdge ? LanesIn(r, 4, n) : rows, g.fwd3);
+  const __m256d fwd4 = _mm256_mul_pd(minusSubInv, RowBefore4(g.fwd3, prev.fwd3));
+  StoreLanes<kEdge>(f.fwd4 + r, kEdge ? LanesIn(r, 5, n) : rows, fwd4);
+  return g;
+}
+
+// The back products of rows r..r+3 from the multipliers of those rows (g) and of the four after
+// (next): back2 over rows ..n-2, back3 ..n-3, back4 ..n-4, each the separate pass's product.  Lanes
+// of rows past n may hold anything: no lane written takes them.  kEdge: the rows past each array's
+// last are not written.
+template <bool kEdge>
+__attribute__((target("avx"), always_inline)) inline void BackGroup4(const FactorOut& f, __m256d g,
+                                                                     __m256d next, int r, int n) {
+  // gk: the multipliers of rows r+k..r+k+3.  back3 and back4 take back2 and back3 of the row after
+  // as the products that form them there (the same operations on the same values).
+  const __m256d g1 = RowAfter4(g, next), g2 = TwoRowsAfter4(g, next), g3 = RowBefore4(next, g);
+  const __m256d minusG1 = Negated4(g1);
+  const __m256d back2 = _mm256_mul_pd(g1, g2);
+  const __m256d back3 = _mm256_mul_pd(minusG1, _mm256_mul_pd(g2, g3));
+  const __m256d back3After = _mm256_mul_pd(Negated4(g2), _mm256_mul_pd(g3, next));
+  const __m256d back4 = _mm256_mul_pd(minusG1, back3After);
+  if (kEdge) {
+    _mm256_maskstore_pd(f.back2 + r, LanesIn(r, 1, n - 2), back2);
+    _mm256_maskstore_pd(f.back3 + r, LanesIn(r, 1, n - 3), back3);
+    _mm256_maskstore_pd(f.back4 + r, LanesIn(r, 1, n - 4), back4);
+  } else {
+    _mm256_storeu_pd(f.back2 + r, back2);
+    _mm256_storeu_pd(f.back3 + r, back3);
+    _mm256_storeu_pd(f.back4 + r, back4);
+  }
+}
+
+// The forward factors of rows start..start+15 laid out for the wide blocks as LayOutWideBlocks
+// lays them out, read back from the arrays just written.
+__attribute__((target("avx"), always_inline)) inline void LayOutForward16(const FactorOut& f, double* w,
+                                                                          int start) {
+  __m256d c0, c1, c2, c3;
+  Transpose4(_mm256_loadu_pd(f.inv + start), _mm256_loadu_pd(f.inv + start + 4),
+             _mm256_loadu_pd(f.inv + start + 8), _mm256_loadu_pd(f.inv + start + 12), c0, c1, c2, c3);
+  _mm256_storeu_pd(w, c0);
+  _mm256_storeu_pd(w + 4, c1);
+  _mm256_storeu_pd(w + 8, c2);
+  _mm256_storeu_pd(w + 12, c3);
+  Transpose4(_mm256_loadu_pd(f.subInv + start), _mm256_loadu_pd(f.subInv + start + 4),
+             _mm256_loadu_pd(f.subInv + start + 8), _mm256_loadu_pd(f.subInv + start + 12), c0, c1, c2, c3);
+  _mm256_storeu_pd(w + 16, c0);
+  _mm256_storeu_pd(w + 20, c1);
+  _mm256_storeu_pd(w + 24, c2);
+  _mm256_storeu_pd(w + 28, c3);
+  // Element 1 of each group's fwd2, 2 of its fwd3 and 3 of its fwd4.
+  _mm256_storeu_pd(
+      w + 32,
+      _mm256_permute2f128_pd(
+          _mm256_unpackhi_pd(_mm256_loadu_pd(f.fwd2 + start), _mm256_loadu_pd(f.fwd2 + start + 4)),
+          _mm256_unpackhi_pd(_mm256_loadu_pd(f.fwd2 + start + 8), _mm256_loadu_pd(f.fwd2 + start + 12)),
+          0x20));
+  _mm256_storeu_pd(
+      w + 36,
+      _mm256_permute2f128_pd(
+          _mm256_unpacklo_pd(_mm256_loadu_pd(f.fwd3 + start), _mm256_loadu_pd(f.fwd3 + start + 4)),
+          _mm256_unpacklo_pd(_mm256_loadu_pd(f.fwd3 + start + 8), _mm256_loadu_pd(f.fwd3 + start + 12)),
+          0x31));
+  _mm256_storeu_pd(
+      w + 40,
+      _mm256_permute2f128_pd(
+          _mm256_unpackhi_pd(_mm256_loadu_pd(f.fwd4 + start), _mm256_loadu_pd(f.fwd4 + start + 4)),
+          _mm256_unpackhi_pd(_mm256_loadu_pd(f.fwd4 + start + 8), _mm256_loadu_pd(f.fwd4 + start + 12)),
+          0x31));
+}
+
+// The back factors of rows start..start+15 (and the multiplier of row start+16) laid out as
+// LayOutWideBlocks lays them out: lane k the group whose bottom row is start + 15 - 4k.
+__attribute__((target("avx"), always_inline)) inline void LayOutBack16(const FactorOut& f, double* v,
+                                                                       int start) {
+  __m256d c0, c1, c2, c3;
+  Transpose4(_mm256_loadu_pd(f.gam + start + 12), _mm256_loadu_pd(f.gam + start + 8),
+             _mm256_loadu_pd(f.gam + start + 4), _mm256_loadu_pd(f.gam + start), c0, c1, c2, c3);
+  _mm256_storeu_pd(v, c3);
+  _mm256_storeu_pd(v + 4, c2);
+  _mm256_storeu_pd(v + 8, c1);
+  _mm256_storeu_pd(v + 12, RowBefore4(c0, _mm256_broadcast_sd(f.gam + start + 16)));
+  // Element 2 of each group's back2, 1 of its back3 and 0 of its back4.
+  _mm256_storeu_pd(
+      v + 16,
+      _mm256_permute2f128_pd(
+          _mm256_unpacklo_pd(_mm256_loadu_pd(f.back2 + start + 12), _mm256_loadu_pd(f.back2 + start + 8)),
+          _mm256_unpacklo_pd(_mm256_loadu_pd(f.back2 + start + 4), _mm256_loadu_pd(f.back2 + start)), 0x31));
+  _mm256_storeu_pd(
+      v + 20,
+      _mm256_permute2f128_pd(
+          _mm256_unpackhi_pd(_mm256_loadu_pd(f.back3 + start + 12), _mm256_loadu_pd(f.back3 + start + 8)),
+          _mm256_unpackhi_pd(_mm256_loadu_pd(f.back3 + start + 4), _mm256_loadu_pd(f.back3 + start)), 0x20));
+  _mm256_storeu_pd(
+      v + 24,
+      _mm256_permute2f128_pd(
+          _mm256_unpacklo_pd(_mm256_loadu_pd(f.back4 + start + 12), _mm256_loadu_pd(f.back4 + start + 8)),
+          _mm256_unpacklo_pd(_mm256_loadu_pd(f.back4 + start + 4), _mm256_loadu_pd(f.back4 + start)), 0x20));
+}
+
+// The pass over rows 2..n of the factorisation from leading minors where the processor has AVX
+// (not AVX-512), once inv[1] is set: the same values in every array and in the wide layout as the
+// separate passes (the minors' chain, the divisions, their test, the products one array after
+// another, LayOutWideBlocks), formed group by group of four rows 4g+1..4g+4.  The chain runs a
+// group ahead of the rest, interleaved with it group by group, so that the divisions and products
+// fill the time the chain waits on its own latencies (were the chain's instructions far ahead in
+// the stream, the processor would not reach them while it works through the rest).  A group takes
+// its minors and numerators from the chain in registers (read back once stored, the load would
+// wait for the stores), and from the group before it its vectors; the back products lag a group
+// (they need the multipliers of the rows after), and each block of sixteen rows is laid out from
+// the arrays once its back products are written.  Sets wideBlocks to the count of blocks laid out;
+// returns false when a minor or reciprocal pivot is zero or not finite.
+__attribute__((target("avx"))) bool FactorPassWide4(const double* lSub, const double* lDiag,
+                                                    const double* lSuper, const FactorOut& out,
+                                                    double* wideFwd, double* wideBack, int& wideBlocks,
+                                                    int n) {
+  wideBlocks = 0;
+  if (n < 2) return true;
+  const FactorOut f = out;  // (the stores cannot change its pointers)
+  // The minors' pairs wait in the back products' arrays until these are written, groups later.
+  double* numerator = f.back3;
+  double* minor = f.back4;
+  const int groups = (n - 1) / 4 + 1;
+  double thetaPrev2 = 1, thetaPrev = lDiag[1];
+  const __m256d zero = _mm256_setzero_pd();
+  // The chain runs a group ahead; the next group's minors and numerators (when it is whole).
+  __m256d nextMinors = zero, nextNumerators = zero;
+  MinorsChain(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, 2, std::min(n, 4));
+  if (groups > 1)
+    MinorsGroup4(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, 5, n, nextMinors,
+                 nextNumerators);
+  __m256d sound = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  GroupFactors prev = ForwardGroup4<true>(
+      lSub, lSuper, numerator, minor, f, GroupFactors{zero, zero, zero, zero, zero}, 1, n, zero, zero, sound);
+  for (int g = 1; g < groups; ++g) {
+    const int r = 4 * g + 1;
+    const __m256d minors = nextMinors, numerators = nextNumerators;
+    if (g + 1 < groups)
+      MinorsGroup4(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, r + 4, n, nextMinors,
+                   nextNumerators);
+    GroupFactors cur;
+    if (r + 3 <= n) {
+      cur = ForwardGroup4<false>(lSub, lSuper, numerator, minor, f, prev, r, n, minors, numerators, sound);
+      BackGroup4<false>(f, prev.gam, cur.gam, r - 4, n);
+    } else {
+      cur = ForwardGroup4<true>(lSub, lSuper, numerator, minor, f, prev, r, n, zero, zero, sound);
+      BackGroup4<true>(f, prev.gam, cur.gam, r - 4, n);
+    }
+    // Every block before the last has rows after it: it is laid out whole.
+    if ((g & 3) == 0) {
+      const int block = g / 4 - 1;
+      LayOutForward16(f, wideFwd + kWideForwardBlock * block, r - 16);
+      LayOutBack16(f, wideBack + kWideBackBlock * block, r - 16);
+    }
+    prev = cur;
+  }
+  // The last group's back products.
+  if (4 * groups - 3 <= n - 2) BackGroup4<true>(f, prev.gam, zero, 4 * groups - 3, n);
+  wideBlocks = (n - 1) / 16;
+  return _mm256_movemask_pd(sound) == 0xf;
+}
 #endif
 
 // Rows first+1..n of the forward substitution from u = u_first, then the back substitution from
@@ -632,6 +958,19 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
       return;
     }
     slot.wideBlocks = LayOutWideBlocks(RowsOf(slot), slot.wideFwd, slot.wideBack, n);
+    Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
+    return;
+  }
+  if (determinantPivots && factorOnePass && HasAvx()) {
+    const FactorOut out{inv, gam, subInv, fwd2, fwd3, fwd4, back2, back3, back4};
+    int wideBlocks = 0;
+    if (!FactorPassWide4(lSub, lDiag, lSuper, out, slot.wideFwd, slot.wideBack, wideBlocks, n)) {
+      ErrorBox("Error 2 in tridag", 0);
+      CLnSingular = 1;
+      CLxFactorDt = slot.dt = 0;
+      return;
+    }
+    slot.wideBlocks = wideBlocks;
     Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
     return;
   }

@@ -854,3 +854,8 @@ bool SetClaverieDeterminantPivots(bool on);
 // the minors' chain where the processor has AVX-512, each value the same bits as row by row.
 // Tests: false keeps it to four rows at a time (AVX); returns the previous setting.
 bool SetClaverieFactorAvx512(bool on);
+// With the pivots from minors and AVX but not AVX-512, the factorisation fills its arrays and their
+// wide layout in one pass over the rows, a block of sixteen rows at a time alongside the minors'
+// chain, each value the same bits as the separate passes.  Tests: false keeps the separate passes;
+// returns the previous setting.
+bool SetClaverieFactorOnePass(bool on);

@@ -1,7 +1,8 @@
 // The static-grid engine's factorisation of a step matrix on each of its paths: row by row, four
-// rows at a time (AVX) and eight rows at a time alongside the minors' chain (AVX-512).  Every path
-// gives the row loop's bits, writes nothing beyond the rows it defines, and reports a singular
-// matrix the same way.
+// rows at a time in separate passes (AVX), four rows at a time in one pass alongside the minors'
+// chain (AVX) and eight rows at a time alongside the chain (AVX-512).  Every path gives the row
+// loop's bits, writes nothing beyond the rows it defines, and reports a singular matrix the same
+// way; the one pass gives the separate passes' wide layout to the bit.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "lamm/claverie_rows.h"
 #include "lamm/lamm_ideal.h"
 #include "platform/core/interrupt.h"
 #include "tests/lamm/lamm_fixture.h"
@@ -20,7 +22,7 @@
 
 namespace {
 
-enum class FactorPath { kRowByRow, kFourRows, kEightRows };
+enum class FactorPath { kRowByRow, kFourRows, kFourRowsOnePass, kEightRows };
 
 bool ProcessorHasAvx512() {
 #if defined(__x86_64__)
@@ -36,15 +38,17 @@ class ForcedFactorPath {
   explicit ForcedFactorPath(FactorPath path)
       : wide_(SetClaverieWideRows(path != FactorPath::kRowByRow)),
         avx512_(SetClaverieFactorAvx512(path == FactorPath::kEightRows)),
+        onePass_(SetClaverieFactorOnePass(path == FactorPath::kFourRowsOnePass)),
         minors_(SetClaverieDeterminantPivots(true)) {}
   ~ForcedFactorPath() {
     SetClaverieDeterminantPivots(minors_);
+    SetClaverieFactorOnePass(onePass_);
     SetClaverieFactorAvx512(avx512_);
     SetClaverieWideRows(wide_);
   }
 
  private:
-  bool wide_, avx512_, minors_;
+  bool wide_, avx512_, onePass_, minors_;
 };
 
 // An engine with a grid of size N whose factor arrays exist, ready for tridagClaverie.
@@ -256,15 +260,175 @@ TEST_P(FactorPaths, SolutionsAreTheRowByRowBits) {
   }
 }
 
+// One factorisation on a path from arrays that were marked beforehand: every factor array over the
+// whole grid, the wide layouts over the blocks a system of n rows can lay out and the one after,
+// the solution, the count of wide blocks and the verdict.
+struct Factorisation {
+  std::vector<std::vector<double>> arrays;
+  std::vector<double> wideFwd, wideBack, x;
+  int wideBlocks = 0, singular = 0, messages = 0;
+};
+
+Factorisation FactoriseOn(FactorPath path, const std::vector<double>& sub, const std::vector<double>& diag,
+                          const std::vector<double>& super, const std::vector<double>& rhs, int N, int n,
+                          int lo, testkit::ScriptedDialogHost& host) {
+  constexpr double kSentinel = -12345.678;
+  const ForcedFactorPath forced(path);
+  CLammIdeal L;
+  FactorEngine(L, N);
+  Factorisation out;
+  // A first call lays out the slot (its pivots sound: the diagonal alone); then every array is
+  // marked.
+  {
+    const std::vector<double> one(N + 1, 1.0), zero(N + 1, 0.0);
+    out.x.assign(N + 1, 0.0);
+    L.tridagClaverie(zero.data(), one.data(), zero.data(), one.data(), out.x.data(), n);
+  }
+  CLammIdeal::StaticFactorSlot& f = L.CLStaticFactors[L.CLnStaticFactorSlot];
+  double* arrays[] = {f.inv, f.subInv, f.gam, f.fwd2, f.fwd3, f.fwd4, f.back2, f.back3, f.back4};
+  const int blocks = n >= 1 ? (n - 1) / 16 + 1 : 1;
+  for (double* a : arrays) std::fill(a, a + N + 1, kSentinel);
+  std::fill(f.wideFwd, f.wideFwd + blocks * claverie_rows::kWideForwardBlock, kSentinel);
+  std::fill(f.wideBack, f.wideBack + blocks * claverie_rows::kWideBackBlock, kSentinel);
+  std::fill(out.x.begin(), out.x.end(), kSentinel);
+  L.CLnLowActive = lo;
+  host.clear();
+  L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), out.x.data(), n);
+  for (double* a : arrays) out.arrays.emplace_back(a, a + N + 1);
+  out.wideFwd.assign(f.wideFwd, f.wideFwd + blocks * claverie_rows::kWideForwardBlock);
+  out.wideBack.assign(f.wideBack, f.wideBack + blocks * claverie_rows::kWideBackBlock);
+  out.wideBlocks = f.wideBlocks;
+  out.singular = L.CLnSingular;
+  out.messages = host.countContaining("Error 2 in tridag");
+  return out;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The one pass against the separate passes over the rows, for systems around the blocks of four
+// and sixteen rows, windows from row 1 and higher up, and matrices whose minors the chain rescales
+// (scales far from 1), whose pivots vary widely (no diagonal dominance), and that are close to
+// singular (the second difference with its lowest eigenvalue taken off the diagonal): every factor
+// array over the whole grid (the rows a factorisation does not define included), the wide layouts
+// and their count, and the solution are the same bits.  A system of n rows lays out the blocks of
+// sixteen rows that end before row n.
+TEST(FactorOnePass, GivesTheSeparatePassesBitsAndWideLayout) {
+  testkit::ScriptedDialogHost host;
+  std::mt19937 rng(97);
+  std::uniform_real_distribution<double> u(-1, 1);
+  enum Kind { kDominant, kUndominated, kNearSingular };
+  for (Kind kind : {kDominant, kUndominated, kNearSingular}) {
+    for (double scale : {1.0, 1e-40, 1e+45, 0.02, 40.0}) {
+      for (int n : {2,  3,  4,  5,  6,  7,  8,  9,  15, 16, 17, 18, 19,  20,  21,  31,  32,  33,
+                    34, 35, 36, 37, 47, 48, 49, 50, 51, 64, 65, 66, 100, 257, 318, 319, 1001}) {
+        const int N = n + 13;
+        std::vector<double> sub(N + 1), diag(N + 1), super(N + 1), rhs(N + 1);
+        const double nearSingular = 2 * std::cos(3.14159265358979323846 / (n + 1));
+        for (int i = 1; i <= N; ++i) {
+          switch (kind) {
+            case kDominant:
+              sub[i] = scale * u(rng);
+              super[i] = scale * u(rng);
+              diag[i] = scale * (2.5 + u(rng));
+              break;
+            case kUndominated:
+              sub[i] = scale * u(rng);
+              super[i] = scale * u(rng);
+              diag[i] = scale * 0.3 * u(rng);
+              break;
+            case kNearSingular:
+              sub[i] = super[i] = -scale;
+              diag[i] = scale * nearSingular;
+              break;
+          }
+          rhs[i] = u(rng);
+        }
+        for (int lo : {1, 4, 5, 12, 17, 20, 33}) {
+          if (lo > n) continue;
+          SCOPED_TRACE(testing::Message()
+                       << "kind " << kind << ", n " << n << ", scale " << scale << ", window from " << lo);
+          const Factorisation separate =
+              FactoriseOn(FactorPath::kFourRows, sub, diag, super, rhs, N, n, lo, host);
+          const Factorisation one =
+              FactoriseOn(FactorPath::kFourRowsOnePass, sub, diag, super, rhs, N, n, lo, host);
+          ASSERT_EQ(separate.singular, one.singular);
+          ASSERT_EQ(separate.messages, one.messages);
+          if (kind == kDominant) {
+            ASSERT_EQ(one.singular, 0);
+          }
+          if (one.singular) continue;
+          for (std::size_t k = 0; k < one.arrays.size(); ++k)
+            ASSERT_TRUE(SameBits(separate.arrays[k], one.arrays[k])) << "factor array " << k;
+          ASSERT_EQ(separate.wideBlocks, one.wideBlocks);
+          ASSERT_EQ(one.wideBlocks, n >= 17 ? (n - 1) / 16 : 0);
+          ASSERT_TRUE(SameBits(separate.wideFwd, one.wideFwd));
+          ASSERT_TRUE(SameBits(separate.wideBack, one.wideBack));
+          ASSERT_TRUE(SameBits(separate.x, one.x));
+        }
+      }
+    }
+  }
+}
+
+// A minor or pivot that is zero, not a number or infinite (a minor below the normal range: its
+// reciprocal pivot overflows), or a pivot near overflow that is still sound, in every row of
+// systems that do and do not fill their last block of sixteen rows: the one pass reports it as the
+// separate passes do (verdict and one message), and a sound one has their bits.  Row 1 goes to its
+// own test before either pass.
+TEST(FactorOnePass, SingularMatricesGiveTheSeparatePassesVerdict) {
+  testkit::ScriptedDialogHost host;
+  const double kinds[] = {0.0, std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(), 1e-300, 1e-310};
+  for (int n : {5, 16, 17, 33, 42, 49}) {
+    const int N = n + 5;
+    for (int row = 2; row <= n; ++row) {
+      for (double value : kinds) {
+        SCOPED_TRACE(testing::Message() << "n " << n << ", row " << row << ", value " << value);
+        std::vector<double> sub(N + 1, 1.0), diag(N + 1, 3.0), super(N + 1, 1.0), rhs(N + 1, 1.0);
+        diag[row] = value;
+        if (value == 0.0) sub[row] = 0.0;
+        // Tiny values: with the row's couplings tiny as well, its minor is the value times the
+        // minor before (kept near 1); 1e-300 leaves a sound pivot near overflow, 1e-310 an
+        // infinite one.
+        if (value > 0 && value < 1) sub[row] = super[row - 1] = value;
+        const Factorisation separate =
+            FactoriseOn(FactorPath::kFourRows, sub, diag, super, rhs, N, n, 1, host);
+        const Factorisation one =
+            FactoriseOn(FactorPath::kFourRowsOnePass, sub, diag, super, rhs, N, n, 1, host);
+        ASSERT_EQ(separate.singular, one.singular);
+        ASSERT_EQ(separate.messages, one.messages);
+        if (value == 0.0 || std::isnan(value) || value == 1e-310) {
+          ASSERT_EQ(one.singular, 1);
+        }
+        if (value == 1e-300) {
+          ASSERT_EQ(one.singular, 0);
+        }
+        ASSERT_EQ(one.messages, one.singular);
+        if (!one.singular) {
+          for (std::size_t k = 0; k < one.arrays.size(); ++k)
+            ASSERT_TRUE(SameBits(separate.arrays[k], one.arrays[k])) << "factor array " << k;
+          ASSERT_TRUE(SameBits(separate.wideFwd, one.wideFwd));
+          ASSERT_TRUE(SameBits(separate.wideBack, one.wideBack));
+          ASSERT_TRUE(SameBits(separate.x, one.x));
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tridiagonal, FactorPaths,
                          testing::Values(FactorPath::kRowByRow, FactorPath::kFourRows,
-                                         FactorPath::kEightRows),
+                                         FactorPath::kFourRowsOnePass, FactorPath::kEightRows),
                          [](const testing::TestParamInfo<FactorPath>& info) {
                            switch (info.param) {
                              case FactorPath::kRowByRow:
                                return std::string("RowByRow");
                              case FactorPath::kFourRows:
                                return std::string("FourRowsAtATime");
+                             case FactorPath::kFourRowsOnePass:
+                               return std::string("FourRowsInOnePass");
                              default:
                                return std::string("EightRowsAtATime");
                            }
