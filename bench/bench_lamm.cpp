@@ -15,7 +15,8 @@
 //     time over the static grid's beside the goal of 3;
 //   - BM_MovingHatGridLimit: the moving hat's time and error with the grid's upper limit lowered;
 //   - BM_StaticFactorisation: one factorisation of the static grid's step matrix (and the
-//     substitution after it) with the factors formed in one pass or in separate passes.
+//     substitution after it) with the factors formed in one pass or in separate passes;
+//   - BM_StaticSubstitution: one step's substitutions with a stored factorisation.
 
 #include <benchmark/benchmark.h>
 
@@ -286,6 +287,32 @@ void BM_StaticFactorisation(benchmark::State& state) {
   SetClaverieFactorOnePass(previous);
 }
 
+// One step of the static grid with its stored factorisation on the argument's nodes (4 S, 6e-7
+// cm^2/s at 50000 rpm, steps of 30 s, a boundary 0.1 cm from the meniscus): the right-hand side
+// formed inside the forward and back substitutions, as the engine makes a step.
+void BM_StaticSubstitution(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  CLammIdeal L;
+  L.CLxMeniscus = kM;
+  L.CLxBottom = kB;
+  L.CLxS = 4;
+  L.CLxD = 6e-7;
+  L.CLxOmegaStep = 50000;
+  L.CLbClaverie = true;
+  L.SetGridSize(n);
+  L.BuildStaticMatrices(n);
+  L.FormClaverieSystem(30, n);
+  L.CLnLowActive = 1;
+  std::vector<double> c(n + 1), x(n + 1);
+  for (int i = 1; i <= n; ++i) c[i] = 0.5 * std::erfc((6.1 - (kM + (kB - kM) * (i - 1) / (n - 1))) / 0.01);
+  L.tridagClaverie(L.CLpLeftSub, L.CLpLeftDiag, L.CLpLeftSuper, c.data(), x.data(), n);
+  for (auto _ : state) {
+    L.SolveFactoredClaverieFrom(L.CLpRightSub, L.CLpRightDiag, L.CLpRightSuper, c.data(), x.data(), n);
+    benchmark::DoNotOptimize(x.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 void BM_StaticGrid(benchmark::State& state) { BM_LammSolve(state, false); }
 void BM_MovingHat(benchmark::State& state) { BM_LammSolve(state, true); }
 
@@ -307,6 +334,7 @@ BENCHMARK(BM_MovingHatGridLimit)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HatPeriodStep)->ArgName("lanes")->Arg(0)->Arg(1);
 BENCHMARK(BM_StaticFactorisation)->ArgNames({"onePass", "rows"})->ArgsProduct({{0, 1}, {318, 1000}});
+BENCHMARK(BM_StaticSubstitution)->Arg(318)->Arg(1000);
 BENCHMARK(BM_StaticGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingHat)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
