@@ -226,17 +226,22 @@ void BM_MovingHatGridLimit(benchmark::State& state) {
   state.counters["steps"] = steps;
 }
 
+// The column and the species of the start values' steps below: 4 S, 6e-7 cm^2/s at 50000 rpm.
+void SpeciesOfTheStartValues(CLammIdeal& L) {
+  L.CLxMeniscus = kM;
+  L.CLxBottom = kB;
+  L.CLxS = 4;
+  L.CLxD = 6e-7;
+  L.CLxOmegaStep = 50000;
+}
+
 // One whole-period step of the moving hat on the 2000 nodes of the start values (4 S, 6e-7 cm^2/s
 // at 50000 rpm, a boundary 0.1 cm from the meniscus): argument 0 the plain product and substitution
 // with the kept factors, 1 the step in lanes that the engine takes.
 void BM_HatPeriodStep(benchmark::State& state) {
   const bool lanes = state.range(0) != 0;
   CLammIdeal L;
-  L.CLxMeniscus = kM;
-  L.CLxBottom = kB;
-  L.CLxS = 4;
-  L.CLxD = 6e-7;
-  L.CLxOmegaStep = 50000;
+  SpeciesOfTheStartValues(L);
   L.CLbMovingHat = true;
   L.CLbClaverie = false;
   L.CLbAutoSGrid = true;
@@ -293,11 +298,7 @@ void BM_StaticFactorisation(benchmark::State& state) {
 void BM_StaticSubstitution(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   CLammIdeal L;
-  L.CLxMeniscus = kM;
-  L.CLxBottom = kB;
-  L.CLxS = 4;
-  L.CLxD = 6e-7;
-  L.CLxOmegaStep = 50000;
+  SpeciesOfTheStartValues(L);
   L.CLbClaverie = true;
   L.SetGridSize(n);
   L.BuildStaticMatrices(n);

@@ -709,6 +709,17 @@ __attribute__((target("avx"), always_inline)) inline void BackGroup4(const Facto
   }
 }
 
+// Element J of each of the four groups of four rows from p: lane k the group from p + 4k, or with
+// kReversed the group from p + 12 - 4k.
+template <int J, bool kReversed>
+__attribute__((target("avx"), always_inline)) inline __m256d ElementOfGroups(const double* p) {
+  const __m256d g0 = _mm256_loadu_pd(kReversed ? p + 12 : p), g1 = _mm256_loadu_pd(kReversed ? p + 8 : p + 4);
+  const __m256d g2 = _mm256_loadu_pd(kReversed ? p + 4 : p + 8), g3 = _mm256_loadu_pd(kReversed ? p : p + 12);
+  const __m256d low = (J & 1) ? _mm256_unpackhi_pd(g0, g1) : _mm256_unpacklo_pd(g0, g1);
+  const __m256d high = (J & 1) ? _mm256_unpackhi_pd(g2, g3) : _mm256_unpacklo_pd(g2, g3);
+  return J < 2 ? _mm256_permute2f128_pd(low, high, 0x20) : _mm256_permute2f128_pd(low, high, 0x31);
+}
+
 // The forward factors of rows start..start+15 laid out for the wide blocks as LayOutWideBlocks
 // lays them out, read back from the arrays just written.
 __attribute__((target("avx"), always_inline)) inline void LayOutForward16(const FactorOut& f, double* w,
@@ -727,24 +738,9 @@ __attribute__((target("avx"), always_inline)) inline void LayOutForward16(const 
   _mm256_storeu_pd(w + 24, c2);
   _mm256_storeu_pd(w + 28, c3);
   // Element 1 of each group's fwd2, 2 of its fwd3 and 3 of its fwd4.
-  _mm256_storeu_pd(
-      w + 32,
-      _mm256_permute2f128_pd(
-          _mm256_unpackhi_pd(_mm256_loadu_pd(f.fwd2 + start), _mm256_loadu_pd(f.fwd2 + start + 4)),
-          _mm256_unpackhi_pd(_mm256_loadu_pd(f.fwd2 + start + 8), _mm256_loadu_pd(f.fwd2 + start + 12)),
-          0x20));
-  _mm256_storeu_pd(
-      w + 36,
-      _mm256_permute2f128_pd(
-          _mm256_unpacklo_pd(_mm256_loadu_pd(f.fwd3 + start), _mm256_loadu_pd(f.fwd3 + start + 4)),
-          _mm256_unpacklo_pd(_mm256_loadu_pd(f.fwd3 + start + 8), _mm256_loadu_pd(f.fwd3 + start + 12)),
-          0x31));
-  _mm256_storeu_pd(
-      w + 40,
-      _mm256_permute2f128_pd(
-          _mm256_unpackhi_pd(_mm256_loadu_pd(f.fwd4 + start), _mm256_loadu_pd(f.fwd4 + start + 4)),
-          _mm256_unpackhi_pd(_mm256_loadu_pd(f.fwd4 + start + 8), _mm256_loadu_pd(f.fwd4 + start + 12)),
-          0x31));
+  _mm256_storeu_pd(w + 32, ElementOfGroups<1, false>(f.fwd2 + start));
+  _mm256_storeu_pd(w + 36, ElementOfGroups<2, false>(f.fwd3 + start));
+  _mm256_storeu_pd(w + 40, ElementOfGroups<3, false>(f.fwd4 + start));
 }
 
 // The back factors of rows start..start+15 (and the multiplier of row start+16) laid out as
@@ -759,21 +755,9 @@ __attribute__((target("avx"), always_inline)) inline void LayOutBack16(const Fac
   _mm256_storeu_pd(v + 8, c1);
   _mm256_storeu_pd(v + 12, RowBefore4(c0, _mm256_broadcast_sd(f.gam + start + 16)));
   // Element 2 of each group's back2, 1 of its back3 and 0 of its back4.
-  _mm256_storeu_pd(
-      v + 16,
-      _mm256_permute2f128_pd(
-          _mm256_unpacklo_pd(_mm256_loadu_pd(f.back2 + start + 12), _mm256_loadu_pd(f.back2 + start + 8)),
-          _mm256_unpacklo_pd(_mm256_loadu_pd(f.back2 + start + 4), _mm256_loadu_pd(f.back2 + start)), 0x31));
-  _mm256_storeu_pd(
-      v + 20,
-      _mm256_permute2f128_pd(
-          _mm256_unpackhi_pd(_mm256_loadu_pd(f.back3 + start + 12), _mm256_loadu_pd(f.back3 + start + 8)),
-          _mm256_unpackhi_pd(_mm256_loadu_pd(f.back3 + start + 4), _mm256_loadu_pd(f.back3 + start)), 0x20));
-  _mm256_storeu_pd(
-      v + 24,
-      _mm256_permute2f128_pd(
-          _mm256_unpacklo_pd(_mm256_loadu_pd(f.back4 + start + 12), _mm256_loadu_pd(f.back4 + start + 8)),
-          _mm256_unpacklo_pd(_mm256_loadu_pd(f.back4 + start + 4), _mm256_loadu_pd(f.back4 + start)), 0x20));
+  _mm256_storeu_pd(v + 16, ElementOfGroups<2, true>(f.back2 + start));
+  _mm256_storeu_pd(v + 20, ElementOfGroups<1, true>(f.back3 + start));
+  _mm256_storeu_pd(v + 24, ElementOfGroups<0, true>(f.back4 + start));
 }
 
 // The pass over rows 2..n of the factorisation from leading minors where the processor has AVX
