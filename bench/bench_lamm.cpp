@@ -16,7 +16,9 @@
 //   - BM_MovingHatGridLimit: the moving hat's time and error with the grid's upper limit lowered;
 //   - BM_StaticFactorisation: one factorisation of the static grid's step matrix (and the
 //     substitution after it) with the factors formed in one pass or in separate passes;
-//   - BM_StaticSubstitution: one step's substitutions with a stored factorisation.
+//   - BM_StaticSubstitution: one step's substitutions with a stored factorisation;
+//   - BM_LaneForm: one factorisation of the side-by-side solutions' step matrices (four species in
+//     the lanes of a vector), its time per row in "ns_per_row".
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +30,8 @@
 
 #include "lamm/band_solves.h"
 #include "lamm/lamm_ideal.h"
+#include "lamm/lamm_lanes.h"
+#include "lamm/lamm_lanes_kernels.h"
 #include "lamm/lamm_options.h"
 #include "tests/lamm/lamm_fixture.h"
 
@@ -314,6 +318,40 @@ void BM_StaticSubstitution(benchmark::State& state) {
   }
 }
 
+// One factorisation by the side-by-side solutions' kernel of "rows" rows of the Crank-Nicolson
+// matrices of four species (3-6 S, 5e-7-8e-7 cm^2/s, 50000 rpm, steps of 10 s) on a uniform grid
+// of the column with the mass matrix of linear elements.
+void BM_LaneForm(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), K = kLammLanes;
+  const std::size_t size = static_cast<std::size_t>(n + 2) * K;
+  std::vector<double> mSub(n + 2), mDiag(n + 2), mSup(n + 2), aSub(size), aDiag(size), aSup(size);
+  std::vector<double> bSub(size), bDiag(size), bSup(size), inv(size), subInv(size), gam(size);
+  std::vector<std::vector<double>> ahead(6, std::vector<double>(size));
+  double* rows[6];
+  for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
+  const double h = (kB - kM) / (n - 1), omega = 50000 * 2 * M_PI / 60;
+  for (int i = 1; i <= n; ++i) {
+    const double r = kM + (i - 1) * h;
+    mSub[i] = r * h / 6;
+    mDiag[i] = 2 * r * h / 3;
+    mSup[i] = r * h / 6;
+    for (int k = 0; k < K; ++k) {
+      const double s = (3 + k) * 1e-13, D = (5 + k) * 1e-7, w2s = omega * omega * s;
+      aSub[i * K + k] = w2s * r * r / 2 - D * r / h;
+      aDiag[i * K + k] = 2 * D * r / h;
+      aSup[i * K + k] = -w2s * r * r / 2 - D * r / h;
+    }
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(LaneKernels().form(
+        10, 1, n, mSub.data(), mDiag.data(), mSup.data(), mSub[n], mDiag[n] / 2, aSub.data(), aDiag.data(),
+        aSup.data(), bSub.data(), bDiag.data(), bSup.data(), inv.data(), subInv.data(), gam.data(), rows));
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_row"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_StaticGrid(benchmark::State& state) { BM_LammSolve(state, false); }
 void BM_MovingHat(benchmark::State& state) { BM_LammSolve(state, true); }
 
@@ -336,6 +374,7 @@ BENCHMARK(BM_MovingHatGridLimit)
 BENCHMARK(BM_HatPeriodStep)->ArgName("lanes")->Arg(0)->Arg(1);
 BENCHMARK(BM_StaticFactorisation)->ArgNames({"onePass", "rows"})->ArgsProduct({{0, 1}, {318, 1000}});
 BENCHMARK(BM_StaticSubstitution)->Arg(318)->Arg(1000);
+BENCHMARK(BM_LaneForm)->ArgName("rows")->Arg(40)->Arg(200)->Arg(1000);
 BENCHMARK(BM_StaticGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingHat)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
