@@ -27,6 +27,28 @@ bool determinantPivots = true;
 bool factorAvx512 = true;
 bool factorOnePass = true;
 
+// The minors' chain over rows from..to from the state (thetaPrev, thetaPrev2), the factorisation's
+// row loop: each minor and its ratio's numerator stored, the two kept rescaled by a power of two
+// when the minor leaves 2^-256..2^256 (the ratio is unchanged).
+__attribute__((always_inline)) inline void MinorsChain(const double* lSub, const double* lDiag,
+                                                       const double* lSuper, double* numerator, double* minor,
+                                                       double& thetaPrev, double& thetaPrev2, int from,
+                                                       int to) {
+  for (int i = from; i <= to; ++i) {
+    const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
+    numerator[i] = thetaPrev;
+    minor[i] = theta;
+    thetaPrev2 = thetaPrev;
+    thetaPrev = theta;
+    if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 &&
+        std::isfinite(theta)) {
+      const int e = std::ilogb(theta);
+      thetaPrev = std::scalbn(thetaPrev, -e);
+      thetaPrev2 = std::scalbn(thetaPrev2, -e);
+    }
+  }
+}
+
 #if defined(__x86_64__)
 // q[i] = a[i] / b[i] for rows from.. four at a time (each quotient the same correctly rounded
 // division); returns the first row left to the scalar loop.
@@ -167,26 +189,12 @@ __attribute__((target("avx512f,avx512dq"), always_inline)) inline void BackBlock
   StoreRows(f.back4 + r0, LanesUpTo(r0, n - 4), back4);
 }
 
-// The minors' chain over rows from..to from the state (thetaPrev, thetaPrev2), as the row loop of
-// tridagClaverie forms it: each minor and its ratio's numerator stored, the two kept rescaled by a
-// power of two when the minor leaves 2^-256..2^256.
+// MinorsChain out of line, for the chain formed again from a rescaled minor.
 __attribute__((noinline)) void MinorsRowByRow(const double* lSub, const double* lDiag, const double* lSuper,
                                               double* numerator, double* minor, double& thetaPrevInOut,
                                               double& thetaPrev2InOut, int from, int to) {
   double thetaPrev = thetaPrevInOut, thetaPrev2 = thetaPrev2InOut;
-  for (int i = from; i <= to; ++i) {
-    const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
-    numerator[i] = thetaPrev;
-    minor[i] = theta;
-    thetaPrev2 = thetaPrev;
-    thetaPrev = theta;
-    if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 &&
-        std::isfinite(theta)) {
-      const int e = std::ilogb(theta);
-      thetaPrev = std::scalbn(thetaPrev, -e);
-      thetaPrev2 = std::scalbn(thetaPrev2, -e);
-    }
-  }
+  MinorsChain(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, from, to);
   thetaPrevInOut = thetaPrev;
   thetaPrev2InOut = thetaPrev2;
 }
@@ -517,28 +525,6 @@ int LayOutWideBlocks(const FactorRows& f, double* wideFwd, double* wideBack, int
     }
   }
   return blocks;
-}
-
-// The minors' chain over rows from..to as the row loop of tridagClaverie forms it (each minor and
-// its ratio's numerator stored, the two kept rescaled by a power of two when the minor leaves
-// 2^-256..2^256), for the rows of the factorisation pass that do not fill a group of four.
-__attribute__((always_inline)) inline void MinorsChain(const double* lSub, const double* lDiag,
-                                                       const double* lSuper, double* numerator, double* minor,
-                                                       double& thetaPrev, double& thetaPrev2, int from,
-                                                       int to) {
-  for (int i = from; i <= to; ++i) {
-    const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
-    numerator[i] = thetaPrev;
-    minor[i] = theta;
-    thetaPrev2 = thetaPrev;
-    thetaPrev = theta;
-    if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 &&
-        std::isfinite(theta)) {
-      const int e = std::ilogb(theta);
-      thetaPrev = std::scalbn(thetaPrev, -e);
-      thetaPrev2 = std::scalbn(thetaPrev2, -e);
-    }
-  }
 }
 
 // The lanes (of four rows) whose minor the row loop rescales: finite, not zero, outside
@@ -961,19 +947,7 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
 #endif
   if (determinantPivots) {
     double thetaPrev2 = 1, thetaPrev = lDiag[1];
-    for (int i = 2; i <= n; ++i) {
-      const double theta = lDiag[i] * thetaPrev - (lSub[i] * lSuper[i - 1]) * thetaPrev2;
-      numerator[i] = thetaPrev;
-      minor[i] = theta;
-      thetaPrev2 = thetaPrev;
-      thetaPrev = theta;
-      if (!(std::fabs(theta) <= 0x1p+256 && std::fabs(theta) >= 0x1p-256) && theta != 0.0 &&
-          std::isfinite(theta)) {
-        const int e = std::ilogb(theta);
-        thetaPrev = std::scalbn(thetaPrev, -e);
-        thetaPrev2 = std::scalbn(thetaPrev2, -e);
-      }
-    }
+    MinorsChain(lSub, lDiag, lSuper, numerator, minor, thetaPrev, thetaPrev2, 2, n);
     int i = 2;
 #if defined(__x86_64__)
     if (HasAvx()) i = QuotientsWide(numerator, minor, inv, 2, n);
