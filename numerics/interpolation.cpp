@@ -457,7 +457,7 @@ bool MonotoneCubicPlan::Make(int m, const float* x, int N, const double* X) {
     position_[c] = (at - X[k]) / (X[k + 1] - X[k]);  // as CubicAt finds it
   }
   // The weights of every point's end values and slopes, in groups of four points (weight j of
-  // point c at 16 ((c - 1) / 4) + 4 j + (c - 1) % 4), each formed as PlannedPoint forms it.
+  // point c at 16 ((c - 1) / 4) + 4 j + (c - 1) % 4), each formed as CubicAt forms it.
   weights_.assign(16 * ((size + 2) / 4), 0.0);
   for (int c = 1; c <= m; ++c) {
     const double t = position_[c];
@@ -489,29 +489,28 @@ bool MonotoneCubicPlan::Make(int m, const float* x, int N, const double* X) {
 
 namespace {
 
-// A plan's points and the curve's values and slopes times widths (see MonotoneCubicPlan::Apply).
+// A plan's points (their intervals, places and Hermite weights, laid out as MonotoneCubicPlan::Make
+// lays them out) and the curve's values and slopes times widths (see MonotoneCubicPlan::Apply).
 struct PlannedPoints {
   const int* interval;
-  const double* position;
+  const double *position, *weights;
   const double *Y, *s0, *t;
 };
 
-// The cubic at point c: CubicAt's Hermite weights of its position, its interval's end values and
-// slopes weighted, summed in CubicAt's order.
+// The cubic at point c: its interval's end values and slopes times the point's Hermite weights,
+// summed in CubicAt's order.
 inline float PlannedPoint(const PlannedPoints& p, int c) {
   const int k = p.interval[c];
-  const double t = p.position[c];
-  const double t2 = t * t, t3 = t2 * t;
-  const double value = (2 * t3 - 3 * t2 + 1) * p.Y[k] + (t3 - 2 * t2 + t) * p.s0[k] +
-                       (-2 * t3 + 3 * t2) * p.Y[k + 1] + (t3 - t2) * p.t[k + 1];
+  const double* w = p.weights + 16 * ((c - 1) / 4) + (c - 1) % 4;
+  const double value = w[0] * p.Y[k] + w[4] * p.s0[k] + w[8] * p.Y[k + 1] + w[12] * p.t[k + 1];
   return static_cast<float>(value);
 }
 
 #if defined(__x86_64__)
 // The groups of eight points 1.., each with its sixteen old points from base[g] (or point by point
 // where base[g] < 0): the end values and slopes of the points' intervals picked from two registers
-// each by the offsets, then PlannedPoint's operations lane by lane in its order, so the same
-// bits.  Returns the first point left.
+// each by the offsets, the Hermite weights formed from the places lane by lane as Make forms them,
+// and the products summed in PlannedPoint's order, so the same bits.  Returns the first point left.
 __attribute__((target("avx512f,avx512dq"))) int PlannedGroupsWide8(const PlannedPoints& p, const int* base,
                                                                    const std::uint8_t* offset, int groups,
                                                                    float* y) {
@@ -554,8 +553,7 @@ __attribute__((target("avx512f,avx512dq"))) int PlannedGroupsWide8(const Planned
 // PlannedPoint four points at a time from point c while a whole four are left up to m, with the
 // plan's weights of the points (laid out four by four): the same products summed in the same
 // order, so the same bits.  Returns the first point left.
-__attribute__((target("avx"))) int PlannedPointsWide4(const PlannedPoints& p, const double* weights, int c,
-                                                      int m, float* y) {
+__attribute__((target("avx"))) int PlannedPointsWide4(const PlannedPoints& p, int c, int m, float* y) {
   const int* interval = p.interval;
   const double *Y = p.Y, *s0v = p.s0, *tv = p.t;
   for (; c + 3 <= m; c += 4) {
@@ -564,7 +562,7 @@ __attribute__((target("avx"))) int PlannedPointsWide4(const PlannedPoints& p, co
     const __m256d yk1 = _mm256_setr_pd(Y[k0 + 1], Y[k1 + 1], Y[k2 + 1], Y[k3 + 1]);
     const __m256d s0 = _mm256_setr_pd(s0v[k0], s0v[k1], s0v[k2], s0v[k3]);
     const __m256d s1 = _mm256_setr_pd(tv[k0 + 1], tv[k1 + 1], tv[k2 + 1], tv[k3 + 1]);
-    const double* w = weights + 4 * (c - 1);
+    const double* w = p.weights + 4 * (c - 1);
     __m256d v =
         _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(w), yk), _mm256_mul_pd(_mm256_loadu_pd(w + 4), s0));
     v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(w + 8), yk1));
@@ -597,14 +595,13 @@ void MonotoneCubicPlan::Apply(const double* Y, float* y) {
   if (j <= innerEnd && useWideCubic && HasAvx()) j = InnerSlopesWide<true>(X, Y, nullptr, s0, t, j, innerEnd);
 #endif
   for (; j <= slopeTo_; ++j) scaledSlope(j);
-  const PlannedPoints p{interval_.data(), position_.data(), Y, s0, t};
+  const PlannedPoints p{interval_.data(), position_.data(), weights_.data(), Y, s0, t};
   int c = 1;
 #if defined(__x86_64__)
   if (avx512)
     c = PlannedGroupsWide8(p, groupBase_.data(), offset_.data(), static_cast<int>(groupBase_.size()), y);
-#endif
-#if defined(__x86_64__)
-  if (useWideCubic && HasAvx() && (c - 1) % 4 == 0) c = PlannedPointsWide4(p, weights_.data(), c, m, y);
+  // (c is 1 more than a multiple of eight: the four-point groups of the weights' layout.)
+  if (useWideCubic && HasAvx()) c = PlannedPointsWide4(p, c, m, y);
 #endif
   for (; c <= m; ++c) y[c] = PlannedPoint(p, c);
 }
