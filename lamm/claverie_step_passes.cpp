@@ -314,14 +314,6 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) inline bool TakeMarked(cons
   return true;
 }
 
-}  // namespace
-
-// The lanes' maxima give Take's: the largest is the largest of the lanes'; the largest below it
-// is, over the lanes, the lane's largest where that is below it and the lane's second otherwise
-// (every value taken below the largest is one of these or below one); the row is the first that
-// reached the largest, the lowest of the lanes that reached it, since rows are taken in order.
-namespace {
-
 // The marks serve for this reference level and guess (ChangeMaximum m made for them).
 bool MarksServe(const double* c, const double* old, double ref, int lo, int hi, const ChangeMaximum& m,
                 const SweepRows& swept) {
@@ -350,6 +342,11 @@ int TakeMarkedRows(ChangeMaximum& m, int lo, int hi, int* row, double* result, c
   return m.Finish(row, result) ? 1 : 0;
 }
 
+// The marked rows where the processor has AVX-512: groups with more than two marks lane by lane.
+// The lanes' maxima give Take's: the largest is the largest of the lanes'; the largest below it
+// is, over the lanes, the lane's largest where that is below it and the lane's second otherwise
+// (every value taken below the largest is one of these or below one); the row is the first that
+// reached the largest, the lowest of the lanes that reached it, since rows are taken in order.
 __attribute__((target("avx512f,avx512dq,avx512vl"))) int TakeMarkedLanes(ChangeMaximum& m, const double* c,
                                                                          const double* old, double ref,
                                                                          double change, int lo, int hi,
