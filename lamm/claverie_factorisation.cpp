@@ -496,37 +496,6 @@ __attribute__((target("avx"))) int BackBlocksWide(const FactorRows& f, double& u
   return i;
 }
 
-// The factors of a factorisation over rows 1..n laid out for the wide blocks; returns the count
-// of blocks laid out (those ending before row n).
-int LayOutWideBlocks(const FactorRows& f, double* wideFwd, double* wideBack, int n) {
-  int blocks = 0;
-  for (int b = 0; 16 * b + 16 <= n - 1; ++b, ++blocks) {
-    double* w = wideFwd + kWideForwardBlock * b;
-    double* v = wideBack + kWideBackBlock * b;
-    const int start = 16 * b + 1, top = 16 * b + 16;
-    for (int k = 0; k < 4; ++k) {
-      const int row = start + 4 * k;
-      for (int j = 0; j < 4; ++j) {
-        w[4 * j + k] = f.inv[row + j];
-        w[16 + 4 * j + k] = f.subInv[row + j];
-      }
-      // Rows 2 and 3 of the cell never start a forward group: their products may be unset.
-      w[32 + k] = f.fwd2[row + 1];
-      w[36 + k] = f.fwd3[row + 2];
-      w[40 + k] = f.fwd4[row + 3];
-      const int t = top - 4 * k;
-      v[k] = f.gam[t];
-      v[4 + k] = f.gam[t - 1];
-      v[8 + k] = f.gam[t - 2];
-      v[12 + k] = f.gam[t + 1];
-      v[16 + k] = f.back2[t - 1];
-      v[20 + k] = f.back3[t - 2];
-      v[24 + k] = f.back4[t - 3];
-    }
-  }
-  return blocks;
-}
-
 // The lanes (of four rows) whose minor the row loop rescales: finite, not zero, outside
 // 2^-256..2^256 (ordered comparisons: not a number is not rescaled).
 __attribute__((target("avx"), always_inline)) inline int RescaledLanes4(__m256d minors) {
@@ -706,8 +675,10 @@ __attribute__((target("avx"), always_inline)) inline __m256d ElementOfGroups(con
   return J < 2 ? _mm256_permute2f128_pd(low, high, 0x20) : _mm256_permute2f128_pd(low, high, 0x31);
 }
 
-// The forward factors of rows start..start+15 laid out for the wide blocks as LayOutWideBlocks
-// lays them out, read back from the arrays just written.
+// The forward factors of rows start..start+15 laid out for the wide blocks (lane k the group from
+// row start + 4k): inv of the groups' rows j = 0..3 at 4j, subInv at 16 + 4j, then element 1 of
+// each group's fwd2, 2 of its fwd3 and 3 of its fwd4 (rows 2 and 3 of the cell never start a
+// forward group: their products may be unset and are not used).
 __attribute__((target("avx"), always_inline)) inline void LayOutForward16(const FactorOut& f, double* w,
                                                                           int start) {
   __m256d c0, c1, c2, c3;
@@ -729,8 +700,9 @@ __attribute__((target("avx"), always_inline)) inline void LayOutForward16(const 
   _mm256_storeu_pd(w + 40, ElementOfGroups<3, false>(f.fwd4 + start));
 }
 
-// The back factors of rows start..start+15 (and the multiplier of row start+16) laid out as
-// LayOutWideBlocks lays them out: lane k the group whose bottom row is start + 15 - 4k.
+// The back factors of rows start..start+15 (and the multiplier of row start+16) laid out for the
+// wide blocks: lane k the group whose top row is t = start + 15 - 4k; gam of rows t, t - 1, t - 2
+// and t + 1 at 0, 4, 8 and 12, then back2 of row t - 1, back3 of t - 2 and back4 of t - 3.
 __attribute__((target("avx"), always_inline)) inline void LayOutBack16(const FactorOut& f, double* v,
                                                                        int start) {
   __m256d c0, c1, c2, c3;
@@ -746,10 +718,27 @@ __attribute__((target("avx"), always_inline)) inline void LayOutBack16(const Fac
   _mm256_storeu_pd(v + 24, ElementOfGroups<0, true>(f.back4 + start));
 }
 
+// A slot's arrays as the factorisation fills them.
+FactorOut OutOf(const CLammIdeal::StaticFactorSlot& s) {
+  return {s.inv, s.gam, s.subInv, s.fwd2, s.fwd3, s.fwd4, s.back2, s.back3, s.back4};
+}
+
+// The factors of a factorisation over rows 1..n laid out for the wide blocks; returns the count
+// of blocks laid out (those ending before row n).
+__attribute__((target("avx"))) int LayOutWideBlocks(const FactorOut& f, double* wideFwd, double* wideBack,
+                                                    int n) {
+  int blocks = 0;
+  for (; 16 * blocks + 16 <= n - 1; ++blocks) {
+    LayOutForward16(f, wideFwd + kWideForwardBlock * blocks, 16 * blocks + 1);
+    LayOutBack16(f, wideBack + kWideBackBlock * blocks, 16 * blocks + 1);
+  }
+  return blocks;
+}
+
 // The pass over rows 2..n of the factorisation from leading minors where the processor has AVX
 // (not AVX-512), once inv[1] is set: the same values in every array and in the wide layout as the
 // separate passes (the minors' chain, the divisions, their test, the products one array after
-// another, LayOutWideBlocks), formed group by group of four rows 4g+1..4g+4.  The chain runs a
+// another, their wide layout), formed group by group of four rows 4g+1..4g+4.  The chain runs a
 // group ahead of the rest, interleaved with it group by group, so that the divisions and products
 // fill the time the chain waits on its own latencies (were the chain's instructions far ahead in
 // the stream, the processor would not reach them while it works through the rest).  A group takes
@@ -920,19 +909,19 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
   double* minor = slot.back4;
 #if defined(__x86_64__)
   if (determinantPivots && claverie_rows::HasFactorAvx512()) {
-    const FactorOut out{inv, gam, subInv, fwd2, fwd3, fwd4, back2, back3, back4};
+    const FactorOut out = OutOf(slot);
     if (!FactorPassWide8(lSub, lDiag, lSuper, out, n)) {
       ErrorBox("Error 2 in tridag", 0);
       CLnSingular = 1;
       CLxFactorDt = slot.dt = 0;
       return;
     }
-    slot.wideBlocks = LayOutWideBlocks(RowsOf(slot), slot.wideFwd, slot.wideBack, n);
+    slot.wideBlocks = LayOutWideBlocks(out, slot.wideFwd, slot.wideBack, n);
     Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
     return;
   }
   if (determinantPivots && factorOnePass && HasAvx()) {
-    const FactorOut out{inv, gam, subInv, fwd2, fwd3, fwd4, back2, back3, back4};
+    const FactorOut out = OutOf(slot);
     int wideBlocks = 0;
     if (!FactorPassWide4(lSub, lDiag, lSuper, out, slot.wideFwd, slot.wideBack, wideBlocks, n)) {
       ErrorBox("Error 2 in tridag", 0);
@@ -978,7 +967,7 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     products(gam, 1, gam, 2, back2, false, 1, n - 2);
     products(gam, 1, back2, 1, back3, true, 1, n - 3);
     products(gam, 1, back3, 1, back4, true, 1, n - 4);
-    slot.wideBlocks = LayOutWideBlocks(RowsOf(slot), slot.wideFwd, slot.wideBack, n);
+    slot.wideBlocks = LayOutWideBlocks(OutOf(slot), slot.wideFwd, slot.wideBack, n);
     Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
     return;
   }
@@ -1032,7 +1021,7 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     back2Prev = b2;
   }
 #if defined(__x86_64__)
-  if (HasAvx()) slot.wideBlocks = LayOutWideBlocks(RowsOf(slot), slot.wideFwd, slot.wideBack, n);
+  if (HasAvx()) slot.wideBlocks = LayOutWideBlocks(OutOf(slot), slot.wideFwd, slot.wideBack, n);
 #endif
   Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
 }
