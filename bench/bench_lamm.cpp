@@ -326,9 +326,6 @@ void BM_LaneForm(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(n + 2) * K;
   std::vector<double> mSub(n + 2), mDiag(n + 2), mSup(n + 2), aSub(size), aDiag(size), aSup(size);
   std::vector<double> bSub(size), bDiag(size), bSup(size), inv(size), subInv(size), gam(size);
-  std::vector<std::vector<double>> ahead(6, std::vector<double>(size));
-  double* rows[6];
-  for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
   const double h = (kB - kM) / (n - 1), omega = 50000 * 2 * M_PI / 60;
   for (int i = 1; i <= n; ++i) {
     const double r = kM + (i - 1) * h;
@@ -345,7 +342,7 @@ void BM_LaneForm(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(LaneKernels().form(
         10, 1, n, mSub.data(), mDiag.data(), mSup.data(), mSub[n], mDiag[n] / 2, aSub.data(), aDiag.data(),
-        aSup.data(), bSub.data(), bDiag.data(), bSup.data(), inv.data(), subInv.data(), gam.data(), rows));
+        aSup.data(), bSub.data(), bDiag.data(), bSup.data(), inv.data(), subInv.data(), gam.data()));
     benchmark::ClobberMemory();
   }
   state.counters["ns_per_row"] = benchmark::Counter(

@@ -38,7 +38,7 @@ constexpr int kMaxBatchGrid = 6000;
 // every batch cost their allocation and their filling each time, and the heap's top, given back to
 // the system at each free, its page faults anew.
 struct LaneBuffers {
-  static constexpr int kCount = 55;
+  static constexpr int kCount = 43;
   std::vector<double> kept[kCount];
 };
 
@@ -107,8 +107,7 @@ class LaneBatch {
   // Per lane: transport band A, the two kept factorisations (the right matrix B and the pivots).
   std::vector<double> aSub_, aDiag_, aSup_;
   struct Slot {
-    std::vector<double> bSub, bDiag, bSup, inv, subInv, gam, ahead[6];
-    double* aheadRows[6] = {};
+    std::vector<double> bSub, bDiag, bSup, inv, subInv, gam;
     double dt = 0;
     int from = 1;  // the first row of the factorisation
   } slots_[2];
@@ -163,14 +162,12 @@ void LaneBatch::ExchangeBuffers() {
                                  &hist1_,   &hist2_,    &rhs_,   &scratch_, &slope_,    &cubicH_,  &cubicA_,
                                  &cubicB_,  &cubicD_,   &cubicE_};
   constexpr int kOwn = sizeof mine / sizeof mine[0];
-  static_assert(kOwn + 2 * 12 == LaneBuffers::kCount, "every array of the batch is kept");
+  static_assert(kOwn + 2 * 6 == LaneBuffers::kCount, "every array of the batch is kept");
   int q = 0;
   for (std::vector<double>* v : mine) v->swap(buffers_->kept[q++]);
-  for (Slot& slot : slots_) {
+  for (Slot& slot : slots_)
     for (auto* v : {&slot.bSub, &slot.bDiag, &slot.bSup, &slot.inv, &slot.subInv, &slot.gam})
       v->swap(buffers_->kept[q++]);
-    for (std::vector<double>& v : slot.ahead) v.swap(buffers_->kept[q++]);
-  }
 }
 
 bool LaneBatch::BuildGrid() {
@@ -264,10 +261,6 @@ void LaneBatch::BuildBands() {
   for (auto* v : {&aSub_, &aDiag_, &aSup_, &rhs_}) fit(*v);
   for (Slot& s : slots_) {
     for (auto* v : {&s.bSub, &s.bDiag, &s.bSup, &s.inv, &s.subInv, &s.gam}) fit(*v);
-    for (int q = 0; q < 6; ++q) {
-      fit(s.ahead[q]);
-      s.aheadRows[q] = s.ahead[q].data();
-    }
     s.dt = 0;
   }
 }
@@ -308,7 +301,7 @@ void LaneBatch::FormSystem(double dt, int slotIndex, int from) {
   s.from = from;
   if (LaneKernels().form(dt, from, n, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[n], endMDiag_[n],
                          aSub_.data(), aDiag_.data(), aSup_.data(), s.bSub.data(), s.bDiag.data(),
-                         s.bSup.data(), s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows) != 0)
+                         s.bSup.data(), s.inv.data(), s.subInv.data(), s.gam.data()) != 0)
     failed_ = true;
   s.dt = dt;
 }
@@ -363,15 +356,15 @@ void LaneBatch::Advance(double dt) {
   if (dampedSteps_ > 0) {
     kern.massRhs(first, hi_, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[hi_], endMDiag_[hi_],
                  old_.data(), rhs_.data());
-    kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows, rhs_.data(),
-                    c_.data(), nullptr, 0);
+    kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), rhs_.data(), c_.data(), nullptr,
+                    0);
     kern.massRhs(first, hi_, mSub_.data(), mDiag_.data(), mSup_.data(), endMSub_[hi_], endMDiag_[hi_],
                  c_.data(), rhs_.data());
-    kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), s.aheadRows, rhs_.data(),
-                    c_.data(), &stats_, statFrom);
+    kern.substitute(first, hi_, s.inv.data(), s.subInv.data(), s.gam.data(), rhs_.data(), c_.data(), &stats_,
+                    statFrom);
   } else {
     kern.solveStep(first, hi_, s.bSub.data(), s.bDiag.data(), s.bSup.data(), old_.data(), s.inv.data(),
-                   s.subInv.data(), s.gam.data(), s.aheadRows, c_.data(), &stats_, statFrom);
+                   s.subInv.data(), s.gam.data(), c_.data(), &stats_, statFrom);
   }
   // Rows below the solved ones are 0 already (the windows only move up); below a species' own
   // window its profile stays dropped.

@@ -31,15 +31,14 @@ struct LaneKernelTable {
   // The Crank-Nicolson matrices of rows from..n, left L = M - dt/2 A and right B = M + dt/2 A (the
   // end row n with the mass of a window cut at n), and the factorisation of L from row from (the
   // rows below are no part of the system; a substitution may start at any row from on): the
-  // reciprocal pivots inv, subInv = L_(i,i-1) inv_i and the multipliers gam_i = L_(i-1,i) inv_(i-1),
-  // with the products of the substitutions four rows at a time in ahead[0..5]: fwd2_i =
-  // subInv_i subInv_(i-1), fwd3_i = -subInv_i fwd2_(i-1), fwd4_i = -subInv_i fwd3_(i-1), back2_i =
-  // gam_(i+1) gam_(i+2), back3_i = -gam_(i+1) back2_(i+1), back4_i = -gam_(i+1) back3_(i+1).
-  // Returns 0, or 1 for a pivot that is 0 or not finite.
+  // reciprocal pivots inv, subInv = L_(i,i-1) inv_i and the multipliers gam_i = L_(i-1,i) inv_(i-1).
+  // The substitutions go four rows at a time with the products of the multipliers in between,
+  // formed as they go: fwd2_i = subInv_i subInv_(i-1), fwd3_i = -subInv_i fwd2_(i-1), fwd4_i =
+  // -subInv_i fwd3_(i-1), back2_i = gam_(i+1) gam_(i+2), back3_i = -gam_(i+1) back2_(i+1), back4_i =
+  // -gam_(i+1) back3_(i+1).  Returns 0, or 1 for a pivot that is 0 or not finite.
   int (*form)(double dt, int from, int n, const double* mSub, const double* mDiag, const double* mSup,
               double endMSub, double endMDiag, const double* aSub, const double* aDiag, const double* aSup,
-              double* bSub, double* bDiag, double* bSup, double* inv, double* subInv, double* gam,
-              double* const* ahead);
+              double* bSub, double* bDiag, double* bSup, double* inv, double* subInv, double* gam);
   // rhs rows first..n = B old (row 1 without its sub-diagonal, row n without its super-diagonal).
   void (*bandRhs)(int first, int n, const double* bSub, const double* bDiag, const double* bSup,
                   const double* old, double* rhs);
@@ -51,12 +50,11 @@ struct LaneKernelTable {
   // them (row n, the system's last, in the largest value only), stats->from being the lowest row at
   // or above statFrom down to which its blocks of rows reached (n + 1: none).
   void (*substitute)(int first, int n, const double* inv, const double* subInv, const double* gam,
-                     const double* const* ahead, const double* rhs, double* out, LaneRowStats* stats,
-                     int statFrom);
+                     const double* rhs, double* out, LaneRowStats* stats, int statFrom);
   // bandRhs and substitute in one pass: out rows first..n solve L out = B old.
   void (*solveStep)(int first, int n, const double* bSub, const double* bDiag, const double* bSup,
                     const double* old, const double* inv, const double* subInv, const double* gam,
-                    const double* const* ahead, double* out, LaneRowStats* stats, int statFrom);
+                    double* out, LaneRowStats* stats, int statFrom);
   // The largest |third divided difference| over rows lo..hi of the lanes whose active[k] is 1, the
   // profiles at four times (c newest) and the reciprocal spacings a..g of the static engine; values
   // that are not numbers are passed over.

@@ -49,64 +49,105 @@ struct System {
   }
 };
 
-// The factorisation's arrays, the products ahead filled with values no row may read.
+// The factorisation's arrays.
 struct Factors {
   std::vector<double> bS, bD, bU, inv, si, gam;
-  std::vector<std::vector<double>> ahead;
-  double* rows[6];
-  explicit Factors(int n)
-      : bS(Size(n)),
-        bD(Size(n)),
-        bU(Size(n)),
-        inv(Size(n)),
-        si(Size(n)),
-        gam(Size(n)),
-        ahead(6, std::vector<double>(Size(n), kNaN)) {
-    for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
-  }
-  double At(int q, int i, int k) const { return ahead[q][i * K + k]; }
+  explicit Factors(int n) : bS(Size(n)), bD(Size(n)), bU(Size(n)), inv(Size(n)), si(Size(n)), gam(Size(n)) {}
 };
 
-// The products of the substitutions four rows at a time are those the header defines, on every row
-// a substitution from `from` on reads, whatever the arrays held before; and the substitutions with
-// them solve the system (checked by multiplying back), also on arrays a factorisation from a
-// lower row filled first.
-TEST(LaneKernelForm, TheProductsAheadAreThoseOfTheirDefinitionsAndSolveTheSystem) {
+// Lane k of the substitutions four rows at a time, one number at a time: the forward blocks from
+// row first + 1 on, the backward ones from row n - 1 down, each with the products of the
+// multipliers the header defines, formed here from the stored multipliers.  rhs(i): row i's
+// right-hand side.
+template <class Rhs>
+std::vector<double> BlockedSubstitution(const Factors& f, int first, int n, int k, Rhs rhs) {
+  auto at = [k](const std::vector<double>& v, int i) { return v[i * K + k]; };
+  auto si = [&](int i) { return at(f.si, i); };
+  auto gam = [&](int i) { return at(f.gam, i); };
+  auto inv = [&](int i) { return at(f.inv, i); };
+  auto fwd2 = [&](int i) { return si(i) * si(i - 1); };
+  auto fwd3 = [&](int i) { return 0.0 - si(i) * fwd2(i - 1); };
+  auto fwd4 = [&](int i) { return 0.0 - si(i) * fwd3(i - 1); };
+  auto back2 = [&](int i) { return gam(i + 1) * gam(i + 2); };
+  auto back3 = [&](int i) { return 0.0 - gam(i + 1) * back2(i + 1); };
+  auto back4 = [&](int i) { return 0.0 - gam(i + 1) * back3(i + 1); };
+  std::vector<double> x(n + 2, 0.0);
+  double u = rhs(first) * inv(first);
+  x[first] = u;
+  int i = first + 1;
+  for (; i + 3 <= n; i += 4) {
+    const double a0 = rhs(i) * inv(i);
+    const double a1 = rhs(i + 1) * inv(i + 1) - si(i + 1) * a0;
+    const double a2 = rhs(i + 2) * inv(i + 2) - si(i + 2) * a1;
+    const double a3 = rhs(i + 3) * inv(i + 3) - si(i + 3) * a2;
+    x[i] = a0 - si(i) * u;
+    x[i + 1] = a1 + fwd2(i + 1) * u;
+    x[i + 2] = a2 + fwd3(i + 2) * u;
+    u = x[i + 3] = a3 + fwd4(i + 3) * u;
+  }
+  for (; i <= n; ++i) u = x[i] = rhs(i) * inv(i) - si(i) * u;
+  for (i = n - 1; i - 3 >= first; i -= 4) {
+    const double b0 = x[i];
+    const double b1 = x[i - 1] - gam(i) * b0;
+    const double b2 = x[i - 2] - gam(i - 1) * b1;
+    const double b3 = x[i - 3] - gam(i - 2) * b2;
+    x[i] = b0 - gam(i + 1) * u;
+    x[i - 1] = b1 + back2(i - 1) * u;
+    x[i - 2] = b2 + back3(i - 2) * u;
+    u = x[i - 3] = b3 + back4(i - 3) * u;
+  }
+  for (; i >= first; --i) u = x[i] = x[i] - gam(i + 1) * u;
+  return x;
+}
+
+// The substitutions four rows at a time give the bits of the blocked recurrence with the products
+// the header defines, from any first row at or above the factorisation's, whatever the arrays held
+// before; and from the factorisation's first row they solve the system (checked by multiplying
+// back), also on arrays a factorisation from a lower row filled first.
+TEST(LaneKernelForm, TheBlockedSubstitutionsHaveTheirDefinitionsBitsAndSolveTheSystem) {
   struct Case {
-    int n, from, refactorFrom;
+    int n, from, refactorFrom, first;
   };
-  const Case cases[] = {{7, 1, 1}, {8, 2, 1}, {23, 1, 5}, {23, 5, 3}, {41, 9, 1}, {12, 9, 9}};
+  const Case cases[] = {{7, 1, 1, 1},   {8, 2, 1, 3},   {23, 1, 5, 1}, {23, 5, 3, 6}, {41, 9, 1, 9},
+                        {41, 9, 1, 14}, {12, 9, 9, 10}, {64, 3, 3, 3}, {64, 3, 3, 6}};
   for (const LaneKernelTable* t : {&LaneKernels(), &LaneKernelsBaseline()})
     for (const Case& cs : cases) {
       const System s(cs.n);
-      const int n = cs.n;
+      const int n = cs.n, first = cs.first;
       Factors f(n);
       for (int from : {cs.refactorFrom, cs.from})
         ASSERT_EQ(t->form(s.dt, from, n, s.mSub.data(), s.mDiag.data(), s.mSup.data(), s.endSub, s.endDiag,
                           s.aSub.data(), s.aDiag.data(), s.aSup.data(), f.bS.data(), f.bD.data(), f.bU.data(),
-                          f.inv.data(), f.si.data(), f.gam.data(), f.rows),
+                          f.inv.data(), f.si.data(), f.gam.data()),
                   0);
       const int from = cs.from;
-      auto si = [&](int i, int k) { return f.si[i * K + k]; };
-      auto gam = [&](int i, int k) { return f.gam[i * K + k]; };
+      for (int k = 0; k < K; ++k) EXPECT_EQ(f.si[from * K + k], 0.0);
+      // L x = B old over rows first..n, rows below first taken as 0; and with the right-hand side
+      // given.
+      std::vector<double> x(Size(n), 0.0), y(Size(n), 0.0), rhs(Size(n), kNaN);
+      t->solveStep(first, n, f.bS.data(), f.bD.data(), f.bU.data(), s.old.data(), f.inv.data(), f.si.data(),
+                   f.gam.data(), x.data(), nullptr, 0);
+      for (int i = first; i <= n; ++i)
+        for (int k = 0; k < K; ++k) rhs[i * K + k] = std::sin(0.7 * i + k);
+      t->substitute(first, n, f.inv.data(), f.si.data(), f.gam.data(), rhs.data(), y.data(), nullptr, 0);
       for (int k = 0; k < K; ++k) {
-        EXPECT_EQ(si(from, k), 0.0);
-        for (int i = from + 1; i <= n; ++i) EXPECT_EQ(f.At(0, i, k), si(i, k) * si(i - 1, k)) << i;
-        for (int i = from + 2; i <= n; ++i) EXPECT_EQ(f.At(1, i, k), -si(i, k) * f.At(0, i - 1, k)) << i;
-        for (int i = from + 3; i <= n; ++i) EXPECT_EQ(f.At(2, i, k), -si(i, k) * f.At(1, i - 1, k)) << i;
-        for (int i = n - 2; i >= from; --i) EXPECT_EQ(f.At(3, i, k), gam(i + 1, k) * gam(i + 2, k)) << i;
-        for (int i = n - 3; i >= from; --i) EXPECT_EQ(f.At(4, i, k), -gam(i + 1, k) * f.At(3, i + 1, k)) << i;
-        for (int i = n - 4; i >= from; --i) EXPECT_EQ(f.At(5, i, k), -gam(i + 1, k) * f.At(4, i + 1, k)) << i;
+        auto at = [k](const std::vector<double>& v, int i) { return v[i * K + k]; };
+        const std::vector<double> wantX = BlockedSubstitution(f, first, n, k, [&](int i) {
+          return at(f.bD, i) * at(s.old, i) + at(f.bS, i) * at(s.old, i - 1) + at(f.bU, i) * at(s.old, i + 1);
+        });
+        const std::vector<double> wantY =
+            BlockedSubstitution(f, first, n, k, [&](int i) { return at(rhs, i); });
+        for (int i = first; i <= n; ++i) {
+          EXPECT_EQ(at(x, i), wantX[i]) << "n " << n << " first " << first << " lane " << k << " row " << i;
+          EXPECT_EQ(at(y, i), wantY[i]) << "n " << n << " first " << first << " lane " << k << " row " << i;
+        }
       }
-      // L x = B old over rows from..n, rows below from taken as 0.
-      std::vector<double> x(Size(n), 0.0);
-      t->solveStep(from, n, f.bS.data(), f.bD.data(), f.bU.data(), s.old.data(), f.inv.data(), f.si.data(),
-                   f.gam.data(), f.rows, x.data(), nullptr, 0);
       const double h = s.dt / 2;
+      if (first != from) continue;
       for (int k = 0; k < K; ++k)
-        for (int i = from; i <= n; ++i) {
+        for (int i = first; i <= n; ++i) {
           auto v = [&](const std::vector<double>& a, int row) {
-            return row < from || row > n ? 0.0 : a[row * K + k];
+            return row < first || row > n ? 0.0 : a[row * K + k];
           };
           const double ms = i == 1 ? 0 : (i == n ? s.endSub : s.mSub[i]),
                        md = i == n ? s.endDiag : s.mDiag[i];
@@ -116,9 +157,9 @@ TEST(LaneKernelForm, TheProductsAheadAreThoseOfTheirDefinitionsAndSolveTheSystem
           const double lhs =
               (ms - h * as) * v(x, i - 1) + (md - h * ad) * v(x, i) + (mu - h * au) * v(x, i + 1);
           const double oldBelow = i == 1 ? 0 : s.old[(i - 1) * K + k];
-          const double rhs = (ms + h * as) * oldBelow + (md + h * ad) * s.old[i * K + k] +
-                             (i < n ? (mu + h * au) * s.old[(i + 1) * K + k] : 0);
-          EXPECT_NEAR(lhs, rhs, 1e-12) << "n " << n << " from " << from << " lane " << k << " row " << i;
+          const double rhsB = (ms + h * as) * oldBelow + (md + h * ad) * s.old[i * K + k] +
+                              (i < n ? (mu + h * au) * s.old[(i + 1) * K + k] : 0);
+          EXPECT_NEAR(lhs, rhsB, 1e-12) << "n " << n << " first " << first << " lane " << k << " row " << i;
         }
     }
 }

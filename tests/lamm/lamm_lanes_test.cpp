@@ -180,13 +180,10 @@ TEST(LaneKernels, BothInstructionSetsGiveTheSameBits) {
     std::vector<double> bS((n + 2) * kLammLanes), bD((n + 2) * kLammLanes), bU((n + 2) * kLammLanes),
         inv((n + 2) * kLammLanes), si((n + 2) * kLammLanes), gam((n + 2) * kLammLanes),
         out((n + 2) * kLammLanes);
-    std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * kLammLanes));
-    double* rows[6];
-    for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
     EXPECT_EQ(t.form(0.7, 1, n, mSub.data(), mDiag.data(), mSup.data(), 0.02, 0.03, aSub.data(), aDiag.data(),
-                     aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
+                     aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data()),
               0);
-    t.solveStep(3, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
+    t.solveStep(3, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(),
                 out.data(), nullptr, 0);
     return out;
   };
@@ -210,15 +207,12 @@ TEST(LaneKernels, TheStepSolvesItsSystem) {
   const LaneKernelTable& t = LaneKernelsBaseline();
   std::vector<double> bS((n + 2) * kLammLanes), bD((n + 2) * kLammLanes), bU((n + 2) * kLammLanes),
       inv((n + 2) * kLammLanes), si((n + 2) * kLammLanes), gam((n + 2) * kLammLanes), x((n + 2) * kLammLanes);
-  std::vector<std::vector<double>> ahead(6, std::vector<double>((n + 2) * kLammLanes));
-  double* rows[6];
-  for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
   ASSERT_EQ(
       t.form(dt, 1, n, mSub.data(), mDiag.data(), mSup.data(), endSub, endDiag, aSub.data(), aDiag.data(),
-             aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
+             aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data()),
       0);
   // From row 3 as well as from row 1: rows below first are taken as 0.
-  t.solveStep(first, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(), rows,
+  t.solveStep(first, n, bS.data(), bD.data(), bU.data(), old.data(), inv.data(), si.data(), gam.data(),
               x.data(), nullptr, 0);
   for (int k = 0; k < kLammLanes; ++k)
     for (int i = 1; i <= n; ++i) {
@@ -331,11 +325,8 @@ TEST(LaneKernels, TheSolveTakesTheStatisticsOfTheRowsItLeavesFinal) {
     }
   for (const LaneKernelTable* t : {&LaneKernels(), &LaneKernelsBaseline()}) {
     std::vector<double> bS(size), bD(size), bU(size), inv(size), si(size), gam(size), out(size);
-    std::vector<std::vector<double>> ahead(6, std::vector<double>(size));
-    double* rows[6];
-    for (int q = 0; q < 6; ++q) rows[q] = ahead[q].data();
     ASSERT_EQ(t->form(0.8, 1, n, mSub.data(), mDiag.data(), mSup.data(), 0.07, 0.3, aSub.data(), aDiag.data(),
-                      aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data(), rows),
+                      aSup.data(), bS.data(), bD.data(), bU.data(), inv.data(), si.data(), gam.data()),
               0);
     for (int edge : {1, 3, 9, 20, n - 5, n, n + 3})
       for (bool notANumber : {false, true}) {
@@ -346,7 +337,7 @@ TEST(LaneKernels, TheSolveTakesTheStatisticsOfTheRowsItLeavesFinal) {
         if (notANumber) in[30 * kLammLanes + 1] = std::nan("");
         LaneRowStats stats;
         t->solveStep(first, n, bS.data(), bD.data(), bU.data(), in.data(), inv.data(), si.data(), gam.data(),
-                     rows, out.data(), &stats, statFrom);
+                     out.data(), &stats, statFrom);
         EXPECT_GE(stats.from, std::min(statFrom, n + 1));
         t->rowStatsInto(first, stats.from - 1, n, lo, out.data(), &stats);
         double cmax[kLammLanes], cmin[kLammLanes], active[kLammLanes];
